@@ -3,9 +3,12 @@
 #include "core/error_macros.h"
 #include "core/math/face3.h"
 #include "core/math/geometry.h"
+#include "core/os/thread_process_array.h"
 #include "core/sort_array.h"
+#include "modules/csg/csg_workers.h"
 #include "scene/resources/material.h"
 
+#include <climits>
 #include <cmath>
 #include <initializer_list>
 
@@ -142,6 +145,28 @@ void CSGBrush::_regen_face_aabbs() {
 		box.size += Vector3(grow, grow, grow) * 2;
 	}
 }
+
+namespace {
+
+// Runs (p_job->*p_method)(i, 0) for every i in [0, p_count): on the workers
+// when there are at least p_min items and workers to be had, else in order
+// on this thread. Each call writes only its own item's slots.
+template <class C>
+void csg_for_each(const CSGBrushOperation::Parallel &p_parallel, int p_min, int p_count, C *p_job, void (C::*p_method)(uint32_t, int)) {
+	if (p_count <= 0) {
+		return;
+	}
+	ThreadArrayWorkers *workers = p_count >= p_min && p_parallel.workers ? p_parallel.workers->get() : nullptr;
+	if (workers) {
+		thread_process_array(uint32_t(p_count), p_job, p_method, 0, workers);
+		return;
+	}
+	for (int i = 0; i < p_count; i++) {
+		(p_job->*p_method)(uint32_t(i), 0);
+	}
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Merge mesh
@@ -386,7 +411,18 @@ int CSGBrushOperation::MeshMerge::count_intersections(const Vector3 &p_from, con
 	return count;
 }
 
-void CSGBrushOperation::MeshMerge::mark_inside_faces() {
+// One inside ray a face: from its centre along its outward normal, past the
+// merge's bounds.
+struct CSGBrushOperation::MeshMerge::InsideRays {
+	const MeshMerge *merge = nullptr;
+	AABB intersection;
+	float ray_length = 0;
+	uint8_t *inside = nullptr;
+
+	void cast(uint32_t p_face, int);
+};
+
+void CSGBrushOperation::MeshMerge::mark_inside_faces(const Parallel *p_parallel) {
 	bvh.clear();
 	bvh_root = -1;
 	if (points.size() == 0 || faces.size() == 0) {
@@ -450,22 +486,44 @@ void CSGBrushOperation::MeshMerge::mark_inside_faces() {
 	int next_node = face_count;
 	bvh_root = _create_bvh(nodes, lp, 0, face_count, 1, max_depth, next_node);
 
+	// Each ray reads only the tree and the faces; its answer goes to its own
+	// slot and is copied in after all rays are cast.
+	Vector<uint8_t> inside;
+	inside.resize(face_count);
+	InsideRays rays;
+	rays.merge = this;
+	rays.intersection = intersection;
+	rays.ray_length = ray_length;
+	rays.inside = inside.ptrw();
+	const Parallel serial;
+	const Parallel &parallel = p_parallel ? *p_parallel : serial;
+	csg_for_each(parallel, parallel.min_rays, face_count, &rays, &InsideRays::cast);
+
 	Face *fw = faces.ptrw();
 	for (int i = 0; i < face_count; i++) {
-		if (!nodes[i].aabb.intersects(intersection)) {
-			continue;
-		}
-		const Vector3 &p0 = points[fw[i].points[0]];
-		const Vector3 &p1 = points[fw[i].points[1]];
-		const Vector3 &p2 = points[fw[i].points[2]];
-		Vector3 center = (p0 + p1 + p2) * 0.33333334f;
-		Vector3 n = (p0 - p2).cross(p0 - p1);
-		real_t len = n.length();
-		n = len == 0 ? Vector3() : n * (ray_length / len);
-		Vector3 end = center + n + Vector3(0.0001234, 0.000512, 0.00013423);
-		if (count_intersections(center, end, i) & 1) {
+		if (inside[i]) {
 			fw[i].inside = true;
 		}
+	}
+}
+
+void CSGBrushOperation::MeshMerge::InsideRays::cast(uint32_t p_face, int) {
+	const int i = int(p_face);
+	inside[i] = 0;
+	if (!merge->bvh[i].aabb.intersects(intersection)) {
+		return;
+	}
+	const Face &f = merge->faces[i];
+	const Vector3 &p0 = merge->points[f.points[0]];
+	const Vector3 &p1 = merge->points[f.points[1]];
+	const Vector3 &p2 = merge->points[f.points[2]];
+	Vector3 center = (p0 + p1 + p2) * 0.33333334f;
+	Vector3 n = (p0 - p2).cross(p0 - p1);
+	real_t len = n.length();
+	n = len == 0 ? Vector3() : n * (ray_length / len);
+	Vector3 end = center + n + Vector3(0.0001234, 0.000512, 0.00013423);
+	if (merge->count_intersections(center, end, i) & 1) {
+		inside[i] = 1;
 	}
 }
 
@@ -759,7 +817,7 @@ int csg_other_end(const CSGBrushOperation::BuildPoly::Edge &p_edge, int p_point)
 
 } // namespace
 
-void CSGBrushOperation::_add_poly_points(const BuildPoly &p_poly, int p_edge, int p_from_point, int p_to_point, const Vector<Vector<int>> &p_vertex_edges, Vector<bool> &r_processed, Vector<PolyPoints> &r_polys) {
+void CSGBrushOperation::_add_poly_points(const BuildPoly &p_poly, int p_edge, int p_from_point, int p_to_point, const Vector<Vector<int>> &p_vertex_edges, Vector<bool> &r_processed, Vector<PolyPoints> &r_polys) const {
 	// First in, first out; a read position instead of removals.
 	Vector<EdgeSort> queue;
 	int queue_pos = 0;
@@ -834,7 +892,7 @@ void CSGBrushOperation::_add_poly_points(const BuildPoly &p_poly, int p_edge, in
 	}
 }
 
-void CSGBrushOperation::_add_poly_outline(const BuildPoly &p_poly, int p_from_point, int p_to_point, const Vector<Vector<int>> &p_vertex_edges, Vector<int> &r_outline) {
+void CSGBrushOperation::_add_poly_outline(const BuildPoly &p_poly, int p_from_point, int p_to_point, const Vector<Vector<int>> &p_vertex_edges, Vector<int> &r_outline) const {
 	r_outline.push_back(p_from_point);
 	int prev = p_from_point;
 	int current = p_to_point;
@@ -910,6 +968,16 @@ real_t csg_loop_area(const CSGBrushOperation::BuildPoly &p_poly, const Vector<in
 } // namespace
 
 void CSGBrushOperation::_merge_poly(MeshMerge &p_mesh_merge, int p_face_idx, const BuildPoly &p_poly, bool p_from_b) {
+	Vector<PolyTriangle> triangles;
+	_triangulate_poly(p_poly, triangles);
+	for (int i = 0; i < triangles.size(); i++) {
+		const PolyTriangle &t = triangles[i];
+		p_mesh_merge.add_face(t.corners[0], t.corners[1], t.corners[2], t.uvs[0], t.uvs[1], t.uvs[2], p_poly.smooth, p_poly.invert, p_poly.material, p_from_b);
+	}
+}
+
+void CSGBrushOperation::_triangulate_poly(const BuildPoly &p_poly, Vector<PolyTriangle> &r_triangles) const {
+	r_triangles.clear();
 	Vector<Vector<int>> vertex_edges;
 	vertex_edges.resize(p_poly.points.size());
 	for (int i = 0; i < p_poly.edges.size(); i++) {
@@ -1035,12 +1103,14 @@ void CSGBrushOperation::_merge_poly(MeshMerge &p_mesh_merge, int p_face_idx, con
 			if (Math::abs((b.point - a.point).cross(c.point - a.point)) < CMP_EPSILON_CSG) {
 				continue; // A sliver.
 			}
-			Vector3 corners[3] = {
-				p_poly.poly_to_world.xform(Vector3(a.point.x, a.point.y, 0)),
-				p_poly.poly_to_world.xform(Vector3(b.point.x, b.point.y, 0)),
-				p_poly.poly_to_world.xform(Vector3(c.point.x, c.point.y, 0)),
-			};
-			p_mesh_merge.add_face(corners[0], corners[1], corners[2], a.uv, b.uv, c.uv, p_poly.smooth, p_poly.invert, p_poly.material, p_from_b);
+			PolyTriangle t;
+			t.corners[0] = p_poly.poly_to_world.xform(Vector3(a.point.x, a.point.y, 0));
+			t.corners[1] = p_poly.poly_to_world.xform(Vector3(b.point.x, b.point.y, 0));
+			t.corners[2] = p_poly.poly_to_world.xform(Vector3(c.point.x, c.point.y, 0));
+			t.uvs[0] = a.uv;
+			t.uvs[1] = b.uv;
+			t.uvs[2] = c.uv;
+			r_triangles.push_back(t);
 		}
 	}
 }
@@ -1048,15 +1118,13 @@ void CSGBrushOperation::_merge_poly(MeshMerge &p_mesh_merge, int p_face_idx, con
 // ---------------------------------------------------------------------------
 // Boolean operation
 
-void CSGBrushOperation::_collision_callback(const CSGBrush *p_brush_a, int p_face_a, Map<int, BuildPoly> &r_polys_a, const CSGBrush *p_brush_b, int p_face_b, Map<int, BuildPoly> &r_polys_b, MeshMerge &r_mesh_merge) {
-	const CSGBrush::Face &fa = p_brush_a->faces[p_face_a];
-	const CSGBrush::Face &fb = p_brush_b->faces[p_face_b];
-	const Vector3 *va = fa.vertices;
-	const Vector3 *vb = fb.vertices;
+bool CSGBrushOperation::_faces_cross(const CSGBrush::Face &p_a, const CSGBrush::Face &p_b, float p_snap) {
+	const Vector3 *va = p_a.vertices;
+	const Vector3 *vb = p_b.vertices;
 
 	for (const Vector3 *v : { va, vb }) {
 		if (v[0].distance_to(v[1]) < CMP_EPSILON_CSG || v[0].distance_to(v[2]) < CMP_EPSILON_CSG || v[1].distance_to(v[2]) < CMP_EPSILON_CSG) {
-			return;
+			return false;
 		}
 	}
 
@@ -1064,14 +1132,14 @@ void CSGBrushOperation::_collision_callback(const CSGBrush *p_brush_a, int p_fac
 	int shared = 0;
 	for (int i = 0; i < 3; i++) {
 		for (int j = 0; j < 3; j++) {
-			if (va[i].distance_to(vb[j]) < r_mesh_merge.vertex_snap) {
+			if (va[i].distance_to(vb[j]) < p_snap) {
 				shared++;
 				break;
 			}
 		}
 	}
 	if (shared > 1) {
-		return;
+		return false;
 	}
 
 	// Each face must have corners on both sides of the other's plane.
@@ -1081,7 +1149,7 @@ void CSGBrushOperation::_collision_callback(const CSGBrush *p_brush_a, int p_fac
 		const Vector3 *v = planes_of[p];
 		Vector3 normal = (v[0] - v[2]).cross(v[0] - v[1]);
 		if (normal.length() == 0) {
-			return;
+			return false;
 		}
 		normal.normalize();
 		real_t d = normal.dot(v[0]);
@@ -1098,7 +1166,7 @@ void CSGBrushOperation::_collision_callback(const CSGBrush *p_brush_a, int p_fac
 			}
 		}
 		if (!over || !under) {
-			return;
+			return false;
 		}
 	}
 
@@ -1124,55 +1192,167 @@ void CSGBrushOperation::_collision_callback(const CSGBrush *p_brush_a, int p_fac
 				max_b = MAX(max_b, db);
 			}
 			if (min_b - max_a > CMP_EPSILON_CSG || max_b - min_a < -CMP_EPSILON_CSG) {
-				return;
+				return false;
 			}
 		}
 	}
 
-	if (!r_polys_a.has(p_face_a)) {
-		BuildPoly poly;
-		poly.create(p_brush_a, p_face_a, r_mesh_merge, false);
-		r_polys_a.insert(p_face_a, poly);
-	}
-	if (!r_polys_b.has(p_face_b)) {
-		BuildPoly poly;
-		poly.create(p_brush_b, p_face_b, r_mesh_merge, true);
-		r_polys_b.insert(p_face_b, poly);
-	}
-
-	r_polys_a[p_face_a].clip(p_brush_b, p_face_b, r_mesh_merge, false);
-	r_polys_b[p_face_b].clip(p_brush_a, p_face_a, r_mesh_merge, true);
+	return true;
 }
 
+namespace {
+
+// The pair search, a face of A at a time: the faces of B that cross it, in
+// B's order.
+struct CSGCrossingRows {
+	const CSGBrush *a = nullptr;
+	const CSGBrush *b = nullptr;
+	float snap = 0;
+	Vector<int> *rows = nullptr;
+
+	void search(uint32_t p_face, int) {
+		const CSGBrush::Face &fa = a->faces[int(p_face)];
+		const CSGBrush::Face *fb = b->faces.ptr();
+		const int count = b->faces.size();
+		Vector<int> &row = rows[p_face];
+		for (int j = 0; j < count; j++) {
+			if (fa.aabb.intersects(fb[j].aabb) && CSGBrushOperation::_faces_cross(fa, fb[j], snap)) {
+				row.push_back(j);
+			}
+		}
+	}
+};
+
+// A face that crosses the other brush: its poly, the other brush's faces
+// that cut it (in the order a pass over the pairs, A's faces outer, meets
+// them) and the triangles it becomes.
+struct CSGCutFace {
+	CSGBrushOperation::BuildPoly poly;
+	const CSGBrush *cutter = nullptr;
+	bool from_b = false;
+	Vector<int> cuts;
+	Vector<CSGBrushOperation::PolyTriangle> triangles;
+};
+
+// Clipping and re-triangulation, a cut face at a time: each touches only
+// its own poly and triangle list.
+struct CSGCutFaces {
+	const CSGBrushOperation *op = nullptr;
+	CSGBrushOperation::MeshMerge *merge = nullptr;
+	CSGCutFace *faces = nullptr;
+
+	void cut(uint32_t p_index, int) {
+		CSGCutFace &face = faces[p_index];
+		const int *cuts = face.cuts.ptr();
+		for (int i = 0; i < face.cuts.size(); i++) {
+			face.poly.clip(face.cutter, cuts[i], *merge, face.from_b);
+		}
+		op->_triangulate_poly(face.poly, face.triangles);
+	}
+};
+
+} // namespace
+
 void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_a, const CSGBrush &p_b, CSGBrush &r_result, float p_snap) {
-	Map<int, BuildPoly> polys_a;
-	Map<int, BuildPoly> polys_b;
 	MeshMerge mesh_merge;
 	// The snap cell divides by the snap; NaN compares false and so welds too.
 	mesh_merge.vertex_snap = p_snap >= SNAP_MIN ? p_snap : SNAP_MIN;
 
-	for (int i = 0; i < p_a.faces.size(); i++) {
-		const AABB &box_a = p_a.faces[i].aabb;
-		for (int j = 0; j < p_b.faces.size(); j++) {
-			if (box_a.intersects(p_b.faces[j].aabb)) {
-				_collision_callback(&p_a, i, polys_a, &p_b, j, polys_b, mesh_merge);
-			}
+	// Which faces cross: each face of A against all of B. The search is
+	// spread over A's faces; everything after it reads the rows in order.
+	const int count_a = p_a.faces.size();
+	Vector<Vector<int>> rows;
+	rows.resize(count_a);
+	CSGCrossingRows search;
+	search.a = &p_a;
+	search.b = &p_b;
+	search.snap = mesh_merge.vertex_snap;
+	search.rows = rows.ptrw();
+	const int64_t pairs = int64_t(count_a) * p_b.faces.size();
+	csg_for_each(parallel, pairs >= parallel.min_pairs ? 2 : INT_MAX, count_a, &search, &CSGCrossingRows::search);
+
+	// Every crossing face gets its poly, cut by the other brush's faces in
+	// the order the pairs were met: a face of A by its row, a face of B by
+	// the rows it is in, which run in A's order. Cut faces are welded in A's
+	// then B's face order.
+	const int count_b = p_b.faces.size();
+	Vector<int> slot_of_b;
+	slot_of_b.resize(count_b);
+	int *slot_b = slot_of_b.ptrw();
+	for (int j = 0; j < count_b; j++) {
+		slot_b[j] = 0; // Cuts counted first.
+	}
+	int cut_count_a = 0;
+	for (int i = 0; i < count_a; i++) {
+		const Vector<int> &row = rows[i];
+		cut_count_a += !row.empty();
+		for (int k = 0; k < row.size(); k++) {
+			slot_b[row[k]]++;
+		}
+	}
+	Vector<CSGCutFace> cut_faces;
+	{
+		int cut_count_b = 0;
+		for (int j = 0; j < count_b; j++) {
+			cut_count_b += slot_b[j] > 0;
+		}
+		cut_faces.resize(cut_count_a + cut_count_b);
+	}
+	CSGCutFace *cut = cut_faces.ptrw();
+	int slot = 0;
+	for (int i = 0; i < count_a; i++) {
+		if (rows[i].empty()) {
+			continue;
+		}
+		CSGCutFace &face = cut[slot++];
+		face.poly.create(&p_a, i, mesh_merge, false);
+		face.cutter = &p_b;
+		face.cuts = rows[i];
+	}
+	for (int j = 0; j < count_b; j++) {
+		if (!slot_b[j]) {
+			slot_b[j] = -1;
+			continue;
+		}
+		CSGCutFace &face = cut[slot];
+		face.poly.create(&p_b, j, mesh_merge, true);
+		face.cutter = &p_a;
+		face.from_b = true;
+		face.cuts.resize(slot_b[j]);
+		slot_b[j] = slot++;
+	}
+	Vector<int> filled;
+	filled.resize(cut_faces.size());
+	int *fill = filled.ptrw();
+	for (int i = cut_count_a; i < cut_faces.size(); i++) {
+		fill[i] = 0;
+	}
+	for (int i = 0; i < count_a; i++) {
+		const Vector<int> &row = rows[i];
+		for (int k = 0; k < row.size(); k++) {
+			const int to = slot_b[row[k]];
+			cut[to].cuts.ptrw()[fill[to]++] = i;
 		}
 	}
 
-	for (Map<int, BuildPoly>::Element *E = polys_a.front(); E; E = E->next()) {
-		_merge_poly(mesh_merge, E->key(), E->get(), false);
-	}
-	for (Map<int, BuildPoly>::Element *E = polys_b.front(); E; E = E->next()) {
-		_merge_poly(mesh_merge, E->key(), E->get(), true);
+	CSGCutFaces cutting;
+	cutting.op = this;
+	cutting.merge = &mesh_merge;
+	cutting.faces = cut;
+	csg_for_each(parallel, parallel.min_cut_faces, cut_faces.size(), &cutting, &CSGCutFaces::cut);
+	for (int i = 0; i < cut_faces.size(); i++) {
+		const CSGCutFace &face = cut[i];
+		const BuildPoly &poly = face.poly;
+		for (int j = 0; j < face.triangles.size(); j++) {
+			const PolyTriangle &t = face.triangles[j];
+			mesh_merge.add_face(t.corners[0], t.corners[1], t.corners[2], t.uvs[0], t.uvs[1], t.uvs[2], poly.smooth, poly.invert, poly.material, face.from_b);
+		}
 	}
 
-	const CSGBrush *sources[2] = { &p_a, &p_b };
-	const Map<int, BuildPoly> *cut[2] = { &polys_a, &polys_b };
 	for (int s = 0; s < 2; s++) {
-		const CSGBrush &brush = *sources[s];
+		const CSGBrush &brush = s ? p_b : p_a;
 		for (int i = 0; i < brush.faces.size(); i++) {
-			if (cut[s]->has(i)) {
+			if (s ? slot_b[i] >= 0 : !rows[i].empty()) {
 				continue;
 			}
 			const CSGBrush::Face &f = brush.faces[i];
@@ -1181,7 +1361,7 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_a
 		}
 	}
 
-	mesh_merge.mark_inside_faces();
+	mesh_merge.mark_inside_faces(&parallel);
 
 	r_result.faces.clear();
 	// Which merge faces the operation keeps; the kept faces of B in a

@@ -12,6 +12,8 @@
 #include "core/vector.h"
 #include "scene/resources/material.h"
 
+class CSGWorkers;
+
 // The triangle soup every CSG stage reads and writes: each face with its
 // UVs, flags and a material index into the brush's own material list. A
 // face's outward direction is (P0 - P2) x (P0 - P1); the inside test casts
@@ -75,6 +77,29 @@ public:
 	// The least weld distance: the snap cell divides by it.
 	static constexpr float SNAP_MIN = 0.0001f;
 
+	// Where a merge's independent steps run: on the workers when a step has
+	// at least its minimum of work, else on the calling thread. A wake of
+	// the workers and the hand-out cost some 30-70 us (measured at load
+	// 9-15 on 15 cores); an inside ray costs ~2 us, a cut face's clipping
+	// and re-triangulation ~6 us, a face pair's box test a few ns. The
+	// minimums keep a step serial until spreading it saves several wakes'
+	// worth. Tests lower them to spread small merges.
+	struct Parallel {
+		static constexpr int MIN_PAIRS = 65536;
+		static constexpr int MIN_CUT_FACES = 24;
+		static constexpr int MIN_RAYS = 128;
+
+		CSGWorkers *workers = nullptr;
+		// Face pairs (faces of A times faces of B) searched for crossings;
+		// the search is spread a face of A at a time.
+		int min_pairs = MIN_PAIRS;
+		// Faces cut and then re-triangulated.
+		int min_cut_faces = MIN_CUT_FACES;
+		// Faces whose inside ray is cast.
+		int min_rays = MIN_RAYS;
+	};
+	Parallel parallel;
+
 	// The common output of one operation: welded points, the faces of both
 	// brushes, and which of them lie inside the other brush.
 	struct MeshMerge {
@@ -132,7 +157,9 @@ public:
 		int _create_bvh(BVH *p_nodes, BVH **p_list, int p_from, int p_count, int p_depth, int &r_max_depth, int &r_next_node);
 
 		void add_face(const Vector3 &p_a, const Vector3 &p_b, const Vector3 &p_c, const Vector2 &p_uv_a, const Vector2 &p_uv_b, const Vector2 &p_uv_c, bool p_smooth, bool p_invert, const Ref<Material> &p_material, bool p_from_b);
-		void mark_inside_faces();
+		// p_parallel says where the rays are cast (null: on this thread);
+		// the result is the same.
+		void mark_inside_faces(const Parallel *p_parallel = nullptr);
 		// The number of faces other than p_exclude that the segment crosses,
 		// counting both brushes.
 		int count_intersections(const Vector3 &p_from, const Vector3 &p_to, int p_exclude) const;
@@ -140,6 +167,9 @@ public:
 		MeshMerge();
 
 	private:
+		// The inside test's job for workers; defined beside it.
+		struct InsideRays;
+
 		// Kept from the last mark_inside_faces for count_intersections.
 		Vector<BVH> bvh;
 		int bvh_root = -1;
@@ -190,10 +220,22 @@ public:
 		bool operator<(const EdgeSort &p_edge) const { return angle < p_edge.angle; }
 	};
 
-	void _add_poly_points(const BuildPoly &p_poly, int p_edge, int p_from_point, int p_to_point, const Vector<Vector<int>> &p_vertex_edges, Vector<bool> &r_processed, Vector<PolyPoints> &r_polys);
-	void _add_poly_outline(const BuildPoly &p_poly, int p_from_point, int p_to_point, const Vector<Vector<int>> &p_vertex_edges, Vector<int> &r_outline);
+	void _add_poly_points(const BuildPoly &p_poly, int p_edge, int p_from_point, int p_to_point, const Vector<Vector<int>> &p_vertex_edges, Vector<bool> &r_processed, Vector<PolyPoints> &r_polys) const;
+	void _add_poly_outline(const BuildPoly &p_poly, int p_from_point, int p_to_point, const Vector<Vector<int>> &p_vertex_edges, Vector<int> &r_outline) const;
+	// One triangle of a cut face, in world space, before it is welded.
+	struct PolyTriangle {
+		Vector3 corners[3];
+		Vector2 uvs[3];
+	};
+
+	// The triangles covering a cut face's regions; reads only p_poly, so
+	// faces are triangulated on any thread.
+	void _triangulate_poly(const BuildPoly &p_poly, Vector<PolyTriangle> &r_triangles) const;
 	void _merge_poly(MeshMerge &p_mesh_merge, int p_face_idx, const BuildPoly &p_poly, bool p_from_b);
-	void _collision_callback(const CSGBrush *p_brush_a, int p_face_a, Map<int, BuildPoly> &r_polys_a, const CSGBrush *p_brush_b, int p_face_b, Map<int, BuildPoly> &r_polys_b, MeshMerge &r_mesh_merge);
+	// Whether two faces cut each other: neither degenerate, not sharing an
+	// edge (corners within p_snap), each with corners on both sides of the
+	// other's plane and no side pair separating them.
+	static bool _faces_cross(const CSGBrush::Face &p_a, const CSGBrush::Face &p_b, float p_snap);
 
 	// Writes the combination of A and B into r_result, replacing its faces
 	// and materials; r_result is emptied only after both inputs are read,

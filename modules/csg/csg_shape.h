@@ -54,7 +54,8 @@ private:
 
 protected:
 	void _make_dirty();
-	CSGBrush *_get_brush();
+	// p_workers: threads the merges may spread over, or null for none.
+	CSGBrush *_get_brush(CSGWorkers *p_workers = nullptr);
 	virtual CSGBrush *_build_brush() = 0;
 
 	void _notification(int p_what);
@@ -64,6 +65,11 @@ protected:
 	friend class CSGCombiner;
 
 public:
+	// Below this many faces a root's tangents are made on its own thread:
+	// a surface's tangents cost about a microsecond a face, a wake of the
+	// workers tens of microseconds.
+	static constexpr int PARALLEL_MIN_TANGENT_FACES = 256;
+
 	void _update_shape();
 
 	bool is_root_shape() const { return !parent_shape; }

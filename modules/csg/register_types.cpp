@@ -2,8 +2,10 @@
 
 #include "core/class_db.h"
 #include "modules/csg/csg_shape.h"
+#include "modules/csg/csg_workers.h"
 
 void register_csg_types() {
+	CSGWorkers::setup();
 	ClassDB::register_virtual_class<CSGShape>();
 	ClassDB::register_virtual_class<CSGPrimitive>();
 	ClassDB::register_class<CSGMesh>();
@@ -16,4 +18,5 @@ void register_csg_types() {
 }
 
 void unregister_csg_types() {
+	CSGWorkers::cleanup();
 }

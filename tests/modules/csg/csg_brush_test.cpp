@@ -1,7 +1,9 @@
 #include "modules/csg/csg.h"
+#include "modules/csg/csg_workers.h"
 
 #include "core/math/face3.h"
 #include "core/math/math_funcs.h"
+#include "core/os/thread_process_array.h"
 #include "scene/resources/material.h"
 #include "scene/resources/spatial_material.h"
 
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <random>
 #include <tuple>
@@ -668,6 +671,119 @@ TEST(CSGBooleanTest, DegenerateSoupsEndWithFiniteFaces) {
 			CSGBrush r = csg_merge(Op(op), a, b, round % 2 ? 0.0f : 0.05f);
 			EXPECT_TRUE(csg_all_finite(r));
 		}
+	}
+}
+
+// Every face of two results the same to the bit: corners, UVs, boxes, flags,
+// material indices, in the same order; and the same material list.
+::testing::AssertionResult csg_same_faces(const CSGBrush &p_a, const CSGBrush &p_b) {
+	if (p_a.faces.size() != p_b.faces.size()) {
+		return ::testing::AssertionFailure() << p_a.faces.size() << " faces against " << p_b.faces.size();
+	}
+	for (int i = 0; i < p_a.faces.size(); i++) {
+		const CSGBrush::Face &a = p_a.faces[i];
+		const CSGBrush::Face &b = p_b.faces[i];
+		if (memcmp(a.vertices, b.vertices, sizeof(a.vertices)) || memcmp(a.uvs, b.uvs, sizeof(a.uvs)) || memcmp(&a.aabb, &b.aabb, sizeof(AABB)) || a.smooth != b.smooth || a.invert != b.invert || a.material != b.material) {
+			return ::testing::AssertionFailure() << "face " << i << " differs";
+		}
+	}
+	if (p_a.materials.size() != p_b.materials.size()) {
+		return ::testing::AssertionFailure() << "material lists differ";
+	}
+	for (int i = 0; i < p_a.materials.size(); i++) {
+		if (p_a.materials[i] != p_b.materials[i]) {
+			return ::testing::AssertionFailure() << "material " << i << " differs";
+		}
+	}
+	return ::testing::AssertionSuccess();
+}
+
+TEST(CSGBooleanTest, MergesSpreadOverWorkersEqualTheSerialOnes) {
+	// Faces with UVs from their corners, every third smooth, every fifth
+	// turned, materials taken in turn, so all of a face's data travels.
+	Ref<Material> ma = memnew(SpatialMaterial);
+	Ref<Material> mb = memnew(SpatialMaterial);
+	auto brush = [](const std::vector<Vector3> &p_corners, const Ref<Material> &p_m) {
+		PoolVector<Vector2> uvs;
+		PoolVector<bool> smooth, invert;
+		PoolVector<Ref<Material>> mats;
+		for (size_t i = 0; i < p_corners.size(); i++) {
+			uvs.push_back(Vector2(p_corners[i].x + p_corners[i].z, p_corners[i].y));
+		}
+		for (size_t i = 0; i < p_corners.size() / 3; i++) {
+			smooth.push_back(i % 3 == 0);
+			invert.push_back(i % 5 == 0);
+			mats.push_back(i % 2 ? p_m : Ref<Material>());
+		}
+		CSGBrush b;
+		b.build_from_faces(csg_corners(p_corners), uvs, smooth, mats, invert);
+		return b;
+	};
+	std::mt19937 rng(77);
+	std::uniform_real_distribution<float> coord(-1, 1);
+	std::vector<Vector3> soup_a, soup_b;
+	for (int i = 0; i < 240; i++) {
+		soup_a.push_back(Vector3(coord(rng), (i % 3) * 0.25f, coord(rng))); // Coplanar in three planes.
+		soup_b.push_back(Vector3(coord(rng), coord(rng), (i % 2) * 0.5f));
+	}
+	struct Case {
+		const char *name;
+		CSGBrush a, b;
+	};
+	Case cases[] = {
+		{ "box and box", brush(csg_box_corners(Vector3(-1, -1, -1), Vector3(1, 1, 1)), ma), brush(csg_box_corners(Vector3(-0.5, -0.7, -0.8), Vector3(1.5, 1.3, 1.2)), mb) },
+		{ "box and sphere", brush(csg_box_corners(Vector3(-1, -1, -1), Vector3(1, 1, 1)), ma), brush(csg_sphere_corners(Vector3(0.6, 0.6, 0.6), 1.1, 24, 12), mb) },
+		{ "sphere and sphere", brush(csg_sphere_corners(Vector3(), 1, 32, 16), ma), brush(csg_sphere_corners(Vector3(0.5, 0.3, 0.1), 0.8, 32, 16), mb) },
+		{ "coplanar soups", brush(soup_a, ma), brush(soup_b, mb) },
+	};
+	ThreadArrayWorkers one(1), three(3), eight(8);
+	for (Case &c : cases) {
+		// The soups leave loops a cut face cannot bridge, reported by
+		// whichever thread meets them.
+		tandu_test::ReportCapture capture;
+		for (int op = 0; op < 3; op++) {
+			CSGBrush serial;
+			CSGBrushOperation().merge_brushes(Op(op), c.a, c.b, serial, 0.001);
+			ASSERT_GT(serial.faces.size(), 0) << c.name;
+			for (ThreadArrayWorkers *set : { &one, &three, &eight }) {
+				// Every step spread, then only those past their minimums.
+				for (bool every_step : { true, false }) {
+					CSGWorkers workers(set);
+					CSGBrushOperation bop;
+					bop.parallel.workers = &workers;
+					if (every_step) {
+						bop.parallel.min_pairs = 1;
+						bop.parallel.min_cut_faces = 1;
+						bop.parallel.min_rays = 1;
+					}
+					CSGBrush spread;
+					bop.merge_brushes(Op(op), c.a, c.b, spread, 0.001);
+					EXPECT_TRUE(csg_same_faces(spread, serial)) << c.name << " op " << op << " workers " << set->get_count() << (every_step ? " every step" : "");
+					if (every_step) {
+						EXPECT_EQ(workers.get_spread_count(), 3) << c.name;
+					}
+				}
+			}
+			// The result may be one of the inputs when spread too.
+			CSGWorkers workers(&three);
+			CSGBrushOperation bop;
+			bop.parallel.workers = &workers;
+			bop.parallel.min_pairs = bop.parallel.min_cut_faces = bop.parallel.min_rays = 1;
+			CSGBrush self = c.a;
+			bop.merge_brushes(Op(op), self, c.b, self, 0.001);
+			EXPECT_TRUE(csg_same_faces(self, serial)) << c.name << " in place";
+		}
+	}
+	// With the default minimums two boxes stay on the calling thread; the
+	// sphere pair (921,600 face pairs, hundreds of cut faces and rays) is
+	// spread at every step.
+	for (int i : { 0, 2 }) {
+		CSGWorkers workers(&three);
+		CSGBrushOperation bop;
+		bop.parallel.workers = &workers;
+		CSGBrush spread;
+		bop.merge_brushes(CSGBrushOperation::OPERATION_SUBTRACTION, cases[i].a, cases[i].b, spread, 0.001);
+		EXPECT_EQ(workers.get_spread_count(), i ? 3 : 0) << cases[i].name;
 	}
 }
 

@@ -4,6 +4,7 @@
 #include "scene/3d/visual_3d_test_util.h"
 
 #include "modules/csg/csg_shape.h"
+#include "modules/csg/csg_workers.h"
 #include "modules/csg/register_types.h"
 
 #include "scene/3d/path.h"
@@ -322,6 +323,75 @@ TEST_F(CSGShapeTest, SmoothNormalsAverageAtSharedCornersAndInvertedFacesTurn) {
 	EXPECT_EQ(v.read()[1], Vector3(1, -1, -1));
 	EXPECT_EQ(v.read()[2], Vector3(1, 1, -1));
 	EXPECT_TRUE(approx(n.read()[0], Vector3(-1, 0, 0)));
+}
+
+// A root built with the module's workers (merges, inside rays, and the two
+// surfaces' tangents spread) has the mesh of one built on its own thread, to
+// the bit.
+TEST_F(CSGShapeTest, ARootBuiltOnWorkersHasTheMeshOfOneBuiltAlone) {
+	Ref<Material> red = memnew(SpatialMaterial);
+	auto build = [&]() {
+		CSGCombiner *combiner = add<CSGCombiner>();
+		CSGBox *block = add<CSGBox>(combiner);
+		block->set_material(red);
+		CSGSphere *scoop = add<CSGSphere>(combiner);
+		scoop->set_operation(CSGShape::OPERATION_SUBTRACTION);
+		scoop->set_translation(Vector3(0.6, 0.6, 0.6));
+		scoop->set_radius(1.1);
+		scoop->set_radial_segments(32);
+		scoop->set_rings(16);
+		CSGCylinder *axle = add<CSGCylinder>(combiner);
+		axle->set_operation(CSGShape::OPERATION_SUBTRACTION);
+		axle->set_radius(0.35);
+		axle->set_height(3);
+		axle->set_sides(16);
+		step();
+		std::vector<Array> surfaces;
+		Ref<ArrayMesh> mesh = mesh_of(combiner);
+		for (int i = 0; mesh.is_valid() && i < mesh->get_surface_count(); i++) {
+			surfaces.push_back(mesh->surface_get_arrays(i));
+		}
+		combiner->queue_delete();
+		step();
+		return surfaces;
+	};
+	auto bytes = [](const Variant &p_array, int p_type) {
+		std::string out;
+		if (p_type == Mesh::ARRAY_TANGENT) {
+			PoolVector<float> a = p_array;
+			out.assign(reinterpret_cast<const char *>(a.read().ptr()), a.size() * sizeof(float));
+		} else if (p_type == Mesh::ARRAY_TEX_UV) {
+			PoolVector<Vector2> a = p_array;
+			out.assign(reinterpret_cast<const char *>(a.read().ptr()), a.size() * sizeof(Vector2));
+		} else {
+			PoolVector<Vector3> a = p_array;
+			out.assign(reinterpret_cast<const char *>(a.read().ptr()), a.size() * sizeof(Vector3));
+		}
+		return out;
+	};
+
+	CSGWorkers::cleanup();
+	CSGWorkers::setup(0);
+	std::vector<Array> alone = build();
+	EXPECT_EQ(CSGWorkers::get_shared_spread_count(), 0);
+	CSGWorkers::cleanup();
+	CSGWorkers::setup(3);
+	std::vector<Array> spread = build();
+	// Cut faces, rays and tangents went to the workers (the pair search of
+	// these merges stays below its minimum).
+	EXPECT_GE(CSGWorkers::get_shared_spread_count(), 3);
+	CSGWorkers::cleanup();
+	CSGWorkers::setup();
+
+	ASSERT_EQ(alone.size(), 2u) << "the block's material and the unmaterialed faces";
+	ASSERT_EQ(spread.size(), alone.size());
+	for (size_t i = 0; i < alone.size(); i++) {
+		for (int type : { Mesh::ARRAY_VERTEX, Mesh::ARRAY_NORMAL, Mesh::ARRAY_TEX_UV, Mesh::ARRAY_TANGENT }) {
+			const std::string a = bytes(alone[i][type], type);
+			EXPECT_FALSE(a.empty()) << "surface " << i << " array " << type;
+			EXPECT_TRUE(a == bytes(spread[i][type], type)) << "surface " << i << " array " << type;
+		}
+	}
 }
 
 // Corners meet by exact position: one written with -0 meets one written
