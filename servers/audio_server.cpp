@@ -12,6 +12,7 @@
 #include "servers/audio/audio_driver_dummy.h"
 #include "servers/audio/audio_effect.h"
 #include "servers/audio/effects/audio_effect_compressor.h"
+#include "servers/audio/effects/audio_effect_record.h"
 
 #include <cstring>
 
@@ -265,6 +266,16 @@ void AudioServer::init() {
 void AudioServer::finish() {
 	for (int i = 0; i < AudioDriverManager::get_driver_count(); i++) {
 		AudioDriverManager::get_driver(i)->finish();
+	}
+	// A recording still running ends here, its IO thread joined, even when a
+	// game still holds the effect: no thread of the audio server outlives it.
+	for (int i = 0; i < buses.size(); i++) {
+		for (int j = 0; j < buses[i]->effects.size(); j++) {
+			Ref<AudioEffect> effect = buses[i]->effects[j].effect;
+			if (AudioEffectRecord *record = Object::cast_to<AudioEffectRecord>(effect.ptr())) {
+				record->ensure_thread_stopped();
+			}
+		}
 	}
 	for (int i = 0; i < buses.size(); i++) {
 		_delete_bus(buses[i]);

@@ -70,15 +70,16 @@ void AudioEffectRecordInstance::_io_thread_process() {
 }
 
 void AudioEffectRecordInstance::_thread_callback(void *p_instance) {
+	// The instance outlives this thread: it joins the thread before it goes.
 	AudioEffectRecordInstance *self = static_cast<AudioEffectRecordInstance *>(p_instance);
 	self->_io_thread_process();
-	// Released last: the instance may end here, on this thread.
-	Ref<AudioEffectRecordInstance> hold = self->io_hold;
-	self->io_hold.unref();
 	self->io_thread_running.store(false, std::memory_order_release);
 }
 
 void AudioEffectRecordInstance::init() {
+	// An instance has one IO thread at a time.
+	finish();
+
 	// The reset happens under the driver lock, so no block is being written
 	// into the ring meanwhile.
 	AudioServer *server = AudioServer::get_singleton();
@@ -95,33 +96,37 @@ void AudioEffectRecordInstance::init() {
 	recording_wanted.store(true, std::memory_order_release);
 	capturing.store(true, std::memory_order_release);
 	io_thread_running.store(true, std::memory_order_release);
-	io_hold = Ref<AudioEffectRecordInstance>(this);
 	if (server) {
 		server->unlock();
 	}
 
-	Thread *thread = Thread::create(_thread_callback, this);
-	if (!thread) {
+	std::lock_guard<std::mutex> guard(io_thread_lock);
+	io_thread = Thread::create(_thread_callback, this);
+	if (!io_thread) {
 		capturing.store(false, std::memory_order_release);
-		io_hold.unref();
 		io_thread_running.store(false, std::memory_order_release);
 		REPORT_ERROR("The recording's IO thread could not be started.");
-		return;
 	}
-	// It ends on its own once the recording stops; wait_stopped() waits for
-	// that without a handle.
-	Thread::detach(thread);
-	memdelete(thread);
 }
 
 void AudioEffectRecordInstance::stop() {
 	recording_wanted.store(false, std::memory_order_release);
 }
 
-void AudioEffectRecordInstance::wait_stopped() {
-	while (io_thread_running.load(std::memory_order_acquire)) {
-		OS::get_singleton()->delay_usec(100);
+void AudioEffectRecordInstance::finish() {
+	std::lock_guard<std::mutex> guard(io_thread_lock);
+	stop();
+	if (io_thread) {
+		Thread::wait_to_finish(io_thread);
+		memdelete(io_thread);
+		io_thread = nullptr;
 	}
+}
+
+AudioEffectRecordInstance::~AudioEffectRecordInstance() {
+	// Normally stopped and joined already; an instance let go while it
+	// still records (a bus edit, the end of the audio server) waits here.
+	finish();
 }
 
 Ref<AudioEffectInstance> AudioEffectRecord::instance() {
@@ -132,9 +137,9 @@ Ref<AudioEffectInstance> AudioEffectRecord::instance() {
 	fx->io_ring_write = fx->io_ring.ptrw();
 	fx->io_ring_mask = length - 1;
 
-	// Ends the recording of the previous active instance without waiting:
-	// this runs under the audio driver lock, and its IO thread ends by
-	// itself.
+	// Ends the recording of the previous active instance without waiting
+	// here, under the audio driver lock: the instance joins its IO thread
+	// when it is let go.
 	recording_active.store(false, std::memory_order_release);
 	if (active_instance.is_valid()) {
 		active_instance->stop();
@@ -146,8 +151,7 @@ Ref<AudioEffectInstance> AudioEffectRecord::instance() {
 void AudioEffectRecord::ensure_thread_stopped() {
 	recording_active.store(false, std::memory_order_release);
 	if (active_instance.is_valid()) {
-		active_instance->stop();
-		active_instance->wait_stopped();
+		active_instance->finish();
 	}
 }
 
@@ -272,10 +276,9 @@ Ref<AudioStream> AudioEffectRecord::get_recording() const {
 }
 
 AudioEffectRecord::~AudioEffectRecord() {
-	// The IO thread holds its instance and ends by itself once told.
-	if (active_instance.is_valid()) {
-		active_instance->stop();
-	}
+	// The active instance may outlive the effect (a bus still holds it); its
+	// recording does not.
+	ensure_thread_stopped();
 }
 
 void AudioEffectRecord::_bind_methods() {

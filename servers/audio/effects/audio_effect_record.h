@@ -22,8 +22,10 @@ class Thread;
 // get_recording under recorded_lock.
 //
 // Lifetime: the instance does not hold its effect (the effect holds the
-// active instance), and the IO thread holds the instance until it ends, so
-// nothing ever waits for the IO thread under the audio driver lock.
+// active instance). The instance keeps its IO thread's handle and joins the
+// thread before it goes, so no thread of a recording outlives its instance,
+// its effect or the audio server that stops it at the end. A stop asked for
+// on the way (set_recording_active(false), a bus edit) only signals it.
 class AudioEffectRecordInstance : public AudioEffectInstance {
 	TDCLASS(AudioEffectRecordInstance, AudioEffectInstance);
 	friend class AudioEffectRecord;
@@ -48,8 +50,11 @@ class AudioEffectRecordInstance : public AudioEffectInstance {
 	mutable std::mutex recorded_lock;
 	Vector<float> recorded_samples;
 
-	// Held by the IO thread while it runs.
-	Ref<AudioEffectRecordInstance> io_hold;
+	// The current recording's IO thread until it is joined, under
+	// io_thread_lock, which is held for the join too: whoever asks second
+	// waits until the thread is gone. The IO thread never takes it.
+	Thread *io_thread = nullptr;
+	std::mutex io_thread_lock;
 
 	static void _thread_callback(void *p_instance);
 	void _io_thread_process();
@@ -57,16 +62,19 @@ class AudioEffectRecordInstance : public AudioEffectInstance {
 
 	// Starts a recording: clears the data and starts the IO thread.
 	void init();
-	// Asks the IO thread to drain and end.
+	// Asks the IO thread to drain and end, without waiting.
 	void stop();
-	// Waits until the IO thread has ended (from a thread that holds no lock
-	// the mixing thread takes).
-	void wait_stopped();
+	// Stops the recording and joins its IO thread, which ends within one
+	// 500 microsecond nap and a last drain; it takes no lock but the
+	// recorded data's, so this may run under the audio driver lock.
+	void finish();
 
 public:
 	void process(const AudioFrame *p_src_frames, AudioFrame *p_dst_frames, int p_frame_count) override;
 	bool process_silence() const override { return true; }
 	bool is_io_thread_running() const { return io_thread_running.load(std::memory_order_acquire); }
+
+	~AudioEffectRecordInstance();
 };
 
 // Records the bus it sits on into a sample resource in 8-bit, 16-bit or
@@ -88,8 +96,6 @@ private:
 	Ref<AudioEffectRecordInstance> active_instance;
 	std::atomic<int> format{ FORMAT_16_BITS };
 
-	void ensure_thread_stopped();
-
 protected:
 	static void _bind_methods();
 
@@ -102,6 +108,10 @@ public:
 	int get_format() const;
 	// A new sample holding the active instance's recording in the format.
 	Ref<AudioStream> get_recording() const;
+
+	// Ends the active instance's recording and joins its IO thread; the
+	// audio server calls it for the effects on its buses when it finishes.
+	void ensure_thread_stopped();
 
 	~AudioEffectRecord();
 };

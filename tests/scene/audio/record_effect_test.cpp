@@ -32,15 +32,27 @@ protected:
 
 	void SetUp() override {
 		tandu_test::ensure_scene_types();
-		audio = new ManualAudioServer;
-		audio->server->add_callback(produce, nullptr);
+		start();
 		record.instance();
 		source = { AudioFrame(1.0f, -1.0f) };
 	}
+	void start() {
+		audio = new ManualAudioServer;
+		audio->server->add_callback(produce, nullptr);
+	}
 	void TearDown() override {
-		audio->server->remove_callback(produce, nullptr);
 		record.unref();
-		delete audio;
+		quit();
+	}
+
+	// Ends the audio server as the engine's end does (a test may end it
+	// before its own end, and start another).
+	void quit() {
+		if (audio) {
+			audio->server->remove_callback(produce, nullptr);
+			delete audio;
+			audio = nullptr;
+		}
 	}
 
 	void pull(int p_blocks) {
@@ -204,6 +216,50 @@ TEST_F(RecordEffectTest, ASavedRecordingReloadsEqual) {
 		ASSERT_EQ(uint8_t(bytes[44 + i]), data[i]) << i;
 	}
 	EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+}
+
+// The engine ending while a bus records: the audio server's end stops the
+// recording and joins its IO thread, whether the game still holds the effect
+// or the server held the last reference, so no thread of the recording runs
+// on after the server (before, it went on, or freed its instance on its own
+// thread after the server had gone). What was mixed until then is kept.
+TEST_F(RecordEffectTest, QuittingWhileRecordingEndsTheRecordingWithTheServer) {
+	for (bool game_holds_effect : { true, false }) {
+		SCOPED_TRACE(game_holds_effect ? "the game holds the effect" : "only the bus holds the effect");
+		if (!audio) {
+			start();
+		}
+		if (record.is_null()) {
+			record.instance();
+		}
+		audio->server->add_bus_effect(0, record);
+		record->set_format(AudioEffectRecord::FORMAT_16_BITS);
+		record->set_recording_active(true);
+		Ref<AudioEffectRecordInstance> fx = active();
+		ASSERT_TRUE(fx.is_valid());
+		const ObjectID fx_id = fx->get_instance_id();
+		pull(3);
+		if (game_holds_effect) {
+			fx.unref();
+			quit();
+			ASSERT_NE(ObjectDB::get_instance(fx_id), nullptr);
+			EXPECT_FALSE(Object::cast_to<AudioEffectRecordInstance>(ObjectDB::get_instance(fx_id))->is_io_thread_running());
+			EXPECT_FALSE(record->is_recording_active());
+			// Every frame mixed before the end, none lost (the sample is
+			// made with a server running again: its data needs one).
+			start();
+			Ref<AudioStreamSample> sample = record->get_recording();
+			ASSERT_TRUE(sample.is_valid());
+			EXPECT_EQ(sample->get_data().size(), 3 * 1024 * 2 * 2);
+			record.unref();
+		} else {
+			fx.unref();
+			record.unref();
+			quit();
+		}
+		// Gone with the effect, on this thread, its IO thread joined.
+		EXPECT_EQ(ObjectDB::get_instance(fx_id), nullptr);
+	}
 }
 
 } // namespace
