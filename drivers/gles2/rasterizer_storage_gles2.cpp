@@ -758,6 +758,8 @@ uint32_t RasterizerStorageGLES2::texture_get_texid(RID p_texture) const {
 		// Whoever asks for the GL name will read it.
 		render_target_read(texture->render_target);
 	}
+	// Or sample it, before any data too.
+	const_cast<RasterizerStorageGLES2 *>(this)->texture_give_storage(texture);
 	return texture->tex_id;
 }
 

@@ -503,14 +503,21 @@ bool streaming_test_level(GLuint p_texture, uint8_t r_corner[4]) {
 // instead of a zeroed one that data overwrites; bound before any data, or
 // given data that covers only part of it, it has the zeroed level as before.
 TEST_F(StorageGLES2, StreamingTextureGetsItsLevelWithItsFirstData) {
+	enum Use {
+		DATA,
+		BOUND, // Bound for drawing before any data.
+		NAME, // Its GL name asked for before any data.
+	};
 	struct Case {
 		const char *name;
-		int data_width, data_height; // 0: no data, bound for drawing instead.
+		Use use;
+		int data_width, data_height;
 		uint8_t corner; // The first texel's channels afterwards.
 	} cases[] = {
-		{ "data covering the level", 8, 4, 90 },
-		{ "data for a corner", 2, 2, 90 },
-		{ "bound before any data", 0, 0, 0 },
+		{ "data covering the level", DATA, 8, 4, 90 },
+		{ "data for a corner", DATA, 2, 2, 90 },
+		{ "bound before any data", BOUND, 0, 0, 0 },
+		{ "its name asked for before any data", NAME, 0, 0, 0 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -520,8 +527,10 @@ TEST_F(StorageGLES2, StreamingTextureGetsItsLevelWithItsFirstData) {
 		uint8_t corner[4] = { 1, 1, 1, 1 };
 		EXPECT_FALSE(streaming_test_level(record->tex_id, corner)) << "no zeroed level made ahead of the data";
 
-		if (c.data_width) {
+		if (c.use == DATA) {
 			storage->texture_set_data(texture, make_image(c.data_width, c.data_height, Image::FORMAT_RGBA8, std::vector<uint8_t>(c.data_width * c.data_height * 4, 90)), 0);
+		} else if (c.use == NAME) {
+			EXPECT_EQ(storage->texture_get_texid(texture), record->tex_id);
 		} else {
 			GLint bound = -1;
 			glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture);
