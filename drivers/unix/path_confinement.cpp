@@ -163,12 +163,51 @@ void _remember_real_root(const String &p_root, const String &p_real) {
 	cache.roots[p_root] = entry;
 }
 
+// The real path of p_path when it is the root followed by plain names only,
+// each an existing entry that is no link: then it is the root's real path
+// followed by those names, told by one look-up per name after the root.
+// False for anything else ("." or "..", a link, a missing part), which is
+// resolved in full.
+bool _resolve_plain_below(const String &p_path, const String &p_root, const String &p_real_root, String &r_resolved) {
+	String root = p_root;
+	while (root.length() > 1 && root.ends_with("/")) {
+		root = root.substr(0, root.length() - 1);
+	}
+	if (root == "/" || !p_path.begins_with(root) || p_path.length() <= root.length() + 1 || p_path[root.length()] != '/' || p_path.ends_with("/")) {
+		return false;
+	}
+	const Vector<String> parts = p_path.substr(root.length() + 1, p_path.length()).split("/");
+	String real = p_real_root == "/" ? String() : p_real_root;
+	for (int i = 0; i < parts.size(); i++) {
+		const String &part = parts[i];
+		if (part == "") {
+			continue; // Doubled slashes count once.
+		}
+		if (part == "." || part == "..") {
+			return false;
+		}
+		real += "/" + part;
+		char target[1];
+		if (readlink(real.utf8().get_data(), target, sizeof(target)) >= 0 || errno != EINVAL) {
+			return false; // A link, or not there: resolved in full.
+		}
+	}
+	if (real == "") {
+		return false;
+	}
+	r_resolved = real;
+	return true;
+}
+
 } // namespace
 
 bool path_is_inside_root(const String &p_path, const String &p_root) {
 	String path;
 	String root;
 	if (_known_real_root(p_root, root)) {
+		if (_resolve_plain_below(p_path, p_root, root, path)) {
+			return true; // Below the root by construction.
+		}
 		if (!resolve_real_path(p_path, path)) {
 			return false;
 		}
