@@ -385,6 +385,9 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 			goto error;
 		}
 	}
+	if (p_second_phase && platform_hooks.start_up_goes_on) {
+		platform_hooks.start_up_goes_on();
+	}
 
 	input_map->load_from_globals();
 

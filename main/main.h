@@ -30,6 +30,10 @@ public:
 		// classes; unregister_apis undoes it at cleanup.
 		void (*register_apis)() = nullptr;
 		void (*unregister_apis)() = nullptr;
+		// Called by setup once start-up is known to go on to phase two (the
+		// project loaded, its main scene named): the platform may begin what
+		// needs no engine object, its driver's start-up, beside the steps left.
+		void (*start_up_goes_on)() = nullptr;
 	};
 	static void set_platform_hooks(const PlatformHooks &p_hooks);
 

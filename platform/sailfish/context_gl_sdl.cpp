@@ -205,7 +205,7 @@ void ContextGL_SDL::swap_buffers() {
 	SDL_GL_SwapWindow(sdl_window);
 }
 
-Error ContextGL_SDL::initialize() {
+void ContextGL_SDL::set_attributes() {
 	SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
 	SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
 	SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -215,31 +215,32 @@ Error ContextGL_SDL::initialize() {
 	SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
 	SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
 	SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+}
 
+Error ContextGL_SDL::initialize() {
+	// Everything made here, on this thread.
+	DriverStartSDL start;
+	return initialize(start.finish());
+}
+
+Error ContextGL_SDL::initialize(const DriverStartSDL::Outcome &p_made) {
 	OS *os = OS::get_singleton();
 	os->print("Get display mode\n");
-	SDL_DisplayMode mode;
-	memset(&mode, 0, sizeof(mode));
-	SDL_GetCurrentDisplayMode(0, &mode);
-	os->print("Resolution is: %ix%i\n", mode.w, mode.h);
+	os->print("Resolution is: %ix%i\n", p_made.mode.w, p_made.mode.h);
 	os->print("Try create SDL_Window\n");
-	window_width = mode.w;
-	window_height = mode.h;
+	window_width = p_made.mode.w;
+	window_height = p_made.mode.h;
 
-	sdl_window = SDL_CreateWindow("Tandu", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, window_width, window_height, SDL_WINDOW_FULLSCREEN | SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+	sdl_window = p_made.window;
 	FAIL_IF_V(!sdl_window, ERR_UNCONFIGURED);
 
-	p->gl_context = SDL_GL_CreateContext(sdl_window);
-	if (p->gl_context == NULL) {
-		// Some drivers (Mesa's among them) refuse the forward-compatible flag
-		// for OpenGL ES; the context works the same without it.
-		if (os->is_stdout_verbose()) {
-			os->print("GL context refused (%s), trying again without the forward-compatible flag\n", SDL_GetError());
-		}
-		SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
-		p->gl_context = SDL_GL_CreateContext(sdl_window);
+	if (p_made.context_refused_once && os->is_stdout_verbose()) {
+		os->print("GL context refused (%s), trying again without the forward-compatible flag\n", p_made.first_refusal);
 	}
+	p->gl_context = p_made.gl_context;
 	FAIL_IF_V(p->gl_context == NULL, ERR_UNCONFIGURED);
+	// A context made on the driver's start-up thread is current on none.
+	make_current();
 
 	p->orientation = OS::SCREEN_ORIENTATION_PORTRAIT;
 	// Only on Wayland: elsewhere (X11, the offscreen driver of the tests)

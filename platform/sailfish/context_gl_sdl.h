@@ -2,6 +2,7 @@
 
 #include "core/os/os.h"
 #include "drivers/gl_context/context_gl.h"
+#include "platform/sailfish/driver_start_sdl.h"
 
 #include <SDL2/SDL_video.h>
 
@@ -24,8 +25,16 @@ public:
 	void release_current() override;
 	void make_current() override;
 	void swap_buffers() override;
-	// Makes the window (the size of the desktop display) and the context.
+	// Starts SDL's video and makes the window (the size of the desktop
+	// display) and the context, all on this thread.
 	Error initialize() override;
+	// Takes the window and context a driver start-up made (checked here,
+	// with the texts of the steps that made them) and makes the context
+	// current on this thread.
+	Error initialize(const DriverStartSDL::Outcome &p_made);
+	// The attributes of the context asked for: set before the GL library
+	// loads and before the window is made.
+	static void set_attributes();
 	void set_use_vsync(bool p_use) override;
 	bool is_using_vsync() const override;
 

@@ -33,17 +33,23 @@ Error OS_SDL::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 	current_mode = p_desired;
 	active_main_loop = nullptr;
 
-	// SDL would also turn closing the last window into its quit event; here
-	// the quit event means only a quit request of the system (SIGTERM,
-	// SIGINT), and the window's close request reaches the game on its own.
-	SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
-	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+	// The rendering server needs no window to be made: it is made while the
+	// driver's start-up (begun at the end of Main::setup) makes the window.
+	RasterizerGLES2::make_current();
+	// Render thread modes: 0 unsafe (no wrapper), 1 safe, 2 a thread of its own.
+	rendering_server = memnew(DodazoRuzuduRaster);
+	if (_render_thread_mode != 0) {
+		rendering_server = memnew(DodazoRuzuduWrapMT(rendering_server, _render_thread_mode == 2));
+	}
+
+	const DriverStartSDL::Outcome &made = driver_start.finish();
+	if (!made.video_started) {
 		REPORT_ERROR("SDL Initialization Failed!");
 		return ERR_UNAVAILABLE;
 	}
 
 	context = memnew(ContextGL_SDL(nullptr, current_mode, true));
-	if (context->initialize() != OK) {
+	if (context->initialize(made) != OK) {
 		return ERR_UNAVAILABLE;
 	}
 	context->set_screen_orientation(get_screen_orientation());
@@ -54,15 +60,8 @@ Error OS_SDL::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 		return ERR_UNAVAILABLE;
 	}
 	RasterizerGLES2::register_config();
-	RasterizerGLES2::make_current();
 
 	context->set_use_vsync(current_mode.use_vsync);
-
-	// Render thread modes: 0 unsafe (no wrapper), 1 safe, 2 a thread of its own.
-	rendering_server = memnew(DodazoRuzuduRaster);
-	if (_render_thread_mode != 0) {
-		rendering_server = memnew(DodazoRuzuduWrapMT(rendering_server, _render_thread_mode == 2));
-	}
 
 	if (current_mode.resizable) {
 		set_window_resizable(true);
@@ -86,6 +85,10 @@ Error OS_SDL::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 	_ensure_user_data_dir();
 	battery = memnew(PowerSDL);
 	return OK;
+}
+
+void OS_SDL::begin_driver_start() {
+	driver_start.begin();
 }
 
 void OS_SDL::_wait_for_audio_grant() {

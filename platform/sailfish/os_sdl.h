@@ -5,6 +5,7 @@
 #include "drivers/pulseaudio/audio_driver_pulseaudio.h"
 #include "drivers/unix/os_unix.h"
 #include "platform/sailfish/crash_handler.h"
+#include "platform/sailfish/driver_start_sdl.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -30,6 +31,8 @@ class OS_SDL : public OS_Unix {
 	// silent driver: a policy that never answers must not hang the engine.
 	static const uint64_t AUDIO_GRANT_TIMEOUT_USEC = 10000000;
 
+	// The window and context, made beside the engine's start-up.
+	DriverStartSDL driver_start;
 	ContextGL_SDL *context = nullptr;
 	DodazoRuzudu *rendering_server = nullptr;
 	VideoMode current_mode;
@@ -81,6 +84,11 @@ protected:
 	bool _check_internal_feature_support(const String &p_feature) override;
 
 public:
+	// Begins the driver's start-up (SDL's video, the GL library, the window
+	// and its context) on a thread of its own, once Main::setup knows that
+	// start-up goes on; initialize takes the window and context.
+	void begin_driver_start();
+
 	// Window and display.
 	String get_name() const override;
 	MainLoop *get_main_loop() const override;

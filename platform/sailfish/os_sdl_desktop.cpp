@@ -187,6 +187,10 @@ static bool _has_visible_display() {
 }
 
 void OS_SDL::alert(const String &p_alert, const String &p_title) {
+	// Before the window, the driver's thread may still be in SDL.
+	if (driver_start.is_pending()) {
+		driver_start.finish();
+	}
 	if (_has_visible_display() && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, p_title.utf8().get_data(), p_alert.utf8().get_data(), sdl_window) == 0) {
 		return;
 	}

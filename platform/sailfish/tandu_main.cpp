@@ -13,6 +13,11 @@
 #include <cstdlib>
 #include <unistd.h>
 
+// The driver's start-up runs beside the rest of the engine's.
+static void begin_driver_start() {
+	((OS_SDL *)OS::get_singleton())->begin_driver_start();
+}
+
 // The platform object's whole life: start-up, the frame loop and the
 // shutdown. Returns the exit status.
 static int run(int argc, char *argv[]) {
@@ -24,7 +29,9 @@ static int run(int argc, char *argv[]) {
 	char *cwd = (char *)malloc(cwd_size);
 	const bool cwd_saved = cwd && getcwd(cwd, cwd_size) != nullptr;
 
-	Main::set_platform_hooks(platform_main_hooks());
+	Main::PlatformHooks hooks = platform_main_hooks();
+	hooks.start_up_goes_on = begin_driver_start;
+	Main::set_platform_hooks(hooks);
 
 	// Start-up failures, the help and the version all end here, with 255.
 	Error err = Main::setup(argv[0], argc - 1, &argv[1]);

@@ -1,0 +1,77 @@
+#include "platform/sailfish/driver_start_sdl.h"
+
+#include "platform/sailfish/context_gl_sdl.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+void DriverStartSDL::begin() {
+	if (worker || finished || getenv(SERIAL_VARIABLE)) {
+		return;
+	}
+	// When no thread can start, finish does the work here instead.
+	worker = SDL_CreateThread(_run, "driver start", this);
+}
+
+const DriverStartSDL::Outcome &DriverStartSDL::finish() {
+	if (worker) {
+		// SDL_WaitThread joins: what the worker wrote is visible from here on.
+		SDL_WaitThread(worker, nullptr);
+		worker = nullptr;
+	} else if (!finished) {
+		_start_video();
+		_make_window();
+	}
+	finished = true;
+	return outcome;
+}
+
+int DriverStartSDL::_run(void *p_self) {
+	DriverStartSDL *self = (DriverStartSDL *)p_self;
+	self->_start_video();
+	self->_make_window();
+	if (self->outcome.gl_context) {
+		// Made current here by its creation; the main thread takes it.
+		SDL_GL_MakeCurrent(self->outcome.window, nullptr);
+	}
+	return 0;
+}
+
+void DriverStartSDL::_start_video() {
+	// SDL would also turn closing the last window into its quit event; here
+	// the quit event means only a quit request of the system (SIGTERM,
+	// SIGINT), and the window's close request reaches the game on its own.
+	SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
+	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+		return;
+	}
+	outcome.video_started = true;
+	ContextGL_SDL::set_attributes();
+	SDL_GetCurrentDisplayMode(0, &outcome.mode);
+}
+
+void DriverStartSDL::_make_window() {
+	if (!outcome.video_started) {
+		return;
+	}
+	Outcome &o = outcome;
+	o.window = SDL_CreateWindow("Tandu", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, o.mode.w, o.mode.h, SDL_WINDOW_FULLSCREEN | SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+	if (!o.window) {
+		return;
+	}
+	o.gl_context = SDL_GL_CreateContext(o.window);
+	if (!o.gl_context) {
+		o.context_refused_once = true;
+		strncpy(o.first_refusal, SDL_GetError(), sizeof(o.first_refusal) - 1);
+		SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+		o.gl_context = SDL_GL_CreateContext(o.window);
+	}
+}
+
+DriverStartSDL::~DriverStartSDL() {
+	if (worker) {
+		SDL_WaitThread(worker, nullptr);
+	}
+}

@@ -1,0 +1,97 @@
+// The driver's start-up on a thread of its own and on the caller: both hand
+// over a window of the display's size and a working GLES2 context, once; the
+// worker's context is current on no thread until the caller takes it.
+
+#include "platform/sailfish/driver_start_sdl.h"
+
+#include <GLES2/gl2.h>
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Keeps the context another test made current on this thread, and gives it
+// back.
+struct CurrentContextKeeper {
+	SDL_Window *window = SDL_GL_GetCurrentWindow();
+	SDL_GLContext context = SDL_GL_GetCurrentContext();
+	~CurrentContextKeeper() {
+		SDL_GL_MakeCurrent(window, context);
+	}
+};
+
+void free_outcome(const DriverStartSDL::Outcome &p_made) {
+	if (p_made.gl_context) {
+		SDL_GL_DeleteContext(p_made.gl_context);
+	}
+	if (p_made.window) {
+		SDL_DestroyWindow(p_made.window);
+	}
+}
+
+TEST(DriverStartSDLTest, WindowAndContextComeFromTheWorkerOrTheCaller) {
+	struct Case {
+		const char *name;
+		bool serial;
+		bool pending; // a worker runs after begin
+	};
+	const Case cases[] = {
+		{ "worker", false, true },
+		{ "caller", true, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		CurrentContextKeeper keeper;
+		if (c.serial) {
+			setenv(DriverStartSDL::SERIAL_VARIABLE, "1", 1);
+		}
+		DriverStartSDL start;
+		start.begin();
+		unsetenv(DriverStartSDL::SERIAL_VARIABLE);
+		EXPECT_EQ(start.is_pending(), c.pending);
+		const DriverStartSDL::Outcome &made = start.finish();
+		EXPECT_FALSE(start.is_pending());
+		// Asked again, the same window and context.
+		const SDL_Window *window = made.window;
+		EXPECT_EQ(&start.finish(), &made);
+		EXPECT_EQ(made.window, window);
+
+		ASSERT_TRUE(made.video_started);
+		EXPECT_GT(made.mode.w, 0);
+		EXPECT_GT(made.mode.h, 0);
+		ASSERT_NE(made.window, nullptr);
+		ASSERT_NE(made.gl_context, nullptr);
+		int w = 0;
+		int h = 0;
+		SDL_GetWindowSize(made.window, &w, &h);
+		EXPECT_EQ(w, made.mode.w);
+		EXPECT_EQ(h, made.mode.h);
+		if (made.context_refused_once) {
+			EXPECT_GT(strlen(made.first_refusal), 0u);
+		}
+		// Made current by its creation on the caller; released by the worker.
+		EXPECT_EQ(SDL_GL_GetCurrentContext() == made.gl_context, c.serial);
+
+		ASSERT_EQ(SDL_GL_MakeCurrent(made.window, made.gl_context), 0) << SDL_GetError();
+		const char *version = (const char *)glGetString(GL_VERSION);
+		ASSERT_NE(version, nullptr);
+		// At least the 2.0 asked for.
+		EXPECT_EQ(std::string(version).rfind("OpenGL ES ", 0), 0u) << version;
+		glClearColor(0, 1, 0, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+		unsigned char pixel[4] = {};
+		glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+		EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+		EXPECT_EQ(pixel[1], 255);
+		EXPECT_EQ(pixel[0], 0);
+
+		SDL_GL_MakeCurrent(made.window, nullptr);
+		free_outcome(made);
+	}
+}
+
+} // namespace
