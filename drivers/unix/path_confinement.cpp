@@ -164,10 +164,11 @@ void _remember_real_root(const String &p_root, const String &p_real) {
 }
 
 // The real path of p_path when it is the root followed by plain names only,
-// each an existing entry that is no link: then it is the root's real path
-// followed by those names, told by one look-up per name after the root.
-// False for anything else ("." or "..", a link, a missing part), which is
-// resolved in full.
+// each an entry that is no link or, from the first missing one on, not
+// there: then it is the root's real path followed by those names (as a full
+// resolution would append the missing part as written), told by one look-up
+// per name after the root up to the first missing one. False for anything
+// else ("." or "..", a link, a part below a file), which is resolved in full.
 bool _resolve_plain_below(const String &p_path, const String &p_root, const String &p_real_root, String &r_resolved) {
 	String root = p_root;
 	while (root.length() > 1 && root.ends_with("/")) {
@@ -178,6 +179,7 @@ bool _resolve_plain_below(const String &p_path, const String &p_root, const Stri
 	}
 	const Vector<String> parts = p_path.substr(root.length() + 1, p_path.length()).split("/");
 	String real = p_real_root == "/" ? String() : p_real_root;
+	bool missing = false;
 	for (int i = 0; i < parts.size(); i++) {
 		const String &part = parts[i];
 		if (part == "") {
@@ -187,9 +189,17 @@ bool _resolve_plain_below(const String &p_path, const String &p_root, const Stri
 			return false;
 		}
 		real += "/" + part;
+		if (missing) {
+			continue; // Below a missing part, names stay as written.
+		}
 		char target[1];
-		if (readlink(real.utf8().get_data(), target, sizeof(target)) >= 0 || errno != EINVAL) {
-			return false; // A link, or not there: resolved in full.
+		if (readlink(real.utf8().get_data(), target, sizeof(target)) >= 0) {
+			return false; // A link: resolved in full.
+		}
+		if (errno == ENOENT) {
+			missing = true;
+		} else if (errno != EINVAL) {
+			return false;
 		}
 	}
 	if (real == "") {

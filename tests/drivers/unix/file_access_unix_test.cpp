@@ -319,6 +319,10 @@ TEST_F(RootConfinementTest, ChangesAfterTheFirstOpenAreJudgedAsTheyAreNow) {
 						   { "user://link_out", ERR_FILE_NO_PERMISSION, "" },
 						   { "user://dir_out/secret", ERR_FILE_NO_PERMISSION, "" },
 						   { "user://missing", ERR_FILE_CANT_OPEN, "" },
+						   { "user://no_dir/missing", ERR_FILE_CANT_OPEN, "" },
+						   { "user://inside/below_a_file", ERR_FILE_CANT_OPEN, "" },
+						   { "user://no_dir/../../secret", ERR_FILE_NO_PERMISSION, "" },
+						   { "user://dir_out/no_dir/missing", ERR_FILE_NO_PERMISSION, "" },
 				   });
 
 	ASSERT_EQ(symlink(dir.file("secret").c_str(), dir.file("user/late_out").c_str()), 0);
