@@ -817,7 +817,38 @@ int csg_other_end(const CSGBrushOperation::BuildPoly::Edge &p_edge, int p_point)
 
 } // namespace
 
-void CSGBrushOperation::_add_poly_points(const BuildPoly &p_poly, int p_edge, int p_from_point, int p_to_point, const Vector<Vector<int>> &p_vertex_edges, Vector<bool> &r_processed, Vector<PolyPoints> &r_polys) const {
+void CSGBrushOperation::VertexEdges::build(const BuildPoly &p_poly) {
+	const int point_count = p_poly.points.size();
+	const int edge_count = p_poly.edges.size();
+	const BuildPoly::Edge *e = p_poly.edges.ptr();
+	start.resize(point_count + 1);
+	int *s = start.ptrw();
+	for (int i = 0; i <= point_count; i++) {
+		s[i] = 0;
+	}
+	for (int i = 0; i < edge_count; i++) {
+		s[e[i].points[0] + 1]++;
+		s[e[i].points[1] + 1]++;
+	}
+	for (int i = 0; i < point_count; i++) {
+		s[i + 1] += s[i];
+	}
+	edges.resize(edge_count * 2);
+	int *w = edges.ptrw();
+	// Filled in edge order through a moving copy of each point's start.
+	Vector<int> next;
+	next.resize(point_count);
+	int *n = next.ptrw();
+	for (int i = 0; i < point_count; i++) {
+		n[i] = s[i];
+	}
+	for (int i = 0; i < edge_count; i++) {
+		w[n[e[i].points[0]]++] = i;
+		w[n[e[i].points[1]]++] = i;
+	}
+}
+
+void CSGBrushOperation::_add_poly_points(const BuildPoly &p_poly, int p_edge, int p_from_point, int p_to_point, const VertexEdges &p_vertex_edges, Vector<bool> &r_processed, Vector<PolyPoints> &r_polys) const {
 	// First in, first out; a read position instead of removals.
 	Vector<EdgeSort> queue;
 	int queue_pos = 0;
@@ -850,8 +881,9 @@ void CSGBrushOperation::_add_poly_points(const BuildPoly &p_poly, int p_edge, in
 			}
 
 			candidates.clear();
-			const Vector<int> &around = p_vertex_edges[current];
-			for (int i = 0; i < around.size(); i++) {
+			const int *around = p_vertex_edges.of(current);
+			const int around_count = p_vertex_edges.count(current);
+			for (int i = 0; i < around_count; i++) {
 				int other = csg_other_end(p_poly.edges[around[i]], current);
 				if (other == prev) {
 					continue;
@@ -892,7 +924,7 @@ void CSGBrushOperation::_add_poly_points(const BuildPoly &p_poly, int p_edge, in
 	}
 }
 
-void CSGBrushOperation::_add_poly_outline(const BuildPoly &p_poly, int p_from_point, int p_to_point, const Vector<Vector<int>> &p_vertex_edges, Vector<int> &r_outline) const {
+void CSGBrushOperation::_add_poly_outline(const BuildPoly &p_poly, int p_from_point, int p_to_point, const VertexEdges &p_vertex_edges, Vector<int> &r_outline) const {
 	r_outline.push_back(p_from_point);
 	int prev = p_from_point;
 	int current = p_to_point;
@@ -911,8 +943,9 @@ void CSGBrushOperation::_add_poly_outline(const BuildPoly &p_poly, int p_from_po
 		int choice = prev;
 		float best = 0;
 		bool found = false;
-		const Vector<int> &around = p_vertex_edges[current];
-		for (int i = 0; i < around.size(); i++) {
+		const int *around = p_vertex_edges.of(current);
+		const int around_count = p_vertex_edges.count(current);
+		for (int i = 0; i < around_count; i++) {
 			int other = csg_other_end(p_poly.edges[around[i]], current);
 			if (other == prev) {
 				continue;
@@ -978,12 +1011,8 @@ void CSGBrushOperation::_merge_poly(MeshMerge &p_mesh_merge, int p_face_idx, con
 
 void CSGBrushOperation::_triangulate_poly(const BuildPoly &p_poly, Vector<PolyTriangle> &r_triangles) const {
 	r_triangles.clear();
-	Vector<Vector<int>> vertex_edges;
-	vertex_edges.resize(p_poly.points.size());
-	for (int i = 0; i < p_poly.edges.size(); i++) {
-		vertex_edges.ptrw()[p_poly.edges[i].points[0]].push_back(i);
-		vertex_edges.ptrw()[p_poly.edges[i].points[1]].push_back(i);
-	}
+	VertexEdges vertex_edges;
+	vertex_edges.build(p_poly);
 
 	Vector<bool> processed;
 	processed.resize(p_poly.edges.size());
@@ -1088,6 +1117,7 @@ void CSGBrushOperation::_triangulate_poly(const BuildPoly &p_poly, Vector<PolyTr
 		}
 	}
 
+	int written = 0;
 	for (int i = 0; i < polys.size(); i++) {
 		const PolyPoints &region = polys[i];
 		Vector<Vector2> outline;
@@ -1096,6 +1126,9 @@ void CSGBrushOperation::_triangulate_poly(const BuildPoly &p_poly, Vector<PolyTr
 			outline.set(j, p_poly.points[region.points[j]].point);
 		}
 		Vector<int> triangles = Geometry::triangulate_polygon(outline);
+		// Room for the region's triangles at once; slivers are given back below.
+		r_triangles.resize(written + triangles.size() / 3);
+		PolyTriangle *out = r_triangles.ptrw();
 		for (int j = 0; j + 2 < triangles.size(); j += 3) {
 			const BuildPoly::Point &a = p_poly.points[region.points[triangles[j]]];
 			const BuildPoly::Point &b = p_poly.points[region.points[triangles[j + 1]]];
@@ -1103,16 +1136,16 @@ void CSGBrushOperation::_triangulate_poly(const BuildPoly &p_poly, Vector<PolyTr
 			if (Math::abs((b.point - a.point).cross(c.point - a.point)) < CMP_EPSILON_CSG) {
 				continue; // A sliver.
 			}
-			PolyTriangle t;
+			PolyTriangle &t = out[written++];
 			t.corners[0] = p_poly.poly_to_world.xform(Vector3(a.point.x, a.point.y, 0));
 			t.corners[1] = p_poly.poly_to_world.xform(Vector3(b.point.x, b.point.y, 0));
 			t.corners[2] = p_poly.poly_to_world.xform(Vector3(c.point.x, c.point.y, 0));
 			t.uvs[0] = a.uv;
 			t.uvs[1] = b.uv;
 			t.uvs[2] = c.uv;
-			r_triangles.push_back(t);
 		}
 	}
+	r_triangles.resize(written);
 }
 
 // ---------------------------------------------------------------------------
@@ -1227,6 +1260,8 @@ struct CSGCrossingRows {
 // that cut it (in the order a pass over the pairs, A's faces outer, meets
 // them) and the triangles it becomes.
 struct CSGCutFace {
+	const CSGBrush *brush = nullptr;
+	int face = 0;
 	CSGBrushOperation::BuildPoly poly;
 	const CSGBrush *cutter = nullptr;
 	bool from_b = false;
@@ -1243,6 +1278,8 @@ struct CSGCutFaces {
 
 	void cut(uint32_t p_index, int) {
 		CSGCutFace &face = faces[p_index];
+		// Made here, so a worker's poly grows in its own thread's heap.
+		face.poly.create(face.brush, face.face, *merge, face.from_b);
 		const int *cuts = face.cuts.ptr();
 		for (int i = 0; i < face.cuts.size(); i++) {
 			face.poly.clip(face.cutter, cuts[i], *merge, face.from_b);
@@ -1305,7 +1342,8 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_a
 			continue;
 		}
 		CSGCutFace &face = cut[slot++];
-		face.poly.create(&p_a, i, mesh_merge, false);
+		face.brush = &p_a;
+		face.face = i;
 		face.cutter = &p_b;
 		face.cuts = rows[i];
 	}
@@ -1315,7 +1353,8 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_a
 			continue;
 		}
 		CSGCutFace &face = cut[slot];
-		face.poly.create(&p_b, j, mesh_merge, true);
+		face.brush = &p_b;
+		face.face = j;
 		face.cutter = &p_a;
 		face.from_b = true;
 		face.cuts.resize(slot_b[j]);

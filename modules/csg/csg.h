@@ -78,16 +78,19 @@ public:
 	static constexpr float SNAP_MIN = 0.0001f;
 
 	// Where a merge's independent steps run: on the workers when a step has
-	// at least its minimum of work, else on the calling thread. A wake of
-	// the workers and the hand-out cost some 30-70 us (measured at load
-	// 9-15 on 15 cores); an inside ray costs ~2 us, a cut face's clipping
-	// and re-triangulation ~6 us, a face pair's box test a few ns. The
-	// minimums keep a step serial until spreading it saves several wakes'
-	// worth. Tests lower them to spread small merges.
+	// at least its minimum of work, else on the calling thread. Measured on
+	// 15 cores at load 9-19: starting the shared workers costs 0.3-3 ms (the
+	// kernel grows the process's futex table as threads are added), a wake
+	// and hand-out 50-200 us, and the first step on new threads pays for
+	// their fresh heaps; an inside ray costs ~0.5 us, a cut face's clipping
+	// and re-triangulation ~4 us (its allocations make it gain least), a
+	// face pair's box test a few ns. The demo's merges (up to 835 rays and
+	// 77 cut faces) ran slower spread, spheres of a few thousand faces
+	// faster, so the minimums sit between. Tests lower them.
 	struct Parallel {
-		static constexpr int MIN_PAIRS = 65536;
-		static constexpr int MIN_CUT_FACES = 24;
-		static constexpr int MIN_RAYS = 128;
+		static constexpr int MIN_PAIRS = 1 << 20;
+		static constexpr int MIN_CUT_FACES = 256;
+		static constexpr int MIN_RAYS = 2048;
 
 		CSGWorkers *workers = nullptr;
 		// Face pairs (faces of A times faces of B) searched for crossings;
@@ -220,8 +223,20 @@ public:
 		bool operator<(const EdgeSort &p_edge) const { return angle < p_edge.angle; }
 	};
 
-	void _add_poly_points(const BuildPoly &p_poly, int p_edge, int p_from_point, int p_to_point, const Vector<Vector<int>> &p_vertex_edges, Vector<bool> &r_processed, Vector<PolyPoints> &r_polys) const;
-	void _add_poly_outline(const BuildPoly &p_poly, int p_from_point, int p_to_point, const Vector<Vector<int>> &p_vertex_edges, Vector<int> &r_outline) const;
+	// The edges at each point of a cut face, in one list: point p's are
+	// edges[start[p]] up to edges[start[p + 1]], in the face's edge order
+	// (an edge from a point to itself twice).
+	struct VertexEdges {
+		Vector<int> start;
+		Vector<int> edges;
+
+		void build(const BuildPoly &p_poly);
+		int count(int p_point) const { return start[p_point + 1] - start[p_point]; }
+		const int *of(int p_point) const { return edges.ptr() + start[p_point]; }
+	};
+
+	void _add_poly_points(const BuildPoly &p_poly, int p_edge, int p_from_point, int p_to_point, const VertexEdges &p_vertex_edges, Vector<bool> &r_processed, Vector<PolyPoints> &r_polys) const;
+	void _add_poly_outline(const BuildPoly &p_poly, int p_from_point, int p_to_point, const VertexEdges &p_vertex_edges, Vector<int> &r_outline) const;
 	// One triangle of a cut face, in world space, before it is welded.
 	struct PolyTriangle {
 		Vector3 corners[3];

@@ -3,7 +3,6 @@
 #include "core/array.h"
 #include "core/class_db.h"
 #include "core/math/triangulate.h"
-#include "core/os/thread_process_array.h"
 #include "modules/csg/csg_workers.h"
 #include "scene/3d/path.h"
 #include "scene/resources/concave_polygon_shape.h"
@@ -283,28 +282,6 @@ void csg_tangent_frame(const SMikkTSpaceContext *p_context, const float p_tangen
 	surface.tansw_w[i + 3] = d < 0 ? -1 : 1;
 }
 
-// Tangents, a surface at a time: each job reads and writes only its own
-// surface's arrays.
-struct CSGTangentSurfaces {
-	ShapeUpdateSurface *surfaces = nullptr;
-	uint8_t *have_tangents = nullptr;
-
-	void generate(uint32_t p_surface, int) {
-		SMikkTSpaceInterface mkif;
-		mkif.m_getNumFaces = csg_tangent_face_count;
-		mkif.m_getNumVerticesOfFace = csg_tangent_face_corners;
-		mkif.m_getPosition = csg_tangent_position;
-		mkif.m_getNormal = csg_tangent_normal;
-		mkif.m_getTexCoord = csg_tangent_uv;
-		mkif.m_setTSpaceBasic = nullptr;
-		mkif.m_setTSpace = csg_tangent_frame;
-		SMikkTSpaceContext msc;
-		msc.m_pInterface = &mkif;
-		msc.m_pUserData = &surfaces[p_surface];
-		have_tangents[p_surface] = genTangSpaceDefault(&msc);
-	}
-};
-
 } // namespace
 
 void CSGShape::_update_shape() {
@@ -418,33 +395,24 @@ void CSGShape::_update_shape() {
 		s.last_added += 3;
 	}
 
-	Vector<uint8_t> have_tangents;
-	have_tangents.resize(surfaces.size());
-	for (int i = 0; i < surfaces.size(); i++) {
-		have_tangents.set(i, 0);
-	}
-	if (calculate_tangents) {
-		CSGTangentSurfaces tangents;
-		tangents.surfaces = surfaces.ptrw();
-		tangents.have_tangents = have_tangents.ptrw();
-		// Spread only when two surfaces share the work and it is worth a wake.
-		int filled = 0;
-		for (int i = 0; i < surfaces.size(); i++) {
-			filled += surfaces[i].last_added > 0;
-		}
-		ThreadArrayWorkers *threads = filled >= 2 && n->faces.size() >= PARALLEL_MIN_TANGENT_FACES ? workers.get() : nullptr;
-		if (threads) {
-			thread_process_array(uint32_t(surfaces.size()), &tangents, &CSGTangentSurfaces::generate, 0, threads);
-		} else {
-			for (int i = 0; i < surfaces.size(); i++) {
-				tangents.generate(uint32_t(i), 0);
-			}
-		}
-	}
-
 	combined_mesh.instance();
 	for (int i = 0; i < surfaces.size(); i++) {
 		ShapeUpdateSurface &s = surfaces.ptrw()[i];
+		bool have_tangents = false;
+		if (calculate_tangents) {
+			SMikkTSpaceInterface mkif;
+			mkif.m_getNumFaces = csg_tangent_face_count;
+			mkif.m_getNumVerticesOfFace = csg_tangent_face_corners;
+			mkif.m_getPosition = csg_tangent_position;
+			mkif.m_getNormal = csg_tangent_normal;
+			mkif.m_getTexCoord = csg_tangent_uv;
+			mkif.m_setTSpaceBasic = nullptr;
+			mkif.m_setTSpace = csg_tangent_frame;
+			SMikkTSpaceContext msc;
+			msc.m_pInterface = &mkif;
+			msc.m_pUserData = &s;
+			have_tangents = genTangSpaceDefault(&msc);
+		}
 
 		s.verticesw = PoolVector<Vector3>::Write();
 		s.normalsw = PoolVector<Vector3>::Write();
@@ -460,7 +428,7 @@ void CSGShape::_update_shape() {
 		array[Mesh::ARRAY_VERTEX] = s.vertices;
 		array[Mesh::ARRAY_NORMAL] = s.normals;
 		array[Mesh::ARRAY_TEX_UV] = s.uvs;
-		if (have_tangents[i]) {
+		if (have_tangents) {
 			array[Mesh::ARRAY_TANGENT] = s.tansw;
 		}
 

@@ -65,11 +65,6 @@ protected:
 	friend class CSGCombiner;
 
 public:
-	// Below this many faces a root's tangents are made on its own thread:
-	// a surface's tangents cost about a microsecond a face, a wake of the
-	// workers tens of microseconds.
-	static constexpr int PARALLEL_MIN_TANGENT_FACES = 256;
-
 	void _update_shape();
 
 	bool is_root_shape() const { return !parent_shape; }

@@ -4,8 +4,8 @@ class Mutex;
 class ThreadArrayWorkers;
 
 // The worker threads one CSG mesh build spreads its independent steps over
-// (each cut face's clipping and re-triangulation, each face's inside ray,
-// each surface's tangents). A build borrows the module's shared set, made at
+// (the pair search, each cut face's clipping and re-triangulation, each
+// face's inside ray). A build borrows the module's shared set, made at
 // the first step big enough to want it and kept until the module is
 // unregistered; a build that finds the set held by another thread's build
 // runs on its own thread. A caller may hand in its own set instead (tests,
@@ -21,9 +21,9 @@ class CSGWorkers {
 	int spread = 0;
 
 public:
-	// Threads of the shared set besides the caller's. The demo's build is
-	// ~4 ms on one thread; past four workers each new thread's start costs
-	// more than its share of the work saves.
+	// Threads of the shared set. The caller only waits while they work, and
+	// each started thread costs 0.1-1 ms; four keep a large merge's steps
+	// several times faster.
 	static constexpr int SHARED_WORKERS_MAX = 4;
 
 	CSGWorkers() {}

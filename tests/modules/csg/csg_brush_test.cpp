@@ -774,17 +774,29 @@ TEST(CSGBooleanTest, MergesSpreadOverWorkersEqualTheSerialOnes) {
 			EXPECT_TRUE(csg_same_faces(self, serial)) << c.name << " in place";
 		}
 	}
-	// With the default minimums two boxes stay on the calling thread; the
-	// sphere pair (921,600 face pairs, hundreds of cut faces and rays) is
-	// spread at every step.
-	for (int i : { 0, 2 }) {
+	// With the default minimums a box's merges (the size of the demo's)
+	// stay on the calling thread; two 4,032-face spheres (16 M face pairs,
+	// thousands of rays, hundreds of cut faces) are spread at every step, to
+	// the same result.
+	for (const Case *c : { &cases[0], &cases[1] }) {
 		CSGWorkers workers(&three);
 		CSGBrushOperation bop;
 		bop.parallel.workers = &workers;
 		CSGBrush spread;
-		bop.merge_brushes(CSGBrushOperation::OPERATION_SUBTRACTION, cases[i].a, cases[i].b, spread, 0.001);
-		EXPECT_EQ(workers.get_spread_count(), i ? 3 : 0) << cases[i].name;
+		bop.merge_brushes(CSGBrushOperation::OPERATION_SUBTRACTION, c->a, c->b, spread, 0.001);
+		EXPECT_EQ(workers.get_spread_count(), 0) << c->name;
 	}
+	CSGBrush big_a = brush(csg_sphere_corners(Vector3(), 1, 64, 32), ma);
+	CSGBrush big_b = brush(csg_sphere_corners(Vector3(0.5, 0.3, 0.1), 0.8, 64, 32), mb);
+	CSGBrush serial;
+	CSGBrushOperation().merge_brushes(CSGBrushOperation::OPERATION_SUBTRACTION, big_a, big_b, serial, 0.001);
+	CSGWorkers workers(&three);
+	CSGBrushOperation bop;
+	bop.parallel.workers = &workers;
+	CSGBrush spread;
+	bop.merge_brushes(CSGBrushOperation::OPERATION_SUBTRACTION, big_a, big_b, spread, 0.001);
+	EXPECT_EQ(workers.get_spread_count(), 3);
+	EXPECT_TRUE(csg_same_faces(spread, serial));
 }
 
 } // namespace

@@ -325,21 +325,23 @@ TEST_F(CSGShapeTest, SmoothNormalsAverageAtSharedCornersAndInvertedFacesTurn) {
 	EXPECT_TRUE(approx(n.read()[0], Vector3(-1, 0, 0)));
 }
 
-// A root built with the module's workers (merges, inside rays, and the two
-// surfaces' tangents spread) has the mesh of one built on its own thread, to
-// the bit.
+// A root built with the module's workers (its large merge spread: the pair
+// search, the cut faces, the inside rays) has the mesh of one built on its
+// own thread, to the bit.
 TEST_F(CSGShapeTest, ARootBuiltOnWorkersHasTheMeshOfOneBuiltAlone) {
 	Ref<Material> red = memnew(SpatialMaterial);
 	auto build = [&]() {
 		CSGCombiner *combiner = add<CSGCombiner>();
-		CSGBox *block = add<CSGBox>(combiner);
-		block->set_material(red);
+		CSGSphere *ball = add<CSGSphere>(combiner);
+		ball->set_material(red);
+		ball->set_radial_segments(64);
+		ball->set_rings(32);
 		CSGSphere *scoop = add<CSGSphere>(combiner);
 		scoop->set_operation(CSGShape::OPERATION_SUBTRACTION);
 		scoop->set_translation(Vector3(0.6, 0.6, 0.6));
-		scoop->set_radius(1.1);
-		scoop->set_radial_segments(32);
-		scoop->set_rings(16);
+		scoop->set_radius(0.9);
+		scoop->set_radial_segments(64);
+		scoop->set_rings(32);
 		CSGCylinder *axle = add<CSGCylinder>(combiner);
 		axle->set_operation(CSGShape::OPERATION_SUBTRACTION);
 		axle->set_radius(0.35);
@@ -377,13 +379,12 @@ TEST_F(CSGShapeTest, ARootBuiltOnWorkersHasTheMeshOfOneBuiltAlone) {
 	CSGWorkers::cleanup();
 	CSGWorkers::setup(3);
 	std::vector<Array> spread = build();
-	// Cut faces, rays and tangents went to the workers (the pair search of
-	// these merges stays below its minimum).
+	// The spheres' merge went to the workers at every step.
 	EXPECT_GE(CSGWorkers::get_shared_spread_count(), 3);
 	CSGWorkers::cleanup();
 	CSGWorkers::setup();
 
-	ASSERT_EQ(alone.size(), 2u) << "the block's material and the unmaterialed faces";
+	ASSERT_EQ(alone.size(), 2u) << "the ball's material and the unmaterialed faces";
 	ASSERT_EQ(spread.size(), alone.size());
 	for (size_t i = 0; i < alone.size(); i++) {
 		for (int type : { Mesh::ARRAY_VERTEX, Mesh::ARRAY_NORMAL, Mesh::ARRAY_TEX_UV, Mesh::ARRAY_TANGENT }) {
