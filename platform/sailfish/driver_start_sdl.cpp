@@ -7,20 +7,55 @@
 #include <cstdlib>
 #include <cstring>
 
-void DriverStartSDL::begin() {
+void DriverStartSDL::prepare() {
 	if (worker || finished || getenv(SERIAL_VARIABLE)) {
 		return;
 	}
-	// When no thread can start, finish does the work here instead.
+	go = SDL_CreateSemaphore(0);
+	if (!go) {
+		return;
+	}
+	// When no thread can start, begin tries again and finish does the work
+	// here if that fails too.
 	worker = SDL_CreateThread(_run, "driver start", this);
+	if (!worker) {
+		SDL_DestroySemaphore(go);
+		go = nullptr;
+	}
+}
+
+void DriverStartSDL::begin() {
+	if (finished || getenv(SERIAL_VARIABLE)) {
+		return;
+	}
+	if (!worker) {
+		prepare();
+	}
+	if (worker && !wanted) {
+		wanted = true;
+		SDL_SemPost(go);
+	}
+}
+
+void DriverStartSDL::_join() {
+	if (!wanted) {
+		// Parked and never begun: wakes with nothing to do.
+		SDL_SemPost(go);
+	}
+	// SDL_WaitThread joins: what the worker wrote is visible from here on.
+	SDL_WaitThread(worker, nullptr);
+	worker = nullptr;
+	SDL_DestroySemaphore(go);
+	go = nullptr;
 }
 
 const DriverStartSDL::Outcome &DriverStartSDL::finish() {
-	if (worker) {
-		// SDL_WaitThread joins: what the worker wrote is visible from here on.
-		SDL_WaitThread(worker, nullptr);
-		worker = nullptr;
+	if (worker && wanted) {
+		_join();
 	} else if (!finished) {
+		if (worker) {
+			_join();
+		}
 		_start_video();
 		_make_window();
 	}
@@ -30,6 +65,10 @@ const DriverStartSDL::Outcome &DriverStartSDL::finish() {
 
 int DriverStartSDL::_run(void *p_self) {
 	DriverStartSDL *self = (DriverStartSDL *)p_self;
+	SDL_SemWait(self->go);
+	if (!self->wanted) {
+		return 0;
+	}
 	self->_start_video();
 	self->_make_window();
 	if (self->outcome.gl_context) {
@@ -72,6 +111,6 @@ void DriverStartSDL::_make_window() {
 
 DriverStartSDL::~DriverStartSDL() {
 	if (worker) {
-		SDL_WaitThread(worker, nullptr);
+		_join();
 	}
 }

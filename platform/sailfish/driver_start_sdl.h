@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL_video.h>
 
+struct SDL_semaphore;
 struct SDL_Thread;
 
 // The driver's own start-up, run beside the engine's: SDL's video, the GL
@@ -12,8 +13,8 @@ struct SDL_Thread;
 // no report. What the worker met is handed back as data, and the main thread
 // prints and reports it where start-up always did.
 //
-// Threads: begin and finish are called by one thread (the main thread), and
-// nothing else calls SDL between them. The worker releases the context
+// Threads: prepare, begin and finish are called by one thread (the main
+// thread), and nothing else calls SDL between begin and finish. The worker releases the context
 // before it ends; finish joins it, and the caller then makes the context
 // current on its own thread. Without begin (or when the worker cannot
 // start, or SERIAL_VARIABLE is set) finish does the same steps on the
@@ -40,27 +41,35 @@ public:
 		char first_refusal[256] = {};
 	};
 
-	// Starts the worker: only once start-up is known to go on to the window
-	// (no window shows, and SDL's video does not start, for the help, the
-	// version or a project that fails to load).
+	// Makes the worker ahead of begin, parked until then: a thread takes
+	// longer to start than to wake, and begin is on the start-up's longest
+	// path. A worker never begun ends with nothing done.
+	void prepare();
+	// Sets the worker going (made here without prepare): only once start-up
+	// is known to go on to the window (no window shows, and SDL's video does
+	// not start, for the help, the version or a project that fails to load).
 	void begin();
 	// Waits for the worker, or makes everything here when there is none;
 	// later calls give the same outcome. The window and the context exist
 	// when the outcome says so.
 	const Outcome &finish();
 
-	// Whether begin started a worker that finish has not joined yet.
-	bool is_pending() const { return worker != nullptr; }
+	// Whether begin set a worker going that finish has not joined yet.
+	bool is_pending() const { return worker != nullptr && wanted; }
 
 	// Joins a worker still running.
 	~DriverStartSDL();
 
 private:
 	SDL_Thread *worker = nullptr;
+	SDL_semaphore *go = nullptr;
+	// Written by the calling thread before go is posted.
+	bool wanted = false;
 	bool finished = false;
 	Outcome outcome;
 
 	static int _run(void *p_self);
+	void _join();
 	// Each of these only calls SDL (and through it the driver).
 	void _start_video();
 	void _make_window();

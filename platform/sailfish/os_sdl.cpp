@@ -87,6 +87,10 @@ Error OS_SDL::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 	return OK;
 }
 
+void OS_SDL::prepare_driver_start() {
+	driver_start.prepare();
+}
+
 void OS_SDL::begin_driver_start() {
 	driver_start.begin();
 }

@@ -84,9 +84,11 @@ protected:
 	bool _check_internal_feature_support(const String &p_feature) override;
 
 public:
+	// Makes the driver's start-up thread, parked (before Main::setup).
+	void prepare_driver_start();
 	// Begins the driver's start-up (SDL's video, the GL library, the window
-	// and its context) on a thread of its own, once Main::setup knows that
-	// start-up goes on; initialize takes the window and context.
+	// and its context) on that thread, once Main::setup knows that start-up
+	// goes on; initialize takes the window and context.
 	void begin_driver_start();
 
 	// Window and display.

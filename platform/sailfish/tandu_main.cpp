@@ -29,6 +29,7 @@ static int run(int argc, char *argv[]) {
 	char *cwd = (char *)malloc(cwd_size);
 	const bool cwd_saved = cwd && getcwd(cwd, cwd_size) != nullptr;
 
+	os.prepare_driver_start();
 	Main::PlatformHooks hooks = platform_main_hooks();
 	hooks.start_up_goes_on = begin_driver_start;
 	Main::set_platform_hooks(hooks);

@@ -37,11 +37,17 @@ TEST(DriverStartSDLTest, WindowAndContextComeFromTheWorkerOrTheCaller) {
 	struct Case {
 		const char *name;
 		bool serial;
-		bool pending; // a worker runs after begin
+		bool prepared; // the worker made ahead, parked
+		bool begun;
+		bool on_caller; // where the steps run
 	};
 	const Case cases[] = {
-		{ "worker", false, true },
-		{ "caller", true, false },
+		{ "worker", false, false, true, false },
+		{ "prepared worker", false, true, true, false },
+		// Parked and never set going: finish ends it and does the steps itself.
+		{ "prepared, never begun", false, true, false, true },
+		{ "caller", true, false, true, true },
+		{ "caller, prepare refused", true, true, true, true },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -50,9 +56,16 @@ TEST(DriverStartSDLTest, WindowAndContextComeFromTheWorkerOrTheCaller) {
 			setenv(DriverStartSDL::SERIAL_VARIABLE, "1", 1);
 		}
 		DriverStartSDL start;
-		start.begin();
+		if (c.prepared) {
+			start.prepare();
+			// Parked: not under way.
+			EXPECT_FALSE(start.is_pending());
+		}
+		if (c.begun) {
+			start.begin();
+		}
 		unsetenv(DriverStartSDL::SERIAL_VARIABLE);
-		EXPECT_EQ(start.is_pending(), c.pending);
+		EXPECT_EQ(start.is_pending(), !c.on_caller);
 		const DriverStartSDL::Outcome &made = start.finish();
 		EXPECT_FALSE(start.is_pending());
 		// Asked again, the same window and context.
@@ -74,7 +87,7 @@ TEST(DriverStartSDLTest, WindowAndContextComeFromTheWorkerOrTheCaller) {
 			EXPECT_GT(strlen(made.first_refusal), 0u);
 		}
 		// Made current by its creation on the caller; released by the worker.
-		EXPECT_EQ(SDL_GL_GetCurrentContext() == made.gl_context, c.serial);
+		EXPECT_EQ(SDL_GL_GetCurrentContext() == made.gl_context, c.on_caller);
 
 		ASSERT_EQ(SDL_GL_MakeCurrent(made.window, made.gl_context), 0) << SDL_GetError();
 		const char *version = (const char *)glGetString(GL_VERSION);
