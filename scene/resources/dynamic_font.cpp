@@ -61,12 +61,51 @@ struct DynamicFontAtSize::FreeTypeState {
 	Vector<uint8_t> file_bytes;
 };
 
+// A face of the data's bytes opened by the source check and not yet taken by
+// a sized face (which then skips opening its own).
+struct DynamicFontOpenFace {
+	const FreeTypeFunctions *api = nullptr;
+	FT_Library library = nullptr;
+	FT_Face face = nullptr;
+	Vector<uint8_t> file_bytes;
+};
+
 // ---------------------------------------------------------------------------
 // Font data
 
 void DynamicFontData::set_font_ptr(const uint8_t *p_font_mem, int p_font_mem_size) {
 	font_ptr = p_font_mem;
 	font_ptr_size = p_font_mem_size;
+	_forget_source();
+}
+
+void DynamicFontData::_forget_source() {
+	source_opened = false;
+	if (spare_face) {
+		spare_face->api->FT_Done_FreeType(spare_face->library);
+		memdelete(spare_face);
+		spare_face = nullptr;
+	}
+}
+
+DynamicFontData::SourceCheck DynamicFontData::_check_source() {
+	if (!font_ptr && (font_path.empty() || !_read_file_bytes())) {
+		return SOURCE_LOAD_NOW;
+	}
+	if (source_opened) {
+		return SOURCE_DEFERRABLE;
+	}
+	DynamicFontAtSize::FreeTypeState ft;
+	if (DynamicFontAtSize::_open_face(this, &ft) != OK) {
+		return SOURCE_BAD;
+	}
+	spare_face = memnew(DynamicFontOpenFace);
+	spare_face->api = ft.api;
+	spare_face->library = ft.library;
+	spare_face->face = ft.face;
+	spare_face->file_bytes = ft.file_bytes;
+	source_opened = true;
+	return SOURCE_DEFERRABLE;
 }
 
 bool DynamicFontData::_read_file_bytes() {
@@ -101,11 +140,21 @@ Ref<DynamicFontAtSize> DynamicFontData::_get_dynamic_font_at_size(CacheID p_id) 
 	face->font_data = Ref<DynamicFontData>(this);
 	sized_faces[p_id] = face.ptr();
 	face->cache_id = p_id;
-	face->_load();
+	switch (_check_source()) {
+		case SOURCE_DEFERRABLE:
+			face->deferred = true;
+			break;
+		case SOURCE_BAD:
+			break;
+		case SOURCE_LOAD_NOW:
+			face->_load();
+			break;
+	}
 	return face;
 }
 
 DynamicFontData::~DynamicFontData() {
+	_forget_source();
 }
 
 void DynamicFontData::_bind_methods() {
@@ -179,7 +228,8 @@ void DynamicFontAtSize::_unload() {
 	ft->file_bytes = Vector<uint8_t>();
 }
 
-Error DynamicFontAtSize::_load() {
+Error DynamicFontAtSize::_open_face(DynamicFontData *p_data, FreeTypeState *p_ft) {
+	FreeTypeState *ft = p_ft;
 	ft->api = freetype_library.get("Dynamic fonts");
 	if (!ft->api) {
 		return ERR_UNAVAILABLE;
@@ -189,17 +239,17 @@ Error DynamicFontAtSize::_load() {
 
 	FT_Open_Args args;
 	memset(&args, 0, sizeof(args));
-	if (font_data->font_ptr) {
+	if (p_data->font_ptr) {
 		args.flags = FT_OPEN_MEMORY;
-		args.memory_base = font_data->font_ptr;
-		args.memory_size = font_data->font_ptr_size;
-	} else if (!font_data->font_path.empty() && font_data->_read_file_bytes()) {
-		ft->file_bytes = font_data->file_bytes;
+		args.memory_base = p_data->font_ptr;
+		args.memory_size = p_data->font_ptr_size;
+	} else if (!p_data->font_path.empty() && p_data->_read_file_bytes()) {
+		ft->file_bytes = p_data->file_bytes;
 		args.flags = FT_OPEN_MEMORY;
 		args.memory_base = ft->file_bytes.ptr();
 		args.memory_size = ft->file_bytes.size();
-	} else if (!font_data->font_path.empty()) {
-		FileAccess *f = FileAccess::open(font_data->font_path, FileAccess::READ);
+	} else if (!p_data->font_path.empty()) {
+		FileAccess *f = FileAccess::open(p_data->font_path, FileAccess::READ);
 		if (!f) {
 			ft->api->FT_Done_FreeType(ft->library);
 			FAIL_IF_V(!f, ERR_CANT_OPEN);
@@ -222,7 +272,40 @@ Error DynamicFontAtSize::_load() {
 	error = ft->api->FT_Open_Face(ft->library, &args, 0, &ft->face);
 	if (error) {
 		ft->api->FT_Done_FreeType(ft->library);
+		ft->library = nullptr;
+		ft->file_bytes = Vector<uint8_t>();
 		FAIL_IF_V(error, ERR_FILE_CANT_OPEN);
+	}
+	return OK;
+}
+
+void DynamicFontAtSize::_load_if_deferred() const {
+	if (!deferred.load(std::memory_order_acquire)) {
+		return;
+	}
+	MutexLock guard(lock);
+	if (deferred.load(std::memory_order_relaxed)) {
+		DynamicFontAtSize *self = const_cast<DynamicFontAtSize *>(this);
+		self->_load();
+		deferred.store(false, std::memory_order_release);
+	}
+}
+
+Error DynamicFontAtSize::_load() {
+	DynamicFontOpenFace *spare = font_data->spare_face;
+	if (spare) {
+		// The source check's face, opened once for the data.
+		font_data->spare_face = nullptr;
+		ft->api = spare->api;
+		ft->library = spare->library;
+		ft->face = spare->face;
+		ft->file_bytes = spare->file_bytes;
+		memdelete(spare);
+	} else {
+		const Error err = _open_face(font_data.ptr(), ft);
+		if (err != OK) {
+			return err;
+		}
 	}
 
 	FT_Face face = ft->face;
@@ -507,7 +590,7 @@ Pair<const DynamicFontAtSize::Character *, DynamicFontAtSize *> DynamicFontAtSiz
 	if (!chr->found) {
 		for (int i = 0; i < p_fallbacks.size(); i++) {
 			DynamicFontAtSize *fb = const_cast<DynamicFontAtSize *>(p_fallbacks[i].ptr());
-			if (!fb || !fb->valid) {
+			if (!fb || !fb->is_valid()) {
 				continue;
 			}
 			fb->_update_char(p_char);
@@ -528,7 +611,7 @@ Pair<const DynamicFontAtSize::Character *, DynamicFontAtSize *> DynamicFontAtSiz
 }
 
 Size2 DynamicFontAtSize::get_char_size(uint32_t p_char, uint32_t p_next, const Vector<Ref<DynamicFontAtSize>> &p_fallbacks) const {
-	if (!valid) {
+	if (!is_valid()) {
 		return Size2(1, 1);
 	}
 	DynamicFontAtSize *self = const_cast<DynamicFontAtSize *>(this);
@@ -562,7 +645,7 @@ void DynamicFontAtSize::_upload_page(int p_index) const {
 }
 
 float DynamicFontAtSize::draw_char(RID p_canvas_item, const Point2 &p_pos, uint32_t p_char, uint32_t p_next, const Color &p_modulate, const Vector<Ref<DynamicFontAtSize>> &p_fallbacks, bool p_advance_only) const {
-	if (!valid) {
+	if (!is_valid()) {
 		return 0;
 	}
 	DynamicFontAtSize *self = const_cast<DynamicFontAtSize *>(this);
@@ -591,6 +674,12 @@ float DynamicFontAtSize::draw_char(RID p_canvas_item, const Point2 &p_pos, uint3
 }
 
 void DynamicFontAtSize::update_oversampling() {
+	if (deferred.load(std::memory_order_acquire)) {
+		// Not open yet: it opens at the new factor.
+		MutexLock guard(lock);
+		oversampling = font_oversampling;
+		return;
+	}
 	if (oversampling == font_oversampling || !valid) {
 		return;
 	}

@@ -9,8 +9,11 @@
 #include "scene/resources/font.h"
 #include "scene/resources/texture.h"
 
+#include <atomic>
+
 class DynamicFontAtSize;
 class Mutex;
+struct DynamicFontOpenFace;
 
 // A TrueType or OpenType font: a file path (or bytes the embedder keeps
 // alive) and the rasterising options, with the cache of faces opened from
@@ -68,6 +71,25 @@ private:
 	// Reads a small file into file_bytes; true when the faces read it there.
 	bool _read_file_bytes();
 
+	// A face of bytes in memory (the embedder's or the file's) opens at its
+	// first use, at its own size, not when a font takes the data at a size
+	// it may change before drawing. The bytes are opened once when the first
+	// face is asked for, so a broken source is still reported then, and that
+	// open face is handed to the first face that loads.
+	enum SourceCheck {
+		// Opened without error: faces may wait for their first use.
+		SOURCE_DEFERRABLE,
+		// Reported: the face stays invalid.
+		SOURCE_BAD,
+		// Streamed, unreadable or no source: the face loads now and reports
+		// as it always did.
+		SOURCE_LOAD_NOW,
+	};
+	bool source_opened = false;
+	DynamicFontOpenFace *spare_face = nullptr;
+	SourceCheck _check_source();
+	void _forget_source();
+
 	friend class DynamicFontAtSize;
 
 protected:
@@ -83,6 +105,7 @@ public:
 		// Faces made already keep the bytes they share.
 		file_bytes = Vector<uint8_t>();
 		file_source = FILE_UNREAD;
+		_forget_source();
 	}
 	String get_font_path() const { return font_path; }
 	// The bytes are not copied: they must outlive every face made from them.
@@ -93,8 +116,9 @@ public:
 	Hinting get_hinting() const { return hinting; }
 	void set_force_autohinter(bool p_force) { force_autohinter = p_force; }
 
-	// The shared face for the combination, made and loaded on first use. A
-	// face that failed to load is cached too, as invalid.
+	// The shared face for the combination, made on first request and loaded
+	// then or at its first use (see SourceCheck). A face that failed to load
+	// is cached too, as invalid.
 	Ref<DynamicFontAtSize> _get_dynamic_font_at_size(CacheID p_id);
 
 	~DynamicFontData();
@@ -162,6 +186,9 @@ private:
 	bool color_face = false;
 	uint32_t texture_flags = 0;
 	bool valid = false;
+	// Set while the face waits for its first use to load; cleared under the
+	// lock by the load.
+	mutable std::atomic<bool> deferred{ false };
 	// Written only under the lock, while a character is rasterised; pages
 	// are uploaded by the drawing thread.
 	mutable Vector<CharTexture> textures;
@@ -171,8 +198,13 @@ private:
 
 	friend class DynamicFontData;
 
+	// Opens the data's source in p_ft (FreeType's library and face, not yet
+	// sized), reporting a failure; the data's check and a face's load share it.
+	static Error _open_face(DynamicFontData *p_data, FreeTypeState *p_ft);
 	Error _load();
 	void _unload();
+	// Loads a deferred face; every query that reads the face calls it.
+	void _load_if_deferred() const;
 	void _update_char(uint32_t p_char);
 	Character _make_outline_char(uint32_t p_char);
 	Character _bitmap_to_character(const void *p_bitmap, int p_yofs, int p_xofs, float p_advance);
@@ -181,10 +213,25 @@ private:
 	void _upload_page(int p_index) const;
 
 public:
-	float get_height() const { return ascent + descent; }
-	float get_ascent() const { return ascent; }
-	float get_descent() const { return descent; }
-	bool is_valid() const { return valid; }
+	float get_height() const {
+		_load_if_deferred();
+		return ascent + descent;
+	}
+	float get_ascent() const {
+		_load_if_deferred();
+		return ascent;
+	}
+	float get_descent() const {
+		_load_if_deferred();
+		return descent;
+	}
+	bool is_valid() const {
+		_load_if_deferred();
+		return valid;
+	}
+	// For tests and tools: whether FreeType has the face open, without
+	// opening it.
+	bool is_loaded() const { return valid; }
 
 	Size2 get_char_size(uint32_t p_char, uint32_t p_next, const Vector<Ref<DynamicFontAtSize>> &p_fallbacks) const;
 	float draw_char(RID p_canvas_item, const Point2 &p_pos, uint32_t p_char, uint32_t p_next, const Color &p_modulate, const Vector<Ref<DynamicFontAtSize>> &p_fallbacks, bool p_advance_only) const;
@@ -201,7 +248,10 @@ public:
 	Ref<ImageTexture> get_page_texture(int p_index) const;
 	bool get_character(uint32_t p_char, Character *r_char) const;
 	float get_oversampling() const { return oversampling; }
-	float get_color_strike_scale() const { return color_strike_scale; }
+	float get_color_strike_scale() const {
+		_load_if_deferred();
+		return color_strike_scale;
+	}
 
 	DynamicFontAtSize();
 	~DynamicFontAtSize();

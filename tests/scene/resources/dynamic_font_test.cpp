@@ -578,6 +578,60 @@ TEST_F(DynamicFontTest, AFileIsReadOnceForEveryFaceUnlessItIsLarge) {
 	}
 }
 
+// A script sets a font's data before its size: the face at the default size
+// is made but never opened, and every face opens at its first use, at the
+// size (and oversampling) it is drawn with. A second face of the data takes
+// the open face its source check made, so the data is opened once for both.
+TEST_F(DynamicFontTest, FacesOpenAtTheirFirstUseAtTheSizeTheyAreDrawnAt) {
+	Ref<DynamicFontData> d = data(DEJAVU);
+	Ref<DynamicFont> f = memnew(DynamicFont);
+	EXPECT_NO_REPORT(f->set_font_data(d));
+	Ref<DynamicFontAtSize> at_default = f->get_face_at_size();
+	ASSERT_TRUE(at_default.is_valid());
+	f->set_size(30);
+	f->set_outline_size(2);
+	EXPECT_FALSE(at_default->is_loaded()) << "never drawn at the default size";
+	Ref<DynamicFontAtSize> face = f->get_face_at_size();
+	Ref<DynamicFontAtSize> outline = f->get_outline_face_at_size();
+	EXPECT_FALSE(face->is_loaded());
+	EXPECT_FALSE(outline->is_loaded());
+
+	EXPECT_FLOAT_EQ(f->get_char_size('g').x, freetype_glyph(DEJAVU, 30, 'g', FT_LOAD_TARGET_NORMAL).advance);
+	EXPECT_TRUE(face->is_loaded());
+	EXPECT_FALSE(outline->is_loaded()) << "the outline pass has not run";
+	f->draw_char(RID(), Point2(), 'g', 0, Color(1, 1, 1), true);
+	EXPECT_TRUE(outline->is_loaded());
+
+	// A second font of the same data at another size, its oversampling
+	// changed before its first use: it opens at the new factor.
+	Ref<DynamicFont> small = memnew(DynamicFont);
+	small->set_font_data(d);
+	small->set_size(11);
+	Ref<DynamicFontAtSize> small_face = small->get_face_at_size();
+	DynamicFontAtSize::font_oversampling = 2.0;
+	DynamicFont::update_oversampling();
+	EXPECT_FALSE(small_face->is_loaded());
+	small->get_char_size('x');
+	DynamicFontAtSize::Character ch;
+	ASSERT_TRUE(small_face->get_character('x', &ch));
+	const FreetypeReference ref = freetype_glyph(DEJAVU, 22, 'x', FT_LOAD_TARGET_NORMAL);
+	EXPECT_EQ(ch.uv_rect.size, Size2(ref.width, ref.rows));
+	EXPECT_EQ(packed_glyph(small_face, ch), ref.pixels);
+
+	// Bytes that are no font are still refused when a font takes them, each
+	// time, and their faces stay invalid.
+	const std::string readme = read_file(data_path("fonts/README.md"));
+	ASSERT_FALSE(readme.empty());
+	Ref<DynamicFontData> not_font = memnew(DynamicFontData);
+	not_font->set_font_ptr(reinterpret_cast<const uint8_t *>(readme.data()), readme.size());
+	for (int i = 0; i < 2; i++) {
+		Ref<DynamicFont> bad = memnew(DynamicFont);
+		EXPECT_REPORT(bad->set_font_data(not_font), "Condition ' error ' is true. returned: ERR_FILE_CANT_OPEN");
+		EXPECT_FALSE(bad->get_face_at_size()->is_valid());
+		EXPECT_EQ(bad->get_char_size('a'), Size2(1, 1));
+	}
+}
+
 TEST_F(DynamicFontTest, FinishingWithLiveFontsUnlinksThem) {
 	Ref<DynamicFont> survivor = memnew(DynamicFont);
 	{
