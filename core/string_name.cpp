@@ -7,6 +7,7 @@
 #include "core/print_string.h"
 
 #include <cstring>
+#include <mutex>
 
 StaticCString StaticCString::create(const char *p_ptr) {
 	StaticCString scs;
@@ -17,7 +18,10 @@ StaticCString StaticCString::create(const char *p_ptr) {
 StringName::Entry **StringName::_table = nullptr;
 uint32_t StringName::_table_mask = 0;
 uint32_t StringName::_entry_count = 0;
-Mutex *StringName::lock = nullptr;
+// Every intern and every last release takes it (some 24,000 times while
+// the classes register): a plain mutex, not the platform's recursive one.
+// Its destructor is trivial, so names let go during exit find it intact.
+static std::mutex name_table_lock;
 std::atomic<bool> StringName::configured(false);
 std::atomic<bool> StringName::cleaned_up(false);
 
@@ -114,7 +118,7 @@ void StringName::_grow_table() {
 }
 
 void StringName::setup() {
-	// A second set-up keeps the table and the lock it has.
+	// A second set-up keeps the table it has.
 	FAIL_IF(configured);
 	const uint32_t len = 1u << STRING_TABLE_BITS;
 	_table = (Entry **)Memory::alloc_static(sizeof(Entry *) * len);
@@ -124,7 +128,6 @@ void StringName::setup() {
 	}
 	_table_mask = len - 1;
 	_entry_count = 0;
-	lock = Mutex::create(true);
 	cleaned_up = false;
 	configured = true;
 }
@@ -133,36 +136,62 @@ void StringName::cleanup() {
 	if (!configured) {
 		return;
 	}
-	lock->lock();
+
+	// The entries are taken off the table under the lock and reported and
+	// freed after it: a print handler may intern a name, which takes the
+	// lock again (its names go to the now empty table, and go with it).
+	// Kept in the table's order: bucket by bucket, each chain from its head.
+	Entry *orphans = nullptr;
+	Entry **orphans_end = &orphans;
+	{
+		std::lock_guard<std::mutex> guard(name_table_lock);
+		for (uint32_t i = 0; i <= _table_mask; i++) {
+			if (_table[i]) {
+				*orphans_end = _table[i];
+				Entry *last = _table[i];
+				while (last->next) {
+					last = last->next;
+				}
+				orphans_end = &last->next;
+				_table[i] = nullptr;
+			}
+		}
+		_entry_count = 0;
+	}
 
 	int lost_strings = 0;
-	for (uint32_t i = 0; i <= _table_mask; i++) {
-		while (_table[i]) {
-			Entry *e = _table[i];
-			lost_strings++;
-			if (OS::get_singleton()->is_stdout_verbose()) {
-				print_line("Orphan StringName: " + e->get_text());
-			}
-			_table[i] = e->next;
-			memdelete(e);
+	const bool verbose = OS::get_singleton()->is_stdout_verbose();
+	while (orphans) {
+		Entry *e = orphans;
+		orphans = e->next;
+		lost_strings++;
+		if (verbose) {
+			print_line("Orphan StringName: " + e->get_text());
 		}
+		memdelete(e);
 	}
 	if (lost_strings) {
 		print_verbose("StringName: " + itos(lost_strings) + " unclaimed string names at exit.");
 	}
 
-	Memory::free_static(_table);
-	_table = nullptr;
-	_table_mask = 0;
-	_entry_count = 0;
-
-	lock->unlock();
-	memdelete(lock);
-	lock = nullptr;
-	// Names still alive (statics destroyed after this) now point to freed
-	// entries: from here on they only forget them.
-	configured = false;
-	cleaned_up = true;
+	{
+		std::lock_guard<std::mutex> guard(name_table_lock);
+		for (uint32_t i = 0; i <= _table_mask; i++) {
+			while (_table[i]) {
+				Entry *e = _table[i];
+				_table[i] = e->next;
+				memdelete(e);
+			}
+		}
+		Memory::free_static(_table);
+		_table = nullptr;
+		_table_mask = 0;
+		_entry_count = 0;
+		// Names still alive (statics destroyed after this) now point to
+		// freed entries: from here on they only forget them.
+		configured = false;
+		cleaned_up = true;
+	}
 }
 
 void StringName::unref() {
@@ -173,21 +202,25 @@ void StringName::unref() {
 	FAIL_IF(!configured);
 
 	if (_data && _data->drop_ref()) {
-		MutexLock guard(lock);
-
-		if (_data->prev) {
-			_data->prev->next = _data->next;
-		} else {
-			Entry *&head = _table[_data->hash & _table_mask];
-			if (head != _data) {
-				REPORT_ERROR("BUG!");
+		bool misplaced = false;
+		{
+			std::lock_guard<std::mutex> guard(name_table_lock);
+			if (_data->prev) {
+				_data->prev->next = _data->next;
+			} else {
+				Entry *&head = _table[_data->hash & _table_mask];
+				misplaced = head != _data;
+				head = _data->next;
 			}
-			head = _data->next;
+			if (_data->next) {
+				_data->next->prev = _data->prev;
+			}
+			_entry_count--;
 		}
-		if (_data->next) {
-			_data->next->prev = _data->prev;
+		// Reported with the lock released: a report handler may intern names.
+		if (misplaced) {
+			REPORT_ERROR("BUG!");
 		}
-		_entry_count--;
 		memdelete(_data);
 	}
 	_data = nullptr;
@@ -240,7 +273,7 @@ StringName::StringName(const char *p_name) {
 		return;
 	}
 
-	MutexLock guard(lock);
+	std::lock_guard<std::mutex> guard(name_table_lock);
 	uint32_t hash = String::hash(p_name);
 	_data = _find_and_ref(hash, [p_name](const Entry *e) {
 		return e->static_text ? (e->static_text == p_name || strcmp(e->static_text, p_name) == 0) : e->name_text == p_name;
@@ -255,7 +288,7 @@ StringName::StringName(const StaticCString &p_static_string) {
 	FAIL_IF(!configured);
 	FAIL_IF(!p_static_string.ptr || !p_static_string.ptr[0]);
 
-	MutexLock guard(lock);
+	std::lock_guard<std::mutex> guard(name_table_lock);
 	const char *text = p_static_string.ptr;
 	uint32_t hash = String::hash(text);
 	// The linker merges equal literals, so the entry made over a literal is
@@ -275,7 +308,7 @@ StringName::StringName(const String &p_name) {
 		return;
 	}
 
-	MutexLock guard(lock);
+	std::lock_guard<std::mutex> guard(name_table_lock);
 	uint32_t hash = p_name.hash();
 	// A literal's entry is compared in place, without making its text.
 	_data = _find_and_ref(hash, [&p_name](const Entry *e) {
@@ -293,7 +326,7 @@ StringName StringName::search(const char *p_name) {
 		return StringName();
 	}
 
-	MutexLock guard(lock);
+	std::lock_guard<std::mutex> guard(name_table_lock);
 	uint32_t hash = String::hash(p_name);
 	return StringName(_find_and_ref(hash, [p_name](const Entry *e) {
 		return e->static_text ? strcmp(e->static_text, p_name) == 0 : e->name_text == p_name;
@@ -307,7 +340,7 @@ StringName StringName::search(const CharType *p_name) {
 		return StringName();
 	}
 
-	MutexLock guard(lock);
+	std::lock_guard<std::mutex> guard(name_table_lock);
 	uint32_t hash = String::hash(p_name);
 	return StringName(_find_and_ref(hash, [p_name](const Entry *e) {
 		return e->get_text() == p_name;
@@ -318,7 +351,7 @@ StringName StringName::search(const String &p_name) {
 	FAIL_IF_V(!configured, StringName());
 	FAIL_IF_V(p_name == "", StringName());
 
-	MutexLock guard(lock);
+	std::lock_guard<std::mutex> guard(name_table_lock);
 	uint32_t hash = p_name.hash();
 	return StringName(_find_and_ref(hash, [&p_name](const Entry *e) {
 		return e->get_text() == p_name;

@@ -2,6 +2,7 @@
 #include "core/os/memory.h"
 #include "core/os/os.h"
 #include "core/os/thread.h"
+#include "core/print_string.h"
 #include "core/string_name.h"
 #include "core/vector.h"
 
@@ -327,6 +328,46 @@ TEST(StringName, CleanupReportsOrphansAndSurvivorsStaySafe) {
 	// with the old table, and nothing may destroy them once it is made again.
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(_exit(orphans_reported_and_survivors_safe() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// A print handler that interns a name for every line it is given, as a
+// handler emitting a signal by name does.
+struct StringNameInterningPrinter {
+	int lines = 0;
+	bool names_kept = true;
+
+	static void print(void *p_self, const String &p_text, bool) {
+		StringNameInterningPrinter *self = (StringNameInterningPrinter *)p_self;
+		self->lines++;
+		StringName named(p_text);
+		self->names_kept = self->names_kept && named == p_text;
+	}
+};
+
+bool orphans_printed_to_a_handler_that_interns() {
+	// A handler stuck on the table's lock ends the process instead of hanging it.
+	alarm(20);
+	OS::get_singleton()->set_stdout_verbose(true);
+	StringName alive("sn-handler-orphan");
+	StringNameInterningPrinter printer;
+	PrintHandlerList handler;
+	handler.function = StringNameInterningPrinter::print;
+	handler.user_data = &printer;
+	add_print_handler(&handler);
+	StringName::cleanup();
+	remove_print_handler(&handler);
+	// One line per orphan and the count: at least the living name and its sum.
+	return printer.lines >= 2 && printer.names_kept;
+}
+
+} // namespace
+
+TEST(StringName, CleanupPrintsOrphansToHandlersThatInternNames) {
+	// Leaves by _exit, as the clean-up tests above do.
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(_exit(orphans_printed_to_a_handler_that_interns() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(StringName, CleanupIsQuietWithoutVerboseOutput) {
