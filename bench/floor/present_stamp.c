@@ -27,7 +27,11 @@ __attribute__((constructor)) static void present_stamp_start(void) {
 	}
 	char *end = NULL;
 	const long value = strtol(fd, &end, 10);
-	if (*end != '\0' || value < 0 || fcntl((int)value, F_GETFD) < 0) {
+	const int valid = *end == '\0' && value >= 0 && fcntl((int)value, F_GETFD) >= 0;
+	// A program this one starts inherits the preload, not the pipe: without
+	// the name it stamps nothing, even if the number is one of its own files.
+	unsetenv("TANDU_BENCH_PRESENT_FD");
+	if (!valid) {
 		return;
 	}
 	stamp_fd = (int)value;
