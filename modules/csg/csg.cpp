@@ -8,7 +8,6 @@
 #include "modules/csg/csg_workers.h"
 #include "scene/resources/material.h"
 
-#include <climits>
 #include <cmath>
 #include <initializer_list>
 
@@ -149,14 +148,18 @@ void CSGBrush::_regen_face_aabbs() {
 namespace {
 
 // Runs (p_job->*p_method)(i, 0) for every i in [0, p_count): on the workers
-// when there are at least p_min items and workers to be had, else in order
-// on this thread. Each call writes only its own item's slots.
+// when the step's work is at least p_min and workers are to be had (a step
+// of START_FACTOR times p_min may start them), else in order on this thread.
+// Each call writes only its own item's slots.
 template <class C>
-void csg_for_each(const CSGBrushOperation::Parallel &p_parallel, int p_min, int p_count, C *p_job, void (C::*p_method)(uint32_t, int)) {
+void csg_for_each(const CSGBrushOperation::Parallel &p_parallel, int64_t p_work, int p_min, int p_count, C *p_job, void (C::*p_method)(uint32_t, int)) {
 	if (p_count <= 0) {
 		return;
 	}
-	ThreadArrayWorkers *workers = p_count >= p_min && p_parallel.workers ? p_parallel.workers->get() : nullptr;
+	ThreadArrayWorkers *workers = nullptr;
+	if (p_parallel.workers && p_count >= 2 && p_work >= p_min) {
+		workers = p_parallel.workers->get(p_work >= int64_t(p_min) * CSGBrushOperation::Parallel::START_FACTOR);
+	}
 	if (workers) {
 		thread_process_array(uint32_t(p_count), p_job, p_method, 0, workers);
 		return;
@@ -497,7 +500,7 @@ void CSGBrushOperation::MeshMerge::mark_inside_faces(const Parallel *p_parallel)
 	rays.inside = inside.ptrw();
 	const Parallel serial;
 	const Parallel &parallel = p_parallel ? *p_parallel : serial;
-	csg_for_each(parallel, parallel.min_rays, face_count, &rays, &InsideRays::cast);
+	csg_for_each(parallel, face_count, parallel.min_rays, face_count, &rays, &InsideRays::cast);
 
 	Face *fw = faces.ptrw();
 	for (int i = 0; i < face_count; i++) {
@@ -1306,7 +1309,7 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_a
 	search.snap = mesh_merge.vertex_snap;
 	search.rows = rows.ptrw();
 	const int64_t pairs = int64_t(count_a) * p_b.faces.size();
-	csg_for_each(parallel, pairs >= parallel.min_pairs ? 2 : INT_MAX, count_a, &search, &CSGCrossingRows::search);
+	csg_for_each(parallel, pairs, parallel.min_pairs, count_a, &search, &CSGCrossingRows::search);
 
 	// Every crossing face gets its poly, cut by the other brush's faces in
 	// the order the pairs were met: a face of A by its row, a face of B by
@@ -1378,7 +1381,7 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_a
 	cutting.op = this;
 	cutting.merge = &mesh_merge;
 	cutting.faces = cut;
-	csg_for_each(parallel, parallel.min_cut_faces, cut_faces.size(), &cutting, &CSGCutFaces::cut);
+	csg_for_each(parallel, cut_faces.size(), parallel.min_cut_faces, cut_faces.size(), &cutting, &CSGCutFaces::cut);
 	for (int i = 0; i < cut_faces.size(); i++) {
 		const CSGCutFace &face = cut[i];
 		const BuildPoly &poly = face.poly;

@@ -78,19 +78,22 @@ public:
 	static constexpr float SNAP_MIN = 0.0001f;
 
 	// Where a merge's independent steps run: on the workers when a step has
-	// at least its minimum of work, else on the calling thread. Measured on
-	// 15 cores at load 9-19: starting the shared workers costs 0.3-3 ms (the
-	// kernel grows the process's futex table as threads are added), a wake
-	// and hand-out 50-200 us, and the first step on new threads pays for
-	// their fresh heaps; an inside ray costs ~0.5 us, a cut face's clipping
-	// and re-triangulation ~4 us (its allocations make it gain least), a
-	// face pair's box test a few ns. The demo's merges (up to 835 rays and
-	// 77 cut faces) ran slower spread, spheres of a few thousand faces
-	// faster, so the minimums sit between. Tests lower them.
+	// at least its minimum of work, else on the calling thread; only a step
+	// of START_FACTOR times its minimum starts the module's shared workers.
+	// Measured on 15 cores at load 9-19: starting them costs 0.3-3 ms (the
+	// kernel grows the process's futex table as threads are added) and the
+	// first step on new threads pays for their fresh heaps, so the demo's
+	// merges (up to 835 rays and 77 cut faces) ran slower spread; once the
+	// workers run, a wake and hand-out cost 50-200 us and sphere pairs from
+	// ~120 faces each gain (528 + 528 faces: 2.4 -> 1.7 ms). An inside ray
+	// costs ~0.5 us, a cut face's clipping and re-triangulation ~4 us (its
+	// allocations make it gain least), a face pair's box test a few ns.
+	// Tests lower the minimums.
 	struct Parallel {
-		static constexpr int MIN_PAIRS = 1 << 20;
-		static constexpr int MIN_CUT_FACES = 256;
-		static constexpr int MIN_RAYS = 2048;
+		static constexpr int MIN_PAIRS = 1 << 18;
+		static constexpr int MIN_CUT_FACES = 64;
+		static constexpr int MIN_RAYS = 256;
+		static constexpr int START_FACTOR = 8;
 
 		CSGWorkers *workers = nullptr;
 		// Face pairs (faces of A times faces of B) searched for crossings;

@@ -22,7 +22,7 @@ CSGWorkers::~CSGWorkers() {
 	}
 }
 
-ThreadArrayWorkers *CSGWorkers::get() {
+ThreadArrayWorkers *CSGWorkers::get(bool p_may_start) {
 	if (given) {
 		if (given->get_count() == 0) {
 			return nullptr;
@@ -33,19 +33,25 @@ ThreadArrayWorkers *CSGWorkers::get() {
 	if (!tried_shared) {
 		tried_shared = true;
 		holds_shared = csg_shared_lock && csg_shared_lock->try_lock() == OK;
-		if (holds_shared && !csg_shared_workers) {
-			int count = csg_shared_count;
-			if (count < 0) {
-				const OS *os = OS::get_singleton();
-				count = (os ? os->get_processor_count() : 1) - 1;
-				if (count > SHARED_WORKERS_MAX) {
-					count = SHARED_WORKERS_MAX;
-				}
-			}
-			csg_shared_workers = memnew(ThreadArrayWorkers(count > 0 ? count : 0));
-		}
 	}
-	if (!holds_shared || csg_shared_workers->get_count() == 0) {
+	if (!holds_shared) {
+		return nullptr;
+	}
+	if (!csg_shared_workers) {
+		if (!p_may_start) {
+			return nullptr;
+		}
+		int count = csg_shared_count;
+		if (count < 0) {
+			const OS *os = OS::get_singleton();
+			count = (os ? os->get_processor_count() : 1) - 1;
+			if (count > SHARED_WORKERS_MAX) {
+				count = SHARED_WORKERS_MAX;
+			}
+		}
+		csg_shared_workers = memnew(ThreadArrayWorkers(count > 0 ? count : 0));
+	}
+	if (csg_shared_workers->get_count() == 0) {
 		return nullptr;
 	}
 	spread++;

@@ -35,8 +35,10 @@ public:
 
 	// The threads for a step, or null when it runs on the calling thread:
 	// no set could be made (one processor, no thread support, the module not
-	// registered) or another build holds the shared one.
-	ThreadArrayWorkers *get();
+	// registered), another build holds the shared one, or the shared set is
+	// not running yet and p_may_start is false (a step too small to pay for
+	// starting it). A given set counts as running.
+	ThreadArrayWorkers *get(bool p_may_start = true);
 	// How many steps get() gave threads for.
 	int get_spread_count() const { return spread; }
 

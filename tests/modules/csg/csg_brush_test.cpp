@@ -774,17 +774,17 @@ TEST(CSGBooleanTest, MergesSpreadOverWorkersEqualTheSerialOnes) {
 			EXPECT_TRUE(csg_same_faces(self, serial)) << c.name << " in place";
 		}
 	}
-	// With the default minimums a box's merges (the size of the demo's)
-	// stay on the calling thread; two 4,032-face spheres (16 M face pairs,
-	// thousands of rays, hundreds of cut faces) are spread at every step, to
-	// the same result.
-	for (const Case *c : { &cases[0], &cases[1] }) {
+	// With the default minimums (and workers running) two boxes stay on the
+	// calling thread, a box and a 528-face sphere (the demo's size) spread
+	// their cut faces and rays, and two 4,032-face spheres (16 M face pairs)
+	// every step, to the same result.
+	for (int i : { 0, 1 }) {
 		CSGWorkers workers(&three);
 		CSGBrushOperation bop;
 		bop.parallel.workers = &workers;
 		CSGBrush spread;
-		bop.merge_brushes(CSGBrushOperation::OPERATION_SUBTRACTION, c->a, c->b, spread, 0.001);
-		EXPECT_EQ(workers.get_spread_count(), 0) << c->name;
+		bop.merge_brushes(CSGBrushOperation::OPERATION_SUBTRACTION, cases[i].a, cases[i].b, spread, 0.001);
+		EXPECT_EQ(workers.get_spread_count(), i ? 2 : 0) << cases[i].name;
 	}
 	CSGBrush big_a = brush(csg_sphere_corners(Vector3(), 1, 64, 32), ma);
 	CSGBrush big_b = brush(csg_sphere_corners(Vector3(0.5, 0.3, 0.1), 0.8, 64, 32), mb);

@@ -325,23 +325,29 @@ TEST_F(CSGShapeTest, SmoothNormalsAverageAtSharedCornersAndInvertedFacesTurn) {
 	EXPECT_TRUE(approx(n.read()[0], Vector3(-1, 0, 0)));
 }
 
-// A root built with the module's workers (its large merge spread: the pair
-// search, the cut faces, the inside rays) has the mesh of one built on its
-// own thread, to the bit.
+// A root built with the module's workers has the mesh of one built on its
+// own thread, to the bit. The shared workers are started only by a merge big
+// enough to pay for their start (two 4,032-face spheres), not by the demo's
+// box minus a 528-face sphere, whose steps they take once running.
 TEST_F(CSGShapeTest, ARootBuiltOnWorkersHasTheMeshOfOneBuiltAlone) {
 	Ref<Material> red = memnew(SpatialMaterial);
-	auto build = [&]() {
+	auto build = [&](bool p_big) {
 		CSGCombiner *combiner = add<CSGCombiner>();
-		CSGSphere *ball = add<CSGSphere>(combiner);
-		ball->set_material(red);
-		ball->set_radial_segments(64);
-		ball->set_rings(32);
+		if (p_big) {
+			CSGSphere *ball = add<CSGSphere>(combiner);
+			ball->set_material(red);
+			ball->set_radial_segments(64);
+			ball->set_rings(32);
+		} else {
+			CSGBox *block = add<CSGBox>(combiner);
+			block->set_material(red);
+		}
 		CSGSphere *scoop = add<CSGSphere>(combiner);
 		scoop->set_operation(CSGShape::OPERATION_SUBTRACTION);
 		scoop->set_translation(Vector3(0.6, 0.6, 0.6));
-		scoop->set_radius(0.9);
-		scoop->set_radial_segments(64);
-		scoop->set_rings(32);
+		scoop->set_radius(p_big ? 0.9 : 1.1);
+		scoop->set_radial_segments(p_big ? 64 : 24);
+		scoop->set_rings(p_big ? 32 : 12);
 		CSGCylinder *axle = add<CSGCylinder>(combiner);
 		axle->set_operation(CSGShape::OPERATION_SUBTRACTION);
 		axle->set_radius(0.35);
@@ -371,28 +377,38 @@ TEST_F(CSGShapeTest, ARootBuiltOnWorkersHasTheMeshOfOneBuiltAlone) {
 		}
 		return out;
 	};
+	auto expect_same = [&](const std::vector<Array> &p_alone, const std::vector<Array> &p_spread, const char *p_name) {
+		ASSERT_EQ(p_alone.size(), 2u) << p_name << ": the material's surface and the unmaterialed one";
+		ASSERT_EQ(p_spread.size(), p_alone.size()) << p_name;
+		for (size_t i = 0; i < p_alone.size(); i++) {
+			for (int type : { Mesh::ARRAY_VERTEX, Mesh::ARRAY_NORMAL, Mesh::ARRAY_TEX_UV, Mesh::ARRAY_TANGENT }) {
+				const std::string a = bytes(p_alone[i][type], type);
+				EXPECT_FALSE(a.empty()) << p_name << " surface " << i << " array " << type;
+				EXPECT_TRUE(a == bytes(p_spread[i][type], type)) << p_name << " surface " << i << " array " << type;
+			}
+		}
+	};
 
 	CSGWorkers::cleanup();
 	CSGWorkers::setup(0);
-	std::vector<Array> alone = build();
+	const std::vector<Array> big_alone = build(true);
+	const std::vector<Array> small_alone = build(false);
 	EXPECT_EQ(CSGWorkers::get_shared_spread_count(), 0);
 	CSGWorkers::cleanup();
 	CSGWorkers::setup(3);
-	std::vector<Array> spread = build();
-	// The spheres' merge went to the workers at every step.
-	EXPECT_GE(CSGWorkers::get_shared_spread_count(), 3);
+	const std::vector<Array> small_first = build(false);
+	EXPECT_EQ(CSGWorkers::get_shared_spread_count(), 0) << "too small to start the workers";
+	const std::vector<Array> big_spread = build(true);
+	const int after_big = CSGWorkers::get_shared_spread_count();
+	EXPECT_GE(after_big, 3) << "the spheres' merge spread at every step";
+	const std::vector<Array> small_spread = build(false);
+	EXPECT_GT(CSGWorkers::get_shared_spread_count(), after_big) << "running workers take smaller steps";
 	CSGWorkers::cleanup();
 	CSGWorkers::setup();
 
-	ASSERT_EQ(alone.size(), 2u) << "the ball's material and the unmaterialed faces";
-	ASSERT_EQ(spread.size(), alone.size());
-	for (size_t i = 0; i < alone.size(); i++) {
-		for (int type : { Mesh::ARRAY_VERTEX, Mesh::ARRAY_NORMAL, Mesh::ARRAY_TEX_UV, Mesh::ARRAY_TANGENT }) {
-			const std::string a = bytes(alone[i][type], type);
-			EXPECT_FALSE(a.empty()) << "surface " << i << " array " << type;
-			EXPECT_TRUE(a == bytes(spread[i][type], type)) << "surface " << i << " array " << type;
-		}
-	}
+	expect_same(big_alone, big_spread, "spheres");
+	expect_same(small_alone, small_first, "box, first");
+	expect_same(small_alone, small_spread, "box, workers running");
 }
 
 // Corners meet by exact position: one written with -0 meets one written
