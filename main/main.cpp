@@ -1287,6 +1287,11 @@ void Main::cleanup(bool p_process_ends) {
 		script_debugger = nullptr;
 	}
 
+	// A frame queued to a rendering thread of its own may still be drawing,
+	// and drawing reads the AR/VR server: the queue is drained first.
+	if (DodazoRuzudu::get_singleton()) {
+		DodazoRuzudu::get_singleton()->sync();
+	}
 	if (arvr_server) {
 		memdelete(arvr_server);
 		arvr_server = nullptr;

@@ -15,4 +15,6 @@ func _ready():
 	print("settings ", settings.size())
 	for s in settings:
 		var name = s["name"]
-		print("setting ", name, " ", ProjectSettings.get_order(name), " ", ProjectSettings.get(name))
+		# Category entries of the list are not settings.
+		if ProjectSettings.has_setting(name):
+			print("setting ", name, " ", ProjectSettings.get_order(name), " ", ProjectSettings.get(name))
