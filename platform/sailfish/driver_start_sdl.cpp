@@ -65,6 +65,8 @@ const DriverStartSDL::Outcome &DriverStartSDL::finish() {
 
 int DriverStartSDL::_run(void *p_self) {
 	DriverStartSDL *self = (DriverStartSDL *)p_self;
+	// While parked: off the start-up's longest path.
+	_grow_arena();
 	SDL_SemWait(self->go);
 	if (!self->wanted) {
 		return 0;
@@ -76,6 +78,26 @@ int DriverStartSDL::_run(void *p_self) {
 		SDL_GL_MakeCurrent(self->outcome.window, nullptr);
 	}
 	return 0;
+}
+
+void DriverStartSDL::_grow_arena() {
+	// This thread's own allocator arena (glibc's) grows by the pages each
+	// allocation lacks, one mprotect call each, where the main heap grows
+	// 128 KiB at a time: the driver's start-up makes about 2 MiB of small
+	// allocations here, ~260 calls (~0.4 ms) on the start-up's longest path.
+	// Blocks taken and given back first leave that much of the arena writable
+	// (its pages go back to the system, the mapping stays), so the driver's
+	// allocations grow into it. Each block is below the size the allocator
+	// maps on its own (128 KiB). Another allocator just takes and frees them.
+	const int blocks = 24;
+	const size_t block_size = 120 * 1024;
+	void *taken[blocks];
+	for (int i = 0; i < blocks; i++) {
+		taken[i] = malloc(block_size);
+	}
+	for (int i = blocks - 1; i >= 0; i--) {
+		free(taken[i]);
+	}
 }
 
 void DriverStartSDL::_start_video() {

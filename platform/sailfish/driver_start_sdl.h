@@ -70,6 +70,7 @@ private:
 
 	static int _run(void *p_self);
 	void _join();
+	static void _grow_arena();
 	// Each of these only calls SDL (and through it the driver).
 	void _start_video();
 	void _make_window();
