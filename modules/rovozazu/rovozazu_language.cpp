@@ -44,14 +44,16 @@ void ROVozazuLanguage::_fill_globals() const {
 	self->globals_to_fill = nullptr;
 
 	// Straight into the table: _add_global would come back here for each.
+	// The constants' names are literals of the constants table: their names
+	// are made over the literals, without a copy of each text.
 	const int constant_count = GlobalConstants::get_global_constant_count();
 	for (int i = 0; i < constant_count; i++) {
-		self->_put_global(StringName(GlobalConstants::get_global_constant_name(i)), GlobalConstants::get_global_constant_value(i));
+		self->_put_global(StringName(StaticCString::create(GlobalConstants::get_global_constant_name(i))), GlobalConstants::get_global_constant_value(i));
 	}
-	self->_put_global(StringName("PI"), 3.141592653589793);
-	self->_put_global(StringName("TAU"), 6.283185307179586);
-	self->_put_global(StringName("INF"), double(INFINITY));
-	self->_put_global(StringName("NAN"), double(NAN));
+	self->_put_global(StringName(StaticCString::create("PI")), 3.141592653589793);
+	self->_put_global(StringName(StaticCString::create("TAU")), 6.283185307179586);
+	self->_put_global(StringName(StaticCString::create("INF")), double(INFINITY));
+	self->_put_global(StringName(StaticCString::create("NAN")), double(NAN));
 
 	for (List<StringName>::Element *E = fill->classes.front(); E; E = E->next()) {
 		StringName n = E->get();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
@@ -191,3 +192,44 @@ TEST(ROVozazuLanguageTest, DebuggerServicesWithoutLevels) {
 }
 
 } // namespace
+
+// The engine's constants open the table in their own order, each at its
+// index with its value and found by its text however the name is made;
+// PI, TAU, INF and NAN follow them.
+TEST(ROVozazuLanguageTest, GlobalsOpenWithTheEngineConstantsAtTheirIndex) {
+	ROVozazuLanguage language;
+	language.init();
+	const Map<StringName, int> &map = language.get_global_map();
+	const Vector<Variant> &values = language.get_global_array();
+	const int count = GlobalConstants::get_global_constant_count();
+	ASSERT_GE(values.size(), count + 4);
+	for (int i = 0; i < count; i++) {
+		const String text = GlobalConstants::get_global_constant_name(i);
+		SCOPED_TRACE(rovozazu_language_utf8(text));
+		const Map<StringName, int>::Element *E = map.find(StringName(text));
+		ASSERT_NE(E, nullptr);
+		// The constants' names are distinct (the constants' own tests).
+		EXPECT_EQ(E->get(), i);
+		Variant value;
+		ASSERT_TRUE(language.get_global(StringName(text.utf8().get_data()), value));
+		EXPECT_EQ(int(value), GlobalConstants::get_global_constant_value(i));
+		EXPECT_EQ(int(values[i]), GlobalConstants::get_global_constant_value(i));
+	}
+	struct Case {
+		const char *name;
+		double value;
+		int index;
+	};
+	const Case cases[] = {
+		{ "PI", 3.141592653589793, count },
+		{ "TAU", 6.283185307179586, count + 1 },
+		{ "INF", double(INFINITY), count + 2 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_EQ(map.find(StringName(String(c.name)))->get(), c.index);
+		EXPECT_EQ(double(values[c.index]), c.value);
+	}
+	EXPECT_EQ(map.find(StringName(String("NAN")))->get(), count + 3);
+	EXPECT_TRUE(std::isnan(double(values[count + 3])));
+}
