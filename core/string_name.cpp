@@ -6,7 +6,9 @@
 #include "core/os/os.h"
 #include "core/print_string.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <mutex>
 
 StaticCString StaticCString::create(const char *p_ptr) {
@@ -22,6 +24,83 @@ uint32_t StringName::_entry_count = 0;
 // the classes register): a plain mutex, not the platform's recursive one.
 // Its destructor is trivial, so names let go during exit find it intact.
 static std::mutex name_table_lock;
+
+// Entries come from blocks of some 400 that live until the table's clean-up;
+// a released entry's slot goes to a free list for the next name. Start-up
+// alone makes 11,000 names, each a malloc of its own before. The blocks are
+// taken with malloc, which reports nothing: the table's lock is held. Under
+// the address sanitizer each entry is its own allocation again, so that a
+// use after release is still caught.
+#ifdef __SANITIZE_ADDRESS__
+#define STRING_NAME_ENTRY_BLOCKS 0
+#else
+#define STRING_NAME_ENTRY_BLOCKS 1
+#endif
+
+namespace {
+struct NameEntryBlock {
+	NameEntryBlock *next;
+};
+struct FreeNameEntry {
+	FreeNameEntry *next;
+};
+constexpr size_t NAME_ENTRY_BLOCK_BYTES = 16384 - 64; // Room for malloc's own header within 16 KiB.
+NameEntryBlock *name_entry_blocks = nullptr;
+uint8_t *name_entry_cursor = nullptr;
+uint8_t *name_entry_end = nullptr;
+FreeNameEntry *free_name_entries = nullptr;
+} // namespace
+
+StringName::Entry *StringName::_alloc_entry() {
+#if STRING_NAME_ENTRY_BLOCKS
+	static_assert(sizeof(NameEntryBlock) % alignof(Entry) == 0 && sizeof(Entry) >= sizeof(FreeNameEntry), "a block's slots are aligned entries");
+	void *slot;
+	if (free_name_entries) {
+		slot = free_name_entries;
+		free_name_entries = free_name_entries->next;
+	} else {
+		if (size_t(name_entry_end - name_entry_cursor) < sizeof(Entry)) {
+			NameEntryBlock *block = (NameEntryBlock *)malloc(NAME_ENTRY_BLOCK_BYTES);
+			if (!block) {
+				return nullptr;
+			}
+			block->next = name_entry_blocks;
+			name_entry_blocks = block;
+			name_entry_cursor = (uint8_t *)block + sizeof(NameEntryBlock);
+			name_entry_end = (uint8_t *)block + NAME_ENTRY_BLOCK_BYTES;
+		}
+		slot = name_entry_cursor;
+		name_entry_cursor += sizeof(Entry);
+	}
+	return new (slot) Entry;
+#else
+	return new (std::nothrow) Entry;
+#endif
+}
+
+void StringName::_free_entry(Entry *p_entry) {
+	p_entry->~Entry();
+#if STRING_NAME_ENTRY_BLOCKS
+	FreeNameEntry *slot = (FreeNameEntry *)(void *)p_entry;
+	slot->next = free_name_entries;
+	free_name_entries = slot;
+#else
+	::operator delete((void *)p_entry);
+#endif
+}
+
+void StringName::_free_entry_blocks() {
+#if STRING_NAME_ENTRY_BLOCKS
+	while (name_entry_blocks) {
+		NameEntryBlock *block = name_entry_blocks;
+		name_entry_blocks = block->next;
+		free(block);
+	}
+	name_entry_cursor = nullptr;
+	name_entry_end = nullptr;
+	free_name_entries = nullptr;
+#endif
+}
 std::atomic<bool> StringName::configured(false);
 std::atomic<bool> StringName::cleaned_up(false);
 
@@ -68,7 +147,10 @@ StringName::Entry *StringName::_link_new(uint32_t p_hash, const char *p_static_t
 	if (_entry_count > _table_mask && _table_mask < (1u << STRING_TABLE_MAX_BITS) - 1) {
 		_grow_table();
 	}
-	Entry *e = memnew(Entry);
+	Entry *e = _alloc_entry();
+	if (!e) {
+		return nullptr;
+	}
 	e->static_text = p_static_text;
 	e->name_text = p_name_text;
 	e->hash = p_hash;
@@ -86,12 +168,10 @@ StringName::Entry *StringName::_link_new(uint32_t p_hash, const char *p_static_t
 void StringName::_grow_table() {
 	const uint32_t old_len = _table_mask + 1;
 	const uint32_t new_len = old_len * 2;
-	Entry **grown = (Entry **)Memory::alloc_static(sizeof(Entry *) * new_len);
+	// calloc reports nothing: the lock is held.
+	Entry **grown = (Entry **)calloc(new_len, sizeof(Entry *));
 	if (!grown) {
 		return; // Longer chains, the same names.
-	}
-	for (uint32_t i = 0; i < new_len; i++) {
-		grown[i] = nullptr;
 	}
 	// Each chain keeps its order (the live entry of a text before an older
 	// one on its way out): walk it from the tail, pushing at the heads.
@@ -112,7 +192,7 @@ void StringName::_grow_table() {
 			e = prev;
 		}
 	}
-	Memory::free_static(_table);
+	free(_table);
 	_table = grown;
 	_table_mask = new_len - 1;
 }
@@ -121,11 +201,8 @@ void StringName::setup() {
 	// A second set-up keeps the table it has.
 	FAIL_IF(configured);
 	const uint32_t len = 1u << STRING_TABLE_BITS;
-	_table = (Entry **)Memory::alloc_static(sizeof(Entry *) * len);
+	_table = (Entry **)calloc(len, sizeof(Entry *));
 	FAIL_NULL(_table);
-	for (uint32_t i = 0; i < len; i++) {
-		_table[i] = nullptr;
-	}
 	_table_mask = len - 1;
 	_entry_count = 0;
 	cleaned_up = false;
@@ -168,7 +245,8 @@ void StringName::cleanup() {
 		if (verbose) {
 			print_line("Orphan StringName: " + e->get_text());
 		}
-		memdelete(e);
+		std::lock_guard<std::mutex> guard(name_table_lock);
+		_free_entry(e);
 	}
 	if (lost_strings) {
 		print_verbose("StringName: " + itos(lost_strings) + " unclaimed string names at exit.");
@@ -180,10 +258,11 @@ void StringName::cleanup() {
 			while (_table[i]) {
 				Entry *e = _table[i];
 				_table[i] = e->next;
-				memdelete(e);
+				_free_entry(e);
 			}
 		}
-		Memory::free_static(_table);
+		_free_entry_blocks();
+		free(_table);
 		_table = nullptr;
 		_table_mask = 0;
 		_entry_count = 0;
@@ -216,12 +295,12 @@ void StringName::unref() {
 				_data->next->prev = _data->prev;
 			}
 			_entry_count--;
+			_free_entry(_data);
 		}
 		// Reported with the lock released: a report handler may intern names.
 		if (misplaced) {
 			REPORT_ERROR("BUG!");
 		}
-		memdelete(_data);
 	}
 	_data = nullptr;
 }
@@ -273,14 +352,18 @@ StringName::StringName(const char *p_name) {
 		return;
 	}
 
-	std::lock_guard<std::mutex> guard(name_table_lock);
-	uint32_t hash = String::hash(p_name);
-	_data = _find_and_ref(hash, [p_name](const Entry *e) {
-		return e->static_text ? (e->static_text == p_name || strcmp(e->static_text, p_name) == 0) : e->name_text == p_name;
-	});
-	if (!_data) {
-		_data = _link_new(hash, nullptr, String(p_name));
+	{
+		std::lock_guard<std::mutex> guard(name_table_lock);
+		uint32_t hash = String::hash(p_name);
+		_data = _find_and_ref(hash, [p_name](const Entry *e) {
+			return e->static_text ? (e->static_text == p_name || strcmp(e->static_text, p_name) == 0) : e->name_text == p_name;
+		});
+		if (!_data) {
+			_data = _link_new(hash, nullptr, String(p_name));
+		}
 	}
+	// Reported with the lock released: the entry's memory could not be had.
+	FAIL_NULL(_data);
 }
 
 StringName::StringName(const StaticCString &p_static_string) {
@@ -288,17 +371,21 @@ StringName::StringName(const StaticCString &p_static_string) {
 	FAIL_IF(!configured);
 	FAIL_IF(!p_static_string.ptr || !p_static_string.ptr[0]);
 
-	std::lock_guard<std::mutex> guard(name_table_lock);
-	const char *text = p_static_string.ptr;
-	uint32_t hash = String::hash(text);
-	// The linker merges equal literals, so the entry made over a literal is
-	// often found by its very pointer, without reading the text.
-	_data = _find_and_ref(hash, [text](const Entry *e) {
-		return e->static_text ? (e->static_text == text || strcmp(e->static_text, text) == 0) : e->name_text == text;
-	});
-	if (!_data) {
-		_data = _link_new(hash, text, String());
+	{
+		std::lock_guard<std::mutex> guard(name_table_lock);
+		const char *text = p_static_string.ptr;
+		uint32_t hash = String::hash(text);
+		// The linker merges equal literals, so the entry made over a literal is
+		// often found by its very pointer, without reading the text.
+		_data = _find_and_ref(hash, [text](const Entry *e) {
+			return e->static_text ? (e->static_text == text || strcmp(e->static_text, text) == 0) : e->name_text == text;
+		});
+		if (!_data) {
+			_data = _link_new(hash, text, String());
+		}
 	}
+	// Reported with the lock released: the entry's memory could not be had.
+	FAIL_NULL(_data);
 }
 
 StringName::StringName(const String &p_name) {
@@ -308,15 +395,19 @@ StringName::StringName(const String &p_name) {
 		return;
 	}
 
-	std::lock_guard<std::mutex> guard(name_table_lock);
-	uint32_t hash = p_name.hash();
-	// A literal's entry is compared in place, without making its text.
-	_data = _find_and_ref(hash, [&p_name](const Entry *e) {
-		return e->static_text ? p_name == e->static_text : e->name_text == p_name;
-	});
-	if (!_data) {
-		_data = _link_new(hash, nullptr, p_name);
+	{
+		std::lock_guard<std::mutex> guard(name_table_lock);
+		uint32_t hash = p_name.hash();
+		// A literal's entry is compared in place, without making its text.
+		_data = _find_and_ref(hash, [&p_name](const Entry *e) {
+			return e->static_text ? p_name == e->static_text : e->name_text == p_name;
+		});
+		if (!_data) {
+			_data = _link_new(hash, nullptr, p_name);
+		}
 	}
+	// Reported with the lock released: the entry's memory could not be had.
+	FAIL_NULL(_data);
 }
 
 StringName StringName::search(const char *p_name) {

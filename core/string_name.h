@@ -80,6 +80,11 @@ class StringName {
 	// Links a new entry for the text at the head of its bucket, with one
 	// reference. Called with the lock held.
 	static Entry *_link_new(uint32_t p_hash, const char *p_static_text, const String &p_name_text);
+	// A new entry's memory, constructed; null when none could be had. Its
+	// release; the blocks' release at the clean-up. Called with the lock held.
+	static Entry *_alloc_entry();
+	static void _free_entry(Entry *p_entry);
+	static void _free_entry_blocks();
 	// Twice the buckets, every entry moved to its bucket in the new table.
 	// Called with the lock held.
 	static void _grow_table();

@@ -85,6 +85,42 @@ TEST(StringName, LastReleaseRemovesTheEntry) {
 	EXPECT_EQ(StringName::search("sn-transient"), again);
 }
 
+// A released entry's memory goes to the next name made: each form of text
+// made after another form's release keeps its own text, hash and order.
+TEST(StringName, AnEntryMadeAfterAReleaseIsWhole) {
+	struct Case {
+		const char *released;
+		bool released_static;
+		String made;
+		bool made_static;
+	};
+	static const char released_static_text[] = "sn-slot-static";
+	static const char made_static_text[] = "sn-slot-static-next";
+	const Case cases[] = {
+		{ released_static_text, true, String(L"sn-slot-wide-\u00fc\u4e2d"), false },
+		{ "sn-slot-wide", false, String(made_static_text), true },
+		{ "sn-slot-wide-a", false, String("sn-slot-wide-b"), false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.released);
+		{
+			StringName released = c.released_static ? StringName(StaticCString::create(c.released)) : StringName(String(c.released));
+			EXPECT_TRUE(released == c.released);
+		}
+		EXPECT_EQ(StringName::search(c.released), StringName());
+		StringName made = c.made_static ? StringName(StaticCString::create(made_static_text)) : StringName(c.made);
+		EXPECT_TRUE(made == c.made);
+		EXPECT_EQ(String(made), c.made);
+		EXPECT_EQ(made.hash(), c.made.hash());
+		EXPECT_EQ(StringName::search(c.made), made);
+		EXPECT_EQ(StringName::search(c.released), StringName());
+		// The released text made again is a name of its own.
+		StringName again(c.released);
+		EXPECT_NE(again, made);
+		EXPECT_TRUE(again == c.released);
+	}
+}
+
 TEST(StringName, SearchForEmptyText) {
 	EXPECT_NO_REPORT({
 		EXPECT_EQ(StringName::search(""), StringName());
