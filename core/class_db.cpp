@@ -579,14 +579,14 @@ MethodBind *ClassDB::_find_method(ClassInfo *p_type, const StringName &p_name) {
 void ClassDB::_add_property(ClassInfo *p_type, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index) {
 	p_type->property_list.push_back(p_pinfo);
 
-	PropertySetGet psg;
+	// Written in place, every field (a property named again is replaced whole).
+	PropertySetGet &psg = p_type->property_setget[StringName(p_pinfo.name)];
 	psg.setter = p_setter;
 	psg.getter = p_getter;
 	psg._setptr = p_setter ? _find_method(p_type, p_setter) : nullptr;
 	psg._getptr = p_getter ? _find_method(p_type, p_getter) : nullptr;
 	psg.index = p_index;
 	psg.type = p_pinfo.type;
-	p_type->property_setget[p_pinfo.name] = psg;
 }
 
 void ClassDB::get_property_list(const StringName &p_class, List<PropertyInfo> *p_list, bool p_no_inheritance, const Object *p_validator) {

@@ -474,10 +474,6 @@ StringName::StringName() {
 	_data = nullptr;
 }
 
-StringName::~StringName() {
-	unref();
-}
-
 StringName _scs_create(const char *p_chr) {
 	return (p_chr[0] ? StringName(StaticCString::create(p_chr)) : StringName());
 }

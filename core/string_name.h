@@ -141,7 +141,13 @@ public:
 	StringName(const String &p_name);
 	StringName(const StaticCString &p_static_string);
 	StringName();
-	~StringName();
+	// Most names destroyed hold nothing (defaults in records and arguments):
+	// those cost no call.
+	~StringName() {
+		if (_data) {
+			unref();
+		}
+	}
 };
 
 // A name over a string literal, for fixed names made in hot code and in
