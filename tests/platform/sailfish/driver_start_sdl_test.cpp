@@ -8,6 +8,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,6 +26,23 @@ struct CurrentContextKeeper {
 		SDL_GL_MakeCurrent(window, context);
 	}
 };
+
+// Keeps the GL driver SDL loaded mapped for the rest of the process, as a
+// game's run keeps it: each case's last window would otherwise unload it, and
+// the driver keeps some of what it allocated past its unload, where the leak
+// checker can no longer tell whose memory it is (its suppression names the
+// driver's file).
+void keep_gl_driver_mapped() {
+	dl_iterate_phdr(
+			[](struct dl_phdr_info *p_info, size_t, void *) {
+				const char *name = p_info->dlpi_name;
+				if (name && strstr(name, "_dri.so")) {
+					dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+				}
+				return 0;
+			},
+			nullptr);
+}
 
 void free_outcome(const DriverStartSDL::Outcome &p_made) {
 	if (p_made.gl_context) {
@@ -78,6 +98,7 @@ TEST(DriverStartSDLTest, WindowAndContextComeFromTheWorkerOrTheCaller) {
 		EXPECT_GT(made.mode.h, 0);
 		ASSERT_NE(made.window, nullptr);
 		ASSERT_NE(made.gl_context, nullptr);
+		keep_gl_driver_mapped();
 		int w = 0;
 		int h = 0;
 		SDL_GetWindowSize(made.window, &w, &h);
