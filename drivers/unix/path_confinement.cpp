@@ -79,11 +79,17 @@ bool resolve_real_path(const String &p_path, String &r_resolved) {
 	}
 }
 
-bool path_is_below(const String &p_path, const String &p_root) {
-	String root = p_root;
-	while (root.length() > 1 && root.ends_with("/")) {
-		root = root.substr(0, root.length() - 1);
+// A path's text without the slashes that end it ("/" stays "/").
+static String _without_end_slashes(const String &p_path) {
+	String path = p_path;
+	while (path.length() > 1 && path.ends_with("/")) {
+		path = path.substr(0, path.length() - 1);
 	}
+	return path;
+}
+
+bool path_is_below(const String &p_path, const String &p_root) {
+	const String root = _without_end_slashes(p_root);
 	if (root == "/" || p_path == root) {
 		return true;
 	}
@@ -135,11 +141,7 @@ bool _known_real_root(const String &p_root, String &r_real) {
 	if (!_names_directory(p_root, known.device, known.inode)) {
 		return false;
 	}
-	String text = p_root;
-	while (text.length() > 1 && text.ends_with("/")) {
-		text = text.substr(0, text.length() - 1);
-	}
-	if (known.real != text && !_names_directory(known.real, known.device, known.inode)) {
+	if (known.real != _without_end_slashes(p_root) && !_names_directory(known.real, known.device, known.inode)) {
 		return false;
 	}
 	r_real = known.real;
@@ -170,10 +172,7 @@ void _remember_real_root(const String &p_root, const String &p_real) {
 // per name after the root up to the first missing one. False for anything
 // else ("." or "..", a link, a part below a file), which is resolved in full.
 bool _resolve_plain_below(const String &p_path, const String &p_root, const String &p_real_root, String &r_resolved) {
-	String root = p_root;
-	while (root.length() > 1 && root.ends_with("/")) {
-		root = root.substr(0, root.length() - 1);
-	}
+	const String root = _without_end_slashes(p_root);
 	if (root == "/" || !p_path.begins_with(root) || p_path.length() <= root.length() + 1 || p_path[root.length()] != '/' || p_path.ends_with("/")) {
 		return false;
 	}

@@ -1,6 +1,7 @@
 #include "drivers/unix/side_file_index.h"
 
 #include "core/hash_map.h"
+#include "core/scoped_owner.h"
 #include "core/set.h"
 #include "core/ustring.h"
 
@@ -62,6 +63,16 @@ bool _settled(const DirStamp &p_stamp) {
 	return _ns(now) - _ns(p_stamp.modified) >= SETTLED_NS;
 }
 
+struct FdPolicy {
+	static int none() { return -1; }
+	static void release(int p_fd) { close(p_fd); }
+};
+
+struct DirPolicy {
+	static DIR *none() { return nullptr; }
+	static void release(DIR *p_dir) { closedir(p_dir); }
+};
+
 bool _is_side_file_name(const String &p_name) {
 	return p_name.ends_with(".remap") || p_name.ends_with(".import");
 }
@@ -86,13 +97,12 @@ Index &_index() {
 // case (a name would then open under other spellings) or holds a name that
 // is not UTF-8.
 bool _read_listing(const String &p_dir, const DirStamp &p_expected, Listing &r_listing) {
-	const int fd = open(p_dir.utf8().get_data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (fd < 0) {
+	ScopedOwner<int, FdPolicy> fd(open(p_dir.utf8().get_data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+	if (!fd) {
 		return false;
 	}
 	struct stat st;
-	if (fstat(fd, &st) != 0 || !_same_stamp(_stamp_of(st), p_expected)) {
-		close(fd);
+	if (fstat(fd.get(), &st) != 0 || !_same_stamp(_stamp_of(st), p_expected)) {
 		return false;
 	}
 #if defined(__linux__) && defined(FS_IOC_GETFLAGS)
@@ -104,21 +114,20 @@ bool _read_listing(const String &p_dir, const DirStamp &p_expected, Listing &r_l
 		const long casefold = 0x40000000;
 #endif
 		// File systems without attributes refuse the call: they keep case.
-		if (ioctl(fd, FS_IOC_GETFLAGS, &attributes) == 0 && (attributes & casefold)) {
-			close(fd);
+		if (ioctl(fd.get(), FS_IOC_GETFLAGS, &attributes) == 0 && (attributes & casefold)) {
 			return false;
 		}
 	}
 #endif
-	DIR *dir = fdopendir(fd);
+	ScopedOwner<DIR *, DirPolicy> dir(fdopendir(fd.get()));
 	if (!dir) {
-		close(fd);
 		return false;
 	}
+	const int dir_fd = fd.release(); // Closed with the directory from here on.
 	bool readable = true;
 	while (true) {
 		errno = 0;
-		struct dirent *entry = readdir(dir);
+		struct dirent *entry = readdir(dir.get());
 		if (!entry) {
 			readable = errno == 0;
 			break;
@@ -132,9 +141,7 @@ bool _read_listing(const String &p_dir, const DirStamp &p_expected, Listing &r_l
 			r_listing.side_files.insert(name);
 		}
 	}
-	const bool unchanged = fstat(fd, &st) == 0 && _same_stamp(_stamp_of(st), p_expected);
-	closedir(dir);
-	if (!readable || !unchanged) {
+	if (!readable || fstat(dir_fd, &st) != 0 || !_same_stamp(_stamp_of(st), p_expected)) {
 		return false;
 	}
 	r_listing.stamp = p_expected;
