@@ -10,6 +10,7 @@
 #include "core/pool_vector.h"
 #include "core/project_settings.h"
 #include "scene/register_scene_types.h"
+#include "scene/resources/default_theme/default_theme.h"
 #include "support/scene_types_server.h"
 #include "tests/support/headless_os.h"
 
@@ -36,12 +37,16 @@ void bench_ensure_core() {
 	}
 }
 
+namespace {
+// The default theme and its textures exist only once the scene classes do.
+bool scene_types_ready = false;
+} // namespace
+
 void bench_ensure_scene_types() {
-	static bool done = false;
-	if (done) {
+	if (scene_types_ready) {
 		return;
 	}
-	done = true;
+	scene_types_ready = true;
 	bench_ensure_core();
 	tandu_test::register_scene_types_with_server();
 }
@@ -52,6 +57,17 @@ void bench_ensure_gui() {
 		new tandu_test::RecordingVisualServer;
 	}
 	bench_ensure_scene_types();
+}
+
+void bench_finish() {
+	if (!scene_types_ready) {
+		return;
+	}
+	if (!DodazoRuzudu::get_singleton()) {
+		// The recording server takes frees of textures it never made.
+		new tandu_test::RecordingVisualServer;
+	}
+	clear_default_theme();
 }
 
 OS *bench_ensure_os(const Size2 &p_window_size, bool p_can_draw, bool p_delays_wait) {

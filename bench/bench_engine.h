@@ -20,6 +20,11 @@ void bench_ensure_scene_types();
 // without a window.
 void bench_ensure_gui();
 
+// Before the run's exit: the default theme (its textures) is released while a
+// server is current. A case that made its own server and deleted it leaves
+// none, and the static teardown would free the textures on nothing.
+void bench_finish();
+
 // The platform for benchmarks that need one: a window of the given size and a
 // steady clock; with p_can_draw, frames may be drawn and delays really wait;
 // with p_delays_wait, delays wait without drawing (for threads that poll

@@ -4,7 +4,9 @@
 // frame and their peak memory get a row for each with its ratio. With
 // --tandu_results=FILE the same table is also written to FILE, headed by the
 // machine it ran on and the method.
+#include "bench_engine.h"
 #include "bench_pair.h"
+#include "memory_latency.h"
 #include "process_launcher.h"
 
 #include "core/os/memory.h"
@@ -86,7 +88,12 @@ public:
 			}
 		}
 		m << "\ncompiler version " << __VERSION__ << ", build type " << TANDU_BENCH_BUILD_TYPE;
+		// A shared cache that neighbours on the host fill makes the cases that
+		// read megabytes at random slower than those that do not: measured at
+		// both ends of the run, so a reader can tell.
+		m << "\nat start, " << memory_latency_line();
 		machine = m.str();
+		fprintf(stdout, "%s\n", m.str().c_str());
 		return ConsoleReporter::ReportContext(p_context);
 	}
 
@@ -124,7 +131,9 @@ public:
 
 	void Finalize() override {
 		ConsoleReporter::Finalize();
+		machine += "\nat end, " + memory_latency_line();
 		table = make_table();
+		printf("\n%s\n", machine.substr(machine.rfind('\n') + 1).c_str());
 		fputs(table.c_str(), stdout);
 	}
 
@@ -247,6 +256,7 @@ int main(int argc, char **argv) {
 	RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults : benchmark::ConsoleReporter::OO_Tabular);
 	reporter.method = "wall time per iteration, the minimum over " + repetitions + " repetition(s); each repetition runs enough iterations to last at least " + min_time + " s (Google Benchmark). Each engine case and what it is measured against run one after the other in the same process.";
 	benchmark::RunSpecifiedBenchmarks(&reporter);
+	bench_finish();
 	benchmark::Shutdown();
 	if (!results_path.empty()) {
 		std::ofstream out(results_path);
