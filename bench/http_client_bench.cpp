@@ -3,11 +3,13 @@
 // pieces, and small requests one after another on a kept connection. The
 // TLS stream against a plain mbed TLS client reading the same bytes from
 // the same in-process TLS server, with one cipher suite forced on both.
+#include "bench_engine.h"
 #include "bench_pair.h"
 
 #include "core/io/http_client.h"
 #include "core/io/stream_peer_ssl.h"
 #include "core/io/stream_peer_tcp.h"
+#include "core/os/os.h"
 #include "modules/mbedtls/register_types.h"
 #include "support/tls_test_server.h"
 
@@ -122,7 +124,17 @@ public:
 	}
 };
 
+// The engine's clients time their waits with the platform's clock and read
+// their limits from the settings: made here when no earlier case made them.
+void ensure_network_platform() {
+	bench_ensure_core();
+	if (!OS::get_singleton()) {
+		bench_ensure_os(Size2(64, 64), false);
+	}
+}
+
 Ref<HTTPClient> connected_client(uint16_t p_port) {
+	ensure_network_platform();
 	Ref<HTTPClient> c;
 	c.instance();
 	c->connect_to_host("127.0.0.1", p_port);
@@ -266,6 +278,7 @@ public:
 };
 
 void tls_read_64mib_engine(benchmark::State &state) {
+	ensure_network_platform();
 	if (!StreamPeerSSL::is_available()) {
 		register_mbedtls_types();
 	}
