@@ -230,6 +230,12 @@ const Variant *Dictionary::next(const Variant *p_key) const {
 	return nullptr;
 }
 
+void Dictionary::for_each(void (*p_visit)(void *p_data, const Variant &p_key, const Variant &p_value), void *p_data) const {
+	for (OrderedHashMap<Variant, Variant, VariantHasher, VariantComparator>::Element E = _p->variant_map.front(); E; E = E.next()) {
+		p_visit(p_data, E.key(), E.value());
+	}
+}
+
 Dictionary Dictionary::duplicate(bool p_deep) const {
 	VariantRecursion rec;
 	return _duplicate(p_deep, rec);

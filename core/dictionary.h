@@ -60,6 +60,9 @@ public:
 	void operator=(const Dictionary &p_dictionary);
 
 	const Variant *next(const Variant *p_key = nullptr) const;
+	// Calls p_visit with each entry in order, without a look-up per key, for
+	// readers of every entry; the dictionary must not change meanwhile.
+	void for_each(void (*p_visit)(void *p_data, const Variant &p_key, const Variant &p_value), void *p_data) const;
 
 	Array keys() const;
 	Array values() const;

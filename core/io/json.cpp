@@ -1226,6 +1226,9 @@ class JSON::Writer {
 	}
 
 	void put_indent(int p_count) {
+		if (!pretty) {
+			return;
+		}
 		for (int i = 0; i < p_count; i++) {
 			put_raw(indent);
 		}
@@ -1276,6 +1279,9 @@ public:
 			case Variant::ARRAY:
 			case Variant::DICTIONARY:
 				break;
+			case Variant::STRING:
+				put_quoted(VariantInternal::get<String>(p_var));
+				return;
 			default:
 				put_quoted(String(p_var));
 				return;
@@ -1293,21 +1299,20 @@ public:
 		if (p_var.get_type() == Variant::DICTIONARY) {
 			put_ascii("{", 1);
 			put_line_end();
-			const Dictionary d = p_var;
-			List<Variant> keys;
-			d.get_key_list(&keys);
+			// Printing runs no script (an object prints as its class and
+			// id), so the containers stay as they are while they are walked.
+			const Dictionary &d = VariantInternal::get<Dictionary>(p_var);
 			if (sort_keys) {
+				List<Variant> keys;
+				d.get_key_list(&keys);
 				keys.sort();
-			}
-			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
-				if (E != keys.front()) {
-					put_ascii(",", 1);
-					put_line_end();
+				for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+					entry(E->get(), *d.getptr(E->get()), p_cur_indent + 1, E == keys.front());
 				}
-				put_indent(p_cur_indent + 1);
-				put_quoted(String(E->get()));
-				put_ascii(pretty ? ": " : ":");
-				value(*d.getptr(E->get()), p_cur_indent + 1);
+			} else {
+				// In the dictionary's order, straight from its entries.
+				EntryWalk walk = { this, p_cur_indent + 1, true };
+				d.for_each(put_walked_entry, &walk);
 			}
 			put_line_end();
 			put_indent(p_cur_indent);
@@ -1317,18 +1322,54 @@ public:
 
 		put_ascii("[", 1);
 		put_line_end();
-		const Array a = p_var;
-		for (int i = 0; i < a.size(); i++) {
-			if (i > 0) {
-				put_ascii(",", 1);
-				put_line_end();
-			}
-			put_indent(p_cur_indent + 1);
-			value(a[i], p_cur_indent + 1);
+		if (p_var.get_type() == Variant::ARRAY) {
+			put_items(VariantInternal::get<Array>(p_var), p_cur_indent + 1);
+		} else {
+			put_items(Array(p_var), p_cur_indent + 1);
 		}
 		put_line_end();
 		put_indent(p_cur_indent);
 		put_ascii("]", 1);
+	}
+
+	void put_items(const Array &p_array, int p_indent) {
+		const int size = p_array.size();
+		for (int i = 0; i < size; i++) {
+			if (i > 0) {
+				put_ascii(",", 1);
+				put_line_end();
+			}
+			put_indent(p_indent);
+			value(p_array[i], p_indent);
+		}
+	}
+
+	// One "key": value pair of an object, after a comma unless it is the first.
+	void entry(const Variant &p_key, const Variant &p_value, int p_indent, bool p_first) {
+		if (!p_first) {
+			put_ascii(",", 1);
+			put_line_end();
+		}
+		put_indent(p_indent);
+		if (p_key.get_type() == Variant::STRING) {
+			put_quoted(VariantInternal::get<String>(p_key));
+		} else {
+			put_quoted(String(p_key));
+		}
+		put_ascii(pretty ? ": " : ":");
+		value(p_value, p_indent);
+	}
+
+	struct EntryWalk {
+		Writer *writer;
+		int indent;
+		bool first;
+	};
+
+	static void put_walked_entry(void *p_data, const Variant &p_key, const Variant &p_value) {
+		EntryWalk &walk = *static_cast<EntryWalk *>(p_data);
+		walk.writer->entry(p_key, p_value, walk.indent, walk.first);
+		walk.first = false;
 	}
 
 	S finish() {

@@ -87,6 +87,29 @@ TEST(Dictionary, Next) {
 	EXPECT_EQ(d.next(&absent), nullptr);
 }
 
+// Each entry once, in insertion order (an erased and re-set key last), with
+// the value that belongs to its key.
+TEST(Dictionary, ForEachVisitsTheEntriesInOrder) {
+	Dictionary empty;
+	Array seen;
+	auto gather = [](void *p_data, const Variant &p_key, const Variant &p_value) {
+		Array &pairs = *static_cast<Array *>(p_data);
+		pairs.push_back(p_key);
+		pairs.push_back(p_value);
+	};
+	empty.for_each(gather, &seen);
+	EXPECT_EQ(seen.size(), 0);
+
+	Dictionary d;
+	d["a"] = 1;
+	d[2] = "two";
+	d["c"] = 3;
+	d.erase("a");
+	d["a"] = 4;
+	d.for_each(gather, &seen);
+	EXPECT_EQ(dictionary_text(seen), "[2, two, c, 3, a, 4]");
+}
+
 TEST(Dictionary, IdentityAndHash) {
 	Dictionary a, b;
 	a["k"] = 1;
