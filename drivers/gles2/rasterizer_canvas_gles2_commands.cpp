@@ -53,8 +53,10 @@ bool RasterizerCanvasGLES2::command_is_drawable(const Item::Command *p_command) 
 			if (has_bones && (polygon->bones.size() != points * 4 || polygon->weights.size() != points * 4)) {
 				return false;
 			}
+			// Without indices there is nothing more to check: the count was
+			// held to the points above.
 			const int *indices = polygon->indices.ptr();
-			for (int i = 0; i < polygon->count; i++) {
+			for (int i = 0; i < polygon->count && indices; i++) {
 				if (indices[i] < 0 || indices[i] >= points) {
 					return false;
 				}

@@ -1055,6 +1055,14 @@ void _collision_cylinder_any(const ShapeSW *p_a, const Transform &p_transform_a,
 
 } // namespace
 
+namespace {
+
+bool sat_shape_is_empty(const ShapeSW *p_shape) {
+	return p_shape->get_type() == PhysicsServer::SHAPE_CONVEX_POLYGON && static_cast<const ConvexPolygonShapeSW *>(p_shape)->get_mesh().vertices.size() == 0;
+}
+
+} // namespace
+
 bool sat_calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector3 *r_prev_axis, real_t p_margin_A, real_t p_margin_B) {
 	PhysicsServer::ShapeType type_A = p_shape_A->get_type();
 	FAIL_IF_V(type_A == PhysicsServer::SHAPE_PLANE, false);
@@ -1068,6 +1076,11 @@ bool sat_calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_tran
 
 	// Kinds past the face have no row: nothing to test them with.
 	if (type_A < PhysicsServer::SHAPE_SPHERE || type_A > PhysicsServer::SHAPE_CONCAVE_POLYGON || type_B < PhysicsServer::SHAPE_SPHERE || type_B > PhysicsServer::SHAPE_CONCAVE_POLYGON) {
+		return false;
+	}
+	// A convex polygon without points (none given, or refused) has nothing to
+	// touch; tested, it would collide or not by the axis the caller hinted.
+	if (sat_shape_is_empty(p_shape_A) || sat_shape_is_empty(p_shape_B)) {
 		return false;
 	}
 

@@ -25,8 +25,10 @@
 #include "support/recording_physics_2d_server.h"
 #include "servers/physics_server.h"
 #include "support/recording_physics_server.h"
+#include "support/recording_visual_server.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -166,6 +168,14 @@ TANDU_FUZZ_TARGET(gui_events) {
 		registered = true;
 	}
 	Reader in = { data, size };
+
+	// The controls draw when the tree idles, into a server of this input's
+	// own (a game always has one; the scene without one drops only some of
+	// its calls).
+	std::unique_ptr<tandu_test::RecordingVisualServer> visual;
+	if (!DodazoRuzudu::get_singleton()) {
+		visual.reset(new tandu_test::RecordingVisualServer);
+	}
 
 	// Made before the worlds, which take their spaces from them.
 	FuzzPickServer2D *physics_2d = memnew(FuzzPickServer2D);

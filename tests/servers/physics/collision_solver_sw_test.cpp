@@ -366,6 +366,22 @@ TEST(SatCalculatePenetration, CylinderKindsAndEmptyHullsNeverCollide) {
 	EXPECT_TRUE(contacts.empty());
 	sat_calculate_penetration(&empty, Transform(), &empty, Transform(), cs_collect_contact, &contacts);
 	EXPECT_TRUE(contacts.empty());
+
+	// Nor is there a collision, whichever side the hull is on and whether an
+	// axis is hinted (one the hull's empty range overlaps made it collide).
+	CapsuleShapeSW capsule;
+	Dictionary d;
+	d["radius"] = 0.3;
+	d["height"] = 4.0;
+	capsule.set_data(d);
+	for (const bool hinted : { false, true }) {
+		SCOPED_TRACE(hinted);
+		Vector3 axis(0, 1, 0);
+		EXPECT_FALSE(CollisionSolverSW::solve_static(&capsule, Transform(), &empty, Transform(), cs_collect_contact, &contacts, hinted ? &axis : nullptr, 0.01, 0.01));
+		EXPECT_FALSE(CollisionSolverSW::solve_static(&empty, Transform(), &capsule, Transform(), cs_collect_contact, &contacts, hinted ? &axis : nullptr, 0.01, 0.01));
+		EXPECT_FALSE(sat_calculate_penetration(&box, Transform(), &empty, Transform(), nullptr, nullptr, false, hinted ? &axis : nullptr));
+	}
+	EXPECT_TRUE(contacts.empty());
 }
 
 TEST(SatCalculatePenetration, ContactGeneratorsPairFeatures) {
