@@ -596,8 +596,17 @@ void Octree<T, use_pairs, AL>::_remove_element(Element *p_element) {
 			}
 		}
 		p_element->octant_owners.clear();
-		int remaining = p_element->pair_refs.size();
-		FAIL_IF(remaining);
+		// Boxes far out (1e30) give octants whose bounds lost their precision,
+		// which the walk above can miss: the pairs it left go now, so that no
+		// pair outlives its element (the other would read it when it moves).
+		while (typename List<PairData *, AL>::Element *left = p_element->pair_refs.front()) {
+			PairData *pd = left->get();
+			pd->reference_count = 1;
+			_unreference_pair(p_element, pd->first_element == p_element ? pd->second_element : pd->first_element);
+			if (p_element->pair_refs.front() == left) {
+				break; // Not in the index: cannot happen, but never loop on it.
+			}
+		}
 		return;
 	}
 

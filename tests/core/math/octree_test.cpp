@@ -176,6 +176,29 @@ TEST(Octree, NegativeEdgedBoxesStayUnplacedAndPairsBalance) {
 	}
 }
 
+// Boxes out at 1e30, where octant bounds lose their precision: erasing both
+// elements of a pair still unpairs them, in either order.
+TEST(Octree, FarOutPairsEndWithTheirElements) {
+	const AABB wide(Vector3(0, -12, 354), Vector3(0.125, 1e30, 1e30));
+	const AABB flat(Vector3(0.125, 1e30, 1e30), Vector3(0.109375, 0, 256));
+	for (const bool wide_first : { true, false }) {
+		SCOPED_TRACE(wide_first);
+		PairTree tree;
+		PairLog log;
+		log.attach(tree);
+		Thing a, b;
+		const OctreeElementID ia = tree.create(&a, wide, 0, false, 4, 0);
+		const OctreeElementID ib = tree.create(&b, flat, 0, true, 2, 6);
+		EXPECT_EQ(tree.get_intersecting_pairs(), 1);
+		tree.erase(wide_first ? ia : ib);
+		EXPECT_EQ(tree.get_intersecting_pairs(), 0);
+		tree.erase(wide_first ? ib : ia);
+		EXPECT_EQ(log.pair_calls, log.unpair_calls);
+		EXPECT_TRUE(log.meeting.empty());
+		EXPECT_EQ(tree.get_octant_count(), 0);
+	}
+}
+
 TEST(Octree, PairsFollowMeetingBoxes) {
 	PairTree tree;
 	PairLog log;

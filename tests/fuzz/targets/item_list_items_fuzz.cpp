@@ -71,7 +71,9 @@ TANDU_FUZZ_TARGET(item_list_items) {
 	plain.instance();
 
 	size_t at = 0;
-	const int count = MIN(int(data[at++]), ITEM_LIST_ITEMS_MAX_ELEMENTS);
+	// Read once: the macro would read it twice.
+	const int wanted = data[at++];
+	const int count = MIN(wanted, ITEM_LIST_ITEMS_MAX_ELEMENTS);
 	Array items;
 	for (int i = 0; i < count && at < size; i++) {
 		const uint8_t kind = data[at++];
