@@ -10,6 +10,30 @@
 
 #include <cmath>
 
+namespace {
+
+// The local transform that puts a node under a parent at p_parent in the
+// world at p_global. A parent scaled to nothing along an axis has no
+// inverse: no local transform reaches p_global, and the non-finite one the
+// inverse gives would stay after the parent grows again, so there is none.
+bool spatial_local_for_global(const Transform &p_parent, const Transform &p_global, Transform &r_local) {
+	const Transform inverse = p_parent.affine_inverse();
+	for (int i = 0; i < 3; i++) {
+		if (!std::isfinite(inverse.origin[i])) {
+			return false;
+		}
+		for (int j = 0; j < 3; j++) {
+			if (!std::isfinite(inverse.basis[i][j])) {
+				return false;
+			}
+		}
+	}
+	r_local = inverse * p_global;
+	return true;
+}
+
+} // namespace
+
 Spatial::Spatial() :
 		data(this) {
 }
@@ -189,7 +213,15 @@ Transform Spatial::get_global_transform() const {
 }
 
 void Spatial::set_global_transform(const Transform &p_transform) {
-	set_transform(data.parent && !data.toplevel_active ? data.parent->get_global_transform().affine_inverse() * p_transform : p_transform);
+	if (!data.parent || data.toplevel_active) {
+		set_transform(p_transform);
+		return;
+	}
+	// Under a collapsed parent the local transform is kept.
+	Transform local;
+	const bool parent_invertible = spatial_local_for_global(data.parent->get_global_transform(), p_transform, local);
+	FAIL_IF(!parent_invertible);
+	set_transform(local);
 }
 
 Transform Spatial::get_relative_transform(const Node *p_parent) const {
@@ -220,7 +252,11 @@ void Spatial::set_as_toplevel(bool p_enabled) {
 		if (p_enabled) {
 			set_transform(get_global_transform());
 		} else if (data.parent) {
-			set_transform(data.parent->get_global_transform().affine_inverse() * get_global_transform());
+			// Under a collapsed parent the local transform is kept.
+			Transform local;
+			if (spatial_local_for_global(data.parent->get_global_transform(), get_global_transform(), local)) {
+				set_transform(local);
+			}
 		}
 		data.toplevel_active = p_enabled;
 	}

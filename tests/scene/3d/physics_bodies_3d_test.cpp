@@ -611,4 +611,32 @@ TEST_F(PhysicsBodies3DTest, OnAThirtyDegreeSlopeAPushStraightDownHoldsOnlyWithSt
 	}
 }
 
+TEST_F(PhysicsBodies3DTest, BodiesUnderACollapsedParentStayFinite) {
+	// The server's state goes back to the node through the parent's
+	// inverse, which a parent scaled to nothing along an axis has not.
+	const Vector3 collapsed[] = { Vector3(0, 2, 0), Vector3(0, 0, 0), Vector3(1, 1, 0) };
+	for (const Vector3 &scale : collapsed) {
+		for (RigidBody::Mode mode : { RigidBody::MODE_KINEMATIC, RigidBody::MODE_RIGID }) {
+			SCOPED_TRACE(testing::Message() << "scale " << utf8(String(scale)) << " mode " << int(mode));
+			Spatial *holder = add<Spatial>(root(), "Holder", Vector3(100, -1, 0));
+			RigidBody *body = add<RigidBody>(holder, "Body", Vector3(1, 0.5, 0));
+			add_box(body, Vector3(0.5, 0.5, 0.5));
+			body->set_mode(mode);
+			steps(1);
+			const Transform before = body->get_transform();
+			holder->set_scale(scale);
+			{
+				ReportCapture capture;
+				steps(3);
+			}
+			EXPECT_EQ(body->get_transform(), before);
+			// Grown again, the body is where its kept local pose puts it.
+			holder->set_scale(Vector3(1, 1, 1));
+			EXPECT_EQ(body->get_global_transform().origin, Vector3(100, -1, 0) + before.origin);
+			memdelete(holder);
+			steps(1);
+		}
+	}
+}
+
 } // namespace physics_bodies_3d_test

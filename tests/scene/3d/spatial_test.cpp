@@ -262,6 +262,34 @@ TEST_F(SpatialTest, TopLevelNodesKeepTheirWorldPose) {
 	EXPECT_EQ(child->get_global_transform().origin, Vector3(21, 0, 0));
 }
 
+TEST_F(SpatialTest, UnderACollapsedParentTheLocalPoseIsKept) {
+	// No local transform reaches a world pose under a parent scaled to
+	// nothing along an axis: the world pose is refused, the local one kept.
+	const Vector3 collapsed[] = { Vector3(0, 2, 0), Vector3(0, 0, 0), Vector3(1, 1, 0) };
+	for (const Vector3 &scale : collapsed) {
+		SCOPED_TRACE(utf8(String(scale)));
+		LogSpatial *parent = add(root(), "parent");
+		parent->set_translation(Vector3(10, 0, 0));
+		LogSpatial *child = add(parent, "child");
+		const Transform kept(Basis(Vector3(0, 1, 0), 0.5f), Vector3(1, 2, 3));
+		child->set_transform(kept);
+		parent->set_scale(scale);
+		EXPECT_REPORT(child->set_global_transform(Transform(Basis(), Vector3(4, 4, 4))), "Condition ' !parent_invertible ' is true.");
+		EXPECT_TRUE(same_transform(child->get_transform(), kept, 1e-6f));
+		// Leaving top level there keeps it too.
+		child->set_as_toplevel(true);
+		child->set_global_transform(Transform(Basis(), Vector3(5, 6, 7)));
+		EXPECT_NO_REPORT(child->set_as_toplevel(false));
+		EXPECT_FALSE(child->is_set_as_toplevel());
+		EXPECT_EQ(child->get_transform().origin, Vector3(5, 6, 7));
+		// Grown again, the world pose is reached once more.
+		parent->set_scale(Vector3(2, 2, 2));
+		child->set_global_transform(Transform(Basis(), Vector3(4, 4, 4)));
+		EXPECT_TRUE(same_transform(child->get_global_transform(), Transform(Basis(), Vector3(4, 4, 4)), 1e-5f));
+		memdelete(parent);
+	}
+}
+
 TEST_F(SpatialTest, OnlySpatialParentsMoveTheirChildren) {
 	Spatial *outer = add(root(), "outer");
 	outer->set_translation(Vector3(5, 0, 0));
