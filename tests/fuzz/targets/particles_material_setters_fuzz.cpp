@@ -2,7 +2,8 @@
 // name with numbers of every class and any int, textures set and cleared,
 // indexed setters past their ends, shapes outside the list), then flushed:
 // every program text a material is given must parse as a particles shader,
-// and equal settings must share one shader.
+// each material's shader must carry its own text, and equal settings must
+// share one shader.
 #include "fuzz_target.h"
 #include "fuzz_visual_server.h"
 #include "mesh_fuzz_input.h"
@@ -81,12 +82,19 @@ TANDU_FUZZ_TARGET(particles_material_setters) {
 				}
 				m->set(pi.name, value);
 			} break;
-			case 1:
-				m->set_param_texture(ParticlesMaterial::Parameter(in.byte() % 14), in.byte() & 1 ? Ref<Texture>(curve) : Ref<Texture>());
-				break;
-			case 2:
-				m->set_flag(ParticlesMaterial::Flags(in.byte() % 4), in.byte() & 1);
-				break;
+			// Bytes are read into locals first: the order in which call
+			// arguments are evaluated differs between compilers, and an input
+			// must mean the same to the libFuzzer build and the replay.
+			case 1: {
+				const ParticlesMaterial::Parameter param = ParticlesMaterial::Parameter(in.byte() % 14);
+				const bool set = in.byte() & 1;
+				m->set_param_texture(param, set ? Ref<Texture>(curve) : Ref<Texture>());
+			} break;
+			case 2: {
+				const ParticlesMaterial::Flags flag = ParticlesMaterial::Flags(in.byte() % 4);
+				const bool enable = in.byte() & 1;
+				m->set_flag(flag, enable);
+			} break;
 			case 3:
 				m->set_emission_shape(ParticlesMaterial::EmissionShape(in.any_int()));
 				break;
@@ -107,10 +115,28 @@ TANDU_FUZZ_TARGET(particles_material_setters) {
 			abort();
 		}
 	}
-	// Equal texts come from one shared shader.
+	// Each material's shader carries the material's own text (a shader
+	// made before this input, for a material kept elsewhere, is not known
+	// here).
+	for (Ref<ParticlesMaterial> &m : materials) {
+		const auto E = server->code.find(m->get_shader_rid());
+		if (E != server->code.end() && E->second != m->get_shader_code()) {
+			abort();
+		}
+	}
+	// Different texts never share a shader; equal texts with equal flags
+	// come from one. Every flag is a key field of its own, although turning
+	// about Y changes no line of a flat (2D) program: such materials may
+	// hold two shaders of one text.
 	for (int a = 0; a < PARTICLES_MATERIAL_COUNT; a++) {
 		for (int b = a + 1; b < PARTICLES_MATERIAL_COUNT; b++) {
-			if ((materials[a]->get_shader_code() == materials[b]->get_shader_code()) != (materials[a]->get_shader_rid() == materials[b]->get_shader_rid())) {
+			const bool same_code = materials[a]->get_shader_code() == materials[b]->get_shader_code();
+			const bool same_shader = materials[a]->get_shader_rid() == materials[b]->get_shader_rid();
+			bool same_flags = true;
+			for (int f = 0; f < ParticlesMaterial::FLAG_MAX; f++) {
+				same_flags = same_flags && materials[a]->get_flag(ParticlesMaterial::Flags(f)) == materials[b]->get_flag(ParticlesMaterial::Flags(f));
+			}
+			if ((same_shader && !same_code) || (same_code && same_flags && !same_shader)) {
 				abort();
 			}
 		}
