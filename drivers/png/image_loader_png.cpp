@@ -98,22 +98,36 @@ struct PNGReadCursor {
 	const uint8_t *data;
 };
 
+// The data ends inside what libpng asked for (a chunk claiming more bytes than
+// are left): an error, as libpng's own reader makes it. Zeros in their place
+// would have it read on for as long as the claim, up to 2 GiB of inflating.
+// Within the signature the zeros stay: libpng then says "Not a PNG file".
+void _png_short_read(png_structp p_png, uint64_t p_read_at, png_bytep p_data, png_size_t p_length, png_size_t p_count) {
+	if (p_read_at + p_length <= 8) {
+		memset(p_data + p_count, 0, p_length - p_count);
+		return;
+	}
+	png_error(p_png, "Read Error");
+}
+
 void _user_read_data(png_structp p_png, png_bytep p_data, png_size_t p_length) {
 	PNGReadCursor *cursor = (PNGReadCursor *)png_get_io_ptr(p_png);
 	const png_size_t left = cursor->size - cursor->offset;
 	const png_size_t count = MIN(left, p_length);
+	const uint64_t read_at = cursor->offset;
 	memcpy(p_data, cursor->data + cursor->offset, count);
 	cursor->offset += count;
 	if (count < p_length) {
-		memset(p_data + count, 0, p_length - count);
+		_png_short_read(p_png, read_at, p_data, p_length, count);
 	}
 }
 
 void _read_png_data(png_structp p_png, png_bytep p_data, png_size_t p_length) {
 	FileAccess *f = (FileAccess *)png_get_io_ptr(p_png);
+	const uint64_t read_at = f->get_position();
 	const int read = f->get_buffer(p_data, p_length);
 	if (read < (int)p_length) {
-		memset(p_data + read, 0, p_length - read);
+		_png_short_read(p_png, read_at, p_data, p_length, read < 0 ? 0 : read);
 	}
 }
 

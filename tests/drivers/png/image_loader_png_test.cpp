@@ -104,6 +104,18 @@ TEST_F(ImageLoaderPNGTest, BrokenFilesAreRefusedWithAReport) {
 	EXPECT_EQ(capture.reports.size(), 4u);
 }
 
+// A chunk that claims more bytes than the file has left is read to the file's
+// end and no further (past it there is nothing, not zeros to inflate).
+TEST_F(ImageLoaderPNGTest, AChunkLongerThanTheFileStopsAtItsEnd) {
+	std::string claims = make_png(16, 16, 6, 1);
+	const size_t idat = claims.find("IDAT");
+	ASSERT_NE(idat, std::string::npos);
+	claims.replace(idat - 4, 4, std::string("\x7f\xff\xff\xff", 4));
+	claims.resize(idat + 4 + 6); // The stream's header and a few bytes of it.
+	Ref<Image> image;
+	EXPECT_REPORTS(EXPECT_EQ(decode(claims, image), ERR_FILE_CORRUPT), "IDAT: chunk data is too large", "Read Error", "PNG Corrupted");
+}
+
 TEST_F(ImageLoaderPNGTest, AHeaderClaimingTooManyPixelsIsRefusedBeforeAnyAllocation) {
 	// The header alone: 60000 x 60000 RGBA would be over 13 GiB.
 	const std::string huge = make_png(60000, 1, 6, 0);
