@@ -139,12 +139,9 @@ Ref<Resource> ResourceFormatLoaderShader::load(const String &p_path, const Strin
 	memdelete(f);
 	const int len = MAX(read, 0);
 
-	// A byte-order mark is skipped and the text ends at the first NUL, so
-	// nothing past the bytes read is decoded.
-	int from = 0;
-	if (len >= 3 && buffer[0] == UTF8_BOM[0] && buffer[1] == UTF8_BOM[1] && buffer[2] == UTF8_BOM[2]) {
-		from = 3;
-	}
+	// One byte-order mark is skipped (by the decoder) and the text ends at
+	// the first NUL, so nothing past the bytes read is decoded.
+	const int from = 0;
 	int to = from;
 	while (to < len && buffer[to] != 0) {
 		to++;
@@ -192,6 +189,11 @@ Error ResourceFormatSaverShader::save(const String &p_path, const Ref<Resource> 
 			memdelete(file);
 		}
 		FAIL_IF_V(err, err);
+	}
+	// Code that itself begins with U+FEFF gets a mark before it, so that
+	// the one the loader skips is not its own.
+	if (!source.empty() && source[0] == 0xFEFF) {
+		file->store_buffer(UTF8_BOM, 3);
 	}
 	file->store_string(source);
 	if (file->get_error() != OK && file->get_error() != ERR_FILE_EOF) {

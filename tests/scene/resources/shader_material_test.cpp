@@ -198,6 +198,15 @@ TEST_F(ShaderFileTest, FilesLoadWithoutMarksNulsOrBrokenText) {
 	EXPECT_EQ(ResourceSaver::save("res://again.shader", marked), OK);
 	EXPECT_EQ(read_file(dir.path() + "/again.shader"), code);
 
+	// One mark is the file's; the rest are the code's, and stay through a save.
+	Ref<Shader> marks = load_bytes("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBFsh");
+	const String kept = String::chr(0xFEFF) + String::chr(0xFEFF) + "sh";
+	EXPECT_EQ(marks->get_code(), kept);
+	EXPECT_EQ(ResourceSaver::save("res://marks.shader", marks), OK);
+	Ref<Shader> again = ResourceLoader::load("res://marks.shader", "", true);
+	ASSERT_TRUE(again.is_valid());
+	EXPECT_EQ(again->get_code(), kept);
+
 	Ref<Shader> cut;
 	EXPECT_REPORT(cut = load_bytes(std::string("shader_type particles;\0tail", 27)), "Shader file holds a NUL byte; its code ends there: res://s.shader");
 	EXPECT_EQ(cut->get_code(), "shader_type particles;");
