@@ -114,20 +114,20 @@ void _user_read_data(png_structp p_png, png_bytep p_data, png_size_t p_length) {
 	PNGReadCursor *cursor = (PNGReadCursor *)png_get_io_ptr(p_png);
 	const png_size_t left = cursor->size - cursor->offset;
 	const png_size_t count = MIN(left, p_length);
-	const uint64_t read_at = cursor->offset;
 	memcpy(p_data, cursor->data + cursor->offset, count);
 	cursor->offset += count;
 	if (count < p_length) {
-		_png_short_read(p_png, read_at, p_data, p_length, count);
+		_png_short_read(p_png, cursor->offset - count, p_data, p_length, count);
 	}
 }
 
 void _read_png_data(png_structp p_png, png_bytep p_data, png_size_t p_length) {
 	FileAccess *f = (FileAccess *)png_get_io_ptr(p_png);
-	const uint64_t read_at = f->get_position();
 	const int read = f->get_buffer(p_data, p_length);
 	if (read < (int)p_length) {
-		_png_short_read(p_png, read_at, p_data, p_length, read < 0 ? 0 : read);
+		// Asked only on the way out: every chunk of the file comes through here.
+		const png_size_t count = read < 0 ? 0 : read;
+		_png_short_read(p_png, f->get_position() - count, p_data, p_length, count);
 	}
 }
 

@@ -1053,10 +1053,6 @@ template <bool withMargin>
 void _collision_cylinder_any(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, real_t p_margin_a, real_t p_margin_b) {
 }
 
-} // namespace
-
-namespace {
-
 bool sat_shape_is_empty(const ShapeSW *p_shape) {
 	return p_shape->get_type() == PhysicsServer::SHAPE_CONVEX_POLYGON && static_cast<const ConvexPolygonShapeSW *>(p_shape)->get_mesh().vertices.size() == 0;
 }
