@@ -393,6 +393,24 @@ void ROVozazuFunction::_script_error(int p_ip, const String &p_error) const {
 	_err_print_error(function.utf8().get_data(), String(source_path).utf8().get_data(), get_line_at(p_ip), p_error, ERR_HANDLER_SCRIPT);
 }
 
+// Recursion is bounded: every script call keeps its frame on this thread's
+// stack. Whether a call whose frame starts at p_here may run. The outermost
+// script call of the thread, fresh or resumed, marks where the budget counts
+// from: a call resumed by a signal of the main loop is not measured from
+// where an earlier, finished call stood (a handler run deep in drawing).
+static bool _stack_left(const char *p_here) {
+	if (call_depth == 0) {
+		stack_origin = p_here;
+		// Before start-up names its main thread, the caller is taken for it;
+		// once named, a thread's budget stays what it is.
+		if (!stack_budget_known) {
+			stack_budget = Thread::get_main_id() == 0 || Thread::get_caller_id() == Thread::get_main_id() ? MAIN_THREAD_SCRIPT_STACK : OTHER_THREAD_SCRIPT_STACK;
+			stack_budget_known = Thread::get_main_id() != 0;
+		}
+	}
+	return call_depth < ROVozazuFunction::max_call_depth && size_t(stack_origin - p_here) <= stack_budget;
+}
+
 static String _stack_overflow_text(int p_depth) {
 	return "Stack overflow (stack size: " + itos(p_depth) + "). Check for infinite recursion in your script.";
 }
@@ -1252,19 +1270,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			r_err.argument = argument_count - default_argument_count;
 			return retvalue;
 		}
-		// Recursion is bounded: every script call keeps its frame on this
-		// thread's stack.
-		char stack_here;
-		if (call_depth == 0) {
-			stack_origin = &stack_here;
-			// Before start-up names its main thread, the caller is taken for
-			// it; once named, a thread's budget stays what it is.
-			if (!stack_budget_known) {
-				stack_budget = Thread::get_main_id() == 0 || Thread::get_caller_id() == Thread::get_main_id() ? MAIN_THREAD_SCRIPT_STACK : OTHER_THREAD_SCRIPT_STACK;
-				stack_budget_known = Thread::get_main_id() != 0;
-			}
-		}
-		if (call_depth >= max_call_depth || size_t(stack_origin - &stack_here) > stack_budget) {
+		char stack_here = 0;
+		if (!_stack_left(&stack_here)) {
 			// Reported once, here: the callers go on with null rather than
 			// each reporting a failed call on the way out.
 			_script_error(0, _stack_overflow_text(call_depth));
@@ -1320,6 +1327,15 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		}
 	} else {
 		stack = (Variant *)p_state->frame_bytes.ptr();
+		char stack_here = 0;
+		if (!_stack_left(&stack_here)) {
+			_script_error(0, _stack_overflow_text(call_depth));
+			for (int i = 0; i < stack_size; i++) {
+				stack[i].~Variant();
+			}
+			p_state->stack_size = 0;
+			return retvalue;
+		}
 		if (max_call_arguments) {
 			call_args = (const Variant **)alloca(sizeof(Variant *) * max_call_arguments);
 		}
