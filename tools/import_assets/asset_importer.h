@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/error_list.h"
+#include "core/ustring.h"
+
+class ImportSettings;
+
+// Brings a game directory's pictures and sounds into the forms the run-time
+// loads, beside the side files its importer loader follows: res://a.png gets
+// a.png.import naming res://.import/a.png-<digest>.stex, so a scene names
+// res://a.png as it is.
+//
+// - pictures (every extension the image loaders take): a stream texture of
+//   losslessly packed levels (PNG), with the filter, repeat and mipmap flags
+//   of the file's settings; pictures of more than 8 bits a channel keep their
+//   own pixel format, raw;
+// - WAV: a sample stream (binary resource, .res);
+// - Ogg Vorbis: an Ogg stream resource holding the file's bytes (.oggstr).
+//
+// A side file also records the source's MD5 and the settings it was made
+// with: a file whose digest and settings match, and whose import is there,
+// is left alone. Outputs are written beside their places and renamed into
+// them, the import first and the side file last, so a file that cannot be
+// read leaves its earlier import, and everything else, as it was.
+class AssetImporter {
+	String root;
+
+public:
+	// Names the importer writes in side files.
+	static constexpr const char *IMPORTER_TEXTURE = "texture";
+	static constexpr const char *IMPORTER_WAV = "wav";
+	static constexpr const char *IMPORTER_OGG = "ogg_vorbis";
+	// Where the imports go, under the game directory.
+	static constexpr const char *IMPORT_DIR = ".import";
+
+	enum Outcome {
+		IMPORTED,
+		UP_TO_DATE,
+		NOT_AN_ASSET,
+		FAILED
+	};
+
+	struct Counts {
+		int imported = 0;
+		int up_to_date = 0;
+		int failed = 0;
+	};
+
+	// p_root: the game directory, absolute, without a trailing slash.
+	explicit AssetImporter(const String &p_root);
+
+	// Every file under the root whose kind is known, folders and files in
+	// name order; hidden entries (a leading ".") are skipped. Prints one line
+	// for each file brought in and one error naming each that failed.
+	Counts import_all();
+
+	// One file by its path from the root ("/" separated). On FAILED r_why
+	// says what was wrong.
+	Outcome import_file(const String &p_relative, String &r_why);
+
+private:
+	Error _import_texture(const String &p_source, const String &p_dest, const ImportSettings &p_settings, String &r_why);
+	Error _import_wav(const String &p_source, const String &p_dest, const ImportSettings &p_settings, String &r_why);
+	Error _import_ogg(const String &p_source, const String &p_dest, const ImportSettings &p_settings, String &r_why);
+	void _walk(const String &p_relative_dir, Counts &r_counts);
+};
