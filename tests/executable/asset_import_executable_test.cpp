@@ -1,0 +1,240 @@
+// tools/import-assets as a user runs it on a game directory, then the engine
+// on the same directory: the scene names the picture and the sounds by their
+// own paths, draws the one and plays the others. Fixtures are made with the
+// system's picture and sound tools.
+
+#include "support/child_process.h"
+#include "support/gl_test_context.h"
+#include "support/pulse_server.h"
+#include "support/shell_command.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Every run gets at most this long; a hung program fails its test.
+const int IMPORT_RUN_TIMEOUT_SEC = 60;
+
+std::string import_parent_dir(const std::string &p_path) {
+	return p_path.substr(0, p_path.find_last_of('/'));
+}
+
+// The command in the source tree and the build it runs, found from the
+// executable and the demo the executable tests already know.
+const std::string IMPORT_COMMAND = import_parent_dir(TANDU_DEMO_DIR) + "/tools/import-assets";
+const std::string IMPORT_BUILD_DIR = import_parent_dir(import_parent_dir(TANDU_EXECUTABLE));
+
+// The power of p_hz in the left channel of interleaved stereo at 44.1 kHz
+// (Goertzel), per frame.
+double import_tone_power(const std::vector<int16_t> &p_samples, double p_hz) {
+	const size_t frames = p_samples.size() / 2;
+	const double w = 2 * M_PI * p_hz / 44100.0;
+	const double c = 2 * std::cos(w);
+	double s1 = 0, s2 = 0;
+	for (size_t i = 0; i < frames; i++) {
+		const double s = p_samples[i * 2] / 32768.0 + c * s1 - s2;
+		s2 = s1;
+		s1 = s;
+	}
+	return frames ? (s1 * s1 + s2 * s2 - c * s1 * s2) / double(frames) : 0;
+}
+
+class AssetImportExecutableTest : public ::testing::Test {
+public:
+	tandu_test::TempDir dir;
+	std::string data_home = dir.file("data");
+	std::string game = dir.file("game");
+
+	void SetUp() override {
+		mkdir(data_home.c_str(), 0700);
+		for (const std::string &folder : { game, game + "/art", game + "/sfx" }) {
+			mkdir(folder.c_str(), 0700);
+		}
+	}
+
+	tandu_test::ChildRun import() {
+		return tandu_test::run_child_process(IMPORT_COMMAND, { game }, dir.path(), { "TANDU_BUILD_DIR=" + IMPORT_BUILD_DIR }, IMPORT_RUN_TIMEOUT_SEC);
+	}
+
+	tandu_test::ChildRun tandu(const std::vector<std::string> &p_args) {
+		return tandu_test::run_child_process(TANDU_EXECUTABLE, p_args, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, IMPORT_RUN_TIMEOUT_SEC);
+	}
+
+	// A 2 × 1 picture, red then blue; a second of a 440 Hz tone as 16-bit
+	// mono WAV and one of 1 kHz as stereo Ogg Vorbis, each at a quarter of
+	// full scale so the two together never clip.
+	void make_assets(const char *p_wav_tone = "440") {
+		ASSERT_TRUE(tandu_test::run_command("convert -size 2x1 xc:red -fill blue -draw 'point 1,0' '" + game + "/art/tiles.png'"));
+		make_wav(p_wav_tone);
+		const std::string wav = dir.file("music.wav");
+		ASSERT_TRUE(tandu_test::run_command("sox -n -r 44100 -b 16 -c 2 '" + wav + "' synth 1 sine 1000 vol 0.25"));
+		ASSERT_TRUE(tandu_test::run_command("oggenc -Q -o '" + game + "/sfx/music.ogg' '" + wav + "'"));
+	}
+
+	void make_wav(const char *p_tone) {
+		ASSERT_TRUE(tandu_test::run_command(std::string("sox -n -r 44100 -b 16 -c 1 '") + game + "/sfx/jump.wav' synth 1 sine " + p_tone + " vol 0.25"));
+	}
+
+	// Every file the importer wrote (side files and imports), by path from
+	// the game directory, with its bytes.
+	std::map<std::string, std::string> written() {
+		std::map<std::string, std::string> files;
+		for (const std::string &folder : { std::string("art"), std::string("sfx"), std::string(".import") }) {
+			DIR *d = opendir((game + "/" + folder).c_str());
+			if (!d) {
+				continue;
+			}
+			for (struct dirent *e = readdir(d); e; e = readdir(d)) {
+				const std::string name = e->d_name;
+				if (folder == ".import" ? name[0] != '.' : name.size() > 7 && name.compare(name.size() - 7, 7, ".import") == 0) {
+					files[folder + "/" + name] = tandu_test::read_file(game + "/" + folder + "/" + name);
+				}
+			}
+			closedir(d);
+		}
+		return files;
+	}
+};
+
+TEST_F(AssetImportExecutableTest, AfterTheOneCommandTheSceneDrawsThePictureAndPlaysBothSounds) {
+	make_assets();
+	dir.write("game/import.cfg", "[defaults]\nloop=true\n\n[art/tiles.png]\nfilter=false\n");
+	dir.write("game/project.tandu",
+			"config_version=4\n\n[application]\n\nconfig/name=\"Imported\"\nrun/main_scene=\"res://main.tscn\"\n\n"
+			"[display]\n\nwindow/size/width=240\nwindow/size/height=160\nwindow/stretch/mode=\"2d\"\nwindow/stretch/aspect=\"keep\"\n");
+	dir.write("game/main.tu",
+			"extends Node2D\n\n"
+			"var frames = 0\n\n"
+			"func _process(_delta):\n"
+			"\tframes += 1\n"
+			"\tif frames == 3:\n"
+			"\t\tvar image = get_viewport().get_texture().get_data()\n"
+			"\t\timage.flip_y()\n"
+			"\t\tprint(\"frame saved: \", image.save_png(\"user://frame.png\"))\n\n"
+			"func _on_timeout():\n"
+			"\tget_tree().quit()\n");
+	dir.write("game/main.tscn",
+			"[tu_scene load_steps=5 format=2]\n\n"
+			"[ext_resource path=\"res://art/tiles.png\" type=\"Texture\" id=1]\n"
+			"[ext_resource path=\"res://sfx/jump.wav\" type=\"AudioStream\" id=2]\n"
+			"[ext_resource path=\"res://sfx/music.ogg\" type=\"AudioStream\" id=3]\n"
+			"[ext_resource path=\"res://main.tu\" type=\"Script\" id=4]\n\n"
+			"[node name=\"Main\" type=\"Node2D\"]\nscript = ExtResource( 4 )\n\n"
+			"[node name=\"Tiles\" type=\"Sprite\" parent=\".\"]\ntexture = ExtResource( 1 )\ncentered = false\nscale = Vector2( 60, 60 )\n\n"
+			"[node name=\"Jump\" type=\"AudioStreamPlayer\" parent=\".\"]\nstream = ExtResource( 2 )\nautoplay = true\n\n"
+			"[node name=\"Music\" type=\"AudioStreamPlayer\" parent=\".\"]\nstream = ExtResource( 3 )\nautoplay = true\n\n"
+			"[node name=\"Timer\" type=\"Timer\" parent=\".\"]\nwait_time = 4.0\nautostart = true\n\n"
+			"[connection signal=\"timeout\" from=\"Timer\" to=\".\" method=\"_on_timeout\"]\n");
+
+	const tandu_test::ChildRun imported = import();
+	ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
+	EXPECT_EQ(imported.out, "imported res://art/tiles.png\nimported res://sfx/jump.wav\nimported res://sfx/music.ogg\nimport-assets: 3 imported, 0 up to date, 0 failed\n");
+	EXPECT_EQ(imported.err, "");
+
+	tandu_test::PulseServer pulse;
+	ASSERT_TRUE(pulse.running()) << pulse.error();
+	tandu_test::ChildRun result;
+	std::thread running([&] { result = tandu({ "--path", game }); });
+	// Recorded once the game's streams play on the sink (a recording begun
+	// on an idle sink can miss what a new stream plays).
+	bool playing = false;
+	for (int attempt = 0; attempt < 2000 && !playing; attempt++) {
+		std::string inputs;
+		playing = tandu_test::run_command("pactl list short sink-inputs", &inputs) && !inputs.empty();
+		if (!playing) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+	}
+	const std::vector<int16_t> samples = pulse.record("stereo_sink.monitor", 2, 44100);
+	running.join();
+	ASSERT_FALSE(result.timed_out);
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	EXPECT_NE(result.out.find("frame saved: 0"), std::string::npos) << result.out << result.err;
+	EXPECT_EQ(result.err.find("ERROR"), std::string::npos) << result.err;
+
+	// The picture's two texels, 60 times larger, shown 3.2 times larger;
+	// unfiltered, as its setting asks, so they meet without a blend.
+	tandu_test::Pixels frame;
+	ASSERT_TRUE(tandu_test::read_png_file(data_home + "/tandu/app_userdata/Imported/frame.png", frame));
+	ASSERT_EQ(frame.width, 768);
+	const struct {
+		int x, y;
+		uint8_t r, g, b;
+	} texels[] = { { 96, 96, 255, 0, 0 }, { 188, 96, 255, 0, 0 }, { 196, 96, 0, 0, 255 }, { 288, 96, 0, 0, 255 } };
+	for (const auto &t : texels) {
+		const uint8_t *p = frame.at(t.x, t.y);
+		EXPECT_NEAR(p[0], t.r, 2) << t.x;
+		EXPECT_NEAR(p[1], t.g, 2) << t.x;
+		EXPECT_NEAR(p[2], t.b, 2) << t.x;
+	}
+
+	// Both tones are heard, each far above a tone that neither has.
+	ASSERT_FALSE(samples.empty());
+	const double absent = import_tone_power(samples, 2500);
+	EXPECT_GT(import_tone_power(samples, 440), 100 * absent + 1e-6);
+	EXPECT_GT(import_tone_power(samples, 1000), 100 * absent + 1e-6);
+}
+
+struct ImportStep {
+	const char *name;
+	// Changes the game directory before the run.
+	void (*change)(AssetImportExecutableTest *p_test, const std::string &p_game);
+	int status;
+	const char *out;
+	const char *err;
+	// The written files whose bytes change in the run, by path prefix.
+	std::vector<std::string> changed;
+};
+
+TEST_F(AssetImportExecutableTest, ARunBringsInOnlyWhatChangedAndACorruptFileIsNamedAndTouchesNothing) {
+	make_assets();
+	const ImportStep steps[] = {
+		{ "the first run", nullptr, 0, "imported res://art/tiles.png\nimported res://sfx/jump.wav\nimported res://sfx/music.ogg\nimport-assets: 3 imported, 0 up to date, 0 failed\n", "", { "art/", "sfx/", ".import/" } },
+		{ "nothing changed", nullptr, 0, "import-assets: 0 imported, 3 up to date, 0 failed\n", "", {} },
+		{ "one sound changed", [](AssetImportExecutableTest *t, const std::string &) { t->make_wav("660"); }, 0, "imported res://sfx/jump.wav\nimport-assets: 1 imported, 2 up to date, 0 failed\n", "", { "sfx/jump.wav.import", ".import/jump.wav-" } },
+		{ "a folder's settings changed", [](AssetImportExecutableTest *t, const std::string &p_game) { t->dir.write("game/sfx/import.cfg", "[music.ogg]\nloop=true\n"); }, 0, "imported res://sfx/music.ogg\nimport-assets: 1 imported, 2 up to date, 0 failed\n", "", { "sfx/music.ogg.import", ".import/music.ogg-" } },
+		{ "a picture became corrupt", [](AssetImportExecutableTest *t, const std::string &) { t->dir.write("game/art/tiles.png", "not a picture"); }, 1, "import-assets: 0 imported, 2 up to date, 1 failed\n", "import-assets: res://art/tiles.png: the picture cannot be read (corrupt, or not what its extension says)\n", {} },
+		{ "a misspelt setting", [](AssetImportExecutableTest *t, const std::string &) { t->dir.write("game/sfx/import.cfg", "[defaults]\nlop=true\n"); }, 1, "import-assets: 0 imported, 0 up to date, 3 failed\n", "import-assets: res://art/tiles.png: the picture cannot be read (corrupt, or not what its extension says)\nimport-assets: res://sfx/jump.wav: res://sfx/import.cfg [defaults] lop: unknown setting (known: filter, mipmaps, repeat, loop)\nimport-assets: res://sfx/music.ogg: res://sfx/import.cfg [defaults] lop: unknown setting (known: filter, mipmaps, repeat, loop)\n", {} },
+	};
+	std::map<std::string, std::string> before = written();
+	for (const ImportStep &step : steps) {
+		SCOPED_TRACE(step.name);
+		if (step.change) {
+			step.change(this, game);
+		}
+		const tandu_test::ChildRun run = import();
+		EXPECT_EQ(run.status, step.status);
+		EXPECT_EQ(run.out, step.out);
+		// The engine's own reports of the failure come first.
+		const std::string err_tail = run.err.size() >= strlen(step.err) ? run.err.substr(run.err.size() - strlen(step.err)) : run.err;
+		EXPECT_EQ(err_tail, step.err) << run.err;
+		const std::map<std::string, std::string> after = written();
+		for (const auto &file : after) {
+			bool expected = false;
+			for (const std::string &prefix : step.changed) {
+				expected = expected || file.first.compare(0, prefix.size(), prefix) == 0;
+			}
+			const auto old = before.find(file.first);
+			const bool changed = old == before.end() || old->second != file.second;
+			EXPECT_EQ(changed, expected) << file.first;
+			EXPECT_EQ(file.first.find(".part"), std::string::npos) << file.first;
+		}
+		EXPECT_EQ(after.size(), step.changed.empty() ? before.size() : after.size());
+		before = after;
+	}
+	EXPECT_EQ(before.size(), 6u);
+}
+
+} // namespace
