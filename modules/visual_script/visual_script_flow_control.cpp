@@ -185,6 +185,10 @@ VisualScriptNodeInstance *VisualScriptIterator::instance(VisualScriptInstance *p
 
 void VisualScriptSequence::set_steps(int p_steps) {
 	FAIL_IF(p_steps < 1);
+	if (p_steps > MAX_STEPS) {
+		REPORT_ERROR("Sequence steps " + itos(p_steps) + " clamped to the most a sequence takes, " + itos(MAX_STEPS) + ".");
+		p_steps = MAX_STEPS;
+	}
 	if (steps == p_steps) {
 		return;
 	}

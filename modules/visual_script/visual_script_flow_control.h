@@ -101,6 +101,12 @@ protected:
 	static void _bind_methods();
 
 public:
+	// The most steps a sequence takes: every output a sequence connection can
+	// name (its output field is 16 bits). The editor's range of 1 to 64 is
+	// only a hint; a stored count past this one is clamped with a report, so
+	// a file cannot size a node's tables by billions of outputs.
+	static const int MAX_STEPS = 1 << 16;
+
 	int get_output_sequence_port_count() const override { return steps; }
 	bool has_input_sequence_port() const override { return true; }
 	String get_output_sequence_port_text(int p_port) const override { return itos(p_port + 1); }

@@ -30,6 +30,16 @@ static thread_local int stack_frame_bytes = 0;
 // fail too, but only the first failure is reported, not one per level.
 static thread_local bool unwinding_depth_overflow = false;
 
+// The most ports of one kind a node instance is built with: every sequence
+// output a connection can name. Counts come from stored settings or a
+// script's answers; past this they would size the node's tables and every
+// frame of its function by them.
+static const int MAX_NODE_PORTS = VisualScript::MAX_SEQUENCE_OUTPUT + 1;
+// The most variant slots one function's frame holds (24 MB of values):
+// arguments, working memory and connected outputs of a real graph are far
+// fewer, and the frame's byte size stays well inside an int.
+static const int MAX_FRAME_SLOTS = 1 << 20;
+
 int VisualScriptInstance::step_limit = 0;
 
 static int _align_up(int p_offset) {
@@ -50,6 +60,49 @@ VisualScriptInstance::FrameLayout VisualScriptInstance::_frame_layout(const Func
 }
 
 // Building.
+
+static String _frame_too_big_text(const StringName &p_function) {
+	return "Function '" + String(p_function) + "' needs more than the " + itos(MAX_FRAME_SLOTS) + " values a frame holds; its functions from this one on are not built.";
+}
+
+bool VisualScriptInstance::_build_node_tables(VisualScriptNodeInstance *p_instance, const StringName &p_function) {
+	struct Table {
+		const char *what;
+		int count;
+	} tables[] = {
+		{ "value inputs", p_instance->input_port_count },
+		{ "value outputs", p_instance->output_port_count },
+		{ "sequence outputs", p_instance->sequence_output_count },
+	};
+	for (const Table &table : tables) {
+		if (table.count > MAX_NODE_PORTS) {
+			REPORT_ERROR("Node " + itos(p_instance->id) + " of function '" + String(p_function) + "' has " + itos(table.count) + " " + table.what + ", more than the " + itos(MAX_NODE_PORTS) + " a node may have; its functions from this one on are not built.");
+			return false;
+		}
+	}
+	if (p_instance->input_port_count) {
+		p_instance->input_slots = memnew_arr(int, p_instance->input_port_count);
+		FAIL_NULL_V(p_instance->input_slots, false);
+		for (int i = 0; i < p_instance->input_port_count; i++) {
+			p_instance->input_slots[i] = -1;
+		}
+	}
+	if (p_instance->output_port_count) {
+		p_instance->output_slots = memnew_arr(int, p_instance->output_port_count);
+		FAIL_NULL_V(p_instance->output_slots, false);
+		for (int i = 0; i < p_instance->output_port_count; i++) {
+			p_instance->output_slots[i] = -1;
+		}
+	}
+	if (p_instance->sequence_output_count) {
+		p_instance->sequence_targets = memnew_arr(VisualScriptNodeInstance *, p_instance->sequence_output_count);
+		FAIL_NULL_V(p_instance->sequence_targets, false);
+		for (int i = 0; i < p_instance->sequence_output_count; i++) {
+			p_instance->sequence_targets[i] = nullptr;
+		}
+	}
+	return true;
+}
 
 void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_owner) {
 	FAIL_IF(p_script.is_null());
@@ -126,23 +179,11 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 			instance->sequence_output_count = MAX(node->get_output_sequence_port_count(), 0);
 			instance->node_index = function.node_count++;
 			instance->pass_idx = -1;
-			if (instance->input_port_count) {
-				instance->input_slots = memnew_arr(int, instance->input_port_count);
-				for (int i = 0; i < instance->input_port_count; i++) {
-					instance->input_slots[i] = -1;
-				}
-			}
-			if (instance->output_port_count) {
-				instance->output_slots = memnew_arr(int, instance->output_port_count);
-				for (int i = 0; i < instance->output_port_count; i++) {
-					instance->output_slots[i] = -1;
-				}
-			}
-			if (instance->sequence_output_count) {
-				instance->sequence_targets = memnew_arr(VisualScriptNodeInstance *, instance->sequence_output_count);
-				for (int i = 0; i < instance->sequence_output_count; i++) {
-					instance->sequence_targets[i] = nullptr;
-				}
+			// A node that cannot be built stops construction, as a node
+			// without an instance does: functions built so far stay.
+			if (!_build_node_tables(instance, F->key())) {
+				memdelete(instance);
+				return;
 			}
 
 			VisualScriptLocalVar *local_get = Object::cast_to<VisualScriptLocalVar>(node.ptr());
@@ -157,7 +198,7 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 				instance->working_memory_slot = local_var_indices[var_name];
 			} else if (instance->get_working_memory_size() > 0) {
 				instance->working_memory_slot = slot;
-				slot += instance->get_working_memory_size();
+				slot += MIN(instance->get_working_memory_size(), MAX_FRAME_SLOTS);
 			} else {
 				instance->working_memory_slot = -1;
 			}
@@ -166,6 +207,10 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 			max_output_count = MAX(max_output_count, instance->output_port_count);
 			this->instances[instance->id] = instance;
 			instances[instance->id] = instance;
+			if (slot > MAX_FRAME_SLOTS) {
+				REPORT_ERROR(_frame_too_big_text(F->key()));
+				return;
+			}
 		}
 
 		function.trash_slot = slot++;
@@ -223,6 +268,10 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 			}
 		}
 
+		if (slot > MAX_FRAME_SLOTS) {
+			REPORT_ERROR(_frame_too_big_text(F->key()));
+			return;
+		}
 		function.variant_slots = slot;
 		functions[F->key()] = function;
 	}

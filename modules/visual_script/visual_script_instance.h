@@ -58,6 +58,9 @@ private:
 		int total = 0;
 	};
 	FrameLayout _frame_layout(const Function &p_function) const;
+	// Gives a node instance its slot and target tables; false with a report
+	// when its port counts are past the limit or an allocation is refused.
+	static bool _build_node_tables(VisualScriptNodeInstance *p_instance, const StringName &p_function);
 
 	// What a dependency step works on: the regions of the running frame and
 	// the call's error state, passed as one pointer.

@@ -113,6 +113,54 @@ TEST_F(VisualScriptInstanceBuild, ConnectionsPastThePortsAreSkipped) {
 	EXPECT_TRUE(built.node(2)->get_dependencies().empty());
 }
 
+// Port counts and working memory come from stored settings or a script's
+// answers: past the limits the node is not built (construction stops, as for
+// a node without an instance) instead of sizing tables and frames by them.
+TEST_F(VisualScriptInstanceBuild, NodesPastThePortAndFrameLimitsStopConstruction) {
+	const int huge = 2147483647;
+	struct Case {
+		int sequence_outputs;
+		int value_inputs;
+		int value_outputs;
+		int working_memory;
+		const char *report; // empty: the function is built
+	} cases[] = {
+		{ huge, 0, 0, 0, "Node 1 of function 'f' has 2147483647 sequence outputs, more than the 65536 a node may have; its functions from this one on are not built." },
+		{ 1, huge, 0, 0, "Node 1 of function 'f' has 2147483647 value inputs, more than the 65536 a node may have; its functions from this one on are not built." },
+		{ 1, 0, 65537, 0, "Node 1 of function 'f' has 65537 value outputs, more than the 65536 a node may have; its functions from this one on are not built." },
+		{ 1, 0, 0, 1 << 30, "Function 'f' needs more than the 1048576 values a frame holds; its functions from this one on are not built." },
+		{ 65536, 65536, 65536, 1000, "" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.report);
+		Ref<VisualScript> vs = make_function_script();
+		Ref<VisualScriptTestProbe> node = make_probe(c.sequence_outputs);
+		node->value_inputs = c.value_inputs;
+		node->value_outputs = c.value_outputs;
+		node->working_memory = c.working_memory;
+		if (c.value_inputs <= 65536) {
+			node->validate_input_default_values();
+		}
+		vs->add_node("f", 1, node);
+		vs->sequence_connect("f", 0, 0, 1);
+		BuiltInstance built = build_instance(vs);
+		ASSERT_NE(built.instance, nullptr);
+		Variant::CallError ce;
+		built.instance->call("f", nullptr, 0, ce);
+		if (*c.report) {
+			EXPECT_EQ(built.reports, std::vector<std::string>{ c.report });
+			EXPECT_FALSE(built.instance->get_functions().has("f"));
+			EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_INVALID_METHOD);
+			EXPECT_TRUE(probe_log().empty());
+		} else {
+			EXPECT_TRUE(built.reports.empty());
+			EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+			EXPECT_EQ(probe_ids(), std::vector<int>{ 1 });
+		}
+		probe_log().clear();
+	}
+}
+
 // Of several targets of one output, the one with the largest id runs.
 TEST_F(VisualScriptInstanceBuild, OneOutputFollowsItsLastConnection) {
 	Ref<VisualScript> vs = make_function_script();

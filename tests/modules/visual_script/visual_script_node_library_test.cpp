@@ -329,6 +329,11 @@ TEST_F(VisualScriptNodeLibrary, FlowControlNodesChooseTheirBranches) {
 		EXPECT_EQ(currents, (std::vector<int>{ 0, 1, 2 }));
 		EXPECT_REPORT(seq->set_steps(0), "Condition ' p_steps < 1 ' is true.");
 		EXPECT_NO_REPORT(seq->set_steps(100));
+		// Past every output a connection can name, a stored count is
+		// clamped instead of sizing the node's tables.
+		EXPECT_NO_REPORT(seq->set_steps(VisualScriptSequence::MAX_STEPS));
+		EXPECT_REPORT(seq->set_steps(2147483647), "Sequence steps 2147483647 clamped to the most a sequence takes, 65536.");
+		EXPECT_EQ(seq->get_steps(), 65536);
 	}
 	// Switch: the first equal case wins; no match goes to "done".
 	{
