@@ -745,27 +745,6 @@ void VisualScript::_clear_functions() {
 	}
 }
 
-// Whether a stored connection names nodes of this function and ports they
-// have; a stored graph that points elsewhere would alias or index past a
-// node's tables at run time.
-static bool _stored_sequence_connection_fits(const VisualScript::Function &p_func, int p_from, int p_output, int p_to) {
-	if (!p_func.nodes.has(p_from) || !p_func.nodes.has(p_to)) {
-		return false;
-	}
-	const Ref<VisualScriptNode> &from = p_func.nodes[p_from].node;
-	const Ref<VisualScriptNode> &to = p_func.nodes[p_to].node;
-	return p_output >= 0 && p_output < from->get_output_sequence_port_count() && to->has_input_sequence_port();
-}
-
-static bool _stored_data_connection_fits(const VisualScript::Function &p_func, int p_from, int p_from_port, int p_to, int p_to_port) {
-	if (!p_func.nodes.has(p_from) || !p_func.nodes.has(p_to)) {
-		return false;
-	}
-	const Ref<VisualScriptNode> &from = p_func.nodes[p_from].node;
-	const Ref<VisualScriptNode> &to = p_func.nodes[p_to].node;
-	return p_from_port >= 0 && p_from_port < from->get_output_value_port_count() && p_to_port >= 0 && p_to_port < to->get_input_value_port_count();
-}
-
 void VisualScript::_set_data(const Dictionary &p_data) {
 	// Live instances hold plain pointers to the nodes and tables: replacing
 	// them under an instance would free what it runs on.
@@ -828,19 +807,20 @@ void VisualScript::_set_data(const Dictionary &p_data) {
 			CONTINUE_IF(node.is_null());
 			add_node(name, nodes[j], node, nodes[j + 1]);
 		}
-		const Function &func = functions[name];
 
+		// Connections go back as they were stored, whether or not they name
+		// nodes and ports that exist: connecting tests neither, and an
+		// instance skips those that lead nowhere, with a report, when it is
+		// built. Only what the key fields cannot hold is refused.
 		Array sequence = fd.has("sequence_connections") ? Array(fd["sequence_connections"]) : Array();
 		REPORT_IF(sequence.size() % 3 != 0);
 		for (int j = 0; j + 2 < sequence.size(); j += 3) {
-			CONTINUE_IF(!_stored_sequence_connection_fits(func, sequence[j], sequence[j + 1], sequence[j + 2]));
 			sequence_connect(name, sequence[j], sequence[j + 1], sequence[j + 2]);
 		}
 
 		Array data = fd.has("data_connections") ? Array(fd["data_connections"]) : Array();
 		REPORT_IF(data.size() % 4 != 0);
 		for (int j = 0; j + 3 < data.size(); j += 4) {
-			CONTINUE_IF(!_stored_data_connection_fits(func, data[j], data[j + 1], data[j + 2], data[j + 3]));
 			data_connect(name, data[j], data[j + 1], data[j + 2], data[j + 3]);
 		}
 	}

@@ -197,8 +197,18 @@ TEST_F(VisualScriptMembers, DataDictionaryRoundTrips) {
 	EXPECT_EQ(keeps->get_instance_base_type(), StringName("Node2D"));
 }
 
+std::vector<int> ints_of(const Array &p_array) {
+	std::vector<int> ints;
+	for (int i = 0; i < p_array.size(); i++) {
+		ints.push_back(p_array[i]);
+	}
+	return ints;
+}
+
 // Stored content that does not fit is dropped record by record, with a
-// report each, and the rest loads.
+// report each, and the rest loads. Connections are stored edges: those that
+// name missing nodes or ports come back too (connecting tests neither), and
+// only what the key fields cannot hold is refused.
 TEST_F(VisualScriptMembers, BadStoredRecordsAreDroppedOneByOne) {
 	Ref<VisualScript> source = make_function_script();
 	source->add_node("f", 5, make_probe(1));
@@ -220,7 +230,11 @@ TEST_F(VisualScriptMembers, BadStoredRecordsAreDroppedOneByOne) {
 	data.push_back(0);
 	data.push_back(200);
 	data.push_back(5);
+	data.push_back(0); // port 200 of a node without value outputs
 	data.push_back(0);
+	data.push_back(300);
+	data.push_back(5);
+	data.push_back(0); // port 300 does not fit its 8-bit field
 	f["data_connections"] = data;
 	Array nodes = f["nodes"];
 	nodes.push_back(6);
@@ -239,13 +253,56 @@ TEST_F(VisualScriptMembers, BadStoredRecordsAreDroppedOneByOne) {
 	loaded.instance();
 	::tandu_test::ReportCapture capture;
 	loaded->set("data", d);
-	EXPECT_EQ(capture.messages().size(), 7u);
+	EXPECT_EQ(capture.messages().size(), 5u);
 	EXPECT_TRUE(loaded->has_sequence_connection("f", 0, 0, 5));
-	EXPECT_FALSE(loaded->has_sequence_connection("f", 0, 0, 99));
-	EXPECT_FALSE(loaded->has_sequence_connection("f", 5, 4, 0));
-	EXPECT_FALSE(loaded->has_data_connection("f", 0, 200, 5, 0));
+	EXPECT_TRUE(loaded->has_sequence_connection("f", 0, 0, 99));
+	EXPECT_TRUE(loaded->has_sequence_connection("f", 5, 4, 0));
+	EXPECT_TRUE(loaded->has_data_connection("f", 0, 200, 5, 0));
+	EXPECT_FALSE(loaded->has_data_connection("f", 0, 300, 5, 0));
 	EXPECT_FALSE(loaded->has_node("f", 6));
 	EXPECT_TRUE(loaded->has_node("f", 5));
+
+	// Saved again, the kept connections come back in key order.
+	Dictionary saved = Array(Dictionary(loaded->get("data"))["functions"])[0];
+	EXPECT_EQ(ints_of(saved["sequence_connections"]), (std::vector<int>{ 5, 4, 0, 0, 0, 5, 0, 0, 99 }));
+	EXPECT_EQ(ints_of(saved["data_connections"]), (std::vector<int>{ 0, 200, 5, 0 }));
+}
+
+// Connections naming nodes or ports that do not exist survive a save and a
+// load; the instance skips them, with its reports, and runs the rest.
+TEST_F(VisualScriptMembers, DanglingConnectionsSurviveSaveAndLoad) {
+	Ref<VisualScript> vs = make_function_script();
+	vs->add_node("f", 5, make_probe(1));
+	vs->sequence_connect("f", 0, 0, 5);
+	vs->sequence_connect("f", 5, 0, 40); // no node 40
+	vs->sequence_connect("f", 5, 3, 0); // output 3 of a node with one
+	vs->data_connect("f", 40, 0, 5, 0); // from a missing node
+	vs->data_connect("f", 0, 2, 5, 1); // ports neither node has
+
+	Ref<VisualScript> loaded;
+	loaded.instance();
+	EXPECT_NO_REPORT(loaded->set("data", vs->get("data")));
+	EXPECT_EQ(Variant(loaded->get("data")).hash(), Variant(vs->get("data")).hash());
+	EXPECT_TRUE(loaded->has_sequence_connection("f", 5, 0, 40));
+	EXPECT_TRUE(loaded->has_sequence_connection("f", 5, 3, 0));
+	EXPECT_TRUE(loaded->has_data_connection("f", 40, 0, 5, 0));
+	EXPECT_TRUE(loaded->has_data_connection("f", 0, 2, 5, 1));
+
+	Ref<Reference> owner;
+	owner.instance();
+	::tandu_test::ReportCapture capture;
+	owner->set_script(loaded.get_ref_ptr());
+	EXPECT_EQ(capture.messages(), (std::vector<std::string>{
+										  "Condition ' !instances.has(dc.from_node) ' is true. Continuing..:",
+										  "Condition ' dc.from_port >= from->output_port_count ' is true. Continuing..:",
+										  "Condition ' sc.from_output >= from->sequence_output_count ' is true. Continuing..:",
+										  "Condition ' !instances.has(sc.to_node) ' is true. Continuing..:",
+								  }));
+	probe_log().clear();
+	Variant::CallError ce;
+	owner->get_script_instance()->call("f", nullptr, 0, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	EXPECT_EQ(probe_ids(), std::vector<int>{ 5 });
 }
 
 // A script saved to a .vs file loads back as an equal dictionary.
