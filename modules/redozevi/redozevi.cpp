@@ -16,7 +16,8 @@ Map<String, Vector<Ref<REDozevi>>> *REDozeviLibrary::loaded_libraries = nullptr;
 REDozeviCallRegistry *REDozeviCallRegistry::singleton = nullptr;
 
 // The loaded copy of a load-once library and how many REDozevi use it: the
-// copy is closed when the last of them terminates, whichever loaded it.
+// copy is cleaned up and closed when the last of them terminates or, having
+// shared it, is dropped, whichever loaded it.
 struct REDozeviSharedCopy {
 	void *handle = nullptr;
 	int users = 0;
@@ -213,11 +214,12 @@ bool REDozevi::initialize() {
 	if (library->should_load_once()) {
 		Map<String, REDozeviSharedCopy>::Element *shared = redozevi_shared_copies.find(lib_path);
 		if (shared && REDozeviLibrary::loaded_libraries->has(lib_path)) {
-			if (!initialized || loaded_path != lib_path) {
+			if (!shares_copy || loaded_path != lib_path) {
 				shared->get().users++;
 			}
 			library_handle = shared->get().handle;
 			loaded_path = lib_path;
+			shares_copy = true;
 			initialized = true;
 			return true;
 		}
@@ -265,8 +267,23 @@ bool REDozevi::initialize() {
 		copy.handle = library_handle;
 		copy.users = 1;
 		redozevi_shared_copies[lib_path] = copy;
+		shares_copy = true;
 	}
 	return true;
+}
+
+REDozevi::~REDozevi() {
+	if (!initialized || !shares_copy) {
+		return;
+	}
+	Map<String, REDozeviSharedCopy>::Element *shared = redozevi_shared_copies.find(loaded_path);
+	if (shared && shared->get().users > 1) {
+		shared->get().users--;
+		return;
+	}
+	// The last user of a copy whose loader already let go: its clean-up is
+	// this object's to run.
+	terminate();
 }
 
 bool REDozevi::terminate() {
@@ -275,8 +292,9 @@ bool REDozevi::terminate() {
 		return false;
 	}
 
-	Map<String, REDozeviSharedCopy>::Element *shared = redozevi_shared_copies.find(loaded_path);
-	if (shared && shared->get().handle == library_handle) {
+	Map<String, REDozeviSharedCopy>::Element *shared = shares_copy ? redozevi_shared_copies.find(loaded_path) : nullptr;
+	shares_copy = false;
+	if (shared) {
 		if (--shared->get().users > 0) {
 			// Others still run the copy: it stays loaded and initialised.
 			initialized = false;

@@ -75,6 +75,8 @@ class REDozevi : public Reference {
 	// The file the handle was opened from; a load-once copy shared by
 	// several REDozevi is closed when the last of them terminates.
 	String loaded_path;
+	// Counted among the users of the shared copy of loaded_path.
+	bool shares_copy = false;
 	bool initialized = false;
 
 	Variant _call_native_bound(const StringName &p_call_type, const StringName &p_procedure_name, const Array &p_arguments);
@@ -104,7 +106,10 @@ public:
 	static String resolve_library_path(const String &p_path);
 
 	REDozevi() {}
-	~REDozevi() {}
+	// Gives up a share of a load-once copy that was never terminated, so the
+	// copy's clean-up still runs once, when its last user goes. Anything
+	// else is left loaded, as terminate was not asked for.
+	~REDozevi();
 };
 
 // A handler of one call type: the procedure's address and the argument

@@ -252,6 +252,57 @@ TEST_F(RedozeviLoadingTest, LoadOnceSharesOneCopyUntilTheLastUserTerminates) {
 	EXPECT_FALSE(is_loaded(probe));
 }
 
+// However the users of one load-once copy end (terminated, or a sharer
+// dropped without terminate), the library's terminate entry runs exactly
+// once and the copy is closed. The test holds its own handle on the file so
+// that the counters can be read after the engine closed its copy.
+TEST_F(RedozeviLoadingTest, ASharedCopyIsCleanedUpOnceHoweverItsUsersEnd) {
+	enum Step {
+		TERMINATE_LOADER,
+		TERMINATE_SHARER,
+		DROP_SHARER,
+	};
+	struct Case {
+		const char *name;
+		std::vector<Step> steps;
+	} cases[] = {
+		{ "sharer dropped, then the loader terminates", { DROP_SHARER, TERMINATE_LOADER } },
+		{ "loader terminates, then the sharer is dropped", { TERMINATE_LOADER, DROP_SHARER } },
+		{ "sharer terminates, then the loader", { TERMINATE_SHARER, TERMINATE_LOADER } },
+		{ "loader terminates, then the sharer", { TERMINATE_LOADER, TERMINATE_SHARER } },
+	};
+	Ref<REDozeviLibrary> library = library_of("res://libprobe.so");
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Ref<REDozevi> loader = native_of(library);
+		Ref<REDozevi> sharer = native_of(library);
+		ReportCapture capture;
+		ASSERT_TRUE(loader->initialize());
+		void *pin = dlopen(probe.c_str(), RTLD_NOW);
+		ASSERT_NE(pin, nullptr);
+		const int terminated_before = probe_count("probe_terminate_calls");
+		ASSERT_TRUE(sharer->initialize());
+		for (Step step : c.steps) {
+			switch (step) {
+				case TERMINATE_LOADER:
+					EXPECT_TRUE(loader->terminate());
+					break;
+				case TERMINATE_SHARER:
+					EXPECT_TRUE(sharer->terminate());
+					break;
+				case DROP_SHARER:
+					sharer.unref();
+					break;
+			}
+		}
+		sharer.unref();
+		EXPECT_EQ(probe_count("probe_terminate_calls") - terminated_before, 1);
+		EXPECT_FALSE(REDozeviLibrary::loaded_libraries->has("res://libprobe.so"));
+		dlclose(pin);
+		EXPECT_FALSE(is_loaded(probe));
+	}
+}
+
 TEST_F(RedozeviLoadingTest, WithoutLoadOnceEachObjectRunsInitAndTerminate) {
 	Ref<REDozeviLibrary> library = library_of("res://libprobe.so", false);
 	Ref<REDozevi> first = native_of(library);
