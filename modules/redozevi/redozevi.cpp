@@ -6,6 +6,7 @@
 #include "core/os/os.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
+#include "drivers/unix/path_confinement.h"
 #include "modules/redozevi/redozevi_api.h"
 
 const char *const default_symbol_prefix = "tandu_";
@@ -190,6 +191,13 @@ String REDozevi::resolve_library_path(const String &p_path) {
 	if (!FileAccess::exists(path)) {
 		// No search elsewhere: a missing file is an error of the project.
 		REPORT_ERROR("Native library file not found: " + path);
+		return String();
+	}
+	// The text stays inside the project; where it leads must too, since a
+	// symbolic link in the project (to the file or a folder on its way) may
+	// point anywhere. Judged on the real paths of both.
+	if (!path_is_inside_root(path, project)) {
+		REPORT_ERROR("Native library path refused, it leads out of the project: " + p_path);
 		return String();
 	}
 	print_verbose("Native library: " + path);

@@ -101,8 +101,8 @@ public:
 
 	// The file a library path names, inside the project, or empty with a
 	// report: absolute paths, user:// paths and paths that climb out of
-	// the project are refused, and a missing file is not looked for
-	// elsewhere.
+	// the project, by ".." or through a symbolic link, are refused, and a
+	// missing file is not looked for elsewhere.
 	static String resolve_library_path(const String &p_path);
 
 	REDozevi() {}

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -384,6 +387,38 @@ TEST_F(RedozeviLoadingTest, InitializeRefusesWhatIsNoFileOfTheProject) {
 	ReportCapture capture;
 	EXPECT_TRUE(relative->initialize());
 	EXPECT_TRUE(relative->terminate());
+}
+
+// A symbolic link in the project may lead out of it, to the file or to a
+// folder on its way: judged by where it leads, refused before it is opened.
+TEST_F(RedozeviLoadingTest, LinksInTheProjectLoadOnlyWhatIsInsideIt) {
+	TempDir outside;
+	const std::string stranger = build_library(outside.path(), "probe_library.c", "libstranger.so");
+	ASSERT_FALSE(stranger.empty());
+	ASSERT_EQ(symlink(stranger.c_str(), project->file("linked.so").c_str()), 0);
+	ASSERT_EQ(symlink(outside.path().c_str(), project->file("elsewhere").c_str()), 0);
+	ASSERT_EQ(symlink("libprobe.so", project->file("alias.so").c_str()), 0);
+	ASSERT_EQ(mkdir(project->file("inner").c_str(), 0700), 0);
+	ASSERT_EQ(symlink("../elsewhere/libstranger.so", project->file("inner/deep.so").c_str()), 0);
+
+	const char *refused[] = { "res://linked.so", "res://elsewhere/libstranger.so", "res://inner/deep.so" };
+	for (const char *path : refused) {
+		Ref<REDozevi> native = native_of(library_of(path));
+		EXPECT_REPORT(EXPECT_FALSE(native->initialize()), std::string("Native library path refused, it leads out of the project: ") + path);
+		EXPECT_FALSE(native->is_initialized());
+		EXPECT_FALSE(is_loaded(stranger));
+	}
+	// A link that stays inside the project is an ordinary file of it.
+	Ref<REDozevi> alias = native_of(library_of("res://alias.so"));
+	ReportCapture capture;
+	EXPECT_TRUE(alias->initialize());
+	EXPECT_TRUE(alias->terminate());
+
+	unlink(project->file("inner/deep.so").c_str());
+	rmdir(project->file("inner").c_str());
+	unlink(project->file("alias.so").c_str());
+	unlink(project->file("elsewhere").c_str());
+	unlink(project->file("linked.so").c_str());
 }
 
 TEST_F(RedozeviLoadingTest, CallNativeReachesOnlyTheLibrarysOwnProcedures) {
