@@ -187,6 +187,37 @@ Vector<Pair<const ROVozazuFunction *, int>> ROVozazuFunction::get_running_call_s
 
 int ROVozazuFunction::max_call_depth = 1024;
 
+// The compiled-function format fixes the numbers of the first forty; the
+// short forms are reached by offsets from their families' first members.
+static_assert(ROVozazuFunction::OPCODE_CALL_BASE == 25 && ROVozazuFunction::OPCODE_END == 39, "the format's opcode numbers");
+static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_ADD == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOTS - ROVozazuFunction::OPCODE_ADD_SLOTS, "the frame-slot operators in the operators' order");
+static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_ADD == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOT_CONSTANT - ROVozazuFunction::OPCODE_ADD_SLOT_CONSTANT, "the slot-and-constant operators in the operators' order");
+
+namespace {
+// An instruction's shape, from its line of ROVOZAZU_OPCODES.
+struct OpcodeShape {
+	const char *name;
+	int words;
+	int count_word;
+	int words_per_count;
+};
+const OpcodeShape opcode_shapes[] = {
+#define ROVOZAZU_OPCODE_SHAPE(m_name, m_handler, m_words, m_count_word, m_words_per_count) { "OPCODE_" #m_name, m_words, m_count_word, m_words_per_count },
+	ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_SHAPE)
+#undef ROVOZAZU_OPCODE_SHAPE
+};
+static_assert(sizeof(opcode_shapes) / sizeof(opcode_shapes[0]) == ROVozazuFunction::OPCODE_MAX, "one shape per opcode");
+} // namespace
+
+const char *ROVozazuFunction::get_opcode_name(int p_opcode) {
+	return unsigned(p_opcode) < unsigned(OPCODE_MAX) ? opcode_shapes[p_opcode].name : nullptr;
+}
+
+int ROVozazuFunction::get_instruction_length(const int *p_instruction) {
+	const OpcodeShape &shape = opcode_shapes[p_instruction[0]];
+	return shape.words + (shape.count_word ? p_instruction[shape.count_word] * shape.words_per_count : 0);
+}
+
 ROVozazuFunction::Opcode ROVozazuFunction::binary_operator_opcode(Variant::Operator p_op) {
 	switch (p_op) {
 		case Variant::OP_ADD:
@@ -1459,10 +1490,11 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	// The position of the instruction running, as a pointer into its
 	// function's code (the loop's hottest value, kept in a register).
 	const int *pc = code + ip;
-	static const void *const dispatch_table[] = { &&op_0, &&op_1, &&op_2, &&op_3, &&op_4, &&op_5, &&op_6, &&op_7, &&op_8, &&op_9, &&op_10, &&op_11, &&op_12, &&op_13, &&op_14, &&op_15, &&op_16, &&op_17, &&op_18, &&op_19, &&op_20, &&op_21, &&op_22, &&op_23, &&op_24, &&op_25, &&op_26, &&op_27, &&op_28, &&op_29, &&op_30, &&op_31, &&op_32, &&op_33, &&op_34, &&op_35, &&op_36, &&op_37, &&op_38, &&op_39, &&op_add, &&op_subtract, &&op_multiply, &&op_divide, &&op_module, &&op_equal, &&op_not_equal, &&op_less, &&op_less_equal, &&op_greater, &&op_greater_equal,
-		&&op_add_slots, &&op_subtract_slots, &&op_multiply_slots, &&op_divide_slots, &&op_module_slots, &&op_equal_slots, &&op_not_equal_slots, &&op_less_slots, &&op_less_equal_slots, &&op_greater_slots, &&op_greater_equal_slots,
-		&&op_add_slot_constant, &&op_subtract_slot_constant, &&op_multiply_slot_constant, &&op_divide_slot_constant, &&op_module_slot_constant, &&op_equal_slot_constant, &&op_not_equal_slot_constant, &&op_less_slot_constant, &&op_less_equal_slot_constant, &&op_greater_slot_constant, &&op_greater_equal_slot_constant,
-		&&op_iterate_back, &&op_format_list };
+	static const void *const dispatch_table[] = {
+#define ROVOZAZU_OPCODE_HANDLER(m_name, m_handler, m_words, m_count_word, m_words_per_count) &&op_##m_handler,
+		ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_HANDLER)
+#undef ROVOZAZU_OPCODE_HANDLER
+	};
 	static_assert(sizeof(dispatch_table) / sizeof(dispatch_table[0]) == OPCODE_MAX, "one handler per opcode");
 #define DISPATCH()                  \
 	do {                            \
@@ -1470,7 +1502,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	} while (0)
 	DISPATCH();
 	{
-			op_0: {
+			op_evaluate_operator: {
 				Variant::Operator op = Variant::Operator(pc[1]);
 				GET(a, pc[2]);
 				GET(b, pc[3]);
@@ -1502,8 +1534,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			} DISPATCH();
 			// One binary operator each, with its own dispatch site: numbers are
 			// computed by _number_operator, anything else (and integer division
-			// by zero) goes to op_0. The operand pointers are shared by all of
-			// them, which keeps the frame small in unoptimised builds.
+			// by zero) goes to op_evaluate_operator. The operand pointers are shared by
+			// all of them, which keeps the frame small in unoptimised builds.
 #define NUMBER_OPERATOR(m_label, m_opcode)                                                                   \
 	m_label : number_a = addr(pc[2]);                                                                 \
 	number_b = addr(pc[3]);                                                                           \
@@ -1512,7 +1544,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		pc += 5;                                                                                             \
 		DISPATCH();                                                                                          \
 	}                                                                                                        \
-	goto op_0;
+	goto op_evaluate_operator;
 			NUMBER_OPERATOR(op_add, OPCODE_ADD)
 			NUMBER_OPERATOR(op_subtract, OPCODE_SUBTRACT)
 			NUMBER_OPERATOR(op_multiply, OPCODE_MULTIPLY)
@@ -1571,7 +1603,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 #undef FRAME_OPERATORS
 #undef FRAME_OPERATOR
 #undef TAKE_TEST_JUMP
-			op_1: {
+			op_test_instance: {
 				GET(a, pc[1]);
 				GET(b, pc[2]);
 				GET(dst, pc[3]);
@@ -1601,13 +1633,13 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				*dst = extends_ok;
 				pc += 4;
 			} DISPATCH();
-			op_2: {
+			op_test_builtin_type: {
 				GET(value, pc[1]);
 				GET(dst, pc[3]);
 				*dst = value->get_type() == Variant::Type(pc[2]);
 				pc += 4;
 			} DISPATCH();
-			op_3: {
+			op_set_indexed: {
 				GET(dst, pc[1]);
 				GET(index, pc[2]);
 				GET(value, pc[3]);
@@ -1618,7 +1650,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				pc += 4;
 			} DISPATCH();
-			op_4: {
+			op_get_indexed: {
 				GET(src, pc[1]);
 				GET(index, pc[2]);
 				GET(dst, pc[3]);
@@ -1632,7 +1664,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				pc += 4;
 			} DISPATCH();
-			op_5: {
+			op_set_named: {
 				GET(dst, pc[1]);
 				GET(value, pc[3]);
 				const StringName &index = fn->global_name_data[pc[2]];
@@ -1643,7 +1675,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				pc += 4;
 			} DISPATCH();
-			op_6: {
+			op_get_named: {
 				GET(src, pc[1]);
 				GET(dst, pc[3]);
 				const StringName &index = fn->global_name_data[pc[2]];
@@ -1661,7 +1693,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				pc += 4;
 			} DISPATCH();
-			op_7: {
+			op_set_member: {
 				if (!p_instance) {
 					FAIL("Property access without an instance.");
 				}
@@ -1675,7 +1707,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				pc += 3;
 			} DISPATCH();
-			op_8: {
+			op_get_member: {
 				if (!p_instance) {
 					FAIL("Property access without an instance.");
 				}
@@ -1690,23 +1722,23 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				pc += 3;
 			} DISPATCH();
-			op_9: {
+			op_assign: {
 				GET(dst, pc[1]);
 				GET(src, pc[2]);
 				_assign(*dst, *src);
 				pc += 3;
 			} DISPATCH();
-			op_10: {
+			op_assign_true: {
 				GET(dst, pc[1]);
 				_write_bool(*dst, true);
 				pc += 2;
 			} DISPATCH();
-			op_11: {
+			op_assign_false: {
 				GET(dst, pc[1]);
 				_write_bool(*dst, false);
 				pc += 2;
 			} DISPATCH();
-			op_12: {
+			op_assign_typed_builtin: {
 				Variant::Type type = Variant::Type(pc[1]);
 				GET(dst, pc[2]);
 				GET(src, pc[3]);
@@ -1722,8 +1754,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				pc += 4;
 			} DISPATCH();
-			op_13:
-			op_14: {
+			op_assign_typed_class: {
 				GET(type, pc[1]);
 				GET(dst, pc[2]);
 				GET(src, pc[3]);
@@ -1744,7 +1775,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				*dst = *src;
 				pc += 4;
 			} DISPATCH();
-			op_15: {
+			op_cast_to_builtin: {
 				Variant::Type to_type = Variant::Type(pc[1]);
 				GET(src, pc[2]);
 				GET(dst, pc[3]);
@@ -1758,8 +1789,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				VariantInternal::move_over(*dst, ret);
 				pc += 4;
 			} DISPATCH();
-			op_16:
-			op_17: {
+			op_cast_to_class: {
 				GET(to_type, pc[1]);
 				GET(src, pc[2]);
 				GET(dst, pc[3]);
@@ -1786,7 +1816,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				pc += 4;
 			} DISPATCH();
-			op_18: {
+			op_construct: {
 				Variant::Type t = Variant::Type(pc[1]);
 				int argc = pc[2];
 				bool ok = true;
@@ -1808,7 +1838,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				pc += 4 + argc;
 			} DISPATCH();
-			op_19: {
+			op_construct_array: {
 				int argc = pc[1];
 				if (argc > 0 && _refill_array(addr(pc[2 + argc]), stack, fn->constant_data, pc + 2, argc)) {
 					pc += 3 + argc;
@@ -1840,7 +1870,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				VariantInternal::move_over(*dst, result);
 				pc += 4 + pc[1];
 			} DISPATCH();
-			op_20: {
+			op_construct_dictionary: {
 				int argc = pc[1];
 				Dictionary dict;
 				bool ok = true;
@@ -1859,8 +1889,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				*dst = dict;
 				pc += 3 + argc * 2;
 			} DISPATCH();
-			op_22:
-			op_21: {
+			op_call_method: {
 				const bool call_ret = pc[0] == OPCODE_CALL_RETURN;
 				const int argc = pc[1];
 				const int base_word = pc[2];
@@ -1975,7 +2004,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				pc += 5 + argc;
 			} DISPATCH();
-			op_23: {
+			op_call_builtin: {
 				ROVozazuFunctions::Function func = ROVozazuFunctions::Function(pc[1]);
 				int argc = pc[2];
 				bool ok = true;
@@ -2003,7 +2032,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				VariantInternal::move_over(*dst, ret);
 				pc += 4 + argc;
 			} DISPATCH();
-			op_25: {
+			op_call_base: {
 				const StringName &methodname = fn->global_name_data[pc[1]];
 				int argc = pc[2];
 				bool ok = true;
@@ -2045,8 +2074,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				pc += 4 + argc;
 			} DISPATCH();
-			op_26:
-			op_27: {
+			op_suspend: {
 				int ipofs = 1;
 				Object *signal_object = nullptr;
 				StringName signal_name;
@@ -2092,7 +2120,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				goto vm_end;
 			} DISPATCH();
-			op_28: {
+			op_take_resume_value: {
 				if (!p_state) {
 					FAIL("Invalid resume.");
 				}
@@ -2100,27 +2128,27 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				*result = p_state->resume_value;
 				pc += 2;
 			} DISPATCH();
-			op_29:
+			op_jump:
 				if (code + pc[1] <= pc && instruction_budget >= 0 && --instruction_budget < 0) {
 					instruction_budget = 0;
 					FAIL("Instruction budget spent.");
 				}
 				pc = code + pc[1];
 				DISPATCH();
-			op_30: {
+			op_jump_if: {
 				GET(test, pc[1]);
 				const bool truth = test->get_type() == Variant::BOOL ? VariantInternal::get_bool(*test) : test->booleanize();
 				pc = truth ? code + pc[2] : pc + 3;
 			} DISPATCH();
-			op_31: {
+			op_jump_if_not: {
 				GET(test, pc[1]);
 				const bool truth = test->get_type() == Variant::BOOL ? VariantInternal::get_bool(*test) : test->booleanize();
 				pc = !truth ? code + pc[2] : pc + 3;
 			} DISPATCH();
-			op_32:
+			op_jump_to_default_argument:
 				pc = code + fn->default_argument_data[defarg];
 				DISPATCH();
-			op_33: {
+			op_return_value: {
 				GET(r, pc[1]);
 				_assign(retvalue, *r);
 				goto vm_end;
@@ -2143,8 +2171,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					DISPATCH();
 				}
 			}
-			op_34:
-			op_35: {
+			op_iterate: {
 				// The compiler keeps a loop's counter, container and variable
 				// in frame slots. A step at the body's end goes back to the
 				// body while there are elements; the others go on to it.
@@ -2199,19 +2226,18 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				pc = more_ip;
 			} DISPATCH();
-			op_36:
+			op_skip_assert:
 				pc += 2;
 				DISPATCH();
-			op_37:
+			op_skip_breakpoint:
 				pc += 1;
 				DISPATCH();
-			op_38: {
+			op_line: {
 				int line = pc[1];
 				pc += 2;
 				fn->debug_line_hook(line);
 			} DISPATCH();
-			op_24:
-			op_39:
+			op_end_call:
 				goto vm_end;
 	}
 vm_fail:

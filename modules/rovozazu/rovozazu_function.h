@@ -8,6 +8,7 @@
 #include "core/variant.h"
 #include "core/vector.h"
 #include "modules/rovozazu/rovozazu_data_type.h"
+#include "modules/rovozazu/rovozazu_opcodes.h"
 
 #include <atomic>
 
@@ -20,87 +21,19 @@ class ROVozazuFunctionState;
 // virtual machine (call) runs it.
 class ROVozazuFunction {
 public:
+	// One per line of ROVOZAZU_OPCODES (rovozazu_opcodes.h), in its order.
 	enum Opcode {
-		OPCODE_OPERATOR,
-		OPCODE_IS_INSTANCE,
-		OPCODE_IS_BUILTIN_TYPE,
-		OPCODE_SET_INDEXED,
-		OPCODE_GET_INDEXED,
-		OPCODE_SET_NAMED,
-		OPCODE_GET_NAMED,
-		OPCODE_SET_MEMBER,
-		OPCODE_GET_MEMBER,
-		OPCODE_ASSIGN,
-		OPCODE_ASSIGN_TRUE,
-		OPCODE_ASSIGN_FALSE,
-		OPCODE_ASSIGN_TYPED_BUILTIN,
-		OPCODE_ASSIGN_TYPED_NATIVE,
-		OPCODE_ASSIGN_TYPED_SCRIPT,
-		OPCODE_CAST_TO_BUILTIN,
-		OPCODE_CAST_TO_NATIVE,
-		OPCODE_CAST_TO_SCRIPT,
-		OPCODE_CONSTRUCT,
-		OPCODE_CONSTRUCT_ARRAY,
-		OPCODE_CONSTRUCT_DICTIONARY,
-		OPCODE_CALL,
-		OPCODE_CALL_RETURN,
-		OPCODE_CALL_BUILTIN,
-		OPCODE_UNUSED_24,
-		OPCODE_CALL_BASE,
-		OPCODE_YIELD,
-		OPCODE_YIELD_SIGNAL,
-		OPCODE_YIELD_RESUME,
-		OPCODE_JUMP,
-		OPCODE_JUMP_IF,
-		OPCODE_JUMP_IF_NOT,
-		OPCODE_JUMP_TO_DEFAULT_ARGUMENT,
-		OPCODE_RETURN,
-		OPCODE_ITERATE_BEGIN,
-		OPCODE_ITERATE,
-		OPCODE_ASSERT,
-		OPCODE_BREAKPOINT,
-		OPCODE_LINE,
-		OPCODE_END,
-		// The common binary operators, one opcode each so that each has its
-		// own number fast path and dispatch site. Laid out as OPCODE_OPERATOR
-		// (the operator word included), which is their fallback for any
-		// other pair of operands. The comparisons come last, from
-		// OPCODE_EQUAL on.
-		OPCODE_ADD,
-		OPCODE_SUBTRACT,
-		OPCODE_MULTIPLY,
-		OPCODE_DIVIDE,
-		OPCODE_MODULE,
-		OPCODE_EQUAL,
-		OPCODE_NOT_EQUAL,
-		OPCODE_LESS,
-		OPCODE_LESS_EQUAL,
-		OPCODE_GREATER,
-		OPCODE_GREATER_EQUAL,
-		// The same operators, in the same order, on operands the compiler
-		// placed in the frame: the left operand and the result in frame
-		// slots, the right one in a slot (_SLOTS) or among the function's
-		// constants (_SLOT_CONSTANT). Their handlers index the frame without
-		// decoding the address words, which stay as written, so the
-		// fallback of each is its general opcode's.
-		OPCODE_ADD_SLOTS,
-		OPCODE_GREATER_EQUAL_SLOTS = OPCODE_ADD_SLOTS + (OPCODE_GREATER_EQUAL - OPCODE_ADD),
-		OPCODE_ADD_SLOT_CONSTANT,
-		OPCODE_GREATER_EQUAL_SLOT_CONSTANT = OPCODE_ADD_SLOT_CONSTANT + (OPCODE_GREATER_EQUAL - OPCODE_ADD),
-		// The step at the end of a for loop's body: OPCODE_ITERATE's step,
-		// which goes back to the body's start while there are elements
-		// left and on past itself when there are none (one instruction per
-		// round instead of a jump and a step).
-		OPCODE_ITERATE_BACK,
-		// `text % [values]` with the values listed in place: (opcode,
-		// count, text, count values, result), every operand in a frame slot
-		// or among the constants. A string is formatted from the slots
-		// without an array being made; anything else, and every failure,
-		// goes the operator's way with the array made, so results and
-		// errors are the operator's.
-		OPCODE_FORMAT_LIST,
+#define ROVOZAZU_OPCODE_ENUM(m_name, m_handler, m_words, m_count_word, m_words_per_count) OPCODE_##m_name,
+		ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_ENUM)
+#undef ROVOZAZU_OPCODE_ENUM
 		OPCODE_MAX
 	};
+
+	// "OPCODE_ADD" for OPCODE_ADD; null past the last opcode.
+	static const char *get_opcode_name(int p_opcode);
+	// The length in words of the instruction at p_instruction (its opcode
+	// below OPCODE_MAX), the counted operands included.
+	static int get_instruction_length(const int *p_instruction);
 
 	// The opcode that computes a binary operator: its own, or OPCODE_OPERATOR.
 	static Opcode binary_operator_opcode(Variant::Operator p_op);

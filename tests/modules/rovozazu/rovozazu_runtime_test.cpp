@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -143,6 +145,108 @@ TEST_F(ROVozazuRuntime, TheRunningCallsAreListedInnermostFirst) {
 								}));
 	// Nothing is left listed once the calls have returned.
 	EXPECT_EQ(ROVozazuLanguage::get_singleton()->debug_get_current_stack_info().size(), 0);
+}
+
+// Every function the compiler makes, walked instruction by instruction with
+// the lengths the opcode list gives: each opcode has a name, the walk ends
+// exactly at the code's end on OPCODE_END, and every jump lands on the start
+// of an instruction. A length typed wrong in the list, or an instruction the
+// compiler lays out differently from it, throws the walk off.
+void walk_functions(const ROVozazu *p_script, std::vector<std::string> &r_faults, std::set<std::string> &r_seen) {
+	const Map<StringName, ROVozazuFunction *> &functions = p_script->debug_get_member_functions();
+	for (const Map<StringName, ROVozazuFunction *>::Element *E = functions.front(); E; E = E->next()) {
+		const ROVozazuFunction *function = E->get();
+		const std::string where = String(function->get_name()).utf8().get_data();
+		const int *code = function->get_code();
+		const int size = function->get_code_size();
+		if (!code) {
+			continue;
+		}
+		std::set<int> starts;
+		std::vector<std::pair<int, int>> targets;
+		int ip = 0;
+		int last = -1;
+		while (ip < size) {
+			const int opcode = code[ip];
+			const char *name = ROVozazuFunction::get_opcode_name(opcode);
+			if (!name) {
+				r_faults.push_back(where + ": no opcode " + std::to_string(opcode) + " at " + std::to_string(ip));
+				break;
+			}
+			r_seen.insert(name);
+			starts.insert(ip);
+			switch (opcode) {
+				case ROVozazuFunction::OPCODE_JUMP:
+					targets.emplace_back(ip, code[ip + 1]);
+					break;
+				case ROVozazuFunction::OPCODE_JUMP_IF:
+				case ROVozazuFunction::OPCODE_JUMP_IF_NOT:
+					targets.emplace_back(ip, code[ip + 2]);
+					break;
+				case ROVozazuFunction::OPCODE_ITERATE_BEGIN:
+				case ROVozazuFunction::OPCODE_ITERATE:
+				case ROVozazuFunction::OPCODE_ITERATE_BACK:
+					targets.emplace_back(ip, code[ip + 3]);
+					break;
+				default:
+					break;
+			}
+			last = opcode;
+			ip += ROVozazuFunction::get_instruction_length(code + ip);
+		}
+		if (ip != size || last != ROVozazuFunction::OPCODE_END) {
+			r_faults.push_back(where + ": the walk ends at " + std::to_string(ip) + " of " + std::to_string(size) + " on " + std::to_string(last));
+		}
+		for (const std::pair<int, int> &jump : targets) {
+			if (!starts.count(jump.second)) {
+				r_faults.push_back(where + ": the jump at " + std::to_string(jump.first) + " lands inside an instruction, at " + std::to_string(jump.second));
+			}
+		}
+	}
+	const Map<StringName, Ref<ROVozazu>> &subclasses = p_script->get_subclasses();
+	for (const Map<StringName, Ref<ROVozazu>>::Element *E = subclasses.front(); E; E = E->next()) {
+		walk_functions(E->get().ptr(), r_faults, r_seen);
+	}
+}
+
+TEST_F(ROVozazuRuntime, CompiledCodeWalksByTheOpcodeListsLengths) {
+	// Together these use every instruction the compiler writes.
+	const char *const sources[] = {
+		"var m = 1\nfunc run():\n\tvar a = 2\n\tvar b = a + 3 - m * 4 / 5 % 6\n\tvar t = a < b and a <= b or a > b and a >= b\n\tt = a == b or a != b\n\tt = not t\n\tvar c = 1.5\n\tc = c + a - b * 2 / 3.0\n\tif a < 2.5 or c >= 1 or c == a or a != c or a > 1 or a <= 0:\n\t\tt = -a\n\treturn [t, {\"k\": a, 1: b}, \"%d:%s\" % [a, \"x\"], \"%d\" % a]\n",
+		"var m = Vector2()\nfunc f(x, y = 2, z = [1]):\n\treturn x\nfunc run():\n\tvar v = Vector2(1, 2)\n\tv.x = 3\n\tvar d = {}\n\td[\"a\"] = v.y\n\tvar e = d[\"a\"]\n\tm.y = e\n\tf(1)\n\tf(1, 2, 3)\n\tvar s = str(e) + str(1)\n\tfor i in range(3):\n\t\ts += str(i)\n\tfor k in d:\n\t\tpass\n\tfor i in 4:\n\t\tcontinue\n\tvar n = 0\n\twhile n < 3:\n\t\tn += 1\n\t\tif n == 2:\n\t\t\tbreak\n\treturn s\n",
+		"extends Reference\nvar r : int = 1\nfunc g():\n\tvar got = yield()\n\treturn got\nfunc w(o):\n\tyield(o, \"changed\")\nfunc run():\n\tvar q : String = \"x\"\n\tvar u = 3\n\tvar fl : float = u\n\tfl = u + get_reference_count()\n\tvar o : Object = self\n\tvar b = 1 is int\n\tb = self is Reference\n\tvar c = 2.5 as int\n\tvar e = o as Reference\n\tmatch r:\n\t\t1:\n\t\t\tb = true\n\t\t_:\n\t\t\tb = false\n\treturn [q, b, c, e, .get_reference_count()]\nclass Inner:\n\textends Reference\n\tfunc _init():\n\t\tpass\n\tfunc run():\n\t\treturn .run()\n",
+	};
+	std::set<std::string> seen;
+	std::vector<std::string> faults;
+	for (const char *source : sources) {
+		::tandu_test::ReportCapture capture;
+		Ref<ROVozazu> script;
+		script.instance();
+		script->set_source_code(String::utf8(source));
+		ASSERT_EQ(script->reload(), OK) << source;
+		walk_functions(script.ptr(), faults, seen);
+	}
+	EXPECT_EQ(faults, std::vector<std::string>{});
+	// The cases reach the instructions with counted operands and the short
+	// forms, whose lengths are the ones most easily typed wrong.
+	for (const char *name : { "OPCODE_CONSTRUCT", "OPCODE_CONSTRUCT_ARRAY", "OPCODE_CONSTRUCT_DICTIONARY", "OPCODE_CALL", "OPCODE_CALL_RETURN", "OPCODE_CALL_BUILTIN", "OPCODE_CALL_BASE", "OPCODE_YIELD", "OPCODE_YIELD_SIGNAL", "OPCODE_FORMAT_LIST", "OPCODE_ITERATE_BACK", "OPCODE_JUMP_TO_DEFAULT_ARGUMENT", "OPCODE_ADD_SLOTS", "OPCODE_LESS_SLOT_CONSTANT", "OPCODE_ASSIGN_TYPED_BUILTIN", "OPCODE_IS_INSTANCE", "OPCODE_IS_BUILTIN_TYPE", "OPCODE_CAST_TO_BUILTIN" }) {
+		EXPECT_TRUE(seen.count(name)) << name;
+	}
+}
+
+TEST_F(ROVozazuRuntime, EveryOpcodeHasOneName) {
+	std::set<std::string> names;
+	for (int op = 0; op < ROVozazuFunction::OPCODE_MAX; op++) {
+		const char *name = ROVozazuFunction::get_opcode_name(op);
+		ASSERT_NE(name, nullptr) << op;
+		EXPECT_EQ(std::string(name).compare(0, 7, "OPCODE_"), 0) << name;
+		names.insert(name);
+	}
+	EXPECT_EQ(names.size(), size_t(ROVozazuFunction::OPCODE_MAX));
+	EXPECT_STREQ(ROVozazuFunction::get_opcode_name(ROVozazuFunction::OPCODE_END), "OPCODE_END");
+	EXPECT_STREQ(ROVozazuFunction::get_opcode_name(ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOT_CONSTANT), "OPCODE_GREATER_EQUAL_SLOT_CONSTANT");
+	EXPECT_EQ(ROVozazuFunction::get_opcode_name(ROVozazuFunction::OPCODE_MAX), nullptr);
+	EXPECT_EQ(ROVozazuFunction::get_opcode_name(-1), nullptr);
 }
 
 TEST_F(ROVozazuRuntime, CompileErrorsAreReported) {

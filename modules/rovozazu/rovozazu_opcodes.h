@@ -1,0 +1,114 @@
+#pragma once
+
+// The machine's instruction set, one line per opcode in opcode order. The
+// opcode enum, the machine's dispatch table, the opcode names and the
+// instruction lengths are all made from this one list, so they cannot
+// disagree. Opcodes 0 to 39 are the compiled-function format's; the ones
+// after them are this machine's own short forms, which the compiler writes
+// over a general instruction of the same layout.
+//
+// X(name, handler, words, count_word, words_per_count):
+//   name             the opcode is OPCODE_<name> and its text "OPCODE_<name>"
+//   handler          the label of its handler in ROVozazuFunction::call
+//                    (opcodes that one handler serves name the same one)
+//   words            the instruction's length in words, opcode included,
+//                    without its counted operands
+//   count_word       the word that holds how many counted operands follow
+//                    (arguments, elements, pairs); 0 where there are none
+//   words_per_count  the words each counted operand takes
+#define ROVOZAZU_OPCODES(X)                                          \
+	X(OPERATOR, evaluate_operator, 5, 0, 0)                         \
+	X(IS_INSTANCE, test_instance, 4, 0, 0)                          \
+	X(IS_BUILTIN_TYPE, test_builtin_type, 4, 0, 0)                  \
+	X(SET_INDEXED, set_indexed, 4, 0, 0)                            \
+	X(GET_INDEXED, get_indexed, 4, 0, 0)                            \
+	X(SET_NAMED, set_named, 4, 0, 0)                                \
+	X(GET_NAMED, get_named, 4, 0, 0)                                \
+	X(SET_MEMBER, set_member, 3, 0, 0)                              \
+	X(GET_MEMBER, get_member, 3, 0, 0)                              \
+	X(ASSIGN, assign, 3, 0, 0)                                      \
+	X(ASSIGN_TRUE, assign_true, 2, 0, 0)                            \
+	X(ASSIGN_FALSE, assign_false, 2, 0, 0)                          \
+	X(ASSIGN_TYPED_BUILTIN, assign_typed_builtin, 4, 0, 0)          \
+	X(ASSIGN_TYPED_NATIVE, assign_typed_class, 4, 0, 0)             \
+	X(ASSIGN_TYPED_SCRIPT, assign_typed_class, 4, 0, 0)             \
+	X(CAST_TO_BUILTIN, cast_to_builtin, 4, 0, 0)                    \
+	X(CAST_TO_NATIVE, cast_to_class, 4, 0, 0)                       \
+	X(CAST_TO_SCRIPT, cast_to_class, 4, 0, 0)                       \
+	X(CONSTRUCT, construct, 4, 2, 1)                                \
+	X(CONSTRUCT_ARRAY, construct_array, 3, 1, 1)                    \
+	X(CONSTRUCT_DICTIONARY, construct_dictionary, 3, 1, 2)          \
+	X(CALL, call_method, 5, 1, 1)                                   \
+	X(CALL_RETURN, call_method, 5, 1, 1)                            \
+	X(CALL_BUILTIN, call_builtin, 4, 2, 1)                          \
+	X(UNUSED_24, end_call, 1, 0, 0)                                 \
+	X(CALL_BASE, call_base, 4, 2, 1)                                \
+	X(YIELD, suspend, 1, 0, 0)                                      \
+	X(YIELD_SIGNAL, suspend, 3, 0, 0)                               \
+	X(YIELD_RESUME, take_resume_value, 2, 0, 0)                     \
+	X(JUMP, jump, 2, 0, 0)                                          \
+	X(JUMP_IF, jump_if, 3, 0, 0)                                    \
+	X(JUMP_IF_NOT, jump_if_not, 3, 0, 0)                            \
+	X(JUMP_TO_DEFAULT_ARGUMENT, jump_to_default_argument, 1, 0, 0)  \
+	X(RETURN, return_value, 2, 0, 0)                                \
+	X(ITERATE_BEGIN, iterate, 5, 0, 0)                              \
+	X(ITERATE, iterate, 5, 0, 0)                                    \
+	X(ASSERT, skip_assert, 2, 0, 0)                                 \
+	X(BREAKPOINT, skip_breakpoint, 1, 0, 0)                         \
+	X(LINE, line, 2, 0, 0)                                          \
+	X(END, end_call, 1, 0, 0)                                       \
+	/* The common binary operators, one opcode each so that each has  \
+	   its own number fast path and dispatch site, laid out as        \
+	   OPERATOR (its operator word included), which is their road for \
+	   any other operands. The comparisons come last, from EQUAL. */  \
+	X(ADD, add, 5, 0, 0)                                            \
+	X(SUBTRACT, subtract, 5, 0, 0)                                  \
+	X(MULTIPLY, multiply, 5, 0, 0)                                  \
+	X(DIVIDE, divide, 5, 0, 0)                                      \
+	X(MODULE, module, 5, 0, 0)                                      \
+	X(EQUAL, equal, 5, 0, 0)                                        \
+	X(NOT_EQUAL, not_equal, 5, 0, 0)                                \
+	X(LESS, less, 5, 0, 0)                                          \
+	X(LESS_EQUAL, less_equal, 5, 0, 0)                              \
+	X(GREATER, greater, 5, 0, 0)                                    \
+	X(GREATER_EQUAL, greater_equal, 5, 0, 0)                        \
+	/* The same operators in the same order, on operands the compiler \
+	   placed in the frame: the left one and the result in frame      \
+	   slots, the right one in a slot (_SLOTS) or among the           \
+	   function's constants (_SLOT_CONSTANT). Their handlers index    \
+	   the frame without decoding the address words, which stay as    \
+	   written, so each falls back to its general opcode's handler. */ \
+	X(ADD_SLOTS, add_slots, 5, 0, 0)                                \
+	X(SUBTRACT_SLOTS, subtract_slots, 5, 0, 0)                      \
+	X(MULTIPLY_SLOTS, multiply_slots, 5, 0, 0)                      \
+	X(DIVIDE_SLOTS, divide_slots, 5, 0, 0)                          \
+	X(MODULE_SLOTS, module_slots, 5, 0, 0)                          \
+	X(EQUAL_SLOTS, equal_slots, 5, 0, 0)                            \
+	X(NOT_EQUAL_SLOTS, not_equal_slots, 5, 0, 0)                    \
+	X(LESS_SLOTS, less_slots, 5, 0, 0)                              \
+	X(LESS_EQUAL_SLOTS, less_equal_slots, 5, 0, 0)                  \
+	X(GREATER_SLOTS, greater_slots, 5, 0, 0)                        \
+	X(GREATER_EQUAL_SLOTS, greater_equal_slots, 5, 0, 0)            \
+	X(ADD_SLOT_CONSTANT, add_slot_constant, 5, 0, 0)                \
+	X(SUBTRACT_SLOT_CONSTANT, subtract_slot_constant, 5, 0, 0)      \
+	X(MULTIPLY_SLOT_CONSTANT, multiply_slot_constant, 5, 0, 0)      \
+	X(DIVIDE_SLOT_CONSTANT, divide_slot_constant, 5, 0, 0)          \
+	X(MODULE_SLOT_CONSTANT, module_slot_constant, 5, 0, 0)          \
+	X(EQUAL_SLOT_CONSTANT, equal_slot_constant, 5, 0, 0)            \
+	X(NOT_EQUAL_SLOT_CONSTANT, not_equal_slot_constant, 5, 0, 0)    \
+	X(LESS_SLOT_CONSTANT, less_slot_constant, 5, 0, 0)              \
+	X(LESS_EQUAL_SLOT_CONSTANT, less_equal_slot_constant, 5, 0, 0)  \
+	X(GREATER_SLOT_CONSTANT, greater_slot_constant, 5, 0, 0)        \
+	X(GREATER_EQUAL_SLOT_CONSTANT, greater_equal_slot_constant, 5, 0, 0) \
+	/* The step at the end of a for loop's body: ITERATE's step, which \
+	   goes back to the body's start while there are elements left    \
+	   and on past itself when there are none (one instruction a      \
+	   round instead of a jump and a step). */                        \
+	X(ITERATE_BACK, iterate_back, 5, 0, 0)                          \
+	/* `text % [values]` with the values listed in place: (opcode,    \
+	   count, text, count values, result), every operand in a frame   \
+	   slot or among the constants. A string is formatted from the    \
+	   slots without an array being made; anything else, and every    \
+	   failure, goes the operator's way with the array made, so       \
+	   results and errors are the operator's. */                      \
+	X(FORMAT_LIST, format_list, 4, 1, 1)
