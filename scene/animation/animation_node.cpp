@@ -7,6 +7,7 @@
 #include "scene/animation/animation_tree.h"
 
 const char *const AnimationNode::GRAPH_CYCLE_REFUSED = "An animation node can't hold a graph that contains the node itself.";
+const char *const AnimationNode::GRAPH_TOO_DEEP_REFUSED = "An animation node can't hold a graph that nests more than %d levels deep.";
 
 // ---- Script hooks ----------------------------------------------------------
 
@@ -178,27 +179,75 @@ void AnimationNode::_validate_property(PropertyInfo &r_property) const {
 
 // ---- Graph shape -----------------------------------------------------------
 
-bool AnimationNode::_graph_contains(const AnimationNode *p_node, int p_depth) const {
-	if (this == p_node) {
-		return true;
+namespace {
+
+// What one walk learned about a node of the graph below a container.
+struct GraphShape {
+	// Nodes on the longest path down from this one, itself included; at most
+	// MAX_GRAPH_DEPTH (a node reached again while its own walk runs, a cycle
+	// made by scripted children, counts as that deep).
+	int levels = 0;
+	bool holds_sought = false;
+};
+
+// Depth first, each node once: a node reached along a second path (one
+// resource held under two names) is answered from `r_seen`. Without that a
+// graph whose every level holds the level below twice costs 2^levels.
+GraphShape walk_graph_shape(const AnimationNode *p_node, const AnimationNode *p_sought, int p_stack, HashMap<ObjectID, GraphShape> &r_seen) {
+	GraphShape shape;
+	if (p_node == p_sought) {
+		shape.levels = 1;
+		shape.holds_sought = true;
+		return shape;
 	}
-	// Deeper than any pass may go: treat as containing, so it is refused.
-	if (p_depth >= MAX_GRAPH_DEPTH) {
-		return true;
+	if (p_stack >= AnimationNode::MAX_GRAPH_DEPTH) {
+		shape.levels = AnimationNode::MAX_GRAPH_DEPTH;
+		return shape;
 	}
-	List<ChildNode> children;
-	const_cast<AnimationNode *>(this)->get_child_nodes(&children);
-	for (const List<ChildNode>::Element *E = children.front(); E; E = E->next()) {
-		if (E->get().node.is_valid() && E->get().node->_graph_contains(p_node, p_depth + 1)) {
-			return true;
+	const ObjectID id = p_node->get_instance_id();
+	const GraphShape *seen = r_seen.getptr(id);
+	if (seen) {
+		return *seen;
+	}
+	GraphShape in_progress;
+	in_progress.levels = AnimationNode::MAX_GRAPH_DEPTH;
+	r_seen[id] = in_progress;
+
+	int below = 0;
+	List<AnimationNode::ChildNode> children;
+	// Listing changes nothing, but a scripted node lists through its script.
+	const_cast<AnimationNode *>(p_node)->get_child_nodes(&children);
+	for (const List<AnimationNode::ChildNode>::Element *E = children.front(); E; E = E->next()) {
+		if (E->get().node.is_null()) {
+			continue;
+		}
+		const GraphShape child = walk_graph_shape(E->get().node.ptr(), p_sought, p_stack + 1, r_seen);
+		below = MAX(below, child.levels);
+		if (child.holds_sought) {
+			shape.holds_sought = true;
+			break;
 		}
 	}
-	return false;
+	shape.levels = MIN(below + 1, (int)AnimationNode::MAX_GRAPH_DEPTH);
+	r_seen[id] = shape;
+	return shape;
 }
 
+} // namespace
+
 bool AnimationNode::_refuse_container_cycle(const Ref<AnimationNode> &p_node) const {
-	if (p_node.is_valid() && p_node->_graph_contains(this, 0)) {
+	if (p_node.is_null()) {
+		return false;
+	}
+	HashMap<ObjectID, GraphShape> seen;
+	const GraphShape shape = walk_graph_shape(p_node.ptr(), this, 0, seen);
+	if (shape.holds_sought) {
 		REPORT_ERROR(GRAPH_CYCLE_REFUSED);
+		return true;
+	}
+	// Held here, the node's graph gains this container as one more level.
+	if (shape.levels >= MAX_GRAPH_DEPTH) {
+		REPORT_ERROR(vformat(GRAPH_TOO_DEEP_REFUSED, MAX_GRAPH_DEPTH));
 		return true;
 	}
 	return false;

@@ -48,6 +48,9 @@ public:
 
 	// The report of a container asked to hold a graph that contains it.
 	static const char *const GRAPH_CYCLE_REFUSED;
+	// The report of a container asked to hold a graph so deep that the
+	// container's own would pass MAX_GRAPH_DEPTH levels; "%d" is that bound.
+	static const char *const GRAPH_TOO_DEEP_REFUSED;
 
 	struct Input {
 		String name;
@@ -108,14 +111,15 @@ private:
 	void _set_filters(const Array &p_filters);
 	Array _get_filters() const;
 
-	bool _graph_contains(const AnimationNode *p_node, int p_depth) const;
-
 protected:
 	void _validate_property(PropertyInfo &r_property) const override;
 	static void _bind_methods();
 
 	// Reports an invalid graph when p_node contains this node (or is it):
-	// adding it here would make the graph reach itself. True when refused.
+	// adding it here would make the graph reach itself; or when p_node's
+	// graph is so deep that this container's would pass MAX_GRAPH_DEPTH.
+	// One resource held under several names is no cycle, and the walk visits
+	// it once. True when refused.
 	bool _refuse_container_cycle(const Ref<AnimationNode> &p_node) const;
 
 	void blend_animation(const StringName &p_animation, float p_time, float p_delta, bool p_seeked, float p_blend);

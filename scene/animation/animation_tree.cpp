@@ -23,6 +23,8 @@ static const char *const ANIMATION_TREE_STOP_NAME = "[stop]";
 // text; the property registry has no name for it.
 static const PropertyHint ANIMATION_TREE_HINT_NODE_PATH_VALID_TYPES = (PropertyHint)35;
 
+const char *const AnimationTree::GRAPH_TOO_LARGE = "The animation graph unfolds to more than %d node positions; it is not evaluated.";
+
 uint32_t AnimationTree::PlaceKeyHasher::hash(const PlaceKey &p_key) {
 	return hash_djb2_one_32(HashMapHasherDefault::hash(p_key.sub), HashMapHasherDefault::hash(p_key.base));
 }
@@ -64,14 +66,36 @@ void AnimationTree::_update_properties() {
 	// Places follow the graph's names; a pass makes them again.
 	places.clear();
 
+	property_positions = 0;
+	graph_too_large = false;
+
 	if (root.is_valid()) {
-		_update_properties_for_node(SceneStringNames::get_singleton()->parameters_prefix, root, 0);
+		Vector<StringName> new_values;
+		_update_properties_for_node(SceneStringNames::get_singleton()->parameters_prefix, root, 0, new_values);
+		if (graph_too_large) {
+			// Nothing of the refused graph stays: no properties, no defaults.
+			properties.clear();
+			property_parent_map.clear();
+			input_activity_map.clear();
+			input_activity_map_get.clear();
+			for (int i = 0; i < new_values.size(); i++) {
+				property_map.erase(new_values[i]);
+			}
+			REPORT_ERROR(vformat(GRAPH_TOO_LARGE, MAX_GRAPH_POSITIONS));
+		}
 	}
 	properties_dirty = false;
 }
 
-void AnimationTree::_update_properties_for_node(const String &p_base_path, Ref<AnimationNode> p_node, int p_depth) {
+void AnimationTree::_update_properties_for_node(const String &p_base_path, Ref<AnimationNode> p_node, int p_depth, Vector<StringName> &r_new_values) {
 	FAIL_IF(p_depth >= AnimationNode::MAX_GRAPH_DEPTH);
+	if (graph_too_large) {
+		return;
+	}
+	if (++property_positions > MAX_GRAPH_POSITIONS) {
+		graph_too_large = true;
+		return;
+	}
 
 	const StringName base = p_base_path;
 	if (!property_parent_map.has(base)) {
@@ -93,6 +117,7 @@ void AnimationTree::_update_properties_for_node(const String &p_base_path, Ref<A
 		const StringName full = p_base_path + String(key);
 		if (!property_map.has(full)) {
 			property_map[full] = p_node->get_parameter_default_value(key);
+			r_new_values.push_back(full);
 		}
 		property_parent_map[base][key] = full;
 		pinfo.name = full;
@@ -105,7 +130,7 @@ void AnimationTree::_update_properties_for_node(const String &p_base_path, Ref<A
 		if (E->get().node.is_null()) {
 			continue;
 		}
-		_update_properties_for_node(p_base_path + String(E->get().name) + "/", E->get().node, p_depth + 1);
+		_update_properties_for_node(p_base_path + String(E->get().name) + "/", E->get().node, p_depth + 1, r_new_values);
 	}
 }
 
@@ -526,6 +551,14 @@ void AnimationTree::_process_graph(float p_delta) {
 	}
 
 	if (!cache_valid && !_update_caches(player)) {
+		return;
+	}
+
+	if (graph_too_large) {
+		// Refused when its parameters were built; evaluating it would visit
+		// every position all the same.
+		state.valid = false;
+		state.invalid_reasons = "- " + vformat(GRAPH_TOO_LARGE, MAX_GRAPH_POSITIONS);
 		return;
 	}
 

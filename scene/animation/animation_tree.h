@@ -43,6 +43,17 @@ public:
 		ANIMATION_PROCESS_MANUAL,
 	};
 
+	// A graph unfolds to one node position per path from its root (a resource
+	// held under two names stands in two), and the tree keeps parameters,
+	// activity and track weights for each. Past this many the graph is
+	// refused whole: a few hundred positions serve any hand-made graph, while a
+	// file whose every level holds the level below twice unfolds to 2^levels.
+	enum {
+		MAX_GRAPH_POSITIONS = 16384,
+	};
+	// Reported once per rebuild and kept as the pass's reason; "%d" is the bound.
+	static const char *const GRAPH_TOO_LARGE;
+
 	struct Activity {
 		uint64_t last_pass = 0;
 		float activity = 0.0;
@@ -144,6 +155,10 @@ private:
 	Transform root_motion_transform;
 
 	bool properties_dirty = true;
+	// Positions met by the running rebuild; the graph is refused when it
+	// passes MAX_GRAPH_POSITIONS.
+	int property_positions = 0;
+	bool graph_too_large = false;
 	List<PropertyInfo> properties;
 	HashMap<StringName, HashMap<StringName, StringName>> property_parent_map;
 	HashMap<StringName, Variant> property_map;
@@ -157,7 +172,7 @@ private:
 
 	void _tree_changed();
 	void _update_properties();
-	void _update_properties_for_node(const String &p_base_path, Ref<AnimationNode> p_node, int p_depth);
+	void _update_properties_for_node(const String &p_base_path, Ref<AnimationNode> p_node, int p_depth, Vector<StringName> &r_new_values);
 
 	bool _update_caches(AnimationPlayer *p_player);
 	void _clear_caches();

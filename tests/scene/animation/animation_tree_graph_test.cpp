@@ -1,6 +1,7 @@
 // Blend-tree graphs and the node base: editing refusals and signals, the
 // saved form (save, load and save again give the same text), filters, the
-// parameter store of the tree and refusal of graphs that reach themselves.
+// parameter store of the tree and refusal of graphs that reach themselves,
+// nest too deep or unfold to too many positions.
 
 #include "scene/animation/animation_tree_test_util.h"
 
@@ -194,6 +195,109 @@ TEST_F(GraphTest, GraphsThatWouldContainThemselvesAreRefused) {
 	restart();
 	step(0.5);
 	EXPECT_NEAR(target->get_value(), 0.5, 1e-5);
+}
+
+// Level 0 is the leaf "a"; every level above is a blend tree holding the
+// level below twice, as "in" and "add" of one Add2 that feeds its output.
+// The graph has 4 nodes per level but 2^levels paths.
+Ref<AnimationNode> doubling_graph(int p_levels) {
+	Ref<AnimationNode> below = leaf("a");
+	for (int level = 1; level <= p_levels; level++) {
+		Ref<AnimationNodeBlendTree> bt;
+		bt.instance();
+		Ref<AnimationNodeAdd2> add;
+		add.instance();
+		bt->add_node("add", add);
+		bt->add_node("in", below);
+		bt->add_node("more", below);
+		bt->connect_node("add", 0, "in");
+		bt->connect_node("add", 1, "more");
+		bt->connect_node("output", 0, "add");
+		below = bt;
+	}
+	return below;
+}
+
+TEST_F(GraphTest, AResourceHeldUnderTwoNamesIsNoCycleAndCostsItsNodesNotItsPaths) {
+	TempDir dir;
+	ProjectDirScope project{ dir.path() };
+	struct Case {
+		int levels;
+		bool evaluated; // false: more node positions than the tree keeps
+	};
+	// Level k unfolds to 2^(k + 2) - 3 positions, the probe root adds one:
+	// 12 levels are just inside the bound; at 40, walking every path at any
+	// step (the containers' checks, the save, the load, the tree) would not
+	// end.
+	const Case cases[] = { { 40, false }, { 12, true } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.levels);
+		Ref<AnimationNode> built;
+		EXPECT_NO_REPORT(built = doubling_graph(c.levels));
+		const String path = "res://doubling_" + itos(c.levels) + ".tres";
+		ASSERT_EQ(ResourceSaver::save(path, built), OK);
+		Ref<AnimationNodeBlendTree> graph;
+		EXPECT_NO_REPORT(graph = ResourceLoader::load(path, "", true));
+		ASSERT_TRUE(graph.is_valid());
+		Ref<AnimationNodeBlendTree> below = graph->get_node("in");
+		ASSERT_TRUE(below.is_valid());
+		EXPECT_EQ(below, graph->get_node("more"));
+
+		use_graph(graph);
+		if (c.evaluated) {
+			restart();
+			step(0.5);
+			EXPECT_FALSE(anim_tree->is_state_invalid()) << utf8(anim_tree->get_invalid_state_reason());
+			EXPECT_NEAR(target->get_value(), 0.5, 1e-5);
+		} else {
+			const String refusal = vformat(AnimationTree::GRAPH_TOO_LARGE, AnimationTree::MAX_GRAPH_POSITIONS);
+			EXPECT_REPORT(restart(), utf8(refusal));
+			// Refused whole: no parameter of it is listed or kept.
+			List<PropertyInfo> properties;
+			anim_tree->get_property_list(&properties);
+			for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+				EXPECT_FALSE(E->get().name.begins_with("parameters/")) << utf8(E->get().name);
+			}
+			EXPECT_EQ(anim_tree->get("parameters/child/add/add_amount").get_type(), Variant::NIL);
+			EXPECT_NO_REPORT(step(0.5));
+			EXPECT_TRUE(anim_tree->is_state_invalid());
+			EXPECT_EQ(utf8(anim_tree->get_invalid_state_reason()), "- " + utf8(refusal));
+		}
+	}
+}
+
+TEST_F(GraphTest, AChainTooDeepIsRefusedAsTooDeepNotAsACycle) {
+	const std::string too_deep = utf8(vformat(AnimationNode::GRAPH_TOO_DEEP_REFUSED, AnimationNode::MAX_GRAPH_DEPTH));
+	// Level k holds level k - 1 as "inner"; level 0 is a leaf. A graph of
+	// MAX_GRAPH_DEPTH levels is the deepest a container may have.
+	const int chain = 20000;
+	Ref<AnimationNode> below = leaf("a");
+	int first_refused = -1;
+	int refusals = 0;
+	{
+		ReportCapture capture;
+		for (int level = 1; level <= chain; level++) {
+			Ref<AnimationNodeBlendTree> bt;
+			bt.instance();
+			const size_t before = capture.messages().size();
+			bt->add_node("inner", below);
+			if (!bt->has_node("inner")) {
+				refusals++;
+				if (first_refused < 0) {
+					first_refused = level;
+				}
+				ASSERT_EQ(capture.messages().size(), before + 1);
+				ASSERT_EQ(capture.messages().back(), too_deep) << level;
+			}
+			below = bt;
+		}
+		EXPECT_EQ(capture.messages().size(), (size_t)refusals);
+	}
+	EXPECT_EQ(first_refused, (int)AnimationNode::MAX_GRAPH_DEPTH);
+	// Each refusal starts a fresh chain under a tree that holds only its
+	// output node, two levels like level 1, so refusals come every
+	// MAX_GRAPH_DEPTH - 1 levels after the first.
+	EXPECT_EQ(refusals, 1 + (chain - AnimationNode::MAX_GRAPH_DEPTH) / (AnimationNode::MAX_GRAPH_DEPTH - 1));
 }
 
 TEST_F(GraphTest, SavedGraphsLoadAndSaveBackToTheSameText) {
