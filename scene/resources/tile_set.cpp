@@ -126,14 +126,14 @@ Vector2 TileSet::tile_get_texture_offset(int p_id) const {
 	return tile_map[p_id].offset;
 }
 
-void TileSet::tile_set_material(int p_id, const Ref<Material> &p_value) {
+void TileSet::tile_set_material(int p_id, const Ref<ShaderMaterial> &p_value) {
 	FAIL_IF(!tile_map.has(p_id));
 	tile_map[p_id].material = p_value;
 	emit_changed();
 }
 
-Ref<Material> TileSet::tile_get_material(int p_id) const {
-	FAIL_IF_V(!tile_map.has(p_id), Ref<Material>());
+Ref<ShaderMaterial> TileSet::tile_get_material(int p_id) const {
+	FAIL_IF_V(!tile_map.has(p_id), Ref<ShaderMaterial>());
 	return tile_map[p_id].material;
 }
 

@@ -16,8 +16,8 @@
 // binds no fixed properties: each tile is saved as "<id>/<key>" entries
 // through the property hooks, so the stored form is the file format.
 //
-// Least form: the material is held as any `Material` until the shader
-// material resource exists; this set only keeps and returns it.
+// A tile's material is a `ShaderMaterial`: a value of any other kind, from a
+// script or a file, is kept as no material.
 class Node;
 
 class TileSet : public Resource {
@@ -88,7 +88,7 @@ private:
 		Ref<OccluderPolygon2D> occluder;
 		Vector2 navigation_polygon_offset;
 		Ref<NavigationPolygon> navigation_polygon;
-		Ref<Material> material;
+		Ref<ShaderMaterial> material;
 		TileMode tile_mode = SINGLE_TILE;
 		Color modulate = Color(1, 1, 1, 1);
 		AutotileData autotile_data;
@@ -132,8 +132,8 @@ public:
 	Vector2 tile_get_texture_offset(int p_id) const;
 	void tile_set_region(int p_id, const Rect2 &p_region);
 	Rect2 tile_get_region(int p_id) const;
-	void tile_set_material(int p_id, const Ref<Material> &p_material);
-	Ref<Material> tile_get_material(int p_id) const;
+	void tile_set_material(int p_id, const Ref<ShaderMaterial> &p_material);
+	Ref<ShaderMaterial> tile_get_material(int p_id) const;
 	void tile_set_modulate(int p_id, const Color &p_modulate);
 	Color tile_get_modulate(int p_id) const;
 	void tile_set_tile_mode(int p_id, TileMode p_tile_mode);

@@ -511,8 +511,8 @@ TEST_F(TileMapTest, EditsInOneFrameCostOneRebuild) {
 }
 
 TEST_F(TileMapTest, RunsOfMaterialAndZIndexShareCanvasItems) {
-	Ref<CanvasItemMaterial> a = memnew(CanvasItemMaterial);
-	Ref<CanvasItemMaterial> b = memnew(CanvasItemMaterial);
+	Ref<ShaderMaterial> a = memnew(ShaderMaterial);
+	Ref<ShaderMaterial> b = memnew(ShaderMaterial);
 	for (int id = 10; id < 13; id++) {
 		set->create_tile(id);
 		set->tile_set_texture(id, tile_texture(16, 16));

@@ -8,6 +8,7 @@
 #include "scene/2d/tile_map.h"
 
 #include "core/class_db.h"
+#include "scene/2d/canvas_item_material.h"
 #include "scene/2d/occluder_polygon_2d.h"
 #include "scene/resources/circle_shape_2d.h"
 #include "scene/resources/resource_format_text.h"
@@ -161,6 +162,34 @@ TEST_F(TileSetTest, SettersStoreAndAnnounceAsTheyShould) {
 	}
 }
 
+TEST_F(TileSetTest, ATileMaterialIsAShaderMaterialOrNone) {
+	set->create_tile(1);
+	Ref<ShaderMaterial> shader_material = memnew(ShaderMaterial);
+	Ref<CanvasItemMaterial> other = memnew(CanvasItemMaterial);
+	struct Case {
+		Variant value;
+		bool kept;
+	};
+	// Through the stored form, as a file gives it: another kind of material
+	// (or any other value) leaves the tile without one.
+	const Case cases[] = {
+		{ shader_material, true },
+		{ other, false },
+		{ Variant(3), false },
+	};
+	for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
+		const Case &c = cases[i];
+		SCOPED_TRACE(i);
+		set->tile_set_material(1, shader_material);
+		bool handled = false;
+		set->set("1/material", c.value, &handled);
+		EXPECT_TRUE(handled);
+		EXPECT_EQ(set->tile_get_material(1).is_valid(), c.kept);
+		const Variant back = set->get("1/material");
+		EXPECT_EQ((Object *)back != nullptr, c.kept);
+	}
+}
+
 TEST_F(TileSetTest, MissingTilesAndBadValuesAreReported) {
 	set->create_tile(1);
 	const std::string missing = "Condition ' !tile_map.has(p_id) ' is true.";
@@ -174,6 +203,7 @@ TEST_F(TileSetTest, MissingTilesAndBadValuesAreReported) {
 		{ [&] { EXPECT_EQ(set->tile_get_region(9), Rect2()); }, missing + " returned: Rect2()" },
 		{ [&] { EXPECT_EQ(set->tile_get_tile_mode(9), TileSet::SINGLE_TILE); }, missing + " returned: SINGLE_TILE" },
 		{ [&] { EXPECT_TRUE(set->tile_get_light_occluder(9).is_null()); }, missing + " returned: Ref<OccluderPolygon2D>()" },
+		{ [&] { EXPECT_TRUE(set->tile_get_material(9).is_null()); }, missing + " returned: Ref<ShaderMaterial>()" },
 		{ [&] { EXPECT_EQ(set->tile_get_shape_transform(9, 0), Transform2D()); }, missing + " returned: Transform2D()" },
 		{ [&] { EXPECT_EQ(set->tile_get_shape_offset(9, 0), Vector2()); }, missing + " returned: Transform2D()" },
 		{ [&] { EXPECT_EQ(set->tile_get_shape_one_way_margin(9, 0), 0); }, missing + " returned: 0" },
