@@ -18,9 +18,10 @@ class PhysicsShapeQueryParameters;
 // Scripts reach the five wrappers, which take query parameter objects and
 // answer with dictionaries and arrays.
 //
-// Least form: the queries answer as an empty space does (nothing found, no
-// cast possible) until the engine's space queries take them over; every
-// implementation overrides what it answers.
+// The class has no data of its own. Its queries answer as an empty space
+// does (nothing found, no cast possible): both engines, the built-in one and
+// Bullet, override every query, and a space made up for a test need only
+// override those it answers.
 class PhysicsDirectSpaceState : public Object {
 	TDCLASS(PhysicsDirectSpaceState, Object);
 

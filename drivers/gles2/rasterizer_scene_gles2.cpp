@@ -114,8 +114,7 @@ RasterizerSceneGLES2::RenderList::~RenderList() {
 
 // Set-up.
 
-RasterizerSceneGLES2::RasterizerSceneGLES2()
-    : RasterizerStubRIDs(VISUAL_RID_SCENE_STUB) {
+RasterizerSceneGLES2::RasterizerSceneGLES2() {
 	render_list.max_elements = MAX_ELEMENTS;
 }
 
@@ -333,7 +332,7 @@ bool RasterizerSceneGLES2::free(RID p_rid) {
 			// Environments stay until the renderer goes.
 			return false;
 		default:
-			return _free(p_rid);
+			return false;
 	}
 }
 

@@ -3,7 +3,6 @@
 #include "core/math/camera_matrix.h"
 #include "core/math/rect2i.h"
 #include "drivers/gles2/rasterizer_storage_gles2.h"
-#include "drivers/gles2/rasterizer_stub_rids.h"
 #include "drivers/gles2/shaders/cube_to_dp_shader_gles2.h"
 #include "drivers/gles2/shaders/scene_shader_gles2.h"
 #include "servers/visual/rasterizer.h"
@@ -12,7 +11,7 @@
 // reflection probe instances, the sky, the render list of a view and the
 // drawing of a camera's culled instances into the current render target.
 // Runs on the thread that owns the GL context and takes no locks.
-class RasterizerSceneGLES2 : public RasterizerScene, public RasterizerStubRIDs {
+class RasterizerSceneGLES2 : public RasterizerScene {
 public:
 	// Largest number of lights in one view's list: the key's 8-bit light
 	// field keeps 255 for none.

@@ -22,13 +22,13 @@ enum VisualRIDKind {
 	VISUAL_RID_RENDER_TARGET,
 	VISUAL_RID_CANVAS_LIGHT_SHADOW,
 	VISUAL_RID_CANVAS_OCCLUDER,
-	VISUAL_RID_STORAGE_STUB, // what the storage does not store yet
+	VISUAL_RID_STORAGE_STUB, // a handle a back end keeps no record for (a test's recording one)
 	// The back end's scene renderer.
 	VISUAL_RID_ENVIRONMENT,
 	VISUAL_RID_LIGHT_INSTANCE,
 	VISUAL_RID_REFLECTION_PROBE_INSTANCE,
 	VISUAL_RID_SHADOW_ATLAS,
-	VISUAL_RID_SCENE_STUB, // what the scene renderer does not store yet
+	VISUAL_RID_SCENE_STUB, // likewise, of a scene renderer
 	// The server's canvas.
 	VISUAL_RID_CANVAS,
 	VISUAL_RID_CANVAS_ITEM,

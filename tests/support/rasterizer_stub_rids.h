@@ -4,10 +4,8 @@
 #include "core/os/memory.h"
 #include "core/rid.h"
 
-// Handles for what the back end does not store yet: made on request, released by free,
-// with no GPU object behind them.
-// Least form: the storage and the renderers replace it with their own
-// records.
+// Handles for the records a recording back end does not keep: made on
+// request, released by free, with no GPU object behind them.
 class RasterizerStubRIDs {
 	struct Record : public RID_Data {};
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/os/memory.h"
-#include "drivers/gles2/rasterizer_stub_rids.h"
+#include "support/rasterizer_stub_rids.h"
 #include "servers/visual/rasterizer.h"
 
 #include <map>
