@@ -1009,7 +1009,8 @@ bool Main::start() {
 			os->set_context(2);
 		}
 
-		// Least form: the project's TLS certificates join with the TLS layer.
+		// The project's TLS certificates were handed to the TLS layer above,
+		// before any game code ran (load_project_certs_on_first_use).
 
 		if (game_path != "") {
 			// A missing scene is told once, here, rather than by each loader

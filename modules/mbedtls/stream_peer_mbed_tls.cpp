@@ -210,7 +210,9 @@ Error StreamPeerMbedTLS::connect_to_stream(Ref<StreamPeer> p_base, bool p_valida
 }
 
 Error StreamPeerMbedTLS::accept_stream(Ref<StreamPeer> p_base) {
-	// Least form: there is no server side; nothing is kept.
+	// This back end is a client only: accepting leaves the stream as it was
+	// and keeps nothing of the base stream, and a server would see its
+	// handshake go unanswered.
 	return OK;
 }
 
