@@ -218,6 +218,10 @@ bool Generic6DOFJointBullet::get_flag(Vector3::Axis p_axis, PhysicsServer::G6DOF
 }
 
 void Generic6DOFJointBullet::set_precision(int p_precision) {
+	if (p_precision > MAX_PRECISION) {
+		REPORT_WARNING(vformat("6DOF joint precision %d is above %d; %d is used.", p_precision, MAX_PRECISION, MAX_PRECISION));
+		p_precision = MAX_PRECISION;
+	}
 	sixDOFConstraint->setOverrideNumSolverIterations(MAX(1, p_precision));
 }
 

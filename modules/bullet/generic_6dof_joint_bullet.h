@@ -37,6 +37,11 @@ public:
 	void set_flag(Vector3::Axis p_axis, PhysicsServer::G6DOFJointAxisFlag p_flag, bool p_value);
 	bool get_flag(Vector3::Axis p_axis, PhysicsServer::G6DOFJointAxisFlag p_flag) const;
 
+	// The precision overrides the solver's iteration count for the whole
+	// island, so it stays within the node's range: below it 1, silently;
+	// above it the bound, with a report.
+	static constexpr int MAX_PRECISION = 99999;
+
 	void set_precision(int p_precision);
 	int get_precision() const;
 };

@@ -300,6 +300,11 @@ void SoftBodyBullet::set_volume_stiffness(real_t p_val) {
 }
 
 void SoftBodyBullet::set_simulation_precision(int p_val) {
+	if (p_val < MIN_SIMULATION_PRECISION || p_val > MAX_SIMULATION_PRECISION) {
+		const int clamped = CLAMP(p_val, MIN_SIMULATION_PRECISION, MAX_SIMULATION_PRECISION);
+		REPORT_WARNING(vformat("Soft body simulation precision %d is outside %d..%d; %d is used.", p_val, MIN_SIMULATION_PRECISION, MAX_SIMULATION_PRECISION, clamped));
+		p_val = clamped;
+	}
 	simulation_precision = p_val;
 	if (bt_soft_body) {
 		bt_soft_body->m_cfg.viterations = simulation_precision;

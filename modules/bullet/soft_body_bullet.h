@@ -26,6 +26,8 @@ class SoftBodyBullet : public CollisionObjectBullet {
 	btSoftBody::Material *mat0 = nullptr;
 	Ref<Mesh> soft_mesh;
 
+	// Each of the four solver passes runs this many times per step; it comes
+	// from files and scripts, so it is kept within the range the node offers.
 	int simulation_precision = 5;
 	real_t total_mass = 1.;
 	real_t linear_stiffness = 0.5;
@@ -48,6 +50,10 @@ class SoftBodyBullet : public CollisionObjectBullet {
 	bool has_node(int p_node_index) const;
 
 public:
+	// The node's range for the precision: above it a step takes minutes.
+	static constexpr int MIN_SIMULATION_PRECISION = 1;
+	static constexpr int MAX_SIMULATION_PRECISION = 100;
+
 	SoftBodyBullet();
 	~SoftBodyBullet() override;
 

@@ -51,7 +51,7 @@ void StepSW::_setup_island(ConstraintSW *p_island, real_t p_delta) {
 
 void StepSW::_solve_island(ConstraintSW *p_island, int p_iterations, real_t p_delta) {
 	int at_priority = 1;
-	while (p_island) {
+	while (p_island && at_priority <= MAX_PRIORITY_LEVELS) {
 		for (int i = 0; i < p_iterations; i++) {
 			for (ConstraintSW *ci = p_island; ci; ci = ci->get_island_next()) {
 				ci->solve(p_delta);

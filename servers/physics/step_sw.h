@@ -25,6 +25,12 @@ class StepSW {
 	void _check_suspend(BodySW *p_island, real_t p_delta);
 
 public:
+	// A joint's solver priority is any int a script or a scene gives it, and
+	// each level above 1 is another round of sweeps: the levels of one step
+	// stop here, so a hostile priority cannot hold the step for hours (128
+	// levels of the server's 8 sweeps already outdo any stack a game builds).
+	static constexpr int MAX_PRIORITY_LEVELS = 128;
+
 	uint64_t get_step_counter() const { return step_counter; }
 	void step(SpaceSW *p_space, real_t p_delta, int p_iterations);
 };

@@ -503,6 +503,21 @@ TEST_F(BulletJoints, SixDofLimitsSurviveTheirFlags) {
 	}
 	server->generic_6dof_joint_set_precision(six, 12);
 	EXPECT_EQ(server->generic_6dof_joint_get_precision(six), 12);
+	// The precision is the island's iteration count: past the node's range
+	// it stops at the bound, so a loaded number cannot hold every step.
+	const struct {
+		int precision;
+		const char *report;
+	} bounded[] = {
+		{ 100000, "6DOF joint precision 100000 is above 99999; 99999 is used." },
+		{ 2147483647, "6DOF joint precision 2147483647 is above 99999; 99999 is used." },
+	};
+	for (const auto &b : bounded) {
+		EXPECT_REPORT(server->generic_6dof_joint_set_precision(six, b.precision), b.report);
+		EXPECT_EQ(server->generic_6dof_joint_get_precision(six), Generic6DOFJointBullet::MAX_PRECISION);
+	}
+	EXPECT_NO_REPORT(server->generic_6dof_joint_set_precision(six, 99999));
+	EXPECT_EQ(server->generic_6dof_joint_get_precision(six), 99999);
 }
 
 TEST_F(BulletJoints, SixDofLocksHoldAgainstGravity) {

@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace bullet_soft_body_test {
@@ -176,6 +177,51 @@ TEST_F(BulletSoftBodies, NewBodiesKeepTheirSettingsWithoutAMesh) {
 	EXPECT_REPORT(EXPECT_EQ(server->soft_body_get_total_mass(body), 0), "Condition ' !body ' is true. returned: 0.f");
 	EXPECT_REPORT(EXPECT_EQ(server->soft_body_get_point_global_position(body, 0), Vector3()), "Condition ' !body ' is true. returned: Vector3(0., 0., 0.)");
 	EXPECT_REPORT(EXPECT_EQ(server->soft_body_get_vertex_position(body, 0), Vector3()), "Condition ' !body ' is true. returned: pos");
+}
+
+TEST_F(BulletSoftBodies, SimulationPrecisionStaysInTheNodesRange) {
+	// The precision is the count of every solver pass of a step: one from a
+	// file past the range is clamped with a report, before and after the
+	// Bullet body exists, and the body's four counts follow.
+	const struct {
+		int precision;
+		int used;
+		const char *report; // nullptr: none
+	} cases[] = {
+		{ 1, 1, nullptr },
+		{ 100, 100, nullptr },
+		{ 0, 1, "Soft body simulation precision 0 is outside 1..100; 1 is used." },
+		{ -2147483647 - 1, 1, "Soft body simulation precision -2147483648 is outside 1..100; 1 is used." },
+		{ 101, 100, "Soft body simulation precision 101 is outside 1..100; 100 is used." },
+		{ 2147483647, 100, "Soft body simulation precision 2147483647 is outside 1..100; 100 is used." },
+	};
+	for (bool built : { false, true }) {
+		for (const auto &c : cases) {
+			SCOPED_TRACE(std::to_string(c.precision) + (built ? " built" : " not built"));
+			const RID body = server->soft_body_create(false);
+			server->soft_body_set_space(body, space);
+			if (built) {
+				server->soft_body_set_mesh(body, soft_test_mesh({ Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 0, 1) }, { 0, 1, 2 }));
+				ASSERT_NE(soft(body)->get_bt_soft_body(), nullptr);
+			}
+			if (c.report) {
+				EXPECT_REPORT(server->soft_body_set_simulation_precision(body, c.precision), c.report);
+			} else {
+				EXPECT_NO_REPORT(server->soft_body_set_simulation_precision(body, c.precision));
+			}
+			EXPECT_EQ(server->soft_body_get_simulation_precision(body), c.used);
+			if (!built) {
+				server->soft_body_set_mesh(body, soft_test_mesh({ Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 0, 1) }, { 0, 1, 2 }));
+			}
+			const btSoftBody *bt = soft(body)->get_bt_soft_body();
+			ASSERT_NE(bt, nullptr);
+			EXPECT_EQ(bt->m_cfg.viterations, c.used);
+			EXPECT_EQ(bt->m_cfg.piterations, c.used);
+			EXPECT_EQ(bt->m_cfg.diterations, c.used);
+			EXPECT_EQ(bt->m_cfg.citerations, c.used);
+			server->free(body);
+		}
+	}
 }
 
 TEST_F(BulletSoftBodies, MeshesBecomeNodesAtDistinctPositions) {

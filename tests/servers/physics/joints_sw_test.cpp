@@ -9,10 +9,12 @@
 #include "servers/physics/joints/pin_joint_sw.h"
 #include "servers/physics/joints/slider_joint_sw.h"
 #include "servers/physics/space_sw.h"
+#include "servers/physics/step_sw.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -206,7 +208,11 @@ TEST_F(Joints, AJointOfHigherPriorityIsSolvedInMoreLevels) {
 		int priority;
 		real_t expected_speed; // one 0.01 impulse per solve, 8 solves per level
 	};
-	const Case cases[] = { { 1, 0.08 }, { 3, 0.24 }, { 0, 0.08 }, { -2, 0.08 } };
+	// Priorities past the level bound get the bound's levels, and the
+	// largest int neither overflows the level count nor holds the step.
+	const real_t most = StepSW::MAX_PRIORITY_LEVELS * 0.08;
+	const Case cases[] = { { 1, 0.08 }, { 3, 0.24 }, { 0, 0.08 }, { -2, 0.08 }, { StepSW::MAX_PRIORITY_LEVELS, most },
+		{ StepSW::MAX_PRIORITY_LEVELS + 1, most }, { INT_MAX, most } };
 	for (const Case &c : cases) {
 		ps->body_set_state(a, PS::BODY_STATE_LINEAR_VELOCITY, Vector3());
 		// Anchors far apart along X with no bias: each solve pushes at most
@@ -218,7 +224,7 @@ TEST_F(Joints, AJointOfHigherPriorityIsSolvedInMoreLevels) {
 		ps->body_set_state(a, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(-100, 0, 0));
 		tick(0.1);
 		const Vector3 v = ps->body_get_state(a, PS::BODY_STATE_LINEAR_VELOCITY);
-		EXPECT_NEAR(v.x + 100, c.expected_speed, 1e-3) << c.priority;
+		EXPECT_NEAR(v.x + 100, c.expected_speed, 1e-3 * MAX(1, c.expected_speed)) << c.priority;
 		ps->free(pin);
 	}
 }
