@@ -144,7 +144,11 @@ bool CollisionSolverSW::solve_concave(const ShapeSW *p_shape_A, const Transform 
 	cinfo.margin_A = p_margin_A;
 	cinfo.margin_B = p_margin_B;
 
-	concave_B->cull(_local_bounds(p_shape_A, p_transform_A, p_transform_B, p_margin_A), concave_callback, &cinfo);
+	// Each face is tested grown by margin B and the convex shape by margin
+	// A, so a face within both margins touches: the box takes both, or a
+	// pair given the other way round (the margins then swapped between the
+	// shapes) would lose the faces that only margin B reaches.
+	concave_B->cull(_local_bounds(p_shape_A, p_transform_A, p_transform_B, p_margin_A + p_margin_B), concave_callback, &cinfo);
 	return cinfo.collided;
 }
 

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -238,6 +239,37 @@ TEST(CollisionSolverSW, ConcaveShapesAreTestedFaceByFaceInTheCallersOrder) {
 	cs_expect_vec(a, Vector3());
 	// Touching: not apart.
 	EXPECT_FALSE(CollisionSolverSW::solve_distance(&sphere, cs_at(Vector3(0.5, 0.3, 0.5)), &floor, Transform(), a, b, AABB()));
+}
+
+TEST(CollisionSolverSW, AConcavePairWithMarginsAnswersTheSameEitherWayRound) {
+	// A sphere of radius 0.5 whose centre is 1.2 above the floor: 0.7 apart,
+	// within a margin of 1 on either shape, beyond a margin of 0.5.
+	ConcavePolygonShapeSW floor;
+	PoolVector<Vector3> faces;
+	for (const Vector3 &v : { Vector3(-2, 0, -2), Vector3(2, 0, -2), Vector3(2, 0, 2) }) {
+		faces.push_back(v);
+	}
+	floor.set_data(faces);
+	SphereShapeSW sphere;
+	sphere.set_data(0.5);
+	const Transform above = cs_at(Vector3(1, 1.2, -1));
+	const struct {
+		real_t sphere_margin;
+		real_t floor_margin;
+		bool touches;
+	} cases[] = {
+		{ 1, 0, true },
+		{ 0, 1, true },
+		{ 0.5, 0.5, true },
+		{ 0.5, 0, false },
+		{ 0, 0.5, false },
+		{ 0, 0, false },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::to_string(c.sphere_margin) + " " + std::to_string(c.floor_margin));
+		EXPECT_EQ(CollisionSolverSW::solve_static(&sphere, above, &floor, Transform(), nullptr, nullptr, nullptr, c.sphere_margin, c.floor_margin), c.touches);
+		EXPECT_EQ(CollisionSolverSW::solve_static(&floor, Transform(), &sphere, above, nullptr, nullptr, nullptr, c.floor_margin, c.sphere_margin), c.touches);
+	}
 }
 
 TEST(CollisionSolverSW, AZeroScaleConcaveAxisIsSkippedNotDividedBy) {
