@@ -3,6 +3,7 @@
 #include "core/object_db.h"
 #include "servers/physics/area_sw.h"
 #include "servers/physics/body_direct_state_sw.h"
+#include "servers/physics/finite_sw.h"
 #include "servers/physics/shape_sw.h"
 #include "servers/physics/space_sw.h"
 
@@ -479,7 +480,24 @@ void BodySW::integrate_forces(real_t p_step) {
 	contact_count = 0;
 }
 
+// A solve can run away from finite settings (a joint's damping or alignment
+// push repeated over many sweeps grows the velocity each time, and a zero
+// inverse mass times an infinite impulse is NaN even on a static body). A
+// body whose velocity or new place is no longer finite stops where it was,
+// so the NaN reaches neither its transform nor its pairs.
+static void _stop_runaway_body(Vector3 &r_linear, Vector3 &r_angular, Vector3 &r_biased_linear, Vector3 &r_biased_angular) {
+	REPORT_WARNING("A body's velocity ran past every finite value in a step; it is stopped where it was.");
+	r_linear = Vector3();
+	r_angular = Vector3();
+	r_biased_linear = Vector3();
+	r_biased_angular = Vector3();
+}
+
 void BodySW::integrate_velocities(real_t p_step) {
+	if (!is_finite_sw(linear_velocity + biased_linear_velocity) || !is_finite_sw(angular_velocity + biased_angular_velocity)) {
+		_stop_runaway_body(linear_velocity, angular_velocity, biased_linear_velocity, biased_angular_velocity);
+		return;
+	}
 	if (mode == PhysicsServer::BODY_MODE_STATIC) {
 		return;
 	}
@@ -514,6 +532,12 @@ void BodySW::integrate_velocities(real_t p_step) {
 	const real_t ang_vel = total_angular_velocity.length();
 	Transform transform = get_transform();
 
+	const Vector3 total_linear_velocity = linear_velocity + biased_linear_velocity;
+	if (!is_finite_sw(ang_vel) || !is_finite_sw(transform.origin + total_linear_velocity * p_step)) {
+		_stop_runaway_body(linear_velocity, angular_velocity, biased_linear_velocity, biased_angular_velocity);
+		return;
+	}
+
 	if (ang_vel != 0.0) {
 		const Vector3 ang_vel_axis = total_angular_velocity / ang_vel;
 		const Basis rot(ang_vel_axis, ang_vel * p_step);
@@ -523,7 +547,6 @@ void BodySW::integrate_velocities(real_t p_step) {
 		transform.orthonormalize();
 	}
 
-	const Vector3 total_linear_velocity = linear_velocity + biased_linear_velocity;
 	transform.origin += total_linear_velocity * p_step;
 
 	_set_transform(transform);
@@ -533,6 +556,9 @@ void BodySW::integrate_velocities(real_t p_step) {
 }
 
 void BodySW::apply_bias_impulse(const Vector3 &p_pos, const Vector3 &p_j, real_t p_max_delta_av) {
+	if (_inv_mass == 0) {
+		return; // as apply_impulse: no NaN from a zero inverse mass
+	}
 	biased_linear_velocity += p_j * _inv_mass;
 	if (p_max_delta_av != 0.0) {
 		Vector3 delta_av = _inv_inertia_tensor.xform((p_pos - center_of_mass).cross(p_j));

@@ -158,12 +158,24 @@ public:
 	const Vector3 &get_biased_linear_velocity() const { return biased_linear_velocity; }
 	const Vector3 &get_biased_angular_velocity() const { return biased_angular_velocity; }
 
-	void apply_central_impulse(const Vector3 &p_j) { linear_velocity += p_j * _inv_mass; }
-	void apply_impulse(const Vector3 &p_pos, const Vector3 &p_j) {
-		linear_velocity += p_j * _inv_mass;
-		angular_velocity += _inv_inertia_tensor.xform((p_pos - center_of_mass).cross(p_j));
+	// A body of no inverse mass (static, kinematic) takes no impulse: its
+	// zeros would turn an impulse that ran to infinity into NaN velocities.
+	void apply_central_impulse(const Vector3 &p_j) {
+		if (_inv_mass != 0) {
+			linear_velocity += p_j * _inv_mass;
+		}
 	}
-	void apply_torque_impulse(const Vector3 &p_j) { angular_velocity += _inv_inertia_tensor.xform(p_j); }
+	void apply_impulse(const Vector3 &p_pos, const Vector3 &p_j) {
+		if (_inv_mass != 0) {
+			linear_velocity += p_j * _inv_mass;
+			angular_velocity += _inv_inertia_tensor.xform((p_pos - center_of_mass).cross(p_j));
+		}
+	}
+	void apply_torque_impulse(const Vector3 &p_j) {
+		if (_inv_mass != 0) {
+			angular_velocity += _inv_inertia_tensor.xform(p_j);
+		}
+	}
 	void apply_bias_impulse(const Vector3 &p_pos, const Vector3 &p_j, real_t p_max_delta_av = -1.0);
 
 	void add_central_force(const Vector3 &p_force) { applied_force += p_force; }

@@ -3,6 +3,7 @@
 #include "core/os/memory.h"
 #include "core/project_settings.h"
 #include "servers/physics/body_sw.h"
+#include "servers/physics/finite_sw.h"
 #include "servers/physics/joints/cone_twist_joint_sw.h"
 #include "servers/physics/joints/generic_6dof_joint_sw.h"
 #include "servers/physics/joints/hinge_joint_sw.h"
@@ -16,6 +17,7 @@
 
 #include <climits>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace joints_sw_test {
@@ -226,6 +228,59 @@ TEST_F(Joints, AJointOfHigherPriorityIsSolvedInMoreLevels) {
 		const Vector3 v = ps->body_get_state(a, PS::BODY_STATE_LINEAR_VELOCITY);
 		EXPECT_NEAR(v.x + 100, c.expected_speed, 1e-3 * MAX(1, c.expected_speed)) << c.priority;
 		ps->free(pin);
+	}
+}
+
+TEST_F(Joints, ABodyWhoseSolveRunsAwayStopsWhereItWasInsteadOfTurningNonFinite) {
+	// A pin's damping far past 2 reverses and grows the relative velocity
+	// at every sweep: within a few steps it passes every finite number. The
+	// runaway body stops; a static partner, whose zero inverse mass would
+	// turn the infinite impulse into NaN, keeps its velocity.
+	ps->area_set_param(space, PS::AREA_PARAM_GRAVITY, 0.0);
+	for (bool to_static : { false, true }) {
+		SCOPED_TRACE(to_static ? "pinned to a static body" : "pinned to the world");
+		const RID a = make_body(Vector3(0, -1, 0));
+		RID partner;
+		if (to_static) {
+			partner = make_body(Vector3(0, -1, 0));
+			ps->body_set_mode(partner, PS::BODY_MODE_STATIC);
+		}
+		const RID pin = ps->joint_create_pin(a, Vector3(), partner, Vector3(0, -1, 0));
+		ps->pin_joint_set_param(pin, PS::PIN_JOINT_DAMPING, 256);
+		ps->body_set_state(a, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(1, 0, 0));
+		bool stopped = false;
+		for (int i = 0; i < 20; i++) {
+			tandu_test::ReportCapture capture;
+			tick(1.0 / 60);
+			for (const RID &body : { a, partner }) {
+				if (!body.is_valid()) {
+					continue;
+				}
+				const Transform t = ps->body_get_state(body, PS::BODY_STATE_TRANSFORM);
+				const Vector3 v = ps->body_get_state(body, PS::BODY_STATE_LINEAR_VELOCITY);
+				const Vector3 w = ps->body_get_state(body, PS::BODY_STATE_ANGULAR_VELOCITY);
+				ASSERT_TRUE(is_finite_sw(t) && is_finite_sw(v) && is_finite_sw(w)) << "step " << i;
+			}
+			if (partner.is_valid()) {
+				EXPECT_EQ(Vector3(ps->body_get_state(partner, PS::BODY_STATE_LINEAR_VELOCITY)), Vector3());
+			}
+			// On its way out the body also meets the broad phase's own
+			// limits, which report apart.
+			for (const std::string &m : capture.messages()) {
+				if (m != "A body's velocity ran past every finite value in a step; it is stopped where it was.") {
+					continue;
+				}
+				EXPECT_EQ(Vector3(ps->body_get_state(a, PS::BODY_STATE_LINEAR_VELOCITY)), Vector3());
+				EXPECT_EQ(Vector3(ps->body_get_state(a, PS::BODY_STATE_ANGULAR_VELOCITY)), Vector3());
+				stopped = true;
+			}
+		}
+		EXPECT_TRUE(stopped);
+		ps->free(pin);
+		ps->free(a);
+		if (partner.is_valid()) {
+			ps->free(partner);
+		}
 	}
 }
 
