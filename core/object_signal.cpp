@@ -5,6 +5,7 @@
 #include "core/class_db.h"
 #include "core/message_queue.h"
 #include "core/reference.h"
+#include "core/script_call_site.h"
 #include "core/script_language.h"
 
 namespace {
@@ -260,6 +261,17 @@ Variant Object::_emit_signal(const Variant **p_args, int p_argcount, Variant::Ca
 
 // Connecting and disconnecting.
 
+// Names the signal, the object's class and the script line that asked: a
+// misspelt signal in a script is found from the report alone.
+static String _missing_signal_text(const Object *p_object, const StringName &p_signal) {
+	String text = "Signal \"" + String(p_signal) + "\" does not exist in " + p_object->get_class();
+	const String asked_at = script_call_site();
+	if (!asked_at.empty()) {
+		text += ", connected at " + asked_at;
+	}
+	return text + ".";
+}
+
 Error Object::connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds, uint32_t p_flags) {
 	FAIL_NULL_V(p_to_object, ERR_INVALID_PARAMETER);
 
@@ -270,7 +282,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 			Ref<Script> scr = script;
 			signal_is_valid = scr.is_valid() && scr->has_script_signal(p_signal);
 		}
-		FAIL_IF_V(!signal_is_valid, ERR_INVALID_PARAMETER);
+		FAIL_IF_V_MSG(!signal_is_valid, ERR_INVALID_PARAMETER, _missing_signal_text(this, p_signal));
 
 		signal_map[p_signal] = Signal();
 		s = &signal_map[p_signal];

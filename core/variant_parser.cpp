@@ -1444,9 +1444,17 @@ Error VariantParser::_parse_tag(Token &r_token, Stream *p_stream, int &r_line, S
 			return ERR_FILE_CORRUPT;
 		}
 
+		const int tag_line = r_line;
 		get_token(p_stream, r_token, r_line, r_err_str);
 		if (r_token.kind == TOKEN_BRACKET_CLOSE) {
 			break;
+		}
+		if (r_token.kind == TOKEN_BRACKET_OPEN && r_line > tag_line) {
+			// The next tag began before this one was closed: the line that
+			// lacks the "]" is this tag's, not the next one's.
+			r_line = tag_line;
+			r_err_str = "Expected Identifier (the tag \"" + r_tag.name + "\" lacks its closing ']')";
+			return ERR_PARSE_ERROR;
 		}
 
 		if (parsing_tag && r_token.kind == TOKEN_PERIOD) {

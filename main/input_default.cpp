@@ -5,6 +5,8 @@
 #include "core/input_map.h"
 #include "core/os/main_loop.h"
 #include "core/os/os.h"
+#include "core/project_run_warnings.h"
+#include "core/script_call_site.h"
 
 namespace {
 
@@ -524,8 +526,29 @@ void InputDefault::set_gyroscope(const Vector3 &p_gyroscope) {
 
 // Actions.
 
+// An action that has never changed has no state; only then is the map
+// asked whether the name is one of its actions at all, so a misspelt name in
+// a script is named once instead of silently never counting.
+static void _warn_if_not_an_action(const StringName &p_action) {
+	if (!ProjectRunWarnings::is_enabled() || !InputMap::get_singleton() || InputMap::get_singleton()->has_action(p_action)) {
+		return;
+	}
+	if (!ProjectRunWarnings::first_time("input action " + String(p_action))) {
+		return;
+	}
+	String text = "Input action \"" + String(p_action) + "\" is not in the input map";
+	const String asked_at = script_call_site();
+	if (!asked_at.empty()) {
+		text += " (first asked at " + asked_at + ")";
+	}
+	REPORT_WARNING(text + "; it never counts as pressed.");
+}
+
 bool InputDefault::is_action_pressed(const StringName &p_action) const {
 	const Map<StringName, Action>::Element *E = action_states.find(p_action);
+	if (!E) {
+		_warn_if_not_an_action(p_action);
+	}
 	return E && E->get().pressed;
 }
 
@@ -545,6 +568,9 @@ static bool _is_this_frame(const InputDefault::Action &p_action) {
 
 bool InputDefault::is_action_just_pressed(const StringName &p_action) const {
 	const Map<StringName, Action>::Element *E = action_states.find(p_action);
+	if (!E) {
+		_warn_if_not_an_action(p_action);
+	}
 	if (!E || !E->get().pressed) {
 		return false;
 	}
@@ -553,6 +579,9 @@ bool InputDefault::is_action_just_pressed(const StringName &p_action) const {
 
 bool InputDefault::is_action_just_released(const StringName &p_action) const {
 	const Map<StringName, Action>::Element *E = action_states.find(p_action);
+	if (!E) {
+		_warn_if_not_an_action(p_action);
+	}
 	if (!E || E->get().pressed) {
 		return false;
 	}
@@ -561,6 +590,9 @@ bool InputDefault::is_action_just_released(const StringName &p_action) const {
 
 float InputDefault::get_action_strength(const StringName &p_action) const {
 	const Map<StringName, Action>::Element *E = action_states.find(p_action);
+	if (!E) {
+		_warn_if_not_an_action(p_action);
+	}
 	return E ? E->get().strength : 0.0f;
 }
 

@@ -19,6 +19,7 @@
 #include "core/os/os.h"
 #include "core/os/thread.h"
 #include "core/print_string.h"
+#include "core/project_run_warnings.h"
 #include "core/project_settings.h"
 #include "core/register_core_types.h"
 #include "core/rid.h"
@@ -327,6 +328,9 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 		OS::get_singleton()->alert(message);
 		goto error;
 	}
+	// A project run from its directory is one being made: its developer is
+	// told about likely mistakes; an exported game (a pack) is not.
+	ProjectRunWarnings::set_enabled(!globals->is_using_datapack());
 
 	global_def_range("memory/limits/multithreaded_server/rid_pool_prealloc", 60, "0,500,1");
 	global_def_range("network/limits/debugger_stdout/max_chars_per_second", 2048, "0, 4096, 1, or_greater");
@@ -527,6 +531,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 	return OK;
 
 error:
+	ProjectRunWarnings::set_enabled(false);
 	o.video_driver = "";
 	o.audio_driver = "";
 	o.project_path = "";
@@ -784,7 +789,11 @@ static void add_autoloads(SceneTree *p_tree) {
 		}
 
 		Ref<Resource> res = ResourceLoader::load(path);
-		CONTINUE_IF(res.is_null());
+		if (unlikely(res.is_null())) {
+			// The failed check, then which autoload it was.
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, String(_ERR_CONDITION_TEXT(res.is_null())) + " Continuing..: the autoload \"" + name + "\" (" + path + ") does not load.");
+			continue;
+		}
 
 		Node *n = nullptr;
 		Ref<PackedScene> scene_res = res;
@@ -1254,6 +1263,7 @@ void Main::merge_freed_blocks_at_once() {
 
 void Main::cleanup(bool p_process_ends) {
 	FAIL_IF(!_start_success);
+	ProjectRunWarnings::set_enabled(false);
 
 	_exit_handlers_only_free = false;
 	if (p_process_ends) {

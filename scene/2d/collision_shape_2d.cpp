@@ -1,6 +1,7 @@
 #include "scene/2d/collision_shape_2d.h"
 
 #include "core/class_db.h"
+#include "core/project_run_warnings.h"
 #include "scene/2d/collision_object_2d.h"
 
 CollisionShape2D::CollisionShape2D() {
@@ -22,6 +23,17 @@ void CollisionShape2D::_update_in_shape_owner(bool p_xform_only) {
 	parent->shape_owner_set_one_way_collision_margin(owner_id, one_way_collision_margin);
 }
 
+// A shape node left without a shape collides with nothing, silently: the
+// developer is told once for each node of each scene file.
+static void _warn_shapeless_2d(const Node *p_node) {
+	const Node *owner = p_node->get_owner();
+	const String where = owner && !owner->get_filename().empty() ? "\"" + String(owner->get_path_to(p_node)) + "\" in " + owner->get_filename() : "\"" + String(p_node->is_inside_tree() ? String(p_node->get_path()) : String(p_node->get_name())) + "\"";
+	const String text = p_node->get_class() + " " + where + " has no shape: it collides with nothing.";
+	if (ProjectRunWarnings::first_time(text)) {
+		REPORT_WARNING(text);
+	}
+}
+
 void CollisionShape2D::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_PARENTED: {
@@ -37,6 +49,11 @@ void CollisionShape2D::_notification(int p_what) {
 		case NOTIFICATION_ENTER_TREE: {
 			if (parent) {
 				_update_in_shape_owner();
+			}
+		} break;
+		case NOTIFICATION_READY: {
+			if (shape.is_null()) {
+				_warn_shapeless_2d(this);
 			}
 		} break;
 		case NOTIFICATION_LOCAL_TRANSFORM_CHANGED: {

@@ -7,6 +7,7 @@
 #include "core/print_string.h"
 #include "core/project_settings.h"
 #include "core/resource.h"
+#include "core/script_call_site.h"
 #include "core/script_language.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/viewport.h"
@@ -1200,23 +1201,11 @@ Node *Node::get_node_or_null(const NodePath &p_path) const {
 	return current;
 }
 
-// Where the running script asked, as "file:line", or empty when no script
-// is running on this thread.
-static String _asking_script_position() {
-	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
-		const Vector<ScriptLanguage::StackInfo> stack = ScriptServer::get_language(i)->debug_get_current_stack_info();
-		if (stack.size()) {
-			return stack[0].file + ":" + itos(stack[0].line);
-		}
-	}
-	return String();
-}
-
 static String _missing_node_text(const Node *p_from, const NodePath &p_path) {
 	// Out of the tree a node has no path; its name is what the user knows.
 	const String from = p_from->is_inside_tree() ? String(p_from->get_path()) : String(p_from->get_name());
 	String text = "Node not found: \"" + String(p_path) + "\" (relative to \"" + from + "\")";
-	const String asked_at = _asking_script_position();
+	const String asked_at = script_call_site();
 	if (!asked_at.empty()) {
 		text += ", asked at " + asked_at;
 	}

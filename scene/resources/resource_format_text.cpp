@@ -40,6 +40,16 @@ void ResourceInteractiveLoaderText::_report_parse_error() {
 	REPORT_ERROR(target_path + ":" + itos(line) + " - Parse Error: " + error_message);
 }
 
+// A property the resource does not have is dropped, as a node's is, with a
+// warning that names the resource, the property and the line.
+void ResourceInteractiveLoaderText::_set_or_warn(Resource *p_res, const String &p_which, const String &p_property, const Variant &p_value, int p_line) {
+	bool valid = false;
+	p_res->set(p_property, p_value, &valid);
+	if (!valid) {
+		REPORT_WARNING(p_which + p_res->get_class() + " has no property \"" + p_property + "\" (" + target_path + ":" + itos(p_line) + "); its value is dropped.");
+	}
+}
+
 Error ResourceInteractiveLoaderText::_parse_sub_resources(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str) {
 	return reinterpret_cast<ResourceInteractiveLoaderText *>(p_self)->_parse_sub_resource(p_stream, r_res, r_line, r_err_str);
 }
@@ -434,7 +444,8 @@ Error ResourceInteractiveLoaderText::poll() {
 		while (true) {
 			String assign;
 			Variant value;
-			load_error = VariantParser::parse_tag_assign_eof(&text_stream, line, error_message, pending_tag, assign, value, &reference_callbacks);
+			int assign_line = 0;
+			load_error = VariantParser::parse_tag_assign_eof(&text_stream, line, error_message, pending_tag, assign, value, &reference_callbacks, false, &assign_line);
 			if (load_error) {
 				reading_sub_path = String();
 				_report_parse_error();
@@ -442,7 +453,7 @@ Error ResourceInteractiveLoaderText::poll() {
 			}
 			if (assign != String()) {
 				if (res.is_valid()) {
-					res->set(assign, value);
+					_set_or_warn(res.ptr(), "Sub-resource " + itos(id) + " of type ", assign, value, assign_line);
 				}
 			} else if (pending_tag.name != String()) {
 				reading_sub_path = String();
@@ -469,7 +480,8 @@ Error ResourceInteractiveLoaderText::poll() {
 		while (true) {
 			String assign;
 			Variant value;
-			load_error = VariantParser::parse_tag_assign_eof(&text_stream, line, error_message, pending_tag, assign, value, &reference_callbacks);
+			int assign_line = 0;
+			load_error = VariantParser::parse_tag_assign_eof(&text_stream, line, error_message, pending_tag, assign, value, &reference_callbacks, false, &assign_line);
 			if (load_error) {
 				if (load_error == ERR_FILE_EOF) {
 					if (!ResourceCache::has(target_path)) {
@@ -482,7 +494,7 @@ Error ResourceInteractiveLoaderText::poll() {
 				return load_error;
 			}
 			if (assign != String()) {
-				main_resource->set(assign, value);
+				_set_or_warn(main_resource.ptr(), "Resource of type ", assign, value, assign_line);
 			} else if (pending_tag.name != String()) {
 				error_message = "Extra tag found when parsing main resource file";
 				_report_parse_error();

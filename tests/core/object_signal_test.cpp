@@ -204,7 +204,7 @@ TEST_F(SignalTest, DisconnectAndCheckReports) {
 	EXPECT_REPORT(source->disconnect("grand_signal", receivers[1], "act"), "Method/Function Failed.");
 	EXPECT_REPORT(EXPECT_FALSE(source->is_connected("no_signal", receivers[0], "act")), "Condition ' !s ' is true. returned: false");
 	EXPECT_NO_REPORT(EXPECT_FALSE(source->is_connected("script_changed", receivers[0], "act")));
-	EXPECT_REPORT(EXPECT_EQ(source->connect("no_signal", receivers[0], "act"), ERR_INVALID_PARAMETER), "Condition ' !signal_is_valid ' is true. returned: ERR_INVALID_PARAMETER");
+	EXPECT_REPORT(EXPECT_EQ(source->connect("no_signal", receivers[0], "act"), ERR_INVALID_PARAMETER), "Condition ' !signal_is_valid ' is true. returned: ERR_INVALID_PARAMETER Signal \"no_signal\" does not exist in TestGrand.");
 	EXPECT_REPORT(EXPECT_EQ(source->connect("grand_signal", nullptr, "act"), ERR_INVALID_PARAMETER), "Parameter ' p_to_object ' is null.");
 	EXPECT_FALSE(source->has_persistent_signal_connections());
 	source->connect("grand_signal", receivers[1], "act", Vector<Variant>(), Object::CONNECT_PERSIST);

@@ -1,0 +1,46 @@
+#include "core/project_run_warnings.h"
+
+#include "core/set.h"
+#include "core/ustring.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+std::atomic<bool> project_run_warnings_on{ false };
+
+// The keys already warned about; a function-local static, so it exists
+// before the first warning whatever the order of static set-up.
+Set<String> &project_run_warned() {
+	static Set<String> warned;
+	return warned;
+}
+
+std::mutex &project_run_warned_mutex() {
+	static std::mutex mutex;
+	return mutex;
+}
+
+} // namespace
+
+void ProjectRunWarnings::set_enabled(bool p_enabled) {
+	project_run_warnings_on = p_enabled;
+}
+
+bool ProjectRunWarnings::is_enabled() {
+	return project_run_warnings_on;
+}
+
+bool ProjectRunWarnings::first_time(const String &p_key) {
+	if (!project_run_warnings_on) {
+		return false;
+	}
+	std::lock_guard<std::mutex> lock(project_run_warned_mutex());
+	Set<String> &warned = project_run_warned();
+	if (warned.has(p_key)) {
+		return false;
+	}
+	warned.insert(p_key);
+	return true;
+}

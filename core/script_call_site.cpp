@@ -1,0 +1,13 @@
+#include "core/script_call_site.h"
+
+#include "core/script_language.h"
+
+String script_call_site() {
+	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+		const Vector<ScriptLanguage::StackInfo> stack = ScriptServer::get_language(i)->debug_get_current_stack_info();
+		if (stack.size()) {
+			return stack[0].file + ":" + itos(stack[0].line);
+		}
+	}
+	return String();
+}

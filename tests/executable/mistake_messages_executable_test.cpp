@@ -1,0 +1,123 @@
+// A new user's mistakes in a project, each run through the engine as the
+// user meets it: every one gives one message that names what it is about and
+// where.
+
+#include "support/child_process.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const int MISTAKE_RUN_TIMEOUT_SEC = 60;
+
+const char *MISTAKE_PROJECT = "config_version=4\n\n[application]\n\nconfig/name=\"Mistakes\"\nrun/main_scene=\"res://main.tscn\"\n";
+
+const char *MISTAKE_SCRIPTED_SCENE = "[tu_scene load_steps=2 format=2]\n\n"
+									 "[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n"
+									 "[node name=\"Main\" type=\"Node2D\"]\nscript = ExtResource( 1 )\n\n"
+									 "[node name=\"Area\" type=\"Area2D\" parent=\".\"]\n";
+
+struct MistakeCase {
+	const char *name;
+	// The project's files besides project.tandu, by path, and their text.
+	std::vector<std::pair<std::string, std::string>> files;
+	// Appended to the project file.
+	const char *project_extra;
+	// The message, whole, and how many times it is given.
+	const char *message;
+	int times;
+};
+
+size_t mistake_count(const std::string &p_text, const std::string &p_part) {
+	size_t count = 0;
+	for (size_t at = p_text.find(p_part); at != std::string::npos; at = p_text.find(p_part, at + p_part.size())) {
+		count++;
+	}
+	return count;
+}
+
+TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
+	const std::vector<MistakeCase> cases = {
+		{ "a misspelt signal in connect",
+				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE },
+						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\t$Area.connect(\"body_enterd\", self, \"_on_body\")\n\nfunc _on_body(_body):\n\tpass\n" } },
+				"", "Condition ' !signal_is_valid ' is true. returned: ERR_INVALID_PARAMETER Signal \"body_enterd\" does not exist in Area2D, connected at res://main.tu:4.", 1 },
+		{ "a misspelt property in a sub-resource",
+				{ { "main.tscn", "[tu_scene load_steps=2 format=2]\n\n[sub_resource type=\"Environment\" id=1]\nbackground_mode = 1\nbackground_mod = 2\n\n"
+								 "[node name=\"Main\" type=\"Node\"]\n\n[node name=\"World\" type=\"WorldEnvironment\" parent=\".\"]\nenvironment = SubResource( 1 )\n" } },
+				"", "Sub-resource 1 of type Environment has no property \"background_mod\" (res://main.tscn:5); its value is dropped.", 1 },
+		{ "a misspelt property in a resource file",
+				{ { "main.tscn", "[tu_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://sky.tres\" type=\"Environment\" id=1]\n\n"
+								 "[node name=\"Main\" type=\"Node\"]\n\n[node name=\"World\" type=\"WorldEnvironment\" parent=\".\"]\nenvironment = ExtResource( 1 )\n" },
+						{ "sky.tres", "[tu_resource type=\"Environment\" format=2]\n\n[resource]\nambient_light_colr = Color( 1, 0, 0, 1 )\n" } },
+				"", "Resource of type Environment has no property \"ambient_light_colr\" (res://sky.tres:4); its value is dropped.", 1 },
+		{ "an autoload path typo",
+				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
+				"\n[autoload]\n\nGame=\"*res://gmae.tu\"\n", "Condition ' res.is_null() ' is true. Continuing..: the autoload \"Game\" (res://gmae.tu) does not load.", 1 },
+		{ "a resource header without its ']'",
+				{ { "main.tscn", "[tu_scene load_steps=2 format=2\n\n[node name=\"Main\" type=\"Node\"]\n" } },
+				"", "res://main.tscn:1 - Parse Error: Expected Identifier (the tag \"tu_scene\" lacks its closing ']')", 1 },
+		{ "a 2D collision shape without a shape",
+				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node2D\"]\n\n[node name=\"Area\" type=\"Area2D\" parent=\".\"]\n\n[node name=\"Shape\" type=\"CollisionShape2D\" parent=\"Area\"]\n" } },
+				"", "CollisionShape2D \"Area/Shape\" in res://main.tscn has no shape: it collides with nothing.", 1 },
+		{ "a 3D collision shape without a shape, in a scene instanced twice",
+				{ { "box.tscn", "[tu_scene format=2]\n\n[node name=\"Box\" type=\"StaticBody\"]\n\n[node name=\"Shape\" type=\"CollisionShape\" parent=\".\"]\n" },
+						{ "main.tscn", "[tu_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://box.tscn\" type=\"PackedScene\" id=1]\n\n"
+									   "[node name=\"Main\" type=\"Spatial\"]\n\n[node name=\"A\" parent=\".\" instance=ExtResource( 1 )]\n\n[node name=\"B\" parent=\".\" instance=ExtResource( 1 )]\n" } },
+				"", "CollisionShape \"Shape\" in res://box.tscn has no shape: it collides with nothing.", 1 },
+		{ "an input action the map lacks, asked three ways",
+				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE },
+						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tprint(Input.is_action_pressed(\"jmup\"), Input.is_action_pressed(\"ui_accept\"))\n"
+									 "\tprint(Input.is_action_just_pressed(\"jmup\"), Input.get_action_strength(\"jmup\"))\n" } },
+				"", "Input action \"jmup\" is not in the input map (first asked at res://main.tu:4); it never counts as pressed.", 1 },
+	};
+	for (const MistakeCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		tandu_test::TempDir dir;
+		const std::string data_home = dir.file("data");
+		mkdir(data_home.c_str(), 0700);
+		mkdir(dir.file("game").c_str(), 0700);
+		dir.write("game/project.tandu", std::string(MISTAKE_PROJECT) + c.project_extra);
+		for (const auto &file : c.files) {
+			dir.write("game/" + file.first, file.second);
+		}
+		const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game"), "-q" }, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, MISTAKE_RUN_TIMEOUT_SEC);
+		ASSERT_FALSE(run.timed_out);
+		EXPECT_EQ(mistake_count(run.err, c.message), size_t(c.times)) << run.err;
+	}
+}
+
+// A project with none of those mistakes (the same nodes, each complete) is
+// run without any of their messages.
+TEST(MistakeMessagesExecutableTest, AProjectWithoutThoseMistakesGetsNoneOfTheirMessages) {
+	tandu_test::TempDir dir;
+	const std::string data_home = dir.file("data");
+	mkdir(data_home.c_str(), 0700);
+	mkdir(dir.file("game").c_str(), 0700);
+	dir.write("game/project.tandu", std::string(MISTAKE_PROJECT) + "\n[autoload]\n\nGame=\"*res://game.tu\"\n");
+	dir.write("game/game.tu", "extends Node\n");
+	dir.write("game/main.tscn", "[tu_scene load_steps=4 format=2]\n\n"
+								"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n"
+								"[sub_resource type=\"Environment\" id=1]\nbackground_mode = 1\n\n"
+								"[sub_resource type=\"RectangleShape2D\" id=2]\n\n"
+								"[node name=\"Main\" type=\"Node2D\"]\nscript = ExtResource( 1 )\n\n"
+								"[node name=\"World\" type=\"WorldEnvironment\" parent=\".\"]\nenvironment = SubResource( 1 )\n\n"
+								"[node name=\"Area\" type=\"Area2D\" parent=\".\"]\n\n"
+								"[node name=\"Shape\" type=\"CollisionShape2D\" parent=\"Area\"]\nshape = SubResource( 2 )\n");
+	dir.write("game/main.tu", "extends Node2D\n\nfunc _ready():\n\t$Area.connect(\"body_entered\", self, \"_on_body\")\n\tprint(Input.is_action_pressed(\"ui_accept\"))\n\nfunc _on_body(_body):\n\tpass\n");
+	const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game"), "-q" }, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, MISTAKE_RUN_TIMEOUT_SEC);
+	EXPECT_EQ(run.status, 0) << run.err;
+	for (const char *part : { "has no property", "does not exist", "does not load", "Parse Error", "has no shape", "is not in the input map", "ERROR" }) {
+		EXPECT_EQ(run.err.find(part), std::string::npos) << part << "\n"
+														  << run.err;
+	}
+}
+
+} // namespace
