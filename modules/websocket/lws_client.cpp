@@ -33,7 +33,8 @@ Error LWSClient::connect_to_host(String p_host, String p_path, uint16_t p_port, 
 	info.user = _lws_ref;
 	// The trust is the project's (or the engine's bundle), as for TLS streams,
 	// not the system's store.
-	info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_DISABLE_OS_CA_CERTS;
+	// A text message that is not UTF-8 fails the connection (close 1007).
+	info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_DISABLE_OS_CA_CERTS | LWS_SERVER_OPTION_VALIDATE_UTF8;
 
 	_certs_loaded = 0;
 	_server_protocol = String();

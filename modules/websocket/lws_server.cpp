@@ -2,6 +2,33 @@
 
 #include "modules/websocket/websocket_limits.h"
 
+#include <sys/socket.h>
+
+#include <cstring>
+
+// The one protocol version spoken; a request for another is answered with it.
+static const char *const WEBSOCKET_VERSION = "13";
+
+// Whether the upgrade request asks for the version spoken. The library
+// would answer any other with a switch to version 13 all the same.
+static bool _asks_supported_version(struct lws *p_wsi) {
+	char version[8];
+	int n = lws_library().lws_hdr_copy(p_wsi, version, sizeof(version), WSI_TOKEN_VERSION);
+	return n > 0 && strcmp(version, WEBSOCKET_VERSION) == 0;
+}
+
+// Tells a client that asked for another version which one is spoken. The
+// answer is a few bytes on a fresh plain connection, so one send takes it.
+static void _answer_upgrade_required(struct lws *p_wsi) {
+	int fd = lws_library().lws_get_socket_fd(p_wsi);
+	if (fd < 0) {
+		return;
+	}
+	String answer = String("HTTP/1.1 426 Upgrade Required\r\nSec-WebSocket-Version: ") + WEBSOCKET_VERSION + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+	CharString bytes = answer.ascii();
+	send(fd, bytes.get_data(), size_t(bytes.length()), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
 Error LWSServer::listen(int p_port, PoolVector<String> p_protocols, bool gd_mp_api) {
 	FAIL_IF_V(context != nullptr, FAILED);
 	FAIL_IF_V(p_port < 0 || p_port > 65535, ERR_INVALID_PARAMETER);
@@ -26,6 +53,9 @@ Error LWSServer::listen(int p_port, PoolVector<String> p_protocols, bool gd_mp_a
 	info.protocols = _lws_ref->protocols;
 	info.gid = -1;
 	info.uid = -1;
+	// A text message that is not UTF-8 fails its connection (close 1007)
+	// instead of reaching the game.
+	info.options = LWS_SERVER_OPTION_VALIDATE_UTF8;
 
 	context = lws_library().lws_create_context(&info);
 	if (context == nullptr) {
@@ -49,6 +79,10 @@ int LWSServer::_handle_cb(struct lws *wsi, enum lws_callback_reasons reason, voi
 			return -1;
 
 		case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION:
+			if (!_asks_supported_version(wsi)) {
+				_answer_upgrade_required(wsi);
+				return -1;
+			}
 			// Turned away before the handshake completes: while refusing, and
 			// past the connection limit (each holds its rings).
 			if (_refusing || _peer_map.size() >= max_connections) {

@@ -10,6 +10,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <sys/time.h>
+
 #include <atomic>
 #include <thread>
 
@@ -47,6 +49,125 @@ struct PythonClientRun {
 	~PythonClientRun() {
 		if (thread.joinable()) {
 			thread.join();
+		}
+	}
+};
+
+// A hand-made client for what a well-behaved library never sends: it writes
+// the bytes it is given and reads the answer, each read bounded by a receive
+// timeout so that a silent server cannot hold the test.
+class RawWebSocketClient {
+	int fd = -1;
+	std::string pending;
+
+	bool _fill() {
+		char chunk[4096];
+		ssize_t n = recv(fd, chunk, sizeof(chunk), 0);
+		if (n <= 0) {
+			return false;
+		}
+		pending.append(chunk, size_t(n));
+		return true;
+	}
+	bool _have(size_t p_bytes) {
+		while (pending.size() < p_bytes) {
+			if (fd < 0 || !_fill()) {
+				return false;
+			}
+		}
+		return true;
+	}
+
+public:
+	explicit RawWebSocketClient(int p_port) {
+		fd = socket(AF_INET, SOCK_STREAM, 0);
+		timeval tv = { 5, 0 };
+		setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+		sockaddr_in a = {};
+		a.sin_family = AF_INET;
+		a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		a.sin_port = htons(uint16_t(p_port));
+		if (connect(fd, (sockaddr *)&a, sizeof(a)) != 0) {
+			::close(fd);
+			fd = -1;
+		}
+	}
+	~RawWebSocketClient() {
+		if (fd >= 0) {
+			::close(fd);
+		}
+	}
+	void send_bytes(const std::string &p_bytes) {
+		if (fd >= 0) {
+			::send(fd, p_bytes.data(), p_bytes.size(), MSG_NOSIGNAL);
+		}
+	}
+	// Sends an upgrade request with the given version (none when empty);
+	// returns the head of the answer, or what came before the connection ended.
+	std::string handshake(const std::string &p_version) {
+		std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+							  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+		if (!p_version.empty()) {
+			request += "Sec-WebSocket-Version: " + p_version + "\r\n";
+		}
+		send_bytes(request + "\r\n");
+		size_t end;
+		while ((end = pending.find("\r\n\r\n")) == std::string::npos) {
+			if (fd < 0 || !_fill()) {
+				std::string head = pending;
+				pending.clear();
+				return head;
+			}
+		}
+		std::string head = pending.substr(0, end + 4);
+		pending.erase(0, end + 4);
+		return head;
+	}
+	static std::string frame(int p_opcode, const std::string &p_payload, bool p_masked) {
+		std::string out;
+		out += char(0x80 | p_opcode);
+		const char mask_bit = p_masked ? char(0x80) : char(0);
+		if (p_payload.size() < 126) {
+			out += char(mask_bit | char(p_payload.size()));
+		} else {
+			out += char(mask_bit | 126);
+			out += char(p_payload.size() >> 8);
+			out += char(p_payload.size() & 0xff);
+		}
+		const char key[4] = { 0x11, 0x22, 0x33, 0x44 };
+		if (p_masked) {
+			out.append(key, 4);
+		}
+		for (size_t i = 0; i < p_payload.size(); i++) {
+			out += p_masked ? char(p_payload[i] ^ key[i % 4]) : p_payload[i];
+		}
+		return out;
+	}
+	// Reads frames until a close frame (its code, or 1005 without one) or
+	// the end of the connection (-1).
+	int read_close_code() {
+		for (;;) {
+			if (!_have(2)) {
+				return -1;
+			}
+			size_t length = uint8_t(pending[1]) & 0x7f;
+			size_t head = 2;
+			if (length == 126) {
+				if (!_have(4)) {
+					return -1;
+				}
+				length = size_t(uint8_t(pending[2])) << 8 | uint8_t(pending[3]);
+				head = 4;
+			}
+			if (!_have(head + length)) {
+				return -1;
+			}
+			int opcode = uint8_t(pending[0]) & 0x0f;
+			std::string payload = pending.substr(head, length);
+			pending.erase(0, head + length);
+			if (opcode == 8) {
+				return payload.size() >= 2 ? (uint8_t(payload[0]) << 8 | uint8_t(payload[1])) : 1005;
+			}
 		}
 	}
 };
@@ -162,10 +283,15 @@ TEST_F(WebSocketServerTest, TheServerClosesAndPlainHTTPIsDropped) {
 	EXPECT_REPORTS(server->disconnect_peer(12345), "Condition ' !has_peer(p_peer_id) ' is true.");
 	EXPECT_REPORTS(EXPECT_EQ(server->get_peer_port(12345), 0), "Condition ' !has_peer(p_peer_id) ' is true. returned: 0");
 
-	// curl's plain GET gets no answer.
+	// curl's plain GET gets no answer. The text is read only once the
+	// thread is done with it.
 	std::string out;
-	std::thread curl([&] { run_command("curl -s -m 3 -o /dev/null -w '%{http_code}' " + url(), &out); });
-	ws_pump_until([&]() { return !out.empty(); }, [&]() { poll(); }, 4000);
+	std::atomic<bool> curl_done{ false };
+	std::thread curl([&] {
+		run_command("curl -s -m 3 -o /dev/null -w '%{http_code}' " + url(), &out);
+		curl_done = true;
+	});
+	ws_pump_until([&]() { return curl_done.load(); }, [&]() { poll(); }, 8000);
 	curl.join();
 	EXPECT_EQ(out, "000");
 	EXPECT_EQ(log.count("client_connected default"), 3) << "the GET was taken for a connection";
@@ -208,6 +334,67 @@ TEST_F(WebSocketServerTest, APeerHeldPastStopIsDetached) {
 	run.thread.join();
 	// Listening again works.
 	ASSERT_EQ(server->listen(port), OK);
+}
+
+// A client that breaks the protocol is failed with the close code of its
+// fault, and nothing it sent reaches the game.
+TEST_F(WebSocketServerTest, AClientThatBreaksTheProtocolIsClosedWithItsFault) {
+	ASSERT_EQ(server->listen(port), OK);
+	struct Case {
+		const char *name;
+		std::string frame;
+		int close_code;
+	};
+	const Case cases[] = {
+		{ "invalid UTF-8 text", RawWebSocketClient::frame(1, "ab\xc3\x28" "cd", true), 1007 },
+		{ "a lone continuation byte", RawWebSocketClient::frame(1, "\x80", true), 1007 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		log.events.clear();
+		log.last_id = 0;
+		std::atomic<bool> done{ false };
+		std::string head;
+		int code = 0;
+		std::thread client([&] {
+			RawWebSocketClient raw(port);
+			head = raw.handshake("13");
+			raw.send_bytes(c.frame);
+			code = raw.read_close_code();
+			done = true;
+		});
+		ws_pump_until([&]() { return done.load(); }, [&]() { poll(); }, 10000);
+		client.join();
+		for (int i = 0; i < 20; i++) {
+			poll();
+		}
+		EXPECT_EQ(head.compare(0, 12, "HTTP/1.1 101"), 0) << head;
+		EXPECT_EQ(code, c.close_code);
+		EXPECT_EQ(log.count("client_data"), 0);
+		EXPECT_EQ(log.count("client_connected default"), 1);
+		EXPECT_EQ(log.count("client_disconnected clean") + log.count("client_disconnected unclean"), 1);
+	}
+}
+
+// Only version 13 is spoken: another is answered 426 with the version that
+// is, and no connection is made.
+TEST_F(WebSocketServerTest, AnotherProtocolVersionIsAnsweredWithTheSupportedOne) {
+	ASSERT_EQ(server->listen(port), OK);
+	for (const char *version : { "99", "8" }) {
+		SCOPED_TRACE(version);
+		std::atomic<bool> done{ false };
+		std::string head;
+		std::thread client([&] {
+			RawWebSocketClient raw(port);
+			head = raw.handshake(version);
+			done = true;
+		});
+		ws_pump_until([&]() { return done.load(); }, [&]() { poll(); }, 10000);
+		client.join();
+		EXPECT_EQ(head.compare(0, 12, "HTTP/1.1 426"), 0) << head;
+		EXPECT_NE(head.find("\r\nSec-WebSocket-Version: 13\r\n"), std::string::npos) << head;
+	}
+	EXPECT_TRUE(log.events.empty());
 }
 
 } // namespace
