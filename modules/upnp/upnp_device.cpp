@@ -3,7 +3,9 @@
 #include "core/class_db.h"
 #include "modules/upnp/upnp.h"
 
-#include "modules/upnp/upnp_library.h"
+#include "modules/upnp/upnp_soap_call.h"
+
+#include <miniupnpc/upnpcommands.h>
 
 #include <cstring>
 
@@ -59,19 +61,26 @@ bool UPNPDevice::is_valid_gateway() const {
 	return igd_status == IGD_STATUS_OK;
 }
 
+// Every command goes through UPNPSoapCall, bounded in time and size: the
+// library's own commands read a gateway's answer without limit.
+
 String UPNPDevice::query_external_address() const {
 	FAIL_IF_V(!is_valid_gateway(), "");
 
-	// Room for any address text, though the library writes at most 16 bytes.
-	char addr[64];
-	memset(addr, 0, sizeof(addr));
-	const UPNPFunctions *upnp = upnp_library();
-	if (!upnp) {
-		return "";
+	Map<String, String> values;
+	int i = UPNPSoapCall::call(igd_control_url, igd_service_type, "GetExternalIPAddress", Vector<String>(), &values);
+	if (i == UPNPCOMMAND_SUCCESS) {
+		// An answer without an address, or with something else in its place,
+		// is no answer.
+		String addr = values.has("NewExternalIPAddress") ? values["NewExternalIPAddress"].strip_edges() : String();
+		if (!addr.is_valid_ip_address()) {
+			i = UPNPCOMMAND_INVALID_RESPONSE;
+		} else {
+			return addr;
+		}
 	}
-	int i = upnp->UPNP_GetExternalIPAddress(igd_control_url.utf8().get_data(), igd_service_type.utf8().get_data(), addr);
 	FAIL_IF_V(i != UPNPCOMMAND_SUCCESS, "");
-	return String(addr);
+	return "";
 }
 
 int UPNPDevice::add_port_mapping(int port, int port_internal, String desc, String proto, int duration) const {
@@ -85,27 +94,18 @@ int UPNPDevice::add_port_mapping(int port, int port_internal, String desc, Strin
 		port_internal = port;
 	}
 
-	CharString ext_port = itos(port).utf8();
-	CharString int_port = itos(port_internal).utf8();
-	CharString lease = itos(duration).utf8();
-	CharString description = desc.utf8();
-	CharString protocol = proto.utf8();
-	CharString client = igd_our_addr.utf8();
-
-	const UPNPFunctions *upnp = upnp_library();
-	if (!upnp) {
-		return UPNP::UPNP_RESULT_UNKNOWN_ERROR;
+	Vector<String> arguments;
+	for (const String &s : { String("NewRemoteHost"), String(),
+				 String("NewExternalPort"), itos(port),
+				 String("NewProtocol"), proto,
+				 String("NewInternalPort"), itos(port_internal),
+				 String("NewInternalClient"), igd_our_addr,
+				 String("NewEnabled"), String("1"),
+				 String("NewPortMappingDescription"), desc,
+				 String("NewLeaseDuration"), itos(duration) }) {
+		arguments.push_back(s);
 	}
-	int i = upnp->UPNP_AddPortMapping(
-			igd_control_url.utf8().get_data(),
-			igd_service_type.utf8().get_data(),
-			ext_port.get_data(),
-			int_port.get_data(),
-			client.get_data(),
-			desc.empty() ? nullptr : description.get_data(),
-			protocol.get_data(),
-			nullptr,
-			duration > 0 ? lease.get_data() : nullptr);
+	int i = UPNPSoapCall::call(igd_control_url, igd_service_type, "AddPortMapping", arguments);
 
 	FAIL_IF_V(i != UPNPCOMMAND_SUCCESS, UPNP::upnp_result(i));
 	return UPNP::UPNP_RESULT_SUCCESS;
@@ -115,39 +115,28 @@ int UPNPDevice::delete_port_mapping(int port, String proto) const {
 	FAIL_IF_V(port < 1 || port > 65535, UPNP::UPNP_RESULT_INVALID_PORT);
 	FAIL_IF_V(proto != "UDP" && proto != "TCP", UPNP::UPNP_RESULT_INVALID_PROTOCOL);
 
-	const UPNPFunctions *upnp = upnp_library();
-	if (!upnp) {
-		return UPNP::UPNP_RESULT_UNKNOWN_ERROR;
+	Vector<String> arguments;
+	for (const String &s : { String("NewRemoteHost"), String(), String("NewExternalPort"), itos(port), String("NewProtocol"), proto }) {
+		arguments.push_back(s);
 	}
-	int i = upnp->UPNP_DeletePortMapping(
-			igd_control_url.utf8().get_data(),
-			igd_service_type.utf8().get_data(),
-			itos(port).utf8().get_data(),
-			proto.utf8().get_data(),
-			nullptr);
+	int i = UPNPSoapCall::call(igd_control_url, igd_service_type, "DeletePortMapping", arguments);
 
 	FAIL_IF_V(i != UPNPCOMMAND_SUCCESS, UPNP::upnp_result(i));
 	return UPNP::UPNP_RESULT_SUCCESS;
 }
 
 int UPNPDevice::_find_mapping_client(int port, const String &proto, String &r_client) const {
-	char client[64] = {};
-	char int_port[16] = {};
-	char desc[96] = {};
-	char enabled[8] = {};
-	char lease[24] = {};
-	const UPNPFunctions *upnp = upnp_library();
-	if (!upnp) {
-		return UPNPCOMMAND_UNKNOWN_ERROR;
+	Vector<String> arguments;
+	for (const String &s : { String("NewRemoteHost"), String(), String("NewExternalPort"), itos(port), String("NewProtocol"), proto }) {
+		arguments.push_back(s);
 	}
-	int i = upnp->UPNP_GetSpecificPortMappingEntry(
-			igd_control_url.utf8().get_data(),
-			igd_service_type.utf8().get_data(),
-			itos(port).utf8().get_data(),
-			proto.utf8().get_data(),
-			nullptr, client, int_port, desc, enabled, lease);
+	Map<String, String> values;
+	int i = UPNPSoapCall::call(igd_control_url, igd_service_type, "GetSpecificPortMappingEntry", arguments, &values);
 	if (i == UPNPCOMMAND_SUCCESS) {
-		r_client = String::utf8(client);
+		if (!values.has("NewInternalClient")) {
+			return UPNPCOMMAND_INVALID_RESPONSE;
+		}
+		r_client = values["NewInternalClient"];
 	}
 	return i;
 }

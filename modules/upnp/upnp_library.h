@@ -6,7 +6,7 @@
 #include <miniupnpc/miniwget.h>
 #include <miniupnpc/upnpcommands.h>
 
-// miniupnpc is opened by the first discovery or gateway command, not at
+// miniupnpc is opened by the first discovery, not at
 // start-up.
 #define UPNP_FUNCTIONS(F)                    \
 	F(upnpDiscover)                          \
@@ -16,11 +16,7 @@
 	F(parserootdesc)                         \
 	F(GetUPNPUrls)                           \
 	F(FreeUPNPUrls)                          \
-	F(UPNP_GetValidIGD)                      \
-	F(UPNP_GetExternalIPAddress)             \
-	F(UPNP_AddPortMapping)                   \
-	F(UPNP_DeletePortMapping)                \
-	F(UPNP_GetSpecificPortMappingEntry)
+	F(UPNP_GetValidIGD)
 
 struct UPNPFunctions {
 	UPNP_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_POINTER)

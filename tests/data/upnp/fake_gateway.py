@@ -11,7 +11,10 @@ Options: --port-file F (writes the HTTP port there once listening),
 --external-ip A, --status S (connection status), --mapping
 PORT:PROTO:CLIENT (a mapping already there), --fail ACTION:CODE (the action
 answers with that UPnP error), --desc-status N (HTTP status of the
-description), --device ST:PATH (extra devices answering searches).
+description), --device ST:PATH (extra devices answering searches),
+--hostile garbage|endless-chunks|slow (every control request gets a 200 of
+non-SOAP bytes, a chunked body that never ends, or a valid answer one byte
+per half second).
 """
 import argparse
 import json
@@ -83,6 +86,7 @@ def main():
     ap.add_argument("--device", action="append", default=[])
     ap.add_argument("--ssdp", action="store_true")
     ap.add_argument("--lifetime", type=float, default=30.0)
+    ap.add_argument("--hostile", choices=["garbage", "endless-chunks", "slow"])
     args = ap.parse_args()
 
     mappings = {}
@@ -124,6 +128,38 @@ def main():
             else:
                 self.send(404, "missing")
 
+        def answer_hostile(self, action):
+            """Answers a control request as --hostile says; bounded by the lifetime."""
+            end = time.time() + args.lifetime
+            try:
+                if args.hostile == "garbage":
+                    data = b"\x00\xffnot a SOAP answer <html>"
+                    self.send_response(200)
+                    self.send_header("Content-Length", str(len(data)))
+                    self.send_header("Connection", "close")
+                    self.end_headers()
+                    self.wfile.write(data)
+                elif args.hostile == "endless-chunks":
+                    self.send_response(200)
+                    self.send_header("Transfer-Encoding", "chunked")
+                    self.end_headers()
+                    chunk = b"1000\r\n" + b"x" * 0x1000 + b"\r\n"
+                    while time.time() < end:
+                        self.wfile.write(chunk)
+                elif args.hostile == "slow":
+                    data = ENVELOPE.format(body='<u:%sResponse xmlns:u="%s"><NewExternalIPAddress>1.2.3.4'
+                                           '</NewExternalIPAddress></u:%sResponse>' % (action, SERVICE, action)).encode()
+                    head = ("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: %d\r\nConnection: close\r\n\r\n"
+                            % len(data)).encode()
+                    for i in range(len(head + data)):
+                        if time.time() >= end:
+                            break
+                        self.wfile.write((head + data)[i:i + 1])
+                        self.wfile.flush()
+                        time.sleep(0.5)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+
         def do_POST(self):
             length = int(self.headers.get("Content-Length", "0"))
             body = self.rfile.read(length).decode(errors="replace")
@@ -133,6 +169,9 @@ def main():
             for empty in re.findall(r"<(New\w+)\s*/>", body):
                 fields.setdefault(empty, "")
             log({"action": action, "args": fields, "user_agent": self.headers.get("User-Agent", "")})
+            if args.hostile:
+                self.answer_hostile(action)
+                return
             if action in failures:
                 self.send(500, ENVELOPE.format(body=FAULT.format(code=failures[action])))
                 return

@@ -1,6 +1,7 @@
 #include "modules/upnp/register_types.h"
 #include "modules/upnp/upnp.h"
 #include "modules/upnp/upnp_device.h"
+#include "modules/upnp/upnp_soap_call.h"
 
 #include "core/class_db.h"
 #include "core/io/json.h"
@@ -211,6 +212,86 @@ TEST(UPNP, MappingThroughTheGatewayNeverTakesAnotherHostsPort) {
 	EXPECT_EQ(gw.actions(), expected);
 	EXPECT_EQ(upnp->query_external_address(), String("1.2.3.4"));
 	EXPECT_EQ(upnp->delete_port_mapping(7000), UPNP::UPNP_RESULT_SUCCESS);
+}
+
+// A gateway that answers with something other than its action's answer, or
+// that never stops or only trickles, fails each command within the bounds of
+// one exchange, with a report; nothing it sent counts as success.
+TEST(UPNPDevice, AHostileGatewayFailsEveryCommandWithinItsBounds) {
+	ensure_upnp_registered();
+	struct Case {
+		const char *mode;
+		const char *report; // what the exchange says, after its command's own report
+		int add_result;
+	};
+	const std::string bytes = std::to_string(UPNPSoapCall::MAX_ANSWER_BYTES);
+	const std::string msec = std::to_string(UPNPSoapCall::TIMEOUT_MSEC);
+	const Case cases[] = {
+		{ "garbage", "", UPNP::UPNP_RESULT_INVALID_RESPONSE },
+		{ "endless-chunks", "answered", UPNP::UPNP_RESULT_HTTP_ERROR },
+		{ "slow", "did not answer", UPNP::UPNP_RESULT_HTTP_ERROR },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.mode);
+		FakeGateway gw({ "--hostile", c.mode });
+		ASSERT_GT(gw.port, 0);
+		Ref<UPNPDevice> d = gateway_device(gw);
+		const std::string url = "http://127.0.0.1:" + std::to_string(gw.port) + "/ctl";
+		auto exchange_report = [&](const char *p_action) {
+			if (std::string(c.report) == "answered") {
+				return "Method/Function Failed, returning: (-3) The gateway at " + url + " answered " + p_action + " with more than " + bytes + " bytes.";
+			}
+			return "Method/Function Failed, returning: (-3) The gateway at " + url + " did not answer " + p_action + " within " + msec + " ms.";
+		};
+
+		ReportCapture address;
+		EXPECT_EQ(d->query_external_address(), String());
+		std::vector<std::string> expected;
+		if (*c.report) {
+			expected.push_back(exchange_report("GetExternalIPAddress"));
+		}
+		expected.push_back("Condition ' i != (0) ' is true. returned: \"\"");
+		EXPECT_EQ(address.messages(), expected);
+
+		ReportCapture add;
+		EXPECT_EQ(d->add_port_mapping(7777), c.add_result);
+		expected.clear();
+		if (*c.report) {
+			expected.push_back(exchange_report("AddPortMapping"));
+		}
+		expected.push_back("Condition ' i != (0) ' is true. returned: UPNP::upnp_result(i)");
+		EXPECT_EQ(add.messages(), expected);
+	}
+}
+
+// What a gateway's answer means, apart from the network: only the action's
+// own response element under HTTP 200 is success.
+TEST(UPNPDevice, OnlyTheActionsOwnAnswerIsSuccess) {
+	const String envelope = "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>%s</s:Body></s:Envelope>";
+	struct Case {
+		int status;
+		const char *body;
+		int result;
+		const char *address;
+	};
+	const Case cases[] = {
+		{ 200, "<u:GetExternalIPAddressResponse xmlns:u=\"x\"><NewExternalIPAddress>1.2.3.4</NewExternalIPAddress></u:GetExternalIPAddressResponse>", 0, "1.2.3.4" },
+		{ 200, "<GetExternalIPAddressResponse><NewExternalIPAddress>a&amp;b</NewExternalIPAddress></GetExternalIPAddressResponse>", 0, "a&b" },
+		{ 200, "<u:AddPortMappingResponse xmlns:u=\"x\"/>", -4, "" },
+		{ 200, "garbage", -4, "" },
+		{ 200, "", -4, "" },
+		{ 500, "<s:Fault><detail><UPnPError><errorCode>718</errorCode></UPnPError></detail></s:Fault>", 718, "" },
+		{ 500, "<errorCode>99999999999</errorCode>", -3, "" },
+		{ 404, "missing", -3, "" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.body);
+		Map<String, String> values;
+		EXPECT_EQ(UPNPSoapCall::parse_answer(c.status, envelope.replace("%s", c.body), "GetExternalIPAddress", &values), c.result);
+		if (c.result == 0) {
+			EXPECT_EQ(values["NewExternalIPAddress"], String(c.address));
+		}
+	}
 }
 
 TEST(UPNP, ResultCodesDeviceListAndDiscoveryArguments) {

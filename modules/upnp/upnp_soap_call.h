@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/map.h"
+#include "core/ustring.h"
+#include "core/vector.h"
+
+// One action sent to a gateway's control URL, made with the engine's own
+// HTTP client so that the exchange is bounded: the library's own HTTP reader
+// keeps whatever a gateway sends, for as long as it sends it (a chunked
+// answer that never ends grows without limit; one byte every half second
+// holds the caller for minutes). Runs synchronously on the calling thread,
+// as the gateway commands always have.
+//
+// The result is the library's command code (UPNPCOMMAND_SUCCESS and the
+// negative failures) or the UPnP error code of the gateway's fault, so that
+// UPNP::upnp_result maps both as before. An answer counts as success only
+// when it is HTTP 200 and holds the action's response element: anything
+// else a gateway sends with 200 is an invalid response.
+class UPNPSoapCall {
+public:
+	// The whole exchange, connect to last byte: a gateway on the local
+	// network answers within milliseconds, and a game waits on this call.
+	static const int TIMEOUT_MSEC = 3000;
+	// Gateway answers are a few hundred bytes; the largest (a mapping entry
+	// with its description) stays far below this.
+	static const int MAX_ANSWER_BYTES = 256 * 1024;
+
+	// p_arguments: name and value pairs, in order. r_values, when given,
+	// gets every simple element of the response (name without prefix, text
+	// unescaped).
+	static int call(const String &p_control_url, const String &p_service_type, const String &p_action,
+			const Vector<String> &p_arguments, Map<String, String> *r_values = nullptr);
+
+	// The parts of an answer, apart from the network: for the exchange above
+	// and for tests of what a gateway may send.
+	static int parse_answer(int p_http_status, const String &p_body, const String &p_action, Map<String, String> *r_values);
+};
