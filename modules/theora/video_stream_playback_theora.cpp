@@ -18,9 +18,6 @@
 namespace {
 
 const int READ_CHUNK = 4096;
-// A larger picture would take more than a gigabyte a frame; headers may say
-// up to about a million pixels a side.
-const int MAX_SIDE = 16384;
 // Sound beyond these plays as no sound.
 const int MAX_CHANNELS = 8;
 const long MAX_RATE = 192000;
@@ -47,6 +44,12 @@ struct TheoraFunctions {
 };
 
 SystemLibraryFunctions<TheoraFunctions> theora_library("libtheoradec.so.1");
+
+// The first header of a Theora stream: its packet type 0x80 and the codec's
+// name. Only such a packet is a video the decoder may call damaged.
+bool _is_theora_identification(const ogg_packet &p_packet) {
+	return p_packet.bytes >= 7 && p_packet.packet[0] == 0x80 && memcmp(p_packet.packet + 1, "theora", 6) == 0;
+}
 
 } // namespace
 
@@ -123,7 +126,16 @@ bool VideoStreamPlaybackTheora::open_headers(void **r_setup) {
 				ogg_stream_clear(&trial);
 				continue;
 			}
-			if (!video_headers && codec->theora->th_decode_headerin(&codec->video_info, &codec->video_comment, setup, &packet) >= 0) {
+			// A Theora identification header that the decoder refuses (no
+			// macroblocks, a picture outside the frame, no frame rate) is a
+			// damaged video, not some other stream to pass over.
+			const bool theora_taken = !video_headers && codec->theora->th_decode_headerin(&codec->video_info, &codec->video_comment, setup, &packet) >= 0;
+			if (!video_headers && !theora_taken && _is_theora_identification(packet)) {
+				ogg_stream_clear(&trial);
+				fprintf(stderr, "Error parsing Theora stream headers; corrupt stream?\n");
+				return false;
+			}
+			if (theora_taken) {
 				memcpy(&codec->video_stream, &trial, sizeof(trial));
 				video_headers = 1;
 			} else if (!audio_headers && vorbis_synthesis_headerin(&codec->audio_info, &codec->audio_comment, &packet) >= 0) {
@@ -203,6 +215,15 @@ void VideoStreamPlaybackTheora::set_file(const String &p_file) {
 	if (!open_headers(reinterpret_cast<void **>(&setup))) {
 		codec->theora->th_setup_free(setup);
 		clear();
+		REPORT_ERROR("The video " + p_file + " is not played: its headers are damaged or cut short.");
+		return;
+	}
+	if (!video_headers && !audio_headers) {
+		// An empty file, or one of other streams only: nothing would ever
+		// play, and the player would wait on it for ever.
+		codec->theora->th_setup_free(setup);
+		clear();
+		REPORT_ERROR("The video " + p_file + " is not played: it holds no Theora or Vorbis stream.");
 		return;
 	}
 
@@ -210,10 +231,10 @@ void VideoStreamPlaybackTheora::set_file(const String &p_file) {
 		const th_info &info = codec->video_info;
 		int64_t w = int64_t((info.pic_x + info.frame_width + 1) & ~1u) - int64_t(info.pic_x & ~1u);
 		int64_t h = int64_t((info.pic_y + info.frame_height + 1) & ~1u) - int64_t(info.pic_y & ~1u);
-		if (w < 1 || h < 1 || w > MAX_SIDE || h > MAX_SIDE) {
+		if (w < 1 || h < 1 || w > MAX_PICTURE_SIDE || h > MAX_PICTURE_SIDE) {
 			codec->theora->th_setup_free(setup);
 			clear();
-			REPORT_ERROR("Theora frame size out of range: " + itos(w) + "x" + itos(h) + ".");
+			REPORT_ERROR("Theora frame size out of range: " + itos(w) + "x" + itos(h) + " (1 to " + itos(MAX_PICTURE_SIDE) + " a side).");
 			return;
 		}
 		codec->decoder = codec->theora->th_decode_alloc(&codec->video_info, setup);
@@ -305,6 +326,11 @@ void VideoStreamPlaybackTheora::play() {
 		stop();
 	} else {
 		time = 0;
+	}
+	// A playback whose file did not open (reported then) has nothing to
+	// play: it stays stopped, so that its player finishes at once.
+	if (!file_access) {
+		return;
 	}
 	playing = true;
 	ProjectSettings *settings = ProjectSettings::get_singleton();
@@ -419,15 +445,21 @@ void VideoStreamPlaybackTheora::update(float p_delta) {
 	}
 	const double rate = audio_headers ? double(codec->audio_info.rate) : 1.0;
 	bool audio_done = !audio_headers;
+	// A full receiver ends the sound of this update. Its room comes back only
+	// as the mixing thread plays what it holds: reading on until it does
+	// would hold the main thread for as long as that sound lasts (after a
+	// replay, a whole ring), and every player on it in turn.
+	bool receiver_full = false;
 	bool frame_done = false;
-	while (!frame_done || (!audio_done && !audio_ended)) {
-		while (audio_headers && !audio_done) {
+	while (!frame_done || (!audio_done && !audio_ended && !receiver_full)) {
+		while (audio_headers && !audio_done && !receiver_full) {
 			float **pcm = nullptr;
 			int pending = vorbis_synthesis_pcmout(&codec->audio_dsp, &pcm);
 			if (pending > 0) {
 				bool full = hand_on_sound(pcm, pending);
 				audio_done = double(audio_frames_sent) / rate > frame_time;
 				if (full) {
+					receiver_full = true;
 					break;
 				}
 				continue;
@@ -465,7 +497,7 @@ void VideoStreamPlaybackTheora::update(float p_delta) {
 			break;
 		}
 
-		if (!frame_done || !audio_done) {
+		if (!frame_done || (!audio_done && !receiver_full)) {
 			int read = buffer_data();
 			bool queued = false;
 			while (ogg_sync_pageout(&codec->sync, &codec->page) > 0) {

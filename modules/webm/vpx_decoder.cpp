@@ -2,7 +2,9 @@
 
 #include "modules/webm/webm_demuxer.h"
 #include "modules/webm/webm_frame.h"
+#include "core/error_macros.h"
 #include "drivers/unix/system_library.h"
+#include "scene/resources/video_stream.h"
 
 #include <vpx/vpx_decoder.h>
 
@@ -28,7 +30,8 @@ namespace {
 	F(vpx_codec_dec_init_ver)  \
 	F(vpx_codec_destroy)       \
 	F(vpx_codec_decode)        \
-	F(vpx_codec_get_frame)
+	F(vpx_codec_get_frame)     \
+	F(vpx_codec_peek_stream_info)
 
 struct VPXFunctions {
 	VPX_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_POINTER)
@@ -41,8 +44,10 @@ SystemLibraryFunctions<VPXFunctions> vpx_library("libvpx.so.7");
 
 struct VPXDecoder::Context {
 	const VPXFunctions *vpx = nullptr;
+	vpx_codec_iface_t *interface = nullptr;
 	vpx_codec_ctx_t codec;
 	vpx_codec_iter_t iterator = nullptr;
+	bool refusal_reported = false;
 };
 
 VPXDecoder::VPXDecoder(const WebMDemuxer &p_demuxer, int p_threads) {
@@ -65,6 +70,7 @@ VPXDecoder::VPXDecoder(const WebMDemuxer &p_demuxer, int p_threads) {
 	}
 	Context *made = new Context;
 	made->vpx = vpx;
+	made->interface = interface;
 	if (vpx->vpx_codec_dec_init_ver(&made->codec, interface, &config, flags, VPX_DECODER_ABI_VERSION) != VPX_CODEC_OK) {
 		delete made;
 		return;
@@ -84,6 +90,19 @@ bool VPXDecoder::decode(const WebMFrame &p_frame) {
 		return false;
 	}
 	context->iterator = nullptr;
+	// A key frame sets the picture size whatever the track said, and the
+	// decoder allocates its frames for it: one that claims more than a
+	// playback shows is refused before it gets there.
+	vpx_codec_stream_info_t info = {};
+	info.sz = sizeof(info);
+	if (context->vpx->vpx_codec_peek_stream_info(context->interface, p_frame.buffer, unsigned(p_frame.bufferSize), &info) == VPX_CODEC_OK && info.is_kf &&
+			(info.w > unsigned(VideoStreamPlayback::MAX_PICTURE_SIDE) || info.h > unsigned(VideoStreamPlayback::MAX_PICTURE_SIDE))) {
+		if (!context->refusal_reported) {
+			context->refusal_reported = true;
+			REPORT_ERROR("WebM key frame of " + itos(info.w) + "x" + itos(info.h) + " not decoded: pictures are at most " + itos(VideoStreamPlayback::MAX_PICTURE_SIDE) + " a side.");
+		}
+		return false;
+	}
 	return context->vpx->vpx_codec_decode(&context->codec, p_frame.buffer, unsigned(p_frame.bufferSize), nullptr, 0) == VPX_CODEC_OK;
 }
 

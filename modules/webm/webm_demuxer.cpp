@@ -3,6 +3,7 @@
 #include "core/os/memory.h"
 #include "modules/webm/mkv_reader.h"
 #include "modules/webm/webm_frame.h"
+#include "scene/resources/video_stream.h"
 
 #include <webm/callback.h>
 #include <webm/webm_parser.h>
@@ -12,8 +13,7 @@
 
 namespace {
 
-// A larger picture would take more than a gigabyte a frame.
-const uint64_t MAX_SIDE = 16384;
+const uint64_t MAX_SIDE = uint64_t(VideoStreamPlayback::MAX_PICTURE_SIDE);
 // Sound beyond these plays as no sound.
 const uint64_t MAX_CHANNELS = 8;
 const double MAX_RATE = 192000;

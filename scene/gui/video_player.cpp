@@ -222,6 +222,14 @@ void VideoPlayer::play() {
 		return;
 	}
 	playback->stop();
+	{
+		// A run that played to its end leaves its last sound in the ring
+		// (nothing mixes it once the playback stops): it would be heard
+		// before the new run's, and its room would come back only as it
+		// played, the new run's first updates waiting on it.
+		VideoAudioLock lock;
+		resampler.flush();
+	}
 	playback->play();
 	set_process_internal(true);
 	last_audio_time = 0;

@@ -34,6 +34,11 @@ class VideoStreamPlayback : public Resource {
 public:
 	typedef int (*AudioMixCallback)(void *p_udata, const float *p_data, int p_frames);
 
+	// The largest picture side a playback decodes, checked against what a
+	// file's headers claim before anything is allocated for it: the largest
+	// texture side the renderers take, and already 256 MiB of RGBA a frame.
+	static const int MAX_PICTURE_SIDE = 8192;
+
 	virtual void stop() = 0;
 	virtual void play() = 0;
 	virtual bool is_playing() const = 0;

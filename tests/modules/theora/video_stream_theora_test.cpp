@@ -58,6 +58,8 @@ std::string video(const std::string &p_name) {
 		// Two Vorbis tracks: mono 22.05 kHz at 440 Hz, stereo 48 kHz at 880 Hz.
 		{ "two_tracks", "-f lavfi -i testsrc=size=64x48:rate=10:duration=1 -f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 -f lavfi -i sine=frequency=880:sample_rate=48000:duration=1 -map 0:v -map 1:a -map 2:a -c:v libtheora -q:v 8 -pix_fmt yuv420p -ac:a:1 2 -c:a libvorbis" },
 		{ "sound_only", "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 -c:a libvorbis" },
+		// Twenty seconds, so that the end of its sound is far behind its first pages.
+		{ "long", "-f lavfi -i testsrc=size=64x48:rate=10:duration=20 -f lavfi -i sine=frequency=440:sample_rate=22050:duration=20 -c:v libtheora -q:v 4 -pix_fmt yuv420p -c:a libvorbis" },
 	};
 	return videos->make(p_name, recipes.at(p_name));
 }
@@ -97,6 +99,8 @@ std::vector<uint8_t> convert_frame(const std::string &p_frame, int p_width, int 
 struct SoundReceiver {
 	int channels = 0;
 	int room = 1 << 30;
+	// Room that comes back after each call, as a mixing thread plays on.
+	int refill = 0;
 	std::vector<float> samples;
 	int calls = 0;
 
@@ -106,6 +110,7 @@ struct SoundReceiver {
 		int taken = std::min(p_frames, self->room);
 		self->samples.insert(self->samples.end(), p_data, p_data + size_t(taken) * self->channels);
 		self->room -= taken;
+		self->room += self->refill;
 		return taken;
 	}
 };
@@ -253,6 +258,41 @@ TEST_F(VideoStreamTheoraTest, TheChosenTrackSoundsThroughAFillingReceiver) {
 	EXPECT_GE(receiver.samples.size(), expected.size() - 2048);
 }
 
+// Played again after its end into a receiver that is still full (a player's
+// ring holding the sound of the first run), a video shows its first frame at
+// once, and the update offers its sound once and leaves: the receiver's room
+// comes back only as another thread plays it, here a little on every call,
+// and an update that offered again until there was room would hold the main
+// thread for as long as that sound lasts.
+TEST_F(VideoStreamTheoraTest, APlayAfterTheEndShowsTheFirstFrameWithoutWaitingForSoundRoom) {
+	std::string path = video("long");
+	Ref<VideoStreamPlaybackTheora> playback = open(path, 0);
+	ASSERT_EQ(playback->get_channels(), 1);
+	SoundReceiver receiver;
+	receiver.channels = 1;
+	playback->set_mix_callback(&SoundReceiver::take, &receiver);
+	playback->play();
+	for (int step = 0; step < 200 && playback->is_playing(); step++) {
+		playback->update(0.25f);
+	}
+	ASSERT_FALSE(playback->is_playing());
+
+	receiver.room = 0;
+	receiver.refill = 64;
+	receiver.calls = 0;
+	playback->play();
+	playback->update(0.05f);
+	std::vector<std::string> frames = oracle_frames(path, "yuv420p", 64, 48, 32, 24);
+	ASSERT_FALSE(frames.empty());
+	EXPECT_EQ(shown(playback), convert_frame(frames[0], 64, 48, 32, 24));
+	EXPECT_EQ(receiver.calls, 1);
+	// The sound the receiver turned away comes with the next update.
+	receiver.room = 1 << 30;
+	size_t before = receiver.samples.size();
+	playback->update(0.05f);
+	EXPECT_GT(receiver.samples.size(), before);
+}
+
 // Without a Theora stream, or without an end-of-stream mark, the file runs
 // out: the update ends the video instead of reading forever.
 TEST_F(VideoStreamTheoraTest, AFileWithoutPicturesEnds) {
@@ -287,13 +327,100 @@ TEST_F(VideoStreamTheoraTest, DamagedHeadersCloseThePlayback) {
 	for (const Case &c : cases) {
 		std::string path = dir.write("damaged.ogv", c.bytes);
 		testing::internal::CaptureStderr();
-		Ref<VideoStreamPlaybackTheora> playback = open(path);
+		Ref<VideoStreamPlaybackTheora> playback;
+		EXPECT_REPORT(playback = open(path), "The video " + path + " is not played: its headers are damaged or cut short.");
 		std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_NE(err.find(c.message), std::string::npos) << err;
 		ASSERT_TRUE(playback.is_valid());
 		EXPECT_EQ(playback->get_channels(), 0);
+		// Nothing to play: the playback stays stopped.
 		playback->play();
-		EXPECT_TRUE(playback->is_playing());
+		EXPECT_FALSE(playback->is_playing());
+		playback->update(0.5f);
+		EXPECT_TRUE(shown(playback).empty());
+	}
+}
+
+// The Ogg checksum of a page (polynomial 0x04c11db7, not reflected, over
+// the page with its checksum field zero), written into the page.
+void ogg_page_checksum(std::string &r_file, size_t p_page) {
+	const size_t segments = uint8_t(r_file[p_page + 26]);
+	size_t length = 27 + segments;
+	for (size_t i = 0; i < segments; i++) {
+		length += uint8_t(r_file[p_page + 27 + i]);
+	}
+	for (int i = 22; i < 26; i++) {
+		r_file[p_page + i] = 0;
+	}
+	uint32_t crc = 0;
+	for (size_t i = 0; i < length; i++) {
+		crc ^= uint32_t(uint8_t(r_file[p_page + i])) << 24;
+		for (int b = 0; b < 8; b++) {
+			crc = crc & 0x80000000u ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+		}
+	}
+	for (int i = 0; i < 4; i++) {
+		r_file[p_page + 22 + i] = char((crc >> (8 * i)) & 0xff);
+	}
+}
+
+// Headers that lie about the picture: each is refused with a report before
+// anything is allocated for it, and the playback stays stopped.
+TEST_F(VideoStreamTheoraTest, HeadersThatLieAboutThePictureAreRefused) {
+	const std::string whole = read_file(video("420"));
+	ASSERT_EQ(whole.compare(0, 4, "OggS"), 0);
+	const size_t id = whole.find("\x80theora");
+	ASSERT_NE(id, std::string::npos);
+	struct Field {
+		size_t offset; // from the start of the identification header
+		int bytes;
+		uint32_t value;
+	};
+	const Field FRAME_MB_WIDTH = { 10, 2, 0 }, FRAME_MB_HEIGHT = { 12, 2, 0 }, PICTURE_WIDTH = { 14, 3, 0 }, PICTURE_HEIGHT = { 17, 3, 0 },
+				PICTURE_X = { 20, 1, 0 }, RATE_NUMERATOR = { 22, 4, 0 };
+	auto with = [](Field p_field, uint32_t p_value) {
+		p_field.value = p_value;
+		return p_field;
+	};
+	const std::string damaged = "is not played: its headers are damaged or cut short.";
+	struct Case {
+		const char *name;
+		std::vector<Field> fields;
+		std::string report; // the end of the report
+	};
+	const Case cases[] = {
+		{ "16384 x 16384", { with(FRAME_MB_WIDTH, 1024), with(FRAME_MB_HEIGHT, 1024), with(PICTURE_WIDTH, 16384), with(PICTURE_HEIGHT, 16384) },
+				"Theora frame size out of range: 16384x16384 (1 to 8192 a side)." },
+		{ "0xFFFF macroblocks", { with(FRAME_MB_WIDTH, 0xffff), with(FRAME_MB_HEIGHT, 0xffff) }, "Theora frame size out of range: 1048560x1048560 (1 to 8192 a side)." },
+		{ "0 x 0", { with(FRAME_MB_WIDTH, 0), with(FRAME_MB_HEIGHT, 0), with(PICTURE_WIDTH, 0), with(PICTURE_HEIGHT, 0) }, damaged },
+		{ "a picture outside the frame", { with(PICTURE_X, 200) }, damaged },
+		{ "frame rate 0", { with(RATE_NUMERATOR, 0) }, damaged },
+		{ "a zero-byte file", {}, "is not played: it holds no Theora or Vorbis stream." },
+	};
+	TempDir dir;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string bytes;
+		if (!c.fields.empty()) {
+			bytes = whole;
+			for (const Field &f : c.fields) {
+				for (int i = 0; i < f.bytes; i++) {
+					bytes[id + f.offset + size_t(i)] = char((f.value >> (8 * (f.bytes - 1 - i))) & 0xff);
+				}
+			}
+			ogg_page_checksum(bytes, 0);
+		}
+		const std::string path = dir.write("lying.ogv", bytes);
+		testing::internal::CaptureStderr();
+		ReportCapture capture;
+		Ref<VideoStreamPlaybackTheora> playback = open(path);
+		testing::internal::GetCapturedStderr();
+		ASSERT_EQ(capture.messages().size(), 1u);
+		const std::string report = capture.messages()[0];
+		EXPECT_EQ(report.substr(report.size() - std::min(report.size(), c.report.size())), c.report);
+		ASSERT_TRUE(playback.is_valid());
+		playback->play();
+		EXPECT_FALSE(playback->is_playing());
 		playback->update(0.5f);
 		EXPECT_TRUE(shown(playback).empty());
 	}
@@ -352,7 +479,8 @@ TEST_F(VideoStreamTheoraTest, TheLoaderNamesOgvFiles) {
 	ASSERT_TRUE(missing.is_valid());
 	missing->play();
 	missing->update(0.1f);
-	EXPECT_TRUE(missing->is_playing());
+	// A playback whose file did not open has nothing to play: it stays stopped.
+	EXPECT_FALSE(missing->is_playing());
 }
 
 } // namespace

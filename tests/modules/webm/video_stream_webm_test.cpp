@@ -451,4 +451,35 @@ TEST_F(VideoStreamWebmTest, DamagedFilesEndCleanly) {
 	EXPECT_GE(opened, 2);
 }
 
+// A VP8 key frame whose own header claims a picture far larger than the
+// track's is not decoded (the decoder would allocate its frames for that
+// size first): one report, no picture of it, and the video still ends.
+TEST_F(VideoStreamWebmTest, AKeyFrameClaimingAHugePictureIsNotDecoded) {
+	std::string bytes = read_file(video("vp8"));
+	// The key frame's start code, then its width and height (14 bits each,
+	// little-endian, the top two bits a scale).
+	const std::string start_code = "\x9d\x01\x2a";
+	size_t key = bytes.find(start_code);
+	ASSERT_NE(key, std::string::npos);
+	for (size_t i = 0; i < 4; i++) {
+		bytes[key + 3 + i] = i % 2 ? '\x3f' : '\xff';
+	}
+	TempDir dir;
+	std::string path = dir.write("huge_key.webm", bytes);
+	Ref<VideoStreamPlaybackWebm> playback = open(path);
+	ASSERT_TRUE(playback.is_valid());
+	playback->play();
+	// Only the decoding is watched: starting reads a setting that a run may lack.
+	ReportCapture capture;
+	playback->update(0.05f);
+	EXPECT_TRUE(shown(playback).empty());
+	int steps = 0;
+	while (playback->is_playing() && steps < 100) {
+		playback->update(0.05f);
+		steps++;
+	}
+	EXPECT_FALSE(playback->is_playing());
+	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "WebM key frame of 16383x16383 not decoded: pictures are at most 8192 a side." });
+}
+
 } // namespace

@@ -169,6 +169,29 @@ TEST_F(VideoPlayerTest, PushTakesOnlyTheFreeSpaceAndTheRestComesLater) {
 	EXPECT_EQ(playback()->taken.back(), 0);
 }
 
+// Sound left in the ring by a run that played to its end is not heard before
+// the new run's and does not turn its sound away: playing again starts with
+// an empty ring.
+TEST_F(VideoPlayerTest, PlayingAgainAfterTheEndStartsWithAnEmptyRing) {
+	stream->channels = 1;
+	stream->rate = 8000;
+	stream->length = 0.1f;
+	player->set_buffering_msec(10); // A ring of 128 frames.
+	player->set_stream(stream);
+	player->play();
+	advance(0);
+	advance(0.05); // 400 frames fall due; the ring fills up.
+	advance(0.1);
+	ASSERT_FALSE(player->is_playing());
+
+	player->play();
+	advance(0);
+	size_t before = playback()->taken.size();
+	advance(0.025);
+	ASSERT_GT(playback()->taken.size(), before);
+	EXPECT_EQ(playback()->taken[before], 127);
+}
+
 TEST_F(VideoPlayerTest, StarvedMixWaitsTwoStepsThenFadesWhatItHas) {
 	stream->channels = 2;
 	player->set_stream(stream);
