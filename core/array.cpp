@@ -217,6 +217,17 @@ Array Array::_duplicate(bool p_deep, VariantRecursion &p_rec) const {
 // The order of sort(), bsearch() and min(): a pair the operator does not take is not less.
 struct _ArrayVariantSort {
 	_FORCE_INLINE_ bool operator()(const Variant &p_l, const Variant &p_r) const {
+		// Two ints or two floats, what is most often sorted, compared as the
+		// operator compares them but without its result value and truth test.
+		const Variant::Type type = p_l.get_type();
+		if (type == p_r.get_type()) {
+			if (type == Variant::INT) {
+				return VariantInternal::get_int(p_l) < VariantInternal::get_int(p_r);
+			}
+			if (type == Variant::REAL) {
+				return VariantInternal::get_real(p_l) < VariantInternal::get_real(p_r);
+			}
+		}
 		bool valid = false;
 		Variant res;
 		Variant::evaluate(Variant::OP_LESS, p_l, p_r, res, valid);

@@ -1,4 +1,5 @@
 #include "core/array.h"
+#include "core/sort_array.h"
 
 #include "core/variant.h"
 
@@ -160,6 +161,56 @@ TEST(Array, SortWithANaNKeepsEveryElement) {
 			std::sort(numbers.begin(), numbers.end());
 			EXPECT_EQ(nans, 1) << len << " " << at;
 			ASSERT_EQ(numbers, expected) << len << " " << at;
+		}
+	}
+}
+
+// sort() compares numbers of one type in place; the operator's answer is
+// its oracle: the same algorithm with the operator's comparison gives the
+// same order, element for element, on every mix of types.
+struct OperatorLess {
+	bool operator()(const Variant &p_l, const Variant &p_r) const {
+		bool valid = false;
+		Variant res;
+		Variant::evaluate(Variant::OP_LESS, p_l, p_r, res, valid);
+		return valid && res.booleanize();
+	}
+};
+
+TEST(Array, SortOrdersAsTheLessOperator) {
+	const Variant specials[] = { int64_t(0), int64_t(-1), int64_t(INT64_MAX), int64_t(INT64_MIN), 0.0, -0.0, 2.5, -INFINITY, INFINITY, NAN, "b", "a", true, false, Variant(), Vector2(1, 2) };
+	std::mt19937 rng(95);
+	for (int mix = 0; mix < 4; mix++) {
+		for (int round = 0; round < 40; round++) {
+			Array a;
+			const int len = 5 + int(rng() % 60);
+			for (int i = 0; i < len; i++) {
+				switch (mix == 3 ? rng() % 3 : unsigned(mix)) {
+					case 0:
+						a.push_back(int64_t(rng() % 50) - 25);
+						break;
+					case 1:
+						a.push_back(double(rng() % 50) / 4 - 6);
+						break;
+					default:
+						a.push_back(specials[rng() % (sizeof(specials) / sizeof(specials[0]))]);
+						break;
+				}
+			}
+			Vector<Variant> expected;
+			for (int i = 0; i < a.size(); i++) {
+				expected.push_back(a[i]);
+			}
+			SortArray<Variant, OperatorLess, false> oracle;
+			oracle.sort(expected.ptrw(), expected.size());
+			a.sort();
+			ASSERT_EQ(a.size(), expected.size());
+			for (int i = 0; i < a.size(); i++) {
+				const Variant &got = a[i];
+				// Same value and type; NaN is only ever equal to itself by type.
+				ASSERT_EQ(got.get_type(), expected[i].get_type()) << mix << " " << round << " " << i;
+				ASSERT_TRUE(got.get_type() == Variant::REAL && std::isnan(double(got)) ? std::isnan(double(expected[i])) : bool(got == expected[i])) << mix << " " << round << " " << i;
+			}
 		}
 	}
 }
