@@ -668,8 +668,9 @@ void ROVozazuInstance::call_multilevel_reversed(const StringName &p_method, cons
 void ROVozazuInstance::notification(int p_notification) {
 	Variant value = p_notification;
 	const Variant *args[1] = { &value };
+	const StringName &name = ROVozazuLanguage::get_singleton()->notification_name;
 	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
-		Map<StringName, ROVozazuFunction *>::Element *E = sptr->member_functions.find("_notification");
+		Map<StringName, ROVozazuFunction *>::Element *E = sptr->member_functions.find(name);
 		if (E) {
 			Variant::CallError err;
 			E->get()->call(this, args, 1, err);

@@ -752,6 +752,26 @@ static const _VariantCall::FuncData *_builtin_method(std::atomic<const void *> &
 
 // --- The machine ---
 
+// A frame's slots from p_from up to p_end start nil, and are released when
+// the call ends. The bounds are taken once: a release may run any code, so
+// a bound read through the function record would be read again each slot.
+static _FORCE_INLINE_ void _make_nil_slots(Variant *p_from, Variant *p_end) {
+	for (Variant *slot = p_from; slot < p_end; slot++) {
+		memnew_placement(slot, Variant());
+	}
+}
+
+// Plain values (numbers, booleans, small math types) hold nothing to release.
+// Out of line: inlined at the ends of a call it crowds the registers of the
+// whole machine loop.
+static _NO_INLINE_ void _release_slots(Variant *p_from, Variant *p_end) {
+	for (Variant *slot = p_from; slot < p_end; slot++) {
+		if (!VariantInternal::holds_plain(*slot)) {
+			slot->~Variant();
+		}
+	}
+}
+
 // Numbers and booleans written straight into a slot that holds nothing to
 // release (a number, or a vector read a moment ago, as `p.x` leaves
 // behind); anything else takes the general assignment.
@@ -1335,9 +1355,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					return retvalue;
 				}
 			}
-			for (int i = p_argcount; i < stack_size; i++) {
-				memnew_placement(&stack[i], Variant());
-			}
+			_make_nil_slots(stack + p_argcount, stack + stack_size);
 		}
 		if (max_call_arguments) {
 			call_args = (const Variant **)alloca(sizeof(Variant *) * max_call_arguments);
@@ -1938,9 +1956,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 						for (int i = 0; i < argc; i++) {
 							VariantInternal::copy_construct(&callee_stack[i], *call_args[i]);
 						}
-						for (int i = argc; i < own_function->stack_size; i++) {
-							memnew_placement(&callee_stack[i], Variant());
-						}
+						_make_nil_slots(callee_stack + argc, callee_stack + own_function->stack_size);
 						frame->caller = fn;
 						frame->stack = stack;
 						frame->call_args = call_args;
@@ -2056,7 +2072,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				Variant::CallError ce;
 				if (found) {
 					*dst = found->call(p_instance, call_args, argc, ce);
-				} else if (methodname == StringName("_init")) {
+				} else if (methodname == ROVozazuLanguage::get_singleton()->init_name) {
 					// No base initialiser to run.
 				} else if (g->native.is_valid() && p_instance) {
 					MethodBind *mb = ClassDB::get_method(g->native->get_name(), methodname);
@@ -2248,11 +2264,7 @@ vm_fail:
 vm_end:
 	if (inline_frame) {
 		// A call run inside the loop returns: its caller goes on.
-		for (int i = 0; i < fn->stack_size; i++) {
-			if (stack[i].get_type() > Variant::REAL) {
-				stack[i].~Variant();
-			}
-		}
+		_release_slots(stack, stack + fn->stack_size);
 		call_depth--;
 		InlineFrame *frame = inline_frame;
 		innermost_call_site = frame->site.outer;
@@ -2277,12 +2289,7 @@ vm_end:
 
 	call_depth--;
 	held_self = outer_held_self;
-	for (int i = 0; i < fn->stack_size; i++) {
-		// Plain numbers and booleans hold nothing to release.
-		if (stack[i].get_type() > Variant::REAL) {
-			stack[i].~Variant();
-		}
-	}
+	_release_slots(stack, stack + fn->stack_size);
 	if (resumed) {
 		p_state->stack_size = 0;
 	}

@@ -58,6 +58,12 @@ class ROVozazuLanguage : public ScriptLanguage {
 	String _get_global_class_name(const String &p_path, String *r_base_type, String *r_icon_path, int p_depth) const;
 
 public:
+	// Names looked up on every notification to a scripted object and on
+	// every base call, made once with the language instead of from their
+	// text each time.
+	const StringName notification_name = StringName("_notification");
+	const StringName init_name = StringName("_init");
+
 	static ROVozazuLanguage *get_singleton() { return singleton; }
 	Mutex *get_lock() const { return lock; }
 
