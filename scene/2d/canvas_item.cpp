@@ -10,6 +10,8 @@
 #include "scene/main/viewport.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
+#include "scene/resources/multimesh.h"
+#include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/world_2d.h"
 #include "scene/scene_string_names.h"
@@ -669,6 +671,14 @@ void CanvasItem::draw_texture_rect_region(const Ref<Texture> &p_texture, const R
 	p_texture->draw_rect_region(canvas_item, p_rect, p_src_rect, p_modulate, p_transpose, p_normal_map, p_clip_uv);
 }
 
+void CanvasItem::draw_style_box(const Ref<StyleBox> &p_style_box, const Rect2 &p_rect) {
+	if (!_check_drawing()) {
+		return;
+	}
+	FAIL_IF(p_style_box.is_null());
+	p_style_box->draw(canvas_item, p_rect);
+}
+
 void CanvasItem::draw_primitive(const PoolVector<Vector2> &p_points, const PoolVector<Color> &p_colors, const PoolVector<Vector2> &p_uvs, const Ref<Texture> &p_texture, float p_width, const Ref<Texture> &p_normal_map) {
 	if (!_check_drawing()) {
 		return;
@@ -695,6 +705,11 @@ void CanvasItem::draw_colored_polygon(const PoolVector<Vector2> &p_points, const
 void CanvasItem::draw_mesh(const Ref<Mesh> &p_mesh, const Ref<Texture> &p_texture, const Ref<Texture> &p_normal_map) {
 	FAIL_IF(p_mesh.is_null());
 	VS_SEND(canvas_item_add_mesh(canvas_item, p_mesh->get_rid(), _rid_of(p_texture), _rid_of(p_normal_map)));
+}
+
+void CanvasItem::draw_multimesh(const Ref<MultiMesh> &p_multimesh, const Ref<Texture> &p_texture, const Ref<Texture> &p_normal_map) {
+	FAIL_IF(p_multimesh.is_null());
+	VS_SEND(canvas_item_add_multimesh(canvas_item, p_multimesh->get_rid(), _rid_of(p_texture), _rid_of(p_normal_map)));
 }
 
 void CanvasItem::draw_set_transform(const Point2 &p_offset, float p_rot, const Size2 &p_scale) {
@@ -763,10 +778,12 @@ void CanvasItem::_bind_methods() {
 	ClassDB::bind_method("draw_texture", &CanvasItem::draw_texture, Color(1, 1, 1, 1), Ref<Texture>());
 	ClassDB::bind_method("draw_texture_rect", &CanvasItem::draw_texture_rect, Color(1, 1, 1, 1), false, Ref<Texture>());
 	ClassDB::bind_method("draw_texture_rect_region", &CanvasItem::draw_texture_rect_region, Color(1, 1, 1, 1), false, Ref<Texture>(), true);
+	ClassDB::bind_method("draw_style_box", &CanvasItem::draw_style_box);
 	ClassDB::bind_method("draw_primitive", &CanvasItem::draw_primitive, Ref<Texture>(), 1.0, Ref<Texture>());
 	ClassDB::bind_method("draw_polygon", &CanvasItem::draw_polygon, PoolVector2Array(), Ref<Texture>(), Ref<Texture>(), false);
 	ClassDB::bind_method("draw_colored_polygon", &CanvasItem::draw_colored_polygon, PoolVector2Array(), Ref<Texture>(), Ref<Texture>(), false);
 	ClassDB::bind_method("draw_mesh", &CanvasItem::draw_mesh, Ref<Texture>());
+	ClassDB::bind_method("draw_multimesh", &CanvasItem::draw_multimesh, Ref<Texture>());
 	ClassDB::bind_method("draw_set_transform", &CanvasItem::draw_set_transform);
 	ClassDB::bind_method("draw_set_transform_matrix", &CanvasItem::draw_set_transform_matrix);
 

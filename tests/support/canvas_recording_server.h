@@ -36,6 +36,8 @@ public:
 	std::map<RID, std::vector<Color>> region_modulates;
 	// Likewise for whole textures (icons).
 	std::map<RID, std::vector<Color>> texture_modulates;
+	// The multimesh of each multimesh command an item holds, in order.
+	std::map<RID, std::vector<RID>> multimesh_rids;
 	std::map<RID, Color> canvas_modulate;
 	std::map<RID, std::pair<bool, Rect2>> item_backbuffer;
 	std::map<RID, int> item_z_index;
@@ -169,6 +171,7 @@ public:
 		commands[p_item].clear();
 		region_modulates[p_item].clear();
 		texture_modulates[p_item].clear();
+		multimesh_rids[p_item].clear();
 	}
 	void canvas_item_add_line(RID p_item, const Vector2 &p_from, const Vector2 &p_to, const Color &p_color, float p_width, bool p_antialiased) override {
 		_record("canvas_item_add_line");
@@ -215,6 +218,11 @@ public:
 	void canvas_item_add_mesh(RID p_item, RID p_mesh, RID p_texture, RID p_normal_map) override {
 		_record("canvas_item_add_mesh");
 		commands[p_item].push_back("mesh");
+	}
+	void canvas_item_add_multimesh(RID p_item, RID p_multimesh, RID p_texture, RID p_normal_map) override {
+		_record("canvas_item_add_multimesh");
+		commands[p_item].push_back("multimesh");
+		multimesh_rids[p_item].push_back(p_multimesh);
 	}
 	void canvas_item_add_set_transform(RID p_item, const Transform2D &p_transform) override {
 		_record("canvas_item_add_set_transform");

@@ -2,6 +2,8 @@
 
 #include "core/image.h"
 #include "scene/resources/font.h"
+#include "scene/resources/multimesh.h"
+#include "scene/resources/style_box.h"
 #include "scene/resources/world_2d.h"
 
 using namespace tandu_test;
@@ -223,6 +225,40 @@ TEST_F(CanvasItemTest, DrawingOperationsRecordTheirServerCommands) {
 	item->update();
 	step();
 	EXPECT_TRUE(server->commands[item->get_canvas_item()].empty());
+}
+
+// Called by name, as a script calls them: a style box draws itself into the
+// item, only inside a redraw; a multimesh command is taken at any time and
+// stays until the next redraw clears it.
+TEST_F(CanvasItemTest, StyleBoxesAndMultimeshesReachTheServerFromScripts) {
+	Ref<ImageTexture> texture = memnew(ImageTexture);
+	texture->create_from_image(memnew(Image(8, 8, false, Image::FORMAT_RGBA8)));
+	Ref<StyleBoxTexture> style = memnew(StyleBoxTexture);
+	style->set_texture(texture);
+	style->set_margin_size(MARGIN_LEFT, 2);
+	Ref<MultiMesh> multimesh = memnew(MultiMesh);
+
+	TestCanvasItem *item = make_item("I");
+	root()->add_child(item);
+	step();
+	EXPECT_REPORT(item->call("draw_style_box", style, Rect2(1, 2, 30, 40)), "Method/Function Failed.");
+	EXPECT_TRUE(server->commands[item->get_canvas_item()].empty());
+
+	item->call("draw_multimesh", multimesh, Ref<Texture>());
+	EXPECT_EQ(server->commands[item->get_canvas_item()], std::vector<std::string>{ "multimesh" });
+	EXPECT_EQ(server->multimesh_rids[item->get_canvas_item()], std::vector<RID>{ multimesh->get_rid() });
+	EXPECT_REPORT(item->call("draw_multimesh", Ref<MultiMesh>(), Ref<Texture>()), "Condition ' p_multimesh.is_null() ' is true.");
+
+	item->on_draw = [&](TestCanvasItem *p_item) {
+		p_item->call("draw_style_box", style, Rect2(1, 2, 30, 40));
+		p_item->call("draw_multimesh", multimesh, texture);
+		EXPECT_REPORT(p_item->call("draw_style_box", Ref<StyleBox>(), Rect2()), "Condition ' p_style_box.is_null() ' is true.");
+	};
+	item->update();
+	step();
+	EXPECT_EQ(server->commands[item->get_canvas_item()],
+			(std::vector<std::string>{ "nine_patch 1, 2, 30, 40 0, 0, 8, 8 2, 0 0, 0 axes 0 0 center", "multimesh" }));
+	EXPECT_EQ(server->multimesh_rids[item->get_canvas_item()], std::vector<RID>{ multimesh->get_rid() });
 }
 
 // Text goes through the font, which records one region of its texture per

@@ -13,6 +13,7 @@
 #include "scene/resources/convex_polygon_shape_2d.h"
 #include "scene/resources/ray_shape_2d.h"
 #include "scene/resources/segment_shape_2d.h"
+#include "scene/resources/world_2d.h"
 
 #include <cmath>
 #include <functional>
