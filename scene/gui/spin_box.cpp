@@ -19,23 +19,6 @@ constexpr float SPIN_BOX_REPEAT_SEC = 0.075;
 // arrows becomes a drag.
 constexpr float SPIN_BOX_DRAG_THRESHOLD = 2;
 
-// Whether the text starts (after blanks) with a number to_double can read:
-// an optional sign, then a digit or a point followed by a digit.
-bool spin_box_starts_with_number(const String &p_text) {
-	int i = 0;
-	const int length = p_text.length();
-	while (i < length && (p_text[i] == ' ' || p_text[i] == '\t' || p_text[i] == '\n' || p_text[i] == '\r')) {
-		i++;
-	}
-	if (i < length && (p_text[i] == '-' || p_text[i] == '+')) {
-		i++;
-	}
-	if (i < length && p_text[i] == '.') {
-		i++;
-	}
-	return i < length && p_text[i] >= '0' && p_text[i] <= '9';
-}
-
 } // namespace
 
 void SpinBox::_value_changed(double p_value) {
@@ -54,10 +37,8 @@ void SpinBox::_text_entered(const String &p_string) {
 	if (!prefix.empty() && p_string.begins_with(prefix)) {
 		number = p_string.substr(prefix.length(), p_string.length() - prefix.length());
 	}
-	// Text that holds no number would read as 0; the value stays instead.
-	if (spin_box_starts_with_number(number)) {
-		set_value(number.to_double());
-	}
+	// Text without a number reads as 0, which the range then clamps.
+	set_value(number.to_double());
 	_value_changed(0);
 }
 

@@ -40,7 +40,7 @@ protected:
 
 public:
 	void _gui_input(const Ref<InputEvent> &p_event);
-	// Reads a typed number; text without one keeps the value as it is.
+	// Reads a typed number; text without one reads as 0 (then clamped).
 	void _text_entered(const String &p_string);
 
 	Size2 get_minimum_size() const override;

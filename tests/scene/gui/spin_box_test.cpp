@@ -94,30 +94,36 @@ TEST_F(SpinBoxTest, TheValueShowsWithTheStepsDecimalsPrefixAndSuffix) {
 	EXPECT_EQ(spin->get_minimum_size().x, 2 * 2 + 4 * 8 + 16);
 }
 
-TEST_F(SpinBoxTest, TypedTextIsReadAsANumberOrKeepsTheValue) {
-	spin->set_min(-10);
+TEST_F(SpinBoxTest, TypedTextIsReadAsANumberOrAsZeroThenClamped) {
 	spin->set_prefix("$");
 	spin->set_suffix("kg");
 	spin->set_value(42);
 	struct Case {
+		double min;
 		const char *typed;
 		double expected;
 		const char *shown;
 	};
 	const Case cases[] = {
-		{ "$ 7 kg", 7, "$ 7 kg" },
-		{ "9", 9, "$ 9 kg" },
-		{ " -3.4", -3, "$ -3 kg" },
-		{ "1e3", 100, "$ 100 kg" },
-		{ "letters", 100, "$ 100 kg" },
-		{ "", 100, "$ 100 kg" },
+		{ -10, "$ 7 kg", 7, "$ 7 kg" },
+		{ -10, "9", 9, "$ 9 kg" },
+		{ -10, " -3.4", -3, "$ -3 kg" },
+		{ -10, "1e3", 100, "$ 100 kg" },
+		{ -10, "letters", 0, "$ 0 kg" },
+		{ -10, "9", 9, "$ 9 kg" },
+		{ -10, "", 0, "$ 0 kg" },
+		{ 5, "$ 12", 12, "$ 12 kg" },
+		{ 5, "abc", 5, "$ 5 kg" },
+		{ 5, "$ -", 5, "$ 5 kg" },
 	};
 	for (const Case &c : cases) {
+		spin->set_min(c.min);
 		spin->get_line_edit()->set_text(c.typed);
 		spin->_text_entered(spin->get_line_edit()->get_text());
 		EXPECT_DOUBLE_EQ(spin->get_value(), c.expected) << c.typed;
 		EXPECT_EQ(shown(), c.shown) << c.typed;
 	}
+	spin->set_value(100);
 
 	// Enter in the field reads it once the queue is flushed.
 	spin->get_line_edit()->grab_focus();
