@@ -1007,9 +1007,17 @@ bool Main::start() {
 		const String app_name = global_get("application/config/name");
 		os->set_window_title(TranslationServer::get_singleton()->translate(app_name));
 
-		// Least form: the root viewport's shadow atlas, usage and pixel
-		// snapping join with the viewport's rendering settings.
-		GLOBAL_DEF("gui/common/snap_controls_to_pixels", true);
+		// The root viewport takes the project's rendering settings; the other
+		// viewports keep their own.
+		Viewport *root = sml->get_root();
+		root->set_shadow_atlas_size(global_get("rendering/quality/shadow_atlas/size"));
+		for (int quadrant = 0; quadrant < 4; quadrant++) {
+			const int subdiv = global_get("rendering/quality/shadow_atlas/quadrant_" + itos(quadrant) + "_subdiv");
+			root->set_shadow_atlas_quadrant_subdiv(quadrant, Viewport::ShadowAtlasQuadrantSubdiv(subdiv));
+		}
+		const int usage = global_get("rendering/quality/intended_usage/framebuffer_allocation");
+		root->set_usage(Viewport::Usage(usage));
+		root->set_snap_controls_to_pixels(GLOBAL_DEF("gui/common/snap_controls_to_pixels", true));
 		sml->set_use_font_oversampling(GLOBAL_DEF("rendering/quality/dynamic_fonts/use_oversampling", true));
 
 		if (game_path != "") {

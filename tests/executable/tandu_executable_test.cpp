@@ -554,6 +554,40 @@ TEST_F(TanduExecutableTest, SceneArgumentsAndAutoloadsLoadThroughTheProject) {
 	EXPECT_NE(result.err.find("Condition ' res.is_null() ' is true. Continuing..:"), std::string::npos) << result.err;
 }
 
+// The root viewport reads its shadow atlas, usage and control snapping from
+// the project as the game starts: the defaults when the project names none.
+// The platform has the "mobile" feature, so the ".mobile" forms of the atlas
+// size and usage are the ones that count.
+TEST_F(TanduExecutableTest, TheRootViewportTakesTheProjectsRenderingSettings) {
+	dir.write("project/report.tu",
+			"extends SceneTree\n"
+			"var frames = 0\n"
+			"func _idle(delta):\n"
+			"\tframes += 1\n"
+			"\tif frames == 2:\n"
+			"\t\tvar r = get_root()\n"
+			"\t\tprint(\"root atlas \", r.shadow_atlas_size, \" quadrants \", r.shadow_atlas_quad_0, r.shadow_atlas_quad_1, r.shadow_atlas_quad_2, r.shadow_atlas_quad_3, \" usage \", r.usage, \" snap \", r.gui_snap_controls_to_pixels)\n"
+			"\t\tquit()\n");
+	struct Case {
+		const char *settings;
+		const char *expected;
+	};
+	const Case cases[] = {
+		{ "", "root atlas 2048 quadrants 1234 usage 3 snap True\n" },
+		{ "\n[gui]\n\ncommon/snap_controls_to_pixels=false\n"
+		  "\n[rendering]\n\nquality/shadow_atlas/size=1024\nquality/shadow_atlas/size.mobile=1024\nquality/shadow_atlas/quadrant_0_subdiv=3\nquality/shadow_atlas/quadrant_1_subdiv=0\n"
+		  "quality/shadow_atlas/quadrant_2_subdiv=6\nquality/shadow_atlas/quadrant_3_subdiv=2\nquality/intended_usage/framebuffer_allocation=0\nquality/intended_usage/framebuffer_allocation.mobile=0\n",
+				"root atlas 1024 quadrants 3062 usage 0 snap False\n" },
+	};
+	for (const Case &c : cases) {
+		dir.write("project/project.tandu", std::string("config_version=4\n\n[application]\n\nconfig/name=\"Viewport\"\n") + c.settings);
+		RunResult result = tandu({ "--path", project_dir, "-s", "res://report.tu" });
+		EXPECT_FALSE(result.timed_out);
+		EXPECT_EQ(result.status, 0) << result.out << result.err;
+		EXPECT_NE(result.out.find(c.expected), std::string::npos) << c.settings << result.out << result.err;
+	}
+}
+
 TEST_F(TanduExecutableTest, AGameThatCannotStartExitsWith1) {
 	dir.write("project/project.tandu", project_file("E2E", "NoSuchLoop"));
 	RunResult result = tandu({ "--path", project_dir, "-q" });
