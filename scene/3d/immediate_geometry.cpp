@@ -18,6 +18,7 @@ ImmediateGeometry::~ImmediateGeometry() {
 
 void ImmediateGeometry::begin(Mesh::PrimitiveType p_primitive, const Ref<Texture> &p_texture) {
 	DodazoRuzudu::get_singleton()->immediate_begin(im, DodazoRuzudu::PrimitiveType(p_primitive), p_texture.is_valid() ? p_texture->get_rid() : RID());
+	chunk_open = true;
 	if (p_texture.is_valid()) {
 		cached_textures.push_back(p_texture);
 	}
@@ -56,6 +57,7 @@ void ImmediateGeometry::add_vertex(const Vector3 &p_vertex) {
 
 void ImmediateGeometry::end() {
 	DodazoRuzudu::get_singleton()->immediate_end(im);
+	chunk_open = false;
 }
 
 void ImmediateGeometry::clear() {
@@ -65,6 +67,11 @@ void ImmediateGeometry::clear() {
 }
 
 void ImmediateGeometry::add_sphere(int p_lats, int p_lons, float p_radius, bool p_add_uv) {
+	if (p_lats < 1 || p_lons < 1) {
+		return;
+	}
+	FAIL_IF(!chunk_open);
+	FAIL_IF(int64_t(6) * p_lats * p_lons > MAX_SPHERE_VERTICES);
 	const double pi = Math_PI;
 	for (int i = 1; i <= p_lats; i++) {
 		const double lat0 = pi * (-0.5 + (double)(i - 1) / p_lats);

@@ -9,14 +9,18 @@
 // drops every chunk. Each call goes to the server's immediate object at
 // once. The node keeps the box of the vertices added since the last restart
 // and a reference to every texture a chunk uses, so a texture lives while
-// the server draws with it. Only the server knows whether a chunk is open;
-// it refuses misordered calls itself.
+// the server draws with it. The server refuses misordered calls itself;
+// the node also follows whether its chunk is open (only it talks to its
+// immediate object), so that add_sphere refuses once, not once a vertex.
 class ImmediateGeometry : public GeometryInstance {
 	TDCLASS(ImmediateGeometry, GeometryInstance);
 
 	RID im;
 	List<Ref<Texture>> cached_textures;
 	bool empty = true;
+	// Set by begin, cleared by end: what the server holds, as a misordered
+	// begin or end leaves the server's state as it was.
+	bool chunk_open = false;
 	AABB aabb;
 
 protected:
@@ -33,8 +37,13 @@ public:
 	void end();
 	void clear();
 
+	// A sphere finer than this is no visible gain and would hold the main
+	// thread for seconds, a server call per attribute.
+	static constexpr int64_t MAX_SPHERE_VERTICES = 1 << 20;
+
 	// Triangles of a UV sphere around the origin, Y the polar axis, into the
-	// chunk the caller opened: 6 x p_lats x p_lons vertices.
+	// chunk the caller opened: 6 x p_lats x p_lons vertices. Refused with a
+	// report when no chunk is open or past MAX_SPHERE_VERTICES.
 	void add_sphere(int p_lats, int p_lons, float p_radius, bool p_add_uv = true);
 
 	// The box outlives clear() until the next vertex restarts it.

@@ -11,6 +11,10 @@
 #include "scene/resources/environment.h"
 #include "scene/resources/world.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace light_test {
 
 using namespace tandu_test;
@@ -266,17 +270,58 @@ TEST_F(LightTest, ImmediateGeometryForwardsAndKeepsItsBox) {
 	};
 	for (const Case &c : cases) {
 		ig->clear();
+		ig->begin(Mesh::PRIMITIVE_TRIANGLES);
 		server->lines.clear();
 		ig->add_sphere(c.lats, c.lons, c.radius, c.uv);
+		ig->end();
 		EXPECT_EQ(server->count(im, "immediate_vertex"), c.vertices);
 		EXPECT_EQ(server->count(im, "immediate_uv"), c.uvs);
 	}
 	// The 2 x 4 sphere of radius 2 fills the box of radius 2.
 	ig->clear();
+	ig->begin(Mesh::PRIMITIVE_TRIANGLES);
 	ig->add_sphere(2, 4, 2, false);
+	ig->end();
 	const AABB box = ig->get_aabb();
 	EXPECT_TRUE(approx(box.position, Vector3(-2, -2, -2)));
 	EXPECT_TRUE(approx(box.size, Vector3(4, 4, 4)));
+	memdelete(ig);
+}
+
+// A sphere with no chunk open, or past the vertex cap, is refused by one
+// report before any vertex reaches the server; a misordered begin or end
+// leaves the chunk as the server holds it.
+TEST_F(LightTest, ImmediateSpheresAreRefusedOnceWithoutAChunkOrPastTheCap) {
+	ImmediateGeometry *ig = memnew(ImmediateGeometry);
+	const RID im = ig->get_base();
+	struct Case {
+		const char *what;
+		std::function<void()> before;
+		int lats, lons;
+		const char *report;
+		size_t vertices;
+	};
+	const Case cases[] = {
+		{ "after end", [&] { ig->begin(Mesh::PRIMITIVE_TRIANGLES); ig->end(); }, 2147483647, 2147483647, "Condition ' !chunk_open ' is true.", 0 },
+		{ "never opened", [] {}, 4, 4, "Condition ' !chunk_open ' is true.", 0 },
+		{ "end twice", [&] { ig->begin(Mesh::PRIMITIVE_TRIANGLES); ig->end(); ig->end(); }, 1, 1, "Condition ' !chunk_open ' is true.", 0 },
+		{ "past the cap", [&] { ig->begin(Mesh::PRIMITIVE_TRIANGLES); }, 2147483647, 2147483647, "Condition ' int64_t(6) * p_lats * p_lons > MAX_SPHERE_VERTICES ' is true.", 0 },
+		{ "past the cap, open", [] {}, 1 << 17, 2, "Condition ' int64_t(6) * p_lats * p_lons > MAX_SPHERE_VERTICES ' is true.", 0 },
+		{ "begin twice keeps it open", [&] { ig->begin(Mesh::PRIMITIVE_TRIANGLES); }, 1, 1, nullptr, 6 },
+	};
+	for (const Case &c : cases) {
+		c.before();
+		server->lines.clear();
+		ReportCapture capture;
+		ig->add_sphere(c.lats, c.lons, 1.0);
+		if (c.report) {
+			EXPECT_EQ(capture.messages(), std::vector<std::string>{ c.report }) << c.what;
+		} else {
+			EXPECT_TRUE(capture.messages().empty()) << c.what;
+		}
+		EXPECT_EQ(server->count(im, "immediate_vertex"), c.vertices) << c.what;
+	}
+	ig->end();
 	memdelete(ig);
 }
 
