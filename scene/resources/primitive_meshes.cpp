@@ -12,7 +12,10 @@ static const float TWO_THIRDS = 2.0f / 3.0f;
 
 namespace {
 
-// The arrays one generator fills, in one common vertex order.
+// The arrays one generator fills, in one common vertex order. They are
+// made at the generator's counts at once and written in place; a count
+// that falls short of what the generator adds is a fault of its own,
+// reported once, and leaves the arrays empty.
 struct PrimitiveArrays {
 	PoolVector<Vector3> points;
 	PoolVector<Vector3> normals;
@@ -21,21 +24,63 @@ struct PrimitiveArrays {
 	PoolVector<int> indices;
 	int point = 0;
 
+private:
+	PoolVector<Vector3>::Write point_w;
+	PoolVector<Vector3>::Write normal_w;
+	PoolVector<float>::Write tangent_w;
+	PoolVector<Vector2>::Write uv_w;
+	PoolVector<int>::Write index_w;
+	int vertex_capacity = 0;
+	int index_capacity = 0;
+	int index = 0;
+	bool overflow = false;
+
+public:
+	// The setters keep the counts within MAX_VERTICES, so within an int.
+	PrimitiveArrays(int64_t p_vertices, int64_t p_indices) {
+		if (REPORT_IF(p_vertices > PrimitiveMesh::MAX_VERTICES || p_indices > 6 * PrimitiveMesh::MAX_VERTICES)) {
+			overflow = true;
+			return;
+		}
+		vertex_capacity = int(p_vertices);
+		index_capacity = int(p_indices);
+		points.resize(vertex_capacity);
+		normals.resize(vertex_capacity);
+		tangents.resize(vertex_capacity * 4);
+		uvs.resize(vertex_capacity);
+		indices.resize(index_capacity);
+		point_w = points.write();
+		normal_w = normals.write();
+		tangent_w = tangents.write();
+		uv_w = uvs.write();
+		index_w = indices.write();
+	}
+
 	void add(const Vector3 &p_position, const Vector3 &p_normal, float p_tx, float p_ty, float p_tz, const Vector2 &p_uv) {
-		points.push_back(p_position);
-		normals.push_back(p_normal);
-		tangents.push_back(p_tx);
-		tangents.push_back(p_ty);
-		tangents.push_back(p_tz);
-		tangents.push_back(1.0f);
-		uvs.push_back(p_uv);
+		if (unlikely(point >= vertex_capacity)) {
+			overflow = true;
+			return;
+		}
+		point_w[point] = p_position;
+		normal_w[point] = p_normal;
+		float *t = &tangent_w[point * 4];
+		t[0] = p_tx;
+		t[1] = p_ty;
+		t[2] = p_tz;
+		t[3] = 1.0f;
+		uv_w[point] = p_uv;
 		point++;
 	}
 
 	void triangle(int p_a, int p_b, int p_c) {
-		indices.push_back(p_a);
-		indices.push_back(p_b);
-		indices.push_back(p_c);
+		if (unlikely(index + 3 > index_capacity)) {
+			overflow = true;
+			return;
+		}
+		index_w[index] = p_a;
+		index_w[index + 1] = p_b;
+		index_w[index + 2] = p_c;
+		index += 3;
 	}
 
 	// One vertex per grid position.
@@ -53,7 +98,27 @@ struct PrimitiveArrays {
 		triangle(p_prevrow + i2 + 1, p_thisrow + i2 + 1, p_thisrow + i2 - 1);
 	}
 
-	void store(Array &p_arr, bool p_indexed = true) const {
+	// Lets go of the writes and trims the arrays to what was added (a
+	// cylinder without caps adds less than its count).
+	void store(Array &p_arr, bool p_indexed = true) {
+		point_w = PoolVector<Vector3>::Write();
+		normal_w = PoolVector<Vector3>::Write();
+		tangent_w = PoolVector<float>::Write();
+		uv_w = PoolVector<Vector2>::Write();
+		index_w = PoolVector<int>::Write();
+		if (REPORT_IF(overflow)) {
+			point = 0;
+			index = 0;
+		}
+		if (point < vertex_capacity) {
+			points.resize(point);
+			normals.resize(point);
+			tangents.resize(point * 4);
+			uvs.resize(point);
+		}
+		if (index < index_capacity) {
+			indices.resize(index);
+		}
 		p_arr[Mesh::ARRAY_VERTEX] = points;
 		p_arr[Mesh::ARRAY_NORMAL] = normals;
 		p_arr[Mesh::ARRAY_TANGENT] = tangents;
@@ -74,6 +139,28 @@ int _segments(int p_value, int p_least) {
 }
 
 } // namespace
+
+void PrimitiveMesh::_set_segments(int &r_count, int p_value, int p_least) {
+	r_count = _segments(p_value, p_least);
+	if (!REPORT_IF(_vertex_count() > MAX_VERTICES)) {
+		return;
+	}
+	// Every count grows with each setting, and every setter keeps the mesh
+	// within the cap: the least value fits, and the largest fitting one is
+	// found between.
+	int low = p_least;
+	int high = r_count - 1;
+	while (low < high) {
+		const int mid = low + (high - low + 1) / 2;
+		r_count = mid;
+		if (_vertex_count() <= MAX_VERTICES) {
+			low = mid;
+		} else {
+			high = mid - 1;
+		}
+	}
+	r_count = low;
+}
 
 Array PrimitiveMesh::_generate_arrays() const {
 	Array arr;
@@ -284,10 +371,20 @@ PrimitiveMesh::~PrimitiveMesh() {
 
 // Cube.
 
+int64_t CubeMesh::_vertex_count() const {
+	const int64_t w = subdivide_w + 2, h = subdivide_h + 2, d = subdivide_d + 2;
+	return 2 * (w * h + d * h + w * d);
+}
+
+int64_t CubeMesh::_index_count() const {
+	const int64_t w = subdivide_w + 1, h = subdivide_h + 1, d = subdivide_d + 1;
+	return 12 * (w * h + d * h + w * d);
+}
+
 void CubeMesh::_create_mesh_array(Array &p_arr) const {
 	const float sx = size.x, sy = size.y, sz = size.z;
 	const int w = subdivide_w, h = subdivide_h, d = subdivide_d;
-	PrimitiveArrays a;
+	PrimitiveArrays a(_vertex_count(), _index_count());
 
 	// Front and back.
 	int thisrow = a.point;
@@ -361,17 +458,17 @@ void CubeMesh::set_size(const Vector3 &p_size) {
 }
 
 void CubeMesh::set_subdivide_width(int p_divisions) {
-	subdivide_w = _segments(p_divisions, 0);
+	_set_segments(subdivide_w, p_divisions, 0);
 	_request_update();
 }
 
 void CubeMesh::set_subdivide_height(int p_divisions) {
-	subdivide_h = _segments(p_divisions, 0);
+	_set_segments(subdivide_h, p_divisions, 0);
 	_request_update();
 }
 
 void CubeMesh::set_subdivide_depth(int p_divisions) {
-	subdivide_d = _segments(p_divisions, 0);
+	_set_segments(subdivide_d, p_divisions, 0);
 	_request_update();
 }
 
@@ -393,11 +490,22 @@ void CubeMesh::_bind_methods() {
 
 // Prism.
 
+int64_t PrismMesh::_vertex_count() const {
+	const int64_t w = subdivide_w + 2, h = subdivide_h + 2, d = subdivide_d + 2;
+	return 2 * w * h + 2 * d * h + w * d;
+}
+
+int64_t PrismMesh::_index_count() const {
+	// The front and back's first row meets the ridge: one triangle a cell.
+	const int64_t w = subdivide_w + 1, h = subdivide_h + 1, d = subdivide_d + 1;
+	return 6 * w + 12 * w * (h - 1) + 12 * d * h + 6 * w * d;
+}
+
 void PrismMesh::_create_mesh_array(Array &p_arr) const {
 	const float sx = size.x, sy = size.y, sz = size.z;
 	const float t = left_to_right;
 	const int w = subdivide_w, h = subdivide_h, d = subdivide_d;
-	PrimitiveArrays a;
+	PrimitiveArrays a(_vertex_count(), _index_count());
 
 	// Front and back, narrowing towards the ridge.
 	int thisrow = 0;
@@ -490,17 +598,17 @@ void PrismMesh::set_size(const Vector3 &p_size) {
 }
 
 void PrismMesh::set_subdivide_width(int p_divisions) {
-	subdivide_w = _segments(p_divisions, 0);
+	_set_segments(subdivide_w, p_divisions, 0);
 	_request_update();
 }
 
 void PrismMesh::set_subdivide_height(int p_divisions) {
-	subdivide_h = _segments(p_divisions, 0);
+	_set_segments(subdivide_h, p_divisions, 0);
 	_request_update();
 }
 
 void PrismMesh::set_subdivide_depth(int p_divisions) {
-	subdivide_d = _segments(p_divisions, 0);
+	_set_segments(subdivide_d, p_divisions, 0);
 	_request_update();
 }
 
@@ -525,9 +633,17 @@ void PrismMesh::_bind_methods() {
 
 // Plane.
 
+int64_t PlaneMesh::_vertex_count() const {
+	return int64_t(subdivide_w + 2) * (subdivide_d + 2);
+}
+
+int64_t PlaneMesh::_index_count() const {
+	return int64_t(6) * (subdivide_w + 1) * (subdivide_d + 1);
+}
+
 void PlaneMesh::_create_mesh_array(Array &p_arr) const {
 	const int w = subdivide_w, d = subdivide_d;
-	PrimitiveArrays a;
+	PrimitiveArrays a(_vertex_count(), _index_count());
 	int thisrow = 0;
 	int prevrow = 0;
 	float z = -size.y / 2.0f;
@@ -555,12 +671,12 @@ void PlaneMesh::set_size(const Size2 &p_size) {
 }
 
 void PlaneMesh::set_subdivide_width(int p_divisions) {
-	subdivide_w = _segments(p_divisions, 0);
+	_set_segments(subdivide_w, p_divisions, 0);
 	_request_update();
 }
 
 void PlaneMesh::set_subdivide_depth(int p_divisions) {
-	subdivide_d = _segments(p_divisions, 0);
+	_set_segments(subdivide_d, p_divisions, 0);
 	_request_update();
 }
 
@@ -579,12 +695,20 @@ void PlaneMesh::_bind_methods() {
 
 // Quad.
 
+int64_t QuadMesh::_vertex_count() const {
+	return 6;
+}
+
+int64_t QuadMesh::_index_count() const {
+	return 0;
+}
+
 void QuadMesh::_create_mesh_array(Array &p_arr) const {
 	const float hx = size.x * 0.5f, hy = size.y * 0.5f;
 	const Vector3 corners[4] = { Vector3(-hx, -hy, 0), Vector3(-hx, hy, 0), Vector3(hx, hy, 0), Vector3(hx, -hy, 0) };
 	const Vector2 uvs[4] = { Vector2(0, 1), Vector2(0, 0), Vector2(1, 0), Vector2(1, 1) };
 	static const int order[6] = { 0, 1, 2, 0, 2, 3 };
-	PrimitiveArrays a;
+	PrimitiveArrays a(_vertex_count(), _index_count());
 	for (int k = 0; k < 6; k++) {
 		a.add(corners[order[k]], Vector3(0, 0, 1), 1, 0, 0, uvs[order[k]]);
 	}
@@ -604,10 +728,18 @@ void QuadMesh::_bind_methods() {
 
 // Sphere.
 
+int64_t SphereMesh::_vertex_count() const {
+	return int64_t(rings + 2) * (radial_segments + 1);
+}
+
+int64_t SphereMesh::_index_count() const {
+	return int64_t(6) * radial_segments * (rings + 1);
+}
+
 void SphereMesh::_create_mesh_array(Array &p_arr) const {
 	const int n = radial_segments, r = rings;
 	const float scale = is_hemisphere ? 1.0f : 0.5f;
-	PrimitiveArrays a;
+	PrimitiveArrays a(_vertex_count(), _index_count());
 	int thisrow = 0;
 	int prevrow = 0;
 	for (int j = 0; j <= r + 1; j++) {
@@ -645,12 +777,12 @@ void SphereMesh::set_height(float p_height) {
 }
 
 void SphereMesh::set_radial_segments(int p_segments) {
-	radial_segments = _segments(p_segments, 4);
+	_set_segments(radial_segments, p_segments, 4);
 	_request_update();
 }
 
 void SphereMesh::set_rings(int p_rings) {
-	rings = _segments(p_rings, 1);
+	_set_segments(rings, p_rings, 1);
 	_request_update();
 }
 
@@ -680,10 +812,22 @@ void SphereMesh::_bind_methods() {
 
 // Cylinder.
 
+int64_t CylinderMesh::_vertex_count() const {
+	// Both caps whatever the radii, so that a radius set later cannot pass
+	// the cap on vertices.
+	const int64_t n = radial_segments;
+	return (rings + 2) * (n + 1) + 2 * (n + 2);
+}
+
+int64_t CylinderMesh::_index_count() const {
+	const int64_t n = radial_segments;
+	return 6 * n * (rings + 1) + 2 * 3 * n;
+}
+
 void CylinderMesh::_create_mesh_array(Array &p_arr) const {
 	const int n = radial_segments, r = rings;
 	const float tr = top_radius, br = bottom_radius, hh = height;
-	PrimitiveArrays a;
+	PrimitiveArrays a(_vertex_count(), _index_count());
 
 	// Side; its normals stay horizontal also for a cone.
 	int thisrow = 0;
@@ -754,12 +898,12 @@ void CylinderMesh::set_height(float p_height) {
 }
 
 void CylinderMesh::set_radial_segments(int p_segments) {
-	radial_segments = _segments(p_segments, 4);
+	_set_segments(radial_segments, p_segments, 4);
 	_request_update();
 }
 
 void CylinderMesh::set_rings(int p_rings) {
-	rings = _segments(p_rings, 0);
+	_set_segments(rings, p_rings, 0);
 	_request_update();
 }
 
@@ -784,9 +928,17 @@ void CylinderMesh::_bind_methods() {
 
 // Capsule.
 
+int64_t CapsuleMesh::_vertex_count() const {
+	return int64_t(3) * (rings + 2) * (radial_segments + 1);
+}
+
+int64_t CapsuleMesh::_index_count() const {
+	return int64_t(18) * radial_segments * (rings + 1);
+}
+
 void CapsuleMesh::_create_mesh_array(Array &p_arr) const {
 	const int n = radial_segments, r = rings;
-	PrimitiveArrays a;
+	PrimitiveArrays a(_vertex_count(), _index_count());
 
 	// Top hemisphere.
 	int thisrow = 0;
@@ -863,12 +1015,12 @@ void CapsuleMesh::set_mid_height(float p_mid_height) {
 }
 
 void CapsuleMesh::set_radial_segments(int p_segments) {
-	radial_segments = _segments(p_segments, 4);
+	_set_segments(radial_segments, p_segments, 4);
 	_request_update();
 }
 
 void CapsuleMesh::set_rings(int p_rings) {
-	rings = _segments(p_rings, 1);
+	_set_segments(rings, p_rings, 1);
 	_request_update();
 }
 

@@ -29,12 +29,24 @@ protected:
 	static void _bind_methods();
 
 	virtual void _create_mesh_array(Array &p_arr) const = 0;
+	// What the generator makes of the current settings, at most: its arrays
+	// are made at this size at once. In 64 bits, as the counts multiply.
+	virtual int64_t _vertex_count() const = 0;
+	virtual int64_t _index_count() const = 0;
 	void _request_update();
+	// Sets r_count to p_value, at least p_least and at most MAX_SEGMENTS;
+	// then, if the mesh would pass MAX_VERTICES, to the largest value that
+	// keeps it within them. Each cut is reported.
+	void _set_segments(int &r_count, int p_value, int p_least);
 
 public:
 	// Grid and ring counts past this are cut to it with a report: one setter
 	// of a million would make a surface of gigabytes.
 	static constexpr int MAX_SEGMENTS = 4096;
+	// The counts multiply (rings by segments, width by depth), so their
+	// product is cut too: a million vertices is a 1024 x 1024 grid, finer
+	// than a primitive needs, and about 70 MB of arrays.
+	static constexpr int64_t MAX_VERTICES = 1 << 20;
 
 	int get_surface_count() const override;
 	int surface_get_array_len(int p_idx) const override;
@@ -77,6 +89,8 @@ class CubeMesh : public PrimitiveMesh {
 protected:
 	static void _bind_methods();
 	void _create_mesh_array(Array &p_arr) const override;
+	int64_t _vertex_count() const override;
+	int64_t _index_count() const override;
 
 public:
 	void set_size(const Vector3 &p_size);
@@ -102,6 +116,8 @@ class PrismMesh : public PrimitiveMesh {
 protected:
 	static void _bind_methods();
 	void _create_mesh_array(Array &p_arr) const override;
+	int64_t _vertex_count() const override;
+	int64_t _index_count() const override;
 
 public:
 	void set_left_to_right(float p_left_to_right);
@@ -127,6 +143,8 @@ class PlaneMesh : public PrimitiveMesh {
 protected:
 	static void _bind_methods();
 	void _create_mesh_array(Array &p_arr) const override;
+	int64_t _vertex_count() const override;
+	int64_t _index_count() const override;
 
 public:
 	void set_size(const Size2 &p_size);
@@ -146,6 +164,8 @@ class QuadMesh : public PrimitiveMesh {
 protected:
 	static void _bind_methods();
 	void _create_mesh_array(Array &p_arr) const override;
+	int64_t _vertex_count() const override;
+	int64_t _index_count() const override;
 
 public:
 	void set_size(const Size2 &p_size);
@@ -166,6 +186,8 @@ class SphereMesh : public PrimitiveMesh {
 protected:
 	static void _bind_methods();
 	void _create_mesh_array(Array &p_arr) const override;
+	int64_t _vertex_count() const override;
+	int64_t _index_count() const override;
 
 public:
 	void set_radius(float p_radius);
@@ -193,6 +215,8 @@ class CylinderMesh : public PrimitiveMesh {
 protected:
 	static void _bind_methods();
 	void _create_mesh_array(Array &p_arr) const override;
+	int64_t _vertex_count() const override;
+	int64_t _index_count() const override;
 
 public:
 	void set_top_radius(float p_radius);
@@ -219,6 +243,8 @@ class CapsuleMesh : public PrimitiveMesh {
 protected:
 	static void _bind_methods();
 	void _create_mesh_array(Array &p_arr) const override;
+	int64_t _vertex_count() const override;
+	int64_t _index_count() const override;
 
 public:
 	void set_radius(float p_radius);

@@ -20,6 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 using namespace tandu_test;
 
 namespace primitive_meshes_test {
@@ -77,6 +81,49 @@ TEST_F(PrimitiveMeshesTest, GeneratedOnFirstUseThenAfterEveryChange) {
 	EXPECT_EQ(capture.messages().size(), 1u);
 	cube->set_subdivide_width(-3);
 	EXPECT_EQ(cube->get_subdivide_width(), 0);
+}
+
+// Each count is capped, and so is their product, the vertices: the setter
+// that would pass MAX_VERTICES is cut to the most that fit, with a report,
+// and the mesh has that many vertices.
+TEST_F(PrimitiveMeshesTest, TheVertexCountIsCutToItsCapByTheSetterThatPassesIt) {
+	Ref<Exposed<SphereMesh>> sphere = memnew(Exposed<SphereMesh>);
+	Ref<Exposed<PlaneMesh>> plane = memnew(Exposed<PlaneMesh>);
+	Ref<Exposed<CapsuleMesh>> capsule = memnew(Exposed<CapsuleMesh>);
+	Ref<Exposed<CubeMesh>> cube = memnew(Exposed<CubeMesh>);
+	Ref<Exposed<CylinderMesh>> cylinder = memnew(Exposed<CylinderMesh>);
+	const std::string cut = "Condition ' _vertex_count() > MAX_VERTICES ' is true.";
+	const std::string capped = "Condition ' value > PrimitiveMesh::MAX_SEGMENTS ' is true.";
+	struct Case {
+		const char *what;
+		std::function<void()> set;
+		std::function<int()> count;
+		int expected;
+		std::function<Array()> arrays;
+		int vertices;
+		std::vector<std::string> reports;
+	};
+	const Case cases[] = {
+		{ "sphere segments", [&] { sphere->set_radial_segments(4096); }, [&] { return sphere->get_radial_segments(); }, 4096, [&] { return sphere->arrays(); }, 34 * 4097, {} },
+		{ "sphere rings", [&] { sphere->set_rings(4096); }, [&] { return sphere->get_rings(); }, 253, [&] { return sphere->arrays(); }, 255 * 4097, { cut } },
+		{ "sphere rings past both caps", [&] { sphere->set_rings(1 << 30); }, [&] { return sphere->get_rings(); }, 253, [&] { return sphere->arrays(); }, 255 * 4097, { capped, cut } },
+		{ "plane", [&] { plane->set_subdivide_width(4096); plane->set_subdivide_depth(4096); }, [&] { return plane->get_subdivide_depth(); }, 253, [&] { return plane->arrays(); }, 4098 * 255, { cut } },
+		{ "capsule", [&] { capsule->set_radial_segments(4096); capsule->set_rings(4096); }, [&] { return capsule->get_rings(); }, 83, [&] { return capsule->arrays(); }, 3 * 85 * 4097, { cut } },
+		{ "cube", [&] { cube->set_subdivide_width(4096); cube->set_subdivide_height(4096); }, [&] { return cube->get_subdivide_height(); }, 123, [&] { return cube->arrays(); }, 2 * (4098 * 125 + 2 * 125 + 4098 * 2), { cut } },
+		// The caps count whatever the radii, so a later radius cannot pass.
+		{ "cylinder", [&] { cylinder->set_radial_segments(4096); cylinder->set_rings(4096); cylinder->set_top_radius(0); }, [&] { return cylinder->get_rings(); }, 251, [&] { return cylinder->arrays(); }, 253 * 4097 + 4098, { cut } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		ReportCapture capture;
+		c.set();
+		EXPECT_EQ(capture.messages(), c.reports);
+		EXPECT_EQ(c.count(), c.expected);
+		const Array arrays = c.arrays();
+		EXPECT_EQ(PoolVector<Vector3>(arrays[Mesh::ARRAY_VERTEX]).size(), c.vertices);
+		EXPECT_EQ(PoolVector<Vector2>(arrays[Mesh::ARRAY_TEX_UV]).size(), c.vertices);
+		EXPECT_EQ(PoolVector<float>(arrays[Mesh::ARRAY_TANGENT]).size(), c.vertices * 4);
+	}
 }
 
 TEST_F(PrimitiveMeshesTest, FlippedFacesNegateNormalsAndSwapTwoIndices) {
