@@ -812,9 +812,8 @@ void CSGBox::_bind_methods() {
 }
 
 CSGBrush *CSGSphere::_build_brush() {
-	// Counted in 64 bits; the setters' caps keep it far below an int.
-	int64_t face_count = int64_t(2) * radial_segments * (rings - 1);
-	CSGFaceArrays arrays(static_cast<int>(face_count));
+	// The setters keep it within MAX_FACES.
+	CSGFaceArrays arrays(static_cast<int>(_face_count()));
 	for (int i = 1; i <= rings; i++) {
 		double lat0 = Math_PI * (-0.5 + double(i - 1) / rings);
 		double lat1 = Math_PI * (-0.5 + double(i) / rings);
@@ -854,11 +853,17 @@ void CSGSphere::set_radius(float p_radius) {
 
 void CSGSphere::set_radial_segments(int p_radial_segments) {
 	radial_segments = p_radial_segments > 4 ? MIN(p_radial_segments, int(MAX_RADIAL_SEGMENTS)) : 4;
+	if (REPORT_IF(_face_count() > MAX_FACES)) {
+		radial_segments = int(MAX_FACES / (2 * (rings - 1)));
+	}
 	_make_dirty();
 }
 
 void CSGSphere::set_rings(int p_rings) {
 	rings = p_rings > 1 ? MIN(p_rings, int(MAX_RINGS)) : 1;
+	if (REPORT_IF(_face_count() > MAX_FACES)) {
+		rings = int(MAX_FACES / (2 * radial_segments)) + 1;
+	}
 	_make_dirty();
 }
 
@@ -990,8 +995,7 @@ CSGBrush *CSGTorus::_build_brush() {
 	float tube = (max_radius - min_radius) * 0.5;
 	float center = min_radius + tube;
 
-	int64_t face_count = int64_t(2) * sides * ring_sides;
-	CSGFaceArrays arrays(static_cast<int>(face_count));
+	CSGFaceArrays arrays(static_cast<int>(_face_count()));
 	for (int i = 0; i < sides; i++) {
 		float inci = float(i) / sides;
 		float inci_n = float(i + 1) / sides;
@@ -1033,12 +1037,18 @@ void CSGTorus::set_outer_radius(float p_outer_radius) {
 void CSGTorus::set_sides(int p_sides) {
 	FAIL_IF(p_sides < 3);
 	sides = MIN(p_sides, int(MAX_SIDES));
+	if (REPORT_IF(_face_count() > MAX_FACES)) {
+		sides = int(MAX_FACES / (2 * ring_sides));
+	}
 	_make_dirty();
 }
 
 void CSGTorus::set_ring_sides(int p_ring_sides) {
 	FAIL_IF(p_ring_sides < 3);
 	ring_sides = MIN(p_ring_sides, int(MAX_SIDES));
+	if (REPORT_IF(_face_count() > MAX_FACES)) {
+		ring_sides = int(MAX_FACES / (2 * sides));
+	}
 	_make_dirty();
 }
 

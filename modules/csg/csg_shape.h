@@ -184,6 +184,9 @@ public:
 	enum {
 		MAX_RADIAL_SEGMENTS = 1024,
 		MAX_RINGS = 1024,
+		// The two counts multiply: their faces are cut to this (a 256 x 129
+		// sphere), as each face is cut against every other shape's.
+		MAX_FACES = 65536,
 	};
 
 private:
@@ -192,6 +195,8 @@ private:
 	float radius = 1.0;
 	int radial_segments = 12;
 	int rings = 6;
+
+	int64_t _face_count() const { return int64_t(2) * radial_segments * (rings - 1); }
 
 protected:
 	CSGBrush *_build_brush() override;
@@ -252,6 +257,7 @@ class CSGTorus : public CSGPrimitive {
 public:
 	enum {
 		MAX_SIDES = 1024, // As the sphere's caps, for both counts.
+		MAX_FACES = CSGSphere::MAX_FACES, // For their product.
 	};
 
 private:
@@ -260,6 +266,8 @@ private:
 	float outer_radius = 3.0;
 	int sides = 8;
 	int ring_sides = 6;
+
+	int64_t _face_count() const { return int64_t(2) * sides * ring_sides; }
 	bool smooth_faces = true;
 
 protected:

@@ -187,6 +187,43 @@ TEST_F(CSGShapeTest, SettersKeepTheirBoundsAndReportRefusals) {
 	EXPECT_FLOAT_EQ(box->get_snap(), CSGShape::SNAP_MIN);
 }
 
+// Each count has its cap, and so has their product, the faces: the setter
+// that would pass it is cut to the most that fit, with one report, and the
+// brush has that many faces.
+TEST_F(CSGShapeTest, TessellationsAreCutToTheFaceCap) {
+	CSGSphere *sphere = add<CSGSphere>();
+	CSGTorus *torus = add<CSGTorus>();
+	const std::string sphere_cut = "Condition ' _face_count() > MAX_FACES ' is true.";
+	struct Case {
+		const char *what;
+		std::function<void()> set;
+		std::function<int()> count;
+		int expected;
+		std::function<CSGShape *()> shape;
+		int faces;
+	};
+	const Case cases[] = {
+		{ "sphere rings", [&] { sphere->set_radial_segments(1 << 30); sphere->set_rings(1 << 30); }, [&] { return sphere->get_rings(); }, 65536 / 2048 + 1, [&] { return sphere; }, 65536 },
+		{ "sphere segments", [&] { sphere->set_radial_segments(1024); }, [&] { return sphere->get_radial_segments(); }, 1024, [&] { return sphere; }, 65536 },
+		{ "sphere segments past", [&] { sphere->set_radial_segments(4); sphere->set_rings(101); sphere->set_radial_segments(1000); }, [&] { return sphere->get_radial_segments(); }, 65536 / 200, [&] { return sphere; }, 2 * (65536 / 200) * 100 },
+		{ "torus sides", [&] { torus->set_ring_sides(1 << 30); torus->set_sides(1 << 30); }, [&] { return torus->get_sides(); }, 32, [&] { return torus; }, 65536 },
+		{ "torus ring sides", [&] { torus->set_ring_sides(3); torus->set_sides(100); torus->set_ring_sides(1000); }, [&] { return torus->get_ring_sides(); }, 327, [&] { return torus; }, 2 * 100 * 327 },
+	};
+	const int reports[] = { 1, 0, 1, 1, 1 };
+	for (int i = 0; i < int(sizeof(cases) / sizeof(cases[0])); i++) {
+		const Case &c = cases[i];
+		SCOPED_TRACE(c.what);
+		tandu_test::ReportCapture capture;
+		c.set();
+		EXPECT_EQ(c.count(), c.expected);
+		EXPECT_EQ(int(capture.messages().size()), reports[i]);
+		for (const std::string &m : capture.messages()) {
+			EXPECT_EQ(m, sphere_cut);
+		}
+		EXPECT_EQ(c.shape()->get_brush_faces().size(), c.faces * 3);
+	}
+}
+
 TEST_F(CSGShapeTest, ACombinerMergesItsChildrenInOrderWithTheirOperations) {
 	CSGCombiner *combiner = add<CSGCombiner>();
 	CSGBox *a = add<CSGBox>(combiner);
