@@ -522,7 +522,13 @@ void RasterizerSceneGLES2::shadow_atlas_set_size(RID p_atlas, int p_size) {
 	ShadowAtlas *shadow_atlas = shadow_atlas_get(p_atlas);
 	FAIL_IF(!shadow_atlas);
 	FAIL_IF(p_size < 0);
-	const int size = p_size == 0 ? 0 : int(next_power_of_2(uint32_t(p_size)));
+	int size = p_size == 0 ? 0 : int(next_power_of_2(uint32_t(MIN(p_size, 1 << 30))));
+	// A project or a script may ask for more than the GL holds: the atlas
+	// is then the largest square it takes.
+	const int largest = int(previous_power_of_2(uint32_t(MAX(storage->config.max_texture_size, 0))));
+	if (largest > 0 && REPORT_IF(size > largest)) {
+		size = largest;
+	}
 	if (size == shadow_atlas->size) {
 		return;
 	}

@@ -510,6 +510,33 @@ TEST_F(SceneShadowTest, ShadowVariantsCompile) {
 	EXPECT_TRUE(fold.is_version_bound());
 }
 
+// An atlas asked for past the GL's largest texture is that texture's size,
+// a power of two, with a report; smaller sizes round up to a power of two.
+TEST_F(SceneShadowTest, AtlasSizesRoundUpAndStopAtTheLargestTexture) {
+	const int largest = int(previous_power_of_2(uint32_t(storage->config.max_texture_size)));
+	ASSERT_GT(largest, 0);
+	RID sized = scene->shadow_atlas_create();
+	struct Case {
+		int asked;
+		int size;
+		bool reported;
+	};
+	const Case cases[] = {
+		{ 1000, 1024, false },
+		{ 2147483647, largest, true },
+		{ largest + 1, largest, true },
+		{ 0, 0, false },
+		{ largest, largest, false },
+	};
+	for (const Case &c : cases) {
+		ReportCapture capture;
+		scene->shadow_atlas_set_size(sized, c.asked);
+		EXPECT_EQ(scene->shadow_atlas_get(sized)->size, c.size) << c.asked;
+		EXPECT_EQ(capture.messages(), c.reported ? std::vector<std::string>{ "Condition ' size > largest ' is true." } : std::vector<std::string>()) << c.asked;
+	}
+	scene->free(sized);
+}
+
 // A light that holds no slot of the atlas reports and draws nothing.
 TEST_F(SceneShadowTest, PassWithoutSlot) {
 	make_light(DodazoRuzudu::LIGHT_SPOT, Transform(Basis(Vector3(1, 0, 0), -Math_PI / 2), Vector3(0, 2, 0)));
