@@ -322,7 +322,13 @@ bool GridMap::_octant_update(const OctantKey &p_key) {
 		return false;
 	}
 
-	PhysicsServer::get_singleton()->body_clear_shapes(g.body);
+	// The body is out of the space while its shapes are rebuilt: in a
+	// broad phase each added shape would move it again, and an octant body
+	// still empty sits at the node's origin, where it would pair with every
+	// other empty one. It enters with its whole set, where its cells are.
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	ps->body_set_space(g.body, RID());
+	ps->body_clear_shapes(g.body);
 
 	if (navigation_node) {
 		for (Map<IndexKey, Octant::NavMesh>::Element *E = g.navmeshes.front(); E; E = E->next()) {
@@ -410,6 +416,9 @@ bool GridMap::_octant_update(const OctantKey &p_key) {
 		}
 	}
 
+	if (is_inside_world() && ps->body_get_shape_count(g.body) > 0) {
+		ps->body_set_space(g.body, get_world()->get_space());
+	}
 	g.dirty = false;
 	return false;
 }
@@ -418,7 +427,10 @@ void GridMap::_octant_enter_world(const OctantKey &p_key) {
 	FAIL_IF(!octant_map.has(p_key));
 	Octant &g = *octant_map[p_key];
 	PhysicsServer::get_singleton()->body_set_state(g.body, PhysicsServer::BODY_STATE_TRANSFORM, get_global_transform());
-	PhysicsServer::get_singleton()->body_set_space(g.body, get_world()->get_space());
+	// A dirty octant's body waits for its shapes: the update puts it in.
+	if (!g.dirty && PhysicsServer::get_singleton()->body_get_shape_count(g.body) > 0) {
+		PhysicsServer::get_singleton()->body_set_space(g.body, get_world()->get_space());
+	}
 
 	for (int i = 0; i < g.multimeshes.size(); i++) {
 		grid_map_vs()->instance_set_scenario(g.multimeshes[i].instance, get_world()->get_scenario());

@@ -8,6 +8,9 @@
 #include "modules/gridmap/grid_map.h"
 #include "modules/gridmap/register_types.h"
 
+#include "modules/bullet/bullet_physics_server.h"
+#include "modules/bullet/space_bullet.h"
+
 #include "scene/3d/navigation.h"
 #include "scene/resources/box_shape.h"
 #include "scene/resources/material.h"
@@ -15,6 +18,8 @@
 #include "scene/resources/world.h"
 #include "servers/physics/physics_server_sw.h"
 #include "support/test_os.h"
+
+#include <btBulletDynamicsCommon.h>
 
 #include <map>
 #include <string>
@@ -627,6 +632,82 @@ TEST_F(GridMapTest, BakedMeshesMergeEachOctantByMaterial) {
 	root()->add_child(bare);
 	bare->make_baked_meshes();
 	EXPECT_EQ(bare->get_baked_mesh_count(), 0);
+}
+
+} // namespace grid_map_test
+
+namespace grid_map_test {
+
+// The same grid maps on the Bullet server, whose broad phase pairs every
+// two overlapping boxes, static or not.
+class GridMapOnBullet : public Scene3DTreeTest {
+protected:
+	BulletPhysicsServer *bullet = nullptr;
+	Ref<MeshLibrary> lib = memnew(MeshLibrary);
+	Ref<BoxShape> box;
+
+	void SetUp() override {
+		static bool registered = false;
+		if (!registered) {
+			register_gridmap_types();
+			registered = true;
+		}
+		bullet = memnew(BulletPhysicsServer);
+		bullet->init();
+		Scene3DTreeTest::SetUp();
+		box.instance();
+		box->set_extents(Vector3(0.5, 0.5, 0.5));
+		lib->create_item(1);
+		Array shapes;
+		shapes.push_back(box);
+		shapes.push_back(Transform());
+		lib->call("set_item_shapes", 1, shapes);
+	}
+	void TearDown() override {
+		lib = Ref<MeshLibrary>();
+		box = Ref<BoxShape>();
+		Scene3DTreeTest::TearDown();
+		bullet->finish();
+		memdelete(bullet);
+	}
+	btDiscreteDynamicsWorld *world() { return bullet->get_space(root()->get_world()->get_space())->get_dynamic_world(); }
+	int pairs() { return world()->getPairCache()->getNumOverlappingPairs(); }
+};
+
+TEST_F(GridMapOnBullet, OctantBodiesFarApartNeverPair) {
+	// One cell every 8 along X: each the only cell of its octant, the boxes
+	// 7 apart. Octant bodies sit at the node's origin; before their shapes
+	// are built they must not meet there.
+	const int objects = world()->getNumCollisionObjects();
+	GridMap *map = memnew(GridMap);
+	map->set_mesh_library(lib);
+	map->set_cell_size(Vector3(1, 1, 1));
+	root()->add_child(map);
+	const int octants = 64;
+	for (int i = 0; i < octants; i++) {
+		map->set_cell_item(i * 8, 0, 0, 1);
+	}
+	ASSERT_TRUE(map->get_octant(grid_octant(octants - 1, 0, 0)));
+	bullet->step(1.0 / 60);
+	EXPECT_EQ(pairs(), 0) << "empty octant bodies paired before the update";
+
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(world()->getNumCollisionObjects(), objects + octants);
+	bullet->step(1.0 / 60);
+	EXPECT_EQ(pairs(), 0);
+
+	// Cells side by side across an octant border: their bodies do pair.
+	map->set_cell_item(7, 0, 0, 1);
+	MessageQueue::get_singleton()->flush();
+	bullet->step(1.0 / 60);
+	EXPECT_EQ(pairs(), 1);
+
+	// Out of the world and back: the built octants enter again at once.
+	root()->remove_child(map);
+	EXPECT_EQ(world()->getNumCollisionObjects(), objects);
+	root()->add_child(map);
+	EXPECT_EQ(world()->getNumCollisionObjects(), objects + octants);
+	memdelete(map);
 }
 
 } // namespace grid_map_test
