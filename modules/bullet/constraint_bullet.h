@@ -31,6 +31,8 @@ public:
 	virtual void destroy_internal_constraint();
 
 	SpaceBullet *get_space() const { return space; }
+	// Whether a motor of the joint is on: the space keeps its bodies awake.
+	virtual bool keeps_bodies_awake() const { return false; }
 	btTypedConstraint *get_bt_constraint() { return constraint; }
 
 	void disable_collisions_between_bodies(bool p_disabled);

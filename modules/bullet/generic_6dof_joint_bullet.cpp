@@ -228,3 +228,13 @@ void Generic6DOFJointBullet::set_precision(int p_precision) {
 int Generic6DOFJointBullet::get_precision() const {
 	return sixDOFConstraint->getOverrideNumSolverIterations();
 }
+
+bool Generic6DOFJointBullet::keeps_bodies_awake() const {
+	const btTranslationalLimitMotor2 *lin = sixDOFConstraint->getTranslationalLimitMotor();
+	for (int i = 0; i < 3; i++) {
+		if (lin->m_enableMotor[i] || sixDOFConstraint->getRotationalLimitMotor(i)->m_enableMotor) {
+			return true;
+		}
+	}
+	return false;
+}

@@ -36,6 +36,7 @@ public:
 
 	void set_flag(Vector3::Axis p_axis, PhysicsServer::G6DOFJointAxisFlag p_flag, bool p_value);
 	bool get_flag(Vector3::Axis p_axis, PhysicsServer::G6DOFJointAxisFlag p_flag) const;
+	bool keeps_bodies_awake() const override;
 
 	// The precision overrides the solver's iteration count for the whole
 	// island, so it stays within the node's range: below it 1, silently;

@@ -123,3 +123,7 @@ bool HingeJointBullet::get_flag(PhysicsServer::HingeJointFlag p_flag) const {
 			return false;
 	}
 }
+
+bool HingeJointBullet::keeps_bodies_awake() const {
+	return hingeConstraint->getEnableAngularMotor();
+}

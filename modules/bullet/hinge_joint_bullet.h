@@ -23,4 +23,5 @@ public:
 
 	void set_flag(PhysicsServer::HingeJointFlag p_flag, bool p_value);
 	bool get_flag(PhysicsServer::HingeJointFlag p_flag) const;
+	bool keeps_bodies_awake() const override;
 };

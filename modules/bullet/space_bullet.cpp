@@ -268,6 +268,16 @@ void SpaceBullet::remove_all_collision_objects() {
 void SpaceBullet::onBulletPreTickCallback(btDynamicsWorld *p_dynamicsWorld, btScalar p_timeStep) {
 	(void)p_timeStep;
 	static_cast<SpaceBullet *>(p_dynamicsWorld->getWorldUserInfo())->flush_queries();
+	// Bullet puts a body to sleep by its speed alone; a joint's motor that
+	// is on keeps both its bodies awake, or a slow one would stop for good.
+	for (int i = p_dynamicsWorld->getNumConstraints() - 1; 0 <= i; --i) {
+		btTypedConstraint *constraint = p_dynamicsWorld->getConstraint(i);
+		const ConstraintBullet *joint = static_cast<const ConstraintBullet *>(constraint->getUserConstraintPtr());
+		if (joint && joint->keeps_bodies_awake()) {
+			constraint->getRigidBodyA().activate();
+			constraint->getRigidBodyB().activate();
+		}
+	}
 }
 
 void SpaceBullet::onBulletTickCallback(btDynamicsWorld *p_dynamicsWorld, btScalar p_timeStep) {

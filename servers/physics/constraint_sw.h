@@ -64,6 +64,10 @@ public:
 	virtual bool setup(real_t p_step) = 0;
 	virtual void solve(real_t p_step) = 0;
 
+	// A motor that is on pushes whatever the bodies' speed: its island
+	// does not go to sleep, or a slow motor would stop for good.
+	virtual bool keeps_bodies_awake() const { return false; }
+
 	~ConstraintSW() override {}
 };
 

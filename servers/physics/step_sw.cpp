@@ -88,6 +88,14 @@ void StepSW::_check_suspend(BodySW *p_island, real_t p_delta) {
 			can_sleep = false;
 		}
 	}
+	for (BodySW *b = p_island; b && can_sleep; b = b->get_island_next()) {
+		for (const BodySW::ConstraintMap::Element *E = b->get_constraint_map().front(); E; E = E->next()) {
+			if (E->key()->keeps_bodies_awake()) {
+				can_sleep = false;
+				break;
+			}
+		}
+	}
 	for (BodySW *b = p_island; b; b = b->get_island_next()) {
 		if (b->get_mode() == PhysicsServer::BODY_MODE_STATIC || b->get_mode() == PhysicsServer::BODY_MODE_KINEMATIC) {
 			continue;

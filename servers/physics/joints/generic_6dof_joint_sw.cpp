@@ -158,6 +158,15 @@ Vector3 Generic6DOFJointSW::_linear_axis(int p_axis) const {
 	return use_linear_reference_frame_a ? calc_a.basis.get_axis(p_axis) : calc_b.basis.get_axis(p_axis);
 }
 
+bool Generic6DOFJointSW::keeps_bodies_awake() const {
+	for (int i = 0; i < 3; i++) {
+		if (angular_limits[i].enable_motor) {
+			return true;
+		}
+	}
+	return false;
+}
+
 bool Generic6DOFJointSW::setup(real_t p_step) {
 	if (!is_attached()) {
 		return false;

@@ -76,6 +76,7 @@ public:
 
 	bool setup(real_t p_step) override;
 	void solve(real_t p_step) override;
+	bool keeps_bodies_awake() const override;
 
 	void calculate_transforms();
 	void calculate_angle_info();

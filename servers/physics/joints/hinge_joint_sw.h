@@ -46,6 +46,7 @@ public:
 
 	bool setup(real_t p_step) override;
 	void solve(real_t p_step) override;
+	bool keeps_bodies_awake() const override { return enable_motor; }
 
 	real_t get_hinge_angle() const;
 

@@ -629,3 +629,58 @@ TEST_F(BulletJoints, JointsOutliveTheirBodiesAndSpace) {
 }
 
 } // namespace bullet_joints_test
+
+namespace bullet_joints_test {
+
+TEST_F(BulletJoints, AMotorKeepsItsBodiesAwake) {
+	// A wheel turned by a hinge motor about an axis through its centre, or
+	// by a 6DOF joint's angular motor about Z: a motor that is on keeps
+	// pushing, so the body never sleeps while it runs, even slower than the
+	// sleep threshold; with the motor off the wheel sleeps as before.
+	const struct {
+		const char *name;
+		bool six_dof;
+		real_t target;
+		bool to_static;
+		bool motor;
+	} cases[] = {
+		{ "hinge, fast", false, 2, false, true },
+		{ "hinge, fast, to a static body", false, 2, true, true },
+		{ "hinge, slower than the sleep threshold", false, 0.1, false, true },
+		{ "hinge, slow, to a static body", false, 0.1, true, true },
+		{ "6DOF, slower than the sleep threshold", true, 0.1, false, true },
+		{ "hinge, motor off", false, 0.1, false, false },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		const RID wheel = body(PS::BODY_MODE_RIGID, shape(PS::SHAPE_BOX, Vector3(0.5, 0.5, 0.5)), Transform(), space);
+		const RID frame = c.to_static ? body(PS::BODY_MODE_STATIC, shape(PS::SHAPE_SPHERE, 0.1), Transform(), space) : RID();
+		RID joint;
+		if (c.six_dof) {
+			joint = own(ps->joint_create_generic_6dof(wheel, Transform(), frame, Transform()));
+			ps->generic_6dof_joint_set_flag(joint, Vector3::AXIS_Z, PS::G6DOF_JOINT_FLAG_ENABLE_MOTOR, c.motor);
+			ps->generic_6dof_joint_set_param(joint, Vector3::AXIS_Z, PS::G6DOF_JOINT_ANGULAR_MOTOR_TARGET_VELOCITY, c.target);
+			ps->generic_6dof_joint_set_param(joint, Vector3::AXIS_Z, PS::G6DOF_JOINT_ANGULAR_MOTOR_FORCE_LIMIT, 50);
+		} else {
+			joint = own(ps->joint_create_hinge(wheel, Transform(), frame, Transform()));
+			ps->hinge_joint_set_flag(joint, PS::HINGE_JOINT_FLAG_ENABLE_MOTOR, c.motor);
+			ps->hinge_joint_set_param(joint, PS::HINGE_JOINT_MOTOR_TARGET_VELOCITY, c.target);
+			ps->hinge_joint_set_param(joint, PS::HINGE_JOINT_MOTOR_MAX_IMPULSE, 50);
+		}
+		// The wheel starts turning at the target, so the motor has nothing
+		// to add and only the sleep decision can stop it.
+		server->body_set_state(wheel, PS::BODY_STATE_ANGULAR_VELOCITY, Vector3(0, 0, c.target));
+		step(300); // 5 s, past Bullet's 2 s to sleep
+		EXPECT_EQ(bool(server->body_get_state(wheel, PS::BODY_STATE_SLEEPING)), !c.motor);
+		if (c.motor) {
+			const Vector3 w = server->body_get_state(wheel, PS::BODY_STATE_ANGULAR_VELOCITY);
+			EXPECT_NEAR(std::abs(w.z), c.target, 0.05 * c.target);
+		}
+		server->body_set_space(wheel, RID());
+		if (frame.is_valid()) {
+			server->body_set_space(frame, RID());
+		}
+	}
+}
+
+} // namespace bullet_joints_test

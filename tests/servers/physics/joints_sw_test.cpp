@@ -432,6 +432,34 @@ TEST_F(Joints, AHingeMotorDrivesTheTurnUpToItsImpulse) {
 	}
 }
 
+TEST_F(Joints, AMotorKeepsItsBodiesAwake) {
+	// A rod turned slower than the sleep threshold by a hinge motor about
+	// its centre: a motor that is on keeps pushing, so the island never
+	// sleeps while it runs; with the motor off the rod sleeps as before.
+	ps->area_set_param(space, PS::AREA_PARAM_GRAVITY, 0.0);
+	const real_t slow = 0.1; // below the 8 degrees a second of the threshold
+	for (bool motor : { true, false }) {
+		SCOPED_TRACE(motor ? "motor on" : "motor off");
+		const RID body = make_rod();
+		const RID hinge = ps->joint_create_hinge_simple(body, Vector3(), Vector3(0, 0, 1), RID(), Vector3(1, 0, 0), Vector3(0, 0, 1));
+		ps->hinge_joint_set_flag(hinge, PS::HINGE_JOINT_FLAG_ENABLE_MOTOR, motor);
+		ps->hinge_joint_set_param(hinge, PS::HINGE_JOINT_MOTOR_TARGET_VELOCITY, slow);
+		ps->hinge_joint_set_param(hinge, PS::HINGE_JOINT_MOTOR_MAX_IMPULSE, 50);
+		ps->body_set_state(body, PS::BODY_STATE_CAN_SLEEP, true); // as a RigidBody node's
+		ps->body_set_state(body, PS::BODY_STATE_ANGULAR_VELOCITY, Vector3(0, 0, slow));
+		for (int i = 0; i < 180; i++) { // 3 s, past the 0.5 s to sleep
+			tick(1.0 / 60);
+		}
+		EXPECT_EQ(bool(ps->body_get_state(body, PS::BODY_STATE_SLEEPING)), !motor);
+		if (motor) {
+			const Vector3 w = ps->body_get_state(body, PS::BODY_STATE_ANGULAR_VELOCITY);
+			EXPECT_NEAR(w.z, slow, 0.05 * slow);
+		}
+		ps->free(hinge);
+		ps->free(body);
+	}
+}
+
 TEST_F(Joints, ASliderStartsWithItsDefaults) {
 	const RID rod = make_rod();
 	EXPECT_REPORT(EXPECT_EQ(ps->joint_create_slider(RID(), Transform(), rod, Transform()), RID()), "Condition ' !body_A ' is true. returned: RID()");
