@@ -33,6 +33,15 @@ HingeJointBullet::HingeJointBullet(RigidBodyBullet *p_body_a, RigidBodyBullet *p
 
 HingeJointBullet::~HingeJointBullet() {}
 
+void HingeJointBullet::_set_limit(real_t p_low, real_t p_high, real_t p_softness, real_t p_bias, real_t p_relaxation) {
+	if (limit_free) {
+		// Bullet's free form: low above high.
+		hingeConstraint->setLimit(1, -1, p_softness, p_bias, p_relaxation);
+	} else {
+		hingeConstraint->setLimit(p_low, p_high, p_softness, p_bias, p_relaxation);
+	}
+}
+
 real_t HingeJointBullet::get_hinge_angle() {
 	return hingeConstraint->getHingeAngle();
 }
@@ -40,26 +49,28 @@ real_t HingeJointBullet::get_hinge_angle() {
 void HingeJointBullet::set_param(PhysicsServer::HingeJointParam p_param, real_t p_value) {
 	// Bullet sets the angular limit only as a whole: read back the other
 	// four values and set it again.
-	const btScalar low = hingeConstraint->getLowerLimit();
-	const btScalar high = hingeConstraint->getUpperLimit();
+	const btScalar low = limit_free ? btScalar(-Math_PI) : hingeConstraint->getLowerLimit();
+	const btScalar high = limit_free ? btScalar(Math_PI) : hingeConstraint->getUpperLimit();
 	const btScalar softness = hingeConstraint->getLimitSoftness();
 	const btScalar bias = hingeConstraint->getLimitBiasFactor();
 	const btScalar relaxation = hingeConstraint->getLimitRelaxationFactor();
 	switch (p_param) {
 		case PhysicsServer::HINGE_JOINT_LIMIT_UPPER:
+			limit_free = false;
 			hingeConstraint->setLimit(low, p_value, softness, bias, relaxation);
 			break;
 		case PhysicsServer::HINGE_JOINT_LIMIT_LOWER:
+			limit_free = false;
 			hingeConstraint->setLimit(p_value, high, softness, bias, relaxation);
 			break;
 		case PhysicsServer::HINGE_JOINT_LIMIT_BIAS:
-			hingeConstraint->setLimit(low, high, softness, p_value, relaxation);
+			_set_limit(low, high, softness, p_value, relaxation);
 			break;
 		case PhysicsServer::HINGE_JOINT_LIMIT_SOFTNESS:
-			hingeConstraint->setLimit(low, high, p_value, bias, relaxation);
+			_set_limit(low, high, p_value, bias, relaxation);
 			break;
 		case PhysicsServer::HINGE_JOINT_LIMIT_RELAXATION:
-			hingeConstraint->setLimit(low, high, softness, bias, p_value);
+			_set_limit(low, high, softness, bias, p_value);
 			break;
 		case PhysicsServer::HINGE_JOINT_MOTOR_TARGET_VELOCITY:
 			hingeConstraint->setMotorTargetVelocity(p_value);
@@ -78,9 +89,9 @@ real_t HingeJointBullet::get_param(PhysicsServer::HingeJointParam p_param) const
 		case PhysicsServer::HINGE_JOINT_BIAS:
 			return 0;
 		case PhysicsServer::HINGE_JOINT_LIMIT_UPPER:
-			return hingeConstraint->getUpperLimit();
+			return limit_free ? real_t(Math_PI) : real_t(hingeConstraint->getUpperLimit());
 		case PhysicsServer::HINGE_JOINT_LIMIT_LOWER:
-			return hingeConstraint->getLowerLimit();
+			return limit_free ? real_t(-Math_PI) : real_t(hingeConstraint->getLowerLimit());
 		case PhysicsServer::HINGE_JOINT_LIMIT_BIAS:
 			return hingeConstraint->getLimitBiasFactor();
 		case PhysicsServer::HINGE_JOINT_LIMIT_SOFTNESS:
@@ -102,7 +113,8 @@ void HingeJointBullet::set_flag(PhysicsServer::HingeJointFlag p_flag, bool p_val
 		case PhysicsServer::HINGE_JOINT_FLAG_USE_LIMIT:
 			// Turning the limit on keeps -pi..pi until a limit is set again.
 			if (!p_value) {
-				hingeConstraint->setLimit(-Math_PI, Math_PI);
+				limit_free = true;
+				_set_limit(-Math_PI, Math_PI, 0.9, 0.3, 1.0);
 			}
 			break;
 		case PhysicsServer::HINGE_JOINT_FLAG_ENABLE_MOTOR:

@@ -8,6 +8,13 @@ class btHingeConstraint;
 // limit and a motor.
 class HingeJointBullet : public JointBullet {
 	btHingeConstraint *hingeConstraint;
+	// The limit switched off reads back as -pi..pi, but Bullet fades a
+	// motor out as the angle nears a limit, so a wheel driven past half a
+	// turn would brake to a stop there: while off, Bullet's limit is its
+	// free form (low above high) and the reads give -pi..pi.
+	bool limit_free = false;
+
+	void _set_limit(real_t p_low, real_t p_high, real_t p_softness, real_t p_bias, real_t p_relaxation);
 
 public:
 	HingeJointBullet(RigidBodyBullet *p_body_a, RigidBodyBullet *p_body_b, const Transform &p_frame_a, const Transform &p_frame_b);

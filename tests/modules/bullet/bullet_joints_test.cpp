@@ -683,4 +683,32 @@ TEST_F(BulletJoints, AMotorKeepsItsBodiesAwake) {
 	}
 }
 
+TEST_F(BulletJoints, AHingeWithoutLimitKeepsTurningPastHalfATurn) {
+	// The limit off reads as -pi..pi, as the joint node sends it at
+	// creation; a motor must still turn the wheel on through the wrap.
+	// Bullet fades a motor near a limit, so at -pi..pi the wheel braked to
+	// a stop at half a turn, 2 s in, and then slept.
+	const RID wheel = body(PS::BODY_MODE_RIGID, shape(PS::SHAPE_BOX, Vector3(0.5, 0.5, 0.5)), Transform(), space);
+	const RID hinge = own(ps->joint_create_hinge(wheel, Transform(), RID(), Transform()));
+	ps->hinge_joint_set_flag(hinge, PS::HINGE_JOINT_FLAG_USE_LIMIT, false);
+	ps->hinge_joint_set_flag(hinge, PS::HINGE_JOINT_FLAG_ENABLE_MOTOR, true);
+	ps->hinge_joint_set_param(hinge, PS::HINGE_JOINT_MOTOR_TARGET_VELOCITY, 2);
+	ps->hinge_joint_set_param(hinge, PS::HINGE_JOINT_MOTOR_MAX_IMPULSE, 50);
+	EXPECT_NEAR(ps->hinge_joint_get_param(hinge, PS::HINGE_JOINT_LIMIT_LOWER), -Math_PI, 1e-5);
+	EXPECT_NEAR(ps->hinge_joint_get_param(hinge, PS::HINGE_JOINT_LIMIT_UPPER), Math_PI, 1e-5);
+	for (int second = 1; second <= 5; second++) {
+		step(60);
+		const Vector3 w = server->body_get_state(wheel, PS::BODY_STATE_ANGULAR_VELOCITY);
+		EXPECT_NEAR(w.z, 2, 0.05) << "after " << second << " s";
+	}
+	EXPECT_FALSE(bool(server->body_get_state(wheel, PS::BODY_STATE_SLEEPING)));
+	// A limit set again holds: the wheel stops at it.
+	ps->hinge_joint_set_param(hinge, PS::HINGE_JOINT_LIMIT_LOWER, -0.5);
+	ps->hinge_joint_set_param(hinge, PS::HINGE_JOINT_LIMIT_UPPER, 0.5);
+	EXPECT_NEAR(ps->hinge_joint_get_param(hinge, PS::HINGE_JOINT_LIMIT_UPPER), 0.5, 1e-5);
+	step(120);
+	const Vector3 w = server->body_get_state(wheel, PS::BODY_STATE_ANGULAR_VELOCITY);
+	EXPECT_NEAR(w.z, 0, 0.05);
+}
+
 } // namespace bullet_joints_test
