@@ -4,11 +4,9 @@
 #include "core/string_name.h"
 #include "core/vector.h"
 #include "servers/audio/audio_frame.h"
+#include "servers/audio/audio_stream.h"
 
 #include <atomic>
-
-class AudioStream;
-class AudioStreamPlayback;
 
 // What the three stream players share: the stream and its playback, the
 // buffer the mix pulls into, the bus, and the requests the main thread leaves

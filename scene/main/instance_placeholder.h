@@ -1,8 +1,7 @@
 #pragma once
 
 #include "scene/main/node.h"
-
-class PackedScene;
+#include "scene/resources/packed_scene.h"
 
 // Stands where a sub-scene is to be instanced later, on demand. Keeps the
 // property values the scene gave it, in arrival order, and hands them to the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
 
 // A mesh of one surface generated from a few parameters. The surface is made

@@ -3,6 +3,7 @@
 #include "servers/physics_direct_space_state.h"
 
 class CollisionObjectSW;
+class ShapeSW;
 class SpaceSW;
 
 // The queries of one space of the software engine: points, rays, placed

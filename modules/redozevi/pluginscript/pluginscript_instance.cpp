@@ -15,6 +15,8 @@ bool PluginScriptInstance::init(PluginScript *p_script, Object *p_owner) {
 	return true;
 }
 
+PluginScriptInstance::PluginScriptInstance() {}
+
 PluginScriptInstance::~PluginScriptInstance() {
 	if (_data) {
 		_desc->finish(_data);

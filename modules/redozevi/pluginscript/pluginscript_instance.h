@@ -38,6 +38,7 @@ public:
 	MultiplayerAPI::RPCMode get_rset_mode(const StringName &p_variable) const override;
 	ScriptLanguage *get_language() override;
 
-	PluginScriptInstance() {}
+	// Both out of line: the script handle needs the whole PluginScript.
+	PluginScriptInstance();
 	~PluginScriptInstance();
 };
