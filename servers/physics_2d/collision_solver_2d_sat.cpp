@@ -108,10 +108,26 @@ void _generate_contacts_from_supports(const Vector2 *p_points_A, int p_point_cou
 	contacts_func(p_points_A, p_point_count_A, p_points_B, p_point_count_B, p_collector);
 }
 
+// How a pair test learns whether the shapes grow by their margins. The plain
+// form (nothing cast, no margin: every pair of every physics step) has it
+// fixed at none, so it carries no code for margins and tests every axis
+// inline. Every other form (motion queries, margins) reads it when called
+// and tests its axes out of line: compiled for every flag as constants, the
+// other forms took this file's compile far past any other's (a minute).
+struct SAT2DNoMargin {
+	static constexpr bool KNOWN = true;
+	constexpr operator bool() const { return false; }
+};
+struct SAT2DMargin {
+	static constexpr bool KNOWN = false;
+	bool enabled = false;
+	operator bool() const { return enabled; }
+};
+
 // The separating-axis test of one pair-test call. ShapeA and ShapeB are the
-// concrete kinds, so the projections are direct inline calls; the flags are
-// constants, so a form carries no code for what it lacks.
-template <class ShapeA, class ShapeB, bool castA = false, bool castB = false, bool withMargin = false>
+// concrete kinds, so the projections are direct inline calls; the cast flags
+// are constants, so a form carries no code for what it lacks.
+template <class ShapeA, class ShapeB, bool castA, bool castB, class Margin>
 class SeparatorAxisTest2D {
 	const ShapeA *shape_A = nullptr;
 	const ShapeB *shape_B = nullptr;
@@ -121,6 +137,7 @@ class SeparatorAxisTest2D {
 	Vector2 motion_B;
 	real_t margin_A = 0;
 	real_t margin_B = 0;
+	Margin withMargin;
 	real_t min_depth = SAT_2D_START_DEPTH;
 	// From shape B towards shape A.
 	Vector2 min_depth_axis;
@@ -129,7 +146,7 @@ class SeparatorAxisTest2D {
 	// The supports of one shape along a world direction, in world space,
 	// pushed out by its margin. The count stays 0 when the shape gives none.
 	template <class Shape, bool cast>
-	static _FORCE_INLINE_ void _get_supports(const Shape *p_shape, const Transform2D &p_xform, const Vector2 &p_motion, const Vector2 &p_direction, real_t p_margin, Vector2 *r_supports, int &r_count) {
+	_FORCE_INLINE_ void _get_supports(const Shape *p_shape, const Transform2D &p_xform, const Vector2 &p_motion, const Vector2 &p_direction, real_t p_margin, Vector2 *r_supports, int &r_count) {
 		if (cast) {
 			p_shape->get_supports_transformed_cast(p_motion, p_direction, p_xform, r_supports, r_count);
 		} else {
@@ -183,6 +200,15 @@ public:
 	// otherwise the least penetration is updated. Ranges that only touch do
 	// not separate, and an equal depth keeps the earlier axis.
 	_FORCE_INLINE_ bool test_axis(const Vector2 &p_axis) {
+		if (castA || castB || !Margin::KNOWN) {
+			return _test_axis_out_of_line(p_axis);
+		}
+		return _test_axis(p_axis);
+	}
+
+private:
+	_NO_INLINE_ bool _test_axis_out_of_line(const Vector2 &p_axis) { return _test_axis(p_axis); }
+	_FORCE_INLINE_ bool _test_axis(const Vector2 &p_axis) {
 		Vector2 axis = p_axis;
 		if (Math::abs(axis.x) < SAT_2D_DEGENERATE_AXIS && Math::abs(axis.y) < SAT_2D_DEGENERATE_AXIS) {
 			axis = Vector2(0.0, 1.0);
@@ -231,6 +257,7 @@ public:
 		return true;
 	}
 
+public:
 	// The axes from a point of A to a point of B, then with either or both
 	// moved by their motions.
 	_FORCE_INLINE_ bool test_point_pair(const Vector2 &p_point_A, const Vector2 &p_point_B) {
@@ -282,7 +309,7 @@ public:
 		}
 	}
 
-	SeparatorAxisTest2D(const ShapeA *p_shape_A, const Transform2D &p_transform_a, const ShapeB *p_shape_B, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_A = Vector2(), const Vector2 &p_motion_B = Vector2(), real_t p_margin_A = 0, real_t p_margin_B = 0) :
+	SeparatorAxisTest2D(const ShapeA *p_shape_A, const Transform2D &p_transform_a, const ShapeB *p_shape_B, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_A, const Vector2 &p_motion_B, real_t p_margin_A, real_t p_margin_B, Margin p_with_margin) :
 			shape_A(p_shape_A),
 			shape_B(p_shape_B),
 			transform_A(&p_transform_a),
@@ -291,6 +318,7 @@ public:
 			motion_B(p_motion_B),
 			margin_A(p_margin_A),
 			margin_B(p_margin_B),
+			withMargin(p_with_margin),
 			collector(p_collector) {}
 };
 
@@ -305,8 +333,8 @@ static _FORCE_INLINE_ Vector2 _capsule_end(const Transform2D &p_xform, real_t p_
 #define SAT_2D_SEPARATOR(m_type_A, m_type_B)                                                                           \
 	const m_type_A *shape_A = static_cast<const m_type_A *>(p_a);                                                     \
 	const m_type_B *shape_B = static_cast<const m_type_B *>(p_b);                                                     \
-	SeparatorAxisTest2D<m_type_A, m_type_B, castA, castB, withMargin> separator(shape_A, p_transform_a, shape_B, p_transform_b, \
-			p_collector, p_motion_a, p_motion_b, p_margin_A, p_margin_B);                                             \
+	SeparatorAxisTest2D<m_type_A, m_type_B, castA, castB, Margin> separator(shape_A, p_transform_a, shape_B, p_transform_b, \
+			p_collector, p_motion_a, p_motion_b, p_margin_A, p_margin_B, withMargin);                                             \
 	if (!separator.test_previous_axis()) {                                                                            \
 		return;                                                                                                       \
 	}                                                                                                                 \
@@ -314,8 +342,8 @@ static _FORCE_INLINE_ Vector2 _capsule_end(const Transform2D &p_xform, real_t p_
 		return;                                                                                                       \
 	}
 
-template <bool castA, bool castB, bool withMargin>
-void _collision_segment_segment(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B) {
+template <bool castA, bool castB, class Margin>
+static _NO_INLINE_ void _collision_segment_segment_forms(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B, Margin withMargin) {
 	SAT_2D_SEPARATOR(SegmentShape2DSW, SegmentShape2DSW);
 
 	if (!separator.test_axis(shape_A->get_xformed_normal(p_transform_a))) {
@@ -342,8 +370,8 @@ void _collision_segment_segment(const Shape2DSW *p_a, const Transform2D &p_trans
 	separator.generate_contacts();
 }
 
-template <bool castA, bool castB, bool withMargin>
-void _collision_segment_circle(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B) {
+template <bool castA, bool castB, class Margin>
+static _NO_INLINE_ void _collision_segment_circle_forms(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B, Margin withMargin) {
 	SAT_2D_SEPARATOR(SegmentShape2DSW, CircleShape2DSW);
 
 	if (!separator.test_axis(shape_A->get_xformed_normal(p_transform_a))) {
@@ -360,8 +388,8 @@ void _collision_segment_circle(const Shape2DSW *p_a, const Transform2D &p_transf
 	separator.generate_contacts();
 }
 
-template <bool castA, bool castB, bool withMargin>
-void _collision_segment_rectangle(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B) {
+template <bool castA, bool castB, class Margin>
+static _NO_INLINE_ void _collision_segment_rectangle_forms(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B, Margin withMargin) {
 	SAT_2D_SEPARATOR(SegmentShape2DSW, RectangleShape2DSW);
 
 	if (!separator.test_axis(shape_A->get_xformed_normal(p_transform_a))) {
@@ -417,8 +445,8 @@ void _collision_segment_rectangle(const Shape2DSW *p_a, const Transform2D &p_tra
 	separator.generate_contacts();
 }
 
-template <bool castA, bool castB, bool withMargin>
-void _collision_segment_capsule(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B) {
+template <bool castA, bool castB, class Margin>
+static _NO_INLINE_ void _collision_segment_capsule_forms(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B, Margin withMargin) {
 	SAT_2D_SEPARATOR(SegmentShape2DSW, CapsuleShape2DSW);
 
 	if (!separator.test_axis(shape_A->get_xformed_normal(p_transform_a))) {
@@ -441,8 +469,8 @@ void _collision_segment_capsule(const Shape2DSW *p_a, const Transform2D &p_trans
 	separator.generate_contacts();
 }
 
-template <bool castA, bool castB, bool withMargin>
-void _collision_segment_convex_polygon(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B) {
+template <bool castA, bool castB, class Margin>
+static _NO_INLINE_ void _collision_segment_convex_polygon_forms(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B, Margin withMargin) {
 	// A polygon without points collides with nothing.
 	if (static_cast<const ConvexPolygonShape2DSW *>(p_b)->get_point_count() == 0) {
 		return;
@@ -478,8 +506,8 @@ void _collision_segment_convex_polygon(const Shape2DSW *p_a, const Transform2D &
 	separator.generate_contacts();
 }
 
-template <bool castA, bool castB, bool withMargin>
-void _collision_circle_circle(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B) {
+template <bool castA, bool castB, class Margin>
+static _NO_INLINE_ void _collision_circle_circle_forms(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B, Margin withMargin) {
 	SAT_2D_SEPARATOR(CircleShape2DSW, CircleShape2DSW);
 
 	if (!separator.test_point_pair(p_transform_a.get_origin(), p_transform_b.get_origin())) {
@@ -489,8 +517,8 @@ void _collision_circle_circle(const Shape2DSW *p_a, const Transform2D &p_transfo
 	separator.generate_contacts();
 }
 
-template <bool castA, bool castB, bool withMargin>
-void _collision_circle_rectangle(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B) {
+template <bool castA, bool castB, class Margin>
+static _NO_INLINE_ void _collision_circle_rectangle_forms(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B, Margin withMargin) {
 	SAT_2D_SEPARATOR(CircleShape2DSW, RectangleShape2DSW);
 
 	if (!separator.test_axis(p_transform_b.columns[0].normalized())) {
@@ -527,8 +555,8 @@ void _collision_circle_rectangle(const Shape2DSW *p_a, const Transform2D &p_tran
 	separator.generate_contacts();
 }
 
-template <bool castA, bool castB, bool withMargin>
-void _collision_circle_capsule(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B) {
+template <bool castA, bool castB, class Margin>
+static _NO_INLINE_ void _collision_circle_capsule_forms(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B, Margin withMargin) {
 	SAT_2D_SEPARATOR(CircleShape2DSW, CapsuleShape2DSW);
 
 	// The capsule's side normal, then the centre against each end circle.
@@ -546,8 +574,8 @@ void _collision_circle_capsule(const Shape2DSW *p_a, const Transform2D &p_transf
 	separator.generate_contacts();
 }
 
-template <bool castA, bool castB, bool withMargin>
-void _collision_circle_convex_polygon(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B) {
+template <bool castA, bool castB, class Margin>
+static _NO_INLINE_ void _collision_circle_convex_polygon_forms(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B, Margin withMargin) {
 	if (static_cast<const ConvexPolygonShape2DSW *>(p_b)->get_point_count() == 0) {
 		return;
 	}
@@ -567,8 +595,8 @@ void _collision_circle_convex_polygon(const Shape2DSW *p_a, const Transform2D &p
 	separator.generate_contacts();
 }
 
-template <bool castA, bool castB, bool withMargin>
-void _collision_rectangle_rectangle(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B) {
+template <bool castA, bool castB, class Margin>
+static _NO_INLINE_ void _collision_rectangle_rectangle_forms(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B, Margin withMargin) {
 	SAT_2D_SEPARATOR(RectangleShape2DSW, RectangleShape2DSW);
 
 	if (!separator.test_axis(p_transform_a.columns[0].normalized())) {
@@ -624,8 +652,8 @@ void _collision_rectangle_rectangle(const Shape2DSW *p_a, const Transform2D &p_t
 	separator.generate_contacts();
 }
 
-template <bool castA, bool castB, bool withMargin>
-void _collision_rectangle_capsule(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B) {
+template <bool castA, bool castB, class Margin>
+static _NO_INLINE_ void _collision_rectangle_capsule_forms(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B, Margin withMargin) {
 	SAT_2D_SEPARATOR(RectangleShape2DSW, CapsuleShape2DSW);
 
 	if (!separator.test_axis(p_transform_a.columns[0].normalized())) {
@@ -667,8 +695,8 @@ void _collision_rectangle_capsule(const Shape2DSW *p_a, const Transform2D &p_tra
 	separator.generate_contacts();
 }
 
-template <bool castA, bool castB, bool withMargin>
-void _collision_rectangle_convex_polygon(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B) {
+template <bool castA, bool castB, class Margin>
+static _NO_INLINE_ void _collision_rectangle_convex_polygon_forms(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B, Margin withMargin) {
 	if (static_cast<const ConvexPolygonShape2DSW *>(p_b)->get_point_count() == 0) {
 		return;
 	}
@@ -717,8 +745,8 @@ void _collision_rectangle_convex_polygon(const Shape2DSW *p_a, const Transform2D
 	separator.generate_contacts();
 }
 
-template <bool castA, bool castB, bool withMargin>
-void _collision_capsule_capsule(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B) {
+template <bool castA, bool castB, class Margin>
+static _NO_INLINE_ void _collision_capsule_capsule_forms(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B, Margin withMargin) {
 	SAT_2D_SEPARATOR(CapsuleShape2DSW, CapsuleShape2DSW);
 
 	// B's side normal before A's, then every pair of end circles.
@@ -742,8 +770,8 @@ void _collision_capsule_capsule(const Shape2DSW *p_a, const Transform2D &p_trans
 	separator.generate_contacts();
 }
 
-template <bool castA, bool castB, bool withMargin>
-void _collision_capsule_convex_polygon(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B) {
+template <bool castA, bool castB, class Margin>
+static _NO_INLINE_ void _collision_capsule_convex_polygon_forms(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B, Margin withMargin) {
 	if (static_cast<const ConvexPolygonShape2DSW *>(p_b)->get_point_count() == 0) {
 		return;
 	}
@@ -770,8 +798,8 @@ void _collision_capsule_convex_polygon(const Shape2DSW *p_a, const Transform2D &
 	separator.generate_contacts();
 }
 
-template <bool castA, bool castB, bool withMargin>
-void _collision_convex_polygon_convex_polygon(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B) {
+template <bool castA, bool castB, class Margin>
+static _NO_INLINE_ void _collision_convex_polygon_convex_polygon_forms(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B, Margin withMargin) {
 	if (static_cast<const ConvexPolygonShape2DSW *>(p_a)->get_point_count() == 0 || static_cast<const ConvexPolygonShape2DSW *>(p_b)->get_point_count() == 0) {
 		return;
 	}
@@ -804,6 +832,36 @@ void _collision_convex_polygon_convex_polygon(const Shape2DSW *p_a, const Transf
 }
 
 #undef SAT_2D_SEPARATOR
+
+// The eight forms of each pair test: the plain one with no margin at all,
+// the others with the margin as read when called.
+#define SAT_2D_FORMS(m_name)                                                                                                                                                                                                                                     \
+	template <bool castA, bool castB, bool withMargin>                                                                                                                                                                                                           \
+	void m_name(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B) { \
+		if constexpr (!castA && !castB && !withMargin) {                                                                                                                                                                                                         \
+			m_name##_forms<castA, castB>(p_a, p_transform_a, p_b, p_transform_b, p_collector, p_motion_a, p_motion_b, p_margin_A, p_margin_B, SAT2DNoMargin());                                                                                                  \
+		} else {                                                                                                                                                                                                                                                 \
+			m_name##_forms<castA, castB>(p_a, p_transform_a, p_b, p_transform_b, p_collector, p_motion_a, p_motion_b, p_margin_A, p_margin_B, SAT2DMargin{ withMargin });                                                                                        \
+		}                                                                                                                                                                                                                                                        \
+	}
+
+SAT_2D_FORMS(_collision_segment_segment)
+SAT_2D_FORMS(_collision_segment_circle)
+SAT_2D_FORMS(_collision_segment_rectangle)
+SAT_2D_FORMS(_collision_segment_capsule)
+SAT_2D_FORMS(_collision_segment_convex_polygon)
+SAT_2D_FORMS(_collision_circle_circle)
+SAT_2D_FORMS(_collision_circle_rectangle)
+SAT_2D_FORMS(_collision_circle_capsule)
+SAT_2D_FORMS(_collision_circle_convex_polygon)
+SAT_2D_FORMS(_collision_rectangle_rectangle)
+SAT_2D_FORMS(_collision_rectangle_capsule)
+SAT_2D_FORMS(_collision_rectangle_convex_polygon)
+SAT_2D_FORMS(_collision_capsule_capsule)
+SAT_2D_FORMS(_collision_capsule_convex_polygon)
+SAT_2D_FORMS(_collision_convex_polygon_convex_polygon)
+
+#undef SAT_2D_FORMS
 
 // Every form of every pair test is compiled here, so the tables and the tests
 // that name one directly find it.
