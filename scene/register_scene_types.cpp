@@ -194,6 +194,7 @@
 #include "scene/resources/surface_tool.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
+#include "scene/resources/resource_format_loader_stream_texture.h"
 #include "scene/resources/text_file.h"
 #include "scene/resources/bit_map.h"
 #include "scene/resources/dynamic_font.h"

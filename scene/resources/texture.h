@@ -2,7 +2,6 @@
 
 #include "core/image.h"
 #include "core/math/rect2.h"
-#include "core/io/resource_loader.h"
 #include "core/resource.h"
 #include "scene/resources/curve.h"
 #include "scene/resources/gradient.h"
@@ -239,16 +238,6 @@ public:
 
 	StreamTexture();
 	~StreamTexture();
-};
-
-class ResourceFormatLoaderStreamTexture : public ResourceFormatLoader {
-	TDCLASS(ResourceFormatLoaderStreamTexture, ResourceFormatLoader);
-
-public:
-	Ref<Resource> load(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
-	void get_recognized_extensions(List<String> *p_extensions) const override;
-	bool handles_type(const String &p_type) const override;
-	String get_resource_type(const String &p_path) const override;
 };
 
 // One rectangular region of another texture, placed inside a larger logical

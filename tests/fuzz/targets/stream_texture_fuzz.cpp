@@ -5,6 +5,7 @@
 #include "temp_input_file.h"
 
 #include "drivers/png/image_loader_png.h"
+#include "scene/resources/resource_format_loader_stream_texture.h"
 #include "scene/resources/texture.h"
 
 TANDU_FUZZ_TARGET(stream_texture) {

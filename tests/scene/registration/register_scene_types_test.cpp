@@ -14,6 +14,7 @@
 #include "scene/resources/shader.h"
 #include "scene/resources/material.h"
 #include "scene/resources/resource_format_text.h"
+#include "scene/resources/resource_format_loader_stream_texture.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/texture_layered.h"
 #include "scene/resources/default_theme/default_theme.h"

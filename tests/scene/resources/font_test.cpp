@@ -4,6 +4,7 @@
 #include "scene/resources/font.h"
 
 #include "core/io/resource_loader.h"
+#include "scene/resources/resource_format_loader_stream_texture.h"
 #include "drivers/png/image_loader_png.h"
 #include "support/image_test_util.h"
 #include "support/recording_visual_server.h"

@@ -2,6 +2,7 @@
 // chains, packed levels, custom sizes, and damaged files.
 
 #include "scene/resources/texture.h"
+#include "scene/resources/resource_format_loader_stream_texture.h"
 
 #include "drivers/png/image_loader_png.h"
 #include "support/image_test_util.h"
