@@ -4,6 +4,9 @@ BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 TSAN_DIR ?= build-tsan
 FUZZ_DIR ?= build-fuzz
+# The 32-bit x86 build the engine ships as: a Debian 12 i386 root and its
+# own build tree, made once under this directory and reused (tools/i386).
+I386_DIR ?= build-i386
 # Seconds each fuzz target runs under `make fuzz`.
 FUZZ_TIME ?= 20
 BUILD_TYPE ?= RelWithDebInfo
@@ -13,7 +16,7 @@ CMAKE_FLAGS ?=
 # The test areas where threads meet, run under ThreadSanitizer.
 TSAN_AREAS ?= core core_math core_io drivers servers scene scene_registration modules fuzz_replay platform main support executable
 
-.PHONY: all deps configure build run test bench test-asan test-tsan fuzz clean
+.PHONY: all deps configure build run test test-i386 run-i386 bench test-asan test-tsan fuzz clean
 
 all: build
 
@@ -35,6 +38,15 @@ run: build
 test: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tandu_tests
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The whole test suite built and run for 32-bit x86 in the i386 root (as
+# root: it makes the root with debootstrap and enters it with chroot).
+test-i386:
+	JOBS=$(JOBS) tools/i386 $(I386_DIR) test
+
+# The demo built for 32-bit x86 and run from the i386 root.
+run-i386:
+	JOBS=$(JOBS) tools/i386 $(I386_DIR) run
 
 # Each case runs BENCH_REPETITIONS times, each time for at least BENCH_MIN_TIME
 # seconds; the table keeps the least time of each and goes to BENCH_RESULTS
@@ -72,4 +84,4 @@ fuzz: deps $(FUZZ_DIR)/build.ninja
 	tools/run-fuzz $(FUZZ_DIR) $(FUZZ_TIME)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR) $(I386_DIR)

@@ -1,5 +1,9 @@
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
+# 64-bit file offsets from the C library on 32-bit hosts too (off_t, fseeko):
+# packs and game files may pass 2 GiB. A no-op on 64-bit hosts.
+add_compile_definitions(_FILE_OFFSET_BITS=64)
+
 # Reports name sources relative to the checkout ("core/os/memory.cpp"), and the
 # debug info does too, which also keeps ccache hits across clones.
 add_compile_options(

@@ -95,8 +95,9 @@ String _File::get_path_absolute() const {
 
 void _File::seek(int64_t p_position) {
 	FAIL_IF(!f);
-	// The file layer's positions are 32-bit: scripts rely on the low bits.
-	f->seek((uint32_t)p_position);
+	// A negative position reaches no byte: it seeks past every file's end,
+	// as the unsigned position it becomes.
+	f->seek((uint64_t)p_position);
 }
 
 void _File::seek_end(int64_t p_position) {
@@ -202,7 +203,7 @@ String _File::get_as_text() const {
 	FAIL_IF_V(!f, String());
 
 	String text;
-	uint32_t original_pos = f->get_position();
+	const uint64_t original_pos = f->get_position();
 	f->seek(0);
 
 	String l = get_line();

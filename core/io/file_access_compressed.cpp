@@ -211,7 +211,7 @@ bool FileAccessCompressed::is_open() const {
 	return f != nullptr;
 }
 
-void FileAccessCompressed::seek(uint32_t p_position) {
+void FileAccessCompressed::seek(uint64_t p_position) {
 	FAIL_IF(!f);
 	if (writing) {
 		FAIL_IF(p_position > write_max);
@@ -240,13 +240,13 @@ void FileAccessCompressed::seek(uint32_t p_position) {
 void FileAccessCompressed::seek_end(int64_t p_position) {
 	FAIL_IF(!f);
 	if (writing) {
-		seek(uint32_t(write_max + p_position));
+		seek(uint64_t(write_max + p_position));
 	} else {
-		seek(uint32_t(read_total + p_position));
+		seek(uint64_t(read_total + p_position));
 	}
 }
 
-uint32_t FileAccessCompressed::get_position() const {
+uint64_t FileAccessCompressed::get_position() const {
 	FAIL_IF_V(!f, 0);
 	if (writing) {
 		return write_pos;
@@ -254,7 +254,7 @@ uint32_t FileAccessCompressed::get_position() const {
 	return at_end ? read_total : uint32_t(read_block) * block_size + uint32_t(read_pos);
 }
 
-uint32_t FileAccessCompressed::get_len() const {
+uint64_t FileAccessCompressed::get_len() const {
 	FAIL_IF_V(!f, 0);
 	return writing ? write_max : read_total;
 }

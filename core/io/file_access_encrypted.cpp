@@ -153,7 +153,7 @@ bool FileAccessEncrypted::is_open() const {
 	return file != nullptr;
 }
 
-void FileAccessEncrypted::seek(uint32_t p_position) {
+void FileAccessEncrypted::seek(uint64_t p_position) {
 	if (p_position > uint32_t(data.size())) {
 		p_position = uint32_t(data.size());
 	}
@@ -163,14 +163,14 @@ void FileAccessEncrypted::seek(uint32_t p_position) {
 
 void FileAccessEncrypted::seek_end(int64_t p_position) {
 	// Compared unsigned: an offset before the start lands at the end.
-	seek(uint32_t(data.size() + p_position));
+	seek(uint64_t(data.size() + p_position));
 }
 
-uint32_t FileAccessEncrypted::get_position() const {
+uint64_t FileAccessEncrypted::get_position() const {
 	return uint32_t(pos);
 }
 
-uint32_t FileAccessEncrypted::get_len() const {
+uint64_t FileAccessEncrypted::get_len() const {
 	return uint32_t(data.size());
 }
 

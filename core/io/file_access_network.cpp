@@ -525,7 +525,7 @@ bool FileAccessNetwork::is_open() const {
 	return opened;
 }
 
-void FileAccessNetwork::seek(uint32_t p_position) {
+void FileAccessNetwork::seek(uint64_t p_position) {
 	FAIL_IF(!opened);
 	eof_seen = p_position > total_size;
 	position = p_position > total_size ? total_size : p_position;
@@ -533,15 +533,15 @@ void FileAccessNetwork::seek(uint32_t p_position) {
 
 void FileAccessNetwork::seek_end(int64_t p_position) {
 	FAIL_IF(!opened);
-	seek(uint32_t(total_size + p_position));
+	seek(uint64_t(total_size + p_position));
 }
 
-uint32_t FileAccessNetwork::get_position() const {
+uint64_t FileAccessNetwork::get_position() const {
 	FAIL_IF_V(!opened, 0);
 	return position;
 }
 
-uint32_t FileAccessNetwork::get_len() const {
+uint64_t FileAccessNetwork::get_len() const {
 	FAIL_IF_V(!opened, 0);
 	return total_size;
 }

@@ -133,8 +133,8 @@ struct PackTableEntry {
 
 // The bytes left after the current position.
 static uint64_t _remaining(FileAccess *p_file) {
-	uint32_t len = p_file->get_len();
-	uint32_t pos = p_file->get_position();
+	const uint64_t len = p_file->get_len();
+	const uint64_t pos = p_file->get_position();
 	return pos < len ? len - pos : 0;
 }
 
@@ -146,7 +146,7 @@ bool PackedSourcePCK::try_open_pack(const String &p_path) {
 
 	// The pack's own bytes: all of a file that starts with the magic, or the
 	// stretch an appended pack's trailer names.
-	const uint32_t file_len = f->get_len();
+	const uint64_t file_len = f->get_len();
 	uint64_t pack_end = file_len;
 	uint32_t magic = f->get_32();
 	if (magic != PACK_HEADER_MAGIC) {
@@ -273,7 +273,7 @@ bool FileAccessPack::is_open() const {
 	return f && f->is_open();
 }
 
-void FileAccessPack::seek(uint32_t p_position) {
+void FileAccessPack::seek(uint64_t p_position) {
 	if (!f) {
 		return;
 	}
@@ -289,11 +289,11 @@ void FileAccessPack::seek_end(int64_t p_position) {
 	seek(pf.size + p_position);
 }
 
-uint32_t FileAccessPack::get_position() const {
+uint64_t FileAccessPack::get_position() const {
 	return pos;
 }
 
-uint32_t FileAccessPack::get_len() const {
+uint64_t FileAccessPack::get_len() const {
 	return pf.size;
 }
 

@@ -299,7 +299,7 @@ bool FileAccessZip::is_open() const {
 	return zfile != nullptr;
 }
 
-void FileAccessZip::seek(uint32_t p_position) {
+void FileAccessZip::seek(uint64_t p_position) {
 	FAIL_IF(!zfile);
 	_seek_current_file((unzFile)zfile, p_position);
 }
@@ -309,12 +309,12 @@ void FileAccessZip::seek_end(int64_t p_position) {
 	_seek_current_file((unzFile)zfile, get_len() + p_position);
 }
 
-uint32_t FileAccessZip::get_position() const {
+uint64_t FileAccessZip::get_position() const {
 	FAIL_IF_V(!zfile, 0);
 	return (uint32_t)unztell64((unzFile)zfile);
 }
 
-uint32_t FileAccessZip::get_len() const {
+uint64_t FileAccessZip::get_len() const {
 	FAIL_IF_V(!zfile, 0);
 	return (uint32_t)uncompressed_size;
 }

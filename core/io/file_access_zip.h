@@ -70,10 +70,10 @@ public:
 	void close() override;
 	bool is_open() const override;
 
-	void seek(uint32_t p_position) override;
+	void seek(uint64_t p_position) override;
 	void seek_end(int64_t p_position = 0) override;
-	uint32_t get_position() const override;
-	uint32_t get_len() const override;
+	uint64_t get_position() const override;
+	uint64_t get_len() const override;
 
 	bool eof_reached() const override;
 

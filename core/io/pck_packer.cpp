@@ -64,10 +64,10 @@ Error PCKPacker::add_file(const String &p_file, const String &p_src) {
 	if (!f) {
 		return ERR_FILE_CANT_OPEN;
 	}
-	uint32_t len = f->get_len();
+	const uint64_t len = f->get_len();
 	memdelete(f);
 	// The table keeps sizes as signed 32-bit numbers.
-	FAIL_IF_V(len > (uint32_t)INT32_MAX, ERR_PARAMETER_RANGE_ERROR);
+	FAIL_IF_V(len > (uint64_t)INT32_MAX, ERR_PARAMETER_RANGE_ERROR);
 
 	File pf;
 	pf.path = p_file;

@@ -39,10 +39,10 @@ String localize(const String &p_path) {
 } // namespace
 
 uint32_t ResourceInteractiveLoaderBinary::_bytes_left() const {
-	const uint32_t pos = _position();
-	const uint32_t left = pos < file_len ? file_len - pos : 0;
+	const uint64_t pos = _position();
+	const uint64_t left = pos < file_len ? file_len - pos : 0;
 	// Buffers and arrays are sized with int: nothing larger is ever read.
-	return left < 0x7FFFFFFF ? left : 0x7FFFFFFF;
+	return left < 0x7FFFFFFF ? uint32_t(left) : 0x7FFFFFFF;
 }
 
 void ResourceInteractiveLoaderBinary::_drop_block() {
@@ -51,11 +51,11 @@ void ResourceInteractiveLoaderBinary::_drop_block() {
 	block_end = 0;
 }
 
-void ResourceInteractiveLoaderBinary::_seek(uint32_t p_position) {
+void ResourceInteractiveLoaderBinary::_seek(uint64_t p_position) {
 	read_past_end = false;
 	// Records usually follow one another: a position inside the block needs
 	// no file access.
-	if (p_position >= block_start && p_position - block_start <= uint32_t(block_end)) {
+	if (p_position >= block_start && p_position - block_start <= uint64_t(block_end)) {
 		block_read = int(p_position - block_start);
 		return;
 	}
@@ -81,14 +81,14 @@ int ResourceInteractiveLoaderBinary::_read_slow(uint8_t *p_dst, int p_length) {
 	if (done > 0) {
 		memcpy(p_dst, block.ptr() + block_read, done);
 	}
-	block_start += uint32_t(block_end);
+	block_start += uint64_t(block_end);
 	block_read = 0;
 	block_end = 0;
 	const int wanted = p_length - done;
 	if (wanted >= READ_BLOCK_SIZE) {
 		const int got = f->get_buffer(p_dst + done, wanted);
 		if (got > 0) {
-			block_start += uint32_t(got);
+			block_start += uint64_t(got);
 			done += got;
 		}
 	} else if (block.size() >= READ_BLOCK_SIZE || block.resize(READ_BLOCK_SIZE) == OK) {
@@ -1003,7 +1003,7 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	}
 
 	// Offsets were checked against the file when the table was read.
-	_seek(uint32_t(internal_resources[s].offset));
+	_seek(internal_resources[s].offset);
 
 	// A file's records are mostly of a few classes in runs: the class name
 	// is decoded, interned and checked once a run, not once a record.

@@ -145,7 +145,7 @@ private:
 	FileAccessOwner f;
 	// The length of the (decompressed) content: every read is checked
 	// against it before it happens.
-	uint32_t file_len = 0;
+	uint64_t file_len = 0;
 	uint64_t importmd_ofs = 0;
 
 	// The block of the file read last: every field is decoded from here, so
@@ -155,7 +155,7 @@ private:
 	// block_start is the file position of block[0]; block_read is where
 	// decoding stands in the block, block_end how much of it holds data.
 	Vector<uint8_t> block;
-	uint32_t block_start = 0;
+	uint64_t block_start = 0;
 	int block_read = 0;
 	int block_end = 0;
 	// Set when a read wanted bytes past the end of the file (what it got is
@@ -200,11 +200,11 @@ private:
 	friend class ResourceFormatLoaderBinary;
 
 	uint32_t _bytes_left() const;
-	uint32_t _position() const { return block_start + uint32_t(block_read); }
+	uint64_t _position() const { return block_start + uint64_t(block_read); }
 	// Restarts the block at the file access's position (after the magic, or
 	// a seek away from the block).
 	void _drop_block();
-	void _seek(uint32_t p_position);
+	void _seek(uint64_t p_position);
 	// Copies the next p_length bytes to p_dst; fewer at the end of the file
 	// (then read_past_end is set and the rest of p_dst is zero). Answers how
 	// many were there.

@@ -360,16 +360,7 @@ void Expression::exec_func(BuiltinFunc p_func, const Variant **p_inputs, Variant
 			VALIDATE_ARG_NUM(0);
 			VALIDATE_ARG_NUM(1);
 			VALIDATE_ARG_NUM(2);
-			int64_t value = *p_inputs[0], min = *p_inputs[1], max = *p_inputs[2];
-			// In 128 bits: max - min and value - min overflow 64 bits at the
-			// ends of the range, and INT64_MIN % -1 traps.
-			__int128 range = (__int128)max - min;
-			if (range == 0) {
-				*r_return = min;
-			} else {
-				__int128 v = ((__int128)value - min) % range;
-				*r_return = (int64_t)(min + (v + range) % range);
-			}
+			*r_return = Math::wrapi(int64_t(*p_inputs[0]), int64_t(*p_inputs[1]), int64_t(*p_inputs[2]));
 		} break;
 		case MATH_WRAPF: {
 			VALIDATE_ARG_NUM(0);

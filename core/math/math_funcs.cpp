@@ -72,6 +72,34 @@ double Math::ease(double p_x, double p_c) {
 	return 0;
 }
 
+namespace {
+
+// (a - b) mod m in [0, m), exact for every pair: the difference is taken in
+// unsigned arithmetic on the side where it is not negative.
+uint64_t difference_mod(int64_t p_a, int64_t p_b, uint64_t p_m) {
+	if (p_a >= p_b) {
+		return (uint64_t(p_a) - uint64_t(p_b)) % p_m;
+	}
+	const uint64_t r = (uint64_t(p_b) - uint64_t(p_a)) % p_m;
+	return r == 0 ? 0 : p_m - r;
+}
+
+} // namespace
+
+int64_t Math::wrapi(int64_t p_value, int64_t p_min, int64_t p_max) {
+	if (p_max == p_min) {
+		return p_min;
+	}
+	// The answer lies between min and max, so it fits 64 bits even where the
+	// range does not; unsigned arithmetic reaches it without overflow.
+	if (p_max > p_min) {
+		const uint64_t range = uint64_t(p_max) - uint64_t(p_min);
+		return int64_t(uint64_t(p_min) + difference_mod(p_value, p_min, range));
+	}
+	const uint64_t range = uint64_t(p_min) - uint64_t(p_max);
+	return int64_t(uint64_t(p_min) - difference_mod(p_min, p_value, range));
+}
+
 double Math::stepify(double p_value, double p_step) {
 	if (p_step != 0) {
 		p_value = Math::floor(p_value / p_step + 0.5) * p_step;

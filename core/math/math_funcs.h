@@ -127,15 +127,11 @@ public:
 	static _ALWAYS_INLINE_ double db2linear(double p_db) { return Math::exp(p_db * 0.11512925464970228); }
 	static _ALWAYS_INLINE_ float db2linear(float p_db) { return Math::exp(p_db * (float)0.11512925464970228); }
 
-	// Wraps into [min, max); an empty range answers min.
-	static _ALWAYS_INLINE_ int wrapi(int p_value, int p_min, int p_max) {
-		int range = p_max - p_min;
-		return range == 0 ? p_min : p_min + ((((p_value - p_min) % range) + range) % range);
-	}
-	static _ALWAYS_INLINE_ int64_t wrapi(int64_t p_value, int64_t p_min, int64_t p_max) {
-		int64_t range = p_max - p_min;
-		return range == 0 ? p_min : p_min + ((((p_value - p_min) % range) + range) % range);
-	}
+	// Wraps into [min, max), or into (max, min] when max < min; an empty range
+	// answers min. Exact over the whole integer range: max - min and
+	// value - min may not fit 64 bits, and INT64_MIN % -1 would trap.
+	static int64_t wrapi(int64_t p_value, int64_t p_min, int64_t p_max);
+	static int wrapi(int p_value, int p_min, int p_max) { return int(wrapi(int64_t(p_value), int64_t(p_min), int64_t(p_max))); }
 	static _ALWAYS_INLINE_ double wrapf(double p_value, double p_min, double p_max) {
 		double range = p_max - p_min;
 		return Math::abs(range) < CMP_EPSILON ? p_min : p_value - (range * Math::floor((p_value - p_min) / range));

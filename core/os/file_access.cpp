@@ -334,13 +334,13 @@ Vector<String> FileAccess::get_csv_line(const String &p_delim) {
 
 String FileAccess::get_as_utf8_string() {
 	Vector<uint8_t> sourcef;
-	uint32_t len = get_len();
-	FAIL_IF_V(len > (uint32_t)INT32_MAX - 1, String());
-	FAIL_IF_V(sourcef.resize(len + 1) != OK, String());
+	const uint64_t len = get_len();
+	FAIL_IF_V(len > (uint64_t)INT32_MAX - 1, String());
+	FAIL_IF_V(sourcef.resize(int(len) + 1) != OK, String());
 
 	uint8_t *w = sourcef.ptrw();
-	uint32_t r = get_buffer(w, len);
-	FAIL_IF_V(r != len, String());
+	const int r = get_buffer(w, int(len));
+	FAIL_IF_V(r != int(len), String());
 	w[len] = 0;
 
 	String s;
@@ -437,9 +437,9 @@ String FileAccess::get_pascal_string() {
 	uint32_t sl = get_32();
 	// The prefix comes from the file: it may not promise more bytes than
 	// remain, so a damaged length never sizes a buffer.
-	uint32_t position = get_position();
-	uint32_t len = get_len();
-	uint32_t remaining = position < len ? len - position : 0;
+	const uint64_t position = get_position();
+	const uint64_t len = get_len();
+	const uint64_t remaining = position < len ? len - position : 0;
 	FAIL_IF_V(sl > remaining, String());
 
 	CharString cs;
@@ -526,12 +526,12 @@ Vector<uint8_t> FileAccess::get_file_as_array(const String &p_path) {
 	FAIL_IF_V(!f, Vector<uint8_t>());
 
 	Vector<uint8_t> data;
-	uint32_t len = f->get_len();
-	if (len > (uint32_t)INT32_MAX || data.resize(len) != OK) {
+	const uint64_t len = f->get_len();
+	if (len > (uint64_t)INT32_MAX || data.resize(int(len)) != OK) {
 		memdelete(f);
 		FAIL_NOW_V(Vector<uint8_t>());
 	}
-	f->get_buffer(data.ptrw(), len);
+	f->get_buffer(data.ptrw(), int(len));
 	memdelete(f);
 	return data;
 }

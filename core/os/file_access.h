@@ -94,11 +94,11 @@ public:
 	virtual String get_path() const { return String(); }
 	virtual String get_path_absolute() const { return String(); }
 
-	virtual void seek(uint32_t p_position) = 0;
+	virtual void seek(uint64_t p_position) = 0;
 	// Relative to the end, normally 0 or negative.
 	virtual void seek_end(int64_t p_position = 0) = 0;
-	virtual uint32_t get_position() const = 0;
-	virtual uint32_t get_len() const = 0;
+	virtual uint64_t get_position() const = 0;
+	virtual uint64_t get_len() const = 0;
 
 	virtual bool eof_reached() const = 0;
 

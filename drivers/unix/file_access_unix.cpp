@@ -136,11 +136,13 @@ String FileAccessUnix::get_path_absolute() const {
 	return path;
 }
 
-void FileAccessUnix::seek(uint32_t p_position) {
+void FileAccessUnix::seek(uint64_t p_position) {
 	FAIL_IF(!f);
 
 	last_error = OK;
-	if (fseek(f, p_position, SEEK_SET)) {
+	// off_t is 64 bits in every build (_FILE_OFFSET_BITS=64), so a position
+	// past 2 GiB reaches the file on 32-bit hosts too.
+	if (p_position > uint64_t(INT64_MAX) || fseeko(f, off_t(p_position), SEEK_SET)) {
 		check_errors();
 	}
 }
@@ -148,23 +150,23 @@ void FileAccessUnix::seek(uint32_t p_position) {
 void FileAccessUnix::seek_end(int64_t p_position) {
 	FAIL_IF(!f);
 
-	if (fseek(f, p_position, SEEK_END)) {
+	if (fseeko(f, off_t(p_position), SEEK_END)) {
 		check_errors();
 	}
 }
 
-uint32_t FileAccessUnix::get_position() const {
+uint64_t FileAccessUnix::get_position() const {
 	FAIL_IF_V(!f, 0);
 
-	long pos = ftell(f);
+	off_t pos = ftello(f);
 	if (pos < 0) {
 		check_errors();
 		FAIL_NOW_V(0);
 	}
-	return pos;
+	return uint64_t(pos);
 }
 
-uint32_t FileAccessUnix::get_len() const {
+uint64_t FileAccessUnix::get_len() const {
 	FAIL_IF_V(!f, 0);
 
 	// A file opened only for reading has nothing buffered to add: its size
@@ -173,18 +175,18 @@ uint32_t FileAccessUnix::get_len() const {
 	if (flags == READ) {
 		struct stat st;
 		if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
-			return uint32_t(st.st_size);
+			return uint64_t(st.st_size);
 		}
 	}
 
-	long pos = ftell(f);
+	off_t pos = ftello(f);
 	FAIL_IF_V(pos < 0, 0);
-	FAIL_IF_V(fseek(f, 0, SEEK_END), 0);
-	long size = ftell(f);
+	FAIL_IF_V(fseeko(f, 0, SEEK_END), 0);
+	off_t size = ftello(f);
 	FAIL_IF_V(size < 0, 0);
-	FAIL_IF_V(fseek(f, pos, SEEK_SET), 0);
+	FAIL_IF_V(fseeko(f, pos, SEEK_SET), 0);
 
-	return size;
+	return uint64_t(size);
 }
 
 bool FileAccessUnix::eof_reached() const {

@@ -446,9 +446,7 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			r_ret = Vector2(std::sqrt(x * x + y * y), std::atan2(y, x));
 		} break;
 		case BUILTIN_WRAPI: {
-			int64_t v = *a[0], mn = *a[1], mx = *a[2];
-			int64_t span = mx - mn;
-			r_ret = span == 0 ? mn : mn + ((v - mn) % span + span) % span;
+			r_ret = Math::wrapi(int64_t(*a[0]), int64_t(*a[1]), int64_t(*a[2]));
 		} break;
 		case BUILTIN_WRAPF: {
 			double v = *a[0], mn = *a[1], mx = *a[2];

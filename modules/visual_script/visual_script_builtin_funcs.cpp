@@ -179,18 +179,6 @@ namespace {
 // Below this (as a 32-bit float) a range or a distance counts as empty.
 const float EMPTY_RANGE = float(CMP_EPSILON);
 
-// x rem range folded into the range's sign, in 128 bits: max - min and
-// value - min overflow 64 bits at the ends of the range, and the 64-bit
-// INT64_MIN rem -1 traps. Ranges of +-1 fold everything onto min.
-int64_t wrap_int(int64_t p_value, int64_t p_min, int64_t p_max) {
-	const __int128 range = (__int128)p_max - p_min;
-	if (range == 0 || range == 1 || range == -1) {
-		return p_min;
-	}
-	const __int128 r = (((__int128)p_value - p_min) % range + range) % range;
-	return (int64_t)(p_min + r);
-}
-
 } // namespace
 
 void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_inputs, Variant *r_return, Variant::CallError &r_error, String &r_error_str) {
@@ -386,7 +374,7 @@ void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_in
 		} break;
 		case MATH_WRAP: {
 			if (numbers(3)) {
-				*r_return = wrap_int(*p_inputs[0], *p_inputs[1], *p_inputs[2]);
+				*r_return = Math::wrapi(int64_t(*p_inputs[0]), int64_t(*p_inputs[1]), int64_t(*p_inputs[2]));
 			}
 		} break;
 		case MATH_WRAPF: {

@@ -43,7 +43,7 @@ webm::Status MkvReader::Skip(std::uint64_t p_num_to_skip, std::uint64_t *r_num_a
 		return webm::Status(webm::Status::kEndOfFile);
 	}
 	uint64_t skipped = std::min(p_num_to_skip, left);
-	file->seek(uint32_t(position + skipped));
+	file->seek(uint64_t(position + skipped));
 	*r_num_actually_skipped = skipped;
 	return webm::Status(skipped == p_num_to_skip ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
 }

@@ -44,10 +44,12 @@ int look_at_executable(struct dl_phdr_info *p_info, size_t p_info_size, void *p_
 			dynamic = reinterpret_cast<const ElfW(Dyn) *>(p_info->dlpi_addr + p_info->dlpi_phdr[i].p_vaddr);
 		}
 	}
+	// 64-bit x86 relocates with addends (RELA), 32-bit x86 without (REL);
+	// an executable has the one table of its machine.
 	for (const ElfW(Dyn) *entry = dynamic; entry && entry->d_tag != DT_NULL; entry++) {
-		if (entry->d_tag == DT_RELA) {
+		if (entry->d_tag == DT_RELA || entry->d_tag == DT_REL) {
 			range->relocations = entry->d_un.d_ptr;
-		} else if (entry->d_tag == DT_RELASZ) {
+		} else if (entry->d_tag == DT_RELASZ || entry->d_tag == DT_RELSZ) {
 			range->relocations_size = entry->d_un.d_val;
 		}
 	}

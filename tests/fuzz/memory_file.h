@@ -21,13 +21,13 @@ protected:
 public:
 	void close() override { data = nullptr; }
 	bool is_open() const override { return data != nullptr; }
-	void seek(uint32_t p_position) override {
+	void seek(uint64_t p_position) override {
 		pos = p_position > length ? length : p_position;
 		eof = false;
 	}
-	void seek_end(int64_t p_position) override { seek(uint32_t(length + p_position)); }
-	uint32_t get_position() const override { return pos; }
-	uint32_t get_len() const override { return length; }
+	void seek_end(int64_t p_position) override { seek(uint64_t(length + p_position)); }
+	uint64_t get_position() const override { return pos; }
+	uint64_t get_len() const override { return length; }
 	bool eof_reached() const override { return eof; }
 	uint8_t get_8() override {
 		if (pos >= length) {

@@ -71,7 +71,11 @@ TEST(MainShutdownDeathTest, SmallBlocksFreedAfterTheCallGoBackMergedAndMemorySti
 	if (!SYSTEM_ALLOCATOR) {
 		GTEST_SKIP() << "the sanitizer's allocator has no lists of small blocks";
 	}
-	const size_t sizes[] = { 16, 40, 64, 100 };
+	// The C library keeps freed blocks of up to 16 words, less the block's
+	// header, in its lists of small blocks (120 bytes on 64-bit hosts, 60 on
+	// 32-bit ones): sizes in words reach those lists on both.
+	const size_t word = sizeof(size_t);
+	const size_t sizes[] = { 2 * word, 5 * word, 8 * word, 12 * word };
 	for (size_t size : sizes) {
 		SCOPED_TRACE(size);
 		EXPECT_EXIT(run_shutdown_allocations(size), ::testing::ExitedWithCode(0), "");

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -359,6 +362,31 @@ TEST_F(PackTest, PackedFileKeepsToItsWindow) {
 	EXPECT_EQ(f->get_8(), 0);
 	f->seek(9);
 	EXPECT_EQ(f->get_8(), '9');
+}
+
+// An entry whose data lies past 4 GiB in a (sparse) pack: the table's 64-bit
+// offsets reach it through the file layer on every host.
+TEST_F(PackTest, EntriesPastFourGibibytesAreRead) {
+	const uint64_t far = (uint64_t(4) << 30) + 4096;
+	Entry beyond{ "res://far.txt", "far away" };
+	beyond.offset = far;
+	beyond.explicit_offset = true;
+	String pck = write("large.pck", make_pack({ { "res://near.txt", "near" }, beyond }));
+	{
+		FILE *raw = fopen(u8(pck).c_str(), "r+b");
+		ASSERT_NE(raw, nullptr);
+		ASSERT_EQ(pwrite(fileno(raw), "far away", 8, off_t(far)), 8);
+		fclose(raw);
+	}
+	EXPECT_EQ(packs->add_pack(pck), OK);
+	EXPECT_EQ(read_all("res://near.txt"), "near");
+	EXPECT_EQ(read_all("res://far.txt"), "far away");
+
+	FileScope f(FileAccess::open("res://far.txt", FileAccess::READ));
+	ASSERT_TRUE(f);
+	f->seek(4);
+	EXPECT_EQ(f->get_8(), 'a');
+	EXPECT_EQ(f->get_position(), 5u);
 }
 
 TEST_F(PackTest, PackedFilesAreReadOnly) {

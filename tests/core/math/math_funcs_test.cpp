@@ -76,6 +76,9 @@ TEST(MathFuncs, Wrapping) {
 	EXPECT_EQ(Math::wrapi(7, 2, 2), 2);
 	EXPECT_EQ(Math::wrapi(-7, -3, 3), -1);
 	EXPECT_EQ(Math::wrapi((int64_t)-1, (int64_t)0, (int64_t)3), 2);
+	EXPECT_EQ(Math::wrapi(INT32_MIN, 0, INT32_MAX), INT32_MAX - 1);
+	EXPECT_EQ(Math::wrapi(5, 7, 3), 5);
+	EXPECT_EQ(Math::wrapi(3, 7, 3), 7);
 
 	EXPECT_EQ(Math::wrapf(5.0, 2.0, 2.0), 2.0);
 	EXPECT_EQ(Math::wrapf(5.0f, 2.0f, 2.0f), 2.0f);
@@ -85,6 +88,34 @@ TEST(MathFuncs, Wrapping) {
 	EXPECT_EQ(Math::fposmod(-1.0, 3.0), 2.0);
 	EXPECT_EQ(Math::fposmod(1.0, -3.0), -2.0);
 	EXPECT_EQ(Math::fposmod(4.0f, 3.0f), 1.0f);
+}
+
+TEST(MathFuncs, IntegerWrapIsExactAtTheEndsOfTheRange) {
+	// max - min and value - min leave 64 bits here, and INT64_MIN % -1 traps
+	// when taken directly; the answers are worked by hand, so the table holds
+	// on hosts without a wider integer type.
+	struct Case {
+		int64_t value, min, max, wrapped;
+	};
+	const Case cases[] = {
+		{ INT64_MIN, 0, -1, 0 },
+		{ INT64_MIN, -1, 0, -1 },
+		{ INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN },
+		{ INT64_MIN, INT64_MIN, INT64_MAX, INT64_MIN },
+		{ INT64_MAX - 1, INT64_MIN, INT64_MAX, INT64_MAX - 1 },
+		// A falling range wraps into (max, min].
+		{ INT64_MIN, INT64_MAX, INT64_MIN, INT64_MAX },
+		{ -1, 0, INT64_MIN, -1 },
+		{ 1, 0, INT64_MIN, INT64_MIN + 1 },
+		{ INT64_MAX, 0, INT64_MIN, -1 },
+		{ INT64_MIN, 0, INT64_MAX, INT64_MAX - 1 },
+		{ INT64_MAX, 0, 10, 7 },
+		{ INT64_MIN, 0, 10, 2 },
+		{ INT64_MIN, 5, 5, 5 },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(Math::wrapi(c.value, c.min, c.max), c.wrapped) << c.value << " in " << c.min << ".." << c.max;
+	}
 }
 
 TEST(MathFuncs, RoundsHalvesAwayFromZero) {

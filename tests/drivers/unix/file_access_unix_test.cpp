@@ -48,6 +48,47 @@ TEST_F(FileAccessUnixTest, OpenRefusesWhatIsNoRegularFile) {
 	memdelete(f);
 }
 
+// A sparse file of 5 GiB: its length and its last bytes are reached through
+// 64-bit positions on every host, 32-bit x86 included.
+TEST_F(FileAccessUnixTest, FilesPastFourGibibytesAreReadAtTheirEnd) {
+	const uint64_t size = uint64_t(5) << 30;
+	const std::string path = dir.file("large.bin");
+	{
+		FILE *raw = fopen(path.c_str(), "wb");
+		ASSERT_NE(raw, nullptr);
+		ASSERT_EQ(ftruncate(fileno(raw), off_t(size)), 0) << "the temporary directory takes no sparse 5 GiB file";
+		ASSERT_EQ(pwrite(fileno(raw), "tail", 4, off_t(size - 4)), 4);
+		ASSERT_EQ(pwrite(fileno(raw), "mid", 3, off_t(uint64_t(1) << 32)), 3);
+		fclose(raw);
+	}
+	FileScope f(open(path, FileAccess::READ));
+	ASSERT_TRUE(f);
+	EXPECT_EQ(f->get_len(), size);
+
+	uint8_t buf[8] = {};
+	f->seek(size - 4);
+	EXPECT_EQ(f->get_position(), size - 4);
+	EXPECT_EQ(f->get_buffer(buf, 8), 4);
+	EXPECT_EQ(std::string((const char *)buf, 4), "tail");
+	EXPECT_EQ(f->get_position(), size);
+	EXPECT_TRUE(f->eof_reached());
+
+	// Just past 4 GiB, where a 32-bit position would wrap to the start.
+	f->seek(uint64_t(1) << 32);
+	EXPECT_EQ(f->get_buffer(buf, 3), 3);
+	EXPECT_EQ(std::string((const char *)buf, 3), "mid");
+	f->seek_end(-4);
+	EXPECT_EQ(f->get_position(), size - 4);
+	EXPECT_EQ(f->get_32(), uint32_t('t' | 'a' << 8 | 'i' << 16 | 'l' << 24));
+
+	// A whole-file read of more than an array holds is refused, not cut to
+	// the length's low 32 bits.
+	ReportCapture refused;
+	const Vector<uint8_t> all = FileAccess::get_file_as_array(str(path));
+	EXPECT_EQ(all.size(), 0);
+	EXPECT_EQ(refused.reports.size(), 1u);
+}
+
 TEST_F(FileAccessUnixTest, ReadingToTheEnd) {
 	dir.write("three", "abc");
 	{

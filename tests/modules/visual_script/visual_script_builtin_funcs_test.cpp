@@ -380,7 +380,10 @@ TEST(VisualScriptBuiltinEval, FailuresNeverResetTheCallError) {
 	EXPECT_TRUE(same_value(result, std::sin(1.0)));
 }
 
-// Wrapping in exact arithmetic, the oracle of the 64-bit version.
+#ifdef __SIZEOF_INT128__
+// Wrapping in exact arithmetic, the oracle of the 64-bit version (on hosts
+// with a 128-bit integer; the hand-worked table of the core math tests runs
+// everywhere).
 int64_t wrap_oracle(int64_t p_value, int64_t p_min, int64_t p_max) {
 	const __int128 range = (__int128)p_max - p_min;
 	if (range == 0) {
@@ -392,11 +395,13 @@ int64_t wrap_oracle(int64_t p_value, int64_t p_min, int64_t p_max) {
 	}
 	return (int64_t)(p_min + r);
 }
+#endif
 
 TEST(VisualScriptBuiltinEval, WrapiAtTheEndsOfTheIntegersReturnsAValue) {
 	// INT64_MIN rem -1 traps on x86 when done in 64 bits.
 	const BuiltinOutcome trap = builtin_call(VSBF::MATH_WRAP, { INT64_MIN, 0, -1 });
 	EXPECT_TRUE(same_value(trap.result, 0));
+#ifdef __SIZEOF_INT128__
 	const int64_t edges[] = { INT64_MIN, INT64_MIN + 1, -3, -1, 0, 1, 2, 7, INT64_MAX - 1, INT64_MAX };
 	for (int64_t value : edges) {
 		for (int64_t min : edges) {
@@ -406,10 +411,12 @@ TEST(VisualScriptBuiltinEval, WrapiAtTheEndsOfTheIntegersReturnsAValue) {
 			}
 		}
 	}
+#endif
 	// Floats beyond the integers, and NaN, are read through the checked
-	// conversion (saturated; NaN reads as 0).
-	EXPECT_TRUE(same_value(builtin_call(VSBF::MATH_WRAP, { 1e300, 0, 10 }).result, wrap_oracle(INT64_MAX, 0, 10)));
-	EXPECT_TRUE(same_value(builtin_call(VSBF::MATH_WRAP, { -Inf, 0, 10 }).result, wrap_oracle(INT64_MIN, 0, 10)));
+	// conversion (saturated; NaN reads as 0): INT64_MAX and INT64_MIN
+	// wrapped into 0..10.
+	EXPECT_TRUE(same_value(builtin_call(VSBF::MATH_WRAP, { 1e300, 0, 10 }).result, 7));
+	EXPECT_TRUE(same_value(builtin_call(VSBF::MATH_WRAP, { -Inf, 0, 10 }).result, 2));
 	EXPECT_TRUE(same_value(builtin_call(VSBF::MATH_WRAP, { NaN, 3, 10 }).result, 7));
 	EXPECT_TRUE(same_value(builtin_call(VSBF::LOGIC_NEAREST_PO2, { NaN }).result, 0));
 	EXPECT_TRUE(same_value(builtin_call(VSBF::TYPE_CONVERT, { NaN, Variant::INT }).result, 0));

@@ -56,8 +56,8 @@ TEST(ExecutablePagesTest, FindsTheRelocationTableTheLoaderApplied) {
 	size_t size = 0;
 	ASSERT_TRUE(ExecutablePages::find_relocations(start, size));
 	ASSERT_GT(size, 0u);
-	EXPECT_EQ(size % sizeof(ElfW(Rela)), 0u);
 #if defined(__x86_64__)
+	EXPECT_EQ(size % sizeof(ElfW(Rela)), 0u);
 	const uintptr_t base = executable_base();
 	const ElfW(Rela) *relocations = reinterpret_cast<const ElfW(Rela) *>(start);
 	int checked = 0;
@@ -65,6 +65,21 @@ TEST(ExecutablePagesTest, FindsTheRelocationTableTheLoaderApplied) {
 		if (ELF64_R_TYPE(relocations[i].r_info) == R_X86_64_RELATIVE) {
 			const uintptr_t target = *reinterpret_cast<const uintptr_t *>(base + relocations[i].r_offset);
 			EXPECT_EQ(target, base + relocations[i].r_addend) << "relocation " << i;
+			checked++;
+		}
+	}
+	EXPECT_EQ(checked, 16);
+#elif defined(__i386__)
+	// Relocations without addends: the addend was the target's own word in
+	// the file, so the loader's work shows as an address inside this binary.
+	EXPECT_EQ(size % sizeof(ElfW(Rel)), 0u);
+	const uintptr_t base = executable_base();
+	const ElfW(Rel) *relocations = reinterpret_cast<const ElfW(Rel) *>(start);
+	int checked = 0;
+	for (size_t i = 0; i < size / sizeof(ElfW(Rel)) && checked < 16; i++) {
+		if (ELF32_R_TYPE(relocations[i].r_info) == R_386_RELATIVE) {
+			const uintptr_t target = *reinterpret_cast<const uintptr_t *>(base + relocations[i].r_offset);
+			EXPECT_GE(target, base) << "relocation " << i;
 			checked++;
 		}
 	}

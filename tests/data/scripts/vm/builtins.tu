@@ -55,3 +55,5 @@ func _init():
 	print(sqrt(-1), " ", log(0), " ", fmod(5, 0), " ", nearest_po2(17))
 	var big = 9223372036854775807
 	print(str(0), " ", str(-7), " ", str(big), " ", str(-big - 1), " ", str(12) + str(3), " ", str(2.5), " ", str(true), " ", typeof(str(5)))
+	# Exact at the ends of the integers; INT64_MIN % -1 would trap.
+	print(wrapi(-big - 1, 0, -1), " ", wrapi(big, -big - 1, big), " ", wrapi(-big - 1, 0, 10), " ", wrapi(big, 0, -big - 1))
