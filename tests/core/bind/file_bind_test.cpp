@@ -171,11 +171,15 @@ TEST_F(FileBindTest, EncryptedFilesCheckTheirKeyAndPassword) {
 	EXPECT_EQ(file->open_encrypted(path("plain"), _File::READ, key), ERR_FILE_UNRECOGNIZED);
 }
 
-TEST_F(FileBindTest, PositionsAreThirtyTwoBitAndPathQueriesNeedNoOpenFile) {
+TEST_F(FileBindTest, PositionsAreSixtyFourBitAndPathQueriesNeedNoOpenFile) {
 	dir.write("ten", "0123456789");
 	ASSERT_EQ(file->open(path("ten"), _File::READ), OK);
+	// A position past 4 GiB is kept whole, not cut to its low 32 bits (which
+	// would land on byte 5): there is nothing to read there.
 	file->seek((int64_t(1) << 32) + 5);
-	EXPECT_EQ(file->get_position(), 5);
+	EXPECT_EQ(file->get_position(), (int64_t(1) << 32) + 5);
+	EXPECT_EQ(file->get_8(), 0);
+	EXPECT_TRUE(file->eof_reached());
 	file->seek_end(-2);
 	EXPECT_EQ(file->get_8(), '8');
 	file->close();
