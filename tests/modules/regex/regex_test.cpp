@@ -141,7 +141,11 @@ std::vector<Outcome> reference_searches(const std::vector<SearchRow> &p_rows) {
 	for (const SearchRow &row : p_rows) {
 		char d = delimiter_for(row.pattern);
 		input += d + row.pattern + d + "dupnames\n";
-		input += escaped(cut(row.subject, row.end)) + "\\=offset=" + std::to_string(unsigned(row.offset)) + ",allaftertext,allcaptures," + limits() + "\n\n";
+		// The engine hands a negative offset to the library as a huge one. The
+		// test program takes no offset past its long's range (2^31 - 1 on
+		// 32-bit hosts), and any offset past the subject fails alike.
+		const long long offset = row.offset < 0 ? (long long)INT32_MAX : row.offset;
+		input += escaped(cut(row.subject, row.end)) + "\\=offset=" + std::to_string(offset) + ",allaftertext,allcaptures," + limits() + "\n\n";
 	}
 	std::vector<std::string> lines = lines_of(run_pcre2test(input));
 	std::vector<Outcome> outcomes;
