@@ -35,7 +35,6 @@ double tone_power(const std::vector<int16_t> &p_samples, double p_frequency) {
 
 const char *MAIN_SCRIPT = R"(extends Node2D
 
-var elapsed = 0.0
 var saved = false
 var started = 0
 
@@ -51,8 +50,9 @@ func _ready():
 	$Video.connect("finished", self, "_on_finished")
 
 func _process(delta):
-	elapsed += delta
-	if elapsed > 1.0 and not saved:
+	# By the clock, as the video keeps time: on a loaded machine slow frames'
+	# clamped deltas add up to less, and the video could end first.
+	if OS.get_ticks_msec() - started > 1000 and not saved:
 		saved = true
 		var image = get_viewport().get_texture().get_data()
 		image.flip_y()
