@@ -180,8 +180,8 @@ TEST_F(TanduExecutableTest, TheDemoStartsRunsOneFrameAndShutsDown) {
 TEST_F(TanduExecutableTest, TheDemoRunsWithoutErrors) {
 	RunResult result = tandu({ "--path", TANDU_DEMO_DIR, "-q" });
 	EXPECT_EQ(result.status, 0) << result.err;
-	EXPECT_NE(result.out.find("Tandu demo: scripts run. 'Main' has 11 child node(s)."), std::string::npos) << result.out;
-	EXPECT_NE(result.out.find("Tandu demo: 'Badge' drew itself."), std::string::npos) << result.out;
+	EXPECT_NE(result.out.find("Tandu demo: scripts run. 'Main' has 8 child node(s)."), std::string::npos) << result.out;
+	EXPECT_NE(result.out.find("Tandu demo: 'Backdrop' drew itself."), std::string::npos) << result.out;
 	EXPECT_EQ(result.err.find("ERROR"), std::string::npos) << result.err;
 	EXPECT_EQ(result.out.find("ERROR"), std::string::npos) << result.out;
 }
