@@ -6,6 +6,7 @@ extends Node2D
 # the same input actions as the keys, for touch screens; Restart loads the
 # level again. The small 3D view at the top right is a viewport of its own
 # world: CSG shapes combined into one mesh, turning in the light of a sun.
+# Collecting the last coin shows a banner in a TrueType font (FreeType).
 
 var coins = 0
 var total = 0
@@ -16,6 +17,14 @@ func _ready():
 		coin.connect("collected", self, "_on_coin_collected")
 	total = $Coins.get_child_count()
 	show_count()
+	var data = DynamicFontData.new()
+	data.font_path = "res://fonts/DejaVuSans-Bold-ascii.ttf"
+	var font = DynamicFont.new()
+	font.font_data = data
+	font.size = 56
+	font.outline_size = 3
+	font.outline_color = Color(0.1, 0.05, 0.2)
+	$Hud/Banner.add_font_override("font", font)
 	$Hud/Bar/Row/Restart.connect("pressed", self, "_on_restart_pressed")
 	for pad in [["Left", "move_left"], ["Right", "move_right"], ["Jump", "jump"]]:
 		var button = $Hud/Pads.get_node(pad[0])
@@ -30,6 +39,7 @@ func _process(delta):
 func show_count():
 	if coins == total:
 		$Hud/Bar/Row/Count.text = "All %d coins! Well done." % total
+		$Hud/Banner.visible = true
 	else:
 		$Hud/Bar/Row/Count.text = "Coins: %d / %d" % [coins, total]
 
