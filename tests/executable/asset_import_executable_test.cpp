@@ -135,7 +135,7 @@ TEST_F(AssetImportExecutableTest, AfterTheOneCommandTheSceneDrawsThePictureAndPl
 			"[node name=\"Tiles\" type=\"Sprite\" parent=\".\"]\ntexture = ExtResource( 1 )\ncentered = false\nscale = Vector2( 60, 60 )\n\n"
 			"[node name=\"Jump\" type=\"AudioStreamPlayer\" parent=\".\"]\nstream = ExtResource( 2 )\nautoplay = true\n\n"
 			"[node name=\"Music\" type=\"AudioStreamPlayer\" parent=\".\"]\nstream = ExtResource( 3 )\nautoplay = true\n\n"
-			"[node name=\"Timer\" type=\"Timer\" parent=\".\"]\nwait_time = 4.0\nautostart = true\n\n"
+			"[node name=\"Timer\" type=\"Timer\" parent=\".\"]\nwait_time = 6.0\nautostart = true\n\n"
 			"[connection signal=\"timeout\" from=\"Timer\" to=\".\" method=\"_on_timeout\"]\n");
 
 	const tandu_test::ChildRun imported = import();
@@ -157,7 +157,10 @@ TEST_F(AssetImportExecutableTest, AfterTheOneCommandTheSceneDrawsThePictureAndPl
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 		}
 	}
-	const std::vector<int16_t> samples = pulse.record("stereo_sink.monitor", 2, 44100);
+	// The stream opens before the main scene loads, which may take a second
+	// or more on a busy machine: three seconds hold both looping tones long
+	// enough whatever part of them the loading takes.
+	const std::vector<int16_t> samples = pulse.record("stereo_sink.monitor", 2, 3 * 44100);
 	running.join();
 	ASSERT_FALSE(result.timed_out);
 	EXPECT_EQ(result.status, 0) << result.out << result.err;
