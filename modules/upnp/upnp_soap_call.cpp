@@ -115,7 +115,10 @@ int UPNPSoapCall::call(const String &p_control_url, const String &p_service_type
 	Ref<HTTPClient> client;
 	client.instance();
 	const uint64_t deadline = OS::get_singleton()->get_ticks_usec() + uint64_t(TIMEOUT_MSEC) * 1000;
-	client->set_deadline_usec(deadline);
+	// The client's own deadline comes half a second after the call's, so a
+	// gateway too slow to answer is reported once, by this loop, with the
+	// action it did not answer; the client's still bounds a poll that blocks.
+	client->set_deadline_usec(deadline + 500000);
 	client->set_blocking_mode(false);
 	if (client->connect_to_host(target.host, target.port, target.use_ssl, true) != OK) {
 		return UPNPCOMMAND_HTTP_ERROR;
