@@ -298,6 +298,22 @@ TEST_F(GraphTest, AChainTooDeepIsRefusedAsTooDeepNotAsACycle) {
 	// output node, two levels like level 1, so refusals come every
 	// MAX_GRAPH_DEPTH - 1 levels after the first.
 	EXPECT_EQ(refusals, 1 + (chain - AnimationNode::MAX_GRAPH_DEPTH) / (AnimationNode::MAX_GRAPH_DEPTH - 1));
+
+	// The same chain as a file: each sub-resource holds the one before.
+	TempDir dir;
+	ProjectDirScope project{ dir.path() };
+	std::string text = "[tu_resource type=\"AnimationNodeBlendTree\" load_steps=" + std::to_string(chain + 1) + " format=2]\n\n";
+	text += "[sub_resource type=\"AnimationNodeAnimation\" id=1]\nanimation = \"a\"\n\n";
+	for (int level = 1; level < chain; level++) {
+		text += "[sub_resource type=\"AnimationNodeBlendTree\" id=" + std::to_string(level + 1) + "]\n";
+		text += "nodes/inner/node = SubResource( " + std::to_string(level) + " )\n\n";
+	}
+	text += "[resource]\nnodes/inner/node = SubResource( " + std::to_string(chain) + " )\n";
+	dir.write("chain.tres", text);
+	ReportCapture capture;
+	Ref<AnimationNodeBlendTree> loaded = ResourceLoader::load("res://chain.tres");
+	ASSERT_TRUE(loaded.is_valid());
+	EXPECT_EQ(capture.messages(), std::vector<std::string>(refusals, too_deep));
 }
 
 TEST_F(GraphTest, SavedGraphsLoadAndSaveBackToTheSameText) {
