@@ -2,10 +2,37 @@
 
 #include "core/class_db.h"
 
+#include "core/io/ip.h"
+#include "core/map.h"
+#include "core/scoped_owner.h"
+#include "modules/upnp/upnp_http_exchange.h"
 #include "modules/upnp/upnp_library.h"
+#include "modules/upnp/upnp_soap_call.h"
+#include "scene/main/http_request.h"
 
-#include <cstdlib>
+#include <arpa/inet.h>
 #include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <utility>
+
+// The policy of a socket descriptor.
+struct UPNPFdPolicy {
+	static int none() { return -1; }
+	static void release(int p_fd) { ::close(p_fd); }
+};
+
+// What one discovery fetched: each description of its device list, by URL.
+struct UPNPDescription {
+	// The HTTP status of the answer; -1 when none came whole.
+	int status = -1;
+	PoolVector<uint8_t> xml;
+};
+
+struct UPNPDescriptions {
+	Map<String, UPNPDescription> by_url;
+};
 
 bool UPNP::is_common_device(const String &dev) const {
 	return dev.empty() ||
@@ -54,9 +81,10 @@ int UPNP::discover(int timeout, int ttl, const String &device_filter) {
 	}
 
 	CharString filter = device_filter.utf8();
+	UPNPDescriptions fetched;
 	for (struct UPNPDev *dev = devlist; dev; dev = dev->pNext) {
 		if (device_filter.empty() || (dev->st && strstr(dev->st, filter.get_data()))) {
-			add_device_to_list(dev, devlist);
+			add_device_to_list(dev, devlist, fetched);
 		}
 	}
 
@@ -64,106 +92,244 @@ int UPNP::discover(int timeout, int ttl, const String &device_filter) {
 	return UPNP_RESULT_SUCCESS;
 }
 
-void UPNP::add_device_to_list(UPNPDev *dev, UPNPDev *devlist) {
+void UPNP::add_device_to_list(UPNPDev *dev, UPNPDev *devlist, UPNPDescriptions &r_fetched) {
 	Ref<UPNPDevice> new_device;
 	new_device.instance();
 	new_device->set_description_url(String::utf8(dev->descURL ? dev->descURL : ""));
 	new_device->set_service_type(String::utf8(dev->st ? dev->st : ""));
-	parse_igd(new_device, devlist);
+	parse_igd(new_device, devlist, r_fetched);
 	devices.push_back(new_device);
 }
 
-char *UPNP::load_description(const String &url, int &size, int &status_code) const {
-	const UPNPFunctions *upnp = upnp_library();
-	if (!upnp) {
-		return nullptr;
+// The description at the URL: fetched by the first device of the discovery
+// that asks for it, reported once when it breaks a bound.
+static const UPNPDescription &_fetch_description(const String &p_url, UPNPDescriptions &r_fetched) {
+	if (!r_fetched.by_url.has(p_url)) {
+		UPNPDescription &fetched = r_fetched.by_url[p_url];
+		switch (UPNPHttpExchange::get(p_url, fetched.status, fetched.xml)) {
+			case UPNPHttpExchange::OUTCOME_ANSWERED:
+			case UPNPHttpExchange::OUTCOME_FAILED:
+				break;
+			case UPNPHttpExchange::OUTCOME_TIMED_OUT:
+				REPORT_ERROR("The device at " + p_url + " did not send its description within " + itos(UPNPHttpExchange::TIMEOUT_MSEC) + " ms.");
+				break;
+			case UPNPHttpExchange::OUTCOME_TOO_LARGE:
+				REPORT_ERROR("The device at " + p_url + " sent a description of more than " + itos(UPNPHttpExchange::MAX_ANSWER_BYTES) + " bytes.");
+				break;
+		}
 	}
-	return (char *)upnp->miniwget(url.utf8().get_data(), &size, 0, &status_code);
+	return r_fetched.by_url[p_url];
 }
 
-void UPNP::parse_igd(Ref<UPNPDevice> dev, UPNPDev *devlist) {
+void UPNP::load_description(const String &url, int &status_code, PoolVector<uint8_t> &r_xml, UPNPDescriptions &r_fetched) const {
+	const UPNPDescription &fetched = _fetch_description(url, r_fetched);
+	status_code = fetched.status;
+	r_xml = fetched.xml;
+}
+
+// The URLs the library builds from a parsed description, released with it.
+class UPNPUrlsHolder {
+	const UPNPFunctions *upnp;
+
+public:
+	UPNPUrls urls;
+
+	explicit UPNPUrlsHolder(const UPNPFunctions *p_upnp) :
+			upnp(p_upnp) { memset(&urls, 0, sizeof(urls)); }
+	~UPNPUrlsHolder() { clear(); }
+	UPNPUrlsHolder(const UPNPUrlsHolder &) = delete;
+	UPNPUrlsHolder &operator=(const UPNPUrlsHolder &) = delete;
+
+	void clear() {
+		upnp->FreeUPNPUrls(&urls);
+		memset(&urls, 0, sizeof(urls));
+	}
+	void fill(IGDdatas &p_data, const char *p_description_url, unsigned int p_scope_id) {
+		clear();
+		upnp->GetUPNPUrls(&urls, &p_data, p_description_url, p_scope_id);
+	}
+};
+
+// Private ranges (RFC 1918): a gateway that gives one of these as its
+// external address sits behind another and maps nothing reachable.
+static bool _is_private_address(const String &p_address) {
+	if (p_address.begins_with("192.168.") || p_address.begins_with("10.")) {
+		return true;
+	}
+	if (p_address.begins_with("172.")) {
+		const int second = p_address.get_slicec('.', 1).to_int();
+		return second >= 16 && second <= 31;
+	}
+	return false;
+}
+
+// True when the connection service the URLs and data point at says it is
+// connected and has a public external address.
+static bool _is_connected_with_address(const UPNPUrls &p_urls, const IGDdatas &p_data) {
+	if (!p_urls.controlURL) {
+		return false;
+	}
+	const String control = String::utf8(p_urls.controlURL);
+	const String service = String::utf8(p_data.first.servicetype);
+	Map<String, String> values;
+	if (UPNPSoapCall::call(control, service, "GetStatusInfo", Vector<String>(), &values) != UPNPCOMMAND_SUCCESS ||
+			!values.has("NewConnectionStatus") || values["NewConnectionStatus"] != "Connected") {
+		return false;
+	}
+	values.clear();
+	if (UPNPSoapCall::call(control, service, "GetExternalIPAddress", Vector<String>(), &values) != UPNPCOMMAND_SUCCESS ||
+			!values.has("NewExternalIPAddress")) {
+		return false;
+	}
+	const String address = values["NewExternalIPAddress"].strip_edges();
+	return address.is_valid_ip_address() && address != "0.0.0.0" && !_is_private_address(address);
+}
+
+// This host's address on the route towards the URL's host, as text; empty
+// when it has none. A datagram socket that is connected sends nothing, but
+// the system picks the source address it would use.
+static String _local_address_towards(const String &p_url) {
+	HTTPRequest::Target target;
+	if (HTTPRequest::parse_url(p_url, target) != OK) {
+		return String();
+	}
+	IP_Address host = target.host.is_valid_ip_address() ? IP_Address(target.host) : IP::get_singleton()->resolve_hostname(target.host);
+	if (!host.is_valid()) {
+		return String();
+	}
+	sockaddr_storage remote;
+	memset(&remote, 0, sizeof(remote));
+	socklen_t remote_len;
+	if (host.is_ipv4()) {
+		sockaddr_in *in = (sockaddr_in *)&remote;
+		in->sin_family = AF_INET;
+		in->sin_port = htons(uint16_t(target.port));
+		memcpy(&in->sin_addr, host.get_ipv4(), 4);
+		remote_len = sizeof(sockaddr_in);
+	} else {
+		sockaddr_in6 *in6 = (sockaddr_in6 *)&remote;
+		in6->sin6_family = AF_INET6;
+		in6->sin6_port = htons(uint16_t(target.port));
+		memcpy(&in6->sin6_addr, host.get_ipv6(), 16);
+		remote_len = sizeof(sockaddr_in6);
+	}
+	ScopedOwner<int, UPNPFdPolicy> sock(socket(remote.ss_family, SOCK_DGRAM, 0));
+	if (!sock || connect(sock.get(), (sockaddr *)&remote, remote_len) != 0) {
+		return String();
+	}
+	sockaddr_storage local;
+	socklen_t local_len = sizeof(local);
+	if (getsockname(sock.get(), (sockaddr *)&local, &local_len) != 0) {
+		return String();
+	}
+	char text[INET6_ADDRSTRLEN] = {};
+	const void *address = local.ss_family == AF_INET ? (const void *)&((sockaddr_in *)&local)->sin_addr : (const void *)&((sockaddr_in6 *)&local)->sin6_addr;
+	if (!inet_ntop(local.ss_family, address, text, sizeof(text))) {
+		return String();
+	}
+	return String::utf8(text);
+}
+
+// The outcome of the gateway selection over a whole device list.
+enum UPNPSelection {
+	SELECTION_NONE = 0,
+	SELECTION_CONNECTED = 1,
+	SELECTION_NOT_CONNECTED = 2,
+	SELECTION_NOT_A_GATEWAY = 3,
+};
+
+// The gateway of the whole list, chosen in three passes over it in list
+// order, each description as fetched once for this discovery: first a
+// gateway (its description has a WAN common interface service) whose
+// connection service, or else its second one, is connected with a public
+// external address; then the first gateway; then the first device whose
+// description came with any bytes at all. On SELECTION_CONNECTED the URLs
+// and data describe the chosen service (a second one that answered stands
+// first in the data) and r_our_addr is this host's address towards it.
+static UPNPSelection _select_gateway(const UPNPFunctions *p_library, UPNPDev *p_list, UPNPDescriptions &r_fetched,
+		UPNPUrlsHolder &r_urls, IGDdatas &r_data, String &r_our_addr) {
+	static const char *const COMMON_INTERFACE = "urn:schemas-upnp-org:service:WANCommonInterfaceConfig:";
+	for (int pass = SELECTION_CONNECTED; pass <= SELECTION_NOT_A_GATEWAY; pass++) {
+		for (UPNPDev *dev = p_list; dev; dev = dev->pNext) {
+			if (!dev->descURL) {
+				continue;
+			}
+			const String url = String::utf8(dev->descURL);
+			const PoolVector<uint8_t> xml = _fetch_description(url, r_fetched).xml;
+			if (xml.size() < 1) {
+				continue;
+			}
+			memset(&r_data, 0, sizeof(r_data));
+			r_urls.clear();
+			p_library->parserootdesc((const char *)xml.read().ptr(), xml.size(), &r_data);
+			const bool is_gateway = strncmp(r_data.CIF.servicetype, COMMON_INTERFACE, strlen(COMMON_INTERFACE)) == 0;
+			if (!is_gateway && pass < SELECTION_NOT_A_GATEWAY) {
+				continue;
+			}
+			r_urls.fill(r_data, dev->descURL, dev->scope_id);
+			if (pass != SELECTION_CONNECTED) {
+				return UPNPSelection(pass);
+			}
+			if (_is_connected_with_address(r_urls.urls, r_data)) {
+				r_our_addr = _local_address_towards(url);
+				return SELECTION_CONNECTED;
+			}
+			if (r_data.second.servicetype[0] != '\0') {
+				std::swap(r_data.first, r_data.second);
+				r_urls.fill(r_data, dev->descURL, dev->scope_id);
+				if (_is_connected_with_address(r_urls.urls, r_data)) {
+					r_our_addr = _local_address_towards(url);
+					return SELECTION_CONNECTED;
+				}
+			}
+		}
+	}
+	r_urls.clear();
+	return SELECTION_NONE;
+}
+
+void UPNP::parse_igd(Ref<UPNPDevice> dev, UPNPDev *devlist, UPNPDescriptions &r_fetched) {
 	const UPNPFunctions *upnp = upnp_library();
 	if (!upnp) {
 		dev->set_igd_status(UPNPDevice::IGD_STATUS_UNKNOWN_ERROR);
 		return;
 	}
-	int size = 0;
 	int status_code = -1;
-	char *xml = load_description(dev->get_description_url(), size, status_code);
-
+	PoolVector<uint8_t> xml;
+	load_description(dev->get_description_url(), status_code, xml, r_fetched);
 	if (status_code != 200) {
-		if (xml) {
-			free(xml);
-		}
 		dev->set_igd_status(UPNPDevice::IGD_STATUS_HTTP_ERROR);
 		return;
 	}
-	if (!xml || size < 1) {
-		if (xml) {
-			free(xml);
-		}
+	if (xml.size() < 1) {
 		dev->set_igd_status(UPNPDevice::IGD_STATUS_HTTP_EMPTY);
 		return;
 	}
 
-	struct UPNPUrls *urls = (struct UPNPUrls *)calloc(1, sizeof(struct UPNPUrls));
-	if (!urls) {
-		free(xml);
-		dev->set_igd_status(UPNPDevice::IGD_STATUS_MALLOC_ERROR);
-		return;
+	UPNPUrlsHolder urls(upnp);
+	IGDdatas data;
+	String our_addr;
+	switch (_select_gateway(upnp, devlist, r_fetched, urls, data, our_addr)) {
+		case SELECTION_CONNECTED:
+			break;
+		case SELECTION_NONE:
+			dev->set_igd_status(UPNPDevice::IGD_STATUS_NO_IGD);
+			return;
+		case SELECTION_NOT_CONNECTED:
+			dev->set_igd_status(UPNPDevice::IGD_STATUS_DISCONNECTED);
+			return;
+		case SELECTION_NOT_A_GATEWAY:
+			dev->set_igd_status(UPNPDevice::IGD_STATUS_UNKNOWN_DEVICE);
+			return;
 	}
-
-	struct IGDdatas data;
-	memset(&data, 0, sizeof(data));
-	upnp->parserootdesc(xml, size, &data);
-	free(xml);
-	xml = nullptr;
-
-	CharString desc_url = dev->get_description_url().utf8();
-	upnp->GetUPNPUrls(urls, &data, desc_url.get_data(), 0);
-
-	// Room for an IPv6 address text too (the library writes at most this).
-	char addr[64];
-	memset(addr, 0, sizeof(addr));
-	// The check fills the URLs again for the device it settles on, without
-	// freeing what they held.
-	upnp->FreeUPNPUrls(urls);
-	memset(urls, 0, sizeof(struct UPNPUrls));
-	int i = upnp->UPNP_GetValidIGD(devlist, urls, &data, addr, sizeof(addr));
-
-	if (i != 1) {
-		upnp->FreeUPNPUrls(urls);
-		free(urls);
-		switch (i) {
-			case 0:
-				dev->set_igd_status(UPNPDevice::IGD_STATUS_NO_IGD);
-				return;
-			case 2:
-				dev->set_igd_status(UPNPDevice::IGD_STATUS_DISCONNECTED);
-				return;
-			case 3:
-				dev->set_igd_status(UPNPDevice::IGD_STATUS_UNKNOWN_DEVICE);
-				return;
-			default:
-				dev->set_igd_status(UPNPDevice::IGD_STATUS_UNKNOWN_ERROR);
-				return;
-		}
-	}
-
-	if (urls->controlURL == nullptr || urls->controlURL[0] == '\0') {
-		upnp->FreeUPNPUrls(urls);
-		free(urls);
+	if (urls.urls.controlURL == nullptr || urls.urls.controlURL[0] == '\0') {
 		dev->set_igd_status(UPNPDevice::IGD_STATUS_INVALID_CONTROL);
 		return;
 	}
-
-	dev->set_igd_control_url(String::utf8(urls->controlURL));
+	dev->set_igd_control_url(String::utf8(urls.urls.controlURL));
 	dev->set_igd_service_type(String::utf8(data.first.servicetype));
-	dev->set_igd_our_addr(String::utf8(addr));
+	dev->set_igd_our_addr(our_addr);
 	dev->set_igd_status(UPNPDevice::IGD_STATUS_OK);
-
-	upnp->FreeUPNPUrls(urls);
-	free(urls);
 }
 
 int UPNP::upnp_result(int in) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/pool_vector.h"
 #include "core/reference.h"
 #include "core/vector.h"
 #include "modules/upnp/upnp_device.h"
 
 struct UPNPDev;
+struct UPNPDescriptions;
 
 // UPnP port mapping on the local network: a multicast search finds the
 // devices, each is checked for a usable Internet gateway, and the first
@@ -80,7 +82,10 @@ private:
 	Vector<Ref<UPNPDevice>> devices;
 
 	bool is_common_device(const String &dev) const;
-	char *load_description(const String &url, int &size, int &status_code) const;
-	void parse_igd(Ref<UPNPDevice> dev, UPNPDev *devlist);
-	void add_device_to_list(UPNPDev *dev, UPNPDev *devlist);
+	// The description at the URL, fetched once per discovery however many
+	// devices of the list ask for it (the gateway check of each device looks
+	// at every description of the list).
+	void load_description(const String &url, int &status_code, PoolVector<uint8_t> &r_xml, UPNPDescriptions &r_fetched) const;
+	void parse_igd(Ref<UPNPDevice> dev, UPNPDev *devlist, UPNPDescriptions &r_fetched);
+	void add_device_to_list(UPNPDev *dev, UPNPDev *devlist, UPNPDescriptions &r_fetched);
 };

@@ -3,20 +3,18 @@
 #include "drivers/unix/system_library.h"
 
 #include <miniupnpc/miniupnpc.h>
-#include <miniupnpc/miniwget.h>
 #include <miniupnpc/upnpcommands.h>
 
-// miniupnpc is opened by the first discovery, not at
-// start-up.
+// miniupnpc is opened by the first discovery, not at start-up. Only its
+// search and its pure parsers are used: every HTTP request goes through
+// UPNPHttpExchange, whose bounds the library's own reader lacks.
 #define UPNP_FUNCTIONS(F)                    \
 	F(upnpDiscover)                          \
 	F(upnpDiscoverAll)                       \
 	F(freeUPNPDevlist)                       \
-	F(miniwget)                              \
 	F(parserootdesc)                         \
 	F(GetUPNPUrls)                           \
-	F(FreeUPNPUrls)                          \
-	F(UPNP_GetValidIGD)
+	F(FreeUPNPUrls)
 
 struct UPNPFunctions {
 	UPNP_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_POINTER)

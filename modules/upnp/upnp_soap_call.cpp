@@ -1,15 +1,9 @@
 #include "modules/upnp/upnp_soap_call.h"
 
 #include "core/error_macros.h"
-#include "core/io/http_client.h"
-#include "core/os/os.h"
-#include "scene/main/http_request.h"
+#include "modules/upnp/upnp_http_exchange.h"
 
 #include <miniupnpc/upnpcommands.h>
-
-// How long the exchange sleeps between polls of the client: short beside the
-// few milliseconds a gateway takes.
-static const int POLL_PAUSE_USEC = 1000;
 
 static String _envelope(const String &p_service_type, const String &p_action, const Vector<String> &p_arguments) {
 	String body = "<?xml version=\"1.0\"?>\r\n"
@@ -107,82 +101,21 @@ int UPNPSoapCall::parse_answer(int p_http_status, const String &p_body, const St
 
 int UPNPSoapCall::call(const String &p_control_url, const String &p_service_type, const String &p_action,
 		const Vector<String> &p_arguments, Map<String, String> *r_values) {
-	HTTPRequest::Target target;
-	if (HTTPRequest::parse_url(p_control_url, target) != OK) {
-		return UPNPCOMMAND_INVALID_ARGS;
-	}
-
-	Ref<HTTPClient> client;
-	client.instance();
-	const uint64_t deadline = OS::get_singleton()->get_ticks_usec() + uint64_t(TIMEOUT_MSEC) * 1000;
-	// The client's own deadline comes half a second after the call's, so a
-	// gateway too slow to answer is reported once, by this loop, with the
-	// action it did not answer; the client's still bounds a poll that blocks.
-	client->set_deadline_usec(deadline + 500000);
-	client->set_blocking_mode(false);
-	if (client->connect_to_host(target.host, target.port, target.use_ssl, true) != OK) {
-		return UPNPCOMMAND_HTTP_ERROR;
-	}
-
 	Vector<String> headers;
 	headers.push_back("Content-Type: text/xml; charset=\"utf-8\"");
 	headers.push_back("SOAPAction: \"" + p_service_type + "#" + p_action + "\"");
-	headers.push_back("Connection: close");
-	const String envelope = _envelope(p_service_type, p_action, p_arguments);
-
-	bool sent = false;
-	// Kept apart: a body that runs to the end of the connection leaves the
-	// client disconnected.
-	int response_code = 0;
+	int status = -1;
 	PoolVector<uint8_t> body;
-	for (;;) {
-		const HTTPClient::Status status = client->get_status();
-		if (client->has_response()) {
-			response_code = client->get_response_code();
-		}
-		const bool waiting = status == HTTPClient::STATUS_RESOLVING || status == HTTPClient::STATUS_CONNECTING ||
-				status == HTTPClient::STATUS_REQUESTING || status == HTTPClient::STATUS_BODY || (status == HTTPClient::STATUS_CONNECTED && !sent);
-		if (waiting && OS::get_singleton()->get_ticks_usec() >= deadline) {
-			client->close();
+	switch (UPNPHttpExchange::post(p_control_url, headers, _envelope(p_service_type, p_action, p_arguments), status, body)) {
+		case UPNPHttpExchange::OUTCOME_ANSWERED:
+			return parse_answer(status, _text(body), p_action, r_values);
+		case UPNPHttpExchange::OUTCOME_TIMED_OUT:
 			FAIL_NOW_V_MSG(UPNPCOMMAND_HTTP_ERROR, "The gateway at " + p_control_url + " did not answer " + p_action + " within " + itos(TIMEOUT_MSEC) + " ms.");
-		}
-		switch (status) {
-			case HTTPClient::STATUS_RESOLVING:
-			case HTTPClient::STATUS_CONNECTING:
-			case HTTPClient::STATUS_REQUESTING:
-				client->poll();
-				break;
-			case HTTPClient::STATUS_CONNECTED:
-				if (sent) {
-					// The answer is complete.
-					return parse_answer(response_code, _text(body), p_action, r_values);
-				}
-				if (client->request(HTTPClient::METHOD_POST, target.request_path, headers, envelope) != OK) {
-					return UPNPCOMMAND_HTTP_ERROR;
-				}
-				sent = true;
-				break;
-			case HTTPClient::STATUS_BODY: {
-				client->poll();
-				PoolVector<uint8_t> chunk = client->read_response_body_chunk();
-				if (body.size() + chunk.size() > MAX_ANSWER_BYTES) {
-					client->close();
-					FAIL_NOW_V_MSG(UPNPCOMMAND_HTTP_ERROR, "The gateway at " + p_control_url + " answered " + p_action + " with more than " + itos(MAX_ANSWER_BYTES) + " bytes.");
-				}
-				body.append_array(chunk);
-			} break;
-			case HTTPClient::STATUS_DISCONNECTED:
-				if (sent && response_code != 0) {
-					// A body that ran to the end of the connection.
-					return parse_answer(response_code, _text(body), p_action, r_values);
-				}
-				return UPNPCOMMAND_HTTP_ERROR;
-			default:
-				// Cannot resolve or connect, or the connection failed.
-				return UPNPCOMMAND_HTTP_ERROR;
-		}
-		if (client->get_status() != HTTPClient::STATUS_CONNECTED || !sent) {
-			OS::get_singleton()->delay_usec(POLL_PAUSE_USEC);
-		}
+		case UPNPHttpExchange::OUTCOME_TOO_LARGE:
+			FAIL_NOW_V_MSG(UPNPCOMMAND_HTTP_ERROR, "The gateway at " + p_control_url + " answered " + p_action + " with more than " + itos(MAX_ANSWER_BYTES) + " bytes.");
+		case UPNPHttpExchange::OUTCOME_FAILED:
+			break;
 	}
+	// Bad URL, or no connection to the gateway.
+	return UPNPCOMMAND_HTTP_ERROR;
 }

@@ -3,13 +3,11 @@
 #include "core/map.h"
 #include "core/ustring.h"
 #include "core/vector.h"
+#include "modules/upnp/upnp_http_exchange.h"
 
-// One action sent to a gateway's control URL, made with the engine's own
-// HTTP client so that the exchange is bounded: the library's own HTTP reader
-// keeps whatever a gateway sends, for as long as it sends it (a chunked
-// answer that never ends grows without limit; one byte every half second
-// holds the caller for minutes). Runs synchronously on the calling thread,
-// as the gateway commands always have.
+// One action sent to a gateway's control URL, over one bounded exchange
+// (UPNPHttpExchange). Runs synchronously on the calling thread, as the
+// gateway commands always have.
 //
 // The result is the library's command code (UPNPCOMMAND_SUCCESS and the
 // negative failures) or the UPnP error code of the gateway's fault, so that
@@ -18,12 +16,9 @@
 // else a gateway sends with 200 is an invalid response.
 class UPNPSoapCall {
 public:
-	// The whole exchange, connect to last byte: a gateway on the local
-	// network answers within milliseconds, and a game waits on this call.
-	static const int TIMEOUT_MSEC = 3000;
-	// Gateway answers are a few hundred bytes; the largest (a mapping entry
-	// with its description) stays far below this.
-	static const int MAX_ANSWER_BYTES = 256 * 1024;
+	// The bounds of the exchange, named here for the reports.
+	static const int TIMEOUT_MSEC = UPNPHttpExchange::TIMEOUT_MSEC;
+	static const int MAX_ANSWER_BYTES = UPNPHttpExchange::MAX_ANSWER_BYTES;
 
 	// p_arguments: name and value pairs, in order. r_values, when given,
 	// gets every simple element of the response (name without prefix, text

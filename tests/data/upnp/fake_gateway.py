@@ -14,7 +14,8 @@ answers with that UPnP error), --desc-status N (HTTP status of the
 description), --device ST:PATH (extra devices answering searches),
 --hostile garbage|endless-chunks|slow (every control request gets a 200 of
 non-SOAP bytes, a chunked body that never ends, or a valid answer one byte
-per half second).
+per half second), --hostile-description MODE (the same for the gateway's
+description).
 """
 import argparse
 import json
@@ -87,6 +88,7 @@ def main():
     ap.add_argument("--ssdp", action="store_true")
     ap.add_argument("--lifetime", type=float, default=30.0)
     ap.add_argument("--hostile", choices=["garbage", "endless-chunks", "slow"])
+    ap.add_argument("--hostile-description", choices=["garbage", "endless-chunks", "slow"])
     args = ap.parse_args()
 
     mappings = {}
@@ -119,7 +121,9 @@ def main():
         def do_GET(self):
             port = self.server.server_address[1]
             if self.path == "/desc.xml":
-                if args.desc_status != 200:
+                if args.hostile_description:
+                    self.answer_hostile(args.hostile_description, DESCRIPTION.format(port=port, service=SERVICE).encode())
+                elif args.desc_status != 200:
                     self.send(args.desc_status, "missing")
                 else:
                     self.send(200, DESCRIPTION.format(port=port, service=SERVICE))
@@ -128,27 +132,26 @@ def main():
             else:
                 self.send(404, "missing")
 
-        def answer_hostile(self, action):
-            """Answers a control request as --hostile says; bounded by the lifetime."""
+        def answer_hostile(self, mode, good):
+            """Answers in the hostile mode; good is the answer that "slow" trickles. Bounded by the lifetime."""
             end = time.time() + args.lifetime
             try:
-                if args.hostile == "garbage":
+                if mode == "garbage":
                     data = b"\x00\xffnot a SOAP answer <html>"
                     self.send_response(200)
                     self.send_header("Content-Length", str(len(data)))
                     self.send_header("Connection", "close")
                     self.end_headers()
                     self.wfile.write(data)
-                elif args.hostile == "endless-chunks":
+                elif mode == "endless-chunks":
                     self.send_response(200)
                     self.send_header("Transfer-Encoding", "chunked")
                     self.end_headers()
                     chunk = b"1000\r\n" + b"x" * 0x1000 + b"\r\n"
                     while time.time() < end:
                         self.wfile.write(chunk)
-                elif args.hostile == "slow":
-                    data = ENVELOPE.format(body='<u:%sResponse xmlns:u="%s"><NewExternalIPAddress>1.2.3.4'
-                                           '</NewExternalIPAddress></u:%sResponse>' % (action, SERVICE, action)).encode()
+                elif mode == "slow":
+                    data = good
                     head = ("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: %d\r\nConnection: close\r\n\r\n"
                             % len(data)).encode()
                     for i in range(len(head + data)):
@@ -170,7 +173,9 @@ def main():
                 fields.setdefault(empty, "")
             log({"action": action, "args": fields, "user_agent": self.headers.get("User-Agent", "")})
             if args.hostile:
-                self.answer_hostile(action)
+                self.answer_hostile(args.hostile, ENVELOPE.format(
+                    body='<u:%sResponse xmlns:u="%s"><NewExternalIPAddress>1.2.3.4</NewExternalIPAddress></u:%sResponse>'
+                    % (action, SERVICE, action)).encode())
                 return
             if action in failures:
                 self.send(500, ENVELOPE.format(body=FAULT.format(code=failures[action])))

@@ -1,6 +1,7 @@
 #include "modules/upnp/register_types.h"
 #include "modules/upnp/upnp.h"
 #include "modules/upnp/upnp_device.h"
+#include "modules/upnp/upnp_http_exchange.h"
 #include "modules/upnp/upnp_soap_call.h"
 
 #include "core/class_db.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <signal.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -156,6 +158,9 @@ TEST(UPNPDevice, AGatewayAnswersForItsAddressAndMappings) {
 	Ref<UPNPDevice> d = gateway_device(gw);
 
 	EXPECT_EQ(d->query_external_address(), String("1.2.3.4"));
+	ASSERT_FALSE(gw.requests().empty());
+	EXPECT_EQ(String(gw.requests()[0]["user_agent"]), String(UPNPHttpExchange::USER_AGENT));
+	EXPECT_EQ(String(UPNPHttpExchange::USER_AGENT), String("Tandu Engine/1.0, UPnP/1.1, MiniUPnPc/2.1"));
 
 	ASSERT_EQ(d->add_port_mapping(7777), UPNP::UPNP_RESULT_SUCCESS);
 	EXPECT_EQ(gw.arg(-1, "NewExternalPort"), String("7777"));
@@ -392,6 +397,94 @@ TEST(UPNPInNamespace, AGatewayThatIsNotConnectedIsNoGateway) {
 	EXPECT_EQ(upnp->add_port_mapping(7777), UPNP::UPNP_RESULT_NO_GATEWAY);
 }
 
+// A gateway whose description never ends, only trickles, or is garbage:
+// the check of the device ends within the bounds of one exchange, reports a
+// broken bound, and lists the device with the status that names the fault.
+TEST(UPNPInNamespace, AHostileDescriptionEndsTheCheckWithinItsBounds) {
+	if (!getenv(UPNP_NAMESPACE_ENV)) {
+		return;
+	}
+	ensure_upnp_registered();
+	struct Case {
+		const char *mode;
+		UPNPDevice::IGDStatus status;
+		const char *report; // after "The device at <url> ", empty for none
+	};
+	const std::string bytes = std::to_string(UPNPHttpExchange::MAX_ANSWER_BYTES);
+	const std::string msec = std::to_string(UPNPHttpExchange::TIMEOUT_MSEC);
+	const std::string too_large = "sent a description of more than " + bytes + " bytes.";
+	const std::string too_slow = "did not send its description within " + msec + " ms.";
+	const Case cases[] = {
+		{ "endless-chunks", UPNPDevice::IGD_STATUS_HTTP_ERROR, too_large.c_str() },
+		{ "slow", UPNPDevice::IGD_STATUS_HTTP_ERROR, too_slow.c_str() },
+		// Any device that sends a description is a device, if no gateway.
+		{ "garbage", UPNPDevice::IGD_STATUS_UNKNOWN_DEVICE, "" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.mode);
+		FakeGateway gw({ "--ssdp", "--hostile-description", c.mode });
+		ASSERT_GT(gw.port, 0);
+		Ref<UPNP> upnp;
+		upnp.instance();
+		ReportCapture reports;
+		ASSERT_EQ(upnp->discover(500), UPNP::UPNP_RESULT_SUCCESS);
+		ASSERT_EQ(upnp->get_device_count(), 1);
+		EXPECT_EQ(upnp->get_device(0)->get_igd_status(), c.status);
+		std::vector<std::string> expected;
+		if (*c.report) {
+			expected.push_back("The device at http://127.0.0.1:" + std::to_string(gw.port) + "/desc.xml " + c.report);
+		}
+		EXPECT_EQ(reports.messages(), expected);
+		EXPECT_TRUE(upnp->get_gateway().is_null());
+	}
+}
+
+// Each device's check selects over the whole list, as one gateway: a
+// connected gateway with a public address wins wherever it stands, else the
+// first gateway (which is then not connected), and every device of the list
+// gets that outcome.
+TEST(UPNPInNamespace, TheConnectedGatewayOfTheWholeListIsChosen) {
+	if (!getenv(UPNP_NAMESPACE_ENV)) {
+		return;
+	}
+	ensure_upnp_registered();
+	struct Case {
+		const char *name;
+		std::vector<std::vector<std::string>> gateways;
+		UPNPDevice::IGDStatus status;
+		int chosen; // the gateway whose control URL every device holds, -1 for none
+	};
+	const Case cases[] = {
+		{ "the connected one of two", { { "--status", "Disconnected" }, { "--external-ip", "5.6.7.8" } }, UPNPDevice::IGD_STATUS_OK, 1 },
+		{ "a private external address", { { "--external-ip", "192.168.1.1" } }, UPNPDevice::IGD_STATUS_DISCONNECTED, -1 },
+		{ "none connected", { { "--status", "Disconnected" }, { "--external-ip", "172.20.0.1" } }, UPNPDevice::IGD_STATUS_DISCONNECTED, -1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::vector<std::unique_ptr<FakeGateway>> gateways;
+		for (std::vector<std::string> options : c.gateways) {
+			options.push_back("--ssdp");
+			gateways.emplace_back(new FakeGateway(options));
+			ASSERT_GT(gateways.back()->port, 0);
+		}
+		Ref<UPNP> upnp;
+		upnp.instance();
+		ASSERT_EQ(upnp->discover(500), UPNP::UPNP_RESULT_SUCCESS);
+		ASSERT_EQ(upnp->get_device_count(), int(gateways.size()));
+		for (int i = 0; i < upnp->get_device_count(); i++) {
+			Ref<UPNPDevice> d = upnp->get_device(i);
+			EXPECT_EQ(d->get_igd_status(), c.status);
+			if (c.chosen >= 0) {
+				EXPECT_EQ(d->get_igd_control_url(), "http://127.0.0.1:" + itos(gateways[c.chosen]->port) + "/ctl");
+				EXPECT_EQ(d->get_igd_our_addr(), String("127.0.0.1"));
+			}
+		}
+		if (c.chosen >= 0) {
+			EXPECT_EQ(upnp->query_external_address(), String("5.6.7.8"));
+		}
+	}
+}
+
 TEST(UPNP, DiscoveryRunsInANetworkOfItsOwn) {
 	std::string self;
 	{
@@ -401,12 +494,12 @@ TEST(UPNP, DiscoveryRunsInANetworkOfItsOwn) {
 		self.assign(buf, size_t(n));
 	}
 	std::string script = "ip link set lo up && ip route add 239.0.0.0/8 dev lo && exec '" + self + "' --gtest_filter='UPNPInNamespace.*'";
-	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(UPNP_NAMESPACE_ENV) + "=1" }, 60);
+	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(UPNP_NAMESPACE_ENV) + "=1" }, 120);
 	if (run.status != 0 && run.err.find("unshare") != std::string::npos && run.out.empty()) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}
 	EXPECT_EQ(run.status, 0) << run.out << run.err;
-	EXPECT_NE(run.out.find("[  PASSED  ] 2 tests"), std::string::npos) << run.out;
+	EXPECT_NE(run.out.find("[  PASSED  ] 4 tests"), std::string::npos) << run.out;
 }
 
 } // namespace
