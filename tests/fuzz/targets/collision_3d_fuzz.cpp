@@ -6,7 +6,10 @@
 // mirrored, zero-scale or far-off (1e30) transforms with a remembered axis
 // and margins; into the separating-axis solver both ways round, GJK, and the
 // shapes' own queries. Everything must return; the solver must answer the
-// same with and without a contact callback and for (A, B) and (B, A); for
+// same with and without a contact callback and for (A, B) and (B, A), both
+// with the remembered axis and without it (the two may differ: a remembered
+// axis that separates is a true separation, which the solver's own axes can
+// miss under a non-uniform scale); for
 // inputs of sane magnitude contacts and closest points must be finite.
 //
 // Layout: per shape a kind byte, a form byte and its values; per shape a
@@ -256,8 +259,11 @@ TANDU_FUZZ_TARGET(collision_3d) {
 	}
 	Collision3DContacts reversed;
 	const bool swapped = CollisionSolverSW::solve_static(b.get(), xform_b, a.get(), xform_a, Collision3DContacts::add, &reversed, nullptr, margin_b, margin_a);
+	const bool unhinted = CollisionSolverSW::solve_static(a.get(), xform_a, b.get(), xform_b, nullptr, nullptr, nullptr, margin_a, margin_b);
+	Vector3 axis_swapped = axis;
+	const bool swapped_hinted = CollisionSolverSW::solve_static(b.get(), xform_b, a.get(), xform_a, nullptr, nullptr, &axis_swapped, margin_b, margin_a);
 	if (r.sane && regular) {
-		if (swapped != with) {
+		if (swapped != unhinted || swapped_hinted != with) {
 			abort();
 		}
 		for (const Vector3 &p : contacts.points) {
