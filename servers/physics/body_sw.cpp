@@ -493,9 +493,16 @@ static void _stop_runaway_body(Vector3 &r_linear, Vector3 &r_angular, Vector3 &r
 	r_biased_angular = Vector3();
 }
 
+bool BodySW::stop_if_ran_away() {
+	if (is_finite_sw(linear_velocity + biased_linear_velocity) && is_finite_sw(angular_velocity + biased_angular_velocity)) {
+		return false;
+	}
+	_stop_runaway_body(linear_velocity, angular_velocity, biased_linear_velocity, biased_angular_velocity);
+	return true;
+}
+
 void BodySW::integrate_velocities(real_t p_step) {
-	if (!is_finite_sw(linear_velocity + biased_linear_velocity) || !is_finite_sw(angular_velocity + biased_angular_velocity)) {
-		_stop_runaway_body(linear_velocity, angular_velocity, biased_linear_velocity, biased_angular_velocity);
+	if (stop_if_ran_away()) {
 		return;
 	}
 	if (mode == PhysicsServer::BODY_MODE_STATIC) {

@@ -235,6 +235,10 @@ public:
 
 	void integrate_forces(real_t p_step);
 	void integrate_velocities(real_t p_step);
+	// Stops the body with a report when a solve took its velocity past every
+	// finite value; true if it did. The step calls it for each body a joint
+	// reached, integrated by a space or not.
+	bool stop_if_ran_away();
 
 	Vector3 get_velocity_in_local_point(const Vector3 &p_rel) const { return linear_velocity + angular_velocity.cross(p_rel - center_of_mass); }
 	real_t compute_angular_impulse_denominator(const Vector3 &p_axis) const { return p_axis.dot(_inv_inertia_tensor.xform_inv(p_axis)); }

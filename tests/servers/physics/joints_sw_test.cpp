@@ -235,15 +235,28 @@ TEST_F(Joints, ABodyWhoseSolveRunsAwayStopsWhereItWasInsteadOfTurningNonFinite) 
 	// A pin's damping far past 2 reverses and grows the relative velocity
 	// at every sweep: within a few steps it passes every finite number. The
 	// runaway body stops; a static partner, whose zero inverse mass would
-	// turn the infinite impulse into NaN, keeps its velocity.
+	// turn the infinite impulse into NaN, keeps its velocity; a rigid
+	// partner in no space, which the solve pushes but no space integrates,
+	// stops as well.
 	ps->area_set_param(space, PS::AREA_PARAM_GRAVITY, 0.0);
-	for (bool to_static : { false, true }) {
-		SCOPED_TRACE(to_static ? "pinned to a static body" : "pinned to the world");
+	enum Partner {
+		PARTNER_WORLD,
+		PARTNER_STATIC,
+		PARTNER_OUTSIDE_THE_SPACE,
+	};
+	for (Partner kind : { PARTNER_WORLD, PARTNER_STATIC, PARTNER_OUTSIDE_THE_SPACE }) {
+		static const char *names[] = { "pinned to the world", "pinned to a static body", "pinned to a body in no space" };
+		SCOPED_TRACE(names[kind]);
 		const RID a = make_body(Vector3(0, -1, 0));
 		RID partner;
-		if (to_static) {
+		if (kind != PARTNER_WORLD) {
 			partner = make_body(Vector3(0, -1, 0));
+		}
+		if (kind == PARTNER_STATIC) {
 			ps->body_set_mode(partner, PS::BODY_MODE_STATIC);
+		}
+		if (kind == PARTNER_OUTSIDE_THE_SPACE) {
+			ps->body_set_space(partner, RID());
 		}
 		const RID pin = ps->joint_create_pin(a, Vector3(), partner, Vector3(0, -1, 0));
 		ps->pin_joint_set_param(pin, PS::PIN_JOINT_DAMPING, 256);
@@ -261,7 +274,7 @@ TEST_F(Joints, ABodyWhoseSolveRunsAwayStopsWhereItWasInsteadOfTurningNonFinite) 
 				const Vector3 w = ps->body_get_state(body, PS::BODY_STATE_ANGULAR_VELOCITY);
 				ASSERT_TRUE(is_finite_sw(t) && is_finite_sw(v) && is_finite_sw(w)) << "step " << i;
 			}
-			if (partner.is_valid()) {
+			if (kind == PARTNER_STATIC) {
 				EXPECT_EQ(Vector3(ps->body_get_state(partner, PS::BODY_STATE_LINEAR_VELOCITY)), Vector3());
 			}
 			// On its way out the body also meets the broad phase's own
