@@ -6,7 +6,7 @@
 #include "bench_pair.h"
 
 #include "core/math/math_funcs.h"
-#include "scene/2d/navigation_polygon.h"
+#include "scene/resources/navigation_polygon.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Partition_traits_2.h>

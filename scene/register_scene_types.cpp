@@ -209,7 +209,7 @@
 #include "scene/3d/navigation.h"
 #include "scene/resources/mesh_library.h"
 #include "scene/3d/navigation_mesh_instance.h"
-#include "scene/2d/navigation_polygon.h"
+#include "scene/resources/navigation_polygon.h"
 #include "scene/2d/navigation_polygon_instance.h"
 #include "scene/resources/video_stream.h"
 #include "scene/resources/theme.h"
@@ -719,6 +719,8 @@ void register_scene_types() {
 
 	Node::init_node_hrcr();
 	Node::install_multiplayer_hooks();
+	VisibilityNotifier::install_world_hooks();
+	AnimationPlayer::install_pause_hooks();
 
 	_register_loaders_and_savers();
 	_register_classes();

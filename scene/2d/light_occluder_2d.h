@@ -1,7 +1,7 @@
 #pragma once
 
 #include "scene/2d/node_2d.h"
-#include "scene/2d/occluder_polygon_2d.h"
+#include "scene/resources/occluder_polygon_2d.h"
 
 // Casts the shadows of an occluder polygon for the 2D lights whose shadow
 // mask meets its light mask. Owns one light occluder on the rendering

@@ -2,8 +2,8 @@
 
 #include "core/list.h"
 #include "core/map.h"
-#include "scene/2d/navigation_polygon.h"
 #include "scene/2d/node_2d.h"
+#include "scene/resources/navigation_polygon.h"
 
 // A navigation space: nodes register navigation polygons with it, each under
 // a transform into this node's local space, and it links polygons of all

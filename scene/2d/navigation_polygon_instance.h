@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/2d/navigation_polygon.h"
 #include "scene/2d/node_2d.h"
+#include "scene/resources/navigation_polygon.h"
 
 class Navigation2D;
 

@@ -4,7 +4,7 @@
 #include "scene/2d/animated_sprite.h"
 #include "scene/2d/particles_2d.h"
 #include "scene/2d/rigid_body_2d.h"
-#include "scene/animation/animation_player.h"
+#include "scene/main/animation_pause_hooks.h"
 
 
 bool VisibilityEnabler2D::_is_collected_kind(Node *p_node) const {
@@ -17,7 +17,7 @@ bool VisibilityEnabler2D::_is_collected_kind(Node *p_node) const {
 			return true;
 		}
 	}
-	if (enabler[ENABLER_PAUSE_ANIMATIONS] && Object::cast_to<AnimationPlayer>(p_node)) {
+	if (enabler[ENABLER_PAUSE_ANIMATIONS] && AnimationPauseHooks::is_player(p_node)) {
 		return true;
 	}
 	if (enabler[ENABLER_PAUSE_ANIMATED_SPRITES] && Object::cast_to<AnimatedSprite>(p_node)) {
@@ -49,8 +49,8 @@ void VisibilityEnabler2D::_change_node_state(Node *p_node, bool p_enabled) {
 	if (RigidBody2D *body = Object::cast_to<RigidBody2D>(p_node)) {
 		body->set_sleeping(!p_enabled);
 	}
-	if (AnimationPlayer *ap = Object::cast_to<AnimationPlayer>(p_node)) {
-		ap->set_active(p_enabled);
+	if (AnimationPauseHooks::is_player(p_node)) {
+		AnimationPauseHooks::set_active(p_node, p_enabled);
 	}
 	if (AnimatedSprite *as = Object::cast_to<AnimatedSprite>(p_node)) {
 		if (p_enabled) {

@@ -3,7 +3,7 @@
 #include "core/class_db.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/rigid_body.h"
-#include "scene/animation/animation_player.h"
+#include "scene/main/animation_pause_hooks.h"
 #include "scene/resources/world.h"
 
 AABB VisibilityNotifier::_world_box() const {
@@ -52,6 +52,26 @@ void VisibilityNotifier::_exit_camera(Camera *p_camera) {
 	}
 }
 
+static Vector<Plane> _hook_get_frustum(const Camera *p_camera) {
+	return p_camera->get_frustum();
+}
+
+static void _hook_enter_camera(VisibilityNotifier *p_notifier, Camera *p_camera) {
+	p_notifier->_enter_camera(p_camera);
+}
+
+static void _hook_exit_camera(VisibilityNotifier *p_notifier, Camera *p_camera) {
+	p_notifier->_exit_camera(p_camera);
+}
+
+void VisibilityNotifier::install_world_hooks() {
+	World::VisibilityHooks hooks;
+	hooks.get_frustum = _hook_get_frustum;
+	hooks.enter_camera = _hook_enter_camera;
+	hooks.exit_camera = _hook_exit_camera;
+	World::set_visibility_hooks(hooks);
+}
+
 void VisibilityNotifier::set_aabb(const AABB &p_aabb) {
 	if (aabb == p_aabb) {
 		return;
@@ -98,7 +118,7 @@ void VisibilityEnabler::_find_nodes(Node *p_node) {
 	RigidBody *body = Object::cast_to<RigidBody>(p_node);
 	if (enabler[ENABLER_FREEZE_BODIES] && body && (body->get_mode() == RigidBody::MODE_RIGID || body->get_mode() == RigidBody::MODE_CHARACTER)) {
 		add = true;
-	} else if (enabler[ENABLER_PAUSE_ANIMATIONS] && Object::cast_to<AnimationPlayer>(p_node)) {
+	} else if (enabler[ENABLER_PAUSE_ANIMATIONS] && AnimationPauseHooks::is_player(p_node)) {
 		add = true;
 	}
 	if (add) {
@@ -121,8 +141,10 @@ void VisibilityEnabler::_change_node_state(ObjectID p_node, bool p_enabled) {
 	if (RigidBody *body = Object::cast_to<RigidBody>(obj)) {
 		body->set_sleeping(!p_enabled);
 	}
-	if (AnimationPlayer *ap = Object::cast_to<AnimationPlayer>(obj)) {
-		ap->set_active(p_enabled);
+	if (Node *node = Object::cast_to<Node>(obj)) {
+		if (AnimationPauseHooks::is_player(node)) {
+			AnimationPauseHooks::set_active(node, p_enabled);
+		}
 	}
 }
 

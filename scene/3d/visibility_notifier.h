@@ -32,6 +32,9 @@ public:
 	// Called by the world's visibility index.
 	void _enter_camera(Camera *p_camera);
 	void _exit_camera(Camera *p_camera);
+	// Gives the world's visibility index its way to the cameras and the
+	// notifiers; once, with the scene types.
+	static void install_world_hooks();
 
 	void set_aabb(const AABB &p_aabb);
 	AABB get_aabb() const { return aabb; }

@@ -5,6 +5,7 @@
 #include "core/object_db.h"
 #include "scene/3d/skeleton.h"
 #include "scene/3d/spatial.h"
+#include "scene/main/animation_pause_hooks.h"
 #include "scene/scene_string_names.h"
 #include "servers/audio/audio_stream.h"
 
@@ -1223,6 +1224,19 @@ void AnimationPlayer::advance(float p_time) {
 	// A step that is no number would leave the position nowhere.
 	FAIL_IF(!std::isfinite(p_time));
 	_animation_process(p_time);
+}
+
+static bool _hook_is_player(const Node *p_node) {
+	return Object::cast_to<AnimationPlayer>(p_node) != nullptr;
+}
+
+static void _hook_set_active(Node *p_player, bool p_active) {
+	static_cast<AnimationPlayer *>(p_player)->set_active(p_active);
+}
+
+void AnimationPlayer::install_pause_hooks() {
+	AnimationPauseHooks::is_player = _hook_is_player;
+	AnimationPauseHooks::set_active = _hook_set_active;
 }
 
 void AnimationPlayer::set_active(bool p_active) {

@@ -243,6 +243,9 @@ public:
 	void set_assigned_animation(const String &p_anim);
 	void set_active(bool p_active);
 	bool is_active() const;
+	// Lets the visibility enablers pause animation players; once, with the
+	// scene types.
+	static void install_pause_hooks();
 	bool is_valid() const;
 
 	void set_speed_scale(float p_speed);

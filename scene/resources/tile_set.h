@@ -4,9 +4,9 @@
 #include "core/math/transform_2d.h"
 #include "core/resource.h"
 #include "core/vector.h"
-#include "scene/2d/navigation_polygon.h"
-#include "scene/2d/occluder_polygon_2d.h"
 #include "scene/resources/material.h"
+#include "scene/resources/navigation_polygon.h"
+#include "scene/resources/occluder_polygon_2d.h"
 #include "scene/resources/shape_2d.h"
 #include "scene/resources/texture.h"
 

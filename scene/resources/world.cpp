@@ -4,16 +4,29 @@
 #include "core/map.h"
 #include "core/math/octree.h"
 #include "core/project_settings.h"
-#include "scene/3d/camera.h"
-#include "scene/3d/visibility_notifier.h"
 #include "scene/resources/environment.h"
 #include "servers/physics_server.h"
 #include "servers/visual_server.h"
+
+// Until the 3D side registers its hooks no camera sees anything; a camera
+// or notifier registered that early is a setup fault, said once.
+static Vector<Plane> _unhooked_get_frustum(const Camera *) {
+	REPORT_ERROR_ONCE("The 3D visibility hooks are not registered: no camera sees anything.");
+	return Vector<Plane>();
+}
+
+static void _unhooked_tell(VisibilityNotifier *, Camera *) {
+	REPORT_ERROR_ONCE("The 3D visibility hooks are not registered: no notifier is told.");
+}
+
+World::VisibilityHooks World::visibility_hooks = { _unhooked_get_frustum, _unhooked_tell, _unhooked_tell };
 
 // The 3D visibility index: notifier boxes in an octree, and per registered
 // camera the notifiers it sees, each stamped with the pass that last found
 // it, so that nothing needs clearing between passes.
 struct SpatialIndexer {
+	const World::VisibilityHooks &hooks;
+
 	struct NotifierData {
 		AABB aabb;
 		OctreeElementID element_id = 0;
@@ -68,7 +81,7 @@ struct SpatialIndexer {
 			}
 		}
 		for (List<Camera *>::Element *F = removed.front(); F; F = F->next()) {
-			p_notifier->_exit_camera(F->get());
+			hooks.exit_camera(p_notifier, F->get());
 		}
 		dirty = true;
 	}
@@ -92,7 +105,7 @@ struct SpatialIndexer {
 			removed.push_back(E->key());
 		}
 		for (List<VisibilityNotifier *>::Element *E = removed.front(); E; E = E->next()) {
-			E->get()->_exit_camera(p_camera);
+			hooks.exit_camera(E->get(), p_camera);
 		}
 		cameras.erase(p_camera);
 	}
@@ -108,7 +121,7 @@ struct SpatialIndexer {
 		for (Map<Camera *, CameraData>::Element *E = cameras.front(); E; E = E->next()) {
 			pass++;
 			Camera *c = E->key();
-			const Vector<Plane> planes = c->get_frustum();
+			const Vector<Plane> planes = hooks.get_frustum(c);
 			// Without planes the camera sees nothing (an empty list would
 			// bound nothing and take in everything).
 			int count = 0;
@@ -134,17 +147,18 @@ struct SpatialIndexer {
 				}
 			}
 			for (List<VisibilityNotifier *>::Element *F = added.front(); F; F = F->next()) {
-				F->get()->_enter_camera(c);
+				hooks.enter_camera(F->get(), c);
 			}
 			for (List<VisibilityNotifier *>::Element *F = removed.front(); F; F = F->next()) {
 				seen.erase(F->get());
-				F->get()->_exit_camera(c);
+				hooks.exit_camera(F->get(), c);
 			}
 		}
 		dirty = false;
 	}
 
-	SpatialIndexer() {
+	explicit SpatialIndexer(const World::VisibilityHooks &p_hooks) :
+			hooks(p_hooks) {
 		cull_buffer.resize(CULL_BUFFER_SIZE);
 	}
 };
@@ -246,7 +260,7 @@ World::World() {
 		ps->area_set_param(space, PhysicsServer::AREA_PARAM_LINEAR_DAMP, linear_damp);
 		ps->area_set_param(space, PhysicsServer::AREA_PARAM_ANGULAR_DAMP, angular_damp);
 	}
-	indexer = memnew(SpatialIndexer);
+	indexer = memnew(SpatialIndexer(visibility_hooks));
 }
 
 World::~World() {

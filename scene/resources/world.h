@@ -2,7 +2,9 @@
 
 #include "core/list.h"
 #include "core/math/aabb.h"
+#include "core/math/plane.h"
 #include "core/resource.h"
+#include "core/vector.h"
 
 class Camera;
 class Environment;
@@ -19,6 +21,19 @@ struct SpatialIndexer;
 class World : public Resource {
 	TDCLASS(World, Resource);
 
+public:
+	// What the visibility index asks of the cameras and notifiers it holds.
+	// Those are 3D nodes, a floor above the resources, so the 3D side
+	// registers these once with the scene types.
+	struct VisibilityHooks {
+		Vector<Plane> (*get_frustum)(const Camera *p_camera);
+		void (*enter_camera)(VisibilityNotifier *p_notifier, Camera *p_camera);
+		void (*exit_camera)(VisibilityNotifier *p_notifier, Camera *p_camera);
+	};
+
+private:
+	static VisibilityHooks visibility_hooks;
+
 	RID space;
 	RID scenario;
 	SpatialIndexer *indexer = nullptr;
@@ -29,6 +44,8 @@ protected:
 	static void _bind_methods();
 
 public:
+	static void set_visibility_hooks(const VisibilityHooks &p_hooks) { visibility_hooks = p_hooks; }
+
 	String get_base_extension() const override { return "world"; }
 
 	RID get_space() const { return space; }

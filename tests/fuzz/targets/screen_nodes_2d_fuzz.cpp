@@ -13,11 +13,11 @@
 #include "scene/2d/camera_2d.h"
 #include "scene/2d/cpu_particles_2d.h"
 #include "scene/2d/light_occluder_2d.h"
-#include "scene/2d/occluder_polygon_2d.h"
 #include "scene/2d/touch_screen_button.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/bit_map.h"
+#include "scene/resources/occluder_polygon_2d.h"
 #include "support/canvas_recording_server.h"
 
 #include <cmath>

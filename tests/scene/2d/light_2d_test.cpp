@@ -3,7 +3,7 @@
 #include "core/image.h"
 #include "scene/2d/light_2d.h"
 #include "scene/2d/light_occluder_2d.h"
-#include "scene/2d/occluder_polygon_2d.h"
+#include "scene/resources/occluder_polygon_2d.h"
 
 using namespace tandu_test;
 

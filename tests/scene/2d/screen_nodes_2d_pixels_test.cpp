@@ -12,7 +12,7 @@
 #include "scene/2d/cpu_particles_2d.h"
 #include "scene/2d/light_2d.h"
 #include "scene/2d/light_occluder_2d.h"
-#include "scene/2d/occluder_polygon_2d.h"
+#include "scene/resources/occluder_polygon_2d.h"
 #include "scene/2d/sprite.h"
 #include "scene/main/scene_tree.h"
 #include "scene/gui/gui_gl_test_util.h"

@@ -10,7 +10,7 @@
 #include "scene/2d/physics_nodes_2d_test_util.h"
 #include "core/io/resource_format_binary.h"
 #include "scene/2d/canvas_item_material.h"
-#include "scene/2d/occluder_polygon_2d.h"
+#include "scene/resources/occluder_polygon_2d.h"
 #include "scene/2d/rigid_body_2d.h"
 #include "scene/resources/convex_polygon_shape_2d.h"
 #include "scene/resources/world_2d.h"

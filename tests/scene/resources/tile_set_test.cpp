@@ -9,8 +9,8 @@
 
 #include "core/class_db.h"
 #include "scene/2d/canvas_item_material.h"
-#include "scene/2d/occluder_polygon_2d.h"
 #include "scene/resources/circle_shape_2d.h"
+#include "scene/resources/occluder_polygon_2d.h"
 #include "scene/resources/resource_format_text.h"
 
 #include "../scene_test_util.h"

@@ -1,4 +1,4 @@
-#include "scene/2d/navigation_polygon.h"
+#include "scene/resources/navigation_polygon.h"
 
 #include "core/array.h"
 #include "core/class_db.h"

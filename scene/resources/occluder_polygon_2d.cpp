@@ -1,4 +1,4 @@
-#include "scene/2d/occluder_polygon_2d.h"
+#include "scene/resources/occluder_polygon_2d.h"
 
 #include "core/class_db.h"
 #include "servers/visual_server.h"
