@@ -9,8 +9,12 @@
 #include "core/os/os.h"
 #include "core/pool_vector.h"
 #include "core/project_settings.h"
+#include "scene/main/scene_tree.h"
 #include "scene/register_scene_types.h"
 #include "scene/resources/default_theme/default_theme.h"
+#include "servers/physics_2d_server.h"
+#include "servers/physics_server.h"
+#include "servers/visual_server.h"
 #include "support/scene_types_server.h"
 #include "tests/support/headless_os.h"
 
@@ -68,6 +72,27 @@ void bench_finish() {
 		new tandu_test::RecordingVisualServer;
 	}
 	clear_default_theme();
+}
+
+template <class P>
+static void _bench_finish_physics_tree(SceneTree *p_tree, P *p_physics, DodazoRuzudu *p_canvas) {
+	MessageQueue::get_singleton()->flush();
+	if (p_tree) {
+		p_tree->finish();
+		memdelete(p_tree);
+	}
+	MessageQueue::get_singleton()->flush();
+	p_physics->finish();
+	memdelete(p_physics);
+	memdelete(p_canvas);
+}
+
+void bench_finish_physics_tree(SceneTree *p_tree, PhysicsServer *p_physics, DodazoRuzudu *p_canvas) {
+	_bench_finish_physics_tree(p_tree, p_physics, p_canvas);
+}
+
+void bench_finish_physics_tree(SceneTree *p_tree, Physics2DServer *p_physics, DodazoRuzudu *p_canvas) {
+	_bench_finish_physics_tree(p_tree, p_physics, p_canvas);
 }
 
 OS *bench_ensure_os(const Size2 &p_window_size, bool p_can_draw, bool p_delays_wait) {

@@ -6,7 +6,11 @@
 
 #include "core/math/vector2.h"
 
+class DodazoRuzudu;
 class OS;
+class Physics2DServer;
+class PhysicsServer;
+class SceneTree;
 
 // The interned core names, the object and class registries, the deferred-call
 // queue, the memory pool, the resource cache and loaders, project settings.
@@ -24,6 +28,13 @@ void bench_ensure_gui();
 // server is current. A case that made its own server and deleted it leaves
 // none, and the static teardown would free the textures on nothing.
 void bench_finish();
+
+// The tear-down of a benchmark's own scene tree (p_tree may be null) over
+// its own physics server and recording drawing server: the tree, with the
+// deferred calls flushed before and after it, then the physics server, then
+// the drawing one, each finished before it is freed.
+void bench_finish_physics_tree(SceneTree *p_tree, PhysicsServer *p_physics, DodazoRuzudu *p_canvas);
+void bench_finish_physics_tree(SceneTree *p_tree, Physics2DServer *p_physics, DodazoRuzudu *p_canvas);
 
 // The platform for benchmarks that need one: a window of the given size and a
 // steady clock; with p_can_draw, frames may be drawn and delays really wait;

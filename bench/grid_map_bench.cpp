@@ -94,13 +94,7 @@ void BM_GridMapEnter_Engine(benchmark::State &state) {
 	state.counters["pairs"] = pairs;
 	lib = Ref<MeshLibrary>();
 	box = Ref<BoxShape>();
-	MessageQueue::get_singleton()->flush();
-	tree->finish();
-	memdelete(tree);
-	MessageQueue::get_singleton()->flush();
-	physics->finish();
-	memdelete(physics);
-	memdelete(canvas);
+	bench_finish_physics_tree(tree, physics, canvas);
 }
 
 void BM_GridMapEnter_Floor(benchmark::State &state) {

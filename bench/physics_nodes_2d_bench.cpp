@@ -76,15 +76,7 @@ struct PhysicsFrame {
 		}
 	}
 	~PhysicsFrame() {
-		MessageQueue::get_singleton()->flush();
-		if (tree) {
-			tree->finish();
-			memdelete(tree);
-		}
-		MessageQueue::get_singleton()->flush();
-		physics->finish();
-		memdelete(physics);
-		memdelete(canvas);
+		bench_finish_physics_tree(tree, physics, canvas);
 		EngineFrameStepper::set(pn_engine(), 0, 0, false);
 	}
 

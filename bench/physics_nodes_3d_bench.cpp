@@ -114,13 +114,7 @@ void BM_Physics3DSlide_Engine(benchmark::State &state) {
 	}
 	state.counters["touching_steps"] = touching;
 
-	MessageQueue::get_singleton()->flush();
-	tree->finish();
-	memdelete(tree);
-	MessageQueue::get_singleton()->flush();
-	physics->finish();
-	memdelete(physics);
-	memdelete(canvas);
+	bench_finish_physics_tree(tree, physics, canvas);
 	EngineFrameStepper::set(engine, 0, 0, false);
 }
 

@@ -80,13 +80,7 @@ struct VjTree {
 		MessageQueue::get_singleton()->flush();
 	}
 	~VjTree() {
-		MessageQueue::get_singleton()->flush();
-		tree->finish();
-		memdelete(tree);
-		MessageQueue::get_singleton()->flush();
-		physics->finish();
-		memdelete(physics);
-		memdelete(canvas);
+		bench_finish_physics_tree(tree, physics, canvas);
 		EngineFrameStepper::set(vj_engine(), 0, 0, false);
 	}
 };

@@ -1,8 +1,8 @@
 #include "scene/2d/collision_shape_2d.h"
 
 #include "core/class_db.h"
-#include "core/project_run_warnings.h"
 #include "scene/2d/collision_object_2d.h"
+#include "scene/main/node_run_warnings.h"
 
 CollisionShape2D::CollisionShape2D() {
 	set_notify_local_transform(true);
@@ -21,17 +21,6 @@ void CollisionShape2D::_update_in_shape_owner(bool p_xform_only) {
 	parent->shape_owner_set_disabled(owner_id, disabled);
 	parent->shape_owner_set_one_way_collision(owner_id, one_way_collision);
 	parent->shape_owner_set_one_way_collision_margin(owner_id, one_way_collision_margin);
-}
-
-// A shape node left without a shape collides with nothing, silently: the
-// developer is told once for each node of each scene file.
-static void _warn_shapeless_2d(const Node *p_node) {
-	const Node *owner = p_node->get_owner();
-	const String where = owner && !owner->get_filename().empty() ? "\"" + String(owner->get_path_to(p_node)) + "\" in " + owner->get_filename() : "\"" + String(p_node->is_inside_tree() ? String(p_node->get_path()) : String(p_node->get_name())) + "\"";
-	const String text = p_node->get_class() + " " + where + " has no shape: it collides with nothing.";
-	if (ProjectRunWarnings::first_time(text)) {
-		REPORT_WARNING(text);
-	}
 }
 
 void CollisionShape2D::_notification(int p_what) {
@@ -53,7 +42,7 @@ void CollisionShape2D::_notification(int p_what) {
 		} break;
 		case NOTIFICATION_READY: {
 			if (shape.is_null()) {
-				_warn_shapeless_2d(this);
+				NodeRunWarnings::warn_shapeless(this);
 			}
 		} break;
 		case NOTIFICATION_LOCAL_TRANSFORM_CHANGED: {

@@ -1,9 +1,9 @@
 #include "scene/3d/collision_shape.h"
 
 #include "core/class_db.h"
-#include "core/project_run_warnings.h"
 #include "scene/3d/collision_object.h"
 #include "scene/3d/mesh_instance.h"
+#include "scene/main/node_run_warnings.h"
 #include "scene/resources/mesh.h"
 
 CollisionShape::CollisionShape() {
@@ -22,17 +22,6 @@ void CollisionShape::_update_in_shape_owner(bool p_xform_only) {
 		return;
 	}
 	parent->shape_owner_set_disabled(owner_id, disabled);
-}
-
-// A shape node left without a shape collides with nothing, silently: the
-// developer is told once for each node of each scene file.
-static void _warn_shapeless_3d(const Node *p_node) {
-	const Node *owner = p_node->get_owner();
-	const String where = owner && !owner->get_filename().empty() ? "\"" + String(owner->get_path_to(p_node)) + "\" in " + owner->get_filename() : "\"" + String(p_node->is_inside_tree() ? String(p_node->get_path()) : String(p_node->get_name())) + "\"";
-	const String text = p_node->get_class() + " " + where + " has no shape: it collides with nothing.";
-	if (ProjectRunWarnings::first_time(text)) {
-		REPORT_WARNING(text);
-	}
 }
 
 void CollisionShape::_notification(int p_what) {
@@ -54,7 +43,7 @@ void CollisionShape::_notification(int p_what) {
 		} break;
 		case NOTIFICATION_READY: {
 			if (shape.is_null()) {
-				_warn_shapeless_3d(this);
+				NodeRunWarnings::warn_shapeless(this);
 			}
 		} break;
 		case NOTIFICATION_LOCAL_TRANSFORM_CHANGED: {
