@@ -239,7 +239,7 @@ void sprites_reference(benchmark::State &state, int p_count, int p_side, int p_t
 		vertices.insert(vertices.end(), &quad[0][0], &quad[0][0] + 24);
 	}
 	RasterizerStorageGLES2::Texture *texture = r.storage->texture_get(r.textures[p_texture]);
-	const GLuint fbo = r.storage->render_target_get(r.target)->fbo;
+	const GLuint fbo = r.storage->render_target_get(r.target)->fbo.get();
 
 	for (auto _ : state) {
 		glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -405,7 +405,7 @@ void gui_screen_floor(benchmark::State &state) {
 		}
 	}
 	RasterizerStorageGLES2::Texture *texture = r.storage->texture_get(r.textures[0]);
-	const GLuint fbo = r.storage->render_target_get(target)->fbo;
+	const GLuint fbo = r.storage->render_target_get(target)->fbo.get();
 	const int count = int(vertices.size() / 4);
 
 	for (auto _ : state) {

@@ -213,7 +213,7 @@ void RasterizerCanvasGLES2::canvas_begin() {
 	transparent_target = false;
 	RasterizerStorageGLES2::RenderTarget *rt = storage->frame.current_rt;
 	if (rt) {
-		glBindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
+		glBindFramebuffer(GL_FRAMEBUFFER, rt->fbo.get());
 		transparent_target = rt->flags[RasterizerStorage::RENDER_TARGET_TRANSPARENT];
 	}
 
@@ -227,7 +227,7 @@ void RasterizerCanvasGLES2::canvas_begin() {
 	reset_canvas();
 
 	glActiveTexture(GL_TEXTURE0);
-	glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture);
+	glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture.get());
 	glVertexAttrib4f(ATTRIB_COLOR, 1, 1, 1, 1);
 	glDisableVertexAttribArray(ATTRIB_COLOR);
 
@@ -365,7 +365,7 @@ RasterizerStorageGLES2::Texture *RasterizerCanvasGLES2::_bind_canvas_texture(con
 	} else {
 		bound_texture = RID();
 		glActiveTexture(GL_TEXTURE0 + units - 1);
-		glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture);
+		glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture.get());
 	}
 
 	RasterizerStorageGLES2::Texture *normal_map = p_normal_map.is_valid() ? storage->texture_get(p_normal_map) : nullptr;
@@ -385,7 +385,7 @@ RasterizerStorageGLES2::Texture *RasterizerCanvasGLES2::_bind_canvas_texture(con
 	} else {
 		bound_normal_map = RID();
 		glActiveTexture(GL_TEXTURE0 + units - 2);
-		glBindTexture(GL_TEXTURE_2D, storage->resources.normal_texture);
+		glBindTexture(GL_TEXTURE_2D, storage->resources.normal_texture.get());
 		glUniform1i(default_normal, 0);
 	}
 
@@ -445,7 +445,7 @@ void RasterizerCanvasGLES2::_set_uniforms() {
 	}
 	const RasterizerStorageGLES2::CanvasLightShadow *cls = storage->canvas_light_shadow_owner.getornull(light->shadow_buffer);
 	glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 5);
-	glBindTexture(GL_TEXTURE_2D, cls ? cls->distance : storage->resources.white_texture);
+	glBindTexture(GL_TEXTURE_2D, cls ? cls->distance.get() : storage->resources.white_texture.get());
 	GLfloat shadow_matrix[16];
 	for (int i = 0; i < 4; i++) {
 		for (int j = 0; j < 4; j++) {
@@ -477,9 +477,9 @@ void RasterizerCanvasGLES2::_copy_screen(const Rect2 &p_rect) {
 	}
 	copy.set_conditional(CopyShaderGLES2::USE_NO_ALPHA, !transparent_target);
 
-	glBindFramebuffer(GL_FRAMEBUFFER, rt->copy_fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, rt->copy_fbo.get());
 	glActiveTexture(GL_TEXTURE0);
-	glBindTexture(GL_TEXTURE_2D, rt->color);
+	glBindTexture(GL_TEXTURE_2D, rt->color.get());
 	copy.bind();
 	if (copy.is_version_bound()) {
 		glUniform4f(copy.get_uniform(CopyShaderGLES2::COPY_SECTION), p_rect.position.x / w, p_rect.position.y / h, p_rect.size.x / w, p_rect.size.y / h);
@@ -492,7 +492,7 @@ void RasterizerCanvasGLES2::_copy_screen(const Rect2 &p_rect) {
 
 	copy.set_conditional(CopyShaderGLES2::USE_COPY_SECTION, false);
 	copy.set_conditional(CopyShaderGLES2::USE_NO_ALPHA, false);
-	glBindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, rt->fbo.get());
 	glEnable(GL_BLEND);
 }
 
@@ -520,7 +520,7 @@ void RasterizerCanvasGLES2::draw_window_margins(int *p_black_margin, RID *p_blac
 			draw_generic_textured_rect(bars[i], Rect2(0, 0, 1, 1));
 		} else if (p_black_margin[side] != 0) {
 			glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 1);
-			glBindTexture(GL_TEXTURE_2D, storage->resources.black_texture);
+			glBindTexture(GL_TEXTURE_2D, storage->resources.black_texture.get());
 			draw_generic_textured_rect(bars[i], Rect2(0, 0, 1, 1));
 		}
 	}
@@ -573,7 +573,7 @@ void RasterizerCanvasGLES2::canvas_light_shadow_buffer_update(RID p_buffer, cons
 	glEnable(GL_DEPTH_TEST);
 	glDepthMask(GL_TRUE);
 
-	glBindFramebuffer(GL_FRAMEBUFFER, cls->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, cls->fbo.get());
 	shadow_program.set_conditional(CanvasShadowShaderGLES2::USE_RGBA_SHADOWS, storage->config.rgba_canvas_shadows);
 	shadow_program.bind();
 	const bool program_ok = shadow_program.is_version_bound();
@@ -653,10 +653,10 @@ void RasterizerCanvasGLES2::canvas_light_shadow_buffer_update(RID p_buffer, cons
 				}
 			}
 
-			glBindBuffer(GL_ARRAY_BUFFER, occluder->vertex_id);
+			glBindBuffer(GL_ARRAY_BUFFER, occluder->vertex_id.get());
 			glEnableVertexAttribArray(ATTRIB_VERTEX);
 			glVertexAttribPointer(ATTRIB_VERTEX, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-			glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, occluder->index_id);
+			glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, occluder->index_id.get());
 			glDrawElements(GL_TRIANGLES, occluder->len * 3, GL_UNSIGNED_SHORT, nullptr);
 		}
 	}

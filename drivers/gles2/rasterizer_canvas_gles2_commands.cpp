@@ -280,9 +280,9 @@ void RasterizerCanvasGLES2::_set_texture_pixel_size(RasterizerStorageGLES2::Text
 }
 
 void RasterizerCanvasGLES2::_bind_surface(RasterizerStorageGLES2::Surface *p_surface) {
-	glBindBuffer(GL_ARRAY_BUFFER, p_surface->vertex_id);
+	glBindBuffer(GL_ARRAY_BUFFER, p_surface->vertex_id.get());
 	if (p_surface->index_array_len > 0) {
-		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, p_surface->index_id);
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, p_surface->index_id.get());
 	}
 	for (int k = 0; k < DodazoRuzudu::ARRAY_MAX - 1; k++) {
 		const RasterizerStorageGLES2::Surface::VertexAttrib &attrib = p_surface->attribs[k];

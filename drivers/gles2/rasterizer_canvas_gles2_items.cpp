@@ -34,17 +34,17 @@ void RasterizerCanvasGLES2::_bind_material_textures(RasterizerStorageGLES2::Mate
 		}
 
 		const ShaderLanguage::ShaderNode::Uniform::Hint hint = i < shader->texture_hints.size() ? shader->texture_hints[i] : ShaderLanguage::ShaderNode::Uniform::HINT_NONE;
-		GLuint fallback = storage->resources.white_texture;
+		GLuint fallback = storage->resources.white_texture.get();
 		switch (hint) {
 			case ShaderLanguage::ShaderNode::Uniform::HINT_BLACK_ALBEDO:
 			case ShaderLanguage::ShaderNode::Uniform::HINT_BLACK:
-				fallback = storage->resources.black_texture;
+				fallback = storage->resources.black_texture.get();
 				break;
 			case ShaderLanguage::ShaderNode::Uniform::HINT_NORMAL:
-				fallback = storage->resources.normal_texture;
+				fallback = storage->resources.normal_texture.get();
 				break;
 			case ShaderLanguage::ShaderNode::Uniform::HINT_ANISO:
-				fallback = storage->resources.aniso_texture;
+				fallback = storage->resources.aniso_texture.get();
 				break;
 			default:
 				break;
@@ -269,7 +269,7 @@ void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, cons
 	screen_copied = false;
 
 	glActiveTexture(GL_TEXTURE0);
-	glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture);
+	glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture.get());
 
 	RasterizerStorageGLES2::RenderTarget *rt = storage->frame.current_rt;
 	const int units = storage->config.max_texture_units;
@@ -327,7 +327,7 @@ void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, cons
 				canvas_program.set_conditional(CanvasShaderGLES2::USE_SKELETON, true);
 			}
 			glActiveTexture(GL_TEXTURE0 + units - 3);
-			glBindTexture(GL_TEXTURE_2D, skeleton->tex_id);
+			glBindTexture(GL_TEXTURE_2D, skeleton->tex_id.get());
 			skeleton_active = true;
 			skeleton_in_use = true;
 		} else {
@@ -369,7 +369,7 @@ void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, cons
 				}
 				if (rt && rt->copy_color) {
 					glActiveTexture(GL_TEXTURE0 + units - 4);
-					glBindTexture(GL_TEXTURE_2D, rt->copy_color);
+					glBindTexture(GL_TEXTURE_2D, rt->copy_color.get());
 				}
 			}
 
@@ -466,7 +466,7 @@ void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, cons
 				light_texture = light_texture->get_ptr();
 				glBindTexture(light_texture->target, light_texture->tex_id);
 			} else {
-				glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture);
+				glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture.get());
 			}
 			glActiveTexture(GL_TEXTURE0);
 

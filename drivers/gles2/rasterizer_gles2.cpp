@@ -217,7 +217,7 @@ void RasterizerGLES2::set_current_render_target(RID p_render_target) {
 	// A target drawn on screen clears the window, its framebuffer.
 	if (current && storage->frame.clear_request && (current->fbo || current->on_screen)) {
 		const Color &c = storage->frame.clear_request_color;
-		glBindFramebuffer(GL_FRAMEBUFFER, current->fbo);
+		glBindFramebuffer(GL_FRAMEBUFFER, current->fbo.get());
 		glClearColor(c.r, c.g, c.b, c.a);
 		glClear(GL_COLOR_BUFFER_BIT);
 	}
@@ -242,7 +242,7 @@ void RasterizerGLES2::set_current_render_target(RID p_render_target) {
 void RasterizerGLES2::restore_render_target() {
 	FAIL_IF(storage->frame.current_rt == NULL);
 	RasterizerStorageGLES2::RenderTarget *rt = storage->frame.current_rt;
-	glBindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, rt->fbo.get());
 	const Vector2i size = RasterizerStorageGLES2::render_target_draw_size(rt);
 	glViewport(0, 0, size.x, size.y);
 }
@@ -266,7 +266,7 @@ void RasterizerGLES2::blit_render_target_to_screen(RID p_render_target, const Re
 	glDisable(GL_BLEND);
 	glBindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES2::system_fbo);
 	glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 1);
-	glBindTexture(GL_TEXTURE_2D, rt->color);
+	glBindTexture(GL_TEXTURE_2D, rt->color.get());
 
 	canvas->draw_generic_textured_rect(p_screen_rect, Rect2(0, 0, 1, -1));
 
@@ -281,7 +281,7 @@ void RasterizerGLES2::output_lens_distorted_to_screen(RID p_render_target, const
 	glBindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES2::system_fbo);
 	glDisable(GL_BLEND);
 	glActiveTexture(GL_TEXTURE0);
-	glBindTexture(GL_TEXTURE_2D, rt->color);
+	glBindTexture(GL_TEXTURE_2D, rt->color.get());
 	canvas->draw_lens_distortion_rect(p_screen_rect, p_k1, p_k2, p_eye_center, p_oversample);
 	glBindTexture(GL_TEXTURE_2D, 0);
 }

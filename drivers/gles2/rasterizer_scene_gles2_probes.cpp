@@ -134,19 +134,19 @@ bool RasterizerSceneGLES2::reflection_probe_instance_postprocess_step(RID p_inst
 	}
 
 	glActiveTexture(GL_TEXTURE1);
-	glBindTexture(GL_TEXTURE_2D, storage->resources.radical_inverse_texture);
+	glBindTexture(GL_TEXTURE_2D, storage->resources.radical_inverse_texture.get());
 	CubemapFilterShaderGLES2 &filter = storage->shaders.cubemap_filter;
 	filter.set_conditional(CubemapFilterShaderGLES2::USE_SOURCE_PANORAMA, false);
 	filter.bind();
-	glBindFramebuffer(GL_FRAMEBUFFER, storage->resources.blur_framebuffer);
+	glBindFramebuffer(GL_FRAMEBUFFER, storage->resources.blur_framebuffer.get());
 
 	int lod = 1;
 	size >>= 1;
 	while (size > 0) {
 		glActiveTexture(GL_TEXTURE3);
-		glBindTexture(GL_TEXTURE_2D, storage->resources.blur_color);
+		glBindTexture(GL_TEXTURE_2D, storage->resources.blur_color.get());
 		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, size, size, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, storage->resources.blur_color, 0);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, storage->resources.blur_color.get(), 0);
 		glViewport(0, 0, size, size);
 		glActiveTexture(GL_TEXTURE0);
 

@@ -437,12 +437,12 @@ void RasterizerSceneGLES2::_skin_on_processor(const RasterizerStorageGLES2::Surf
 	}
 
 	storage->_update_skeleton_transform_buffer(state.skinning_floats, needed);
-	glBindBuffer(GL_ARRAY_BUFFER, storage->resources.skinning_buffer);
+	glBindBuffer(GL_ARRAY_BUFFER, storage->resources.skinning_buffer.get());
 	for (int row = 0; row < 3; row++) {
 		glEnableVertexAttribArray(13 + row);
 		glVertexAttribPointer(13 + row, 4, GL_FLOAT, GL_FALSE, sizeof(float) * 12, (const void *)(sizeof(float) * 4 * row));
 	}
-	glBindBuffer(GL_ARRAY_BUFFER, p_surface->vertex_id);
+	glBindBuffer(GL_ARRAY_BUFFER, p_surface->vertex_id.get());
 }
 
 void RasterizerSceneGLES2::_render_immediate(RasterizerStorageGLES2::Immediate *p_immediate, GLuint p_material_texture, GLenum p_material_target) {
@@ -695,17 +695,17 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 			if (rt && sp.uses_screen_texture) {
 				storage->render_target_make_copy(rt);
 				glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 4);
-				glBindTexture(GL_TEXTURE_2D, rt->copy_color);
+				glBindTexture(GL_TEXTURE_2D, rt->copy_color.get());
 			}
 			if (rt && sp.uses_depth_texture) {
 				glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 4);
-				glBindTexture(GL_TEXTURE_2D, rt->depth);
+				glBindTexture(GL_TEXTURE_2D, rt->depth_texture.get());
 			}
 			const Vector<ShaderLanguage::ShaderNode::Uniform::Hint> &hints = material->shader->texture_hints;
 			for (int t = 0; t < material->textures.size(); t++) {
 				glActiveTexture(GL_TEXTURE0 + t);
 				RasterizerStorageGLES2::Texture *texture = storage->texture_get(material->textures[t].second);
-				GLuint name = storage->resources.white_texture;
+				GLuint name = storage->resources.white_texture.get();
 				GLenum target = GL_TEXTURE_2D;
 				if (texture) {
 					texture = texture->get_ptr();
@@ -722,13 +722,13 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 					switch (t < hints.size() ? hints[t] : ShaderLanguage::ShaderNode::Uniform::HINT_NONE) {
 						case ShaderLanguage::ShaderNode::Uniform::HINT_BLACK:
 						case ShaderLanguage::ShaderNode::Uniform::HINT_BLACK_ALBEDO:
-							name = storage->resources.black_texture;
+							name = storage->resources.black_texture.get();
 							break;
 						case ShaderLanguage::ShaderNode::Uniform::HINT_ANISO:
-							name = storage->resources.aniso_texture;
+							name = storage->resources.aniso_texture.get();
 							break;
 						case ShaderLanguage::ShaderNode::Uniform::HINT_NORMAL:
-							name = storage->resources.normal_texture;
+							name = storage->resources.normal_texture.get();
 							break;
 						default:
 							break;
@@ -799,7 +799,7 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 
 		if (skeleton && shader.is_version_bound()) {
 			glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 1);
-			glBindTexture(GL_TEXTURE_2D, skeleton->tex_id);
+			glBindTexture(GL_TEXTURE_2D, skeleton->tex_id.get());
 			glUniform2i(shader.get_uniform(SceneShaderGLES2::SKELETON_TEXTURE_SIZE), skeleton->size * 3, 1);
 			glUniform1i(shader.get_uniform(SceneShaderGLES2::SKELETON_IN_WORLD_COORDS), skeleton->use_world_transform);
 			GLfloat matrix[16];
@@ -910,8 +910,8 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 		}
 		RasterizerStorageGLES2::Surface *surface = static_cast<RasterizerStorageGLES2::Surface *>(e->geometry);
 		if (surface != prev_geometry) {
-			glBindBuffer(GL_ARRAY_BUFFER, surface->vertex_id);
-			glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, surface->index_array_len > 0 ? surface->index_id : 0);
+			glBindBuffer(GL_ARRAY_BUFFER, surface->vertex_id.get());
+			glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, surface->index_array_len > 0 ? surface->index_id.get() : 0);
 			for (int k = 0; k < DodazoRuzudu::ARRAY_MAX - 1; k++) {
 				const RasterizerStorageGLES2::Surface::VertexAttrib &attrib = surface->attribs[k];
 				if (attrib.enabled) {
@@ -1049,7 +1049,7 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 		}
 		state.render_no_shadows = false;
 		storage->render_target_make_depth(rt);
-		current_fbo = rt->fbo;
+		current_fbo = rt->fbo.get();
 		const Vector2i size = RasterizerStorageGLES2::render_target_draw_size(rt);
 		width = size.x;
 		height = size.y;
@@ -1132,7 +1132,7 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	if (env && (env->bg_mode == DodazoRuzudu::ENV_BG_SKY || env->bg_mode == DodazoRuzudu::ENV_BG_COLOR_SKY)) {
 		RasterizerStorageGLES2::Sky *sky = storage->sky_get(env->sky);
 		if (sky) {
-			state.radiance = sky->radiance;
+			state.radiance = sky->radiance.get();
 			if (env->bg_mode == DodazoRuzudu::ENV_BG_SKY && !transparent_target && storage->texture_get(sky->panorama)) {
 				_draw_sky(sky, p_cam_projection, cam_transform, false, env->sky_custom_fov, env->bg_energy, env->sky_orientation);
 			}

@@ -144,9 +144,6 @@ static int _next_po2(int p_value) {
 }
 
 RasterizerStorageGLES2::Texture::~Texture() {
-	if (tex_id != 0) {
-		glDeleteTextures(1, &tex_id);
-	}
 	for (Set<Texture *>::Element *e = proxy_owners.front(); e; e = e->next()) {
 		e->get()->proxy = nullptr;
 	}
@@ -335,7 +332,7 @@ Ref<Image> RasterizerStorageGLES2::_get_gl_image_and_format(const Ref<Image> &p_
 RID RasterizerStorageGLES2::texture_create() {
 	Texture *texture = memnew(Texture);
 	FAIL_IF_V(!texture, RID());
-	glGenTextures(1, &texture->tex_id);
+	texture->tex_id = texture->own_tex.make();
 	texture->active = false;
 	texture->total_data_size = 0;
 	RID rid = texture_owner.make_rid(texture);
@@ -643,17 +640,17 @@ Ref<Image> RasterizerStorageGLES2::texture_get_data(RID p_texture, int p_layer) 
 
 	RasterizerStorageGLES2 *self = const_cast<RasterizerStorageGLES2 *>(this);
 
-	GLuint temp_framebuffer;
-	glGenFramebuffers(1, &temp_framebuffer);
-	GLuint temp_color_texture;
-	glGenTextures(1, &temp_color_texture);
+	GLFramebuffer temp_framebuffer;
+	temp_framebuffer.make();
+	GLTexture temp_color_texture;
+	temp_color_texture.make();
 
-	glBindFramebuffer(GL_FRAMEBUFFER, temp_framebuffer);
-	glBindTexture(GL_TEXTURE_2D, temp_color_texture);
+	glBindFramebuffer(GL_FRAMEBUFFER, temp_framebuffer.get());
+	glBindTexture(GL_TEXTURE_2D, temp_color_texture.get());
 	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, temp_color_texture, 0);
+	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, temp_color_texture.get(), 0);
 
 	glDepthMask(GL_FALSE);
 	glDisable(GL_DEPTH_TEST);
@@ -686,9 +683,9 @@ Ref<Image> RasterizerStorageGLES2::texture_get_data(RID p_texture, int p_layer) 
 		glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, write.ptr());
 	}
 
-	glDeleteTextures(1, &temp_color_texture);
+	temp_color_texture.reset();
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
-	glDeleteFramebuffers(1, &temp_framebuffer);
+	temp_framebuffer.reset();
 
 	// Formats kept as GL alpha come back in the alpha channel of the copy;
 	// their single channel is red in the image.
@@ -897,33 +894,25 @@ void RasterizerStorageGLES2::_render_target_allocate(RenderTarget *p_rt) {
 
 	const GLenum color_format = p_rt->flags[RENDER_TARGET_TRANSPARENT] ? GL_RGBA : GL_RGB;
 
-	glGenFramebuffers(1, &p_rt->fbo);
-	glBindFramebuffer(GL_FRAMEBUFFER, p_rt->fbo);
-
-	glGenTextures(1, &p_rt->color);
-	glBindTexture(GL_TEXTURE_2D, p_rt->color);
+	glBindFramebuffer(GL_FRAMEBUFFER, p_rt->fbo.make());
+	glBindTexture(GL_TEXTURE_2D, p_rt->color.make());
 	glTexImage2D(GL_TEXTURE_2D, 0, color_format, p_rt->width, p_rt->height, 0, color_format, GL_UNSIGNED_BYTE, nullptr);
 	const GLint filter = (texture->flags & DodazoRuzudu::TEXTURE_FLAG_FILTER) ? GL_LINEAR : GL_NEAREST;
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p_rt->color, 0);
+	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p_rt->color.get(), 0);
 
 	// The depth buffer is made by the first 3D view drawn into the target
 	// (render_target_make_depth): 2D drawing never reads it.
 
 	GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
 	if (status != GL_FRAMEBUFFER_COMPLETE) {
-		glDeleteFramebuffers(1, &p_rt->fbo);
-		glDeleteTextures(1, &p_rt->color);
-		p_rt->fbo = 0;
+		glBindFramebuffer(GL_FRAMEBUFFER, system_fbo);
+		_render_target_clear(p_rt);
 		p_rt->width = 0;
 		p_rt->height = 0;
-		p_rt->color = 0;
-		texture->tex_id = 0;
-		texture->active = false;
-		glBindFramebuffer(GL_FRAMEBUFFER, system_fbo);
 		REPORT_WARNING("Could not create framebuffer!!");
 		return;
 	}
@@ -932,7 +921,7 @@ void RasterizerStorageGLES2::_render_target_allocate(RenderTarget *p_rt) {
 	texture->gl_format_cache = GL_RGBA;
 	texture->gl_type_cache = GL_UNSIGNED_BYTE;
 	texture->gl_internal_format_cache = GL_RGBA;
-	texture->tex_id = p_rt->color;
+	texture->tex_id = p_rt->color.get();
 	texture->width = p_rt->width;
 	texture->alloc_width = p_rt->width;
 	texture->height = p_rt->height;
@@ -950,7 +939,7 @@ void RasterizerStorageGLES2::_render_target_allocate(RenderTarget *p_rt) {
 }
 
 bool RasterizerStorageGLES2::render_target_make_depth(RenderTarget *p_rt) {
-	if (p_rt->depth) {
+	if (p_rt->depth_texture || p_rt->depth_buffer) {
 		return true;
 	}
 	if (!p_rt->fbo) {
@@ -961,33 +950,30 @@ bool RasterizerStorageGLES2::render_target_make_depth(RenderTarget *p_rt) {
 	GLint texture = 0;
 	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
 	glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-	glBindFramebuffer(GL_FRAMEBUFFER, p_rt->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, p_rt->fbo.get());
 	if (config.has_depth_textures) {
-		glGenTextures(1, &p_rt->depth);
-		glBindTexture(GL_TEXTURE_2D, p_rt->depth);
+		glBindTexture(GL_TEXTURE_2D, p_rt->depth_texture.make());
 		glTexImage2D(GL_TEXTURE_2D, 0, config.depth_format, p_rt->width, p_rt->height, 0, GL_DEPTH_COMPONENT, config.depth_data_type, nullptr);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, p_rt->depth, 0);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, p_rt->depth_texture.get(), 0);
 	} else {
-		glGenRenderbuffers(1, &p_rt->depth);
-		glBindRenderbuffer(GL_RENDERBUFFER, p_rt->depth);
+		glBindRenderbuffer(GL_RENDERBUFFER, p_rt->depth_buffer.make());
 		glRenderbufferStorage(GL_RENDERBUFFER, config.depth_format, p_rt->width, p_rt->height);
-		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, p_rt->depth);
+		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, p_rt->depth_buffer.get());
 	}
 	const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
 	if (status != GL_FRAMEBUFFER_COMPLETE) {
 		// The target goes on as it was, drawn without depth.
 		if (config.has_depth_textures) {
 			glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
-			glDeleteTextures(1, &p_rt->depth);
 		} else {
 			glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
-			glDeleteRenderbuffers(1, &p_rt->depth);
 		}
-		p_rt->depth = 0;
+		p_rt->depth_texture.reset();
+		p_rt->depth_buffer.reset();
 	}
 	glBindTexture(GL_TEXTURE_2D, GLuint(texture));
 	glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
@@ -1015,17 +1001,15 @@ bool RasterizerStorageGLES2::render_target_make_copy(RenderTarget *p_rt) {
 	const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
 
 	const GLenum color_format = p_rt->flags[RENDER_TARGET_TRANSPARENT] ? GL_RGBA : GL_RGB;
-	glGenTextures(1, &p_rt->copy_color);
-	glBindTexture(GL_TEXTURE_2D, p_rt->copy_color);
+	glBindTexture(GL_TEXTURE_2D, p_rt->copy_color.make());
 	glTexImage2D(GL_TEXTURE_2D, 0, color_format, p_rt->width, p_rt->height, 0, color_format, GL_UNSIGNED_BYTE, nullptr);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-	glGenFramebuffers(1, &p_rt->copy_fbo);
-	glBindFramebuffer(GL_FRAMEBUFFER, p_rt->copy_fbo);
-	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p_rt->copy_color, 0);
+	glBindFramebuffer(GL_FRAMEBUFFER, p_rt->copy_fbo.make());
+	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p_rt->copy_color.get(), 0);
 	const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
 	if (status == GL_FRAMEBUFFER_COMPLETE) {
 		glDisable(GL_SCISSOR_TEST);
@@ -1036,10 +1020,8 @@ bool RasterizerStorageGLES2::render_target_make_copy(RenderTarget *p_rt) {
 		}
 		glClearColor(clear_color[0], clear_color[1], clear_color[2], clear_color[3]);
 	} else {
-		glDeleteFramebuffers(1, &p_rt->copy_fbo);
-		glDeleteTextures(1, &p_rt->copy_color);
-		p_rt->copy_fbo = 0;
-		p_rt->copy_color = 0;
+		p_rt->copy_fbo.reset();
+		p_rt->copy_color.reset();
 	}
 	glBindTexture(GL_TEXTURE_2D, GLuint(texture));
 	glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
@@ -1048,21 +1030,10 @@ bool RasterizerStorageGLES2::render_target_make_copy(RenderTarget *p_rt) {
 }
 
 void RasterizerStorageGLES2::_render_target_clear(RenderTarget *p_rt) {
-	if (p_rt->fbo) {
-		glDeleteFramebuffers(1, &p_rt->fbo);
-		glDeleteTextures(1, &p_rt->color);
-		p_rt->fbo = 0;
-		p_rt->color = 0;
-	}
-
-	if (p_rt->depth) {
-		if (config.has_depth_textures) {
-			glDeleteTextures(1, &p_rt->depth);
-		} else {
-			glDeleteRenderbuffers(1, &p_rt->depth);
-		}
-		p_rt->depth = 0;
-	}
+	p_rt->fbo.reset();
+	p_rt->color.reset();
+	p_rt->depth_texture.reset();
+	p_rt->depth_buffer.reset();
 
 	Texture *texture = _texture(p_rt->texture);
 	if (texture) {
@@ -1075,12 +1046,8 @@ void RasterizerStorageGLES2::_render_target_clear(RenderTarget *p_rt) {
 		texture->tex_id = 0;
 	}
 
-	if (p_rt->copy_color) {
-		glDeleteFramebuffers(1, &p_rt->copy_fbo);
-		p_rt->copy_fbo = 0;
-		glDeleteTextures(1, &p_rt->copy_color);
-		p_rt->copy_color = 0;
-	}
+	p_rt->copy_fbo.reset();
+	p_rt->copy_color.reset();
 }
 
 void RasterizerStorageGLES2::render_target_read(RenderTarget *p_rt) {
@@ -1120,7 +1087,7 @@ void RasterizerStorageGLES2::render_target_leave_screen(RenderTarget *p_rt) {
 		// over it in the target.
 		glBindFramebuffer(GL_FRAMEBUFFER, system_fbo);
 		glActiveTexture(GL_TEXTURE0);
-		glBindTexture(GL_TEXTURE_2D, p_rt->color);
+		glBindTexture(GL_TEXTURE_2D, p_rt->color.get());
 		if (turn == 0) {
 			// Rows of the window and of an upright target run the same way.
 			glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, p_rt->width, p_rt->height);
@@ -1139,7 +1106,7 @@ void RasterizerStorageGLES2::render_target_leave_screen(RenderTarget *p_rt) {
 	}
 	// A current target was bound as the window's framebuffer.
 	const bool drawing_here = current && GLuint(framebuffer) == system_fbo;
-	glBindFramebuffer(GL_FRAMEBUFFER, drawing_here ? p_rt->fbo : GLuint(framebuffer));
+	glBindFramebuffer(GL_FRAMEBUFFER, drawing_here ? p_rt->fbo.get() : GLuint(framebuffer));
 	if (current && turn != 0) {
 		// The frame goes on upright, in the target's own pixels.
 		glViewport(0, 0, p_rt->width, p_rt->height);
@@ -1449,9 +1416,6 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 			if (!cls) {
 				return false;
 			}
-			glDeleteFramebuffers(1, &cls->fbo);
-			glDeleteRenderbuffers(1, &cls->depth);
-			glDeleteTextures(1, &cls->distance);
 			canvas_light_shadow_owner.free(p_rid);
 			memdelete(cls);
 			return true;
@@ -1460,12 +1424,6 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 			CanvasOccluder *co = canvas_occluder_owner.getornull(p_rid);
 			if (!co) {
 				return false;
-			}
-			if (co->index_id) {
-				glDeleteBuffers(1, &co->index_id);
-			}
-			if (co->vertex_id) {
-				glDeleteBuffers(1, &co->vertex_id);
 			}
 			canvas_occluder_owner.free(p_rid);
 			memdelete(co);
@@ -1518,9 +1476,6 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 				e->get()->skeleton = RID();
 			}
 			skeleton->instances.clear();
-			if (skeleton->tex_id) {
-				glDeleteTextures(1, &skeleton->tex_id);
-			}
 			skeleton_owner.free(p_rid);
 			memdelete(skeleton);
 			return true;
@@ -1665,7 +1620,7 @@ void RasterizerStorageGLES2::update_dirty_resources() {
 }
 
 void RasterizerStorageGLES2::bind_quad_array() const {
-	glBindBuffer(GL_ARRAY_BUFFER, resources.quad_buffer);
+	glBindBuffer(GL_ARRAY_BUFFER, resources.quad_buffer.get());
 	glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(float) * 4, nullptr);
 	glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, sizeof(float) * 4, (const void *)(sizeof(float) * 2));
 	glEnableVertexAttribArray(0);
@@ -1682,7 +1637,7 @@ static bool _setting(const char *p_name) {
 	return settings && bool(settings->get(p_name));
 }
 
-static void _make_builtin_texture(GLuint &r_texture, const uint8_t p_texel[3]) {
+static void _make_builtin_texture(GLTexture &r_texture, const uint8_t p_texel[3]) {
 	// 8 x 8 opaque texels of four bytes, one level, filtered and clamped:
 	// the format and sampler state of an image uploaded with the filter flag
 	// alone, which is what the GUI's images are. A texture of one colour
@@ -1697,9 +1652,9 @@ static void _make_builtin_texture(GLuint &r_texture, const uint8_t p_texel[3]) {
 		texels[i * 4 + 2] = p_texel[2];
 		texels[i * 4 + 3] = 255;
 	}
-	glGenTextures(1, &r_texture);
+	r_texture.make();
 	glActiveTexture(GL_TEXTURE0);
-	glBindTexture(GL_TEXTURE_2D, r_texture);
+	glBindTexture(GL_TEXTURE_2D, r_texture.get());
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -1766,18 +1721,16 @@ void RasterizerStorageGLES2::initialize() {
 
 	if (config.has_depth_textures) {
 		// Depth textures of 32-bit integers are an option, not a promise.
-		GLuint fbo;
-		glGenFramebuffers(1, &fbo);
-		glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-		GLuint depth;
-		glGenTextures(1, &depth);
-		glBindTexture(GL_TEXTURE_2D, depth);
+		GLFramebuffer fbo;
+		glBindFramebuffer(GL_FRAMEBUFFER, fbo.make());
+		GLTexture depth;
+		glBindTexture(GL_TEXTURE_2D, depth.make());
 		glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 32, 32, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth.get(), 0);
 
 		if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
 			config.depth_format = GL_DEPTH_COMPONENT;
@@ -1787,9 +1740,7 @@ void RasterizerStorageGLES2::initialize() {
 			config.depth_data_type = GL_UNSIGNED_SHORT;
 		}
 		glBindFramebuffer(GL_FRAMEBUFFER, system_fbo);
-		glDeleteFramebuffers(1, &fbo);
 		glBindTexture(GL_TEXTURE_2D, 0);
-		glDeleteTextures(1, &depth);
 	}
 
 	frame.count = 0;
@@ -1811,8 +1762,7 @@ void RasterizerStorageGLES2::initialize() {
 			1, 1, 1, 1,
 			1, -1, 1, 0
 		};
-		glGenBuffers(1, &resources.quad_buffer);
-		glBindBuffer(GL_ARRAY_BUFFER, resources.quad_buffer);
+		glBindBuffer(GL_ARRAY_BUFFER, resources.quad_buffer.make());
 		glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
 		glBindBuffer(GL_ARRAY_BUFFER, 0);
 	}
@@ -1829,16 +1779,16 @@ void RasterizerStorageGLES2::initialize() {
 	}
 
 	resources.skinning_buffer_size = 0;
-	glGenBuffers(1, &resources.skinning_buffer);
+	resources.skinning_buffer.make();
 
 	{
 		uint8_t radical_inverse[RADICAL_INVERSE_TEXELS];
 		for (uint32_t i = 0; i < RADICAL_INVERSE_TEXELS; i++) {
 			radical_inverse[i] = radical_inverse_texel(i);
 		}
-		glGenTextures(1, &resources.radical_inverse_texture);
+		resources.radical_inverse_texture.make();
 		glActiveTexture(GL_TEXTURE0);
-		glBindTexture(GL_TEXTURE_2D, resources.radical_inverse_texture);
+		glBindTexture(GL_TEXTURE_2D, resources.radical_inverse_texture.get());
 		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 		glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, RADICAL_INVERSE_TEXELS, 1, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, radical_inverse);
 		glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -1848,8 +1798,8 @@ void RasterizerStorageGLES2::initialize() {
 		glBindTexture(GL_TEXTURE_2D, 0);
 	}
 
-	glGenFramebuffers(1, &resources.blur_framebuffer);
-	glGenTextures(1, &resources.blur_color);
+	resources.blur_framebuffer.make();
+	resources.blur_color.make();
 
 	config.vertex_shading_forced = _setting("rendering/quality/shading/force_vertex_shading");
 	config.nearest_mipmap_filter = _setting("rendering/quality/filters/use_nearest_mipmap_filter");

@@ -8,6 +8,7 @@
 #include "core/set.h"
 #include "core/variant.h"
 #include "core/checked_rid_owner.h"
+#include "drivers/gles2/gl_owners.h"
 #include "drivers/gles2/shader_compiler_gles2.h"
 #include "drivers/gles2/shaders/copy_shader_gles2.h"
 #include "drivers/gles2/shaders/cubemap_filter_shader_gles2.h"
@@ -69,16 +70,16 @@ public:
 	} config;
 
 	struct Resources {
-		GLuint white_texture = 0;
-		GLuint black_texture = 0;
-		GLuint normal_texture = 0;
-		GLuint aniso_texture = 0;
-		GLuint blur_framebuffer = 0;
-		GLuint blur_color = 0;
-		GLuint radical_inverse_texture = 0;
-		GLuint quad_buffer = 0;
+		GLTexture white_texture;
+		GLTexture black_texture;
+		GLTexture normal_texture;
+		GLTexture aniso_texture;
+		GLFramebuffer blur_framebuffer;
+		GLTexture blur_color;
+		GLTexture radical_inverse_texture;
+		GLBuffer quad_buffer;
 		int skinning_buffer_size = 0;
-		GLuint skinning_buffer = 0;
+		GLBuffer skinning_buffer;
 		PoolVector<float> skinning_cpu_buffer;
 	} resources;
 
@@ -141,7 +142,10 @@ public:
 		int mipmaps = 0;
 		bool resize_to_po2 = false;
 		bool active = false;
+		// The name drawn with: own_tex's, or for a render target's texture
+		// the target's colour buffer (which the target owns).
 		GLuint tex_id = 0;
+		GLTexture own_tex;
 		uint16_t stored_cube_sides = 0;
 		RenderTarget *render_target = nullptr;
 		// Set while a streaming texture waits for its first data: its GL
@@ -176,17 +180,19 @@ public:
 	// A panorama and the radiance cube map filtered from it.
 	struct Sky : public RID_Data {
 		RID panorama;
-		GLuint radiance = 0;
+		GLTexture radiance;
 	};
 
 	mutable CheckedRIDOwner<Sky> sky_owner{ VISUAL_RID_SKY };
 
 	struct RenderTarget : public RID_Data {
-		GLuint fbo = 0;
-		GLuint color = 0;
-		GLuint depth = 0;
-		GLuint copy_fbo = 0;
-		GLuint copy_color = 0;
+		GLFramebuffer fbo;
+		GLTexture color;
+		// One of the two, as the context has depth textures or not.
+		GLTexture depth_texture;
+		GLRenderbuffer depth_buffer;
+		GLFramebuffer copy_fbo;
+		GLTexture copy_color;
 		int width = 0;
 		int height = 0;
 		bool flags[RENDER_TARGET_FLAG_MAX] = {};
@@ -371,16 +377,13 @@ public:
 			uint32_t offset = 0;
 		};
 
-		struct BlendShape {
-			GLuint vertex_id = 0;
-		};
-
 		VertexAttrib attribs[DodazoRuzudu::ARRAY_MAX];
 		Mesh *mesh = nullptr;
 		uint32_t format = 0;
-		GLuint vertex_id = 0;
-		GLuint index_id = 0;
-		Vector<BlendShape> blend_shapes;
+		GLBuffer vertex_id;
+		GLBuffer index_id;
+		// One vertex buffer per blend shape, made with the surface.
+		GLBufferArray blend_shapes;
 		AABB aabb;
 		int array_len = 0;
 		int index_array_len = 0;
@@ -409,7 +412,7 @@ public:
 		bool use_2d = false;
 		int size = 0;
 		Vector<float> bone_data;
-		GLuint tex_id = 0;
+		GLTexture tex_id;
 		SelfList<Skeleton> update_list;
 		Set<RasterizerScene::InstanceBase *> instances;
 		Transform2D base_transform_2d;
@@ -524,14 +527,14 @@ public:
 	struct CanvasLightShadow : public RID_Data {
 		int size = 0;
 		int height = 0;
-		GLuint fbo = 0;
-		GLuint depth = 0;
-		GLuint distance = 0;
+		GLFramebuffer fbo;
+		GLRenderbuffer depth;
+		GLTexture distance;
 	};
 
 	struct CanvasOccluder : public RID_Data {
-		GLuint vertex_id = 0;
-		GLuint index_id = 0;
+		GLBuffer vertex_id;
+		GLBuffer index_id;
 		PoolVector<Vector2> lines;
 		int len = 0;
 	};

@@ -13,16 +13,13 @@ RID RasterizerStorageGLES2::canvas_light_shadow_buffer_create(int p_width) {
 	cls->height = CANVAS_LIGHT_SHADOW_HEIGHT;
 
 	glActiveTexture(GL_TEXTURE0);
-	glGenFramebuffers(1, &cls->fbo);
-	glBindFramebuffer(GL_FRAMEBUFFER, cls->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, cls->fbo.make());
 
-	glGenRenderbuffers(1, &cls->depth);
-	glBindRenderbuffer(GL_RENDERBUFFER, cls->depth);
+	glBindRenderbuffer(GL_RENDERBUFFER, cls->depth.make());
 	glRenderbufferStorage(GL_RENDERBUFFER, config.depth_buffer_internalformat, cls->size, cls->height);
-	glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, cls->depth);
+	glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, cls->depth.get());
 
-	glGenTextures(1, &cls->distance);
-	glBindTexture(GL_TEXTURE_2D, cls->distance);
+	glBindTexture(GL_TEXTURE_2D, cls->distance.make());
 	if (config.rgba_canvas_shadows) {
 		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cls->size, cls->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
 	} else {
@@ -33,15 +30,12 @@ RID RasterizerStorageGLES2::canvas_light_shadow_buffer_create(int p_width) {
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, cls->distance, 0);
+	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, cls->distance.get(), 0);
 
 	const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
 	glBindFramebuffer(GL_FRAMEBUFFER, system_fbo);
 
 	if (status != GL_FRAMEBUFFER_COMPLETE) {
-		glDeleteFramebuffers(1, &cls->fbo);
-		glDeleteRenderbuffers(1, &cls->depth);
-		glDeleteTextures(1, &cls->distance);
 		memdelete(cls);
 		FAIL_IF_V(status != GL_FRAMEBUFFER_COMPLETE, RID());
 	}
@@ -65,14 +59,8 @@ void RasterizerStorageGLES2::canvas_light_occluder_set_polylines(RID p_occluder,
 	co->lines = p_lines;
 
 	if (p_lines.size() != co->len) {
-		if (co->index_id) {
-			glDeleteBuffers(1, &co->index_id);
-		}
-		if (co->vertex_id) {
-			glDeleteBuffers(1, &co->vertex_id);
-		}
-		co->index_id = 0;
-		co->vertex_id = 0;
+		co->index_id.reset();
+		co->vertex_id.reset();
 		co->len = 0;
 	}
 
@@ -108,21 +96,19 @@ void RasterizerStorageGLES2::canvas_light_occluder_set_polylines(RID p_occluder,
 	const GLsizeiptr vertex_bytes = geometry.size() * sizeof(float);
 	const GLsizeiptr index_bytes = indices.size() * sizeof(uint16_t);
 	if (!co->vertex_id) {
-		glGenBuffers(1, &co->vertex_id);
-		glBindBuffer(GL_ARRAY_BUFFER, co->vertex_id);
+		glBindBuffer(GL_ARRAY_BUFFER, co->vertex_id.make());
 		glBufferData(GL_ARRAY_BUFFER, vertex_bytes, geometry.ptr(), GL_STATIC_DRAW);
 	} else {
-		glBindBuffer(GL_ARRAY_BUFFER, co->vertex_id);
+		glBindBuffer(GL_ARRAY_BUFFER, co->vertex_id.get());
 		glBufferSubData(GL_ARRAY_BUFFER, 0, vertex_bytes, geometry.ptr());
 	}
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
 
 	if (!co->index_id) {
-		glGenBuffers(1, &co->index_id);
-		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, co->index_id);
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, co->index_id.make());
 		glBufferData(GL_ELEMENT_ARRAY_BUFFER, index_bytes, indices.ptr(), GL_DYNAMIC_DRAW);
 	} else {
-		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, co->index_id);
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, co->index_id.get());
 		glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, index_bytes, indices.ptr());
 	}
 	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

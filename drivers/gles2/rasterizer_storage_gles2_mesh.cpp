@@ -319,29 +319,25 @@ void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, Dod
 
 	{
 		PoolVector<uint8_t>::Read r = array.read();
-		glGenBuffers(1, &surface->vertex_id);
-		glBindBuffer(GL_ARRAY_BUFFER, surface->vertex_id);
+		glBindBuffer(GL_ARRAY_BUFFER, surface->vertex_id.make());
 		glBufferData(GL_ARRAY_BUFFER, array_size, array_size ? r.ptr() : nullptr, (p_format & ARRAY_FLAG_USE_DYNAMIC_UPDATE) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
 		glBindBuffer(GL_ARRAY_BUFFER, 0);
 	}
 
 	if (p_format & DodazoRuzudu::ARRAY_FORMAT_INDEX) {
 		PoolVector<uint8_t>::Read r = p_index_array.read();
-		glGenBuffers(1, &surface->index_id);
-		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, surface->index_id);
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, surface->index_id.make());
 		glBufferData(GL_ELEMENT_ARRAY_BUFFER, index_array_size, index_array_size ? r.ptr() : nullptr, GL_STATIC_DRAW);
 		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 	}
 
+	surface->blend_shapes.reset(memnew_arr(GLBuffer, p_blend_shapes.size()));
 	for (int i = 0; i < p_blend_shapes.size(); i++) {
-		Surface::BlendShape shape;
 		surface->total_data_size += array_size;
 		PoolVector<uint8_t>::Read r = p_blend_shapes[i].read();
-		glGenBuffers(1, &shape.vertex_id);
-		glBindBuffer(GL_ARRAY_BUFFER, shape.vertex_id);
+		glBindBuffer(GL_ARRAY_BUFFER, surface->blend_shapes.get()[i].make());
 		glBufferData(GL_ARRAY_BUFFER, array_size, array_size ? r.ptr() : nullptr, GL_STATIC_DRAW);
 		glBindBuffer(GL_ARRAY_BUFFER, 0);
-		surface->blend_shapes.push_back(shape);
 	}
 
 	mesh->surfaces.push_back(surface);
@@ -386,7 +382,7 @@ void RasterizerStorageGLES2::mesh_surface_update_region(RID p_mesh, int p_surfac
 	FAIL_IF(int64_t(p_offset) + total_size > mesh->surfaces[p_surface]->array_byte_size);
 
 	PoolVector<uint8_t>::Read r = p_data.read();
-	glBindBuffer(GL_ARRAY_BUFFER, mesh->surfaces[p_surface]->vertex_id);
+	glBindBuffer(GL_ARRAY_BUFFER, mesh->surfaces[p_surface]->vertex_id.get());
 	glBufferSubData(GL_ARRAY_BUFFER, p_offset, total_size, r.ptr());
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
 
@@ -501,13 +497,6 @@ void RasterizerStorageGLES2::mesh_remove_surface(RID p_mesh, int p_surface) {
 	Surface *surface = mesh->surfaces[p_surface];
 	if (surface->material.is_valid()) {
 		_material_remove_geometry(surface->material, surface);
-	}
-	glDeleteBuffers(1, &surface->vertex_id);
-	if (surface->index_id) {
-		glDeleteBuffers(1, &surface->index_id);
-	}
-	for (int i = 0; i < surface->blend_shapes.size(); i++) {
-		glDeleteBuffers(1, &surface->blend_shapes[i].vertex_id);
 	}
 	info.vertex_memory -= surface->total_data_size;
 	memdelete(surface);

@@ -30,13 +30,9 @@ void RasterizerStorageGLES2::skeleton_allocate(RID p_skeleton, int p_bones, bool
 
 	if (config.has_float_textures) {
 		// The earlier texture is not drawn from again.
-		if (skeleton->tex_id) {
-			glDeleteTextures(1, &skeleton->tex_id);
-			skeleton->tex_id = 0;
-		}
-		glGenTextures(1, &skeleton->tex_id);
+		skeleton->tex_id.make();
 		glActiveTexture(GL_TEXTURE0);
-		glBindTexture(GL_TEXTURE_2D, skeleton->tex_id);
+		glBindTexture(GL_TEXTURE_2D, skeleton->tex_id.get());
 		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, p_bones * (p_2d_skeleton ? 2 : 3), 1, 0, GL_RGBA, GL_FLOAT, nullptr);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -160,7 +156,7 @@ void RasterizerStorageGLES2::update_dirty_skeletons() {
 	while (skeleton_update_list.first()) {
 		Skeleton *skeleton = skeleton_update_list.first()->self();
 		if (skeleton->size && skeleton->tex_id) {
-			glBindTexture(GL_TEXTURE_2D, skeleton->tex_id);
+			glBindTexture(GL_TEXTURE_2D, skeleton->tex_id.get());
 			glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, skeleton->size * (skeleton->use_2d ? 2 : 3), 1, GL_RGBA, GL_FLOAT, skeleton->bone_data.ptr());
 		}
 		for (Set<RasterizerScene::InstanceBase *>::Element *e = skeleton->instances.front(); e; e = e->next()) {
@@ -172,7 +168,7 @@ void RasterizerStorageGLES2::update_dirty_skeletons() {
 }
 
 void RasterizerStorageGLES2::_update_skeleton_transform_buffer(const PoolVector<float> &p_data, size_t p_size) {
-	glBindBuffer(GL_ARRAY_BUFFER, resources.skinning_buffer);
+	glBindBuffer(GL_ARRAY_BUFFER, resources.skinning_buffer.get());
 	PoolVector<float>::Read r = p_data.read();
 	if (p_size > (size_t)resources.skinning_buffer_size) {
 		resources.skinning_buffer_size = p_size;

@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -153,6 +154,45 @@ Pixels GLTestContext::read_pixels(int p_x, int p_y, int p_width, int p_height) {
 		memcpy(&pixels.rgba[y * row_bytes], &rows[(p_height - 1 - y) * row_bytes], row_bytes);
 	}
 	return pixels;
+}
+
+bool GLObjectCounts::operator==(const GLObjectCounts &p_other) const {
+	return textures == p_other.textures && buffers == p_other.buffers && framebuffers == p_other.framebuffers && renderbuffers == p_other.renderbuffers && shaders == p_other.shaders && programs == p_other.programs;
+}
+
+std::ostream &operator<<(std::ostream &p_out, const GLObjectCounts &p_counts) {
+	return p_out << "{ textures " << p_counts.textures << ", buffers " << p_counts.buffers << ", framebuffers " << p_counts.framebuffers << ", renderbuffers " << p_counts.renderbuffers << ", shaders " << p_counts.shaders << ", programs " << p_counts.programs << " }";
+}
+
+GLObjectCounts GLTestContext::count_objects() {
+	// Names far beyond what one test binary keeps alive at once; a fresh
+	// name raises the bound where the driver counts upwards.
+	const GLuint NAMES_ASKED_MIN = 65536;
+	GLuint probes[5] = {};
+	glGenTextures(1, &probes[0]);
+	glDeleteTextures(1, &probes[0]);
+	glGenBuffers(1, &probes[1]);
+	glDeleteBuffers(1, &probes[1]);
+	glGenFramebuffers(1, &probes[2]);
+	glDeleteFramebuffers(1, &probes[2]);
+	glGenRenderbuffers(1, &probes[3]);
+	glDeleteRenderbuffers(1, &probes[3]);
+	probes[4] = glCreateProgram();
+	glDeleteProgram(probes[4]);
+	GLuint last = NAMES_ASKED_MIN;
+	for (GLuint probe : probes) {
+		last = std::max(last, probe * 2);
+	}
+	GLObjectCounts counts;
+	for (GLuint name = 1; name <= last; name++) {
+		counts.textures += glIsTexture(name) ? 1 : 0;
+		counts.buffers += glIsBuffer(name) ? 1 : 0;
+		counts.framebuffers += glIsFramebuffer(name) ? 1 : 0;
+		counts.renderbuffers += glIsRenderbuffer(name) ? 1 : 0;
+		counts.shaders += glIsShader(name) ? 1 : 0;
+		counts.programs += glIsProgram(name) ? 1 : 0;
+	}
+	return counts;
 }
 
 void GLTest::SetUp() {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,23 @@ struct Pixels {
 	const uint8_t *at(int p_x, int p_y) const { return &rgba[(size_t(p_y) * width + p_x) * 4]; }
 };
 
+// The GL objects alive in the context, by kind: what a test compares before
+// and after a call to show that the call released everything it made.
+struct GLObjectCounts {
+	int textures = 0;
+	int buffers = 0;
+	int framebuffers = 0;
+	int renderbuffers = 0;
+	int shaders = 0;
+	int programs = 0;
+
+	bool operator==(const GLObjectCounts &p_other) const;
+	bool operator!=(const GLObjectCounts &p_other) const { return !(*this == p_other); }
+};
+
+// Printed by gtest when two counts differ.
+std::ostream &operator<<(std::ostream &p_out, const GLObjectCounts &p_counts);
+
 class GLTestContext {
 public:
 	// The window's size in pixels.
@@ -41,6 +59,12 @@ public:
 
 	// The GL errors reported since the last call, emptied.
 	static std::vector<std::string> take_errors();
+
+	// Counts the live objects of each kind. GL keeps no list of them, so
+	// every name up to a bound is asked about (glIsTexture and the like);
+	// the bound covers a driver that hands out the lowest free name and one
+	// that hands out one past the highest.
+	static GLObjectCounts count_objects();
 
 	// Reads the bound framebuffer (rows come bottom-up from GL and are turned).
 	static Pixels read_pixels(int p_x, int p_y, int p_width, int p_height);

@@ -154,7 +154,7 @@ public:
 
 	Pixels read_target(RID p_target) {
 		RasterizerStorageGLES2::RenderTarget *rt = storage->render_target_get(p_target);
-		glBindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
+		glBindFramebuffer(GL_FRAMEBUFFER, rt->fbo.get());
 		Pixels pixels = GLTestContext::read_pixels(0, 0, rt->width, rt->height);
 		glBindFramebuffer(GL_FRAMEBUFFER, 0);
 		return pixels;

@@ -270,7 +270,7 @@ TEST_F(CanvasItems, EmptyShadowBufferUpdate) {
 	canvas->canvas_light_shadow_buffer_update(buffer, Transform2D(), 1, 0.1, 100, nullptr, &projection);
 	EXPECT_NE(projection.matrix[0][0], 0);
 	RasterizerStorageGLES2::CanvasLightShadow *cls = storage->canvas_light_shadow_owner.get(buffer);
-	glBindFramebuffer(GL_FRAMEBUFFER, cls->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, cls->fbo.get());
 	if (storage->config.rgba_canvas_shadows) {
 		Pixels pixels = GLTestContext::read_pixels(0, 0, 4, 4);
 		EXPECT_EQ(pixels.at(1, 1)[0], 255);

@@ -135,7 +135,7 @@ TEST_F(TargetOnScreen, DrawsThePixelsTheBlitShows) {
 			const Frame frame = show(direct, items, true, lit);
 			EXPECT_TRUE(frame.on_screen);
 			EXPECT_EQ(frame.stayed, !scene.reads_screen);
-			EXPECT_EQ(storage->render_target_get(direct)->fbo != 0, scene.reads_screen) << "a colour buffer only when read";
+			EXPECT_EQ(storage->render_target_get(direct)->fbo.get() != 0, scene.reads_screen) << "a colour buffer only when read";
 			EXPECT_LE(pixels_apart(frame.window, reference.window), 4);
 			// The same once more: a target that was read stays off screen.
 			const Frame again = show(direct, items, true, lit);
@@ -163,7 +163,7 @@ TEST_F(TargetOnScreen, ATextureReaderGetsThePictureFromItsNextFrame) {
 
 	const Frame first = show(shown, items, true);
 	ASSERT_TRUE(first.stayed);
-	EXPECT_EQ(storage->render_target_get(shown)->fbo, 0u);
+	EXPECT_EQ(storage->render_target_get(shown)->fbo.get(), 0u);
 	EXPECT_LE(pixels_apart(first.window, reference.window), 0);
 
 	RID reader_target = make_target(SIZE, SIZE);
@@ -212,7 +212,7 @@ TEST_F(TargetOnScreen, WindowResizeTakesTheTargetOffScreenAndBack) {
 		const Frame reference = show(blitted, items, false);
 		const Frame frame = show(shown, items, true);
 		EXPECT_EQ(frame.on_screen, step.on_screen);
-		EXPECT_EQ(storage->render_target_get(shown)->fbo != 0, !step.on_screen);
+		EXPECT_EQ(storage->render_target_get(shown)->fbo.get() != 0, !step.on_screen);
 		EXPECT_LE(pixels_apart(frame.window, reference.window), 0);
 	}
 	orient(OS::SCREEN_ORIENTATION_PORTRAIT);

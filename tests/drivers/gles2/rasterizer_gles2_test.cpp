@@ -108,7 +108,7 @@ TEST_F(RasterizerGLES2Frame, PendingClearIsMadeOnSwitchToTheWindow) {
 	rasterizer->set_current_render_target(RID());
 	EXPECT_FALSE(storage->frame.clear_request);
 
-	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(rt)->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(rt)->fbo.get());
 	Pixels pixels = GLTestContext::read_pixels(0, 0, 4, 4);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
 	EXPECT_EQ(pixels.at(2, 2)[0], 0);

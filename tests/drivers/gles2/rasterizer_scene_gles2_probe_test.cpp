@@ -156,7 +156,7 @@ TEST_F(SceneProbeTest, ProbeReflectsItsSurroundings) {
 	rasterizer->set_current_render_target(target);
 	scene->reflection_probe_instance_set_transform(probe_instance, Transform());
 	scene->render_scene(camera, projection, false, list, 4, lights, 1, probes, 1, env, RID(), RID(), RID(), 0);
-	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo.get());
 	Pixels pixels = GLTestContext::read_pixels(0, 0, 64, 64);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
 	EXPECT_TRUE(matches_golden("scene", "reflection_probe", pixels));

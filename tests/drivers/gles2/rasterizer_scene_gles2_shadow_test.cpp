@@ -239,7 +239,7 @@ protected:
 		projection.set_perspective(60, 1, 0.1, 100);
 		const Transform camera = Transform(Basis(), Vector3(0, 2.4, 3.4)).looking_at(Vector3(0, -0.5, 0), Vector3(0, 1, 0));
 		scene->render_scene(camera, projection, false, instances, 2, &light_instance, 1, nullptr, 0, env, atlas, RID(), RID(), 0);
-		glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo);
+		glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo.get());
 		Pixels pixels = GLTestContext::read_pixels(0, 0, 64, 64);
 		glBindFramebuffer(GL_FRAMEBUFFER, 0);
 		return pixels;
@@ -350,7 +350,7 @@ TEST_F(SceneShadowTest, TwoDirectionalLightsShareTheMap) {
 		projection.set_perspective(60, 1, 0.1, 100);
 		const Transform camera = Transform(Basis(), Vector3(0, 2.4, 3.4)).looking_at(Vector3(0, -0.5, 0), Vector3(0, 1, 0));
 		scene->render_scene(camera, projection, false, instances, 2, light_instances, 2, nullptr, 0, env, RID(), RID(), RID(), 0);
-		glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo);
+		glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo.get());
 		Pixels pixels = GLTestContext::read_pixels(0, 0, 64, 64);
 		glBindFramebuffer(GL_FRAMEBUFFER, 0);
 		return pixels;

@@ -356,11 +356,12 @@ TEST_F(RasterizerSceneGles2SceneTest, CubeOverBackgroundColour) {
 	// The render list and the target's depth buffer are made by the first
 	// 3D pass, not at start-up.
 	EXPECT_EQ(scene->render_list.base_elements, nullptr);
-	EXPECT_EQ(storage->render_target_get(target)->depth, 0u);
+	RasterizerStorageGLES2::RenderTarget *made = storage->render_target_get(target);
+	EXPECT_FALSE(made->depth_texture || made->depth_buffer);
 	scene->render_scene(camera, projection, false, list, 1, nullptr, 0, nullptr, 0, env, RID(), RID(), RID(), 0);
 	EXPECT_NE(scene->render_list.base_elements, nullptr);
-	EXPECT_NE(storage->render_target_get(target)->depth, 0u);
-	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo);
+	EXPECT_TRUE(made->depth_texture || made->depth_buffer);
+	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo.get());
 	Pixels pixels = GLTestContext::read_pixels(0, 0, 64, 64);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
 	EXPECT_TRUE(matches_golden("scene", "cube_bg_color", pixels));
@@ -415,7 +416,7 @@ TEST_F(RasterizerSceneGles2SceneTest, CubeUnderDirectionalAndOmniLights) {
 	rasterizer->begin_frame(0.016);
 	rasterizer->set_current_render_target(target);
 	scene->render_scene(camera, projection, false, list, 1, lights, 2, nullptr, 0, env, RID(), RID(), RID(), 0);
-	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo.get());
 	Pixels pixels = GLTestContext::read_pixels(0, 0, 64, 64);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
 	EXPECT_TRUE(matches_golden("scene", "cube_lit", pixels));
@@ -452,7 +453,7 @@ Pixels render_view(RasterizerGLES2 *p_rasterizer, RasterizerStorageGLES2 *p_stor
 	p_rasterizer->begin_frame(0.016);
 	p_rasterizer->set_current_render_target(target);
 	scene->render_scene(camera, projection, false, p_list, p_count, p_lights, p_light_count, nullptr, 0, p_env, RID(), RID(), RID(), 0);
-	glBindFramebuffer(GL_FRAMEBUFFER, p_storage->render_target_get(target)->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, p_storage->render_target_get(target)->fbo.get());
 	Pixels pixels = GLTestContext::read_pixels(0, 0, 64, 64);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
 	p_rasterizer->set_current_render_target(RID());
@@ -656,7 +657,7 @@ TEST_F(RasterizerSceneGles2SceneTest, SpotLightCone) {
 		rasterizer->begin_frame(0.016);
 		rasterizer->set_current_render_target(target);
 		scene->render_scene(camera, projection, false, list, 1, lights, 1, nullptr, 0, RID(), RID(), RID(), RID(), 0);
-		glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo);
+		glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo.get());
 		Pixels pixels = GLTestContext::read_pixels(0, 0, 64, 64);
 		glBindFramebuffer(GL_FRAMEBUFFER, 0);
 		rasterizer->set_current_render_target(RID());

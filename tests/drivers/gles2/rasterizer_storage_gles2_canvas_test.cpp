@@ -48,13 +48,13 @@ TEST_F(StorageGLES2Canvas, OccluderBuffers) {
 	lines.push_back(Vector2(10, 0));
 	lines.push_back(Vector2(10, 10));
 	storage->canvas_light_occluder_set_polylines(occluder, lines);
-	ASSERT_NE(record->vertex_id, 0u);
+	ASSERT_NE(record->vertex_id.get(), 0u);
 	EXPECT_EQ(record->len, 4);
-	const GLuint vertex_id = record->vertex_id;
+	const GLuint vertex_id = record->vertex_id.get();
 
 	lines.set(3, Vector2(20, 20));
 	storage->canvas_light_occluder_set_polylines(occluder, lines);
-	EXPECT_EQ(record->vertex_id, vertex_id); // Same count: updated in place.
+	EXPECT_EQ(record->vertex_id.get(), vertex_id); // Same count: updated in place.
 
 	lines.push_back(Vector2(1, 1));
 	lines.push_back(Vector2(2, 2));
@@ -62,8 +62,8 @@ TEST_F(StorageGLES2Canvas, OccluderBuffers) {
 	EXPECT_EQ(record->len, 6);
 
 	storage->canvas_light_occluder_set_polylines(occluder, PoolVector<Vector2>());
-	EXPECT_EQ(record->vertex_id, 0u);
-	EXPECT_EQ(record->index_id, 0u);
+	EXPECT_EQ(record->vertex_id.get(), 0u);
+	EXPECT_EQ(record->index_id.get(), 0u);
 
 	PoolVector<Vector2> too_many;
 	too_many.resize((RasterizerStorageGLES2::CANVAS_OCCLUDER_SEGMENTS_MAX + 1) * 2);

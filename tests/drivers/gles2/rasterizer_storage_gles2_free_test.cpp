@@ -66,4 +66,49 @@ TEST_F(StorageGLES2Freeing, RenderTargetTextureStays) {
 	EXPECT_EQ(storage->texture_get(texture), nullptr);
 }
 
+// A render target's GL objects go with it, those made as it is drawn (depth,
+// screen copy) too; and a target whose making fails midway (a colour buffer
+// wider than the context takes leaves its framebuffer incomplete) holds
+// nothing afterwards, but is made whole by its next size.
+TEST_F(StorageGLES2Freeing, RenderTargetsLeaveNoGLObjects) {
+	GLint max_size = 0;
+	glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+	struct Case {
+		const char *name;
+		int width;
+		bool made; // The framebuffer comes out complete.
+		bool drawn; // Depth and screen copy are asked for.
+	} cases[] = {
+		{ "made", 16, true, false },
+		{ "made and drawn in 3D", 16, true, true },
+		{ "too wide for the context", max_size + 1, false, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const GLObjectCounts before = GLTestContext::count_objects();
+		RID rt = storage->render_target_create();
+		RasterizerStorageGLES2::RenderTarget *record = storage->render_target_get(rt);
+		if (c.made) {
+			storage->render_target_set_size(rt, c.width, 8);
+			ASSERT_NE(record->fbo.get(), 0u);
+			EXPECT_NE(GLTestContext::count_objects(), before);
+		} else {
+			EXPECT_REPORT(storage->render_target_set_size(rt, c.width, 8), "Could not create framebuffer!!");
+			EXPECT_FALSE(GLTestContext::take_errors().empty()) << "the oversized colour buffer is refused";
+			EXPECT_EQ(glGetError(), GLenum(GL_INVALID_VALUE));
+			EXPECT_EQ(record->fbo.get(), 0u);
+			EXPECT_EQ(storage->texture_get_texid(storage->render_target_get_texture(rt)), 0u);
+			EXPECT_EQ(GLTestContext::count_objects(), before) << "the failure released what it made";
+			storage->render_target_set_size(rt, 16, 8);
+			EXPECT_NE(record->fbo.get(), 0u) << "made whole by the next size";
+		}
+		if (c.drawn) {
+			ASSERT_TRUE(storage->render_target_make_depth(record));
+			ASSERT_TRUE(storage->render_target_make_copy(record));
+		}
+		EXPECT_TRUE(storage->free(rt));
+		EXPECT_EQ(GLTestContext::count_objects(), before);
+	}
+}
+
 } // namespace

@@ -71,7 +71,7 @@ TEST_F(StorageGLES2Shaders, CanvasSnippetsDrawn) {
 		canvas->canvas_begin();
 		canvas->canvas_program.use_material(storage->material_get(material));
 		glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 1);
-		glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture);
+		glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture.get());
 		canvas->draw_generic_textured_rect(Rect2(i * cell + 2, 2, cell - 4, cell - 4), Rect2(0, 0, 1, 1));
 		canvas->canvas_end();
 
@@ -80,7 +80,7 @@ TEST_F(StorageGLES2Shaders, CanvasSnippetsDrawn) {
 	}
 	canvas->canvas_program.set_custom_shader(0);
 
-	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(rt)->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(rt)->fbo.get());
 	Pixels pixels = GLTestContext::read_pixels(0, 0, cell * count, cell);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
 	EXPECT_TRUE(matches_golden("gles2", "canvas_shader_snippets", pixels));

@@ -25,9 +25,9 @@ TEST_F(StorageGLES2Skeletons, AllocationAndBones) {
 		RasterizerStorageGLES2::Skeleton *record = storage->skeleton_get(skeleton);
 		EXPECT_EQ(record->bone_data.size(), c.floats);
 		EXPECT_EQ(storage->skeleton_get_bone_count(skeleton), 10);
-		const GLuint texture = record->tex_id;
+		const GLuint texture = record->tex_id.get();
 		storage->skeleton_allocate(skeleton, 10, c.use_2d);
-		EXPECT_EQ(record->tex_id, texture); // Same count and kind: untouched.
+		EXPECT_EQ(record->tex_id.get(), texture); // Same count and kind: untouched.
 		storage->free(skeleton);
 	}
 

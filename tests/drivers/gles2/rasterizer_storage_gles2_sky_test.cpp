@@ -70,7 +70,7 @@ TEST_F(StorageGLES2Skies, LevelsFollowTheRadianceSize) {
 	for (const Case &c : cases) {
 		RID sky = storage->sky_create();
 		storage->sky_set_texture(sky, panorama, c.radiance_size);
-		const GLuint radiance = storage->sky_get(sky)->radiance;
+		const GLuint radiance = storage->sky_get(sky)->radiance.get();
 		ASSERT_NE(radiance, 0u);
 		int size = c.radiance_size / 2;
 		for (int level = 0; level < c.levels; level++, size /= 2) {
@@ -88,7 +88,7 @@ TEST_F(StorageGLES2Skies, LevelsFollowTheRadianceSize) {
 	// Below 2 the cube map has no texel and nothing is drawn.
 	RID sky = storage->sky_create();
 	EXPECT_NO_REPORT(storage->sky_set_texture(sky, panorama, 1));
-	EXPECT_NE(storage->sky_get(sky)->radiance, 0u);
+	EXPECT_NE(storage->sky_get(sky)->radiance.get(), 0u);
 	storage->free(sky);
 	storage->free(panorama);
 }
@@ -118,12 +118,12 @@ TEST_F(StorageGLES2Skies, FacesLookTheirWay) {
 
 	const uint8_t *faces[6] = { neg_x, pos_x, down, up, neg_z, pos_z };
 	for (int face = 0; face < 6; face++) {
-		Pixels pixels = read_cube_face(storage->sky_get(sky)->radiance, face, 0, 16);
+		Pixels pixels = read_cube_face(storage->sky_get(sky)->radiance.get(), face, 0, 16);
 		ASSERT_EQ(pixels.width, 16);
 		EXPECT_TRUE(near_color(pixels.at(8, 8), faces[face], 3)) << "face " << face;
 		// Filtered from level 0 at roughness 0.2, the lobe stays within the
 		// face's own colour region.
-		Pixels filtered = read_cube_face(storage->sky_get(sky)->radiance, face, 1, 8);
+		Pixels filtered = read_cube_face(storage->sky_get(sky)->radiance.get(), face, 1, 8);
 		ASSERT_EQ(filtered.width, 8);
 		EXPECT_TRUE(near_color(filtered.at(4, 4), faces[face], 12)) << "face " << face;
 	}
@@ -135,17 +135,17 @@ TEST_F(StorageGLES2Skies, PanoramaReplacedAndCleared) {
 	RID panorama = make_panorama(storage, 2, 1, { 10, 20, 30, 10, 20, 30 });
 	RID sky = storage->sky_create();
 	storage->sky_set_texture(sky, panorama, 8);
-	const GLuint first = storage->sky_get(sky)->radiance;
+	const GLuint first = storage->sky_get(sky)->radiance.get();
 	EXPECT_TRUE(glIsTexture(first));
 
 	// The same panorama again builds a new map over the old one's grave.
 	storage->sky_set_texture(sky, panorama, 8);
-	const GLuint second = storage->sky_get(sky)->radiance;
+	const GLuint second = storage->sky_get(sky)->radiance.get();
 	EXPECT_TRUE(glIsTexture(second));
 	EXPECT_EQ(storage->sky_get(sky)->panorama, panorama);
 
 	storage->sky_set_texture(sky, RID(), 8);
-	EXPECT_EQ(storage->sky_get(sky)->radiance, 0u);
+	EXPECT_EQ(storage->sky_get(sky)->radiance.get(), 0u);
 	EXPECT_FALSE(glIsTexture(second));
 	EXPECT_FALSE(storage->sky_get(sky)->panorama.is_valid());
 
@@ -153,11 +153,11 @@ TEST_F(StorageGLES2Skies, PanoramaReplacedAndCleared) {
 	RID freed = make_panorama(storage, 1, 1, { 1, 2, 3 });
 	storage->free(freed);
 	EXPECT_REPORTS(storage->sky_set_texture(sky, freed, 8), "Condition ' !texture ' is true.");
-	EXPECT_EQ(storage->sky_get(sky)->radiance, 0u);
+	EXPECT_EQ(storage->sky_get(sky)->radiance.get(), 0u);
 	EXPECT_REPORTS(storage->sky_set_texture(panorama, panorama, 8), "Condition ' !sky ' is true.");
 
 	storage->sky_set_texture(sky, panorama, 8);
-	const GLuint last = storage->sky_get(sky)->radiance;
+	const GLuint last = storage->sky_get(sky)->radiance.get();
 	EXPECT_TRUE(storage->free(sky));
 	EXPECT_FALSE(glIsTexture(last));
 	storage->free(panorama);

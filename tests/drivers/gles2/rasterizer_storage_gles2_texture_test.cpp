@@ -11,6 +11,11 @@ namespace {
 
 using StorageGLES2 = GLES2Test;
 
+// A target's depth name, a texture or a renderbuffer as the context has it.
+GLuint depth_of(const RasterizerStorageGLES2::RenderTarget *p_target) {
+	return p_target->depth_texture ? p_target->depth_texture.get() : p_target->depth_buffer.get();
+}
+
 TEST(StorageGLES2Capabilities, ExtensionStringsDecideTheFlags) {
 	struct Case {
 		const char *extensions;
@@ -168,10 +173,10 @@ TEST_F(StorageGLES2, BuiltinTexturesShareAFilteredImagesStateAndSampleAsTheirCol
 		GLuint texture;
 		uint8_t rgb[3];
 	} cases[] = {
-		{ "white", storage->resources.white_texture, { 255, 255, 255 } },
-		{ "black", storage->resources.black_texture, { 0, 0, 0 } },
-		{ "normal", storage->resources.normal_texture, { 128, 128, 255 } },
-		{ "aniso", storage->resources.aniso_texture, { 255, 128, 0 } },
+		{ "white", storage->resources.white_texture.get(), { 255, 255, 255 } },
+		{ "black", storage->resources.black_texture.get(), { 0, 0, 0 } },
+		{ "normal", storage->resources.normal_texture.get(), { 128, 128, 255 } },
+		{ "aniso", storage->resources.aniso_texture.get(), { 255, 128, 0 } },
 	};
 	const int cell = 8;
 	const int count = sizeof(cases) / sizeof(cases[0]);
@@ -189,7 +194,7 @@ TEST_F(StorageGLES2, BuiltinTexturesShareAFilteredImagesStateAndSampleAsTheirCol
 		canvas->draw_generic_textured_rect(Rect2(i * cell, 0, cell, cell), Rect2(0, 0, 1, 1));
 		canvas->canvas_end();
 	}
-	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(rt)->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(rt)->fbo.get());
 	const Pixels pixels = GLTestContext::read_pixels(0, 0, cell * count, cell);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
 	for (int i = 0; i < count; i++) {
@@ -533,10 +538,10 @@ TEST_F(StorageGLES2, StreamingTextureGetsItsLevelWithItsFirstData) {
 			EXPECT_EQ(storage->texture_get_texid(texture), record->tex_id);
 		} else {
 			GLint bound = -1;
-			glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture);
+			glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture.get());
 			EXPECT_EQ(record->get_ptr(), record);
 			glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-			EXPECT_EQ(GLuint(bound), storage->resources.white_texture) << "the caller's binding stays";
+			EXPECT_EQ(GLuint(bound), storage->resources.white_texture.get()) << "the caller's binding stays";
 		}
 		ASSERT_TRUE(streaming_test_level(record->tex_id, corner));
 		EXPECT_EQ(std::vector<uint8_t>(corner, corner + 4), std::vector<uint8_t>(4, c.corner));
@@ -575,14 +580,14 @@ TEST_F(StorageGLES2, RenderTargetKeepsItsPictureWhenAFlagKeepsItsValue) {
 	RasterizerStorageGLES2::RenderTarget *record = storage->render_target_get(rt);
 	storage->render_target_set_size(rt, 8, 8);
 	auto paint = [&]() {
-		glBindFramebuffer(GL_FRAMEBUFFER, record->fbo);
+		glBindFramebuffer(GL_FRAMEBUFFER, record->fbo.get());
 		glClearColor(1, 0, 0, 1);
 		glClear(GL_COLOR_BUFFER_BIT);
 		glBindFramebuffer(GL_FRAMEBUFFER, 0);
 	};
 	auto red = [&]() {
 		uint8_t pixel[4] = {};
-		glBindFramebuffer(GL_FRAMEBUFFER, record->fbo);
+		glBindFramebuffer(GL_FRAMEBUFFER, record->fbo.get());
 		glReadPixels(3, 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
 		glBindFramebuffer(GL_FRAMEBUFFER, 0);
 		return pixel[0];
@@ -591,19 +596,19 @@ TEST_F(StorageGLES2, RenderTargetKeepsItsPictureWhenAFlagKeepsItsValue) {
 		SCOPED_TRACE(int(flag));
 		for (const bool value : { false, true }) {
 			SCOPED_TRACE(value);
-			ASSERT_NE(record->fbo, 0u);
+			ASSERT_NE(record->fbo.get(), 0u);
 			ASSERT_TRUE(storage->render_target_make_depth(record));
 			paint();
-			const GLuint depth = record->depth;
-			const GLuint color = record->color;
+			const GLuint depth = depth_of(record);
+			const GLuint color = record->color.get();
 			storage->render_target_set_flag(rt, flag, record->flags[flag]);
 			EXPECT_EQ(red(), 255) << "the picture is kept";
-			EXPECT_EQ(record->depth, depth);
-			EXPECT_EQ(record->color, color);
+			EXPECT_EQ(depth_of(record), depth);
+			EXPECT_EQ(record->color.get(), color);
 			EXPECT_EQ(storage->texture_get_texid(storage->render_target_get_texture(rt)), color);
 
 			storage->render_target_set_flag(rt, flag, !record->flags[flag]);
-			EXPECT_EQ(record->depth, 0u) << "remade";
+			EXPECT_EQ(depth_of(record), 0u) << "remade";
 			EXPECT_EQ(red(), 0) << "remade cleared";
 		}
 	}
@@ -617,62 +622,62 @@ TEST_F(StorageGLES2, RenderTargetsFollowSizeAndFlags) {
 	RasterizerStorageGLES2::RenderTarget *record = storage->render_target_get(rt);
 
 	storage->render_target_set_size(rt, 0, 100);
-	EXPECT_EQ(record->fbo, 0u);
+	EXPECT_EQ(record->fbo.get(), 0u);
 	EXPECT_EQ(storage->render_target_get_texture(rt), texture);
 	EXPECT_FALSE(storage->render_target_make_depth(record)) << "no framebuffer to attach it to";
-	EXPECT_EQ(record->depth, 0u);
+	EXPECT_EQ(depth_of(record), 0u);
 
 	storage->render_target_set_size(rt, 32, 16);
-	ASSERT_NE(record->fbo, 0u);
-	EXPECT_EQ(record->copy_fbo, 0u) << "the screen copy waits for a shader that reads it";
+	ASSERT_NE(record->fbo.get(), 0u);
+	EXPECT_EQ(record->copy_fbo.get(), 0u) << "the screen copy waits for a shader that reads it";
 	GLint framebuffer_before = -1;
 	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer_before);
 	ASSERT_TRUE(storage->render_target_make_copy(record));
-	EXPECT_NE(record->copy_fbo, 0u);
-	EXPECT_NE(record->copy_color, 0u);
+	EXPECT_NE(record->copy_fbo.get(), 0u);
+	EXPECT_NE(record->copy_color.get(), 0u);
 	GLint framebuffer_after = -1;
 	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer_after);
 	EXPECT_EQ(framebuffer_after, framebuffer_before) << "the caller's framebuffer stays bound";
 	{
 		// Made cleared.
-		glBindFramebuffer(GL_FRAMEBUFFER, record->copy_fbo);
+		glBindFramebuffer(GL_FRAMEBUFFER, record->copy_fbo.get());
 		uint8_t pixel[4] = { 9, 9, 9, 9 };
 		glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
 		glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer_before));
 		EXPECT_EQ(pixel[0] + pixel[1] + pixel[2], 0);
 	}
-	const GLuint copy_fbo = record->copy_fbo;
+	const GLuint copy_fbo = record->copy_fbo.get();
 	EXPECT_TRUE(storage->render_target_make_copy(record));
-	EXPECT_EQ(record->copy_fbo, copy_fbo) << "made once";
+	EXPECT_EQ(record->copy_fbo.get(), copy_fbo) << "made once";
 
 	// Depth likewise waits for the first 3D view, and is made complete.
-	EXPECT_EQ(record->depth, 0u) << "2D drawing needs no depth buffer";
+	EXPECT_EQ(depth_of(record), 0u) << "2D drawing needs no depth buffer";
 	ASSERT_TRUE(storage->render_target_make_depth(record));
-	ASSERT_NE(record->depth, 0u);
+	ASSERT_NE(depth_of(record), 0u);
 	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer_after);
 	EXPECT_EQ(framebuffer_after, framebuffer_before) << "the caller's framebuffer stays bound";
-	glBindFramebuffer(GL_FRAMEBUFFER, record->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, record->fbo.get());
 	EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
 	glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer_before));
-	const GLuint depth = record->depth;
+	const GLuint depth = depth_of(record);
 	EXPECT_TRUE(storage->render_target_make_depth(record));
-	EXPECT_EQ(record->depth, depth) << "made once";
-	EXPECT_EQ(storage->texture_get_texid(texture), record->color);
+	EXPECT_EQ(depth_of(record), depth) << "made once";
+	EXPECT_EQ(storage->texture_get_texid(texture), record->color.get());
 	EXPECT_EQ(storage->texture_get_format(texture), Image::FORMAT_RGBA8);
 	EXPECT_EQ(storage->texture_get_width(texture), 32u);
 
-	const GLuint fbo = record->fbo;
+	const GLuint fbo = record->fbo.get();
 	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_VFLIP, true);
-	EXPECT_EQ(record->fbo, fbo); // Kept.
+	EXPECT_EQ(record->fbo.get(), fbo); // Kept.
 
 	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_NO_SAMPLING, true);
-	EXPECT_EQ(record->copy_fbo, 0u);
-	EXPECT_EQ(record->depth, 0u) << "a remade target waits for its next 3D view";
+	EXPECT_EQ(record->copy_fbo.get(), 0u);
+	EXPECT_EQ(depth_of(record), 0u) << "a remade target waits for its next 3D view";
 	EXPECT_FALSE(storage->render_target_make_copy(record)) << "a target that samples nothing gets no copy";
-	EXPECT_EQ(record->copy_fbo, 0u);
+	EXPECT_EQ(record->copy_fbo.get(), 0u);
 	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_NO_SAMPLING, false);
 	EXPECT_TRUE(storage->render_target_make_copy(record));
-	EXPECT_NE(record->copy_fbo, 0u);
+	EXPECT_NE(record->copy_fbo.get(), 0u);
 	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
 	// Freshly allocated targets read back cleared.

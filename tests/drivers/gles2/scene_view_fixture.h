@@ -80,7 +80,7 @@ inline Pixels render_scene_view(RasterizerGLES2 *p_rasterizer, RasterizerStorage
 	p_rasterizer->begin_frame(0.016);
 	p_rasterizer->set_current_render_target(target);
 	scene->render_scene(p_view.camera, p_view.projection, false, p_list, p_count, p_lights, p_light_count, nullptr, 0, p_env, RID(), RID(), RID(), 0);
-	glBindFramebuffer(GL_FRAMEBUFFER, p_storage->render_target_get(target)->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, p_storage->render_target_get(target)->fbo.get());
 	Pixels pixels = GLTestContext::read_pixels(0, 0, p_view.size, p_view.size);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
 	p_rasterizer->set_current_render_target(RID());

@@ -157,7 +157,7 @@ TEST_F(StoragePrograms, CubemapFilterAtRoughnessZeroKeepsTheSource) {
 		glActiveTexture(GL_TEXTURE0);
 		glBindTexture(GL_TEXTURE_CUBE_MAP, storage->texture_get(cube)->tex_id);
 		glActiveTexture(GL_TEXTURE1);
-		glBindTexture(GL_TEXTURE_2D, storage->resources.radical_inverse_texture);
+		glBindTexture(GL_TEXTURE_2D, storage->resources.radical_inverse_texture.get());
 		for (int face = 0; face < 6; face++) {
 			Target target;
 			glUniform1i(filter.get_uniform(CubemapFilterShaderGLES2::FACE_ID), face);

@@ -210,14 +210,14 @@ TEST_F(VisualShaderGLES2Test, MissingFunctionsGiveTheirValues) {
 		canvas->canvas_begin();
 		canvas->canvas_program.use_material(storage->material_get(material));
 		glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 1);
-		glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture);
+		glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture.get());
 		canvas->draw_generic_textured_rect(Rect2(i * cell, 0, cell, cell), Rect2(0, 0, 1, 1));
 		canvas->canvas_end();
 		storage->free(material);
 		storage->free(shader);
 	}
 	canvas->canvas_program.set_custom_shader(0);
-	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(rt)->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(rt)->fbo.get());
 	Pixels pixels = GLTestContext::read_pixels(0, 0, cell * count, cell);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
 	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
