@@ -24,6 +24,37 @@ static real_t combine_friction(BodySW *A, BodySW *B) {
 	return Math::abs(MIN(A->get_friction(), B->get_friction()));
 }
 
+// K = [rA]^T IA [rA] + [rB]^T IB [rB], where [r] v = r x v; with it,
+// t . ((IA (rA x t)) x rA + (IB (rB x t)) x rB) = t . K t for every t.
+static void _tangent_mass(const Basis &p_inv_inertia_A, const Vector3 &p_arm_A, const Basis &p_inv_inertia_B, const Vector3 &p_arm_B, real_t r_k[6]) {
+	real_t k[3][3] = {};
+	const Basis *tensors[2] = { &p_inv_inertia_A, &p_inv_inertia_B };
+	const Vector3 *arms[2] = { &p_arm_A, &p_arm_B };
+	for (int body = 0; body < 2; body++) {
+		const Basis &inv_inertia = *tensors[body];
+		const Vector3 &r = *arms[body];
+		const real_t cross[3][3] = { { 0, -r.z, r.y }, { r.z, 0, -r.x }, { -r.y, r.x, 0 } };
+		// inv_inertia x [r], then [r]^T x that.
+		real_t m[3][3];
+		for (int i = 0; i < 3; i++) {
+			for (int j = 0; j < 3; j++) {
+				m[i][j] = inv_inertia[i][0] * cross[0][j] + inv_inertia[i][1] * cross[1][j] + inv_inertia[i][2] * cross[2][j];
+			}
+		}
+		for (int i = 0; i < 3; i++) {
+			for (int j = 0; j < 3; j++) {
+				k[i][j] += cross[0][i] * m[0][j] + cross[1][i] * m[1][j] + cross[2][i] * m[2][j];
+			}
+		}
+	}
+	r_k[0] = k[0][0];
+	r_k[1] = k[1][1];
+	r_k[2] = k[2][2];
+	r_k[3] = (k[0][1] + k[1][0]) * 0.5f;
+	r_k[4] = (k[0][2] + k[2][0]) * 0.5f;
+	r_k[5] = (k[1][2] + k[2][1]) * 0.5f;
+}
+
 void BodyPairSW::_contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata) {
 	static_cast<BodyPairSW *>(p_userdata)->contact_added_callback(p_point_A, p_point_B);
 }
@@ -241,10 +272,11 @@ bool BodyPairSW::setup(real_t p_step) {
 		// Two bodies of no inverse mass (kept because one reports
 		// contacts) have no finite effective mass: they get no impulse.
 		const real_t inv_mass_sum = A->get_inv_mass() + B->get_inv_mass();
-		const Vector3 inertia_A = A->get_inv_inertia_tensor().xform(c.rA.cross(c.normal));
-		const Vector3 inertia_B = B->get_inv_inertia_tensor().xform(c.rB.cross(c.normal));
-		const real_t kNormal = inv_mass_sum + c.normal.dot(inertia_A.cross(c.rA) + inertia_B.cross(c.rB));
+		c.angular_A = A->get_inv_inertia_tensor().xform(c.rA.cross(c.normal));
+		c.angular_B = B->get_inv_inertia_tensor().xform(c.rB.cross(c.normal));
+		const real_t kNormal = inv_mass_sum + c.normal.dot(c.angular_A.cross(c.rA) + c.angular_B.cross(c.rB));
 		c.mass_normal = kNormal > 0 ? 1.0f / kNormal : 0;
+		_tangent_mass(A->get_inv_inertia_tensor(), c.rA, B->get_inv_inertia_tensor(), c.rB, c.tangent_k);
 
 		c.bias = -bias * inv_dt * MIN(0.0f, -depth + max_penetration);
 		c.depth = depth;
@@ -274,6 +306,7 @@ void BodyPairSW::solve(real_t p_step) {
 
 	const real_t max_bias_av = Math_PI / 8.0 / p_step;
 	const real_t inv_mass_sum = A->get_inv_mass() + B->get_inv_mass();
+	const real_t friction = combine_friction(A, B);
 
 	for (int i = 0; i < contact_count; i++) {
 		Contact &c = contacts[i];
@@ -283,23 +316,20 @@ void BodyPairSW::solve(real_t p_step) {
 		c.active = false;
 
 		// Position correction on the biased velocities.
-		Vector3 crbA = A->get_biased_angular_velocity().cross(c.rA);
-		Vector3 crbB = B->get_biased_angular_velocity().cross(c.rB);
-		Vector3 dbv = B->get_biased_linear_velocity() + crbB - A->get_biased_linear_velocity() - crbA;
+		Vector3 dbv = B->get_biased_linear_velocity() + B->get_biased_angular_velocity().cross(c.rB) - A->get_biased_linear_velocity() - A->get_biased_angular_velocity().cross(c.rA);
 		real_t vbn = dbv.dot(c.normal);
 
 		if (Math::abs(-vbn + c.bias) > MIN_VELOCITY) {
 			const real_t jbn = (-vbn + c.bias) * c.mass_normal;
 			const real_t jbnOld = c.acc_bias_impulse;
 			c.acc_bias_impulse = MAX(jbnOld + jbn, 0.0f);
-			const Vector3 jb = c.normal * (c.acc_bias_impulse - jbnOld);
+			const real_t applied = c.acc_bias_impulse - jbnOld;
+			const Vector3 jb = c.normal * applied;
 
-			A->apply_bias_impulse(c.rA + A->get_center_of_mass(), -jb, max_bias_av);
-			B->apply_bias_impulse(c.rB + B->get_center_of_mass(), jb, max_bias_av);
+			A->apply_bias_impulse_effect(-jb, c.angular_A * -applied, max_bias_av);
+			B->apply_bias_impulse_effect(jb, c.angular_B * applied, max_bias_av);
 
-			crbA = A->get_biased_angular_velocity().cross(c.rA);
-			crbB = B->get_biased_angular_velocity().cross(c.rB);
-			dbv = B->get_biased_linear_velocity() + crbB - A->get_biased_linear_velocity() - crbA;
+			dbv = B->get_biased_linear_velocity() + B->get_biased_angular_velocity().cross(c.rB) - A->get_biased_linear_velocity() - A->get_biased_angular_velocity().cross(c.rA);
 			vbn = dbv.dot(c.normal);
 
 			if (Math::abs(-vbn + c.bias) > MIN_VELOCITY && inv_mass_sum > 0) {
@@ -316,36 +346,31 @@ void BodyPairSW::solve(real_t p_step) {
 		}
 
 		// Non-penetration with restitution.
-		Vector3 crA = A->get_angular_velocity().cross(c.rA);
-		Vector3 crB = B->get_angular_velocity().cross(c.rB);
-		Vector3 dv = B->get_linear_velocity() + crB - A->get_linear_velocity() - crA;
+		Vector3 dv = B->get_linear_velocity() + B->get_angular_velocity().cross(c.rB) - A->get_linear_velocity() - A->get_angular_velocity().cross(c.rA);
 		const real_t vn = dv.dot(c.normal);
 
 		if (Math::abs(vn) > MIN_VELOCITY) {
 			const real_t jn = -(c.bounce + vn) * c.mass_normal;
 			const real_t jnOld = c.acc_normal_impulse;
 			c.acc_normal_impulse = MAX(jnOld + jn, 0.0f);
-			const Vector3 j = c.normal * (c.acc_normal_impulse - jnOld);
+			const real_t applied = c.acc_normal_impulse - jnOld;
+			const Vector3 j = c.normal * applied;
 
-			A->apply_impulse(c.rA + A->get_center_of_mass(), -j);
-			B->apply_impulse(c.rB + B->get_center_of_mass(), j);
+			A->apply_impulse_effect(-j, c.angular_A * -applied);
+			B->apply_impulse_effect(j, c.angular_B * applied);
 			c.active = true;
 		}
 
 		// Friction, from the velocities after the impulses above.
-		const real_t friction = combine_friction(A, B);
-		crA = A->get_angular_velocity().cross(c.rA);
-		crB = B->get_angular_velocity().cross(c.rB);
-		dv = B->get_linear_velocity() + crB - A->get_linear_velocity() - crA;
+		dv = B->get_linear_velocity() + B->get_angular_velocity().cross(c.rB) - A->get_linear_velocity() - A->get_angular_velocity().cross(c.rA);
 
 		const Vector3 tv = dv - c.normal * dv.dot(c.normal);
 		const real_t tvl = tv.length();
 
 		if (tvl > MIN_VELOCITY) {
 			const Vector3 tangent = tv / tvl;
-			const Vector3 temp1 = A->get_inv_inertia_tensor().xform(c.rA.cross(tangent));
-			const Vector3 temp2 = B->get_inv_inertia_tensor().xform(c.rB.cross(tangent));
-			const real_t t = inv_mass_sum + tangent.dot(temp1.cross(c.rA) + temp2.cross(c.rB));
+			const real_t *k = c.tangent_k;
+			const real_t t = inv_mass_sum + tangent.x * (k[0] * tangent.x + 2 * (k[3] * tangent.y + k[4] * tangent.z)) + tangent.y * (k[1] * tangent.y + 2 * k[5] * tangent.z) + k[2] * tangent.z * tangent.z;
 			if (t <= 0) {
 				continue; // no finite effective mass along the tangent
 			}
@@ -361,8 +386,8 @@ void BodyPairSW::solve(real_t p_step) {
 			}
 
 			jt = c.acc_tangent_impulse - jtOld;
-			A->apply_impulse(c.rA + A->get_center_of_mass(), -jt);
-			B->apply_impulse(c.rB + B->get_center_of_mass(), jt);
+			A->apply_impulse_effect(-jt, A->get_inv_inertia_tensor().xform(c.rA.cross(-jt)));
+			B->apply_impulse_effect(jt, B->get_inv_inertia_tensor().xform(c.rB.cross(jt)));
 			c.active = true;
 		}
 	}

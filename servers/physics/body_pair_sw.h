@@ -30,6 +30,16 @@ class BodyPairSW : public ConstraintSW {
 		bool active = false;
 		Vector3 rA;
 		Vector3 rB;
+		// Fixed for the step by setup, so that solve does no tensor work
+		// for the normal: each body's inverse inertia tensor applied to
+		// (lever arm x normal), the turn a unit normal impulse gives it.
+		Vector3 angular_A;
+		Vector3 angular_B;
+		// The rotational part of the effective mass along any tangent t is
+		// t . K t, with K the sum over both bodies of [r]^T I^-1 [r] ([r]
+		// the cross-product matrix of the lever arm); K is symmetric, kept
+		// as xx, yy, zz, xy, xz, yz.
+		real_t tangent_k[6];
 	};
 
 	// The constraint's body array; A and B name its entries.

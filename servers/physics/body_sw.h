@@ -177,6 +177,28 @@ public:
 		}
 	}
 	void apply_bias_impulse(const Vector3 &p_pos, const Vector3 &p_j, real_t p_max_delta_av = -1.0);
+	// The contact solver's forms of the two above, for an impulse whose
+	// turning effect the caller has already worked out: p_angular is the
+	// inverse inertia tensor applied to (lever arm x impulse). A contact
+	// keeps that product per unit of normal impulse for the whole step, so
+	// each of its solver passes saves a cross product and a tensor product.
+	void apply_impulse_effect(const Vector3 &p_j, const Vector3 &p_angular) {
+		if (_inv_mass != 0) {
+			linear_velocity += p_j * _inv_mass;
+			angular_velocity += p_angular;
+		}
+	}
+	void apply_bias_impulse_effect(const Vector3 &p_j, const Vector3 &p_angular, real_t p_max_delta_av) {
+		if (_inv_mass != 0) {
+			biased_linear_velocity += p_j * _inv_mass;
+			const real_t length_squared = p_angular.length_squared();
+			if (length_squared > p_max_delta_av * p_max_delta_av) {
+				biased_angular_velocity += p_angular * (p_max_delta_av / Math::sqrt(length_squared));
+			} else {
+				biased_angular_velocity += p_angular;
+			}
+		}
+	}
 
 	void add_central_force(const Vector3 &p_force) { applied_force += p_force; }
 	void add_force(const Vector3 &p_force, const Vector3 &p_pos) {
