@@ -36,6 +36,11 @@ private:
 	struct PairData;
 	struct Element;
 
+	struct PairRef {
+		PairData *pair = nullptr;
+		Element *other = nullptr;
+	};
+
 	typedef List<Element *, AL> ElementList;
 
 	struct Octant {
@@ -66,7 +71,11 @@ private:
 		Octant *common_parent = nullptr;
 		AABB element_box;
 		AABB container_box;
-		List<PairData *, AL> pair_refs;
+		// The element's pairs, in the order they were made; each entry names
+		// the other element too, so a move tests the other's box without
+		// first reading the pair. An array rather than a list: a body's move
+		// walks all its pairs every step.
+		Vector<PairRef> pair_refs;
 		List<OctantOwner, AL> octant_owners;
 	};
 
@@ -91,8 +100,9 @@ private:
 		Element *first_element = nullptr;
 		Element *second_element = nullptr;
 		void *pair_user_data = nullptr;
-		typename List<PairData *, AL>::Element *first_entry = nullptr;
-		typename List<PairData *, AL>::Element *second_entry = nullptr;
+		// Where the pair stands in each element's pair_refs.
+		int first_index = -1;
+		int second_index = -1;
 	};
 
 	typedef Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL> ElementMap;
@@ -207,6 +217,8 @@ private:
 	void _pair_element(Element *p_element, Octant *p_octant);
 	void _unpair_element(Element *p_element, Octant *p_octant);
 	void _update_element_pairs(Element *p_element);
+	// Keeps the order of the rest: pairs are reported in it.
+	static void _erase_pair_ref(Element *p_element, int p_index);
 	void _insert_element(Element *p_element, Octant *p_octant);
 	void _ensure_valid_root(const AABB &p_box);
 	bool _remove_element_from_octant(Element *p_element, Octant *p_octant, Octant *p_limit);
@@ -279,8 +291,11 @@ void Octree<T, use_pairs, AL>::_reference_pair(Element *p_a, Element *p_b) {
 	pdata.first_element = p_a;
 	pdata.second_element = p_b;
 	E = pair_index.insert(key, pdata);
-	E->get().first_entry = p_a->pair_refs.push_back(&E->get());
-	E->get().second_entry = p_b->pair_refs.push_back(&E->get());
+	PairData *pd = &E->get();
+	pd->first_index = p_a->pair_refs.size();
+	p_a->pair_refs.push_back(PairRef{ pd, p_b });
+	pd->second_index = p_b->pair_refs.size();
+	p_b->pair_refs.push_back(PairRef{ pd, p_a });
 }
 
 template <class T, bool use_pairs, class AL>
@@ -303,16 +318,35 @@ void Octree<T, use_pairs, AL>::_unreference_pair(Element *p_a, Element *p_b) {
 		}
 		intersecting_pairs--;
 	}
-	pd.first_element->pair_refs.erase(pd.first_entry);
-	pd.second_element->pair_refs.erase(pd.second_entry);
+	_erase_pair_ref(pd.first_element, pd.first_index);
+	_erase_pair_ref(pd.second_element, pd.second_index);
 	pair_index.erase(E);
 }
 
 template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_erase_pair_ref(Element *p_element, int p_index) {
+	const int count = p_element->pair_refs.size();
+	FAIL_INDEX(p_index, count);
+	PairRef *refs = p_element->pair_refs.ptrw();
+	for (int i = p_index + 1; i < count; i++) {
+		refs[i - 1] = refs[i];
+		PairData *moved = refs[i - 1].pair;
+		if (moved->first_element == p_element) {
+			moved->first_index = i - 1;
+		} else {
+			moved->second_index = i - 1;
+		}
+	}
+	p_element->pair_refs.resize(count - 1);
+}
+
+template <class T, bool use_pairs, class AL>
 void Octree<T, use_pairs, AL>::_update_element_pairs(Element *p_element) {
-	for (typename List<PairData *, AL>::Element *E = p_element->pair_refs.front(); E; E = E->next()) {
-		PairData *p = E->get();
-		bool meet = _boxes_meet(p->first_element->element_box, p->second_element->element_box);
+	const int count = p_element->pair_refs.size();
+	const PairRef *refs = p_element->pair_refs.ptr();
+	for (int i = 0; i < count; i++) {
+		PairData *p = refs[i].pair;
+		bool meet = _boxes_meet(p_element->element_box, refs[i].other->element_box);
 		if (meet == p->intersecting) {
 			continue;
 		}
@@ -599,11 +633,11 @@ void Octree<T, use_pairs, AL>::_remove_element(Element *p_element) {
 		// Boxes far out (1e30) give octants whose bounds lost their precision,
 		// which the walk above can miss: the pairs it left go now, so that no
 		// pair outlives its element (the other would read it when it moves).
-		while (typename List<PairData *, AL>::Element *left = p_element->pair_refs.front()) {
-			PairData *pd = left->get();
-			pd->reference_count = 1;
-			_unreference_pair(p_element, pd->first_element == p_element ? pd->second_element : pd->first_element);
-			if (p_element->pair_refs.front() == left) {
+		while (!p_element->pair_refs.empty()) {
+			const PairRef left = p_element->pair_refs[0];
+			left.pair->reference_count = 1;
+			_unreference_pair(p_element, left.other);
+			if (!p_element->pair_refs.empty() && p_element->pair_refs[0].pair == left.pair) {
 				break; // Not in the index: cannot happen, but never loop on it.
 			}
 		}
