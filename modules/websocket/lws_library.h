@@ -16,6 +16,7 @@
 	F(lws_context_destroy)            \
 	F(lws_context_user)               \
 	F(lws_client_connect_via_info)    \
+	F(lws_adopt_socket)               \
 	F(lws_service)                    \
 	F(lws_get_context)                \
 	F(lws_get_protocol)               \

@@ -155,6 +155,7 @@ void LWSPeer::close(int p_code, String p_reason) {
 		close_reason = "";
 	}
 	wsi = nullptr;
+	address_fd = -1;
 	in_buffer.clear();
 	out_buffer.clear();
 	in_size = 0;
@@ -197,10 +198,14 @@ String LWSPeer::get_close_reason(void *in, size_t len, int &r_code) {
 	return s;
 }
 
+int LWSPeer::_address_socket() const {
+	return address_fd >= 0 ? address_fd : lws_library().lws_get_socket_fd(wsi);
+}
+
 IP_Address LWSPeer::get_connected_host() const {
 	FAIL_IF_V(!is_connected_to_host(), IP_Address());
 
-	int fd = lws_library().lws_get_socket_fd(wsi);
+	int fd = _address_socket();
 	FAIL_IF_V(fd == -1, IP_Address());
 
 	struct sockaddr_storage addr;
@@ -222,7 +227,7 @@ IP_Address LWSPeer::get_connected_host() const {
 uint16_t LWSPeer::get_connected_port() const {
 	FAIL_IF_V(!is_connected_to_host(), 0);
 
-	int fd = lws_library().lws_get_socket_fd(wsi);
+	int fd = _address_socket();
 	FAIL_IF_V(fd == -1, 0);
 
 	struct sockaddr_storage addr;

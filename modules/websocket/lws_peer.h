@@ -28,6 +28,11 @@ class LWSPeer : public WebSocketPeer {
 	WriteMode write_mode = WRITE_MODE_BINARY;
 	int close_code = -1;
 	String close_reason;
+	// The socket whose far end is the peer, when the library's own is a
+	// relay's (LWSRelay); -1 for the library's.
+	int address_fd = -1;
+
+	int _address_socket() const;
 
 public:
 	static WebSocketPeer *_create() { return memnew(LWSPeer); }
@@ -36,6 +41,9 @@ public:
 	static const uint32_t MAX_SHIFT = 30;
 
 	void set_wsi(struct lws *p_wsi, unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size, unsigned int p_out_pkt_size);
+	// The peer's address is read from this socket from now on; it stays
+	// open while the peer is connected.
+	void set_address_fd(int p_fd) { address_fd = p_fd; }
 	Error read_wsi(void *in, size_t len);
 	// One received fragment with the library's flags of it: a message is
 	// queued only whole, and one that does not fit is dropped whole.

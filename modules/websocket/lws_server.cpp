@@ -1,10 +1,18 @@
 #include "modules/websocket/lws_server.h"
 
+#include "modules/websocket/lws_relay.h"
 #include "modules/websocket/websocket_limits.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+
+// Connections waiting to be accepted, as the library kept them.
+static const int LISTEN_BACKLOG = 128;
 
 // The one protocol version spoken; a request for another is answered with it.
 static const char *const WEBSOCKET_VERSION = "13";
@@ -43,12 +51,14 @@ Error LWSServer::listen(int p_port, PoolVector<String> p_protocols, bool gd_mp_a
 
 	_lws_make_protocols(this, &LWSServer::_lws_gd_callback, p_protocols, &_lws_ref);
 
-	CharString iface;
-	if (!bind_ip.is_wildcard()) {
-		iface = String(bind_ip).ascii();
-		info.iface = iface.get_data();
+	Error err = _open_listen_socket(p_port);
+	if (err != OK) {
+		_lws_free_ref(_lws_ref);
+		_lws_ref = nullptr;
+		FAIL_NOW_V(FAILED);
 	}
-	info.port = p_port;
+	// The library listens on nothing: it is handed each connection.
+	info.port = CONTEXT_PORT_NO_LISTEN_SERVER;
 	info.user = _lws_ref;
 	info.protocols = _lws_ref->protocols;
 	info.gid = -1;
@@ -61,9 +71,103 @@ Error LWSServer::listen(int p_port, PoolVector<String> p_protocols, bool gd_mp_a
 	if (context == nullptr) {
 		_lws_free_ref(_lws_ref);
 		_lws_ref = nullptr;
+		::close(listen_fd);
+		listen_fd = -1;
 		FAIL_NOW_V(FAILED);
 	}
 	return OK;
+}
+
+Error LWSServer::_open_listen_socket(int p_port) {
+	// Without a bind address, one IPv6 socket takes IPv4 too.
+	sockaddr_storage addr;
+	memset(&addr, 0, sizeof(addr));
+	socklen_t addr_len;
+	const bool v4 = !bind_ip.is_wildcard() && bind_ip.is_ipv4();
+	if (v4) {
+		sockaddr_in *in = (sockaddr_in *)&addr;
+		in->sin_family = AF_INET;
+		in->sin_port = htons(uint16_t(p_port));
+		memcpy(&in->sin_addr, bind_ip.get_ipv4(), 4);
+		addr_len = sizeof(sockaddr_in);
+	} else {
+		sockaddr_in6 *in6 = (sockaddr_in6 *)&addr;
+		in6->sin6_family = AF_INET6;
+		in6->sin6_port = htons(uint16_t(p_port));
+		if (!bind_ip.is_wildcard()) {
+			memcpy(&in6->sin6_addr, bind_ip.get_ipv6(), 16);
+		} else {
+			in6->sin6_addr = in6addr_any;
+		}
+		addr_len = sizeof(sockaddr_in6);
+	}
+	int fd = socket(addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+	if (fd < 0) {
+		return ERR_CANT_CREATE;
+	}
+	int on = 1;
+	setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+	if (!v4) {
+		int off = 0;
+		setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof(off));
+	}
+	if (bind(fd, (sockaddr *)&addr, addr_len) != 0 || ::listen(fd, LISTEN_BACKLOG) != 0) {
+		::close(fd);
+		return ERR_ALREADY_IN_USE;
+	}
+	listen_fd = fd;
+	return OK;
+}
+
+void LWSServer::_accept_connections() {
+	while (listen_fd >= 0 && context != nullptr) {
+		int outside = accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+		if (outside < 0) {
+			return;
+		}
+		int pair[2];
+		if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) {
+			::close(outside);
+			return;
+		}
+		// The library owns pair[1] from here, also when it fails to adopt it.
+		_lws_ref->servicing = true;
+		struct lws *wsi = lws_library().lws_adopt_socket(context, pair[1]);
+		_lws_ref->servicing = false;
+		if (wsi == nullptr) {
+			::close(outside);
+			::close(pair[0]);
+		} else {
+			relays[pair[1]] = memnew(LWSRelay(outside, pair[0], WebSocketFrameCheck::SENDER_CLIENT));
+		}
+		if (_lws_ref->destroy_pending) {
+			destroy_context();
+			return;
+		}
+	}
+}
+
+void LWSServer::_pump_relays() {
+	Map<int, LWSRelay *>::Element *E = relays.front();
+	while (E) {
+		Map<int, LWSRelay *>::Element *next = E->next();
+		if (!E->get()->pump()) {
+			memdelete(E->get());
+			relays.erase(E);
+		}
+		E = next;
+	}
+}
+
+void LWSServer::_close_relays() {
+	for (Map<int, LWSRelay *>::Element *E = relays.front(); E; E = E->next()) {
+		memdelete(E->get());
+	}
+	relays.clear();
+	if (listen_fd >= 0) {
+		::close(listen_fd);
+		listen_fd = -1;
+	}
 }
 
 bool LWSServer::is_listening() const {
@@ -95,6 +199,10 @@ int LWSServer::_handle_cb(struct lws *wsi, enum lws_callback_reasons reason, voi
 
 			Ref<LWSPeer> peer = Ref<LWSPeer>(memnew(LWSPeer));
 			peer->set_wsi(wsi, _in_buf_size, _in_pkt_size, _out_buf_size, _out_pkt_size);
+			Map<int, LWSRelay *>::Element *relay = relays.find(lws_library().lws_get_socket_fd(wsi));
+			if (relay) {
+				peer->set_address_fd(relay->get()->get_outside_fd());
+			}
 
 			_peer_map[id] = peer;
 
@@ -193,6 +301,7 @@ void LWSServer::stop() {
 		_lws_ref = nullptr;
 	}
 	context = nullptr;
+	_close_relays();
 }
 
 bool LWSServer::has_peer(int p_id) const {
@@ -224,7 +333,15 @@ int LWSServer::get_max_packet_size() const {
 }
 
 void LWSServer::poll() {
+	FAIL_IF(context == nullptr);
+	_accept_connections();
+	_pump_relays();
+	if (context == nullptr) {
+		return;
+	}
 	_lws_poll();
+	// What the library wrote goes out in the same poll.
+	_pump_relays();
 }
 
 LWSServer::LWSServer() {

@@ -1,12 +1,19 @@
 #pragma once
 
+#include "core/map.h"
 #include "modules/websocket/lws_helper.h"
 #include "modules/websocket/lws_peer.h"
 #include "modules/websocket/websocket_server.h"
 
+class LWSRelay;
+
 // The WebSocket server over libwebsockets: plain WebSocket over TCP, no
 // TLS; plain HTTP requests are refused. Not registered itself: scripts see a
 // WebSocketServer.
+//
+// The server accepts the connections itself and hands the library the end
+// of a socket pair for each, through a relay that checks the client's frame
+// headers first (LWSRelay).
 class LWSServer : public WebSocketServer {
 	LWS_HELPER(LWSServer);
 
@@ -16,7 +23,15 @@ private:
 	unsigned int _out_buf_size;
 	unsigned int _out_pkt_size;
 
+	int listen_fd = -1;
+	// By the library's end of the pair; each relay is owned here.
+	Map<int, LWSRelay *> relays;
+
 	void _detach_peers();
+	Error _open_listen_socket(int p_port);
+	void _accept_connections();
+	void _pump_relays();
+	void _close_relays();
 
 public:
 	static WebSocketServer *_create() { return memnew(LWSServer); }

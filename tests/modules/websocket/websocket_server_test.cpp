@@ -348,6 +348,10 @@ TEST_F(WebSocketServerTest, AClientThatBreaksTheProtocolIsClosedWithItsFault) {
 	const Case cases[] = {
 		{ "invalid UTF-8 text", RawWebSocketClient::frame(1, "ab\xc3\x28" "cd", true), 1007 },
 		{ "a lone continuation byte", RawWebSocketClient::frame(1, "\x80", true), 1007 },
+		{ "an unmasked text frame", RawWebSocketClient::frame(1, "hello", false), 1002 },
+		{ "an unmasked binary frame", RawWebSocketClient::frame(2, std::string(300, 'b'), false), 1002 },
+		{ "a 1,000-byte ping", RawWebSocketClient::frame(9, std::string(1000, 'p'), true), 1002 },
+		{ "a 126-byte close", RawWebSocketClient::frame(8, "\x03\xe8" + std::string(124, 'r'), true), 1002 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);

@@ -1,0 +1,131 @@
+#include "modules/websocket/lws_relay.h"
+
+#include "core/math/math_funcs.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
+
+LWSRelay::LWSRelay(int p_outside_fd, int p_inside_fd, WebSocketFrameCheck::Sender p_remote) :
+		outside_fd(p_outside_fd),
+		inside_fd(p_inside_fd),
+		remote(p_remote),
+		incoming(p_remote),
+		outgoing(p_remote == WebSocketFrameCheck::SENDER_CLIENT ? WebSocketFrameCheck::SENDER_SERVER : WebSocketFrameCheck::SENDER_CLIENT) {}
+
+LWSRelay::~LWSRelay() {
+	if (outside_fd >= 0) {
+		::close(outside_fd);
+	}
+	if (inside_fd >= 0) {
+		::close(inside_fd);
+	}
+}
+
+bool LWSRelay::_read(int p_fd, Pending &p_into, WebSocketFrameCheck &p_check, bool p_sound_only, bool &r_moved) {
+	if (p_into.empty()) {
+		p_into.start = p_into.end = 0;
+	}
+	const int room = BUFFER_SIZE - p_into.end;
+	if (room == 0) {
+		return true;
+	}
+	const ssize_t n = recv(p_fd, p_into.bytes + p_into.end, size_t(room), MSG_DONTWAIT);
+	if (n == 0) {
+		return false;
+	}
+	if (n < 0) {
+		return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+	}
+	const size_t sound = p_check.check(p_into.bytes + p_into.end, size_t(n));
+	p_into.end += int(p_sound_only ? sound : size_t(n));
+	r_moved = true;
+	return true;
+}
+
+bool LWSRelay::_write(int p_fd, Pending &p_from, bool &r_moved) {
+	while (!p_from.empty()) {
+		const ssize_t n = send(p_fd, p_from.bytes + p_from.start, size_t(p_from.end - p_from.start), MSG_DONTWAIT | MSG_NOSIGNAL);
+		if (n < 0) {
+			return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+		}
+		p_from.start += int(n);
+		r_moved = true;
+	}
+	return true;
+}
+
+void LWSRelay::_queue_close() {
+	close_sent = true;
+	// A close frame with code 1002 and no reason, masked when it goes to a
+	// server.
+	uint8_t frame[8] = { 0x88, 0x02 };
+	uint8_t payload[2] = { uint8_t(WebSocketFrameCheck::CLOSE_PROTOCOL_ERROR >> 8), uint8_t(WebSocketFrameCheck::CLOSE_PROTOCOL_ERROR & 0xff) };
+	int size = 2;
+	if (remote == WebSocketFrameCheck::SENDER_SERVER) {
+		const uint32_t key = Math::rand();
+		frame[1] |= 0x80;
+		for (int i = 0; i < 4; i++) {
+			frame[size++] = uint8_t(key >> (8 * i));
+		}
+		for (int i = 0; i < 2; i++) {
+			payload[i] ^= frame[2 + i];
+		}
+	}
+	frame[size++] = payload[0];
+	frame[size++] = payload[1];
+	if (BUFFER_SIZE - to_outside.end >= size) {
+		memcpy(to_outside.bytes + to_outside.end, frame, size_t(size));
+		to_outside.end += size;
+	}
+}
+
+bool LWSRelay::pump() {
+	bool moved = true;
+	while (moved) {
+		moved = false;
+		// The peer's bytes, as far as they are sound.
+		if (!outside_ended && !is_failed() && !_read(outside_fd, to_inside, incoming, true, moved)) {
+			outside_ended = true;
+		}
+		if (!inside_shut && !_write(inside_fd, to_inside, moved)) {
+			// The library closed its end.
+			to_inside.start = to_inside.end = 0;
+			outside_ended = true;
+		}
+		// At the peer's end or fault the library hears no more, and ends
+		// the connection once it has read what came before.
+		if (!inside_shut && (outside_ended || is_failed()) && to_inside.empty()) {
+			shutdown(inside_fd, SHUT_WR);
+			inside_shut = true;
+		}
+		// The library's bytes; the check only follows its frames.
+		if (!inside_ended && !_read(inside_fd, to_outside, outgoing, false, moved)) {
+			inside_ended = true;
+		}
+		if (outside_gone) {
+			to_outside.start = to_outside.end = 0;
+		} else if (!_write(outside_fd, to_outside, moved)) {
+			// What was for the peer is dropped; the library still hears the end.
+			outside_gone = true;
+			outside_ended = true;
+			moved = true;
+		}
+	}
+	if (!inside_ended) {
+		return true;
+	}
+	// The library is done with the connection. A peer that broke the
+	// protocol hears why, between two of the library's frames.
+	if (!outside_gone && is_failed() && !close_sent && outgoing.is_between_frames()) {
+		_queue_close();
+		bool ignored = false;
+		outside_gone = !_write(outside_fd, to_outside, ignored);
+	}
+	if (!outside_gone && !to_outside.empty()) {
+		return true;
+	}
+	shutdown(outside_fd, SHUT_RDWR);
+	return false;
+}

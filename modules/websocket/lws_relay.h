@@ -1,0 +1,64 @@
+#pragma once
+
+#include "modules/websocket/websocket_frame_check.h"
+
+// Carries one WebSocket connection between the peer's socket and
+// libwebsockets, which holds the other end of a local socket pair instead
+// of the peer's socket: the library lets some faults of frame headers
+// through (an unmasked client frame, a masked server frame, a control frame
+// over 125 bytes) and gives no hook that sees the headers, so they are
+// checked here on the bytes before it reads them. At a fault nothing more
+// of the peer's reaches the library, which sees its connection end; the
+// peer then gets a close frame with code 1002 and the connection ends.
+//
+// Both sockets are non-blocking and owned by the relay. The owner pumps it
+// from its poll, on the thread that services the library.
+class LWSRelay {
+public:
+	// Bytes held in each direction between a read and a write.
+	static const int BUFFER_SIZE = 64 * 1024;
+
+	// p_remote: who is at the far end (a client when the server relays).
+	LWSRelay(int p_outside_fd, int p_inside_fd, WebSocketFrameCheck::Sender p_remote);
+	~LWSRelay();
+	LWSRelay(const LWSRelay &) = delete;
+	LWSRelay &operator=(const LWSRelay &) = delete;
+
+	// Moves what each side has for the other, as much as the sockets take
+	// now. False once the relay is done: the library closed its end and
+	// what it wrote went out (or the peer is gone).
+	bool pump();
+
+	int get_outside_fd() const { return outside_fd; }
+	// True once the peer broke the protocol.
+	bool is_failed() const { return incoming.get_fault() != 0; }
+
+private:
+	struct Pending {
+		uint8_t bytes[BUFFER_SIZE];
+		int start = 0;
+		int end = 0;
+		bool empty() const { return start == end; }
+	};
+
+	int outside_fd;
+	int inside_fd;
+	WebSocketFrameCheck::Sender remote;
+	// What the peer sends, and what the library sends it.
+	WebSocketFrameCheck incoming;
+	WebSocketFrameCheck outgoing;
+	Pending to_inside;
+	Pending to_outside;
+	bool outside_ended = false;
+	bool inside_shut = false;
+	bool inside_ended = false;
+	bool outside_gone = false;
+	bool close_sent = false;
+
+	// One read from p_fd into p_into, through the check (keeping only the
+	// sound bytes when asked); false when nothing more will come.
+	static bool _read(int p_fd, Pending &p_into, WebSocketFrameCheck &p_check, bool p_sound_only, bool &r_moved);
+	// Writes what is pending; false when the socket is gone.
+	static bool _write(int p_fd, Pending &p_from, bool &r_moved);
+	void _queue_close();
+};

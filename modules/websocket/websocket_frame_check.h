@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Reads one direction of a WebSocket connection as it arrives, the opening
+// HTTP head first and then frame after frame, for the faults of its frame
+// headers that libwebsockets lets through: a client's frame must be masked
+// and a server's must not be, and a control frame carries at most 125 bytes.
+// Each such fault fails the connection with close code 1002. The bytes may
+// come split anywhere, down to one at a time; nothing is buffered, so the
+// check costs a few bytes of state however long a frame is.
+class WebSocketFrameCheck {
+public:
+	enum Sender {
+		SENDER_CLIENT,
+		SENDER_SERVER,
+	};
+
+	// The close code of a protocol error.
+	static const int CLOSE_PROTOCOL_ERROR = 1002;
+	// The most a control frame may carry, so that it fits one short header.
+	static const int MAX_CONTROL_PAYLOAD = 125;
+
+	explicit WebSocketFrameCheck(Sender p_sender);
+
+	// Reads the next bytes of the direction. Returns how many of them are
+	// sound: all, or those before the byte that shows a fault (the fault is
+	// then kept, and nothing more is read).
+	size_t check(const uint8_t *p_bytes, size_t p_size);
+
+	// 0 while sound, else the close code the fault calls for.
+	int get_fault() const { return fault; }
+	// True once the opening head has ended and no frame is under way: a
+	// frame of one's own may go in here.
+	bool is_between_frames() const { return state == STATE_FRAME_START; }
+
+private:
+	enum State {
+		STATE_HEAD,
+		STATE_FRAME_START,
+		STATE_LENGTH,
+		STATE_EXTENDED_LENGTH,
+		STATE_MASK,
+		STATE_PAYLOAD,
+		STATE_FAULT,
+	};
+
+	Sender sender;
+	State state = STATE_HEAD;
+	int fault = 0;
+	// How much of the head's closing CR LF CR LF the last bytes matched.
+	int head_end_matched = 0;
+	bool control = false;
+	// Bytes still to come of the current field.
+	int field_left = 0;
+	uint64_t payload_left = 0;
+
+	size_t _fail(size_t p_sound);
+};
