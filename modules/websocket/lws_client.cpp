@@ -2,7 +2,20 @@
 
 #include "core/io/ip.h"
 #include "core/io/stream_peer_ssl.h"
+#include "core/os/os.h"
+#include "modules/websocket/lws_relay.h"
 #include "modules/websocket/websocket_limits.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -69,7 +82,12 @@ Error LWSClient::connect_to_host(String p_host, String p_path, uint16_t p_port, 
 	}
 
 	// Kept alive until the connection is started.
-	CharString addr_ch = String(addr).ascii();
+	String library_address = String(addr);
+	if (!p_ssl && _open_relay(addr, p_port, library_address) != OK) {
+		destroy_context();
+		FAIL_NOW_V_MSG(ERR_CANT_CONNECT, String("Cannot open the local socket of the connection"));
+	}
+	CharString addr_ch = library_address.utf8();
 	CharString host_ch = p_host.utf8();
 	CharString path_ch = p_path.utf8();
 	i.address = addr_ch.get_data();
@@ -84,8 +102,110 @@ Error LWSClient::connect_to_host(String p_host, String p_path, uint16_t p_port, 
 	_lws_ref->servicing = false;
 	if (_lws_ref->destroy_pending) {
 		destroy_context();
+		_close_relay();
 	}
 	return OK;
+}
+
+Error LWSClient::_open_relay(const IP_Address &p_addr, uint16_t p_port, String &r_library_address) {
+	_close_relay();
+	// An abstract local name: nothing on disk, gone with the socket.
+	static std::atomic<uint32_t> serial{ 0 };
+	const String name = "tandu-ws-" + itos(OS::get_singleton()->get_process_id()) + "-" + itos(int64_t(++serial));
+	CharString name_ch = name.utf8();
+	sockaddr_un local;
+	memset(&local, 0, sizeof(local));
+	local.sun_family = AF_UNIX;
+	memcpy(local.sun_path + 1, name_ch.get_data(), size_t(name_ch.length()));
+	const socklen_t local_len = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name_ch.length()));
+	_relay_listen_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+	if (_relay_listen_fd < 0 || ::bind(_relay_listen_fd, (sockaddr *)&local, local_len) != 0 || ::listen(_relay_listen_fd, 1) != 0) {
+		_close_relay();
+		return ERR_CANT_CREATE;
+	}
+
+	sockaddr_storage remote;
+	memset(&remote, 0, sizeof(remote));
+	socklen_t remote_len;
+	if (p_addr.is_ipv4()) {
+		sockaddr_in *in = (sockaddr_in *)&remote;
+		in->sin_family = AF_INET;
+		in->sin_port = htons(p_port);
+		memcpy(&in->sin_addr, p_addr.get_ipv4(), 4);
+		remote_len = sizeof(sockaddr_in);
+	} else {
+		sockaddr_in6 *in6 = (sockaddr_in6 *)&remote;
+		in6->sin6_family = AF_INET6;
+		in6->sin6_port = htons(p_port);
+		memcpy(&in6->sin6_addr, p_addr.get_ipv6(), 16);
+		remote_len = sizeof(sockaddr_in6);
+	}
+	_relay_outside_fd = socket(remote.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+	if (_relay_outside_fd < 0) {
+		_close_relay();
+		return ERR_CANT_CREATE;
+	}
+	// A refusal shows in the poll, as the library's own connect would.
+	if (::connect(_relay_outside_fd, (sockaddr *)&remote, remote_len) != 0 && errno != EINPROGRESS) {
+		::close(_relay_outside_fd);
+		_relay_outside_fd = -1;
+	}
+	r_library_address = "+@" + name;
+	return OK;
+}
+
+void LWSClient::_start_relay() {
+	if (_relay_listen_fd < 0) {
+		return;
+	}
+	// Waits for the connection to the server to be made.
+	if (_relay_outside_fd >= 0) {
+		pollfd pfd = { _relay_outside_fd, POLLOUT, 0 };
+		if (::poll(&pfd, 1, 0) == 0) {
+			return;
+		}
+		int error = 0;
+		socklen_t len = sizeof(error);
+		if (getsockopt(_relay_outside_fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) {
+			::close(_relay_outside_fd);
+			_relay_outside_fd = -1;
+		}
+	}
+	int inside = accept4(_relay_listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+	if (inside < 0) {
+		return;
+	}
+	::close(_relay_listen_fd);
+	_relay_listen_fd = -1;
+	if (_relay_outside_fd < 0) {
+		// No server: the library sees its connection end before an answer.
+		::close(inside);
+		return;
+	}
+	_relay = memnew(LWSRelay(_relay_outside_fd, inside, WebSocketFrameCheck::SENDER_SERVER));
+	_relay_outside_fd = -1;
+}
+
+void LWSClient::_pump_relay() {
+	if (_relay && !_relay->pump()) {
+		memdelete(_relay);
+		_relay = nullptr;
+	}
+}
+
+void LWSClient::_close_relay() {
+	if (_relay) {
+		memdelete(_relay);
+		_relay = nullptr;
+	}
+	if (_relay_listen_fd >= 0) {
+		::close(_relay_listen_fd);
+		_relay_listen_fd = -1;
+	}
+	if (_relay_outside_fd >= 0) {
+		::close(_relay_outside_fd);
+		_relay_outside_fd = -1;
+	}
 }
 
 int LWSClient::get_max_packet_size() const {
@@ -93,7 +213,15 @@ int LWSClient::get_max_packet_size() const {
 }
 
 void LWSClient::poll() {
+	FAIL_IF(context == nullptr);
+	_start_relay();
+	_pump_relay();
 	_lws_poll();
+	_pump_relay();
+	if (context == nullptr) {
+		// The connection ended: what the library wrote last has gone out.
+		_close_relay();
+	}
 }
 
 int LWSClient::_load_trusted_certificates(void *p_ssl_ctx) {
@@ -151,6 +279,9 @@ int LWSClient::_handle_cb(struct lws *wsi, enum lws_callback_reasons reason, voi
 
 		case LWS_CALLBACK_CLIENT_ESTABLISHED:
 			peer_ptr->set_wsi(wsi, _in_buf_size, _in_pkt_size, _out_buf_size, _out_pkt_size);
+			if (_relay) {
+				peer_ptr->set_address_fd(_relay->get_outside_fd());
+			}
 			peer_data->id = 0;
 			peer_data->close_requested = false;
 			peer_data->was_clean_close = false;
@@ -256,6 +387,7 @@ LWSClient::~LWSClient() {
 		_peer->close();
 	}
 	destroy_context();
+	_close_relay();
 	// A context whose destruction waits for its service frees its
 	// connections then: the peer no longer refers to them.
 	static_cast<LWSPeer *>(_peer.ptr())->detach();

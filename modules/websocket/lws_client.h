@@ -4,9 +4,16 @@
 #include "modules/websocket/lws_peer.h"
 #include "modules/websocket/websocket_client.h"
 
+class LWSRelay;
+
 // The WebSocket client over libwebsockets: a new context for every
 // connection attempt, destroyed when the connection ends. Not registered
 // itself: scripts see a WebSocketClient.
+//
+// Over plain TCP the client connects to the server itself, and the library
+// connects to a local socket of the client's instead, through a relay that
+// checks the server's frame headers first (LWSRelay). Over TLS the library
+// holds the connection, and the frames stay out of sight.
 class LWSClient : public WebSocketClient {
 	LWS_HELPER(LWSClient);
 
@@ -21,6 +28,18 @@ private:
 	int _load_trusted_certificates(void *p_ssl_ctx);
 	String _chosen_protocol(struct lws *wsi) const;
 	String _server_protocol;
+
+	// The relay of a plain connection: the local socket the library
+	// connects to, the connection to the server while it is made, then the
+	// relay between the two.
+	int _relay_listen_fd = -1;
+	int _relay_outside_fd = -1;
+	LWSRelay *_relay = nullptr;
+
+	Error _open_relay(const IP_Address &p_addr, uint16_t p_port, String &r_library_address);
+	void _start_relay();
+	void _pump_relay();
+	void _close_relay();
 
 public:
 	static WebSocketClient *_create() { return memnew(LWSClient); }

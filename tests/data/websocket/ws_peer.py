@@ -9,7 +9,10 @@ server: echoes every message with its type, and obeys text commands:
   "kill"      drops the TCP connection without a close frame
   "mp:HEX"    sends the bytes HEX as one binary message (multiplayer frames)
   It logs "recv text|binary LEN" per message and "closed CODE REASON" to the
-  log file. With --cert/--key it serves TLS.
+  log file. With --cert/--key it serves TLS. With --raw-frames HEX it is a
+  hand-made server instead, for what a library never sends: it answers one
+  handshake, sends the bytes HEX as they are, and logs each frame the client
+  sends back ("frame OPCODE", or "close CODE") and "eof" at its end.
 client: connects to --url with --protocol, sends each --send item ("t:"
   text, "b:HEX" binary), prints every message received as "recv ...", then
   closes with --close-code/--close-reason, or after --linger seconds.
@@ -27,6 +30,50 @@ def log_line(path, text):
     if path:
         with open(path, "a") as f:
             f.write(text + "\n")
+
+
+def run_raw_server(args):
+    import base64
+    import hashlib
+    import re
+    import socket
+    srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    srv.bind(("127.0.0.1", 0))
+    srv.listen(1)
+    srv.settimeout(args.lifetime)
+    with open(args.port_file + ".tmp", "w") as f:
+        f.write(str(srv.getsockname()[1]))
+    os.rename(args.port_file + ".tmp", args.port_file)
+    conn, _ = srv.accept()
+    conn.settimeout(5)
+    data = b""
+    try:
+        while b"\r\n\r\n" not in data:
+            chunk = conn.recv(4096)
+            if not chunk:
+                return
+            data += chunk
+        key = re.search(rb"(?im)^Sec-WebSocket-Key:\s*(\S+)", data).group(1)
+        accept = base64.b64encode(hashlib.sha1(key + b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11").digest())
+        conn.sendall(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                     b"Sec-WebSocket-Accept: " + accept + b"\r\n\r\n" + bytes.fromhex(args.raw_frames))
+        data = data[data.index(b"\r\n\r\n") + 4:]
+        while True:
+            chunk = conn.recv(4096)
+            if not chunk:
+                break
+            data += chunk
+    except (socket.timeout, ConnectionResetError):
+        pass
+    # The client's frames, all masked (short ones only: this is for closes).
+    while len(data) >= 6 and (data[1] & 0x7f) < 126:
+        n = data[1] & 0x7f
+        mask, payload = data[2:6], data[6:6 + n]
+        payload = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+        opcode = data[0] & 0x0f
+        log_line(args.log, "close %d" % (payload[0] << 8 | payload[1]) if opcode == 8 and n >= 2 else "frame %d" % opcode)
+        data = data[6 + n:]
+    log_line(args.log, "eof")
 
 
 async def run_server(args):
@@ -150,7 +197,11 @@ def main():
     ap.add_argument("--close-reason", default="")
     ap.add_argument("--linger", type=float, default=0.5)
     ap.add_argument("--lifetime", type=float, default=30.0)
+    ap.add_argument("--raw-frames")
     args = ap.parse_args()
+    if args.mode == "server" and args.raw_frames is not None:
+        run_raw_server(args)
+        return 0
     if args.mode == "server":
         asyncio.run(run_server(args))
         return 0

@@ -200,6 +200,39 @@ TEST_F(WebSocketClientTest, AKilledConnectionClosesUncleanAndRefusedOnesFail) {
 	EXPECT_EQ(log.events, std::vector<std::string>{ "error" });
 }
 
+// A server that breaks the protocol fails the connection: nothing it sent
+// reaches the game, and the client tells it why (close 1002).
+TEST_F(WebSocketClientTest, AServerThatBreaksTheProtocolFailsTheConnection) {
+	struct Case {
+		const char *name;
+		const char *frames; // hex, after the handshake
+	};
+	const Case cases[] = {
+		// "hello" as text, masked.
+		{ "a masked text frame", "81851122334479475f287e" },
+		// A good frame first: it arrives, the masked one after it does not.
+		{ "a masked frame after a good one", "8102686982821122334470" "5d" },
+		{ "a 1,000-byte ping", "897e03e8" },
+		{ "a 126-byte pong", "8a7e007e" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		log.events.clear();
+		PythonWebSocketServer server({ "--raw-frames", c.frames });
+		ASSERT_GT(server.port, 0);
+		ASSERT_EQ(client->connect_to_url(String::utf8(server.url().c_str())), OK);
+		ASSERT_TRUE(ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll(); }, 10000));
+		const bool good_first = std::string(c.frames).compare(0, 4, "8102") == 0;
+		EXPECT_EQ(log.count("data"), good_first ? 1 : 0);
+		EXPECT_EQ(log.count("closed unclean") + log.count("error"), 1);
+		ASSERT_TRUE(ws_pump_until([&]() {
+			std::vector<std::string> lines = server.log();
+			return !lines.empty() && lines.back() == "eof"; }, []() {}, 10000));
+		std::vector<std::string> expected = { "close 1002", "eof" };
+		EXPECT_EQ(server.log(), expected);
+	}
+}
+
 TEST_F(WebSocketClientTest, SubProtocolsAreChosenByTheServer) {
 	PythonWebSocketServer server({ "--protocol", "chat", "--protocol", "game" });
 	open(server, { "game", "chat" });
