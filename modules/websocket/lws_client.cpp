@@ -216,7 +216,9 @@ void LWSClient::poll() {
 	FAIL_IF(context == nullptr);
 	_start_relay();
 	_pump_relay();
-	_lws_poll();
+	if (!_lws_poll()) {
+		return;
+	}
 	_pump_relay();
 	if (context == nullptr) {
 		// The connection ended: what the library wrote last has gone out.

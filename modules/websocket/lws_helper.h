@@ -66,8 +66,9 @@ protected:                                                                      
 public:                                                                                                                    \
 	virtual int _handle_cb(struct lws *wsi, enum lws_callback_reasons reason, void *user, void *in, size_t len);          \
                                                                                                                            \
-	void _lws_poll() {                                                                                                     \
-		FAIL_IF(context == nullptr);                                                                                       \
+	/* False when the owner was freed inside the service: the caller then touches nothing of it. */                   \
+	bool _lws_poll() {                                                                                                     \
+		FAIL_IF_V(context == nullptr, true);                                                                               \
 		do {                                                                                                               \
 			_keep_servicing = false;                                                                                       \
 			struct lws_context *serviced = context;                                                                        \
@@ -86,10 +87,11 @@ public:                                                                         
 				break;                                                                                                     \
 			}                                                                                                              \
 			if (owner_gone) {                                                                                              \
-				return;                                                                                                    \
+				return false;                                                                                              \
 			}                                                                                                              \
 			_lws_owner_alive = nullptr;                                                                                    \
 		} while (_keep_servicing && context != nullptr);                                                                   \
+		return true;                                                                                                       \
 	}                                                                                                                      \
                                                                                                                            \
 protected:                                                                                                                 \

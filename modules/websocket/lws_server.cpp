@@ -339,7 +339,9 @@ void LWSServer::poll() {
 	if (context == nullptr) {
 		return;
 	}
-	_lws_poll();
+	if (!_lws_poll()) {
+		return;
+	}
 	// What the library wrote goes out in the same poll.
 	_pump_relays();
 }
