@@ -2,14 +2,13 @@
 
 #include "core/class_db.h"
 #include "core/math/geometry.h"
+#include "scene/resources/navigation_search.h"
 
 // The fewest vertices that enclose any area.
 static const int NAVIGATION_POLYGON_MIN_VERTICES = 3;
 
-// The distance the queries start from and the cost of a polygon with no
-// way on: larger than any distance in a level.
+// The distance the queries start from: larger than any distance in a level.
 static const float NAVIGATION_FAR = 1e20;
-static const float NAVIGATION_NO_COST = 1e30;
 
 // Points closer than this (squared) are one point of a path.
 static const double NAVIGATION_CLOSE = 0.00001;
@@ -124,32 +123,7 @@ void Navigation2D::_navpoly_link(int p_id) {
 		p.clockwise = sum > 0;
 		p.index = nm.polygons.size();
 		nm.polygons.push_back(p);
-		Polygon &stored = nm.polygons.back()->get();
-
-		for (int j = 0; j < plen; j++) {
-			const EdgeKey ek(stored.edges[j].point, stored.edges[(j + 1) % plen].point);
-			Map<EdgeKey, Connection>::Element *C = edge_connections.find(ek);
-			if (!C) {
-				Connection c;
-				c.first_polygon = &stored;
-				c.first_edge = j;
-				edge_connections.insert(ek, c);
-			} else if (C->get().second_polygon) {
-				// A third polygon on one edge waits for one of the two to go.
-				ConnectionPending pending;
-				pending.polygon = &stored;
-				pending.edge = j;
-				stored.edges.write_proxy[j].pending_entry = C->get().pending.push_back(pending);
-			} else {
-				Connection &c = C->get();
-				c.second_polygon = &stored;
-				c.second_edge = j;
-				c.first_polygon->edges.write_proxy[c.first_edge].neighbour = &stored;
-				c.first_polygon->edges.write_proxy[c.first_edge].neighbour_edge = j;
-				stored.edges.write_proxy[j].neighbour = c.first_polygon;
-				stored.edges.write_proxy[j].neighbour_edge = c.first_edge;
-			}
-		}
+		edge_links.link(&nm.polygons.back()->get());
 	}
 
 	nm.linked = true;
@@ -161,45 +135,7 @@ void Navigation2D::_navpoly_unlink(int p_id) {
 	FAIL_IF(!nm.linked);
 
 	for (List<Polygon>::Element *E = nm.polygons.front(); E; E = E->next()) {
-		Polygon &p = E->get();
-		const int ec = p.edges.size();
-		for (int i = 0; i < ec; i++) {
-			const EdgeKey ek(p.edges[i].point, p.edges[(i + 1) % ec].point);
-			Map<EdgeKey, Connection>::Element *C = edge_connections.find(ek);
-			CONTINUE_IF(!C);
-			Connection &c = C->get();
-
-			if (p.edges[i].pending_entry) {
-				c.pending.erase(p.edges[i].pending_entry);
-				p.edges.write_proxy[i].pending_entry = nullptr;
-			} else if (c.second_polygon) {
-				c.second_polygon->edges.write_proxy[c.second_edge].neighbour = nullptr;
-				c.second_polygon->edges.write_proxy[c.second_edge].neighbour_edge = -1;
-				c.first_polygon->edges.write_proxy[c.first_edge].neighbour = nullptr;
-				c.first_polygon->edges.write_proxy[c.first_edge].neighbour_edge = -1;
-
-				if (c.first_polygon == &p) {
-					c.first_polygon = c.second_polygon;
-					c.first_edge = c.second_edge;
-				}
-				c.second_polygon = nullptr;
-				c.second_edge = -1;
-
-				if (c.pending.size()) {
-					const ConnectionPending cp = c.pending.front()->get();
-					c.pending.pop_front();
-					c.second_polygon = cp.polygon;
-					c.second_edge = cp.edge;
-					c.first_polygon->edges.write_proxy[c.first_edge].neighbour = cp.polygon;
-					c.first_polygon->edges.write_proxy[c.first_edge].neighbour_edge = cp.edge;
-					cp.polygon->edges.write_proxy[cp.edge].neighbour = c.first_polygon;
-					cp.polygon->edges.write_proxy[cp.edge].neighbour_edge = c.first_edge;
-					cp.polygon->edges.write_proxy[cp.edge].pending_entry = nullptr;
-				}
-			} else {
-				edge_connections.erase(C);
-			}
-		}
+		edge_links.unlink(&E->get());
 	}
 
 	nm.polygons.clear();
@@ -281,21 +217,6 @@ Navigation2D::Polygon *Navigation2D::_locate(const Vector2 &p_point, Vector2 &r_
 	return found;
 }
 
-void Navigation2D::_set_entry(Polygon *p_polygon, const Vector2 &p_entry) const {
-	p_polygon->entry_point = p_entry;
-	float nearest = NAVIGATION_NO_COST;
-	const int es = p_polygon->edges.size();
-	for (int i = 0; i < es; i++) {
-		if (!p_polygon->edges[i].neighbour) {
-			continue;
-		}
-		Vector2 edge[2] = { _get_vertex(p_polygon->edges[i].point), _get_vertex(p_polygon->edges[(i + 1) % es].point) };
-		const Vector2 spoint = Geometry::get_closest_point_to_segment_2d(p_entry, edge);
-		nearest = MIN(nearest, p_entry.distance_to(spoint));
-	}
-	p_polygon->exit_distance = nearest;
-}
-
 Vector<Vector2> Navigation2D::get_simple_path(const Vector2 &p_start, const Vector2 &p_end, bool p_optimize) {
 	Polygon *begin_poly = nullptr;
 	Polygon *end_poly = nullptr;
@@ -334,7 +255,11 @@ Vector<Vector2> Navigation2D::get_simple_path(const Vector2 &p_start, const Vect
 					}
 				}
 			}
-			p.previous_edge = -1;
+			p.prev_edge = -1;
+			p.entry = Vector2();
+			p.distance = 0;
+			p.open_seq = -1;
+			p.open_extra = false;
 		}
 	}
 
@@ -383,89 +308,14 @@ Vector<Vector2> Navigation2D::get_simple_path(const Vector2 &p_start, const Vect
 	}
 
 	// 3. The search: from the start polygon across shared edges until the
-	// end polygon is first reached. The open list is scanned for its least
-	// cost, earliest first among equals.
-	bool found_route = false;
-	// Kept contiguous: the pick scans it whole each round, in insertion
-	// order, and removal keeps that order.
-	Vector<Polygon *> open_list;
-
-	begin_poly->entry_point = p_start;
-	for (int i = 0; i < begin_poly->edges.size(); i++) {
-		const Polygon::Edge &e = begin_poly->edges[i];
-		if (!e.neighbour) {
-			continue;
-		}
-		Polygon *n = e.neighbour;
-		n->previous_edge = e.neighbour_edge;
-		Vector2 edge[2] = { _get_vertex(e.point), _get_vertex(begin_poly->edges[(i + 1) % begin_poly->edges.size()].point) };
-		const Vector2 entry = Geometry::get_closest_point_to_segment_2d(begin_poly->entry_point, edge);
-		n->path_cost = begin_poly->entry_point.distance_to(entry);
-		_set_entry(n, entry);
-		open_list.push_back(n);
-		if (n == end_poly) {
-			found_route = true;
-		}
-	}
-
-	while (!found_route) {
-		if (open_list.size() == 0) {
-			break;
-		}
-
-		int least_cost_index = -1;
-		float least_cost = NAVIGATION_NO_COST;
-		Polygon *const *open = open_list.ptr();
-		const int open_count = open_list.size();
-		for (int k = 0; k < open_count; k++) {
-			const float cost = open[k]->path_cost + open[k]->exit_distance;
-			if (cost < least_cost) {
-				least_cost_index = k;
-				least_cost = cost;
-			}
-		}
-		// Costs that are not numbers or overflow leave nothing to pick: no
-		// route rather than picking forever.
-		if (least_cost_index < 0) {
-			break;
-		}
-
-		Polygon *p = open_list[least_cost_index];
-		const int es = p->edges.size();
-		for (int i = 0; i < es; i++) {
-			const Polygon::Edge &e = p->edges[i];
-			if (!e.neighbour) {
-				continue;
-			}
-			Polygon *n = e.neighbour;
-			Vector2 edge[2] = { _get_vertex(e.point), _get_vertex(p->edges[(i + 1) % es].point) };
-			const Vector2 entry = Geometry::get_closest_point_to_segment_2d(p->entry_point, edge);
-			const float distance = p->entry_point.distance_to(entry) + p->path_cost;
-
-			if (n->previous_edge != -1) {
-				if (n->path_cost > distance) {
-					n->previous_edge = e.neighbour_edge;
-					n->path_cost = distance;
-					_set_entry(n, entry);
-				}
-			} else {
-				n->previous_edge = e.neighbour_edge;
-				n->path_cost = distance;
-				_set_entry(n, entry);
-				open_list.push_back(n);
-				if (n == end_poly) {
-					found_route = true;
-					break;
-				}
-			}
-		}
-		if (found_route) {
-			break;
-		}
-		open_list.remove(least_cost_index);
-	}
-
-	if (!found_route) {
+	// end polygon is first reached.
+	NavigationSearch<Polygon, Vector2, false> search;
+	const auto corner = [this](const Polygon *p_poly, int p_edge) { return _get_vertex(p_poly->edges[p_edge].point); };
+	const auto closest = [](const Vector2 &p_point, const Vector2 &p_a, const Vector2 &p_b) {
+		const Vector2 edge[2] = { p_a, p_b };
+		return Geometry::get_closest_point_to_segment_2d(p_point, edge);
+	};
+	if (!search.run(begin_poly, end_poly, p_start, corner, closest)) {
 		return Vector<Vector2>();
 	}
 
@@ -477,11 +327,11 @@ Vector<Vector2> Navigation2D::get_simple_path(const Vector2 &p_start, const Vect
 	}
 	int chain_length = 1;
 	for (Polygon *p = end_poly; p != begin_poly;) {
-		if (p->previous_edge < 0 || !p->edges[p->previous_edge].neighbour || chain_length > polygon_total) {
+		if (p->prev_edge < 0 || !p->edges[p->prev_edge].link || chain_length > polygon_total) {
 			REPORT_ERROR("Navigation path chain does not lead back to its start polygon; no path.");
 			return Vector<Vector2>();
 		}
-		p = p->edges[p->previous_edge].neighbour;
+		p = p->edges[p->prev_edge].link;
 		chain_length++;
 	}
 
@@ -492,11 +342,11 @@ Vector<Vector2> Navigation2D::get_simple_path(const Vector2 &p_start, const Vect
 		}
 	} else {
 		for (Polygon *p = end_poly; p != begin_poly;) {
-			const int prev = p->previous_edge;
+			const int prev = p->prev_edge;
 			const int prev_n = (prev + 1) % p->edges.size();
 			const Vector2 point = (_get_vertex(p->edges[prev].point) + _get_vertex(p->edges[prev_n].point)) * 0.5;
 			path.push_back(point);
-			p = p->edges[prev].neighbour;
+			p = p->edges[prev].link;
 		}
 	}
 
@@ -517,7 +367,7 @@ Vector<Vector2> Navigation2D::get_simple_path(const Vector2 &p_start, const Vect
 
 bool Navigation2D::_funnel(Polygon *p_begin_poly, Polygon *p_end_poly, const Vector2 &p_begin_point, const Vector2 &p_end_point, Vector<Vector2> &r_path) const {
 	int chain_length = 1;
-	for (Polygon *p = p_end_poly; p != p_begin_poly; p = p->edges[p->previous_edge].neighbour) {
+	for (Polygon *p = p_end_poly; p != p_begin_poly; p = p->edges[p->prev_edge].link) {
 		chain_length++;
 	}
 	const int64_t step_limit = int64_t(chain_length) * NAVIGATION_FUNNEL_STEPS_PER_POLYGON;
@@ -541,7 +391,7 @@ bool Navigation2D::_funnel(Polygon *p_begin_poly, Polygon *p_end_poly, const Vec
 			left = p_begin_point;
 			right = p_begin_point;
 		} else {
-			const int prev = p->previous_edge;
+			const int prev = p->prev_edge;
 			const int prev_n = (prev + 1) % p->edges.size();
 			left = _get_vertex(p->edges[prev].point);
 			right = _get_vertex(p->edges[prev_n].point);
@@ -585,7 +435,7 @@ bool Navigation2D::_funnel(Polygon *p_begin_poly, Polygon *p_end_poly, const Vec
 		if (p == p_begin_poly) {
 			break;
 		}
-		p = p->previous_edge >= 0 ? p->edges[p->previous_edge].neighbour : nullptr;
+		p = p->prev_edge >= 0 ? p->edges[p->prev_edge].link : nullptr;
 	}
 	return true;
 }
@@ -614,8 +464,8 @@ Vector<Navigation2D::LinkInfo> Navigation2D::get_links(int p_id) const {
 		const Polygon &p = E->get();
 		for (int i = 0; i < p.edges.size(); i++) {
 			const Polygon::Edge &e = p.edges[i];
-			if (e.neighbour) {
-				links.push_back({ p.index, i, e.neighbour->owner->id, e.neighbour->index, e.neighbour_edge });
+			if (e.link) {
+				links.push_back({ p.index, i, e.link->owner->id, e.link->index, e.link_edge });
 			}
 		}
 	}
@@ -634,6 +484,6 @@ void Navigation2D::_bind_methods() {
 
 Navigation2D::~Navigation2D() {
 	// Links point into the polygons: drop them first.
-	edge_connections.clear();
+	edge_links.clear();
 	navpoly_map.clear();
 }

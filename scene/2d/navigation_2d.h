@@ -3,6 +3,7 @@
 #include "core/list.h"
 #include "core/map.h"
 #include "scene/2d/node_2d.h"
+#include "scene/resources/navigation_edge_links.h"
 #include "scene/resources/navigation_polygon.h"
 
 // A navigation space: nodes register navigation polygons with it, each under
@@ -25,68 +26,34 @@ class Navigation2D : public Node2D {
 		bool operator<(const PointKey &p_key) const { return key < p_key.key; }
 	};
 
-	// Both directions of an edge give the same key.
-	struct EdgeKey {
-		PointKey first;
-		PointKey second;
-
-		bool operator<(const EdgeKey &p_key) const { return (first.key == p_key.first.key) ? (second.key < p_key.second.key) : (first.key < p_key.first.key); }
-
-		EdgeKey() {
-			first.key = 0;
-			second.key = 0;
-		}
-		EdgeKey(const PointKey &p_a, const PointKey &p_b) :
-				first(p_a),
-				second(p_b) {
-			if (first.key > second.key) {
-				SWAP(first, second);
-			}
-		}
-	};
-
 	struct NavMesh;
 	struct Polygon;
-
-	struct ConnectionPending {
-		Polygon *polygon = nullptr;
-		int edge = -1;
-	};
 
 	struct Polygon {
 		struct Edge {
 			PointKey point;
-			Polygon *neighbour = nullptr;
-			int neighbour_edge = -1;
-			List<ConnectionPending>::Element *pending_entry = nullptr;
+			Polygon *link = nullptr;
+			int link_edge = -1;
+			NavigationEdgeLinks<Polygon, PointKey>::PendingEntry *pending_entry = nullptr;
 		};
 
 		Vector<Edge> edges;
 
-		// Scratch of the path search.
-		Vector2 entry_point;
-		float path_cost = 0;
-		int previous_edge = -1;
-		// The distance from the entry point to the nearest edge with a
-		// neighbour, kept with the entry point so that picking the least
-		// cost reads it instead of measuring every open polygon again.
-		float exit_distance = 0;
-
+		// Scratch of the path search, overwritten by every search (see
+		// NavigationSearch).
+		Vector2 entry;
+		float distance = 0;
+		int prev_edge = -1;
+		float open_cost = 0;
+		int open_seq = -1;
+		bool open_extra = false;
 		bool clockwise = false;
 		NavMesh *owner = nullptr;
 		int index = 0;
 	};
 
-	struct Connection {
-		Polygon *first_polygon = nullptr;
-		int first_edge = -1;
-		Polygon *second_polygon = nullptr;
-		int second_edge = -1;
-		List<ConnectionPending> pending;
-	};
-
-	// Polygons live in lists, whose elements never move: connections and
-	// neighbours hold their addresses.
+	// Polygons live in lists, whose elements never move: the edge links
+	// hold their addresses.
 	struct NavMesh {
 		int id = 0;
 		Object *owner = nullptr;
@@ -96,7 +63,7 @@ class Navigation2D : public Node2D {
 		List<Polygon> polygons;
 	};
 
-	Map<EdgeKey, Connection> edge_connections;
+	NavigationEdgeLinks<Polygon, PointKey> edge_links;
 	Map<int, NavMesh> navpoly_map;
 	float cell_size = 1.0;
 	int next_id = 1;
@@ -110,7 +77,6 @@ class Navigation2D : public Node2D {
 	// The polygon holding, or nearest to, a point: the first found in
 	// registration and polygon order; null with nothing linked.
 	Polygon *_locate(const Vector2 &p_point, Vector2 &r_point) const;
-	void _set_entry(Polygon *p_polygon, const Vector2 &p_entry) const;
 	bool _funnel(Polygon *p_begin_poly, Polygon *p_end_poly, const Vector2 &p_begin_point, const Vector2 &p_end_point, Vector<Vector2> &r_path) const;
 
 protected:

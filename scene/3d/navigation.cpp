@@ -3,15 +3,14 @@
 #include "core/class_db.h"
 #include "core/math/face3.h"
 #include "core/math/geometry.h"
+#include "scene/resources/navigation_search.h"
 
 // The field widths of a point key: 21 bits for x and z, 22 for y.
 static const int NAVIGATION_KEY_XZ_BITS = 21;
 static const int NAVIGATION_KEY_Y_BITS = 22;
 
-// Where the queries start: farther than anything in a level. A polygon with
-// no way on costs more than any route.
+// Where the queries start: farther than anything in a level.
 static const float NAVIGATION_FAR = 1e20;
-static const float NAVIGATION_NO_COST = 1e30;
 
 // Points closer than this are one point of a path.
 static const real_t NAVIGATION_CLOSE = 0.00001;
@@ -137,32 +136,7 @@ void Navigation::_navmesh_link(int p_id) {
 		}
 		p.index = nm.polygons.size();
 		nm.polygons.push_back(p);
-		Polygon &stored = nm.polygons.back()->get();
-
-		for (int j = 0; j < plen; j++) {
-			const EdgeKey ek(stored.edges[j].point, stored.edges[(j + 1) % plen].point);
-			Map<EdgeKey, Connection>::Element *C = connections.find(ek);
-			if (!C) {
-				Connection c;
-				c.a_poly = &stored;
-				c.a_edge = j;
-				connections.insert(ek, c);
-			} else if (C->get().b_poly) {
-				// A third user of one edge waits until one of the two goes.
-				ConnectionPending pending;
-				pending.polygon = &stored;
-				pending.edge = j;
-				stored.edges.write_proxy[j].pending_entry = C->get().pending.push_back(pending);
-			} else {
-				Connection &c = C->get();
-				c.b_poly = &stored;
-				c.b_edge = j;
-				c.a_poly->edges.write_proxy[c.a_edge].link = &stored;
-				c.a_poly->edges.write_proxy[c.a_edge].link_edge = j;
-				stored.edges.write_proxy[j].link = c.a_poly;
-				stored.edges.write_proxy[j].link_edge = c.a_edge;
-			}
-		}
+		edge_links.link(&nm.polygons.back()->get());
 	}
 
 	nm.linked = true;
@@ -174,45 +148,7 @@ void Navigation::_navmesh_unlink(int p_id) {
 	FAIL_IF(!nm.linked);
 
 	for (List<Polygon>::Element *E = nm.polygons.front(); E; E = E->next()) {
-		Polygon &p = E->get();
-		const int ec = p.edges.size();
-		for (int i = 0; i < ec; i++) {
-			const EdgeKey ek(p.edges[i].point, p.edges[(i + 1) % ec].point);
-			Map<EdgeKey, Connection>::Element *C = connections.find(ek);
-			CONTINUE_IF(!C);
-			Connection &c = C->get();
-
-			if (p.edges[i].pending_entry) {
-				c.pending.erase(p.edges[i].pending_entry);
-				p.edges.write_proxy[i].pending_entry = nullptr;
-			} else if (c.b_poly) {
-				c.b_poly->edges.write_proxy[c.b_edge].link = nullptr;
-				c.b_poly->edges.write_proxy[c.b_edge].link_edge = -1;
-				c.a_poly->edges.write_proxy[c.a_edge].link = nullptr;
-				c.a_poly->edges.write_proxy[c.a_edge].link_edge = -1;
-
-				if (c.a_poly == &p) {
-					c.a_poly = c.b_poly;
-					c.a_edge = c.b_edge;
-				}
-				c.b_poly = nullptr;
-				c.b_edge = -1;
-
-				if (c.pending.size()) {
-					const ConnectionPending cp = c.pending.front()->get();
-					c.pending.pop_front();
-					c.b_poly = cp.polygon;
-					c.b_edge = cp.edge;
-					c.a_poly->edges.write_proxy[c.a_edge].link = cp.polygon;
-					c.a_poly->edges.write_proxy[c.a_edge].link_edge = cp.edge;
-					cp.polygon->edges.write_proxy[cp.edge].link = c.a_poly;
-					cp.polygon->edges.write_proxy[cp.edge].link_edge = c.a_edge;
-					cp.polygon->edges.write_proxy[cp.edge].pending_entry = nullptr;
-				}
-			} else {
-				connections.erase(C);
-			}
-		}
+		edge_links.unlink(&E->get());
 	}
 
 	nm.polygons.clear();
@@ -255,239 +191,14 @@ int Navigation::_polygon_total() const {
 	return total;
 }
 
-// The search's open list, ranked as a plain list scanned for its least cost
-// with the earliest entry winning ties would rank it: by (cost, place in the
-// list). A polygon whose cost falls while it is open gets a new item under its
-// old place; the item it had is stale and skipped when it comes up.
-namespace {
-struct NavigationOpenItem {
-	float cost;
-	int seq;
-	Navigation::Polygon *polygon;
-
-	bool before(const NavigationOpenItem &p_other) const { return cost < p_other.cost || (cost == p_other.cost && seq < p_other.seq); }
-};
-
-struct NavigationOpenHeap {
-	Vector<NavigationOpenItem> items;
-
-	void push(const NavigationOpenItem &p_item) {
-		items.push_back(p_item);
-		NavigationOpenItem *w = items.ptrw();
-		int i = items.size() - 1;
-		while (i > 0) {
-			const int parent = (i - 1) / 2;
-			if (!w[i].before(w[parent])) {
-				break;
-			}
-			SWAP(w[i], w[parent]);
-			i = parent;
-		}
-	}
-	NavigationOpenItem pop() {
-		NavigationOpenItem *w = items.ptrw();
-		const NavigationOpenItem top = w[0];
-		const int last = items.size() - 1;
-		w[0] = w[last];
-		items.resize(last);
-		w = items.ptrw();
-		int i = 0;
-		while (true) {
-			const int l = 2 * i + 1;
-			const int r = l + 1;
-			int least = i;
-			if (l < last && w[l].before(w[least])) {
-				least = l;
-			}
-			if (r < last && w[r].before(w[least])) {
-				least = r;
-			}
-			if (least == i) {
-				break;
-			}
-			SWAP(w[i], w[least]);
-			i = least;
-		}
-		return top;
-	}
-};
-
-// A polygon open under more than one place (reached twice from the start
-// polygon): its further places, besides the first in `open_seq`.
-struct NavigationExtraOpen {
-	Navigation::Polygon *polygon;
-	int seq;
-};
-} // namespace
-
-static float navigation_open_cost(const Navigation::Polygon *p_poly, const Vector3 *p_vertices) {
-	float nearest = NAVIGATION_NO_COST;
-	const int es = p_poly->edges.size();
-	for (int i = 0; i < es; i++) {
-		if (!p_poly->edges[i].link) {
-			continue;
-		}
-		const Vector3 edge[2] = { p_vertices[i], p_vertices[(i + 1) % es] };
-		const Vector3 c = Geometry::get_closest_point_to_segment(p_poly->entry, edge);
-		nearest = MIN(nearest, p_poly->entry.distance_to(c));
-	}
-	return p_poly->distance + nearest;
-}
-
 bool Navigation::_search(Polygon *p_begin_poly, Polygon *p_end_poly, const Vector3 &p_start) {
-	NavigationOpenHeap heap;
-	Vector<NavigationExtraOpen> extra;
-	Vector<Vector3> corner_scratch;
-	int next_seq = 0;
-	bool found_route = false;
-
-	auto corners = [&](const Polygon *p_poly) -> const Vector3 * {
-		corner_scratch.resize(p_poly->edges.size());
-		Vector3 *w = corner_scratch.ptrw();
-		for (int i = 0; i < p_poly->edges.size(); i++) {
-			w[i] = _get_vertex(p_poly->edges[i].point);
-		}
-		return w;
+	NavigationSearch<Polygon, Vector3, true> search;
+	const auto corner = [this](const Polygon *p_poly, int p_edge) { return _get_vertex(p_poly->edges[p_edge].point); };
+	const auto closest = [](const Vector3 &p_point, const Vector3 &p_a, const Vector3 &p_b) {
+		const Vector3 edge[2] = { p_a, p_b };
+		return Geometry::get_closest_point_to_segment(p_point, edge);
 	};
-	auto open = [&](Polygon *p_poly) {
-		const int seq = next_seq++;
-		if (p_poly->open_seq < 0) {
-			p_poly->open_seq = seq;
-		} else {
-			extra.push_back({ p_poly, seq });
-			p_poly->open_extra = true;
-		}
-	};
-	// Ranks every open place of a polygon at its present cost.
-	auto rank = [&](Polygon *p_poly) {
-		p_poly->open_cost = navigation_open_cost(p_poly, corners(p_poly));
-		if (p_poly->open_seq >= 0) {
-			heap.push({ p_poly->open_cost, p_poly->open_seq, p_poly });
-		}
-		if (p_poly->open_extra) {
-			for (int i = 0; i < extra.size(); i++) {
-				if (extra[i].polygon == p_poly) {
-					heap.push({ p_poly->open_cost, extra[i].seq, p_poly });
-				}
-			}
-		}
-	};
-	auto is_open = [&](const NavigationOpenItem &p_item) -> bool {
-		if (p_item.cost != p_item.polygon->open_cost) {
-			return false;
-		}
-		if (p_item.polygon->open_seq == p_item.seq) {
-			return true;
-		}
-		for (int i = 0; i < extra.size(); i++) {
-			if (extra[i].polygon == p_item.polygon && extra[i].seq == p_item.seq) {
-				return true;
-			}
-		}
-		return false;
-	};
-	auto close = [&](const NavigationOpenItem &p_item) {
-		if (p_item.polygon->open_seq == p_item.seq) {
-			p_item.polygon->open_seq = -1;
-			return;
-		}
-		for (int i = 0; i < extra.size(); i++) {
-			if (extra[i].polygon == p_item.polygon && extra[i].seq == p_item.seq) {
-				extra.remove(i);
-				return;
-			}
-		}
-	};
-
-	// The first ring: every neighbour of the start polygon, entered at the
-	// point of the shared edge nearest the start.
-	p_begin_poly->entry = p_start;
-	const int begin_edges = p_begin_poly->edges.size();
-	Vector<Vector3> begin_corners;
-	begin_corners.resize(begin_edges);
-	for (int i = 0; i < begin_edges; i++) {
-		begin_corners.write_proxy[i] = _get_vertex(p_begin_poly->edges[i].point);
-		if (p_begin_poly->edges[i].link) {
-			// Not ranked yet in this ring.
-			p_begin_poly->edges[i].link->open_cost = -1;
-		}
-	}
-	for (int i = 0; i < begin_edges; i++) {
-		const Polygon::Edge &e = p_begin_poly->edges[i];
-		if (!e.link) {
-			continue;
-		}
-		Polygon *C = e.link;
-		C->prev_edge = e.link_edge;
-		const Vector3 edge[2] = { begin_corners[i], begin_corners[(i + 1) % begin_edges] };
-		const Vector3 entry = Geometry::get_closest_point_to_segment(p_begin_poly->entry, edge);
-		C->distance = p_begin_poly->entry.distance_to(entry);
-		C->entry = entry;
-		open(C);
-		if (C == p_end_poly) {
-			found_route = true;
-		}
-	}
-	// Ranked once the ring is complete: a polygon reached twice holds the
-	// values of its last edge in each of its places.
-	for (int i = 0; i < begin_edges; i++) {
-		Polygon *C = p_begin_poly->edges[i].link;
-		if (C && C->open_cost < 0) {
-			rank(C);
-		}
-	}
-
-	while (!found_route) {
-		NavigationOpenItem least;
-		bool picked = false;
-		while (heap.items.size()) {
-			least = heap.pop();
-			if (is_open(least)) {
-				picked = true;
-				break;
-			}
-		}
-		// Nothing open, or nothing whose cost is a number below the cap:
-		// there is no route.
-		if (!picked || !(least.cost < NAVIGATION_NO_COST)) {
-			return false;
-		}
-		close(least);
-
-		Polygon *p = least.polygon;
-		const int es = p->edges.size();
-		for (int i = 0; i < es; i++) {
-			const Polygon::Edge &e = p->edges[i];
-			if (!e.link) {
-				continue;
-			}
-			Polygon *C = e.link;
-			const float d = C->center.distance_to(p->center) + p->distance;
-			if (C->prev_edge == -1) {
-				C->prev_edge = e.link_edge;
-				C->distance = d;
-				// Entered where the crossed edge comes nearest the way in,
-				// so its rank never reads a value of an earlier search.
-				const Vector3 a = _get_vertex(e.point);
-				const Vector3 b = _get_vertex(p->edges[(i + 1) % es].point);
-				const Vector3 edge[2] = { a, b };
-				C->entry = Geometry::get_closest_point_to_segment(p->entry, edge);
-				open(C);
-				rank(C);
-				if (C == p_end_poly) {
-					found_route = true;
-					break;
-				}
-			} else if (C->distance > d) {
-				C->prev_edge = e.link_edge;
-				C->distance = d;
-				if (C->open_seq >= 0 || C->open_extra) {
-					rank(C);
-				}
-			}
-		}
-	}
-	return true;
+	return search.run(p_begin_poly, p_end_poly, p_start, corner, closest);
 }
 
 Vector<Vector3> Navigation::get_simple_path(const Vector3 &p_start, const Vector3 &p_end, bool p_optimize) {
@@ -845,6 +556,6 @@ void Navigation::_bind_methods() {
 
 Navigation::~Navigation() {
 	// Links point into the polygons: drop them first.
-	connections.clear();
+	edge_links.clear();
 	navmesh_map.clear();
 }

@@ -4,6 +4,7 @@
 #include "core/math/face3.h"
 #include "core/map.h"
 #include "scene/3d/spatial.h"
+#include "scene/resources/navigation_edge_links.h"
 #include "scene/resources/navigation_mesh.h"
 
 // A navigation space: nodes register navigation meshes with it, each under a
@@ -25,37 +26,15 @@ public:
 		bool operator==(const PointKey &p_key) const { return key == p_key.key; }
 	};
 
-	// Both directions of an edge give the same key.
-	struct EdgeKey {
-		PointKey a;
-		PointKey b;
-
-		bool operator<(const EdgeKey &p_key) const { return (a.key == p_key.a.key) ? (b.key < p_key.b.key) : (a.key < p_key.a.key); }
-
-		EdgeKey() {}
-		EdgeKey(const PointKey &p_a, const PointKey &p_b) :
-				a(p_a),
-				b(p_b) {
-			if (b.key < a.key) {
-				SWAP(a, b);
-			}
-		}
-	};
-
 	struct NavMesh;
 	struct Polygon;
-
-	struct ConnectionPending {
-		Polygon *polygon = nullptr;
-		int edge = -1;
-	};
 
 	struct Polygon {
 		struct Edge {
 			PointKey point;
 			Polygon *link = nullptr;
 			int link_edge = -1;
-			List<ConnectionPending>::Element *pending_entry = nullptr;
+			NavigationEdgeLinks<Polygon, PointKey>::PendingEntry *pending_entry = nullptr;
 		};
 
 		Vector<Edge> edges;
@@ -69,22 +48,14 @@ public:
 		float distance = 0;
 		int prev_edge = -1;
 		// The open-list place of this polygon and the cost it is ranked
-		// by; see `_search`.
+		// by; see NavigationSearch.
 		float open_cost = 0;
 		int open_seq = -1;
 		bool open_extra = false;
 	};
 
-	struct Connection {
-		Polygon *a_poly = nullptr;
-		int a_edge = -1;
-		Polygon *b_poly = nullptr;
-		int b_edge = -1;
-		List<ConnectionPending> pending;
-	};
-
-	// Polygons live in lists, whose elements never move: connections and
-	// links hold their addresses.
+	// Polygons live in lists, whose elements never move: the edge links
+	// hold their addresses.
 	struct NavMesh {
 		int id = 0;
 		Object *owner = nullptr;
@@ -95,7 +66,7 @@ public:
 	};
 
 private:
-	Map<EdgeKey, Connection> connections;
+	NavigationEdgeLinks<Polygon, PointKey> edge_links;
 	float cell_size = 0.01;
 	Map<int, NavMesh> navmesh_map;
 	int last_id = 1;
