@@ -1,7 +1,7 @@
 // The pooled-array entries of every kind, called from a C library through
 // their slots: each step's array equals what the engine's PoolVector gives
-// for the same steps. Generated from the entry list beside
-// tests/data/redozevi/pool_cases_library.c.
+// for the same steps. The library (tests/data/redozevi/pool_cases_library.c)
+// takes the same steps for every kind, so the kinds are one table here.
 
 #include "core/color.h"
 #include "core/math/vector2.h"
@@ -28,7 +28,7 @@ void pool_cases_record(const char *p_name, const tandu_variant *p_value) {
 }
 
 template <class T>
-void pool_cases_expect(const std::map<std::string, Variant> &p_recorded, const char *p_name, const PoolVector<T> &p_engine) {
+void pool_cases_expect(const std::map<std::string, Variant> &p_recorded, const std::string &p_name, const PoolVector<T> &p_engine) {
 	auto found = p_recorded.find(p_name);
 	ASSERT_NE(found, p_recorded.end()) << p_name;
 	PoolVector<T> got = found->second;
@@ -36,6 +36,55 @@ void pool_cases_expect(const std::map<std::string, Variant> &p_recorded, const c
 	for (int i = 0; i < got.size(); i++) {
 		EXPECT_TRUE(got.read()[i] == p_engine.read()[i]) << p_name << " element " << i;
 	}
+}
+
+// One kind's steps as the library takes them, each array checked against
+// the engine's for the same steps: p_a and p_b are the kind's two values,
+// p_from reads an element from a Variant, and the write step swaps the first
+// two elements where p_swap_on_write is set (the kinds held by value) or
+// copies the second over the first (the numbers).
+template <class T>
+void pool_cases_steps(const std::map<std::string, Variant> &p_recorded, const std::string &p_kind, const T &p_a, const T &p_b, T (*p_from)(const Variant &), bool p_swap_on_write) {
+	const auto step = [&](const char *p_step) { return p_kind + "/" + p_step; };
+	PoolVector<T> p;
+	p.push_back(p_a);
+	p.push_back(p_b);
+	pool_cases_expect(p_recorded, step("append_push_back"), p);
+	p.insert(1, p_a);
+	pool_cases_expect(p_recorded, step("insert"), p);
+	p.invert();
+	pool_cases_expect(p_recorded, step("invert"), p);
+	p.set(0, p_b);
+	pool_cases_expect(p_recorded, step("set"), p);
+	p.remove(1);
+	pool_cases_expect(p_recorded, step("remove"), p);
+	PoolVector<T> q = p;
+	q.append_array(p);
+	pool_cases_expect(p_recorded, step("append_array"), q);
+	q.resize(5);
+	q.set(4, p_a);
+	q.set(2, p_a);
+	q.set(3, p_b);
+	pool_cases_expect(p_recorded, step("resize"), q);
+	PoolVector<T> r;
+	r.push_back(p_from(Variant(3)));
+	r.push_back(p_from(Variant("beta")));
+	pool_cases_expect(p_recorded, step("new_with_array"), r);
+	PoolVector<T> g;
+	g.push_back(q.read()[4]);
+	pool_cases_expect(p_recorded, step("get_size_5"), g);
+	{
+		typename PoolVector<T>::Write w = q.write();
+		if (p_swap_on_write) {
+			T tmp = w[0];
+			w[0] = w[1];
+			w[1] = tmp;
+		} else {
+			w[0] = w[1];
+		}
+	}
+	pool_cases_expect(p_recorded, step("write_access"), q);
+	pool_cases_expect(p_recorded, step("read_access_1"), q);
 }
 
 TEST(RedozeviPoolCases, EveryPooledArrayEntryAnswersAsTheEngine) {
@@ -59,266 +108,13 @@ TEST(RedozeviPoolCases, EveryPooledArrayEntryAnswersAsTheEngine) {
 
 	// Text that is no colour reads as black, with the engine's report.
 	tandu_test::ReportCapture reports;
-	{
-		const uint8_t a = 7, b = 200;
-		PoolByteArray p;
-		p.push_back(a);
-		p.push_back(b);
-		pool_cases_expect(recorded, "byte/append_push_back", p);
-		p.insert(1, a);
-		pool_cases_expect(recorded, "byte/insert", p);
-		p.invert();
-		pool_cases_expect(recorded, "byte/invert", p);
-		p.set(0, b);
-		pool_cases_expect(recorded, "byte/set", p);
-		p.remove(1);
-		pool_cases_expect(recorded, "byte/remove", p);
-		PoolByteArray q = p;
-		q.append_array(p);
-		pool_cases_expect(recorded, "byte/append_array", q);
-		q.resize(5);
-		q.set(4, a);
-		q.set(2, a);
-		q.set(3, b);
-		pool_cases_expect(recorded, "byte/resize", q);
-		PoolByteArray r;
-		r.push_back((uint8_t)(int)Variant(3));
-		r.push_back((uint8_t)(int)Variant("beta"));
-		pool_cases_expect(recorded, "byte/new_with_array", r);
-		PoolByteArray g;
-		g.push_back(q.read()[4]);
-		pool_cases_expect(recorded, "byte/get_size_5", g);
-		{
-			PoolByteArray::Write w = q.write();
-			w[0] = w[1];
-		}
-		pool_cases_expect(recorded, "byte/write_access", q);
-		pool_cases_expect(recorded, "byte/read_access_1", q);
-	}
-	{
-		const int a = -5, b = 1000;
-		PoolIntArray p;
-		p.push_back(a);
-		p.push_back(b);
-		pool_cases_expect(recorded, "int/append_push_back", p);
-		p.insert(1, a);
-		pool_cases_expect(recorded, "int/insert", p);
-		p.invert();
-		pool_cases_expect(recorded, "int/invert", p);
-		p.set(0, b);
-		pool_cases_expect(recorded, "int/set", p);
-		p.remove(1);
-		pool_cases_expect(recorded, "int/remove", p);
-		PoolIntArray q = p;
-		q.append_array(p);
-		pool_cases_expect(recorded, "int/append_array", q);
-		q.resize(5);
-		q.set(4, a);
-		q.set(2, a);
-		q.set(3, b);
-		pool_cases_expect(recorded, "int/resize", q);
-		PoolIntArray r;
-		r.push_back((int)Variant(3));
-		r.push_back((int)Variant("beta"));
-		pool_cases_expect(recorded, "int/new_with_array", r);
-		PoolIntArray g;
-		g.push_back(q.read()[4]);
-		pool_cases_expect(recorded, "int/get_size_5", g);
-		{
-			PoolIntArray::Write w = q.write();
-			w[0] = w[1];
-		}
-		pool_cases_expect(recorded, "int/write_access", q);
-		pool_cases_expect(recorded, "int/read_access_1", q);
-	}
-	{
-		const real_t a = 0.5f, b = -2.25f;
-		PoolRealArray p;
-		p.push_back(a);
-		p.push_back(b);
-		pool_cases_expect(recorded, "real/append_push_back", p);
-		p.insert(1, a);
-		pool_cases_expect(recorded, "real/insert", p);
-		p.invert();
-		pool_cases_expect(recorded, "real/invert", p);
-		p.set(0, b);
-		pool_cases_expect(recorded, "real/set", p);
-		p.remove(1);
-		pool_cases_expect(recorded, "real/remove", p);
-		PoolRealArray q = p;
-		q.append_array(p);
-		pool_cases_expect(recorded, "real/append_array", q);
-		q.resize(5);
-		q.set(4, a);
-		q.set(2, a);
-		q.set(3, b);
-		pool_cases_expect(recorded, "real/resize", q);
-		PoolRealArray r;
-		r.push_back((real_t)Variant(3));
-		r.push_back((real_t)Variant("beta"));
-		pool_cases_expect(recorded, "real/new_with_array", r);
-		PoolRealArray g;
-		g.push_back(q.read()[4]);
-		pool_cases_expect(recorded, "real/get_size_5", g);
-		{
-			PoolRealArray::Write w = q.write();
-			w[0] = w[1];
-		}
-		pool_cases_expect(recorded, "real/write_access", q);
-		pool_cases_expect(recorded, "real/read_access_1", q);
-	}
-	{
-		const String a = String("alpha"), b = String("beta");
-		PoolStringArray p;
-		p.push_back(a);
-		p.push_back(b);
-		pool_cases_expect(recorded, "string/append_push_back", p);
-		p.insert(1, a);
-		pool_cases_expect(recorded, "string/insert", p);
-		p.invert();
-		pool_cases_expect(recorded, "string/invert", p);
-		p.set(0, b);
-		pool_cases_expect(recorded, "string/set", p);
-		p.remove(1);
-		pool_cases_expect(recorded, "string/remove", p);
-		PoolStringArray q = p;
-		q.append_array(p);
-		pool_cases_expect(recorded, "string/append_array", q);
-		q.resize(5);
-		q.set(4, a);
-		q.set(2, a);
-		q.set(3, b);
-		pool_cases_expect(recorded, "string/resize", q);
-		PoolStringArray r;
-		r.push_back((String)Variant(3));
-		r.push_back((String)Variant("beta"));
-		pool_cases_expect(recorded, "string/new_with_array", r);
-		PoolStringArray g;
-		g.push_back(q.read()[4]);
-		pool_cases_expect(recorded, "string/get_size_5", g);
-		{
-			PoolStringArray::Write w = q.write();
-			String tmp = w[0];
-			w[0] = w[1];
-			w[1] = tmp;
-		}
-		pool_cases_expect(recorded, "string/write_access", q);
-		pool_cases_expect(recorded, "string/read_access_1", q);
-	}
-	{
-		const Vector2 a = Vector2(1, 2), b = Vector2(-3, 4);
-		PoolVector2Array p;
-		p.push_back(a);
-		p.push_back(b);
-		pool_cases_expect(recorded, "vector2/append_push_back", p);
-		p.insert(1, a);
-		pool_cases_expect(recorded, "vector2/insert", p);
-		p.invert();
-		pool_cases_expect(recorded, "vector2/invert", p);
-		p.set(0, b);
-		pool_cases_expect(recorded, "vector2/set", p);
-		p.remove(1);
-		pool_cases_expect(recorded, "vector2/remove", p);
-		PoolVector2Array q = p;
-		q.append_array(p);
-		pool_cases_expect(recorded, "vector2/append_array", q);
-		q.resize(5);
-		q.set(4, a);
-		q.set(2, a);
-		q.set(3, b);
-		pool_cases_expect(recorded, "vector2/resize", q);
-		PoolVector2Array r;
-		r.push_back((Vector2)Variant(3));
-		r.push_back((Vector2)Variant("beta"));
-		pool_cases_expect(recorded, "vector2/new_with_array", r);
-		PoolVector2Array g;
-		g.push_back(q.read()[4]);
-		pool_cases_expect(recorded, "vector2/get_size_5", g);
-		{
-			PoolVector2Array::Write w = q.write();
-			Vector2 tmp = w[0];
-			w[0] = w[1];
-			w[1] = tmp;
-		}
-		pool_cases_expect(recorded, "vector2/write_access", q);
-		pool_cases_expect(recorded, "vector2/read_access_1", q);
-	}
-	{
-		const Vector3 a = Vector3(1, 2, 3), b = Vector3(-1, 0.5f, 9);
-		PoolVector3Array p;
-		p.push_back(a);
-		p.push_back(b);
-		pool_cases_expect(recorded, "vector3/append_push_back", p);
-		p.insert(1, a);
-		pool_cases_expect(recorded, "vector3/insert", p);
-		p.invert();
-		pool_cases_expect(recorded, "vector3/invert", p);
-		p.set(0, b);
-		pool_cases_expect(recorded, "vector3/set", p);
-		p.remove(1);
-		pool_cases_expect(recorded, "vector3/remove", p);
-		PoolVector3Array q = p;
-		q.append_array(p);
-		pool_cases_expect(recorded, "vector3/append_array", q);
-		q.resize(5);
-		q.set(4, a);
-		q.set(2, a);
-		q.set(3, b);
-		pool_cases_expect(recorded, "vector3/resize", q);
-		PoolVector3Array r;
-		r.push_back((Vector3)Variant(3));
-		r.push_back((Vector3)Variant("beta"));
-		pool_cases_expect(recorded, "vector3/new_with_array", r);
-		PoolVector3Array g;
-		g.push_back(q.read()[4]);
-		pool_cases_expect(recorded, "vector3/get_size_5", g);
-		{
-			PoolVector3Array::Write w = q.write();
-			Vector3 tmp = w[0];
-			w[0] = w[1];
-			w[1] = tmp;
-		}
-		pool_cases_expect(recorded, "vector3/write_access", q);
-		pool_cases_expect(recorded, "vector3/read_access_1", q);
-	}
-	{
-		const Color a = Color(1, 0, 0, 1), b = Color(0.25f, 0.5f, 0.75f, 1);
-		PoolColorArray p;
-		p.push_back(a);
-		p.push_back(b);
-		pool_cases_expect(recorded, "color/append_push_back", p);
-		p.insert(1, a);
-		pool_cases_expect(recorded, "color/insert", p);
-		p.invert();
-		pool_cases_expect(recorded, "color/invert", p);
-		p.set(0, b);
-		pool_cases_expect(recorded, "color/set", p);
-		p.remove(1);
-		pool_cases_expect(recorded, "color/remove", p);
-		PoolColorArray q = p;
-		q.append_array(p);
-		pool_cases_expect(recorded, "color/append_array", q);
-		q.resize(5);
-		q.set(4, a);
-		q.set(2, a);
-		q.set(3, b);
-		pool_cases_expect(recorded, "color/resize", q);
-		PoolColorArray r;
-		r.push_back((Color)Variant(3));
-		r.push_back((Color)Variant("beta"));
-		pool_cases_expect(recorded, "color/new_with_array", r);
-		PoolColorArray g;
-		g.push_back(q.read()[4]);
-		pool_cases_expect(recorded, "color/get_size_5", g);
-		{
-			PoolColorArray::Write w = q.write();
-			Color tmp = w[0];
-			w[0] = w[1];
-			w[1] = tmp;
-		}
-		pool_cases_expect(recorded, "color/write_access", q);
-		pool_cases_expect(recorded, "color/read_access_1", q);
-	}
+	pool_cases_steps<uint8_t>(recorded, "byte", 7, 200, [](const Variant &p_v) { return (uint8_t)(int)p_v; }, false);
+	pool_cases_steps<int>(recorded, "int", -5, 1000, [](const Variant &p_v) { return (int)p_v; }, false);
+	pool_cases_steps<real_t>(recorded, "real", 0.5f, -2.25f, [](const Variant &p_v) { return (real_t)p_v; }, false);
+	pool_cases_steps<String>(recorded, "string", String("alpha"), String("beta"), [](const Variant &p_v) { return (String)p_v; }, true);
+	pool_cases_steps<Vector2>(recorded, "vector2", Vector2(1, 2), Vector2(-3, 4), [](const Variant &p_v) { return (Vector2)p_v; }, true);
+	pool_cases_steps<Vector3>(recorded, "vector3", Vector3(1, 2, 3), Vector3(-1, 0.5f, 9), [](const Variant &p_v) { return (Vector3)p_v; }, true);
+	pool_cases_steps<Color>(recorded, "color", Color(1, 0, 0, 1), Color(0.25f, 0.5f, 0.75f, 1), [](const Variant &p_v) { return (Color)p_v; }, true);
 }
 
 } // namespace
