@@ -399,6 +399,9 @@ void Viewport::set_keep_3d_linear(bool p_keep) {
 }
 
 void Viewport::set_usage(Usage p_usage) {
+	// A project setting or a script may give any number; the server's
+	// render target flags know these four.
+	FAIL_INDEX(p_usage, USAGE_3D_NO_EFFECTS + 1);
 	usage = p_usage;
 	VS_SEND(viewport_set_usage(viewport_rid, DodazoRuzudu::ViewportUsage(p_usage)));
 }

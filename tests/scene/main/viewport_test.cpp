@@ -3,6 +3,9 @@
 #include "scene/resources/world.h"
 #include "scene/resources/world_2d.h"
 
+#include <climits>
+#include <string>
+
 using namespace tandu_test;
 
 namespace {
@@ -186,6 +189,24 @@ TEST_F(ViewportTest, CanvasTransformsReachTheServer) {
 	EXPECT_EQ(root()->get_final_transform(), root()->get_stretch_transform() * Transform2D(0, Vector2(1, 2)));
 	EXPECT_EQ(server->global_canvas_transforms[root()->get_viewport_rid()], root()->get_final_transform());
 	EXPECT_EQ(root()->get_camera_coords(Vector2(1, 1)), root()->get_final_transform().xform(Vector2(1, 1)));
+}
+
+// Only the four usages are taken; any other number is refused with a
+// report and the usage stays what it was.
+TEST_F(ViewportTest, AUsageOutsideTheFourIsRefusedAndTheOldOneKept) {
+	Viewport *vp = make_viewport();
+	vp->set_usage(Viewport::USAGE_2D_NO_SAMPLING);
+	const int refused[] = { -1, 4, 7, INT_MAX, INT_MIN };
+	for (int value : refused) {
+		// The usage is an unsigned enumeration: a negative one reads as large.
+		EXPECT_REPORT(vp->set_usage(Viewport::Usage(value)), "Index p_usage=" + std::to_string(uint32_t(value)) + " out of size (USAGE_3D_NO_EFFECTS + 1=4)");
+		EXPECT_EQ(vp->get_usage(), Viewport::USAGE_2D_NO_SAMPLING) << value;
+	}
+	for (Viewport::Usage usage : { Viewport::USAGE_2D, Viewport::USAGE_2D_NO_SAMPLING, Viewport::USAGE_3D, Viewport::USAGE_3D_NO_EFFECTS }) {
+		vp->set_usage(usage);
+		EXPECT_EQ(vp->get_usage(), usage);
+	}
+	memdelete(vp);
 }
 
 } // namespace
