@@ -194,6 +194,8 @@ void VisualScriptLanguage::get_recognized_extensions(List<String> *p_extensions)
 	p_extensions->push_back("vs");
 }
 
+const char *const VisualScriptLanguage::CALL_STACK_SETTING_CUT = "\"debug/settings/visual_script/max_call_stack\" %d is outside 1..%d; %d is used.";
+
 VisualScriptLanguage::VisualScriptLanguage() {
 	notification_callback = "_notification";
 	step_callback = "_step";
@@ -207,7 +209,10 @@ VisualScriptLanguage::VisualScriptLanguage() {
 	}
 	// The same setting bounds the nesting of calls, debugger or not: a
 	// function calling itself must end in a script error, not a crash.
-	call_depth_limit = MAX(setting, 1);
+	call_depth_limit = CLAMP(setting, 1, MAX_CALL_STACK);
+	if (call_depth_limit != setting) {
+		REPORT_WARNING(vformat(CALL_STACK_SETTING_CUT, setting, MAX_CALL_STACK, call_depth_limit));
+	}
 	if (ScriptDebugger::get_singleton()) {
 		max_call_stack = call_depth_limit;
 		_call_stack = memnew_arr(DebugCallLevel, max_call_stack + 1);

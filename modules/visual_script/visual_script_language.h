@@ -63,6 +63,15 @@ private:
 	int call_depth_limit = 1024;
 
 public:
+	// The most the setting may ask for: the top of its range. Each nested
+	// call keeps its native frames on the calling thread's stack (about
+	// 1.2 KiB in an optimised build), so this many take about 5 MiB of a
+	// main thread's 8 MiB; INT_MAX would crash long before its limit.
+	static constexpr int MAX_CALL_STACK = 4096;
+	// The report of a setting outside 1..MAX_CALL_STACK; the values are the
+	// setting, the bound and the limit used.
+	static const char *const CALL_STACK_SETTING_CUT;
+
 	static VisualScriptLanguage *get_singleton() { return singleton; }
 
 	// The node catalogue. p_filler adds the node library's paths on first

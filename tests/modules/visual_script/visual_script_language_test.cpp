@@ -6,6 +6,7 @@
 #include "modules/visual_script/visual_script_nodes.h"
 
 #include "core/class_db.h"
+#include "core/project_settings.h"
 #include "core/os/thread.h"
 #include "core/reference.h"
 #include "core/script_debugger_local.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <set>
 #include <string>
@@ -131,6 +133,41 @@ TEST_F(VisualScriptLanguageCatalogue, FilledByItsFirstUseOfAnyKindWithTheWholeLi
 	for (const char *path : { "functions/by_type/Vector2/normalized", "functions/constructors/Color(r, g, b)", "flow_control/while", "functions/yield", "operators/expression", "functions/built_in/sin", "data/self" }) {
 		EXPECT_NE(std::find(whole.begin(), whole.end(), path), whole.end()) << path;
 	}
+}
+
+// The call stack setting is taken within 1..MAX_CALL_STACK; a value outside
+// is reported once and the nearest bound used.
+TEST_F(VisualScriptLanguageCatalogue, TheCallStackSettingIsKeptWithinItsBounds) {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	ASSERT_NE(settings, nullptr);
+	const char *name = "debug/settings/visual_script/max_call_stack";
+	const Variant saved = settings->get(name);
+	struct Case {
+		int setting;
+		int used;
+	};
+	const Case cases[] = {
+		{ 1024, 1024 },
+		{ 1, 1 },
+		{ VisualScriptLanguage::MAX_CALL_STACK, VisualScriptLanguage::MAX_CALL_STACK },
+		{ VisualScriptLanguage::MAX_CALL_STACK + 1, VisualScriptLanguage::MAX_CALL_STACK },
+		{ INT_MAX, VisualScriptLanguage::MAX_CALL_STACK },
+		{ 0, 1 },
+		{ INT_MIN, 1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.setting);
+		settings->set(name, c.setting);
+		unregister_visual_script_types();
+		tandu_test::ReportCapture capture;
+		register_visual_script_types();
+		EXPECT_EQ(VisualScriptLanguage::get_singleton()->get_call_depth_limit(), c.used);
+		const std::vector<std::string> cut{ vformat(VisualScriptLanguage::CALL_STACK_SETTING_CUT, c.setting, VisualScriptLanguage::MAX_CALL_STACK, c.used).utf8().get_data() };
+		EXPECT_EQ(capture.messages(), c.setting == c.used ? std::vector<std::string>() : cut);
+	}
+	settings->set(name, saved);
+	unregister_visual_script_types();
+	register_visual_script_types();
 }
 
 TEST_F(VisualScriptLanguageCatalogue, ThreadsUsingItAtOnceShareOneFill) {
