@@ -1179,13 +1179,20 @@ CSGBrush *CSGPolygon::_build_brush() {
 
 	const int n = final_polygon.size();
 	const int t = triangles.size();
+	// The stored count stays; this build takes fewer steps when the outline
+	// has so many points that their product would pass the cap, never fewer
+	// than the three a solid needs.
+	int sides = spin_sides;
+	if (mode == MODE_SPIN && REPORT_IF(int64_t(n) * 2 * sides > MAX_SPIN_FACES)) {
+		sides = MAX(3, int(MAX_SPIN_FACES / (2 * int64_t(n))));
+	}
 	int64_t face_count = 0;
 	switch (mode) {
 		case MODE_DEPTH:
 			face_count = t * 2 / 3 + n * 2;
 			break;
 		case MODE_SPIN:
-			face_count = (spin_degrees < 360 ? t * 2 / 3 : 0) + int64_t(n) * 2 * spin_sides;
+			face_count = (spin_degrees < 360 ? t * 2 / 3 : 0) + int64_t(n) * 2 * sides;
 			break;
 		case MODE_PATH:
 			face_count = int64_t(n) * 2 * splits + (path_joined ? 0 : t * 2 / 3);
@@ -1218,9 +1225,9 @@ CSGBrush *CSGPolygon::_build_brush() {
 			auto turned = [](const Vector2 &q, double a) {
 				return Vector3(q.x * std::cos(a), q.y, -q.x * std::sin(a));
 			};
-			for (int i = 0; i < spin_sides; i++) {
-				double a0 = Math::deg2rad(double(spin_degrees) * i / spin_sides);
-				double a1 = Math::deg2rad(double(spin_degrees) * (i + 1) / spin_sides);
+			for (int i = 0; i < sides; i++) {
+				double a0 = Math::deg2rad(double(spin_degrees) * i / sides);
+				double a1 = Math::deg2rad(double(spin_degrees) * (i + 1) / sides);
 				for (int j = 0; j < n; j++) {
 					const Vector2 &pj = p[j];
 					const Vector2 &pn = p[(j + 1) % n];
@@ -1233,7 +1240,7 @@ CSGBrush *CSGPolygon::_build_brush() {
 						arrays.add(Vector3(q[0].x, q[0].y, 0), Vector3(q[1].x, q[1].y, 0), Vector3(q[2].x, q[2].y, 0), cap_uv(q[0]), cap_uv(q[1]), cap_uv(q[2]), false, material, invert_faces);
 					}
 				}
-				if (i == spin_sides - 1 && spin_degrees < 360) {
+				if (i == sides - 1 && spin_degrees < 360) {
 					for (int k = 0; k < t; k += 3) {
 						Vector2 q[3] = { p[triangles[k]], p[triangles[k + 1]], p[triangles[k + 2]] };
 						arrays.add(turned(q[0], a1), turned(q[1], a1), turned(q[2], a1), cap_uv_mirrored(q[0]), cap_uv_mirrored(q[1]), cap_uv_mirrored(q[2]), false, material, invert_faces);

@@ -313,6 +313,10 @@ public:
 		MAX_PATH_SPLITS = 65536,
 		// Spin steps, as the other primitives' tessellation caps.
 		MAX_SPIN_SIDES = 1024,
+		// The steps multiply the outline's points: a spin's side faces are
+		// cut to the sphere's face cap, as each face is cut against every
+		// other shape's.
+		MAX_SPIN_FACES = CSGSphere::MAX_FACES,
 	};
 
 private:

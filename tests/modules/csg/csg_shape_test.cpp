@@ -224,6 +224,40 @@ TEST_F(CSGShapeTest, TessellationsAreCutToTheFaceCap) {
 	}
 }
 
+// A spin's side faces are its outline's points times its steps: a build
+// whose product would pass the cap takes the most steps that fit, never
+// fewer than three, with one report; the stored count stays.
+TEST_F(CSGShapeTest, ASpinOfManyPointsIsCutToTheFaceCap) {
+	const std::string cut = "Condition ' int64_t(n) * 2 * sides > MAX_SPIN_FACES ' is true.";
+	struct Case {
+		int points;
+		int sides;
+		int built_sides;
+	};
+	const Case cases[] = {
+		{ 32, 1024, 1024 }, // at the cap
+		{ 33, 1024, CSGPolygon::MAX_SPIN_FACES / 66 },
+		{ 4096, 1024, 8 },
+		{ 12000, 64, 3 }, // even three steps pass it
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.points);
+		CSGPolygon *polygon = add<CSGPolygon>();
+		Vector<Vector2> ring;
+		for (int i = 0; i < c.points; i++) {
+			const double a = Math_PI * 2 * i / c.points;
+			ring.push_back(Vector2(2 + std::cos(a), std::sin(a)));
+		}
+		polygon->set_polygon(ring);
+		polygon->set_mode(CSGPolygon::MODE_SPIN);
+		polygon->set_spin_sides(c.sides);
+		tandu_test::ReportCapture capture;
+		EXPECT_EQ(polygon->get_brush_faces().size(), 2 * c.points * c.built_sides * 3);
+		EXPECT_EQ(capture.messages(), c.built_sides == c.sides ? std::vector<std::string>() : std::vector<std::string>{ cut });
+		EXPECT_EQ(polygon->get_spin_sides(), c.sides);
+	}
+}
+
 TEST_F(CSGShapeTest, ACombinerMergesItsChildrenInOrderWithTheirOperations) {
 	CSGCombiner *combiner = add<CSGCombiner>();
 	CSGBox *a = add<CSGBox>(combiner);
