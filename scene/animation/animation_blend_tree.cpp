@@ -1,6 +1,7 @@
 #include "scene/animation/animation_blend_tree.h"
 
 #include "core/class_db.h"
+#include "core/set.h"
 #include "scene/animation/animation_node_animation.h"
 #include "scene/scene_string_names.h"
 
@@ -54,7 +55,56 @@ Vector2 AnimationNodeBlendTree::get_node_position(const StringName &p_node) cons
 	return nodes[p_node].position;
 }
 
+void AnimationNodeBlendTree::_get_pass_offsets(Map<StringName, int> &r_offsets) const {
+	// Each node feeds at most one input: its consumer.
+	Map<StringName, StringName> consumer;
+	for (const Map<StringName, Node>::Element *E = nodes.front(); E; E = E->next()) {
+		const Vector<StringName> &inputs = E->get().connections;
+		for (int i = 0; i < inputs.size(); i++) {
+			if (inputs[i] != StringName() && nodes.has(inputs[i])) {
+				consumer[inputs[i]] = E->key();
+			}
+		}
+	}
+	// Follow each node's consumers until "output" or a node already placed;
+	// a node off the wiring to "output" (or on a loop a hostile file made)
+	// is never entered by a pass through here: -1. Each node is placed once.
+	const StringName output = SceneStringNames::get_singleton()->output;
+	r_offsets[output] = 0;
+	Set<StringName> on_path;
+	Vector<StringName> path;
+	for (const Map<StringName, Node>::Element *E = nodes.front(); E; E = E->next()) {
+		path.clear();
+		on_path.clear();
+		StringName at = E->key();
+		int offset = -1;
+		while (true) {
+			const Map<StringName, int>::Element *known = r_offsets.find(at);
+			if (known) {
+				offset = known->get();
+				break;
+			}
+			if (on_path.has(at)) {
+				break;
+			}
+			on_path.insert(at);
+			path.push_back(at);
+			const Map<StringName, StringName>::Element *next = consumer.find(at);
+			if (!next) {
+				break;
+			}
+			at = next->get();
+		}
+		for (int i = path.size() - 1; i >= 0; i--) {
+			offset = offset < 0 ? -1 : offset + 1;
+			r_offsets[path[i]] = offset;
+		}
+	}
+}
+
 void AnimationNodeBlendTree::get_child_nodes(List<ChildNode> *r_child_nodes) {
+	Map<StringName, int> offsets;
+	_get_pass_offsets(offsets);
 	Vector<StringName> names;
 	for (const Map<StringName, Node>::Element *E = nodes.front(); E; E = E->next()) {
 		names.push_back(E->key());
@@ -64,6 +114,9 @@ void AnimationNodeBlendTree::get_child_nodes(List<ChildNode> *r_child_nodes) {
 		ChildNode child;
 		child.name = names[i];
 		child.node = nodes[names[i]].node;
+		// The pass enters "output" from here, then each node along the
+		// wiring to this one; a node off the wiring counts as one level.
+		child.pass_offset = MAX(offsets[names[i]], 0);
 		r_child_nodes->push_back(child);
 	}
 }
@@ -142,7 +195,14 @@ void AnimationNodeBlendTree::connect_node(const StringName &p_input_node, int p_
 		}
 	}
 
+	const StringName previous = nodes[p_input_node].connections[p_input_index];
 	nodes[p_input_node].connections.write_proxy[p_input_index] = p_output_node;
+	// The wiring lengthens the pass through this tree: held to the same
+	// depth as nesting, so what is accepted here plays in every frame.
+	if (_refuse_too_deep_pass()) {
+		nodes[p_input_node].connections.write_proxy[p_input_index] = previous;
+		return;
+	}
 	emit_changed();
 }
 

@@ -46,6 +46,10 @@ private:
 
 	void _tree_changed();
 	void _node_changed(const StringName &p_node);
+	// Each node's place on the wiring to "output": 0 for "output", k + 1
+	// for a node feeding one at k, -1 for a node whose output reaches no
+	// input on the way to "output".
+	void _get_pass_offsets(Map<StringName, int> &r_offsets) const;
 
 protected:
 	static void _bind_methods();

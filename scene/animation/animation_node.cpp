@@ -183,7 +183,8 @@ namespace {
 
 // What one walk learned about a node of the graph below a container.
 struct GraphShape {
-	// Nodes on the longest path down from this one, itself included; at most
+	// Nodes a pass enters on the longest path down from this one, itself and
+	// the blend tree nodes it passes through included; at most
 	// MAX_GRAPH_DEPTH (a node reached again while its own walk runs, a cycle
 	// made by scripted children, counts as that deep).
 	int levels = 0;
@@ -222,7 +223,7 @@ GraphShape walk_graph_shape(const AnimationNode *p_node, const AnimationNode *p_
 			continue;
 		}
 		const GraphShape child = walk_graph_shape(E->get().node.ptr(), p_sought, p_stack + 1, r_seen);
-		below = MAX(below, child.levels);
+		below = MAX(below, E->get().pass_offset + child.levels);
 		if (child.holds_sought) {
 			shape.holds_sought = true;
 			break;
@@ -249,6 +250,24 @@ bool AnimationNode::_refuse_container_cycle(const Ref<AnimationNode> &p_node) co
 	if (shape.levels >= MAX_GRAPH_DEPTH) {
 		REPORT_ERROR(vformat(GRAPH_TOO_DEEP_REFUSED, MAX_GRAPH_DEPTH));
 		return true;
+	}
+	return false;
+}
+
+bool AnimationNode::_refuse_too_deep_pass() const {
+	HashMap<ObjectID, GraphShape> seen;
+	List<ChildNode> children;
+	const_cast<AnimationNode *>(this)->get_child_nodes(&children);
+	for (const List<ChildNode>::Element *E = children.front(); E; E = E->next()) {
+		if (E->get().node.is_null()) {
+			continue;
+		}
+		const GraphShape shape = walk_graph_shape(E->get().node.ptr(), nullptr, 1, seen);
+		// This container is one more level above the child's path.
+		if (E->get().pass_offset + shape.levels >= MAX_GRAPH_DEPTH) {
+			REPORT_ERROR(vformat(GRAPH_TOO_DEEP_REFUSED, MAX_GRAPH_DEPTH));
+			return true;
+		}
 	}
 	return false;
 }

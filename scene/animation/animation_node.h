@@ -59,6 +59,11 @@ public:
 	struct ChildNode {
 		StringName name;
 		Ref<AnimationNode> node;
+		// The nodes a pass enters between the container and this child: a
+		// blend tree's node wired into "output" through k others is reached
+		// through all of them, as each blends its own input. 0 for a child
+		// the container blends itself.
+		int pass_offset = 0;
 	};
 
 	// One animation played in a pass, with the weights of the place that
@@ -121,6 +126,10 @@ protected:
 	// One resource held under several names is no cycle, and the walk visits
 	// it once. True when refused.
 	bool _refuse_container_cycle(const Ref<AnimationNode> &p_node) const;
+	// Reports when a pass through this container would go deeper than
+	// MAX_GRAPH_DEPTH levels, its children's pass offsets counted (a wiring
+	// change deepens the pass without adding a node). True when refused.
+	bool _refuse_too_deep_pass() const;
 
 	void blend_animation(const StringName &p_animation, float p_time, float p_delta, bool p_seeked, float p_blend);
 	float blend_node(const StringName &p_sub_path, Ref<AnimationNode> p_node, float p_time, bool p_seek, float p_blend, FilterAction p_filter = FILTER_IGNORE, bool p_optimize = true);

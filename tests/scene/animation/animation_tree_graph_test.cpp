@@ -11,6 +11,8 @@
 #include "support/project_dir_scope.h"
 #include "support/test_support.h"
 
+#include <functional>
+
 namespace {
 
 using namespace tandu_test;
@@ -226,10 +228,11 @@ TEST_F(GraphTest, AResourceHeldUnderTwoNamesIsNoCycleAndCostsItsNodesNotItsPaths
 		bool evaluated; // false: more node positions than the tree keeps
 	};
 	// Level k unfolds to 2^(k + 2) - 3 positions, the probe root adds one:
-	// 12 levels are just inside the bound; at 40, walking every path at any
-	// step (the containers' checks, the save, the load, the tree) would not
-	// end.
-	const Case cases[] = { { 40, false }, { 12, true } };
+	// 12 levels are just inside the bound. A pass enters 3 nodes per level
+	// (a tree, its output, the Add2), so 21 levels are the deepest a graph
+	// may nest; there, walking every path at any step (the containers'
+	// checks, the save, the load, the tree) would take 2^21 walks.
+	const Case cases[] = { { 21, false }, { 12, true } };
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.levels);
 		Ref<AnimationNode> built;
@@ -314,6 +317,83 @@ TEST_F(GraphTest, AChainTooDeepIsRefusedAsTooDeepNotAsACycle) {
 	Ref<AnimationNodeBlendTree> loaded = ResourceLoader::load("res://chain.tres");
 	ASSERT_TRUE(loaded.is_valid());
 	EXPECT_EQ(capture.messages(), std::vector<std::string>(refusals, too_deep));
+}
+
+// A pass enters every node on the way down: a tree, its "output", and each
+// node wired between them. Nesting wired trees, or wiring a long chain inside
+// one, is refused at the edit that would make the pass deeper than
+// MAX_GRAPH_DEPTH levels, so every graph that was accepted plays each frame
+// without a report.
+TEST_F(GraphTest, WiringThatWouldMakeThePassTooDeepIsRefusedAndWhatIsKeptPlays) {
+	const std::string too_deep = utf8(vformat(AnimationNode::GRAPH_TOO_DEEP_REFUSED, AnimationNode::MAX_GRAPH_DEPTH));
+	struct Case {
+		const char *what;
+		std::function<Ref<AnimationNodeBlendTree>(int)> build;
+		int size;
+		bool refused;
+	};
+	// Level k holds level k - 1 as "inner" wired to its output: the pass
+	// enters 2k + 1 nodes.
+	const auto nested = [](int p_levels) {
+		Ref<AnimationNode> below = leaf("a");
+		Ref<AnimationNodeBlendTree> bt;
+		for (int level = 1; level <= p_levels; level++) {
+			bt.instance();
+			bt->add_node("inner", below);
+			bt->connect_node("output", 0, "inner");
+			below = bt;
+		}
+		return bt;
+	};
+	// One tree: output <- s(n-1) <- ... <- s0 <- leaf, wired from the leaf
+	// up: the pass enters n + 3 nodes.
+	const auto chained = [](int p_length) {
+		Ref<AnimationNodeBlendTree> bt;
+		bt.instance();
+		bt->add_node("l", leaf("a"));
+		String below = "l";
+		for (int i = 0; i < p_length; i++) {
+			Ref<AnimationNodeTimeScale> scale;
+			scale.instance();
+			const String name = "s" + itos(i);
+			bt->add_node(name, scale);
+			bt->connect_node(name, 0, below);
+			below = name;
+		}
+		bt->connect_node("output", 0, below);
+		return bt;
+	};
+	const int most = AnimationNode::MAX_GRAPH_DEPTH;
+	const Case cases[] = {
+		{ "nested, deepest kept", nested, (most - 1) / 2, false },
+		{ "nested, one level more", nested, (most - 1) / 2 + 1, true },
+		{ "nested, sixty levels", nested, 60, true },
+		{ "chained, longest kept", chained, most - 3, false },
+		{ "chained, one node more", chained, most - 2, true },
+		{ "chained, a thousand", chained, 1000, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Ref<AnimationNodeBlendTree> graph;
+		{
+			ReportCapture capture;
+			graph = c.build(c.size);
+			if (c.refused) {
+				ASSERT_FALSE(capture.messages().empty());
+				EXPECT_EQ(capture.messages().front(), too_deep);
+			} else {
+				EXPECT_TRUE(capture.messages().empty());
+			}
+		}
+		anim_tree->set_tree_root(graph);
+		restart();
+		for (int frame = 0; frame < 3; frame++) {
+			EXPECT_NO_REPORT(step(0.1));
+		}
+		if (!c.refused) {
+			EXPECT_NEAR(float(target->get("value")), 0.3f, 1e-5);
+		}
+	}
 }
 
 TEST_F(GraphTest, SavedGraphsLoadAndSaveBackToTheSameText) {
