@@ -102,8 +102,7 @@ static uint32_t _buffer_setting_kb(const char *p_name) {
 
 void RasterizerCanvasGLES2::initialize() {
 	static const float corners[8] = { 0, 0, 0, 1, 1, 1, 1, 0 };
-	glGenBuffers(1, &quad_buffer);
-	glBindBuffer(GL_ARRAY_BUFFER, quad_buffer);
+	glBindBuffer(GL_ARRAY_BUFFER, quad_buffer.make());
 	glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
 
@@ -111,26 +110,22 @@ void RasterizerCanvasGLES2::initialize() {
 	if (size < POLYGON_BUFFER_MIN_BYTES) {
 		size = POLYGON_BUFFER_MIN_BYTES;
 	}
-	glGenBuffers(1, &polygon_vertex_buffer);
-	glBindBuffer(GL_ARRAY_BUFFER, polygon_vertex_buffer);
+	glBindBuffer(GL_ARRAY_BUFFER, polygon_vertex_buffer.make());
 	glBufferData(GL_ARRAY_BUFFER, size, nullptr, GL_DYNAMIC_DRAW);
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
 	polygon_buffer_bytes = size;
 
 	size = _buffer_setting_kb("rendering/limits/buffers/canvas_polygon_index_buffer_size_kb") * 1024;
-	glGenBuffers(1, &polygon_index_buffer);
-	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, polygon_index_buffer);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, polygon_index_buffer.make());
 	glBufferData(GL_ELEMENT_ARRAY_BUFFER, size, nullptr, GL_DYNAMIC_DRAW);
 	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 	polygon_index_buffer_bytes = size;
 
-	glGenBuffers(1, &ninepatch_vertex_buffer);
-	glBindBuffer(GL_ARRAY_BUFFER, ninepatch_vertex_buffer);
+	glBindBuffer(GL_ARRAY_BUFFER, ninepatch_vertex_buffer.make());
 	glBufferData(GL_ARRAY_BUFFER, NINEPATCH_VERTEX_BYTES, nullptr, GL_DYNAMIC_DRAW);
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-	glGenBuffers(1, &ninepatch_index_buffer);
-	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ninepatch_index_buffer);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ninepatch_index_buffer.make());
 	glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(ninepatch_indices), ninepatch_indices, GL_STATIC_DRAW);
 	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 
@@ -145,11 +140,10 @@ void RasterizerCanvasGLES2::initialize() {
 			const uint16_t quad[6] = { base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3) };
 			memcpy(w + i * 6, quad, sizeof(quad));
 		}
-		glGenBuffers(1, &batch_index_buffer);
-		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer);
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer.make());
 		glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.size() * sizeof(uint16_t), indices.ptr(), GL_STATIC_DRAW);
 		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-		glGenBuffers(1, &batch_vertex_buffer);
+		batch_vertex_buffer.make();
 		rect_batch.vertices.resize(BATCH_RECTS_MAX * 4 * BATCH_VERTEX_FLOATS);
 		rect_batch.write = rect_batch.vertices.ptrw();
 		rect_batch.rects = 0;
@@ -189,7 +183,7 @@ void RasterizerCanvasGLES2::_ensure_polygon_buffer(uint32_t p_bytes) {
 	while (size < p_bytes) {
 		size = size > 0x40000000u ? p_bytes : size * 2;
 	}
-	glBindBuffer(GL_ARRAY_BUFFER, polygon_vertex_buffer);
+	glBindBuffer(GL_ARRAY_BUFFER, polygon_vertex_buffer.get());
 	glBufferData(GL_ARRAY_BUFFER, size, nullptr, GL_DYNAMIC_DRAW);
 	polygon_buffer_bytes = size;
 }
@@ -202,7 +196,7 @@ void RasterizerCanvasGLES2::_ensure_polygon_index_buffer(uint32_t p_bytes) {
 	while (size < p_bytes) {
 		size = size > 0x40000000u ? p_bytes : size * 2;
 	}
-	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, polygon_index_buffer);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, polygon_index_buffer.get());
 	glBufferData(GL_ELEMENT_ARRAY_BUFFER, size, nullptr, GL_DYNAMIC_DRAW);
 	polygon_index_buffer_bytes = size;
 }
@@ -330,7 +324,7 @@ void RasterizerCanvasGLES2::reset_canvas() {
 }
 
 void RasterizerCanvasGLES2::_bind_quad_buffer() {
-	glBindBuffer(GL_ARRAY_BUFFER, quad_buffer);
+	glBindBuffer(GL_ARRAY_BUFFER, quad_buffer.get());
 	glEnableVertexAttribArray(ATTRIB_VERTEX);
 	glVertexAttribPointer(ATTRIB_VERTEX, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
 }
@@ -551,7 +545,7 @@ void RasterizerCanvasGLES2::draw_lens_distortion_rect(const Rect2 &p_rect, float
 		glUniform1f(lens_program.get_uniform(LensDistortedShaderGLES2::ASPECT_RATIO), aspect_ratio);
 	}
 
-	glBindBuffer(GL_ARRAY_BUFFER, quad_buffer);
+	glBindBuffer(GL_ARRAY_BUFFER, quad_buffer.get());
 	glEnableVertexAttribArray(ATTRIB_VERTEX);
 	glVertexAttribPointer(ATTRIB_VERTEX, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
 	glDrawArrays(GL_TRIANGLE_FAN, 0, 4);

@@ -53,15 +53,15 @@ public:
 	// The smallest polygon vertex buffer, whatever the setting says.
 	static const uint32_t POLYGON_BUFFER_MIN_BYTES = 128;
 
-	GLuint quad_buffer = 0;
-	GLuint polygon_vertex_buffer = 0;
-	GLuint polygon_index_buffer = 0;
+	GLBuffer quad_buffer;
+	GLBuffer polygon_vertex_buffer;
+	GLBuffer polygon_index_buffer;
 	// The starting sizes come from the settings; a draw that needs more
 	// grows the buffer (streamed data never outgrows it silently).
 	uint32_t polygon_buffer_bytes = 0;
 	uint32_t polygon_index_buffer_bytes = 0;
-	GLuint ninepatch_vertex_buffer = 0;
-	GLuint ninepatch_index_buffer = 0;
+	GLBuffer ninepatch_vertex_buffer;
+	GLBuffer ninepatch_index_buffer;
 
 	// Rectangles of consecutive plain items (no material, skeleton, light
 	// pass or back-buffer copy) under the same clip, canvas modulate and
@@ -89,8 +89,8 @@ public:
 	bool batch_item_rect_runs = false;
 	Transform2D batch_run_modelview;
 	Color batch_run_modulate;
-	GLuint batch_vertex_buffer = 0;
-	GLuint batch_index_buffer = 0;
+	GLBuffer batch_vertex_buffer;
+	GLBuffer batch_index_buffer;
 
 	// The built-in uniform values, written before each _set_uniforms call.
 	Transform projection;

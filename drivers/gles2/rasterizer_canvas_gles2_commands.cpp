@@ -126,7 +126,7 @@ void RasterizerCanvasGLES2::_draw_gui_primitive(int p_points, const Vector2 *p_v
 		}
 	}
 
-	glBindBuffer(GL_ARRAY_BUFFER, polygon_vertex_buffer);
+	glBindBuffer(GL_ARRAY_BUFFER, polygon_vertex_buffer.get());
 	glBufferSubData(GL_ARRAY_BUFFER, 0, p_points * stride * sizeof(float), buffer);
 	glEnableVertexAttribArray(ATTRIB_VERTEX);
 	glVertexAttribPointer(ATTRIB_VERTEX, 2, GL_FLOAT, GL_FALSE, stride * sizeof(float), nullptr);
@@ -153,7 +153,7 @@ void RasterizerCanvasGLES2::_draw_vertex_array(GLenum p_mode, int p_count, const
 	const uint32_t color_bytes = per_vertex_colors ? sizeof(Color) * p_count : 0;
 	_ensure_polygon_buffer(position_bytes + color_bytes);
 
-	glBindBuffer(GL_ARRAY_BUFFER, polygon_vertex_buffer);
+	glBindBuffer(GL_ARRAY_BUFFER, polygon_vertex_buffer.get());
 	glBufferSubData(GL_ARRAY_BUFFER, 0, position_bytes, p_vertices);
 	glEnableVertexAttribArray(ATTRIB_VERTEX);
 	glVertexAttribPointer(ATTRIB_VERTEX, 2, GL_FLOAT, GL_FALSE, sizeof(Vector2), nullptr);
@@ -191,7 +191,7 @@ void RasterizerCanvasGLES2::_draw_indexed_polygon(const int *p_indices, int p_in
 	}
 	_ensure_polygon_buffer(needed);
 
-	glBindBuffer(GL_ARRAY_BUFFER, polygon_vertex_buffer);
+	glBindBuffer(GL_ARRAY_BUFFER, polygon_vertex_buffer.get());
 	uint32_t offset = 0;
 	glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(Vector2) * p_vertex_count, p_vertices);
 	glEnableVertexAttribArray(ATTRIB_VERTEX);
@@ -244,7 +244,7 @@ void RasterizerCanvasGLES2::_draw_indexed_polygon(const int *p_indices, int p_in
 
 	if (storage->config.has_32bit_indices) {
 		_ensure_polygon_index_buffer(sizeof(int) * p_index_count);
-		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, polygon_index_buffer);
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, polygon_index_buffer.get());
 		glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, sizeof(int) * p_index_count, p_indices);
 		glDrawElements(GL_TRIANGLES, p_index_count, GL_UNSIGNED_INT, nullptr);
 	} else {
@@ -255,7 +255,7 @@ void RasterizerCanvasGLES2::_draw_indexed_polygon(const int *p_indices, int p_in
 		for (int i = 0; i < p_index_count; i++) {
 			w[i] = uint16_t(p_indices[i]);
 		}
-		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, polygon_index_buffer);
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, polygon_index_buffer.get());
 		glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, sizeof(uint16_t) * p_index_count, indices16.ptr());
 		glDrawElements(GL_TRIANGLES, p_index_count, GL_UNSIGNED_SHORT, nullptr);
 	}
@@ -559,9 +559,9 @@ void RasterizerCanvasGLES2::_canvas_item_render_commands(Item *p_item, Rasterize
 					}
 				}
 
-				glBindBuffer(GL_ARRAY_BUFFER, ninepatch_vertex_buffer);
+				glBindBuffer(GL_ARRAY_BUFFER, ninepatch_vertex_buffer.get());
 				glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(buffer), buffer);
-				glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ninepatch_index_buffer);
+				glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ninepatch_index_buffer.get());
 				glEnableVertexAttribArray(ATTRIB_VERTEX);
 				glEnableVertexAttribArray(ATTRIB_UV);
 				glVertexAttribPointer(ATTRIB_VERTEX, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);

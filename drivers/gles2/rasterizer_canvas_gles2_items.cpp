@@ -217,7 +217,7 @@ void RasterizerCanvasGLES2::_flush_rect_batch() {
 	_set_texture_pixel_size(_bind_canvas_texture(rect_batch.texture, rect_batch.normal_map));
 
 	const GLsizei stride = BATCH_VERTEX_FLOATS * sizeof(float);
-	glBindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
+	glBindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer.get());
 	// Refilled whole each time, so that the driver need not wait for the
 	// draw before that read the last contents.
 	glBufferData(GL_ARRAY_BUFFER, rect_batch.rects * 4 * stride, rect_batch.write, GL_STREAM_DRAW);
@@ -239,7 +239,7 @@ void RasterizerCanvasGLES2::_flush_rect_batch() {
 	}
 	// An array an earlier draw left enabled would be read past its end.
 	glDisableVertexAttribArray(ATTRIB_UV);
-	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer.get());
 	glDrawElements(GL_TRIANGLES, rect_batch.rects * 6, GL_UNSIGNED_SHORT, nullptr);
 	storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_DRAW_CALLS]++;
 

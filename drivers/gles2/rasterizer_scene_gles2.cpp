@@ -124,25 +124,17 @@ void RasterizerSceneGLES2::release_records() {
 	light_instance_owner.free_left(this);
 	environment_owner.delete_left();
 	// The shadow maps, with their framebuffers.
-	if (directional_shadow.fbo) {
-		glDeleteFramebuffers(1, &directional_shadow.fbo);
-		if (storage->config.rgba_scene_shadows) {
-			glDeleteRenderbuffers(1, &directional_shadow.depth);
-		} else {
-			glDeleteTextures(1, &directional_shadow.depth);
+	directional_shadow.fbo.reset();
+	directional_shadow.depth_texture.reset();
+	directional_shadow.depth_buffer.reset();
+	directional_shadow.color.reset();
+	for (int i = 0; i < shadow_cubemap_count; i++) {
+		for (int face = 0; face < 6; face++) {
+			shadow_cubemaps[i].fbo_id[face].reset();
 		}
-		if (directional_shadow.color) {
-			glDeleteTextures(1, &directional_shadow.color);
-		}
-		directional_shadow.fbo = 0;
-		directional_shadow.depth = 0;
-		directional_shadow.color = 0;
+		shadow_cubemaps[i].cubemap.reset();
 	}
-	for (int i = 0; i < shadow_cubemaps.size(); i++) {
-		glDeleteFramebuffers(6, shadow_cubemaps[i].fbo_id);
-		glDeleteTextures(1, &shadow_cubemaps[i].cubemap);
-	}
-	shadow_cubemaps.clear();
+	shadow_cubemap_count = 0;
 }
 
 RasterizerSceneGLES2::~RasterizerSceneGLES2() {
@@ -203,8 +195,7 @@ void RasterizerSceneGLES2::initialize() {
 	// Each default material is made by the first render list that needs it
 	// (default_material_get): a project without 3D compiles none of them.
 
-	glGenBuffers(1, &state.sky_verts);
-	glBindBuffer(GL_ARRAY_BUFFER, state.sky_verts);
+	glBindBuffer(GL_ARRAY_BUFFER, state.sky_verts.make());
 	glBufferData(GL_ARRAY_BUFFER, sizeof(Vector3) * 8, nullptr, GL_DYNAMIC_DRAW);
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
 
@@ -214,7 +205,7 @@ void RasterizerSceneGLES2::initialize() {
 		if (ProjectSettings::get_singleton()) {
 			ProjectSettings::get_singleton()->set_custom_property_info(setting, PropertyInfo(Variant::INT, setting, PROPERTY_HINT_RANGE, "0,8192,1,or_greater"));
 		}
-		glGenBuffers(1, &state.immediate_buffer);
+		state.immediate_buffer.make();
 		state.immediate_buffer_size = MAX(size_kb, 0) * 1024;
 		state.immediate_buffer_storage = 0;
 	}
@@ -234,17 +225,16 @@ bool RasterizerSceneGLES2::_shadow_cubemaps_allocate() {
 	if (!storage->config.can_shadow_cubemaps) {
 		return false;
 	}
-	if (shadow_cubemaps.size()) {
+	if (shadow_cubemap_count) {
 		return true;
 	}
 	GLint framebuffer = 0;
 	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
 	glActiveTexture(GL_TEXTURE0);
-	for (int size = 512; size >= 32; size /= 2) {
-		ShadowCubeMap cube;
+	for (int size = SHADOW_CUBEMAP_SIZE_MAX; shadow_cubemap_count < SHADOW_CUBEMAP_SIZES; size /= 2) {
+		ShadowCubeMap &cube = shadow_cubemaps[shadow_cubemap_count++];
 		cube.size = size;
-		glGenTextures(1, &cube.cubemap);
-		glBindTexture(GL_TEXTURE_CUBE_MAP, cube.cubemap);
+		glBindTexture(GL_TEXTURE_CUBE_MAP, cube.cubemap.make());
 		for (int i = 0; i < 6; i++) {
 			glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, storage->config.depth_format, size, size, 0, GL_DEPTH_COMPONENT, storage->config.depth_data_type, nullptr);
 		}
@@ -252,14 +242,12 @@ bool RasterizerSceneGLES2::_shadow_cubemaps_allocate() {
 		glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 		glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 		glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-		glGenFramebuffers(6, cube.fbo_id);
 		// Faces in the order -X, +X, -Y, +Y, -Z, +Z.
 		static const GLenum sides[6] = { GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_Z };
 		for (int i = 0; i < 6; i++) {
-			glBindFramebuffer(GL_FRAMEBUFFER, cube.fbo_id[i]);
-			glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, sides[i], cube.cubemap, 0);
+			glBindFramebuffer(GL_FRAMEBUFFER, cube.fbo_id[i].make());
+			glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, sides[i], cube.cubemap.get(), 0);
 		}
-		shadow_cubemaps.push_back(cube);
 	}
 	glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 	// The pass that asked goes on with the framebuffer it had.
@@ -273,31 +261,27 @@ void RasterizerSceneGLES2::_directional_shadow_allocate() {
 	}
 	{
 		const int size = directional_shadow.size;
-		glGenFramebuffers(1, &directional_shadow.fbo);
-		glBindFramebuffer(GL_FRAMEBUFFER, directional_shadow.fbo);
+		glBindFramebuffer(GL_FRAMEBUFFER, directional_shadow.fbo.make());
 		if (storage->config.rgba_scene_shadows) {
 			// Renderbuffers take the sized depth format.
-			glGenRenderbuffers(1, &directional_shadow.depth);
-			glBindRenderbuffer(GL_RENDERBUFFER, directional_shadow.depth);
+			glBindRenderbuffer(GL_RENDERBUFFER, directional_shadow.depth_buffer.make());
 			glRenderbufferStorage(GL_RENDERBUFFER, storage->config.depth_buffer_internalformat, size, size);
-			glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, directional_shadow.depth);
-			glGenTextures(1, &directional_shadow.color);
-			glBindTexture(GL_TEXTURE_2D, directional_shadow.color);
+			glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, directional_shadow.depth_buffer.get());
+			glBindTexture(GL_TEXTURE_2D, directional_shadow.color.make());
 			glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
 			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-			glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, directional_shadow.color, 0);
+			glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, directional_shadow.color.get(), 0);
 		} else {
-			glGenTextures(1, &directional_shadow.depth);
-			glBindTexture(GL_TEXTURE_2D, directional_shadow.depth);
+			glBindTexture(GL_TEXTURE_2D, directional_shadow.depth_texture.make());
 			glTexImage2D(GL_TEXTURE_2D, 0, storage->config.depth_format, size, size, 0, GL_DEPTH_COMPONENT, storage->config.depth_data_type, nullptr);
 			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-			glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, directional_shadow.depth, 0);
+			glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, directional_shadow.depth_texture.get(), 0);
 		}
 		glBindTexture(GL_TEXTURE_2D, 0);
 		if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
@@ -533,20 +517,10 @@ void RasterizerSceneGLES2::shadow_atlas_set_size(RID p_atlas, int p_size) {
 		return;
 	}
 
-	if (shadow_atlas->fbo) {
-		if (storage->config.rgba_scene_shadows) {
-			glDeleteRenderbuffers(1, &shadow_atlas->depth);
-		} else {
-			glDeleteTextures(1, &shadow_atlas->depth);
-		}
-		glDeleteFramebuffers(1, &shadow_atlas->fbo);
-		if (shadow_atlas->color) {
-			glDeleteTextures(1, &shadow_atlas->color);
-		}
-		shadow_atlas->fbo = 0;
-		shadow_atlas->depth = 0;
-		shadow_atlas->color = 0;
-	}
+	shadow_atlas->depth_texture.reset();
+	shadow_atlas->depth_buffer.reset();
+	shadow_atlas->fbo.reset();
+	shadow_atlas->color.reset();
 
 	_shadow_atlas_release(this, shadow_atlas, p_atlas, -1);
 	shadow_atlas->shadow_owners.clear();
@@ -563,32 +537,28 @@ void RasterizerSceneGLES2::_shadow_atlas_allocate(ShadowAtlas *shadow_atlas) {
 	const int size = shadow_atlas->size;
 	GLint framebuffer = 0;
 	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-	glGenFramebuffers(1, &shadow_atlas->fbo);
-	glBindFramebuffer(GL_FRAMEBUFFER, shadow_atlas->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, shadow_atlas->fbo.make());
 	glActiveTexture(GL_TEXTURE0);
 	if (storage->config.rgba_scene_shadows) {
 		// Renderbuffers take the sized depth format.
-		glGenRenderbuffers(1, &shadow_atlas->depth);
-		glBindRenderbuffer(GL_RENDERBUFFER, shadow_atlas->depth);
+		glBindRenderbuffer(GL_RENDERBUFFER, shadow_atlas->depth_buffer.make());
 		glRenderbufferStorage(GL_RENDERBUFFER, storage->config.depth_buffer_internalformat, size, size);
-		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, shadow_atlas->depth);
-		glGenTextures(1, &shadow_atlas->color);
-		glBindTexture(GL_TEXTURE_2D, shadow_atlas->color);
+		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, shadow_atlas->depth_buffer.get());
+		glBindTexture(GL_TEXTURE_2D, shadow_atlas->color.make());
 		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, shadow_atlas->color, 0);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, shadow_atlas->color.get(), 0);
 	} else {
-		glGenTextures(1, &shadow_atlas->depth);
-		glBindTexture(GL_TEXTURE_2D, shadow_atlas->depth);
+		glBindTexture(GL_TEXTURE_2D, shadow_atlas->depth_texture.make());
 		glTexImage2D(GL_TEXTURE_2D, 0, storage->config.depth_format, size, size, 0, GL_DEPTH_COMPONENT, storage->config.depth_data_type, nullptr);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_atlas->depth, 0);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_atlas->depth_texture.get(), 0);
 	}
 	glBindTexture(GL_TEXTURE_2D, 0);
 	// Cleared whole, whatever scissor the frame has set so far.

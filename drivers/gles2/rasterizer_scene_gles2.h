@@ -50,8 +50,8 @@ public:
 		SceneShaderGLES2 scene_shader;
 		CubeToDpShaderGLES2 cube_to_dp_shader;
 
-		GLuint sky_verts = 0;
-		GLuint immediate_buffer = 0;
+		GLBuffer sky_verts;
+		GLBuffer immediate_buffer;
 		// In bytes: the setting's size, grown for a larger chunk.
 		int immediate_buffer_size = 0;
 		// The bytes the buffer has been given: none until the first
@@ -78,23 +78,29 @@ public:
 
 	uint64_t shadow_atlas_realloc_tolerance_msec = 0;
 
+	// The depth is a renderbuffer beside an RGBA colour texture where the
+	// context has no depth textures (rgba_scene_shadows), else a texture.
 	struct DirectionalShadow {
-		GLuint fbo = 0;
-		GLuint depth = 0;
-		GLuint color = 0;
+		GLFramebuffer fbo;
+		GLTexture depth_texture;
+		GLRenderbuffer depth_buffer;
+		GLTexture color;
 		int light_count = 0;
 		int size = 0;
 		int current_light = 0;
 	} directional_shadow;
 
 	struct ShadowCubeMap {
-		GLuint fbo_id[6] = {};
-		GLuint cubemap = 0;
+		GLFramebuffer fbo_id[6];
+		GLTexture cubemap;
 		int size = 0;
 	};
 	// Made by the first omni light that casts a cube-map shadow, so that a
 	// 2D project never pays for them (six faces of each size, 512 down to 32).
-	Vector<ShadowCubeMap> shadow_cubemaps;
+	static const int SHADOW_CUBEMAP_SIZES = 5;
+	static const int SHADOW_CUBEMAP_SIZE_MAX = 512;
+	ShadowCubeMap shadow_cubemaps[SHADOW_CUBEMAP_SIZES];
+	int shadow_cubemap_count = 0;
 
 	// Environments (what is drawn behind a view, ambient light, fog).
 	struct Environment : public RID_Data {
@@ -254,10 +260,10 @@ public:
 	struct ReflectionProbeInstance : public RID_Data {
 		RID probe;
 		RID self;
-		GLuint fbo[6] = {};
-		GLuint color[6] = {};
-		GLuint depth = 0;
-		GLuint cubemap = 0;
+		GLFramebuffer fbo[6];
+		GLTexture color[6];
+		GLRenderbuffer depth;
+		GLTexture cubemap;
 		int current_resolution = 0;
 		bool dirty = true;
 		uint64_t last_pass = 0;
@@ -352,9 +358,11 @@ public:
 		int size_order[4] = { 0, 1, 2, 3 };
 		uint32_t smallest_subdiv = 0;
 		int size = 0;
-		GLuint fbo = 0;
-		GLuint depth = 0;
-		GLuint color = 0;
+		// Made as the directional shadow's are.
+		GLFramebuffer fbo;
+		GLTexture depth_texture;
+		GLRenderbuffer depth_buffer;
+		GLTexture color;
 		Map<RID, uint32_t> shadow_owners;
 	};
 

@@ -21,10 +21,10 @@ RID RasterizerSceneGLES2::reflection_probe_instance_create(RID p_probe) {
 	ReflectionProbeInstance *rpi = memnew(ReflectionProbeInstance);
 	rpi->probe = p_probe;
 	for (int i = 0; i < 6; i++) {
-		glGenFramebuffers(1, &rpi->fbo[i]);
-		glGenTextures(1, &rpi->color[i]);
+		rpi->fbo[i].make();
+		rpi->color[i].make();
 	}
-	glGenRenderbuffers(1, &rpi->depth);
+	rpi->depth.make();
 
 	RID rid = reflection_probe_instance_owner.make_rid(rpi);
 	rpi->self = rid;
@@ -71,30 +71,26 @@ bool RasterizerSceneGLES2::reflection_probe_instance_begin_render(RID p_instance
 	glActiveTexture(GL_TEXTURE0);
 	// The sized depth format: Mesa refuses the unsized one for a
 	// renderbuffer, which would leave every face incomplete.
-	glBindRenderbuffer(GL_RENDERBUFFER, rpi->depth);
+	glBindRenderbuffer(GL_RENDERBUFFER, rpi->depth.get());
 	glRenderbufferStorage(GL_RENDERBUFFER, storage->config.depth_buffer_internalformat, size, size);
 
-	if (rpi->cubemap != 0) {
-		glDeleteTextures(1, &rpi->cubemap);
-	}
-	glGenTextures(1, &rpi->cubemap);
-	glBindTexture(GL_TEXTURE_CUBE_MAP, rpi->cubemap);
+	glBindTexture(GL_TEXTURE_CUBE_MAP, rpi->cubemap.make());
 	for (int i = 0; i < 6; i++) {
 		glTexImage2D(_cube_side_enum[i], 0, GL_RGB, size, size, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
 	}
 	glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
 
 	for (int i = 0; i < 6; i++) {
-		glBindFramebuffer(GL_FRAMEBUFFER, rpi->fbo[i]);
-		glBindTexture(GL_TEXTURE_2D, rpi->color[i]);
+		glBindFramebuffer(GL_FRAMEBUFFER, rpi->fbo[i].get());
+		glBindTexture(GL_TEXTURE_2D, rpi->color[i].get());
 		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, size, size, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rpi->color[i], 0);
-		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rpi->depth);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rpi->color[i].get(), 0);
+		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rpi->depth.get());
 		const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
 		CONTINUE_IF(status != 0x8CD5); // GL_FRAMEBUFFER_COMPLETE
 	}
 
-	glBindTexture(GL_TEXTURE_CUBE_MAP, rpi->cubemap);
+	glBindTexture(GL_TEXTURE_CUBE_MAP, rpi->cubemap.get());
 	glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 	glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 	glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -124,11 +120,11 @@ bool RasterizerSceneGLES2::reflection_probe_instance_postprocess_step(RID p_inst
 
 	// No mip levels are read while they are being filled.
 	glActiveTexture(GL_TEXTURE0);
-	glBindTexture(GL_TEXTURE_CUBE_MAP, rpi->cubemap);
+	glBindTexture(GL_TEXTURE_CUBE_MAP, rpi->cubemap.get());
 	glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 
 	for (int i = 0; i < 6; i++) {
-		glBindFramebuffer(GL_FRAMEBUFFER, rpi->fbo[i]);
+		glBindFramebuffer(GL_FRAMEBUFFER, rpi->fbo[i].get());
 		glViewport(0, 0, size, size);
 		glCopyTexSubImage2D(_cube_side_enum[i], 0, 0, 0, 0, 0, size, size);
 	}
@@ -175,14 +171,6 @@ bool RasterizerSceneGLES2::reflection_probe_instance_postprocess_step(RID p_inst
 }
 
 void RasterizerSceneGLES2::_free_reflection_probe_instance(ReflectionProbeInstance *p_instance) {
-	for (int i = 0; i < 6; i++) {
-		glDeleteFramebuffers(1, &p_instance->fbo[i]);
-		glDeleteTextures(1, &p_instance->color[i]);
-	}
-	if (p_instance->cubemap != 0) {
-		glDeleteTextures(1, &p_instance->cubemap);
-	}
-	glDeleteRenderbuffers(1, &p_instance->depth);
 	reflection_probe_release_atlas_index(p_instance->self);
 	reflection_probe_instance_owner.free(p_instance->self);
 	memdelete(p_instance);

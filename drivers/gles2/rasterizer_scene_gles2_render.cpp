@@ -282,7 +282,7 @@ void RasterizerSceneGLES2::_setup_light(const LightInstance *p_light, const Tran
 	}
 
 	if (light->type == DodazoRuzudu::LIGHT_DIRECTIONAL) {
-		if (!directional_shadow.depth) {
+		if (!directional_shadow.fbo) {
 			return;
 		}
 		const int size = directional_shadow.size;
@@ -341,7 +341,7 @@ void RasterizerSceneGLES2::_setup_reflection_probe(const ReflectionProbeInstance
 	};
 
 	glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 5 - p_which);
-	glBindTexture(GL_TEXTURE_CUBE_MAP, p_instance->cubemap);
+	glBindTexture(GL_TEXTURE_CUBE_MAP, p_instance->cubemap.get());
 
 	glUniform1i(uniform(SceneShaderGLES2::REFPROBE1_USE_BOX_PROJECT), probe->box_projection);
 	glUniform3f(uniform(SceneShaderGLES2::REFPROBE1_BOX_EXTENTS), probe->extents.x, probe->extents.y, probe->extents.z);
@@ -449,7 +449,7 @@ void RasterizerSceneGLES2::_render_immediate(RasterizerStorageGLES2::Immediate *
 	typedef RasterizerStorageGLES2::Immediate::Chunk Chunk;
 	static const GLenum primitives[7] = { GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_LINE_LOOP, GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN };
 
-	glBindBuffer(GL_ARRAY_BUFFER, state.immediate_buffer);
+	glBindBuffer(GL_ARRAY_BUFFER, state.immediate_buffer.get());
 	if (state.immediate_buffer_storage < state.immediate_buffer_size) {
 		glBufferData(GL_ARRAY_BUFFER, state.immediate_buffer_size, nullptr, GL_DYNAMIC_DRAW);
 		state.immediate_buffer_storage = state.immediate_buffer_size;
@@ -552,10 +552,10 @@ void RasterizerSceneGLES2::_set_shadow_conditionals(const LightInstance *p_light
 			pssm2 = light->directional_shadow_mode == DodazoRuzudu::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS;
 			pssm4 = light->directional_shadow_mode == DodazoRuzudu::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS;
 			pssm_blend = light->directional_blend_splits;
-			texture = storage->config.rgba_scene_shadows ? directional_shadow.color : directional_shadow.depth;
+			texture = storage->config.rgba_scene_shadows ? directional_shadow.color.get() : directional_shadow.depth_texture.get();
 		} else if (p_shadow_atlas && p_shadow_atlas->shadow_owners.has(p_light->self)) {
 			// A light without a slot this frame has no shadow to read.
-			texture = storage->config.rgba_scene_shadows ? p_shadow_atlas->color : p_shadow_atlas->depth;
+			texture = storage->config.rgba_scene_shadows ? p_shadow_atlas->color.get() : p_shadow_atlas->depth_texture.get();
 		}
 		// A map not made yet (no shadow pass drew) casts no shadow.
 		shadow = texture != 0;
@@ -1037,7 +1037,7 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 		if (interior) {
 			env = nullptr;
 		}
-		current_fbo = probe_instance->fbo[p_reflection_probe_pass];
+		current_fbo = probe_instance->fbo[p_reflection_probe_pass].get();
 		width = probe_instance->current_resolution;
 		height = probe_instance->current_resolution;
 	} else {

@@ -101,7 +101,7 @@ void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 		const float multiplier = 1.0f + (pass.bias_scale - 1.0f) * light->param[DodazoRuzudu::LIGHT_PARAM_SHADOW_BIAS_SPLIT_SCALE];
 		bias = light->param[DodazoRuzudu::LIGHT_PARAM_SHADOW_BIAS] * multiplier;
 		normal_bias = light->param[DodazoRuzudu::LIGHT_PARAM_SHADOW_NORMAL_BIAS] * multiplier;
-		fbo = directional_shadow.fbo;
+		fbo = directional_shadow.fbo.get();
 	} else {
 		shadow_atlas = shadow_atlas_get(p_shadow_atlas);
 		FAIL_IF(!shadow_atlas);
@@ -114,7 +114,7 @@ void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 		slot = atlas_slot_rect(shadow_atlas->size, quadrant, shadow_atlas->quadrants[quadrant].subdivision, shadow);
 		viewport = slot;
 		_shadow_atlas_allocate(shadow_atlas);
-		fbo = shadow_atlas->fbo;
+		fbo = shadow_atlas->fbo.get();
 		light_projection = light_instance->shadow_transform[0].camera;
 		light_transform = light_instance->shadow_transform[0].transform;
 
@@ -123,13 +123,13 @@ void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 			normal_bias = light->param[DodazoRuzudu::LIGHT_PARAM_SHADOW_NORMAL_BIAS];
 		} else if (light->omni_shadow_mode == DodazoRuzudu::LIGHT_OMNI_SHADOW_CUBE && _shadow_cubemaps_allocate()) {
 			// The largest cube map at most twice the cell, else the smallest.
-			for (int i = shadow_cubemaps.size() - 1; i >= 0; i--) {
+			for (int i = shadow_cubemap_count - 1; i >= 0; i--) {
 				if (!cube || shadow_cubemaps[i].size <= slot.size.x * 2) {
 					cube = &shadow_cubemaps[i];
 				}
 			}
 			FAIL_INDEX(p_pass, 6);
-			fbo = cube->fbo_id[p_pass];
+			fbo = cube->fbo_id[p_pass].get();
 			custom_side = cube->size;
 		} else {
 			FAIL_INDEX(p_pass, 2);
@@ -188,11 +188,11 @@ void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 
 	if (cube && p_pass == 5) {
 		// All six faces are drawn: fold them into the slot's two halves.
-		glBindFramebuffer(GL_FRAMEBUFFER, shadow_atlas->fbo);
+		glBindFramebuffer(GL_FRAMEBUFFER, shadow_atlas->fbo.get());
 		CubeToDpShaderGLES2 &fold = state.cube_to_dp_shader;
 		fold.bind();
 		glActiveTexture(GL_TEXTURE0);
-		glBindTexture(GL_TEXTURE_CUBE_MAP, cube->cubemap);
+		glBindTexture(GL_TEXTURE_CUBE_MAP, cube->cubemap.get());
 		glDisable(GL_CULL_FACE);
 		for (int i = 0; i < 2; i++) {
 			glUniform1i(fold.get_uniform(CubeToDpShaderGLES2::Z_FLIP), i == 1);

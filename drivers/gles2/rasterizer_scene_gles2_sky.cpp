@@ -56,7 +56,7 @@ void RasterizerSceneGLES2::_draw_sky(RasterizerStorageGLES2::Sky *p_sky, const C
 		}
 	}
 
-	glBindBuffer(GL_ARRAY_BUFFER, state.sky_verts);
+	glBindBuffer(GL_ARRAY_BUFFER, state.sky_verts.get());
 	glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(vertices), vertices);
 	glVertexAttribPointer(DodazoRuzudu::ARRAY_VERTEX, 3, GL_FLOAT, GL_FALSE, sizeof(float) * 6, nullptr);
 	glEnableVertexAttribArray(DodazoRuzudu::ARRAY_VERTEX);

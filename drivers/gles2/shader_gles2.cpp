@@ -103,7 +103,7 @@ GLint ShaderGLES2::get_uniform_location(int p_index) const {
 
 GLint ShaderGLES2::get_uniform_location(const String &p_name) const {
 	FAIL_IF_V(!version, -1);
-	return glGetUniformLocation(version->id, p_name.ascii().get_data());
+	return glGetUniformLocation(version->id.get(), p_name.ascii().get_data());
 }
 
 GLint ShaderGLES2::get_custom_uniform_location(const StringName &p_name) const {
@@ -128,7 +128,7 @@ bool ShaderGLES2::bind() {
 		return false;
 	}
 
-	glUseProgram(version->id);
+	glUseProgram(version->id.get());
 	active = this;
 	return true;
 }
@@ -140,18 +140,16 @@ void ShaderGLES2::unbind() {
 }
 
 void ShaderGLES2::_delete_version_objects(Version &p_version) {
-	if (p_version.vertex_shader) {
-		glDeleteShader(p_version.vertex_shader);
+	p_version.vertex_shader.reset();
+	p_version.fragment_shader.reset();
+	p_version.id.reset();
+}
+
+void ShaderGLES2::_free_version(Version *p_version) {
+	if (p_version->uniform_locations) {
+		memdelete_arr(p_version->uniform_locations);
 	}
-	if (p_version.fragment_shader) {
-		glDeleteShader(p_version.fragment_shader);
-	}
-	if (p_version.id) {
-		glDeleteProgram(p_version.id);
-	}
-	p_version.vertex_shader = 0;
-	p_version.fragment_shader = 0;
-	p_version.id = 0;
+	memdelete(p_version);
 }
 
 void ShaderGLES2::_display_error_with_code(const String &p_error, const Vector<const char *> &p_code) {
@@ -170,12 +168,7 @@ void ShaderGLES2::_display_error_with_code(const String &p_error, const Vector<c
 // numbered source and deletes what the version holds.
 bool ShaderGLES2::_compile_stage(Version &p_version, GLenum p_stage, const Vector<const char *> &p_strings) {
 	const bool vertex = p_stage == GL_VERTEX_SHADER;
-	GLuint shader = glCreateShader(p_stage);
-	if (vertex) {
-		p_version.vertex_shader = shader;
-	} else {
-		p_version.fragment_shader = shader;
-	}
+	const GLuint shader = (vertex ? p_version.vertex_shader : p_version.fragment_shader).make(p_stage);
 	glShaderSource(shader, p_strings.size(), p_strings.ptr(), nullptr);
 	glCompileShader(shader);
 
@@ -211,7 +204,8 @@ static const char *const CACHED_CODE_GONE_TEXT = _ERR_CONDITION_V_TEXT(!cc, _v);
 static const char *const NEW_CODE_GONE_TEXT = _ERR_CONDITION_V_TEXT(!cc, NULL);
 
 ShaderGLES2::Version *ShaderGLES2::get_current_version() {
-	Version *cached = version_map.getptr(version_key.key);
+	Version **found = version_map.getptr(version_key.key);
+	Version *cached = found ? *found : nullptr;
 	if (cached) {
 		if (version_key.code_id == 0) {
 			return cached;
@@ -227,8 +221,8 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 	}
 
 	if (!cached) {
-		version_map.set({ version_key.key, Version() });
-		cached = version_map.getptr(version_key.key);
+		cached = memnew(Version);
+		version_map.set({ version_key.key, cached });
 		if (uniform_count > 0) {
 			cached->uniform_locations = memnew_arr(GLint, uniform_count);
 		}
@@ -257,8 +251,8 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 		v.code_version = cc->version;
 	}
 
-	v.id = glCreateProgram();
-	FAIL_IF_V(v.id == 0, nullptr);
+	const GLuint program = v.id.make();
+	FAIL_IF_V(program == 0, nullptr);
 
 	if (cc) {
 		for (int i = 0; i < cc->custom_defines.size(); i++) {
@@ -311,18 +305,18 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 		FAIL_NOW_V(nullptr);
 	}
 
-	glAttachShader(v.id, v.fragment_shader);
-	glAttachShader(v.id, v.vertex_shader);
+	glAttachShader(program, v.fragment_shader.get());
+	glAttachShader(program, v.vertex_shader.get());
 	for (int i = 0; i < attribute_pair_count; i++) {
-		glBindAttribLocation(v.id, attribute_pairs[i].index, attribute_pairs[i].name);
+		glBindAttribLocation(program, attribute_pairs[i].index, attribute_pairs[i].name);
 	}
-	glLinkProgram(v.id);
+	glLinkProgram(program);
 
 	GLint status = 0;
-	glGetProgramiv(v.id, GL_LINK_STATUS, &status);
+	glGetProgramiv(program, GL_LINK_STATUS, &status);
 	if (status == GL_FALSE) {
 		GLint length = 0;
-		glGetProgramiv(v.id, GL_INFO_LOG_LENGTH, &length);
+		glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
 		if (length < 0) {
 			_delete_version_objects(v);
 			REPORT_ERROR("No OpenGL program link log. What the frick?");
@@ -332,7 +326,7 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 			length = 4096;
 		}
 		char *log = memnew_arr(char, length + 1);
-		glGetProgramInfoLog(v.id, length, &length, log);
+		glGetProgramInfoLog(program, length, &length, log);
 		log[length] = 0;
 		_display_error_with_code(get_shader_name() + ": Program linking failed:\n" + String(log), strings);
 		memdelete_arr(log);
@@ -340,12 +334,12 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 		FAIL_NOW_V(nullptr);
 	}
 
-	glUseProgram(v.id);
+	glUseProgram(program);
 	for (int i = 0; i < uniform_count; i++) {
-		v.uniform_locations[i] = glGetUniformLocation(v.id, uniform_names[i]);
+		v.uniform_locations[i] = glGetUniformLocation(program, uniform_names[i]);
 	}
 	for (int i = 0; i < texunit_pair_count; i++) {
-		GLint location = glGetUniformLocation(v.id, texunit_pairs[i].name);
+		GLint location = glGetUniformLocation(program, texunit_pairs[i].name);
 		if (location >= 0) {
 			glUniform1i(location, texunit_pairs[i].index < 0 ? max_image_units + texunit_pairs[i].index : texunit_pairs[i].index);
 		}
@@ -354,11 +348,11 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 	if (cc) {
 		for (int i = 0; i < cc->uniforms.size(); i++) {
 			const StringName &name = cc->uniforms[i];
-			v.custom_uniform_locations[name] = glGetUniformLocation(v.id, mkid(name).ascii().get_data());
+			v.custom_uniform_locations[name] = glGetUniformLocation(program, mkid(name).ascii().get_data());
 		}
 		for (int i = 0; i < cc->texture_uniforms.size(); i++) {
 			const StringName &name = cc->texture_uniforms[i];
-			GLint location = glGetUniformLocation(v.id, mkid(name).ascii().get_data());
+			GLint location = glGetUniformLocation(program, mkid(name).ascii().get_data());
 			v.custom_uniform_locations[name] = location;
 			glUniform1i(location, i);
 		}
@@ -411,11 +405,7 @@ void ShaderGLES2::free_custom_shader(uint32_t p_code_id) {
 		key.conditionals = e->get();
 		key.code_id = p_code_id;
 		CONTINUE_IF(!version_map.has(key.key));
-		Version &v = version_map[key.key];
-		_delete_version_objects(v);
-		if (v.uniform_locations) {
-			memdelete_arr(v.uniform_locations);
-		}
+		_free_version(version_map[key.key]);
 		version_map.erase(key.key);
 	}
 	custom_code_map.erase(p_code_id);
@@ -423,12 +413,7 @@ void ShaderGLES2::free_custom_shader(uint32_t p_code_id) {
 
 void ShaderGLES2::clear_caches() {
 	for (const uint64_t *key = version_map.next(nullptr); key; key = version_map.next(key)) {
-		Version &v = version_map[*key];
-		_delete_version_objects(v);
-		if (v.uniform_locations) {
-			memdelete_arr(v.uniform_locations);
-			v.uniform_locations = nullptr;
-		}
+		_free_version(version_map[*key]);
 	}
 	version_map.clear();
 	custom_code_map.clear();
@@ -438,13 +423,10 @@ void ShaderGLES2::clear_caches() {
 
 void ShaderGLES2::finish() {
 	for (const uint64_t *key = version_map.next(nullptr); key; key = version_map.next(key)) {
-		Version &v = version_map[*key];
-		_delete_version_objects(v);
-		if (v.uniform_locations) {
-			memdelete_arr(v.uniform_locations);
-			v.uniform_locations = nullptr;
-		}
+		_free_version(version_map[*key]);
 	}
+	version_map.clear();
+	version = nullptr;
 }
 
 ShaderGLES2::ShaderGLES2() {
@@ -641,7 +623,8 @@ void ShaderGLES2::use_material(void *p_material) {
 	if (!material || !material->shader) {
 		return;
 	}
-	Version *v = version_map.getptr(version_key.key);
+	Version **found = version_map.getptr(version_key.key);
+	Version *v = found ? *found : nullptr;
 	if (!v || !v->ok) {
 		return;
 	}

@@ -6,6 +6,7 @@
 #include "core/string_name.h"
 #include "core/ustring.h"
 #include "core/vector.h"
+#include "drivers/gles2/gl_owners.h"
 
 #include <GLES2/gl2.h>
 
@@ -43,10 +44,12 @@ public:
 		bool operator==(const VersionKey &p_key) const { return key == p_key.key; }
 	};
 
+	// Made by get_current_version() and kept in version_map, which deletes
+	// it (_free_version) with its programs and locations.
 	struct Version {
-		GLuint id = 0;
-		GLuint vertex_shader = 0;
-		GLuint fragment_shader = 0;
+		GLProgram id;
+		GLShader vertex_shader;
+		GLShader fragment_shader;
 		GLint *uniform_locations = nullptr;
 		Map<StringName, GLint> custom_uniform_locations;
 		uint32_t code_version = 0;
@@ -75,7 +78,7 @@ private:
 	int attribute_pair_count = 0;
 
 	Version *version = nullptr;
-	HashMap<uint64_t, Version> version_map;
+	HashMap<uint64_t, Version *> version_map;
 	HashMap<uint32_t, CustomCode> custom_code_map;
 	uint32_t next_custom_code = 1;
 
@@ -98,6 +101,7 @@ private:
 
 	Version *get_current_version();
 	void _delete_version_objects(Version &p_version);
+	static void _free_version(Version *p_version);
 	void _display_error_with_code(const String &p_error, const Vector<const char *> &p_code);
 	bool _compile_stage(Version &p_version, GLenum p_stage, const Vector<const char *> &p_strings);
 

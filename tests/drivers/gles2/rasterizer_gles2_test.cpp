@@ -1,5 +1,6 @@
 #include "gles2_test_fixture.h"
 
+#include "drivers/gles2/rasterizer_scene_gles2.h"
 #include "support/image_test_util.h"
 
 #include <GLES2/gl2.h>
@@ -50,6 +51,39 @@ TEST(RasterizerGLES2Layout, DebugMessageText) {
 	EXPECT_EQ(RasterizerGLES2::gl_debug_text(0x8246, 0x824C, 7, 0x9146, "bad"), "GL ERROR: Source: OpenGL\tType: Error\tID: 7\tSeverity: High\tMessage: bad");
 	EXPECT_EQ(RasterizerGLES2::gl_debug_text(0x824B, 0x824F, 0, 0x9148, "x"), "GL ERROR: Source: Other\tType: Portability\tID: 0\tSeverity: Low\tMessage: x");
 	EXPECT_EQ(RasterizerGLES2::gl_debug_text(1, 2, 3, 4, "y"), "GL ERROR: Source: \tType: \tID: 3\tSeverity: \tMessage: y");
+}
+
+// A renderer started and ended on a context leaves it as it found it: the
+// built-in textures, the 2D and 3D renderers' buffers, the shadow maps and
+// every compiled program go with it.
+using RasterizerGLES2Lifetime = GLTest;
+
+TEST_F(RasterizerGLES2Lifetime, LeavesNoGLObjects) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	// GL keeps a deleted program (and its shaders) while it is in use: none
+	// is, before and after.
+	glUseProgram(0);
+	const GLObjectCounts before = GLTestContext::count_objects();
+	RasterizerGLES2 *rasterizer = memnew(RasterizerGLES2);
+	{
+		ReportCapture quiet; // The renderer line of start-up.
+		rasterizer->initialize();
+	}
+	RasterizerSceneGLES2 *scene = static_cast<RasterizerSceneGLES2 *>(rasterizer->get_scene());
+	scene->_directional_shadow_allocate();
+	scene->_shadow_cubemaps_allocate();
+	RID target = rasterizer->get_storage()->render_target_create();
+	rasterizer->get_storage()->render_target_set_size(target, 16, 16);
+	rasterizer->begin_frame(0.016);
+	rasterizer->set_current_render_target(target);
+	rasterizer->end_frame(false);
+	EXPECT_NE(GLTestContext::count_objects(), before);
+	memdelete(rasterizer);
+	glUseProgram(0);
+	EXPECT_EQ(GLTestContext::count_objects(), before);
+	if (types) {
+		memdelete(types);
+	}
 }
 
 using RasterizerGLES2Frame = GLES2Test;

@@ -84,8 +84,8 @@ TEST_F(SceneFreeTest, ShutdownReleasesWhatIsLeft) {
 	ASSERT_TRUE(scene->reflection_probe_instance_begin_render(probe_instance, RID()));
 	RID env = scene->environment_create();
 	ASSERT_TRUE(light_instance.is_valid() && env.is_valid());
-	const GLuint atlas_fbo = scene->shadow_atlas_get(atlas)->fbo;
-	const GLuint probe_fbo = scene->reflection_probe_instance_get(probe_instance)->fbo[0];
+	const GLuint atlas_fbo = scene->shadow_atlas_get(atlas)->fbo.get();
+	const GLuint probe_fbo = scene->reflection_probe_instance_get(probe_instance)->fbo[0].get();
 	ASSERT_TRUE(glIsFramebuffer(atlas_fbo));
 	ASSERT_TRUE(glIsFramebuffer(probe_fbo));
 

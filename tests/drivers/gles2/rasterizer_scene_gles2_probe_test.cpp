@@ -19,7 +19,7 @@ TEST_F(SceneProbeTest, InstanceLifecycle) {
 	RID instance = scene->reflection_probe_instance_create(probe);
 	RasterizerSceneGLES2::ReflectionProbeInstance *rpi = scene->reflection_probe_instance_get(instance);
 	ASSERT_NE(rpi, nullptr);
-	EXPECT_EQ(rpi->cubemap, 0u);
+	EXPECT_EQ(rpi->cubemap.get(), 0u);
 
 	EXPECT_TRUE(scene->reflection_probe_instance_needs_redraw(instance)) << "new";
 	EXPECT_TRUE(scene->reflection_probe_instance_needs_redraw(instance)) << "never sized";
@@ -29,11 +29,11 @@ TEST_F(SceneProbeTest, InstanceLifecycle) {
 	// Every face framebuffer is complete: the depth renderbuffer takes the
 	// sized format.
 	EXPECT_NO_REPORT(EXPECT_TRUE(scene->reflection_probe_instance_begin_render(instance, RID())));
-	const GLuint cubemap = rpi->cubemap;
+	const GLuint cubemap = rpi->cubemap.get();
 	EXPECT_NE(cubemap, 0u);
 	EXPECT_EQ(rpi->current_resolution, 16);
 	EXPECT_TRUE(scene->reflection_probe_instance_begin_render(instance, RID()));
-	EXPECT_EQ(rpi->cubemap, cubemap) << "same resolution: nothing remade";
+	EXPECT_EQ(rpi->cubemap.get(), cubemap) << "same resolution: nothing remade";
 	EXPECT_FALSE(scene->reflection_probe_instance_needs_redraw(instance)) << "once, drawn";
 	storage->reflection_probe_set_update_mode(probe, DodazoRuzudu::REFLECTION_PROBE_UPDATE_ALWAYS);
 	EXPECT_TRUE(scene->reflection_probe_instance_needs_redraw(instance)) << "always";
@@ -255,7 +255,7 @@ TEST_F(SceneProbeTest, InteriorFacesDropTheEnvironment) {
 		view.set_look_at(Vector3(), Vector3(0, 0, -1), Vector3(0, -1, 0));
 		rasterizer->begin_frame(0.016);
 		scene->render_scene(view, projection, false, list, 1, nullptr, 0, nullptr, 0, env, RID(), RID(), instance, 4);
-		glBindFramebuffer(GL_FRAMEBUFFER, scene->reflection_probe_instance_get(instance)->fbo[4]);
+		glBindFramebuffer(GL_FRAMEBUFFER, scene->reflection_probe_instance_get(instance)->fbo[4].get());
 		Pixels face = GLTestContext::read_pixels(0, 0, 16, 16);
 		glBindFramebuffer(GL_FRAMEBUFFER, 0);
 		EXPECT_EQ(face.at(0, 0)[2], c.background_blue) << (c.interior ? "interior" : "exterior");

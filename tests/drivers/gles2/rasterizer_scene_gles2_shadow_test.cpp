@@ -463,7 +463,7 @@ TEST_F(SceneShadowTest, PackedDepthMatchesDepthTextures) {
 	atlas = RID();
 	make_light(DodazoRuzudu::LIGHT_DIRECTIONAL, Transform(Basis(Vector3(0, 1, 0), 2.2) * Basis(Vector3(1, 0, 0), -1.1), Vector3()));
 	EXPECT_TRUE(matches_golden("scene", "shadow_directional_pcf5", draw(true)));
-	EXPECT_NE(scene->directional_shadow.color, 0u);
+	EXPECT_NE(scene->directional_shadow.color.get(), 0u);
 }
 
 // Every shadow variant the renderer sets compiles under the strict GLSL ES

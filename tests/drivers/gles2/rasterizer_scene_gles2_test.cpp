@@ -696,21 +696,21 @@ TEST_F(RasterizerSceneGles2SceneTest, ShadowAtlas) {
 	ShadowAtlas *a = scene->shadow_atlas_get(atlas);
 	scene->shadow_atlas_set_size(atlas, 300);
 	EXPECT_EQ(a->size, 512);
-	EXPECT_EQ(a->fbo, 0u) << "the texture waits for the first shadow drawn";
+	EXPECT_EQ(a->fbo.get(), 0u) << "the texture waits for the first shadow drawn";
 	GLint framebuffer_before = -1;
 	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer_before);
 	scene->_shadow_atlas_allocate(a);
-	ASSERT_NE(a->fbo, 0u);
-	EXPECT_NE(storage->config.rgba_scene_shadows ? a->color : a->depth, 0u);
+	ASSERT_NE(a->fbo.get(), 0u);
+	EXPECT_NE(storage->config.rgba_scene_shadows ? a->color.get() : a->depth_texture.get(), 0u);
 	GLint framebuffer_after = -1;
 	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer_after);
 	EXPECT_EQ(framebuffer_after, framebuffer_before) << "the caller's framebuffer stays bound";
 	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-	const GLuint fbo = a->fbo;
+	const GLuint fbo = a->fbo.get();
 	scene->_shadow_atlas_allocate(a);
-	EXPECT_EQ(a->fbo, fbo) << "made once";
+	EXPECT_EQ(a->fbo.get(), fbo) << "made once";
 	scene->shadow_atlas_set_size(atlas, 400);
-	EXPECT_EQ(a->fbo, fbo) << "the same power of two changes nothing";
+	EXPECT_EQ(a->fbo.get(), fbo) << "the same power of two changes nothing";
 	EXPECT_REPORTS(scene->shadow_atlas_set_size(atlas, -1), "Condition ' p_size < 0 ' is true.");
 
 	const int subdivisions[4] = { 1, 4, 16, 64 };
@@ -765,7 +765,7 @@ TEST_F(RasterizerSceneGles2SceneTest, ShadowAtlas) {
 	EXPECT_TRUE(scene->free(first));
 	EXPECT_EQ(a->shadow_owners.size(), 1);
 	scene->shadow_atlas_set_size(atlas, 0);
-	EXPECT_EQ(a->fbo, 0u);
+	EXPECT_EQ(a->fbo.get(), 0u);
 	EXPECT_TRUE(a->shadow_owners.empty());
 	EXPECT_TRUE(scene->light_instance_get(second)->shadow_atlases.empty());
 
