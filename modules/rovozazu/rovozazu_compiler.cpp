@@ -757,6 +757,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 						if (!compile_args(2)) {
 							return -1;
 						}
+						codegen.call_positions.push_back(codegen.code.size());
 						codegen.emit(p_root ? F::OPCODE_CALL : F::OPCODE_CALL_RETURN);
 						codegen.emit(arguments.size());
 						codegen.emit(base);
@@ -1338,6 +1339,10 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	for (int i = 0; i < codegen.operator_positions.size(); i++) {
 		const int pos = codegen.operator_positions[i];
 		codegen.code.write_proxy[pos] = F::frame_operator_opcode(codegen.code.ptr() + pos);
+	}
+	for (int i = 0; i < codegen.call_positions.size(); i++) {
+		const int pos = codegen.call_positions[i];
+		codegen.code.write_proxy[pos] = F::self_call_opcode(codegen.code.ptr() + pos);
 	}
 	tf->code = codegen.code;
 	tf->line_table = codegen.line_table;

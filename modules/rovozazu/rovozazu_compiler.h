@@ -50,6 +50,8 @@ class ROVozazuCompiler {
 		int operator_result_pos = -1;
 		// Where each binary operator instruction starts.
 		Vector<int> operator_positions;
+		// Where each method call instruction starts.
+		Vector<int> call_positions;
 
 		int get_constant_pos(const Variant &p_value);
 		int get_name_map_pos(const StringName &p_name);

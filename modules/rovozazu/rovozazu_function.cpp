@@ -142,7 +142,8 @@ thread_local Object *held_by_caller = nullptr;
 // its instruction's handler, linked to the one running around it.
 struct CallSite {
 	const ROVozazuFunction *function;
-	int ip;
+	// The call instruction, in the function's code.
+	const int *pc;
 	const CallSite *outer;
 };
 thread_local const CallSite *innermost_call_site = nullptr;
@@ -154,19 +155,19 @@ thread_local const CallSite *innermost_call_site = nullptr;
 // the loop keeps on the thread's stack, each after this record of where its
 // caller goes on. The record also holds the caller's call site, so the
 // debugger and reports see the same chain as for a call of its own.
+//
+// The record is what the caller cannot rebuild: its call site (which is also
+// its function and, past the call instruction, where it goes on), its frame
+// and argument array, and where the result goes. The area's top before the
+// frame was carved is the frame's own address. The caller's default-argument
+// index is not kept: only a function's first instruction reads it.
 struct InlineFrame {
-	ROVozazuFunction *caller;
+	CallSite site;
 	Variant *stack;
 	const Variant **call_args;
 	// Where the result goes; null when the caller drops it.
 	Variant *dst;
 	InlineFrame *outer;
-	// The area's top before this frame was carved.
-	char *area_top;
-	// Where the caller goes on.
-	const int *pc;
-	int defarg;
-	CallSite site;
 };
 
 // The area one C++ call keeps for the frames of the calls it runs inside
@@ -180,7 +181,7 @@ const size_t INLINE_AREA_BYTES = 16 * 1024;
 Vector<Pair<const ROVozazuFunction *, int>> ROVozazuFunction::get_running_call_sites() {
 	Vector<Pair<const ROVozazuFunction *, int>> sites;
 	for (const CallSite *site = innermost_call_site; site; site = site->outer) {
-		sites.push_back(Pair<const ROVozazuFunction *, int>(site->function, site->function->get_line_at(site->ip)));
+		sites.push_back(Pair<const ROVozazuFunction *, int>(site->function, site->function->get_line_at(int(site->pc - site->function->get_code()))));
 	}
 	return sites;
 }
@@ -263,6 +264,25 @@ int ROVozazuFunction::frame_operator_opcode(const int *p_instruction) {
 		return OPCODE_ADD_SLOT_CONSTANT + (opcode - OPCODE_ADD);
 	}
 	return opcode;
+}
+
+int ROVozazuFunction::self_call_opcode(const int *p_instruction) {
+	const int opcode = p_instruction[0];
+	if ((opcode != OPCODE_CALL && opcode != OPCODE_CALL_RETURN) || p_instruction[2] != (ADDR_SELF << ADDRESS_KIND_SHIFT)) {
+		return opcode;
+	}
+	auto kind = [](int p_word) { return unsigned(p_word) >> ADDRESS_KIND_SHIFT; };
+	auto in_frame = [&](int p_word) { return kind(p_word) == ADDR_STACK || kind(p_word) == ADDR_STACK_VARIABLE; };
+	const int argc = p_instruction[1];
+	for (int i = 0; i < argc; i++) {
+		if (!in_frame(p_instruction[4 + i]) && kind(p_instruction[4 + i]) != ADDR_LOCAL_CONSTANT) {
+			return opcode;
+		}
+	}
+	if (opcode == OPCODE_CALL) {
+		return OPCODE_CALL_SELF;
+	}
+	return in_frame(p_instruction[4 + argc]) ? OPCODE_CALL_SELF_RETURN : opcode;
 }
 
 thread_local int64_t ROVozazuFunction::instruction_budget = -1;
@@ -715,21 +735,20 @@ const ROVozazuFunction::CallRecord *ROVozazuFunction::_find_call_record(std::ato
 	return record;
 }
 
-// The script function that a call on self reaches, where the call site's
-// record holds for the instance (as _call_method would find it: the owner
-// still carries the instance, same class, script and epoch); else null, and
+// Whether a call site's record, read from its cache, reaches a script
+// function for a call on the instance's self (as _call_method would find it:
+// the owner still carries the instance, same class, script and epoch); else
 // the call takes _call_method's road. No record is ever made for `free`.
-_FORCE_INLINE_ ROVozazuFunction *ROVozazuFunction::_self_function(const std::atomic<const CallRecord *> &p_cache, ROVozazuInstance *p_instance) {
-	const CallRecord *record = p_cache.load(std::memory_order_acquire);
-	if (!record || !record->function || record->script != p_instance->script.ptr() || record->epoch != script_epoch.load(std::memory_order_acquire)) {
-		return nullptr;
+_FORCE_INLINE_ bool ROVozazuFunction::_reaches_self_function(const CallRecord *p_record, ROVozazuInstance *p_instance) {
+	if (!p_record || !p_record->function || p_record->script != p_instance->script.ptr() || p_record->epoch != script_epoch.load(std::memory_order_acquire)) {
+		return false;
 	}
 	Object *owner = p_instance->owner;
-	if (!owner || owner->get_script_instance() != p_instance || record->class_key != owner->get_class_name().data_unique_pointer()) {
-		return nullptr;
-	}
-	return record->function;
+	return owner && owner->get_script_instance() == p_instance && p_record->class_key == owner->get_class_name().data_unique_pointer();
 }
+
+// Never a call site's record: what a machine loop has checked no record yet.
+const ROVozazuFunction::CallRecord no_call_record = {};
 
 // The method of a built-in type that a call of the name on a value of that
 // type runs, or null where the type has none. Records are made per
@@ -1500,6 +1519,11 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	InlineFrame *inline_frame = nullptr;
 	char *area_top = nullptr;
 	char *area_end = nullptr;
+	// The last call record a call on self was found to reach our own
+	// function with. Every frame of this loop shares the instance, whose
+	// owner, class and script stay while it lives, so a record once checked
+	// holds until the epoch moves.
+	const CallRecord *self_record = &no_call_record;
 	Variant *number_a = nullptr;
 	Variant *number_b = nullptr;
 	Variant *number_dst = nullptr;
@@ -1508,6 +1532,10 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	// The position of the instruction running, as a pointer into its
 	// function's code (the loop's hottest value, kept in a register).
 	const int *pc = code + ip;
+	// The call being entered inside this loop (see enter_inline_frame).
+	InlineFrame *entering = nullptr;
+	ROVozazuFunction *entering_function = nullptr;
+	int entering_argc = 0;
 	static const void *const dispatch_table[] = {
 #define ROVOZAZU_OPCODE_HANDLER(m_name, m_handler, m_words, m_count_word, m_words_per_count) &&op_##m_handler,
 		ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_HANDLER)
@@ -1908,7 +1936,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				pc += 3 + argc * 2;
 			} DISPATCH();
 			op_call_method: {
-				const bool call_ret = pc[0] == OPCODE_CALL_RETURN;
+				const bool call_ret = pc[0] == OPCODE_CALL_RETURN || pc[0] == OPCODE_CALL_SELF_RETURN;
 				const int argc = pc[1];
 				const int base_word = pc[2];
 				const int name_index = pc[3];
@@ -1922,9 +1950,16 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				GET(dst, pc[4 + argc]);
 				const int base_kind = int(unsigned(base_word) >> ADDRESS_KIND_SHIFT);
-				const CallSite site = { fn, int(pc - code), innermost_call_site };
+				const CallSite site = { fn, pc, innermost_call_site };
 				innermost_call_site = &site;
-				ROVozazuFunction *own_function = base_kind == ADDR_SELF && p_instance ? _self_function(fn->call_caches[name_index], p_instance) : nullptr;
+				ROVozazuFunction *own_function = nullptr;
+				if (base_kind == ADDR_SELF && p_instance) {
+					const CallRecord *record = fn->call_caches[name_index].load(std::memory_order_acquire);
+					if (_reaches_self_function(record, p_instance)) {
+						own_function = record->function;
+						self_record = record;
+					}
+				}
 				// Where nothing about the arguments can fail, our own function
 				// runs inside this loop, as call() would run it.
 				if (own_function && own_function->inline_frame_bytes && unsigned(own_function->argument_count - argc) <= unsigned(own_function->default_argument_count)) {
@@ -1937,7 +1972,6 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 						}
 					}
 					if (size_t(area_end - area_top) >= frame_bytes) {
-						pc += 5 + argc;
 						if (call_depth >= max_call_depth || (instruction_budget >= 0 && --instruction_budget < 0)) {
 							if (call_depth >= max_call_depth) {
 								own_function->_script_error(0, _stack_overflow_text(call_depth));
@@ -1949,6 +1983,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 								*dst = Variant();
 							}
 							innermost_call_site = site.outer;
+							pc += 5 + argc;
 							DISPATCH();
 						}
 						InlineFrame *frame = reinterpret_cast<InlineFrame *>(area_top);
@@ -1956,28 +1991,12 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 						for (int i = 0; i < argc; i++) {
 							VariantInternal::copy_construct(&callee_stack[i], *call_args[i]);
 						}
-						_make_nil_slots(callee_stack + argc, callee_stack + own_function->stack_size);
-						frame->caller = fn;
-						frame->stack = stack;
-						frame->call_args = call_args;
-						frame->dst = call_ret ? dst : nullptr;
-						frame->outer = inline_frame;
-						frame->area_top = area_top;
-						frame->pc = pc;
-						frame->defarg = defarg;
 						frame->site = site;
-						innermost_call_site = &frame->site;
-						inline_frame = frame;
-						area_top += frame_bytes;
-						held_by_caller = nullptr;
-						call_depth++;
-						fn = own_function;
-						stack = callee_stack;
-						call_args = reinterpret_cast<const Variant **>(callee_stack + fn->stack_size);
-						code = fn->code_data;
-						defarg = fn->argument_count - argc;
-						pc = code;
-						DISPATCH();
+						frame->dst = call_ret ? dst : nullptr;
+						entering = frame;
+						entering_function = own_function;
+						entering_argc = argc;
+						goto enter_inline_frame;
 					}
 				}
 				// Declared past the inline road: its jumps back into the loop
@@ -2253,8 +2272,63 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				pc += 2;
 				fn->debug_line_hook(line);
 			} DISPATCH();
+			op_call_self: {
+				// Our own function, reached by a record this loop has checked,
+				// with room for its frame and nothing to refuse: it runs here.
+				// Everything else (a first call, another record, a native
+				// method, too deep, an instruction budget kept) is the general
+				// call's.
+				const CallRecord *record = fn->call_caches[pc[3]].load(std::memory_order_acquire);
+				if (record != self_record || record->epoch != script_epoch.load(std::memory_order_acquire)) {
+					goto op_call_method;
+				}
+				ROVozazuFunction *callee = record->function;
+				const int argc = pc[1];
+				// inline_frame_bytes - 1 wraps where the callee never runs inline.
+				if (unsigned(callee->argument_count - argc) > unsigned(callee->default_argument_count) || callee->inline_frame_bytes - 1 >= size_t(area_end - area_top) || call_depth >= max_call_depth || instruction_budget >= 0) {
+					goto op_call_method;
+				}
+				InlineFrame *frame = reinterpret_cast<InlineFrame *>(area_top);
+				Variant *callee_stack = reinterpret_cast<Variant *>(frame + 1);
+				for (int i = 0; i < argc; i++) {
+					const int word = pc[4 + i];
+					const Variant *arg = (unsigned(word) >> ADDRESS_KIND_SHIFT) == ADDR_LOCAL_CONSTANT ? &fn->constant_data[word & ADDRESS_INDEX_MASK] : &stack[word & ADDRESS_INDEX_MASK];
+					VariantInternal::copy_construct(&callee_stack[i], *arg);
+				}
+				frame->site.function = fn;
+				frame->site.pc = pc;
+				frame->site.outer = innermost_call_site;
+				frame->dst = pc[0] == OPCODE_CALL_SELF_RETURN ? &stack[pc[4 + argc] & ADDRESS_INDEX_MASK] : nullptr;
+				entering = frame;
+				entering_function = callee;
+				entering_argc = argc;
+				goto enter_inline_frame;
+			}
 			op_end_call:
 				goto vm_end;
+			enter_inline_frame: {
+				// A call run inside this loop whose frame record holds its
+				// call site and result and whose first slots hold its
+				// arguments: the record is finished, the rest of the slots
+				// start nil and the callee runs. An inline call is a call
+				// that starts, but no C++ call holds an object for it
+				// (held_by_caller is null between instructions).
+				Variant *callee_stack = reinterpret_cast<Variant *>(entering + 1);
+				_make_nil_slots(callee_stack + entering_argc, callee_stack + entering_function->stack_size);
+				entering->stack = stack;
+				entering->call_args = call_args;
+				entering->outer = inline_frame;
+				innermost_call_site = &entering->site;
+				inline_frame = entering;
+				area_top += entering_function->inline_frame_bytes;
+				call_depth++;
+				fn = entering_function;
+				stack = callee_stack;
+				call_args = reinterpret_cast<const Variant **>(callee_stack + fn->stack_size);
+				code = fn->code_data;
+				defarg = fn->argument_count - entering_argc;
+				pc = code;
+			} DISPATCH();
 	}
 vm_fail:
 	// A run-time error ends this call with null; the message names the
@@ -2273,12 +2347,12 @@ vm_end:
 		} else {
 			retvalue = Variant();
 		}
-		fn = frame->caller;
+		fn = const_cast<ROVozazuFunction *>(frame->site.function);
 		stack = frame->stack;
 		call_args = frame->call_args;
-		pc = frame->pc;
-		defarg = frame->defarg;
-		area_top = frame->area_top;
+		pc = frame->site.pc;
+		pc += 5 + pc[1];
+		area_top = reinterpret_cast<char *>(frame);
 		inline_frame = frame->outer;
 		code = fn->code_data;
 		DISPATCH();

@@ -40,6 +40,9 @@ public:
 	// The frame-only form of an operator instruction (opcode, operator,
 	// left, right, result) where its operands allow one; else its opcode.
 	static int frame_operator_opcode(const int *p_instruction);
+	// The short form of a call instruction (opcode, argument count, base,
+	// name, arguments, result) where its operands allow one; else its opcode.
+	static int self_call_opcode(const int *p_instruction);
 
 	enum Address {
 		ADDRESS_KIND_SHIFT = 24,
@@ -148,7 +151,7 @@ private:
 	// on entry) gets the text, or stays null after an error reported at p_ip.
 	void _format_list(int p_ip, const Variant *p_stack, const int *p_instruction, Variant &r_result) const;
 	void _make_caches();
-	static inline ROVozazuFunction *_self_function(const std::atomic<const CallRecord *> &p_cache, ROVozazuInstance *p_instance);
+	static inline bool _reaches_self_function(const CallRecord *p_record, ROVozazuInstance *p_instance);
 	static const CallRecord *_find_call_record(std::atomic<const CallRecord *> &r_cache, Object *p_object, ROVozazuInstance *p_target, const StringName &p_method);
 	static void _call_method(std::atomic<const CallRecord *> &r_cache, std::atomic<const void *> &r_builtin_cache, ROVozazuInstance *p_instance, int p_base_kind, Variant &p_base, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_want_result, Variant &r_ret, Variant::CallError &r_err);
 	static const PropertyRecord *_find_property_record(const StringName &p_class, const StringName &p_property, bool p_for_get);

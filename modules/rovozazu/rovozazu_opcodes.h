@@ -111,4 +111,11 @@
 	   slots without an array being made; anything else, and every    \
 	   failure, goes the operator's way with the array made, so       \
 	   results and errors are the operator's. */                      \
-	X(FORMAT_LIST, format_list, 4, 1, 1)
+	X(FORMAT_LIST, format_list, 4, 1, 1)                            \
+	/* CALL and CALL_RETURN on self with every argument in a frame    \
+	   slot or among the constants and the result, if kept, in a      \
+	   frame slot: a call of one of our own functions runs inside the \
+	   caller's loop without decoding an operand; anything else goes  \
+	   the general call's way, whose layout these keep. */            \
+	X(CALL_SELF, call_self, 5, 1, 1)                                \
+	X(CALL_SELF_RETURN, call_self, 5, 1, 1)
