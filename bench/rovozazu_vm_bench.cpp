@@ -1,11 +1,12 @@
-// The ROVozazu virtual machine on nine small programs, each against the
-// same program in Lua 5.4 and in CPython 3 (`python3`, a child process that
-// times each run itself): fib(27), a 3M-iteration integer loop, a 2M float
-// loop, 1M method calls on an object, array append 1M and sum, a dictionary
-// of 200k string keys inserted and looked up, 200k `%` formats, 20k
-// appends to one string and 500k three-element array literals. CPython runs
-// each program as a function, so its variables are locals as the script's
-// are.
+// The ROVozazu virtual machine on ten small programs, each against the
+// same program in Lua 5.4, in LuaJIT 2.1 with its compiler off (a second
+// interpreter, opened at run time) and in CPython 3 (`python3`, a child
+// process that times each run itself): fib(27), a 3M-iteration integer loop,
+// a 2M float loop, 1M method calls on an object, array append 1M and sum, a
+// dictionary of 200k string keys inserted and looked up, 200k `%` formats,
+// 20k appends to one string, 500k three-element array literals and 200k
+// pseudo-random integers made and sorted. CPython runs each program as a
+// function, so its variables are locals as the script's are.
 //
 // Two game-shaped cases: 2,000 Node2D each running a script's
 // `_process(delta)` that moves, rotates and wraps its node, against the same
@@ -32,6 +33,7 @@
 
 #include <lua.hpp>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -88,6 +90,12 @@ const Program programs[] = {
 			"func run():\n\tvar n = 0\n\tfor i in range(500000):\n\t\tvar a = [i, i + 1, \"x\"]\n\t\tn += a.size()\n\treturn n\n",
 			"local n = 0\nfor i = 0, 499999 do local a = {i, i + 1, 'x'} n = n + #a end\nreturn n\n",
 			"def run():\n    n = 0\n    for i in range(500000):\n        a = [i, i + 1, 'x']\n        n += len(a)\n    return n\n" },
+	// The same generator everywhere, whose products stay below 2^47: exact
+	// in LuaJIT's doubles too, so every side sorts the same values.
+	{ "sort",
+			"func run():\n\tvar a = []\n\tvar x = 12345\n\tfor i in range(200000):\n\t\tx = (x * 48271) % 2147483647\n\t\ta.append(x)\n\ta.sort()\n\treturn a[0]\n",
+			"local a = {}\nlocal x = 12345\nfor i = 1, 200000 do x = (x * 48271) % 2147483647 a[i] = x end\ntable.sort(a)\nreturn a[1]\n",
+			"def run():\n    a = []\n    x = 12345\n    for i in range(200000):\n        x = (x * 48271) % 2147483647\n        a.append(x)\n    a.sort()\n    return a[0]\n" },
 };
 
 const int program_count = sizeof(programs) / sizeof(programs[0]);
@@ -168,6 +176,79 @@ void run_lua(benchmark::State &state, int p_index) {
 		lua_pop(L, 1);
 	}
 	lua_close(L);
+}
+
+// LuaJIT's interpreter, opened from its shared library at run time with its
+// symbols kept to itself: it exports the same lua_* names as Lua 5.4, which
+// this binary links. Its API is Lua 5.1's, declared here as far as used.
+class LuaJitInterpreter {
+	struct State;
+	void *library = nullptr;
+	State *(*new_state)() = nullptr;
+	void (*open_libs)(State *) = nullptr;
+	int (*load_string)(State *, const char *) = nullptr;
+	void (*push_value)(State *, int) = nullptr;
+	void (*call)(State *, int, int) = nullptr;
+	void (*set_top)(State *, int) = nullptr;
+	void (*close)(State *) = nullptr;
+	int (*set_mode)(State *, int, int) = nullptr;
+	State *L = nullptr;
+
+	template <class T>
+	bool find(T &r_function, const char *p_name) {
+		r_function = reinterpret_cast<T>(dlsym(library, p_name));
+		return r_function != nullptr;
+	}
+
+public:
+	// The chunk compiled and the compiler off, or an empty interpreter.
+	explicit LuaJitInterpreter(const char *p_chunk) {
+		library = dlopen("libluajit-5.1.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+		if (!library || !find(new_state, "luaL_newstate") || !find(open_libs, "luaL_openlibs") || !find(load_string, "luaL_loadstring") || !find(push_value, "lua_pushvalue") || !find(call, "lua_call") || !find(set_top, "lua_settop") || !find(close, "lua_close") || !find(set_mode, "luaJIT_setmode")) {
+			return;
+		}
+		L = new_state();
+		if (!L) {
+			return;
+		}
+		open_libs(L);
+		// luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF): both
+		// constants are 0 in luajit.h.
+		const int LUAJIT_MODE_ENGINE_OFF = 0;
+		if (!set_mode(L, 0, LUAJIT_MODE_ENGINE_OFF) || load_string(L, p_chunk) != 0) {
+			close(L);
+			L = nullptr;
+		}
+	}
+
+	bool ready() const { return L != nullptr; }
+
+	// One run of the chunk, left at the stack's bottom.
+	void run_once() {
+		push_value(L, 1);
+		call(L, 0, 1);
+		set_top(L, 1);
+	}
+
+	~LuaJitInterpreter() {
+		if (L) {
+			close(L);
+		}
+		if (library) {
+			dlclose(library);
+		}
+	}
+};
+
+void run_luajit(benchmark::State &state, int p_index) {
+	LuaJitInterpreter lua(programs[p_index].lua);
+	if (!lua.ready()) {
+		state.SkipWithError("LuaJIT (libluajit-5.1.so.2) could not run the program");
+		return;
+	}
+	for (auto _ : state) {
+		lua.run_once();
+	}
 }
 
 // A python3 child that runs one program: each line it reads runs the
@@ -264,6 +345,7 @@ void run_python(benchmark::State &state, int p_index) {
 #define ROVOZAZU_VM_CASE(m_index, m_name)                                                \
 	void m_name##_engine(benchmark::State &state) { run_rovozazu(state, m_index); }      \
 	void m_name##_lua(benchmark::State &state) { run_lua(state, m_index); }              \
+	void m_name##_luajit(benchmark::State &state) { run_luajit(state, m_index); }        \
 	void m_name##_python(benchmark::State &state) { run_python(state, m_index); }
 
 ROVOZAZU_VM_CASE(0, rovozazu_fib27)
@@ -275,6 +357,7 @@ ROVOZAZU_VM_CASE(5, rovozazu_dictionary)
 ROVOZAZU_VM_CASE(6, rovozazu_format)
 ROVOZAZU_VM_CASE(7, rovozazu_string_append)
 ROVOZAZU_VM_CASE(8, rovozazu_array_literal)
+ROVOZAZU_VM_CASE(9, rovozazu_sort)
 
 // --- Game-shaped cases ---
 
@@ -453,6 +536,7 @@ void set_position_lua(benchmark::State &state) {
 
 #define ROVOZAZU_VM_REGISTER(m_name)                                                   \
 	TANDU_BENCH_PEER(rovozazu_vm_##m_name##_vs_lua, rovozazu_##m_name##_engine, rovozazu_##m_name##_lua); \
+	TANDU_BENCH_PEER(rovozazu_vm_##m_name##_vs_luajit_interpreter, rovozazu_##m_name##_engine, rovozazu_##m_name##_luajit); \
 	BENCHMARK(rovozazu_##m_name##_engine)->Name("rovozazu_vm_" #m_name "_vs_python/engine"); \
 	BENCHMARK(rovozazu_##m_name##_python)->Name("rovozazu_vm_" #m_name "_vs_python/peer")->UseManualTime()
 
@@ -465,5 +549,6 @@ ROVOZAZU_VM_REGISTER(dictionary);
 ROVOZAZU_VM_REGISTER(format);
 ROVOZAZU_VM_REGISTER(string_append);
 ROVOZAZU_VM_REGISTER(array_literal);
+ROVOZAZU_VM_REGISTER(sort);
 TANDU_BENCH_PATHS(rovozazu_vm_nodes_process_script_vs_cpp, nodes_process_engine, nodes_process_reference);
 TANDU_BENCH_PEER(rovozazu_vm_set_position_vs_lua, set_position_engine, set_position_lua);
