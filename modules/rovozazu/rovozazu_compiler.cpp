@@ -9,6 +9,16 @@
 
 typedef ROVozazuFunction F;
 
+// An operand word: the address kind in the top byte, the index below it
+// (ADDRESS_KIND_SHIFT), so one word names any slot, member, constant or
+// global and the machine tells frame slots from the rest with one shift.
+//
+// How temporaries are placed: an expression compiled at stack level L leaves
+// its value in slot L (or names a variable, member or constant in place);
+// whatever is computed while that value is still needed goes at L + 1 and
+// up. So every `slevel++` below keeps a temporary that the rest of the
+// expression must not overwrite, and reserve_stack sizes the frame to the
+// highest level reached.
 static int _addr(int p_kind, int p_index) {
 	return (p_kind << F::ADDRESS_KIND_SHIFT) | p_index;
 }
@@ -17,6 +27,8 @@ static int _addr_kind(int p_word) {
 	return (p_word & F::ADDRESS_KIND_MASK) >> F::ADDRESS_KIND_SHIFT;
 }
 
+// Each distinct constant and name is stored once per function, so a loop
+// body's literal costs no copy per run and a name's caches are per name.
 int ROVozazuCompiler::CodeGen::get_constant_pos(const Variant &p_value) {
 	const int *pos = constant_indices.getptr(p_value);
 	if (pos) {
@@ -76,7 +88,9 @@ void ROVozazuCompiler::CodeGen::pop_stack_identifiers() {
 }
 
 // Statement starts go to the line table only: `line` stays the line of the
-// block, which is what the debugger's scope log is stamped with.
+// block, which is what the debugger's scope log is stamped with. A statement
+// that made no code (`pass`, a declaration without a value) shares its
+// position with the next one, whose line then owns it.
 void ROVozazuCompiler::CodeGen::mark_line(int p_line) {
 	int n = line_table.size();
 	if (n >= 2 && line_table[n - 2] == code.size()) {
@@ -185,6 +199,8 @@ bool ROVozazuCompiler::_create_unary_operator(CodeGen &codegen, const P::Operato
 	codegen.emit(F::OPCODE_OPERATOR);
 	codegen.emit(op);
 	codegen.emit(src_address_a);
+	// A unary operator keeps the binary layout: the operand again stands for
+	// the right one, which the operator ignores.
 	codegen.emit(src_address_a);
 	return true;
 }
@@ -205,6 +221,8 @@ bool ROVozazuCompiler::_create_binary_operator(CodeGen &codegen, const P::Operat
 	if (src_address_b < 0) {
 		return false;
 	}
+	// The frame-only form is chosen when the function is finished: the
+	// result word is not written yet, and an assignment may retarget it.
 	codegen.operator_positions.push_back(codegen.code.size());
 	codegen.emit(F::binary_operator_opcode(op));
 	codegen.emit(op);
@@ -253,6 +271,9 @@ bool ROVozazuCompiler::_create_format_list(CodeGen &codegen, const P::OperatorNo
 	return true;
 }
 
+// The value an assignment stores: the right side itself, or for `x op= y`
+// the operator applied to the place's current value and y, in a temporary
+// that _emit_plain_assign may fold into the operator's result word.
 int ROVozazuCompiler::_parse_assign_right_expression(CodeGen &codegen, const P::OperatorNode *p_expression, int p_stack_level) {
 	Variant::Operator var_op = Variant::OP_MAX;
 	switch (p_expression->op) {
@@ -313,7 +334,12 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 	FAIL_IF_V(on->arguments.size() != 2, -1);
 
 	if (on->arguments[0]->type == P::Node::TYPE_OPERATOR && (static_cast<P::OperatorNode *>(on->arguments[0])->op == P::OperatorNode::OP_INDEX || static_cast<P::OperatorNode *>(on->arguments[0])->op == P::OperatorNode::OP_INDEX_NAMED)) {
-		// Form A: a chain of subscripts, written back link by link.
+		// Form A: a chain of subscripts, written back link by link. `a.b[i] =
+		// v` reads a.b into a temporary, stores v into it, then writes the
+		// temporary back into a: values such as vectors, arrays of values in
+		// a property and engine properties are copies when read, so the
+		// store reaches the owner only through the write-backs, innermost
+		// first.
 		Vector<const P::OperatorNode *> ops;
 		StringName member_property_name;
 		const P::OperatorNode *op = static_cast<P::OperatorNode *>(on->arguments[0]);
@@ -380,6 +406,7 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 		if (named) {
 			set_index = codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(target->arguments[1])->name);
 		} else {
+			// Above the last link read, which sits at slevel.
 			set_index = _parse_expression(codegen, target->arguments[1], slevel + 1);
 			if (set_index < 0) {
 				return -1;
@@ -422,6 +449,7 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 		codegen.emit(F::OPCODE_SET_MEMBER);
 		codegen.emit(codegen.get_name_map_pos(name));
 		codegen.emit(src_address);
+		// An assignment is a statement: it leaves no value.
 		return _addr(F::ADDR_NIL, 0);
 	}
 
@@ -519,6 +547,12 @@ void ROVozazuCompiler::_emit_plain_assign(CodeGen &codegen, int p_dst, int p_src
 int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expression, int p_stack_level, bool p_root, bool p_initializer) {
 	switch (p_expression->type) {
 		case P::Node::TYPE_IDENTIFIER: {
+			// A name is looked for from the nearest scope outwards: locals
+			// (not while their own initializer runs, where the name means
+			// what it meant before), the engine object's properties, the
+			// script's members, class constants (this class and its bases,
+			// then each enclosing class), the native base's integer
+			// constants, the language's globals, then named script classes.
 			const P::IdentifierNode *in = static_cast<const P::IdentifierNode *>(p_expression);
 			StringName identifier = in->name;
 
@@ -566,6 +600,8 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 				while (class_node->owner) {
 					class_node = class_node->owner;
 				}
+				// Loading our own file from inside its compilation would
+				// recurse into this compiler.
 				if (class_node->name == identifier) {
 					_set_error("Using own name in class file is not allowed (creates a cyclic reference)", p_expression);
 					return -1;
@@ -703,6 +739,10 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 			const P::OperatorNode *on = static_cast<const P::OperatorNode *>(p_expression);
 			switch (on->op) {
 				case P::OperatorNode::OP_CALL: {
+					// arguments[0] says what is called: a built-in type (a
+					// constructor), a built-in function, or a base value
+					// with the method's name in arguments[1]. The call's own
+					// arguments follow.
 					FAIL_IF_V(on->arguments.size() < 1, -1);
 					Vector<int> arguments;
 					int slevel = p_stack_level;
@@ -737,6 +777,8 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 					} else {
 						FAIL_IF_V(on->arguments.size() < 2, -1);
 						int base;
+						// A static function has no self: its calls of the
+						// class's functions go to the class.
 						if (on->arguments[0]->type == P::Node::TYPE_SELF && codegen.function_decl && codegen.function_decl->is_static) {
 							base = _addr(F::ADDR_CLASS, 0);
 						} else {
@@ -757,6 +799,8 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 						if (!compile_args(2)) {
 							return -1;
 						}
+						// A call made as a statement keeps no result: nothing
+						// is written to its result slot.
 						codegen.call_positions.push_back(codegen.code.size());
 						codegen.emit(p_root ? F::OPCODE_CALL : F::OPCODE_CALL_RETURN);
 						codegen.emit(arguments.size());
@@ -814,6 +858,8 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 						}
 						arguments.push_back(ret);
 					}
+					// The suspension, then where the resumed call takes the
+					// value it was resumed with.
 					codegen.emit(arguments.size() == 0 ? F::OPCODE_YIELD : F::OPCODE_YIELD_SIGNAL);
 					for (int i = 0; i < arguments.size(); i++) {
 						codegen.emit(arguments[i]);
@@ -829,6 +875,8 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 					FAIL_IF_V(on->arguments.size() != 2, -1);
 					int slevel = p_stack_level;
 					bool named = on->op == P::OperatorNode::OP_INDEX_NAMED;
+					// `self.m` of a member without a getter is the member's
+					// slot itself: no name look-up at run time.
 					if (named && on->arguments[0]->type == P::Node::TYPE_SELF && codegen.function_decl && !codegen.function_decl->is_static) {
 						const Map<StringName, ROVozazu::MemberInfo>::Element *M = codegen.script->member_indices.find(static_cast<const P::IdentifierNode *>(on->arguments[1])->name);
 						if (M && M->get().getter == StringName()) {
@@ -843,6 +891,8 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 					if (named) {
 						index = codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(on->arguments[1])->name);
 					} else if (on->arguments[1]->type == P::Node::TYPE_CONSTANT && static_cast<const P::ConstantNode *>(on->arguments[1])->value.get_type() == Variant::STRING) {
+						// o["name"] is o.name: the named read gives the same
+						// value and keeps a per-name cache.
 						index = codegen.get_name_map_pos(StringName(String(static_cast<const P::ConstantNode *>(on->arguments[1])->value)));
 						named = true;
 					} else {
@@ -865,6 +915,9 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 				}
 				case P::OperatorNode::OP_AND:
 				case P::OperatorNode::OP_OR: {
+					// Short-circuit: the right side runs only when the left
+					// did not decide, and the result is always a bool, not
+					// either operand.
 					bool is_and = on->op == P::OperatorNode::OP_AND;
 					int res = _parse_expression(codegen, on->arguments[0], p_stack_level);
 					if (res < 0) {
@@ -989,6 +1042,11 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 				case P::OperatorNode::OP_BIT_AND:
 				case P::OperatorNode::OP_BIT_OR:
 				case P::OperatorNode::OP_BIT_XOR: {
+					// The parser's operators from OP_IN to OP_SHIFT_RIGHT, in
+					// its order (AND and OR hold their places; they never get
+					// here, being short-circuited above); the bit operators
+					// follow assignments in the parser's list, so they are
+					// mapped one by one.
 					static const Variant::Operator table[] = {
 						Variant::OP_IN, Variant::OP_EQUAL, Variant::OP_NOT_EQUAL, Variant::OP_LESS, Variant::OP_LESS_EQUAL,
 						Variant::OP_GREATER, Variant::OP_GREATER_EQUAL, Variant::OP_AND, Variant::OP_OR, Variant::OP_ADD,
@@ -1008,6 +1066,8 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 					if (!_create_binary_operator(codegen, on, vop, p_stack_level, p_initializer)) {
 						return -1;
 					}
+					// The result word written below may be retargeted by an
+					// assignment that follows (see _emit_plain_assign).
 					codegen.operator_result_pos = codegen.code.size();
 				} break;
 				case P::OperatorNode::OP_INIT_ASSIGN:
@@ -1042,6 +1102,8 @@ Error ROVozazuCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 
 	for (const List<P::Node *>::Element *E = p_block->statements.front(); E; E = E->next()) {
 		const P::Node *s = E->get();
+		// A declaration makes no code of its own (its value, if any, comes
+		// as an assignment statement): marking it would name the wrong line.
 		if (s->type != P::Node::TYPE_NEWLINE && s->type != P::Node::TYPE_LOCAL_VAR) {
 			codegen.mark_line(s->line);
 		}
@@ -1049,11 +1111,15 @@ Error ROVozazuCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 			case P::Node::TYPE_NEWLINE:
 				codegen.mark_line(s->line);
 				break;
+			// The run-time build has no debug checks and no editor
+			// breakpoints: both compile to nothing.
 			case P::Node::TYPE_ASSERT:
 			case P::Node::TYPE_BREAKPOINT:
 				break;
 			case P::Node::TYPE_LOCAL_VAR: {
 				const P::LocalVarNode *lv = static_cast<const P::LocalVarNode *>(s);
+				// The variable owns the next slot for the rest of the block;
+				// temporaries go above it.
 				codegen.add_stack_identifier(lv->name, p_stack_level++);
 				codegen.reserve_stack(p_stack_level);
 			} break;
@@ -1089,6 +1155,17 @@ Error ROVozazuCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 						}
 					} break;
 					case P::ControlFlowNode::CF_FOR: {
+						// The loop's variable, its counter and the container
+						// (evaluated once) hold three slots of their own:
+						//   ASSIGN container
+						//   ITERATE_BEGIN   none left: to the break jump
+						//   JUMP body
+						//   break: JUMP past the loop
+						//   continue: ITERATE   none left: to the break jump
+						//   body ...
+						//   ITERATE_BACK    more: to the body, else on past it
+						// so `break` and `continue` are plain jumps to two fixed
+						// places and the usual round costs one step.
 						int slevel = p_stack_level;
 						int iter_stack_pos = slevel;
 						int iterator_pos = _addr(F::ADDR_STACK, slevel++);
@@ -1135,6 +1212,9 @@ Error ROVozazuCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 						codegen.pop_stack_identifiers();
 					} break;
 					case P::ControlFlowNode::CF_WHILE: {
+						// A jump over the break jump, so `break` has a fixed
+						// place to go before the loop's end is known; the
+						// condition is `continue`'s place.
 						codegen.emit(F::OPCODE_JUMP);
 						codegen.emit(codegen.code.size() + 3);
 						int break_addr = codegen.code.size();
@@ -1186,6 +1266,12 @@ Error ROVozazuCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 						codegen.emit(ret);
 					} break;
 					case P::ControlFlowNode::CF_MATCH: {
+						// The value is matched from a hidden local, assigned
+						// once; each branch tests its compiled pattern and
+						// runs its body, then leaves the match. Inside a
+						// branch `continue` goes on to the next branch's test,
+						// as the language has it, so each branch passes its
+						// own next-test jump as the continue place.
 						P::IdentifierNode id;
 						id.name = "#match_value";
 						id.line = cf->line;
@@ -1263,7 +1349,8 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	bool is_initializer = (!p_func && !p_for_ready) || (p_func && String(p_func->name) == "_init");
 	if (is_initializer) {
 		if (!p_func && p_class->extends_used && p_script->native.is_null()) {
-			// The base's initialiser runs first.
+			// The base's initialiser runs first. The result goes to slot 0,
+			// which the initializer's own code has not used yet.
 			codegen.emit(F::OPCODE_CALL_BASE);
 			codegen.emit(codegen.get_name_map_pos("_init"));
 			codegen.emit(0);
@@ -1282,6 +1369,11 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	}
 	if (p_func) {
 		if (p_func->default_values.size()) {
+			// The defaults are assignments laid out in argument order; a call
+			// jumps in at the first one whose argument it did not pass.
+			// defarg_addr ends up indexed by how many arguments are missing
+			// (0: past all of them), which is what the machine's default
+			// argument index counts.
 			codegen.emit(F::OPCODE_JUMP_TO_DEFAULT_ARGUMENT);
 			defarg_addr.push_back(codegen.code.size());
 			for (int i = 0; i < p_func->default_values.size(); i++) {
@@ -1340,6 +1432,7 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 		const int pos = codegen.operator_positions[i];
 		codegen.code.write_proxy[pos] = F::frame_operator_opcode(codegen.code.ptr() + pos);
 	}
+	// Calls on self likewise take their short form.
 	for (int i = 0; i < codegen.call_positions.size(); i++) {
 		const int pos = codegen.call_positions[i];
 		codegen.code.write_proxy[pos] = F::self_call_opcode(codegen.code.ptr() + pos);
@@ -1360,6 +1453,7 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	tf->global_name_count = tf->global_names.size();
 	tf->_make_caches();
 	tf->default_argument_data = tf->default_arguments.size() ? tf->default_arguments.ptr() : nullptr;
+	// One entry more than there are defaults: the entry for none missing.
 	tf->default_argument_count = tf->default_arguments.size() ? tf->default_arguments.size() - 1 : 0;
 	tf->code_data = tf->code.ptr();
 	tf->code_size = tf->code.size();
@@ -1370,6 +1464,9 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	return OK;
 }
 
+// Every inner class's script object, made before any class is compiled, so
+// that code may name an inner class declared further down. A reload that
+// keeps state reuses the old objects: their live instances stay theirs.
 void ROVozazuCompiler::_make_scripts(ROVozazu *p_script, const P::ClassNode *p_class, bool p_keep_state) {
 	Map<StringName, Ref<ROVozazu>> old_subclasses;
 	if (p_keep_state) {
@@ -1389,6 +1486,10 @@ void ROVozazuCompiler::_make_scripts(ROVozazu *p_script, const P::ClassNode *p_c
 	}
 }
 
+// A class's members, constants and signals, after those of every class it
+// depends on: its base and, for a class nested two deep, its owner, each
+// compiled on demand. classes_in_progress turns a loop among them into a
+// report instead of endless recursion.
 Error ROVozazuCompiler::_parse_class_level(ROVozazu *p_script, ROVozazu *p_owner, const P::ClassNode *p_class, bool p_keep_state) {
 	if (p_class->owner && p_class->owner->owner) {
 		StringName owner_name = p_class->owner->name;
@@ -1412,6 +1513,8 @@ Error ROVozazuCompiler::_parse_class_level(ROVozazu *p_script, ROVozazu *p_owner
 	p_script->base_ptr = nullptr;
 	p_script->members.clear();
 	p_script->constants.clear();
+	// Before the old functions are freed: call records naming them are not
+	// used again.
 	ROVozazuFunction::scripts_recompiling();
 	for (Map<StringName, ROVozazuFunction *>::Element *E = p_script->member_functions.front(); E; E = E->next()) {
 		memdelete(E->get());
@@ -1440,6 +1543,8 @@ Error ROVozazuCompiler::_parse_class_level(ROVozazu *p_script, ROVozazu *p_owner
 			Ref<ROVozazu> base = p_class->base_type.script_type;
 			p_script->base = base;
 			p_script->base_ptr = base.ptr();
+			// Members are numbered after the base's, so the base's code
+			// finds its own members at the same slots in our instances.
 			p_script->member_indices = base->member_indices;
 		} break;
 		case P::DataType::CLASS: {
@@ -1498,6 +1603,7 @@ Error ROVozazuCompiler::_parse_class_level(ROVozazu *p_script, ROVozazu *p_owner
 
 	for (const Map<StringName, P::ClassNode::Constant>::Element *E = p_class->constant_expressions.front(); E; E = E->next()) {
 		StringName name = E->key();
+		// The parser folds every constant's expression to a value.
 		CONTINUE_IF(E->get().expression->type != P::Node::TYPE_CONSTANT);
 		p_script->constants.insert(name, static_cast<const P::ConstantNode *>(E->get().expression)->value);
 	}
