@@ -621,9 +621,11 @@ TEST(HTTPClient, ADeadlineEndsABlockingWaitThatBytesKeepAlive) {
 TEST(HTTPClient, AServerThatStopsReadingTimesOutTheRequest) {
 	NetworkTimeoutsScope timeouts(1000, 1000, 200);
 	std::atomic<bool> done{ false };
-	// Takes the connection and never reads from it.
+	// Takes the connection and never reads from it, until the test is over:
+	// closing it sooner would end the request with a reset instead (a slow
+	// sanitizer build on a loaded machine took five seconds to stall).
 	ScriptedServer deaf([&done](ServerConnection &, int) {
-		for (int i = 0; i < 100 && !done; i++) {
+		for (int i = 0; i < 1200 && !done; i++) {
 			ServerConnection::pause(50);
 		}
 	});
