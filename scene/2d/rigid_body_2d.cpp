@@ -4,17 +4,13 @@
 #include "core/object_db.h"
 #include "core/project_settings.h"
 #include "core/script_language.h"
+#include "scene/main/contact_scratch_list.h"
 #include "scene/scene_string_names.h"
 #include "servers/physics_2d_direct_body_state.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_2d_test_motion_result.h"
 
 #include <cmath>
-
-// The contact scratch lists of one step live on the stack up to this many
-// entries; a script may ask for any number of reported contacts, and larger
-// lists go to the heap.
-static const int RIGID_CONTACT_SCRATCH_STACK = 64;
 
 // The mode numbers of the node and the server differ.
 static const Physics2DServer::BodyMode RIGID_SERVER_MODES[] = {
@@ -303,37 +299,6 @@ void RigidBody2D::_direct_state_changed(Object *p_state) {
 	state = nullptr;
 }
 
-namespace {
-
-// A list of one step's entries: on the stack up to a fixed size, on the
-// heap beyond it.
-template <class T>
-class RigidScratchList {
-	T stack[RIGID_CONTACT_SCRATCH_STACK];
-	Vector<T> heap;
-	T *data = stack;
-	int count = 0;
-
-public:
-	explicit RigidScratchList(int p_capacity) {
-		if (p_capacity > RIGID_CONTACT_SCRATCH_STACK) {
-			heap.resize(p_capacity);
-			data = heap.ptrw();
-		}
-	}
-	void push_back(const T &p_value) { data[count++] = p_value; }
-	int size() const { return count; }
-	const T &operator[](int p_index) const { return data[p_index]; }
-};
-
-struct RigidContactEntry {
-	ObjectID id = 0;
-	int body_shape = 0;
-	int local_shape = 0;
-};
-
-} // namespace
-
 void RigidBody2D::_update_contacts(Physics2DDirectBodyState *p_state) {
 	// Restored, not cleared, at the end: a tree handler that ran inside this
 	// update must not leave the record unlocked under the walk.
@@ -349,11 +314,11 @@ void RigidBody2D::_update_contacts(Physics2DDirectBodyState *p_state) {
 	}
 
 	const int contact_count = p_state->get_contact_count();
-	RigidScratchList<RigidContactEntry> additions(MAX(contact_count, 0));
-	RigidScratchList<RigidContactEntry> removals(recorded_pairs);
+	ContactScratchList additions(MAX(contact_count, 0));
+	ContactScratchList removals(recorded_pairs);
 
 	for (int i = 0; i < p_state->get_contact_count() && i < contact_count; i++) {
-		RigidContactEntry entry;
+		ContactScratchList::Entry entry;
 		entry.id = p_state->get_contact_collider_id(i);
 		entry.local_shape = p_state->get_contact_local_shape(i);
 		entry.body_shape = p_state->get_contact_collider_shape(i);
@@ -373,7 +338,7 @@ void RigidBody2D::_update_contacts(Physics2DDirectBodyState *p_state) {
 	for (Map<ObjectID, BodyState>::Element *E = contact_monitor->body_map.front(); E; E = E->next()) {
 		for (int i = 0; i < E->get().shapes.size(); i++) {
 			if (!E->get().shapes[i].tagged) {
-				RigidContactEntry entry;
+				ContactScratchList::Entry entry;
 				entry.id = E->key();
 				entry.body_shape = E->get().shapes[i].body_shape;
 				entry.local_shape = E->get().shapes[i].local_shape;

@@ -3,15 +3,12 @@
 #include "core/class_db.h"
 #include "core/object_db.h"
 #include "core/script_language.h"
+#include "scene/main/contact_scratch_list.h"
 #include "scene/scene_string_names.h"
 #include "servers/physics_direct_body_state.h"
 
 #include <cmath>
 
-// The contact scratch lists of one step live on the stack up to this many
-// entries; a script may ask for any number of reported contacts, and larger
-// lists go to the heap.
-static const int RIGID_CONTACT_SCRATCH_STACK = 64;
 // A node scaled by more than this along an axis gets the scale warning: the
 // server simulates the shapes unscaled.
 static const double RIGID_SCALE_TOLERANCE = 0.05;
@@ -320,43 +317,6 @@ void RigidBody::_direct_state_changed(Object *p_state) {
 	state = nullptr;
 }
 
-namespace {
-
-// A list of one step's entries: on the stack up to a fixed size, on the
-// heap beyond it.
-template <class T>
-class RigidBodyScratchList {
-	T stack[RIGID_CONTACT_SCRATCH_STACK];
-	Vector<T> heap;
-	T *data = stack;
-	int capacity = RIGID_CONTACT_SCRATCH_STACK;
-	int count = 0;
-
-public:
-	explicit RigidBodyScratchList(int p_capacity) {
-		if (p_capacity > RIGID_CONTACT_SCRATCH_STACK) {
-			heap.resize(p_capacity);
-			data = heap.ptrw();
-			capacity = p_capacity;
-		}
-	}
-	void push_back(const T &p_value) {
-		if (count < capacity) {
-			data[count++] = p_value;
-		}
-	}
-	int size() const { return count; }
-	const T &operator[](int p_index) const { return data[p_index]; }
-};
-
-struct RigidBodyContactEntry {
-	ObjectID id = 0;
-	int body_shape = 0;
-	int local_shape = 0;
-};
-
-} // namespace
-
 void RigidBody::_update_contacts(PhysicsDirectBodyState *p_state) {
 	// Restored, not cleared, at the end: a tree handler that ran inside this
 	// update must not leave the record unlocked under the walk.
@@ -380,11 +340,11 @@ void RigidBody::_update_contacts(PhysicsDirectBodyState *p_state) {
 	}
 
 	const int contact_count = p_state->get_contact_count();
-	RigidBodyScratchList<RigidBodyContactEntry> entering(MAX(contact_count, 0));
-	RigidBodyScratchList<RigidBodyContactEntry> leaving(recorded_pairs);
+	ContactScratchList entering(MAX(contact_count, 0));
+	ContactScratchList leaving(recorded_pairs);
 
 	for (int i = 0; i < p_state->get_contact_count() && i < contact_count; i++) {
-		RigidBodyContactEntry entry;
+		ContactScratchList::Entry entry;
 		entry.id = p_state->get_contact_collider_id(i);
 		entry.local_shape = p_state->get_contact_local_shape(i);
 		entry.body_shape = p_state->get_contact_collider_shape(i);
@@ -404,7 +364,7 @@ void RigidBody::_update_contacts(PhysicsDirectBodyState *p_state) {
 	for (Map<ObjectID, BodyState>::Element *E = contact_monitor->body_map.front(); E; E = E->next()) {
 		for (int i = 0; i < E->get().shapes.size(); i++) {
 			if (!E->get().shapes[i].tagged) {
-				RigidBodyContactEntry entry;
+				ContactScratchList::Entry entry;
 				entry.id = E->key();
 				entry.body_shape = E->get().shapes[i].body_shape;
 				entry.local_shape = E->get().shapes[i].local_shape;
