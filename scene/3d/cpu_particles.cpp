@@ -607,42 +607,7 @@ void CPUParticles::_particles_process(float p_delta) {
 		}
 
 		float local_delta = p_delta;
-		float restart_time = lifetime * (1.0f / float(pcount)) * i;
-		if (randomness_ratio > 0.0) {
-			uint32_t seed = cycle;
-			if (restart_time >= time) {
-				seed -= uint32_t(1);
-			}
-			seed *= uint32_t(pcount);
-			seed += uint32_t(i);
-			const float random = float(particles_emission_time_hash(seed) % uint32_t(65536)) / 65536.0f;
-			restart_time += randomness_ratio * random * 1.0f / float(pcount);
-		}
-		restart_time *= (1.0f - explosiveness_ratio);
-
-		bool restart = false;
-		if (time > prev_time) {
-			// The step covers the particle's emission moment.
-			if (restart_time >= prev_time && restart_time < time) {
-				restart = true;
-				if (fractional_delta) {
-					local_delta = time - restart_time;
-				}
-			}
-		} else if (p_delta > 0.0) {
-			// The cycle wrapped within this step.
-			if (restart_time >= prev_time) {
-				restart = true;
-				if (fractional_delta) {
-					local_delta = lifetime - restart_time + time;
-				}
-			} else if (restart_time < time) {
-				restart = true;
-				if (fractional_delta) {
-					local_delta = time - restart_time;
-				}
-			}
-		}
+		const bool restart = particles_restarts(i, pcount, lifetime, randomness_ratio, explosiveness_ratio, cycle, time, prev_time, p_delta, fractional_delta, local_delta);
 
 		if (restart) {
 			if (!emitting) {

@@ -59,6 +59,51 @@ static inline uint32_t particles_emission_time_hash(uint32_t x) {
 	return x;
 }
 
+// The emission rule of the CPU particle nodes: particle p_index of p_count
+// restarts when the step from p_prev_time to p_time (seconds into cycle
+// p_cycle of p_lifetime) covers its emission moment, spread evenly over the
+// lifetime, shifted by the randomness and drawn towards the cycle's start by
+// the explosiveness. With p_fractional a restarted particle lives only the
+// part of the step after that moment (r_local_delta; else left as it is).
+static _FORCE_INLINE_ bool particles_restarts(int p_index, int p_count, float p_lifetime, float p_randomness, float p_explosiveness, int p_cycle, float p_time, float p_prev_time, float p_delta, bool p_fractional, float &r_local_delta) {
+	float restart_time = p_lifetime * (1.0f / float(p_count)) * p_index;
+	if (p_randomness > 0.0) {
+		uint32_t seed = p_cycle;
+		if (restart_time >= p_time) {
+			seed -= uint32_t(1);
+		}
+		seed *= uint32_t(p_count);
+		seed += uint32_t(p_index);
+		const float random = float(particles_emission_time_hash(seed) % uint32_t(65536)) / 65536.0f;
+		restart_time += p_randomness * random * 1.0f / float(p_count);
+	}
+	restart_time *= (1.0f - p_explosiveness);
+
+	if (p_time > p_prev_time) {
+		// The step covers the particle's emission moment.
+		if (restart_time >= p_prev_time && restart_time < p_time) {
+			if (p_fractional) {
+				r_local_delta = p_time - restart_time;
+			}
+			return true;
+		}
+	} else if (p_delta > 0.0) {
+		// The cycle wrapped within this step.
+		if (restart_time >= p_prev_time) {
+			if (p_fractional) {
+				r_local_delta = p_lifetime - restart_time + p_time;
+			}
+			return true;
+		} else if (restart_time < p_time) {
+			if (p_fractional) {
+				r_local_delta = p_time - restart_time;
+			}
+			return true;
+		}
+	}
+	return false;
+}
+
 static _FORCE_INLINE_ float particles_lerp(float p_a, float p_b, float p_t) {
 	return p_a + (p_b - p_a) * p_t;
 }
