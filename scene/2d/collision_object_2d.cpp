@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/os/input_event.h"
 #include "core/script_language.h"
+#include "scene/main/collision_shape_owners.h"
 #include "scene/resources/world_2d.h"
 #include "servers/physics_2d_server.h"
 
@@ -254,14 +255,7 @@ void CollisionObject2D::shape_owner_remove_shape(uint32_t p_owner, int p_shape) 
 		Physics2DServer::get_singleton()->body_remove_shape(rid, index_to_remove);
 	}
 	shapes[p_owner].shapes.remove(p_shape);
-	// The server closed the gap: every later shape moved down one place.
-	for (Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
-		for (int i = 0; i < E->get().shapes.size(); i++) {
-			if (E->get().shapes[i].index > index_to_remove) {
-				E->get().shapes.write_proxy[i].index -= 1;
-			}
-		}
-	}
+	CollisionShapeOwners<ShapeData>::close_gap(shapes, index_to_remove);
 	total_subshapes--;
 }
 
@@ -274,14 +268,7 @@ void CollisionObject2D::shape_owner_clear_shapes(uint32_t p_owner) {
 
 uint32_t CollisionObject2D::shape_find_owner(int p_shape_index) const {
 	FAIL_INDEX_V(p_shape_index, total_subshapes, 0);
-	for (const Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
-		for (int i = 0; i < E->get().shapes.size(); i++) {
-			if (E->get().shapes[i].index == p_shape_index) {
-				return E->key();
-			}
-		}
-	}
-	return 0;
+	return CollisionShapeOwners<ShapeData>::find_owner(shapes, p_shape_index);
 }
 
 String CollisionObject2D::get_configuration_warning() const {
