@@ -1,6 +1,7 @@
 #include "servers/physics/body_sw.h"
 
 #include "core/object_db.h"
+#include "servers/contact_report_slots.h"
 #include "servers/physics/area_sw.h"
 #include "servers/physics/body_direct_state_sw.h"
 #include "servers/physics/finite_sw.h"
@@ -666,24 +667,9 @@ void BodySW::add_contact(const Vector3 &p_local_pos, const Vector3 &p_local_norm
 		return;
 	}
 	Contact *c = contacts.ptrw();
-	int idx = -1;
-	if (contact_count < c_max) {
-		idx = contact_count++;
-	} else {
-		real_t least_depth = 1e20;
-		int least_deep = -1;
-		for (int i = 0; i < c_max; i++) {
-			if (i == 0 || c[i].depth < least_depth) {
-				least_deep = i;
-				least_depth = c[i].depth;
-			}
-		}
-		if (least_deep >= 0 && least_depth < p_depth) {
-			idx = least_deep;
-		}
-		if (idx == -1) {
-			return; // none less deep than this
-		}
+	const int idx = ContactReportSlots::pick(c, c_max, contact_count, p_depth);
+	if (idx == -1) {
+		return; // Full, and none shallower than this one.
 	}
 	c[idx].local_pos = p_local_pos;
 	c[idx].local_normal = p_local_normal;

@@ -2,6 +2,7 @@
 
 #include "core/object.h"
 #include "core/object_db.h"
+#include "servers/contact_report_slots.h"
 #include "servers/physics_2d/body_direct_state_2d_sw.h"
 #include "servers/physics_2d/joints_2d_sw.h"
 #include "servers/physics_2d/shape_2d_sw.h"
@@ -650,25 +651,9 @@ void Body2DSW::add_contact(const Vector2 &p_local_pos, const Vector2 &p_local_no
 	}
 
 	Contact *c = contacts.ptrw();
-	int idx = -1;
-	if (contact_count < c_max) {
-		idx = contact_count++;
-	} else {
-		// Full: replace the shallowest when the new one is deeper.
-		real_t least_depth = 1e20;
-		int least_deep = -1;
-		for (int i = 0; i < c_max; i++) {
-			if (i == 0 || c[i].depth < least_depth) {
-				least_deep = i;
-				least_depth = c[i].depth;
-			}
-		}
-		if (least_deep >= 0 && least_depth < p_depth) {
-			idx = least_deep;
-		}
-		if (idx == -1) {
-			return;
-		}
+	const int idx = ContactReportSlots::pick(c, c_max, contact_count, p_depth);
+	if (idx == -1) {
+		return; // Full, and none shallower than this one.
 	}
 
 	c[idx].local_position = p_local_pos;
