@@ -577,13 +577,39 @@ void BodySW::apply_bias_impulse(const Vector3 &p_pos, const Vector3 &p_j, real_t
 	}
 }
 
+void BodySW::add_constraint(ConstraintSW *p_constraint, int p_pos) {
+	const ConstraintSWCreationOrder before;
+	// Constraints are mostly made after those the body has: search from the end.
+	int at = constraint_map.size();
+	while (at > 0 && !before(constraint_map[at - 1].constraint, p_constraint)) {
+		if (constraint_map[at - 1].constraint == p_constraint) {
+			constraint_map.write_proxy[at - 1].position = p_pos;
+			return;
+		}
+		at--;
+	}
+	ConstraintEntry entry;
+	entry.constraint = p_constraint;
+	entry.position = p_pos;
+	constraint_map.insert(at, entry);
+}
+
+void BodySW::remove_constraint(ConstraintSW *p_constraint) {
+	for (int i = 0; i < constraint_map.size(); i++) {
+		if (constraint_map[i].constraint == p_constraint) {
+			constraint_map.remove(i);
+			return;
+		}
+	}
+}
+
 void BodySW::wakeup_neighbours() {
-	for (const ConstraintMap::Element *E = constraint_map.front(); E; E = E->next()) {
-		const ConstraintSW *c = E->key();
+	for (int e = 0; e < constraint_map.size(); e++) {
+		const ConstraintSW *c = constraint_map[e].constraint;
 		BodySW **n = c->get_body_ptr();
 		const int bc = c->get_body_count();
 		for (int i = 0; i < bc; i++) {
-			if (i == E->get()) {
+			if (i == constraint_map[e].position) {
 				continue;
 			}
 			BodySW *b = n[i];

@@ -44,7 +44,15 @@ public:
 		Vector3 collider_velocity_at_pos;
 	};
 
-	typedef Map<ConstraintSW *, int, ConstraintSWCreationOrder> ConstraintMap;
+	// One constraint of the body and the body's position in its body array.
+	struct ConstraintEntry {
+		ConstraintSW *constraint = nullptr;
+		int position = 0;
+	};
+	// The body's constraints in creation order (islands are gathered in it,
+	// so that a scene built twice steps alike). An array, not a tree: every
+	// step walks each moving body's few constraints to build the islands.
+	typedef Vector<ConstraintEntry> ConstraintMap;
 
 private:
 	PhysicsServer::BodyMode mode = PhysicsServer::BODY_MODE_RIGID;
@@ -143,8 +151,9 @@ public:
 	BodySW *get_island_list_next() const { return island_list_next; }
 	void set_island_list_next(BodySW *p_next) { island_list_next = p_next; }
 
-	void add_constraint(ConstraintSW *p_constraint, int p_pos) { constraint_map[p_constraint] = p_pos; }
-	void remove_constraint(ConstraintSW *p_constraint) { constraint_map.erase(p_constraint); }
+	// A constraint already there only takes the new position.
+	void add_constraint(ConstraintSW *p_constraint, int p_pos);
+	void remove_constraint(ConstraintSW *p_constraint);
 	const ConstraintMap &get_constraint_map() const { return constraint_map; }
 	void clear_constraint_map() { constraint_map.clear(); }
 

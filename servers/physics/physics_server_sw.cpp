@@ -244,7 +244,7 @@ void PhysicsServerSW::_free_body(RID p_rid) {
 	// Detached, not freed: a joint outlives its bodies, inert, until it is
 	// freed itself.
 	while (body->get_constraint_map().size()) {
-		ConstraintSW *c = body->get_constraint_map().front()->key();
+		ConstraintSW *c = body->get_constraint_map()[0].constraint;
 		c->detach_bodies();
 		body->remove_constraint(c);
 	}

@@ -284,7 +284,7 @@ void PhysicsServerSW::body_set_space(RID p_body, RID p_space) {
 	// be freed later.
 	body->set_space(nullptr);
 	while (body->get_constraint_map().size()) {
-		ConstraintSW *c = body->get_constraint_map().front()->key();
+		ConstraintSW *c = body->get_constraint_map()[0].constraint;
 		c->detach_bodies();
 		body->remove_constraint(c);
 	}

@@ -17,8 +17,10 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **r_island, ConstraintSW **
 		BodySW *body = island_stack[island_stack.size() - 1];
 		island_stack.resize(island_stack.size() - 1);
 
-		for (const BodySW::ConstraintMap::Element *E = body->get_constraint_map().front(); E; E = E->next()) {
-			ConstraintSW *c = E->key();
+		const BodySW::ConstraintMap &constraints = body->get_constraint_map();
+		const int constraint_count = constraints.size();
+		for (int e = 0; e < constraint_count; e++) {
+			ConstraintSW *c = constraints[e].constraint;
 			if (c->get_island_step() == step_counter) {
 				continue; // already in an island
 			}
@@ -27,7 +29,7 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **r_island, ConstraintSW **
 			*r_constraint_island = c;
 
 			for (int i = 0; i < c->get_body_count(); i++) {
-				if (i == E->get()) {
+				if (i == constraints[e].position) {
 					continue;
 				}
 				BodySW *b = c->get_body_ptr()[i];
@@ -89,8 +91,9 @@ void StepSW::_check_suspend(BodySW *p_island, real_t p_delta) {
 		}
 	}
 	for (BodySW *b = p_island; b && can_sleep; b = b->get_island_next()) {
-		for (const BodySW::ConstraintMap::Element *E = b->get_constraint_map().front(); E; E = E->next()) {
-			if (E->key()->keeps_bodies_awake()) {
+		const BodySW::ConstraintMap &constraints = b->get_constraint_map();
+		for (int e = 0; e < constraints.size(); e++) {
+			if (constraints[e].constraint->keeps_bodies_awake()) {
 				can_sleep = false;
 				break;
 			}
