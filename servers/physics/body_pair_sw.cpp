@@ -306,6 +306,7 @@ void BodyPairSW::solve(real_t p_step) {
 
 	const real_t max_bias_av = Math_PI / 8.0 / p_step;
 	const real_t inv_mass_sum = A->get_inv_mass() + B->get_inv_mass();
+	const real_t mass_sum = inv_mass_sum > 0 ? 1.0f / inv_mass_sum : 0;
 	const real_t friction = combine_friction(A, B);
 
 	for (int i = 0; i < contact_count; i++) {
@@ -333,7 +334,7 @@ void BodyPairSW::solve(real_t p_step) {
 			vbn = dbv.dot(c.normal);
 
 			if (Math::abs(-vbn + c.bias) > MIN_VELOCITY && inv_mass_sum > 0) {
-				const real_t jbn_com = (-vbn + c.bias) / inv_mass_sum;
+				const real_t jbn_com = (-vbn + c.bias) * mass_sum;
 				const real_t jbnOld_com = c.acc_bias_impulse_center_of_mass;
 				c.acc_bias_impulse_center_of_mass = MAX(jbnOld_com + jbn_com, 0.0f);
 				const Vector3 jb_com = c.normal * (c.acc_bias_impulse_center_of_mass - jbnOld_com);
@@ -365,24 +366,27 @@ void BodyPairSW::solve(real_t p_step) {
 		dv = B->get_linear_velocity() + B->get_angular_velocity().cross(c.rB) - A->get_linear_velocity() - A->get_angular_velocity().cross(c.rA);
 
 		const Vector3 tv = dv - c.normal * dv.dot(c.normal);
-		const real_t tvl = tv.length();
+		const real_t tvl2 = tv.length_squared();
 
-		if (tvl > MIN_VELOCITY) {
-			const Vector3 tangent = tv / tvl;
+		if (tvl2 > MIN_VELOCITY * MIN_VELOCITY) {
+			// Along t = tv / |tv| the impulse is t (-|tv| / (m + t . K t)),
+			// which is tv (-1 / (m + tv . K tv / |tv|^2)): no square root
+			// and one division, on the path every contact waits on.
 			const real_t *k = c.tangent_k;
-			const real_t t = inv_mass_sum + tangent.x * (k[0] * tangent.x + 2 * (k[3] * tangent.y + k[4] * tangent.z)) + tangent.y * (k[1] * tangent.y + 2 * k[5] * tangent.z) + k[2] * tangent.z * tangent.z;
+			const real_t tkt = tv.x * (k[0] * tv.x + 2 * (k[3] * tv.y + k[4] * tv.z)) + tv.y * (k[1] * tv.y + 2 * k[5] * tv.z) + k[2] * tv.z * tv.z;
+			const real_t t = inv_mass_sum * tvl2 + tkt;
 			if (t <= 0) {
 				continue; // no finite effective mass along the tangent
 			}
 
-			Vector3 jt = tangent * (-tvl / t);
+			Vector3 jt = tv * (-tvl2 / t);
 			const Vector3 jtOld = c.acc_tangent_impulse;
 			c.acc_tangent_impulse += jt;
 
-			const real_t fi_len = c.acc_tangent_impulse.length();
+			const real_t fi_len2 = c.acc_tangent_impulse.length_squared();
 			const real_t jtMax = c.acc_normal_impulse * friction;
-			if (fi_len > MIN_TANGENT_IMPULSE && fi_len > jtMax) {
-				c.acc_tangent_impulse *= jtMax / fi_len;
+			if (fi_len2 > MIN_TANGENT_IMPULSE * MIN_TANGENT_IMPULSE && fi_len2 > jtMax * jtMax) {
+				c.acc_tangent_impulse *= jtMax / Math::sqrt(fi_len2);
 			}
 
 			jt = c.acc_tangent_impulse - jtOld;
