@@ -257,14 +257,6 @@ real_t BoxShapeSW::get_area() const {
 	return 8 * half_extents.x * half_extents.y * half_extents.z;
 }
 
-void BoxShapeSW::project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const {
-	const Vector3 local = p_transform.basis.xform_inv(p_normal);
-	const real_t length = local.abs().dot(half_extents);
-	const real_t distance = p_normal.dot(p_transform.origin);
-	r_min = distance - length;
-	r_max = distance + length;
-}
-
 Vector3 BoxShapeSW::get_support(const Vector3 &p_normal) const {
 	return Vector3(
 	    (p_normal.x < 0) ? -half_extents.x : half_extents.x,

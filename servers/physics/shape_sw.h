@@ -165,7 +165,9 @@ public:
 };
 
 // Half extents kept as absolute values.
-class BoxShapeSW : public ShapeSW {
+// Final, with its projection inline: the separating-axis tests of a box
+// pair project both boxes on up to fifteen axes, through direct calls.
+class BoxShapeSW final : public ShapeSW {
 	Vector3 half_extents;
 
 	void _setup(const Vector3 &p_half_extents);
@@ -175,7 +177,13 @@ public:
 
 	PhysicsServer::ShapeType get_type() const override { return PhysicsServer::SHAPE_BOX; }
 	real_t get_area() const override;
-	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override;
+	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override {
+		const Vector3 local = p_transform.basis.xform_inv(p_normal);
+		const real_t length = local.abs().dot(half_extents);
+		const real_t distance = p_normal.dot(p_transform.origin);
+		r_min = distance - length;
+		r_max = distance + length;
+	}
 	Vector3 get_support(const Vector3 &p_normal) const override;
 	void get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const override;
 	Vector3 get_closest_point_to(const Vector3 &p_point) const override;
