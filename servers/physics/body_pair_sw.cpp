@@ -26,33 +26,30 @@ static real_t combine_friction(BodySW *A, BodySW *B) {
 
 // K = [rA]^T IA [rA] + [rB]^T IB [rB], where [r] v = r x v; with it,
 // t . ((IA (rA x t)) x rA + (IB (rB x t)) x rB) = t . K t for every t.
-static void _tangent_mass(const Basis &p_inv_inertia_A, const Vector3 &p_arm_A, const Basis &p_inv_inertia_B, const Vector3 &p_arm_B, real_t r_k[6]) {
-	real_t k[3][3] = {};
-	const Basis *tensors[2] = { &p_inv_inertia_A, &p_inv_inertia_B };
-	const Vector3 *arms[2] = { &p_arm_A, &p_arm_B };
-	for (int body = 0; body < 2; body++) {
-		const Basis &inv_inertia = *tensors[body];
-		const Vector3 &r = *arms[body];
-		const real_t cross[3][3] = { { 0, -r.z, r.y }, { r.z, 0, -r.x }, { -r.y, r.x, 0 } };
-		// inv_inertia x [r], then [r]^T x that.
-		real_t m[3][3];
-		for (int i = 0; i < 3; i++) {
-			for (int j = 0; j < 3; j++) {
-				m[i][j] = inv_inertia[i][0] * cross[0][j] + inv_inertia[i][1] * cross[1][j] + inv_inertia[i][2] * cross[2][j];
-			}
-		}
-		for (int i = 0; i < 3; i++) {
-			for (int j = 0; j < 3; j++) {
-				k[i][j] += cross[0][i] * m[0][j] + cross[1][i] * m[1][j] + cross[2][i] * m[2][j];
-			}
-		}
+// Written out, with M = I [r] first: [r]'s zeros cost nothing.
+static void _add_tangent_mass(const Basis &p_inv_inertia, const Vector3 &p_arm, real_t r_k[6]) {
+	const real_t x = p_arm.x, y = p_arm.y, z = p_arm.z;
+	real_t m[3][3];
+	for (int i = 0; i < 3; i++) {
+		const Vector3 &row = p_inv_inertia[i];
+		m[i][0] = row.y * z - row.z * y;
+		m[i][1] = row.z * x - row.x * z;
+		m[i][2] = row.x * y - row.y * x;
 	}
-	r_k[0] = k[0][0];
-	r_k[1] = k[1][1];
-	r_k[2] = k[2][2];
-	r_k[3] = (k[0][1] + k[1][0]) * 0.5f;
-	r_k[4] = (k[0][2] + k[2][0]) * 0.5f;
-	r_k[5] = (k[1][2] + k[2][1]) * 0.5f;
+	r_k[0] += z * m[1][0] - y * m[2][0];
+	r_k[1] += x * m[2][1] - z * m[0][1];
+	r_k[2] += y * m[0][2] - x * m[1][2];
+	r_k[3] += z * m[1][1] - y * m[2][1];
+	r_k[4] += z * m[1][2] - y * m[2][2];
+	r_k[5] += x * m[2][2] - z * m[0][2];
+}
+
+static void _tangent_mass(const Basis &p_inv_inertia_A, const Vector3 &p_arm_A, const Basis &p_inv_inertia_B, const Vector3 &p_arm_B, real_t r_k[6]) {
+	for (int i = 0; i < 6; i++) {
+		r_k[i] = 0;
+	}
+	_add_tangent_mass(p_inv_inertia_A, p_arm_A, r_k);
+	_add_tangent_mass(p_inv_inertia_B, p_arm_B, r_k);
 }
 
 void BodyPairSW::_contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata) {
