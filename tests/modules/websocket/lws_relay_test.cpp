@@ -1,0 +1,112 @@
+#include "modules/websocket/lws_relay.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+// A socket pair whose one end the relay owns; the test holds the other.
+struct Pair {
+	int relay_end = -1;
+	int test_end = -1;
+	Pair() {
+		int fds[2];
+		if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0) {
+			relay_end = fds[0];
+			test_end = fds[1];
+			fcntl(relay_end, F_SETFL, fcntl(relay_end, F_GETFL) | O_NONBLOCK);
+			fcntl(test_end, F_SETFL, fcntl(test_end, F_GETFL) | O_NONBLOCK);
+		}
+	}
+	~Pair() {
+		if (test_end >= 0) {
+			close(test_end);
+		}
+	}
+	std::string read_all() const {
+		std::string out;
+		char buf[4096];
+		ssize_t n;
+		while ((n = recv(test_end, buf, sizeof(buf), 0)) > 0) {
+			out.append(buf, size_t(n));
+		}
+		return out;
+	}
+};
+
+// The relay between a peer and the library, driven by hand: what a peer
+// sends reaches the library only as far as it is sound, even a byte at a
+// time; at a fault the library's input ends, and once the library closes
+// the peer gets the close frame of the fault after what the library wrote.
+TEST(LWSRelay, OnlySoundBytesReachTheLibraryAndAFaultEndsInAClose) {
+	struct Case {
+		const char *name;
+		WebSocketFrameCheck::Sender remote;
+		std::string from_peer;
+		size_t sound;
+		std::string from_library;
+		bool close; // the relay's own close 1002 follows the library's bytes
+	};
+	const std::string request = "GET / HTTP/1.1\r\n\r\n";
+	const std::string answer = "HTTP/1.1 101 Switching Protocols\r\n\r\n";
+	const std::string masked_hi = std::string("\x81\x82\x11\x22\x33\x44", 6) + char('h' ^ 0x11) + char('i' ^ 0x22);
+	const Case cases[] = {
+		{ "a sound client", WebSocketFrameCheck::SENDER_CLIENT, request + masked_hi, request.size() + masked_hi.size(), answer + "\x81\x02hi", false },
+		{ "an unmasked client frame", WebSocketFrameCheck::SENDER_CLIENT, request + masked_hi + "\x81\x02no", request.size() + masked_hi.size() + 1,
+				answer + "\x81\x02hi", true },
+		{ "a 1,000-byte ping", WebSocketFrameCheck::SENDER_CLIENT, request + std::string("\x89\xfe\x03\xe8", 4), request.size() + 1, answer, true },
+		{ "a masked server frame", WebSocketFrameCheck::SENDER_SERVER, answer + std::string("\x82\x81\x01\x02\x03\x04\x05", 7), answer.size() + 1,
+				request, true },
+		// Refused before any frame: there is nothing to close.
+		{ "a fault before the library answered", WebSocketFrameCheck::SENDER_CLIENT, request + "\x81\x01x", request.size() + 1, "", false },
+	};
+	for (const Case &c : cases) {
+		for (bool byte_at_a_time : { false, true }) {
+			SCOPED_TRACE(std::string(c.name) + (byte_at_a_time ? ", a byte at a time" : ""));
+			Pair outside, inside;
+			ASSERT_GE(outside.relay_end, 0);
+			ASSERT_GE(inside.relay_end, 0);
+			LWSRelay relay(outside.relay_end, inside.relay_end, c.remote);
+			std::string reached;
+			for (size_t i = 0; i < c.from_peer.size();) {
+				const size_t n = byte_at_a_time ? 1 : c.from_peer.size();
+				ASSERT_EQ(send(outside.test_end, c.from_peer.data() + i, n, 0), ssize_t(n));
+				i += n;
+				EXPECT_TRUE(relay.pump());
+				reached += inside.read_all();
+			}
+			EXPECT_EQ(reached, c.from_peer.substr(0, c.sound));
+			EXPECT_EQ(relay.is_failed(), c.sound < c.from_peer.size());
+
+			// The library answers, then closes its end.
+			ASSERT_EQ(send(inside.test_end, c.from_library.data(), c.from_library.size(), 0), ssize_t(c.from_library.size()));
+			EXPECT_TRUE(relay.pump());
+			shutdown(inside.test_end, SHUT_WR);
+			EXPECT_FALSE(relay.pump());
+			std::string expected = c.from_library;
+			if (c.close && c.remote == WebSocketFrameCheck::SENDER_CLIENT) {
+				expected += std::string("\x88\x02\x03\xea", 4);
+			}
+			const std::string got = outside.read_all();
+			if (c.close && c.remote == WebSocketFrameCheck::SENDER_SERVER) {
+				// Masked towards a server: the key is the relay's own.
+				ASSERT_EQ(got.size(), expected.size() + 8);
+				EXPECT_EQ(got.substr(0, expected.size()), expected);
+				const std::string frame = got.substr(expected.size());
+				EXPECT_EQ(uint8_t(frame[0]), 0x88);
+				EXPECT_EQ(uint8_t(frame[1]), 0x82);
+				EXPECT_EQ(uint8_t(frame[6] ^ frame[2]), 0x03);
+				EXPECT_EQ(uint8_t(frame[7] ^ frame[3]), 0xea);
+			} else {
+				EXPECT_EQ(got, expected);
+			}
+		}
+	}
+}
+
+} // namespace
