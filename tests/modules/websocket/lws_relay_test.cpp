@@ -11,10 +11,10 @@
 namespace {
 
 // A socket pair whose one end the relay owns; the test holds the other.
-struct Pair {
+struct RelaySocketPair {
 	int relay_end = -1;
 	int test_end = -1;
-	Pair() {
+	RelaySocketPair() {
 		int fds[2];
 		if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0) {
 			relay_end = fds[0];
@@ -23,7 +23,7 @@ struct Pair {
 			fcntl(test_end, F_SETFL, fcntl(test_end, F_GETFL) | O_NONBLOCK);
 		}
 	}
-	~Pair() {
+	~RelaySocketPair() {
 		if (test_end >= 0) {
 			close(test_end);
 		}
@@ -68,7 +68,7 @@ TEST(LWSRelay, OnlySoundBytesReachTheLibraryAndAFaultEndsInAClose) {
 	for (const Case &c : cases) {
 		for (bool byte_at_a_time : { false, true }) {
 			SCOPED_TRACE(std::string(c.name) + (byte_at_a_time ? ", a byte at a time" : ""));
-			Pair outside, inside;
+			RelaySocketPair outside, inside;
 			ASSERT_GE(outside.relay_end, 0);
 			ASSERT_GE(inside.relay_end, 0);
 			LWSRelay relay(outside.relay_end, inside.relay_end, c.remote);
