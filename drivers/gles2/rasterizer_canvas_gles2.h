@@ -70,6 +70,9 @@ public:
 	// the same arithmetic, so the pixels are those of one draw per
 	// rectangle. Tests turn it off to compare the two.
 	bool batching_enabled = true;
+	// The 16-bit indices would reach 16,384 rectangles (four corners each);
+	// 4,096 keeps the vertex array at 1.25 MiB (20 floats a corner) while a
+	// screen of text or tiles flushes only a few times.
 	static const int BATCH_RECTS_MAX = 4096;
 	// Per vertex: corner, colour, destination and source rectangles, the
 	// item transform's basis and origin.

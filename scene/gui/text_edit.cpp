@@ -33,6 +33,29 @@ constexpr int TEXT_EDIT_CARET_RIGHT_ROOM = 20;
 constexpr uint64_t TEXT_EDIT_TRIPLE_CLICK_MSEC = 600;
 // A column past any line's end: select() cuts it to the line.
 constexpr int TEXT_EDIT_LINE_END = 9999;
+// The breakpoint and fold gutters are a little over half a row wide: room
+// for a marker or a fold arrow drawn at about the font's x-height, without
+// pushing the text far to the right.
+constexpr int TEXT_EDIT_GUTTER_ROW_PERCENT = 55;
+// A breakpoint marker keeps these shares of the row clear above and below
+// it and of its gutter on either side, so it reads as a small square beside
+// the line rather than a bar across it.
+constexpr int TEXT_EDIT_MARKER_ROW_GAP_PERCENT = 40;
+constexpr int TEXT_EDIT_MARKER_GUTTER_GAP_PERCENT = 30;
+// Clicks this many pixels beside a gutter still hit it: the markers are
+// small targets. The fold arrow is drawn from its column's left edge minus
+// its gap, so its column reaches twice as far to the left.
+constexpr int TEXT_EDIT_GUTTER_HIT_SLACK = 3;
+// The insert-mode caret is an underline this far above the font's bottom,
+// as thick as a bar caret is wide (2 pixels, 4 as a block caret).
+constexpr int TEXT_EDIT_UNDERLINE_RAISE = 3;
+// A wheel notch scrolls three rows, or a hundred pixels sideways.
+constexpr int TEXT_EDIT_WHEEL_ROWS = 3;
+constexpr int TEXT_EDIT_WHEEL_PIXELS = 100;
+// Up to this many completion options the box is as wide as the widest one;
+// past it, measuring each option every frame costs more than a snug box is
+// worth, and the box takes its widest allowed width.
+constexpr int TEXT_EDIT_COMPLETION_MEASURED_MAX = 50;
 
 int saturate_width(int64_t p_value) {
 	if (p_value > TextEdit::Text::WIDTH_MAX) {
@@ -2750,9 +2773,9 @@ void TextEdit::_draw() {
 	cache.row_height = row_height;
 
 	// Gutter widths, read by input and wrapping until the next pass.
-	cache.breakpoint_gutter_width = draw_breakpoint_gutter ? row_height * 55 / 100 : 0;
+	cache.breakpoint_gutter_width = draw_breakpoint_gutter ? row_height * TEXT_EDIT_GUTTER_ROW_PERCENT / 100 : 0;
 	breakpoint_gutter_width = cache.breakpoint_gutter_width;
-	cache.fold_gutter_width = draw_fold_gutter ? row_height * 55 / 100 : 0;
+	cache.fold_gutter_width = draw_fold_gutter ? row_height * TEXT_EDIT_GUTTER_ROW_PERCENT / 100 : 0;
 	fold_gutter_width = cache.fold_gutter_width;
 	int line_number_digits = 0;
 	for (int count = text.size(); count > 0; count /= 10) {
@@ -2773,6 +2796,8 @@ void TextEdit::_draw() {
 	if (readonly) {
 		if (cache.style_readonly.is_valid()) {
 			cache.style_readonly->draw(ci, whole);
+			// The text moves in by half the read-only box's top-left margins,
+			// as a hint of its border; the normal margins still place it.
 			rx = int(cache.style_readonly->get_offset().x / 2);
 			ry = int(cache.style_readonly->get_offset().y / 2);
 		}
@@ -2799,6 +2824,7 @@ void TextEdit::_draw() {
 	float right_margin = cache.style_normal.is_valid() ? cache.style_normal->get_margin(MARGIN_RIGHT) : 0;
 	int xmargin_beg = int(left_margin + cache.line_number_w + cache.breakpoint_gutter_width + cache.fold_gutter_width);
 	int xmargin_end = int(size.x - right_margin);
+	// Read-only text is drawn at half strength, the disabled look.
 	float alpha = readonly ? 0.5f : 1.0f;
 	int space_width = text.get_space_width();
 	float font_height = font->get_height();
@@ -2811,6 +2837,9 @@ void TextEdit::_draw() {
 	FontDrawer drawer(font, Color(1, 1, 1));
 
 	int first_visible_line = get_first_visible_line();
+	// Smooth scrolling shows part of one more row at the bottom; the first
+	// line may start above the view (its earlier wrapped rows are counted
+	// as rows drawn), and one more row covers a partial row at the edge.
 	int draw_amount = get_visible_rows() + (smooth_scroll_enabled ? 1 : 0);
 	draw_amount += times_line_wraps(first_visible_line) + 1;
 	Point2 caret_point;
@@ -2844,6 +2873,8 @@ void TextEdit::_draw() {
 			}
 			const String &str = wrap_rows[wrap];
 			int indent_px = wrap > 0 ? _text_indent_px(line) : 0;
+			// Half the line spacing above each row, half below; rows of the
+			// first line wrapped above the view are counted, then scrolled off.
 			int ofs_y = int(cache.line_spacing / 2) + row_height * row + ry - row_height * cursor.first_wrap;
 			if (smooth_scroll_enabled) {
 				ofs_y = int(-get_v_scroll_offset() * row_height + ofs_y);
@@ -2880,14 +2911,14 @@ void TextEdit::_draw() {
 					vs->canvas_item_add_rect(ci, Rect2(xmargin_beg + rx, ofs_y, xmargin_end - xmargin_beg, row_height), cache.breakpoint_color);
 				}
 				if (text.is_breakpoint(line) && draw_breakpoint_gutter) {
-					int vgap = row_height * 40 / 100;
-					int hgap = cache.breakpoint_gutter_width * 30 / 100;
+					int vgap = row_height * TEXT_EDIT_MARKER_ROW_GAP_PERCENT / 100;
+					int hgap = cache.breakpoint_gutter_width * TEXT_EDIT_MARKER_GUTTER_GAP_PERCENT / 100;
 					Color marker = cache.breakpoint_color;
 					marker.a = 1;
 					vs->canvas_item_add_rect(ci, Rect2(left_margin + hgap - 2, ofs_y + vgap, cache.breakpoint_gutter_width - 2 * hgap, row_height - 2 * vgap), marker);
 				}
 				if (draw_fold_gutter) {
-					int hgap = cache.fold_gutter_width * 30 / 100;
+					int hgap = cache.fold_gutter_width * TEXT_EDIT_MARKER_GUTTER_GAP_PERCENT / 100;
 					int gutter_left = int(left_margin + cache.breakpoint_gutter_width + cache.line_number_w);
 					if (is_folded(line) && cache.folded_icon.is_valid()) {
 						int down_width = cache.can_fold_icon.is_valid() ? cache.can_fold_icon->get_width() : 0;
@@ -3024,7 +3055,7 @@ void TextEdit::_draw() {
 					int caret_w = chars[j] == '\t' ? space_width : char_w;
 					caret_point = Point2(char_x + rx, (row_height - font_height) / 2 + ofs_y);
 					if (insert_mode) {
-						caret_point.y += int(font_height - 3);
+						caret_point.y += int(font_height - TEXT_EDIT_UNDERLINE_RAISE);
 					}
 					if (ime_text.length() > 0) {
 						for (int k = 0; k < ime_text.length(); k++) {
@@ -3075,7 +3106,7 @@ void TextEdit::_draw() {
 			if (caret_row && cursor.column == chars_before + len && char_margin + char_ofs >= xmargin_beg) {
 				caret_point = Point2(char_ofs + char_margin + rx, (row_height - font_height) / 2 + ofs_y);
 				if (insert_mode) {
-					caret_point.y += int(font_height - 3);
+					caret_point.y += int(font_height - TEXT_EDIT_UNDERLINE_RAISE);
 				}
 				if (ime_text.length() > 0) {
 					for (int k = 0; k < ime_text.length(); k++) {
@@ -3910,7 +3941,7 @@ void TextEdit::_draw_completion(const Point2 &p_caret) {
 	const Ref<Font> &font = cache.font;
 	int row_height = get_row_height();
 	float font_height = font->get_height();
-	int insert_adjust = insert_mode ? int(font_height - 3) : 0;
+	int insert_adjust = insert_mode ? int(font_height - TEXT_EDIT_UNDERLINE_RAISE) : 0;
 	bool completion_below = false;
 	Size2 size = get_size();
 
@@ -3922,7 +3953,7 @@ void TextEdit::_draw_completion(const Point2 &p_caret) {
 		int scroll_w = get_constant("completion_scroll_width");
 		Color scroll_color = get_color("completion_scroll_color");
 		int w = 0;
-		if (completion_options.size() < 50) {
+		if (completion_options.size() < TEXT_EDIT_COMPLETION_MEASURED_MAX) {
 			for (int i = 0; i < completion_options.size(); i++) {
 				w = MAX(w, MIN(int(font->get_string_size(completion_options[i]).x), cmax));
 			}
@@ -4055,7 +4086,7 @@ void TextEdit::_gui_input(const Ref<InputEvent> &p_event) {
 		} else {
 			_scroll_down(delta.y);
 		}
-		h_scroll->set_value(h_scroll->get_value() + delta.x * 100);
+		h_scroll->set_value(h_scroll->get_value() + delta.x * TEXT_EDIT_WHEEL_PIXELS);
 		return;
 	}
 	Ref<InputEventMouseMotion> mm = p_event;
@@ -4948,26 +4979,26 @@ void TextEdit::_handle_mouse_button(const Ref<InputEventMouseButton> &p_mb) {
 			case BUTTON_WHEEL_UP:
 				if (!p_mb->get_command()) {
 					if (p_mb->get_shift()) {
-						h_scroll->set_value(h_scroll->get_value() - 100 * factor);
+						h_scroll->set_value(h_scroll->get_value() - TEXT_EDIT_WHEEL_PIXELS * factor);
 					} else {
-						_scroll_up(3 * factor);
+						_scroll_up(TEXT_EDIT_WHEEL_ROWS * factor);
 					}
 				}
 				break;
 			case BUTTON_WHEEL_DOWN:
 				if (!p_mb->get_command()) {
 					if (p_mb->get_shift()) {
-						h_scroll->set_value(h_scroll->get_value() + 100 * factor);
+						h_scroll->set_value(h_scroll->get_value() + TEXT_EDIT_WHEEL_PIXELS * factor);
 					} else {
-						_scroll_down(3 * factor);
+						_scroll_down(TEXT_EDIT_WHEEL_ROWS * factor);
 					}
 				}
 				break;
 			case BUTTON_WHEEL_LEFT:
-				h_scroll->set_value(h_scroll->get_value() - 100 * factor);
+				h_scroll->set_value(h_scroll->get_value() - TEXT_EDIT_WHEEL_PIXELS * factor);
 				break;
 			case BUTTON_WHEEL_RIGHT:
-				h_scroll->set_value(h_scroll->get_value() + 100 * factor);
+				h_scroll->set_value(h_scroll->get_value() + TEXT_EDIT_WHEEL_PIXELS * factor);
 				break;
 			case BUTTON_LEFT:
 				_left_click(p_mb, px, py);
@@ -4999,7 +5030,7 @@ bool TextEdit::_is_over_folded_marker(int p_row, int p_x) const {
 	}
 	int e = _folded_marker_x(p_row);
 	int icon_w = cache.folded_eol_icon.is_valid() ? cache.folded_eol_icon->get_width() : 0;
-	return e - 3 < p_x && p_x <= e + icon_w + 3;
+	return e - TEXT_EDIT_GUTTER_HIT_SLACK < p_x && p_x <= e + icon_w + TEXT_EDIT_GUTTER_HIT_SLACK;
 }
 
 void TextEdit::_left_click(const Ref<InputEventMouseButton> &p_mb, int p_x, int p_y) {
@@ -5013,14 +5044,14 @@ void TextEdit::_left_click(const Ref<InputEventMouseButton> &p_mb, int p_x, int 
 		return;
 	}
 	int m = int(cache.style_normal.is_valid() ? cache.style_normal->get_margin(MARGIN_LEFT) : 0);
-	if (draw_breakpoint_gutter && p_x > m && p_x <= m + cache.breakpoint_gutter_width + 3) {
+	if (draw_breakpoint_gutter && p_x > m && p_x <= m + cache.breakpoint_gutter_width + TEXT_EDIT_GUTTER_HIT_SLACK) {
 		set_line_as_breakpoint(row, !is_line_set_as_breakpoint(row));
 		emit_signal("breakpoint_toggled", row);
 		return;
 	}
 	if (draw_fold_gutter) {
 		int g = m + cache.breakpoint_gutter_width + cache.line_number_w;
-		if (p_x > g - 6 && p_x <= g + cache.fold_gutter_width - 3) {
+		if (p_x > g - 2 * TEXT_EDIT_GUTTER_HIT_SLACK && p_x <= g + cache.fold_gutter_width - TEXT_EDIT_GUTTER_HIT_SLACK) {
 			if (is_folded(row)) {
 				unfold_line(row);
 			} else if (can_fold(row)) {
@@ -5281,11 +5312,11 @@ Control::CursorShape TextEdit::get_cursor_shape(const Point2 &p_pos) const {
 	_get_mouse_pos(Vector2i(px, py), row, col);
 	if (px < gutter) {
 		int m = int(left);
-		if (draw_breakpoint_gutter && px > m && px <= m + cache.breakpoint_gutter_width + 3) {
+		if (draw_breakpoint_gutter && px > m && px <= m + cache.breakpoint_gutter_width + TEXT_EDIT_GUTTER_HIT_SLACK) {
 			return CURSOR_POINTING_HAND;
 		}
 		int g = m + cache.breakpoint_gutter_width + cache.line_number_w;
-		if (draw_fold_gutter && px > g - 6 && px <= g + cache.fold_gutter_width - 3) {
+		if (draw_fold_gutter && px > g - 2 * TEXT_EDIT_GUTTER_HIT_SLACK && px <= g + cache.fold_gutter_width - TEXT_EDIT_GUTTER_HIT_SLACK) {
 			return (is_folded(row) || can_fold(row)) ? CURSOR_POINTING_HAND : CURSOR_ARROW;
 		}
 		return CURSOR_ARROW;

@@ -22,6 +22,13 @@
 
 #include <cmath>
 
+// The drop section of a position over no item, apart from the answers over
+// one: -1 above it, 0 on it, 1 below it.
+static const int TREE_NO_DROP_SECTION = -100;
+// A flung drag slows by this many pixels a second, every second: a fling of
+// a thousand pixels a second coasts for one.
+static const float TREE_FLING_DECELERATION = 1000;
+
 // Handlers run during the walks may free items: an item is used after an
 // emission only when its id still names it.
 static bool tree_item_alive(ObjectID p_id) {
@@ -589,6 +596,8 @@ TreeItem *Tree::_find_item_at_pos(TreeItem *p_item, const Point2 &p_pos, int &r_
 			} else if (drop_mode_flags == DROP_MODE_INBETWEEN) {
 				r_section = pos.y < r_height / 2 ? -1 : 1;
 			} else if (pos.y < r_height / 4) {
+				// Both kinds of drop: the top and bottom quarters of a row
+				// drop beside the item, the middle half onto it.
 				r_section = -1;
 			} else if (pos.y >= r_height * 3 / 4) {
 				r_section = 1;
@@ -649,7 +658,7 @@ TreeItem *Tree::get_item_at_position(const Point2 &p_pos) const {
 	}
 	int col = -1;
 	int h = 0;
-	int section = -100;
+	int section = TREE_NO_DROP_SECTION;
 	return _find_item_at_pos(root, pos, col, h, section);
 }
 
@@ -660,7 +669,7 @@ int Tree::get_column_at_position(const Point2 &p_pos) const {
 	}
 	int col = -1;
 	int h = 0;
-	int section = -100;
+	int section = TREE_NO_DROP_SECTION;
 	TreeItem *it = _find_item_at_pos(root, pos, col, h, section);
 	return it ? col : -1;
 }
@@ -668,13 +677,13 @@ int Tree::get_column_at_position(const Point2 &p_pos) const {
 int Tree::get_drop_section_at_position(const Point2 &p_pos) const {
 	Point2 pos;
 	if (!root || !tree_content_point(this, p_pos, pos)) {
-		return -100;
+		return TREE_NO_DROP_SECTION;
 	}
 	int col = -1;
 	int h = 0;
-	int section = -100;
+	int section = TREE_NO_DROP_SECTION;
 	TreeItem *it = _find_item_at_pos(root, pos, col, h, section);
-	return it ? section : -100;
+	return it ? section : TREE_NO_DROP_SECTION;
 }
 
 // ---------------------------------------------------------------------------
@@ -1296,7 +1305,7 @@ void Tree::_notification(int p_what) {
 				v_scroll->set_value(pos);
 				float sgn = drag_speed < 0 ? -1 : 1;
 				float dspeed = std::fabs(drag_speed);
-				dspeed = dspeed - 1000 * step;
+				dspeed = dspeed - TREE_FLING_DECELERATION * step;
 				if (dspeed < 0) {
 					dspeed = 0;
 					turnoff = true;
@@ -1503,6 +1512,9 @@ const char *const TREE_SEARCH_INTERVAL_SETTING = "gui/timers/incremental_search_
 constexpr int TREE_SEARCH_INTERVAL_DEFAULT_MSEC = 2000;
 // Rows one page key moves.
 constexpr int TREE_PAGE_ROWS = 10;
+// A wheel notch scrolls this part of the visible page, so a long tree and a
+// short one move by the same share of what is shown.
+constexpr int TREE_WHEEL_PAGE_DIVISOR = 8;
 // The first repeat of a held range arrow, then the period of the others.
 constexpr float TREE_RANGE_REPEAT_DELAY_SEC = 0.6f;
 constexpr float TREE_RANGE_REPEAT_SEC = 0.05f;
@@ -2010,10 +2022,10 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 			}
 		} break;
 		case BUTTON_WHEEL_UP:
-			v_scroll->set_value(v_scroll->get_value() - v_scroll->get_page() * p_mb->get_factor() / 8);
+			v_scroll->set_value(v_scroll->get_value() - v_scroll->get_page() * p_mb->get_factor() / TREE_WHEEL_PAGE_DIVISOR);
 			break;
 		case BUTTON_WHEEL_DOWN:
-			v_scroll->set_value(v_scroll->get_value() + v_scroll->get_page() * p_mb->get_factor() / 8);
+			v_scroll->set_value(v_scroll->get_value() + v_scroll->get_page() * p_mb->get_factor() / TREE_WHEEL_PAGE_DIVISOR);
 			break;
 		default:
 			break;
@@ -2038,7 +2050,7 @@ void Tree::_gui_input(Ref<InputEvent> p_event) {
 	}
 	Ref<InputEventPanGesture> pan = p_event;
 	if (pan.is_valid()) {
-		v_scroll->set_value(v_scroll->get_value() + v_scroll->get_page() * pan->get_delta().y / 8);
+		v_scroll->set_value(v_scroll->get_value() + v_scroll->get_page() * pan->get_delta().y / TREE_WHEEL_PAGE_DIVISOR);
 	}
 }
 
