@@ -9,6 +9,7 @@ HashMap<StringName, StringName> ClassDB::compat_classes;
 HashMap<StringName, HashMap<StringName, Variant>> ClassDB::default_values;
 RWLock *ClassDB::lock = nullptr;
 ClassDB::APIType ClassDB::current_api = ClassDB::API_CORE;
+std::atomic<uint32_t> ClassDB::methods_version{ 0 };
 
 // The record the last method was bound to, by the static name it came with: a
 // class binds its methods one after another, so most bindings find their
@@ -34,6 +35,7 @@ void ClassDB::cleanup(bool p_leave_records) {
 			}
 		}
 		classes.clear();
+		methods_version.fetch_add(1, std::memory_order_acq_rel);
 		last_binding_class = nullptr;
 		last_binding_owner = nullptr;
 	}
@@ -389,6 +391,7 @@ ClassDB::ClassInfo *ClassDB::_publish_binding(MethodBind *p_bind, const StringNa
 		r_taken = slot != nullptr;
 		if (!r_taken) {
 			slot = p_bind;
+			methods_version.fetch_add(1, std::memory_order_acq_rel);
 		}
 	}
 	return type;

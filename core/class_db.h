@@ -75,6 +75,9 @@ private:
 	static HashMap<StringName, HashMap<StringName, Variant>> default_values;
 	static RWLock *lock;
 	static APIType current_api;
+	// Bumped on every change to a method table (a binding published, the
+	// registry freed).
+	static std::atomic<uint32_t> methods_version;
 
 	static MethodBind *_bind_vararg_method(MethodBind *p_bind, const StringName &p_name, const Vector<Variant> &p_defaults, uint32_t p_flags);
 	// The record of the class a binding belongs to, by the class's static
@@ -193,6 +196,9 @@ public:
 	}
 
 	static MethodBind *get_method(const StringName &p_class, const StringName &p_name);
+	// A method found by get_method may be kept and called directly for as
+	// long as this reads what it read before the look-up: no table changed.
+	static uint32_t get_methods_version() { return methods_version.load(std::memory_order_acquire); }
 	static bool has_method(const StringName &p_class, const StringName &p_method, bool p_no_inheritance = false);
 	static void get_method_list(const StringName &p_class, List<MethodInfo> *p_methods, bool p_no_inheritance = false, bool p_exclude_from_properties = false);
 	static void set_method_flags(const StringName &p_class, const StringName &p_method, int p_flags);

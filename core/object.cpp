@@ -95,6 +95,7 @@ Object::Object() :
 }
 
 Object::~Object() {
+	_mark_emissions(true);
 	if (script_instance) {
 		memdelete(script_instance);
 	}

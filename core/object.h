@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <type_traits>
+#include <typeinfo>
 
+class MethodBind;
 class ScriptInstance;
 
 // Five optional values for the convenience forms of calls and emissions; the
@@ -61,6 +63,7 @@ public:                                                                         
 	static const char *get_parent_class_static() { return m_inherits::get_class_static(); }                          \
 	virtual bool is_class(const String &p_class) const override { return (p_class == #m_class) || m_inherits::is_class(p_class); } \
 	virtual bool is_class_ptr(void *p_ptr) const override { return (p_ptr == get_class_ptr_static()) || m_inherits::is_class_ptr(p_ptr); } \
+	virtual bool _has_plain_call() const override { return typeid(*this) == typeid(m_class) && Object::_is_object_call(&m_class::call); } \
 	static void initialize_class() {                                                                                  \
 		static std::atomic<bool> initialized{ false };                                                                \
 		if (!initialized.load(std::memory_order_acquire)) {                                                           \
@@ -200,6 +203,13 @@ private:
 			Connection conn;
 			// The copy of the connection in the target's incoming list.
 			List<Connection>::Element *cE = nullptr;
+			// The target's bound method, found when connecting, for an
+			// emission to call without a look-up by name while the class
+			// registry's methods read the version they had then. Null when
+			// the call must take the general path (the target's class
+			// overrides call, or binds no such method).
+			MethodBind *method_bind = nullptr;
+			uint32_t methods_version = 0;
 		};
 
 		// A non-empty name marks a user signal added at run time.
@@ -243,6 +253,17 @@ private:
 	PoolVector<String> _get_meta_list_bind() const;
 
 	void _notify_script_instance(int p_notification);
+
+	// The emissions running on this thread, innermost first (defined with
+	// emission).
+	struct SignalEmission;
+	static thread_local SignalEmission *emissions_in_progress;
+	// Before the slots of p_signal (null: of every signal) change: the
+	// emissions from this object walking them keep the table they walk.
+	void _pin_emissions(const Signal *p_signal);
+	// Tells the emissions from this object that a slot was removed, or
+	// (p_freed) that this object is being destroyed.
+	void _mark_emissions(bool p_freed);
 	void _clear_internal_resource_paths(const Variant &p_var);
 	// Deletes this object for "free", unless handles still hold it.
 	bool _free_self();
@@ -261,6 +282,11 @@ protected:
 	// the pointer-to-member type of an inherited member names the ancestor.
 	template <class Got, class Own>
 	static constexpr bool _declares() { return std::is_same<Got, Own>::value; }
+	// Whether the nearest declaration of call (by value list) in a class's
+	// line is Object's own: deduction picks that one overload and names the
+	// class declaring it.
+	template <class C>
+	static constexpr bool _is_object_call(Variant (C::*)(const StringName &, const Variant **, int, Variant::CallError &)) { return std::is_same<C, Object>::value; }
 
 	// Object's own class hooks: nothing to add. Classes declare their own.
 	static void _bind_methods();
@@ -286,6 +312,10 @@ public:
 	virtual bool is_class_ptr(void *p_ptr) const { return get_class_ptr_static() == p_ptr; }
 
 	virtual Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	// True when a call by name on this object is Object::call itself (no
+	// class of its dynamic type overrides it), so that a method found in the
+	// class registry for it may be called directly, as call would.
+	virtual bool _has_plain_call() const { return typeid(*this) == typeid(Object); }
 	virtual void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount);
 	virtual void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount);
 

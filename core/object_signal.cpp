@@ -3,6 +3,7 @@
 #include "core/object.h"
 
 #include "core/class_db.h"
+#include "core/core_string_names.h"
 #include "core/message_queue.h"
 #include "core/reference.h"
 #include "core/script_call_site.h"
@@ -140,6 +141,55 @@ void Object::_add_user_signal(const String &p_name, const Array &p_args) {
 
 // Emission.
 
+// One emission in progress, on the emitting thread's stack. Slots run any
+// code: they may connect and disconnect slots of the signal, free their
+// targets or free the emitting object. Rather than copying the slot table
+// and looking each target and the emitter up by id around every call, the
+// emission walks the table in place and is told: a change to the table
+// first makes the emissions walking it keep a reference to it (so the
+// change copies it, and the walk goes on over the slots as they were),
+// removing a slot and destroying an object mark the emissions from that
+// object, and until a slot has been removed every target of the walk is
+// alive (a target's destruction disconnects it first). Emissions nest, so
+// they form a chain, innermost first.
+//
+// Per thread: an object's connections are changed and it is destroyed on
+// the thread that emits from it, as for every other use of an object that
+// is not shared between threads.
+struct Object::SignalEmission {
+	const Object *source = nullptr;
+	const VMap<Signal::Target, Signal::Slot> *table = nullptr;
+	// The table as the walk began, once something is about to change it.
+	VMap<Signal::Target, Signal::Slot> pinned;
+	SignalEmission *outer = nullptr;
+	bool is_pinned = false;
+	bool slots_removed = false;
+	bool source_freed = false;
+};
+
+thread_local Object::SignalEmission *Object::emissions_in_progress = nullptr;
+
+void Object::_pin_emissions(const Signal *p_signal) {
+	for (SignalEmission *e = emissions_in_progress; e; e = e->outer) {
+		if (e->source == this && !e->is_pinned && (!p_signal || e->table == &p_signal->slot_map)) {
+			e->pinned = *e->table;
+			e->is_pinned = true;
+		}
+	}
+}
+
+void Object::_mark_emissions(bool p_freed) {
+	if (p_freed) {
+		_pin_emissions(nullptr);
+	}
+	for (SignalEmission *e = emissions_in_progress; e; e = e->outer) {
+		if (e->source == this) {
+			e->slots_removed = true;
+			e->source_freed = e->source_freed || p_freed;
+		}
+	}
+}
+
 Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int p_argcount) {
 	if (signals_blocked) {
 		return ERR_CANT_ACQUIRE_RESOURCE;
@@ -150,24 +200,34 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 		return ERR_UNAVAILABLE;
 	}
 
-	// The emission runs over a snapshot: connects and disconnects made by the
-	// called methods change the table at once but not this walk.
-	const VMap<Signal::Target, Signal::Slot> snapshot = s->slot_map;
-	const int ssize = snapshot.size();
+	// The emission walks the slots as they are now: connects and disconnects
+	// made by the called methods change the table at once but not this walk.
+	SignalEmission emission;
+	emission.source = this;
+	emission.table = &s->slot_map;
+	emission.outer = emissions_in_progress;
+	emissions_in_progress = &emission;
+	// Unlinked on every way out; touches nothing of this object, which the
+	// walk may have outlived.
+	struct Unlink {
+		SignalEmission &e;
+		~Unlink() { emissions_in_progress = e.outer; }
+	} unlink{ emission };
+	const VMap<Signal::Target, Signal::Slot> &table = s->slot_map;
+	const int ssize = table.size();
+	const VMap<Signal::Target, Signal::Slot>::Pair *slots = table.get_array();
 
 	List<_ObjectSignalDisconnectData> disconnect_data;
 	BoundArgs bound_args;
-
-	// Slots may free their targets, or this very object; both are found
-	// again by id before they are touched.
-	const ObjectID self_id = get_instance_id();
 	Error err = OK;
 
 	for (int i = 0; i < ssize; i++) {
-		const Signal::Target &key = snapshot.get_array()[i].key;
-		const Connection &c = snapshot.get_array()[i].value.conn;
+		const Signal::Target &key = slots[i].key;
+		const Signal::Slot &slot = slots[i].value;
+		const Connection &c = slot.conn;
 
-		Object *target = ObjectDB::get_instance(key._id);
+		// Once a slot went, a target may have gone with it: found again by id.
+		Object *target = emission.slots_removed ? ObjectDB::get_instance(key._id) : c.target;
 		if (!target) {
 			continue; // Freed by an earlier slot of this emission.
 		}
@@ -186,7 +246,14 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 			}
 		} else {
 			Variant::CallError ce;
-			target->call(c.method, args, argc, ce);
+			// What target->call would do, without finding the method by
+			// name: no script to ask first and the object not being deleted
+			// (its class then reads as its bases' while they are destroyed).
+			if (slot.method_bind && !target->script_instance && target->predelete_state == 0 && slot.methods_version == ClassDB::get_methods_version()) {
+				slot.method_bind->call(target, args, argc, ce);
+			} else {
+				target->call(c.method, args, argc, ce);
+			}
 
 			if (ce.error != Variant::CallError::CALL_OK) {
 				// A target that freed itself in the call answered it.
@@ -197,7 +264,7 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 				}
 			}
 
-			if (!ObjectDB::get_instance(self_id)) {
+			if (emission.source_freed) {
 				// This object was freed by the slot: nothing more may touch it.
 				return err;
 			}
@@ -289,6 +356,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 	}
 
 	Signal::Target target(p_to_object->get_instance_id(), p_to_method);
+	_pin_emissions(s);
 	if (s->slot_map.has(target)) {
 		if (p_flags & CONNECT_REFERENCE_COUNTED) {
 			s->slot_map[target].reference_count++;
@@ -309,6 +377,14 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 	slot.conn = conn;
 	slot.cE = p_to_object->connections.push_back(conn);
 	slot.reference_count = 1;
+	// Only for a target whole and not being deleted: during construction
+	// and destruction its class reads as one of its bases.
+	const bool target_whole = p_to_object->class_name_ptr && p_to_object->predelete_state == 0;
+	if (target_whole && p_to_object->_has_plain_call() && p_to_method != CoreStringNames::get_singleton()->free) {
+		// The version first: a binding published after it invalidates this one.
+		slot.methods_version = ClassDB::get_methods_version();
+		slot.method_bind = ClassDB::get_method(p_to_object->get_class_name(), p_to_method);
+	}
 	s->slot_map.insert(target, slot);
 
 	return OK;
@@ -348,6 +424,7 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 		FAIL_NOW();
 	}
 
+	_pin_emissions(s);
 	Signal::Slot *slot = &s->slot_map[target];
 	if (!p_force) {
 		slot->reference_count--;
@@ -358,6 +435,7 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 
 	p_to_object->connections.erase(slot->cE);
 	s->slot_map.erase(target);
+	_mark_emissions(false);
 
 	// A class signal's entry lives only while it has slots; user and script
 	// signals keep theirs.

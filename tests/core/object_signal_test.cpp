@@ -44,6 +44,70 @@ protected:
 	}
 };
 
+// Targets whose calls by name do not end at their class's bound method: an
+// emission must reach them as their own call would.
+
+// Overrides call without declaring itself to the class macro.
+class UndeclaredInterceptor : public TestReceiver {
+public:
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		log().push_back("undeclared:" + std::string(String(p_method).utf8().get_data()));
+		return TestReceiver::call(p_method, p_args, p_argcount, r_error);
+	}
+};
+
+class DeclaredInterceptor : public TestReceiver {
+	TDCLASS(DeclaredInterceptor, TestReceiver);
+
+public:
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		log().push_back("declared:" + std::string(String(p_method).utf8().get_data()));
+		return TestReceiver::call(p_method, p_args, p_argcount, r_error);
+	}
+};
+
+// Connects itself to the source while it is being constructed, when it
+// reads as this class and not as the interceptor below it.
+class SelfConnecting : public TestReceiver {
+	TDCLASS(SelfConnecting, TestReceiver);
+
+public:
+	static Object *&source_to_join() {
+		static Object *source = nullptr;
+		return source;
+	}
+	SelfConnecting() { source_to_join()->connect("grand_signal", this, "other"); }
+};
+
+class SelfConnectingInterceptor : public SelfConnecting {
+	TDCLASS(SelfConnectingInterceptor, SelfConnecting);
+
+public:
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		log().push_back("constructed:" + std::string(String(p_method).utf8().get_data()));
+		return SelfConnecting::call(p_method, p_args, p_argcount, r_error);
+	}
+};
+
+// Binds a method that the test script also answers.
+class ScriptableReceiver : public TestReceiver {
+	TDCLASS(ScriptableReceiver, TestReceiver);
+
+public:
+	void sum() { log().push_back("class:sum"); }
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("sum", &ScriptableReceiver::sum); }
+};
+
+// Binds "other" of its own only when a test asks, after connecting.
+class LateBinder : public TestReceiver {
+	TDCLASS(LateBinder, TestReceiver);
+
+public:
+	void other_of_mine() { log().push_back("late:other"); }
+};
+
 Vector<Variant> binds(std::initializer_list<Variant> p_values) {
 	Vector<Variant> v;
 	for (const Variant &x : p_values) {
@@ -164,6 +228,61 @@ TEST_F(SignalTest, SlotFreeingTheSourceEndsTheEmission) {
 	};
 	source->emit_signal("grand_signal");
 	EXPECT_EQ(TestReceiver::log().size(), 1u);
+}
+
+// Each row's target is connected to one of its class's bound methods, and
+// its call by name then goes elsewhere (its class overrides call, a script
+// is given to it, a nearer binding is published): emissions must follow,
+// whatever was found when connecting.
+TEST_F(SignalTest, EmissionsCallAsTheTargetsOwnCallWould) {
+	struct Case {
+		const char *name;
+		std::function<Object *()> make;
+		const char *method;
+		std::function<void(Object *)> after_first_emission;
+		std::vector<std::string> expected;
+	};
+	const std::vector<Case> cases = {
+		{ "call overridden by an undeclared class", [] { return memnew(UndeclaredInterceptor); }, "other", nullptr, { "undeclared:other", ":other()" } },
+		{ "call overridden by a declared class", [] { return memnew(DeclaredInterceptor); }, "other", nullptr, { "declared:other", ":other()" } },
+		{ "connected while constructed, call overridden below", [] {
+					// Registered first, as start-up registers every class.
+					SelfConnectingInterceptor::initialize_class();
+					return memnew(SelfConnectingInterceptor);
+				}, "other", nullptr, { "constructed:other", ":other()" } },
+		{ "a script given after connecting", [] { return memnew(ScriptableReceiver); }, "sum",
+				[](Object *p_target) {
+					TestScriptInstance *si = memnew(TestScriptInstance);
+					si->owner = p_target;
+					p_target->set_script_instance(si);
+				},
+				{ "script:sum" } },
+		{ "a nearer binding published after connecting", [] { return memnew(LateBinder); }, "other",
+				[](Object *) { ClassDB::bind_method("other", &LateBinder::other_of_mine); }, { "late:other" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		SelfConnecting::source_to_join() = source;
+		Object *target = c.make();
+		if (!source->is_connected("grand_signal", target, c.method)) {
+			ASSERT_EQ(source->connect("grand_signal", target, c.method), OK);
+		}
+		if (c.after_first_emission) {
+			EXPECT_EQ(source->emit_signal("grand_signal"), OK);
+			c.after_first_emission(target);
+		}
+		TestReceiver::log().clear();
+		notification_log().clear();
+		EXPECT_EQ(source->emit_signal("grand_signal"), OK);
+		std::vector<std::string> got;
+		for (const std::string &line : TestReceiver::log()) {
+			// Without the receiver's id, which differs from run to run.
+			got.push_back(line[0] >= '0' && line[0] <= '9' ? line.substr(line.find(':')) : line);
+		}
+		got.insert(got.end(), notification_log().begin(), notification_log().end());
+		EXPECT_EQ(got, c.expected);
+		memdelete(target);
+	}
 }
 
 TEST_F(SignalTest, FailedCallsAreReportedAndTheRestStillRun) {
