@@ -73,28 +73,29 @@ PCRE2_SPTR _units(const String &p_text) {
 	return reinterpret_cast<PCRE2_SPTR>(p_text.c_str());
 }
 
-// One search's match context and match data, freed together on every path.
+// One search's match data: the expression's spare when no other search
+// holds it, made afresh otherwise; kept as the spare again afterwards when
+// the slot is empty, freed otherwise.
 class MatchScope {
 	const PCRE2Functions &pcre2;
+	std::atomic<pcre2_match_data *> &spare;
 
 public:
-	pcre2_match_context *context = nullptr;
 	pcre2_match_data *data = nullptr;
 
-	MatchScope(const PCRE2Functions &p_pcre2, const pcre2_code *p_code, pcre2_general_context *p_general) :
-			pcre2(p_pcre2) {
-		context = pcre2.pcre2_match_context_create(p_general);
-		if (context) {
-			pcre2.pcre2_set_match_limit(context, RegEx::MATCH_LIMIT);
-			pcre2.pcre2_set_depth_limit(context, RegEx::DEPTH_LIMIT);
+	MatchScope(const PCRE2Functions &p_pcre2, std::atomic<pcre2_match_data *> &r_spare, const pcre2_code *p_code, pcre2_general_context *p_general) :
+			pcre2(p_pcre2), spare(r_spare) {
+		data = spare.exchange(nullptr, std::memory_order_acquire);
+		if (!data) {
+			data = pcre2.pcre2_match_data_create_from_pattern(p_code, p_general);
 		}
-		data = pcre2.pcre2_match_data_create_from_pattern(p_code, p_general);
 	}
 	~MatchScope() {
-		pcre2.pcre2_match_data_free(data);
-		pcre2.pcre2_match_context_free(context);
+		pcre2_match_data *empty = nullptr;
+		if (data && !spare.compare_exchange_strong(empty, data, std::memory_order_release)) {
+			pcre2.pcre2_match_data_free(data);
+		}
 	}
-	bool ok() const { return context && data; }
 	MatchScope(const MatchScope &) = delete;
 	MatchScope &operator=(const MatchScope &) = delete;
 };
@@ -102,6 +103,11 @@ public:
 } // namespace
 
 void RegEx::clear() {
+	// The kept match data is sized for the old pattern.
+	pcre2_match_data *spare = spare_data.exchange(nullptr);
+	if (spare) {
+		pcre2->pcre2_match_data_free(spare);
+	}
 	if (code) {
 		pcre2->pcre2_code_free(code);
 		code = nullptr;
@@ -133,11 +139,11 @@ Error RegEx::compile(const String &p_pattern) {
 Ref<RegExMatch> RegEx::search(const String &p_subject, int p_offset, int p_end) const {
 	FAIL_IF_V(!is_valid(), NULL);
 
-	MatchScope scope(*pcre2, code, general_ctx);
-	FAIL_IF_V_MSG(!scope.ok(), Ref<RegExMatch>(), "Out of memory for a search.");
+	MatchScope scope(*pcre2, spare_data, code, general_ctx);
+	FAIL_IF_V_MSG(!scope.data || !match_ctx, Ref<RegExMatch>(), "Out of memory for a search.");
 
 	// A negative offset reaches the library as a huge one and fails as a bad offset.
-	int result = pcre2->pcre2_match(code, _units(p_subject), _effective_end(p_subject, p_end), PCRE2_SIZE(p_offset), 0, scope.data, scope.context);
+	int result = pcre2->pcre2_match(code, _units(p_subject), _effective_end(p_subject, p_end), PCRE2_SIZE(p_offset), 0, scope.data, match_ctx);
 	if (result < 0) {
 		// No match is an answer; anything else (a bad offset, a limit hit) is
 		// a failure the caller should hear about.
@@ -160,15 +166,9 @@ Ref<RegExMatch> RegEx::search(const String &p_subject, int p_offset, int p_end) 
 		ranges[i].end = int32_t(ovector[i * 2 + 1]);
 	}
 
-	// With duplicate names the first entry in table order whose group took
-	// part wins.
-	match->pattern_names = unique_names;
-	for (int i = 0; i < name_groups.size(); i++) {
-		int group = name_groups[i];
-		if (group < int(pairs) && ranges[group].start != -1 && !match->names.has(name_strings[i])) {
-			match->names.insert(name_strings[i], group);
-		}
-	}
+	// Shared, not copied: the match reads names against them when asked.
+	match->name_groups = name_groups;
+	match->name_strings = name_strings;
 	return match;
 }
 
@@ -201,16 +201,16 @@ String RegEx::sub(const String &p_subject, const String &p_replacement, bool p_a
 	Vector<CharType> output;
 	output.resize(length + 1);
 
-	MatchScope scope(*pcre2, code, general_ctx);
-	FAIL_IF_V_MSG(!scope.ok(), String(), "Out of memory for a substitution.");
+	MatchScope scope(*pcre2, spare_data, code, general_ctx);
+	FAIL_IF_V_MSG(!scope.data || !match_ctx, String(), "Out of memory for a substitution.");
 
 	PCRE2_SIZE subject_end = _effective_end(p_subject, p_end);
-	int result = pcre2->pcre2_substitute(code, _units(p_subject), subject_end, PCRE2_SIZE(p_offset), flags, scope.data, scope.context,
+	int result = pcre2->pcre2_substitute(code, _units(p_subject), subject_end, PCRE2_SIZE(p_offset), flags, scope.data, match_ctx,
 			_units(p_replacement), p_replacement.length(), reinterpret_cast<PCRE2_UCHAR *>(output.ptrw()), &length);
 	if (result == PCRE2_ERROR_NOMEMORY) {
 		// The library stored the length it needs: try once more with exactly that.
 		output.resize(length + 1);
-		result = pcre2->pcre2_substitute(code, _units(p_subject), subject_end, PCRE2_SIZE(p_offset), flags, scope.data, scope.context,
+		result = pcre2->pcre2_substitute(code, _units(p_subject), subject_end, PCRE2_SIZE(p_offset), flags, scope.data, match_ctx,
 				_units(p_replacement), p_replacement.length(), reinterpret_cast<PCRE2_UCHAR *>(output.ptrw()), &length);
 	}
 	if (result < 0) {
@@ -271,6 +271,11 @@ RegEx::RegEx() {
 	pcre2 = pcre2_library.get("Regular expressions");
 	if (pcre2) {
 		general_ctx = pcre2->pcre2_general_context_create(&_regex_malloc, &_regex_free, nullptr);
+		match_ctx = pcre2->pcre2_match_context_create(general_ctx);
+		if (match_ctx) {
+			pcre2->pcre2_set_match_limit(match_ctx, MATCH_LIMIT);
+			pcre2->pcre2_set_depth_limit(match_ctx, DEPTH_LIMIT);
+		}
 	}
 }
 
@@ -282,6 +287,7 @@ RegEx::RegEx(const String &p_pattern) :
 RegEx::~RegEx() {
 	clear();
 	if (pcre2) {
+		pcre2->pcre2_match_context_free(match_ctx);
 		pcre2->pcre2_general_context_free(general_ctx);
 	}
 }

@@ -4,11 +4,15 @@
 #include "core/ustring.h"
 #include "core/vector.h"
 
+#include <atomic>
+
 class Array;
 class RegExMatch;
 
 struct pcre2_real_general_context_32;
 struct pcre2_real_code_32;
+struct pcre2_real_match_context_32;
+struct pcre2_real_match_data_32;
 struct PCRE2Functions;
 
 // One compiled Perl-compatible pattern, searched and substituted with by the
@@ -27,7 +31,14 @@ class RegEx : public Reference {
 	// when this system cannot open it (every call then fails).
 	const PCRE2Functions *pcre2 = nullptr;
 	pcre2_real_general_context_32 *general_ctx = nullptr;
+	// The limits every search runs under: made once, only read by the
+	// library, so searches on any thread share it.
+	pcre2_real_match_context_32 *match_ctx = nullptr;
 	pcre2_real_code_32 *code = nullptr;
+	// Match data for the compiled pattern kept from the last search, so a
+	// search in a loop makes none. A search takes it (or makes its own when
+	// another thread holds it) and puts it back when the slot is empty.
+	mutable std::atomic<pcre2_real_match_data_32 *> spare_data{ nullptr };
 	String pattern;
 	// The compiled pattern's name table, read once per compile: per entry
 	// its group number and name, in the library's order (sorted by name).

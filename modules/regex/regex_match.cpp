@@ -3,6 +3,22 @@
 #include "core/array.h"
 #include "core/class_db.h"
 #include "core/dictionary.h"
+#include "core/map.h"
+
+int RegExMatch::_group_of(const String &p_name, bool &r_known) const {
+	r_known = false;
+	for (int i = 0; i < name_strings.size(); i++) {
+		if (name_strings[i] != p_name) {
+			continue;
+		}
+		r_known = true;
+		const int group = name_groups[i];
+		if (group < data.size() && data[group].start != -1) {
+			return group;
+		}
+	}
+	return -1;
+}
 
 int RegExMatch::_find(const Variant &p_group) const {
 	switch (p_group.get_type()) {
@@ -14,14 +30,12 @@ int RegExMatch::_find(const Variant &p_group) const {
 		}
 		case Variant::STRING: {
 			String name = p_group;
-			const Map<String, int>::Element *found = names.find(name);
-			if (found) {
-				return found->get();
-			}
-			if (pattern_names.find(name) == -1) {
+			bool known = false;
+			const int group = _group_of(name, known);
+			if (!known) {
 				REPORT_ERROR("The pattern has no group named '" + name + "'.");
 			}
-			return -1;
+			return group;
 		}
 		default:
 			REPORT_ERROR("A group is selected by its number or its name, not by a " + Variant::get_type_name(p_group.get_type()) + ".");
@@ -38,6 +52,15 @@ int RegExMatch::get_group_count() const {
 }
 
 Dictionary RegExMatch::get_names() const {
+	// Sorted by name, each name once, only those whose groups took part.
+	Map<String, int> names;
+	for (int i = 0; i < name_strings.size(); i++) {
+		bool known = false;
+		const int group = _group_of(name_strings[i], known);
+		if (group != -1) {
+			names[name_strings[i]] = group;
+		}
+	}
 	Dictionary result;
 	for (const Map<String, int>::Element *e = names.front(); e; e = e->next()) {
 		result[e->key()] = e->get();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/map.h"
 #include "core/reference.h"
 #include "core/vector.h"
 
@@ -26,16 +25,20 @@ private:
 
 	String subject;
 	Vector<Range> data;
-	// Names of groups that took part, to their group number.
-	Map<String, int> names;
-	// Every group name of the pattern (shared with the RegEx that made the
-	// match, not copied): asking for one whose group did not take part is not
-	// a mistake, so it reads empty without a report.
-	Vector<String> pattern_names;
+	// The pattern's name table, per entry its group number and name in the
+	// library's order (shared with the RegEx that made the match, not
+	// copied). A name stands for the first of its entries whose group took
+	// part; asking for one whose group did not take part is not a mistake,
+	// so it reads empty without a report.
+	Vector<int> name_groups;
+	Vector<String> name_strings;
 
 	// The entry of data a group argument (number or name) selects, or -1
 	// after a report when there is no such group.
 	int _find(const Variant &p_group) const;
+	// The group a name stands for, -1 when none of its groups took part;
+	// r_known tells whether the pattern has the name at all.
+	int _group_of(const String &p_name, bool &r_known) const;
 
 protected:
 	static void _bind_methods();
