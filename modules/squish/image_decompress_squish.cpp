@@ -56,8 +56,9 @@ void image_decompress_squish(Image *p_image) {
 	if (!squish) {
 		return;
 	}
+	// Not cleared first: the levels below fill every byte of the chain.
 	PoolVector<uint8_t> data;
-	FAIL_IF(data.resize(Image::get_image_data_size(w, h, Image::FORMAT_RGBA8, mipmaps)) != OK);
+	FAIL_IF(data.resize_for_overwrite(Image::get_image_data_size(w, h, Image::FORMAT_RGBA8, mipmaps)) != OK);
 	const int mm_count = p_image->get_mipmap_count();
 	const PoolVector<uint8_t> src = p_image->get_data();
 	{
