@@ -15,6 +15,7 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using tandu_test::str;
@@ -400,6 +401,38 @@ TEST_F(RegExTest, NamedGroupsPickTheFirstThatTookPart) {
 	ASSERT_EQ(strings.size(), 4);
 	EXPECT_EQ(String(strings[0]), "a");
 	EXPECT_EQ(String(strings[2]), "");
+}
+
+// A RegEx keeps what one search needs for the next: recompiled to a pattern
+// with more groups, it must not search with what it kept for the old one;
+// and searches from several threads at once each get their own.
+TEST_F(RegExTest, RecompiledAndSharedExpressionsSearchWithTheirOwnMatchData) {
+	Ref<RegEx> re = compiled("(a)");
+	ASSERT_TRUE(re->search("a").is_valid());
+	ASSERT_EQ(re->compile("(a)(b)(c)(d)(e)"), OK);
+	Ref<RegExMatch> m = re->search("abcde");
+	ASSERT_TRUE(m.is_valid());
+	EXPECT_EQ(m->get_group_count(), 5);
+	EXPECT_EQ(m->get_string(5), "e");
+	EXPECT_EQ(re->sub("xabcdex", "[$5$1]"), "x[ea]x");
+
+	const int THREADS = 4;
+	const int SEARCHES = 500;
+	std::vector<int> right(THREADS, 0);
+	std::vector<std::thread> threads;
+	for (int t = 0; t < THREADS; t++) {
+		threads.emplace_back([&, t]() {
+			const String subject = "  abcde" + itos(t);
+			for (int i = 0; i < SEARCHES; i++) {
+				Ref<RegExMatch> found = re->search(subject);
+				right[t] += found.is_valid() && found->get_start(1) == 2 && found->get_end(5) == 7;
+			}
+		});
+	}
+	for (std::thread &thread : threads) {
+		thread.join();
+	}
+	EXPECT_EQ(right, std::vector<int>(THREADS, SEARCHES));
 }
 
 // Asking for a group the match cannot have is a mistake the caller hears of;
