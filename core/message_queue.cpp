@@ -446,6 +446,7 @@ void MessageQueue::flush() {
 MessageQueue::MessageQueue() {
 	FAIL_IF(singleton != NULL);
 	singleton = this;
+	runs_singleton = this;
 	owner = _thread_mark();
 	flushing = false;
 	buffer_used = 0;
@@ -483,6 +484,7 @@ MessageQueue::~MessageQueue() {
 
 	if (singleton == this) {
 		singleton = nullptr;
+		runs_singleton = nullptr;
 	}
 	if (buffer) {
 		memdelete_arr(buffer);

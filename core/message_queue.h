@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/direct_call_runs.h"
 #include "core/object.h"
 #include "core/os/thread_safe.h"
 
@@ -20,8 +21,10 @@
 // Direct calls pushed by pointer from the queue's own thread (the one that
 // made it, which is the one that flushes) skip both the lock and the look-up
 // by id: they gather in runs beside the buffer, one record in the buffer
-// marking each run's place in the order (see push_direct_call).
-class MessageQueue {
+// marking each run's place in the order (see push_direct_call). The entries
+// and the inline join live in DirectCallRuns, the one piece a redraw
+// request needs.
+class MessageQueue : public DirectCallRuns {
 public:
 	// A function that runs a bound method without arguments on its target
 	// (see push_direct_call).
@@ -90,39 +93,17 @@ private:
 	static DirectCallEntry direct_calls[MAX_DIRECT_CALLS];
 	static std::atomic<int> direct_call_count;
 
-	// The runs of direct calls by pointer. Touched only by the owner thread,
-	// so its pushes take no lock; a freed target's entry is cleared through
-	// its ticket and skipped. A run ends where the next one starts, the
-	// last one at the last entry (see _run_end): joining the last run
-	// touches nothing of it.
+	// The runs over DirectCallRuns' entries, touched only by the owner
+	// thread. A run ends where the next one starts, the last one at the
+	// last entry (see _run_end): joining the last run touches nothing of it.
 	struct DirectRun {
 		uint32_t first;
 	};
-	// A mark of the thread that made the queue (see _thread_mark).
-	const void *owner = nullptr;
-	Object **run_targets = nullptr;
-	uint32_t run_targets_used = 0;
-	uint32_t run_targets_capacity = 0;
 	DirectRun *runs = nullptr;
 	uint32_t runs_used = 0;
 	uint32_t runs_capacity = 0;
-	// Bumped at every flush, which empties the runs: older tickets are stale.
-	uint32_t run_generation = 1;
 	// Entries before it have run (or are running).
 	uint32_t run_next = 0;
-	// The function of the last run while the last record in the buffer is
-	// that run: a push by pointer of the same function joins it. Set to
-	// RUN_CLOSED by every other record, on any thread; no function's index
-	// (nor the -1 of a failed registration) equals it.
-	static constexpr int RUN_CLOSED = -2;
-	std::atomic<int> open_run{ RUN_CLOSED };
-
-	// The address of a thread-local: unique per live thread, and cheap.
-	// Inline, so that the pushes by pointer below test it without a call.
-	static const void *_thread_mark() {
-		static thread_local char mark;
-		return &mark;
-	}
 	Error _open_run(ObjectID p_id, int p_direct_call);
 	uint32_t _run_end(uint32_t p_run) const { return p_run + 1 < runs_used ? runs[p_run + 1].first : run_targets_used; }
 	void _flush_run(uint32_t p_run, int p_direct_call);
@@ -170,22 +151,6 @@ public:
 	static int register_direct_call(DirectCall p_function, DirectCallName p_name, DirectCallPrefetch p_prefetch = nullptr);
 	Error push_direct_call(ObjectID p_id, int p_direct_call);
 
-	// Where a target's pending direct calls by pointer are, so that it can
-	// withdraw them when freed. Owned by the target, zero-initialised.
-	// Eight bytes: it sits among the target's hot fields.
-	struct DirectCallTicket {
-		uint32_t generation = 0;
-		uint32_t index : 31;
-		// More than one entry since index (a target queued again before its
-		// first entry ran): withdrawing looks at every later entry.
-		uint32_t more : 1;
-		DirectCallTicket() :
-				index(0), more(0) {}
-		DirectCallTicket(uint32_t p_generation, uint32_t p_index) :
-				generation(p_generation), index(p_index), more(0) {}
-	};
-	// The entries of one flush that a ticket's index can name.
-	static const uint32_t MAX_RUN_ENTRIES = 1u << 31;
 	// As push_direct_call, with the target held by pointer: no look-up by id
 	// when it runs, and no lock when pushed from the owner thread. The
 	// target must withdraw through r_ticket before it is freed
@@ -195,21 +160,6 @@ public:
 	// is push_direct_call by id, and r_ticket is left alone.
 	Error push_direct_call(Object *p_target, int p_direct_call, DirectCallTicket &r_ticket) {
 		return join_direct_run(p_target, p_direct_call, r_ticket) ? OK : _push_direct_call(p_target, p_direct_call, r_ticket);
-	}
-	// The common case of push_direct_call by pointer, inline and without a
-	// call: a target of the owner thread joining the open run of the same
-	// function, with room to spare and nothing of its own pending in this
-	// flush (every item asks every frame). False, with nothing done, for
-	// every other case, which push_direct_call takes out of line.
-	bool join_direct_run(Object *p_target, int p_direct_call, DirectCallTicket &r_ticket) {
-		// The owner test first: the run's fields belong to that thread.
-		if (_thread_mark() == owner && p_target && open_run.load(std::memory_order_relaxed) == p_direct_call &&
-				run_targets_used < run_targets_capacity && r_ticket.generation != run_generation) {
-			r_ticket = DirectCallTicket(run_generation, run_targets_used);
-			run_targets[run_targets_used++] = p_target;
-			return true;
-		}
-		return false;
 	}
 	// Withdraws the target's pending entries; does nothing for a ticket of
 	// an earlier flush. Cheap when the ticket was never used.

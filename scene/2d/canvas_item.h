@@ -2,7 +2,7 @@
 
 #include "core/color.h"
 #include "core/list.h"
-#include "core/message_queue.h"
+#include "core/direct_call_runs.h"
 #include "core/math/rect2.h"
 #include "core/math/transform_2d.h"
 #include "core/self_list.h"
@@ -72,7 +72,7 @@ private:
 	uint8_t tree_visibility = TREE_VISIBILITY_WALK;
 	// Where the pending redraw waits in the message queue, withdrawn when
 	// the item is freed before it runs.
-	MessageQueue::DirectCallTicket redraw_ticket;
+	DirectCallRuns::DirectCallTicket redraw_ticket;
 	RID canvas_item;
 	// The parent as a canvas item, or null; set on entering the tree, where
 	// the parent stays the same until the item leaves. Read only inside it.
@@ -210,7 +210,7 @@ public:
 		if (!is_inside_tree() || pending_update) {
 			return;
 		}
-		MessageQueue *queue = MessageQueue::get_singleton();
+		DirectCallRuns *queue = DirectCallRuns::get_runs();
 		if (queue && queue->join_direct_run(this, redraw_direct_call.load(std::memory_order_relaxed), redraw_ticket)) {
 			pending_update = true;
 			return;
