@@ -68,6 +68,42 @@ static bool _pool_pair(const Variant &a, const Variant &b) {
 	return arr_a.size() != 0 && arr_a.size() == arr_b.size();
 }
 
+// Element by element through p_lerp. The first array stands where the two
+// differ in size or are empty, and where the result cannot be made.
+template <class T, class TLerp>
+static void _interpolate_pool(const Variant &a, const Variant &b, float c, Variant &r_dst, const TLerp &p_lerp) {
+	if (!_pool_pair<T>(a, b)) {
+		r_dst = a;
+		return;
+	}
+	const PoolVector<T> &arr_a = VI::get<PoolVector<T>>(a);
+	const PoolVector<T> &arr_b = VI::get<PoolVector<T>>(b);
+	int sz = arr_a.size();
+	PoolVector<T> v;
+	v.resize(sz);
+	if (v.size() != sz) {
+		r_dst = a;
+		return;
+	}
+	{
+		typename PoolVector<T>::Write vw = v.write();
+		typename PoolVector<T>::Read ar = arr_a.read();
+		typename PoolVector<T>::Read br = arr_b.read();
+		for (int i = 0; i < sz; i++) {
+			vw[i] = p_lerp(ar[i], br[i], c);
+		}
+	}
+	r_dst = v;
+}
+
+// The numbers go through the scalar rule, as single values would.
+template <class T>
+static T _interpolate_number(const T &p_a, const T &p_b, float p_weight) {
+	Variant va;
+	Variant::interpolate(p_a, p_b, p_weight, va);
+	return va;
+}
+
 void Variant::interpolate(const Variant &a, const Variant &b, float c, Variant &r_dst) {
 	if (a.type != b.type) {
 		if (a.is_num() && b.is_num()) {
@@ -130,135 +166,21 @@ void Variant::interpolate(const Variant &a, const Variant &b, float c, Variant &
 		case COLOR:
 			r_dst = _lerp_color(*a._ptr_mem<Color>(), *b._ptr_mem<Color>(), c);
 			return;
-		case POOL_INT_ARRAY: {
-			if (!_pool_pair<int>(a, b)) {
-				r_dst = a;
-				return;
-			}
-			const PoolVector<int> &arr_a = *a._ptr_mem<PoolVector<int>>();
-			const PoolVector<int> &arr_b = *b._ptr_mem<PoolVector<int>>();
-			int sz = arr_a.size();
-			PoolVector<int> v;
-			v.resize(sz);
-			if (v.size() != sz) {
-				r_dst = a;
-				return;
-			}
-			{
-				PoolVector<int>::Write vw = v.write();
-				PoolVector<int>::Read ar = arr_a.read();
-				PoolVector<int>::Read br = arr_b.read();
-				Variant va;
-				for (int i = 0; i < sz; i++) {
-					Variant::interpolate(ar[i], br[i], c, va);
-					vw[i] = va;
-				}
-			}
-			r_dst = v;
+		case POOL_INT_ARRAY:
+			_interpolate_pool<int>(a, b, c, r_dst, _interpolate_number<int>);
 			return;
-		}
-		case POOL_REAL_ARRAY: {
-			if (!_pool_pair<real_t>(a, b)) {
-				r_dst = a;
-				return;
-			}
-			const PoolVector<real_t> &arr_a = *a._ptr_mem<PoolVector<real_t>>();
-			const PoolVector<real_t> &arr_b = *b._ptr_mem<PoolVector<real_t>>();
-			int sz = arr_a.size();
-			PoolVector<real_t> v;
-			v.resize(sz);
-			if (v.size() != sz) {
-				r_dst = a;
-				return;
-			}
-			{
-				PoolVector<real_t>::Write vw = v.write();
-				PoolVector<real_t>::Read ar = arr_a.read();
-				PoolVector<real_t>::Read br = arr_b.read();
-				Variant va;
-				for (int i = 0; i < sz; i++) {
-					Variant::interpolate(ar[i], br[i], c, va);
-					vw[i] = va;
-				}
-			}
-			r_dst = v;
+		case POOL_REAL_ARRAY:
+			_interpolate_pool<real_t>(a, b, c, r_dst, _interpolate_number<real_t>);
 			return;
-		}
-		case POOL_VECTOR2_ARRAY: {
-			if (!_pool_pair<Vector2>(a, b)) {
-				r_dst = a;
-				return;
-			}
-			const PoolVector<Vector2> &arr_a = *a._ptr_mem<PoolVector<Vector2>>();
-			const PoolVector<Vector2> &arr_b = *b._ptr_mem<PoolVector<Vector2>>();
-			int sz = arr_a.size();
-			PoolVector<Vector2> v;
-			v.resize(sz);
-			if (v.size() != sz) {
-				r_dst = a;
-				return;
-			}
-			{
-				PoolVector<Vector2>::Write vw = v.write();
-				PoolVector<Vector2>::Read ar = arr_a.read();
-				PoolVector<Vector2>::Read br = arr_b.read();
-				for (int i = 0; i < sz; i++) {
-					vw[i] = _lerp2(ar[i], br[i], c);
-				}
-			}
-			r_dst = v;
+		case POOL_VECTOR2_ARRAY:
+			_interpolate_pool<Vector2>(a, b, c, r_dst, _lerp2);
 			return;
-		}
-		case POOL_VECTOR3_ARRAY: {
-			if (!_pool_pair<Vector3>(a, b)) {
-				r_dst = a;
-				return;
-			}
-			const PoolVector<Vector3> &arr_a = *a._ptr_mem<PoolVector<Vector3>>();
-			const PoolVector<Vector3> &arr_b = *b._ptr_mem<PoolVector<Vector3>>();
-			int sz = arr_a.size();
-			PoolVector<Vector3> v;
-			v.resize(sz);
-			if (v.size() != sz) {
-				r_dst = a;
-				return;
-			}
-			{
-				PoolVector<Vector3>::Write vw = v.write();
-				PoolVector<Vector3>::Read ar = arr_a.read();
-				PoolVector<Vector3>::Read br = arr_b.read();
-				for (int i = 0; i < sz; i++) {
-					vw[i] = _lerp3(ar[i], br[i], c);
-				}
-			}
-			r_dst = v;
+		case POOL_VECTOR3_ARRAY:
+			_interpolate_pool<Vector3>(a, b, c, r_dst, _lerp3);
 			return;
-		}
-		case POOL_COLOR_ARRAY: {
-			if (!_pool_pair<Color>(a, b)) {
-				r_dst = a;
-				return;
-			}
-			const PoolVector<Color> &arr_a = *a._ptr_mem<PoolVector<Color>>();
-			const PoolVector<Color> &arr_b = *b._ptr_mem<PoolVector<Color>>();
-			int sz = arr_a.size();
-			PoolVector<Color> v;
-			v.resize(sz);
-			if (v.size() != sz) {
-				r_dst = a;
-				return;
-			}
-			{
-				PoolVector<Color>::Write vw = v.write();
-				PoolVector<Color>::Read ar = arr_a.read();
-				PoolVector<Color>::Read br = arr_b.read();
-				for (int i = 0; i < sz; i++) {
-					vw[i] = _lerp_color(ar[i], br[i], c);
-				}
-			}
-			r_dst = v;
+		case POOL_COLOR_ARRAY:
+			_interpolate_pool<Color>(a, b, c, r_dst, _lerp_color);
 			return;
-		}
 		default:
 			// bool, Plane, NodePath, RID, Object, Dictionary, Array, PoolByteArray and
 			// PoolStringArray have no in-between: the first value holds.

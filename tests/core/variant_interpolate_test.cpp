@@ -11,6 +11,15 @@ Variant interpolate(const Variant &a, const Variant &b, float w) {
 	return r;
 }
 
+template <class T>
+PoolVector<T> interp_pool(std::initializer_list<T> p_values) {
+	PoolVector<T> pool;
+	for (const T &v : p_values) {
+		pool.push_back(v);
+	}
+	return pool;
+}
+
 Variant blend(const Variant &a, const Variant &b, float w) {
 	Variant r = "untouched";
 	Variant::blend(a, b, w, r);
@@ -54,6 +63,30 @@ TEST(VariantInterpolate, Table) {
 	PoolVector<int> mid = interpolate(ia, ib, 0.5f);
 	ASSERT_EQ(mid.size(), 1);
 	EXPECT_EQ(mid[0], 5);
+}
+
+// Arrays of numbers, vectors and colours mix element by element; a pair
+// that differs in size, or is empty, gives the first.
+TEST(VariantInterpolate, PoolArraysMixElementByElement) {
+	struct Case {
+		Variant a;
+		Variant b;
+		float w;
+		Variant result;
+	};
+	const Case cases[] = {
+		{ interp_pool<int>({ 0, 10 }), interp_pool<int>({ 10, 20 }), 0.5f, interp_pool<int>({ 5, 15 }) },
+		{ interp_pool<real_t>({ 0, 1 }), interp_pool<real_t>({ 2, 3 }), 0.25f, interp_pool<real_t>({ 0.5, 1.5 }) },
+		{ interp_pool<Vector2>({ Vector2(0, 0) }), interp_pool<Vector2>({ Vector2(2, 4) }), 0.25f, interp_pool<Vector2>({ Vector2(0.5, 1) }) },
+		{ interp_pool<Vector3>({ Vector3(0, 0, 0), Vector3(1, 1, 1) }), interp_pool<Vector3>({ Vector3(4, 8, 0), Vector3(1, 1, 1) }), 0.75f, interp_pool<Vector3>({ Vector3(3, 6, 0), Vector3(1, 1, 1) }) },
+		{ interp_pool<Color>({ Color(0, 0, 0, 0) }), interp_pool<Color>({ Color(1, 1, 1, 1) }), 0.25f, interp_pool<Color>({ Color(0.25, 0.25, 0.25, 0.25) }) },
+		{ interp_pool<int>({ 0, 10 }), interp_pool<int>({ 10 }), 0.5f, interp_pool<int>({ 0, 10 }) },
+		{ interp_pool<Color>({ Color(1, 0, 0, 1) }), interp_pool<Color>({}), 0.5f, interp_pool<Color>({ Color(1, 0, 0, 1) }) },
+		{ interp_pool<Vector2>({}), interp_pool<Vector2>({}), 0.5f, interp_pool<Vector2>({}) },
+	};
+	for (const Case &c : cases) {
+		EXPECT_TRUE(SameVariant(interpolate(c.a, c.b, c.w), c.result)) << variant_text(c.a) << " -> " << variant_text(c.b);
+	}
 }
 
 TEST(VariantInterpolate, Blend) {
