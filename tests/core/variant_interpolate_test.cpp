@@ -11,15 +11,6 @@ Variant interpolate(const Variant &a, const Variant &b, float w) {
 	return r;
 }
 
-template <class T>
-PoolVector<T> interp_pool(std::initializer_list<T> p_values) {
-	PoolVector<T> pool;
-	for (const T &v : p_values) {
-		pool.push_back(v);
-	}
-	return pool;
-}
-
 Variant blend(const Variant &a, const Variant &b, float w) {
 	Variant r = "untouched";
 	Variant::blend(a, b, w, r);
@@ -75,14 +66,14 @@ TEST(VariantInterpolate, PoolArraysMixElementByElement) {
 		Variant result;
 	};
 	const Case cases[] = {
-		{ interp_pool<int>({ 0, 10 }), interp_pool<int>({ 10, 20 }), 0.5f, interp_pool<int>({ 5, 15 }) },
-		{ interp_pool<real_t>({ 0, 1 }), interp_pool<real_t>({ 2, 3 }), 0.25f, interp_pool<real_t>({ 0.5, 1.5 }) },
-		{ interp_pool<Vector2>({ Vector2(0, 0) }), interp_pool<Vector2>({ Vector2(2, 4) }), 0.25f, interp_pool<Vector2>({ Vector2(0.5, 1) }) },
-		{ interp_pool<Vector3>({ Vector3(0, 0, 0), Vector3(1, 1, 1) }), interp_pool<Vector3>({ Vector3(4, 8, 0), Vector3(1, 1, 1) }), 0.75f, interp_pool<Vector3>({ Vector3(3, 6, 0), Vector3(1, 1, 1) }) },
-		{ interp_pool<Color>({ Color(0, 0, 0, 0) }), interp_pool<Color>({ Color(1, 1, 1, 1) }), 0.25f, interp_pool<Color>({ Color(0.25, 0.25, 0.25, 0.25) }) },
-		{ interp_pool<int>({ 0, 10 }), interp_pool<int>({ 10 }), 0.5f, interp_pool<int>({ 0, 10 }) },
-		{ interp_pool<Color>({ Color(1, 0, 0, 1) }), interp_pool<Color>({}), 0.5f, interp_pool<Color>({ Color(1, 0, 0, 1) }) },
-		{ interp_pool<Vector2>({}), interp_pool<Vector2>({}), 0.5f, interp_pool<Vector2>({}) },
+		{ pool_of<int>({ 0, 10 }), pool_of<int>({ 10, 20 }), 0.5f, pool_of<int>({ 5, 15 }) },
+		{ pool_of<real_t>({ 0, 1 }), pool_of<real_t>({ 2, 3 }), 0.25f, pool_of<real_t>({ 0.5, 1.5 }) },
+		{ pool_of<Vector2>({ Vector2(0, 0) }), pool_of<Vector2>({ Vector2(2, 4) }), 0.25f, pool_of<Vector2>({ Vector2(0.5, 1) }) },
+		{ pool_of<Vector3>({ Vector3(0, 0, 0), Vector3(1, 1, 1) }), pool_of<Vector3>({ Vector3(4, 8, 0), Vector3(1, 1, 1) }), 0.75f, pool_of<Vector3>({ Vector3(3, 6, 0), Vector3(1, 1, 1) }) },
+		{ pool_of<Color>({ Color(0, 0, 0, 0) }), pool_of<Color>({ Color(1, 1, 1, 1) }), 0.25f, pool_of<Color>({ Color(0.25, 0.25, 0.25, 0.25) }) },
+		{ pool_of<int>({ 0, 10 }), pool_of<int>({ 10 }), 0.5f, pool_of<int>({ 0, 10 }) },
+		{ pool_of<Color>({ Color(1, 0, 0, 1) }), pool_of<Color>({}), 0.5f, pool_of<Color>({ Color(1, 0, 0, 1) }) },
+		{ pool_of<Vector2>({}), pool_of<Vector2>({}), 0.5f, pool_of<Vector2>({}) },
 	};
 	for (const Case &c : cases) {
 		EXPECT_TRUE(SameVariant(interpolate(c.a, c.b, c.w), c.result)) << variant_text(c.a) << " -> " << variant_text(c.b);

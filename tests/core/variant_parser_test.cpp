@@ -151,15 +151,6 @@ Array array_of(std::initializer_list<Variant> p_items) {
 	return a;
 }
 
-template <class T>
-PoolVector<T> pool_of(std::initializer_list<T> p_items) {
-	PoolVector<T> p;
-	for (const T &v : p_items) {
-		p.push_back(v);
-	}
-	return p;
-}
-
 // Equal values, dictionaries and arrays compared by content (dictionaries
 // compare by identity otherwise).
 bool same_content(const Variant &p_a, const Variant &p_b) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/pool_vector.h"
 #include "core/variant.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <ostream>
 #include <string>
 
@@ -14,6 +16,16 @@ inline std::string variant_text(const Variant &p_value) {
 
 inline void PrintTo(const Variant &p_value, std::ostream *p_os) {
 	*p_os << variant_text(p_value);
+}
+
+// A pooled array of the given elements.
+template <class T>
+PoolVector<T> pool_of(std::initializer_list<T> p_items) {
+	PoolVector<T> p;
+	for (const T &v : p_items) {
+		p.push_back(v);
+	}
+	return p;
 }
 
 inline std::string utf8(const String &p_string) {
