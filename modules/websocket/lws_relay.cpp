@@ -1,9 +1,11 @@
 #include "modules/websocket/lws_relay.h"
 
 #include "core/math/math_funcs.h"
+#include "core/os/os.h"
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -81,6 +83,15 @@ void LWSRelay::_queue_close() {
 	}
 }
 
+bool LWSRelay::_inside_closed() const {
+	if (inside_ended) {
+		return true;
+	}
+	// Bytes the library wrote may still wait unread behind a full buffer.
+	pollfd pfd = { inside_fd, POLLRDHUP, 0 };
+	return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
+
 bool LWSRelay::pump() {
 	bool moved = true;
 	while (moved) {
@@ -113,17 +124,21 @@ bool LWSRelay::pump() {
 			moved = true;
 		}
 	}
-	if (!inside_ended) {
+	if (!_inside_closed()) {
 		return true;
+	}
+	const uint64_t now = OS::get_singleton()->get_ticks_usec();
+	if (linger_end_usec == 0) {
+		linger_end_usec = now + uint64_t(LINGER_MSEC) * 1000;
 	}
 	// The library is done with the connection. A peer that broke the
 	// protocol hears why, between two of the library's frames.
-	if (!outside_gone && is_failed() && !close_sent && outgoing.is_between_frames()) {
+	if (inside_ended && !outside_gone && is_failed() && !close_sent && outgoing.is_between_frames()) {
 		_queue_close();
 		bool ignored = false;
 		outside_gone = !_write(outside_fd, to_outside, ignored);
 	}
-	if (!outside_gone && !to_outside.empty()) {
+	if (!outside_gone && (!to_outside.empty() || !inside_ended) && now < linger_end_usec) {
 		return true;
 	}
 	shutdown(outside_fd, SHUT_RDWR);

@@ -17,6 +17,10 @@ class LWSRelay {
 public:
 	// Bytes held in each direction between a read and a write.
 	static const int BUFFER_SIZE = 64 * 1024;
+	// How long the relay keeps handing the peer what the library wrote once
+	// the library has closed its end: a peer that stopped reading cannot
+	// hold its connection open after the library let go of it.
+	static const int LINGER_MSEC = 2000;
 
 	// p_remote: who is at the far end (a client when the server relays).
 	LWSRelay(int p_outside_fd, int p_inside_fd, WebSocketFrameCheck::Sender p_remote);
@@ -54,6 +58,8 @@ private:
 	bool inside_ended = false;
 	bool outside_gone = false;
 	bool close_sent = false;
+	// When the lingering ends, in OS ticks; 0 until the library closed.
+	uint64_t linger_end_usec = 0;
 
 	// One read from p_fd into p_into, through the check (keeping only the
 	// sound bytes when asked); false when nothing more will come.
@@ -61,4 +67,6 @@ private:
 	// Writes what is pending; false when the socket is gone.
 	static bool _write(int p_fd, Pending &p_from, bool &r_moved);
 	void _queue_close();
+	// True once the library closed its end, read to the end or not.
+	bool _inside_closed() const;
 };

@@ -1,5 +1,9 @@
 #include "modules/websocket/lws_relay.h"
 
+#include "core/os/os.h"
+
+#include "websocket_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -23,9 +27,11 @@ struct RelaySocketPair {
 			fcntl(test_end, F_SETFL, fcntl(test_end, F_GETFL) | O_NONBLOCK);
 		}
 	}
-	~RelaySocketPair() {
+	~RelaySocketPair() { close_test_end(); }
+	void close_test_end() {
 		if (test_end >= 0) {
 			close(test_end);
+			test_end = -1;
 		}
 	}
 	std::string read_all() const {
@@ -107,6 +113,33 @@ TEST(LWSRelay, OnlySoundBytesReachTheLibraryAndAFaultEndsInAClose) {
 			}
 		}
 	}
+}
+
+// A peer that stops reading while the library writes, and then the library
+// closes its end: the relay lets the connection go within its linger bound
+// instead of holding it, and what the library wrote, for as long as the peer
+// stays.
+TEST(LWSRelay, APeerThatStopsReadingIsLetGoOnceTheLibraryCloses) {
+	RelaySocketPair outside, inside;
+	ASSERT_GE(outside.relay_end, 0);
+	ASSERT_GE(inside.relay_end, 0);
+	LWSRelay relay(outside.relay_end, inside.relay_end, WebSocketFrameCheck::SENDER_CLIENT);
+	const std::string request = "GET / HTTP/1.1\r\n\r\n";
+	ASSERT_EQ(send(outside.test_end, request.data(), request.size(), 0), ssize_t(request.size()));
+	EXPECT_TRUE(relay.pump());
+
+	// The library writes until nothing more fits anywhere on the way.
+	const std::string chunk(16 * 1024, 'x');
+	bool full = false;
+	for (int i = 0; i < 4096 && !full; i++) {
+		full = send(inside.test_end, chunk.data(), chunk.size(), MSG_DONTWAIT) < 0;
+		EXPECT_TRUE(relay.pump());
+	}
+	ASSERT_TRUE(full);
+	inside.close_test_end();
+	EXPECT_TRUE(relay.pump()) << "let go before the linger";
+	const bool let_go = tandu_test::ws_pump_until([&]() { return !relay.pump(); }, []() {}, 10 * LWSRelay::LINGER_MSEC);
+	EXPECT_TRUE(let_go);
 }
 
 } // namespace
