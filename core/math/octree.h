@@ -36,9 +36,12 @@ private:
 	struct PairData;
 	struct Element;
 
+	// One side's view of a pair. It copies the pair's intersecting flag, so
+	// that a move reads the pair itself only when the pair changes.
 	struct PairRef {
 		PairData *pair = nullptr;
 		Element *other = nullptr;
+		bool intersecting = false;
 	};
 
 	typedef List<Element *, AL> ElementList;
@@ -73,8 +76,8 @@ private:
 		AABB container_box;
 		// The element's pairs, in the order they were made; each entry names
 		// the other element too, so a move tests the other's box without
-		// first reading the pair. An array rather than a list: a body's move
-		// walks all its pairs every step.
+		// reading the pair. An array rather than a list: a body's move walks
+		// all its pairs every step.
 		Vector<PairRef> pair_refs;
 		List<OctantOwner, AL> octant_owners;
 	};
@@ -293,9 +296,9 @@ void Octree<T, use_pairs, AL>::_reference_pair(Element *p_a, Element *p_b) {
 	E = pair_index.insert(key, pdata);
 	PairData *pd = &E->get();
 	pd->first_index = p_a->pair_refs.size();
-	p_a->pair_refs.push_back(PairRef{ pd, p_b });
+	p_a->pair_refs.push_back(PairRef{ pd, p_b, false });
 	pd->second_index = p_b->pair_refs.size();
-	p_b->pair_refs.push_back(PairRef{ pd, p_a });
+	p_b->pair_refs.push_back(PairRef{ pd, p_a, false });
 }
 
 template <class T, bool use_pairs, class AL>
@@ -343,13 +346,13 @@ void Octree<T, use_pairs, AL>::_erase_pair_ref(Element *p_element, int p_index) 
 template <class T, bool use_pairs, class AL>
 void Octree<T, use_pairs, AL>::_update_element_pairs(Element *p_element) {
 	const int count = p_element->pair_refs.size();
-	const PairRef *refs = p_element->pair_refs.ptr();
+	PairRef *refs = p_element->pair_refs.ptrw();
 	for (int i = 0; i < count; i++) {
-		PairData *p = refs[i].pair;
 		bool meet = _boxes_meet(p_element->element_box, refs[i].other->element_box);
-		if (meet == p->intersecting) {
+		if (meet == refs[i].intersecting) {
 			continue;
 		}
+		PairData *p = refs[i].pair;
 		Element *a = p->first_element;
 		Element *b = p->second_element;
 		if (meet) {
@@ -364,6 +367,9 @@ void Octree<T, use_pairs, AL>::_update_element_pairs(Element *p_element) {
 			intersecting_pairs--;
 		}
 		p->intersecting = meet;
+		refs[i].intersecting = meet;
+		Element *other = refs[i].other;
+		other->pair_refs.ptrw()[other == p->first_element ? p->first_index : p->second_index].intersecting = meet;
 	}
 }
 
