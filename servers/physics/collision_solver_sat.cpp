@@ -227,13 +227,13 @@ public:
 			max_B += margin_B;
 		}
 
-		min_B -= (max_A - min_A) * 0.5;
-		max_B += (max_A - min_A) * 0.5;
+		min_B -= (max_A - min_A) * 0.5f;
+		max_B += (max_A - min_A) * 0.5f;
 
-		const real_t dmin = min_B - (min_A + max_A) * 0.5;
-		const real_t dmax = max_B - (min_A + max_A) * 0.5;
+		const real_t dmin = min_B - (min_A + max_A) * 0.5f;
+		const real_t dmax = max_B - (min_A + max_A) * 0.5f;
 
-		if (dmin > 0.0 || dmax < 0.0) {
+		if (dmin > 0.0f || dmax < 0.0f) {
 			return false; // a separating axis
 		}
 
