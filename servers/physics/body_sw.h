@@ -144,6 +144,10 @@ public:
 	bool has_exception(const RID &p_exception) const { return exceptions.has(p_exception); }
 	const Set<RID> &get_exceptions() const { return exceptions; }
 
+	// Where the velocities the solver reads and writes begin, for asking the
+	// memory ahead; the mass properties follow within two cache lines.
+	const void *get_solver_state_address() const { return &linear_velocity; }
+
 	uint64_t get_island_step() const { return island_step; }
 	void set_island_step(uint64_t p_step) { island_step = p_step; }
 	BodySW *get_island_next() const { return island_next; }

@@ -6,6 +6,48 @@
 #include "servers/physics/constraint_sw.h"
 #include "servers/physics/space_sw.h"
 
+// The step walks bodies and constraints through pointers, and a large pile
+// outgrows the caches: while one is worked on, the memory of the next ones
+// is asked for ahead.
+static _FORCE_INLINE_ void _step_prefetch(const void *p_address) {
+#if defined(__GNUC__)
+	__builtin_prefetch(p_address);
+#endif
+}
+
+// The lines of a constraint that setup and solve read first (a contact
+// pair's bodies, flags and first contacts).
+static const int STEP_PREFETCH_CONSTRAINT_LINES = 6;
+
+static _FORCE_INLINE_ void _step_prefetch_constraint(const ConstraintSW *p_constraint) {
+	const char *at = reinterpret_cast<const char *>(p_constraint);
+	for (int line = 0; line < STEP_PREFETCH_CONSTRAINT_LINES; line++) {
+		_step_prefetch(at + line * 64);
+	}
+}
+
+static _FORCE_INLINE_ void _step_prefetch_body(const BodySW *p_body) {
+	const char *at = static_cast<const char *>(p_body->get_solver_state_address());
+	_step_prefetch(at);
+	_step_prefetch(at + 64);
+	_step_prefetch(at + 128);
+}
+
+// The next constraint's bodies (its own memory was asked for one constraint
+// earlier) and the constraint after it.
+static _FORCE_INLINE_ void _step_prefetch_ahead(const ConstraintSW *p_next) {
+	if (!p_next) {
+		return;
+	}
+	if (const ConstraintSW *after = p_next->get_island_next()) {
+		_step_prefetch_constraint(after);
+	}
+	BodySW *const *bodies = p_next->get_body_ptr();
+	for (int i = 0; i < p_next->get_body_count(); i++) {
+		_step_prefetch_body(bodies[i]);
+	}
+}
+
 void StepSW::_populate_island(BodySW *p_body, BodySW **r_island, ConstraintSW **r_constraint_island) {
 	island_stack.clear();
 	p_body->set_island_step(step_counter);
@@ -19,6 +61,10 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **r_island, ConstraintSW **
 
 		const BodySW::ConstraintMap &constraints = body->get_constraint_map();
 		const int constraint_count = constraints.size();
+		// Every constraint of the body is read next: ask for them all at once.
+		for (int e = 0; e < constraint_count; e++) {
+			_step_prefetch(constraints[e].constraint);
+		}
 		for (int e = 0; e < constraint_count; e++) {
 			ConstraintSW *c = constraints[e].constraint;
 			if (c->get_island_step() == step_counter) {
@@ -46,7 +92,9 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **r_island, ConstraintSW **
 }
 
 void StepSW::_setup_island(ConstraintSW *p_island, real_t p_delta) {
+	_step_prefetch_constraint(p_island->get_island_next() ? p_island->get_island_next() : p_island);
 	for (ConstraintSW *ci = p_island; ci; ci = ci->get_island_next()) {
+		_step_prefetch_ahead(ci->get_island_next());
 		ci->setup(p_delta);
 	}
 }
@@ -56,6 +104,7 @@ void StepSW::_solve_island(ConstraintSW *p_island, int p_iterations, real_t p_de
 	while (p_island && at_priority <= MAX_PRIORITY_LEVELS) {
 		for (int i = 0; i < p_iterations; i++) {
 			for (ConstraintSW *ci = p_island; ci; ci = ci->get_island_next()) {
+				_step_prefetch_ahead(ci->get_island_next());
 				ci->solve(p_delta);
 			}
 		}
@@ -126,6 +175,9 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 	const SelfList<BodySW>::List &body_list = p_space->get_active_body_list();
 	int active_count = 0;
 	for (const SelfList<BodySW> *b = body_list.first(); b; b = b->next()) {
+		if (b->next()) {
+			_step_prefetch_body(b->next()->self());
+		}
 		b->self()->integrate_forces(p_delta);
 		active_count++;
 	}
@@ -188,6 +240,9 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 	// Velocities; a body may leave the list, so the next entry is read first.
 	for (const SelfList<BodySW> *b = body_list.first(); b;) {
 		const SelfList<BodySW> *n = b->next();
+		if (n) {
+			_step_prefetch_body(n->self());
+		}
 		b->self()->integrate_velocities(p_delta);
 		b = n;
 	}
