@@ -49,16 +49,18 @@ class BodyPairSW : public ConstraintSW {
 	int shape_A;
 	int shape_B;
 
-	Vector3 offset_B; // B's origin minus A's origin
-	Vector3 sep_axis;
-	Contact contacts[MAX_CONTACTS];
+	// Before the contacts: setup and solve read these first, and the step
+	// asks for a pair's first cache lines ahead.
 	int contact_count = 0;
 	bool collided = false;
 	// Set once a body of the pair is freed: the pair then waits inert for
 	// the space to delete it.
 	bool detached = false;
-
 	SpaceSW *space;
+
+	Vector3 offset_B; // B's origin minus A's origin
+	Vector3 sep_axis;
+	Contact contacts[MAX_CONTACTS];
 
 	static void _contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata);
 	void contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B);

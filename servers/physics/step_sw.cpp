@@ -17,7 +17,7 @@ static _FORCE_INLINE_ void _step_prefetch(const void *p_address) {
 
 // The lines of a constraint that setup and solve read first (a contact
 // pair's bodies, flags and first contacts).
-static const int STEP_PREFETCH_CONSTRAINT_LINES = 6;
+static const int STEP_PREFETCH_CONSTRAINT_LINES = 8;
 
 static _FORCE_INLINE_ void _step_prefetch_constraint(const ConstraintSW *p_constraint) {
 	const char *at = reinterpret_cast<const char *>(p_constraint);
