@@ -639,11 +639,20 @@ Variant ROVozazuInstance::call(const StringName &p_method, const Variant **p_arg
 }
 
 void ROVozazuInstance::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	// The per-frame calls take each class's function from its record.
+	const ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
+	ROVozazuFunction *ROVozazu::*const frame_function = p_method == language->process_name ? &ROVozazu::process_function : p_method == language->physics_process_name ? &ROVozazu::physics_process_function : nullptr;
 	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
-		Map<StringName, ROVozazuFunction *>::Element *E = sptr->member_functions.find(p_method);
-		if (E) {
+		ROVozazuFunction *function = nullptr;
+		if (frame_function) {
+			function = sptr->*frame_function;
+		} else {
+			Map<StringName, ROVozazuFunction *>::Element *E = sptr->member_functions.find(p_method);
+			function = E ? E->get() : nullptr;
+		}
+		if (function) {
 			Variant::CallError ce;
-			E->get()->call(this, p_args, p_argcount, ce);
+			function->call(this, p_args, p_argcount, ce);
 		}
 	}
 }
@@ -668,12 +677,10 @@ void ROVozazuInstance::call_multilevel_reversed(const StringName &p_method, cons
 void ROVozazuInstance::notification(int p_notification) {
 	Variant value = p_notification;
 	const Variant *args[1] = { &value };
-	const StringName &name = ROVozazuLanguage::get_singleton()->notification_name;
 	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
-		Map<StringName, ROVozazuFunction *>::Element *E = sptr->member_functions.find(name);
-		if (E) {
+		if (sptr->notification_function) {
 			Variant::CallError err;
-			E->get()->call(this, args, 1, err);
+			sptr->notification_function->call(this, args, 1, err);
 		}
 	}
 }

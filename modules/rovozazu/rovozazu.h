@@ -47,6 +47,12 @@ private:
 	Map<StringName, Vector<StringName>> signals;
 	Map<StringName, PropertyInfo> member_info;
 	ROVozazuFunction *initializer = nullptr;
+	// The functions the engine calls on every frame and every notification
+	// of a scripted object, this class's own (not its bases'), kept with
+	// member_functions by the compiler: such calls need no look-up by name.
+	ROVozazuFunction *notification_function = nullptr;
+	ROVozazuFunction *process_function = nullptr;
+	ROVozazuFunction *physics_process_function = nullptr;
 
 	Set<Object *> instances;
 	String source;

@@ -1397,6 +1397,14 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 
 	ROVozazuFunction *tf = memnew(ROVozazuFunction);
 	p_script->member_functions[func_name] = tf;
+	const ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
+	if (language && func_name == language->notification_name) {
+		p_script->notification_function = tf;
+	} else if (language && func_name == language->process_name) {
+		p_script->process_function = tf;
+	} else if (language && func_name == language->physics_process_name) {
+		p_script->physics_process_function = tf;
+	}
 	tf->class_script = p_script;
 	tf->name = func_name;
 	tf->source_path = source_path;
@@ -1520,6 +1528,9 @@ Error ROVozazuCompiler::_parse_class_level(ROVozazu *p_script, ROVozazu *p_owner
 		memdelete(E->get());
 	}
 	p_script->member_functions.clear();
+	p_script->notification_function = nullptr;
+	p_script->process_function = nullptr;
+	p_script->physics_process_function = nullptr;
 	p_script->member_indices.clear();
 	p_script->member_info.clear();
 	p_script->signals.clear();

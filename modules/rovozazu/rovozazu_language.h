@@ -63,6 +63,8 @@ public:
 	// text each time.
 	const StringName notification_name = StringName("_notification");
 	const StringName init_name = StringName("_init");
+	const StringName process_name = StringName("_process");
+	const StringName physics_process_name = StringName("_physics_process");
 
 	static ROVozazuLanguage *get_singleton() { return singleton; }
 	Mutex *get_lock() const { return lock; }

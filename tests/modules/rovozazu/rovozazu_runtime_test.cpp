@@ -363,6 +363,43 @@ TEST_F(ROVozazuRuntime, CallsReachWhatTheReloadedScriptHasNow) {
 	EXPECT_TRUE(capture.reports.empty());
 }
 
+// The engine's per-frame calls and notifications on a scripted object reach
+// the functions its script has after each reload, and nothing the script no
+// longer has.
+TEST_F(ROVozazuRuntime, FrameCallsAndNotificationsReachWhatTheReloadedScriptHasNow) {
+	::tandu_test::ReportCapture capture;
+	Ref<ROVozazu> script = compiled_script("extends Reference\nvar seen = []\n");
+	ASSERT_TRUE(script.is_valid());
+	Variant::CallError ce;
+	Variant holder = script->_new(nullptr, 0, ce);
+	Object *object = holder;
+	ASSERT_TRUE(object && object->get_script_instance());
+
+	struct Step {
+		const char *source;
+		const char *seen;
+	};
+	const Step steps[] = {
+		{ "extends Reference\nvar seen = []\nfunc _process(d):\n\tseen.append(\"process\")\nfunc _notification(what):\n\tseen.append(\"note %d\" % what)\n", "[process, note 7]" },
+		{ "extends Reference\nvar seen = []\nfunc _physics_process(d):\n\tseen.append(\"physics\")\n", "[physics]" },
+		{ "extends Reference\nvar seen = []\nfunc other():\n\tpass\n", "[]" },
+		{ "extends Reference\nvar seen = []\nfunc _notification(what):\n\tseen.append(\"again %d\" % what)\nstatic func _process(d):\n\tpass\n", "[again 7]" },
+	};
+	const Variant delta = 0.5;
+	const Variant *args[] = { &delta };
+	for (const Step &step : steps) {
+		SCOPED_TRACE(step.source);
+		script->set_source_code(step.source);
+		ASSERT_EQ(script->reload(true), OK);
+		object->set("seen", Array());
+		object->get_script_instance()->call_multilevel("_process", args, 1);
+		object->get_script_instance()->call_multilevel("_physics_process", args, 1);
+		object->get_script_instance()->notification(7);
+		EXPECT_EQ(std::string(String(object->get("seen")).utf8().get_data()), step.seen);
+	}
+	EXPECT_TRUE(capture.reports.empty());
+}
+
 // One function run by several threads at once over objects of different
 // classes and scripts: each thread gets its own objects' answers.
 TEST_F(ROVozazuRuntime, OneFunctionOnSeveralThreadsGetsEachObjectsAnswers) {
