@@ -1715,6 +1715,18 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				GET(value, pc[3]);
 				const StringName &index = fn->global_name_data[pc[2]];
 				bool valid;
+				// An engine object without a script answers from its class's
+				// registry first, as Object::set would: its property record
+				// serves, as for self's properties.
+				bool counted;
+				Object *target = VariantInternal::checked_object(*dst, counted);
+				if (target && !target->get_script_instance() && fn->_set_property(target, pc[2], *value, &valid)) {
+					if (!valid) {
+						fn->_script_error(int(pc - code), _index_error_text(true, index, *dst, value));
+					}
+					pc += 4;
+					DISPATCH();
+				}
 				dst->set_named(index, *value, &valid);
 				if (!valid) {
 					fn->_script_error(int(pc - code), _index_error_text(true, index, *dst, value));
@@ -1726,6 +1738,14 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				GET(dst, pc[3]);
 				const StringName &index = fn->global_name_data[pc[2]];
 				if (_get_vector2_axis(*src, index, *dst)) {
+					pc += 4;
+					DISPATCH();
+				}
+				// As for a write: a script-less engine object's property
+				// from its record.
+				bool counted;
+				Object *source = VariantInternal::checked_object(*src, counted);
+				if (source && !source->get_script_instance() && fn->_get_property(source, pc[2], *dst)) {
 					pc += 4;
 					DISPATCH();
 				}
