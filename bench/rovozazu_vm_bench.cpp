@@ -13,6 +13,10 @@
 // loop in C++ through the class registry's method binds (aim: at most 3x);
 // and a script calling `self.set_position` 1M times, against Lua calling the
 // same engine method through a userdata's method (aim: at most 1.5x).
+//
+// 10,000 sprites moved one frame by script, with a script on each sprite
+// and with one script looping over all of them, each against a C++ loop
+// doing the same work through the method binds.
 #include "bench_engine.h"
 #include "bench_pair.h"
 
@@ -27,7 +31,10 @@
 #include "modules/rovozazu/rovozazu_native_class.h"
 #include "modules/rovozazu/rovozazu.h"
 #include "modules/rovozazu/rovozazu_language.h"
+#include "core/image.h"
 #include "scene/2d/node_2d.h"
+#include "scene/2d/sprite.h"
+#include "scene/resources/texture.h"
 #include "servers/visual/visual_server_raster.h"
 #include "tests/support/recording_rasterizer.h"
 
@@ -532,6 +539,132 @@ void set_position_lua(benchmark::State &state) {
 	memdelete(node);
 }
 
+// --- 10,000 sprites moved by script ---
+
+const int SPRITE_COUNT = 10000;
+
+// The same step three ways: position plus velocity times delta, wrapped
+// into the window.
+const char *const sprite_mover_script =
+		"extends Sprite\n"
+		"var velocity = Vector2(37.0, 23.0)\n"
+		"func _process(delta):\n"
+		"\tvar p = position + velocity * delta\n"
+		"\tif p.x > 1024.0:\n"
+		"\t\tp.x -= 1024.0\n"
+		"\tif p.y > 600.0:\n"
+		"\t\tp.y -= 600.0\n"
+		"\tposition = p\n";
+
+const char *const sprite_loop_script =
+		"extends Node\n"
+		"var sprites = []\n"
+		"var velocity = Vector2(37.0, 23.0)\n"
+		"func _process(delta):\n"
+		"\tfor s in sprites:\n"
+		"\t\tvar p = s.position + velocity * delta\n"
+		"\t\tif p.x > 1024.0:\n"
+		"\t\t\tp.x -= 1024.0\n"
+		"\t\tif p.y > 600.0:\n"
+		"\t\t\tp.y -= 600.0\n"
+		"\t\ts.position = p\n";
+
+std::vector<Sprite *> make_sprites(const Ref<ROVozazu> &p_script) {
+	Ref<ImageTexture> texture;
+	texture.instance();
+	texture->create(16, 16, Image::FORMAT_RGBA8);
+	std::vector<Sprite *> sprites;
+	for (int i = 0; i < SPRITE_COUNT; i++) {
+		Sprite *s = memnew(Sprite);
+		s->set_texture(texture);
+		s->set_position(Vector2((i * 37) % 1024, (i * 53) % 600));
+		if (p_script.is_valid()) {
+			s->set_script(p_script.get_ref_ptr());
+		}
+		sprites.push_back(s);
+	}
+	return sprites;
+}
+
+void free_sprites(std::vector<Sprite *> &r_sprites) {
+	for (Sprite *s : r_sprites) {
+		memdelete(s);
+	}
+	r_sprites.clear();
+}
+
+void sprites_script_each(benchmark::State &state) {
+	ensure_language();
+	Ref<ROVozazu> script = compile_script(sprite_mover_script);
+	if (script.is_null()) {
+		state.SkipWithError("script failed to compile");
+		return;
+	}
+	std::vector<Sprite *> sprites = make_sprites(script);
+	const StringName process = "_process";
+	const Variant delta = GAME_DELTA;
+	const Variant *args[] = { &delta };
+	for (auto _ : state) {
+		for (Sprite *s : sprites) {
+			s->get_script_instance()->call_multilevel(process, args, 1);
+		}
+	}
+	free_sprites(sprites);
+}
+
+void sprites_script_loop(benchmark::State &state) {
+	ensure_language();
+	Ref<ROVozazu> script = compile_script(sprite_loop_script);
+	if (script.is_null()) {
+		state.SkipWithError("script failed to compile");
+		return;
+	}
+	std::vector<Sprite *> sprites = make_sprites(Ref<ROVozazu>());
+	Node *mover = memnew(Node);
+	mover->set_script(script.get_ref_ptr());
+	Array list;
+	for (Sprite *s : sprites) {
+		list.push_back(s);
+	}
+	mover->set("sprites", list);
+	const StringName process = "_process";
+	const Variant delta = GAME_DELTA;
+	const Variant *args[] = { &delta };
+	for (auto _ : state) {
+		mover->get_script_instance()->call_multilevel(process, args, 1);
+	}
+	memdelete(mover);
+	free_sprites(sprites);
+}
+
+void sprites_reference(benchmark::State &state) {
+	ensure_language();
+	std::vector<Sprite *> sprites = make_sprites(Ref<ROVozazu>());
+	MethodBind *get_position = ClassDB::get_method("Node2D", "get_position");
+	MethodBind *set_position = ClassDB::get_method("Node2D", "set_position");
+	if (!get_position || !set_position) {
+		state.SkipWithError("Node2D's methods are not bound");
+		return;
+	}
+	const Vector2 velocity(37.0f, 23.0f);
+	Variant::CallError ce;
+	for (auto _ : state) {
+		for (Sprite *s : sprites) {
+			Vector2 p = Vector2(get_position->call(s, nullptr, 0, ce)) + velocity * GAME_DELTA;
+			if (p.x > 1024.0f) {
+				p.x -= 1024.0f;
+			}
+			if (p.y > 600.0f) {
+				p.y -= 600.0f;
+			}
+			const Variant position = p;
+			const Variant *position_arg[] = { &position };
+			set_position->call(s, position_arg, 1, ce);
+		}
+	}
+	free_sprites(sprites);
+}
+
 } // namespace
 
 #define ROVOZAZU_VM_REGISTER(m_name)                                                   \
@@ -552,3 +685,5 @@ ROVOZAZU_VM_REGISTER(array_literal);
 ROVOZAZU_VM_REGISTER(sort);
 TANDU_BENCH_PATHS(rovozazu_vm_nodes_process_script_vs_cpp, nodes_process_engine, nodes_process_reference);
 TANDU_BENCH_PEER(rovozazu_vm_set_position_vs_lua, set_position_engine, set_position_lua);
+TANDU_BENCH_PATHS(rovozazu_vm_sprites_10000_script_each_vs_cpp, sprites_script_each, sprites_reference);
+TANDU_BENCH_PATHS(rovozazu_vm_sprites_10000_script_loop_vs_cpp, sprites_script_loop, sprites_reference);
