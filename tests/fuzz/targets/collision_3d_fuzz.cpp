@@ -9,7 +9,7 @@
 // same with and without a contact callback and for (A, B) and (B, A), both
 // with the remembered axis and without it (the two may differ: a remembered
 // axis that separates is a true separation, which the solver's own axes can
-// miss under a non-uniform scale); for
+// miss under a non-uniform scale), unless the touch has no depth; for
 // inputs of sane magnitude contacts and closest points must be finite.
 //
 // Layout: per shape a kind byte, a form byte and its values; per shape a
@@ -213,6 +213,23 @@ bool collision_3d_regular(const Transform &p_t) {
 	return std::isfinite(det) && std::abs(det) > 1e-3f && std::abs(det) < 1e6f;
 }
 
+// Whether every contact of the pair (the order given) is a touch of no
+// depth. The solver's separation test rounds differently with the shapes
+// swapped, so such a touch (a shared corner or edge) may count one way round
+// and not the other; a contact of any depth must be seen both ways.
+bool collision_3d_grazing(const ShapeSW *p_a, const Transform &p_xform_a, const ShapeSW *p_b, const Transform &p_xform_b, const Vector3 *p_axis, real_t p_margin_a, real_t p_margin_b) {
+	Vector3 axis = p_axis ? *p_axis : Vector3();
+	Collision3DContacts contacts;
+	CollisionSolverSW::solve_static(p_a, p_xform_a, p_b, p_xform_b, Collision3DContacts::add, &contacts, p_axis ? &axis : nullptr, p_margin_a, p_margin_b);
+	for (size_t i = 0; i + 1 < contacts.points.size(); i += 2) {
+		const real_t depth = (contacts.points[i] - contacts.points[i + 1]).length();
+		if (!(depth <= 1e-4f * (1 + contacts.points[i].length()))) {
+			return false;
+		}
+	}
+	return true;
+}
+
 void collision_3d_query_shape(const ShapeSW *p_shape, Collision3DReader &r) {
 	const Vector3 dir = r.vector();
 	Vector3 supports[COLLISION_3D_MAX_SUPPORTS];
@@ -263,7 +280,10 @@ TANDU_FUZZ_TARGET(collision_3d) {
 	Vector3 axis_swapped = axis;
 	const bool swapped_hinted = CollisionSolverSW::solve_static(b.get(), xform_b, a.get(), xform_a, nullptr, nullptr, &axis_swapped, margin_b, margin_a);
 	if (r.sane && regular) {
-		if (swapped != unhinted || swapped_hinted != with) {
+		if (swapped != unhinted && !(unhinted ? collision_3d_grazing(a.get(), xform_a, b.get(), xform_b, nullptr, margin_a, margin_b) : collision_3d_grazing(b.get(), xform_b, a.get(), xform_a, nullptr, margin_b, margin_a))) {
+			abort();
+		}
+		if (swapped_hinted != with && !(with ? collision_3d_grazing(a.get(), xform_a, b.get(), xform_b, &axis, margin_a, margin_b) : collision_3d_grazing(b.get(), xform_b, a.get(), xform_a, &axis, margin_b, margin_a))) {
 			abort();
 		}
 		for (const Vector3 &p : contacts.points) {
