@@ -50,8 +50,13 @@ static void _simple_elements(const String &p_body, Map<String, String> &r_values
 			continue;
 		}
 		bool self_closing = tag.ends_with("/");
-		int space = tag.find(" ");
-		String name = _local_name((space >= 0 ? tag.substr(0, space) : tag).replace("/", ""));
+		// The name ends at the first space or slash: a slash inside it is
+		// no part of any name, so "Ad/dPortMappingResponse" names "Ad".
+		int end = 0;
+		while (end < tag.length() && tag[end] != '/' && tag[end] != ' ' && tag[end] != '\t' && tag[end] != '\r' && tag[end] != '\n') {
+			end++;
+		}
+		String name = _local_name(tag.substr(0, end));
 		r_names.push_back(name);
 		if (self_closing) {
 			if (!r_values.has(name)) {

@@ -283,6 +283,11 @@ TEST(UPNPDevice, OnlyTheActionsOwnAnswerIsSuccess) {
 		{ 200, "<u:GetExternalIPAddressResponse xmlns:u=\"x\"><NewExternalIPAddress>1.2.3.4</NewExternalIPAddress></u:GetExternalIPAddressResponse>", 0, "1.2.3.4" },
 		{ 200, "<GetExternalIPAddressResponse><NewExternalIPAddress>a&amp;b</NewExternalIPAddress></GetExternalIPAddressResponse>", 0, "a&b" },
 		{ 200, "<u:AddPortMappingResponse xmlns:u=\"x\"/>", -4, "" },
+		// A slash inside a tag ends its name: no such element is there.
+		{ 200, "<u:GetExternal/IPAddressResponse xmlns:u=\"x\">", -4, "" },
+		{ 200, "<u:GetExternalIPAddress/Response>", -4, "" },
+		{ 200, "<u:GetExternalIPAddressResponse/>", 0, "" },
+		{ 200, "<u:GetExternalIPAddressResponse\n\txmlns:u=\"x\"><NewExternalIPAddress>5.6.7.8</NewExternalIPAddress></u:GetExternalIPAddressResponse>", 0, "5.6.7.8" },
 		{ 200, "garbage", -4, "" },
 		{ 200, "", -4, "" },
 		{ 500, "<s:Fault><detail><UPnPError><errorCode>718</errorCode></UPnPError></detail></s:Fault>", 718, "" },
