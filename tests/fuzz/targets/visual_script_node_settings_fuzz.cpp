@@ -17,6 +17,10 @@
 
 namespace {
 
+// The largest number the function's argument carries: a million elements of
+// the widest pool array stay within a few tens of megabytes.
+constexpr int VISUAL_SCRIPT_SETTINGS_MAX_ARGUMENT = 1 << 20;
+
 Variant visual_script_settings_value(tandu_fuzz::VisualScriptFuzzReader &r) {
 	switch (r.byte() % 8) {
 		case 0:
@@ -180,7 +184,18 @@ TANDU_FUZZ_TARGET(visual_script_node_settings) {
 	Ref<Reference> owner;
 	owner.instance();
 	owner->set_script(vs.get_ref_ptr());
+	// Every input of the node takes this argument, so it is a size to any
+	// method that allocates by its argument. A script's own request for
+	// memory is honoured (resize(inf) asks for 2^31 bytes and gets them, past
+	// the fuzzer's memory limit), so the argument stays within a size the
+	// run can afford; the node's settings above keep every extreme.
 	Variant arg = visual_script_settings_value(r);
+	if (arg.get_type() == Variant::INT || arg.get_type() == Variant::REAL) {
+		const double value = arg;
+		if (std::abs(value) > VISUAL_SCRIPT_SETTINGS_MAX_ARGUMENT) {
+			arg = value > 0 ? VISUAL_SCRIPT_SETTINGS_MAX_ARGUMENT : -VISUAL_SCRIPT_SETTINGS_MAX_ARGUMENT;
+		}
+	}
 	const Variant *args[1] = { &arg };
 	Variant::CallError ce;
 	owner->get_script_instance()->call("f", args, 1, ce);
