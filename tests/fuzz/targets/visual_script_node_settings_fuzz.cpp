@@ -199,5 +199,14 @@ TANDU_FUZZ_TARGET(visual_script_node_settings) {
 	const Variant *args[1] = { &arg };
 	Variant::CallError ce;
 	owner->get_script_instance()->call("f", args, 1, ce);
+	// The same argument is the node's base and its arguments, so a call can
+	// put an array or a dictionary into itself (a.append(a)). Reference
+	// counting frees no cycle, by design: the harness breaks it, as a game
+	// that made one would have to.
+	if (arg.get_type() == Variant::ARRAY) {
+		Array(arg).clear();
+	} else if (arg.get_type() == Variant::DICTIONARY) {
+		Dictionary(arg).clear();
+	}
 	return 0;
 }
