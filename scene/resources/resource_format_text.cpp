@@ -169,6 +169,12 @@ Error ResourceInteractiveLoaderText::_parse_ext_resource(VariantParser::Stream *
 	return OK;
 }
 
+// The value of a tag's field, null when the tag has none: one look-up.
+static const Variant *_tag_field(const Map<String, Variant> &p_fields, const String &p_key) {
+	const Map<String, Variant>::Element *e = p_fields.find(p_key);
+	return e ? &e->get() : nullptr;
+}
+
 Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::ResourceParser &p_parser) {
 	Ref<PackedScene> packed_scene;
 	packed_scene.instance();
@@ -183,8 +189,20 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 		~HandOver() { state->own_plain_objects(stream.take_plain_objects()); }
 	} hand_over{ text_stream, state.ptr() };
 
+	// The keys of a node tag, made once for the scene rather than from text
+	// at every look-up of every node.
+	const String node_key = "node";
+	const String name_key = "name";
+	const String parent_key = "parent";
+	const String type_key = "type";
+	const String instance_key = "instance";
+	const String instance_placeholder_key = "instance_placeholder";
+	const String owner_key = "owner";
+	const String index_key = "index";
+	const String groups_key = "groups";
+
 	while (true) {
-		if (pending_tag.name == "node") {
+		if (pending_tag.name == node_key) {
 			const Map<String, Variant> &f = pending_tag.fields;
 			int parent = -1;
 			int owner = -1;
@@ -193,32 +211,32 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 			int instance = -1;
 			int index = -1;
 
-			if (f.has("name")) {
-				name = state->add_name(StringName(f["name"]));
+			if (const Variant *v = _tag_field(f, name_key)) {
+				name = state->add_name(StringName(*v));
 			}
 
-			if (f.has("parent")) {
-				NodePath np = f["parent"];
+			if (const Variant *v = _tag_field(f, parent_key)) {
+				NodePath np = *v;
 				np.prepend_period();
 				parent = state->add_node_path(np);
 			}
 
-			if (f.has("type")) {
-				type = state->add_name(StringName(f["type"]));
+			if (const Variant *v = _tag_field(f, type_key)) {
+				type = state->add_name(StringName(*v));
 			} else {
 				type = SceneState::TYPE_FROM_INSTANCE;
 			}
 
-			if (f.has("instance")) {
-				instance = state->add_value(f["instance"]);
+			if (const Variant *v = _tag_field(f, instance_key)) {
+				instance = state->add_value(*v);
 				if (state->get_node_count() == 0 && parent == -1) {
 					state->set_base_scene(instance);
 					instance = -1;
 				}
 			}
 
-			if (f.has("instance_placeholder")) {
-				String path = f["instance_placeholder"];
+			if (const Variant *v = _tag_field(f, instance_placeholder_key)) {
+				String path = *v;
 				if (state->get_node_count() == 0) {
 					error_message = "Instance Placeholder can't be used for inheritance.";
 					load_error = ERR_FILE_CORRUPT;
@@ -228,20 +246,20 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 				instance = state->add_value(path) | SceneState::FLAG_PLACEHOLDER_INSTANCE;
 			}
 
-			if (f.has("owner")) {
-				owner = state->add_node_path(f["owner"]);
+			if (const Variant *v = _tag_field(f, owner_key)) {
+				owner = state->add_node_path(*v);
 			} else if (parent != -1 && !(type == SceneState::TYPE_FROM_INSTANCE && instance == -1)) {
 				owner = 0;
 			}
 
-			if (f.has("index")) {
-				index = f["index"];
+			if (const Variant *v = _tag_field(f, index_key)) {
+				index = *v;
 			}
 
 			int node_id = state->add_node(parent, owner, type, name, instance, index, line);
 
-			if (f.has("groups")) {
-				Array groups = f["groups"];
+			if (const Variant *v = _tag_field(f, groups_key)) {
+				Array groups = *v;
 				for (int i = 0; i < groups.size(); i++) {
 					state->add_node_group(node_id, state->add_name(groups[i]));
 				}
