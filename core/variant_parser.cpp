@@ -137,17 +137,17 @@ static inline bool _read_raw(VariantParser::Stream *p_stream, CharType &r_c) {
 // was read: the characters decoded so far go back to their bytes.
 class LiteralDecoder {
 public:
-	explicit LiteralDecoder(String &r_text) :
+	explicit LiteralDecoder(StringBuffer<> &r_text) :
 			text(r_text) {}
 
 	void add_byte(uint8_t p_byte) {
 		if (raw) {
-			text += (CharType)p_byte;
+			text.append((CharType)p_byte);
 			return;
 		}
 		if (need == 0) {
 			if (p_byte < 0x80) {
-				text += (CharType)p_byte;
+				text.append((CharType)p_byte);
 				return;
 			}
 			if ((p_byte & 0xE0) == 0xC0) {
@@ -186,7 +186,7 @@ public:
 		} else if (code_point > 0x10FFFF || Utf16Joiner::is_low_surrogate(code_point) || Utf16Joiner::is_high_surrogate(code_point)) {
 			_malformed("invalid utf8", -1);
 		} else {
-			text += (CharType)code_point;
+			text.append((CharType)code_point);
 			pending_count = 0;
 		}
 	}
@@ -197,7 +197,7 @@ public:
 			_malformed("invalid utf8", -1);
 		}
 		if (!raw || p_char < 0x80) {
-			text += p_char;
+			text.append(p_char);
 			return;
 		}
 		_add_bytes_of(String::chr(p_char));
@@ -211,7 +211,7 @@ public:
 	}
 
 private:
-	String &text;
+	StringBuffer<> &text;
 	uint32_t code_point = 0;
 	int need = 0;
 	uint8_t pending[4] = {};
@@ -221,21 +221,21 @@ private:
 	void _add_bytes_of(const String &p_text) {
 		CharString bytes = p_text.utf8();
 		for (int i = 0; i < bytes.length(); i++) {
-			text += (CharType)(uint8_t)bytes[i];
+			text.append((CharType)(uint8_t)bytes[i]);
 		}
 	}
 
 	// p_byte is the byte that broke the sequence, or -1 when it was taken.
 	void _malformed(const char *p_reason, int p_byte) {
 		print_line(String("Unicode error: ") + p_reason);
-		String decoded = text;
-		text = String();
+		String decoded = text.as_string();
+		text = StringBuffer<>();
 		_add_bytes_of(decoded);
 		for (int i = 0; i < pending_count; i++) {
-			text += (CharType)pending[i];
+			text.append((CharType)pending[i]);
 		}
 		if (p_byte >= 0) {
-			text += (CharType)p_byte;
+			text.append((CharType)p_byte);
 		}
 		raw = true;
 		need = 0;
@@ -256,7 +256,9 @@ static Error _string_error(VariantParser::Token &r_token, String &r_err_str, con
 // the one character it encodes.
 static Error _read_string(VariantParser::Stream *p_stream, VariantParser::Token &r_token, int &r_line, String &r_err_str) {
 	const bool utf8 = p_stream->is_utf8();
-	String str;
+	// Gathered on the stack: a short literal (a name, a path) is made into a
+	// string once instead of growing one character at a time.
+	StringBuffer<> str;
 	LiteralDecoder decoder(str);
 	Utf16Joiner joiner;
 	int64_t read = 0;
@@ -328,7 +330,7 @@ static Error _read_string(VariantParser::Stream *p_stream, VariantParser::Token 
 			} else if (utf8) {
 				decoder.add_char(chars[i]);
 			} else {
-				str += chars[i];
+				str.append(chars[i]);
 			}
 		}
 		if (ch == '"') {
@@ -338,14 +340,14 @@ static Error _read_string(VariantParser::Stream *p_stream, VariantParser::Token 
 			if (utf8) {
 				decoder.add_byte((uint8_t)res);
 			} else {
-				str += res;
+				str.append(res);
 			}
 		}
 	}
 	decoder.finish();
 
 	r_token.kind = VariantParser::TOKEN_STRING;
-	r_token.value = str;
+	r_token.value = str.as_string();
 	return OK;
 }
 
