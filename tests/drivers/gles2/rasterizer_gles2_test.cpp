@@ -210,6 +210,32 @@ TEST_F(RasterizerGLES2Frame, BootImageIsDrawnAndPresented) {
 	EXPECT_EQ(os().swap_count, 1);
 }
 
+// Start-up pays the driver's compiler only for what it shows: a started
+// renderer holds the one program the boot image draws with, and showing the
+// boot image builds nothing more. Every other family waits for a frame that
+// draws with it.
+TEST_F(RasterizerGLES2Frame, StartUpBuildsOnlyTheBootImageProgram) {
+	RasterizerSceneGLES2 *scene = static_cast<RasterizerSceneGLES2 *>(rasterizer->get_scene());
+	const struct {
+		const char *family;
+		ShaderGLES2 *program;
+		int versions;
+	} cases[] = {
+		{ "canvas", &canvas->canvas_program, 1 },
+		{ "canvas shadow", &canvas->shadow_program, 0 },
+		{ "lens distortion", &canvas->lens_program, 0 },
+		{ "scene", &scene->state.scene_shader, 0 },
+		{ "cube to paraboloid", &scene->state.cube_to_dp_shader, 0 },
+		{ "copy", &storage->shaders.copy, 0 },
+		{ "cubemap filter", &storage->shaders.cubemap_filter, 0 },
+	};
+	Ref<Image> image = make_image(2, 2, Image::FORMAT_RGB8, std::vector<uint8_t>(12, 200));
+	rasterizer->set_boot_image(image, Color(0, 0, 0), false);
+	for (const auto &c : cases) {
+		EXPECT_EQ(c.program->get_cached_version_count(), c.versions) << c.family;
+	}
+}
+
 // Items drawn into a target leave the landscape lookup on for the blit
 // that follows: its window pixels are those of a second blit.
 TEST_F(RasterizerGLES2Frame, BlitAfterItemsKeepsTheLandscapeLookup) {
