@@ -71,7 +71,9 @@ void ImmediateGeometry::add_sphere(int p_lats, int p_lons, float p_radius, bool 
 		return;
 	}
 	FAIL_IF(!chunk_open);
-	FAIL_IF(int64_t(6) * p_lats * p_lons > MAX_SPHERE_VERTICES);
+	// Six vertices a quad: compared as quads, so two counts near INT_MAX
+	// cannot overflow the product.
+	FAIL_IF(int64_t(p_lats) * p_lons > MAX_SPHERE_VERTICES / 6);
 	const double pi = Math_PI;
 	for (int i = 1; i <= p_lats; i++) {
 		const double lat0 = pi * (-0.5 + (double)(i - 1) / p_lats);

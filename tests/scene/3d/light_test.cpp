@@ -305,8 +305,10 @@ TEST_F(LightTest, ImmediateSpheresAreRefusedOnceWithoutAChunkOrPastTheCap) {
 		{ "after end", [&] { ig->begin(Mesh::PRIMITIVE_TRIANGLES); ig->end(); }, 2147483647, 2147483647, "Condition ' !chunk_open ' is true.", 0 },
 		{ "never opened", [] {}, 4, 4, "Condition ' !chunk_open ' is true.", 0 },
 		{ "end twice", [&] { ig->begin(Mesh::PRIMITIVE_TRIANGLES); ig->end(); ig->end(); }, 1, 1, "Condition ' !chunk_open ' is true.", 0 },
-		{ "past the cap", [&] { ig->begin(Mesh::PRIMITIVE_TRIANGLES); }, 2147483647, 2147483647, "Condition ' int64_t(6) * p_lats * p_lons > MAX_SPHERE_VERTICES ' is true.", 0 },
-		{ "past the cap, open", [] {}, 1 << 17, 2, "Condition ' int64_t(6) * p_lats * p_lons > MAX_SPHERE_VERTICES ' is true.", 0 },
+		{ "past the cap", [&] { ig->begin(Mesh::PRIMITIVE_TRIANGLES); }, 2147483647, 2147483647, "Condition ' int64_t(p_lats) * p_lons > MAX_SPHERE_VERTICES / 6 ' is true.", 0 },
+		{ "past the cap, open", [] {}, 1 << 17, 2, "Condition ' int64_t(p_lats) * p_lons > MAX_SPHERE_VERTICES / 6 ' is true.", 0 },
+		// 174,763 quads are 1,048,578 vertices, the first count past the cap.
+		{ "one quad past the cap", [] {}, 174763, 1, "Condition ' int64_t(p_lats) * p_lons > MAX_SPHERE_VERTICES / 6 ' is true.", 0 },
 		{ "begin twice keeps it open", [&] { ig->begin(Mesh::PRIMITIVE_TRIANGLES); }, 1, 1, nullptr, 6 },
 	};
 	for (const Case &c : cases) {
