@@ -1186,6 +1186,14 @@ CSGBrush *CSGPolygon::_build_brush() {
 	if (mode == MODE_SPIN && REPORT_IF(int64_t(n) * 2 * sides > MAX_SPIN_FACES)) {
 		sides = MAX(3, int(MAX_SPIN_FACES / (2 * int64_t(n))));
 	}
+	// A sweep likewise takes fewer, longer steps over the same stretch of
+	// curve, never fewer than the two a solid needs.
+	double interval = path_interval;
+	if (mode == MODE_PATH && REPORT_IF(int64_t(n) * 2 * splits > MAX_PATH_FACES)) {
+		const int cut = MAX(2, int(MAX_PATH_FACES / (2 * int64_t(n))));
+		interval = double(path_interval) * splits / cut;
+		splits = cut;
+	}
 	int64_t face_count = 0;
 	switch (mode) {
 		case MODE_DEPTH:
@@ -1277,7 +1285,7 @@ CSGBrush *CSGPolygon::_build_brush() {
 			Vector3 prev_origin;
 			Vector3 last_direction = fixed_direction;
 			for (int i = 0; i <= splits; i++) {
-				float offset = i * path_interval;
+				float offset = i * interval;
 				if (i == splits && path_joined) {
 					offset = 0;
 				}

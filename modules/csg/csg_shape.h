@@ -317,6 +317,8 @@ public:
 		// cut to the sphere's face cap, as each face is cut against every
 		// other shape's.
 		MAX_SPIN_FACES = CSGSphere::MAX_FACES,
+		// A sweep's rings multiply the outline's points the same way.
+		MAX_PATH_FACES = CSGSphere::MAX_FACES,
 	};
 
 private:

@@ -258,6 +258,45 @@ TEST_F(CSGShapeTest, ASpinOfManyPointsIsCutToTheFaceCap) {
 	}
 }
 
+TEST_F(CSGShapeTest, ASweepOfManyPointsTakesFewerLongerStepsOverTheSameCurve) {
+	const std::string cut = "Condition ' int64_t(n) * 2 * splits > MAX_PATH_FACES ' is true.";
+	Path *path = add<Path>();
+	path->get_curve()->clear_points();
+	path->get_curve()->add_point(Vector3(0, 0, 0));
+	path->get_curve()->add_point(Vector3(64, 0, 0));
+	struct Case {
+		int points;
+		float interval;
+		int built_splits;
+	};
+	const Case cases[] = {
+		{ 512, 1, 64 }, // 64 steps of 512 points: at the cap
+		{ 4096, 0.001f, 8 }, // 64,000 steps asked
+		{ 17000, 1, 2 }, // even two steps pass it
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.points);
+		CSGPolygon *polygon = add<CSGPolygon>();
+		Vector<Vector2> ring;
+		for (int i = 0; i < c.points; i++) {
+			const double a = Math_PI * 2 * i / c.points;
+			ring.push_back(Vector2(std::cos(a), std::sin(a)));
+		}
+		polygon->set_polygon(ring);
+		polygon->set_mode(CSGPolygon::MODE_PATH);
+		polygon->set_path_interval(c.interval);
+		polygon->set_path_node(polygon->get_path_to(path));
+		tandu_test::ReportCapture capture;
+		PoolVector<Vector3> faces = polygon->get_brush_faces();
+		// The sides, and the two end caps of a convex outline.
+		EXPECT_EQ(faces.size(), (2 * c.points * c.built_splits + 2 * (c.points - 2)) * 3);
+		EXPECT_EQ(capture.messages(), c.built_splits * c.interval >= 64 ? std::vector<std::string>() : std::vector<std::string>{ cut });
+		// The cut sweep still reaches the curve's end.
+		EXPECT_NEAR(faces_bounds(faces).size.x, 64, 1e-3);
+		EXPECT_FLOAT_EQ(polygon->get_path_interval(), c.interval);
+	}
+}
+
 TEST_F(CSGShapeTest, ACombinerMergesItsChildrenInOrderWithTheirOperations) {
 	CSGCombiner *combiner = add<CSGCombiner>();
 	CSGBox *a = add<CSGBox>(combiner);
