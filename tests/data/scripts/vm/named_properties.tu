@@ -38,7 +38,7 @@ func _init():
 	var s = Sprite.new()
 	s.position = "not a vector"
 	print(s.position)
-	var o = Node2D.new()
+	var o = nodes[0]
 	o.position = Vector2(7, 8)
 	o = o.position
 	print(o)
