@@ -431,7 +431,30 @@ void Body2DSW::integrate_forces(real_t p_step) {
 	contact_count = 0;
 }
 
+// A solve can run away from finite settings (a pin's negative softness or a
+// spring's negative damping overshoots more at every step). A body whose
+// velocity or new place is no longer finite stops where it was, so the NaN
+// reaches neither its transform nor its pairs.
+void Body2DSW::_stop_runaway() {
+	REPORT_WARNING("A body's velocity ran past every finite value in a step; it is stopped where it was.");
+	linear_velocity = Vector2();
+	angular_velocity = 0;
+	biased_linear_velocity = Vector2();
+	biased_angular_velocity = 0;
+}
+
+bool Body2DSW::stop_if_ran_away() {
+	if (_body_finite(linear_velocity + biased_linear_velocity) && _body_finite(angular_velocity + biased_angular_velocity)) {
+		return false;
+	}
+	_stop_runaway();
+	return true;
+}
+
 void Body2DSW::integrate_velocities(real_t p_step) {
+	if (stop_if_ran_away()) {
+		return;
+	}
 	if (mode == Physics2DServer::BODY_MODE_STATIC) {
 		return;
 	}
@@ -455,6 +478,10 @@ void Body2DSW::integrate_velocities(real_t p_step) {
 
 	const real_t angle = get_transform().get_rotation() + total_angular_velocity * p_step;
 	const Vector2 pos = get_transform().get_origin() + total_linear_velocity * p_step;
+	if (!_body_finite(angle) || !_body_finite(pos)) {
+		_stop_runaway();
+		return;
+	}
 
 	_set_transform(Transform2D(angle, pos), continuous_cd_mode == Physics2DServer::CCD_MODE_DISABLED);
 	_set_inv_transform(get_transform().inverse());

@@ -134,6 +134,7 @@ private:
 	Body2DSW *island_list_next = nullptr;
 
 	void _update_inertia();
+	void _stop_runaway();
 	void _compute_area_gravity_and_damping(const Area2DSW *p_area);
 
 protected:
@@ -203,11 +204,19 @@ public:
 	void apply_bias_impulse(const Vector2 &p_pos, const Vector2 &p_j);
 
 	// The solver's own impulses: no finiteness check on its hot path.
+	// A body that cannot move (static, kinematic: zero inverse mass) takes
+	// nothing, also from an impulse that is no longer finite (0 x inf is NaN).
 	_FORCE_INLINE_ void solver_impulse(const Vector2 &p_offset, const Vector2 &p_impulse) {
+		if (inverse_mass == 0) {
+			return;
+		}
 		linear_velocity += p_impulse * inverse_mass;
 		angular_velocity += inverse_inertia * p_offset.cross(p_impulse);
 	}
 	_FORCE_INLINE_ void solver_bias_impulse(const Vector2 &p_offset, const Vector2 &p_impulse) {
+		if (inverse_mass == 0) {
+			return;
+		}
 		biased_linear_velocity += p_impulse * inverse_mass;
 		biased_angular_velocity += inverse_inertia * p_offset.cross(p_impulse);
 	}
@@ -279,6 +288,10 @@ public:
 
 	void integrate_forces(real_t p_step);
 	void integrate_velocities(real_t p_step);
+	// Stops the body with a report when a solve took its velocity past every
+	// finite value; true if it did. The step also calls it for a body that a
+	// joint reached but no space integrates (a partner in no space).
+	bool stop_if_ran_away();
 
 	// For body pairs: how far the body moves this step.
 	Vector2 get_motion() const;

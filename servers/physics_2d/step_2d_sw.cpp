@@ -204,6 +204,17 @@ void Step2DSW::_check_suspend(Body2DSW *p_island, real_t p_delta) {
 	}
 }
 
+void Step2DSW::_stop_runaway_partners(Constraint2DSW *p_island) {
+	for (Constraint2DSW *ci = p_island; ci; ci = ci->get_island_next()) {
+		Body2DSW *const *bodies = ci->get_body_ptr();
+		for (int i = 0; i < ci->get_body_count(); i++) {
+			if (bodies[i] && bodies[i]->get_space() != walk_space) {
+				bodies[i]->stop_if_ran_away();
+			}
+		}
+	}
+}
+
 void Step2DSW::step(Space2DSW *p_space, real_t p_delta, int p_iterations) {
 	if (!(p_delta > 0) || !std::isfinite(p_delta)) {
 		return;
@@ -338,6 +349,15 @@ void Step2DSW::step(Space2DSW *p_space, real_t p_delta, int p_iterations) {
 		const SelfList<Body2DSW> *n = b->next();
 		b->self()->integrate_velocities(p_delta);
 		b = n;
+	}
+
+	// Only an island with a joint can reach a body outside the space.
+	island_index = 0;
+	for (ci = constraint_island_list; ci; ci = ci->get_island_list_next()) {
+		if (island_index >= island_total || flat_pairs[island_index] < 0) {
+			_stop_runaway_partners(ci);
+		}
+		island_index++;
 	}
 
 	for (Body2DSW *bi = island_list; bi; bi = bi->get_island_list_next()) {

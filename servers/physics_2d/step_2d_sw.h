@@ -62,6 +62,10 @@ class Step2DSW {
 	bool _setup_island(Constraint2DSW *p_island, real_t p_delta, int &r_flat_pairs);
 	void _solve_island(Constraint2DSW *p_island, int p_iterations, real_t p_delta, int p_flat_pairs);
 	void _check_suspend(Body2DSW *p_island, real_t p_delta);
+	// A joint also pushes a partner that no space integrates here (a body
+	// in no space, or in another): the runaway stop reaches it through the
+	// joints of an island that holds any.
+	void _stop_runaway_partners(Constraint2DSW *p_island);
 
 public:
 	// A step of zero, negative or non-finite length would divide by it or run

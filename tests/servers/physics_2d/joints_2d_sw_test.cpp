@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -177,6 +179,86 @@ TEST(Joints2DSW, AFreedBodyLetsGoOfItsJoints) {
 	delete pin;
 	delete spring;
 	world.run(1);
+}
+
+// A joint whose settings make each solve overshoot more than the last (a
+// pin's negative softness, a spring's negative damping) takes the velocity
+// past every finite value within a few steps. The runaway body stops where
+// it was with a report; a static partner keeps its velocity; a partner in
+// no space, which the solve pushes but no space integrates, stops as well.
+TEST(Joints2DSW, ABodyWhoseSolveRunsAwayStopsWhereItWasInsteadOfTurningNonFinite) {
+	enum Kind {
+		PIN,
+		SPRING,
+	};
+	enum Partner {
+		PARTNER_WORLD,
+		PARTNER_STATIC,
+		PARTNER_OUTSIDE_THE_SPACE,
+	};
+	struct Case {
+		const char *name;
+		Kind kind;
+		Partner partner;
+	};
+	const Case cases[] = {
+		{ "pin to the world", PIN, PARTNER_WORLD },
+		{ "pin to a static body", PIN, PARTNER_STATIC },
+		{ "pin to a body in no space", PIN, PARTNER_OUTSIDE_THE_SPACE },
+		{ "spring to a static body", SPRING, PARTNER_STATIC },
+		{ "spring to a body in no space", SPRING, PARTNER_OUTSIDE_THE_SPACE },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		PhysicsWorld world(0);
+		Body2DSW *a = world.body(nullptr, physics_at(0, 0));
+		Body2DSW *partner = nullptr;
+		if (c.partner != PARTNER_WORLD) {
+			partner = world.body(nullptr, physics_at(c.kind == SPRING ? 10 : 0, 0), c.partner == PARTNER_STATIC ? Physics2DServer::BODY_MODE_STATIC : Physics2DServer::BODY_MODE_RIGID);
+		}
+		if (c.partner == PARTNER_OUTSIDE_THE_SPACE) {
+			partner->set_space(nullptr);
+		}
+		std::unique_ptr<Joint2DSW> joint;
+		if (c.kind == PIN) {
+			// All but a thousandth of K taken off its diagonal: each step
+			// turns the relative velocity into 999 times its opposite.
+			auto pin = std::make_unique<PinJoint2DSW>(Vector2(), a, partner);
+			const real_t inverse_masses = a->get_inv_mass() + (partner ? partner->get_inv_mass() : 0);
+			pin->set_param(Physics2DServer::PIN_JOINT_SOFTNESS, -0.999 * inverse_masses);
+			joint = std::move(pin);
+		} else {
+			auto spring = std::make_unique<DampedSpringJoint2DSW>(Vector2(), Vector2(10, 0), a, partner);
+			spring->set_param(Physics2DServer::DAMPED_STRING_DAMPING, -1000);
+			joint = std::move(spring);
+		}
+		a->set_state(Physics2DServer::BODY_STATE_LINEAR_VELOCITY, Vector2(1, 0));
+		bool stopped = false;
+		bool finite = true;
+		for (int i = 0; i < 30 && finite; i++) {
+			tandu_test::ReportCapture capture;
+			world.run(1);
+			for (const Body2DSW *body : { a, partner }) {
+				if (!body) {
+					continue;
+				}
+				const Vector2 at = body->get_transform().get_origin();
+				finite = finite && finite_motion(body) && std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(body->get_transform().get_rotation());
+			}
+			EXPECT_TRUE(finite) << "step " << i;
+			if (c.partner == PARTNER_STATIC) {
+				EXPECT_EQ(partner->get_linear_velocity(), Vector2());
+			}
+			for (const std::string &m : capture.messages()) {
+				if (m != "A body's velocity ran past every finite value in a step; it is stopped where it was.") {
+					continue;
+				}
+				stopped = true;
+			}
+		}
+		EXPECT_TRUE(stopped);
+		joint.reset();
+	}
 }
 
 } // namespace
