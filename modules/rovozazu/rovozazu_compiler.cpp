@@ -19,6 +19,8 @@ typedef ROVozazuFunction F;
 // up. So every `slevel++` below keeps a temporary that the rest of the
 // expression must not overwrite, and reserve_stack sizes the frame to the
 // highest level reached.
+int ROVozazuCompiler::operand_index_limit = F::ADDRESS_INDEX_MASK + 1;
+
 static int _addr(int p_kind, int p_index) {
 	return (p_kind << F::ADDRESS_KIND_SHIFT) | p_index;
 }
@@ -1394,6 +1396,24 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 		func_name = p_for_ready ? "_ready" : "_init";
 	}
 	codegen.emit(F::OPCODE_END);
+
+	// Past the limit the operands already written are wrong, so the
+	// function is refused whole rather than made.
+	const struct {
+		int count;
+		const char *table;
+	} operand_tables[] = {
+		{ int(codegen.constant_indices.size()), "constants" },
+		{ codegen.global_name_indices.size(), "names" },
+		{ codegen.max_stack, "stack slots" },
+	};
+	for (const auto &t : operand_tables) {
+		if (t.count > operand_index_limit) {
+			const String script_name = source_path == StringName() ? String("built-in") : String(source_path);
+			_set_error(vformat("Function '%s' in '%s' uses %d %s, more than the %d an operand can index.", func_name, script_name, t.count, t.table, operand_index_limit), p_func ? static_cast<const P::Node *>(p_func) : p_class);
+			return ERR_PARSE_ERROR;
+		}
+	}
 
 	ROVozazuFunction *tf = memnew(ROVozazuFunction);
 	p_script->member_functions[func_name] = tf;

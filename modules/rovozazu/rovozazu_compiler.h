@@ -93,6 +93,12 @@ class ROVozazuCompiler {
 	void _make_scripts(ROVozazu *p_script, const P::ClassNode *p_class, bool p_keep_state);
 
 public:
+	// The most constants, names or frame slots one function may use: an
+	// operand word keeps the index in the bits below its address kind
+	// (ROVozazuFunction::ADDRESS_KIND_SHIFT), and one more would name an
+	// entry of another table. Tests lower it.
+	static int operand_index_limit;
+
 	Error compile(const ROVozazuParser *p_parser, ROVozazu *p_script, bool p_keep_state = false);
 	String get_error() const { return error_text; }
 	int get_error_line() const { return error_line; }

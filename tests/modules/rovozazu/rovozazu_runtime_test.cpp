@@ -1,5 +1,6 @@
 #include "modules/rovozazu/register_types.h"
 #include "modules/rovozazu/rovozazu.h"
+#include "modules/rovozazu/rovozazu_compiler.h"
 #include "modules/rovozazu/rovozazu_function.h"
 #include "modules/rovozazu/rovozazu_language.h"
 
@@ -258,6 +259,65 @@ TEST_F(ROVozazuRuntime, CompileErrorsAreReported) {
 	EXPECT_FALSE(r.compiled);
 	ASSERT_GE(r.errors.size(), 1u);
 	EXPECT_EQ(r.errors[0], "Compile Error: 'break'' not within loop");
+}
+
+// An operand indexes a function's constants, names and frame slots in the
+// bits below its address kind: a function needing one more is refused
+// whole, in every build. The limit is lowered so that small functions reach it.
+TEST_F(ROVozazuRuntime, FunctionsPastTheOperandIndexAreRefused) {
+	struct Case {
+		const char *table;
+		// A function run() using n entries of the table.
+		std::string (*source)(int n);
+	};
+	const Case cases[] = {
+		{ "constants", [](int n) {
+			 std::string s = "func run():\n";
+			 for (int i = 1; i <= n; i++) {
+				 s += "\tprint(" + std::to_string(i) + ")\n";
+			 }
+			 return s;
+		 } },
+		{ "names", [](int n) {
+			 std::string s = "func run(o):\n";
+			 for (int i = 1; i <= n; i++) {
+				 s += "\tprint(o.n" + std::to_string(i) + ")\n";
+			 }
+			 return s;
+		 } },
+		// The arguments and one slot for the body's first value.
+		{ "stack slots", [](int n) {
+			 std::string s = "func run(";
+			 for (int i = 1; i < n; i++) {
+				 s += (i > 1 ? ", a" : "a") + std::to_string(i);
+			 }
+			 return s + "):\n\tpass\n";
+		 } },
+	};
+	const int limit = 8;
+	const int saved = ROVozazuCompiler::operand_index_limit;
+	ROVozazuCompiler::operand_index_limit = limit;
+	for (const Case &c : cases) {
+		for (int n : { limit, limit + 1 }) {
+			SCOPED_TRACE(std::string(c.table) + " " + std::to_string(n));
+			::tandu_test::ReportCapture capture;
+			Ref<ROVozazu> script;
+			script.instance();
+			script->set_path("res://operands.tu");
+			script->set_source_code(String::utf8(c.source(n).c_str()));
+			const Error err = script->reload();
+			if (n == limit) {
+				EXPECT_EQ(err, OK);
+				EXPECT_TRUE(capture.reports.empty());
+				continue;
+			}
+			EXPECT_NE(err, OK);
+			ASSERT_GE(capture.reports.size(), 1u);
+			EXPECT_EQ(capture.reports[0].line, 1);
+			EXPECT_EQ(capture.reports[0].message, "Compile Error: Function 'run' in 'res://operands.tu' uses 9 " + std::string(c.table) + ", more than the 8 an operand can index.");
+		}
+	}
+	ROVozazuCompiler::operand_index_limit = saved;
 }
 
 TEST_F(ROVozazuRuntime, SuspendedCallOutlivingItsFunctionOrInstanceIsRefused) {
