@@ -400,10 +400,15 @@ Ref<ROVozazu> compile_script(const char *p_source) {
 	return script;
 }
 
-std::vector<Node2D *> make_movers(const Ref<ROVozazu> &p_script) {
-	std::vector<Node2D *> nodes;
-	for (int i = 0; i < GAME_NODES; i++) {
-		Node2D *n = memnew(Node2D);
+// p_count nodes spread over the window, each readied by p_ready and given
+// the script when there is one. The scripted rows and their C++ references
+// start from the same nodes.
+template <class T, class F>
+std::vector<T *> make_spread(int p_count, const Ref<ROVozazu> &p_script, F p_ready) {
+	std::vector<T *> nodes;
+	for (int i = 0; i < p_count; i++) {
+		T *n = memnew(T);
+		p_ready(n);
 		n->set_position(Vector2((i * 37) % 1024, (i * 53) % 600));
 		if (p_script.is_valid()) {
 			n->set_script(p_script.get_ref_ptr());
@@ -413,11 +418,16 @@ std::vector<Node2D *> make_movers(const Ref<ROVozazu> &p_script) {
 	return nodes;
 }
 
-void free_nodes(std::vector<Node2D *> &r_nodes) {
-	for (Node2D *n : r_nodes) {
+template <class T>
+void free_all(std::vector<T *> &r_nodes) {
+	for (T *n : r_nodes) {
 		memdelete(n);
 	}
 	r_nodes.clear();
+}
+
+std::vector<Node2D *> make_movers(const Ref<ROVozazu> &p_script) {
+	return make_spread<Node2D>(GAME_NODES, p_script, [](Node2D *) {});
 }
 
 // One frame's processing of every node, as the tree hands it to scripts.
@@ -437,7 +447,7 @@ void nodes_process_engine(benchmark::State &state) {
 			n->get_script_instance()->call_multilevel(process, args, 1);
 		}
 	}
-	free_nodes(nodes);
+	free_all(nodes);
 }
 
 // The same loop in C++, reading and writing the properties through their
@@ -473,7 +483,7 @@ void nodes_process_reference(benchmark::State &state) {
 			set_rotation->call(n, rotation_arg, 1, ce);
 		}
 	}
-	free_nodes(nodes);
+	free_all(nodes);
 }
 
 void set_position_engine(benchmark::State &state) {
@@ -573,24 +583,7 @@ std::vector<Sprite *> make_sprites(const Ref<ROVozazu> &p_script) {
 	Ref<ImageTexture> texture;
 	texture.instance();
 	texture->create(16, 16, Image::FORMAT_RGBA8);
-	std::vector<Sprite *> sprites;
-	for (int i = 0; i < SPRITE_COUNT; i++) {
-		Sprite *s = memnew(Sprite);
-		s->set_texture(texture);
-		s->set_position(Vector2((i * 37) % 1024, (i * 53) % 600));
-		if (p_script.is_valid()) {
-			s->set_script(p_script.get_ref_ptr());
-		}
-		sprites.push_back(s);
-	}
-	return sprites;
-}
-
-void free_sprites(std::vector<Sprite *> &r_sprites) {
-	for (Sprite *s : r_sprites) {
-		memdelete(s);
-	}
-	r_sprites.clear();
+	return make_spread<Sprite>(SPRITE_COUNT, p_script, [&texture](Sprite *p_sprite) { p_sprite->set_texture(texture); });
 }
 
 void sprites_script_each(benchmark::State &state) {
@@ -609,7 +602,7 @@ void sprites_script_each(benchmark::State &state) {
 			s->get_script_instance()->call_multilevel(process, args, 1);
 		}
 	}
-	free_sprites(sprites);
+	free_all(sprites);
 }
 
 void sprites_script_loop(benchmark::State &state) {
@@ -634,7 +627,7 @@ void sprites_script_loop(benchmark::State &state) {
 		mover->get_script_instance()->call_multilevel(process, args, 1);
 	}
 	memdelete(mover);
-	free_sprites(sprites);
+	free_all(sprites);
 }
 
 void sprites_reference(benchmark::State &state) {
@@ -662,7 +655,7 @@ void sprites_reference(benchmark::State &state) {
 			set_position->call(s, position_arg, 1, ce);
 		}
 	}
-	free_sprites(sprites);
+	free_all(sprites);
 }
 
 } // namespace
