@@ -50,6 +50,12 @@ public:
 	virtual Error connect_to_stream(Ref<StreamPeer> p_base, bool p_validate_certs = true, const String &p_for_hostname = String()) = 0;
 	virtual Status get_status() const = 0;
 	virtual void disconnect_from_stream() = 0;
+	// Trusts, for this stream's connections from now on, only the
+	// certificates in p_certificates (as the loader reads them), in place
+	// of the chain every stream shares: for a caller that reads its trust
+	// anew for each connection, as the WebSocket client does. Returns how
+	// many certificates were taken.
+	virtual int set_trusted_certificates(const PoolVector<uint8_t> &p_certificates) = 0;
 
 	// A new stream from the installed factory (no reference taken yet);
 	// null when no back end is installed.

@@ -29,6 +29,7 @@
 	F(mbedtls_ssl_conf_ca_chain)          \
 	F(mbedtls_ssl_conf_rng)               \
 	F(mbedtls_ssl_conf_dbg)               \
+	F(mbedtls_ssl_conf_verify)            \
 	F(mbedtls_x509_crt_init)              \
 	F(mbedtls_x509_crt_free)              \
 	F(mbedtls_x509_crt_parse)             \

@@ -5,10 +5,13 @@
 #include "core/os/memory.h"
 #include "core/os/os.h"
 
+#include <mbedtls/asn1.h>
 #include <mbedtls/debug.h>
 #include <mbedtls/error.h>
+#include <mbedtls/oid.h>
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 mbedtls_x509_crt StreamPeerMbedTLS::cacert;
@@ -59,6 +62,67 @@ String StreamPeerMbedTLS::_failure_text(int p_ret) const {
 
 void StreamPeerMbedTLS::_report_failure(const char *p_during, int p_ret) {
 	REPORT_ERROR(String("TLS ") + p_during + " error: " + _failure_text(p_ret));
+}
+
+// Whether the certificate's alternative names hold the address (the raw
+// 4 or 16 bytes of an iPAddress entry). Every length is read within the
+// extension block, which the library parsed once already.
+static bool _names_address(const mbedtls_x509_crt *p_crt, const IP_Address &p_address) {
+	const uint8_t *address = p_address.is_ipv4() ? p_address.get_ipv4() : p_address.get_ipv6();
+	const size_t address_size = p_address.is_ipv4() ? 4 : 16;
+	unsigned char *p = p_crt->v3_ext.p;
+	const unsigned char *end = p + p_crt->v3_ext.len;
+	size_t len = 0;
+	if (p == nullptr || mbedtls_asn1_get_tag(&p, end, &len, MBEDTLS_ASN1_CONSTRUCTED | MBEDTLS_ASN1_SEQUENCE) != 0) {
+		return false;
+	}
+	end = p + len;
+	while (p < end) {
+		// Extension ::= SEQUENCE { extnID OID, critical BOOLEAN DEFAULT FALSE, extnValue OCTET STRING }
+		if (mbedtls_asn1_get_tag(&p, end, &len, MBEDTLS_ASN1_CONSTRUCTED | MBEDTLS_ASN1_SEQUENCE) != 0) {
+			return false;
+		}
+		const unsigned char *extension_end = p + len;
+		mbedtls_x509_buf oid;
+		if (mbedtls_asn1_get_tag(&p, extension_end, &oid.len, MBEDTLS_ASN1_OID) != 0) {
+			return false;
+		}
+		oid.p = p;
+		p += oid.len;
+		if (MBEDTLS_OID_CMP(MBEDTLS_OID_SUBJECT_ALT_NAME, &oid) != 0) {
+			p = (unsigned char *)extension_end;
+			continue;
+		}
+		int critical = 0;
+		mbedtls_asn1_get_bool(&p, extension_end, &critical);
+		if (mbedtls_asn1_get_tag(&p, extension_end, &len, MBEDTLS_ASN1_OCTET_STRING) != 0 ||
+				mbedtls_asn1_get_tag(&p, extension_end, &len, MBEDTLS_ASN1_CONSTRUCTED | MBEDTLS_ASN1_SEQUENCE) != 0) {
+			return false;
+		}
+		const unsigned char *names_end = p + len;
+		while (p < names_end) {
+			const unsigned char tag = *p++;
+			if (mbedtls_asn1_get_len(&p, names_end, &len) != 0) {
+				return false;
+			}
+			if (tag == (MBEDTLS_ASN1_CONTEXT_SPECIFIC | MBEDTLS_X509_SAN_IP_ADDRESS) && len == address_size && memcmp(p, address, address_size) == 0) {
+				return true;
+			}
+			p += len;
+		}
+		return false;
+	}
+	return false;
+}
+
+int StreamPeerMbedTLS::_verify_address(void *p_ctx, mbedtls_x509_crt *p_crt, int p_depth, uint32_t *r_flags) {
+	const StreamPeerMbedTLS *sp = (const StreamPeerMbedTLS *)p_ctx;
+	// Only the server's own certificate carries its names; the chain's
+	// other checks stand.
+	if (p_depth == 0 && (*r_flags & MBEDTLS_X509_BADCERT_CN_MISMATCH) && _names_address(p_crt, sp->verify_address)) {
+		*r_flags &= ~uint32_t(MBEDTLS_X509_BADCERT_CN_MISMATCH);
+	}
+	return 0;
 }
 
 int StreamPeerMbedTLS::bio_send(void *p_ctx, const unsigned char *p_buf, size_t p_len) {
@@ -178,7 +242,7 @@ Error StreamPeerMbedTLS::connect_to_stream(Ref<StreamPeer> p_base, bool p_valida
 	// retired; every server a game talks to today has 1.2.
 	tls->mbedtls_ssl_conf_min_version(&conf, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
 	tls->mbedtls_ssl_conf_authmode(&conf, p_validate_certs ? MBEDTLS_SSL_VERIFY_REQUIRED : MBEDTLS_SSL_VERIFY_NONE);
-	tls->mbedtls_ssl_conf_ca_chain(&conf, _trusted_roots(*tls), nullptr);
+	tls->mbedtls_ssl_conf_ca_chain(&conf, own_roots_live ? &own_roots : _trusted_roots(*tls), nullptr);
 	tls->mbedtls_ssl_conf_rng(&conf, mbedtls_ctr_drbg_random, &ctr_drbg);
 	tls->mbedtls_ssl_conf_dbg(&conf, my_debug, stdout);
 
@@ -196,6 +260,11 @@ Error StreamPeerMbedTLS::connect_to_stream(Ref<StreamPeer> p_base, bool p_valida
 		}
 	} else if (p_validate_certs) {
 		REPORT_WARNING("TLS: no host name given; the certificate chain is checked but not the name it was issued for.");
+	}
+	verify_address = IP_Address();
+	if (p_validate_certs && p_for_hostname.is_valid_ip_address()) {
+		verify_address = IP_Address(p_for_hostname);
+		tls->mbedtls_ssl_conf_verify(&conf, _verify_address, this);
 	}
 	tls->mbedtls_ssl_set_bio(&ssl, this, bio_send, bio_recv, nullptr);
 
@@ -330,6 +399,35 @@ void StreamPeerMbedTLS::disconnect_from_stream() {
 	_cleanup();
 }
 
+void StreamPeerMbedTLS::_free_own_roots() {
+	if (own_roots_live) {
+		mbed_tls_open_library()->mbedtls_x509_crt_free(&own_roots);
+		own_roots_live = false;
+	}
+}
+
+int StreamPeerMbedTLS::set_trusted_certificates(const PoolVector<uint8_t> &p_certificates) {
+	const MbedTLSFunctions *library = mbed_tls_open_library();
+	if (!library) {
+		return 0;
+	}
+	_free_own_roots();
+	library->mbedtls_x509_crt_init(&own_roots);
+	own_roots_live = true;
+	if (p_certificates.size() == 0) {
+		return 0;
+	}
+	// What cannot be parsed is left out, unreported: the caller judges the
+	// count (nothing taken is what it must refuse).
+	PoolVector<uint8_t>::Read r = p_certificates.read();
+	library->mbedtls_x509_crt_parse(&own_roots, r.ptr(), size_t(p_certificates.size()));
+	int taken = 0;
+	for (const mbedtls_x509_crt *c = &own_roots; c != nullptr && c->raw.len > 0; c = c->next) {
+		taken++;
+	}
+	return taken;
+}
+
 StreamPeerSSL *StreamPeerMbedTLS::_create_func() {
 	return memnew(StreamPeerMbedTLS);
 }
@@ -369,4 +467,5 @@ StreamPeerMbedTLS::StreamPeerMbedTLS() {
 StreamPeerMbedTLS::~StreamPeerMbedTLS() {
 	disconnect_from_stream();
 	_cleanup();
+	_free_own_roots();
 }

@@ -5,6 +5,7 @@
 // as StreamPeerSSL, and StreamPeerSSL::create() makes one once the module
 // is registered.
 
+#include "core/io/ip_address.h"
 #include "core/io/stream_peer_ssl.h"
 #include "modules/mbedtls/mbed_tls_library.h"
 
@@ -39,10 +40,22 @@ class StreamPeerMbedTLS : public StreamPeerSSL {
 	// library is open (cacert_live) and freed by finalize_ssl().
 	static mbedtls_x509_crt cacert;
 	static bool cacert_live;
+	// This stream's own roots once a caller gave them (own_roots_live), used
+	// in place of cacert; freed with the stream.
+	mbedtls_x509_crt own_roots;
+	bool own_roots_live = false;
+	void _free_own_roots();
 	static mbedtls_x509_crt *_trusted_roots(const MbedTLSFunctions &p_tls);
 
 	static StreamPeerSSL *_create_func();
 	static void _load_certs(const PoolVector<uint8_t> &p_array);
+
+	// The address the server's certificate must name, when the host name
+	// given is an address: this release of the library matches names only
+	// (and an address's text against them), so _verify_address looks for
+	// the address among the certificate's alternative names itself.
+	IP_Address verify_address;
+	static int _verify_address(void *p_ctx, mbedtls_x509_crt *p_crt, int p_depth, uint32_t *r_flags);
 
 	static int bio_send(void *p_ctx, const unsigned char *p_buf, size_t p_len);
 	static int bio_recv(void *p_ctx, unsigned char *p_buf, size_t p_len);
@@ -67,6 +80,7 @@ public:
 	Error connect_to_stream(Ref<StreamPeer> p_base, bool p_validate_certs = true, const String &p_for_hostname = String()) override;
 	Status get_status() const override { return status; }
 	void disconnect_from_stream() override;
+	int set_trusted_certificates(const PoolVector<uint8_t> &p_certificates) override;
 
 	Error put_data(const uint8_t *p_data, int p_bytes) override;
 	Error put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) override;

@@ -17,10 +17,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-
 Error LWSClient::connect_to_host(String p_host, String p_path, uint16_t p_port, bool p_ssl, PoolVector<String> p_protocols) {
 	FAIL_IF_V(context != nullptr, FAILED);
 
@@ -35,6 +31,13 @@ Error LWSClient::connect_to_host(String p_host, String p_path, uint16_t p_port, 
 		return ERR_UNAVAILABLE;
 	}
 
+	if (p_ssl) {
+		Error err = _prepare_tls(p_host);
+		if (err != OK) {
+			return err;
+		}
+	}
+
 	_lws_make_protocols(this, &LWSClient::_lws_gd_callback, p_protocols, &_lws_ref);
 
 	struct lws_context_creation_info info;
@@ -44,23 +47,17 @@ Error LWSClient::connect_to_host(String p_host, String p_path, uint16_t p_port, 
 	info.gid = -1;
 	info.uid = -1;
 	info.user = _lws_ref;
-	// The trust is the project's (or the engine's bundle), as for TLS streams,
-	// not the system's store.
 	// A text message that is not UTF-8 fails the connection (close 1007).
-	info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_DISABLE_OS_CA_CERTS | LWS_SERVER_OPTION_VALIDATE_UTF8;
+	// The library needs no TLS of its own: the relay carries it.
+	info.options = LWS_SERVER_OPTION_VALIDATE_UTF8;
 
-	_certs_loaded = 0;
 	_server_protocol = String();
 	context = lws_library().lws_create_context(&info);
 	if (context == nullptr) {
 		_lws_free_ref(_lws_ref);
 		_lws_ref = nullptr;
+		_close_relay();
 		FAIL_NOW_V(FAILED);
-	}
-	// A checked connection with nothing to check against could never be made.
-	if (p_ssl && verify_ssl && _certs_loaded == 0) {
-		destroy_context();
-		FAIL_NOW_V_MSG(ERR_CANT_CONNECT, String("No trusted certificate loaded: the server's certificate cannot be verified"));
 	}
 
 	struct lws_client_connect_info i;
@@ -71,20 +68,13 @@ Error LWSClient::connect_to_host(String p_host, String p_path, uint16_t p_port, 
 		i.protocol = _lws_ref->protocol_names;
 	}
 
-	if (p_ssl) {
-		i.ssl_connection = LCCSCF_USE_SSL;
-		if (!verify_ssl) {
-			REPORT_WARNING("The server's certificate is not verified (verify_ssl is off): anyone on the way can read and change this connection");
-			i.ssl_connection |= LCCSCF_ALLOW_SELFSIGNED;
-		}
-	} else {
-		i.ssl_connection = 0;
-	}
+	i.ssl_connection = 0;
 
 	// Kept alive until the connection is started.
-	String library_address = String(addr);
-	if (!p_ssl && _open_relay(addr, p_port, library_address) != OK) {
+	String library_address;
+	if (_open_relay(addr, p_port, p_ssl, library_address) != OK) {
 		destroy_context();
+		_close_relay();
 		FAIL_NOW_V_MSG(ERR_CANT_CONNECT, String("Cannot open the local socket of the connection"));
 	}
 	CharString addr_ch = library_address.utf8();
@@ -107,8 +97,39 @@ Error LWSClient::connect_to_host(String p_host, String p_path, uint16_t p_port, 
 	return OK;
 }
 
-Error LWSClient::_open_relay(const IP_Address &p_addr, uint16_t p_port, String &r_library_address) {
+Error LWSClient::_prepare_tls(const String &p_host) {
 	_close_relay();
+	_relay_tls = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+	if (_relay_tls.is_null()) {
+		FAIL_NOW_V_MSG(ERR_UNAVAILABLE, String("No TLS stream is available (the TLS module is not registered): wss:// cannot be used"));
+	}
+	// The trust is the project's (or the engine's bundle), read anew for each
+	// connection, not the system's store.
+	PoolVector<uint8_t> certificates = StreamPeerSSL::get_project_cert_array();
+	if (certificates.size() == 0 && verify_ssl) {
+		REPORT_WARNING("No CA cert specified in project settings, SSL will not work");
+	}
+	const int trusted = _relay_tls->set_trusted_certificates(certificates);
+	// A checked connection with nothing to check against could never be made.
+	if (verify_ssl && trusted == 0) {
+		_relay_tls.unref();
+		FAIL_NOW_V_MSG(ERR_CANT_CONNECT, String("No trusted certificate loaded: the server's certificate cannot be verified"));
+	}
+	if (!verify_ssl) {
+		REPORT_WARNING("The server's certificate is not verified (verify_ssl is off): anyone on the way can read and change this connection");
+	}
+	_relay_tls_host = p_host;
+	return OK;
+}
+
+Error LWSClient::_open_relay(const IP_Address &p_addr, uint16_t p_port, bool p_tls, String &r_library_address) {
+	// A TLS stream prepared for this connection stays.
+	Ref<StreamPeerSSL> tls = p_tls ? _relay_tls : Ref<StreamPeerSSL>();
+	const String tls_host = _relay_tls_host;
+	_close_relay();
+	_relay_tls = tls;
+	_relay_tls_host = tls_host;
+	r_library_address = "+@";
 	// An abstract local name: nothing on disk, gone with the socket.
 	static std::atomic<uint32_t> serial{ 0 };
 	const String name = "tandu-ws-" + itos(OS::get_singleton()->get_process_id()) + "-" + itos(int64_t(++serial));
@@ -122,6 +143,19 @@ Error LWSClient::_open_relay(const IP_Address &p_addr, uint16_t p_port, String &
 	if (_relay_listen_fd < 0 || ::bind(_relay_listen_fd, (sockaddr *)&local, local_len) != 0 || ::listen(_relay_listen_fd, 1) != 0) {
 		_close_relay();
 		return ERR_CANT_CREATE;
+	}
+
+	r_library_address += name;
+	_relay_host = p_addr;
+	_relay_port = p_port;
+
+	if (p_tls) {
+		// A refusal shows in the poll, as for a plain connection.
+		_relay_tcp.instance();
+		if (_relay_tcp->connect_to_host(p_addr, p_port) != OK) {
+			_relay_tcp.unref();
+		}
+		return OK;
 	}
 
 	sockaddr_storage remote;
@@ -150,19 +184,14 @@ Error LWSClient::_open_relay(const IP_Address &p_addr, uint16_t p_port, String &
 		::close(_relay_outside_fd);
 		_relay_outside_fd = -1;
 	}
-	r_library_address = "+@" + name;
 	return OK;
 }
 
-void LWSClient::_start_relay() {
-	if (_relay_listen_fd < 0) {
-		return;
-	}
-	// Waits for the connection to the server to be made.
+bool LWSClient::_advance_tcp(bool &r_reached) {
 	if (_relay_outside_fd >= 0) {
 		pollfd pfd = { _relay_outside_fd, POLLOUT, 0 };
 		if (::poll(&pfd, 1, 0) == 0) {
-			return;
+			return false;
 		}
 		int error = 0;
 		socklen_t len = sizeof(error);
@@ -171,19 +200,70 @@ void LWSClient::_start_relay() {
 			_relay_outside_fd = -1;
 		}
 	}
+	r_reached = _relay_outside_fd >= 0;
+	return true;
+}
+
+bool LWSClient::_advance_tls(bool &r_reached) {
+	r_reached = false;
+	if (_relay_tcp.is_null()) {
+		return true;
+	}
+	if (!_relay_tls_started) {
+		const StreamPeerTCP::Status tcp_status = _relay_tcp->get_status();
+		if (tcp_status == StreamPeerTCP::STATUS_CONNECTING) {
+			return false;
+		}
+		if (tcp_status != StreamPeerTCP::STATUS_CONNECTED) {
+			return true;
+		}
+		// The handshake runs across polls, as the rest of the connection
+		// does; the stream reports what failed.
+		_relay_tls_started = true;
+		_relay_tls->set_blocking_handshake_enabled(false);
+		if (_relay_tls->connect_to_stream(_relay_tcp, verify_ssl, _relay_tls_host) != OK) {
+			return true;
+		}
+	} else if (_relay_tls->get_status() == StreamPeerSSL::STATUS_HANDSHAKING) {
+		_relay_tls->poll();
+	}
+	const StreamPeerSSL::Status tls_status = _relay_tls->get_status();
+	if (tls_status == StreamPeerSSL::STATUS_HANDSHAKING) {
+		return false;
+	}
+	r_reached = tls_status == StreamPeerSSL::STATUS_CONNECTED;
+	return true;
+}
+
+void LWSClient::_start_relay() {
+	if (_relay_listen_fd < 0) {
+		return;
+	}
+	// Waits for the connection to the server to be made (and secured).
+	bool reached = false;
+	if (!(_relay_tls.is_valid() ? _advance_tls(reached) : _advance_tcp(reached))) {
+		return;
+	}
 	int inside = accept4(_relay_listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
 	if (inside < 0) {
 		return;
 	}
 	::close(_relay_listen_fd);
 	_relay_listen_fd = -1;
-	if (_relay_outside_fd < 0) {
+	if (!reached) {
 		// No server: the library sees its connection end before an answer.
 		::close(inside);
+		_close_relay();
 		return;
 	}
-	_relay = memnew(LWSRelay(_relay_outside_fd, inside, WebSocketFrameCheck::SENDER_SERVER));
-	_relay_outside_fd = -1;
+	if (_relay_tls.is_valid()) {
+		_relay = memnew(LWSRelay(_relay_tls, _relay_tcp, inside, WebSocketFrameCheck::SENDER_SERVER));
+		_relay_tls.unref();
+		_relay_tcp.unref();
+	} else {
+		_relay = memnew(LWSRelay(_relay_outside_fd, inside, WebSocketFrameCheck::SENDER_SERVER));
+		_relay_outside_fd = -1;
+	}
 }
 
 void LWSClient::_pump_relay() {
@@ -206,6 +286,10 @@ void LWSClient::_close_relay() {
 		::close(_relay_outside_fd);
 		_relay_outside_fd = -1;
 	}
+	_relay_tls.unref();
+	_relay_tcp.unref();
+	_relay_tls_started = false;
+	_relay_tls_host = String();
 }
 
 int LWSClient::get_max_packet_size() const {
@@ -226,43 +310,12 @@ void LWSClient::poll() {
 	}
 }
 
-int LWSClient::_load_trusted_certificates(void *p_ssl_ctx) {
-	PoolVector<uint8_t> arr = StreamPeerSSL::get_project_cert_array();
-	if (arr.size() == 0) {
-		if (verify_ssl) {
-			REPORT_WARNING("No CA cert specified in project settings, SSL will not work");
-		}
-		return 0;
-	}
-	SSL_CTX *ssl_ctx = (SSL_CTX *)p_ssl_ctx;
-	X509_STORE *store = lws_library().SSL_CTX_get_cert_store(ssl_ctx);
-	if (!store) {
-		return 0;
-	}
-	PoolVector<uint8_t>::Read r = arr.read();
-	BIO *bio = lws_library().BIO_new_mem_buf(r.ptr(), arr.size());
-	int loaded = 0;
-	X509 *cert;
-	while ((cert = lws_library().PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) != nullptr) {
-		if (lws_library().X509_STORE_add_cert(store, cert) == 1) {
-			loaded++;
-		}
-		lws_library().X509_free(cert);
-	}
-	lws_library().BIO_free(bio);
-	return loaded;
-}
-
 int LWSClient::_handle_cb(struct lws *wsi, enum lws_callback_reasons reason, void *user, void *in, size_t len) {
 	Ref<LWSPeer> peer = static_cast<Ref<LWSPeer>>(_peer);
 	LWSPeer *peer_ptr = static_cast<LWSPeer *>(_peer.ptr());
 	PeerSessionData *peer_data = (PeerSessionData *)user;
 
 	switch (reason) {
-		case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_CLIENT_VERIFY_CERTS: {
-			_certs_loaded += _load_trusted_certificates(user);
-		} break;
-
 		case LWS_CALLBACK_CLIENT_FILTER_PRE_ESTABLISH:
 			// The server's answer is still at hand here, not once established.
 			_server_protocol = _chosen_protocol(wsi);
@@ -281,8 +334,10 @@ int LWSClient::_handle_cb(struct lws *wsi, enum lws_callback_reasons reason, voi
 
 		case LWS_CALLBACK_CLIENT_ESTABLISHED:
 			peer_ptr->set_wsi(wsi, _in_buf_size, _in_pkt_size, _out_buf_size, _out_pkt_size);
-			if (_relay) {
+			if (_relay && _relay->get_outside_fd() >= 0) {
 				peer_ptr->set_address_fd(_relay->get_outside_fd());
+			} else if (_relay) {
+				peer_ptr->set_address(_relay_host, _relay_port);
 			}
 			peer_data->id = 0;
 			peer_data->close_requested = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/io/stream_peer_ssl.h"
+#include "core/io/stream_peer_tcp.h"
 #include "modules/websocket/lws_helper.h"
 #include "modules/websocket/lws_peer.h"
 #include "modules/websocket/websocket_client.h"
@@ -10,10 +12,11 @@ class LWSRelay;
 // connection attempt, destroyed when the connection ends. Not registered
 // itself: scripts see a WebSocketClient.
 //
-// Over plain TCP the client connects to the server itself, and the library
-// connects to a local socket of the client's instead, through a relay that
-// checks the server's frame headers first (LWSRelay). Over TLS the library
-// holds the connection, and the frames stay out of sight.
+// The client connects to the server itself, and the library connects to a
+// local socket of the client's instead, through a relay that checks the
+// server's frame headers first (LWSRelay). Over TLS the client runs the
+// engine's TLS stream on its connection (the library's own TLS would hide
+// the frames from the relay): the library always speaks plain WebSocket.
 class LWSClient : public WebSocketClient {
 	LWS_HELPER(LWSClient);
 
@@ -22,21 +25,32 @@ private:
 	unsigned int _in_pkt_size;
 	unsigned int _out_buf_size;
 	unsigned int _out_pkt_size;
-	// How many trusted certificates the last context took.
-	int _certs_loaded = 0;
-
-	int _load_trusted_certificates(void *p_ssl_ctx);
 	String _chosen_protocol(struct lws *wsi) const;
 	String _server_protocol;
 
-	// The relay of a plain connection: the local socket the library
-	// connects to, the connection to the server while it is made, then the
-	// relay between the two.
+	// The relay of a connection: the local socket the library connects to,
+	// the connection to the server while it is made, then the relay between
+	// the two.
 	int _relay_listen_fd = -1;
 	int _relay_outside_fd = -1;
 	LWSRelay *_relay = nullptr;
+	// Over TLS, in place of _relay_outside_fd: the connection to the server
+	// (null when it could not be started) and the TLS stream that runs its
+	// handshake over it, both handed to the relay once the handshake is done.
+	Ref<StreamPeerTCP> _relay_tcp;
+	Ref<StreamPeerSSL> _relay_tls;
+	bool _relay_tls_started = false;
+	// The name the server's certificate must carry.
+	String _relay_tls_host;
+	IP_Address _relay_host;
+	uint16_t _relay_port = 0;
 
-	Error _open_relay(const IP_Address &p_addr, uint16_t p_port, String &r_library_address);
+	// The TLS stream of a new connection, with the project's trust read now.
+	Error _prepare_tls(const String &p_host);
+	Error _open_relay(const IP_Address &p_addr, uint16_t p_port, bool p_tls, String &r_library_address);
+	// True once the server is reached (r_reached) or known unreachable.
+	bool _advance_tcp(bool &r_reached);
+	bool _advance_tls(bool &r_reached);
 	void _start_relay();
 	void _pump_relay();
 	void _close_relay();

@@ -3,13 +3,10 @@
 #include "drivers/unix/system_library.h"
 
 #include <libwebsockets.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
-// libwebsockets, with the OpenSSL calls that load a client's trusted
-// certificates, is opened by the first client or server made: it brings
-// OpenSSL and libcap along, which no other start-up needs.
+// libwebsockets is opened by the first client or server made: it brings
+// OpenSSL and libcap along, which no other start-up needs. Its own TLS is
+// not used (the client's relay runs the engine's).
 #define LWS_FUNCTIONS(F)              \
 	F(lws_set_log_level)              \
 	F(lws_create_context)             \
@@ -28,13 +25,7 @@
 	F(lws_close_reason)               \
 	F(lws_is_first_fragment)          \
 	F(lws_is_final_fragment)          \
-	F(lws_frame_is_binary)            \
-	F(SSL_CTX_get_cert_store)         \
-	F(BIO_new_mem_buf)                \
-	F(PEM_read_bio_X509)              \
-	F(X509_STORE_add_cert)            \
-	F(X509_free)                      \
-	F(BIO_free)
+	F(lws_frame_is_binary)
 
 struct LWSFunctions {
 	LWS_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_POINTER)

@@ -156,6 +156,8 @@ void LWSPeer::close(int p_code, String p_reason) {
 	}
 	wsi = nullptr;
 	address_fd = -1;
+	address_host = IP_Address();
+	address_port = 0;
 	in_buffer.clear();
 	out_buffer.clear();
 	in_size = 0;
@@ -204,6 +206,9 @@ int LWSPeer::_address_socket() const {
 
 IP_Address LWSPeer::get_connected_host() const {
 	FAIL_IF_V(!is_connected_to_host(), IP_Address());
+	if (address_host.is_valid()) {
+		return address_host;
+	}
 
 	int fd = _address_socket();
 	FAIL_IF_V(fd == -1, IP_Address());
@@ -226,6 +231,9 @@ IP_Address LWSPeer::get_connected_host() const {
 
 uint16_t LWSPeer::get_connected_port() const {
 	FAIL_IF_V(!is_connected_to_host(), 0);
+	if (address_host.is_valid()) {
+		return address_port;
+	}
 
 	int fd = _address_socket();
 	FAIL_IF_V(fd == -1, 0);

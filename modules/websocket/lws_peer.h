@@ -31,6 +31,10 @@ class LWSPeer : public WebSocketPeer {
 	// The socket whose far end is the peer, when the library's own is a
 	// relay's (LWSRelay); -1 for the library's.
 	int address_fd = -1;
+	// The peer's address when no socket of ours has it at its far end (a
+	// relay over TLS); invalid otherwise.
+	IP_Address address_host;
+	uint16_t address_port = 0;
 
 	int _address_socket() const;
 
@@ -44,6 +48,11 @@ public:
 	// The peer's address is read from this socket from now on; it stays
 	// open while the peer is connected.
 	void set_address_fd(int p_fd) { address_fd = p_fd; }
+	// The peer's address as given, until the peer closes.
+	void set_address(const IP_Address &p_host, uint16_t p_port) {
+		address_host = p_host;
+		address_port = p_port;
+	}
 	Error read_wsi(void *in, size_t len);
 	// One received fragment with the library's flags of it: a message is
 	// queued only whole, and one that does not fit is dropped whole.

@@ -16,6 +16,12 @@ LWSRelay::LWSRelay(int p_outside_fd, int p_inside_fd, WebSocketFrameCheck::Sende
 		incoming(p_remote),
 		outgoing(p_remote == WebSocketFrameCheck::SENDER_CLIENT ? WebSocketFrameCheck::SENDER_SERVER : WebSocketFrameCheck::SENDER_CLIENT) {}
 
+LWSRelay::LWSRelay(const Ref<StreamPeerSSL> &p_tls, const Ref<StreamPeerTCP> &p_tcp, int p_inside_fd, WebSocketFrameCheck::Sender p_remote) :
+		LWSRelay(-1, p_inside_fd, p_remote) {
+	tls = p_tls;
+	tcp = p_tcp;
+}
+
 LWSRelay::~LWSRelay() {
 	if (outside_fd >= 0) {
 		::close(outside_fd);
@@ -58,6 +64,73 @@ bool LWSRelay::_write(int p_fd, Pending &p_from, bool &r_moved) {
 	return true;
 }
 
+bool LWSRelay::_read_outside(bool &r_moved) {
+	return tls.is_valid() ? _read_tls(r_moved) : _read(outside_fd, to_inside, incoming, true, r_moved);
+}
+
+bool LWSRelay::_write_outside(bool &r_moved) {
+	return tls.is_valid() ? _write_tls(r_moved) : _write(outside_fd, to_outside, r_moved);
+}
+
+bool LWSRelay::_read_tls(bool &r_moved) {
+	if (to_inside.empty()) {
+		to_inside.start = to_inside.end = 0;
+	}
+	const int room = BUFFER_SIZE - to_inside.end;
+	if (room == 0) {
+		return true;
+	}
+	if (tls->get_status() != StreamPeerSSL::STATUS_CONNECTED) {
+		return false;
+	}
+	// A connection dropped without a close notification ends here, as it
+	// does over a socket, rather than as a failed read of the TLS stream:
+	// the library sees an unclean end and says so.
+	if (tls->get_available_bytes() == 0 && tcp->get_status() != StreamPeerTCP::STATUS_CONNECTED) {
+		return false;
+	}
+	int got = 0;
+	if (tls->get_partial_data(to_inside.bytes + to_inside.end, room, got) != OK) {
+		return false;
+	}
+	if (got > 0) {
+		const size_t sound = incoming.check(to_inside.bytes + to_inside.end, size_t(got));
+		to_inside.end += int(sound);
+		r_moved = true;
+	}
+	return true;
+}
+
+bool LWSRelay::_write_tls(bool &r_moved) {
+	while (!to_outside.empty()) {
+		if (tls->get_status() != StreamPeerSSL::STATUS_CONNECTED) {
+			return false;
+		}
+		const int size = tls_retry_size > 0 ? tls_retry_size : to_outside.end - to_outside.start;
+		int sent = 0;
+		if (tls->put_partial_data(to_outside.bytes + to_outside.start, size, sent) != OK) {
+			return false;
+		}
+		if (sent == 0) {
+			tls_retry_size = size;
+			return true;
+		}
+		tls_retry_size = 0;
+		to_outside.start += sent;
+		r_moved = true;
+	}
+	return true;
+}
+
+void LWSRelay::_end_outside() {
+	if (tls.is_valid()) {
+		tls->disconnect_from_stream();
+		tcp->disconnect_from_host();
+		return;
+	}
+	shutdown(outside_fd, SHUT_RDWR);
+}
+
 void LWSRelay::_queue_close() {
 	close_sent = true;
 	// A close frame with code 1002 and no reason, masked when it goes to a
@@ -97,7 +170,7 @@ bool LWSRelay::pump() {
 	while (moved) {
 		moved = false;
 		// The peer's bytes, as far as they are sound.
-		if (!outside_ended && !is_failed() && !_read(outside_fd, to_inside, incoming, true, moved)) {
+		if (!outside_ended && !is_failed() && !_read_outside(moved)) {
 			outside_ended = true;
 		}
 		if (!inside_shut && !_write(inside_fd, to_inside, moved)) {
@@ -117,7 +190,7 @@ bool LWSRelay::pump() {
 		}
 		if (outside_gone) {
 			to_outside.start = to_outside.end = 0;
-		} else if (!_write(outside_fd, to_outside, moved)) {
+		} else if (!_write_outside(moved)) {
 			// What was for the peer is dropped; the library still hears the end.
 			outside_gone = true;
 			outside_ended = true;
@@ -136,11 +209,11 @@ bool LWSRelay::pump() {
 	if (inside_ended && !outside_gone && is_failed() && !close_sent && outgoing.is_between_frames()) {
 		_queue_close();
 		bool ignored = false;
-		outside_gone = !_write(outside_fd, to_outside, ignored);
+		outside_gone = !_write_outside(ignored);
 	}
 	if (!outside_gone && (!to_outside.empty() || !inside_ended) && now < linger_end_usec) {
 		return true;
 	}
-	shutdown(outside_fd, SHUT_RDWR);
+	_end_outside();
 	return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/io/stream_peer_ssl.h"
+#include "core/io/stream_peer_tcp.h"
 #include "modules/websocket/websocket_frame_check.h"
 
 // Carries one WebSocket connection between the peer's socket and
@@ -11,8 +13,13 @@
 // of the peer's reaches the library, which sees its connection end; the
 // peer then gets a close frame with code 1002 and the connection ends.
 //
-// Both sockets are non-blocking and owned by the relay. The owner pumps it
-// from its poll, on the thread that services the library.
+// Over TLS the relay holds the peer's side as an engine TLS stream instead
+// of a socket: the library speaks plain WebSocket to the relay, so the
+// frames are checked the same way whatever carries them.
+//
+// Both sockets (or the socket and the streams) are non-blocking and owned
+// by the relay. The owner pumps it from its poll, on the thread that
+// services the library.
 class LWSRelay {
 public:
 	// Bytes held in each direction between a read and a write.
@@ -24,6 +31,9 @@ public:
 
 	// p_remote: who is at the far end (a client when the server relays).
 	LWSRelay(int p_outside_fd, int p_inside_fd, WebSocketFrameCheck::Sender p_remote);
+	// The peer over a connected TLS stream on p_tcp; the relay ends the TLS
+	// stream (with a close notification) and the connection when done.
+	LWSRelay(const Ref<StreamPeerSSL> &p_tls, const Ref<StreamPeerTCP> &p_tcp, int p_inside_fd, WebSocketFrameCheck::Sender p_remote);
 	~LWSRelay();
 	LWSRelay(const LWSRelay &) = delete;
 	LWSRelay &operator=(const LWSRelay &) = delete;
@@ -33,6 +43,7 @@ public:
 	// what it wrote went out (or the peer is gone).
 	bool pump();
 
+	// The socket to the peer; -1 over TLS.
 	int get_outside_fd() const { return outside_fd; }
 	// True once the peer broke the protocol.
 	bool is_failed() const { return incoming.get_fault() != 0; }
@@ -47,6 +58,12 @@ private:
 
 	int outside_fd;
 	int inside_fd;
+	// Over TLS, in place of outside_fd.
+	Ref<StreamPeerSSL> tls;
+	Ref<StreamPeerTCP> tcp;
+	// A TLS write that had to wait must be repeated with the same length:
+	// the library took its bytes already and answers for that many.
+	int tls_retry_size = 0;
 	WebSocketFrameCheck::Sender remote;
 	// What the peer sends, and what the library sends it.
 	WebSocketFrameCheck incoming;
@@ -66,6 +83,12 @@ private:
 	static bool _read(int p_fd, Pending &p_into, WebSocketFrameCheck &p_check, bool p_sound_only, bool &r_moved);
 	// Writes what is pending; false when the socket is gone.
 	static bool _write(int p_fd, Pending &p_from, bool &r_moved);
+	// The peer's side, over the socket or the TLS stream.
+	bool _read_outside(bool &r_moved);
+	bool _write_outside(bool &r_moved);
+	bool _read_tls(bool &r_moved);
+	bool _write_tls(bool &r_moved);
+	void _end_outside();
 	void _queue_close();
 	// True once the library closed its end, read to the end or not.
 	bool _inside_closed() const;

@@ -4,6 +4,7 @@
 #include <mbedtls/ecp.h>
 #include <mbedtls/entropy.h>
 #include <mbedtls/net_sockets.h>
+#include <mbedtls/oid.h>
 #include <mbedtls/pk.h>
 #include <mbedtls/ssl.h>
 #include <mbedtls/x509_crt.h>
@@ -47,7 +48,9 @@ struct Key {
 	}
 };
 
-std::string make_cert(Random &p_random, Key &p_subject, const char *p_subject_name, Key &p_issuer, const char *p_issuer_name, int p_serial, const char *p_from, const char *p_to, bool p_ca) {
+// p_address: the 4 bytes of an IPv4 address the certificate names in its
+// alternative names, or null for none.
+std::string make_cert(Random &p_random, Key &p_subject, const char *p_subject_name, Key &p_issuer, const char *p_issuer_name, int p_serial, const char *p_from, const char *p_to, bool p_ca, const unsigned char *p_address = nullptr) {
 	mbedtls_x509write_cert crt;
 	mbedtls_x509write_crt_init(&crt);
 	mbedtls_x509write_crt_set_version(&crt, MBEDTLS_X509_CRT_VERSION_3);
@@ -64,6 +67,11 @@ std::string make_cert(Random &p_random, Key &p_subject, const char *p_subject_na
 	mbedtls_x509write_crt_set_basic_constraints(&crt, p_ca ? 1 : 0, -1);
 	if (p_ca) {
 		mbedtls_x509write_crt_set_key_usage(&crt, MBEDTLS_X509_KU_KEY_CERT_SIGN | MBEDTLS_X509_KU_CRL_SIGN);
+	}
+	if (p_address) {
+		// GeneralNames ::= SEQUENCE { iPAddress [7] OCTET STRING (4 bytes) }
+		const unsigned char names[8] = { 0x30, 0x06, 0x87, 0x04, p_address[0], p_address[1], p_address[2], p_address[3] };
+		mbedtls_x509write_crt_set_extension(&crt, MBEDTLS_OID_SUBJECT_ALT_NAME, MBEDTLS_OID_SIZE(MBEDTLS_OID_SUBJECT_ALT_NAME), 0, names, sizeof(names));
 	}
 	unsigned char buf[4096];
 	mbedtls_x509write_crt_pem(&crt, buf, sizeof(buf), mbedtls_ctr_drbg_random, &p_random.drbg);
@@ -188,6 +196,10 @@ const TestCertificates &TestCertificates::get() {
 		certs.localhost = { leaf_key.pem(), make_cert(random, leaf_key, "CN=localhost", ca_key, ca_name, 2, "20200101000000", "20491231235959", false) };
 		certs.wrong_host = { leaf_key.pem(), make_cert(random, leaf_key, "CN=wrong.example", ca_key, ca_name, 3, "20200101000000", "20491231235959", false) };
 		certs.expired = { leaf_key.pem(), make_cert(random, leaf_key, "CN=localhost", ca_key, ca_name, 4, "20000101000000", "20010101000000", false) };
+		const unsigned char loopback[4] = { 127, 0, 0, 1 };
+		const unsigned char other[4] = { 127, 0, 0, 2 };
+		certs.loopback_address = { leaf_key.pem(), make_cert(random, leaf_key, "CN=Tandu address test", ca_key, ca_name, 6, "20200101000000", "20491231235959", false, loopback) };
+		certs.other_address = { leaf_key.pem(), make_cert(random, leaf_key, "CN=Tandu address test", ca_key, ca_name, 7, "20200101000000", "20491231235959", false, other) };
 		certs.self_signed = { self_key.pem(), make_cert(random, self_key, "CN=localhost", self_key, "CN=localhost", 5, "20200101000000", "20491231235959", false) };
 	});
 	return certs;

@@ -1,7 +1,8 @@
 #pragma once
 
 // TLS for network tests, made at test time by mbed TLS: a test CA with
-// certificates it signs (for localhost, for another host, one long expired)
+// certificates it signs (for localhost, for another host, one long expired,
+// two for addresses)
 // and a self-signed one, and a scripted server (tests/support/
 // scripted_server.h) that speaks TLS with one of them, optionally only
 // TLS 1.1. Link tests/support/tls_test_server.cpp and mbed TLS.
@@ -23,6 +24,10 @@ struct TestCertificates {
 	TestKeyCert wrong_host;
 	TestKeyCert expired;
 	TestKeyCert self_signed;
+	// Issued by the CA to an address, not a name: one for 127.0.0.1, one
+	// for 127.0.0.2 (both named "Tandu address test").
+	TestKeyCert loopback_address;
+	TestKeyCert other_address;
 
 	// Made once per process (key generation is the slow part).
 	static const TestCertificates &get();

@@ -12,7 +12,8 @@ server: echoes every message with its type, and obeys text commands:
   log file. With --cert/--key it serves TLS. With --raw-frames HEX it is a
   hand-made server instead, for what a library never sends: it answers one
   handshake, sends the bytes HEX as they are, and logs each frame the client
-  sends back ("frame OPCODE", or "close CODE") and "eof" at its end.
+  sends back ("frame OPCODE", or "close CODE") and "eof" at its end (over
+  TLS too, with --cert/--key).
 client: connects to --url with --protocol, sends each --send item ("t:"
   text, "b:HEX" binary), prints every message received as "recv ...", then
   closes with --close-code/--close-reason, or after --linger seconds.
@@ -48,6 +49,10 @@ def run_raw_server(args):
     conn.settimeout(5)
     data = b""
     try:
+        if args.cert:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(args.cert, args.key)
+            conn = context.wrap_socket(conn, server_side=True)
         while b"\r\n\r\n" not in data:
             chunk = conn.recv(4096)
             if not chunk:
@@ -63,7 +68,8 @@ def run_raw_server(args):
             if not chunk:
                 break
             data += chunk
-    except (socket.timeout, ConnectionResetError):
+    except (socket.timeout, ConnectionResetError, ssl.SSLError):
+        # A TLS client may end without a close notification.
         pass
     # The client's frames, all masked (short ones only: this is for closes).
     while len(data) >= 6 and (data[1] & 0x7f) < 126:

@@ -99,6 +99,11 @@ TEST(StreamPeerMbedTLS, PeersAreCheckedAgainstTheTrustedRoots) {
 		{ "self-signed unchecked", &certs.self_signed, false, false, "localhost", true, nullptr },
 		{ "expired", &certs.expired, false, true, "localhost", false, expired.c_str() },
 		{ "TLS 1.1 only", &certs.localhost, true, false, "localhost", false, "TLS handshake error: -0x6e80 (SSL - Handshake protocol not within min/max boundaries)" },
+		// An address is matched against the addresses a certificate names.
+		{ "its address", &certs.loopback_address, false, true, "127.0.0.1", true, nullptr },
+		{ "another address", &certs.other_address, false, true, "127.0.0.1", false, wrong_name.c_str() },
+		{ "a name, not an address", &certs.localhost, false, true, "127.0.0.1", false, wrong_name.c_str() },
+		{ "its address named as a host", &certs.loopback_address, false, true, "localhost", false, wrong_name.c_str() },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -120,6 +125,38 @@ TEST(StreamPeerMbedTLS, PeersAreCheckedAgainstTheTrustedRoots) {
 			ASSERT_FALSE(reports.messages().empty());
 			EXPECT_EQ(reports.messages()[0], c.reason);
 		}
+		ssl->disconnect_from_stream();
+	}
+}
+
+// A stream given its own trust checks against that alone, whatever the
+// chain every stream shares holds (the test CA, here).
+TEST(StreamPeerMbedTLS, AStreamsOwnRootsReplaceTheSharedOnes) {
+	install_tls();
+	const TestCertificates &certs = TestCertificates::get();
+	struct Case {
+		const char *name;
+		std::string roots;
+		int taken;
+		const TestKeyCert *identity;
+		bool connects;
+	};
+	const Case cases[] = {
+		{ "the CA", certs.ca.cert_pem, 1, &certs.localhost, true },
+		{ "another root only", certs.self_signed.cert_pem, 1, &certs.localhost, false },
+		{ "that root", certs.self_signed.cert_pem, 1, &certs.self_signed, true },
+		{ "two roots", certs.ca.cert_pem + certs.self_signed.cert_pem, 2, &certs.self_signed, true },
+		{ "no certificate in the text", "not a certificate", 0, &certs.localhost, false },
+		{ "nothing", "", 0, &certs.localhost, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		TLSScriptedServer server(*c.identity, echo);
+		server.start();
+		Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+		EXPECT_EQ(ssl->set_trusted_certificates(c.roots.empty() ? PoolVector<uint8_t>() : pem_bytes(c.roots)), c.taken);
+		ReportCapture reports;
+		EXPECT_EQ(ssl->connect_to_stream(tcp_to(server.port()), true, "localhost"), c.connects ? OK : FAILED);
 		ssl->disconnect_from_stream();
 	}
 }

@@ -4,6 +4,7 @@
 #include "core/project_settings.h"
 
 #include "support/shell_command.h"
+#include "support/tls_test_server.h"
 
 #include "support/test_os.h"
 #include "websocket_test_util.h"
@@ -200,8 +201,34 @@ TEST_F(WebSocketClientTest, AKilledConnectionClosesUncleanAndRefusedOnesFail) {
 	EXPECT_EQ(log.events, std::vector<std::string>{ "error" });
 }
 
+// A server's identity issued by the test CA to 127.0.0.1, in files for the
+// Python peer, with the CA as the project's one trusted certificate while
+// it lives.
+class TrustedServerFiles {
+	ProjectSettings *own_settings = nullptr;
+
+public:
+	TempDir dir;
+	TrustedServerFiles() {
+		own_settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+		const TestCertificates &certs = TestCertificates::get();
+		dir.write("cert.pem", certs.loopback_address.cert_pem);
+		dir.write("key.pem", certs.loopback_address.key_pem);
+		const std::string ca = dir.write("ca.pem", certs.ca.cert_pem);
+		ProjectSettings::get_singleton()->set("network/ssl/certificates", String::utf8(ca.c_str()));
+	}
+	~TrustedServerFiles() {
+		ProjectSettings::get_singleton()->set("network/ssl/certificates", "");
+		if (own_settings) {
+			memdelete(own_settings);
+		}
+	}
+	std::vector<std::string> server_options() const { return { "--cert", dir.file("cert.pem"), "--key", dir.file("key.pem") }; }
+};
+
 // A server that breaks the protocol fails the connection: nothing it sent
-// reaches the game, and the client tells it why (close 1002).
+// reaches the game, and the client tells it why (close 1002), over TLS as
+// over TCP.
 TEST_F(WebSocketClientTest, AServerThatBreaksTheProtocolFailsTheConnection) {
 	struct Case {
 		const char *name;
@@ -215,12 +242,19 @@ TEST_F(WebSocketClientTest, AServerThatBreaksTheProtocolFailsTheConnection) {
 		{ "a 1,000-byte ping", "897e03e8" },
 		{ "a 126-byte pong", "8a7e007e" },
 	};
+	TrustedServerFiles identity;
+	for (const char *scheme : { "ws", "wss" })
 	for (const Case &c : cases) {
-		SCOPED_TRACE(c.name);
+		SCOPED_TRACE(std::string(scheme) + ": " + c.name);
 		log.events.clear();
-		PythonWebSocketServer server({ "--raw-frames", c.frames });
+		std::vector<std::string> options = { "--raw-frames", c.frames };
+		if (std::string(scheme) == "wss") {
+			const std::vector<std::string> tls = identity.server_options();
+			options.insert(options.end(), tls.begin(), tls.end());
+		}
+		PythonWebSocketServer server(options);
 		ASSERT_GT(server.port, 0);
-		ASSERT_EQ(client->connect_to_url(String::utf8(server.url().c_str())), OK);
+		ASSERT_EQ(client->connect_to_url(String::utf8(server.url(scheme).c_str())), OK);
 		ASSERT_TRUE(ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll(); }, 10000));
 		const bool good_first = std::string(c.frames).compare(0, 4, "8102") == 0;
 		EXPECT_EQ(log.count("data"), good_first ? 1 : 0);
@@ -362,6 +396,8 @@ TEST_F(WebSocketTLSTest, ASelfSignedServerIsTrustedOnlyWhenTheProjectNamesIt) {
 	send_text("over tls");
 	ASSERT_TRUE(take(got, text));
 	EXPECT_EQ(got, "over tls");
+	EXPECT_TRUE(peer()->get_connected_host() == IP_Address("127.0.0.1"));
+	EXPECT_EQ(int(peer()->get_connected_port()), server.port);
 	client->disconnect_from_host();
 	ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll(); });
 

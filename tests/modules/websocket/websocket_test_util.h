@@ -3,6 +3,8 @@
 #include "core/class_db.h"
 #include "core/object.h"
 #include "core/os/os.h"
+#include "core/io/stream_peer_ssl.h"
+#include "modules/mbedtls/register_types.h"
 #include "modules/websocket/register_types.h"
 #include "modules/websocket/websocket_client.h"
 #include "modules/websocket/websocket_server.h"
@@ -113,6 +115,10 @@ protected:
 inline void ensure_websocket_registered() {
 	if (!ClassDB::class_exists("WebSocketClient")) {
 		register_websocket_types();
+	}
+	// wss:// runs over the engine's TLS streams.
+	if (!StreamPeerSSL::is_available()) {
+		register_mbedtls_types();
 	}
 	WebSocketSignalLog::ensure_registered();
 }
