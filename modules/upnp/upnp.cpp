@@ -4,6 +4,7 @@
 
 #include "core/io/ip.h"
 #include "core/map.h"
+#include "core/os/os.h"
 #include "core/scoped_owner.h"
 #include "modules/upnp/upnp_http_exchange.h"
 #include "modules/upnp/upnp_library.h"
@@ -32,6 +33,20 @@ struct UPNPDescription {
 
 struct UPNPDescriptions {
 	Map<String, UPNPDescription> by_url;
+	// When the checks of the discovery must end (OS ticks).
+	uint64_t deadline_usec = 0;
+	// What was skipped or cut short for want of time, each URL once.
+	Vector<String> skipped;
+	// Whether each connection service asked (control URL and service type)
+	// is connected with a public address.
+	Map<String, bool> connected;
+
+	bool out_of_time() const { return OS::get_singleton()->get_ticks_usec() >= deadline_usec; }
+	void skip(const String &p_url) {
+		if (skipped.find(p_url) < 0) {
+			skipped.push_back(p_url);
+		}
+	}
 };
 
 bool UPNP::is_common_device(const String &dev) const {
@@ -82,10 +97,18 @@ int UPNP::discover(int timeout, int ttl, const String &device_filter) {
 
 	CharString filter = device_filter.utf8();
 	UPNPDescriptions fetched;
+	fetched.deadline_usec = OS::get_singleton()->get_ticks_usec() + uint64_t(DEVICE_CHECKS_MSEC) * 1000;
 	for (struct UPNPDev *dev = devlist; dev; dev = dev->pNext) {
 		if (device_filter.empty() || (dev->st && strstr(dev->st, filter.get_data()))) {
 			add_device_to_list(dev, devlist, fetched);
 		}
+	}
+	if (!fetched.skipped.empty()) {
+		String urls;
+		for (int i = 0; i < fetched.skipped.size(); i++) {
+			urls += (i > 0 ? ", " : "") + fetched.skipped[i];
+		}
+		REPORT_ERROR("The device checks of the discovery took their " + itos(DEVICE_CHECKS_MSEC) + " ms; skipped: " + urls + ".");
 	}
 
 	upnp->freeUPNPDevlist(devlist);
@@ -106,9 +129,16 @@ void UPNP::add_device_to_list(UPNPDev *dev, UPNPDev *devlist, UPNPDescriptions &
 static const UPNPDescription &_fetch_description(const String &p_url, UPNPDescriptions &r_fetched) {
 	if (!r_fetched.by_url.has(p_url)) {
 		UPNPDescription &fetched = r_fetched.by_url[p_url];
-		switch (UPNPHttpExchange::get(p_url, fetched.status, fetched.xml)) {
+		if (r_fetched.out_of_time()) {
+			r_fetched.skip(p_url);
+			return fetched;
+		}
+		switch (UPNPHttpExchange::get(p_url, fetched.status, fetched.xml, r_fetched.deadline_usec)) {
 			case UPNPHttpExchange::OUTCOME_ANSWERED:
 			case UPNPHttpExchange::OUTCOME_FAILED:
+				break;
+			case UPNPHttpExchange::OUTCOME_CUT_SHORT:
+				r_fetched.skip(p_url);
 				break;
 			case UPNPHttpExchange::OUTCOME_TIMED_OUT:
 				REPORT_ERROR("The device at " + p_url + " did not send its description within " + itos(UPNPHttpExchange::TIMEOUT_MSEC) + " ms.");
@@ -163,26 +193,52 @@ static bool _is_private_address(const String &p_address) {
 	return false;
 }
 
+static bool _ask_connected_with_address(const String &p_control, const String &p_service, UPNPDescriptions &r_fetched) {
+	if (r_fetched.out_of_time()) {
+		r_fetched.skip(p_control);
+		return false;
+	}
+	Map<String, String> values;
+	bool cut_short = false;
+	if (UPNPSoapCall::call(p_control, p_service, "GetStatusInfo", Vector<String>(), &values, r_fetched.deadline_usec, &cut_short) != UPNPCOMMAND_SUCCESS ||
+			!values.has("NewConnectionStatus") || values["NewConnectionStatus"] != "Connected") {
+		if (cut_short) {
+			r_fetched.skip(p_control);
+		}
+		return false;
+	}
+	values.clear();
+	if (r_fetched.out_of_time()) {
+		r_fetched.skip(p_control);
+		return false;
+	}
+	if (UPNPSoapCall::call(p_control, p_service, "GetExternalIPAddress", Vector<String>(), &values, r_fetched.deadline_usec, &cut_short) != UPNPCOMMAND_SUCCESS ||
+			!values.has("NewExternalIPAddress")) {
+		if (cut_short) {
+			r_fetched.skip(p_control);
+		}
+		return false;
+	}
+	const String address = values["NewExternalIPAddress"].strip_edges();
+	return address.is_valid_ip_address() && address != "0.0.0.0" && !_is_private_address(address);
+}
+
 // True when the connection service the URLs and data point at says it is
-// connected and has a public external address.
-static bool _is_connected_with_address(const UPNPUrls &p_urls, const IGDdatas &p_data) {
+// connected and has a public external address. Asked once per discovery
+// (every device's check selects over the whole list), within the
+// discovery's time: a service asked nothing for want of it, or cut short,
+// counts as not connected and is listed as skipped.
+static bool _is_connected_with_address(const UPNPUrls &p_urls, const IGDdatas &p_data, UPNPDescriptions &r_fetched) {
 	if (!p_urls.controlURL) {
 		return false;
 	}
 	const String control = String::utf8(p_urls.controlURL);
 	const String service = String::utf8(p_data.first.servicetype);
-	Map<String, String> values;
-	if (UPNPSoapCall::call(control, service, "GetStatusInfo", Vector<String>(), &values) != UPNPCOMMAND_SUCCESS ||
-			!values.has("NewConnectionStatus") || values["NewConnectionStatus"] != "Connected") {
-		return false;
+	const String key = control + " " + service;
+	if (!r_fetched.connected.has(key)) {
+		r_fetched.connected[key] = _ask_connected_with_address(control, service, r_fetched);
 	}
-	values.clear();
-	if (UPNPSoapCall::call(control, service, "GetExternalIPAddress", Vector<String>(), &values) != UPNPCOMMAND_SUCCESS ||
-			!values.has("NewExternalIPAddress")) {
-		return false;
-	}
-	const String address = values["NewExternalIPAddress"].strip_edges();
-	return address.is_valid_ip_address() && address != "0.0.0.0" && !_is_private_address(address);
+	return r_fetched.connected[key];
 }
 
 // This host's address on the route towards the URL's host, as text; empty
@@ -270,14 +326,14 @@ static UPNPSelection _select_gateway(const UPNPFunctions *p_library, UPNPDev *p_
 			if (pass != SELECTION_CONNECTED) {
 				return UPNPSelection(pass);
 			}
-			if (_is_connected_with_address(r_urls.urls, r_data)) {
+			if (_is_connected_with_address(r_urls.urls, r_data, r_fetched)) {
 				r_our_addr = _local_address_towards(url);
 				return SELECTION_CONNECTED;
 			}
 			if (r_data.second.servicetype[0] != '\0') {
 				std::swap(r_data.first, r_data.second);
 				r_urls.fill(r_data, dev->descURL, dev->scope_id);
-				if (_is_connected_with_address(r_urls.urls, r_data)) {
+				if (_is_connected_with_address(r_urls.urls, r_data, r_fetched)) {
 					r_our_addr = _local_address_towards(url);
 					return SELECTION_CONNECTED;
 				}

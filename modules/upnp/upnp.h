@@ -48,6 +48,13 @@ public:
 		UPNP_RESULT_UNKNOWN_ERROR,
 	};
 
+	// What all the device checks of one discovery (the description fetches
+	// and the gateway's status questions after the search) may take
+	// together: one hostile device can hold its exchange 3 s, and a game
+	// waits on discover, so a list of them must not hold it 3 s each. What
+	// is left when this runs out is skipped, with a report.
+	static const int DEVICE_CHECKS_MSEC = 5000;
+
 	static int upnp_result(int p_code);
 
 	int get_device_count() const;

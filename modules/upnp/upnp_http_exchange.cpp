@@ -13,7 +13,7 @@ const char *const UPNPHttpExchange::USER_AGENT = "Tandu Engine/1.0, UPnP/1.1, Mi
 static const int POLL_PAUSE_USEC = 1000;
 
 static UPNPHttpExchange::Outcome _exchange(HTTPClient::Method p_method, const String &p_url, const Vector<String> &p_headers,
-		const String &p_body, int &r_status, PoolVector<uint8_t> &r_body) {
+		const String &p_body, int &r_status, PoolVector<uint8_t> &r_body, uint64_t p_deadline_usec) {
 	r_status = -1;
 	r_body = PoolVector<uint8_t>();
 	HTTPRequest::Target target;
@@ -23,7 +23,9 @@ static UPNPHttpExchange::Outcome _exchange(HTTPClient::Method p_method, const St
 
 	Ref<HTTPClient> client;
 	client.instance();
-	const uint64_t deadline = OS::get_singleton()->get_ticks_usec() + uint64_t(UPNPHttpExchange::TIMEOUT_MSEC) * 1000;
+	const uint64_t own_deadline = OS::get_singleton()->get_ticks_usec() + uint64_t(UPNPHttpExchange::TIMEOUT_MSEC) * 1000;
+	const bool cut_short = p_deadline_usec != 0 && p_deadline_usec < own_deadline;
+	const uint64_t deadline = cut_short ? p_deadline_usec : own_deadline;
 	// The client's own deadline comes half a second after the exchange's, so
 	// a device too slow to answer is always seen here, and reported by the
 	// caller with what it asked for; the client's still bounds a poll that
@@ -51,7 +53,7 @@ static UPNPHttpExchange::Outcome _exchange(HTTPClient::Method p_method, const St
 				status == HTTPClient::STATUS_REQUESTING || status == HTTPClient::STATUS_BODY || (status == HTTPClient::STATUS_CONNECTED && !sent);
 		if (waiting && OS::get_singleton()->get_ticks_usec() >= deadline) {
 			client->close();
-			return UPNPHttpExchange::OUTCOME_TIMED_OUT;
+			return cut_short ? UPNPHttpExchange::OUTCOME_CUT_SHORT : UPNPHttpExchange::OUTCOME_TIMED_OUT;
 		}
 		switch (status) {
 			case HTTPClient::STATUS_RESOLVING:
@@ -97,11 +99,11 @@ static UPNPHttpExchange::Outcome _exchange(HTTPClient::Method p_method, const St
 	}
 }
 
-UPNPHttpExchange::Outcome UPNPHttpExchange::get(const String &p_url, int &r_status, PoolVector<uint8_t> &r_body) {
-	return _exchange(HTTPClient::METHOD_GET, p_url, Vector<String>(), String(), r_status, r_body);
+UPNPHttpExchange::Outcome UPNPHttpExchange::get(const String &p_url, int &r_status, PoolVector<uint8_t> &r_body, uint64_t p_deadline_usec) {
+	return _exchange(HTTPClient::METHOD_GET, p_url, Vector<String>(), String(), r_status, r_body, p_deadline_usec);
 }
 
 UPNPHttpExchange::Outcome UPNPHttpExchange::post(const String &p_url, const Vector<String> &p_headers, const String &p_body,
-		int &r_status, PoolVector<uint8_t> &r_body) {
-	return _exchange(HTTPClient::METHOD_POST, p_url, p_headers, p_body, r_status, r_body);
+		int &r_status, PoolVector<uint8_t> &r_body, uint64_t p_deadline_usec) {
+	return _exchange(HTTPClient::METHOD_POST, p_url, p_headers, p_body, r_status, r_body, p_deadline_usec);
 }

@@ -29,9 +29,14 @@ public:
 		OUTCOME_FAILED,
 		OUTCOME_TIMED_OUT,
 		OUTCOME_TOO_LARGE,
+		// The caller's own deadline came before the exchange's bound.
+		OUTCOME_CUT_SHORT,
 	};
 
 	// Nothing is reported here: each caller names what it asked for.
-	static Outcome get(const String &p_url, int &r_status, PoolVector<uint8_t> &r_body);
-	static Outcome post(const String &p_url, const Vector<String> &p_headers, const String &p_body, int &r_status, PoolVector<uint8_t> &r_body);
+	// p_deadline_usec: when the caller's own time runs out (OS ticks), for an
+	// exchange that is one of many under one bound; 0 for none.
+	static Outcome get(const String &p_url, int &r_status, PoolVector<uint8_t> &r_body, uint64_t p_deadline_usec = 0);
+	static Outcome post(const String &p_url, const Vector<String> &p_headers, const String &p_body, int &r_status, PoolVector<uint8_t> &r_body,
+			uint64_t p_deadline_usec = 0);
 };

@@ -105,19 +105,27 @@ int UPNPSoapCall::parse_answer(int p_http_status, const String &p_body, const St
 }
 
 int UPNPSoapCall::call(const String &p_control_url, const String &p_service_type, const String &p_action,
-		const Vector<String> &p_arguments, Map<String, String> *r_values) {
+		const Vector<String> &p_arguments, Map<String, String> *r_values, uint64_t p_deadline_usec, bool *r_cut_short) {
+	if (r_cut_short) {
+		*r_cut_short = false;
+	}
 	Vector<String> headers;
 	headers.push_back("Content-Type: text/xml; charset=\"utf-8\"");
 	headers.push_back("SOAPAction: \"" + p_service_type + "#" + p_action + "\"");
 	int status = -1;
 	PoolVector<uint8_t> body;
-	switch (UPNPHttpExchange::post(p_control_url, headers, _envelope(p_service_type, p_action, p_arguments), status, body)) {
+	switch (UPNPHttpExchange::post(p_control_url, headers, _envelope(p_service_type, p_action, p_arguments), status, body, p_deadline_usec)) {
 		case UPNPHttpExchange::OUTCOME_ANSWERED:
 			return parse_answer(status, _text(body), p_action, r_values);
 		case UPNPHttpExchange::OUTCOME_TIMED_OUT:
 			FAIL_NOW_V_MSG(UPNPCOMMAND_HTTP_ERROR, "The gateway at " + p_control_url + " did not answer " + p_action + " within " + itos(TIMEOUT_MSEC) + " ms.");
 		case UPNPHttpExchange::OUTCOME_TOO_LARGE:
 			FAIL_NOW_V_MSG(UPNPCOMMAND_HTTP_ERROR, "The gateway at " + p_control_url + " answered " + p_action + " with more than " + itos(MAX_ANSWER_BYTES) + " bytes.");
+		case UPNPHttpExchange::OUTCOME_CUT_SHORT:
+			if (r_cut_short) {
+				*r_cut_short = true;
+			}
+			break;
 		case UPNPHttpExchange::OUTCOME_FAILED:
 			break;
 	}

@@ -22,9 +22,11 @@ public:
 
 	// p_arguments: name and value pairs, in order. r_values, when given,
 	// gets every simple element of the response (name without prefix, text
-	// unescaped).
+	// unescaped). p_deadline_usec: the caller's own deadline (OS ticks, 0
+	// for none); an exchange it cuts short is not reported here, and
+	// r_cut_short, when given, says so.
 	static int call(const String &p_control_url, const String &p_service_type, const String &p_action,
-			const Vector<String> &p_arguments, Map<String, String> *r_values = nullptr);
+			const Vector<String> &p_arguments, Map<String, String> *r_values = nullptr, uint64_t p_deadline_usec = 0, bool *r_cut_short = nullptr);
 
 	// The parts of an answer, apart from the network: for the exchange above
 	// and for tests of what a gateway may send.

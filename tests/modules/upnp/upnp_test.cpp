@@ -101,6 +101,13 @@ public:
 	}
 };
 
+// "http://host:port" of a URL.
+std::string url_base(const String &p_url) {
+	const std::string url = p_url.utf8().get_data();
+	const size_t path = url.find('/', url.find("//") + 2);
+	return url.substr(0, path);
+}
+
 Ref<UPNPDevice> gateway_device(const FakeGateway &p_gateway) {
 	Ref<UPNPDevice> d;
 	d.instance();
@@ -444,6 +451,70 @@ TEST(UPNPInNamespace, AHostileDescriptionEndsTheCheckWithinItsBounds) {
 	}
 }
 
+// Several hostile devices cannot hold the discovery one exchange each: the
+// checks after the search share one bound, and what it leaves unchecked is
+// skipped and named in one report. In each row the first device's exchange
+// takes its own bound whole, the second is cut short at the shared one, and
+// nothing more is asked.
+TEST(UPNPInNamespace, SeveralHostileDevicesShareOneBound) {
+	if (!getenv(UPNP_NAMESPACE_ENV)) {
+		return;
+	}
+	ensure_upnp_registered();
+	static_assert(UPNPHttpExchange::TIMEOUT_MSEC < UPNP::DEVICE_CHECKS_MSEC && UPNP::DEVICE_CHECKS_MSEC < 2 * UPNPHttpExchange::TIMEOUT_MSEC,
+			"the rows count on one whole exchange fitting the bound, and two not");
+	const UPNPDevice::IGDStatus http_error = UPNPDevice::IGD_STATUS_HTTP_ERROR;
+	const UPNPDevice::IGDStatus disconnected = UPNPDevice::IGD_STATUS_DISCONNECTED;
+	struct Case {
+		const char *name;
+		const char *option;
+		const char *first_report; // the first device's address, then this
+		// Per device: what the discovery asked it at, and its status.
+		std::vector<const char *> paths;
+		std::vector<UPNPDevice::IGDStatus> statuses;
+	};
+	const std::string msec = std::to_string(UPNPHttpExchange::TIMEOUT_MSEC);
+	const std::string slow_description = "The device at {}/desc.xml did not send its description within " + msec + " ms.";
+	const std::string slow_status = "Method/Function Failed, returning: (-3) The gateway at {}/ctl did not answer GetStatusInfo within " + msec + " ms.";
+	const Case cases[] = {
+		{ "descriptions sent a byte at a time", "--hostile-description", slow_description.c_str(),
+				{ "/desc.xml", "/desc.xml", "/desc.xml", "/desc.xml" }, { http_error, http_error, http_error, http_error } },
+		// Every description comes before the first gateway's status is
+		// asked; the third and fourth descriptions are then never fetched.
+		{ "status answers sent a byte at a time", "--hostile", slow_status.c_str(),
+				{ "/ctl", "/ctl", "/desc.xml", "/desc.xml" }, { disconnected, disconnected, http_error, http_error } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const int count = int(c.paths.size());
+		std::vector<std::unique_ptr<FakeGateway>> gateways;
+		for (int i = 0; i < count; i++) {
+			gateways.emplace_back(new FakeGateway({ "--ssdp", c.option, "slow" }));
+			ASSERT_GT(gateways.back()->port, 0);
+		}
+		Ref<UPNP> upnp;
+		upnp.instance();
+		ReportCapture reports;
+		ASSERT_EQ(upnp->discover(500), UPNP::UPNP_RESULT_SUCCESS);
+		ASSERT_EQ(upnp->get_device_count(), count);
+		std::string skipped;
+		for (int i = 0; i < count; i++) {
+			Ref<UPNPDevice> d = upnp->get_device(i);
+			EXPECT_EQ(d->get_igd_status(), c.statuses[i]) << i;
+			if (i > 0) {
+				skipped += (i > 1 ? ", " : "") + url_base(d->get_description_url()) + c.paths[i];
+			}
+		}
+		std::string first = c.first_report;
+		first.replace(first.find("{}"), 2, url_base(upnp->get_device(0)->get_description_url()));
+		const std::vector<std::string> expected = {
+			first,
+			"The device checks of the discovery took their " + std::to_string(UPNP::DEVICE_CHECKS_MSEC) + " ms; skipped: " + skipped + ".",
+		};
+		EXPECT_EQ(reports.messages(), expected);
+	}
+}
+
 // Each device's check selects over the whole list, as one gateway: a
 // connected gateway with a public address wins wherever it stands, else the
 // first gateway (which is then not connected), and every device of the list
@@ -504,7 +575,7 @@ TEST(UPNP, DiscoveryRunsInANetworkOfItsOwn) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}
 	EXPECT_EQ(run.status, 0) << run.out << run.err;
-	EXPECT_NE(run.out.find("[  PASSED  ] 4 tests"), std::string::npos) << run.out;
+	EXPECT_NE(run.out.find("[  PASSED  ] 5 tests"), std::string::npos) << run.out;
 }
 
 } // namespace
