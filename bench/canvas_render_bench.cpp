@@ -1,9 +1,9 @@
 // The GLES2 renderers against bare GL or the standard library doing the same
 // work, on SDL's offscreen driver with Mesa's software GLES, in one run:
-// - 10,000 8-pixel sprites and 1,000 32-pixel sprites drawn by the canvas
-//   renderer (one item and one textured rectangle each, which it batches)
-//   against a bare GLES2 program drawing the same quads from one streamed
-//   buffer in one batched draw;
+// - 10,000 and 50,000 8-pixel sprites and 1,000 32-pixel sprites drawn by
+//   the canvas renderer (one item and one textured rectangle each, which it
+//   batches) against a bare GLES2 program drawing the same quads from one
+//   streamed buffer in one batched draw;
 // - the 10,000 8-pixel sprites as canvas items of the rendering server,
 //   drawn into a viewport of the same size by a server frame, against the
 //   same bare draw;
@@ -441,6 +441,8 @@ void gui_screen_floor(benchmark::State &state) {
 void small_sprites_engine(benchmark::State &state) { sprites_engine(state, 10000, 8, 0); }
 void small_sprites_reference(benchmark::State &state) { sprites_reference(state, 10000, 8, 0); }
 void small_sprites_server_reference(benchmark::State &state) { sprites_reference(state, 10000, 8, 0); }
+void many_sprites_engine(benchmark::State &state) { sprites_engine(state, 50000, 8, 0); }
+void many_sprites_reference(benchmark::State &state) { sprites_reference(state, 50000, 8, 0); }
 void large_sprites_engine(benchmark::State &state) { sprites_engine(state, 1000, 32, 1); }
 void large_sprites_reference(benchmark::State &state) { sprites_reference(state, 1000, 32, 1); }
 
@@ -491,6 +493,7 @@ void render_list_reference(benchmark::State &state) {
 } // namespace
 
 TANDU_BENCH_FLOOR(canvas_sprites_8px_x10000, small_sprites_engine, small_sprites_reference);
+TANDU_BENCH_FLOOR(canvas_sprites_8px_x50000, many_sprites_engine, many_sprites_reference);
 TANDU_BENCH_FLOOR(canvas_sprites_8px_x10000_server, sprites_server, small_sprites_server_reference);
 TANDU_BENCH_FLOOR(canvas_sprites_32px_x1000, large_sprites_engine, large_sprites_reference);
 TANDU_BENCH_FLOOR(gui_screen_500_labels_and_buttons, gui_screen_engine, gui_screen_floor);

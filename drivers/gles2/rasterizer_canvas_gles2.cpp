@@ -144,8 +144,10 @@ void RasterizerCanvasGLES2::initialize() {
 		glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.size() * sizeof(uint16_t), indices.ptr(), GL_STATIC_DRAW);
 		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 		batch_vertex_buffer.make();
+		rect_batch.rects_given.resize(BATCH_RECTS_MAX);
+		rect_batch.rect_write = rect_batch.rects_given.ptrw();
 		rect_batch.vertices.resize(BATCH_RECTS_MAX * 4 * BATCH_VERTEX_FLOATS);
-		rect_batch.write = rect_batch.vertices.ptrw();
+		rect_batch.vertex_write = rect_batch.vertices.ptrw();
 		rect_batch.rects = 0;
 	}
 
@@ -205,6 +207,7 @@ void RasterizerCanvasGLES2::canvas_begin() {
 	canvas_program.bind();
 
 	transparent_target = false;
+	batch_counts = BatchCounts();
 	RasterizerStorageGLES2::RenderTarget *rt = storage->frame.current_rt;
 	if (rt) {
 		glBindFramebuffer(GL_FRAMEBUFFER, rt->fbo.get());

@@ -65,26 +65,66 @@ public:
 
 	// Rectangles of consecutive plain items (no material, skeleton, light
 	// pass or back-buffer copy) under the same clip, canvas modulate and
-	// texture go out in one draw. Each vertex carries the rectangles and the
-	// item transform the single draw takes from uniforms, and goes through
-	// the same arithmetic, so the pixels are those of one draw per
-	// rectangle. Tests turn it off to compare the two.
+	// texture go out in one draw. Each corner goes through the same
+	// arithmetic as the single draw's, so the pixels are those of one draw
+	// per rectangle. Tests turn it off to compare the two.
 	bool batching_enabled = true;
 	// The 16-bit indices would reach 16,384 rectangles (four corners each);
-	// 4,096 keeps the vertex array at 1.25 MiB (20 floats a corner) while a
-	// screen of text or tiles flushes only a few times.
+	// 4,096 keeps the full vertex array at 1.25 MiB (20 floats a corner)
+	// while a screen of text or tiles flushes only a few times.
 	static const int BATCH_RECTS_MAX = 4096;
-	// Per vertex: corner, colour, destination and source rectangles, the
-	// item transform's basis and origin.
+	// A batch keeps its rectangles as given and makes its corners when it is
+	// drawn, in the smallest form that keeps every value the program would
+	// work out. When no item of the batch turns or scales (its transform's
+	// basis is the identity), the products of the rectangle and transform
+	// arithmetic are by 0 and 1 and so exact, and what is left are the same
+	// single float additions in the same order: the corner's canvas position
+	// and UV are made here, 16 bytes a corner with the colour a constant
+	// attribute when every rectangle shares one, 32 with a colour each.
+	// Otherwise each corner carries the rectangles and the item transform for
+	// the program to combine (80 bytes).
+	enum BatchFormat {
+		BATCH_FORMAT_MOVED_ONE_COLOR,
+		BATCH_FORMAT_MOVED,
+		BATCH_FORMAT_FULL,
+		BATCH_FORMAT_MAX,
+	};
+	// Floats a corner per format: canvas position and UV; then a colour;
+	// or corner, colour, destination and source rectangles, the item
+	// transform's basis and origin.
+	static const int BATCH_MOVED_ONE_COLOR_FLOATS = 2 + 2;
+	static const int BATCH_MOVED_FLOATS = 2 + 2 + 4;
 	static const int BATCH_VERTEX_FLOATS = 2 + 4 + 4 + 4 + 4 + 2;
+	struct BatchRect {
+		float dst[4];
+		float src[4];
+		float xform[6]; // Basis columns, then origin.
+		Color modulate;
+	};
 	struct RectBatch {
-		Vector<float> vertices; // Sized once, for BATCH_RECTS_MAX rectangles.
-		float *write = nullptr;
+		// Both sized once, for BATCH_RECTS_MAX rectangles (the vertices in
+		// the full format), and written through the pointers.
+		Vector<BatchRect> rects_given;
+		Vector<float> vertices;
+		BatchRect *rect_write = nullptr;
+		float *vertex_write = nullptr;
 		int rects = 0;
+		// Whether every rectangle so far has a basis of the identity, and
+		// whether every one has the colour of the first.
+		bool moved_only = true;
+		bool one_color = true;
 		RID texture;
 		RID normal_map;
 		Color modulate;
 	};
+	// What the batches drew since canvas_begin, by format: rectangles and
+	// vertex bytes streamed (read by tests).
+	struct BatchCounts {
+		int64_t rects[BATCH_FORMAT_MAX] = {};
+		int64_t vertex_bytes = 0;
+	};
+	BatchCounts batch_counts;
+	static BatchFormat batch_format(const RectBatch &p_batch);
 	RectBatch rect_batch;
 	// While an item that mixes rectangles with other commands draws without
 	// a material or light: its runs of plain rectangles join the batch too.
@@ -199,4 +239,6 @@ private:
 	void _batch_item_rects(const Item *p_item);
 	void _batch_rect(const Item::CommandRect *p_rect, const Transform2D &p_xform);
 	void _flush_rect_batch();
+	// Writes the batch's corners in that format; returns the floats a corner.
+	int _write_batch_vertices(BatchFormat p_format);
 };

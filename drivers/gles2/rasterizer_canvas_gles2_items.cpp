@@ -169,41 +169,108 @@ void RasterizerCanvasGLES2::_batch_rect(const Item::CommandRect *r, const Transf
 	Rect2 src;
 	rect_command_rects(r, texture, dst, src);
 
-	static const float corners[4][2] = { { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } };
-	float *v = rect_batch.write + rect_batch.rects * 4 * BATCH_VERTEX_FLOATS;
-	for (int c = 0; c < 4; c++) {
-		v[0] = corners[c][0];
-		v[1] = corners[c][1];
-		v[2] = r->modulate.r;
-		v[3] = r->modulate.g;
-		v[4] = r->modulate.b;
-		v[5] = r->modulate.a;
-		v[6] = dst.position.x;
-		v[7] = dst.position.y;
-		v[8] = dst.size.x;
-		v[9] = dst.size.y;
-		v[10] = src.position.x;
-		v[11] = src.position.y;
-		v[12] = src.size.x;
-		v[13] = src.size.y;
-		v[14] = xform.columns[0].x;
-		v[15] = xform.columns[0].y;
-		v[16] = xform.columns[1].x;
-		v[17] = xform.columns[1].y;
-		v[18] = xform.columns[2].x;
-		v[19] = xform.columns[2].y;
-		v += BATCH_VERTEX_FLOATS;
+	BatchRect &b = rect_batch.rect_write[rect_batch.rects];
+	b.dst[0] = dst.position.x;
+	b.dst[1] = dst.position.y;
+	b.dst[2] = dst.size.x;
+	b.dst[3] = dst.size.y;
+	b.src[0] = src.position.x;
+	b.src[1] = src.position.y;
+	b.src[2] = src.size.x;
+	b.src[3] = src.size.y;
+	b.xform[0] = xform.columns[0].x;
+	b.xform[1] = xform.columns[0].y;
+	b.xform[2] = xform.columns[1].x;
+	b.xform[3] = xform.columns[1].y;
+	b.xform[4] = xform.columns[2].x;
+	b.xform[5] = xform.columns[2].y;
+	b.modulate = r->modulate;
+	if (rect_batch.rects == 0) {
+		rect_batch.moved_only = true;
+		rect_batch.one_color = true;
+	} else if (rect_batch.one_color && r->modulate != rect_batch.rect_write[0].modulate) {
+		rect_batch.one_color = false;
 	}
+	rect_batch.moved_only = rect_batch.moved_only && b.xform[0] == 1.0f && b.xform[1] == 0.0f && b.xform[2] == 0.0f && b.xform[3] == 1.0f;
 	rect_batch.rects++;
+}
+
+RasterizerCanvasGLES2::BatchFormat RasterizerCanvasGLES2::batch_format(const RectBatch &p_batch) {
+	if (!p_batch.moved_only) {
+		return BATCH_FORMAT_FULL;
+	}
+	return p_batch.one_color ? BATCH_FORMAT_MOVED_ONE_COLOR : BATCH_FORMAT_MOVED;
+}
+
+int RasterizerCanvasGLES2::_write_batch_vertices(BatchFormat p_format) {
+	// The corners in the order of the single rectangle's fan.
+	static const float corners[4][2] = { { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } };
+	static const int corner_bits[4][2] = { { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } };
+	const BatchRect *b = rect_batch.rect_write;
+	float *v = rect_batch.vertex_write;
+	if (p_format == BATCH_FORMAT_FULL) {
+		for (int i = 0; i < rect_batch.rects; i++, b++) {
+			for (int c = 0; c < 4; c++) {
+				v[0] = corners[c][0];
+				v[1] = corners[c][1];
+				memcpy(v + 2, b->modulate.components, 4 * sizeof(float));
+				memcpy(v + 6, b->dst, 4 * sizeof(float));
+				memcpy(v + 10, b->src, 4 * sizeof(float));
+				memcpy(v + 14, b->xform, 6 * sizeof(float));
+				v += BATCH_VERTEX_FLOATS;
+			}
+		}
+		return BATCH_VERTEX_FLOATS;
+	}
+	const bool colors = p_format == BATCH_FORMAT_MOVED;
+	const int floats = colors ? BATCH_MOVED_FLOATS : BATCH_MOVED_ONE_COLOR_FLOATS;
+	for (int i = 0; i < rect_batch.rects; i++, b++) {
+		// The program's rectangle arithmetic, written the same way: each
+		// edge is start + size * corner for a corner of 0 or 1 (so an
+		// infinite size gives what the program gives), a negative source
+		// size mirrors the geometry, a negative destination width swaps the
+		// texture axes; then the transform, whose basis is the identity.
+		const float w = std::fabs(b->dst[2]);
+		const float h = std::fabs(b->dst[3]);
+		const float edge_x[2] = { b->dst[0] + w * 0.0f, b->dst[0] + w * 1.0f };
+		const float edge_y[2] = { b->dst[1] + h * 0.0f, b->dst[1] + h * 1.0f };
+		const float su = std::fabs(b->src[2]);
+		const float sv = std::fabs(b->src[3]);
+		const float edge_u[2] = { b->src[0] + su * 0.0f, b->src[0] + su * 1.0f };
+		const float edge_v[2] = { b->src[1] + sv * 0.0f, b->src[1] + sv * 1.0f };
+		const int mirror_x = b->src[2] < 0.0f;
+		const int mirror_y = b->src[3] < 0.0f;
+		const bool transposed = b->dst[2] < 0.0f;
+		for (int c = 0; c < 4; c++) {
+			const int cx = corner_bits[c][0];
+			const int cy = corner_bits[c][1];
+			const float px = edge_x[cx ^ mirror_x];
+			const float py = edge_y[cy ^ mirror_y];
+			v[0] = b->xform[0] * px + b->xform[2] * py + b->xform[4];
+			v[1] = b->xform[1] * px + b->xform[3] * py + b->xform[5];
+			v[2] = edge_u[transposed ? cy : cx];
+			v[3] = edge_v[transposed ? cx : cy];
+			if (colors) {
+				memcpy(v + 4, b->modulate.components, 4 * sizeof(float));
+			}
+			v += floats;
+		}
+	}
+	return floats;
 }
 
 void RasterizerCanvasGLES2::_flush_rect_batch() {
 	if (rect_batch.rects == 0) {
 		return;
 	}
+	const BatchFormat format = batch_format(rect_batch);
+	const bool full = format == BATCH_FORMAT_FULL;
 	RasterizerStorageGLES2::RenderTarget *rt = storage->frame.current_rt;
 	canvas_program.set_custom_shader(0);
-	canvas_program.set_conditional(CanvasShaderGLES2::USE_TEXTURE_RECT, true);
+	// Without the rectangle conditional, the batch program takes its
+	// corners already on the canvas.
+	const bool texture_rect = canvas_program._get_conditional(CanvasShaderGLES2::USE_TEXTURE_RECT);
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_TEXTURE_RECT, full);
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_BATCH, true);
 	canvas_program.set_conditional(CanvasShaderGLES2::SKIP_FINAL_MODULATE, rect_batch.modulate == Color(1, 1, 1, 1));
 	canvas_program.bind();
@@ -216,16 +283,19 @@ void RasterizerCanvasGLES2::_flush_rect_batch() {
 	_set_uniforms();
 	_set_texture_pixel_size(_bind_canvas_texture(rect_batch.texture, rect_batch.normal_map));
 
-	const GLsizei stride = BATCH_VERTEX_FLOATS * sizeof(float);
+	const int floats = _write_batch_vertices(format);
+	const GLsizei stride = floats * sizeof(float);
+	const GLsizeiptr bytes = GLsizeiptr(rect_batch.rects) * 4 * stride;
 	glBindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer.get());
 	// Refilled whole each time, so that the driver need not wait for the
 	// draw before that read the last contents.
-	glBufferData(GL_ARRAY_BUFFER, rect_batch.rects * 4 * stride, rect_batch.write, GL_STREAM_DRAW);
-	static const struct {
+	glBufferData(GL_ARRAY_BUFFER, bytes, rect_batch.vertex_write, GL_STREAM_DRAW);
+	struct Array {
 		GLuint index;
 		GLint size;
 		int offset;
-	} arrays[6] = {
+	};
+	static const Array full_arrays[6] = {
 		{ ATTRIB_VERTEX, 2, 0 },
 		{ ATTRIB_COLOR, 4, 2 },
 		{ ATTRIB_BATCH_DST_RECT, 4, 6 },
@@ -233,25 +303,41 @@ void RasterizerCanvasGLES2::_flush_rect_batch() {
 		{ ATTRIB_BATCH_MODELVIEW_BASIS, 4, 14 },
 		{ ATTRIB_BATCH_MODELVIEW_ORIGIN, 2, 18 },
 	};
-	for (const auto &array : arrays) {
-		glEnableVertexAttribArray(array.index);
-		glVertexAttribPointer(array.index, array.size, GL_FLOAT, GL_FALSE, stride, (const void *)(uintptr_t)(array.offset * sizeof(float)));
+	static const Array moved_arrays[3] = {
+		{ ATTRIB_VERTEX, 2, 0 },
+		{ ATTRIB_UV, 2, 2 },
+		{ ATTRIB_COLOR, 4, 4 },
+	};
+	const Array *arrays = full ? full_arrays : moved_arrays;
+	const int array_count = full ? 6 : (format == BATCH_FORMAT_MOVED ? 3 : 2);
+	for (int i = 0; i < array_count; i++) {
+		glEnableVertexAttribArray(arrays[i].index);
+		glVertexAttribPointer(arrays[i].index, arrays[i].size, GL_FLOAT, GL_FALSE, stride, (const void *)(uintptr_t)(arrays[i].offset * sizeof(float)));
 	}
-	// An array an earlier draw left enabled would be read past its end.
-	glDisableVertexAttribArray(ATTRIB_UV);
+	if (format == BATCH_FORMAT_MOVED_ONE_COLOR) {
+		glDisableVertexAttribArray(ATTRIB_COLOR);
+		glVertexAttrib4fv(ATTRIB_COLOR, rect_batch.rect_write[0].modulate.components);
+	}
+	if (full) {
+		// An array an earlier draw left enabled would be read past its end.
+		glDisableVertexAttribArray(ATTRIB_UV);
+	}
 	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer.get());
 	glDrawElements(GL_TRIANGLES, rect_batch.rects * 6, GL_UNSIGNED_SHORT, nullptr);
 	storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_DRAW_CALLS]++;
+	batch_counts.rects[format] += rect_batch.rects;
+	batch_counts.vertex_bytes += bytes;
 
 	// Everything after draws from its own arrays or constant attributes.
-	for (const auto &array : arrays) {
-		if (array.index != ATTRIB_VERTEX) {
-			glDisableVertexAttribArray(array.index);
+	for (int i = 0; i < array_count; i++) {
+		if (arrays[i].index != ATTRIB_VERTEX) {
+			glDisableVertexAttribArray(arrays[i].index);
 		}
 	}
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
 	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_BATCH, false);
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_TEXTURE_RECT, texture_rect);
 	canvas_program.set_conditional(CanvasShaderGLES2::SKIP_FINAL_MODULATE, false);
 	rect_batch.rects = 0;
 }

@@ -74,7 +74,7 @@ uniform vec4 dst_rect;
 uniform vec4 src_rect;
 #endif
 
-#ifdef USE_BATCH
+#if defined(USE_BATCH) && defined(USE_TEXTURE_RECT)
 // Rectangles drawn together carry what a single one takes from uniforms,
 // so that each vertex goes through the same arithmetic.
 attribute highp vec4 batch_dst_rect; // attrib:13
@@ -122,9 +122,14 @@ void main() {
 	vec2 uv;
 
 #ifdef USE_BATCH
+#ifdef USE_TEXTURE_RECT
 	highp mat4 item_modelview = mat4(vec4(batch_modelview_basis.xy, 0.0, 0.0), vec4(batch_modelview_basis.zw, 0.0, 0.0), vec4(0.0, 0.0, 1.0, 0.0), vec4(batch_modelview_origin, 0.0, 1.0));
 	vec4 item_dst_rect = batch_dst_rect;
 	vec4 item_src_rect = batch_src_rect;
+#else
+	// The renderer made the corners' canvas positions and UVs.
+	highp mat4 item_modelview = mat4(1.0);
+#endif
 #else
 	highp mat4 item_modelview = modelview_matrix;
 #ifdef USE_TEXTURE_RECT
@@ -167,12 +172,14 @@ VERTEX_SHADER_CODE
 	}
 
 #if !defined(SKIP_TRANSFORM_USED)
-#ifndef USE_BATCH
+#if !defined(USE_BATCH)
+	outvec = extra_matrix_instance * outvec;
+	outvec = item_modelview * outvec;
+#elif defined(USE_TEXTURE_RECT)
 	// Batched items have no transform commands: their extra matrix is the
 	// identity, which changes no value.
-	outvec = extra_matrix_instance * outvec;
-#endif
 	outvec = item_modelview * outvec;
+#endif
 #endif
 
 	color_interp = color;

@@ -56,6 +56,10 @@ struct BatchCase {
 	std::function<void(CanvasRenderTest &, Scene &)> build;
 	// Draw calls with batching on, or -1 where only "fewer" is asked.
 	int batched_draws;
+	// The bytes a batched corner takes: 16 where every item only moves and
+	// every rectangle has one colour, 32 where colours differ, 80 where an
+	// item turns or scales.
+	int corner_bytes;
 };
 
 using CanvasBatching = CanvasRenderTest;
@@ -72,7 +76,7 @@ TEST_F(CanvasBatching, BatchedScenesMatchUnbatchedBytes) {
 				 add_rect(item, Rect2(random.next(), random.next(), 3 + random.next() * 9, 3 + random.next() * 9), Color(1, 1, 1, 0.2 + random.next() * 0.6), texture);
 			 }
 		 },
-				1 },
+				1, 32 },
 		{ "rotated and scaled items", [](CanvasRenderTest &t, Scene &s) {
 			 RID texture = t.make_quadrant_texture();
 			 Sequence random;
@@ -83,7 +87,7 @@ TEST_F(CanvasBatching, BatchedScenesMatchUnbatchedBytes) {
 				 add_rect(item, Rect2(-6.3, -4.7, 12.6, 9.4), Color(1, 1, 1, 0.7), texture);
 			 }
 		 },
-				1 },
+				1, 80 },
 		{ "flips, transposes and regions", [](CanvasRenderTest &t, Scene &s) {
 			 RID texture = t.make_quadrant_texture();
 			 const uint8_t flags[6] = { 0, Item::CANVAS_RECT_FLIP_H, Item::CANVAS_RECT_FLIP_V, Item::CANVAS_RECT_TRANSPOSE, Item::CANVAS_RECT_FLIP_H | Item::CANVAS_RECT_TRANSPOSE, Item::CANVAS_RECT_REGION | Item::CANVAS_RECT_FLIP_V };
@@ -93,7 +97,7 @@ TEST_F(CanvasBatching, BatchedScenesMatchUnbatchedBytes) {
 				 add_rect(item, Rect2(0, 0, i % 2 ? -15.5 : 15.5, 19.3), Color(1, 1, 1), texture, f, Rect2(2.5, 1.25, 11.5, 9.75));
 			 }
 		 },
-				1 },
+				1, 16 },
 		{ "textures, untextured rects and normal maps in turn", [](CanvasRenderTest &t, Scene &s) {
 			 RID quadrants = t.make_quadrant_texture();
 			 RID solid = t.make_solid_texture(4, 4, Color(0, 0.5, 1, 0.5));
@@ -106,7 +110,7 @@ TEST_F(CanvasBatching, BatchedScenesMatchUnbatchedBytes) {
 				 }
 			 }
 		 },
-				-1 },
+				-1, 16 },
 		{ "item and canvas modulate", [](CanvasRenderTest &t, Scene &s) {
 			 RID texture = t.make_quadrant_texture();
 			 s.modulate = Color(0.9, 0.7, 1, 0.8);
@@ -120,7 +124,7 @@ TEST_F(CanvasBatching, BatchedScenesMatchUnbatchedBytes) {
 			 faint.final_modulate = Color(1, 1, 1, 0.0005);
 			 add_rect(faint, Rect2(0, 0, 64, 64), Color(1, 0, 0));
 		 },
-				2 },
+				2, 16 },
 		{ "clips on some items", [](CanvasRenderTest &t, Scene &s) {
 			 Sequence random;
 			 Item *clip_owner = nullptr;
@@ -134,7 +138,7 @@ TEST_F(CanvasBatching, BatchedScenesMatchUnbatchedBytes) {
 				 add_rect(item, Rect2(0, 0, 16, 16), Color(random.next(), random.next(), 1, 0.5));
 			 }
 		 },
-				3 },
+				3, 32 },
 		{ "light passes between batchable items", [](CanvasRenderTest &t, Scene &s) {
 			 RID light_texture = t.make_solid_texture(16, 16, Color(1, 1, 1, 1));
 			 s.lights.emplace_back();
@@ -158,7 +162,7 @@ TEST_F(CanvasBatching, BatchedScenesMatchUnbatchedBytes) {
 				 add_rect(item, Rect2(0, 0, 14, 18), Color(0.4, 0.6, 0.8, 0.7));
 			 }
 		 },
-				-1 },
+				-1, 16 },
 		{ "materials, other commands and transforms break the runs", [](CanvasRenderTest &t, Scene &s) {
 			 RID texture = t.make_quadrant_texture();
 			 RID material = t.make_material("shader_type canvas_item; void fragment() { COLOR = texture(TEXTURE, UV).brga * vec4(1.0, 1.0, 1.0, 0.6); }");
@@ -180,7 +184,7 @@ TEST_F(CanvasBatching, BatchedScenesMatchUnbatchedBytes) {
 				 }
 			 }
 		 },
-				-1 },
+				-1, 16 },
 		{ "several rects per item on a transparent target", [](CanvasRenderTest &t, Scene &s) {
 			 RID texture = t.make_quadrant_texture();
 			 s.transparent = true;
@@ -191,7 +195,7 @@ TEST_F(CanvasBatching, BatchedScenesMatchUnbatchedBytes) {
 				 }
 			 }
 		 },
-				1 },
+				1, 80 },
 		{ "runs of rects around other commands in one item, as controls draw", [](CanvasRenderTest &t, Scene &s) {
 			 RID box = t.make_quadrant_texture();
 			 RID glyphs = t.make_solid_texture(4, 4, Color(1, 1, 0.5, 0.8));
@@ -223,7 +227,23 @@ TEST_F(CanvasBatching, BatchedScenesMatchUnbatchedBytes) {
 				 }
 			 }
 		 },
-				36 },
+				36, 16 },
+		{ "sprites that only move, one colour and then another", [](CanvasRenderTest &t, Scene &s) {
+			 RID texture = t.make_quadrant_texture();
+			 for (int i = 0; i < 24; i++) {
+				 Item &item = s.add(Transform2D(0, Vector2((i % 6) * 9.3 + 0.3, (i / 6) * 13.7 - 0.45)));
+				 add_rect(item, Rect2(0.5, 0.25, 12.5, 11.75), i < 20 ? Color(1, 1, 1, 0.8) : Color(0.2, 1, 0.6, 0.8), texture);
+			 }
+		 },
+				1, 32 },
+		{ "sprites that only move, and then one that turns a quarter", [](CanvasRenderTest &t, Scene &s) {
+			 RID texture = t.make_quadrant_texture();
+			 for (int i = 0; i < 24; i++) {
+				 Item &item = s.add(Transform2D(i < 23 ? 0 : Math_PI / 2, Vector2((i % 6) * 9.3 + 0.3, (i / 6) * 13.7 - 0.45)));
+				 add_rect(item, Rect2(0.5, 0.25, 12.5, 11.75), Color(1, 1, 1, 0.8), texture);
+			 }
+		 },
+				1, 80 },
 		{ "more rects than one draw takes", [](CanvasRenderTest &t, Scene &s) {
 			 Sequence random;
 			 for (int i = 0; i < RasterizerCanvasGLES2::BATCH_RECTS_MAX + 500; i++) {
@@ -231,7 +251,7 @@ TEST_F(CanvasBatching, BatchedScenesMatchUnbatchedBytes) {
 				 add_rect(item, Rect2(0, 0, 2.5, 2.5), Color(random.next(), random.next(), random.next(), 0.3));
 			 }
 		 },
-				2 },
+				2, 32 },
 	};
 
 	for (const BatchCase &c : cases) {
@@ -243,11 +263,13 @@ TEST_F(CanvasBatching, BatchedScenesMatchUnbatchedBytes) {
 
 		int draws[2];
 		Pixels pixels[2];
+		RasterizerCanvasGLES2::BatchCounts counts;
 		for (int batched = 0; batched < 2; batched++) {
 			canvas->batching_enabled = batched;
 			// The frame's start zeroes the counts.
 			pixels[batched] = draw(target, scene.list(), clear, scene.light_list, 0, scene.modulate);
 			draws[batched] = int(storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_DRAW_CALLS]);
+			counts = canvas->batch_counts;
 		}
 		canvas->batching_enabled = true;
 
@@ -258,6 +280,9 @@ TEST_F(CanvasBatching, BatchedScenesMatchUnbatchedBytes) {
 		}
 		EXPECT_GT(drawn, SIZE * SIZE / 8) << "the scene draws something";
 		EXPECT_TRUE(pixels[0].rgba == pixels[1].rgba) << "batched bytes differ from one draw per rect";
+		const int64_t rects = counts.rects[RasterizerCanvasGLES2::BATCH_FORMAT_MOVED_ONE_COLOR] + counts.rects[RasterizerCanvasGLES2::BATCH_FORMAT_MOVED] + counts.rects[RasterizerCanvasGLES2::BATCH_FORMAT_FULL];
+		EXPECT_GT(rects, 0);
+		EXPECT_EQ(counts.vertex_bytes, rects * 4 * c.corner_bytes);
 		EXPECT_LT(draws[1], draws[0]);
 		if (c.batched_draws >= 0) {
 			EXPECT_EQ(draws[1], c.batched_draws);
