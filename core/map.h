@@ -1,400 +1,44 @@
 #pragma once
 
 #include "core/error_macros.h"
-#include "core/global_nil.h"
-#include "core/os/memory.h"
+#include "core/red_black_tree.h"
 
-// Ordered map: a red-black tree of individually allocated elements, each also
-// linked to its in-order neighbours so that walking in key order
-// (`front()`/`next()`, `back()`/`prev()`) needs no tree walk. Elements never
-// move: an element pointer stays valid until that element is erased or the map
-// cleared, and no key or value is copied after insertion.
-//
-// Keys are compared only through C (a default-constructed, stateless "less
-// than"); two keys are equal when neither is less. The tree hangs from the
-// left of a root record that exists exactly while the map holds an element,
-// so an empty map allocates nothing and the topmost element needs no special
-// case in rotations. Missing children point to the shared `_GlobalNil`.
-template <class K, class V, class C = Comparator<K>, class A = DefaultAllocator>
-class Map {
-	enum Color {
-		RED,
-		BLACK
-	};
-	struct _Data;
+template <class K, class V, class C, class A>
+class Map;
+
+// One entry of a `Map`: its key and value after the tree's links.
+template <class K, class V>
+class MapElement : public RedBlackTreeLinks<MapElement<K, V>> {
+	template <class, class, class, class>
+	friend class Map;
+	template <class, class, class, class>
+	friend class RedBlackTree;
+
+	K _key;
+	V _value;
+
+	K &_tree_key() { return _key; }
+	const K &_tree_key() const { return _key; }
 
 public:
-	class Element {
-	private:
-		friend class Map<K, V, C, A>;
-		// The first four fields mirror `_GlobalNil`.
-		int color;
-		Element *right;
-		Element *left;
-		Element *parent;
-		Element *_next;
-		Element *_prev;
-		K _key;
-		V _value;
+	const K &key() const { return _key; }
+	V &value() { return _value; }
+	const V &value() const { return _value; }
+	V &get() { return _value; }
+	const V &get() const { return _value; }
 
-	public:
-		const Element *next() const { return _next; }
-		Element *next() { return _next; }
-		const Element *prev() const { return _prev; }
-		Element *prev() { return _prev; }
-		const K &key() const { return _key; }
-		V &value() { return _value; }
-		const V &value() const { return _value; }
-		V &get() { return _value; }
-		const V &get() const { return _value; }
+	MapElement() :
+			_key(), _value() {}
+};
 
-		Element() :
-				color(RED), right(nullptr), left(nullptr), parent(nullptr), _next(nullptr), _prev(nullptr), _key(), _value() {}
-	};
-
-private:
-	struct _Data {
-		Element *_root;
-		Element *_nil;
-		int size_cache;
-
-		_FORCE_INLINE_ _Data() {
-			_nil = reinterpret_cast<Element *>(&_GlobalNilClass::_nil);
-			_root = nullptr;
-			size_cache = 0;
-		}
-
-		void _create_root() {
-			_root = memnew_allocator(Element, A);
-			_root->parent = _root->left = _root->right = _nil;
-			_root->color = BLACK;
-		}
-
-		void _free_root() {
-			if (_root) {
-				memdelete_allocator<Element, A>(_root);
-				_root = nullptr;
-			}
-		}
-
-		~_Data() {
-			_free_root();
-		}
-	};
-
-	_Data _data;
-
-	// Guards the shared sentinel: it must stay black.
-	inline void _set_color(Element *p_node, int p_color) {
-		FAIL_IF(p_node == _data._nil && p_color == RED);
-		p_node->color = p_color;
-	}
-
-	inline void _rotate_left(Element *p_node) {
-		Element *r = p_node->right;
-		p_node->right = r->left;
-		if (r->left != _data._nil) {
-			r->left->parent = p_node;
-		}
-		r->parent = p_node->parent;
-		if (p_node == p_node->parent->left) {
-			p_node->parent->left = r;
-		} else {
-			p_node->parent->right = r;
-		}
-		r->left = p_node;
-		p_node->parent = r;
-	}
-
-	inline void _rotate_right(Element *p_node) {
-		Element *l = p_node->left;
-		p_node->left = l->right;
-		if (l->right != _data._nil) {
-			l->right->parent = p_node;
-		}
-		l->parent = p_node->parent;
-		if (p_node == p_node->parent->right) {
-			p_node->parent->right = l;
-		} else {
-			p_node->parent->left = l;
-		}
-		l->right = p_node;
-		p_node->parent = l;
-	}
-
-	inline Element *_successor(Element *p_node) const {
-		Element *node = p_node;
-
-		if (node->right != _data._nil) {
-			node = node->right;
-			while (node->left != _data._nil) {
-				node = node->left;
-			}
-			return node;
-		}
-		while (node == node->parent->right) {
-			node = node->parent;
-		}
-		if (node->parent == _data._root) {
-			return nullptr;
-		}
-		return node->parent;
-	}
-
-	inline Element *_predecessor(Element *p_node) const {
-		Element *node = p_node;
-
-		if (node->left != _data._nil) {
-			node = node->left;
-			while (node->right != _data._nil) {
-				node = node->right;
-			}
-			return node;
-		}
-		while (node == node->parent->left) {
-			node = node->parent;
-		}
-		if (node == _data._root) {
-			return nullptr;
-		}
-		return node->parent;
-	}
-
-	Element *_find(const K &p_key) const {
-		Element *node = _data._root->left;
-		C less;
-
-		while (node != _data._nil) {
-			if (less(p_key, node->_key)) {
-				node = node->left;
-			} else if (less(node->_key, p_key)) {
-				node = node->right;
-			} else {
-				return node;
-			}
-		}
-		return nullptr;
-	}
-
-	void _insert_rb_fix(Element *p_new_node) {
-		Element *node = p_new_node;
-		Element *nparent = node->parent;
-		Element *ngrand_parent;
-
-		// The root record is black, so the climb always stops below it.
-		while (nparent->color == RED) {
-			ngrand_parent = nparent->parent;
-
-			if (nparent == ngrand_parent->left) {
-				if (ngrand_parent->right->color == RED) {
-					_set_color(nparent, BLACK);
-					_set_color(ngrand_parent->right, BLACK);
-					_set_color(ngrand_parent, RED);
-					node = ngrand_parent;
-					nparent = node->parent;
-				} else {
-					if (node == nparent->right) {
-						_rotate_left(nparent);
-						node = nparent;
-						nparent = node->parent;
-					}
-					_set_color(nparent, BLACK);
-					_set_color(ngrand_parent, RED);
-					_rotate_right(ngrand_parent);
-				}
-			} else {
-				if (ngrand_parent->left->color == RED) {
-					_set_color(nparent, BLACK);
-					_set_color(ngrand_parent->left, BLACK);
-					_set_color(ngrand_parent, RED);
-					node = ngrand_parent;
-					nparent = node->parent;
-				} else {
-					if (node == nparent->left) {
-						_rotate_right(nparent);
-						node = nparent;
-						nparent = node->parent;
-					}
-					_set_color(nparent, BLACK);
-					_set_color(ngrand_parent, RED);
-					_rotate_left(ngrand_parent);
-				}
-			}
-		}
-
-		_set_color(_data._root->left, BLACK);
-	}
-
-	Element *_insert(const K &p_key, const V &p_value) {
-		Element *new_parent = _data._root;
-		Element *node = _data._root->left;
-		C less;
-
-		while (node != _data._nil) {
-			new_parent = node;
-
-			if (less(p_key, node->_key)) {
-				node = node->left;
-			} else if (less(node->_key, p_key)) {
-				node = node->right;
-			} else {
-				node->_value = p_value;
-				return node; // An equal key keeps its element.
-			}
-		}
-
-		Element *new_node = memnew_allocator(Element, A);
-		new_node->parent = new_parent;
-		new_node->right = _data._nil;
-		new_node->left = _data._nil;
-		new_node->_key = p_key;
-		new_node->_value = p_value;
-
-		if (new_parent == _data._root || less(p_key, new_parent->_key)) {
-			new_parent->left = new_node;
-		} else {
-			new_parent->right = new_node;
-		}
-
-		new_node->_next = _successor(new_node);
-		new_node->_prev = _predecessor(new_node);
-		if (new_node->_next) {
-			new_node->_next->_prev = new_node;
-		}
-		if (new_node->_prev) {
-			new_node->_prev->_next = new_node;
-		}
-
-		_data.size_cache++;
-		_insert_rb_fix(new_node);
-		return new_node;
-	}
-
-	// p_node is the sibling of the position that lost a black element.
-	void _erase_fix_rb(Element *p_node) {
-		Element *root = _data._root->left;
-		Element *node = _data._nil;
-		Element *sibling = p_node;
-		Element *parent = sibling->parent;
-
-		while (node != root) {
-			if (sibling->color == RED) {
-				_set_color(sibling, BLACK);
-				_set_color(parent, RED);
-				if (sibling == parent->right) {
-					sibling = sibling->left;
-					_rotate_left(parent);
-				} else {
-					sibling = sibling->right;
-					_rotate_right(parent);
-				}
-			}
-			if ((sibling->left->color == BLACK) && (sibling->right->color == BLACK)) {
-				_set_color(sibling, RED);
-				if (parent->color == RED) {
-					_set_color(parent, BLACK);
-					break;
-				} else {
-					node = parent;
-					parent = node->parent;
-					sibling = (node == parent->left) ? parent->right : parent->left;
-				}
-			} else {
-				if (sibling == parent->right) {
-					if (sibling->right->color == BLACK) {
-						_set_color(sibling->left, BLACK);
-						_set_color(sibling, RED);
-						_rotate_right(sibling);
-						sibling = sibling->parent;
-					}
-					_set_color(sibling, parent->color);
-					_set_color(parent, BLACK);
-					_set_color(sibling->right, BLACK);
-					_rotate_left(parent);
-					break;
-				} else {
-					if (sibling->left->color == BLACK) {
-						_set_color(sibling->right, BLACK);
-						_set_color(sibling, RED);
-						_rotate_left(sibling);
-						sibling = sibling->parent;
-					}
-					_set_color(sibling, parent->color);
-					_set_color(parent, BLACK);
-					_set_color(sibling->left, BLACK);
-					_rotate_right(parent);
-					break;
-				}
-			}
-		}
-
-		FAIL_IF(_data._nil->color != BLACK);
-	}
-
-	// An element with two children is replaced by its successor through
-	// relinking, so no key or value is copied and every other element keeps
-	// its address.
-	void _erase(Element *p_node) {
-		Element *rp = ((p_node->left == _data._nil) || (p_node->right == _data._nil)) ? p_node : p_node->_next;
-		Element *node = (rp->left == _data._nil) ? rp->right : rp->left;
-
-		Element *sibling;
-		if (rp == rp->parent->left) {
-			rp->parent->left = node;
-			sibling = rp->parent->right;
-		} else {
-			rp->parent->right = node;
-			sibling = rp->parent->left;
-		}
-
-		if (node->color == RED) {
-			node->parent = rp->parent;
-			_set_color(node, BLACK);
-		} else if (rp->color == BLACK && rp->parent != _data._root) {
-			_erase_fix_rb(sibling);
-		}
-
-		if (rp != p_node) {
-			FAIL_IF(rp == _data._nil);
-
-			rp->left = p_node->left;
-			rp->right = p_node->right;
-			rp->parent = p_node->parent;
-			rp->color = p_node->color;
-			if (p_node->left != _data._nil) {
-				p_node->left->parent = rp;
-			}
-			if (p_node->right != _data._nil) {
-				p_node->right->parent = rp;
-			}
-
-			if (p_node == p_node->parent->left) {
-				p_node->parent->left = rp;
-			} else {
-				p_node->parent->right = rp;
-			}
-		}
-
-		if (p_node->_next) {
-			p_node->_next->_prev = p_node->_prev;
-		}
-		if (p_node->_prev) {
-			p_node->_prev->_next = p_node->_next;
-		}
-
-		memdelete_allocator<Element, A>(p_node);
-		_data.size_cache--;
-		FAIL_IF(_data._nil->color == RED);
-	}
-
-	void _cleanup_tree(Element *p_element) {
-		if (p_element == _data._nil) {
-			return;
-		}
-		_cleanup_tree(p_element->left);
-		_cleanup_tree(p_element->right);
-		memdelete_allocator<Element, A>(p_element);
-	}
+// Ordered map over the red-black tree of core/red_black_tree.h (see there):
+// elements never move, walking `front()`/`next()` yields the keys in
+// ascending order, and no key or value is copied after insertion. Keys are
+// compared only through C; two keys are equal when neither is less.
+template <class K, class V, class C = Comparator<K>, class A = DefaultAllocator>
+class Map : private RedBlackTree<MapElement<K, V>, K, C, A> {
+	typedef RedBlackTree<MapElement<K, V>, K, C, A> Tree;
+	using Tree::_data;
 
 	void _copy_from(const Map &p_map) {
 		// Clearing first would empty the source too when it is this map.
@@ -408,52 +52,20 @@ private:
 	}
 
 public:
-	const Element *find(const K &p_key) const {
-		if (!_data._root) {
-			return nullptr;
-		}
-		return _find(p_key);
-	}
+	typedef MapElement<K, V> Element;
 
-	Element *find(const K &p_key) {
-		if (!_data._root) {
-			return nullptr;
-		}
-		return _find(p_key);
-	}
+	const Element *find(const K &p_key) const { return Tree::find(p_key); }
+	Element *find(const K &p_key) { return Tree::find(p_key); }
 
 	// An existing key keeps its element and gets the new value.
 	Element *insert(const K &p_key, const V &p_value) {
-		if (!_data._root) {
-			_data._create_root();
-		}
-		return _insert(p_key, p_value);
+		bool added;
+		Element *e = Tree::insert(p_key, added);
+		e->_value = p_value;
+		return e;
 	}
 
-	void erase(Element *p_element) {
-		if (!_data._root || !p_element) {
-			return;
-		}
-		_erase(p_element);
-		if (_data.size_cache == 0 && _data._root) {
-			_data._free_root();
-		}
-	}
-
-	bool erase(const K &p_key) {
-		if (!_data._root) {
-			return false;
-		}
-		Element *e = find(p_key);
-		if (!e) {
-			return false;
-		}
-		_erase(e);
-		if (_data.size_cache == 0 && _data._root) {
-			_data._free_root();
-		}
-		return true;
-	}
+	using Tree::erase;
 
 	bool has(const K &p_key) const {
 		return find(p_key) != nullptr;
@@ -469,68 +81,24 @@ public:
 
 	// Inserts a default-constructed value when the key is absent.
 	V &operator[](const K &p_key) {
-		if (!_data._root) {
-			_data._create_root();
-		}
-		Element *e = find(p_key);
-		if (!e) {
-			e = insert(p_key, V());
-		}
-		return e->_value;
+		bool added;
+		return Tree::insert(p_key, added)->_value;
 	}
 
-	Element *front() const {
-		if (!_data._root) {
-			return nullptr;
-		}
-		Element *e = _data._root->left;
-		if (e == _data._nil) {
-			return nullptr;
-		}
-		while (e->left != _data._nil) {
-			e = e->left;
-		}
-		return e;
-	}
-
-	Element *back() const {
-		if (!_data._root) {
-			return nullptr;
-		}
-		Element *e = _data._root->left;
-		if (e == _data._nil) {
-			return nullptr;
-		}
-		while (e->right != _data._nil) {
-			e = e->right;
-		}
-		return e;
-	}
-
-	inline bool empty() const { return _data.size_cache == 0; }
-	inline int size() const { return _data.size_cache; }
-
-	void clear() {
-		if (!_data._root) {
-			return;
-		}
-		_cleanup_tree(_data._root->left);
-		_data._root->left = _data._nil;
-		_data.size_cache = 0;
-		_data._free_root();
-	}
+	using Tree::back;
+	using Tree::clear;
+	using Tree::empty;
+	using Tree::front;
+	using Tree::size;
 
 	void operator=(const Map &p_map) {
 		_copy_from(p_map);
 	}
 
-	Map(const Map &p_map) {
+	Map(const Map &p_map) :
+			Tree() {
 		_copy_from(p_map);
 	}
 
 	_FORCE_INLINE_ Map() {}
-
-	~Map() {
-		clear();
-	}
 };
