@@ -64,10 +64,9 @@ void StreamPeerMbedTLS::_report_failure(const char *p_during, int p_ret) {
 	REPORT_ERROR(String("TLS ") + p_during + " error: " + _failure_text(p_ret));
 }
 
-// Whether the certificate's alternative names hold the address (the raw
-// 4 or 16 bytes of an iPAddress entry). Every length is read within the
-// extension block, which the library parsed once already.
-static bool _names_address(const mbedtls_x509_crt *p_crt, const IP_Address &p_address) {
+// Every length is read within the extension block, which the library has
+// parsed once already.
+bool StreamPeerMbedTLS::names_address(const mbedtls_x509_crt *p_crt, const IP_Address &p_address) {
 	const uint8_t *address = p_address.is_ipv4() ? p_address.get_ipv4() : p_address.get_ipv6();
 	const size_t address_size = p_address.is_ipv4() ? 4 : 16;
 	unsigned char *p = p_crt->v3_ext.p;
@@ -119,7 +118,7 @@ int StreamPeerMbedTLS::_verify_address(void *p_ctx, mbedtls_x509_crt *p_crt, int
 	const StreamPeerMbedTLS *sp = (const StreamPeerMbedTLS *)p_ctx;
 	// Only the server's own certificate carries its names; the chain's
 	// other checks stand.
-	if (p_depth == 0 && (*r_flags & MBEDTLS_X509_BADCERT_CN_MISMATCH) && _names_address(p_crt, sp->verify_address)) {
+	if (p_depth == 0 && (*r_flags & MBEDTLS_X509_BADCERT_CN_MISMATCH) && names_address(p_crt, sp->verify_address)) {
 		*r_flags &= ~uint32_t(MBEDTLS_X509_BADCERT_CN_MISMATCH);
 	}
 	return 0;

@@ -71,6 +71,11 @@ class StreamPeerMbedTLS : public StreamPeerSSL {
 	void _report_failure(const char *p_during, int p_ret);
 
 public:
+	// Whether the certificate's alternative names hold the address (an
+	// iPAddress entry of its 4 or 16 bytes). Reads the extensions of a
+	// certificate the library parsed, a peer's: public for the fuzz target.
+	static bool names_address(const mbedtls_x509_crt *p_crt, const IP_Address &p_address);
+
 	// "-0x2700 (X509 - Certificate verification failed, ...)": the code as
 	// the library's documentation writes it, and its text.
 	static String error_text(int p_ret);

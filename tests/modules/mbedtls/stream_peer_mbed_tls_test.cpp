@@ -129,6 +129,35 @@ TEST(StreamPeerMbedTLS, PeersAreCheckedAgainstTheTrustedRoots) {
 	}
 }
 
+TEST(StreamPeerMbedTLS, AnAddressIsFoundAmongACertificatesNames) {
+	install_tls();
+	const TestCertificates &certs = TestCertificates::get();
+	struct Case {
+		const TestKeyCert *identity;
+		const char *address;
+		bool named;
+	};
+	const Case cases[] = {
+		{ &certs.loopback_address, "127.0.0.1", true },
+		{ &certs.loopback_address, "127.0.0.2", false },
+		{ &certs.other_address, "127.0.0.2", true },
+		{ &certs.loopback_address, "::1", false },
+		{ &certs.loopback_address, "::ffff:127.0.0.1", true },
+		// No alternative names at all.
+		{ &certs.localhost, "127.0.0.1", false },
+	};
+	const MbedTLSFunctions *tls = mbed_tls_open_library();
+	ASSERT_NE(tls, nullptr);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.address);
+		mbedtls_x509_crt crt;
+		tls->mbedtls_x509_crt_init(&crt);
+		ASSERT_EQ(tls->mbedtls_x509_crt_parse(&crt, (const unsigned char *)c.identity->cert_pem.c_str(), c.identity->cert_pem.size() + 1), 0);
+		EXPECT_EQ(StreamPeerMbedTLS::names_address(&crt, IP_Address(c.address)), c.named);
+		tls->mbedtls_x509_crt_free(&crt);
+	}
+}
+
 // A stream given its own trust checks against that alone, whatever the
 // chain every stream shares holds (the test CA, here).
 TEST(StreamPeerMbedTLS, AStreamsOwnRootsReplaceTheSharedOnes) {
