@@ -302,9 +302,35 @@ enum UPNPSelection {
 // description came with any bytes at all. On SELECTION_CONNECTED the URLs
 // and data describe the chosen service (a second one that answered stands
 // first in the data) and r_our_addr is this host's address towards it.
+// The description read into r_data by the library; true when it is a
+// gateway's (it has a WAN common interface service).
+static bool _parse_description(const UPNPFunctions *p_library, const PoolVector<uint8_t> &p_xml, IGDdatas &r_data) {
+	static const char *const COMMON_INTERFACE = "urn:schemas-upnp-org:service:WANCommonInterfaceConfig:";
+	memset(&r_data, 0, sizeof(r_data));
+	p_library->parserootdesc((const char *)p_xml.read().ptr(), p_xml.size(), &r_data);
+	return strncmp(r_data.CIF.servicetype, COMMON_INTERFACE, strlen(COMMON_INTERFACE)) == 0;
+}
+
+bool UPNP::read_description(const PoolVector<uint8_t> &p_xml, const String &p_url, String &r_control_url, String &r_service_type) {
+	r_control_url = String();
+	r_service_type = String();
+	const UPNPFunctions *upnp = upnp_library();
+	if (!upnp || p_xml.size() < 1) {
+		return false;
+	}
+	IGDdatas data;
+	const bool is_gateway = _parse_description(upnp, p_xml, data);
+	UPNPUrlsHolder urls(upnp);
+	urls.fill(data, p_url.utf8().get_data(), 0);
+	if (urls.urls.controlURL) {
+		r_control_url = String::utf8(urls.urls.controlURL);
+	}
+	r_service_type = String::utf8(data.first.servicetype);
+	return is_gateway;
+}
+
 static UPNPSelection _select_gateway(const UPNPFunctions *p_library, UPNPDev *p_list, UPNPDescriptions &r_fetched,
 		UPNPUrlsHolder &r_urls, IGDdatas &r_data, String &r_our_addr) {
-	static const char *const COMMON_INTERFACE = "urn:schemas-upnp-org:service:WANCommonInterfaceConfig:";
 	for (int pass = SELECTION_CONNECTED; pass <= SELECTION_NOT_A_GATEWAY; pass++) {
 		for (UPNPDev *dev = p_list; dev; dev = dev->pNext) {
 			if (!dev->descURL) {
@@ -315,10 +341,8 @@ static UPNPSelection _select_gateway(const UPNPFunctions *p_library, UPNPDev *p_
 			if (xml.size() < 1) {
 				continue;
 			}
-			memset(&r_data, 0, sizeof(r_data));
 			r_urls.clear();
-			p_library->parserootdesc((const char *)xml.read().ptr(), xml.size(), &r_data);
-			const bool is_gateway = strncmp(r_data.CIF.servicetype, COMMON_INTERFACE, strlen(COMMON_INTERFACE)) == 0;
+			const bool is_gateway = _parse_description(p_library, xml, r_data);
 			if (!is_gateway && pass < SELECTION_NOT_A_GATEWAY) {
 				continue;
 			}

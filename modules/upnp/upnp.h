@@ -57,6 +57,12 @@ public:
 
 	static int upnp_result(int p_code);
 
+	// What a device's description at p_url names, read as a discovery reads
+	// it: the control URL and service type of its first connection service,
+	// and whether it is a gateway's. Apart from the network, for the fuzz
+	// target of what devices send.
+	static bool read_description(const PoolVector<uint8_t> &p_xml, const String &p_url, String &r_control_url, String &r_service_type);
+
 	int get_device_count() const;
 	Ref<UPNPDevice> get_device(int index) const;
 	void add_device(Ref<UPNPDevice> device);

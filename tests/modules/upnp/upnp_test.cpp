@@ -311,6 +311,41 @@ TEST(UPNPDevice, OnlyTheActionsOwnAnswerIsSuccess) {
 	}
 }
 
+// What the discovery reads out of a description, apart from the network.
+TEST(UPNP, ADescriptionNamesItsGatewayServiceOrNone) {
+	ensure_upnp_registered();
+	const std::string gateway = read_file(data_path("../fuzz/corpus/upnp_description/gateway")).substr(1);
+	const std::string plain = read_file(data_path("../fuzz/corpus/upnp_description/not_a_gateway")).substr(1);
+	ASSERT_FALSE(gateway.empty());
+	struct Case {
+		const char *name;
+		std::string xml;
+		const char *url;
+		bool is_gateway;
+		const char *control_url;
+		const char *service_type;
+	};
+	const Case cases[] = {
+		{ "a gateway", gateway, "http://127.0.0.1:5000/desc.xml", true, "http://127.0.0.1:5000/ctl", "urn:schemas-upnp-org:service:WANIPConnection:1" },
+		// Without a connection service the URL is the description's base.
+		{ "another device", plain, "http://127.0.0.1:5000/plain.xml", false, "http://127.0.0.1:5000/", "" },
+		{ "half a gateway's", gateway.substr(0, gateway.size() / 2), "http://127.0.0.1:5000/desc.xml", false, "http://127.0.0.1:5000/", "" },
+		{ "nothing", "", "http://127.0.0.1:5000/desc.xml", false, "", "" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		PoolVector<uint8_t> xml;
+		xml.resize(int(c.xml.size()));
+		if (!c.xml.empty()) {
+			memcpy(xml.write().ptr(), c.xml.data(), c.xml.size());
+		}
+		String control_url = "stale", service_type = "stale";
+		EXPECT_EQ(UPNP::read_description(xml, c.url, control_url, service_type), c.is_gateway);
+		EXPECT_EQ(control_url, String(c.control_url)) << control_url.utf8().get_data();
+		EXPECT_EQ(service_type, String(c.service_type)) << service_type.utf8().get_data();
+	}
+}
+
 TEST(UPNP, ResultCodesDeviceListAndDiscoveryArguments) {
 	ensure_upnp_registered();
 	const int codes[][2] = {
