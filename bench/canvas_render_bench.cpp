@@ -22,6 +22,7 @@
 #include "core/os/os.h"
 #include "core/pool_vector.h"
 #include "core/project_settings.h"
+#include "drivers/gles2/gl_owners.h"
 #include "drivers/gles2/rasterizer_canvas_gles2.h"
 #include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/gles2/rasterizer_scene_gles2.h"
@@ -208,11 +209,19 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum p_stage, const char *p_source) {
-	GLuint shader = glCreateShader(p_stage);
-	glShaderSource(shader, 1, &p_source, nullptr);
-	glCompileShader(shader);
-	return shader;
+// The reference program, linked; its shaders go with it when it is deleted.
+void link_reference(GLProgram &r_program) {
+	GLShader vertex;
+	glShaderSource(vertex.make(GL_VERTEX_SHADER), 1, &reference_vertex, nullptr);
+	glCompileShader(vertex.get());
+	GLShader fragment;
+	glShaderSource(fragment.make(GL_FRAGMENT_SHADER), 1, &reference_fragment, nullptr);
+	glCompileShader(fragment.get());
+	glAttachShader(r_program.make(), vertex.get());
+	glAttachShader(r_program.get(), fragment.get());
+	glBindAttribLocation(r_program.get(), 0, "vertex");
+	glBindAttribLocation(r_program.get(), 1, "uv");
+	glLinkProgram(r_program.get());
 }
 
 // The same quads from one buffer, refilled each frame as a streaming
@@ -223,14 +232,10 @@ void sprites_reference(benchmark::State &state, int p_count, int p_side, int p_t
 		return;
 	}
 	Renderer &r = renderer();
-	GLuint program = glCreateProgram();
-	glAttachShader(program, compile(GL_VERTEX_SHADER, reference_vertex));
-	glAttachShader(program, compile(GL_FRAGMENT_SHADER, reference_fragment));
-	glBindAttribLocation(program, 0, "vertex");
-	glBindAttribLocation(program, 1, "uv");
-	glLinkProgram(program);
-	GLuint buffer;
-	glGenBuffers(1, &buffer);
+	GLProgram program;
+	link_reference(program);
+	GLBuffer buffer;
+	buffer.make();
 	std::vector<float> vertices;
 	for (int i = 0; i < p_count; i++) {
 		const Vector2 p = sprite_position(i, p_side);
@@ -246,12 +251,12 @@ void sprites_reference(benchmark::State &state, int p_count, int p_side, int p_t
 		glViewport(0, 0, TARGET_SIZE, TARGET_SIZE);
 		glEnable(GL_BLEND);
 		glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-		glUseProgram(program);
-		glUniform2f(glGetUniformLocation(program, "scale"), 2.0f / TARGET_SIZE, 2.0f / TARGET_SIZE);
+		glUseProgram(program.get());
+		glUniform2f(glGetUniformLocation(program.get(), "scale"), 2.0f / TARGET_SIZE, 2.0f / TARGET_SIZE);
 		glActiveTexture(GL_TEXTURE0);
 		glBindTexture(GL_TEXTURE_2D, texture->tex_id);
-		glUniform1i(glGetUniformLocation(program, "tex"), 0);
-		glBindBuffer(GL_ARRAY_BUFFER, buffer);
+		glUniform1i(glGetUniformLocation(program.get(), "tex"), 0);
+		glBindBuffer(GL_ARRAY_BUFFER, buffer.get());
 		glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(float), vertices.data(), GL_STREAM_DRAW);
 		glEnableVertexAttribArray(0);
 		glEnableVertexAttribArray(1);
@@ -263,8 +268,6 @@ void sprites_reference(benchmark::State &state, int p_count, int p_side, int p_t
 	}
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
-	glDeleteBuffers(1, &buffer);
-	glDeleteProgram(program);
 }
 
 // The screen of controls: 25 rows of 20 cells, labels and buttons in turn.
@@ -369,14 +372,10 @@ void gui_screen_floor(benchmark::State &state) {
 	const Size2 size = Size2(GUI_SCREEN_COLUMNS, GUI_SCREEN_ROWS) * GUI_SCREEN_CELL;
 	const RID target = r.storage->render_target_create();
 	r.storage->render_target_set_size(target, int(size.x), int(size.y));
-	GLuint program = glCreateProgram();
-	glAttachShader(program, compile(GL_VERTEX_SHADER, reference_vertex));
-	glAttachShader(program, compile(GL_FRAGMENT_SHADER, reference_fragment));
-	glBindAttribLocation(program, 0, "vertex");
-	glBindAttribLocation(program, 1, "uv");
-	glLinkProgram(program);
-	GLuint buffer;
-	glGenBuffers(1, &buffer);
+	GLProgram program;
+	link_reference(program);
+	GLBuffer buffer;
+	buffer.make();
 	std::vector<float> vertices;
 	auto quad = [&vertices](const Rect2 &p_rect) {
 		const Point2 a = p_rect.position;
@@ -415,12 +414,12 @@ void gui_screen_floor(benchmark::State &state) {
 		glClear(GL_COLOR_BUFFER_BIT);
 		glEnable(GL_BLEND);
 		glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-		glUseProgram(program);
-		glUniform2f(glGetUniformLocation(program, "scale"), 2.0f / size.x, 2.0f / size.y);
+		glUseProgram(program.get());
+		glUniform2f(glGetUniformLocation(program.get(), "scale"), 2.0f / size.x, 2.0f / size.y);
 		glActiveTexture(GL_TEXTURE0);
 		glBindTexture(GL_TEXTURE_2D, texture->tex_id);
-		glUniform1i(glGetUniformLocation(program, "tex"), 0);
-		glBindBuffer(GL_ARRAY_BUFFER, buffer);
+		glUniform1i(glGetUniformLocation(program.get(), "tex"), 0);
+		glBindBuffer(GL_ARRAY_BUFFER, buffer.get());
 		glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(float), vertices.data(), GL_STREAM_DRAW);
 		glEnableVertexAttribArray(0);
 		glEnableVertexAttribArray(1);
@@ -433,8 +432,6 @@ void gui_screen_floor(benchmark::State &state) {
 	state.counters["quads"] = double(count / 6);
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
-	glDeleteBuffers(1, &buffer);
-	glDeleteProgram(program);
 	r.storage->free(target);
 }
 

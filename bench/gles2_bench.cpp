@@ -12,6 +12,7 @@
 #include "core/image.h"
 #include "core/object.h"
 #include "core/pool_vector.h"
+#include "drivers/gles2/gl_owners.h"
 #include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/gles2/rasterizer_storage_gles2.h"
 #include "drivers/gles2/shader_compiler_gles2.h"
@@ -98,15 +99,13 @@ void texture_upload_raw(benchmark::State &state) {
 	}
 	Ref<Image> image = rgba4444_image();
 	PoolVector<uint8_t> data = image->get_data();
-	GLuint texture;
-	glGenTextures(1, &texture);
-	glBindTexture(GL_TEXTURE_2D, texture);
+	GLTexture texture;
+	glBindTexture(GL_TEXTURE_2D, texture.make());
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 	for (auto _ : state) {
 		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, TEXTURE_SIDE, TEXTURE_SIDE, 0, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, data.read().ptr());
 		glFinish();
 	}
-	glDeleteTextures(1, &texture);
 }
 
 // The copy program with a sub-rectangle: the strings the cache links.
@@ -172,24 +171,24 @@ void first_bind_raw(benchmark::State &state) {
 	const char *vertex = strings.vertex.c_str();
 	const char *fragment = strings.fragment.c_str();
 	for (auto _ : state) {
-		GLuint program = glCreateProgram();
-		GLuint vs = glCreateShader(GL_VERTEX_SHADER);
-		glShaderSource(vs, 1, &vertex, nullptr);
-		glCompileShader(vs);
-		GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
-		glShaderSource(fs, 1, &fragment, nullptr);
-		glCompileShader(fs);
-		glAttachShader(program, fs);
-		glAttachShader(program, vs);
-		glBindAttribLocation(program, 0, "vertex_attrib");
-		glLinkProgram(program);
-		glUseProgram(program);
+		// Held by the owners the cache holds its versions in, so both sides
+		// pay the same to make and delete.
+		GLProgram program;
+		program.make();
+		GLShader vs;
+		glShaderSource(vs.make(GL_VERTEX_SHADER), 1, &vertex, nullptr);
+		glCompileShader(vs.get());
+		GLShader fs;
+		glShaderSource(fs.make(GL_FRAGMENT_SHADER), 1, &fragment, nullptr);
+		glCompileShader(fs.get());
+		glAttachShader(program.get(), fs.get());
+		glAttachShader(program.get(), vs.get());
+		glBindAttribLocation(program.get(), 0, "vertex_attrib");
+		glLinkProgram(program.get());
+		glUseProgram(program.get());
 		GLint status = 0;
-		glGetProgramiv(program, GL_LINK_STATUS, &status);
+		glGetProgramiv(program.get(), GL_LINK_STATUS, &status);
 		glUseProgram(0);
-		glDeleteShader(vs);
-		glDeleteShader(fs);
-		glDeleteProgram(program);
 		if (!status) {
 			state.SkipWithError("the copy program does not link");
 			break;

@@ -11,6 +11,7 @@
 // shader's fragment function and once as a GLSL ES main().
 #include "bench_pair.h"
 
+#include "drivers/gles2/gl_owners.h"
 #include "servers/visual/shader_language.h"
 #include "servers/visual/shader_types.h"
 
@@ -157,12 +158,11 @@ void shader_mesa_compile(benchmark::State &state) {
 	}
 	const char *source = glsl_text().c_str();
 	for (auto _ : state) {
-		GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
-		glShaderSource(shader, 1, &source, nullptr);
-		glCompileShader(shader);
+		GLShader shader;
+		glShaderSource(shader.make(GL_FRAGMENT_SHADER), 1, &source, nullptr);
+		glCompileShader(shader.get());
 		GLint status = 0;
-		glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-		glDeleteShader(shader);
+		glGetShaderiv(shader.get(), GL_COMPILE_STATUS, &status);
 		if (!status) {
 			state.SkipWithError("Mesa refuses the benchmark shader");
 			break;

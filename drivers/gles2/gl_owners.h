@@ -13,8 +13,8 @@
 // delete in another one, so the renderers release theirs before the context
 // goes.
 //
-// These are the only place the back end calls glGen*, glCreate* and
-// glDelete* (tools/check-gl-owners keeps it so).
+// These are the only place the back end, its tests and its benchmarks call
+// glGen*, glCreate* and glDelete* (tools/check-gl-owners keeps it so).
 
 struct GLTexturePolicy {
 	static GLuint none() { return 0; }

@@ -1,5 +1,7 @@
 #include "support/gl_test_context.h"
 
+#include "drivers/gles2/gl_owners.h"
+
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
@@ -164,21 +166,23 @@ std::ostream &operator<<(std::ostream &p_out, const GLObjectCounts &p_counts) {
 	return p_out << "{ textures " << p_counts.textures << ", buffers " << p_counts.buffers << ", framebuffers " << p_counts.framebuffers << ", renderbuffers " << p_counts.renderbuffers << ", shaders " << p_counts.shaders << ", programs " << p_counts.programs << " }";
 }
 
+namespace {
+
+// A name of one kind as the driver would hand out next, released again
+// before it is returned.
+template <class Owner>
+GLuint fresh_name() {
+	Owner owner;
+	return owner.make();
+}
+
+} // namespace
+
 GLObjectCounts GLTestContext::count_objects() {
 	// Names far beyond what one test binary keeps alive at once; a fresh
 	// name raises the bound where the driver counts upwards.
 	const GLuint NAMES_ASKED_MIN = 65536;
-	GLuint probes[5] = {};
-	glGenTextures(1, &probes[0]);
-	glDeleteTextures(1, &probes[0]);
-	glGenBuffers(1, &probes[1]);
-	glDeleteBuffers(1, &probes[1]);
-	glGenFramebuffers(1, &probes[2]);
-	glDeleteFramebuffers(1, &probes[2]);
-	glGenRenderbuffers(1, &probes[3]);
-	glDeleteRenderbuffers(1, &probes[3]);
-	probes[4] = glCreateProgram();
-	glDeleteProgram(probes[4]);
+	const GLuint probes[5] = { fresh_name<GLTexture>(), fresh_name<GLBuffer>(), fresh_name<GLFramebuffer>(), fresh_name<GLRenderbuffer>(), fresh_name<GLProgram>() };
 	GLuint last = NAMES_ASKED_MIN;
 	for (GLuint probe : probes) {
 		last = std::max(last, probe * 2);

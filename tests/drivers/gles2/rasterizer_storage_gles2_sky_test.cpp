@@ -1,5 +1,7 @@
 #include "gles2_test_fixture.h"
 
+#include "drivers/gles2/gl_owners.h"
+
 #include "support/image_test_util.h"
 
 #include <GLES2/gl2.h>
@@ -23,16 +25,14 @@ Pixels read_cube_face(GLuint p_cube, int p_face, int p_level, int p_size) {
 		GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
 		GL_TEXTURE_CUBE_MAP_POSITIVE_Z,
 	};
-	GLuint fbo = 0;
-	glGenFramebuffers(1, &fbo);
-	glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+	GLFramebuffer fbo;
+	glBindFramebuffer(GL_FRAMEBUFFER, fbo.make());
 	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, faces[p_face], p_cube, p_level);
 	Pixels pixels;
 	if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
 		pixels = GLTestContext::read_pixels(0, 0, p_size, p_size);
 	}
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
-	glDeleteFramebuffers(1, &fbo);
 	return pixels;
 }
 

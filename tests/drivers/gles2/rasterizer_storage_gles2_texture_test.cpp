@@ -1,5 +1,7 @@
 #include "gles2_test_fixture.h"
 
+#include "drivers/gles2/gl_owners.h"
+
 #include "support/image_test_util.h"
 
 #include <GLES2/gl2.h>
@@ -214,9 +216,8 @@ TEST_F(StorageGLES2, BuiltinTexturesShareAFilteredImagesStateAndSampleAsTheirCol
 std::vector<uint8_t> level_texels(GLuint p_texture, int p_level, int p_width, int p_height) {
 	GLint bound = 0;
 	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-	GLuint framebuffer = 0;
-	glGenFramebuffers(1, &framebuffer);
-	glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+	GLFramebuffer framebuffer;
+	glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.make());
 	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p_texture, p_level);
 	std::vector<uint8_t> texels;
 	if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
@@ -225,7 +226,6 @@ std::vector<uint8_t> level_texels(GLuint p_texture, int p_level, int p_width, in
 		glReadPixels(0, 0, p_width, p_height, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
 	}
 	glBindFramebuffer(GL_FRAMEBUFFER, bound);
-	glDeleteFramebuffers(1, &framebuffer);
 	return texels;
 }
 
@@ -491,16 +491,14 @@ TEST_F(StorageGLES2, StreamingTextureWithoutNpotLosesRepeat) {
 bool streaming_test_level(GLuint p_texture, uint8_t r_corner[4]) {
 	GLint framebuffer = 0;
 	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-	GLuint probe = 0;
-	glGenFramebuffers(1, &probe);
-	glBindFramebuffer(GL_FRAMEBUFFER, probe);
+	GLFramebuffer probe;
+	glBindFramebuffer(GL_FRAMEBUFFER, probe.make());
 	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p_texture, 0);
 	const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 	if (complete) {
 		glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, r_corner);
 	}
 	glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
-	glDeleteFramebuffers(1, &probe);
 	return complete;
 }
 

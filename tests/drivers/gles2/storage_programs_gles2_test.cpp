@@ -2,6 +2,8 @@
 // conditionals and the cube-map filter at roughness 0.
 #include "gles2_test_fixture.h"
 
+#include "drivers/gles2/gl_owners.h"
+
 #include "support/image_test_util.h"
 
 #include <GLES2/gl2.h>
@@ -16,26 +18,20 @@ using StoragePrograms = GLES2Test;
 
 // A 4 x 4 RGBA framebuffer to draw into, cleared to (0, 0, 0, 0).
 struct Target {
-	GLuint fbo = 0;
-	GLuint color = 0;
+	GLFramebuffer fbo;
+	GLTexture color;
 
 	Target() {
-		glGenFramebuffers(1, &fbo);
-		glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-		glGenTextures(1, &color);
-		glBindTexture(GL_TEXTURE_2D, color);
+		glBindFramebuffer(GL_FRAMEBUFFER, fbo.make());
+		glBindTexture(GL_TEXTURE_2D, color.make());
 		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color.get(), 0);
 		glViewport(0, 0, 4, 4);
 		glDisable(GL_BLEND);
 		glClearColor(0, 0, 0, 0);
 		glClear(GL_COLOR_BUFFER_BIT);
 	}
-	~Target() {
-		glBindFramebuffer(GL_FRAMEBUFFER, 0);
-		glDeleteFramebuffers(1, &fbo);
-		glDeleteTextures(1, &color);
-	}
+	~Target() { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
 	Pixels read() const { return GLTestContext::read_pixels(0, 0, 4, 4); }
 };
 
