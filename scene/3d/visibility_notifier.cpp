@@ -99,6 +99,9 @@ VisibilityNotifier::VisibilityNotifier() {
 	set_notify_transform(true);
 }
 
+VisibilityNotifier::~VisibilityNotifier() {
+}
+
 void VisibilityEnabler::_screen_enter() {
 	for (Set<ObjectID>::Element *E = nodes.front(); E; E = E->next()) {
 		_change_node_state(E->get(), true);

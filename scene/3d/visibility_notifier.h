@@ -41,6 +41,9 @@ public:
 	bool is_on_screen() const { return !cameras.empty(); }
 
 	VisibilityNotifier();
+	// Out of line, where the world is a complete type: a file that only
+	// makes and frees notifiers need not know it.
+	~VisibilityNotifier();
 };
 
 // Pauses the animation players (and puts to sleep the rigid bodies) of its

@@ -14,6 +14,7 @@
 #include "core/math/transform_2d.h"
 #include "core/math/vector2.h"
 #include "core/math/vector3.h"
+#include "core/object.h"
 #include "core/pool_vector.h"
 #include "core/variant.h"
 

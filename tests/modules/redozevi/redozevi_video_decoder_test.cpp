@@ -3,6 +3,7 @@
 // the file callbacks, and playback with frames as textures and sound handed
 // to the mix callback, with the decoder's answers checked.
 
+#include "modules/redozevi/redozevi.h"
 #include "modules/redozevi/redozevi_api.h"
 #include "modules/redozevi/register_types.h"
 #include "modules/redozevi/videodecoder/video_stream_redozevi.h"

@@ -9,6 +9,7 @@
 #include "scene/2d/physics_body_2d.h"
 #include "scene/resources/concave_polygon_shape_2d.h"
 #include "scene/resources/convex_polygon_shape_2d.h"
+#include "scene/resources/world_2d.h"
 
 using namespace tandu_test;
 

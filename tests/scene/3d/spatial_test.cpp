@@ -6,6 +6,7 @@
 
 #include "core/math/random_pcg.h"
 #include "scene/3d/spatial.h"
+#include "scene/resources/world.h"
 
 #include <Eigen/Geometry>
 #include <glm/glm.hpp>

@@ -8,6 +8,7 @@
 #include "core/image.h"
 #include "core/input_map.h"
 #include "core/os/input_event.h"
+#include "core/os/keyboard.h"
 #include "scene/gui/button.h"
 #include "scene/gui/button_group.h"
 #include "scene/gui/check_box.h"

@@ -5,6 +5,7 @@
 // its outputs to the output node of one mode and graph: the cases that the
 // parser, the GLES2 translator and the GL compiler must all accept.
 
+#include "core/class_db.h"
 #include "scene/resources/visual_shader.h"
 #include "scene/resources/visual_shader_nodes.h"
 

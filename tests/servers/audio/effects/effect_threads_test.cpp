@@ -3,6 +3,7 @@
 // a game's main thread does while the mixing thread runs (the area runs under
 // ThreadSanitizer in `make test-tsan`).
 
+#include "core/class_db.h"
 #include "core/project_settings.h"
 #include "servers/audio/effects/audio_effect_amplify.h"
 #include "servers/audio/effects/audio_effect_chorus.h"
@@ -20,6 +21,7 @@
 #include "servers/audio/effects/audio_effect_spectrum_analyzer.h"
 #include "servers/audio/effects/audio_effect_stereo_enhance.h"
 #include "servers/audio_server.h"
+#include "support/test_os.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
