@@ -75,6 +75,9 @@ void ColorPicker::_update_controls() {
 
 void ColorPicker::set_pick_color(const Color &p_color) {
 	color = p_color;
+	// Hue, saturation and value are kept apart from the colour: derived again
+	// only when the colour came from elsewhere, so that dragging through
+	// black or grey (where hue and saturation are lost) does not reset them.
 	if (color != hsv_source) {
 		hsv_h = color.get_h();
 		hsv_s = color.get_s();
@@ -106,6 +109,7 @@ void ColorPicker::_value_changed(double) {
 		return;
 	}
 	for (int i = 0; i < 4; i++) {
+		// The sliders show 0-255 per channel, or the raw value in raw mode.
 		color.components[i] = sliders[i]->get_value() / (raw_mode ? 1.0 : 255.0);
 	}
 	set_pick_color(color);
@@ -118,6 +122,7 @@ void ColorPicker::_html_entered(const String &p_html) {
 	}
 	float last_alpha = color.a;
 	color = Color::html(p_html);
+	// Without alpha editing the typed code cannot change the alpha.
 	if (!is_editing_alpha()) {
 		color.a = last_alpha;
 	}
@@ -133,6 +138,7 @@ void ColorPicker::_update_color() {
 	for (int i = 0; i < 4; i++) {
 		if (raw_mode) {
 			sliders[i]->set_step(0.01);
+			// Raw channels may be overbright: up to 100, alpha to 1.
 			sliders[i]->set_max(i == 3 ? 1 : 100);
 			sliders[i]->set_value(color.components[i]);
 		} else {
@@ -170,6 +176,7 @@ void ColorPicker::_update_text_value() {
 		}
 		hex_edit->set_text(t);
 	}
+	// A colour outside 0-1 has no HTML code: the text box goes.
 	if (color.r > 1 || color.g > 1 || color.b > 1 || color.r < 0 || color.g < 0 || color.b < 0) {
 		visible = false;
 	} else if (!text_as_code) {
@@ -230,6 +237,7 @@ void ColorPicker::_focus_enter() {
 		return;
 	}
 	for (int i = 0; i < 4; i++) {
+		// Focus coming in selects the field's text, so typing replaces it.
 		if (spin_boxes[i]->get_line_edit()->has_focus()) {
 			spin_boxes[i]->get_line_edit()->select_all();
 			break;
@@ -260,6 +268,7 @@ void ColorPicker::_apply_hsv() {
 }
 
 void ColorPicker::_sample_draw() {
+	// The checker pattern shows through a translucent colour.
 	Rect2 r(Point2(), Size2(sv_area->get_size().x, sample_rect->get_size().y * 0.95));
 	if (color.a < 1.0) {
 		sample_rect->draw_texture_rect(get_icon("preset_bg", "ColorPicker"), r, true);
@@ -281,6 +290,9 @@ void ColorPicker::_hsv_draw(int p_which, Object *p_control) {
 		points.push_back(Point2(w, h));
 		points.push_back(Point2(0, h));
 		PoolVector<Color> colors;
+		// The square is white to black from top to bottom, with the hue laid over
+		// it from clear at the left to full at the right: saturation across,
+		// value down.
 		colors.push_back(Color(1, 1, 1, 1));
 		colors.push_back(Color(1, 1, 1, 1));
 		colors.push_back(Color(0, 0, 0, 1));
@@ -299,12 +311,14 @@ void ColorPicker::_hsv_draw(int p_which, Object *p_control) {
 		int x = int(CLAMP(w * hsv_s, 0.0f, w));
 		int y = int(CLAMP(h - h * hsv_v, 0.0f, h));
 		Color marker = Color(color.r, color.g, color.b, 1);
+		// The cross hairs are drawn in the colour's inverse, so they show on it.
 		marker = Color(1 - marker.r, 1 - marker.g, 1 - marker.b, 1);
 		c->draw_line(Point2(x, 0), Point2(x, h), marker);
 		c->draw_line(Point2(0, y), Point2(w, y), marker);
 		c->draw_line(Point2(x, y), Point2(x, y), Color(1, 1, 1), 2);
 	} else {
 		c->draw_texture_rect(get_icon("color_hue", "ColorPicker"), Rect2(Point2(), Size2(w, h)));
+		// The hue strip runs from 0 at the top to 1 at the bottom.
 		int y = int(h - h * (1 - hsv_h));
 		Color hue;
 		hue.set_hsv(hsv_h, 1, 1, 1);
@@ -324,6 +338,7 @@ void ColorPicker::_uv_input(const Ref<InputEvent> &p_event) {
 			hsv_s = w > 0 ? x / w : 0;
 			hsv_v = h > 0 ? 1.0 - y / h : 1;
 			_apply_hsv();
+			// In deferred mode the colour is reported once, when the drag ends.
 			if (!deferred_mode) {
 				emit_signal("color_changed", color);
 			}
@@ -390,6 +405,7 @@ void ColorPicker::_preset_input(const Ref<InputEvent> &p_event) {
 		if (!bev->is_pressed() || n == 0 || width <= 0) {
 			return;
 		}
+		// The presets are equal cells across the strip.
 		int index = int(bev->get_position().x / width * n);
 		if (index < 0 || index >= n) {
 			return;
@@ -449,6 +465,7 @@ void ColorPicker::_screen_input(const Ref<InputEvent> &p_event) {
 	}
 	img->lock();
 	int column = int(p.x - rect.position.x);
+	// The root's texture is stored bottom row first.
 	int row = int(rect.size.y) - 1 - int(Math::floor(p.y - rect.position.y));
 	Color pixel = color;
 	bool inside = column >= 0 && row >= 0 && column < img->get_width() && row < img->get_height();
@@ -479,6 +496,7 @@ void ColorPicker::_screen_pick_pressed() {
 		screen_overlay->connect("gui_input", this, "_screen_input");
 		Array binds;
 		binds.push_back(false);
+		// Hiding the overlay (the pick ends, or Escape) lets the pick button up.
 		screen_overlay->call_deferred("connect", "hide", pick_button, "set_pressed", binds);
 	}
 	screen_overlay->raise();
@@ -494,6 +512,8 @@ void ColorPicker::add_preset(const Color &p_color) {
 		}
 	}
 	if (found) {
+		// A preset added again moves to the end, as the newest, instead of
+		// appearing twice.
 		presets.move_to_back(found);
 	} else {
 		presets.push_back(p_color);
@@ -636,6 +656,8 @@ ColorPicker::ColorPicker() :
 		hbc->add_child(sliders[i]);
 
 		spin_boxes[i] = memnew(SpinBox);
+		// Each slider and its spin box share one range, so moving either moves
+		// the other; the spin box takes the keyboard.
 		sliders[i]->share(spin_boxes[i]);
 		hbc->add_child(spin_boxes[i]);
 		spin_boxes[i]->get_line_edit()->connect("focus_entered", this, "_focus_enter");
@@ -655,6 +677,7 @@ ColorPicker::ColorPicker() :
 	raw_mode_button = memnew(CheckButton);
 	hhb->add_child(raw_mode_button);
 	raw_mode_button->set_text("");
+	// Raw mode edits the float components themselves, overbright ones too.
 	raw_mode_button->connect("toggled", this, "set_raw_mode");
 
 	text_type_button = memnew(Button);

@@ -20,6 +20,11 @@ const char *const ITEM_LIST_SEARCH_INTERVAL_SETTING = "gui/timers/incremental_se
 constexpr int ITEM_LIST_SEARCH_INTERVAL_DEFAULT_MSEC = 2000;
 // column_count while a layout has put every item into one row.
 constexpr int ITEM_LIST_UNLIMITED_COLUMNS = INT32_MAX;
+// A page key moves this many rows, or as many as there are that way.
+constexpr int64_t ITEM_LIST_PAGE_ROWS = 4;
+// A wheel notch or a pan step scrolls this part of the visible page, so a
+// long list and a short one move by the same share of what is shown.
+constexpr int ITEM_LIST_WHEEL_PAGE_DIVISOR = 8;
 
 // The setting's value, or its default when no project defines it.
 int item_list_search_interval() {
@@ -222,6 +227,8 @@ String ItemList::get_item_tooltip(int p_idx) const {
 
 void ItemList::select(int p_idx, bool p_single) {
 	FAIL_INDEX(p_idx, items.size());
+	// With several selectable, select() adds to the selection unless asked
+	// for a single one; the current item stays.
 	if (!p_single && select_mode == SELECT_MULTI) {
 		if (items[p_idx].selectable && !items[p_idx].disabled) {
 			items.write_proxy[p_idx].selected = true;
@@ -270,6 +277,7 @@ Vector<int> ItemList::get_selected_items() {
 	for (int i = 0; i < items.size(); i++) {
 		if (items[i].selected) {
 			selected.push_back(i);
+			// A single-select list holds one selection at most; stop at it.
 			if (select_mode == SELECT_SINGLE) {
 				break;
 			}
@@ -309,6 +317,8 @@ int ItemList::find_metadata(const Variant &p_metadata) const {
 void ItemList::move_item(int p_from_idx, int p_to_idx) {
 	FAIL_INDEX(p_from_idx, items.size());
 	FAIL_INDEX(p_to_idx, items.size());
+	// The current item follows the item moved when it was the (first)
+	// selected one.
 	for (int i = 0; i < items.size(); i++) {
 		if (items[i].selected) {
 			if (i == p_from_idx) {
@@ -317,6 +327,7 @@ void ItemList::move_item(int p_from_idx, int p_to_idx) {
 			break;
 		}
 	}
+	// A copy: the reference would dangle once the item is removed.
 	const Item item = items[p_from_idx];
 	items.remove(p_from_idx);
 	items.insert(p_to_idx, item);
@@ -341,6 +352,8 @@ void ItemList::clear() {
 void ItemList::sort_items_by_text() {
 	items.sort();
 	_relayout();
+	// Sorting moves the selected item: make it the current one again where
+	// it now is.
 	if (select_mode == SELECT_SINGLE) {
 		for (int i = 0; i < items.size(); i++) {
 			if (items[i].selected) {
@@ -354,6 +367,7 @@ void ItemList::sort_items_by_text() {
 // Saved form.
 
 void ItemList::_set_items(const Array &p_items) {
+	// Saved as triples: text, icon (or nil), disabled.
 	FAIL_IF(p_items.size() % 3);
 	clear();
 	for (int i = 0; i < p_items.size(); i += 3) {
@@ -469,6 +483,7 @@ void ItemList::_layout(const Ref<StyleBox> &p_bg, int p_scroll_width) {
 				size.x += s.x;
 			}
 		}
+		// A fixed column width overrides the measured width, text or not.
 		if (fixed_column_width > 0) {
 			size.x = fixed_column_width;
 		}
@@ -478,6 +493,9 @@ void ItemList::_layout(const Ref<StyleBox> &p_bg, int p_scroll_width) {
 	}
 
 	const int fit_width = int(get_size().x - bg_min.x - p_scroll_width);
+	// Lay the items out in rows of column_count; when a row runs wider than
+	// the list, start again with as many columns as fitted in it. Each pass
+	// can only lower the count, and one column always fits, so this ends.
 	column_count = max_columns > 0 ? max_columns : ITEM_LIST_UNLIMITED_COLUMNS;
 
 	for (;;) {
@@ -503,6 +521,7 @@ void ItemList::_layout(const Ref<StyleBox> &p_bg, int p_scroll_width) {
 				if (i < items.size() - 1) {
 					row_guides.push_back(int(offset.y + vseparation / 2 + row_height));
 				}
+				// Every item of a row is as tall as the row's tallest.
 				for (int j = i; j >= 0 && j > i - col; j--) {
 					items.write_proxy[j].layout_rect.size.y = row_height;
 				}
@@ -517,6 +536,7 @@ void ItemList::_layout(const Ref<StyleBox> &p_bg, int p_scroll_width) {
 		if (abandoned) {
 			continue;
 		}
+		// And the last, unfinished row.
 		for (int j = items.size() - 1; j >= 0 && j >= items.size() - col; j--) {
 			items.write_proxy[j].layout_rect.size.y = row_height;
 		}
@@ -533,6 +553,7 @@ void ItemList::_layout(const Ref<StyleBox> &p_bg, int p_scroll_width) {
 			scroll_bar->hide();
 		} else {
 			scroll_bar->show();
+			// A log-like list follows what is added at the end.
 			if (autoscroll_to_bottom) {
 				scroll_bar->set_value(range);
 			}
@@ -550,6 +571,8 @@ void ItemList::_draw_item_icon(const Item &p_item, const Point2 &p_base, Vector2
 	Point2 pos = cell.position + p_base;
 	if (icon_mode == ICON_MODE_TOP) {
 		pos.x += std::floor((cell.size.x - size.x) / 2);
+		// Above the text: centred, but never pushing the text out of the cell
+		// when the row is taller than this item needs.
 		pos.y += MIN(std::floor((cell.size.y - size.y) / 2), cell.size.y - p_item.min_layout_rect.size.y);
 		r_text_offset.y = size.y + icon_margin + (cell.size.y - p_item.min_layout_rect.size.y);
 	} else {
@@ -558,6 +581,8 @@ void ItemList::_draw_item_icon(const Item &p_item, const Point2 &p_base, Vector2
 	}
 
 	Rect2 dest(pos, size);
+	// In a fixed icon size the icon is fitted whole, its aspect kept, and
+	// centred.
 	if (fixed_icon_size.x > 0 && fixed_icon_size.y > 0) {
 		const Size2 natural = p_item.get_icon_size() * icon_scale;
 		// A side of zero has no aspect to keep: nothing is drawn for it.
@@ -590,6 +615,8 @@ void ItemList::_draw_item_text(const Item &p_item, const Ref<Font> &p_font, cons
 	const String &text = p_item.text;
 	Size2 s = p_font->get_string_size(text);
 	int limit;
+	// Text is cut to the column: the fixed width, the common width, or its
+	// own (nothing to cut).
 	if (fixed_column_width != 0) {
 		limit = fixed_column_width;
 	} else if (same_column_width) {
@@ -598,6 +625,8 @@ void ItemList::_draw_item_text(const Item &p_item, const Ref<Font> &p_font, cons
 		limit = int(s.x);
 	}
 
+	// Under an icon the text wraps by character into up to max_text_lines
+	// lines, each centred; what does not fit in them is not drawn.
 	if (icon_mode == ICON_MODE_TOP && max_text_lines > 0) {
 		const int line_height = int(p_font->get_height());
 		const int line_separation = get_constant("line_separation");
@@ -687,10 +716,13 @@ void ItemList::_draw() {
 		}
 	}
 
+	// Laid out at draw time, once however many items changed since.
 	if (layout_dirty) {
 		_layout(bg, scroll_width);
 	}
 
+	// The least scroll that shows the current item, now that its rectangle
+	// is known.
 	if (scroll_to_current_pending && current >= 0 && current < items.size()) {
 		const Rect2 &r = items[current].layout_rect;
 		const int from = int(scroll_bar->get_value());
@@ -707,6 +739,9 @@ void ItemList::_draw() {
 	base.y -= int(scroll_bar->get_value());
 	const Rect2 visible(-base.x, -base.y, size.x, size.y);
 
+	// Rows lie in order down the list, so the first item that reaches into
+	// the view is found by bisection, then moved back to its row's start;
+	// drawing stops at the first item below the view.
 	int lo = 0;
 	int hi = items.size();
 	while (lo < hi) {
@@ -731,6 +766,7 @@ void ItemList::_draw() {
 		if (!rc.intersects(visible)) {
 			continue;
 		}
+		// In one column an item's highlight spans the list's width.
 		if (column_count == 1) {
 			rc.size.x = width - rc.position.x;
 		}
@@ -761,6 +797,7 @@ void ItemList::_draw() {
 	}
 
 	lo = 0;
+	// The guides between rows, by the same bisection.
 	hi = row_guides.size();
 	while (lo < hi) {
 		const int mid = (lo + hi) / 2;
@@ -798,6 +835,7 @@ int ItemList::_hit(const Point2 &p_pos, bool p_exact) const {
 	int closest_dist = INT32_MAX;
 	for (int i = 0; i < items.size(); i++) {
 		Rect2 rc = items[i].layout_rect;
+		// The last item of a row reaches to the list's right edge.
 		if (i % column_count == column_count - 1) {
 			rc.size.x = get_size().x;
 		}
@@ -807,6 +845,8 @@ int ItemList::_hit(const Point2 &p_pos, bool p_exact) const {
 		if (p_exact) {
 			continue;
 		}
+		// Not exact: the nearest item by its distance along the axis it is off
+		// by, so a click in the gaps or past the end still finds one.
 		float dist = 1e20f;
 		if (p.x < rc.position.x) {
 			dist = MIN(dist, rc.position.x - p.x);
@@ -874,6 +914,8 @@ bool ItemList::_search_step(bool p_up) {
 		return false;
 	}
 	const uint64_t elapsed = OS::get_singleton()->get_ticks_msec() - last_search_msec;
+	// The arrows step between matches of a typed search for a while after
+	// it; later they move as arrows do.
 	if (elapsed >= uint64_t(item_list_search_interval()) * 2) {
 		return false;
 	}
@@ -896,6 +938,8 @@ void ItemList::_typed_search(CharType p_char) {
 	const uint64_t now = OS::get_singleton()->get_ticks_msec();
 	const uint64_t elapsed = now - last_search_msec;
 	last_search_msec = now;
+	// A pause longer than the setting starts a new search; quicker keys add
+	// to the one running.
 	if (elapsed > uint64_t(item_list_search_interval())) {
 		search_text = String();
 	}
@@ -918,6 +962,9 @@ void ItemList::_gui_input(const Ref<InputEvent> &p_event) {
 	}
 	const Ref<InputEventMouseMotion> mm = p_event;
 	const Ref<InputEventMouseButton> mb = p_event;
+	// A plain click on an item of a multiple selection narrows the selection
+	// to it at the release, unless the mouse moves first (it may be dragging
+	// them all).
 	if (pending_single_select >= 0 && mm.is_valid()) {
 		pending_single_select = -1;
 		return;
@@ -941,6 +988,7 @@ void ItemList::_gui_input(const Ref<InputEvent> &p_event) {
 				emit_signal("multi_selected", i, false);
 				return;
 			}
+			// Shift adds the range from the current item to the click.
 			if (select_mode == SELECT_MULTI && mb->get_shift() && current >= 0 && current < items.size() && current != i) {
 				const int from = MIN(current, i);
 				const int to = MAX(current, i);
@@ -960,6 +1008,7 @@ void ItemList::_gui_input(const Ref<InputEvent> &p_event) {
 				pending_single_select = i;
 				return;
 			}
+			// A right click on a selected item keeps the selection, for its menu.
 			if (items[i].selected && right) {
 				emit_signal("item_rmb_selected", i, mb->get_position());
 				return;
@@ -988,10 +1037,10 @@ void ItemList::_gui_input(const Ref<InputEvent> &p_event) {
 	}
 
 	if (mb.is_valid() && mb->is_pressed() && mb->get_button_index() == BUTTON_WHEEL_UP) {
-		scroll_bar->set_value(scroll_bar->get_value() - scroll_bar->get_page() * mb->get_factor() / 8);
+		scroll_bar->set_value(scroll_bar->get_value() - scroll_bar->get_page() * mb->get_factor() / ITEM_LIST_WHEEL_PAGE_DIVISOR);
 	}
 	if (mb.is_valid() && mb->is_pressed() && mb->get_button_index() == BUTTON_WHEEL_DOWN) {
-		scroll_bar->set_value(scroll_bar->get_value() + scroll_bar->get_page() * mb->get_factor() / 8);
+		scroll_bar->set_value(scroll_bar->get_value() + scroll_bar->get_page() * mb->get_factor() / ITEM_LIST_WHEEL_PAGE_DIVISOR);
 	}
 
 	if (p_event->is_pressed() && !items.empty()) {
@@ -1007,7 +1056,7 @@ void ItemList::_gui_input(const Ref<InputEvent> &p_event) {
 			}
 		} else if (p_event->is_action("ui_page_up")) {
 			search_text = String();
-			for (int64_t k = 4; k > 0; k--) {
+			for (int64_t k = ITEM_LIST_PAGE_ROWS; k > 0; k--) {
 				if (current - columns * k >= 0) {
 					_move_to(int(current - columns * k));
 					break;
@@ -1015,7 +1064,7 @@ void ItemList::_gui_input(const Ref<InputEvent> &p_event) {
 			}
 		} else if (p_event->is_action("ui_page_down")) {
 			search_text = String();
-			for (int64_t k = 4; k > 0; k--) {
+			for (int64_t k = ITEM_LIST_PAGE_ROWS; k > 0; k--) {
 				if (current + columns * k < count) {
 					_move_to(int(current + columns * k));
 					break;
@@ -1059,7 +1108,7 @@ void ItemList::_gui_input(const Ref<InputEvent> &p_event) {
 
 	const Ref<InputEventPanGesture> pan = p_event;
 	if (pan.is_valid()) {
-		scroll_bar->set_value(scroll_bar->get_value() + scroll_bar->get_page() * pan->get_delta().y / 8);
+		scroll_bar->set_value(scroll_bar->get_value() + scroll_bar->get_page() * pan->get_delta().y / ITEM_LIST_WHEEL_PAGE_DIVISOR);
 	}
 }
 

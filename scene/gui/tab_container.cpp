@@ -32,6 +32,8 @@ static float _tab_styles_min_height(const Control *p_control) {
 	return h;
 }
 
+// The pages are the container's child controls, in order; a top-level
+// child (a popup, say) is carried but is not a page.
 Vector<Control *> TabContainer::_get_tabs() const {
 	Vector<Control *> controls;
 	for (int i = 0; i < get_child_count(); i++) {
@@ -70,6 +72,8 @@ int TabContainer::_get_top_margin() const {
 			content_height = MAX(content_height, icon->get_height());
 		}
 	}
+	// The header is as tall as a tab: the tallest tab style around the font
+	// or the tallest icon.
 	return int(_tab_styles_min_height(this)) + content_height;
 }
 
@@ -85,6 +89,8 @@ String TabContainer::_displayed_title(int p_tab) const {
 	if (!page) {
 		return String();
 	}
+	// A title set for the tab wins over the page's node name, and is
+	// translated.
 	if (page->has_meta("_tab_name")) {
 		return tr(String(page->get_meta("_tab_name")));
 	}
@@ -111,6 +117,7 @@ int TabContainer::_get_tab_width(int p_index) const {
 	return int(width + (style.is_valid() ? style->get_minimum_size().x : 0));
 }
 
+// A page fills the container below the header, inside the panel's margins.
 void TabContainer::_layout_page(Control *p_page) const {
 	p_page->set_anchors_and_margins_preset(Control::PRESET_WIDE);
 	if (tabs_visible) {
@@ -131,6 +138,7 @@ void TabContainer::add_child_notify(Node *p_child) {
 	if (!c || c->is_set_as_toplevel()) {
 		return;
 	}
+	// The first page shows and becomes current; later ones wait hidden.
 	const bool first = get_tab_count() == 1;
 	if (first) {
 		c->show();
@@ -149,6 +157,7 @@ void TabContainer::add_child_notify(Node *p_child) {
 
 void TabContainer::remove_child_notify(Node *p_child) {
 	Container::remove_child_notify(p_child);
+	// Deferred: the child is still counted while it is being removed.
 	call_deferred("_update_current_tab");
 	if (p_child->is_connected("renamed", this, "_child_renamed_callback")) {
 		p_child->disconnect("renamed", this, "_child_renamed_callback");
@@ -202,6 +211,7 @@ void TabContainer::set_current_tab(int p_current) {
 }
 
 void TabContainer::set_tab_align(TabAlign p_align) {
+	// The three alignments; the enum keeps no count of its own.
 	FAIL_INDEX(p_align, 3);
 	align = p_align;
 	update();
@@ -266,6 +276,7 @@ Size2 TabContainer::get_minimum_size() const {
 	Size2 ms;
 	Vector<Control *> tabs = _get_tabs();
 	for (int i = 0; i < tabs.size(); i++) {
+		// Only the shown page's minimum counts: the others are hidden.
 		if (!tabs[i]->is_visible_in_tree()) {
 			continue;
 		}
@@ -298,6 +309,7 @@ void TabContainer::get_translatable_strings(List<String> *p_strings) const {
 void TabContainer::set_popup(Node *p_popup) {
 	FAIL_NULL(p_popup);
 	Popup *popup = Object::cast_to<Popup>(p_popup);
+	// Held by id, so a popup freed elsewhere is not used.
 	popup_id = popup ? popup->get_instance_id() : 0;
 	update();
 }
@@ -336,6 +348,10 @@ void TabContainer::_draw() {
 	for (int i = 0; i < count; i++) {
 		all_tabs_width += _get_tab_width(i);
 	}
+	// The header holds the tabs between the side margins, less the menu
+	// button; when they do not all fit, the scroll arrows take room too and
+	// only the tabs from first_visible_tab that fit are drawn. The menu and
+	// the arrows sit at the right edge, so they eat into the right margin.
 	arrows_visible = all_tabs_width > header_width;
 	if (arrows_visible) {
 		header_width -= _width_of(decrement) + _width_of(increment);
@@ -351,6 +367,7 @@ void TabContainer::_draw() {
 	int used = 0;
 	for (int i = first_visible_tab; i < count; i++) {
 		const int w = _get_tab_width(i);
+		// At least one tab is drawn, however narrow the header.
 		if (taken_widths.size() > 0 && used + w > header_width) {
 			break;
 		}
@@ -406,6 +423,7 @@ void TabContainer::_draw() {
 	}
 	if (arrows_visible && increment.is_valid() && decrement.is_valid()) {
 		x -= increment->get_width();
+		// An arrow with nothing more that way is drawn faded.
 		increment->draw(canvas, Point2(x, header_height / 2 - increment->get_height() / 2), Color(1, 1, 1, last_visible_tab < count - 1 ? 1.0 : 0.5));
 		x -= decrement->get_width();
 		decrement->draw(canvas, Point2(x, header_height / 2 - decrement->get_height() / 2), Color(1, 1, 1, first_visible_tab > 0 ? 1.0 : 0.5));
@@ -434,6 +452,8 @@ void TabContainer::_notification(int p_what) {
 			for (int i = first_visible_tab; i < count; i++) {
 				used += _get_tab_width(i);
 			}
+			// Grown wider: scroll back left while the tabs before the first still
+			// fit, so no room stays empty at the right.
 			for (int i = first_visible_tab - 1; i >= 0; i--) {
 				used += _get_tab_width(i);
 				if (used > header_width) {
@@ -444,6 +464,8 @@ void TabContainer::_notification(int p_what) {
 		} break;
 		case NOTIFICATION_THEME_CHANGED: {
 			minimum_size_changed();
+			// The page's margins follow the new header height once the theme has
+			// settled.
 			call_deferred("_on_theme_changed");
 		} break;
 		case NOTIFICATION_DRAW: {
@@ -471,6 +493,7 @@ void TabContainer::_gui_input(const Ref<InputEvent> &p_event) {
 		if (!popup) {
 			return;
 		}
+		// The popup opens under the menu button, aligned to the right edge.
 		const Vector2 popup_pos = get_global_position() + Vector2(size.x - popup->get_size().x, _width_of(menu) ? menu->get_height() : 0);
 		popup->set_global_position(popup_pos);
 		popup->popup();
@@ -503,6 +526,7 @@ void TabContainer::_gui_input(const Ref<InputEvent> &p_event) {
 	for (int i = first_visible_tab; i <= last_visible_tab && i < count; i++) {
 		const int w = _get_tab_width(i);
 		if (pos.x < w) {
+			// A click on a disabled tab is taken but changes nothing.
 			if (!get_tab_disabled(i)) {
 				set_current_tab(i);
 			}
@@ -595,6 +619,9 @@ void TabContainer::drop_data(const Point2 &p_point, const Variant &p_data) {
 	if (String(d["type"]) == TABC_DRAG_TYPE) {
 		const int from_index = d["tabc_element"];
 		const NodePath from_path = d["from_path"];
+		// Within the container the page moves among its siblings; from another
+		// container of the same group it is reparented here. Dropped past the
+		// last tab, it becomes the last.
 		if (from_path == get_path()) {
 			if (hover_now < 0) {
 				hover_now = get_tab_count() - 1;

@@ -35,10 +35,15 @@ Ref<StyleBox> Tabs::_tab_style(int p_tab) const {
 	return get_stylebox(p_tab == current_tab ? "tab_fg" : "tab_bg");
 }
 
+// Tabs are drawn up to where the scroll arrows would start, at the right
+// edge; past it they are hidden behind the arrows.
 int Tabs::_arrow_limit() const {
 	return int(get_size().x - _texture_width(get_icon("increment")) - _texture_width(get_icon("decrement")));
 }
 
+// Tall as the tallest of the styles with a line of text, an icon, a right
+// button or a close button in it; as narrow as the caller likes, since tabs
+// that do not fit scroll.
 Size2 Tabs::get_minimum_size() const {
 	Ref<Font> font = get_font("font");
 	const float style_h = MAX(MAX(_min_height(get_stylebox("tab_bg")), _min_height(get_stylebox("tab_fg"))), _min_height(get_stylebox("tab_disabled")));
@@ -104,6 +109,9 @@ void Tabs::_update_cache() {
 			fixed += tab.width;
 		}
 	}
+	// With a minimum tab width set, tabs that do not fit share the room the
+	// others leave, evenly, but never below that minimum; the current tab
+	// keeps its whole width. Their text is cut to what is left.
 	int shrink_to = min_width;
 	if (shrinkable > 0) {
 		shrink_to = MAX(min_width, (limit - fixed) / shrinkable);
@@ -178,6 +186,8 @@ void Tabs::_draw() {
 		if (style.is_null()) {
 			continue;
 		}
+		// The first tab that would reach under the arrows and all after it are
+		// hidden; the right arrow then scrolls to them.
 		if (w + tab_w > limit) {
 			tabs_hidden_right = true;
 			break;
@@ -202,6 +212,7 @@ void Tabs::_draw() {
 			Rect2 area;
 			area.size = button->get_minimum_size() + tab.right_button->get_size();
 			area.position = Point2(w, top + (avail - area.size.y) / 2);
+			// A button's frame shows only under the mouse; its icon always.
 			if (right_button_hover == i) {
 				(right_button_pressing ? button_pressed : button)->draw(ci, area);
 			}
@@ -226,6 +237,7 @@ void Tabs::_draw() {
 
 	if (tab_offset > 0 || tabs_hidden_right) {
 		const int y = int((size.y - incr->get_height()) / 2);
+		// An arrow with nothing more to scroll to is drawn faded.
 		const Color faded(1, 1, 1, 0.5);
 		if (tab_offset > 0) {
 			(highlighted_arrow == 0 ? decr_hl : decr)->draw(ci, Point2(limit, y));
@@ -308,6 +320,8 @@ void Tabs::add_tab(const String &p_str, const Ref<Texture> &p_icon) {
 	t.icon = p_icon;
 	tabs.push_back(t);
 	_update_cache();
+	// The new tab may now be under the mouse; its rectangle is known once the
+	// layout has run.
 	call_deferred("_update_hover");
 	update();
 	minimum_size_changed();
@@ -323,6 +337,8 @@ void Tabs::clear_tabs() {
 void Tabs::remove_tab(int p_idx) {
 	FAIL_INDEX(p_idx, tabs.size());
 	tabs.remove(p_idx);
+	// The current tab stays the same tab, or becomes its left neighbour when
+	// it is the one removed; the clamps below keep it valid.
 	if (current_tab >= p_idx) {
 		current_tab--;
 	}
@@ -345,6 +361,7 @@ void Tabs::move_tab(int p_from, int p_to) {
 	}
 	FAIL_INDEX(p_from, tabs.size());
 	FAIL_INDEX(p_to, tabs.size());
+	// A copy: removing the tab first would leave a reference dangling.
 	const Tab moved = tabs[p_from];
 	tabs.remove(p_from);
 	tabs.insert(p_to, moved);
@@ -375,6 +392,7 @@ Rect2 Tabs::get_tab_rect(int p_tab) const {
 int Tabs::get_tab_idx_at_point(const Point2 &p_point) const {
 	int hover = -1;
 	for (int i = tab_offset; i < tabs.size(); i++) {
+		// Tabs scrolled off to the left are never hit.
 		if (get_tab_rect(i).has_point(p_point)) {
 			hover = i;
 		}
@@ -393,6 +411,8 @@ void Tabs::_update_hover() {
 		if (get_tab_rect(i).has_point(pos)) {
 			hover_now = i;
 		}
+		// The buttons' areas are from the last draw; a disabled tab's close
+		// button takes no hover.
 		if (tabs[i].right_button_area.has_point(pos)) {
 			right_button_hover = i;
 			close_button_hover = -1;
@@ -421,6 +441,9 @@ void Tabs::_ensure_no_over_offset() {
 		return;
 	}
 	const int limit = _arrow_limit();
+	// After tabs are removed or widened, scroll back left while the tabs from
+	// one further left still fit before the arrows, so that no room is left
+	// empty at the right.
 	while (tab_offset > 0) {
 		int total_w = 0;
 		for (int i = tab_offset - 1; i < tabs.size(); i++) {
@@ -449,6 +472,7 @@ void Tabs::ensure_tab_visible(int p_idx) {
 	}
 	const int prev_offset = tab_offset;
 	const int limit = _arrow_limit();
+	// Scroll right one tab for each tab up to p_idx that ends past the arrows.
 	for (int i = tab_offset; i <= p_idx; i++) {
 		if (tabs[i].x_offset + tabs[i].width > limit) {
 			tab_offset++;
@@ -483,6 +507,8 @@ void Tabs::_gui_input(const Ref<InputEvent> &p_event) {
 		return;
 	}
 	const int button = mb->get_button_index();
+	// The wheel scrolls the tabs one at a time while the arrows show; Ctrl+wheel
+	// does not.
 	if (mb->is_pressed() && button == BUTTON_WHEEL_UP && !mb->get_command()) {
 		if (scrolling_enabled && arrows_visible && tab_offset > 0) {
 			tab_offset--;
@@ -495,6 +521,7 @@ void Tabs::_gui_input(const Ref<InputEvent> &p_event) {
 			update();
 		}
 	}
+	// A tab's buttons act on release over the same button, as a button does.
 	if (!mb->is_pressed() && button == BUTTON_LEFT && right_button_pressing) {
 		if (right_button_hover != -1) {
 			emit_signal("right_button_pressed", right_button_hover);
@@ -530,6 +557,8 @@ void Tabs::_gui_input(const Ref<InputEvent> &p_event) {
 			}
 		}
 		int found = -1;
+		// A press on a tab's button only arms it (the release acts); a press on a
+		// tab selects it unless it is disabled.
 		for (int i = tab_offset; i < tabs.size(); i++) {
 			if (tabs[i].right_button_area.has_point(pos)) {
 				right_button_pressing = true;
@@ -566,6 +595,7 @@ Variant Tabs::get_drag_data(const Point2 &p_point) {
 	if (tab_over < 0) {
 		return Variant();
 	}
+	// The drag shows the tab's icon, title and right button under the mouse.
 	HBoxContainer *preview = memnew(HBoxContainer);
 	if (tabs[tab_over].icon.is_valid()) {
 		TextureRect *icon = memnew(TextureRect);
@@ -600,6 +630,8 @@ bool Tabs::can_drop_data(const Point2 &p_point, const Variant &p_data) const {
 		return false;
 	}
 	const NodePath from_path = d["from_path"];
+	// Tabs move within their own bar, or between bars that share a rearrange
+	// group (-1 is none).
 	if (from_path == get_path()) {
 		return true;
 	}
@@ -623,6 +655,7 @@ void Tabs::drop_data(const Point2 &p_point, const Variant &p_data) {
 		const int from = d["tab_element"];
 		const NodePath from_path = d["from_path"];
 		if (from_path == get_path()) {
+			// Dropped past the last tab: it becomes the last.
 			if (hover_now < 0) {
 				hover_now = get_tab_count() - 1;
 			}
@@ -639,6 +672,8 @@ void Tabs::drop_data(const Point2 &p_point, const Variant &p_data) {
 				if (hover_now < 0) {
 					hover_now = get_tab_count();
 				}
+				// The tab joins this bar and leaves the other, which fixes its own
+				// current tab and scroll.
 				tabs.insert(hover_now, moved);
 				from_tabs->remove_tab(from);
 				set_current_tab(hover_now);

@@ -127,6 +127,10 @@ void TextEdit::Text::_update_line_cache(int p_line) const {
 	const String &str = line.data;
 	int len = str.length();
 	const CharType *chars = str.ptr();
+	// Summed in 64 bits and saturated: a long enough line of wide glyphs
+	// passes the 24-bit field long before an int would overflow. A tab's
+	// width depends on the pixel it starts at, so each character gets the
+	// sum so far (capped like the field).
 	int64_t w = 0;
 	for (int i = 0; i < len; i++) {
 		w += get_char_width(chars[i], chars[i + 1], int(MIN(w, int64_t(Text::WIDTH_MAX))));
@@ -346,6 +350,9 @@ void TextEdit::remove_breakpoints() {
 // Editing core.
 
 void TextEdit::_queue_text_changed() {
+	// Coalesced: however many edits one frame makes, "text_changed" goes out
+	// once, from the message queue, after all of them. Outside the tree the
+	// flag stays raised and entering the tree queues the signal.
 	if (!text_changed_dirty && !setting_text) {
 		if (is_inside_tree()) {
 			MessageQueue::get_singleton()->push_call(this, "_text_changed_emit");
@@ -375,6 +382,9 @@ void TextEdit::_cursor_changed_emit() {
 }
 
 void TextEdit::_line_edited_from(int p_line) {
+	// The cache holds the region state at the start of lines 0..n, filled
+	// from the top without gaps, so its size is one past its last key. An
+	// edit can open or close a region, which changes every line below it.
 	int cache_size = color_region_cache.size();
 	for (int i = p_line; i < cache_size; i++) {
 		color_region_cache.erase(i);
@@ -388,6 +398,9 @@ void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 	String clean = p_text.replace("\r", "");
 	Vector<String> pieces = clean.split("\n");
 	int k = pieces.size() - 1;
+	// A newline typed at the very start of a line pushes the whole line down:
+	// its breakpoint and folding go with it instead of staying on the new
+	// empty line above.
 	bool new_empty_line = p_char == 0 && clean == "\n";
 
 	// Breakpoints move with their lines; handlers see the old document.
@@ -397,6 +410,9 @@ void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 			if (!text.is_breakpoint(i)) {
 				continue;
 			}
+			// A breakpoint at i after the insert came from i - k. Report the
+			// old line as toggled off unless another breakpoint lands on it, and the
+			// new line as toggled on unless it already had one.
 			int src = i - k;
 			bool moved_onto = src >= p_line && text.is_breakpoint(src) && (src != p_line || new_empty_line);
 			if (!moved_onto) {
@@ -411,6 +427,8 @@ void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 	}
 
 	String line_text = text[p_line];
+	// A column past the line's end (a script's position) is reached by
+	// padding the line with spaces.
 	if (line_text.length() < p_char) {
 		String pad;
 		pad.resize(p_char - line_text.length() + 1);
@@ -450,6 +468,7 @@ void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 	text.set_line_wrap_amount(p_line, -1);
 
 	r_end_line = p_line + k;
+	// The end is where the inserted text stops, before the old tail.
 	r_end_column = text[r_end_line].length() - post.length();
 
 	_queue_text_changed();
@@ -474,6 +493,8 @@ void TextEdit::_base_remove_text(int p_from_line, int p_from_column, int p_to_li
 			if (!text.is_breakpoint(i)) {
 				continue;
 			}
+			// The lines between the two ends are removed: their breakpoints go off.
+			// Lines below move up by k and their breakpoints with them.
 			if (i + k >= line_count || !text.is_breakpoint(i + k)) {
 				emit_signal("breakpoint_toggled", i);
 			}
@@ -513,6 +534,8 @@ String TextEdit::_base_get_text(int p_from_line, int p_from_column, int p_to_lin
 	return ret;
 }
 
+// A new edit after an undo forgets the undone operations: history is a
+// line, not a tree.
 void TextEdit::_clear_redo() {
 	if (undo_stack_pos == nullptr) {
 		return;
@@ -545,6 +568,8 @@ void TextEdit::_push_current_op() {
 	if (current_op.type == TextOperation::TYPE_NONE) {
 		return;
 	}
+	// The first operation after begin_complex_operation() opens the chain;
+	// end_complex_operation() closes it on the last one pushed.
 	if (next_operation_is_complex) {
 		current_op.chain_forward = true;
 		next_operation_is_complex = false;
@@ -587,6 +612,9 @@ void TextEdit::_insert_text(int p_line, int p_char, const String &p_text, int *r
 	op.text = p_text;
 	op.version = ++version_counter;
 
+	// Typing merges into the open insert while each piece starts where the
+	// last ended, so one undo takes back a run of typing; the idle timer
+	// closes the run after a pause.
 	if (current_op.type == TextOperation::TYPE_INSERT && current_op.to_line == p_line && current_op.to_column == p_char) {
 		current_op.text += p_text;
 		current_op.to_line = end_line;
@@ -616,6 +644,8 @@ void TextEdit::_remove_text(int p_from_line, int p_from_column, int p_to_line, i
 	op.text = removed;
 	op.version = ++version_counter;
 
+	// Backspacing merges the same way: each removal ends where the open
+	// one began, so the removed text is prepended.
 	if (current_op.type == TextOperation::TYPE_REMOVE && current_op.from_line == p_to_line && current_op.from_column == p_to_column) {
 		current_op.text = removed + current_op.text;
 		current_op.from_line = p_from_line;
@@ -637,6 +667,8 @@ void TextEdit::end_complex_operation() {
 	_push_current_op();
 	FAIL_IF(undo_stack.size() == 0);
 	TextOperation &last = undo_stack.back()->get();
+	// A complex operation of one step needs no chain: the flag the first
+	// push set is taken back.
 	if (last.chain_forward) {
 		last.chain_forward = false;
 		return;
@@ -660,6 +692,8 @@ void TextEdit::_do_text_op(const TextOperation &p_op, bool p_reverse) {
 	if (insert) {
 		int check_line = -1;
 		int check_column = -1;
+		// Replaying an insert must end where it ended the first time; anything
+		// else means the document and the history disagree.
 		_base_insert_text(p_op.from_line, p_op.from_column, p_op.text, check_line, check_column);
 		FAIL_IF(check_line != p_op.to_line);
 		FAIL_IF(check_column != p_op.to_column);
@@ -685,6 +719,8 @@ void TextEdit::undo() {
 
 	TextOperation op = undo_stack_pos->get();
 	_do_text_op(op, true);
+	// The version after an undo is the one before the operation, so that
+	// undoing back to a tagged save gives the saved version again.
 	current_op.version = op.prev_version;
 	if (op.chain_backward) {
 		while (true) {
@@ -700,6 +736,8 @@ void TextEdit::undo() {
 	}
 
 	const TextOperation &last = undo_stack_pos->get();
+	// The caret goes where the undone change was: after re-inserted text,
+	// at the start of removed text.
 	if (last.type == TextOperation::TYPE_REMOVE) {
 		cursor_set_line(last.to_line);
 		cursor_set_column(last.to_column);
@@ -744,6 +782,8 @@ void TextEdit::redo() {
 
 String TextEdit::get_text() const {
 	int count = text.size();
+	// Counted first, so the text is built in one allocation: one newline
+	// between each two lines.
 	int64_t total = count - 1;
 	for (int i = 0; i < count; i++) {
 		total += text[i].length();
@@ -817,6 +857,8 @@ void TextEdit::set_text(String p_text) {
 	setting_text = true;
 	clear_undo_history();
 	_clear();
+	// Inserted as one edit and the history cleared around it: a loaded text
+	// is not something the user can undo.
 	_insert_text_at_cursor(p_text);
 	clear_undo_history();
 	cursor.column = 0;
@@ -869,6 +911,8 @@ void TextEdit::set_line(int p_line, String p_new_text) {
 	if (p_line < 0 || p_line >= text.size()) {
 		return;
 	}
+	// A remove and an insert, so the change is undoable and the line keeps
+	// its flags (a breakpoint, a fold) where replacing the record would not.
 	_remove_text(p_line, 0, p_line, text[p_line].length());
 	_insert_text(p_line, 0, p_new_text);
 	if (cursor.line == p_line) {
@@ -1007,6 +1051,7 @@ void TextEdit::_toggle_draw_caret() {
 // ---------------------------------------------------------------------------
 // Wrapping, rows and scrolling.
 
+// The rows a line takes on screen: none when folded away, one more per wrap.
 int TextEdit::_rows_of(int p_line) const {
 	if (text.is_hidden(p_line)) {
 		return 0;
@@ -1017,14 +1062,20 @@ int TextEdit::_rows_of(int p_line) const {
 int TextEdit::_text_indent_px(int p_line) const {
 	int space = cache.font.is_valid() ? int(cache.font->get_char_size(' ').x) : 0;
 	int indent = int(get_indent_level(p_line) * space);
+	// Wrapped rows are indented like their line's first row; an indent as
+	// wide as the wrap column would leave no room for text, so it is dropped.
 	return indent < wrap_at ? indent : 0;
 }
 
 void TextEdit::_update_wrap_at() {
 	float min_w = cache.style_normal.is_valid() ? cache.style_normal->get_minimum_size().x : 0;
+	// The text area's width, less a margin so the last glyph of a wrapped row
+	// never touches the scroll bar.
 	wrap_at = int(get_size().x - min_w - cache.line_number_w - cache.breakpoint_gutter_width - cache.fold_gutter_width - wrap_right_margin);
 	update_cursor_wrap_offset();
 	text.clear_wrap_cache();
+	// Every wrap count is recounted now, once, rather than by the first draw
+	// that asks for each.
 	for (int i = 0; i < text.size(); i++) {
 		if (line_wraps(i)) {
 			text.set_line_wrap_amount(i, get_wrap_rows_text(i).size() - 1);
@@ -1066,6 +1117,10 @@ Vector<String> TextEdit::get_wrap_rows_text(int p_line) const {
 	const CharType *chars = str.ptr();
 	int len = str.length();
 
+	// Greedy word wrap: characters gather into a word until a space ends it,
+	// and words fill a row until the next would cross wrap_at. A word wider
+	// than a whole row is cut where it crosses. Rows after the first are
+	// indented, so they have that much less room.
 	String row;
 	String word;
 	int row_px = 0;
@@ -1080,6 +1135,8 @@ Vector<String> TextEdit::get_wrap_rows_text(int p_line) const {
 			w = text.get_char_width(c, chars[i + 1], 0);
 		}
 		int ind = wrap_index > 0 ? indent : 0;
+		// The word alone no longer fits in a row: cut it here and carry this
+		// character to the next row.
 		if (word_px + ind + w > wrap_at) {
 			row += word;
 			rows.push_back(row);
@@ -1098,6 +1155,8 @@ Vector<String> TextEdit::get_wrap_rows_text(int p_line) const {
 			word = String();
 			word_px = 0;
 		}
+		// The row is full with the word begun: the row goes out, the word moves
+		// down with the next row.
 		if (ind + row_px + word_px > wrap_at) {
 			rows.push_back(row);
 			wrap_index++;
@@ -1117,6 +1176,8 @@ int TextEdit::get_line_wrap_index_at_col(int p_line, int p_column) const {
 		return 0;
 	}
 	Vector<String> rows = get_wrap_rows_text(p_line);
+	// Wrapped rows hold the line's characters in order, so the row that holds
+	// a column is the first whose running length passes it.
 	int sum = 0;
 	for (int i = 0; i < rows.size(); i++) {
 		sum += rows[i].length();
@@ -1153,6 +1214,10 @@ int TextEdit::get_visible_rows() const {
 	return total / get_row_height();
 }
 
+// The fraction of a row that the last visible row leaves cut off at the
+// bottom; the scroll bar's page and max carry it, so that scrolling to the
+// end shows the last row whole. Always under a whole row, even for an exact
+// fit, so that the bar's value never floors to a row past the last.
 double TextEdit::get_visible_rows_offset() const {
 	double min_h = cache.style_normal.is_valid() ? cache.style_normal->get_minimum_size().y : 0;
 	double total = get_size().y - min_h;
@@ -1178,6 +1243,8 @@ int TextEdit::get_total_visible_rows() const {
 	return total;
 }
 
+// How many lines, counting hidden ones, hold p_visible_amount visible
+// lines from p_line_from on (backwards when negative); p_line_from counts.
 int TextEdit::num_lines_from(int p_line_from, int p_visible_amount) const {
 	FAIL_INDEX_V(p_line_from, text.size(), ABS(p_visible_amount));
 	if (!hiding_enabled) {
@@ -1208,6 +1275,9 @@ int TextEdit::num_lines_from(int p_line_from, int p_visible_amount) const {
 	return count;
 }
 
+// The same in rows: how many lines hold p_visible_amount rows starting at
+// row p_wrap_index_from of p_line_from, and in r_wrap_index the wrap row
+// of the last line where the count ends.
 int TextEdit::num_lines_from_rows(int p_line_from, int p_wrap_index_from, int p_visible_amount, int &r_wrap_index) const {
 	FAIL_INDEX_V(p_line_from, text.size(), ABS(p_visible_amount));
 	r_wrap_index = 0;
@@ -1219,6 +1289,7 @@ int TextEdit::num_lines_from_rows(int p_line_from, int p_wrap_index_from, int p_
 	}
 	int count = 0;
 	if (p_visible_amount > 0) {
+		// The rows of the first line above the starting row do not count.
 		int seen = -p_wrap_index_from;
 		int line = p_line_from;
 		while (true) {
@@ -1237,6 +1308,7 @@ int TextEdit::num_lines_from_rows(int p_line_from, int p_wrap_index_from, int p_
 		r_wrap_index = MAX(0, times_line_wraps(MIN(line, text.size() - 1)) + p_visible_amount - seen);
 		return count;
 	}
+	// Backwards, the rows of the first line below the starting row do not count.
 	int seen = p_wrap_index_from - times_line_wraps(p_line_from);
 	int line = p_line_from;
 	while (true) {
@@ -1263,6 +1335,7 @@ int TextEdit::get_first_visible_line() const {
 int TextEdit::get_last_visible_line() const {
 	int first = get_first_visible_line();
 	int wrap = 0;
+	// One row more than fits: the partly shown row at the bottom is visible too.
 	int n = num_lines_from_rows(first, cursor.first_wrap, get_visible_rows() + 1, wrap);
 	return CLAMP(first + n - 1, 0, text.size() - 1);
 }
@@ -1286,6 +1359,8 @@ double TextEdit::get_v_scroll() const {
 void TextEdit::_set_v_scroll_value(double p_value) {
 	v_scroll->set_value(p_value);
 	int max_v = int(v_scroll->get_max() - v_scroll->get_page());
+	// Near the end the bar may clamp the value to what it already was, which
+	// sends no change signal, so the first visible line is worked out here.
 	if (p_value >= max_v - 1 && !updating_scrolls) {
 		_scroll_moved(v_scroll->get_value());
 	}
@@ -1330,6 +1405,8 @@ void TextEdit::set_line_as_center_visible(int p_line, int p_wrap_index) {
 
 void TextEdit::set_line_as_last_visible(int p_line, int p_wrap_index) {
 	int wrap = 0;
+	// Back a screenful from the line, then down by the cut-off fraction, so
+	// the line sits whole on the bottom row.
 	int n = num_lines_from_rows(CLAMP(p_line, 0, text.size() - 1), p_wrap_index, -get_visible_rows() - 1, wrap);
 	_set_v_scroll_value(get_scroll_pos_for_line(p_line - n + 1, wrap) + get_visible_rows_offset());
 }
@@ -1342,6 +1419,9 @@ void TextEdit::_scroll_moved(double p_value) {
 		cursor.x_offset = int(h_scroll->get_value());
 	}
 	if (v_scroll->is_visible_in_tree()) {
+		// The bar's value counts visible rows from the top: the first line
+		// shown is the one whose rows hold that row, and first_wrap which of
+		// its rows it is.
 		int v = int(std::floor(v_scroll->get_value()));
 		int sum = 0;
 		int line = 0;
@@ -1376,6 +1456,7 @@ void TextEdit::_update_scrollbars() {
 
 	int visible_rows = get_visible_rows();
 	int total_rows = get_total_visible_rows();
+	// Scrolling past the end lets the last line reach the top of the view.
 	if (scroll_past_end_of_file_enabled) {
 		total_rows += visible_rows - 1;
 	}
@@ -1398,6 +1479,7 @@ void TextEdit::_update_scrollbars() {
 		v_scroll->show();
 		v_scroll->set_max(total_rows + get_visible_rows_offset());
 		v_scroll->set_page(visible_rows + get_visible_rows_offset());
+		// Smooth scrolling moves in quarter rows; otherwise the bar snaps to whole rows.
 		v_scroll->set_step(smooth_scroll_enabled ? 0.25 : 1);
 		_set_v_scroll_value(v_scroll->get_value());
 	} else {
@@ -1414,6 +1496,8 @@ void TextEdit::_update_scrollbars() {
 		if (cursor.x_offset > total_width - visible_width) {
 			cursor.x_offset = total_width - visible_width;
 		}
+		// x_offset is whole pixels; the bar keeps its fraction unless the two
+		// are a pixel or more apart.
 		if (std::fabs(h_scroll->get_value() - double(cursor.x_offset)) >= 1) {
 			h_scroll->set_value(cursor.x_offset);
 		}
@@ -1425,6 +1509,10 @@ void TextEdit::_update_scrollbars() {
 	updating_scrolls = false;
 }
 
+// A wheel step while a smooth scroll runs adds to its target; a step the
+// other way starts again from where the view is. Steps under a row jump
+// at once, so that the physics tick is only asked for when there is a
+// way to go.
 void TextEdit::_scroll_up(real_t p_delta) {
 	if (scrolling && smooth_scroll_enabled && (target_v_scroll - v_scroll->get_value() >= 0)) {
 		scrolling = false;
@@ -1474,6 +1562,8 @@ void TextEdit::_scroll_down(real_t p_delta) {
 	}
 }
 
+// Ctrl+Up and Ctrl+Down move the view a row and keep the caret inside it
+// (the caret stays put while a selection is held).
 void TextEdit::_scroll_lines_up() {
 	scrolling = false;
 	_set_v_scroll_value(v_scroll->get_value() - 1);
@@ -1525,6 +1615,8 @@ void TextEdit::adjust_viewport_to_cursor() {
 	int last_line = get_last_visible_line();
 	int last_wrap = get_last_visible_line_wrap_index();
 
+	// The least scroll that shows the caret: above the view it becomes the
+	// first row, below it the last.
 	if (cur_line < first_line || (cur_line == first_line && cur_wrap < first_wrap)) {
 		_set_v_scroll_value(get_scroll_pos_for_line(cur_line, cur_wrap));
 	} else if (cur_line > last_line || (cur_line == last_line && cur_wrap > last_wrap)) {
@@ -1536,6 +1628,8 @@ void TextEdit::adjust_viewport_to_cursor() {
 		cursor.x_offset = 0;
 	} else {
 		int x = get_column_x_offset(cursor.column, text[cursor.line]);
+		// Sideways the caret keeps some room from the right edge, so the
+		// character after it shows too.
 		if (x > cursor.x_offset + visible_width - TEXT_EDIT_CARET_RIGHT_ROOM) {
 			cursor.x_offset = x - (visible_width - TEXT_EDIT_CARET_RIGHT_ROOM) + 1;
 		}
@@ -1582,6 +1676,8 @@ void TextEdit::cursor_set_line(int p_row, bool p_adjust_viewport, bool p_can_be_
 	if (row >= text.size()) {
 		row = text.size() - 1;
 	}
+	// A folded line takes no caret: the next shown line below takes it, or
+	// failing that the one above.
 	if (!p_can_be_hidden && text.is_hidden(row)) {
 		int found = -1;
 		for (int i = row; i < text.size(); i++) {
@@ -1610,6 +1706,9 @@ void TextEdit::cursor_set_line(int p_row, bool p_adjust_viewport, bool p_can_be_
 	if (wrap_enabled && wrap_index < 0) {
 		wrap_index = 0;
 	}
+	// The column comes from last_fit_x, the caret's x when it last moved
+	// sideways, so moving up and down through short lines comes back to the
+	// same column on long ones.
 	int column = get_char_pos_for_line(cursor.last_fit_x, row, wrap_index);
 	if (wrap_enabled && wrap_index < times_line_wraps(row)) {
 		Vector<String> rows = get_wrap_rows_text(row);
@@ -1617,6 +1716,8 @@ void TextEdit::cursor_set_line(int p_row, bool p_adjust_viewport, bool p_can_be_
 		for (int i = 0; i <= wrap_index && i < rows.size(); i++) {
 			row_end += rows[i].length();
 		}
+		// A column at the end of a wrapped row is the start of the next row:
+		// step back one so the caret stays on the row asked for.
 		if (column >= row_end) {
 			column--;
 		}
@@ -1636,6 +1737,7 @@ void TextEdit::cursor_set_column(int p_col, bool p_adjust_viewport) {
 	if (cursor.column > len) {
 		cursor.column = len;
 	}
+	// A sideways move sets the x that up and down moves keep to.
 	cursor.last_fit_x = get_column_x_offset_for_line(cursor.column, cursor.line);
 	if (p_adjust_viewport) {
 		adjust_viewport_to_cursor();
@@ -1667,6 +1769,8 @@ void TextEdit::select(int p_from_line, int p_from_column, int p_to_line, int p_t
 	selection.to_column = p_to_column;
 	selection.active = true;
 
+	// The selection is kept in document order; shift_selection says
+	// whether its moving end (the one a shift-click moves) is the end.
 	if (selection.from_line == selection.to_line) {
 		if (selection.from_column == selection.to_column) {
 			selection.active = false;
@@ -1731,6 +1835,9 @@ int TextEdit::get_selection_to_column() const {
 	return selection.to_column;
 }
 
+// A shift-move anchors the selection at the caret where it starts, unless
+// a selection is already being made; _post_shift_selection then selects
+// from the anchor to where the caret went.
 void TextEdit::_pre_shift_selection() {
 	if (!selection.active || selection.selecting_mode == SELECTION_MODE_NONE) {
 		selection.selecting_line = cursor.line;
@@ -1754,6 +1861,8 @@ int TextEdit::get_char_pos_for(int p_px, const String &p_text) const {
 	const CharType *chars = p_text.ptr();
 	for (int i = 0; i < len; i++) {
 		int w = text.get_char_width(chars[i], chars[i + 1], x);
+		// A click in a glyph's left half puts the caret before it, in its right
+		// half after it.
 		if (p_px < w / 2 + x) {
 			return i;
 		}
@@ -1783,6 +1892,8 @@ int TextEdit::get_char_pos_for_line(int p_px, int p_line, int p_wrap_index) cons
 	Vector<String> rows = get_wrap_rows_text(p_line);
 	int wrap = CLAMP(p_wrap_index, 0, rows.size() - 1);
 	int px = p_px;
+	// Rows after a wrapped line's first are indented: the x is measured from
+	// the indent.
 	if (wrap > 0) {
 		px -= _text_indent_px(p_line);
 	}
@@ -1802,6 +1913,8 @@ int TextEdit::get_column_x_offset_for_line(int p_char, int p_line) const {
 	int sum = 0;
 	int row = rows.size() - 1;
 	int before = 0;
+	// The row that holds the column: the first whose end passes it. A column
+	// at the very end belongs to the last row.
 	for (int i = 0; i < rows.size(); i++) {
 		if (sum + rows[i].length() > p_char) {
 			row = i;
@@ -1823,10 +1936,14 @@ void TextEdit::_get_mouse_pos(const Vector2i &p_mouse, int &r_row, int &r_col) c
 	float top = cache.style_normal.is_valid() ? cache.style_normal->get_margin(MARGIN_TOP) : 0;
 	float left = cache.style_normal.is_valid() ? cache.style_normal->get_margin(MARGIN_LEFT) : 0;
 	float rows = (p_mouse.y - top) / float(get_row_height());
+	// A smooth-scrolled view starts part-way into its first row.
 	rows += get_v_scroll_offset();
 	int first = get_first_visible_line();
 	int wrap = 0;
 	int line;
+	// With wraps or folds the row under the mouse is found by walking rows
+	// from the first visible line, upwards for a point above the text area
+	// (a drag past its top).
 	if (!wrap_enabled && !hiding_enabled) {
 		line = int(first + std::floor(rows));
 	} else if (rows < 0) {
@@ -1835,6 +1952,7 @@ void TextEdit::_get_mouse_pos(const Vector2i &p_mouse, int &r_row, int &r_col) c
 		line = first + num_lines_from_rows(first, cursor.first_wrap, int(rows + 1), wrap) - 1;
 	}
 	line = MAX(line, 0);
+	// Below the last line is the end of the document.
 	if (line >= text.size()) {
 		r_row = text.size() - 1;
 		r_col = text[r_row].length();
@@ -1848,6 +1966,7 @@ void TextEdit::_get_mouse_pos(const Vector2i &p_mouse, int &r_row, int &r_col) c
 		for (int i = 0; i <= wrap && i < wrap_rows.size(); i++) {
 			row_end += wrap_rows[i].length();
 		}
+		// As for the caret: the end of a wrapped row belongs to the next row.
 		if (col >= row_end) {
 			col--;
 		}
@@ -1905,9 +2024,12 @@ void TextEdit::add_color_region(const String &p_begin_key, const String &p_end_k
 	region.begin_key = p_begin_key;
 	region.end_key = p_end_key;
 	region.color = p_color;
+	// A region without an end key (a line comment) can only end with its line.
 	region.line_only = p_line_only || p_end_key.empty();
 	region.keys_equal = p_begin_key == p_end_key;
 	color_regions.push_back(region);
+	// The lines' region keys are found with their widths, so both are
+	// measured again.
 	text.clear_width_cache();
 	update();
 }
@@ -1933,6 +2055,9 @@ Map<int, TextEdit::Text::ColorRegionInfo> TextEdit::_get_line_color_region_info(
 	return text.get_color_region_info(p_line);
 }
 
+// The region open at the start of a line, or -1: found by walking the
+// region keys from the nearest line above whose state is cached, caching
+// each line's state on the way, so drawing a screen walks each line once.
 int TextEdit::_is_line_in_region(int p_line) const {
 	const Map<int, int>::Element *cached = color_region_cache.find(p_line);
 	if (cached) {
@@ -1960,12 +2085,15 @@ int TextEdit::_is_line_in_region(int p_line) const {
 				if (!cri.end) {
 					in_region = cri.region;
 				}
+			// Only the key of the open region can close it; a region whose keys are
+			// the same ("...") closes on its begin key.
 			} else if (in_region == cri.region && !color_regions[cri.region].line_only) {
 				if (cri.end || color_regions[cri.region].keys_equal) {
 					in_region = -1;
 				}
 			}
 		}
+		// A line-only region never runs on to the next line.
 		if (in_region >= 0 && color_regions[in_region].line_only) {
 			in_region = -1;
 		}
@@ -1992,6 +2120,8 @@ Map<int, TextEdit::HighlighterInfo> TextEdit::_get_line_syntax_highlighting(int 
 	Color color;
 
 	int in_region = _is_line_in_region(p_line);
+	// The characters of a closing key are still drawn in the region's colour;
+	// deregion counts them down before the region ends.
 	int deregion = 0;
 
 	const Map<int, Text::ColorRegionInfo> &region_info = text.get_color_region_info(p_line);
@@ -2023,6 +2153,8 @@ Map<int, TextEdit::HighlighterInfo> TextEdit::_get_line_syntax_highlighting(int 
 			}
 		}
 
+		// The non-digits a number may hold (1.5, 0x1F, 1_000, 1.0f, 1e9) carry on
+		// the number that a digit began; 0x starts the hex digits as well.
 		if ((c == '.' || c == 'x' || c == '_' || c == 'f' || c == 'e') && !in_word && prev_is_number && !is_number) {
 			is_number = true;
 			is_sym = false;
@@ -2040,6 +2172,7 @@ Map<int, TextEdit::HighlighterInfo> TextEdit::_get_line_syntax_highlighting(int 
 			is_number = false;
 		}
 
+		// A dot keeps a word going (a.b is coloured as one access).
 		if (is_sym && c != '.' && in_word) {
 			in_word = false;
 		}
@@ -2095,6 +2228,7 @@ Map<int, TextEdit::HighlighterInfo> TextEdit::_get_line_syntax_highlighting(int 
 			}
 		}
 
+		// A word followed by "(" (spaces allowed) is a function name.
 		if (!in_function_name && in_word && !in_keyword) {
 			int k = j;
 			while (k < len && !is_symbol(chars[k])) {
@@ -2108,6 +2242,7 @@ Map<int, TextEdit::HighlighterInfo> TextEdit::_get_line_syntax_highlighting(int 
 			}
 		}
 
+		// A word after a dot is a member.
 		if (!in_function_name && !in_member_variable && !in_keyword && !is_number && in_word) {
 			int k = j;
 			while (k > 0 && !is_symbol(chars[k])) {
@@ -2140,6 +2275,8 @@ Map<int, TextEdit::HighlighterInfo> TextEdit::_get_line_syntax_highlighting(int 
 		prev_is_char = is_char;
 		prev_is_number = is_number;
 
+		// The map holds a colour only where it changes; drawing carries each one
+		// on to the next entry.
 		if (color != prev_color) {
 			prev_color = color;
 			HighlighterInfo info;
@@ -2172,6 +2309,7 @@ void TextEdit::set_hiding_enabled(int p_enabled) {
 
 void TextEdit::set_line_as_hidden(int p_line, bool p_hidden) {
 	FAIL_INDEX(p_line, text.size());
+	// Lines can always be shown, but hidden only while hiding is on.
 	if (hiding_enabled || !p_hidden) {
 		text.set_hidden(p_line, p_hidden);
 	}
@@ -2188,6 +2326,7 @@ bool TextEdit::is_folded(int p_line) const {
 	if (p_line + 1 >= text.size()) {
 		return false;
 	}
+	// A fold is a shown line with hidden lines right after it.
 	return !text.is_hidden(p_line) && text.is_hidden(p_line + 1);
 }
 
@@ -2226,6 +2365,7 @@ int TextEdit::get_indent_level(int p_line) const {
 			break;
 		}
 	}
+	// In columns: a tab counts as a whole indent, whatever its pixel width.
 	return tab_count * indent_size + space_count;
 }
 
@@ -2239,6 +2379,8 @@ bool TextEdit::is_line_comment(int p_line) const {
 			const Map<int, Text::ColorRegionInfo>::Element *e = info.find(i);
 			if (e) {
 				const String &key = color_regions[e->get().region].begin_key;
+				// Only the two line-comment keys: a block comment's line still folds
+				// with the code around it.
 				return key == "#" || key == "//";
 			}
 		}
@@ -2258,6 +2400,8 @@ bool TextEdit::can_fold(int p_line) const {
 		return false;
 	}
 	int start_indent = get_indent_level(p_line);
+	// A line folds when the next line with code on it is indented deeper;
+	// blank and comment lines between say nothing about the nesting.
 	for (int i = p_line + 1; i < text.size(); i++) {
 		if (text[i].strip_edges().empty() || is_line_comment(i)) {
 			continue;
@@ -2278,6 +2422,8 @@ void TextEdit::fold_line(int p_line) {
 		if (text[i].strip_edges().empty() || is_line_comment(i)) {
 			continue;
 		}
+		// The fold runs to the last deeper line before one at the fold's own
+		// level or less; blank and comment lines after that last line stay shown.
 		if (get_indent_level(i) > start_indent) {
 			last = i;
 		} else {
@@ -2288,6 +2434,8 @@ void TextEdit::fold_line(int p_line) {
 		set_line_as_hidden(i, true);
 	}
 
+	// A selection end inside the fold moves to the end of the folded line,
+	// so no hidden text can be cut or typed over unseen.
 	if (selection.active) {
 		bool from_hidden = is_line_hidden(selection.from_line);
 		bool to_hidden = is_line_hidden(selection.to_line);
@@ -2313,6 +2461,8 @@ void TextEdit::unfold_line(int p_line) {
 		return;
 	}
 	int fold_start = p_line;
+	// A hidden line is unfolded from the fold that hides it: the nearest
+	// folded line above.
 	for (; fold_start > 0; fold_start--) {
 		if (is_folded(fold_start)) {
 			break;
@@ -2365,6 +2515,9 @@ bool TextEdit::search(const String &p_key, uint32_t p_search_flags, int p_from_l
 	bool backwards = p_search_flags & SEARCH_BACKWARDS;
 	int key_len = p_key.length();
 
+	// One pass over every line, wrapping around the document's end (or its
+	// start, backwards), and the start line a second time: a match before
+	// the start column on that line is found last.
 	for (int i = 0; i < text.size() + 1; i++) {
 		if (line < 0) {
 			line = text.size() - 1;
@@ -2381,10 +2534,14 @@ bool TextEdit::search(const String &p_key, uint32_t p_search_flags, int p_from_l
 				from_column = p_from_column;
 			}
 		} else {
+			// The second visit of the start line looks at all of it.
 			from_column = backwards ? text_line.length() - 1 : 0;
 		}
 
 		pos = -1;
+		// The line's matches are walked from its start (or end) to the first one
+		// at or past the start column. Matches do not overlap: the next search
+		// begins a key's length on.
 		int pos_from = backwards ? text_line.length() : 0;
 		int last_pos = -1;
 		while (true) {
@@ -2427,6 +2584,7 @@ bool TextEdit::search(const String &p_key, uint32_t p_search_flags, int p_from_l
 						pos = -1;
 						break;
 					}
+					// Unlike the walk above, a rejected match may overlap the next one.
 					pos = match_case ? text_line.rfind(p_key, pos - 1) : text_line.rfindn(p_key, pos - 1);
 				} else {
 					pos = match_case ? text_line.find(p_key, pos + 1) : text_line.findn(p_key, pos + 1);
@@ -2472,6 +2630,7 @@ int TextEdit::_get_column_pos_of_word(const String &p_key, const String &p_searc
 	if (p_key.length() == 0 || p_search.length() == 0) {
 		return -1;
 	}
+	// A start column outside the string searches all of it.
 	int from = (p_from_column >= 0 && p_from_column <= p_search.length()) ? p_from_column : 0;
 	bool match_case = p_search_flags & SEARCH_MATCH_CASE;
 	int col = match_case ? p_search.find(p_key, from) : p_search.findn(p_key, from);
@@ -2561,6 +2720,9 @@ void TextEdit::_notification(int p_what) {
 			double value = v_scroll->get_value();
 			if (scrolling && target_v_scroll != value) {
 				double dist = target_v_scroll - value;
+				// Smooth scrolling moves at a fixed speed in rows a second towards its
+				// target, on the physics tick so that the speed does not depend on the
+				// frame rate; the last step lands on the target exactly.
 				double step = v_scroll_speed * get_physics_process_delta_time() * (dist < 0 ? -1 : 1);
 				if (std::fabs(step) >= std::fabs(dist)) {
 					set_v_scroll(target_v_scroll);
@@ -2587,6 +2749,8 @@ void TextEdit::_notification(int p_what) {
 			}
 			OS::get_singleton()->set_ime_active(true);
 			int row_height = get_row_height();
+			// The input method's window only needs to open near the caret: a square
+			// cell a character is close enough.
 			OS::get_singleton()->set_ime_position(get_global_position() + Point2(cursor.column * row_height, cursor.line * row_height));
 			if (OS::get_singleton()->has_virtual_keyboard()) {
 				OS::get_singleton()->show_virtual_keyboard(get_text(), get_global_rect());
@@ -2662,6 +2826,7 @@ TextEdit::BraceMatch TextEdit::_match_brace_forward() const {
 		return m;
 	}
 	m.ran = true;
+	// Brackets inside quotes do not count, so "(" in a string is not matched.
 	int depth = 1;
 	for (int l = cursor.line; l < text.size(); l++) {
 		const String &s = text[l];
@@ -2782,6 +2947,8 @@ void TextEdit::_draw() {
 		line_number_digits++;
 	}
 	int zero_width = font.is_valid() ? int(font->get_char_size('0').x) : 0;
+	// As wide as the longest number in digit widths, and one more for the gap
+	// before the text.
 	cache.line_number_w = line_numbers ? int((line_number_digits + 1) * zero_width) : 0;
 
 	_update_scrollbars();
@@ -2954,6 +3121,8 @@ void TextEdit::_draw() {
 				int char_w = text.get_char_width(chars[j], chars[j + 1], char_ofs);
 				int char_x = char_margin + char_ofs;
 
+				// Glyphs scrolled off to the left are skipped, but the current line's band
+				// still reaches the text area's left edge.
 				if (char_x < xmargin_beg) {
 					char_ofs += char_w;
 					if (band) {
@@ -2968,6 +3137,8 @@ void TextEdit::_draw() {
 					}
 					continue;
 				}
+				// Past the right edge. With colouring the row is still walked, so that the
+				// colour in force carries on to the line's next wrapped row.
 				if (char_x + char_w >= xmargin_end) {
 					if (syntax_coloring) {
 						continue;
@@ -2978,6 +3149,7 @@ void TextEdit::_draw() {
 				// Search matches.
 				bool in_search = false;
 				if (search_pos != -1) {
+					// Past the match: the next one on this row.
 					if (j >= search_pos + search_text.length()) {
 						search_pos = _get_column_pos_of_word(search_text, str, search_flags, j);
 					}
@@ -3021,6 +3193,8 @@ void TextEdit::_draw() {
 					}
 					if (occurrence_pos != -1 && j >= occurrence_pos && j < occurrence_pos + highlighted_text.length()) {
 						int caret_in_row = cursor.column - chars_before;
+						// Every other copy of the selected word is highlighted; the one at the
+						// caret is the selection itself.
 						bool caret_on_match = caret_row && caret_in_row >= occurrence_pos && caret_in_row <= occurrence_pos + highlighted_text.length();
 						if (!caret_on_match) {
 							vs->canvas_item_add_rect(ci, Rect2(char_x + rx, ofs_y, char_w, row_height), cache.word_highlighted_color);
@@ -3043,6 +3217,8 @@ void TextEdit::_draw() {
 					Color mark_color = (in_selection && override_selected_font_color) ? cache.font_color_selected : color;
 					drawer.draw_char(ci, Point2(char_x + rx, baseline), '_', chars[j + 1], mark_color);
 				}
+				// A bracket pair is marked by underscores drawn over both brackets: in the
+				// mismatch colour when the other one was not found.
 				if (brace_backward.ran && ((line == brace_backward.line && column == brace_backward.column) || (caret_row && cursor.column == column + 1))) {
 					if (brace_backward.mismatch) {
 						color = cache.brace_mismatch_color;
@@ -3052,11 +3228,15 @@ void TextEdit::_draw() {
 				}
 
 				if (caret_row && cursor.column == column) {
+					// A block caret on a tab is a space wide, not the tab's whole stop.
 					int caret_w = chars[j] == '\t' ? space_width : char_w;
 					caret_point = Point2(char_x + rx, (row_height - font_height) / 2 + ofs_y);
 					if (insert_mode) {
 						caret_point.y += int(font_height - TEXT_EDIT_UNDERLINE_RAISE);
 					}
+					// Text the input method is still composing is drawn at the caret,
+					// underlined (thicker where the method has it selected), and pushes the
+					// rest of the row right; it is not in the document until committed.
 					if (ime_text.length() > 0) {
 						for (int k = 0; k < ime_text.length(); k++) {
 							CharType ime_next = k + 1 < ime_text.length() ? ime_text[k + 1] : 0;
@@ -3076,6 +3256,8 @@ void TextEdit::_draw() {
 							vs->canvas_item_add_rect(ci, Rect2(caret_point, Size2(caret_w, block_caret ? 4 : 2)), cache.caret_color);
 						} else {
 							vs->canvas_item_add_rect(ci, Rect2(caret_point, Size2(block_caret ? caret_w : 2, int(font_height))), cache.caret_color);
+							// The glyph under a block caret is drawn in the caret's background
+							// colour, so it stays legible.
 							if (block_caret) {
 								color = cache.caret_background_color;
 							}
@@ -3084,8 +3266,11 @@ void TextEdit::_draw() {
 				}
 
 				Color glyph_color = (in_selection && override_selected_font_color) ? cache.font_color_selected : color;
+				// Control characters have no glyph; a tab shows its icon when asked to.
 				if (chars[j] >= 32) {
 					float advance = drawer.draw_char(ci, Point2(char_ofs + char_margin + rx, baseline), chars[j], chars[j + 1], glyph_color);
+					// The identifier under the mouse, with symbol lookup on, is underlined
+					// like a link.
 					if (hovered) {
 						vs->canvas_item_add_rect(ci, Rect2(char_ofs + char_margin + rx, baseline + 2, int(advance), 1), glyph_color);
 					}
@@ -3103,6 +3288,7 @@ void TextEdit::_draw() {
 				}
 			}
 
+			// A caret after the row's last character, unless scrolled off the left.
 			if (caret_row && cursor.column == chars_before + len && char_margin + char_ofs >= xmargin_beg) {
 				caret_point = Point2(char_ofs + char_margin + rx, (row_height - font_height) / 2 + ofs_y);
 				if (insert_mode) {
@@ -3135,6 +3321,8 @@ void TextEdit::_draw() {
 	}
 
 	if (line_length_guideline) {
+		// The guideline's column is counted in digit widths, as for a monospace
+		// font.
 		int x = int(xmargin_beg + zero_width * line_length_guideline_col - cursor.x_offset);
 		if (x > xmargin_beg && x < xmargin_end) {
 			vs->canvas_item_add_line(ci, Point2(x, 0), Point2(x, size.y), cache.line_length_guideline_color);
@@ -3145,6 +3333,7 @@ void TextEdit::_draw() {
 
 	if (has_focus()) {
 		OS::get_singleton()->set_ime_active(true);
+		// The input method's window opens under the caret's row.
 		OS::get_singleton()->set_ime_position(get_global_position() + caret_point + Point2(0, row_height));
 	}
 }
@@ -3328,11 +3517,15 @@ TextEdit::TextEdit() {
 	add_child(idle_detect);
 	idle_detect->set_one_shot(true);
 	idle_detect->set_wait_time(text_edit_idle_time());
+	// A pause in typing closes the open operation, so the next keystroke
+	// starts a new undo step.
 	idle_detect->connect("timeout", this, "_push_current_op");
 
 	click_select_held = memnew(Timer);
 	add_child(click_select_held);
 	click_select_held->set_wait_time(TEXT_EDIT_CLICK_HELD_SEC);
+	// While a drag-select is held the selection follows the mouse on this
+	// timer too, so that it keeps scrolling with the mouse still past an edge.
 	click_select_held->connect("timeout", this, "_click_selection_held");
 
 	menu = memnew(PopupMenu);
@@ -3404,6 +3597,9 @@ void TextEdit::indent_right() {
 	if (selection.active) {
 		start_line = selection.from_line;
 		end_line = selection.to_line;
+		// A selection that ends at the start of a line does not take that line:
+		// selecting whole lines by dragging down to the next line's start is the
+		// usual way.
 		if (selection.to_column == 0) {
 			end_line--;
 		}
@@ -3444,6 +3640,8 @@ void TextEdit::indent_left() {
 		int removed = 0;
 		if (line_text.begins_with("\t")) {
 			removed = 1;
+		// One level comes off: a tab, or a whole indent of spaces; a shorter run
+		// of spaces is left.
 		} else if (line_text.begins_with(space_indent)) {
 			removed = indent_size;
 		}
@@ -3478,6 +3676,8 @@ void TextEdit::backspace_at_cursor() {
 	int prev_line = cursor.column ? cursor.line : cursor.line - 1;
 	int prev_column = cursor.column ? (cursor.column - 1) : text[cursor.line - 1].length();
 
+	// Joining with the line above merges the two: the joined line keeps a
+	// fold or a breakpoint the removed line had.
 	if (is_line_hidden(cursor.line)) {
 		set_line_as_hidden(prev_line, true);
 	}
@@ -3491,6 +3691,8 @@ void TextEdit::backspace_at_cursor() {
 	const String &line_text = text[cursor.line];
 	if (auto_brace_completion_enabled && cursor.column > 0 && text_edit_is_pair_left_symbol(line_text[cursor.column - 1])) {
 		_consume_backspace_for_pair_symbol(prev_line, prev_column);
+	// In the indent of a line indented with spaces, backspace takes off a
+	// whole level at a time, as a tab would go.
 	} else if (indent_using_spaces && cursor.column >= indent_size) {
 		bool unit_before = true;
 		for (int i = cursor.column - indent_size; i < cursor.column; i++) {
@@ -3522,6 +3724,7 @@ void TextEdit::backspace_at_cursor() {
 void TextEdit::_consume_backspace_for_pair_symbol(int p_prev_line, int p_prev_column) {
 	const String &line_text = text[cursor.line];
 	int k = cursor.column;
+	// Backspace between an empty pair ("()") takes both.
 	if (k > 0 && k < line_text.length() && text_edit_get_right_pair_symbol(line_text[k - 1]) == line_text[k]) {
 		_remove_text(p_prev_line, p_prev_column, cursor.line, k + 1);
 	} else {
@@ -3536,6 +3739,8 @@ void TextEdit::_consume_pair_symbol(CharType p_char) {
 	String partner_text = partner ? String::chr(partner) : String();
 	String pair = single + partner_text;
 
+	// A bracket or quote typed over a selection wraps it instead of
+	// replacing it.
 	if (selection.active) {
 		int from_line = selection.from_line;
 		int from_column = selection.from_column;
@@ -3554,17 +3759,20 @@ void TextEdit::_consume_pair_symbol(CharType p_char) {
 	}
 
 	const String &line_text = text[cursor.line];
+	// A quote right after a word is an apostrophe (don't), not a string's start.
 	if ((p_char == '\'' || p_char == '"') && k > 0 && text_edit_is_word_char(line_text[k - 1])) {
 		insert_text_at_cursor(single);
 		cursor_set_column(k + 1);
 		return;
 	}
 	if (k < line_text.length()) {
+		// Right before a word the opener is meant for it; no partner is added.
 		if (text_edit_is_word_char(line_text[k])) {
 			insert_text_at_cursor(single);
 			cursor_set_column(k + 1);
 			return;
 		}
+		// Typing the closer that auto-completion already put there steps over it.
 		if (text_edit_is_pair_right_symbol(p_char) && line_text[k] == p_char) {
 			cursor_set_column(k + 1);
 			return;
@@ -3582,6 +3790,7 @@ void TextEdit::_uncomment_line(int p_line) {
 		}
 		if (line_text[i] == '#') {
 			_remove_text(p_line, i, p_line, i + 1);
+			// A selection that ran to the line's end ends one column sooner now.
 			if (p_line == selection.to_line && selection.to_column >= line_text.length()) {
 				selection.to_column--;
 				if (selection.to_column >= selection.from_column) {
@@ -3600,6 +3809,8 @@ void TextEdit::copy() {
 		return;
 	}
 	String line_text = text[cursor.line];
+	// Copy with nothing selected copies the caret's line, and remembers it:
+	// pasting exactly that text again inserts it as a whole line above.
 	if (line_text.length() != 0) {
 		OS::get_singleton()->set_clipboard(line_text);
 		copied_line = line_text;
@@ -3624,6 +3835,8 @@ void TextEdit::cut() {
 	OS::get_singleton()->set_clipboard(clip);
 	cursor_set_line(line, true, true);
 	cursor_set_column(0);
+	// Cut with nothing selected cuts the caret's whole line: emptied, then
+	// joined with the line above by a backspace.
 	_remove_text(line, 0, line, text[line].length());
 	backspace_at_cursor();
 	update();
@@ -3640,6 +3853,8 @@ void TextEdit::paste() {
 		_remove_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
 		cursor_set_line(selection.from_line, true, true);
 		cursor_set_column(selection.from_column);
+	// A line copied or cut without a selection pastes as a line of its own,
+	// at the start of the caret's line, wherever the caret is on it.
 	} else if (!copied_line.empty() && copied_line == clip) {
 		cursor_set_column(0);
 		clip += "\n";
@@ -3698,6 +3913,7 @@ String TextEdit::get_word_under_cursor() const {
 	while (end < line_text.length() && text_edit_is_word_char(line_text[end])) {
 		end++;
 	}
+	// Only a caret inside a word has one under it, not one at either edge.
 	if (begin == cursor.column || end == cursor.column) {
 		return String();
 	}
@@ -3727,6 +3943,8 @@ void TextEdit::query_code_comple() {
 			quotes++;
 		}
 	}
+	// Inside a string literal (an odd number of quotes before the caret)
+	// completion is always asked for.
 	if (quotes % 2 == 1) {
 		emit_signal("request_completion");
 		return;
@@ -3736,6 +3954,7 @@ void TextEdit::query_code_comple() {
 		emit_signal("request_completion");
 		return;
 	}
+	// A prefix symbol then a space ("foo( ") still asks.
 	if (ofs > 1 && prev == ' ' && completion_prefixes.has(String::chr(line_text[ofs - 2]))) {
 		emit_signal("request_completion");
 	}
@@ -3760,6 +3979,8 @@ void TextEdit::_update_completion_candidates() {
 
 	int quote_pos = -1;
 	bool in_quote = false;
+	// The quote that opens the string the caret is in, if any: quotes before
+	// the caret taken in pairs.
 	for (int i = ofs - 1; i >= 0; i--) {
 		if (line_text[i] == '"' || line_text[i] == '\'') {
 			in_quote = !in_quote;
@@ -3773,6 +3994,8 @@ void TextEdit::_update_completion_candidates() {
 		s = line_text.substr(quote_pos, ofs - quote_pos);
 	} else if (quote_pos >= 0 && quote_pos == ofs - 1) {
 		cancel = true;
+	// After spaces the options are offered only when the word before them is
+	// a keyword, which a name follows.
 	} else if (ofs > 0 && line_text[ofs - 1] == ' ') {
 		int i = ofs - 1;
 		while (i >= 0 && line_text[i] == ' ') {
@@ -3790,6 +4013,8 @@ void TextEdit::_update_completion_candidates() {
 				break;
 			}
 			s = String::chr(c) + s;
+			// A quote or a node path's "$" starts the typed base too, and ends the
+			// walk back.
 			if (c == '"' || c == '\'' || c == '$') {
 				break;
 			}
@@ -3797,6 +4022,8 @@ void TextEdit::_update_completion_candidates() {
 		}
 	}
 
+	// Options end at an opening parenthesis: arguments follow, not a name
+	// (unless the completion was forced or follows a keyword).
 	if (cursor.column >= 1 && ofs >= 1 && line_text[ofs - 1] == '(' && !keyword && !completion_forced) {
 		cancel = true;
 	}
@@ -3812,6 +4039,8 @@ void TextEdit::_update_completion_candidates() {
 	completion_options.clear();
 	completion_index = 0;
 	completion_base = s;
+	// Options are quoted with double quotes; a base begun with a single quote
+	// gets them single-quoted so that they still match.
 	if (s.begins_with("'")) {
 		String *w = completion_strings.ptrw();
 		for (int i = 0; i < completion_strings.size(); i++) {
@@ -3820,6 +4049,8 @@ void TextEdit::_update_completion_candidates() {
 			}
 		}
 	}
+	// Options that start with the base, exactly then ignoring case; failing
+	// those, options that hold its characters in order (a subsequence).
 	Vector<String> case_insensitive;
 	String s_lower = s.to_lower();
 	for (int i = 0; i < completion_strings.size(); i++) {
@@ -3845,6 +4076,7 @@ void TextEdit::_update_completion_candidates() {
 			}
 		}
 	}
+	// Nothing to offer when the one option is what was typed already.
 	if (completion_options.empty() || (completion_options.size() == 1 && completion_options[0] == s)) {
 		_cancel_completion();
 		return;
@@ -3855,6 +4087,8 @@ void TextEdit::_update_completion_candidates() {
 
 void TextEdit::_confirm_completion() {
 	begin_complex_operation();
+	// The typed base is replaced by the whole option, so an option matched
+	// without regard to case comes out in its own case.
 	_remove_text(cursor.line, cursor.column - completion_base.length(), cursor.line, cursor.column);
 	cursor_set_column(cursor.column - completion_base.length(), false);
 	insert_text_at_cursor(completion_current);
@@ -3864,6 +4098,8 @@ void TextEdit::_confirm_completion() {
 	if (last) {
 		const String &line_text = text[cursor.line];
 		CharType next = cursor.column < line_text.length() ? line_text[cursor.column] : 0;
+		// An option that ends in a quote meets the closing quote auto-completion
+		// put after the caret: one of the two goes.
 		if ((last == '"' || last == '\'') && next == last) {
 			_remove_text(cursor.line, cursor.column, cursor.line, cursor.column + 1);
 		}
@@ -3874,6 +4110,8 @@ void TextEdit::_confirm_completion() {
 	}
 	end_complex_operation();
 	_cancel_completion();
+	// An option that opens a call asks at once for what comes next (the
+	// call's hint).
 	if (last == '(') {
 		query_code_comple();
 	}
@@ -3908,6 +4146,8 @@ String TextEdit::_text_with_marker(int p_line, int p_column) const {
 		if (i == p_line) {
 			int column = CLAMP(p_column, 0, text[i].length());
 			marked += text[i].substr(0, column);
+			// The completion engines look for the caret at this mark, a code point
+			// that is no character.
 			marked += String::chr(0xFFFF);
 			marked += text[i].substr(column, text[i].length() - column);
 		} else {
@@ -3949,6 +4189,7 @@ void TextEdit::_draw_completion(const Point2 &p_caret) {
 		Ref<StyleBox> box = get_stylebox("completion");
 		int max_lines = get_constant("completion_lines");
 		int lines = MIN(completion_options.size(), max_lines);
+		// The theme gives the widest box in characters.
 		int cmax = int(get_constant("completion_max_width") * font->get_char_size('x').x);
 		int scroll_w = get_constant("completion_scroll_width");
 		Color scroll_color = get_color("completion_scroll_color");
@@ -3966,6 +4207,7 @@ void TextEdit::_draw_completion(const Point2 &p_caret) {
 		Point2 box_ofs = box.is_valid() ? box->get_offset() : Point2();
 		int th = int(h + box_min.y);
 		int y;
+		// Below the caret when the box fits there, above it otherwise.
 		if (int(p_caret.y + th + row_height) <= size.y) {
 			y = int(p_caret.y + int(cache.line_spacing * 0.5) + box_ofs.y - insert_adjust + font_height);
 			completion_below = true;
@@ -3973,6 +4215,8 @@ void TextEdit::_draw_completion(const Point2 &p_caret) {
 			y = int(p_caret.y - th - cache.line_spacing * 0.5 - insert_adjust);
 		}
 		int x;
+		// Left-aligned with the typed base, unless that would run past the right
+		// edge.
 		if (p_caret.x - nofs + w + scroll_w > size.x) {
 			x = int(size.x - w - scroll_w);
 		} else {
@@ -3988,14 +4232,20 @@ void TextEdit::_draw_completion(const Point2 &p_caret) {
 		if (cache.completion_background_color.a > 0.01) {
 			vs->canvas_item_add_rect(ci, Rect2(completion_rect.position.x, completion_rect.position.y, completion_rect.size.x + scroll_w, completion_rect.size.y), cache.completion_background_color);
 		}
+		// The chosen option is kept in the middle of the box while the list
+		// allows.
 		int line_from = CLAMP(completion_index - lines / 2, 0, completion_options.size() - lines);
 		vs->canvas_item_add_rect(ci, Rect2(completion_rect.position.x, completion_rect.position.y + (completion_index - line_from) * row_height, completion_rect.size.x, row_height), cache.completion_selected_color);
+		// A band as wide as the typed base marks the part of each option already
+		// there.
 		vs->canvas_item_add_rect(ci, Rect2(completion_rect.position.x, completion_rect.position.y, nofs, completion_rect.size.y), cache.completion_existing_color);
 		for (int i = 0; i < lines; i++) {
 			int l = line_from + i;
 			CONTINUE_IF(l < 0 || l >= completion_options.size());
 			Color text_color = cache.completion_font_color;
 			for (int j = 0; j < color_regions.size(); j++) {
+				// Options that start with a region's key (a string's quote) are drawn in
+				// its colour.
 				if (completion_options[l].begins_with(color_regions[j].begin_key)) {
 					text_color = color_regions[j].color;
 				}
@@ -4011,6 +4261,8 @@ void TextEdit::_draw_completion(const Point2 &p_caret) {
 		completion_line_ofs = line_from;
 	}
 
+	// The hint goes above the caret's row: it is left out while an options box
+	// is drawn there.
 	if (completion_hint.empty() || (completion_active && !completion_below)) {
 		return;
 	}
@@ -4023,6 +4275,8 @@ void TextEdit::_draw_completion(const Point2 &p_caret) {
 	for (int i = 0; i < hint_lines.size(); i++) {
 		max_w = MAX(max_w, int(font->get_string_size(hint_lines[i]).x));
 		if (i == 0) {
+			// The hint's marks bracket the argument being typed: the hint is placed so
+			// that its first mark sits at the caret, and the marked span is underlined.
 			int marker_pos = hint_lines[i].find(marker);
 			offset = marker_pos < 0 ? 0 : int(font->get_string_size(hint_lines[i].substr(0, marker_pos)).x);
 		}
@@ -4031,6 +4285,8 @@ void TextEdit::_draw_completion(const Point2 &p_caret) {
 	Size2 panel_min = panel.is_valid() ? panel->get_minimum_size() : Size2();
 	Point2 panel_ofs = panel.is_valid() ? panel->get_offset() : Point2();
 	Size2 hint_size(int(max_w + panel_min.x), int(hint_lines.size() * font_height + spacing + panel_min.y));
+	// Placed once, at the first draw after the hint is set, so that it stays
+	// put while the caret moves along the arguments.
 	if (completion_hint_offset == COMPLETION_HINT_UNPLACED) {
 		completion_hint_offset = int(p_caret.x - offset);
 	}
@@ -4086,6 +4342,7 @@ void TextEdit::_gui_input(const Ref<InputEvent> &p_event) {
 		} else {
 			_scroll_down(delta.y);
 		}
+		// A touchpad's sideways pan is in wheel notches, as a sideways wheel is.
 		h_scroll->set_value(h_scroll->get_value() + delta.x * TEXT_EDIT_WHEEL_PIXELS);
 		return;
 	}
@@ -4122,6 +4379,8 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 	key.alt = p_key->get_alt();
 	key.meta = p_key->get_metakey();
 
+	// Holding Ctrl marks the identifier under the mouse for lookup (drawn
+	// underlined); releasing it clears the mark.
 	if (key.scancode == KEY_CONTROL && select_identifiers_enabled) {
 		if (p_key->is_pressed()) {
 			highlighted_word = get_word_at_pos(get_local_mouse_position());
@@ -4134,12 +4393,15 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 		return;
 	}
 
+	// While the options box is open, keys move in it, confirm it or refine it;
+	// any other key closes it and then does what it does without the box.
 	if (completion_active) {
 		if (readonly) {
 			return;
 		}
 		bool handled = false;
 		bool valid = true;
+		// Shortcuts are never for the box.
 		if (key.cmd || key.meta) {
 			valid = false;
 		}
@@ -4147,6 +4409,7 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 			int count = completion_options.size();
 			int lines = get_constant("completion_lines");
 			switch (key.scancode) {
+				// Up and down wrap around the list; the page keys stop at its ends.
 				case KEY_UP:
 					_set_completion_index(completion_index > 0 ? completion_index - 1 : count - 1);
 					handled = true;
@@ -4187,6 +4450,7 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 					_update_completion_candidates();
 					handled = true;
 					break;
+				// Shift alone (on its way to a capital) keeps the box.
 				case KEY_SHIFT:
 					handled = true;
 					break;
@@ -4199,6 +4463,8 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 			if (auto_brace_completion_enabled && text_edit_is_pair_symbol(key.unicode)) {
 				_consume_pair_symbol(key.unicode);
 			} else {
+				// In overwrite mode the typed character replaces the one after the caret,
+				// in the same undo step.
 				if (insert_mode) {
 					begin_complex_operation();
 					if (cursor.column < text[cursor.line].length()) {
@@ -4235,6 +4501,8 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 	_reset_caret_blink_timer();
 	bool had_selection = selection.active;
 
+	// With a selection, typing replaces it, Delete and Backspace clear it, Tab
+	// indents its lines and a plain caret move drops it.
 	if (!readonly && selection.active) {
 		bool clear = false;
 		bool delete_as_step = false;
@@ -4249,6 +4517,7 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 				return;
 			case KEY_X:
 			case KEY_C:
+				// A plain X or C is typing, not the shortcut.
 				if (!(key.cmd && !key.shift && !key.alt)) {
 					delete_as_step = true;
 				}
@@ -4280,12 +4549,16 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 				}
 				break;
 			default:
+				// An opening bracket or quote wraps the selection instead (see
+				// _consume_pair_symbol), so it is kept for that.
 				if (key.unicode >= 32 && !key.cmd && !key.alt && !key.meta && !(auto_brace_completion_enabled && text_edit_is_pair_left_symbol(key.unicode))) {
 					delete_as_step = true;
 				}
 				break;
 		}
 		if (delete_as_step || clear) {
+			// Replacing: the removal and the character typed next are one undo step,
+			// begun here and ended below once the character is in.
 			if (delete_as_step) {
 				begin_complex_operation();
 			}
@@ -4321,6 +4594,7 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 			_remove_text(cursor.line, cursor.column, cursor.line, cursor.column + 1);
 		}
 	}
+	// Closing the call ends its hint.
 	if (!completion_hint.empty() && key.unicode == ')') {
 		completion_hint = "";
 	}
@@ -4612,6 +4886,8 @@ void TextEdit::_word_backspace() {
 		CLASS_SYMBOL
 	};
 	Class cls;
+	// Ctrl+Backspace takes one run of a kind: a run of blanks (two or more),
+	// else one blank and the word or the symbols before it.
 	if (text_edit_is_blank(line_text[c - 1]) && text_edit_is_blank(line_text[c - 2])) {
 		cls = CLASS_BLANK;
 	} else {
@@ -4650,6 +4926,7 @@ void TextEdit::_word_delete() {
 		CLASS_SYMBOL
 	};
 	Class cls;
+	// Ctrl+Delete the same way, forwards.
 	if (text_edit_is_blank(line_text[c]) && text_edit_is_blank(line_text[c + 1])) {
 		cls = CLASS_BLANK;
 	} else {
@@ -4681,6 +4958,9 @@ void TextEdit::_new_line(const TextEditKey &p_key) {
 	String unit = _indent_unit();
 	String indentation;
 	int spaces = 0;
+	// The new line gets the indentation before the caret, rebuilt in the
+	// chosen unit: a tab, or indent_size spaces, is one level; spaces short
+	// of a level are dropped.
 	for (int i = 0; i < k; i++) {
 		if (line_text[i] == '\t') {
 			indentation += unit;
@@ -4701,6 +4981,9 @@ void TextEdit::_new_line(const TextEditKey &p_key) {
 	}
 	bool brace_indent = false;
 	if (auto_indent && !(p_key.cmd && p_key.shift) && k > 0) {
+		// A block opener at the caret indents one level more; between "{" and "}"
+		// the closer goes to a line of its own at the old level and the caret to
+		// the line between.
 		if ((line_text[k - 1] == ':' || line_text[k - 1] == '{') && !is_line_comment(cursor.line)) {
 			ins += unit;
 			if (k < line_text.length() && line_text[k] == '}' && !p_key.cmd) {
@@ -4711,6 +4994,8 @@ void TextEdit::_new_line(const TextEditKey &p_key) {
 	}
 	begin_complex_operation();
 	bool first_line = false;
+	// Ctrl+Enter opens a line below the caret's without splitting it;
+	// Ctrl+Shift+Enter one above.
 	if (p_key.cmd) {
 		if (p_key.shift) {
 			if (cursor.line > 0) {
@@ -4750,6 +5035,9 @@ void TextEdit::_key_home(const TextEditKey &p_key) {
 		for (int i = 0; i < row; i++) {
 			row_start += rows[i].length();
 		}
+		// Home on a wrapped row after the first goes to that row's start;
+		// otherwise to the first non-blank character, or from there to the
+		// line's very start.
 		if (row > 0 && cursor.column != row_start) {
 			cursor_set_column(row_start);
 		} else {
@@ -4783,6 +5071,8 @@ void TextEdit::_key_end(const TextEditKey &p_key) {
 	for (int i = 0; i <= row; i++) {
 		row_end += rows[i].length();
 	}
+	// End on a wrapped row goes to the last column that still shows on the
+	// row; again, or on the last row, to the line's end.
 	if (row == rows.size() - 1 || cursor.column == row_end) {
 		cursor_set_column(text[cursor.line].length());
 	} else {
@@ -4828,6 +5118,8 @@ bool TextEdit::_key_left(const TextEditKey &p_key) {
 	} else if (column > 0) {
 		cursor_set_column(column - 1);
 	} else if (line > 0) {
+		// Left at a line's start goes to the end of the previous shown line,
+		// across a fold.
 		int n = num_lines_from(MIN(line - 1, text.size() - 1), -1);
 		cursor_set_line(line - n, true, true);
 		cursor_set_column(text[cursor.line].length());
@@ -4891,10 +5183,13 @@ void TextEdit::_key_up_down(const TextEditKey &p_key, bool p_up) {
 	if (p_up) {
 		if (row > 0) {
 			cursor_set_line(line, true, false, row - 1);
+		// Up on the first row goes to the line's start, down on the last row to
+		// its end.
 		} else if (line == 0) {
 			cursor_set_column(0);
 		} else {
 			int prev = line - num_lines_from(line - 1, -1);
+			// Into the previous shown line at its last wrapped row.
 			cursor_set_line(prev, true, false, line_wraps(prev) ? times_line_wraps(prev) : 0);
 		}
 	} else {
@@ -4916,6 +5211,7 @@ void TextEdit::_key_page(const TextEditKey &p_key, bool p_up) {
 	if (p_key.shift) {
 		_pre_shift_selection();
 	}
+	// A page is the view's height in rows, counted through wraps and folds.
 	int visible = get_visible_rows();
 	int wrap = 0;
 	if (p_up) {
@@ -4940,6 +5236,8 @@ void TextEdit::_handle_mouse_button(const Ref<InputEventMouseButton> &p_mb) {
 	int px = int(pos.x);
 	int py = int(pos.y);
 
+	// Clicks and the wheel over the options box act on the box alone: the
+	// wheel moves the choice, a click chooses, a double click confirms.
 	if (completion_active && text_edit_rect_has_point(completion_rect, px, py)) {
 		if (!p_mb->is_pressed()) {
 			return;
@@ -4970,6 +5268,7 @@ void TextEdit::_handle_mouse_button(const Ref<InputEventMouseButton> &p_mb) {
 		}
 		return;
 	}
+	// Any other click closes the box and the hint.
 	_cancel_completion();
 	_cancel_code_hint();
 
@@ -4977,6 +5276,8 @@ void TextEdit::_handle_mouse_button(const Ref<InputEventMouseButton> &p_mb) {
 	if (p_mb->is_pressed()) {
 		switch (p_mb->get_button_index()) {
 			case BUTTON_WHEEL_UP:
+				// Ctrl+wheel does not scroll; Shift turns the wheel
+				// sideways.
 				if (!p_mb->get_command()) {
 					if (p_mb->get_shift()) {
 						h_scroll->set_value(h_scroll->get_value() - TEXT_EDIT_WHEEL_PIXELS * factor);
@@ -5016,11 +5317,14 @@ void TextEdit::_handle_mouse_button(const Ref<InputEventMouseButton> &p_mb) {
 	if (p_mb->get_button_index() == BUTTON_LEFT) {
 		click_select_held->stop();
 	}
+	// A release refreshes what focus sets up (the input method's position
+	// follows the caret the click moved).
 	notification(NOTIFICATION_FOCUS_ENTER);
 }
 
 int TextEdit::_folded_marker_x(int p_row) const {
 	float left = cache.style_normal.is_valid() ? cache.style_normal->get_margin(MARGIN_LEFT) : 0;
+	// The ellipsis drawn after a folded line's text.
 	return int(float(int(left)) + cache.line_number_w + cache.breakpoint_gutter_width + cache.fold_gutter_width - cursor.x_offset + text.get_line_width(p_row));
 }
 
@@ -5039,6 +5343,7 @@ void TextEdit::_left_click(const Ref<InputEventMouseButton> &p_mb, int p_x, int 
 	int col = 0;
 	_get_mouse_pos(Vector2i(p_x, p_y), row, col);
 
+	// Ctrl+click on a marked identifier looks it up instead of moving the caret.
 	if (p_mb->get_command() && !highlighted_word.empty()) {
 		emit_signal("symbol_lookup", highlighted_word, row, col);
 		return;
@@ -5051,6 +5356,8 @@ void TextEdit::_left_click(const Ref<InputEventMouseButton> &p_mb, int p_x, int 
 	}
 	if (draw_fold_gutter) {
 		int g = m + cache.breakpoint_gutter_width + cache.line_number_w;
+		// The fold arrow sits left of its column by its gap (see _draw), so the
+		// hit area starts further left and stops short of the text.
 		if (p_x > g - 2 * TEXT_EDIT_GUTTER_HIT_SLACK && p_x <= g + cache.fold_gutter_width - TEXT_EDIT_GUTTER_HIT_SLACK) {
 			if (is_folded(row)) {
 				unfold_line(row);
@@ -5070,6 +5377,9 @@ void TextEdit::_left_click(const Ref<InputEventMouseButton> &p_mb, int p_x, int 
 	cursor_set_line(row, true, false);
 	cursor_set_column(col);
 
+	// Shift+click selects from the old caret to the click, or, with a
+	// selection already made, moves its moving end to the click, turning it
+	// round when the click is on the anchor's other side.
 	if (p_mb->get_shift() && (cursor.column != prev_col || cursor.line != prev_line)) {
 		if (!selection.active) {
 			selection.active = true;
@@ -5126,6 +5436,7 @@ void TextEdit::_left_click(const Ref<InputEventMouseButton> &p_mb, int p_x, int 
 		selection.selecting_mode = SELECTION_MODE_LINE;
 		_update_selection_mode_line();
 		last_dblclk = 0;
+	// A double click selects the word and opens the triple-click window.
 	} else if (p_mb->is_doubleclick() && text[cursor.line].length()) {
 		selection.selecting_mode = SELECTION_MODE_WORD;
 		_update_selection_mode_word();
@@ -5139,6 +5450,8 @@ void TextEdit::_right_click(int p_x, int p_y) {
 	int row = 0;
 	int col = 0;
 	_get_mouse_pos(Vector2i(p_x, p_y), row, col);
+	// A right click inside the selection keeps it, so the menu acts on it;
+	// outside, it drops the selection and moves the caret to the click first.
 	if (right_click_moves_caret) {
 		if (selection.active) {
 			bool outside = row < selection.from_line || row > selection.to_line || (row == selection.from_line && col < selection.from_column) || (row == selection.to_line && col > selection.to_column);
@@ -5152,6 +5465,7 @@ void TextEdit::_right_click(int p_x, int p_y) {
 		}
 	}
 	menu->set_position(get_global_transform().xform(get_local_mouse_position()));
+	// The smallest size: the menu grows to its items when it pops up.
 	menu->set_size(Vector2(1, 1));
 	menu->popup();
 	grab_focus();
@@ -5159,6 +5473,8 @@ void TextEdit::_right_click(int p_x, int p_y) {
 
 void TextEdit::_handle_mouse_motion(const Ref<InputEventMouseMotion> &p_mm) {
 	if (select_identifiers_enabled) {
+		// Ctrl held with no button down marks the identifier under the mouse for
+		// lookup; the mark follows the mouse.
 		if (p_mm->get_command() && p_mm->get_button_mask() == 0) {
 			String word = get_word_at_pos(p_mm->get_position());
 			if (word != highlighted_word) {
@@ -5174,6 +5490,8 @@ void TextEdit::_handle_mouse_motion(const Ref<InputEventMouseMotion> &p_mm) {
 		return;
 	}
 	Viewport *viewport = get_viewport();
+	// A drag-and-drop under way (text dragged out of here, say) owns the
+	// mouse: the selection stays as it is.
 	if (viewport && viewport->gui_get_drag_data().get_type() != Variant::NIL) {
 		return;
 	}
@@ -5206,6 +5524,8 @@ void TextEdit::_update_selection_mode_pointer() {
 	cursor_set_line(row, false);
 	cursor_set_column(col);
 	update();
+	// The held-click timer keeps updating the selection while the mouse
+	// rests past an edge, so it goes on scrolling.
 	click_select_held->start();
 }
 
@@ -5216,12 +5536,14 @@ void TextEdit::_update_selection_mode_word() {
 	String line_text = text[row];
 	int n = line_text.length();
 	int b = CLAMP(col, 0, n);
+	// A double click in blanks takes the word before them.
 	if (!selection.active) {
 		while (b > 0 && line_text[b] <= 32) {
 			b--;
 		}
 	}
 	int e = b;
+	// A word is a run of one kind, symbols or not, without blanks.
 	bool symbol = b < n && is_symbol(line_text[b]);
 	while (b > 0 && line_text[b - 1] > 32 && is_symbol(line_text[b - 1]) == symbol) {
 		b--;
@@ -5233,6 +5555,10 @@ void TextEdit::_update_selection_mode_word() {
 		e++;
 	}
 
+	// The double click selects the word; dragging on selects whole words and
+	// always keeps the first one: before it the selection runs from the word
+	// under the mouse to the first word's end, after it from the first
+	// word's start.
 	if (!selection.active) {
 		select(row, b, row, e);
 		selection.selecting_column = b;
@@ -5260,6 +5586,8 @@ void TextEdit::_update_selection_mode_line() {
 	int row = 0;
 	int col = 0;
 	_mouse_text_pos(row, col);
+	// A triple click and the drag after it take whole lines, the first line
+	// always among them.
 	col = 0;
 	if (row < selection.selecting_line) {
 		cursor_set_line(row - 1, false);
@@ -5277,6 +5605,8 @@ void TextEdit::_update_selection_mode_line() {
 
 void TextEdit::_click_selection_held() {
 	Input *input = Input::get_singleton();
+	// The timer runs only while the button is held: a release it missed (the
+	// mouse let go outside the window) stops it here.
 	if (input && input->is_mouse_button_pressed(BUTTON_LEFT) && selection.selecting_mode != SELECTION_MODE_NONE) {
 		switch (selection.selecting_mode) {
 			case SELECTION_MODE_POINTER:
@@ -5310,6 +5640,8 @@ Control::CursorShape TextEdit::get_cursor_shape(const Point2 &p_pos) const {
 	int row = 0;
 	int col = 0;
 	_get_mouse_pos(Vector2i(px, py), row, col);
+	// The cursor shows a hand where a click toggles a breakpoint or a fold:
+	// the same hit areas _left_click uses.
 	if (px < gutter) {
 		int m = int(left);
 		if (draw_breakpoint_gutter && px > m && px <= m + cache.breakpoint_gutter_width + TEXT_EDIT_GUTTER_HIT_SLACK) {
@@ -5380,6 +5712,8 @@ String TextEdit::get_word_at_pos(const Vector2 &p_pos) const {
 				quote_start = i + 1;
 			} else if (c == quote) {
 				inside_quotes = false;
+				// Inside a quoted string the whole string is the word, so a path or a
+				// name in quotes is looked up as one.
 				if (quote_start <= col && col <= i) {
 					return line_text.substr(quote_start, i - quote_start);
 				}

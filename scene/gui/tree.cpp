@@ -39,12 +39,17 @@ static bool tree_item_alive(ObjectID p_id) {
 // Items and columns.
 
 TreeItem *Tree::create_item(TreeItem *p_parent, int p_idx) {
+	// blocked is raised while a click is passed down the items: the walk
+	// holds item pointers that an item made or removed by a handler it runs
+	// would invalidate.
 	FAIL_IF_V(blocked > 0, nullptr);
 
 	TreeItem *item = nullptr;
 	if (p_parent) {
 		FAIL_IF_V(p_parent->tree != this, nullptr);
 	}
+	// The first item made without a parent is the root; later ones without a
+	// parent go under it.
 	if (!p_parent && !root) {
 		item = memnew(TreeItem(this));
 		item->cells.resize(columns.size());
@@ -56,6 +61,8 @@ TreeItem *Tree::create_item(TreeItem *p_parent, int p_idx) {
 	item->cells.resize(columns.size());
 	item->parent = parent;
 
+	// Children are a singly linked list: walk the links to the p_idx-th (or
+	// the end, for -1) and splice the item in there.
 	TreeItem **link = &parent->children;
 	int idx = 0;
 	while (*link) {
@@ -77,6 +84,8 @@ TreeItem *Tree::_get_create_item_bind(Object *p_parent, int p_idx) {
 
 void Tree::clear() {
 	FAIL_IF(blocked > 0);
+	// A range drag in progress captured the mouse and hid it: give it back
+	// where the drag began before its item goes.
 	if (pressing_for_editor) {
 		if (range_drag_enabled) {
 			range_drag_enabled = false;
@@ -108,6 +117,7 @@ void Tree::set_columns(int p_columns) {
 	FAIL_IF(p_columns < 1);
 	FAIL_IF(blocked > 0);
 	columns.resize(p_columns);
+	// Row heights depend on every column's cells.
 	_forget_heights();
 	if (root) {
 		_propagate_set_columns(root);
@@ -164,10 +174,14 @@ int Tree::get_column_width(int p_column) const {
 			expanding_columns++;
 		}
 	}
+	// Too narrow for all the minimums: the expanding columns keep their own
+	// and the tree scrolls sideways instead.
 	if (expand_area < expanding_total) {
 		return columns[p_column].min_width;
 	}
 	FAIL_IF_V(expanding_columns == 0, -1);
+	// What the fixed columns leave is shared out among the expanding ones in
+	// proportion to their minimum widths.
 	return expand_area * columns[p_column].min_width / expanding_total;
 }
 
@@ -323,6 +337,8 @@ void Tree::update_cache() {
 	inputs.checked_height = cache.checked.is_valid() ? cache.checked->get_height() : -1;
 	inputs.custom_button_height = cache.custom_button.is_valid() ? cache.custom_button->get_minimum_size().y : -1;
 	inputs.vseparation = cache.vseparation;
+	// A theme change forgets the stored row heights only when it touches what
+	// they were measured from.
 	if (!(inputs == height_inputs)) {
 		height_inputs = inputs;
 		_forget_heights();
@@ -331,12 +347,16 @@ void Tree::update_cache() {
 
 void Tree::_forget_heights() {
 	height_stamp++;
+	// 0 is what a new item carries, so the stamp never takes it: a wrapped
+	// counter would make every fresh item look measured.
 	if (height_stamp == 0) {
 		height_stamp = 1;
 	}
 }
 
 Size2 Tree::get_minimum_size() const {
+	// The tree scrolls whatever its content: a container may make it as
+	// small as it likes.
 	return Size2(1, 1);
 }
 
@@ -396,6 +416,7 @@ int Tree::_measure_item_height(TreeItem *p_item, bool &r_stored) const {
 					Size2 s = c.get_icon_size();
 					int w = int(s.x);
 					int ih = int(s.y);
+					// An icon cut to its cell's maximum width keeps its aspect ratio.
 					if (c.icon_max_width > 0 && w > c.icon_max_width) {
 						ih = ih * c.icon_max_width / w;
 					}
@@ -435,6 +456,7 @@ int Tree::get_item_height(TreeItem *p_item) const {
 	if (!p_item->collapsed) {
 		for (TreeItem *c = p_item->children; c; c = c->next) {
 			height += get_item_height(c);
+			// A subtree with a textured row anywhere is measured again each time.
 			stored = stored && c->subtree_height_stamp == height_stamp;
 		}
 	}
@@ -468,6 +490,8 @@ int Tree::get_item_offset(TreeItem *p_item) const {
 		if (it == p_item) {
 			return ofs;
 		}
+		// Rows are walked in display order from the top; the tree keeps no
+		// index of offsets, as rows come and go with every fold.
 		ofs += compute_item_height(it) + cache.vseparation;
 	}
 	return 0;
@@ -539,6 +563,8 @@ void Tree::update_scrollbars() {
 	h_scroll->set_end(Point2(size.x - vmin.x, size.y));
 
 	Size2 min = get_internal_min_size();
+	// A bar shows only when the content is larger than the room left beside
+	// the other bar, which is kept free either way.
 	if (min.y < size.y - hmin.y) {
 		v_scroll->hide();
 		cache.offset.y = 0;
@@ -567,6 +593,8 @@ void Tree::ensure_cursor_is_visible() {
 	int h = compute_item_height(selected_item) + cache.vseparation;
 	int screen_h = int(get_size().y - h_scroll->get_combined_minimum_size().y);
 	if (ofs + h > v_scroll->get_value() + screen_h) {
+		// Deferred: the bar's range is set by the next layout, and a value past
+		// its present maximum would be clamped now.
 		v_scroll->call_deferred("set_value", ofs + h - screen_h);
 	} else if (ofs < v_scroll->get_value()) {
 		v_scroll->set_value(ofs);
@@ -581,6 +609,8 @@ void Tree::scroll_to_item(TreeItem *p_item) {
 	Rect2 r = get_item_rect(p_item);
 	if (r.position.y < v_scroll->get_value()) {
 		v_scroll->set_value(r.position.y);
+	// The least scroll that shows the whole row with its separation on both
+	// sides.
 	} else if (r.position.y + r.size.y + 2 * cache.vseparation > v_scroll->get_value() + get_size().y) {
 		v_scroll->set_value(r.position.y + r.size.y + 2 * cache.vseparation - get_size().y);
 	}
@@ -621,6 +651,8 @@ TreeItem *Tree::_find_item_at_pos(TreeItem *p_item, const Point2 &p_pos, int &r_
 	if (p_item->collapsed) {
 		return nullptr;
 	}
+	// The children's rows follow the item's, each subtree as tall as its
+	// shown rows; pos.y is moved past each one not hit.
 	for (TreeItem *n = p_item->children; n; n = n->next) {
 		int h = 0;
 		TreeItem *r = _find_item_at_pos(n, pos, r_column, h, r_section);
@@ -689,6 +721,11 @@ int Tree::get_drop_section_at_position(const Point2 &p_pos) const {
 // ---------------------------------------------------------------------------
 // Selection.
 
+// Visits one item of a selection walk over every item: p_selected is the
+// item clicked, p_prev the item the range starts from (shift), and
+// *r_in_range is raised between the two, so that every item between them
+// is selected. Without r_in_range only the clicked cell is selected and
+// every other cell loses its selection.
 void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_col, TreeItem *p_prev, bool *r_in_range, bool p_force_deselect) {
 	bool switched = false;
 	if (r_in_range && !*r_in_range && (p_current == p_selected || p_current == p_prev)) {
@@ -709,6 +746,7 @@ void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_c
 				c.selected = true;
 				selected_item = p_selected;
 				selected_col = 0;
+				// A row selects all its cells but is announced once.
 				if (!emitted_row) {
 					emit_signal("item_selected");
 					if (!tree_item_alive(current_id) || !tree_item_alive(selected_id)) {
@@ -740,6 +778,8 @@ void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_c
 							return;
 						}
 					}
+				// Clicking a cell that is selected already makes it the current cell
+				// without touching the others.
 				} else if (select_mode == SELECT_MULTI && (selected_item != p_selected || selected_col != i)) {
 					selected_item = p_selected;
 					selected_col = i;
@@ -776,7 +816,11 @@ void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_c
 
 	TreeItem *c = p_current->children;
 	while (c) {
+		// The next sibling is held by id: a selection handler may free the
+		// child just visited, and its link with it.
 		const ObjectID next_id = c->next ? c->next->get_instance_id() : ObjectID();
+		// Hidden rows under a collapsed item are deselected, never taken into a
+		// range.
 		select_single_item(p_selected, c, p_col, p_prev, r_in_range, p_current->collapsed || p_force_deselect);
 		if (!tree_item_alive(current_id) || !tree_item_alive(selected_id)) {
 			return;
@@ -811,6 +855,8 @@ void Tree::deselect_all() {
 		item->deselect(selected_col);
 		TreeItem *prev_item = item;
 		item = get_next_selected(root);
+		// An item whose deselect() did not clear it (an unselectable cell still
+		// marked) would loop here for ever.
 		FAIL_IF(item == prev_item);
 	}
 	selected_item = nullptr;
@@ -848,6 +894,7 @@ TreeItem *Tree::_search_item_text(TreeItem *p_at, const String &p_find, int *r_c
 			}
 		}
 		p_at = p_backwards ? p_at->get_prev_visible() : p_at->get_next_visible();
+		// Once round the shown items and back to the start: nothing matched.
 		if (p_at == from) {
 			break;
 		}
@@ -897,6 +944,7 @@ void Tree::_draw_item_rect(TreeItem::Cell &p_cell, const Rect2i &p_rect, const C
 	RID ci = get_canvas_item();
 	if (!icon.is_null()) {
 		Vector2i bmsize(int(p_cell.get_icon_size().x), int(p_cell.get_icon_size().y));
+		// Scaled down to the cell's maximum icon width with its aspect ratio.
 		if (p_cell.icon_max_width >= 1 && p_cell.icon_max_width < bmsize.x && bmsize.x > 0) {
 			bmsize.y = bmsize.y * p_cell.icon_max_width / bmsize.x;
 			bmsize.x = p_cell.icon_max_width;
@@ -910,6 +958,8 @@ void Tree::_draw_item_rect(TreeItem::Cell &p_cell, const Rect2i &p_rect, const C
 }
 
 int Tree::_draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size2 &p_draw_size, TreeItem *p_item) {
+	// Below the view: nothing more to draw, and -1 tells the caller to stop
+	// walking.
 	if (p_pos.y - cache.offset.y > p_draw_size.y) {
 		return -1;
 	}
@@ -920,9 +970,11 @@ int Tree::_draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size
 	bool skip = p_item == root && hide_root;
 	RID ci = get_canvas_item();
 
+	// Rows above the view are skipped but still walked, for their children.
 	if (!skip && p_pos.y + label_h - cache.offset.y > 0) {
 		FAIL_IF_V(cache.font.is_null(), -1);
 		int font_ascent = int(cache.font->get_ascent());
+		// The first column starts at the item's depth, past the fold arrow's room.
 		int ofs = p_pos.x + ((p_item->disable_folding || hide_folding) ? cache.hseparation : cache.item_margin);
 		int skip2 = 0;
 		for (int i = 0; i < columns.size(); i++) {
@@ -933,6 +985,7 @@ int Tree::_draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size
 			int w = get_column_width(i);
 			if (i == 0) {
 				w -= ofs;
+				// Nested too deep for the first column: its cell is not drawn.
 				if (w <= 0) {
 					ofs = get_column_width(0);
 					continue;
@@ -942,6 +995,8 @@ int Tree::_draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size
 				w -= cache.hseparation;
 			}
 			TreeItem::Cell &cell = p_item->cells.write_proxy[i];
+			// A cell that expands right takes the following columns while they are
+			// empty, plain and not editable.
 			if (cell.expand_right) {
 				int plus = 1;
 				while (i + plus < columns.size() && !p_item->cells[i + plus].editable && p_item->cells[i + plus].mode == TreeItem::CELL_MODE_STRING && p_item->cells[i + plus].text == "" && p_item->cells[i + plus].icon.is_null()) {
@@ -952,6 +1007,8 @@ int Tree::_draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size
 			}
 
 			int bw = 0;
+			// Buttons sit at the cell's right edge, the last added rightmost, and
+			// take their width from the cell's text.
 			for (int j = cell.buttons.size() - 1; j >= 0; j--) {
 				Ref<Texture> b = cell.buttons[j].texture;
 				Size2 s = b->get_size() + (cache.button_pressed.is_valid() ? cache.button_pressed->get_minimum_size() : Size2());
@@ -996,11 +1053,14 @@ int Tree::_draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size
 					r.size.x -= icon_w;
 				}
 				Rect2 focus_rect(r.position.x, r.position.y, r.size.x, r.size.y);
+				// Kept on the item: the editors and popups opened for the cell
+				// later are placed over it.
 				p_item->set_meta("__focus_rect", focus_rect);
 				Ref<StyleBox> style = has_focus() ? cache.selected_focus : cache.selected;
 				if (style.is_valid()) {
 					style->draw(ci, focus_rect);
 				}
+				// An open editor follows its cell when the tree scrolls.
 				if (text_editor->is_visible_in_tree()) {
 					text_editor->set_position(get_global_position() + focus_rect.position - Point2(0, (text_editor->get_size().y - focus_rect.size.y) / 2));
 				}
@@ -1027,6 +1087,8 @@ int Tree::_draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size
 
 			if (drop_mode_flags && drop_mode_over == p_item) {
 				Rect2 r(cell_rect.position.x, cell_rect.position.y, cell_rect.size.x, cell_rect.size.y);
+				// The drop position shows as a line above the row (before it), below it
+				// (after it), or a box round it (onto it).
 				if (drop_mode_section == -1 || drop_mode_section == 0) {
 					draw_rect(Rect2(r.position.x, r.position.y, r.size.x, 1), cache.drop_position_color);
 				}
@@ -1064,6 +1126,9 @@ int Tree::_draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size
 							break;
 						}
 						int option = int(cell.value);
+						// A range cell with text is a choice: "name:value" entries split by
+						// commas, the value defaulting to the entry's index; a value no entry has
+						// shows as "(Other)".
 						String label = RTR("(Other)");
 						Vector<String> strings = cell.text.split(",");
 						for (int j = 0; j < strings.size(); j++) {
@@ -1081,6 +1146,7 @@ int Tree::_draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size
 							cache.select_arrow->draw(ci, arrow_pos);
 						}
 					} else {
+						// A number, with as many decimals as its step has.
 						String valtext = String::num(cell.value, Math::step_decimals(cell.step));
 						if (cell.suffix != String()) {
 							valtext += " " + cell.suffix;
@@ -1108,6 +1174,7 @@ int Tree::_draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size
 				case TreeItem::CELL_MODE_CUSTOM: {
 					if (cell.custom_draw_obj) {
 						Object *cdo = ObjectDB::get_instance(cell.custom_draw_obj);
+						// The custom drawer is held by id, so a freed one is skipped.
 						if (cdo) {
 							cdo->call(cell.custom_draw_callback, p_item, Rect2(item_rect.position.x, item_rect.position.y, item_rect.size.x, item_rect.size.y));
 						}
@@ -1156,6 +1223,8 @@ int Tree::_draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size
 				ofs += w + bw;
 			}
 
+			// With several cells selectable, the current one (the keyboard's) gets a
+			// frame of its own.
 			if (select_mode == SELECT_MULTI && selected_item == p_item && selected_col == i) {
 				Ref<StyleBox> style = has_focus() ? cache.cursor : cache.cursor_unfocused;
 				if (style.is_valid()) {
@@ -1188,6 +1257,10 @@ int Tree::_draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size
 	int arrow_w = cache.arrow.is_valid() ? cache.arrow->get_width() : 0;
 	int arrow_h = cache.arrow.is_valid() ? cache.arrow->get_height() : 0;
 	for (TreeItem *c = p_item->children; c; c = c->next) {
+		// The relationship lines run from each child's row back to its parent's
+		// fold arrow. Once a child falls below the view nothing more is drawn
+		// but one line down to the view's edge, so the parent's line runs on
+		// off screen.
 		if (cache.draw_relationship_lines > 0 && !(hide_root && c->parent == root)) {
 			int root_ofs = children_pos.x + ((p_item->disable_folding || hide_folding) ? cache.hseparation : cache.item_margin);
 			int parent_ofs = p_pos.x + ((p_item->disable_folding || hide_folding) ? cache.hseparation : cache.item_margin);
@@ -1233,6 +1306,7 @@ void Tree::_draw() {
 	if (has_focus()) {
 		Ref<StyleBox> focus = get_stylebox("bg_focus");
 		if (focus.is_valid()) {
+			// The focus frame may reach past the tree's own rectangle.
 			DodazoRuzudu::get_singleton()->canvas_item_add_clip_ignore(ci, true);
 			focus->draw(ci, Rect2(Point2(), size));
 			DodazoRuzudu::get_singleton()->canvas_item_add_clip_ignore(ci, false);
@@ -1273,7 +1347,11 @@ void Tree::_notification(int p_what) {
 			update_cache();
 			break;
 		case NOTIFICATION_DRAG_BEGIN:
+			// A drag begun by a click among several selected items drags them all:
+			// the narrowing to the clicked one, put off to the release, is dropped.
 			single_select_defer = nullptr;
+			// While something is dragged over the tree it scrolls when the mouse
+			// nears an edge (see the physics tick below).
 			if (cache.scroll_speed > 0) {
 				scrolling = true;
 				set_physics_process_internal(true);
@@ -1287,6 +1365,8 @@ void Tree::_notification(int p_what) {
 			break;
 		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS: {
 			float step = get_physics_process_delta_time();
+			// A flung touch drag coasts on, slowing at a fixed rate, and stops at
+			// either end of the content.
 			if (drag_touching && drag_touching_deaccel) {
 				float pos = v_scroll->get_value();
 				pos += drag_speed * step;
@@ -1321,6 +1401,8 @@ void Tree::_notification(int p_what) {
 				Point2 point = get_viewport()->get_mouse_position() - get_global_position();
 				Size2 size = get_size();
 				float b = cache.scroll_border;
+				// Within scroll_border of an edge, inside or just outside, the view
+				// scrolls towards it, faster the nearer the mouse is to the edge.
 				if (point.x > -b && point.y > -b && point.x < size.x + b && point.y < size.y + b) {
 					Point2 delta;
 					if (std::fabs(point.x) < std::fabs(point.x - size.x) && std::fabs(point.x) < b) {
@@ -1346,6 +1428,8 @@ void Tree::_notification(int p_what) {
 				Rect2 rect = popup_edited_item->get_meta("__focus_rect");
 				Vector2 ofs = get_global_position() + rect.position - Point2(0, (text_editor->get_size().y - rect.size.y) / 2);
 				Vector2i pos(int(ofs.x), int(ofs.y));
+				// Moved only when the spot changed: a move of the editor makes its
+				// own transform notification.
 				if (pos != cache.text_editor_position) {
 					cache.text_editor_position = pos;
 					text_editor->set_position(Point2(pos.x, pos.y));
@@ -1367,6 +1451,8 @@ void Tree::_notification(int p_what) {
 			break;
 		case NOTIFICATION_FOCUS_ENTER:
 			if (get_tree()) {
+				// With several cells selectable, the click that gave focus does not also
+				// open the editor of the cell it lands on: only a later event does.
 				focus_in_id = get_tree()->get_event_count();
 			}
 			break;
@@ -1460,6 +1546,8 @@ Tree::Tree() {
 	popup_menu = memnew(PopupMenu);
 	popup_menu->hide();
 	add_child(popup_menu);
+	// The popup and the editors are placed in global coordinates over the
+	// cell they edit, outside the tree's clipping.
 	popup_menu->set_as_toplevel(true);
 
 	text_editor = memnew(LineEdit);
@@ -1520,6 +1608,11 @@ constexpr float TREE_RANGE_REPEAT_DELAY_SEC = 0.6f;
 constexpr float TREE_RANGE_REPEAT_SEC = 0.05f;
 // A press that moves farther than this starts dragging a range value.
 constexpr float TREE_RANGE_DRAG_THRESHOLD = 2;
+// A range drag speeds up with the mouse: each move's pixels to this power,
+// a tenth of a step each, so that slow moves fine-tune and quick ones sweep
+// the range.
+constexpr float TREE_RANGE_DRAG_POWER = 1.8f;
+constexpr float TREE_RANGE_DRAG_STEPS_PER_PIXEL = 0.1f;
 
 } // namespace
 
@@ -1531,6 +1624,8 @@ void Tree::_go_up() {
 		selected_col = 0;
 	} else {
 		prev = selected_item->get_prev_visible();
+		// While an incremental search is running, the arrows step between its
+		// matches instead of between rows.
 		if (last_keypress != 0) {
 			int col = 0;
 			prev = _search_item_text(prev, incr_search, &col, true, true);
@@ -1543,12 +1638,15 @@ void Tree::_go_up() {
 	if (!prev) {
 		return;
 	}
+	// With several cells selectable the arrows move the current cell only;
+	// the selection itself changes with a click or Enter.
 	if (select_mode == SELECT_MULTI) {
 		selected_item = prev;
 		emit_signal("cell_selected");
 		update();
 	} else {
 		int col = selected_col < 0 ? 0 : selected_col;
+		// Rows whose cell in the column cannot be selected are stepped over.
 		while (prev && !prev->cells[col].selectable) {
 			prev = prev->get_prev_visible();
 		}
@@ -1601,6 +1699,8 @@ void Tree::_go_down() {
 
 void Tree::_go_left() {
 	if (selected_col == 0) {
+		// Left on the first column folds an open item, else goes to its parent
+		// (one column), else wraps to the last column of the row above.
 		if (selected_item->children && !selected_item->collapsed) {
 			selected_item->set_collapsed(true);
 		} else if (columns.size() == 1) {
@@ -1625,6 +1725,8 @@ void Tree::_go_left() {
 
 void Tree::_go_right() {
 	if (selected_col == columns.size() - 1) {
+		// Right on the last column opens a folded item, else wraps to the first
+		// column of the row below.
 		if (selected_item->children && selected_item->collapsed) {
 			selected_item->set_collapsed(false);
 		} else if (selected_item->get_next_visible()) {
@@ -1646,6 +1748,8 @@ void Tree::_go_right() {
 void Tree::_do_incr_search(const String &p_add) {
 	uint64_t time = OS::get_singleton()->get_ticks_usec() / 1000;
 	uint64_t max_interval = uint64_t(int(GLOBAL_DEF(TREE_SEARCH_INTERVAL_SETTING, TREE_SEARCH_INTERVAL_DEFAULT_MSEC)));
+	// A pause longer than the setting starts a new search; quicker keys add
+	// to the one running.
 	if (time - last_keypress > max_interval) {
 		incr_search = p_add;
 	} else {
@@ -1656,6 +1760,8 @@ void Tree::_do_incr_search(const String &p_add) {
 		return;
 	}
 	int col = 0;
+	// The first match from the top of the tree, not from the selection, so
+	// typing more letters narrows to the same item.
 	TreeItem *item = _search_item_text(root, incr_search, &col, true);
 	if (!item) {
 		return;
@@ -1669,6 +1775,7 @@ void Tree::_page(bool p_down) {
 		return;
 	}
 	TreeItem *target = selected_item;
+	// A page key moves only when a whole page of shown rows lies that way.
 	for (int i = 0; i < TREE_PAGE_ROWS; i++) {
 		target = p_down ? target->get_next_visible() : target->get_prev_visible();
 		if (!target) {
@@ -1697,12 +1804,15 @@ void Tree::_page(bool p_down) {
 void Tree::_handle_key(const Ref<InputEventKey> &p_key) {
 	bool is_command = p_key->get_command();
 	if (p_key->is_action_pressed("ui_right") && p_key->is_pressed()) {
+		// Unless the tree lets the keyboard leave it, the arrows are kept even
+		// where they do nothing.
 		if (!cursor_can_exit_tree) {
 			accept_event();
 		}
 		if (!selected_item || select_mode == SELECT_ROW || selected_col > (columns.size() - 1)) {
 			return;
 		}
+		// Alt opens (or folds) the whole subtree, not only the item.
 		if (p_key->get_alt()) {
 			selected_item->set_collapsed(false);
 			TreeItem *next = selected_item->get_children();
@@ -1752,6 +1862,8 @@ void Tree::_handle_key(const Ref<InputEventKey> &p_key) {
 		_page(false);
 	} else if (p_key->is_action_pressed("ui_accept") && p_key->is_pressed()) {
 		if (selected_item) {
+			// Enter edits the selected cell when it is editable, and activates the
+			// item when it is not.
 			if (!edit_selected()) {
 				emit_signal("item_activated");
 				incr_search = String();
@@ -1774,6 +1886,8 @@ void Tree::_handle_key(const Ref<InputEventKey> &p_key) {
 		accept_event();
 	}
 
+	// Any other printable key goes to the incremental search; a key that is
+	// not a character ends it.
 	if (!p_key->is_pressed() || p_key->get_command() || (p_key->get_shift() && p_key->get_unicode() == 0) || p_key->get_metakey()) {
 		return;
 	}
@@ -1836,6 +1950,8 @@ void Tree::_handle_motion(const Ref<InputEventMouseMotion> &p_mm) {
 			int h = 0;
 			int section = 0;
 			TreeItem *it = _find_item_at_pos(root, q, col, h, section);
+			// While something is dragged over the tree, the row and the part of it
+			// under the mouse are where a drop would go.
 			if (drop_mode_flags) {
 				if (it != drop_mode_over) {
 					drop_mode_over = it;
@@ -1860,6 +1976,9 @@ void Tree::_handle_motion(const Ref<InputEventMouseMotion> &p_mm) {
 		update();
 	}
 
+	// A press on a number cell that moves far enough becomes a drag of its
+	// value: the mouse is captured (hidden and unbounded) until the release
+	// puts it back where the drag began.
 	if (pressing_for_editor && popup_edited_item && popup_edited_item_col >= 0 && popup_edited_item_col < popup_edited_item->cells.size() && popup_edited_item->cells[popup_edited_item_col].mode == TreeItem::CELL_MODE_RANGE) {
 		if (!range_drag_enabled) {
 			Vector2 cpos = p_mm->get_position();
@@ -1874,14 +1993,15 @@ void Tree::_handle_motion(const Ref<InputEventMouseMotion> &p_mm) {
 		} else {
 			const TreeItem::Cell &c = popup_edited_item->cells[popup_edited_item_col];
 			float diff_y = -p_mm->get_relative().y;
-			diff_y = std::pow(std::fabs(diff_y), 1.8f) * (diff_y < 0 ? -1.0f : 1.0f);
-			diff_y *= 0.1f;
+			diff_y = std::pow(std::fabs(diff_y), TREE_RANGE_DRAG_POWER) * (diff_y < 0 ? -1.0f : 1.0f);
+			diff_y *= TREE_RANGE_DRAG_STEPS_PER_PIXEL;
 			range_drag_base = float(CLAMP(double(range_drag_base) + c.step * diff_y, c.min, c.max));
 			popup_edited_item->set_range(popup_edited_item_col, range_drag_base);
 			item_edited(popup_edited_item_col, popup_edited_item);
 		}
 	}
 
+	// A touch drag scrolls with the finger and keeps its speed for the fling.
 	if (drag_touching && !drag_touching_deaccel) {
 		drag_accum -= p_mm->get_relative().y;
 		v_scroll->set_value(drag_from + drag_accum);
@@ -1908,6 +2028,9 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 				}
 			}
 		}
+		// A plain click among several selected items narrows the selection to
+		// the clicked one only now, at the release, so that a drag begun by the
+		// press could take them all.
 		if (single_select_defer) {
 			select_single_item(single_select_defer, root, single_select_defer_column);
 			single_select_defer = nullptr;
@@ -1925,6 +2048,8 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 				if (selected_item && selected_item->has_meta("__focus_rect")) {
 					rect = selected_item->get_meta("__focus_rect");
 				}
+				// A press on a cell already selected opens its editor when it is
+				// released over the cell; released elsewhere it counts as a double click.
 				if (rect.has_point(p_mb->get_position())) {
 					edit_selected();
 				} else {
@@ -1944,6 +2069,7 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 		cache.click_item = nullptr;
 		cache.click_column = 0;
 		if (drag_touching) {
+			// A touch drag let go while moving flings on; one let go at rest stops.
 			if (drag_speed == 0) {
 				drag_touching_deaccel = false;
 				drag_touching = false;
@@ -1963,6 +2089,7 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 		case BUTTON_RIGHT:
 		case BUTTON_LEFT: {
 			Point2 pos = p_mb->get_position() - bg_ofs;
+			// A press on a column title is the title's alone; its release reports it.
 			cache.click_type = CLICK_NONE;
 			if (show_column_titles) {
 				pos.y -= _get_title_button_height();
@@ -1988,6 +2115,8 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 			pressing_for_editor = false;
 			activate_pending = false;
 			blocked++;
+			// The press walks the rows from the top in content coordinates, to the
+			// row and the cell under it.
 			propagate_mouse_event(Vector2i(int(pos.x + cache.offset.x), int(pos.y + cache.offset.y)), 0, 0, p_mb->is_doubleclick(), root, p_mb->get_button_index(), p_mb);
 			blocked--;
 			if (pressing_for_editor) {
@@ -2003,6 +2132,8 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 				drag_speed = 0;
 				drag_from = 0;
 			}
+			// A press that no cell took (blank space, or a cell that is only
+			// selected) may begin a touch drag of the view.
 			if (!click_handled) {
 				drag_speed = 0;
 				drag_accum = 0;
@@ -2063,9 +2194,11 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 	Vector2i pos = p_pos;
 
 	if (!skip && pos.y < item_h) {
+		// While a number cell's arrow repeats, presses reach only that item.
 		if (range_click_timer->get_time_left() > 0 && p_item != range_item_last) {
 			return -1;
 		}
+		// The room left of the item's first cell holds the fold arrow.
 		if (!p_item->disable_folding && !hide_folding && pos.x >= x_ofs && pos.x < (x_ofs + cache.item_margin)) {
 			if (p_item->children) {
 				p_item->set_collapsed(!p_item->collapsed);
@@ -2079,6 +2212,8 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 		int col_width = 0;
 		for (int i = 0; i < columns.size(); i++) {
 			col_width = get_column_width(i);
+			// The same spans as drawing: a cell expanding right takes the empty
+			// columns after it.
 			if (p_item->cells[i].expand_right) {
 				int plus = 1;
 				while (i + plus < columns.size() && !p_item->cells[i + plus].editable && p_item->cells[i + plus].mode == TreeItem::CELL_MODE_STRING && p_item->cells[i + plus].text == "" && p_item->cells[i + plus].icon.is_null()) {
@@ -2110,6 +2245,8 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 
 		ObjectID item_id = p_item->get_instance_id();
 		TreeItem::Cell &c = p_item->cells.write_proxy[col];
+		// A cell that can be neither edited nor selected folds its item when
+		// clicked, as a group heading does.
 		if (!p_item->disable_folding && !hide_folding && !c.editable && !c.selectable && p_item->children) {
 			p_item->set_collapsed(!p_item->collapsed);
 			return -1;
@@ -2118,6 +2255,8 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 		bool already_selected = c.selected;
 		bool already_cursor = p_item == selected_item && col == selected_col;
 
+		// The cell's buttons, right to left as drawn; a press on one is reported
+		// at the release (button_pressed), a disabled one swallows it.
 		for (int j = c.buttons.size() - 1; j >= 0; j--) {
 			Ref<Texture> b = c.buttons[j].texture;
 			int w = int(b->get_size().x + (cache.button_pressed.is_valid() ? cache.button_pressed->get_minimum_size().x : 0));
@@ -2141,12 +2280,16 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 		}
 
 		if (p_button == BUTTON_LEFT || (p_button == BUTTON_RIGHT && allow_rmb_select)) {
+			// A double click on a cell without an in-place editor activates the
+			// item, once the press walk is over.
 			if (p_doubleclick && (!c.editable || c.mode == TreeItem::CELL_MODE_CUSTOM || c.mode == TreeItem::CELL_MODE_ICON)) {
 				activate_pending = true;
 				incr_search = String();
 				return -1;
 			}
 			if (c.selectable) {
+				// Ctrl toggles the cell in or out of the selection, Shift selects the
+				// range from the current cell, a plain click selects only the cell.
 				if (select_mode == SELECT_MULTI && p_mod->get_command() && c.selectable) {
 					if (!c.selected || p_button == BUTTON_RIGHT) {
 						p_item->select(col);
@@ -2170,6 +2313,7 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 						single_select_defer = p_item;
 						single_select_defer_column = col;
 					} else {
+						// A right click on a selected cell keeps the selection, for its menu.
 						if (p_button != BUTTON_RIGHT || !c.selected) {
 							select_single_item(p_item, root, col);
 						}
@@ -2188,6 +2332,9 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 		if (!cell.editable) {
 			return -1;
 		}
+		// An editor opens, at the release, after a press on a selected cell:
+		// one this very press selected counts too, unless reselecting is allowed,
+		// when only a cell selected before does.
 		bool bring_up_editor = allow_reselect ? (cell.selected && already_selected) : cell.selected;
 		String editor_text = cell.text;
 
@@ -2222,6 +2369,9 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 					popup_edited_item_col = col;
 					bring_up_editor = false;
 				} else {
+					// The last half row's width of a number cell holds its up and down arrows:
+					// a left press steps once and, held, repeats after a delay; a right press
+					// goes to the end of the range.
 					if (x >= (col_width - item_h / 2)) {
 						bool up = pos.y < (item_h / 2);
 						if (p_button == BUTTON_LEFT) {
@@ -2231,6 +2381,7 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 								range_click_timer->set_wait_time(TREE_RANGE_REPEAT_DELAY_SEC);
 								range_click_timer->set_one_shot(true);
 								range_click_timer->start();
+							// A repeat that finds the mouse moved to the other arrow stops.
 							} else if (up != range_up_last) {
 								return -1;
 							}
@@ -2297,6 +2448,9 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 	return item_h;
 }
 
+// Each repeat of a held number arrow presses again where the mouse now is,
+// through the same walk as a click: the first after the delay, then at
+// the repeat period, until the button is let go.
 void Tree::_range_click_timeout() {
 	Input *input = Input::get_singleton();
 	if (!range_item_last || range_drag_enabled || !input || !input->is_mouse_button_pressed(BUTTON_LEFT)) {
@@ -2376,11 +2530,14 @@ bool Tree::edit_selected() {
 		text_editor->set_size(rect.size);
 		text_editor->clear();
 		text_editor->set_text(c.mode == TreeItem::CELL_MODE_STRING ? c.text : String::num(c.value, Math::step_decimals(c.step)));
+		// Selected whole, so typing replaces the value.
 		text_editor->select_all();
 		if (c.mode == TreeItem::CELL_MODE_RANGE) {
+			// A number also gets a slider under the text box, in step with it.
 			value_editor->set_position(Point2(textedpos.x, textedpos.y + int(text_editor->get_size().y)));
 			value_editor->set_size(Size2(rect.size.x, 1));
 			value_editor->show_modal();
+			// Setting the slider up must not report edits.
 			updating_value_editor = true;
 			value_editor->set_min(c.min);
 			value_editor->set_max(c.max);
@@ -2417,6 +2574,8 @@ void Tree::text_editor_enter(String p_text) {
 			break;
 		case TreeItem::CELL_MODE_RANGE:
 			c.value = p_text.to_double();
+			// A typed number is snapped to the step and held in the range, as the
+			// arrows and the slider keep it.
 			if (c.step > 0) {
 				c.value = Math::stepify(c.value, c.step);
 			}
@@ -2435,6 +2594,9 @@ void Tree::text_editor_enter(String p_text) {
 
 void Tree::_text_editor_modal_close() {
 	Input *input = Input::get_singleton();
+	// The text box closes by losing focus too: that commits the text, except
+	// on Escape (a cancel) or Enter (which committed it already), and not
+	// when the click that closed it went to the slider below.
 	if (input && (input->is_key_pressed(KEY_ESCAPE) || input->is_key_pressed(KEY_KP_ENTER) || input->is_key_pressed(KEY_ENTER))) {
 		return;
 	}
@@ -2489,6 +2651,8 @@ String Tree::get_tooltip(const Point2 &p_pos) const {
 	for (int i = 0; i < col; i++) {
 		pos.x -= get_column_width(i);
 	}
+	// Buttons have tooltips of their own; elsewhere the cell's tooltip, or
+	// its text, which a narrow column may have cut.
 	for (int j = c.buttons.size() - 1; j >= 0; j--) {
 		Ref<Texture> b = c.buttons[j].texture;
 		Size2 size = b->get_size() + (cache.button_pressed.is_valid() ? cache.button_pressed->get_minimum_size() : Size2());
