@@ -204,8 +204,10 @@ void RasterizerCanvasGLES2::_ensure_polygon_index_buffer(uint32_t p_bytes) {
 }
 
 void RasterizerCanvasGLES2::canvas_begin() {
-	canvas_program.bind();
-
+	// Binds nothing: items bind the versions they draw with and the
+	// full-screen draws call bind_begin_program, so a frame that draws
+	// nothing makes the driver compile nothing.
+	begin_landscape_define = canvas_program._get_conditional(CanvasShaderGLES2::USE_FORCE_LANDSCAPE);
 	transparent_target = false;
 	batch_counts = BatchCounts();
 	RasterizerStorageGLES2::RenderTarget *rt = storage->frame.current_rt;
@@ -247,18 +249,25 @@ void RasterizerCanvasGLES2::canvas_begin() {
 	final_modulate = Color(1, 1, 1, 1);
 	modelview = Transform2D();
 	extra = Transform2D();
-	_set_uniforms();
 
-	const int force_landscape = landscape_lookup(orientation);
+	begin_landscape_lookup = landscape_lookup(orientation);
 	// Upright, the lookup is the plain one: the program without it gives the
 	// same colours and is the one the items draw with, so no version is made
-	// only for this bind.
-	canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_LANDSCAPE, force_landscape != 0);
-	if (canvas_program.is_version_bound()) {
-		glUniform1i(canvas_program.get_uniform(CanvasShaderGLES2::FORCE_LANDSCAPE), force_landscape);
-	}
+	// only for the full-screen draws.
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_LANDSCAPE, begin_landscape_lookup != 0);
 
 	_bind_quad_buffer();
+}
+
+void RasterizerCanvasGLES2::bind_begin_program() {
+	const bool landscape_define = canvas_program._get_conditional(CanvasShaderGLES2::USE_FORCE_LANDSCAPE);
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_LANDSCAPE, begin_landscape_define);
+	canvas_program.bind();
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_LANDSCAPE, landscape_define);
+	_set_uniforms();
+	if (canvas_program.is_version_bound()) {
+		glUniform1i(canvas_program.get_uniform(CanvasShaderGLES2::FORCE_LANDSCAPE), begin_landscape_lookup);
+	}
 }
 
 Transform RasterizerCanvasGLES2::_target_projection(const RasterizerStorageGLES2::RenderTarget *p_rt) {
@@ -504,6 +513,7 @@ void RasterizerCanvasGLES2::draw_window_margins(int *p_black_margin, RID *p_blac
 	glBindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES2::system_fbo);
 	glViewport(0, 0, sw, sh);
 	canvas_begin();
+	bind_begin_program();
 
 	Rect2 bars[4];
 	window_margin_bars(Size2(sw, sh), p_black_margin, bars);

@@ -146,6 +146,10 @@ public:
 	// can be made again when the target turns upright mid-frame.
 	Rect2 scissor_clip;
 	bool scissor_clip_active = false;
+	// What bind_begin_program binds with: the landscape conditional as
+	// canvas_begin found it, and the lookup of the screen it set up.
+	bool begin_landscape_define = false;
+	int begin_landscape_lookup = 0;
 
 	CanvasShaderGLES2 canvas_program;
 	CanvasShadowShaderGLES2 shadow_program;
@@ -200,6 +204,12 @@ public:
 	void light_internal_update(RID p_rid, Light *p_light) override {}
 	void light_internal_free(RID p_rid) override {}
 	void canvas_begin() override;
+	// For a full-screen draw after canvas_begin (the boot image, the target
+	// blit, the window margins, draw_generic_textured_rect's callers):
+	// binds the canvas program with the conditionals as they were when
+	// canvas_begin was called, writes the uniforms of the target or window
+	// it set up and the screen's landscape lookup. Items bind their own.
+	void bind_begin_program();
 	void canvas_end() override;
 	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
 	void canvas_debug_viewport_shadows(Light *p_lights_with_shadow) override {}

@@ -79,6 +79,7 @@ void RasterizerGLES2::set_boot_image(const Ref<Image> &p_image, const Color &p_c
 	glClear(GL_COLOR_BUFFER_BIT);
 
 	canvas->canvas_begin();
+	canvas->bind_begin_program();
 
 	RID texture = storage->texture_create();
 	storage->texture_allocate(texture, p_image->get_width(), p_image->get_height(), 0, p_image->get_format(), DodazoRuzudu::TEXTURE_TYPE_2D, DodazoRuzudu::TEXTURE_FLAG_FILTER);
@@ -260,8 +261,8 @@ void RasterizerGLES2::blit_render_target_to_screen(RID p_render_target, const Re
 
 	canvas->canvas_program.set_conditional(CanvasShaderGLES2::USE_TEXTURE_RECT, true);
 	canvas->canvas_program.set_custom_shader(0);
-	canvas->canvas_program.bind();
 	canvas->canvas_begin();
+	canvas->bind_begin_program();
 
 	glDisable(GL_BLEND);
 	glBindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES2::system_fbo);

@@ -173,6 +173,7 @@ TEST_F(RasterizerGLES2Frame, TextureCopiedToTargetAndBlitted) {
 	rasterizer->clear_render_target(Color(0.25, 0.5, 0.75, 1));
 
 	canvas->canvas_begin();
+	canvas->bind_begin_program();
 	glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 1);
 	glBindTexture(GL_TEXTURE_2D, storage->texture_get(texture)->tex_id);
 	canvas->draw_generic_textured_rect(Rect2(8, 8, 32, 24), Rect2(0, 0, 1, 1));
@@ -212,9 +213,13 @@ TEST_F(RasterizerGLES2Frame, BootImageIsDrawnAndPresented) {
 
 // Start-up pays the driver's compiler only for what it shows: a started
 // renderer holds the one program the boot image draws with, and showing the
-// boot image builds nothing more. Every other family waits for a frame that
+// boot image, then a first frame that draws nothing (an empty project's, on
+// a turned screen, where the boot image leaves the landscape lookup asked
+// for), builds nothing more. Every other family waits for a frame that
 // draws with it.
 TEST_F(RasterizerGLES2Frame, StartUpBuildsOnlyTheBootImageProgram) {
+	const OS::ScreenOrientation orientation = os().get_screen_orientation();
+	os().set_screen_orientation(OS::SCREEN_ORIENTATION_LANDSCAPE);
 	RasterizerSceneGLES2 *scene = static_cast<RasterizerSceneGLES2 *>(rasterizer->get_scene());
 	const struct {
 		const char *family;
@@ -231,9 +236,20 @@ TEST_F(RasterizerGLES2Frame, StartUpBuildsOnlyTheBootImageProgram) {
 	};
 	Ref<Image> image = make_image(2, 2, Image::FORMAT_RGB8, std::vector<uint8_t>(12, 200));
 	rasterizer->set_boot_image(image, Color(0, 0, 0), false);
+	RID rt = storage->render_target_create();
+	storage->render_target_set_size(rt, 16, 16);
+	rasterizer->begin_frame(0.016);
+	rasterizer->set_current_render_target(rt);
+	canvas->canvas_begin();
+	canvas->canvas_render_items(nullptr, 0, Color(1, 1, 1), nullptr, Transform2D());
+	canvas->canvas_end();
+	rasterizer->set_current_render_target(RID());
+	rasterizer->end_frame(false);
 	for (const auto &c : cases) {
 		EXPECT_EQ(c.program->get_cached_version_count(), c.versions) << c.family;
 	}
+	storage->free(rt);
+	os().set_screen_orientation(orientation);
 }
 
 // Items drawn into a target leave the landscape lookup on for the blit

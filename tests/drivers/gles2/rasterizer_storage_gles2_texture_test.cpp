@@ -191,6 +191,7 @@ TEST_F(StorageGLES2, BuiltinTexturesShareAFilteredImagesStateAndSampleAsTheirCol
 		SCOPED_TRACE(cases[i].name);
 		EXPECT_EQ(builtin_test_sampler_state(cases[i].texture), filtered_state);
 		canvas->canvas_begin();
+		canvas->bind_begin_program();
 		glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 1);
 		glBindTexture(GL_TEXTURE_2D, cases[i].texture);
 		canvas->draw_generic_textured_rect(Rect2(i * cell, 0, cell, cell), Rect2(0, 0, 1, 1));

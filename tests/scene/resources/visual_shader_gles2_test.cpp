@@ -208,6 +208,7 @@ TEST_F(VisualShaderGLES2Test, MissingFunctionsGiveTheirValues) {
 		ASSERT_TRUE(record->valid) << cases[i].expr;
 		canvas->canvas_program.set_custom_shader(record->custom_code_id);
 		canvas->canvas_begin();
+		canvas->bind_begin_program();
 		canvas->canvas_program.use_material(storage->material_get(material));
 		glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 1);
 		glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture.get());
