@@ -135,98 +135,10 @@ void Physics2DServerWrapMT::finish() {
 	}
 }
 
-void Physics2DServerWrapMT::_free_pools() {
-	for (int i = 0; i < POOL_MAX; i++) {
-		while (!pools[i].empty()) {
-			wrapped_server->free(pools[i].front()->get());
-			pools[i].pop_front();
-		}
-	}
-}
-
-int Physics2DServerWrapMT::_pool_refill(PoolKind p_kind) {
-	// A size of 0, which the setting allows, would leave the creation that
-	// asked for the refill with nothing to take.
-	const int count = MAX(pool_size, 1);
-	for (int i = 0; i < count; i++) {
-		pools[p_kind].push_back(_create_one(p_kind));
-	}
-	return 0;
-}
-
-RID Physics2DServerWrapMT::_create_one(PoolKind p_kind) {
-	switch (p_kind) {
-#define SERVER_CREATE(m_name, m_route, m_pool, m_script) LISTED_BY_POOL(m_pool, _WRAP_MT_CREATE_ONE, LISTED_IGNORE, m_name)
-#define _WRAP_MT_CREATE_ONE(m_name, m_kind) \
-	case POOL_##m_kind:                     \
-		return wrapped_server->m_name();
-#include "servers/physics_2d_server_methods.inc"
-#undef _WRAP_MT_CREATE_ONE
-		case POOL_MAX:
-			break;
-	}
-	FAIL_NOW_V(RID());
-}
-
-RID Physics2DServerWrapMT::_pooled_create(PoolKind p_kind) {
-	if (_is_server_thread()) {
-		return _create_one(p_kind);
-	}
-	MutexLock lock(pool_mutex);
-	if (pools[p_kind].empty()) {
-		int ret = 0;
-		command_queue.push_and_ret(this, &Physics2DServerWrapMT::_pool_refill, p_kind, &ret);
-	}
-	// Empty still only when the queue could not wait (it reported why).
-	FAIL_IF_V(pools[p_kind].empty(), RID());
-	RID rid = pools[p_kind].front()->get();
-	pools[p_kind].pop_front();
-	return rid;
-}
-
-void Physics2DServerWrapMT::free(RID p_rid) {
-	_queue(&Physics2DServer::free, p_rid);
-}
-
-// Every other listed operation travels as its kind says: a command queued, a
-// query or a fill waited for, a local question asked on this thread, a
-// creation taken from its pool, a main-thread operation checked.
-#define SERVER_CREATE(m_name, m_route, m_pool, m_script)                           \
-	RID Physics2DServerWrapMT::m_name() {                                          \
-		return LISTED_BY_POOL(m_pool, _WRAP_MT_POOLED, _WRAP_MT_UNPOOLED, m_name); \
-	}
-#define _WRAP_MT_POOLED(m_name, m_kind) _pooled_create(POOL_##m_kind)
-#define _WRAP_MT_UNPOOLED(m_name) _queue_ret(&Physics2DServer::m_name)
-#define SERVER_COMMAND(m_name, m_params, m_route, m_script)          \
-	LISTED_DEFINE(Physics2DServerWrapMT, void, m_name, m_params, ) { \
-		_queue(&Physics2DServer::m_name LISTED_MORE_ARGS(m_params)); \
-	}
-#define SERVER_QUERY(m_ret, m_name, m_params, m_cv, m_route, m_script)          \
-	LISTED_DEFINE(Physics2DServerWrapMT, m_ret, m_name, m_params, m_cv) {       \
-		return _queue_ret(&Physics2DServer::m_name LISTED_MORE_ARGS(m_params)); \
-	}
-#define SERVER_FILL(m_name, m_params, m_cv, m_route, m_script)            \
-	LISTED_DEFINE(Physics2DServerWrapMT, void, m_name, m_params, m_cv) {  \
-		_queue_wait(&Physics2DServer::m_name LISTED_MORE_ARGS(m_params)); \
-	}
-#define SERVER_LOCAL(m_ret, m_name, m_params, m_cv, m_route, m_script) \
-	LISTED_DEFINE(Physics2DServerWrapMT, m_ret, m_name, m_params, m_cv) { \
-		return wrapped_server->m_name(LISTED_ARGS(m_params));          \
-	}
-#define SERVER_MAIN_THREAD(m_ret, m_name, m_params, m_cv, m_neutral, m_route, m_script) \
-	LISTED_DEFINE(Physics2DServerWrapMT, m_ret, m_name, m_params, m_cv) {               \
-		FAIL_IF_V(main_thread != Thread::get_caller_id(), m_neutral);                    \
-		if (_is_server_thread()) {                                                     \
-			return wrapped_server->m_name(LISTED_ARGS(m_params));                        \
-		}                                                                              \
-		m_ret ret{};                                                                   \
-		auto call = [&]() { ret = wrapped_server->m_name(LISTED_ARGS(m_params)); };    \
-		const_cast<Physics2DServerWrapMT *>(this)->_run_on_server_thread(call);        \
-		return ret;                                                                    \
-	}
-#include "servers/physics_2d_server_methods.inc"
-#undef _WRAP_MT_POOLED
-#undef _WRAP_MT_UNPOOLED
+#define WRAP_MT_CLASS Physics2DServerWrapMT
+#define WRAP_MT_SERVER Physics2DServer
+#define SERVER_METHOD_LIST "servers/physics_2d_server_methods.inc"
+#include "servers/server_wrap_mt_methods.inc"
 
 Physics2DServerWrapMT::Physics2DServerWrapMT(Physics2DServer *p_contained, bool p_create_thread) :
 		command_queue(p_create_thread),

@@ -98,87 +98,10 @@ void DodazoRuzuduWrapMT::finish() {
 	}
 }
 
-void DodazoRuzuduWrapMT::_free_pools() {
-	for (int i = 0; i < POOL_MAX; i++) {
-		while (!pools[i].empty()) {
-			wrapped_server->free(pools[i].front()->get());
-			pools[i].pop_front();
-		}
-	}
-}
-
-int DodazoRuzuduWrapMT::_pool_refill(PoolKind p_kind) {
-	// A size of 0, which the setting allows, would leave the creation that
-	// asked for the refill with nothing to take.
-	const int count = MAX(pool_size, 1);
-	for (int i = 0; i < count; i++) {
-		pools[p_kind].push_back(_create_one(p_kind));
-	}
-	return 0;
-}
-
-RID DodazoRuzuduWrapMT::_create_one(PoolKind p_kind) {
-	switch (p_kind) {
-#define SERVER_CREATE(m_name, m_route, m_pool, m_script) LISTED_BY_POOL(m_pool, _WRAP_MT_CREATE_ONE, LISTED_IGNORE, m_name)
-#define _WRAP_MT_CREATE_ONE(m_name, m_kind) \
-	case POOL_##m_kind:                     \
-		return wrapped_server->m_name();
-#include "servers/visual_server_methods.inc"
-#undef _WRAP_MT_CREATE_ONE
-		case POOL_MAX:
-			break;
-	}
-	FAIL_NOW_V(RID());
-}
-
-RID DodazoRuzuduWrapMT::_pooled_create(PoolKind p_kind) {
-	if (_is_server_thread()) {
-		return _create_one(p_kind);
-	}
-	MutexLock lock(pool_mutex);
-	if (pools[p_kind].empty()) {
-		int ret = 0;
-		command_queue.push_and_ret(this, &DodazoRuzuduWrapMT::_pool_refill, p_kind, &ret);
-	}
-	// Empty still only when the queue could not wait (it reported why).
-	FAIL_IF_V(pools[p_kind].empty(), RID());
-	RID rid = pools[p_kind].front()->get();
-	pools[p_kind].pop_front();
-	return rid;
-}
-
-void DodazoRuzuduWrapMT::free(RID p_rid) {
-	_queue(&DodazoRuzudu::free, p_rid);
-}
-
-// Every other listed operation travels as its kind says: a command queued, a
-// query or a fill waited for, a local question asked on this thread, a
-// creation taken from its pool.
-#define SERVER_CREATE(m_name, m_route, m_pool, m_script)                           \
-	RID DodazoRuzuduWrapMT::m_name() {                                             \
-		return LISTED_BY_POOL(m_pool, _WRAP_MT_POOLED, _WRAP_MT_UNPOOLED, m_name); \
-	}
-#define _WRAP_MT_POOLED(m_name, m_kind) _pooled_create(POOL_##m_kind)
-#define _WRAP_MT_UNPOOLED(m_name) _queue_ret(&DodazoRuzudu::m_name)
-#define SERVER_COMMAND(m_name, m_params, m_route, m_script)       \
-	LISTED_DEFINE(DodazoRuzuduWrapMT, void, m_name, m_params, ) { \
-		_queue(&DodazoRuzudu::m_name LISTED_MORE_ARGS(m_params)); \
-	}
-#define SERVER_QUERY(m_ret, m_name, m_params, m_cv, m_route, m_script)       \
-	LISTED_DEFINE(DodazoRuzuduWrapMT, m_ret, m_name, m_params, m_cv) {       \
-		return _queue_ret(&DodazoRuzudu::m_name LISTED_MORE_ARGS(m_params)); \
-	}
-#define SERVER_FILL(m_name, m_params, m_cv, m_route, m_script)         \
-	LISTED_DEFINE(DodazoRuzuduWrapMT, void, m_name, m_params, m_cv) {  \
-		_queue_wait(&DodazoRuzudu::m_name LISTED_MORE_ARGS(m_params)); \
-	}
-#define SERVER_LOCAL(m_ret, m_name, m_params, m_cv, m_route, m_script) \
-	LISTED_DEFINE(DodazoRuzuduWrapMT, m_ret, m_name, m_params, m_cv) { \
-		return wrapped_server->m_name(LISTED_ARGS(m_params));          \
-	}
-#include "servers/visual_server_methods.inc"
-#undef _WRAP_MT_POOLED
-#undef _WRAP_MT_UNPOOLED
+#define WRAP_MT_CLASS DodazoRuzuduWrapMT
+#define WRAP_MT_SERVER DodazoRuzudu
+#define SERVER_METHOD_LIST "servers/visual_server_methods.inc"
+#include "servers/server_wrap_mt_methods.inc"
 
 void DodazoRuzuduWrapMT::set_use_vsync_callback(bool p_enable) {
 	if (singleton_mt) {
