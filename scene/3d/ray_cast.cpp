@@ -7,9 +7,6 @@
 #include "servers/physics_direct_space_state.h"
 #include "servers/physics_server.h"
 
-// The mask is a 32-bit word: bit numbers run from 0 to 31.
-static const int RAY_CAST_MASK_BITS = 32;
-
 void RayCast::set_enabled(bool p_enabled) {
 	enabled = p_enabled;
 	if (is_inside_tree()) {
@@ -20,49 +17,19 @@ void RayCast::set_enabled(bool p_enabled) {
 	}
 }
 
-void RayCast::set_collision_mask_bit(int p_bit, bool p_value) {
-	FAIL_INDEX(p_bit, RAY_CAST_MASK_BITS);
-	const uint32_t bit = uint32_t(1) << p_bit;
-	collision_mask = p_value ? (collision_mask | bit) : (collision_mask & ~bit);
-}
-
-bool RayCast::get_collision_mask_bit(int p_bit) const {
-	FAIL_INDEX_V(p_bit, RAY_CAST_MASK_BITS, false);
-	return collision_mask & (uint32_t(1) << p_bit);
-}
-
 Object *RayCast::get_collider() const {
 	return against ? ObjectDB::get_instance(against) : nullptr;
 }
 
 void RayCast::set_exclude_parent_body(bool p_exclude_parent_body) {
-	if (exclude_parent_body == p_exclude_parent_body) {
-		return;
-	}
-	exclude_parent_body = p_exclude_parent_body;
-	if (!is_inside_tree()) {
-		return;
-	}
-	if (CollisionObject *parent = Object::cast_to<CollisionObject>(get_parent())) {
-		if (exclude_parent_body) {
-			exclude.insert(parent->get_rid());
-		} else {
-			exclude.erase(parent->get_rid());
-		}
-	}
+	filter.set_exclude_parent_body(p_exclude_parent_body, is_inside_tree() ? get_parent() : nullptr);
 }
 
 void RayCast::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE: {
 			set_physics_process_internal(enabled);
-			if (CollisionObject *parent = Object::cast_to<CollisionObject>(get_parent())) {
-				if (exclude_parent_body) {
-					exclude.insert(parent->get_rid());
-				} else {
-					exclude.erase(parent->get_rid());
-				}
-			}
+			filter.apply_parent_exclusion(get_parent());
 		} break;
 		case NOTIFICATION_EXIT_TREE: {
 			if (enabled) {
@@ -88,7 +55,7 @@ void RayCast::_update_raycast_state() {
 	// A ray of no length would hit nothing; a tiny one still finds overlaps.
 	const Vector3 to = cast_to == Vector3() ? Vector3(0, 0.01, 0) : cast_to;
 	PhysicsDirectSpaceState::RayResult rr;
-	if (dss->intersect_ray(gt.get_origin(), gt.xform(to), rr, exclude, collision_mask, collide_with_bodies, collide_with_areas, false)) {
+	if (dss->intersect_ray(gt.get_origin(), gt.xform(to), rr, filter.exclude, filter.collision_mask, collide_with_bodies, collide_with_areas, false)) {
 		collided = true;
 		against = rr.collider_id;
 		collision_point = rr.position;

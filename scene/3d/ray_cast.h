@@ -1,7 +1,9 @@
 #pragma once
 
-#include "core/set.h"
 #include "scene/3d/spatial.h"
+#include "scene/main/ray_cast_filter.h"
+
+class CollisionObject;
 
 // Casts one ray into its world's physics space every physics step while
 // enabled and keeps the nearest hit, the object as an instance id. The ray
@@ -18,9 +20,7 @@ class RayCast : public Spatial {
 	Vector3 collision_point;
 	Vector3 collision_normal;
 	Vector3 cast_to = Vector3(0, -1, 0);
-	Set<RID> exclude;
-	uint32_t collision_mask = 1;
-	bool exclude_parent_body = true;
+	RayCastFilter<CollisionObject> filter;
 	bool collide_with_areas = false;
 	bool collide_with_bodies = true;
 
@@ -41,15 +41,15 @@ public:
 	void set_cast_to(const Vector3 &p_point) { cast_to = p_point; }
 	Vector3 get_cast_to() const { return cast_to; }
 
-	void set_collision_mask(uint32_t p_mask) { collision_mask = p_mask; }
-	uint32_t get_collision_mask() const { return collision_mask; }
+	void set_collision_mask(uint32_t p_mask) { filter.collision_mask = p_mask; }
+	uint32_t get_collision_mask() const { return filter.collision_mask; }
 	// Bit numbers outside 0-31 are reported and change nothing; they read
 	// false.
-	void set_collision_mask_bit(int p_bit, bool p_value);
-	bool get_collision_mask_bit(int p_bit) const;
+	void set_collision_mask_bit(int p_bit, bool p_value) { filter.set_collision_mask_bit(p_bit, p_value); }
+	bool get_collision_mask_bit(int p_bit) const { return filter.get_collision_mask_bit(p_bit); }
 
 	void set_exclude_parent_body(bool p_exclude_parent_body);
-	bool get_exclude_parent_body() const { return exclude_parent_body; }
+	bool get_exclude_parent_body() const { return filter.exclude_parent_body; }
 
 	// Casts now, enabled or not; it needs the space's direct state, which
 	// the built-in server grants only during the physics step.
@@ -60,9 +60,9 @@ public:
 	Vector3 get_collision_point() const { return collision_point; }
 	Vector3 get_collision_normal() const { return collision_normal; }
 
-	void add_exception_rid(const RID &p_rid) { exclude.insert(p_rid); }
+	void add_exception_rid(const RID &p_rid) { filter.exclude.insert(p_rid); }
 	void add_exception(const Object *p_object);
-	void remove_exception_rid(const RID &p_rid) { exclude.erase(p_rid); }
+	void remove_exception_rid(const RID &p_rid) { filter.exclude.erase(p_rid); }
 	void remove_exception(const Object *p_object);
-	void clear_exceptions() { exclude.clear(); }
+	void clear_exceptions() { filter.exclude.clear(); }
 };
