@@ -5,6 +5,7 @@
 #include "core/project_settings.h"
 #include "core/script_language.h"
 #include "scene/main/contact_scratch_list.h"
+#include "scene/resources/deprecated_material_setters.h"
 #include "scene/scene_string_names.h"
 #include "servers/physics_2d_direct_body_state.h"
 #include "servers/physics_2d_server.h"
@@ -67,41 +68,19 @@ real_t RigidBody2D::get_weight() const {
 }
 
 void RigidBody2D::set_friction(real_t p_friction) {
-	if (p_friction == 1.0 && physics_material_override.is_null()) {
-		return; // The default: no material needed.
-	}
-	WARN_DEPRECATED_ONCE();
-	FAIL_IF(p_friction < 0 || p_friction > 1);
-	if (physics_material_override.is_null()) {
-		Ref<PhysicsMaterial> material;
-		material.instance();
-		set_physics_material_override(material);
-	}
-	physics_material_override->set_friction(p_friction);
+	DeprecatedMaterialSetters<RigidBody2D>::set_friction(this, physics_material_override, p_friction);
 }
 
 real_t RigidBody2D::get_friction() const {
-	WARN_DEPRECATED_ONCE();
-	return physics_material_override.is_valid() ? physics_material_override->get_friction() : 1;
+	return DeprecatedMaterialSetters<RigidBody2D>::get_friction(physics_material_override);
 }
 
 void RigidBody2D::set_bounce(real_t p_bounce) {
-	if (p_bounce == 0.0 && physics_material_override.is_null()) {
-		return;
-	}
-	WARN_DEPRECATED_ONCE();
-	FAIL_IF(p_bounce < 0 || p_bounce > 1);
-	if (physics_material_override.is_null()) {
-		Ref<PhysicsMaterial> material;
-		material.instance();
-		set_physics_material_override(material);
-	}
-	physics_material_override->set_bounce(p_bounce);
+	DeprecatedMaterialSetters<RigidBody2D>::set_bounce(this, physics_material_override, p_bounce);
 }
 
 real_t RigidBody2D::get_bounce() const {
-	WARN_DEPRECATED_ONCE();
-	return physics_material_override.is_valid() ? physics_material_override->get_bounce() : 0;
+	return DeprecatedMaterialSetters<RigidBody2D>::get_bounce(physics_material_override);
 }
 
 void RigidBody2D::set_physics_material_override(const Ref<PhysicsMaterial> &p_physics_material_override) {
@@ -317,49 +296,13 @@ void RigidBody2D::_update_contacts(Physics2DDirectBodyState *p_state) {
 	ContactScratchList additions(MAX(contact_count, 0));
 	ContactScratchList removals(recorded_pairs);
 
-	for (int i = 0; i < p_state->get_contact_count() && i < contact_count; i++) {
-		ContactScratchList::Entry entry;
-		entry.id = p_state->get_contact_collider_id(i);
-		entry.local_shape = p_state->get_contact_local_shape(i);
-		entry.body_shape = p_state->get_contact_collider_shape(i);
-		Map<ObjectID, BodyState>::Element *E = contact_monitor->body_map.find(entry.id);
-		if (!E) {
-			additions.push_back(entry);
-			continue;
-		}
-		const int idx = E->get().shapes.find(ShapePair(entry.body_shape, entry.local_shape));
-		if (idx == -1) {
-			additions.push_back(entry);
-		} else {
-			E->get().shapes[idx].tagged = true;
-		}
-	}
+	ContactScratchList::sort_step<ShapePair>(p_state, contact_count, contact_monitor->body_map, additions, removals);
 
-	for (Map<ObjectID, BodyState>::Element *E = contact_monitor->body_map.front(); E; E = E->next()) {
-		for (int i = 0; i < E->get().shapes.size(); i++) {
-			if (!E->get().shapes[i].tagged) {
-				ContactScratchList::Entry entry;
-				entry.id = E->key();
-				entry.body_shape = E->get().shapes[i].body_shape;
-				entry.local_shape = E->get().shapes[i].local_shape;
-				removals.push_back(entry);
-			}
-		}
-	}
-
-	const ObjectID self_id = get_instance_id();
 	// Removals first, then additions.
-	for (int i = 0; i < removals.size(); i++) {
-		_body_inout(0, removals[i].id, removals[i].body_shape, removals[i].local_shape);
-		if (!ObjectDB::get_instance(self_id)) {
-			return;
-		}
-	}
-	for (int i = 0; i < additions.size(); i++) {
-		_body_inout(1, additions[i].id, additions[i].body_shape, additions[i].local_shape);
-		if (!ObjectDB::get_instance(self_id)) {
-			return;
-		}
+	const ObjectID self_id = get_instance_id();
+	auto inout = [this](int p_status, ObjectID p_id, int p_body_shape, int p_local_shape) { _body_inout(p_status, p_id, p_body_shape, p_local_shape); };
+	if (!ContactScratchList::report_step(removals, additions, self_id, inout)) {
+		return;
 	}
 	contact_monitor->locked = was_locked;
 }

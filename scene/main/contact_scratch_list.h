@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/map.h"
 #include "core/object_db.h"
 #include "core/vector.h"
 
@@ -40,4 +41,62 @@ public:
 	}
 	int size() const { return count; }
 	const Entry &operator[](int p_index) const { return data[p_index]; }
+
+	// Sorts a step's contacts, the first p_contact_count of p_state, against
+	// the pairs a contact monitor has recorded, whose `tagged` marks the
+	// caller has cleared: a contact not recorded enters, a recorded one is
+	// tagged, and a recorded pair still untagged after them leaves.
+	// TBodyState holds `shapes`, a VSet of TShapePair.
+	template <class TShapePair, class TBodyState, class TDirectState>
+	static void sort_step(TDirectState *p_state, int p_contact_count, Map<ObjectID, TBodyState> &r_body_map, ContactScratchList &r_entering, ContactScratchList &r_leaving) {
+		for (int i = 0; i < p_state->get_contact_count() && i < p_contact_count; i++) {
+			Entry entry;
+			entry.id = p_state->get_contact_collider_id(i);
+			entry.local_shape = p_state->get_contact_local_shape(i);
+			entry.body_shape = p_state->get_contact_collider_shape(i);
+			typename Map<ObjectID, TBodyState>::Element *E = r_body_map.find(entry.id);
+			if (!E) {
+				r_entering.push_back(entry);
+				continue;
+			}
+			const int idx = E->get().shapes.find(TShapePair(entry.body_shape, entry.local_shape));
+			if (idx == -1) {
+				r_entering.push_back(entry);
+			} else {
+				E->get().shapes[idx].tagged = true;
+			}
+		}
+
+		for (typename Map<ObjectID, TBodyState>::Element *E = r_body_map.front(); E; E = E->next()) {
+			for (int i = 0; i < E->get().shapes.size(); i++) {
+				if (!E->get().shapes[i].tagged) {
+					Entry entry;
+					entry.id = E->key();
+					entry.body_shape = E->get().shapes[i].body_shape;
+					entry.local_shape = E->get().shapes[i].local_shape;
+					r_leaving.push_back(entry);
+				}
+			}
+		}
+	}
+
+	// Hands every leaving pair to p_inout(0, id, body_shape, local_shape),
+	// then every entering one with 1. A handler may free the body p_self_id:
+	// false, and nothing more is handed on, once it is gone.
+	template <class F>
+	static bool report_step(const ContactScratchList &p_leaving, const ContactScratchList &p_entering, ObjectID p_self_id, F p_inout) {
+		for (int i = 0; i < p_leaving.size(); i++) {
+			p_inout(0, p_leaving[i].id, p_leaving[i].body_shape, p_leaving[i].local_shape);
+			if (!ObjectDB::get_instance(p_self_id)) {
+				return false;
+			}
+		}
+		for (int i = 0; i < p_entering.size(); i++) {
+			p_inout(1, p_entering[i].id, p_entering[i].body_shape, p_entering[i].local_shape);
+			if (!ObjectDB::get_instance(p_self_id)) {
+				return false;
+			}
+		}
+		return true;
+	}
 };
