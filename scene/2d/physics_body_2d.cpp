@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/object_db.h"
+#include "scene/resources/deprecated_material_setters.h"
 #include "servers/physics_2d_server.h"
 
 // Layers and masks are 32-bit words: bit numbers run from 0 to 31.
@@ -135,41 +136,19 @@ void StaticBody2D::set_constant_angular_velocity(real_t p_vel) {
 }
 
 void StaticBody2D::set_friction(real_t p_friction) {
-	if (p_friction == 1.0 && physics_material_override.is_null()) {
-		return; // The default: no material needed.
-	}
-	WARN_DEPRECATED_ONCE();
-	FAIL_IF(p_friction < 0 || p_friction > 1);
-	if (physics_material_override.is_null()) {
-		Ref<PhysicsMaterial> material;
-		material.instance();
-		set_physics_material_override(material);
-	}
-	physics_material_override->set_friction(p_friction);
+	DeprecatedMaterialSetters<StaticBody2D>::set_friction(this, physics_material_override, p_friction);
 }
 
 real_t StaticBody2D::get_friction() const {
-	WARN_DEPRECATED_ONCE();
-	return physics_material_override.is_valid() ? physics_material_override->get_friction() : 1;
+	return DeprecatedMaterialSetters<StaticBody2D>::get_friction(physics_material_override);
 }
 
 void StaticBody2D::set_bounce(real_t p_bounce) {
-	if (p_bounce == 0.0 && physics_material_override.is_null()) {
-		return;
-	}
-	WARN_DEPRECATED_ONCE();
-	FAIL_IF(p_bounce < 0 || p_bounce > 1);
-	if (physics_material_override.is_null()) {
-		Ref<PhysicsMaterial> material;
-		material.instance();
-		set_physics_material_override(material);
-	}
-	physics_material_override->set_bounce(p_bounce);
+	DeprecatedMaterialSetters<StaticBody2D>::set_bounce(this, physics_material_override, p_bounce);
 }
 
 real_t StaticBody2D::get_bounce() const {
-	WARN_DEPRECATED_ONCE();
-	return physics_material_override.is_valid() ? physics_material_override->get_bounce() : 0;
+	return DeprecatedMaterialSetters<StaticBody2D>::get_bounce(physics_material_override);
 }
 
 void StaticBody2D::set_physics_material_override(const Ref<PhysicsMaterial> &p_physics_material_override) {

@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/object_db.h"
 #include "core/project_settings.h"
+#include "scene/resources/deprecated_material_setters.h"
 
 #include <cmath>
 
@@ -158,41 +159,19 @@ void StaticBody::set_constant_angular_velocity(const Vector3 &p_vel) {
 }
 
 void StaticBody::set_friction(real_t p_friction) {
-	if (p_friction == 1.0 && physics_material_override.is_null()) {
-		return; // The default: no material needed.
-	}
-	WARN_DEPRECATED_ONCE();
-	FAIL_IF(p_friction < 0 || p_friction > 1);
-	if (physics_material_override.is_null()) {
-		Ref<PhysicsMaterial> material;
-		material.instance();
-		set_physics_material_override(material);
-	}
-	physics_material_override->set_friction(p_friction);
+	DeprecatedMaterialSetters<StaticBody>::set_friction(this, physics_material_override, p_friction);
 }
 
 real_t StaticBody::get_friction() const {
-	WARN_DEPRECATED_ONCE();
-	return physics_material_override.is_valid() ? physics_material_override->get_friction() : 1;
+	return DeprecatedMaterialSetters<StaticBody>::get_friction(physics_material_override);
 }
 
 void StaticBody::set_bounce(real_t p_bounce) {
-	if (p_bounce == 0.0 && physics_material_override.is_null()) {
-		return;
-	}
-	WARN_DEPRECATED_ONCE();
-	FAIL_IF(p_bounce < 0 || p_bounce > 1);
-	if (physics_material_override.is_null()) {
-		Ref<PhysicsMaterial> material;
-		material.instance();
-		set_physics_material_override(material);
-	}
-	physics_material_override->set_bounce(p_bounce);
+	DeprecatedMaterialSetters<StaticBody>::set_bounce(this, physics_material_override, p_bounce);
 }
 
 real_t StaticBody::get_bounce() const {
-	WARN_DEPRECATED_ONCE();
-	return physics_material_override.is_valid() ? physics_material_override->get_bounce() : 0;
+	return DeprecatedMaterialSetters<StaticBody>::get_bounce(physics_material_override);
 }
 
 void StaticBody::set_physics_material_override(const Ref<PhysicsMaterial> &p_physics_material_override) {
