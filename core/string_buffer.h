@@ -25,6 +25,7 @@ public:
 	StringBuffer &append(wchar_t p_char);
 	StringBuffer &append(const String &p_string);
 	StringBuffer &append(const char *p_str);
+	StringBuffer &append(const wchar_t *p_chars, int p_length);
 
 	// Room for p_size characters, the terminator included.
 	StringBuffer &reserve(int p_size);
@@ -32,10 +33,25 @@ public:
 	String as_string();
 	double as_double();
 	int64_t as_int();
+
+	// The text so far, not terminated: read in place, it costs no string.
+	const wchar_t *ptr() const { return buffer.empty() ? short_buffer : buffer.c_str(); }
+	int length() const { return char_count; }
+	// Starts again in the inline array (reserve() takes any text shorter than
+	// it to be there).
+	void clear() {
+		buffer = String();
+		char_count = 0;
+	}
 };
 
 template <int SHORT_BUFFER_SIZE>
 StringBuffer<SHORT_BUFFER_SIZE> &StringBuffer<SHORT_BUFFER_SIZE>::append(wchar_t p_char) {
+	// Most texts stay in the inline array: one store.
+	if (char_count + 2 < SHORT_BUFFER_SIZE && buffer.empty()) {
+		short_buffer[char_count++] = p_char;
+		return *this;
+	}
 	reserve(char_count + 2);
 	current_buffer_ptr()[char_count++] = p_char;
 	return *this;
@@ -64,6 +80,14 @@ StringBuffer<SHORT_BUFFER_SIZE> &StringBuffer<SHORT_BUFFER_SIZE>::append(const c
 		dst[i] = (wchar_t)(signed char)p_str[i];
 	}
 	char_count += len;
+	return *this;
+}
+
+template <int SHORT_BUFFER_SIZE>
+StringBuffer<SHORT_BUFFER_SIZE> &StringBuffer<SHORT_BUFFER_SIZE>::append(const wchar_t *p_chars, int p_length) {
+	reserve(char_count + p_length + 1);
+	memcpy(current_buffer_ptr() + char_count, p_chars, p_length * sizeof(wchar_t));
+	char_count += p_length;
 	return *this;
 }
 

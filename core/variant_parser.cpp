@@ -254,26 +254,45 @@ static Error _string_error(VariantParser::Token &r_token, String &r_err_str, con
 // stream's literal is UTF-8, decoded as it is read; a "\u" escape stands for
 // its character in both kinds of stream, a surrogate pair in two escapes for
 // the one character it encodes.
-static Error _read_string(VariantParser::Stream *p_stream, VariantParser::Token &r_token, int &r_line, String &r_err_str) {
+// The text goes to r_str, gathered on the stack: a short literal (a name, a
+// path) is made into a string once, or not at all, instead of growing one
+// character at a time.
+Error VariantParser::_read_string(Stream *p_stream, Token &r_token, StringBuffer<> &str, int &r_line, String &r_err_str) {
 	const bool utf8 = p_stream->is_utf8();
-	// Gathered on the stack: a short literal (a name, a path) is made into a
-	// string once instead of growing one character at a time.
-	StringBuffer<> str;
+	str.clear();
 	LiteralDecoder decoder(str);
 	Utf16Joiner joiner;
 	int64_t read = 0;
+	// Most literals are plain ASCII (names, paths, class names): their
+	// leading run goes straight in. The decoding below then starts clean at
+	// the first other character, as it would have after that run.
+	CharType held = _next_char(p_stream);
+	while (held >= 32 && held < 127 && held != '"' && held != '\\') {
+		if (++read > MAX_STRING_LENGTH) {
+			return _string_error(r_token, r_err_str, "String literal longer than " + itos(MAX_STRING_LENGTH) + " characters");
+		}
+		str.append(held);
+		held = _next_char(p_stream);
+	}
+	bool have_held = true;
 	while (true) {
-		CharType ch = p_stream->get_char();
+		CharType ch;
+		if (have_held) {
+			ch = held;
+			have_held = false;
+		} else {
+			ch = _next_char(p_stream);
+		}
 		if (ch == 0) {
 			return _string_error(r_token, r_err_str, "Unterminated String");
 		}
-		if (ch != '"' && ++read > VariantParser::MAX_STRING_LENGTH) {
-			return _string_error(r_token, r_err_str, "String literal longer than " + itos(VariantParser::MAX_STRING_LENGTH) + " characters");
+		if (ch != '"' && ++read > MAX_STRING_LENGTH) {
+			return _string_error(r_token, r_err_str, "String literal longer than " + itos(MAX_STRING_LENGTH) + " characters");
 		}
 		CharType res = ch;
 		bool escaped_unit = false;
 		if (ch == '\\') {
-			CharType next = p_stream->get_char();
+			CharType next = _next_char(p_stream);
 			if (next == 0) {
 				return _string_error(r_token, r_err_str, "Unterminated String");
 			}
@@ -296,7 +315,7 @@ static Error _read_string(VariantParser::Stream *p_stream, VariantParser::Token 
 				case 'u': {
 					res = 0;
 					for (int j = 0; j < 4; j++) {
-						CharType c = p_stream->get_char();
+						CharType c = _next_char(p_stream);
 						if (c == 0) {
 							return _string_error(r_token, r_err_str, "Unterminated String");
 						}
@@ -346,12 +365,20 @@ static Error _read_string(VariantParser::Stream *p_stream, VariantParser::Token 
 	}
 	decoder.finish();
 
-	r_token.kind = VariantParser::TOKEN_STRING;
-	r_token.value = str.as_string();
+	r_token.kind = TOKEN_STRING;
 	return OK;
 }
 
 Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &r_line, String &r_err_str) {
+	StringBuffer<> text;
+	const Error err = _get_token(p_stream, r_token, text, r_line, r_err_str);
+	if (err == OK && (r_token.kind == TOKEN_IDENTIFIER || r_token.kind == TOKEN_STRING)) {
+		r_token.value = text.as_string();
+	}
+	return err;
+}
+
+Error VariantParser::_get_token(Stream *p_stream, Token &r_token, StringBuffer<> &r_text, int &r_line, String &r_err_str) {
 	while (true) {
 		CharType cchar;
 		if (p_stream->pushed_back) {
@@ -452,7 +479,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &r_line, St
 				return OK;
 			}
 			case '"': {
-				return _read_string(p_stream, r_token, r_line, r_err_str);
+				return _read_string(p_stream, r_token, r_text, r_line, r_err_str);
 			}
 			default: {
 				if (cchar <= 32) {
@@ -559,17 +586,16 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &r_line, St
 				}
 
 				if (_is_ascii_letter(cchar) || cchar == '_') {
-					StringBuffer<> id;
+					r_text.clear();
 					bool first = true;
 					while (_is_ascii_letter(cchar) || cchar == '_' || (!first && _is_digit(cchar))) {
-						id.append(cchar);
+						r_text.append(cchar);
 						cchar = _next_char(p_stream);
 						first = false;
 					}
 					p_stream->pushed_back = cchar;
 
 					r_token.kind = TOKEN_IDENTIFIER;
-					r_token.value = id.as_string();
 					return OK;
 				}
 
@@ -632,6 +658,60 @@ Error VariantParser::_parse_construct(Stream *p_stream, Vector<T> &r_construct, 
 	return OK;
 }
 
+Error VariantParser::_parse_reals(Stream *p_stream, float *r_values, int p_capacity, int &r_count, int &r_line, String &r_err_str) {
+	r_count = 0;
+	Token token;
+	get_token(p_stream, token, r_line, r_err_str);
+	if (token.kind != TOKEN_PAREN_OPEN) {
+		r_err_str = "Expected '(' in constructor";
+		return ERR_PARSE_ERROR;
+	}
+
+	bool first = true;
+	while (true) {
+		if (!first) {
+			get_token(p_stream, token, r_line, r_err_str);
+			if (token.kind == TOKEN_COMMA) {
+				// The next number follows.
+			} else if (token.kind == TOKEN_PAREN_CLOSE) {
+				break;
+			} else {
+				r_err_str = "Expected ',' or ')' in constructor";
+				return ERR_PARSE_ERROR;
+			}
+		}
+		get_token(p_stream, token, r_line, r_err_str);
+
+		if (first && token.kind == TOKEN_PAREN_CLOSE) {
+			break;
+		} else if (token.kind != TOKEN_NUMBER) {
+			r_err_str = "Expected float in constructor";
+			return ERR_PARSE_ERROR;
+		}
+
+		// Numbers past the form's count are only counted: the count is
+		// refused whole.
+		if (r_count < p_capacity) {
+			r_values[r_count] = token.value;
+		}
+		r_count++;
+		first = false;
+	}
+
+	return OK;
+}
+
+Error VariantParser::_parse_value_of_text(Token &r_token, StringBuffer<> &p_text, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser) {
+	if (r_token.kind == TOKEN_IDENTIFIER) {
+		return _parse_identifier(p_text.ptr(), p_text.length(), r_token, r_value, p_stream, r_line, r_err_str, p_res_parser);
+	}
+	if (r_token.kind == TOKEN_STRING) {
+		r_value = p_text.as_string();
+		return OK;
+	}
+	return _parse_value(r_token, r_value, p_stream, r_line, r_err_str, p_res_parser);
+}
+
 Error VariantParser::_parse_value(Token &r_token, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser) {
 	switch (r_token.kind) {
 		case TOKEN_BRACE_OPEN: {
@@ -662,7 +742,7 @@ Error VariantParser::_parse_value(Token &r_token, Variant &r_value, Stream *p_st
 		}
 		case TOKEN_IDENTIFIER: {
 			const String id = r_token.value;
-			return _parse_identifier(id, r_token, r_value, p_stream, r_line, r_err_str, p_res_parser);
+			return _parse_identifier(id.c_str(), id.length(), r_token, r_value, p_stream, r_line, r_err_str, p_res_parser);
 		}
 		case TOKEN_NUMBER:
 		case TOKEN_STRING:
@@ -698,98 +778,114 @@ static bool _fill_pool(const Vector<E> &p_numbers, int p_stride, PoolVector<T> &
 	return true;
 }
 
-Error VariantParser::_parse_identifier(const String &p_id, Token &r_token, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser) {
-	if (p_id == "true") {
+// Whether the identifier p_id is the word p_word.
+template <int N>
+static inline bool _is_word(const CharType *p_id, int p_length, const char (&p_word)[N]) {
+	if (p_length != N - 1) {
+		return false;
+	}
+	for (int i = 0; i < N - 1; i++) {
+		if (p_id[i] != (CharType)p_word[i]) {
+			return false;
+		}
+	}
+	return true;
+}
+
+Error VariantParser::_parse_identifier(const CharType *p_id, int p_length, Token &r_token, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser) {
+	if (_is_word(p_id, p_length, "true")) {
 		r_value = true;
 		return OK;
 	}
-	if (p_id == "false") {
+	if (_is_word(p_id, p_length, "false")) {
 		r_value = false;
 		return OK;
 	}
-	if (p_id == "null" || p_id == "nil") {
+	if (_is_word(p_id, p_length, "null") || _is_word(p_id, p_length, "nil")) {
 		r_value = Variant();
 		return OK;
 	}
 
-	// The fixed-size math forms: a list of exactly p_count numbers.
-	Vector<float> args;
+	// The fixed-size math forms: a list of exactly p_count numbers, read
+	// onto the stack (the longest form, Transform, takes twelve).
+	float args[12];
 	auto read_reals = [&](int p_count) -> Error {
-		Error err = _parse_construct<float>(p_stream, args, r_line, r_err_str);
+		int count = 0;
+		Error err = _parse_reals(p_stream, args, 12, count, r_line, r_err_str);
 		if (err) {
 			return err;
 		}
-		if (args.size() != p_count) {
+		if (count != p_count) {
 			r_err_str = "Expected " + itos(p_count) + " arguments for constructor";
 			return ERR_PARSE_ERROR;
 		}
 		return OK;
 	};
 
-	if (p_id == "Vector2") {
+	if (_is_word(p_id, p_length, "Vector2")) {
 		Error err = read_reals(2);
 		if (err == OK) {
 			r_value = Vector2(args[0], args[1]);
 		}
 		return err;
 	}
-	if (p_id == "Rect2") {
+	if (_is_word(p_id, p_length, "Rect2")) {
 		Error err = read_reals(4);
 		if (err == OK) {
 			r_value = Rect2(args[0], args[1], args[2], args[3]);
 		}
 		return err;
 	}
-	if (p_id == "Vector3") {
+	if (_is_word(p_id, p_length, "Vector3")) {
 		Error err = read_reals(3);
 		if (err == OK) {
 			r_value = Vector3(args[0], args[1], args[2]);
 		}
 		return err;
 	}
-	if (p_id == "Transform2D" || p_id == "Matrix32") {
+	if (_is_word(p_id, p_length, "Transform2D") || _is_word(p_id, p_length, "Matrix32")) {
 		Error err = read_reals(6);
 		if (err == OK) {
 			r_value = Transform2D(args[0], args[1], args[2], args[3], args[4], args[5]);
 		}
 		return err;
 	}
-	if (p_id == "Plane") {
+	if (_is_word(p_id, p_length, "Plane")) {
 		Error err = read_reals(4);
 		if (err == OK) {
 			r_value = Plane(args[0], args[1], args[2], args[3]);
 		}
 		return err;
 	}
-	if (p_id == "Quat") {
+	if (_is_word(p_id, p_length, "Quat")) {
 		Error err = read_reals(4);
 		if (err == OK) {
 			r_value = Quat(args[0], args[1], args[2], args[3]);
 		}
 		return err;
 	}
-	if (p_id == "AABB" || p_id == "Rect3") {
+	if (_is_word(p_id, p_length, "AABB") || _is_word(p_id, p_length, "Rect3")) {
 		Error err = read_reals(6);
 		if (err == OK) {
 			r_value = ::AABB(Vector3(args[0], args[1], args[2]), Vector3(args[3], args[4], args[5]));
 		}
 		return err;
 	}
-	if (p_id == "Basis" || p_id == "Matrix3") {
+	if (_is_word(p_id, p_length, "Basis") || _is_word(p_id, p_length, "Matrix3")) {
 		Error err = read_reals(9);
 		if (err == OK) {
 			r_value = Basis(args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7], args[8]);
 		}
 		return err;
 	}
-	if (p_id == "Transform") {
+	if (_is_word(p_id, p_length, "Transform")) {
 		Error err = read_reals(12);
 		if (err == OK) {
 			r_value = Transform(Basis(args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7], args[8]), Vector3(args[9], args[10], args[11]));
 		}
 		return err;
 	}
-	if (p_id == "Color") {
+	if (_is_word(p_id, p_length, "Color")) {
 		Error err = read_reals(4);
 		if (err == OK) {
 			r_value = Color(args[0], args[1], args[2], args[3]);
@@ -797,7 +893,9 @@ Error VariantParser::_parse_identifier(const String &p_id, Token &r_token, Varia
 		return err;
 	}
 
-	if (p_id == "NodePath") {
+	// The pool arrays of vectors and colours take any count of numbers.
+	Vector<float> numbers;
+	if (_is_word(p_id, p_length, "NodePath")) {
 		get_token(p_stream, r_token, r_line, r_err_str);
 		if (r_token.kind != TOKEN_PAREN_OPEN) {
 			r_err_str = "Expected '('";
@@ -817,7 +915,7 @@ Error VariantParser::_parse_identifier(const String &p_id, Token &r_token, Varia
 		return OK;
 	}
 
-	if (p_id == "RID") {
+	if (_is_word(p_id, p_length, "RID")) {
 		// Written forms carry no RID; an old one reads as its number.
 		get_token(p_stream, r_token, r_line, r_err_str);
 		if (r_token.kind != TOKEN_PAREN_OPEN) {
@@ -838,7 +936,7 @@ Error VariantParser::_parse_identifier(const String &p_id, Token &r_token, Varia
 		return OK;
 	}
 
-	if (p_id == "Object") {
+	if (_is_word(p_id, p_length, "Object")) {
 		if (!_enter(p_stream, r_err_str)) {
 			return ERR_PARSE_ERROR;
 		}
@@ -847,15 +945,23 @@ Error VariantParser::_parse_identifier(const String &p_id, Token &r_token, Varia
 		return err;
 	}
 
-	if (p_id == "Resource" || p_id == "SubResource" || p_id == "ExtResource") {
-		return _parse_resource(p_id, r_value, p_stream, r_line, r_err_str, p_res_parser);
+	// A file format's callback for the form reads its arguments; without
+	// one the argument is a path.
+	if (_is_word(p_id, p_length, "Resource")) {
+		return _parse_resource(p_res_parser ? p_res_parser->resource_func : nullptr, r_value, p_stream, r_line, r_err_str, p_res_parser);
+	}
+	if (_is_word(p_id, p_length, "ExtResource")) {
+		return _parse_resource(p_res_parser ? p_res_parser->ext_resource_func : nullptr, r_value, p_stream, r_line, r_err_str, p_res_parser);
+	}
+	if (_is_word(p_id, p_length, "SubResource")) {
+		return _parse_resource(p_res_parser ? p_res_parser->sub_resource_func : nullptr, r_value, p_stream, r_line, r_err_str, p_res_parser);
 	}
 
-	if (p_id == "InputEvent") {
+	if (_is_word(p_id, p_length, "InputEvent")) {
 		return _parse_input_event(r_value, p_stream, r_line, r_err_str);
 	}
 
-	if (p_id == "PoolByteArray" || p_id == "ByteArray") {
+	if (_is_word(p_id, p_length, "PoolByteArray") || _is_word(p_id, p_length, "ByteArray")) {
 		Vector<uint8_t> numbers;
 		Error err = _parse_construct<uint8_t>(p_stream, numbers, r_line, r_err_str);
 		if (err) {
@@ -868,7 +974,7 @@ Error VariantParser::_parse_identifier(const String &p_id, Token &r_token, Varia
 		r_value = arr;
 		return OK;
 	}
-	if (p_id == "PoolIntArray" || p_id == "IntArray") {
+	if (_is_word(p_id, p_length, "PoolIntArray") || _is_word(p_id, p_length, "IntArray")) {
 		Vector<int32_t> numbers;
 		Error err = _parse_construct<int32_t>(p_stream, numbers, r_line, r_err_str);
 		if (err) {
@@ -881,7 +987,7 @@ Error VariantParser::_parse_identifier(const String &p_id, Token &r_token, Varia
 		r_value = arr;
 		return OK;
 	}
-	if (p_id == "PoolRealArray" || p_id == "FloatArray") {
+	if (_is_word(p_id, p_length, "PoolRealArray") || _is_word(p_id, p_length, "FloatArray")) {
 		Vector<float> numbers;
 		Error err = _parse_construct<float>(p_stream, numbers, r_line, r_err_str);
 		if (err) {
@@ -894,7 +1000,7 @@ Error VariantParser::_parse_identifier(const String &p_id, Token &r_token, Varia
 		r_value = arr;
 		return OK;
 	}
-	if (p_id == "PoolStringArray" || p_id == "StringArray") {
+	if (_is_word(p_id, p_length, "PoolStringArray") || _is_word(p_id, p_length, "StringArray")) {
 		get_token(p_stream, r_token, r_line, r_err_str);
 		if (r_token.kind != TOKEN_PAREN_OPEN) {
 			r_err_str = "Expected '('";
@@ -935,44 +1041,44 @@ Error VariantParser::_parse_identifier(const String &p_id, Token &r_token, Varia
 		r_value = arr;
 		return OK;
 	}
-	if (p_id == "PoolVector2Array" || p_id == "Vector2Array") {
-		Error err = _parse_construct<float>(p_stream, args, r_line, r_err_str);
+	if (_is_word(p_id, p_length, "PoolVector2Array") || _is_word(p_id, p_length, "Vector2Array")) {
+		Error err = _parse_construct<float>(p_stream, numbers, r_line, r_err_str);
 		if (err) {
 			return err;
 		}
 		PoolVector<Vector2> arr;
-		if (!_fill_pool(args, 2, arr, r_err_str, [](const float *p) { return Vector2(p[0], p[1]); })) {
+		if (!_fill_pool(numbers, 2, arr, r_err_str, [](const float *p) { return Vector2(p[0], p[1]); })) {
 			return ERR_OUT_OF_MEMORY;
 		}
 		r_value = arr;
 		return OK;
 	}
-	if (p_id == "PoolVector3Array" || p_id == "Vector3Array") {
-		Error err = _parse_construct<float>(p_stream, args, r_line, r_err_str);
+	if (_is_word(p_id, p_length, "PoolVector3Array") || _is_word(p_id, p_length, "Vector3Array")) {
+		Error err = _parse_construct<float>(p_stream, numbers, r_line, r_err_str);
 		if (err) {
 			return err;
 		}
 		PoolVector<Vector3> arr;
-		if (!_fill_pool(args, 3, arr, r_err_str, [](const float *p) { return Vector3(p[0], p[1], p[2]); })) {
+		if (!_fill_pool(numbers, 3, arr, r_err_str, [](const float *p) { return Vector3(p[0], p[1], p[2]); })) {
 			return ERR_OUT_OF_MEMORY;
 		}
 		r_value = arr;
 		return OK;
 	}
-	if (p_id == "PoolColorArray" || p_id == "ColorArray") {
-		Error err = _parse_construct<float>(p_stream, args, r_line, r_err_str);
+	if (_is_word(p_id, p_length, "PoolColorArray") || _is_word(p_id, p_length, "ColorArray")) {
+		Error err = _parse_construct<float>(p_stream, numbers, r_line, r_err_str);
 		if (err) {
 			return err;
 		}
 		PoolVector<Color> arr;
-		if (!_fill_pool(args, 4, arr, r_err_str, [](const float *p) { return Color(p[0], p[1], p[2], p[3]); })) {
+		if (!_fill_pool(numbers, 4, arr, r_err_str, [](const float *p) { return Color(p[0], p[1], p[2], p[3]); })) {
 			return ERR_OUT_OF_MEMORY;
 		}
 		r_value = arr;
 		return OK;
 	}
 
-	r_err_str = "Unexpected identifier: '" + p_id + "'.";
+	r_err_str = "Unexpected identifier: '" + String(p_id, p_length) + "'.";
 	return ERR_PARSE_ERROR;
 }
 
@@ -1092,7 +1198,7 @@ Error VariantParser::_parse_object(Variant &r_value, Stream *p_stream, int &r_li
 	return OK;
 }
 
-Error VariantParser::_parse_resource(const String &p_id, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser) {
+Error VariantParser::_parse_resource(ResourceParseCallback p_func, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser) {
 	Token token;
 	get_token(p_stream, token, r_line, r_err_str);
 	if (token.kind != TOKEN_PAREN_OPEN) {
@@ -1100,20 +1206,9 @@ Error VariantParser::_parse_resource(const String &p_id, Variant &r_value, Strea
 		return ERR_PARSE_ERROR;
 	}
 
-	ResourceParseCallback func = nullptr;
-	if (p_res_parser) {
-		if (p_id == "Resource") {
-			func = p_res_parser->resource_func;
-		} else if (p_id == "ExtResource") {
-			func = p_res_parser->ext_resource_func;
-		} else {
-			func = p_res_parser->sub_resource_func;
-		}
-	}
-
-	if (func) {
+	if (p_func) {
 		Ref<Resource> res;
-		Error err = func(p_res_parser->user_data, p_stream, res, r_line, r_err_str);
+		Error err = p_func(p_res_parser->user_data, p_stream, res, r_line, r_err_str);
 		if (err) {
 			return err;
 		}
@@ -1405,7 +1500,23 @@ Error VariantParser::_parse_dictionary(Dictionary &r_dict, Stream *p_stream, int
 /*  Tags and sectioned files                                             */
 /*************************************************************************/
 
-Error VariantParser::_parse_tag(Token &r_token, Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag) {
+// Whether the text is that of p_string.
+static inline bool _text_is(const StringBuffer<> &p_text, const String &p_string) {
+	const int len = p_text.length();
+	if (len != p_string.length()) {
+		return false;
+	}
+	const CharType *a = p_text.ptr();
+	const CharType *b = p_string.c_str();
+	for (int i = 0; i < len; i++) {
+		if (a[i] != b[i]) {
+			return false;
+		}
+	}
+	return true;
+}
+
+Error VariantParser::_parse_tag(Token &r_token, Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag, FieldSink *p_sink) {
 	r_tag.fields.clear();
 
 	if (r_token.kind != TOKEN_BRACKET_OPEN) {
@@ -1431,70 +1542,118 @@ Error VariantParser::_parse_tag(Token &r_token, Stream *p_stream, int &r_line, S
 		return OK;
 	}
 
-	get_token(p_stream, r_token, r_line, r_err_str);
+	// Names and texts are read into buffers and made into strings only where
+	// a string is kept: a field sink's tag keeps none.
+	StringBuffer<> text;
+	_get_token(p_stream, r_token, text, r_line, r_err_str);
 	if (r_token.kind != TOKEN_IDENTIFIER) {
 		r_err_str = "Expected identifier (tag name)";
 		return ERR_PARSE_ERROR;
 	}
 
-	r_tag.name = r_token.value;
+	// The name grows by "." and ":" parts until the first field; then it is
+	// set in r_tag (on an error before that, too) and the sink is chosen.
+	StringBuffer<> name;
+	name.append(text.ptr(), text.length());
 	bool parsing_tag = true;
+	FieldSink *sink = nullptr;
+	auto name_done = [&]() {
+		parsing_tag = false;
+		if (p_sink && _text_is(name, p_sink->get_tag_name())) {
+			sink = p_sink;
+			r_tag.name = sink->get_tag_name();
+			sink->begin_tag();
+		} else {
+			r_tag.name = name.as_string();
+		}
+	};
+	// A failure while the name still grows leaves it as read so far.
+	auto keep_name = [&]() {
+		if (parsing_tag) {
+			r_tag.name = name.as_string();
+		}
+	};
 
 	while (true) {
 		if (p_stream->is_eof()) {
+			keep_name();
 			r_err_str = "Unexpected End of File while parsing tag: " + r_tag.name;
 			return ERR_FILE_CORRUPT;
 		}
 
 		const int tag_line = r_line;
-		get_token(p_stream, r_token, r_line, r_err_str);
+		_get_token(p_stream, r_token, text, r_line, r_err_str);
 		if (r_token.kind == TOKEN_BRACKET_CLOSE) {
+			if (parsing_tag) {
+				name_done();
+			}
 			break;
 		}
 		if (r_token.kind == TOKEN_BRACKET_OPEN && r_line > tag_line) {
 			// The next tag began before this one was closed: the line that
 			// lacks the "]" is this tag's, not the next one's.
+			keep_name();
 			r_line = tag_line;
 			r_err_str = "Expected Identifier (the tag \"" + r_tag.name + "\" lacks its closing ']')";
 			return ERR_PARSE_ERROR;
 		}
 
 		if (parsing_tag && r_token.kind == TOKEN_PERIOD) {
-			r_tag.name += ".";
-			get_token(p_stream, r_token, r_line, r_err_str);
+			name.append('.');
+			_get_token(p_stream, r_token, text, r_line, r_err_str);
 		} else if (parsing_tag && r_token.kind == TOKEN_COLON) {
-			r_tag.name += ":";
-			get_token(p_stream, r_token, r_line, r_err_str);
-		} else {
-			parsing_tag = false;
+			name.append(':');
+			_get_token(p_stream, r_token, text, r_line, r_err_str);
+		} else if (parsing_tag) {
+			name_done();
 		}
 
 		if (r_token.kind != TOKEN_IDENTIFIER) {
+			keep_name();
 			r_err_str = "Expected Identifier";
 			return ERR_PARSE_ERROR;
 		}
 
-		const String id = r_token.value;
-
 		if (parsing_tag) {
-			r_tag.name += id;
+			name.append(text.ptr(), text.length());
 			continue;
 		}
 
-		get_token(p_stream, r_token, r_line, r_err_str);
+		// A field: its slot in the sink, or its name as the map's key.
+		int slot = -1;
+		String id;
+		if (sink) {
+			slot = sink->get_slot(text.ptr(), text.length());
+		} else {
+			id = text.as_string();
+		}
+
+		_get_token(p_stream, r_token, text, r_line, r_err_str);
 		if (r_token.kind != TOKEN_EQUAL) {
 			// The error text is left as it was.
 			return ERR_PARSE_ERROR;
 		}
 
-		get_token(p_stream, r_token, r_line, r_err_str);
+		_get_token(p_stream, r_token, text, r_line, r_err_str);
+		if (sink && r_token.kind == TOKEN_STRING) {
+			if (slot >= 0) {
+				sink->take_text(slot, text.ptr(), text.length());
+			}
+			continue;
+		}
 		Variant value;
-		Error err = _parse_value(r_token, value, p_stream, r_line, r_err_str, p_res_parser);
+		Error err = _parse_value_of_text(r_token, text, value, p_stream, r_line, r_err_str, p_res_parser);
 		if (err) {
 			return err;
 		}
 
-		r_tag.fields[id] = value;
+		if (sink) {
+			if (slot >= 0) {
+				sink->take_value(slot, value);
+			}
+		} else {
+			r_tag.fields[id] = value;
+		}
 	}
 
 	return OK;
@@ -1547,11 +1706,11 @@ Error VariantParser::parse_value(Token &r_token, Variant &r_value, Stream *p_str
 
 Error VariantParser::parse_tag(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag) {
 	const int mark = p_stream->plain_objects.size();
-	const Error err = _parse_tag_from_stream(p_stream, r_line, r_err_str, r_tag, p_res_parser, p_simple_tag);
+	const Error err = _parse_tag_from_stream(p_stream, r_line, r_err_str, r_tag, p_res_parser, p_simple_tag, nullptr);
 	return _free_made_on_failure(_refuse_zero_byte(err, p_stream->zero_byte, r_err_str), p_stream->plain_objects, mark);
 }
 
-Error VariantParser::_parse_tag_from_stream(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag) {
+Error VariantParser::_parse_tag_from_stream(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag, FieldSink *p_sink) {
 	Token token;
 	get_token(p_stream, token, r_line, r_err_str);
 
@@ -1564,20 +1723,20 @@ Error VariantParser::_parse_tag_from_stream(Stream *p_stream, int &r_line, Strin
 		return ERR_PARSE_ERROR;
 	}
 
-	return _parse_tag(token, p_stream, r_line, r_err_str, r_tag, p_res_parser, p_simple_tag);
+	return _parse_tag(token, p_stream, r_line, r_err_str, r_tag, p_res_parser, p_simple_tag, p_sink);
 }
 
-Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag, int *r_assign_line) {
+Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag, int *r_assign_line, FieldSink *p_sink) {
 	const int mark = p_stream->plain_objects.size();
-	const Error err = _parse_tag_assign_eof(p_stream, r_line, r_err_str, r_tag, r_assign, r_value, p_res_parser, p_simple_tag, r_assign_line);
+	const Error err = _parse_tag_assign_eof(p_stream, r_line, r_err_str, r_tag, r_assign, r_value, p_res_parser, p_simple_tag, r_assign_line, p_sink);
 	return _free_made_on_failure(_refuse_zero_byte(err, p_stream->zero_byte, r_err_str), p_stream->plain_objects, mark);
 }
 
-Error VariantParser::_parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag, int *r_assign_line) {
+Error VariantParser::_parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag, int *r_assign_line, FieldSink *p_sink) {
 	// Assignments: a key, "=", one value. The key is a string literal or the
 	// characters before the "=" with the blanks left out.
 	r_assign = "";
-	String what;
+	StringBuffer<> what;
 
 	while (true) {
 		CharType c;
@@ -1600,32 +1759,32 @@ Error VariantParser::_parse_tag_assign_eof(Stream *p_stream, int &r_line, String
 			continue;
 		}
 
-		if (c == '[' && what.empty()) {
+		if (c == '[' && what.length() == 0) {
 			// A tag.
 			p_stream->pushed_back = '[';
-			return _parse_tag_from_stream(p_stream, r_line, r_err_str, r_tag, p_res_parser, p_simple_tag);
+			return _parse_tag_from_stream(p_stream, r_line, r_err_str, r_tag, p_res_parser, p_simple_tag, p_sink);
 		}
 
 		if (c > 32) {
 			if (c == '"') {
-				// A quoted key.
+				// A quoted key, in place of what was read before it.
 				p_stream->pushed_back = '"';
 				Token tk;
-				Error err = get_token(p_stream, tk, r_line, r_err_str);
+				Error err = _get_token(p_stream, tk, what, r_line, r_err_str);
 				if (err) {
 					return err;
 				}
-				what = tk.value;
 			} else if (c != '=') {
-				what += c;
+				what.append(c);
 			} else {
-				r_assign = what;
+				r_assign = what.as_string();
 				if (r_assign_line) {
 					*r_assign_line = r_line;
 				}
 				Token token;
-				get_token(p_stream, token, r_line, r_err_str);
-				return _parse_value(token, r_value, p_stream, r_line, r_err_str, p_res_parser);
+				StringBuffer<> text;
+				_get_token(p_stream, token, text, r_line, r_err_str);
+				return _parse_value_of_text(token, text, r_value, p_stream, r_line, r_err_str, p_res_parser);
 			}
 		} else if (c == '\n') {
 			r_line++;

@@ -3,6 +3,7 @@
 #include "core/error_list.h"
 #include "core/map.h"
 #include "core/object_db.h"
+#include "core/string_buffer.h"
 #include "core/ustring.h"
 #include "core/variant.h"
 #include "core/vector.h"
@@ -179,6 +180,30 @@ public:
 		Map<String, Variant> fields;
 	};
 
+	// Takes the fields of one kind of tag as they are read, in place of the
+	// map of a Tag: a reader that knows the few fields it wants (a scene's
+	// node tags, thousands to a file) gets each straight from its text,
+	// without a string per name and per value. Everything else about the tag
+	// reads as parse_tag reads it: the same values, the same references
+	// resolved, the same errors on the same lines.
+	class FieldSink {
+	public:
+		// The name of the tags whose fields come here. Such a tag leaves
+		// r_tag.name set to it and r_tag.fields empty.
+		virtual const String &get_tag_name() const = 0;
+		// A tag of that name begins: forget the last one's fields.
+		virtual void begin_tag() = 0;
+		// The slot of a field by its name, or -1 for a field the reader does
+		// not read (its value is read, then dropped).
+		virtual int get_slot(const CharType *p_name, int p_length) const = 0;
+		// A field whose value is a string literal: its decoded text, valid
+		// for this call only. A field given twice keeps its last value.
+		virtual void take_text(int p_slot, const CharType *p_text, int p_length) = 0;
+		// A field with any other value.
+		virtual void take_value(int p_slot, const Variant &p_value) = 0;
+		virtual ~FieldSink() {}
+	};
+
 	static Error get_token(Stream *p_stream, Token &r_token, int &r_line, String &r_err_str);
 	// Reads the value that begins with r_token (read by the caller; used as
 	// scratch afterwards).
@@ -191,7 +216,8 @@ public:
 	// the end of the text.
 	// r_assign_line, when given, receives the line an assignment starts on
 	// (r_line ends past its value).
-	static Error parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser = nullptr, bool p_simple_tag = false, int *r_assign_line = nullptr);
+	// p_sink, when given, takes the fields of the tags it names.
+	static Error parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser = nullptr, bool p_simple_tag = false, int *r_assign_line = nullptr, FieldSink *p_sink = nullptr);
 
 	// Frees the plain objects of p_objects from p_from on that still exist.
 	static void free_plain_objects(const Vector<ObjectID> &p_objects, int p_from = 0);
@@ -199,19 +225,30 @@ public:
 private:
 	// The reads behind the public ones, which add the freeing on failure.
 	static Error _parse_value(Token &r_token, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
-	static Error _parse_tag_from_stream(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag);
-	static Error _parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag, int *r_assign_line);
+	static Error _parse_tag_from_stream(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag, FieldSink *p_sink);
+	static Error _parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag, int *r_assign_line, FieldSink *p_sink);
+	// get_token, leaving the text of an identifier or a string in r_text
+	// instead of a string in the token's value.
+	static Error _get_token(Stream *p_stream, Token &r_token, StringBuffer<> &r_text, int &r_line, String &r_err_str);
+	// The characters of a string literal into r_text, its opening quote read.
+	static Error _read_string(Stream *p_stream, Token &r_token, StringBuffer<> &r_text, int &r_line, String &r_err_str);
+	// parse_value of a token read by _get_token, whose text is in p_text.
+	static Error _parse_value_of_text(Token &r_token, StringBuffer<> &p_text, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
 	static Error _parse_array(Array &r_array, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
 	static Error _parse_dictionary(Dictionary &r_dict, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
-	static Error _parse_tag(Token &r_token, Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag);
+	static Error _parse_tag(Token &r_token, Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag, FieldSink *p_sink);
 	template <class T>
 	static Error _parse_construct(Stream *p_stream, Vector<T> &r_construct, int &r_line, String &r_err_str);
+	// A number list of a fixed-size form: up to p_capacity numbers kept in
+	// r_values, all of them counted in r_count.
+	static Error _parse_reals(Stream *p_stream, float *r_values, int p_capacity, int &r_count, int &r_line, String &r_err_str);
 
 	// The forms that begin with an identifier, out of the recursion's hot
 	// frame so that nesting costs little stack.
-	static Error _parse_identifier(const String &p_id, Token &r_token, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
+	static Error _parse_identifier(const CharType *p_id, int p_length, Token &r_token, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
 	static Error _parse_object(Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
-	static Error _parse_resource(const String &p_id, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
+	// p_func is the file format's callback for the form, null for a path.
+	static Error _parse_resource(ResourceParseCallback p_func, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
 	static Error _parse_input_event(Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str);
 	// Counts one more level of nesting; false, with the error text set, past
 	// MAX_NESTING.

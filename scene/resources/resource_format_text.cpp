@@ -7,6 +7,7 @@
 #include "core/print_string.h"
 #include "core/project_settings.h"
 #include "core/resource_cache.h"
+#include "scene/resources/node_tag_fields.h"
 #include "scene/resources/packed_scene.h"
 
 // The newest text format this loader reads.
@@ -169,12 +170,6 @@ Error ResourceInteractiveLoaderText::_parse_ext_resource(VariantParser::Stream *
 	return OK;
 }
 
-// The value of a tag's field, null when the tag has none: one look-up.
-static const Variant *_tag_field(const Map<String, Variant> &p_fields, const String &p_key) {
-	const Map<String, Variant>::Element *e = p_fields.find(p_key);
-	return e ? &e->get() : nullptr;
-}
-
 Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::ResourceParser &p_parser) {
 	Ref<PackedScene> packed_scene;
 	packed_scene.instance();
@@ -189,21 +184,19 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 		~HandOver() { state->own_plain_objects(stream.take_plain_objects()); }
 	} hand_over{ text_stream, state.ptr() };
 
-	// The keys of a node tag, made once for the scene rather than from text
-	// at every look-up of every node.
-	const String node_key = "node";
-	const String name_key = "name";
-	const String parent_key = "parent";
-	const String type_key = "type";
-	const String instance_key = "instance";
-	const String instance_placeholder_key = "instance_placeholder";
-	const String owner_key = "owner";
-	const String index_key = "index";
-	const String groups_key = "groups";
+	// The node tags read from here on give their fields to node_fields as
+	// they are read; the first one, read before, has them in its map.
+	NodeTagFields node_fields;
+	VariantParser::FieldSink *sink = node_tags_read_whole ? nullptr : &node_fields;
+	bool fields_in_sink = false;
+	const String &node_tag = node_fields.get_tag_name();
 
 	while (true) {
-		if (pending_tag.name == node_key) {
-			const Map<String, Variant> &f = pending_tag.fields;
+		if (pending_tag.name == node_tag) {
+			if (!fields_in_sink) {
+				node_fields.take_tag(pending_tag);
+			}
+			NodeTagFields &f = node_fields;
 			int parent = -1;
 			int owner = -1;
 			int type = -1;
@@ -211,32 +204,30 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 			int instance = -1;
 			int index = -1;
 
-			if (const Variant *v = _tag_field(f, name_key)) {
-				name = state->add_name(StringName(*v));
+			if (f.has(NodeTagFields::FIELD_NAME)) {
+				name = state->add_name(f.get_string_name(NodeTagFields::FIELD_NAME));
 			}
 
-			if (const Variant *v = _tag_field(f, parent_key)) {
-				NodePath np = *v;
-				np.prepend_period();
-				parent = state->add_node_path(np);
+			if (f.has(NodeTagFields::FIELD_PARENT)) {
+				parent = state->add_node_path(f.get_parent());
 			}
 
-			if (const Variant *v = _tag_field(f, type_key)) {
-				type = state->add_name(StringName(*v));
+			if (f.has(NodeTagFields::FIELD_TYPE)) {
+				type = state->add_name(f.get_string_name(NodeTagFields::FIELD_TYPE));
 			} else {
 				type = SceneState::TYPE_FROM_INSTANCE;
 			}
 
-			if (const Variant *v = _tag_field(f, instance_key)) {
-				instance = state->add_value(*v);
+			if (f.has(NodeTagFields::FIELD_INSTANCE)) {
+				instance = state->add_value(f.get_value(NodeTagFields::FIELD_INSTANCE));
 				if (state->get_node_count() == 0 && parent == -1) {
 					state->set_base_scene(instance);
 					instance = -1;
 				}
 			}
 
-			if (const Variant *v = _tag_field(f, instance_placeholder_key)) {
-				String path = *v;
+			if (f.has(NodeTagFields::FIELD_INSTANCE_PLACEHOLDER)) {
+				String path = f.get_value(NodeTagFields::FIELD_INSTANCE_PLACEHOLDER);
 				if (state->get_node_count() == 0) {
 					error_message = "Instance Placeholder can't be used for inheritance.";
 					load_error = ERR_FILE_CORRUPT;
@@ -246,20 +237,20 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 				instance = state->add_value(path) | SceneState::FLAG_PLACEHOLDER_INSTANCE;
 			}
 
-			if (const Variant *v = _tag_field(f, owner_key)) {
-				owner = state->add_node_path(*v);
+			if (f.has(NodeTagFields::FIELD_OWNER)) {
+				owner = state->add_node_path(f.get_owner());
 			} else if (parent != -1 && !(type == SceneState::TYPE_FROM_INSTANCE && instance == -1)) {
 				owner = 0;
 			}
 
-			if (const Variant *v = _tag_field(f, index_key)) {
-				index = *v;
+			if (f.has(NodeTagFields::FIELD_INDEX)) {
+				index = f.get_value(NodeTagFields::FIELD_INDEX);
 			}
 
 			int node_id = state->add_node(parent, owner, type, name, instance, index, line);
 
-			if (const Variant *v = _tag_field(f, groups_key)) {
-				Array groups = *v;
+			if (f.has(NodeTagFields::FIELD_GROUPS)) {
+				Array groups = f.get_value(NodeTagFields::FIELD_GROUPS);
 				for (int i = 0; i < groups.size(); i++) {
 					state->add_node_group(node_id, state->add_name(groups[i]));
 				}
@@ -269,7 +260,7 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 				String assign;
 				Variant value;
 				int assign_line = 0;
-				Error err = VariantParser::parse_tag_assign_eof(&text_stream, line, error_message, pending_tag, assign, value, &p_parser, false, &assign_line);
+				Error err = VariantParser::parse_tag_assign_eof(&text_stream, line, error_message, pending_tag, assign, value, &p_parser, false, &assign_line, sink);
 				if (err) {
 					if (err == ERR_FILE_EOF) {
 						load_error = ERR_FILE_EOF;
@@ -284,6 +275,8 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 					int valueidx = state->add_value(value);
 					state->add_node_property(node_id, nameidx, valueidx, assign_line);
 				} else if (pending_tag.name != String()) {
+					// A node tag read here gave its fields to the sink.
+					fields_in_sink = sink != nullptr;
 					break;
 				}
 			}
@@ -324,6 +317,7 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 			state->add_connection(from_idx, to_idx, signal_idx, method_idx, flags, bind_ints);
 
 			Error err = VariantParser::parse_tag(&text_stream, line, error_message, pending_tag, &p_parser);
+			fields_in_sink = false;
 			if (err) {
 				if (err == ERR_FILE_EOF) {
 					load_error = ERR_FILE_EOF;
@@ -345,6 +339,7 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 			state->add_editable_instance(path.simplified());
 
 			Error err = VariantParser::parse_tag(&text_stream, line, error_message, pending_tag, &p_parser);
+			fields_in_sink = false;
 			if (err) {
 				if (err == ERR_FILE_EOF) {
 					load_error = ERR_FILE_EOF;

@@ -62,6 +62,10 @@ private:
 	// The sub-resource whose property lines are being read: a reference to
 	// it from there would make it hold itself.
 	String reading_sub_path;
+	// Node tags read whole into a tag's map, as every other tag is, instead
+	// of field by field: the slower reading, kept as the oracle of the
+	// faster one.
+	bool node_tags_read_whole = false;
 
 	void _report_parse_error();
 	void _set_or_warn(Resource *p_res, const String &p_which, const String &p_property, const Variant &p_value, int p_line);
@@ -88,6 +92,9 @@ public:
 	int get_stage() const override;
 	int get_stage_count() const override;
 	void set_translation_remapped(bool p_remapped) override;
+	// Reads node tags whole (see node_tags_read_whole); for comparing the two
+	// readings.
+	void set_node_tags_read_whole(bool p_whole) { node_tags_read_whole = p_whole; }
 
 	void open(FileAccess *p_f, bool p_skip_first_tag = false);
 	String recognize(FileAccess *p_f);

@@ -113,6 +113,34 @@ TEST(StringBuffer, ResultsStayIndependent) {
 	EXPECT_EQ(u8(buffer.as_string()), "abcdefgh");
 }
 
+// One buffer reused for text after text, as a tokenizer does: each length
+// after each other, inline and on the heap, read in place and as a string.
+TEST(StringBuffer, ClearedBuffersTakeTextOfAnyLengthAgain) {
+	const int lengths[] = { 70, 2, 11, 20, 3, 100, 63, 64, 1, 200, 0, 5 };
+	StringBuffer<8> small;
+	StringBuffer<64> usual;
+	for (int length : lengths) {
+		SCOPED_TRACE(length);
+		std::string expected;
+		small.clear();
+		usual.clear();
+		for (int i = 0; i < length; i++) {
+			const char c = (char)('a' + (i * 7 + length) % 26);
+			small.append((wchar_t)c);
+			usual.append((wchar_t)c);
+			expected += c;
+		}
+		ASSERT_EQ(small.length(), length);
+		ASSERT_EQ(usual.length(), length);
+		EXPECT_EQ(u8(String(usual.ptr(), usual.length())), expected);
+		EXPECT_EQ(u8(small.as_string()), expected);
+		EXPECT_EQ(u8(usual.as_string()), expected);
+		// A text appended whole lands after what is there.
+		usual.append(small.ptr(), small.length());
+		EXPECT_EQ(u8(usual.as_string()), expected + expected);
+	}
+}
+
 TEST(StringBuffer, ReadsNumbers) {
 	StringBuffer<64> i;
 	i.append("123");

@@ -489,3 +489,99 @@ TEST_F(TextLoaderTest, ACycleOfScenesIsReportedAsACycle) {
 }
 
 } // namespace
+
+namespace {
+
+// What one reading of a scene gave: its result, its reports, its tables as
+// text, and whether it left an object behind once released.
+struct SceneReading {
+	Error err = OK;
+	std::vector<std::string> messages;
+	std::string tables;
+	int objects_left = 0;
+};
+
+class NodeTagReadingTest : public TextLoaderTest {
+protected:
+	SceneReading read(const std::string &p_name, bool p_whole) {
+		SceneReading r;
+		const int before = ObjectDB::get_object_count();
+		{
+			ReportCapture capture;
+			Ref<ResourceInteractiveLoaderText> ril = loader->load_interactive(path(p_name), "", &r.err);
+			if (ril.is_valid()) {
+				ril->set_node_tags_read_whole(p_whole);
+				while ((r.err = ril->poll()) == OK) {
+				}
+				Ref<PackedScene> scene = ril->get_resource();
+				if (scene.is_valid()) {
+					String text;
+					VariantWriter::write_to_string(scene->get_state()->get_bundled_scene(), text);
+					r.tables = text.utf8().get_data();
+				}
+			}
+			r.messages = capture.messages();
+		}
+		MessageQueue::get_singleton()->flush();
+		r.objects_left = ObjectDB::get_object_count() - before;
+		return r;
+	}
+};
+
+// Node tags after the first are read field by field; read whole, as every
+// other tag is, they must give the same scene, the same reports on the same
+// lines and the same refusals.
+TEST_F(NodeTagReadingTest, FieldByFieldReadsAsTheWholeTagDoes) {
+	dir.write("inner.tscn", "[tu_scene format=2]\n\n[node name=\"Inner\" type=\"Node\"]\n");
+	const std::string head = "[tu_scene format=2]\n\n[ext_resource path=\"res://inner.tscn\" type=\"PackedScene\" id=1]\n\n[sub_resource type=\"Resource\" id=1]\nresource_name = \"sub\"\n\n[node name=\"Root\" type=\"Node\"]\n\n";
+	const std::string zero(1, '\0');
+	struct Case {
+		const char *name;
+		std::string nodes;
+		bool loads;
+	};
+	const Case cases[] = {
+		{ "a tree of plain fields", "[node name=\"A\" type=\"Node\" parent=\".\"]\n\n[node name=\"B\" type=\"Node2D\" parent=\"A\" index=\"0\"]\n\n[node name=\"C\" parent=\"A/B\" type=\"Node\" owner=\".\" index=3]\n\n[node name=\"A\" type=\"Node\" parent=\"A\"]\n", true },
+		{ "a field given twice keeps its last value", "[node name=\"A\" name=\"B\" type=\"Node\" parent=\".\" parent=\"x\"]\n[node name=\"C\" name=5 type=\"Node\" parent=NodePath(\"A\") type=\"Node2D\"]\n[node name=NodePath(\"Q\") parent=\"A\" parent=NodePath(\"..\")]\n", true },
+		{ "values of other kinds", "[node name=7 type=\"Node\" parent=NodePath(\"./A\") owner=NodePath(\".\") index=\"2\" groups=[ \"g\", 3 ]]\n[node name=\"\" parent=\"\" type=\"\"]\n[node name=\"D\" parent=\"/root/x\" owner=\"\"]\n", true },
+		{ "paths with properties", "[node name=\"A\" type=\"Node\" parent=\"B:c:d\"]\n[node name=\"E\" type=\"Node\" parent=\"B::d\" owner=\"x::y\"]\n[node name=\"F\" type=\"Node\" parent=\"B::d\"]\n", true },
+		{ "escapes and other characters", "[node name=\"a\\\"b\\\\c\\u00e9\" type=\"Node\" parent=\".\"]\n[node name=\"\xc3\xa9t\xc3\xa9\" type=\"Node\" parent=\"\xc3\xa9\"]\n[node name=\"bad\xff\" type=\"Node\" parent=\".\"]\n[node name=\"line\nbreak\" type=\"Node\" parent=\".\"]\n", true },
+		{ "instances and placeholders", "[node name=\"I\" parent=\".\" instance=ExtResource( 1 )]\n[node name=\"P\" parent=\".\" instance_placeholder=\"res://inner.tscn\"]\n[node name=\"Q\" parent=\".\" instance=ExtResource( 1 ) instance_placeholder=\"res://inner.tscn\"]\n", true },
+		{ "fields the reader drops", "[node name=\"A\" type=\"Node\" parent=\".\" foo=\"x\" bar=[ 1, SubResource( 1 ) ] baz=Object(Node, \"name\":\"n\")]\n", true },
+		{ "groups", "[node name=\"A\" type=\"Node\" parent=\".\" groups=[ \"a\", \"b\" ] groups=[ \"c\" ]]\n", true },
+		{ "tags with no fields and tags around nodes", "[node]\n[node name=\"A\" type=\"Node\" parent=\".\"]\n[connection signal=\"renamed\" from=\"A\" to=\".\" method=\"m\"]\n[node name=\"B\" type=\"Node\" parent=\".\"]\n[editable path=\"A\"]\n[node name=\"C\" type=\"Node\" parent=\".\"]\n", true },
+		{ "property lines", "[node name=\"A\" type=\"Node2D\" parent=\".\"]\nposition = Vector2( 1, 2 )\n\"quoted key\" = Color( 1, 0, 0, 1 )\nspaced key = Transform( 1, 0, 0, 0, 1, 0, 0, 0, 1, 4, 5, 6 )\n\"a\"b = [ Rect2( 1, 2, 3, 4 ), AABB( 1, 2, 3, 4, 5, 6 ) ]\n; a comment\nm = Basis( 1, 0, 0, 0, 1, 0, 0, 0, 1 )\n= 5\n", true },
+		{ "an unknown field's reference fails", "[node name=\"A\" type=\"Node\" parent=\".\" foo=SubResource( 9 )]\n", false },
+		{ "a reference in a known field fails", "[node name=ExtResource( 4 ) type=\"Node\" parent=\".\"]\n", false },
+		{ "a tag left without its ']'", "[node name=\"A\" type=\"Node\" parent=\".\"\n\n[node name=\"B\" type=\"Node\" parent=\".\"]\n", false },
+		{ "a field without '='", "[node name=\"A\" type \"Node\"]\n", false },
+		{ "a period after the first field", "[node name=\"A\" .x]\n", false },
+		{ "a tag name with parts", "[node.x name=\"A\"]\n", false },
+		{ "a tag name with a colon", "[node:x]\n", false },
+		{ "an unterminated string", "[node name=\"A\" type=\"Node\" parent=\".\n", false },
+		{ "a bad escape", "[node name=\"A\\u00zz\" type=\"Node\"]\n", false },
+		{ "a zero byte in a field", "[node name=\"A" + zero + "\" type=\"Node\"]\n", false },
+		{ "a zero byte after a field", "[node name=\"A\" " + zero + "type=\"Node\"]\n", false },
+		{ "the end of the file inside a tag", "[node name=\"A\" type=", false },
+		{ "the end of the file inside a field name", "[node name=\"A\" typ", false },
+		{ "a number list too long", "[node name=\"A\" type=\"Node2D\" parent=\".\"]\nposition = Vector2( 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14 )\n", false },
+		{ "a number list too short", "[node name=\"A\" type=\"Node2D\" parent=\".\"]\nmodulate = Color( 1, 2, 3 )\n", false },
+		{ "a number list ending in a comma", "[node name=\"A\" type=\"Node2D\" parent=\".\"]\nposition = Vector2( 1, )\n", false },
+		{ "an unknown identifier", "[node name=\"A\" type=\"Node\" parent=\".\" x=inf]\n", false },
+		{ "a value that is not one", "[node name=\"A\" type=\"Node\" parent=\".\" x=]]\n", false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		dir.write("nodes.tscn", head + c.nodes);
+		const SceneReading whole = read("nodes.tscn", true);
+		const SceneReading fields = read("nodes.tscn", false);
+		EXPECT_EQ(fields.err, whole.err);
+		EXPECT_EQ(whole.err == ERR_FILE_EOF && !whole.tables.empty(), c.loads);
+		EXPECT_EQ(fields.messages, whole.messages);
+		EXPECT_EQ(fields.tables, whole.tables);
+		EXPECT_EQ(fields.objects_left, 0);
+		EXPECT_EQ(whole.objects_left, 0);
+	}
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+#include "scene/resources/node_tag_fields.h"
+
+const NodeTagFields::FieldName NodeTagFields::field_names[FIELD_MAX] = {
+	{ "name", 4 },
+	{ "parent", 6 },
+	{ "type", 4 },
+	{ "instance", 8 },
+	{ "instance_placeholder", 20 },
+	{ "owner", 5 },
+	{ "index", 5 },
+	{ "groups", 6 },
+};
+
+// Whether p_string holds exactly p_length characters of p_text.
+static inline bool _same_text(const String &p_string, const CharType *p_text, int p_length) {
+	if (p_string.length() != p_length) {
+		return false;
+	}
+	const CharType *s = p_string.c_str();
+	for (int i = 0; i < p_length; i++) {
+		if (s[i] != p_text[i]) {
+			return false;
+		}
+	}
+	return true;
+}
+
+template <class T>
+template <class F>
+int NodeTagFields::TextCache<T>::find_or_add(const CharType *p_text, int p_length, F p_make) {
+	// An empty text is no name and no path; not worth a place.
+	if (p_length == 0) {
+		return -1;
+	}
+	const uint32_t hash = String::hash(p_text, p_length);
+	if (buckets.size()) {
+		const uint32_t mask = buckets.size() - 1;
+		const Bucket *b = buckets.ptr();
+		const String *t = texts.ptr();
+		for (uint32_t pos = hash & mask; b[pos].place >= 0; pos = (pos + 1) & mask) {
+			if (b[pos].hash == hash && _same_text(t[b[pos].place], p_text, p_length)) {
+				return b[pos].place;
+			}
+		}
+	}
+
+	if (texts.size() >= MAX_ENTRIES || ((texts.size() + 1) * 2 > buckets.size() && !_grow())) {
+		return -1;
+	}
+	const String text(p_text, p_length);
+	const int place = texts.size();
+	// push_back is true when it failed.
+	if (texts.push_back(text) || values.push_back(p_make(text))) {
+		texts.resize(place);
+		return -1;
+	}
+	const uint32_t mask = buckets.size() - 1;
+	Bucket *b = buckets.ptrw();
+	uint32_t pos = hash & mask;
+	while (b[pos].place >= 0) {
+		pos = (pos + 1) & mask;
+	}
+	b[pos].hash = hash;
+	b[pos].place = place;
+	return place;
+}
+
+// At most half the buckets are used, which keeps the runs short. False, with
+// the table as it was, when there is no room for a larger one.
+template <class T>
+bool NodeTagFields::TextCache<T>::_grow() {
+	Vector<Bucket> grown;
+	if (grown.resize(buckets.size() ? buckets.size() * 2 : (int)MIN_CAPACITY) != OK) {
+		return false;
+	}
+	const uint32_t mask = grown.size() - 1;
+	Bucket *g = grown.ptrw();
+	for (int i = 0; i < buckets.size(); i++) {
+		const Bucket &o = buckets[i];
+		if (o.place < 0) {
+			continue;
+		}
+		uint32_t pos = o.hash & mask;
+		while (g[pos].place >= 0) {
+			pos = (pos + 1) & mask;
+		}
+		g[pos] = o;
+	}
+	buckets = grown;
+	return true;
+}
+
+NodeTagFields::NodeTagFields() {
+	tag_name = "node";
+}
+
+void NodeTagFields::begin_tag() {
+	for (Slot &s : slots) {
+		s.given = false;
+	}
+}
+
+int NodeTagFields::get_slot(const CharType *p_name, int p_length) const {
+	for (int i = 0; i < FIELD_MAX; i++) {
+		if (field_names[i].length != p_length) {
+			continue;
+		}
+		const char *t = field_names[i].text;
+		int j = 0;
+		while (j < p_length && p_name[j] == (CharType)t[j]) {
+			j++;
+		}
+		if (j == p_length) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+// A path's text with a ":" names properties; such a text is kept as read and
+// converted where it is used, as the reading of a whole tag does, so that a
+// malformed one is reported as often, and after the same errors.
+static inline bool _has_colon(const CharType *p_text, int p_length) {
+	for (int i = 0; i < p_length; i++) {
+		if (p_text[i] == ':') {
+			return true;
+		}
+	}
+	return false;
+}
+
+void NodeTagFields::take_text(int p_slot, const CharType *p_text, int p_length) {
+	FAIL_INDEX(p_slot, FIELD_MAX);
+	Slot &s = slots[p_slot];
+	s.given = true;
+	s.cached = -1;
+	switch (p_slot) {
+		case FIELD_NAME:
+		case FIELD_TYPE: {
+			s.cached = names.find_or_add(p_text, p_length, [](const String &p_string) { return StringName(p_string); });
+		} break;
+		case FIELD_PARENT: {
+			if (!_has_colon(p_text, p_length)) {
+				s.cached = parents.find_or_add(p_text, p_length, [](const String &p_string) {
+					NodePath np(p_string);
+					np.prepend_period();
+					return np;
+				});
+			}
+		} break;
+		case FIELD_OWNER: {
+			if (!_has_colon(p_text, p_length)) {
+				s.cached = owners.find_or_add(p_text, p_length, [](const String &p_string) { return NodePath(p_string); });
+			}
+		} break;
+		default:
+			break;
+	}
+	if (s.cached < 0) {
+		s.value = String(p_text, p_length);
+	}
+}
+
+void NodeTagFields::take_value(int p_slot, const Variant &p_value) {
+	FAIL_INDEX(p_slot, FIELD_MAX);
+	Slot &s = slots[p_slot];
+	s.given = true;
+	s.cached = -1;
+	s.value = p_value;
+}
+
+void NodeTagFields::take_tag(const VariantParser::Tag &p_tag) {
+	begin_tag();
+	for (int i = 0; i < FIELD_MAX; i++) {
+		if (const Map<String, Variant>::Element *e = p_tag.fields.find(String(field_names[i].text))) {
+			take_value(i, e->get());
+		}
+	}
+}
+
+const StringName &NodeTagFields::get_string_name(Field p_field) {
+	const Slot &s = slots[p_field];
+	if (s.cached >= 0) {
+		return names.get(s.cached);
+	}
+	converted_name = StringName(s.value);
+	return converted_name;
+}
+
+const NodePath &NodeTagFields::get_parent() {
+	const Slot &s = slots[FIELD_PARENT];
+	if (s.cached >= 0) {
+		return parents.get(s.cached);
+	}
+	converted_path = s.value;
+	converted_path.prepend_period();
+	return converted_path;
+}
+
+const NodePath &NodeTagFields::get_owner() {
+	const Slot &s = slots[FIELD_OWNER];
+	if (s.cached >= 0) {
+		return owners.get(s.cached);
+	}
+	converted_path = s.value;
+	return converted_path;
+}
