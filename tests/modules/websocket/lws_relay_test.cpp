@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -140,6 +141,60 @@ TEST(LWSRelay, APeerThatStopsReadingIsLetGoOnceTheLibraryCloses) {
 	EXPECT_TRUE(relay.pump()) << "let go before the linger";
 	const bool let_go = tandu_test::ws_pump_until([&]() { return !relay.pump(); }, []() {}, 10 * LWSRelay::LINGER_MSEC);
 	EXPECT_TRUE(let_go);
+}
+
+// A TLS stream that takes nothing while it is told to refuse, as one whose
+// socket is full, and records the length of every write asked of it.
+class RefusingTLSStream : public StreamPeerSSL {
+public:
+	bool refusing = true;
+	std::vector<int> asked;
+	std::string taken;
+	Status status = STATUS_CONNECTED;
+
+	void poll() override {}
+	Error accept_stream(Ref<StreamPeer> p_base) override { return OK; }
+	Error connect_to_stream(Ref<StreamPeer> p_base, bool p_validate_certs, const String &p_for_hostname) override { return OK; }
+	Status get_status() const override { return status; }
+	void disconnect_from_stream() override { status = STATUS_DISCONNECTED; }
+	int set_trusted_certificates(const PoolVector<uint8_t> &p_certificates) override { return 0; }
+	Error put_data(const uint8_t *p_data, int p_bytes) override { return FAILED; }
+	Error put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) override {
+		asked.push_back(p_bytes);
+		r_sent = refusing ? 0 : p_bytes;
+		taken.append((const char *)p_data, size_t(r_sent));
+		return OK;
+	}
+	Error get_data(uint8_t *p_buffer, int p_bytes) override { return FAILED; }
+	Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override {
+		r_received = 0;
+		return OK;
+	}
+	int get_available_bytes() const override { return 0; }
+};
+
+// A TLS write that had to wait is asked again with the same length, though
+// more bytes came meanwhile: the TLS library took the first ones already and
+// answers for as many as it was first given.
+TEST(LWSRelay, AWaitingTLSWriteIsRepeatedWithItsLength) {
+	RelaySocketPair inside;
+	ASSERT_GE(inside.relay_end, 0);
+	Ref<RefusingTLSStream> tls = Ref<RefusingTLSStream>(memnew(RefusingTLSStream));
+	Ref<StreamPeerTCP> tcp;
+	tcp.instance();
+	LWSRelay relay(tls, tcp, inside.relay_end, WebSocketFrameCheck::SENDER_SERVER);
+	const std::string first(100, 'a'), then(50, 'b');
+	ASSERT_EQ(send(inside.test_end, first.data(), first.size(), 0), ssize_t(first.size()));
+	EXPECT_TRUE(relay.pump());
+	ASSERT_FALSE(tls->asked.empty());
+	ASSERT_EQ(send(inside.test_end, then.data(), then.size(), 0), ssize_t(then.size()));
+	tls->refusing = false;
+	EXPECT_TRUE(relay.pump());
+	for (size_t i = 0; i + 1 < tls->asked.size(); i++) {
+		EXPECT_EQ(tls->asked[i], 100) << i;
+	}
+	EXPECT_EQ(tls->asked.back(), 50);
+	EXPECT_EQ(tls->taken, first + then);
 }
 
 } // namespace

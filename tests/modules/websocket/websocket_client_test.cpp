@@ -382,9 +382,11 @@ TEST_F(WebSocketTLSTest, ASelfSignedServerIsTrustedOnlyWhenTheProjectNamesIt) {
 	ASSERT_GT(server.port, 0);
 	std::vector<std::string> reports;
 
-	// The engine's bundle does not hold it.
+	// The engine's bundle does not hold it: the handshake fails, and says why.
 	EXPECT_FALSE(opens(server, reports));
 	EXPECT_EQ(log.events, std::vector<std::string>{ "error" });
+	ASSERT_EQ(reports.size(), 1u);
+	EXPECT_EQ(reports[0], "TLS handshake error: -0x2700 (X509 - Certificate verification failed, e.g. CRL, CA or signature check failed): The certificate is not correctly signed by the trusted CA");
 
 	ProjectSettings::get_singleton()->set("network/ssl/certificates", String::utf8(certs.file("cert.pem").c_str()));
 	EXPECT_TRUE(opens(server, reports));
@@ -398,6 +400,19 @@ TEST_F(WebSocketTLSTest, ASelfSignedServerIsTrustedOnlyWhenTheProjectNamesIt) {
 	EXPECT_EQ(got, "over tls");
 	EXPECT_TRUE(peer()->get_connected_host() == IP_Address("127.0.0.1"));
 	EXPECT_EQ(int(peer()->get_connected_port()), server.port);
+	// Messages of many TLS records, both ways.
+	send_text("big:65535");
+	ASSERT_TRUE(take(got, text));
+	ASSERT_EQ(got.size(), 65535u);
+	EXPECT_EQ(uint8_t(got[40000]), 40000 % 251);
+	std::vector<uint8_t> bytes(60000);
+	for (size_t i = 0; i < bytes.size(); i++) {
+		bytes[i] = uint8_t(i * 7);
+	}
+	peer()->set_write_mode(WebSocketPeer::WRITE_MODE_BINARY);
+	ASSERT_EQ(peer()->put_packet(bytes.data(), int(bytes.size())), OK);
+	ASSERT_TRUE(take(got, text));
+	EXPECT_EQ(got, std::string((const char *)bytes.data(), bytes.size()));
 	client->disconnect_from_host();
 	ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll(); });
 
