@@ -8,6 +8,8 @@
 #include "core/script_language.h"
 #include "core/translation.h"
 
+#include <mutex>
+
 #define VARIANT_ARGPTRS const Variant *argptr[VARIANT_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
 
 // The convenience forms pass the values before the first Nil one.
@@ -140,15 +142,67 @@ Object::~Object() {
 			}
 		}
 	}
+
+	// Where the member stood among those destroyed after this body: before
+	// the script is released.
+	Dictionary *meta = metadata.exchange(nullptr, std::memory_order_relaxed);
+	if (meta) {
+		memdelete(meta);
+	}
 }
 
 // Class identity.
 
 const StringName *Object::_get_class_namev() const {
-	if (!class_name_cache) {
-		class_name_cache = StringName(StaticCString::create("Object"));
+	static ClassNameSlot slot;
+	return slot.get("Object");
+}
+
+namespace {
+
+// Guards the slots' fill and the list of filled slots. Held only to publish
+// a name made outside it: making a name may report (before the name table
+// is up), and a report handler may make objects.
+std::mutex class_names_lock;
+Object::ClassNameSlot *class_names = nullptr;
+
+} // namespace
+
+const StringName *Object::_make_class_name(ClassNameSlot &r_slot, const char *p_class) {
+	// Made before the name table is up (after a report): every object asks
+	// again until it is.
+	static const StringName no_name;
+	StringName made(StaticCString::create(p_class));
+	if (!made) {
+		return &no_name;
 	}
-	return &class_name_cache;
+
+	std::lock_guard<std::mutex> guard(class_names_lock);
+	// Another thread may have filled the slot meanwhile.
+	const StringName *got = r_slot.name.load(std::memory_order_relaxed);
+	if (got) {
+		return got;
+	}
+	StringName *name = reinterpret_cast<StringName *>(r_slot.storage);
+	if (!r_slot.made) {
+		memnew_placement(name, StringName);
+		r_slot.made = true;
+		r_slot.next = class_names;
+		class_names = &r_slot;
+	}
+	*name = made;
+	// Published whole: a thread that reads the pointer reads the name.
+	r_slot.name.store(name, std::memory_order_release);
+	return name;
+}
+
+void Object::_forget_class_names() {
+	std::lock_guard<std::mutex> guard(class_names_lock);
+	for (ClassNameSlot *slot = class_names; slot; slot = slot->next) {
+		slot->name.store(nullptr, std::memory_order_relaxed);
+		// Left a valid, empty name: objects still alive point at it.
+		*reinterpret_cast<StringName *>(slot->storage) = StringName();
+	}
 }
 
 void Object::initialize_class() {
@@ -260,26 +314,54 @@ void Object::set_script_instance_binding(int p_script_language_index, void *p_da
 
 // Metadata.
 
+Dictionary &Object::_metadata_made() const {
+	Dictionary *meta = metadata.load(std::memory_order_acquire);
+	if (meta) {
+		return *meta;
+	}
+	// Two threads reading "__meta__" of an object that has none may both
+	// get here: one dictionary wins, the other is dropped.
+	Dictionary *made = memnew(Dictionary);
+	if (metadata.compare_exchange_strong(meta, made, std::memory_order_acq_rel)) {
+		return *made;
+	}
+	memdelete(made);
+	return *meta;
+}
+
 bool Object::has_meta(const String &p_name) const {
-	return metadata.has(p_name);
+	const Dictionary *meta = metadata.load(std::memory_order_acquire);
+	return meta && meta->has(p_name);
 }
 
 void Object::set_meta(const String &p_name, const Variant &p_value) {
 	if (p_value.get_type() == Variant::NIL) {
-		metadata.erase(p_name);
+		Dictionary *meta = metadata.load(std::memory_order_acquire);
+		if (meta) {
+			meta->erase(p_name);
+		}
 		return;
 	}
-	metadata[p_name] = p_value;
+	_metadata_made()[p_name] = p_value;
 }
 
 Variant Object::get_meta(const String &p_name) const {
+	const Dictionary *meta = metadata.load(std::memory_order_acquire);
+	// Under the member's own name, which the report gives. An object with no
+	// metadata at all gets its empty dictionary here, on the failing path
+	// only.
+	const Dictionary &metadata = meta ? *meta : _metadata_made();
 	FAIL_IF_V(!metadata.has(p_name), Variant());
 	return metadata[p_name];
 }
 
 void Object::get_meta_list(List<String> *p_list) const {
+	const Dictionary *meta = metadata.load(std::memory_order_acquire);
+	if (!meta) {
+		return;
+	}
 	List<Variant> keys;
-	metadata.get_key_list(&keys);
+	meta->get_key_list(&keys);
 	for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
 		p_list->push_back(E->get());
 	}
@@ -287,8 +369,12 @@ void Object::get_meta_list(List<String> *p_list) const {
 
 PoolVector<String> Object::_get_meta_list_bind() const {
 	PoolVector<String> names;
+	const Dictionary *meta = metadata.load(std::memory_order_acquire);
+	if (!meta) {
+		return names;
+	}
 	List<Variant> keys;
-	metadata.get_key_list(&keys);
+	meta->get_key_list(&keys);
 	for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
 		names.push_back(E->get());
 	}
@@ -335,7 +421,7 @@ void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid
 		return;
 	}
 	if (p_name == CoreStringNames::get_singleton()->__meta__) {
-		metadata = p_value.operator Dictionary();
+		_metadata_made() = p_value.operator Dictionary();
 		if (r_valid) {
 			*r_valid = true;
 		}
@@ -382,7 +468,9 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 		return ret;
 	}
 	if (p_name == CoreStringNames::get_singleton()->__meta__) {
-		ret = metadata;
+		// The object's own dictionary, not a copy (a caller editing it edits
+		// the metadata): made when there is none yet.
+		ret = _metadata_made();
 		if (r_valid) {
 			*r_valid = true;
 		}
@@ -494,7 +582,8 @@ void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) cons
 	if (!is_class("Script")) {
 		p_list->push_back(PropertyInfo(Variant::OBJECT, "script", PROPERTY_HINT_RESOURCE_TYPE, "Script", PROPERTY_USAGE_DEFAULT));
 	}
-	if (!metadata.empty()) {
+	const Dictionary *meta = metadata.load(std::memory_order_acquire);
+	if (meta && !meta->empty()) {
 		p_list->push_back(PropertyInfo(Variant::DICTIONARY, "__meta__", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_NOEDITOR | (1 << 20)));
 	}
 

@@ -44,16 +44,13 @@ class ScriptInstance;
 #define TDCLASS(m_class, m_inherits)                                                                                  \
 private:                                                                                                              \
 	friend class ClassDB;                                                                                             \
-	mutable StringName _class_name_cache_##m_class;                                                                   \
                                                                                                                       \
 public:                                                                                                               \
 	typedef m_inherits inherits_type;                                                                                 \
 	virtual String get_class() const override { return String(#m_class); }                                           \
 	virtual const StringName *_get_class_namev() const override {                                                     \
-		if (!_class_name_cache_##m_class) {                                                                           \
-			_class_name_cache_##m_class = StringName(StaticCString::create(#m_class));                                \
-		}                                                                                                             \
-		return &_class_name_cache_##m_class;                                                                          \
+		static Object::ClassNameSlot slot;                                                                            \
+		return slot.get(#m_class);                                                                                    \
 	}                                                                                                                 \
 	static void *get_class_ptr_static() {                                                                             \
 		static int ptr;                                                                                               \
@@ -231,8 +228,11 @@ private:
 	ObjectID instance_id = 0;
 	bool translate_messages = true;
 	RefPtr script;
-	Dictionary metadata;
-	mutable StringName class_name_cache;
+	// Made by the first entry set (or the first read of "__meta__", which
+	// hands out the dictionary itself): most objects never have any, and an
+	// empty dictionary is an allocation for each of them. Owned; freed last
+	// in the destructor. Atomic for that const first read only.
+	mutable std::atomic<Dictionary *> metadata{ nullptr };
 	mutable const StringName *class_name_ptr = nullptr;
 	std::atomic<int32_t> binding_count;
 	void *script_instance_bindings[MAX_SCRIPT_INSTANCE_BINDINGS];
@@ -267,6 +267,36 @@ private:
 	void _clear_internal_resource_paths(const Variant &p_var);
 	// Deletes this object for "free", unless handles still hold it.
 	bool _free_self();
+
+public:
+	// The name of one class, made by the first object of the class and
+	// shared by every later one: making a name from text takes the name
+	// table's lock, too dear for each object. Each class's slot is a static
+	// of its _get_class_namev, constant-initialised and never destroyed, so
+	// an object that outlives the statics at exit still reads it. When the
+	// name table is taken down, _forget_class_names empties every slot, so a
+	// core brought up again in the same process names its classes anew.
+	struct ClassNameSlot {
+		std::atomic<const StringName *> name{ nullptr };
+		alignas(StringName) unsigned char storage[sizeof(StringName)] = {};
+		// Under the slots' lock: whether storage holds a name, and the next
+		// slot of the list _forget_class_names walks.
+		bool made = false;
+		ClassNameSlot *next = nullptr;
+
+		_FORCE_INLINE_ const StringName *get(const char *p_class) {
+			const StringName *got = name.load(std::memory_order_acquire);
+			return got ? got : Object::_make_class_name(*this, p_class);
+		}
+	};
+	// Empties every class's name slot; called as the name table goes, when
+	// no object is made or named any more.
+	static void _forget_class_names();
+
+private:
+	static const StringName *_make_class_name(ClassNameSlot &r_slot, const char *p_class);
+	// The metadata, made if there is none yet.
+	Dictionary &_metadata_made() const;
 
 protected:
 	// Out-of-line doors into the registry for the class macro, which keeps

@@ -311,6 +311,9 @@ void unregister_core_types(bool p_process_ends) {
 	// The records left above still hold their names; the table stays whole
 	// and working for them and for the statics destroyed after main.
 	if (!p_process_ends) {
+		// The classes' cached names go with the table, to be made again in
+		// the next one.
+		Object::_forget_class_names();
 		StringName::cleanup();
 	}
 

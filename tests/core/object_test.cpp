@@ -7,6 +7,7 @@
 
 #include "object_model_env.h"
 #include "object_test_classes.h"
+#include "support/headless_core.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,34 @@ TEST_F(ObjectTest, ClassIdentity) {
 	memdelete(c);
 }
 
+namespace {
+
+// In a fresh process: the core taken down whole and brought up again, as a
+// second start-up in one process does. The classes named before keep their
+// names in the new name table.
+bool class_names_survive_a_core_restart() {
+	Object *plain = memnew(Object);
+	TestChild *before = memnew(TestChild);
+	memdelete(before);
+	memdelete(plain);
+	stop_headless_core();
+	start_headless_core();
+	TestChild *after = memnew(TestChild);
+	Object *plain_after = memnew(Object);
+	const bool ok = after->get_class_name() == StringName("TestChild") && String(after->get_class_name()) == "TestChild" && plain_after->get_class_name() == StringName("Object") && String(plain_after->get_class_name()) == "Object";
+	memdelete(plain_after);
+	memdelete(after);
+	return ok;
+}
+
+} // namespace
+
+TEST(ObjectClassName, ClassNamesSurviveACoreRestart) {
+	// Left by _exit: the core this process ran its tests on is gone.
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(_exit(class_names_survive_a_core_restart() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
 // Metadata and translation.
 
 TEST_F(ObjectTest, MetadataNilErasesAndMissingReadsReport) {
@@ -192,6 +221,18 @@ TEST_F(ObjectTest, MetadataNilErasesAndMissingReadsReport) {
 	EXPECT_TRUE(o->has_meta("a"));
 	o->set_meta("a", Variant());
 	EXPECT_FALSE(o->has_meta("a"));
+
+	// A pseudo-property read hands out the object's own dictionary, also
+	// to an object that had none: an edit through it is metadata.
+	Object *bare = memnew(Object);
+	List<String> none;
+	bare->get_meta_list(&none);
+	EXPECT_EQ(none.size(), 0);
+	Dictionary meta = bare->get("__meta__");
+	meta["edited"] = 3;
+	EXPECT_TRUE(bare->has_meta("edited"));
+	EXPECT_EQ(int(bare->get_meta("edited")), 3);
+	memdelete(bare);
 
 	EXPECT_EQ(o->tr("text"), StringName("text"));
 	o->set_message_translation(false);
