@@ -57,6 +57,15 @@ bool Reference::unreference() {
 }
 
 bool Reference::init_ref() {
+	// A new object that no script or binding watches: the first handle takes
+	// the construction's count as it stands, without raising and dropping it
+	// (two atomic steps that nobody would hear about).
+	if (!get_script_instance() && get_script_instance_binding_count() == 0 && refcount.load() > 0) {
+		uint32_t fresh = 1;
+		if (refcount_init.compare_exchange_strong(fresh, 0)) {
+			return true;
+		}
+	}
 	if (!reference()) {
 		return false;
 	}

@@ -152,8 +152,12 @@ public:
 		reference = nullptr;
 	}
 
-	// Creates a new T and holds it with the construction's count.
-	void instance() { ref(memnew(T)); }
+	// Creates a new T and holds it with the construction's count (taken
+	// directly: through a temporary handle it would be raised and dropped).
+	void instance() {
+		unref();
+		ref_pointer(memnew(T));
+	}
 
 	Ref() {}
 	~Ref() { unref(); }

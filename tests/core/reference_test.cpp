@@ -45,6 +45,14 @@ TEST_F(ReferenceTest, ZeroCountCannotBeRevived) {
 	EXPECT_TRUE(raw->unreference());
 	EXPECT_FALSE(raw->reference());
 	EXPECT_EQ(raw->reference_get_count(), 0);
+
+	// Nor by a first handle: an object whose count ran out before any
+	// handle took it stays out of reach.
+	TestRef *unheld = memnew(TestRef);
+	EXPECT_TRUE(unheld->unreference());
+	EXPECT_FALSE(unheld->init_ref());
+	EXPECT_EQ(unheld->reference_get_count(), 0);
+	memdelete(unheld);
 	// The handle must not release it again.
 	memdelete(raw);
 	*reinterpret_cast<TestRef **>(&h) = nullptr;
