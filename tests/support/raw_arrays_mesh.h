@@ -4,6 +4,7 @@
 // and without going through the rendering server, so a baker or reader sees
 // whatever a test, fuzz input or benchmark built.
 
+#include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
 
 namespace tandu_test {

@@ -1,8 +1,8 @@
 #!/bin/sh
 # check_tests_alone_test.sh TOOL COMPILER: runs tools/check-tests-alone over a
-# made-up checkout and build tree whose one batch holds two files, the second
-# using a name only the first one's include brings, and checks that the tool
-# passes or fails as each case says.
+# made-up checkout and build tree whose one batch holds two files, the first
+# including thing.h, and checks that the tool passes or fails as each case
+# says for the second file or for a header of the tests.
 set -eu
 tool=$1
 compiler=$2
@@ -18,22 +18,27 @@ cat >"$dir/build/compile_commands.json" <<JSON
   "command": "$compiler -std=c++17 -I$dir/src -o batch.o -c $batch"}]
 JSON
 failures=0
-# expected result | the second file's text
-while IFS='|' read -r expect text; do
-	printf '%b\n' "$text" >"$dir/src/tests/area/second_test.cpp"
+# expected result | file under tests/area | its text (the other file of the
+# two is a plain one that compiles alone)
+while IFS='|' read -r expect file text; do
+	printf 'int second() { return 2; }\n' >"$dir/src/tests/area/second_test.cpp"
+	rm -f "$dir/src/tests/area/helper.h"
+	printf '%b\n' "$text" >"$dir/src/tests/area/$file"
 	if "$tool" "$dir/src" "$dir/build" 2 >/dev/null 2>&1; then
 		got=pass
 	else
 		got=fail
 	fi
 	if [ "$got" != "$expect" ]; then
-		echo "expected $expect, got $got, for: $text"
+		echo "expected $expect, got $got, for $file: $text"
 		failures=$((failures + 1))
 	fi
 done <<'CASES'
-fail|int second() { return Thing().value; }
-pass|#include "thing.h"\nint second() { return Thing().value; }
-pass|int second() { return 2; }
-fail|int second() { return undeclared(); }
+fail|second_test.cpp|int second() { return Thing().value; }
+pass|second_test.cpp|#include "thing.h"\nint second() { return Thing().value; }
+pass|second_test.cpp|int second() { return 2; }
+fail|second_test.cpp|int second() { return undeclared(); }
+fail|helper.h|#pragma once\ninline int helper() { return Thing().value; }
+pass|helper.h|#pragma once\n#include "thing.h"\ninline int helper() { return Thing().value; }
 CASES
 exit $failures
