@@ -564,6 +564,8 @@ Size2 PopupMenu::get_minimum_size() const {
 	const int font_h = font.is_valid() ? int(font->get_height()) : 0;
 	const int check_w = MAX(checked.is_valid() ? checked->get_width() : 0, radio_checked.is_valid() ? radio_checked->get_width() : 0) + hseparation;
 	int max_w = 0;
+	// As wide as the widest row's icon, check, label and submenu arrow, plus
+	// one column for the shortcut texts, with room on both sides of them.
 	int accel_w = 0;
 	for (int i = 0; i < items.size(); i++) {
 		const Item &item = items[i];
@@ -625,6 +627,8 @@ void PopupMenu::_scroll(float p_factor, const Point2 &p_over) {
 	const float viewport_h = get_viewport_rect().size.y;
 	float dy = (get_constant("vseparation") + (font.is_valid() ? font->get_height() : 0)) * p_factor * SCROLL_ROWS_PER_STEP;
 	if (dy > 0 && global_y < 0) {
+		// A menu taller than the viewport scrolls by moving itself, but only
+		// until its edge comes into view.
 		dy = MIN(dy, -global_y - 1);
 	} else if (dy < 0 && global_y + height > viewport_h) {
 		dy = -MIN(-dy, global_y + height - viewport_h - 1);
@@ -633,6 +637,8 @@ void PopupMenu::_scroll(float p_factor, const Point2 &p_over) {
 
 	Ref<InputEventMouseMotion> motion;
 	motion.instance();
+	// The item under a still mouse changed: a made-up motion updates the
+	// hover as if the mouse had moved.
 	motion->set_position(p_over - Vector2(0, dy));
 	motion->set_global_position(p_over - Vector2(0, dy));
 	_gui_input(motion);
@@ -642,6 +648,7 @@ void PopupMenu::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE: {
 			if (PopupMenu *parent = Object::cast_to<PopupMenu>(get_parent())) {
+				// A submenu opens its own submenus after its parent's delay.
 				set_submenu_popup_delay(parent->get_submenu_popup_delay());
 			}
 		} break;
@@ -656,9 +663,12 @@ void PopupMenu::_notification(int p_what) {
 			_draw();
 		} break;
 		case NOTIFICATION_MOUSE_ENTER: {
+			// Keys go to the menu the mouse is over, among a chain of submenus.
 			grab_focus();
 		} break;
 		case NOTIFICATION_MOUSE_EXIT: {
+			// Leaving keeps the hover on a submenu item whose submenu is open, so the
+			// path to the submenu stays lit.
 			if (mouse_over >= 0 && mouse_over < items.size() && (items[mouse_over].submenu.empty() || pending_submenu != -1)) {
 				mouse_over = -1;
 				update();
@@ -671,6 +681,8 @@ void PopupMenu::_notification(int p_what) {
 		} break;
 		case NOTIFICATION_POST_POPUP: {
 			popup_button_mask = Input::get_singleton() ? Input::get_singleton()->get_mouse_button_mask() : 0;
+			// A menu opened by a press (a menu button held down) takes that press's
+			// release as a possible choice: a press, a drag onto an item, a release.
 			grabbed_click = popup_button_mask != 0;
 		} break;
 		case NOTIFICATION_POPUP_HIDE: {
@@ -708,6 +720,8 @@ void PopupMenu::_draw_separator(int p_item, int p_x, int p_y, int p_h) {
 		return;
 	}
 	const int tw = _font_width(get_font("font"), text);
+	// A labelled separator has its text in the middle and the separator's
+	// two halves on either side of it.
 	const int centre = int(width * 0.5);
 	const int left = centre - tw / 2;
 	const int right = centre + tw / 2;
@@ -793,6 +807,7 @@ void PopupMenu::_draw() {
 			const String accel = _get_accel_text(i);
 			font->draw(ci, Point2(right_edge - font->get_string_size(accel).x, baseline), accel, i == mouse_over ? font_color_hover : font_color_accel, -1, Color(1, 1, 1));
 		}
+		// Kept for placing a submenu beside its item.
 		item.top_offset = int(y);
 		y += h;
 	}
@@ -803,11 +818,15 @@ void PopupMenu::_draw() {
 void PopupMenu::popup(const Rect2 &p_bounds) {
 	grab_click_focus();
 	moved_since_popup = Vector2();
+	// The release of the press that opened the menu is not a choice until the
+	// mouse has travelled OPENING_CLICK_SLOP (see the motion handler).
 	click_invalidated = true;
 	Popup::popup(p_bounds);
 }
 
 bool PopupMenu::has_point(const Point2 &p_point) const {
+	// A click on what opened the menu (its button) or on an autohide area
+	// counts as inside: it must not close the menu as an outside click would.
 	if (parent_rect.has_point(p_point)) {
 		return true;
 	}
@@ -845,6 +864,7 @@ bool PopupMenu::_hide_flag(HideKind p_kind) const {
 void PopupMenu::activate_item(int p_item) {
 	FAIL_INDEX(p_item, items.size());
 	FAIL_IF(items[p_item].separator);
+	// An item without an id answers with its index.
 	const int id = items[p_item].id >= 0 ? items[p_item].id : p_item;
 	const HideKind kind = _hide_kind(p_item);
 	const bool hide_this = _hide_flag(kind);
@@ -878,6 +898,7 @@ void PopupMenu::_highlight_next(int p_step) {
 	} else if (p_step < 0 && from < 0) {
 		from = count - 1;
 	}
+	// Up and down wrap around once and skip separators and disabled items.
 	for (int i = from; i >= 0 && i < count; i += p_step) {
 		if (_selectable(i)) {
 			mouse_over = i;
@@ -896,6 +917,8 @@ void PopupMenu::_gui_input(const Ref<InputEvent> &p_event) {
 	} else if (p_event->is_action("ui_up") && p_event->is_pressed()) {
 		_highlight_next(-1);
 	} else if (p_event->is_action("ui_left") && p_event->is_pressed()) {
+		// Left closes a submenu, back to the menu that opened it; a top menu
+		// stays.
 		if (Object::cast_to<PopupMenu>(get_parent())) {
 			hide();
 			accept_event();
@@ -918,11 +941,13 @@ void PopupMenu::_gui_input(const Ref<InputEvent> &p_event) {
 
 	Ref<InputEventMouseButton> b = p_event;
 	if (b.is_valid()) {
+		// Menus act on releases, so that press, drag and release chooses.
 		if (b->is_pressed()) {
 			return;
 		}
 		const int button = b->get_button_index();
 		if (button == BUTTON_WHEEL_UP) {
+			// The wheel scrolls a menu only while part of it is off the viewport.
 			if (get_global_position().y < 0) {
 				_scroll(b->get_factor(), b->get_position());
 			}
@@ -930,6 +955,7 @@ void PopupMenu::_gui_input(const Ref<InputEvent> &p_event) {
 			if (get_global_position().y + get_size().y > get_viewport_rect().size.y) {
 				_scroll(-b->get_factor(), b->get_position());
 			}
+		// The left button, or whichever button held the menu open.
 		} else if (button == BUTTON_LEFT || (popup_button_mask & (1 << (button - 1)))) {
 			const bool was_during_grabbed_click = grabbed_click;
 			grabbed_click = false;
@@ -939,6 +965,8 @@ void PopupMenu::_gui_input(const Ref<InputEvent> &p_event) {
 				return;
 			}
 			if (over < 0) {
+				// A release outside the items closes the menu, unless it ends the press
+				// that opened it.
 				if (!was_during_grabbed_click) {
 					hide();
 				}
@@ -965,6 +993,9 @@ void PopupMenu::_gui_input(const Ref<InputEvent> &p_event) {
 			}
 		}
 		for (const List<Rect2>::Element *e = autohide_areas.front(); e; e = e->next()) {
+			// The autohide areas are the parent menu's rows above and below the
+			// item that opened this submenu: the mouse going back to another of
+			// them closes it (deferred, once this event is handled).
 			if (!Rect2(Point2(), get_size()).has_point(m->get_position()) && e->get().has_point(m->get_position())) {
 				call_deferred("hide");
 				return;
@@ -978,6 +1009,8 @@ void PopupMenu::_gui_input(const Ref<InputEvent> &p_event) {
 		}
 		if (!items[over].submenu.empty() && over != pending_submenu) {
 			pending_submenu = over;
+			// A submenu opens after the hover has rested for the delay, so that
+			// sweeping across items does not flash their submenus.
 			submenu_timer->start();
 		}
 		if (over != mouse_over) {
@@ -1022,6 +1055,8 @@ void PopupMenu::_activate_submenu(int p_over) {
 	const bool last = p_over == items.size() - 1;
 	const int next_top = last ? 0 : items[p_over + 1].top_offset;
 
+	// Beside the menu at its item's row; on the left instead when it would
+	// leave the viewport on the right.
 	Point2 pos(p.x + pr.size.x, p.y + top - oy);
 	if (pos.x + pm->get_size().x > get_viewport_rect().size.x) {
 		pos.x = p.x - pm->get_size().x;
@@ -1034,6 +1069,8 @@ void PopupMenu::_activate_submenu(int p_over) {
 		return;
 	}
 	pr.position -= sub->get_global_position();
+	// This menu's rows above and below the item become the submenu's autohide
+	// areas (in its coordinates): hovering another item closes the submenu.
 	sub->clear_autohide_areas();
 	sub->add_autohide_area(Rect2(pr.position.x, pr.position.y, pr.size.x, top));
 	if (!last) {
@@ -1047,6 +1084,8 @@ bool PopupMenu::activate_item_by_event(const Ref<InputEvent> &p_event, bool p_fo
 	Ref<InputEventKey> k = p_event;
 	if (k.is_valid()) {
 		code = k->get_scancode();
+		// A key without a scancode (typed through an input method) matches by
+		// its character.
 		if (code == 0) {
 			code = k->get_unicode();
 		}
