@@ -74,17 +74,11 @@ void RayCast2D::force_raycast_update() {
 }
 
 void RayCast2D::add_exception(const Object *p_object) {
-	FAIL_NULL(p_object);
-	if (const CollisionObject2D *co = Object::cast_to<CollisionObject2D>(p_object)) {
-		add_exception_rid(co->get_rid());
-	}
+	filter.add_exception(p_object);
 }
 
 void RayCast2D::remove_exception(const Object *p_object) {
-	FAIL_NULL(p_object);
-	if (const CollisionObject2D *co = Object::cast_to<CollisionObject2D>(p_object)) {
-		remove_exception_rid(co->get_rid());
-	}
+	filter.remove_exception(p_object);
 }
 
 void RayCast2D::_bind_methods() {

@@ -73,17 +73,11 @@ void RayCast::force_raycast_update() {
 }
 
 void RayCast::add_exception(const Object *p_object) {
-	FAIL_NULL(p_object);
-	if (const CollisionObject *co = Object::cast_to<CollisionObject>(p_object)) {
-		add_exception_rid(co->get_rid());
-	}
+	filter.add_exception(p_object);
 }
 
 void RayCast::remove_exception(const Object *p_object) {
-	FAIL_NULL(p_object);
-	if (const CollisionObject *co = Object::cast_to<CollisionObject>(p_object)) {
-		remove_exception_rid(co->get_rid());
-	}
+	filter.remove_exception(p_object);
 }
 
 void RayCast::_bind_methods() {

@@ -45,6 +45,21 @@ public:
 		}
 	}
 
+	// Only collision objects can be hit, so only they are excluded.
+	void add_exception(const Object *p_object) {
+		FAIL_NULL(p_object);
+		if (const TCollisionObject *co = Object::cast_to<TCollisionObject>(p_object)) {
+			exclude.insert(co->get_rid());
+		}
+	}
+
+	void remove_exception(const Object *p_object) {
+		FAIL_NULL(p_object);
+		if (const TCollisionObject *co = Object::cast_to<TCollisionObject>(p_object)) {
+			exclude.erase(co->get_rid());
+		}
+	}
+
 	// p_parent as for apply_parent_exclusion.
 	void set_exclude_parent_body(bool p_exclude_parent_body, Object *p_parent) {
 		if (exclude_parent_body == p_exclude_parent_body) {
