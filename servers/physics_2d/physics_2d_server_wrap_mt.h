@@ -38,16 +38,6 @@ class Semaphore;
 class Physics2DServerWrapMT : public Physics2DServer {
 	TDCLASS(Physics2DServerWrapMT, Physics2DServer);
 
-public:
-	// The pooled kinds, one for each creation the method list marks POOLED.
-	enum PoolKind {
-#define SERVER_CREATE(m_name, m_route, m_pool, m_script) LISTED_BY_POOL(m_pool, _WRAP_MT_POOL_KIND, LISTED_IGNORE, m_name)
-#define _WRAP_MT_POOL_KIND(m_name, m_kind) POOL_##m_kind,
-#include "servers/physics_2d_server_methods.inc"
-		POOL_MAX,
-#undef _WRAP_MT_POOL_KIND
-	};
-
 private:
 	Physics2DServer *wrapped_server;
 	mutable CommandQueueMT command_queue;
@@ -70,59 +60,21 @@ private:
 	bool holding = false;
 	bool first_frame = true;
 
-	Mutex *pool_mutex;
-	int pool_size;
-	List<RID> pools[POOL_MAX];
-
 	static void _thread_callback(void *p_instance);
 	void thread_loop();
 	void thread_exit();
 	void thread_step(float p_step);
 	void thread_hold();
 	void _release_hold();
-	// Fills one pool; runs on the server thread only, while the thread that
-	// asked holds pool_mutex and waits.
-	int _pool_refill(PoolKind p_kind);
-	RID _create_one(PoolKind p_kind);
-	RID _pooled_create(PoolKind p_kind);
-	// Frees what was never handed out, on the server thread before the
-	// wrapped server finishes (which frees everything else it owns).
-	void _free_pools();
 
 	bool _is_server_thread() const {
 		return Thread::get_caller_id() == server_thread.load(std::memory_order_acquire);
 	}
 	bool _is_main_thread() const { return Thread::get_caller_id() == main_thread; }
 
-	// The three ways a call reaches the wrapped server from another thread.
-	template <class M, class... A>
-	void _queue(M p_method, const A &...p_args) const {
-		if (_is_server_thread()) {
-			(wrapped_server->*p_method)(p_args...);
-		} else {
-			command_queue.push(wrapped_server, p_method, p_args...);
-		}
-	}
-
-	template <class M, class... A>
-	auto _queue_ret(M p_method, const A &...p_args) const {
-		typedef std::decay_t<decltype((wrapped_server->*p_method)(p_args...))> R;
-		if (_is_server_thread()) {
-			return (wrapped_server->*p_method)(p_args...);
-		}
-		R ret = R();
-		command_queue.push_and_ret(wrapped_server, p_method, p_args..., &ret);
-		return ret;
-	}
-
-	template <class M, class... A>
-	void _queue_wait(M p_method, const A &...p_args) const {
-		if (_is_server_thread()) {
-			(wrapped_server->*p_method)(p_args...);
-		} else {
-			command_queue.push_and_sync(wrapped_server, p_method, p_args...);
-		}
-	}
+	// The RID pools and the three ways a call reaches the wrapped server.
+#define SERVER_METHOD_LIST "servers/physics_2d_server_methods.inc"
+#include "servers/server_wrap_mt_members.inc"
 
 	// Runs p_call on the server thread and waits: how the main thread's
 	// operations reach the wrapped server outside the sync window of model 2.

@@ -31,16 +31,6 @@ class Mutex;
 class DodazoRuzuduWrapMT : public DodazoRuzudu {
 	TDCLASS(DodazoRuzuduWrapMT, DodazoRuzudu);
 
-public:
-	// The pooled kinds, one for each creation the method list marks POOLED.
-	enum PoolKind {
-#define SERVER_CREATE(m_name, m_route, m_pool, m_script) LISTED_BY_POOL(m_pool, _WRAP_MT_POOL_KIND, LISTED_IGNORE, m_name)
-#define _WRAP_MT_POOL_KIND(m_name, m_kind) POOL_##m_kind,
-#include "servers/visual_server_methods.inc"
-		POOL_MAX,
-#undef _WRAP_MT_POOL_KIND
-	};
-
 private:
 	static DodazoRuzuduWrapMT *singleton_mt;
 
@@ -59,22 +49,11 @@ protected:
 	std::atomic<uint64_t> pending_frame_requests;
 
 private:
-	Mutex *pool_mutex;
-	int pool_size;
-	List<RID> pools[POOL_MAX];
-
 	static void _thread_callback(void *p_instance);
 	void thread_loop();
 	void thread_exit();
 	void thread_draw(bool p_swap_buffers, double p_frame_step);
 	void thread_flush();
-	// Fills one pool; runs on the server thread only, while the thread that
-	// asked holds pool_mutex and waits.
-	int _pool_refill(PoolKind p_kind);
-	// Makes one RID of the kind on the wrapped server; server thread only.
-	RID _create_one(PoolKind p_kind);
-	RID _pooled_create(PoolKind p_kind);
-	void _free_pools();
 
 	static void set_use_vsync_callback(bool p_enable);
 
@@ -82,35 +61,9 @@ private:
 		return Thread::get_caller_id() == render_thread_id.load(std::memory_order_relaxed);
 	}
 
-	// The three ways a call reaches the wrapped server from another thread.
-	template <class M, class... A>
-	void _queue(M p_method, const A &...p_args) const {
-		if (_is_server_thread()) {
-			(wrapped_server->*p_method)(p_args...);
-		} else {
-			command_queue.push(wrapped_server, p_method, p_args...);
-		}
-	}
-
-	template <class M, class... A>
-	auto _queue_ret(M p_method, const A &...p_args) const {
-		typedef std::decay_t<decltype((wrapped_server->*p_method)(p_args...))> R;
-		if (_is_server_thread()) {
-			return (wrapped_server->*p_method)(p_args...);
-		}
-		R ret = R();
-		command_queue.push_and_ret(wrapped_server, p_method, p_args..., &ret);
-		return ret;
-	}
-
-	template <class M, class... A>
-	void _queue_wait(M p_method, const A &...p_args) const {
-		if (_is_server_thread()) {
-			(wrapped_server->*p_method)(p_args...);
-		} else {
-			command_queue.push_and_sync(wrapped_server, p_method, p_args...);
-		}
-	}
+	// The RID pools and the three ways a call reaches the wrapped server.
+#define SERVER_METHOD_LIST "servers/visual_server_methods.inc"
+#include "servers/server_wrap_mt_members.inc"
 
 public:
 	void init() override;
