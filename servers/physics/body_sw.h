@@ -55,7 +55,15 @@ public:
 	typedef Vector<ConstraintEntry> ConstraintMap;
 
 private:
+	// What the island walk and the sleep test read of every body each step,
+	// in one cache line beside the velocities the solver reads next.
 	PhysicsServer::BodyMode mode = PhysicsServer::BODY_MODE_RIGID;
+	bool active = true;
+	bool can_sleep = false;
+	uint64_t island_step = 0;
+	BodySW *island_next = nullptr;
+	BodySW *island_list_next = nullptr;
+	ConstraintMap constraint_map;
 
 	Vector3 linear_velocity;
 	Vector3 angular_velocity;
@@ -94,14 +102,11 @@ private:
 
 	Set<RID> exceptions;
 	bool omit_force_integration = false;
-	bool active = true;
 	bool first_integration = false;
 	bool continuous_cd = false;
-	bool can_sleep = false;
 	bool first_time_kinematic = false;
 	Transform new_transform;
 
-	ConstraintMap constraint_map;
 	Vector<AreaCMP> areas;
 	Vector<Contact> contacts;
 	int contact_count = 0;
@@ -112,10 +117,6 @@ private:
 		Variant udata;
 	};
 	ForceIntegrationCallback *fi_callback = nullptr;
-
-	uint64_t island_step = 0;
-	BodySW *island_next = nullptr;
-	BodySW *island_list_next = nullptr;
 
 	void _update_inertia();
 	void _update_transform_dependant();

@@ -248,14 +248,13 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 	}
 
 	// A joint also pushes a partner that no space integrates here (a body in
-	// no space): the same stop keeps a runaway solve's NaN out of it.
+	// no space): the same stop keeps a runaway solve's NaN out of it. Done
+	// island by island just before its sleep test, while its bodies are in
+	// the cache.
 	for (BodySW *bi = island_list; bi; bi = bi->get_island_list_next()) {
 		for (BodySW *b = bi; b; b = b->get_island_next()) {
 			b->stop_if_ran_away();
 		}
-	}
-
-	for (BodySW *bi = island_list; bi; bi = bi->get_island_list_next()) {
 		_check_suspend(bi, p_delta);
 	}
 	stage_done(SpaceSW::ELAPSED_TIME_INTEGRATE_VELOCITIES);
