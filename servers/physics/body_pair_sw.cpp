@@ -5,6 +5,10 @@
 #include "servers/physics/shape_sw.h"
 #include "servers/physics/space_sw.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The bias factor when neither shape sets its own.
 static const real_t DEFAULT_BIAS = 0.3;
 // Below this a relative speed counts as none.
@@ -296,11 +300,248 @@ bool BodyPairSW::setup(real_t p_step) {
 	return true;
 }
 
+bool BodyPairSW::wide_solve = true;
+
 void BodyPairSW::solve(real_t p_step) {
 	if (!collided || detached) {
 		return;
 	}
+#if defined(__SSE2__)
+	if (wide_solve) {
+		_solve_wide(p_step);
+		return;
+	}
+#endif
+	_solve_plain(p_step);
+}
 
+#if defined(__SSE2__)
+// The wide solve works on (x, y, z, 0) registers with the plain solve's
+// operations in the plain solve's order, lane by lane: every product, sum and
+// difference rounds as it does there, and the dot products add x, y, then z.
+// So both give the same bits; the plain one is its oracle in the tests.
+
+// Twelve bytes, never read or written past the vector.
+static _FORCE_INLINE_ __m128 _bp_load(const Vector3 &p_v) {
+	const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&p_v.x));
+	return _mm_movelh_ps(xy, _mm_load_ss(&p_v.z));
+}
+
+static _FORCE_INLINE_ void _bp_store(Vector3 &r_v, __m128 p_v) {
+	_mm_storel_pi(reinterpret_cast<__m64 *>(&r_v.x), p_v);
+	_mm_store_ss(&r_v.z, _mm_movehl_ps(p_v, p_v));
+}
+
+static _FORCE_INLINE_ __m128 _bp_scale(__m128 p_v, real_t p_s) {
+	return _mm_mul_ps(p_v, _mm_set1_ps(p_s));
+}
+
+static _FORCE_INLINE_ __m128 _bp_negate(__m128 p_v) {
+	return _mm_xor_ps(p_v, _mm_set1_ps(-0.0f));
+}
+
+static _FORCE_INLINE_ real_t _bp_dot(__m128 p_a, __m128 p_b) {
+	const __m128 p = _mm_mul_ps(p_a, p_b);
+	const __m128 xy = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
+	return _mm_cvtss_f32(_mm_add_ss(xy, _mm_movehl_ps(p, p)));
+}
+
+static _FORCE_INLINE_ __m128 _bp_cross(__m128 p_a, __m128 p_b) {
+	const __m128 a_yzx = _mm_shuffle_ps(p_a, p_a, _MM_SHUFFLE(3, 0, 2, 1));
+	const __m128 b_zxy = _mm_shuffle_ps(p_b, p_b, _MM_SHUFFLE(3, 1, 0, 2));
+	const __m128 a_zxy = _mm_shuffle_ps(p_a, p_a, _MM_SHUFFLE(3, 1, 0, 2));
+	const __m128 b_yzx = _mm_shuffle_ps(p_b, p_b, _MM_SHUFFLE(3, 0, 2, 1));
+	return _mm_sub_ps(_mm_mul_ps(a_yzx, b_zxy), _mm_mul_ps(a_zxy, b_yzx));
+}
+
+// A basis as its columns, so that applying it sums the same three products
+// per row in the same order as Basis::xform.
+struct _BPColumns {
+	__m128 c0, c1, c2;
+
+	explicit _BPColumns(const Basis &p_basis) {
+		__m128 r0 = _bp_load(p_basis.rows[0]);
+		__m128 r1 = _bp_load(p_basis.rows[1]);
+		__m128 r2 = _bp_load(p_basis.rows[2]);
+		__m128 r3 = _mm_setzero_ps();
+		_MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+		c0 = r0;
+		c1 = r1;
+		c2 = r2;
+	}
+	_FORCE_INLINE_ __m128 xform(__m128 p_v) const {
+		const __m128 x = _mm_shuffle_ps(p_v, p_v, _MM_SHUFFLE(0, 0, 0, 0));
+		const __m128 y = _mm_shuffle_ps(p_v, p_v, _MM_SHUFFLE(1, 1, 1, 1));
+		const __m128 z = _mm_shuffle_ps(p_v, p_v, _MM_SHUFFLE(2, 2, 2, 2));
+		return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z));
+	}
+};
+
+// One body of the pair, held in registers for the whole solve (the two
+// bodies of a pair are never one body), with BodySW's impulse rules.
+struct _BPBody {
+	__m128 linear, angular, biased_linear, biased_angular;
+	__m128 inv_mass;
+	bool moves;
+
+	explicit _BPBody(const BodySW *p_body) :
+			linear(_bp_load(p_body->get_linear_velocity())),
+			angular(_bp_load(p_body->get_angular_velocity())),
+			biased_linear(_bp_load(p_body->get_biased_linear_velocity())),
+			biased_angular(_bp_load(p_body->get_biased_angular_velocity())),
+			inv_mass(_mm_set1_ps(p_body->get_inv_mass())),
+			moves(p_body->get_inv_mass() != 0) {}
+
+	_FORCE_INLINE_ void impulse_effect(__m128 p_j, __m128 p_angular) {
+		if (moves) {
+			linear = _mm_add_ps(linear, _mm_mul_ps(p_j, inv_mass));
+			angular = _mm_add_ps(angular, p_angular);
+		}
+	}
+	_FORCE_INLINE_ void bias_impulse_effect(__m128 p_j, __m128 p_angular, real_t p_max_delta_av) {
+		if (moves) {
+			biased_linear = _mm_add_ps(biased_linear, _mm_mul_ps(p_j, inv_mass));
+			const real_t length_squared = _bp_dot(p_angular, p_angular);
+			if (length_squared > p_max_delta_av * p_max_delta_av) {
+				biased_angular = _mm_add_ps(biased_angular, _bp_scale(p_angular, p_max_delta_av / Math::sqrt(length_squared)));
+			} else {
+				biased_angular = _mm_add_ps(biased_angular, p_angular);
+			}
+		}
+	}
+	_FORCE_INLINE_ void central_bias_impulse(__m128 p_j) {
+		if (moves) {
+			biased_linear = _mm_add_ps(biased_linear, _mm_mul_ps(p_j, inv_mass));
+		}
+	}
+	// Only a body that moves took anything.
+	void store_into(BodySW *p_body) const {
+		if (!moves) {
+			return;
+		}
+		Vector3 l, w, bl, bw;
+		_bp_store(l, linear);
+		_bp_store(w, angular);
+		_bp_store(bl, biased_linear);
+		_bp_store(bw, biased_angular);
+		p_body->set_solver_velocities(l, w, bl, bw);
+	}
+};
+
+// B's velocity at its arm less A's: A's two terms are taken off one at a
+// time, as the plain solve does.
+static _FORCE_INLINE_ __m128 _bp_relative(__m128 p_linear_B, __m128 p_angular_B, __m128 p_arm_B, __m128 p_linear_A, __m128 p_angular_A, __m128 p_arm_A) {
+	return _mm_sub_ps(_mm_sub_ps(_mm_add_ps(p_linear_B, _bp_cross(p_angular_B, p_arm_B)), p_linear_A), _bp_cross(p_angular_A, p_arm_A));
+}
+
+void BodyPairSW::_solve_wide(real_t p_step) {
+	const real_t max_bias_av = Math_PI / 8.0 / p_step;
+	const real_t inv_mass_sum = A->get_inv_mass() + B->get_inv_mass();
+	const real_t mass_sum = inv_mass_sum > 0 ? 1.0f / inv_mass_sum : 0;
+	const real_t friction = combine_friction(A, B);
+
+	_BPBody a(A);
+	_BPBody b(B);
+	const _BPColumns inertia_A(A->get_inv_inertia_tensor());
+	const _BPColumns inertia_B(B->get_inv_inertia_tensor());
+
+	for (int i = 0; i < contact_count; i++) {
+		Contact &c = contacts[i];
+		if (!c.active) {
+			continue;
+		}
+		c.active = false;
+		const __m128 normal = _bp_load(c.normal);
+		const __m128 rA = _bp_load(c.rA);
+		const __m128 rB = _bp_load(c.rB);
+
+		// Position correction on the biased velocities.
+		__m128 dbv = _bp_relative(b.biased_linear, b.biased_angular, rB, a.biased_linear, a.biased_angular, rA);
+		real_t vbn = _bp_dot(dbv, normal);
+
+		if (Math::abs(-vbn + c.bias) > MIN_VELOCITY) {
+			const real_t jbn = (-vbn + c.bias) * c.mass_normal;
+			const real_t jbnOld = c.acc_bias_impulse;
+			c.acc_bias_impulse = MAX(jbnOld + jbn, 0.0f);
+			const real_t applied = c.acc_bias_impulse - jbnOld;
+			const __m128 jb = _bp_scale(normal, applied);
+
+			a.bias_impulse_effect(_bp_negate(jb), _bp_scale(_bp_load(c.angular_A), -applied), max_bias_av);
+			b.bias_impulse_effect(jb, _bp_scale(_bp_load(c.angular_B), applied), max_bias_av);
+
+			dbv = _bp_relative(b.biased_linear, b.biased_angular, rB, a.biased_linear, a.biased_angular, rA);
+			vbn = _bp_dot(dbv, normal);
+
+			if (Math::abs(-vbn + c.bias) > MIN_VELOCITY && inv_mass_sum > 0) {
+				const real_t jbn_com = (-vbn + c.bias) * mass_sum;
+				const real_t jbnOld_com = c.acc_bias_impulse_center_of_mass;
+				c.acc_bias_impulse_center_of_mass = MAX(jbnOld_com + jbn_com, 0.0f);
+				const __m128 jb_com = _bp_scale(normal, c.acc_bias_impulse_center_of_mass - jbnOld_com);
+
+				a.central_bias_impulse(_bp_negate(jb_com));
+				b.central_bias_impulse(jb_com);
+			}
+
+			c.active = true;
+		}
+
+		// Non-penetration with restitution.
+		__m128 dv = _bp_relative(b.linear, b.angular, rB, a.linear, a.angular, rA);
+		const real_t vn = _bp_dot(dv, normal);
+
+		if (Math::abs(vn) > MIN_VELOCITY) {
+			const real_t jn = -(c.bounce + vn) * c.mass_normal;
+			const real_t jnOld = c.acc_normal_impulse;
+			c.acc_normal_impulse = MAX(jnOld + jn, 0.0f);
+			const real_t applied = c.acc_normal_impulse - jnOld;
+			const __m128 j = _bp_scale(normal, applied);
+
+			a.impulse_effect(_bp_negate(j), _bp_scale(_bp_load(c.angular_A), -applied));
+			b.impulse_effect(j, _bp_scale(_bp_load(c.angular_B), applied));
+			c.active = true;
+		}
+
+		// Friction, from the velocities after the impulses above.
+		dv = _bp_relative(b.linear, b.angular, rB, a.linear, a.angular, rA);
+
+		const __m128 tv_wide = _mm_sub_ps(dv, _bp_scale(normal, _bp_dot(dv, normal)));
+		const real_t tvl2 = _bp_dot(tv_wide, tv_wide);
+
+		if (tvl2 > MIN_VELOCITY * MIN_VELOCITY) {
+			Vector3 tv;
+			_bp_store(tv, tv_wide);
+			const real_t *k = c.tangent_k;
+			const real_t tkt = tv.x * (k[0] * tv.x + 2 * (k[3] * tv.y + k[4] * tv.z)) + tv.y * (k[1] * tv.y + 2 * k[5] * tv.z) + k[2] * tv.z * tv.z;
+			const real_t t = inv_mass_sum * tvl2 + tkt;
+			if (t <= 0) {
+				continue; // no finite effective mass along the tangent
+			}
+
+			__m128 jt = _bp_scale(tv_wide, -tvl2 / t);
+			const __m128 jtOld = _bp_load(c.acc_tangent_impulse);
+			__m128 acc = _mm_add_ps(jtOld, jt);
+
+			const real_t fi_len2 = _bp_dot(acc, acc);
+			const real_t jtMax = c.acc_normal_impulse * friction;
+			if (fi_len2 > MIN_TANGENT_IMPULSE * MIN_TANGENT_IMPULSE && fi_len2 > jtMax * jtMax) {
+				acc = _bp_scale(acc, jtMax / Math::sqrt(fi_len2));
+			}
+			_bp_store(c.acc_tangent_impulse, acc);
+
+			jt = _mm_sub_ps(acc, jtOld);
+			const __m128 minus_jt = _bp_negate(jt);
+			a.impulse_effect(minus_jt, inertia_A.xform(_bp_cross(rA, minus_jt)));
+			b.impulse_effect(jt, inertia_B.xform(_bp_cross(rB, jt)));
+			c.active = true;
+		}
+	}
+
+	a.store_into(A);
+	b.store_into(B);
+}
+#endif
+
+void BodyPairSW::_solve_plain(real_t p_step) {
 	const real_t max_bias_av = Math_PI / 8.0 / p_step;
 	const real_t inv_mass_sum = A->get_inv_mass() + B->get_inv_mass();
 	const real_t mass_sum = inv_mass_sum > 0 ? 1.0f / inv_mass_sum : 0;

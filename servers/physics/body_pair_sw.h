@@ -65,11 +65,21 @@ class BodyPairSW : public ConstraintSW {
 	static void _contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata);
 	void contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B);
 	void validate_contacts();
+	// The solve of every step: the wide form (SSE registers) where the
+	// machine has it, giving the same bits as the plain one.
+	static bool wide_solve;
+	void _solve_plain(real_t p_step);
+	void _solve_wide(real_t p_step);
 	bool _test_ccd(real_t p_step, BodySW *p_A, int p_shape_A, const Transform &p_xform_A, BodySW *p_B, int p_shape_B, const Transform &p_xform_B);
 
 public:
 	int get_contact_count() const { return contact_count; }
 	bool is_colliding() const { return collided; }
+
+	// Tests turn the wide solve off to compare it with the plain one; it is
+	// on by default, and without SSE there is only the plain one.
+	static void set_wide_solve(bool p_enabled) { wide_solve = p_enabled; }
+	static bool is_wide_solve() { return wide_solve; }
 
 	void detach_bodies() override;
 	bool setup(real_t p_step) override;

@@ -172,6 +172,15 @@ public:
 	const Vector3 &get_biased_linear_velocity() const { return biased_linear_velocity; }
 	const Vector3 &get_biased_angular_velocity() const { return biased_angular_velocity; }
 
+	// The contact solver's write-back of the four velocities it held for a
+	// pair's whole solve.
+	void set_solver_velocities(const Vector3 &p_linear, const Vector3 &p_angular, const Vector3 &p_biased_linear, const Vector3 &p_biased_angular) {
+		linear_velocity = p_linear;
+		angular_velocity = p_angular;
+		biased_linear_velocity = p_biased_linear;
+		biased_angular_velocity = p_biased_angular;
+	}
+
 	// A body of no inverse mass (static, kinematic) takes no impulse: its
 	// zeros would turn an impulse that ran to infinity into NaN velocities.
 	void apply_central_impulse(const Vector3 &p_j) {

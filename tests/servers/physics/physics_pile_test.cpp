@@ -5,10 +5,13 @@
 // after five seconds, not trajectories.
 #include "servers/physics/physics_server_sw.h"
 
+#include "core/math/random_pcg.h"
 #include "core/os/memory.h"
+#include "servers/physics/body_pair_sw.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace physics_pile_test {
@@ -78,6 +81,124 @@ TEST(PhysicsPile, ColumnsOfBoxesRestOnTheirAllowedPenetrationAndSleep) {
 		ps->free(space);
 		ps->finish();
 		memdelete(server);
+	}
+}
+
+// Everything a pile's bodies are after some steps, as bytes: the wide and the
+// plain contact solve must agree to the bit.
+struct PileRun {
+	std::vector<unsigned char> bytes;
+	int contacts_seen = 0;
+};
+
+enum PileScene {
+	PILE_SCENE_BOX_COLUMNS, // unit boxes in staggered columns of eight
+	PILE_SCENE_ROUND_ON_A_SLOPE, // spheres and capsules, bouncy and rough, on a tilted floor
+	PILE_SCENE_MIXED_HEAP, // boxes, spheres and capsules of several masses dropped into one heap
+};
+
+static void pile_append(std::vector<unsigned char> &r_bytes, const void *p_data, size_t p_size) {
+	const unsigned char *at = static_cast<const unsigned char *>(p_data);
+	r_bytes.insert(r_bytes.end(), at, at + p_size);
+}
+
+static PileRun pile_run(PileScene p_scene, bool p_wide) {
+	BodyPairSW::set_wide_solve(p_wide);
+	PhysicsServerSW *server = memnew(PhysicsServerSW);
+	PhysicsServer *ps = server;
+	ps->init();
+	const RID space = ps->space_create();
+	ps->space_set_active(space, true);
+	std::vector<RID> shapes;
+	const RID floor_shape = ps->shape_create(PS::SHAPE_BOX);
+	ps->shape_set_data(floor_shape, Vector3(30, 1, 30));
+	shapes.push_back(floor_shape);
+	const RID floor = ps->body_create(PS::BODY_MODE_STATIC);
+	ps->body_add_shape(floor, floor_shape);
+	const Basis tilt = p_scene == PILE_SCENE_ROUND_ON_A_SLOPE ? Basis(Vector3(1, 0, 0.3).normalized(), 0.25) : Basis();
+	ps->body_set_state(floor, PS::BODY_STATE_TRANSFORM, Transform(tilt, Vector3(0, -1, 0)));
+	ps->body_set_space(floor, space);
+
+	const RID box = ps->shape_create(PS::SHAPE_BOX);
+	ps->shape_set_data(box, Vector3(0.5, 0.5, 0.5));
+	const RID sphere = ps->shape_create(PS::SHAPE_SPHERE);
+	ps->shape_set_data(sphere, 0.5);
+	const RID capsule = ps->shape_create(PS::SHAPE_CAPSULE);
+	Dictionary capsule_data;
+	capsule_data["radius"] = 0.3;
+	capsule_data["height"] = 0.6;
+	ps->shape_set_data(capsule, capsule_data);
+	shapes.push_back(box);
+	shapes.push_back(sphere);
+	shapes.push_back(capsule);
+
+	std::vector<RID> bodies;
+	RandomPCG rng(7);
+	for (int i = 0; i < 48; i++) {
+		const RID b = ps->body_create(PS::BODY_MODE_RIGID);
+		Vector3 at;
+		RID shape = box;
+		switch (p_scene) {
+			case PILE_SCENE_BOX_COLUMNS:
+				at = Vector3((i / 8) * 1.5f + rng.random(-0.15f, 0.15f), 0.6f + (i % 8) * 1.1f, rng.random(-0.15f, 0.15f));
+				break;
+			case PILE_SCENE_ROUND_ON_A_SLOPE:
+				shape = i % 2 ? sphere : capsule;
+				at = Vector3(rng.random(-4.0f, 4.0f), 2 + i * 0.4f, rng.random(-4.0f, 4.0f));
+				ps->body_set_param(b, PS::BODY_PARAM_BOUNCE, 0.5);
+				ps->body_set_param(b, PS::BODY_PARAM_FRICTION, 0.3);
+				break;
+			case PILE_SCENE_MIXED_HEAP:
+				shape = i % 3 == 0 ? box : (i % 3 == 1 ? sphere : capsule);
+				at = Vector3(rng.random(-1.0f, 1.0f), 1 + i * 0.7f, rng.random(-1.0f, 1.0f));
+				ps->body_set_param(b, PS::BODY_PARAM_MASS, 1 + i % 4);
+				break;
+		}
+		ps->body_add_shape(b, shape);
+		ps->body_set_state(b, PS::BODY_STATE_TRANSFORM, Transform(Basis(Vector3(0, 1, 0), rng.random(0.0f, 0.2f)), at));
+		ps->body_set_space(b, space);
+		bodies.push_back(b);
+	}
+
+	PileRun run;
+	for (int s = 0; s < 150; s++) {
+		server->flush_queries();
+		server->step(1.0f / 60);
+		run.contacts_seen += ps->get_process_info(PS::INFO_COLLISION_PAIRS);
+		if (s % 10 != 9) {
+			continue;
+		}
+		for (const RID &b : bodies) {
+			const Transform t = ps->body_get_state(b, PS::BODY_STATE_TRANSFORM);
+			const Vector3 v = ps->body_get_state(b, PS::BODY_STATE_LINEAR_VELOCITY);
+			const Vector3 w = ps->body_get_state(b, PS::BODY_STATE_ANGULAR_VELOCITY);
+			pile_append(run.bytes, &t, sizeof(t));
+			pile_append(run.bytes, &v, sizeof(v));
+			pile_append(run.bytes, &w, sizeof(w));
+		}
+	}
+	for (const RID &b : bodies) {
+		ps->free(b);
+	}
+	ps->free(floor);
+	for (const RID &shape : shapes) {
+		ps->free(shape);
+	}
+	ps->free(space);
+	ps->finish();
+	memdelete(server);
+	BodyPairSW::set_wide_solve(true);
+	return run;
+}
+
+TEST(PhysicsPile, TheWideContactSolveGivesThePlainSolvesBits) {
+	for (PileScene scene : { PILE_SCENE_BOX_COLUMNS, PILE_SCENE_ROUND_ON_A_SLOPE, PILE_SCENE_MIXED_HEAP }) {
+		SCOPED_TRACE(int(scene));
+		const PileRun wide = pile_run(scene, true);
+		const PileRun plain = pile_run(scene, false);
+		EXPECT_GT(plain.contacts_seen, 0);
+		ASSERT_EQ(wide.bytes.size(), plain.bytes.size());
+		EXPECT_TRUE(wide.bytes == plain.bytes);
 	}
 }
 
