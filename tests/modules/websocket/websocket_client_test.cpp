@@ -413,8 +413,15 @@ TEST_F(WebSocketTLSTest, ASelfSignedServerIsTrustedOnlyWhenTheProjectNamesIt) {
 	ASSERT_EQ(peer()->put_packet(bytes.data(), int(bytes.size())), OK);
 	ASSERT_TRUE(take(got, text));
 	EXPECT_EQ(got, std::string((const char *)bytes.data(), bytes.size()));
-	client->disconnect_from_host();
-	ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll(); });
+	// A server that drops the connection without ending its TLS: an unclean
+	// close, as over TCP, and no failure of the TLS stream reported.
+	{
+		ReportCapture capture;
+		send_text("kill");
+		ASSERT_TRUE(ws_pump_until([&]() { return log.has("closed unclean"); }, [&]() { poll(); }));
+		EXPECT_EQ(capture.messages(), std::vector<std::string>());
+	}
+	ASSERT_TRUE(ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll(); }));
 
 	// A file that cannot be read trusts nothing: refused at once.
 	ProjectSettings::get_singleton()->set("network/ssl/certificates", String::utf8((certs.file("cert.pem") + ".missing").c_str()));
