@@ -158,17 +158,38 @@ thread_local const CallSite *innermost_call_site = nullptr;
 //
 // The record is what the caller cannot rebuild: its call site (which is also
 // its function and, past the call instruction, where it goes on), its frame
-// and argument array, and where the result goes. The area's top before the
+// (whose argument array follows its slots) and where the result goes. The area's top before the
 // frame was carved is the frame's own address. The caller's default-argument
 // index is not kept: only a function's first instruction reads it.
 struct InlineFrame {
 	CallSite site;
 	Variant *stack;
-	const Variant **call_args;
 	// Where the result goes; null when the caller drops it.
 	Variant *dst;
 	InlineFrame *outer;
 };
+
+// A call of our own function on another object carrying one of our scripts
+// runs inside the loop too, where the caller's frame holds a count of the
+// object: the count keeps it alive, as it lets a C++ call of its own go
+// without one. Its instance, self and script replace the caller's, which
+// wait here, carved just ahead of the callee's frame record, until it returns.
+// The callee's frame starts a chain of inline frames of its own (the
+// caller's hangs from its record), so the calls on self inside it return
+// the common way, and only the callee's own return looks here.
+struct ForeignCallSave {
+	// The callee's frame record, which this record is ahead of.
+	InlineFrame *frame;
+	ForeignCallSave *outer;
+	ROVozazuInstance *instance;
+	ROVozazu *script;
+	const ROVozazuFunction::CallRecord *self_record;
+	Object *pending_self;
+	ObjectID pending_self_id;
+	bool self_pending;
+	Variant self;
+};
+static_assert(sizeof(ForeignCallSave) % alignof(InlineFrame) == 0 && alignof(InlineFrame) >= alignof(Variant), "the frame record that follows stays aligned");
 
 // The area one C++ call keeps for the frames of the calls it runs inside
 // its loop: a few dozen frames of a typical function. A call that does not
@@ -1323,7 +1344,6 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	Object *pending_self = nullptr;
 	ObjectID pending_self_id = 0;
 	Variant *stack = nullptr;
-	const Variant **call_args = nullptr;
 	int defarg = 0;
 	ROVozazu *script;
 	int ip = 0;
@@ -1349,8 +1369,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		}
 		defarg = argument_count - p_argcount;
 
-		if (stack_size) {
-			stack = (Variant *)alloca(sizeof(Variant) * stack_size);
+		if (stack_size || max_call_arguments) {
+			// The frame's slots, then its argument array (see frame_call_args).
+			stack = (Variant *)alloca(sizeof(Variant) * stack_size + sizeof(const Variant *) * max_call_arguments);
 			const ROVozazuDataType *types = argument_types.ptr();
 			for (int i = 0; i < p_argcount; i++) {
 				const ROVozazuDataType &t = types[i];
@@ -1376,9 +1397,6 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			}
 			_make_nil_slots(stack + p_argcount, stack + stack_size);
 		}
-		if (max_call_arguments) {
-			call_args = (const Variant **)alloca(sizeof(Variant *) * max_call_arguments);
-		}
 		if (p_instance) {
 			bool held = held_self == p_instance->owner || held_by_caller == p_instance->owner;
 			held_by_caller = nullptr;
@@ -1403,9 +1421,6 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			}
 			p_state->stack_size = 0;
 			return retvalue;
-		}
-		if (max_call_arguments) {
-			call_args = (const Variant **)alloca(sizeof(Variant *) * max_call_arguments);
 		}
 		ip = p_state->resume_ip;
 		self = p_state->saved_self;
@@ -1503,6 +1518,13 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		}
 	};
 
+	// Every frame this loop runs (its own, a resumed one, those of the calls
+	// run inside it) has its argument array right after its slots, so the
+	// array is found from the frame rather than kept beside it.
+	auto frame_call_args = [&]() __attribute__((always_inline)) {
+		return reinterpret_cast<const Variant **>(stack + fn->stack_size);
+	};
+
 #define GET(m_var, m_word)         \
 	Variant *m_var = addr(m_word); \
 	if (!m_var) {                  \
@@ -1524,6 +1546,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	// owner, class and script stay while it lives, so a record once checked
 	// holds until the epoch moves.
 	const CallRecord *self_record = &no_call_record;
+	// The innermost call run inside this loop on another object (see
+	// ForeignCallSave); null while every frame runs on the loop's instance.
+	ForeignCallSave *foreign_save = nullptr;
 	Variant *number_a = nullptr;
 	Variant *number_b = nullptr;
 	Variant *number_dst = nullptr;
@@ -1883,6 +1908,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				pc += 4;
 			} DISPATCH();
 			op_construct: {
+				const Variant **call_args = frame_call_args();
 				Variant::Type t = Variant::Type(pc[1]);
 				int argc = pc[2];
 				bool ok = true;
@@ -1956,6 +1982,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				pc += 3 + argc * 2;
 			} DISPATCH();
 			op_call_method: {
+				const Variant **call_args = frame_call_args();
 				const bool call_ret = pc[0] == OPCODE_CALL_RETURN || pc[0] == OPCODE_CALL_SELF_RETURN;
 				const int argc = pc[1];
 				const int base_word = pc[2];
@@ -1973,17 +2000,38 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				const CallSite site = { fn, pc, innermost_call_site };
 				innermost_call_site = &site;
 				ROVozazuFunction *own_function = nullptr;
+				// The instance own_function runs on: ours, or another object's
+				// that a frame slot holds counted.
+				ROVozazuInstance *target = p_instance;
+				Variant *counted_base = nullptr;
 				if (base_kind == ADDR_SELF && p_instance) {
 					const CallRecord *record = fn->call_caches[name_index].load(std::memory_order_acquire);
 					if (_reaches_self_function(record, p_instance)) {
 						own_function = record->function;
 						self_record = record;
 					}
+				} else if (unsigned(base_kind) - ADDR_STACK <= unsigned(ADDR_STACK_VARIABLE - ADDR_STACK)) {
+					Variant &b = stack[base_word & ADDRESS_INDEX_MASK];
+					bool counted = false;
+					Object *obj = VariantInternal::checked_object(b, counted);
+					ScriptInstance *si = counted ? obj->get_script_instance() : nullptr;
+					if (unlikely(si && si->get_language() == ROVozazuLanguage::get_singleton())) {
+						ROVozazuInstance *other = static_cast<ROVozazuInstance *>(si);
+						const CallRecord *record = fn->call_caches[name_index].load(std::memory_order_acquire);
+						if (!_reaches_self_function(record, other) && fn->global_name_data[name_index] != CoreStringNames::get_singleton()->free) {
+							record = _find_call_record(fn->call_caches[name_index], obj, other, fn->global_name_data[name_index]);
+						}
+						if (record && record->function && record->script == other->script.ptr()) {
+							own_function = record->function;
+							target = other;
+							counted_base = &b;
+						}
+					}
 				}
 				// Where nothing about the arguments can fail, our own function
 				// runs inside this loop, as call() would run it.
 				if (own_function && own_function->inline_frame_bytes && unsigned(own_function->argument_count - argc) <= unsigned(own_function->default_argument_count)) {
-					const size_t frame_bytes = own_function->inline_frame_bytes;
+					const size_t frame_bytes = own_function->inline_frame_bytes + (counted_base ? sizeof(ForeignCallSave) : 0);
 					if (!area_top) {
 						char here;
 						if (size_t(stack_origin - &here) + INLINE_AREA_BYTES <= stack_budget) {
@@ -2006,13 +2054,52 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 							pc += 5 + argc;
 							DISPATCH();
 						}
-						InlineFrame *frame = reinterpret_cast<InlineFrame *>(area_top);
+						ForeignCallSave *save = counted_base ? reinterpret_cast<ForeignCallSave *>(area_top) : nullptr;
+						InlineFrame *frame = reinterpret_cast<InlineFrame *>(save ? reinterpret_cast<char *>(save + 1) : area_top);
 						Variant *callee_stack = reinterpret_cast<Variant *>(frame + 1);
 						for (int i = 0; i < argc; i++) {
 							VariantInternal::copy_construct(&callee_stack[i], *call_args[i]);
 						}
 						frame->site = site;
 						frame->dst = call_ret ? dst : nullptr;
+						if (save) {
+							// The callee's self is made from the object on first
+							// use, uncounted, as for a call the caller's count
+							// holds up.
+							memnew_placement(&save->self, Variant);
+							VariantInternal::move_over(save->self, self);
+							save->frame = frame;
+							save->outer = foreign_save;
+							save->instance = p_instance;
+							save->script = script;
+							save->self_record = self_record;
+							save->pending_self = pending_self;
+							save->pending_self_id = pending_self_id;
+							save->self_pending = self_pending;
+							foreign_save = save;
+							p_instance = target;
+							script = target->script.ptr();
+							self_record = &no_call_record;
+							pending_self = target->owner;
+							pending_self_id = target->owner->get_instance_id();
+							self_pending = true;
+							// The callee starts a chain of its own, so that the
+							// calls on self inside it return the common way;
+							// its own return finds the record through the save.
+							_make_nil_slots(callee_stack + argc, callee_stack + own_function->stack_size);
+							frame->stack = stack;
+							frame->outer = inline_frame;
+							inline_frame = nullptr;
+							innermost_call_site = &frame->site;
+							area_top = reinterpret_cast<char *>(frame) + own_function->inline_frame_bytes;
+							call_depth++;
+							fn = own_function;
+							stack = callee_stack;
+							code = fn->code_data;
+							defarg = fn->argument_count - argc;
+							pc = code;
+							DISPATCH();
+						}
 						entering = frame;
 						entering_function = own_function;
 						entering_argc = argc;
@@ -2030,7 +2117,12 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				// A result that came without error goes straight to its slot.
 				bool delivered = false;
 				if (own_function) {
-					Variant r = own_function->call(p_instance, call_args, argc, ce);
+					if (counted_base) {
+						base = counted_base;
+						held_by_caller = target->owner;
+					}
+					Variant r = own_function->call(target, call_args, argc, ce);
+					held_by_caller = nullptr;
 					if (call_ret && likely(ce.error == Variant::CallError::CALL_OK)) {
 						VariantInternal::move_over(*dst, r);
 						delivered = true;
@@ -2060,6 +2152,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				pc += 5 + argc;
 			} DISPATCH();
 			op_call_builtin: {
+				const Variant **call_args = frame_call_args();
 				ROVozazuFunctions::Function func = ROVozazuFunctions::Function(pc[1]);
 				int argc = pc[2];
 				bool ok = true;
@@ -2088,6 +2181,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				pc += 4 + argc;
 			} DISPATCH();
 			op_call_base: {
+				const Variant **call_args = frame_call_args();
 				const StringName &methodname = fn->global_name_data[pc[1]];
 				int argc = pc[2];
 				bool ok = true;
@@ -2150,7 +2244,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				gfs->function = fn;
 				gfs->function_generation = fn->generation;
 				CallState &cs = gfs->call_state;
-				cs.frame_bytes.resize(sizeof(Variant) * fn->stack_size);
+				cs.frame_bytes.resize(sizeof(Variant) * fn->stack_size + sizeof(const Variant *) * fn->max_call_arguments);
 				Variant *saved = (Variant *)cs.frame_bytes.ptrw();
 				for (int i = 0; i < fn->stack_size; i++) {
 					memnew_placement(&saved[i], Variant(stack[i]));
@@ -2336,7 +2430,6 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				Variant *callee_stack = reinterpret_cast<Variant *>(entering + 1);
 				_make_nil_slots(callee_stack + entering_argc, callee_stack + entering_function->stack_size);
 				entering->stack = stack;
-				entering->call_args = call_args;
 				entering->outer = inline_frame;
 				innermost_call_site = &entering->site;
 				inline_frame = entering;
@@ -2344,7 +2437,6 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				call_depth++;
 				fn = entering_function;
 				stack = callee_stack;
-				call_args = reinterpret_cast<const Variant **>(callee_stack + fn->stack_size);
 				code = fn->code_data;
 				defarg = fn->argument_count - entering_argc;
 				pc = code;
@@ -2369,12 +2461,42 @@ vm_end:
 		}
 		fn = const_cast<ROVozazuFunction *>(frame->site.function);
 		stack = frame->stack;
-		call_args = frame->call_args;
 		pc = frame->site.pc;
 		pc += 5 + pc[1];
 		area_top = reinterpret_cast<char *>(frame);
 		inline_frame = frame->outer;
 		code = fn->code_data;
+		DISPATCH();
+	}
+	if (foreign_save) {
+		// A call run inside the loop on another object returns: its caller
+		// goes on with its own instance, self and script.
+		_release_slots(stack, stack + fn->stack_size);
+		call_depth--;
+		ForeignCallSave *save = foreign_save;
+		InlineFrame *frame = save->frame;
+		innermost_call_site = frame->site.outer;
+		if (frame->dst) {
+			VariantInternal::move_over(*frame->dst, retvalue);
+		} else {
+			retvalue = Variant();
+		}
+		fn = const_cast<ROVozazuFunction *>(frame->site.function);
+		stack = frame->stack;
+		pc = frame->site.pc;
+		pc += 5 + pc[1];
+		inline_frame = frame->outer;
+		code = fn->code_data;
+		VariantInternal::move_over(self, save->self);
+		save->self.~Variant();
+		p_instance = save->instance;
+		script = save->script;
+		self_record = save->self_record;
+		pending_self = save->pending_self;
+		pending_self_id = save->pending_self_id;
+		self_pending = save->self_pending;
+		foreign_save = save->outer;
+		area_top = reinterpret_cast<char *>(save);
 		DISPATCH();
 	}
 #undef DISPATCH

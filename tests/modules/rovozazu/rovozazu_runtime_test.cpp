@@ -129,23 +129,35 @@ public:
 
 TEST_F(ROVozazuRuntime, TheRunningCallsAreListedInnermostFirst) {
 	ClassDB::register_class<StackRecorder>();
-	Ref<StackRecorder> recorder;
-	recorder.instance();
-	Ref<ROVozazu> script;
-	script.instance();
-	script->set_path("res://stack.tu");
-	script->set_source_code("func run(rec):\n\trec.record()\n\tinner(rec)\nfunc inner(rec):\n\tvar a = 1\n\trec.call(\"record\")\n");
-	ASSERT_EQ(script->reload(), OK);
-	Variant::CallError ce;
-	Variant obj = script->_new(nullptr, 0, ce);
-	ASSERT_EQ(obj.get_type(), Variant::OBJECT);
-	obj.call("run", Variant(recorder));
-	EXPECT_EQ(recorder->stacks, (std::vector<std::string>{
-										"res://stack.tu:2 run",
-										"res://stack.tu:6 inner < res://stack.tu:3 run",
-								}));
-	// Nothing is left listed once the calls have returned.
-	EXPECT_EQ(ROVozazuLanguage::get_singleton()->debug_get_current_stack_info().size(), 0);
+	struct Case {
+		const char *source;
+		std::vector<std::string> stacks;
+	};
+	const Case cases[] = {
+		// Calls on self.
+		{ "func run(rec):\n\trec.record()\n\tinner(rec)\nfunc inner(rec):\n\tvar a = 1\n\trec.call(\"record\")\n",
+				{ "res://stack.tu:2 run", "res://stack.tu:6 inner < res://stack.tu:3 run" } },
+		// Calls on other objects of ours, and on self inside them.
+		{ "class Inner:\n\tfunc go(rec):\n\t\trec.record()\n\t\tdeeper(rec)\n\tfunc deeper(rec):\n\t\trec.record()\nfunc run(rec):\n\tvar o = Inner.new()\n\to.go(rec)\n\trec.record()\n",
+				{ "res://stack.tu:3 go < res://stack.tu:9 run", "res://stack.tu:6 deeper < res://stack.tu:4 go < res://stack.tu:9 run", "res://stack.tu:10 run" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.source);
+		Ref<StackRecorder> recorder;
+		recorder.instance();
+		Ref<ROVozazu> script;
+		script.instance();
+		script->set_path("res://stack.tu");
+		script->set_source_code(c.source);
+		ASSERT_EQ(script->reload(), OK);
+		Variant::CallError ce;
+		Variant obj = script->_new(nullptr, 0, ce);
+		ASSERT_EQ(obj.get_type(), Variant::OBJECT);
+		obj.call("run", Variant(recorder));
+		EXPECT_EQ(recorder->stacks, c.stacks);
+		// Nothing is left listed once the calls have returned.
+		EXPECT_EQ(ROVozazuLanguage::get_singleton()->debug_get_current_stack_info().size(), 0);
+	}
 }
 
 // Every function the compiler makes, walked instruction by instruction with
