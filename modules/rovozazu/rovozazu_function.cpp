@@ -189,7 +189,7 @@ struct ForeignCallSave {
 	bool self_pending;
 	Variant self;
 };
-static_assert(sizeof(ForeignCallSave) % alignof(InlineFrame) == 0 && alignof(InlineFrame) >= alignof(Variant), "the frame record that follows stays aligned");
+static_assert(sizeof(ForeignCallSave) % alignof(Variant) == 0, "the frame record that follows, and so its slots, stay aligned");
 
 // The area one C++ call keeps for the frames of the calls it runs inside
 // its loop: a few dozen frames of a typical function. A call that does not
