@@ -24,6 +24,8 @@ struct FileDialogNaturalLess {
 };
 } // namespace
 
+// A typed name must stay inside the folder shown: no separators, and not
+// the folder itself or its parent.
 bool FileDialog::_name_is_safe(const String &p_name) {
 	return p_name.find("/") == -1 && p_name.find("\\") == -1 && p_name != "." && p_name != "..";
 }
@@ -44,6 +46,7 @@ void FileDialog::_notification(int p_what) {
 
 void FileDialog::_unhandled_input(const Ref<InputEvent> &p_event) {
 	Ref<InputEventKey> k = p_event;
+	// Only the dialog on top takes its keys: a dialog opened over it has them.
 	if (k.is_null() || !is_window_modal_on_top() || !k->is_pressed()) {
 		return;
 	}
@@ -132,6 +135,8 @@ void FileDialog::_post_popup() {
 }
 
 void FileDialog::_action_pressed() {
+	// Several files are confirmed by their selection alone; the name box is
+	// not read.
 	if (mode == MODE_OPEN_FILES) {
 		TreeItem *ti = tree->get_next_selected(nullptr);
 		String fbase = dir_access->get_current_dir();
@@ -158,6 +163,8 @@ void FileDialog::_action_pressed() {
 
 	String f = dir_access->get_current_dir().plus_file(name);
 
+	// An existing file is chosen as it is; in the folder modes the selected
+	// folder, or failing one the folder shown, is chosen.
 	if ((mode == MODE_OPEN_ANY || mode == MODE_OPEN_FILE) && dir_access->file_exists(f)) {
 		emit_signal("file_selected", f);
 		hide();
@@ -177,6 +184,9 @@ void FileDialog::_action_pressed() {
 
 	if (mode == MODE_SAVE_FILE) {
 		bool valid = false;
+		// The filter list is "All Recognized" (with two filters or more), each
+		// filter, then "All Files": a saved name must match the filter chosen,
+		// and gets the filter's first extension when it matches none.
 		if (filter->get_selected() == filter->get_item_count() - 1) {
 			valid = true; // All files.
 		} else if (filters.size() > 1 && filter->get_selected() == 0) {
@@ -206,6 +216,7 @@ void FileDialog::_action_pressed() {
 						break;
 					}
 				}
+				// "*.png" gives ".png": the pattern without its star.
 				if (!valid && filter_slice_count > 0) {
 					String str = flt.get_slice(",", 0).strip_edges();
 					f += str.substr(1, str.length() - 1);
@@ -222,6 +233,8 @@ void FileDialog::_action_pressed() {
 			return;
 		}
 
+		// Saving over a file asks first; the answer comes back through
+		// _save_confirm_pressed.
 		if (dir_access->file_exists(f)) {
 			confirm_save->set_text(RTR("File Exists, Overwrite?"));
 			confirm_save->popup_centered(Size2(200, 80));
@@ -304,6 +317,7 @@ void FileDialog::_tree_item_activated() {
 		if (mode == MODE_OPEN_FILE || mode == MODE_OPEN_FILES || mode == MODE_OPEN_DIR || mode == MODE_OPEN_ANY) {
 			file->set_text("");
 		}
+		// Deferred: the item activated belongs to the list this would clear.
 		call_deferred("_update_file_list");
 		call_deferred("_update_dir");
 	} else {
@@ -360,6 +374,7 @@ void FileDialog::update_file_list() {
 	}
 	dir_access->list_dir_end();
 
+	// Folders first, then files, each in natural order (file2 before file10).
 	dirs.sort_custom<FileDialogNaturalLess>();
 	files.sort_custom<FileDialogNaturalLess>();
 
@@ -397,6 +412,8 @@ void FileDialog::update_file_list() {
 			Ref<Texture> icon = get_icon_func(base_dir.plus_file(name));
 			ti->set_icon(0, icon);
 		}
+		// When choosing a folder, files are shown for orientation but cannot be
+		// selected.
 		if (mode == MODE_OPEN_DIR) {
 			ti->set_custom_color(0, get_color("files_disabled"));
 			ti->set_selectable(0, false);
@@ -405,11 +422,13 @@ void FileDialog::update_file_list() {
 		d["name"] = name;
 		d["dir"] = false;
 		ti->set_metadata(0, d);
+		// The file named in the box stays selected across a refresh.
 		if (file->get_text() == name || match_str == name) {
 			ti->select(0);
 		}
 	}
 
+	// Something is always selected, so the keyboard has a place to start.
 	if (tree->get_root() && tree->get_root()->get_children() && tree->get_selected() == nullptr) {
 		tree->get_root()->get_children()->select(0);
 	}
@@ -423,6 +442,8 @@ void FileDialog::update_filters() {
 	filter->clear();
 	if (filters.size() > 1) {
 		String all_filters;
+		// The summary entry names the first few filters, then "...", so that the
+		// option button stays about as wide as its other entries.
 		const int max_filters = 5;
 		for (int i = 0; i < MIN(max_filters, filters.size()); i++) {
 			String flt = filters[i].get_slice(";", 0);
@@ -493,6 +514,7 @@ void FileDialog::set_current_file(const String &p_file) {
 	file->set_text(p_file);
 	update_dir();
 	invalidate();
+	// The name before the extension is selected, ready to be typed over.
 	int lp = p_file.find_last(".");
 	if (lp != -1) {
 		file->select(0, lp);
@@ -506,6 +528,7 @@ void FileDialog::set_current_path(const String &p_path) {
 	if (!p_path.size()) {
 		return;
 	}
+	// Either separator splits the folder from the file.
 	int pos = MAX(p_path.find_last("/"), p_path.find_last("\\"));
 	if (pos == -1) {
 		set_current_file(p_path);
@@ -596,6 +619,8 @@ void FileDialog::set_access(Access p_access) {
 }
 
 void FileDialog::invalidate() {
+	// A hidden dialog reads its folder when it next opens, not on every
+	// change made while it is closed.
 	if (is_visible_in_tree()) {
 		update_file_list();
 		invalidated = false;
