@@ -339,6 +339,17 @@ void Step2DSW::step(Space2DSW *p_space, real_t p_delta, int p_iterations) {
 		island_index++;
 	}
 
+	// Only an island with a joint can reach a body outside the space. This
+	// runs before the bodies move: moving a body may end a pair and free its
+	// constraint, so the islands are not walked after it.
+	island_index = 0;
+	for (ci = constraint_island_list; ci; ci = ci->get_island_list_next()) {
+		if (island_index >= island_total || flat_pairs[island_index] < 0) {
+			_stop_runaway_partners(ci);
+		}
+		island_index++;
+	}
+
 	profile_endtime = OS::get_singleton()->get_ticks_usec();
 	p_space->set_elapsed_time(Space2DSW::ELAPSED_TIME_SOLVE_CONSTRAINTS, profile_endtime - profile_begtime);
 	profile_begtime = profile_endtime;
@@ -349,15 +360,6 @@ void Step2DSW::step(Space2DSW *p_space, real_t p_delta, int p_iterations) {
 		const SelfList<Body2DSW> *n = b->next();
 		b->self()->integrate_velocities(p_delta);
 		b = n;
-	}
-
-	// Only an island with a joint can reach a body outside the space.
-	island_index = 0;
-	for (ci = constraint_island_list; ci; ci = ci->get_island_list_next()) {
-		if (island_index >= island_total || flat_pairs[island_index] < 0) {
-			_stop_runaway_partners(ci);
-		}
-		island_index++;
 	}
 
 	for (Body2DSW *bi = island_list; bi; bi = bi->get_island_list_next()) {
