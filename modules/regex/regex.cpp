@@ -155,11 +155,12 @@ Ref<RegExMatch> RegEx::search(const String &p_subject, int p_offset, int p_end) 
 
 	Ref<RegExMatch> match;
 	match.instance();
+	FAIL_IF_V_MSG(match.is_null(), Ref<RegExMatch>(), "Out of memory for a search.");
 	match->subject = p_subject;
 	uint32_t pairs = pcre2->pcre2_get_ovector_count(scope.data);
 	const PCRE2_SIZE *ovector = pcre2->pcre2_get_ovector_pointer(scope.data);
-	match->data.resize(pairs);
-	RegExMatch::Range *ranges = match->data.ptrw();
+	RegExMatch::Range *ranges = match->data.make(int(pairs));
+	FAIL_IF_V_MSG(!ranges, Ref<RegExMatch>(), "Out of memory for a search.");
 	for (uint32_t i = 0; i < pairs; i++) {
 		// The library's unset offset, read as a signed 32-bit value, is -1.
 		ranges[i].start = int32_t(ovector[i * 2]);
@@ -167,8 +168,7 @@ Ref<RegExMatch> RegEx::search(const String &p_subject, int p_offset, int p_end) 
 	}
 
 	// Shared, not copied: the match reads names against them when asked.
-	match->name_groups = name_groups;
-	match->name_strings = name_strings;
+	match->names = name_table;
 	return match;
 }
 
@@ -245,8 +245,7 @@ Array RegEx::get_names() const {
 }
 
 void RegEx::_read_name_table() {
-	name_groups.clear();
-	name_strings.clear();
+	name_table.clear();
 	unique_names.clear();
 	uint32_t name_count = 0;
 	uint32_t entry_size = 0;
@@ -258,9 +257,11 @@ void RegEx::_read_name_table() {
 	// NUL-terminated.
 	for (uint32_t i = 0; i < name_count; i++) {
 		PCRE2_SPTR entry = table + i * entry_size;
-		String name(reinterpret_cast<const CharType *>(entry + 1));
-		name_groups.push_back(int(entry[0]));
-		name_strings.push_back(name);
+		RegExMatch::Name named;
+		named.group = int(entry[0]);
+		named.name = String(reinterpret_cast<const CharType *>(entry + 1));
+		const String &name = named.name;
+		name_table.push_back(named);
 		if (unique_names.find(name) == -1) {
 			unique_names.push_back(name);
 		}

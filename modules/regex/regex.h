@@ -3,11 +3,11 @@
 #include "core/reference.h"
 #include "core/ustring.h"
 #include "core/vector.h"
+#include "modules/regex/regex_match.h"
 
 #include <atomic>
 
 class Array;
-class RegExMatch;
 
 struct pcre2_real_general_context_32;
 struct pcre2_real_code_32;
@@ -40,10 +40,9 @@ class RegEx : public Reference {
 	// another thread holds it) and puts it back when the slot is empty.
 	mutable std::atomic<pcre2_real_match_data_32 *> spare_data{ nullptr };
 	String pattern;
-	// The compiled pattern's name table, read once per compile: per entry
-	// its group number and name, in the library's order (sorted by name).
-	Vector<int> name_groups;
-	Vector<String> name_strings;
+	// The compiled pattern's name table, read once per compile, in the
+	// library's order (sorted by name); every match shares it.
+	Vector<RegExMatch::Name> name_table;
 	// Each name once, in that order.
 	Vector<String> unique_names;
 

@@ -5,16 +5,28 @@
 #include "core/dictionary.h"
 #include "core/map.h"
 
+RegExMatch::Range *RegExMatch::Ranges::make(int p_count) {
+	if (p_count <= INLINE_RANGES) {
+		count = p_count;
+		return inline_ranges;
+	}
+	if (more.resize(p_count) != OK) {
+		return nullptr;
+	}
+	count = p_count;
+	return more.ptrw();
+}
+
 int RegExMatch::_group_of(const String &p_name, bool &r_known) const {
 	r_known = false;
-	for (int i = 0; i < name_strings.size(); i++) {
-		if (name_strings[i] != p_name) {
+	for (int i = 0; i < names.size(); i++) {
+		const Name &entry = names[i];
+		if (entry.name != p_name) {
 			continue;
 		}
 		r_known = true;
-		const int group = name_groups[i];
-		if (group < data.size() && data[group].start != -1) {
-			return group;
+		if (entry.group < data.size() && data[entry.group].start != -1) {
+			return entry.group;
 		}
 	}
 	return -1;
@@ -53,16 +65,16 @@ int RegExMatch::get_group_count() const {
 
 Dictionary RegExMatch::get_names() const {
 	// Sorted by name, each name once, only those whose groups took part.
-	Map<String, int> names;
-	for (int i = 0; i < name_strings.size(); i++) {
+	Map<String, int> taking_part;
+	for (int i = 0; i < names.size(); i++) {
 		bool known = false;
-		const int group = _group_of(name_strings[i], known);
+		const int group = _group_of(names[i].name, known);
 		if (group != -1) {
-			names[name_strings[i]] = group;
+			taking_part[names[i].name] = group;
 		}
 	}
 	Dictionary result;
-	for (const Map<String, int>::Element *e = names.front(); e; e = e->next()) {
+	for (const Map<String, int>::Element *e = taking_part.front(); e; e = e->next()) {
 		result[e->key()] = e->get();
 	}
 	return result;

@@ -20,18 +20,41 @@ public:
 		int end = -1;
 	};
 
+	// One entry of a pattern's name table: a group's number and its name.
+	struct Name {
+		int group = 0;
+		String name;
+	};
+
 private:
 	friend class RegEx;
 
+	// Per group, where it matched. The ranges of a pattern of up to
+	// INLINE_RANGES groups (the whole match and seven groups, as most
+	// patterns have) stay in the match itself, so a search allocates only
+	// the match; more go to a vector.
+	class Ranges {
+		static const int INLINE_RANGES = 8;
+		int count = 0;
+		Range inline_ranges[INLINE_RANGES];
+		Vector<Range> more;
+
+	public:
+		int size() const { return count; }
+		bool empty() const { return count == 0; }
+		const Range &operator[](int p_index) const { return count <= INLINE_RANGES ? inline_ranges[p_index] : more[p_index]; }
+		// Room for p_count ranges, to be filled; null (and still empty) when
+		// the memory could not be had.
+		Range *make(int p_count);
+	};
+
 	String subject;
-	Vector<Range> data;
-	// The pattern's name table, per entry its group number and name in the
-	// library's order (shared with the RegEx that made the match, not
-	// copied). A name stands for the first of its entries whose group took
-	// part; asking for one whose group did not take part is not a mistake,
-	// so it reads empty without a report.
-	Vector<int> name_groups;
-	Vector<String> name_strings;
+	Ranges data;
+	// The pattern's name table in the library's order (shared with the
+	// RegEx that made the match, not copied). A name stands for the first of
+	// its entries whose group took part; asking for one whose group did not
+	// take part is not a mistake, so it reads empty without a report.
+	Vector<Name> names;
 
 	// The entry of data a group argument (number or name) selects, or -1
 	// after a report when there is no such group.

@@ -290,6 +290,11 @@ TEST_F(RegExTest, SearchesAgreeWithTheLibrarysTestProgram) {
 		{ "a", "aaa", -1, -1 }, // a negative offset is a huge one
 		{ "(a+)+$", "aaaaaaaaaaaaaaaaaaaaaaaaaaab", 0, -1 }, // the match limit
 		{ "b", "aaa", 0, -1 },
+		// Seven groups and the whole match, then one more, then a group that
+		// did not take part past the first eight.
+		{ "(a)(b)(c)(d)(e)(f)(g)", "xabcdefgx", 0, -1 },
+		{ "(a)(b)(c)(d)(e)(f)(g)(h)", "xabcdefghx", 0, -1 },
+		{ "(a)(b)(c)(d)(e)(f)(g)(h)(i)?(j)", "xabcdefghjx", 0, -1 },
 	};
 	std::vector<Outcome> expected = reference_searches(rows);
 	ASSERT_EQ(expected.size(), rows.size());
@@ -401,6 +406,13 @@ TEST_F(RegExTest, NamedGroupsPickTheFirstThatTookPart) {
 	ASSERT_EQ(strings.size(), 4);
 	EXPECT_EQ(String(strings[0]), "a");
 	EXPECT_EQ(String(strings[2]), "");
+
+	// A name past the eighth group reads its own range.
+	Ref<RegExMatch> late = compiled("(a)(b)(c)(d)(e)(f)(g)(h)(?<late>i)")->search("abcdefghi");
+	ASSERT_TRUE(late.is_valid());
+	EXPECT_EQ(late->get_string("late"), "i");
+	EXPECT_EQ(late->get_start("late"), 8);
+	EXPECT_EQ(int(late->get_names()["late"]), 9);
 }
 
 // A RegEx keeps what one search needs for the next: recompiled to a pattern
