@@ -21,8 +21,18 @@ class StringBuffer {
 		return buffer.empty() ? short_buffer : buffer.ptrw();
 	}
 
+	StringBuffer &_append_grown(wchar_t p_char);
+
 public:
-	StringBuffer &append(wchar_t p_char);
+	// Most texts stay in the inline array: one store, in the caller's loop.
+	// (A string without a block is empty, so the text is inline.)
+	_FORCE_INLINE_ StringBuffer &append(wchar_t p_char) {
+		if (likely(char_count + 2 < SHORT_BUFFER_SIZE && !buffer.ptr())) {
+			short_buffer[char_count++] = p_char;
+			return *this;
+		}
+		return _append_grown(p_char);
+	}
 	StringBuffer &append(const String &p_string);
 	StringBuffer &append(const char *p_str);
 	StringBuffer &append(const wchar_t *p_chars, int p_length);
@@ -40,18 +50,15 @@ public:
 	// Starts again in the inline array (reserve() takes any text shorter than
 	// it to be there).
 	void clear() {
-		buffer = String();
+		if (buffer.ptr()) {
+			buffer = String();
+		}
 		char_count = 0;
 	}
 };
 
 template <int SHORT_BUFFER_SIZE>
-StringBuffer<SHORT_BUFFER_SIZE> &StringBuffer<SHORT_BUFFER_SIZE>::append(wchar_t p_char) {
-	// Most texts stay in the inline array: one store.
-	if (char_count + 2 < SHORT_BUFFER_SIZE && buffer.empty()) {
-		short_buffer[char_count++] = p_char;
-		return *this;
-	}
+StringBuffer<SHORT_BUFFER_SIZE> &StringBuffer<SHORT_BUFFER_SIZE>::_append_grown(wchar_t p_char) {
 	reserve(char_count + 2);
 	current_buffer_ptr()[char_count++] = p_char;
 	return *this;

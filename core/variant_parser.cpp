@@ -369,6 +369,30 @@ Error VariantParser::_read_string(Stream *p_stream, Token &r_token, StringBuffer
 	return OK;
 }
 
+void VariantParser::_read_identifier(Stream *p_stream, CharType p_first, StringBuffer<> &r_text) {
+	r_text.clear();
+	CharType c = p_first;
+	bool first = true;
+	while (_is_ascii_letter(c) || c == '_' || (!first && _is_digit(c))) {
+		r_text.append(c);
+		c = _next_char(p_stream);
+		first = false;
+	}
+	p_stream->pushed_back = c;
+}
+
+void VariantParser::_get_field_token(Stream *p_stream, Token &r_token, StringBuffer<> &r_text, int &r_line, String &r_err_str) {
+	_take_if(p_stream, ' ');
+	const CharType c = _peek_char(p_stream);
+	if (_is_ascii_letter(c) || c == '_') {
+		_drop_peeked(p_stream);
+		_read_identifier(p_stream, c, r_text);
+		r_token.kind = TOKEN_IDENTIFIER;
+		return;
+	}
+	_get_token(p_stream, r_token, r_text, r_line, r_err_str);
+}
+
 Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &r_line, String &r_err_str) {
 	StringBuffer<> text;
 	const Error err = _get_token(p_stream, r_token, text, r_line, r_err_str);
@@ -586,15 +610,7 @@ Error VariantParser::_get_token(Stream *p_stream, Token &r_token, StringBuffer<>
 				}
 
 				if (_is_ascii_letter(cchar) || cchar == '_') {
-					r_text.clear();
-					bool first = true;
-					while (_is_ascii_letter(cchar) || cchar == '_' || (!first && _is_digit(cchar))) {
-						r_text.append(cchar);
-						cchar = _next_char(p_stream);
-						first = false;
-					}
-					p_stream->pushed_back = cchar;
-
+					_read_identifier(p_stream, cchar, r_text);
 					r_token.kind = TOKEN_IDENTIFIER;
 					return OK;
 				}
@@ -1545,7 +1561,7 @@ Error VariantParser::_parse_tag(Token &r_token, Stream *p_stream, int &r_line, S
 	// Names and texts are read into buffers and made into strings only where
 	// a string is kept: a field sink's tag keeps none.
 	StringBuffer<> text;
-	_get_token(p_stream, r_token, text, r_line, r_err_str);
+	_get_field_token(p_stream, r_token, text, r_line, r_err_str);
 	if (r_token.kind != TOKEN_IDENTIFIER) {
 		r_err_str = "Expected identifier (tag name)";
 		return ERR_PARSE_ERROR;
@@ -1582,7 +1598,7 @@ Error VariantParser::_parse_tag(Token &r_token, Stream *p_stream, int &r_line, S
 		}
 
 		const int tag_line = r_line;
-		_get_token(p_stream, r_token, text, r_line, r_err_str);
+		_get_field_token(p_stream, r_token, text, r_line, r_err_str);
 		if (r_token.kind == TOKEN_BRACKET_CLOSE) {
 			if (parsing_tag) {
 				name_done();
@@ -1628,13 +1644,21 @@ Error VariantParser::_parse_tag(Token &r_token, Stream *p_stream, int &r_line, S
 			id = text.as_string();
 		}
 
-		_get_token(p_stream, r_token, text, r_line, r_err_str);
+		if (_take_if(p_stream, '=')) {
+			r_token.kind = TOKEN_EQUAL;
+		} else {
+			_get_token(p_stream, r_token, text, r_line, r_err_str);
+		}
 		if (r_token.kind != TOKEN_EQUAL) {
 			// The error text is left as it was.
 			return ERR_PARSE_ERROR;
 		}
 
-		_get_token(p_stream, r_token, text, r_line, r_err_str);
+		if (_take_if(p_stream, '"')) {
+			_read_string(p_stream, r_token, text, r_line, r_err_str);
+		} else {
+			_get_token(p_stream, r_token, text, r_line, r_err_str);
+		}
 		if (sink && r_token.kind == TOKEN_STRING) {
 			if (slot >= 0) {
 				sink->take_text(slot, text.ptr(), text.length());
@@ -1712,7 +1736,11 @@ Error VariantParser::parse_tag(Stream *p_stream, int &r_line, String &r_err_str,
 
 Error VariantParser::_parse_tag_from_stream(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag, FieldSink *p_sink) {
 	Token token;
-	get_token(p_stream, token, r_line, r_err_str);
+	if (_take_if(p_stream, '[')) {
+		token.kind = TOKEN_BRACKET_OPEN;
+	} else {
+		get_token(p_stream, token, r_line, r_err_str);
+	}
 
 	if (token.kind == TOKEN_EOF) {
 		return ERR_FILE_EOF;
@@ -1735,7 +1763,9 @@ Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &r_line, String 
 Error VariantParser::_parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag, int *r_assign_line, FieldSink *p_sink) {
 	// Assignments: a key, "=", one value. The key is a string literal or the
 	// characters before the "=" with the blanks left out.
-	r_assign = "";
+	if (!r_assign.empty()) {
+		r_assign = String();
+	}
 	StringBuffer<> what;
 
 	while (true) {

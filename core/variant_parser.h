@@ -39,6 +39,39 @@ class VariantParser {
 		return p_stream->get_char();
 	}
 
+	// The next character when it is known without a read (put back, or read
+	// ahead), else 0; _drop_peeked() then takes it. A tag as the writer puts
+	// it ("name=", a quote, one blank before the next field) is read through
+	// these without a token's dispatch per character; anything else goes
+	// through get_token, which reads the same character the same way.
+	template <class S>
+	static _FORCE_INLINE_ CharType _peek_char(const S *p_stream) {
+		if (p_stream->pushed_back) {
+			return p_stream->pushed_back;
+		}
+		if (p_stream->ahead_pos < p_stream->ahead_len) {
+			return p_stream->ahead[p_stream->ahead_pos];
+		}
+		return 0;
+	}
+	template <class S>
+	static _FORCE_INLINE_ void _drop_peeked(S *p_stream) {
+		if (p_stream->pushed_back) {
+			p_stream->pushed_back = 0;
+		} else {
+			p_stream->ahead_pos++;
+		}
+	}
+	// Takes the next character when it is p_char (not 0).
+	template <class S>
+	static _FORCE_INLINE_ bool _take_if(S *p_stream, CharType p_char) {
+		if (_peek_char(p_stream) != p_char) {
+			return false;
+		}
+		_drop_peeked(p_stream);
+		return true;
+	}
+
 public:
 	// Arrays, dictionaries and Object forms one inside another. The writer
 	// cuts values at the same depth, so everything it writes reads back.
@@ -230,6 +263,11 @@ private:
 	// get_token, leaving the text of an identifier or a string in r_text
 	// instead of a string in the token's value.
 	static Error _get_token(Stream *p_stream, Token &r_token, StringBuffer<> &r_text, int &r_line, String &r_err_str);
+	// The rest of an identifier that begins with p_first into r_text; the
+	// character after it is put back.
+	static void _read_identifier(Stream *p_stream, CharType p_first, StringBuffer<> &r_text);
+	// A token of a tag's field list: get_token, with the writer's forms first.
+	static void _get_field_token(Stream *p_stream, Token &r_token, StringBuffer<> &r_text, int &r_line, String &r_err_str);
 	// The characters of a string literal into r_text, its opening quote read.
 	static Error _read_string(Stream *p_stream, Token &r_token, StringBuffer<> &r_text, int &r_line, String &r_err_str);
 	// parse_value of a token read by _get_token, whose text is in p_text.

@@ -11,14 +11,10 @@ const NodeTagFields::FieldName NodeTagFields::field_names[FIELD_MAX] = {
 	{ "groups", 6 },
 };
 
-// Whether p_string holds exactly p_length characters of p_text.
-static inline bool _same_text(const String &p_string, const CharType *p_text, int p_length) {
-	if (p_string.length() != p_length) {
-		return false;
-	}
-	const CharType *s = p_string.c_str();
+// Whether the first p_length characters of p_a and p_b are the same.
+static inline bool _same_chars(const CharType *p_a, const CharType *p_b, int p_length) {
 	for (int i = 0; i < p_length; i++) {
-		if (s[i] != p_text[i]) {
+		if (p_a[i] != p_b[i]) {
 			return false;
 		}
 	}
@@ -38,7 +34,7 @@ int NodeTagFields::TextCache<T>::find_or_add(const CharType *p_text, int p_lengt
 		const Bucket *b = buckets.ptr();
 		const String *t = texts.ptr();
 		for (uint32_t pos = hash & mask; b[pos].place >= 0; pos = (pos + 1) & mask) {
-			if (b[pos].hash == hash && _same_text(t[b[pos].place], p_text, p_length)) {
+			if (b[pos].hash == hash && b[pos].length == p_length && _same_chars(t[b[pos].place].c_str(), p_text, p_length)) {
 				return b[pos].place;
 			}
 		}
@@ -62,6 +58,7 @@ int NodeTagFields::TextCache<T>::find_or_add(const CharType *p_text, int p_lengt
 	}
 	b[pos].hash = hash;
 	b[pos].place = place;
+	b[pos].length = p_length;
 	return place;
 }
 

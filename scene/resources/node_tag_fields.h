@@ -87,6 +87,7 @@ private:
 			uint32_t hash = 0;
 			// The place in texts and values, -1 for an empty bucket.
 			int place = -1;
+			int length = 0;
 		};
 		Vector<Bucket> buckets;
 		Vector<String> texts;

@@ -270,11 +270,11 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 					_report_parse_error();
 					return Ref<PackedScene>();
 				}
-				if (assign != String()) {
+				if (!assign.empty()) {
 					int nameidx = state->add_name(assign);
 					int valueidx = state->add_value(value);
 					state->add_node_property(node_id, nameidx, valueidx, assign_line);
-				} else if (pending_tag.name != String()) {
+				} else if (!pending_tag.name.empty()) {
 					// A node tag read here gave its fields to the sink.
 					fields_in_sink = sink != nullptr;
 					break;
