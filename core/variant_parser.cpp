@@ -266,6 +266,19 @@ Error VariantParser::_read_string(Stream *p_stream, Token &r_token, StringBuffer
 	// Most literals are plain ASCII (names, paths, class names): their
 	// leading run goes straight in. The decoding below then starts clean at
 	// the first other character, as it would have after that run.
+	const uint8_t *ahead = p_stream->ahead;
+	int pos = p_stream->ahead_pos;
+	const int len = p_stream->ahead_len;
+	while (pos < len && read < MAX_STRING_LENGTH) {
+		const uint8_t b = ahead[pos];
+		if (b < 32 || b >= 127 || b == '"' || b == '\\') {
+			break;
+		}
+		str.append(b);
+		read++;
+		pos++;
+	}
+	p_stream->ahead_pos = pos;
 	CharType held = _next_char(p_stream);
 	while (held >= 32 && held < 127 && held != '"' && held != '\\') {
 		if (++read > MAX_STRING_LENGTH) {
@@ -369,14 +382,25 @@ Error VariantParser::_read_string(Stream *p_stream, Token &r_token, StringBuffer
 	return OK;
 }
 
+static inline bool _is_identifier_char(CharType c) {
+	return _is_ascii_letter(c) || c == '_' || _is_digit(c);
+}
+
 void VariantParser::_read_identifier(Stream *p_stream, CharType p_first, StringBuffer<> &r_text) {
 	r_text.clear();
-	CharType c = p_first;
-	bool first = true;
-	while (_is_ascii_letter(c) || c == '_' || (!first && _is_digit(c))) {
+	r_text.append(p_first);
+	// The bytes read ahead first, in a loop of its own.
+	const uint8_t *ahead = p_stream->ahead;
+	int pos = p_stream->ahead_pos;
+	const int len = p_stream->ahead_len;
+	while (pos < len && _is_identifier_char(ahead[pos])) {
+		r_text.append(ahead[pos++]);
+	}
+	p_stream->ahead_pos = pos;
+	CharType c = _next_char(p_stream);
+	while (_is_identifier_char(c)) {
 		r_text.append(c);
 		c = _next_char(p_stream);
-		first = false;
 	}
 	p_stream->pushed_back = c;
 }

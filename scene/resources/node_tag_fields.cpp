@@ -62,6 +62,12 @@ int NodeTagFields::TextCache<T>::find_or_add(const CharType *p_text, int p_lengt
 	return place;
 }
 
+template <class T>
+bool NodeTagFields::TextCache<T>::has_text(int p_place, const CharType *p_text, int p_length) const {
+	const String &text = texts[p_place];
+	return text.length() == p_length && _same_chars(text.c_str(), p_text, p_length);
+}
+
 // At most half the buckets are used, which keeps the runs short. False, with
 // the table as it was, when there is no room for a larger one.
 template <class T>
@@ -99,7 +105,7 @@ void NodeTagFields::begin_tag() {
 
 int NodeTagFields::get_slot(const CharType *p_name, int p_length) const {
 	for (int i = 0; i < FIELD_MAX; i++) {
-		if (field_names[i].length != p_length) {
+		if (field_names[i].length != p_length || p_name[0] != (CharType)field_names[i].text[0]) {
 			continue;
 		}
 		const char *t = field_names[i].text;
@@ -134,10 +140,16 @@ void NodeTagFields::take_text(int p_slot, const CharType *p_text, int p_length) 
 	switch (p_slot) {
 		case FIELD_NAME:
 		case FIELD_TYPE: {
-			s.cached = names.find_or_add(p_text, p_length, [](const String &p_string) { return StringName(p_string); });
+			if (s.last_cached >= 0 && names.has_text(s.last_cached, p_text, p_length)) {
+				s.cached = s.last_cached;
+			} else {
+				s.cached = names.find_or_add(p_text, p_length, [](const String &p_string) { return StringName(p_string); });
+			}
 		} break;
 		case FIELD_PARENT: {
-			if (!_has_colon(p_text, p_length)) {
+			if (s.last_cached >= 0 && parents.has_text(s.last_cached, p_text, p_length)) {
+				s.cached = s.last_cached;
+			} else if (!_has_colon(p_text, p_length)) {
 				s.cached = parents.find_or_add(p_text, p_length, [](const String &p_string) {
 					NodePath np(p_string);
 					np.prepend_period();
@@ -146,7 +158,9 @@ void NodeTagFields::take_text(int p_slot, const CharType *p_text, int p_length) 
 			}
 		} break;
 		case FIELD_OWNER: {
-			if (!_has_colon(p_text, p_length)) {
+			if (s.last_cached >= 0 && owners.has_text(s.last_cached, p_text, p_length)) {
+				s.cached = s.last_cached;
+			} else if (!_has_colon(p_text, p_length)) {
 				s.cached = owners.find_or_add(p_text, p_length, [](const String &p_string) { return NodePath(p_string); });
 			}
 		} break;
@@ -155,6 +169,8 @@ void NodeTagFields::take_text(int p_slot, const CharType *p_text, int p_length) 
 	}
 	if (s.cached < 0) {
 		s.value = String(p_text, p_length);
+	} else {
+		s.last_cached = s.cached;
 	}
 }
 

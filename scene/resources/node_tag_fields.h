@@ -60,6 +60,9 @@ private:
 		bool given = false;
 		// The place of the converted value in its cache; -1: see value.
 		int cached = -1;
+		// The place the field's text had in the tag before: siblings follow
+		// each other with the same parent and most often the same type.
+		int last_cached = -1;
 		Variant value;
 	};
 
@@ -75,6 +78,8 @@ private:
 		template <class F>
 		int find_or_add(const CharType *p_text, int p_length, F p_make);
 		const T &get(int p_place) const { return values[p_place]; }
+		// Whether the text kept at p_place is p_text.
+		bool has_text(int p_place, const CharType *p_text, int p_length) const;
 
 	private:
 		// Far more different names and paths than a hand-made scene holds;
