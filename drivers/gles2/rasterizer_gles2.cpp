@@ -1,5 +1,7 @@
 #include "drivers/gles2/rasterizer_gles2.h"
 
+#include "drivers/gles2/program_binary_cache_gles2.h"
+
 #include "core/image.h"
 #include "core/os/memory.h"
 #include "core/os/os.h"
@@ -178,8 +180,27 @@ void RasterizerGLES2::initialize() {
 	print_line(String("OpenGL ES 2.0 Renderer: ") + String(renderer ? renderer : ""));
 
 	storage->initialize();
+	_setup_program_binaries();
 	canvas->initialize();
 	scene->initialize();
+}
+
+void RasterizerGLES2::_setup_program_binaries() {
+	// In the user's cache folder, shared by every project (a key names all a
+	// program is made of), not in user://, which holds only what the game
+	// itself writes there.
+	const OS *os = OS::get_singleton();
+	const String cache_dir = os->get_cache_path();
+	if (!cache_dir.is_abs_path()) {
+		return;
+	}
+	program_binaries = memnew(ProgramBinaryCacheGLES2);
+	if (!program_binaries->setup(cache_dir.plus_file(os->get_tandu_dir_name()).plus_file(ProgramBinaryCacheGLES2::FOLDER_NAME), (const char *)glGetString(GL_EXTENSIONS))) {
+		memdelete(program_binaries);
+		program_binaries = nullptr;
+		return;
+	}
+	ShaderGLES2::set_program_binaries(program_binaries);
 }
 
 void RasterizerGLES2::begin_frame(double p_frame_step) {
@@ -368,4 +389,8 @@ RasterizerGLES2::~RasterizerGLES2() {
 	memdelete(storage);
 	memdelete(canvas);
 	memdelete(scene);
+	if (program_binaries) {
+		ShaderGLES2::set_program_binaries(nullptr);
+		memdelete(program_binaries);
+	}
 }

@@ -9,6 +9,7 @@
 class RasterizerStorageGLES2;
 class RasterizerSceneGLES2;
 class RasterizerCanvasGLES2;
+class ProgramBinaryCacheGLES2;
 
 // The OpenGL ES 2.0 back end of the rendering server: owns the storage and
 // the two renderers, keeps the frame clock, chooses the framebuffer later
@@ -22,6 +23,10 @@ class RasterizerGLES2 : public Rasterizer {
 	RasterizerSceneGLES2 *scene;
 
 	double time_total = 0;
+	// Linked programs kept between runs, where the driver and the user's
+	// cache folder allow it; null otherwise.
+	ProgramBinaryCacheGLES2 *program_binaries = nullptr;
+	void _setup_program_binaries();
 
 	void _capture_frame();
 

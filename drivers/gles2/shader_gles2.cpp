@@ -1,11 +1,14 @@
 #include "drivers/gles2/shader_gles2.h"
 
+#include "drivers/gles2/program_binary_cache_gles2.h"
+
 #include "core/os/memory.h"
 #include "core/print_string.h"
 #include "core/variant.h"
 #include "drivers/gles2/rasterizer_storage_gles2.h"
 
 ShaderGLES2 *ShaderGLES2::active = nullptr;
+ProgramBinaryCacheGLES2 *ShaderGLES2::program_binaries = nullptr;
 
 // The texts are cut where a marker starts a line; the newline before it goes.
 static const char *_find_marker(const char *p_text, const char *p_marker) {
@@ -41,6 +44,11 @@ void ShaderGLES2::setup(const char **p_conditional_defines, int p_conditional_co
 	fragment_code_start = p_fragment_code_start;
 	version_key.key = 0;
 	new_version_key.key = 0;
+	String attributes;
+	for (int i = 0; i < attribute_pair_count; i++) {
+		attributes += String(attribute_pairs[i].name) + "=" + itos(attribute_pairs[i].index) + ";";
+	}
+	attribute_text = attributes.ascii();
 
 	static const char vertex_globals_marker[] = "\nVERTEX_SHADER_GLOBALS";
 	static const char vertex_code_marker[] = "\nVERTEX_SHADER_CODE";
@@ -203,6 +211,47 @@ bool ShaderGLES2::_compile_stage(Version &p_version, GLenum p_stage, const Vecto
 static const char *const CACHED_CODE_GONE_TEXT = _ERR_CONDITION_V_TEXT(!cc, _v);
 static const char *const NEW_CODE_GONE_TEXT = _ERR_CONDITION_V_TEXT(!cc, NULL);
 
+// Compiles both stages into p_version's program and links it; false, with
+// the driver's log reported, when either fails.
+bool ShaderGLES2::_link_program(Version &p_version, const Vector<const char *> &p_vertex, const Vector<const char *> &p_fragment) {
+	if (!_compile_stage(p_version, GL_VERTEX_SHADER, p_vertex)) {
+		return false;
+	}
+	if (!_compile_stage(p_version, GL_FRAGMENT_SHADER, p_fragment)) {
+		return false;
+	}
+	const GLuint program = p_version.id.get();
+	glAttachShader(program, p_version.fragment_shader.get());
+	glAttachShader(program, p_version.vertex_shader.get());
+	for (int i = 0; i < attribute_pair_count; i++) {
+		glBindAttribLocation(program, attribute_pairs[i].index, attribute_pairs[i].name);
+	}
+	glLinkProgram(program);
+
+	GLint status = 0;
+	glGetProgramiv(program, GL_LINK_STATUS, &status);
+	if (status == GL_FALSE) {
+		GLint length = 0;
+		glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+		if (length < 0) {
+			_delete_version_objects(p_version);
+			REPORT_ERROR("No OpenGL program link log. What the frick?");
+			return false;
+		}
+		if (length == 0) {
+			length = 4096;
+		}
+		char *log = memnew_arr(char, length + 1);
+		glGetProgramInfoLog(program, length, &length, log);
+		log[length] = 0;
+		_display_error_with_code(get_shader_name() + ": Program linking failed:\n" + String(log), p_fragment);
+		memdelete_arr(log);
+		_delete_version_objects(p_version);
+		return false;
+	}
+	return true;
+}
+
 ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 	Version **found = version_map.getptr(version_key.key);
 	Version *cached = found ? *found : nullptr;
@@ -259,7 +308,6 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 			strings.push_back(cc->custom_defines[i].get_data());
 		}
 	}
-	const int preamble = strings.size();
 
 	CharString code_globals;
 	CharString code_string;
@@ -267,23 +315,19 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 	CharString code_globals2;
 	CharString code_light;
 
-	strings.push_back(vertex_pieces[0].get_data());
+	Vector<const char *> vertex_strings = strings;
+	vertex_strings.push_back(vertex_pieces[0].get_data());
 	if (cc) {
 		code_globals = cc->vertex_globals.ascii();
-		strings.push_back(code_globals.get_data());
+		vertex_strings.push_back(code_globals.get_data());
 	}
-	strings.push_back(vertex_pieces[1].get_data());
+	vertex_strings.push_back(vertex_pieces[1].get_data());
 	if (cc) {
 		code_string = cc->vertex.ascii();
-		strings.push_back(code_string.get_data());
+		vertex_strings.push_back(code_string.get_data());
 	}
-	strings.push_back(vertex_pieces[2].get_data());
+	vertex_strings.push_back(vertex_pieces[2].get_data());
 
-	if (!_compile_stage(v, GL_VERTEX_SHADER, strings)) {
-		FAIL_NOW_V(nullptr);
-	}
-
-	strings.resize(preamble);
 	strings.push_back(fragment_pieces[0].get_data());
 	if (cc) {
 		code_globals2 = cc->fragment_globals.ascii();
@@ -301,37 +345,19 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 	}
 	strings.push_back(fragment_pieces[3].get_data());
 
-	if (!_compile_stage(v, GL_FRAGMENT_SHADER, strings)) {
-		FAIL_NOW_V(nullptr);
+	// A binary kept from an earlier run links without the compiler.
+	ProgramBinaryCacheGLES2::Key binary_key;
+	const bool use_binaries = program_binaries && program_binaries->is_enabled();
+	if (use_binaries) {
+		binary_key = program_binaries->make_key(get_shader_name().utf8().get_data(), vertex_strings, strings, attribute_text.get_data());
 	}
-
-	glAttachShader(program, v.fragment_shader.get());
-	glAttachShader(program, v.vertex_shader.get());
-	for (int i = 0; i < attribute_pair_count; i++) {
-		glBindAttribLocation(program, attribute_pairs[i].index, attribute_pairs[i].name);
-	}
-	glLinkProgram(program);
-
-	GLint status = 0;
-	glGetProgramiv(program, GL_LINK_STATUS, &status);
-	if (status == GL_FALSE) {
-		GLint length = 0;
-		glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-		if (length < 0) {
-			_delete_version_objects(v);
-			REPORT_ERROR("No OpenGL program link log. What the frick?");
+	if (!use_binaries || !program_binaries->load(binary_key, program)) {
+		if (!_link_program(v, vertex_strings, strings)) {
 			FAIL_NOW_V(nullptr);
 		}
-		if (length == 0) {
-			length = 4096;
+		if (use_binaries) {
+			program_binaries->save(binary_key, program);
 		}
-		char *log = memnew_arr(char, length + 1);
-		glGetProgramInfoLog(program, length, &length, log);
-		log[length] = 0;
-		_display_error_with_code(get_shader_name() + ": Program linking failed:\n" + String(log), strings);
-		memdelete_arr(log);
-		_delete_version_objects(v);
-		FAIL_NOW_V(nullptr);
 	}
 
 	glUseProgram(program);

@@ -10,6 +10,8 @@
 
 #include <GLES2/gl2.h>
 
+class ProgramBinaryCacheGLES2;
+
 // One family of GLSL ES 1.00 programs: a vertex and a fragment text with
 // their tables of conditionals, built-in uniforms, attribute locations and
 // texture units. Every combination of enabled conditionals, with at most one
@@ -98,12 +100,16 @@ private:
 	int max_image_units = 0;
 
 	static ShaderGLES2 *active;
+	static ProgramBinaryCacheGLES2 *program_binaries;
+	// "name=location;" for every attribute, part of a program binary's key.
+	CharString attribute_text;
 
 	Version *get_current_version();
 	void _delete_version_objects(Version &p_version);
 	static void _free_version(Version *p_version);
 	void _display_error_with_code(const String &p_error, const Vector<const char *> &p_code);
 	bool _compile_stage(Version &p_version, GLenum p_stage, const Vector<const char *> &p_strings);
+	bool _link_program(Version &p_version, const Vector<const char *> &p_vertex, const Vector<const char *> &p_fragment);
 
 protected:
 	void setup(const char **p_conditional_defines, int p_conditional_count, const char **p_uniform_names, int p_uniform_count, const AttributePair *p_attribute_pairs, int p_attribute_pair_count, const TexUnitPair *p_texunit_pairs, int p_texunit_pair_count, const char *p_vertex_code, const char *p_fragment_code, int p_vertex_code_start, int p_fragment_code_start);
@@ -149,6 +155,9 @@ public:
 	bool bind();
 	void unbind();
 	static ShaderGLES2 *get_active() { return active; }
+	// Where every family keeps and finds linked programs (none: each
+	// version is compiled); the back end sets it for its lifetime.
+	static void set_program_binaries(ProgramBinaryCacheGLES2 *p_cache) { program_binaries = p_cache; }
 	bool is_version_bound() const { return version != nullptr && version->ok; }
 
 	uint32_t create_custom_shader();

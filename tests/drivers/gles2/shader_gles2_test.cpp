@@ -1,7 +1,13 @@
+#include "core/os/dir_access.h"
+#include "drivers/gles2/program_binary_cache_gles2.h"
 #include "drivers/gles2/shader_gles2.h"
 #include "support/gl_test_context.h"
+#include "support/test_support.h"
 
 #include <GLES2/gl2.h>
+
+#include <cstdio>
+#include <vector>
 
 using namespace tandu_test;
 
@@ -174,6 +180,81 @@ TEST_F(ShaderGLES2Test, FailedProgramsStayCached) {
 TEST_F(ShaderGLES2Test, UniformsNeedABoundVersion) {
 	EXPECT_REPORTS(shader->_get_uniform(0), "Condition ' !version ' is true. returned: -1");
 	EXPECT_REPORTS(shader->get_uniform_location(String("tint")), "Condition ' !version ' is true. returned: -1");
+}
+
+// Programs kept as the driver's binaries: a version built once is written to
+// the cache folder; a family made afresh (as in the next run) links the same
+// version from its file, with the same conditionals and uniforms; a damaged
+// file is compiled again without a report and written anew.
+TEST_F(ShaderGLES2Test, ProgramBinariesAreKeptAndLinkedFromTheirFiles) {
+	TempDir dir;
+	ProgramBinaryCacheGLES2 cache;
+	if (!cache.setup(String::utf8(dir.path().c_str()).plus_file("shader_cache"), (const char *)glGetString(GL_EXTENSIONS))) {
+		GTEST_SKIP() << "the driver keeps no program binaries";
+	}
+	ShaderGLES2::set_program_binaries(&cache);
+	// A red version drawn over the window: what it draws shows the define
+	// and the tint uniform were in the program that linked.
+	auto draw_red = [](TestShaderGLES2 &p_shader) {
+		p_shader._set_conditional(0, true);
+		p_shader.bind();
+		glUniform4f(p_shader._get_uniform(0), 0.0f, 1.0f, 0.0f, 1.0f);
+		static const float triangle[6] = { -1, -1, 3, -1, -1, 3 };
+		glBindBuffer(GL_ARRAY_BUFFER, 0);
+		glEnableVertexAttribArray(0);
+		glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, triangle);
+		glClearColor(0, 0, 1, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+		glDrawArrays(GL_TRIANGLES, 0, 3);
+		glDisableVertexAttribArray(0);
+		const Pixels pixels = GLTestContext::read_pixels(4, 4, 1, 1);
+		return std::vector<uint8_t>(pixels.rgba.begin(), pixels.rgba.begin() + 4);
+	};
+	const std::vector<uint8_t> compiled = draw_red(*shader);
+	EXPECT_EQ(cache.saved, 1);
+	EXPECT_EQ(cache.loaded, 0);
+
+	TestShaderGLES2 next_run;
+	next_run.init();
+	std::vector<uint8_t> linked;
+	EXPECT_NO_REPORT(linked = draw_red(next_run));
+	EXPECT_EQ(cache.loaded, 1);
+	EXPECT_EQ(cache.saved, 1);
+	EXPECT_EQ(linked, compiled);
+	next_run.unbind();
+
+	// Every file of the folder damaged in its binary's first byte.
+	DirAccess *da = DirAccess::open(String::utf8(dir.path().c_str()).plus_file("shader_cache"));
+	ASSERT_NE(da, nullptr);
+	da->list_dir_begin();
+	int files = 0;
+	for (String name = da->get_next(); !name.empty(); name = da->get_next()) {
+		if (da->current_is_dir()) {
+			continue;
+		}
+		const std::string path = dir.path() + "/shader_cache/" + name.utf8().get_data();
+		std::string bytes = read_file(path);
+		ASSERT_GT(bytes.size(), size_t(ProgramBinaryCacheGLES2::HEADER_BYTES));
+		bytes[ProgramBinaryCacheGLES2::HEADER_BYTES] ^= 0x5a;
+		FILE *f = fopen(path.c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		fwrite(bytes.data(), 1, bytes.size(), f);
+		fclose(f);
+		files++;
+	}
+	da->list_dir_end();
+	memdelete(da);
+	EXPECT_EQ(files, 1);
+
+	TestShaderGLES2 after_damage;
+	after_damage.init();
+	std::vector<uint8_t> recompiled;
+	EXPECT_NO_REPORT(recompiled = draw_red(after_damage));
+	EXPECT_EQ(cache.loaded, 1);
+	EXPECT_EQ(cache.saved, 2);
+	EXPECT_EQ(recompiled, compiled);
+	after_damage.unbind();
+	ShaderGLES2::set_program_binaries(nullptr);
 }
 
 } // namespace
