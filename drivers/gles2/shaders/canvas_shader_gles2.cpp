@@ -367,7 +367,12 @@ highp float shadow_filter(highp float u, highp float row, highp float depth, int
 #endif
 
 void main() {
+#ifdef SKIP_VERTEX_COLOR
+	// Every vertex is white, whose product changes no value.
+	vec4 color = vec4(1.0);
+#else
 	vec4 color = color_interp;
+#endif
 	vec2 uv = uv_interp;
 #ifdef USE_FORCE_REPEAT
 	uv = mod(uv, vec2(1.0, 1.0));
@@ -537,6 +542,7 @@ void CanvasShaderGLES2::init() {
 		"#define SHADOW_FILTER_PCF13\n",
 		"#define USE_BATCH\n",
 		"#define SKIP_FINAL_MODULATE\n",
+		"#define SKIP_VERTEX_COLOR\n",
 	};
 	static const char *uniform_names[] = {
 		"projection_matrix",
@@ -591,5 +597,5 @@ void CanvasShaderGLES2::init() {
 		{ "shadow_texture", -5 },
 	};
 
-	setup(conditional_defines, 24, uniform_names, 26, attribute_pairs, 14, texunit_pairs, 6, canvas_vertex, canvas_fragment, 2, 267);
+	setup(conditional_defines, 25, uniform_names, 26, attribute_pairs, 14, texunit_pairs, 6, canvas_vertex, canvas_fragment, 2, 267);
 }

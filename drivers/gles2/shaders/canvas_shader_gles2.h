@@ -36,6 +36,9 @@ public:
 		// A white modulate, whose product changes no value: left out, as
 		// it costs a software rasteriser much of a sprite's time.
 		SKIP_FINAL_MODULATE,
+		// Vertices that are all white, as above: the interpolated colour
+		// and its product are left out.
+		SKIP_VERTEX_COLOR,
 	};
 
 	enum Uniforms {
