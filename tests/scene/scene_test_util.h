@@ -197,13 +197,15 @@ public:
 // The scene classes, registered once for the whole binary (the core comes up
 // before the first test; the scene layer rides on it).
 inline void ensure_scene_types() {
+	static SceneTypesTeardown *teardown = new SceneTypesTeardown;
+	// Start-up makes the project settings before the scene classes. A test
+	// that brought its own settings up first (a project directory scope)
+	// takes them down when it ends, so each test gets them again if gone.
+	if (!ProjectSettings::get_singleton()) {
+		teardown->settings = memnew(ProjectSettings);
+	}
 	static bool registered = false;
 	if (!registered) {
-		SceneTypesTeardown *teardown = new SceneTypesTeardown;
-		// Start-up makes the project settings before the scene classes.
-		if (!ProjectSettings::get_singleton()) {
-			teardown->settings = memnew(ProjectSettings);
-		}
 		tandu_test::register_scene_types_with_server();
 		ClassDB::register_class<TraceNode>();
 		::testing::UnitTest::GetInstance()->listeners().Append(teardown);
