@@ -660,8 +660,8 @@ bool VariantParser::_enter(Stream *p_stream, String &r_err_str) {
 	return true;
 }
 
-template <class T>
-Error VariantParser::_parse_construct(Stream *p_stream, Vector<T> &r_construct, int &r_line, String &r_err_str) {
+template <class F>
+Error VariantParser::_parse_numbers(Stream *p_stream, int &r_line, String &r_err_str, F p_take) {
 	Token token;
 	get_token(p_stream, token, r_line, r_err_str);
 	if (token.kind != TOKEN_PAREN_OPEN) {
@@ -691,54 +691,28 @@ Error VariantParser::_parse_construct(Stream *p_stream, Vector<T> &r_construct, 
 			return ERR_PARSE_ERROR;
 		}
 
-		r_construct.push_back(token.value);
+		p_take(token.value);
 		first = false;
 	}
 
 	return OK;
 }
 
+template <class T>
+Error VariantParser::_parse_construct(Stream *p_stream, Vector<T> &r_construct, int &r_line, String &r_err_str) {
+	return _parse_numbers(p_stream, r_line, r_err_str, [&r_construct](const Variant &p_number) { r_construct.push_back(p_number); });
+}
+
 Error VariantParser::_parse_reals(Stream *p_stream, float *r_values, int p_capacity, int &r_count, int &r_line, String &r_err_str) {
 	r_count = 0;
-	Token token;
-	get_token(p_stream, token, r_line, r_err_str);
-	if (token.kind != TOKEN_PAREN_OPEN) {
-		r_err_str = "Expected '(' in constructor";
-		return ERR_PARSE_ERROR;
-	}
-
-	bool first = true;
-	while (true) {
-		if (!first) {
-			get_token(p_stream, token, r_line, r_err_str);
-			if (token.kind == TOKEN_COMMA) {
-				// The next number follows.
-			} else if (token.kind == TOKEN_PAREN_CLOSE) {
-				break;
-			} else {
-				r_err_str = "Expected ',' or ')' in constructor";
-				return ERR_PARSE_ERROR;
-			}
-		}
-		get_token(p_stream, token, r_line, r_err_str);
-
-		if (first && token.kind == TOKEN_PAREN_CLOSE) {
-			break;
-		} else if (token.kind != TOKEN_NUMBER) {
-			r_err_str = "Expected float in constructor";
-			return ERR_PARSE_ERROR;
-		}
-
-		// Numbers past the form's count are only counted: the count is
-		// refused whole.
+	// Numbers past the form's count are only counted: the count is refused
+	// whole.
+	return _parse_numbers(p_stream, r_line, r_err_str, [&](const Variant &p_number) {
 		if (r_count < p_capacity) {
-			r_values[r_count] = token.value;
+			r_values[r_count] = p_number;
 		}
 		r_count++;
-		first = false;
-	}
-
-	return OK;
+	});
 }
 
 Error VariantParser::_parse_value_of_text(Token &r_token, StringBuffer<> &p_text, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser) {

@@ -275,6 +275,9 @@ private:
 	static Error _parse_array(Array &r_array, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
 	static Error _parse_dictionary(Dictionary &r_dict, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
 	static Error _parse_tag(Token &r_token, Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag, FieldSink *p_sink);
+	// A constructor's parenthesised number list, each number handed to p_take.
+	template <class F>
+	static Error _parse_numbers(Stream *p_stream, int &r_line, String &r_err_str, F p_take);
 	template <class T>
 	static Error _parse_construct(Stream *p_stream, Vector<T> &r_construct, int &r_line, String &r_err_str);
 	// A number list of a fixed-size form: up to p_capacity numbers kept in
