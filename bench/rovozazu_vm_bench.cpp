@@ -430,24 +430,30 @@ std::vector<Node2D *> make_movers(const Ref<ROVozazu> &p_script) {
 	return make_spread<Node2D>(GAME_NODES, p_script, [](Node2D *) {});
 }
 
-// One frame's processing of every node, as the tree hands it to scripts.
-void nodes_process_engine(benchmark::State &state) {
+// One frame's processing of every object, as the tree hands it to scripts:
+// each made by p_make with the script compiled from p_source.
+template <class T, class M>
+void process_each(benchmark::State &state, const char *p_source, M p_make) {
 	ensure_language();
-	Ref<ROVozazu> script = compile_script(mover_script);
+	Ref<ROVozazu> script = compile_script(p_source);
 	if (script.is_null()) {
 		state.SkipWithError("script failed to compile");
 		return;
 	}
-	std::vector<Node2D *> nodes = make_movers(script);
+	std::vector<T *> objects = p_make(script);
 	const StringName process = "_process";
 	const Variant delta = GAME_DELTA;
 	const Variant *args[] = { &delta };
 	for (auto _ : state) {
-		for (Node2D *n : nodes) {
-			n->get_script_instance()->call_multilevel(process, args, 1);
+		for (T *o : objects) {
+			o->get_script_instance()->call_multilevel(process, args, 1);
 		}
 	}
-	free_all(nodes);
+	free_all(objects);
+}
+
+void nodes_process_engine(benchmark::State &state) {
+	process_each<Node2D>(state, mover_script, make_movers);
 }
 
 // The same loop in C++, reading and writing the properties through their
@@ -587,22 +593,7 @@ std::vector<Sprite *> make_sprites(const Ref<ROVozazu> &p_script) {
 }
 
 void sprites_script_each(benchmark::State &state) {
-	ensure_language();
-	Ref<ROVozazu> script = compile_script(sprite_mover_script);
-	if (script.is_null()) {
-		state.SkipWithError("script failed to compile");
-		return;
-	}
-	std::vector<Sprite *> sprites = make_sprites(script);
-	const StringName process = "_process";
-	const Variant delta = GAME_DELTA;
-	const Variant *args[] = { &delta };
-	for (auto _ : state) {
-		for (Sprite *s : sprites) {
-			s->get_script_instance()->call_multilevel(process, args, 1);
-		}
-	}
-	free_all(sprites);
+	process_each<Sprite>(state, sprite_mover_script, make_sprites);
 }
 
 void sprites_script_loop(benchmark::State &state) {
