@@ -1700,6 +1700,13 @@ Vector<ObjectID> VariantParser::Stream::take_plain_objects() {
 	return taken;
 }
 
+void VariantParser::Stream::free_plain_objects_since(int p_mark) {
+	if (plain_objects.size() > p_mark) {
+		VariantParser::free_plain_objects(plain_objects, p_mark);
+		plain_objects.resize(p_mark);
+	}
+}
+
 // A read that met a zero byte fails there, whatever it made of the text
 // before it.
 static Error _refuse_zero_byte(Error p_err, bool p_zero_byte, String &r_err_str) {
@@ -1712,10 +1719,9 @@ static Error _refuse_zero_byte(Error p_err, bool p_zero_byte, String &r_err_str)
 
 // A failed read frees the plain objects it made (those past p_mark): nothing
 // of it is left to the caller.
-static Error _free_made_on_failure(Error p_err, Vector<ObjectID> &r_objects, int p_mark) {
-	if (p_err != OK && p_err != ERR_FILE_EOF && r_objects.size() > p_mark) {
-		VariantParser::free_plain_objects(r_objects, p_mark);
-		r_objects.resize(p_mark);
+static Error _free_made_on_failure(Error p_err, VariantParser::Stream *p_stream, int p_mark) {
+	if (p_err != OK && p_err != ERR_FILE_EOF) {
+		p_stream->free_plain_objects_since(p_mark);
 	}
 	return p_err;
 }
@@ -1723,13 +1729,13 @@ static Error _free_made_on_failure(Error p_err, Vector<ObjectID> &r_objects, int
 Error VariantParser::parse_value(Token &r_token, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser) {
 	const int mark = p_stream->plain_objects.size();
 	const Error err = _parse_value(r_token, r_value, p_stream, r_line, r_err_str, p_res_parser);
-	return _free_made_on_failure(_refuse_zero_byte(err, p_stream->zero_byte, r_err_str), p_stream->plain_objects, mark);
+	return _free_made_on_failure(_refuse_zero_byte(err, p_stream->zero_byte, r_err_str), p_stream, mark);
 }
 
 Error VariantParser::parse_tag(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag) {
 	const int mark = p_stream->plain_objects.size();
 	const Error err = _parse_tag_from_stream(p_stream, r_line, r_err_str, r_tag, p_res_parser, p_simple_tag, nullptr);
-	return _free_made_on_failure(_refuse_zero_byte(err, p_stream->zero_byte, r_err_str), p_stream->plain_objects, mark);
+	return _free_made_on_failure(_refuse_zero_byte(err, p_stream->zero_byte, r_err_str), p_stream, mark);
 }
 
 Error VariantParser::_parse_tag_from_stream(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag, FieldSink *p_sink) {
@@ -1755,7 +1761,7 @@ Error VariantParser::_parse_tag_from_stream(Stream *p_stream, int &r_line, Strin
 Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag, int *r_assign_line, FieldSink *p_sink) {
 	const int mark = p_stream->plain_objects.size();
 	const Error err = _parse_tag_assign_eof(p_stream, r_line, r_err_str, r_tag, r_assign, r_value, p_res_parser, p_simple_tag, r_assign_line, p_sink);
-	return _free_made_on_failure(_refuse_zero_byte(err, p_stream->zero_byte, r_err_str), p_stream->plain_objects, mark);
+	return _free_made_on_failure(_refuse_zero_byte(err, p_stream->zero_byte, r_err_str), p_stream, mark);
 }
 
 Error VariantParser::_parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag, int *r_assign_line, FieldSink *p_sink) {
@@ -1829,5 +1835,5 @@ Error VariantParser::parse(Stream *p_stream, Variant &r_ret, String &r_err_str, 
 	}
 
 	err = _parse_value(token, r_ret, p_stream, r_err_line, r_err_str, p_res_parser);
-	return _free_made_on_failure(_refuse_zero_byte(err, p_stream->zero_byte, r_err_str), p_stream->plain_objects, mark);
+	return _free_made_on_failure(_refuse_zero_byte(err, p_stream->zero_byte, r_err_str), p_stream, mark);
 }

@@ -111,6 +111,12 @@ public:
 		// The plain objects made so far, which the caller now owns (frees, or
 		// hands to whatever keeps the values).
 		Vector<ObjectID> take_plain_objects();
+		// How many plain objects were made so far: a mark for
+		// free_plain_objects_since().
+		int plain_object_count() const { return plain_objects.size(); }
+		// Frees the plain objects made after p_mark, for a value the caller
+		// drops.
+		void free_plain_objects_since(int p_mark);
 
 		// One character put back by the tokenizer, delivered before anything
 		// else the source holds; 0 when none is saved.

@@ -43,11 +43,14 @@ void ResourceInteractiveLoaderText::_report_parse_error() {
 
 // A property the resource does not have is dropped, as a node's is, with a
 // warning that names the resource, the property and the line.
-void ResourceInteractiveLoaderText::_set_or_warn(Resource *p_res, const String &p_which, const String &p_property, const Variant &p_value, int p_line) {
+void ResourceInteractiveLoaderText::_set_or_warn(Resource *p_res, const String &p_which, const String &p_property, const Variant &p_value, int p_line, int p_objects_mark) {
 	bool valid = false;
 	p_res->set(p_property, p_value, &valid);
 	if (!valid) {
 		REPORT_WARNING(p_which + p_res->get_class() + " has no property \"" + p_property + "\" (" + target_path + ":" + itos(p_line) + "); its value is dropped.");
+		// The dropped value's plain objects (Object() forms) are held by
+		// nothing else.
+		text_stream.free_plain_objects_since(p_objects_mark);
 	}
 }
 
@@ -458,6 +461,7 @@ Error ResourceInteractiveLoaderText::poll() {
 			String assign;
 			Variant value;
 			int assign_line = 0;
+			const int objects_mark = text_stream.plain_object_count();
 			load_error = VariantParser::parse_tag_assign_eof(&text_stream, line, error_message, pending_tag, assign, value, &reference_callbacks, false, &assign_line);
 			if (load_error) {
 				reading_sub_path = String();
@@ -466,7 +470,10 @@ Error ResourceInteractiveLoaderText::poll() {
 			}
 			if (assign != String()) {
 				if (res.is_valid()) {
-					_set_or_warn(res.ptr(), "Sub-resource " + itos(id) + " of type ", assign, value, assign_line);
+					_set_or_warn(res.ptr(), "Sub-resource " + itos(id) + " of type ", assign, value, assign_line, objects_mark);
+				} else {
+					// The cached resource keeps its own values.
+					text_stream.free_plain_objects_since(objects_mark);
 				}
 			} else if (pending_tag.name != String()) {
 				reading_sub_path = String();
@@ -494,6 +501,7 @@ Error ResourceInteractiveLoaderText::poll() {
 			String assign;
 			Variant value;
 			int assign_line = 0;
+			const int objects_mark = text_stream.plain_object_count();
 			load_error = VariantParser::parse_tag_assign_eof(&text_stream, line, error_message, pending_tag, assign, value, &reference_callbacks, false, &assign_line);
 			if (load_error) {
 				if (load_error == ERR_FILE_EOF) {
@@ -507,7 +515,7 @@ Error ResourceInteractiveLoaderText::poll() {
 				return load_error;
 			}
 			if (assign != String()) {
-				_set_or_warn(main_resource.ptr(), "Resource of type ", assign, value, assign_line);
+				_set_or_warn(main_resource.ptr(), "Resource of type ", assign, value, assign_line, objects_mark);
 			} else if (pending_tag.name != String()) {
 				error_message = "Extra tag found when parsing main resource file";
 				_report_parse_error();

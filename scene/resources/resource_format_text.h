@@ -68,7 +68,7 @@ private:
 	bool node_tags_read_whole = false;
 
 	void _report_parse_error();
-	void _set_or_warn(Resource *p_res, const String &p_which, const String &p_property, const Variant &p_value, int p_line);
+	void _set_or_warn(Resource *p_res, const String &p_which, const String &p_property, const Variant &p_value, int p_line, int p_objects_mark);
 	// The resource of a file's tag, or null with the parse error reported.
 	Ref<Resource> _instance_resource(const String &p_type);
 

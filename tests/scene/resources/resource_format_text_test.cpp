@@ -412,7 +412,8 @@ TEST_F(TextLoaderTest, OddNamesFromAFileDoNotBreakLookups) {
 namespace {
 
 // Plain objects that Object() forms make live as long as the scene that holds
-// them, and a load that fails frees every one it made.
+// them, and a load that fails, or a value dropped for want of its property,
+// frees every one it made.
 TEST_F(TextLoaderTest, PlainObjectsGoWithTheSceneOrTheFailedLoad) {
 	struct Case {
 		const char *name;
@@ -434,6 +435,8 @@ TEST_F(TextLoaderTest, PlainObjectsGoWithTheSceneOrTheFailedLoad) {
 		{ "an error inside the value", node + "a = [ " + obj + ", Object(Node, \"name\":" + obj + ", 7) ]\n", false },
 		{ "an error inside a tag", node + "[connection signal=\"s\" from=\".\" to=\".\" method=\"m\" binds=[ " + obj + ", ]\n", false },
 		{ "a failed resource file", "[tu_resource type=\"Resource\" format=2]\n\n[resource]\nmeta = " + obj + "\nname = Object(Node, 3)\n", false },
+		{ "a property the main resource lacks", "[tu_resource type=\"Resource\" format=2]\n\n[resource]\nheld = " + obj + "\n", true },
+		{ "a property a sub-resource lacks", "[tu_resource type=\"Resource\" format=2]\n\n[sub_resource type=\"Resource\" id=1]\nheld = [ " + obj + " ]\n\n[resource]\n", true },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
