@@ -190,6 +190,7 @@ struct ForeignCallSave {
 	Variant self;
 };
 static_assert(sizeof(ForeignCallSave) % alignof(Variant) == 0, "the frame record that follows, and so its slots, stay aligned");
+static_assert(sizeof(InlineFrame) % alignof(Variant) == 0, "a frame's slots follow its record aligned");
 
 // The area one C++ call keeps for the frames of the calls it runs inside
 // its loop: a few dozen frames of a typical function. A call that does not
@@ -328,7 +329,11 @@ ROVozazuFunction::~ROVozazuFunction() {
 }
 
 void ROVozazuFunction::_make_caches() {
-	inline_frame_bytes = untyped_arguments && code.size() ? sizeof(InlineFrame) + sizeof(Variant) * stack_size + sizeof(const Variant *) * max_call_arguments : 0;
+	// Frames are carved one after another, so each one's length is rounded
+	// to a variant's alignment: an odd count of 4-byte argument pointers
+	// would leave the next frame's slots misaligned on 32-bit targets.
+	const size_t frame_bytes = sizeof(InlineFrame) + sizeof(Variant) * stack_size + sizeof(const Variant *) * max_call_arguments;
+	inline_frame_bytes = untyped_arguments && code.size() ? (frame_bytes + alignof(Variant) - 1) / alignof(Variant) * alignof(Variant) : 0;
 	if (global_name_count) {
 		property_caches = memnew_arr(std::atomic<const PropertyRecord *>, 2 * global_name_count);
 		for (int i = 0; i < 2 * global_name_count; i++) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <utility>
@@ -157,6 +158,74 @@ TEST_F(ROVozazuRuntime, TheRunningCallsAreListedInnermostFirst) {
 		EXPECT_EQ(recorder->stacks, c.stacks);
 		// Nothing is left listed once the calls have returned.
 		EXPECT_EQ(ROVozazuLanguage::get_singleton()->debug_get_current_stack_info().size(), 0);
+	}
+}
+
+// Checks that every value a script passes it sits at a variant's alignment.
+// A call's arguments point straight at the caller's frame slots, so this sees
+// where the frames of calls run inside the machine's loop were carved.
+class SlotProbe : public Reference {
+	TDCLASS(SlotProbe, Reference);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "check", &SlotProbe::check, MethodInfo("check"));
+	}
+
+public:
+	int checked = 0;
+	// Each misaligned value's offset past the alignment.
+	std::vector<size_t> misaligned;
+
+	Variant check(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+		r_error.error = Variant::CallError::CALL_OK;
+		for (int i = 0; i < p_argcount; i++) {
+			checked++;
+			const size_t offset = reinterpret_cast<uintptr_t>(p_args[i]) % alignof(Variant);
+			if (offset) {
+				misaligned.push_back(offset);
+			}
+		}
+		return Variant();
+	}
+};
+
+// Frames of nested calls follow each other in one area: a frame whose
+// argument array holds an odd count of pointers must not push the next
+// frame's slots off a variant's alignment (pointers are 4 bytes on 32-bit
+// targets, a variant is 8-aligned on both). The check is the address modulo
+// the alignment, whatever the word size.
+TEST_F(ROVozazuRuntime, NestedFramesKeepTheirSlotsAligned) {
+	ClassDB::register_class<SlotProbe>();
+	struct Case {
+		const char *source;
+		int checked;
+	};
+	const Case cases[] = {
+		// Calls on self, each caller passing an odd count of arguments.
+		{ "func run(p):\n\tone(p)\nfunc one(p):\n\ttwo(p, 1, 2)\nfunc two(p, a, b):\n\tvar x = a + b\n\tp.check(x, a, p)\n\tthree(p)\nfunc three(p):\n\tvar y = 2.5\n\tp.check(y, p)\n", 5 },
+		// A call on another object of ours, after a frame with one argument.
+		{ "class Inner:\n\tfunc go(p):\n\t\tvar z = 3\n\t\tp.check(z, p)\n\t\tdeeper(p)\n\tfunc deeper(p):\n\t\tvar w = 4\n\t\tp.check(w)\nfunc run(p):\n\tone(p)\nfunc one(p):\n\tvar o = Inner.new()\n\to.go(p)\n", 3 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.source);
+		Ref<SlotProbe> probe;
+		probe.instance();
+		::tandu_test::ReportCapture capture;
+		Ref<ROVozazu> script;
+		script.instance();
+		script->set_source_code(c.source);
+		ASSERT_EQ(script->reload(), OK);
+		Variant::CallError ce;
+		Variant obj = script->_new(nullptr, 0, ce);
+		ASSERT_EQ(obj.get_type(), Variant::OBJECT);
+		// The first run finds what each call reaches; the second runs the
+		// calls inside the loop.
+		obj.call("run", Variant(probe));
+		obj.call("run", Variant(probe));
+		EXPECT_TRUE(capture.reports.empty());
+		EXPECT_EQ(probe->checked, 2 * c.checked);
+		EXPECT_EQ(probe->misaligned, std::vector<size_t>{});
 	}
 }
 
