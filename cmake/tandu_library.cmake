@@ -1,10 +1,13 @@
-# tandu_add_library(<target> DIRS <dir>... [DEPS <target>...])
+# tandu_add_library(<target> DIRS <dir>... [DEPS <target>...] [ALONE <file>...])
 #
 # One static library per area of the source tree, made of every .cpp and .c file
 # under the given directories (globbed, so adding a file needs no edit here).
 # An area with no sources yet becomes an interface library with the same links.
+# Files named by ALONE (relative to the source tree) are compiled on their own:
+# those heavy enough that a batch holding them would be the build's longest
+# compile, while on their own they run beside the rest.
 function(tandu_add_library target)
-	cmake_parse_arguments(ARG "" "" "DIRS;DEPS;EXCLUDE" ${ARGN})
+	cmake_parse_arguments(ARG "" "" "DIRS;DEPS;EXCLUDE;ALONE" ${ARGN})
 	set(sources "")
 	foreach(dir ${ARG_DIRS})
 		file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -21,6 +24,9 @@ function(tandu_add_library target)
 			# C++ files in batches (cmake/tandu_batches.cmake); C files alone.
 			set(batched ${sources})
 			list(FILTER batched INCLUDE REGEX "\\.cpp$")
+			foreach(file ${ARG_ALONE})
+				list(REMOVE_ITEM batched ${CMAKE_SOURCE_DIR}/${file})
+			endforeach()
 			tandu_batches(${target} ${TANDU_ENGINE_BATCH_SIZE} batches ${batched})
 			list(APPEND sources ${batches})
 		endif()

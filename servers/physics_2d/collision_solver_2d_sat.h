@@ -74,7 +74,9 @@ void _generate_contacts_from_supports(const Vector2 *p_points_A, int p_point_cou
 typedef void (*CollisionFunc)(const Shape2DSW *p_shape_A, const Transform2D &p_transform_A, const Shape2DSW *p_shape_B, const Transform2D &p_transform_B, _CollectorCallback2D *p_collector, const Vector2 &p_motion_A, const Vector2 &p_motion_B, real_t p_margin_A, real_t p_margin_B);
 
 // The fifteen pair tests, shape A of the lower kind. Each is compiled in all
-// eight forms of its flags; the dispatch tables below hold them.
+// eight forms of its flags, in the file of shape A's kind
+// (collision_solver_2d_sat_segment.cpp and on); the dispatch tables below
+// hold them.
 #define SAT_2D_PAIR_TEST(m_name) \
 	template <bool castA, bool castB, bool withMargin> \
 	void m_name(const Shape2DSW *p_a, const Transform2D &p_transform_a, const Shape2DSW *p_b, const Transform2D &p_transform_b, _CollectorCallback2D *p_collector, const Vector2 &p_motion_a, const Vector2 &p_motion_b, real_t p_margin_A, real_t p_margin_B)
