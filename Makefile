@@ -62,9 +62,13 @@ bench: configure
 $(ASAN_DIR)/build.ninja:
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTANDU_SANITIZE=ON -DTANDU_SMALL_LIMITS=ON -DTANDU_BENCH=OFF $(CMAKE_FLAGS)
 
+# LeakSanitizer's records of dynamic TLS come out garbled now and then in the
+# executables the tests start (the GL driver's threads), and its own tracer
+# then crashes at exit; without them it scans fewer roots, so it can only
+# report more, never miss a leak.
 test-asan: deps $(ASAN_DIR)/build.ninja
 	cmake --build $(ASAN_DIR) -j $(JOBS) --target tandu_tests
-	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan-suppressions.txt UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan-suppressions.txt UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 $(TSAN_DIR)/build.ninja:
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANDU_TSAN=ON -DTANDU_BENCH=OFF $(CMAKE_FLAGS)
