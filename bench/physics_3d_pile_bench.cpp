@@ -4,8 +4,11 @@
 //   boxes, and 1,000 spheres and capsules, dropped in columns onto a floor
 //   box, both worlds built from one scene description with the engine's
 //   sleep settings (thresholds and time to sleep) given to Bullet; the
-//   sleeping counts are printed beside the times. Aim: within 1.5x, and the
-//   time per body flat from 100 to 4,000.
+//   sleeping counts are printed beside the times. Both sides time the same
+//   fixed stretch of steps after the same settling, so they do the same
+//   part of the pile's life (as the pile comes to rest its bodies fall
+//   asleep, and a count chosen by each side's own speed would not). Aim:
+//   within 1.5x, and the time per body flat from 100 to 4,000.
 // - one pair test: two overlapping boxes, and a box against a convex hull,
 //   the engine's separating-axis test with contacts against Bullet's own
 //   algorithm for the pair (box-box detector, GJK with EPA) filling a
@@ -34,6 +37,8 @@ namespace {
 constexpr float PILE_DT = 1.0f / 60;
 // Steps before timing: the pile has landed and begun to rest.
 constexpr int PILE_SETTLE_STEPS = 60;
+// Steps timed after them, the same on both sides: half a second of the pile.
+constexpr int PILE_TIMED_STEPS = 30;
 constexpr int PILE_COLUMNS_SPACING = 3;
 
 enum PileKind {
@@ -355,10 +360,16 @@ void BM_Physics3DConcaveCull(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PEER(physics_3d_pile_100_boxes, (BM_Physics3DPile_Engine<100, PILE_BOXES>), (BM_Physics3DPile_Bullet<100, PILE_BOXES>));
-TANDU_BENCH_PEER(physics_3d_pile_1000_boxes, (BM_Physics3DPile_Engine<1000, PILE_BOXES>), (BM_Physics3DPile_Bullet<1000, PILE_BOXES>));
-TANDU_BENCH_PEER(physics_3d_pile_4000_boxes, (BM_Physics3DPile_Engine<4000, PILE_BOXES>), (BM_Physics3DPile_Bullet<4000, PILE_BOXES>));
-TANDU_BENCH_PEER(physics_3d_pile_1000_spheres_capsules, (BM_Physics3DPile_Engine<1000, PILE_ROUND>), (BM_Physics3DPile_Bullet<1000, PILE_ROUND>));
+// A pile case: both sides registered as a peer pair, each timing
+// PILE_TIMED_STEPS steps.
+#define PILE_BENCH(name, count, kind)                                                                   \
+	BENCHMARK((BM_Physics3DPile_Engine<count, kind>))->Name(#name "/engine")->Iterations(PILE_TIMED_STEPS); \
+	BENCHMARK((BM_Physics3DPile_Bullet<count, kind>))->Name(#name "/peer")->Iterations(PILE_TIMED_STEPS)
+
+PILE_BENCH(physics_3d_pile_100_boxes, 100, PILE_BOXES);
+PILE_BENCH(physics_3d_pile_1000_boxes, 1000, PILE_BOXES);
+PILE_BENCH(physics_3d_pile_4000_boxes, 4000, PILE_BOXES);
+PILE_BENCH(physics_3d_pile_1000_spheres_capsules, 1000, PILE_ROUND);
 TANDU_BENCH_PEER(physics_3d_pair_box_box, BM_Physics3DPair_Engine<false>, BM_Physics3DPair_Bullet<false>);
 TANDU_BENCH_PEER(physics_3d_pair_box_convex, BM_Physics3DPair_Engine<true>, BM_Physics3DPair_Bullet<true>);
 TANDU_BENCH_PATHS(physics_3d_concave_cull_1e6_vs_1e3, BM_Physics3DConcaveCull<1000000>, BM_Physics3DConcaveCull<1000>);
