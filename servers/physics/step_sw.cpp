@@ -48,16 +48,22 @@ static _FORCE_INLINE_ void _step_prefetch_ahead(const ConstraintSW *p_next) {
 	}
 }
 
+void StepSW::_push_island_body(BodySW *p_body) {
+	if (island_top == island_stack.size()) {
+		FAIL_IF(island_stack.resize(MAX(16, island_top * 2)) != OK);
+	}
+	island_stack.ptrw()[island_top++] = p_body;
+}
+
 void StepSW::_populate_island(BodySW *p_body, BodySW **r_island, ConstraintSW **r_constraint_island) {
-	island_stack.clear();
+	island_top = 0;
 	p_body->set_island_step(step_counter);
 	p_body->set_island_next(*r_island);
 	*r_island = p_body;
-	island_stack.push_back(p_body);
+	_push_island_body(p_body);
 
-	while (!island_stack.empty()) {
-		BodySW *body = island_stack[island_stack.size() - 1];
-		island_stack.resize(island_stack.size() - 1);
+	while (island_top > 0) {
+		BodySW *body = island_stack[--island_top];
 
 		const BodySW::ConstraintMap &constraints = body->get_constraint_map();
 		const int constraint_count = constraints.size();
@@ -85,7 +91,7 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **r_island, ConstraintSW **
 				b->set_island_step(step_counter);
 				b->set_island_next(*r_island);
 				*r_island = b;
-				island_stack.push_back(b);
+				_push_island_body(b);
 			}
 		}
 	}

@@ -17,7 +17,11 @@ class StepSW {
 
 	// Island gathering walks with this explicit stack, not recursion: a long
 	// chain of jointed bodies would otherwise take one stack frame per body.
+	// Entries in use are [0, island_top); the array only grows, so a step
+	// allocates only for an island deeper than any before.
 	Vector<BodySW *> island_stack;
+	int island_top = 0;
+	void _push_island_body(BodySW *p_body);
 
 	void _populate_island(BodySW *p_body, BodySW **r_island, ConstraintSW **r_constraint_island);
 	void _setup_island(ConstraintSW *p_island, real_t p_delta);
