@@ -434,112 +434,206 @@ static _FORCE_INLINE_ __m128 _bp_relative(__m128 p_linear_B, __m128 p_angular_B,
 	return _mm_sub_ps(_mm_sub_ps(_mm_add_ps(p_linear_B, _bp_cross(p_angular_B, p_arm_B)), p_linear_A), _bp_cross(p_angular_A, p_arm_A));
 }
 
-void BodyPairSW::_solve_wide(real_t p_step) {
-	const real_t max_bias_av = Math_PI / 8.0 / p_step;
-	const real_t inv_mass_sum = A->get_inv_mass() + B->get_inv_mass();
-	const real_t mass_sum = inv_mass_sum > 0 ? 1.0f / inv_mass_sum : 0;
-	const real_t friction = combine_friction(A, B);
+// One pair's wide solve: the pair-wide values and both bodies in registers,
+// then the contacts one by one, then the bodies written back.
+struct BodyPairSW::WideSolve {
+	BodyPairSW *pair;
+	real_t max_bias_av;
+	real_t inv_mass_sum;
+	real_t mass_sum;
+	real_t friction;
+	_BPBody a;
+	_BPBody b;
+	const _BPColumns inertia_A;
+	const _BPColumns inertia_B;
 
-	_BPBody a(A);
-	_BPBody b(B);
-	const _BPColumns inertia_A(A->get_inv_inertia_tensor());
-	const _BPColumns inertia_B(B->get_inv_inertia_tensor());
+	WideSolve(BodyPairSW *p_pair, real_t p_step) :
+			pair(p_pair),
+			max_bias_av(Math_PI / 8.0 / p_step),
+			inv_mass_sum(p_pair->A->get_inv_mass() + p_pair->B->get_inv_mass()),
+			mass_sum(inv_mass_sum > 0 ? 1.0f / inv_mass_sum : 0),
+			friction(combine_friction(p_pair->A, p_pair->B)),
+			a(p_pair->A),
+			b(p_pair->B),
+			inertia_A(p_pair->A->get_inv_inertia_tensor()),
+			inertia_B(p_pair->B->get_inv_inertia_tensor()) {}
 
-	for (int i = 0; i < contact_count; i++) {
-		Contact &c = contacts[i];
-		if (!c.active) {
-			continue;
-		}
-		c.active = false;
-		const __m128 normal = _bp_load(c.normal);
-		const __m128 rA = _bp_load(c.rA);
-		const __m128 rB = _bp_load(c.rB);
-
-		// Position correction on the biased velocities.
-		__m128 dbv = _bp_relative(b.biased_linear, b.biased_angular, rB, a.biased_linear, a.biased_angular, rA);
-		real_t vbn = _bp_dot(dbv, normal);
-
-		if (Math::abs(-vbn + c.bias) > MIN_VELOCITY) {
-			const real_t jbn = (-vbn + c.bias) * c.mass_normal;
-			const real_t jbnOld = c.acc_bias_impulse;
-			c.acc_bias_impulse = MAX(jbnOld + jbn, 0.0f);
-			const real_t applied = c.acc_bias_impulse - jbnOld;
-			const __m128 jb = _bp_scale(normal, applied);
-
-			a.bias_impulse_effect(_bp_negate(jb), _bp_scale(_bp_load(c.angular_A), -applied), max_bias_av);
-			b.bias_impulse_effect(jb, _bp_scale(_bp_load(c.angular_B), applied), max_bias_av);
-
-			dbv = _bp_relative(b.biased_linear, b.biased_angular, rB, a.biased_linear, a.biased_angular, rA);
-			vbn = _bp_dot(dbv, normal);
-
-			if (Math::abs(-vbn + c.bias) > MIN_VELOCITY && inv_mass_sum > 0) {
-				const real_t jbn_com = (-vbn + c.bias) * mass_sum;
-				const real_t jbnOld_com = c.acc_bias_impulse_center_of_mass;
-				c.acc_bias_impulse_center_of_mass = MAX(jbnOld_com + jbn_com, 0.0f);
-				const __m128 jb_com = _bp_scale(normal, c.acc_bias_impulse_center_of_mass - jbnOld_com);
-
-				a.central_bias_impulse(_bp_negate(jb_com));
-				b.central_bias_impulse(jb_com);
-			}
-
-			c.active = true;
-		}
-
-		// Non-penetration with restitution.
-		__m128 dv = _bp_relative(b.linear, b.angular, rB, a.linear, a.angular, rA);
-		const real_t vn = _bp_dot(dv, normal);
-
-		if (Math::abs(vn) > MIN_VELOCITY) {
-			const real_t jn = -(c.bounce + vn) * c.mass_normal;
-			const real_t jnOld = c.acc_normal_impulse;
-			c.acc_normal_impulse = MAX(jnOld + jn, 0.0f);
-			const real_t applied = c.acc_normal_impulse - jnOld;
-			const __m128 j = _bp_scale(normal, applied);
-
-			a.impulse_effect(_bp_negate(j), _bp_scale(_bp_load(c.angular_A), -applied));
-			b.impulse_effect(j, _bp_scale(_bp_load(c.angular_B), applied));
-			c.active = true;
-		}
-
-		// Friction, from the velocities after the impulses above.
-		dv = _bp_relative(b.linear, b.angular, rB, a.linear, a.angular, rA);
-
-		const __m128 tv_wide = _mm_sub_ps(dv, _bp_scale(normal, _bp_dot(dv, normal)));
-		const real_t tvl2 = _bp_dot(tv_wide, tv_wide);
-
-		if (tvl2 > MIN_VELOCITY * MIN_VELOCITY) {
-			Vector3 tv;
-			_bp_store(tv, tv_wide);
-			const real_t *k = c.tangent_k;
-			const real_t tkt = tv.x * (k[0] * tv.x + 2 * (k[3] * tv.y + k[4] * tv.z)) + tv.y * (k[1] * tv.y + 2 * k[5] * tv.z) + k[2] * tv.z * tv.z;
-			const real_t t = inv_mass_sum * tvl2 + tkt;
-			if (t <= 0) {
-				continue; // no finite effective mass along the tangent
-			}
-
-			__m128 jt = _bp_scale(tv_wide, -tvl2 / t);
-			const __m128 jtOld = _bp_load(c.acc_tangent_impulse);
-			__m128 acc = _mm_add_ps(jtOld, jt);
-
-			const real_t fi_len2 = _bp_dot(acc, acc);
-			const real_t jtMax = c.acc_normal_impulse * friction;
-			if (fi_len2 > MIN_TANGENT_IMPULSE * MIN_TANGENT_IMPULSE && fi_len2 > jtMax * jtMax) {
-				acc = _bp_scale(acc, jtMax / Math::sqrt(fi_len2));
-			}
-			_bp_store(c.acc_tangent_impulse, acc);
-
-			jt = _mm_sub_ps(acc, jtOld);
-			const __m128 minus_jt = _bp_negate(jt);
-			a.impulse_effect(minus_jt, inertia_A.xform(_bp_cross(rA, minus_jt)));
-			b.impulse_effect(jt, inertia_B.xform(_bp_cross(rB, jt)));
-			c.active = true;
+	_FORCE_INLINE_ bool begin_contact(int p_index);
+	_FORCE_INLINE_ void bias_pass(int p_index);
+	_FORCE_INLINE_ void normal_pass(int p_index);
+	_FORCE_INLINE_ void friction_pass(int p_index);
+	_FORCE_INLINE_ void contact(int p_index) {
+		if (begin_contact(p_index)) {
+			bias_pass(p_index);
+			normal_pass(p_index);
+			friction_pass(p_index);
 		}
 	}
+	void finish() {
+		a.store_into(pair->A);
+		b.store_into(pair->B);
+	}
+};
 
-	a.store_into(A);
-	b.store_into(B);
+// The three passes of one contact, apart so that two pairs' passes can
+// alternate; each pass reads only what the passes before it wrote.
+_FORCE_INLINE_ bool BodyPairSW::WideSolve::begin_contact(int p_index) {
+	Contact &c = pair->contacts[p_index];
+	if (!c.active) {
+		return false;
+	}
+	c.active = false;
+	return true;
+}
+
+_FORCE_INLINE_ void BodyPairSW::WideSolve::bias_pass(int p_index) {
+	Contact &c = pair->contacts[p_index];
+	const __m128 normal = _bp_load(c.normal);
+	const __m128 rA = _bp_load(c.rA);
+	const __m128 rB = _bp_load(c.rB);
+
+	// Position correction on the biased velocities.
+	__m128 dbv = _bp_relative(b.biased_linear, b.biased_angular, rB, a.biased_linear, a.biased_angular, rA);
+	real_t vbn = _bp_dot(dbv, normal);
+
+	if (Math::abs(-vbn + c.bias) > MIN_VELOCITY) {
+		const real_t jbn = (-vbn + c.bias) * c.mass_normal;
+		const real_t jbnOld = c.acc_bias_impulse;
+		c.acc_bias_impulse = MAX(jbnOld + jbn, 0.0f);
+		const real_t applied = c.acc_bias_impulse - jbnOld;
+		const __m128 jb = _bp_scale(normal, applied);
+
+		a.bias_impulse_effect(_bp_negate(jb), _bp_scale(_bp_load(c.angular_A), -applied), max_bias_av);
+		b.bias_impulse_effect(jb, _bp_scale(_bp_load(c.angular_B), applied), max_bias_av);
+
+		dbv = _bp_relative(b.biased_linear, b.biased_angular, rB, a.biased_linear, a.biased_angular, rA);
+		vbn = _bp_dot(dbv, normal);
+
+		if (Math::abs(-vbn + c.bias) > MIN_VELOCITY && inv_mass_sum > 0) {
+			const real_t jbn_com = (-vbn + c.bias) * mass_sum;
+			const real_t jbnOld_com = c.acc_bias_impulse_center_of_mass;
+			c.acc_bias_impulse_center_of_mass = MAX(jbnOld_com + jbn_com, 0.0f);
+			const __m128 jb_com = _bp_scale(normal, c.acc_bias_impulse_center_of_mass - jbnOld_com);
+
+			a.central_bias_impulse(_bp_negate(jb_com));
+			b.central_bias_impulse(jb_com);
+		}
+
+		c.active = true;
+	}
+}
+
+_FORCE_INLINE_ void BodyPairSW::WideSolve::normal_pass(int p_index) {
+	Contact &c = pair->contacts[p_index];
+	const __m128 normal = _bp_load(c.normal);
+	const __m128 rA = _bp_load(c.rA);
+	const __m128 rB = _bp_load(c.rB);
+
+	// Non-penetration with restitution.
+	__m128 dv = _bp_relative(b.linear, b.angular, rB, a.linear, a.angular, rA);
+	const real_t vn = _bp_dot(dv, normal);
+
+	if (Math::abs(vn) > MIN_VELOCITY) {
+		const real_t jn = -(c.bounce + vn) * c.mass_normal;
+		const real_t jnOld = c.acc_normal_impulse;
+		c.acc_normal_impulse = MAX(jnOld + jn, 0.0f);
+		const real_t applied = c.acc_normal_impulse - jnOld;
+		const __m128 j = _bp_scale(normal, applied);
+
+		a.impulse_effect(_bp_negate(j), _bp_scale(_bp_load(c.angular_A), -applied));
+		b.impulse_effect(j, _bp_scale(_bp_load(c.angular_B), applied));
+		c.active = true;
+	}
+}
+
+_FORCE_INLINE_ void BodyPairSW::WideSolve::friction_pass(int p_index) {
+	Contact &c = pair->contacts[p_index];
+	const __m128 normal = _bp_load(c.normal);
+	const __m128 rA = _bp_load(c.rA);
+	const __m128 rB = _bp_load(c.rB);
+
+	// Friction, from the velocities after the impulses above.
+	const __m128 dv = _bp_relative(b.linear, b.angular, rB, a.linear, a.angular, rA);
+
+	const __m128 tv_wide = _mm_sub_ps(dv, _bp_scale(normal, _bp_dot(dv, normal)));
+	const real_t tvl2 = _bp_dot(tv_wide, tv_wide);
+
+	if (tvl2 > MIN_VELOCITY * MIN_VELOCITY) {
+		Vector3 tv;
+		_bp_store(tv, tv_wide);
+		const real_t *k = c.tangent_k;
+		const real_t tkt = tv.x * (k[0] * tv.x + 2 * (k[3] * tv.y + k[4] * tv.z)) + tv.y * (k[1] * tv.y + 2 * k[5] * tv.z) + k[2] * tv.z * tv.z;
+		const real_t t = inv_mass_sum * tvl2 + tkt;
+		if (t <= 0) {
+			return; // no finite effective mass along the tangent
+		}
+
+		__m128 jt = _bp_scale(tv_wide, -tvl2 / t);
+		const __m128 jtOld = _bp_load(c.acc_tangent_impulse);
+		__m128 acc = _mm_add_ps(jtOld, jt);
+
+		const real_t fi_len2 = _bp_dot(acc, acc);
+		const real_t jtMax = c.acc_normal_impulse * friction;
+		if (fi_len2 > MIN_TANGENT_IMPULSE * MIN_TANGENT_IMPULSE && fi_len2 > jtMax * jtMax) {
+			acc = _bp_scale(acc, jtMax / Math::sqrt(fi_len2));
+		}
+		_bp_store(c.acc_tangent_impulse, acc);
+
+		jt = _mm_sub_ps(acc, jtOld);
+		const __m128 minus_jt = _bp_negate(jt);
+		a.impulse_effect(minus_jt, inertia_A.xform(_bp_cross(rA, minus_jt)));
+		b.impulse_effect(jt, inertia_B.xform(_bp_cross(rB, jt)));
+		c.active = true;
+	}
+}
+
+void BodyPairSW::_solve_wide(real_t p_step) {
+	WideSolve s(this, p_step);
+	for (int i = 0; i < contact_count; i++) {
+		s.contact(i);
+	}
+	s.finish();
 }
 #endif
+
+void BodyPairSW::solve_two(BodyPairSW *p_a, BodyPairSW *p_b, real_t p_step) {
+#if defined(__SSE2__)
+	if (wide_solve && p_a->collided && !p_a->detached && p_b->collided && !p_b->detached) {
+		// Pass by pass, the two pairs in turn: each pair's passes keep their
+		// own order, and the two touch no common velocity.
+		WideSolve a(p_a, p_step);
+		WideSolve b(p_b, p_step);
+		const int count = MAX(p_a->contact_count, p_b->contact_count);
+		for (int i = 0; i < count; i++) {
+			const bool in_a = i < p_a->contact_count && a.begin_contact(i);
+			const bool in_b = i < p_b->contact_count && b.begin_contact(i);
+			if (in_a) {
+				a.bias_pass(i);
+			}
+			if (in_b) {
+				b.bias_pass(i);
+			}
+			if (in_a) {
+				a.normal_pass(i);
+			}
+			if (in_b) {
+				b.normal_pass(i);
+			}
+			if (in_a) {
+				a.friction_pass(i);
+			}
+			if (in_b) {
+				b.friction_pass(i);
+			}
+		}
+		a.finish();
+		b.finish();
+		return;
+	}
+#endif
+	p_a->solve(p_step);
+	p_b->solve(p_step);
+}
 
 void BodyPairSW::_solve_plain(real_t p_step) {
 	const real_t max_bias_av = Math_PI / 8.0 / p_step;
@@ -637,6 +731,7 @@ void BodyPairSW::_solve_plain(real_t p_step) {
 
 BodyPairSW::BodyPairSW(BodySW *p_A, int p_shape_A, BodySW *p_B, int p_shape_B) :
 		ConstraintSW(_arr, 2) {
+	mark_body_pair();
 	_arr[0] = p_A;
 	_arr[1] = p_B;
 	A = p_A;

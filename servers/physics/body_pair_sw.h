@@ -68,6 +68,8 @@ class BodyPairSW : public ConstraintSW {
 	// The solve of every step: the wide form (SSE registers) where the
 	// machine has it, giving the same bits as the plain one.
 	static bool wide_solve;
+	// The wide solve of one pair, its bodies held in registers.
+	struct WideSolve;
 	void _solve_plain(real_t p_step);
 	void _solve_wide(real_t p_step);
 	bool _test_ccd(real_t p_step, BodySW *p_A, int p_shape_A, const Transform &p_xform_A, BodySW *p_B, int p_shape_B, const Transform &p_xform_B);
@@ -84,6 +86,11 @@ public:
 	void detach_bodies() override;
 	bool setup(real_t p_step) override;
 	void solve(real_t p_step) override;
+	// Solves two pairs that share no body that moves (pairs of two islands),
+	// each exactly as solve() would. A pair's contact solve is one long chain
+	// of dependent arithmetic: two independent chains worked side by side
+	// keep the processor busy while each waits on its own results.
+	static void solve_two(BodyPairSW *p_a, BodyPairSW *p_b, real_t p_step);
 
 	BodyPairSW(BodySW *p_A, int p_shape_A, BodySW *p_B, int p_shape_B);
 	~BodyPairSW() override;

@@ -23,6 +23,9 @@ class ConstraintSW : public RID_Data {
 	ConstraintSW *island_next = nullptr;
 	ConstraintSW *island_list_next = nullptr;
 	int priority = 1;
+	// Set by body contact pairs: the step solves islands made only of them
+	// two islands at a time.
+	bool body_pair = false;
 	uint64_t creation_id;
 	bool disabled_collisions_between_bodies = true;
 	RID self;
@@ -32,6 +35,7 @@ protected:
 			_body_ptr(p_body_ptr),
 			_body_count(p_body_count),
 			creation_id(++creation_counter) {}
+	void mark_body_pair() { body_pair = true; }
 
 public:
 	void set_self(const RID &p_self) { self = p_self; }
@@ -44,6 +48,8 @@ public:
 	void set_island_next(ConstraintSW *p_next) { island_next = p_next; }
 	ConstraintSW *get_island_list_next() const { return island_list_next; }
 	void set_island_list_next(ConstraintSW *p_next) { island_list_next = p_next; }
+
+	bool is_body_pair() const { return body_pair; }
 
 	BodySW **get_body_ptr() const { return _body_ptr; }
 	int get_body_count() const { return _body_count; }

@@ -2,6 +2,7 @@
 
 #include "core/os/os.h"
 #include "servers/physics/area_sw.h"
+#include "servers/physics/body_pair_sw.h"
 #include "servers/physics/body_sw.h"
 #include "servers/physics/constraint_sw.h"
 #include "servers/physics/space_sw.h"
@@ -97,12 +98,15 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **r_island, ConstraintSW **
 	}
 }
 
-void StepSW::_setup_island(ConstraintSW *p_island, real_t p_delta) {
+bool StepSW::_setup_island(ConstraintSW *p_island, real_t p_delta) {
+	bool contacts_only = true;
 	_step_prefetch_constraint(p_island->get_island_next() ? p_island->get_island_next() : p_island);
 	for (ConstraintSW *ci = p_island; ci; ci = ci->get_island_next()) {
 		_step_prefetch_ahead(ci->get_island_next());
 		ci->setup(p_delta);
+		contacts_only = contacts_only && ci->is_body_pair() && ci->get_priority() <= 1;
 	}
+	return contacts_only;
 }
 
 void StepSW::_solve_island(ConstraintSW *p_island, int p_iterations, real_t p_delta) {
@@ -130,6 +134,29 @@ void StepSW::_solve_island(ConstraintSW *p_island, int p_iterations, real_t p_de
 				prev = ci;
 			}
 			ci = ci->get_island_next();
+		}
+	}
+}
+
+bool StepSW::islands_side_by_side = true;
+
+// Both islands are body pairs of priority 1 or less: a single level of
+// sweeps, so the level loop of _solve_island has nothing more to do for them.
+void StepSW::_solve_contact_islands(ConstraintSW *p_first, ConstraintSW *p_second, int p_iterations, real_t p_delta) {
+	for (int i = 0; i < p_iterations; i++) {
+		ConstraintSW *a = p_first;
+		ConstraintSW *b = p_second;
+		while (a && b) {
+			_step_prefetch_ahead(a->get_island_next());
+			_step_prefetch_ahead(b->get_island_next());
+			BodyPairSW::solve_two(static_cast<BodyPairSW *>(a), static_cast<BodyPairSW *>(b), p_delta);
+			a = a->get_island_next();
+			b = b->get_island_next();
+		}
+		// The longer island's rest, alone.
+		for (ConstraintSW *rest = a ? a : b; rest; rest = rest->get_island_next()) {
+			_step_prefetch_ahead(rest->get_island_next());
+			rest->solve(p_delta);
 		}
 	}
 }
@@ -230,16 +257,37 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 	}
 	stage_done(SpaceSW::ELAPSED_TIME_GENERATE_ISLANDS);
 
+	int constraint_island_count = 0;
 	for (ConstraintSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next()) {
-		_setup_island(ci, p_delta);
+		const bool contacts_only = _setup_island(ci, p_delta);
+		if (constraint_island_count == island_contacts_only.size()) {
+			if (island_contacts_only.resize(MAX(64, constraint_island_count * 2)) != OK) {
+				island_contacts_only.clear(); // every island then solved alone
+			}
+		}
+		if (constraint_island_count < island_contacts_only.size()) {
+			island_contacts_only.ptrw()[constraint_island_count] = contacts_only;
+		}
+		constraint_island_count++;
 	}
 	stage_done(SpaceSW::ELAPSED_TIME_SETUP_CONSTRAINT);
 
+	const uint8_t *contacts_only = island_contacts_only.ptr();
+	const int known_islands = MIN(constraint_island_count, island_contacts_only.size());
+	int island_index = 0;
 	for (ConstraintSW *ci = constraint_island_list; ci;) {
 		// Solving unlinks members from the chain: read the next chain first.
 		ConstraintSW *next = ci->get_island_list_next();
+		if (islands_side_by_side && next && island_index + 1 < known_islands && contacts_only[island_index] && contacts_only[island_index + 1]) {
+			ConstraintSW *after = next->get_island_list_next();
+			_solve_contact_islands(ci, next, p_iterations, p_delta);
+			ci = after;
+			island_index += 2;
+			continue;
+		}
 		_solve_island(ci, p_iterations, p_delta);
 		ci = next;
+		island_index++;
 	}
 	stage_done(SpaceSW::ELAPSED_TIME_SOLVE_CONSTRAINTS);
 

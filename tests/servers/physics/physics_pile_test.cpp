@@ -8,10 +8,12 @@
 #include "core/math/random_pcg.h"
 #include "core/os/memory.h"
 #include "servers/physics/body_pair_sw.h"
+#include "servers/physics/step_sw.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace physics_pile_test {
@@ -95,15 +97,23 @@ enum PileScene {
 	PILE_SCENE_BOX_COLUMNS, // unit boxes in staggered columns of eight
 	PILE_SCENE_ROUND_ON_A_SLOPE, // spheres and capsules, bouncy and rough, on a tilted floor
 	PILE_SCENE_MIXED_HEAP, // boxes, spheres and capsules of several masses dropped into one heap
+	// Columns of one to six boxes, so that islands of unequal length meet;
+	// the tallest column's top two boxes pinned together (an island with a
+	// joint) and one column's boxes heavier.
+	PILE_SCENE_UNEVEN_COLUMNS,
 };
+
+// Column i of the uneven scene holds i % 6 + 1 boxes.
+constexpr int UNEVEN_COLUMN_COUNT = 12;
 
 static void pile_append(std::vector<unsigned char> &r_bytes, const void *p_data, size_t p_size) {
 	const unsigned char *at = static_cast<const unsigned char *>(p_data);
 	r_bytes.insert(r_bytes.end(), at, at + p_size);
 }
 
-static PileRun pile_run(PileScene p_scene, bool p_wide) {
+static PileRun pile_run(PileScene p_scene, bool p_wide, bool p_side_by_side = true) {
 	BodyPairSW::set_wide_solve(p_wide);
+	StepSW::set_islands_side_by_side(p_side_by_side);
 	PhysicsServerSW *server = memnew(PhysicsServerSW);
 	PhysicsServer *ps = server;
 	ps->init();
@@ -134,11 +144,25 @@ static PileRun pile_run(PileScene p_scene, bool p_wide) {
 
 	std::vector<RID> bodies;
 	RandomPCG rng(7);
-	for (int i = 0; i < 48; i++) {
+	// The uneven scene's boxes: column and level of each.
+	std::vector<std::pair<int, int>> uneven;
+	for (int column = 0; column < UNEVEN_COLUMN_COUNT; column++) {
+		for (int level = 0; level <= column % 6; level++) {
+			uneven.push_back(std::make_pair(column, level));
+		}
+	}
+	const int body_count = p_scene == PILE_SCENE_UNEVEN_COLUMNS ? int(uneven.size()) : 48;
+	for (int i = 0; i < body_count; i++) {
 		const RID b = ps->body_create(PS::BODY_MODE_RIGID);
 		Vector3 at;
 		RID shape = box;
 		switch (p_scene) {
+			case PILE_SCENE_UNEVEN_COLUMNS:
+				at = Vector3(uneven[i].first * 1.6f + rng.random(-0.1f, 0.1f), 0.6f + uneven[i].second * 1.1f, rng.random(-0.1f, 0.1f));
+				if (uneven[i].first == 3) {
+					ps->body_set_param(b, PS::BODY_PARAM_MASS, 4);
+				}
+				break;
 			case PILE_SCENE_BOX_COLUMNS:
 				at = Vector3((i / 8) * 1.5f + rng.random(-0.15f, 0.15f), 0.6f + (i % 8) * 1.1f, rng.random(-0.15f, 0.15f));
 				break;
@@ -159,6 +183,17 @@ static PileRun pile_run(PileScene p_scene, bool p_wide) {
 		ps->body_set_space(b, space);
 		bodies.push_back(b);
 	}
+	RID pin;
+	if (p_scene == PILE_SCENE_UNEVEN_COLUMNS) {
+		// The two top boxes of the first six-box column (column 5).
+		int top = -1;
+		for (int i = 0; i < body_count; i++) {
+			if (uneven[i].first == 5 && uneven[i].second == 5) {
+				top = i;
+			}
+		}
+		pin = ps->joint_create_pin(bodies[top - 1], Vector3(0, 0.55, 0), bodies[top], Vector3(0, -0.55, 0));
+	}
 
 	PileRun run;
 	for (int s = 0; s < 150; s++) {
@@ -177,6 +212,9 @@ static PileRun pile_run(PileScene p_scene, bool p_wide) {
 			pile_append(run.bytes, &w, sizeof(w));
 		}
 	}
+	if (pin.is_valid()) {
+		ps->free(pin);
+	}
 	for (const RID &b : bodies) {
 		ps->free(b);
 	}
@@ -188,17 +226,32 @@ static PileRun pile_run(PileScene p_scene, bool p_wide) {
 	ps->finish();
 	memdelete(server);
 	BodyPairSW::set_wide_solve(true);
+	StepSW::set_islands_side_by_side(true);
 	return run;
 }
 
 TEST(PhysicsPile, TheWideContactSolveGivesThePlainSolvesBits) {
-	for (PileScene scene : { PILE_SCENE_BOX_COLUMNS, PILE_SCENE_ROUND_ON_A_SLOPE, PILE_SCENE_MIXED_HEAP }) {
+	for (PileScene scene : { PILE_SCENE_BOX_COLUMNS, PILE_SCENE_ROUND_ON_A_SLOPE, PILE_SCENE_MIXED_HEAP, PILE_SCENE_UNEVEN_COLUMNS }) {
 		SCOPED_TRACE(int(scene));
 		const PileRun wide = pile_run(scene, true);
 		const PileRun plain = pile_run(scene, false);
 		EXPECT_GT(plain.contacts_seen, 0);
 		ASSERT_EQ(wide.bytes.size(), plain.bytes.size());
 		EXPECT_TRUE(wide.bytes == plain.bytes);
+	}
+}
+
+// Islands of body pairs solved two at a time give the bits of solving each
+// island alone, whatever the islands' lengths and with an island holding a
+// joint among them.
+TEST(PhysicsPile, IslandsSolvedSideBySideGiveTheBitsOfOneByOne) {
+	for (PileScene scene : { PILE_SCENE_BOX_COLUMNS, PILE_SCENE_ROUND_ON_A_SLOPE, PILE_SCENE_UNEVEN_COLUMNS }) {
+		SCOPED_TRACE(int(scene));
+		const PileRun side_by_side = pile_run(scene, true, true);
+		const PileRun alone = pile_run(scene, true, false);
+		EXPECT_GT(alone.contacts_seen, 0);
+		ASSERT_EQ(side_by_side.bytes.size(), alone.bytes.size());
+		EXPECT_TRUE(side_by_side.bytes == alone.bytes);
 	}
 }
 
