@@ -3,7 +3,6 @@
 #include "core/typedefs.h"
 
 class Object;
-class RWLock;
 
 // An object's identity for the whole run: handed out by ObjectDB, never
 // reused, 0 for no object. Weak references, deferred calls, signal slots and
@@ -13,10 +12,10 @@ typedef uint64_t ObjectID;
 // The registry of live objects: ids for new objects, id and pointer lookups,
 // and the leak report at shutdown. Static members only.
 //
-// Every operation takes the read-write lock (queries shared, additions and
-// removals exclusive) once setup() has created it; before that it runs
-// unlocked. A pointer returned by get_instance is not protected once the call
-// returns: callers on other threads must know the object stays alive.
+// Every operation takes the registry's read-write lock (queries shared,
+// additions and removals exclusive), from the first object on. A pointer
+// returned by get_instance is not protected once the call returns: callers
+// on other threads must know the object stays alive.
 class ObjectDB {
 	friend class Object;
 

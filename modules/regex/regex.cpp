@@ -138,9 +138,17 @@ Error RegEx::compile(const String &p_pattern) {
 
 Ref<RegExMatch> RegEx::search(const String &p_subject, int p_offset, int p_end) const {
 	FAIL_IF_V(!is_valid(), NULL);
+	return _search(p_subject, p_offset, p_end);
+}
+
+Ref<RegExMatch> RegEx::_search(const String &p_subject, int p_offset, int p_end) const {
+	// Every path returns this one handle, so it is built in the caller's
+	// place: a handle returned by copy would raise and drop the new match's
+	// count, two atomic steps a search.
+	Ref<RegExMatch> match;
 
 	MatchScope scope(*pcre2, spare_data, code, general_ctx);
-	FAIL_IF_V_MSG(!scope.data || !match_ctx, Ref<RegExMatch>(), "Out of memory for a search.");
+	FAIL_IF_V_MSG(!scope.data || !match_ctx, match, "Out of memory for a search.");
 
 	// A negative offset reaches the library as a huge one and fails as a bad offset.
 	int result = pcre2->pcre2_match(code, _units(p_subject), _effective_end(p_subject, p_end), PCRE2_SIZE(p_offset), 0, scope.data, match_ctx);
@@ -150,17 +158,19 @@ Ref<RegExMatch> RegEx::search(const String &p_subject, int p_offset, int p_end) 
 		if (result != PCRE2_ERROR_NOMATCH) {
 			REPORT_ERROR(_library_message(*pcre2, result));
 		}
-		return Ref<RegExMatch>();
+		return match;
 	}
 
-	Ref<RegExMatch> match;
 	match.instance();
-	FAIL_IF_V_MSG(match.is_null(), Ref<RegExMatch>(), "Out of memory for a search.");
+	FAIL_IF_V_MSG(match.is_null(), match, "Out of memory for a search.");
 	match->subject = p_subject;
 	uint32_t pairs = pcre2->pcre2_get_ovector_count(scope.data);
 	const PCRE2_SIZE *ovector = pcre2->pcre2_get_ovector_pointer(scope.data);
 	RegExMatch::Range *ranges = match->data.make(int(pairs));
-	FAIL_IF_V_MSG(!ranges, Ref<RegExMatch>(), "Out of memory for a search.");
+	if (!ranges) {
+		match.unref();
+		FAIL_NOW_V_MSG(match, "Out of memory for a search.");
+	}
 	for (uint32_t i = 0; i < pairs; i++) {
 		// The library's unset offset, read as a signed 32-bit value, is -1.
 		ranges[i].start = int32_t(ovector[i * 2]);

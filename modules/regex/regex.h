@@ -47,6 +47,8 @@ class RegEx : public Reference {
 	Vector<String> unique_names;
 
 	void _read_name_table();
+	// search() past its validity check.
+	Ref<RegExMatch> _search(const String &p_subject, int p_offset, int p_end) const;
 
 protected:
 	static void _bind_methods();

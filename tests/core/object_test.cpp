@@ -12,10 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace tandu_test;
 
@@ -98,6 +102,58 @@ TEST_F(ObjectTest, RegistryFindsLiveObjectsOnly) {
 	Object *b = memnew(Object);
 	EXPECT_GT(b->get_instance_id(), id);
 	memdelete(b);
+}
+
+// Objects made and deleted on several threads at once, while others look ids
+// up and count: every id is handed out once, each thread finds its own live
+// objects and never a deleted one, and the count comes back where it was.
+TEST_F(ObjectTest, RegistryServesSeveralThreadsAtOnce) {
+	const int MAKERS = 4;
+	const int OBJECTS = 3000;
+	const int start_count = ObjectDB::get_object_count();
+	std::atomic<ObjectID> latest{ 0 };
+	std::atomic<int> makers_done{ 0 };
+	std::vector<std::vector<ObjectID>> ids(MAKERS);
+	std::vector<int> wrong(MAKERS + 1, 0);
+	std::vector<std::thread> threads;
+	for (int t = 0; t < MAKERS; t++) {
+		threads.emplace_back([&, t]() {
+			for (int i = 0; i < OBJECTS; i++) {
+				Object *o = memnew(Object);
+				const ObjectID id = o->get_instance_id();
+				ids[t].push_back(id);
+				latest.store(id);
+				wrong[t] += ObjectDB::get_instance(id) != o || !ObjectDB::instance_validate(o);
+				memdelete(o);
+				wrong[t] += ObjectDB::get_instance(id) != nullptr;
+			}
+			makers_done++;
+		});
+	}
+	// A reader: ids of other threads' objects resolve to something or to
+	// nothing (they may be gone), and the count stays sane.
+	threads.emplace_back([&]() {
+		while (makers_done.load() < MAKERS) {
+			ObjectDB::get_instance(latest.load());
+			const int count = ObjectDB::get_object_count();
+			wrong[MAKERS] += count < start_count || count > start_count + MAKERS;
+		}
+	});
+	for (std::thread &thread : threads) {
+		thread.join();
+	}
+
+	EXPECT_EQ(wrong, std::vector<int>(MAKERS + 1, 0));
+	std::vector<ObjectID> all;
+	for (const std::vector<ObjectID> &made : ids) {
+		// Each thread's ids rise: the counter only moves forward.
+		EXPECT_TRUE(std::is_sorted(made.begin(), made.end()));
+		all.insert(all.end(), made.begin(), made.end());
+	}
+	std::sort(all.begin(), all.end());
+	EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+	EXPECT_EQ(all.size(), size_t(MAKERS * OBJECTS));
+	EXPECT_EQ(ObjectDB::get_object_count(), start_count);
 }
 
 // A derived constructor already finds its object in the registry.
