@@ -1,7 +1,9 @@
 // RegEx.search on a short subject against the library's own matcher with its
-// match data made once and reused (the peer): the engine's search creates a
-// match context and match data per call and builds a match object, as its
-// contract says (aim: within 1.5x).
+// match data made once and reused (the peer): the engine's search builds a
+// match object, registered as every object is, for each search. The core is
+// up as start-up brings it (the object registry with its lock), so the row
+// alone measures what it measures inside the whole run.
+#include "bench_engine.h"
 #include "bench_pair.h"
 
 #include "modules/regex/regex.h"
@@ -16,6 +18,7 @@ const char *const REGEX_BENCH_PATTERN = "(?<key>\\w+)\\s*=\\s*(?<value>\\d+)";
 const char *const REGEX_BENCH_SUBJECT = "  width = 1280";
 
 void regex_search_engine(benchmark::State &state) {
+	bench_ensure_core();
 	Ref<RegEx> re;
 	re.instance();
 	re->compile(REGEX_BENCH_PATTERN);
