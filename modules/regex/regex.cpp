@@ -73,28 +73,65 @@ PCRE2_SPTR _units(const String &p_text) {
 	return reinterpret_cast<PCRE2_SPTR>(p_text.c_str());
 }
 
-// One search's match data: the expression's spare when no other search
-// holds it, made afresh otherwise; kept as the spare again afterwards when
-// the slot is empty, freed otherwise.
+// The match data a thread's searches and substitutions run with, kept
+// between them so that a search in a loop makes none, whatever expression it
+// runs: one block serves every pattern with at most as many groups as it was
+// made for, and a larger pattern replaces it. Kept per thread, so taking it
+// and giving it back costs no atomic step (an expression shared by threads
+// would need two); freed when the thread ends. The block's allocator is the
+// engine's, copied into it from the general context that made it, so it
+// outlives that context and its RegEx.
+struct ThreadMatchData {
+	const PCRE2Functions *pcre2 = nullptr;
+	pcre2_match_data *data = nullptr;
+	uint32_t pairs = 0;
+
+	~ThreadMatchData() {
+		if (data) {
+			pcre2->pcre2_match_data_free(data);
+		}
+	}
+};
+
+thread_local ThreadMatchData thread_match_data;
+
+// One call's match data: the thread's kept block when it has enough pairs,
+// made for the pattern otherwise; kept for the thread's next call afterwards.
 class MatchScope {
 	const PCRE2Functions &pcre2;
-	std::atomic<pcre2_match_data *> &spare;
+	uint32_t pairs = 0;
 
 public:
 	pcre2_match_data *data = nullptr;
 
-	MatchScope(const PCRE2Functions &p_pcre2, std::atomic<pcre2_match_data *> &r_spare, const pcre2_code *p_code, pcre2_general_context *p_general) :
-			pcre2(p_pcre2), spare(r_spare) {
-		data = spare.exchange(nullptr, std::memory_order_acquire);
+	MatchScope(const PCRE2Functions &p_pcre2, uint32_t p_pairs, const pcre2_code *p_code, pcre2_general_context *p_general) :
+			pcre2(p_pcre2) {
+		ThreadMatchData &kept = thread_match_data;
+		// Taken out while in use: a call made inside this one would make its own.
+		data = kept.data;
+		pairs = kept.pairs;
+		kept.data = nullptr;
+		if (data && pairs < p_pairs) {
+			kept.pcre2->pcre2_match_data_free(data);
+			data = nullptr;
+		}
 		if (!data) {
 			data = pcre2.pcre2_match_data_create_from_pattern(p_code, p_general);
+			pairs = data ? pcre2.pcre2_get_ovector_count(data) : 0;
 		}
 	}
 	~MatchScope() {
-		pcre2_match_data *empty = nullptr;
-		if (data && !spare.compare_exchange_strong(empty, data, std::memory_order_release)) {
-			pcre2.pcre2_match_data_free(data);
+		if (!data) {
+			return;
 		}
+		ThreadMatchData &kept = thread_match_data;
+		if (kept.data) {
+			pcre2.pcre2_match_data_free(data);
+			return;
+		}
+		kept.pcre2 = &pcre2;
+		kept.data = data;
+		kept.pairs = pairs;
 	}
 	MatchScope(const MatchScope &) = delete;
 	MatchScope &operator=(const MatchScope &) = delete;
@@ -103,15 +140,11 @@ public:
 } // namespace
 
 void RegEx::clear() {
-	// The kept match data is sized for the old pattern.
-	pcre2_match_data *spare = spare_data.exchange(nullptr);
-	if (spare) {
-		pcre2->pcre2_match_data_free(spare);
-	}
 	if (code) {
 		pcre2->pcre2_code_free(code);
 		code = nullptr;
 	}
+	match_pairs = 0;
 }
 
 Error RegEx::compile(const String &p_pattern) {
@@ -132,6 +165,9 @@ Error RegEx::compile(const String &p_pattern) {
 		REPORT_ERROR(itos(error_offset) + ": " + _library_message(*pcre2, error_code));
 		return FAILED;
 	}
+	uint32_t capture_count = 0;
+	pcre2->pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &capture_count);
+	match_pairs = capture_count + 1;
 	_read_name_table();
 	return OK;
 }
@@ -147,7 +183,7 @@ Ref<RegExMatch> RegEx::_search(const String &p_subject, int p_offset, int p_end)
 	// count, two atomic steps a search.
 	Ref<RegExMatch> match;
 
-	MatchScope scope(*pcre2, spare_data, code, general_ctx);
+	MatchScope scope(*pcre2, match_pairs, code, general_ctx);
 	FAIL_IF_V_MSG(!scope.data || !match_ctx, match, "Out of memory for a search.");
 
 	// A negative offset reaches the library as a huge one and fails as a bad offset.
@@ -164,14 +200,15 @@ Ref<RegExMatch> RegEx::_search(const String &p_subject, int p_offset, int p_end)
 	match.instance();
 	FAIL_IF_V_MSG(match.is_null(), match, "Out of memory for a search.");
 	match->subject = p_subject;
-	uint32_t pairs = pcre2->pcre2_get_ovector_count(scope.data);
+	// The kept block may have more pairs than the pattern: the match gets the
+	// pattern's.
 	const PCRE2_SIZE *ovector = pcre2->pcre2_get_ovector_pointer(scope.data);
-	RegExMatch::Range *ranges = match->data.make(int(pairs));
+	RegExMatch::Range *ranges = match->data.make(int(match_pairs));
 	if (!ranges) {
 		match.unref();
 		FAIL_NOW_V_MSG(match, "Out of memory for a search.");
 	}
-	for (uint32_t i = 0; i < pairs; i++) {
+	for (uint32_t i = 0; i < match_pairs; i++) {
 		// The library's unset offset, read as a signed 32-bit value, is -1.
 		ranges[i].start = int32_t(ovector[i * 2]);
 		ranges[i].end = int32_t(ovector[i * 2 + 1]);
@@ -211,7 +248,7 @@ String RegEx::sub(const String &p_subject, const String &p_replacement, bool p_a
 	Vector<CharType> output;
 	output.resize(length + 1);
 
-	MatchScope scope(*pcre2, spare_data, code, general_ctx);
+	MatchScope scope(*pcre2, match_pairs, code, general_ctx);
 	FAIL_IF_V_MSG(!scope.data || !match_ctx, String(), "Out of memory for a substitution.");
 
 	PCRE2_SIZE subject_end = _effective_end(p_subject, p_end);

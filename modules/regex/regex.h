@@ -5,14 +5,12 @@
 #include "core/vector.h"
 #include "modules/regex/regex_match.h"
 
-#include <atomic>
 
 class Array;
 
 struct pcre2_real_general_context_32;
 struct pcre2_real_code_32;
 struct pcre2_real_match_context_32;
-struct pcre2_real_match_data_32;
 struct PCRE2Functions;
 
 // One compiled Perl-compatible pattern, searched and substituted with by the
@@ -35,10 +33,10 @@ class RegEx : public Reference {
 	// library, so searches on any thread share it.
 	pcre2_real_match_context_32 *match_ctx = nullptr;
 	pcre2_real_code_32 *code = nullptr;
-	// Match data for the compiled pattern kept from the last search, so a
-	// search in a loop makes none. A search takes it (or makes its own when
-	// another thread holds it) and puts it back when the slot is empty.
-	mutable std::atomic<pcre2_real_match_data_32 *> spare_data{ nullptr };
+	// Output pairs a match of the compiled pattern has: one per group and
+	// one for the whole match; 0 while none is compiled. Searches run with
+	// match data kept per thread (regex.cpp), at least this large.
+	uint32_t match_pairs = 0;
 	String pattern;
 	// The compiled pattern's name table, read once per compile, in the
 	// library's order (sorted by name); every match shares it.

@@ -415,9 +415,11 @@ TEST_F(RegExTest, NamedGroupsPickTheFirstThatTookPart) {
 	EXPECT_EQ(int(late->get_names()["late"]), 9);
 }
 
-// A RegEx keeps what one search needs for the next: recompiled to a pattern
-// with more groups, it must not search with what it kept for the old one;
-// and searches from several threads at once each get their own.
+// What one search needs is kept for the next: a pattern with more groups
+// must not search with what was kept for one with fewer, a match of a
+// pattern with fewer groups has only its own (however many the kept data
+// holds), what was kept outlives the expression that made it, and searches
+// from several threads at once each get their own.
 TEST_F(RegExTest, RecompiledAndSharedExpressionsSearchWithTheirOwnMatchData) {
 	Ref<RegEx> re = compiled("(a)");
 	ASSERT_TRUE(re->search("a").is_valid());
@@ -427,6 +429,14 @@ TEST_F(RegExTest, RecompiledAndSharedExpressionsSearchWithTheirOwnMatchData) {
 	EXPECT_EQ(m->get_group_count(), 5);
 	EXPECT_EQ(m->get_string(5), "e");
 	EXPECT_EQ(re->sub("xabcdex", "[$5$1]"), "x[ea]x");
+
+	re.unref();
+	Ref<RegExMatch> fewer = compiled("(b)")->search("abc");
+	ASSERT_TRUE(fewer.is_valid());
+	EXPECT_EQ(fewer->get_group_count(), 1);
+	EXPECT_EQ(fewer->get_strings().size(), 2);
+	EXPECT_EQ(fewer->get_string(1), "b");
+	re = compiled("(a)(b)(c)(d)(e)");
 
 	const int THREADS = 4;
 	const int SEARCHES = 500;
