@@ -1460,10 +1460,10 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 		const int pos = codegen.operator_positions[i];
 		codegen.code.write_proxy[pos] = F::frame_operator_opcode(codegen.code.ptr() + pos);
 	}
-	// Calls on self likewise take their short form.
+	// Calls on self or on a frame slot likewise take their short form.
 	for (int i = 0; i < codegen.call_positions.size(); i++) {
 		const int pos = codegen.call_positions[i];
-		codegen.code.write_proxy[pos] = F::self_call_opcode(codegen.code.ptr() + pos);
+		codegen.code.write_proxy[pos] = F::short_call_opcode(codegen.code.ptr() + pos);
 	}
 	tf->code = codegen.code;
 	tf->line_table = codegen.line_table;

@@ -288,13 +288,14 @@ int ROVozazuFunction::frame_operator_opcode(const int *p_instruction) {
 	return opcode;
 }
 
-int ROVozazuFunction::self_call_opcode(const int *p_instruction) {
+int ROVozazuFunction::short_call_opcode(const int *p_instruction) {
 	const int opcode = p_instruction[0];
-	if ((opcode != OPCODE_CALL && opcode != OPCODE_CALL_RETURN) || p_instruction[2] != (ADDR_SELF << ADDRESS_KIND_SHIFT)) {
-		return opcode;
-	}
 	auto kind = [](int p_word) { return unsigned(p_word) >> ADDRESS_KIND_SHIFT; };
 	auto in_frame = [&](int p_word) { return kind(p_word) == ADDR_STACK || kind(p_word) == ADDR_STACK_VARIABLE; };
+	const bool on_self = p_instruction[2] == (ADDR_SELF << ADDRESS_KIND_SHIFT);
+	if ((opcode != OPCODE_CALL && opcode != OPCODE_CALL_RETURN) || (!on_self && !in_frame(p_instruction[2]))) {
+		return opcode;
+	}
 	const int argc = p_instruction[1];
 	for (int i = 0; i < argc; i++) {
 		if (!in_frame(p_instruction[4 + i]) && kind(p_instruction[4 + i]) != ADDR_LOCAL_CONSTANT) {
@@ -302,9 +303,12 @@ int ROVozazuFunction::self_call_opcode(const int *p_instruction) {
 		}
 	}
 	if (opcode == OPCODE_CALL) {
-		return OPCODE_CALL_SELF;
+		return on_self ? OPCODE_CALL_SELF : OPCODE_CALL_SLOT;
 	}
-	return in_frame(p_instruction[4 + argc]) ? OPCODE_CALL_SELF_RETURN : opcode;
+	if (!in_frame(p_instruction[4 + argc])) {
+		return opcode;
+	}
+	return on_self ? OPCODE_CALL_SELF_RETURN : OPCODE_CALL_SLOT_RETURN;
 }
 
 thread_local int64_t ROVozazuFunction::instruction_budget = -1;
@@ -1566,6 +1570,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	InlineFrame *entering = nullptr;
 	ROVozazuFunction *entering_function = nullptr;
 	int entering_argc = 0;
+	// The instance a call on another object runs on (see enter_foreign_frame).
+	ROVozazuInstance *entering_target = nullptr;
 	static const void *const dispatch_table[] = {
 #define ROVOZAZU_OPCODE_HANDLER(m_name, m_handler, m_words, m_count_word, m_words_per_count) &&op_##m_handler,
 		ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_HANDLER)
@@ -1988,7 +1994,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			} DISPATCH();
 			op_call_method: {
 				const Variant **call_args = frame_call_args();
-				const bool call_ret = pc[0] == OPCODE_CALL_RETURN || pc[0] == OPCODE_CALL_SELF_RETURN;
+				const bool call_ret = pc[0] == OPCODE_CALL_RETURN || pc[0] == OPCODE_CALL_SELF_RETURN || pc[0] == OPCODE_CALL_SLOT_RETURN;
 				const int argc = pc[1];
 				const int base_word = pc[2];
 				const int name_index = pc[3];
@@ -2067,47 +2073,13 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 						}
 						frame->site = site;
 						frame->dst = call_ret ? dst : nullptr;
-						if (save) {
-							// The callee's self is made from the object on first
-							// use, uncounted, as for a call the caller's count
-							// holds up.
-							memnew_placement(&save->self, Variant);
-							VariantInternal::move_over(save->self, self);
-							save->frame = frame;
-							save->outer = foreign_save;
-							save->instance = p_instance;
-							save->script = script;
-							save->self_record = self_record;
-							save->pending_self = pending_self;
-							save->pending_self_id = pending_self_id;
-							save->self_pending = self_pending;
-							foreign_save = save;
-							p_instance = target;
-							script = target->script.ptr();
-							self_record = &no_call_record;
-							pending_self = target->owner;
-							pending_self_id = target->owner->get_instance_id();
-							self_pending = true;
-							// The callee starts a chain of its own, so that the
-							// calls on self inside it return the common way;
-							// its own return finds the record through the save.
-							_make_nil_slots(callee_stack + argc, callee_stack + own_function->stack_size);
-							frame->stack = stack;
-							frame->outer = inline_frame;
-							inline_frame = nullptr;
-							innermost_call_site = &frame->site;
-							area_top = reinterpret_cast<char *>(frame) + own_function->inline_frame_bytes;
-							call_depth++;
-							fn = own_function;
-							stack = callee_stack;
-							code = fn->code_data;
-							defarg = fn->argument_count - argc;
-							pc = code;
-							DISPATCH();
-						}
 						entering = frame;
 						entering_function = own_function;
 						entering_argc = argc;
+						if (save) {
+							entering_target = target;
+							goto enter_foreign_frame;
+						}
 						goto enter_inline_frame;
 					}
 				}
@@ -2423,6 +2395,83 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				entering_argc = argc;
 				goto enter_inline_frame;
 			}
+			op_call_slot: {
+				// Our own function on another object carrying one of our
+				// scripts, which the slot holds counted, reached by the call
+				// site's record, with room for its frame and nothing to
+				// refuse: it runs here. Everything else (a first call, a
+				// plain object, a native method, too deep, an instruction
+				// budget kept) is the general call's.
+				Variant &base = stack[pc[2] & ADDRESS_INDEX_MASK];
+				if (base.get_type() != Variant::OBJECT) {
+					goto call_builtin_type_method;
+				}
+				bool counted = false;
+				Object *obj = VariantInternal::checked_object(base, counted);
+				ScriptInstance *si = counted ? obj->get_script_instance() : nullptr;
+				if (!si || si->get_language() != ROVozazuLanguage::get_singleton()) {
+					goto op_call_method;
+				}
+				ROVozazuInstance *target = static_cast<ROVozazuInstance *>(si);
+				const CallRecord *record = fn->call_caches[pc[3]].load(std::memory_order_acquire);
+				if (!_reaches_self_function(record, target)) {
+					goto op_call_method;
+				}
+				ROVozazuFunction *callee = record->function;
+				const int argc = pc[1];
+				if (!callee->inline_frame_bytes || unsigned(callee->argument_count - argc) > unsigned(callee->default_argument_count) || callee->inline_frame_bytes + sizeof(ForeignCallSave) > size_t(area_end - area_top) || call_depth >= max_call_depth || instruction_budget >= 0) {
+					goto op_call_method;
+				}
+				InlineFrame *frame = reinterpret_cast<InlineFrame *>(area_top + sizeof(ForeignCallSave));
+				Variant *callee_stack = reinterpret_cast<Variant *>(frame + 1);
+				for (int i = 0; i < argc; i++) {
+					const int word = pc[4 + i];
+					const Variant *arg = (unsigned(word) >> ADDRESS_KIND_SHIFT) == ADDR_LOCAL_CONSTANT ? &fn->constant_data[word & ADDRESS_INDEX_MASK] : &stack[word & ADDRESS_INDEX_MASK];
+					VariantInternal::copy_construct(&callee_stack[i], *arg);
+				}
+				frame->site.function = fn;
+				frame->site.pc = pc;
+				frame->site.outer = innermost_call_site;
+				frame->dst = pc[0] == OPCODE_CALL_SLOT_RETURN ? &stack[pc[4 + argc] & ADDRESS_INDEX_MASK] : nullptr;
+				entering = frame;
+				entering_function = callee;
+				entering_argc = argc;
+				entering_target = target;
+				goto enter_foreign_frame;
+			}
+			call_builtin_type_method: {
+				// The same instruction on a value that is not an object (an
+				// array's append, a string's length): the built-in type's
+				// method that the call site's record names, called as the
+				// general call would call it. A first call, another type and
+				// null are the general call's.
+				const Variant::Type type = stack[pc[2] & ADDRESS_INDEX_MASK].get_type();
+				const BuiltinRecord *record = static_cast<const BuiltinRecord *>(fn->builtin_call_caches[pc[3]].load(std::memory_order_acquire));
+				if (type == Variant::NIL || !record || record->type != type || record->registration != _VariantCall::registration) {
+					goto op_call_method;
+				}
+				const int argc = pc[1];
+				const Variant **call_args = frame_call_args();
+				for (int i = 0; i < argc; i++) {
+					call_args[i] = &_frame_operand(stack, fn->constant_data, pc[4 + i]);
+				}
+				const bool call_ret = pc[0] == OPCODE_CALL_SLOT_RETURN;
+				const CallSite site = { fn, pc, innermost_call_site };
+				innermost_call_site = &site;
+				Variant::CallError ce;
+				Variant ret;
+				Variant &base = stack[pc[2] & ADDRESS_INDEX_MASK];
+				_VariantCall::call_func(*record->method, base, call_args, argc, call_ret ? &ret : nullptr, ce);
+				innermost_call_site = site.outer;
+				if (unlikely(ce.error != Variant::CallError::CALL_OK)) {
+					fn->_script_error(int(pc - code), _method_call_error_text(ce, fn->global_name_data[pc[3]], base, call_args));
+					ret = Variant();
+				}
+				if (call_ret) {
+					VariantInternal::move_over(stack[pc[4 + argc] & ADDRESS_INDEX_MASK], ret);
+				}
+				pc += 5 + argc;
+			} DISPATCH();
 			op_end_call:
 				goto vm_end;
 			enter_inline_frame: {
@@ -2439,6 +2488,47 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				innermost_call_site = &entering->site;
 				inline_frame = entering;
 				area_top += entering_function->inline_frame_bytes;
+				call_depth++;
+				fn = entering_function;
+				stack = callee_stack;
+				code = fn->code_data;
+				defarg = fn->argument_count - entering_argc;
+				pc = code;
+			} DISPATCH();
+			enter_foreign_frame: {
+				// The same for a call on another object, whose frame record
+				// follows the save of the caller's instance, self and
+				// script (see ForeignCallSave). The callee's self is made
+				// from the object on first use, uncounted, as for a call the
+				// caller's count holds up.
+				ForeignCallSave *save = reinterpret_cast<ForeignCallSave *>(entering) - 1;
+				memnew_placement(&save->self, Variant);
+				VariantInternal::move_over(save->self, self);
+				save->frame = entering;
+				save->outer = foreign_save;
+				save->instance = p_instance;
+				save->script = script;
+				save->self_record = self_record;
+				save->pending_self = pending_self;
+				save->pending_self_id = pending_self_id;
+				save->self_pending = self_pending;
+				foreign_save = save;
+				p_instance = entering_target;
+				script = entering_target->script.ptr();
+				self_record = &no_call_record;
+				pending_self = entering_target->owner;
+				pending_self_id = pending_self->get_instance_id();
+				self_pending = true;
+				// The callee starts a chain of its own, so that the calls on
+				// self inside it return the common way; its own return finds
+				// the record through the save.
+				Variant *callee_stack = reinterpret_cast<Variant *>(entering + 1);
+				_make_nil_slots(callee_stack + entering_argc, callee_stack + entering_function->stack_size);
+				entering->stack = stack;
+				entering->outer = inline_frame;
+				inline_frame = nullptr;
+				innermost_call_site = &entering->site;
+				area_top = reinterpret_cast<char *>(entering) + entering_function->inline_frame_bytes;
 				call_depth++;
 				fn = entering_function;
 				stack = callee_stack;

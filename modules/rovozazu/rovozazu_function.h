@@ -41,8 +41,9 @@ public:
 	// left, right, result) where its operands allow one; else its opcode.
 	static int frame_operator_opcode(const int *p_instruction);
 	// The short form of a call instruction (opcode, argument count, base,
-	// name, arguments, result) where its operands allow one; else its opcode.
-	static int self_call_opcode(const int *p_instruction);
+	// name, arguments, result) where its operands allow one (the base self
+	// or a frame slot); else its opcode.
+	static int short_call_opcode(const int *p_instruction);
 
 	enum Address {
 		ADDRESS_KIND_SHIFT = 24,
