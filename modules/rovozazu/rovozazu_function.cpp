@@ -215,6 +215,7 @@ int ROVozazuFunction::max_call_depth = 1024;
 static_assert(ROVozazuFunction::OPCODE_CALL_BASE == 25 && ROVozazuFunction::OPCODE_END == 39, "the format's opcode numbers");
 static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_ADD == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOTS - ROVozazuFunction::OPCODE_ADD_SLOTS, "the frame-slot operators in the operators' order");
 static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_ADD == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOT_CONSTANT - ROVozazuFunction::OPCODE_ADD_SLOT_CONSTANT, "the slot-and-constant operators in the operators' order");
+static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_ADD == ROVozazuFunction::OPCODE_GREATER_EQUAL_MEMBER - ROVozazuFunction::OPCODE_ADD_MEMBER, "the member operators in the operators' order");
 
 namespace {
 // An instruction's shape, from its line of ROVOZAZU_OPCODES.
@@ -276,14 +277,22 @@ int ROVozazuFunction::frame_operator_opcode(const int *p_instruction) {
 	}
 	auto kind = [](int p_word) { return unsigned(p_word) >> ADDRESS_KIND_SHIFT; };
 	auto in_frame = [&](int p_word) { return kind(p_word) == ADDR_STACK || kind(p_word) == ADDR_STACK_VARIABLE; };
-	if (!in_frame(p_instruction[2]) || !in_frame(p_instruction[4])) {
-		return opcode;
+	auto member = [&](int p_word) { return kind(p_word) == ADDR_MEMBER; };
+	if (in_frame(p_instruction[2]) && in_frame(p_instruction[4])) {
+		if (in_frame(p_instruction[3])) {
+			return OPCODE_ADD_SLOTS + (opcode - OPCODE_ADD);
+		}
+		if (kind(p_instruction[3]) == ADDR_LOCAL_CONSTANT) {
+			return OPCODE_ADD_SLOT_CONSTANT + (opcode - OPCODE_ADD);
+		}
 	}
-	if (in_frame(p_instruction[3])) {
-		return OPCODE_ADD_SLOTS + (opcode - OPCODE_ADD);
-	}
-	if (kind(p_instruction[3]) == ADDR_LOCAL_CONSTANT) {
-		return OPCODE_ADD_SLOT_CONSTANT + (opcode - OPCODE_ADD);
+	// The left operand and the result may be members too, the right one a
+	// member or a constant as well.
+	const bool left = in_frame(p_instruction[2]) || member(p_instruction[2]);
+	const bool right = in_frame(p_instruction[3]) || member(p_instruction[3]) || kind(p_instruction[3]) == ADDR_LOCAL_CONSTANT;
+	const bool result = in_frame(p_instruction[4]) || member(p_instruction[4]);
+	if (left && right && result && (member(p_instruction[2]) || member(p_instruction[3]) || member(p_instruction[4]))) {
+		return OPCODE_ADD_MEMBER + (opcode - OPCODE_ADD);
 	}
 	return opcode;
 }
@@ -1527,6 +1536,17 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		}
 	};
 
+	// An operand the compiler placed in the frame, among the constants or
+	// among the members; null for a member the instance lacks.
+	auto near_operand = [&](int p_word) __attribute__((always_inline)) -> Variant * {
+		const int index = p_word & ADDRESS_INDEX_MASK;
+		const unsigned kind = unsigned(p_word) >> ADDRESS_KIND_SHIFT;
+		if (kind == ADDR_MEMBER) {
+			return likely(p_instance && index < p_instance->members.size()) ? &p_instance->members.ptrw()[index] : nullptr;
+		}
+		return kind == ADDR_LOCAL_CONSTANT ? &fn->constant_data[index] : &stack[index];
+	};
+
 	// Every frame this loop runs (its own, a resumed one, those of the calls
 	// run inside it) has its argument array right after its slots, so the
 	// array is found from the frame rather than kept beside it.
@@ -1684,6 +1704,42 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			FRAME_OPERATORS(greater_equal, OPCODE_GREATER_EQUAL)
 #undef FRAME_OPERATORS
 #undef FRAME_OPERATOR
+			// The forms with a member among the operands: each operand is a
+			// frame slot, a constant or a member, found without the general
+			// decoding; a member past the instance's slots (or no instance)
+			// is the general opcode's to report.
+#define MEMBER_OPERATOR(m_label, m_opcode, m_general)                                  \
+	m_label : {                                                                        \
+		Variant *a = near_operand(pc[2]);                                              \
+		const Variant *b = near_operand(pc[3]);                                        \
+		Variant *dst = near_operand(pc[4]);                                            \
+		if (a && b && dst) {                                                           \
+			if (_number_operator_inline<m_opcode>(*a, *b, *dst)) {                     \
+				pc += 5;                                                               \
+				if (m_opcode >= OPCODE_EQUAL) {                                        \
+					TAKE_TEST_JUMP(*dst);                                              \
+				}                                                                      \
+				DISPATCH();                                                            \
+			}                                                                          \
+			if (m_opcode <= OPCODE_MULTIPLY && _vector2_operator<m_opcode>(*a, *b, *dst)) { \
+				pc += 5;                                                               \
+				DISPATCH();                                                            \
+			}                                                                          \
+		}                                                                              \
+	}                                                                                  \
+	goto m_general;
+			MEMBER_OPERATOR(op_add_member, OPCODE_ADD, op_add)
+			MEMBER_OPERATOR(op_subtract_member, OPCODE_SUBTRACT, op_subtract)
+			MEMBER_OPERATOR(op_multiply_member, OPCODE_MULTIPLY, op_multiply)
+			MEMBER_OPERATOR(op_divide_member, OPCODE_DIVIDE, op_divide)
+			MEMBER_OPERATOR(op_module_member, OPCODE_MODULE, op_module)
+			MEMBER_OPERATOR(op_equal_member, OPCODE_EQUAL, op_equal)
+			MEMBER_OPERATOR(op_not_equal_member, OPCODE_NOT_EQUAL, op_not_equal)
+			MEMBER_OPERATOR(op_less_member, OPCODE_LESS, op_less)
+			MEMBER_OPERATOR(op_less_equal_member, OPCODE_LESS_EQUAL, op_less_equal)
+			MEMBER_OPERATOR(op_greater_member, OPCODE_GREATER, op_greater)
+			MEMBER_OPERATOR(op_greater_equal_member, OPCODE_GREATER_EQUAL, op_greater_equal)
+#undef MEMBER_OPERATOR
 #undef TAKE_TEST_JUMP
 			op_test_instance: {
 				GET(a, pc[1]);

@@ -100,6 +100,20 @@
 	X(LESS_EQUAL_SLOT_CONSTANT, less_equal_slot_constant, 5, 0, 0)  \
 	X(GREATER_SLOT_CONSTANT, greater_slot_constant, 5, 0, 0)        \
 	X(GREATER_EQUAL_SLOT_CONSTANT, greater_equal_slot_constant, 5, 0, 0) \
+	/* The same operators again where a member of the instance is    \
+	   among the operands (`n += k`, `hp <= 0`) and every other one   \
+	   is in a frame slot or among the constants. */                  \
+	X(ADD_MEMBER, add_member, 5, 0, 0)                              \
+	X(SUBTRACT_MEMBER, subtract_member, 5, 0, 0)                    \
+	X(MULTIPLY_MEMBER, multiply_member, 5, 0, 0)                    \
+	X(DIVIDE_MEMBER, divide_member, 5, 0, 0)                        \
+	X(MODULE_MEMBER, module_member, 5, 0, 0)                        \
+	X(EQUAL_MEMBER, equal_member, 5, 0, 0)                          \
+	X(NOT_EQUAL_MEMBER, not_equal_member, 5, 0, 0)                  \
+	X(LESS_MEMBER, less_member, 5, 0, 0)                            \
+	X(LESS_EQUAL_MEMBER, less_equal_member, 5, 0, 0)                \
+	X(GREATER_MEMBER, greater_member, 5, 0, 0)                      \
+	X(GREATER_EQUAL_MEMBER, greater_equal_member, 5, 0, 0)          \
 	/* The step at the end of a for loop's body: ITERATE's step, which \
 	   goes back to the body's start while there are elements left    \
 	   and on past itself when there are none (one instruction a      \
