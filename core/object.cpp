@@ -144,9 +144,12 @@ Object::~Object() {
 	}
 
 	// Where the member stood among those destroyed after this body: before
-	// the script is released.
-	Dictionary *meta = metadata.exchange(nullptr, std::memory_order_relaxed);
+	// the script is released. Read and cleared, not exchanged: nothing else
+	// may touch an object being destroyed, and an exchange would be a locked
+	// step in every object's deletion.
+	Dictionary *meta = metadata.load(std::memory_order_relaxed);
 	if (meta) {
+		metadata.store(nullptr, std::memory_order_relaxed);
 		memdelete(meta);
 	}
 }
