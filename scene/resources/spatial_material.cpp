@@ -518,6 +518,18 @@ void SpatialMaterial::_validate_property(PropertyInfo &r_property) const {
 
 // Registration.
 
+// A property and a group of the material from plain texts. They are made out
+// of line so that the binding function holds no texts or names of its own:
+// written inline, its hundred properties' temporaries took GCC's variable
+// tracking over half a minute, the longest compile of the engine.
+static _NO_INLINE_ void _spatial_material_property(Variant::Type p_type, const char *p_name, PropertyHint p_hint, const char *p_hint_string, const char *p_setter, const char *p_getter, int p_index = -1) {
+	ClassDB::add_property(StaticCString::create(SpatialMaterial::get_class_static()), PropertyInfo(p_type, p_name, p_hint, p_hint_string), p_setter, p_getter, p_index);
+}
+
+static _NO_INLINE_ void _spatial_material_group(const char *p_name, const char *p_prefix) {
+	ClassDB::add_property_group(SpatialMaterial::get_class_static(), p_name, p_prefix);
+}
+
 void SpatialMaterial::_bind_methods() {
 	ClassDB::bind_method("set_albedo", &SpatialMaterial::set_albedo);
 	ClassDB::bind_method("get_albedo", &SpatialMaterial::get_albedo);
@@ -634,146 +646,146 @@ void SpatialMaterial::_bind_methods() {
 	ClassDB::bind_method("set_distance_fade_min_distance", &SpatialMaterial::set_distance_fade_min_distance);
 	ClassDB::bind_method("get_distance_fade_min_distance", &SpatialMaterial::get_distance_fade_min_distance);
 
-	ADD_GROUP("Flags", "flags_");
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_transparent"), "set_feature", "get_feature", FEATURE_TRANSPARENT);
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_unshaded"), "set_flag", "get_flag", FLAG_UNSHADED);
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_vertex_lighting"), "set_flag", "get_flag", FLAG_USE_VERTEX_LIGHTING);
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_no_depth_test"), "set_flag", "get_flag", FLAG_DISABLE_DEPTH_TEST);
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_use_point_size"), "set_flag", "get_flag", FLAG_USE_POINT_SIZE);
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_world_triplanar"), "set_flag", "get_flag", FLAG_TRIPLANAR_USE_WORLD);
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_fixed_size"), "set_flag", "get_flag", FLAG_FIXED_SIZE);
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_albedo_tex_force_srgb"), "set_flag", "get_flag", FLAG_ALBEDO_TEXTURE_FORCE_SRGB);
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_do_not_receive_shadows"), "set_flag", "get_flag", FLAG_DONT_RECEIVE_SHADOWS);
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_disable_ambient_light"), "set_flag", "get_flag", FLAG_DISABLE_AMBIENT_LIGHT);
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_ensure_correct_normals"), "set_flag", "get_flag", FLAG_ENSURE_CORRECT_NORMALS);
-	ADD_GROUP("Vertex Color", "vertex_color");
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "vertex_color_use_as_albedo"), "set_flag", "get_flag", FLAG_ALBEDO_FROM_VERTEX_COLOR);
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "vertex_color_is_srgb"), "set_flag", "get_flag", FLAG_SRGB_VERTEX_COLOR);
+	_spatial_material_group("Flags", "flags_");
+	_spatial_material_property(Variant::BOOL, "flags_transparent", PROPERTY_HINT_NONE, "", "set_feature", "get_feature", FEATURE_TRANSPARENT);
+	_spatial_material_property(Variant::BOOL, "flags_unshaded", PROPERTY_HINT_NONE, "", "set_flag", "get_flag", FLAG_UNSHADED);
+	_spatial_material_property(Variant::BOOL, "flags_vertex_lighting", PROPERTY_HINT_NONE, "", "set_flag", "get_flag", FLAG_USE_VERTEX_LIGHTING);
+	_spatial_material_property(Variant::BOOL, "flags_no_depth_test", PROPERTY_HINT_NONE, "", "set_flag", "get_flag", FLAG_DISABLE_DEPTH_TEST);
+	_spatial_material_property(Variant::BOOL, "flags_use_point_size", PROPERTY_HINT_NONE, "", "set_flag", "get_flag", FLAG_USE_POINT_SIZE);
+	_spatial_material_property(Variant::BOOL, "flags_world_triplanar", PROPERTY_HINT_NONE, "", "set_flag", "get_flag", FLAG_TRIPLANAR_USE_WORLD);
+	_spatial_material_property(Variant::BOOL, "flags_fixed_size", PROPERTY_HINT_NONE, "", "set_flag", "get_flag", FLAG_FIXED_SIZE);
+	_spatial_material_property(Variant::BOOL, "flags_albedo_tex_force_srgb", PROPERTY_HINT_NONE, "", "set_flag", "get_flag", FLAG_ALBEDO_TEXTURE_FORCE_SRGB);
+	_spatial_material_property(Variant::BOOL, "flags_do_not_receive_shadows", PROPERTY_HINT_NONE, "", "set_flag", "get_flag", FLAG_DONT_RECEIVE_SHADOWS);
+	_spatial_material_property(Variant::BOOL, "flags_disable_ambient_light", PROPERTY_HINT_NONE, "", "set_flag", "get_flag", FLAG_DISABLE_AMBIENT_LIGHT);
+	_spatial_material_property(Variant::BOOL, "flags_ensure_correct_normals", PROPERTY_HINT_NONE, "", "set_flag", "get_flag", FLAG_ENSURE_CORRECT_NORMALS);
+	_spatial_material_group("Vertex Color", "vertex_color");
+	_spatial_material_property(Variant::BOOL, "vertex_color_use_as_albedo", PROPERTY_HINT_NONE, "", "set_flag", "get_flag", FLAG_ALBEDO_FROM_VERTEX_COLOR);
+	_spatial_material_property(Variant::BOOL, "vertex_color_is_srgb", PROPERTY_HINT_NONE, "", "set_flag", "get_flag", FLAG_SRGB_VERTEX_COLOR);
 
-	ADD_GROUP("Parameters", "params_");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "params_diffuse_mode", PROPERTY_HINT_ENUM, "Burley,Lambert,Lambert Wrap,Oren Nayar,Toon"), "set_diffuse_mode", "get_diffuse_mode");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "params_specular_mode", PROPERTY_HINT_ENUM, "SchlickGGX,Blinn,Phong,Toon,Disabled"), "set_specular_mode", "get_specular_mode");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "params_blend_mode", PROPERTY_HINT_ENUM, "Mix,Add,Sub,Mul"), "set_blend_mode", "get_blend_mode");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "params_cull_mode", PROPERTY_HINT_ENUM, "Back,Front,Disabled"), "set_cull_mode", "get_cull_mode");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "params_depth_draw_mode", PROPERTY_HINT_ENUM, "Opaque Only,Always,Never,Opaque Pre-Pass"), "set_depth_draw_mode", "get_depth_draw_mode");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "params_line_width", PROPERTY_HINT_RANGE, "0.1,128,0.1"), "set_line_width", "get_line_width");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "params_point_size", PROPERTY_HINT_RANGE, "0.1,128,0.1"), "set_point_size", "get_point_size");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "params_billboard_mode", PROPERTY_HINT_ENUM, "Disabled,Enabled,Y-Billboard,Particle Billboard"), "set_billboard_mode", "get_billboard_mode");
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "params_billboard_keep_scale"), "set_flag", "get_flag", FLAG_BILLBOARD_KEEP_SCALE);
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "params_grow"), "set_grow_enabled", "is_grow_enabled");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "params_grow_amount", PROPERTY_HINT_RANGE, "-16,10,0.01"), "set_grow", "get_grow");
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "params_use_alpha_scissor"), "set_flag", "get_flag", FLAG_USE_ALPHA_SCISSOR);
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "params_alpha_scissor_threshold", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_alpha_scissor_threshold", "get_alpha_scissor_threshold");
-	ADD_GROUP("Particles Anim", "particles_anim_");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "particles_anim_h_frames", PROPERTY_HINT_RANGE, "1,128,1"), "set_particles_anim_h_frames", "get_particles_anim_h_frames");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "particles_anim_v_frames", PROPERTY_HINT_RANGE, "1,128,1"), "set_particles_anim_v_frames", "get_particles_anim_v_frames");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "particles_anim_loop"), "set_particles_anim_loop", "get_particles_anim_loop");
+	_spatial_material_group("Parameters", "params_");
+	_spatial_material_property(Variant::INT, "params_diffuse_mode", PROPERTY_HINT_ENUM, "Burley,Lambert,Lambert Wrap,Oren Nayar,Toon", "set_diffuse_mode", "get_diffuse_mode");
+	_spatial_material_property(Variant::INT, "params_specular_mode", PROPERTY_HINT_ENUM, "SchlickGGX,Blinn,Phong,Toon,Disabled", "set_specular_mode", "get_specular_mode");
+	_spatial_material_property(Variant::INT, "params_blend_mode", PROPERTY_HINT_ENUM, "Mix,Add,Sub,Mul", "set_blend_mode", "get_blend_mode");
+	_spatial_material_property(Variant::INT, "params_cull_mode", PROPERTY_HINT_ENUM, "Back,Front,Disabled", "set_cull_mode", "get_cull_mode");
+	_spatial_material_property(Variant::INT, "params_depth_draw_mode", PROPERTY_HINT_ENUM, "Opaque Only,Always,Never,Opaque Pre-Pass", "set_depth_draw_mode", "get_depth_draw_mode");
+	_spatial_material_property(Variant::REAL, "params_line_width", PROPERTY_HINT_RANGE, "0.1,128,0.1", "set_line_width", "get_line_width");
+	_spatial_material_property(Variant::REAL, "params_point_size", PROPERTY_HINT_RANGE, "0.1,128,0.1", "set_point_size", "get_point_size");
+	_spatial_material_property(Variant::INT, "params_billboard_mode", PROPERTY_HINT_ENUM, "Disabled,Enabled,Y-Billboard,Particle Billboard", "set_billboard_mode", "get_billboard_mode");
+	_spatial_material_property(Variant::BOOL, "params_billboard_keep_scale", PROPERTY_HINT_NONE, "", "set_flag", "get_flag", FLAG_BILLBOARD_KEEP_SCALE);
+	_spatial_material_property(Variant::BOOL, "params_grow", PROPERTY_HINT_NONE, "", "set_grow_enabled", "is_grow_enabled");
+	_spatial_material_property(Variant::REAL, "params_grow_amount", PROPERTY_HINT_RANGE, "-16,10,0.01", "set_grow", "get_grow");
+	_spatial_material_property(Variant::BOOL, "params_use_alpha_scissor", PROPERTY_HINT_NONE, "", "set_flag", "get_flag", FLAG_USE_ALPHA_SCISSOR);
+	_spatial_material_property(Variant::REAL, "params_alpha_scissor_threshold", PROPERTY_HINT_RANGE, "0,1,0.01", "set_alpha_scissor_threshold", "get_alpha_scissor_threshold");
+	_spatial_material_group("Particles Anim", "particles_anim_");
+	_spatial_material_property(Variant::INT, "particles_anim_h_frames", PROPERTY_HINT_RANGE, "1,128,1", "set_particles_anim_h_frames", "get_particles_anim_h_frames");
+	_spatial_material_property(Variant::INT, "particles_anim_v_frames", PROPERTY_HINT_RANGE, "1,128,1", "set_particles_anim_v_frames", "get_particles_anim_v_frames");
+	_spatial_material_property(Variant::BOOL, "particles_anim_loop", PROPERTY_HINT_NONE, "", "set_particles_anim_loop", "get_particles_anim_loop");
 
-	ADD_GROUP("Albedo", "albedo_");
-	ADD_PROPERTY(PropertyInfo(Variant::COLOR, "albedo_color"), "set_albedo", "get_albedo");
-	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "albedo_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_ALBEDO);
+	_spatial_material_group("Albedo", "albedo_");
+	_spatial_material_property(Variant::COLOR, "albedo_color", PROPERTY_HINT_NONE, "", "set_albedo", "get_albedo");
+	_spatial_material_property(Variant::OBJECT, "albedo_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture", "set_texture", "get_texture", TEXTURE_ALBEDO);
 
-	ADD_GROUP("Metallic", "metallic_");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "metallic", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_metallic", "get_metallic");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "metallic_specular", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_specular", "get_specular");
-	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "metallic_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_METALLIC);
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "metallic_texture_channel", PROPERTY_HINT_ENUM, "Red,Green,Blue,Alpha,Gray"), "set_metallic_texture_channel", "get_metallic_texture_channel");
+	_spatial_material_group("Metallic", "metallic_");
+	_spatial_material_property(Variant::REAL, "metallic", PROPERTY_HINT_RANGE, "0,1,0.01", "set_metallic", "get_metallic");
+	_spatial_material_property(Variant::REAL, "metallic_specular", PROPERTY_HINT_RANGE, "0,1,0.01", "set_specular", "get_specular");
+	_spatial_material_property(Variant::OBJECT, "metallic_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture", "set_texture", "get_texture", TEXTURE_METALLIC);
+	_spatial_material_property(Variant::INT, "metallic_texture_channel", PROPERTY_HINT_ENUM, "Red,Green,Blue,Alpha,Gray", "set_metallic_texture_channel", "get_metallic_texture_channel");
 
-	ADD_GROUP("Roughness", "roughness_");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "roughness", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_roughness", "get_roughness");
-	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "roughness_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_ROUGHNESS);
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "roughness_texture_channel", PROPERTY_HINT_ENUM, "Red,Green,Blue,Alpha,Gray"), "set_roughness_texture_channel", "get_roughness_texture_channel");
+	_spatial_material_group("Roughness", "roughness_");
+	_spatial_material_property(Variant::REAL, "roughness", PROPERTY_HINT_RANGE, "0,1,0.01", "set_roughness", "get_roughness");
+	_spatial_material_property(Variant::OBJECT, "roughness_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture", "set_texture", "get_texture", TEXTURE_ROUGHNESS);
+	_spatial_material_property(Variant::INT, "roughness_texture_channel", PROPERTY_HINT_ENUM, "Red,Green,Blue,Alpha,Gray", "set_roughness_texture_channel", "get_roughness_texture_channel");
 
-	ADD_GROUP("Emission", "emission_");
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "emission_enabled"), "set_feature", "get_feature", FEATURE_EMISSION);
-	ADD_PROPERTY(PropertyInfo(Variant::COLOR, "emission", PROPERTY_HINT_COLOR_NO_ALPHA), "set_emission", "get_emission");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "emission_energy", PROPERTY_HINT_RANGE, "0,16,0.01"), "set_emission_energy", "get_emission_energy");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "emission_operator", PROPERTY_HINT_ENUM, "Add,Multiply"), "set_emission_operator", "get_emission_operator");
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "emission_on_uv2"), "set_flag", "get_flag", FLAG_EMISSION_ON_UV2);
-	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "emission_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_EMISSION);
+	_spatial_material_group("Emission", "emission_");
+	_spatial_material_property(Variant::BOOL, "emission_enabled", PROPERTY_HINT_NONE, "", "set_feature", "get_feature", FEATURE_EMISSION);
+	_spatial_material_property(Variant::COLOR, "emission", PROPERTY_HINT_COLOR_NO_ALPHA, "", "set_emission", "get_emission");
+	_spatial_material_property(Variant::REAL, "emission_energy", PROPERTY_HINT_RANGE, "0,16,0.01", "set_emission_energy", "get_emission_energy");
+	_spatial_material_property(Variant::INT, "emission_operator", PROPERTY_HINT_ENUM, "Add,Multiply", "set_emission_operator", "get_emission_operator");
+	_spatial_material_property(Variant::BOOL, "emission_on_uv2", PROPERTY_HINT_NONE, "", "set_flag", "get_flag", FLAG_EMISSION_ON_UV2);
+	_spatial_material_property(Variant::OBJECT, "emission_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture", "set_texture", "get_texture", TEXTURE_EMISSION);
 
-	ADD_GROUP("NormalMap", "normal_");
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "normal_enabled"), "set_feature", "get_feature", FEATURE_NORMAL_MAPPING);
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "normal_scale", PROPERTY_HINT_RANGE, "-16,16,0.01"), "set_normal_scale", "get_normal_scale");
-	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "normal_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_NORMAL);
+	_spatial_material_group("NormalMap", "normal_");
+	_spatial_material_property(Variant::BOOL, "normal_enabled", PROPERTY_HINT_NONE, "", "set_feature", "get_feature", FEATURE_NORMAL_MAPPING);
+	_spatial_material_property(Variant::REAL, "normal_scale", PROPERTY_HINT_RANGE, "-16,16,0.01", "set_normal_scale", "get_normal_scale");
+	_spatial_material_property(Variant::OBJECT, "normal_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture", "set_texture", "get_texture", TEXTURE_NORMAL);
 
-	ADD_GROUP("Rim", "rim_");
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "rim_enabled"), "set_feature", "get_feature", FEATURE_RIM);
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "rim", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_rim", "get_rim");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "rim_tint", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_rim_tint", "get_rim_tint");
-	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "rim_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_RIM);
+	_spatial_material_group("Rim", "rim_");
+	_spatial_material_property(Variant::BOOL, "rim_enabled", PROPERTY_HINT_NONE, "", "set_feature", "get_feature", FEATURE_RIM);
+	_spatial_material_property(Variant::REAL, "rim", PROPERTY_HINT_RANGE, "0,1,0.01", "set_rim", "get_rim");
+	_spatial_material_property(Variant::REAL, "rim_tint", PROPERTY_HINT_RANGE, "0,1,0.01", "set_rim_tint", "get_rim_tint");
+	_spatial_material_property(Variant::OBJECT, "rim_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture", "set_texture", "get_texture", TEXTURE_RIM);
 
-	ADD_GROUP("Clearcoat", "clearcoat_");
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "clearcoat_enabled"), "set_feature", "get_feature", FEATURE_CLEARCOAT);
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "clearcoat", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_clearcoat", "get_clearcoat");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "clearcoat_gloss", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_clearcoat_gloss", "get_clearcoat_gloss");
-	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "clearcoat_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_CLEARCOAT);
+	_spatial_material_group("Clearcoat", "clearcoat_");
+	_spatial_material_property(Variant::BOOL, "clearcoat_enabled", PROPERTY_HINT_NONE, "", "set_feature", "get_feature", FEATURE_CLEARCOAT);
+	_spatial_material_property(Variant::REAL, "clearcoat", PROPERTY_HINT_RANGE, "0,1,0.01", "set_clearcoat", "get_clearcoat");
+	_spatial_material_property(Variant::REAL, "clearcoat_gloss", PROPERTY_HINT_RANGE, "0,1,0.01", "set_clearcoat_gloss", "get_clearcoat_gloss");
+	_spatial_material_property(Variant::OBJECT, "clearcoat_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture", "set_texture", "get_texture", TEXTURE_CLEARCOAT);
 
-	ADD_GROUP("Anisotropy", "anisotropy_");
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "anisotropy_enabled"), "set_feature", "get_feature", FEATURE_ANISOTROPY);
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "anisotropy", PROPERTY_HINT_RANGE, "-1,1,0.01"), "set_anisotropy", "get_anisotropy");
-	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "anisotropy_flowmap", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_FLOWMAP);
+	_spatial_material_group("Anisotropy", "anisotropy_");
+	_spatial_material_property(Variant::BOOL, "anisotropy_enabled", PROPERTY_HINT_NONE, "", "set_feature", "get_feature", FEATURE_ANISOTROPY);
+	_spatial_material_property(Variant::REAL, "anisotropy", PROPERTY_HINT_RANGE, "-1,1,0.01", "set_anisotropy", "get_anisotropy");
+	_spatial_material_property(Variant::OBJECT, "anisotropy_flowmap", PROPERTY_HINT_RESOURCE_TYPE, "Texture", "set_texture", "get_texture", TEXTURE_FLOWMAP);
 
-	ADD_GROUP("Ambient Occlusion", "ao_");
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "ao_enabled"), "set_feature", "get_feature", FEATURE_AMBIENT_OCCLUSION);
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "ao_light_affect", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_ao_light_affect", "get_ao_light_affect");
-	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "ao_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_AMBIENT_OCCLUSION);
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "ao_on_uv2"), "set_flag", "get_flag", FLAG_AO_ON_UV2);
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "ao_texture_channel", PROPERTY_HINT_ENUM, "Red,Green,Blue,Alpha,Gray"), "set_ao_texture_channel", "get_ao_texture_channel");
+	_spatial_material_group("Ambient Occlusion", "ao_");
+	_spatial_material_property(Variant::BOOL, "ao_enabled", PROPERTY_HINT_NONE, "", "set_feature", "get_feature", FEATURE_AMBIENT_OCCLUSION);
+	_spatial_material_property(Variant::REAL, "ao_light_affect", PROPERTY_HINT_RANGE, "0,1,0.01", "set_ao_light_affect", "get_ao_light_affect");
+	_spatial_material_property(Variant::OBJECT, "ao_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture", "set_texture", "get_texture", TEXTURE_AMBIENT_OCCLUSION);
+	_spatial_material_property(Variant::BOOL, "ao_on_uv2", PROPERTY_HINT_NONE, "", "set_flag", "get_flag", FLAG_AO_ON_UV2);
+	_spatial_material_property(Variant::INT, "ao_texture_channel", PROPERTY_HINT_ENUM, "Red,Green,Blue,Alpha,Gray", "set_ao_texture_channel", "get_ao_texture_channel");
 
-	ADD_GROUP("Depth", "depth_");
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "depth_enabled"), "set_feature", "get_feature", FEATURE_DEPTH_MAPPING);
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "depth_scale", PROPERTY_HINT_RANGE, "-16,16,0.01"), "set_depth_scale", "get_depth_scale");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "depth_deep_parallax"), "set_depth_deep_parallax", "is_depth_deep_parallax_enabled");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "depth_min_layers", PROPERTY_HINT_RANGE, "1,32,1"), "set_depth_deep_parallax_min_layers", "get_depth_deep_parallax_min_layers");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "depth_max_layers", PROPERTY_HINT_RANGE, "1,32,1"), "set_depth_deep_parallax_max_layers", "get_depth_deep_parallax_max_layers");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "depth_flip_tangent"), "set_depth_deep_parallax_flip_tangent", "get_depth_deep_parallax_flip_tangent");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "depth_flip_binormal"), "set_depth_deep_parallax_flip_binormal", "get_depth_deep_parallax_flip_binormal");
-	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "depth_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_DEPTH);
+	_spatial_material_group("Depth", "depth_");
+	_spatial_material_property(Variant::BOOL, "depth_enabled", PROPERTY_HINT_NONE, "", "set_feature", "get_feature", FEATURE_DEPTH_MAPPING);
+	_spatial_material_property(Variant::REAL, "depth_scale", PROPERTY_HINT_RANGE, "-16,16,0.01", "set_depth_scale", "get_depth_scale");
+	_spatial_material_property(Variant::BOOL, "depth_deep_parallax", PROPERTY_HINT_NONE, "", "set_depth_deep_parallax", "is_depth_deep_parallax_enabled");
+	_spatial_material_property(Variant::INT, "depth_min_layers", PROPERTY_HINT_RANGE, "1,32,1", "set_depth_deep_parallax_min_layers", "get_depth_deep_parallax_min_layers");
+	_spatial_material_property(Variant::INT, "depth_max_layers", PROPERTY_HINT_RANGE, "1,32,1", "set_depth_deep_parallax_max_layers", "get_depth_deep_parallax_max_layers");
+	_spatial_material_property(Variant::BOOL, "depth_flip_tangent", PROPERTY_HINT_NONE, "", "set_depth_deep_parallax_flip_tangent", "get_depth_deep_parallax_flip_tangent");
+	_spatial_material_property(Variant::BOOL, "depth_flip_binormal", PROPERTY_HINT_NONE, "", "set_depth_deep_parallax_flip_binormal", "get_depth_deep_parallax_flip_binormal");
+	_spatial_material_property(Variant::OBJECT, "depth_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture", "set_texture", "get_texture", TEXTURE_DEPTH);
 
-	ADD_GROUP("Subsurf Scatter", "subsurf_scatter_");
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "subsurf_scatter_enabled"), "set_feature", "get_feature", FEATURE_SUBSURACE_SCATTERING);
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "subsurf_scatter_strength", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_subsurface_scattering_strength", "get_subsurface_scattering_strength");
-	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "subsurf_scatter_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_SUBSURFACE_SCATTERING);
+	_spatial_material_group("Subsurf Scatter", "subsurf_scatter_");
+	_spatial_material_property(Variant::BOOL, "subsurf_scatter_enabled", PROPERTY_HINT_NONE, "", "set_feature", "get_feature", FEATURE_SUBSURACE_SCATTERING);
+	_spatial_material_property(Variant::REAL, "subsurf_scatter_strength", PROPERTY_HINT_RANGE, "0,1,0.01", "set_subsurface_scattering_strength", "get_subsurface_scattering_strength");
+	_spatial_material_property(Variant::OBJECT, "subsurf_scatter_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture", "set_texture", "get_texture", TEXTURE_SUBSURFACE_SCATTERING);
 
-	ADD_GROUP("Transmission", "transmission_");
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "transmission_enabled"), "set_feature", "get_feature", FEATURE_TRANSMISSION);
-	ADD_PROPERTY(PropertyInfo(Variant::COLOR, "transmission", PROPERTY_HINT_COLOR_NO_ALPHA), "set_transmission", "get_transmission");
-	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "transmission_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_TRANSMISSION);
+	_spatial_material_group("Transmission", "transmission_");
+	_spatial_material_property(Variant::BOOL, "transmission_enabled", PROPERTY_HINT_NONE, "", "set_feature", "get_feature", FEATURE_TRANSMISSION);
+	_spatial_material_property(Variant::COLOR, "transmission", PROPERTY_HINT_COLOR_NO_ALPHA, "", "set_transmission", "get_transmission");
+	_spatial_material_property(Variant::OBJECT, "transmission_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture", "set_texture", "get_texture", TEXTURE_TRANSMISSION);
 
-	ADD_GROUP("Refraction", "refraction_");
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "refraction_enabled"), "set_feature", "get_feature", FEATURE_REFRACTION);
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "refraction_scale", PROPERTY_HINT_RANGE, "-1,1,0.01"), "set_refraction", "get_refraction");
-	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "refraction_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_REFRACTION);
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "refraction_texture_channel", PROPERTY_HINT_ENUM, "Red,Green,Blue,Alpha,Gray"), "set_refraction_texture_channel", "get_refraction_texture_channel");
+	_spatial_material_group("Refraction", "refraction_");
+	_spatial_material_property(Variant::BOOL, "refraction_enabled", PROPERTY_HINT_NONE, "", "set_feature", "get_feature", FEATURE_REFRACTION);
+	_spatial_material_property(Variant::REAL, "refraction_scale", PROPERTY_HINT_RANGE, "-1,1,0.01", "set_refraction", "get_refraction");
+	_spatial_material_property(Variant::OBJECT, "refraction_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture", "set_texture", "get_texture", TEXTURE_REFRACTION);
+	_spatial_material_property(Variant::INT, "refraction_texture_channel", PROPERTY_HINT_ENUM, "Red,Green,Blue,Alpha,Gray", "set_refraction_texture_channel", "get_refraction_texture_channel");
 
-	ADD_GROUP("Detail", "detail_");
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "detail_enabled"), "set_feature", "get_feature", FEATURE_DETAIL);
-	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "detail_mask", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_DETAIL_MASK);
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "detail_blend_mode", PROPERTY_HINT_ENUM, "Mix,Add,Sub,Mul"), "set_detail_blend_mode", "get_detail_blend_mode");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "detail_uv_layer", PROPERTY_HINT_ENUM, "UV1,UV2"), "set_detail_uv", "get_detail_uv");
-	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "detail_albedo", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_DETAIL_ALBEDO);
-	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "detail_normal", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_DETAIL_NORMAL);
+	_spatial_material_group("Detail", "detail_");
+	_spatial_material_property(Variant::BOOL, "detail_enabled", PROPERTY_HINT_NONE, "", "set_feature", "get_feature", FEATURE_DETAIL);
+	_spatial_material_property(Variant::OBJECT, "detail_mask", PROPERTY_HINT_RESOURCE_TYPE, "Texture", "set_texture", "get_texture", TEXTURE_DETAIL_MASK);
+	_spatial_material_property(Variant::INT, "detail_blend_mode", PROPERTY_HINT_ENUM, "Mix,Add,Sub,Mul", "set_detail_blend_mode", "get_detail_blend_mode");
+	_spatial_material_property(Variant::INT, "detail_uv_layer", PROPERTY_HINT_ENUM, "UV1,UV2", "set_detail_uv", "get_detail_uv");
+	_spatial_material_property(Variant::OBJECT, "detail_albedo", PROPERTY_HINT_RESOURCE_TYPE, "Texture", "set_texture", "get_texture", TEXTURE_DETAIL_ALBEDO);
+	_spatial_material_property(Variant::OBJECT, "detail_normal", PROPERTY_HINT_RESOURCE_TYPE, "Texture", "set_texture", "get_texture", TEXTURE_DETAIL_NORMAL);
 
-	ADD_GROUP("UV1", "uv1_");
-	ADD_PROPERTY(PropertyInfo(Variant::VECTOR3, "uv1_scale"), "set_uv1_scale", "get_uv1_scale");
-	ADD_PROPERTY(PropertyInfo(Variant::VECTOR3, "uv1_offset"), "set_uv1_offset", "get_uv1_offset");
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "uv1_triplanar"), "set_flag", "get_flag", FLAG_UV1_USE_TRIPLANAR);
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "uv1_triplanar_sharpness", PROPERTY_HINT_EXP_EASING), "set_uv1_triplanar_blend_sharpness", "get_uv1_triplanar_blend_sharpness");
+	_spatial_material_group("UV1", "uv1_");
+	_spatial_material_property(Variant::VECTOR3, "uv1_scale", PROPERTY_HINT_NONE, "", "set_uv1_scale", "get_uv1_scale");
+	_spatial_material_property(Variant::VECTOR3, "uv1_offset", PROPERTY_HINT_NONE, "", "set_uv1_offset", "get_uv1_offset");
+	_spatial_material_property(Variant::BOOL, "uv1_triplanar", PROPERTY_HINT_NONE, "", "set_flag", "get_flag", FLAG_UV1_USE_TRIPLANAR);
+	_spatial_material_property(Variant::REAL, "uv1_triplanar_sharpness", PROPERTY_HINT_EXP_EASING, "", "set_uv1_triplanar_blend_sharpness", "get_uv1_triplanar_blend_sharpness");
 
-	ADD_GROUP("UV2", "uv2_");
-	ADD_PROPERTY(PropertyInfo(Variant::VECTOR3, "uv2_scale"), "set_uv2_scale", "get_uv2_scale");
-	ADD_PROPERTY(PropertyInfo(Variant::VECTOR3, "uv2_offset"), "set_uv2_offset", "get_uv2_offset");
-	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "uv2_triplanar"), "set_flag", "get_flag", FLAG_UV2_USE_TRIPLANAR);
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "uv2_triplanar_sharpness", PROPERTY_HINT_EXP_EASING), "set_uv2_triplanar_blend_sharpness", "get_uv2_triplanar_blend_sharpness");
+	_spatial_material_group("UV2", "uv2_");
+	_spatial_material_property(Variant::VECTOR3, "uv2_scale", PROPERTY_HINT_NONE, "", "set_uv2_scale", "get_uv2_scale");
+	_spatial_material_property(Variant::VECTOR3, "uv2_offset", PROPERTY_HINT_NONE, "", "set_uv2_offset", "get_uv2_offset");
+	_spatial_material_property(Variant::BOOL, "uv2_triplanar", PROPERTY_HINT_NONE, "", "set_flag", "get_flag", FLAG_UV2_USE_TRIPLANAR);
+	_spatial_material_property(Variant::REAL, "uv2_triplanar_sharpness", PROPERTY_HINT_EXP_EASING, "", "set_uv2_triplanar_blend_sharpness", "get_uv2_triplanar_blend_sharpness");
 
-	ADD_GROUP("Proximity Fade", "proximity_fade_");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "proximity_fade_enable"), "set_proximity_fade", "is_proximity_fade_enabled");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "proximity_fade_distance", PROPERTY_HINT_RANGE, "0,4096,0.1"), "set_proximity_fade_distance", "get_proximity_fade_distance");
-	ADD_GROUP("Distance Fade", "distance_fade_");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "distance_fade_mode", PROPERTY_HINT_ENUM, "Disabled,PixelAlpha,PixelDither,ObjectDither"), "set_distance_fade", "get_distance_fade");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "distance_fade_min_distance", PROPERTY_HINT_RANGE, "0,4096,0.1"), "set_distance_fade_min_distance", "get_distance_fade_min_distance");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "distance_fade_max_distance", PROPERTY_HINT_RANGE, "0,4096,0.1"), "set_distance_fade_max_distance", "get_distance_fade_max_distance");
+	_spatial_material_group("Proximity Fade", "proximity_fade_");
+	_spatial_material_property(Variant::BOOL, "proximity_fade_enable", PROPERTY_HINT_NONE, "", "set_proximity_fade", "is_proximity_fade_enabled");
+	_spatial_material_property(Variant::REAL, "proximity_fade_distance", PROPERTY_HINT_RANGE, "0,4096,0.1", "set_proximity_fade_distance", "get_proximity_fade_distance");
+	_spatial_material_group("Distance Fade", "distance_fade_");
+	_spatial_material_property(Variant::INT, "distance_fade_mode", PROPERTY_HINT_ENUM, "Disabled,PixelAlpha,PixelDither,ObjectDither", "set_distance_fade", "get_distance_fade");
+	_spatial_material_property(Variant::REAL, "distance_fade_min_distance", PROPERTY_HINT_RANGE, "0,4096,0.1", "set_distance_fade_min_distance", "get_distance_fade_min_distance");
+	_spatial_material_property(Variant::REAL, "distance_fade_max_distance", PROPERTY_HINT_RANGE, "0,4096,0.1", "set_distance_fade_max_distance", "get_distance_fade_max_distance");
 
 	BIND_CONSTANT(TEXTURE_ALBEDO);
 	BIND_CONSTANT(TEXTURE_METALLIC);
