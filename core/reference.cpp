@@ -78,6 +78,16 @@ bool Reference::init_ref() {
 	return true;
 }
 
+bool Reference::init_ref_made() {
+	// The mark is checked, not assumed: the object's own constructor may
+	// already have taken a handle to it.
+	if (!get_script_instance() && get_script_instance_binding_count() == 0 && refcount_init.load(std::memory_order_relaxed) == 1 && refcount.load(std::memory_order_relaxed) > 0) {
+		refcount_init.store(0, std::memory_order_relaxed);
+		return true;
+	}
+	return init_ref();
+}
+
 void Reference::_bind_methods() {
 	ClassDB::bind_method("init_ref", &Reference::init_ref);
 	ClassDB::bind_method("reference", &Reference::reference);

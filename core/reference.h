@@ -23,6 +23,10 @@ public:
 	// Takes the first handle's count; false when the object is already
 	// being destroyed.
 	bool init_ref();
+	// init_ref for an object the calling thread has just made and handed to
+	// no one: with no script side watching, the construction's count is
+	// taken with plain steps, since no other thread can be taking the mark.
+	bool init_ref_made();
 	// Adds one count; false, with no change, when the count is 0.
 	bool reference();
 	// Drops one count; true when the caller must now destroy the object.
@@ -156,7 +160,11 @@ public:
 	// directly: through a temporary handle it would be raised and dropped).
 	void instance() {
 		unref();
-		ref_pointer(memnew(T));
+		T *made = memnew(T);
+		FAIL_NULL(made);
+		if (made->init_ref_made()) {
+			reference = made;
+		}
 	}
 
 	Ref() {}

@@ -39,6 +39,25 @@ TEST_F(ReferenceTest, FirstHandleFromARawPointerTakesTheConstructionsCount) {
 	EXPECT_EQ(raw->reference_get_count(), 2);
 }
 
+// An object whose constructor keeps a handle to itself has had its first
+// handle before instance() makes another: that one adds a count.
+class SelfHeldRef : public Reference {
+	TDCLASS(SelfHeldRef, Reference);
+
+public:
+	Ref<SelfHeldRef> self;
+	SelfHeldRef() { self = Ref<SelfHeldRef>(this); }
+};
+
+TEST_F(ReferenceTest, InstanceOfAnObjectAlreadyHeldAddsACount) {
+	Ref<SelfHeldRef> h;
+	h.instance();
+	ASSERT_TRUE(h.is_valid());
+	EXPECT_EQ(h->reference_get_count(), 2);
+	h->self.unref();
+	EXPECT_EQ(h->reference_get_count(), 1);
+}
+
 TEST_F(ReferenceTest, ZeroCountCannotBeRevived) {
 	TestRef *raw = memnew(TestRef);
 	Ref<TestRef> h(raw);
