@@ -1712,7 +1712,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	m_label : {                                                                        \
 		Variant *a = near_operand(pc[2]);                                              \
 		const Variant *b = near_operand(pc[3]);                                        \
-		Variant *dst = near_operand(pc[4]);                                            \
+		Variant *dst = pc[4] == pc[2] ? a : near_operand(pc[4]);                       \
 		if (a && b && dst) {                                                           \
 			if (_number_operator_inline<m_opcode>(*a, *b, *dst)) {                     \
 				pc += 5;                                                               \
