@@ -1391,9 +1391,14 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			// The frame's slots, then its argument array (see frame_call_args).
 			stack = (Variant *)alloca(sizeof(Variant) * stack_size + sizeof(const Variant *) * max_call_arguments);
 			const ROVozazuDataType *types = argument_types.ptr();
-			for (int i = 0; i < p_argcount; i++) {
+			// Untyped arguments, the common case, are copied as they are.
+			const int untyped_count = untyped_arguments ? p_argcount : 0;
+			for (int i = 0; i < untyped_count; i++) {
+				VariantInternal::copy_construct(&stack[i], *p_args[i]);
+			}
+			for (int i = untyped_count; i < p_argcount; i++) {
 				const ROVozazuDataType &t = types[i];
-				if (likely(!t.has_type)) {
+				if (!t.has_type) {
 					VariantInternal::copy_construct(&stack[i], *p_args[i]);
 				} else if (t.is_type(*p_args[i], true)) {
 					if (t.kind == ROVozazuDataType::BUILTIN && p_args[i]->get_type() != t.builtin_type) {
