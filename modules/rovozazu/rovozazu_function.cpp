@@ -2475,7 +2475,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				ROVozazuInstance *target = static_cast<ROVozazuInstance *>(si);
 				const CallRecord *record = fn->call_caches[pc[3]].load(std::memory_order_acquire);
-				if (!_reaches_self_function(record, target)) {
+				// As _reaches_self_function checks it, on the object whose
+				// instance target is.
+				if (!record || !record->function || record->script != target->script.ptr() || record->epoch != script_epoch.load(std::memory_order_acquire) || record->class_key != obj->get_class_name().data_unique_pointer()) {
 					goto op_call_method;
 				}
 				ROVozazuFunction *callee = record->function;
