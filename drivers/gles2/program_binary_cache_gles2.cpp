@@ -9,7 +9,12 @@
 #include <EGL/egl.h>
 #include <GLES2/gl2ext.h>
 
+#include <cstdio>
 #include <cstring>
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 const char *const ProgramBinaryCacheGLES2::FOLDER_NAME = "shader_cache";
 
@@ -138,14 +143,52 @@ bool ProgramBinaryCacheGLES2::setup(const String &p_dir, const char *p_extension
 	}
 	dir = p_dir;
 
-	const GLenum names[4] = { GL_VENDOR, GL_RENDERER, GL_VERSION, GL_SHADING_LANGUAGE_VERSION };
-	driver_hash = HASH_START;
-	driver_length = 0;
-	for (GLenum name : names) {
-		driver_hash = _hash_text((const char *)glGetString(name), driver_hash, driver_length);
+	const GLenum names[DRIVER_STRING_COUNT] = { GL_VENDOR, GL_RENDERER, GL_VERSION, GL_SHADING_LANGUAGE_VERSION };
+	const char *strings[DRIVER_STRING_COUNT];
+	for (int i = 0; i < DRIVER_STRING_COUNT; i++) {
+		strings[i] = (const char *)glGetString(names[i]);
 	}
+	char host[HOST_TEXT_BYTES];
+	host_text(host, sizeof(host));
+	const Key driver = driver_key(strings, host);
+	driver_hash = driver.hash;
+	driver_length = driver.length;
 	enabled = true;
 	return true;
+}
+
+// A software driver generates code for the processor it runs on and turns
+// down a binary made where the processor offered other features, while its
+// strings stay the same: the same machine under valgrind (whose processor
+// lacks some), or another machine sharing the home folder. Keyed by the
+// strings alone, each such run replaced the other's file and every run of
+// either compiled its programs again.
+ProgramBinaryCacheGLES2::Key ProgramBinaryCacheGLES2::driver_key(const char *const p_strings[DRIVER_STRING_COUNT], const char *p_host) {
+	Key key;
+	key.hash = HASH_START;
+	for (int i = 0; i < DRIVER_STRING_COUNT; i++) {
+		key.hash = _hash_text(p_strings[i], key.hash, key.length);
+	}
+	key.hash = _hash_text(p_host, key.hash, key.length);
+	return key;
+}
+
+void ProgramBinaryCacheGLES2::host_text(char *r_text, size_t p_size) {
+	FAIL_IF(p_size == 0);
+	r_text[0] = '\0';
+#if defined(__i386__) || defined(__x86_64__)
+	// The basic and the extended feature words (leaves 1 and 7).
+	unsigned int a = 0, b = 0, c = 0, d = 0;
+	unsigned int b7 = 0, c7 = 0, d7 = 0;
+	if (__get_cpuid(1, &a, &b, &c, &d)) {
+		if (__get_cpuid_max(0, nullptr) >= 7) {
+			unsigned int a7 = 0;
+			__cpuid_count(7, 0, a7, b7, c7, d7);
+			(void)a7;
+		}
+		snprintf(r_text, p_size, "x86 %08x %08x %08x %08x %08x", c, d, b7, c7, d7);
+	}
+#endif
 }
 
 ProgramBinaryCacheGLES2::Key ProgramBinaryCacheGLES2::make_key(const char *p_family, const Vector<const char *> &p_vertex, const Vector<const char *> &p_fragment, const char *p_attributes) const {

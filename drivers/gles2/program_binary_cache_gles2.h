@@ -14,9 +14,9 @@
 // compiler and linker again for a program it has seen. One file per program
 // version in a folder of the user's cache directory, named by its key: a 64-bit
 // hash of everything that makes the program (its family, its stage texts
-// with their defines and custom code, its attribute locations) and of the
-// driver's vendor, renderer and version strings, together with the length
-// of all that text. A file is written whole under a temporary name and then
+// with their defines and custom code, its attribute locations), of the
+// driver's vendor, renderer and version strings and of the processor
+// features the process sees, together with the length of all that text. A file is written whole under a temporary name and then
 // renamed, so a reader finds an old file or a new one, never half of one.
 // A missing file, one of another key, a corrupt one or a binary the driver
 // turns down only means compiling as before, with one verbose line.
@@ -47,6 +47,18 @@ public:
 	static Error parse_file(const uint8_t *p_file, size_t p_size, const Key &p_key, uint32_t &r_format, const uint8_t *&r_binary, uint32_t &r_length, const char *&r_reason);
 	static Vector<uint8_t> make_file(const Key &p_key, uint32_t p_format, const uint8_t *p_binary, uint32_t p_length);
 	static uint64_t hash_bytes(const uint8_t *p_data, size_t p_size, uint64_t p_hash);
+
+	// The driver strings a key starts from: vendor, renderer, version and
+	// shading language version.
+	static const int DRIVER_STRING_COUNT = 4;
+	// The part of every key that names the driver: its strings and p_host,
+	// a text of the processor features this process sees (host_text()).
+	static Key driver_key(const char *const p_strings[DRIVER_STRING_COUNT], const char *p_host);
+	// The processor's feature words as this process reads them, as text
+	// into r_text (empty where the engine reads none).
+	static void host_text(char *r_text, size_t p_size);
+	// Room for host_text: "x86" and five feature words of eight digits.
+	static const int HOST_TEXT_BYTES = 64;
 
 	// Turned on in p_dir (made when missing) when the driver offers program
 	// binaries in at least one format; off otherwise, when every call below

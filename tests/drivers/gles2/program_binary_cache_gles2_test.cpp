@@ -121,4 +121,58 @@ TEST(ProgramBinaryCacheFile, KeysTellProgramsApart) {
 	}
 }
 
+// The driver part of a key names the processor features as well as the
+// driver strings: a software driver turns down the binaries made where the
+// processor offered other features (the same machine under valgrind, another
+// machine sharing the home folder) while its strings stay the same, so such
+// runs keep files of their own instead of replacing each other's and
+// compiling every time. A file of the one is refused for the other before
+// the driver sees it.
+TEST(ProgramBinaryCacheFile, ProcessorFeaturesAreInTheDriverKey) {
+	const char *const strings[Cache::DRIVER_STRING_COUNT] = { "Mesa", "llvmpipe (LLVM 15.0.6, 256 bits)", "OpenGL ES 2.0 Mesa 22.3.6", "OpenGL ES GLSL ES 1.0.16" };
+	const char *const other_renderer[Cache::DRIVER_STRING_COUNT] = { "Mesa", "llvmpipe (LLVM 15.0.6, 128 bits)", "OpenGL ES 2.0 Mesa 22.3.6", "OpenGL ES GLSL ES 1.0.16" };
+	struct Case {
+		const char *name;
+		const char *const *strings;
+		const char *host;
+	};
+	const Case cases[] = {
+		{ "native", strings, "x86 fefa3203 178bfbff 009c6fbb 00400684 00000000" },
+		{ "the same driver on a processor of fewer features", strings, "x86 fef83203 178bfbff 000c27ab 00000000 00000000" },
+		{ "the same driver where no feature words are read", strings, "" },
+		{ "another renderer on the native processor", other_renderer, "x86 fefa3203 178bfbff 009c6fbb 00400684 00000000" },
+	};
+	std::vector<Cache::Key> keys;
+	for (const Case &c : cases) {
+		keys.push_back(Cache::driver_key(c.strings, c.host));
+		EXPECT_TRUE(keys.back() == Cache::driver_key(c.strings, c.host)) << c.name;
+	}
+	for (size_t i = 0; i < keys.size(); i++) {
+		for (size_t j = i + 1; j < keys.size(); j++) {
+			EXPECT_FALSE(keys[i] == keys[j]) << cases[i].name << " and " << cases[j].name;
+		}
+	}
+
+	const uint8_t binary[4] = { 9, 8, 7, 6 };
+	const Vector<uint8_t> file = Cache::make_file(keys[1], 0x8741, binary, sizeof(binary));
+	uint32_t format = 0;
+	const uint8_t *found = nullptr;
+	uint32_t length = 0;
+	const char *reason = "";
+	EXPECT_EQ(Cache::parse_file(file.ptr(), file.size(), keys[0], format, found, length, reason), ERR_FILE_MISSING_DEPENDENCIES);
+	EXPECT_STREQ(reason, "made for other sources or another driver");
+	EXPECT_EQ(Cache::parse_file(file.ptr(), file.size(), keys[1], format, found, length, reason), OK);
+	EXPECT_EQ(length, sizeof(binary));
+
+	// This process's own text is the same at each ask: its files stay its own.
+	char host[Cache::HOST_TEXT_BYTES];
+	char again[Cache::HOST_TEXT_BYTES];
+	Cache::host_text(host, sizeof(host));
+	Cache::host_text(again, sizeof(again));
+	EXPECT_STREQ(host, again);
+#if defined(__i386__) || defined(__x86_64__)
+	EXPECT_EQ(strncmp(host, "x86 ", 4), 0) << host;
+#endif
+}
+
 } // namespace program_binary_cache_gles2_test
