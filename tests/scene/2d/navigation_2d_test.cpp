@@ -1,22 +1,15 @@
-// 2D navigation: navigation polygons from outlines (checked against CGAL),
-// edge linking between registrations, path and closest-point queries (the
-// paths checked against Boost.Geometry: every segment inside the mesh), the
-// instance node's registration, and tile maps registering their tiles.
+// 2D navigation: edge linking between registrations, path and closest-point
+// queries, the instance node's registration, and tile maps registering their
+// tiles. The outline and path oracles (CGAL, Boost.Geometry) have files of
+// their own, navigation_2d_outline_oracle_test.cpp and
+// navigation_2d_path_oracle_test.cpp, compiled alone: their templates made
+// this file the longest compile of the tests.
 
 #include "scene/2d/navigation_2d.h"
 
-#include "core/math/random_pcg.h"
+#include "scene/2d/navigation_2d_test_util.h"
 #include "scene/2d/navigation_polygon_instance.h"
-#include "scene/2d/physics_nodes_2d_test_util.h"
 #include "scene/2d/tile_map.h"
-
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_2_algorithms.h>
-#include <boost/geometry.hpp>
-#include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/geometries/polygon.hpp>
-#include <boost/geometry/geometries/multi_polygon.hpp>
-#include <boost/geometry/geometries/linestring.hpp>
 
 #include <cmath>
 #include <limits>
@@ -27,40 +20,6 @@ using namespace tandu_test;
 
 namespace {
 
-typedef CGAL::Exact_predicates_inexact_constructions_kernel NavKernel;
-typedef boost::geometry::model::d2::point_xy<double> NavPoint;
-typedef boost::geometry::model::polygon<NavPoint> NavArea;
-typedef boost::geometry::model::multi_polygon<NavArea> NavAreas;
-
-PoolVector<Vector2> nav_points(std::initializer_list<Vector2> p_points) {
-	PoolVector<Vector2> points;
-	for (const Vector2 &p : p_points) {
-		points.push_back(p);
-	}
-	return points;
-}
-
-// A navigation polygon of convex polygons given by their corners; shared
-// corners are not merged (the navigation links by position).
-Ref<NavigationPolygon> nav_mesh(const std::vector<std::vector<Vector2>> &p_polygons) {
-	Ref<NavigationPolygon> mesh = memnew(NavigationPolygon);
-	PoolVector<Vector2> vertices;
-	for (const std::vector<Vector2> &polygon : p_polygons) {
-		Vector<int> indices;
-		for (const Vector2 &p : polygon) {
-			indices.push_back(vertices.size());
-			vertices.push_back(p);
-		}
-		mesh->add_polygon(indices);
-	}
-	mesh->set_vertices(vertices);
-	return mesh;
-}
-
-std::vector<Vector2> square(real_t p_x, real_t p_y, real_t p_size = 1) {
-	return { Vector2(p_x, p_y), Vector2(p_x + p_size, p_y), Vector2(p_x + p_size, p_y + p_size), Vector2(p_x, p_y + p_size) };
-}
-
 bool nav_near(const Vector2 &p_a, const Vector2 &p_b) {
 	return p_a.distance_to(p_b) < 1e-4;
 }
@@ -69,85 +28,7 @@ std::vector<Vector2> std_path(const Vector<Vector2> &p_path) {
 	return std::vector<Vector2>(p_path.ptr(), p_path.ptr() + p_path.size());
 }
 
-double cgal_area(const Vector<Vector2> &p_points) {
-	std::vector<NavKernel::Point_2> points;
-	for (int i = 0; i < p_points.size(); i++) {
-		points.emplace_back(p_points[i].x, p_points[i].y);
-	}
-	return CGAL::to_double(CGAL::polygon_area_2(points.begin(), points.end(), NavKernel()));
-}
-
-bool cgal_convex(const Vector<Vector2> &p_points) {
-	std::vector<NavKernel::Point_2> points;
-	for (int i = 0; i < p_points.size(); i++) {
-		points.emplace_back(p_points[i].x, p_points[i].y);
-	}
-	return CGAL::is_convex_2(points.begin(), points.end(), NavKernel());
-}
-
-class NavigationTest : public SceneTest {
-protected:
-	Navigation2D *nav = memnew(Navigation2D);
-	void TearDown() override {
-		memdelete(nav);
-		SceneTest::TearDown();
-	}
-};
-
 // Outlines to polygons.
-TEST_F(NavigationTest, OutlinesWithHolesBecomeConvexPolygonsCoveringTheArea) {
-	struct Case {
-		const char *name;
-		std::vector<PoolVector<Vector2>> outlines;
-		double area;
-	};
-	const PoolVector<Vector2> outer = nav_points({ Vector2(0, 0), Vector2(100, 0), Vector2(100, 100), Vector2(0, 100) });
-	const PoolVector<Vector2> outer_cw = nav_points({ Vector2(0, 0), Vector2(0, 100), Vector2(100, 100), Vector2(100, 0) });
-	const PoolVector<Vector2> hole = nav_points({ Vector2(20, 20), Vector2(60, 20), Vector2(60, 60), Vector2(20, 60) });
-	const PoolVector<Vector2> island = nav_points({ Vector2(30, 30), Vector2(50, 30), Vector2(40, 50) });
-	const PoolVector<Vector2> second_hole = nav_points({ Vector2(70, 70), Vector2(90, 70), Vector2(90, 90) });
-	const PoolVector<Vector2> ell = nav_points({ Vector2(0, 0), Vector2(30, 0), Vector2(30, 10), Vector2(10, 10), Vector2(10, 30), Vector2(0, 30) });
-	const PoolVector<Vector2> two_points = nav_points({ Vector2(0, 0), Vector2(5, 5) });
-	const Case cases[] = {
-		{ "square", { outer }, 10000 },
-		{ "clockwise square", { outer_cw }, 10000 },
-		{ "L", { ell }, 500 },
-		{ "square with hole", { outer, hole }, 10000 - 1600 },
-		{ "hole given first", { hole, outer_cw }, 10000 - 1600 },
-		{ "island in the hole", { outer, hole, island }, 10000 - 1600 + 200 },
-		{ "two holes", { outer, hole, second_hole }, 10000 - 1600 - 200 },
-		{ "two-point outline ignored", { outer, two_points }, 10000 },
-	};
-	for (const Case &c : cases) {
-		Ref<NavigationPolygon> mesh = memnew(NavigationPolygon);
-		for (const PoolVector<Vector2> &o : c.outlines) {
-			mesh->add_outline(o);
-		}
-		mesh->make_polygons_from_outlines();
-		const PoolVector<Vector2> vertices = mesh->get_vertices();
-		ASSERT_GT(mesh->get_polygon_count(), 0) << c.name;
-		double area = 0;
-		for (int i = 0; i < mesh->get_polygon_count(); i++) {
-			const Vector<int> indices = mesh->get_polygon(i);
-			Vector<Vector2> points;
-			for (int j = 0; j < indices.size(); j++) {
-				ASSERT_GE(indices[j], 0);
-				ASSERT_LT(indices[j], vertices.size());
-				points.push_back(vertices[indices[j]]);
-			}
-			EXPECT_TRUE(cgal_convex(points)) << c.name << " polygon " << i;
-			area += std::abs(cgal_area(points));
-		}
-		EXPECT_NEAR(area, c.area, 1e-3) << c.name;
-		// Each distinct point is one vertex.
-		for (int i = 0; i < vertices.size(); i++) {
-			for (int j = i + 1; j < vertices.size(); j++) {
-				EXPECT_NE(vertices[i], vertices[j]) << c.name;
-			}
-		}
-	}
-}
-
 TEST_F(NavigationTest, OutlineListKeepsItsOrderAndBounds) {
 	Ref<NavigationPolygon> mesh = memnew(NavigationPolygon);
 	mesh->add_outline(nav_points({ Vector2(0, 0), Vector2(4, 0), Vector2(4, 4) }));
@@ -335,78 +216,6 @@ TEST_F(NavigationTest, ClosestPointsAndOwners) {
 	memdelete(empty);
 	memdelete(owner_a);
 	memdelete(owner_b);
-}
-
-// A maze of unit cells with walls: every path stays inside the cells (Boost
-// covered_by) and is never longer than the edge-middle path.
-TEST_F(NavigationTest, PathsStayInsideTheMeshAndBeatTheMiddles) {
-	RandomPCG rng(45);
-	const int size = 12;
-	std::vector<std::vector<bool>> open(size, std::vector<bool>(size, false));
-	NavAreas areas;
-	std::vector<std::vector<Vector2>> polygons;
-	for (int y = 0; y < size; y++) {
-		for (int x = 0; x < size; x++) {
-			open[y][x] = (rng.rand() % 4) != 0;
-			if (open[y][x]) {
-				polygons.push_back(square(x, y));
-			}
-		}
-	}
-	nav->navpoly_add(nav_mesh(polygons), Transform2D());
-	for (const std::vector<Vector2> &p : polygons) {
-		NavArea area;
-		for (int i = (int)p.size() - 1; i >= 0; i--) {
-			boost::geometry::append(area.outer(), NavPoint(p[i].x, p[i].y));
-		}
-		boost::geometry::append(area.outer(), NavPoint(p[p.size() - 1].x, p[p.size() - 1].y));
-		boost::geometry::correct(area);
-		NavAreas merged;
-		boost::geometry::union_(areas, area, merged);
-		areas = merged;
-	}
-	// A hair of slack for the corners the paths touch.
-	NavAreas grown;
-	boost::geometry::strategy::buffer::distance_symmetric<double> slack(1e-4);
-	boost::geometry::strategy::buffer::side_straight side;
-	boost::geometry::strategy::buffer::join_miter join;
-	boost::geometry::strategy::buffer::end_flat end_s;
-	boost::geometry::strategy::buffer::point_square point;
-	boost::geometry::buffer(areas, grown, slack, side, join, end_s, point);
-	int found = 0;
-	for (int q = 0; q < 200; q++) {
-		// Off the cells' diagonals, where the locating pass would take the
-		// nearest edge instead.
-		const Vector2 start(rng.rand() % size + 0.25 + (rng.rand() % 20) / 100.0, rng.rand() % size + 0.7);
-		const Vector2 end(rng.rand() % size + 0.6, rng.rand() % size + 0.1 + (rng.rand() % 30) / 100.0);
-		if (!open[int(start.y)][int(start.x)] || !open[int(end.y)][int(end.x)]) {
-			continue;
-		}
-		const Vector<Vector2> path = nav->get_simple_path(start, end, true);
-		const Vector<Vector2> middles = nav->get_simple_path(start, end, false);
-		ASSERT_EQ(path.empty(), middles.empty());
-		if (path.empty()) {
-			continue;
-		}
-		found++;
-		EXPECT_EQ(path[0], start);
-		EXPECT_EQ(path[path.size() - 1], end);
-		double length = 0;
-		double middle_length = 0;
-		boost::geometry::model::linestring<NavPoint> line;
-		for (int i = 0; i < path.size(); i++) {
-			boost::geometry::append(line, NavPoint(path[i].x, path[i].y));
-			if (i > 0) {
-				length += path[i - 1].distance_to(path[i]);
-			}
-		}
-		EXPECT_TRUE(boost::geometry::covered_by(line, grown)) << "query " << q;
-		for (int i = 1; i < middles.size(); i++) {
-			middle_length += middles[i - 1].distance_to(middles[i]);
-		}
-		EXPECT_LE(length, middle_length + 1e-4) << "query " << q;
-	}
-	EXPECT_GT(found, 20);
 }
 
 // Nodes.
