@@ -81,16 +81,6 @@ void CollisionObjectSW::remove_shape(ShapeSW *p_shape) {
 	}
 }
 
-ShapeSW *CollisionObjectSW::get_shape(int p_index) const {
-	FAIL_INDEX_V(p_index, shapes.size(), nullptr);
-	return shapes[p_index].shape;
-}
-
-Transform CollisionObjectSW::get_shape_transform(int p_index) const {
-	FAIL_INDEX_V(p_index, shapes.size(), Transform());
-	return shapes[p_index].xform;
-}
-
 Transform CollisionObjectSW::get_shape_inv_transform(int p_index) const {
 	FAIL_INDEX_V(p_index, shapes.size(), Transform());
 	return shapes[p_index].xform_inv;
@@ -104,11 +94,6 @@ AABB CollisionObjectSW::get_shape_aabb(int p_index) const {
 real_t CollisionObjectSW::get_shape_area(int p_index) const {
 	FAIL_INDEX_V(p_index, shapes.size(), 0);
 	return shapes[p_index].area_cache;
-}
-
-bool CollisionObjectSW::is_shape_disabled(int p_index) const {
-	FAIL_INDEX_V(p_index, shapes.size(), true);
-	return shapes[p_index].disabled;
 }
 
 void CollisionObjectSW::_shape_changed() {

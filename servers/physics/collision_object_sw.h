@@ -105,12 +105,22 @@ public:
 	int get_shape_count() const { return shapes.size(); }
 	// The index accessors report an index outside the list and then give a
 	// neutral value: null, identity, the empty box, 0, disabled.
-	ShapeSW *get_shape(int p_index) const;
-	Transform get_shape_transform(int p_index) const;
+	// Inline: a contact pair's setup asks for both every step.
+	ShapeSW *get_shape(int p_index) const {
+		FAIL_INDEX_V(p_index, shapes.size(), nullptr);
+		return shapes[p_index].shape;
+	}
+	Transform get_shape_transform(int p_index) const {
+		FAIL_INDEX_V(p_index, shapes.size(), Transform());
+		return shapes[p_index].xform;
+	}
 	Transform get_shape_inv_transform(int p_index) const;
 	AABB get_shape_aabb(int p_index) const;
 	real_t get_shape_area(int p_index) const;
-	bool is_shape_disabled(int p_index) const;
+	bool is_shape_disabled(int p_index) const {
+		FAIL_INDEX_V(p_index, shapes.size(), true);
+		return shapes[p_index].disabled;
+	}
 	BroadPhaseSW::ID get_shape_bpid(int p_index) const { return shapes[p_index].bpid; }
 
 	const Transform &get_transform() const { return transform; }

@@ -109,21 +109,26 @@ void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_count_A
 
 	const Plane plane_B(p_points_B[0], p_points_B[1], p_points_B[2]);
 
+	// Wrapping indices by comparison, not by division: a pair's contact
+	// generation runs this loop every step.
 	for (int i = 0; i < p_point_count_B; i++) {
 		const Vector3 &edge0_B = p_points_B[i];
-		const Vector3 &edge1_B = p_points_B[(i + 1) % p_point_count_B];
+		const Vector3 &edge1_B = p_points_B[i + 1 == p_point_count_B ? 0 : i + 1];
 		const Vector3 clip_normal = (edge0_B - edge1_B).cross(plane_B.normal).normalized();
 		const Plane clip(clip_normal, clip_normal.dot(edge0_B));
 
 		int dst_idx = 0;
 		bool edge = clipbuf_len == 2;
+		// Each point's distance is worked out once: it is the end of one
+		// segment and the start of the next.
+		real_t d1 = clipbuf_len > 0 ? clip.normal.dot(clipbuf_src[0]) - clip.d : 0;
+		const real_t first_d = d1;
 		for (int j = 0; j < clipbuf_len; j++) {
-			const int prev = j;
-			const int next = (j + 1) % clipbuf_len;
-			const Vector3 &p0 = clipbuf_src[prev];
+			const int next = j + 1 == clipbuf_len ? 0 : j + 1;
+			const Vector3 &p0 = clipbuf_src[j];
 			const Vector3 &p1 = clipbuf_src[next];
-			const real_t d0 = clip.normal.dot(p0) - clip.d;
-			const real_t d1 = clip.normal.dot(p1) - clip.d;
+			const real_t d0 = d1;
+			d1 = next == 0 ? first_d : clip.normal.dot(p1) - clip.d;
 
 			if (d0 <= 0) {
 				FAIL_IF(dst_idx >= max_clip);
@@ -133,7 +138,7 @@ void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_count_A
 				FAIL_IF(dst_idx >= max_clip);
 				const Vector3 segment = p1 - p0;
 				const real_t den = clip.normal.dot(segment);
-				const real_t dist = -(clip.normal.dot(p0) - clip.d) / den;
+				const real_t dist = -d0 / den;
 				clipbuf_dst[dst_idx++] = p0 + segment * dist;
 			}
 		}
