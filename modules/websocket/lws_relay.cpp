@@ -85,9 +85,16 @@ bool LWSRelay::_read_tls(bool &r_moved) {
 	}
 	// A connection dropped without a close notification ends here, as it
 	// does over a socket, rather than as a failed read of the TLS stream:
-	// the library sees an unclean end and says so.
-	if (tls->get_available_bytes() == 0 && tcp->get_status() != StreamPeerTCP::STATUS_CONNECTED) {
-		return false;
+	// the library sees an unclean end and says so. Nothing is read while
+	// the socket holds no bytes: the TLS stream would meet an end that
+	// came after the check as a failure of its own.
+	if (tls->get_available_bytes() == 0) {
+		if (tcp->get_status() != StreamPeerTCP::STATUS_CONNECTED) {
+			return false;
+		}
+		if (tcp->get_available_bytes() <= 0) {
+			return true;
+		}
 	}
 	int got = 0;
 	if (tls->get_partial_data(to_inside.bytes + to_inside.end, room, got) != OK) {
