@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 
 // --- Data types ---
@@ -554,6 +555,11 @@ struct ROVozazuFunction::PropertyRecord {
 	// The getter (of a read's record) or setter (of a write's) where it is a
 	// plain bound method taking no index: the machine calls it in place.
 	MethodBind *plain;
+	// Where plain's native value is one a variant of this type holds as
+	// the method's pointer call exchanges it (a 2D vector, a float as a
+	// double, an integer as 64 bits, a bool as one byte), the machine makes
+	// that call instead of the one with variants; NIL where it is not.
+	Variant::Type plain_type;
 };
 
 namespace {
@@ -601,6 +607,41 @@ SharedRecords<RecordKey, ROVozazuFunction::PropertyRecord, RecordKeyHash> proper
 
 } // namespace
 
+// The type of a plain accessor's value where its pointer call serves, found
+// from the bind's own class: the typed binding of exactly that signature,
+// whose pointer call converts nothing a variant would convert differently.
+// A setter taking a float gets a variant's integer through call(), which
+// converts it; any other binding, or a signature not listed, gives NIL.
+template <class T>
+static bool _binds_getter_of(const MethodBind *p_bind) {
+	return typeid(*p_bind) == typeid(MethodBindT<T (Object::*)() const, T>);
+}
+
+template <class T>
+static bool _binds_setter_of(const MethodBind *p_bind) {
+	typedef std::conditional_t<std::is_class<T>::value, const T &, T> Arg;
+	return typeid(*p_bind) == typeid(MethodBindT<void (Object::*)(Arg), void, Arg>);
+}
+
+static Variant::Type _plain_accessor_type(const MethodBind *p_bind, bool p_getter) {
+	if (!p_bind) {
+		return Variant::NIL;
+	}
+	if (p_getter ? _binds_getter_of<Vector2>(p_bind) : _binds_setter_of<Vector2>(p_bind)) {
+		return Variant::VECTOR2;
+	}
+	if (p_getter ? _binds_getter_of<float>(p_bind) : _binds_setter_of<float>(p_bind)) {
+		return Variant::REAL;
+	}
+	if (p_getter ? _binds_getter_of<int>(p_bind) : _binds_setter_of<int>(p_bind)) {
+		return Variant::INT;
+	}
+	if (p_getter ? _binds_getter_of<bool>(p_bind) : _binds_setter_of<bool>(p_bind)) {
+		return Variant::BOOL;
+	}
+	return Variant::NIL;
+}
+
 // The record for a property on objects of a class, or null where the
 // registry has no accessors for it (the caller then asks by name, which
 // also words the error).
@@ -611,7 +652,75 @@ const ROVozazuFunction::PropertyRecord *ROVozazuFunction::_find_property_record(
 	}
 	const RecordKey key = { { p_class.data_unique_pointer(), p_property.data_unique_pointer(), nullptr }, p_for_get };
 	MethodBind *plain = accessors->index < 0 ? (p_for_get ? accessors->_getptr : accessors->_setptr) : nullptr;
-	return property_records.get(key, PropertyRecord{ p_class.data_unique_pointer(), accessors, plain });
+	return property_records.get(key, PropertyRecord{ p_class.data_unique_pointer(), accessors, plain, _plain_accessor_type(plain, p_for_get) });
+}
+
+// A plain getter's value by its pointer call into r_value, which holds
+// nothing to release; false where the record's getter has no such call.
+static _FORCE_INLINE_ bool _get_through_pointer(const ROVozazuFunction::PropertyRecord &p_record, Object *p_owner, Variant &r_value) {
+	switch (p_record.plain_type) {
+		case Variant::VECTOR2: {
+			Vector2 value;
+			p_record.plain->ptrcall(p_owner, nullptr, &value);
+			VariantInternal::set_vector2_in_place(r_value, value);
+			return true;
+		}
+		case Variant::REAL: {
+			double value;
+			p_record.plain->ptrcall(p_owner, nullptr, &value);
+			VariantInternal::set_real_over_plain(r_value, value);
+			return true;
+		}
+		case Variant::INT: {
+			int64_t value;
+			p_record.plain->ptrcall(p_owner, nullptr, &value);
+			VariantInternal::set_int_over_plain(r_value, value);
+			return true;
+		}
+		case Variant::BOOL: {
+			uint8_t value;
+			p_record.plain->ptrcall(p_owner, nullptr, &value);
+			VariantInternal::set_bool_over_plain(r_value, value != 0);
+			return true;
+		}
+		default:
+			return false;
+	}
+}
+
+// p_value to a plain setter by its pointer call, where the value is of the
+// setter's own type; false leaves it to call(), which converts or refuses.
+static _FORCE_INLINE_ bool _set_through_pointer(const ROVozazuFunction::PropertyRecord &p_record, Object *p_owner, const Variant &p_value) {
+	if (p_value.get_type() != p_record.plain_type) {
+		return false;
+	}
+	switch (p_record.plain_type) {
+		case Variant::VECTOR2: {
+			const void *arg = &VariantInternal::get<Vector2>(p_value);
+			p_record.plain->ptrcall(p_owner, &arg, nullptr);
+			return true;
+		}
+		case Variant::REAL: {
+			const double value = VariantInternal::get_real(p_value);
+			const void *arg = &value;
+			p_record.plain->ptrcall(p_owner, &arg, nullptr);
+			return true;
+		}
+		case Variant::INT: {
+			const int64_t value = VariantInternal::get_int(p_value);
+			const void *arg = &value;
+			p_record.plain->ptrcall(p_owner, &arg, nullptr);
+			return true;
+		}
+		case Variant::BOOL: {
+			const uint8_t value = VariantInternal::get_bool(p_value) ? 1 : 0;
+			const void *arg = &value;
+			p_record.plain->ptrcall(p_owner, &arg, nullptr);
+			return true;
+		}
+		default:
+			return false;
+	}
 }
 
 // Out of line, like the other slow roads, so that the machine's frame
@@ -628,6 +737,9 @@ bool ROVozazuFunction::_get_property(Object *p_owner, int p_name, Variant &r_val
 		cache.store(record, std::memory_order_release);
 	}
 	const ClassDB::PropertySetGet &accessors = *record->accessors;
+	if (VariantInternal::holds_plain(r_value) && _get_through_pointer(*record, p_owner, r_value)) {
+		return true;
+	}
 	if (likely(accessors._getptr && accessors.index < 0)) {
 		Variant::CallError ce;
 		if (VariantInternal::takes_vector2_in_place(r_value)) {
@@ -656,6 +768,12 @@ bool ROVozazuFunction::_set_property(Object *p_owner, int p_name, const Variant 
 		cache.store(record, std::memory_order_release);
 	}
 	const ClassDB::PropertySetGet &accessors = *record->accessors;
+	if (_set_through_pointer(*record, p_owner, p_value)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return true;
+	}
 	if (likely(accessors._setptr && accessors.index < 0)) {
 		// A plain bound setter, called as the registry would call it.
 		const Variant *arg = &p_value;
@@ -680,6 +798,9 @@ static _FORCE_INLINE_ bool _get_plain_property(const std::atomic<const ROVozazuF
 	if (!record || !record->plain || record->class_key != p_owner->get_class_name().data_unique_pointer() || !VariantInternal::holds_plain(r_value)) {
 		return false;
 	}
+	if (_get_through_pointer(*record, p_owner, r_value)) {
+		return true;
+	}
 	Variant::CallError ce;
 	memnew_placement(&r_value, Variant(record->plain->call(p_owner, nullptr, 0, ce)));
 	return true;
@@ -690,6 +811,10 @@ static _FORCE_INLINE_ bool _set_plain_property(const std::atomic<const ROVozazuF
 	const ROVozazuFunction::PropertyRecord *record = p_cache.load(std::memory_order_acquire);
 	if (!record || !record->plain || record->class_key != p_owner->get_class_name().data_unique_pointer()) {
 		return false;
+	}
+	if (_set_through_pointer(*record, p_owner, p_value)) {
+		r_valid = true;
+		return true;
 	}
 	const Variant *arg = &p_value;
 	Variant::CallError ce;
