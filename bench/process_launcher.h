@@ -17,8 +17,9 @@ public:
 	// Without it, run() forks from the caller.
 	static void start();
 
-	// The first presents a run reports (more are counted, not kept).
-	static constexpr int KEPT_PRESENTS = 8;
+	// The first presents a run reports (more are counted, not kept): enough
+	// for the whole-frame cases' warm-up and timed frames.
+	static constexpr int KEPT_PRESENTS = 128;
 
 	struct Outcome {
 		// The exit status, or -1 when the program could not run or ended by a signal.
