@@ -28,7 +28,7 @@ void CollisionObject2DSW::add_shape(Shape2DSW *p_shape, const Transform2D &p_tra
 	s.xform_inv = p_transform.affine_inverse();
 	shapes.push_back(s);
 	p_shape->add_owner(this);
-	_update_shapes();
+	_update_changed_shape(shapes.size() - 1);
 	_shapes_changed();
 }
 
@@ -37,7 +37,7 @@ void CollisionObject2DSW::set_shape(int p_index, Shape2DSW *p_shape) {
 	shapes[p_index].shape->remove_owner(this);
 	shapes.ptrw()[p_index].shape = p_shape;
 	p_shape->add_owner(this);
-	_update_shapes();
+	_update_changed_shape(p_index);
 	_shapes_changed();
 }
 
@@ -45,7 +45,7 @@ void CollisionObject2DSW::set_shape_transform(int p_index, const Transform2D &p_
 	FAIL_INDEX(p_index, shapes.size());
 	shapes.ptrw()[p_index].xform = p_transform;
 	shapes.ptrw()[p_index].xform_inv = p_transform.affine_inverse();
-	_update_shapes();
+	_update_changed_shape(p_index);
 	_shapes_changed();
 }
 
@@ -174,6 +174,8 @@ void CollisionObject2DSW::_unregister_shapes() {
 	for (int i = 0; i < shapes.size(); i++) {
 		_remove_element(i);
 	}
+	// The next update makes every element afresh.
+	boxes_at_transform = false;
 }
 
 void CollisionObject2DSW::_place_shape(int p_index, const Rect2 &p_box) {
@@ -187,18 +189,34 @@ void CollisionObject2DSW::_place_shape(int p_index, const Rect2 &p_box) {
 	bp->move(s.bpid, p_box);
 }
 
+void CollisionObject2DSW::_update_shape(int p_index) {
+	const Shape &s = shapes[p_index];
+	if (s.disabled) {
+		return;
+	}
+	const Rect2 box = (transform * s.xform).xform(s.shape->get_aabb());
+	_place_shape(p_index, box.grow((box.size.x + box.size.y) * COLLISION_OBJECT_2D_AABB_GROWTH));
+}
+
+void CollisionObject2DSW::_update_changed_shape(int p_index) {
+	if (!space) {
+		return;
+	}
+	if (boxes_at_transform) {
+		_update_shape(p_index);
+	} else {
+		_update_shapes();
+	}
+}
+
 void CollisionObject2DSW::_update_shapes() {
 	if (!space) {
 		return;
 	}
 	for (int i = 0; i < shapes.size(); i++) {
-		const Shape &s = shapes[i];
-		if (s.disabled) {
-			continue;
-		}
-		const Rect2 box = (transform * s.xform).xform(s.shape->get_aabb());
-		_place_shape(i, box.grow((box.size.x + box.size.y) * COLLISION_OBJECT_2D_AABB_GROWTH));
+		_update_shape(i);
 	}
+	boxes_at_transform = true;
 }
 
 void CollisionObject2DSW::_update_shapes_with_motion(const Vector2 &p_motion) {
@@ -214,6 +232,7 @@ void CollisionObject2DSW::_update_shapes_with_motion(const Vector2 &p_motion) {
 		const Rect2 box = (transform * s.xform).xform(s.shape->get_aabb());
 		_place_shape(i, box.merge(Rect2(box.position + p_motion, box.size)));
 	}
+	boxes_at_transform = false;
 }
 
 void CollisionObject2DSW::_set_space(Space2DSW *p_space) {

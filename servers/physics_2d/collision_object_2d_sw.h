@@ -56,8 +56,22 @@ private:
 
 	// Removes shape p_index's element from the broad phase.
 	void _remove_element(int p_index);
+	// Whether every enabled shape's element holds its box at the transform:
+	// false once the elements are taken out, a swept box is given or the
+	// transform moves without the boxes (the step's motion), until
+	// _update_shapes places every shape again. Only while it holds may a
+	// change to one shape place that shape alone, which keeps adding n
+	// shapes from placing n^2 boxes.
+	bool boxes_at_transform = true;
+
 	// Gives shape p_index its world box, making its element first if needed.
 	void _place_shape(int p_index, const Rect2 &p_box);
+	// Places one enabled shape at the object's transform, as _update_shapes
+	// places each: what a change to that shape alone needs when the others'
+	// boxes are at the transform already.
+	void _update_shape(int p_index);
+	// After shape p_index alone changed.
+	void _update_changed_shape(int p_index);
 
 protected:
 	void _update_shapes_with_motion(const Vector2 &p_motion);
@@ -67,6 +81,8 @@ protected:
 		transform = p_transform;
 		if (p_update_shapes) {
 			_update_shapes();
+		} else {
+			boxes_at_transform = false;
 		}
 	}
 	void _set_inv_transform(const Transform2D &p_transform) { inv_transform = p_transform; }

@@ -1,4 +1,5 @@
 #include "core/os/memory.h"
+#include "servers/physics_2d/broad_phase_2d_hash_grid.h"
 #include "servers/physics_2d/broad_phase_2d_sw.h"
 #include "servers/physics_2d/collision_object_2d_sw.h"
 #include "servers/physics_2d/shape_2d_sw.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <utility>
@@ -152,6 +154,85 @@ TEST(CollisionObject2DSW, WorldBoxesAreGrownAndSweptBoxesAreNot) {
 	square->set_data(Vector2(1, 1));
 	EXPECT_NEAR(object->get_shape_aabb(0).size.x, 2.2, 1e-5);
 	EXPECT_EQ(object->shapes_changed, changed + 1);
+}
+
+// The hash grid, counting the boxes it is given.
+class CountingBroadPhase : public BroadPhase2DSW {
+	std::unique_ptr<BroadPhase2DSW> grid{ BroadPhase2DHashGrid::_create() };
+
+public:
+	static inline int moves = 0;
+
+	static BroadPhase2DSW *_create() { return new CountingBroadPhase; }
+
+	ID create(CollisionObject2DSW *p_object, int p_subindex) override { return grid->create(p_object, p_subindex); }
+	void move(ID p_id, const Rect2 &p_aabb) override {
+		moves++;
+		grid->move(p_id, p_aabb);
+	}
+	void set_static(ID p_id, bool p_static) override { grid->set_static(p_id, p_static); }
+	void remove(ID p_id) override { grid->remove(p_id); }
+	CollisionObject2DSW *get_object(ID p_id) const override { return grid->get_object(p_id); }
+	bool is_static(ID p_id) const override { return grid->is_static(p_id); }
+	int get_subindex(ID p_id) const override { return grid->get_subindex(p_id); }
+	int cull_segment(const Vector2 &p_from, const Vector2 &p_to, CollisionObject2DSW **r_results, int p_max_results, int *r_result_indices) override { return grid->cull_segment(p_from, p_to, r_results, p_max_results, r_result_indices); }
+	int cull_aabb(const Rect2 &p_aabb, CollisionObject2DSW **r_results, int p_max_results, int *r_result_indices) override { return grid->cull_aabb(p_aabb, r_results, p_max_results, r_result_indices); }
+	void set_pair_callback(PairCallback p_pair_callback, void *p_userdata) override { grid->set_pair_callback(p_pair_callback, p_userdata); }
+	void set_unpair_callback(UnpairCallback p_unpair_callback, void *p_userdata) override { grid->set_unpair_callback(p_unpair_callback, p_userdata); }
+	void update() override { grid->update(); }
+};
+
+// A change to one shape places that shape alone while the others' boxes are
+// at the transform (a tile map adds hundreds of shapes to one body), and
+// every shape again after a sweep or with its elements taken out.
+TEST(CollisionObject2DSW, AChangeToOneShapePlacesOnlyItWhileTheOthersAreInPlace) {
+	constexpr int SHAPES = 32;
+	auto square = unit_square();
+	auto other = unit_square();
+	struct Case {
+		const char *name;
+		std::function<void(TestCollisionObject &)> before;
+		std::function<void(TestCollisionObject &)> change;
+		int moves;
+	} cases[] = {
+		{ "add", nullptr, [&](TestCollisionObject &o) { o.add_shape(square.get(), Transform2D(0, Vector2(0, 5))); }, 1 },
+		{ "shape transform", nullptr, [](TestCollisionObject &o) { o.set_shape_transform(7, Transform2D(0, Vector2(7, 5))); }, 1 },
+		{ "shape", nullptr, [&](TestCollisionObject &o) { o.set_shape(7, other.get()); }, 1 },
+		{ "add after a sweep", [](TestCollisionObject &o) { o.sweep(Vector2(3, 0)); }, [&](TestCollisionObject &o) { o.add_shape(square.get(), Transform2D(0, Vector2(0, 5))); }, SHAPES + 1 },
+		{ "add after unregistering", [](TestCollisionObject &o) { o.unregister(); }, [&](TestCollisionObject &o) { o.add_shape(square.get(), Transform2D(0, Vector2(0, 5))); }, SHAPES + 1 },
+	};
+	const BroadPhase2DSW::CreateFunction was = BroadPhase2DSW::create_func;
+	BroadPhase2DSW::create_func = CountingBroadPhase::_create;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ObjectFixture f;
+		TestCollisionObject *object = f.make();
+		object->place(Transform2D(0, Vector2(100, 0)));
+		object->set_space(&f.space);
+		CountingBroadPhase::moves = 0;
+		for (int i = 0; i < SHAPES; i++) {
+			object->add_shape(square.get(), Transform2D(0, Vector2(i * 2, 0)));
+		}
+		EXPECT_EQ(CountingBroadPhase::moves, SHAPES);
+		if (c.before) {
+			c.before(*object);
+		}
+		CountingBroadPhase::moves = 0;
+		c.change(*object);
+		EXPECT_EQ(CountingBroadPhase::moves, c.moves);
+		// Whichever were placed, every shape has its element and its grown
+		// box at the transform.
+		for (int i = 0; i < object->get_shape_count(); i++) {
+			const Vector2 at = object->get_transform().xform(object->get_shape_transform(i).get_origin());
+			EXPECT_NE(object->get_shape_bpid(i), 0u) << i;
+			const Rect2 box = object->get_shape_aabb(i);
+			EXPECT_NEAR(box.position.x, at.x - 0.55, 1e-4) << i;
+			EXPECT_NEAR(box.position.y, at.y - 0.55, 1e-4) << i;
+			EXPECT_NEAR(box.size.x, 1.1, 1e-4) << i;
+			EXPECT_NEAR(box.size.y, 1.1, 1e-4) << i;
+		}
+	}
+	BroadPhase2DSW::create_func = was;
 }
 
 TEST(CollisionObject2DSW, RemovingAShapeRenumbersTheLaterOnes) {
