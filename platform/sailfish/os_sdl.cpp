@@ -12,13 +12,13 @@
 #include "main/input_default.h"
 #include <audioresource.h>
 #include "platform/sailfish/context_gl_sdl.h"
+#include "platform/sailfish/glib_library.h"
 #include "platform/sailfish/joypad_linux.h"
 #include "platform/sailfish/power_sdl.h"
 #include "servers/visual/visual_server_raster.h"
 #include "servers/visual/visual_server_wrap_mt.h"
 
 #include <SDL2/SDL.h>
-#include <glib.h>
 
 void OS_SDL::initialize_core() {
 	crash_reporter.initialize();
@@ -100,6 +100,13 @@ void OS_SDL::_wait_for_audio_grant() {
 	// which nothing else iterates. The wait is bounded: a policy that never
 	// answers leaves the game silent rather than stuck.
 	print("Wait libaudioresource initialization ");
+	const GLibFunctions *glib = glib_library("Audio resource grants");
+	if (!glib) {
+		// Reported: no grant can arrive, the game goes on silent.
+		print_line("");
+		AudioDriverManager::initialize(AudioDriverManager::get_driver_count() - 1);
+		return;
+	}
 	const uint64_t start = get_ticks_usec();
 	while (!audio_granted) {
 		if (get_ticks_usec() - start >= AUDIO_GRANT_TIMEOUT_USEC) {
@@ -109,7 +116,7 @@ void OS_SDL::_wait_for_audio_grant() {
 			return;
 		}
 		print(".");
-		if (!g_main_context_iteration(nullptr, FALSE)) {
+		if (!glib->g_main_context_iteration(nullptr, FALSE)) {
 			// Nothing was ready: wait a little instead of spinning.
 			delay_usec(10000);
 		}

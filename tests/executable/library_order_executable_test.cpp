@@ -2,8 +2,10 @@
 // the dynamic loader searches them right after the executable itself: most
 // symbol look-ups of start-up (the libraries' own calls into libc, the C++
 // libraries' type entries and vtables, the GL driver's compiler) end in them,
-// and every object searched before costs each of those look-ups. The loader's
-// own account of its search list (LD_DEBUG=scopes) shows the order.
+// and every object searched before costs each of those look-ups. GLib, which
+// only the audio resource wait calls, is opened there and stays out of the
+// list (with its pcre2) that every look-up walks. The loader's own account of
+// its search list (LD_DEBUG=scopes) shows both.
 
 #include "support/shell_command.h"
 #include "support/test_support.h"
@@ -43,11 +45,15 @@ size_t position_of(const std::vector<std::string> &p_list, const std::string &p_
 	return p_list.size();
 }
 
+std::vector<std::string> executable_search_list(std::string *r_output) {
+	// The version ends start-up with 255 (as it must); the loader has spoken by then.
+	tandu_test::run_command("LD_DEBUG=scopes '" + std::string(TANDU_EXECUTABLE) + "' --version 2>&1", r_output);
+	return search_list(*r_output);
+}
+
 TEST(LibraryOrderExecutableTest, TheRuntimesAreSearchedBeforeTheEnginesOtherLibraries) {
 	std::string output;
-	// The version ends start-up with 255 (as it must); the loader has spoken by then.
-	tandu_test::run_command("LD_DEBUG=scopes '" + std::string(TANDU_EXECUTABLE) + "' --version 2>&1", &output);
-	const std::vector<std::string> list = search_list(output);
+	const std::vector<std::string> list = executable_search_list(&output);
 	ASSERT_GT(list.size(), 2u) << output;
 
 	const size_t libc = position_of(list, "libc.so");
@@ -55,13 +61,24 @@ TEST(LibraryOrderExecutableTest, TheRuntimesAreSearchedBeforeTheEnginesOtherLibr
 	ASSERT_LT(libc, list.size()) << output;
 	ASSERT_LT(libstdcxx, list.size()) << output;
 	// Libraries the engine names itself, each found in the list.
-	const char *const later[] = { "libBulletSoftBody.so", "libwebm.so", "libpulse.so", "libSDL2-2.0.so", "libglib-2.0.so", "libm.so" };
+	const char *const later[] = { "libBulletSoftBody.so", "libwebm.so", "libpulse.so", "libSDL2-2.0.so", "libm.so" };
 	for (const char *name : later) {
 		SCOPED_TRACE(name);
 		const size_t at = position_of(list, name);
 		ASSERT_LT(at, list.size()) << output;
 		EXPECT_LT(libc, at);
 		EXPECT_LT(libstdcxx, at);
+	}
+}
+
+TEST(LibraryOrderExecutableTest, LibrariesOpenedOnFirstUseAreNotSearched) {
+	std::string output;
+	const std::vector<std::string> list = executable_search_list(&output);
+	ASSERT_GT(list.size(), 2u) << output;
+	const char *const absent[] = { "libglib-2.0.so", "libpcre2-8.so" };
+	for (const char *name : absent) {
+		SCOPED_TRACE(name);
+		EXPECT_EQ(position_of(list, name), list.size()) << output;
 	}
 }
 

@@ -1,6 +1,8 @@
 #include "audioresource.h"
 
-#include <glib.h>
+#include "platform/sailfish/glib_library.h"
+
+#include <stdlib.h>
 
 struct audioresource_t {
 	audioresource_acquired_callback_t callback;
@@ -21,9 +23,14 @@ static gboolean deliver(gpointer p_data) {
 	return G_SOURCE_REMOVE;
 }
 
+// GLib is open once a handle exists: audioresource_init makes none without it.
+static const GLibFunctions *glib() {
+	return glib_library("Audio resource grants");
+}
+
 static void cancel_pending(audioresource_t *p_resource) {
 	if (p_resource->pending_source) {
-		g_source_remove(p_resource->pending_source);
+		glib()->g_source_remove(p_resource->pending_source);
 		p_resource->pending_source = 0;
 	}
 }
@@ -34,17 +41,20 @@ static void schedule(audioresource_t *p_resource, bool p_acquired) {
 		return;
 	}
 	p_resource->pending_acquired = p_acquired;
-	p_resource->pending_source = g_idle_add(deliver, p_resource);
+	p_resource->pending_source = glib()->g_idle_add(deliver, p_resource);
 }
 
 extern "C" audioresource_t *audioresource_init(enum audioresource_type_t p_type, audioresource_acquired_callback_t p_callback, void *p_user_data) {
 	if (p_type != AUDIO_RESOURCE_GAME && p_type != AUDIO_RESOURCE_MEDIA) {
 		return nullptr;
 	}
-	if (!p_callback) {
+	if (!p_callback || !glib()) {
 		return nullptr;
 	}
-	audioresource_t *resource = g_new0(audioresource_t, 1);
+	audioresource_t *resource = (audioresource_t *)calloc(1, sizeof(audioresource_t));
+	if (!resource) {
+		return nullptr;
+	}
 	resource->callback = p_callback;
 	resource->user_data = p_user_data;
 	return resource;
@@ -67,5 +77,5 @@ extern "C" void audioresource_free(audioresource_t *p_resource) {
 		return;
 	}
 	cancel_pending(p_resource);
-	g_free(p_resource);
+	free(p_resource);
 }

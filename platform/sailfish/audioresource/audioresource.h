@@ -26,7 +26,8 @@ typedef struct audioresource_t audioresource_t;
 // away.
 typedef void (*audioresource_acquired_callback_t)(audioresource_t *p_resource, bool p_acquired, void *p_user_data);
 
-// A handle that holds nothing yet; null for an invalid type or no callback.
+// A handle that holds nothing yet; null for an invalid type, no callback, or
+// (this layer) a system without GLib, reported.
 audioresource_t *audioresource_init(enum audioresource_type_t p_type, audioresource_acquired_callback_t p_callback, void *p_user_data);
 // Asks for the resource; the answer comes through the callback.
 void audioresource_acquire(audioresource_t *p_resource);
