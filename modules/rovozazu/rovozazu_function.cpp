@@ -1315,8 +1315,14 @@ static _FORCE_INLINE_ bool _get_vector2_axis(const Variant &p_base, const String
 // computes them (in the vector's own precision): a vector plus or minus a
 // vector, a vector times a vector or a number, a number times a vector.
 // False for anything else.
+// Over a slot holding something to release: out of line, so that the
+// operators' common road saves no registers for it.
+static _NO_INLINE_ void _assign_vector2(Variant &r_dst, const Vector2 &p_value) {
+	r_dst = p_value;
+}
+
 template <int OPCODE>
-static inline bool _vector2_operator(const Variant &p_a, const Variant &p_b, Variant &r_dst) {
+static _NO_INLINE_ bool _vector2_operator(const Variant &p_a, const Variant &p_b, Variant &r_dst) {
 	const Variant::Type ta = p_a.get_type();
 	const Variant::Type tb = p_b.get_type();
 	Vector2 result;
@@ -1354,7 +1360,7 @@ static inline bool _vector2_operator(const Variant &p_a, const Variant &p_b, Var
 	if (VariantInternal::takes_vector2_in_place(r_dst)) {
 		VariantInternal::set_vector2_in_place(r_dst, result);
 	} else {
-		r_dst = result;
+		_assign_vector2(r_dst, result);
 	}
 	return true;
 }
@@ -2002,6 +2008,15 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				GET(dst, pc[2]);
 				if (_get_plain_property(fn->property_caches[pc[1]], p_instance->owner, *dst)) {
 					pc += 3;
+					// `position.x`: an axis read of the vector just read, which
+					// most often follows, is made here as its own handler makes
+					// it, without a dispatch or its base decoded again.
+					if (pc[0] == OPCODE_GET_NAMED && pc[1] == pc[-1]) {
+						GET(axis, pc[3]);
+						if (_get_vector2_axis(*dst, fn->global_name_data[pc[2]], *axis)) {
+							pc += 4;
+						}
+					}
 					DISPATCH();
 				}
 				if (!fn->_get_property(p_instance->owner, pc[1], *dst)) {

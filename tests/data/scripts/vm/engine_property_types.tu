@@ -5,7 +5,9 @@ extends SceneTree
 # name on an object without a script: a value of the property's own type,
 # a value the setter converts (a float into an integer, an integer into a
 # float or a bool), a value it refuses, a virtual setter, and one site over
-# objects of two classes whose accessors differ.
+# objects of two classes whose accessors differ; members of a property's
+# value read straight after it (vector axes, a colour's channel, a name the
+# vector lacks).
 
 class Probe:
 	extends Node2D
@@ -26,6 +28,13 @@ class Probe:
 	func refused():
 		position = "not a vector"
 		return position
+	func axes():
+		position = Vector2(4.5, -1.25)
+		modulate = Color(0.5, 0.25, 1.0)
+		scale = Vector2(2.0, 3.0)
+		return [position.x, position.y, modulate.r, scale.y, position.x + scale.x]
+	func no_axis():
+		return position.z
 	func step():
 		z_index += 1
 		rotation += 0.5
@@ -56,6 +65,8 @@ func _init():
 		print(p.get_class(), " ", p.own_types())
 		print(p.get_class(), " ", p.converted())
 		print(p.get_class(), " ", p.refused())
+		print(p.get_class(), " ", p.axes())
+		print(p.get_class(), " ", p.no_axis())
 		for i in range(2):
 			print(p.get_class(), " ", p.step())
 	var bright = Light2D.new()
