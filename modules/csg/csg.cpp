@@ -341,7 +341,11 @@ struct CSGInsideSegment {
 		if (p_begin.x >= box_end.x || box_begin.x >= p_end.x || p_begin.y >= box_end.y || box_begin.y >= p_end.y || p_begin.z >= box_end.z || box_begin.z >= p_end.z) {
 			return false;
 		}
+		// The segment's box starts at its lower end on each axis, so the
+		// test above has already refused a box that ends before it (the
+		// segment test's other refusal): only the upper end is left.
 		real_t min = 0, max = 1;
+#pragma GCC unroll 3
 		for (int i = 0; i < 3; i++) {
 			const real_t f = from[i];
 			const real_t t = to[i];
@@ -349,13 +353,13 @@ struct CSGInsideSegment {
 			const real_t end = p_end[i];
 			real_t cmin, cmax;
 			if (forward[i]) {
-				if (f > end || t < begin) {
+				if (t < begin) {
 					return false;
 				}
 				cmin = f < begin ? (begin - f) / length[i] : 0;
 				cmax = t > end ? (end - f) / length[i] : 1;
 			} else {
-				if (t > end || f < begin) {
+				if (f < begin) {
 					return false;
 				}
 				cmin = f > end ? (end - f) / length[i] : 0;
@@ -861,6 +865,8 @@ void CSGBrushOperation::_add_poly_points(const BuildPoly &p_poly, int p_edge, in
 	first.to_point = p_to_point;
 	queue.push_back(first);
 
+	// Sized to the most edges a point has seen and never emptied: a vector
+	// cleared or shrunk gives its block back, and the walk needs one a step.
 	Vector<EdgeSort> candidates;
 	while (queue_pos < queue.size()) {
 		EdgeSort e = queue[queue_pos++];
@@ -883,32 +889,35 @@ void CSGBrushOperation::_add_poly_points(const BuildPoly &p_poly, int p_edge, in
 				break;
 			}
 
-			candidates.clear();
 			const int *around = p_vertex_edges.of(current);
 			const int around_count = p_vertex_edges.count(current);
+			if (candidates.size() < around_count) {
+				candidates.resize(around_count);
+			}
+			EdgeSort *candidate = candidates.ptrw();
+			int candidate_count = 0;
 			for (int i = 0; i < around_count; i++) {
 				int other = csg_other_end(p_poly.edges[around[i]], current);
 				if (other == prev) {
 					continue;
 				}
-				EdgeSort c;
+				EdgeSort &c = candidate[candidate_count++];
 				c.edge = around[i];
 				c.from_point = current;
 				c.to_point = other;
 				c.angle = csg_turn_key(origin, fx, fy, p_poly.points[other].point);
-				candidates.push_back(c);
 			}
 
 			int next_point = prev;
 			int next_edge = current_edge;
-			if (candidates.size()) {
+			if (candidate_count) {
 				SortArray<EdgeSort> sorter;
-				sorter.sort(candidates.ptrw(), candidates.size());
-				next_point = candidates[0].to_point;
-				next_edge = candidates[0].edge;
-				for (int i = 1; i < candidates.size(); i++) {
-					if (!r_processed[candidates[i].edge]) {
-						queue.push_back(candidates[i]);
+				sorter.sort(candidate, candidate_count);
+				next_point = candidate[0].to_point;
+				next_edge = candidate[0].edge;
+				for (int i = 1; i < candidate_count; i++) {
+					if (!r_processed[candidate[i].edge]) {
+						queue.push_back(candidate[i]);
 					}
 				}
 			}
