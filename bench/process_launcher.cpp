@@ -1,11 +1,15 @@
 #include "process_launcher.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/pidfd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 
 extern char **environ;
@@ -85,7 +89,28 @@ void collect_presents(int p_fd, int64_t p_start_ns, Outcome &r_outcome) {
 	}
 }
 
-Outcome run_here(const std::vector<std::string> &p_argv, std::vector<std::string> p_environment, const std::string &p_present_shim) {
+// Waits up to p_deadline_ms for p_pid to end, through a descriptor of the
+// process (so no signal handler or polling loop); kills it past the deadline.
+// The wait itself is left to the caller.
+void kill_past_deadline(pid_t p_pid, int p_deadline_ms) {
+	const int process_fd = pidfd_open(p_pid, 0);
+	if (process_fd < 0) {
+		return;
+	}
+	struct pollfd ended = { process_fd, POLLIN, 0 };
+	int64_t left_ms = p_deadline_ms;
+	const int64_t end_ns = monotonic_ns() + left_ms * 1000000;
+	// Restarted after a signal with what is left of the deadline.
+	while (left_ms > 0 && poll(&ended, 1, int(left_ms)) < 0) {
+		left_ms = (end_ns - monotonic_ns()) / 1000000;
+	}
+	if (!(ended.revents & POLLIN)) {
+		kill(p_pid, SIGKILL);
+	}
+	close(process_fd);
+}
+
+Outcome run_here(const std::vector<std::string> &p_argv, std::vector<std::string> p_environment, const std::string &p_present_shim, int p_deadline_seconds) {
 	Outcome outcome;
 	int stamps[2] = { -1, -1 };
 	if (!p_present_shim.empty()) {
@@ -114,6 +139,9 @@ Outcome run_here(const std::vector<std::string> &p_argv, std::vector<std::string
 	}
 	if (stamps[1] >= 0) {
 		close(stamps[1]);
+	}
+	if (pid > 0 && p_deadline_seconds > 0) {
+		kill_past_deadline(pid, p_deadline_seconds * 1000);
 	}
 	int status = 0;
 	struct rusage usage = {};
@@ -195,17 +223,19 @@ bool receive_strings(int p_fd, std::vector<std::string> &r_strings) {
 }
 
 // The launcher's loop: one request (the arguments, the defaults, the
-// settings, the present shim or none), one answer, until the benchmark
-// process closes the pipe. Its own environment is the one the benchmark
-// process started with.
+// settings, the present shim or none, the deadline in seconds or none), one
+// answer, until the benchmark process closes the pipe. Its own environment is
+// the one the benchmark process started with.
 void serve(int p_requests, int p_answers) {
 	std::vector<std::string> argv;
 	std::vector<std::string> defaults;
 	std::vector<std::string> settings;
 	std::vector<std::string> shim;
-	while (receive_strings(p_requests, argv) && receive_strings(p_requests, defaults) && receive_strings(p_requests, settings) && receive_strings(p_requests, shim)) {
+	std::vector<std::string> deadline;
+	while (receive_strings(p_requests, argv) && receive_strings(p_requests, defaults) && receive_strings(p_requests, settings) && receive_strings(p_requests, shim) && receive_strings(p_requests, deadline)) {
 		const std::string shim_path = shim.empty() ? std::string() : shim[0];
-		const Outcome answer = argv.empty() ? Outcome() : run_here(argv, compose_environment(environ, defaults, settings), shim_path);
+		const int deadline_seconds = deadline.empty() ? 0 : atoi(deadline[0].c_str());
+		const Outcome answer = argv.empty() ? Outcome() : run_here(argv, compose_environment(environ, defaults, settings), shim_path, deadline_seconds);
 		if (!write_all(p_answers, &answer, sizeof(answer))) {
 			return;
 		}
@@ -247,14 +277,15 @@ void ProcessLauncher::start() {
 	answer_fd = from_launcher[0];
 }
 
-ProcessLauncher::Outcome ProcessLauncher::run(const std::vector<std::string> &p_argv, const std::vector<std::string> &p_defaults, const std::vector<std::string> &p_settings, const std::string &p_present_shim) {
+ProcessLauncher::Outcome ProcessLauncher::run(const std::vector<std::string> &p_argv, const std::vector<std::string> &p_defaults, const std::vector<std::string> &p_settings, const std::string &p_present_shim, int p_deadline_seconds) {
 	if (request_fd < 0) {
 		// No launcher: this process's environment as it is now.
-		return run_here(p_argv, compose_environment(environ, p_defaults, p_settings), p_present_shim);
+		return run_here(p_argv, compose_environment(environ, p_defaults, p_settings), p_present_shim, p_deadline_seconds);
 	}
 	const std::vector<std::string> shim = p_present_shim.empty() ? std::vector<std::string>() : std::vector<std::string>{ p_present_shim };
+	const std::vector<std::string> deadline = p_deadline_seconds > 0 ? std::vector<std::string>{ std::to_string(p_deadline_seconds) } : std::vector<std::string>();
 	Outcome answer;
-	if (!send_strings(request_fd, p_argv) || !send_strings(request_fd, p_defaults) || !send_strings(request_fd, p_settings) || !send_strings(request_fd, shim) || !read_all(answer_fd, &answer, sizeof(answer))) {
+	if (!send_strings(request_fd, p_argv) || !send_strings(request_fd, p_defaults) || !send_strings(request_fd, p_settings) || !send_strings(request_fd, shim) || !send_strings(request_fd, deadline) || !read_all(answer_fd, &answer, sizeof(answer))) {
 		return Outcome();
 	}
 	return answer;

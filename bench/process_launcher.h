@@ -38,6 +38,8 @@ public:
 	// server), with p_defaults ("NAME=VALUE") where that environment has no
 	// such variable and p_settings over it. A non-empty p_present_shim
 	// (bench/floor/present_stamp.c, built as a library) is preloaded into the
-	// program to stamp each frame it presents.
-	static Outcome run(const std::vector<std::string> &p_argv, const std::vector<std::string> &p_defaults, const std::vector<std::string> &p_settings, const std::string &p_present_shim);
+	// program to stamp each frame it presents. A program still running
+	// p_deadline_seconds after its start is killed and counts as one that did
+	// not run (0: no deadline, the wait as the start-up cases time it).
+	static Outcome run(const std::vector<std::string> &p_argv, const std::vector<std::string> &p_defaults, const std::vector<std::string> &p_settings, const std::string &p_present_shim, int p_deadline_seconds = 0);
 };

@@ -51,6 +51,10 @@ constexpr int TIMED_FRAMES = 100;
 constexpr int ENGINE_FIRST_FRAME = 2;
 constexpr int LOVE_FIRST_FRAME = 1;
 
+// A run takes 1-15 s here, even at a load of 20; one that goes on for this
+// long will not end (a script that did not compile never quits) and is killed.
+constexpr int RUN_DEADLINE_SECONDS = 120;
+
 static_assert(ENGINE_FIRST_FRAME + WARM_UP_FRAMES + TIMED_FRAMES - 1 <= ProcessLauncher::KEPT_PRESENTS, "the launcher keeps every present the timed frames need");
 
 // Both sides' user data in a folder of the run's own, not the home directory.
@@ -97,9 +101,9 @@ void run_frames(benchmark::State &state, const std::vector<std::string> &p_argv,
 	const int from = p_first_frame + WARM_UP_FRAMES - 1;
 	const int to = from + TIMED_FRAMES;
 	for (auto _ : state) {
-		const ProcessLauncher::Outcome outcome = ProcessLauncher::run(p_argv, p_defaults, p_settings, TANDU_BENCH_PRESENT_SHIM);
+		const ProcessLauncher::Outcome outcome = ProcessLauncher::run(p_argv, p_defaults, p_settings, TANDU_BENCH_PRESENT_SHIM, RUN_DEADLINE_SECONDS);
 		if (outcome.status != 0) {
-			const std::string error = std::string(p_program) + " did not run its frames (exit status " + std::to_string(outcome.status) + ")";
+			const std::string error = std::string(p_program) + (outcome.status > 0 ? " ended with exit status " + std::to_string(outcome.status) : " did not start, or did not end by itself within " + std::to_string(RUN_DEADLINE_SECONDS) + " s");
 			state.SkipWithError(error.c_str());
 			return;
 		}

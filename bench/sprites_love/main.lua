@@ -84,6 +84,13 @@ function love.draw()
 	end
 end
 
+-- An error ends the program with status 1 at once, rather than with LOVE's
+-- error screen waiting for someone to close it.
+function love.errorhandler(message)
+	print(debug.traceback("Error: " .. tostring(message), 2))
+	return function() return 1 end
+end
+
 -- LOVE's own loop with a fixed step, as the engine's side runs with
 -- --fixed-fps 60, and without its 1 ms sleep after each frame, which the
 -- engine's side does not take either.
