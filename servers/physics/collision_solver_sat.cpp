@@ -5,6 +5,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The most support points a shape is asked for: a box face has 4, a hull
 // face more, and 16 bounds the stack arrays of one pair test.
 static const int MAX_SUPPORTS = 16;
@@ -237,16 +241,23 @@ public:
 
 		const real_t dmin = min_B - (min_A + max_A) * 0.5f;
 		const real_t dmax = max_B - (min_A + max_A) * 0.5f;
+		return take_axis(axis, dmin, dmax);
+	}
 
-		if (dmin > 0.0f || dmax < 0.0f) {
+	// An axis whose overlap the caller worked out: dmin and dmax are the
+	// ends of B's range, widened by A's, less A's centre. False when it
+	// separates the shapes.
+	_FORCE_INLINE_ bool take_axis(const Vector3 &p_axis, real_t p_dmin, real_t p_dmax) {
+		if (p_dmin > 0.0f || p_dmax < 0.0f) {
 			return false; // a separating axis
 		}
 
 		// Orient the candidate from B towards A.
-		const real_t min_abs = Math::abs(dmin);
+		const real_t min_abs = Math::abs(p_dmin);
 		real_t depth;
-		if (dmax < min_abs) {
-			depth = dmax;
+		Vector3 axis = p_axis;
+		if (p_dmax < min_abs) {
+			depth = p_dmax;
 		} else {
 			depth = min_abs;
 			axis = -axis;
@@ -491,6 +502,95 @@ void _collision_sphere_face(const ShapeSW *p_a, const Transform &p_transform_a, 
 
 // Box pairs.
 
+#if defined(__SSE2__)
+// The box pair's fifteen candidate axes (three faces of each box, nine edge
+// crosses less the parallel ones) worked out four at a time, one axis a
+// lane, then taken in their order: every lane does the scalar test's
+// operations in the scalar test's order (normalising, the degenerate
+// vertical, both projections, the widened range), so the axes, depths and
+// the first separating axis are the same bits. A resting pile tests all
+// fifteen for every touching pair every step.
+struct _BoxBoxAxes {
+	// The most candidates: 3 + 3 + 9, rounded up to whole lanes.
+	static const int MAX_AXES = 16;
+	alignas(16) real_t x[MAX_AXES];
+	alignas(16) real_t y[MAX_AXES];
+	alignas(16) real_t z[MAX_AXES];
+	alignas(16) real_t dmin[MAX_AXES];
+	alignas(16) real_t dmax[MAX_AXES];
+	int count = 0;
+
+	void add(const Vector3 &p_axis) {
+		x[count] = p_axis.x;
+		y[count] = p_axis.y;
+		z[count] = p_axis.z;
+		count++;
+	}
+};
+
+static _FORCE_INLINE_ __m128 _sat_select(__m128 p_mask, __m128 p_if, __m128 p_else) {
+	return _mm_or_ps(_mm_and_ps(p_mask, p_if), _mm_andnot_ps(p_mask, p_else));
+}
+
+// One box's range along four axes: as BoxShapeSW::project_range.
+static _FORCE_INLINE_ void _sat_box_ranges(const Transform &p_transform, const Vector3 &p_half, __m128 p_x, __m128 p_y, __m128 p_z, __m128 &r_min, __m128 &r_max) {
+	const Basis &b = p_transform.basis;
+	const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+	const __m128 lx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(b[0][0]), p_x), _mm_mul_ps(_mm_set1_ps(b[1][0]), p_y)), _mm_mul_ps(_mm_set1_ps(b[2][0]), p_z));
+	const __m128 ly = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(b[0][1]), p_x), _mm_mul_ps(_mm_set1_ps(b[1][1]), p_y)), _mm_mul_ps(_mm_set1_ps(b[2][1]), p_z));
+	const __m128 lz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(b[0][2]), p_x), _mm_mul_ps(_mm_set1_ps(b[1][2]), p_y)), _mm_mul_ps(_mm_set1_ps(b[2][2]), p_z));
+	const __m128 length = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_and_ps(lx, abs_mask), _mm_set1_ps(p_half.x)), _mm_mul_ps(_mm_and_ps(ly, abs_mask), _mm_set1_ps(p_half.y))), _mm_mul_ps(_mm_and_ps(lz, abs_mask), _mm_set1_ps(p_half.z)));
+	const Vector3 &o = p_transform.origin;
+	const __m128 distance = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, _mm_set1_ps(o.x)), _mm_mul_ps(p_y, _mm_set1_ps(o.y))), _mm_mul_ps(p_z, _mm_set1_ps(o.z)));
+	r_min = _mm_sub_ps(distance, length);
+	r_max = _mm_add_ps(distance, length);
+}
+
+// Normalises the axes (the zero axis stays zero, as Vector3::normalize
+// leaves it), puts the vertical in place of a degenerate one (as the test
+// does) and works out each axis's overlap.
+static void _sat_box_box_overlaps(_BoxBoxAxes &r_axes, const Transform &p_transform_a, const Vector3 &p_half_a, const Transform &p_transform_b, const Vector3 &p_half_b) {
+	const __m128 zero = _mm_setzero_ps();
+	const __m128 half = _mm_set1_ps(0.5f);
+	const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+	const __m128 epsilon = _mm_set1_ps(AXIS_EPSILON);
+	for (int i = r_axes.count; i < _BoxBoxAxes::MAX_AXES; i++) {
+		r_axes.x[i] = 0;
+		r_axes.y[i] = 0;
+		r_axes.z[i] = 0;
+	}
+	for (int i = 0; i < r_axes.count; i += 4) {
+		__m128 x = _mm_load_ps(r_axes.x + i);
+		__m128 y = _mm_load_ps(r_axes.y + i);
+		__m128 z = _mm_load_ps(r_axes.z + i);
+		const __m128 l = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+		const __m128 is_zero = _mm_cmpeq_ps(l, zero);
+		x = _mm_andnot_ps(is_zero, _mm_div_ps(x, l));
+		y = _mm_andnot_ps(is_zero, _mm_div_ps(y, l));
+		z = _mm_andnot_ps(is_zero, _mm_div_ps(z, l));
+		const __m128 degenerate = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_and_ps(x, abs_mask), epsilon), _mm_cmplt_ps(_mm_and_ps(y, abs_mask), epsilon)), _mm_cmplt_ps(_mm_and_ps(z, abs_mask), epsilon));
+		x = _mm_andnot_ps(degenerate, x);
+		y = _sat_select(degenerate, _mm_set1_ps(1.0f), y);
+		z = _mm_andnot_ps(degenerate, z);
+
+		__m128 min_a, max_a, min_b, max_b;
+		_sat_box_ranges(p_transform_a, p_half_a, x, y, z, min_a, max_a);
+		_sat_box_ranges(p_transform_b, p_half_b, x, y, z, min_b, max_b);
+		const __m128 widen = _mm_mul_ps(_mm_sub_ps(max_a, min_a), half);
+		min_b = _mm_sub_ps(min_b, widen);
+		max_b = _mm_add_ps(max_b, widen);
+		const __m128 centre = _mm_mul_ps(_mm_add_ps(min_a, max_a), half);
+		_mm_store_ps(r_axes.x + i, x);
+		_mm_store_ps(r_axes.y + i, y);
+		_mm_store_ps(r_axes.z + i, z);
+		_mm_store_ps(r_axes.dmin + i, _mm_sub_ps(min_b, centre));
+		_mm_store_ps(r_axes.dmax + i, _mm_sub_ps(max_b, centre));
+	}
+}
+#endif
+
+bool sat_box_box_wide = true;
+
 template <bool withMargin>
 void _collision_box_box(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, real_t p_margin_a, real_t p_margin_b) {
 	const BoxShapeSW *box_A = static_cast<const BoxShapeSW *>(p_a);
@@ -500,6 +600,35 @@ void _collision_box_box(const ShapeSW *p_a, const Transform &p_transform_a, cons
 	if (!separator.test_previous_axis()) {
 		return;
 	}
+
+#if defined(__SSE2__)
+	if (!withMargin && sat_box_box_wide) {
+		_BoxBoxAxes axes;
+		for (int i = 0; i < 3; i++) {
+			axes.add(p_transform_a.basis.get_axis(i));
+		}
+		for (int i = 0; i < 3; i++) {
+			axes.add(p_transform_b.basis.get_axis(i));
+		}
+		for (int i = 0; i < 3; i++) {
+			for (int j = 0; j < 3; j++) {
+				const Vector3 axis = p_transform_a.basis.get_axis(i).cross(p_transform_b.basis.get_axis(j));
+				if (axis.length_squared() < PARALLEL_EPSILON) {
+					continue;
+				}
+				axes.add(axis);
+			}
+		}
+		_sat_box_box_overlaps(axes, p_transform_a, box_A->get_half_extents(), p_transform_b, box_B->get_half_extents());
+		for (int i = 0; i < axes.count; i++) {
+			if (!separator.take_axis(Vector3(axes.x[i], axes.y[i], axes.z[i]), axes.dmin[i], axes.dmax[i])) {
+				return;
+			}
+		}
+		separator.generate_contacts();
+		return;
+	}
+#endif
 
 	for (int i = 0; i < 3; i++) {
 		if (!separator.test_axis(p_transform_a.basis.get_axis(i).normalized())) {
@@ -1063,6 +1192,14 @@ bool sat_shape_is_empty(const ShapeSW *p_shape) {
 }
 
 } // namespace
+
+void sat_set_box_box_wide(bool p_enabled) {
+	sat_box_box_wide = p_enabled;
+}
+
+bool sat_is_box_box_wide() {
+	return sat_box_box_wide;
+}
 
 bool sat_calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector3 *r_prev_axis, real_t p_margin_A, real_t p_margin_B) {
 	PhysicsServer::ShapeType type_A = p_shape_A->get_type();

@@ -19,6 +19,7 @@
 #include <btBulletCollisionCommon.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -382,6 +383,106 @@ TEST(SatCalculatePenetration, AStoredAxisOfAnyLengthAnswersAsItsDirection) {
 	// Not finite: not tried, the shapes' own axes decide.
 	Vector3 axis(INFINITY, 0, 0);
 	EXPECT_TRUE(sat_calculate_penetration(&box, Transform(), &box, b, nullptr, nullptr, false, &axis, 0.4, 0.4));
+}
+
+// What one box pair test gives: whether they touch, the contacts' bits and
+// the remembered axis's bits.
+struct CsBoxPairOutcome {
+	bool touched = false;
+	std::vector<CsContactPair> contacts;
+	Vector3 axis;
+};
+
+CsBoxPairOutcome cs_box_pair(bool p_wide, const BoxShapeSW &p_a, const Transform &p_ta, const BoxShapeSW &p_b, const Transform &p_tb, const Vector3 &p_prev_axis) {
+	const bool was = sat_is_box_box_wide();
+	sat_set_box_box_wide(p_wide);
+	CsBoxPairOutcome out;
+	out.axis = p_prev_axis;
+	out.touched = sat_calculate_penetration(&p_a, p_ta, &p_b, p_tb, cs_collect_contact, &out.contacts, false, &out.axis);
+	sat_set_box_box_wide(was);
+	return out;
+}
+
+bool cs_same_bits(const Vector3 &p_a, const Vector3 &p_b) {
+	return memcmp(&p_a, &p_b, sizeof(Vector3)) == 0;
+}
+
+// The box pair's axes four at a time against one at a time: the same
+// contacts, the same remembered axis, to the bit, for hand-made pairs that
+// reach each branch (a face or an edge separating, parallel edges skipped,
+// a flat box's degenerate axes, an axis remembered from before) and random
+// pairs around touching.
+TEST(SatCalculatePenetration, BoxPairAxesFourAtATimeGiveTheBitsOfOneAtATime) {
+	struct BoxPairCase {
+		const char *name;
+		Vector3 half_a, half_b;
+		Transform b;
+		Vector3 prev_axis;
+	};
+	const Basis tilted(Vector3(0.3, 1, 0.2).normalized(), 0.6);
+	const Basis edge_on(Vector3(1, 0, 1).normalized(), Math_PI / 4);
+	Basis squashed = tilted;
+	squashed.set_axis(2, Vector3());
+	const BoxPairCase cases[] = {
+		{ "resting face on face", Vector3(0.5, 0.5, 0.5), Vector3(0.5, 0.5, 0.5), Transform(Basis(), Vector3(0.02, 0.99, -0.03)), Vector3() },
+		{ "resting, the axis remembered", Vector3(0.5, 0.5, 0.5), Vector3(0.5, 0.5, 0.5), Transform(Basis(), Vector3(0.02, 0.99, -0.03)), Vector3(0, -1, 0) },
+		{ "apart on a face axis", Vector3(0.5, 0.5, 0.5), Vector3(0.5, 0.5, 0.5), Transform(Basis(), Vector3(0, 1.2, 0)), Vector3() },
+		{ "apart, the separating axis remembered", Vector3(0.5, 0.5, 0.5), Vector3(0.5, 0.5, 0.5), Transform(Basis(), Vector3(0, 1.2, 0)), Vector3(0, -3, 0) },
+		{ "tilted overlap", Vector3(0.5, 0.5, 0.5), Vector3(0.5, 0.5, 0.5), Transform(tilted, Vector3(0.4, 0.85, 0.1)), Vector3() },
+		{ "edge on edge", Vector3(0.5, 0.5, 0.5), Vector3(0.5, 0.5, 0.5), Transform(edge_on, Vector3(0.3, 1.15, 0.3)), Vector3() },
+		{ "edges apart on a cross axis", Vector3(0.5, 0.5, 0.5), Vector3(0.5, 0.5, 0.5), Transform(edge_on, Vector3(0.9, 1.3, 0.9)), Vector3() },
+		{ "long thin boxes crossing", Vector3(2, 0.1, 0.1), Vector3(0.1, 0.1, 2), Transform(Basis(Vector3(0, 1, 0), 0.3), Vector3(0.5, 0.15, 0.2)), Vector3() },
+		{ "a flat box", Vector3(0.5, 0, 0.5), Vector3(0.5, 0.5, 0.5), Transform(tilted, Vector3(0.1, 0.45, 0)), Vector3() },
+		{ "a box with no size", Vector3(0, 0, 0), Vector3(0.5, 0.5, 0.5), Transform(tilted, Vector3(0.1, 0.2, 0)), Vector3() },
+		{ "a tiny remembered axis", Vector3(0.5, 0.5, 0.5), Vector3(0.5, 0.5, 0.5), Transform(tilted, Vector3(0.1, 0.9, 0)), Vector3(1e-7, 0, 0) },
+		{ "a box squashed flat: a zero axis, tested as the vertical", Vector3(0.5, 0.5, 0.5), Vector3(0.5, 0.5, 0.5), Transform(squashed, Vector3(0.1, 0.3, 0)), Vector3() },
+	};
+	int touched = 0;
+	const auto compare = [&](const char *p_name, const Vector3 &p_half_a, const Transform &p_ta, const Vector3 &p_half_b, const Transform &p_tb, const Vector3 &p_prev) {
+		SCOPED_TRACE(p_name);
+		BoxShapeSW a, b;
+		a.set_data(p_half_a);
+		b.set_data(p_half_b);
+		const CsBoxPairOutcome wide = cs_box_pair(true, a, p_ta, b, p_tb, p_prev);
+		const CsBoxPairOutcome alone = cs_box_pair(false, a, p_ta, b, p_tb, p_prev);
+		EXPECT_EQ(wide.touched, alone.touched);
+		EXPECT_TRUE(cs_same_bits(wide.axis, alone.axis));
+		ASSERT_EQ(wide.contacts.size(), alone.contacts.size());
+		for (size_t i = 0; i < wide.contacts.size(); i++) {
+			EXPECT_TRUE(cs_same_bits(wide.contacts[i].first, alone.contacts[i].first)) << i;
+			EXPECT_TRUE(cs_same_bits(wide.contacts[i].second, alone.contacts[i].second)) << i;
+		}
+		touched += alone.touched;
+	};
+	for (const BoxPairCase &c : cases) {
+		compare(c.name, c.half_a, Transform(), c.half_b, c.b, c.prev_axis);
+	}
+	RandomPCG rng(95);
+	for (int i = 0; i < 2000; i++) {
+		const Vector3 half_a(rng.random(0.05f, 1.0f), rng.random(0.05f, 1.0f), rng.random(0.05f, 1.0f));
+		const Vector3 half_b(rng.random(0.05f, 1.0f), rng.random(0.05f, 1.0f), rng.random(0.05f, 1.0f));
+		const Vector3 axis_a = Vector3(rng.random(-1.0f, 1.0f), rng.random(-1.0f, 1.0f), rng.random(-1.0f, 1.0f)).normalized();
+		const Vector3 axis_b = Vector3(rng.random(-1.0f, 1.0f), rng.random(-1.0f, 1.0f), rng.random(-1.0f, 1.0f)).normalized();
+		// A quarter of the pairs unrotated, so that parallel edges come up.
+		const Basis basis_a = i % 4 == 0 || axis_a == Vector3() ? Basis() : Basis(axis_a, rng.random(-3.0f, 3.0f));
+		const Basis basis_b = i % 4 == 1 || axis_b == Vector3() ? Basis() : Basis(axis_b, rng.random(-3.0f, 3.0f));
+		const Transform ta(basis_a, Vector3(rng.random(-5.0f, 5.0f), rng.random(-5.0f, 5.0f), rng.random(-5.0f, 5.0f)));
+		const Transform tb(basis_b, ta.origin + Vector3(rng.random(-2.0f, 2.0f), rng.random(-2.0f, 2.0f), rng.random(-2.0f, 2.0f)));
+		const Vector3 prev = i % 3 == 0 ? Vector3() : Vector3(rng.random(-1.0f, 1.0f), rng.random(-1.0f, 1.0f), rng.random(-1.0f, 1.0f));
+		compare("random", half_a, ta, half_b, tb, prev);
+	}
+	// Near ties: two face axes overlap by all but the same depth, so that a
+	// last-bit difference in a depth would choose the other axis.
+	for (int i = 0; i < 1000; i++) {
+		const real_t depth = rng.random(0.001f, 0.1f);
+		const real_t tie = real_t(int(i % 3) - 1) * depth * 1e-6f;
+		const Basis tilt = i % 2 ? Basis() : Basis(Vector3(rng.random(-1.0f, 1.0f), 1, rng.random(-1.0f, 1.0f)).normalized(), rng.random(-1e-4f, 1e-4f));
+		const Vector3 offset(1 - depth, 1 - depth + tie, rng.random(-0.5f, 0.5f));
+		compare("near tie", Vector3(0.5, 0.5, 0.5), Transform(), Vector3(0.5, 0.5, 0.5), Transform(tilt, offset), Vector3());
+	}
+	// The random pairs reach both outcomes.
+	EXPECT_GT(touched, 1200);
+	EXPECT_LT(touched, 2800);
 }
 
 TEST(SatCalculatePenetration, CylinderKindsAndEmptyHullsNeverCollide) {

@@ -8,6 +8,7 @@
 #include "core/math/random_pcg.h"
 #include "core/os/memory.h"
 #include "servers/physics/body_pair_sw.h"
+#include "servers/physics/collision_solver_sat.h"
 #include "servers/physics/step_sw.h"
 
 #include <gtest/gtest.h>
@@ -111,9 +112,10 @@ static void pile_append(std::vector<unsigned char> &r_bytes, const void *p_data,
 	r_bytes.insert(r_bytes.end(), at, at + p_size);
 }
 
-static PileRun pile_run(PileScene p_scene, bool p_wide, bool p_side_by_side = true) {
+static PileRun pile_run(PileScene p_scene, bool p_wide, bool p_side_by_side = true, bool p_box_box_wide = true) {
 	BodyPairSW::set_wide_solve(p_wide);
 	StepSW::set_islands_side_by_side(p_side_by_side);
+	sat_set_box_box_wide(p_box_box_wide);
 	PhysicsServerSW *server = memnew(PhysicsServerSW);
 	PhysicsServer *ps = server;
 	ps->init();
@@ -227,6 +229,7 @@ static PileRun pile_run(PileScene p_scene, bool p_wide, bool p_side_by_side = tr
 	memdelete(server);
 	BodyPairSW::set_wide_solve(true);
 	StepSW::set_islands_side_by_side(true);
+	sat_set_box_box_wide(true);
 	return run;
 }
 
@@ -252,6 +255,19 @@ TEST(PhysicsPile, IslandsSolvedSideBySideGiveTheBitsOfOneByOne) {
 		EXPECT_GT(alone.contacts_seen, 0);
 		ASSERT_EQ(side_by_side.bytes.size(), alone.bytes.size());
 		EXPECT_TRUE(side_by_side.bytes == alone.bytes);
+	}
+}
+
+// Box pairs whose axes are tested four at a time step as when they are
+// tested one at a time.
+TEST(PhysicsPile, BoxPairAxesFourAtATimeGiveTheBitsOfOneAtATime) {
+	for (PileScene scene : { PILE_SCENE_BOX_COLUMNS, PILE_SCENE_MIXED_HEAP, PILE_SCENE_UNEVEN_COLUMNS }) {
+		SCOPED_TRACE(int(scene));
+		const PileRun four = pile_run(scene, true, true, true);
+		const PileRun one = pile_run(scene, true, true, false);
+		EXPECT_GT(one.contacts_seen, 0);
+		ASSERT_EQ(four.bytes.size(), one.bytes.size());
+		EXPECT_TRUE(four.bytes == one.bytes);
 	}
 }
 
