@@ -484,19 +484,25 @@ void ROVozazuFunction::_script_error(int p_ip, const String &p_error) const {
 	_err_print_error(function.utf8().get_data(), String(source_path).utf8().get_data(), get_line_at(p_ip), p_error, ERR_HANDLER_SCRIPT);
 }
 
+// This thread's budget of script stack. Before start-up names its main
+// thread, the caller is taken for it; once named, a thread's budget stays
+// what it is.
+static _NO_INLINE_ void _find_stack_budget() {
+	stack_budget = Thread::get_main_id() == 0 || Thread::get_caller_id() == Thread::get_main_id() ? MAIN_THREAD_SCRIPT_STACK : OTHER_THREAD_SCRIPT_STACK;
+	stack_budget_known = Thread::get_main_id() != 0;
+}
+
 // Recursion is bounded: every script call keeps its frame on this thread's
 // stack. Whether a call whose frame starts at p_here may run. The outermost
 // script call of the thread, fresh or resumed, marks where the budget counts
 // from: a call resumed by a signal of the main loop is not measured from
 // where an earlier, finished call stood (a handler run deep in drawing).
-static bool _stack_left(const char *p_here) {
+// Out of line, as the machine loop's registers want, and saving none itself.
+static _NO_INLINE_ bool _stack_left(const char *p_here) {
 	if (call_depth == 0) {
 		stack_origin = p_here;
-		// Before start-up names its main thread, the caller is taken for it;
-		// once named, a thread's budget stays what it is.
-		if (!stack_budget_known) {
-			stack_budget = Thread::get_main_id() == 0 || Thread::get_caller_id() == Thread::get_main_id() ? MAIN_THREAD_SCRIPT_STACK : OTHER_THREAD_SCRIPT_STACK;
-			stack_budget_known = Thread::get_main_id() != 0;
+		if (unlikely(!stack_budget_known)) {
+			_find_stack_budget();
 		}
 	}
 	return call_depth < ROVozazuFunction::max_call_depth && size_t(stack_origin - p_here) <= stack_budget;
@@ -947,10 +953,21 @@ static _FORCE_INLINE_ void _make_nil_slots(Variant *p_from, Variant *p_end) {
 // Plain values (numbers, booleans, small math types) hold nothing to release.
 // Out of line: inlined at the ends of a call it crowds the registers of the
 // whole machine loop.
-static _NO_INLINE_ void _release_slots(Variant *p_from, Variant *p_end) {
+// The scan that finds nothing to release, the common case, saves no
+// registers: the release itself goes on in _release_slots_from.
+static _NO_INLINE_ void _release_slots_from(Variant *p_from, Variant *p_end) {
 	for (Variant *slot = p_from; slot < p_end; slot++) {
 		if (!VariantInternal::holds_plain(*slot)) {
 			slot->~Variant();
+		}
+	}
+}
+
+static _NO_INLINE_ void _release_slots(Variant *p_from, Variant *p_end) {
+	for (Variant *slot = p_from; slot < p_end; slot++) {
+		if (unlikely(!VariantInternal::holds_plain(*slot))) {
+			_release_slots_from(slot, p_end);
+			return;
 		}
 	}
 }
