@@ -33,6 +33,8 @@ tandu_pkg(glib glib-2.0)
 tandu_headers_of(glib)
 tandu_pkg(gles2 glesv2)
 tandu_pkg(egl egl)
+# EGL is opened by the renderer (drivers/gles2/egl_library.h), not linked.
+tandu_headers_of(egl)
 tandu_pkg(pulse libpulse)
 tandu_pkg(freetype freetype2)
 tandu_headers_of(freetype)

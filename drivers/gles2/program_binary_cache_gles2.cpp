@@ -5,8 +5,8 @@
 #include "core/os/os.h"
 #include "core/print_string.h"
 #include "core/scoped_owner.h"
+#include "drivers/gles2/egl_library.h"
 
-#include <EGL/egl.h>
 #include <GLES2/gl2ext.h>
 
 #include <cstdio>
@@ -131,8 +131,8 @@ bool ProgramBinaryCacheGLES2::setup(const String &p_dir, const char *p_extension
 	}
 	GLint formats = 0;
 	glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS_OES, &formats);
-	get_program_binary = (GetProgramBinary)eglGetProcAddress("glGetProgramBinaryOES");
-	program_binary = (ProgramBinary)eglGetProcAddress("glProgramBinaryOES");
+	get_program_binary = (GetProgramBinary)gl_extension_function("glGetProgramBinaryOES");
+	program_binary = (ProgramBinary)gl_extension_function("glProgramBinaryOES");
 	if (formats <= 0 || !get_program_binary || !program_binary) {
 		return false;
 	}

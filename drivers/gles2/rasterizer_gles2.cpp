@@ -6,11 +6,11 @@
 #include "core/os/memory.h"
 #include "core/os/os.h"
 #include "core/print_string.h"
+#include "drivers/gles2/egl_library.h"
 #include "drivers/gles2/rasterizer_canvas_gles2.h"
 #include "drivers/gles2/rasterizer_scene_gles2.h"
 #include "drivers/gles2/rasterizer_storage_gles2.h"
 
-#include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
@@ -164,9 +164,9 @@ void RasterizerGLES2::initialize() {
 	print_verbose("Using GLES2 video driver");
 
 	if (OS::get_singleton()->is_stdout_verbose()) {
-		PFNGLDEBUGMESSAGECALLBACKKHRPROC callback = (PFNGLDEBUGMESSAGECALLBACKKHRPROC)eglGetProcAddress("glDebugMessageCallback");
+		PFNGLDEBUGMESSAGECALLBACKKHRPROC callback = (PFNGLDEBUGMESSAGECALLBACKKHRPROC)gl_extension_function("glDebugMessageCallback");
 		if (!callback) {
-			callback = (PFNGLDEBUGMESSAGECALLBACKKHRPROC)eglGetProcAddress("glDebugMessageCallbackKHR");
+			callback = (PFNGLDEBUGMESSAGECALLBACKKHRPROC)gl_extension_function("glDebugMessageCallbackKHR");
 		}
 		if (callback) {
 			print_line("tandu: ENABLING GL DEBUG");

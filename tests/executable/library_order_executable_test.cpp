@@ -3,9 +3,10 @@
 // symbol look-ups of start-up (the libraries' own calls into libc, the C++
 // libraries' type entries and vtables, the GL driver's compiler) end in them,
 // and every object searched before costs each of those look-ups. GLib, which
-// only the audio resource wait calls, is opened there and stays out of the
-// list (with its pcre2) that every look-up walks. The loader's own account of
-// its search list (LD_DEBUG=scopes) shows both.
+// only the audio resource wait calls, is opened there, and EGL's loader by the
+// renderer's first extension look-up: they stay out of the list (GLib's pcre2
+// with it) that every look-up walks. The loader's own account of its search
+// list (LD_DEBUG=scopes) shows both.
 
 #include "support/shell_command.h"
 #include "support/test_support.h"
@@ -75,7 +76,7 @@ TEST(LibraryOrderExecutableTest, LibrariesOpenedOnFirstUseAreNotSearched) {
 	std::string output;
 	const std::vector<std::string> list = executable_search_list(&output);
 	ASSERT_GT(list.size(), 2u) << output;
-	const char *const absent[] = { "libglib-2.0.so", "libpcre2-8.so" };
+	const char *const absent[] = { "libglib-2.0.so", "libpcre2-8.so", "libEGL.so" };
 	for (const char *name : absent) {
 		SCOPED_TRACE(name);
 		EXPECT_EQ(position_of(list, name), list.size()) << output;
