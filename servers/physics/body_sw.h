@@ -148,6 +148,9 @@ public:
 	// Where the velocities the solver reads and writes begin, for asking the
 	// memory ahead; the mass properties follow within two cache lines.
 	const void *get_solver_state_address() const { return &linear_velocity; }
+	// Where the fields the island walk reads begin (mode, island fields and
+	// constraint map).
+	const void *get_island_fields_address() const { return &mode; }
 
 	uint64_t get_island_step() const { return island_step; }
 	void set_island_step(uint64_t p_step) { island_step = p_step; }

@@ -34,6 +34,17 @@ static _FORCE_INLINE_ void _step_prefetch_body(const BodySW *p_body) {
 	_step_prefetch(at + 128);
 }
 
+// A walk over the active body list reads each entry to find the next, and
+// an entry lies in its body, away from the fields the step reads: unhelped,
+// every body is one wait for memory after another. While a body is worked
+// on, the entry after the next is asked for (the next one's was asked for a
+// body earlier, so reading it does not wait); the next body is returned for
+// the caller to ask for its fields. A stale address costs nothing.
+static _FORCE_INLINE_ const BodySW *_step_list_ahead(const SelfList<BodySW> *p_next) {
+	_step_prefetch(p_next->next());
+	return p_next->self();
+}
+
 // The next constraint's bodies (its own memory was asked for one constraint
 // earlier) and the constraint after it.
 static _FORCE_INLINE_ void _step_prefetch_ahead(const ConstraintSW *p_next) {
@@ -209,7 +220,7 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 	int active_count = 0;
 	for (const SelfList<BodySW> *b = body_list.first(); b; b = b->next()) {
 		if (b->next()) {
-			_step_prefetch_body(b->next()->self());
+			_step_prefetch_body(_step_list_ahead(b->next()));
 		}
 		b->self()->integrate_forces(p_delta);
 		active_count++;
@@ -222,6 +233,9 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 	ConstraintSW *constraint_island_list = nullptr;
 	int island_count = 0;
 	for (const SelfList<BodySW> *b = body_list.first(); b; b = b->next()) {
+		if (b->next()) {
+			_step_prefetch(_step_list_ahead(b->next())->get_island_fields_address());
+		}
 		BodySW *body = b->self();
 		if (body->get_island_step() == step_counter) {
 			continue;
@@ -295,7 +309,7 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 	for (const SelfList<BodySW> *b = body_list.first(); b;) {
 		const SelfList<BodySW> *n = b->next();
 		if (n) {
-			_step_prefetch_body(n->self());
+			_step_prefetch_body(_step_list_ahead(n));
 		}
 		b->self()->integrate_velocities(p_delta);
 		b = n;
