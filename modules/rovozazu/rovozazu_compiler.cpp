@@ -428,6 +428,9 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 		codegen.emit(set_value);
 		for (int i = setchain.size() - 1; i >= 0; i--) {
 			const WriteBack &wb = setchain[i];
+			if (wb.opcode == F::OPCODE_SET_MEMBER) {
+				codegen.member_positions.push_back(codegen.code.size());
+			}
 			codegen.emit(wb.opcode);
 			if (wb.opcode == F::OPCODE_SET_MEMBER) {
 				codegen.emit(wb.key);
@@ -448,6 +451,7 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 		if (src_address < 0) {
 			return -1;
 		}
+		codegen.member_positions.push_back(codegen.code.size());
 		codegen.emit(F::OPCODE_SET_MEMBER);
 		codegen.emit(codegen.get_name_map_pos(name));
 		codegen.emit(src_address);
@@ -563,6 +567,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 			}
 			if (_is_class_member_property(codegen, identifier)) {
 				int dst = _addr(F::ADDR_STACK, p_stack_level);
+				codegen.member_positions.push_back(codegen.code.size());
 				codegen.emit(F::OPCODE_GET_MEMBER);
 				codegen.emit(codegen.get_name_map_pos(identifier));
 				codegen.emit(dst);
@@ -1464,6 +1469,11 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	for (int i = 0; i < codegen.call_positions.size(); i++) {
 		const int pos = codegen.call_positions[i];
 		codegen.code.write_proxy[pos] = F::short_call_opcode(codegen.code.ptr() + pos);
+	}
+	// And engine property reads and writes of a frame slot.
+	for (int i = 0; i < codegen.member_positions.size(); i++) {
+		const int pos = codegen.member_positions[i];
+		codegen.code.write_proxy[pos] = F::member_opcode(codegen.code.ptr() + pos);
 	}
 	tf->code = codegen.code;
 	tf->line_table = codegen.line_table;

@@ -321,6 +321,15 @@ int ROVozazuFunction::short_call_opcode(const int *p_instruction) {
 	return on_self ? OPCODE_CALL_SELF_RETURN : OPCODE_CALL_SLOT_RETURN;
 }
 
+int ROVozazuFunction::member_opcode(const int *p_instruction) {
+	const int opcode = p_instruction[0];
+	const unsigned kind = unsigned(p_instruction[2]) >> ADDRESS_KIND_SHIFT;
+	if ((opcode != OPCODE_GET_MEMBER && opcode != OPCODE_SET_MEMBER) || (kind != ADDR_STACK && kind != ADDR_STACK_VARIABLE)) {
+		return opcode;
+	}
+	return opcode == OPCODE_GET_MEMBER ? OPCODE_GET_MEMBER_SLOT : OPCODE_SET_MEMBER_SLOT;
+}
+
 thread_local int64_t ROVozazuFunction::instruction_budget = -1;
 
 ROVozazuFunction::ROVozazuFunction() {
@@ -2025,15 +2034,6 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				GET(dst, pc[2]);
 				if (_get_plain_property(fn->property_caches[pc[1]], p_instance->owner, *dst)) {
 					pc += 3;
-					// `position.x`: an axis read of the vector just read, which
-					// most often follows, is made here as its own handler makes
-					// it, without a dispatch or its base decoded again.
-					if (pc[0] == OPCODE_GET_NAMED && pc[1] == pc[-1]) {
-						GET(axis, pc[3]);
-						if (_get_vector2_axis(*dst, fn->global_name_data[pc[2]], *axis)) {
-							pc += 4;
-						}
-					}
 					DISPATCH();
 				}
 				if (!fn->_get_property(p_instance->owner, pc[1], *dst)) {
@@ -2042,6 +2042,36 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				pc += 3;
 			} DISPATCH();
+			op_get_member_slot: {
+				Variant &dst = stack[pc[2] & ADDRESS_INDEX_MASK];
+				if (likely(p_instance) && _get_plain_property(fn->property_caches[pc[1]], p_instance->owner, dst)) {
+					pc += 3;
+					// `position.x`: an axis read of the vector just read, which
+					// most often follows, is made here as its own handler makes
+					// it, without a dispatch or its base decoded again.
+					if (pc[0] == OPCODE_GET_NAMED && pc[1] == pc[-1]) {
+						GET(axis, pc[3]);
+						if (_get_vector2_axis(dst, fn->global_name_data[pc[2]], *axis)) {
+							pc += 4;
+						}
+					}
+					DISPATCH();
+				}
+			}
+				goto op_get_member;
+			op_set_member_slot: {
+				const Variant &src = stack[pc[2] & ADDRESS_INDEX_MASK];
+				bool valid = false;
+				if (likely(p_instance) && _set_plain_property(fn->property_caches[fn->global_name_count + pc[1]], p_instance->owner, src, valid)) {
+					// The setter ran: a refusal is reported, never retried.
+					if (unlikely(!valid)) {
+						fn->_script_error(int(pc - code), _property_error_text(true, fn->global_name_data[pc[1]], p_instance->owner));
+					}
+					pc += 3;
+					DISPATCH();
+				}
+			}
+				goto op_set_member;
 			op_assign: {
 				GET(dst, pc[1]);
 				GET(src, pc[2]);

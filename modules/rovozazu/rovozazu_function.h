@@ -44,6 +44,9 @@ public:
 	// name, arguments, result) where its operands allow one (the base self
 	// or a frame slot); else its opcode.
 	static int short_call_opcode(const int *p_instruction);
+	// The frame-slot form of an engine property read or write (opcode,
+	// name, value) where its value is in a frame slot; else its opcode.
+	static int member_opcode(const int *p_instruction);
 
 	enum Address {
 		ADDRESS_KIND_SHIFT = 24,

@@ -138,4 +138,10 @@
 	   one of our scripts, which the slot holds counted, runs inside  \
 	   the caller's loop; anything else goes the general call's way. */ \
 	X(CALL_SLOT, call_slot, 5, 1, 1)                                \
-	X(CALL_SLOT_RETURN, call_slot, 5, 1, 1)
+	X(CALL_SLOT_RETURN, call_slot, 5, 1, 1)                         \
+	/* GET_MEMBER and SET_MEMBER with their value in a frame slot, as \
+	   the compiler always places it: the slot is indexed without the \
+	   address word decoded; anything but a plain accessor's read or  \
+	   write goes the general opcode's way, whose layout these keep. */ \
+	X(GET_MEMBER_SLOT, get_member_slot, 3, 0, 0)                    \
+	X(SET_MEMBER_SLOT, set_member_slot, 3, 0, 0)

@@ -296,6 +296,7 @@ TEST_F(ROVozazuRuntime, CompiledCodeWalksByTheOpcodeListsLengths) {
 	const char *const sources[] = {
 		"var m = 1\nfunc run():\n\tvar a = 2\n\tvar b = a + 3 - m * 4 / 5 % 6\n\tvar t = a < b and a <= b or a > b and a >= b\n\tt = a == b or a != b\n\tt = not t\n\tvar c = 1.5\n\tc = c + a - b * 2 / 3.0\n\tif a < 2.5 or c >= 1 or c == a or a != c or a > 1 or a <= 0:\n\t\tt = -a\n\treturn [t, {\"k\": a, 1: b}, \"%d:%s\" % [a, \"x\"], \"%d\" % a]\n",
 		"var m = Vector2()\nfunc f(x, y = 2, z = [1]):\n\treturn x\nfunc run():\n\tvar v = Vector2(1, 2)\n\tv.x = 3\n\tvar d = {}\n\td[\"a\"] = v.y\n\tvar e = d[\"a\"]\n\tm.y = e\n\tf(1)\n\tf(1, 2, 3)\n\tvar w = v.normalized()\n\td.clear()\n\tm.normalized()\n\tw = m.normalized()\n\tvar s = str(e) + str(1)\n\tfor i in range(3):\n\t\ts += str(i)\n\tfor k in d:\n\t\tpass\n\tfor i in 4:\n\t\tcontinue\n\tvar n = 0\n\twhile n < 3:\n\t\tn += 1\n\t\tif n == 2:\n\t\t\tbreak\n\treturn s\n",
+		"extends Resource\nfunc run():\n\tresource_name = \"a\"\n\tresource_local_to_scene = not resource_local_to_scene\n\treturn resource_name\n",
 		"extends Reference\nvar r : int = 1\nfunc g():\n\tvar got = yield()\n\treturn got\nfunc w(o):\n\tyield(o, \"changed\")\nfunc run():\n\tvar q : String = \"x\"\n\tvar u = 3\n\tvar fl : float = u\n\tfl = u + get_reference_count()\n\tvar o : Object = self\n\tvar b = 1 is int\n\tb = self is Reference\n\tvar c = 2.5 as int\n\tvar e = o as Reference\n\tmatch r:\n\t\t1:\n\t\t\tb = true\n\t\t_:\n\t\t\tb = false\n\treturn [q, b, c, e, .get_reference_count()]\nclass Inner:\n\textends Reference\n\tfunc _init():\n\t\tpass\n\tfunc run():\n\t\treturn .run()\n",
 	};
 	std::set<std::string> seen;
@@ -311,7 +312,7 @@ TEST_F(ROVozazuRuntime, CompiledCodeWalksByTheOpcodeListsLengths) {
 	EXPECT_EQ(faults, std::vector<std::string>{});
 	// The cases reach the instructions with counted operands and the short
 	// forms, whose lengths are the ones most easily typed wrong.
-	for (const char *name : { "OPCODE_CONSTRUCT", "OPCODE_CONSTRUCT_ARRAY", "OPCODE_CONSTRUCT_DICTIONARY", "OPCODE_CALL", "OPCODE_CALL_RETURN", "OPCODE_CALL_SELF", "OPCODE_CALL_SELF_RETURN", "OPCODE_CALL_SLOT", "OPCODE_CALL_SLOT_RETURN", "OPCODE_CALL_BUILTIN", "OPCODE_CALL_BASE", "OPCODE_YIELD", "OPCODE_YIELD_SIGNAL", "OPCODE_FORMAT_LIST", "OPCODE_ITERATE_BACK", "OPCODE_JUMP_TO_DEFAULT_ARGUMENT", "OPCODE_ADD_SLOTS", "OPCODE_LESS_SLOT_CONSTANT", "OPCODE_MULTIPLY_MEMBER", "OPCODE_ASSIGN_TYPED_BUILTIN", "OPCODE_IS_INSTANCE", "OPCODE_IS_BUILTIN_TYPE", "OPCODE_CAST_TO_BUILTIN" }) {
+	for (const char *name : { "OPCODE_CONSTRUCT", "OPCODE_CONSTRUCT_ARRAY", "OPCODE_CONSTRUCT_DICTIONARY", "OPCODE_CALL", "OPCODE_CALL_RETURN", "OPCODE_CALL_SELF", "OPCODE_CALL_SELF_RETURN", "OPCODE_CALL_SLOT", "OPCODE_CALL_SLOT_RETURN", "OPCODE_CALL_BUILTIN", "OPCODE_CALL_BASE", "OPCODE_YIELD", "OPCODE_YIELD_SIGNAL", "OPCODE_FORMAT_LIST", "OPCODE_ITERATE_BACK", "OPCODE_JUMP_TO_DEFAULT_ARGUMENT", "OPCODE_ADD_SLOTS", "OPCODE_LESS_SLOT_CONSTANT", "OPCODE_MULTIPLY_MEMBER", "OPCODE_ASSIGN_TYPED_BUILTIN", "OPCODE_IS_INSTANCE", "OPCODE_IS_BUILTIN_TYPE", "OPCODE_CAST_TO_BUILTIN", "OPCODE_GET_MEMBER_SLOT", "OPCODE_SET_MEMBER_SLOT", "OPCODE_SET_MEMBER" }) {
 		EXPECT_TRUE(seen.count(name)) << name;
 	}
 }
