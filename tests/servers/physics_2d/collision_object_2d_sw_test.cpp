@@ -6,6 +6,7 @@
 #include "servers/physics_2d/space_2d_sw.h"
 #include "servers/physics_2d/physics_2d_test_util.h"
 #include "core/checked_rid_owner.h"
+#include "core/scoped_owner.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -158,12 +159,12 @@ TEST(CollisionObject2DSW, WorldBoxesAreGrownAndSweptBoxesAreNot) {
 
 // The hash grid, counting the boxes it is given.
 class CountingBroadPhase : public BroadPhase2DSW {
-	std::unique_ptr<BroadPhase2DSW> grid{ BroadPhase2DHashGrid::_create() };
+	ScopedOwner<BroadPhase2DSW *, MemdeletePolicy<BroadPhase2DSW>> grid{ BroadPhase2DHashGrid::_create() };
 
 public:
 	static inline int moves = 0;
 
-	static BroadPhase2DSW *_create() { return new CountingBroadPhase; }
+	static BroadPhase2DSW *_create() { return memnew(CountingBroadPhase); }
 
 	ID create(CollisionObject2DSW *p_object, int p_subindex) override { return grid->create(p_object, p_subindex); }
 	void move(ID p_id, const Rect2 &p_aabb) override {
