@@ -395,6 +395,9 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 			slevel++;
 			codegen.reserve_stack(slevel);
 			int dst = _addr(F::ADDR_STACK, slevel);
+			if (named) {
+				codegen.access_positions.push_back(codegen.code.size());
+			}
 			codegen.emit(named ? F::OPCODE_GET_NAMED : F::OPCODE_GET_INDEXED);
 			codegen.emit(prev_pos);
 			codegen.emit(key_idx);
@@ -429,7 +432,7 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 		for (int i = setchain.size() - 1; i >= 0; i--) {
 			const WriteBack &wb = setchain[i];
 			if (wb.opcode == F::OPCODE_SET_MEMBER) {
-				codegen.member_positions.push_back(codegen.code.size());
+				codegen.access_positions.push_back(codegen.code.size());
 			}
 			codegen.emit(wb.opcode);
 			if (wb.opcode == F::OPCODE_SET_MEMBER) {
@@ -451,7 +454,7 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 		if (src_address < 0) {
 			return -1;
 		}
-		codegen.member_positions.push_back(codegen.code.size());
+		codegen.access_positions.push_back(codegen.code.size());
 		codegen.emit(F::OPCODE_SET_MEMBER);
 		codegen.emit(codegen.get_name_map_pos(name));
 		codegen.emit(src_address);
@@ -567,7 +570,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 			}
 			if (_is_class_member_property(codegen, identifier)) {
 				int dst = _addr(F::ADDR_STACK, p_stack_level);
-				codegen.member_positions.push_back(codegen.code.size());
+				codegen.access_positions.push_back(codegen.code.size());
 				codegen.emit(F::OPCODE_GET_MEMBER);
 				codegen.emit(codegen.get_name_map_pos(identifier));
 				codegen.emit(dst);
@@ -911,6 +914,9 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 						if (index < 0) {
 							return index;
 						}
+					}
+					if (named) {
+						codegen.access_positions.push_back(codegen.code.size());
 					}
 					codegen.emit(named ? F::OPCODE_GET_NAMED : F::OPCODE_GET_INDEXED);
 					codegen.emit(from);
@@ -1470,10 +1476,10 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 		const int pos = codegen.call_positions[i];
 		codegen.code.write_proxy[pos] = F::short_call_opcode(codegen.code.ptr() + pos);
 	}
-	// And engine property reads and writes of a frame slot.
-	for (int i = 0; i < codegen.member_positions.size(); i++) {
-		const int pos = codegen.member_positions[i];
-		codegen.code.write_proxy[pos] = F::member_opcode(codegen.code.ptr() + pos);
+	// And engine property reads and writes and named reads of frame slots.
+	for (int i = 0; i < codegen.access_positions.size(); i++) {
+		const int pos = codegen.access_positions[i];
+		codegen.code.write_proxy[pos] = F::access_opcode(codegen.code.ptr() + pos);
 	}
 	tf->code = codegen.code;
 	tf->line_table = codegen.line_table;

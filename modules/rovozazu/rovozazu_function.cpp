@@ -321,10 +321,16 @@ int ROVozazuFunction::short_call_opcode(const int *p_instruction) {
 	return on_self ? OPCODE_CALL_SELF_RETURN : OPCODE_CALL_SLOT_RETURN;
 }
 
-int ROVozazuFunction::member_opcode(const int *p_instruction) {
+int ROVozazuFunction::access_opcode(const int *p_instruction) {
 	const int opcode = p_instruction[0];
-	const unsigned kind = unsigned(p_instruction[2]) >> ADDRESS_KIND_SHIFT;
-	if ((opcode != OPCODE_GET_MEMBER && opcode != OPCODE_SET_MEMBER) || (kind != ADDR_STACK && kind != ADDR_STACK_VARIABLE)) {
+	auto in_frame = [](int p_word) {
+		const unsigned kind = unsigned(p_word) >> ADDRESS_KIND_SHIFT;
+		return kind == ADDR_STACK || kind == ADDR_STACK_VARIABLE;
+	};
+	if (opcode == OPCODE_GET_NAMED) {
+		return in_frame(p_instruction[1]) && in_frame(p_instruction[3]) ? OPCODE_GET_NAMED_SLOTS : opcode;
+	}
+	if ((opcode != OPCODE_GET_MEMBER && opcode != OPCODE_SET_MEMBER) || !in_frame(p_instruction[2])) {
 		return opcode;
 	}
 	return opcode == OPCODE_GET_MEMBER ? OPCODE_GET_MEMBER_SLOT : OPCODE_SET_MEMBER_SLOT;
@@ -2049,16 +2055,20 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					// `position.x`: an axis read of the vector just read, which
 					// most often follows, is made here as its own handler makes
 					// it, without a dispatch or its base decoded again.
-					if (pc[0] == OPCODE_GET_NAMED && pc[1] == pc[-1]) {
-						GET(axis, pc[3]);
-						if (_get_vector2_axis(dst, fn->global_name_data[pc[2]], *axis)) {
-							pc += 4;
-						}
+					if (pc[0] == OPCODE_GET_NAMED_SLOTS && pc[1] == pc[-1] && _get_vector2_axis(dst, fn->global_name_data[pc[2]], stack[pc[3] & ADDRESS_INDEX_MASK])) {
+						pc += 4;
 					}
 					DISPATCH();
 				}
 			}
 				goto op_get_member;
+			op_get_named_slots: {
+				if (_get_vector2_axis(stack[pc[1] & ADDRESS_INDEX_MASK], fn->global_name_data[pc[2]], stack[pc[3] & ADDRESS_INDEX_MASK])) {
+					pc += 4;
+					DISPATCH();
+				}
+			}
+				goto op_get_named;
 			op_set_member_slot: {
 				const Variant &src = stack[pc[2] & ADDRESS_INDEX_MASK];
 				bool valid = false;

@@ -45,8 +45,10 @@ public:
 	// or a frame slot); else its opcode.
 	static int short_call_opcode(const int *p_instruction);
 	// The frame-slot form of an engine property read or write (opcode,
-	// name, value) where its value is in a frame slot; else its opcode.
-	static int member_opcode(const int *p_instruction);
+	// name, value) where its value is in a frame slot, or of a named read
+	// (opcode, base, name, result) where its base and result are; else its
+	// opcode.
+	static int access_opcode(const int *p_instruction);
 
 	enum Address {
 		ADDRESS_KIND_SHIFT = 24,

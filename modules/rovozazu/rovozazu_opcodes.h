@@ -144,4 +144,8 @@
 	   address word decoded; anything but a plain accessor's read or  \
 	   write goes the general opcode's way, whose layout these keep. */ \
 	X(GET_MEMBER_SLOT, get_member_slot, 3, 0, 0)                    \
-	X(SET_MEMBER_SLOT, set_member_slot, 3, 0, 0)
+	X(SET_MEMBER_SLOT, set_member_slot, 3, 0, 0)                    \
+	/* GET_NAMED with its base and result in frame slots (`p.x` of a  \
+	   vector variable): a vector's axis is read without the address  \
+	   words decoded; anything else goes the general opcode's way.    */ \
+	X(GET_NAMED_SLOTS, get_named_slots, 4, 0, 0)
