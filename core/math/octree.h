@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/flat_hash_map.h"
+#include "core/hashfuncs.h"
 #include "core/list.h"
 #include "core/map.h"
 #include "core/math/aabb.h"
@@ -111,7 +113,16 @@ private:
 	typedef Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL> ElementMap;
 	typedef Map<PairKey, PairData, Comparator<PairKey>, AL> PairMap;
 
+	struct ElementIDHasher {
+		static uint32_t hash(OctreeElementID p_id) { return hash_one_uint64(p_id); }
+	};
+
 	ElementMap element_index;
+	// The same elements by id in one probe, for the moves of every step: the
+	// map's nodes lie apart, a dozen dependent reads down a tree of thousands.
+	// An element missing here (the table could not grow) is found through the
+	// map.
+	FlatHashMap<OctreeElementID, Element *, ElementIDHasher> element_lookup;
 	PairMap pair_index;
 	PairCallback pair_callback = nullptr;
 	UnpairCallback unpair_callback = nullptr;
@@ -697,6 +708,7 @@ OctreeElementID Octree<T, use_pairs, AL>::create(T *p_userdata, const AABB &p_aa
 	OctreeElementID id = next_element_id++;
 	typename ElementMap::Element *E = element_index.insert(id, Element());
 	Element &e = E->get();
+	element_lookup.set(id, &e);
 	e.element_box = p_aabb;
 	e.user_object = p_userdata;
 	e.subindex = p_subindex;
@@ -726,9 +738,14 @@ OctreeElementID Octree<T, use_pairs, AL>::create(T *p_userdata, const AABB &p_aa
 
 template <class T, bool use_pairs, class AL>
 void Octree<T, use_pairs, AL>::move(OctreeElementID p_id, const AABB &p_aabb) {
-	typename ElementMap::Element *E = element_index.find(p_id);
-	FAIL_IF(!E);
-	Element &e = E->get();
+	Element *const *indexed = element_lookup.getptr(p_id);
+	Element *found = indexed ? *indexed : nullptr;
+	if (!found) {
+		typename ElementMap::Element *E = element_index.find(p_id);
+		FAIL_IF(!E);
+		found = &E->get();
+	}
+	Element &e = *found;
 
 	const char *unplaceable = p_aabb.has_no_surface() ? nullptr : _unplaceable_reason(p_aabb);
 	if (unplaceable) {
@@ -855,6 +872,7 @@ void Octree<T, use_pairs, AL>::erase(OctreeElementID p_id) {
 	if (!e.element_box.has_no_surface()) {
 		_remove_element(&e);
 	}
+	element_lookup.erase(p_id);
 	element_index.erase(p_id);
 	_optimize();
 }
