@@ -1,7 +1,7 @@
 // Reflection costs of the object model: a method call, a property set and a
 // property get by name against a direct C++ call and against Lua's C API
 // (field lookup, then call), and a signal emission against a loop of direct
-// member calls.
+// member calls; the registry's id look-up against a plain hash map.
 #include "bench_engine.h"
 #include "bench_pair.h"
 
@@ -12,6 +12,7 @@
 
 #include <lua.hpp>
 
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -220,6 +221,56 @@ void member_call_loop(benchmark::State &state) {
 	}
 }
 
+// 10,000 objects resolved by id in the order they were made, as a script's
+// loop over its sprites checks each one's id: the registry (safe against
+// other threads) against the same look-ups in an unlocked std::unordered_map,
+// the least such a look-up can cost.
+
+const int LOOKUP_OBJECTS = 10000;
+
+void object_db_get_instance(benchmark::State &state) {
+	setup_object_model();
+	std::vector<BenchTarget *> targets;
+	std::vector<ObjectID> ids;
+	for (int i = 0; i < LOOKUP_OBJECTS; i++) {
+		targets.push_back(memnew(BenchTarget));
+		ids.push_back(targets.back()->get_instance_id());
+	}
+	for (auto _ : state) {
+		int64_t found = 0;
+		for (ObjectID id : ids) {
+			found += ObjectDB::get_instance(id) != nullptr;
+		}
+		benchmark::DoNotOptimize(found);
+	}
+	for (BenchTarget *t : targets) {
+		memdelete(t);
+	}
+}
+
+void unordered_map_lookup(benchmark::State &state) {
+	setup_object_model();
+	std::vector<BenchTarget *> targets;
+	std::vector<ObjectID> ids;
+	std::unordered_map<ObjectID, Object *> by_id;
+	for (int i = 0; i < LOOKUP_OBJECTS; i++) {
+		targets.push_back(memnew(BenchTarget));
+		ids.push_back(targets.back()->get_instance_id());
+		by_id[ids.back()] = targets.back();
+	}
+	for (auto _ : state) {
+		int64_t found = 0;
+		for (ObjectID id : ids) {
+			auto it = by_id.find(id);
+			found += it != by_id.end() && it->second != nullptr;
+		}
+		benchmark::DoNotOptimize(found);
+	}
+	for (BenchTarget *t : targets) {
+		memdelete(t);
+	}
+}
+
 } // namespace
 
 TANDU_BENCH_FLOOR(object_call_vs_direct, object_call, direct_call);
@@ -231,3 +282,4 @@ TANDU_BENCH_PEER(object_get_vs_lua, object_get, lua_get_field);
 TANDU_BENCH_FLOOR(emit_signal_1_slot, emit_signal_slots<1>, member_call_loop<1>);
 TANDU_BENCH_FLOOR(emit_signal_10_slots, emit_signal_slots<10>, member_call_loop<10>);
 TANDU_BENCH_FLOOR(emit_signal_100_slots, emit_signal_slots<100>, member_call_loop<100>);
+TANDU_BENCH_FLOOR(object_db_get_instance_10000, object_db_get_instance, unordered_map_lookup);

@@ -12,10 +12,13 @@ typedef uint64_t ObjectID;
 // The registry of live objects: ids for new objects, id and pointer lookups,
 // and the leak report at shutdown. Static members only.
 //
-// Every operation takes the registry's read-write lock (queries shared,
-// additions and removals exclusive), from the first object on. A pointer
-// returned by get_instance is not protected once the call returns: callers
-// on other threads must know the object stays alive.
+// Additions and removals take the registry's read-write lock exclusively,
+// the count and the walks take it shared, from the first object on. The
+// look-ups (get_instance, instance_validate) read without it and fall back
+// to it when a writer came by, so they answer as a shared holder would, at
+// one moment of the call. A pointer returned by get_instance is not
+// protected once the call returns: callers on other threads must know the
+// object stays alive.
 class ObjectDB {
 	friend class Object;
 

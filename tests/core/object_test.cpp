@@ -156,6 +156,131 @@ TEST_F(ObjectTest, RegistryServesSeveralThreadsAtOnce) {
 	EXPECT_EQ(ObjectDB::get_object_count(), start_count);
 }
 
+// Objects made in a row and some deleted in a pattern: the registry's table
+// grows past its load on the way and closes the holes left by erasures, and
+// every survivor is still found by id and address, every deleted one by
+// neither, and ids never handed out (and 0) find nothing.
+TEST_F(ObjectTest, RegistryKeepsNeighboursOfErasedEntries) {
+	struct Case {
+		const char *name;
+		int objects;
+		// Object i is deleted when i % every < deleted_per.
+		int every;
+		int deleted_per;
+	};
+	const Case cases[] = {
+		{ "grows with none deleted", 5000, 1, 0 },
+		{ "every other", 3000, 2, 1 },
+		{ "seven of each eight", 3000, 8, 7 },
+		{ "one of each eight", 3000, 8, 1 },
+		{ "runs of nine kept after runs of nine", 3000, 18, 9 },
+		{ "all", 3000, 1, 1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const int start_count = ObjectDB::get_object_count();
+		std::vector<Object *> objects;
+		std::vector<ObjectID> ids;
+		for (int i = 0; i < c.objects; i++) {
+			objects.push_back(memnew(Object));
+			ids.push_back(objects.back()->get_instance_id());
+		}
+		std::vector<bool> kept(c.objects, true);
+		int kept_count = c.objects;
+		for (int i = 0; i < c.objects; i++) {
+			if (i % c.every < c.deleted_per) {
+				memdelete(objects[i]);
+				kept[i] = false;
+				kept_count--;
+			}
+		}
+		int wrong = 0;
+		for (int i = 0; i < c.objects; i++) {
+			if (kept[i]) {
+				wrong += ObjectDB::get_instance(ids[i]) != objects[i] || !ObjectDB::instance_validate(objects[i]);
+			} else {
+				wrong += ObjectDB::get_instance(ids[i]) != nullptr || ObjectDB::instance_validate(objects[i]);
+			}
+		}
+		EXPECT_EQ(wrong, 0);
+		EXPECT_EQ(ObjectDB::get_object_count(), start_count + kept_count);
+		EXPECT_EQ(ObjectDB::get_instance(0), nullptr);
+		EXPECT_EQ(ObjectDB::get_instance(ids.back() + 1000000), nullptr);
+		EXPECT_FALSE(ObjectDB::instance_validate(nullptr));
+		for (int i = 0; i < c.objects; i++) {
+			if (kept[i]) {
+				memdelete(objects[i]);
+			}
+		}
+		EXPECT_EQ(ObjectDB::get_object_count(), start_count);
+	}
+}
+
+// Look-ups read the tables while other threads add and erase entries around
+// theirs: an object that stays alive is found at every look-up, never missed
+// while erasures move it back along its run. The churners keep the table
+// close to its most loaded (just under half of 32,768 slots, unless an
+// earlier test grew it further), where runs are long; each reader's objects
+// are made into that crowd, so they sit behind others that get erased.
+TEST_F(ObjectTest, RegistryLookUpsHoldWhileNeighboursChurn) {
+	const int CROWD = 16000;
+	const int CHURNERS = 3;
+	const int READERS = 2;
+	const int READER_ROUNDS = 600;
+	const int READER_OBJECTS = 64;
+	const int LOOK_UPS_EACH = 8;
+	const int start_count = ObjectDB::get_object_count();
+	const int per_churner = std::max(0, CROWD - start_count) / CHURNERS;
+
+	std::atomic<int> readers_done{ 0 };
+	std::atomic<int> misses{ 0 };
+	std::vector<std::thread> threads;
+	for (int t = 0; t < CHURNERS; t++) {
+		threads.emplace_back([&]() {
+			// A window of live objects: the oldest deleted as one is made.
+			std::vector<Object *> window;
+			for (int i = 0; i < per_churner; i++) {
+				window.push_back(memnew(Object));
+			}
+			size_t oldest = 0;
+			while (readers_done.load() < READERS) {
+				memdelete(window[oldest]);
+				window[oldest] = memnew(Object);
+				oldest = (oldest + 1) % window.size();
+			}
+			for (Object *o : window) {
+				memdelete(o);
+			}
+		});
+	}
+	for (int t = 0; t < READERS; t++) {
+		threads.emplace_back([&]() {
+			std::vector<Object *> mine;
+			for (int round = 0; round < READER_ROUNDS; round++) {
+				for (int i = 0; i < READER_OBJECTS; i++) {
+					mine.push_back(memnew(Object));
+				}
+				for (int pass = 0; pass < LOOK_UPS_EACH; pass++) {
+					for (Object *o : mine) {
+						misses += ObjectDB::get_instance(o->get_instance_id()) != o || !ObjectDB::instance_validate(o);
+					}
+				}
+				for (Object *o : mine) {
+					memdelete(o);
+				}
+				mine.clear();
+			}
+			readers_done++;
+		});
+	}
+	for (std::thread &thread : threads) {
+		thread.join();
+	}
+
+	EXPECT_EQ(misses.load(), 0);
+	EXPECT_EQ(ObjectDB::get_object_count(), start_count);
+}
+
 // A derived constructor already finds its object in the registry.
 class FoundInConstructor : public Object {
 	TDCLASS(FoundInConstructor, Object);
