@@ -82,6 +82,9 @@ private:
 		// all its pairs every step.
 		Vector<PairRef> pair_refs;
 		List<OctantOwner, AL> octant_owners;
+		// The element moved right after this one last time, or 0: owners move
+		// their elements in much the same order step after step.
+		OctreeElementID next_moved = 0;
 	};
 
 	union PairKey {
@@ -134,6 +137,13 @@ private:
 	Octant *root_octant = nullptr;
 	int octant_count = 0;
 	int intersecting_pairs = 0;
+	// The element the last move was for, so that it learns which came next;
+	// cleared when that element goes.
+	Element *last_moved = nullptr;
+
+	// Lines of an element's pair array asked for ahead of its move: the array's
+	// header and the entries of a typical pile body.
+	static constexpr int MOVE_PREFETCH_PAIR_LINES = 4;
 
 	struct _CullConvexData {
 		const Plane *cull_planes;
@@ -231,6 +241,22 @@ private:
 	void _pair_element(Element *p_element, Octant *p_octant);
 	void _unpair_element(Element *p_element, Octant *p_octant);
 	void _update_element_pairs(Element *p_element);
+	static void _prefetch(const void *p_address) {
+#if defined(__GNUC__)
+		__builtin_prefetch(p_address);
+#endif
+	}
+	Element *_find_element(OctreeElementID p_id) {
+		Element *const *indexed = element_lookup.getptr(p_id);
+		return indexed ? *indexed : nullptr;
+	}
+	// A move walks the element's pairs, an array apart from the element,
+	// and each pair's other element: cold in a large world. Following the
+	// order the moves came in last time, the pairs of the next element and
+	// the next but one element itself are asked for while this one moves
+	// (the next element was asked for the move before). Only a hint: a
+	// different order costs the look-ups, never a result.
+	void _prefetch_next_moves(Element *p_element);
 	// Keeps the order of the rest: pairs are reported in it.
 	static void _erase_pair_ref(Element *p_element, int p_index);
 	void _insert_element(Element *p_element, Octant *p_octant);
@@ -381,6 +407,30 @@ void Octree<T, use_pairs, AL>::_update_element_pairs(Element *p_element) {
 		refs[i].intersecting = meet;
 		Element *other = refs[i].other;
 		other->pair_refs.ptrw()[other == p->first_element ? p->first_index : p->second_index].intersecting = meet;
+	}
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_prefetch_next_moves(Element *p_element) {
+	if (last_moved) {
+		last_moved->next_moved = p_element->element_id;
+	}
+	last_moved = p_element;
+	Element *next = p_element->next_moved ? _find_element(p_element->next_moved) : nullptr;
+	if (!next) {
+		return;
+	}
+	const char *refs = reinterpret_cast<const char *>(next->pair_refs.ptr());
+	if (refs) {
+		// From the line holding the array's size, just before its entries.
+		for (int i = 0; i < MOVE_PREFETCH_PAIR_LINES; i++) {
+			_prefetch(refs - sizeof(uint32_t) + i * 64);
+		}
+	}
+	Element *after = next->next_moved ? _find_element(next->next_moved) : nullptr;
+	if (after) {
+		_prefetch(&after->element_box);
+		_prefetch(&after->pair_refs);
 	}
 }
 
@@ -738,14 +788,16 @@ OctreeElementID Octree<T, use_pairs, AL>::create(T *p_userdata, const AABB &p_aa
 
 template <class T, bool use_pairs, class AL>
 void Octree<T, use_pairs, AL>::move(OctreeElementID p_id, const AABB &p_aabb) {
-	Element *const *indexed = element_lookup.getptr(p_id);
-	Element *found = indexed ? *indexed : nullptr;
+	Element *found = _find_element(p_id);
 	if (!found) {
 		typename ElementMap::Element *E = element_index.find(p_id);
 		FAIL_IF(!E);
 		found = &E->get();
 	}
 	Element &e = *found;
+	if (use_pairs) {
+		_prefetch_next_moves(&e);
+	}
 
 	const char *unplaceable = p_aabb.has_no_surface() ? nullptr : _unplaceable_reason(p_aabb);
 	if (unplaceable) {
@@ -871,6 +923,9 @@ void Octree<T, use_pairs, AL>::erase(OctreeElementID p_id) {
 	Element &e = E->get();
 	if (!e.element_box.has_no_surface()) {
 		_remove_element(&e);
+	}
+	if (last_moved == &e) {
+		last_moved = nullptr;
 	}
 	element_lookup.erase(p_id);
 	element_index.erase(p_id);
