@@ -128,25 +128,25 @@ InstanceLock instance_lock;
 // same even value before and after its probe read a table no writer touched
 // meanwhile; otherwise it looks again under the read lock, so it gets the
 // same answer as a locked look-up, made at one moment of the call. For that
-// every slot field is an atomic (relaxed loads and stores are plain moves),
-// the probe is bounded by the table's size, and a table a writer replaced
-// stays allocated until cleanup (see RegistryTable), since a reader may still
-// be walking it. A reader would have to stall across 2^31 writes mid-probe
+// every slot field is an atomic, stored with release and loaded with acquire
+// (plain moves on x86; no fences, which the thread checker cannot follow), so
+// a reader that loads anything a writer stored also sees the word moved; the
+// probe is bounded by the table's size; and a table a writer replaced stays
+// allocated until cleanup (see RegistryTable), since a reader may still be
+// walking it. A reader would have to stall across 2^31 writes mid-probe
 // to be fooled by the wrap of the word.
 class InstanceSequence {
 	std::atomic<uint32_t> sequence{ 0 };
 
 public:
 	uint32_t read_begin() const { return sequence.load(std::memory_order_acquire); }
+	// After the probe's acquire loads, which keep this load behind them.
 	bool read_valid(uint32_t p_begin) const {
-		std::atomic_thread_fence(std::memory_order_acquire);
 		return (p_begin & 1) == 0 && sequence.load(std::memory_order_relaxed) == p_begin;
 	}
-	// Write lock held.
-	void write_begin() {
-		sequence.store(sequence.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-		std::atomic_thread_fence(std::memory_order_release);
-	}
+	// Write lock held. The slot stores that follow are releases, which keep
+	// this store before them.
+	void write_begin() { sequence.store(sequence.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
 	void write_end() { sequence.store(sequence.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 };
 
@@ -271,9 +271,9 @@ public:
 		const uint32_t mask = b->capacity - 1;
 		uint32_t pos = Hasher::hash(p_key) & mask;
 		for (uint32_t probes = 0; probes <= mask; probes++) {
-			const TKey key = slots[pos].key.load(std::memory_order_relaxed);
+			const TKey key = slots[pos].key.load(std::memory_order_acquire);
 			if (key == p_key) {
-				return slots[pos].value.load(std::memory_order_relaxed);
+				return slots[pos].value.load(std::memory_order_acquire);
 			}
 			if (key == TKey()) {
 				break;
@@ -291,7 +291,7 @@ public:
 		if (b) {
 			Slot &s = _slots(b)[_find_slot(b, p_key)];
 			if (s.key.load(std::memory_order_relaxed) == p_key) {
-				s.value.store(p_value, std::memory_order_relaxed);
+				s.value.store(p_value, std::memory_order_release);
 				return true;
 			}
 		}
@@ -303,8 +303,8 @@ public:
 		}
 		b = block.load(std::memory_order_relaxed);
 		Slot &s = _slots(b)[_find_slot(b, p_key)];
-		s.value.store(p_value, std::memory_order_relaxed);
-		s.key.store(p_key, std::memory_order_relaxed);
+		s.value.store(p_value, std::memory_order_release);
+		s.key.store(p_key, std::memory_order_release);
 		count++;
 		return true;
 	}
@@ -330,13 +330,13 @@ public:
 			}
 			const uint32_t home = Hasher::hash(key) & mask;
 			if (((pos - home) & mask) >= ((pos - hole) & mask)) {
-				slots[hole].value.store(slots[pos].value.load(std::memory_order_relaxed), std::memory_order_relaxed);
-				slots[hole].key.store(key, std::memory_order_relaxed);
+				slots[hole].value.store(slots[pos].value.load(std::memory_order_relaxed), std::memory_order_release);
+				slots[hole].key.store(key, std::memory_order_release);
 				hole = pos;
 			}
 		}
-		slots[hole].key.store(TKey(), std::memory_order_relaxed);
-		slots[hole].value.store(TValue(), std::memory_order_relaxed);
+		slots[hole].key.store(TKey(), std::memory_order_release);
+		slots[hole].value.store(TValue(), std::memory_order_release);
 		count--;
 	}
 
