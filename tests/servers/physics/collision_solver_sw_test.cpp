@@ -51,14 +51,6 @@ Dictionary cs_ray_data(real_t p_length, bool p_slips) {
 	return d;
 }
 
-Vector<Vector3> cs_cube_points(real_t p_half) {
-	Vector<Vector3> points;
-	for (int i = 0; i < 8; i++) {
-		points.push_back(Vector3(i & 1 ? p_half : -p_half, i & 2 ? p_half : -p_half, i & 4 ? p_half : -p_half));
-	}
-	return points;
-}
-
 Transform cs_at(const Vector3 &p_origin) {
 	return Transform(Basis(), p_origin);
 }
