@@ -290,3 +290,15 @@ ProcessLauncher::Outcome ProcessLauncher::run(const std::vector<std::string> &p_
 	}
 	return answer;
 }
+
+const std::vector<std::string> &ProcessLauncher::private_data_home() {
+	static const std::vector<std::string> settings = [] {
+		std::vector<std::string> out;
+		char path[] = "/tmp/tandu-bench-XXXXXX";
+		if (mkdtemp(path)) {
+			out.push_back(std::string("XDG_DATA_HOME=") + path);
+		}
+		return out;
+	}();
+	return settings;
+}

@@ -41,5 +41,10 @@ public:
 	// program to stamp each frame it presents. A program still running
 	// p_deadline_seconds after its start is killed and counts as one that did
 	// not run (0: no deadline, the wait as the start-up cases time it).
+	// "XDG_DATA_HOME=" a folder of this run's own (made once), so the programs
+	// run keep their user data out of the home directory; empty when the
+	// folder cannot be made.
+	static const std::vector<std::string> &private_data_home();
+
 	static Outcome run(const std::vector<std::string> &p_argv, const std::vector<std::string> &p_defaults, const std::vector<std::string> &p_settings, const std::string &p_present_shim, int p_deadline_seconds = 0);
 };

@@ -57,19 +57,6 @@ constexpr int RUN_DEADLINE_SECONDS = 120;
 
 static_assert(ENGINE_FIRST_FRAME + WARM_UP_FRAMES + TIMED_FRAMES - 1 <= ProcessLauncher::KEPT_PRESENTS, "the launcher keeps every present the timed frames need");
 
-// Both sides' user data in a folder of the run's own, not the home directory.
-const std::vector<std::string> &data_home() {
-	static const std::vector<std::string> settings = [] {
-		std::vector<std::string> out;
-		char path[] = "/tmp/tandu-bench-XXXXXX";
-		if (mkdtemp(path)) {
-			out.push_back(std::string("XDG_DATA_HOME=") + path);
-		}
-		return out;
-	}();
-	return settings;
-}
-
 // LOVE as the launcher will find it: the first `love` on PATH.
 std::string find_love() {
 	const char *path = getenv("PATH");
@@ -123,7 +110,7 @@ void engine_frames(benchmark::State &state, int p_sprites, const char *p_move) {
 	for (const std::string &option : case_options(p_sprites, p_move)) {
 		argv.push_back(option);
 	}
-	run_frames(state, argv, { "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, data_home(), ENGINE_FIRST_FRAME, "the engine");
+	run_frames(state, argv, { "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, ProcessLauncher::private_data_home(), ENGINE_FIRST_FRAME, "the engine");
 }
 
 void love_frames(benchmark::State &state, int p_sprites, const char *p_move) {
@@ -136,7 +123,7 @@ void love_frames(benchmark::State &state, int p_sprites, const char *p_move) {
 	for (const std::string &option : case_options(p_sprites, p_move)) {
 		argv.push_back(option);
 	}
-	std::vector<std::string> settings = data_home();
+	std::vector<std::string> settings = ProcessLauncher::private_data_home();
 	settings.push_back("LOVE_GRAPHICS_USE_OPENGLES=1");
 	run_frames(state, argv, { "SDL_VIDEODRIVER=offscreen" }, settings, LOVE_FIRST_FRAME, "LOVE");
 }

@@ -48,15 +48,7 @@ const std::vector<std::string> &start_up_defaults() {
 }
 
 const std::vector<std::string> &start_up_settings() {
-	static const std::vector<std::string> settings = [] {
-		std::vector<std::string> out;
-		char data_home[] = "/tmp/tandu-bench-XXXXXX";
-		if (mkdtemp(data_home)) {
-			out.push_back(std::string("XDG_DATA_HOME=") + data_home);
-		}
-		return out;
-	}();
-	return settings;
+	return ProcessLauncher::private_data_home();
 }
 
 void prepare_environment() {
