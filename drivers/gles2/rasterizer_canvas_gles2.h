@@ -73,6 +73,16 @@ public:
 	// 4,096 keeps the full vertex array at 1.25 MiB (20 floats a corner)
 	// while a screen of text or tiles flushes only a few times.
 	static const int BATCH_RECTS_MAX = 4096;
+	// A batch whose rectangles are all white leaves the vertex colour out of
+	// the program only from this many rectangles on. Without the colour the
+	// program has another fragment-input layout, for which a software
+	// rasteriser generates its triangle set-up code at the first draw (5-10
+	// ms, kept per context only); what the layout saves is about 60 ns a
+	// rectangle a frame in that set-up. From 512 on that is 30 us a frame or
+	// more, repaid within seconds; a smaller batch (a tile map's screen, a
+	// few sprites) shares the coloured draws' layout, so that a first frame
+	// with a few white batches pays for one layout fewer.
+	static const int BATCH_SKIP_VERTEX_COLOR_RECTS_MIN = 512;
 	// A batch keeps its rectangles as given and makes its corners when it is
 	// drawn, in the smallest form that keeps every value the program would
 	// work out. When no item of the batch turns or scales (its transform's

@@ -273,7 +273,7 @@ void RasterizerCanvasGLES2::_flush_rect_batch() {
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_TEXTURE_RECT, full);
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_BATCH, true);
 	canvas_program.set_conditional(CanvasShaderGLES2::SKIP_FINAL_MODULATE, rect_batch.modulate == Color(1, 1, 1, 1));
-	canvas_program.set_conditional(CanvasShaderGLES2::SKIP_VERTEX_COLOR, rect_batch.one_color && rect_batch.rect_write[0].modulate == Color(1, 1, 1, 1));
+	canvas_program.set_conditional(CanvasShaderGLES2::SKIP_VERTEX_COLOR, rect_batch.rects >= BATCH_SKIP_VERTEX_COLOR_RECTS_MIN && rect_batch.one_color && rect_batch.rect_write[0].modulate == Color(1, 1, 1, 1));
 	canvas_program.bind();
 	canvas_program.use_material(nullptr);
 	_set_item_blend(RasterizerStorageGLES2::Shader::CanvasItem::BLEND_MODE_MIX, rt && rt->flags[RasterizerStorage::RENDER_TARGET_TRANSPARENT]);

@@ -98,6 +98,16 @@ TEST_F(CanvasBatching, BatchedScenesMatchUnbatchedBytes) {
 			 }
 		 },
 				1, 16 },
+		// Smaller white batches keep the vertex colour; this many leave it out.
+		{ "white sprites, enough to leave the vertex colour out", [](CanvasRenderTest &t, Scene &s) {
+			 RID texture = t.make_quadrant_texture();
+			 Sequence random;
+			 for (int i = 0; i < RasterizerCanvasGLES2::BATCH_SKIP_VERTEX_COLOR_RECTS_MIN + 20; i++) {
+				 Item &item = s.add(Transform2D(0, Vector2(random.next() * 60 - 2, random.next() * 60 - 2)));
+				 add_rect(item, Rect2(random.next(), random.next(), 2 + random.next() * 5, 2 + random.next() * 5), Color(1, 1, 1), texture);
+			 }
+		 },
+				1, 16 },
 		{ "textures, untextured rects and normal maps in turn", [](CanvasRenderTest &t, Scene &s) {
 			 RID quadrants = t.make_quadrant_texture();
 			 RID solid = t.make_solid_texture(4, 4, Color(0, 0.5, 1, 0.5));
