@@ -60,7 +60,37 @@ static _FORCE_INLINE_ void _step_prefetch_ahead(const ConstraintSW *p_next) {
 	}
 }
 
+// What the island walk reads of a constraint: its island fields and, in a
+// body pair, the body array that follows them.
+static _FORCE_INLINE_ void _step_prefetch_island_constraint(const ConstraintSW *p_constraint) {
+	const char *at = reinterpret_cast<const char *>(p_constraint);
+	_step_prefetch(at);
+	_step_prefetch(at + sizeof(ConstraintSW));
+}
+
+// A pair's setup reads more of its bodies than the solve does: the object's
+// own lines (collision mask, shape list, transform and its inverse) and the
+// exception set that lies past the contact list.
+static const int STEP_PREFETCH_OBJECT_LINES = 3;
+
+static _FORCE_INLINE_ void _step_prefetch_setup_ahead(const ConstraintSW *p_next) {
+	if (!p_next) {
+		return;
+	}
+	_step_prefetch_ahead(p_next);
+	BodySW *const *bodies = p_next->get_body_ptr();
+	for (int i = 0; i < p_next->get_body_count(); i++) {
+		const char *at = reinterpret_cast<const char *>(bodies[i]);
+		for (int line = 0; line < STEP_PREFETCH_OBJECT_LINES; line++) {
+			_step_prefetch(at + line * 64);
+		}
+		_step_prefetch(&bodies[i]->get_exceptions());
+	}
+}
+
 void StepSW::_push_island_body(BodySW *p_body) {
+	// The body's constraint array is read when it leaves the stack.
+	_step_prefetch(p_body->get_constraint_map().ptr());
 	if (island_top == island_stack.size()) {
 		FAIL_IF(island_stack.resize(MAX(16, island_top * 2)) != OK);
 	}
@@ -79,9 +109,24 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **r_island, ConstraintSW **
 
 		const BodySW::ConstraintMap &constraints = body->get_constraint_map();
 		const int constraint_count = constraints.size();
-		// Every constraint of the body is read next: ask for them all at once.
+		// Every constraint of the body is read next, and then the partner
+		// bodies they lead to: the constraints are asked for all at once, then
+		// each one's partners while the rest are still on their way, so that
+		// the walk waits for memory about once per step of the search rather
+		// than once per constraint and again per partner.
 		for (int e = 0; e < constraint_count; e++) {
-			_step_prefetch(constraints[e].constraint);
+			_step_prefetch_island_constraint(constraints[e].constraint);
+		}
+		for (int e = 0; e < constraint_count; e++) {
+			const ConstraintSW *c = constraints[e].constraint;
+			if (c->get_island_step() == step_counter) {
+				continue;
+			}
+			for (int i = 0; i < c->get_body_count(); i++) {
+				if (i != constraints[e].position) {
+					_step_prefetch(c->get_body_ptr()[i]->get_island_fields_address());
+				}
+			}
 		}
 		for (int e = 0; e < constraint_count; e++) {
 			ConstraintSW *c = constraints[e].constraint;
@@ -113,7 +158,7 @@ bool StepSW::_setup_island(ConstraintSW *p_island, real_t p_delta) {
 	bool contacts_only = true;
 	_step_prefetch_constraint(p_island->get_island_next() ? p_island->get_island_next() : p_island);
 	for (ConstraintSW *ci = p_island; ci; ci = ci->get_island_next()) {
-		_step_prefetch_ahead(ci->get_island_next());
+		_step_prefetch_setup_ahead(ci->get_island_next());
 		ci->setup(p_delta);
 		contacts_only = contacts_only && ci->is_body_pair() && ci->get_priority() <= 1;
 	}
