@@ -245,6 +245,11 @@ bool BodyPairSW::setup(real_t p_step) {
 	const real_t max_penetration = space->get_contact_max_allowed_penetration();
 	const real_t inv_dt = 1.0 / p_step;
 
+	max_bias_av = Math_PI / 8.0 / p_step;
+	inv_mass_sum = A->get_inv_mass() + B->get_inv_mass();
+	mass_sum = inv_mass_sum > 0 ? 1.0f / inv_mass_sum : 0;
+	friction = combine_friction(A, B);
+
 	for (int i = 0; i < contact_count; i++) {
 		Contact &c = contacts[i];
 		c.active = false;
@@ -272,7 +277,6 @@ bool BodyPairSW::setup(real_t p_step) {
 
 		// Two bodies of no inverse mass (kept because one reports
 		// contacts) have no finite effective mass: they get no impulse.
-		const real_t inv_mass_sum = A->get_inv_mass() + B->get_inv_mass();
 		c.angular_A = A->get_inv_inertia_tensor().xform(c.rA.cross(c.normal));
 		c.angular_B = B->get_inv_inertia_tensor().xform(c.rB.cross(c.normal));
 		const real_t kNormal = inv_mass_sum + c.normal.dot(c.angular_A.cross(c.rA) + c.angular_B.cross(c.rB));
@@ -384,11 +388,11 @@ struct _BPBody {
 	__m128 inv_mass;
 	bool moves;
 
-	explicit _BPBody(const BodySW *p_body) :
-			linear(_bp_load(p_body->get_linear_velocity())),
-			angular(_bp_load(p_body->get_angular_velocity())),
-			biased_linear(_bp_load(p_body->get_biased_linear_velocity())),
-			biased_angular(_bp_load(p_body->get_biased_angular_velocity())),
+	explicit _BPBody(BodySW *p_body) :
+			linear(_bp_load(p_body->solver_linear_velocity())),
+			angular(_bp_load(p_body->solver_angular_velocity())),
+			biased_linear(_bp_load(p_body->solver_biased_linear_velocity())),
+			biased_angular(_bp_load(p_body->solver_biased_angular_velocity())),
 			inv_mass(_mm_set1_ps(p_body->get_inv_mass())),
 			moves(p_body->get_inv_mass() != 0) {}
 
@@ -419,12 +423,10 @@ struct _BPBody {
 		if (!moves) {
 			return;
 		}
-		Vector3 l, w, bl, bw;
-		_bp_store(l, linear);
-		_bp_store(w, angular);
-		_bp_store(bl, biased_linear);
-		_bp_store(bw, biased_angular);
-		p_body->set_solver_velocities(l, w, bl, bw);
+		_bp_store(p_body->solver_linear_velocity(), linear);
+		_bp_store(p_body->solver_angular_velocity(), angular);
+		_bp_store(p_body->solver_biased_linear_velocity(), biased_linear);
+		_bp_store(p_body->solver_biased_angular_velocity(), biased_angular);
 	}
 };
 
@@ -449,10 +451,10 @@ struct BodyPairSW::WideSolve {
 
 	WideSolve(BodyPairSW *p_pair, real_t p_step) :
 			pair(p_pair),
-			max_bias_av(Math_PI / 8.0 / p_step),
-			inv_mass_sum(p_pair->A->get_inv_mass() + p_pair->B->get_inv_mass()),
-			mass_sum(inv_mass_sum > 0 ? 1.0f / inv_mass_sum : 0),
-			friction(combine_friction(p_pair->A, p_pair->B)),
+			max_bias_av(p_pair->max_bias_av),
+			inv_mass_sum(p_pair->inv_mass_sum),
+			mass_sum(p_pair->mass_sum),
+			friction(p_pair->friction),
 			a(p_pair->A),
 			b(p_pair->B),
 			inertia_A(p_pair->A->get_inv_inertia_tensor()),
@@ -636,10 +638,6 @@ void BodyPairSW::solve_two(BodyPairSW *p_a, BodyPairSW *p_b, real_t p_step) {
 }
 
 void BodyPairSW::_solve_plain(real_t p_step) {
-	const real_t max_bias_av = Math_PI / 8.0 / p_step;
-	const real_t inv_mass_sum = A->get_inv_mass() + B->get_inv_mass();
-	const real_t mass_sum = inv_mass_sum > 0 ? 1.0f / inv_mass_sum : 0;
-	const real_t friction = combine_friction(A, B);
 
 	for (int i = 0; i < contact_count; i++) {
 		Contact &c = contacts[i];

@@ -58,6 +58,14 @@ class BodyPairSW : public ConstraintSW {
 	bool detached = false;
 	SpaceSW *space;
 
+	// Fixed for the step by setup, as every sweep of the solve reads them:
+	// the limit on a bias impulse's turn, both bodies' inverse masses summed
+	// and its inverse, and the combined friction.
+	real_t max_bias_av = 0;
+	real_t inv_mass_sum = 0;
+	real_t mass_sum = 0;
+	real_t friction = 0;
+
 	Vector3 offset_B; // B's origin minus A's origin
 	Vector3 sep_axis;
 	Contact contacts[MAX_CONTACTS];

@@ -175,14 +175,14 @@ public:
 	const Vector3 &get_biased_linear_velocity() const { return biased_linear_velocity; }
 	const Vector3 &get_biased_angular_velocity() const { return biased_angular_velocity; }
 
-	// The contact solver's write-back of the four velocities it held for a
-	// pair's whole solve.
-	void set_solver_velocities(const Vector3 &p_linear, const Vector3 &p_angular, const Vector3 &p_biased_linear, const Vector3 &p_biased_angular) {
-		linear_velocity = p_linear;
-		angular_velocity = p_angular;
-		biased_linear_velocity = p_biased_linear;
-		biased_angular_velocity = p_biased_angular;
-	}
+	// The contact solver holds the four velocities in registers for a pair's
+	// whole solve and loads and stores them in place: through copies, each
+	// hand-over from one pair to the next went through memory twice more on
+	// the solve's chain of dependent arithmetic.
+	Vector3 &solver_linear_velocity() { return linear_velocity; }
+	Vector3 &solver_angular_velocity() { return angular_velocity; }
+	Vector3 &solver_biased_linear_velocity() { return biased_linear_velocity; }
+	Vector3 &solver_biased_angular_velocity() { return biased_angular_velocity; }
 
 	// A body of no inverse mass (static, kinematic) takes no impulse: its
 	// zeros would turn an impulse that ran to infinity into NaN velocities.
