@@ -118,6 +118,48 @@ static void _set_light_blend(DodazoRuzudu::CanvasLightMode p_mode) {
 	}
 }
 
+// The pass follows the z list through records that lie scattered among the
+// scene's other allocations, and each item's first command is another block
+// again: on a loaded machine each is a miss to main memory, taken one item
+// after another. Following the list, the record of the item three ahead, the
+// command list of the one two ahead and the first command of the next are
+// asked for, each read from lines asked for one item earlier; a hint only,
+// never a result.
+static _FORCE_INLINE_ void _prefetch(const void *p_address) {
+#if defined(__GNUC__)
+	__builtin_prefetch(p_address);
+#endif
+}
+
+static _FORCE_INLINE_ void _prefetch_span(const void *p_address, size_t p_bytes) {
+	const char *bytes = static_cast<const char *>(p_address);
+	for (size_t offset = 0; offset < p_bytes; offset += 64) {
+		_prefetch(bytes + offset);
+	}
+	_prefetch(bytes + p_bytes - 1);
+}
+
+static _FORCE_INLINE_ void _prefetch_items_ahead(const RasterizerCanvas::Item *p_item) {
+	const RasterizerCanvas::Item *next = p_item->next;
+	if (!next) {
+		return;
+	}
+	const RasterizerCanvas::Item *second = next->next;
+	if (second) {
+		const RasterizerCanvas::Item *third = second->next;
+		if (third) {
+			_prefetch_span(third, sizeof(RasterizerCanvas::Item));
+		}
+		RasterizerCanvas::Item::Command *const *commands = second->commands.ptr();
+		if (commands) {
+			_prefetch(reinterpret_cast<const char *>(commands) - sizeof(uint32_t));
+		}
+	}
+	if (next->commands.size()) {
+		_prefetch_span(next->commands[0], sizeof(RasterizerCanvas::Item::CommandRect));
+	}
+}
+
 bool RasterizerCanvasGLES2::_item_is_batchable(const Item *p_item, const Light *p_light, int p_z) const {
 	if (p_item->copy_back_buffer || p_item->skeleton.is_valid() || p_item->light_masked) {
 		return false;
@@ -367,6 +409,7 @@ void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, cons
 	RasterizerStorageGLES2::Shader *last_shader = nullptr;
 
 	for (Item *ci = p_item_list; ci; ci = ci->next) {
+		_prefetch_items_ahead(ci);
 		const bool batchable = batching_enabled && _item_is_batchable(ci, p_light, p_z);
 		const Color item_modulate(ci->final_modulate.r * p_modulate.r, ci->final_modulate.g * p_modulate.g, ci->final_modulate.b * p_modulate.b, ci->final_modulate.a * p_modulate.a);
 		if (rect_batch.rects > 0 && (!batchable || current_clip != ci->final_clip_owner || item_modulate != rect_batch.modulate)) {

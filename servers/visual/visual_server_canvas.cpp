@@ -13,6 +13,35 @@ static const float MIN_VISIBLE_ALPHA = 0.007;
 // lines, triangles and quads from a fixed four-point array.
 static const int MAX_PRIMITIVE_POINTS = 4;
 
+// The walk reads nearly all of each child's record (six cache lines) and its
+// command list's header, and children's records lie scattered among the
+// scene's other allocations: on a loaded machine each line is a miss to main
+// memory, taken one child after another. Children are asked for this many
+// ahead, their command lists half as far (the record's first line must be in
+// to find the list), which overlaps the misses; a hint only, never a result.
+static const int WALK_PREFETCH_AHEAD = 8;
+
+static _FORCE_INLINE_ void _prefetch(const void *p_address) {
+#if defined(__GNUC__)
+	__builtin_prefetch(p_address);
+#endif
+}
+
+static _FORCE_INLINE_ void _prefetch_record(const DodazoRuzuduCanvas::Item *p_item) {
+	const char *bytes = reinterpret_cast<const char *>(p_item);
+	for (size_t offset = 0; offset < sizeof(DodazoRuzuduCanvas::Item); offset += 64) {
+		_prefetch(bytes + offset);
+	}
+}
+
+// The line holding a command list's size, just before its entries.
+static _FORCE_INLINE_ void _prefetch_commands(const DodazoRuzuduCanvas::Item *p_item) {
+	const char *entries = reinterpret_cast<const char *>(p_item->commands.ptr());
+	if (entries) {
+		_prefetch(entries - sizeof(uint32_t));
+	}
+}
+
 int DodazoRuzuduCanvas::Canvas::find_item(Item *p_item) const {
 	for (int i = 0; i < child_items.size(); i++) {
 		if (child_items[i].item == p_item) {
@@ -155,7 +184,20 @@ void DodazoRuzuduCanvas::_render_canvas_item(Item *p_item, const Transform2D &p_
 			}
 		}
 		for (int i = 0; i < child_count; i++) {
-			Item *child = ysort_start >= 0 ? ysort_buffer[ysort_start + i] : children[i];
+			// Nested y-sorts may move the scratch buffer: found again each time.
+			Item *const *order = ysort_start >= 0 ? ysort_buffer.ptr() + ysort_start : children;
+			if (i + WALK_PREFETCH_AHEAD < child_count) {
+				// The first pass reads only the flag on the record's first line.
+				if (pass == 0) {
+					_prefetch(order[i + WALK_PREFETCH_AHEAD]);
+				} else {
+					_prefetch_record(order[i + WALK_PREFETCH_AHEAD]);
+				}
+			}
+			if (pass == 1 && i + WALK_PREFETCH_AHEAD / 2 < child_count) {
+				_prefetch_commands(order[i + WALK_PREFETCH_AHEAD / 2]);
+			}
+			Item *child = order[i];
 			if (child->behind != (pass == 0)) {
 				continue;
 			}
