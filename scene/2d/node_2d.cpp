@@ -28,6 +28,11 @@ void Node2D::_update_xform_values() const {
 void Node2D::_update_transform() {
 	transform.set_rotation_and_scale(rotation, scale);
 	transform.set_origin(position);
+	basis_composed = true;
+	_transform_changed();
+}
+
+void Node2D::_transform_changed() {
 	if (DodazoRuzudu *vs = DodazoRuzudu::get_singleton()) {
 		vs->canvas_item_set_transform(get_canvas_item(), transform);
 	}
@@ -39,6 +44,11 @@ void Node2D::_update_transform() {
 void Node2D::set_position(const Point2 &p_position) {
 	_decompose_if_pending();
 	position = p_position;
+	if (basis_composed) {
+		transform.set_origin(position);
+		_transform_changed();
+		return;
+	}
 	_update_transform();
 }
 
@@ -112,10 +122,10 @@ void Node2D::move_y(real_t p_delta, bool p_scaled) {
 void Node2D::set_transform(const Transform2D &p_transform) {
 	transform = p_transform;
 	decomposition_pending = true;
-	if (DodazoRuzudu *vs = DodazoRuzudu::get_singleton()) {
-		vs->canvas_item_set_transform(get_canvas_item(), transform);
-	}
-	_notify_transform();
+	// The parts will be read back from it: composing them again need not
+	// give the same bits (nor keep a skew).
+	basis_composed = false;
+	_transform_changed();
 }
 
 /* Global values */

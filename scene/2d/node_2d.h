@@ -19,8 +19,14 @@ class Node2D : public CanvasItem {
 
 	Transform2D transform;
 	mutable bool decomposition_pending = false;
+	// Whether the transform's basis is what the rotation and scale as they
+	// are compose to: a move then writes only the origin, since composing
+	// again would give the same bits (a frame moves thousands of sprites).
+	bool basis_composed = false;
 
 	void _update_transform();
+	// The transform to the rendering server and the transform listeners.
+	void _transform_changed();
 	void _update_xform_values() const;
 	void _decompose_if_pending() const {
 		if (decomposition_pending) {

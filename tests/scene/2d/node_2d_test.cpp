@@ -83,6 +83,51 @@ TEST_F(Node2DTest, AssignedTransformIsKeptUntilAPartChanges) {
 	EXPECT_EQ(n->get_scale(), Vector2(1, -1));
 }
 
+// A move keeps the basis its parts compose to, and recomposes one that was
+// assigned whole: each row's node ends with the transform of a node given
+// the same parts directly, on the server too.
+TEST_F(Node2DTest, AMoveGivesTheTransformOfItsParts) {
+	struct Case {
+		const char *name;
+		bool assign_first;
+		Transform2D assigned;
+		real_t rotation;
+		Size2 scale;
+	};
+	const Case cases[] = {
+		{ "untouched", false, Transform2D(), 0, Size2(1, 1) },
+		{ "turned and scaled", false, Transform2D(), 0.7, Size2(2, -3) },
+		{ "assigned with a skew", true, Transform2D(1, 0, 0.5, 1, 3, 4), 0, Size2(1, 1) },
+		{ "assigned turned", true, Transform2D(0.3, Vector2(5, 6)), 0, Size2(1, 1) },
+	};
+	for (const Case &c : cases) {
+		Node2D *n = add<Node2D>(root(), "N");
+		if (c.assign_first) {
+			// Composed from parts once, then assigned whole.
+			n->set_rotation(0.2);
+			n->set_transform(c.assigned);
+		} else {
+			n->set_rotation(c.rotation);
+			n->set_scale(c.scale);
+		}
+		const real_t rotation = n->get_rotation();
+		const Size2 scale = n->get_scale();
+		for (int step = 1; step <= 3; step++) {
+			n->set_position(Vector2(10 * step, -7 * step));
+			Node2D *fresh = add<Node2D>(root(), "F");
+			fresh->set_rotation(rotation);
+			fresh->set_scale(scale);
+			fresh->set_position(Vector2(10 * step, -7 * step));
+			EXPECT_EQ(n->get_transform(), fresh->get_transform()) << c.name << " step " << step;
+			EXPECT_EQ(server->item_transform[n->get_canvas_item()], fresh->get_transform()) << c.name << " step " << step;
+			root()->remove_child(fresh);
+			memdelete(fresh);
+		}
+		root()->remove_child(n);
+		memdelete(n);
+	}
+}
+
 TEST_F(Node2DTest, MovesGlobalFormsAndAncestors) {
 	Node2D *grand = add<Node2D>(root(), "G");
 	Node2D *parent = add<Node2D>(grand, "P");
