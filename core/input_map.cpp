@@ -169,17 +169,14 @@ void InputMap::load_from_globals() {
 
 	ProjectSettings *settings = ProjectSettings::get_singleton();
 	FAIL_NULL(settings);
-	List<PropertyInfo> pinfo;
-	settings->get_property_list(&pinfo);
+	List<String> keys;
+	settings->get_keys_with_prefix("input/", &keys);
 
-	for (const List<PropertyInfo>::Element *E = pinfo.front(); E; E = E->next()) {
-		const PropertyInfo &pi = E->get();
-		if (!pi.name.begins_with("input/")) {
-			continue;
-		}
-		const String name = pi.name.substr(pi.name.find("/") + 1, pi.name.length());
+	for (const List<String>::Element *E = keys.front(); E; E = E->next()) {
+		const String &key = E->get();
+		const String name = key.substr(key.find("/") + 1, key.length());
 
-		const Dictionary action = settings->get_setting(pi.name);
+		const Dictionary action = settings->get_setting(key);
 		const float deadzone = action.has("deadzone") ? (float)action["deadzone"] : 0.5f;
 		const Array events = action.has("events") ? (Array)action["events"] : Array();
 

@@ -243,6 +243,25 @@ void ProjectSettings::_get_property_list(List<PropertyInfo> *p_list) const {
 	}
 }
 
+void ProjectSettings::get_keys_with_prefix(const String &p_prefix, List<String> *r_keys) const {
+	MutexLock lock(mutex);
+
+	Set<_VCSort> found;
+	for (const StringName *k = props.next(nullptr); k; k = props.next(k)) {
+		String key = *k;
+		if (!key.begins_with(p_prefix)) {
+			continue;
+		}
+		_VCSort vc;
+		vc.name = key;
+		vc.order = props[*k].order;
+		found.insert(vc);
+	}
+	for (const Set<_VCSort>::Element *E = found.front(); E; E = E->next()) {
+		r_keys->push_back(E->get().name);
+	}
+}
+
 // Paths.
 
 // Whether p_path lies inside the directory p_dir (or is it): the prefix must

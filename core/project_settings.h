@@ -121,6 +121,11 @@ public:
 	Variant define_builtin(const String &p_var, const StringName &p_name, const Variant &p_default, bool p_restart_if_changed);
 	void clear(const String &p_name);
 
+	// The keys that begin with p_prefix ("autoload/", "input/"), in the
+	// order the property listing gives them (by order, then by key),
+	// without making the whole listing.
+	void get_keys_with_prefix(const String &p_prefix, List<String> *r_keys) const;
+
 	bool property_can_revert(const String &p_name);
 	Variant property_get_revert(const String &p_name);
 

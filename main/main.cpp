@@ -758,14 +758,11 @@ Error Main::setup2(uint64_t p_main_thread_id_override) {
 // autoloads can refer to one another.
 static void add_autoloads(SceneTree *p_tree) {
 	ProjectSettings *ps = ProjectSettings::get_singleton();
-	List<PropertyInfo> props;
-	ps->get_property_list(&props);
+	List<String> settings;
+	ps->get_keys_with_prefix("autoload/", &settings);
 
-	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
-		const String &setting = E->get().name;
-		if (!setting.begins_with("autoload/")) {
-			continue;
-		}
+	for (List<String>::Element *E = settings.front(); E; E = E->next()) {
+		const String &setting = E->get();
 		const String name = setting.get_slicec('/', 1);
 		const String path = ps->get_setting(setting);
 		if (path.begins_with("*")) {
@@ -776,11 +773,8 @@ static void add_autoloads(SceneTree *p_tree) {
 	}
 
 	List<Node *> to_add;
-	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
-		const String &setting = E->get().name;
-		if (!setting.begins_with("autoload/")) {
-			continue;
-		}
+	for (List<String>::Element *E = settings.front(); E; E = E->next()) {
+		const String &setting = E->get();
 		const String name = setting.get_slicec('/', 1);
 		String path = ps->get_setting(setting);
 		const bool global_var = path.begins_with("*");

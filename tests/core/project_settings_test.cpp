@@ -13,6 +13,9 @@
 
 #include <sys/stat.h>
 
+#include <string>
+#include <vector>
+
 using namespace tandu_test;
 
 namespace {
@@ -265,6 +268,44 @@ TEST_F(ProjectSettingsTest, ListingSortsByOrderAndMarksUsage) {
 	EXPECT_LT(names.find("android/modules"), names.find("rendering/quality/x"));
 	EXPECT_LT(names.find("rendering/quality/x"), names.find("locale/fallback"));
 	EXPECT_LT(names.find("locale/fallback"), names.find("rendering/threads/thread_model.demo"));
+}
+
+// The keys of one group come in the listing's order, the listing itself the oracle.
+TEST_F(ProjectSettingsTest, KeysWithAPrefixComeAsTheListingOrdersThem) {
+	ps->set_setting("autoload/Zeta", "*res://zeta.tu");
+	ps->set_setting("autoload/Alpha", "res://alpha.tscn");
+	ps->set_setting("autoloads_elsewhere/x", 1);
+	ps->set_setting("autoload/Mid", "res://mid.tu");
+	// A tie in order falls back to the key.
+	ps->set_order("autoload/Mid", ps->get_order("autoload/Zeta"));
+	ps->set_setting("input/zz_custom", Dictionary());
+
+	const char *prefixes[] = { "autoload/", "input/", "autoload", "application/config/", "nothing/" };
+	List<PropertyInfo> list;
+	ps->get_property_list(&list);
+	for (const char *prefix : prefixes) {
+		SCOPED_TRACE(prefix);
+		std::vector<std::string> expected;
+		for (const List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+			if (E->get().name.begins_with(prefix) && ps->has_setting(E->get().name)) {
+				expected.push_back(E->get().name.utf8().get_data());
+			}
+		}
+		List<String> keys;
+		ps->get_keys_with_prefix(prefix, &keys);
+		std::vector<std::string> got;
+		for (const List<String>::Element *E = keys.front(); E; E = E->next()) {
+			got.push_back(E->get().utf8().get_data());
+		}
+		EXPECT_EQ(got, expected);
+	}
+
+	List<String> autoloads;
+	ps->get_keys_with_prefix("autoload/", &autoloads);
+	ASSERT_EQ(autoloads.size(), 3);
+	EXPECT_EQ(autoloads[0], "autoload/Mid");
+	EXPECT_EQ(autoloads[1], "autoload/Zeta");
+	EXPECT_EQ(autoloads[2], "autoload/Alpha");
 }
 
 TEST_F(ProjectSettingsTest, GlobalizePathMapsTheVirtualRoots) {
