@@ -56,16 +56,18 @@ void ROVozazuLanguage::_fill_globals() const {
 	self->_put_global(StringName(StaticCString::create("NAN")), double(NAN));
 
 	for (List<StringName>::Element *E = fill->classes.front(); E; E = E->next()) {
-		StringName n = E->get();
-		String s = String(n);
-		if (s.begins_with("_")) {
-			n = s.substr(1, s.length());
-		}
-		if (globals.has(n)) {
+		const StringName &class_name = E->get();
+		const String text = class_name;
+		// "_File" is reached as `File`; a name taken already keeps its value.
+		const bool underscored = text.begins_with("_");
+		const StringName n = underscored ? StringName(text.substr(1, text.length())) : class_name;
+		bool added;
+		int &index = self->_global_slot(n, added);
+		if (!added) {
 			continue;
 		}
-		Ref<ROVozazuNativeClass> nc = memnew(ROVozazuNativeClass(E->get()));
-		self->_put_global(n, nc);
+		index = self->global_array.size();
+		self->global_array.push_back(Ref<ROVozazuNativeClass>(memnew(ROVozazuNativeClass(class_name))));
 	}
 	for (List<Engine::Singleton>::Element *E = fill->singletons.front(); E; E = E->next()) {
 		self->_put_global(E->get().name, E->get().ptr);
@@ -75,13 +77,22 @@ void ROVozazuLanguage::_fill_globals() const {
 	self->globals_pending.store(false, std::memory_order_release);
 }
 
+int &ROVozazuLanguage::_global_slot(const StringName &p_name, bool &r_added) {
+	// One walk of the tree: a name that was absent is the one that grew it.
+	const int before = globals.size();
+	int &index = globals[p_name];
+	r_added = globals.size() != before;
+	return index;
+}
+
 void ROVozazuLanguage::_put_global(const StringName &p_name, const Variant &p_value) {
-	Map<StringName, int>::Element *E = globals.find(p_name);
-	if (E) {
-		global_array.write_proxy[E->get()] = p_value;
-	} else {
-		globals.insert(p_name, global_array.size());
+	bool added;
+	int &index = _global_slot(p_name, added);
+	if (added) {
+		index = global_array.size();
 		global_array.push_back(p_value);
+	} else {
+		global_array.write_proxy[index] = p_value;
 	}
 }
 

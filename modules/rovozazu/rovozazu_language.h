@@ -52,6 +52,9 @@ class ROVozazuLanguage : public ScriptLanguage {
 	// finding a file's base type; a longer chain is a circle.
 	static const int MAX_BASE_FILE_CHAIN = 64;
 
+	// The name's index in the table; a name that had none gets an entry
+	// (r_added), whose index the caller sets as it appends the value.
+	int &_global_slot(const StringName &p_name, bool &r_added);
 	// Adds or replaces one entry; the caller sees to the fill and global_array_data.
 	void _put_global(const StringName &p_name, const Variant &p_value);
 	void _add_global(const StringName &p_name, const Variant &p_value);

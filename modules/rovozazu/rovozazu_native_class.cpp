@@ -2,8 +2,8 @@
 
 #include "core/class_db.h"
 
-ROVozazuNativeClass::ROVozazuNativeClass(const StringName &p_name) {
-	name = p_name;
+ROVozazuNativeClass::ROVozazuNativeClass(const StringName &p_name) :
+		name(p_name) {
 }
 
 Object *ROVozazuNativeClass::instance() {
