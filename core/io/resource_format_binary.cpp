@@ -173,17 +173,18 @@ bool ResourceInteractiveLoaderBinary::_read_string_bytes(uint32_t p_length, Stri
 				r_string = String();
 				return true;
 			}
-			String decoded;
-			if (decoded.resize(ascii + 1) != OK) {
+			// Written in place: a block r_string shares is let go first,
+			// not copied.
+			r_string = String();
+			if (r_string.resize(ascii + 1) != OK) {
 				_corrupt("a text of " + itos(p_length) + " bytes does not fit in memory");
 				return false;
 			}
-			CharType *dst = decoded.ptrw();
+			CharType *dst = r_string.ptrw();
 			for (int i = 0; i < ascii; i++) {
 				dst[i] = CharType(text[i]);
 			}
 			dst[ascii] = 0;
-			r_string = decoded;
 			return true;
 		}
 		r_string = String::utf8((const char *)text, int(p_length));
@@ -392,9 +393,8 @@ Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 			}
 			// One this load made is what the cache holds under the path the
 			// reference names, without the way through the loader.
-			Resource *const *made = made_by_index.getptr(uint64_t(index) + 1);
-			if (made) {
-				r_v = Ref<Resource>(*made);
+			if (Resource *made = _get_made(index)) {
+				r_v = Ref<Resource>(made);
 				break;
 			}
 			const String path = res_path + "::" + itos(index);
@@ -714,12 +714,10 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 			r_v = int64_t(_get_32());
 		} break;
 		case VARIANT_OBJECT: {
-			Variant value;
-			const Error err = _parse_object(value);
+			const Error err = _parse_object(r_v);
 			if (err != OK) {
 				return err;
 			}
-			r_v = value;
 		} break;
 		case VARIANT_DICTIONARY: {
 			const uint32_t count = _get_32() & 0x7FFFFFFF;
@@ -761,14 +759,17 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 				return _corrupt("arrays and dictionaries nest deeper than " + itos(MAX_NESTING) + " levels");
 			}
 			// Grown element by element: memory follows what the file really
-			// holds, not what nested counts claim.
+			// holds, not what nested counts claim. Each element is read into
+			// its place (nothing else holds this array while it is filled).
 			Array a;
 			for (uint32_t i = 0; i < count; i++) {
-				Variant value;
-				if (_parse_variant(value, p_depth + 1) != OK) {
+				a.push_back(Variant());
+				if (a.size() != int(i) + 1) {
+					return _corrupt("an array of " + itos(count) + " elements does not fit in memory");
+				}
+				if (_parse_variant(a.ptrw()[i], p_depth + 1) != OK) {
 					return ERR_FILE_CORRUPT;
 				}
-				a.push_back(value);
 			}
 			r_v = a;
 		} break;
@@ -797,12 +798,10 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 		case VARIANT_VECTOR2_ARRAY:
 		case VARIANT_VECTOR3_ARRAY:
 		case VARIANT_COLOR_ARRAY: {
-			Variant value;
-			const Error err = _parse_pool_words(value, int(code));
+			const Error err = _parse_pool_words(r_v, int(code));
 			if (err != OK) {
 				return err;
 			}
-			r_v = value;
 		} break;
 		case VARIANT_STRING_ARRAY: {
 			const uint32_t count = _get_32();
@@ -827,12 +826,10 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 			r_v = array;
 		} break;
 		case VARIANT_IMAGE: {
-			Variant value;
-			const Error err = _parse_image(value);
+			const Error err = _parse_image(r_v);
 			if (err != OK) {
 				return err;
 			}
-			r_v = value;
 		} break;
 		default: {
 			FAIL_NOW_V(ERR_FILE_CORRUPT);
@@ -853,6 +850,22 @@ Error ResourceInteractiveLoaderBinary::parse_variant(Variant &r_v) {
 		r_v = value;
 	}
 	return err;
+}
+
+void ResourceInteractiveLoaderBinary::_set_made(uint32_t p_subindex, Resource *p_resource) {
+	if (p_subindex < uint32_t(made_by_small_index.size())) {
+		made_by_small_index.write_proxy[int(p_subindex)] = p_resource;
+	} else {
+		made_by_index.set(uint64_t(p_subindex) + 1, p_resource);
+	}
+}
+
+Resource *ResourceInteractiveLoaderBinary::_get_made(uint32_t p_subindex) const {
+	if (p_subindex < uint32_t(made_by_small_index.size())) {
+		return made_by_small_index[int(p_subindex)];
+	}
+	Resource *const *made = made_by_index.getptr(uint64_t(p_subindex) + 1);
+	return made ? *made : nullptr;
 }
 
 void ResourceInteractiveLoaderBinary::set_local_path(const String &p_local_path) {
@@ -1039,7 +1052,7 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	r->set_path(path);
 	r->set_subindex(subindex);
 	if (indexed && r->get_path() == path) {
-		made_by_index.set(uint64_t(subindex) + 1, r);
+		_set_made(uint32_t(subindex), r);
 	}
 
 	const uint32_t property_count = _get_32();
@@ -1214,6 +1227,12 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 		return;
 	}
 	internal_resources.resize(int(count));
+	// The count was held against the file above, so this is bounded too.
+	if (made_by_small_index.resize(int(count) + 1) != OK) {
+		error = _corrupt("the internal resource table does not fit in memory");
+		return;
+	}
+	memset(made_by_small_index.ptrw(), 0, sizeof(Resource *) * (size_t(count) + 1));
 	for (uint32_t i = 0; i < count; i++) {
 		IntResource &ir = internal_resources.write_proxy[int(i)];
 		if (!_read_internal_path(ir)) {

@@ -175,9 +175,16 @@ private:
 	struct SubIndexHasher {
 		static uint32_t hash(uint64_t p_key) { return hash_one_uint64(p_key); }
 	};
-	// The resources this load made, by sub-index + 1 (0 is the map's empty
-	// key), for references by index; resource_cache keeps them alive.
+	// The resources this load made, by sub-index, for references by index;
+	// resource_cache keeps them alive. A saver numbers a file's resources
+	// from 1 up, so the sub-indices up to the internal table's count are
+	// found by position (made_by_small_index, null where none was made) and
+	// only the others by hash (made_by_index, by sub-index + 1: 0 is the
+	// map's empty key).
+	Vector<Resource *> made_by_small_index;
 	FlatHashMap<uint64_t, Resource *, SubIndexHasher> made_by_index;
+	void _set_made(uint32_t p_subindex, Resource *p_resource);
+	Resource *_get_made(uint32_t p_subindex) const;
 	// The class of the record read last, as read and as interned, and what
 	// the class registry said of it.
 	String record_type;

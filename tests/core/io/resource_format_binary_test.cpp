@@ -796,9 +796,10 @@ TEST_F(BinaryResourceTest, SubIndicesAreKeptUnlessTaken) {
 }
 
 // Sub-resources come back under "<file>::<index>" with their index, however
-// many digits it has, and references by index reach them.
+// many digits it has, and references by index reach them, whether the index
+// is within the file's count of resources or beyond it.
 TEST_F(BinaryResourceTest, SubResourcePathsCarryTheirIndices) {
-	const int indices[] = { 9, 10, 70, 123456789 };
+	const int indices[] = { 2, 9, 10, 70, 123456789 };
 	Array subs;
 	for (int index : indices) {
 		Ref<BinResTestRes> sub = make({ { "n", index } });
@@ -811,8 +812,8 @@ TEST_F(BinaryResourceTest, SubResourcePathsCarryTheirIndices) {
 	Ref<Resource> loaded = load("indices.res");
 	ASSERT_TRUE(loaded.is_valid());
 	const Array got = loaded->get("subs");
-	ASSERT_EQ(got.size(), 4);
-	for (int i = 0; i < 4; i++) {
+	ASSERT_EQ(got.size(), int(std::size(indices)));
+	for (int i = 0; i < int(std::size(indices)); i++) {
 		Ref<Resource> sub = got[i];
 		ASSERT_TRUE(sub.is_valid()) << indices[i];
 		EXPECT_EQ(int(sub->get("n")), indices[i]);
