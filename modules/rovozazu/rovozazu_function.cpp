@@ -357,6 +357,10 @@ ROVozazuFunction::~ROVozazuFunction() {
 	live_generations.erase(generation);
 }
 
+namespace {
+extern const ROVozazuFunction::PropertyRecord no_property_record;
+} // namespace
+
 void ROVozazuFunction::_make_caches() {
 	// Frames are carved one after another, so each one's length is rounded
 	// to a variant's alignment: an odd count of 4-byte argument pointers
@@ -366,7 +370,7 @@ void ROVozazuFunction::_make_caches() {
 	if (global_name_count) {
 		property_caches = memnew_arr(std::atomic<const PropertyRecord *>, 2 * global_name_count);
 		for (int i = 0; i < 2 * global_name_count; i++) {
-			property_caches[i].store(nullptr, std::memory_order_relaxed);
+			property_caches[i].store(&no_property_record, std::memory_order_relaxed);
 		}
 		call_caches = memnew_arr(std::atomic<const CallRecord *>, global_name_count);
 		builtin_call_caches = memnew_arr(std::atomic<const void *>, global_name_count);
@@ -584,6 +588,12 @@ struct ROVozazuFunction::PropertyRecord {
 };
 
 namespace {
+// What an engine property's cache holds before its first access: no class
+// matches it, so the machine's fast roads need no test for an empty cache.
+const ROVozazuFunction::PropertyRecord no_property_record = { nullptr, nullptr, nullptr, Variant::NIL };
+} // namespace
+
+namespace {
 
 // Records shared by every function's caches: made once per key under a
 // lock, then never changed or freed, so a cache word may point at one while
@@ -750,7 +760,7 @@ bool ROVozazuFunction::_get_property(Object *p_owner, int p_name, Variant &r_val
 	const StringName &class_name = p_owner->get_class_name();
 	std::atomic<const PropertyRecord *> &cache = property_caches[p_name];
 	const PropertyRecord *record = cache.load(std::memory_order_acquire);
-	if (unlikely(!record || record->class_key != class_name.data_unique_pointer())) {
+	if (unlikely(record == &no_property_record || record->class_key != class_name.data_unique_pointer())) {
 		record = _find_property_record(class_name, global_name_data[p_name], true);
 		if (!record) {
 			return ClassDB::get_property(p_owner, global_name_data[p_name], r_value);
@@ -781,7 +791,7 @@ bool ROVozazuFunction::_set_property(Object *p_owner, int p_name, const Variant 
 	const StringName &class_name = p_owner->get_class_name();
 	std::atomic<const PropertyRecord *> &cache = property_caches[global_name_count + p_name];
 	const PropertyRecord *record = cache.load(std::memory_order_acquire);
-	if (unlikely(!record || record->class_key != class_name.data_unique_pointer())) {
+	if (unlikely(record == &no_property_record || record->class_key != class_name.data_unique_pointer())) {
 		record = _find_property_record(class_name, global_name_data[p_name], false);
 		if (!record) {
 			return ClassDB::set_property(p_owner, global_name_data[p_name], p_value, r_valid);
@@ -816,7 +826,7 @@ bool ROVozazuFunction::_set_property(Object *p_owner, int p_name, const Variant 
 // into a slot holding something to release).
 static _FORCE_INLINE_ bool _get_plain_property(const std::atomic<const ROVozazuFunction::PropertyRecord *> &p_cache, Object *p_owner, Variant &r_value) {
 	const ROVozazuFunction::PropertyRecord *record = p_cache.load(std::memory_order_acquire);
-	if (!record || !record->plain || record->class_key != p_owner->get_class_name().data_unique_pointer() || !VariantInternal::holds_plain(r_value)) {
+	if (!record->plain || record->class_key != p_owner->get_class_name().data_unique_pointer() || !VariantInternal::holds_plain(r_value)) {
 		return false;
 	}
 	if (_get_through_pointer(*record, p_owner, r_value)) {
@@ -830,7 +840,7 @@ static _FORCE_INLINE_ bool _get_plain_property(const std::atomic<const ROVozazuF
 // A setter's refusal is reported by the caller, as _set_property's is.
 static _FORCE_INLINE_ bool _set_plain_property(const std::atomic<const ROVozazuFunction::PropertyRecord *> &p_cache, Object *p_owner, const Variant &p_value, bool &r_valid) {
 	const ROVozazuFunction::PropertyRecord *record = p_cache.load(std::memory_order_acquire);
-	if (!record || !record->plain || record->class_key != p_owner->get_class_name().data_unique_pointer()) {
+	if (!record->plain || record->class_key != p_owner->get_class_name().data_unique_pointer()) {
 		return false;
 	}
 	if (_set_through_pointer(*record, p_owner, p_value)) {
@@ -1020,6 +1030,14 @@ static _FORCE_INLINE_ void _assign(Variant &r_dst, const Variant &p_src) {
 	} else {
 		r_dst = p_src;
 	}
+}
+
+// The machine loop's frame pointer, once per handler in a register of its
+// own: the loop keeps it in memory between handlers, and a handler that
+// indexes the frame several times would otherwise read it again for each.
+static _FORCE_INLINE_ Variant *_frame_in_register(Variant *p_stack) {
+	__asm__("" : "+r"(p_stack));
+	return p_stack;
 }
 
 // The common operators on two ints or two floats, written straight into the
@@ -1840,9 +1858,10 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	}
 #define FRAME_OPERATOR(m_label, m_opcode, m_right, m_general)                \
 	m_label : {                                                              \
-		Variant &a = stack[pc[2] & ADDRESS_INDEX_MASK];               \
+		Variant *const frame = _frame_in_register(stack);                    \
+		Variant &a = frame[pc[2] & ADDRESS_INDEX_MASK];               \
 		const Variant &b = m_right[pc[3] & ADDRESS_INDEX_MASK];       \
-		Variant &dst = stack[pc[4] & ADDRESS_INDEX_MASK];             \
+		Variant &dst = frame[pc[4] & ADDRESS_INDEX_MASK];             \
 		if (_number_operator_inline<m_opcode>(a, b, dst)) {                  \
 			pc += 5;                                                         \
 			if (m_opcode >= OPCODE_EQUAL) {                                  \
@@ -1857,7 +1876,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	}                                                                        \
 	goto m_general;
 #define FRAME_OPERATORS(m_name, m_opcode)                                     \
-	FRAME_OPERATOR(op_##m_name##_slots, m_opcode, stack, op_##m_name)        \
+	FRAME_OPERATOR(op_##m_name##_slots, m_opcode, frame, op_##m_name)        \
 	FRAME_OPERATOR(op_##m_name##_slot_constant, m_opcode, fn->constant_data, op_##m_name)
 			FRAME_OPERATORS(add, OPCODE_ADD)
 			FRAME_OPERATORS(subtract, OPCODE_SUBTRACT)
