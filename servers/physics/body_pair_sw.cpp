@@ -331,6 +331,12 @@ static _FORCE_INLINE_ __m128 _bp_load(const Vector3 &p_v) {
 	return _mm_movelh_ps(xy, _mm_load_ss(&p_v.z));
 }
 
+// A padded vector of a contact: its zero fourth component keeps the
+// register's last lane zero, as the twelve-byte load does.
+static _FORCE_INLINE_ __m128 _bp_load_padded(const real_t *p_xyz0) {
+	return _mm_loadu_ps(p_xyz0);
+}
+
 static _FORCE_INLINE_ void _bp_store(Vector3 &r_v, __m128 p_v) {
 	_mm_storel_pi(reinterpret_cast<__m64 *>(&r_v.x), p_v);
 	_mm_store_ss(&r_v.z, _mm_movehl_ps(p_v, p_v));
@@ -490,9 +496,9 @@ _FORCE_INLINE_ bool BodyPairSW::WideSolve::begin_contact(int p_index) {
 
 _FORCE_INLINE_ void BodyPairSW::WideSolve::bias_pass(int p_index) {
 	Contact &c = pair->contacts[p_index];
-	const __m128 normal = _bp_load(c.normal);
-	const __m128 rA = _bp_load(c.rA);
-	const __m128 rB = _bp_load(c.rB);
+	const __m128 normal = _bp_load_padded(&c.normal.x);
+	const __m128 rA = _bp_load_padded(&c.rA.x);
+	const __m128 rB = _bp_load_padded(&c.rB.x);
 
 	// Position correction on the biased velocities.
 	__m128 dbv = _bp_relative(b.biased_linear, b.biased_angular, rB, a.biased_linear, a.biased_angular, rA);
@@ -505,8 +511,8 @@ _FORCE_INLINE_ void BodyPairSW::WideSolve::bias_pass(int p_index) {
 		const real_t applied = c.acc_bias_impulse - jbnOld;
 		const __m128 jb = _bp_scale(normal, applied);
 
-		a.bias_impulse_effect(_bp_negate(jb), _bp_scale(_bp_load(c.angular_A), -applied), max_bias_av);
-		b.bias_impulse_effect(jb, _bp_scale(_bp_load(c.angular_B), applied), max_bias_av);
+		a.bias_impulse_effect(_bp_negate(jb), _bp_scale(_bp_load_padded(&c.angular_A.x), -applied), max_bias_av);
+		b.bias_impulse_effect(jb, _bp_scale(_bp_load_padded(&c.angular_B.x), applied), max_bias_av);
 
 		dbv = _bp_relative(b.biased_linear, b.biased_angular, rB, a.biased_linear, a.biased_angular, rA);
 		vbn = _bp_dot(dbv, normal);
@@ -527,9 +533,9 @@ _FORCE_INLINE_ void BodyPairSW::WideSolve::bias_pass(int p_index) {
 
 _FORCE_INLINE_ void BodyPairSW::WideSolve::normal_pass(int p_index) {
 	Contact &c = pair->contacts[p_index];
-	const __m128 normal = _bp_load(c.normal);
-	const __m128 rA = _bp_load(c.rA);
-	const __m128 rB = _bp_load(c.rB);
+	const __m128 normal = _bp_load_padded(&c.normal.x);
+	const __m128 rA = _bp_load_padded(&c.rA.x);
+	const __m128 rB = _bp_load_padded(&c.rB.x);
 
 	// Non-penetration with restitution.
 	__m128 dv = _bp_relative(b.linear, b.angular, rB, a.linear, a.angular, rA);
@@ -542,17 +548,17 @@ _FORCE_INLINE_ void BodyPairSW::WideSolve::normal_pass(int p_index) {
 		const real_t applied = c.acc_normal_impulse - jnOld;
 		const __m128 j = _bp_scale(normal, applied);
 
-		a.impulse_effect(_bp_negate(j), _bp_scale(_bp_load(c.angular_A), -applied));
-		b.impulse_effect(j, _bp_scale(_bp_load(c.angular_B), applied));
+		a.impulse_effect(_bp_negate(j), _bp_scale(_bp_load_padded(&c.angular_A.x), -applied));
+		b.impulse_effect(j, _bp_scale(_bp_load_padded(&c.angular_B.x), applied));
 		c.active = true;
 	}
 }
 
 _FORCE_INLINE_ void BodyPairSW::WideSolve::friction_pass(int p_index) {
 	Contact &c = pair->contacts[p_index];
-	const __m128 normal = _bp_load(c.normal);
-	const __m128 rA = _bp_load(c.rA);
-	const __m128 rB = _bp_load(c.rB);
+	const __m128 normal = _bp_load_padded(&c.normal.x);
+	const __m128 rA = _bp_load_padded(&c.rA.x);
+	const __m128 rB = _bp_load_padded(&c.rB.x);
 
 	// Friction, from the velocities after the impulses above.
 	const __m128 dv = _bp_relative(b.linear, b.angular, rB, a.linear, a.angular, rA);
@@ -571,7 +577,7 @@ _FORCE_INLINE_ void BodyPairSW::WideSolve::friction_pass(int p_index) {
 		}
 
 		__m128 jt = _bp_scale(tv_wide, -tvl2 / t);
-		const __m128 jtOld = _bp_load(c.acc_tangent_impulse);
+		const __m128 jtOld = _bp_load_padded(&c.acc_tangent_impulse.x);
 		__m128 acc = _mm_add_ps(jtOld, jt);
 
 		const real_t fi_len2 = _bp_dot(acc, acc);

@@ -15,12 +15,24 @@ class BodyPairSW : public ConstraintSW {
 	// Four points hold a resting face; more would only add solver work.
 	static const int MAX_CONTACTS = 4;
 
+	// A vector the wide solve reads in one load: a fourth component, always
+	// zero, pads it to the width of a register.
+	struct WideVector3 : public Vector3 {
+		real_t pad = 0;
+
+		WideVector3() = default;
+		WideVector3 &operator=(const Vector3 &p_v) {
+			Vector3::operator=(p_v);
+			return *this;
+		}
+	};
+
 	struct Contact {
-		Vector3 normal;
+		WideVector3 normal;
 		Vector3 local_A;
 		Vector3 local_B;
 		real_t acc_normal_impulse = 0;
-		Vector3 acc_tangent_impulse;
+		WideVector3 acc_tangent_impulse;
 		real_t acc_bias_impulse = 0;
 		real_t acc_bias_impulse_center_of_mass = 0;
 		real_t mass_normal = 0;
@@ -28,13 +40,13 @@ class BodyPairSW : public ConstraintSW {
 		real_t bounce = 0;
 		real_t depth = 0;
 		bool active = false;
-		Vector3 rA;
-		Vector3 rB;
+		WideVector3 rA;
+		WideVector3 rB;
 		// Fixed for the step by setup, so that solve does no tensor work
 		// for the normal: each body's inverse inertia tensor applied to
 		// (lever arm x normal), the turn a unit normal impulse gives it.
-		Vector3 angular_A;
-		Vector3 angular_B;
+		WideVector3 angular_A;
+		WideVector3 angular_B;
 		// The rotational part of the effective mass along any tangent t is
 		// t . K t, with K the sum over both bodies of [r]^T I^-1 [r] ([r]
 		// the cross-product matrix of the lever arm); K is symmetric, kept
