@@ -97,11 +97,30 @@ void StepSW::_push_island_body(BodySW *p_body) {
 	island_stack.ptrw()[island_top++] = p_body;
 }
 
+// How many bodies ahead the walk over the island lists asks for: enough to
+// cover a wait for memory with the little each body's test does.
+static const int STEP_PREFETCH_ISLAND_BODIES = 8;
+
+// What the runaway stop and the sleep test read of a body: its island
+// fields and its velocities.
+static _FORCE_INLINE_ void _step_prefetch_island_body(const BodySW *p_body) {
+	_step_prefetch(p_body->get_island_fields_address());
+	_step_prefetch(p_body->get_solver_state_address());
+}
+
+void StepSW::_note_island_body(BodySW *p_body) {
+	if (island_body_count == island_bodies.size() && island_bodies.resize(MAX(64, island_body_count * 2)) != OK) {
+		return; // the look-ahead then asks for the wrong bodies, which costs nothing
+	}
+	island_bodies.ptrw()[island_body_count++] = p_body;
+}
+
 void StepSW::_populate_island(BodySW *p_body, BodySW **r_island, ConstraintSW **r_constraint_island) {
 	island_top = 0;
 	p_body->set_island_step(step_counter);
 	p_body->set_island_next(*r_island);
 	*r_island = p_body;
+	_note_island_body(p_body);
 	_push_island_body(p_body);
 
 	while (island_top > 0) {
@@ -148,6 +167,7 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **r_island, ConstraintSW **
 				b->set_island_step(step_counter);
 				b->set_island_next(*r_island);
 				*r_island = b;
+				_note_island_body(b);
 				_push_island_body(b);
 			}
 		}
@@ -277,6 +297,7 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 	BodySW *island_list = nullptr;
 	ConstraintSW *constraint_island_list = nullptr;
 	int island_count = 0;
+	island_body_count = 0;
 	for (const SelfList<BodySW> *b = body_list.first(); b; b = b->next()) {
 		if (b->next()) {
 			_step_prefetch(_step_list_ahead(b->next())->get_island_fields_address());
@@ -364,8 +385,12 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 	// no space): the same stop keeps a runaway solve's NaN out of it. Done
 	// island by island just before its sleep test, while its bodies are in
 	// the cache.
+	int ahead = island_body_count - 1 - STEP_PREFETCH_ISLAND_BODIES;
 	for (BodySW *bi = island_list; bi; bi = bi->get_island_list_next()) {
 		for (BodySW *b = bi; b; b = b->get_island_next()) {
+			if (ahead >= 0) {
+				_step_prefetch_island_body(island_bodies[ahead--]);
+			}
 			b->stop_if_ran_away();
 		}
 		_check_suspend(bi, p_delta);

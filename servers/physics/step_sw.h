@@ -23,6 +23,15 @@ class StepSW {
 	int island_top = 0;
 	void _push_island_body(BodySW *p_body);
 
+	// The bodies of this step's islands in the order the walk found them:
+	// the island lists hold them in exactly the reverse order, and the
+	// velocity stage's walk over those lists asks for the bodies it comes to
+	// next from here, as a list gives its next entry only once the current
+	// one has arrived. Entries in use are [0, island_body_count); only grows.
+	Vector<BodySW *> island_bodies;
+	int island_body_count = 0;
+	void _note_island_body(BodySW *p_body);
+
 	// Per constraint island of this step, in list order: whether it is made
 	// only of body pairs of priority 1 or less (found by the setup walk).
 	// Two such islands in a row are solved side by side rather than one after
