@@ -716,7 +716,10 @@ BodySW::BodySW() :
 	_set_static(false);
 }
 
+std::atomic<uint64_t> BodySW::destroyed_count{ 0 };
+
 BodySW::~BodySW() {
+	destroyed_count.fetch_add(1, std::memory_order_relaxed);
 	if (fi_callback) {
 		memdelete(fi_callback);
 	}

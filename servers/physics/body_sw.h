@@ -26,6 +26,10 @@ class AreaSW;
 class BodySW : public CollisionObjectSW {
 	friend class PhysicsDirectBodyStateSW;
 
+	// Bodies destroyed so far in the process: a step that kept body
+	// addresses from an earlier one reads through them only while it holds.
+	static std::atomic<uint64_t> destroyed_count;
+
 public:
 	struct AreaCMP {
 		AreaSW *area;
@@ -297,6 +301,8 @@ public:
 	// Calls the force integration callback with the shared direct state;
 	// drops a callback whose receiver is gone.
 	void call_queries();
+
+	static uint64_t get_destroyed_count() { return destroyed_count.load(std::memory_order_relaxed); }
 
 	BodySW();
 	~BodySW() override;

@@ -108,9 +108,31 @@ static _FORCE_INLINE_ void _step_prefetch_island_body(const BodySW *p_body) {
 	_step_prefetch(p_body->get_solver_state_address());
 }
 
+// How far ahead of the island walk, in bodies found, the last step's bodies
+// are asked for: first a body itself, then (once it has arrived) its
+// constraint array, then the constraints listed there.
+static const int STEP_LOOKAHEAD_BODY = 6;
+static const int STEP_LOOKAHEAD_CONSTRAINT_ARRAY = 4;
+static const int STEP_LOOKAHEAD_CONSTRAINTS = 2;
+
 void StepSW::_note_island_body(BodySW *p_body) {
+	const int at = island_body_count;
+	BodySW *const *previous = island_bodies.ptr();
+	if (at + STEP_LOOKAHEAD_BODY < lookahead_count) {
+		_step_prefetch(previous[at + STEP_LOOKAHEAD_BODY]->get_island_fields_address());
+	}
+	if (at + STEP_LOOKAHEAD_CONSTRAINT_ARRAY < lookahead_count) {
+		_step_prefetch(previous[at + STEP_LOOKAHEAD_CONSTRAINT_ARRAY]->get_constraint_map().ptr());
+	}
+	if (at + STEP_LOOKAHEAD_CONSTRAINTS < lookahead_count) {
+		const BodySW::ConstraintMap &constraints = previous[at + STEP_LOOKAHEAD_CONSTRAINTS]->get_constraint_map();
+		for (int e = 0; e < constraints.size(); e++) {
+			_step_prefetch_island_constraint(constraints[e].constraint);
+		}
+	}
 	if (island_body_count == island_bodies.size() && island_bodies.resize(MAX(64, island_body_count * 2)) != OK) {
-		return; // the look-ahead then asks for the wrong bodies, which costs nothing
+		lookahead_count = 0; // the velocity stage's look-ahead then asks for the wrong bodies, which costs nothing
+		return;
 	}
 	island_bodies.ptrw()[island_body_count++] = p_body;
 }
@@ -298,6 +320,7 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 	ConstraintSW *constraint_island_list = nullptr;
 	int island_count = 0;
 	island_body_count = 0;
+	lookahead_count = BodySW::get_destroyed_count() == previous_bodies_destroyed ? MIN(previous_island_body_count, island_bodies.size()) : 0;
 	for (const SelfList<BodySW> *b = body_list.first(); b; b = b->next()) {
 		if (b->next()) {
 			_step_prefetch(_step_list_ahead(b->next())->get_island_fields_address());
@@ -318,6 +341,8 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 		}
 	}
 	p_space->set_island_count(island_count);
+	previous_island_body_count = island_body_count;
+	previous_bodies_destroyed = BodySW::get_destroyed_count();
 
 	// The pairs of moved areas, each alone.
 	const SelfList<AreaSW>::List &aml = p_space->get_moved_area_list();

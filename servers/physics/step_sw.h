@@ -30,6 +30,16 @@ class StepSW {
 	// one has arrived. Entries in use are [0, island_body_count); only grows.
 	Vector<BodySW *> island_bodies;
 	int island_body_count = 0;
+	// The last step's island bodies stay in the array past the ones this
+	// step has found so far, and a pile's walk finds its bodies in much the
+	// same order every step: while they last, the walk asks ahead for the
+	// bodies, constraint arrays and constraints it will most likely come to
+	// next (in any space: a wrong guess costs only the memory traffic). Their
+	// addresses are read through only while no body has been destroyed since
+	// they were noted.
+	int previous_island_body_count = 0;
+	uint64_t previous_bodies_destroyed = 0;
+	int lookahead_count = 0;
 	void _note_island_body(BodySW *p_body);
 
 	// Per constraint island of this step, in list order: whether it is made

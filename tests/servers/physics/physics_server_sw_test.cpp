@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -306,4 +307,78 @@ TEST_F(ServerFixture, AHeightMapGivenToABodyOrAnAreaIsReportedOnce) {
 	server->free(area);
 	server->free(box);
 	server->free(height_map);
+}
+
+namespace {
+
+// Columns of boxes on a floor, stepped, every other box of the middle
+// column freed, stepped again: the transforms of the boxes left, as bytes.
+std::vector<unsigned char> freed_pile_run() {
+	PhysicsServer *server = memnew(PhysicsServerSW);
+	server->init();
+	const RID space = server->space_create();
+	server->space_set_active(space, true);
+	const RID floor_shape = server->shape_create(PS::SHAPE_BOX);
+	server->shape_set_data(floor_shape, Vector3(10, 1, 10));
+	const RID floor = server->body_create(PS::BODY_MODE_STATIC);
+	server->body_add_shape(floor, floor_shape);
+	server->body_set_state(floor, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(0, -1, 0)));
+	server->body_set_space(floor, space);
+	const RID box = server->shape_create(PS::SHAPE_BOX);
+	server->shape_set_data(box, Vector3(0.5, 0.5, 0.5));
+	std::vector<RID> bodies;
+	for (int column = 0; column < 3; column++) {
+		for (int level = 0; level < 6; level++) {
+			const RID b = server->body_create(PS::BODY_MODE_RIGID);
+			server->body_add_shape(b, box);
+			server->body_set_state(b, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(column * 1.2f, 0.6f + level * 1.05f, 0)));
+			server->body_set_space(b, space);
+			bodies.push_back(b);
+		}
+	}
+	for (int i = 0; i < 20; i++) {
+		server->flush_queries();
+		server->step(1.0 / 60);
+	}
+	std::vector<RID> kept;
+	for (size_t i = 0; i < bodies.size(); i++) {
+		if (i / 6 == 1 && i % 2 == 0) {
+			server->free(bodies[i]);
+		} else {
+			kept.push_back(bodies[i]);
+		}
+	}
+	for (int i = 0; i < 20; i++) {
+		server->flush_queries();
+		server->step(1.0 / 60);
+	}
+	std::vector<unsigned char> bytes;
+	for (const RID &b : kept) {
+		const Transform t = server->body_get_state(b, PS::BODY_STATE_TRANSFORM);
+		// Every box left is still on or above the floor.
+		EXPECT_GT(t.origin.y, 0.4f);
+		const unsigned char *at = reinterpret_cast<const unsigned char *>(&t);
+		bytes.insert(bytes.end(), at, at + sizeof(t));
+		server->free(b);
+	}
+	server->free(floor);
+	server->free(box);
+	server->free(floor_shape);
+	server->free(space);
+	server->finish();
+	memdelete(server);
+	return bytes;
+}
+
+} // namespace
+
+// The step reads ahead through the bodies of the step before, which must
+// not outlive a body freed in between: the same frees in a second server
+// give the same bits (and nothing freed is read, which the sanitizer build
+// checks).
+TEST(PhysicsServerSWSteps, BodiesFreedBetweenStepsLeaveTheNextStepsAsBefore) {
+	const std::vector<unsigned char> first = freed_pile_run();
+	const std::vector<unsigned char> second = freed_pile_run();
+	ASSERT_EQ(first.size(), 15 * sizeof(Transform));
+	EXPECT_EQ(first, second);
 }
