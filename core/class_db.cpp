@@ -31,10 +31,12 @@ void ClassDB::cleanup(bool p_leave_records) {
 			ClassInfo &ti = classes[*k];
 			const StringName *m = nullptr;
 			while ((m = ti.method_map.next(m))) {
-				memdelete(ti.method_map[*m]);
+				memdelete_allocator<MethodBind, RegistryAllocator>(ti.method_map[*m]);
 			}
 		}
 		classes.clear();
+		// Every record made from the registry's blocks is gone with the classes.
+		RegistryAllocator::get_singleton().release_all();
 		methods_version.fetch_add(1, std::memory_order_acq_rel);
 		last_binding_class = nullptr;
 		last_binding_owner = nullptr;
@@ -405,8 +407,11 @@ MethodBind *ClassDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const c
 	p_bind->set_name(mdname);
 	// Stored last argument first.
 	Vector<Variant> defvals;
-	for (int i = 0; i < p_defcount; i++) {
-		defvals.push_back(*p_defs[p_defcount - i - 1]);
+	if (p_defcount > 0 && defvals.resize(p_defcount) == OK) {
+		Variant *w = defvals.ptrw();
+		for (int i = 0; i < p_defcount; i++) {
+			w[i] = *p_defs[p_defcount - i - 1];
+		}
 	}
 	p_bind->set_default_arguments(defvals);
 	p_bind->set_hint_flags(p_flags);
@@ -418,12 +423,12 @@ MethodBind *ClassDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const c
 	// query classes.
 	if (!type) {
 		REPORT_ERROR("Couldn't bind method '" + String(mdname) + "' for instance: " + String(p_bind->get_instance_class()));
-		memdelete(p_bind);
+		memdelete_allocator<MethodBind, RegistryAllocator>(p_bind);
 		FAIL_NOW_V(NULL);
 	}
 	if (taken) {
 		// The first binding stays.
-		memdelete(p_bind);
+		memdelete_allocator<MethodBind, RegistryAllocator>(p_bind);
 		FAIL_NOW_V(NULL);
 	}
 	return p_bind;
@@ -440,12 +445,12 @@ MethodBind *ClassDB::_bind_vararg_method(MethodBind *p_bind, const StringName &p
 	bool taken;
 	ClassInfo *type = _publish_binding(p_bind, p_name, taken);
 	if (!type) {
-		memdelete(p_bind);
+		memdelete_allocator<MethodBind, RegistryAllocator>(p_bind);
 		_global_unlock();
 		FAIL_IF_V(!type, NULL);
 	}
 	if (taken) {
-		memdelete(p_bind);
+		memdelete_allocator<MethodBind, RegistryAllocator>(p_bind);
 		_global_unlock();
 		FAIL_NOW_V(NULL);
 	}
@@ -596,7 +601,7 @@ void ClassDB::get_property_list(const StringName &p_class, List<PropertyInfo> *p
 	RWLockRead read(lock);
 	ClassInfo *check = classes.getptr(p_class);
 	while (check) {
-		for (const List<PropertyInfo>::Element *E = check->property_list.front(); E; E = E->next()) {
+		for (const List<PropertyInfo, RegistryAllocator>::Element *E = check->property_list.front(); E; E = E->next()) {
 			if (p_validator) {
 				PropertyInfo pi = E->get();
 				p_validator->_validate_property(pi);
@@ -616,7 +621,7 @@ bool ClassDB::get_listed_property(const StringName &p_class, const StringName &p
 	const String name = p_property;
 	RWLockRead read(lock);
 	for (ClassInfo *check = classes.getptr(p_class); check; check = check->inherits_ptr) {
-		for (const List<PropertyInfo>::Element *E = check->property_list.front(); E; E = E->next()) {
+		for (const List<PropertyInfo, RegistryAllocator>::Element *E = check->property_list.front(); E; E = E->next()) {
 			if (E->get().name == name) {
 				*r_info = E->get();
 				return true;
@@ -908,14 +913,7 @@ bool ClassDB::_bind_integer_constant(ClassInfo *p_type, const StringName &p_enum
 			enum_name = enum_name.get_slicec('.', 1);
 		}
 		StringName enum_key = enum_name;
-		List<StringName> *constants_list = p_type->enum_map.getptr(enum_key);
-		if (constants_list) {
-			constants_list->push_back(p_name);
-		} else {
-			List<StringName> new_list;
-			new_list.push_back(p_name);
-			p_type->enum_map[enum_key] = new_list;
-		}
+		p_type->enum_map[enum_key].push_back(p_name);
 	}
 	return true;
 }
@@ -960,7 +958,7 @@ StringName ClassDB::get_integer_constant_enum(const StringName &p_class, const S
 	while (type) {
 		const StringName *k = nullptr;
 		while ((k = type->enum_map.next(k))) {
-			List<StringName> &constants = type->enum_map[*k];
+			List<StringName, RegistryAllocator> &constants = type->enum_map[*k];
 			if (constants.find(p_name)) {
 				return *k;
 			}
@@ -992,9 +990,9 @@ void ClassDB::get_enum_constants(const StringName &p_class, const StringName &p_
 	RWLockRead read(lock);
 	ClassInfo *type = classes.getptr(p_class);
 	while (type) {
-		const List<StringName> *constants = type->enum_map.getptr(p_enum);
+		const List<StringName, RegistryAllocator> *constants = type->enum_map.getptr(p_enum);
 		if (constants) {
-			for (const List<StringName>::Element *E = constants->front(); E; E = E->next()) {
+			for (const List<StringName, RegistryAllocator>::Element *E = constants->front(); E; E = E->next()) {
 				p_constants->push_back(E->get());
 			}
 		}

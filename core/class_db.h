@@ -7,6 +7,7 @@
 #include "core/object.h"
 #include "core/os/mutex.h"
 #include "core/property_info.h"
+#include "core/registry_allocator.h"
 #include "core/string_name.h"
 
 class RWLock;
@@ -38,17 +39,21 @@ public:
 		Variant::Type type = Variant::NIL;
 	};
 
+	template <class T>
+	using RecordMap = HashMap<StringName, T, HashMapHasherDefault, HashMapComparatorDefault<StringName>, 3, 8, RegistryAllocator>;
+
 	struct ClassInfo {
 		APIType api = API_NONE;
 		ClassInfo *inherits_ptr = nullptr;
 		// This class's own members; inherited ones are found through
-		// inherits_ptr.
-		HashMap<StringName, MethodBind *> method_map;
-		HashMap<StringName, int> constant_map;
-		HashMap<StringName, List<StringName>> enum_map;
+		// inherits_ptr. Their elements live as long as the registry, in its
+		// own blocks (see RegistryAllocator).
+		RecordMap<MethodBind *> method_map;
+		RecordMap<int> constant_map;
+		RecordMap<List<StringName, RegistryAllocator>> enum_map;
 		HashMap<StringName, MethodInfo> signal_map;
-		List<PropertyInfo> property_list;
-		HashMap<StringName, PropertySetGet> property_setget;
+		List<PropertyInfo, RegistryAllocator> property_list;
+		RecordMap<PropertySetGet> property_setget;
 		StringName inherits;
 		StringName name;
 		bool disabled = false;
@@ -165,8 +170,8 @@ public:
 	static void get_resource_base_extensions(List<String> *p_extensions);
 	static void get_extensions_for_type(const StringName &p_class, List<String> *p_extensions);
 
-	// Methods. The registry owns every binding that it accepts; a refused
-	// binding is deleted at once.
+	// Methods. Bindings are made with RegistryAllocator. The registry owns
+	// every binding that it accepts; a refused binding is deleted at once.
 	static MethodBind *bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const char *p_name, const Variant **p_defs, int p_defcount);
 
 	// Binds a member under a name, with the default values of its trailing
@@ -190,7 +195,7 @@ public:
 	// Only the argument count of the description is kept.
 	template <class T>
 	static MethodBind *bind_vararg_method(uint32_t p_flags, const StringName &p_name, Variant (T::*p_method)(const Variant **, int, Variant::CallError &), const MethodInfo &p_info = MethodInfo(), const Vector<Variant> &p_default_args = Vector<Variant>()) {
-		MethodBind *bind = memnew(MethodBindVarArg<T>(p_method));
+		MethodBind *bind = memnew_allocator(MethodBindVarArg<T>(p_method), RegistryAllocator);
 		bind->set_argument_count(p_info.args.size());
 		return _bind_vararg_method(bind, p_name, p_default_args, p_flags);
 	}

@@ -56,7 +56,9 @@ struct HashMapComparatorDefault {
 // average more than ELEMENTS_PER_BUCKET per bucket and shrinks when they
 // average fewer than half that, so inserting and erasing around one size does
 // not resize on every call. No locks: owners that share a map guard it.
-template <class TKey, class TData, class Hasher = HashMapHasherDefault, class Comparator = HashMapComparatorDefault<TKey>, uint8_t MIN_TABLE_POWER = 3, uint8_t ELEMENTS_PER_BUCKET = 8>
+// Elements come from the allocation policy A (as List's); the bucket array
+// always from the heap.
+template <class TKey, class TData, class Hasher = HashMapHasherDefault, class Comparator = HashMapComparatorDefault<TKey>, uint8_t MIN_TABLE_POWER = 3, uint8_t ELEMENTS_PER_BUCKET = 8, class A = DefaultAllocator>
 class HashMap {
 public:
 	struct Pair {
@@ -191,7 +193,7 @@ private:
 			return nullptr;
 		}
 		const uint32_t hash = Hasher::hash(p_key);
-		Element *e = memnew(Element(hash, p_key));
+		Element *e = memnew_allocator(Element(hash, p_key), A);
 		if (!e) {
 			return nullptr; // The allocator has reported.
 		}
@@ -226,7 +228,7 @@ private:
 
 			const Element *e = p_t.hash_table[i];
 			while (e) {
-				Element *le = memnew(Element(e->hash, e->pair));
+				Element *le = memnew_allocator(Element(e->hash, e->pair), A);
 				if (!le) {
 					break; // The allocator has reported; this chain stays short.
 				}
@@ -322,7 +324,7 @@ public:
 					hash_table[index] = e->next;
 				}
 
-				memdelete(e);
+				memdelete_allocator<Element, A>(e);
 				elements--;
 
 				if (elements == 0) {
@@ -401,7 +403,7 @@ public:
 				while (hash_table[i]) {
 					Element *e = hash_table[i];
 					hash_table[i] = e->next;
-					memdelete(e);
+					memdelete_allocator<Element, A>(e);
 				}
 			}
 			memdelete_arr(hash_table);

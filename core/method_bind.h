@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/object.h"
+#include "core/registry_allocator.h"
 
 #include <type_traits>
 #include <utility>
@@ -205,12 +206,14 @@ public:
 	}
 };
 
+// Bindings come from the class registry's blocks (RegistryAllocator), as the
+// registry that keeps them expects.
 template <class T, class R, class... P>
 MethodBind *create_method_bind(R (T::*p_method)(P...)) {
 	static_assert(std::is_base_of<Object, T>::value, "bound methods belong to Object descendants");
 	typedef R (Object::*M)(P...);
 	typedef MethodBindT<M, R, P...> Bind;
-	return memnew(Bind(static_cast<M>(p_method), T::get_class_static()));
+	return memnew_allocator(Bind(static_cast<M>(p_method), T::get_class_static()), RegistryAllocator);
 }
 
 template <class T, class R, class... P>
@@ -218,7 +221,7 @@ MethodBind *create_method_bind(R (T::*p_method)(P...) const) {
 	static_assert(std::is_base_of<Object, T>::value, "bound methods belong to Object descendants");
 	typedef R (Object::*M)(P...) const;
 	typedef MethodBindT<M, R, P...> Bind;
-	return memnew(Bind(static_cast<M>(p_method), T::get_class_static()));
+	return memnew_allocator(Bind(static_cast<M>(p_method), T::get_class_static()), RegistryAllocator);
 }
 
 // The variable-argument binding: the member takes the argument pointers, their
