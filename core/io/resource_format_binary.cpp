@@ -123,21 +123,21 @@ _FORCE_INLINE_ uint32_t ResourceInteractiveLoaderBinary::_get_32() {
 	return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
 }
 
-uint64_t ResourceInteractiveLoaderBinary::_get_64() {
+_FORCE_INLINE_ uint64_t ResourceInteractiveLoaderBinary::_get_64() {
 	// Two words, the low one first in the file's order.
 	const uint64_t first = _get_32();
 	const uint64_t second = _get_32();
 	return big_endian ? (first << 32) | second : (second << 32) | first;
 }
 
-float ResourceInteractiveLoaderBinary::_get_float() {
+_FORCE_INLINE_ float ResourceInteractiveLoaderBinary::_get_float() {
 	const uint32_t bits = _get_32();
 	float value;
 	memcpy(&value, &bits, sizeof(value));
 	return value;
 }
 
-double ResourceInteractiveLoaderBinary::_get_double() {
+_FORCE_INLINE_ double ResourceInteractiveLoaderBinary::_get_double() {
 	const uint64_t bits = _get_64();
 	double value;
 	memcpy(&value, &bits, sizeof(value));
@@ -163,29 +163,39 @@ bool ResourceInteractiveLoaderBinary::_read_string_bytes(uint32_t p_length, Stri
 		const uint8_t *text = block.ptr() + block_read;
 		block_read += int(p_length);
 		// Names, class names and paths are mostly plain ASCII: each byte is
-		// its character, without the two passes of the UTF-8 decoder.
-		int ascii = 0;
-		while (ascii < int(p_length) && text[ascii] && text[ascii] < 0x80) {
-			ascii++;
-		}
-		if (ascii == int(p_length) || text[ascii] == 0) {
-			if (ascii == 0) {
-				r_string = String();
-				return true;
-			}
-			// Written in place: a block r_string shares is let go first,
-			// not copied.
+		// its character, without the two passes of the UTF-8 decoder. Such a
+		// text usually ends in its zero byte, so it is copied as it is
+		// checked into a block of that length, written in place (a block
+		// r_string shares is let go first, not copied).
+		if (text[0] == 0) {
 			r_string = String();
-			if (r_string.resize(ascii + 1) != OK) {
+			return true;
+		}
+		if (text[0] < 0x80) {
+			r_string = String();
+			if (r_string.resize(int(p_length)) != OK) {
 				_corrupt("a text of " + itos(p_length) + " bytes does not fit in memory");
 				return false;
 			}
 			CharType *dst = r_string.ptrw();
-			for (int i = 0; i < ascii; i++) {
-				dst[i] = CharType(text[i]);
+			int ascii = 0;
+			while (ascii < int(p_length) && text[ascii] && text[ascii] < 0x80) {
+				dst[ascii] = CharType(text[ascii]);
+				ascii++;
 			}
-			dst[ascii] = 0;
-			return true;
+			if (ascii == int(p_length) - 1 && text[ascii] == 0) {
+				dst[ascii] = 0;
+				return true;
+			}
+			if (ascii == int(p_length) || text[ascii] == 0) {
+				// Cut short by an earlier zero byte, or no zero byte at all.
+				if (r_string.resize(ascii + 1) != OK) {
+					_corrupt("a text of " + itos(p_length) + " bytes does not fit in memory");
+					return false;
+				}
+				r_string.ptrw()[ascii] = 0;
+				return true;
+			}
 		}
 		r_string = String::utf8((const char *)text, int(p_length));
 		return true;
@@ -274,21 +284,25 @@ bool ResourceInteractiveLoaderBinary::_read_record_type() {
 	}
 	// The same class as the record before: its bytes are compared where
 	// they lie, and the name, its interned form and the verdict stay.
-	const int known = record_type.length();
-	if (record_class_verdict != RECORD_CLASS_UNKNOWN && known > 0 && length == uint32_t(known) + 1 && length <= uint32_t(block_end - block_read)) {
+	const bool in_block = length <= uint32_t(block_end - block_read);
+	if (record_class_verdict != RECORD_CLASS_UNKNOWN && length > 0 && length == uint32_t(record_type_bytes.size()) && in_block && memcmp(block.ptr() + block_read, record_type_bytes.ptr(), length) == 0) {
+		block_read += int(length);
+		return true;
+	}
+	record_type_bytes.clear();
+	if (in_block && length > 1) {
 		const uint8_t *text = block.ptr() + block_read;
-		const CharType *name = record_type.ptr();
-		int i = 0;
-		while (i < known && CharType(text[i]) == name[i] && text[i] < 0x80) {
-			i++;
+		uint32_t ascii = 0;
+		while (ascii < length - 1 && text[ascii] && text[ascii] < 0x80) {
+			ascii++;
 		}
-		if (i == known && text[known] == 0) {
-			block_read += int(length);
-			return true;
+		if (ascii == length - 1 && text[ascii] == 0 && record_type_bytes.resize(int(length)) == OK) {
+			memcpy(record_type_bytes.ptrw(), text, length);
 		}
 	}
 	String t;
 	if (!_read_string_bytes(length, t)) {
+		record_type_bytes.clear();
 		return false;
 	}
 	if (record_class_verdict == RECORD_CLASS_UNKNOWN || t != record_type) {
@@ -314,6 +328,34 @@ bool ResourceInteractiveLoaderBinary::_read_string(String &r_string) {
 	return _read_string_bytes(length, r_string);
 }
 
+_FORCE_INLINE_ bool ResourceInteractiveLoaderBinary::_find_name(StringName &r_inline, const StringName *&r_name) {
+	const uint32_t word = _get_32();
+	// What the saver writes: an index into the name table.
+	if (word < uint32_t(string_map.size()) && !read_past_end) {
+		r_name = &string_map[int(word)];
+		return true;
+	}
+	return _find_name_slow(word, r_inline, r_name);
+}
+
+bool ResourceInteractiveLoaderBinary::_find_name_slow(uint32_t p_word, StringName &r_inline, const StringName *&r_name) {
+	if (read_past_end) {
+		_corrupt("a name is cut short");
+		return false;
+	}
+	if (p_word & 0x80000000) {
+		String text;
+		if (!_read_string_bytes(p_word & 0x7FFFFFFF, text)) {
+			return false;
+		}
+		r_inline = text;
+		r_name = &r_inline;
+		return true;
+	}
+	_corrupt("name index " + itos(p_word) + " is outside the name table of " + itos(string_map.size()) + " entries");
+	return false;
+}
+
 bool ResourceInteractiveLoaderBinary::_read_name(StringName &r_name) {
 	StringName inline_name;
 	const StringName *found = nullptr;
@@ -321,29 +363,6 @@ bool ResourceInteractiveLoaderBinary::_read_name(StringName &r_name) {
 		return false;
 	}
 	r_name = *found;
-	return true;
-}
-
-bool ResourceInteractiveLoaderBinary::_find_name(StringName &r_inline, const StringName *&r_name) {
-	const uint32_t word = _get_32();
-	if (read_past_end) {
-		_corrupt("a name is cut short");
-		return false;
-	}
-	if (word & 0x80000000) {
-		String text;
-		if (!_read_string_bytes(word & 0x7FFFFFFF, text)) {
-			return false;
-		}
-		r_inline = text;
-		r_name = &r_inline;
-		return true;
-	}
-	if (word >= uint32_t(string_map.size())) {
-		_corrupt("name index " + itos(word) + " is outside the name table of " + itos(string_map.size()) + " entries");
-		return false;
-	}
-	r_name = &string_map[int(word)];
 	return true;
 }
 

@@ -189,6 +189,10 @@ private:
 	// the class registry said of it.
 	String record_type;
 	StringName record_class;
+	// The bytes record_type was read from, length word's worth, when they
+	// were plain ASCII ending in the zero byte (else empty): the next
+	// record's class is then one memcmp.
+	Vector<uint8_t> record_type_bytes;
 	enum RecordClassVerdict {
 		RECORD_CLASS_UNKNOWN,
 		RECORD_CLASS_CREATABLE,
@@ -240,6 +244,7 @@ private:
 	// The same, answered as a pointer into the name table, or to r_inline
 	// for an inline name; valid until the table or r_inline changes.
 	bool _find_name(StringName &r_inline, const StringName *&r_name);
+	bool _find_name_slow(uint32_t p_word, StringName &r_inline, const StringName *&r_name);
 	// The length of "local://", which starts a sub-resource's saved path.
 	static constexpr int LOCAL_PREFIX_LENGTH = 8;
 	static bool _local_index(const String &p_path, int &r_index);
