@@ -119,46 +119,62 @@ static void _set_light_blend(DodazoRuzudu::CanvasLightMode p_mode) {
 }
 
 // The pass follows the z list through records that lie scattered among the
-// scene's other allocations, and each item's first command is another block
-// again: on a loaded machine each is a miss to main memory, taken one item
-// after another. Following the list, the record of the item three ahead, the
-// command list of the one two ahead and the first command of the next are
-// asked for, each read from lines asked for one item earlier; a hint only,
-// never a result.
+// scene's other allocations, and each item's command list and first command
+// are blocks of their own: on a loaded machine each is a miss to main
+// memory. Where the walk left each item the one LIST_AHEAD further on, the
+// pass asks for that one's fields, for the command list of the item half as
+// far ahead and for the first command of the one a quarter as far, each read
+// from lines asked for earlier; a hint only, never a result.
 static _FORCE_INLINE_ void _prefetch(const void *p_address) {
 #if defined(__GNUC__)
 	__builtin_prefetch(p_address);
 #endif
 }
 
-static _FORCE_INLINE_ void _prefetch_span(const void *p_address, size_t p_bytes) {
-	const char *bytes = static_cast<const char *>(p_address);
-	for (size_t offset = 0; offset < p_bytes; offset += 64) {
-		_prefetch(bytes + offset);
+static _FORCE_INLINE_ void _prefetch_span(const void *p_begin, const void *p_end) {
+	const char *end = static_cast<const char *>(p_end);
+	for (const char *line = static_cast<const char *>(p_begin); line < end; line += 64) {
+		_prefetch(line);
 	}
-	_prefetch(bytes + p_bytes - 1);
+	_prefetch(end - 1);
 }
 
-static _FORCE_INLINE_ void _prefetch_items_ahead(const RasterizerCanvas::Item *p_item) {
-	const RasterizerCanvas::Item *next = p_item->next;
-	if (!next) {
-		return;
-	}
-	const RasterizerCanvas::Item *second = next->next;
-	if (second) {
-		const RasterizerCanvas::Item *third = second->next;
-		if (third) {
-			_prefetch_span(third, sizeof(RasterizerCanvas::Item));
+namespace {
+
+// The items ahead of the one drawn, as their list_ahead links gave them.
+class ItemsAhead {
+	static const int AHEAD = RasterizerCanvas::Item::LIST_AHEAD;
+	const RasterizerCanvas::Item *ring[AHEAD] = {};
+	uint32_t step = 0;
+
+public:
+	void advance(const RasterizerCanvas::Item *p_item) {
+		const RasterizerCanvas::Item *far = p_item->list_ahead;
+		if (far) {
+			// The fields the pass reads, from the command list to the
+			// light mask flag (see RasterizerCanvas::Item).
+			_prefetch_span(&far->commands, &far->light_masked + 1);
 		}
-		RasterizerCanvas::Item::Command *const *commands = second->commands.ptr();
-		if (commands) {
-			_prefetch(reinterpret_cast<const char *>(commands) - sizeof(uint32_t));
+		ring[step % AHEAD] = far;
+		// Recorded AHEAD / 2 steps ago, so AHEAD / 2 ahead now.
+		if (const RasterizerCanvas::Item *half = ring[(step + AHEAD / 2) % AHEAD]) {
+			if (RasterizerCanvas::Item::Command *const *commands = half->commands.ptr()) {
+				_prefetch(reinterpret_cast<const char *>(commands) - sizeof(uint32_t));
+			}
 		}
+		// Recorded AHEAD * 3 / 4 steps ago, so AHEAD / 4 ahead now (its
+		// command list asked for AHEAD / 4 steps ago).
+		if (const RasterizerCanvas::Item *near = ring[(step + AHEAD / 4) % AHEAD]) {
+			if (near->commands.size()) {
+				const RasterizerCanvas::Item::Command *first = near->commands[0];
+				_prefetch_span(first, reinterpret_cast<const char *>(first) + sizeof(RasterizerCanvas::Item::CommandRect));
+			}
+		}
+		step++;
 	}
-	if (next->commands.size()) {
-		_prefetch_span(next->commands[0], sizeof(RasterizerCanvas::Item::CommandRect));
-	}
-}
+};
+
+} // namespace
 
 bool RasterizerCanvasGLES2::_item_is_batchable(const Item *p_item, const Light *p_light, int p_z) const {
 	if (p_item->copy_back_buffer || p_item->skeleton.is_valid() || p_item->light_masked) {
@@ -408,8 +424,9 @@ void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, cons
 	bool skeleton_in_use = false;
 	RasterizerStorageGLES2::Shader *last_shader = nullptr;
 
+	ItemsAhead ahead;
 	for (Item *ci = p_item_list; ci; ci = ci->next) {
-		_prefetch_items_ahead(ci);
+		ahead.advance(ci);
 		const bool batchable = batching_enabled && _item_is_batchable(ci, p_light, p_z);
 		const Color item_modulate(ci->final_modulate.r * p_modulate.r, ci->final_modulate.g * p_modulate.g, ci->final_modulate.b * p_modulate.b, ci->final_modulate.a * p_modulate.a);
 		if (rect_batch.rects > 0 && (!batchable || current_clip != ci->final_clip_owner || item_modulate != rect_batch.modulate)) {

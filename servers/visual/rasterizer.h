@@ -630,31 +630,45 @@ struct RasterizerCanvas::Item : public RID_Data {
 
 	struct ViewportRender;
 
+	// The fields are in the order the frame reads them: what only clips,
+	// lights and other rare cases read first, then what the canvas walk reads
+	// of every item, then what the renderer reads of every item (the canvas
+	// server's own fields follow, those of every item first). A frame of
+	// thousands of sprites takes a cache miss per line of each record, so
+	// the lines every item needs are kept few and together.
+	Rect2 final_clip_rect;
+	int light_mask = 1;
+	bool distance_field = false;
+
 	Transform2D xform;
 	bool clip = false;
 	bool visible = true;
 	bool behind = false;
 	bool update_when_visible = false;
-	int light_mask = 1;
-	Vector<Command *> commands;
 	bool custom_rect = false;
 	mutable bool rect_dirty = true;
 	mutable Rect2 rect;
+	ViewportRender *vp_render = nullptr;
+	Rect2 global_rect_cache;
+
+	// Written by each frame's canvas walk (but commands, material and
+	// skeleton), read by the renderer.
+	Vector<Command *> commands;
 	RID material;
 	RID skeleton;
-
-	// Written by each frame's canvas walk, read by the renderer.
 	Item *next = nullptr;
+	// The item LIST_AHEAD places further along the same list where the walk
+	// knew it, else null: the renderer asks for the records it will read
+	// before it reaches them, rather than taking a cache miss at each step
+	// along next. Valid only for the list it was built with; a hint only.
+	Item *list_ahead = nullptr;
+	static const int LIST_AHEAD = 8;
 	CopyBackBuffer *copy_back_buffer = nullptr;
 	Color final_modulate = Color(1, 1, 1, 1);
 	Transform2D final_transform;
-	Rect2 final_clip_rect;
 	Item *final_clip_owner = nullptr;
 	Item *material_owner = nullptr;
-	ViewportRender *vp_render = nullptr;
-	bool distance_field = false;
 	bool light_masked = false;
-	Rect2 global_rect_cache;
 
 	// The bounds of the commands in the item's own space, recomputed only
 	// when dirty (or every time while update_when_visible is set).

@@ -13,12 +13,12 @@ static const float MIN_VISIBLE_ALPHA = 0.007;
 // lines, triangles and quads from a fixed four-point array.
 static const int MAX_PRIMITIVE_POINTS = 4;
 
-// The walk reads nearly all of each child's record (six cache lines) and its
-// command list's header, and children's records lie scattered among the
-// scene's other allocations: on a loaded machine each line is a miss to main
-// memory, taken one child after another. Children are asked for this many
-// ahead, their command lists half as far (the record's first line must be in
-// to find the list), which overlaps the misses; a hint only, never a result.
+// The walk reads the middle of each child's record (four or five cache
+// lines, from its transform to its children), and children's records lie
+// scattered among the scene's other allocations: on a loaded machine each
+// line is a miss to main memory, taken one child after another. Children are
+// asked for this many ahead, which overlaps the misses; a hint only, never a
+// result.
 static const int WALK_PREFETCH_AHEAD = 8;
 
 static _FORCE_INLINE_ void _prefetch(const void *p_address) {
@@ -28,18 +28,12 @@ static _FORCE_INLINE_ void _prefetch(const void *p_address) {
 }
 
 static _FORCE_INLINE_ void _prefetch_record(const DodazoRuzuduCanvas::Item *p_item) {
-	const char *bytes = reinterpret_cast<const char *>(p_item);
-	for (size_t offset = 0; offset < sizeof(DodazoRuzuduCanvas::Item); offset += 64) {
-		_prefetch(bytes + offset);
+	const char *begin = reinterpret_cast<const char *>(&p_item->xform);
+	const char *end = reinterpret_cast<const char *>(&p_item->child_items + 1);
+	for (const char *line = begin; line < end; line += 64) {
+		_prefetch(line);
 	}
-}
-
-// The line holding a command list's size, just before its entries.
-static _FORCE_INLINE_ void _prefetch_commands(const DodazoRuzuduCanvas::Item *p_item) {
-	const char *entries = reinterpret_cast<const char *>(p_item->commands.ptr());
-	if (entries) {
-		_prefetch(entries - sizeof(uint32_t));
-	}
+	_prefetch(end - 1);
 }
 
 int DodazoRuzuduCanvas::Canvas::find_item(Item *p_item) const {
@@ -165,7 +159,8 @@ void DodazoRuzuduCanvas::_render_canvas_item(Item *p_item, const Transform2D &p_
 			if (ci->update_when_visible) {
 				DodazoRuzuduRaster::redraw_request();
 			}
-			if ((ci->commands.size() && p_clip_rect.intersects(global_rect)) || ci->vp_render || ci->copy_back_buffer) {
+			// empty() reads the record only, not the command list's block.
+			if ((!ci->commands.empty() && p_clip_rect.intersects(global_rect)) || ci->vp_render || ci->copy_back_buffer) {
 				ci->final_transform = xform;
 				ci->final_modulate = Color(modulate.r * ci->self_modulate.r, modulate.g * ci->self_modulate.g, modulate.b * ci->self_modulate.b, modulate.a * ci->self_modulate.a);
 				ci->global_rect_cache = global_rect;
@@ -181,21 +176,31 @@ void DodazoRuzuduCanvas::_render_canvas_item(Item *p_item, const Transform2D &p_
 					r_z_last_list[zidx] = ci;
 				}
 				ci->next = nullptr;
+				ci->list_ahead = nullptr;
+				// Runs of appends to one list (most often all of a frame's)
+				// point LIST_AHEAD items ahead; a change of list starts anew.
+				if (zidx != list_ahead_z) {
+					list_ahead_z = zidx;
+					list_ahead_count = 0;
+				}
+				Item *&oldest = list_ahead_ring[list_ahead_count % RasterizerCanvas::Item::LIST_AHEAD];
+				if (list_ahead_count >= uint32_t(RasterizerCanvas::Item::LIST_AHEAD)) {
+					oldest->list_ahead = ci;
+				}
+				oldest = ci;
+				list_ahead_count++;
 			}
 		}
 		for (int i = 0; i < child_count; i++) {
 			// Nested y-sorts may move the scratch buffer: found again each time.
 			Item *const *order = ysort_start >= 0 ? ysort_buffer.ptr() + ysort_start : children;
 			if (i + WALK_PREFETCH_AHEAD < child_count) {
-				// The first pass reads only the flag on the record's first line.
+				// The first pass reads only the behind flag.
 				if (pass == 0) {
-					_prefetch(order[i + WALK_PREFETCH_AHEAD]);
+					_prefetch(&order[i + WALK_PREFETCH_AHEAD]->behind);
 				} else {
 					_prefetch_record(order[i + WALK_PREFETCH_AHEAD]);
 				}
-			}
-			if (pass == 1 && i + WALK_PREFETCH_AHEAD / 2 < child_count) {
-				_prefetch_commands(order[i + WALK_PREFETCH_AHEAD / 2]);
 			}
 			Item *child = order[i];
 			if (child->behind != (pass == 0)) {
@@ -223,6 +228,8 @@ void DodazoRuzuduCanvas::_clear_z_lists() {
 		first[i] = nullptr;
 		last[i] = nullptr;
 	}
+	list_ahead_z = -1;
+	list_ahead_count = 0;
 }
 
 void DodazoRuzuduCanvas::_render_canvas_item_tree(Item *p_item, const Transform2D &p_transform, const Rect2 &p_clip_rect, const Color &p_modulate, RasterizerCanvas::Light *p_lights) {

@@ -14,25 +14,28 @@
 class DodazoRuzuduCanvas {
 public:
 	struct Item : public RasterizerCanvas::Item {
-		// The parent canvas or parent item.
-		RID parent;
+		// What the canvas walk reads of every item first, beside the
+		// renderer's fields (see RasterizerCanvas::Item).
 		int z_index = 0;
 		// z_index adds to the parent's resolved z level.
 		bool z_relative = true;
 		// Descendants are drawn sorted by their y position.
 		bool sort_y = false;
+		bool use_parent_material = false;
+		bool children_order_dirty = true;
 		Color modulate = Color(1, 1, 1, 1);
 		// Applied to this item's own commands only.
 		Color self_modulate = Color(1, 1, 1, 1);
-		bool use_parent_material = false;
+		Vector<Item *> child_items;
+
+		// The parent canvas or parent item.
+		RID parent;
 		// Draw index among siblings, smaller first.
 		int index = 0;
-		bool children_order_dirty = true;
 		// Descendants gathered for y-sorting; -1 until counted.
 		int ysort_children_count = -1;
 		Transform2D ysort_xform;
 		Vector2 ysort_pos;
-		Vector<Item *> child_items;
 	};
 
 	struct ItemIndexSort {
@@ -99,6 +102,13 @@ private:
 	Vector<Item *> z_last_list;
 	// Y-sort scratch: one stretch per y-sorting item of the walk.
 	Vector<Item *> ysort_buffer;
+	// The last items the walk appended, all to one z list (list_ahead_z),
+	// oldest at list_ahead_count % LIST_AHEAD: the next append to that list
+	// is the oldest one's list_ahead. Cleared with the lists, so that it
+	// never holds an item of an earlier pass.
+	Item *list_ahead_ring[RasterizerCanvas::Item::LIST_AHEAD] = {};
+	int list_ahead_z = -1;
+	uint32_t list_ahead_count = 0;
 
 	Item *_get_item(RID p_item) const;
 	RasterizerCanvas::Light *_get_light(RID p_light) const;

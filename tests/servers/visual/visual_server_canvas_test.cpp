@@ -196,6 +196,50 @@ TEST_F(CanvasTest, ItemsAreListedPerZLevelInWalkOrder) {
 	EXPECT_EQ(lists[2].items, std::vector<const RItem *>{ item(high) });
 }
 
+// Each listed item's look-ahead is the item LIST_AHEAD further on in its own
+// list of this frame, or null: never one of another list or of an earlier
+// frame, which may be gone (the renderer reads the items it names).
+TEST_F(CanvasTest, ListedItemsPointAheadOnlyWithinTheirOwnList) {
+	const int ahead = RItem::LIST_AHEAD;
+	std::vector<RID> items;
+	// A run of 20 at z 0, three at z 5, then 12 more at z 0, walked in
+	// that order.
+	for (int i = 0; i < 35; i++) {
+		items.push_back(add_item(canvas, Vector2(i, 0)));
+		server->canvas_item_set_draw_index(items.back(), i);
+		if (i >= 20 && i < 23) {
+			server->canvas_item_set_z_index(items.back(), 5);
+		}
+	}
+	auto check = [ahead](const std::vector<BackendCall> &p_lists) {
+		int linked = 0;
+		for (const BackendCall &list : p_lists) {
+			for (size_t i = 0; i < list.items.size(); i++) {
+				const RItem *expected = i + ahead < list.items.size() ? list.items[i + ahead] : nullptr;
+				const RItem *link = list.items[i]->list_ahead;
+				EXPECT_TRUE(link == nullptr || link == expected) << "z " << list.value << " item " << i;
+				linked += link != nullptr;
+			}
+		}
+		return linked;
+	};
+	std::vector<BackendCall> lists = frame();
+	ASSERT_EQ(lists.size(), 2u);
+	ASSERT_EQ(lists[0].items.size(), 32u);
+	// Both runs at z 0 link within themselves; three items are too few.
+	EXPECT_EQ(check(lists), (20 - ahead) + (12 - ahead));
+
+	// One of the first run freed and one of the second moved to z 5: the
+	// next frame's links name neither where it was, and the second run,
+	// split into runs of 7 and 4, has none.
+	server->free(items[15]);
+	server->canvas_item_set_z_index(items[30], 5);
+	lists = frame();
+	ASSERT_EQ(lists.size(), 2u);
+	ASSERT_EQ(lists[0].items.size(), 30u);
+	EXPECT_EQ(check(lists), 19 - ahead);
+}
+
 TEST_F(CanvasTest, HiddenAndTransparentItemsHideTheirSubtrees) {
 	struct Case {
 		const char *name;
