@@ -155,6 +155,8 @@ public:
 	// Where the fields the island walk reads begin (mode, island fields and
 	// constraint map).
 	const void *get_island_fields_address() const { return &mode; }
+	// Where the body's entry in its space's active list lies.
+	const void *get_active_list_entry_address() const { return &active_list; }
 
 	uint64_t get_island_step() const { return island_step; }
 	void set_island_step(uint64_t p_step) { island_step = p_step; }

@@ -115,6 +115,33 @@ static const int STEP_LOOKAHEAD_BODY = 6;
 static const int STEP_LOOKAHEAD_CONSTRAINT_ARRAY = 4;
 static const int STEP_LOOKAHEAD_CONSTRAINTS = 2;
 
+// How many bodies ahead the later walks over the active list ask for.
+static const int STEP_PREFETCH_ACTIVE_BODIES = 8;
+
+void StepSW::_note_active_body(BodySW *p_body) {
+	if (active_body_count == active_bodies.size() && active_bodies.resize(MAX(64, active_body_count * 2)) != OK) {
+		return; // the look-ahead then asks for the wrong bodies, which costs nothing
+	}
+	active_bodies.ptrw()[active_body_count++] = p_body;
+}
+
+// What the islands walk reads of an active body it comes to.
+static _FORCE_INLINE_ void _step_prefetch_active_island(const BodySW *p_body) {
+	_step_prefetch(p_body->get_active_list_entry_address());
+	_step_prefetch(p_body->get_island_fields_address());
+}
+
+// What integrating a body's velocities reads: its list entry, its own lines
+// (the transform) and its solver state.
+static _FORCE_INLINE_ void _step_prefetch_active_velocities(const BodySW *p_body) {
+	_step_prefetch(p_body->get_active_list_entry_address());
+	const char *at = reinterpret_cast<const char *>(p_body);
+	_step_prefetch(at);
+	_step_prefetch(at + 64);
+	_step_prefetch(at + 128);
+	_step_prefetch_body(p_body);
+}
+
 void StepSW::_note_island_body(BodySW *p_body) {
 	const int at = island_body_count;
 	BodySW *const *previous = island_bodies.ptr();
@@ -305,11 +332,13 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 	// Forces.
 	const SelfList<BodySW>::List &body_list = p_space->get_active_body_list();
 	int active_count = 0;
+	active_body_count = 0;
 	for (const SelfList<BodySW> *b = body_list.first(); b; b = b->next()) {
 		if (b->next()) {
 			_step_prefetch_body(_step_list_ahead(b->next()));
 		}
 		b->self()->integrate_forces(p_delta);
+		_note_active_body(b->self());
 		active_count++;
 	}
 	p_space->set_active_objects(active_count);
@@ -321,7 +350,11 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 	int island_count = 0;
 	island_body_count = 0;
 	lookahead_count = BodySW::get_destroyed_count() == previous_bodies_destroyed ? MIN(previous_island_body_count, island_bodies.size()) : 0;
+	int active_ahead = STEP_PREFETCH_ACTIVE_BODIES;
 	for (const SelfList<BodySW> *b = body_list.first(); b; b = b->next()) {
+		if (active_ahead < active_body_count) {
+			_step_prefetch_active_island(active_bodies[active_ahead++]);
+		}
 		if (b->next()) {
 			_step_prefetch(_step_list_ahead(b->next())->get_island_fields_address());
 		}
@@ -397,7 +430,11 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 	stage_done(SpaceSW::ELAPSED_TIME_SOLVE_CONSTRAINTS);
 
 	// Velocities; a body may leave the list, so the next entry is read first.
+	active_ahead = STEP_PREFETCH_ACTIVE_BODIES;
 	for (const SelfList<BodySW> *b = body_list.first(); b;) {
+		if (active_ahead < active_body_count) {
+			_step_prefetch_active_velocities(active_bodies[active_ahead++]);
+		}
 		const SelfList<BodySW> *n = b->next();
 		if (n) {
 			_step_prefetch_body(_step_list_ahead(n));

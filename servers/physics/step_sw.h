@@ -28,6 +28,15 @@ class StepSW {
 	// velocity stage's walk over those lists asks for the bodies it comes to
 	// next from here, as a list gives its next entry only once the current
 	// one has arrived. Entries in use are [0, island_body_count); only grows.
+	// The active bodies in list order, noted by the forces walk: the two
+	// later walks of the step over the same list ask from here for the bodies
+	// they come to next, as the list gives its next entry only once the
+	// current one has arrived. Entries in use are [0, active_body_count);
+	// only grows.
+	Vector<BodySW *> active_bodies;
+	int active_body_count = 0;
+	void _note_active_body(BodySW *p_body);
+
 	Vector<BodySW *> island_bodies;
 	int island_body_count = 0;
 	// The last step's island bodies stay in the array past the ones this
