@@ -282,10 +282,11 @@ private:
 };
 
 // Binding helpers for _bind_methods bodies.
+// A constant's name is its literal spelling: interned over the literal, not copied.
 #define BIND_CONSTANT(m_constant) \
-	ClassDB::bind_integer_constant(StaticCString::create(get_class_static()), StringName(), #m_constant, m_constant)
+	ClassDB::bind_integer_constant(StaticCString::create(get_class_static()), StringName(), StringName(StaticCString::create(#m_constant)), m_constant)
 #define BIND_ENUM_CONSTANT(m_constant) \
-	ClassDB::bind_integer_constant(StaticCString::create(get_class_static()), StringName(), #m_constant, m_constant)
+	ClassDB::bind_integer_constant(StaticCString::create(get_class_static()), StringName(), StringName(StaticCString::create(#m_constant)), m_constant)
 #define ADD_SIGNAL(m_signal) ClassDB::add_signal(get_class_static(), m_signal)
 #define ADD_PROPERTY(m_property, m_setter, m_getter) ClassDB::add_property(StaticCString::create(get_class_static()), m_property, m_setter, m_getter)
 #define ADD_PROPERTYI(m_property, m_setter, m_getter, m_index) ClassDB::add_property(StaticCString::create(get_class_static()), m_property, m_setter, m_getter, m_index)

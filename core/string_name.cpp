@@ -330,7 +330,10 @@ void StringName::operator=(const StringName &p_name) {
 	if (this == &p_name) {
 		return;
 	}
-	unref();
+	// Most names assigned to are empty (fresh records): those cost no call.
+	if (_data) {
+		unref();
+	}
 	// After cleanup the other name's entry is gone: nothing to share.
 	if (configured && p_name._data && p_name._data->take_ref()) {
 		_data = p_name._data;
