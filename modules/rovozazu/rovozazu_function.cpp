@@ -1032,12 +1032,14 @@ static _FORCE_INLINE_ void _assign(Variant &r_dst, const Variant &p_src) {
 	}
 }
 
-// The machine loop's frame pointer, once per handler in a register of its
-// own: the loop keeps it in memory between handlers, and a handler that
-// indexes the frame several times would otherwise read it again for each.
-static _FORCE_INLINE_ Variant *_frame_in_register(Variant *p_stack) {
-	__asm__("" : "+r"(p_stack));
-	return p_stack;
+// A value of the machine loop's state (its frame, its instance), once per
+// handler in a register of its own: the loop keeps such values in memory
+// between handlers, and a handler that uses one several times would
+// otherwise read it again for each use.
+template <class T>
+static _FORCE_INLINE_ T *_in_register(T *p_value) {
+	__asm__("" : "+r"(p_value));
+	return p_value;
 }
 
 // The common operators on two ints or two floats, written straight into the
@@ -1724,13 +1726,13 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 
 	// An operand the compiler placed in the frame, among the constants or
 	// among the members; null for a member the instance lacks.
-	auto near_operand = [&](int p_word) __attribute__((always_inline)) -> Variant * {
+	auto near_operand = [&](Variant *p_frame, int p_word) __attribute__((always_inline)) -> Variant * {
 		const int index = p_word & ADDRESS_INDEX_MASK;
 		const unsigned kind = unsigned(p_word) >> ADDRESS_KIND_SHIFT;
 		if (kind == ADDR_MEMBER) {
 			return likely(p_instance && index < p_instance->members.size()) ? &p_instance->members.ptrw()[index] : nullptr;
 		}
-		return kind == ADDR_LOCAL_CONSTANT ? &fn->constant_data[index] : &stack[index];
+		return kind == ADDR_LOCAL_CONSTANT ? &fn->constant_data[index] : &p_frame[index];
 	};
 
 	// Every frame this loop runs (its own, a resumed one, those of the calls
@@ -1858,7 +1860,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	}
 #define FRAME_OPERATOR(m_label, m_opcode, m_right, m_general)                \
 	m_label : {                                                              \
-		Variant *const frame = _frame_in_register(stack);                    \
+		Variant *const frame = _in_register(stack);                   \
 		Variant &a = frame[pc[2] & ADDRESS_INDEX_MASK];               \
 		const Variant &b = m_right[pc[3] & ADDRESS_INDEX_MASK];       \
 		Variant &dst = frame[pc[4] & ADDRESS_INDEX_MASK];             \
@@ -1897,9 +1899,10 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			// is the general opcode's to report.
 #define MEMBER_OPERATOR(m_label, m_opcode, m_general)                                  \
 	m_label : {                                                                        \
-		Variant *a = near_operand(pc[2]);                                              \
-		const Variant *b = near_operand(pc[3]);                                        \
-		Variant *dst = pc[4] == pc[2] ? a : near_operand(pc[4]);                       \
+		Variant *const frame = _in_register(stack);                                    \
+		Variant *a = near_operand(frame, pc[2]);                                       \
+		const Variant *b = near_operand(frame, pc[3]);                                 \
+		Variant *dst = pc[4] == pc[2] ? a : near_operand(frame, pc[4]);                \
 		if (a && b && dst) {                                                           \
 			if (_number_operator_inline<m_opcode>(*a, *b, *dst)) {                     \
 				pc += 5;                                                               \
@@ -2069,7 +2072,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			} DISPATCH();
 			op_get_member_slot: {
 				Variant &dst = stack[pc[2] & ADDRESS_INDEX_MASK];
-				if (likely(p_instance) && _get_plain_property(fn->property_caches[pc[1]], p_instance->owner, dst)) {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				if (likely(instance) && _get_plain_property(fn->property_caches[pc[1]], instance->owner, dst)) {
 					pc += 3;
 					// `position.x`: an axis read of the vector just read, which
 					// most often follows, is made here as its own handler makes
@@ -2082,7 +2086,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			}
 				goto op_get_member;
 			op_get_named_slots: {
-				if (_get_vector2_axis(stack[pc[1] & ADDRESS_INDEX_MASK], fn->global_name_data[pc[2]], stack[pc[3] & ADDRESS_INDEX_MASK])) {
+				Variant *const frame = _in_register(stack);
+				if (_get_vector2_axis(frame[pc[1] & ADDRESS_INDEX_MASK], fn->global_name_data[pc[2]], frame[pc[3] & ADDRESS_INDEX_MASK])) {
 					pc += 4;
 					DISPATCH();
 				}
@@ -2091,7 +2096,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			op_set_member_slot: {
 				const Variant &src = stack[pc[2] & ADDRESS_INDEX_MASK];
 				bool valid = false;
-				if (likely(p_instance) && _set_plain_property(fn->property_caches[fn->global_name_count + pc[1]], p_instance->owner, src, valid)) {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				if (likely(instance) && _set_plain_property(fn->property_caches[fn->global_name_count + pc[1]], instance->owner, src, valid)) {
 					// The setter ran: a refusal is reported, never retried.
 					if (unlikely(!valid)) {
 						fn->_script_error(int(pc - code), _property_error_text(true, fn->global_name_data[pc[1]], p_instance->owner));
@@ -2560,8 +2566,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				// The commonest step, at the end of a counted loop's body,
 				// where no instruction budget is kept; every other case
 				// goes on to the general step below.
-				Variant &counter = stack[pc[1] & ADDRESS_INDEX_MASK];
-				const Variant &container = stack[pc[2] & ADDRESS_INDEX_MASK];
+				Variant *const frame = _in_register(stack);
+				Variant &counter = frame[pc[1] & ADDRESS_INDEX_MASK];
+				const Variant &container = frame[pc[2] & ADDRESS_INDEX_MASK];
 				if (container.get_type() == Variant::INT && counter.get_type() == Variant::INT && instruction_budget < 0) {
 					const int64_t next = VariantInternal::get_int(counter) + 1;
 					if (next >= VariantInternal::get_int(container)) {
@@ -2569,7 +2576,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 						DISPATCH();
 					}
 					VariantInternal::set_int_over_plain(counter, next);
-					_write_number(stack[pc[4] & ADDRESS_INDEX_MASK], next);
+					_write_number(frame[pc[4] & ADDRESS_INDEX_MASK], next);
 					pc = code + pc[3];
 					DISPATCH();
 				}
