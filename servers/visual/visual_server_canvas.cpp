@@ -20,6 +20,9 @@ static const int MAX_PRIMITIVE_POINTS = 4;
 // asked for this many ahead, which overlaps the misses; a hint only, never a
 // result.
 static const int WALK_PREFETCH_AHEAD = 8;
+// The first pass over the children only reads their behind flag, a few
+// instructions each: a miss's time covers many more of them.
+static const int WALK_FLAG_PREFETCH_AHEAD = 32;
 
 static _FORCE_INLINE_ void _prefetch(const void *p_address) {
 #if defined(__GNUC__)
@@ -194,13 +197,12 @@ void DodazoRuzuduCanvas::_render_canvas_item(Item *p_item, const Transform2D &p_
 		for (int i = 0; i < child_count; i++) {
 			// Nested y-sorts may move the scratch buffer: found again each time.
 			Item *const *order = ysort_start >= 0 ? ysort_buffer.ptr() + ysort_start : children;
-			if (i + WALK_PREFETCH_AHEAD < child_count) {
-				// The first pass reads only the behind flag.
-				if (pass == 0) {
-					_prefetch(&order[i + WALK_PREFETCH_AHEAD]->behind);
-				} else {
-					_prefetch_record(order[i + WALK_PREFETCH_AHEAD]);
+			if (pass == 0) {
+				if (i + WALK_FLAG_PREFETCH_AHEAD < child_count) {
+					_prefetch(&order[i + WALK_FLAG_PREFETCH_AHEAD]->behind);
 				}
+			} else if (i + WALK_PREFETCH_AHEAD < child_count) {
+				_prefetch_record(order[i + WALK_PREFETCH_AHEAD]);
 			}
 			Item *child = order[i];
 			if (child->behind != (pass == 0)) {
