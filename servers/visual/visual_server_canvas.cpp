@@ -39,13 +39,24 @@ static _FORCE_INLINE_ void _prefetch_record(const DodazoRuzuduCanvas::Item *p_it
 	_prefetch(end - 1);
 }
 
+// Both child lists are searched from the end: a tree leaves last child
+// first, so a teardown of many children stays linear.
 int DodazoRuzuduCanvas::Canvas::find_item(Item *p_item) const {
-	for (int i = 0; i < child_items.size(); i++) {
+	for (int i = child_items.size() - 1; i >= 0; i--) {
 		if (child_items[i].item == p_item) {
 			return i;
 		}
 	}
 	return -1;
+}
+
+static void _erase_child(Vector<DodazoRuzuduCanvas::Item *> &r_children, DodazoRuzuduCanvas::Item *p_child) {
+	for (int i = r_children.size() - 1; i >= 0; i--) {
+		if (r_children[i] == p_child) {
+			r_children.remove(i);
+			return;
+		}
+	}
 }
 
 void DodazoRuzuduCanvas::Canvas::erase_item(Item *p_item) {
@@ -337,7 +348,7 @@ void DodazoRuzuduCanvas::canvas_item_set_parent(RID p_item, RID p_parent) {
 		if (Canvas *canvas = get_canvas(canvas_item->parent)) {
 			canvas->erase_item(canvas_item);
 		} else if (Item *item_owner = _get_item(canvas_item->parent)) {
-			item_owner->child_items.erase(canvas_item);
+			_erase_child(item_owner->child_items, canvas_item);
 			_mark_ysort_dirty(item_owner);
 		}
 		canvas_item->parent = RID();
@@ -1046,7 +1057,7 @@ bool DodazoRuzuduCanvas::free(RID p_rid) {
 				if (Canvas *canvas = get_canvas(canvas_item->parent)) {
 					canvas->erase_item(canvas_item);
 				} else if (Item *item_owner = _get_item(canvas_item->parent)) {
-					item_owner->child_items.erase(canvas_item);
+					_erase_child(item_owner->child_items, canvas_item);
 					_mark_ysort_dirty(item_owner);
 				}
 				// Children are unhooked, not freed.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -332,6 +333,61 @@ TEST_F(CanvasTest, FreeingAnItemUnhooksItsChildren) {
 	server->free(canvas);
 	EXPECT_FALSE(item(child)->parent.is_valid());
 	EXPECT_REPORT(server->canvas_item_set_parent(child, viewport), "Method/Function Failed.");
+}
+
+// Children leave their parent's list (an item's or the canvas's) in any
+// order, by a new parent or by being freed, and the others keep their order.
+TEST_F(CanvasTest, ChildrenLeaveTheirListInAnyOrderAndTheRestKeepTheirs) {
+	struct Case {
+		const char *name;
+		std::vector<int> leaving;
+		bool freed;
+	};
+	const Case cases[] = {
+		{ "last first, as a tree leaves", { 4, 3, 2, 1, 0 }, false },
+		{ "first first", { 0, 1, 2 }, false },
+		{ "from the middle, freed", { 2, 0, 4 }, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const RID parent = add_item(canvas);
+		std::vector<RID> item_children, canvas_children;
+		for (int i = 0; i < 5; i++) {
+			item_children.push_back(add_item(parent));
+			canvas_children.push_back(add_item(canvas));
+		}
+		std::vector<const CItem *> item_left, canvas_left;
+		for (int i = 0; i < 5; i++) {
+			if (std::find(c.leaving.begin(), c.leaving.end(), i) == c.leaving.end()) {
+				item_left.push_back(item(item_children[i]));
+				canvas_left.push_back(item(canvas_children[i]));
+			}
+		}
+		for (int i : c.leaving) {
+			if (c.freed) {
+				server->free(item_children[i]);
+				server->free(canvas_children[i]);
+			} else {
+				server->canvas_item_set_parent(item_children[i], RID());
+				server->canvas_item_set_parent(canvas_children[i], RID());
+			}
+		}
+		const Vector<CItem *> &under_item = item(parent)->child_items;
+		EXPECT_EQ(std::vector<const CItem *>(under_item.ptr(), under_item.ptr() + under_item.size()), item_left);
+		const Vector<DodazoRuzuduCanvas::Canvas::ChildItem> &under_canvas = DodazoRuzuduGlobals::canvas->get_canvas(canvas)->child_items;
+		std::vector<const CItem *> canvas_now;
+		for (int i = 1; i < under_canvas.size(); i++) { // 0 is the parent
+			canvas_now.push_back(under_canvas[i].item);
+		}
+		EXPECT_EQ(canvas_now, canvas_left);
+		server->free(parent);
+		for (int i = 0; i < 5; i++) {
+			if (!c.freed || std::find(c.leaving.begin(), c.leaving.end(), i) == c.leaving.end()) {
+				server->free(item_children[i]);
+				server->free(canvas_children[i]);
+			}
+		}
+	}
 }
 
 TEST_F(CanvasTest, AnItemCannotBePlacedUnderItself) {
