@@ -1,6 +1,7 @@
 #include "core/message_queue.h"
 
 #include "core/map.h"
+#include "core/prefetch.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
 #include "core/script_language.h"
@@ -201,12 +202,6 @@ void MessageQueue::_cancel_direct_calls(const DirectCallTicket &p_ticket, Object
 	}
 }
 
-static _FORCE_INLINE_ void _message_queue_prefetch(const void *p_address) {
-#if defined(__GNUC__)
-	__builtin_prefetch(p_address);
-#endif
-}
-
 // The run loop counts on it: an entry PREFETCH_FAR ahead has one PREFETCH_NEAR ahead.
 static_assert(MessageQueue::PREFETCH_NEAR < MessageQueue::PREFETCH_FAR, "the near prefetch comes after the far one");
 
@@ -233,8 +228,8 @@ void MessageQueue::_flush_run(uint32_t p_run, int p_direct_call) {
 			// prefetch never faults.
 			if (i + PREFETCH_FAR < end) {
 				const char *start = reinterpret_cast<const char *>(targets[i + PREFETCH_FAR]);
-				_message_queue_prefetch(start);
-				_message_queue_prefetch(start + 32);
+				prefetch_hint(start);
+				prefetch_hint(start + 32);
 				if (const Object *near = targets[i + PREFETCH_NEAR]) {
 					prefetch(near);
 				}

@@ -8,6 +8,7 @@
 #include "core/math/math_funcs.h"
 #include "core/math/plane.h"
 #include "core/os/memory.h"
+#include "core/prefetch.h"
 #include "core/vector.h"
 
 typedef uint32_t OctreeElementID;
@@ -241,11 +242,6 @@ private:
 	void _pair_element(Element *p_element, Octant *p_octant);
 	void _unpair_element(Element *p_element, Octant *p_octant);
 	void _update_element_pairs(Element *p_element);
-	static void _prefetch(const void *p_address) {
-#if defined(__GNUC__)
-		__builtin_prefetch(p_address);
-#endif
-	}
 	Element *_find_element(OctreeElementID p_id) {
 		Element *const *indexed = element_lookup.getptr(p_id);
 		return indexed ? *indexed : nullptr;
@@ -424,13 +420,13 @@ void Octree<T, use_pairs, AL>::_prefetch_next_moves(Element *p_element) {
 	if (refs) {
 		// From the line holding the array's size, just before its entries.
 		for (int i = 0; i < MOVE_PREFETCH_PAIR_LINES; i++) {
-			_prefetch(refs - sizeof(uint32_t) + i * 64);
+			prefetch_hint(refs - sizeof(uint32_t) + i * 64);
 		}
 	}
 	Element *after = next->next_moved ? _find_element(next->next_moved) : nullptr;
 	if (after) {
-		_prefetch(&after->element_box);
-		_prefetch(&after->pair_refs);
+		prefetch_hint(&after->element_box);
+		prefetch_hint(&after->pair_refs);
 	}
 }
 

@@ -4,6 +4,7 @@
 
 #include "drivers/gles2/rasterizer_canvas_gles2.h"
 
+#include "core/prefetch.h"
 #include "servers/visual/visual_server_raster.h"
 
 void RasterizerCanvasGLES2::_copy_screen_and_restore(const Rect2 &p_rect) {
@@ -125,18 +126,12 @@ static void _set_light_blend(DodazoRuzudu::CanvasLightMode p_mode) {
 // pass asks for that one's fields, for the command list of the item half as
 // far ahead and for the first command of the one a quarter as far, each read
 // from lines asked for earlier; a hint only, never a result.
-static _FORCE_INLINE_ void _prefetch(const void *p_address) {
-#if defined(__GNUC__)
-	__builtin_prefetch(p_address);
-#endif
-}
-
 static _FORCE_INLINE_ void _prefetch_span(const void *p_begin, const void *p_end) {
 	const char *end = static_cast<const char *>(p_end);
 	for (const char *line = static_cast<const char *>(p_begin); line < end; line += 64) {
-		_prefetch(line);
+		prefetch_hint(line);
 	}
-	_prefetch(end - 1);
+	prefetch_hint(end - 1);
 }
 
 namespace {
@@ -159,7 +154,7 @@ public:
 		// Recorded AHEAD / 2 steps ago, so AHEAD / 2 ahead now.
 		if (const RasterizerCanvas::Item *half = ring[(step + AHEAD / 2) % AHEAD]) {
 			if (RasterizerCanvas::Item::Command *const *commands = half->commands.ptr()) {
-				_prefetch(reinterpret_cast<const char *>(commands) - sizeof(uint32_t));
+				prefetch_hint(reinterpret_cast<const char *>(commands) - sizeof(uint32_t));
 			}
 		}
 		// Recorded AHEAD * 3 / 4 steps ago, so AHEAD / 4 ahead now (its

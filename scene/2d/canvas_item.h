@@ -5,6 +5,7 @@
 #include "core/direct_call_runs.h"
 #include "core/math/rect2.h"
 #include "core/math/transform_2d.h"
+#include "core/prefetch.h"
 #include "core/self_list.h"
 #include "scene/main/node.h"
 #include "scene/resources/texture.h"
@@ -150,18 +151,13 @@ protected:
 	// hint: the queue's run of redraws calls it a few items ahead).
 	// Subclasses that draw from fields of their own add those.
 	virtual void _prefetch_draw_state() const;
-	static _FORCE_INLINE_ void _prefetch(const void *p_address) {
-#if defined(__GNUC__)
-		__builtin_prefetch(p_address);
-#endif
-	}
 	// What CanvasItem's _prefetch_draw_state asks for, inline for the
 	// overrides: from the node's tree flag, which ends the node just before
 	// the fields a redraw reads, to the parent item: under 64 bytes, so at
 	// most two lines.
 	_FORCE_INLINE_ void _prefetch_item_state() const {
-		_prefetch(reinterpret_cast<const char *>(&first_draw) - 16);
-		_prefetch(&tree_parent_item);
+		prefetch_hint(reinterpret_cast<const char *>(&first_draw) - 16);
+		prefetch_hint(&tree_parent_item);
 	}
 
 	// Inline: a redraw's notification, sent to every item it draws, is none

@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/engine.h"
+#include "core/prefetch.h"
 #include "scene/scene_string_names.h"
 #include "servers/visual_server.h"
 
@@ -61,8 +62,8 @@ void Sprite::_prefetch_draw_state() const {
 	// Node2D reads nothing more when drawn.
 	_prefetch_item_state();
 	const char *fields = reinterpret_cast<const char *>(&texture);
-	_prefetch(fields);
-	_prefetch(fields + 56);
+	prefetch_hint(fields);
+	prefetch_hint(fields + 56);
 }
 
 void Sprite::_notification(int p_what) {

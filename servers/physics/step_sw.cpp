@@ -1,6 +1,7 @@
 #include "servers/physics/step_sw.h"
 
 #include "core/os/os.h"
+#include "core/prefetch.h"
 #include "servers/physics/area_sw.h"
 #include "servers/physics/body_pair_sw.h"
 #include "servers/physics/body_sw.h"
@@ -10,11 +11,6 @@
 // The step walks bodies and constraints through pointers, and a large pile
 // outgrows the caches: while one is worked on, the memory of the next ones
 // is asked for ahead.
-static _FORCE_INLINE_ void _step_prefetch(const void *p_address) {
-#if defined(__GNUC__)
-	__builtin_prefetch(p_address);
-#endif
-}
 
 // The lines of a constraint that setup and solve read first (a contact
 // pair's bodies, flags and first contacts).
@@ -23,15 +19,15 @@ static const int STEP_PREFETCH_CONSTRAINT_LINES = 8;
 static _FORCE_INLINE_ void _step_prefetch_constraint(const ConstraintSW *p_constraint) {
 	const char *at = reinterpret_cast<const char *>(p_constraint);
 	for (int line = 0; line < STEP_PREFETCH_CONSTRAINT_LINES; line++) {
-		_step_prefetch(at + line * 64);
+		prefetch_hint(at + line * 64);
 	}
 }
 
 static _FORCE_INLINE_ void _step_prefetch_body(const BodySW *p_body) {
 	const char *at = static_cast<const char *>(p_body->get_solver_state_address());
-	_step_prefetch(at);
-	_step_prefetch(at + 64);
-	_step_prefetch(at + 128);
+	prefetch_hint(at);
+	prefetch_hint(at + 64);
+	prefetch_hint(at + 128);
 }
 
 // A walk over the active body list reads each entry to find the next, and
@@ -41,7 +37,7 @@ static _FORCE_INLINE_ void _step_prefetch_body(const BodySW *p_body) {
 // body earlier, so reading it does not wait); the next body is returned for
 // the caller to ask for its fields. A stale address costs nothing.
 static _FORCE_INLINE_ const BodySW *_step_list_ahead(const SelfList<BodySW> *p_next) {
-	_step_prefetch(p_next->next());
+	prefetch_hint(p_next->next());
 	return p_next->self();
 }
 
@@ -64,8 +60,8 @@ static _FORCE_INLINE_ void _step_prefetch_ahead(const ConstraintSW *p_next) {
 // body pair, the body array that follows them.
 static _FORCE_INLINE_ void _step_prefetch_island_constraint(const ConstraintSW *p_constraint) {
 	const char *at = reinterpret_cast<const char *>(p_constraint);
-	_step_prefetch(at);
-	_step_prefetch(at + sizeof(ConstraintSW));
+	prefetch_hint(at);
+	prefetch_hint(at + sizeof(ConstraintSW));
 }
 
 // A pair's setup reads more of its bodies than the solve does: the object's
@@ -82,15 +78,15 @@ static _FORCE_INLINE_ void _step_prefetch_setup_ahead(const ConstraintSW *p_next
 	for (int i = 0; i < p_next->get_body_count(); i++) {
 		const char *at = reinterpret_cast<const char *>(bodies[i]);
 		for (int line = 0; line < STEP_PREFETCH_OBJECT_LINES; line++) {
-			_step_prefetch(at + line * 64);
+			prefetch_hint(at + line * 64);
 		}
-		_step_prefetch(&bodies[i]->get_exceptions());
+		prefetch_hint(&bodies[i]->get_exceptions());
 	}
 }
 
 void StepSW::_push_island_body(BodySW *p_body) {
 	// The body's constraint array is read when it leaves the stack.
-	_step_prefetch(p_body->get_constraint_map().ptr());
+	prefetch_hint(p_body->get_constraint_map().ptr());
 	if (island_top == island_stack.size()) {
 		FAIL_IF(island_stack.resize(MAX(16, island_top * 2)) != OK);
 	}
@@ -104,8 +100,8 @@ static const int STEP_PREFETCH_ISLAND_BODIES = 8;
 // What the runaway stop and the sleep test read of a body: its island
 // fields and its velocities.
 static _FORCE_INLINE_ void _step_prefetch_island_body(const BodySW *p_body) {
-	_step_prefetch(p_body->get_island_fields_address());
-	_step_prefetch(p_body->get_solver_state_address());
+	prefetch_hint(p_body->get_island_fields_address());
+	prefetch_hint(p_body->get_solver_state_address());
 }
 
 // How far ahead of the island walk, in bodies found, the last step's bodies
@@ -127,18 +123,18 @@ void StepSW::_note_active_body(BodySW *p_body) {
 
 // What the islands walk reads of an active body it comes to.
 static _FORCE_INLINE_ void _step_prefetch_active_island(const BodySW *p_body) {
-	_step_prefetch(p_body->get_active_list_entry_address());
-	_step_prefetch(p_body->get_island_fields_address());
+	prefetch_hint(p_body->get_active_list_entry_address());
+	prefetch_hint(p_body->get_island_fields_address());
 }
 
 // What integrating a body's velocities reads: its list entry, its own lines
 // (the transform) and its solver state.
 static _FORCE_INLINE_ void _step_prefetch_active_velocities(const BodySW *p_body) {
-	_step_prefetch(p_body->get_active_list_entry_address());
+	prefetch_hint(p_body->get_active_list_entry_address());
 	const char *at = reinterpret_cast<const char *>(p_body);
-	_step_prefetch(at);
-	_step_prefetch(at + 64);
-	_step_prefetch(at + 128);
+	prefetch_hint(at);
+	prefetch_hint(at + 64);
+	prefetch_hint(at + 128);
 	_step_prefetch_body(p_body);
 }
 
@@ -146,10 +142,10 @@ void StepSW::_note_island_body(BodySW *p_body) {
 	const int at = island_body_count;
 	BodySW *const *previous = island_bodies.ptr();
 	if (at + STEP_LOOKAHEAD_BODY < lookahead_count) {
-		_step_prefetch(previous[at + STEP_LOOKAHEAD_BODY]->get_island_fields_address());
+		prefetch_hint(previous[at + STEP_LOOKAHEAD_BODY]->get_island_fields_address());
 	}
 	if (at + STEP_LOOKAHEAD_CONSTRAINT_ARRAY < lookahead_count) {
-		_step_prefetch(previous[at + STEP_LOOKAHEAD_CONSTRAINT_ARRAY]->get_constraint_map().ptr());
+		prefetch_hint(previous[at + STEP_LOOKAHEAD_CONSTRAINT_ARRAY]->get_constraint_map().ptr());
 	}
 	if (at + STEP_LOOKAHEAD_CONSTRAINTS < lookahead_count) {
 		const BodySW::ConstraintMap &constraints = previous[at + STEP_LOOKAHEAD_CONSTRAINTS]->get_constraint_map();
@@ -192,7 +188,7 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **r_island, ConstraintSW **
 			}
 			for (int i = 0; i < c->get_body_count(); i++) {
 				if (i != constraints[e].position) {
-					_step_prefetch(c->get_body_ptr()[i]->get_island_fields_address());
+					prefetch_hint(c->get_body_ptr()[i]->get_island_fields_address());
 				}
 			}
 		}
@@ -356,7 +352,7 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 			_step_prefetch_active_island(active_bodies[active_ahead++]);
 		}
 		if (b->next()) {
-			_step_prefetch(_step_list_ahead(b->next())->get_island_fields_address());
+			prefetch_hint(_step_list_ahead(b->next())->get_island_fields_address());
 		}
 		BodySW *body = b->self();
 		if (body->get_island_step() == step_counter) {

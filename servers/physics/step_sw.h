@@ -23,11 +23,6 @@ class StepSW {
 	int island_top = 0;
 	void _push_island_body(BodySW *p_body);
 
-	// The bodies of this step's islands in the order the walk found them:
-	// the island lists hold them in exactly the reverse order, and the
-	// velocity stage's walk over those lists asks for the bodies it comes to
-	// next from here, as a list gives its next entry only once the current
-	// one has arrived. Entries in use are [0, island_body_count); only grows.
 	// The active bodies in list order, noted by the forces walk: the two
 	// later walks of the step over the same list ask from here for the bodies
 	// they come to next, as the list gives its next entry only once the
@@ -37,6 +32,11 @@ class StepSW {
 	int active_body_count = 0;
 	void _note_active_body(BodySW *p_body);
 
+	// The bodies of this step's islands in the order the walk found them:
+	// the island lists hold them in exactly the reverse order, and the
+	// runaway stop's walk over those lists asks for the bodies it comes to
+	// next from here, as a list gives its next entry only once the current
+	// one has arrived. Entries in use are [0, island_body_count); only grows.
 	Vector<BodySW *> island_bodies;
 	int island_body_count = 0;
 	// The last step's island bodies stay in the array past the ones this

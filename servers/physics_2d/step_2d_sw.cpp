@@ -1,6 +1,7 @@
 #include "servers/physics_2d/step_2d_sw.h"
 
 #include "core/os/os.h"
+#include "core/prefetch.h"
 #include "servers/physics_2d/body_pair_2d_sw.h"
 #include "servers/physics_2d/constraint_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
@@ -10,16 +11,11 @@
 // The solver walks constraints and their bodies through pointers, and a
 // large island outgrows the caches: while one constraint is solved, the
 // memory of the next ones is asked for ahead.
-static _FORCE_INLINE_ void _step_prefetch(const void *p_address) {
-#if defined(__GNUC__)
-	__builtin_prefetch(p_address);
-#endif
-}
 
 static _FORCE_INLINE_ void _step_prefetch_constraint(const Constraint2DSW *p_constraint) {
 	const char *at = reinterpret_cast<const char *>(p_constraint);
 	for (int line = 0; line < 4; line++) {
-		_step_prefetch(at + line * 64);
+		prefetch_hint(at + line * 64);
 	}
 }
 
@@ -35,7 +31,7 @@ static _FORCE_INLINE_ void _step_prefetch_ahead(const Constraint2DSW *p_next) {
 	Body2DSW *const *bodies = p_next->get_body_ptr();
 	for (int i = 0; i < p_next->get_body_count(); i++) {
 		if (bodies[i]) {
-			_step_prefetch(bodies[i]->get_solver_state_address());
+			prefetch_hint(bodies[i]->get_solver_state_address());
 		}
 	}
 }
@@ -63,7 +59,7 @@ void Step2DSW::_enter_body(Body2DSW *p_body, Body2DSW **r_island) {
 	// Every constraint of the body is read next: ask for them all at once.
 	const Vector<Body2DSW::ConstraintLink> &links = p_body->get_constraint_links();
 	for (int i = 0; i < links.size(); i++) {
-		_step_prefetch(links[i].constraint);
+		prefetch_hint(links[i].constraint);
 	}
 }
 

@@ -3,6 +3,7 @@
 #include "core/error_macros.h"
 #include "core/math/geometry.h"
 #include "core/os/memory.h"
+#include "core/prefetch.h"
 #include "core/sort_array.h"
 #include "servers/visual/visual_server_globals.h"
 #include "servers/visual/visual_server_raster.h"
@@ -24,19 +25,13 @@ static const int WALK_PREFETCH_AHEAD = 8;
 // instructions each: a miss's time covers many more of them.
 static const int WALK_FLAG_PREFETCH_AHEAD = 32;
 
-static _FORCE_INLINE_ void _prefetch(const void *p_address) {
-#if defined(__GNUC__)
-	__builtin_prefetch(p_address);
-#endif
-}
-
 static _FORCE_INLINE_ void _prefetch_record(const DodazoRuzuduCanvas::Item *p_item) {
 	const char *begin = reinterpret_cast<const char *>(&p_item->xform);
 	const char *end = reinterpret_cast<const char *>(&p_item->child_items + 1);
 	for (const char *line = begin; line < end; line += 64) {
-		_prefetch(line);
+		prefetch_hint(line);
 	}
-	_prefetch(end - 1);
+	prefetch_hint(end - 1);
 }
 
 // Both child lists are searched from the end: a tree leaves last child
@@ -210,7 +205,7 @@ void DodazoRuzuduCanvas::_render_canvas_item(Item *p_item, const Transform2D &p_
 			Item *const *order = ysort_start >= 0 ? ysort_buffer.ptr() + ysort_start : children;
 			if (pass == 0) {
 				if (i + WALK_FLAG_PREFETCH_AHEAD < child_count) {
-					_prefetch(&order[i + WALK_FLAG_PREFETCH_AHEAD]->behind);
+					prefetch_hint(&order[i + WALK_FLAG_PREFETCH_AHEAD]->behind);
 				}
 			} else if (i + WALK_PREFETCH_AHEAD < child_count) {
 				_prefetch_record(order[i + WALK_PREFETCH_AHEAD]);
