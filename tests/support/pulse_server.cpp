@@ -1,6 +1,8 @@
 #include "support/pulse_server.h"
 
+#include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/mainloop.h>
 #include <pulse/simple.h>
 
 #include <chrono>
@@ -15,8 +17,45 @@
 
 namespace tandu_test {
 
-// How long the server may take to open its socket (it measured 2-3 ms).
+// How long the server may take to answer its first client (it measured
+// 2-3 ms idle; a loaded machine has taken over 2 s).
 static const int START_WAIT_MS = 10000;
+
+// True once a client's connection to p_server is accepted and set up. The
+// socket appears when the protocol module loads, before the sinks after it
+// and before the server's main loop runs; a client that connects then waits
+// unanswered, and the driver under test gives up after its own timeout. The
+// server answers only from its main loop, so an answer means every module
+// given on the command line is loaded.
+static bool answers_a_client(const std::string &p_server, std::chrono::steady_clock::time_point p_deadline) {
+	pa_mainloop *loop = pa_mainloop_new();
+	if (!loop) {
+		return false;
+	}
+	pa_context *context = pa_context_new(pa_mainloop_get_api(loop), "tandu-test-probe");
+	bool answered = false;
+	if (context && pa_context_connect(context, p_server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+		while (std::chrono::steady_clock::now() < p_deadline) {
+			const pa_context_state_t state = pa_context_get_state(context);
+			if (state == PA_CONTEXT_READY) {
+				answered = true;
+				break;
+			}
+			if (!PA_CONTEXT_IS_GOOD(state)) {
+				break;
+			}
+			if (pa_mainloop_prepare(loop, 50000) < 0 || pa_mainloop_poll(loop) < 0 || pa_mainloop_dispatch(loop) < 0) {
+				break;
+			}
+		}
+		pa_context_disconnect(context);
+	}
+	if (context) {
+		pa_context_unref(context);
+	}
+	pa_mainloop_free(loop);
+	return answered;
+}
 
 PulseServer::PulseServer() {
 	char templ[] = "/tmp/tandu-pulse-XXXXXX";
@@ -60,10 +99,12 @@ PulseServer::PulseServer() {
 		return;
 	}
 
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(START_WAIT_MS);
 	struct stat st;
-	for (int waited = 0; waited < START_WAIT_MS; waited += 5) {
+	bool socket_open = false;
+	while (std::chrono::steady_clock::now() < deadline) {
 		if (stat(socket.c_str(), &st) == 0) {
-			ready = true;
+			socket_open = true;
 			break;
 		}
 		int status = 0;
@@ -73,6 +114,7 @@ PulseServer::PulseServer() {
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	}
+	ready = socket_open && answers_a_client("unix:" + socket, deadline);
 	if (!ready) {
 		std::ifstream in(log);
 		std::stringstream text;
