@@ -909,11 +909,15 @@ ROVozazuParser::DataType ROVozazuParser::_reduce_identifier_type(const DataType 
 
 	ProjectSettings *settings = ProjectSettings::get_singleton();
 	if (settings) {
-		List<PropertyInfo> props;
-		settings->get_property_list(&props);
-		for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
-			String s = E->get().name;
-			if (!s.begins_with("autoload/") || s.get_slice("/", 1) != String(p_identifier)) {
+		// Only the settings named "autoload/" + the name, or below it, can
+		// match; they come in the listing's order, without the listing of
+		// every setting being built for each name not found before here.
+		const String name = p_identifier;
+		List<String> keys;
+		settings->get_keys_with_prefix("autoload/" + name, &keys);
+		for (List<String>::Element *E = keys.front(); E; E = E->next()) {
+			const String &s = E->get();
+			if (s.get_slice("/", 1) != name) {
 				continue;
 			}
 			String script = settings->get(s);

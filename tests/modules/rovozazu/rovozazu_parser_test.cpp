@@ -1,5 +1,8 @@
 #include "modules/rovozazu/rovozazu_parser.h"
 
+#include "core/project_settings.h"
+#include "modules/rovozazu/rovozazu.h"
+
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -614,6 +617,71 @@ TEST(ROVozazuParserTest, CompletionRecordsTheCursorPlace) {
 	parser.parse("func f():\n\tpass\n", "", false, "", true);
 	EXPECT_EQ(parser.get_completion_type(), P::COMPLETION_NONE);
 	EXPECT_EQ(parser.get_completion_node(), nullptr);
+}
+
+// A name found nowhere else is an autoloaded script when a setting
+// "autoload/<name>" (or one below it) holds its path, with or without the
+// "*" and "res://" in front; the first setting whose script loads wins.
+TEST(ROVozazuParserTest, AutoloadedNamesAreTypedByTheirScript) {
+	ProjectSettings *own_settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	// Held in the resource cache under its path, so loading it reads no file.
+	Ref<ROVozazu> single;
+	single.instance();
+	single->set_path("res://autoload_single.tu");
+
+	struct Setting {
+		const char *name;
+		const char *value;
+	};
+	struct AutoloadCase {
+		std::vector<Setting> settings;
+		const char *type; // Null: the name is not declared.
+	};
+	const AutoloadCase cases[] = {
+		{ { { "autoload/Single", "*res://autoload_single.tu" } }, "autoload_single.tu" },
+		{ { { "autoload/Single", "autoload_single.tu" } }, "autoload_single.tu" },
+		{ { { "autoload/Single/below", "*autoload_single.tu" } }, "autoload_single.tu" },
+		{ { { "autoload/Singles", "*res://autoload_single.tu" }, { "autoload/Sing", "*res://autoload_single.tu" } }, nullptr },
+		{ { { "other/Single", "*res://autoload_single.tu" } }, nullptr },
+		{ { { "autoload/Single", "*res://autoload_missing.tu" }, { "autoload/Single/next", "*res://autoload_single.tu" } }, "autoload_single.tu" },
+		{ { { "autoload/Single", "*res://autoload_missing.tu" } }, nullptr },
+	};
+	for (const AutoloadCase &c : cases) {
+		for (const Setting &setting : c.settings) {
+			settings->set(setting.name, setting.value);
+		}
+		P parser;
+		Error error;
+		{
+			tandu_test::ReportCapture capture;
+			error = parser.parse("func f():\n\treturn Single\n");
+		}
+		const std::string first = c.settings[0].name;
+		if (c.type) {
+			ASSERT_EQ(error, OK) << first << ": " << utf8(parser.get_error());
+			const P::FunctionNode *f = first_function(static_cast<const P::ClassNode *>(parser.get_parse_tree()));
+			ASSERT_TRUE(f);
+			const P::Node *ret = nullptr;
+			for (const List<P::Node *>::Element *E = f->body->statements.front(); E; E = E->next()) {
+				if (E->get()->type == P::Node::TYPE_CONTROL_FLOW) {
+					ret = static_cast<const P::ControlFlowNode *>(E->get())->arguments[0];
+				}
+			}
+			ASSERT_TRUE(ret) << first;
+			EXPECT_EQ(utf8(ret->get_datatype().to_string()), c.type) << first;
+		} else {
+			EXPECT_NE(error, OK) << first;
+			EXPECT_EQ(utf8(parser.get_error()), "Identifier 'Single' is not declared in the current scope.") << first;
+			EXPECT_EQ(parser.get_error_line(), 2) << first;
+		}
+		for (const Setting &setting : c.settings) {
+			settings->set(setting.name, Variant());
+		}
+	}
+	if (own_settings) {
+		memdelete(own_settings);
+	}
 }
 
 // Keywords that may serve as names do so quietly.
