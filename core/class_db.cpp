@@ -2,6 +2,7 @@
 
 #include "core/engine.h"
 #include "core/os/rw_lock.h"
+#include "core/os/spin_rw_lock.h"
 
 HashMap<StringName, ClassDB::ClassInfo> &ClassDB::classes = *new HashMap<StringName, ClassDB::ClassInfo>;
 HashMap<StringName, StringName> ClassDB::resource_base_extensions;
@@ -21,7 +22,9 @@ static ClassDB::ClassInfo *last_binding_owner = nullptr;
 // Registry lifetime.
 
 void ClassDB::init() {
-	lock = RWLock::create();
+	// Registration takes the write side some 12,000 times, one binding each,
+	// on one thread; queries later are short and rarely meet a writer.
+	lock = memnew(SpinRWLock);
 }
 
 void ClassDB::cleanup(bool p_leave_records) {

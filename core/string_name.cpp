@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <mutex>
+#include <thread>
 
 StaticCString StaticCString::create(const char *p_ptr) {
 	StaticCString scs;
@@ -20,10 +21,28 @@ StaticCString StaticCString::create(const char *p_ptr) {
 StringName::Entry **StringName::_table = nullptr;
 uint32_t StringName::_table_mask = 0;
 uint32_t StringName::_entry_count = 0;
-// Every intern and every last release takes it (some 24,000 times while
-// the classes register): a plain mutex, not the platform's recursive one.
-// Its destructor is trivial, so names let go during exit find it intact.
-static std::mutex name_table_lock;
+namespace {
+// Every intern and every last release takes it (some 24,000 times while the
+// classes register, almost always uncontended), for the length of a chain
+// walk: a spin lock, whose taking and release cost a few instructions where
+// a mutex's cost some fifty. A waiter gives its time slice away rather than
+// burn it, since the holder may be growing a large table. Trivially
+// destroyed, so names let go during exit find it intact.
+class NameTableLock {
+	std::atomic<bool> held{ false };
+
+public:
+	void lock() {
+		while (held.exchange(true, std::memory_order_acquire)) {
+			while (held.load(std::memory_order_relaxed)) {
+				std::this_thread::yield();
+			}
+		}
+	}
+	void unlock() { held.store(false, std::memory_order_release); }
+};
+NameTableLock name_table_lock;
+} // namespace
 
 // Entries come from blocks of some 400 that live until the table's clean-up;
 // a released entry's slot goes to a free list for the next name. Start-up
@@ -221,7 +240,7 @@ void StringName::cleanup() {
 	Entry *orphans = nullptr;
 	Entry **orphans_end = &orphans;
 	{
-		std::lock_guard<std::mutex> guard(name_table_lock);
+		std::lock_guard<NameTableLock> guard(name_table_lock);
 		for (uint32_t i = 0; i <= _table_mask; i++) {
 			if (_table[i]) {
 				*orphans_end = _table[i];
@@ -245,7 +264,7 @@ void StringName::cleanup() {
 		if (verbose) {
 			print_line("Orphan StringName: " + e->get_text());
 		}
-		std::lock_guard<std::mutex> guard(name_table_lock);
+		std::lock_guard<NameTableLock> guard(name_table_lock);
 		_free_entry(e);
 	}
 	if (lost_strings) {
@@ -253,7 +272,7 @@ void StringName::cleanup() {
 	}
 
 	{
-		std::lock_guard<std::mutex> guard(name_table_lock);
+		std::lock_guard<NameTableLock> guard(name_table_lock);
 		for (uint32_t i = 0; i <= _table_mask; i++) {
 			while (_table[i]) {
 				Entry *e = _table[i];
@@ -283,7 +302,7 @@ void StringName::unref() {
 	if (_data && _data->drop_ref()) {
 		bool misplaced = false;
 		{
-			std::lock_guard<std::mutex> guard(name_table_lock);
+			std::lock_guard<NameTableLock> guard(name_table_lock);
 			if (_data->prev) {
 				_data->prev->next = _data->next;
 			} else {
@@ -356,7 +375,7 @@ StringName::StringName(const char *p_name) {
 	}
 
 	{
-		std::lock_guard<std::mutex> guard(name_table_lock);
+		std::lock_guard<NameTableLock> guard(name_table_lock);
 		uint32_t hash = String::hash(p_name);
 		_data = _find_and_ref(hash, [p_name](const Entry *e) {
 			return e->static_text ? (e->static_text == p_name || strcmp(e->static_text, p_name) == 0) : e->name_text == p_name;
@@ -375,7 +394,7 @@ StringName::StringName(const StaticCString &p_static_string) {
 	FAIL_IF(!p_static_string.ptr || !p_static_string.ptr[0]);
 
 	{
-		std::lock_guard<std::mutex> guard(name_table_lock);
+		std::lock_guard<NameTableLock> guard(name_table_lock);
 		const char *text = p_static_string.ptr;
 		uint32_t hash = String::hash(text);
 		// The linker merges equal literals, so the entry made over a literal is
@@ -399,7 +418,7 @@ StringName::StringName(const String &p_name) {
 	}
 
 	{
-		std::lock_guard<std::mutex> guard(name_table_lock);
+		std::lock_guard<NameTableLock> guard(name_table_lock);
 		uint32_t hash = p_name.hash();
 		// A literal's entry is compared in place, without making its text.
 		_data = _find_and_ref(hash, [&p_name](const Entry *e) {
@@ -420,7 +439,7 @@ StringName StringName::search(const char *p_name) {
 		return StringName();
 	}
 
-	std::lock_guard<std::mutex> guard(name_table_lock);
+	std::lock_guard<NameTableLock> guard(name_table_lock);
 	uint32_t hash = String::hash(p_name);
 	return StringName(_find_and_ref(hash, [p_name](const Entry *e) {
 		return e->static_text ? strcmp(e->static_text, p_name) == 0 : e->name_text == p_name;
@@ -434,7 +453,7 @@ StringName StringName::search(const CharType *p_name) {
 		return StringName();
 	}
 
-	std::lock_guard<std::mutex> guard(name_table_lock);
+	std::lock_guard<NameTableLock> guard(name_table_lock);
 	uint32_t hash = String::hash(p_name);
 	return StringName(_find_and_ref(hash, [p_name](const Entry *e) {
 		return e->get_text() == p_name;
@@ -445,7 +464,7 @@ StringName StringName::search(const String &p_name) {
 	FAIL_IF_V(!configured, StringName());
 	FAIL_IF_V(p_name == "", StringName());
 
-	std::lock_guard<std::mutex> guard(name_table_lock);
+	std::lock_guard<NameTableLock> guard(name_table_lock);
 	uint32_t hash = p_name.hash();
 	return StringName(_find_and_ref(hash, [&p_name](const Entry *e) {
 		return e->get_text() == p_name;

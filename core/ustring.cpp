@@ -550,20 +550,29 @@ CharType String::char_lowercase(CharType p_char) {
 /*  Hashing                                                              */
 /*************************************************************************/
 
-uint32_t String::hash(const char *p_cstr) {
+// The 8-bit hash steps h = h * 33 + c four characters at a time, which is
+// h * 33^4 + c0 * 33^3 + c1 * 33^2 + c2 * 33 + c3 in the same 32-bit
+// arithmetic: the same value as one at a time, with one chain of dependent
+// steps where there were four. Every name interned from a literal (some
+// 18,000 at start-up) is hashed here.
+static _FORCE_INLINE_ uint32_t hash_8bit(const char *p_cstr, size_t p_len) {
 	uint32_t hashv = 5381;
-	for (const char *c = p_cstr; *c; c++) {
-		hashv = ((hashv << 5) + hashv) + (uint32_t)widen(*c);
+	size_t i = 0;
+	for (; i + 4 <= p_len; i += 4) {
+		hashv = hashv * 1185921u + (uint32_t)widen(p_cstr[i]) * 35937u + (uint32_t)widen(p_cstr[i + 1]) * 1089u + (uint32_t)widen(p_cstr[i + 2]) * 33u + (uint32_t)widen(p_cstr[i + 3]);
+	}
+	for (; i < p_len; i++) {
+		hashv = hashv * 33u + (uint32_t)widen(p_cstr[i]);
 	}
 	return hashv;
 }
 
+uint32_t String::hash(const char *p_cstr) {
+	return hash_8bit(p_cstr, strlen(p_cstr));
+}
+
 uint32_t String::hash(const char *p_cstr, int p_len) {
-	uint32_t hashv = 5381;
-	for (int i = 0; i < p_len; i++) {
-		hashv = ((hashv << 5) + hashv) + (uint32_t)widen(p_cstr[i]);
-	}
-	return hashv;
+	return p_len > 0 ? hash_8bit(p_cstr, (size_t)p_len) : 5381;
 }
 
 uint32_t String::hash(const CharType *p_cstr) {

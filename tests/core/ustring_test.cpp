@@ -314,6 +314,23 @@ TEST(String, Hashes) {
 	EXPECT_EQ(String::hash("ab", -4), 5381u);
 }
 
+// The 8-bit hashes take several characters a step: every length up to three
+// steps and a remainder, bytes above 0x7F among them, gives the value of one
+// character at a time, and so the same as the text made into a String.
+TEST(String, EightBitHashesMatchOneCharacterAtATime) {
+	const char text[] = "set_\xE9\x80position_\xFFz";
+	for (size_t len = 0; len < sizeof(text); len++) {
+		uint32_t expected = 5381;
+		for (size_t i = 0; i < len; i++) {
+			expected = expected * 33u + (uint32_t)(int32_t)(signed char)text[i];
+		}
+		const std::string prefix(text, len);
+		EXPECT_EQ(String::hash(prefix.c_str()), expected) << len;
+		EXPECT_EQ(String::hash(text, (int)len), expected) << len;
+		EXPECT_EQ(String(prefix.c_str()).hash(), expected) << len;
+	}
+}
+
 TEST(CharString, StorageAndOrder) {
 	CharString cs;
 	EXPECT_STREQ(cs.get_data(), "");
