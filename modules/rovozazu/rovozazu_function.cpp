@@ -1653,7 +1653,6 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	}
 	ROVozazuFunction *fn = this;
 	const int *code = fn->code_data;
-	Variant *globals = ROVozazuLanguage::get_singleton() ? ROVozazuLanguage::get_singleton()->get_global_array_data() : nullptr;
 	String err_text;
 
 	auto make_self = [&]() __attribute__((always_inline)) {
@@ -1710,12 +1709,16 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			case ADDR_STACK:
 			case ADDR_STACK_VARIABLE:
 				return &stack[index];
-			case ADDR_GLOBAL:
-				if (!globals) {
+			case ADDR_GLOBAL: {
+				// Read where it is used: few calls touch a global, and the
+				// table may move while a call runs (a global added by it).
+				ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
+				if (!language) {
 					err_text = "Global access without the language.";
 					return nullptr;
 				}
-				return &globals[index];
+				return &language->get_global_array_data()[index];
+			}
 			case ADDR_NIL:
 				return &fn->nil_value;
 			default:

@@ -161,6 +161,47 @@ TEST_F(ROVozazuRuntime, TheRunningCallsAreListedInnermostFirst) {
 	}
 }
 
+// Adds a project global, as an autoload does, while a script runs: enough
+// of them that the language's table of globals moves.
+class GlobalAdder : public Reference {
+	TDCLASS(GlobalAdder, Reference);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("add_globals", &GlobalAdder::add_globals);
+	}
+
+public:
+	void add_globals() {
+		ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
+		const int count = language->get_global_array().size() + 1;
+		for (int i = 0; i < count; i++) {
+			language->add_global_constant(StringName("GlobalAdderFill" + itos(i)), i);
+		}
+		language->add_global_constant("GlobalAdderMarker", 2);
+	}
+};
+
+TEST_F(ROVozazuRuntime, GlobalsAddedDuringACallAreReadFromTheTableAsItIsNow) {
+	ClassDB::register_class<GlobalAdder>();
+	ROVozazuLanguage::get_singleton()->add_global_constant("GlobalAdderMarker", 1);
+	Ref<ROVozazu> script;
+	script.instance();
+	script->set_source_code("func run(adder):\n\tvar before = GlobalAdderMarker\n\tadder.add_globals()\n\treturn [before, GlobalAdderMarker]\n");
+	ASSERT_EQ(script->reload(), OK);
+	Variant::CallError ce;
+	Variant obj = script->_new(nullptr, 0, ce);
+	ASSERT_EQ(obj.get_type(), Variant::OBJECT);
+	Ref<GlobalAdder> adder;
+	adder.instance();
+	const Variant result = obj.call("run", Variant(adder));
+	ASSERT_EQ(result.get_type(), Variant::ARRAY);
+	const Array values = result;
+	ASSERT_EQ(values.size(), 2);
+	EXPECT_EQ(int(values[0]), 1);
+	EXPECT_EQ(int(values[1]), 2);
+}
+
 // Checks that every value a script passes it sits at a variant's alignment.
 // A call's arguments point straight at the caller's frame slots, so this sees
 // where the frames of calls run inside the machine's loop were carved.
