@@ -117,11 +117,17 @@ static inline bool _is_end(VariantParser::Stream *p_stream, CharType c) {
 // The next raw character into r_c, the one put back first; false at the end
 // of the text. Every loop over raw characters stops there, so that a string
 // stream, which never signals its end, ends them all.
-static inline bool _read_raw(VariantParser::Stream *p_stream, CharType &r_c) {
+// A byte read ahead is delivered without a call: the source has not ended
+// while it holds one, so only a zero byte ends the text there.
+inline bool VariantParser::_read_raw(Stream *p_stream, CharType &r_c) {
 	if (p_stream->pushed_back) {
 		r_c = p_stream->pushed_back;
 		p_stream->pushed_back = 0;
 		return true;
+	}
+	if (p_stream->ahead_pos < p_stream->ahead_len) {
+		r_c = _next_char(p_stream);
+		return r_c != 0;
 	}
 	r_c = p_stream->get_char();
 	return !_is_end(p_stream, r_c);
@@ -415,6 +421,73 @@ void VariantParser::_get_field_token(Stream *p_stream, Token &r_token, StringBuf
 		return;
 	}
 	_get_token(p_stream, r_token, r_text, r_line, r_err_str);
+}
+
+bool VariantParser::_field_follows(const Stream *p_stream) {
+	if (p_stream->pushed_back != ' ' || p_stream->ahead_pos >= p_stream->ahead_len) {
+		return false;
+	}
+	const CharType c = p_stream->ahead[p_stream->ahead_pos];
+	return _is_ascii_letter(c) || c == '_';
+}
+
+bool VariantParser::_take_plain_field(Stream *p_stream, FieldSink *p_sink) {
+	// Names and texts longer than this take the general reading; the
+	// writer's names, types and paths are far shorter.
+	enum {
+		MAX_PLAIN_NAME = 32,
+		MAX_PLAIN_TEXT = 256
+	};
+	const uint8_t *a = p_stream->ahead;
+	const int len = p_stream->ahead_len;
+	int pos = p_stream->ahead_pos;
+	// The blank before the field: put back after the tag's name, else ahead.
+	if (p_stream->pushed_back) {
+		if (p_stream->pushed_back != ' ') {
+			return false;
+		}
+	} else if (pos < len && a[pos] == ' ') {
+		pos++;
+	}
+
+	const int name_start = pos;
+	if (pos >= len || !(_is_ascii_letter(a[pos]) || a[pos] == '_')) {
+		return false;
+	}
+	pos++;
+	while (pos < len && _is_identifier_char(a[pos])) {
+		pos++;
+	}
+	const int name_length = pos - name_start;
+	// The name must end inside the bytes ahead, at the "=" and the quote.
+	if (pos + 1 >= len || a[pos] != '=' || a[pos + 1] != '"' || name_length > MAX_PLAIN_NAME) {
+		return false;
+	}
+	pos += 2;
+	const int text_start = pos;
+	while (pos < len && a[pos] >= 32 && a[pos] < 127 && a[pos] != '"' && a[pos] != '\\') {
+		pos++;
+	}
+	const int text_length = pos - text_start;
+	if (pos >= len || a[pos] != '"' || text_length > MAX_PLAIN_TEXT) {
+		return false;
+	}
+
+	CharType name[MAX_PLAIN_NAME];
+	for (int i = 0; i < name_length; i++) {
+		name[i] = a[name_start + i];
+	}
+	const int slot = p_sink->get_slot(name, name_length);
+	if (slot >= 0) {
+		CharType text[MAX_PLAIN_TEXT];
+		for (int i = 0; i < text_length; i++) {
+			text[i] = a[text_start + i];
+		}
+		p_sink->take_text(slot, text, text_length);
+	}
+	p_stream->pushed_back = 0;
+	p_stream->ahead_pos = pos + 1;
+	return true;
 }
 
 Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &r_line, String &r_err_str) {
@@ -1593,6 +1666,15 @@ Error VariantParser::_parse_tag(Token &r_token, Stream *p_stream, int &r_line, S
 			keep_name();
 			r_err_str = "Unexpected End of File while parsing tag: " + r_tag.name;
 			return ERR_FILE_CORRUPT;
+		}
+
+		// The writer's fields, in one pass each. The name ends where a field
+		// follows, as it does below when the next token is an identifier.
+		if (parsing_tag && p_sink && _field_follows(p_stream)) {
+			name_done();
+		}
+		if (sink && _take_plain_field(p_stream, sink)) {
+			continue;
 		}
 
 		const int tag_line = r_line;

@@ -274,6 +274,17 @@ private:
 	static void _read_identifier(Stream *p_stream, CharType p_first, StringBuffer<> &r_text);
 	// A token of a tag's field list: get_token, with the writer's forms first.
 	static void _get_field_token(Stream *p_stream, Token &r_token, StringBuffer<> &r_text, int &r_line, String &r_err_str);
+	// Whether the next token is sure to be an identifier: one blank, then
+	// the identifier's first character, both known without a read.
+	static bool _field_follows(const Stream *p_stream);
+	// One field of a sink's tag in the form the writer puts it (one blank,
+	// a name, "=", a quoted text of plain printable ASCII), taken from the
+	// bytes read ahead in one pass and handed to p_sink; false, with nothing
+	// taken, when the bytes ahead hold anything else.
+	static bool _take_plain_field(Stream *p_stream, FieldSink *p_sink);
+	// The next raw character into r_c, the one put back first; false at the
+	// end of the text.
+	static bool _read_raw(Stream *p_stream, CharType &r_c);
 	// The characters of a string literal into r_text, its opening quote read.
 	static Error _read_string(Stream *p_stream, Token &r_token, StringBuffer<> &r_text, int &r_line, String &r_err_str);
 	// parse_value of a token read by _get_token, whose text is in p_text.

@@ -543,7 +543,16 @@ TEST_F(NodeTagReadingTest, FieldByFieldReadsAsTheWholeTagDoes) {
 		std::string nodes;
 		bool loads;
 	};
+	// Tags of every length, so that fields fall across the ends of the
+	// reader's blocks at every place.
+	std::string many;
+	for (int i = 0; i < 400; i++) {
+		many += "[node name=\"N" + std::string(i % 23, 'x') + "\" type=\"Node\" parent=\"" + std::string(1 + i % 7, 'p') + "\"]\n";
+	}
 	const Case cases[] = {
+		{ "many tags across the reader's blocks", many, true },
+		{ "long names and texts", "[node name=\"" + std::string(300, 'n') + "\" type=\"Node\" parent=\".\" a_field_name_longer_than_most_of_them_are=\"x\"]\n", true },
+		{ "blanks of other kinds", "[node  name=\"A\"\ttype=\"Node\"  parent=\".\" ]\n[node\tname=\"B\" type=\"Node\"\nparent=\".\"]\n[node name = \"C\" type= \"Node\" parent =\".\"]\n", true },
 		{ "a tree of plain fields", "[node name=\"A\" type=\"Node\" parent=\".\"]\n\n[node name=\"B\" type=\"Node2D\" parent=\"A\" index=\"0\"]\n\n[node name=\"C\" parent=\"A/B\" type=\"Node\" owner=\".\" index=3]\n\n[node name=\"A\" type=\"Node\" parent=\"A\"]\n", true },
 		{ "a field given twice keeps its last value", "[node name=\"A\" name=\"B\" type=\"Node\" parent=\".\" parent=\"x\"]\n[node name=\"C\" name=5 type=\"Node\" parent=NodePath(\"A\") type=\"Node2D\"]\n[node name=NodePath(\"Q\") parent=\"A\" parent=NodePath(\"..\")]\n", true },
 		{ "values of other kinds", "[node name=7 type=\"Node\" parent=NodePath(\"./A\") owner=NodePath(\".\") index=\"2\" groups=[ \"g\", 3 ]]\n[node name=\"\" parent=\"\" type=\"\"]\n[node name=\"D\" parent=\"/root/x\" owner=\"\"]\n", true },
