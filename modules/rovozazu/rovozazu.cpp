@@ -384,6 +384,8 @@ ROVozazuInstance *ROVozazu::_create_instance(const Variant **p_args, int p_argco
 	instance->members.resize(member_indices.size());
 	instance->script = Ref<ROVozazu>(this);
 	instance->owner = p_owner;
+	instance->owner_class_key = p_owner->get_class_name().data_unique_pointer();
+	instance->owner_id = p_owner->get_instance_id();
 	instance->owner->set_script_instance(instance);
 	{
 		MutexLock lock(_language_lock());
@@ -682,6 +684,11 @@ void ROVozazuInstance::notification(int p_notification) {
 			Variant::CallError err;
 			sptr->notification_function->call(this, args, 1, err);
 		}
+	}
+	if (p_notification == Object::NOTIFICATION_PREDELETE) {
+		// The owner's class name goes back to the classes' own once this
+		// returns (see owner_class_key).
+		owner_class_key = nullptr;
 	}
 }
 

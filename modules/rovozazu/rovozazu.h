@@ -125,6 +125,14 @@ class ROVozazuInstance : public ScriptInstance {
 	Ref<ROVozazu> script;
 	Vector<Variant> members;
 	bool base_ref = false;
+	// The owner's class (its name's unique pointer) and id, kept beside the
+	// owner for the machine's property accesses and self: neither changes
+	// while the owner lives whole, and read from the owner they take a cache
+	// line of it that nothing else of a frame's work touches. The class is
+	// cleared once the owner is being deleted (its base destructors see it
+	// as a base class): the property accesses then ask the owner itself.
+	const void *owner_class_key = nullptr;
+	ObjectID owner_id = 0;
 
 	void _ml_call_reversed(ROVozazu *p_script, const StringName &p_method, const Variant **p_args, int p_argcount);
 

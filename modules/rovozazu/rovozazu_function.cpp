@@ -820,13 +820,13 @@ bool ROVozazuFunction::_set_property(Object *p_owner, int p_name, const Variant 
 }
 
 // The commonest member accesses, a plain getter or setter of the owner's
-// class whose record the name's cache holds, made in the machine's loop
-// without the call out of it; false leaves the access to _get_property or
-// _set_property (a miss, another class, an indexed property, or a read
-// into a slot holding something to release).
-static _FORCE_INLINE_ bool _get_plain_property(const std::atomic<const ROVozazuFunction::PropertyRecord *> &p_cache, Object *p_owner, Variant &r_value) {
+// class (as the instance keeps it) whose record the name's cache holds,
+// made in the machine's loop without the call out of it; false leaves the
+// access to _get_property or _set_property (a miss, another class, an
+// indexed property, or a read into a slot holding something to release).
+static _FORCE_INLINE_ bool _get_plain_property(const std::atomic<const ROVozazuFunction::PropertyRecord *> &p_cache, Object *p_owner, const void *p_class_key, Variant &r_value) {
 	const ROVozazuFunction::PropertyRecord *record = p_cache.load(std::memory_order_acquire);
-	if (!record->plain || record->class_key != p_owner->get_class_name().data_unique_pointer() || !VariantInternal::holds_plain(r_value)) {
+	if (!record->plain || record->class_key != p_class_key || !VariantInternal::holds_plain(r_value)) {
 		return false;
 	}
 	if (_get_through_pointer(*record, p_owner, r_value)) {
@@ -838,9 +838,9 @@ static _FORCE_INLINE_ bool _get_plain_property(const std::atomic<const ROVozazuF
 }
 
 // A setter's refusal is reported by the caller, as _set_property's is.
-static _FORCE_INLINE_ bool _set_plain_property(const std::atomic<const ROVozazuFunction::PropertyRecord *> &p_cache, Object *p_owner, const Variant &p_value, bool &r_valid) {
+static _FORCE_INLINE_ bool _set_plain_property(const std::atomic<const ROVozazuFunction::PropertyRecord *> &p_cache, Object *p_owner, const void *p_class_key, const Variant &p_value, bool &r_valid) {
 	const ROVozazuFunction::PropertyRecord *record = p_cache.load(std::memory_order_acquire);
-	if (!record->plain || record->class_key != p_owner->get_class_name().data_unique_pointer()) {
+	if (!record->plain || record->class_key != p_class_key) {
 		return false;
 	}
 	if (_set_through_pointer(*record, p_owner, p_value)) {
@@ -1611,7 +1611,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			} else {
 				self_pending = true;
 				pending_self = p_instance->owner;
-				pending_self_id = pending_self ? pending_self->get_instance_id() : 0;
+				pending_self_id = p_instance->owner_id;
 			}
 			script = p_instance->script.ptr();
 		} else {
@@ -2050,7 +2050,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				GET(src, pc[2]);
 				bool valid = false;
-				if (!_set_plain_property(fn->property_caches[fn->global_name_count + pc[1]], p_instance->owner, *src, valid)) {
+				if (!_set_plain_property(fn->property_caches[fn->global_name_count + pc[1]], p_instance->owner, p_instance->owner_class_key, *src, valid)) {
 					fn->_set_property(p_instance->owner, pc[1], *src, &valid);
 				}
 				if (!valid) {
@@ -2063,7 +2063,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					FAIL("Property access without an instance.");
 				}
 				GET(dst, pc[2]);
-				if (_get_plain_property(fn->property_caches[pc[1]], p_instance->owner, *dst)) {
+				if (_get_plain_property(fn->property_caches[pc[1]], p_instance->owner, p_instance->owner_class_key, *dst)) {
 					pc += 3;
 					DISPATCH();
 				}
@@ -2076,7 +2076,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			op_get_member_slot: {
 				Variant &dst = stack[pc[2] & ADDRESS_INDEX_MASK];
 				ROVozazuInstance *const instance = _in_register(p_instance);
-				if (likely(instance) && _get_plain_property(fn->property_caches[pc[1]], instance->owner, dst)) {
+				if (likely(instance) && _get_plain_property(fn->property_caches[pc[1]], instance->owner, instance->owner_class_key, dst)) {
 					pc += 3;
 					// `position.x`: an axis read of the vector just read, which
 					// most often follows, is made here as its own handler makes
@@ -2100,7 +2100,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				const Variant &src = stack[pc[2] & ADDRESS_INDEX_MASK];
 				bool valid = false;
 				ROVozazuInstance *const instance = _in_register(p_instance);
-				if (likely(instance) && _set_plain_property(fn->property_caches[fn->global_name_count + pc[1]], instance->owner, src, valid)) {
+				if (likely(instance) && _set_plain_property(fn->property_caches[fn->global_name_count + pc[1]], instance->owner, instance->owner_class_key, src, valid)) {
 					// The setter ran: a refusal is reported, never retried.
 					if (unlikely(!valid)) {
 						fn->_script_error(int(pc - code), _property_error_text(true, fn->global_name_data[pc[1]], p_instance->owner));
@@ -2806,7 +2806,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				script = entering_target->script.ptr();
 				self_record = &no_call_record;
 				pending_self = entering_target->owner;
-				pending_self_id = pending_self->get_instance_id();
+				pending_self_id = entering_target->owner_id;
 				self_pending = true;
 				// The callee starts a chain of its own, so that the calls on
 				// self inside it return the common way; its own return finds
