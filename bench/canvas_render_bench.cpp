@@ -114,12 +114,18 @@ void sprites_engine(benchmark::State &state, int p_count, int p_side, int p_text
 		items[i].commands.push_back(rect);
 		items[i].next = i + 1 < p_count ? &items[i + 1] : nullptr;
 	}
-	for (auto _ : state) {
+	auto frame = [&]() {
 		r.rasterizer->set_current_render_target(r.target);
 		r.canvas->canvas_begin();
 		r.canvas->canvas_render_items(&items[0], 0, Color(1, 1, 1, 1), nullptr, Transform2D());
 		r.canvas->canvas_end();
 		glFinish();
+	};
+	// As the floor: a frame outside the timing, which meets the items'
+	// records for the first time.
+	frame();
+	for (auto _ : state) {
+		frame();
 	}
 	r.rasterizer->set_current_render_target(RID());
 }
@@ -246,7 +252,7 @@ void sprites_reference(benchmark::State &state, int p_count, int p_side, int p_t
 	RasterizerStorageGLES2::Texture *texture = r.storage->texture_get(r.textures[p_texture]);
 	const GLuint fbo = r.storage->render_target_get(r.target)->fbo.get();
 
-	for (auto _ : state) {
+	auto frame = [&]() {
 		glBindFramebuffer(GL_FRAMEBUFFER, fbo);
 		glViewport(0, 0, TARGET_SIZE, TARGET_SIZE);
 		glEnable(GL_BLEND);
@@ -265,6 +271,14 @@ void sprites_reference(benchmark::State &state, int p_count, int p_side, int p_t
 		glDrawArrays(GL_TRIANGLES, 0, p_count * 6);
 		glDisableVertexAttribArray(1);
 		glFinish();
+	};
+	// The program is new on each run of the case, and the driver generates
+	// its code at its first draw (10-20 ms, now and then from its disk cache
+	// instead): drawn once outside the timing, as the engine's programs,
+	// which the renderer keeps from run to run, were drawn before.
+	frame();
+	for (auto _ : state) {
+		frame();
 	}
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -490,7 +504,18 @@ void render_list_reference(benchmark::State &state) {
 } // namespace
 
 TANDU_BENCH_FLOOR(canvas_sprites_8px_x10000, small_sprites_engine, small_sprites_reference);
-TANDU_BENCH_FLOOR(canvas_sprites_8px_x50000, many_sprites_engine, many_sprites_reference);
+// At 35-50 ms a frame, the library's repetitions would be 3-6 frames each,
+// which one slow frame (a rasteriser thread descheduled on a shared machine)
+// moves by a fifth, and all the engine's would run before all the floor's,
+// so that the load of one moment went to one side only: repetitions of 12
+// frames, engine and floor in turn (the table keeps the least of each name).
+const int many_sprites_registered = []() {
+	for (int i = 0; i < 4; i++) {
+		benchmark::RegisterBenchmark("canvas_sprites_8px_x50000/engine", many_sprites_engine)->Repetitions(1)->Iterations(12);
+		benchmark::RegisterBenchmark("canvas_sprites_8px_x50000/floor", many_sprites_reference)->Repetitions(1)->Iterations(12);
+	}
+	return 0;
+}();
 TANDU_BENCH_FLOOR(canvas_sprites_8px_x10000_server, sprites_server, small_sprites_server_reference);
 TANDU_BENCH_FLOOR(canvas_sprites_32px_x1000, large_sprites_engine, large_sprites_reference);
 TANDU_BENCH_FLOOR(gui_screen_500_labels_and_buttons, gui_screen_engine, gui_screen_floor);
