@@ -6,6 +6,7 @@
 #include "core/utf8_sequence.h"
 
 #include <cstring>
+#include <cwchar>
 
 const char CharString::_null = 0;
 const CharType String::_null = 0;
@@ -550,45 +551,47 @@ CharType String::char_lowercase(CharType p_char) {
 /*  Hashing                                                              */
 /*************************************************************************/
 
-// The 8-bit hash steps h = h * 33 + c four characters at a time, which is
+// The hash steps h = h * 33 + c four characters at a time, which is
 // h * 33^4 + c0 * 33^3 + c1 * 33^2 + c2 * 33 + c3 in the same 32-bit
 // arithmetic: the same value as one at a time, with one chain of dependent
-// steps where there were four. Every name interned from a literal (some
-// 18,000 at start-up) is hashed here.
-static _FORCE_INLINE_ uint32_t hash_8bit(const char *p_cstr, size_t p_len) {
+// steps where there were four. Every name interned at start-up (some 23,000)
+// is hashed here. 8-bit characters widen with their sign, as everywhere.
+static _FORCE_INLINE_ uint32_t hash_code(char p_char) {
+	return (uint32_t)widen(p_char);
+}
+
+static _FORCE_INLINE_ uint32_t hash_code(CharType p_char) {
+	return (uint32_t)p_char;
+}
+
+template <class C>
+static _FORCE_INLINE_ uint32_t hash_chars(const C *p_str, size_t p_len) {
 	uint32_t hashv = 5381;
 	size_t i = 0;
 	for (; i + 4 <= p_len; i += 4) {
-		hashv = hashv * 1185921u + (uint32_t)widen(p_cstr[i]) * 35937u + (uint32_t)widen(p_cstr[i + 1]) * 1089u + (uint32_t)widen(p_cstr[i + 2]) * 33u + (uint32_t)widen(p_cstr[i + 3]);
+		hashv = hashv * 1185921u + hash_code(p_str[i]) * 35937u + hash_code(p_str[i + 1]) * 1089u + hash_code(p_str[i + 2]) * 33u + hash_code(p_str[i + 3]);
 	}
 	for (; i < p_len; i++) {
-		hashv = hashv * 33u + (uint32_t)widen(p_cstr[i]);
+		hashv = hashv * 33u + hash_code(p_str[i]);
 	}
 	return hashv;
 }
 
 uint32_t String::hash(const char *p_cstr) {
-	return hash_8bit(p_cstr, strlen(p_cstr));
+	return hash_chars(p_cstr, strlen(p_cstr));
 }
 
 uint32_t String::hash(const char *p_cstr, int p_len) {
-	return p_len > 0 ? hash_8bit(p_cstr, (size_t)p_len) : 5381;
+	return p_len > 0 ? hash_chars(p_cstr, (size_t)p_len) : 5381;
 }
 
 uint32_t String::hash(const CharType *p_cstr) {
-	uint32_t hashv = 5381;
-	for (const CharType *c = p_cstr; *c; c++) {
-		hashv = ((hashv << 5) + hashv) + (uint32_t)*c;
-	}
-	return hashv;
+	// Up to the first NUL, as for 8-bit text.
+	return hash_chars(p_cstr, wcslen(p_cstr));
 }
 
 uint32_t String::hash(const CharType *p_cstr, int p_len) {
-	uint32_t hashv = 5381;
-	for (int i = 0; i < p_len; i++) {
-		hashv = ((hashv << 5) + hashv) + (uint32_t)p_cstr[i];
-	}
-	return hashv;
+	return p_len > 0 ? hash_chars(p_cstr, (size_t)p_len) : 5381;
 }
 
 uint32_t String::_hash_text() const {

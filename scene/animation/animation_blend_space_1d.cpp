@@ -1,6 +1,7 @@
 #include "scene/animation/animation_blend_space_1d.h"
 
 #include "core/class_db.h"
+#include "core/indexed_name.h"
 
 void AnimationNodeBlendSpace1D::get_parameter_list(List<PropertyInfo> *r_list) const {
 	r_list->push_back(PropertyInfo(Variant::REAL, blend_position));
@@ -257,9 +258,9 @@ void AnimationNodeBlendSpace1D::_bind_methods() {
 	const StringName set_point_position = "set_blend_point_position", get_point_position = "get_blend_point_position";
 	const String node_hint = "AnimationRootNode";
 	for (int i = 0; i < MAX_BLEND_POINTS; i++) {
-		const String point = "blend_point_" + itos(i);
-		ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, point + "/node", PROPERTY_HINT_RESOURCE_TYPE, node_hint, PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), add_point, get_point_node, i);
-		ADD_PROPERTYI(PropertyInfo(Variant::REAL, point + "/pos", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), set_point_position, get_point_position, i);
+		IndexedName point("blend_point_", i);
+		ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, point.with("/node"), PROPERTY_HINT_RESOURCE_TYPE, node_hint, PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), add_point, get_point_node, i);
+		ADD_PROPERTYI(PropertyInfo(Variant::REAL, point.with("/pos"), PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), set_point_position, get_point_position, i);
 	}
 
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "min_space", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR), "set_min_space", "get_min_space");

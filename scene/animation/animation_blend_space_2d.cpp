@@ -4,6 +4,7 @@
 #include "core/math/delaunay.h"
 #include "core/math/geometry.h"
 #include "core/sort_array.h"
+#include "core/indexed_name.h"
 
 void AnimationNodeBlendSpace2D::get_parameter_list(List<PropertyInfo> *r_list) const {
 	r_list->push_back(PropertyInfo(Variant::VECTOR2, blend_position));
@@ -643,9 +644,9 @@ void AnimationNodeBlendSpace2D::_bind_methods() {
 	const StringName set_point_position = "set_blend_point_position", get_point_position = "get_blend_point_position";
 	const String node_hint = "AnimationRootNode";
 	for (int i = 0; i < MAX_BLEND_POINTS; i++) {
-		const String point = "blend_point_" + itos(i);
-		ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, point + "/node", PROPERTY_HINT_RESOURCE_TYPE, node_hint, PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), add_point, get_point_node, i);
-		ADD_PROPERTYI(PropertyInfo(Variant::VECTOR2, point + "/pos", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), set_point_position, get_point_position, i);
+		IndexedName point("blend_point_", i);
+		ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, point.with("/node"), PROPERTY_HINT_RESOURCE_TYPE, node_hint, PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), add_point, get_point_node, i);
+		ADD_PROPERTYI(PropertyInfo(Variant::VECTOR2, point.with("/pos"), PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), set_point_position, get_point_position, i);
 	}
 
 	ADD_PROPERTY(PropertyInfo(Variant::POOL_INT_ARRAY, "triangles", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), "_set_triangles", "_get_triangles");

@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/core_string_names.h"
 #include "core/error_macros.h"
+#include "core/indexed_name.h"
 #include "core/io/image_loader.h"
 #include "core/io/resource_loader.h"
 #include "core/os/file_access.h"
@@ -1135,9 +1136,9 @@ void AnimatedTexture::_bind_methods() {
 	const StringName set_delay = "set_frame_delay", get_delay = "get_frame_delay";
 	const String texture_hint = "Texture", delay_hint = "0.0,16.0,0.01";
 	for (int i = 0; i < MAX_FRAMES; i++) {
-		const String frame = "frame_" + itos(i);
-		ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, frame + "/texture", PROPERTY_HINT_RESOURCE_TYPE, texture_hint, PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_INTERNAL), set_texture, get_texture, i);
-		ADD_PROPERTYI(PropertyInfo(Variant::REAL, frame + "/delay_sec", PROPERTY_HINT_RANGE, delay_hint, PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_INTERNAL), set_delay, get_delay, i);
+		IndexedName frame("frame_", i);
+		ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, frame.with("/texture"), PROPERTY_HINT_RESOURCE_TYPE, texture_hint, PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_INTERNAL), set_texture, get_texture, i);
+		ADD_PROPERTYI(PropertyInfo(Variant::REAL, frame.with("/delay_sec"), PROPERTY_HINT_RANGE, delay_hint, PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_INTERNAL), set_delay, get_delay, i);
 	}
 	BIND_CONSTANT(MAX_FRAMES);
 }

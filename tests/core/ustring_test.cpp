@@ -314,11 +314,12 @@ TEST(String, Hashes) {
 	EXPECT_EQ(String::hash("ab", -4), 5381u);
 }
 
-// The 8-bit hashes take several characters a step: every length up to three
-// steps and a remainder, bytes above 0x7F among them, gives the value of one
-// character at a time, and so the same as the text made into a String.
-TEST(String, EightBitHashesMatchOneCharacterAtATime) {
+// The hashes take several characters a step: every length up to three steps
+// and a remainder, bytes above 0x7F and code points past 16 bits among them,
+// gives the value of one character at a time, for 8-bit and wide text alike.
+TEST(String, HashesMatchOneCharacterAtATime) {
 	const char text[] = "set_\xE9\x80position_\xFFz";
+	const CharType wide[] = { 's', 'e', 't', 0x10FFFF, '_', (CharType)0xFFFFFFFF, 'p', 'o', 's', 0xE9, 'i', 't', 'i', 'o', 'n', 0 };
 	for (size_t len = 0; len < sizeof(text); len++) {
 		uint32_t expected = 5381;
 		for (size_t i = 0; i < len; i++) {
@@ -328,6 +329,16 @@ TEST(String, EightBitHashesMatchOneCharacterAtATime) {
 		EXPECT_EQ(String::hash(prefix.c_str()), expected) << len;
 		EXPECT_EQ(String::hash(text, (int)len), expected) << len;
 		EXPECT_EQ(String(prefix.c_str()).hash(), expected) << len;
+	}
+	for (size_t len = 0; len < sizeof(wide) / sizeof(wide[0]); len++) {
+		uint32_t expected = 5381;
+		for (size_t i = 0; i < len; i++) {
+			expected = expected * 33u + (uint32_t)wide[i];
+		}
+		const String prefix(wide, (int)len);
+		EXPECT_EQ(String::hash(prefix.c_str()), expected) << len;
+		EXPECT_EQ(String::hash(wide, (int)len), expected) << len;
+		EXPECT_EQ(prefix.hash(), expected) << len;
 	}
 }
 

@@ -205,7 +205,7 @@ TEST_F(TextureKindsTest, IndexedPropertiesOfFramesAndBlendPointsKeepTheirAccesso
 		int index;
 	};
 	std::vector<Case> cases;
-	for (int i : { 0, 1, AnimatedTexture::MAX_FRAMES - 1 }) {
+	for (int i : { 0, 1, 10, AnimatedTexture::MAX_FRAMES - 1 }) {
 		const std::string frame = "frame_" + std::to_string(i);
 		cases.push_back({ "AnimatedTexture", frame + "/texture", Variant::OBJECT, PROPERTY_HINT_RESOURCE_TYPE, "Texture", "set_frame_texture", "get_frame_texture", i });
 		cases.push_back({ "AnimatedTexture", frame + "/delay_sec", Variant::REAL, PROPERTY_HINT_RANGE, "0.0,16.0,0.01", "set_frame_delay", "get_frame_delay", i });
