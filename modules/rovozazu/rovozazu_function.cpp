@@ -939,7 +939,7 @@ _FORCE_INLINE_ bool ROVozazuFunction::_reaches_self_function(const CallRecord *p
 		return false;
 	}
 	Object *owner = p_instance->owner;
-	return owner && owner->get_script_instance() == p_instance && p_record->class_key == owner->get_class_name().data_unique_pointer();
+	return owner && owner->get_script_instance() == p_instance && p_record->class_key == p_instance->owner_class_key;
 }
 
 // Never a call site's record: what a machine loop has checked no record yet.
@@ -1562,7 +1562,12 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			return retvalue;
 		}
 		char stack_here = 0;
-		if (!_stack_left(&stack_here)) {
+		// The outermost call of a thread whose budget is known (every call
+		// the engine makes into a script) marks where the budget counts
+		// from and has the whole of it: nothing to check out of line.
+		if (call_depth == 0 && likely(stack_budget_known) && max_call_depth > 0) {
+			stack_origin = &stack_here;
+		} else if (!_stack_left(&stack_here)) {
 			// Reported once, here: the callers go on with null rather than
 			// each reporting a failed call on the way out.
 			_script_error(0, _stack_overflow_text(call_depth));
@@ -2703,7 +2708,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				const CallRecord *record = fn->call_caches[pc[3]].load(std::memory_order_acquire);
 				// As _reaches_self_function checks it, on the object whose
 				// instance target is.
-				if (!record || !record->function || record->script != target->script.ptr() || record->epoch != script_epoch.load(std::memory_order_acquire) || record->class_key != obj->get_class_name().data_unique_pointer()) {
+				if (!record || !record->function || record->script != target->script.ptr() || record->epoch != script_epoch.load(std::memory_order_acquire) || record->class_key != target->owner_class_key) {
 					goto op_call_method;
 				}
 				ROVozazuFunction *callee = record->function;
