@@ -1295,7 +1295,9 @@ static _FORCE_INLINE_ bool _number_operator_inline(const Variant &p_a, const Var
 				return true;
 		}
 	}
-	if (unsigned(ta - Variant::INT) > 1u || unsigned(tb - Variant::INT) > 1u) {
+	// Either is neither an int nor a float: one test for both, as the
+	// offsets from INT of two numbers are 0 or 1 and so is their union.
+	if ((unsigned(ta - Variant::INT) | unsigned(tb - Variant::INT)) > 1u) {
 		return false;
 	}
 	const double x = ta == Variant::INT ? double(VariantInternal::get_int(p_a)) : VariantInternal::get_real(p_a);
