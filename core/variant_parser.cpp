@@ -431,6 +431,32 @@ bool VariantParser::_field_follows(const Stream *p_stream) {
 	return _is_ascii_letter(c) || c == '_';
 }
 
+namespace {
+
+// What each byte may be in a field of the writer's form, so that the scan
+// takes one look-up a byte.
+enum PlainByte : uint8_t {
+	PLAIN_NAME_START = 1, // A letter or "_".
+	PLAIN_NAME = 2, // A letter, a digit or "_".
+	PLAIN_TEXT = 4, // Printable ASCII other than the quote and the backslash.
+};
+
+struct PlainBytes {
+	uint8_t of[256] = {};
+
+	constexpr PlainBytes() {
+		for (int c = 0; c < 256; c++) {
+			const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+			const bool digit = c >= '0' && c <= '9';
+			of[c] = uint8_t((letter ? PLAIN_NAME_START : 0) | (letter || digit ? PLAIN_NAME : 0) | (c >= 32 && c < 127 && c != '"' && c != '\\' ? PLAIN_TEXT : 0));
+		}
+	}
+};
+
+constexpr PlainBytes plain_bytes;
+
+} // namespace
+
 bool VariantParser::_take_plain_field(Stream *p_stream, FieldSink *p_sink) {
 	// Names and texts longer than this take the general reading; the
 	// writer's names, types and paths are far shorter.
@@ -450,39 +476,36 @@ bool VariantParser::_take_plain_field(Stream *p_stream, FieldSink *p_sink) {
 		pos++;
 	}
 
-	const int name_start = pos;
-	if (pos >= len || !(_is_ascii_letter(a[pos]) || a[pos] == '_')) {
+	if (pos >= len || !(plain_bytes.of[a[pos]] & PLAIN_NAME_START)) {
 		return false;
 	}
-	pos++;
-	while (pos < len && _is_identifier_char(a[pos])) {
-		pos++;
+	CharType name[MAX_PLAIN_NAME];
+	int name_length = 0;
+	while (pos < len && (plain_bytes.of[a[pos]] & PLAIN_NAME)) {
+		if (name_length == MAX_PLAIN_NAME) {
+			return false;
+		}
+		name[name_length++] = a[pos++];
 	}
-	const int name_length = pos - name_start;
 	// The name must end inside the bytes ahead, at the "=" and the quote.
-	if (pos + 1 >= len || a[pos] != '=' || a[pos + 1] != '"' || name_length > MAX_PLAIN_NAME) {
+	if (pos + 1 >= len || a[pos] != '=' || a[pos + 1] != '"') {
 		return false;
 	}
 	pos += 2;
-	const int text_start = pos;
-	while (pos < len && a[pos] >= 32 && a[pos] < 127 && a[pos] != '"' && a[pos] != '\\') {
-		pos++;
+	CharType text[MAX_PLAIN_TEXT];
+	int text_length = 0;
+	while (pos < len && (plain_bytes.of[a[pos]] & PLAIN_TEXT)) {
+		if (text_length == MAX_PLAIN_TEXT) {
+			return false;
+		}
+		text[text_length++] = a[pos++];
 	}
-	const int text_length = pos - text_start;
-	if (pos >= len || a[pos] != '"' || text_length > MAX_PLAIN_TEXT) {
+	if (pos >= len || a[pos] != '"') {
 		return false;
 	}
 
-	CharType name[MAX_PLAIN_NAME];
-	for (int i = 0; i < name_length; i++) {
-		name[i] = a[name_start + i];
-	}
 	const int slot = p_sink->get_slot(name, name_length);
 	if (slot >= 0) {
-		CharType text[MAX_PLAIN_TEXT];
-		for (int i = 0; i < text_length; i++) {
-			text[i] = a[text_start + i];
-		}
 		p_sink->take_text(slot, text, text_length);
 	}
 	p_stream->pushed_back = 0;
