@@ -1,5 +1,7 @@
 #include "scene/resources/node_tag_fields.h"
 
+#include "scene/resources/packed_scene.h"
+
 const NodeTagFields::FieldName NodeTagFields::field_names[FIELD_MAX] = {
 	{ "name", 4 },
 	{ "parent", 6 },
@@ -217,4 +219,54 @@ const NodePath &NodeTagFields::get_owner() {
 	}
 	converted_path = s.value;
 	return converted_path;
+}
+
+// The table index of p_value: from its cache place when it has one and was
+// added before, else by value, else added by p_add.
+template <class T, class F>
+static int _table_index(int p_place, Vector<int> &r_index_of_place, HashMap<T, int> &r_indices, const T &p_value, F p_add) {
+	if (p_place >= 0 && p_place < r_index_of_place.size() && r_index_of_place[p_place] >= 0) {
+		return r_index_of_place[p_place];
+	}
+	int index;
+	if (const int *found = r_indices.getptr(p_value)) {
+		index = *found;
+	} else {
+		index = p_add(p_value);
+		r_indices[p_value] = index;
+	}
+	if (p_place >= 0) {
+		const int had = r_index_of_place.size();
+		if (p_place >= had) {
+			// A failed resize only costs the look-up by value next time.
+			if (r_index_of_place.resize(p_place + 1) != OK) {
+				return index;
+			}
+			int *w = r_index_of_place.ptrw();
+			for (int i = had; i <= p_place; i++) {
+				w[i] = -1;
+			}
+		}
+		r_index_of_place.ptrw()[p_place] = index;
+	}
+	return index;
+}
+
+int NodeTagFields::add_to_state(Field p_field, SceneState *p_state) {
+	const int place = slots[p_field].cached;
+	switch (p_field) {
+		case FIELD_NAME:
+		case FIELD_TYPE:
+			return _table_index(place, name_index_of_place, name_indices, get_string_name(p_field), [p_state](const StringName &p_name) { return p_state->add_name(p_name); });
+		case FIELD_PARENT:
+			return _table_index(place, parent_index_of_place, path_indices, get_parent(), [p_state](const NodePath &p_path) { return p_state->add_node_path(p_path); });
+		case FIELD_OWNER:
+			return _table_index(place, owner_index_of_place, path_indices, get_owner(), [p_state](const NodePath &p_path) { return p_state->add_node_path(p_path); });
+		default:
+			FAIL_NOW_V_MSG(-1, "Only names and paths go into the tables.");
+	}
+}
+
+int NodeTagFields::add_name_to_state(const StringName &p_name, SceneState *p_state) {
+	return _table_index(-1, name_index_of_place, name_indices, p_name, [p_state](const StringName &p_n) { return p_state->add_name(p_n); });
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/hash_map.h"
 #include "core/node_path.h"
 #include "core/string_name.h"
 #include "core/ustring.h"
 #include "core/variant.h"
 #include "core/variant_parser.h"
 #include "core/vector.h"
+
+class SceneState;
 
 // The fields of a text scene's node tags, taken as each tag is read (see
 // VariantParser::FieldSink) instead of from a map made per tag. A scene
@@ -18,6 +21,12 @@
 // type converts as a StringName, a parent as a NodePath with a period put in
 // front, an owner as a NodePath; a field given twice keeps its last value.
 // One file's loader owns one, on its thread.
+//
+// It also puts the names and paths of the node section into the scene's
+// tables, each distinct one once, as the binary file holds them: a scene
+// repeats a few, and each table entry is a counted copy to make and later
+// to release. Everything reads the tables by index, so a shared entry reads
+// as its own would. One scene's reading uses one.
 class NodeTagFields : public VariantParser::FieldSink {
 public:
 	enum Field {
@@ -50,6 +59,14 @@ public:
 	const StringName &get_string_name(Field p_field);
 	const NodePath &get_parent();
 	const NodePath &get_owner();
+
+	// The index in p_state's names (FIELD_NAME, FIELD_TYPE) or node paths
+	// (FIELD_PARENT, FIELD_OWNER) of the converted field, added there on the
+	// first sight of its value.
+	int add_to_state(Field p_field, SceneState *p_state);
+	// The index of any other name of the node section (a group, a property)
+	// in p_state's names, added likewise.
+	int add_name_to_state(const StringName &p_name, SceneState *p_state);
 
 	NodeTagFields();
 
@@ -117,4 +134,12 @@ private:
 	TextCache<StringName> names;
 	TextCache<NodePath> parents;
 	TextCache<NodePath> owners;
+
+	// The table index of each value added, by value, and by its place in a
+	// cache (-1: not added yet), which finds it without a hash.
+	HashMap<StringName, int> name_indices;
+	HashMap<NodePath, int> path_indices;
+	Vector<int> name_index_of_place;
+	Vector<int> parent_index_of_place;
+	Vector<int> owner_index_of_place;
 };

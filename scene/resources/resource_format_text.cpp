@@ -208,15 +208,15 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 			int index = -1;
 
 			if (f.has(NodeTagFields::FIELD_NAME)) {
-				name = state->add_name(f.get_string_name(NodeTagFields::FIELD_NAME));
+				name = f.add_to_state(NodeTagFields::FIELD_NAME, state.ptr());
 			}
 
 			if (f.has(NodeTagFields::FIELD_PARENT)) {
-				parent = state->add_node_path(f.get_parent());
+				parent = f.add_to_state(NodeTagFields::FIELD_PARENT, state.ptr());
 			}
 
 			if (f.has(NodeTagFields::FIELD_TYPE)) {
-				type = state->add_name(f.get_string_name(NodeTagFields::FIELD_TYPE));
+				type = f.add_to_state(NodeTagFields::FIELD_TYPE, state.ptr());
 			} else {
 				type = SceneState::TYPE_FROM_INSTANCE;
 			}
@@ -241,7 +241,7 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 			}
 
 			if (f.has(NodeTagFields::FIELD_OWNER)) {
-				owner = state->add_node_path(f.get_owner());
+				owner = f.add_to_state(NodeTagFields::FIELD_OWNER, state.ptr());
 			} else if (parent != -1 && !(type == SceneState::TYPE_FROM_INSTANCE && instance == -1)) {
 				owner = 0;
 			}
@@ -255,7 +255,7 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 			if (f.has(NodeTagFields::FIELD_GROUPS)) {
 				Array groups = f.get_value(NodeTagFields::FIELD_GROUPS);
 				for (int i = 0; i < groups.size(); i++) {
-					state->add_node_group(node_id, state->add_name(groups[i]));
+					state->add_node_group(node_id, f.add_name_to_state(groups[i], state.ptr()));
 				}
 			}
 
@@ -274,7 +274,7 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 					return Ref<PackedScene>();
 				}
 				if (!assign.empty()) {
-					int nameidx = state->add_name(assign);
+					int nameidx = node_fields.add_name_to_state(assign, state.ptr());
 					int valueidx = state->add_value(value);
 					state->add_node_property(node_id, nameidx, valueidx, assign_line);
 				} else if (!pending_tag.name.empty()) {

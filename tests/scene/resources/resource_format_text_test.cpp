@@ -101,6 +101,60 @@ TEST_F(TextLoaderTest, ASceneLoadsAndInstances) {
 	memdelete(root);
 }
 
+// The node section's names and paths go into the scene's tables once each,
+// the first tag's (read whole) and the later ones' (read field by field)
+// alike, and every node still reads as written.
+TEST_F(TextLoaderTest, EachDistinctNameAndPathIsHeldOnce) {
+	const char *text =
+			"[tu_scene format=2]\n"
+			"[node name=\"Root\" type=\"Node\" groups=[ \"Node\" ]]\n"
+			"[node name=\"A\" type=\"Node\" parent=\".\"]\n"
+			"[node name=\"B\" type=\"Node\" parent=\".\" owner=\".\"]\n"
+			"[node name=\"A\" type=\"Node\" parent=\"A\" groups=[ \"A\", \"g\" ]]\n"
+			"[node name=\"A\" type=\"Node\" parent=NodePath(\"A\") owner=NodePath(\".\")]\n"
+			"[node name=\"B\" type=\"Node\" parent=\"A\"]\n";
+	std::vector<std::string> messages;
+	Ref<PackedScene> scene = load_text("shared.tscn", text, &messages);
+	ASSERT_TRUE(scene.is_valid()) << ::testing::PrintToString(messages);
+	Ref<SceneState> st = scene->get_state();
+	const Dictionary d = st->get_bundled_scene();
+	// Root, Node, A, B, g; then ".", "./A" (the parents) and "." again as
+	// the owners' path.
+	EXPECT_EQ(PoolVector<String>(d["names"]).size(), 5);
+	EXPECT_EQ(Array(d["node_paths"]).size(), 2);
+
+	struct Expected {
+		const char *name;
+		const char *parent;
+		const char *owner;
+	};
+	const Expected expected[] = {
+		{ "Root", "", "" },
+		{ "A", ".", "." },
+		{ "B", ".", "." },
+		{ "A", "./A", "." },
+		{ "A", "./A", "." },
+		{ "B", "./A", "." },
+	};
+	ASSERT_EQ(st->get_node_count(), 6);
+	for (int i = 0; i < 6; i++) {
+		SCOPED_TRACE(i);
+		EXPECT_EQ(String(st->get_node_name(i)), expected[i].name);
+		EXPECT_EQ(String(st->get_node_type(i)), "Node");
+		EXPECT_EQ(String(st->get_node_path(i, true)), expected[i].parent);
+		EXPECT_EQ(String(st->get_node_owner_path(i)), expected[i].owner);
+	}
+	EXPECT_EQ(st->get_node_groups(3).size(), 2);
+
+	Node *root = scene->instance();
+	ASSERT_NE(root, nullptr);
+	EXPECT_TRUE(root->is_in_group("Node"));
+	EXPECT_NE(root->get_node_or_null(NodePath("A/A")), nullptr);
+	EXPECT_NE(root->get_node_or_null(NodePath("A/B")), nullptr);
+	EXPECT_NE(root->get_node_or_null(NodePath("B")), nullptr);
+	memdelete(root);
+}
+
 TEST_F(TextLoaderTest, TypesAndPropertiesTheEngineLacksAreNamedWithTheirFileAndLine) {
 	const char *text =
 			"[tu_scene format=2]\n"
