@@ -255,13 +255,73 @@ RasterizerCanvasGLES2::BatchFormat RasterizerCanvasGLES2::batch_format(const Rec
 	return p_batch.one_color ? BATCH_FORMAT_MOVED_ONE_COLOR : BATCH_FORMAT_MOVED;
 }
 
+// The corners of moved rectangles (a basis of the identity), with or without
+// a colour each: the program's rectangle arithmetic, written the same way.
+// Each edge is start + size * corner for a corner of 0 or 1 (so that an
+// infinite size gives what the program gives), a negative source size
+// mirrors the geometry, a negative destination width swaps the texture
+// axes; then the transform. The corners are spelled out rather than looked
+// up by index, so that the loop over the rectangles is straight code.
+template <bool COLORS>
+static void _write_moved_corners(const RasterizerCanvasGLES2::BatchRect *b, int p_count, float *v) {
+	const int floats = COLORS ? RasterizerCanvasGLES2::BATCH_MOVED_FLOATS : RasterizerCanvasGLES2::BATCH_MOVED_ONE_COLOR_FLOATS;
+	for (int i = 0; i < p_count; i++, b++) {
+		const float w = std::fabs(b->dst[2]);
+		const float h = std::fabs(b->dst[3]);
+		const float x0 = b->dst[0] + w * 0.0f;
+		const float x1 = b->dst[0] + w * 1.0f;
+		const float y0 = b->dst[1] + h * 0.0f;
+		const float y1 = b->dst[1] + h * 1.0f;
+		const float su = std::fabs(b->src[2]);
+		const float sv = std::fabs(b->src[3]);
+		const float u0 = b->src[0] + su * 0.0f;
+		const float u1 = b->src[0] + su * 1.0f;
+		const float v0 = b->src[1] + sv * 0.0f;
+		const float v1 = b->src[1] + sv * 1.0f;
+		const bool mirror_x = b->src[2] < 0.0f;
+		const bool mirror_y = b->src[3] < 0.0f;
+		const bool transposed = b->dst[2] < 0.0f;
+		// The corners in the order of the single rectangle's fan: (0, 0),
+		// (0, 1), (1, 1), (1, 0).
+		const float xa = mirror_x ? x1 : x0;
+		const float xb = mirror_x ? x0 : x1;
+		const float ya = mirror_y ? y1 : y0;
+		const float yb = mirror_y ? y0 : y1;
+		const float ub = transposed ? u1 : u0;
+		const float ud = transposed ? u0 : u1;
+		const float vb = transposed ? v0 : v1;
+		const float vd = transposed ? v1 : v0;
+		// Read into locals: the corners' stores could otherwise alias the
+		// rectangle and make every corner read it again.
+		const float m0 = b->xform[0], m1 = b->xform[1], m2 = b->xform[2];
+		const float m3 = b->xform[3], m4 = b->xform[4], m5 = b->xform[5];
+		float color[4];
+		if (COLORS) {
+			memcpy(color, b->modulate.components, sizeof(color));
+		}
+		auto corner = [&](float p_x, float p_y, float p_u, float p_v) {
+			v[0] = m0 * p_x + m2 * p_y + m4;
+			v[1] = m1 * p_x + m3 * p_y + m5;
+			v[2] = p_u;
+			v[3] = p_v;
+			if (COLORS) {
+				memcpy(v + 4, color, sizeof(color));
+			}
+			v += floats;
+		};
+		corner(xa, ya, u0, v0);
+		corner(xa, yb, ub, vb);
+		corner(xb, yb, u1, v1);
+		corner(xb, ya, ud, vd);
+	}
+}
+
 int RasterizerCanvasGLES2::_write_batch_vertices(BatchFormat p_format) {
-	// The corners in the order of the single rectangle's fan.
-	static const float corners[4][2] = { { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } };
-	static const int corner_bits[4][2] = { { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } };
 	const BatchRect *b = rect_batch.rect_write;
 	float *v = rect_batch.vertex_write;
 	if (p_format == BATCH_FORMAT_FULL) {
+		// The corners in the order of the single rectangle's fan.
+		static const float corners[4][2] = { { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } };
 		for (int i = 0; i < rect_batch.rects; i++, b++) {
 			for (int c = 0; c < 4; c++) {
 				v[0] = corners[c][0];
@@ -275,41 +335,12 @@ int RasterizerCanvasGLES2::_write_batch_vertices(BatchFormat p_format) {
 		}
 		return BATCH_VERTEX_FLOATS;
 	}
-	const bool colors = p_format == BATCH_FORMAT_MOVED;
-	const int floats = colors ? BATCH_MOVED_FLOATS : BATCH_MOVED_ONE_COLOR_FLOATS;
-	for (int i = 0; i < rect_batch.rects; i++, b++) {
-		// The program's rectangle arithmetic, written the same way: each
-		// edge is start + size * corner for a corner of 0 or 1 (so an
-		// infinite size gives what the program gives), a negative source
-		// size mirrors the geometry, a negative destination width swaps the
-		// texture axes; then the transform, whose basis is the identity.
-		const float w = std::fabs(b->dst[2]);
-		const float h = std::fabs(b->dst[3]);
-		const float edge_x[2] = { b->dst[0] + w * 0.0f, b->dst[0] + w * 1.0f };
-		const float edge_y[2] = { b->dst[1] + h * 0.0f, b->dst[1] + h * 1.0f };
-		const float su = std::fabs(b->src[2]);
-		const float sv = std::fabs(b->src[3]);
-		const float edge_u[2] = { b->src[0] + su * 0.0f, b->src[0] + su * 1.0f };
-		const float edge_v[2] = { b->src[1] + sv * 0.0f, b->src[1] + sv * 1.0f };
-		const int mirror_x = b->src[2] < 0.0f;
-		const int mirror_y = b->src[3] < 0.0f;
-		const bool transposed = b->dst[2] < 0.0f;
-		for (int c = 0; c < 4; c++) {
-			const int cx = corner_bits[c][0];
-			const int cy = corner_bits[c][1];
-			const float px = edge_x[cx ^ mirror_x];
-			const float py = edge_y[cy ^ mirror_y];
-			v[0] = b->xform[0] * px + b->xform[2] * py + b->xform[4];
-			v[1] = b->xform[1] * px + b->xform[3] * py + b->xform[5];
-			v[2] = edge_u[transposed ? cy : cx];
-			v[3] = edge_v[transposed ? cx : cy];
-			if (colors) {
-				memcpy(v + 4, b->modulate.components, 4 * sizeof(float));
-			}
-			v += floats;
-		}
+	if (p_format == BATCH_FORMAT_MOVED) {
+		_write_moved_corners<true>(b, rect_batch.rects, v);
+		return BATCH_MOVED_FLOATS;
 	}
-	return floats;
+	_write_moved_corners<false>(b, rect_batch.rects, v);
+	return BATCH_MOVED_ONE_COLOR_FLOATS;
 }
 
 void RasterizerCanvasGLES2::_flush_rect_batch() {
