@@ -125,6 +125,9 @@ public:
 		bool one_color = true;
 		RID texture;
 		RID normal_map;
+		// The record texture resolved to (a proxy followed) when the first
+		// rectangle joined; every later one has the same handle.
+		RasterizerStorageGLES2::Texture *texture_record = nullptr;
 		Color modulate;
 	};
 	// What the batches drew since canvas_begin, by format: rectangles and

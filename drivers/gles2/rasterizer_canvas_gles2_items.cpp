@@ -211,12 +211,18 @@ void RasterizerCanvasGLES2::_batch_rect(const Item::CommandRect *r, const Transf
 	if (rect_batch.rects > 0 && (rect_batch.rects == BATCH_RECTS_MAX || r->texture != rect_batch.texture || r->normal_map != rect_batch.normal_map)) {
 		_flush_rect_batch();
 	}
-	rect_batch.texture = r->texture;
-	rect_batch.normal_map = r->normal_map;
-
-	RasterizerStorageGLES2::Texture *texture = r->texture.is_valid() ? storage->texture_get(r->texture) : nullptr;
-	if (texture) {
-		texture = texture->get_ptr();
+	RasterizerStorageGLES2::Texture *texture;
+	if (rect_batch.rects > 0) {
+		// The batch's texture, as its first rectangle resolved it.
+		texture = rect_batch.texture_record;
+	} else {
+		rect_batch.texture = r->texture;
+		rect_batch.normal_map = r->normal_map;
+		texture = r->texture.is_valid() ? storage->texture_get(r->texture) : nullptr;
+		if (texture) {
+			texture = texture->get_ptr();
+		}
+		rect_batch.texture_record = texture;
 	}
 	Rect2 dst;
 	Rect2 src;
