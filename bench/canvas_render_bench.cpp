@@ -112,7 +112,12 @@ void sprites_engine(benchmark::State &state, int p_count, int p_side, int p_text
 		rect->texture = r.textures[p_texture];
 		rect->modulate = Color(1, 1, 1, 1);
 		items[i].commands.push_back(rect);
+		// Linked as the canvas walk links a z level's items: the next one,
+		// and the one LIST_AHEAD further on, whose records the renderer
+		// asks for before it reaches them.
 		items[i].next = i + 1 < p_count ? &items[i + 1] : nullptr;
+		const int ahead = i + RasterizerCanvas::Item::LIST_AHEAD;
+		items[i].list_ahead = ahead < p_count ? &items[ahead] : nullptr;
 	}
 	auto frame = [&]() {
 		r.rasterizer->set_current_render_target(r.target);
