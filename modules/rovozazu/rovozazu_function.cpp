@@ -585,12 +585,15 @@ struct ROVozazuFunction::PropertyRecord {
 	// double, an integer as 64 bits, a bool as one byte), the machine makes
 	// that call instead of the one with variants; NIL where it is not.
 	Variant::Type plain_type;
+	// class_key where plain is set, else an address no class key is: the
+	// machine's fast roads test class and method with one comparison.
+	const void *plain_class_key;
 };
 
 namespace {
 // What an engine property's cache holds before its first access: no class
 // matches it, so the machine's fast roads need no test for an empty cache.
-const ROVozazuFunction::PropertyRecord no_property_record = { nullptr, nullptr, nullptr, Variant::NIL };
+const ROVozazuFunction::PropertyRecord no_property_record = { nullptr, nullptr, nullptr, Variant::NIL, &no_property_record };
 } // namespace
 
 namespace {
@@ -683,7 +686,7 @@ const ROVozazuFunction::PropertyRecord *ROVozazuFunction::_find_property_record(
 	}
 	const RecordKey key = { { p_class.data_unique_pointer(), p_property.data_unique_pointer(), nullptr }, p_for_get };
 	MethodBind *plain = accessors->index < 0 ? (p_for_get ? accessors->_getptr : accessors->_setptr) : nullptr;
-	return property_records.get(key, PropertyRecord{ p_class.data_unique_pointer(), accessors, plain, _plain_accessor_type(plain, p_for_get) });
+	return property_records.get(key, PropertyRecord{ p_class.data_unique_pointer(), accessors, plain, _plain_accessor_type(plain, p_for_get), plain ? p_class.data_unique_pointer() : &no_property_record });
 }
 
 // A plain getter's value by its pointer call into r_value, which holds
@@ -826,7 +829,7 @@ bool ROVozazuFunction::_set_property(Object *p_owner, int p_name, const Variant 
 // indexed property, or a read into a slot holding something to release).
 static _FORCE_INLINE_ bool _get_plain_property(const std::atomic<const ROVozazuFunction::PropertyRecord *> &p_cache, Object *p_owner, const void *p_class_key, Variant &r_value) {
 	const ROVozazuFunction::PropertyRecord *record = p_cache.load(std::memory_order_acquire);
-	if (!record->plain || record->class_key != p_class_key || !VariantInternal::holds_plain(r_value)) {
+	if (record->plain_class_key != p_class_key || !VariantInternal::holds_plain(r_value)) {
 		return false;
 	}
 	if (_get_through_pointer(*record, p_owner, r_value)) {
@@ -840,7 +843,7 @@ static _FORCE_INLINE_ bool _get_plain_property(const std::atomic<const ROVozazuF
 // A setter's refusal is reported by the caller, as _set_property's is.
 static _FORCE_INLINE_ bool _set_plain_property(const std::atomic<const ROVozazuFunction::PropertyRecord *> &p_cache, Object *p_owner, const void *p_class_key, const Variant &p_value, bool &r_valid) {
 	const ROVozazuFunction::PropertyRecord *record = p_cache.load(std::memory_order_acquire);
-	if (!record->plain || record->class_key != p_class_key) {
+	if (record->plain_class_key != p_class_key) {
 		return false;
 	}
 	if (_set_through_pointer(*record, p_owner, p_value)) {
