@@ -365,8 +365,9 @@ void ROVozazuFunction::_make_caches() {
 	// Frames are carved one after another, so each one's length is rounded
 	// to a variant's alignment: an odd count of 4-byte argument pointers
 	// would leave the next frame's slots misaligned on 32-bit targets.
-	const size_t frame_bytes = sizeof(InlineFrame) + sizeof(Variant) * stack_size + sizeof(const Variant *) * max_call_arguments;
-	inline_frame_bytes = untyped_arguments && code.size() ? (frame_bytes + alignof(Variant) - 1) / alignof(Variant) * alignof(Variant) : 0;
+	frame_bytes = sizeof(Variant) * stack_size + sizeof(const Variant *) * max_call_arguments;
+	const size_t inline_bytes = sizeof(InlineFrame) + frame_bytes;
+	inline_frame_bytes = untyped_arguments && code.size() ? (inline_bytes + alignof(Variant) - 1) / alignof(Variant) * alignof(Variant) : 0;
 	if (global_name_count) {
 		property_caches = memnew_arr(std::atomic<const PropertyRecord *>, 2 * global_name_count);
 		for (int i = 0; i < 2 * global_name_count; i++) {
@@ -1580,9 +1581,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		}
 		defarg = argument_count - p_argcount;
 
-		if (stack_size || max_call_arguments) {
+		if (frame_bytes) {
 			// The frame's slots, then its argument array (see frame_call_args).
-			stack = (Variant *)alloca(sizeof(Variant) * stack_size + sizeof(const Variant *) * max_call_arguments);
+			stack = (Variant *)alloca(frame_bytes);
 			const ROVozazuDataType *types = argument_types.ptr();
 			// Untyped arguments, the common case, are copied as they are.
 			const int untyped_count = untyped_arguments ? p_argcount : 0;

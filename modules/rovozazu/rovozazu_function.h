@@ -116,6 +116,9 @@ private:
 	// The bytes of this function's frame when a call runs it inside its
 	// caller's loop; 0 where it never runs so (typed arguments).
 	size_t inline_frame_bytes = 0;
+	// The bytes of this function's frame (its slots, then its argument
+	// array) when a call from outside the machine's loop runs it.
+	size_t frame_bytes = 0;
 	int declaration_line = 0;
 	bool is_static_function = false;
 	int rpc_mode = 0;
