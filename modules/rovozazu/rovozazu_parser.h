@@ -15,6 +15,8 @@
 #include "modules/rovozazu/rovozazu_functions.h"
 #include "modules/rovozazu/rovozazu_tokenizer.h"
 
+struct ROVozazuDataType;
+
 // Turns one ROVozazu script, as source text or compiled tokens, into a syntax
 // tree whose classes have their bases resolved and whose expressions carry
 // static types. The parser owns every node it makes; the tree lives until the
@@ -524,6 +526,7 @@ private:
 	DataType _resolve_type(const DataType &p_source, int p_line);
 	DataType _type_from_variant(const Variant &p_value) const;
 	DataType _type_from_property(const PropertyInfo &p_property, bool p_nil_is_variant = true) const;
+	DataType _type_from_tutype(const ROVozazuDataType &p_tutype) const;
 	DataType _get_operation_type(const Variant::Operator p_op, const DataType &p_a, const DataType &p_b, bool &r_valid) const;
 	bool _is_type_compatible(const DataType &p_container, const DataType &p_expression, bool p_allow_implicit_conversion = false) const;
 	Node *_get_default_value_for_type(const DataType &p_type, int p_line = -1);

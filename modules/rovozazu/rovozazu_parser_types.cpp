@@ -12,6 +12,22 @@
 #include "modules/rovozazu/rovozazu_function.h"
 #include "modules/rovozazu/rovozazu_language.h"
 
+namespace {
+
+// A script of this language is typed apart from other scripts: its members,
+// constants and functions are read from its compiled tables.
+ROVozazuParser::DataType::Kind script_kind(const Ref<Script> &p_script) {
+	return Ref<ROVozazu>(p_script).is_valid() ? ROVozazuParser::DataType::ROVOZAZU : ROVozazuParser::DataType::SCRIPT;
+}
+
+// A script of this language that failed to compile (or is still being
+// compiled further up a chain of loads) has no tables to type against.
+bool is_broken_rovozazu(const Ref<Script> &p_script) {
+	Ref<ROVozazu> tu = p_script;
+	return tu.is_valid() && !tu->is_valid();
+}
+
+} // namespace
 
 String ROVozazuParser::DataType::to_string() const {
 	if (!has_type) {
@@ -28,7 +44,15 @@ String ROVozazuParser::DataType::to_string() const {
 				return "ROVozazuNativeClass";
 			}
 			return native_type.operator String();
-		case ROVOZAZU:
+		case ROVOZAZU: {
+			// The name the class was compiled under: its class_name, or
+			// the inner class's name.
+			Ref<ROVozazu> tu = script_type;
+			if (tu.is_valid() && tu->get_script_class_name() != String()) {
+				return tu->get_script_class_name();
+			}
+		}
+			[[fallthrough]];
 		case SCRIPT:
 			if (script_type.is_null()) {
 				return native_type.operator String();
@@ -100,7 +124,7 @@ ROVozazuParser::DataType ROVozazuParser::_type_from_variant(const Variant &p_val
 		}
 		if (scr.is_valid()) {
 			result.script_type = scr;
-			result.kind = DataType::SCRIPT;
+			result.kind = script_kind(scr);
 			result.native_type = scr->get_instance_base_type();
 		} else {
 			result.kind = DataType::NATIVE;
@@ -123,6 +147,34 @@ ROVozazuParser::DataType ROVozazuParser::_type_from_property(const PropertyInfo 
 		ret.kind = DataType::BUILTIN;
 	}
 	return ret;
+}
+
+ROVozazuParser::DataType ROVozazuParser::_type_from_tutype(const ROVozazuDataType &p_tutype) const {
+	DataType result;
+	if (!p_tutype.has_type) {
+		return result;
+	}
+	result.has_type = true;
+	result.builtin_type = p_tutype.builtin_type;
+	result.native_type = p_tutype.native_type;
+	result.script_type = p_tutype.script_type;
+	switch (p_tutype.kind) {
+		case ROVozazuDataType::BUILTIN:
+			result.kind = DataType::BUILTIN;
+			break;
+		case ROVozazuDataType::NATIVE:
+			result.kind = DataType::NATIVE;
+			break;
+		case ROVozazuDataType::SCRIPT:
+			result.kind = DataType::SCRIPT;
+			break;
+		case ROVozazuDataType::ROVOZAZU:
+			result.kind = DataType::ROVOZAZU;
+			break;
+		default:
+			break;
+	}
+	return result;
 }
 
 ROVozazuParser::DataType ROVozazuParser::_get_operation_type(const Variant::Operator p_op, const DataType &p_a, const DataType &p_b, bool &r_valid) const {
@@ -488,17 +540,29 @@ ROVozazuParser::DataType ROVozazuParser::_resolve_type(const DataType &p_source,
 				_set_error("Class '" + String(id) + "' was found in global scope but its script could not be loaded.", p_line);
 				return DataType();
 			}
-			result.kind = DataType::SCRIPT;
+			if (is_broken_rovozazu(script)) {
+				_set_error("Class '" + String(id) + "' could not be fully loaded (script error or cyclic dependency).", p_line);
+				return DataType();
+			}
+			result.kind = script_kind(script);
 			result.script_type = script;
 			continue;
 		}
 		ClassNode *start = nullptr;
+		// The type whose script constants are searched when no class node
+		// holds the name: the script named so far, or the script a class
+		// chain ends in.
+		const DataType *script_base = nullptr;
 		if (name_part == 0) {
 			start = current_class;
 		} else if (result.kind == DataType::CLASS) {
 			start = result.class_type;
+		} else if (result.kind == DataType::SCRIPT || result.kind == DataType::ROVOZAZU) {
+			script_base = &result;
 		}
 		bool found = false;
+		// A class constant of that name that holds no script ends the search.
+		bool not_a_script = false;
 		for (ClassNode *p = start; p && !found;) {
 			if (p->constant_expressions.has(id)) {
 				if (p->constant_expressions[id].expression->type != Node::TYPE_CONSTANT) {
@@ -507,12 +571,14 @@ ROVozazuParser::DataType ROVozazuParser::_resolve_type(const DataType &p_source,
 					return result;
 				}
 				Ref<Script> scr = static_cast<ConstantNode *>(p->constant_expressions[id].expression)->value;
-				if (scr.is_valid()) {
-					result.kind = DataType::SCRIPT;
-					result.script_type = scr;
-					found = true;
+				if (scr.is_null()) {
+					not_a_script = true;
 					break;
 				}
+				result.kind = script_kind(scr);
+				result.script_type = scr;
+				found = true;
+				break;
 			}
 			if (p->name == id) {
 				result.kind = DataType::CLASS;
@@ -544,7 +610,27 @@ ROVozazuParser::DataType ROVozazuParser::_resolve_type(const DataType &p_source,
 			if (found) {
 				break;
 			}
-			p = p->base_type.kind == DataType::CLASS ? p->base_type.class_type : nullptr;
+			if (p->base_type.kind == DataType::CLASS) {
+				p = p->base_type.class_type;
+			} else {
+				if (p->base_type.kind == DataType::SCRIPT || p->base_type.kind == DataType::ROVOZAZU) {
+					script_base = &p->base_type;
+				}
+				p = nullptr;
+			}
+		}
+		if (!found && !not_a_script && script_base) {
+			Ref<Script> scr = script_base->script_type;
+			FAIL_IF_V(scr.is_null(), result);
+			Map<StringName, Variant> constants;
+			scr->get_constants(&constants);
+			const Map<StringName, Variant>::Element *C = constants.find(id);
+			Ref<Script> held = C ? Ref<Script>(C->get()) : Ref<Script>();
+			if (held.is_valid()) {
+				result.kind = script_kind(held);
+				result.script_type = held;
+				found = true;
+			}
 		}
 		if (found) {
 			continue;
@@ -887,11 +973,15 @@ ROVozazuParser::DataType ROVozazuParser::_reduce_identifier_type(const DataType 
 			_set_error("Class '" + String(p_identifier) + "' was found in global scope but its script could not be loaded.");
 			return DataType();
 		}
+		if (is_broken_rovozazu(scr)) {
+			_set_error("Class '" + String(p_identifier) + "' could not be fully loaded (script error or cyclic dependency).");
+			return DataType();
+		}
 		DataType result;
 		result.has_type = true;
 		result.is_constant = true;
 		result.is_meta_type = true;
-		result.kind = DataType::SCRIPT;
+		result.kind = script_kind(scr);
 		result.script_type = scr;
 		return result;
 	}
@@ -928,14 +1018,19 @@ ROVozazuParser::DataType ROVozazuParser::_reduce_identifier_type(const DataType 
 				script = "res://" + script;
 			}
 			Ref<Script> singleton = ResourceLoader::load(script);
-			if (singleton.is_valid()) {
-				DataType result;
-				result.has_type = true;
-				result.is_constant = true;
-				result.kind = DataType::SCRIPT;
-				result.script_type = singleton;
-				return result;
+			if (singleton.is_null()) {
+				continue;
 			}
+			if (is_broken_rovozazu(singleton)) {
+				_set_error("Couldn't fully load singleton script '" + name + "' (possible cyclic reference or parse error).", p_line);
+				return DataType();
+			}
+			DataType result;
+			result.has_type = true;
+			result.is_constant = true;
+			result.kind = script_kind(singleton);
+			result.script_type = singleton;
+			return result;
 		}
 	}
 

@@ -1,9 +1,12 @@
 #include "modules/rovozazu/rovozazu_parser.h"
 
 #include "core/project_settings.h"
+#include "modules/rovozazu/register_types.h"
 #include "modules/rovozazu/rovozazu.h"
+#include "modules/rovozazu/rovozazu_language.h"
 
 #include "support/test_os.h"
+#include "support/test_script.h"
 
 #include <gtest/gtest.h>
 
@@ -619,15 +622,30 @@ TEST(ROVozazuParserTest, CompletionRecordsTheCursorPlace) {
 	EXPECT_EQ(parser.get_completion_node(), nullptr);
 }
 
+// Tests that compile the scripts a parse refers to: the language and its
+// global names are there for the compiler.
+class ROVozazuParserWithScripts : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() {
+		register_rovozazu_types();
+		ROVozazuLanguage::get_singleton()->init();
+	}
+	static void TearDownTestSuite() {
+		unregister_rovozazu_types();
+	}
+};
+
 // A name found nowhere else is an autoloaded script when a setting
 // "autoload/<name>" (or one below it) holds its path, with or without the
 // "*" and "res://" in front; the first setting whose script loads wins.
-TEST(ROVozazuParserTest, AutoloadedNamesAreTypedByTheirScript) {
+TEST_F(ROVozazuParserWithScripts, AutoloadedNamesAreTypedByTheirScript) {
 	ProjectSettings *own_settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
 	ProjectSettings *settings = ProjectSettings::get_singleton();
 	// Held in the resource cache under its path, so loading it reads no file.
 	Ref<ROVozazu> single;
 	single.instance();
+	single->set_source_code("var hits = 0\n");
+	ASSERT_EQ(single->reload(), OK);
 	single->set_path("res://autoload_single.tu");
 
 	struct Setting {
@@ -677,6 +695,117 @@ TEST(ROVozazuParserTest, AutoloadedNamesAreTypedByTheirScript) {
 		}
 		for (const Setting &setting : c.settings) {
 			settings->set(setting.name, Variant());
+		}
+	}
+	if (own_settings) {
+		memdelete(own_settings);
+	}
+}
+
+// The expression a script's first function returns.
+const P::Node *returned_expression(const P &p_parser) {
+	const P::FunctionNode *f = first_function(static_cast<const P::ClassNode *>(p_parser.get_parse_tree()));
+	if (!f) {
+		return nullptr;
+	}
+	const P::Node *ret = nullptr;
+	for (const List<P::Node *>::Element *E = f->body->statements.front(); E; E = E->next()) {
+		if (E->get()->type == P::Node::TYPE_CONTROL_FLOW) {
+			ret = static_cast<const P::ControlFlowNode *>(E->get())->arguments[0];
+		}
+	}
+	return ret;
+}
+
+// A name that stands for a script, as a global script class (used as a type,
+// or as a value) or as an autoloaded object: a script of this language is
+// typed by its compiled tables and its class name, any other script as a
+// plain script; one that failed to compile or that loads nothing is refused.
+TEST_F(ROVozazuParserWithScripts, NamesOfScriptsAreTypedByTheScriptsKind) {
+	ProjectSettings *own_settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	// Each held in the resource cache under its path, so loading reads no file.
+	Ref<ROVozazu> good;
+	good.instance();
+	good->set_source_code("class_name Shot\nconst SPEED = 3\nvar hits = 0\n");
+	ASSERT_EQ(good->reload(), OK);
+	good->set_path("res://names_good.tu");
+	Ref<ROVozazu> broken;
+	broken.instance();
+	broken->set_source_code("func (\n");
+	{
+		tandu_test::ReportCapture capture;
+		EXPECT_NE(broken->reload(), OK);
+	}
+	ASSERT_FALSE(broken->is_valid());
+	broken->set_path("res://names_broken.tu");
+	Ref<tandu_test::StubScript> other;
+	other.instance();
+	other->set_path("res://names_other.stub");
+
+	enum Form {
+		GLOBAL_VALUE, // the global class named in an expression
+		GLOBAL_TYPE, // the global class as a declared type
+		AUTOLOAD, // the autoloaded object
+	};
+	struct NameCase {
+		Form form;
+		const char *path;
+		P::DataType::Kind kind; // What the name types as, when no error.
+		const char *text;
+		// Or the error, with its line: a global class used as a value is
+		// refused at the token the checks stand on, the end of the text.
+		const char *error;
+		int line;
+	};
+	const NameCase cases[] = {
+		{ GLOBAL_VALUE, "res://names_good.tu", P::DataType::ROVOZAZU, "Shot", nullptr, 0 },
+		{ GLOBAL_VALUE, "res://names_other.stub", P::DataType::SCRIPT, "StubScript", nullptr, 0 },
+		{ GLOBAL_VALUE, "res://names_broken.tu", P::DataType::UNRESOLVED, nullptr, "Class 'Shot' could not be fully loaded (script error or cyclic dependency).", 6 },
+		{ GLOBAL_VALUE, "res://names_missing.tu", P::DataType::UNRESOLVED, nullptr, "Class 'Shot' was found in global scope but its script could not be loaded.", 6 },
+		{ GLOBAL_TYPE, "res://names_good.tu", P::DataType::ROVOZAZU, "Shot", nullptr, 0 },
+		{ GLOBAL_TYPE, "res://names_other.stub", P::DataType::SCRIPT, "names_other.stub", nullptr, 0 },
+		{ GLOBAL_TYPE, "res://names_broken.tu", P::DataType::UNRESOLVED, nullptr, "Class 'Shot' could not be fully loaded (script error or cyclic dependency).", 3 },
+		{ GLOBAL_TYPE, "res://names_missing.tu", P::DataType::UNRESOLVED, nullptr, "Class 'Shot' was found in global scope but its script could not be loaded.", 3 },
+		{ AUTOLOAD, "*res://names_good.tu", P::DataType::ROVOZAZU, "Shot", nullptr, 0 },
+		{ AUTOLOAD, "*res://names_other.stub", P::DataType::SCRIPT, "names_other.stub", nullptr, 0 },
+		{ AUTOLOAD, "*res://names_broken.tu", P::DataType::UNRESOLVED, nullptr, "Couldn't fully load singleton script 'Shot' (possible cyclic reference or parse error).", 3 },
+		{ AUTOLOAD, "*res://names_missing.tu", P::DataType::UNRESOLVED, nullptr, "Identifier 'Shot' is not declared in the current scope.", 3 },
+	};
+	for (const NameCase &c : cases) {
+		const std::string what = std::to_string(int(c.form)) + " " + c.path;
+		if (c.form == AUTOLOAD) {
+			settings->set("autoload/Shot", c.path);
+		} else {
+			ScriptServer::add_global_class("Shot", "Reference", "ROVozazu", c.path);
+		}
+		// The name stands on line 3; the text ends on line 6.
+		const char *source = c.form == GLOBAL_TYPE ? "func f():\n\tpass\n\tvar s: Shot\n\treturn s\nvar after = 1\n"
+												   : "func f():\n\tpass\n\treturn Shot\n\nvar after = 1\n";
+		P parser;
+		Error error;
+		{
+			tandu_test::ReportCapture capture;
+			error = parser.parse(source);
+		}
+		if (c.error) {
+			EXPECT_NE(error, OK) << what;
+			EXPECT_EQ(utf8(parser.get_error()), c.error) << what;
+			EXPECT_EQ(parser.get_error_line(), c.line) << what;
+		} else {
+			ASSERT_EQ(error, OK) << what << ": " << utf8(parser.get_error());
+			const P::Node *ret = returned_expression(parser);
+			ASSERT_TRUE(ret) << what;
+			const P::DataType &type = ret->get_datatype();
+			EXPECT_TRUE(type.has_type) << what;
+			EXPECT_EQ(type.kind, c.kind) << what;
+			EXPECT_EQ(type.is_meta_type, c.form == GLOBAL_VALUE) << what;
+			EXPECT_EQ(utf8(type.to_string()), c.text) << what;
+		}
+		if (c.form == AUTOLOAD) {
+			settings->set("autoload/Shot", Variant());
+		} else {
+			ScriptServer::remove_global_class("Shot");
 		}
 	}
 	if (own_settings) {
