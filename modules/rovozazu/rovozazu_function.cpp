@@ -693,69 +693,69 @@ const ROVozazuFunction::PropertyRecord *ROVozazuFunction::_find_property_record(
 // A plain getter's value by its pointer call into r_value, which holds
 // nothing to release; false where the record's getter has no such call.
 static _FORCE_INLINE_ bool _get_through_pointer(const ROVozazuFunction::PropertyRecord &p_record, Object *p_owner, Variant &r_value) {
-	switch (p_record.plain_type) {
-		case Variant::VECTOR2: {
-			Vector2 value;
-			p_record.plain->ptrcall(p_owner, nullptr, &value);
-			VariantInternal::set_vector2_in_place(r_value, value);
-			return true;
-		}
-		case Variant::REAL: {
-			double value;
-			p_record.plain->ptrcall(p_owner, nullptr, &value);
-			VariantInternal::set_real_over_plain(r_value, value);
-			return true;
-		}
-		case Variant::INT: {
-			int64_t value;
-			p_record.plain->ptrcall(p_owner, nullptr, &value);
-			VariantInternal::set_int_over_plain(r_value, value);
-			return true;
-		}
-		case Variant::BOOL: {
-			uint8_t value;
-			p_record.plain->ptrcall(p_owner, nullptr, &value);
-			VariantInternal::set_bool_over_plain(r_value, value != 0);
-			return true;
-		}
-		default:
-			return false;
+	// Tested in order of how often game code reads them: a chain of
+	// compares costs a 2D vector one test where a jump table costs all of
+	// them an indirect jump.
+	const Variant::Type type = p_record.plain_type;
+	if (type == Variant::VECTOR2) {
+		Vector2 value;
+		p_record.plain->ptrcall(p_owner, nullptr, &value);
+		VariantInternal::set_vector2_in_place(r_value, value);
+		return true;
 	}
+	if (type == Variant::REAL) {
+		double value;
+		p_record.plain->ptrcall(p_owner, nullptr, &value);
+		VariantInternal::set_real_over_plain(r_value, value);
+		return true;
+	}
+	if (type == Variant::INT) {
+		int64_t value;
+		p_record.plain->ptrcall(p_owner, nullptr, &value);
+		VariantInternal::set_int_over_plain(r_value, value);
+		return true;
+	}
+	if (type == Variant::BOOL) {
+		uint8_t value;
+		p_record.plain->ptrcall(p_owner, nullptr, &value);
+		VariantInternal::set_bool_over_plain(r_value, value != 0);
+		return true;
+	}
+	return false;
 }
 
 // p_value to a plain setter by its pointer call, where the value is of the
 // setter's own type; false leaves it to call(), which converts or refuses.
 static _FORCE_INLINE_ bool _set_through_pointer(const ROVozazuFunction::PropertyRecord &p_record, Object *p_owner, const Variant &p_value) {
-	if (p_value.get_type() != p_record.plain_type) {
+	const Variant::Type type = p_record.plain_type;
+	if (p_value.get_type() != type) {
 		return false;
 	}
-	switch (p_record.plain_type) {
-		case Variant::VECTOR2: {
-			const void *arg = &VariantInternal::get<Vector2>(p_value);
-			p_record.plain->ptrcall(p_owner, &arg, nullptr);
-			return true;
-		}
-		case Variant::REAL: {
-			const double value = VariantInternal::get_real(p_value);
-			const void *arg = &value;
-			p_record.plain->ptrcall(p_owner, &arg, nullptr);
-			return true;
-		}
-		case Variant::INT: {
-			const int64_t value = VariantInternal::get_int(p_value);
-			const void *arg = &value;
-			p_record.plain->ptrcall(p_owner, &arg, nullptr);
-			return true;
-		}
-		case Variant::BOOL: {
-			const uint8_t value = VariantInternal::get_bool(p_value) ? 1 : 0;
-			const void *arg = &value;
-			p_record.plain->ptrcall(p_owner, &arg, nullptr);
-			return true;
-		}
-		default:
-			return false;
+	// In the getter's order, for the same reason.
+	if (type == Variant::VECTOR2) {
+		const void *arg = &VariantInternal::get<Vector2>(p_value);
+		p_record.plain->ptrcall(p_owner, &arg, nullptr);
+		return true;
 	}
+	if (type == Variant::REAL) {
+		const double value = VariantInternal::get_real(p_value);
+		const void *arg = &value;
+		p_record.plain->ptrcall(p_owner, &arg, nullptr);
+		return true;
+	}
+	if (type == Variant::INT) {
+		const int64_t value = VariantInternal::get_int(p_value);
+		const void *arg = &value;
+		p_record.plain->ptrcall(p_owner, &arg, nullptr);
+		return true;
+	}
+	if (type == Variant::BOOL) {
+		const uint8_t value = VariantInternal::get_bool(p_value) ? 1 : 0;
+		const void *arg = &value;
+		p_record.plain->ptrcall(p_owner, &arg, nullptr);
+		return true;
+	}
+	return false;
 }
 
 // Out of line, like the other slow roads, so that the machine's frame
