@@ -1615,9 +1615,11 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			_make_nil_slots(stack + p_argcount, stack + stack_size);
 		}
 		if (p_instance) {
-			bool held = held_self == p_instance->owner || held_by_caller == p_instance->owner;
+			// Whether a caller holds a count of the owner matters only for a
+			// counted owner.
+			Object *const caller_held = held_by_caller;
 			held_by_caller = nullptr;
-			if (p_instance->base_ref && !held && static_cast<Reference *>(p_instance->owner)->is_held_by_handles()) {
+			if (p_instance->base_ref && held_self != p_instance->owner && caller_held != p_instance->owner && static_cast<Reference *>(p_instance->owner)->is_held_by_handles()) {
 				self = REF(static_cast<Reference *>(p_instance->owner));
 			} else {
 				self_pending = true;
