@@ -157,7 +157,9 @@ void Node::add_child_below_node(Node *p_node, Node *p_child, bool p_legible_uniq
 
 	add_child(p_child, p_legible_unique_name);
 
-	if (is_a_parent_of(p_node)) {
+	// Only a sibling gives a place; a deeper descendant's index means
+	// nothing among this node's children.
+	if (p_node->data.parent == this) {
 		move_child(p_child, p_node->get_position_in_parent() + 1);
 	} else {
 		REPORT_WARNING("Cannot move under node " + String(p_node->get_name()) + " as " + String(p_child->get_name()) + " does not share a parent.");
@@ -1715,9 +1717,18 @@ Node *Node::duplicate(int p_flags) const {
 	return dupe;
 }
 
-// Copies every stored property of p_from onto p_to, deep-duplicating arrays
-// and dictionaries; "script" is left to the caller.
-static void _copy_stored_properties(const Node *p_from, Node *p_to, bool p_deep) {
+// How the stored properties are carried over to a copy.
+enum StoredPropertyCopy {
+	// Deep copies, a resource of an unshared property duplicated; "script"
+	// is left to the caller.
+	COPY_FOR_DUPLICATE,
+	// The values as they are, "script" among them.
+	COPY_AS_IS,
+	// Deep copies of the values, "script" among them.
+	COPY_DEEP,
+};
+
+static void _copy_stored_properties(const Node *p_from, Node *p_to, StoredPropertyCopy p_mode) {
 	List<PropertyInfo> plist;
 	p_from->get_property_list(&plist);
 	const StringName &script_name = CoreStringNames::get_singleton()->script;
@@ -1727,14 +1738,14 @@ static void _copy_stored_properties(const Node *p_from, Node *p_to, bool p_deep)
 			continue;
 		}
 		StringName name = E->get().name;
-		if (name == script_name) {
+		if (p_mode == COPY_FOR_DUPLICATE && name == script_name) {
 			continue;
 		}
 		Variant value = p_from->get(name);
-		if (p_deep) {
+		if (p_mode != COPY_AS_IS) {
 			value = value.duplicate(true);
 		}
-		if (p_deep && (E->get().usage & PROPERTY_USAGE_DUPLICATE_UNSHARED)) {
+		if (p_mode == COPY_FOR_DUPLICATE && (E->get().usage & PROPERTY_USAGE_DUPLICATE_UNSHARED)) {
 			// The resource's own copy, its sub-resources shared.
 			Resource *res = Object::cast_to<Resource>(value);
 			if (res) {
@@ -1757,7 +1768,7 @@ static void _copy_node_state(const Node *p_from, Node *p_to, int p_flags) {
 			p_to->set(script_name, script);
 		}
 	}
-	_copy_stored_properties(p_from, p_to, true);
+	_copy_stored_properties(p_from, p_to, COPY_FOR_DUPLICATE);
 }
 
 Node *Node::_duplicate(int p_flags, Map<const Node *, Node *> *r_duplimap) const {
@@ -1919,7 +1930,7 @@ Node *Node::duplicate_and_reown(const Map<Node *, Node *> &p_reown_map) const {
 	FAIL_IF_V(!node, NULL);
 
 	node->set_name(get_name());
-	_copy_stored_properties(this, node, false);
+	_copy_stored_properties(this, node, COPY_AS_IS);
 
 	List<GroupInfo> groups;
 	get_groups(&groups);
@@ -1957,7 +1968,7 @@ void Node::_duplicate_and_reown(Node *p_new_parent, const Map<Node *, Node *> &p
 		FAIL_IF(!node);
 	}
 
-	_copy_stored_properties(this, node, true);
+	_copy_stored_properties(this, node, COPY_DEEP);
 
 	List<GroupInfo> groups;
 	get_groups(&groups);
@@ -2090,7 +2101,9 @@ void Node::_replace_connections_target(Node *p_new_target) {
 			continue;
 		}
 		c.source->disconnect(c.signal, this, c.method);
-		bool valid = p_new_target->has_method(c.method) || Ref<Script>(p_new_target->get_script()).is_null();
+		// A script without an instance still knows its methods.
+		Ref<Script> script = p_new_target->get_script();
+		bool valid = p_new_target->has_method(c.method) || script.is_null() || script->has_method(c.method);
 		CONTINUE_IF(!valid);
 		c.source->connect(c.signal, p_new_target, c.method, c.binds, c.flags);
 	}

@@ -54,6 +54,14 @@ public:
 	}
 };
 
+// A script that never makes an instance but knows one method.
+class ScriptedMethodScript : public TraceScript {
+	TDCLASS(ScriptedMethodScript, TraceScript);
+
+public:
+	bool has_method(const StringName &p_method) const override { return utf8(p_method) == "scripted"; }
+};
+
 class NodeDuplicateTest : public SceneTest {
 protected:
 	// R(A(A1),B), all owned by R; A has group "g" (persistent) and a
@@ -277,6 +285,65 @@ TEST_F(NodeDuplicateTest, ReplaceByDropsConnectionsTheNewScriptLacks) {
 	parent->remove_child(r);
 	memdelete(parent);
 	memdelete(a);
+}
+
+TEST_F(NodeDuplicateTest, ReplaceByKeepsConnectionsToMethodsOfAScriptWithoutInstance) {
+	TraceNode *parent = make_node("Parent");
+	parent->add_child(r);
+	TraceNode *incoming = make_node("Incoming");
+	parent->add_child(incoming);
+	incoming->connect("renamed", a, "scripted", Vector<Variant>(), Object::CONNECT_PERSIST);
+
+	TraceNode *n = make_node("New");
+	Ref<ScriptedMethodScript> script;
+	script.instance();
+	n->set_script(script.get_ref_ptr());
+	ASSERT_EQ(n->get_script_instance(), nullptr);
+	a->replace_by(n);
+	EXPECT_TRUE(incoming->is_connected("renamed", n, "scripted"));
+	EXPECT_FALSE(incoming->is_connected("renamed", a, "scripted"));
+
+	parent->remove_child(r);
+	memdelete(parent);
+	memdelete(a);
+}
+
+TEST_F(NodeDuplicateTest, DuplicateAndReownCarriesScriptsAndSharesResources) {
+	// Src(Child), neither owned: reowning copies both.
+	ResourceNode *src = memnew(ResourceNode);
+	src->set_name("Src");
+	ResourceNode *child = memnew(ResourceNode);
+	child->set_name("Child");
+	src->add_child(child);
+	Ref<ScriptedMethodScript> script;
+	script.instance();
+	for (ResourceNode *n : { src, child }) {
+		n->set_script(script.get_ref_ptr());
+		n->shared.instance();
+		n->own.instance();
+	}
+
+	Node *copy = src->duplicate_and_reown(Map<Node *, Node *>());
+	ASSERT_NE(copy, nullptr);
+	ASSERT_EQ(copy->get_child_count(), 1);
+	struct Case {
+		const char *what;
+		const ResourceNode *from;
+		const ResourceNode *to;
+	} cases[] = {
+		{ "root", src, Object::cast_to<ResourceNode>(copy) },
+		{ "child", child, Object::cast_to<ResourceNode>(copy->get_child(0)) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		ASSERT_NE(c.to, nullptr);
+		EXPECT_EQ(Ref<Script>(c.to->get_script()), script);
+		// Reowning copies values, unshared or not: resources stay shared.
+		EXPECT_EQ(c.to->shared, c.from->shared);
+		EXPECT_EQ(c.to->own, c.from->own);
+	}
+	memdelete(copy);
+	memdelete(src);
 }
 
 TEST_F(NodeDuplicateTest, RemoveAndSkipMovesOwnedChildrenUp) {

@@ -224,6 +224,12 @@ TEST_F(NodeHierarchyTest, AddChildBelowNode) {
 	Node *y = make_node("Y");
 	EXPECT_REPORT(p->add_child_below_node(stranger, y), "Cannot move under node S as Y does not share a parent.");
 	EXPECT_EQ(names(p), (std::vector<std::string>{ "A", "X", "B", "Y" }));
+
+	// A grandchild is no sibling either: its index says nothing here.
+	a->add_child(make_node("G"));
+	Node *z = make_node("Z");
+	EXPECT_REPORT(p->add_child_below_node(a->get_child(0), z), "Cannot move under node G as Z does not share a parent.");
+	EXPECT_EQ(names(p), (std::vector<std::string>{ "A", "X", "B", "Y", "Z" }));
 }
 
 TEST_F(NodeHierarchyTest, RemoveChildRenumbersAndNotifiesLaterSiblings) {
