@@ -686,35 +686,58 @@ bool ROVozazuParser::_get_member_type(const DataType &p_base_type, const StringN
 	}
 
 	StringName native;
-	if (base_type.kind == DataType::NATIVE) {
-		native = base_type.native_type;
-	} else if ((base_type.kind == DataType::SCRIPT || base_type.kind == DataType::ROVOZAZU) && base_type.script_type.is_valid()) {
-		// A compiled script of this language: its constants and members,
-		// then its bases.
-		Ref<ROVozazu> scr = base_type.script_type;
-		if (scr.is_valid() && !scr->is_valid()) {
+	Ref<ROVozazu> tu;
+	Ref<Script> other;
+	if (base_type.kind == DataType::ROVOZAZU) {
+		tu = base_type.script_type;
+		if (tu.is_null() || !tu->is_valid()) {
 			return false;
 		}
-		for (ROVozazu *s = scr.ptr(); s; s = s->get_base().ptr()) {
-			const Map<StringName, Variant>::Element *C = s->get_constant_map().find(p_member);
-			if (C) {
-				r_member_type = _type_from_variant(C->get());
-				return true;
-			}
+	} else if (base_type.kind == DataType::SCRIPT) {
+		other = base_type.script_type;
+	} else if (base_type.kind == DataType::NATIVE) {
+		native = base_type.native_type;
+	}
+	// A script of this language: its compiled constants and members, then
+	// its bases (all of this language: inheritance takes no other).
+	for (ROVozazu *s = tu.ptr(); s; s = s->get_base().ptr()) {
+		const Map<StringName, Variant>::Element *C = s->get_constant_map().find(p_member);
+		if (C) {
+			r_member_type = _type_from_variant(C->get());
+			return true;
+		}
+		if (!base_type.is_meta_type) {
 			Set<StringName> members;
 			s->get_members(&members);
-			if (!base_type.is_meta_type && members.has(p_member)) {
-				r_member_type = DataType();
-				const ROVozazuDataType &t = s->get_member_type(p_member);
-				if (t.has_type && t.kind == ROVozazuDataType::BUILTIN) {
-					r_member_type.has_type = true;
-					r_member_type.kind = DataType::BUILTIN;
-					r_member_type.builtin_type = t.builtin_type;
-				}
+			if (members.has(p_member)) {
+				r_member_type = _type_from_tutype(s->get_member_type(p_member));
 				return true;
 			}
 		}
-		native = base_type.script_type->get_instance_base_type();
+		native = s->get_instance_base_type();
+	}
+	// Any other script: what its interface publishes. Past the first script
+	// the base record is the script itself, so the engine class's instance
+	// properties are not searched for it.
+	while (other.is_valid()) {
+		Map<StringName, Variant> constants;
+		other->get_constants(&constants);
+		const Map<StringName, Variant>::Element *C = constants.find(p_member);
+		if (C) {
+			r_member_type = _type_from_variant(C->get());
+			return true;
+		}
+		List<PropertyInfo> properties;
+		other->get_script_property_list(&properties);
+		for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+			if (E->get().name == String(p_member)) {
+				r_member_type = _type_from_property(E->get());
+				return true;
+			}
+		}
+		base_type = _type_from_variant(other);
+		native = other->get_instance_base_type();
+		other = other->get_base_script();
 	}
 	if (native == StringName()) {
 		return false;
@@ -756,48 +779,69 @@ bool ROVozazuParser::_get_member_type(const DataType &p_base_type, const StringN
 bool ROVozazuParser::_get_function_signature(DataType &r_base_type, const StringName &p_function, DataType &r_return_type, List<DataType> &r_arg_types, int &r_default_arg_count, bool &r_static, bool &r_vararg) const {
 	r_static = false;
 	r_default_arg_count = 0;
-	if (r_base_type.kind == DataType::ROVOZAZU || r_base_type.kind == DataType::SCRIPT) {
-		Ref<ROVozazu> scr = r_base_type.script_type;
-		for (ROVozazu *s = scr.ptr(); s && s->is_valid(); s = s->get_base().ptr()) {
-			const Map<StringName, ROVozazuFunction *>::Element *E = s->debug_get_member_functions().find(p_function);
-			if (E) {
-				r_static = E->get()->is_static();
-				r_default_arg_count = E->get()->get_default_argument_count();
-				r_return_type = DataType();
-				for (int i = 0; i < E->get()->get_argument_count(); i++) {
-					r_arg_types.push_back(DataType());
-				}
-				return true;
+	if (r_base_type.kind == DataType::CLASS) {
+		ClassNode *base = r_base_type.class_type;
+		FunctionNode *callee = nullptr;
+		while (!callee && base) {
+			FunctionNode *const *found = base->function_index.getptr(p_function);
+			if (found && (*found)->is_static) {
+				r_static = true;
+				callee = *found;
+			} else if (found && !r_base_type.is_meta_type) {
+				callee = *found;
 			}
+			r_base_type = base->base_type;
+			base = base->base_type.kind == DataType::CLASS ? base->base_type.class_type : nullptr;
 		}
-		return false;
-	}
-	if (r_base_type.kind != DataType::CLASS) {
-		return false;
-	}
-	ClassNode *base = r_base_type.class_type;
-	FunctionNode *callee = nullptr;
-	while (!callee && base) {
-		FunctionNode *const *found = base->function_index.getptr(p_function);
-		if (found && (*found)->is_static) {
-			r_static = true;
-			callee = *found;
-		} else if (found && !r_base_type.is_meta_type) {
-			callee = *found;
+		if (callee) {
+			r_return_type = callee->get_datatype();
+			for (int i = 0; i < callee->argument_types.size(); i++) {
+				r_arg_types.push_back(callee->argument_types[i]);
+			}
+			r_default_arg_count = callee->default_values.size();
+			return true;
 		}
-		r_base_type = base->base_type;
-		base = base->base_type.kind == DataType::CLASS ? base->base_type.class_type : nullptr;
+		// Not on the class nodes: on the script the chain ends in, if any.
 	}
-	if (!callee) {
-		// Engine methods carry no signature here.
-		return false;
+	Ref<ROVozazu> tu;
+	Ref<Script> other;
+	if (r_base_type.kind == DataType::ROVOZAZU) {
+		tu = r_base_type.script_type;
+		if (tu.is_null() || !tu->is_valid()) {
+			return false;
+		}
+	} else if (r_base_type.kind == DataType::SCRIPT) {
+		other = r_base_type.script_type;
 	}
-	r_return_type = callee->get_datatype();
-	for (int i = 0; i < callee->argument_types.size(); i++) {
-		r_arg_types.push_back(callee->argument_types[i]);
+	for (ROVozazu *s = tu.ptr(); s; s = s->get_base().ptr()) {
+		const Map<StringName, ROVozazuFunction *>::Element *E = s->debug_get_member_functions().find(p_function);
+		if (!E) {
+			continue;
+		}
+		const ROVozazuFunction *f = E->get();
+		r_static = f->is_static();
+		r_default_arg_count = f->get_default_argument_count();
+		r_return_type = _type_from_tutype(f->get_return_type());
+		for (int i = 0; i < f->get_argument_count(); i++) {
+			r_arg_types.push_back(_type_from_tutype(f->get_argument_type(i)));
+		}
+		return true;
 	}
-	r_default_arg_count = callee->default_values.size();
-	return true;
+	for (; other.is_valid(); other = other->get_base_script()) {
+		// Method descriptions compare by id: one without an id is no method.
+		const MethodInfo mi = other->get_method_info(p_function);
+		if (mi == MethodInfo()) {
+			continue;
+		}
+		r_return_type = _type_from_property(mi.return_value, false);
+		r_default_arg_count = mi.default_args.size();
+		for (const List<PropertyInfo>::Element *A = mi.args.front(); A; A = A->next()) {
+			r_arg_types.push_back(_type_from_property(A->get()));
+		}
+		return true;
+	}
+	// Engine methods carry no signature here.
+	return false;
 }
 
 ROVozazuParser::DataType ROVozazuParser::_reduce_function_call_type(const OperatorNode *p_call) {

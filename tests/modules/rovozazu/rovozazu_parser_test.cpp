@@ -813,6 +813,94 @@ TEST_F(ROVozazuParserWithScripts, NamesOfScriptsAreTypedByTheScriptsKind) {
 	}
 }
 
+// A script of another language that publishes one constant, one property
+// and one method.
+class PublishingScript : public tandu_test::StubScript {
+public:
+	StringName get_instance_base_type() const override { return "Reference"; }
+	void get_constants(Map<StringName, Variant> *p_constants) override { (*p_constants)["LIMIT"] = 7; }
+	void get_script_property_list(List<PropertyInfo> *p_list) const override { p_list->push_back(PropertyInfo(Variant::INT, "size")); }
+	MethodInfo get_method_info(const StringName &p_method) const override {
+		if (p_method != StringName("area")) {
+			return MethodInfo();
+		}
+		MethodInfo mi("area");
+		mi.return_value.type = Variant::REAL;
+		mi.id = 1;
+		return mi;
+	}
+};
+
+// Members, methods and named types reached through a loaded script: a script
+// of this language by its compiled tables (typed members, return types,
+// inner classes), any other by what its interface publishes; also when the
+// script is the base the class nodes of the file end in.
+TEST_F(ROVozazuParserWithScripts, MembersOfLoadedScriptsAreTyped) {
+	Ref<ROVozazu> shot;
+	shot.instance();
+	shot->set_source_code("class_name Shot\nconst SPEED = 3\nvar hits = 0\nvar holder: Reference\n"
+						  "class Bullet:\n\tvar damage = 1\n"
+						  "func speed() -> int:\n\treturn SPEED\n"
+						  "static func make() -> String:\n\treturn \"\"\n");
+	ASSERT_EQ(shot->reload(), OK);
+	shot->set_path("res://members_shot.tu");
+	Ref<PublishingScript> plain;
+	plain.instance();
+	plain->set_path("res://members_plain.stub");
+	ScriptServer::add_global_class("Shot", "Reference", "ROVozazu", "res://members_shot.tu");
+	ScriptServer::add_global_class("Plain", "Reference", "Stub", "res://members_plain.stub");
+
+	struct MemberCase {
+		const char *source; // Its first function returns the expression.
+		const char *type; // Or null: the parse fails with this error.
+		const char *error;
+	};
+	const MemberCase cases[] = {
+		{ "func f():\n\tvar s: Shot\n\treturn s.holder\n", "Reference", nullptr },
+		{ "func f():\n\tvar s: Shot\n\treturn s.hits\n", "var", nullptr },
+		{ "func f():\n\tvar s: Shot\n\treturn s.speed()\n", "int", nullptr },
+		{ "func f():\n\treturn Shot.make()\n", "String", nullptr },
+		{ "func f():\n\treturn Shot.SPEED\n", "int", nullptr },
+		// Member variables are not found on the script used as a type.
+		{ "func f():\n\treturn Shot.holder\n", "var", nullptr },
+		{ "extends Shot\nfunc f():\n\treturn holder\n", "Reference", nullptr },
+		{ "extends Shot\nfunc f():\n\treturn speed()\n", "int", nullptr },
+		{ "func f():\n\tvar b: Shot.Bullet\n\treturn b\n", "Bullet", nullptr },
+		{ "extends Shot\nfunc f():\n\tvar b: Bullet\n\treturn b\n", "Bullet", nullptr },
+		{ "func f():\n\tvar b: Shot.Missing\n\treturn b\n", nullptr,
+				"Identifier 'Missing' is not a valid type (not a script or class), or could not be found on base 'Shot'." },
+		{ "func f():\n\tvar p: Plain\n\treturn p.size\n", "int", nullptr },
+		{ "func f():\n\treturn Plain.LIMIT\n", "int", nullptr },
+		{ "func f():\n\tvar p: Plain\n\treturn p.area()\n", "float", nullptr },
+		{ "func f():\n\tvar p: Plain\n\treturn p.volume()\n", "var", nullptr },
+		// A class constant of the name that holds no script is no type,
+		// though an enclosing class has an inner class of that name.
+		{ "func f():\n\treturn 0\nclass Bullet:\n\tvar z = 0\nclass In:\n\tconst Bullet = 3\n\tvar b: Bullet\n", nullptr,
+				"Identifier 'Bullet' is not a valid type (not a script or class), or could not be found on base 'self'." },
+	};
+	for (const MemberCase &c : cases) {
+		P parser;
+		Error error;
+		{
+			tandu_test::ReportCapture capture;
+			error = parser.parse(c.source);
+		}
+		if (!c.type) {
+			EXPECT_NE(error, OK) << c.source;
+			EXPECT_EQ(utf8(parser.get_error()), c.error) << c.source;
+			continue;
+		}
+		EXPECT_EQ(error, OK) << c.source << ": " << utf8(parser.get_error());
+		const P::Node *ret = error == OK ? returned_expression(parser) : nullptr;
+		EXPECT_TRUE(ret) << c.source;
+		if (ret) {
+			EXPECT_EQ(utf8(ret->get_datatype().to_string()), c.type) << c.source;
+		}
+	}
+	ScriptServer::remove_global_class("Shot");
+	ScriptServer::remove_global_class("Plain");
+}
+
 // Keywords that may serve as names do so quietly.
 TEST(ROVozazuParserTest, KeywordsUsableAsNames) {
 	P parser;
