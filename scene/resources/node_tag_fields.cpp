@@ -221,22 +221,24 @@ const NodePath &NodeTagFields::get_owner() {
 	return converted_path;
 }
 
-// The table index of p_value: from its cache place when it has one and was
-// added before, else by value, else added by p_add.
-template <class T, class F>
-static int _table_index(int p_place, Vector<int> &r_index_of_place, HashMap<T, int> &r_indices, const T &p_value, F p_add) {
-	if (p_place >= 0 && p_place < r_index_of_place.size() && r_index_of_place[p_place] >= 0) {
-		return r_index_of_place[p_place];
+// The table index of the value p_get gives: from its cache place when it
+// has one and was added before (the value is not even fetched then), else by
+// value, else added by p_add.
+template <class T, class G, class F>
+static int _table_index(int p_place, Vector<int> &r_index_of_place, HashMap<T, int> &r_indices, G p_get, F p_add) {
+	const int had = r_index_of_place.size();
+	if (p_place >= 0 && p_place < had && r_index_of_place.ptr()[p_place] >= 0) {
+		return r_index_of_place.ptr()[p_place];
 	}
+	const T &value = p_get();
 	int index;
-	if (const int *found = r_indices.getptr(p_value)) {
+	if (const int *found = r_indices.getptr(value)) {
 		index = *found;
 	} else {
-		index = p_add(p_value);
-		r_indices[p_value] = index;
+		index = p_add(value);
+		r_indices[value] = index;
 	}
 	if (p_place >= 0) {
-		const int had = r_index_of_place.size();
 		if (p_place >= had) {
 			// A failed resize only costs the look-up by value next time.
 			if (r_index_of_place.resize(p_place + 1) != OK) {
@@ -254,19 +256,22 @@ static int _table_index(int p_place, Vector<int> &r_index_of_place, HashMap<T, i
 
 int NodeTagFields::add_to_state(Field p_field, SceneState *p_state) {
 	const int place = slots[p_field].cached;
+	auto add_name = [p_state](const StringName &p_name) { return p_state->add_name(p_name); };
+	auto add_path = [p_state](const NodePath &p_path) { return p_state->add_node_path(p_path); };
 	switch (p_field) {
 		case FIELD_NAME:
 		case FIELD_TYPE:
-			return _table_index(place, name_index_of_place, name_indices, get_string_name(p_field), [p_state](const StringName &p_name) { return p_state->add_name(p_name); });
+			return _table_index(place, name_index_of_place, name_indices, [this, p_field]() -> const StringName & { return get_string_name(p_field); }, add_name);
 		case FIELD_PARENT:
-			return _table_index(place, parent_index_of_place, path_indices, get_parent(), [p_state](const NodePath &p_path) { return p_state->add_node_path(p_path); });
+			return _table_index(place, parent_index_of_place, path_indices, [this]() -> const NodePath & { return get_parent(); }, add_path);
 		case FIELD_OWNER:
-			return _table_index(place, owner_index_of_place, path_indices, get_owner(), [p_state](const NodePath &p_path) { return p_state->add_node_path(p_path); });
+			return _table_index(place, owner_index_of_place, path_indices, [this]() -> const NodePath & { return get_owner(); }, add_path);
 		default:
 			FAIL_NOW_V_MSG(-1, "Only names and paths go into the tables.");
 	}
 }
 
 int NodeTagFields::add_name_to_state(const StringName &p_name, SceneState *p_state) {
-	return _table_index(-1, name_index_of_place, name_indices, p_name, [p_state](const StringName &p_n) { return p_state->add_name(p_n); });
+	return _table_index(
+			-1, name_index_of_place, name_indices, [&p_name]() -> const StringName & { return p_name; }, [p_state](const StringName &p_n) { return p_state->add_name(p_n); });
 }
