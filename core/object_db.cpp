@@ -288,21 +288,28 @@ public:
 	bool set(TKey p_key, TValue p_value) {
 		FAIL_IF_V(p_key == TKey(), false);
 		Block *b = block.load(std::memory_order_relaxed);
+		// Where a new key goes: the empty slot the search for it ended on.
+		Slot *empty = nullptr;
 		if (b) {
 			Slot &s = _slots(b)[_find_slot(b, p_key)];
 			if (s.key.load(std::memory_order_relaxed) == p_key) {
 				s.value.store(p_value, std::memory_order_release);
 				return true;
 			}
+			empty = &s;
 		}
 		// Half full at most; past that only when growing failed, and never
 		// the last empty slot, which ends every search.
 		const uint32_t capacity = b ? b->capacity : 0;
-		if ((count + 1) * 2 > capacity && !_grow() && count + 2 > capacity) {
-			return false;
+		if ((count + 1) * 2 > capacity) {
+			if (!_grow() && count + 2 > capacity) {
+				return false;
+			}
+			// Searched again in the grown block (when it grew).
+			b = block.load(std::memory_order_relaxed);
+			empty = &_slots(b)[_find_slot(b, p_key)];
 		}
-		b = block.load(std::memory_order_relaxed);
-		Slot &s = _slots(b)[_find_slot(b, p_key)];
+		Slot &s = *empty;
 		s.value.store(p_value, std::memory_order_release);
 		s.key.store(p_key, std::memory_order_release);
 		count++;
