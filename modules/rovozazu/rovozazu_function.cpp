@@ -2087,14 +2087,15 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				pc += 3;
 			} DISPATCH();
 			op_get_member_slot: {
-				Variant &dst = stack[pc[2] & ADDRESS_INDEX_MASK];
+				Variant *const frame = _in_register(stack);
+				Variant &dst = frame[pc[2] & ADDRESS_INDEX_MASK];
 				ROVozazuInstance *const instance = _in_register(p_instance);
 				if (likely(instance) && _get_plain_property(fn->property_caches[pc[1]], instance->owner, instance->owner_class_key, dst)) {
 					pc += 3;
 					// `position.x`: an axis read of the vector just read, which
 					// most often follows, is made here as its own handler makes
 					// it, without a dispatch or its base decoded again.
-					if (pc[0] == OPCODE_GET_NAMED_SLOTS && pc[1] == pc[-1] && _get_vector2_axis(dst, fn->global_name_data[pc[2]], stack[pc[3] & ADDRESS_INDEX_MASK])) {
+					if (pc[0] == OPCODE_GET_NAMED_SLOTS && pc[1] == pc[-1] && _get_vector2_axis(dst, fn->global_name_data[pc[2]], frame[pc[3] & ADDRESS_INDEX_MASK])) {
 						pc += 4;
 					}
 					DISPATCH();
