@@ -236,7 +236,11 @@ void link_reference(GLProgram &r_program) {
 }
 
 // The same quads from one buffer, refilled each frame as a streaming
-// renderer would, in one draw.
+// renderer would, in draws of as many quads as the engine's batches.
+// Drawn at once, the 50,000's 300,000 corners went through storage the
+// driver's vertex stage takes for the whole draw, new pages or reused heap
+// by what the process had freed before, and the floor's submission swung
+// between 11 and 22 ms from run to run (in these draws it stays at 11).
 void sprites_reference(benchmark::State &state, int p_count, int p_side, int p_texture) {
 	if (!make_current()) {
 		state.SkipWithError("no GL context");
@@ -256,6 +260,11 @@ void sprites_reference(benchmark::State &state, int p_count, int p_side, int p_t
 	}
 	RasterizerStorageGLES2::Texture *texture = r.storage->texture_get(r.textures[p_texture]);
 	const GLuint fbo = r.storage->render_target_get(r.target)->fbo.get();
+	// Its storage made once: each frame ends finished, so the refill never
+	// waits for a draw.
+	glBindBuffer(GL_ARRAY_BUFFER, buffer.get());
+	glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(float), nullptr, GL_STREAM_DRAW);
+	const int quads_a_draw = RasterizerCanvasGLES2::BATCH_RECTS_MAX;
 
 	auto frame = [&]() {
 		glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -268,12 +277,14 @@ void sprites_reference(benchmark::State &state, int p_count, int p_side, int p_t
 		glBindTexture(GL_TEXTURE_2D, texture->tex_id);
 		glUniform1i(glGetUniformLocation(program.get(), "tex"), 0);
 		glBindBuffer(GL_ARRAY_BUFFER, buffer.get());
-		glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(float), vertices.data(), GL_STREAM_DRAW);
+		glBufferSubData(GL_ARRAY_BUFFER, 0, vertices.size() * sizeof(float), vertices.data());
 		glEnableVertexAttribArray(0);
 		glEnableVertexAttribArray(1);
 		glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
 		glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, (const void *)8);
-		glDrawArrays(GL_TRIANGLES, 0, p_count * 6);
+		for (int first = 0; first < p_count; first += quads_a_draw) {
+			glDrawArrays(GL_TRIANGLES, first * 6, MIN(quads_a_draw, p_count - first) * 6);
+		}
 		glDisableVertexAttribArray(1);
 		glFinish();
 	};
