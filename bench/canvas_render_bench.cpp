@@ -3,7 +3,7 @@
 // - 10,000 and 50,000 8-pixel sprites and 1,000 32-pixel sprites drawn by
 //   the canvas renderer (one item and one textured rectangle each, which it
 //   batches) against a bare GLES2 program drawing the same quads from one
-//   streamed buffer in one batched draw;
+//   streamed buffer in batched draws of as many quads as the engine's;
 // - the 10,000 8-pixel sprites as canvas items of the rendering server,
 //   drawn into a viewport of the same size by a server frame, against the
 //   same bare draw;
