@@ -2015,6 +2015,13 @@ struct _NodeReplaceByPair {
 void Node::replace_by(Node *p_node, bool p_keep_data) {
 	FAIL_NULL(p_node);
 	FAIL_IF(p_node->data.parent);
+	// Itself would take its children back forever; an ancestor can't go
+	// below itself; and during a walk over either child list the moves are
+	// refused half way, leaving children and owners scattered.
+	FAIL_IF(p_node == this);
+	FAIL_IF(p_node->is_a_parent_of(this));
+	FAIL_IF(data.blocked > 0);
+	FAIL_IF(data.parent && data.parent->data.blocked > 0);
 
 	List<Node *> owned = data.owned;
 	List<Node *> owned_by_owner;
@@ -2111,6 +2118,9 @@ void Node::_replace_connections_target(Node *p_new_target) {
 
 void Node::remove_and_skip() {
 	FAIL_IF(!data.parent);
+	// The children taken out could not be given to a parent whose list is
+	// being walked: they would be left detached.
+	FAIL_IF(data.parent->data.blocked > 0);
 
 	Node *new_owner = get_owner();
 	List<Node *> children;

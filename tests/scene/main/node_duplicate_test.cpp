@@ -287,6 +287,79 @@ TEST_F(NodeDuplicateTest, ReplaceByDropsConnectionsTheNewScriptLacks) {
 	memdelete(a);
 }
 
+TEST_F(NodeDuplicateTest, ReplaceByRefusalsLeaveTheHierarchyAsItWas) {
+	// Each case asks for a replacement in the fixture R(A(A1),B) that can't
+	// be carried out whole; A1 must stay under A, owned by R.
+	struct Case {
+		const char *what;
+		std::function<void(Node *)> ask;
+		const char *report;
+	} cases[] = {
+		{ "by an ancestor", [this](Node *) { a1->replace_by(r); },
+				"Condition ' p_node->is_a_parent_of(this) ' is true." },
+		{ "while the parent's children are walked",
+				[this](Node *n) {
+					b->action_on = 1000;
+					b->action = [this, n](TraceNode *) { a->replace_by(n); };
+					r->propagate_notification(1000);
+					b->action = nullptr;
+				},
+				"Condition ' data.parent && data.parent->data.blocked > 0 ' is true." },
+		{ "while its own children are walked",
+				[this](Node *n) {
+					a1->action_on = 1000;
+					a1->action = [this, n](TraceNode *) { a->replace_by(n); };
+					a->propagate_notification(1000);
+					a1->action = nullptr;
+				},
+				"Condition ' data.blocked > 0 ' is true." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Node *n = make_node("New");
+		EXPECT_REPORT(c.ask(n), c.report);
+		EXPECT_EQ(a->get_parent(), r);
+		EXPECT_EQ(a->get_index(), 0);
+		EXPECT_EQ(a1->get_parent(), a);
+		EXPECT_EQ(a1->get_owner(), r);
+		EXPECT_EQ(n->get_child_count(), 0);
+		if (n->get_parent()) {
+			n->get_parent()->remove_child(n);
+		}
+		memdelete(n);
+	}
+}
+
+TEST_F(NodeDuplicateTest, ReplaceByItselfIsRefused) {
+	TraceNode *x = make_node("X");
+	TraceNode *y = make_node("Y");
+	x->add_child(y);
+	// Bounds the loop a replacement by itself would run: the child leaves
+	// for good after a few rounds of being taken back.
+	int rounds = 0;
+	y->action_on = Node::NOTIFICATION_PARENTED;
+	y->action = [&rounds](TraceNode *n) {
+		if (++rounds > 3) {
+			n->get_parent()->remove_child(n);
+		}
+	};
+	EXPECT_REPORT(x->replace_by(x), "Condition ' p_node == this ' is true.");
+	EXPECT_EQ(rounds, 0);
+	EXPECT_EQ(y->get_parent(), x);
+	y->action = nullptr;
+	memdelete(x);
+}
+
+TEST_F(NodeDuplicateTest, RemoveAndSkipIsRefusedWhileTheParentsChildrenAreWalked) {
+	b->action_on = 1000;
+	b->action = [this](TraceNode *) { a->remove_and_skip(); };
+	EXPECT_REPORT(r->propagate_notification(1000), "Condition ' data.parent->data.blocked > 0 ' is true.");
+	b->action = nullptr;
+	EXPECT_EQ(a->get_parent(), r);
+	EXPECT_EQ(a1->get_parent(), a);
+	EXPECT_EQ(a1->get_owner(), r);
+}
+
 TEST_F(NodeDuplicateTest, ReplaceByKeepsConnectionsToMethodsOfAScriptWithoutInstance) {
 	TraceNode *parent = make_node("Parent");
 	parent->add_child(r);
