@@ -674,6 +674,17 @@ void Node::_propagate_exit_tree() {
 	emit_signal(SceneStringNames::get_singleton()->tree_exiting);
 
 	notification(NOTIFICATION_EXIT_TREE, true);
+
+	// Children that the handlers above added entered the tree this node is
+	// leaving; left there, they would stay inside it under a node outside.
+	data.blocked++;
+	for (int i = data.children.size() - 1; i >= 0; i--) {
+		if (i < data.children.size() && data.children[i]->data.inside_tree) {
+			data.children[i]->_propagate_exit_tree();
+		}
+	}
+	data.blocked--;
+
 	if (data.tree) {
 		data.tree->node_removed(this);
 	}

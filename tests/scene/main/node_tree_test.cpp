@@ -173,6 +173,27 @@ TEST_F(NodeTreeTest, ANodeTakenOutByItsOwnEnterHandlerLeavesCleanly) {
 	memdelete(p);
 }
 
+TEST_F(NodeTreeTest, ChildrenAddedByExitHandlersLeaveTheTreeWithTheirParent) {
+	int before = tree->get_node_count();
+	TraceNode *p = build("P(C)");
+	root()->add_child(p);
+	TraceNode *late = make_node("Late");
+	late->add_to_group("g");
+	p->action_on = Node::NOTIFICATION_EXIT_TREE;
+	p->action = [late](TraceNode *n) { n->add_child(late); };
+	trace().clear();
+	root()->remove_child(p);
+
+	EXPECT_EQ(late->get_parent(), p);
+	EXPECT_FALSE(late->is_inside_tree());
+	EXPECT_EQ(late->get_viewport(), nullptr);
+	EXPECT_FALSE(tree->has_group("g"));
+	EXPECT_EQ(tree->get_node_count(), before);
+	std::vector<std::string> t = trace();
+	EXPECT_EQ(std::count(t.begin(), t.end(), "Late:EXIT"), 1);
+	memdelete(p);
+}
+
 TEST_F(NodeTreeTest, DepthViewportAndCounts) {
 	int before = tree->get_node_count();
 	TraceNode *a = build("A(B(C))");
