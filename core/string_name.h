@@ -57,9 +57,9 @@ class StringName {
 	};
 
 	// The buckets (a power of two of them), the mask of a hash's bucket and
-	// the entries linked in; all under the table's lock (a plain mutex in
-	// string_name.cpp: nothing made while it is held reports, prints or
-	// interns a name, so it is never taken twice by one thread).
+	// the entries linked in; all under the table's lock (a spin lock in
+	// string_name.cpp, not recursive: nothing made while it is held reports,
+	// prints or interns a name, so it is never taken twice by one thread).
 	static Entry **_table;
 	static uint32_t _table_mask;
 	static uint32_t _entry_count;
