@@ -1083,7 +1083,17 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 					// assignment that follows (see _emit_plain_assign).
 					codegen.operator_result_pos = codegen.code.size();
 				} break;
-				case P::OperatorNode::OP_INIT_ASSIGN:
+				case P::OperatorNode::OP_INIT_ASSIGN: {
+					// A member's initial value runs at the start of a declared
+					// `_init` or `_ready` but means the names it meant at class
+					// level: that function's arguments are hidden from all of
+					// it, however deep in the value a name stands.
+					const Map<StringName, int> locals = codegen.scope_slots;
+					codegen.scope_slots.clear();
+					const int ret = _parse_assignment(codegen, on, p_stack_level, true);
+					codegen.scope_slots = locals;
+					return ret;
+				}
 				case P::OperatorNode::OP_ASSIGN:
 				case P::OperatorNode::OP_ASSIGN_ADD:
 				case P::OperatorNode::OP_ASSIGN_SUB:
