@@ -734,9 +734,10 @@ void SceneTree::_update_root_rect() {
 	float viewport_aspect = desired_res.aspect();
 	float video_mode_aspect = window_size.aspect();
 
-	// A design or window size without height has no aspect to keep: it is
+	// A design size without height, or a window without width or height, has
+	// no aspect to keep (dividing by it would make the view infinite): it is
 	// used as given, as when the aspects match.
-	bool no_aspect = desired_res.y == 0 || window_size.y == 0;
+	bool no_aspect = desired_res.y == 0 || window_size.x == 0 || window_size.y == 0;
 	if (stretch_aspect == STRETCH_ASPECT_IGNORE || no_aspect || Math::abs(viewport_aspect - video_mode_aspect) < 0.00001f) {
 		viewport_size = desired_res;
 		screen_size = window_size;

@@ -330,6 +330,9 @@ TEST_F(SceneTreeSetupTest, StretchTable) {
 		// A design size without height is used as given rather than divided by.
 		{ SceneTree::STRETCH_MODE_2D, SceneTree::STRETCH_ASPECT_KEEP, Size2(800, 0), 1, Size2(1024, 600), portrait,
 				Size2(1024, 600), Rect2(0, 0, 1024, 600), true, Size2(800, 0), true, { 0, 0, 0, 0 }, 1.28 },
+		// Nor is a window without width: the view stays finite.
+		{ SceneTree::STRETCH_MODE_VIEWPORT, SceneTree::STRETCH_ASPECT_KEEP_WIDTH, Size2(1024, 600), 1, Size2(0, 600), portrait,
+				Size2(1024, 600), Rect2(0, 0, 0, 600), false, Size2(), false, { 0, 0, 0, 0 }, 1 },
 	};
 	for (const StretchCase &c : cases) {
 		os.os.window_size = c.window;
