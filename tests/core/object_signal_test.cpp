@@ -363,3 +363,112 @@ TEST_F(SignalTest, ConnectionDictionaryRoundTrips) {
 	EXPECT_EQ(back.flags, uint32_t(Object::CONNECT_PERSIST));
 	EXPECT_EQ(int(back.binds[0]), 7);
 }
+
+// An emission started by a slot of the same signal walks the table as it is
+// then, and the outer one goes on over its own: a slot that the inner one's
+// first slot disconnected still runs in both, a target it freed in neither.
+TEST_F(SignalTest, NestedEmissionsWalkTheirOwnSlots) {
+	for (TestReceiver *r : receivers) {
+		source->connect("grand_signal", r, "act");
+	}
+	int depth = 0;
+	receivers[0]->action = [&]() {
+		if (depth++ == 0) {
+			EXPECT_EQ(source->emit_signal("grand_signal", "in"), OK);
+			return;
+		}
+		source->disconnect("grand_signal", receivers[2], "act");
+		memdelete(receivers[1]);
+		receivers[1] = nullptr;
+	};
+	const std::vector<std::string> expected = { call_of(0, "act(out)"), call_of(0, "act(in)"), call_of(2, "act(in)"), call_of(2, "act(out)") };
+	EXPECT_NO_REPORT(EXPECT_EQ(source->emit_signal("grand_signal", "out"), OK));
+	EXPECT_EQ(TestReceiver::log(), expected);
+	EXPECT_FALSE(source->is_connected("grand_signal", receivers[2], "act"));
+}
+
+// A one-shot slot that disconnects itself: the removal after the emission
+// finds it gone and says so, by the slot or by the whole entry when it was a
+// class signal's last slot.
+TEST_F(SignalTest, OneShotSlotDisconnectingItself) {
+	struct Case {
+		const char *name;
+		bool second_slot;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "another slot is left", true, "Method/Function Failed." },
+		{ "the class signal's last slot", false, "Condition ' !s ' is true." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		source->connect("grand_signal", receivers[0], "act", Vector<Variant>(), Object::CONNECT_ONESHOT);
+		if (c.second_slot) {
+			source->connect("grand_signal", receivers[1], "act");
+		}
+		receivers[0]->action = [this]() { source->disconnect("grand_signal", receivers[0], "act"); };
+		TestReceiver::log().clear();
+		EXPECT_REPORT(EXPECT_EQ(source->emit_signal("grand_signal"), OK), c.report);
+		EXPECT_EQ(TestReceiver::log().size(), c.second_slot ? 2u : 1u);
+		EXPECT_FALSE(source->is_connected("grand_signal", receivers[0], "act"));
+		receivers[0]->action = nullptr;
+		if (c.second_slot) {
+			source->disconnect("grand_signal", receivers[1], "act");
+		}
+	}
+}
+
+// A script signal's entry outlives its slots, unlike a class signal's; a
+// reference-counted slot needs one disconnect per connect.
+TEST_F(SignalTest, ScriptSignalEntriesAndReferenceCounts) {
+	Ref<TestScript> scr;
+	scr.instance();
+	source->set_script(scr.get_ref_ptr());
+	EXPECT_NO_REPORT(EXPECT_FALSE(source->is_connected("script_signal", receivers[0], "act")));
+	EXPECT_EQ(source->emit_signal("script_signal"), ERR_UNAVAILABLE);
+
+	ASSERT_EQ(source->connect("script_signal", receivers[0], "act", Vector<Variant>(), Object::CONNECT_REFERENCE_COUNTED), OK);
+	ASSERT_EQ(source->connect("script_signal", receivers[0], "act", Vector<Variant>(), Object::CONNECT_REFERENCE_COUNTED), OK);
+	source->disconnect("script_signal", receivers[0], "act");
+	EXPECT_EQ(source->emit_signal("script_signal"), OK);
+	EXPECT_EQ(TestReceiver::log().size(), 1u);
+	source->disconnect("script_signal", receivers[0], "act");
+	EXPECT_FALSE(source->is_connected("script_signal", receivers[0], "act"));
+	EXPECT_NO_REPORT(EXPECT_EQ(source->emit_signal("script_signal"), OK));
+	EXPECT_EQ(TestReceiver::log().size(), 1u);
+	source->set_script(RefPtr());
+}
+
+// The keys of each dictionary that scripts and saved scenes read, in order.
+TEST_F(SignalTest, ConnectionDictionariesKeepTheirKeyOrder) {
+	source->call("add_user_signal", "user_signal", Array());
+	source->connect("user_signal", receivers[0], "act", binds({ 1 }), Object::CONNECT_PERSIST);
+	List<Object::Connection> conns;
+	source->get_signal_connection_list("user_signal", &conns);
+	ASSERT_EQ(conns.size(), 1);
+	Array listed = source->call("get_signal_connection_list", "user_signal");
+	Array incoming = receivers[0]->call("get_incoming_connections");
+	ASSERT_EQ(listed.size(), 1);
+	ASSERT_EQ(incoming.size(), 1);
+
+	struct Case {
+		const char *name;
+		Dictionary dictionary;
+		std::vector<const char *> keys;
+	};
+	const std::vector<Case> cases = {
+		{ "a connection's own form", conns.front()->get().operator Variant(), { "source", "signal", "target", "method", "flags", "binds" } },
+		{ "get_signal_connection_list", listed[0], { "signal", "method", "source", "target", "binds", "flags" } },
+		{ "get_incoming_connections", incoming[0], { "source", "signal_name", "method_name" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Array keys = c.dictionary.keys();
+		ASSERT_EQ(keys.size(), int(c.keys.size()));
+		for (int i = 0; i < keys.size(); i++) {
+			EXPECT_EQ(String(keys[i]), String(c.keys[i]));
+		}
+	}
+	EXPECT_EQ(Dictionary(listed[0])["signal"].get_type(), Variant::STRING);
+	EXPECT_EQ(Dictionary(incoming[0])["source"].operator Object *(), source);
+}
