@@ -1087,6 +1087,10 @@ bool Main::iteration() {
 	const float frame_slice = 1.0f / physics_fps;
 	const float time_scale = engine->get_time_scale();
 
+	// A forced rate below 1 counts as none, here as in the timer: such a
+	// frame keeps the step limit and the sleeps.
+	const bool forced_rate = options.fixed_fps > 0;
+
 	MainFrameTime advance = main_timer_sync.advance(frame_slice, physics_fps);
 	double step = advance.idle_step;
 	const double scaled_step = step * time_scale;
@@ -1099,7 +1103,7 @@ bool Main::iteration() {
 	// A slow frame does not snowball: at most 8 steps, and the idle step
 	// gives up what the dropped steps would have covered.
 	static const int max_physics_steps = 8;
-	if (options.fixed_fps == -1 && advance.physics_steps > max_physics_steps) {
+	if (!forced_rate && advance.physics_steps > max_physics_steps) {
 		step -= (advance.physics_steps - max_physics_steps) * frame_slice;
 		advance.physics_steps = max_physics_steps;
 	}
@@ -1220,7 +1224,7 @@ bool Main::iteration() {
 
 	// A forced frame rate runs as fast as it can, and every frame counts:
 	// only the game ends the loop, --quit included.
-	if (options.fixed_fps != -1) {
+	if (forced_rate) {
 		return quit || options.auto_quit;
 	}
 

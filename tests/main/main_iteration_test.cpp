@@ -146,6 +146,22 @@ TEST_F(MainIterationTest, AForcedFrameRateRunsEveryStepWithoutSleeping) {
 	EXPECT_TRUE(os.sleeps.empty());
 }
 
+TEST_F(MainIterationTest, AForcedFrameRateBelowOneCountsAsNone) {
+	// "--fixed-fps" with 0, a negative number or no number at all.
+	for (const int fixed_fps : { 0, -5 }) {
+		SCOPED_TRACE(fixed_fps);
+		Main::get_options().fixed_fps = fixed_fps;
+		Engine::get_singleton()->set_frame_delay(5);
+		loop->iterations = 0;
+		// Twelve steps of 1/60 s are due: the step limit holds.
+		frame_after(200000);
+		EXPECT_EQ(loop->iterations, 8);
+		// And the frame sleeps as any unforced frame does.
+		EXPECT_EQ(os.sleeps, std::vector<uint32_t>{ 5000 });
+		Main::reset_frame_state();
+	}
+}
+
 TEST_F(MainIterationTest, QuitEndsTheLoopAfterTheFirstFrameWithAForcedFrameRateToo) {
 	Main::get_options().auto_quit = true;
 	EXPECT_TRUE(frame_after(1000));
