@@ -39,8 +39,13 @@ Error FileAccessEncrypted::open_and_parse(FileAccess *p_base, const Vector<uint8
 	uint32_t magic = p_base->get_32();
 	FAIL_IF_V(magic != COMP_MAGIC, ERR_FILE_UNRECOGNIZED);
 
-	mode = Mode(p_base->get_32());
-	FAIL_INDEX_V(mode, MODE_MAX, ERR_FILE_CORRUPT);
+	// Checked as a number first: a word beyond the modes is no Mode value.
+	const uint32_t mode_word = p_base->get_32();
+	if (mode_word >= uint32_t(MODE_MAX)) {
+		_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, int64_t(mode_word), MODE_MAX, "mode", "MODE_MAX");
+		return ERR_FILE_CORRUPT;
+	}
+	mode = Mode(mode_word);
 	FAIL_IF_V(mode == 0, ERR_FILE_CORRUPT);
 
 	unsigned char md5d[16];

@@ -130,6 +130,8 @@ TEST_F(FileAccessEncryptedTest, RefusedFiles) {
 	mode0[4] = 0;
 	std::string mode2 = good;
 	mode2[4] = 2;
+	std::string mode_high = good;
+	mode_high.replace(4, 4, "\xFF\xFF\xFF\xFF");
 	std::string magic = good;
 	magic[0] = 'X';
 	std::string huge = good;
@@ -141,6 +143,7 @@ TEST_F(FileAccessEncryptedTest, RefusedFiles) {
 		{ "altered cipher text", flipped, ERR_FILE_CORRUPT, "Condition ' String::md5(md5.digest) != String::md5(md5d) ' is true. returned: ERR_FILE_CORRUPT" },
 		{ "mode 0", mode0, ERR_FILE_CORRUPT, "Condition ' mode == 0 ' is true. returned: ERR_FILE_CORRUPT" },
 		{ "mode 2", mode2, ERR_FILE_CORRUPT, "Index mode=2 out of size (MODE_MAX=2)" },
+		{ "mode word beyond every mode", mode_high, ERR_FILE_CORRUPT, "Index mode=4294967295 out of size (MODE_MAX=2)" },
 		{ "not the magic", magic, ERR_FILE_UNRECOGNIZED, "Condition ' magic != 0x43455554 ' is true. returned: ERR_FILE_UNRECOGNIZED" },
 		{ "truncated", good.substr(0, 40), ERR_FILE_CORRUPT, "Condition ' p_base->get_len() < base + length ' is true. returned: ERR_FILE_CORRUPT" },
 		{ "length beyond 32 bits", huge, ERR_FILE_CORRUPT, "Condition ' p_base->eof_reached() || length > MAX_PLAIN_LENGTH ' is true. returned: ERR_FILE_CORRUPT" },
