@@ -628,15 +628,26 @@ void SceneTree::_call_idle_callbacks() {
 }
 
 void SceneTree::flush_transform_notifications() {
-	SelfList<Node> *n = transform_change_list.first();
-	while (n) {
-		Node *node = n->self();
-		SelfList<Node> *nx = n->next();
+	// A receiver may unlink or free any other pending entry (leaving the tree,
+	// forcing its transform), so the walk keeps no pointer across a
+	// notification: it takes the entry after a marker of its own at the front.
+	// Entries queued meanwhile go in front of the marker, behind the walk. A
+	// nested flush steps over the outer walks' markers (entries with no node).
+	SelfList<Node> marker(nullptr);
+	transform_change_list.add(&marker);
+	while (true) {
+		SelfList<Node> *n = marker.next();
+		while (n && !n->self()) {
+			n = n->next();
+		}
+		if (!n) {
+			break;
+		}
 		// Unlinked first, so that the receiver may put itself back.
 		transform_change_list.remove(n);
-		n = nx;
-		node->notification(NOTIFICATION_TRANSFORM_CHANGED);
+		n->self()->notification(NOTIFICATION_TRANSFORM_CHANGED);
 	}
+	transform_change_list.remove(&marker);
 }
 
 void SceneTree::_debugger_request_tree(void *p_tree) {

@@ -559,6 +559,60 @@ TEST_F(SceneTreeLoopTest, TransformNotificationsAreDeliveredOnceAndMayRequeue) {
 	a->on_notification = nullptr;
 }
 
+TEST_F(SceneTreeLoopTest, TransformReceiverMayUnlinkTheNextPendingEntry) {
+	// A is delivered first and does something to B's pending entry; B then
+	// gets one delivery at most and nothing is reported.
+	enum Action {
+		UNLINK,
+		FREE,
+		NESTED_FLUSH,
+	};
+	const struct {
+		Action action;
+		std::vector<std::string> expected;
+	} cases[] = {
+		{ UNLINK, { "A:TRANSFORM" } },
+		{ FREE, { "A:TRANSFORM" } },
+		{ NESTED_FLUSH, { "A:TRANSFORM", "B:TRANSFORM" } },
+	};
+	for (const auto &c : cases) {
+		LoopNode *a = add("A");
+		LoopNode *b = add("B");
+		SelfList<Node> entry_a(a);
+		SelfList<Node> *entry_b = memnew(SelfList<Node>(b));
+		a->on_notification = [&](LoopNode *, int p_what) {
+			if (p_what != 29) {
+				return;
+			}
+			switch (c.action) {
+				case UNLINK:
+					tree->remove_transform_change(entry_b);
+					break;
+				case FREE:
+					memdelete(entry_b);
+					entry_b = nullptr;
+					break;
+				case NESTED_FLUSH:
+					tree->flush_transform_notifications();
+					break;
+			}
+		};
+		tree->add_transform_change(entry_b);
+		tree->add_transform_change(&entry_a);
+		trace().clear();
+		EXPECT_NO_REPORT(tree->flush_transform_notifications());
+		EXPECT_EQ(trace(), c.expected) << c.action;
+		EXPECT_FALSE(entry_a.in_list()) << c.action;
+		if (entry_b) {
+			EXPECT_FALSE(entry_b->in_list()) << c.action;
+			memdelete(entry_b);
+		}
+		a->on_notification = nullptr;
+		memdelete(a);
+		memdelete(b);
+	}
+}
+
 TEST_F(SceneTreeLoopTest, DestroyingATreeWithPendingTransformsUnlinksThem) {
 	LoopNode *outside = memnew(LoopNode);
 	SelfList<Node> entry(outside);
