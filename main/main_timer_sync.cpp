@@ -11,6 +11,26 @@ void MainFrameTime::clamp_idle(float p_min, float p_max) {
 	}
 }
 
+// The most steps one frame may count. A huge jitter fix, or a frame far
+// longer than the step rate can count, would overflow the conversion to an
+// int (and the totals of 12 frames after it); the counts stop at a bound
+// that keeps every total and difference of totals in range.
+static const int MAX_FRAME_STEPS = INT32_MAX / 32;
+
+static int _floor_steps(float p_steps) {
+	const float floored = Math::floor(p_steps);
+	if (floored != floored) {
+		return 0;
+	}
+	if (floored >= (float)MAX_FRAME_STEPS) {
+		return MAX_FRAME_STEPS;
+	}
+	if (floored <= (float)-MAX_FRAME_STEPS) {
+		return -MAX_FRAME_STEPS;
+	}
+	return (int)floored;
+}
+
 float MainTimerSync::get_physics_jitter_fix() {
 	Engine *engine = Engine::get_singleton();
 	return engine ? engine->get_physics_jitter_fix() : 0.5f;
@@ -46,7 +66,7 @@ MainFrameTime MainTimerSync::advance_core(float p_frame_slice, int p_iterations_
 
 	accumulated_time += ret.idle_step;
 	const float steps_in_clock = accumulated_time * p_iterations_per_second;
-	ret.physics_steps = (int)Math::floor(steps_in_clock);
+	ret.physics_steps = _floor_steps(steps_in_clock);
 
 	// The range of counts that keeps every span of the last frames (this one
 	// included) at its typical total.
@@ -71,7 +91,7 @@ MainFrameTime MainTimerSync::advance_core(float p_frame_slice, int p_iterations_
 	// the clock does, and the history learns the new count.
 	const float jitter_fix = get_physics_jitter_fix();
 	if (ret.physics_steps < min_typical_steps) {
-		const int max_possible_steps = (int)Math::floor(steps_in_clock + jitter_fix);
+		const int max_possible_steps = _floor_steps(steps_in_clock + jitter_fix);
 		if (max_possible_steps < min_typical_steps) {
 			ret.physics_steps = max_possible_steps;
 			update_typical = true;
@@ -79,7 +99,7 @@ MainFrameTime MainTimerSync::advance_core(float p_frame_slice, int p_iterations_
 			ret.physics_steps = min_typical_steps;
 		}
 	} else if (ret.physics_steps > max_typical_steps) {
-		const int min_possible_steps = (int)Math::floor(steps_in_clock - jitter_fix);
+		const int min_possible_steps = _floor_steps(steps_in_clock - jitter_fix);
 		if (min_possible_steps > max_typical_steps) {
 			ret.physics_steps = min_possible_steps;
 			update_typical = true;

@@ -294,6 +294,42 @@ TEST_F(MainTimerSyncTest, IrregularFramesKeepPhysicsWithTheClock) {
 	EXPECT_NEAR(run.total_steps() * SLICE, elapsed, 2 * SLICE);
 }
 
+// Settings far out of the ordinary: the step counts stay in range (never
+// negative), so physics keeps running.
+TEST_F(MainTimerSyncTest, CountsStayInRangeForExtremeSettings) {
+	const struct {
+		const char *name;
+		float jitter;
+		int iterations_per_second;
+		double first_frame_seconds;
+		double frame_seconds;
+	} cases[] = {
+		// The history always wins over the clock.
+		{ "a jitter fix of 1e10", 1e10f, 60, 0.5 / 60, 1.0 / 60 },
+		// 3e9 steps in the first frame, more than an int holds.
+		{ "a frame of 3000 s at a million steps a second", 0.5f, 1000000, 3000, 1e-3 },
+	};
+	for (const auto &c : cases) {
+		set_jitter(c.jitter);
+		TimerRun run;
+		run.iterations_per_second = c.iterations_per_second;
+		run.frame(c.first_frame_seconds);
+		run.frames(60, c.frame_seconds);
+		for (size_t i = 0; i < run.steps.size(); i++) {
+			EXPECT_GE(run.steps[i], 0) << c.name << " frame " << i;
+			EXPECT_GE(run.idles[i], 0) << c.name << " frame " << i;
+		}
+		// Physics is not stalled: the last frame still steps.
+		EXPECT_GT(run.steps.back(), 0) << c.name;
+	}
+	// With the history winning, physics still keeps up with the clock.
+	set_jitter(1e10f);
+	TimerRun run;
+	run.frame(0.5 / 60);
+	run.frames(60, 1.0 / 60);
+	EXPECT_NEAR(run.total_steps(), 60.5, 1.0);
+}
+
 TEST_F(MainTimerSyncTest, IdleStepWithoutADecision) {
 	MainTimerSync timer;
 	timer.init(5000000);
