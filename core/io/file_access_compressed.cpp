@@ -113,6 +113,8 @@ Error FileAccessCompressed::_open(const String &p_path, int p_mode_flags) {
 	if (f) {
 		close();
 	}
+	// The damage of a file read before is not this file's.
+	read_corrupt = false;
 
 	Error err;
 	f = FileAccess::open(p_path, p_mode_flags, &err);

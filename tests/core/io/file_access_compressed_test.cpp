@@ -329,6 +329,16 @@ TEST_F(FileAccessCompressedTest, DamagedFilesAreRefused) {
 	EXPECT_TRUE(fa->eof_reached());
 	EXPECT_EQ(fa->get_error(), ERR_FILE_CORRUPT);
 	EXPECT_EQ(fa->get_8(), 0);
+
+	// The same object writing a new file reports nothing of the damaged one.
+	fa->configure("TCMP", Compression::MODE_ZSTD, 4096);
+	ASSERT_EQ(fa->reopen(path("after.bin"), FileAccess::WRITE), OK);
+	fa->store_buffer(data.data(), 100);
+	EXPECT_NE(fa->get_error(), ERR_FILE_CORRUPT);
+	memdelete(fa);
+	fa = open_read(path("after.bin"));
+	ASSERT_NE(fa, nullptr);
+	EXPECT_TRUE(read_all(fa) == FileAccessCompressedBytes(data.begin(), data.begin() + 100));
 	memdelete(fa);
 }
 
