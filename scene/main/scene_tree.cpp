@@ -599,6 +599,9 @@ void SceneTree::queue_delete(Object *p_object) {
 	// A counted object belongs to its references; freeing it here would
 	// leave them pointing at freed memory.
 	FAIL_IF(Object::cast_to<Reference>(p_object));
+	// The root is the tree's own and goes in finish; freeing it at the end of
+	// a step would leave the tree driving freed memory.
+	FAIL_IF(p_object == root);
 	p_object->queued_for_deletion = true;
 	delete_queue.push_back(p_object->get_instance_id());
 }

@@ -382,6 +382,13 @@ TEST_F(SceneTreeLoopTest, DeferredDeletion) {
 	tree->idle(0.1);
 	EXPECT_FALSE(counted->is_queued_for_deletion());
 	EXPECT_EQ(counted->reference_get_count(), 1);
+
+	// The root stays until finish.
+	Viewport *root = tree->get_root();
+	EXPECT_REPORT(root->queue_delete(), "Condition ' p_object == root ' is true.");
+	tree->idle(0.1);
+	EXPECT_FALSE(root->is_queued_for_deletion());
+	EXPECT_EQ(ObjectDB::get_instance(root->get_instance_id()), root);
 }
 
 TEST_F(SceneTreeLoopTest, ObjectsFreedDuringTheFlushMayQueueMore) {
