@@ -864,6 +864,9 @@ Error SceneTree::reload_current_scene() {
 }
 
 void SceneTree::_change_scene(Node *p_to) {
+	// The current scene, or a node inside it, would be freed with it and then
+	// added to the root (the call is open to scripts): the scene stays.
+	FAIL_IF(p_to && current_scene && (p_to == current_scene || current_scene->is_a_parent_of(p_to)));
 	if (current_scene) {
 		memdelete(current_scene);
 		current_scene = nullptr;

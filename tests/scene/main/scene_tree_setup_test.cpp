@@ -463,6 +463,28 @@ TEST_F(SceneTreeSetupTest, ChangeAndReloadScenes) {
 	Node *hand = memnew(Node);
 	tree->add_current_scene(hand);
 	EXPECT_EQ(tree->reload_current_scene(), ERR_CANT_OPEN);
+
+	// A swap to the current scene, or to a node inside it, would free the
+	// node it then adds: refused, and the scene stays as it was.
+	Node *inner = memnew(Node);
+	hand->add_child(inner);
+	const ObjectID hand_id = hand->get_instance_id();
+	const ObjectID inner_id = inner->get_instance_id();
+	struct Case {
+		const char *what;
+		Node *to;
+	};
+	const Case cases[] = { { "the current scene", hand }, { "a node inside it", inner } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		EXPECT_REPORT(tree->call("_change_scene", c.to), "Condition ' p_to && current_scene && (p_to == current_scene || current_scene->is_a_parent_of(p_to)) ' is true.");
+		ASSERT_NE(ObjectDB::get_instance(hand_id), nullptr);
+		ASSERT_NE(ObjectDB::get_instance(inner_id), nullptr);
+		EXPECT_EQ(tree->get_current_scene(), hand);
+		EXPECT_EQ(hand->get_parent(), tree->get_root());
+		EXPECT_EQ(inner->get_parent(), hand);
+		EXPECT_EQ(tree->get_root()->get_child_count(), 1);
+	}
 }
 
 } // namespace
