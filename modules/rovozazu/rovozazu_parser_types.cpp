@@ -27,6 +27,20 @@ bool is_broken_rovozazu(const Ref<Script> &p_script) {
 	return tu.is_valid() && !tu->is_valid();
 }
 
+// The script a typed base stands for, in r_tu for this language's (which
+// must have compiled) or r_other for another's. False for a broken one of
+// this language: nothing is found on it.
+bool scripts_of(const ROVozazuParser::DataType &p_type, Ref<ROVozazu> &r_tu, Ref<Script> &r_other) {
+	if (p_type.kind == ROVozazuParser::DataType::ROVOZAZU) {
+		r_tu = p_type.script_type;
+		return r_tu.is_valid() && r_tu->is_valid();
+	}
+	if (p_type.kind == ROVozazuParser::DataType::SCRIPT) {
+		r_other = p_type.script_type;
+	}
+	return true;
+}
+
 } // namespace
 
 String ROVozazuParser::DataType::to_string() const {
@@ -688,14 +702,10 @@ bool ROVozazuParser::_get_member_type(const DataType &p_base_type, const StringN
 	StringName native;
 	Ref<ROVozazu> tu;
 	Ref<Script> other;
-	if (base_type.kind == DataType::ROVOZAZU) {
-		tu = base_type.script_type;
-		if (tu.is_null() || !tu->is_valid()) {
-			return false;
-		}
-	} else if (base_type.kind == DataType::SCRIPT) {
-		other = base_type.script_type;
-	} else if (base_type.kind == DataType::NATIVE) {
+	if (!scripts_of(base_type, tu, other)) {
+		return false;
+	}
+	if (base_type.kind == DataType::NATIVE) {
 		native = base_type.native_type;
 	}
 	// A script of this language: its compiled constants and members, then
@@ -805,13 +815,8 @@ bool ROVozazuParser::_get_function_signature(DataType &r_base_type, const String
 	}
 	Ref<ROVozazu> tu;
 	Ref<Script> other;
-	if (r_base_type.kind == DataType::ROVOZAZU) {
-		tu = r_base_type.script_type;
-		if (tu.is_null() || !tu->is_valid()) {
-			return false;
-		}
-	} else if (r_base_type.kind == DataType::SCRIPT) {
-		other = r_base_type.script_type;
+	if (!scripts_of(r_base_type, tu, other)) {
+		return false;
 	}
 	for (ROVozazu *s = tu.ptr(); s; s = s->get_base().ptr()) {
 		const Map<StringName, ROVozazuFunction *>::Element *E = s->debug_get_member_functions().find(p_function);
