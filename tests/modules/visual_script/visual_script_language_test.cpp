@@ -6,8 +6,8 @@
 #include "modules/visual_script/visual_script_nodes.h"
 
 #include "core/class_db.h"
-#include "core/project_settings.h"
 #include "core/os/thread.h"
+#include "core/project_settings.h"
 #include "core/reference.h"
 #include "core/script_debugger_local.h"
 #include "support/test_os.h"
@@ -29,8 +29,21 @@ namespace {
 
 class VisualScriptLanguageCatalogue : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() { register_visual_script_types(); }
-	static void TearDownTestSuite() { unregister_visual_script_types(); }
+	// The call stack case reads its setting; run alone, no earlier suite has
+	// made the settings.
+	inline static ProjectSettings *own_settings = nullptr;
+
+	static void SetUpTestSuite() {
+		own_settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+		register_visual_script_types();
+	}
+	static void TearDownTestSuite() {
+		unregister_visual_script_types();
+		if (own_settings) {
+			memdelete(own_settings);
+			own_settings = nullptr;
+		}
+	}
 };
 
 Ref<VisualScriptNode> make_catalogue_probe(const String &p_name) {
