@@ -520,7 +520,9 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 		os->set_low_processor_usage_mode(GLOBAL_DEF("application/run/low_processor_mode", false));
 		os->set_low_processor_usage_mode_sleep_usec(global_def_range("application/run/low_processor_mode_sleep_usec", 8000, "0,33200,1,or_greater"));
 
-		engine->set_frame_delay(o.frame_delay);
+		// The engine keeps the delay unsigned: a negative one would become a
+		// sleep of weeks, so it counts as none.
+		engine->set_frame_delay(o.frame_delay > 0 ? uint32_t(o.frame_delay) : 0);
 	}
 
 	message_queue = memnew(MessageQueue);
@@ -1231,9 +1233,13 @@ bool Main::iteration() {
 	if (os->is_in_low_processor_usage_mode() || !os->can_draw()) {
 		os->delay_usec(os->get_low_processor_usage_mode_sleep_usec());
 	} else {
-		const uint32_t frame_delay = engine->get_frame_delay();
-		if (frame_delay) {
-			os->delay_usec(frame_delay * 1000);
+		// In microseconds a delay past 71 minutes no longer fits the sleep's
+		// 32 bits: sleep it in pieces rather than wrap it short.
+		uint64_t delay_left = uint64_t(engine->get_frame_delay()) * 1000;
+		while (delay_left) {
+			const uint32_t piece = uint32_t(MIN(delay_left, uint64_t(UINT32_MAX)));
+			os->delay_usec(piece);
+			delay_left -= piece;
 		}
 	}
 

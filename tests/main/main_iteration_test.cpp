@@ -217,9 +217,22 @@ TEST_F(MainIterationTest, TheRenderLoopCanBeDisabled) {
 }
 
 TEST_F(MainIterationTest, FrameDelaySleepsAfterEachFrame) {
-	Engine::get_singleton()->set_frame_delay(5);
-	frame_after(1000);
-	EXPECT_EQ(os.sleeps, std::vector<uint32_t>{ 5000 });
+	struct DelayCase {
+		uint32_t msec;
+		std::vector<uint32_t> sleeps;
+	};
+	const DelayCase cases[] = {
+		{ 5, { 5000 } },
+		// Past 32 bits of microseconds the delay is slept whole, in pieces.
+		{ 4294968, { UINT32_MAX, 4294968000u - UINT32_MAX } },
+	};
+	for (const DelayCase &c : cases) {
+		SCOPED_TRACE(c.msec);
+		os.sleeps.clear();
+		Engine::get_singleton()->set_frame_delay(c.msec);
+		frame_after(1000);
+		EXPECT_EQ(os.sleeps, c.sleeps);
+	}
 }
 
 TEST_F(MainIterationTest, ATargetFrameRateSleepsUntilOneStepAfterThePreviousTarget) {

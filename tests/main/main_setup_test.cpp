@@ -80,6 +80,12 @@ TEST(MainSetupDeathTest, SettingsAndOptionsCombineIntoTheStartUpState) {
 		{ "frame delay from the option", "", { "--frame-delay", "7" }, [](const MainOptions &o) {
 			 return o.frame_delay == 7 && Engine::get_singleton()->get_frame_delay() == 7;
 		 } },
+		{ "a negative frame delay counts as none", "", { "--frame-delay", "-3" }, [](const MainOptions &o) {
+			 return Engine::get_singleton()->get_frame_delay() == 0;
+		 } },
+		{ "a negative frame delay setting counts as none", "[application]\n\nrun/frame_delay_msec=-3\n", {}, [](const MainOptions &o) {
+			 return Engine::get_singleton()->get_frame_delay() == 0;
+		 } },
 		{ "the render thread option beats the setting", "", { "--render-thread", "separate" }, [](const MainOptions &o) {
 			 return o.render_thread_mode == 2 && !ProjectSettings::get_singleton()->has_setting("rendering/threads/thread_model");
 		 } },
