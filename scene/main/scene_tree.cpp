@@ -480,6 +480,8 @@ void SceneTree::finish() {
 		memdelete(root);
 		root = nullptr;
 	}
+	// It went with the root, which no longer tells the tree of its children.
+	current_scene = nullptr;
 }
 
 void SceneTree::input_text(const String &p_text) {
@@ -685,7 +687,16 @@ void SceneTree::_debugger_request_tree(void *p_tree) {
 
 /* Root rectangle and stretching */
 
+// Whether a design size component truncates to an int: NaN and values past
+// the int range have no integer to become (the conversion is undefined).
+static bool _truncates_to_int(float p_value) {
+	return Math::abs(p_value) < 2147483648.0f;
+}
+
 void SceneTree::set_screen_stretch(StretchMode p_mode, StretchAspect p_aspect, const Size2 &p_minsize, float p_shrink) {
+	// Scripts call this, so the design size may be anything; the stretch
+	// stays as it was when it has no integer size.
+	FAIL_IF(!_truncates_to_int(p_minsize.x) || !_truncates_to_int(p_minsize.y));
 	stretch_mode = p_mode;
 	stretch_aspect = p_aspect;
 	stretch_min_width = (int)p_minsize.x;
@@ -867,6 +878,15 @@ void SceneTree::_change_scene(Node *p_to) {
 	// The current scene, or a node inside it, would be freed with it and then
 	// added to the root (the call is open to scripts): the scene stays.
 	FAIL_IF(p_to && current_scene && (p_to == current_scene || current_scene->is_a_parent_of(p_to)));
+	if (!root) {
+		// A swap still waiting when the tree finished: there is nothing to add
+		// the new scene to, and a scene handed over with no parent is the
+		// tree's to free.
+		if (p_to && !p_to->get_parent()) {
+			memdelete(p_to);
+		}
+		return;
+	}
 	if (current_scene) {
 		memdelete(current_scene);
 		current_scene = nullptr;

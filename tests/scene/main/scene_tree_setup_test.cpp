@@ -381,6 +381,20 @@ TEST_F(SceneTreeSetupTest, OversamplingIsLeftAloneWhenOff) {
 	DynamicFontAtSize::font_oversampling = 1;
 }
 
+TEST_F(SceneTreeSetupTest, ADesignSizeWithNoIntegerSizeLeavesTheStretchAsItWas) {
+	os.os.window_size = Size2(1024, 600);
+	make_tree();
+	tree->set_screen_stretch(SceneTree::STRETCH_MODE_VIEWPORT, SceneTree::STRETCH_ASPECT_KEEP, Size2(512, 300), 1);
+	const Size2 bad[] = { Size2(NAN, 300), Size2(512, INFINITY), Size2(-INFINITY, 300), Size2(512, 3e9f), Size2(-3e9f, 300) };
+	for (const Size2 &design : bad) {
+		SCOPED_TRACE(std::to_string(design.x) + "x" + std::to_string(design.y));
+		EXPECT_REPORT(tree->set_screen_stretch(SceneTree::STRETCH_MODE_2D, SceneTree::STRETCH_ASPECT_EXPAND, design, 1),
+				"Condition ' !_truncates_to_int(p_minsize.x) || !_truncates_to_int(p_minsize.y) ' is true.");
+		EXPECT_EQ(tree->get_root()->get_size(), Size2(512, 300));
+		EXPECT_FALSE(tree->get_root()->is_size_override_enabled());
+	}
+}
+
 TEST_F(SceneTreeSetupTest, ShrinkOfZeroIsTakenAsOne) {
 	make_tree();
 	os.os.window_size = Size2(800, 400);
@@ -485,6 +499,29 @@ TEST_F(SceneTreeSetupTest, ChangeAndReloadScenes) {
 		EXPECT_EQ(inner->get_parent(), hand);
 		EXPECT_EQ(tree->get_root()->get_child_count(), 1);
 	}
+}
+
+// Nodes instanced from level1.tscene that are still alive.
+static int level1_nodes;
+static void count_level1_node(Object *p_object) {
+	Node *node = Object::cast_to<Node>(p_object);
+	if (node && node->get_filename() == "res://level1.tscene") {
+		level1_nodes++;
+	}
+}
+
+TEST_F(SceneTreeSetupTest, ASceneChangeStillWaitingWhenTheTreeFinishesIsFreedWithIt) {
+	make_tree();
+	tree->add_current_scene(memnew(Node));
+	EXPECT_EQ(tree->change_scene("res://level1.tscene"), OK);
+	// The shutdown flushes the message queue after the main loop's finish:
+	// the swap then finds no root to add to, and its old scene gone already.
+	tree->finish();
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(tree->get_current_scene(), nullptr);
+	level1_nodes = 0;
+	ObjectDB::debug_objects(count_level1_node);
+	EXPECT_EQ(level1_nodes, 0);
 }
 
 } // namespace
