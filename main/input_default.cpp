@@ -365,8 +365,11 @@ void InputDefault::parse_mapping(const String &p_mapping) {
 void InputDefault::add_joy_mapping(const String &p_mapping, bool p_update_existing) {
 	// The joypad watcher reads the mappings and records from its own thread.
 	ThreadSafeMethod lock(&thread_safe);
+	const int count_before = mapping_db.size();
 	parse_mapping(p_mapping);
-	if (!p_update_existing) {
+	// A row that added nothing has no mapping to switch to: the last entry
+	// then belongs to another row.
+	if (!p_update_existing || mapping_db.size() == count_before) {
 		return;
 	}
 	const Vector<String> entry = p_mapping.split(",");
@@ -387,10 +390,14 @@ void InputDefault::remove_joy_mapping(const String &p_guid) {
 			continue;
 		}
 		mapping_db.remove(i);
-		// Records past the removed entry keep pointing at their own mapping.
+		// Records past the removed entry keep pointing at their own mapping;
+		// those that used the removed one (as their fallback) are unmapped
+		// rather than left on another row or past the end.
 		for (Map<int, Joypad>::Element *E = joy_names.front(); E; E = E->next()) {
 			if (E->get().mapping > i) {
 				E->get().mapping--;
+			} else if (E->get().mapping == i) {
+				E->get().mapping = -1;
 			}
 		}
 		if (fallback_mapping > i) {

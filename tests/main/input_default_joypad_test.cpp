@@ -223,3 +223,42 @@ TEST_F(InputDefaultJoypadTest, DriversReachThePadsThroughTheCoreInterface) {
 	}
 	EXPECT_EQ(core->get_unused_joy_id(), -1);
 }
+
+// Removing a row, or adding one that is refused, never leaves a pad on the
+// wrong row or past the end of the table: the pad whose row went away is
+// unmapped, and its raw button passes through as it is.
+TEST_F(InputDefaultJoypadTest, PadsNeverKeepARowThatIsGone) {
+	struct Case {
+		const char *fallback;
+		const char *removed;
+		const char *added;
+		int mapping;
+		int button;
+	};
+	const Case cases[] = {
+		{ "g2", "g2", nullptr, -1, 5 }, // The fallback was the last row.
+		{ "g1", "g1", nullptr, -1, 5 }, // The next row would move into its place.
+		{ nullptr, nullptr, "other", -1, 5 }, // A row of one piece adds nothing.
+		{ nullptr, nullptr, "other,Mine,x:b5", 2, JOY_BUTTON_2 },
+	};
+	for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
+		const Case &c = cases[i];
+		tandu_test::ReportCapture capture;
+		JoypadInput input;
+		input.parse_mapping("g1,One,a:b5");
+		input.parse_mapping("g2,Two,b:b5");
+		if (c.fallback) {
+			input.set_fallback_mapping(c.fallback);
+		}
+		input.joy_connection_changed(0, true, "Pad", "other");
+		if (c.removed) {
+			input.remove_joy_mapping(c.removed);
+		}
+		if (c.added) {
+			input.add_joy_mapping(c.added, true);
+		}
+		EXPECT_EQ(input.mapping_of(0), c.mapping) << "case " << i;
+		input.joy_button(0, 5, true);
+		EXPECT_EQ(input.events, std::vector<std::string>{ button(c.button, true) }) << "case " << i;
+	}
+}
