@@ -51,10 +51,11 @@ const char *const axis_names[JOY_AXIS_MAX] = {
 
 } // namespace
 
-// The key of a device's button or axis: the device above bit 20. Shifted
-// unsigned, so that a negative device id is no undefined shift.
-static int _combine_device(int p_value, int p_device) {
-	return p_value | (int)((uint32_t)p_device << 20);
+// The key of a device's button or axis: the device in the high word, the
+// index in the low one. Any two ids a script can give stay apart, where a
+// device shifted above bit 20 of one int would meet another pad's buttons.
+static uint64_t _combine_device(int p_value, int p_device) {
+	return ((uint64_t)(uint32_t)p_device << 32) | (uint32_t)p_value;
 }
 
 void InputDefault::joy_connection_changed(int p_idx, bool p_connected, const String &p_name, const String &p_guid) {
@@ -479,7 +480,7 @@ bool InputDefault::is_joy_button_pressed(int p_device, int p_button) const {
 
 float InputDefault::get_joy_axis(int p_device, int p_axis) const {
 	ThreadSafeMethod lock(&thread_safe);
-	const Map<int, float>::Element *E = joy_axis_values.find(_combine_device(p_axis, p_device));
+	const Map<uint64_t, float>::Element *E = joy_axis_values.find(_combine_device(p_axis, p_device));
 	return E ? E->get() : 0.0f;
 }
 
@@ -857,7 +858,7 @@ void InputDefault::_parse_input_event_impl(const Ref<InputEvent> &p_event, bool 
 	}
 
 	if (const InputEventJoypadButton *jb = Object::cast_to<InputEventJoypadButton>(event)) {
-		const int c = _combine_device(jb->get_button_index(), jb->get_device());
+		const uint64_t c = _combine_device(jb->get_button_index(), jb->get_device());
 		if (jb->is_pressed()) {
 			joy_buttons_pressed.insert(c);
 		} else {

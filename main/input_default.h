@@ -110,9 +110,10 @@ protected:
 
 	int mouse_button_mask = 0;
 	Set<int> keys_pressed;
-	// Buttons held and axis values, each under device << 20 | index.
-	Set<int> joy_buttons_pressed;
-	Map<int, float> joy_axis_values;
+	// Buttons held and axis values, each under the device in the high 32
+	// bits and the index in the low 32, so no id of one pad reaches another.
+	Set<uint64_t> joy_buttons_pressed;
+	Map<uint64_t, float> joy_axis_values;
 	Vector3 gravity;
 	Vector3 accelerometer;
 	Vector3 magnetometer;

@@ -201,6 +201,45 @@ TEST_F(InputDefaultTest, KeyMouseAndJoypadStateFollowTheEvents) {
 	EXPECT_TRUE(input->is_key_pressed(KEY_B));
 }
 
+// Events that scripts build may carry any device, button and axis: what one
+// of them holds is never seen on another pad or another control.
+TEST_F(InputDefaultTest, OutOfRangeJoypadIdsStayApart) {
+	struct Case {
+		int device;
+		int index;
+		int other_device;
+		int other_index;
+	};
+	const Case cases[] = {
+		{ 0, 1 << 20, 1, 0 }, // A button index past 20 bits.
+		{ 4096, 3, 0, 3 }, // A device id that a shift by 20 pushes out of 32 bits.
+		{ -1, 2, -2, 2 },
+		{ 2, -1, -1, -1 },
+	};
+	for (const Case &c : cases) {
+		Ref<InputEventJoypadButton> jb;
+		jb.instance();
+		jb->set_device(c.device);
+		jb->set_button_index(c.index);
+		jb->set_pressed(true);
+		input->parse_input_event(jb);
+		Ref<InputEventJoypadMotion> jm;
+		jm.instance();
+		jm->set_device(c.device);
+		jm->set_axis(c.index);
+		jm->set_axis_value(0.75f);
+		input->parse_input_event(jm);
+		EXPECT_TRUE(input->is_joy_button_pressed(c.device, c.index)) << c.device << " " << c.index;
+		EXPECT_EQ(input->get_joy_axis(c.device, c.index), 0.75f) << c.device << " " << c.index;
+		EXPECT_FALSE(input->is_joy_button_pressed(c.other_device, c.other_index)) << c.device << " " << c.index;
+		EXPECT_EQ(input->get_joy_axis(c.other_device, c.other_index), 0.0f) << c.device << " " << c.index;
+		jb->set_pressed(false);
+		input->parse_input_event(jb);
+		jm->set_axis_value(0.0f);
+		input->parse_input_event(jm);
+	}
+}
+
 TEST_F(InputDefaultTest, JustPressedHoldsForOnePhysicsStepAndOneIdleStep) {
 	bind_key("jump", KEY_SPACE);
 	EXPECT_FALSE(input->is_action_pressed("jump"));
