@@ -448,6 +448,12 @@ Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 			FAIL_NOW_V(ERR_FILE_CORRUPT);
 		}
 	}
+	// Only a file the saver would never write does this (it refuses
+	// cycles): by its own sub-index, or by a path that names it.
+	if (record_being_read && r_v.get_type() == Variant::OBJECT && Ref<Resource>(r_v).ptr() == record_being_read) {
+		r_v = Variant();
+		return _corrupt("a resource refers to itself");
+	}
 	return OK;
 }
 
@@ -1086,6 +1092,11 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	}
 
 	StringName inline_name;
+	struct ReadingRecord {
+		const Resource *&reading;
+		ReadingRecord(const Resource *&p_reading, const Resource *p_record) : reading(p_reading) { reading = p_record; }
+		~ReadingRecord() { reading = nullptr; }
+	} reading_record(record_being_read, r);
 	for (uint32_t i = 0; i < property_count; i++) {
 		// Names from the table are used where they are, without a copy.
 		const StringName *found = nullptr;

@@ -200,6 +200,10 @@ private:
 		RECORD_CLASS_REFUSED,
 	};
 	RecordClassVerdict record_class_verdict = RECORD_CLASS_UNKNOWN;
+	// The resource whose properties are being read: a reference that
+	// resolves to it would make it hold itself, never freed and in the cache
+	// for good.
+	const Resource *record_being_read = nullptr;
 	// Shares the block of the path being looked up, so that its hash is kept.
 	String path_holder;
 	// Old dependency path to new path, for rewriting old files.

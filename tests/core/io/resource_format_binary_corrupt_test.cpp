@@ -8,6 +8,7 @@
 
 #include "core/image.h"
 #include "core/os/file_access.h"
+#include "core/resource_cache.h"
 
 #include "binary_resource_test_util.h"
 #include "support/file_test_util.h"
@@ -299,6 +300,50 @@ TEST_F(BinaryResourceCorruptTest, ImagesOfANewerFormatVersionAreAParseError) {
 	EXPECT_EQ(messages, std::vector<std::string>{ "Format version for encoded binary image is too new" });
 	// Raw pixels of a format this build knows.
 	EXPECT_EQ(load_bytes(one_value(Bytes().u32(21).u32(1).u32(2).u32(1).u32(0).u32(Image::FORMAT_L8).u32(2).raw(std::string("\x10\x20\0\0", 4)).b)), OK);
+}
+
+// A resource holding itself is a reference cycle: it would never be freed
+// and its path would stay in the cache for good. Whichever way the file
+// names it, the load fails with one report and leaves nothing behind.
+TEST_F(BinaryResourceCorruptTest, AResourceReferringToItselfFailsTheLoad) {
+	struct Case {
+		const char *name;
+		std::vector<std::pair<std::string, std::string>> external;
+		std::string sub_value; // The sub-resource's "v"; empty for none.
+		std::string main_value; // The main resource's "v".
+	} cases[] = {
+		{ "a sub-resource by its own index", {}, Bytes().u32(24).u32(2).u32(1).b, Bytes().u32(24).u32(2).u32(1).b },
+		{ "a sub-resource inside an array", {}, Bytes().u32(30).u32(2).u32(1).u32(24).u32(2).u32(1).b, Bytes().u32(1).b },
+		{ "a sub-resource by a path naming it", {}, Bytes().u32(24).u32(1).str("BinResTestRes").str("res://c.res::1").b, Bytes().u32(1).b },
+		{ "a sub-resource by an external entry naming it", { { "BinResTestRes", "c.res::1" } }, Bytes().u32(24).u32(3).u32(0).b, Bytes().u32(1).b },
+		{ "the main resource by its file's path", {}, "", Bytes().u32(24).u32(1).str("BinResTestRes").str("res://c.res").b },
+	};
+	const bool abort = ResourceLoader::get_abort_on_missing_resources();
+	// An external entry that does not load yet (the sub-resource is made
+	// after the dependencies) must not end the load before its use.
+	ResourceLoader::set_abort_on_missing_resources(false);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		FileLayout layout;
+		layout.names = { "v" };
+		layout.external = c.external;
+		if (!c.sub_value.empty()) {
+			layout.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(0).raw(c.sub_value).b });
+		}
+		layout.records.push_back({ "local://2", "BinResTestRes", 1, Bytes().u32(0).raw(c.main_value).b });
+		std::vector<std::string> messages;
+		EXPECT_EQ(load_bytes(layout.build(), nullptr, &messages), ERR_FILE_CORRUPT);
+		std::vector<std::string> errors;
+		for (const std::string &m : messages) {
+			if (m.find("Couldn't load") == std::string::npos && m.find("Cannot load") == std::string::npos) {
+				errors.push_back(m);
+			}
+		}
+		EXPECT_EQ(errors, std::vector<std::string>{ "Corrupt binary resource file 'res://c.res': a resource refers to itself." });
+		EXPECT_FALSE(ResourceCache::has(res("c.res::1")));
+		EXPECT_FALSE(ResourceCache::has(res("c.res")));
+	}
+	ResourceLoader::set_abort_on_missing_resources(abort);
 }
 
 // --- Renaming dependencies ---
