@@ -58,6 +58,7 @@ Error ResourceFormatImporter::_get_path_and_type(const String &p_path, PathAndTy
 			break;
 		} else if (err != OK) {
 			REPORT_ERROR("ResourceFormatImporter::load - " + p_path + ".import:" + itos(lines) + " error: " + error_text);
+			VariantParser::free_plain_objects(stream.take_plain_objects());
 			memdelete(f);
 			return err;
 		}
@@ -91,6 +92,10 @@ Error ResourceFormatImporter::_get_path_and_type(const String &p_path, PathAndTy
 			break;
 		}
 	}
+	// Plain objects that Object() forms made are this read's alone: nothing
+	// of a side file outlives it (a metadata value holding one then holds
+	// a freed, null object), so reading one again and again leaks nothing.
+	VariantParser::free_plain_objects(stream.take_plain_objects());
 	memdelete(f);
 
 	if (result == OK && r_path_and_type.path != String()) {
@@ -278,6 +283,7 @@ void ResourceFormatImporter::get_internal_resource_path_list(const String &p_pat
 			break;
 		}
 	}
+	VariantParser::free_plain_objects(stream.take_plain_objects());
 	memdelete(f);
 }
 

@@ -1,5 +1,6 @@
 #include "core/io/resource_importer.h"
 
+#include "core/object_db.h"
 #include "core/project_settings.h"
 
 #include "support/project_dir_scope.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,6 +165,42 @@ TEST_F(ResourceImporterTest, UnreadableSideFiles) {
 	side("e.png", "[remap]\ntype=\"T\"\npath=\"res://x\n");
 	EXPECT_REPORT(EXPECT_EQ(rfi->get_resource_type("res://e.png"), ""),
 			"ResourceFormatImporter::load - res://e.png.import:3 error: Expected value, got ERROR.");
+}
+
+// Object() forms in a side file make objects that no caller is given: each
+// query frees what its read made, wherever the form stood (a key the reader
+// uses, one it ignores, metadata, a read that then fails), so a game asking
+// again and again keeps no more objects than before.
+TEST_F(ResourceImporterTest, ObjectFormsInSideFilesOutliveNoRead) {
+	side("o.png", "[remap]\nextra=Object(Object,\"script\":null)\npath=\"res://.import/o.tex\"\ntype=\"T\"\nmetadata=[ Object(Object,\"script\":null) ]\n[deps]\nlist=[ Object(Object,\"script\":null) ]\n");
+	side("p.png", "[remap]\nextra=Object(Object,\"script\":null)\npath=\"res://.import/p.tex\"\ntype=\"T\"\nbroken=\n");
+	const struct {
+		const char *name;
+		std::function<void()> query;
+	} cases[] = {
+		{ "get_resource_type", [&]() { EXPECT_EQ(rfi->get_resource_type("res://o.png"), "T"); } },
+		{ "get_internal_resource_path", [&]() { EXPECT_EQ(rfi->get_internal_resource_path("res://o.png"), "res://.import/o.tex"); } },
+		{ "is_import_valid", [&]() { EXPECT_TRUE(rfi->is_import_valid("res://o.png")); } },
+		{ "get_import_order", [&]() { EXPECT_EQ(rfi->get_import_order("res://o.png"), 0); } },
+		{ "get_internal_resource_path_list", [&]() {
+			 List<String> paths;
+			 rfi->get_internal_resource_path_list("res://o.png", &paths);
+			 EXPECT_EQ(paths.size(), 1);
+		 } },
+		{ "get_resource_metadata", [&]() {
+			 const Array meta = rfi->get_resource_metadata("res://o.png");
+			 ASSERT_EQ(meta.size(), 1);
+			 EXPECT_EQ((Object *)meta[0], nullptr);
+		 } },
+		{ "a read that fails", [&]() { EXPECT_EQ(rfi->get_resource_type("res://p.png"), ""); } },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		const int objects = ObjectDB::get_object_count();
+		ReportCapture capture;
+		c.query();
+		EXPECT_EQ(ObjectDB::get_object_count(), objects);
+	}
 }
 
 // Imported paths lead only into res:// and user://; relative ones start at
