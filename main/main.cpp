@@ -1110,12 +1110,6 @@ bool Main::iteration() {
 		advance.physics_steps = max_physics_steps;
 	}
 
-	// A stopped clock steps no physics: a step of zero seconds would be
-	// divided by in the physics of the step.
-	if (time_scale == 0) {
-		advance.physics_steps = 0;
-	}
-
 	bool quit = false;
 
 	engine->in_physics_frame = true;

@@ -39,9 +39,11 @@ public:
 	// The physics step on which iteration asks to quit; 0 for never.
 	int quit_on_iteration = 0;
 	std::vector<float> idle_steps;
+	std::vector<float> iteration_steps;
 
 	bool iteration(float p_time) override {
 		iterations++;
+		iteration_steps.push_back(p_time);
 		return iterations == quit_on_iteration;
 	}
 	bool idle(float p_time) override {
@@ -132,6 +134,19 @@ TEST_F(MainIterationTest, ASlowFrameRunsEightStepsAndShortensOnlyTheIdleStep) {
 	ASSERT_EQ(server->draw_steps.size(), 1u);
 	EXPECT_NEAR(server->draw_steps[0] - loop->idle_steps[0], 4.0 / 60.0, 1e-5);
 	EXPECT_EQ(Engine::get_singleton()->get_frames_drawn() - drawn_before, 1u);
+}
+
+TEST_F(MainIterationTest, AStoppedClockStillRunsEachStepDueWithNoTime) {
+	Engine::get_singleton()->set_time_scale(0);
+	const uint64_t physics_before = Engine::get_singleton()->get_physics_frames();
+	// Three steps of 1/60 s are due: the game's physics step runs for each,
+	// as long as nothing.
+	frame_after(50000);
+	EXPECT_EQ(loop->iteration_steps, std::vector<float>(3, 0.0f));
+	EXPECT_EQ(Engine::get_singleton()->get_physics_frames() - physics_before, 3u);
+	EXPECT_EQ(loop->idle_steps, std::vector<float>{ 0.0f });
+	ASSERT_EQ(server->draw_steps.size(), 1u);
+	EXPECT_EQ(server->draw_steps[0], 0.0);
 }
 
 TEST_F(MainIterationTest, AForcedFrameRateRunsEveryStepWithoutSleeping) {
