@@ -341,12 +341,19 @@ void FileAccessCompressed::store_8(uint8_t p_dest) {
 	FAIL_IF(!f);
 	FAIL_IF(!writing);
 
-	if (write_pos + 1 > write_max) {
-		write_max = write_pos + 1;
+	// The buffer grows first and the sizes follow only once it has: a growth
+	// that fails (no memory, or past 1 GiB, where the next power of two no
+	// longer fits the buffer's int size) writes nothing and keeps every
+	// later write inside the buffer.
+	const uint32_t end = write_pos + 1;
+	if (end > write_buffer_size) {
+		FAIL_IF(end > (1u << 30));
+		const uint32_t new_size = next_power_of_2(end);
+		FAIL_IF(buffer.resize(int(new_size)) != OK);
+		write_buffer_size = new_size;
 	}
-	if (write_max > write_buffer_size) {
-		write_buffer_size = next_power_of_2(write_max);
-		FAIL_IF(buffer.resize(int(write_buffer_size)) != OK);
+	if (end > write_max) {
+		write_max = end;
 	}
 	buffer.write_proxy[int(write_pos)] = p_dest;
 	write_pos++;

@@ -103,47 +103,53 @@ Error FileAccessEncrypted::_open(const String &p_path, int p_mode_flags) {
 	return OK;
 }
 
+// The header, the digest of the plain content and the content encrypted in
+// 16-byte blocks, its last block padded with zeros.
+void FileAccessEncrypted::_store_encrypted() {
+	Vector<uint8_t> compressed;
+	const uint64_t len = uint64_t(data.size());
+	const int ds = int(padded_size(len));
+	// Nothing is written rather than a file whose content is cut off.
+	FAIL_IF(compressed.resize(ds) != OK);
+	uint8_t *c = compressed.ptrw();
+	if (ds) {
+		memset(c, 0, ds);
+		memcpy(c, data.ptr(), len);
+	}
+
+	MD5_CTX md5;
+	MD5Init(&md5);
+	MD5Update(&md5, data.ptrw(), int(len));
+	MD5Final(&md5);
+
+	aes256_context ctx;
+	aes256_init(&ctx, key.ptr());
+	for (int i = 0; i < ds; i += 16) {
+		aes256_encrypt_ecb(&ctx, &c[i]);
+	}
+	aes256_done(&ctx);
+
+	file->store_32(COMP_MAGIC);
+	file->store_32(mode);
+	file->store_buffer(md5.digest, 16);
+	file->store_64(len);
+	if (ds) {
+		file->store_buffer(compressed.ptr(), ds);
+	}
+
+	Error err = file->get_error();
+	if (err != OK && err != ERR_FILE_EOF) {
+		REPORT_ERROR("Writing an encrypted file failed: its content is incomplete.");
+	}
+}
+
 void FileAccessEncrypted::close() {
 	if (!file) {
 		return;
 	}
 
 	if (writing) {
-		Vector<uint8_t> compressed;
-		uint64_t len = uint64_t(data.size());
-		int ds = int(padded_size(len));
-		compressed.resize(ds);
-		uint8_t *c = compressed.ptrw();
-		if (ds) {
-			// The padding of the last block is zeros.
-			memset(c, 0, ds);
-			memcpy(c, data.ptr(), len);
-		}
-
-		MD5_CTX md5;
-		MD5Init(&md5);
-		MD5Update(&md5, data.ptrw(), int(len));
-		MD5Final(&md5);
-
-		aes256_context ctx;
-		aes256_init(&ctx, key.ptr());
-		for (int i = 0; i < ds; i += 16) {
-			aes256_encrypt_ecb(&ctx, &c[i]);
-		}
-		aes256_done(&ctx);
-
-		file->store_32(COMP_MAGIC);
-		file->store_32(mode);
-		file->store_buffer(md5.digest, 16);
-		file->store_64(len);
-		if (ds) {
-			file->store_buffer(compressed.ptr(), ds);
-		}
-
-		Error err = file->get_error();
-		if (err != OK && err != ERR_FILE_EOF) {
-			REPORT_ERROR("Writing an encrypted file failed: its content is incomplete.");
-		}
+		_store_encrypted();
 	}
 
 	// Closing the base file reports its own failures (a full disk, a failed
@@ -226,6 +232,8 @@ void FileAccessEncrypted::store_buffer(const uint8_t *p_src, int p_length) {
 			store_8(p_src[i]);
 		}
 	} else if (pos == data.size()) {
+		// The padded content must stay within the array's int size.
+		FAIL_IF(uint64_t(pos) + uint64_t(p_length) > MAX_PLAIN_LENGTH);
 		FAIL_IF(data.resize(pos + p_length) != OK);
 		memcpy(data.ptrw() + pos, p_src, p_length);
 		pos += p_length;
@@ -243,7 +251,8 @@ void FileAccessEncrypted::store_8(uint8_t p_dest) {
 		data.write_proxy[pos] = p_dest;
 		pos++;
 	} else if (pos == data.size()) {
-		data.push_back(p_dest);
+		FAIL_IF(uint64_t(pos) + 1 > MAX_PLAIN_LENGTH);
+		FAIL_IF(data.push_back(p_dest));
 		pos++;
 	}
 }

@@ -35,6 +35,8 @@ private:
 	mutable int pos = 0;
 	mutable bool eof = false;
 
+	void _store_encrypted();
+
 protected:
 	// Encrypted files open only through open_and_parse: this does nothing.
 	Error _open(const String &p_path, int p_mode_flags) override;
