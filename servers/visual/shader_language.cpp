@@ -757,9 +757,10 @@ ShaderLanguage::Token ShaderLanguage::_read_number() {
 		} else if (hexa_found && _is_hex(c)) {
 			// Accepted; refused as a whole below.
 		} else if (c == '+' || c == '-') {
-			// A sign belongs to the number only right after its "e"; anywhere
-			// else it is the next token, so 1e5-3 is a subtraction.
-			if (!exponent_found || _getchar(i - 1) != 'e') {
+			// Before an exponent a sign is the next token. After one it stays
+			// in the number wherever it stands, so 1e5-3 is one malformed
+			// number, not a subtraction: write 1e5 - 3.
+			if (!exponent_found) {
 				break;
 			}
 			if (sign_found) {

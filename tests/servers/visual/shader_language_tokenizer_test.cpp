@@ -33,10 +33,10 @@ const TokenCase token_cases[] = {
 	// Numbers: suffixes, exponents and a leading period.
 	{ "42 1. .5 1.5e3 2e-3 2e+3 1.0f 2f 0.25", "1: INT_CONSTANT(42)\n1: REAL_CONSTANT(1)\n1: REAL_CONSTANT(0.5)\n1: REAL_CONSTANT(1500)\n1: REAL_CONSTANT(0.002)\n1: REAL_CONSTANT(2000)\n1: REAL_CONSTANT(1)\n1: REAL_CONSTANT(2)\n1: REAL_CONSTANT(0.25)\n" },
 	{ "1E5", "1: INT_CONSTANT(1)\n1: IDENTIFIER(E5)\n" },
-	// A sign joins a number only right after its "e".
-	{ "1e5-3", "1: REAL_CONSTANT(100000)\n1: OP_SUB\n1: INT_CONSTANT(3)\n" },
-	{ "2e3+1", "1: REAL_CONSTANT(2000)\n1: OP_ADD\n1: INT_CONSTANT(1)\n" },
+	// A sign without an exponent before it is the next token.
 	{ "1-2", "1: INT_CONSTANT(1)\n1: OP_SUB\n1: INT_CONSTANT(2)\n" },
+	{ "1.5+2", "1: REAL_CONSTANT(1.5)\n1: OP_ADD\n1: INT_CONSTANT(2)\n" },
+	{ "1e5 -3", "1: REAL_CONSTANT(100000)\n1: OP_SUB\n1: INT_CONSTANT(3)\n" },
 	// Keywords are whole words, case-sensitive.
 	{ "do switch case Float floats vec4 sampler2DArray shader_type hint_range",
 	  "1: CF_DO\n1: CF_SWITCH\n1: CF_CASE\n1: IDENTIFIER(Float)\n1: IDENTIFIER(floats)\n1: TYPE_VEC4\n1: TYPE_SAMPLER2DARRAY\n1: SHADER_TYPE\n1: HINT_RANGE\n" },
@@ -81,7 +81,11 @@ const ErrorCase error_cases[] = {
 	{ "0xx", "Invalid numeric constant", 1 },
 	{ "1e", "Invalid (float) numeric constant", 1 },
 	{ "1e-", "Invalid (float) numeric constant", 1 },
-	{ "1e+-2", "Invalid (float) numeric constant", 1 },
+	// After an exponent a sign stays in the number wherever it stands.
+	{ "1e+-2", "Invalid numeric constant", 1 },
+	{ "2e3+1", "Invalid (float) numeric constant", 1 },
+	{ "1e5-3", "Invalid (float) numeric constant", 1 },
+	{ "1.5e-3-x", "Invalid numeric constant", 1 },
 	{ "1.5e3.0", "Invalid numeric constant", 1 },
 	{ "1e5f", "Invalid numeric constant", 1 },
 	{ "2f3", "Invalid numeric constant", 1 },
