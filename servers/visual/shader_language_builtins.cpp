@@ -669,8 +669,14 @@ bool ShaderLanguage::_validate_operator(OperatorNode *p_op, DataType *r_ret_type
 /*************************************************************************/
 
 // Whether the argument of type p_type in node p_arg may stand for p_want:
-// the same type, or a literal scalar that converts.
+// the same type, or a literal scalar that converts. A void slot is past the
+// row's last argument, and a call of a void function does not fill it: else
+// sin(1.0, g()) with a void g would pass as sin(float) and only the GPU
+// driver would refuse the shader.
 static bool _argument_fits(ShaderLanguage::Node *p_arg, ShaderLanguage::DataType p_type, ShaderLanguage::DataType p_want) {
+	if (p_want == ShaderLanguage::TYPE_VOID) {
+		return false;
+	}
 	if (p_type == p_want) {
 		return true;
 	}

@@ -191,6 +191,10 @@ const CallCase call_cases[] = {
 	{ "", "(mat4(1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0));", "No matching constructor found for: 'mat4'" },
 	{ "", "vec3 a; vec3 b; vec3 c; (mat3(a, b, c));", "mat3" },
 	{ "", "sin(1.0, 2.0, 3.0, 4.0, 5.0);", "No matching function found for: 'sin'" },
+	// A call of a void function is no argument of a shorter row.
+	{ "void g() {}\n", "sin(1.0, g());", "Invalid arguments for built-in function: sin(float,void)" },
+	{ "void g() {}\n", "(vec2(1.0, g()));", "Invalid arguments for built-in function: vec2(float,void)" },
+	{ "void g() {}\n", "mix(1.0, 2.0, 0.5, g());", "Invalid arguments for built-in function: mix(float,float,float,void)" },
 	{ "", "float x; float y; modf(x, y);", "float" },
 	{ "uniform float y;\n", "float x; modf(x, y);", "Argument 2 of function 'modf' can only take a local variable" },
 	{ "", "float x; vec2 v; modf(x, v.x);", "Argument 2 of function 'modf' is not a variable" },
