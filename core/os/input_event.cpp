@@ -244,10 +244,14 @@ bool InputEventJoypadMotion::action_match(const Ref<InputEvent> &p_event, bool *
 		if (p_strength) {
 			float strength = 0.0f;
 			if (pressed) {
-				if (p_deadzone >= 1.0f) {
-					strength = 1.0f;
+				const float over = Math::abs(v) - p_deadzone;
+				const float range = 1.0f - p_deadzone;
+				if (over == 0.0f && range == 0.0f) {
+					strength = 1.0f; // A full press on a deadzone of 1.
 				} else {
-					strength = (Math::abs(v) - p_deadzone) / (1.0f - p_deadzone);
+					// A deadzone past 1 gives a negative range, so the
+					// strength is held at 0.
+					strength = over / range;
 					strength = MAX(MIN(strength, 1.0f), 0.0f);
 				}
 			}

@@ -137,6 +137,9 @@ TEST_F(InputEventTest, JoypadAxisDeadzone) {
 		{ -1.0f, 0.0f, 0.5f, false, 0.0f },
 		{ 1.0f, 0.0f, 0.0f, true, 0.0f },
 		{ 1.0f, 1.0f, 1.0f, true, 1.0f },
+		{ 1.0f, 1.5f, 1.0f, true, 1.0f },
+		{ 1.0f, 3.0f, 2.0f, true, 0.0f }, // A deadzone past 1 presses with no strength.
+		{ -1.0f, -2.5f, 2.0f, true, 0.0f },
 	};
 	for (const Case &c : cases) {
 		bool pressed = !c.pressed;
