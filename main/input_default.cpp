@@ -936,28 +936,49 @@ void InputDefault::warp_mouse_position(const Vector2 &p_to) {
 	OS::get_singleton()->warp_mouse_position(p_to);
 }
 
+// Truncated toward zero as an int conversion would, but held inside the
+// int range (NaN giving 0), so that a position from a script cannot make
+// the conversion undefined.
+static int _truncated(double p_value) {
+	if (!(p_value == p_value)) {
+		return 0;
+	}
+	if (p_value >= 2147483647.0) {
+		return 2147483647;
+	}
+	if (p_value <= -2147483648.0) {
+		return -2147483647 - 1;
+	}
+	return (int)p_value;
+}
+
 Vector2i InputDefault::warp_mouse_motion(const Ref<InputEventMouseMotion> &p_motion, const Rect2 &p_rect) {
 	FAIL_IF_V(p_motion.is_null(), Vector2i());
 	const Vector2 relative = p_motion->get_relative();
-	// A rectangle less than a unit wide or high (or of negative or undefined
-	// size) has no inside to keep the pointer in: the movement passes as it
-	// is and nothing is warped.
-	if (!(p_rect.size.x >= 1.0f) || !(p_rect.size.y >= 1.0f)) {
-		return Vector2i((int)relative.x, (int)relative.y);
+	// A rectangle of no width or height, or of no finite size, has no inside
+	// to keep the pointer in: the movement passes as it is and nothing is
+	// warped.
+	const Size2 size = p_rect.size;
+	const bool finite_size = !Math::is_nan(size.x) && !Math::is_inf(size.x) && !Math::is_nan(size.y) && !Math::is_inf(size.y);
+	if (!finite_size || size.x == 0.0f || size.y == 0.0f) {
+		return Vector2i(_truncated(relative.x), _truncated(relative.y));
 	}
 
-	const Vector2i sign(relative.x < 0 ? -1 : 1, relative.y < 0 ? -1 : 1);
-	const Vector2i margin((int)(p_rect.size.x * 0.5f), (int)(p_rect.size.y * 0.5f));
+	// The sums below are taken in double, where ints cannot overflow.
+	const double sign_x = relative.x < 0 ? -1.0 : 1.0;
+	const double sign_y = relative.y < 0 ? -1.0 : 1.0;
+	const double margin_x = _truncated(size.x * 0.5f);
+	const double margin_y = _truncated(size.y * 0.5f);
 	// A move of more than half the rectangle is the jump of a warp.
 	const Vector2i folded(
-			(int)Math::fmod(relative.x + sign.x * margin.x, p_rect.size.x) - sign.x * margin.x,
-			(int)Math::fmod(relative.y + sign.y * margin.y, p_rect.size.y) - sign.y * margin.y);
+			_truncated(_truncated(Math::fmod(relative.x + sign_x * margin_x, (double)size.x)) - sign_x * margin_x),
+			_truncated(_truncated(Math::fmod(relative.y + sign_y * margin_y, (double)size.y)) - sign_y * margin_y));
 
 	const Vector2 global = p_motion->get_global_position();
-	const Vector2i local((int)(global.x - p_rect.position.x), (int)(global.y - p_rect.position.y));
-	const Vector2i wrapped((int)Math::fposmod((float)local.x, p_rect.size.x), (int)Math::fposmod((float)local.y, p_rect.size.y));
+	const Vector2i local(_truncated((double)global.x - p_rect.position.x), _truncated((double)global.y - p_rect.position.y));
+	const Vector2i wrapped(_truncated(Math::fposmod((float)local.x, size.x)), _truncated(Math::fposmod((float)local.y, size.y)));
 	if (wrapped.x != local.x || wrapped.y != local.y) {
-		OS::get_singleton()->warp_mouse_position(Vector2(wrapped.x + (int)p_rect.position.x, wrapped.y + (int)p_rect.position.y));
+		OS::get_singleton()->warp_mouse_position(Vector2((double)wrapped.x + _truncated(p_rect.position.x), (double)wrapped.y + _truncated(p_rect.position.y)));
 	}
 	return folded;
 }

@@ -458,6 +458,29 @@ TEST_F(InputDefaultTest, WarpingKeepsThePointerInsideTheRectangle) {
 	EXPECT_TRUE(os.warps.empty());
 	EXPECT_REPORTS(input->warp_mouse_motion(Ref<InputEventMouseMotion>(), rect), "Condition ' p_motion.is_null() ' is true. returned: Vector2i()");
 
+	// A rectangle under a unit still has an inside of width 0 to fold into;
+	// positions and movements past the int range, or undefined ones, are
+	// held at its ends (NaN at 0) rather than converted without a value.
+	struct OddCase {
+		Rect2 rect;
+		Vector2 global;
+		Vector2 relative;
+		Vector2i folded;
+		std::vector<Point2> warps;
+	};
+	const OddCase odd_cases[] = {
+		{ Rect2(Vector2(), Vector2(0.5f, 300)), Vector2(3, 10), Vector2(7.25f, -3), Vector2i(0, -3), { Point2(0, 10) } },
+		{ rect, Vector2(1e30f, NAN), Vector2(5, NAN), Vector2i(5, -150), { Point2(148, 50) } },
+		{ Rect2(Vector2(), Vector2(INFINITY, 300)), Vector2(1, 1), Vector2(1e30f, 2), Vector2i(2147483647, 2), {} },
+	};
+	for (const OddCase &c : odd_cases) {
+		os.warps.clear();
+		const Vector2i folded = input->warp_mouse_motion(motion(c.global, c.relative), c.rect);
+		EXPECT_EQ(folded.x, c.folded.x) << c.rect.size.x;
+		EXPECT_EQ(folded.y, c.folded.y) << c.rect.size.x;
+		EXPECT_EQ(os.warps, c.warps) << c.rect.size.x;
+	}
+
 	input->warp_mouse_position(Vector2(1, 2));
 	EXPECT_EQ(os.warps.back(), Point2(1, 2));
 }
