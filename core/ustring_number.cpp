@@ -585,16 +585,26 @@ scale:
 	}
 
 	{
-		double dbl_exp = 1.0;
-		for (const double *d = powers_of_10; exp != 0; exp >>= 1, d++) {
-			if (exp & 01) {
-				dbl_exp *= *d;
+		// A zero stays zero whatever its exponent (zero times an overflowed
+		// power would be NaN). A negative exponent past the double range is
+		// applied in two steps, so that 100e-310 still comes out as 1e-308
+		// instead of the digits divided by an infinite power.
+		auto power_of_10 = [](int p_exp) {
+			double power = 1.0;
+			for (const double *d = powers_of_10; p_exp != 0; p_exp >>= 1, d++) {
+				if (p_exp & 01) {
+					power *= *d;
+				}
 			}
-		}
-		if (exp_sign) {
-			fraction /= dbl_exp;
+			return power;
+		};
+		if (fraction == 0.0) {
+		} else if (!exp_sign) {
+			fraction *= power_of_10(exp);
+		} else if (exp > 300) {
+			fraction = fraction / 1e300 / power_of_10(exp - 300);
 		} else {
-			fraction *= dbl_exp;
+			fraction /= power_of_10(exp);
 		}
 	}
 

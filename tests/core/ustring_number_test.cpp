@@ -240,6 +240,14 @@ TEST(StringNumber, RealParsingSaturatesExponents) {
 	EXPECT_REPORT(EXPECT_EQ(String::to_double("1e-4294967297"), 0.0), "Exponent too high");
 	EXPECT_REPORT(EXPECT_TRUE(std::isinf(String::to_double("1e99999999999999999999"))), "Exponent too high");
 	EXPECT_NO_REPORT(EXPECT_NEAR(String::to_double("0.0001e310") / 1e306, 1.0, 1e-14));
+	// A zero stays zero with any exponent, and a value just inside the
+	// range is not lost to an overflowed power of ten.
+	EXPECT_NO_REPORT(EXPECT_EQ(String::to_double("0e309"), 0.0));
+	EXPECT_NO_REPORT(EXPECT_EQ(String::to_double("0.000e400"), 0.0));
+	EXPECT_REPORT(EXPECT_EQ(String::to_double("0e600"), 0.0), "Exponent too high");
+	EXPECT_NO_REPORT(EXPECT_TRUE(std::signbit(String::to_double("-0e309"))));
+	EXPECT_NO_REPORT(EXPECT_NEAR(String::to_double("100e-310") / 1e-308, 1.0, 1e-12));
+	EXPECT_NO_REPORT(EXPECT_NEAR(String::to_double("2.5e-310") / 2.5e-310, 1.0, 1e-6));
 }
 
 TEST(StringNumber, HexParsing) {
