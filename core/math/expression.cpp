@@ -464,10 +464,9 @@ Error Expression::_get_token(Token &r_token) {
 									reading = READING_DEC;
 									is_float = true;
 								} else if (c == 'e') {
+									// Only a '.' or a '-' makes the number a
+									// float: 1e5 and 2e+3 are ints.
 									reading = READING_EXP;
-									// An exponent makes a float: read as an
-									// int, "1e5" would come out as 15.
-									is_float = true;
 								} else {
 									reading = READING_DONE;
 								}
@@ -511,17 +510,44 @@ Error Expression::_get_token(Token &r_token) {
 						r_token.value = num.to_double();
 					} else {
 						// Ints are 64-bit values; wider literals are refused
-						// rather than wrapped.
+						// rather than wrapped. An exponent scales the digits
+						// before it (1e5 is 100000), its digits never run on
+						// as further digits of the int.
 						const int64_t limit = INT64_MAX / 10;
 						int64_t v = 0;
-						for (int i = 0; i < num.length(); i++) {
+						int i = 0;
+						bool too_large = false;
+						for (; i < num.length() && is_digit(num[i]); i++) {
 							int d = num[i] - '0';
 							if (v > limit || (v == limit && d > INT64_MAX % 10)) {
-								_set_error("Integer constant too large.");
-								r_token.type = TK_ERROR;
-								return ERR_PARSE_ERROR;
+								too_large = true;
+								break;
 							}
 							v = v * 10 + d;
+						}
+						if (!too_large && i < num.length()) {
+							i++; // The 'e', then an optional '+'.
+							if (i < num.length() && num[i] == '+') {
+								i++;
+							}
+							// The exponent saturates: past 19 nothing but a
+							// zero fits in 64 bits anyway.
+							int exponent = 0;
+							for (; i < num.length(); i++) {
+								exponent = MIN(exponent * 10 + (num[i] - '0'), 100);
+							}
+							for (; v != 0 && exponent > 0; exponent--) {
+								if (v > limit) {
+									too_large = true;
+									break;
+								}
+								v *= 10;
+							}
+						}
+						if (too_large) {
+							_set_error("Integer constant too large.");
+							r_token.type = TK_ERROR;
+							return ERR_PARSE_ERROR;
 						}
 						r_token.value = v;
 					}

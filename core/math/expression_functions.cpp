@@ -216,7 +216,8 @@ void Expression::exec_func(BuiltinFunc p_func, const Variant **p_inputs, Variant
 				int64_t i = *p_inputs[0];
 				*r_return = i < 0 ? -1 : (i > 0 ? +1 : 0);
 			} else if (p_inputs[0]->get_type() == Variant::REAL) {
-				real_t r = *p_inputs[0];
+				// In double precision: a tiny value keeps its sign.
+				double r = *p_inputs[0];
 				*r_return = r < 0.0 ? -1.0 : (r > 0.0 ? +1.0 : 0.0);
 			} else {
 				fail(0, Variant::REAL);
@@ -401,7 +402,7 @@ void Expression::exec_func(BuiltinFunc p_func, const Variant **p_inputs, Variant
 				int64_t a = *p_inputs[0];
 				int64_t b = *p_inputs[1];
 				int64_t c = *p_inputs[2];
-				*r_return = CLAMP(a, b, c);
+				*r_return = a < b ? b : (!(a < c) ? c : a);
 			} else {
 				VALIDATE_ARG_NUM(0);
 				VALIDATE_ARG_NUM(1);
@@ -409,7 +410,8 @@ void Expression::exec_func(BuiltinFunc p_func, const Variant **p_inputs, Variant
 				real_t a = *p_inputs[0];
 				real_t b = *p_inputs[1];
 				real_t c = *p_inputs[2];
-				*r_return = CLAMP(a, b, c);
+				// "Not below max" rather than "above max": a NaN value gives max.
+				*r_return = a < b ? b : (!(a < c) ? c : a);
 			}
 		} break;
 		case LOGIC_NEAREST_PO2: {
@@ -503,7 +505,8 @@ void Expression::exec_func(BuiltinFunc p_func, const Variant **p_inputs, Variant
 			VariantParser::StreamString ss;
 			ss.text = *p_inputs[0];
 			String errs;
-			int line;
+			// The parser counts line breaks onto this; lines count from 1.
+			int line = 1;
 			Error err = VariantParser::parse(&ss, *r_return, errs, line);
 			if (err != OK) {
 				fail(0, Variant::STRING);

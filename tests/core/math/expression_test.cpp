@@ -72,8 +72,15 @@ TEST(Expression, ValuesAndPriorities) {
 		{ ".5", 0.5 },
 		{ "5.", 5.0 },
 		{ "2e-3", 0.002 },
-		{ "1e5", 100000.0 }, // an exponent makes a float
-		{ "2e+3", 2000.0 },
+		// Only a '.' or a '-' makes a number a float; an exponent scales an
+		// int instead of running on as more digits.
+		{ "1e5", 100000 },
+		{ "2e+3", 2000 },
+		{ "1e", 1 },
+		{ "0e99999999999", 0 },
+		{ "9e18", int64_t(9000000000000000000LL) },
+		{ "1.5e3", 1500.0 },
+		{ "0.0e309", 0.0 },
 		{ "\"a\\tb\"", "a\tb" },
 		{ "\"\\u00e9\"", String::chr(233) },
 		{ "\"\\q\"", "q" },
@@ -86,6 +93,8 @@ TEST(Expression, ValuesAndPriorities) {
 		{ "abs(-2.5)", 2.5 },
 		{ "sign(-0.5)", -1.0 },
 		{ "sign(0)", 0 },
+		{ "sign(1e-50)", 1.0 },
+		{ "sign(-1e-50)", -1.0 },
 		{ "round(2.5)", 3.0 },
 		{ "round(-2.5)", -3.0 },
 		{ "fmod(-1, 3)", -1.0 },
@@ -97,6 +106,7 @@ TEST(Expression, ValuesAndPriorities) {
 		{ "max(1, 2.5)", 2.5 },
 		{ "clamp(5, 0, 3)", 3 },
 		{ "clamp(5, 0, 3.0)", 3.0 },
+		{ "clamp(NAN, 0, 3.0)", 3.0 }, // a NaN is not below the maximum
 		{ "nearest_po2(5)", 8 },
 		{ "nearest_po2(8)", 8 },
 		{ "nearest_po2(0)", 0 },
@@ -144,6 +154,8 @@ TEST(Expression, ParseErrors) {
 		{ "$x", "Expected number after '$'" },
 		{ "$99999999999", "Input index too large after '$'" },
 		{ "99999999999999999999", "Integer constant too large." },
+		{ "1e19", "Integer constant too large." },
+		{ "1e99999999999999999999", "Integer constant too large." },
 		{ "#", "Unexpected character." },
 		{ "(1", "Expected ')'" },
 		{ "{1 2}", "Expected ':'" },
@@ -262,6 +274,19 @@ TEST(Expression, InputsSelfAndExecutionErrors) {
 	EXPECT_TRUE(e->has_execute_failed());
 	EXPECT_EQ(utf8(String(msg)).rfind("Parse error at line ", 0), 0u);
 	EXPECT_EQ(utf8(e->get_error_text()), "Builtin Call Failed. ");
+	// The message names the line of the text, counted from 1.
+	const struct {
+		const char *text;
+		const char *prefix;
+	} lines[] = {
+		{ "str2var(\"(\")", "Parse error at line 1: " },
+		{ "str2var(\"\n\n(\")", "Parse error at line 3: " },
+	};
+	for (const auto &c : lines) {
+		ASSERT_EQ(e->parse(c.text), OK) << c.text;
+		std::string got = utf8(String(e->execute(Array(), nullptr, false)));
+		EXPECT_EQ(got.rfind(c.prefix, 0), 0u) << c.text << " gave " << got;
+	}
 }
 
 TEST(Expression, FunctionTable) {
