@@ -28,16 +28,16 @@ constexpr int INPUT_EVENTS_ACTION_COUNT = sizeof(INPUT_EVENTS_ACTIONS) / sizeof(
 const float INPUT_EVENTS_VALUES[] = { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, -0.25f, -0.5f, -1.0f, 2.0f, -3.0f, 1e30f, -1e30f, NAN, INFINITY, -INFINITY, 1e-30f };
 constexpr int INPUT_EVENTS_VALUE_COUNT = sizeof(INPUT_EVENTS_VALUES) / sizeof(INPUT_EVENTS_VALUES[0]);
 
-class FuzzLoop : public MainLoop {
-	TDCLASS(FuzzLoop, MainLoop);
+class InputEventsLoop : public MainLoop {
+	TDCLASS(InputEventsLoop, MainLoop);
 
 public:
 	int received = 0;
 	void input_event(const Ref<InputEvent> &p_event) override { received++; }
 };
 
-class FuzzInput : public InputDefault {
-	TDCLASS(FuzzInput, InputDefault);
+class InputEventsInput : public InputDefault {
+	TDCLASS(InputEventsInput, InputDefault);
 
 public:
 	bool strengths_in_range() const {
@@ -111,9 +111,9 @@ TANDU_FUZZ_TARGET(input_events) {
 		}
 	}
 
-	FuzzLoop *loop = memnew(FuzzLoop);
+	InputEventsLoop *loop = memnew(InputEventsLoop);
 	{
-		FuzzInput input;
+		InputEventsInput input;
 		input.set_main_loop(loop);
 		for (int step = 0; step < INPUT_EVENTS_MAX_STEPS && in.at < in.size; step++) {
 			const uint8_t op = in.byte();
