@@ -996,10 +996,14 @@ void InputDefault::accumulate_input_event(const Ref<InputEvent> &p_event) {
 }
 
 void InputDefault::flush_accumulated_events() {
-	// Events queued while flushing are parsed in the same flush.
+	// Events queued while flushing are parsed in the same flush. Each leaves
+	// the queue before it is parsed: a motion that a receiver queues must not
+	// merge into the one being handed out (it would never be parsed), and a
+	// flush from inside a receiver must not free or parse it again.
 	while (accumulated_events.front()) {
-		parse_input_event(accumulated_events.front()->get());
+		const Ref<InputEvent> event = accumulated_events.front()->get();
 		accumulated_events.pop_front();
+		parse_input_event(event);
 	}
 }
 

@@ -509,6 +509,53 @@ TEST_F(InputDefaultTest, AccumulatedMotionsMergeUntilFlushed) {
 	EXPECT_REPORTS(input->accumulate_input_event(Ref<InputEvent>()), "Condition ' p_event.is_null() ' is true.");
 }
 
+namespace {
+
+// A receiver that queues a motion of its own while a flush hands it one,
+// and may flush from inside.
+class QueueingLoop : public MainLoop {
+	TDCLASS(QueueingLoop, MainLoop);
+
+public:
+	InputDefault *input = nullptr;
+	Ref<InputEvent> pending;
+	bool flush_inside = false;
+	std::vector<std::string> events;
+	void input_event(const Ref<InputEvent> &p_event) override {
+		events.push_back(p_event->as_text().utf8().get_data());
+		if (pending.is_null()) {
+			return;
+		}
+		const Ref<InputEvent> queued = pending;
+		pending.unref();
+		input->accumulate_input_event(queued);
+		if (flush_inside) {
+			input->flush_accumulated_events();
+		}
+	}
+};
+
+} // namespace
+
+TEST_F(InputDefaultTest, MotionsQueuedWhileFlushingAreParsedOnce) {
+	for (const bool flush_inside : { false, true }) {
+		QueueingLoop *queueing = memnew(QueueingLoop);
+		queueing->input = input;
+		queueing->flush_inside = flush_inside;
+		queueing->pending = motion(Vector2(5, 5), Vector2(2, 2));
+		input->set_main_loop(queueing);
+		input->accumulate_input_event(motion(Vector2(3, 3), Vector2(1, 1)));
+		input->flush_accumulated_events();
+		const std::vector<std::string> expected = {
+			"InputEventMouseMotion : button_mask=0, position=(3, 3), relative=(1, 1), speed=(0, 0)",
+			"InputEventMouseMotion : button_mask=0, position=(5, 5), relative=(2, 2), speed=(0, 0)",
+		};
+		EXPECT_EQ(queueing->events, expected) << flush_inside;
+		input->set_main_loop(loop);
+		memdelete(queueing);
+	}
+}
+
 TEST_F(InputDefaultTest, VibrationRequestsAndOutOfRangeOnes) {
 	EXPECT_EQ(input->get_joy_vibration_strength(0), Vector2());
 	EXPECT_EQ(input->get_joy_vibration_timestamp(0), 0u);
