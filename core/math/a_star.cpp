@@ -56,6 +56,7 @@ void AStar::set_point_weight_scale(int p_id, real_t p_weight_scale) {
 }
 
 void AStar::remove_point(int p_id) {
+	FAIL_IF(in_search);
 	FAIL_IF(!points.has(p_id));
 	Point *p = points[p_id];
 
@@ -70,6 +71,7 @@ void AStar::remove_point(int p_id) {
 }
 
 void AStar::connect_points(int p_id, int p_with_id, bool bidirectional) {
+	FAIL_IF(in_search);
 	FAIL_IF(!points.has(p_id));
 	FAIL_IF(!points.has(p_with_id));
 	FAIL_IF(p_id == p_with_id);
@@ -93,6 +95,7 @@ void AStar::connect_points(int p_id, int p_with_id, bool bidirectional) {
 }
 
 void AStar::disconnect_points(int p_id, int p_with_id) {
+	FAIL_IF(in_search);
 	Segment s(p_id, p_with_id);
 	FAIL_IF(!segments.has(s));
 	segments.erase(s);
@@ -131,6 +134,7 @@ bool AStar::are_points_connected(int p_id, int p_with_id) const {
 }
 
 void AStar::clear() {
+	FAIL_IF(in_search);
 	for (const Map<int, Point *>::Element *E = points.front(); E; E = E->next()) {
 		memdelete(E->get());
 	}
@@ -179,6 +183,7 @@ bool AStar::_solve(Point *begin_point, Point *end_point) {
 
 	bool found_route = false;
 	SelfList<Point>::List open_list;
+	in_search = true;
 
 	for (Set<Point *>::Element *E = begin_point->neighbours.front(); E; E = E->next()) {
 		Point *n = E->get();
@@ -244,6 +249,7 @@ bool AStar::_solve(Point *begin_point, Point *end_point) {
 	while (open_list.first()) {
 		open_list.remove(open_list.first());
 	}
+	in_search = false;
 	return found_route;
 }
 
@@ -282,6 +288,7 @@ float AStar::_compute_cost(int p_from_id, int p_to_id) {
 }
 
 PoolVector<Vector3> AStar::get_point_path(int p_from_id, int p_to_id) {
+	FAIL_IF_V(in_search, PoolVector<Vector3>());
 	FAIL_IF_V(!points.has(p_from_id), PoolVector<Vector3>());
 	FAIL_IF_V(!points.has(p_to_id), PoolVector<Vector3>());
 
@@ -307,6 +314,7 @@ PoolVector<Vector3> AStar::get_point_path(int p_from_id, int p_to_id) {
 }
 
 PoolVector<int> AStar::get_id_path(int p_from_id, int p_to_id) {
+	FAIL_IF_V(in_search, PoolVector<int>());
 	FAIL_IF_V(!points.has(p_from_id), PoolVector<int>());
 	FAIL_IF_V(!points.has(p_to_id), PoolVector<int>());
 

@@ -58,6 +58,11 @@ class AStar : public Reference {
 	uint64_t pass = 1;
 	Map<int, Point *> points;
 	Set<Segment> segments;
+	// True while a search runs. The cost hooks of a script run inside it:
+	// a hook that frees points, changes connections or starts another search
+	// would pull the points and sets out from under the search, so those
+	// calls are refused until it ends.
+	bool in_search = false;
 
 	bool _solve(Point *begin_point, Point *end_point);
 	// The points from p_end back to p_begin along the links of the last

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <queue>
 #include <random>
@@ -195,6 +196,66 @@ TEST(AStar, NegativeCostsCannotLoopTheWalk) {
 		EXPECT_EQ(path[0], 0);
 		EXPECT_EQ(path[path.size() - 1], 4);
 		EXPECT_LE(path.size(), 5);
+	}
+}
+
+} // namespace
+
+namespace {
+
+// A cost hook that tries to change the graph in the middle of the search,
+// as a script's _compute_cost could.
+class MeddlingAStar : public AStar {
+public:
+	std::function<void(MeddlingAStar *)> meddle;
+
+	void meddle_once() {
+		if (meddle) {
+			std::function<void(MeddlingAStar *)> f = meddle;
+			meddle = nullptr;
+			f(this);
+		}
+	}
+
+protected:
+	float _compute_cost(int p_from_id, int p_to_id) override {
+		meddle_once();
+		return AStar::_compute_cost(p_from_id, p_to_id);
+	}
+};
+
+TEST(AStar, CostHooksCannotChangeTheGraphMidSearch) {
+	const struct {
+		const char *what;
+		std::function<void(MeddlingAStar *)> meddle;
+		const char *report;
+	} cases[] = {
+		{ "clear", [](MeddlingAStar *a) { a->clear(); }, "Condition ' in_search ' is true." },
+		{ "remove the goal", [](MeddlingAStar *a) { a->remove_point(2); }, "Condition ' in_search ' is true." },
+		{ "remove the start", [](MeddlingAStar *a) { a->remove_point(0); }, "Condition ' in_search ' is true." },
+		{ "disconnect", [](MeddlingAStar *a) { a->disconnect_points(1, 2); }, "Condition ' in_search ' is true." },
+		{ "connect", [](MeddlingAStar *a) { a->connect_points(0, 2); }, "Condition ' in_search ' is true." },
+		{ "search again", [](MeddlingAStar *a) { EXPECT_EQ(a->get_id_path(0, 2).size(), 0); }, "Condition ' in_search ' is true. returned: PoolVector<int>()" },
+		{ "search positions", [](MeddlingAStar *a) { EXPECT_EQ(a->get_point_path(0, 2).size(), 0); }, "Condition ' in_search ' is true. returned: PoolVector<Vector3>()" },
+	};
+	for (const auto &c : cases) {
+		Ref<MeddlingAStar> a;
+		a.instance();
+		for (int i = 0; i < 3; i++) {
+			a->add_point(i, Vector3(i, 0, 0));
+		}
+		a->connect_points(0, 1);
+		a->connect_points(1, 2);
+		a->meddle = c.meddle;
+		std::vector<int> path;
+		EXPECT_REPORT(path = ids(a->get_id_path(0, 2)), c.report);
+		EXPECT_EQ(path, (std::vector<int>{ 0, 1, 2 })) << c.what;
+		// Untouched, and usable once the search is over.
+		EXPECT_EQ(a->get_points().size(), 3) << c.what;
+		EXPECT_TRUE(a->are_points_connected(1, 2)) << c.what;
+		EXPECT_FALSE(a->are_points_connected(0, 2)) << c.what;
+		a->disconnect_points(1, 2);
+		EXPECT_EQ(a->get_id_path(0, 2).size(), 0) << c.what;
 	}
 }
 
