@@ -36,6 +36,27 @@ String localize(const String &p_path) {
 	return ps ? ps->localize_path(p_path) : p_path;
 }
 
+// The records whose properties binary loads on this thread are reading,
+// innermost first. A value of one file that loads another file can come back
+// to a record still being read further out: the cache holds it from the
+// moment it is made, and a load that bypassed the cache made no loading-map
+// entry to refuse the way back. Holding it would close a cycle of resources
+// that are never freed.
+struct ReadingRecord {
+	const Resource *record;
+	const ReadingRecord *outer;
+};
+thread_local const ReadingRecord *t_reading_records = nullptr;
+
+bool is_being_read(const Resource *p_resource) {
+	for (const ReadingRecord *R = t_reading_records; R; R = R->outer) {
+		if (R->record == p_resource) {
+			return true;
+		}
+	}
+	return false;
+}
+
 } // namespace
 
 uint32_t ResourceInteractiveLoaderBinary::_bytes_left() const {
@@ -448,11 +469,20 @@ Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 			FAIL_NOW_V(ERR_FILE_CORRUPT);
 		}
 	}
-	// Only a file the saver would never write does this (it refuses
-	// cycles): by its own sub-index, or by a path that names it.
-	if (record_being_read && r_v.get_type() == Variant::OBJECT && Ref<Resource>(r_v).ptr() == record_being_read) {
-		r_v = Variant();
-		return _corrupt("a resource refers to itself");
+	if (r_v.get_type() == Variant::OBJECT && t_reading_records) {
+		const Ref<Resource> held = r_v;
+		// Only a file the saver would never write does this (it refuses
+		// cycles): by its own sub-index, or by a path that names it.
+		if (record_being_read && held.ptr() == record_being_read) {
+			r_v = Variant();
+			return _corrupt("a resource refers to itself");
+		}
+		// Files that refer to each other: what a load through the cache
+		// gives for the way back, a null reference, and the load goes on.
+		if (held.is_valid() && is_being_read(held.ptr())) {
+			REPORT_ERROR("Binary resource file '" + local_path + "' refers back to '" + held->get_path() + "', which is still being loaded: the reference is left empty.");
+			r_v = Ref<Resource>();
+		}
 	}
 	return OK;
 }
@@ -1092,11 +1122,19 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	}
 
 	StringName inline_name;
-	struct ReadingRecord {
+	struct ReadingScope {
 		const Resource *&reading;
-		ReadingRecord(const Resource *&p_reading, const Resource *p_record) : reading(p_reading) { reading = p_record; }
-		~ReadingRecord() { reading = nullptr; }
-	} reading_record(record_being_read, r);
+		ReadingRecord node;
+		ReadingScope(const Resource *&p_reading, const Resource *p_record) :
+				reading(p_reading), node{ p_record, t_reading_records } {
+			reading = p_record;
+			t_reading_records = &node;
+		}
+		~ReadingScope() {
+			reading = nullptr;
+			t_reading_records = node.outer;
+		}
+	} reading_scope(record_being_read, r);
 	for (uint32_t i = 0; i < property_count; i++) {
 		// Names from the table are used where they are, without a copy.
 		const StringName *found = nullptr;

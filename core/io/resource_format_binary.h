@@ -202,7 +202,9 @@ private:
 	RecordClassVerdict record_class_verdict = RECORD_CLASS_UNKNOWN;
 	// The resource whose properties are being read: a reference that
 	// resolves to it would make it hold itself, never freed and in the cache
-	// for good.
+	// for good. The records that outer binary loads on this thread are
+	// reading are kept beside it (resource_format_binary.cpp), for the same
+	// cycle through other files.
 	const Resource *record_being_read = nullptr;
 	// Shares the block of the path being looked up, so that its hash is kept.
 	String path_holder;

@@ -6,6 +6,7 @@
 #include "core/io/resource_format_binary.h"
 
 #include "core/io/file_access_compressed.h"
+#include "core/object_db.h"
 #include "core/os/file_access.h"
 #include "core/resource_cache.h"
 
@@ -705,6 +706,60 @@ TEST_F(BinaryResourceTest, MissingDependencyFailsOrIsReportedByTheAbortFlag) {
 		EXPECT_EQ(notice.calls, std::vector<std::string>{ "res://needs.res|res://gone.res|BinResTestRes" });
 	}
 	ResourceLoader::set_abort_on_missing_resources(abort);
+}
+
+// Two files whose values load each other: the way back reaches a resource
+// of the first file that is still being read (the cache holds it from the
+// moment it is made). It stays empty, as a load refused by the loading map
+// leaves it, so no two resources hold each other and nothing outlives the
+// load.
+TEST_F(BinaryResourceTest, FilesLoadingEachOtherCloseNoCycle) {
+	auto ref_by_path = [](const char *p_path) { return Bytes().u32(24).u32(1).str("BinResTestRes").str(p_path).b; };
+	struct Case {
+		const char *name;
+		bool no_cache;
+		const char *back; // What b.res's value names.
+		bool a_has_sub; // a.res's value lies in a sub-resource.
+	} cases[] = {
+		{ "the main resource, loaded past the cache", true, "res://a.res", false },
+		{ "a sub-resource, loaded through the cache", false, "res://a.res::1", true },
+		{ "a sub-resource, loaded past the cache", true, "res://a.res::1", true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		FileLayout a;
+		a.names = { "v" };
+		if (c.a_has_sub) {
+			a.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(0).raw(ref_by_path("res://b.res")).b });
+			a.records.push_back({ "local://2", "BinResTestRes", 1, Bytes().u32(0).u32(24).u32(2).u32(1).b });
+		} else {
+			a.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(0).raw(ref_by_path("res://b.res")).b });
+		}
+		write("a.res", a.build());
+		FileLayout b;
+		b.names = { "v" };
+		b.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(0).raw(ref_by_path(c.back)).b });
+		write("b.res", b.build());
+
+		const int objects = ObjectDB::get_object_count();
+		{
+			ReportCapture capture;
+			Error err = FAILED;
+			Ref<Resource> main = ResourceLoader::load(res("a.res"), "", c.no_cache, &err);
+			ASSERT_TRUE(main.is_valid());
+			EXPECT_EQ(err, OK);
+			Ref<Resource> holder = c.a_has_sub ? Ref<Resource>(main->get("v")) : main;
+			ASSERT_TRUE(holder.is_valid());
+			Ref<Resource> other = holder->get("v");
+			ASSERT_TRUE(other.is_valid());
+			EXPECT_EQ(other->get_path(), res("b.res"));
+			EXPECT_TRUE(Ref<Resource>(other->get("v")).is_null());
+			EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Binary resource file 'res://b.res' refers back to '" + std::string(c.back) + "', which is still being loaded: the reference is left empty." });
+		}
+		EXPECT_EQ(ObjectDB::get_object_count(), objects);
+		EXPECT_FALSE(ResourceCache::has(res("a.res")));
+		EXPECT_FALSE(ResourceCache::has(res("b.res")));
+	}
 }
 
 TEST_F(BinaryResourceTest, RelativeDependenciesResolveAgainstTheFilesDirectory) {
