@@ -276,16 +276,18 @@ bool ResourceInteractiveLoaderBinary::_read_table_name(StringName &r_name) {
 		return false;
 	}
 	// A plain ASCII name ending in its zero byte is interned from the bytes
-	// where they lie, without a string made for it first.
+	// where they lie, without a string made for it first (as bytes: where
+	// char is unsigned, a UTF-8 byte is above 0 too, and interning it as
+	// it lies would give each byte a character of its own).
 	if (length > 0 && length <= uint32_t(block_end - block_read)) {
-		const char *text = (const char *)block.ptr() + block_read;
+		const uint8_t *text = block.ptr() + block_read;
 		uint32_t ascii = 0;
-		while (ascii < length && text[ascii] > 0) {
+		while (ascii < length && text[ascii] && text[ascii] < 0x80) {
 			ascii++;
 		}
 		if (ascii < length && text[ascii] == 0) {
 			block_read += int(length);
-			r_name = ascii ? StringName(text) : StringName();
+			r_name = ascii ? StringName((const char *)text) : StringName();
 			return true;
 		}
 	}

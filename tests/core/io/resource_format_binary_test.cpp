@@ -481,6 +481,33 @@ TEST_F(BinaryResourceTest, ValuesLargerThanAReadBlockOrAcrossItsEdgeLoadWhole) {
 	}
 }
 
+// Property names and node-path names come from the file's name table as
+// UTF-8, whatever the signedness of the machine's char: a name outside ASCII
+// keeps its characters and finds its property again.
+TEST_F(BinaryResourceTest, NamesOutsideAsciiKeepTheirCharacters) {
+	const String name = str("gr\xC3\xB6\xC3\x9F" "e");
+	const String node = str("kn\xC3\xB6" "del");
+	Vector<StringName> names;
+	names.push_back(node);
+	Vector<StringName> subnames;
+	subnames.push_back(name);
+	Ref<BinResTestRes> r;
+	r.instance();
+	r->set(name, 7);
+	r->set("path", NodePath(names, subnames, false));
+	ASSERT_EQ(save(r, "names.res"), OK);
+	Ref<Resource> loaded = load("names.res");
+	ASSERT_TRUE(loaded.is_valid());
+	bool valid = false;
+	EXPECT_EQ(loaded->get(name, &valid), Variant(7));
+	EXPECT_TRUE(valid);
+	const NodePath path = loaded->get("path");
+	ASSERT_EQ(path.get_name_count(), 1);
+	EXPECT_EQ(String(path.get_name(0)), node);
+	ASSERT_EQ(path.get_subname_count(), 1);
+	EXPECT_EQ(String(path.get_subname(0)), name);
+}
+
 TEST_F(BinaryResourceTest, NumbersTakeTheNarrowCodeOnlyWhenExact) {
 	struct Case {
 		Variant value;
