@@ -48,6 +48,24 @@ struct ReadingRecord {
 };
 thread_local const ReadingRecord *t_reading_records = nullptr;
 
+// Makes room for entry p_index of a table of p_count entries, doubling the
+// table as its entries are read; false when it does not fit in memory.
+template <typename T>
+bool room_for_entry(Vector<T> &r_table, uint32_t p_index, uint32_t p_count) {
+	// Small tables, the usual ones, take their whole count at once (the
+	// small-limits build grows every table of more than two entries).
+#ifndef TANDU_SMALL_LIMITS
+	const uint32_t FIRST_ROOM = 256;
+#else
+	const uint32_t FIRST_ROOM = 2;
+#endif
+	if (p_index < uint32_t(r_table.size())) {
+		return true;
+	}
+	const uint32_t grown = MIN(p_count, MAX(FIRST_ROOM, uint32_t(r_table.size()) * 2));
+	return r_table.resize(int(grown)) == OK;
+}
+
 bool is_being_read(const Resource *p_resource) {
 	for (const ReadingRecord *R = t_reading_records; R; R = R->outer) {
 		if (R->record == p_resource) {
@@ -1255,16 +1273,25 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 		return;
 	}
 
-	// Every count is held against the bytes left before anything is
-	// allocated for it: each entry takes at least its length words.
+	// Every count is held against the bytes left before anything is read
+	// for it (each entry takes at least its length words), and the tables
+	// grow as their entries are read, not to the counts: the length of a
+	// compressed file's content is only a claim until its blocks are
+	// decompressed, gigabytes in a few kilobytes.
 	uint32_t count = _get_32();
 	if (read_past_end || uint64_t(count) * 4 > _bytes_left()) {
 		error = _corrupt("the name table does not fit in the file");
 		return;
 	}
-	string_map.resize(int(count));
-	StringName *names = string_map.ptrw();
+	StringName *names = nullptr;
 	for (uint32_t i = 0; i < count; i++) {
+		if (i == uint32_t(string_map.size())) {
+			if (!room_for_entry(string_map, i, count)) {
+				error = _corrupt("the name table does not fit in memory");
+				return;
+			}
+			names = string_map.ptrw();
+		}
 		if (!_read_table_name(names[i])) {
 			error = ERR_FILE_CORRUPT;
 			return;
@@ -1276,8 +1303,11 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 		error = _corrupt("the external resource table does not fit in the file");
 		return;
 	}
-	external_resources.resize(int(count));
 	for (uint32_t i = 0; i < count; i++) {
+		if (!room_for_entry(external_resources, i, count)) {
+			error = _corrupt("the external resource table does not fit in memory");
+			return;
+		}
 		ExtResource &er = external_resources.write_proxy[int(i)];
 		if (!_read_string(er.type) || !_read_string(er.path)) {
 			error = ERR_FILE_CORRUPT;
@@ -1296,14 +1326,11 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 		error = _corrupt("it stores no resource");
 		return;
 	}
-	internal_resources.resize(int(count));
-	// The count was held against the file above, so this is bounded too.
-	if (made_by_small_index.resize(int(count) + 1) != OK) {
-		error = _corrupt("the internal resource table does not fit in memory");
-		return;
-	}
-	memset(made_by_small_index.ptrw(), 0, sizeof(Resource *) * (size_t(count) + 1));
 	for (uint32_t i = 0; i < count; i++) {
+		if (!room_for_entry(internal_resources, i, count)) {
+			error = _corrupt("the internal resource table does not fit in memory");
+			return;
+		}
 		IntResource &ir = internal_resources.write_proxy[int(i)];
 		if (!_read_internal_path(ir)) {
 			error = ERR_FILE_CORRUPT;
@@ -1322,7 +1349,15 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 	if (read_past_end) {
 		error = ERR_FILE_CORRUPT;
 		REPORT_ERROR("Method/Function Failed.");
+		return;
 	}
+
+	// The table was read whole, so this follows what the file holds too.
+	if (made_by_small_index.resize(int(count) + 1) != OK) {
+		error = _corrupt("the internal resource table does not fit in memory");
+		return;
+	}
+	memset(made_by_small_index.ptrw(), 0, sizeof(Resource *) * (size_t(count) + 1));
 }
 
 String ResourceInteractiveLoaderBinary::recognize(FileAccess *p_f) {

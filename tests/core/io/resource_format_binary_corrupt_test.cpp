@@ -7,6 +7,7 @@
 #include "core/io/resource_format_binary.h"
 
 #include "core/image.h"
+#include "core/io/compression.h"
 #include "core/os/file_access.h"
 #include "core/resource_cache.h"
 
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <malloc.h>
 #include <sys/stat.h>
 
 using namespace tandu_test;
@@ -300,6 +303,71 @@ TEST_F(BinaryResourceCorruptTest, ImagesOfANewerFormatVersionAreAParseError) {
 	EXPECT_EQ(messages, std::vector<std::string>{ "Format version for encoded binary image is too new" });
 	// Raw pixels of a format this build knows.
 	EXPECT_EQ(load_bytes(one_value(Bytes().u32(21).u32(1).u32(2).u32(1).u32(0).u32(Image::FORMAT_L8).u32(2).raw(std::string("\x10\x20\0\0", 4)).b)), OK);
+}
+
+// A compressed file claims the length of its content in one header word and
+// proves it only block by block, so a few kilobytes can claim gigabytes and
+// table counts that fit them. A count beyond what memory holds fails the
+// load with a report, and the tables grow only as their entries are really
+// read: the load ends at the first block that is not there, having taken
+// memory for what it read.
+TEST_F(BinaryResourceCorruptTest, CompressedFilesClaimingHugeTablesTakeOnlyWhatTheyHold) {
+	const uint32_t block = 1 << 20;
+	auto claiming = [&](uint32_t p_names, uint32_t p_external, uint32_t p_internal) {
+		Bytes plain;
+		plain.u32(0).u32(0).u32(3).u32(1).u32(3).str("BinResTestRes").u64(0);
+		for (int i = 0; i < 14; i++) {
+			plain.u32(0);
+		}
+		plain.u32(p_names);
+		if (!p_names) {
+			plain.u32(p_external);
+			if (!p_external) {
+				plain.u32(p_internal);
+			}
+		}
+		plain.b.resize(block, '\0');
+		std::vector<uint8_t> packed(Compression::get_max_compressed_buffer_size(block, Compression::MODE_ZSTD));
+		const int packed_size = Compression::compress(packed.data(), (const uint8_t *)plain.b.data(), block, Compression::MODE_ZSTD);
+		EXPECT_GT(packed_size, 0);
+		// Every block after the first is claimed and absent.
+		const uint32_t total = 0xFFFFFFF0u;
+		Bytes file;
+		file.raw("RSCC").u32(Compression::MODE_ZSTD).u32(block).u32(total).u32(uint32_t(packed_size));
+		for (uint32_t i = 1; i < total / block + 1; i++) {
+			file.u32(0);
+		}
+		file.raw(std::string((const char *)packed.data(), size_t(packed_size))).raw("RSCC");
+		return file.b;
+	};
+	struct Case {
+		const char *name;
+		uint32_t names, external, internal;
+	} cases[] = {
+		// More than one block of memory holds.
+		{ "names beyond memory", 0x1FFFFFFF, 0, 0 },
+		{ "external entries beyond memory", 0, 0x0FFFFFFF, 0 },
+		{ "internal entries beyond memory", 0, 0, 0x0AAAAAAA },
+		// Within what a block holds, and far more than the file has.
+		{ "many names", 0x01000000, 0, 0 },
+		{ "many external entries", 0, 0x00800000, 0 },
+		{ "many internal entries", 0, 0, 0x00400000 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string file = claiming(c.names, c.external, c.internal);
+		EXPECT_LT(file.size(), size_t(32 * 1024));
+		dir.write("c.res", file);
+		ReportCapture capture;
+		const struct mallinfo2 before = mallinfo2();
+		Ref<ResourceInteractiveLoader> ril = loader->load_interactive(res("c.res"));
+		ASSERT_TRUE(ril.is_valid());
+		EXPECT_EQ(ril->poll(), ERR_FILE_CORRUPT);
+		// Measured while the loader, and what it took, is still alive.
+		const struct mallinfo2 after = mallinfo2();
+		const size_t taken = (after.uordblks + after.hblkhd) - std::min(after.uordblks + after.hblkhd, before.uordblks + before.hblkhd);
+		EXPECT_LT(taken, size_t(32 * 1024 * 1024));
+	}
 }
 
 // A resource holding itself is a reference cycle: it would never be freed
