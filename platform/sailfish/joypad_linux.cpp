@@ -303,29 +303,29 @@ void JoypadLinux::setup_joypad_properties(int p_slot) {
 	Joypad &joy = joypads[p_slot];
 	uint8_t key_bits[MAX_KEY / 8 + 1] = {};
 	uint8_t abs_bits[8] = {};
-	if (ioctl(joy.fd, EVIOCGBIT(EV_KEY, sizeof(key_bits)), key_bits) < 0 ||
-			ioctl(joy.fd, EVIOCGBIT(EV_ABS, sizeof(abs_bits)), abs_bits) < 0) {
-		return;
+	// Bits that cannot be read number nothing; the rumble support is still
+	// read anew, so that the slot's previous pad leaves none of its own.
+	if (ioctl(joy.fd, EVIOCGBIT(EV_KEY, sizeof(key_bits)), key_bits) >= 0 &&
+			ioctl(joy.fd, EVIOCGBIT(EV_ABS, sizeof(abs_bits)), abs_bits) >= 0) {
+		// The range of every axis code that will be numbered; an axis whose
+		// range cannot be read keeps its number but never changes.
+		input_absinfo *ranges[MAX_ABS] = {};
+		for (int i = 0; i < ABS_MISC; i++) {
+			if (i >= ABS_HAT0X && i <= ABS_HAT3Y) {
+				continue;
+			}
+			if (!_test_bit(abs_bits, i)) {
+				continue;
+			}
+			input_absinfo *range = memnew(input_absinfo);
+			if (ioctl(joy.fd, EVIOCGABS(i), range) < 0) {
+				memdelete(range);
+				continue;
+			}
+			ranges[i] = range;
+		}
+		setup_joypad_properties(p_slot, key_bits, abs_bits, ranges);
 	}
-
-	// The range of every axis code that will be numbered; an axis whose
-	// range cannot be read keeps its number but never changes.
-	input_absinfo *ranges[MAX_ABS] = {};
-	for (int i = 0; i < ABS_MISC; i++) {
-		if (i >= ABS_HAT0X && i <= ABS_HAT3Y) {
-			continue;
-		}
-		if (!_test_bit(abs_bits, i)) {
-			continue;
-		}
-		input_absinfo *range = memnew(input_absinfo);
-		if (ioctl(joy.fd, EVIOCGABS(i), range) < 0) {
-			memdelete(range);
-			continue;
-		}
-		ranges[i] = range;
-	}
-	setup_joypad_properties(p_slot, key_bits, abs_bits, ranges);
 
 	joy.force_feedback = false;
 	joy.ff_effect_timestamp = 0;

@@ -64,6 +64,7 @@ public:
 	bool attached(const String &p_path) const { return attached_devices.find(p_path) != -1; }
 	Mutex *mutex() { return joy_mutex; }
 	void open(const std::string &p_path) { open_joypad(p_path.c_str()); }
+	void setup(int p_slot) { setup_joypad_properties(p_slot); }
 };
 
 input_event ev(uint16_t p_type, uint16_t p_code, int32_t p_value) {
@@ -287,6 +288,21 @@ TEST(JoypadLinux, StopWithoutAnUploadedEffectChangesNothing) {
 	pad.driver.process_joypads();
 	EXPECT_EQ(joy.ff_effect_timestamp, 0u);
 	EXPECT_EQ(joy.ff_effect_id, -1);
+}
+
+// A device reused by a pad whose controls cannot be read: nothing is
+// numbered, and the rumble of the slot's previous pad is not kept.
+TEST(JoypadLinux, UnreadableControlsKeepNoRumbleOfThePreviousPad) {
+	PipePad pad;
+	JoypadLinux::Joypad &joy = pad.driver.slot(0);
+	joy.reset(); // As a new pad on the slot's device finds it.
+	joy.force_feedback = true;
+	joy.ff_effect_timestamp = 99;
+	pad.driver.setup(0);
+	EXPECT_FALSE(joy.force_feedback);
+	EXPECT_EQ(joy.ff_effect_timestamp, 0u);
+	EXPECT_EQ(joy.key_map[BTN_A], -1);
+	EXPECT_EQ(joy.abs_map[ABS_X], -1);
 }
 
 // A virtual pad made through /dev/uinput, found by the watcher, read by the
