@@ -809,14 +809,16 @@ void InputDefault::_parse_input_event_impl(const Ref<InputEvent> &p_event, bool 
 		}
 
 		if (emulate_mouse_from_touch) {
-			// Only the first finger down drives the mouse, until it lifts.
+			// Only the first finger down drives the mouse, until it lifts. A
+			// negative index (only a script makes one) never drives it: -1
+			// would read as no finger at all.
 			bool translate = false;
-			if (st->is_pressed()) {
+			if (st->get_index() >= 0 && st->is_pressed()) {
 				if (mouse_from_touch_index == -1) {
 					translate = true;
 					mouse_from_touch_index = st->get_index();
 				}
-			} else if (st->get_index() == mouse_from_touch_index) {
+			} else if (st->get_index() >= 0 && st->get_index() == mouse_from_touch_index) {
 				translate = true;
 				mouse_from_touch_index = -1;
 			}
@@ -844,7 +846,7 @@ void InputDefault::_parse_input_event_impl(const Ref<InputEvent> &p_event, bool 
 		track.update(sd->get_relative());
 		sd->set_speed(track.speed);
 
-		if (emulate_mouse_from_touch && sd->get_index() == mouse_from_touch_index) {
+		if (emulate_mouse_from_touch && mouse_from_touch_index != -1 && sd->get_index() == mouse_from_touch_index) {
 			Ref<InputEventMouseMotion> motion_event;
 			motion_event.instance();
 			motion_event->set_device(InputEvent::DEVICE_ID_TOUCH_MOUSE);

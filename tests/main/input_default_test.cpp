@@ -369,6 +369,34 @@ TEST_F(InputDefaultTest, FirstTouchDrivesTheMouse) {
 	EXPECT_EQ(input->get_mouse_button_mask(), 0);
 }
 
+// Touches that a script makes with a negative index move no mouse: with no
+// finger driving it, index -1 must not pass for the driving one, and a mouse
+// button held for real is not let go by such a release.
+TEST_F(InputDefaultTest, NegativeTouchIndicesDriveNoMouse) {
+	input->set_emulate_mouse_from_touch(true);
+	input->parse_input_event(mouse_button(BUTTON_LEFT, true, Vector2(1, 1)));
+	loop->events.clear();
+	input->parse_input_event(drag(-1, Vector2(5, 5), Vector2(1, 1)));
+	input->parse_input_event(touch(-1, false, Vector2(5, 5)));
+	input->parse_input_event(touch(-1, true, Vector2(6, 6)));
+	input->parse_input_event(touch(-2, true, Vector2(7, 7)));
+	const std::vector<std::string> untouched = {
+		"0 InputEventScreenDrag : index=-1, position=(5, 5), relative=(1, 1), speed=(0, 0)",
+		"0 InputEventScreenTouch : index=-1, pressed=false, position=(5, 5)",
+		"0 InputEventScreenTouch : index=-1, pressed=true, position=(6, 6)",
+		"0 InputEventScreenTouch : index=-2, pressed=true, position=(7, 7)",
+	};
+	EXPECT_EQ(loop->events, untouched);
+	EXPECT_TRUE(input->is_mouse_button_pressed(BUTTON_LEFT));
+	EXPECT_EQ(input->get_mouse_position(), Vector2(1, 1));
+
+	// The first real finger still takes the mouse.
+	loop->events.clear();
+	input->parse_input_event(touch(0, true, Vector2(8, 8)));
+	ASSERT_EQ(loop->events.size(), 2u);
+	EXPECT_EQ(loop->events[0], "-1 InputEventMouseButton : button_index=BUTTON_LEFT, pressed=true, position=(8, 8), button_mask=1, doubleclick=false");
+}
+
 TEST_F(InputDefaultTest, LeftButtonMakesTouchesButNotFromTouches) {
 	input->set_emulate_touch_from_mouse(true);
 	input->parse_input_event(mouse_button(BUTTON_LEFT, true, Vector2(3, 4)));
