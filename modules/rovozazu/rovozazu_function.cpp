@@ -217,6 +217,7 @@ static_assert(ROVozazuFunction::OPCODE_CALL_BASE == 25 && ROVozazuFunction::OPCO
 static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_ADD == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOTS - ROVozazuFunction::OPCODE_ADD_SLOTS, "the frame-slot operators in the operators' order");
 static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_ADD == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOT_CONSTANT - ROVozazuFunction::OPCODE_ADD_SLOT_CONSTANT, "the slot-and-constant operators in the operators' order");
 static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_ADD == ROVozazuFunction::OPCODE_GREATER_EQUAL_MEMBER - ROVozazuFunction::OPCODE_ADD_MEMBER, "the member operators in the operators' order");
+static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOT_REAL - ROVozazuFunction::OPCODE_EQUAL_SLOT_REAL, "the float-constant comparisons in the operators' order");
 
 namespace {
 // An instruction's shape, from its line of ROVOZAZU_OPCODES.
@@ -271,7 +272,7 @@ ROVozazuFunction::Opcode ROVozazuFunction::binary_operator_opcode(Variant::Opera
 			return OPCODE_OPERATOR;
 	}
 }
-int ROVozazuFunction::frame_operator_opcode(const int *p_instruction) {
+int ROVozazuFunction::frame_operator_opcode(const int *p_instruction, const Vector<Variant> &p_constants) {
 	const int opcode = p_instruction[0];
 	if (opcode < OPCODE_ADD || opcode > OPCODE_GREATER_EQUAL) {
 		return opcode;
@@ -284,6 +285,10 @@ int ROVozazuFunction::frame_operator_opcode(const int *p_instruction) {
 			return OPCODE_ADD_SLOTS + (opcode - OPCODE_ADD);
 		}
 		if (kind(p_instruction[3]) == ADDR_LOCAL_CONSTANT) {
+			const int constant = p_instruction[3] & ADDRESS_INDEX_MASK;
+			if (opcode >= OPCODE_EQUAL && constant < p_constants.size() && p_constants[constant].get_type() == Variant::REAL) {
+				return OPCODE_EQUAL_SLOT_REAL + (opcode - OPCODE_EQUAL);
+			}
 			return OPCODE_ADD_SLOT_CONSTANT + (opcode - OPCODE_ADD);
 		}
 	}
@@ -1946,6 +1951,30 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			MEMBER_OPERATOR(op_greater_member, OPCODE_GREATER, op_greater)
 			MEMBER_OPERATOR(op_greater_equal_member, OPCODE_GREATER_EQUAL, op_greater_equal)
 #undef MEMBER_OPERATOR
+			// A comparison with a float constant: a float on the left is the
+			// case looked for first; everything else is the _SLOT_CONSTANT
+			// form's. The constant's type is checked too, as nothing else
+			// vouches for a constant's slot holding what the compiler saw.
+#define REAL_CONSTANT_COMPARISON(m_name, m_opcode)                                   \
+	op_##m_name##_slot_real : {                                                      \
+		Variant &a = stack[pc[2] & ADDRESS_INDEX_MASK];                              \
+		const Variant &b = fn->constant_data[pc[3] & ADDRESS_INDEX_MASK];            \
+		if (likely(a.get_type() == Variant::REAL && b.get_type() == Variant::REAL)) {                 \
+			Variant &dst = stack[pc[4] & ADDRESS_INDEX_MASK];                        \
+			_write_bool(dst, _compare_numbers<m_opcode>(VariantInternal::get_real(a), VariantInternal::get_real(b))); \
+			pc += 5;                                                                 \
+			TAKE_TEST_JUMP(dst);                                                     \
+			DISPATCH();                                                              \
+		}                                                                            \
+	}                                                                                \
+	goto op_##m_name##_slot_constant;
+			REAL_CONSTANT_COMPARISON(equal, OPCODE_EQUAL)
+			REAL_CONSTANT_COMPARISON(not_equal, OPCODE_NOT_EQUAL)
+			REAL_CONSTANT_COMPARISON(less, OPCODE_LESS)
+			REAL_CONSTANT_COMPARISON(less_equal, OPCODE_LESS_EQUAL)
+			REAL_CONSTANT_COMPARISON(greater, OPCODE_GREATER)
+			REAL_CONSTANT_COMPARISON(greater_equal, OPCODE_GREATER_EQUAL)
+#undef REAL_CONSTANT_COMPARISON
 #undef TAKE_TEST_JUMP
 			op_test_instance: {
 				GET(a, pc[1]);
@@ -2784,12 +2813,13 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				// start nil and the callee runs. An inline call is a call
 				// that starts, but no C++ call holds an object for it
 				// (held_by_caller is null between instructions).
-				Variant *callee_stack = reinterpret_cast<Variant *>(entering + 1);
+				InlineFrame *const frame = _in_register(entering);
+				Variant *const callee_stack = reinterpret_cast<Variant *>(frame + 1);
 				_make_nil_slots(callee_stack + entering_argc, callee_stack + entering_function->stack_size);
-				entering->stack = stack;
-				entering->outer = inline_frame;
-				innermost_call_site = &entering->site;
-				inline_frame = entering;
+				frame->stack = stack;
+				frame->outer = inline_frame;
+				innermost_call_site = &frame->site;
+				inline_frame = frame;
 				area_top += entering_function->inline_frame_bytes;
 				call_depth++;
 				fn = entering_function;
@@ -2804,10 +2834,11 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				// script (see ForeignCallSave). The callee's self is made
 				// from the object on first use, uncounted, as for a call the
 				// caller's count holds up.
-				ForeignCallSave *save = reinterpret_cast<ForeignCallSave *>(entering) - 1;
+				InlineFrame *const frame = _in_register(entering);
+				ForeignCallSave *save = reinterpret_cast<ForeignCallSave *>(frame) - 1;
 				memnew_placement(&save->self, Variant);
 				VariantInternal::move_over(save->self, self);
-				save->frame = entering;
+				save->frame = frame;
 				save->outer = foreign_save;
 				save->instance = p_instance;
 				save->script = script;
@@ -2825,13 +2856,13 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				// The callee starts a chain of its own, so that the calls on
 				// self inside it return the common way; its own return finds
 				// the record through the save.
-				Variant *callee_stack = reinterpret_cast<Variant *>(entering + 1);
+				Variant *callee_stack = reinterpret_cast<Variant *>(frame + 1);
 				_make_nil_slots(callee_stack + entering_argc, callee_stack + entering_function->stack_size);
-				entering->stack = stack;
-				entering->outer = inline_frame;
+				frame->stack = stack;
+				frame->outer = inline_frame;
 				inline_frame = nullptr;
-				innermost_call_site = &entering->site;
-				area_top = reinterpret_cast<char *>(entering) + entering_function->inline_frame_bytes;
+				innermost_call_site = &frame->site;
+				area_top = reinterpret_cast<char *>(frame) + entering_function->inline_frame_bytes;
 				call_depth++;
 				fn = entering_function;
 				stack = callee_stack;

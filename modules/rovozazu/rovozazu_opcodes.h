@@ -148,4 +148,15 @@
 	/* GET_NAMED with its base and result in frame slots (`p.x` of a  \
 	   vector variable): a vector's axis is read without the address  \
 	   words decoded; anything else goes the general opcode's way.    */ \
-	X(GET_NAMED_SLOTS, get_named_slots, 4, 0, 0)
+	X(GET_NAMED_SLOTS, get_named_slots, 4, 0, 0)                    \
+	/* The _SLOT_CONSTANT comparisons again where the constant is a  \
+	   float (`x > 1024.0`): a float on the left is compared (and the \
+	   jump that tests the result taken) without the int case tried   \
+	   first; any other left operand goes the _SLOT_CONSTANT form's   \
+	   way. */                                                        \
+	X(EQUAL_SLOT_REAL, equal_slot_real, 5, 0, 0)                    \
+	X(NOT_EQUAL_SLOT_REAL, not_equal_slot_real, 5, 0, 0)            \
+	X(LESS_SLOT_REAL, less_slot_real, 5, 0, 0)                      \
+	X(LESS_EQUAL_SLOT_REAL, less_equal_slot_real, 5, 0, 0)          \
+	X(GREATER_SLOT_REAL, greater_slot_real, 5, 0, 0)                \
+	X(GREATER_EQUAL_SLOT_REAL, greater_equal_slot_real, 5, 0, 0)
