@@ -435,7 +435,9 @@ Error Expression::_get_token(Token &r_token) {
 				return OK;
 			}
 			default: {
-				if (cchar <= 32) {
+				// Codes 1 to 32 are blanks; a negative code (the character
+				// type is signed) is no character and starts no token.
+				if (cchar > 0 && cchar <= 32) {
 					break;
 				}
 
@@ -1565,6 +1567,7 @@ bool Expression::_execute(const Array &p_inputs, Object *p_instance, Expression:
 }
 
 Error Expression::parse(const String &p_expression, const Vector<String> &p_input_names) {
+	FAIL_IF_V(executing, ERR_BUSY);
 	_free_nodes();
 	error_str = String();
 	error_set = false;
@@ -1588,7 +1591,13 @@ Variant Expression::execute(Array p_inputs, Object *p_base, bool p_show_error) {
 		// No tree: never parsed, or the last parse failed.
 		FAIL_NOW_V(Variant());
 	}
+	FAIL_IF_V(executing, Variant());
 
+	executing = true;
+	struct ExecutingScope {
+		bool &flag;
+		~ExecutingScope() { flag = false; }
+	} executing_scope{ executing };
 	execution_error = false;
 	if (root->numeric) {
 		double value;

@@ -173,6 +173,11 @@ private:
 	Vector<String> input_names;
 
 	bool execution_error = false;
+	// True while execute walks the tree. A method of the base object can
+	// reach back to this Expression: a parse from there would free the
+	// nodes under the walk, an execute from there could recurse without
+	// end, so both are refused until the walk is over.
+	bool executing = false;
 
 	template <class T>
 	T *alloc_node();

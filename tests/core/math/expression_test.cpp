@@ -177,6 +177,16 @@ TEST(Expression, ParseErrors) {
 		tandu_test::ReportCapture capture; // the parser bug path also reports
 		EXPECT_EQ(utf8(String(run(c.text))), std::string("parse: ") + c.error) << c.text;
 	}
+	// A negative character code is no blank.
+	{
+		String text;
+		text += CharType(-1);
+		text += "1";
+		Ref<Expression> e;
+		e.instance();
+		EXPECT_EQ(e->parse(text), ERR_INVALID_PARAMETER);
+		EXPECT_EQ(utf8(e->get_error_text()), "Unexpected character.");
+	}
 	// A chain of prefix operators after a two-operand one parses.
 	Ref<Expression> e;
 	e.instance();
@@ -286,6 +296,31 @@ TEST(Expression, InputsSelfAndExecutionErrors) {
 		ASSERT_EQ(e->parse(c.text), OK) << c.text;
 		std::string got = utf8(String(e->execute(Array(), nullptr, false)));
 		EXPECT_EQ(got.rfind(c.prefix, 0), 0u) << c.text << " gave " << got;
+	}
+}
+
+TEST(Expression, BaseObjectCannotReparseOrReenterTheWalk) {
+	// The base object here is the Expression itself, as a script could
+	// hand it (or an object holding it) to its own execute.
+	const struct {
+		const char *text;
+		Variant value;
+		const char *report;
+	} cases[] = {
+		{ "[parse(\"1\"), 1 + 2, [4, 5, 6][2]]", args({ int(ERR_BUSY), 3, 6 }), "Condition ' executing ' is true. returned: ERR_BUSY" },
+		{ "[execute([], self), 7]", args({ Variant(), 7 }), "Condition ' executing ' is true. returned: Variant()" },
+	};
+	for (const auto &c : cases) {
+		Ref<Expression> e;
+		e.instance();
+		ASSERT_EQ(e->parse(c.text), OK);
+		Variant got;
+		EXPECT_REPORT(got = e->execute(Array(), e.ptr(), false), c.report);
+		EXPECT_FALSE(e->has_execute_failed()) << c.text;
+		EXPECT_TRUE(got == c.value) << c.text << " gave " << utf8(String(got));
+		// The walk over, both work again.
+		EXPECT_EQ(e->parse("2 * 4"), OK);
+		EXPECT_EQ(int(e->execute(Array(), e.ptr(), false)), 8);
 	}
 }
 
