@@ -233,12 +233,18 @@ void InputDefault::joy_hat(int p_device, int p_val) {
 	ThreadSafeMethod lock(&thread_safe);
 	Joypad &joy = joy_names[p_device];
 
+	// The targets are copied first: a receiver of the events may add or
+	// remove mappings, which moves the table under a pointer into it.
+	int targets[HAT_MAX];
 	const JoyEvent *map = joy.mapping == -1 ? default_hat_map : mapping_db[joy.mapping].hat;
+	for (int i = 0; i < HAT_MAX; i++) {
+		targets[i] = map[i].index;
+	}
 
 	const int masks[HAT_MAX] = { HAT_MASK_UP, HAT_MASK_RIGHT, HAT_MASK_DOWN, HAT_MASK_LEFT };
 	for (int i = 0; i < HAT_MAX; i++) {
 		if ((p_val & masks[i]) != (joy.hat_state & masks[i])) {
-			_button_event(p_device, map[i].index, (p_val & masks[i]) != 0);
+			_button_event(p_device, targets[i], (p_val & masks[i]) != 0);
 		}
 	}
 	joy.hat_state = p_val;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,21 @@ public:
 	}
 	StringName guid_of(int p_device) { return joy_names[p_device].guid; }
 	int mapping_of(int p_device) { return joy_names[p_device].mapping; }
+};
+
+// Runs a script's handler on the first event that it hands out, as a
+// receiver of the main loop would.
+class HandlerJoypadInput : public JoypadInput {
+public:
+	std::function<void()> on_first_event;
+	void parse_input_event(const Ref<InputEvent> &p_event) override {
+		JoypadInput::parse_input_event(p_event);
+		if (on_first_event) {
+			const std::function<void()> handler = on_first_event;
+			on_first_event = nullptr;
+			handler();
+		}
+	}
 };
 
 std::string button(int p_index, bool p_pressed) {
@@ -261,4 +277,17 @@ TEST_F(InputDefaultJoypadTest, PadsNeverKeepARowThatIsGone) {
 		input.joy_button(0, 5, true);
 		EXPECT_EQ(input.events, std::vector<std::string>{ button(c.button, true) }) << "case " << i;
 	}
+}
+
+// A handler that changes the mappings while a hat change is handed out: the
+// whole change still goes by the row that the pad had when it came in.
+TEST_F(InputDefaultJoypadTest, HatChangeKeepsItsRowWhileHandlersEditTheMappings) {
+	HandlerJoypadInput input;
+	input.parse_mapping("pad,Pad,dpup:h0.1,dpright:h0.2");
+	input.parse_mapping("other,Other,a:h0.1,b:h0.2");
+	input.joy_connection_changed(0, true, "Pad", "pad");
+	input.on_first_event = [&input]() { input.remove_joy_mapping("pad"); };
+	input.joy_hat(0, InputDefault::HAT_MASK_UP | InputDefault::HAT_MASK_RIGHT);
+	EXPECT_EQ(input.events, (std::vector<std::string>{ button(JOY_DPAD_UP, true), button(JOY_DPAD_RIGHT, true) }));
+	EXPECT_EQ(input.mapping_of(0), -1);
 }
