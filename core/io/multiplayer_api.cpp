@@ -118,12 +118,21 @@ void MultiplayerAPI::poll() {
 	network_peer->poll();
 
 	// A handler may drop or replace the peer at any point.
-	while (network_peer.is_valid() && network_peer->get_available_packet_count() > 0) {
+	while (network_peer.is_valid()) {
+		const int available = network_peer->get_available_packet_count();
+		if (available <= 0) {
+			break;
+		}
 		const int sender = network_peer->get_packet_peer();
 		const uint8_t *packet;
 		int len;
 		if (network_peer->get_packet(&packet, len) != OK) {
 			REPORT_ERROR("Error getting packet!");
+			// A peer that keeps the packet it failed to hand out would fail
+			// the same way forever: leave it for the next frame.
+			if (network_peer.is_valid() && network_peer->get_available_packet_count() >= available) {
+				break;
+			}
 			continue;
 		}
 		rpc_sender_id = sender;
@@ -133,7 +142,8 @@ void MultiplayerAPI::poll() {
 }
 
 void MultiplayerAPI::_process_packet(int p_from, const uint8_t *p_packet, int p_packet_len) {
-	FAIL_IF(_get_root() == nullptr);
+	const Object *root_node = _get_root();
+	FAIL_IF(root_node == NULL);
 	FAIL_IF(p_packet_len < 1);
 
 	switch (p_packet[0]) {
@@ -141,7 +151,7 @@ void MultiplayerAPI::_process_packet(int p_from, const uint8_t *p_packet, int p_
 		case COMMAND_REMOTE_SET: {
 			FAIL_IF(p_packet_len < 6);
 			Object *node = _process_get_node(p_from, p_packet, p_packet_len);
-			FAIL_IF(node == nullptr);
+			FAIL_IF(node == NULL);
 
 			const int name_len = _text_length(p_packet, p_packet_len, 5);
 			const int len_end = name_len < 0 ? p_packet_len : 5 + name_len;
@@ -170,41 +180,46 @@ void MultiplayerAPI::_process_packet(int p_from, const uint8_t *p_packet, int p_
 	}
 }
 
+// One report for every path refused because it reaches past the root.
+static void _report_outside_root(const NodePath &p_path) {
+	REPORT_ERROR("Refused a path from RPC that leaves the root: " + String(p_path));
+}
+
 Object *MultiplayerAPI::_process_get_node(int p_from, const uint8_t *p_packet, int p_packet_len) {
 	Object *root = _get_root();
 	FAIL_NULL_V(root, nullptr);
 	const uint32_t target = decode_uint32(&p_packet[1]);
 	NodePath path;
+	const char *missing;
 	if (target & PATH_FORM_BIT) {
 		const int ofs = int(target & ~PATH_FORM_BIT);
-		FAIL_IF_V(ofs >= p_packet_len, nullptr);
+		FAIL_IF_V(ofs >= p_packet_len, NULL);
 		path = _decode_path(p_packet, p_packet_len, ofs);
 		// Paths are taken from the root on both sides; one that reaches
 		// past it would hand a peer the rest of the tree.
 		if (path.is_absolute()) {
-			REPORT_ERROR("Refused a path from RPC that leaves the root: " + String(path));
+			_report_outside_root(path);
 			return nullptr;
 		}
-		Object *node = node_hooks.get_node ? node_hooks.get_node(root, path) : nullptr;
-		if (!node) {
-			REPORT_ERROR("Failed to get path from RPC: " + String(path));
-			return nullptr;
-		}
-		if (!node_hooks.is_within(root, node)) {
-			REPORT_ERROR("Refused a path from RPC that leaves the root: " + String(path));
-			return nullptr;
-		}
-		return node;
+		missing = "Failed to get path from RPC: ";
+	} else {
+		const Map<int, PathGetCache>::Element *E = path_get_cache.find(p_from);
+		FAIL_IF_V(!E, NULL);
+		const Map<int, PathGetCache::NodeInfo>::Element *F = E->get().nodes.find(int(target));
+		FAIL_IF_V(!F, NULL);
+		path = F->get().path;
+		missing = "Failed to get cached path from RPC: ";
 	}
 
-	const Map<int, PathGetCache>::Element *E = path_get_cache.find(p_from);
-	FAIL_NULL_V(E, nullptr);
-	const Map<int, PathGetCache::NodeInfo>::Element *F = E->get().nodes.find(int(target));
-	FAIL_NULL_V(F, nullptr);
-	path = F->get().path;
 	Object *node = node_hooks.get_node ? node_hooks.get_node(root, path) : nullptr;
 	if (!node) {
-		REPORT_ERROR("Failed to get cached path from RPC: " + String(path));
+		REPORT_ERROR(missing + String(path));
+		return nullptr;
+	}
+	// A stored path is checked here too, when it is used: ".." in it may
+	// climb out of the root, and the tree may have moved since it came.
+	if (!node_hooks.is_within || !node_hooks.is_within(root, node)) {
+		_report_outside_root(path);
 		return nullptr;
 	}
 	return node;
@@ -214,10 +229,9 @@ void MultiplayerAPI::_process_simplify_path(int p_from, const uint8_t *p_packet,
 	FAIL_IF(p_packet_len < 5);
 	const int id = int(decode_uint32(&p_packet[1]));
 	const NodePath path = _decode_path(p_packet, p_packet_len, 5);
-	// Stored paths are resolved later without the packet's checks: refuse
-	// one that leaves the root now.
+	// An absolute path never names a node from the root: not worth storing.
 	if (path.is_absolute()) {
-		REPORT_ERROR("Refused a path from RPC that leaves the root: " + String(path));
+		_report_outside_root(path);
 		return;
 	}
 	FAIL_IF(!network_peer.is_valid());
@@ -241,9 +255,9 @@ void MultiplayerAPI::_process_confirm_path(int p_from, const uint8_t *p_packet, 
 	FAIL_IF(p_packet_len < 2);
 	const NodePath path = _decode_path(p_packet, p_packet_len, 1);
 	PathSentCache *psc = path_send_cache.getptr(path);
-	FAIL_NULL(psc);
+	FAIL_IF(!psc);
 	Map<int, bool>::Element *E = psc->confirmed_peers.find(p_from);
-	FAIL_NULL(E);
+	FAIL_IF(!E);
 	E->get() = true;
 }
 
@@ -287,6 +301,11 @@ bool MultiplayerAPI::should_call_local(RPCMode p_mode, bool p_is_master, bool &r
 	}
 }
 
+// The receiving check under the name its refusals carry.
+static bool _can_call_mode(Object *p_node, MultiplayerAPI::RPCMode p_mode, int p_remote_id) {
+	return MultiplayerAPI::can_call_mode(p_node, p_mode, p_remote_id);
+}
+
 // The mode a receiver applies: the node's own table, else its script's.
 static MultiplayerAPI::RPCMode _receiving_mode(Object *p_node, const StringName &p_name, bool p_set, const MultiplayerAPI::NodeHooks &p_hooks) {
 	MultiplayerAPI::RPCMode mode = MultiplayerAPI::RPC_MODE_DISABLED;
@@ -304,7 +323,7 @@ void MultiplayerAPI::_process_rpc(Object *p_node, const StringName &p_name, int 
 	FAIL_IF(p_offset >= p_packet_len);
 
 	const RPCMode rpc_mode = _receiving_mode(p_node, p_name, false, node_hooks);
-	FAIL_IF(!can_call_mode(p_node, rpc_mode, p_from));
+	FAIL_IF(!_can_call_mode(p_node, rpc_mode, p_from));
 
 	const int argc = p_packet[p_offset];
 	p_offset++;
@@ -334,7 +353,7 @@ void MultiplayerAPI::_process_rset(Object *p_node, const StringName &p_name, int
 	FAIL_IF(p_offset >= p_packet_len);
 
 	const RPCMode rset_mode = _receiving_mode(p_node, p_name, true, node_hooks);
-	FAIL_IF(!can_call_mode(p_node, rset_mode, p_from));
+	FAIL_IF(!_can_call_mode(p_node, rset_mode, p_from));
 
 	Variant value;
 	const Error err = decode_variant(value, &p_packet[p_offset], p_packet_len - p_offset, nullptr, _decode_objects());
@@ -506,6 +525,10 @@ void MultiplayerAPI::_send_rpc(Object *p_from, int p_to, bool p_unreliable, bool
 	}
 }
 
+// The node is seen through the hooks here; the refusal names the check as a
+// node states it.
+static const char *const NOT_IN_TREE_TEXT = _ERR_CONDITION_TEXT(!p_node->is_inside_tree());
+
 // Whether a request to p_peer_id concerns this peer as well.
 static bool _includes_self(int p_peer_id, int p_self_id) {
 	return p_peer_id == 0 || p_peer_id == p_self_id || (p_peer_id < 0 && p_peer_id != -p_self_id);
@@ -514,7 +537,10 @@ static bool _includes_self(int p_peer_id, int p_self_id) {
 void MultiplayerAPI::rpcp(Object *p_node, int p_peer_id, bool p_unreliable, const StringName &p_method, const Variant **p_arg, int p_argcount) {
 	FAIL_IF(!network_peer.is_valid());
 	FAIL_NULL(p_node);
-	FAIL_IF(!node_hooks.is_inside_tree || !node_hooks.is_inside_tree(p_node));
+	if (!node_hooks.is_inside_tree || !node_hooks.is_inside_tree(p_node)) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, NOT_IN_TREE_TEXT);
+		return;
+	}
 	FAIL_IF(network_peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
 
 	const int node_id = network_peer->get_unique_id();
@@ -557,7 +583,10 @@ void MultiplayerAPI::rpcp(Object *p_node, int p_peer_id, bool p_unreliable, cons
 void MultiplayerAPI::rsetp(Object *p_node, int p_peer_id, bool p_unreliable, const StringName &p_property, const Variant &p_value) {
 	FAIL_IF(!network_peer.is_valid());
 	FAIL_NULL(p_node);
-	FAIL_IF(!node_hooks.is_inside_tree || !node_hooks.is_inside_tree(p_node));
+	if (!node_hooks.is_inside_tree || !node_hooks.is_inside_tree(p_node)) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, NOT_IN_TREE_TEXT);
+		return;
+	}
 	FAIL_IF(network_peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
 
 	const int node_id = network_peer->get_unique_id();

@@ -44,13 +44,25 @@ public:
 	TransferMode mode = TRANSFER_MODE_RELIABLE;
 	std::vector<SentPacket> sent;
 	MemoryPeer *link = nullptr;
+	// The next fetches fail; each failure takes its packet away or keeps it.
+	int failing_fetches = 0;
+	bool failure_takes_packet = false;
+	int fetches = 0;
 
 	void queue(int p_from, const std::vector<uint8_t> &p_bytes) { inbox.push_back({ p_from, p_bytes }); }
 
 	int get_available_packet_count() const override { return int(inbox.size()); }
 	Error get_packet(const uint8_t **r_buffer, int &r_size) override {
+		fetches++;
 		if (inbox.empty()) {
 			return ERR_UNAVAILABLE;
+		}
+		if (failing_fetches > 0) {
+			failing_fetches--;
+			if (failure_takes_packet) {
+				inbox.pop_front();
+			}
+			return ERR_BUG;
 		}
 		current = inbox.front().bytes;
 		inbox.pop_front();
@@ -272,8 +284,8 @@ TEST_F(MultiplayerAPITest, AnnouncementsGoOncePerPeerAndConfirmationsEndWithTheP
 	// Confirmations that match nothing change nothing.
 	std::vector<uint8_t> unknown = packet_bytes({ 3 });
 	append_text(unknown, "Elsewhere");
-	EXPECT_REPORT(receive(3, unknown), "Parameter ' psc ' is null.");
-	EXPECT_REPORT(receive(9, confirm), "Parameter ' E ' is null.");
+	EXPECT_REPORT(receive(3, unknown), "Condition ' !psc ' is true.");
+	EXPECT_REPORT(receive(9, confirm), "Condition ' !E ' is true.");
 
 	// A new peer 3 after the old one left confirmed nothing: it is announced
 	// to again and sent the path form.
@@ -320,7 +332,7 @@ TEST_F(MultiplayerAPITest, ReceivedAnnouncementsAreConfirmedAndResolveLaterCalls
 	EXPECT_EQ(api->get_rpc_sender_id(), 0);
 
 	// The id belongs to peer 4 alone.
-	EXPECT_REPORTS(receive(6, call), "Parameter ' E ' is null.", "Condition ' node == nullptr ' is true.");
+	EXPECT_REPORTS(receive(6, call), "Condition ' !E ' is true. returned: __null", "Condition ' node == __null ' is true.");
 
 	// Announcing the id again moves it to another path.
 	std::vector<uint8_t> again = packet_bytes({ 2, 9, 0, 0, 0 });
@@ -342,7 +354,7 @@ TEST_F(MultiplayerAPITest, ReceivedAnnouncementsAreConfirmedAndResolveLaterCalls
 	// A reconnected peer starts with no ids.
 	peer->emit_signal("peer_disconnected", 4);
 	peer->emit_signal("peer_connected", 4);
-	EXPECT_REPORTS(receive(4, call), "Parameter ' F ' is null.", "Condition ' node == nullptr ' is true.");
+	EXPECT_REPORTS(receive(4, call), "Condition ' !F ' is true. returned: __null", "Condition ' node == __null ' is true.");
 }
 
 // Packets a hostile peer may send: each is dropped with its report, and the
@@ -376,9 +388,9 @@ TEST_F(MultiplayerAPITest, HostilePacketsAreDroppedWithAReport) {
 		{ "empty", {}, { "Condition ' p_packet_len < 1 ' is true." } },
 		{ "unknown command", packet_bytes({ 9, 1, 2 }), {} },
 		{ "short call", packet_bytes({ 0, 1, 0, 0, 0 }), { "Condition ' p_packet_len < 6 ' is true." } },
-		{ "unknown path id", packet_bytes({ 0, 77, 0, 0, 0, 'h', 0, 0 }), { "Parameter ' F ' is null.", "Condition ' node == nullptr ' is true." } },
-		{ "path offset at the end", offset_at_end, { "Condition ' ofs >= p_packet_len ' is true. returned: nullptr", "Condition ' node == nullptr ' is true." } },
-		{ "absolute path", path_call("hit", { 1 }, "/root/Secret"), { "Refused a path from RPC that leaves the root: /root/Secret", "Condition ' node == nullptr ' is true." } },
+		{ "unknown path id", packet_bytes({ 0, 77, 0, 0, 0, 'h', 0, 0 }), { "Condition ' !F ' is true. returned: __null", "Condition ' node == __null ' is true." } },
+		{ "path offset at the end", offset_at_end, { "Condition ' ofs >= p_packet_len ' is true. returned: __null", "Condition ' node == __null ' is true." } },
+		{ "absolute path", path_call("hit", { 1 }, "/root/Secret"), { "Refused a path from RPC that leaves the root: /root/Secret", "Condition ' node == __null ' is true." } },
 		{ "short raw", packet_bytes({ 4 }), { "Condition ' p_packet_len < 2 ' is true." } },
 		{ "short announcement", packet_bytes({ 2, 1 }), { "Condition ' p_packet_len < 5 ' is true." } },
 		{ "absolute announcement", announce_abs, { "Refused a path from RPC that leaves the root: /root/Secret" } },
@@ -427,13 +439,60 @@ TEST_F(MultiplayerAPITest, HostilePacketsAreDroppedWithAReport) {
 	custom->set_root_node(player);
 	peer->emit_signal("peer_connected", 2);
 	peer->queue(2, path_call("hit", { 1 }, "../Secret"));
-	EXPECT_REPORTS(custom->poll(), "Refused a path from RPC that leaves the root: ../Secret", "Condition ' node == nullptr ' is true.");
+	EXPECT_REPORTS(custom->poll(), "Refused a path from RPC that leaves the root: ../Secret", "Condition ' node == __null ' is true.");
 	EXPECT_TRUE(outside_root->log.empty());
 	custom->set_network_peer(Ref<NetworkedMultiplayerPeer>());
 
 	// And the next good call runs.
 	EXPECT_NO_REPORT(receive(2, path_call("hit", { 5 }, "Player")));
 	EXPECT_EQ(player->log, std::vector<std::string>({ "hit(5) from 2" }));
+}
+
+// A path stored by an announcement is resolved when a call names its id: one
+// that climbs out of the root through ".." is refused then, as the path form
+// is, while one that climbs back in still reaches its node.
+TEST_F(MultiplayerAPITest, AnnouncedPathsThatLeaveTheRootAreRefusedWhenCalled) {
+	Target *secret = add("Secret");
+	secret->rpc_config("hit", MultiplayerAPI::RPC_MODE_REMOTE);
+	player->rpc_config("hit", MultiplayerAPI::RPC_MODE_REMOTE);
+	Target *arm = add("Arm", player);
+	arm->rpc_config("hit", MultiplayerAPI::RPC_MODE_REMOTE);
+	Ref<MultiplayerAPI> custom;
+	custom.instance();
+	custom->set_network_peer(peer);
+	custom->set_root_node(player);
+	peer->emit_signal("peer_connected", 2);
+
+	const struct {
+		const char *path;
+		Target *reached;
+		std::vector<std::string> reports;
+	} cases[] = {
+		{ "../Secret", nullptr, { "Refused a path from RPC that leaves the root: ../Secret", "Condition ' node == __null ' is true." } },
+		{ "Arm/../../Secret", nullptr, { "Refused a path from RPC that leaves the root: Arm/../../Secret", "Condition ' node == __null ' is true." } },
+		{ "..", nullptr, { "Refused a path from RPC that leaves the root: ..", "Condition ' node == __null ' is true." } },
+		{ "../Player/Arm", arm, {} },
+		{ "", player, {} },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.path);
+		player->log.clear();
+		arm->log.clear();
+		std::vector<uint8_t> announce = packet_bytes({ 2, 7, 0, 0, 0 });
+		append_text(announce, c.path);
+		peer->queue(2, announce);
+		EXPECT_NO_REPORT(custom->poll());
+		std::vector<uint8_t> call = packet_bytes({ 0, 7, 0, 0, 0 });
+		append_text(call, "hit");
+		call.push_back(1);
+		append_value(call, 3);
+		peer->queue(2, call);
+		EXPECT_REPORTS(custom->poll(), c.reports);
+		EXPECT_TRUE(secret->log.empty());
+		EXPECT_EQ(player->log.size(), c.reached == player ? 1u : 0u);
+		EXPECT_EQ(arm->log.size(), c.reached == arm ? 1u : 0u);
+	}
+	custom->set_network_peer(Ref<NetworkedMultiplayerPeer>());
 }
 
 TEST_F(MultiplayerAPITest, AnnouncedIdsPerPeerAreCapped) {
@@ -499,7 +558,7 @@ TEST_F(MultiplayerAPITest, ReceiversCheckTheSenderAgainstTheirOwnMode) {
 		if (c.runs) {
 			EXPECT_TRUE(capture.messages().empty());
 		} else {
-			EXPECT_EQ(capture.messages(), std::vector<std::string>({ "Condition ' !can_call_mode(p_node, rpc_mode, p_from) ' is true.", "Condition ' !can_call_mode(p_node, rset_mode, p_from) ' is true." }));
+			EXPECT_EQ(capture.messages(), std::vector<std::string>({ "Condition ' !_can_call_mode(p_node, rpc_mode, p_from) ' is true.", "Condition ' !_can_call_mode(p_node, rset_mode, p_from) ' is true." }));
 		}
 	}
 
@@ -568,6 +627,18 @@ TEST_F(MultiplayerAPITest, SendingChecksArgumentsTargetsAndRoot) {
 	EXPECT_TRUE(peer->sent.empty());
 	EXPECT_NO_REPORT(player->rpc_id(-2, "jump"));
 
+	// A node outside the tree neither calls nor sets.
+	Target *loose = memnew(Target);
+	loose->rpc_config("jump", MultiplayerAPI::RPC_MODE_REMOTESYNC);
+	loose->rset_config("hp", MultiplayerAPI::RPC_MODE_REMOTESYNC);
+	peer->sent.clear();
+	EXPECT_REPORT(api->rpcp(loose, 0, false, "jump", nullptr, 0), "Condition ' !p_node->is_inside_tree() ' is true.");
+	EXPECT_REPORT(api->rsetp(loose, 0, false, "hp", 4), "Condition ' !p_node->is_inside_tree() ' is true.");
+	EXPECT_TRUE(loose->log.empty());
+	EXPECT_EQ(loose->hp, 0);
+	EXPECT_TRUE(peer->sent.empty());
+	memdelete(loose);
+
 	// Without a root (or with one gone from the tree) nothing is sent.
 	Ref<MultiplayerAPI> custom;
 	custom.instance();
@@ -582,10 +653,45 @@ TEST_F(MultiplayerAPITest, SendingChecksArgumentsTargetsAndRoot) {
 	EXPECT_REPORT(custom->rpcp(player, 0, false, "jump", nullptr, 0), "Parameter ' root ' is null.");
 	EXPECT_TRUE(peer->sent.empty());
 	peer->queue(2, path_call("jump", {}, "Player"));
-	EXPECT_REPORT(custom->poll(), "Condition ' _get_root() == nullptr ' is true.");
+	EXPECT_REPORT(custom->poll(), "Condition ' root_node == __null ' is true.");
 	memdelete(branch);
 	EXPECT_EQ(custom->get_root_node(), nullptr);
 	custom->set_network_peer(Ref<NetworkedMultiplayerPeer>());
+}
+
+// A fetch that fails is reported and the loop goes on with the next packet;
+// one that keeps its packet would fail again at once, so it waits for the
+// next poll instead of holding the frame.
+TEST_F(MultiplayerAPITest, FailedFetchesAreReportedWithoutHoldingThePoll) {
+	player->rpc_config("hit", MultiplayerAPI::RPC_MODE_REMOTE);
+	peer->emit_signal("peer_connected", 2);
+	const struct {
+		const char *name;
+		bool takes_packet;
+		int fetches;
+		std::vector<std::string> ran;
+	} cases[] = {
+		{ "takes its packet", true, 2, { "hit(2) from 2" } },
+		{ "keeps its packet", false, 1, {} },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		player->log.clear();
+		peer->queue(2, path_call("hit", { 1 }, "Player"));
+		peer->queue(2, path_call("hit", { 2 }, "Player"));
+		// A kept packet fails many times: that bounds the loop should the
+		// poll not stop at the first.
+		peer->failing_fetches = c.takes_packet ? 1 : 1000;
+		peer->failure_takes_packet = c.takes_packet;
+		peer->fetches = 0;
+		EXPECT_REPORT(api->poll(), "Error getting packet!");
+		EXPECT_EQ(peer->fetches, c.fetches);
+		EXPECT_EQ(player->log, c.ran);
+		peer->failing_fetches = 0;
+		api->poll();
+	}
+	// What was kept runs once the peer hands it out.
+	EXPECT_EQ(player->log, std::vector<std::string>({ "hit(1) from 2", "hit(2) from 2" }));
 }
 
 TEST_F(MultiplayerAPITest, RawBytesTravelWithTheirSender) {
