@@ -541,12 +541,9 @@ Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
 		return _corrupt("image data of " + itos(length) + " bytes runs past the end of the file");
 	}
 	PoolVector<uint8_t> data;
-	if (data.resize(int(length)) != OK) {
-		return _corrupt("image data of " + itos(length) + " bytes does not fit in memory");
-	}
-	if (length) {
-		PoolVector<uint8_t>::Write w = data.write();
-		_read(w.ptr(), int(length));
+	const Error err = _read_pool_array(data, length, "image data");
+	if (err != OK) {
+		return err;
 	}
 	// Padded to whole words.
 	uint8_t padding[3];
@@ -569,6 +566,41 @@ Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
 	}
 	r_v = image;
 	return OK;
+}
+
+template <typename T>
+Error ResourceInteractiveLoaderBinary::_read_pool_array(PoolVector<T> &r_array, uint32_t p_count, const char *p_what) {
+	const uint64_t element_size = sizeof(T);
+	// Word arrays whose file order is not the machine's are swapped word by
+	// word once read; bytes have no order.
+	const bool swap = element_size > 1 && big_endian != machine_is_big_endian();
+	uint64_t made = p_count;
+	if (length_is_claimed) {
+		made = MIN(uint64_t(p_count), MAX(uint64_t(1), uint64_t(CLAIMED_FIRST_READ) / element_size));
+	}
+	uint64_t done = 0;
+	while (true) {
+		if (r_array.resize(int(made)) != OK) {
+			return _corrupt(String(p_what) + " of " + itos(p_count) + " elements does not fit in memory");
+		}
+		if (made > done) {
+			typename PoolVector<T>::Write w = r_array.write();
+			uint8_t *bytes = (uint8_t *)w.ptr() + done * element_size;
+			const uint64_t length = (made - done) * element_size;
+			_read(bytes, int(length));
+			if (swap) {
+				swap_words(bytes, length / 4);
+			}
+		}
+		if (read_past_end) {
+			return _corrupt(String(p_what) + " of " + itos(p_count) + " elements is cut short");
+		}
+		done = made;
+		if (done == p_count) {
+			return OK;
+		}
+		made = MIN(uint64_t(p_count), done * 2);
+	}
 }
 
 Error ResourceInteractiveLoaderBinary::_parse_pool_words(Variant &r_v, int p_code) {
@@ -595,21 +627,13 @@ Error ResourceInteractiveLoaderBinary::_parse_pool_words(Variant &r_v, int p_cod
 	if (words * 4 > _bytes_left()) {
 		return _corrupt("an array of " + itos(count) + " elements runs past the end of the file");
 	}
-	const bool swap = big_endian != machine_is_big_endian();
-
-	// Read as one block straight into the array's storage; the words are
-	// turned into the machine's order afterwards when the file's differs.
+	// Read as one block straight into the array's storage (in doubling
+	// steps where the file's length is only claimed); the words are turned
+	// into the machine's order afterwards when the file's differs.
 	auto fill = [&](auto &p_array) -> Error {
-		if (p_array.resize(int(count)) != OK) {
-			return _corrupt("an array of " + itos(count) + " elements does not fit in memory");
-		}
-		if (count) {
-			auto w = p_array.write();
-			uint8_t *bytes = (uint8_t *)w.ptr();
-			_read(bytes, int(words * 4));
-			if (swap) {
-				swap_words(bytes, words);
-			}
+		const Error err = _read_pool_array(p_array, count, "an array");
+		if (err != OK) {
+			return err;
 		}
 		r_v = p_array;
 		return OK;
@@ -857,12 +881,9 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 				return _corrupt("a byte array of " + itos(count) + " bytes runs past the end of the file");
 			}
 			PoolVector<uint8_t> array;
-			if (array.resize(int(count)) != OK) {
-				return _corrupt("a byte array of " + itos(count) + " bytes does not fit in memory");
-			}
-			if (count) {
-				PoolVector<uint8_t>::Write w = array.write();
-				_read(w.ptr(), int(count));
+			const Error err = _read_pool_array(array, count, "a byte array");
+			if (err != OK) {
+				return err;
 			}
 			uint8_t padding[3];
 			_read(padding, int((4 - count % 4) % 4));
@@ -887,16 +908,25 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 				return _corrupt("a text array of " + itos(count) + " elements runs past the end of the file");
 			}
 			PoolVector<String> array;
-			if (array.resize(int(count)) != OK) {
-				return _corrupt("a text array of " + itos(count) + " elements does not fit in memory");
-			}
-			{
-				PoolVector<String>::Write w = array.write();
-				for (uint32_t i = 0; i < count; i++) {
-					if (!_read_string(w[i])) {
-						return ERR_FILE_CORRUPT;
+			// Each text takes at least its length word.
+			uint32_t made = length_is_claimed ? MIN(count, uint32_t(CLAIMED_FIRST_READ / 4)) : count;
+			uint32_t i = 0;
+			while (true) {
+				if (array.resize(int(made)) != OK) {
+					return _corrupt("a text array of " + itos(count) + " elements does not fit in memory");
+				}
+				{
+					PoolVector<String>::Write w = array.write();
+					for (; i < made; i++) {
+						if (!_read_string(w[i])) {
+							return ERR_FILE_CORRUPT;
+						}
 					}
 				}
+				if (made == count) {
+					break;
+				}
+				made = uint32_t(MIN(uint64_t(count), uint64_t(made) * 2));
 			}
 			r_v = array;
 		} break;
@@ -1215,6 +1245,7 @@ bool ResourceInteractiveLoaderBinary::_open_header(FileAccess *p_f, bool p_quiet
 		return false;
 	}
 
+	length_is_claimed = memcmp(header, "RSCC", 4) == 0;
 	_drop_block();
 	read_past_end = false;
 	big_endian = false;

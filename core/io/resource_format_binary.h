@@ -93,6 +93,15 @@ enum {
 #else
 	READ_BLOCK_SIZE = 8,
 #endif
+	// Where a file's length is only claimed (the compressed form), arrays
+	// are read this many bytes first and then in doubling steps, so memory
+	// follows what the file really holds (the small-limits build steps
+	// through every array of more than a few words).
+#ifndef TANDU_SMALL_LIMITS
+	CLAIMED_FIRST_READ = 1024 * 1024,
+#else
+	CLAIMED_FIRST_READ = 12,
+#endif
 	// The saver gathers the file's bytes in memory and hands them to the
 	// file this many at a time: a small resource is one write, a large one
 	// costs a block of memory, not its whole size (the small-limits build
@@ -162,6 +171,10 @@ private:
 	// padded with zeros), as a stream's end-of-file flag; a seek clears it.
 	bool read_past_end = false;
 	bool big_endian = false;
+	// The compressed form: its content's length is the container's claim,
+	// proved only as each block is decompressed, so large arrays grow as
+	// their bytes are really read instead of being made whole first.
+	bool length_is_claimed = false;
 
 	// Reused for decoding every string; only grows.
 	Vector<char> str_buf;
@@ -256,6 +269,11 @@ private:
 	static bool _local_index(const String &p_path, int &r_index);
 	Error _parse_variant(Variant &r_v, int p_depth);
 	Error _parse_pool_words(Variant &r_v, int p_code);
+	// Reads p_count elements of T, numbers of 4 bytes each unless T is a
+	// byte, into r_array in the machine's order. p_what names the array in
+	// reports ("a byte array").
+	template <typename T>
+	Error _read_pool_array(PoolVector<T> &r_array, uint32_t p_count, const char *p_what);
 	Error _parse_object(Variant &r_v);
 	Error _parse_image(Variant &r_v);
 	// The path a dependency stands for: relative paths resolved against the

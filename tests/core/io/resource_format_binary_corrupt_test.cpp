@@ -305,32 +305,43 @@ TEST_F(BinaryResourceCorruptTest, ImagesOfANewerFormatVersionAreAParseError) {
 	EXPECT_EQ(load_bytes(one_value(Bytes().u32(21).u32(1).u32(2).u32(1).u32(0).u32(Image::FORMAT_L8).u32(2).raw(std::string("\x10\x20\0\0", 4)).b)), OK);
 }
 
+// Memory in use, and the most of it seen at a report: a load that fails
+// reports while what it took for the failing part is still held.
+size_t memory_in_use() {
+	const struct mallinfo2 info = mallinfo2();
+	return info.uordblks + info.hblkhd;
+}
+
+struct PeakAtReports {
+	ErrorHandlerList handler;
+	size_t peak = 0;
+	PeakAtReports() {
+		handler.function = [](void *p_self, const char *, const char *, int, const char *, const char *, ErrorHandlerType) {
+			PeakAtReports *self = static_cast<PeakAtReports *>(p_self);
+			self->peak = std::max(self->peak, memory_in_use());
+		};
+		handler.user_data = this;
+		add_error_handler(&handler);
+	}
+	~PeakAtReports() { remove_error_handler(&handler); }
+};
+
 // A compressed file claims the length of its content in one header word and
-// proves it only block by block, so a few kilobytes can claim gigabytes and
-// table counts that fit them. A count beyond what memory holds fails the
-// load with a report, and the tables grow only as their entries are really
-// read: the load ends at the first block that is not there, having taken
-// memory for what it read.
-TEST_F(BinaryResourceCorruptTest, CompressedFilesClaimingHugeTablesTakeOnlyWhatTheyHold) {
+// proves it only block by block, so a few kilobytes can claim gigabytes, and
+// table counts and array lengths that fit them. A count beyond what memory
+// holds fails the load with a report, and tables and arrays grow only as
+// their entries are really read: the load ends at the first block that is
+// not there, having taken memory for what it read.
+TEST_F(BinaryResourceCorruptTest, CompressedFilesClaimingHugeContentTakeOnlyWhatTheyHold) {
 	const uint32_t block = 1 << 20;
-	auto claiming = [&](uint32_t p_names, uint32_t p_external, uint32_t p_internal) {
-		Bytes plain;
-		plain.u32(0).u32(0).u32(3).u32(1).u32(3).str("BinResTestRes").u64(0);
-		for (int i = 0; i < 14; i++) {
-			plain.u32(0);
-		}
-		plain.u32(p_names);
-		if (!p_names) {
-			plain.u32(p_external);
-			if (!p_external) {
-				plain.u32(p_internal);
-			}
-		}
-		plain.b.resize(block, '\0');
+	// The decompressed content starts with p_start, then zeros; every block
+	// after the first is claimed and absent.
+	auto claiming = [&](const std::string &p_start) {
+		std::string plain = p_start;
+		plain.resize(block, '\0');
 		std::vector<uint8_t> packed(Compression::get_max_compressed_buffer_size(block, Compression::MODE_ZSTD));
-		const int packed_size = Compression::compress(packed.data(), (const uint8_t *)plain.b.data(), block, Compression::MODE_ZSTD);
+		const int packed_size = Compression::compress(packed.data(), (const uint8_t *)plain.data(), block, Compression::MODE_ZSTD);
 		EXPECT_GT(packed_size, 0);
-		// Every block after the first is claimed and absent.
 		const uint32_t total = 0xFFFFFFF0u;
 		Bytes file;
 		file.raw("RSCC").u32(Compression::MODE_ZSTD).u32(block).u32(total).u32(uint32_t(packed_size));
@@ -340,33 +351,67 @@ TEST_F(BinaryResourceCorruptTest, CompressedFilesClaimingHugeTablesTakeOnlyWhatT
 		file.raw(std::string((const char *)packed.data(), size_t(packed_size))).raw("RSCC");
 		return file.b;
 	};
+	auto header = []() {
+		Bytes b;
+		b.u32(0).u32(0).u32(3).u32(1).u32(3).str("BinResTestRes").u64(0);
+		for (int i = 0; i < 14; i++) {
+			b.u32(0);
+		}
+		return b;
+	};
+	auto tables = [&](uint32_t p_names, uint32_t p_external, uint32_t p_internal) {
+		Bytes b = header();
+		b.u32(p_names);
+		if (!p_names) {
+			b.u32(p_external);
+			if (!p_external) {
+				b.u32(p_internal);
+			}
+		}
+		return b.b;
+	};
+	// One resource whose property "v" starts with p_value.
+	auto value = [&](const std::string &p_value) {
+		Bytes b = header();
+		b.u32(1).str("v").u32(0).u32(1).str("local://1");
+		b.u64(b.b.size() + 8);
+		b.str("BinResTestRes").u32(1).u32(0).raw(p_value);
+		return b.b;
+	};
 	struct Case {
 		const char *name;
-		uint32_t names, external, internal;
+		std::string start;
 	} cases[] = {
 		// More than one block of memory holds.
-		{ "names beyond memory", 0x1FFFFFFF, 0, 0 },
-		{ "external entries beyond memory", 0, 0x0FFFFFFF, 0 },
-		{ "internal entries beyond memory", 0, 0, 0x0AAAAAAA },
+		{ "names beyond memory", tables(0x1FFFFFFF, 0, 0) },
+		{ "external entries beyond memory", tables(0, 0x0FFFFFFF, 0) },
+		{ "internal entries beyond memory", tables(0, 0, 0x0AAAAAAA) },
 		// Within what a block holds, and far more than the file has.
-		{ "many names", 0x01000000, 0, 0 },
-		{ "many external entries", 0, 0x00800000, 0 },
-		{ "many internal entries", 0, 0, 0x00400000 },
+		{ "many names", tables(0x01000000, 0, 0) },
+		{ "many external entries", tables(0, 0x00800000, 0) },
+		{ "many internal entries", tables(0, 0, 0x00400000) },
+		{ "a long byte array", value(Bytes().u32(31).u32(0x08000000).b) },
+		{ "a long int array", value(Bytes().u32(32).u32(0x02000000).b) },
+		{ "a long color array", value(Bytes().u32(36).u32(0x00800000).b) },
+		{ "a long text array", value(Bytes().u32(34).u32(0x01000000).b) },
+		{ "long image data", value(Bytes().u32(21).u32(2).u32(0x08000000).b) },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		const std::string file = claiming(c.names, c.external, c.internal);
+		const std::string file = claiming(c.start);
 		EXPECT_LT(file.size(), size_t(32 * 1024));
 		dir.write("c.res", file);
 		ReportCapture capture;
-		const struct mallinfo2 before = mallinfo2();
+		const size_t before = memory_in_use();
+		PeakAtReports peak;
 		Ref<ResourceInteractiveLoader> ril = loader->load_interactive(res("c.res"));
 		ASSERT_TRUE(ril.is_valid());
-		EXPECT_EQ(ril->poll(), ERR_FILE_CORRUPT);
-		// Measured while the loader, and what it took, is still alive.
-		const struct mallinfo2 after = mallinfo2();
-		const size_t taken = (after.uordblks + after.hblkhd) - std::min(after.uordblks + after.hblkhd, before.uordblks + before.hblkhd);
-		EXPECT_LT(taken, size_t(32 * 1024 * 1024));
+		Error err;
+		while ((err = ril->poll()) == OK) {
+		}
+		EXPECT_EQ(err, ERR_FILE_CORRUPT);
+		EXPECT_GT(peak.peak, 0u);
+		EXPECT_LT(peak.peak - std::min(peak.peak, before), size_t(32 * 1024 * 1024));
 	}
 }
 

@@ -481,6 +481,39 @@ TEST_F(BinaryResourceTest, ValuesLargerThanAReadBlockOrAcrossItsEdgeLoadWhole) {
 	}
 }
 
+// A compressed file's arrays are read in doubling steps once they pass the
+// first step's size (its content's length is only claimed): every element
+// arrives, in the machine's order, in either byte order.
+TEST_F(BinaryResourceTest, CompressedArraysBeyondTheFirstReadLoadWhole) {
+	const int first = BinaryResource::CLAIMED_FIRST_READ;
+	PoolVector<uint8_t> bytes;
+	PoolVector<int> ints;
+	PoolVector<Color> colors;
+	PoolVector<String> texts;
+	for (int i = 0; i < first * 2 + 5; i++) {
+		bytes.push_back(uint8_t(i * 13));
+	}
+	for (int i = 0; i < first / 4 * 3 + 1; i++) {
+		ints.push_back(i * 7 - 1000);
+	}
+	for (int i = 0; i < first / 16 + 3; i++) {
+		colors.push_back(Color(i, -i, 0.5f, i * 0.25f));
+	}
+	for (int i = 0; i < first / 4 + 2; i++) {
+		texts.push_back(itos(i));
+	}
+	Ref<BinResTestRes> r = make({ { "bytes", bytes }, { "ints", ints }, { "colors", colors }, { "texts", texts } });
+	for (uint32_t flags : { uint32_t(ResourceSaver::FLAG_COMPRESS), uint32_t(ResourceSaver::FLAG_COMPRESS | ResourceSaver::FLAG_SAVE_BIG_ENDIAN) }) {
+		SCOPED_TRACE(testing::Message() << "flags " << flags);
+		ASSERT_EQ(save(r, "arrays.res", flags), OK);
+		Ref<Resource> loaded = load("arrays.res");
+		ASSERT_TRUE(loaded.is_valid());
+		for (const char *name : { "bytes", "ints", "colors", "texts" }) {
+			EXPECT_TRUE(same_value(loaded->get(name), r->get(name))) << name;
+		}
+	}
+}
+
 // Property names and node-path names come from the file's name table as
 // UTF-8, whatever the signedness of the machine's char: a name outside ASCII
 // keeps its characters and finds its property again.
