@@ -239,13 +239,24 @@ bool ResourceInteractiveLoaderBinary::_read_string_bytes(uint32_t p_length, Stri
 		r_string = String::utf8((const char *)text, int(p_length));
 		return true;
 	}
-	if (uint32_t(str_buf.size()) < p_length && str_buf.resize(int(p_length)) != OK) {
-		_corrupt("a text of " + itos(p_length) + " bytes does not fit in memory");
-		return false;
-	}
-	if (_read((uint8_t *)str_buf.ptrw(), int(p_length)) != int(p_length)) {
-		_corrupt("a text is cut short");
-		return false;
+	// Where the file's length is only claimed, a long text is read in
+	// doubling steps, as arrays are.
+	uint32_t done = 0;
+	uint32_t step = length_is_claimed ? MIN(p_length, uint32_t(CLAIMED_FIRST_READ)) : p_length;
+	while (true) {
+		if (uint32_t(str_buf.size()) < step && str_buf.resize(int(step)) != OK) {
+			_corrupt("a text of " + itos(p_length) + " bytes does not fit in memory");
+			return false;
+		}
+		if (_read((uint8_t *)str_buf.ptrw() + done, int(step - done)) != int(step - done)) {
+			_corrupt("a text is cut short");
+			return false;
+		}
+		done = step;
+		if (done == p_length) {
+			break;
+		}
+		step = uint32_t(MIN(uint64_t(p_length), uint64_t(step) * 2));
 	}
 	r_string = String::utf8(str_buf.ptr(), int(p_length));
 	return true;

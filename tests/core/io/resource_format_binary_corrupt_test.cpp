@@ -395,6 +395,7 @@ TEST_F(BinaryResourceCorruptTest, CompressedFilesClaimingHugeContentTakeOnlyWhat
 		{ "a long color array", value(Bytes().u32(36).u32(0x00800000).b) },
 		{ "a long text array", value(Bytes().u32(34).u32(0x01000000).b) },
 		{ "long image data", value(Bytes().u32(21).u32(2).u32(0x08000000).b) },
+		{ "a long text", value(Bytes().u32(5).u32(0x08000000).b) },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
