@@ -11,6 +11,7 @@
 #include "core/os/input_event.h"
 #include "main/input_default.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -84,7 +85,10 @@ TANDU_FUZZ_TARGET(joy_mapping) {
 				const int axis = int(in.byte() % 14) - 2;
 				InputDefault::JoyAxis reading;
 				reading.min = in.byte() & 1 ? -1 : 0;
-				reading.value = int8_t(in.byte()) / 100.0f;
+				// Mostly within the range; the two ends of the byte stand for
+				// the undefined and unbounded readings a native driver may pass.
+				const int8_t raw = int8_t(in.byte());
+				reading.value = raw == -128 ? NAN : raw == 127 ? INFINITY : raw / 100.0f;
 				input.joy_axis(device, axis, reading);
 			} break;
 			case 4:
