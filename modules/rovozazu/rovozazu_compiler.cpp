@@ -1489,7 +1489,7 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	// And engine property reads and writes and named reads of frame slots.
 	for (int i = 0; i < codegen.access_positions.size(); i++) {
 		const int pos = codegen.access_positions[i];
-		codegen.code.write_proxy[pos] = F::access_opcode(codegen.code.ptr() + pos);
+		codegen.code.write_proxy[pos] = F::access_opcode(codegen.code.ptr() + pos, codegen.code.ptr() + codegen.code.size(), tf->global_names);
 	}
 	tf->code = codegen.code;
 	tf->line_table = codegen.line_table;

@@ -326,7 +326,7 @@ int ROVozazuFunction::short_call_opcode(const int *p_instruction) {
 	return on_self ? OPCODE_CALL_SELF_RETURN : OPCODE_CALL_SLOT_RETURN;
 }
 
-int ROVozazuFunction::access_opcode(const int *p_instruction) {
+int ROVozazuFunction::access_opcode(const int *p_instruction, const int *p_code_end, const Vector<StringName> &p_global_names) {
 	const int opcode = p_instruction[0];
 	auto in_frame = [](int p_word) {
 		const unsigned kind = unsigned(p_word) >> ADDRESS_KIND_SHIFT;
@@ -338,7 +338,22 @@ int ROVozazuFunction::access_opcode(const int *p_instruction) {
 	if ((opcode != OPCODE_GET_MEMBER && opcode != OPCODE_SET_MEMBER) || !in_frame(p_instruction[2])) {
 		return opcode;
 	}
-	return opcode == OPCODE_GET_MEMBER ? OPCODE_GET_MEMBER_SLOT : OPCODE_SET_MEMBER_SLOT;
+	if (opcode == OPCODE_SET_MEMBER) {
+		return OPCODE_SET_MEMBER_SLOT;
+	}
+	// The named read that follows, not yet (or already) in its slot form.
+	const int *next = p_instruction + 3;
+	if (p_code_end - next >= 4 && (next[0] == OPCODE_GET_NAMED || next[0] == OPCODE_GET_NAMED_SLOTS) && next[1] == p_instruction[2] && in_frame(next[3]) && next[2] >= 0 && next[2] < p_global_names.size()) {
+		const StringName &axis = p_global_names[next[2]];
+		const CoreStringNames *names = CoreStringNames::get_singleton();
+		if (axis == names->x) {
+			return OPCODE_GET_MEMBER_X_SLOT;
+		}
+		if (axis == names->y) {
+			return OPCODE_GET_MEMBER_Y_SLOT;
+		}
+	}
+	return OPCODE_GET_MEMBER_SLOT;
 }
 
 thread_local int64_t ROVozazuFunction::instruction_budget = -1;
@@ -843,6 +858,17 @@ static _FORCE_INLINE_ bool _get_plain_property(const std::atomic<const ROVozazuF
 	}
 	Variant::CallError ce;
 	memnew_placement(&r_value, Variant(record->plain->call(p_owner, nullptr, 0, ce)));
+	return true;
+}
+
+// The same for a plain getter of a 2D vector, into r_value; false leaves
+// the read to the general road.
+static _FORCE_INLINE_ bool _get_plain_vector2(const std::atomic<const ROVozazuFunction::PropertyRecord *> &p_cache, Object *p_owner, const void *p_class_key, Vector2 &r_value) {
+	const ROVozazuFunction::PropertyRecord *record = p_cache.load(std::memory_order_acquire);
+	if (record->plain_class_key != p_class_key || record->plain_type != Variant::VECTOR2) {
+		return false;
+	}
+	record->plain->ptrcall(p_owner, nullptr, &r_value);
 	return true;
 }
 
@@ -2121,16 +2147,30 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				ROVozazuInstance *const instance = _in_register(p_instance);
 				if (likely(instance) && _get_plain_property(fn->property_caches[pc[1]], instance->owner, instance->owner_class_key, dst)) {
 					pc += 3;
-					// `position.x`: an axis read of the vector just read, which
-					// most often follows, is made here as its own handler makes
-					// it, without a dispatch or its base decoded again.
-					if (pc[0] == OPCODE_GET_NAMED_SLOTS && pc[1] == pc[-1] && _get_vector2_axis(dst, fn->global_name_data[pc[2]], frame[pc[3] & ADDRESS_INDEX_MASK])) {
-						pc += 4;
-					}
 					DISPATCH();
 				}
 			}
 				goto op_get_member;
+			// The pair's work: the vector lands in the read's own slot only
+			// where the named read's result is another slot.
+#define GET_MEMBER_AXIS(m_label, m_axis)                                                       \
+	m_label : {                                                                                \
+		Variant *const frame = _in_register(stack);                                            \
+		ROVozazuInstance *const instance = _in_register(p_instance);                           \
+		Vector2 value;                                                                         \
+		if (likely(instance) && (pc[2] == pc[6] || VariantInternal::holds_plain(frame[pc[2] & ADDRESS_INDEX_MASK])) && _get_plain_vector2(fn->property_caches[pc[1]], instance->owner, instance->owner_class_key, value)) { \
+			if (pc[2] != pc[6]) {                                                              \
+				VariantInternal::set_vector2_in_place(frame[pc[2] & ADDRESS_INDEX_MASK], value); \
+			}                                                                                  \
+			_write_number(frame[pc[6] & ADDRESS_INDEX_MASK], double(value.m_axis));           \
+			pc += 7;                                                                           \
+			DISPATCH();                                                                        \
+		}                                                                                      \
+	}                                                                                          \
+	goto op_get_member_slot;
+			GET_MEMBER_AXIS(op_get_member_x_slot, x)
+			GET_MEMBER_AXIS(op_get_member_y_slot, y)
+#undef GET_MEMBER_AXIS
 			op_get_named_slots: {
 				Variant *const frame = _in_register(stack);
 				if (_get_vector2_axis(frame[pc[1] & ADDRESS_INDEX_MASK], fn->global_name_data[pc[2]], frame[pc[3] & ADDRESS_INDEX_MASK])) {

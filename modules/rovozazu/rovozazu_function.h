@@ -49,8 +49,10 @@ public:
 	// The frame-slot form of an engine property read or write (opcode,
 	// name, value) where its value is in a frame slot, or of a named read
 	// (opcode, base, name, result) where its base and result are; else its
-	// opcode.
-	static int access_opcode(const int *p_instruction);
+	// opcode. A read whose value the next instruction reads the `.x` or `.y`
+	// of, from slot to slot, takes the form that makes both. p_code_end is
+	// where the code ends; p_global_names are the function's names.
+	static int access_opcode(const int *p_instruction, const int *p_code_end, const Vector<StringName> &p_global_names);
 
 	enum Address {
 		ADDRESS_KIND_SHIFT = 24,

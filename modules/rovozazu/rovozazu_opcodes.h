@@ -149,6 +149,14 @@
 	   vector variable): a vector's axis is read without the address  \
 	   words decoded; anything else goes the general opcode's way.    */ \
 	X(GET_NAMED_SLOTS, get_named_slots, 4, 0, 0)                    \
+	/* GET_MEMBER_SLOT followed by the GET_NAMED_SLOTS of its value's \
+	   `.x` or `.y` (`position.x`): a 2D vector property's axis is    \
+	   read straight into the named read's result, which the handler  \
+	   leaves behind as the pair would, and both instructions are     \
+	   passed; anything else runs them one by one. Both keep their    \
+	   layout, so a jump to the second finds it as written. */         \
+	X(GET_MEMBER_X_SLOT, get_member_x_slot, 3, 0, 0)                \
+	X(GET_MEMBER_Y_SLOT, get_member_y_slot, 3, 0, 0)                \
 	/* The _SLOT_CONSTANT comparisons again where the constant is a  \
 	   float (`x > 1024.0`): a float on the left is compared (and the \
 	   jump that tests the result taken) without the int case tried   \
