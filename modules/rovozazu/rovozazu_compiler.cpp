@@ -1479,7 +1479,7 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	// their frame-only form, now that every result word is final.
 	for (int i = 0; i < codegen.operator_positions.size(); i++) {
 		const int pos = codegen.operator_positions[i];
-		codegen.code.write_proxy[pos] = F::frame_operator_opcode(codegen.code.ptr() + pos, tf->constants);
+		codegen.code.write_proxy[pos] = F::frame_operator_opcode(codegen.code.ptr() + pos, codegen.code.ptr() + codegen.code.size(), tf->constants);
 	}
 	// Calls on self or on a frame slot likewise take their short form.
 	for (int i = 0; i < codegen.call_positions.size(); i++) {

@@ -218,6 +218,7 @@ static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_
 static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_ADD == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOT_CONSTANT - ROVozazuFunction::OPCODE_ADD_SLOT_CONSTANT, "the slot-and-constant operators in the operators' order");
 static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_ADD == ROVozazuFunction::OPCODE_GREATER_EQUAL_MEMBER - ROVozazuFunction::OPCODE_ADD_MEMBER, "the member operators in the operators' order");
 static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOT_REAL - ROVozazuFunction::OPCODE_EQUAL_SLOT_REAL, "the float-constant comparisons in the operators' order");
+static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOT_REAL_JUMP_IF_NOT - ROVozazuFunction::OPCODE_EQUAL_SLOT_REAL_JUMP_IF_NOT, "the float-constant tests in the operators' order");
 
 namespace {
 // An instruction's shape, from its line of ROVOZAZU_OPCODES.
@@ -272,7 +273,7 @@ ROVozazuFunction::Opcode ROVozazuFunction::binary_operator_opcode(Variant::Opera
 			return OPCODE_OPERATOR;
 	}
 }
-int ROVozazuFunction::frame_operator_opcode(const int *p_instruction, const Vector<Variant> &p_constants) {
+int ROVozazuFunction::frame_operator_opcode(const int *p_instruction, const int *p_code_end, const Vector<Variant> &p_constants) {
 	const int opcode = p_instruction[0];
 	if (opcode < OPCODE_ADD || opcode > OPCODE_GREATER_EQUAL) {
 		return opcode;
@@ -287,6 +288,10 @@ int ROVozazuFunction::frame_operator_opcode(const int *p_instruction, const Vect
 		if (kind(p_instruction[3]) == ADDR_LOCAL_CONSTANT) {
 			const int constant = p_instruction[3] & ADDRESS_INDEX_MASK;
 			if (opcode >= OPCODE_EQUAL && constant < p_constants.size() && p_constants[constant].get_type() == Variant::REAL) {
+				const int *next = p_instruction + 5;
+				if (p_code_end - next >= 3 && next[0] == OPCODE_JUMP_IF_NOT && next[1] == p_instruction[4]) {
+					return OPCODE_EQUAL_SLOT_REAL_JUMP_IF_NOT + (opcode - OPCODE_EQUAL);
+				}
 				return OPCODE_EQUAL_SLOT_REAL + (opcode - OPCODE_EQUAL);
 			}
 			return OPCODE_ADD_SLOT_CONSTANT + (opcode - OPCODE_ADD);
@@ -2001,6 +2006,27 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			REAL_CONSTANT_COMPARISON(greater, OPCODE_GREATER)
 			REAL_CONSTANT_COMPARISON(greater_equal, OPCODE_GREATER_EQUAL)
 #undef REAL_CONSTANT_COMPARISON
+			// The comparison and the JUMP_IF_NOT after it (see the opcode
+			// list): the jump's test is the bool just written.
+#define REAL_CONSTANT_TEST(m_name, m_opcode)                                               \
+	op_##m_name##_slot_real_jump_if_not : {                                                \
+		const Variant &a = stack[pc[2] & ADDRESS_INDEX_MASK];                              \
+		const Variant &b = fn->constant_data[pc[3] & ADDRESS_INDEX_MASK];                  \
+		if (likely(a.get_type() == Variant::REAL && b.get_type() == Variant::REAL)) {      \
+			const bool truth = _compare_numbers<m_opcode>(VariantInternal::get_real(a), VariantInternal::get_real(b)); \
+			_write_bool(stack[pc[4] & ADDRESS_INDEX_MASK], truth);                         \
+			pc = truth ? pc + 8 : code + pc[7];                                            \
+			DISPATCH();                                                                    \
+		}                                                                                  \
+	}                                                                                      \
+	goto op_##m_name##_slot_constant;
+			REAL_CONSTANT_TEST(equal, OPCODE_EQUAL)
+			REAL_CONSTANT_TEST(not_equal, OPCODE_NOT_EQUAL)
+			REAL_CONSTANT_TEST(less, OPCODE_LESS)
+			REAL_CONSTANT_TEST(less_equal, OPCODE_LESS_EQUAL)
+			REAL_CONSTANT_TEST(greater, OPCODE_GREATER)
+			REAL_CONSTANT_TEST(greater_equal, OPCODE_GREATER_EQUAL)
+#undef REAL_CONSTANT_TEST
 #undef TAKE_TEST_JUMP
 			op_test_instance: {
 				GET(a, pc[1]);

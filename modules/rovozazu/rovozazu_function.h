@@ -40,8 +40,8 @@ public:
 	// The frame-only form of an operator instruction (opcode, operator,
 	// left, right, result) where its operands allow one; else its opcode.
 	// p_constants are the function's constants, which a right operand
-	// among them indexes.
-	static int frame_operator_opcode(const int *p_instruction, const Vector<Variant> &p_constants);
+	// among them indexes; p_code_end is where the code ends.
+	static int frame_operator_opcode(const int *p_instruction, const int *p_code_end, const Vector<Variant> &p_constants);
 	// The short form of a call instruction (opcode, argument count, base,
 	// name, arguments, result) where its operands allow one (the base self
 	// or a frame slot); else its opcode.

@@ -167,4 +167,15 @@
 	X(LESS_SLOT_REAL, less_slot_real, 5, 0, 0)                      \
 	X(LESS_EQUAL_SLOT_REAL, less_equal_slot_real, 5, 0, 0)          \
 	X(GREATER_SLOT_REAL, greater_slot_real, 5, 0, 0)                \
-	X(GREATER_EQUAL_SLOT_REAL, greater_equal_slot_real, 5, 0, 0)
+	X(GREATER_EQUAL_SLOT_REAL, greater_equal_slot_real, 5, 0, 0)    \
+	/* The same comparisons where the next instruction is the          \
+	   JUMP_IF_NOT that tests their result (`if x > 1024.0:`): a float \
+	   on the left is compared and the jump taken or passed here; both \
+	   instructions keep their layout, so a jump to the second finds   \
+	   it as written, and anything else runs them one by one. */       \
+	X(EQUAL_SLOT_REAL_JUMP_IF_NOT, equal_slot_real_jump_if_not, 5, 0, 0) \
+	X(NOT_EQUAL_SLOT_REAL_JUMP_IF_NOT, not_equal_slot_real_jump_if_not, 5, 0, 0) \
+	X(LESS_SLOT_REAL_JUMP_IF_NOT, less_slot_real_jump_if_not, 5, 0, 0) \
+	X(LESS_EQUAL_SLOT_REAL_JUMP_IF_NOT, less_equal_slot_real_jump_if_not, 5, 0, 0) \
+	X(GREATER_SLOT_REAL_JUMP_IF_NOT, greater_slot_real_jump_if_not, 5, 0, 0) \
+	X(GREATER_EQUAL_SLOT_REAL_JUMP_IF_NOT, greater_equal_slot_real_jump_if_not, 5, 0, 0)

@@ -24,6 +24,8 @@ func steer(x):
 		taken.append("ne")
 	if not x > 2.5:
 		taken.append("not gt")
+	if (true if x == 0.0 else x > 2.5):
+		taken.append("tern")
 	while x > 0.0:
 		x -= 1.0
 	if x == x:
@@ -38,7 +40,7 @@ func _init():
 	print(big * 10.0, " ", -big * 10.0)
 	var nan = big * 10.0 - big * 10.0
 	print([nan == 1.0, nan != 1.0, nan < 1.0, nan <= 1.0, nan > 1.0, nan >= 1.0])
-	print(steer(nan), " ", steer(2.5), " ", steer(7.25), " ", steer(2), " ", steer(3))
+	print(steer(nan), " ", steer(0.0), " ", steer(2.5), " ", steer(7.25), " ", steer(2), " ", steer(3))
 	var z = 1.0
 	print(z / 0.0, " ", -z / 0.0, " ", 0.0 / 0.0 == 0.0 / 0.0)
 	var v = Vector2(3.0, -4.0)
