@@ -255,6 +255,7 @@ Error HTTPClient::_request(Method p_method, const String &p_url, const Vector<St
 		return err;
 	}
 	request_method = p_method;
+	interim_heads = 0;
 	// The whole head must come within the idle limit of the request.
 	wait_start_usec = OS::get_singleton()->get_ticks_usec();
 	status = STATUS_REQUESTING;
@@ -532,10 +533,19 @@ bool HTTPClient::_parse_head() {
 		}
 		response_headers.push_back(header);
 	}
+	if (!status_line_seen) {
+		// Blank lines alone: no answer at all, not a response with code 0.
+		REPORT_ERROR("HTTP response head without a status line.");
+		return false;
+	}
 
 	if (response_code >= 100 && response_code < 200 && response_code != RESPONSE_SWITCHING_PROTOCOLS) {
 		// Interim answers (100 Continue, 102 Processing, 103 hints) precede
 		// the real one: drop them and keep reading.
+		if (++interim_heads > MAX_INTERIM_HEADS) {
+			REPORT_ERROR("HTTP response with more than " + itos(MAX_INTERIM_HEADS) + " interim heads.");
+			return false;
+		}
 		response_headers.clear();
 		response_body_length = -1;
 		body_bytes_left = 0;
@@ -704,19 +714,21 @@ PoolVector<uint8_t> HTTPClient::_read_chunked(Error &r_err) {
 			if (rec == 0) {
 				break;
 			}
+			// The trailer's field lines are kept until its empty line and
+			// then dropped, so its bound holds for all of them together: one
+			// call cannot read field lines for as long as a server sends them.
 			chunk_buffer.push_back(b);
+			const uint8_t *t = chunk_buffer.ptr();
 			const int cs = chunk_buffer.size();
-			if (cs >= 2 && chunk_buffer[cs - 2] == '\r' && chunk_buffer[cs - 1] == '\n') {
-				if (cs == 2) {
-					in_chunk_trailer = false;
-					status = STATUS_CONNECTED;
-					chunk_buffer.clear();
-					break;
-				}
-				// A trailer field: read and dropped.
+			const bool line_end = cs >= 2 && t[cs - 2] == '\r' && t[cs - 1] == '\n';
+			if (line_end && (cs == 2 || (cs >= 4 && t[cs - 4] == '\r' && t[cs - 3] == '\n'))) {
+				in_chunk_trailer = false;
+				status = STATUS_CONNECTED;
 				chunk_buffer.clear();
-			} else if (cs > MAX_HEAD_SIZE) {
-				REPORT_ERROR("HTTP trailer line longer than " + itos(MAX_HEAD_SIZE) + " bytes.");
+				break;
+			}
+			if (cs > MAX_HEAD_SIZE) {
+				REPORT_ERROR("HTTP trailer longer than " + itos(MAX_HEAD_SIZE) + " bytes.");
 				status = STATUS_CONNECTION_ERROR;
 				break;
 			}

@@ -6,9 +6,10 @@
 // at get_status() after each call.
 //
 // Everything a server sends is bounded before it is kept: a head or a
-// trailer line past MAX_HEAD_SIZE, a chunk past MAX_CHUNK_SIZE, a length
-// that is not a plain number and a head without a valid status line are
-// connection errors, never an allocation of what the peer claims.
+// trailer past MAX_HEAD_SIZE, more than MAX_INTERIM_HEADS interim heads, a
+// chunk past MAX_CHUNK_SIZE, a length that is not a plain number and a head
+// without a valid status line are connection errors, never an allocation of
+// what the peer claims.
 //
 // Every wait on the server is bounded in time by the network timeouts
 // (core/io/network_timeouts.h), taken from the settings when a connection
@@ -130,7 +131,7 @@ public:
 	enum {
 		// Shortest host text connect_to_host accepts.
 		HOST_MIN_LEN = 4,
-		// A response head (and each trailer line) past 64 KiB is not HTTP a
+		// A response head (and a chunked body's trailer) past 64 KiB is not HTTP a
 		// game talks to; servers commonly refuse heads of 8-64 KiB themselves.
 		MAX_HEAD_SIZE = 64 * 1024,
 		// A chunk is held whole before it is handed out, so its size is capped.
@@ -150,6 +151,10 @@ public:
 		READ_AHEAD_SIZE = 4096,
 		// How much of a refused line a report quotes.
 		MAX_REPORTED_LINE = 80,
+		// Interim (1xx) heads one request may draw before its answer: a
+		// server sends one 100 Continue or a few 102 and 103; a stream of
+		// them that never ends would hold poll() for as long as it lasts.
+		MAX_INTERIM_HEADS = 16,
 	};
 
 private:
@@ -175,6 +180,8 @@ private:
 	bool read_ahead_eof = false;
 	// The method of the request in flight: answers to HEAD carry no body.
 	Method request_method = METHOD_GET;
+	// Interim heads read for the request in flight.
+	int interim_heads = 0;
 
 	bool chunked = false;
 	Vector<uint8_t> chunk_buffer;

@@ -201,8 +201,18 @@ struct HeadCase {
 	std::vector<const char *> headers;
 };
 
+std::string repeated(const std::string &p_text, int p_times) {
+	std::string out;
+	for (int i = 0; i < p_times; i++) {
+		out += p_text;
+	}
+	return out;
+}
+
 TEST(HTTPClient, ResponseHeadsAreParsedOrRefused) {
 	const std::string big_header = "X-Big: " + std::string(70000, 'a') + "\r\n";
+	const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+	const std::string created = "HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\n";
 	const HeadCase cases[] = {
 		{ "length", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_BODY, 404, 3, false, { "Content-Length: 3" } },
 		{ "lf only", "HTTP/1.1 200 OK\nContent-Length: 3\n\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_BODY, 200, 3, false, { "Content-Length: 3" } },
@@ -225,6 +235,11 @@ TEST(HTTPClient, ResponseHeadsAreParsedOrRefused) {
 		{ "empty line first", "\r\nHTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_BODY, 200, 3, false, { "Content-Length: 3" } },
 		{ "no status line", "Content-Length: 3\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTION_ERROR, 0, -1, false, {} },
 		{ "interim then no status line", "HTTP/1.1 100 Continue\r\n\r\nX-A: 1\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTION_ERROR, 0, -1, false, {} },
+		{ "blank lines only", "\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTION_ERROR, 0, -1, false, {} },
+		{ "lf lf only", "\n\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTION_ERROR, 0, -1, false, {} },
+		{ "interim then blank lines", interim + "\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTION_ERROR, 0, -1, false, {} },
+		{ "most interim heads", repeated(interim, HTTPClient::MAX_INTERIM_HEADS) + created, HTTPClient::METHOD_GET, HTTPClient::STATUS_BODY, 201, 2, false, { "Content-Length: 2" } },
+		{ "too many interim heads", repeated(interim, HTTPClient::MAX_INTERIM_HEADS + 1) + created, HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTION_ERROR, 0, -1, false, {} },
 	};
 	for (const HeadCase &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -326,7 +341,9 @@ TEST(HTTPClient, BodiesOfEachFormAreReadOrRefused) {
 		{ "space", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3 \r\nabc\r\n0\r\n\r\n", false, HTTPClient::STATUS_CONNECTION_ERROR, "", "HTTP Chunk len not in hex!!" },
 		{ "long size line", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(40, '0') + "3\r\n", false, HTTPClient::STATUS_CONNECTION_ERROR, "", "HTTP Invalid chunk hex len" },
 		{ "terminator", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcXY0\r\n\r\n", false, HTTPClient::STATUS_CONNECTION_ERROR, "", "HTTP Invalid chunk terminator (not \\r\\n)" },
-		{ "long trailer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX-T: " + std::string(70000, 't') + "\r\n\r\n", false, HTTPClient::STATUS_CONNECTION_ERROR, "", "HTTP trailer line longer than 65536 bytes." },
+		{ "long trailer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX-T: " + std::string(70000, 't') + "\r\n\r\n", false, HTTPClient::STATUS_CONNECTION_ERROR, "", "HTTP trailer longer than 65536 bytes." },
+		{ "many trailer lines", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n" + repeated("X-T: 1\r\n", 10000) + "\r\n", false, HTTPClient::STATUS_CONNECTION_ERROR, "", "HTTP trailer longer than 65536 bytes." },
+		{ "trailer lines within the bound", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n" + repeated("X-T: 1\r\n", 8000) + "\r\n", false, HTTPClient::STATUS_CONNECTED, "ok", nullptr },
 		{ "until close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nall of it", false, HTTPClient::STATUS_DISCONNECTED, "all of it", nullptr },
 		{ "until close blocking", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nall of it", true, HTTPClient::STATUS_DISCONNECTED, "all of it", nullptr },
 		{ "cut short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", false, HTTPClient::STATUS_DISCONNECTED, "abc", "HTTP body cut short: the server closed the connection with 7 of 10 bytes still to come." },

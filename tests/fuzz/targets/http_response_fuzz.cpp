@@ -2,8 +2,9 @@
 // bytes out in pieces (the first input byte picks the piece size, blocking
 // mode and the request method): the head is parsed or refused, the body is
 // read to its end within the client's bounds, and every Location the answer
-// names goes through the request node's URL parser. Nothing may stall: each
-// call either moves the stream on or ends the answer.
+// names goes through the request node's URL parser. A head that is taken
+// has a status code. Nothing may stall: each call either moves the stream on
+// or ends the answer.
 #include "fuzz_target.h"
 
 #include "core/io/http_client.h"
@@ -61,6 +62,12 @@ TANDU_FUZZ_TARGET(http_response) {
 	// The stream never holds back, so one poll reads the whole head.
 	client->poll();
 	if (client->get_status() == HTTPClient::STATUS_REQUESTING) {
+		abort();
+	}
+	// A head that was taken has a status line, and so a code.
+	const HTTPClient::Status after_head = client->get_status();
+	const int code = client->get_response_code();
+	if ((after_head == HTTPClient::STATUS_BODY || after_head == HTTPClient::STATUS_CONNECTED) && (code < 100 || code > 599)) {
 		abort();
 	}
 
