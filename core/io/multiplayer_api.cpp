@@ -7,6 +7,12 @@
 
 MultiplayerAPI::NodeHooks MultiplayerAPI::node_hooks;
 
+// Longest path text a peer may announce, in bytes. A game's node paths are a
+// few dozen bytes; with MAX_PATHS_PER_PEER this keeps what one peer can make
+// this side store to 16 MiB. A refused announcement costs nothing but bytes:
+// the sender, unconfirmed, keeps sending that path's text with each call.
+static const int MAX_ANNOUNCED_PATH_BYTES = 4096;
+
 // The length of the text from p_from up to its zero byte, or -1 when the
 // packet ends first.
 static int _text_length(const uint8_t *p_packet, int p_packet_len, int p_from) {
@@ -228,6 +234,9 @@ Object *MultiplayerAPI::_process_get_node(int p_from, const uint8_t *p_packet, i
 void MultiplayerAPI::_process_simplify_path(int p_from, const uint8_t *p_packet, int p_packet_len) {
 	FAIL_IF(p_packet_len < 5);
 	const int id = int(decode_uint32(&p_packet[1]));
+	const int text_len = _text_length(p_packet, p_packet_len, 5);
+	const int path_bytes = text_len < 0 ? p_packet_len - 5 : text_len;
+	FAIL_IF(path_bytes > MAX_ANNOUNCED_PATH_BYTES);
 	const NodePath path = _decode_path(p_packet, p_packet_len, 5);
 	// An absolute path never names a node from the root: not worth storing.
 	if (path.is_absolute()) {

@@ -518,6 +518,58 @@ TEST_F(MultiplayerAPITest, AnnouncedIdsPerPeerAreCapped) {
 	EXPECT_NO_REPORT(receive(3, more));
 }
 
+// Announced path texts are bounded (4,096 bytes) with their count, or one
+// peer could make this side hold its paths at any length. A refused one only
+// leaves the sender using the path form, which still reaches the node.
+TEST_F(MultiplayerAPITest, AnnouncedPathTextsAreBounded) {
+	peer->emit_signal("peer_connected", 2);
+	std::string deep = "Player";
+	Node *parent = player;
+	while (deep.size() < 4096) {
+		Target *child = add("Segment0123456789", parent);
+		child->rpc_config("hit", MultiplayerAPI::RPC_MODE_REMOTE);
+		deep += "/Segment0123456789";
+		parent = child;
+	}
+	Target *deepest = Object::cast_to<Target>(parent);
+	// Nothing checks that an announced path names a node.
+	const struct {
+		const char *name;
+		std::string path;
+		bool terminated;
+		bool stored;
+	} cases[] = {
+		{ "short", "Player", true, true },
+		{ "exactly 4096", std::string(4096, 'A'), true, true },
+		{ "exactly 4096, unterminated", std::string(4096, 'A'), false, true },
+		{ "one more", std::string(4097, 'A'), true, false },
+		{ "one more, unterminated", std::string(4097, 'A'), false, false },
+		{ "a deep path", deep, true, false },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		peer->sent.clear();
+		std::vector<uint8_t> announce = packet_bytes({ 2, 8, 0, 0, 0 });
+		announce.insert(announce.end(), c.path.begin(), c.path.end());
+		if (c.terminated) {
+			announce.push_back(0);
+		}
+		if (c.stored) {
+			EXPECT_NO_REPORT(receive(2, announce));
+			ASSERT_EQ(peer->sent.size(), 1u);
+			EXPECT_EQ(peer->sent[0].bytes[0], MultiplayerAPI::COMMAND_CONFIRM_PATH);
+		} else {
+			EXPECT_REPORT(receive(2, announce), "Condition ' path_bytes > MAX_ANNOUNCED_PATH_BYTES ' is true.");
+			EXPECT_TRUE(peer->sent.empty());
+		}
+		api->clear();
+		peer->emit_signal("peer_connected", 2);
+	}
+	// The path form takes any length.
+	EXPECT_NO_REPORT(receive(2, path_call("hit", { 4 }, deep.c_str())));
+	EXPECT_EQ(deepest->log, std::vector<std::string>({ "hit(4) from 2" }));
+}
+
 // Who may call, as the receiver declares it, for a sender that is or is not
 // the node's master, on a receiver that is or is not the master.
 TEST_F(MultiplayerAPITest, ReceiversCheckTheSenderAgainstTheirOwnMode) {
