@@ -305,8 +305,20 @@ TEST_F(BinaryResourceCorruptTest, ImagesOfANewerFormatVersionAreAParseError) {
 	EXPECT_EQ(load_bytes(one_value(Bytes().u32(21).u32(1).u32(2).u32(1).u32(0).u32(Image::FORMAT_L8).u32(2).raw(std::string("\x10\x20\0\0", 4)).b)), OK);
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BINRES_SYSTEM_ALLOCATOR 0 // The sanitizers bring their own.
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define BINRES_SYSTEM_ALLOCATOR 0
+#endif
+#endif
+#ifndef BINRES_SYSTEM_ALLOCATOR
+#define BINRES_SYSTEM_ALLOCATOR 1
+#endif
+
 // Memory in use, and the most of it seen at a report: a load that fails
-// reports while what it took for the failing part is still held.
+// reports while what it took for the failing part is still held. Only the
+// C library's allocator tells what it holds.
 size_t memory_in_use() {
 	const struct mallinfo2 info = mallinfo2();
 	return info.uordblks + info.hblkhd;
@@ -411,8 +423,10 @@ TEST_F(BinaryResourceCorruptTest, CompressedFilesClaimingHugeContentTakeOnlyWhat
 		while ((err = ril->poll()) == OK) {
 		}
 		EXPECT_EQ(err, ERR_FILE_CORRUPT);
-		EXPECT_GT(peak.peak, 0u);
-		EXPECT_LT(peak.peak - std::min(peak.peak, before), size_t(32 * 1024 * 1024));
+		if (BINRES_SYSTEM_ALLOCATOR) {
+			EXPECT_GT(peak.peak, 0u);
+			EXPECT_LT(peak.peak - std::min(peak.peak, before), size_t(32 * 1024 * 1024));
+		}
 	}
 }
 
