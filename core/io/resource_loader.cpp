@@ -51,6 +51,18 @@ void set_error(Error *r_error, Error p_error) {
 thread_local const ResourceFormatLoader *t_load_falling_back = nullptr;
 thread_local const ResourceFormatLoader *t_interactive_falling_back = nullptr;
 
+// Loads nest when a file's loader loads the files it refers to. Each level
+// takes some hundreds of bytes of stack (a binary file's, more for text), so
+// this many keeps a chain of files that each load the next well inside an
+// engine thread's 256 KiB stack; real projects nest a few levels deep.
+constexpr int MAX_LOAD_DEPTH = 64;
+thread_local int t_load_depth = 0;
+
+struct LoadDepth {
+	LoadDepth() { t_load_depth++; }
+	~LoadDepth() { t_load_depth--; }
+};
+
 struct FallbackMark {
 	const ResourceFormatLoader *&mark;
 	const ResourceFormatLoader *previous;
@@ -386,6 +398,12 @@ void ResourceLoader::_remove_from_loading_map_and_thread(const String &p_path, T
 
 Ref<Resource> ResourceLoader::_load(const String &p_path, const String &p_original_path, const String &p_type_hint, bool p_no_cache, Error *r_error) {
 	const String original = p_original_path.empty() ? p_path : p_original_path;
+	if (t_load_depth >= MAX_LOAD_DEPTH) {
+		set_error(r_error, ERR_CANT_OPEN);
+		REPORT_ERROR("Cannot load resource \"" + original + "\": it would nest more than " + itos(MAX_LOAD_DEPTH) + " loads, each inside the load of a file that refers to it.");
+		return RES();
+	}
+	LoadDepth depth;
 	bool recognized = false;
 	for (int i = 0; i < loader_count; i++) {
 		if (!loader[i]->recognize_path(p_path, p_type_hint)) {

@@ -310,6 +310,70 @@ TEST_F(ResourceLoaderTest, ACyclicLoadOnOneThreadEndsWithNull) {
 	EXPECT_EQ(utf8(a->get_path()), "res://a.cyc");
 }
 
+// Files that each load the next nest one load inside the other, each taking
+// stack. A chain is cut at a fixed depth with a report, instead of running
+// the loading thread out of stack (an engine thread's is 256 KiB); a chain
+// of that depth loads whole.
+TEST_F(ResourceLoaderTest, ALongChainOfNestedLoadsIsCutAtAFixedDepth) {
+	struct Chain {
+		int length = 0;
+		int deepest = -1;
+		Ref<Resource> result;
+		Error error = OK;
+		static void run(void *p_chain) {
+			Chain *chain = static_cast<Chain *>(p_chain);
+			chain->result = ResourceLoader::load("res://0.chain", "", false, &chain->error);
+		}
+	};
+	Chain chain;
+	Ref<FakeLoader> links = fake("links", { "chain" });
+	links->log = nullptr;
+	links->on_load = [&chain](const String &p_path, const String &, Error *r_error) {
+		const int n = p_path.get_file().get_basename().to_int();
+		chain.deepest = std::max(chain.deepest, n);
+		const bool complete = n + 1 >= chain.length || ResourceLoader::load("res://" + itos(n + 1) + ".chain").is_valid();
+		if (r_error) {
+			*r_error = complete ? OK : ERR_FILE_MISSING_DEPENDENCIES;
+		}
+		if (!complete) {
+			return Ref<Resource>();
+		}
+		Ref<Resource> res;
+		res.instance();
+		return res;
+	};
+
+	const struct {
+		int length;
+		bool loads;
+		int deepest;
+	} cases[] = {
+		{ 64, true, 63 },
+		{ 65, false, 63 },
+		{ 100000, false, 63 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.length);
+		chain = Chain();
+		chain.length = c.length;
+		ReportCapture capture;
+		Thread *t = Thread::create(Chain::run, &chain);
+		ASSERT_NE(t, nullptr);
+		Thread::wait_to_finish(t);
+		memdelete(t);
+		EXPECT_EQ(chain.result.is_valid(), c.loads);
+		EXPECT_EQ(chain.error, c.loads ? OK : ERR_FILE_MISSING_DEPENDENCIES);
+		EXPECT_EQ(chain.deepest, c.deepest);
+		if (!c.loads) {
+			EXPECT_FALSE(capture.reports.empty());
+		}
+		if (!c.loads && !capture.reports.empty()) {
+			EXPECT_EQ(capture.reports[0].message, "Cannot load resource \"res://64.chain\": it would nest more than 64 loads, each inside the load of a file that refers to it.");
+		}
+		chain.result.unref();
+	}
+}
+
 TEST_F(ResourceLoaderTest, TwoThreadsMayLoadOnePathAtOnce) {
 	// The entry of another thread does not refuse this one.
 	struct Other {
