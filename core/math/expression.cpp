@@ -207,7 +207,10 @@ void Expression::_free_nodes() {
 
 Error Expression::_get_token(Token &r_token) {
 	while (true) {
-#define GET_CHAR() (str_ofs >= expression.length() ? 0 : expression[str_ofs++])
+// A character 0 inside the text ends it like the end itself: it is never
+// read past, so every token after it is EOF and the character that ended a
+// number or a word is always the one to go back over.
+#define GET_CHAR() (str_ofs >= expression.length() || expression[str_ofs] == 0 ? 0 : expression[str_ofs++])
 
 		CharType cchar = GET_CHAR();
 

@@ -187,6 +187,30 @@ TEST(Expression, ParseErrors) {
 		EXPECT_EQ(e->parse(text), ERR_INVALID_PARAMETER);
 		EXPECT_EQ(utf8(e->get_error_text()), "Unexpected character.");
 	}
+	// A character 0 in the text ends it, wherever it stands.
+	const struct {
+		const char *before;
+		const char *after;
+		const char *result;
+	} nul_cases[] = {
+		{ "1", "+2", "1" },
+		{ "sin", "(1)", "parse: Expected '('" }, // the end right after a word
+		{ "[1,", "2]", "parse: Expected expression." },
+		{ "\"a", "b\"", "parse: Unterminated String" },
+		{ "2 *", "3", "parse: Expected expression." },
+	};
+	for (const auto &c : nul_cases) {
+		String text = c.before;
+		text += CharType(0);
+		for (const char *a = c.after; *a; a++) {
+			text += CharType(*a);
+		}
+		ASSERT_EQ(text.length(), int(strlen(c.before) + 1 + strlen(c.after)));
+		Ref<Expression> e;
+		e.instance();
+		std::string got = e->parse(text) == OK ? utf8(String(e->execute(Array(), nullptr, false))) : "parse: " + utf8(e->get_error_text());
+		EXPECT_EQ(got, c.result) << c.before;
+	}
 	// A chain of prefix operators after a two-operand one parses.
 	Ref<Expression> e;
 	e.instance();
