@@ -3,6 +3,7 @@
 #include "core/array.h"
 #include "core/class_db.h"
 #include "core/math/geometry.h"
+#include "core/math/math_funcs.h"
 #include "core/script_language.h"
 
 #include <limits>
@@ -20,6 +21,9 @@ int AStar::get_available_point_id() const {
 void AStar::add_point(int p_id, const Vector3 &p_pos, real_t p_weight_scale) {
 	FAIL_IF(p_id < 0);
 	FAIL_IF(p_weight_scale < 1);
+	// Not below 1 and yet no scale: a NaN would make every cost through the
+	// point NaN, and the search's choices among them arbitrary.
+	FAIL_IF(Math::is_nan(p_weight_scale));
 
 	Map<int, Point *>::Element *E = points.find(p_id);
 	if (!E) {
@@ -52,6 +56,7 @@ real_t AStar::get_point_weight_scale(int p_id) const {
 void AStar::set_point_weight_scale(int p_id, real_t p_weight_scale) {
 	FAIL_IF(!points.has(p_id));
 	FAIL_IF(p_weight_scale < 1);
+	FAIL_IF(Math::is_nan(p_weight_scale));
 	points[p_id]->weight_scale = p_weight_scale;
 }
 

@@ -35,6 +35,11 @@ TEST(AStar, PointsAndConnections) {
 	EXPECT_REPORT(a->add_point(-1, Vector3()), "Condition ' p_id < 0 ' is true.");
 	EXPECT_REPORT(a->add_point(4, Vector3(), 0.5), "Condition ' p_weight_scale < 1 ' is true.");
 	EXPECT_FALSE(a->has_point(4));
+	// A NaN scale is not below 1, and is refused all the same.
+	EXPECT_REPORT(a->add_point(4, Vector3(), NAN), "Condition ' Math::is_nan(p_weight_scale) ' is true.");
+	EXPECT_FALSE(a->has_point(4));
+	EXPECT_REPORT(a->set_point_weight_scale(3, NAN), "Condition ' Math::is_nan(p_weight_scale) ' is true.");
+	EXPECT_EQ(a->get_point_weight_scale(3), 1);
 	EXPECT_REPORT(EXPECT_EQ(a->get_point_position(7), Vector3()), "Condition ' !points.has(p_id) ' is true. returned: Vector3()");
 	EXPECT_REPORT(EXPECT_EQ(a->get_point_weight_scale(7), 0), "Condition ' !points.has(p_id) ' is true. returned: 0");
 
