@@ -1459,6 +1459,42 @@ static _NO_INLINE_ bool _vector2_operator(const Variant &p_a, const Variant &p_b
 	return true;
 }
 
+// The commonest of those cases in the handlers themselves: a vector and a
+// vector, or a vector times a float, into a slot that takes the vector in
+// place (as _vector2_operator writes it). False leaves everything else,
+// the same cases included, to _vector2_operator.
+template <int OPCODE>
+static _FORCE_INLINE_ bool _vector2_operator_inline(const Variant &p_a, const Variant &p_b, Variant &r_dst) {
+	const Variant::Type ta = p_a.get_type();
+	const Variant::Type tb = p_b.get_type();
+	if (ta != Variant::VECTOR2 || !VariantInternal::takes_vector2_in_place(r_dst)) {
+		return false;
+	}
+	const Vector2 &l = VariantInternal::get<Vector2>(p_a);
+	if (tb == Variant::VECTOR2) {
+		const Vector2 &r = VariantInternal::get<Vector2>(p_b);
+		switch (OPCODE) {
+			case ROVozazuFunction::OPCODE_ADD:
+				VariantInternal::set_vector2_in_place(r_dst, Vector2(l.x + r.x, l.y + r.y));
+				return true;
+			case ROVozazuFunction::OPCODE_SUBTRACT:
+				VariantInternal::set_vector2_in_place(r_dst, Vector2(l.x - r.x, l.y - r.y));
+				return true;
+			case ROVozazuFunction::OPCODE_MULTIPLY:
+				VariantInternal::set_vector2_in_place(r_dst, Vector2(l.x * r.x, l.y * r.y));
+				return true;
+			default:
+				return false;
+		}
+	}
+	if (OPCODE == ROVozazuFunction::OPCODE_MULTIPLY && tb == Variant::REAL) {
+		const real_t s = real_t(VariantInternal::get_real(p_b));
+		VariantInternal::set_vector2_in_place(r_dst, Vector2(l.x * s, l.y * s));
+		return true;
+	}
+	return false;
+}
+
 // `s += t` (and `s = s + t`) on two strings, where the sum goes back into
 // the left operand's own slot: appended in place, so a string that its slot
 // alone holds grows into spare room instead of being copied whole each time.
@@ -1923,7 +1959,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			}                                                                \
 			DISPATCH();                                                      \
 		}                                                                    \
-		if (m_opcode <= OPCODE_MULTIPLY && _vector2_operator<m_opcode>(a, b, dst)) { \
+		if (m_opcode <= OPCODE_MULTIPLY && (_vector2_operator_inline<m_opcode>(a, b, dst) || _vector2_operator<m_opcode>(a, b, dst))) { \
 			pc += 5;                                                         \
 			DISPATCH();                                                      \
 		}                                                                    \
@@ -1963,7 +1999,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}                                                                      \
 				DISPATCH();                                                            \
 			}                                                                          \
-			if (m_opcode <= OPCODE_MULTIPLY && _vector2_operator<m_opcode>(*a, *b, *dst)) { \
+			if (m_opcode <= OPCODE_MULTIPLY && (_vector2_operator_inline<m_opcode>(*a, *b, *dst) || _vector2_operator<m_opcode>(*a, *b, *dst))) { \
 				pc += 5;                                                               \
 				DISPATCH();                                                            \
 			}                                                                          \
