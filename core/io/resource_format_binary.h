@@ -269,8 +269,8 @@ private:
 	static bool _local_index(const String &p_path, int &r_index);
 	Error _parse_variant(Variant &r_v, int p_depth);
 	Error _parse_pool_words(Variant &r_v, int p_code);
-	// Reads p_count elements of T, numbers of 4 bytes each unless T is a
-	// byte, into r_array in the machine's order. p_what names the array in
+	// Reads p_count elements of T (a byte, or 4-byte numbers) into r_array,
+	// numbers turned into the machine's order. p_what names the array in
 	// reports ("a byte array").
 	template <typename T>
 	Error _read_pool_array(PoolVector<T> &r_array, uint32_t p_count, const char *p_what);
