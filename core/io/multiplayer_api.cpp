@@ -121,6 +121,14 @@ void MultiplayerAPI::poll() {
 	if (!network_peer.is_valid() || network_peer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED) {
 		return;
 	}
+	// A handler may let go of the last other hold on this API (a tree given
+	// a new one) or on its peer (the peer swapped from inside its own poll):
+	// both stay until this returns.
+	Ref<MultiplayerAPI> keep_self;
+	if (is_held_by_handles()) {
+		keep_self = Ref<MultiplayerAPI>(this);
+	}
+	const Ref<NetworkedMultiplayerPeer> keep_peer = network_peer;
 	network_peer->poll();
 
 	// A handler may drop or replace the peer at any point.

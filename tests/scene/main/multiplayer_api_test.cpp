@@ -48,6 +48,8 @@ public:
 	int failing_fetches = 0;
 	bool failure_takes_packet = false;
 	int fetches = 0;
+	// Peers that join during the next poll.
+	std::vector<int> joining;
 
 	void queue(int p_from, const std::vector<uint8_t> &p_bytes) { inbox.push_back({ p_from, p_bytes }); }
 
@@ -83,7 +85,13 @@ public:
 	void set_target_peer(int p_peer_id) override { target = p_peer_id; }
 	int get_packet_peer() const override { return inbox.empty() ? 1 : inbox.front().from; }
 	bool is_server() const override { return unique_id == 1; }
-	void poll() override {}
+	void poll() override {
+		std::vector<int> ids;
+		ids.swap(joining);
+		for (int id : ids) {
+			emit_signal("peer_connected", id);
+		}
+	}
 	int get_unique_id() const override { return unique_id; }
 	void set_refuse_new_connections(bool p_enable) override {}
 	bool is_refusing_new_connections() const override { return false; }
@@ -123,6 +131,34 @@ public:
 		ClassDB::bind_method("set_hp", &Target::set_hp);
 		ClassDB::bind_method("get_hp", &Target::get_hp);
 		ADD_PROPERTY(PropertyInfo(Variant::INT, "hp"), "set_hp", "get_hp");
+	}
+};
+
+// Holds an API (and through it a peer) alone and lets go of one from a
+// handler, as a script that gives its tree a new API or its API a new peer;
+// it notes whether what it let go of was still there right after.
+class Releaser : public Object {
+	TDCLASS(Releaser, Object);
+
+public:
+	Ref<MultiplayerAPI> api;
+	ObjectID api_id = 0;
+	ObjectID peer_id = 0;
+	bool api_outlived_release = false;
+	bool peer_outlived_release = false;
+
+	void drop_api(int p_id, const PoolVector<uint8_t> &p_packet) {
+		api.unref();
+		api_outlived_release = ObjectDB::get_instance(api_id) != nullptr;
+	}
+	void drop_peer(int p_id) {
+		api->set_network_peer(Ref<NetworkedMultiplayerPeer>());
+		peer_outlived_release = ObjectDB::get_instance(peer_id) != nullptr;
+	}
+
+	static void _bind_methods() {
+		ClassDB::bind_method("drop_api", &Releaser::drop_api);
+		ClassDB::bind_method("drop_peer", &Releaser::drop_peer);
 	}
 };
 
@@ -183,6 +219,7 @@ protected:
 		if (!registered) {
 			ClassDB::register_class<MemoryPeer>();
 			ClassDB::register_class<Target>();
+			ClassDB::register_class<Releaser>();
 			registered = true;
 		}
 		peer.instance();
@@ -744,6 +781,38 @@ TEST_F(MultiplayerAPITest, FailedFetchesAreReportedWithoutHoldingThePoll) {
 	}
 	// What was kept runs once the peer hands it out.
 	EXPECT_EQ(player->log, std::vector<std::string>({ "hit(1) from 2", "hit(2) from 2" }));
+}
+
+// A handler that lets go of the last hold on the polling API, or on its
+// peer from inside the peer's own poll, frees neither under the poll: both
+// go once it returns.
+TEST_F(MultiplayerAPITest, HandlersMayLetGoOfTheAPIOrItsPeerWhilePolled) {
+	Releaser *releaser = memnew(Releaser);
+	for (bool drop_api : { true, false }) {
+		SCOPED_TRACE(drop_api ? "api" : "peer");
+		Ref<MemoryPeer> own_peer;
+		own_peer.instance();
+		releaser->api.instance();
+		releaser->api->set_network_peer(own_peer);
+		releaser->api->set_root_node(root());
+		releaser->api_id = releaser->api->get_instance_id();
+		releaser->peer_id = own_peer->get_instance_id();
+		MultiplayerAPI *polled = releaser->api.ptr();
+		if (drop_api) {
+			polled->connect("network_peer_packet", releaser, "drop_api");
+			own_peer->queue(3, packet_bytes({ 4, 1 }));
+			own_peer->queue(3, packet_bytes({ 4, 2 }));
+		} else {
+			polled->connect("network_peer_connected", releaser, "drop_peer");
+			own_peer->joining.push_back(3);
+		}
+		own_peer.unref();
+		EXPECT_NO_REPORT(polled->poll());
+		EXPECT_TRUE(drop_api ? releaser->api_outlived_release : releaser->peer_outlived_release);
+		EXPECT_EQ(ObjectDB::get_instance(drop_api ? releaser->api_id : releaser->peer_id), nullptr);
+		releaser->api.unref();
+	}
+	memdelete(releaser);
 }
 
 TEST_F(MultiplayerAPITest, RawBytesTravelWithTheirSender) {
