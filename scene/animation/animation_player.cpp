@@ -976,7 +976,10 @@ void AnimationPlayer::_animation_process(float p_delta) {
 	if (reached_end) {
 		if (queued.size()) {
 			const String old = playback.assigned;
-			play(queued.front()->get());
+			// A copy: a handler of the start may empty the queue, and play
+			// still reads the name's next link after emitting.
+			const StringName first = queued.front()->get();
+			play(first);
 			const String new_name = playback.assigned;
 			queued.pop_front();
 			if (announce_end) {

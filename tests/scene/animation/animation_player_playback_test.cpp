@@ -134,6 +134,24 @@ TEST_F(PlaybackTest, AFinishedHandlerMayPlayAgain) {
 	EXPECT_EQ(player->get_current_animation_position(), 0.5f);
 }
 
+TEST_F(PlaybackTest, AStartedHandlerMayStopAtAQueuedTransition) {
+	// The handler of the queued animation's start stops the player, which
+	// empties the queue the name was taken from; the name's next link is
+	// still read, and plays since nothing is playing any more.
+	listener->on_started_action = [&](const String &p_name) {
+		if (p_name == "b") {
+			player->stop();
+		}
+	};
+	player->animation_set_next("b", "loop");
+	player->play("a");
+	player->queue("b");
+	EXPECT_EQ(signals_only(advances({ 1.0f })), (std::vector<std::string>{ "1 started(b)", "1 started(loop)", "1 changed(a,loop)" }));
+	EXPECT_TRUE(player->is_playing());
+	EXPECT_EQ(player->get_assigned_animation(), "loop");
+	EXPECT_EQ(player->get_queue().size(), 0);
+}
+
 TEST_F(PlaybackTest, SeeksApplyAtOnceOrAtTheNextStep) {
 	// Never played: nothing to seek.
 	EXPECT_REPORT(player->seek(0.5f), "Condition ' !playback.current.from ' is true.");

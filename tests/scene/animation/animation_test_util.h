@@ -183,8 +183,14 @@ protected:
 
 public:
 	std::function<void(const String &)> on_finished_action;
+	std::function<void(const String &)> on_started_action;
 
-	void on_started(const String &p_name) { anim_log("started(" + utf8(p_name) + ")"); }
+	void on_started(const String &p_name) {
+		anim_log("started(" + utf8(p_name) + ")");
+		if (on_started_action) {
+			on_started_action(p_name);
+		}
+	}
 	void on_finished(const String &p_name) {
 		anim_log("finished(" + utf8(p_name) + ")");
 		if (on_finished_action) {
