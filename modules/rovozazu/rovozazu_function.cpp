@@ -348,6 +348,12 @@ int ROVozazuFunction::access_opcode(const int *p_instruction, const int *p_code_
 	}
 	// The named read that follows, not yet (or already) in its slot form.
 	const int *next = p_instruction + 3;
+	// Or the sum into the value's slot (the operators have their short
+	// forms by now) and the write of that slot back to the property.
+	const int value = p_instruction[2];
+	if (p_code_end - next >= 8 && (next[0] == OPCODE_ADD_SLOTS || next[0] == OPCODE_ADD_SLOT_CONSTANT || next[0] == OPCODE_SUBTRACT_SLOTS || next[0] == OPCODE_SUBTRACT_SLOT_CONSTANT) && next[2] == value && next[4] == value && next[3] != value && (next[5] == OPCODE_SET_MEMBER || next[5] == OPCODE_SET_MEMBER_SLOT) && next[6] == p_instruction[1] && next[7] == value) {
+		return next[0] == OPCODE_ADD_SLOTS || next[0] == OPCODE_ADD_SLOT_CONSTANT ? OPCODE_ADD_TO_MEMBER : OPCODE_SUBTRACT_FROM_MEMBER;
+	}
 	if (p_code_end - next >= 4 && (next[0] == OPCODE_GET_NAMED || next[0] == OPCODE_GET_NAMED_SLOTS) && next[1] == p_instruction[2] && in_frame(next[3]) && next[2] >= 0 && next[2] < p_global_names.size()) {
 		const StringName &axis = p_global_names[next[2]];
 		const CoreStringNames *names = CoreStringNames::get_singleton();
@@ -2233,6 +2239,52 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			GET_MEMBER_AXIS(op_get_member_x_slot, x)
 			GET_MEMBER_AXIS(op_get_member_y_slot, y)
 #undef GET_MEMBER_AXIS
+			// The three instructions' work where the getter and the setter
+			// are plain ones of the owner's class with one native type, the
+			// operand is of that type and the slot takes a value in place:
+			// the slot is left holding the sum, as the three leave it.
+#define COMPOUND_MEMBER(m_label, m_opcode)                                                          \
+	m_label : {                                                                                     \
+		Variant *const frame = _in_register(stack);                                                 \
+		ROVozazuInstance *const instance = _in_register(p_instance);                                \
+		if (likely(instance)) {                                                                     \
+			const PropertyRecord *getter = fn->property_caches[pc[1]].load(std::memory_order_acquire); \
+			const PropertyRecord *setter = fn->property_caches[fn->global_name_count + pc[1]].load(std::memory_order_acquire); \
+			Variant &sum = frame[pc[2] & ADDRESS_INDEX_MASK];                                       \
+			const Variant &operand = _frame_operand(frame, fn->constant_data, pc[6]);               \
+			const void *const key = instance->owner_class_key;                                      \
+			const Variant::Type type = getter->plain_type;                                          \
+			if (getter->plain_class_key == key && setter->plain_class_key == key && setter->plain_type == type && operand.get_type() == type && VariantInternal::holds_plain(sum)) { \
+				Object *const owner = instance->owner;                                              \
+				if (type == Variant::REAL) {                                                        \
+					double value;                                                                   \
+					getter->plain->ptrcall(owner, nullptr, &value);                                 \
+					const double y = VariantInternal::get_real(operand);                            \
+					value = m_opcode == OPCODE_ADD ? value + y : value - y;                         \
+					VariantInternal::set_real_over_plain(sum, value);                               \
+					const void *arg = &value;                                                       \
+					setter->plain->ptrcall(owner, &arg, nullptr);                                   \
+					pc += 11;                                                                       \
+					DISPATCH();                                                                     \
+				}                                                                                   \
+				if (type == Variant::VECTOR2) {                                                     \
+					Vector2 value;                                                                  \
+					getter->plain->ptrcall(owner, nullptr, &value);                                 \
+					const Vector2 &r = VariantInternal::get<Vector2>(operand);                      \
+					value = m_opcode == OPCODE_ADD ? Vector2(value.x + r.x, value.y + r.y) : Vector2(value.x - r.x, value.y - r.y); \
+					VariantInternal::set_vector2_in_place(sum, value);                              \
+					const void *arg = &VariantInternal::get<Vector2>(sum);                          \
+					setter->plain->ptrcall(owner, &arg, nullptr);                                   \
+					pc += 11;                                                                       \
+					DISPATCH();                                                                     \
+				}                                                                                   \
+			}                                                                                       \
+		}                                                                                           \
+	}                                                                                               \
+	goto op_get_member_slot;
+			COMPOUND_MEMBER(op_add_to_member, OPCODE_ADD)
+			COMPOUND_MEMBER(op_subtract_from_member, OPCODE_SUBTRACT)
+#undef COMPOUND_MEMBER
 			op_get_named_slots: {
 				Variant *const frame = _in_register(stack);
 				if (_get_vector2_axis(frame[pc[1] & ADDRESS_INDEX_MASK], fn->global_name_data[pc[2]], frame[pc[3] & ADDRESS_INDEX_MASK])) {

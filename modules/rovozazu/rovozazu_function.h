@@ -50,7 +50,9 @@ public:
 	// name, value) where its value is in a frame slot, or of a named read
 	// (opcode, base, name, result) where its base and result are; else its
 	// opcode. A read whose value the next instruction reads the `.x` or `.y`
-	// of, from slot to slot, takes the form that makes both. p_code_end is
+	// of, from slot to slot, takes the form that makes both; one that the
+	// next two add to or subtract from and write back, the form that makes
+	// all three (see the opcode list). p_code_end is
 	// where the code ends; p_global_names are the function's names.
 	static int access_opcode(const int *p_instruction, const int *p_code_end, const Vector<StringName> &p_global_names);
 

@@ -157,6 +157,14 @@
 	   layout, so a jump to the second finds it as written. */         \
 	X(GET_MEMBER_X_SLOT, get_member_x_slot, 3, 0, 0)                \
 	X(GET_MEMBER_Y_SLOT, get_member_y_slot, 3, 0, 0)                \
+	/* GET_MEMBER_SLOT, then the ADD or SUBTRACT of a frame slot or a  \
+	   constant to the value read, into its own slot, then the         \
+	   SET_MEMBER_SLOT of that slot to the same property (`rotation += \
+	   delta`): a float or 2D vector property's getter, the sum and    \
+	   the setter are made here and the three instructions passed;     \
+	   all keep their layout, and anything else runs them one by one. */ \
+	X(ADD_TO_MEMBER, add_to_member, 3, 0, 0)                        \
+	X(SUBTRACT_FROM_MEMBER, subtract_from_member, 3, 0, 0)          \
 	/* The _SLOT_CONSTANT comparisons again where the constant is a  \
 	   float (`x > 1024.0`): a float on the left is compared (and the \
 	   jump that tests the result taken) without the int case tried   \
