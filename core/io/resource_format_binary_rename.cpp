@@ -263,6 +263,17 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 		fw->store_buffer(buffer, got);
 	}
 
+	// A copy cut short by a read that failed (a damaged block of a
+	// compressed file) must not take the file's place.
+	const Error read_err = fr->get_error();
+	if ((read_err != OK && read_err != ERR_FILE_EOF) || uint64_t(fr->get_position()) < uint64_t(rw.file_len)) {
+		rw.fail("its records cannot be read to the end");
+		rw.f.reset();
+		rw.fw.reset();
+		remove_file(new_path);
+		return ERR_FILE_CORRUPT;
+	}
+
 	const bool write_failed = fw->get_error() != OK;
 	fw->seek(md_at);
 	fw->store_64(uint64_t(int64_t(importmd_ofs) + size_diff));

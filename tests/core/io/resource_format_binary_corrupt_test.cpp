@@ -618,6 +618,35 @@ TEST_F(BinaryResourceRenameTest, CorruptFilesAreLeftAlone) {
 	EXPECT_EQ(loader->rename_dependencies(res("junk.res"), Map<String, String>()), ERR_FILE_UNRECOGNIZED);
 }
 
+// The records are copied as they are; a copy that cannot read them to the
+// end (a damaged block of a compressed file, bytes the tables do not
+// account for) leaves the file as it was instead of putting a cut-short
+// copy in its place.
+TEST_F(BinaryResourceRenameTest, AFileWhoseRecordsCannotBeReadWholeIsLeftAlone) {
+	Ref<BinResTestRes> dep = saved_dependency("dep.res");
+	Ref<BinResTestRes> main;
+	main.instance();
+	main->set("dep", dep);
+	PoolVector<uint8_t> noise;
+	for (int i = 0; i < BinaryResource::COMPRESSION_BLOCK_SIZE * 3; i++) {
+		noise.push_back(uint8_t((i * 7919) >> 3));
+	}
+	main->set("noise", noise);
+	ASSERT_EQ(ResourceFormatSaverBinary::singleton->save(res("dmg.res"), main, ResourceSaver::FLAG_COMPRESS), OK);
+	std::string damaged = read_file(dir.file("dmg.res"));
+	// A byte inside the last block's compressed data (before the end magic).
+	ASSERT_GT(damaged.size(), size_t(64));
+	damaged[damaged.size() - 10] = char(damaged[damaged.size() - 10] ^ 0x5A);
+	dir.write("dmg.res", damaged);
+
+	Map<String, String> renames;
+	renames["res://dep.res"] = "res://other.res";
+	ReportCapture capture;
+	EXPECT_EQ(loader->rename_dependencies(res("dmg.res"), renames), ERR_FILE_CORRUPT);
+	EXPECT_EQ(read_file(dir.file("dmg.res")), damaged);
+	EXPECT_FALSE(FileAccess::exists(res("dmg.res.depren")));
+}
+
 TEST_F(BinaryResourceRenameTest, FilesUnderUserDataAreRewrittenToo) {
 	TempDir user;
 	UserDataDirScope scope(user.path());
