@@ -650,10 +650,21 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 						memdelete(obj);
 					}
 					REPORT_WARNING(String("Warning node of type ") + String(type) + " does not exist.");
-					// Spatial, Control and Node2D substitutes join here once
-					// those classes exist; until then every substitute is a
-					// plain node.
-					node = memnew(Node);
+					// A substitute of the parent's kind, so the children
+					// below it keep working as they would have.
+					// Those classes live on higher floors of the scene layer,
+					// so they are reached by name.
+					Node *raw_parent = n.parent >= 0 && n.parent < nc ? ret_nodes[n.parent] : nullptr;
+					static const char *const substitute_kinds[] = { "Spatial", "Control", "Node2D" };
+					for (const char *kind : substitute_kinds) {
+						if (raw_parent && raw_parent->is_class(kind)) {
+							node = Object::cast_to<Node>(ClassDB::instance(kind));
+							break;
+						}
+					}
+					if (!node) {
+						node = memnew(Node);
+					}
 				}
 			}
 		}

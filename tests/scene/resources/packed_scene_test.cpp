@@ -359,3 +359,58 @@ TEST_F(PackedSceneTest, TooDeepAStateFailsCleanly) {
 }
 
 } // namespace
+
+namespace {
+
+// A record whose class is registered but cannot be made (abstract) gets a
+// substitute of its parent's kind, so what hangs below keeps working.
+TEST_F(PackedSceneTest, AnAbstractClassGetsASubstituteOfItsParentsKind) {
+	struct Case {
+		const char *parent_class; // nullptr: the abstract record is the root
+		bool parent_by_path;
+		const char *substitute;
+	};
+	const Case cases[] = {
+		{ "Spatial", false, "Spatial" },
+		{ "Control", false, "Control" },
+		{ "Node2D", false, "Node2D" },
+		{ "Node", false, "Node" },
+		// Only a parent given by record index picks the kind.
+		{ "Spatial", true, "Node" },
+		{ nullptr, false, "Node" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.parent_class ? c.parent_class : "(root)");
+		Ref<PackedScene> ps;
+		ps.instance();
+		Ref<SceneState> st = ps->get_state();
+		int abstract_type = st->add_name("CanvasItem");
+		int root = -1;
+		if (c.parent_class) {
+			root = st->add_node(-1, -1, st->add_name(c.parent_class), st->add_name("R"), -1, -1);
+		}
+		int parent = root;
+		if (c.parent_by_path) {
+			parent = st->add_node_path(NodePath("."));
+		}
+		st->add_node(parent, root < 0 ? -1 : 0, abstract_type, st->add_name("X"), -1, -1);
+		Node *n = nullptr;
+		std::vector<std::string> messages;
+		{
+			ReportCapture capture;
+			n = ps->instance();
+			messages = capture.messages();
+		}
+		ASSERT_NE(n, nullptr);
+		Node *x = c.parent_class ? n->get_child(0) : n;
+		ASSERT_NE(x, nullptr);
+		EXPECT_EQ(String(x->get_name()), "X");
+		EXPECT_EQ(x->get_class(), String(c.substitute));
+		ASSERT_EQ(messages.size(), 2u);
+		EXPECT_EQ(messages[0], "Condition ' !ti->creation_func ' is true. returned: __null");
+		EXPECT_EQ(messages[1], "Warning node of type CanvasItem does not exist.");
+		memdelete(n);
+	}
+}
+
+} // namespace
