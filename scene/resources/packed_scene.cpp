@@ -775,7 +775,16 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 				FAIL_INDEX_V(n.owner &FLAG_MASK, nc, nullptr);
 				owner = ret_nodes[n.owner & FLAG_MASK];
 			}
-			if (owner) {
+			// An owner must be above its node. One beside or below it, or the
+			// node itself (a path that finds it, a node taken again), makes
+			// an owner chain that never reaches the root, and the walks
+			// along owners (packing's, for one) would never end. Strays are
+			// freed at the end, so theirs does not matter.
+			Node *root = ret_nodes[0];
+			bool in_result = root && (node == root || root->is_a_parent_of(node));
+			if (owner && in_result && !owner->is_a_parent_of(node)) {
+				REPORT_ERROR("Node \"" + String(_record_name(n, snames, sname_count)) + "\" (" + _source_position(n.line) + ") is given an owner that is not above it; it is left without one.");
+			} else if (owner) {
 				node->_set_owner_nocheck(owner);
 			}
 		}

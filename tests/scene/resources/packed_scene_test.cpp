@@ -414,3 +414,79 @@ TEST_F(PackedSceneTest, AnAbstractClassGetsASubstituteOfItsParentsKind) {
 }
 
 } // namespace
+
+namespace {
+
+// An owner must be above its node: the node itself, a sibling or a node of
+// another branch would give owner chains that never reach the root (and
+// walks along them, as packing does, that never end).
+TEST_F(PackedSceneTest, AnOwnerThatIsNotAboveItsNodeIsRefused) {
+	struct Case {
+		const char *what;
+		std::function<void(SceneState *, int)> add; // state, class name index
+		const char *node;                           // the node that must stay without that owner
+		const char *expected_owner;                 // nullptr: none, "": the root
+	};
+	const Case cases[] = {
+		{ "the root owning itself", [](SceneState *st, int type) { st->add_node(-1, 0, type, st->add_name("R"), -1, -1); }, ".", nullptr },
+		{ "a path that finds the node itself",
+		  [](SceneState *st, int type) {
+					int root = st->add_node(-1, -1, type, st->add_name("R"), -1, -1); st->add_node(root, st->add_node_path(NodePath("A")), type, st->add_name("A"), -1, -1); },
+		  "A", nullptr },
+		{ "a sibling",
+		  [](SceneState *st, int type) {
+		      int root = st->add_node(-1, -1, type, st->add_name("R"), -1, -1);
+		      int a = st->add_node(root, -1, type, st->add_name("A"), -1, -1);
+		      st->add_node(root, a, type, st->add_name("B"), -1, -1);
+		  },
+		  "B", nullptr },
+		{ "a node taken again and given itself",
+		  [](SceneState *st, int type) {
+		      int root = st->add_node(-1, -1, type, st->add_name("R"), -1, -1);
+		      int a = st->add_node(root, -1, type, st->add_name("A"), -1, -1);
+		      st->add_node(root, a, SceneState::TYPE_FROM_INSTANCE, st->add_name("A"), -1, -1);
+		  },
+		  "A", nullptr },
+		{ "an owner above, kept",
+		  [](SceneState *st, int type) {
+		      int root = st->add_node(-1, -1, type, st->add_name("R"), -1, -1);
+		      int a = st->add_node(root, root, type, st->add_name("A"), -1, -1);
+		      st->add_node(a, root, type, st->add_name("B"), -1, -1);
+		  },
+		  "A/B", "" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Ref<PackedScene> ps;
+		ps.instance();
+		Ref<SceneState> st = ps->get_state();
+		int type = st->add_name("TraceNode");
+		c.add(st.ptr(), type);
+		Node *n = nullptr;
+		std::vector<std::string> messages;
+		{
+			ReportCapture capture;
+			n = ps->instance();
+			messages = capture.messages();
+		}
+		ASSERT_NE(n, nullptr);
+		Node *x = n->get_node_or_null(NodePath(c.node));
+		ASSERT_NE(x, nullptr);
+		if (c.expected_owner) {
+			EXPECT_EQ(x->get_owner(), n);
+			EXPECT_TRUE(messages.empty());
+		} else {
+			EXPECT_EQ(x->get_owner(), nullptr);
+			ASSERT_EQ(messages.size(), 1u);
+			EXPECT_NE(messages[0].find("is given an owner that is not above it"), std::string::npos) << messages[0];
+		}
+		// Packing walks owner chains: it ends, and keeps the root.
+		Ref<PackedScene> again;
+		again.instance();
+		EXPECT_EQ(again->pack(n), OK);
+		EXPECT_GE(again->get_state()->get_node_count(), 1);
+		memdelete(n);
+	}
+}
+
+} // namespace
