@@ -16,6 +16,8 @@ bool SceneState::disable_placeholders = false;
 // reaches itself through its sub-scenes or base scene is refused instead of
 // recursing without end.
 static thread_local Vector<const SceneState *> *instancing_stack = nullptr;
+// The nodes made so far by the outermost instancing on this thread.
+static thread_local int instancing_nodes_made = 0;
 
 void SceneState::set_disable_placeholders(bool p_disable) {
 	disable_placeholders = p_disable;
@@ -522,6 +524,7 @@ Node *SceneState::instance(GenEditState p_edit_state) const {
 	if (!instancing_stack) {
 		instancing_stack = &local_stack;
 		own_stack = true;
+		instancing_nodes_made = 0;
 	}
 	Node *ret = nullptr;
 	if (instancing_stack->find(this) != -1) {
@@ -596,6 +599,8 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 		}
 
 		Node *node = nullptr;
+		// Made by this record, not by a nested instancing nor taken.
+		bool made_here = false;
 
 		if (i == 0 && base_scene_index >= 0) {
 			FAIL_INDEX_V(base_scene_index, prop_count, nullptr);
@@ -617,6 +622,7 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 					FAIL_IF_V(!node, NULL);
 				} else {
 					InstancePlaceholder *ip = memnew(InstancePlaceholder);
+					made_here = true;
 					ip->set_instance_path(scene_path);
 					node = ip;
 				}
@@ -645,6 +651,7 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 				// over the live singleton.
 				Object *obj = ClassDB::is_singleton_class(type) ? nullptr : ClassDB::instance(type);
 				node = Object::cast_to<Node>(obj);
+				made_here = true;
 				if (!node) {
 					if (obj) {
 						memdelete(obj);
@@ -679,6 +686,10 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 		}
 		if (i == 0) {
 			ret_nodes[0] = node;
+		}
+		if (made_here && ++instancing_nodes_made > MAX_INSTANCE_NODES) {
+			REPORT_ERROR("Scene makes more than " + itos(MAX_INSTANCE_NODES) + " nodes in one instancing, its sub-scenes included: " + path);
+			return nullptr;
 		}
 
 		for (int j = 0; j < n.properties.size(); j++) {

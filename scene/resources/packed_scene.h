@@ -123,9 +123,15 @@ protected:
 	static void _bind_methods();
 
 public:
-	// How many sub-scenes and base scenes may nest inside one another.
 	enum {
-		MAX_INSTANCE_NESTING = 64
+		// How many sub-scenes and base scenes may nest inside one another.
+		MAX_INSTANCE_NESTING = 64,
+		// How many nodes one instancing may make, its sub-scenes' included:
+		// a few small scenes that each instance the next twice would
+		// otherwise make billions. A quarter million is past any scene a
+		// game builds at once (a tree that size slows every frame long
+		// before), and takes a few hundred megabytes.
+		MAX_INSTANCE_NODES = 1 << 18,
 	};
 
 	static void set_disable_placeholders(bool p_disable);

@@ -490,3 +490,41 @@ TEST_F(PackedSceneTest, AnOwnerThatIsNotAboveItsNodeIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// A few small scenes that each instance the next twice would make 2^depth
+// nodes: instancing stops at its node budget and frees what it made.
+TEST_F(PackedSceneTest, ScenesThatMultiplyPastTheNodeBudgetAreRefused) {
+	// Depth 19 asks for 2^19 - 1 nodes, past the budget of 2^18.
+	const int depth = 19;
+	std::vector<Ref<PackedScene>> scenes(depth);
+	for (int k = depth - 1; k >= 0; k--) {
+		scenes[k].instance();
+		Ref<SceneState> st = scenes[k]->get_state();
+		int root = st->add_node(-1, -1, st->add_name("Node"), st->add_name("N"), -1, -1);
+		if (k + 1 < depth) {
+			int sub = st->add_value(scenes[k + 1]);
+			st->add_node(root, root, SceneState::TYPE_FROM_INSTANCE, st->add_name("A"), sub, -1);
+			st->add_node(root, root, SceneState::TYPE_FROM_INSTANCE, st->add_name("B"), sub, -1);
+		}
+	}
+	std::vector<std::string> messages;
+	Node *n = nullptr;
+	{
+		ReportCapture capture;
+		n = scenes[0]->instance();
+		messages = capture.messages();
+	}
+	EXPECT_EQ(n, nullptr);
+	ASSERT_FALSE(messages.empty());
+	EXPECT_EQ(messages[0], "Scene makes more than " + std::to_string(SceneState::MAX_INSTANCE_NODES) + " nodes in one instancing, its sub-scenes included: ");
+
+	// A scene within the budget still instances.
+	Node *small = scenes[depth - 4]->instance();
+	ASSERT_NE(small, nullptr);
+	EXPECT_EQ(small->get_child_count(), 2);
+	memdelete(small);
+}
+
+} // namespace
