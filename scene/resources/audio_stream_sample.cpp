@@ -88,7 +88,9 @@ void AudioStreamPlaybackSample::do_resample(const Depth *p_src, AudioFrame *p_ds
 			int64_t sample_pos = pos;
 			while (sample_pos > ima_adpcm[0].last_nibble) {
 				for (int i = 0; i < (is_stereo ? 2 : 1); i++) {
-					int16_t nibble, diff, step;
+					// Full width: at the largest steps the summed difference
+					// passes 16 bits and would wrap the wrong way.
+					int32_t nibble, diff, step;
 
 					ima_adpcm[i].last_nibble++;
 					const uint8_t *src_ptr = (const uint8_t *)p_src;

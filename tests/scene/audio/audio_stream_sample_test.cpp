@@ -226,3 +226,35 @@ TEST_F(AudioStreamSampleTest, ImaAdpcmDecodesLikeTheReferenceEncoder) {
 }
 
 } // namespace
+
+namespace {
+
+// Nibbles that keep pushing one way drive the step to its top, where the
+// summed difference is wider than 16 bits: the predictor must stay pinned at
+// the rail, not wrap and swing back across.
+TEST_F(AudioStreamSampleTest, ImaAdpcmHoldsTheRailAtTheLargestStep) {
+	struct Case {
+		uint8_t byte;
+		int rail;
+	};
+	const Case cases[] = { { 0x77, 32767 }, { 0xFF, -32768 } };
+	for (const Case &c : cases) {
+		Ref<AudioStreamSample> sample;
+		sample.instance();
+		sample->set_format(AudioStreamSample::FORMAT_IMA_ADPCM);
+		PoolVector<uint8_t> bytes;
+		for (int i = 0; i < 16; i++) {
+			bytes.push_back(c.byte);
+		}
+		sample->set_data(bytes);
+		Ref<AudioStreamPlayback> playback = sample->instance_playback();
+		playback->start(0);
+		std::vector<int> left = mix_left(playback, 32);
+		// Eleven nibbles raise the step index from 0 to its top, 88.
+		for (int i = 16; i < 32; i++) {
+			EXPECT_EQ(left[i], c.rail) << int(c.byte) << " frame " << i;
+		}
+	}
+}
+
+} // namespace
