@@ -3,6 +3,8 @@
 #include "servers/audio/audio_stream.h"
 #include "servers/audio_server.h"
 
+#include <cmath>
+
 void AudioPlaybackRequests::set_stream(Ref<AudioStream> p_stream) {
 	AudioServer::get_singleton()->lock();
 
@@ -105,8 +107,9 @@ void AudioPlaybackRequests::resume_with_tree() {
 }
 
 void AudioPlaybackRequests::set_pitch_scale(float p_pitch_scale) {
-	// NaN is refused too: the playbacks divide by nothing else.
-	FAIL_IF(!(p_pitch_scale > 0.0));
+	FAIL_IF(p_pitch_scale <= 0.0);
+	// NaN passes the test above; no playback can step by it.
+	FAIL_IF(std::isnan(p_pitch_scale));
 	pitch_scale.store(p_pitch_scale, std::memory_order_relaxed);
 }
 

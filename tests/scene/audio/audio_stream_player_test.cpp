@@ -142,8 +142,18 @@ TEST_F(AudioStreamPlayerTest, BusesByNameAndPitch) {
 	left = step();
 	EXPECT_NEAR(left[100], LEVEL * 0.5f, 1e-4);
 
-	EXPECT_REPORT(player->set_pitch_scale(0), "Condition ' !(p_pitch_scale > 0.0) ' is true.");
-	EXPECT_REPORT(player->set_pitch_scale(NAN), "Condition ' !(p_pitch_scale > 0.0) ' is true.");
+	struct Refused {
+		float pitch;
+		const char *report;
+	};
+	const Refused refused[] = {
+		{ 0, "Condition ' p_pitch_scale <= 0.0 ' is true." },
+		{ -2, "Condition ' p_pitch_scale <= 0.0 ' is true." },
+		{ NAN, "Condition ' std::isnan(p_pitch_scale) ' is true." },
+	};
+	for (const Refused &r : refused) {
+		EXPECT_REPORT(player->set_pitch_scale(r.pitch), r.report);
+	}
 	EXPECT_EQ(player->get_pitch_scale(), 1.0f);
 }
 
