@@ -326,7 +326,11 @@ NodePath AnimationPlayer::get_root() const {
 
 void AnimationPlayer::_animation_changed() {
 	clear_caches();
+	const ObjectID self_id = get_instance_id();
 	emit_signal(SceneStringNames::get_singleton()->caches_cleared);
+	if (!ObjectDB::get_instance(self_id)) {
+		return; // Freed by a handler.
+	}
 	if (is_playing()) {
 		playback.seek_pending = true;
 	}
@@ -974,12 +978,18 @@ void AnimationPlayer::_animation_process(float p_delta) {
 	_end_pass();
 
 	if (reached_end) {
+		// The handlers of the signals below may free this player: each
+		// emission is the last thing done when it did.
+		const ObjectID self_id = get_instance_id();
 		if (queued.size()) {
 			const String old = playback.assigned;
 			// A copy: a handler of the start may empty the queue, and play
 			// still reads the name's next link after emitting.
 			const StringName first = queued.front()->get();
 			play(first);
+			if (!ObjectDB::get_instance(self_id)) {
+				return;
+			}
 			const String new_name = playback.assigned;
 			queued.pop_front();
 			if (announce_end) {
@@ -991,6 +1001,9 @@ void AnimationPlayer::_animation_process(float p_delta) {
 			if (announce_end) {
 				emit_signal(SceneStringNames::get_singleton()->animation_finished, playback.assigned);
 			}
+		}
+		if (!ObjectDB::get_instance(self_id)) {
+			return;
 		}
 		reached_end = false;
 	}
@@ -1100,7 +1113,12 @@ void AnimationPlayer::play(const StringName &p_name, float p_custom_blend, float
 	_set_process(true);
 	playing = true;
 
+	// A handler may free this player; nothing of it may be touched then.
+	const ObjectID self_id = get_instance_id();
 	emit_signal(SceneStringNames::get_singleton()->animation_started, c.assigned);
+	if (!ObjectDB::get_instance(self_id)) {
+		return;
+	}
 
 	const StringName next = animation_get_next(p_name);
 	if (next != StringName() && animation_set.has(next)) {

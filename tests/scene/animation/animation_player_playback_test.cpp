@@ -5,6 +5,7 @@
 #include "scene/animation/animation_test_util.h"
 
 #include <cmath>
+#include <malloc.h>
 
 namespace {
 
@@ -150,6 +151,54 @@ TEST_F(PlaybackTest, AStartedHandlerMayStopAtAQueuedTransition) {
 	EXPECT_TRUE(player->is_playing());
 	EXPECT_EQ(player->get_assigned_animation(), "loop");
 	EXPECT_EQ(player->get_queue().size(), 0);
+}
+
+TEST_F(PlaybackTest, AHandlerMayFreeThePlayer) {
+	// Each handler frees the player that emits to it; the player's code after
+	// the emission must then leave it alone (the next link of "a" would queue
+	// "b", the end would be handled, a playing player marked as sought).
+	struct Case {
+		const char *name;
+		const char *frees_on; // the logged signal whose handler frees
+		std::function<void(AnimationPlayer *)> start;
+		std::vector<std::string> signals;
+	};
+	// Freed memory is filled, so that a player touched after its free
+	// misbehaves here and not only under a memory checker.
+	mallopt(M_PERTURB, 0xA5);
+	const Case cases[] = {
+		{ "started by play", "started(a)", [](AnimationPlayer *p) { p->play("a"); }, { "0 started(a)" } },
+		{ "started at a queued transition", "started(a)", [](AnimationPlayer *p) { p->play("b"); p->queue("a"); p->advance(1.0f); }, { "0 started(b)", "0 started(a)" } },
+		{ "changed", "changed(b,loop)", [](AnimationPlayer *p) { p->play("b"); p->queue("loop"); p->advance(1.0f); }, { "0 started(b)", "0 started(loop)", "0 changed(b,loop)" } },
+		{ "finished", "finished(b)", [](AnimationPlayer *p) { p->play("b"); p->advance(1.0f); }, { "0 started(b)", "0 finished(b)" } },
+		{ "caches cleared", "caches_cleared", [](AnimationPlayer *p) { p->play("b"); p->get_animation("b")->add_track(Animation::TYPE_VALUE); }, { "0 started(b)", "0 caches_cleared" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		AnimationPlayer *p = memnew(AnimationPlayer);
+		p->set_name("doomed");
+		p->add_animation("a", value_animation(1, "t:value", { { 0, 0.0 }, { 1, 1.0 } }));
+		p->add_animation("b", value_animation(1, "t:value", { { 0, 0.0 }, { 1, 1.0 } }));
+		p->add_animation("loop", value_animation(1, "t:value", { { 0, 0.0 }, { 1, 1.0 } }, Animation::UPDATE_CONTINUOUS, true));
+		p->animation_set_next("a", "b");
+		listener->listen(p);
+		const ObjectID id = p->get_instance_id();
+		const std::string frees_on = std::string("0 ") + c.frees_on;
+		listener->on_any_action = [&](const char *) {
+			Object *o = ObjectDB::get_instance(id);
+			if (o && trace().back() == frees_on) {
+				memdelete(o);
+			}
+		};
+		anim_tick() = 0;
+		trace().clear();
+		scene->add_child(p);
+		c.start(p);
+		listener->on_any_action = nullptr;
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		EXPECT_EQ(signals_only(trace()), c.signals);
+	}
+	mallopt(M_PERTURB, 0);
 }
 
 TEST_F(PlaybackTest, SeeksApplyAtOnceOrAtTheNextStep) {

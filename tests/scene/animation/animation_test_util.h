@@ -184,21 +184,37 @@ protected:
 public:
 	std::function<void(const String &)> on_finished_action;
 	std::function<void(const String &)> on_started_action;
+	// Runs after every signal's own action, with the signal's short name
+	// ("started", "finished", "changed", "caches_cleared").
+	std::function<void(const char *)> on_any_action;
 
+	void _any(const char *p_signal) {
+		if (on_any_action) {
+			on_any_action(p_signal);
+		}
+	}
 	void on_started(const String &p_name) {
 		anim_log("started(" + utf8(p_name) + ")");
 		if (on_started_action) {
 			on_started_action(p_name);
 		}
+		_any("started");
 	}
 	void on_finished(const String &p_name) {
 		anim_log("finished(" + utf8(p_name) + ")");
 		if (on_finished_action) {
 			on_finished_action(p_name);
 		}
+		_any("finished");
 	}
-	void on_changed(const String &p_old, const String &p_new) { anim_log("changed(" + utf8(p_old) + "," + utf8(p_new) + ")"); }
-	void on_caches_cleared() { anim_log("caches_cleared"); }
+	void on_changed(const String &p_old, const String &p_new) {
+		anim_log("changed(" + utf8(p_old) + "," + utf8(p_new) + ")");
+		_any("changed");
+	}
+	void on_caches_cleared() {
+		anim_log("caches_cleared");
+		_any("caches_cleared");
+	}
 
 	void listen(AnimationPlayer *p_player) {
 		p_player->connect("animation_started", this, "on_started");
