@@ -834,6 +834,10 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 					}
 					if (player->is_playing() || p_seeked) {
 						player->play(anim_name);
+						// A handler of its start may have freed it.
+						if (!ObjectDB::get_instance(nc->node_id)) {
+							continue;
+						}
 						player->seek(at_anim_pos);
 						nc->subanimation_active = true;
 						playing_cache_set.insert(nc);

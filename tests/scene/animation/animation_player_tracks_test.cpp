@@ -305,6 +305,43 @@ TEST_F(TracksTest, NestedPlayersArePositionedStartedAndStopped) {
 	EXPECT_FALSE(inner->is_playing());
 }
 
+TEST_F(TracksTest, ANestedPlayerFreedByItsStartedHandlerIsNotSoughtAfterwards) {
+	// The handler makes a stand-in player at once, which usually takes the
+	// freed one's memory: a seek through the stale pointer would reach it
+	// and report that it has no animation.
+	AnimationPlayer *stand_in = nullptr;
+	AnimationPlayer *inner = memnew(AnimationPlayer);
+	inner->set_name("inner");
+	scene->add_child(inner);
+	inner->add_animation("walk", value_animation(2, "t:value", { { 0, 0.0 }, { 2, 2.0 } }));
+	listener->listen(inner);
+	const ObjectID inner_id = inner->get_instance_id();
+	listener->on_started_action = [&](const String &p_name) {
+		Object *o = ObjectDB::get_instance(inner_id);
+		if (o && p_name == "walk") {
+			memdelete(o);
+			stand_in = memnew(AnimationPlayer);
+		}
+	};
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(10);
+	const int track = a->add_track(Animation::TYPE_ANIMATION);
+	a->track_set_path(track, NodePath("inner"));
+	a->animation_track_insert_key(track, 1, "walk");
+	player->add_animation("outer", a);
+	player->play("outer");
+	player->seek(1.5f);
+	EXPECT_NO_REPORT(advance(0.5f));
+	listener->on_started_action = nullptr;
+	ASSERT_NE(stand_in, nullptr);
+	memdelete(stand_in);
+	EXPECT_EQ(ObjectDB::get_instance(inner_id), nullptr);
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "1 started(walk)" }));
+	EXPECT_TRUE(player->is_playing());
+	EXPECT_EQ(player->get_current_animation_position(), 2.0f);
+}
+
 TEST_F(TracksTest, APlayerNamedByItsOwnAnimationTrackIsNotDrivenAgain) {
 	// Positioning itself with an update would start a pass inside the
 	// pass, without end.
