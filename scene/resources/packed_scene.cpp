@@ -976,18 +976,26 @@ NodePath SceneState::get_node_path(int p_idx, bool p_for_parent) const {
 		return NodePath(".");
 	}
 
-	Vector<StringName> sub_path;
+	// Names from the record up, turned round at the end. A parent record
+	// comes before its children (instancing makes them in that order), so
+	// each step goes to an earlier record: a parent that is the record
+	// itself, a later one or a loop is refused, and so is a chain deeper
+	// than a tree can be; each would cost the writer a walk per record.
+	Vector<StringName> up_path;
 	NodePath base_path;
 	int nidx = p_idx;
-	// Each step goes to a parent; a chain longer than the records loops.
-	for (int steps = 0; steps <= nodes.size(); steps++) {
+	for (int steps = 1;; steps++) {
 		const NodeData &n = nodes[nidx];
 		if (n.parent < 0 || n.parent == PARENT_NOT_SAVED) {
-			sub_path.insert(0, ".");
+			up_path.push_back(".");
 			break;
 		}
+		if (steps > Node::MAX_DEPTH) {
+			REPORT_ERROR("Scene record " + itos(p_idx) + " lies deeper than " + itos(Node::MAX_DEPTH) + " nodes; its path is unknown.");
+			return NodePath();
+		}
 		if (!p_for_parent || nidx != p_idx) {
-			sub_path.insert(0, n.name >= 0 && n.name < names.size() ? names[n.name] : StringName());
+			up_path.push_back(n.name >= 0 && n.name < names.size() ? names[n.name] : StringName());
 		}
 		if (n.parent & FLAG_NODE_PATH) {
 			int pi = n.parent & FLAG_MASK;
@@ -996,12 +1004,20 @@ NodePath SceneState::get_node_path(int p_idx, bool p_for_parent) const {
 			}
 			break;
 		}
-		nidx = n.parent & FLAG_MASK;
-		FAIL_INDEX_V(nidx, nodes.size(), NodePath());
+		int parent_idx = n.parent & FLAG_MASK;
+		if (parent_idx >= nidx) {
+			REPORT_ERROR("Scene record " + itos(nidx) + " has a parent that is not an earlier record; the path of record " + itos(p_idx) + " is unknown.");
+			return NodePath();
+		}
+		nidx = parent_idx;
 	}
 
-	for (int i = base_path.get_name_count() - 1; i >= 0; i--) {
-		sub_path.insert(0, base_path.get_name(i));
+	Vector<StringName> sub_path;
+	for (int i = 0; i < base_path.get_name_count(); i++) {
+		sub_path.push_back(base_path.get_name(i));
+	}
+	for (int i = up_path.size() - 1; i >= 0; i--) {
+		sub_path.push_back(up_path[i]);
 	}
 	if (sub_path.empty()) {
 		return NodePath(".");

@@ -528,3 +528,71 @@ TEST_F(PackedSceneTest, ScenesThatMultiplyPastTheNodeBudgetAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// A record's path walks up its parents, each an earlier record: a parent
+// that is the record itself, a later record or a loop, and a chain deeper
+// than a tree can be, give an empty path with a report instead of a path
+// made of whatever the walk met.
+TEST_F(PackedSceneTest, PathsOfRecordsWhoseParentsDoNotLeadUpAreRefused) {
+	struct Case {
+		const char *what;
+		std::function<int(SceneState *, int, int)> add; // state, type, name; the record to ask for
+		std::string message;
+	};
+	const Case cases[] = {
+		{ "its own parent", [](SceneState *st, int type, int name) { return st->add_node(1, 0, type, name, -1, -1); },
+				"Scene record 1 has a parent that is not an earlier record; the path of record 1 is unknown." },
+		{ "a later parent",
+				[](SceneState *st, int type, int name) {
+					int a = st->add_node(2, 0, type, name, -1, -1);
+					st->add_node(0, 0, type, name, -1, -1);
+					return a;
+				},
+				"Scene record 1 has a parent that is not an earlier record; the path of record 1 is unknown." },
+		{ "a loop below an earlier record",
+				[](SceneState *st, int type, int name) {
+					st->add_node(2, 0, type, name, -1, -1);
+					st->add_node(1, 0, type, name, -1, -1);
+					return st->add_node(2, 0, type, name, -1, -1);
+				},
+				"Scene record 1 has a parent that is not an earlier record; the path of record 3 is unknown." },
+		{ "deeper than a tree",
+				[](SceneState *st, int type, int name) {
+					int parent = 0;
+					for (int i = 0; i < Node::MAX_DEPTH + 1; i++) {
+						parent = st->add_node(parent, 0, type, name, -1, -1);
+					}
+					return parent;
+				},
+				"Scene record " + std::to_string(Node::MAX_DEPTH + 1) + " lies deeper than " + std::to_string(Node::MAX_DEPTH) + " nodes; its path is unknown." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Ref<SceneState> st;
+		st.instance();
+		int type = st->add_name("Node");
+		int name = st->add_name("N");
+		st->add_node(-1, -1, type, st->add_name("R"), -1, -1);
+		int asked = c.add(st.ptr(), type, name);
+		EXPECT_REPORT(EXPECT_EQ(st->get_node_path(asked), NodePath()), c.message);
+	}
+
+	// A chain as deep as a tree may be still has its path.
+	Ref<SceneState> st;
+	st.instance();
+	int type = st->add_name("Node");
+	int name = st->add_name("N");
+	int parent = st->add_node(-1, -1, type, st->add_name("R"), -1, -1);
+	for (int i = 0; i < Node::MAX_DEPTH; i++) {
+		parent = st->add_node(parent, 0, type, name, -1, -1);
+	}
+	NodePath deepest;
+	EXPECT_NO_REPORT(deepest = st->get_node_path(parent));
+	EXPECT_EQ(deepest.get_name_count(), Node::MAX_DEPTH + 1);
+	EXPECT_EQ(st->get_node_path(2), NodePath("./N/N"));
+	EXPECT_EQ(st->get_node_path(2, true), NodePath("./N"));
+}
+
+} // namespace
