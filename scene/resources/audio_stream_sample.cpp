@@ -181,6 +181,33 @@ void AudioStreamPlaybackSample::do_resample(const Depth *p_src, AudioFrame *p_ds
 	}
 }
 
+void AudioStreamPlaybackSample::_resample_chunk(const uint8_t *p_src, AudioFrame *p_dst, int32_t &p_increment, uint32_t p_amount) {
+	const bool is_stereo = base->stereo;
+	switch (base->format) {
+		case AudioStreamSample::FORMAT_8_BITS: {
+			if (is_stereo) {
+				do_resample<int8_t, true, false>((const int8_t *)p_src, p_dst, offset, p_increment, p_amount, ima_adpcm);
+			} else {
+				do_resample<int8_t, false, false>((const int8_t *)p_src, p_dst, offset, p_increment, p_amount, ima_adpcm);
+			}
+		} break;
+		case AudioStreamSample::FORMAT_16_BITS: {
+			if (is_stereo) {
+				do_resample<int16_t, true, false>((const int16_t *)p_src, p_dst, offset, p_increment, p_amount, ima_adpcm);
+			} else {
+				do_resample<int16_t, false, false>((const int16_t *)p_src, p_dst, offset, p_increment, p_amount, ima_adpcm);
+			}
+		} break;
+		case AudioStreamSample::FORMAT_IMA_ADPCM: {
+			if (is_stereo) {
+				do_resample<int8_t, true, true>((const int8_t *)p_src, p_dst, offset, p_increment, p_amount, ima_adpcm);
+			} else {
+				do_resample<int8_t, false, true>((const int8_t *)p_src, p_dst, offset, p_increment, p_amount, ima_adpcm);
+			}
+		} break;
+	}
+}
+
 void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, int p_frames) {
 	const AudioStreamSample *sample = base.ptr();
 	bool known_format = sample->format == AudioStreamSample::FORMAT_8_BITS || sample->format == AudioStreamSample::FORMAT_16_BITS || sample->format == AudioStreamSample::FORMAT_IMA_ADPCM;
@@ -244,6 +271,22 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 	int todo = p_frames;
 	const uint8_t *data = (const uint8_t *)sample->data + AudioStreamSample::DATA_PAD;
 
+	// PCM data whose length is not a whole number of frames: the kernel
+	// reads the frame after the last whole one from the stray bytes, not the
+	// zero pad. Positions that read it use a copy of the last whole frame
+	// followed by silence (two frames, as the kernel reads one past).
+	int64_t tail_fp = INT64_MAX;
+	alignas(4) uint8_t tail[16] = {};
+	if (sample->format != AudioStreamSample::FORMAT_IMA_ADPCM) {
+		const int frame_bytes = (sample->format == AudioStreamSample::FORMAT_16_BITS ? 2 : 1) * (is_stereo ? 2 : 1);
+		if (int64_t(sample->data_bytes) != int64_t(len) * frame_bytes) {
+			tail_fp = int64_t(len - 1) * MIX_FRAC_LEN;
+			if (len > 0) {
+				memcpy(tail, data + int64_t(len - 1) * frame_bytes, frame_bytes);
+			}
+		}
+	}
+
 	while (todo > 0) {
 		int64_t limit = 0;
 		if (increment < 0) {
@@ -304,28 +347,31 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 		}
 		todo -= target;
 
-		switch (sample->format) {
-			case AudioStreamSample::FORMAT_8_BITS: {
-				if (is_stereo) {
-					do_resample<int8_t, true, false>((const int8_t *)data, dst_buff, offset, increment, target, ima_adpcm);
-				} else {
-					do_resample<int8_t, false, false>((const int8_t *)data, dst_buff, offset, increment, target, ima_adpcm);
-				}
-			} break;
-			case AudioStreamSample::FORMAT_16_BITS: {
-				if (is_stereo) {
-					do_resample<int16_t, true, false>((const int16_t *)data, dst_buff, offset, increment, target, ima_adpcm);
-				} else {
-					do_resample<int16_t, false, false>((const int16_t *)data, dst_buff, offset, increment, target, ima_adpcm);
-				}
-			} break;
-			case AudioStreamSample::FORMAT_IMA_ADPCM: {
-				if (is_stereo) {
-					do_resample<int8_t, true, true>((const int8_t *)data, dst_buff, offset, increment, target, ima_adpcm);
-				} else {
-					do_resample<int8_t, false, true>((const int8_t *)data, dst_buff, offset, increment, target, ima_adpcm);
-				}
-			} break;
+		if (tail_fp == INT64_MAX) {
+			_resample_chunk(data, dst_buff, increment, target);
+		} else {
+			// Positions from tail_fp on read the frame after the last whole
+			// one, which here holds the stray bytes: those frames come from
+			// the copy, in which it is silence.
+			int32_t from_data;
+			if (increment > 0) {
+				const int64_t before = offset < tail_fp ? (tail_fp - offset + increment - 1) / increment : 0;
+				from_data = int32_t(MIN(before, int64_t(target)));
+			} else {
+				const int64_t in_tail = offset >= tail_fp ? (offset - tail_fp) / -increment + 1 : 0;
+				from_data = target - int32_t(MIN(in_tail, int64_t(target)));
+			}
+			const int32_t from_tail = target - from_data;
+			AudioFrame *tail_dst = increment > 0 ? dst_buff + from_data : dst_buff;
+			if (increment > 0) {
+				_resample_chunk(data, dst_buff, increment, from_data);
+			}
+			offset -= tail_fp;
+			_resample_chunk(tail, tail_dst, increment, from_tail);
+			offset += tail_fp;
+			if (increment < 0) {
+				_resample_chunk(data, dst_buff + from_tail, increment, from_data);
+			}
 		}
 
 		dst_buff += target;

@@ -36,6 +36,8 @@ class AudioStreamPlaybackSample : public AudioStreamPlayback {
 
 	template <class Depth, bool is_stereo, bool is_ima_adpcm>
 	void do_resample(const Depth *p_src, AudioFrame *p_dst, int64_t &offset, int32_t &increment, uint32_t amount, IMA_ADPCM_State *ima_adpcm);
+	// The kernel for the sample's format over p_amount frames from offset.
+	void _resample_chunk(const uint8_t *p_src, AudioFrame *p_dst, int32_t &p_increment, uint32_t p_amount);
 
 public:
 	void start(float p_from_pos = 0.0) override;

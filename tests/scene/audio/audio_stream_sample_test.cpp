@@ -258,3 +258,64 @@ TEST_F(AudioStreamSampleTest, ImaAdpcmHoldsTheRailAtTheLargestStep) {
 }
 
 } // namespace
+
+namespace {
+
+// Bytes past the last whole frame (data whose length is not a whole number
+// of frames for its format) are no sound: every frame that reaches past the
+// last whole one must come out as it does for the same sample cut to whole
+// frames, however the play reaches the end.
+TEST_F(AudioStreamSampleTest, StrayBytesAfterTheLastFrameStaySilent) {
+	struct Case {
+		AudioStreamSample::Format format;
+		bool stereo;
+		int frames; // Whole frames; one more frame's bytes, less one, follow.
+		AudioStreamSample::LoopMode loop;
+		float rate_scale;
+	};
+	const Case cases[] = {
+		{ AudioStreamSample::FORMAT_8_BITS, true, 1, AudioStreamSample::LOOP_DISABLED, 1 },
+		{ AudioStreamSample::FORMAT_8_BITS, true, 3, AudioStreamSample::LOOP_DISABLED, 0.5f },
+		{ AudioStreamSample::FORMAT_16_BITS, false, 4, AudioStreamSample::LOOP_DISABLED, 0.75f },
+		{ AudioStreamSample::FORMAT_16_BITS, true, 4, AudioStreamSample::LOOP_DISABLED, 1 },
+		{ AudioStreamSample::FORMAT_16_BITS, true, 5, AudioStreamSample::LOOP_PING_PONG, 1 },
+		{ AudioStreamSample::FORMAT_8_BITS, true, 5, AudioStreamSample::LOOP_PING_PONG, 0.5f },
+		{ AudioStreamSample::FORMAT_16_BITS, true, 6, AudioStreamSample::LOOP_BACKWARD, 0.5f },
+		{ AudioStreamSample::FORMAT_16_BITS, false, 6, AudioStreamSample::LOOP_FORWARD, 1.5f },
+	};
+	const int MIX = 64;
+	for (const Case &c : cases) {
+		const int sample_bytes = c.format == AudioStreamSample::FORMAT_16_BITS ? 2 : 1;
+		const int frame_bytes = sample_bytes * (c.stereo ? 2 : 1);
+		std::vector<AudioFrame> mixed[2];
+		for (int ragged = 0; ragged < 2; ragged++) {
+			Ref<AudioStreamSample> sample;
+			sample.instance();
+			sample->set_format(c.format);
+			sample->set_stereo(c.stereo);
+			sample->set_loop_mode(c.loop);
+			sample->set_loop_begin(1);
+			sample->set_loop_end(c.frames);
+			PoolVector<uint8_t> bytes;
+			for (int i = 0; i < c.frames * frame_bytes; i++) {
+				// Quarter-scale samples, low byte first.
+				bytes.push_back(uint8_t((i % sample_bytes) == sample_bytes - 1 ? 0x20 : 0));
+			}
+			for (int i = 0; ragged && i < frame_bytes - 1; i++) {
+				bytes.push_back(0x7f); // Near full scale were it heard.
+			}
+			sample->set_data(bytes);
+			Ref<AudioStreamPlayback> playback = sample->instance_playback();
+			playback->start(0);
+			mixed[ragged].resize(MIX);
+			playback->mix(mixed[ragged].data(), c.rate_scale, MIX);
+		}
+		for (int i = 0; i < MIX; i++) {
+			EXPECT_EQ(mixed[1][i].l, mixed[0][i].l) << c.frames << " frames, loop " << int(c.loop) << ", frame " << i;
+			EXPECT_EQ(mixed[1][i].r, mixed[0][i].r) << c.frames << " frames, loop " << int(c.loop) << ", frame " << i;
+		}
+		EXPECT_NE(mixed[0][0].l, 0.0f); // The whole frames are heard.
+	}
+}
+
+} // namespace
