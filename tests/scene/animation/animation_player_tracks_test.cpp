@@ -215,6 +215,33 @@ TEST_F(TracksTest, MethodKeysAreDeferredAndKeepTheirLeadingArguments) {
 	memdelete(off);
 }
 
+TEST_F(TracksTest, AMethodKeyThatFreesThePlayerRunsAfterThePass) {
+	// The key's call is queued, so the free comes when the queue is flushed,
+	// after the pass and the rest of the step; the value track after it is
+	// still written.
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(1);
+	const int calls = a->add_track(Animation::TYPE_METHOD);
+	a->track_set_path(calls, NodePath("player"));
+	Dictionary d;
+	d["method"] = "free";
+	d["args"] = Array();
+	a->track_insert_key(calls, 0.25f, d);
+	const int value = a->add_track(Animation::TYPE_VALUE);
+	a->track_set_path(value, NodePath("t:value"));
+	a->track_insert_key(value, 0, 0.0);
+	a->track_insert_key(value, 1, 1.0);
+	player->add_animation("doom", a);
+	player->play("doom");
+	const ObjectID id = player->get_instance_id();
+	EXPECT_EQ(advances({ 0.5f }), (std::vector<std::string>{ "1 t.value=0.5" }));
+	EXPECT_NE(ObjectDB::get_instance(id), nullptr);
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	player = nullptr;
+}
+
 TEST_F(TracksTest, ACaptureEasesFromThePropertysValueAtTheStart) {
 	target->set_value(4);
 	Ref<Animation> a = value_animation(2, "t:value", { { 0, 10.0 }, { 1, 20.0 } }, Animation::UPDATE_CAPTURE);
