@@ -32,6 +32,7 @@ void AudioStreamPlaybackSample::start(float p_from_pos) {
 			ima_adpcm[i] = IMA_ADPCM_State();
 		}
 		offset = 0;
+		position.store(0, std::memory_order_relaxed);
 	} else {
 		seek(p_from_pos);
 	}
@@ -55,7 +56,7 @@ float AudioStreamPlaybackSample::get_playback_position() const {
 	if (base->mix_rate <= 0) {
 		return 0;
 	}
-	return float(offset >> MIX_FRAC_BITS) / base->mix_rate;
+	return float(position.load(std::memory_order_relaxed)) / base->mix_rate;
 }
 
 void AudioStreamPlaybackSample::seek(float p_time) {
@@ -70,6 +71,7 @@ void AudioStreamPlaybackSample::seek(float p_time) {
 	}
 	int64_t frame = int64_t(double(p_time) * base->mix_rate);
 	offset = (frame < 0 ? 0 : frame) << MIX_FRAC_BITS;
+	position.store(offset >> MIX_FRAC_BITS, std::memory_order_relaxed);
 }
 
 template <class Depth, bool is_stereo, bool is_ima_adpcm>
@@ -254,6 +256,7 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 	// NaN and absurd rates likewise end the play.
 	if (!(step >= 1) || !(step < 2147483647.0)) {
 		active = false;
+		position.store(offset >> MIX_FRAC_BITS, std::memory_order_relaxed);
 		for (int i = 0; i < p_frames; i++) {
 			p_buffer[i] = AudioFrame(0, 0);
 		}
@@ -376,6 +379,8 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 
 		dst_buff += target;
 	}
+
+	position.store(offset >> MIX_FRAC_BITS, std::memory_order_relaxed);
 
 	if (todo) {
 		// Bit of silence at the end of the buffer.

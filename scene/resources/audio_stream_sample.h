@@ -28,6 +28,10 @@ class AudioStreamPlaybackSample : public AudioStreamPlayback {
 	} ima_adpcm[2];
 
 	int64_t offset = 0;
+	// Whole frames of offset as the last start, seek or mix left it, for the
+	// main thread, which must not read offset while the mix moves it (two
+	// words on 32-bit machines).
+	std::atomic<int64_t> position{ 0 };
 	int sign = 1;
 	// Ended by the mix, read by the player's step on the main thread.
 	std::atomic<bool> active{ false };

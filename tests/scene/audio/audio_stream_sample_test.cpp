@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -316,6 +317,36 @@ TEST_F(AudioStreamSampleTest, StrayBytesAfterTheLastFrameStaySilent) {
 		}
 		EXPECT_NE(mixed[0][0].l, 0.0f); // The whole frames are heard.
 	}
+}
+
+} // namespace
+
+namespace {
+
+// The player's step reads the position while the mix thread moves it: every
+// read is a whole position the mix has passed, never one half updated.
+TEST_F(AudioStreamSampleTest, ThePositionReadsWholeWhileTheMixMovesIt) {
+	Ref<AudioStreamSample> sample = make_16(ramp(8192));
+	Ref<AudioStreamPlayback> playback = sample->instance_playback();
+	playback->start(0);
+	std::atomic<bool> done{ false };
+	std::thread mix_thread([&]() {
+		for (int block = 0; block < 256; block++) {
+			mix_left(playback, 16);
+		}
+		done.store(true);
+	});
+	float last = 0;
+	int backwards = 0;
+	while (!done.load()) {
+		const float position = playback->get_playback_position();
+		backwards += position < last;
+		last = position;
+		std::this_thread::yield();
+	}
+	mix_thread.join();
+	EXPECT_EQ(backwards, 0);
+	EXPECT_FLOAT_EQ(playback->get_playback_position(), 4096 / 44100.0f);
 }
 
 } // namespace
