@@ -134,13 +134,19 @@ Dictionary SceneState::get_bundled_scene() const {
 
 	Vector<int> rnodes;
 	d["node_count"] = nodes.size();
+	bool name_cut_reported = false;
 	for (int i = 0; i < nodes.size(); i++) {
 		const NodeData &nd = nodes[i];
 		rnodes.push_back(nd.parent);
 		rnodes.push_back(nd.owner);
 		rnodes.push_back(nd.type);
 		// The child index shares the word with the name: 18 bits of name,
-		// index + 1 above them when it fits.
+		// index + 1 above them when it fits. A name past those bits comes
+		// back as another name: said once, since the bundle cannot refuse.
+		if (uint32_t(nd.name) > 0x3FFFF && !name_cut_reported) {
+			REPORT_ERROR("Scene record " + itos(i) + " has name index " + itos(nd.name) + ", past the " + itos(0x3FFFF + 1) + " names a bundle holds; it is saved under another name.");
+			name_cut_reported = true;
+		}
 		uint32_t name_index = uint32_t(nd.name) & 0x3FFFF;
 		if (nd.index >= 0 && nd.index < (1 << (32 - 18)) - 1) {
 			name_index |= uint32_t(nd.index + 1) << 18;

@@ -596,3 +596,31 @@ TEST_F(PackedSceneTest, PathsOfRecordsWhoseParentsDoNotLeadUpAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// A node's name index has 18 bits in the bundle: one past them is said, once,
+// rather than saved silently as another name; the index beside it is kept.
+TEST_F(PackedSceneTest, ANameIndexPastTheBundlesBitsIsReported) {
+	Ref<SceneState> st;
+	st.instance();
+	int type = st->add_name("Node");
+	int root = st->add_node(-1, -1, type, st->add_name("R"), -1, -1);
+	const int limit = 1 << 18;
+	while (st->get_names().size() < limit) {
+		st->add_name(StringName("n" + itos(st->get_names().size())));
+	}
+	int far = st->add_name("far");
+	ASSERT_EQ(far, limit);
+	st->add_node(root, root, type, far, -1, 3);
+	st->add_node(root, root, type, far, -1, -1);
+	Dictionary d;
+	EXPECT_REPORT(d = st->get_bundled_scene(), "Scene record 1 has name index 262144, past the 262144 names a bundle holds; it is saved under another name.");
+	Ref<SceneState> copy;
+	copy.instance();
+	copy->set_bundled_scene(d);
+	ASSERT_EQ(copy->get_node_count(), 3);
+	EXPECT_EQ(copy->get_node_index(1), 3);
+}
+
+} // namespace
