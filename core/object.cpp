@@ -241,8 +241,15 @@ void Object::_get_registered_property_list(const char *p_class, List<PropertyInf
 
 // Notifications, script and bindings.
 
-void Object::_notify_script_instance(int p_notification) {
-	script_instance->notification(p_notification);
+void Object::_notification_with_script(int p_notification, bool p_reversed) {
+	const ObjectID id = instance_id;
+	_notificationv(p_notification, p_reversed);
+	if (ObjectDB::get_instance(id) != this) {
+		return; // Freed by a handler of the class chain.
+	}
+	if (script_instance) {
+		script_instance->notification(p_notification);
+	}
 }
 
 void Object::set_script(const RefPtr &p_script) {

@@ -252,7 +252,7 @@ private:
 	Array _get_method_list_bind() const;
 	PoolVector<String> _get_meta_list_bind() const;
 
-	void _notify_script_instance(int p_notification);
+	void _notification_with_script(int p_notification, bool p_reversed);
 
 	// The emissions running on this thread, innermost first (defined with
 	// emission).
@@ -392,11 +392,15 @@ public:
 	_FORCE_INLINE_ ObjectID get_instance_id() const { return instance_id; }
 
 	// The class chain, then the script instance, whatever the order. Inline:
-	// a frame sends one to every item it redraws.
+	// a frame sends one to every item it redraws. A handler the chain runs may
+	// free the object (a signal handler freeing the node that emits it from
+	// its process notification), so nothing of it is read after the chain
+	// unless it had a script, and then only once it is found alive by id.
 	_FORCE_INLINE_ void notification(int p_notification, bool p_reversed = false) {
-		_notificationv(p_notification, p_reversed);
 		if (script_instance) {
-			_notify_script_instance(p_notification);
+			_notification_with_script(p_notification, p_reversed);
+		} else {
+			_notificationv(p_notification, p_reversed);
 		}
 	}
 

@@ -17,14 +17,24 @@ static Variant _tween_int_to_real(const Variant &p_value) {
 	return p_value;
 }
 
-// Raises the Tween's nesting counter for one walk of its records.
+// Raises the Tween's nesting counter for one walk of its records. Script code
+// that the walk runs (a setter, a signal handler, a callback) may free the
+// Tween itself: the walk then asks `tween_freed` after every such call and
+// stops touching anything of it, and the counter, gone with the Tween, is
+// left alone.
 class TweenIterationScope {
 	int &depth;
+	const ObjectID tween_id;
 
 public:
-	explicit TweenIterationScope(int &p_depth) :
-			depth(p_depth) { depth++; }
-	~TweenIterationScope() { depth--; }
+	TweenIterationScope(Object *p_tween, int &p_depth) :
+			depth(p_depth), tween_id(p_tween->get_instance_id()) { depth++; }
+	~TweenIterationScope() {
+		if (!tween_freed()) {
+			depth--;
+		}
+	}
+	bool tween_freed() const { return ObjectDB::get_instance(tween_id) == nullptr; }
 };
 
 void Tween::_add_pending_command(const StringName &p_key, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5, const Variant &p_arg6, const Variant &p_arg7, const Variant &p_arg8, const Variant &p_arg9, const Variant &p_arg10) {
@@ -43,8 +53,16 @@ void Tween::_add_pending_command(const StringName &p_key, const Variant &p_arg1,
 	pending_commands.push_back(cmd);
 }
 
-void Tween::_process_pending_commands() {
-	for (List<PendingCommand>::Element *E = pending_commands.front(); E; E = E->next()) {
+bool Tween::_process_pending_commands() {
+	// The commands are taken off the Tween first: a step entered again from
+	// inside a walk (a script sending the process notification) would queue
+	// each request anew behind itself and never reach the end, and a request
+	// whose getter frees the Tween would leave the walk in a freed list.
+	List<PendingCommand> commands;
+	commands = pending_commands;
+	pending_commands.clear();
+	const ObjectID self_id = get_instance_id();
+	for (List<PendingCommand>::Element *E = commands.front(); E; E = E->next()) {
 		PendingCommand &cmd = E->get();
 		const Variant *args[PENDING_ARG_MAX];
 		for (int i = 0; i < cmd.args; i++) {
@@ -52,12 +70,15 @@ void Tween::_process_pending_commands() {
 		}
 		Variant::CallError err;
 		call(cmd.key, args, cmd.args, err);
+		if (ObjectDB::get_instance(self_id) == nullptr) {
+			return false;
+		}
 	}
-	pending_commands.clear();
+	return true;
 }
 
 void Tween::_push_interpolate_data(InterpolateData &p_data) {
-	TweenIterationScope scope(iteration_depth);
+	TweenIterationScope scope(this, iteration_depth);
 	p_data.uid = ++last_uid;
 	p_data.key_path = NodePath(Vector<StringName>(), p_data.key, false);
 	interpolations.push_back(p_data);
@@ -296,17 +317,21 @@ Variant Tween::_run_equation(InterpolateData &p_data) {
 	}
 }
 
-void Tween::_reset_record(InterpolateData &p_data) {
+bool Tween::_reset_record(InterpolateData &p_data) {
+	const ObjectID self_id = get_instance_id();
 	p_data.elapsed = 0;
 	p_data.finish = false;
 	// A delayed record gets its start value when the delay has passed.
 	if (p_data.delay == 0) {
 		_apply_tween_value(p_data, p_data.initial_val);
 	}
+	return ObjectDB::get_instance(self_id) != nullptr;
 }
 
 void Tween::_tween_process(float p_delta) {
-	_process_pending_commands();
+	if (!_process_pending_commands()) {
+		return;
+	}
 
 	if (speed_scale == 0) {
 		return;
@@ -315,7 +340,7 @@ void Tween::_tween_process(float p_delta) {
 
 	bool all_finished = true;
 	{
-		TweenIterationScope scope(iteration_depth);
+		TweenIterationScope scope(this, iteration_depth);
 
 		if (repeat && !interpolations.empty()) {
 			bool repeat_done = true;
@@ -327,7 +352,9 @@ void Tween::_tween_process(float p_delta) {
 			}
 			if (repeat_done) {
 				for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
-					_reset_record(E->get());
+					if (!_reset_record(E->get())) {
+						return;
+					}
 				}
 			}
 		}
@@ -358,11 +385,18 @@ void Tween::_tween_process(float p_delta) {
 
 			// Every write and signal may run script code that frees the
 			// object: it is looked up again after each, a write to a freed
-			// one is reported, and a signal about it carries null.
+			// one is reported, and a signal about it carries null. The same
+			// code may free the Tween, which ends the step there.
 			if (prev_elapsed <= data.delay) {
 				_apply_tween_value_to(object, data, data.initial_val);
+				if (scope.tween_freed()) {
+					return;
+				}
 				object = ObjectDB::get_instance(data.id);
 				emit_signal(names->tween_started, object, key_path);
+				if (scope.tween_freed()) {
+					return;
+				}
 				object = ObjectDB::get_instance(data.id);
 			}
 
@@ -385,18 +419,32 @@ void Tween::_tween_process(float p_delta) {
 						}
 						Variant::CallError error;
 						object->call(data.key[0], args, data.args, error);
+						if (scope.tween_freed()) {
+							return;
+						}
 					}
 					object = ObjectDB::get_instance(data.id);
 				}
 			} else {
+				// Reading a followed or source value runs its getter too.
 				value = _run_equation(data);
+				if (scope.tween_freed()) {
+					return;
+				}
+				object = ObjectDB::get_instance(data.id);
 				if (object) {
 					_apply_tween_value_to(object, data, value);
 				} else {
 					_apply_tween_value(data, value);
 				}
+				if (scope.tween_freed()) {
+					return;
+				}
 				object = ObjectDB::get_instance(data.id);
 				emit_signal(names->tween_step, object, key_path, data.elapsed, value);
+				if (scope.tween_freed()) {
+					return;
+				}
 			}
 
 			if (data.finish) {
@@ -409,8 +457,14 @@ void Tween::_tween_process(float p_delta) {
 				} else {
 					_apply_tween_value(data, end);
 				}
+				if (scope.tween_freed()) {
+					return;
+				}
 				data.elapsed = 0;
 				emit_signal(names->tween_completed, ObjectDB::get_instance(data.id), key_path);
+				if (scope.tween_freed()) {
+					return;
+				}
 				if (!repeat) {
 					call_deferred("_remove_by_uid", data.uid);
 				}
@@ -520,25 +574,28 @@ bool Tween::_matches(const InterpolateData &p_data, Object *p_object, const Stri
 }
 
 bool Tween::reset(Object *p_object, StringName p_key) {
-	TweenIterationScope scope(iteration_depth);
+	TweenIterationScope scope(this, iteration_depth);
 	for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
-		if (_matches(E->get(), p_object, p_key)) {
-			_reset_record(E->get());
+		// A setter that frees the Tween ends the walk.
+		if (_matches(E->get(), p_object, p_key) && !_reset_record(E->get())) {
+			return true;
 		}
 	}
 	return true;
 }
 
 bool Tween::reset_all() {
-	TweenIterationScope scope(iteration_depth);
+	TweenIterationScope scope(this, iteration_depth);
 	for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
-		_reset_record(E->get());
+		if (!_reset_record(E->get())) {
+			return true;
+		}
 	}
 	return true;
 }
 
 bool Tween::stop(Object *p_object, StringName p_key) {
-	TweenIterationScope scope(iteration_depth);
+	TweenIterationScope scope(this, iteration_depth);
 	for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
 		if (_matches(E->get(), p_object, p_key)) {
 			E->get().active = false;
@@ -549,7 +606,7 @@ bool Tween::stop(Object *p_object, StringName p_key) {
 
 bool Tween::stop_all() {
 	set_active(false);
-	TweenIterationScope scope(iteration_depth);
+	TweenIterationScope scope(this, iteration_depth);
 	for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
 		E->get().active = false;
 	}
@@ -558,7 +615,7 @@ bool Tween::stop_all() {
 
 bool Tween::resume(Object *p_object, StringName p_key) {
 	set_active(true);
-	TweenIterationScope scope(iteration_depth);
+	TweenIterationScope scope(this, iteration_depth);
 	for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
 		if (_matches(E->get(), p_object, p_key)) {
 			E->get().active = true;
@@ -569,7 +626,7 @@ bool Tween::resume(Object *p_object, StringName p_key) {
 
 bool Tween::resume_all() {
 	set_active(true);
-	TweenIterationScope scope(iteration_depth);
+	TweenIterationScope scope(this, iteration_depth);
 	for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
 		E->get().active = true;
 	}
@@ -621,7 +678,7 @@ bool Tween::seek(float p_time) {
 	// A time from a script that is no number would leave every record
 	// nowhere: refused.
 	FAIL_IF_V(!std::isfinite(p_time), false);
-	TweenIterationScope scope(iteration_depth);
+	TweenIterationScope scope(this, iteration_depth);
 	for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
 		InterpolateData &data = E->get();
 		data.elapsed = p_time;
@@ -638,8 +695,15 @@ bool Tween::seek(float p_time) {
 		if (data.type == INTERPOLATE_CALLBACK) {
 			continue;
 		}
+		// The reads and the write may run script code that frees the Tween.
 		Variant value = _run_equation(data);
+		if (scope.tween_freed()) {
+			return true;
+		}
 		_apply_tween_value(data, value);
+		if (scope.tween_freed()) {
+			return true;
+		}
 	}
 	return true;
 }

@@ -5,6 +5,7 @@
 #include "scene/animation/tween.h"
 #include "scene/animation/animation_test_util.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -25,16 +26,27 @@ protected:
 
 public:
 	std::function<void()> on_step_action;
+	// Runs after every logged signal, with the signal's word ("started",
+	// "step", "completed", "all_completed").
+	std::function<void(const std::string &)> on_signal_action;
 
-	void on_started(Object *p_object, const NodePath &p_key) { anim_log("started " + anim_text(p_key)); }
+	void on_started(Object *p_object, const NodePath &p_key) { log("started", anim_text(p_key)); }
 	void on_step(Object *p_object, const NodePath &p_key, float p_elapsed, const Variant &p_value) {
-		anim_log("step " + anim_text(p_key) + "@" + anim_text(p_elapsed) + "=" + anim_text(p_value));
+		log("step", anim_text(p_key) + "@" + anim_text(p_elapsed) + "=" + anim_text(p_value));
 		if (on_step_action) {
 			on_step_action();
 		}
 	}
-	void on_completed(Object *p_object, const NodePath &p_key) { anim_log("completed " + anim_text(p_key)); }
-	void on_all_completed() { anim_log("all_completed"); }
+	void on_completed(Object *p_object, const NodePath &p_key) { log("completed", anim_text(p_key)); }
+	void on_all_completed() { log("all_completed", ""); }
+
+private:
+	void log(const std::string &p_signal, const std::string &p_detail) {
+		anim_log(p_detail.empty() ? p_signal : p_signal + " " + p_detail);
+		if (on_signal_action) {
+			on_signal_action(p_signal);
+		}
+	}
 };
 
 class TweenTest : public TreeTest {
@@ -368,6 +380,102 @@ TEST_F(TweenTest, ASetterThatFreesItsObjectEndsThatRecordOnly) {
 	steps(3, 0.5f);
 	EXPECT_TRUE(tween->is_active());
 	EXPECT_EQ(tween->get_runtime(), 1.0f);
+}
+
+TEST_F(TweenTest, ScriptCodeThatFreesTheTweenEndsItsWalkThere) {
+	AnimTarget *other = make_anim_target("u");
+	root()->add_child(other);
+	Tween *doomed = nullptr;
+	auto free_doomed = [&] {
+		Variant::CallError err;
+		doomed->call("free", nullptr, 0, err);
+	};
+	auto free_at = [&](const char *p_signal) {
+		listener->on_signal_action = [&, p_signal](const std::string &p_name) {
+			if (p_name == p_signal) {
+				listener->on_signal_action = nullptr;
+				free_doomed();
+			}
+		};
+	};
+	auto free_on_write = [&] {
+		target->on_write = [&](AnimTarget *) {
+			target->on_write = nullptr;
+			free_doomed();
+		};
+	};
+	auto two_records = [&](float p_duration) {
+		doomed->interpolate_property(target, NodePath("value"), 0, 1, p_duration, Tween::TRANS_LINEAR, Tween::EASE_IN);
+		doomed->interpolate_property(other, NodePath("value"), 0, 1, p_duration, Tween::TRANS_LINEAR, Tween::EASE_IN);
+	};
+	struct Case {
+		const char *name;
+		std::function<void()> setup;
+		std::function<void()> run;
+		std::vector<std::string> log;
+	};
+	// Each row frees the Tween from code its walk runs: nothing after that
+	// point is written or emitted, the second record's object is never
+	// touched, and nothing reads the freed Tween.
+	const Case cases[] = {
+		{ "started handler", [&] { two_records(1); }, [&] { free_at("started"); doomed->start(); step(0.25f); },
+				{ "1 t.value=0", "1 started :value" } },
+		{ "step handler", [&] { two_records(1); }, [&] { free_at("step"); doomed->start(); step(0.25f); },
+				{ "1 t.value=0", "1 started :value", "1 t.value=0.25", "1 step :value@0.25=0.25" } },
+		{ "completed handler", [&] { two_records(0.25f); }, [&] { free_at("completed"); doomed->start(); step(0.5f); },
+				{ "1 t.value=0", "1 started :value", "1 t.value=1", "1 step :value@0.25=1", "1 t.value=1", "1 completed :value" } },
+		{ "callback", [&] { doomed->interpolate_callback(listener, 0, "on_all_completed"); two_records(1); },
+				[&] { free_at("all_completed"); doomed->start(); step(0.25f); },
+				{ "1 started :on_all_completed", "1 all_completed" } },
+		{ "setter in the step", [&] { two_records(1); }, [&] { free_on_write(); doomed->start(); step(0.25f); },
+				{ "1 t.value=0" } },
+		{ "setter in reset_all", [&] { two_records(1); }, [&] { free_on_write(); doomed->reset_all(); },
+				{ "0 t.value=0" } },
+		{ "setter in seek", [&] { two_records(1); }, [&] { free_on_write(); doomed->seek(0.5f); },
+				{ "0 t.value=0.5" } },
+		{ "setter in a repeat's restart", [&] { doomed->set_repeat(true); two_records(0.25f); },
+				[&] { doomed->start(); step(0.5f); trace().clear(); free_on_write(); step(0.5f); },
+				{ "2 t.value=0" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		doomed = memnew(Tween);
+		root()->add_child(doomed);
+		doomed->connect("tween_started", listener, "on_started");
+		doomed->connect("tween_step", listener, "on_step");
+		doomed->connect("tween_completed", listener, "on_completed");
+		doomed->connect("tween_all_completed", listener, "on_all_completed");
+		const ObjectID id = doomed->get_instance_id();
+		c.setup();
+		anim_tick() = 0;
+		trace().clear();
+		c.run();
+		EXPECT_EQ(trace(), c.log);
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		// The message queue holds nothing that reaches the freed Tween.
+		trace().clear();
+		step(0.25f);
+		EXPECT_EQ(trace(), (std::vector<std::string>{}));
+		listener->on_signal_action = nullptr;
+		target->on_write = nullptr;
+	}
+}
+
+TEST_F(TweenTest, AStepEnteredAgainFromAHandlerLeavesQueuedRequestsForTheNextStep) {
+	ASSERT_TRUE(tween->interpolate_property(target, NodePath("value"), 0, 1, 1, Tween::TRANS_LINEAR, Tween::EASE_IN));
+	tween->start();
+	listener->on_step_action = [&] {
+		listener->on_step_action = nullptr;
+		tween->interpolate_property(target, NodePath("count"), 0, 10, 1, Tween::TRANS_LINEAR, Tween::EASE_IN);
+		// A script may send the process notification itself: the step it
+		// enters runs the queued request while the outer walk goes on.
+		tween->notification(Node::NOTIFICATION_INTERNAL_PROCESS);
+	};
+	steps(1, 0.25f);
+	EXPECT_EQ(tween->get_runtime(), 1.0f);
+	// The request made inside the walk is added at the next step.
+	std::vector<std::string> log = steps(1, 0.25f);
+	EXPECT_NE(std::find(log.begin(), log.end(), "2 started :count"), log.end());
 }
 
 TEST_F(TweenTest, LeavingTheTreeStopsRecordsUntilTheyAreResumed) {
