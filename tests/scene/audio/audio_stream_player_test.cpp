@@ -158,3 +158,50 @@ TEST_F(AudioStreamPlayerTest, BusesByNameAndPitch) {
 }
 
 } // namespace
+
+namespace {
+
+// Which channel pairs of the bus a player feeds, by speaker mode and mix
+// target.
+struct MixTargetCase {
+	AudioServer::SpeakerMode mode;
+	int target;
+	int pairs;     // Of the speaker mode.
+	unsigned fed;  // Bit n: pair n hears the sound.
+};
+
+class AudioStreamPlayerMixTargetTest : public AudioStreamPlayerTest, public ::testing::WithParamInterface<MixTargetCase> {
+protected:
+	void SetUp() override {
+		driver.mode = AudioDriver::SpeakerMode(GetParam().mode); // Read when the server starts.
+		AudioStreamPlayerTest::SetUp();
+	}
+};
+
+TEST_P(AudioStreamPlayerMixTargetTest, FeedsThePairsOfItsTarget) {
+	const MixTargetCase &c = GetParam();
+	player->set_mix_target(AudioStreamPlayer::MixTarget(c.target));
+	player->play();
+	const int frames = 256;
+	std::vector<int32_t> out(size_t(frames) * c.pairs * 2);
+	driver.process(frames, out.data());
+	for (int pair = 0; pair < c.pairs; pair++) {
+		const float expected = (c.fed >> pair) & 1 ? LEVEL : 0.0f;
+		for (int side = 0; side < 2; side++) {
+			const float heard = out[size_t(100) * c.pairs * 2 + pair * 2 + side] / 2147481600.0f;
+			EXPECT_NEAR(heard, expected, 1e-4) << "pair " << pair << " side " << side;
+		}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(SpeakerModes, AudioStreamPlayerMixTargetTest,
+		::testing::Values(
+				MixTargetCase{ AudioServer::SPEAKER_MODE_STEREO, AudioStreamPlayer::MIX_TARGET_CENTER, 1, 0x1 },
+				MixTargetCase{ AudioServer::SPEAKER_MODE_STEREO, AudioStreamPlayer::MIX_TARGET_SURROUND, 1, 0x1 },
+				MixTargetCase{ AudioServer::SPEAKER_SURROUND_51, AudioStreamPlayer::MIX_TARGET_STEREO, 3, 0x1 },
+				MixTargetCase{ AudioServer::SPEAKER_SURROUND_51, AudioStreamPlayer::MIX_TARGET_CENTER, 3, 0x2 },
+				MixTargetCase{ AudioServer::SPEAKER_SURROUND_31, AudioStreamPlayer::MIX_TARGET_SURROUND, 2, 0x3 },
+				MixTargetCase{ AudioServer::SPEAKER_SURROUND_71, AudioStreamPlayer::MIX_TARGET_SURROUND, 4, 0xF },
+				MixTargetCase{ AudioServer::SPEAKER_SURROUND_51, 7, 3, 0x0 }));
+
+} // namespace
