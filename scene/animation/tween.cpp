@@ -504,7 +504,8 @@ bool Tween::_set(const StringName &p_name, const Variant &p_value) {
 	} else if (name == "playback/repeat") {
 		repeat = p_value;
 	} else if (name == "playback/speed" || name == "speed") {
-		speed_scale = p_value;
+		// Through the setter, which refuses a factor of no number.
+		set_speed_scale(p_value);
 	} else {
 		return false;
 	}

@@ -505,6 +505,14 @@ TEST_F(TweenTest, OnlyThePlaybackPropertiesAreItsOwn) {
 	tween->set("playback/speed", 3, &valid);
 	EXPECT_TRUE(valid);
 	EXPECT_EQ(tween->get_speed_scale(), 3.0f);
+	// The property names take the setter's refusal of a factor of no number.
+	for (const char *name : { "playback/speed", "speed" }) {
+		SCOPED_TRACE(name);
+		for (const double bad : { double(NAN), double(INFINITY) }) {
+			EXPECT_REPORT(tween->set(name, bad, &valid), "Condition ' !std::isfinite(p_speed) ' is true.");
+			EXPECT_EQ(tween->get_speed_scale(), 3.0f);
+		}
+	}
 	tween->set("playback/repeat", true, &valid);
 	EXPECT_TRUE(valid);
 	EXPECT_TRUE(tween->is_repeat());
