@@ -64,7 +64,8 @@ void AudioStreamPlaybackSample::seek(float p_time) {
 		return; // The decoder only moves forward from the start.
 	}
 	float max = base->get_length();
-	if (p_time < 0) {
+	// No number counts as the start: as a frame count it has no value.
+	if (!(p_time >= 0)) {
 		p_time = 0;
 	} else if (p_time >= max) {
 		p_time = max - 0.001;

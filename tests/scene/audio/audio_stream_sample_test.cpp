@@ -154,7 +154,8 @@ TEST_F(AudioStreamSampleTest, SeekLandsOnWholeFramesInsideTheData) {
 		float to;
 		float position;
 	};
-	const Case cases[] = { { -1, 0 }, { 0.5f, 0.5f }, { 5, 44055 / 44100.0f } };
+	// No number lands at the start.
+	const Case cases[] = { { -1, 0 }, { 0.5f, 0.5f }, { 5, 44055 / 44100.0f }, { NAN, 0 } };
 	for (const Case &c : cases) {
 		playback->seek(c.to);
 		EXPECT_NEAR(playback->get_playback_position(), c.position, 1e-6) << c.to;
