@@ -288,8 +288,14 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 
 	DirAccess *da = DirAccess::create_for_path(p_path);
 	FAIL_NULL_V(da, ERR_CANT_CREATE);
-	da->remove(p_path);
-	const Error err = da->rename(new_path, p_path);
+	// Renamed over the file, which replaces it in one step where the file
+	// system can; only where it cannot is the old file removed first, so a
+	// failure between the two never leaves neither.
+	Error err = da->rename(new_path, p_path);
+	if (err != OK) {
+		da->remove(p_path);
+		err = da->rename(new_path, p_path);
+	}
 	memdelete(da);
 	return err == OK ? OK : ERR_CANT_CREATE;
 }
