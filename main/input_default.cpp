@@ -773,7 +773,7 @@ void InputDefault::_parse_input_event_impl(const Ref<InputEvent> &p_event, bool 
 
 	if (const InputEventMouseButton *mb = Object::cast_to<InputEventMouseButton>(event)) {
 		// Indexes past 32 wrap instead of shifting out of the word.
-		const int bit = 1 << ((mb->get_button_index() - 1) & 31);
+		const int bit = 1 << ((unsigned(mb->get_button_index()) - 1u) & 31u);
 		if (mb->is_pressed()) {
 			mouse_button_mask |= bit;
 		} else {

@@ -393,15 +393,18 @@ TEST_F(TweenTest, ScriptCodeThatFreesTheTweenEndsItsWalkThere) {
 	auto free_at = [&](const char *p_signal) {
 		listener->on_signal_action = [&, p_signal](const std::string &p_name) {
 			if (p_name == p_signal) {
+				// Copied first: clearing the action destroys this closure.
+				auto free_now = free_doomed;
 				listener->on_signal_action = nullptr;
-				free_doomed();
+				free_now();
 			}
 		};
 	};
 	auto free_on_write = [&] {
 		target->on_write = [&](AnimTarget *) {
+			auto free_now = free_doomed;
 			target->on_write = nullptr;
-			free_doomed();
+			free_now();
 		};
 	};
 	auto two_records = [&](float p_duration) {
