@@ -490,17 +490,35 @@ TEST_F(BinaryResourceTest, CompressedArraysBeyondTheFirstReadLoadWhole) {
 	PoolVector<int> ints;
 	PoolVector<Color> colors;
 	PoolVector<String> texts;
-	for (int i = 0; i < first * 2 + 5; i++) {
-		bytes.push_back(uint8_t(i * 13));
+	// Sized once and then written: growing by one element at a time copies
+	// the whole array on every step under the thread sanitizer's allocator.
+	bytes.resize(first * 2 + 5);
+	ints.resize(first / 4 * 3 + 1);
+	colors.resize(first / 16 + 3);
+	texts.resize(first / 4 + 2);
+	{
+		PoolVector<uint8_t>::Write w = bytes.write();
+		for (int i = 0; i < bytes.size(); i++) {
+			w[i] = uint8_t(i * 13);
+		}
 	}
-	for (int i = 0; i < first / 4 * 3 + 1; i++) {
-		ints.push_back(i * 7 - 1000);
+	{
+		PoolVector<int>::Write w = ints.write();
+		for (int i = 0; i < ints.size(); i++) {
+			w[i] = i * 7 - 1000;
+		}
 	}
-	for (int i = 0; i < first / 16 + 3; i++) {
-		colors.push_back(Color(i, -i, 0.5f, i * 0.25f));
+	{
+		PoolVector<Color>::Write w = colors.write();
+		for (int i = 0; i < colors.size(); i++) {
+			w[i] = Color(i, -i, 0.5f, i * 0.25f);
+		}
 	}
-	for (int i = 0; i < first / 4 + 2; i++) {
-		texts.push_back(itos(i));
+	{
+		PoolVector<String>::Write w = texts.write();
+		for (int i = 0; i < texts.size(); i++) {
+			w[i] = itos(i);
+		}
 	}
 	Ref<BinResTestRes> r = make({ { "bytes", bytes }, { "ints", ints }, { "colors", colors }, { "texts", texts } });
 	for (uint32_t flags : { uint32_t(ResourceSaver::FLAG_COMPRESS), uint32_t(ResourceSaver::FLAG_COMPRESS | ResourceSaver::FLAG_SAVE_BIG_ENDIAN) }) {
