@@ -944,22 +944,6 @@ void InputDefault::warp_mouse_position(const Vector2 &p_to) {
 	OS::get_singleton()->warp_mouse_position(p_to);
 }
 
-// Truncated toward zero as an int conversion would, but held inside the
-// int range (NaN giving 0), so that a position from a script cannot make
-// the conversion undefined.
-static int _truncated(double p_value) {
-	if (!(p_value == p_value)) {
-		return 0;
-	}
-	if (p_value >= 2147483647.0) {
-		return 2147483647;
-	}
-	if (p_value <= -2147483648.0) {
-		return -2147483647 - 1;
-	}
-	return (int)p_value;
-}
-
 Vector2i InputDefault::warp_mouse_motion(const Ref<InputEventMouseMotion> &p_motion, const Rect2 &p_rect) {
 	FAIL_IF_V(p_motion.is_null(), Vector2i());
 	const Vector2 relative = p_motion->get_relative();
@@ -969,24 +953,24 @@ Vector2i InputDefault::warp_mouse_motion(const Ref<InputEventMouseMotion> &p_mot
 	const Size2 size = p_rect.size;
 	const bool finite_size = !Math::is_nan(size.x) && !Math::is_inf(size.x) && !Math::is_nan(size.y) && !Math::is_inf(size.y);
 	if (!finite_size || size.x == 0.0f || size.y == 0.0f) {
-		return Vector2i(_truncated(relative.x), _truncated(relative.y));
+		return Vector2i(Math::truncate_to_int(relative.x), Math::truncate_to_int(relative.y));
 	}
 
 	// The sums below are taken in double, where ints cannot overflow.
 	const double sign_x = relative.x < 0 ? -1.0 : 1.0;
 	const double sign_y = relative.y < 0 ? -1.0 : 1.0;
-	const double margin_x = _truncated(size.x * 0.5f);
-	const double margin_y = _truncated(size.y * 0.5f);
+	const double margin_x = Math::truncate_to_int(size.x * 0.5f);
+	const double margin_y = Math::truncate_to_int(size.y * 0.5f);
 	// A move of more than half the rectangle is the jump of a warp.
 	const Vector2i folded(
-			_truncated(_truncated(Math::fmod(relative.x + sign_x * margin_x, (double)size.x)) - sign_x * margin_x),
-			_truncated(_truncated(Math::fmod(relative.y + sign_y * margin_y, (double)size.y)) - sign_y * margin_y));
+			Math::truncate_to_int(Math::truncate_to_int(Math::fmod(relative.x + sign_x * margin_x, (double)size.x)) - sign_x * margin_x),
+			Math::truncate_to_int(Math::truncate_to_int(Math::fmod(relative.y + sign_y * margin_y, (double)size.y)) - sign_y * margin_y));
 
 	const Vector2 global = p_motion->get_global_position();
-	const Vector2i local(_truncated((double)global.x - p_rect.position.x), _truncated((double)global.y - p_rect.position.y));
-	const Vector2i wrapped(_truncated(Math::fposmod((float)local.x, size.x)), _truncated(Math::fposmod((float)local.y, size.y)));
+	const Vector2i local(Math::truncate_to_int((double)global.x - p_rect.position.x), Math::truncate_to_int((double)global.y - p_rect.position.y));
+	const Vector2i wrapped(Math::truncate_to_int(Math::fposmod((float)local.x, size.x)), Math::truncate_to_int(Math::fposmod((float)local.y, size.y)));
 	if (wrapped.x != local.x || wrapped.y != local.y) {
-		OS::get_singleton()->warp_mouse_position(Vector2((double)wrapped.x + _truncated(p_rect.position.x), (double)wrapped.y + _truncated(p_rect.position.y)));
+		OS::get_singleton()->warp_mouse_position(Vector2((double)wrapped.x + Math::truncate_to_int(p_rect.position.x), (double)wrapped.y + Math::truncate_to_int(p_rect.position.y)));
 	}
 	return folded;
 }

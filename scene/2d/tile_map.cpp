@@ -22,22 +22,6 @@ static const int TILE_MAP_CELL_SIZE_MAX = 1 << 20;
 static const uint32_t TILE_MAP_ID_MASK = (1u << 29) - 1;
 static const uint32_t TILE_MAP_ID_SIGN_BITS = 0x3Fu << 23;
 
-// A float cell coordinate as an int, truncated toward zero; values beyond
-// int's range saturate and NaN reads as 0, so a stray script value cannot
-// reach an undefined conversion.
-static int tile_map_trunc(real_t p_value) {
-	if (!(p_value == p_value)) {
-		return 0;
-	}
-	if (p_value >= 2147483647.0) {
-		return 2147483647;
-	}
-	if (p_value <= -2147483648.0) {
-		return -2147483647 - 1;
-	}
-	return int(p_value);
-}
-
 static bool tile_map_finite(real_t p_value) {
 	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
 }
@@ -150,20 +134,20 @@ Vector2 TileMap::_map_to_world(int p_x, int p_y, bool p_ignore_ofs) const {
 }
 
 Vector2 TileMap::map_to_world(const Vector2 &p_pos, bool p_ignore_ofs) const {
-	return _map_to_world(tile_map_trunc(p_pos.x), tile_map_trunc(p_pos.y), p_ignore_ofs);
+	return _map_to_world(Math::truncate_to_int(p_pos.x), Math::truncate_to_int(p_pos.y), p_ignore_ofs);
 }
 
 Vector2 TileMap::world_to_map(const Vector2 &p_pos) const {
 	Vector2 ret = get_cell_transform().affine_inverse().xform(p_pos);
 	switch (half_offset) {
 		case HALF_OFFSET_X: {
-			const int y = tile_map_trunc(ret.y);
+			const int y = Math::truncate_to_int(ret.y);
 			if (ret.y > 0 ? (y & 1) : ((y - 1) & 1)) {
 				ret.x -= 0.5;
 			}
 		} break;
 		case HALF_OFFSET_Y: {
-			const int x = tile_map_trunc(ret.x);
+			const int x = Math::truncate_to_int(ret.x);
 			if (ret.x > 0 ? (x & 1) : ((x - 1) & 1)) {
 				ret.y -= 0.5;
 			}
@@ -215,7 +199,7 @@ void TileMap::set_cell(int p_x, int p_y, int p_tile, bool p_flip_x, bool p_flip_
 	} else {
 		FAIL_IF(!Q);
 		const Cell &c = E->get();
-		if (c.id == tile_map_id24(p_tile) && c.flip_h == p_flip_x && c.flip_v == p_flip_y && c.transpose == p_transpose && c.autotile_coord_x == (int16_t)tile_map_trunc(p_autotile_coord.x) && c.autotile_coord_y == (int16_t)tile_map_trunc(p_autotile_coord.y)) {
+		if (c.id == tile_map_id24(p_tile) && c.flip_h == p_flip_x && c.flip_v == p_flip_y && c.transpose == p_transpose && c.autotile_coord_x == (int16_t)Math::truncate_to_int(p_autotile_coord.x) && c.autotile_coord_y == (int16_t)Math::truncate_to_int(p_autotile_coord.y)) {
 			return;
 		}
 	}
@@ -225,22 +209,22 @@ void TileMap::set_cell(int p_x, int p_y, int p_tile, bool p_flip_x, bool p_flip_
 	c.flip_h = p_flip_x;
 	c.flip_v = p_flip_y;
 	c.transpose = p_transpose;
-	c.autotile_coord_x = (int16_t)tile_map_trunc(p_autotile_coord.x);
-	c.autotile_coord_y = (int16_t)tile_map_trunc(p_autotile_coord.y);
+	c.autotile_coord_x = (int16_t)Math::truncate_to_int(p_autotile_coord.x);
+	c.autotile_coord_y = (int16_t)Math::truncate_to_int(p_autotile_coord.y);
 
 	_make_quadrant_dirty(Q);
 	used_size_cache_dirty = true;
 }
 
 void TileMap::set_cellv(const Vector2 &p_pos, int p_tile, bool p_flip_x, bool p_flip_y, bool p_transpose) {
-	set_cell(tile_map_trunc(p_pos.x), tile_map_trunc(p_pos.y), p_tile, p_flip_x, p_flip_y, p_transpose);
+	set_cell(Math::truncate_to_int(p_pos.x), Math::truncate_to_int(p_pos.y), p_tile, p_flip_x, p_flip_y, p_transpose);
 }
 
 void TileMap::_set_celld(const Vector2 &p_pos, const Dictionary &p_data) {
 	// Reading through the non-const dictionary adds missing keys to the
 	// caller's dictionary, as scripts that pass one rely on.
 	Dictionary data = p_data;
-	set_cell(tile_map_trunc(p_pos.x), tile_map_trunc(p_pos.y), data["id"], data["flip_h"], data["flip_y"], data["transpose"], data["auto_coord"]);
+	set_cell(Math::truncate_to_int(p_pos.x), Math::truncate_to_int(p_pos.y), data["id"], data["flip_h"], data["flip_y"], data["transpose"], data["auto_coord"]);
 }
 
 int TileMap::get_cell(int p_x, int p_y) const {
@@ -255,7 +239,7 @@ int TileMap::get_cell(int p_x, int p_y) const {
 }
 
 int TileMap::get_cellv(const Vector2 &p_pos) const {
-	return get_cell(tile_map_trunc(p_pos.x), tile_map_trunc(p_pos.y));
+	return get_cell(Math::truncate_to_int(p_pos.x), Math::truncate_to_int(p_pos.y));
 }
 
 bool TileMap::is_cell_x_flipped(int p_x, int p_y) const {
@@ -292,8 +276,8 @@ void TileMap::set_cell_autotile_coord(int p_x, int p_y, const Vector2 &p_coord) 
 		return;
 	}
 	Cell &c = E->get();
-	c.autotile_coord_x = (int16_t)tile_map_trunc(p_coord.x);
-	c.autotile_coord_y = (int16_t)tile_map_trunc(p_coord.y);
+	c.autotile_coord_x = (int16_t)Math::truncate_to_int(p_coord.x);
+	c.autotile_coord_y = (int16_t)Math::truncate_to_int(p_coord.y);
 
 	Map<PosKey, Quadrant>::Element *Q = quadrant_map.find(_quadrant_key(p_x, p_y));
 	if (Q) {
@@ -1248,8 +1232,8 @@ void TileMap::update_cell_bitmask(int p_x, int p_y) {
 	if (!E) {
 		return;
 	}
-	E->get().autotile_coord_x = (int16_t)tile_map_trunc(coord.x);
-	E->get().autotile_coord_y = (int16_t)tile_map_trunc(coord.y);
+	E->get().autotile_coord_x = (int16_t)Math::truncate_to_int(coord.x);
+	E->get().autotile_coord_y = (int16_t)Math::truncate_to_int(coord.y);
 
 	Map<PosKey, Quadrant>::Element *Q = quadrant_map.find(_quadrant_key(p_x, p_y));
 	if (Q) {
@@ -1284,8 +1268,8 @@ void TileMap::update_bitmask_region(const Vector2 &p_start, const Vector2 &p_end
 		return;
 	}
 	// Clipped to the cell grid: a region beyond it holds no cells.
-	const int x0 = MAX(tile_map_trunc(p_start.x - 1), CELL_COORD_MIN - 1);
-	const int y0 = MAX(tile_map_trunc(p_start.y - 1), CELL_COORD_MIN - 1);
+	const int x0 = MAX(Math::truncate_to_int(p_start.x - 1), CELL_COORD_MIN - 1);
+	const int y0 = MAX(Math::truncate_to_int(p_start.y - 1), CELL_COORD_MIN - 1);
 	const real_t x1 = MIN(p_end.x + 1, real_t(CELL_COORD_MAX + 1));
 	const real_t y1 = MIN(p_end.y + 1, real_t(CELL_COORD_MAX + 1));
 	for (int x = x0; x <= x1; x++) {
