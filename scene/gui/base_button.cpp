@@ -1,6 +1,7 @@
 #include "scene/gui/base_button.h"
 
 #include "core/class_db.h"
+#include "core/object_db.h"
 #include "core/os/input_event.h"
 #include "core/script_language.h"
 #include "scene/gui/button_group.h"
@@ -19,27 +20,58 @@ void BaseButton::toggled(bool p_pressed) {
 	}
 }
 
-// Both the mouse and the accept paths end here.
-void BaseButton::_activate() {
+namespace {
+
+// A script method or signal handler may free the button: whoever runs one
+// asks afterwards whether it still lives before touching it again.
+bool _lives(ObjectID p_id) {
+	return ObjectDB::get_instance(p_id) != nullptr;
+}
+
+} // namespace
+
+// Both the mouse and the accept paths end here. False when a handler freed
+// the button on the way.
+bool BaseButton::_activate() {
+	const ObjectID id = get_instance_id();
 	if (!toggle_mode) {
 		pressed();
+		if (!_lives(id)) {
+			return false;
+		}
 		if (get_script_instance()) {
 			get_script_instance()->call("_pressed");
+			if (!_lives(id)) {
+				return false;
+			}
 		}
 		_unpress_group();
 		emit_signal("pressed");
-		return;
+		return _lives(id);
 	}
 	status.pressed = !status.pressed;
 	pressed();
+	if (!_lives(id)) {
+		return false;
+	}
 	// The group may set this button pressed again.
 	_unpress_group();
 	emit_signal("pressed");
+	if (!_lives(id)) {
+		return false;
+	}
 	toggled(status.pressed);
+	if (!_lives(id)) {
+		return false;
+	}
 	if (get_script_instance()) {
 		get_script_instance()->call("_toggled", status.pressed);
+		if (!_lives(id)) {
+			return false;
+		}
 	}
 	emit_signal("toggled", status.pressed);
+	return _lives(id);
 }
 
 void BaseButton::_gui_input(const Ref<InputEvent> &p_event) {
@@ -53,16 +85,25 @@ void BaseButton::_gui_input(const Ref<InputEvent> &p_event) {
 		if (index < 1 || index > 32 || !(button_mask & (1 << (index - 1))) || status.accept_hold_count) {
 			return;
 		}
+		const ObjectID id = get_instance_id();
 		if (action_mode == ACTION_MODE_BUTTON_PRESS) {
 			if (mb->is_pressed()) {
 				emit_signal("button_down");
+				if (!_lives(id)) {
+					return;
+				}
 				if (!toggle_mode) {
 					status.pressing = true;
 					status.pointer_inside = true;
 				}
-				_activate();
+				if (!_activate()) {
+					return;
+				}
 			} else {
 				emit_signal("button_up");
+				if (!_lives(id)) {
+					return;
+				}
 				status.pressing = false;
 			}
 		} else {
@@ -70,11 +111,17 @@ void BaseButton::_gui_input(const Ref<InputEvent> &p_event) {
 				status.pressing = true;
 				status.pointer_inside = true;
 				emit_signal("button_down");
+				if (!_lives(id)) {
+					return;
+				}
 			} else {
 				emit_signal("button_up");
+				if (!_lives(id)) {
+					return;
+				}
 				// Still pressing while the handlers run, so is_pressed holds.
-				if (status.pressing && status.pointer_inside) {
-					_activate();
+				if (status.pressing && status.pointer_inside && !_activate()) {
+					return;
 				}
 				status.pressing = false;
 			}
@@ -101,6 +148,7 @@ void BaseButton::_gui_input(const Ref<InputEvent> &p_event) {
 	if (!p_event->is_action("ui_accept")) {
 		return;
 	}
+	const ObjectID id = get_instance_id();
 	if (p_event->is_pressed()) {
 		status.accept_hold_count++;
 		status.pressing = true;
@@ -116,7 +164,12 @@ void BaseButton::_gui_input(const Ref<InputEvent> &p_event) {
 		status.pressing = false;
 		status.pointer_inside = false;
 		emit_signal("button_up");
-		_activate();
+		if (_lives(id)) {
+			_activate();
+		}
+	}
+	if (!_lives(id)) {
+		return;
 	}
 	accept_event();
 	update();
@@ -136,7 +189,11 @@ void BaseButton::_unhandled_input(const Ref<InputEvent> &p_event) {
 	}
 	if (toggle_mode) {
 		set_pressed(!is_pressed());
+		const ObjectID id = get_instance_id();
 		emit_signal("toggled", is_pressed());
+		if (!_lives(id)) {
+			return;
+		}
 	}
 	emit_signal("pressed");
 }

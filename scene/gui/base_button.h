@@ -49,7 +49,7 @@ private:
 
 	Ref<ButtonGroup> button_group;
 
-	void _activate();
+	bool _activate();
 	void _cancel_press();
 
 protected:

@@ -2,6 +2,7 @@
 // through the root viewport, so its dispatch, capture, focus and modality
 // run before the button's own state machine.
 #include "scene/gui/gui_input_test_util.h"
+#include "support/freed_memory_poison_scope.h"
 
 #include "scene/gui/button.h"
 #include "scene/gui/button_group.h"
@@ -357,6 +358,140 @@ TEST_F(ButtonTest, StateIconsAndLinksSizeTheirButtons) {
 	LinkButton *link = add(memnew(LinkButton));
 	EXPECT_EQ(link->get_focus_mode(), Control::FOCUS_NONE);
 	EXPECT_EQ(link->get_default_cursor_shape(), Control::CURSOR_POINTING_HAND);
+}
+
+
+// Traces a button's signals and frees the button from the handler of one.
+class ButtonFreer : public Node {
+	TDCLASS(ButtonFreer, Node);
+
+public:
+	ObjectID target = 0;
+	String free_on;
+
+	void on_signal(const String &p_signal) {
+		trace().push_back(utf8(p_signal));
+		if (p_signal == free_on && ObjectDB::get_instance(target)) {
+			memdelete(ObjectDB::get_instance(target));
+		}
+	}
+	void on_toggled(bool p_pressed, const String &p_signal) { on_signal(p_signal); }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("on_signal", &ButtonFreer::on_signal);
+		ClassDB::bind_method("on_toggled", &ButtonFreer::on_toggled);
+	}
+};
+
+TEST_F(ButtonTest, AHandlerMayFreeTheButtonOnEveryPath) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<ButtonFreer>();
+		registered = true;
+	}
+	ButtonFreer *freer = memnew(ButtonFreer);
+	root()->add_child(freer);
+	struct Case {
+		const char *name;
+		BaseButton::ActionMode mode;
+		bool toggle;
+		const char *input; // m: mouse click, a: accept press and release, s: shortcut, v: click through the viewport
+		const char *free_on;
+		std::vector<std::string> expected;
+	};
+	const BaseButton::ActionMode release = BaseButton::ACTION_MODE_BUTTON_RELEASE;
+	const BaseButton::ActionMode press = BaseButton::ACTION_MODE_BUTTON_PRESS;
+	const Case cases[] = {
+		{ "release mode, on button_down", release, false, "m", "button_down", { "button_down" } },
+		{ "release mode, on button_up", release, false, "m", "button_up", { "button_down", "button_up" } },
+		{ "release mode, on pressed", release, false, "m", "pressed", { "button_down", "button_up", "pressed" } },
+		{ "press mode, on button_down", press, false, "m", "button_down", { "button_down" } },
+		{ "press mode, on pressed", press, false, "m", "pressed", { "button_down", "pressed" } },
+		{ "press mode, on button_up", press, false, "m", "button_up", { "button_down", "pressed", "button_up" } },
+		{ "toggle, on pressed", release, true, "m", "pressed", { "button_down", "button_up", "pressed" } },
+		{ "toggle, on toggled", release, true, "m", "toggled", { "button_down", "button_up", "pressed", "toggled" } },
+		{ "toggle on press, on pressed", press, true, "m", "pressed", { "button_down", "pressed" } },
+		{ "accept, on button_down", release, false, "a", "button_down", { "button_down" } },
+		{ "accept, on button_up", release, false, "a", "button_up", { "button_down", "button_up" } },
+		{ "accept, on pressed", release, false, "a", "pressed", { "button_down", "button_up", "pressed" } },
+		{ "accept toggle, on toggled", release, true, "a", "toggled", { "button_down", "button_up", "pressed", "toggled" } },
+		{ "shortcut toggle, on toggled", release, true, "s", "toggled", { "toggled" } },
+		{ "shortcut, on pressed", release, false, "s", "pressed", { "pressed" } },
+		{ "viewport click, on button_down", release, false, "v", "button_down", { "button_down" } },
+		{ "viewport click, on pressed", release, false, "v", "pressed", { "button_down", "button_up", "pressed" } },
+		{ "viewport click and key, on toggled", release, true, "v", "toggled", { "button_down", "button_up", "pressed", "toggled" } },
+	};
+	Ref<ShortCut> shortcut;
+	shortcut.instance();
+	Ref<InputEventKey> ctrl_s;
+	ctrl_s.instance();
+	ctrl_s->set_scancode(KEY_S);
+	ctrl_s->set_control(true);
+	ctrl_s->set_pressed(true);
+	shortcut->set_shortcut(ctrl_s);
+	Ref<ButtonGroup> group;
+	group.instance();
+
+	FreedMemoryPoisonScope poison;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Button *b = add(memnew(Button("Go")));
+		b->set_position(Point2(10, 10));
+		b->set_size(Size2(100, 40));
+		b->set_action_mode(c.mode);
+		b->set_toggle_mode(c.toggle);
+		b->set_shortcut(shortcut);
+		b->set_button_group(group);
+		for (const char *s : { "button_down", "button_up", "pressed" }) {
+			b->connect(s, freer, "on_signal", Node::make_binds(String(s)));
+		}
+		b->connect("toggled", freer, "on_toggled", Node::make_binds(String("toggled")));
+		freer->target = b->get_instance_id();
+		freer->free_on = c.free_on;
+		trace().clear();
+		// Straight to the button, so only its own handling runs after the
+		// handler; each event goes only while the button lives.
+		std::vector<Ref<InputEvent>> events;
+		if (*c.input == 'm') {
+			for (bool down : { true, false }) {
+				Ref<InputEventMouseButton> mb;
+				mb.instance();
+				mb->set_button_index(BUTTON_LEFT);
+				mb->set_pressed(down);
+				mb->set_position(Point2(40, 20));
+				events.push_back(mb);
+			}
+		} else if (*c.input == 'a') {
+			for (bool down : { true, false }) {
+				Ref<InputEventAction> accept;
+				accept.instance();
+				accept->set_action("ui_accept");
+				accept->set_pressed(down);
+				events.push_back(accept);
+			}
+		} else {
+			events.push_back(ctrl_s);
+		}
+		if (*c.input == 'v') {
+			mouse(BUTTON_LEFT, true, Point2(50, 30));
+			mouse(BUTTON_LEFT, false, Point2(50, 30));
+		}
+		for (const Ref<InputEvent> &e : events) {
+			if (!ObjectDB::get_instance(freer->target)) {
+				break;
+			}
+			if (*c.input == 's') {
+				b->_unhandled_input(e);
+			} else {
+				b->_gui_input(e);
+			}
+		}
+		EXPECT_EQ(ObjectDB::get_instance(freer->target), nullptr);
+		EXPECT_EQ(take(), c.expected);
+	}
+	// The group outlived its members and holds none of them.
+	EXPECT_EQ(group->_get_buttons().size(), 0);
 }
 
 } // namespace
