@@ -125,6 +125,46 @@ void shader_tokenize_floor(benchmark::State &state) {
 	}
 }
 
+// A generated shader of many one-line functions, each calling the one above
+// it: the parser looks each definition and each call up by name, which must
+// cost the same however many functions came before. Its floor is the same
+// text through the tokenizer alone.
+const int MANY_FUNCTIONS = 5000;
+
+const String &many_functions_string() {
+	static const String text = [] {
+		std::string s = "shader_type spatial;\nfloat fn0(float a) { return a; }\n";
+		for (int i = 1; i < MANY_FUNCTIONS; i++) {
+			s += "float fn" + std::to_string(i) + "(float a) { return fn" + std::to_string(i - 1) + "(a) + 1.0; }\n";
+		}
+		s += "void fragment() {\n\tALBEDO = vec3(fn" + std::to_string(MANY_FUNCTIONS - 1) + "(0.0));\n}\n";
+		return String::utf8(s.c_str());
+	}();
+	return text;
+}
+
+void shader_parse_many_functions(benchmark::State &state) {
+	ShaderTypes types;
+	ShaderLanguage sl;
+	const String &code = many_functions_string();
+	state.counters["functions"] = MANY_FUNCTIONS;
+	for (auto _ : state) {
+		Error err = sl.compile(code, types.get_functions(DodazoRuzudu::SHADER_SPATIAL), types.get_modes(DodazoRuzudu::SHADER_SPATIAL), types.get_types());
+		if (err != OK) {
+			state.SkipWithError("the many-function shader does not parse");
+			break;
+		}
+	}
+}
+
+void shader_tokenize_many_functions_floor(benchmark::State &state) {
+	ShaderLanguage sl;
+	const String &code = many_functions_string();
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(ShaderTokenizerAccess::count_tokens(sl, code));
+	}
+}
+
 // One GLES 2.0 context on SDL's offscreen driver for the whole run.
 bool make_gl_context() {
 	static bool made = false;
@@ -174,3 +214,4 @@ void shader_mesa_compile(benchmark::State &state) {
 
 TANDU_BENCH_FLOOR(ShaderParse1000LinesVsTokenizer, shader_parse, shader_tokenize_floor);
 TANDU_BENCH_PEER(ShaderParse1000LinesVsMesaCompile, shader_parse, shader_mesa_compile);
+TANDU_BENCH_FLOOR(ShaderParse5000FunctionsVsTokenizer, shader_parse_many_functions, shader_tokenize_many_functions_floor);

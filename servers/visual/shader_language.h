@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/hash_map.h"
 #include "core/list.h"
 #include "core/map.h"
 #include "core/set.h"
@@ -493,6 +494,18 @@ public:
 		Map<StringName, Uniform> uniforms;
 		Vector<StringName> render_modes;
 		Vector<Function> functions;
+		// The position in `functions` of the first record of each name, so a
+		// call or a definition finds its function without reading the list:
+		// a generated shader with thousands of functions must not parse in
+		// quadratic time. Only a repeated entry function has a second record,
+		// and the first one is what every look-up means.
+		HashMap<StringName, int> function_index;
+
+		// The first record named so, or null.
+		const Function *find_function(const StringName &p_name) const {
+			const int *index = function_index.getptr(p_name);
+			return index ? &functions[*index] : nullptr;
+		}
 
 		ShaderNode() :
 				Node(TYPE_SHADER) {}

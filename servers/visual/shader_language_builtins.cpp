@@ -809,37 +809,34 @@ bool ShaderLanguage::_validate_function_call(BlockNode *p_block, OperatorNode *p
 	if (!shader) {
 		return false;
 	}
-	for (int i = 0; i < shader->functions.size(); i++) {
-		if (shader->functions[i].name != name) {
-			continue;
-		}
-		if (!shader->functions[i].callable) {
-			_set_error("Function '" + name_text + " can't be called from source code.");
-			return false;
-		}
-
-		const FunctionNode *pfunc = shader->functions[i].function;
-		if (pfunc->arguments.size() != argcount) {
-			continue;
-		}
-
-		Vector<DataType> wanted;
-		wanted.resize(argcount);
-		bool fail = false;
-		for (int j = 0; j < argcount && !fail; j++) {
-			wanted.write_proxy[j] = pfunc->arguments[j].type;
-			fail = !_argument_fits(p_func->arguments[j + 1], args[j], wanted[j]);
-		}
-		if (fail) {
-			continue;
-		}
-
-		convert_arguments(wanted.ptr());
-		if (r_ret_type) {
-			*r_ret_type = pfunc->return_type;
-		}
-		return true;
+	// A callable name has a single record (a second definition is refused),
+	// so there is no overload to choose among.
+	const ShaderNode::Function *user_function = shader->find_function(name);
+	if (!user_function) {
+		return false;
+	}
+	if (!user_function->callable) {
+		_set_error("Function '" + name_text + " can't be called from source code.");
+		return false;
 	}
 
-	return false;
+	const FunctionNode *pfunc = user_function->function;
+	if (pfunc->arguments.size() != argcount) {
+		return false;
+	}
+
+	Vector<DataType> wanted;
+	wanted.resize(argcount);
+	for (int j = 0; j < argcount; j++) {
+		wanted.write_proxy[j] = pfunc->arguments[j].type;
+		if (!_argument_fits(p_func->arguments[j + 1], args[j], wanted[j])) {
+			return false;
+		}
+	}
+
+	convert_arguments(wanted.ptr());
+	if (r_ret_type) {
+		*r_ret_type = pfunc->return_type;
+	}
+	return true;
 }

@@ -114,19 +114,17 @@ bool ShaderLanguage::_find_identifier(const BlockNode *p_block, const Map<String
 		return true;
 	}
 
-	for (int i = 0; i < shader->functions.size(); i++) {
-		if (!shader->functions[i].callable) {
-			continue;
+	// A callable name has one record; an entry function's records are all
+	// not callable.
+	const ShaderNode::Function *user_function = shader->find_function(p_identifier);
+	if (user_function && user_function->callable) {
+		if (r_data_type) {
+			*r_data_type = user_function->function->return_type;
 		}
-		if (shader->functions[i].name == p_identifier) {
-			if (r_data_type) {
-				*r_data_type = shader->functions[i].function->return_type;
-			}
-			if (r_type) {
-				*r_type = IDENTIFIER_FUNCTION;
-			}
-			return true;
+		if (r_type) {
+			*r_type = IDENTIFIER_FUNCTION;
 		}
+		return true;
 	}
 
 	return false;
@@ -543,17 +541,11 @@ ShaderLanguage::Node *ShaderLanguage::_parse_operand(BlockNode *p_block, const M
 				bool ok = _parse_function_arguments(p_block, p_builtin_types, func, &carg, &args_depth);
 
 				// The compiler writes callees before their callers.
-				for (int i = 0; i < shader->functions.size(); i++) {
-					if (shader->functions[i].name != identifier) {
-						continue;
+				if (shader->find_function(identifier)) {
+					const int *caller = shader->function_index.getptr(current_function);
+					if (caller) {
+						shader->functions.write_proxy[*caller].uses_function.insert(identifier);
 					}
-					for (int j = 0; j < shader->functions.size(); j++) {
-						if (shader->functions[j].name == current_function) {
-							shader->functions.write_proxy[j].uses_function.insert(identifier);
-							break;
-						}
-					}
-					break;
 				}
 
 				if (carg >= 0) {
@@ -1636,6 +1628,9 @@ Error ShaderLanguage::_parse_function(Token p_first, const Map<StringName, Funct
 	FunctionNode *func_node = alloc_node<FunctionNode>();
 	function.function = func_node;
 	shader->functions.push_back(function);
+	if (!shader->function_index.has(name)) {
+		shader->function_index[name] = shader->functions.size() - 1;
+	}
 
 	func_node->name = name;
 	func_node->return_type = type;
