@@ -222,31 +222,39 @@ static String _swizzle_text(const String &p_name) {
 }
 
 void ShaderCompilerGLES2::_dump_function_deps(SL::ShaderNode *p_node, const StringName &p_for_func, const Map<StringName, String> &p_func_code, String &r_to_add, Set<StringName> &r_added) {
-	int fidx = -1;
-	for (int i = 0; i < p_node->functions.size(); i++) {
-		if (p_node->functions[i].name == p_for_func) {
-			fidx = i;
-			break;
-		}
-	}
-	FAIL_IF(fidx == -1);
+	const SL::ShaderNode::Function *for_func = p_node->find_function(p_for_func);
+	FAIL_IF(!for_func);
 
-	for (Set<StringName>::Element *e = p_node->functions[fidx].uses_function.front(); e; e = e->next()) {
-		if (r_added.has(e->get())) {
+	// Callees before callers, depth first. The walk keeps its own stack: a
+	// generated shader can chain tens of thousands of functions, each calling
+	// the one above it, and a call per link would run out of the thread's
+	// stack. The parser rules out recursion, so no function is on the stack
+	// twice and the walk ends.
+	struct Pending {
+		const SL::ShaderNode::Function *function;
+		const Set<StringName>::Element *next_use;
+	};
+	Vector<Pending> stack;
+	stack.push_back({ for_func, for_func->uses_function.front() });
+	while (stack.size()) {
+		Pending &top = stack.write_proxy[stack.size() - 1];
+		const Set<StringName>::Element *use = top.next_use;
+		if (use) {
+			top.next_use = use->next();
+			if (r_added.has(use->get())) {
+				continue;
+			}
+			const SL::ShaderNode::Function *callee = p_node->find_function(use->get());
+			FAIL_IF(!callee);
+			stack.push_back({ callee, callee->uses_function.front() });
 			continue;
 		}
-		// Callees before callers; a function's own calls are ruled out by
-		// the parser (no recursion), so this ends.
-		_dump_function_deps(p_node, e->get(), p_func_code, r_to_add, r_added);
 
-		SL::FunctionNode *fnode = nullptr;
-		for (int i = 0; i < p_node->functions.size(); i++) {
-			if (p_node->functions[i].name == e->get()) {
-				fnode = p_node->functions[i].function;
-				break;
-			}
+		const SL::FunctionNode *fnode = top.function->function;
+		stack.resize(stack.size() - 1);
+		if (stack.empty()) {
+			break; // The function asked for is written by the caller.
 		}
-		FAIL_IF(!fnode);
 
 		String header = _typestr(fnode->return_type) + " " + mkid(fnode->name) + "(";
 		for (int i = 0; i < fnode->arguments.size(); i++) {
@@ -259,11 +267,11 @@ void ShaderCompilerGLES2::_dump_function_deps(SL::ShaderNode *p_node, const Stri
 
 		r_to_add += "\n";
 		r_to_add += header;
-		const Map<StringName, String>::Element *code = p_func_code.find(e->get());
+		const Map<StringName, String>::Element *code = p_func_code.find(fnode->name);
 		if (code) {
 			r_to_add += code->get();
 		}
-		r_added.insert(e->get());
+		r_added.insert(fnode->name);
 	}
 }
 

@@ -180,4 +180,52 @@ TEST_F(ShaderCompilerGLES2Test, ParseErrorsAreReportedWithTheListing) {
 	EXPECT_EQ(text(gen.fragment), "kept");
 }
 
+
+// A generated shader may chain tens of thousands of functions; writing their
+// callees first must not take one call per link of the chain.
+TEST_F(ShaderCompilerGLES2Test, ALongCallChainIsWrittenCalleesFirst) {
+	const int links = 50000;
+	std::string s = "shader_type canvas_item;\nfloat fn0(float a) { return a; }\n";
+	for (int i = 1; i < links; i++) {
+		s += "float fn" + std::to_string(i) + "(float a) { return fn" + std::to_string(i - 1) + "(a) + 1.0; }\n";
+	}
+	s += "void fragment() {\n\tCOLOR = vec4(fn" + std::to_string(links - 1) + "(0.0));\n}\n";
+	ShaderCompilerGLES2::IdentifierActions actions;
+	ShaderCompilerGLES2::GeneratedCode gen = compile(DodazoRuzudu::SHADER_CANVAS_ITEM, String::utf8(s.c_str()), actions);
+
+	const std::string global = text(gen.fragment_global);
+	const std::string last = "float m_fn" + std::to_string(links - 1) + "(";
+	size_t first_at = global.find("float m_fn0(");
+	size_t second_at = global.find("float m_fn1(");
+	ASSERT_NE(first_at, std::string::npos);
+	ASSERT_NE(second_at, std::string::npos);
+	EXPECT_LT(first_at, second_at);
+	EXPECT_NE(global.find(last), std::string::npos);
+}
+
+// Shared callees are written once, each before its first caller.
+TEST_F(ShaderCompilerGLES2Test, SharedCalleesAreWrittenOnceBeforeTheirCallers) {
+	ShaderCompilerGLES2::IdentifierActions actions;
+	ShaderCompilerGLES2::GeneratedCode gen = compile(DodazoRuzudu::SHADER_CANVAS_ITEM, R"(shader_type canvas_item;
+float leaf(float a) { return a; }
+float left(float a) { return leaf(a); }
+float right(float a) { return leaf(a) + left(a); }
+void fragment() {
+	COLOR = vec4(right(1.0) + left(2.0));
+}
+)",
+	                                                 actions);
+	const std::string global = text(gen.fragment_global);
+	size_t leaf = global.find("float m_leaf(");
+	size_t left = global.find("float m_left(");
+	size_t right = global.find("float m_right(");
+	ASSERT_NE(leaf, std::string::npos);
+	ASSERT_NE(left, std::string::npos);
+	ASSERT_NE(right, std::string::npos);
+	EXPECT_LT(leaf, left);
+	EXPECT_LT(left, right);
+	EXPECT_EQ(global.find("float m_leaf(", leaf + 1), std::string::npos);
+	EXPECT_EQ(global.find("float m_left(", left + 1), std::string::npos);
+}
+
 } // namespace
