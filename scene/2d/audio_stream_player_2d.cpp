@@ -9,6 +9,8 @@
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
 
+#include <cmath>
+
 // A negative attenuation makes the curve grow without bound toward the
 // maximum distance; the distance factor stops at +24 dB.
 static const float MAX_DISTANCE_FACTOR = 15.848932f;
@@ -36,7 +38,7 @@ void AudioStreamPlayer2D::_compute_outputs(const Ref<World2D> &p_world_2d) {
 		}
 	}
 
-	float volume_gain = Math::db2linear(volume_db.load(std::memory_order_relaxed));
+	float volume_gain = AudioPlaybackRequests::volume_gain(volume_db.load(std::memory_order_relaxed));
 	List<Viewport *> viewports;
 	world_2d->get_viewport_list(&viewports);
 	// Made aside and handed over under the server's lock: the mix, which
@@ -210,8 +212,9 @@ void AudioStreamPlayer2D::play(float p_from_pos) {
 }
 
 void AudioStreamPlayer2D::set_max_distance(float p_pixels) {
-	// NaN is refused too: the distance divides the gain curve.
-	FAIL_IF(!(p_pixels > 0.0));
+	FAIL_IF(p_pixels <= 0.0);
+	// NaN passes the test above; the distance divides the gain curve.
+	FAIL_IF(std::isnan(p_pixels));
 	max_distance = p_pixels;
 }
 

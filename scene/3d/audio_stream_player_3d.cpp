@@ -12,7 +12,12 @@
 #include "servers/audio_server.h"
 #include "servers/physics_server.h"
 
+#include <cmath>
+
 static const float SPEED_OF_SOUND = 343.0f;
+// Highest shelf cutoff, as a fraction of the mix rate: just under half, where
+// the shelf's design turns unstable.
+static const float SHELF_CUTOFF_LIMIT = 0.49f;
 
 // Where the reverb of a uniform area settles, by speaker mode: an even share
 // of the channel pairs.
@@ -136,7 +141,8 @@ void AudioStreamPlayer3D::_compute_outputs(const Ref<World> &p_world) {
 			continue; // The area's reverb is out of reach too.
 		}
 
-		float multiplier = Math::db2linear(_get_attenuation_db(dist));
+		// Bounded: a script's unit_db and max_db may be anything.
+		float multiplier = AudioPlaybackRequests::volume_gain(_get_attenuation_db(dist));
 		if (max_distance > 0) {
 			multiplier *= MAX(0.0f, 1.0f - (dist / max_distance));
 		}
@@ -158,7 +164,8 @@ void AudioStreamPlayer3D::_compute_outputs(const Ref<World> &p_world) {
 				db_att += emission_angle_filter_attenuation_db;
 			}
 		}
-		output.filter_gain = Math::db2linear(db_att);
+		// A shelf level that is no number leaves the sound unfiltered.
+		output.filter_gain = db_att == db_att ? AudioPlaybackRequests::volume_gain(db_att) : 1.0f;
 
 		float flat_pan = 0;
 		float flat_length = Math::sqrt(local_pos.x * local_pos.x + local_pos.z * local_pos.z);
@@ -194,7 +201,7 @@ void AudioStreamPlayer3D::_compute_outputs(const Ref<World> &p_world) {
 				float uniformity = area->get_reverb_uniformity();
 				float amount = area->get_reverb_amount();
 				if (uniformity > 0.0f) {
-					float area_send = Math::db2linear(_get_attenuation_db(area_sound_pos.length()));
+					float area_send = AudioPlaybackRequests::volume_gain(_get_attenuation_db(area_sound_pos.length()));
 					float centre = _reverb_centre(speaker_mode);
 					AudioFrame rev[4];
 					if (area_send < 1.0f) {
@@ -232,6 +239,10 @@ void AudioStreamPlayer3D::_compute_outputs(const Ref<World> &p_world) {
 					for (int i = 0; i < pairs && i < 4; i++) {
 						output.reverb_volume[i] = output.volume[i] * amount;
 					}
+				}
+				// The area's amount and uniformity are a script's to set.
+				for (int i = 0; i < pairs && i < 4; i++) {
+					output.reverb_volume[i] = AudioFrame(AudioPlaybackRequests::bound_gain(output.reverb_volume[i].l), AudioPlaybackRequests::bound_gain(output.reverb_volume[i].r));
 				}
 			}
 		}
@@ -299,7 +310,14 @@ void AudioStreamPlayer3D::_mix_audio() {
 	bool fade_in = requests.is_fading_in();
 	int channel_count = server->get_channel_count();
 	float mix_rate = server->get_mix_rate();
+	// Below half the mix rate: past it the shelf's poles leave the unit
+	// circle (the filter's own cap lies above it) and the sound grows to inf,
+	// for good, as the filter keeps its history. NaN would do the same.
 	float cutoff = attenuation_filter_cutoff_hz.load(std::memory_order_relaxed);
+	const float cutoff_limit = mix_rate * SHELF_CUTOFF_LIMIT;
+	if (!(cutoff < cutoff_limit)) {
+		cutoff = cutoff_limit;
+	}
 
 	for (int i = 0; i < count; i++) {
 		Output current = outputs[i];
@@ -470,6 +488,7 @@ void AudioStreamPlayer3D::play(float p_from_pos) {
 
 void AudioStreamPlayer3D::set_max_distance(float p_metres) {
 	FAIL_IF(p_metres < 0.0);
+	FAIL_IF(std::isnan(p_metres)); // Passes the test above.
 	max_distance = p_metres;
 }
 
@@ -487,6 +506,7 @@ uint32_t AudioStreamPlayer3D::get_area_mask() const {
 
 void AudioStreamPlayer3D::set_emission_angle(float p_angle) {
 	FAIL_IF(p_angle < 0 || p_angle > 90);
+	FAIL_IF(std::isnan(p_angle)); // Passes the test above.
 	emission_angle = p_angle;
 	update_gizmo();
 }

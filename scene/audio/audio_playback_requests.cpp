@@ -1,5 +1,6 @@
 #include "scene/audio/audio_playback_requests.h"
 
+#include "core/math/math_funcs.h"
 #include "servers/audio/audio_stream.h"
 #include "servers/audio_server.h"
 
@@ -140,6 +141,21 @@ void AudioPlaybackRequests::hint_bus_options(PropertyInfo &r_property) {
 		}
 		r_property.hint_string = options;
 	}
+}
+
+float AudioPlaybackRequests::volume_gain(float p_db) {
+	if (!(p_db == p_db)) {
+		return 0;
+	}
+	return Math::db2linear(MIN(p_db, MAX_VOLUME_DB));
+}
+
+float AudioPlaybackRequests::bound_gain(float p_gain) {
+	if (!(p_gain == p_gain)) {
+		return 0;
+	}
+	const float limit = Math::db2linear(MAX_VOLUME_DB);
+	return CLAMP(p_gain, -limit, limit);
 }
 
 bool AudioPlaybackRequests::take_end() {

@@ -71,6 +71,17 @@ public:
 	// Fills the "bus" property's hint with the names of the server's buses.
 	static void hint_bus_options(PropertyInfo &r_property);
 
+	// The loudest level a player mixes at: the top of the players' volume
+	// range. Louder only clips, and a script's absurd level (a few hundred
+	// dB) would overflow the bus to inf.
+	static constexpr float MAX_VOLUME_DB = 24.0f;
+	// The linear gain a level in dB mixes at: capped at MAX_VOLUME_DB, and
+	// NaN is silence. The level as set is kept; only the gain is bounded.
+	static float volume_gain(float p_db);
+	// A gain made of several factors (reverb amounts, uniformity), bounded
+	// the same way: NaN is silence, the size at most that of MAX_VOLUME_DB.
+	static float bound_gain(float p_gain);
+
 	// Main thread, at a step.
 	bool is_active() const { return active.load(std::memory_order_acquire); }
 	// True once after the mix honoured a stop.

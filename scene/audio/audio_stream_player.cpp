@@ -5,12 +5,6 @@
 #include "servers/audio/audio_stream.h"
 #include "servers/audio_server.h"
 
-// Linear gain of a level in dB; NaN (a NaN volume) is silence.
-static inline float _gain(float p_db) {
-	float gain = Math::db2linear(p_db);
-	return gain == gain ? gain : 0.0f;
-}
-
 void AudioStreamPlayer::_mix_internal(bool p_fadeout) {
 	AudioServer *server = AudioServer::get_singleton();
 	int bus_index = server->thread_find_bus_index(requests.get_bus_name());
@@ -24,8 +18,8 @@ void AudioStreamPlayer::_mix_internal(bool p_fadeout) {
 	requests.playback()->mix(buffer, requests.get_pitch_scale(), buffer_size);
 
 	float target_volume = p_fadeout ? -80.0f : volume_db.load(std::memory_order_relaxed);
-	float vol = _gain(mix_volume_db);
-	float vol_inc = buffer_size > 0 ? (_gain(target_volume) - vol) / float(buffer_size) : 0;
+	float vol = AudioPlaybackRequests::volume_gain(mix_volume_db);
+	float vol_inc = buffer_size > 0 ? (AudioPlaybackRequests::volume_gain(target_volume) - vol) / float(buffer_size) : 0;
 	for (int i = 0; i < buffer_size; i++) {
 		buffer[i] *= vol;
 		vol += vol_inc;

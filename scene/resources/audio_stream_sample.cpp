@@ -221,7 +221,7 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 		return;
 	}
 
-	int len = sample->_frames();
+	int64_t len = sample->_frames();
 	int loop_format = sample->loop_mode;
 	if (loop_format < AudioStreamSample::LOOP_DISABLED || loop_format > AudioStreamSample::LOOP_BACKWARD) {
 		loop_format = AudioStreamSample::LOOP_DISABLED;
@@ -393,8 +393,8 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 
 // --- The sample ---
 
-int AudioStreamSample::_frames() const {
-	int len = data_bytes;
+int64_t AudioStreamSample::_frames() const {
+	int64_t len = data_bytes;
 	switch (format) {
 		case FORMAT_8_BITS:
 			break;
@@ -509,7 +509,7 @@ Error AudioStreamSample::save_to_wav(const String &p_path) {
 		return ERR_UNAVAILABLE;
 	}
 
-	int sub_chunk_2_size = data_bytes;
+	uint32_t sub_chunk_2_size = data_bytes;
 	int format_code = 1; // PCM
 	int n_channels = stereo ? 2 : 1;
 	long sample_rate = mix_rate;

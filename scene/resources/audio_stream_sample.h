@@ -4,6 +4,7 @@
 #include "servers/audio/audio_stream.h"
 
 #include <atomic>
+#include <cstdint>
 
 class AudioStreamSample;
 
@@ -23,8 +24,9 @@ class AudioStreamPlaybackSample : public AudioStreamPlayback {
 		int32_t predictor = 0;
 		int16_t loop_step_index = 0;
 		int32_t loop_predictor = 0;
-		int32_t last_nibble = -1;
-		int32_t loop_pos = 0x7FFFFFFF;
+		// Nibble counts: past 2^31 in data over 1 GiB.
+		int64_t last_nibble = -1;
+		int64_t loop_pos = INT64_MAX;
 	} ima_adpcm[2];
 
 	int64_t offset = 0;
@@ -92,7 +94,8 @@ private:
 	uint32_t data_bytes = 0;
 
 	// Frames of the current data.
-	int _frames() const;
+	// 64-bit: IMA-ADPCM data over 1 GiB holds more than 2^31 frames.
+	int64_t _frames() const;
 
 protected:
 	static void _bind_methods();

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -174,8 +176,62 @@ TEST_F(AudioStreamPlayer2DTest, GainFallsWithDistanceAndPansAcrossTheScreen) {
 	EXPECT_LE(o.volume.l, 16.0f);
 	EXPECT_GT(o.volume.l, 1.0f);
 
-	EXPECT_REPORT(player->set_max_distance(0), "Condition ' !(p_pixels > 0.0) ' is true.");
+	EXPECT_REPORT(player->set_max_distance(0), "Condition ' p_pixels <= 0.0 ' is true.");
 	EXPECT_EQ(player->get_max_distance(), 2000.0f);
+}
+
+// Scripts may set any number; the bus never gets inf or NaN, and the levels
+// the ranges allow are mixed as set.
+TEST_F(AudioStreamPlayer2DTest, ScriptNumbersOutsideTheRangesNeverReachTheBusUnbounded) {
+	const float inf = std::numeric_limits<float>::infinity();
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float top = Math::db2linear(24.0f);
+	struct Case {
+		const char *what;
+		float volume_db, attenuation;
+		float gain; // either side at the screen centre, halved by the pan
+	};
+	const Case cases[] = {
+		{ "top of the range", 24, 1, top * 0.5f },
+		{ "1000 dB", 1000, 1, top * 0.5f },
+		{ "inf dB", inf, 1, top * 0.5f },
+		{ "NaN dB", nan, 1, 0 },
+		{ "-inf dB", -inf, 1, 0 },
+		{ "NaN attenuation", 0, nan, 0 },
+		{ "inf attenuation", 0, inf, 0 },
+		{ "-inf attenuation", 0, -inf, 15.848932f * 0.5f },
+	};
+	player->set_position(Vector2(400, 400));
+	for (const Case &c : cases) {
+		player->set_volume_db(c.volume_db);
+		player->set_attenuation(c.attenuation);
+		player->play();
+		physics();
+		ASSERT_EQ(player->get_output_count(), 1) << c.what;
+		AudioStreamPlayer2D::Output o = player->get_output(0);
+		EXPECT_NEAR(o.volume.l, c.gain * (c.attenuation == 1 ? 0.95f : 1), 1e-3) << c.what;
+		step();
+		const AudioFrame *bus = server->thread_get_channel_mix_buffer(0, 0);
+		for (int i = 0; i < 1024; i += 97) {
+			EXPECT_TRUE(std::isfinite(bus[i].l) && std::isfinite(bus[i].r)) << c.what << " " << i;
+		}
+		player->stop();
+		step();
+	}
+
+	struct Refusal {
+		float pixels;
+		const char *report;
+	};
+	const Refusal refusals[] = {
+		{ 0, "Condition ' p_pixels <= 0.0 ' is true." },
+		{ -1, "Condition ' p_pixels <= 0.0 ' is true." },
+		{ nan, "Condition ' std::isnan(p_pixels) ' is true." },
+	};
+	for (const Refusal &r : refusals) {
+		EXPECT_REPORT(player->set_max_distance(r.pixels), r.report);
+		EXPECT_EQ(player->get_max_distance(), 2000.0f);
+	}
 }
 
 TEST_F(AudioStreamPlayer2DTest, OutputsRampFromTheirLastGainAndFadeOnStop) {

@@ -16,6 +16,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -191,6 +193,86 @@ TEST_F(AudioStreamPlayer3DTest, StereoGainPanAndShelfByPlace) {
 		player->stop();
 		step();
 	}
+}
+
+// Scripts may set any number; the bus never gets inf or NaN, and what the
+// ranges allow is mixed as set.
+TEST_F(AudioStreamPlayer3DTest, ScriptNumbersOutsideTheRangesNeverReachTheBusUnbounded) {
+	const float inf = std::numeric_limits<float>::infinity();
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float top = Math::db2linear(24.0f);
+	FakePhysicsServer physics_server;
+	server->set_bus_count(2);
+	server->set_bus_name(1, "Echo");
+	Area *area = memnew(Area);
+	area->set_use_reverb_bus(true);
+	area->set_reverb_bus("Echo");
+	physics_server.state.found = { area };
+	struct Case {
+		const char *what;
+		float unit_db, max_db, unit_size, shelf_db, cutoff, amount;
+		float gain, shelf_gain; // either side, straight ahead; the shelf's gain
+	};
+	const float m2 = 0.5f; // the default curve at 2 units
+	const Case cases[] = {
+		{ "defaults", 0, 3, 1, -24, 5000, 0.5f, m2 * 0.5f, Math::db2linear(-12.0f) },
+		{ "1000 dB", 1000, 1000, 1, -24, 5000, 0.5f, top * 0.5f, 1 },
+		{ "inf dB", inf, inf, 1, -24, 5000, 0.5f, top * 0.5f, 1 },
+		{ "NaN cap", 1000, nan, 1, -24, 5000, 0.5f, top * 0.5f, 1 },
+		{ "NaN unit size", 0, 3, nan, -24, 5000, 0.5f, 0, Math::db2linear(-24.0f) },
+		{ "shelf at +1000 dB", 0, 3, 1, 1000, 5000, 0.5f, m2 * 0.5f, top },
+		{ "shelf at NaN dB", 0, 3, 1, nan, 5000, 0.5f, m2 * 0.5f, 1 },
+		{ "NaN cutoff", 0, 3, 1, -24, nan, 0.5f, m2 * 0.5f, Math::db2linear(-12.0f) },
+		{ "cutoff at the top of its range", 0, 3, 1, -24, 50000, 0.5f, m2 * 0.5f, Math::db2linear(-12.0f) },
+		{ "cutoff just under half the mix rate", 0, 3, 1, -24, 22000, 0.5f, m2 * 0.5f, Math::db2linear(-12.0f) },
+		{ "inf reverb amount", 0, 3, 1, -24, 5000, inf, m2 * 0.5f, Math::db2linear(-12.0f) },
+		{ "NaN reverb amount", 0, 3, 1, -24, 5000, nan, m2 * 0.5f, Math::db2linear(-12.0f) },
+	};
+	for (const Case &c : cases) {
+		player->set_unit_db(c.unit_db);
+		player->set_max_db(c.max_db);
+		player->set_unit_size(c.unit_size);
+		player->set_attenuation_filter_db(c.shelf_db);
+		player->set_attenuation_filter_cutoff_hz(c.cutoff);
+		area->set_reverb_amount(c.amount);
+		AudioStreamPlayer3D::Output o = output_at(Vector3(0, 0, -2));
+		EXPECT_NEAR(o.volume[0].l, c.gain, 1e-3) << c.what;
+		EXPECT_NEAR(o.volume[0].r, c.gain, 1e-3) << c.what;
+		EXPECT_NEAR(o.filter_gain, c.shelf_gain, 1e-3) << c.what;
+		EXPECT_TRUE(std::isfinite(o.reverb_volume[0].l) && std::isfinite(o.reverb_volume[0].r)) << c.what;
+		EXPECT_LE(std::abs(o.reverb_volume[0].l), top) << c.what;
+		// Twice: a filter that went bad keeps it in its history.
+		for (int s = 0; s < 2; s++) {
+			step();
+			for (int bus = 0; bus < 2; bus++) {
+				const AudioFrame *frames = server->thread_get_channel_mix_buffer(bus, 0);
+				for (int i = 0; i < 1024; i += 97) {
+					EXPECT_TRUE(std::isfinite(frames[i].l) && std::isfinite(frames[i].r)) << c.what << " bus " << bus << " " << i;
+				}
+			}
+		}
+		player->stop();
+		step();
+	}
+	memdelete(area);
+
+	struct Refusal {
+		std::function<void()> call;
+		const char *report;
+	};
+	const Refusal refusals[] = {
+		{ [&]() { player->set_max_distance(-1); }, "Condition ' p_metres < 0.0 ' is true." },
+		{ [&]() { player->set_max_distance(nan); }, "Condition ' std::isnan(p_metres) ' is true." },
+		{ [&]() { player->set_emission_angle(90.5f); }, "Condition ' p_angle < 0 || p_angle > 90 ' is true." },
+		{ [&]() { player->set_emission_angle(nan); }, "Condition ' std::isnan(p_angle) ' is true." },
+		{ [&]() { player->set_pitch_scale(0); }, "Condition ' p_pitch_scale <= 0.0 ' is true." },
+	};
+	for (const Refusal &r : refusals) {
+		EXPECT_REPORT(r.call(), r.report);
+	}
+	EXPECT_EQ(player->get_max_distance(), 0.0f);
+	EXPECT_EQ(player->get_emission_angle(), 45.0f);
+	EXPECT_EQ(player->get_pitch_scale(), 1.0f);
 }
 
 TEST_F(AudioStreamPlayer3DTest, SurroundPansByTheAngleToTheNodesAxis) {

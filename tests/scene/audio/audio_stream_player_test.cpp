@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -91,6 +92,26 @@ TEST_F(AudioStreamPlayerTest, VolumeChangesRampOverOneBuffer) {
 	}
 	left = step();
 	EXPECT_NEAR(left[0], LEVEL * 0.1f, 1e-4);
+}
+
+// A script may set any level; the bus gets at most the top of the range,
+// never inf. The level as set is what the getter answers.
+TEST_F(AudioStreamPlayerTest, LevelsAboveTheRangeMixAtItsTop) {
+	const float inf = std::numeric_limits<float>::infinity();
+	const float top = Math::db2linear(24.0f);
+	// A quiet bus, so that the top of the range reads below full scale.
+	server->set_bus_volume_db(0, -40);
+	player->play();
+	step();
+	for (float db : { 24.0f, 400.0f, 1000.0f, inf }) {
+		player->set_volume_db(db);
+		step();
+		std::vector<float> left = step();
+		EXPECT_NEAR(left[500], LEVEL * top * 0.01f, 1e-4) << db;
+		EXPECT_EQ(player->get_volume_db(), db);
+		const AudioFrame *bus = server->thread_get_channel_mix_buffer(0, 0);
+		EXPECT_TRUE(std::isfinite(bus[500].l)) << db;
+	}
 }
 
 TEST_F(AudioStreamPlayerTest, StopFadesOutOver128FramesWithoutFinished) {
