@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/math/math_funcs.h"
+#include "core/object_db.h"
 
 #include <cmath>
 
@@ -229,8 +230,12 @@ void Range::_unref_shared() {
 void Range::share(Range *p_range) {
 	FAIL_NULL(p_range);
 	p_range->_ref_shared(shared);
+	// Its "changed" handler may free the adopted range.
+	const ObjectID id = p_range->get_instance_id();
 	p_range->_changed_notification();
-	p_range->_value_notification();
+	if (ObjectDB::get_instance(id)) {
+		p_range->_value_notification();
+	}
 }
 
 void Range::_share(Node *p_range) {

@@ -1,6 +1,7 @@
 #include "scene/gui/scroll_bar.h"
 
 #include "core/class_db.h"
+#include "core/object_db.h"
 #include "core/os/input_event.h"
 #include "core/os/os.h"
 #include "scene/resources/style_box.h"
@@ -95,9 +96,14 @@ void ScrollBar::_gui_input(const Ref<InputEvent> &p_event) {
 	if (p_event.is_null()) {
 		return;
 	}
+	// A handler of "scrolling" or "value_changed" may free the bar.
+	const ObjectID id = get_instance_id();
 	const InputEventMouseMotion *mm = Object::cast_to<InputEventMouseMotion>(p_event.ptr());
 	if (!mm || drag.active) {
 		emit_signal("scrolling");
+		if (!ObjectDB::get_instance(id)) {
+			return;
+		}
 	}
 	const float decr_size = scroll_icon_axis(get_icon("decrement"), orientation);
 	const float incr_size = scroll_icon_axis(get_icon("increment"), orientation);
@@ -108,10 +114,16 @@ void ScrollBar::_gui_input(const Ref<InputEvent> &p_event) {
 		accept_event();
 		if (mb->get_button_index() == BUTTON_WHEEL_DOWN && mb->is_pressed()) {
 			set_value(get_value() + get_page() / 4.0);
+			if (!ObjectDB::get_instance(id)) {
+				return;
+			}
 			accept_event();
 		}
 		if (mb->get_button_index() == BUTTON_WHEEL_UP && mb->is_pressed()) {
 			set_value(get_value() - get_page() / 4.0);
+			if (!ObjectDB::get_instance(id)) {
+				return;
+			}
 			accept_event();
 		}
 		if (mb->get_button_index() != BUTTON_LEFT) {
@@ -193,6 +205,9 @@ void ScrollBar::_gui_input(const Ref<InputEvent> &p_event) {
 }
 
 void ScrollBar::_physics_step(float p_delta) {
+	// A "value_changed" handler may free the bar: each step of a smooth
+	// scroll asks after setting the value whether the bar still lives.
+	const ObjectID id = get_instance_id();
 	if (scrolling) {
 		const double before = get_value();
 		if (before == target_scroll) {
@@ -204,16 +219,25 @@ void ScrollBar::_physics_step(float p_delta) {
 		const double v = (distance / std::fabs(distance)) * SCROLL_SMOOTH_SPEED * p_delta;
 		if (std::fabs(v) >= std::fabs(distance)) {
 			set_value(target_scroll);
+			if (!ObjectDB::get_instance(id)) {
+				return;
+			}
 			scrolling = false;
 			set_physics_process_internal(false);
 			return;
 		}
 		set_value(before + v);
+		if (!ObjectDB::get_instance(id)) {
+			return;
+		}
 		// Snapping to the step can swallow each increment: then the target
 		// is taken at once, and the scroll ends even if the step keeps the
 		// value off it.
 		if (get_value() == before) {
 			set_value(target_scroll);
+			if (!ObjectDB::get_instance(id)) {
+				return;
+			}
 			scrolling = false;
 			set_physics_process_internal(false);
 		}

@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/math/math_funcs.h"
+#include "core/object_db.h"
 #include "core/os/input_event.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
@@ -32,7 +33,12 @@ void Slider::_gui_input(const Ref<InputEvent> &p_event) {
 					return;
 				}
 				const double ratio = (grab.pos - _axis(g) / 2) / area;
+				// A "value_changed" handler may free the slider.
+				const ObjectID id = get_instance_id();
 				set_as_ratio(orientation == HORIZONTAL ? ratio : 1 - ratio);
+				if (!ObjectDB::get_instance(id)) {
+					return;
+				}
 				grab.active = true;
 				grab.uvalue = get_as_ratio();
 			} else {
@@ -90,6 +96,7 @@ void Slider::_gui_input(const Ref<InputEvent> &p_event) {
 		if (m.orientation >= 0 && m.orientation != orientation) {
 			return;
 		}
+		const ObjectID id = get_instance_id();
 		if (m.direction == 2) {
 			set_value(get_min());
 		} else if (m.direction == 3) {
@@ -97,7 +104,9 @@ void Slider::_gui_input(const Ref<InputEvent> &p_event) {
 		} else {
 			set_value(get_value() + m.direction * s);
 		}
-		accept_event();
+		if (ObjectDB::get_instance(id)) {
+			accept_event();
+		}
 		return;
 	}
 }

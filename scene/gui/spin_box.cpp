@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/math/math_funcs.h"
+#include "core/object_db.h"
 #include "core/os/input.h"
 #include "core/os/input_event.h"
 #include "scene/main/timer.h"
@@ -37,9 +38,13 @@ void SpinBox::_text_entered(const String &p_string) {
 	if (!prefix.empty() && p_string.begins_with(prefix)) {
 		number = p_string.substr(prefix.length(), p_string.length() - prefix.length());
 	}
-	// Text without a number reads as 0, which the range then clamps.
+	// Text without a number reads as 0, which the range then clamps. A
+	// "value_changed" handler may free the box.
+	const ObjectID id = get_instance_id();
 	set_value(number.to_double());
-	_value_changed(0);
+	if (ObjectDB::get_instance(id)) {
+		_value_changed(0);
+	}
 }
 
 void SpinBox::_line_edit_focus_exit() {
@@ -50,7 +55,11 @@ void SpinBox::_range_click_timeout() {
 	Input *input = Input::get_singleton();
 	if (!drag.enabled && input && input->is_mouse_button_pressed(BUTTON_LEFT)) {
 		const bool up = get_local_mouse_position().y < get_size().y / 2;
+		const ObjectID id = get_instance_id();
 		set_value(get_value() + (up ? get_step() : -get_step()));
+		if (!ObjectDB::get_instance(id)) {
+			return;
+		}
 		if (range_click_timer->is_one_shot()) {
 			range_click_timer->set_wait_time(SPIN_BOX_REPEAT_SEC);
 			range_click_timer->set_one_shot(false);
@@ -65,12 +74,18 @@ void SpinBox::_gui_input(const Ref<InputEvent> &p_event) {
 	if (!line_edit->is_editable() || p_event.is_null()) {
 		return;
 	}
+	// A "value_changed" handler may free the box: each press asks after
+	// setting the value whether it still lives.
+	const ObjectID id = get_instance_id();
 	const Ref<InputEventMouseButton> mb = p_event;
 	if (mb.is_valid() && mb->is_pressed()) {
 		const bool up = mb->get_position().y < get_size().y / 2;
 		switch (mb->get_button_index()) {
 			case BUTTON_LEFT:
 				set_value(get_value() + (up ? get_step() : -get_step()));
+				if (!ObjectDB::get_instance(id)) {
+					return;
+				}
 				range_click_timer->set_wait_time(SPIN_BOX_FIRST_REPEAT_SEC);
 				range_click_timer->set_one_shot(true);
 				range_click_timer->start();
@@ -80,14 +95,18 @@ void SpinBox::_gui_input(const Ref<InputEvent> &p_event) {
 				break;
 			case BUTTON_RIGHT:
 				set_value(up ? get_max() : get_min());
-				line_edit->grab_focus();
+				if (ObjectDB::get_instance(id)) {
+					line_edit->grab_focus();
+				}
 				break;
 			case BUTTON_WHEEL_UP:
 			case BUTTON_WHEEL_DOWN:
 				if (line_edit->has_focus()) {
 					const double delta = get_step() * mb->get_factor();
 					set_value(get_value() + (mb->get_button_index() == BUTTON_WHEEL_UP ? delta : -delta));
-					accept_event();
+					if (ObjectDB::get_instance(id)) {
+						accept_event();
+					}
 				}
 				break;
 			default:

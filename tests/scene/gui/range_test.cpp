@@ -1,7 +1,15 @@
-#include "scene/gui/gui_test_util.h"
+#include "scene/gui/gui_input_test_util.h"
+#include "scene/gui/pointer_input_test_util.h"
+#include "support/freed_memory_poison_scope.h"
 
-#include "scene/gui/scroll_bar.h"
 #include "core/class_db.h"
+#include "core/os/input_event.h"
+#include "scene/gui/line_edit.h"
+#include "scene/gui/scroll_bar.h"
+#include "scene/gui/slider.h"
+#include "scene/gui/spin_box.h"
+
+#include <functional>
 
 #include <algorithm>
 #include <cmath>
@@ -390,6 +398,130 @@ TEST_F(RangeModelTest, EveryOwnerOfAWidelySharedRecordIsTold) {
 	bars[0]->set_value(12);
 	EXPECT_EQ(bars[1]->get_value(), 12);
 	EXPECT_EQ(counter->calls, 39);
+}
+
+// Frees one control from the handler of one of its signals, once.
+class RangeFreer : public Node {
+	TDCLASS(RangeFreer, Node);
+
+public:
+	ObjectID target = 0;
+	int calls = 0;
+
+	void free_target() {
+		calls++;
+		if (Object *o = ObjectDB::get_instance(target)) {
+			memdelete(o);
+		}
+	}
+	void on_value(double p_value) { free_target(); }
+	void on_plain() { free_target(); }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("on_value", &RangeFreer::on_value);
+		ClassDB::bind_method("on_plain", &RangeFreer::on_plain);
+	}
+};
+
+Ref<InputEventMouseButton> range_mouse_button(int p_index, bool p_pressed, const Point2 &p_pos) {
+	Ref<InputEventMouseButton> mb;
+	mb.instance();
+	mb->set_button_index(p_index);
+	mb->set_pressed(p_pressed);
+	mb->set_position(p_pos);
+	mb->set_factor(1);
+	return mb;
+}
+
+// The action map is loaded, so events reach the "ui_*" actions.
+class RangeInputTest : public GuiInputTest {};
+
+TEST_F(RangeInputTest, AHandlerMayFreeItsControlFromEveryInputThatSetsTheValue) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<RangeFreer>();
+		registered = true;
+	}
+	RangeFreer *freer = memnew(RangeFreer);
+	root()->add_child(freer);
+	PointerInput *pointer = Input::get_singleton() ? nullptr : memnew(PointerInput);
+
+	// Each control is 100 x 20 in the tree, at value 50 of 0..100 with a
+	// page of 20 (its step as it comes).
+	struct Case {
+		const char *name;
+		std::function<Range *()> make;
+		const char *signal; // The one whose handler frees the control.
+		std::function<void(Range *)> act;
+	};
+	auto bar = [] { return memnew(HScrollBar); };
+	auto slider = [] { return memnew(HSlider); };
+	auto spin = [] { return memnew(SpinBox); };
+	Ref<InputEventAction> ui_right;
+	ui_right.instance();
+	ui_right->set_action("ui_right");
+	ui_right->set_pressed(true);
+	const Case cases[] = {
+		{ "scroll bar, scrolling", bar, "scrolling", [](Range *r) { r->call("_gui_input", range_mouse_button(BUTTON_LEFT, true, Point2(90, 10))); } },
+		{ "scroll bar, wheel down", bar, "value_changed", [](Range *r) { r->call("_gui_input", range_mouse_button(BUTTON_WHEEL_DOWN, true, Point2(90, 10))); } },
+		{ "scroll bar, wheel up", bar, "value_changed", [](Range *r) { r->call("_gui_input", range_mouse_button(BUTTON_WHEEL_UP, true, Point2(90, 10))); } },
+		{ "scroll bar, smooth page in one step", bar, "value_changed", [this](Range *r) {
+			 static_cast<ScrollBar *>(r)->set_smooth_scroll_enabled(true);
+			 r->call("_gui_input", range_mouse_button(BUTTON_LEFT, true, Point2(90, 10)));
+			 tree->iteration(1);
+		 } },
+		{ "scroll bar, smooth page in small steps", bar, "value_changed", [this](Range *r) {
+			 static_cast<ScrollBar *>(r)->set_smooth_scroll_enabled(true);
+			 r->call("_gui_input", range_mouse_button(BUTTON_LEFT, true, Point2(90, 10)));
+			 tree->iteration(0.01f);
+		 } },
+		{ "slider, press", slider, "value_changed", [](Range *r) { r->call("_gui_input", range_mouse_button(BUTTON_LEFT, true, Point2(90, 10))); } },
+		{ "slider, ui_right", slider, "value_changed", [&ui_right](Range *r) { r->call("_gui_input", ui_right); } },
+		{ "spin box, left press", spin, "value_changed", [](Range *r) { r->call("_gui_input", range_mouse_button(BUTTON_LEFT, true, Point2(90, 5))); } },
+		{ "spin box, right press", spin, "value_changed", [](Range *r) { r->call("_gui_input", range_mouse_button(BUTTON_RIGHT, true, Point2(90, 5))); } },
+		{ "spin box, wheel", spin, "value_changed", [](Range *r) {
+			 static_cast<SpinBox *>(r)->get_line_edit()->grab_focus();
+			 r->call("_gui_input", range_mouse_button(BUTTON_WHEEL_UP, true, Point2(90, 5)));
+		 } },
+		{ "spin box, typed number", spin, "value_changed", [](Range *r) { static_cast<SpinBox *>(r)->_text_entered("7"); } },
+		{ "spin box, held arrow", spin, "value_changed", [pointer](Range *r) {
+			 if (pointer) {
+				 pointer->buttons = BUTTON_MASK_LEFT;
+				 pointer->position = Point2(90, 5);
+			 }
+			 r->call("_range_click_timeout");
+			 if (pointer) {
+				 pointer->buttons = 0;
+			 }
+		 } },
+		{ "range adopted by share, changed", bar, "changed", [this](Range *r) {
+			 HScrollBar *owner = add(memnew(HScrollBar));
+			 owner->share(r);
+			 memdelete(owner);
+		 } },
+	};
+
+	FreedMemoryPoisonScope poison;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Range *r = add(c.make());
+		r->set_size(Size2(100, 20));
+		r->set_page(20);
+		r->set_value(50);
+		freer->target = r->get_instance_id();
+		freer->calls = 0;
+		r->connect(c.signal, freer, String(c.signal) == "scrolling" ? "on_plain" : "on_value", Vector<Variant>(), Object::CONNECT_ONESHOT);
+		c.act(r);
+		EXPECT_EQ(ObjectDB::get_instance(freer->target), nullptr);
+		EXPECT_EQ(freer->calls, 1);
+		if (Object *left = ObjectDB::get_instance(freer->target)) {
+			memdelete(left);
+		}
+	}
+	if (pointer) {
+		memdelete(pointer);
+	}
 }
 
 } // namespace
