@@ -1,6 +1,7 @@
 #include "scene/gui/file_dialog.h"
 
 #include "core/class_db.h"
+#include "core/object_db.h"
 #include "core/os/dir_access.h"
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
@@ -23,6 +24,18 @@ struct FileDialogNaturalLess {
 	bool operator()(const String &p_a, const String &p_b) const { return p_a.naturalnocasecmp_to(p_b) < 0; }
 };
 } // namespace
+
+// Emits a choice and closes the dialog, unless a handler freed the dialog
+// meanwhile; false then, and nothing of it may be touched.
+bool FileDialog::_choose(const StringName &p_signal, const Variant &p_choice) {
+	const ObjectID id = get_instance_id();
+	emit_signal(p_signal, p_choice);
+	if (!ObjectDB::get_instance(id)) {
+		return false;
+	}
+	hide();
+	return true;
+}
 
 // A typed name must stay inside the folder shown: no separators, and not
 // the folder itself or its parent.
@@ -113,8 +126,7 @@ void FileDialog::_save_confirm_pressed() {
 		return;
 	}
 	String f = dir_access->get_current_dir().plus_file(file->get_text());
-	emit_signal("file_selected", f);
-	hide();
+	_choose("file_selected", f);
 }
 
 void FileDialog::_post_popup() {
@@ -146,8 +158,7 @@ void FileDialog::_action_pressed() {
 			ti = tree->get_next_selected(ti);
 		}
 		if (files.size()) {
-			emit_signal("files_selected", files);
-			hide();
+			_choose("files_selected", files);
 		}
 		return;
 	}
@@ -166,8 +177,8 @@ void FileDialog::_action_pressed() {
 	// An existing file is chosen as it is; in the folder modes the selected
 	// folder, or failing one the folder shown, is chosen.
 	if ((mode == MODE_OPEN_ANY || mode == MODE_OPEN_FILE) && dir_access->file_exists(f)) {
-		emit_signal("file_selected", f);
-		hide();
+		_choose("file_selected", f);
+		return;
 	} else if (mode == MODE_OPEN_ANY || mode == MODE_OPEN_DIR) {
 		String path = dir_access->get_current_dir();
 		path = path.replace("\\", "/");
@@ -178,8 +189,8 @@ void FileDialog::_action_pressed() {
 				path = path.plus_file(d["name"]);
 			}
 		}
-		emit_signal("dir_selected", path);
-		hide();
+		_choose("dir_selected", path);
+		return;
 	}
 
 	if (mode == MODE_SAVE_FILE) {
@@ -216,12 +227,16 @@ void FileDialog::_action_pressed() {
 						break;
 					}
 				}
-				// "*.png" gives ".png": the pattern without its star.
+				// "*.png" gives ".png": the pattern without its star. A pattern
+				// that would make the name a path ("*/../x") is no extension.
 				if (!valid && filter_slice_count > 0) {
 					String str = flt.get_slice(",", 0).strip_edges();
-					f += str.substr(1, str.length() - 1);
-					file->set_text(f.get_file());
-					valid = true;
+					const String named = name + str.substr(1, str.length() - 1);
+					if (_name_is_safe(named)) {
+						f = dir_access->get_current_dir().plus_file(named);
+						file->set_text(named);
+						valid = true;
+					}
 				}
 			} else {
 				valid = true;
@@ -239,8 +254,7 @@ void FileDialog::_action_pressed() {
 			confirm_save->set_text(RTR("File Exists, Overwrite?"));
 			confirm_save->popup_centered(Size2(200, 80));
 		} else {
-			emit_signal("file_selected", f);
-			hide();
+			_choose("file_selected", f);
 		}
 	}
 }

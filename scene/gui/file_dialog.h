@@ -78,6 +78,7 @@ private:
 	bool _is_open_should_be_disabled();
 	void _update_drives();
 	static bool _name_is_safe(const String &p_name);
+	bool _choose(const StringName &p_signal, const Variant &p_choice);
 
 	void _tree_multi_selected(Object *p_object, int p_cell, bool p_selected);
 	void _tree_selected();

@@ -11,6 +11,7 @@
 #include "scene/gui/line_edit_file_chooser.h"
 #include "scene/gui/option_button.h"
 #include "scene/gui/tree.h"
+#include "support/freed_memory_poison_scope.h"
 #include "support/test_support.h"
 
 #include <sys/stat.h>
@@ -138,6 +139,111 @@ TEST_F(FileDialogTest, SavingAppendsTheExtensionAsksBeforeOverwritingAndRefusesP
 		confirm(name);
 		EXPECT_EQ(capture.reports.size(), 1u) << name;
 		EXPECT_TRUE(events.take().empty()) << name;
+	}
+}
+
+TEST_F(FileDialogTest, AFilterPatternThatWouldMakeTheNameAPathIsNoExtension) {
+	dialog->set_mode(FileDialog::MODE_SAVE_FILE);
+	struct Case {
+		const char *filter;
+		const char *saved; // nullptr: refused with the extension error.
+	};
+	const Case cases[] = {
+		{ "*.png", "pic.png" },
+		{ "*/../../escape", nullptr },
+		{ "*\\..\\escape", nullptr },
+		{ "./", nullptr },
+		{ "x/.", nullptr },
+		{ "*", "pic" },
+		{ ",*.png", "pic" }, // The first pattern is empty: nothing to append.
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.filter);
+		Vector<String> filters;
+		filters.push_back(c.filter);
+		dialog->set_filters(filters);
+		confirm("pic");
+		if (c.saved) {
+			EXPECT_EQ(events.take(), (std::vector<std::string>{ "file_selected(" + path_of(c.saved) + ")" }));
+			EXPECT_EQ(utf8(dialog->get_current_file()), c.saved);
+		} else {
+			EXPECT_TRUE(events.take().empty());
+			EXPECT_TRUE(dialog->get_extension_error()->is_visible());
+			EXPECT_EQ(utf8(dialog->get_current_file()), "pic");
+		}
+		dialog->get_extension_error()->hide();
+	}
+}
+
+// Frees the dialog from the handler of its choice.
+class FileDialogFreer : public Node {
+	TDCLASS(FileDialogFreer, Node);
+
+public:
+	ObjectID target = 0;
+	int calls = 0;
+
+	void on_choice(const Variant &p_choice) {
+		calls++;
+		if (Object *o = ObjectDB::get_instance(target)) {
+			memdelete(o);
+		}
+	}
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("on_choice", &FileDialogFreer::on_choice);
+	}
+};
+
+TEST_F(FileDialogTest, AHandlerMayFreeTheDialogFromItsChoice) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<FileDialogFreer>();
+		registered = true;
+	}
+	FileDialogFreer *freer = memnew(FileDialogFreer);
+	root()->add_child(freer);
+	struct Case {
+		FileDialog::Mode mode;
+		const char *name; // Typed, then confirmed.
+		const char *signal;
+	};
+	const Case cases[] = {
+		{ FileDialog::MODE_OPEN_FILE, "a", "file_selected" },
+		{ FileDialog::MODE_OPEN_ANY, "a", "file_selected" },
+		{ FileDialog::MODE_OPEN_ANY, "", "dir_selected" },
+		{ FileDialog::MODE_OPEN_DIR, "", "dir_selected" },
+		{ FileDialog::MODE_OPEN_FILES, "", "files_selected" },
+		{ FileDialog::MODE_SAVE_FILE, "new.txt", "file_selected" },
+		{ FileDialog::MODE_SAVE_FILE, "a", "file_selected" }, // Through the overwrite question.
+	};
+	FreedMemoryPoisonScope poison;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.signal) + " " + c.name);
+		FileDialog *d = memnew(FileDialog);
+		root()->add_child(d);
+		d->set_access(FileDialog::ACCESS_FILESYSTEM);
+		d->set_current_dir(dir.path().c_str());
+		d->set_mode(c.mode);
+		d->popup_centered(Size2(400, 300));
+		freer->target = d->get_instance_id();
+		freer->calls = 0;
+		d->connect(c.signal, freer, "on_choice");
+		if (c.mode == FileDialog::MODE_OPEN_FILES) {
+			d->call("_update_file_list");
+			d->get_tree_control()->get_root()->get_children()->select(0);
+		}
+		d->get_line_edit()->set_text(c.name);
+		d->call("_action_pressed");
+		if (ObjectDB::get_instance(freer->target) && d->get_overwrite_confirmation()->is_visible()) {
+			d->call("_save_confirm_pressed");
+		}
+		EXPECT_EQ(freer->calls, 1);
+		EXPECT_EQ(ObjectDB::get_instance(freer->target), nullptr);
+		if (Object *left = ObjectDB::get_instance(freer->target)) {
+			memdelete(left);
+		}
 	}
 }
 
