@@ -18,6 +18,20 @@ static const char *const ANIMATION_PLAYER_STOP_NAME = "[stop]";
 // (a macro, so that the report of a longer key shows the number).
 #define ANIMATION_PLAYER_METHOD_ARGS_MAX 5
 
+// Kept over a stretch of the player's own code that calls out to code which
+// may free the player (a getter or setter, a transform notice, an audio
+// node's or a nested player's script, a signal handler): the stretch asks
+// after each such call and, when the player is gone, returns at once and
+// touches nothing of it. By instance id, which is never reused.
+class AnimationPlayerFreeWatch {
+	const ObjectID player_id;
+
+public:
+	explicit AnimationPlayerFreeWatch(const Object *p_player) :
+			player_id(p_player->get_instance_id()) {}
+	bool freed() const { return ObjectDB::get_instance(player_id) == nullptr; }
+};
+
 // Orders property entries by name.
 struct AnimationPlayerPropertyOrder {
 	bool operator()(const PropertyInfo &p_a, const PropertyInfo &p_b) const { return p_a.name < p_b.name; }
@@ -140,7 +154,11 @@ Error AnimationPlayer::add_animation(const StringName &p_name, const Ref<Animati
 	if (animation_set.has(p_name)) {
 		_unref_anim(animation_set[p_name].animation);
 		animation_set[p_name].animation = p_animation;
+		AnimationPlayerFreeWatch watch(this);
 		clear_caches();
+		if (watch.freed()) {
+			return OK;
+		}
 	} else {
 		AnimationData ad;
 		ad.animation = p_animation;
@@ -158,7 +176,11 @@ void AnimationPlayer::remove_animation(const StringName &p_name) {
 	// leave it with a freed one.
 	FAIL_IF(pass_depth > 0);
 
+	AnimationPlayerFreeWatch watch(this);
 	stop();
+	if (watch.freed()) {
+		return;
+	}
 	_unref_anim(animation_set[p_name].animation);
 	animation_set.erase(p_name);
 
@@ -179,7 +201,11 @@ void AnimationPlayer::rename_animation(const StringName &p_name, const StringNam
 	FAIL_IF(animation_set.has(p_new_name));
 	FAIL_IF(pass_depth > 0);
 
+	AnimationPlayerFreeWatch watch(this);
 	stop();
+	if (watch.freed()) {
+		return;
+	}
 	AnimationData ad = animation_set[p_name];
 	ad.name = p_new_name;
 	animation_set.erase(p_name);
@@ -325,10 +351,13 @@ NodePath AnimationPlayer::get_root() const {
 }
 
 void AnimationPlayer::_animation_changed() {
+	AnimationPlayerFreeWatch watch(this);
 	clear_caches();
-	const ObjectID self_id = get_instance_id();
+	if (watch.freed()) {
+		return;
+	}
 	emit_signal(SceneStringNames::get_singleton()->caches_cleared);
-	if (!ObjectDB::get_instance(self_id)) {
+	if (watch.freed()) {
 		return; // Freed by a handler.
 	}
 	if (is_playing()) {
@@ -362,6 +391,8 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
 	p_anim->property_cache.resize(a->get_track_count());
 	p_anim->bezier_cache.resize(a->get_track_count());
 
+	// A path through a resource reads properties, which a script may answer.
+	AnimationPlayerFreeWatch watch(this);
 	for (int i = 0; i < a->get_track_count(); i++) {
 		p_anim->node_cache.set(i, nullptr);
 		p_anim->property_cache.set(i, nullptr);
@@ -370,6 +401,9 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
 		Vector<StringName> leftover_path;
 		const NodePath path = a->track_get_path(i);
 		Node *child = parent->get_node_and_resource(path, resource, leftover_path);
+		if (watch.freed()) {
+			return;
+		}
 		CONTINUE_IF(!child);
 
 		TrackNodeCacheKey key;
@@ -454,6 +488,8 @@ bool AnimationPlayer::_alive(ObjectID p_id) const {
 }
 
 void AnimationPlayer::_animation_update_transforms() {
+	// Each write may run the target's script (a setter, a transform notice).
+	AnimationPlayerFreeWatch watch(this);
 	for (int i = 0; i < cache_update_size; i++) {
 		TrackNodeCache *nc = cache_update[i];
 		CONTINUE_IF(nc->accum_pass != accum_pass);
@@ -469,6 +505,9 @@ void AnimationPlayer::_animation_update_transforms() {
 		} else if (nc->spatial) {
 			nc->spatial->set_transform(t);
 		}
+		if (watch.freed()) {
+			return;
+		}
 	}
 	cache_update_size = 0;
 
@@ -479,6 +518,9 @@ void AnimationPlayer::_animation_update_transforms() {
 			continue;
 		}
 		pa->target->set_indexed(pa->property_path, pa->accum_value);
+		if (watch.freed()) {
+			return;
+		}
 	}
 	cache_update_prop_size = 0;
 
@@ -489,28 +531,47 @@ void AnimationPlayer::_animation_update_transforms() {
 			continue;
 		}
 		ba->target->set_indexed(ba->property_path, ba->accum_value);
+		if (watch.freed()) {
+			return;
+		}
 	}
 	cache_update_bezier_size = 0;
 }
 
 void AnimationPlayer::_stop_playing_caches() {
-	// The set is emptied first: a stop may run code that starts or stops
-	// again.
-	Set<TrackNodeCache *> stopping = playing_cache_set;
+	// What to stop is read off the records before the first stop, and the
+	// set is emptied: a stop may run code that starts or stops again, frees
+	// a node whose leaving drops the records, or frees this player.
+	struct Stopping {
+		ObjectID node_id;
+		bool audio;
+		bool subanimation;
+	};
+	Vector<Stopping> stopping;
+	for (Set<TrackNodeCache *>::Element *E = playing_cache_set.front(); E; E = E->next()) {
+		const TrackNodeCache *nc = E->get();
+		if (nc->node) {
+			stopping.push_back({ nc->node_id, nc->audio_active, nc->subanimation_active });
+		}
+	}
 	playing_cache_set.clear();
-	for (Set<TrackNodeCache *>::Element *E = stopping.front(); E; E = E->next()) {
-		TrackNodeCache *nc = E->get();
-		if (!nc->node || ObjectDB::get_instance(nc->node_id) == nullptr) {
-			continue;
+	AnimationPlayerFreeWatch watch(this);
+	for (int i = 0; i < stopping.size(); i++) {
+		const Stopping &s = stopping[i];
+		if (s.audio) {
+			Object *node = ObjectDB::get_instance(s.node_id);
+			if (node) {
+				node->call("stop");
+			}
 		}
-		if (nc->audio_active) {
-			nc->node->call("stop");
-		}
-		if (nc->subanimation_active) {
-			AnimationPlayer *player = Object::cast_to<AnimationPlayer>(nc->node);
+		if (s.subanimation) {
+			AnimationPlayer *player = Object::cast_to<AnimationPlayer>(ObjectDB::get_instance(s.node_id));
 			if (player) {
 				player->stop();
 			}
+		}
+		if (watch.freed()) {
+			return;
 		}
 	}
 }
@@ -525,7 +586,11 @@ void AnimationPlayer::clear_caches() {
 		caches_clear_pending = true;
 		return;
 	}
+	AnimationPlayerFreeWatch watch(this);
 	_stop_playing_caches();
+	if (watch.freed()) {
+		return;
+	}
 
 	node_caches.clear();
 	for (Map<StringName, AnimationData>::Element *E = animation_set.front(); E; E = E->next()) {
@@ -579,7 +644,11 @@ void AnimationPlayer::_accumulate_bezier(TrackNodeCache::BezierAnim *ba, float p
 }
 
 void AnimationPlayer::_stop_audio(TrackNodeCache *nc) {
+	AnimationPlayerFreeWatch watch(this);
 	nc->node->call("stop");
+	if (watch.freed()) {
+		return;
+	}
 	nc->audio_active = false;
 	playing_cache_set.erase(nc);
 }
@@ -587,8 +656,16 @@ void AnimationPlayer::_stop_audio(TrackNodeCache *nc) {
 void AnimationPlayer::_start_audio(TrackNodeCache *nc, const RES &p_stream, float p_start, float p_end, float p_time) {
 	Ref<AudioStream> stream = p_stream;
 	const float len = stream->get_length();
+	AnimationPlayerFreeWatch watch(this);
 	nc->node->call("set_stream", stream);
+	// The node's script may free it, or this player.
+	if (watch.freed() || !_alive(nc->node_id)) {
+		return;
+	}
 	nc->node->call("play", p_start);
+	if (watch.freed()) {
+		return;
+	}
 	nc->audio_active = true;
 	playing_cache_set.insert(nc);
 	if (len && p_end > 0) {
@@ -600,7 +677,13 @@ void AnimationPlayer::_start_audio(TrackNodeCache *nc, const RES &p_stream, floa
 }
 
 void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float p_time, float p_delta, float p_weight, bool p_is_current, bool p_seeked, bool p_started) {
+	// Getters, setters, audio nodes and nested players below may run script
+	// code that frees this player: the pass ends there.
+	AnimationPlayerFreeWatch watch(this);
 	_ensure_node_caches(p_anim);
+	if (watch.freed()) {
+		return;
+	}
 	// Held for the call: a setter may replace the library's resource.
 	Ref<Animation> a_ref = p_anim->animation;
 	Animation *a = a_ref.ptr();
@@ -611,6 +694,9 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 	for (int i = 0; i < a->get_track_count(); i++) {
 		if (p_anim->node_cache.size() != a->get_track_count()) {
 			_ensure_node_caches(p_anim);
+			if (watch.freed()) {
+				return;
+			}
 			// Tracks added while the root cannot be found: the rest of this
 			// pass is skipped.
 			if (p_anim->node_cache.size() != a->get_track_count()) {
@@ -658,7 +744,11 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 
 				if (update_mode == Animation::UPDATE_CAPTURE) {
 					if (p_started) {
-						pa->captured_value = pa->target->get_indexed(pa->property_path);
+						const Variant captured = pa->target->get_indexed(pa->property_path);
+						if (watch.freed()) {
+							return;
+						}
+						pa->captured_value = captured;
 					}
 					const int key_count = a->track_get_key_count(i);
 					if (key_count == 0) {
@@ -706,6 +796,9 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 						}
 						const Variant value = a->track_get_key_value(i, F->get());
 						pa->target->set_indexed(pa->property_path, value);
+						if (watch.freed()) {
+							return;
+						}
 					}
 				}
 			} break;
@@ -761,6 +854,9 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 					const Ref<AudioStream> stream = a->audio_track_get_key_stream(i, idx);
 					if (!stream.is_valid()) {
 						_stop_audio(nc);
+						if (watch.freed()) {
+							return;
+						}
 						continue;
 					}
 					const float start_ofs = a->audio_track_get_key_start_offset(i, idx) + (p_time - a->track_get_key_time(i, idx));
@@ -768,9 +864,12 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 					const float len = stream->get_length();
 					if (start_ofs > len - end_ofs) {
 						_stop_audio(nc);
-						continue;
+					} else {
+						_start_audio(nc, stream, start_ofs, end_ofs, p_time);
 					}
-					_start_audio(nc, stream, start_ofs, end_ofs, p_time);
+					if (watch.freed()) {
+						return;
+					}
 				} else {
 					List<int> to_play;
 					a->track_get_key_indices_in_range(i, p_time, p_delta, &to_play);
@@ -781,6 +880,9 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 							_stop_audio(nc);
 						} else {
 							_start_audio(nc, stream, a->audio_track_get_key_start_offset(i, idx), a->audio_track_get_key_end_offset(i, idx), p_time);
+						}
+						if (watch.freed()) {
+							return;
 						}
 					} else if (nc->audio_active) {
 						bool stop = false;
@@ -801,6 +903,9 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 						}
 						if (stop) {
 							_stop_audio(nc);
+							if (watch.freed()) {
+								return;
+							}
 						}
 					}
 				}
@@ -834,6 +939,9 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 					}
 					if (player->is_playing() || p_seeked) {
 						player->play(anim_name);
+						if (watch.freed()) {
+							return;
+						}
 						// A handler of its start may have freed it.
 						if (!ObjectDB::get_instance(nc->node_id)) {
 							continue;
@@ -844,6 +952,9 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 					} else {
 						player->set_assigned_animation(anim_name);
 						player->seek(at_anim_pos, true);
+						if (watch.freed()) {
+							return;
+						}
 					}
 				} else {
 					List<int> to_play;
@@ -855,10 +966,16 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 							if (playing_cache_set.has(nc)) {
 								playing_cache_set.erase(nc);
 								player->stop();
+								if (watch.freed()) {
+									return;
+								}
 								nc->subanimation_active = false;
 							}
 						} else {
 							player->play(anim_name);
+							if (watch.freed()) {
+								return;
+							}
 							nc->subanimation_active = true;
 							playing_cache_set.insert(nc);
 						}
@@ -926,7 +1043,11 @@ void AnimationPlayer::_animation_process2(float p_delta, bool p_started) {
 
 	accum_pass++;
 
+	AnimationPlayerFreeWatch watch(this);
 	_animation_process_data(c.current, p_delta, 1.0f, c.seek_pending && p_delta != 0, p_started);
+	if (watch.freed()) {
+		return;
+	}
 	if (p_delta != 0) {
 		c.seek_pending = false;
 	}
@@ -938,6 +1059,9 @@ void AnimationPlayer::_animation_process2(float p_delta, bool p_started) {
 		Blend &b = E->get();
 		const float blend = b.time_left / b.blend_time;
 		_animation_process_data(b.data, p_delta, blend, false, false);
+		if (watch.freed()) {
+			return;
+		}
 
 		b.time_left -= Math::abs(p_delta * speed_scale);
 		prev = E->prev();
@@ -973,13 +1097,25 @@ void AnimationPlayer::_animation_process(float p_delta) {
 	reached_end = false;
 	announce_end = false;
 
+	// Code the pass runs may free this player; then nothing of it is left
+	// to finish (its pass depth and pending requests went with it).
+	AnimationPlayerFreeWatch watch(this);
 	pass_depth++;
 	_animation_process2(p_delta, playback.start_pending);
+	if (watch.freed()) {
+		return;
+	}
 	if (playback.start_pending) {
 		playback.start_pending = false;
 	}
 	_animation_update_transforms();
+	if (watch.freed()) {
+		return;
+	}
 	_end_pass();
+	if (watch.freed()) {
+		return;
+	}
 
 	if (reached_end) {
 		// The handlers of the signals below may free this player: each
@@ -1092,7 +1228,11 @@ void AnimationPlayer::play(const StringName &p_name, float p_custom_blend, float
 		}
 	}
 
+	AnimationPlayerFreeWatch watch(this);
 	_stop_playing_caches();
+	if (watch.freed()) {
+		return;
+	}
 
 	c.current.from = &animation_set[name];
 
@@ -1162,7 +1302,11 @@ String AnimationPlayer::get_assigned_animation() const {
 }
 
 void AnimationPlayer::stop(bool p_reset) {
+	AnimationPlayerFreeWatch watch(this);
 	_stop_playing_caches();
+	if (watch.freed()) {
+		return;
+	}
 	if (pass_depth > 0) {
 		blends_clear_pending = true;
 	} else {
@@ -1322,7 +1466,11 @@ void AnimationPlayer::_notification(int p_what) {
 			break;
 		case NOTIFICATION_READY:
 			if (animation_set.has(autoplay)) {
+				AnimationPlayerFreeWatch watch(this);
 				play(autoplay);
+				if (watch.freed()) {
+					return; // By a handler of its start.
+				}
 				_animation_process(0);
 			}
 			break;

@@ -13,6 +13,7 @@
 #include "support/recording_visual_server.h"
 
 #include <cmath>
+#include <malloc.h>
 
 
 namespace {
@@ -37,9 +38,16 @@ Ref<TimedStream> timed_stream(float p_length) {
 	return s;
 }
 
-// Answers the three calls audio tracks make, logged.
+// Answers the three calls audio tracks make, logged; `on_call` runs inside
+// each with the call's name, as the node's script would.
 class FakeAudioPlayer : public Node {
 	TDCLASS(FakeAudioPlayer, Node);
+
+	void _called(const char *p_what) {
+		if (on_call) {
+			on_call(p_what);
+		}
+	}
 
 protected:
 	static void _bind_methods() {
@@ -49,9 +57,20 @@ protected:
 	}
 
 public:
-	void set_stream(const RES &p_stream) { anim_log("audio.set_stream(" + anim_text(Ref<TimedStream>(p_stream)->length) + ")"); }
-	void play(float p_from) { anim_log("audio.play(" + anim_text(p_from) + ")"); }
-	void stop() { anim_log("audio.stop"); }
+	std::function<void(const std::string &)> on_call;
+
+	void set_stream(const RES &p_stream) {
+		anim_log("audio.set_stream(" + anim_text(Ref<TimedStream>(p_stream)->length) + ")");
+		_called("set_stream");
+	}
+	void play(float p_from) {
+		anim_log("audio.play(" + anim_text(p_from) + ")");
+		_called("play");
+	}
+	void stop() {
+		anim_log("audio.stop");
+		_called("stop");
+	}
 };
 
 class TracksTest : public PlayerTreeTest {
@@ -565,6 +584,200 @@ TEST_F(TracksTest, ASetterThatFreesAnotherTargetMidPassLeavesNoStalePointer) {
 			"Condition ' !node ' is true. returned: __null Node not found: \"victim:value\" (relative to \"/root/scene\").", "Condition ' !child ' is true. Continuing..:",
 			"Condition ' !node ' is true. returned: __null Node not found: \"victim:count\" (relative to \"/root/scene\").", "Condition ' !child ' is true. Continuing..:");
 	EXPECT_EQ(after, (std::vector<std::string>{}));
+}
+
+TEST_F(TracksTest, CodeThatFreesThePlayerFromInsideItsOwnWorkEndsThatWorkThere) {
+	// Each row frees a player from code the player itself called: a setter,
+	// a transform notice, an audio node, a nested player's pass. Nothing of
+	// the freed player may be touched afterwards: u's track comes after the
+	// one that frees, so u is never written once the player is gone. Freed
+	// memory is filled (glibc's perturb byte), so that a player touched after
+	// its free misbehaves in the release build too, not only under a memory
+	// checker.
+	AnimTarget *u = make_anim_target("u");
+	scene->add_child(u);
+	struct Case {
+		const char *name;
+		const char *frees; // "doomed", its parent "holder", or "inner"
+		std::function<void(Animation *)> tracks; // before u's track
+		std::function<void(const std::function<void()> &)> arm;
+		std::function<void()> run;
+		std::vector<std::string> log;
+	};
+	AnimationPlayer *doomed = nullptr;
+	AnimationPlayer *inner = nullptr;
+	FakeAudioPlayer *audio = nullptr;
+	auto track = [](Animation *p_anim, Animation::TrackType p_type, const char *p_path) {
+		const int t = p_anim->add_track(p_type);
+		p_anim->track_set_path(t, NodePath(p_path));
+		return t;
+	};
+	auto value_track = [&](Animation *p_anim) {
+		p_anim->track_insert_key(track(p_anim, Animation::TYPE_VALUE, "t:value"), 0, 1.0);
+	};
+	auto audio_track = [&](Animation *p_anim) {
+		p_anim->audio_track_insert_key(track(p_anim, Animation::TYPE_AUDIO, "audio"), 0, timed_stream(2));
+	};
+	auto nested_track = [&](Animation *p_anim) {
+		p_anim->animation_track_insert_key(track(p_anim, Animation::TYPE_ANIMATION, "inner"), 0, "walk");
+	};
+	auto on_t_write = [&](const std::function<void()> &p_free) {
+		target->on_write = [p_free](AnimTarget *p_self) {
+			// Copied first: clearing the hook destroys this closure.
+			const std::function<void()> free_now = p_free;
+			p_self->on_write = nullptr;
+			free_now();
+		};
+	};
+	auto on_audio = [&](const char *p_call) {
+		return [&, p_call](const std::function<void()> &p_free) {
+			audio->on_call = [&, p_call, p_free](const std::string &p_what) {
+				if (p_what == p_call) {
+					const std::function<void()> free_now = p_free;
+					audio->on_call = nullptr;
+					free_now();
+				}
+			};
+		};
+	};
+	auto step = [&] {
+		anim_tick()++;
+		doomed->advance(0.5f);
+	};
+	// The inner player is idle: the outer seek assigns "walk" and seeks it
+	// with an update, a pass of the inner player inside the outer one.
+	auto seek_outer = [&] {
+		doomed->set_assigned_animation("a");
+		doomed->seek(0.5f, true);
+	};
+	const Case cases[] = {
+		{ "a value's write-back", "doomed", value_track, on_t_write, step, { "1 t.value=1" } },
+		{ "a value's write-back frees the parent", "holder", value_track, on_t_write, step, { "1 t.value=1" } },
+		{ "a discrete key", "doomed",
+				[&](Animation *p_anim) {
+					const int t = track(p_anim, Animation::TYPE_VALUE, "t:count");
+					p_anim->value_track_set_update_mode(t, Animation::UPDATE_DISCRETE);
+					p_anim->track_insert_key(t, 0, 1);
+					p_anim->track_insert_key(t, 0.25f, 2);
+				},
+				on_t_write, step, { "1 t.count=1" } },
+		{ "a transform notice", "doomed",
+				[&](Animation *p_anim) {
+					p_anim->transform_track_insert_key(track(p_anim, Animation::TYPE_TRANSFORM, "t"), 0, Vector3(1, 2, 3), Quat(), Vector3(1, 1, 1));
+					target->watch_transforms();
+				},
+				on_t_write, step, { "1 t.transform=(1, 2, 3)" } },
+		{ "an audio node's set_stream", "doomed", audio_track, on_audio("set_stream"), step, { "1 audio.set_stream(2)" } },
+		{ "an audio node's play", "doomed", audio_track, on_audio("play"), step, { "1 audio.set_stream(2)", "1 audio.play(0)" } },
+		{ "an audio node's stop, from play", "doomed", audio_track, on_audio("stop"), [&] { step(); doomed->play("other"); },
+				{ "1 audio.set_stream(2)", "1 audio.play(0)", "1 u.value=2", "1 audio.stop" } },
+		{ "an audio node's stop, from stop", "doomed", audio_track, on_audio("stop"), [&] { step(); doomed->stop(); },
+				{ "1 audio.set_stream(2)", "1 audio.play(0)", "1 u.value=2", "1 audio.stop" } },
+		{ "a nested player's pass frees the outer one", "doomed", nested_track, on_t_write, seek_outer, { "0 t.value=0.5" } },
+		{ "a nested player's pass frees the nested one", "inner", nested_track, on_t_write, seek_outer, { "0 t.value=0.5", "0 u.value=2" } },
+	};
+	mallopt(M_PERTURB, 0xA5);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Node *holder = memnew(Node);
+		holder->set_name("holder");
+		scene->add_child(holder);
+		doomed = memnew(AnimationPlayer);
+		doomed->set_name("doomed");
+		doomed->set_root(NodePath("../.."));
+		holder->add_child(doomed);
+		inner = memnew(AnimationPlayer);
+		inner->set_name("inner");
+		scene->add_child(inner);
+		inner->add_animation("walk", value_animation(1, "t:value", { { 0, 0.0 }, { 1, 1.0 } }));
+		audio = memnew(FakeAudioPlayer);
+		audio->set_name("audio");
+		scene->add_child(audio);
+		Ref<Animation> a;
+		a.instance();
+		a->set_length(1);
+		c.tracks(a.ptr());
+		a->track_insert_key(track(a.ptr(), Animation::TYPE_VALUE, "u:value"), 0, 2.0);
+		doomed->add_animation("a", a);
+		doomed->add_animation("other", value_animation(1, "u:value", { { 0, 3.0 } }));
+		const std::string frees = c.frees;
+		Object *freed = frees == "inner" ? (Object *)inner : frees == "holder" ? (Object *)holder : (Object *)doomed;
+		const ObjectID freed_id = freed->get_instance_id();
+		const ObjectID doomed_id = doomed->get_instance_id();
+		const ObjectID holder_id = holder->get_instance_id();
+		const ObjectID inner_id = inner->get_instance_id();
+		c.arm([freed_id] {
+			Object *o = ObjectDB::get_instance(freed_id);
+			Variant::CallError err;
+			o->call("free", nullptr, 0, err);
+		});
+		if (String(c.name).find("nested") == -1) {
+			doomed->play("a");
+		}
+		anim_tick() = 0;
+		trace().clear();
+		c.run();
+		EXPECT_EQ(trace(), c.log);
+		EXPECT_EQ(ObjectDB::get_instance(freed_id), nullptr);
+		target->on_write = nullptr;
+		target->set_notify_local_transform(false);
+		target->log_transforms = false;
+		audio->on_call = nullptr;
+		memdelete(audio);
+		Object *objects[] = { ObjectDB::get_instance(inner_id), ObjectDB::get_instance(doomed_id), ObjectDB::get_instance(holder_id) };
+		for (Object *o : objects) {
+			if (o) {
+				memdelete(o);
+			}
+		}
+	}
+	mallopt(M_PERTURB, 0);
+}
+
+TEST_F(TracksTest, AStopThatFreesAnotherPlayingNodeLeavesNoStaleRecord) {
+	// Two audio nodes play; whichever is stopped first frees the other, whose
+	// leaving the tree drops every record at once: the rest of the stop must
+	// not read the records it had before. Such a read shows under the address
+	// sanitizer; in the release build the filled record's id finds nothing,
+	// so there the row checks only what is stopped and freed.
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(2);
+	FakeAudioPlayer *audio[2];
+	ObjectID ids[2];
+	for (int i = 0; i < 2; i++) {
+		audio[i] = memnew(FakeAudioPlayer);
+		audio[i]->set_name(i ? "audio2" : "audio1");
+		scene->add_child(audio[i]);
+		ids[i] = audio[i]->get_instance_id();
+		const int t = a->add_track(Animation::TYPE_AUDIO);
+		a->track_set_path(t, NodePath(i ? "audio2" : "audio1"));
+		a->audio_track_insert_key(t, 0, timed_stream(2));
+	}
+	for (int i = 0; i < 2; i++) {
+		const ObjectID other = ids[1 - i];
+		audio[i]->on_call = [other](const std::string &p_what) {
+			Object *o = ObjectDB::get_instance(other);
+			if (p_what == "stop" && o) {
+				memdelete(o);
+			}
+		};
+	}
+	player->add_animation("sound", a);
+	player->play("sound");
+	advance(0.5f);
+	mallopt(M_PERTURB, 0xA5);
+	trace().clear();
+	player->stop();
+	mallopt(M_PERTURB, 0);
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "1 audio.stop" }));
+	const int alive = (ObjectDB::get_instance(ids[0]) != nullptr) + (ObjectDB::get_instance(ids[1]) != nullptr);
+	EXPECT_EQ(alive, 1);
+	for (int i = 0; i < 2; i++) {
+		if (ObjectDB::get_instance(ids[i])) {
+			audio[i]->on_call = nullptr;
+		}
+	}
 }
 
 } // namespace

@@ -49,7 +49,8 @@ public:
 // A spatial node with properties of several types; each write is logged as
 // "<tick> <name>.<property>=<value>", each call of take as
 // "<tick> <name>.take(<args>)". `on_write` runs inside every property
-// setter, for tests whose setters act on the tree.
+// setter and every logged transform notice, for tests whose setters act on
+// the tree.
 class AnimTarget : public Spatial {
 	TDCLASS(AnimTarget, Spatial);
 
@@ -73,6 +74,9 @@ protected:
 		// The local notice comes at once, one per write.
 		if (p_what == NOTIFICATION_LOCAL_TRANSFORM_CHANGED && log_transforms) {
 			anim_log(utf8(String(get_name())) + ".transform=" + anim_text(get_transform().origin));
+			if (on_write) {
+				on_write(this);
+			}
 		}
 	}
 
