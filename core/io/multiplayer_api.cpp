@@ -13,6 +13,13 @@ MultiplayerAPI::NodeHooks MultiplayerAPI::node_hooks;
 // the sender, unconfirmed, keeps sending that path's text with each call.
 static const int MAX_ANNOUNCED_PATH_BYTES = 4096;
 
+// Senders that may hold announced paths before this side has heard of their
+// connection. An honest one is a peer whose connection notice is still on
+// its way from the server, a few at a time; without a bound a hostile
+// server could name any number of senders, each kept until clear(). A
+// refused announcement goes unconfirmed, so its sender keeps the path form.
+static const int MAX_UNCONNECTED_SENDERS = 32;
+
 // The length of the text from p_from up to its zero byte, or -1 when the
 // packet ends first.
 static int _text_length(const uint8_t *p_packet, int p_packet_len, int p_from) {
@@ -253,7 +260,21 @@ void MultiplayerAPI::_process_simplify_path(int p_from, const uint8_t *p_packet,
 	}
 	FAIL_IF(!network_peer.is_valid());
 
-	PathGetCache &cache = path_get_cache[p_from];
+	Map<int, PathGetCache>::Element *held = path_get_cache.find(p_from);
+	if (!held) {
+		if (!connected_peers.has(p_from)) {
+			int unconnected = 0;
+			for (const Map<int, PathGetCache>::Element *E = path_get_cache.front(); E; E = E->next()) {
+				unconnected += connected_peers.has(E->key()) ? 0 : 1;
+			}
+			if (unconnected >= MAX_UNCONNECTED_SENDERS) {
+				REPORT_ERROR("Refused a path announcement from peer " + itos(p_from) + ", which is not connected: " + itos(MAX_UNCONNECTED_SENDERS) + " senders that are not connected hold announced paths already.");
+				return;
+			}
+		}
+		held = path_get_cache.insert(p_from, PathGetCache());
+	}
+	PathGetCache &cache = held->get();
 	FAIL_IF(!cache.nodes.has(id) && cache.nodes.size() >= MAX_PATHS_PER_PEER);
 	cache.nodes[id].path = path;
 

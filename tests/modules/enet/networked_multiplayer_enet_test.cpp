@@ -2,6 +2,11 @@
 #include "modules/enet/networked_multiplayer_enet.h"
 
 #include "core/io/marshalls.h"
+#include "core/io/multiplayer_api.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
+
+#include "scene/scene_test_util.h"
 
 #include "enet_test_util.h"
 #include "support/child_process.h"
@@ -12,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -530,6 +536,100 @@ TEST_F(ENetNetworkTest, AClientIgnoresAnnouncementsOfTheServerItselfAndKnownIds)
 	EXPECT_EQ(c->put_packet((const uint8_t *)"ok", 2), OK);
 	c->close_connection(0);
 	enet_host_destroy(raw);
+}
+
+// A server puts the sender id in every packet it relays, so a hostile one
+// can name any number of senders. The multiplayer API of a client keeps the
+// paths of a bounded number of senders it has not seen connect, and a peer
+// the server announced is served as before.
+TEST_F(ENetNetworkTest, AHostileServersMadeUpSendersGetABoundedPathCache) {
+	ensure_scene_types();
+	port = free_udp_port();
+	ENetAddress addr = {};
+	enet_layer::set_address_ip(&addr, IP_Address("127.0.0.1"));
+	addr.port = uint16_t(port);
+	ENetHost *raw = enet_host_create(&addr, 4, 3, 0, 0);
+	ASSERT_TRUE(raw);
+
+	SceneTree *tree = memnew(SceneTree);
+	tree->init();
+	Node *main = memnew(Node);
+	main->set_name("Main");
+	tree->get_root()->add_child(main);
+	Ref<ENetPeerClass> c;
+	c.instance();
+	ASSERT_EQ(c->create_client("127.0.0.1", port), OK);
+	tree->set_network_peer(c);
+	Ref<MultiplayerAPI> api = tree->get_multiplayer();
+
+	ENetPeer *to_client = nullptr;
+	std::vector<std::string> confirmations;
+	auto service = [&]() {
+		ENetEvent ev;
+		while (enet_host_service(raw, &ev, 0) > 0) {
+			if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+				to_client = ev.peer;
+			}
+			if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+				confirmations.push_back(std::string((const char *)ev.packet->data, ev.packet->dataLength));
+				enet_packet_destroy(ev.packet);
+			}
+		}
+		api->poll();
+	};
+	ASSERT_TRUE(pump_until([&]() { return c->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && to_client; }, service));
+	const uint32_t client_id = uint32_t(c->get_unique_id());
+	auto relay = [&](uint32_t p_source, const std::string &p_payload) {
+		std::string bytes(12, '\0');
+		encode_uint32(p_source, (uint8_t *)&bytes[0]);
+		encode_uint32(client_id, (uint8_t *)&bytes[4]);
+		encode_uint32(ENET_PACKET_FLAG_RELIABLE, (uint8_t *)&bytes[8]);
+		bytes += p_payload;
+		enet_peer_send(to_client, ENetPeerClass::SYSCH_RELIABLE, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+		enet_host_flush(raw);
+	};
+	const std::string announce = std::string("\x02\x01\0\0\0Main", 9) + '\0';
+
+	const int cap = 32; // MAX_UNCONNECTED_SENDERS of the multiplayer API
+	const std::string refused = "Refused a path announcement from peer " + std::to_string(5000 + cap) + ", which is not connected: 32 senders that are not connected hold announced paths already.";
+	{
+		ReportCapture capture;
+		for (int i = 0; i <= cap; i++) {
+			relay(uint32_t(5000 + i), announce);
+		}
+		auto refusals = [&]() {
+			const std::vector<std::string> m = capture.messages();
+			return std::count(m.begin(), m.end(), refused);
+		};
+		ASSERT_TRUE(pump_until([&]() { return refusals() > 0; }, service));
+		EXPECT_EQ(refusals(), 1);
+	}
+
+	// A peer the server announces is held however many senders were refused.
+	uint8_t add[8];
+	encode_uint32(ENetPeerClass::SYSMSG_ADD_PEER, add);
+	encode_uint32(77, add + 4);
+	enet_peer_send(to_client, ENetPeerClass::SYSCH_CONFIG, enet_packet_create(add, 8, ENET_PACKET_FLAG_RELIABLE));
+	enet_host_flush(raw);
+	ASSERT_TRUE(pump_until([&]() { return api->get_network_connected_peers().size() == 2; }, service));
+	confirmations.clear();
+	{
+		ReportCapture capture;
+		relay(77, announce);
+		ASSERT_TRUE(pump_until([&]() { return !confirmations.empty(); }, service));
+		EXPECT_TRUE(capture.messages().empty()) << ::testing::PrintToString(capture.messages());
+	}
+	ASSERT_EQ(confirmations.size(), 1u);
+	EXPECT_EQ(decode_uint32((const uint8_t *)&confirmations[0][4]), 77u);
+	EXPECT_EQ(confirmations[0].substr(12), std::string("\x03Main", 5) + '\0');
+
+	tree->set_network_peer(Ref<NetworkedMultiplayerPeer>());
+	api.unref();
+	c->close_connection(0);
+	enet_host_destroy(raw);
+	tree->finish();
+	memdelete(tree);
+	MessageQueue::get_singleton()->flush();
 }
 
 TEST_F(ENetNetworkTest, DisconnectingAndClosingLeaveAPeerThatOpensAgain) {

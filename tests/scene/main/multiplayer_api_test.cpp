@@ -555,6 +555,48 @@ TEST_F(MultiplayerAPITest, AnnouncedIdsPerPeerAreCapped) {
 	EXPECT_NO_REPORT(receive(3, more));
 }
 
+// A sender this side has not heard of may announce paths (its connection
+// notice may still be on its way), but only a bounded number of such senders
+// is kept: a hostile server could name a new one in every packet. A refused
+// sender goes unconfirmed and keeps reaching its nodes by the path form;
+// connected peers and senders already held are not affected.
+TEST_F(MultiplayerAPITest, SendersThatAreNotConnectedAreBounded) {
+	const int cap = 32; // MAX_UNCONNECTED_SENDERS
+	std::vector<uint8_t> announce = packet_bytes({ 2, 1, 0, 0, 0 });
+	append_text(announce, "Player");
+	for (int i = 0; i < cap; i++) {
+		peer->queue(1000 + i, announce);
+	}
+	EXPECT_NO_REPORT(api->poll());
+	EXPECT_EQ(peer->sent.size(), size_t(cap));
+
+	peer->sent.clear();
+	const int refused = 1000 + cap;
+	EXPECT_REPORT(receive(refused, announce), "Refused a path announcement from peer 1032, which is not connected: 32 senders that are not connected hold announced paths already.");
+	EXPECT_TRUE(peer->sent.empty());
+	player->rpc_config("hit", MultiplayerAPI::RPC_MODE_REMOTE);
+	std::vector<uint8_t> by_id = packet_bytes({ 0, 1, 0, 0, 0 });
+	append_text(by_id, "hit");
+	by_id.push_back(1);
+	append_value(by_id, 3);
+	EXPECT_REPORTS(receive(refused, by_id), "Condition ' !E ' is true. returned: __null", "Condition ' node == __null ' is true.");
+
+	// Held senders keep announcing, and connected peers are not counted.
+	std::vector<uint8_t> second = packet_bytes({ 2, 2, 0, 0, 0 });
+	append_text(second, "Player");
+	EXPECT_NO_REPORT(receive(1000, second));
+	peer->emit_signal("peer_connected", 7);
+	EXPECT_NO_REPORT(receive(7, announce));
+	EXPECT_NO_REPORT(receive(1000, by_id));
+	EXPECT_EQ(player->log, std::vector<std::string>({ "hit(3) from 1000" }));
+
+	// A held sender that connects frees its place.
+	peer->emit_signal("peer_connected", 1001);
+	peer->sent.clear();
+	EXPECT_NO_REPORT(receive(refused, announce));
+	EXPECT_EQ(peer->sent.size(), 1u);
+}
+
 // Announced path texts are bounded (4,096 bytes) with their count, or one
 // peer could make this side hold its paths at any length. A refused one only
 // leaves the sender using the path form, which still reaches the node.
