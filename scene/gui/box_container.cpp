@@ -2,6 +2,8 @@
 
 #include "core/class_db.h"
 #include "core/map.h"
+#include "core/object_db.h"
+#include "core/pair.h"
 #include "scene/gui/label.h"
 #include "scene/gui/margin_container.h"
 
@@ -28,6 +30,10 @@ void BoxContainer::_resort() {
 	int64_t stretch_avail = 0;
 	float stretch_ratio_total = 0;
 	Map<Control *, BoxMinSizeCache> min_size_cache;
+	// The counted children in order, by id too: the placing walk runs the
+	// children's "resized" handlers, which may free or move children (or
+	// free this box), so it walks this list rather than the live one.
+	Vector<Pair<Control *, ObjectID>> counted;
 
 	for (int i = 0; i < get_child_count(); i++) {
 		Control *c = Object::cast_to<Control>(get_child(i));
@@ -51,6 +57,7 @@ void BoxContainer::_resort() {
 		}
 		msc.final_size = msc.min_size;
 		min_size_cache[c] = msc;
+		counted.push_back(Pair<Control *, ObjectID>(c, c->get_instance_id()));
 		children_count++;
 	}
 
@@ -111,10 +118,13 @@ void BoxContainer::_resort() {
 	}
 
 	first = true;
-	int idx = 0;
-	for (int i = 0; i < get_child_count(); i++) {
-		Control *c = Object::cast_to<Control>(get_child(i));
-		if (!c || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
+	const ObjectID self_id = get_instance_id();
+	for (int idx = 0; idx < counted.size(); idx++) {
+		Control *c = counted[idx].first;
+		if (ObjectDB::get_instance(self_id) != this) {
+			return;
+		}
+		if (ObjectDB::get_instance(counted[idx].second) != c || c->get_parent() != this || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
 			continue;
 		}
 		BoxMinSizeCache &msc = min_size_cache[c];
@@ -133,7 +143,6 @@ void BoxContainer::_resort() {
 		const Rect2 rect = vertical ? Rect2(0, from, width, size) : Rect2(from, 0, size, height);
 		fit_child_in_rect(c, rect);
 		ofs = to;
-		idx++;
 	}
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/message_queue.h"
+#include "core/object_db.h"
 
 Container::Container() {}
 
@@ -49,8 +50,16 @@ void Container::_sort_children() {
 	if (!is_inside_tree()) {
 		return;
 	}
+	// The layout and the listeners may free the container.
+	const ObjectID id = get_instance_id();
 	notification(NOTIFICATION_SORT_CHILDREN);
+	if (ObjectDB::get_instance(id) != this) {
+		return;
+	}
 	emit_signal("sort_children");
+	if (ObjectDB::get_instance(id) != this) {
+		return;
+	}
 	pending_sort = false;
 }
 
@@ -78,13 +87,25 @@ void Container::fit_child_in_rect(Control *p_child, const Rect2 &p_rect) {
 		}
 	}
 
-	for (int m = 0; m < 4; m++) {
+	// Each step may run the child's "resized" handlers, which may free the
+	// child (or this container with it): placing stops there.
+	const ObjectID child_id = p_child->get_instance_id();
+	const auto child_alive = [&]() { return ObjectDB::get_instance(child_id) == p_child; };
+	for (int m = 0; m < 4 && child_alive(); m++) {
 		p_child->set_anchor(Margin(m), ANCHOR_BEGIN, true, true);
 	}
-	p_child->set_position(r.position);
-	p_child->set_size(r.size);
-	p_child->set_rotation(0);
-	p_child->set_scale(Vector2(1, 1));
+	if (child_alive()) {
+		p_child->set_position(r.position);
+	}
+	if (child_alive()) {
+		p_child->set_size(r.size);
+	}
+	if (child_alive()) {
+		p_child->set_rotation(0);
+	}
+	if (child_alive()) {
+		p_child->set_scale(Vector2(1, 1));
+	}
 }
 
 void Container::queue_sort() {

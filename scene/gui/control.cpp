@@ -53,6 +53,13 @@ static bool _is_finite(const Vector2 &p_value) {
 	return std::isfinite(p_value.x) && std::isfinite(p_value.y);
 }
 
+// Whether the object p_id names is still p_object: a script handler that a
+// call ran ("resized", "focus_entered" ...) may have freed it, and then
+// nothing of it may be read.
+static bool _alive(ObjectID p_id, const Object *p_object) {
+	return ObjectDB::get_instance(p_id) == p_object;
+}
+
 static bool _is_horizontal(Margin p_margin) {
 	return p_margin == MARGIN_LEFT || p_margin == MARGIN_RIGHT;
 }
@@ -115,11 +122,19 @@ void Control::_size_changed() {
 	if (!is_inside_tree()) {
 		return;
 	}
+	const ObjectID id = get_instance_id();
 	if (size_changed) {
 		notification(NOTIFICATION_RESIZED);
+		if (!_alive(id, this)) {
+			return;
+		}
 	}
 	if (position_changed || size_changed) {
+		// Children follow at once, and their handlers may free this one.
 		item_rect_changed(size_changed);
+		if (!_alive(id, this)) {
+			return;
+		}
 		_notify_transform();
 	}
 	// A pure move redraws nothing: the server learns the new place at once.
@@ -155,7 +170,11 @@ void Control::set_anchor(Margin p_margin, float p_anchor, bool p_keep_margin, bo
 		}
 	}
 	if (is_inside_tree()) {
+		const ObjectID id = get_instance_id();
 		_size_changed();
+		if (!_alive(id, this)) {
+			return;
+		}
 	}
 	update();
 }
@@ -184,8 +203,11 @@ float Control::get_margin(Margin p_margin) const {
 void Control::set_anchor_and_margin(Margin p_margin, float p_anchor, float p_pos, bool p_push_opposite_anchor) {
 	FAIL_INDEX((int)p_margin, 4);
 	FAIL_IF(!_is_finite(p_pos));
+	const ObjectID id = get_instance_id();
 	set_anchor(p_margin, p_anchor, false, p_push_opposite_anchor);
-	set_margin(p_margin, p_pos);
+	if (_alive(id, this)) {
+		set_margin(p_margin, p_pos);
+	}
 }
 
 // The anchors of each preset: left, top, right, bottom.
@@ -212,7 +234,8 @@ void Control::set_anchors_preset(LayoutPreset p_preset, bool p_keep_margins) {
 	if (p_preset < 0 || p_preset > PRESET_WIDE) {
 		return;
 	}
-	for (int m = 0; m < 4; m++) {
+	const ObjectID id = get_instance_id();
+	for (int m = 0; m < 4 && _alive(id, this); m++) {
 		set_anchor(Margin(m), preset_anchors[p_preset][m], p_keep_margins, true);
 	}
 }
@@ -299,8 +322,11 @@ void Control::set_margins_preset(LayoutPreset p_preset, LayoutPresetMode p_resiz
 }
 
 void Control::set_anchors_and_margins_preset(LayoutPreset p_preset, LayoutPresetMode p_resize_mode, int p_margin) {
+	const ObjectID id = get_instance_id();
 	set_anchors_preset(p_preset, true);
-	set_margins_preset(p_preset, p_resize_mode, p_margin);
+	if (_alive(id, this)) {
+		set_margins_preset(p_preset, p_resize_mode, p_margin);
+	}
 }
 
 void Control::set_begin(const Point2 &p_point) {
@@ -511,7 +537,11 @@ void Control::_update_minimum_size() {
 	}
 	const Size2 minimum = get_combined_minimum_size();
 	if (minimum.x > data.size.x || minimum.y > data.size.y) {
+		const ObjectID id = get_instance_id();
 		_size_changed();
+		if (!_alive(id, this)) {
+			return;
+		}
 	}
 	data.updating_last_minimum_size = false;
 	if (minimum != data.last_minimum_size) {
@@ -635,8 +665,11 @@ float Control::_edit_get_rotation() const {
 void Control::_edit_set_rect(const Rect2 &p_edit_rect) {
 	const Transform2D xform = get_transform();
 	const Point2 moved = (data.position + xform.basis_xform(p_edit_rect.position)).snapped(Vector2(1, 1));
+	const ObjectID id = get_instance_id();
 	_set_margins_from_rect(moved, data.size);
-	set_size(p_edit_rect.size.snapped(Vector2(1, 1)));
+	if (_alive(id, this)) {
+		set_size(p_edit_rect.size.snapped(Vector2(1, 1)));
+	}
 }
 
 Rect2 Control::_edit_get_rect() const {
@@ -652,8 +685,11 @@ void Control::_edit_set_pivot(const Point2 &p_pivot) {
 	const float c = Math::cos(data.rotation);
 	const float s = Math::sin(data.rotation);
 	const Vector2 move((c - 1.0) * delta_pivot.x - s * delta_pivot.y, s * delta_pivot.x + (c - 1.0) * delta_pivot.y);
+	const ObjectID id = get_instance_id();
 	_set_margins_from_rect(data.position + move, data.size);
-	set_pivot_offset(p_pivot);
+	if (_alive(id, this)) {
+		set_pivot_offset(p_pivot);
+	}
 }
 
 Point2 Control::_edit_get_pivot() const {
@@ -799,13 +835,13 @@ void Control::_notification(int p_what) {
 			emit_signal("mouse_exited");
 			break;
 		case NOTIFICATION_FOCUS_ENTER:
-			emit_signal("focus_entered");
-			update();
-			break;
-		case NOTIFICATION_FOCUS_EXIT:
-			emit_signal("focus_exited");
-			update();
-			break;
+		case NOTIFICATION_FOCUS_EXIT: {
+			const ObjectID id = get_instance_id();
+			emit_signal(p_what == NOTIFICATION_FOCUS_ENTER ? "focus_entered" : "focus_exited");
+			if (_alive(id, this)) {
+				update();
+			}
+		} break;
 		case NOTIFICATION_THEME_CHANGED:
 			update();
 			break;
@@ -1356,8 +1392,11 @@ void Control::release_focus() {
 	if (!has_focus()) {
 		return;
 	}
+	const ObjectID id = get_instance_id();
 	get_viewport()->_gui_remove_focus();
-	update();
+	if (_alive(id, this)) {
+		update();
+	}
 }
 
 Control *Control::get_focus_owner() const {

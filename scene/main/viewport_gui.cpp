@@ -29,6 +29,12 @@ static int _button_bit(int p_index) {
 	return (p_index >= 1 && p_index <= 32) ? 1 << (p_index - 1) : 0;
 }
 
+// The control that p_id names, or null once it is freed: script handlers
+// run during delivery may free the control they were given, or its parent.
+static Control *_gui_alive(ObjectID p_id) {
+	return Object::cast_to<Control>(ObjectDB::get_instance(p_id));
+}
+
 /* The default tooltip popup: a panel holding a label. */
 
 // The default tooltip panel: its "panel" style box behind the label.
@@ -175,16 +181,17 @@ void Viewport::_gui_call_input(Control *p_control, const Ref<InputEvent> &p_inpu
 	CanvasItem *ci = p_control;
 	while (ci) {
 		if (Control *control = Object::cast_to<Control>(ci)) {
+			const ObjectID id = control->get_instance_id();
 			if (control->data.mouse_filter != Control::MOUSE_FILTER_IGNORE) {
 				control->emit_signal("gui_input", ev);
 			}
-			if (gui.event_accepted || !control->is_inside_tree()) {
+			if (gui.event_accepted || !_gui_alive(id) || !control->is_inside_tree()) {
 				break;
 			}
 			if (control->data.mouse_filter != Control::MOUSE_FILTER_IGNORE) {
 				control->call_multilevel("_gui_input", ev);
 			}
-			if (!control->is_inside_tree() || control->is_set_as_toplevel()) {
+			if (!_gui_alive(id) || !control->is_inside_tree() || control->is_set_as_toplevel()) {
 				break;
 			}
 			if (gui.event_accepted) {
@@ -206,10 +213,11 @@ void Viewport::_gui_call_notification(Control *p_control, int p_what) {
 	CanvasItem *ci = p_control;
 	while (ci) {
 		if (Control *control = Object::cast_to<Control>(ci)) {
+			const ObjectID id = control->get_instance_id();
 			if (control->data.mouse_filter != Control::MOUSE_FILTER_IGNORE) {
 				control->notification(p_what);
 			}
-			if (!control->is_inside_tree() || control->is_set_as_toplevel() || control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
+			if (!_gui_alive(id) || !control->is_inside_tree() || control->is_set_as_toplevel() || control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
 				break;
 			}
 		}
@@ -298,7 +306,12 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 						set_input_as_handled();
 						return;
 					}
+					const ObjectID top_id = top->get_instance_id();
 					top->notification(Control::NOTIFICATION_MODAL_CLOSE);
+					// Freed by a "modal_closed" handler: it left the stack as it went.
+					if (!_gui_alive(top_id)) {
+						continue;
+					}
 					top->_modal_stack_remove();
 					top->hide();
 					if (!top->data.pass_on_modal_close_click) {
@@ -406,6 +419,7 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 				while (ci) {
 					Control *control = Object::cast_to<Control>(ci);
 					if (control) {
+						const ObjectID id = control->get_instance_id();
 						// Set while asking, so the control may set a preview.
 						gui.dragging = true;
 						gui.drag_data = control->get_drag_data(control->get_global_transform_with_canvas().affine_inverse().xform(mpos) - gui.drag_distance);
@@ -419,7 +433,8 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 							_gui_delete_drag_preview();
 						}
 						gui.dragging = false;
-						if (control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
+						// A source that freed itself ends the asking.
+						if (!_gui_alive(id) || control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
 							break;
 						}
 					}
@@ -441,14 +456,17 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 			over = nullptr;
 		}
 
+		// The hover handlers may free the control under the pointer.
+		const ObjectID over_id = over ? over->get_instance_id() : 0;
 		if (over != gui.hovered_control) {
 			if (gui.hovered_control) {
 				_gui_call_notification(gui.hovered_control, Control::NOTIFICATION_MOUSE_EXIT);
 				_gui_cancel_tooltip();
 			}
-			if (over) {
+			if (over && _gui_alive(over_id)) {
 				_gui_call_notification(over, Control::NOTIFICATION_MOUSE_ENTER);
 			}
+			over = _gui_alive(over_id);
 		}
 		gui.hovered_control = over;
 
@@ -499,7 +517,7 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 		}
 		set_input_as_handled();
 
-		if (gui.drag_data.get_type() != Variant::NIL && (mm->get_button_mask() & BUTTON_MASK_LEFT)) {
+		if (gui.drag_data.get_type() != Variant::NIL && (mm->get_button_mask() & BUTTON_MASK_LEFT) && _gui_alive(over_id)) {
 			const bool can_drop = _gui_drop(over, pos, true);
 			_set_cursor(can_drop ? Control::CURSOR_CAN_DROP : Control::CURSOR_FORBIDDEN);
 		}
@@ -608,9 +626,12 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 			_gui_sort_modal_stack();
 			Control *top = gui.modal_stack.back()->get();
 			if (!top->data.modal_exclusive) {
+				const ObjectID top_id = top->get_instance_id();
 				top->notification(Control::NOTIFICATION_MODAL_CLOSE);
-				top->_modal_stack_remove();
-				top->hide();
+				if (_gui_alive(top_id)) {
+					top->_modal_stack_remove();
+					top->hide();
+				}
 				set_input_as_handled();
 				return;
 			}
@@ -785,8 +806,12 @@ void Viewport::_gui_control_grab_focus(Control *p_control) {
 	// One focus owner in the whole tree, whatever the viewport.
 	get_tree()->call_group_flags(SceneTree::GROUP_CALL_REALTIME, "_viewports", "_gui_remove_focus");
 	gui.focus_owner = p_control;
+	const ObjectID id = p_control->get_instance_id();
 	p_control->notification(Control::NOTIFICATION_FOCUS_ENTER);
-	p_control->update();
+	// A "focus_entered" handler may have freed it.
+	if (_gui_alive(id)) {
+		p_control->update();
+	}
 }
 
 void Viewport::_gui_remove_focus() {
@@ -865,13 +890,14 @@ bool Viewport::_gui_drop(Control *p_at_control, Point2 p_at_pos, bool p_just_che
 	CanvasItem *ci = p_at_control;
 	while (ci) {
 		if (Control *control = Object::cast_to<Control>(ci)) {
+			const ObjectID id = control->get_instance_id();
 			if (control->can_drop_data(p_at_pos, gui.drag_data)) {
 				if (!p_just_check) {
 					control->drop_data(p_at_pos, gui.drag_data);
 				}
 				return true;
 			}
-			if (control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
+			if (!_gui_alive(id) || control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
 				break;
 			}
 		}

@@ -4,8 +4,12 @@
 
 #include "scene/2d/canvas_test_util.h"
 
+#include "scene/gui/box_container.h"
 #include "scene/gui/center_container.h"
 #include "scene/gui/container.h"
+
+#include <functional>
+#include <malloc.h>
 
 using namespace tandu_test;
 
@@ -38,6 +42,22 @@ public:
 	static void _bind_methods() {}
 };
 
+// Runs a test's action once, from a signal.
+class LayoutActionHook : public Object {
+	TDCLASS(LayoutActionHook, Object);
+
+public:
+	std::function<void()> action;
+	void run() {
+		std::function<void()> a = action;
+		action = nullptr;
+		if (a) {
+			a();
+		}
+	}
+	static void _bind_methods() { ClassDB::bind_method("run", &LayoutActionHook::run); }
+};
+
 class ContainerTest : public CanvasTreeTest {
 protected:
 	CountingContainer *box = nullptr;
@@ -48,6 +68,7 @@ protected:
 		if (!registered) {
 			ClassDB::register_class<CountingContainer>();
 			ClassDB::register_class<MinimumControl>();
+			ClassDB::register_class<LayoutActionHook>();
 			registered = true;
 		}
 		box = memnew(CountingContainer);
@@ -218,6 +239,57 @@ TEST_F(ContainerTest, TheCentreContainerCentresEachChild) {
 	EXPECT_EQ(hidden->get_rect(), Rect2(-10, 5, 121, 40));
 	EXPECT_EQ(Object::cast_to<Control>(center->get_child(0))->get_rect(), Rect2(30, 20, 40, 10));
 	EXPECT_EQ(Object::cast_to<Control>(center->get_child(1))->get_rect(), Rect2(40, 10, 20, 30));
+}
+
+TEST_F(ContainerTest, AHandlerThatFreesDuringALayoutPassEndsIt) {
+	// The container grows, and the pass that follows resizes the first of
+	// two children; that child's "resized" handler (or the container's
+	// "sort_children" one) frees the container or the child. Nothing freed
+	// is read afterwards, and a pass that outlives a freed child still
+	// places the other one in its cell.
+	struct Case {
+		const char *name;
+		bool centre;
+		bool on_sort_signal;
+		bool frees_container;
+		Rect2 second; // when the container lives on
+	};
+	// Freed memory is filled, so that a node read after its free misbehaves
+	// here and not only under a memory checker.
+	mallopt(M_PERTURB, 0xA5);
+	const Case cases[] = {
+		{ "sort_children frees the box", false, true, true, Rect2() },
+		{ "a child's resized frees the box", false, false, true, Rect2() },
+		{ "a child's resized frees that child in a box", false, false, false, Rect2(10, 0, 110, 120) },
+		{ "a child's resized frees the centre container", true, false, true, Rect2() },
+		{ "a child's resized frees that child in a centre container", true, false, false, Rect2(55, 55, 10, 10) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Container *container = c.centre ? static_cast<Container *>(memnew(CenterContainer)) : static_cast<Container *>(memnew(HBoxContainer));
+		container->add_constant_override("separation", 0);
+		container->set_size(Size2(100, 100));
+		root()->add_child(container);
+		MinimumControl *first = child(container, Size2(10, 10));
+		MinimumControl *second = child(container, Size2(10, 10), Control::SIZE_EXPAND_FILL);
+		flush();
+		first->set_size(Size2(30, 30));
+
+		const ObjectID victim = c.frees_container ? container->get_instance_id() : first->get_instance_id();
+		LayoutActionHook *hook = memnew(LayoutActionHook);
+		hook->action = [victim] { memdelete(ObjectDB::get_instance(victim)); };
+		(c.on_sort_signal ? static_cast<Object *>(container) : first)->connect(c.on_sort_signal ? "sort_children" : "resized", hook, "run");
+		container->set_size(Size2(120, 120));
+		flush();
+
+		EXPECT_EQ(ObjectDB::get_instance(victim), nullptr);
+		if (!c.frees_container) {
+			EXPECT_EQ(second->get_rect(), c.second);
+			memdelete(container);
+		}
+		memdelete(hook);
+	}
+	mallopt(M_PERTURB, 0);
 }
 
 } // namespace container_test

@@ -7,6 +7,9 @@
 #include "scene/gui/control.h"
 #include "support/engine_frame_stepper.h"
 
+#include <functional>
+#include <malloc.h>
+
 using namespace tandu_test;
 
 namespace {
@@ -111,6 +114,38 @@ public:
 	static void _bind_methods() { ClassDB::bind_method("_unhandled_input", &UnhandledNode::_unhandled_input); }
 };
 
+// Runs a test's action once, from a signal (with or without its argument)
+// or as a drag-forwarding target (so a control, kept out of the tree).
+class GuiActionHook : public Control {
+	TDCLASS(GuiActionHook, Control);
+
+public:
+	std::function<void()> action;
+
+	void run() {
+		std::function<void()> a = action;
+		action = nullptr;
+		if (a) {
+			a();
+		}
+	}
+	void run_with(const Variant &) { run(); }
+	Variant get_drag_data_fw(const Point2 &, Control *) {
+		run();
+		return Variant();
+	}
+	bool can_drop_data_fw(const Point2 &, const Variant &, Control *) {
+		run();
+		return false;
+	}
+	static void _bind_methods() {
+		ClassDB::bind_method("run", &GuiActionHook::run);
+		ClassDB::bind_method("run_with", &GuiActionHook::run_with);
+		ClassDB::bind_method("get_drag_data_fw", &GuiActionHook::get_drag_data_fw);
+		ClassDB::bind_method("can_drop_data_fw", &GuiActionHook::can_drop_data_fw);
+	}
+};
+
 class ViewportGuiTest : public CanvasTreeTest {
 protected:
 	Engine engine;
@@ -122,6 +157,7 @@ protected:
 		if (!registered) {
 			ClassDB::register_class<GuiControl>();
 			ClassDB::register_class<UnhandledNode>();
+			ClassDB::register_class<GuiActionHook>();
 			registered = true;
 		}
 		input_map.load_default();
@@ -427,6 +463,82 @@ TEST_F(ViewportGuiTest, DragAndDrop) {
 	got = take();
 	EXPECT_NE(std::find(got.begin(), got.end(), "TP:drop 30, 30 7"), got.end());
 	EXPECT_FALSE(root()->gui_is_dragging());
+}
+
+TEST_F(ViewportGuiTest, AHandlerThatFreesItsControlEndsTheDelivery) {
+	// Each row frees the control under the pointer (a plain control C inside
+	// the tracing P) or P itself from a handler the delivery runs; nothing
+	// of a freed control may be read afterwards, and what is left of the
+	// delivery goes on as if the control had left the tree.
+	struct Case {
+		const char *name;
+		const char *signal; // connected on C; null: C forwards drags to the hook
+		bool frees_parent;
+		std::function<void()> act;
+		std::vector<std::string> expected;
+	};
+	// Freed memory is filled, so that a control read after its free
+	// misbehaves here and not only under a memory checker.
+	mallopt(M_PERTURB, 0xA5);
+	GuiControl *parent = nullptr;
+	const Case cases[] = {
+		{ "gui_input frees the control", "gui_input", false, [this] { button(BUTTON_LEFT, true, Point2(20, 20)); }, { "freed" } },
+		{ "gui_input frees its parent", "gui_input", true, [this] { button(BUTTON_LEFT, true, Point2(20, 20)); }, { "freed" } },
+		{ "mouse_entered frees the control", "mouse_entered", false, [this] { motion(Point2(20, 20)); }, { "freed", "unhandled:motion 20, 20" } },
+		{ "focus_entered frees the control", "focus_entered", false, [this] { button(BUTTON_LEFT, true, Point2(20, 20)); }, { "freed" } },
+		{ "modal_closed frees the popup", "modal_closed", false,
+				[this] { button(BUTTON_LEFT, true, Point2(150, 150)); }, { "freed", "P:press1 150, 150" } },
+		{ "the drag source frees itself", nullptr, false,
+				[this] {
+					button(BUTTON_LEFT, true, Point2(20, 20));
+					motion(Point2(40, 20), Vector2(20, 0), BUTTON_MASK_LEFT);
+				},
+				{ "P:press1 20, 20", "freed", "P:enter", "P:motion 40, 20" } },
+		{ "the drop target frees itself", nullptr, false,
+				[&] {
+					parent->force_drag("payload", nullptr);
+					motion(Point2(20, 20), Vector2(), BUTTON_MASK_LEFT);
+				},
+				{ "P:enter", "P:motion 20, 20", "freed" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		parent = control(root(), "P", Rect2(0, 0, 200, 200), Control::MOUSE_FILTER_STOP);
+		Control *child = memnew(Control);
+		child->set_position(Point2(10, 10));
+		child->set_size(Size2(50, 50));
+		child->set_mouse_filter(Control::MOUSE_FILTER_PASS);
+		child->set_focus_mode(Control::FOCUS_ALL);
+		parent->add_child(child);
+		if (std::string(c.signal ? c.signal : "") == "modal_closed") {
+			child->set_as_toplevel(true);
+			child->show_modal();
+			EngineFrameStepper::draw_frame(engine);
+		}
+		const ObjectID victim = c.frees_parent ? parent->get_instance_id() : child->get_instance_id();
+		const ObjectID parent_id = parent->get_instance_id();
+		GuiActionHook *hook = memnew(GuiActionHook);
+		hook->action = [victim] {
+			trace().push_back("freed");
+			memdelete(ObjectDB::get_instance(victim));
+		};
+		if (c.signal) {
+			child->connect(c.signal, hook, std::string(c.signal) == "gui_input" ? "run_with" : "run");
+		} else {
+			child->set_drag_forwarding(hook);
+		}
+		take();
+		c.act();
+		EXPECT_EQ(ObjectDB::get_instance(victim), nullptr);
+		EXPECT_EQ(take(), c.expected);
+		button(BUTTON_LEFT, false, Point2(20, 20));
+		if (Object *p = ObjectDB::get_instance(parent_id)) {
+			memdelete(p);
+		}
+		memdelete(hook);
+		take();
+	}
+	mallopt(M_PERTURB, 0);
 }
 
 TEST_F(ViewportGuiTest, TooltipsShowAfterTheDelay) {
