@@ -437,7 +437,8 @@ bool Animation::_transform_track_optimize_key(const TKey<TransformKey> &t0, cons
 	// between the outer two, within the linear error.
 	auto linear = [&](const Vector3 &v0, const Vector3 &v1, const Vector3 &v2, const Vector3 *p_direction, real_t &r_t) {
 		if ((v2 - v0).length() < CMP_EPSILON) {
-			return !((v1 - v0).length() > CMP_EPSILON);
+			// Written to fail on NaN too: a key that is no number stays.
+			return (v1 - v0).length() <= CMP_EPSILON;
 		}
 		Vector3 pd = (v2 - v0);
 		real_t d0 = pd.dot(v0);
@@ -451,7 +452,7 @@ bool Animation::_transform_track_optimize_key(const TKey<TransformKey> &t0, cons
 		if (d > pd.length() * p_alowed_linear_err) {
 			return false; // Beyond the allowed error for collinearity.
 		}
-		if (p_direction && *p_direction != Vector3() && Math::acos(pd.normalized().dot(*p_direction)) > p_alowed_angular_err) {
+		if (p_direction && *p_direction != Vector3() && Math::acos(CLAMP(pd.normalized().dot(*p_direction), -1.0f, 1.0f)) > p_alowed_angular_err) {
 			return false;
 		}
 		r_t = (d1 - d0) / (d2 - d0);
@@ -469,7 +470,7 @@ bool Animation::_transform_track_optimize_key(const TKey<TransformKey> &t0, cons
 		const Quat &q2 = t2.value.rot;
 
 		if ((q0 - q2).length() < CMP_EPSILON) {
-			if ((q0 - q1).length() > CMP_EPSILON) {
+			if (!((q0 - q1).length() <= CMP_EPSILON)) {
 				return false;
 			}
 		} else {
@@ -479,6 +480,9 @@ bool Animation::_transform_track_optimize_key(const TKey<TransformKey> &t0, cons
 			Vector3 v02, v01;
 			real_t a02, a01;
 
+			// Rounding may leave w just past 1, where the angle would be NaN.
+			r02.w = CLAMP(r02.w, -1.0f, 1.0f);
+			r01.w = CLAMP(r01.w, -1.0f, 1.0f);
 			r02.get_axis_angle(v02, a02);
 			r01.get_axis_angle(v01, a01);
 
@@ -490,7 +494,9 @@ bool Animation::_transform_track_optimize_key(const TKey<TransformKey> &t0, cons
 				v02 = -v02;
 				a02 = -a02;
 			}
-			real_t err_01 = Math::acos(v01.normalized().dot(v02.normalized())) / Math_PI;
+			// An axis of no rotation (w at +-1) is no number: no axis to
+			// compare, and the fraction below decides.
+			real_t err_01 = Math::acos(CLAMP(v01.normalized().dot(v02.normalized()), -1.0f, 1.0f)) / Math_PI;
 			if (err_01 > p_alowed_angular_err) {
 				return false; // Not rotating around the same axis.
 			}
@@ -523,7 +529,8 @@ bool Animation::_transform_track_optimize_key(const TKey<TransformKey> &t0, cons
 					if (t[k] == -1) {
 						continue;
 					}
-					if (Math::abs(lt - t[k]) > p_alowed_linear_err) {
+					// Fails on a NaN fraction too.
+					if (!(Math::abs(lt - t[k]) <= p_alowed_linear_err)) {
 						erase = false;
 						break;
 					}
@@ -531,10 +538,10 @@ bool Animation::_transform_track_optimize_key(const TKey<TransformKey> &t0, cons
 				break;
 			}
 		}
-		if (erase) {
-			if (Math::abs(lt - c) > p_alowed_linear_err) {
-				erase = false;
-			}
+		// Fails on NaN too: keys at one time (0 / 0) or a fraction that is
+		// no number keep the key.
+		if (erase && !(Math::abs(lt - c) <= p_alowed_linear_err)) {
+			erase = false;
 		}
 	}
 	return erase;
@@ -544,14 +551,26 @@ void Animation::_transform_track_optimize(int p_idx, float p_allowed_linear_err,
 	FAIL_INDEX(p_idx, tracks.size());
 	FAIL_IF(tracks[p_idx]->type != TYPE_TRANSFORM);
 	TransformTrack *tt = static_cast<TransformTrack *>(tracks[p_idx]);
+	const int count = tt->transforms.size();
+	if (count < 3) {
+		return;
+	}
 	bool prev_erased = false;
 	TKey<TransformKey> first_erased;
 	Vector3 norm;
 
-	for (int i = 1; i < tt->transforms.size() - 1; i++) {
-		TKey<TransformKey> t0 = tt->transforms[i - 1];
-		TKey<TransformKey> t1 = tt->transforms[i];
-		TKey<TransformKey> t2 = tt->transforms[i + 1];
+	// Compacted in place rather than one removal at a time, which moves the
+	// rest of the list each time (hours for a long track): keys [0, kept)
+	// are those kept so far, [next, count) those not looked at yet, and
+	// together they are the list as removals would have left it. The key
+	// before a candidate is the last one kept.
+	TKey<TransformKey> *keys = tt->transforms.ptrw();
+	int kept = 1;
+	int next = 1;
+	while (next < count - 1) {
+		const TKey<TransformKey> t0 = keys[kept - 1];
+		const TKey<TransformKey> t1 = keys[next];
+		const TKey<TransformKey> t2 = keys[next + 1];
 
 		bool erase = _transform_track_optimize_key(t0, t1, t2, p_allowed_linear_err, p_allowed_angular_err, p_max_optimizable_angle, norm);
 		if (erase && !prev_erased) {
@@ -567,13 +586,17 @@ void Animation::_transform_track_optimize(int p_idx, float p_allowed_linear_err,
 				first_erased = t1;
 				prev_erased = true;
 			}
-			tt->transforms.remove(i);
-			i--;
+			next++;
 		} else {
 			prev_erased = false;
 			norm = Vector3();
+			keys[kept++] = keys[next++];
 		}
 	}
+	while (next < count) {
+		keys[kept++] = keys[next++];
+	}
+	tt->transforms.resize(kept);
 }
 
 void Animation::optimize(float p_allowed_linear_err, float p_allowed_angular_err, float p_max_optimizable_angle) {

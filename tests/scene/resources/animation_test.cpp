@@ -6,6 +6,8 @@
 #include "support/test_os.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 using namespace tandu_test;
 
@@ -339,6 +341,77 @@ TEST_F(AnimationTest, TransformOptimizer) {
 		a->optimize(lin, ang, c.max_angle);
 		EXPECT_EQ(a->track_get_key_count(t), c.kept) << c.name;
 	}
+}
+
+// Keys the tests cannot show to lie on the motion of their neighbours stay,
+// exactly as they were: NaN values, keys at one time, tracks too short to thin.
+TEST_F(AnimationTest, TransformOptimizerKeepsWhatItCannotProve) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	struct Key {
+		float time;
+		Vector3 loc;
+		Quat rot;
+		Vector3 scale;
+	};
+	const Quat still;
+	const Vector3 one(1, 1, 1);
+	const Quat turned(Vector3(0, 1, 0), 0.2f);
+	const struct {
+		const char *name;
+		std::vector<Key> keys;
+		std::vector<int> kept;
+	} cases[] = {
+		{ "no keys", {}, {} },
+		{ "one key", { { 0, {}, still, one } }, { 0 } },
+		{ "two keys", { { 0, {}, still, one }, { 1, { 1, 0, 0 }, still, one } }, { 0, 1 } },
+		{ "NaN location between equal ones", { { 0, {}, still, one }, { 1, { nan, 0, 0 }, still, one }, { 2, {}, still, one } }, { 0, 1, 2 } },
+		{ "NaN location on a line", { { 0, {}, still, one }, { 1, { nan, 0, 0 }, still, one }, { 2, { 2, 0, 0 }, still, one } }, { 0, 1, 2 } },
+		{ "NaN rotation", { { 0, {}, still, one }, { 1, {}, Quat(nan, 0, 0, 1), one }, { 2, {}, still, one } }, { 0, 1, 2 } },
+		{ "NaN rotation in a turn", { { 0, {}, still, one }, { 1, {}, Quat(0, nan, 0, 1), one }, { 2, {}, turned, one } }, { 0, 1, 2 } },
+		{ "NaN scale", { { 0, {}, still, one }, { 1, {}, still, Vector3(1, nan, 1) }, { 2, {}, still, one } }, { 0, 1, 2 } },
+		{ "one time, on a line", { { 1, {}, still, one }, { 1, { 1, 0, 0 }, still, one }, { 1, { 2, 0, 0 }, still, one } }, { 0, 1, 2 } },
+		{ "one time, all alike", { { 1, {}, still, one }, { 1, {}, still, one }, { 1, {}, still, one } }, { 0, 2 } },
+		{ "holds, then turns, on a line", { { 0, {}, still, one }, { 1, { 1, 0, 0 }, still, one }, { 2, { 2, 0, 0 }, turned, one } }, { 0, 1, 2 } },
+	};
+	const int floats = 12;
+	for (const auto &c : cases) {
+		Ref<Animation> a;
+		a.instance();
+		a->add_track(Animation::TYPE_TRANSFORM);
+		PoolVector<float> stored;
+		for (const Key &k : c.keys) {
+			const float values[floats] = { k.time, 1, k.loc.x, k.loc.y, k.loc.z, k.rot.x, k.rot.y, k.rot.z, k.rot.w, k.scale.x, k.scale.y, k.scale.z };
+			for (float v : values) {
+				stored.push_back(v);
+			}
+		}
+		a->set("tracks/0/keys", stored);
+		a->optimize(0.05f, 0.01f, Math_PI / 8);
+		PoolVector<float> left = a->get("tracks/0/keys");
+		EXPECT_EQ(left.size(), int(c.kept.size()) * floats) << c.name;
+		if (left.size() != int(c.kept.size()) * floats) {
+			continue;
+		}
+		PoolVector<float>::Read before = stored.read();
+		PoolVector<float>::Read after = left.read();
+		for (int i = 0; i < int(c.kept.size()); i++) {
+			// Bit for bit: NaN keys stay NaN keys.
+			EXPECT_EQ(memcmp(&after[i * floats], &before[c.kept[i] * floats], floats * sizeof(float)), 0) << c.name << " key " << i;
+		}
+	}
+
+	// A long run on one line thins to its two ends in one pass over the keys.
+	Ref<Animation> a;
+	a.instance();
+	int t = a->add_track(Animation::TYPE_TRANSFORM);
+	const int count = 20000;
+	for (int i = 0; i < count; i++) {
+		a->transform_track_insert_key(t, i, Vector3(i, 0, 0), still, one);
+	}
+	a->optimize(0.05f, 0.01f, Math_PI / 8);
+	ASSERT_EQ(a->track_get_key_count(t), 2);
+	EXPECT_EQ(a->track_get_key_time(t, 0), 0.0f);
+	EXPECT_EQ(a->track_get_key_time(t, 1), float(count - 1));
 }
 
 } // namespace
