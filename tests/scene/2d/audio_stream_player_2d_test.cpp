@@ -451,4 +451,21 @@ TEST_F(AudioStreamPlayer2DTest, StepsHandTheirOutputsToAMixRunningMeanwhile) {
 	EXPECT_NEAR(player->get_output(0).volume.r, 0.0f, 1e-4);
 }
 
+// A script may free the player from its "finished" handler, in the tree's
+// own physics pass; the mix no longer reaches it.
+TEST_F(AudioStreamPlayer2DTest, AFinishedHandlerMayFreeThePlayer) {
+	player->set_stream(make_sample(1500));
+	player->connect("finished", player, "free");
+	player->play();
+	tree->iteration(1 / 60.0f);
+	step();
+	step();
+	tree->iteration(1 / 60.0f);
+	EXPECT_EQ(viewport->get_child_count(), 0);
+	player = nullptr;
+	tree->iteration(1 / 60.0f);
+	std::vector<AudioFrame> out = step();
+	EXPECT_EQ(out[0].l, 0.0f);
+}
+
 } // namespace
