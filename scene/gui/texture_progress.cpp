@@ -282,7 +282,10 @@ void TextureProgress::set_radial_initial_angle(float p_angle) {
 		}
 	}
 	if (p_angle < 0) {
-		p_angle = std::fmod(p_angle, 360.0f) + 360;
+		// Whole turns below 0 end at 0, as adding 360 until it is no
+		// longer negative would.
+		const float rest = std::fmod(p_angle, 360.0f);
+		p_angle = rest == 0 ? 0 : rest + 360;
 	}
 	rad_init_angle = p_angle;
 	update();

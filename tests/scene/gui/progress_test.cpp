@@ -38,6 +38,8 @@ TEST_F(ProgressTest, RadialAnglesWrapAndHugeOnesEndAtOnce) {
 		{ 370, 10 },
 		{ -90, 270 },
 		{ -450, 270 },
+		{ -360, 0 },
+		{ -1080, 0 },
 		// Repeated subtraction of 360 would never end on these.
 		{ 1e30f, std::fmod(1e30f, 360.0f) },
 		{ -1e30f, std::fmod(-1e30f, 360.0f) + 360 },
