@@ -1,6 +1,7 @@
 #include "scene/gui/accept_dialog.h"
 
 #include "core/class_db.h"
+#include "core/object_db.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/button.h"
 #include "scene/gui/label.h"
@@ -105,8 +106,12 @@ Size2 AcceptDialog::get_minimum_size() const {
 }
 
 void AcceptDialog::_custom_action(const String &p_action) {
+	const ObjectID id = get_instance_id();
 	emit_signal("custom_action", p_action);
-	custom_action(p_action);
+	// Its handler may have freed the dialog.
+	if (ObjectDB::get_instance(id)) {
+		custom_action(p_action);
+	}
 }
 
 Button *AcceptDialog::add_button(const String &p_text, bool p_right, const String &p_action) {

@@ -1,12 +1,18 @@
 #include "scene/gui/menu_button.h"
 
 #include "core/class_db.h"
+#include "core/object_db.h"
 #include "core/os/input_event.h"
 #include "scene/gui/popup_menu.h"
 #include "scene/main/viewport.h"
 
 void MenuButton::pressed() {
+	// An "about_to_show" handler may free the button, and its menu with it.
+	const ObjectID id = get_instance_id();
 	emit_signal("about_to_show");
+	if (!ObjectDB::get_instance(id)) {
+		return;
+	}
 	const Size2 size = get_size();
 	const Point2 global = get_global_position();
 	popup->set_global_position(global + Vector2(0, size.y));
@@ -29,7 +35,9 @@ void MenuButton::_unhandled_key_input(const Ref<InputEvent> &p_event) {
 	// shortcuts through.
 	Control *modal = get_viewport() ? get_viewport()->get_modal_stack_top() : nullptr;
 	const bool global_only = modal && !modal->is_a_parent_of(this);
-	if (popup->activate_item_by_event(p_event, global_only)) {
+	// The item's handler may free the button.
+	const ObjectID id = get_instance_id();
+	if (popup->activate_item_by_event(p_event, global_only) && ObjectDB::get_instance(id)) {
 		accept_event();
 	}
 }

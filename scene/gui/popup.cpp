@@ -1,6 +1,7 @@
 #include "scene/gui/popup.h"
 
 #include "core/class_db.h"
+#include "core/object_db.h"
 #include "scene/main/viewport.h"
 
 void Popup::_notification(int p_what) {
@@ -45,7 +46,12 @@ void Popup::_fix_size() {
 }
 
 void Popup::popup(const Rect2 &p_bounds) {
+	// An "about_to_show" handler may free the popup.
+	const ObjectID id = get_instance_id();
 	emit_signal("about_to_show");
+	if (!ObjectDB::get_instance(id)) {
+		return;
+	}
 	show_modal(exclusive);
 	if (p_bounds.size.x > 0 && p_bounds.size.y > 0) {
 		set_position(p_bounds.position);

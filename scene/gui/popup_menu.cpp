@@ -1,6 +1,7 @@
 #include "scene/gui/popup_menu.h"
 
 #include "core/class_db.h"
+#include "core/object_db.h"
 #include "core/os/input.h"
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
@@ -879,9 +880,14 @@ void PopupMenu::activate_item(int p_item) {
 	}
 
 	// A handler may change the flag or the items; the choice above stands.
+	// It may also free the menu (with the button that owns it).
+	const ObjectID self = get_instance_id();
 	emit_signal("id_pressed", id);
+	if (!ObjectDB::get_instance(self)) {
+		return;
+	}
 	emit_signal("index_pressed", p_item);
-	if (hide_this) {
+	if (hide_this && ObjectDB::get_instance(self)) {
 		hide();
 	}
 }
@@ -933,7 +939,12 @@ void PopupMenu::_gui_input(const Ref<InputEvent> &p_event) {
 			if (!items[mouse_over].submenu.empty() && mouse_over != pending_submenu) {
 				_activate_submenu(mouse_over);
 			} else {
+				// The item's handler may free the menu.
+				const ObjectID self = get_instance_id();
 				activate_item(mouse_over);
+				if (!ObjectDB::get_instance(self)) {
+					return;
+				}
 			}
 			accept_event();
 		}

@@ -4,7 +4,14 @@
 
 #include "scene/gui/popup_test_util.h"
 
+#include "scene/gui/accept_dialog.h"
+#include "scene/gui/menu_button.h"
+#include "scene/gui/option_button.h"
+#include "scene/gui/popup_menu.h"
 #include "scene/gui/popup_panel.h"
+#include "support/freed_memory_poison_scope.h"
+
+#include <functional>
 
 namespace popup_test {
 
@@ -159,6 +166,136 @@ TEST_F(PopupTest, APanelPopupLaysOutItsChildrenInsideTheBox) {
 	}
 	EXPECT_EQ(top->get_position(), Point2(1, 2));
 	EXPECT_EQ(top->get_size(), Size2(400, 400));
+}
+
+// Frees one object from the handler of a signal, once.
+class PopupFreer : public Node {
+	TDCLASS(PopupFreer, Node);
+
+public:
+	ObjectID target = 0;
+	int calls = 0;
+
+	void on_none() {
+		calls++;
+		if (Object *o = ObjectDB::get_instance(target)) {
+			memdelete(o);
+		}
+	}
+	void on_one(const Variant &p_arg) { on_none(); }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("on_none", &PopupFreer::on_none);
+		ClassDB::bind_method("on_one", &PopupFreer::on_one);
+	}
+};
+
+Ref<InputEvent> popup_action(const char *p_action) {
+	Ref<InputEventAction> a;
+	a.instance();
+	a->set_action(p_action);
+	a->set_pressed(true);
+	return a;
+}
+
+TEST_F(PopupTest, AHandlerMayFreeThePopupOrItsOwnerOnTheWay) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<PopupFreer>();
+		registered = true;
+	}
+	PopupFreer *freer = memnew(PopupFreer);
+	root()->add_child(freer);
+	// What a row builds: the object that goes, the one whose signal frees
+	// it, and how it is driven.
+	struct Setup {
+		Object *target;
+		Object *emitter;
+		std::function<void()> act;
+	};
+	struct Case {
+		const char *name;
+		const char *signal;
+		bool with_argument;
+		std::function<Setup()> make;
+	};
+	auto menu_of_two = [this]() {
+		PopupMenu *menu = add(memnew(PopupMenu));
+		menu->add_item("a", -1, KEY_A);
+		menu->add_item("b");
+		return menu;
+	};
+	const Case cases[] = {
+		{ "popup, about_to_show", "about_to_show", false, [this]() {
+			 Popup *p = add(memnew(Popup));
+			 return Setup{ p, p, [p]() { p->popup(); } };
+		 } },
+		{ "popup menu, id_pressed", "id_pressed", true, [menu_of_two]() {
+			 PopupMenu *menu = menu_of_two();
+			 return Setup{ menu, menu, [menu]() { menu->activate_item(0); } };
+		 } },
+		{ "popup menu, index_pressed", "index_pressed", true, [menu_of_two]() {
+			 PopupMenu *menu = menu_of_two();
+			 return Setup{ menu, menu, [menu]() { menu->activate_item(0); } };
+		 } },
+		{ "popup menu, accept key", "id_pressed", true, [menu_of_two]() {
+			 PopupMenu *menu = menu_of_two();
+			 return Setup{ menu, menu, [menu]() {
+				 menu->popup();
+				 menu->call("_gui_input", popup_action("ui_down"));
+				 menu->call("_gui_input", popup_action("ui_accept"));
+			 } };
+		 } },
+		{ "accept dialog, custom_action", "custom_action", true, [this]() {
+			 AcceptDialog *d = add(memnew(AcceptDialog));
+			 d->add_button("More", false, "more");
+			 return Setup{ d, d, [d]() { d->call("_custom_action", "more"); } };
+		 } },
+		{ "menu button, about_to_show", "about_to_show", false, [this]() {
+			 MenuButton *b = add(memnew(MenuButton));
+			 b->set_size(Size2(40, 20));
+			 return Setup{ b, b, [b]() {
+				 Ref<InputEventMouseButton> mb;
+				 mb.instance();
+				 mb->set_button_index(BUTTON_LEFT);
+				 mb->set_pressed(true);
+				 mb->set_position(Point2(5, 5));
+				 b->_gui_input(mb);
+			 } };
+		 } },
+		{ "menu button, accelerator of its closed menu", "id_pressed", true, [this]() {
+			 MenuButton *b = add(memnew(MenuButton));
+			 b->get_popup()->add_item("a", -1, KEY_A);
+			 return Setup{ b, b->get_popup(), [b]() {
+				 Ref<InputEventKey> k;
+				 k.instance();
+				 k->set_scancode(KEY_A);
+				 k->set_pressed(true);
+				 b->_unhandled_key_input(k);
+			 } };
+		 } },
+		{ "option button, item_selected", "item_selected", true, [this]() {
+			 OptionButton *b = add(memnew(OptionButton));
+			 b->add_item("a");
+			 b->add_item("b");
+			 return Setup{ b, b, [b]() { b->get_popup()->activate_item(1); } };
+		 } },
+	};
+	FreedMemoryPoisonScope poison;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Setup setup = c.make();
+		freer->target = setup.target->get_instance_id();
+		freer->calls = 0;
+		setup.emitter->connect(c.signal, freer, c.with_argument ? "on_one" : "on_none");
+		setup.act();
+		EXPECT_EQ(freer->calls, 1);
+		EXPECT_EQ(ObjectDB::get_instance(freer->target), nullptr);
+		if (Object *left = ObjectDB::get_instance(freer->target)) {
+			memdelete(left);
+		}
+	}
 }
 
 } // namespace popup_test
