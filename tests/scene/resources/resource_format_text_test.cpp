@@ -549,6 +549,83 @@ TEST_F(TextLoaderTest, ACycleOfScenesIsReportedAsACycle) {
 
 namespace {
 
+// A sub-resource is in the cache from the moment it is made, under a path the
+// loading map does not hold, so a value that loads another file can be handed
+// back the sub-resource still being read: the resources would hold each
+// other, never be freed and stay cached. Such a reference fails the file that
+// makes it, and nothing is left behind; a sub-resource already read may be
+// shared.
+TEST_F(TextLoaderTest, AReferenceBackToASubResourceBeingReadIsACycle) {
+	const std::string res_head = "[tu_resource type=\"Resource\" format=2]\n";
+	auto holding = [](const std::string &p_value) { return "__meta__ = { \"held\": " + p_value + " }\n"; };
+	struct Case {
+		const char *name;
+		std::vector<std::pair<std::string, std::string>> files;
+		bool abort_on_missing;
+		std::string report; // Empty when the first file loads.
+		const char *sub;
+	};
+	const Case cases[] = {
+		{ "through another file's Resource()",
+				{ { "a.tres", res_head + "[sub_resource type=\"Resource\" id=2]\n" + holding("Resource(\"b.tres\")") + "[resource]\n" + holding("SubResource(2)") },
+						{ "b.tres", res_head + "[resource]\n" + holding("Resource(\"res://a.tres::2\")") } },
+				true, "res://b.tres:3 - Parse Error: Reference leads back to a sub-resource still being loaded (a cycle of references): res://a.tres::2", "a.tres::2" },
+		{ "through another file's ext_resource",
+				{ { "c.tres", res_head + "[sub_resource type=\"Resource\" id=2]\n" + holding("Resource(\"d.tres\")") + "[resource]\n" + holding("SubResource(2)") },
+						{ "d.tres", res_head + "[ext_resource path=\"c.tres::2\" type=\"Resource\" id=1]\n[resource]\n" + holding("ExtResource(1)") } },
+				true, "res://d.tres:2 - Parse Error: [ext_resource] leads back to a file being loaded (a cycle of references): res://c.tres::2", "c.tres::2" },
+		{ "to itself by Resource()",
+				{ { "s.tres", res_head + "[sub_resource type=\"Resource\" id=2]\n" + holding("Resource(\"res://s.tres::2\")") + "[resource]\n" + holding("SubResource(2)") } },
+				true, "res://s.tres:3 - Parse Error: Reference leads back to a sub-resource still being loaded (a cycle of references): res://s.tres::2", "s.tres::2" },
+		{ "to itself by an ExtResource() declared before it was made",
+				{ { "x.tres", res_head + "[ext_resource path=\"x.tres::2\" type=\"Resource\" id=1]\n[sub_resource type=\"Resource\" id=2]\n" + holding("ExtResource(1)") + "[resource]\n" + holding("SubResource(2)") } },
+				false, "res://x.tres:4 - Parse Error: Reference leads back to a sub-resource still being loaded (a cycle of references): res://x.tres::2", "x.tres::2" },
+		{ "of a scene, through another file",
+				{ { "e.tscn", "[tu_scene format=2]\n[sub_resource type=\"Resource\" id=1]\n" + holding("Resource(\"f.tres\")") + "[node name=\"A\" type=\"Node\"]\n" },
+						{ "f.tres", res_head + "[resource]\n" + holding("Resource(\"res://e.tscn::1\")") } },
+				true, "res://f.tres:3 - Parse Error: Reference leads back to a sub-resource still being loaded (a cycle of references): res://e.tscn::1", "e.tscn::1" },
+		{ "a sub-resource read before is shared",
+				{ { "g.tres", res_head + "[sub_resource type=\"Resource\" id=1]\n[sub_resource type=\"Resource\" id=2]\n" + holding("Resource(\"h.tres\")") + "[resource]\n" + holding("SubResource(2)") },
+						{ "h.tres", res_head + "[resource]\n" + holding("Resource(\"res://g.tres::1\")") } },
+				true, "", "g.tres::1" },
+	};
+	const bool abort_before = ResourceLoader::get_abort_on_missing_resources();
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		for (const auto &file : c.files) {
+			dir.write(file.first, file.second);
+		}
+		ResourceLoader::set_abort_on_missing_resources(c.abort_on_missing);
+		const int before = ObjectDB::get_object_count();
+		{
+			ReportCapture capture;
+			Ref<Resource> res = ResourceLoader::load(path(c.files[0].first));
+			const std::vector<std::string> messages = capture.messages();
+			if (c.report.empty()) {
+				ASSERT_TRUE(res.is_valid()) << ::testing::PrintToString(messages);
+				// The main resource holds sub-resource 2, which holds the other
+				// file, which holds the sub-resource read before.
+				Ref<Resource> other = Ref<Resource>(Ref<Resource>(res->get_meta("held"))->get_meta("held"));
+				ASSERT_TRUE(other.is_valid());
+				Ref<Resource> shared = other->get_meta("held");
+				ASSERT_TRUE(shared.is_valid());
+				EXPECT_EQ(shared->get_path(), path(c.sub));
+			} else {
+				EXPECT_TRUE(res.is_null());
+				EXPECT_NE(std::find(messages.begin(), messages.end(), c.report), messages.end()) << ::testing::PrintToString(messages);
+			}
+		}
+		MessageQueue::get_singleton()->flush();
+		EXPECT_FALSE(ResourceCache::has(path(c.sub)));
+		EXPECT_EQ(ObjectDB::get_object_count(), before);
+	}
+	ResourceLoader::set_abort_on_missing_resources(abort_before);
+}
+
+} // namespace
+
+namespace {
+
 // What one reading of a scene gave: its result, its reports, its tables as
 // text, and whether it left an object behind once released.
 struct SceneReading {
