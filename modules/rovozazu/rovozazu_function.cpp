@@ -219,6 +219,8 @@ static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_
 static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_ADD == ROVozazuFunction::OPCODE_GREATER_EQUAL_MEMBER - ROVozazuFunction::OPCODE_ADD_MEMBER, "the member operators in the operators' order");
 static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOT_REAL - ROVozazuFunction::OPCODE_EQUAL_SLOT_REAL, "the float-constant comparisons in the operators' order");
 static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOT_REAL_JUMP_IF_NOT - ROVozazuFunction::OPCODE_EQUAL_SLOT_REAL_JUMP_IF_NOT, "the float-constant tests in the operators' order");
+static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_MEMBER_X_REAL_JUMP_IF_NOT - ROVozazuFunction::OPCODE_EQUAL_MEMBER_X_REAL_JUMP_IF_NOT, "the property axis tests in the operators' order");
+static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT - ROVozazuFunction::OPCODE_EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT, "the property axis tests in the operators' order");
 
 namespace {
 // An instruction's shape, from its line of ROVOZAZU_OPCODES.
@@ -283,6 +285,12 @@ int ROVozazuFunction::frame_operator_opcode(const int *p_instruction, const int 
 	auto member = [&](int p_word) { return kind(p_word) == ADDR_MEMBER; };
 	if (in_frame(p_instruction[2]) && in_frame(p_instruction[4])) {
 		if (in_frame(p_instruction[3])) {
+			// A sum the next instruction writes to a property (not yet in
+			// its slot form: accesses take theirs after the operators).
+			const int *next = p_instruction + 5;
+			if ((opcode == OPCODE_ADD || opcode == OPCODE_SUBTRACT) && p_code_end - next >= 3 && (next[0] == OPCODE_SET_MEMBER || next[0] == OPCODE_SET_MEMBER_SLOT) && next[2] == p_instruction[4]) {
+				return opcode == OPCODE_ADD ? OPCODE_ADD_SLOTS_SET_MEMBER : OPCODE_SUBTRACT_SLOTS_SET_MEMBER;
+			}
 			return OPCODE_ADD_SLOTS + (opcode - OPCODE_ADD);
 		}
 		if (kind(p_instruction[3]) == ADDR_LOCAL_CONSTANT) {
@@ -351,18 +359,25 @@ int ROVozazuFunction::access_opcode(const int *p_instruction, const int *p_code_
 	// Or the sum into the value's slot (the operators have their short
 	// forms by now) and the write of that slot back to the property.
 	const int value = p_instruction[2];
-	if (p_code_end - next >= 8 && (next[0] == OPCODE_ADD_SLOTS || next[0] == OPCODE_ADD_SLOT_CONSTANT || next[0] == OPCODE_SUBTRACT_SLOTS || next[0] == OPCODE_SUBTRACT_SLOT_CONSTANT) && next[2] == value && next[4] == value && next[3] != value && (next[5] == OPCODE_SET_MEMBER || next[5] == OPCODE_SET_MEMBER_SLOT) && next[6] == p_instruction[1] && next[7] == value) {
-		return next[0] == OPCODE_ADD_SLOTS || next[0] == OPCODE_ADD_SLOT_CONSTANT ? OPCODE_ADD_TO_MEMBER : OPCODE_SUBTRACT_FROM_MEMBER;
+	const bool adds = next[0] == OPCODE_ADD_SLOTS || next[0] == OPCODE_ADD_SLOTS_SET_MEMBER || next[0] == OPCODE_ADD_SLOT_CONSTANT;
+	const bool subtracts = next[0] == OPCODE_SUBTRACT_SLOTS || next[0] == OPCODE_SUBTRACT_SLOTS_SET_MEMBER || next[0] == OPCODE_SUBTRACT_SLOT_CONSTANT;
+	if (p_code_end - next >= 8 && (adds || subtracts) && next[2] == value && next[4] == value && next[3] != value && (next[5] == OPCODE_SET_MEMBER || next[5] == OPCODE_SET_MEMBER_SLOT) && next[6] == p_instruction[1] && next[7] == value) {
+		return adds ? OPCODE_ADD_TO_MEMBER : OPCODE_SUBTRACT_FROM_MEMBER;
 	}
 	if (p_code_end - next >= 4 && (next[0] == OPCODE_GET_NAMED || next[0] == OPCODE_GET_NAMED_SLOTS) && next[1] == p_instruction[2] && in_frame(next[3]) && next[2] >= 0 && next[2] < p_global_names.size()) {
 		const StringName &axis = p_global_names[next[2]];
 		const CoreStringNames *names = CoreStringNames::get_singleton();
-		if (axis == names->x) {
-			return OPCODE_GET_MEMBER_X_SLOT;
+		const bool x = axis == names->x;
+		if (!x && axis != names->y) {
+			return OPCODE_GET_MEMBER_SLOT;
 		}
-		if (axis == names->y) {
-			return OPCODE_GET_MEMBER_Y_SLOT;
+		// The axis compared with a float constant and the jump on the
+		// result, all through the value's own slot.
+		const int *test = next + 4;
+		if (p_code_end - test >= 8 && test[0] >= OPCODE_EQUAL_SLOT_REAL_JUMP_IF_NOT && test[0] <= OPCODE_GREATER_EQUAL_SLOT_REAL_JUMP_IF_NOT && next[3] == value && test[2] == value && test[4] == value) {
+			return (x ? OPCODE_EQUAL_MEMBER_X_REAL_JUMP_IF_NOT : OPCODE_EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT) + (test[0] - OPCODE_EQUAL_SLOT_REAL_JUMP_IF_NOT);
 		}
+		return x ? OPCODE_GET_MEMBER_X_SLOT : OPCODE_GET_MEMBER_Y_SLOT;
 	}
 	return OPCODE_GET_MEMBER_SLOT;
 }
@@ -2070,6 +2085,76 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			REAL_CONSTANT_TEST(greater_equal, OPCODE_GREATER_EQUAL)
 #undef REAL_CONSTANT_TEST
 #undef TAKE_TEST_JUMP
+			// The sum and the write's work where the setter is a plain one
+			// of the owner's class taking the operands' type and the slot
+			// takes a value in place: the slot is left holding the sum, as
+			// the pair leaves it.
+#define SUM_TO_MEMBER(m_label, m_opcode, m_general)                                                 \
+	m_label : {                                                                                     \
+		Variant *const frame = _in_register(stack);                                                 \
+		ROVozazuInstance *const instance = _in_register(p_instance);                                \
+		const Variant &a = frame[pc[2] & ADDRESS_INDEX_MASK];                                       \
+		const Variant &b = frame[pc[3] & ADDRESS_INDEX_MASK];                                       \
+		Variant &sum = frame[pc[4] & ADDRESS_INDEX_MASK];                                           \
+		const Variant::Type type = a.get_type();                                                    \
+		if (likely(instance) && b.get_type() == type && VariantInternal::holds_plain(sum)) {        \
+			const PropertyRecord *setter = fn->property_caches[fn->global_name_count + pc[6]].load(std::memory_order_acquire); \
+			if (setter->plain_class_key == instance->owner_class_key && setter->plain_type == type) { \
+				if (type == Variant::VECTOR2) {                                                     \
+					const Vector2 &l = VariantInternal::get<Vector2>(a);                            \
+					const Vector2 &r = VariantInternal::get<Vector2>(b);                            \
+					VariantInternal::set_vector2_in_place(sum, m_opcode == OPCODE_ADD ? Vector2(l.x + r.x, l.y + r.y) : Vector2(l.x - r.x, l.y - r.y)); \
+					const void *arg = &VariantInternal::get<Vector2>(sum);                          \
+					setter->plain->ptrcall(instance->owner, &arg, nullptr);                         \
+					pc += 8;                                                                        \
+					DISPATCH();                                                                     \
+				}                                                                                   \
+				if (type == Variant::REAL) {                                                        \
+					const double x = VariantInternal::get_real(a);                                  \
+					const double y = VariantInternal::get_real(b);                                  \
+					const double value = m_opcode == OPCODE_ADD ? x + y : x - y;                    \
+					VariantInternal::set_real_over_plain(sum, value);                               \
+					const void *arg = &value;                                                       \
+					setter->plain->ptrcall(instance->owner, &arg, nullptr);                         \
+					pc += 8;                                                                        \
+					DISPATCH();                                                                     \
+				}                                                                                   \
+			}                                                                                       \
+		}                                                                                           \
+	}                                                                                               \
+	goto m_general;
+			SUM_TO_MEMBER(op_add_slots_set_member, OPCODE_ADD, op_add_slots)
+			SUM_TO_MEMBER(op_subtract_slots_set_member, OPCODE_SUBTRACT, op_subtract_slots)
+#undef SUM_TO_MEMBER
+			// The four instructions' work where the getter is a plain 2D
+			// vector one of the owner's class, the slot takes a value in
+			// place and the constant is a float.
+#define MEMBER_AXIS_TEST(m_name, m_opcode, m_axis)                                                  \
+	op_##m_name##_member_##m_axis##_real_jump_if_not : {                                           \
+		Variant *const frame = _in_register(stack);                                                 \
+		ROVozazuInstance *const instance = _in_register(p_instance);                                \
+		Variant &slot = frame[pc[2] & ADDRESS_INDEX_MASK];                                          \
+		const Variant &limit = fn->constant_data[pc[10] & ADDRESS_INDEX_MASK];                      \
+		Vector2 value;                                                                              \
+		if (likely(instance) && VariantInternal::holds_plain(slot) && limit.get_type() == Variant::REAL && _get_plain_vector2(fn->property_caches[pc[1]], instance->owner, instance->owner_class_key, value)) { \
+			const bool truth = _compare_numbers<m_opcode>(double(value.m_axis), VariantInternal::get_real(limit)); \
+			VariantInternal::set_bool_over_plain(slot, truth);                                      \
+			pc = truth ? pc + 15 : code + pc[14];                                                   \
+			DISPATCH();                                                                             \
+		}                                                                                           \
+	}                                                                                               \
+	goto op_get_member_##m_axis##_slot;
+#define MEMBER_AXIS_TESTS(m_name, m_opcode) \
+	MEMBER_AXIS_TEST(m_name, m_opcode, x)   \
+	MEMBER_AXIS_TEST(m_name, m_opcode, y)
+			MEMBER_AXIS_TESTS(equal, OPCODE_EQUAL)
+			MEMBER_AXIS_TESTS(not_equal, OPCODE_NOT_EQUAL)
+			MEMBER_AXIS_TESTS(less, OPCODE_LESS)
+			MEMBER_AXIS_TESTS(less_equal, OPCODE_LESS_EQUAL)
+			MEMBER_AXIS_TESTS(greater, OPCODE_GREATER)
+			MEMBER_AXIS_TESTS(greater_equal, OPCODE_GREATER_EQUAL)
+#undef MEMBER_AXIS_TESTS
+#undef MEMBER_AXIS_TEST
 			op_test_instance: {
 				GET(a, pc[1]);
 				GET(b, pc[2]);
@@ -2858,14 +2943,16 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					goto op_call_method;
 				}
 				ROVozazuFunction *callee = record->function;
-				const int argc = pc[1];
+				// The count is read from the instruction at each use rather
+				// than kept: kept, it takes a register the loop's other
+				// handlers want.
 				// inline_frame_bytes - 1 wraps where the callee never runs inline.
-				if (unsigned(callee->argument_count - argc) > unsigned(callee->default_argument_count) || callee->inline_frame_bytes - 1 >= size_t(area_end - area_top) || call_depth >= max_call_depth || instruction_budget >= 0) {
+				if (unsigned(callee->argument_count - pc[1]) > unsigned(callee->default_argument_count) || callee->inline_frame_bytes - 1 >= size_t(area_end - area_top) || call_depth >= max_call_depth || instruction_budget >= 0) {
 					goto op_call_method;
 				}
 				InlineFrame *frame = reinterpret_cast<InlineFrame *>(area_top);
 				Variant *callee_stack = reinterpret_cast<Variant *>(frame + 1);
-				for (int i = 0; i < argc; i++) {
+				for (int i = 0; i < pc[1]; i++) {
 					const int word = pc[4 + i];
 					const Variant *arg = (unsigned(word) >> ADDRESS_KIND_SHIFT) == ADDR_LOCAL_CONSTANT ? &fn->constant_data[word & ADDRESS_INDEX_MASK] : &stack[word & ADDRESS_INDEX_MASK];
 					VariantInternal::copy_construct(&callee_stack[i], *arg);
@@ -2873,10 +2960,10 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				frame->site.function = fn;
 				frame->site.pc = pc;
 				frame->site.outer = innermost_call_site;
-				frame->dst = pc[0] == OPCODE_CALL_SELF_RETURN ? &stack[pc[4 + argc] & ADDRESS_INDEX_MASK] : nullptr;
+				frame->dst = pc[0] == OPCODE_CALL_SELF_RETURN ? &stack[pc[4 + pc[1]] & ADDRESS_INDEX_MASK] : nullptr;
 				entering = frame;
 				entering_function = callee;
-				entering_argc = argc;
+				entering_argc = pc[1];
 				goto enter_inline_frame;
 			}
 			op_call_slot: {
@@ -2969,7 +3056,10 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				// (held_by_caller is null between instructions).
 				InlineFrame *const frame = _in_register(entering);
 				Variant *const callee_stack = reinterpret_cast<Variant *>(frame + 1);
-				_make_nil_slots(callee_stack + entering_argc, callee_stack + entering_function->stack_size);
+				// The call instruction's own count, which the caller's
+				// handler read a moment ago.
+				const int argc = frame->site.pc[1];
+				_make_nil_slots(callee_stack + argc, callee_stack + entering_function->stack_size);
 				frame->stack = stack;
 				frame->outer = inline_frame;
 				innermost_call_site = &frame->site;
@@ -2979,7 +3069,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				fn = entering_function;
 				stack = callee_stack;
 				code = fn->code_data;
-				defarg = fn->argument_count - entering_argc;
+				defarg = fn->argument_count - argc;
 				pc = code;
 			} DISPATCH();
 			enter_foreign_frame: {

@@ -186,4 +186,30 @@
 	X(LESS_SLOT_REAL_JUMP_IF_NOT, less_slot_real_jump_if_not, 5, 0, 0) \
 	X(LESS_EQUAL_SLOT_REAL_JUMP_IF_NOT, less_equal_slot_real_jump_if_not, 5, 0, 0) \
 	X(GREATER_SLOT_REAL_JUMP_IF_NOT, greater_slot_real_jump_if_not, 5, 0, 0) \
-	X(GREATER_EQUAL_SLOT_REAL_JUMP_IF_NOT, greater_equal_slot_real_jump_if_not, 5, 0, 0)
+	X(GREATER_EQUAL_SLOT_REAL_JUMP_IF_NOT, greater_equal_slot_real_jump_if_not, 5, 0, 0) \
+	/* ADD_SLOTS or SUBTRACT_SLOTS whose result the next instruction,  \
+	   a SET_MEMBER_SLOT, writes to an engine property (`position +=   \
+	   velocity * delta`): two floats or two 2D vectors are summed and \
+	   the property's setter called here, both instructions passed;    \
+	   both keep their layout, and anything else runs them one by one. */ \
+	X(ADD_SLOTS_SET_MEMBER, add_slots_set_member, 5, 0, 0)          \
+	X(SUBTRACT_SLOTS_SET_MEMBER, subtract_slots_set_member, 5, 0, 0) \
+	/* GET_MEMBER_X_SLOT or GET_MEMBER_Y_SLOT and the named read after  \
+	   it, then the _SLOT_REAL_JUMP_IF_NOT comparison of that axis with \
+	   a float constant and its jump, all four through one frame slot   \
+	   (`if position.x > 1024.0:`): the getter, the comparison and the  \
+	   jump are made here, the slot left holding the comparison's bool  \
+	   as the four leave it; all keep their layout, and anything else   \
+	   runs them one by one. In the comparisons' order, x then y. */    \
+	X(EQUAL_MEMBER_X_REAL_JUMP_IF_NOT, equal_member_x_real_jump_if_not, 3, 0, 0) \
+	X(NOT_EQUAL_MEMBER_X_REAL_JUMP_IF_NOT, not_equal_member_x_real_jump_if_not, 3, 0, 0) \
+	X(LESS_MEMBER_X_REAL_JUMP_IF_NOT, less_member_x_real_jump_if_not, 3, 0, 0) \
+	X(LESS_EQUAL_MEMBER_X_REAL_JUMP_IF_NOT, less_equal_member_x_real_jump_if_not, 3, 0, 0) \
+	X(GREATER_MEMBER_X_REAL_JUMP_IF_NOT, greater_member_x_real_jump_if_not, 3, 0, 0) \
+	X(GREATER_EQUAL_MEMBER_X_REAL_JUMP_IF_NOT, greater_equal_member_x_real_jump_if_not, 3, 0, 0) \
+	X(EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT, equal_member_y_real_jump_if_not, 3, 0, 0) \
+	X(NOT_EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT, not_equal_member_y_real_jump_if_not, 3, 0, 0) \
+	X(LESS_MEMBER_Y_REAL_JUMP_IF_NOT, less_member_y_real_jump_if_not, 3, 0, 0) \
+	X(LESS_EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT, less_equal_member_y_real_jump_if_not, 3, 0, 0) \
+	X(GREATER_MEMBER_Y_REAL_JUMP_IF_NOT, greater_member_y_real_jump_if_not, 3, 0, 0) \
+	X(GREATER_EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT, greater_equal_member_y_real_jump_if_not, 3, 0, 0)
