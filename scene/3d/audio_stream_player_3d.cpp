@@ -190,6 +190,12 @@ void AudioStreamPlayer3D::_compute_outputs(const Ref<World> &p_world) {
 			}
 		}
 
+		// A place that is no number pans to NaN, which times a gain of 0 is
+		// still NaN: silence instead.
+		for (int k = 0; k < 4; k++) {
+			output.volume[k] = AudioFrame(AudioPlaybackRequests::bound_gain(output.volume[k].l), AudioPlaybackRequests::bound_gain(output.volume[k].r));
+		}
+
 		bool reverb_set = false;
 		if (area) {
 			if (area->is_overriding_audio_bus()) {

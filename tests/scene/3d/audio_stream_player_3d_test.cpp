@@ -275,6 +275,39 @@ TEST_F(AudioStreamPlayer3DTest, ScriptNumbersOutsideTheRangesNeverReachTheBusUnb
 	EXPECT_EQ(player->get_pitch_scale(), 1.0f);
 }
 
+// A node or listener placed at no number (a script's NaN) is heard by no
+// speaker, in any speaker mode; the bus stays a number.
+TEST_F(AudioStreamPlayer3DTest, PlacesThatAreNoNumberAreSilent) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	struct Case {
+		AudioDriver::SpeakerMode mode;
+		Vector3 node, camera;
+	};
+	const Case cases[] = {
+		{ AudioDriver::SPEAKER_MODE_STEREO, Vector3(nan, 0, -2), Vector3() },
+		{ AudioDriver::SPEAKER_SURROUND_31, Vector3(nan, 0, -2), Vector3() },
+		{ AudioDriver::SPEAKER_SURROUND_71, Vector3(nan, 0, -2), Vector3() },
+		{ AudioDriver::SPEAKER_SURROUND_71, Vector3(0, 0, -2), Vector3(0, nan, 0) },
+	};
+	for (const Case &c : cases) {
+		driver.mode = c.mode;
+		camera->set_translation(c.camera);
+		int pairs = c.mode + 1;
+		AudioStreamPlayer3D::Output o = output_at(c.node);
+		for (int k = 0; k < pairs; k++) {
+			EXPECT_EQ(o.volume[k].l, 0.0f) << c.mode << " pair " << k;
+			EXPECT_EQ(o.volume[k].r, 0.0f) << c.mode << " pair " << k;
+		}
+		step(pairs);
+		for (int k = 0; k < pairs; k++) {
+			const AudioFrame *frames = server->thread_get_channel_mix_buffer(0, k);
+			EXPECT_TRUE(std::isfinite(frames[500].l) && std::isfinite(frames[500].r)) << c.mode << " pair " << k;
+		}
+		player->stop();
+		step(pairs);
+	}
+}
+
 TEST_F(AudioStreamPlayer3DTest, SurroundPansByTheAngleToTheNodesAxis) {
 	struct Case {
 		AudioDriver::SpeakerMode mode;
