@@ -1026,7 +1026,18 @@ bool Control::_walk_theme_owners(const StringName &p_type, Probe p_probe, OwnerF
 		return false;
 	}
 	const ControlThemeClassChain chain(p_type);
+	// Every owner is this control or a node above it. A branch detached
+	// outside the tree below a node that is not a control keeps its owner
+	// link, and that owner may since have been freed: an owner that is not
+	// met climbing from here (compared by address, never read) ends the walk.
+	const Node *above = this;
 	while (owner) {
+		while (above && above != owner) {
+			above = above->get_parent();
+		}
+		if (!above) {
+			break;
+		}
 		if (const Theme *theme = owner->data.theme.ptr()) {
 			for (int i = 0; i < chain.count; i++) {
 				if (p_probe(theme, chain.classes[i])) {

@@ -187,6 +187,32 @@ TEST_F(ControlThemeTest, AnOwnerFreedOrLeftBehindIsNoLongerReached) {
 	EXPECT_EQ(grandchild->get_color("x"), Color(0, 0, 1));
 }
 
+TEST_F(ControlThemeTest, AnOwnerLeftBehindOutsideTheTreeIsNotReached) {
+	// Built and taken apart outside the tree: the branch below the 2D node
+	// keeps its owner link when it leaves, but a look-up no longer reaches
+	// the owner, neither while it lives nor once it is freed.
+	const Color red(1, 0, 0), blue(0, 0, 1);
+	default_theme->set_color("x", "ThemedControl", blue);
+	ThemedControl *owner = memnew(ThemedControl);
+	Node2D *item = memnew(Node2D);
+	ThemedControl *below = memnew(ThemedControl);
+	item->add_child(below);
+	owner->add_child(item);
+	Ref<Theme> t = theme_with("ThemedControl", "x", red);
+	t->set_color("owners_only", "ThemedControl", red);
+	owner->set_theme(t);
+	ASSERT_EQ(below->get_theme_owner(), owner);
+	EXPECT_EQ(below->get_color("x"), red);
+	EXPECT_TRUE(below->has_color("owners_only"));
+
+	owner->remove_child(item);
+	EXPECT_EQ(below->get_color("x"), blue);
+	EXPECT_FALSE(below->has_color("owners_only"));
+	memdelete(owner);
+	EXPECT_EQ(below->get_color("x"), blue);
+	memdelete(item);
+}
+
 TEST_F(ControlThemeTest, OverridesNotifyAndResourceChangesMarkTheMinimumSize) {
 	ThemedControl *c = make(root(), "C");
 	c->connect("minimum_size_changed", c, "on_minimum");
