@@ -159,12 +159,14 @@ Size2 BoxContainer::get_minimum_size() const {
 		const Size2 size = c->get_combined_minimum_size();
 		const int w = Math::truncate_to_int(size.x);
 		const int h = Math::truncate_to_int(size.y);
+		// In 64 bits before the gap is added: a child's truncated size may
+		// be the int limit already.
 		if (vertical) {
 			width = MAX(width, int64_t(w));
-			height += h + (first ? 0 : sep);
+			height += int64_t(h) + (first ? 0 : sep);
 		} else {
 			height = MAX(height, int64_t(h));
-			width += w + (first ? 0 : sep);
+			width += int64_t(w) + (first ? 0 : sep);
 		}
 		first = false;
 	}

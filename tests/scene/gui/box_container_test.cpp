@@ -101,6 +101,22 @@ TEST_F(BoxContainerTest, MinimumSizeCountsShownChildrenWithGapsBetween) {
 	EXPECT_EQ(top->get_rect().size, Size2(50, 50)) << "a top-level child is not placed";
 }
 
+TEST_F(BoxContainerTest, HugeChildrenAddUpWithoutWrapping) {
+	// Each child's minimum length truncates to the int limit; two of them
+	// and a gap are measured in 64 bits.
+	const float limit = 2147483647.0f;
+	for (bool vertical : { false, true }) {
+		SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+		BoxContainer *box = vertical ? static_cast<BoxContainer *>(memnew(VBoxContainer)) : static_cast<BoxContainer *>(memnew(HBoxContainer));
+		add(box);
+		add_child_control(box, Size2(1e10f, 1e10f));
+		add_child_control(box, Size2(1e10f, 1e10f));
+		const float along = float(2 * int64_t(2147483647) + 4);
+		EXPECT_EQ(box->get_minimum_size(), vertical ? Size2(limit, along) : Size2(along, limit));
+		memdelete(box);
+	}
+}
+
 TEST_F(BoxContainerTest, AlignmentLaysOutAtOnceAndSpacerTakesTheFreeLength) {
 	HBoxContainer *box = add(memnew(HBoxContainer));
 	Control *a = add_child_control(box, Size2(40, 10));
