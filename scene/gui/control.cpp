@@ -530,6 +530,12 @@ void Control::minimum_size_changed() {
 	data.updating_last_minimum_size = MessageQueue::get_singleton()->push_call(this, "_update_minimum_size") == OK;
 }
 
+// How many deferred updates in a row, in one frame, may each announce a new
+// minimum size. A size that settles needs a few (its parent answers and
+// measures it again); one that differs on every look-up would otherwise fill
+// the message queue each frame, starving every other deferred call.
+static const int MAX_UNSETTLED_MINIMUM_SIZE_UPDATES = 256;
+
 void Control::_update_minimum_size() {
 	if (!is_inside_tree()) {
 		data.updating_last_minimum_size = false;
@@ -544,10 +550,25 @@ void Control::_update_minimum_size() {
 		}
 	}
 	data.updating_last_minimum_size = false;
-	if (minimum != data.last_minimum_size) {
-		data.last_minimum_size = minimum;
-		emit_signal("minimum_size_changed");
+	if (minimum == data.last_minimum_size) {
+		data.unsettled_updates = 0;
+		return;
 	}
+	const uint64_t frame = Engine::get_singleton() ? Engine::get_singleton()->get_idle_frames() : 0;
+	if (frame != data.unsettled_frame) {
+		data.unsettled_frame = frame;
+		data.unsettled_updates = 0;
+	}
+	if (data.unsettled_updates >= MAX_UNSETTLED_MINIMUM_SIZE_UPDATES) {
+		if (!data.unsettled_reported) {
+			data.unsettled_reported = true;
+			REPORT_ERROR("The minimum size of " + String(get_path()) + " changed on each of " + itos(MAX_UNSETTLED_MINIMUM_SIZE_UPDATES) + " updates in one frame; further changes are announced from the next frame on.");
+		}
+		return;
+	}
+	data.unsettled_updates++;
+	data.last_minimum_size = minimum;
+	emit_signal("minimum_size_changed");
 }
 
 /* Size flags and drawing switches */

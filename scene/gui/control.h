@@ -138,6 +138,12 @@ private:
 		bool minimum_size_valid = false;
 		Size2 last_minimum_size;
 		bool updating_last_minimum_size = false;
+		// Deferred updates in a row that each announced a new minimum size,
+		// within the idle frame they count: a minimum size that changes on
+		// every look-up would keep its listeners measuring it again for ever.
+		uint64_t unsettled_frame = 0;
+		int unsettled_updates = 0;
+		bool unsettled_reported = false;
 
 		float margin[4] = { 0, 0, 0, 0 };
 		float anchor[4] = { ANCHOR_BEGIN, ANCHOR_BEGIN, ANCHOR_BEGIN, ANCHOR_BEGIN };

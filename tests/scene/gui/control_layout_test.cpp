@@ -291,6 +291,48 @@ TEST_F(ControlLayoutTest, MinimumSizeChangesAreCoalescedIntoOneUpdate) {
 	EXPECT_EQ(child->get_combined_minimum_size(), Size2(80, 5));
 }
 
+// A minimum size that grows on every look-up, measured again by whoever
+// hears it changed: it never settles.
+class RestlessControl : public Control {
+	TDCLASS(RestlessControl, Control);
+
+public:
+	mutable float grown = 0;
+	int announced = 0;
+
+	Size2 get_minimum_size() const override {
+		grown += 1;
+		return Size2(grown, grown);
+	}
+	void on_minimum() {
+		announced++;
+		get_combined_minimum_size();
+	}
+	static void _bind_methods() { ClassDB::bind_method("on_minimum", &RestlessControl::on_minimum); }
+};
+
+TEST_F(ControlLayoutTest, AMinimumSizeThatNeverSettlesIsAnnouncedABoundedNumberOfTimesAFrame) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<RestlessControl>();
+		registered = true;
+	}
+	parent->set_name("Parent");
+	RestlessControl *c = memnew(RestlessControl);
+	c->set_name("Restless");
+	c->connect("minimum_size_changed", c, "on_minimum");
+	EXPECT_REPORT({
+		parent->add_child(c);
+		MessageQueue::get_singleton()->flush();
+	},
+			"The minimum size of /root/Parent/Restless changed on each of 256 updates in one frame; further changes are announced from the next frame on.");
+	EXPECT_EQ(c->announced, 256);
+	// The queue was not filled: other deferred calls still go in and run.
+	EXPECT_EQ(MessageQueue::get_singleton()->push_call(c, "on_minimum"), OK);
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(c->announced, 257);
+}
+
 TEST_F(ControlLayoutTest, OutsideTheTreeTheMarginsAloneGiveTheRectangle) {
 	SizedControl *c = memnew(SizedControl);
 	c->watch();
