@@ -1015,6 +1015,13 @@ void Viewport::_gui_show_tooltip() {
 	}
 
 	Control *popup = which->make_custom_tooltip(tooltip);
+	// The tooltip is the viewport's to place and delete: a control that
+	// belongs somewhere already (a node of the scene, the asked control
+	// itself) is left where it is.
+	if (popup && popup->get_parent()) {
+		REPORT_ERROR("A custom tooltip must be a new control without a parent; the default tooltip is shown instead.");
+		popup = nullptr;
+	}
 	if (!popup) {
 		popup = memnew(TooltipPanel);
 		TooltipLabel *label = memnew(TooltipLabel);

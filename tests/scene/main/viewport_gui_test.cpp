@@ -64,7 +64,9 @@ public:
 	void drop_data(const Point2 &p_point, const Variant &p_data) override {
 		trace().push_back(utf8(String(get_name())) + ":drop " + utf8(String(p_point)) + " " + utf8(String(p_data)));
 	}
+	Control *custom_tooltip = nullptr;
 	CursorShape get_cursor_shape(const Point2 &p_pos) const override { return shape; }
+	Control *make_custom_tooltip(const String &p_text) const override { return custom_tooltip; }
 	bool clips_input() const override { return clips; }
 
 	void _notification(int p_what) {
@@ -581,6 +583,33 @@ TEST_F(ViewportGuiTest, TooltipsShowAfterTheDelay) {
 	motion(Point2(12, 10));
 	tree->idle(1);
 	EXPECT_EQ(parent->get_child_count(), 1);
+}
+
+TEST_F(ViewportGuiTest, ACustomTooltipThatBelongsSomewhereIsLeftThere) {
+	// A control of the scene, or the asked control itself, given as the
+	// custom tooltip: the default tooltip shows, and cancelling it deletes
+	// only that.
+	for (bool itself : { false, true }) {
+		SCOPED_TRACE(itself ? "the control itself" : "a control of the scene");
+		GuiControl *parent = control(root(), "P", Rect2(0, 0, 100, 100));
+		parent->set_tooltip("hello");
+		GuiControl *elsewhere = control(root(), "E", Rect2(300, 300, 10, 10));
+		parent->custom_tooltip = itself ? static_cast<Control *>(parent) : elsewhere;
+		motion(Point2(10, 10));
+		EXPECT_REPORT(tree->idle(1), "A custom tooltip must be a new control without a parent; the default tooltip is shown instead.");
+		ASSERT_EQ(parent->get_child_count(), 1);
+		EXPECT_EQ(utf8(parent->get_child(0)->get_class()), "TooltipPanel");
+		button(BUTTON_LEFT, true, Point2(10, 10));
+		button(BUTTON_LEFT, false, Point2(10, 10));
+		tree->idle(0.01);
+		EXPECT_EQ(parent->get_child_count(), 0);
+		EXPECT_EQ(elsewhere->get_parent(), root());
+		EXPECT_FALSE(elsewhere->is_set_as_toplevel());
+		EXPECT_FALSE(parent->is_set_as_toplevel());
+		memdelete(parent);
+		memdelete(elsewhere);
+		take();
+	}
 }
 
 TEST_F(ViewportGuiTest, TouchesDragsGesturesAndText) {
