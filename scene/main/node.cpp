@@ -139,9 +139,12 @@ void Node::_add_child_nocheck(Node *p_child, const StringName &p_name) {
 	p_child->notification(NOTIFICATION_PARENTED);
 
 	if (data.tree) {
+		const ObjectID child_id = p_child->get_instance_id();
 		p_child->_set_tree(data.tree);
-		if (p_child->data.parent != this) {
-			return; // A handler of the child's passes took it away again.
+		// A handler of the child's passes freed it, or took it away again
+		// (freeing this node takes it away too).
+		if (!ObjectDB::get_instance(child_id) || p_child->data.parent != this) {
+			return;
 		}
 	}
 
@@ -583,11 +586,21 @@ void Node::_set_tree(SceneTree *p_tree) {
 	data.tree = p_tree;
 
 	if (data.tree) {
+		// The node starting the passes is the one a handler may free at once
+		// (no walk of its parent's defers the free): nothing of it is read
+		// after a pass that freed it.
+		const ObjectID id = get_instance_id();
 		_propagate_enter_tree();
+		if (!ObjectDB::get_instance(id)) {
+			return;
+		}
 		// A child of a node that has not had its ready pass gets it together
 		// with that node's. A node that a handler took out again gets none.
 		if (data.inside_tree && (!data.parent || data.parent->data.ready_passed)) {
 			_propagate_ready();
+			if (!ObjectDB::get_instance(id)) {
+				return;
+			}
 		}
 		if (data.tree) {
 			data.tree->tree_changed();
@@ -596,6 +609,7 @@ void Node::_set_tree(SceneTree *p_tree) {
 }
 
 void Node::_propagate_enter_tree() {
+	const ObjectID id = get_instance_id();
 	if (data.parent) {
 		data.tree = data.parent->data.tree;
 		data.depth = data.parent->data.depth + 1;
@@ -614,17 +628,25 @@ void Node::_propagate_enter_tree() {
 		E->get().group = data.tree->add_to_group(E->key(), this);
 	}
 
+	// Each handler below may free the node when no walk defers the free
+	// (the node starting the passes): nothing of it is read then.
 	notification(NOTIFICATION_ENTER_TREE);
+	if (!ObjectDB::get_instance(id)) {
+		return;
+	}
 
 	if (get_script_instance()) {
 		get_script_instance()->call_multilevel_reversed(SceneStringNames::get_singleton()->_enter_tree, nullptr, 0);
+		if (!ObjectDB::get_instance(id)) {
+			return;
+		}
 	}
 
 	emit_signal(SceneStringNames::get_singleton()->tree_entered);
 
 	// A handler may have taken the node out again; the exit pass has then
 	// undone all of the above.
-	if (!data.inside_tree) {
+	if (!ObjectDB::get_instance(id) || !data.inside_tree) {
 		return;
 	}
 	data.tree->node_added(this);
@@ -641,6 +663,10 @@ void Node::_propagate_enter_tree() {
 }
 
 void Node::_propagate_ready() {
+	// The raised counter defers the frees of this node and of its children
+	// while they have their pass; past it, a handler of this node's own may
+	// free it at once, and then nothing of it is read.
+	const ObjectID id = get_instance_id();
 	data.ready_passed = true;
 	data.blocked++;
 	for (int i = 0; i < data.children.size(); i++) {
@@ -649,10 +675,16 @@ void Node::_propagate_ready() {
 	data.blocked--;
 
 	notification(NOTIFICATION_AFTER_ENTER_TREE);
+	if (!ObjectDB::get_instance(id)) {
+		return;
+	}
 
 	if (data.ready_pending) {
 		data.ready_pending = false;
 		notification(NOTIFICATION_READY);
+		if (!ObjectDB::get_instance(id)) {
+			return;
+		}
 		emit_signal(SceneStringNames::get_singleton()->ready);
 	}
 }

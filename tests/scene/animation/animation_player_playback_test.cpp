@@ -172,6 +172,17 @@ TEST_F(PlaybackTest, AHandlerMayFreeThePlayer) {
 		{ "changed", "changed(b,loop)", [](AnimationPlayer *p) { p->play("b"); p->queue("loop"); p->advance(1.0f); }, { "0 started(b)", "0 started(loop)", "0 changed(b,loop)" } },
 		{ "finished", "finished(b)", [](AnimationPlayer *p) { p->play("b"); p->advance(1.0f); }, { "0 started(b)", "0 finished(b)" } },
 		{ "caches cleared", "caches_cleared", [](AnimationPlayer *p) { p->play("b"); p->get_animation("b")->add_track(Animation::TYPE_VALUE); }, { "0 started(b)", "0 caches_cleared" } },
+		// Entering again with a ready pass due: the autoplay's start frees
+		// it before its first step.
+		{ "started by autoplay", "started(b)",
+				[](AnimationPlayer *p) {
+					Node *parent = p->get_parent();
+					parent->remove_child(p);
+					p->set_autoplay("b");
+					p->request_ready();
+					parent->add_child(p);
+				},
+				{ "0 started(b)" } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include "../scene_test_util.h"
 #include "support/test_os.h"
 
+#include <malloc.h>
 #include <map>
 
 using namespace tandu_test;
@@ -358,6 +359,113 @@ TEST_F(NodeTreeTest, RenamingInsideTheTreeEmitsRenamed) {
 	trace().clear();
 	a->set_name("Z");
 	EXPECT_EQ(trace(), (std::vector<std::string>{ "Z:PATH", "B:PATH", "Z:renamed" }));
+}
+
+TEST_F(NodeTreeTest, AHandlerThatFreesANodeOutsideAWalkEndsThePassesAtIt) {
+	// A handler of the node added (the root of its passes, so no walk of its
+	// parent's is running and the free is not deferred) frees itself, its
+	// parent or a sibling from script; a handler of a node further down, whose
+	// own free would be deferred, frees the added node's parent. The passes go
+	// on for what is left and touch nothing freed. Freed memory is filled
+	// (glibc's perturb byte), and stand-in nodes made at once after the free
+	// usually take the freed nodes' memory, so that a pass reading a freed
+	// node misbehaves, or emits a stand-in's traced "ready", in the release
+	// build too, not only under a memory checker.
+	struct Case {
+		const char *name;
+		const char *added; // added under H, which sits under the root with S
+		const char *actor;
+		int on;
+		const char *victim;
+		std::vector<std::string> trace;
+		std::vector<std::string> gone; // after the message queue's flush
+	};
+	const int ready = Node::NOTIFICATION_READY;
+	const Case cases[] = {
+		{ "_ready frees its own node", "A(B)", "A", ready, "A",
+				{ "B:_ready", "B:READY", "B:ready", "A:_ready", "A:READY", "A:PREDELETE", "B:tree_exiting", "B:EXIT", "A:tree_exiting", "A:EXIT",
+						"B:tree_exited", "A:tree_exited", "B:PREDELETE" },
+				{ "A", "B" } },
+		{ "_ready frees its parent", "A", "A", ready, "H",
+				{ "A:_ready", "A:READY", "H:PREDELETE", "A:tree_exiting", "A:EXIT", "S:tree_exiting", "S:EXIT", "H:tree_exiting", "H:EXIT",
+						"S:tree_exited", "A:tree_exited", "H:tree_exited", "A:PREDELETE", "S:PREDELETE" },
+				{ "H", "S", "A" } },
+		{ "_ready frees a sibling", "A", "A", ready, "S",
+				{ "A:_ready", "A:READY", "S:PREDELETE", "S:tree_exiting", "S:EXIT", "A:MOVED", "S:tree_exited", "A:ready" },
+				{ "S" } },
+		{ "the after-enter notice frees its own node", "A", "A", Node::NOTIFICATION_AFTER_ENTER_TREE, "A",
+				{ "A:PREDELETE", "A:tree_exiting", "A:EXIT", "A:tree_exited" },
+				{ "A" } },
+		{ "the enter notice frees its own node", "A(B)", "A", Node::NOTIFICATION_ENTER_TREE, "A",
+				{ "A:PREDELETE", "A:tree_exiting", "A:EXIT", "B:tree_exited", "A:tree_exited", "B:PREDELETE" }, { "A", "B" } },
+		// The added node's free is deferred: it has its ready pass outside
+		// the tree, as its pending ready asks, and goes at the flush.
+		{ "a child's _ready frees the added node's parent", "A(B)", "B", ready, "H",
+				{ "B:_ready", "B:READY", "H:PREDELETE", "B:tree_exiting", "B:EXIT", "A:tree_exiting", "A:EXIT", "S:tree_exiting", "S:EXIT",
+						"H:tree_exiting", "H:EXIT", "S:tree_exited", "B:tree_exited", "A:tree_exited", "H:tree_exited", "A:PREDELETE", "S:PREDELETE",
+						"B:ready", "A:_ready", "A:READY", "A:ready", "A:PREDELETE", "B:PREDELETE" },
+				{ "H", "S", "A", "B" } },
+	};
+	mallopt(M_PERTURB, 0xA5);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		nodes.clear();
+		TraceNode *h = build("H(S)");
+		root()->add_child(h);
+		TraceNode *added = build(c.added);
+		std::map<std::string, ObjectID> ids;
+		for (const auto &n : nodes) {
+			ids[n.first] = n.second->get_instance_id();
+		}
+		TraceNode *actor = nodes[c.actor];
+		actor->action_on = c.on;
+		const ObjectID victim = ids[c.victim];
+		std::vector<TraceNode *> stand_ins;
+		actor->action = [victim, &ids, &stand_ins](TraceNode *p_self) {
+			// Copied first: clearing the action destroys this closure.
+			const ObjectID freed = victim;
+			std::map<std::string, ObjectID> *all = &ids;
+			std::vector<TraceNode *> *made = &stand_ins;
+			p_self->action = nullptr;
+			Variant::CallError err;
+			ObjectDB::get_instance(freed)->call("free", nullptr, 0, err);
+			for (const auto &id : *all) {
+				if (!ObjectDB::get_instance(id.second)) {
+					TraceNode *x = make_node("X");
+					x->trace_signals();
+					made->push_back(x);
+				}
+			}
+		};
+		trace().clear();
+		h->add_child(added);
+		MessageQueue::get_singleton()->flush();
+		// Everything a stand-in gets is kept.
+		std::vector<std::string> got;
+		for (const std::string &e : filtered({ ":PARENTED", ":UNPARENTED", ":ENTER", ":_enter_tree", ":tree_entered", ":AFTER_ENTER", ":_exit_tree" })) {
+			if (e != "X:PATH") {
+				got.push_back(e);
+			}
+		}
+		for (const std::string &e : trace()) {
+			if (e == "X:tree_entered") {
+				got.push_back(e);
+			}
+		}
+		EXPECT_EQ(got, c.trace);
+		for (const auto &id : ids) {
+			const bool gone = std::find(c.gone.begin(), c.gone.end(), id.first) != c.gone.end();
+			EXPECT_EQ(ObjectDB::get_instance(id.second) == nullptr, gone) << id.first;
+		}
+		Object *h_left = ObjectDB::get_instance(ids["H"]);
+		if (h_left) {
+			memdelete(h_left);
+		}
+		for (TraceNode *x : stand_ins) {
+			memdelete(x);
+		}
+	}
+	mallopt(M_PERTURB, 0);
 }
 
 } // namespace
