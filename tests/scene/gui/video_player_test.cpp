@@ -389,9 +389,16 @@ TEST_F(VideoPlayerThreadTest, SoundCrossesFromTheDecoderToTheMixingThread) {
 	const int STEPS = 300;
 	std::atomic<int> loudest_permille{ 0 };
 	std::atomic<int> sounding{ 0 };
+	std::atomic<bool> pushed_all{ false };
 	std::thread mixer([&] {
 		std::vector<int32_t> out(512);
-		for (int i = 0; i < STEPS; i++) {
+		// Mixes its steps and then on until the decoder has pushed its last,
+		// and what it left queued is heard: on a loaded machine this thread
+		// can finish its steps before the first push.
+		for (int i = 0; i < STEPS || (sounding.load() == 0 && i < STEPS * 20); i++) {
+			if (i >= STEPS && !pushed_all.load()) {
+				i = STEPS;
+			}
 			driver->lock();
 			driver->process(256, out.data());
 			driver->unlock();
@@ -413,6 +420,7 @@ TEST_F(VideoPlayerThreadTest, SoundCrossesFromTheDecoderToTheMixingThread) {
 		tree->idle(0.016f);
 		std::this_thread::yield();
 	}
+	pushed_all = true;
 	mixer.join();
 	EXPECT_LE(loudest_permille.load(), 500);
 	EXPECT_GT(sounding.load(), 0);
