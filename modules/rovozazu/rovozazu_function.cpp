@@ -221,6 +221,7 @@ static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_
 static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOT_REAL_JUMP_IF_NOT - ROVozazuFunction::OPCODE_EQUAL_SLOT_REAL_JUMP_IF_NOT, "the float-constant tests in the operators' order");
 static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_MEMBER_X_REAL_JUMP_IF_NOT - ROVozazuFunction::OPCODE_EQUAL_MEMBER_X_REAL_JUMP_IF_NOT, "the property axis tests in the operators' order");
 static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT - ROVozazuFunction::OPCODE_EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT, "the property axis tests in the operators' order");
+static_assert(ROVozazuFunction::OPCODE_MULTIPLY - ROVozazuFunction::OPCODE_ADD == ROVozazuFunction::OPCODE_MULTIPLY_MEMBER_SLOTS - ROVozazuFunction::OPCODE_ADD_MEMBER_SLOTS, "the member-and-slots operators in the operators' order");
 
 namespace {
 // An instruction's shape, from its line of ROVOZAZU_OPCODES.
@@ -311,6 +312,9 @@ int ROVozazuFunction::frame_operator_opcode(const int *p_instruction, const int 
 	const bool right = in_frame(p_instruction[3]) || member(p_instruction[3]) || kind(p_instruction[3]) == ADDR_LOCAL_CONSTANT;
 	const bool result = in_frame(p_instruction[4]) || member(p_instruction[4]);
 	if (left && right && result && (member(p_instruction[2]) || member(p_instruction[3]) || member(p_instruction[4]))) {
+		if (opcode <= OPCODE_MULTIPLY && member(p_instruction[2]) && in_frame(p_instruction[3]) && in_frame(p_instruction[4])) {
+			return OPCODE_ADD_MEMBER_SLOTS + (opcode - OPCODE_ADD);
+		}
 		return OPCODE_ADD_MEMBER + (opcode - OPCODE_ADD);
 	}
 	return opcode;
@@ -2039,6 +2043,28 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			MEMBER_OPERATOR(op_greater_member, OPCODE_GREATER, op_greater)
 			MEMBER_OPERATOR(op_greater_equal_member, OPCODE_GREATER_EQUAL, op_greater_equal)
 #undef MEMBER_OPERATOR
+			// The member is only read here, so it is read without the
+			// copy-on-write check of the members' array.
+#define MEMBER_SLOTS_OPERATOR(m_name, m_opcode)                                                      \
+	op_##m_name##_member_slots : {                                                                   \
+		Variant *const frame = _in_register(stack);                                                  \
+		ROVozazuInstance *const instance = _in_register(p_instance);                                 \
+		const int index = pc[2] & ADDRESS_INDEX_MASK;                                                \
+		if (likely(instance) && index < instance->members.size()) {                                  \
+			const Variant &a = instance->members.ptr()[index];                                       \
+			const Variant &b = frame[pc[3] & ADDRESS_INDEX_MASK];                                    \
+			Variant &dst = frame[pc[4] & ADDRESS_INDEX_MASK];                                        \
+			if (_number_operator_inline<m_opcode>(a, b, dst) || _vector2_operator_inline<m_opcode>(a, b, dst)) { \
+				pc += 5;                                                                             \
+				DISPATCH();                                                                          \
+			}                                                                                        \
+		}                                                                                            \
+	}                                                                                                \
+	goto op_##m_name##_member;
+			MEMBER_SLOTS_OPERATOR(add, OPCODE_ADD)
+			MEMBER_SLOTS_OPERATOR(subtract, OPCODE_SUBTRACT)
+			MEMBER_SLOTS_OPERATOR(multiply, OPCODE_MULTIPLY)
+#undef MEMBER_SLOTS_OPERATOR
 			// A comparison with a float constant: a float on the left is the
 			// case looked for first; everything else is the _SLOT_CONSTANT
 			// form's. The constant's type is checked too, as nothing else

@@ -212,4 +212,12 @@
 	X(LESS_MEMBER_Y_REAL_JUMP_IF_NOT, less_member_y_real_jump_if_not, 3, 0, 0) \
 	X(LESS_EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT, less_equal_member_y_real_jump_if_not, 3, 0, 0) \
 	X(GREATER_MEMBER_Y_REAL_JUMP_IF_NOT, greater_member_y_real_jump_if_not, 3, 0, 0) \
-	X(GREATER_EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT, greater_equal_member_y_real_jump_if_not, 3, 0, 0)
+	X(GREATER_EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT, greater_equal_member_y_real_jump_if_not, 3, 0, 0) \
+	/* ADD_MEMBER, SUBTRACT_MEMBER and MULTIPLY_MEMBER where the left  \
+	   operand alone is a member and the right one and the result are \
+	   in frame slots (`velocity * delta`): the member is read in      \
+	   place, the operands not decoded; anything else goes the         \
+	   _MEMBER form's way. In the operators' order. */                 \
+	X(ADD_MEMBER_SLOTS, add_member_slots, 5, 0, 0)                  \
+	X(SUBTRACT_MEMBER_SLOTS, subtract_member_slots, 5, 0, 0)        \
+	X(MULTIPLY_MEMBER_SLOTS, multiply_member_slots, 5, 0, 0)
