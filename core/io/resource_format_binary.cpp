@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/image.h"
 #include "core/io/file_access_compressed.h"
+#include "core/io/resources_being_read.h"
 #include "core/os/file_access.h"
 #include "core/project_settings.h"
 #include "core/resource_cache.h"
@@ -36,17 +37,6 @@ String localize(const String &p_path) {
 	return ps ? ps->localize_path(p_path) : p_path;
 }
 
-// The records whose properties binary loads on this thread are reading,
-// innermost first. A value of one file that loads another file can come back
-// to a record still being read further out: the cache holds it from the
-// moment it is made, and a load that bypassed the cache made no loading-map
-// entry to refuse the way back. Holding it would close a cycle of resources
-// that are never freed.
-struct ReadingRecord {
-	const Resource *record;
-	const ReadingRecord *outer;
-};
-thread_local const ReadingRecord *t_reading_records = nullptr;
 
 // Makes room for entry p_index of a table of p_count entries, doubling the
 // table as its entries are read; false when it does not fit in memory.
@@ -64,15 +54,6 @@ bool room_for_entry(Vector<T> &r_table, uint32_t p_index, uint32_t p_count) {
 	}
 	const uint32_t grown = MIN(p_count, MAX(FIRST_ROOM, uint32_t(r_table.size()) * 2));
 	return r_table.resize(int(grown)) == OK;
-}
-
-bool is_being_read(const Resource *p_resource) {
-	for (const ReadingRecord *R = t_reading_records; R; R = R->outer) {
-		if (R->record == p_resource) {
-			return true;
-		}
-	}
-	return false;
 }
 
 } // namespace
@@ -500,7 +481,7 @@ Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 			FAIL_NOW_V(ERR_FILE_CORRUPT);
 		}
 	}
-	if (r_v.get_type() == Variant::OBJECT && t_reading_records) {
+	if (r_v.get_type() == Variant::OBJECT && ResourcesBeingRead::any()) {
 		const Ref<Resource> held = r_v;
 		// Only a file the saver would never write does this (it refuses
 		// cycles): by its own sub-index, or by a path that names it.
@@ -510,7 +491,7 @@ Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 		}
 		// Files that refer to each other: what a load through the cache
 		// gives for the way back, a null reference, and the load goes on.
-		if (held.is_valid() && is_being_read(held.ptr())) {
+		if (ResourcesBeingRead::has(held.ptr())) {
 			REPORT_ERROR("Binary resource file '" + local_path + "' refers back to '" + held->get_path() + "', which is still being loaded: the reference is left empty.");
 			r_v = Ref<Resource>();
 		}
@@ -1183,17 +1164,17 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	}
 
 	StringName inline_name;
+	// A value of another file that comes back to this record, still being
+	// read, is refused (ResourcesBeingRead).
 	struct ReadingScope {
 		const Resource *&reading;
-		ReadingRecord node;
+		ResourcesBeingRead mark;
 		ReadingScope(const Resource *&p_reading, const Resource *p_record) :
-				reading(p_reading), node{ p_record, t_reading_records } {
+				reading(p_reading), mark(p_record) {
 			reading = p_record;
-			t_reading_records = &node;
 		}
 		~ReadingScope() {
 			reading = nullptr;
-			t_reading_records = node.outer;
 		}
 	} reading_scope(record_being_read, r);
 	for (uint32_t i = 0; i < property_count; i++) {

@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/io/resource_format_binary.h"
+#include "core/io/resources_being_read.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "core/print_string.h"
@@ -16,26 +17,6 @@
 ResourceFormatLoaderText *ResourceFormatLoaderText::singleton = nullptr;
 
 namespace {
-
-// The sub-resources whose property lines text loads on this thread are
-// reading, innermost first. A value that loads another file can come back to
-// one of them: the cache holds a sub-resource from the moment it is made,
-// under a path ("a.tres::2") the loading map knows nothing of. Holding it
-// would close a cycle of resources that are never freed and stay cached.
-struct ReadingSubResource {
-	const Resource *resource;
-	const ReadingSubResource *outer;
-};
-thread_local const ReadingSubResource *t_reading_sub_resources = nullptr;
-
-bool _is_being_read(const Ref<Resource> &p_resource) {
-	for (const ReadingSubResource *R = t_reading_sub_resources; p_resource.is_valid() && R; R = R->outer) {
-		if (R->resource == p_resource.ptr()) {
-			return true;
-		}
-	}
-	return false;
-}
 
 // What a reference that leads back to a sub-resource still being read reports.
 String _cycle_text(const String &p_path) {
@@ -123,7 +104,7 @@ Error ResourceInteractiveLoaderText::_parse_resource(VariantParser::Stream *p_st
 			r_err_str = "Can't load resource at path: '" + path + "'.";
 			return ERR_PARSE_ERROR;
 		}
-		if (_is_being_read(r_res)) {
+		if (ResourcesBeingRead::has(r_res.ptr())) {
 			r_res = Ref<Resource>();
 			r_err_str = _cycle_text(path);
 			return ERR_PARSE_ERROR;
@@ -197,7 +178,7 @@ Error ResourceInteractiveLoaderText::_parse_ext_resource(VariantParser::Stream *
 		if (r_res.is_null()) {
 			REPORT_WARNING("Couldn't load external resource: " + path);
 		}
-		if (_is_being_read(r_res)) {
+		if (ResourcesBeingRead::has(r_res.ptr())) {
 			r_res = Ref<Resource>();
 			r_err_str = _cycle_text(path);
 			return ERR_PARSE_ERROR;
@@ -438,7 +419,7 @@ Error ResourceInteractiveLoaderText::poll() {
 
 		Error res_err = OK;
 		Ref<Resource> res = ResourceLoader::load(path, type, false, &res_err);
-		if (res_err == ERR_CYCLIC_LINK || _is_being_read(res)) {
+		if (res_err == ERR_CYCLIC_LINK || ResourcesBeingRead::has(res.ptr())) {
 			// The file exists; it can't be finished before this one.
 			load_error = ERR_CYCLIC_LINK;
 			error_message = "[ext_resource] leads back to a file being loaded (a cycle of references): " + path;
@@ -496,21 +477,9 @@ Error ResourceInteractiveLoaderText::poll() {
 		steps_done++;
 
 		// Only a sub-resource made here is being built; a cached one keeps
-		// its own values and its lines are dropped.
-		struct ReadingScope {
-			ReadingSubResource node;
-			explicit ReadingScope(const Resource *p_resource) :
-					node{ p_resource, t_reading_sub_resources } {
-				if (node.resource) {
-					t_reading_sub_resources = &node;
-				}
-			}
-			~ReadingScope() {
-				if (node.resource) {
-					t_reading_sub_resources = node.outer;
-				}
-			}
-		} reading_scope(res.ptr());
+		// its own values and its lines are dropped. A value that comes back
+		// to it is refused (ResourcesBeingRead).
+		ResourcesBeingRead reading(res.ptr());
 
 		reading_sub_path = path;
 		while (true) {

@@ -728,3 +728,48 @@ TEST_F(NodeTagReadingTest, FieldByFieldReadsAsTheWholeTagDoes) {
 }
 
 } // namespace
+
+namespace {
+
+// The way back to a text sub-resource still being read may run through a
+// binary file, whose loader knows the text loader's sub-resources in progress
+// as its own records: it leaves that reference empty, as it does for its own.
+TEST_F(TextLoaderTest, ABinaryFileReferringBackToATextSubResourceBeingReadGetsAnEmptyReference) {
+	{
+		// The binary saver writes a path with "::" inside the file, so the
+		// external path is written under a stand-in name of the same length
+		// and put right in the bytes.
+		Ref<Resource> stand_in;
+		stand_in.instance();
+		stand_in->set_path("res://a.tres--2");
+		Ref<Resource> b;
+		b.instance();
+		b->set_meta("held", stand_in);
+		Ref<ResourceFormatSaverBinary> saver;
+		saver.instance();
+		ASSERT_EQ(saver->save(path("b.res"), b), OK);
+	}
+	std::string bytes = read_file(dir.path() + "/b.res");
+	const size_t at = bytes.find("a.tres--2");
+	ASSERT_NE(at, std::string::npos);
+	bytes.replace(at, 9, "a.tres::2");
+	dir.write("b.res", bytes);
+	dir.write("a.tres", "[tu_resource type=\"Resource\" format=2]\n[sub_resource type=\"Resource\" id=2]\n__meta__ = { \"held\": Resource(\"b.res\") }\n[resource]\n__meta__ = { \"held\": SubResource(2) }\n");
+
+	const int before = ObjectDB::get_object_count();
+	{
+		ReportCapture capture;
+		Ref<Resource> res = ResourceLoader::load(path("a.tres"));
+		EXPECT_EQ(capture.messages(), std::vector<std::string>({ "Binary resource file 'res://b.res' refers back to 'res://a.tres::2', which is still being loaded: the reference is left empty." }));
+		ASSERT_TRUE(res.is_valid());
+		Ref<Resource> other = Ref<Resource>(res->get_meta("held"))->get_meta("held");
+		ASSERT_TRUE(other.is_valid());
+		EXPECT_EQ(other->get_path(), path("b.res"));
+		EXPECT_TRUE(Ref<Resource>(other->get_meta("held")).is_null());
+	}
+	MessageQueue::get_singleton()->flush();
+	EXPECT_FALSE(ResourceCache::has(path("a.tres::2")));
+	EXPECT_EQ(ObjectDB::get_object_count(), before);
+}
+
+} // namespace
