@@ -88,9 +88,14 @@ void TextureButton::_notification(int p_what) {
 		return;
 	}
 	const Ref<Texture> texture = _texture_for_state();
-	if (texture.is_valid()) {
-		const Size2 ts = texture->get_size();
-		const Size2 size = get_size();
+	const Size2 ts = texture.is_valid() ? texture->get_size() : Size2();
+	const Size2 size = get_size();
+	// The aspect modes divide by the texture's size (and covering by the
+	// button's): without area there is no aspect, and nothing is drawn, as
+	// for a state without a texture.
+	const bool aspect = expand && (stretch_mode == STRETCH_KEEP_ASPECT || stretch_mode == STRETCH_KEEP_ASPECT_CENTERED || stretch_mode == STRETCH_KEEP_ASPECT_COVERED);
+	const bool no_aspect = aspect && (ts.x <= 0 || ts.y <= 0 || (stretch_mode == STRETCH_KEEP_ASPECT_COVERED && (size.x <= 0 || size.y <= 0)));
+	if (texture.is_valid() && !no_aspect) {
 		Point2 offset;
 		Size2 shown = ts;
 		_texture_region = Rect2(Point2(), ts);

@@ -5,6 +5,8 @@
 #include "scene/resources/bit_map.h"
 #include "scene/resources/texture.h"
 
+#include <cmath>
+
 using namespace tandu_test;
 
 namespace {
@@ -49,6 +51,41 @@ TEST_F(TextureButtonTest, StretchModesPlaceTheTexture) {
 		step();
 		EXPECT_EQ(b->get_position_rect(), c.position) << c.mode;
 		EXPECT_EQ(b->get_texture_region(), c.region) << c.mode;
+		memdelete(b);
+	}
+}
+
+TEST_F(TextureButtonTest, AspectModesWithoutAnAspectDrawNothing) {
+	struct Case {
+		TextureButton::StretchMode mode;
+		Size2 texture, button;
+	};
+	const Case cases[] = {
+		{ TextureButton::STRETCH_KEEP_ASPECT, Size2(0, 0), Size2(100, 100) },
+		{ TextureButton::STRETCH_KEEP_ASPECT_CENTERED, Size2(0, 0), Size2(100, 100) },
+		{ TextureButton::STRETCH_KEEP_ASPECT_COVERED, Size2(0, 0), Size2(100, 100) },
+		{ TextureButton::STRETCH_KEEP_ASPECT_COVERED, Size2(100, 50), Size2(0, 0) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(int(c.mode));
+		TextureButton *b = add(memnew(TextureButton));
+		Ref<ImageTexture> texture;
+		if (c.texture == Size2()) {
+			texture.instance(); // Holds no image.
+		} else {
+			texture = blank(int(c.texture.x), int(c.texture.y));
+		}
+		b->set_normal_texture(texture);
+		b->set_expand(true);
+		b->set_stretch_mode(c.mode);
+		b->set_size(c.button);
+		step();
+		// Drawn nothing, so the click mask is tested unscaled.
+		EXPECT_EQ(b->get_position_rect(), Rect2());
+		const Rect2 region = b->get_texture_region();
+		for (float v : { region.position.x, region.position.y, region.size.x, region.size.y }) {
+			EXPECT_TRUE(std::isfinite(v)) << rect_text(region);
+		}
 		memdelete(b);
 	}
 }
