@@ -130,7 +130,13 @@ void Range::set_min(double p_min) {
 		return;
 	}
 	shared->min = p_min;
+	// A "value_changed" handler may free this range (and the record with
+	// it, when it was the last owner).
+	const ObjectID id = get_instance_id();
 	set_value(shared->value);
+	if (!ObjectDB::get_instance(id)) {
+		return;
+	}
 	shared->emit_changed();
 	update_configuration_warning();
 }
@@ -140,8 +146,11 @@ void Range::set_max(double p_max) {
 		return;
 	}
 	shared->max = p_max;
+	const ObjectID id = get_instance_id();
 	set_value(shared->value);
-	shared->emit_changed();
+	if (ObjectDB::get_instance(id)) {
+		shared->emit_changed();
+	}
 }
 
 void Range::set_step(double p_step) {
@@ -157,8 +166,11 @@ void Range::set_page(double p_page) {
 		return;
 	}
 	shared->page = p_page;
+	const ObjectID id = get_instance_id();
 	set_value(shared->value);
-	shared->emit_changed();
+	if (ObjectDB::get_instance(id)) {
+		shared->emit_changed();
+	}
 }
 
 void Range::set_exp_ratio(bool p_enable) {

@@ -495,6 +495,9 @@ TEST_F(RangeInputTest, AHandlerMayFreeItsControlFromEveryInputThatSetsTheValue) 
 				 pointer->buttons = 0;
 			 }
 		 } },
+		{ "min raised past the value, value_changed", bar, "value_changed", [](Range *r) { r->set_min(60); } },
+		{ "max lowered below the value, value_changed", bar, "value_changed", [](Range *r) { r->set_max(40); } },
+		{ "page grown over the value, value_changed", bar, "value_changed", [](Range *r) { r->set_page(90); } },
 		{ "range adopted by share, changed", bar, "changed", [this](Range *r) {
 			 HScrollBar *owner = add(memnew(HScrollBar));
 			 owner->share(r);
