@@ -7,6 +7,38 @@
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
 
+namespace {
+
+// Tick i of the count sits at i * area / (ticks - 1) + offset, truncated. A
+// count above the track's length in pixels would only draw over the same
+// pixels again, and a stored count of billions would stall every redraw:
+// such a count draws one tick at each whole pixel from the first tick's
+// place to the last's.
+template <class F>
+void slider_draw_ticks(int p_ticks, int p_first, int p_last, float p_area, int p_offset, F p_draw) {
+	auto at = [&](int p_index) { return int(p_index * p_area / (p_ticks - 1) + p_offset); };
+	if (p_last <= p_first) {
+		return;
+	}
+	if (double(p_last - p_first) <= Math::abs(double(p_area)) + 1) {
+		for (int i = p_first; i < p_last; i++) {
+			p_draw(at(i));
+		}
+		return;
+	}
+	const int from = at(p_first);
+	const int to = at(p_last - 1);
+	const int step = to >= from ? 1 : -1;
+	for (int pixel = from;; pixel += step) {
+		p_draw(pixel);
+		if (pixel == to) {
+			break;
+		}
+	}
+}
+
+} // namespace
+
 Size2 Slider::get_minimum_size() const {
 	const Ref<StyleBox> style = get_stylebox("slider");
 	if (style.is_null()) {
@@ -154,9 +186,7 @@ void Slider::_notification(int p_what) {
 				}
 				if (ticks > 1 && tick.is_valid()) {
 					const int o = int(g.x / 2 - int(tick_size.x) / 2);
-					for (int i = first_tick; i < last_tick; i++) {
-						tick->draw(ci, Point2(int(i * area / (ticks - 1) + o), y0));
-					}
+					slider_draw_ticks(ticks, first_tick, last_tick, area, o, [&](int p_at) { tick->draw(ci, Point2(p_at, y0)); });
 				}
 				if (grabber.is_valid()) {
 					grabber->draw(ci, Point2(int(ratio * area), int(int(size.y) / 2 - g.y / 2)));
@@ -173,9 +203,7 @@ void Slider::_notification(int p_what) {
 				}
 				if (ticks > 1 && tick.is_valid()) {
 					const int o = int(g.y / 2 - int(tick_size.y) / 2);
-					for (int i = first_tick; i < last_tick; i++) {
-						tick->draw(ci, Point2(x0, int(i * area / (ticks - 1) + o)));
-					}
+					slider_draw_ticks(ticks, first_tick, last_tick, area, o, [&](int p_at) { tick->draw(ci, Point2(x0, p_at)); });
 				}
 				if (grabber.is_valid()) {
 					grabber->draw(ci, Point2(int(int(size.x) / 2 - g.x / 2), int(size.y - ratio * area - g.y)));

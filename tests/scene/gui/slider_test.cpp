@@ -30,6 +30,51 @@ protected:
 
 };
 
+TEST_F(SliderTest, TicksBeyondThePixelsOfTheTrackDrawOncePerPixel) {
+	Ref<Image> image;
+	image.instance();
+	image->create(4, 4, false, Image::FORMAT_RGBA8);
+	Ref<ImageTexture> tick;
+	tick.instance();
+	tick->create_from_image(image);
+	theme->set_icon("tick", "HSlider", tick);
+	// 200 wide with a 16-pixel grabber: 184 pixels of travel, ticks offset
+	// by 8 - 2.
+	struct Case {
+		int ticks;
+		bool on_borders;
+		int drawn;
+		float first, last;
+	};
+	const Case cases[] = {
+		{ 5, true, 5, 6, 190 },
+		{ 5, false, 3, 52, 144 },
+		{ 185, true, 185, 6, 190 },
+		{ 100000, true, 185, 6, 190 },
+		{ 2000000000, false, 185, 6, 190 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.ticks);
+		HSlider *s = add(memnew(HSlider));
+		s->set_size(Size2(200, 20));
+		s->set_ticks(c.ticks);
+		s->set_ticks_on_borders(c.on_borders);
+		step();
+		std::vector<std::string> ticks;
+		for (const std::string &command : server->commands[s->get_canvas_item()]) {
+			const std::string tick_size = ", 4, 4";
+			if (command.find("texture_rect") == 0 && command.size() > tick_size.size() && command.compare(command.size() - tick_size.size(), tick_size.size(), tick_size) == 0) {
+				ticks.push_back(command);
+			}
+		}
+		ASSERT_EQ(int(ticks.size()), c.drawn);
+		const int y0 = (20 - 4) / 2;
+		EXPECT_EQ(ticks.front(), "texture_rect " + rect_text(Rect2(c.first, y0, 4, 4)));
+		EXPECT_EQ(ticks.back(), "texture_rect " + rect_text(Rect2(c.last, y0, 4, 4)));
+		memdelete(s);
+	}
+}
+
 TEST_F(SliderTest, PressesJumpDragsFollowAndKeysStep) {
 	HSlider *h = add(memnew(HSlider));
 	h->set_size(Size2(200, 20));
