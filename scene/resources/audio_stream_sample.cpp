@@ -184,9 +184,9 @@ void AudioStreamPlaybackSample::do_resample(const Depth *p_src, AudioFrame *p_ds
 	}
 }
 
-void AudioStreamPlaybackSample::_resample_chunk(const uint8_t *p_src, AudioFrame *p_dst, int32_t &p_increment, uint32_t p_amount) {
-	const bool is_stereo = base->stereo;
-	switch (base->format) {
+void AudioStreamPlaybackSample::_resample_chunk(const uint8_t *p_src, AudioFrame *p_dst, int32_t &p_increment, uint32_t p_amount, int p_format, bool p_stereo) {
+	const bool is_stereo = p_stereo;
+	switch (p_format) {
 		case AudioStreamSample::FORMAT_8_BITS: {
 			if (is_stereo) {
 				do_resample<int8_t, true, false>((const int8_t *)p_src, p_dst, offset, p_increment, p_amount, ima_adpcm);
@@ -213,7 +213,12 @@ void AudioStreamPlaybackSample::_resample_chunk(const uint8_t *p_src, AudioFrame
 
 void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, int p_frames) {
 	const AudioStreamSample *sample = base.ptr();
-	bool known_format = sample->format == AudioStreamSample::FORMAT_8_BITS || sample->format == AudioStreamSample::FORMAT_16_BITS || sample->format == AudioStreamSample::FORMAT_IMA_ADPCM;
+	// Read once: the form of the data may change under a running step (plain
+	// stores, no lock), and a step that read the length in one form and the
+	// frames in another would read far past the block.
+	const int format = sample->format;
+	const bool is_stereo = sample->stereo;
+	bool known_format = format == AudioStreamSample::FORMAT_8_BITS || format == AudioStreamSample::FORMAT_16_BITS || format == AudioStreamSample::FORMAT_IMA_ADPCM;
 	if (!sample->data || !active || !known_format || p_frames <= 0) {
 		for (int i = 0; i < p_frames; i++) {
 			p_buffer[i] = AudioFrame(0, 0);
@@ -221,26 +226,28 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 		return;
 	}
 
-	int64_t len = sample->_frames();
+	int64_t len = sample->_frames(format, is_stereo);
 	int loop_format = sample->loop_mode;
+	// Likewise the loop: checked and used as one pair.
+	const int loop_begin = sample->loop_begin;
+	const int loop_end = sample->loop_end;
 	if (loop_format < AudioStreamSample::LOOP_DISABLED || loop_format > AudioStreamSample::LOOP_BACKWARD) {
 		loop_format = AudioStreamSample::LOOP_DISABLED;
 	}
 	// A loop the data cannot hold plays as no loop: the kernel reads only
 	// inside 0 <= begin < end <= length.
-	if (loop_format != AudioStreamSample::LOOP_DISABLED && !(sample->loop_begin >= 0 && sample->loop_begin < sample->loop_end && sample->loop_end <= len)) {
+	if (loop_format != AudioStreamSample::LOOP_DISABLED && !(loop_begin >= 0 && loop_begin < loop_end && loop_end <= len)) {
 		loop_format = AudioStreamSample::LOOP_DISABLED;
 	}
 
 	// Multiplied, not shifted: a loop point read from a file may be negative.
-	int64_t loop_begin_fp = int64_t(sample->loop_begin) * MIX_FRAC_LEN;
-	int64_t loop_end_fp = int64_t(sample->loop_end) * MIX_FRAC_LEN;
+	int64_t loop_begin_fp = int64_t(loop_begin) * MIX_FRAC_LEN;
+	int64_t loop_end_fp = int64_t(loop_end) * MIX_FRAC_LEN;
 	int64_t length_fp = int64_t(len) * MIX_FRAC_LEN;
 	// Not 0 while a loop plays (begin < end).
 	int64_t loop_length_fp = loop_end_fp - loop_begin_fp;
 	int64_t begin_limit = (loop_format != AudioStreamSample::LOOP_DISABLED) ? loop_begin_fp : 0;
 	int64_t end_limit = (loop_format != AudioStreamSample::LOOP_DISABLED) ? loop_end_fp : length_fp;
-	bool is_stereo = sample->stereo;
 
 	// Positions outside the data (a shorter sample set since) end the play.
 	if (offset < 0 || offset > length_fp) {
@@ -265,9 +272,9 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 	}
 	int32_t increment = int32_t(step) * sign;
 
-	if (sample->format == AudioStreamSample::FORMAT_IMA_ADPCM && loop_format != AudioStreamSample::LOOP_DISABLED) {
-		ima_adpcm[0].loop_pos = sample->loop_begin;
-		ima_adpcm[1].loop_pos = sample->loop_begin;
+	if (format == AudioStreamSample::FORMAT_IMA_ADPCM && loop_format != AudioStreamSample::LOOP_DISABLED) {
+		ima_adpcm[0].loop_pos = loop_begin;
+		ima_adpcm[1].loop_pos = loop_begin;
 		loop_format = AudioStreamSample::LOOP_FORWARD;
 	}
 
@@ -281,8 +288,8 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 	// followed by silence (two frames, as the kernel reads one past).
 	int64_t tail_fp = INT64_MAX;
 	alignas(4) uint8_t tail[16] = {};
-	if (sample->format != AudioStreamSample::FORMAT_IMA_ADPCM) {
-		const int frame_bytes = (sample->format == AudioStreamSample::FORMAT_16_BITS ? 2 : 1) * (is_stereo ? 2 : 1);
+	if (format != AudioStreamSample::FORMAT_IMA_ADPCM) {
+		const int frame_bytes = (format == AudioStreamSample::FORMAT_16_BITS ? 2 : 1) * (is_stereo ? 2 : 1);
 		if (int64_t(sample->data_bytes) != int64_t(len) * frame_bytes) {
 			tail_fp = int64_t(len - 1) * MIX_FRAC_LEN;
 			if (len > 0) {
@@ -319,11 +326,11 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 					offset = loop_end_fp - over;
 					increment = -increment;
 					sign *= -1;
-				} else if (sample->format == AudioStreamSample::FORMAT_IMA_ADPCM) {
+				} else if (format == AudioStreamSample::FORMAT_IMA_ADPCM) {
 					for (int i = 0; i < 2; i++) {
 						ima_adpcm[i].step_index = ima_adpcm[i].loop_step_index;
 						ima_adpcm[i].predictor = ima_adpcm[i].loop_predictor;
-						ima_adpcm[i].last_nibble = sample->loop_begin;
+						ima_adpcm[i].last_nibble = loop_begin;
 					}
 					offset = loop_begin_fp;
 				} else {
@@ -352,7 +359,7 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 		todo -= target;
 
 		if (tail_fp == INT64_MAX) {
-			_resample_chunk(data, dst_buff, increment, target);
+			_resample_chunk(data, dst_buff, increment, target, format, is_stereo);
 		} else {
 			// Positions from tail_fp on read the frame after the last whole
 			// one, which here holds the stray bytes: those frames come from
@@ -368,13 +375,13 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 			const int32_t from_tail = target - from_data;
 			AudioFrame *tail_dst = increment > 0 ? dst_buff + from_data : dst_buff;
 			if (increment > 0) {
-				_resample_chunk(data, dst_buff, increment, from_data);
+				_resample_chunk(data, dst_buff, increment, from_data, format, is_stereo);
 			}
 			offset -= tail_fp;
-			_resample_chunk(tail, tail_dst, increment, from_tail);
+			_resample_chunk(tail, tail_dst, increment, from_tail, format, is_stereo);
 			offset += tail_fp;
 			if (increment < 0) {
-				_resample_chunk(data, dst_buff + from_tail, increment, from_data);
+				_resample_chunk(data, dst_buff + from_tail, increment, from_data, format, is_stereo);
 			}
 		}
 
@@ -393,9 +400,9 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 
 // --- The sample ---
 
-int64_t AudioStreamSample::_frames() const {
+int64_t AudioStreamSample::_frames(int p_format, bool p_stereo) const {
 	int64_t len = data_bytes;
-	switch (format) {
+	switch (p_format) {
 		case FORMAT_8_BITS:
 			break;
 		case FORMAT_16_BITS:
@@ -407,7 +414,7 @@ int64_t AudioStreamSample::_frames() const {
 		default:
 			return 0;
 	}
-	if (stereo) {
+	if (p_stereo) {
 		len /= 2;
 	}
 	return len;

@@ -43,7 +43,9 @@ class AudioStreamPlaybackSample : public AudioStreamPlayback {
 	template <class Depth, bool is_stereo, bool is_ima_adpcm>
 	void do_resample(const Depth *p_src, AudioFrame *p_dst, int64_t &offset, int32_t &increment, uint32_t amount, IMA_ADPCM_State *ima_adpcm);
 	// The kernel for the sample's format over p_amount frames from offset.
-	void _resample_chunk(const uint8_t *p_src, AudioFrame *p_dst, int32_t &p_increment, uint32_t p_amount);
+	// In the form the mix step read once: a script may change the sample's
+	// format and channels while it runs.
+	void _resample_chunk(const uint8_t *p_src, AudioFrame *p_dst, int32_t &p_increment, uint32_t p_amount, int p_format, bool p_stereo);
 
 public:
 	void start(float p_from_pos = 0.0) override;
@@ -95,7 +97,8 @@ private:
 
 	// Frames of the current data.
 	// 64-bit: IMA-ADPCM data over 1 GiB holds more than 2^31 frames.
-	int64_t _frames() const;
+	int64_t _frames() const { return _frames(format, stereo); }
+	int64_t _frames(int p_format, bool p_stereo) const;
 
 protected:
 	static void _bind_methods();

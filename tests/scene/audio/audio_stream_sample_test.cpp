@@ -351,3 +351,53 @@ TEST_F(AudioStreamSampleTest, ThePositionReadsWholeWhileTheMixMovesIt) {
 }
 
 } // namespace
+
+namespace {
+
+// A script may change the format, the channels or the loop while the mix
+// plays the sample (plain stores, no lock): each mix step reads the data in
+// one form and one loop throughout, so it never reads past the block or
+// makes up frames. The data
+// is one value in every form, which a frame has or fades from to the zeros
+// after the data.
+TEST_F(AudioStreamSampleTest, TheFormatAndLoopMayChangeWhileTheMixPlays) {
+	Ref<AudioStreamSample> sample;
+	sample.instance();
+	sample->set_format(AudioStreamSample::FORMAT_8_BITS);
+	sample->set_loop_mode(AudioStreamSample::LOOP_FORWARD);
+	const int bytes = 4 << 20;
+	PoolVector<uint8_t> data;
+	data.resize(bytes);
+	{
+		PoolVector<uint8_t>::Write w = data.write();
+		memset(w.ptr(), 0x40, bytes);
+	}
+	sample->set_data(data);
+	Ref<AudioStreamPlayback> playback = sample->instance_playback();
+	const float loudest = 0x4040 / 32767.0f;
+
+	std::atomic<bool> done{ false };
+	std::thread script([&]() {
+		for (int i = 0; !done.load(); i++) {
+			sample->set_format(i & 1 ? AudioStreamSample::FORMAT_16_BITS : AudioStreamSample::FORMAT_8_BITS);
+			sample->set_stereo(i & 2);
+			// A loop that fits the data, and one no data holds.
+			sample->set_loop_end(i & 4 ? bytes / 4 : 0x7FFFFFFF);
+		}
+	});
+	std::vector<AudioFrame> out(1024);
+	int strays = 0;
+	for (int round = 0; round < 4000; round++) {
+		// Near the end of the data read as 8-bit mono frames.
+		playback->start((bytes - 2048 - round) / 44100.0f);
+		playback->mix(out.data(), 1, 1024);
+		for (const AudioFrame &f : out) {
+			strays += !(f.l >= 0 && f.l <= loudest + 1e-6f && f.r >= 0 && f.r <= loudest + 1e-6f);
+		}
+	}
+	done.store(true);
+	script.join();
+	EXPECT_EQ(strays, 0);
+}
+
+} // namespace
