@@ -466,7 +466,7 @@ void Tween::_tween_process(float p_delta) {
 					return;
 				}
 				if (!repeat) {
-					call_deferred("_remove_by_uid", data.uid);
+					call_deferred("_remove_by_uid", data.uid, uid_generation);
 				}
 			}
 			all_finished = false;
@@ -659,13 +659,18 @@ bool Tween::remove_all() {
 	set_active(false);
 	interpolations.clear();
 	last_uid = 0;
+	// Wraps past the largest int, never to -1, which means any generation.
+	uid_generation = uid_generation == INT32_MAX ? 0 : uid_generation + 1;
 	return true;
 }
 
-void Tween::_remove_by_uid(int p_uid) {
+void Tween::_remove_by_uid(int p_uid, int p_generation) {
 	if (iteration_depth > 0) {
-		call_deferred("_remove_by_uid", p_uid);
+		call_deferred("_remove_by_uid", p_uid, p_generation);
 		return;
+	}
+	if (p_generation != -1 && p_generation != uid_generation) {
+		return; // Its record went with a remove_all.
 	}
 	for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
 		if (E->get().uid == p_uid) {
@@ -996,7 +1001,7 @@ void Tween::_bind_methods() {
 	ClassDB::bind_method("resume", &Tween::resume, StringName());
 	ClassDB::bind_method("resume_all", &Tween::resume_all);
 	ClassDB::bind_method("remove", &Tween::remove, StringName());
-	ClassDB::bind_method("_remove_by_uid", &Tween::_remove_by_uid);
+	ClassDB::bind_method("_remove_by_uid", &Tween::_remove_by_uid, -1);
 	ClassDB::bind_method("remove_all", &Tween::remove_all);
 	ClassDB::bind_method("seek", &Tween::seek);
 	ClassDB::bind_method("tell", &Tween::tell);

@@ -100,6 +100,11 @@ private:
 	float speed_scale = 1.0;
 	int iteration_depth = 0;
 	int last_uid = 0;
+	// Counts the remove_all calls that acted. The step's queued removal of a
+	// finished record carries the count it was queued under: remove_all
+	// starts the uids again at 1, and the removal, arriving later, would take
+	// a newer record given the same uid.
+	int uid_generation = 0;
 	List<InterpolateData> interpolations;
 	List<PendingCommand> pending_commands;
 
@@ -165,7 +170,9 @@ public:
 	bool resume_all();
 	bool remove(Object *p_object, StringName p_key = StringName());
 	bool remove_all();
-	void _remove_by_uid(int p_uid);
+	// Without a generation (-1), whatever remove_all did before; with one,
+	// only while no remove_all has acted since it was taken.
+	void _remove_by_uid(int p_uid, int p_generation = -1);
 
 	bool seek(float p_time);
 	float tell() const;

@@ -540,4 +540,34 @@ TEST_F(TweenTest, OnlyThePlaybackPropertiesAreItsOwn) {
 	EXPECT_EQ(tail, (std::vector<std::string>{ "repeat", "playback_process_mode", "playback_speed", "playback/active", "playback/repeat", "playback/speed" }));
 }
 
+TEST_F(TweenTest, AFinishedRecordsQueuedRemovalSparesANewerRecordWithItsUid) {
+	// The step finishes record 1 and queues its removal; later in the same
+	// frame a node's process empties the Tween and adds a record, which
+	// gets uid 1 again. The flush at the end of the frame must not remove it.
+	ASSERT_TRUE(tween->interpolate_property(target, NodePath("value"), 0, 1, 0.25f, Tween::TRANS_LINEAR, Tween::EASE_IN));
+	tween->start();
+	TraceNode *later = make_node("later");
+	root()->add_child(later);
+	later->set_process(true);
+	later->action_on = Node::NOTIFICATION_PROCESS;
+	bool added = false;
+	later->action = [&](TraceNode *) {
+		if (!added) {
+			added = true;
+			EXPECT_TRUE(tween->remove_all());
+			EXPECT_TRUE(tween->interpolate_property(target, NodePath("count"), 0, 10, 1, Tween::TRANS_LINEAR, Tween::EASE_IN));
+			EXPECT_TRUE(tween->start());
+		}
+	};
+	EXPECT_EQ(steps(1, 0.5f), (std::vector<std::string>{ "1 t.value=0", "1 started :value", "1 t.value=1", "1 step :value@0.25=1", "1 t.value=1",
+									  "1 completed :value", "later:PROCESS" }));
+	ASSERT_TRUE(added);
+	EXPECT_EQ(tween->get_runtime(), 1.0f);
+	EXPECT_EQ(steps(1, 0.5f), (std::vector<std::string>{ "2 t.count=0", "2 started :count", "2 t.count=5", "2 step :count@0.5=5", "later:PROCESS" }));
+	// A removal asked by uid still takes the record of that uid.
+	tween->_remove_by_uid(1);
+	EXPECT_EQ(tween->get_runtime(), 0.0f);
+	later->action = nullptr;
+}
+
 } // namespace
