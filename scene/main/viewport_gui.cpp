@@ -803,10 +803,15 @@ void Viewport::_gui_control_grab_focus(Control *p_control) {
 	if (gui.focus_owner == p_control) {
 		return;
 	}
-	// One focus owner in the whole tree, whatever the viewport.
-	get_tree()->call_group_flags(SceneTree::GROUP_CALL_REALTIME, "_viewports", "_gui_remove_focus");
-	gui.focus_owner = p_control;
+	// One focus owner in the whole tree, whatever the viewport. The old
+	// owner's "focus_exited" handlers may free the control taking focus
+	// (closing the dialog both sit in): then nobody has focus.
 	const ObjectID id = p_control->get_instance_id();
+	get_tree()->call_group_flags(SceneTree::GROUP_CALL_REALTIME, "_viewports", "_gui_remove_focus");
+	if (!_gui_alive(id)) {
+		return;
+	}
+	gui.focus_owner = p_control;
 	p_control->notification(Control::NOTIFICATION_FOCUS_ENTER);
 	// A "focus_entered" handler may have freed it.
 	if (_gui_alive(id)) {

@@ -543,6 +543,42 @@ TEST_F(ViewportGuiTest, AHandlerThatFreesItsControlEndsTheDelivery) {
 	mallopt(M_PERTURB, 0);
 }
 
+TEST_F(ViewportGuiTest, AFocusHandlerThatFreesTheControlTakingFocusLeavesNoOwner) {
+	// F holds focus; its "focus_exited" handler frees the panel that holds
+	// both F and G, as G takes focus by a call or by a click.
+	mallopt(M_PERTURB, 0xA5);
+	for (bool by_click : { false, true }) {
+		SCOPED_TRACE(by_click ? "by a click" : "by a call");
+		Control *panel = memnew(Control);
+		panel->set_size(Size2(200, 200));
+		root()->add_child(panel);
+		Control *f = memnew(Control);
+		Control *g = memnew(Control);
+		for (Control *c : { f, g }) {
+			c->set_size(Size2(10, 10));
+			c->set_focus_mode(Control::FOCUS_ALL);
+			panel->add_child(c);
+		}
+		g->set_position(Point2(20, 0));
+		f->grab_focus();
+		const ObjectID panel_id = panel->get_instance_id();
+		GuiActionHook *hook = memnew(GuiActionHook);
+		hook->action = [panel_id] { memdelete(ObjectDB::get_instance(panel_id)); };
+		f->connect("focus_exited", hook, "run");
+		if (by_click) {
+			button(BUTTON_LEFT, true, Point2(25, 5));
+			button(BUTTON_LEFT, false, Point2(25, 5));
+		} else {
+			g->grab_focus();
+		}
+		EXPECT_EQ(ObjectDB::get_instance(panel_id), nullptr);
+		EXPECT_EQ(root()->_gui_get_focus_owner(), nullptr);
+		memdelete(hook);
+		take();
+	}
+	mallopt(M_PERTURB, 0);
+}
+
 TEST_F(ViewportGuiTest, TooltipsShowAfterTheDelay) {
 	GuiControl *parent = control(root(), "P", Rect2(0, 0, 100, 100));
 	parent->set_tooltip("hello");
