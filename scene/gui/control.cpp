@@ -353,10 +353,23 @@ Point2 Control::get_end() const {
 
 void Control::_set_margins_from_rect(const Point2 &p_position, const Size2 &p_size) {
 	const Size2 area = get_parent_area_size();
-	data.margin[MARGIN_LEFT] = p_position.x - data.anchor[MARGIN_LEFT] * area.x;
-	data.margin[MARGIN_TOP] = p_position.y - data.anchor[MARGIN_TOP] * area.y;
-	data.margin[MARGIN_RIGHT] = p_position.x + p_size.x - data.anchor[MARGIN_RIGHT] * area.x;
-	data.margin[MARGIN_BOTTOM] = p_position.y + p_size.y - data.anchor[MARGIN_BOTTOM] * area.y;
+	const float margin[4] = {
+		p_position.x - data.anchor[MARGIN_LEFT] * area.x,
+		p_position.y - data.anchor[MARGIN_TOP] * area.y,
+		p_position.x + p_size.x - data.anchor[MARGIN_RIGHT] * area.x,
+		p_position.y + p_size.y - data.anchor[MARGIN_BOTTOM] * area.y,
+	};
+	// A far edge past the float range would store an infinite margin, which
+	// a saved scene then keeps.
+	for (int m = 0; m < 4; m++) {
+		if (!_is_finite(margin[m])) {
+			REPORT_ERROR("The margins of that rectangle are not finite; the control keeps its margins.");
+			return;
+		}
+	}
+	for (int m = 0; m < 4; m++) {
+		data.margin[m] = margin[m];
+	}
 	_size_changed();
 }
 

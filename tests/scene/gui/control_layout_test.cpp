@@ -457,6 +457,13 @@ TEST_F(ControlLayoutTest, GeometryThatIsNoNumberOrInfiniteIsRefused) {
 	EXPECT_REPORT(c->set_margin(MARGIN_RIGHT, 3e38), "The rectangle from the anchors, margins and minimum size is not finite; the last one is kept.");
 	EXPECT_EQ(c->get_size().y, 4);
 	EXPECT_TRUE(std::isfinite(c->get_size().x));
+	// A rectangle whose far edge overflows leaves every margin as it was.
+	set_margins(c, 1, 2, 3e38, 3e38);
+	for (const Point2 &p : { Point2(3e38, 2), Point2(1, 3e38) }) {
+		EXPECT_REPORT(c->set_position(p), "The margins of that rectangle are not finite; the control keeps its margins.");
+		EXPECT_EQ(c->get_begin(), Point2(1, 2));
+		EXPECT_EQ(c->get_end(), Point2(3e38, 3e38));
+	}
 }
 
 } // namespace control_layout_test
