@@ -278,6 +278,14 @@ void NetworkedMultiplayerENet::poll() {
 						if (id < 2 || int(unique_id) == id || peer_map.has(id)) {
 							break;
 						}
+						// ENet numbers a host's peers in 12 bits, so a server
+						// holds at most this many, this client among them:
+						// more are made up, and each would be kept here and in
+						// the multiplayer API until the server took it back.
+						if (peer_map.size() >= ENET_PROTOCOL_MAXIMUM_PEER_ID) {
+							REPORT_ERROR("Refused the server's announcement of peer " + itos(id) + ": a server has at most " + itos(ENET_PROTOCOL_MAXIMUM_PEER_ID) + " peers, and that many are known already.");
+							break;
+						}
 						peer_map[id] = nullptr;
 						emit_signal("peer_connected", id);
 					} else if (msg == SYSMSG_REMOVE_PEER) {

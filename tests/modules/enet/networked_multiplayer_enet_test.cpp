@@ -538,6 +538,59 @@ TEST_F(ENetNetworkTest, AClientIgnoresAnnouncementsOfTheServerItselfAndKnownIds)
 	enet_host_destroy(raw);
 }
 
+// A server holds at most 4,095 peers (ENet's 12-bit peer ids), so a client
+// that has heard of that many, the server and itself counted, refuses
+// further announcements: a hostile server could make up any number, each
+// kept as a connected peer until it took it back.
+TEST_F(ENetNetworkTest, AClientHearsOfNoMorePeersThanAServerCanHold) {
+	port = free_udp_port();
+	ENetAddress addr = {};
+	enet_layer::set_address_ip(&addr, IP_Address("127.0.0.1"));
+	addr.port = uint16_t(port);
+	ENetHost *raw = enet_host_create(&addr, 4, 3, 0, 0);
+	ASSERT_TRUE(raw);
+	Ref<ENetPeerClass> c;
+	c.instance();
+	ENetSignalLog *log = log_for(c.ptr());
+	ASSERT_EQ(c->create_client("127.0.0.1", port), OK);
+	clients.push_back(c);
+	ENetPeer *to_client = nullptr;
+	auto service_raw = [&]() {
+		ENetEvent ev;
+		while (enet_host_service(raw, &ev, 0) > 0) {
+			if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+				to_client = ev.peer;
+			}
+			if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+				enet_packet_destroy(ev.packet);
+			}
+		}
+		poll_all();
+	};
+	ASSERT_TRUE(pump_until([&]() { return c->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && to_client; }, service_raw));
+
+	// Ids above any the client can have drawn for itself are not needed:
+	// one equal to its own is skipped before it is counted.
+	const int most = ENET_PROTOCOL_MAXIMUM_PEER_ID;
+	const int announced = most + 2;
+	ReportCapture capture;
+	for (int i = 0; i < announced; i++) {
+		uint8_t msg[8];
+		encode_uint32(ENetPeerClass::SYSMSG_ADD_PEER, msg);
+		encode_uint32(uint32_t(100000 + i), msg + 4);
+		enet_peer_send(to_client, ENetPeerClass::SYSCH_CONFIG, enet_packet_create(msg, 8, ENET_PACKET_FLAG_RELIABLE));
+	}
+	enet_host_flush(raw);
+	auto connected = [&]() { return std::count_if(log->events.begin(), log->events.end(), [](const std::string &e) { return e.rfind("peer_connected ", 0) == 0; }); };
+	// The server, and the 4,094 clients a full server holds besides this one.
+	ASSERT_TRUE(pump_until([&]() { return capture.messages().size() >= 3; }, service_raw, 20000)) << connected();
+	EXPECT_EQ(connected(), most);
+	EXPECT_EQ(capture.messages().size(), 3u);
+	EXPECT_EQ(capture.messages().back(), "Refused the server's announcement of peer " + std::to_string(100000 + announced - 1) + ": a server has at most 4095 peers, and that many are known already.");
+	c->close_connection(0);
+	enet_host_destroy(raw);
+}
+
 // A server puts the sender id in every packet it relays, so a hostile one
 // can name any number of senders. The multiplayer API of a client keeps the
 // paths of a bounded number of senders it has not seen connect, and a peer
