@@ -205,8 +205,8 @@ void ScrollBar::_gui_input(const Ref<InputEvent> &p_event) {
 }
 
 void ScrollBar::_physics_step(float p_delta) {
-	// A "value_changed" handler may free the bar: each step of a smooth
-	// scroll asks after setting the value whether the bar still lives.
+	// A "value_changed" handler may free the bar: each step that sets the
+	// value asks after it whether the bar still lives.
 	const ObjectID id = get_instance_id();
 	if (scrolling) {
 		const double before = get_value();
@@ -266,6 +266,9 @@ void ScrollBar::_physics_step(float p_delta) {
 		stop = true;
 	}
 	set_value(pos);
+	if (!ObjectDB::get_instance(id)) {
+		return;
+	}
 	const float speed = drag_node_speed[axis];
 	const float sign = speed < 0 ? -1 : 1;
 	const float magnitude = std::fabs(speed) - SCROLL_INERTIA_DECELERATION * p_delta;

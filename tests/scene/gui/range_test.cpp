@@ -437,6 +437,15 @@ Ref<InputEventMouseButton> range_mouse_button(int p_index, bool p_pressed, const
 // The action map is loaded, so events reach the "ui_*" actions.
 class RangeInputTest : public GuiInputTest {};
 
+// A pointer that the platform reports as a touch screen, so drag nodes
+// scroll their bars.
+class RangeTouchInput : public PointerInput {
+	TDCLASS(RangeTouchInput, PointerInput);
+
+public:
+	bool is_emulating_touch_from_mouse() const override { return true; }
+};
+
 TEST_F(RangeInputTest, AHandlerMayFreeItsControlFromEveryInputThatSetsTheValue) {
 	static bool registered = false;
 	if (!registered) {
@@ -445,7 +454,7 @@ TEST_F(RangeInputTest, AHandlerMayFreeItsControlFromEveryInputThatSetsTheValue) 
 	}
 	RangeFreer *freer = memnew(RangeFreer);
 	root()->add_child(freer);
-	PointerInput *pointer = Input::get_singleton() ? nullptr : memnew(PointerInput);
+	PointerInput *pointer = Input::get_singleton() ? nullptr : memnew(RangeTouchInput);
 
 	// Each control is 100 x 20 in the tree, at value 50 of 0..100 with a
 	// page of 20 (its step as it comes).
@@ -493,6 +502,30 @@ TEST_F(RangeInputTest, AHandlerMayFreeItsControlFromEveryInputThatSetsTheValue) 
 			 r->call("_range_click_timeout");
 			 if (pointer) {
 				 pointer->buttons = 0;
+			 }
+		 } },
+		{ "scroll bar, a flung drag node coasting to the end", bar, "value_changed", [this](Range *r) {
+			 Control *pad = add(memnew(Control));
+			 pad->set_name("Pad");
+			 ScrollBar *b = static_cast<ScrollBar *>(r);
+			 b->set_drag_node(b->get_path_to(pad));
+			 auto button = [](bool p_pressed) {
+				 Ref<InputEventMouseButton> mb = range_mouse_button(BUTTON_LEFT, p_pressed, Point2(5, 5));
+				 return Variant(mb);
+			 };
+			 b->call("_drag_node_input", button(true));
+			 // The finger moves without telling anyone, then lets go at speed.
+			 b->set_block_signals(true);
+			 Ref<InputEventMouseMotion> mm;
+			 mm.instance();
+			 mm->set_relative(Vector2(-20, 0));
+			 b->call("_drag_node_input", mm);
+			 tree->iteration(0.05f);
+			 b->set_block_signals(false);
+			 b->call("_drag_node_input", button(false));
+			 tree->iteration(0.5f);
+			 if (Object *o = ObjectDB::get_instance(pad->get_instance_id())) {
+				 memdelete(o);
 			 }
 		 } },
 		{ "min raised past the value, value_changed", bar, "value_changed", [](Range *r) { r->set_min(60); } },
