@@ -36,7 +36,12 @@ void AcceptDialog::_builtin_text_entered(const String &p_text) {
 
 void AcceptDialog::_ok_pressed() {
 	if (hide_on_ok) {
+		// A "popup_hide" handler may free the dialog.
+		const ObjectID id = get_instance_id();
 		hide();
+		if (!ObjectDB::get_instance(id)) {
+			return;
+		}
 	}
 	ok_pressed();
 	emit_signal("confirmed");

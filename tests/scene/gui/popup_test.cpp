@@ -247,6 +247,27 @@ TEST_F(PopupTest, AHandlerMayFreeThePopupOrItsOwnerOnTheWay) {
 				 menu->call("_gui_input", popup_action("ui_accept"));
 			 } };
 		 } },
+		{ "popup, popup_hide", "popup_hide", false, [this]() {
+			 Popup *p = add(memnew(Popup));
+			 return Setup{ p, p, [p]() {
+				 p->popup();
+				 p->hide();
+			 } };
+		 } },
+		{ "popup, hide", "hide", false, [this]() {
+			 Popup *p = add(memnew(Popup));
+			 return Setup{ p, p, [p]() {
+				 p->popup();
+				 p->hide();
+			 } };
+		 } },
+		{ "accept dialog, popup_hide on OK", "popup_hide", false, [this]() {
+			 AcceptDialog *d = add(memnew(AcceptDialog));
+			 return Setup{ d, d, [d]() {
+				 d->popup_centered(Size2(100, 60));
+				 d->call("_ok");
+			 } };
+		 } },
 		{ "accept dialog, custom_action", "custom_action", true, [this]() {
 			 AcceptDialog *d = add(memnew(AcceptDialog));
 			 d->add_button("More", false, "more");
