@@ -2119,12 +2119,13 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	m_label : {                                                                                     \
 		Variant *const frame = _in_register(stack);                                                 \
 		ROVozazuInstance *const instance = _in_register(p_instance);                                \
+		const ROVozazuFunction *const function = _in_register(fn);                                  \
 		const Variant &a = frame[pc[2] & ADDRESS_INDEX_MASK];                                       \
 		const Variant &b = frame[pc[3] & ADDRESS_INDEX_MASK];                                       \
 		Variant &sum = frame[pc[4] & ADDRESS_INDEX_MASK];                                           \
 		const Variant::Type type = a.get_type();                                                    \
 		if (likely(instance) && b.get_type() == type && VariantInternal::holds_plain(sum)) {        \
-			const PropertyRecord *setter = fn->property_caches[fn->global_name_count + pc[6]].load(std::memory_order_acquire); \
+			const PropertyRecord *setter = function->property_caches[function->global_name_count + pc[6]].load(std::memory_order_acquire); \
 			if (setter->plain_class_key == instance->owner_class_key && setter->plain_type == type) { \
 				if (type == Variant::VECTOR2) {                                                     \
 					const Vector2 &l = VariantInternal::get<Vector2>(a);                            \
@@ -2159,10 +2160,11 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	op_##m_name##_member_##m_axis##_real_jump_if_not : {                                           \
 		Variant *const frame = _in_register(stack);                                                 \
 		ROVozazuInstance *const instance = _in_register(p_instance);                                \
+		const ROVozazuFunction *const function = _in_register(fn);                                  \
 		Variant &slot = frame[pc[2] & ADDRESS_INDEX_MASK];                                          \
-		const Variant &limit = fn->constant_data[pc[10] & ADDRESS_INDEX_MASK];                      \
+		const Variant &limit = function->constant_data[pc[10] & ADDRESS_INDEX_MASK];                \
 		Vector2 value;                                                                              \
-		if (likely(instance) && VariantInternal::holds_plain(slot) && limit.get_type() == Variant::REAL && _get_plain_vector2(fn->property_caches[pc[1]], instance->owner, instance->owner_class_key, value)) { \
+		if (likely(instance) && VariantInternal::holds_plain(slot) && limit.get_type() == Variant::REAL && _get_plain_vector2(function->property_caches[pc[1]], instance->owner, instance->owner_class_key, value)) { \
 			const bool truth = _compare_numbers<m_opcode>(double(value.m_axis), VariantInternal::get_real(limit)); \
 			VariantInternal::set_bool_over_plain(slot, truth);                                      \
 			pc = truth ? pc + 15 : code + pc[14];                                                   \
@@ -2358,11 +2360,12 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	m_label : {                                                                                     \
 		Variant *const frame = _in_register(stack);                                                 \
 		ROVozazuInstance *const instance = _in_register(p_instance);                                \
+		const ROVozazuFunction *const function = _in_register(fn);                                  \
 		if (likely(instance)) {                                                                     \
-			const PropertyRecord *getter = fn->property_caches[pc[1]].load(std::memory_order_acquire); \
-			const PropertyRecord *setter = fn->property_caches[fn->global_name_count + pc[1]].load(std::memory_order_acquire); \
+			const PropertyRecord *getter = function->property_caches[pc[1]].load(std::memory_order_acquire); \
+			const PropertyRecord *setter = function->property_caches[function->global_name_count + pc[1]].load(std::memory_order_acquire); \
 			Variant &sum = frame[pc[2] & ADDRESS_INDEX_MASK];                                       \
-			const Variant &operand = _frame_operand(frame, fn->constant_data, pc[6]);               \
+			const Variant &operand = _frame_operand(frame, function->constant_data, pc[6]);         \
 			const void *const key = instance->owner_class_key;                                      \
 			const Variant::Type type = getter->plain_type;                                          \
 			if (getter->plain_class_key == key && setter->plain_class_key == key && setter->plain_type == type && operand.get_type() == type && VariantInternal::holds_plain(sum)) { \
