@@ -14,6 +14,7 @@
 #include "servers/audio/effects/audio_effect_compressor.h"
 #include "servers/audio/effects/audio_effect_record.h"
 
+#include <cmath>
 #include <cstring>
 
 #if defined(__SSE__) || defined(__x86_64__) || defined(__i386__)
@@ -461,10 +462,12 @@ void AudioServer::_mix_step() {
 
 		int send_target = _send_target(bus);
 
-		// Converted once per step, not per frame. A NaN volume is silence.
+		// Converted once per step, not per frame. A NaN volume is silence, and
+		// so is one past about 770 dB, whose gain overflows to inf: sends and
+		// effects downstream would see inf (and NaN from inf - inf) for good.
 		float volume_db = bus->volume_db.load(std::memory_order_relaxed);
 		float bus_gain = Math::db2linear(volume_db);
-		if (!(bus_gain == bus_gain)) {
+		if (!std::isfinite(bus_gain)) {
 			bus_gain = 0;
 		}
 		if (solo_mode) {

@@ -3,9 +3,12 @@
 #include <cmath>
 
 void AudioFilterSW::prepare_coefficients(Coeffs *p_coeffs) {
-	int sr_limit = int(sampling_rate * 0.5 + 512);
+	// Held under half the rate: at or past it sin(omega) turns negative, the
+	// poles leave the unit circle and the output grows to inf, for good, as
+	// the processors keep their history. A NaN cutoff takes the limit too.
+	const double sr_limit = double(sampling_rate) * 0.49;
 
-	double final_cutoff = (cutoff > sr_limit) ? sr_limit : cutoff;
+	double final_cutoff = (cutoff < sr_limit) ? double(cutoff) : sr_limit;
 	if (final_cutoff < 1) {
 		final_cutoff = 1; // Don't allow less than this.
 	}

@@ -168,7 +168,7 @@ TEST_F(AudioServerTest, VolumeAndPeaksFollowTheGain) {
 		float db;
 		float expected;
 	};
-	const Case cases[] = { { 0, 0.5f }, { -6.0206f, 0.25f }, { 6.0206f, 1.0f }, { -120, 0.5e-6f } };
+	const Case cases[] = { { 0, 0.5f }, { -6.0206f, 0.25f }, { 6.0206f, 1.0f }, { -120, 0.5e-6f }, { 800, 0 }, { INFINITY, 0 } }; // Past about 770 dB the gain is inf: silence.
 	for (const Case &c : cases) {
 		server->set_bus_volume_db(0, c.db);
 		std::vector<int32_t> out = pull(1024);

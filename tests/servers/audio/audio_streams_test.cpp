@@ -208,7 +208,7 @@ TEST(AudioFilter, CoefficientsFollowTheDesign) {
 		{ AudioFilterSW::PEAK, 1000, 1, 4, 1, 1000, 3.45f, 0.1f },
 		{ AudioFilterSW::LOWSHELF, 500, 0.7071f, 4, 1, 20, 24.08f, 0.3f },
 		{ AudioFilterSW::HIGHSHELF, 500, 0.7071f, 4, 1, 20000, 24.08f, 0.3f },
-		// Past the limit: designed for 22562 Hz, so the pass band is flat.
+		// Past the limit: designed for 21609 Hz, so the pass band is flat.
 		{ AudioFilterSW::LOWPASS, 30000, 0.5f, 1, 1, 10000, 0, 0.5f },
 	};
 	for (const Case &c : cases) {
@@ -228,7 +228,7 @@ TEST(AudioFilter, CoefficientsFollowTheDesign) {
 	AudioFilterSW a, b;
 	AudioFilterSW::Coeffs ca, cb;
 	a.set_cutoff(30000);
-	b.set_cutoff(22562);
+	b.set_cutoff(21609);
 	a.prepare_coefficients(&ca);
 	b.prepare_coefficients(&cb);
 	EXPECT_EQ(ca.b0, cb.b0);
@@ -237,6 +237,36 @@ TEST(AudioFilter, CoefficientsFollowTheDesign) {
 	a.prepare_coefficients(&ca);
 	b.prepare_coefficients(&cb);
 	EXPECT_EQ(ca.a1, cb.a1);
+}
+
+// Every design stays stable up to and past half the rate (and for a NaN
+// cutoff): the section's poles lie inside the unit circle, and an impulse
+// fed through it dies away rather than growing to inf.
+TEST(AudioFilter, DesignsStayStableNearHalfTheRate) {
+	const AudioFilterSW::Mode modes[] = { AudioFilterSW::BANDPASS, AudioFilterSW::HIGHPASS, AudioFilterSW::LOWPASS,
+		AudioFilterSW::NOTCH, AudioFilterSW::PEAK, AudioFilterSW::LOWSHELF, AudioFilterSW::HIGHSHELF };
+	const float cutoffs[] = { 21000, 22050, 22100, 22500, 22562, 30000, NAN };
+	for (AudioFilterSW::Mode mode : modes) {
+		for (float cutoff : cutoffs) {
+			AudioFilterSW filter;
+			filter.set_mode(mode);
+			filter.set_cutoff(cutoff);
+			filter.set_resonance(0.7071f);
+			filter.set_gain(2);
+			AudioFilterSW::Coeffs c;
+			filter.prepare_coefficients(&c);
+			// Denominator 1 - a1 z^-1 - a2 z^-2: the stability triangle.
+			EXPECT_LT(std::fabs(c.a2), 1.0f) << int(mode) << " at " << cutoff;
+			EXPECT_LT(std::fabs(c.a1), 1.0f - c.a2) << int(mode) << " at " << cutoff;
+			AudioFilterSW::Processor processor;
+			processor.set_filter(&filter);
+			processor.update_coeffs();
+			std::vector<float> samples(20000, 0.0f);
+			samples[0] = 1;
+			processor.process(samples.data(), int(samples.size()));
+			EXPECT_LT(std::fabs(samples.back()), 1e-3f) << int(mode) << " at " << cutoff;
+		}
+	}
 }
 
 TEST(AudioFilter, ProcessorsInterpolateOverOneBlock) {
