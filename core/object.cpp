@@ -803,7 +803,13 @@ void Object::call_multilevel(const StringName &p_method, const Variant **p_args,
 	}
 
 	if (script_instance) {
+		// The script may free the object (a GUI input handler freeing its
+		// control): then its class has nothing more to run.
+		const ObjectID id = instance_id;
 		script_instance->call_multilevel(p_method, p_args, p_argcount);
+		if (ObjectDB::get_instance(id) != this) {
+			return;
+		}
 	}
 
 	MethodBind *method = ClassDB::get_method(get_class_name(), p_method);
@@ -814,10 +820,14 @@ void Object::call_multilevel(const StringName &p_method, const Variant **p_args,
 }
 
 void Object::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	const ObjectID id = instance_id;
 	MethodBind *method = ClassDB::get_method(get_class_name(), p_method);
 	if (method) {
 		Variant::CallError error;
 		method->call(this, p_args, p_argcount, error);
+		if (ObjectDB::get_instance(id) != this) {
+			return; // Freed by its class's method.
+		}
 	}
 
 	if (script_instance) {

@@ -11,6 +11,7 @@
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -641,6 +642,40 @@ TEST_F(ObjectTest, ScriptAnswersCallsFirst) {
 	EXPECT_EQ(notification_log(), (std::vector<std::string>{ "script_multilevel", "script_multilevel_reversed" }));
 	EXPECT_EQ(c->calls, (std::vector<std::string>{ "x", "x", "x" }));
 	memdelete(c);
+}
+
+TEST_F(ObjectTest, MultilevelCallsEndWhereTheObjectIsFreed) {
+	// Freed memory is filled, so that an object read after its free
+	// misbehaves here and not only under a memory checker.
+	mallopt(M_PERTURB, 0xA5);
+	Ref<TestScript> script;
+	script.instance();
+	Variant text = "x";
+	const Variant *args[1] = { &text };
+
+	// The script's part frees the object: the class is not asked.
+	TestChild *c = memnew(TestChild);
+	c->set_script(script.get_ref_ptr());
+	static_cast<TestScriptInstance *>(c->get_script_instance())->frees_owner = true;
+	ObjectID id = c->get_instance_id();
+	notification_log().clear();
+	c->call_multilevel("record", args, 1);
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	// The deletion's own notifications follow; nothing of "record".
+	const std::vector<std::string> deleted = { "C:1", "P:1", "G:1", "S:1" };
+	std::vector<std::string> expected = { "script_multilevel" };
+	expected.insert(expected.end(), deleted.begin(), deleted.end());
+	EXPECT_EQ(notification_log(), expected);
+
+	// Reversed, the class's method frees it: the script is not asked.
+	c = memnew(TestChild);
+	c->set_script(script.get_ref_ptr());
+	id = c->get_instance_id();
+	notification_log().clear();
+	c->call_multilevel_reversed("free_self", nullptr, 0);
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	EXPECT_EQ(notification_log(), deleted);
+	mallopt(M_PERTURB, 0);
 }
 
 TEST_F(ObjectTest, ConvenienceCallsStopAtTheFirstNil) {

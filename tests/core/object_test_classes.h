@@ -87,6 +87,7 @@ public:
 		return p_a + p_b + p_c + p_d.size();
 	}
 	void record(const String &p_text) { calls.push_back(p_text.utf8().get_data()); }
+	void free_self() { memdelete(this); }
 	int64_t narrow(int p_value) { return p_value; }
 	String name_of(Object *p_object) const { return p_object ? p_object->get_class() : String("null"); }
 
@@ -94,6 +95,7 @@ protected:
 	static void _bind_methods() {
 		ClassDB::bind_method("sum", &TestChild::sum, 5, Array());
 		ClassDB::bind_method("record", &TestChild::record);
+		ClassDB::bind_method("free_self", &TestChild::free_self);
 		ClassDB::bind_method("narrow", &TestChild::narrow);
 		ClassDB::bind_method("name_of", &TestChild::name_of);
 		ADD_PROPERTY(PropertyInfo(Variant::INT, "child_prop"), "set_g", "get_g");
@@ -164,6 +166,8 @@ public:
 	// What "script_method" answers with.
 	Variant::CallError::Error method_error = Variant::CallError::CALL_OK;
 	bool keep_alive = false;
+	// call_multilevel frees the owner (and so this instance).
+	bool frees_owner = false;
 
 	bool set(const StringName &p_name, const Variant &p_value) override {
 		if (String(p_name) == "script_prop" || String(p_name) == "g") {
@@ -201,6 +205,9 @@ public:
 	}
 	void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) override {
 		notification_log().push_back("script_multilevel");
+		if (frees_owner) {
+			memdelete(owner);
+		}
 	}
 	void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) override {
 		notification_log().push_back("script_multilevel_reversed");
