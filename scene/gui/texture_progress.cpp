@@ -27,8 +27,11 @@ Point2 TextureProgress::get_relative_center() const {
 	Point2 c = progress->get_size() / 2 + rad_center_off;
 	c.x /= progress->get_width();
 	c.y /= progress->get_height();
-	c.x = CLAMP(c.x, 0, 1);
-	c.y = CLAMP(c.y, 0, 1);
+	// An empty texture (0 / 0) or an offset that is not a number has no
+	// place on the texture: such a component is 0, as without a texture,
+	// since a clamp lets NaN through into every border point and vertex.
+	c.x = std::isnan(c.x) ? 0 : CLAMP(c.x, 0, 1);
+	c.y = std::isnan(c.y) ? 0 : CLAMP(c.y, 0, 1);
 	return c;
 }
 

@@ -95,6 +95,38 @@ TEST_F(ProgressTest, BorderPointsOfTheRadialFillLieOnTheBorder) {
 	}
 }
 
+TEST_F(ProgressTest, AnEmptyTextureOrAnOffsetThatIsNotANumberKeepsTheCentreOnTheTexture) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	struct Case {
+		Size2 texture;
+		Point2 offset;
+		Point2 centre;
+	};
+	const Case cases[] = {
+		{ Size2(0, 0), Point2(), Point2(0, 0) },
+		{ Size2(40, 20), Point2(nan, 0), Point2(0, 0.5) },
+		{ Size2(40, 20), Point2(0, nan), Point2(0.5, 0) },
+	};
+	TextureProgress *tp = add(memnew(TextureProgress));
+	for (const Case &c : cases) {
+		SCOPED_TRACE(utf8(String(c.texture)));
+		if (c.texture == Size2()) {
+			Ref<ImageTexture> empty;
+			empty.instance(); // Holds no image.
+			tp->set_progress_texture(empty);
+		} else {
+			tp->set_progress_texture(blank_texture(int(c.texture.x), int(c.texture.y)));
+		}
+		tp->set_radial_center_offset(c.offset);
+		const Point2 centre = tp->get_relative_center();
+		EXPECT_EQ(centre, c.centre) << utf8(String(centre));
+		for (float value : { 0.0f, 0.3f, 0.875f }) {
+			const Point2 uv = tp->unit_val_to_uv(value);
+			EXPECT_TRUE(std::isfinite(uv.x) && std::isfinite(uv.y)) << value << " " << utf8(String(uv));
+		}
+	}
+}
+
 TEST_F(ProgressTest, MinimumSizesComeFromTexturesMarginsOrTheTheme) {
 	TextureProgress *tp = add(memnew(TextureProgress));
 	EXPECT_EQ(tp->get_minimum_size(), Size2(1, 1));
