@@ -39,6 +39,8 @@ public:
 	static Opcode binary_operator_opcode(Variant::Operator p_op);
 	// The frame-only form of an operator instruction (opcode, operator,
 	// left, right, result) where its operands allow one; else its opcode.
+	// A sum or difference of two slots that the next instruction writes to
+	// an engine property takes the form that makes both.
 	// p_constants are the function's constants, which a right operand
 	// among them indexes; p_code_end is where the code ends.
 	static int frame_operator_opcode(const int *p_instruction, const int *p_code_end, const Vector<Variant> &p_constants);
@@ -50,9 +52,11 @@ public:
 	// name, value) where its value is in a frame slot, or of a named read
 	// (opcode, base, name, result) where its base and result are; else its
 	// opcode. A read whose value the next instruction reads the `.x` or `.y`
-	// of, from slot to slot, takes the form that makes both; one that the
-	// next two add to or subtract from and write back, the form that makes
-	// all three (see the opcode list). p_code_end is
+	// of, from slot to slot, takes the form that makes both, or, where the
+	// two after compare that axis with a float constant and jump on the
+	// result through the same slot, the form that makes all four; one that
+	// the next two add to or subtract from and write back, the form that
+	// makes all three (see the opcode list). p_code_end is
 	// where the code ends; p_global_names are the function's names.
 	static int access_opcode(const int *p_instruction, const int *p_code_end, const Vector<StringName> &p_global_names);
 
