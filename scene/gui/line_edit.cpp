@@ -486,17 +486,33 @@ void LineEdit::menu_option(int p_option) {
 
 // Change announcement.
 
-void LineEdit::_emit_text_change() {
+bool LineEdit::_announce_text_change() {
+	const ObjectID id = get_instance_id();
 	emit_signal("text_changed", text);
+	if (!ObjectDB::get_instance(id)) {
+		return false;
+	}
 	change_pending = false;
+	return true;
 }
 
-void LineEdit::_text_changed() {
+bool LineEdit::_text_change_step() {
 	if (expand_to_text_length) {
 		minimum_size_changed();
 	}
-	_emit_text_change();
+	if (!_announce_text_change()) {
+		return false;
+	}
 	_clear_redo();
+	return true;
+}
+
+void LineEdit::_emit_text_change() {
+	_announce_text_change();
+}
+
+void LineEdit::_text_changed() {
+	_text_change_step();
 }
 
 // Input.
@@ -548,6 +564,8 @@ void LineEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 	const bool shift = p_key->get_shift();
 	const bool alt = p_key->get_alt();
 	const bool command = p_key->get_command();
+	// A "text_changed" handler may free the field in any edit below.
+	const ObjectID id = get_instance_id();
 
 	if (command) {
 		bool handled = true;
@@ -593,8 +611,10 @@ void LineEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 				break;
 		}
 		if (handled) {
-			accept_event();
-			update();
+			if (ObjectDB::get_instance(id)) {
+				accept_event();
+				update();
+			}
 			return;
 		}
 	}
@@ -732,7 +752,7 @@ void LineEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 			}
 		}
 	}
-	if (accept) {
+	if (accept && ObjectDB::get_instance(id)) {
 		accept_event();
 		update();
 	}

@@ -10,6 +10,9 @@
 #include "scene/resources/font.h"
 #include "scene/resources/texture.h"
 
+#include <functional>
+#include <malloc.h>
+
 using namespace tandu_test;
 
 namespace {
@@ -515,6 +518,93 @@ TEST_F(LineEditTest, TheContextMenuHoldsTheEditingCommandsAndRunsThem) {
 	tree->input_event(mb);
 	EXPECT_TRUE(menu->is_visible()) << "a right press opens it";
 	menu->hide();
+}
+
+} // namespace
+
+namespace {
+
+// Records each "text_changed" and, once armed, frees the field from the
+// handler.
+class LineEditFreer : public Node {
+	TDCLASS(LineEditFreer, Node);
+
+public:
+	ObjectID victim = 0;
+	std::vector<std::string> seen;
+
+	void on_text(const String &p_text) {
+		seen.push_back(utf8(p_text));
+		if (victim && ObjectDB::get_instance(victim)) {
+			memdelete(ObjectDB::get_instance(victim));
+			victim = 0;
+		}
+	}
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("on_text", &LineEditFreer::on_text);
+	}
+};
+
+TEST_F(LineEditTest, AHandlerMayFreeTheFieldOnEveryAnnouncement) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<LineEditFreer>();
+		registered = true;
+	}
+	LineEditFreer *freer = memnew(LineEditFreer);
+	root()->add_child(freer);
+	struct Case {
+		const char *name;
+		const char *before; // caret at column 1
+		std::function<void(LineEdit *)> act;
+		const char *announced;
+	};
+	const Case cases[] = {
+		{ "typing", "ab", [this](LineEdit *) { press(KEY_X, 0, 'x'); }, "axb" },
+		{ "typing over a selection", "ab", [this](LineEdit *e) { e->select(0, 1); press(KEY_X, 0, 'x'); }, "xb" },
+		{ "Backspace", "ab", [this](LineEdit *) { press(KEY_BACKSPACE); }, "b" },
+		{ "Delete", "ab", [this](LineEdit *) { press(KEY_DELETE); }, "a" },
+		{ "Ctrl+K", "abc", [this](LineEdit *) { press(KEY_K, MOD_CTRL); }, "a" },
+		{ "Ctrl+U", "abc", [this](LineEdit *) { press(KEY_U, MOD_CTRL); }, "bc" },
+		{ "Ctrl+Z", "ab", [this](LineEdit *) { press(KEY_Z, MOD_CTRL); }, "abz" },
+		{ "the deferred step", "abc", [this](LineEdit *e) { e->delete_text(0, 2); flush(); }, "c" },
+		{ "clear", "ab", [](LineEdit *e) { e->clear(); }, "" },
+		{ "menu Clear", "ab", [](LineEdit *e) { e->menu_option(LineEdit::MENU_CLEAR); }, "" },
+		{ "menu Undo", "ab", [](LineEdit *e) { e->menu_option(LineEdit::MENU_UNDO); }, "abz" },
+		{ "the clear button", "ab", [this](LineEdit *) { button(BUTTON_LEFT, true, Point2(95, 10)); button(BUTTON_LEFT, false, Point2(95, 10)); }, "" },
+	};
+	// Freed memory is filled, so that a field touched after its free
+	// misbehaves here and not only under a memory checker.
+	mallopt(M_PERTURB, 0xA5);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		LineEdit *field = add(memnew(LineEdit));
+		field->set_position(Point2());
+		field->set_size(FIELD_SIZE);
+		field->set_clear_button_enabled(true);
+		field->connect("text_changed", freer, "on_text");
+		field->grab_focus();
+		field->set_text(c.before);
+		// A recorded edit for the undo case to go back over.
+		field->set_cursor_position(2);
+		field->append_at_cursor("z");
+		field->_text_changed();
+		field->delete_char();
+		field->set_cursor_position(1);
+		field->deselect();
+		freer->seen.clear();
+		const ObjectID id = field->get_instance_id();
+		freer->victim = id;
+		c.act(field);
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		EXPECT_EQ(freer->seen, std::vector<std::string>{ c.announced });
+		// The viewport carries on without the field.
+		EXPECT_FALSE(press(KEY_X, 0, 'x'));
+	}
+	mallopt(M_PERTURB, 0);
+	memdelete(freer);
 }
 
 } // namespace
