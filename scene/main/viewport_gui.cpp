@@ -422,7 +422,9 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 						const ObjectID id = control->get_instance_id();
 						// Set while asking, so the control may set a preview.
 						gui.dragging = true;
-						gui.drag_data = control->get_drag_data(control->get_global_transform_with_canvas().affine_inverse().xform(mpos) - gui.drag_distance);
+						// Where the drag began, in the asked control's space (the
+						// distance is the viewport's, so it goes back first).
+						gui.drag_data = control->get_drag_data(control->get_global_transform_with_canvas().affine_inverse().xform(mpos - gui.drag_distance));
 						if (gui.drag_data.get_type() != Variant::NIL) {
 							gui.mouse_focus = nullptr;
 							gui.pressed_button_mask = 0;

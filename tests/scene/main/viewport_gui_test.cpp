@@ -444,6 +444,18 @@ TEST_F(ViewportGuiTest, DragAndDrop) {
 	EXPECT_EQ(got.back(), "unhandled:release1 220, 20");
 	(void)target;
 
+	// A scaled source is asked at the point where the drag began, in its own
+	// space: pressed at (10, 10) of the viewport, (5, 5) of a source scaled 2.
+	source->set_scale(Vector2(2, 2));
+	take();
+	button(BUTTON_LEFT, true, Point2(10, 10));
+	motion(Point2(30, 10), Vector2(20, 0), BUTTON_MASK_LEFT);
+	std::vector<std::string> asked = take();
+	EXPECT_EQ(std::count(asked.begin(), asked.end(), std::string("S:get_drag_data 5, 5")), 1);
+	button(BUTTON_LEFT, false, Point2(30, 10));
+	EXPECT_FALSE(root()->gui_is_dragging());
+	source->set_scale(Vector2(1, 1));
+
 	// One attempt a press: nil data from a stopping control asks no one else.
 	source->drag = Variant();
 	button(BUTTON_LEFT, true, Point2(10, 10));
