@@ -3,6 +3,7 @@
 
 #include "core/core_string_names.h"
 #include "core/io/ip_address.h"
+#include "core/math/math_funcs.h"
 #include "core/object.h"
 
 // Conversions out of a variant: never failing, an unaccepted source gives the target's
@@ -20,19 +21,6 @@ static int64_t _real_to_int64(double p_real) {
 		return INT64_MIN;
 	}
 	return (int64_t)p_real;
-}
-
-static int32_t _real_to_int32(double p_real) {
-	if (p_real != p_real) {
-		return 0;
-	}
-	if (p_real >= 2147483647.0) {
-		return INT32_MAX;
-	}
-	if (p_real <= -2147483648.0) {
-		return INT32_MIN;
-	}
-	return (int32_t)p_real;
 }
 
 // The narrow targets truncate to 16 bits first and then keep the low bits of their width
@@ -211,7 +199,7 @@ Variant::operator signed int() const {
 		case INT:
 			return (int)_data._int;
 		case REAL:
-			return _real_to_int32(_data._real);
+			return Math::truncate_to_int(_data._real);
 		case STRING:
 			return _ptr_mem<String>()->to_int();
 		default:
@@ -295,7 +283,7 @@ Variant::operator unsigned short() const {
 		case INT:
 			return (unsigned short)_data._int;
 		case REAL:
-			return (unsigned short)_real_to_int32(_data._real);
+			return (unsigned short)Math::truncate_to_int(_data._real);
 		case STRING:
 			return (unsigned short)_ptr_mem<String>()->to_int();
 		default:
@@ -340,7 +328,7 @@ Variant::operator wchar_t() const {
 		case INT:
 			return (wchar_t)_data._int;
 		case REAL:
-			return (wchar_t)_real_to_int32(_data._real);
+			return (wchar_t)Math::truncate_to_int(_data._real);
 		case STRING:
 			return (wchar_t)_ptr_mem<String>()->to_int();
 		default:
