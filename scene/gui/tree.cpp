@@ -1588,6 +1588,9 @@ Tree::~Tree() {
 	if (root) {
 		memdelete(root);
 	}
+	for (int i = 0; i < detached_items.size(); i++) {
+		detached_items[i]->_forget_tree();
+	}
 }
 
 // ---------------------------------------------------------------------------

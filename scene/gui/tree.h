@@ -111,6 +111,9 @@ private:
 	friend class TreeItem;
 
 	TreeItem *root = nullptr;
+	// Top items of the subtrees remove_child took out of the hierarchy, which
+	// outlive the tree when their holder keeps them.
+	Vector<TreeItem *> detached_items;
 	TreeItem *popup_edited_item = nullptr;
 	TreeItem *selected_item = nullptr;
 	TreeItem *edited_item = nullptr;

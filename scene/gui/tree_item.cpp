@@ -286,6 +286,11 @@ void TreeItem::set_collapsed(bool p_collapsed) {
 				}
 				return;
 			}
+			// The item lives on outside the hierarchy, but the handler freed
+			// its tree.
+			if (!tree) {
+				return;
+			}
 			tree->update();
 		}
 	}
@@ -314,7 +319,7 @@ TreeItem *TreeItem::get_prev_visible() {
 	TreeItem *prev = current->get_prev();
 	if (!prev) {
 		current = current->parent;
-		if (!current || (current == tree->root && tree->hide_root)) {
+		if (!current || (tree && current == tree->root && tree->hide_root)) {
 			return nullptr;
 		}
 		return current;
@@ -352,6 +357,10 @@ void TreeItem::remove_child(TreeItem *p_item) {
 			*c = (*c)->next;
 			removed->parent = nullptr;
 			removed->next = nullptr;
+			if (tree && !removed->detached) {
+				removed->detached = true;
+				tree->detached_items.push_back(removed);
+			}
 			_height_changed();
 			return;
 		}
@@ -613,9 +622,29 @@ void TreeItem::clear_children() {
 	_height_changed();
 }
 
+void TreeItem::_forget_tree() {
+	// Depth first over this subtree only, without recursion: a deep one
+	// must not run out of stack.
+	TreeItem *it = this;
+	while (it) {
+		it->tree = nullptr;
+		if (it->children) {
+			it = it->children;
+			continue;
+		}
+		while (it != this && !it->next) {
+			it = it->parent;
+		}
+		it = it == this ? nullptr : it->next;
+	}
+}
+
 void TreeItem::_unlink_from_tree() {
 	if (!tree) {
 		return;
+	}
+	if (detached) {
+		tree->detached_items.erase(this);
 	}
 	if (tree->root == this) {
 		tree->root = nullptr;

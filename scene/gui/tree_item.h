@@ -89,6 +89,9 @@ private:
 	TreeItem *next = nullptr;
 	TreeItem *children = nullptr;
 	Tree *tree = nullptr;
+	// Unlinked by remove_child and kept by the caller: the tree lists such
+	// items so that dying first it can leave them without a tree.
+	bool detached = false;
 
 	// Row and shown-subtree heights as last measured; each is good while its
 	// stamp equals the tree's. Rows with textures are never stored (a
@@ -107,6 +110,7 @@ private:
 	void _cell_selected(int p_cell);
 	void _cell_deselected(int p_cell);
 	void _unlink_from_tree();
+	void _forget_tree();
 	Dictionary _get_range_config(int p_column);
 	void _remove_child(Object *p_child);
 

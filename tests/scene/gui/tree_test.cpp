@@ -414,6 +414,34 @@ TEST_F(TreeControlTest, DeletingItemsClearsTheTreesReferences) {
 	EXPECT_EQ(tree_control->create_item()->get_parent(), nullptr) << "a new root";
 }
 
+// An item taken out with remove_child belongs to whoever took it and may
+// outlive its tree: it is then left without one, and still works.
+TEST_F(TreeControlTest, ItemsTakenOutOutliveTheirTree) {
+	tree_control->set_hide_root(true);
+	build();
+	TreeItem *a = find("a");
+	TreeItem *a2 = find("a2");
+	TreeItem *a21 = find("a21");
+	TreeItem *kept_child = find("a1");
+	a->remove_child(a2);
+	a->remove_child(kept_child);
+	memdelete(kept_child);
+	a21->select(0);
+	memdelete(tree_control);
+	tree_control = nullptr;
+
+	EXPECT_EQ(a2->get_tree(), nullptr);
+	EXPECT_EQ(a21->get_tree(), nullptr);
+	a2->set_text(0, "kept");
+	a21->select(0);
+	a21->set_as_cursor(0);
+	a2->set_collapsed(true);
+	EXPECT_TRUE(a2->is_collapsed());
+	EXPECT_EQ(a21->get_prev_visible(), a2);
+	EXPECT_EQ(utf8(a2->get_text(0)), "kept");
+	memdelete(a2);
+}
+
 TEST_F(TreeControlTest, DrawsRowsIndentedWithSelectionAndRangeText) {
 	TreeItem *r = build();
 	tree_control->set_columns(2);
