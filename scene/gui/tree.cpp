@@ -35,6 +35,12 @@ static bool tree_item_alive(ObjectID p_id) {
 	return ObjectDB::get_instance(p_id) != nullptr;
 }
 
+// A handler may free the tree itself, and every item with it: the tree's
+// own fields are touched after an emission only while it still lives.
+static bool tree_alive(ObjectID p_id) {
+	return ObjectDB::get_instance(p_id) != nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Items and columns.
 
@@ -837,7 +843,11 @@ void Tree::item_selected(int p_column, TreeItem *p_item) {
 		p_item->cells.write_proxy[p_column].selected = true;
 		selected_col = p_column;
 	} else {
+		const ObjectID self = get_instance_id();
 		select_single_item(p_item, root, p_column);
+		if (!tree_alive(self)) {
+			return;
+		}
 	}
 	update();
 }
@@ -1643,9 +1653,13 @@ void Tree::_go_up() {
 	}
 	// With several cells selectable the arrows move the current cell only;
 	// the selection itself changes with a click or Enter.
+	const ObjectID self = get_instance_id();
 	if (select_mode == SELECT_MULTI) {
 		selected_item = prev;
 		emit_signal("cell_selected");
+		if (!tree_alive(self)) {
+			return;
+		}
 		update();
 	} else {
 		int col = selected_col < 0 ? 0 : selected_col;
@@ -1657,6 +1671,9 @@ void Tree::_go_up() {
 			return;
 		}
 		prev->select(col);
+		if (!tree_alive(self)) {
+			return;
+		}
 	}
 	ensure_cursor_is_visible();
 	accept_event();
@@ -1682,9 +1699,13 @@ void Tree::_go_down() {
 	if (!next) {
 		return;
 	}
+	const ObjectID self = get_instance_id();
 	if (select_mode == SELECT_MULTI) {
 		selected_item = next;
 		emit_signal("cell_selected");
+		if (!tree_alive(self)) {
+			return;
+		}
 		update();
 	} else {
 		int col = selected_col < 0 ? 0 : selected_col;
@@ -1695,12 +1716,16 @@ void Tree::_go_down() {
 			return;
 		}
 		next->select(col);
+		if (!tree_alive(self)) {
+			return;
+		}
 	}
 	ensure_cursor_is_visible();
 	accept_event();
 }
 
 void Tree::_go_left() {
+	const ObjectID self = get_instance_id();
 	if (selected_col == 0) {
 		// Left on the first column folds an open item, else goes to its parent
 		// (one column), else wraps to the last column of the row above.
@@ -1721,12 +1746,16 @@ void Tree::_go_left() {
 	} else {
 		selected_item->select(selected_col - 1);
 	}
+	if (!tree_alive(self)) {
+		return;
+	}
 	update();
 	accept_event();
 	ensure_cursor_is_visible();
 }
 
 void Tree::_go_right() {
+	const ObjectID self = get_instance_id();
 	if (selected_col == columns.size() - 1) {
 		// Right on the last column opens a folded item, else wraps to the first
 		// column of the row below.
@@ -1734,7 +1763,9 @@ void Tree::_go_right() {
 			selected_item->set_collapsed(false);
 		} else if (selected_item->get_next_visible()) {
 			selected_item->select(0);
-			_go_down();
+			if (tree_alive(self)) {
+				_go_down();
+			}
 			return;
 		}
 	} else if (select_mode == SELECT_MULTI) {
@@ -1742,6 +1773,9 @@ void Tree::_go_right() {
 		emit_signal("cell_selected");
 	} else {
 		selected_item->select(selected_col + 1);
+	}
+	if (!tree_alive(self)) {
+		return;
 	}
 	update();
 	ensure_cursor_is_visible();
@@ -1769,7 +1803,11 @@ void Tree::_do_incr_search(const String &p_add) {
 	if (!item) {
 		return;
 	}
+	const ObjectID self = get_instance_id();
 	item->select(col);
+	if (!tree_alive(self)) {
+		return;
+	}
 	ensure_cursor_is_visible();
 }
 
@@ -1785,9 +1823,13 @@ void Tree::_page(bool p_down) {
 			return;
 		}
 	}
+	const ObjectID self = get_instance_id();
 	if (select_mode == SELECT_MULTI) {
 		selected_item = target;
 		emit_signal("cell_selected");
+		if (!tree_alive(self)) {
+			return;
+		}
 		update();
 	} else {
 		if (selected_col < 0) {
@@ -1800,11 +1842,43 @@ void Tree::_page(bool p_down) {
 			return;
 		}
 		target->select(selected_col);
+		if (!tree_alive(self)) {
+			return;
+		}
 	}
 	ensure_cursor_is_visible();
 }
 
+// Alt with an arrow folds or opens the cursor item and everything shown
+// below it, and nothing after it: the walk ends at the first row past the
+// subtree, which may belong to an ancestor's sibling. Fold handlers may free
+// items or the tree.
+void Tree::_fold_cursor_subtree(bool p_collapse) {
+	const ObjectID self = get_instance_id();
+	TreeItem *top = selected_item;
+	const ObjectID top_id = top->get_instance_id();
+	TreeItem *end = top;
+	while (end && !end->next) {
+		end = end->parent;
+	}
+	end = end ? end->next : nullptr;
+	top->set_collapsed(p_collapse);
+	if (!tree_alive(self) || !tree_item_alive(top_id)) {
+		return;
+	}
+	TreeItem *next = top->children;
+	while (next && next != end) {
+		const ObjectID next_id = next->get_instance_id();
+		next->set_collapsed(p_collapse);
+		if (!tree_alive(self) || !tree_item_alive(top_id) || !tree_item_alive(next_id)) {
+			return;
+		}
+		next = next->get_next_visible();
+	}
+}
+
 void Tree::_handle_key(const Ref<InputEventKey> &p_key) {
+	const ObjectID self = get_instance_id();
 	bool is_command = p_key->get_command();
 	if (p_key->is_action_pressed("ui_right") && p_key->is_pressed()) {
 		// Unless the tree lets the keyboard leave it, the arrows are kept even
@@ -1817,12 +1891,7 @@ void Tree::_handle_key(const Ref<InputEventKey> &p_key) {
 		}
 		// Alt opens (or folds) the whole subtree, not only the item.
 		if (p_key->get_alt()) {
-			selected_item->set_collapsed(false);
-			TreeItem *next = selected_item->get_children();
-			while (next && next != selected_item->next) {
-				next->set_collapsed(false);
-				next = next->get_next_visible();
-			}
+			_fold_cursor_subtree(false);
 		} else {
 			_go_right();
 		}
@@ -1834,12 +1903,7 @@ void Tree::_handle_key(const Ref<InputEventKey> &p_key) {
 			return;
 		}
 		if (p_key->get_alt()) {
-			selected_item->set_collapsed(true);
-			TreeItem *next = selected_item->get_children();
-			while (next && next != selected_item->next) {
-				next->set_collapsed(true);
-				next = next->get_next_visible();
-			}
+			_fold_cursor_subtree(true);
 		} else {
 			_go_left();
 		}
@@ -1869,6 +1933,9 @@ void Tree::_handle_key(const Ref<InputEventKey> &p_key) {
 			// item when it is not.
 			if (!edit_selected()) {
 				emit_signal("item_activated");
+				if (!tree_alive(self)) {
+					return;
+				}
 				incr_search = String();
 			}
 		}
@@ -1885,8 +1952,14 @@ void Tree::_handle_key(const Ref<InputEventKey> &p_key) {
 				selected_item->select(selected_col);
 				emit_signal("multi_selected", selected_item, selected_col, true);
 			}
+			if (!tree_alive(self)) {
+				return;
+			}
 		}
 		accept_event();
+	}
+	if (!tree_alive(self)) {
+		return;
 	}
 
 	// Any other printable key goes to the incremental search; a key that is
@@ -1899,6 +1972,9 @@ void Tree::_handle_key(const Ref<InputEventKey> &p_key) {
 	}
 	if (p_key->get_unicode() > 0) {
 		_do_incr_search(String::chr(p_key->get_unicode()));
+		if (!tree_alive(self)) {
+			return;
+		}
 		accept_event();
 		return;
 	}
@@ -2017,6 +2093,7 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 		update_cache();
 	}
 	Point2 bg_ofs = cache.bg.is_valid() ? cache.bg->get_offset() : Point2();
+	const ObjectID self = get_instance_id();
 	if (!p_mb->is_pressed()) {
 		if (p_mb->get_button_index() != BUTTON_LEFT) {
 			return;
@@ -2028,6 +2105,9 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 				int col = _title_column_at(pos.x);
 				if (col >= 0) {
 					emit_signal("column_title_pressed", col);
+					if (!tree_alive(self)) {
+						return;
+					}
 				}
 			}
 		}
@@ -2036,6 +2116,9 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 		// press could take them all.
 		if (single_select_defer) {
 			select_single_item(single_select_defer, root, single_select_defer_column);
+			if (!tree_alive(self)) {
+				return;
+			}
 			single_select_defer = nullptr;
 		}
 		range_click_timer->stop();
@@ -2058,6 +2141,9 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 				} else {
 					emit_signal("item_double_clicked");
 				}
+				if (!tree_alive(self)) {
+					return;
+				}
 			}
 			pressing_for_editor = false;
 		}
@@ -2065,6 +2151,9 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 			// The row is looked up again: handlers may have rebuilt the items.
 			cache.click_item = get_item_at_position(cache.click_pos);
 			emit_signal("button_pressed", cache.click_item, cache.click_column, cache.click_id);
+			if (!tree_alive(self)) {
+				return;
+			}
 		}
 		cache.click_type = CLICK_NONE;
 		cache.click_index = -1;
@@ -2121,6 +2210,9 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 			// The press walks the rows from the top in content coordinates, to the
 			// row and the cell under it.
 			propagate_mouse_event(Vector2i(int(pos.x + cache.offset.x), int(pos.y + cache.offset.y)), 0, 0, p_mb->is_doubleclick(), root, p_mb->get_button_index(), p_mb);
+			if (!tree_alive(self)) {
+				return;
+			}
 			blocked--;
 			if (pressing_for_editor) {
 				pressing_pos = p_mb->get_position();
@@ -2148,6 +2240,9 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 				}
 				if (p_mb->get_button_index() == BUTTON_LEFT && !get_item_at_position(p_mb->get_position()) && !p_mb->get_shift() && !p_mb->get_control() && !p_mb->get_command()) {
 					emit_signal("nothing_selected");
+					if (!tree_alive(self)) {
+						return;
+					}
 				}
 			}
 			if (activate_pending) {
@@ -2247,6 +2342,7 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 		}
 
 		ObjectID item_id = p_item->get_instance_id();
+		const ObjectID self = get_instance_id();
 		TreeItem::Cell &c = p_item->cells.write_proxy[col];
 		// A cell that can be neither edited nor selected folds its item when
 		// clicked, as a group heading does.
@@ -2325,6 +2421,9 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 						}
 					}
 				}
+				if (!tree_alive(self)) {
+					return -1;
+				}
 				update();
 			}
 		}
@@ -2355,6 +2454,9 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 				}
 				p_item->set_checked(col, !cell.checked);
 				item_edited(col, p_item, p_button == BUTTON_LEFT);
+				if (!tree_alive(self)) {
+					return -1;
+				}
 				click_handled = true;
 			} break;
 			case TreeItem::CELL_MODE_RANGE: {
@@ -2393,6 +2495,9 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 							p_item->set_range(col, up ? cell.max : cell.min);
 						}
 						item_edited(col, p_item);
+						if (!tree_alive(self)) {
+							return -1;
+						}
 						bring_up_editor = false;
 					} else if (select_mode == SELECT_MULTI && get_tree()->get_event_count() == int64_t(focus_in_id)) {
 						bring_up_editor = false;
@@ -2415,11 +2520,15 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 				if ((!as_button || !on_arrow) && tree_item_alive(item_id)) {
 					item_edited(col, p_item, p_button == BUTTON_LEFT);
 				}
+				if (!tree_alive(self)) {
+					return -1;
+				}
 				click_handled = true;
 				return -1;
 			}
 		}
-		if (cell.mode == TreeItem::CELL_MODE_CHECK || cell.mode == TreeItem::CELL_MODE_ICON) {
+		// An edit handler may have freed the item, and its cell with it.
+		if (!tree_item_alive(item_id) || cell.mode == TreeItem::CELL_MODE_CHECK || cell.mode == TreeItem::CELL_MODE_ICON) {
 			return -1;
 		}
 		if (bring_up_editor && p_button == BUTTON_LEFT) {

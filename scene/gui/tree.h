@@ -190,6 +190,7 @@ private:
 	void _go_left();
 	void _go_right();
 	void _page(bool p_down);
+	void _fold_cursor_subtree(bool p_collapse);
 	int _title_column_at(float p_x) const;
 	void _handle_key(const Ref<InputEventKey> &p_key);
 	void _handle_motion(const Ref<InputEventMouseMotion> &p_mm);

@@ -5,6 +5,7 @@
 // recording server.
 #include "scene/gui/pointer_input_test_util.h"
 #include "scene/gui/popup_test_util.h"
+#include "support/freed_memory_poison_scope.h"
 
 #include "core/dictionary.h"
 #include "core/os/keyboard.h"
@@ -488,6 +489,24 @@ public:
 	static void _bind_methods() { ClassDB::bind_method("free_victim", &ItemFreer::free_victim); }
 };
 
+// Frees any object from a signal handler, as a script may free the tree
+// that is telling it.
+class ObjectFreer : public Object {
+	TDCLASS(ObjectFreer, Object);
+
+public:
+	Object *victim = nullptr;
+	int calls = 0;
+	void free_victim() {
+		calls++;
+		if (victim) {
+			memdelete(victim);
+			victim = nullptr;
+		}
+	}
+	static void _bind_methods() { ClassDB::bind_method("free_victim", &ObjectFreer::free_victim); }
+};
+
 class TreeControlInputTest : public TreeControlTest {
 protected:
 	PointerInput *pointer = nullptr;
@@ -500,6 +519,7 @@ protected:
 		static bool registered = false;
 		if (!registered) {
 			ClassDB::register_class<ItemFreer>();
+			ClassDB::register_class<ObjectFreer>();
 			registered = true;
 		}
 		tree_control->grab_focus();
@@ -709,6 +729,111 @@ TEST_F(TreeControlInputTest, AHandlerFreeingTheItemBeingFoldedEndsTheFold) {
 			EXPECT_NE(e.rfind("item_collapsed", 0), 0u) << "no fold is told for a freed item: " << e;
 		}
 		tree_control->disconnect(signal, freer, "free_victim");
+		memdelete(freer);
+	}
+}
+
+// Alt with an arrow folds or opens the cursor item's whole subtree, and
+// stops at the first row after it even when that row is an ancestor's
+// sibling.
+TEST_F(TreeControlInputTest, AltArrowsFoldOnlyTheCursorsSubtree) {
+	struct Case {
+		const char *name;
+		uint32_t key;
+		bool collapse;
+	};
+	const Case cases[] = {
+		{ "Alt+Right opens", KEY_RIGHT, false },
+		{ "Alt+Left folds", KEY_LEFT, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		tree_control->clear();
+		// root: p(t(t1(t11))), q(q1); t is the last child of p.
+		TreeItem *r = tree_control->create_item();
+		r->set_text(0, "root");
+		TreeItem *p = tree_control->create_item(r);
+		p->set_text(0, "p");
+		TreeItem *t = tree_control->create_item(p);
+		t->set_text(0, "t");
+		TreeItem *t1 = tree_control->create_item(t);
+		t1->set_text(0, "t1");
+		tree_control->create_item(t1)->set_text(0, "t11");
+		TreeItem *q = tree_control->create_item(r);
+		q->set_text(0, "q");
+		tree_control->create_item(q)->set_text(0, "q1");
+		for (TreeItem *it : { t, t1, q }) {
+			it->set_collapsed(!c.collapse);
+		}
+		t->select(0);
+		step();
+		press(c.key, 0, true);
+		EXPECT_EQ(t->is_collapsed(), c.collapse);
+		EXPECT_EQ(t1->is_collapsed(), c.collapse);
+		EXPECT_EQ(q->is_collapsed(), !c.collapse) << "a row after the subtree is left alone";
+	}
+}
+
+// A handler of any signal the tree gives from a key or a click may free the
+// tree; the tree then touches nothing of itself.
+TEST_F(TreeControlInputTest, AHandlerFreeingTheTreeEndsTheInput) {
+	struct Case {
+		const char *name;
+		int cursor_row; // 0 the root, then its children
+		Tree::SelectMode mode;
+		const char *signal;
+		std::function<void()> act;
+	};
+	const Case cases[] = {
+		{ "down selects", 1, Tree::SELECT_SINGLE, "item_selected", [this] { press(KEY_DOWN); } },
+		{ "up selects", 12, Tree::SELECT_SINGLE, "cell_selected", [this] { press(KEY_UP); } },
+		{ "down moves the cursor", 1, Tree::SELECT_MULTI, "cell_selected", [this] { press(KEY_DOWN); } },
+		{ "page down", 0, Tree::SELECT_SINGLE, "item_selected", [this] { press(KEY_PAGEDOWN); } },
+		{ "left goes to the parent", 12, Tree::SELECT_SINGLE, "item_selected", [this] { press(KEY_LEFT); } },
+		{ "alt folds", 0, Tree::SELECT_SINGLE, "item_collapsed", [this] { press(KEY_LEFT, 0, true); } },
+		{ "enter activates", 12, Tree::SELECT_SINGLE, "item_activated", [this] { press(KEY_ENTER); } },
+		{ "typing searches", 12, Tree::SELECT_SINGLE, "item_selected", [this] { press(KEY_R, 'r'); } },
+		{ "a click selects", 12, Tree::SELECT_SINGLE, "item_selected", [this] { click(row(0)); } },
+		{ "a click on blank space", 12, Tree::SELECT_SINGLE, "nothing_selected", [this] { click(Point2(60, 290)); } },
+		{ "a click toggles a check", 12, Tree::SELECT_SINGLE, "item_edited", [this] { click(row(2)); } },
+		{ "a double click activates", 12, Tree::SELECT_SINGLE, "item_activated", [this] { click(row(1), true); } },
+	};
+	FreedMemoryPoisonScope poison;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		if (!tree_control) {
+			tree_control = add(memnew(Tree));
+			tree_control->set_position(Point2());
+			tree_control->set_size(Size2(200, 300));
+			tree_control->grab_focus();
+		}
+		tree_control->set_select_mode(c.mode);
+		// root, then 12 rows below it: a page and more from the top.
+		TreeItem *r = tree_control->create_item();
+		r->set_text(0, "root");
+		for (int i = 0; i < 12; i++) {
+			tree_control->create_item(r)->set_text(0, "row");
+		}
+		r->get_children()->get_next()->set_cell_mode(0, TreeItem::CELL_MODE_CHECK);
+		r->get_children()->get_next()->set_editable(0, true);
+		TreeItem *cursor = r;
+		for (int i = 0; i < c.cursor_row; i++) {
+			cursor = cursor->get_next_visible();
+		}
+		cursor->select(0);
+		cursor->set_as_cursor(0);
+		step();
+		ObjectFreer *freer = memnew(ObjectFreer);
+		freer->victim = tree_control;
+		tree_control->connect(c.signal, freer, "free_victim");
+		c.act();
+		EXPECT_EQ(freer->calls, 1);
+		if (!freer->victim) {
+			tree_control = nullptr;
+		} else {
+			tree_control->disconnect(c.signal, freer, "free_victim");
+			tree_control->clear();
+		}
 		memdelete(freer);
 	}
 }
