@@ -317,8 +317,8 @@ void AudioStreamPlayer3D::_mix_audio() {
 	int channel_count = server->get_channel_count();
 	float mix_rate = server->get_mix_rate();
 	// Below half the mix rate: past it the shelf's poles leave the unit
-	// circle (the filter's own cap lies above it) and the sound grows to inf,
-	// for good, as the filter keeps its history. NaN would do the same.
+	// circle and the sound grows to inf, for good, as the filter keeps its
+	// history. NaN would do the same.
 	float cutoff = attenuation_filter_cutoff_hz.load(std::memory_order_relaxed);
 	const float cutoff_limit = mix_rate * SHELF_CUTOFF_LIMIT;
 	if (!(cutoff < cutoff_limit)) {
