@@ -39,6 +39,12 @@ bool item_list_has_custom_fg(const Color &p_color) {
 	return p_color != Color(0, 0, 0, 1);
 }
 
+// A handler may free the list that is telling it: the list touches nothing
+// of itself after an emission unless it still lives.
+bool item_list_alive(ObjectID p_id) {
+	return ObjectDB::get_instance(p_id) != nullptr;
+}
+
 } // namespace
 
 Size2 ItemList::Item::get_icon_size() const {
@@ -904,7 +910,11 @@ void ItemList::_move_to(int p_index) {
 	set_current(p_index);
 	ensure_current_is_visible();
 	if (select_mode == SELECT_SINGLE) {
+		const ObjectID self = get_instance_id();
 		emit_signal("item_selected", current);
+		if (!item_list_alive(self)) {
+			return;
+		}
 	}
 	accept_event();
 }
@@ -925,7 +935,11 @@ bool ItemList::_search_step(bool p_up) {
 			set_current(i);
 			ensure_current_is_visible();
 			if (select_mode == SELECT_SINGLE) {
+				const ObjectID self = get_instance_id();
 				emit_signal("item_selected", current);
+				if (!item_list_alive(self)) {
+					return true;
+				}
 			}
 			break;
 		}
@@ -960,6 +974,7 @@ void ItemList::_gui_input(const Ref<InputEvent> &p_event) {
 	if (p_event.is_null()) {
 		return;
 	}
+	const ObjectID self = get_instance_id();
 	const Ref<InputEventMouseMotion> mm = p_event;
 	const Ref<InputEventMouseButton> mb = p_event;
 	// A plain click on an item of a multiple selection narrows the selection
@@ -997,6 +1012,9 @@ void ItemList::_gui_input(const Ref<InputEvent> &p_event) {
 					select(j, false);
 					if (!was) {
 						emit_signal("multi_selected", j, true);
+						if (!item_list_alive(self)) {
+							return;
+						}
 					}
 				}
 				if (right) {
@@ -1021,6 +1039,9 @@ void ItemList::_gui_input(const Ref<InputEvent> &p_event) {
 				} else {
 					emit_signal("multi_selected", i, true);
 				}
+				if (!item_list_alive(self)) {
+					return;
+				}
 			}
 			if (right) {
 				emit_signal("item_rmb_selected", i, mb->get_position());
@@ -1034,6 +1055,9 @@ void ItemList::_gui_input(const Ref<InputEvent> &p_event) {
 			return;
 		}
 		emit_signal("nothing_selected");
+		if (!item_list_alive(self)) {
+			return;
+		}
 	}
 
 	if (mb.is_valid() && mb->is_pressed() && mb->get_button_index() == BUTTON_WHEEL_UP) {

@@ -1937,6 +1937,8 @@ void Tree::_handle_key(const Ref<InputEventKey> &p_key) {
 					return;
 				}
 				incr_search = String();
+			} else if (!tree_alive(self)) {
+				return;
 			}
 		}
 		accept_event();
@@ -2076,7 +2078,11 @@ void Tree::_handle_motion(const Ref<InputEventMouseMotion> &p_mm) {
 			diff_y *= TREE_RANGE_DRAG_STEPS_PER_PIXEL;
 			range_drag_base = float(CLAMP(double(range_drag_base) + c.step * diff_y, c.min, c.max));
 			popup_edited_item->set_range(popup_edited_item_col, range_drag_base);
+			const ObjectID self = get_instance_id();
 			item_edited(popup_edited_item_col, popup_edited_item);
+			if (!tree_alive(self)) {
+				return;
+			}
 		}
 	}
 
@@ -2452,8 +2458,9 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 					click_handled = true;
 					break;
 				}
+				// Either button toggles the box, and either is told as an edit.
 				p_item->set_checked(col, !cell.checked);
-				item_edited(col, p_item, p_button == BUTTON_LEFT);
+				item_edited(col, p_item);
 				if (!tree_alive(self)) {
 					return -1;
 				}
@@ -2666,8 +2673,13 @@ bool Tree::edit_selected() {
 		edited_item = s;
 		edited_col = col;
 		custom_popup_rect = Rect2(int(get_global_position().x + rect.position.x), int(get_global_position().y + rect.position.y), int(rect.size.x), int(rect.size.y));
+		const ObjectID self = get_instance_id();
+		const ObjectID item_id = s->get_instance_id();
 		emit_signal("custom_popup_edited", false);
-		item_edited(col, s);
+		// The popup's handler may have freed the item, or the tree.
+		if (tree_alive(self) && tree_item_alive(item_id)) {
+			item_edited(col, s);
+		}
 		return true;
 	}
 	return false;
@@ -2700,8 +2712,11 @@ void Tree::text_editor_enter(String p_text) {
 		default:
 			FAIL_NOW();
 	}
+	const ObjectID self = get_instance_id();
 	item_edited(popup_edited_item_col, popup_edited_item);
-	update();
+	if (tree_alive(self)) {
+		update();
+	}
 }
 
 void Tree::_text_editor_modal_close() {
@@ -2723,8 +2738,11 @@ void Tree::value_editor_changed(double p_value) {
 		return;
 	}
 	popup_edited_item->cells.write_proxy[popup_edited_item_col].value = p_value;
+	const ObjectID self = get_instance_id();
 	item_edited(popup_edited_item_col, popup_edited_item);
-	update();
+	if (tree_alive(self)) {
+		update();
+	}
 }
 
 void Tree::popup_select(int p_option) {

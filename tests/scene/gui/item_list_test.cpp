@@ -2,6 +2,7 @@
 // with a fixed-advance font, hit tests, and mouse and keyboard input pushed
 // through the root viewport.
 #include "scene/gui/gui_input_test_util.h"
+#include "support/freed_memory_poison_scope.h"
 
 #include "core/os/os.h"
 #include "core/project_settings.h"
@@ -9,6 +10,8 @@
 #include "scene/gui/scroll_bar.h"
 #include "scene/resources/font.h"
 #include "scene/resources/texture.h"
+
+#include <functional>
 
 using namespace tandu_test;
 
@@ -44,6 +47,23 @@ public:
 	}
 };
 
+// Frees the list from one of its own signals, as a script may.
+class ItemListFreer : public Object {
+	TDCLASS(ItemListFreer, Object);
+
+public:
+	Object *victim = nullptr;
+	int calls = 0;
+	void free_victim() {
+		calls++;
+		if (victim) {
+			memdelete(victim);
+			victim = nullptr;
+		}
+	}
+	static void _bind_methods() { ClassDB::bind_method("free_victim", &ItemListFreer::free_victim); }
+};
+
 class ItemListTest : public GuiInputTest {
 protected:
 	ItemListSignalLog *listener = nullptr;
@@ -68,6 +88,7 @@ protected:
 		static bool registered = false;
 		if (!registered) {
 			ClassDB::register_class<ItemListSignalLog>();
+			ClassDB::register_class<ItemListFreer>();
 			registered = true;
 		}
 		listener = memnew(ItemListSignalLog);
@@ -124,6 +145,13 @@ protected:
 		mb->set_pressed(false);
 		mb->set_doubleclick(false);
 		tree->input_event(mb);
+	}
+	void action(const char *p_action) {
+		Ref<InputEventAction> a;
+		a.instance();
+		a->set_action(p_action);
+		a->set_pressed(true);
+		tree->input_event(a);
 	}
 	void type_char(CharType p_char) {
 		Ref<InputEventKey> k;
@@ -398,6 +426,54 @@ TEST_F(ItemListTest, KeysMoveAcrossRowsColumnsAndPages) {
 		a->set_pressed(true);
 		tree->input_event(a);
 		EXPECT_EQ(list->get_current(), c.expected) << c.columns << " " << c.current << " " << c.action;
+	}
+}
+
+// A handler of a signal the list gives from a click or a key may free the
+// list; the list then touches nothing of itself.
+TEST_F(ItemListTest, AHandlerFreeingTheListEndsTheInput) {
+	struct Case {
+		const char *name;
+		ItemList::SelectMode mode;
+		const char *signal;
+		std::function<void()> act;
+	};
+	auto row = [](int i) { return Point2(10, 3 + 18 * i + 5); };
+	const Case cases[] = {
+		{ "a double click selects", ItemList::SELECT_SINGLE, "item_selected", [&] { press_at(row(1), BUTTON_LEFT, true); } },
+		{ "a click on no item", ItemList::SELECT_SINGLE, "nothing_selected", [&] { press_at(Point2(10, 195)); } },
+		{ "a shift click selects a range", ItemList::SELECT_MULTI, "multi_selected", [&] { press_at(row(3), BUTTON_LEFT, false, true); } },
+		{ "down moves", ItemList::SELECT_SINGLE, "item_selected", [&] { action("ui_down"); } },
+		{ "down jumps to a match", ItemList::SELECT_SINGLE, "item_selected", [&] { action("ui_down"); } },
+	};
+	FreedMemoryPoisonScope poison;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		if (!list) {
+			list = add(memnew(ItemList));
+			list->set_position(Point2());
+		}
+		list->set_size(Size2(200, 200));
+		list->set_select_mode(c.mode);
+		fill({ "a", "xa", "xb", "c" });
+		laid_out();
+		list->grab_focus();
+		list->select(0);
+		if (std::string(c.name) == "down jumps to a match") {
+			type_char('x');
+		}
+		ItemListFreer *freer = memnew(ItemListFreer);
+		freer->victim = list;
+		list->connect(c.signal, freer, "free_victim");
+		c.act();
+		EXPECT_EQ(freer->calls, 1);
+		if (!freer->victim) {
+			list = nullptr;
+		} else {
+			list->disconnect(c.signal, freer, "free_victim");
+			list->clear();
+		}
+		memdelete(freer);
 	}
 }
 

@@ -633,6 +633,13 @@ TEST_F(TreeControlInputTest, PressesFoldPressButtonsAndToggleChecks) {
 	ASSERT_FALSE(pressed.empty());
 	const std::string &last = pressed.back();
 	EXPECT_EQ(last.substr(last.size() - 7), ", 1, 7)") << last;
+
+	// The right button toggles a box too, and is told as a plain edit.
+	trace().clear();
+	button(BUTTON_RIGHT, true, row(1, second_column + 8));
+	button(BUTTON_RIGHT, false, row(1, second_column + 8));
+	EXPECT_FALSE(a->is_checked(1));
+	EXPECT_EQ(trace(), std::vector<std::string>{ "H:edited" });
 	(void)r;
 	(void)b;
 }
@@ -774,6 +781,29 @@ TEST_F(TreeControlInputTest, AltArrowsFoldOnlyTheCursorsSubtree) {
 	}
 }
 
+// Enter on a custom cell asks for its popup; a handler that frees the item
+// leaves no edited item behind.
+TEST_F(TreeControlInputTest, APopupHandlerFreeingTheCustomCellsItemLeavesNoEditedItem) {
+	TreeItem *r = tree_control->create_item();
+	r->set_text(0, "root");
+	TreeItem *custom = tree_control->create_item(r);
+	custom->set_cell_mode(0, TreeItem::CELL_MODE_CUSTOM);
+	custom->set_editable(0, true);
+	custom->select(0);
+	step();
+	ItemFreer *freer = memnew(ItemFreer);
+	freer->victim = custom;
+	tree_control->connect("custom_popup_edited", freer, "free_victim");
+	log->watch(tree_control, { "item_edited" });
+	log->take();
+	press(KEY_ENTER);
+	EXPECT_EQ(freer->calls, 1);
+	EXPECT_EQ(tree_control->get_edited(), nullptr);
+	EXPECT_EQ(r->get_children(), nullptr);
+	EXPECT_TRUE(log->take().empty()) << "no edit is told for a freed item";
+	memdelete(freer);
+}
+
 // A handler of any signal the tree gives from a key or a click may free the
 // tree; the tree then touches nothing of itself.
 TEST_F(TreeControlInputTest, AHandlerFreeingTheTreeEndsTheInput) {
@@ -797,6 +827,9 @@ TEST_F(TreeControlInputTest, AHandlerFreeingTheTreeEndsTheInput) {
 		{ "a click on blank space", 12, Tree::SELECT_SINGLE, "nothing_selected", [this] { click(Point2(60, 290)); } },
 		{ "a click toggles a check", 12, Tree::SELECT_SINGLE, "item_edited", [this] { click(row(2)); } },
 		{ "a double click activates", 12, Tree::SELECT_SINGLE, "item_activated", [this] { click(row(1), true); } },
+		{ "enter toggles a check", 2, Tree::SELECT_SINGLE, "item_edited", [this] { press(KEY_ENTER); } },
+		{ "the line editor commits", 3, Tree::SELECT_SINGLE, "item_edited", [this] { tree_control->text_editor_enter("typed"); } },
+		{ "the slider commits", 4, Tree::SELECT_SINGLE, "item_edited", [this] { tree_control->value_editor_changed(5); } },
 	};
 	FreedMemoryPoisonScope poison;
 	for (const Case &c : cases) {
@@ -814,8 +847,13 @@ TEST_F(TreeControlInputTest, AHandlerFreeingTheTreeEndsTheInput) {
 		for (int i = 0; i < 12; i++) {
 			tree_control->create_item(r)->set_text(0, "row");
 		}
-		r->get_children()->get_next()->set_cell_mode(0, TreeItem::CELL_MODE_CHECK);
-		r->get_children()->get_next()->set_editable(0, true);
+		// Row 2 a check box, row 3 editable text, row 4 an editable number.
+		TreeItem *check = r->get_children()->get_next();
+		check->set_cell_mode(0, TreeItem::CELL_MODE_CHECK);
+		check->set_editable(0, true);
+		check->get_next()->set_editable(0, true);
+		check->get_next()->get_next()->set_cell_mode(0, TreeItem::CELL_MODE_RANGE);
+		check->get_next()->get_next()->set_editable(0, true);
 		TreeItem *cursor = r;
 		for (int i = 0; i < c.cursor_row; i++) {
 			cursor = cursor->get_next_visible();
@@ -823,6 +861,10 @@ TEST_F(TreeControlInputTest, AHandlerFreeingTheTreeEndsTheInput) {
 		cursor->select(0);
 		cursor->set_as_cursor(0);
 		step();
+		if (c.cursor_row == 3 || c.cursor_row == 4) {
+			// The editors write back to the cell Enter opened them on.
+			press(KEY_ENTER);
+		}
 		ObjectFreer *freer = memnew(ObjectFreer);
 		freer->victim = tree_control;
 		tree_control->connect(c.signal, freer, "free_victim");
