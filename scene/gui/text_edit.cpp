@@ -371,14 +371,21 @@ void TextEdit::_queue_cursor_changed() {
 	cursor_changed_dirty = true;
 }
 
+// A handler may free the editor: its flag then has nobody to belong to.
 void TextEdit::_text_changed_emit() {
+	const ObjectID id = get_instance_id();
 	emit_signal("text_changed");
-	text_changed_dirty = false;
+	if (ObjectDB::get_instance(id) == this) {
+		text_changed_dirty = false;
+	}
 }
 
 void TextEdit::_cursor_changed_emit() {
+	const ObjectID id = get_instance_id();
 	emit_signal("cursor_changed");
-	cursor_changed_dirty = false;
+	if (ObjectDB::get_instance(id) == this) {
+		cursor_changed_dirty = false;
+	}
 }
 
 void TextEdit::_line_edited_from(int p_line) {

@@ -816,3 +816,53 @@ TEST_F(TextEditTest, SearchFindsForwardsBackwardsWithCaseAndWholeWords) {
 }
 
 } // namespace
+
+namespace {
+
+// Frees its victim from whichever signal it is connected to.
+class TextEditFreer : public Node {
+	TDCLASS(TextEditFreer, Node);
+
+public:
+	ObjectID victim = 0;
+
+	void on_signal() {
+		Object *object = ObjectDB::get_instance(victim);
+		if (object) {
+			victim = 0;
+			memdelete(object);
+		}
+	}
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("on_signal", &TextEditFreer::on_signal);
+	}
+};
+
+// The change signals come from deferred calls after the edit: a handler that
+// frees the editor there leaves nothing of it to write to (a write into the
+// freed editor shows under the address checker).
+TEST_F(TextEditTest, AHandlerMayFreeTheEditorFromADeferredChangeSignal) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<TextEditFreer>();
+		registered = true;
+	}
+	TextEditFreer *freer = memnew(TextEditFreer);
+	root()->add_child(freer);
+	for (const char *signal : { "text_changed", "cursor_changed" }) {
+		SCOPED_TRACE(signal);
+		TextEdit *victim = add(memnew(TextEdit));
+		const ObjectID id = victim->get_instance_id();
+		freer->victim = id;
+		victim->connect(signal, freer, "on_signal");
+		victim->insert_text_at_cursor("ab");
+		MessageQueue::get_singleton()->flush();
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		EXPECT_EQ(freer->victim, 0u);
+	}
+	memdelete(freer);
+}
+
+} // namespace
