@@ -2588,8 +2588,12 @@ void Tree::_range_click_timeout() {
 	Ref<InputEventMouseButton> mb;
 	mb.instance();
 	activate_pending = false;
+	const ObjectID self = get_instance_id();
 	blocked++;
 	propagate_mouse_event(Vector2i(int(pos.x + cache.offset.x), int(pos.y + cache.offset.y)), 0, 0, false, root, BUTTON_LEFT, mb);
+	if (!tree_alive(self)) {
+		return;
+	}
 	blocked--;
 	if (range_click_timer->is_one_shot()) {
 		range_click_timer->set_wait_time(TREE_RANGE_REPEAT_SEC);

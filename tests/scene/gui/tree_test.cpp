@@ -914,6 +914,30 @@ TEST_F(TreeControlInputTest, AHeldRangeArrowRepeatsAfterADelayThenQuickly) {
 	EXPECT_EQ(r->get_range(0), 54) << "the release stops it";
 }
 
+// A repeat of a held arrow edits the cell again; that edit's handler may
+// free the tree.
+TEST_F(TreeControlInputTest, AHandlerFreeingTheTreeFromAnArrowRepeatEndsIt) {
+	TreeItem *r = tree_control->create_item();
+	r->set_cell_mode(0, TreeItem::CELL_MODE_RANGE);
+	r->set_range_config(0, 0, 100, 1);
+	r->set_editable(0, true);
+	step();
+	const Point2 up(197, 2);
+	button(BUTTON_LEFT, true, up);
+	ObjectFreer *freer = memnew(ObjectFreer);
+	freer->victim = tree_control;
+	tree_control->connect("item_edited", freer, "free_victim");
+	{
+		FreedMemoryPoisonScope poison;
+		tree_control->_range_click_timeout();
+	}
+	EXPECT_EQ(freer->calls, 1);
+	EXPECT_EQ(freer->victim, nullptr);
+	tree_control = nullptr;
+	button(BUTTON_LEFT, false, up);
+	memdelete(freer);
+}
+
 TEST_F(TreeControlInputTest, DraggingANumberCellCapturesThePointerAndStepsFasterThanTheMotion) {
 	TreeItem *r = tree_control->create_item();
 	r->set_cell_mode(0, TreeItem::CELL_MODE_RANGE);
