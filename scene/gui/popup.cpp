@@ -9,8 +9,16 @@ void Popup::_notification(int p_what) {
 		case NOTIFICATION_VISIBILITY_CHANGED: {
 			if (popped_up && !is_visible_in_tree()) {
 				popped_up = false;
+				// Either may free the popup (a popup_hide handler closing a menu for good).
+				const ObjectID id = get_instance_id();
 				notification(NOTIFICATION_POPUP_HIDE);
+				if (ObjectDB::get_instance(id) != this) {
+					return;
+				}
 				emit_signal("popup_hide");
+				if (ObjectDB::get_instance(id) != this) {
+					return;
+				}
 			}
 			update_configuration_warning();
 		} break;
