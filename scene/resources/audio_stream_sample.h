@@ -86,12 +86,14 @@ private:
 		DATA_PAD = 16 // Zero bytes before and after the samples.
 	};
 
-	Format format = FORMAT_8_BITS;
-	LoopMode loop_mode = LOOP_DISABLED;
-	bool stereo = false;
-	int loop_begin = 0;
-	int loop_end = 0;
-	int mix_rate = 44100;
+	// Scripts set these on the main thread while the mixing thread reads
+	// them (once a mix step): atomics, so neither sees a torn value.
+	std::atomic<Format> format{ FORMAT_8_BITS };
+	std::atomic<LoopMode> loop_mode{ LOOP_DISABLED };
+	std::atomic<bool> stereo{ false };
+	std::atomic<int> loop_begin{ 0 };
+	std::atomic<int> loop_end{ 0 };
+	std::atomic<int> mix_rate{ 44100 };
 	void *data = nullptr;
 	uint32_t data_bytes = 0;
 
