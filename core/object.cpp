@@ -131,6 +131,7 @@ Object::~Object() {
 	ObjectDB::remove_instance(this);
 	instance_id = 0;
 	predelete_state = 2;
+	deletions_on_thread++;
 
 	if (!ScriptServer::languages_finished) {
 		for (int i = 0; i < MAX_SCRIPT_INSTANCE_BINDINGS; i++) {
@@ -241,10 +242,14 @@ void Object::_get_registered_property_list(const char *p_class, List<PropertyInf
 
 // Notifications, script and bindings.
 
+bool Object::_is_gone(ObjectID p_id, const Object *p_object) {
+	return ObjectDB::get_instance(p_id) != p_object;
+}
+
 void Object::_notification_with_script(int p_notification, bool p_reversed) {
-	const ObjectID id = instance_id;
+	const DeletionMark mark = _deletion_mark();
 	_notificationv(p_notification, p_reversed);
-	if (ObjectDB::get_instance(id) != this) {
+	if (_freed_since(mark, this)) {
 		return; // Freed by a handler of the class chain.
 	}
 	if (script_instance) {

@@ -106,14 +106,25 @@ protected:                                                                      
 			m_inherits::_get_property_listv(p_list, p_reversed);                                                      \
 		}                                                                                                             \
 	}                                                                                                                 \
+	/* A handler of the chain may free the object: the rest of the chain */                                        \
+	/* then stops there. */                                                                                           \
 	virtual void _notificationv(int p_notification, bool p_reversed) override {                                       \
-		if (!p_reversed) {                                                                                            \
-			m_inherits::_notificationv(p_notification, p_reversed);                                                   \
-		}                                                                                                             \
 		if constexpr (Object::_declares<decltype(&m_class::_notification), void (m_class::*)(int)>()) {              \
-			m_class::_notification(p_notification);                                                                   \
-		}                                                                                                             \
-		if (p_reversed) {                                                                                             \
+			const Object::DeletionMark mark = _deletion_mark();                                                       \
+			if (!p_reversed) {                                                                                        \
+				m_inherits::_notificationv(p_notification, p_reversed);                                               \
+				if (_freed_since(mark, this)) {                                                                       \
+					return;                                                                                           \
+				}                                                                                                     \
+				m_class::_notification(p_notification);                                                               \
+			} else {                                                                                                  \
+				m_class::_notification(p_notification);                                                               \
+				if (_freed_since(mark, this)) {                                                                       \
+					return;                                                                                           \
+				}                                                                                                     \
+				m_inherits::_notificationv(p_notification, p_reversed);                                               \
+			}                                                                                                         \
+		} else {                                                                                                      \
 			m_inherits::_notificationv(p_notification, p_reversed);                                                   \
 		}                                                                                                             \
 	}                                                                                                                 \
@@ -317,6 +328,23 @@ protected:
 	// class declaring it.
 	template <class C>
 	static constexpr bool _is_object_call(Variant (C::*)(const StringName &, const Variant **, int, Variant::CallError &)) { return std::is_same<C, Object>::value; }
+
+	// Objects deleted on this thread so far. A handler that may free its
+	// object is followed by a look-up by id only when the count moved, which
+	// it seldom does: most notifications free nothing.
+	static inline thread_local uint32_t deletions_on_thread = 0;
+
+	struct DeletionMark {
+		ObjectID id;
+		uint32_t deletions;
+	};
+	DeletionMark _deletion_mark() const { return { instance_id, deletions_on_thread }; }
+	// Whether the object was deleted after the mark was taken (it is then
+	// only an address: nothing of it may be read).
+	static bool _freed_since(const DeletionMark &p_mark, const Object *p_object) {
+		return p_mark.deletions != deletions_on_thread && _is_gone(p_mark.id, p_object);
+	}
+	static bool _is_gone(ObjectID p_id, const Object *p_object);
 
 	// Object's own class hooks: nothing to add. Classes declare their own.
 	static void _bind_methods();

@@ -318,6 +318,46 @@ TEST_F(ObjectTest, NotificationsRunInClassOrderWithTheScriptLast) {
 	EXPECT_EQ(notification_log(), (std::vector<std::string>{ "C:1", "P:1", "G:1", "S:1" }));
 }
 
+TEST_F(ObjectTest, TheClassChainStopsAtAHandlerThatFreesTheObject) {
+	// Freed memory is filled, so that a handler run on the freed object
+	// misbehaves here and not only under a memory checker.
+	mallopt(M_PERTURB, 0xA5);
+	Ref<TestScript> script;
+	script.instance();
+	const std::vector<std::string> deleted = { "C:1", "P:1", "G:1" };
+	struct Row {
+		bool reversed;
+		bool scripted;
+		std::vector<std::string> before_free;
+	};
+	const Row rows[] = {
+		{ false, false, { "G:4242", "P:4242" } },
+		{ true, false, { "C:4242", "P:4242" } },
+		{ false, true, { "G:4242", "P:4242" } },
+		{ true, true, { "C:4242", "P:4242" } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(std::string(row.reversed ? "reversed" : "forward") + (row.scripted ? ", scripted" : ""));
+		TestChild *c = memnew(TestChild);
+		if (row.scripted) {
+			c->set_script(script.get_ref_ptr());
+		}
+		const ObjectID id = c->get_instance_id();
+		notification_log().clear();
+		c->notification(TestParent::NOTIFICATION_FREE_SELF, row.reversed);
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		// The deletion's own notices, then nothing more of the freeing one:
+		// neither the rest of the chain nor the script.
+		std::vector<std::string> expected = row.before_free;
+		expected.insert(expected.end(), deleted.begin(), deleted.end());
+		if (row.scripted) {
+			expected.push_back("S:1");
+		}
+		EXPECT_EQ(notification_log(), expected);
+	}
+	mallopt(M_PERTURB, 0);
+}
+
 class Undying : public Object {
 	TDCLASS(Undying, Object);
 

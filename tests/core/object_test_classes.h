@@ -71,7 +71,16 @@ protected:
 	void _get_property_list(List<PropertyInfo> *p_list) const {
 		p_list->push_back(PropertyInfo(Variant::INT, "hook"));
 	}
-	void _notification(int p_what) { notification_log().push_back("P:" + std::to_string(p_what)); }
+	void _notification(int p_what) {
+		notification_log().push_back("P:" + std::to_string(p_what));
+		if (p_what == NOTIFICATION_FREE_SELF) {
+			memdelete(this);
+		}
+	}
+
+public:
+	// The middle class frees the object when it hears this.
+	enum { NOTIFICATION_FREE_SELF = 4242 };
 };
 
 // Child: methods of several shapes for the binding tests.
