@@ -6,6 +6,14 @@
 #include "scene/gui/popup_menu.h"
 #include "scene/main/viewport.h"
 
+bool MenuButton::_popup_freed() const {
+	return ObjectDB::get_instance(popup_id) != popup;
+}
+
+PopupMenu *MenuButton::get_popup() const {
+	return _popup_freed() ? nullptr : popup;
+}
+
 void MenuButton::pressed() {
 	// An "about_to_show" handler may free the button, and its menu with it.
 	const ObjectID id = get_instance_id();
@@ -13,6 +21,7 @@ void MenuButton::pressed() {
 	if (!ObjectDB::get_instance(id)) {
 		return;
 	}
+	FAIL_IF(_popup_freed());
 	const Size2 size = get_size();
 	const Point2 global = get_global_position();
 	popup->set_global_position(global + Vector2(0, size.y));
@@ -28,7 +37,9 @@ void MenuButton::_unhandled_key_input(const Ref<InputEvent> &p_event) {
 	if (!Object::cast_to<InputEventKey>(*p_event) && !Object::cast_to<InputEventJoypadButton>(*p_event) && !Object::cast_to<InputEventAction>(*p_event)) {
 		return;
 	}
-	if (!get_parent() || !is_visible_in_tree() || is_disabled()) {
+	// Without its menu the button has no shortcuts; every key passing by is
+	// no fault to report.
+	if (!get_parent() || !is_visible_in_tree() || is_disabled() || _popup_freed()) {
 		return;
 	}
 	// A modal popup that does not hold this button lets only global
@@ -43,10 +54,15 @@ void MenuButton::_unhandled_key_input(const Ref<InputEvent> &p_event) {
 }
 
 Array MenuButton::_get_items() const {
+	// Saving a button whose menu a script freed keeps no items, and is no fault.
+	if (_popup_freed()) {
+		return Array();
+	}
 	return popup->get("items");
 }
 
 void MenuButton::_set_items(const Array &p_items) {
+	FAIL_IF(_popup_freed());
 	popup->set("items", p_items);
 }
 
@@ -70,6 +86,7 @@ MenuButton::MenuButton() {
 	set_enabled_focus_mode(FOCUS_NONE);
 	popup = memnew(PopupMenu);
 	popup->hide();
+	popup_id = popup->get_instance_id();
 	add_child(popup);
 	popup->set_as_toplevel(true);
 	popup->set_pass_on_modal_close_click(false);

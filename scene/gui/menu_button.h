@@ -12,10 +12,14 @@ class PopupMenu;
 class MenuButton : public Button {
 	TDCLASS(MenuButton, Button);
 
+	// The menu get_popup() hands out: a script may free it, so it is used
+	// only while its id still names it.
 	PopupMenu *popup = nullptr;
+	ObjectID popup_id = 0;
 	bool switch_on_hover = false;
 	bool disable_shortcuts = false;
 
+	bool _popup_freed() const;
 	Array _get_items() const;
 	void _set_items(const Array &p_items);
 
@@ -28,7 +32,8 @@ public:
 	void pressed() override;
 	void _unhandled_key_input(const Ref<InputEvent> &p_event);
 
-	PopupMenu *get_popup() const { return popup; }
+	// Null once the menu was freed.
+	PopupMenu *get_popup() const;
 	void set_switch_on_hover(bool p_enabled) { switch_on_hover = p_enabled; }
 	bool is_switch_on_hover() const { return switch_on_hover; }
 	void set_disable_shortcuts(bool p_disabled) { disable_shortcuts = p_disabled; }

@@ -1,12 +1,21 @@
 #include "scene/gui/option_button.h"
 
 #include "core/class_db.h"
+#include "core/object_db.h"
 #include "scene/gui/popup_menu.h"
 #include "scene/resources/texture.h"
 
 // Five values per item in the "items" array: text, icon, disabled, id and
 // metadata.
 static const int OPTION_VALUES_PER_ITEM = 5;
+
+bool OptionButton::_popup_freed() const {
+	return ObjectDB::get_instance(popup_id) != popup;
+}
+
+PopupMenu *OptionButton::get_popup() const {
+	return _popup_freed() ? nullptr : popup;
+}
 
 Size2 OptionButton::get_minimum_size() const {
 	Size2 minsize = Button::get_minimum_size();
@@ -47,6 +56,7 @@ void OptionButton::_focused(int p_which) {
 }
 
 void OptionButton::_selected(int p_which) {
+	FAIL_IF(_popup_freed());
 	int selid = -1;
 	for (int i = 0; i < popup->get_item_count(); i++) {
 		if (popup->get_item_id(i) == p_which) {
@@ -63,6 +73,7 @@ void OptionButton::_selected(int p_which) {
 }
 
 void OptionButton::pressed() {
+	FAIL_IF(_popup_freed());
 	const Size2 size = get_size();
 	popup->set_global_position(get_global_position() + Size2(0, size.y));
 	popup->set_size(Size2(size.x, 0));
@@ -70,6 +81,7 @@ void OptionButton::pressed() {
 }
 
 void OptionButton::add_icon_item(const Ref<Texture> &p_icon, const String &p_label, int p_id) {
+	FAIL_IF(_popup_freed());
 	popup->add_icon_radio_check_item(p_icon, p_label, p_id);
 	if (popup->get_item_count() == 1) {
 		select(0);
@@ -77,6 +89,7 @@ void OptionButton::add_icon_item(const Ref<Texture> &p_icon, const String &p_lab
 }
 
 void OptionButton::add_item(const String &p_label, int p_id) {
+	FAIL_IF(_popup_freed());
 	popup->add_radio_check_item(p_label, p_id);
 	if (popup->get_item_count() == 1) {
 		select(0);
@@ -84,59 +97,75 @@ void OptionButton::add_item(const String &p_label, int p_id) {
 }
 
 void OptionButton::set_item_text(int p_idx, const String &p_text) {
+	FAIL_IF(_popup_freed());
 	popup->set_item_text(p_idx, p_text);
 }
 
 void OptionButton::set_item_icon(int p_idx, const Ref<Texture> &p_icon) {
+	FAIL_IF(_popup_freed());
 	popup->set_item_icon(p_idx, p_icon);
 }
 
 void OptionButton::set_item_id(int p_idx, int p_id) {
+	FAIL_IF(_popup_freed());
 	popup->set_item_id(p_idx, p_id);
 }
 
 void OptionButton::set_item_metadata(int p_idx, const Variant &p_metadata) {
+	FAIL_IF(_popup_freed());
 	popup->set_item_metadata(p_idx, p_metadata);
 }
 
 void OptionButton::set_item_disabled(int p_idx, bool p_disabled) {
+	FAIL_IF(_popup_freed());
 	popup->set_item_disabled(p_idx, p_disabled);
 }
 
 String OptionButton::get_item_text(int p_idx) const {
+	FAIL_IF_V(_popup_freed(), String());
 	return popup->get_item_text(p_idx);
 }
 
 Ref<Texture> OptionButton::get_item_icon(int p_idx) const {
+	FAIL_IF_V(_popup_freed(), Ref<Texture>());
 	return popup->get_item_icon(p_idx);
 }
 
 int OptionButton::get_item_id(int p_idx) const {
+	FAIL_IF_V(_popup_freed(), 0);
 	return popup->get_item_id(p_idx);
 }
 
 int OptionButton::get_item_index(int p_id) const {
+	FAIL_IF_V(_popup_freed(), -1);
 	return popup->get_item_index(p_id);
 }
 
 Variant OptionButton::get_item_metadata(int p_idx) const {
+	FAIL_IF_V(_popup_freed(), Variant());
 	return popup->get_item_metadata(p_idx);
 }
 
 bool OptionButton::is_item_disabled(int p_idx) const {
+	FAIL_IF_V(_popup_freed(), false);
 	return popup->is_item_disabled(p_idx);
 }
 
 int OptionButton::get_item_count() const {
+	FAIL_IF_V(_popup_freed(), 0);
 	return popup->get_item_count();
 }
 
 void OptionButton::add_separator() {
+	FAIL_IF(_popup_freed());
 	popup->add_separator();
 }
 
 void OptionButton::clear() {
-	popup->clear();
+	// With its menu freed the button has only its own text to clear.
+	if (!_popup_freed()) {
+		popup->clear();
+	}
 	set_text("");
 	current = -1;
 }
@@ -145,6 +174,7 @@ void OptionButton::_select(int p_which, bool p_emit) {
 	if (p_which < 0 || p_which == current) {
 		return;
 	}
+	FAIL_IF(_popup_freed());
 	FAIL_INDEX(p_which, popup->get_item_count());
 	for (int i = 0; i < popup->get_item_count(); i++) {
 		popup->set_item_checked(i, i == p_which);
@@ -158,6 +188,7 @@ void OptionButton::_select(int p_which, bool p_emit) {
 }
 
 void OptionButton::_select_int(int p_which) {
+	FAIL_IF(_popup_freed());
 	if (p_which < 0 || p_which >= popup->get_item_count()) {
 		return;
 	}
@@ -179,11 +210,16 @@ Variant OptionButton::get_selected_metadata() const {
 }
 
 void OptionButton::remove_item(int p_idx) {
+	FAIL_IF(_popup_freed());
 	popup->remove_item(p_idx);
 }
 
 Array OptionButton::_get_items() const {
 	Array items;
+	// Saving a button whose menu a script freed keeps no items, and is no fault.
+	if (_popup_freed()) {
+		return items;
+	}
 	for (int i = 0; i < get_item_count(); i++) {
 		items.push_back(get_item_text(i));
 		Ref<Texture> icon = get_item_icon(i);
@@ -197,6 +233,7 @@ Array OptionButton::_get_items() const {
 
 void OptionButton::_set_items(const Array &p_items) {
 	FAIL_IF(p_items.size() % 5);
+	FAIL_IF(_popup_freed());
 	clear();
 	for (int i = 0; i + OPTION_VALUES_PER_ITEM <= p_items.size(); i += OPTION_VALUES_PER_ITEM) {
 		const String text = p_items[i + 0];
@@ -213,6 +250,9 @@ void OptionButton::_set_items(const Array &p_items) {
 }
 
 void OptionButton::get_translatable_strings(List<String> *p_strings) const {
+	if (_popup_freed()) {
+		return;
+	}
 	popup->get_translatable_strings(p_strings);
 }
 
@@ -257,6 +297,7 @@ OptionButton::OptionButton() {
 	set_action_mode(ACTION_MODE_BUTTON_PRESS);
 	popup = memnew(PopupMenu);
 	popup->hide();
+	popup_id = popup->get_instance_id();
 	add_child(popup);
 	popup->set_as_toplevel(true);
 	popup->set_pass_on_modal_close_click(false);

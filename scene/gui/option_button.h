@@ -11,8 +11,13 @@ class PopupMenu;
 class OptionButton : public Button {
 	TDCLASS(OptionButton, Button);
 
+	// The menu get_popup() hands out: a script may free it, so it is used
+	// only while its id still names it.
 	PopupMenu *popup = nullptr;
+	ObjectID popup_id = 0;
 	int current = -1;
+
+	bool _popup_freed() const;
 
 	void _focused(int p_which);
 	void _selected(int p_which);
@@ -58,7 +63,8 @@ public:
 
 	void remove_item(int p_idx);
 
-	PopupMenu *get_popup() const { return popup; }
+	// Null once the menu was freed.
+	PopupMenu *get_popup() const;
 
 	void get_translatable_strings(List<String> *p_strings) const override;
 

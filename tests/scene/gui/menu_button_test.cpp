@@ -3,6 +3,7 @@
 // accelerators, and an option button follows the item chosen in its list.
 
 #include "scene/gui/popup_test_util.h"
+#include "support/freed_memory_poison_scope.h"
 
 #include "scene/gui/menu_button.h"
 #include "scene/gui/option_button.h"
@@ -288,6 +289,39 @@ TEST_F(MenuButtonTest, TheOptionArrowSitsAtTheRightEdgeInTheModesColour) {
 	motion(Point2(20, 5));
 	step();
 	EXPECT_EQ(arrow().second, Color(0, 1, 0)) << "hovered";
+}
+
+// A script may free the menu that get_popup() gave it. The buttons then
+// hand out no menu and refuse what needs one with a report; a press, a key,
+// saving the items and clearing go on without it.
+TEST_F(MenuButtonTest, AButtonWhoseMenuAScriptFreedUsesNothingOfIt) {
+	FreedMemoryPoisonScope poison;
+	const char *const freed = "Condition ' _popup_freed() ' is true.";
+	OptionButton *o = make_button<OptionButton>(Rect2(0, 0, 90, 20));
+	o->add_item("zero");
+	o->add_item("one");
+	memdelete(o->get_popup());
+	EXPECT_EQ(o->get_popup(), nullptr);
+	EXPECT_REPORT(EXPECT_EQ(o->get_item_count(), 0), "Condition ' _popup_freed() ' is true. returned: 0");
+	EXPECT_REPORT(EXPECT_EQ(o->get_item_text(0), ""), "Condition ' _popup_freed() ' is true. returned: String()");
+	EXPECT_REPORT(o->add_item("two"), freed);
+	EXPECT_REPORT(o->select(1), freed);
+	EXPECT_EQ(o->get_selected(), 0);
+	EXPECT_REPORT(click(Point2(10, 10)), freed);
+	EXPECT_NO_REPORT(EXPECT_TRUE(Array(o->get("items")).empty()));
+	EXPECT_NO_REPORT(o->clear());
+	EXPECT_EQ(o->get_selected(), -1);
+	EXPECT_EQ(o->get_text(), "");
+
+	MenuButton *m = make_button<MenuButton>(Rect2(0, 30, 90, 20));
+	m->get_popup()->add_item("save", 1, KEY_S | KEY_MASK_CTRL);
+	memdelete(m->get_popup());
+	EXPECT_EQ(m->get_popup(), nullptr);
+	// Keys pass by a button without a menu.
+	EXPECT_NO_REPORT(tree->input_event(key_event(KEY_S, true)));
+	EXPECT_REPORT(click(Point2(10, 40)), freed);
+	EXPECT_NO_REPORT(EXPECT_TRUE(Array(m->get("items")).empty()));
+	EXPECT_REPORT(m->set("items", Array()), freed);
 }
 
 } // namespace menu_button_test
