@@ -92,16 +92,8 @@ void Tree::clear() {
 	FAIL_IF(blocked > 0);
 	// A range drag in progress captured the mouse and hid it: give it back
 	// where the drag began before its item goes.
-	if (pressing_for_editor) {
-		if (range_drag_enabled) {
-			range_drag_enabled = false;
-			if (Input::get_singleton()) {
-				Input::get_singleton()->set_mouse_mode(Input::MOUSE_MODE_VISIBLE);
-			}
-			warp_mouse(range_drag_capture_pos);
-		}
-		pressing_for_editor = false;
-	}
+	_end_range_drag();
+	pressing_for_editor = false;
 	if (root) {
 		memdelete(root);
 		root = nullptr;
@@ -110,6 +102,20 @@ void Tree::clear() {
 	edited_item = nullptr;
 	popup_edited_item = nullptr;
 	update();
+}
+
+void Tree::_end_range_drag() {
+	if (!range_drag_enabled) {
+		return;
+	}
+	range_drag_enabled = false;
+	if (Input::get_singleton()) {
+		Input::get_singleton()->set_mouse_mode(Input::MOUSE_MODE_VISIBLE);
+	}
+	// Out of the scene tree there is no viewport to place the pointer in.
+	if (is_inside_tree()) {
+		warp_mouse(range_drag_capture_pos);
+	}
 }
 
 void Tree::_propagate_set_columns(TreeItem *p_item) {
@@ -379,8 +385,12 @@ Size2 Tree::get_internal_min_size() const {
 }
 
 int Tree::_get_title_button_height() const {
+	// Hidden titles take no room whatever the theme holds.
+	if (!show_column_titles) {
+		return 0;
+	}
 	FAIL_IF_V(cache.font.is_null() || cache.title_button.is_null(), 0);
-	return show_column_titles ? int(cache.font->get_height() + cache.title_button->get_minimum_size().y) : 0;
+	return int(cache.font->get_height() + cache.title_button->get_minimum_size().y);
 }
 
 int Tree::compute_item_height(TreeItem *p_item) const {
@@ -1453,6 +1463,11 @@ void Tree::_notification(int p_what) {
 		case NOTIFICATION_VISIBILITY_CHANGED:
 			drag_touching = false;
 			break;
+		case NOTIFICATION_EXIT_TREE:
+			// A tree taken out of the scene tree gets no release to end a range
+			// drag with.
+			_end_range_drag();
+			break;
 		case NOTIFICATION_MOUSE_EXIT:
 			if (cache.hover_type != CLICK_NONE) {
 				cache.hover_type = CLICK_NONE;
@@ -1595,6 +1610,9 @@ Tree::Tree() {
 }
 
 Tree::~Tree() {
+	// A tree freed outside the scene tree mid-drag still owes the pointer
+	// its visible mode.
+	_end_range_drag();
 	if (root) {
 		memdelete(root);
 	}
@@ -2130,11 +2148,7 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 		range_click_timer->stop();
 		if (pressing_for_editor) {
 			if (range_drag_enabled) {
-				range_drag_enabled = false;
-				if (Input::get_singleton()) {
-					Input::get_singleton()->set_mouse_mode(Input::MOUSE_MODE_VISIBLE);
-				}
-				warp_mouse(range_drag_capture_pos);
+				_end_range_drag();
 			} else {
 				Rect2 rect;
 				if (selected_item && selected_item->has_meta("__focus_rect")) {
@@ -2251,9 +2265,10 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 					}
 				}
 			}
+			// Cleared first: the handler may free the tree.
 			if (activate_pending) {
-				emit_signal("item_activated");
 				activate_pending = false;
+				emit_signal("item_activated");
 			}
 		} break;
 		case BUTTON_WHEEL_UP:
@@ -2291,6 +2306,13 @@ void Tree::_gui_input(Ref<InputEvent> p_event) {
 
 // ---------------------------------------------------------------------------
 // The press walk and the in-place editors.
+
+// With several cells selectable, the press that gave the tree the focus
+// selects and opens no editor. A tree outside the scene tree counts no
+// events, and no press gave it the focus.
+bool Tree::_press_gave_focus() const {
+	return is_inside_tree() && get_tree()->get_event_count() == int64_t(focus_in_id);
+}
 
 int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, bool p_doubleclick, TreeItem *p_item, int p_button, const Ref<InputEventWithModifiers> &p_mod) {
 	int item_h = compute_item_height(p_item) + cache.vseparation;
@@ -2399,7 +2421,7 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 					if (!c.selected || p_button == BUTTON_RIGHT) {
 						p_item->select(col);
 						emit_signal("multi_selected", p_item, col, true);
-						if (p_button == BUTTON_RIGHT && tree_item_alive(item_id)) {
+						if (p_button == BUTTON_RIGHT && tree_alive(self) && tree_item_alive(item_id)) {
 							emit_signal("item_rmb_selected", get_local_mouse_position());
 						}
 					} else {
@@ -2409,7 +2431,7 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 				} else if (select_mode == SELECT_MULTI && p_mod->get_shift() && selected_item && selected_item != p_item) {
 					bool inrange = false;
 					select_single_item(p_item, root, col, selected_item, &inrange);
-					if (p_button == BUTTON_RIGHT && tree_item_alive(item_id)) {
+					if (p_button == BUTTON_RIGHT && tree_alive(self) && tree_item_alive(item_id)) {
 						emit_signal("item_rmb_selected", get_local_mouse_position());
 					}
 				} else {
@@ -2422,7 +2444,7 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 						if (p_button != BUTTON_RIGHT || !c.selected) {
 							select_single_item(p_item, root, col);
 						}
-						if (p_button == BUTTON_RIGHT && tree_item_alive(item_id)) {
+						if (p_button == BUTTON_RIGHT && tree_alive(self) && tree_item_alive(item_id)) {
 							emit_signal("item_rmb_selected", get_local_mouse_position());
 						}
 					}
@@ -2448,7 +2470,7 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 
 		switch (cell.mode) {
 			case TreeItem::CELL_MODE_STRING:
-				if (select_mode == SELECT_MULTI && (get_tree()->get_event_count() == int64_t(focus_in_id) || !already_cursor)) {
+				if (select_mode == SELECT_MULTI && (_press_gave_focus() || !already_cursor)) {
 					bring_up_editor = false;
 				}
 				break;
@@ -2506,7 +2528,7 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 							return -1;
 						}
 						bring_up_editor = false;
-					} else if (select_mode == SELECT_MULTI && get_tree()->get_event_count() == int64_t(focus_in_id)) {
+					} else if (select_mode == SELECT_MULTI && _press_gave_focus()) {
 						bring_up_editor = false;
 					}
 				}
@@ -2524,7 +2546,7 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 				if (on_arrow || !as_button) {
 					emit_signal("custom_popup_edited", bool(x >= (col_width - item_h / 2)));
 				}
-				if ((!as_button || !on_arrow) && tree_item_alive(item_id)) {
+				if ((!as_button || !on_arrow) && tree_alive(self) && tree_item_alive(item_id)) {
 					item_edited(col, p_item, p_button == BUTTON_LEFT);
 				}
 				if (!tree_alive(self)) {
@@ -2603,9 +2625,10 @@ void Tree::_range_click_timeout() {
 	if (!click_handled) {
 		range_click_timer->stop();
 	}
+	// Cleared first: the handler may free the tree.
 	if (activate_pending) {
-		emit_signal("item_activated");
 		activate_pending = false;
+		emit_signal("item_activated");
 	}
 }
 

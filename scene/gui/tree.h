@@ -179,6 +179,10 @@ private:
 	bool hide_folding = false;
 	bool scrolling = false;
 
+	// Ends a range drag, if one runs: the captured mouse is made visible
+	// again where the drag began. Every way a drag can end goes through it.
+	void _end_range_drag();
+	bool _press_gave_focus() const;
 	void _propagate_set_columns(TreeItem *p_item);
 	int _draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size2 &p_draw_size, TreeItem *p_item);
 	void _draw_item_rect(TreeItem::Cell &p_cell, const Rect2i &p_rect, const Color &p_color, const Color &p_icon_color);

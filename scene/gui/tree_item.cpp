@@ -649,8 +649,10 @@ void TreeItem::_unlink_from_tree() {
 	if (tree->root == this) {
 		tree->root = nullptr;
 	}
+	// A press waiting to edit this item, or dragging its value, ends with it.
 	if (tree->popup_edited_item == this) {
 		tree->popup_edited_item = nullptr;
+		tree->_end_range_drag();
 		tree->pressing_for_editor = false;
 	}
 	if (tree->cache.hover_item == this) {
@@ -670,6 +672,7 @@ void TreeItem::_unlink_from_tree() {
 	}
 	if (tree->edited_item == this) {
 		tree->edited_item = nullptr;
+		tree->_end_range_drag();
 		tree->pressing_for_editor = false;
 	}
 	if (tree->range_item_last == this) {

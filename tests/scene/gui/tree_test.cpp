@@ -1226,4 +1226,131 @@ TEST_F(TreeControlInputTest, MultiModeClicksToggleExtendAndDeferTheirSelection) 
 	EXPECT_NE(std::find(signals.begin(), signals.end(), "cell_selected"), signals.end());
 }
 
+// A platform that keeps the mouse mode it is set to, as a windowed one does.
+class MouseModeOS : public TestOS {
+public:
+	MouseMode mode = MOUSE_MODE_VISIBLE;
+	void set_mouse_mode(MouseMode p_mode) override { mode = p_mode; }
+	MouseMode get_mouse_mode() const override { return mode; }
+};
+
+// A drag of a number cell captures and hides the mouse. However the drag
+// ends, by the release or because the tree or the item goes, the mouse is
+// visible again.
+TEST_F(TreeControlInputTest, EveryEndOfARangeDragGivesTheMouseBack) {
+	ScopedOS<MouseModeOS> scoped;
+	ItemFreer *item_freer = memnew(ItemFreer);
+	ObjectFreer *tree_freer = memnew(ObjectFreer);
+	auto drag = [&](const Point2 &p_pos, float p_dy) {
+		if (pointer) {
+			pointer->position = p_pos;
+		}
+		Ref<InputEventMouseMotion> mm;
+		mm.instance();
+		mm->set_position(p_pos);
+		mm->set_global_position(p_pos);
+		mm->set_relative(Vector2(0, p_dy));
+		mm->set_button_mask(BUTTON_MASK_LEFT);
+		tree->input_event(mm);
+	};
+	struct Case {
+		const char *name;
+		std::function<void(TreeItem *)> end;
+		bool in_holder = false; // the tree under a control of its own
+	};
+	Control *holder = add(memnew(Control));
+	holder->set_size(Size2(200, 300));
+	const Case cases[] = {
+		{ "the release", [&](TreeItem *) { button(BUTTON_LEFT, false, Point2(60, 10)); } },
+		{ "clear", [&](TreeItem *) { tree_control->clear(); } },
+		{ "the dragged item freed", [&](TreeItem *p_item) { memdelete(p_item); } },
+		{ "the tree hidden", [&](TreeItem *) { tree_control->hide(); } },
+		{ "its parent hidden", [&](TreeItem *) { holder->hide(); }, true },
+		{ "the tree taken out of the scene", [&](TreeItem *) { root()->remove_child(tree_control); } },
+		{ "the tree freed", [&](TreeItem *) {
+			 memdelete(tree_control);
+			 tree_control = nullptr;
+		 } },
+		{ "an edit handler freeing the item", [&](TreeItem *p_item) {
+			 item_freer->victim = p_item;
+			 tree_control->connect("item_edited", item_freer, "free_victim");
+			 drag(Point2(60, 0), -10);
+			 tree_control->disconnect("item_edited", item_freer, "free_victim");
+		 } },
+		{ "an edit handler freeing the tree", [&](TreeItem *) {
+			 tree_freer->victim = tree_control;
+			 tree_control->connect("item_edited", tree_freer, "free_victim");
+			 drag(Point2(60, 0), -10);
+			 if (!tree_freer->victim) {
+				 tree_control = nullptr;
+			 }
+		 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		if (tree_control) {
+			memdelete(tree_control);
+		}
+		holder->show();
+		tree_control = add(memnew(Tree), c.in_holder ? holder : nullptr);
+		tree_control->set_position(Point2());
+		tree_control->set_size(Size2(200, 300));
+		tree_control->grab_focus();
+		TreeItem *r = tree_control->create_item();
+		r->set_cell_mode(0, TreeItem::CELL_MODE_RANGE);
+		r->set_range_config(0, 0, 1000, 1);
+		r->set_range(0, 500);
+		r->set_editable(0, true);
+		r->select(0);
+		step();
+		button(BUTTON_LEFT, true, Point2(60, 6));
+		drag(Point2(60, 10), -4);
+		ASSERT_EQ(scoped.os.mode, OS::MOUSE_MODE_CAPTURED);
+		c.end(r);
+		EXPECT_EQ(scoped.os.mode, OS::MOUSE_MODE_VISIBLE);
+		if (tree_control) {
+			button(BUTTON_LEFT, false, Point2(60, 10));
+		}
+	}
+	if (tree_control && !tree_control->is_inside_tree()) {
+		memdelete(tree_control);
+		tree_control = nullptr;
+	}
+	memdelete(item_freer);
+	memdelete(tree_freer);
+}
+
+// A script may hand input to a tree that is in no scene tree; the tree has
+// then no theme cache and no event count, and must not fault for it.
+TEST_F(TreeControlInputTest, ATreeOutsideTheSceneTakesInputFromAScript) {
+	Tree *loose = memnew(Tree);
+	loose->set_size(Size2(200, 300));
+	loose->set_select_mode(Tree::SELECT_MULTI);
+	TreeItem *r = loose->create_item();
+	r->set_text(0, "root");
+	r->set_editable(0, true);
+	TreeItem *a = loose->create_item(r);
+	a->set_text(0, "a");
+	a->set_editable(0, true);
+	// Hidden titles take no room, font or not.
+	EXPECT_NO_REPORT(loose->_get_title_button_height());
+	loose->set_column_titles_visible(true);
+	EXPECT_REPORT(EXPECT_EQ(loose->_get_title_button_height(), 0), "Condition ' cache.font.is_null() || cache.title_button.is_null() ' is true. returned: 0");
+	loose->set_column_titles_visible(false);
+
+	loose->set_theme(theme);
+	r->select(0);
+	for (int i = 0; i < 2; i++) {
+		Ref<InputEventMouseButton> mb;
+		mb.instance();
+		mb->set_button_index(BUTTON_LEFT);
+		mb->set_pressed(i == 0);
+		mb->set_position(Point2(60, 3));
+		EXPECT_NO_REPORT(loose->call("_gui_input", mb));
+	}
+	EXPECT_TRUE(r->is_selected(0));
+	EXPECT_FALSE(loose->get_text_editor()->is_visible());
+	memdelete(loose);
+}
+
 } // namespace
