@@ -952,6 +952,11 @@ Size2 TextEdit::get_minimum_size() const {
 }
 
 void TextEdit::set_readonly(bool p_readonly) {
+	// The draw pass hides the caret of a read-only editor and only a focus
+	// change would show it again: an editor made editable shows it now.
+	if (readonly && !p_readonly) {
+		draw_caret = true;
+	}
 	readonly = p_readonly;
 	update();
 }
@@ -1024,10 +1029,10 @@ void TextEdit::set_line_length_guideline_column(int p_column) {
 
 void TextEdit::cursor_set_blink_enabled(bool p_enabled) {
 	caret_blink_enabled = p_enabled;
+	// Started outside the tree too (a scene sets the property before the
+	// editor enters it): the timer counts once it is inside.
 	if (p_enabled) {
-		if (caret_blink_timer->is_inside_tree()) {
-			caret_blink_timer->start();
-		}
+		caret_blink_timer->start();
 	} else {
 		caret_blink_timer->stop();
 	}
@@ -1035,6 +1040,8 @@ void TextEdit::cursor_set_blink_enabled(bool p_enabled) {
 }
 
 void TextEdit::cursor_set_blink_speed(float p_speed) {
+	// A timer waiting no number of seconds would never fire again.
+	FAIL_IF(!std::isfinite(p_speed));
 	FAIL_IF(p_speed <= 0);
 	caret_blink_timer->set_wait_time(p_speed);
 }
@@ -4328,9 +4335,7 @@ void TextEdit::_reset_caret_blink_timer() {
 		return;
 	}
 	caret_blink_timer->stop();
-	if (caret_blink_timer->is_inside_tree()) {
-		caret_blink_timer->start();
-	}
+	caret_blink_timer->start();
 	draw_caret = true;
 	update();
 }

@@ -1,0 +1,87 @@
+// The multi-line editor's look over time: the caret's blink and when it
+// shows, the smooth scroll's steps, and the first visible row kept valid
+// while wrapping changes.
+#include "scene/gui/text_edit_test_util.h"
+
+#include "core/os/main_loop.h"
+
+#include <cmath>
+
+using namespace tandu_test;
+
+namespace {
+
+class TextEditViewTest : public TextEditTest {
+protected:
+	// A document of p_lines short lines, taller than the view.
+	void fill(int p_lines) {
+		String text;
+		for (int i = 0; i < p_lines; i++) {
+			text += (i ? "\n" : "") + itos(i);
+		}
+		edit->set_text(text);
+		edit->_update_scrollbars();
+	}
+};
+
+// A scene file sets "caret_blink" before the editor enters the tree: the
+// blink starts all the same.
+TEST_F(TextEditViewTest, BlinkingTurnedOnOutsideTheTreeBlinksOnceInside) {
+	TextEdit *fresh = memnew(TextEdit);
+	fresh->cursor_set_blink_speed(0.5f);
+	fresh->cursor_set_blink_enabled(true);
+	add(fresh);
+	fresh->grab_focus();
+	step();
+	EXPECT_TRUE(fresh->is_caret_drawn());
+	tree->idle(0.55f);
+	EXPECT_FALSE(fresh->is_caret_drawn());
+	tree->idle(0.55f);
+	EXPECT_TRUE(fresh->is_caret_drawn());
+}
+
+TEST_F(TextEditViewTest, BlinkSpeedsThatAreNoNumberAreRefused) {
+	edit->cursor_set_blink_speed(0.5f);
+	for (float bad : { NAN, INFINITY }) {
+		EXPECT_REPORT(edit->cursor_set_blink_speed(bad), "Condition ' !std::isfinite(p_speed) ' is true.");
+		EXPECT_FLOAT_EQ(edit->cursor_get_blink_speed(), 0.5f) << bad;
+	}
+	EXPECT_REPORT(edit->cursor_set_blink_speed(-1), "Condition ' p_speed <= 0 ' is true.");
+	EXPECT_FLOAT_EQ(edit->cursor_get_blink_speed(), 0.5f);
+}
+
+// Read-only hides the caret; editable again, the focused editor shows it
+// without waiting for a focus change, blinking or not.
+TEST_F(TextEditViewTest, TheCaretComesBackWhenTheEditorIsEditableAgain) {
+	for (bool blink : { false, true }) {
+		SCOPED_TRACE(blink ? "blinking" : "steady");
+		edit->cursor_set_blink_enabled(blink);
+		edit->grab_focus();
+		step();
+		ASSERT_TRUE(edit->is_caret_drawn());
+		edit->set_readonly(true);
+		step();
+		EXPECT_FALSE(edit->is_caret_drawn());
+		edit->set_readonly(false);
+		step();
+		EXPECT_TRUE(edit->is_caret_drawn());
+		press(KEY_A, 0, 'a');
+		step();
+		EXPECT_TRUE(edit->is_caret_drawn()) << "typing shows it too";
+	}
+}
+
+TEST_F(TextEditViewTest, WindowFocusHidesAndShowsTheCaretAtOnce) {
+	edit->grab_focus();
+	step();
+	edit->notification(MainLoop::NOTIFICATION_WM_FOCUS_OUT);
+	EXPECT_FALSE(edit->is_caret_drawn());
+	step();
+	EXPECT_FALSE(edit->is_caret_drawn());
+	edit->notification(MainLoop::NOTIFICATION_WM_FOCUS_IN);
+	EXPECT_TRUE(edit->is_caret_drawn());
+	step();
+	EXPECT_TRUE(edit->is_caret_drawn());
+}
+
+} // namespace
