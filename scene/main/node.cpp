@@ -189,6 +189,15 @@ void Node::remove_child(Node *p_child) {
 	int idx = _find_child_index(data.children, p_child, p_child->data.index);
 	FAIL_IF(idx == -1);
 
+	data.removing++;
+	p_child->data.removing++;
+	_remove_child_at(p_child, idx);
+	// Both are still there: their frees wait while the counts are raised.
+	p_child->data.removing--;
+	data.removing--;
+}
+
+void Node::_remove_child_at(Node *p_child, int p_index) {
 	if (p_child->data.tree) {
 		p_child->_set_tree(nullptr);
 	}
@@ -200,7 +209,7 @@ void Node::remove_child(Node *p_child) {
 	if (p_child->data.parent != this) {
 		return;
 	}
-	idx = _find_child_index(data.children, p_child, idx);
+	const int idx = _find_child_index(data.children, p_child, p_index);
 	if (idx == -1) {
 		return;
 	}
@@ -700,12 +709,25 @@ void Node::_propagate_exit_tree() {
 	}
 	data.blocked--;
 
+	// A handler below may finish this exit itself (a removal of the node
+	// that it starts, or that freeing an ancestor starts) or take the node to
+	// another parent: what is left of the pass is then not this pass's.
+	Node *const parent = data.parent;
 	if (get_script_instance()) {
 		get_script_instance()->call_multilevel(SceneStringNames::get_singleton()->_exit_tree, nullptr, 0);
+		if (!data.inside_tree || data.parent != parent) {
+			return;
+		}
 	}
 	emit_signal(SceneStringNames::get_singleton()->tree_exiting);
+	if (!data.inside_tree || data.parent != parent) {
+		return;
+	}
 
 	notification(NOTIFICATION_EXIT_TREE, true);
+	if (!data.inside_tree || data.parent != parent) {
+		return;
+	}
 
 	// Children that the handlers above added entered the tree this node is
 	// leaving; left there, they would stay inside it under a node outside.
@@ -754,19 +776,22 @@ static String _input_group_name(const char *p_prefix, const Viewport *p_viewport
 }
 
 bool Node::_defer_delete_while_blocked() {
-	if (data.blocked == 0 && (!data.parent || data.parent->data.blocked == 0)) {
+	const bool walked = data.blocked > 0 || (data.parent && data.parent->data.blocked > 0);
+	if (!walked && data.removing == 0) {
 		return false;
 	}
-	// A walk over this node's children, or over its siblings, is running
-	// further up the stack: removing the node now would free what the walk
-	// is about to visit. The deletion is cancelled and done again from the
-	// message queue, once the walk is over.
+	// A walk over this node's children or over its siblings, or a removal of
+	// this node or of one of its children, is running further up the stack:
+	// freeing the node now would free what the walk is about to visit, or
+	// start the removal over from the pre-delete steps. The deletion is
+	// cancelled and done again from the message queue, once they are over.
 	cancel_delete();
+	const String during = walked ? "during a walk over its parent or its children" : "during the removal of it or of one of its children";
 	MessageQueue *queue = MessageQueue::get_singleton();
 	if (queue && queue->push_call(this, CoreStringNames::get_singleton()->free) == OK) {
-		REPORT_WARNING("Node '" + String(data.name) + "' freed during a walk over its parent or its children: it is freed at the next message-queue flush instead.");
+		REPORT_WARNING("Node '" + String(data.name) + "' freed " + during + ": it is freed at the next message-queue flush instead.");
 	} else {
-		REPORT_ERROR("Node '" + String(data.name) + "' can't be freed during a walk over its parent or its children, and the deletion can't be deferred.");
+		REPORT_ERROR("Node '" + String(data.name) + "' can't be freed " + during + ", and the deletion can't be deferred.");
 	}
 	return true;
 }

@@ -113,6 +113,11 @@ private:
 		int index = -1;
 		int depth = -1;
 		int blocked = 0;
+		// remove_child calls in progress in which this node is the parent
+		// or the child. Their handlers may free either node: the free then
+		// waits for the message queue, so that the removal ends on live
+		// nodes and no pre-delete handler starts the same removal over.
+		int removing = 0;
 		StringName name;
 		SceneTree *tree = nullptr;
 		bool ready_passed = false;
@@ -186,6 +191,7 @@ private:
 	friend class SceneState;
 
 	void _add_child_nocheck(Node *p_child, const StringName &p_name);
+	void _remove_child_at(Node *p_child, int p_index);
 	void _propagate_replace_owner(Node *p_owner, Node *p_by_owner);
 
 	void _set_tree(SceneTree *p_tree);

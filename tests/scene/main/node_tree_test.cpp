@@ -468,4 +468,124 @@ TEST_F(NodeTreeTest, AHandlerThatFreesANodeOutsideAWalkEndsThePassesAtIt) {
 	mallopt(M_PERTURB, 0);
 }
 
+// A script whose callback of the given name frees a node, every time it runs.
+class FreeingScriptInstance : public TraceScriptInstance {
+public:
+	std::string frees_on;
+	ObjectID victim = 0;
+
+	void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) override {
+		TraceScriptInstance::call_multilevel(p_method, p_args, p_argcount);
+		Object *target = utf8(p_method) == frees_on ? ObjectDB::get_instance(victim) : nullptr;
+		if (target) {
+			Variant::CallError err;
+			target->call("free", nullptr, 0, err);
+		}
+	}
+};
+
+TEST_F(NodeTreeTest, ANodeFreedFromItsOwnExitPassGoesOnceItsRemovalIsOver) {
+	// A is removed from H; a handler of A's exit pass frees A, its parent or
+	// its parent's parent, each time it runs. The removal runs its course
+	// once, and the frees wait for the message queue: nothing is freed under
+	// the removal, and no removal starts over from a pre-delete handler.
+	enum How {
+		SCRIPT_EXIT_TREE,
+		TREE_EXITING_SIGNAL,
+		EXIT_NOTICE,
+	};
+	struct Case {
+		const char *name;
+		How how;
+		const char *victim;
+		std::vector<std::string> reports; // of the frees that waited
+		std::vector<std::string> gone; // after the message queue's flush
+	};
+	auto during_removal = [](const char *p_name) {
+		return "Node '" + std::string(p_name) + "' freed during the removal of it or of one of its children: it is freed at the next message-queue flush instead.";
+	};
+	const Case cases[] = {
+		{ "_exit_tree frees its own node", SCRIPT_EXIT_TREE, "A", { during_removal("A") }, { "A", "B" } },
+		{ "tree_exiting frees its own node", TREE_EXITING_SIGNAL, "A", { during_removal("A") }, { "A", "B" } },
+		{ "the exit notice frees its own node", EXIT_NOTICE, "A", { during_removal("A") }, { "A", "B" } },
+		{ "_exit_tree frees the parent", SCRIPT_EXIT_TREE, "H", { during_removal("H") }, { "H" } },
+		{ "tree_exiting frees the parent", TREE_EXITING_SIGNAL, "H", { during_removal("H") }, { "H" } },
+		// G's own removal runs A's exit pass first, whose handler frees G
+		// again from inside G's walk; H, taken from G meanwhile, waits for
+		// A's removal.
+		{ "tree_exiting frees the parent's parent", TREE_EXITING_SIGNAL, "G",
+				{ "Node 'G' freed during a walk over its parent or its children: it is freed at the next message-queue flush instead.", during_removal("H") },
+				{ "G", "H" } },
+	};
+	mallopt(M_PERTURB, 0xA5);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		nodes.clear();
+		TraceNode *g = build("G(H(A(B)))");
+		root()->add_child(g);
+		std::map<std::string, ObjectID> ids;
+		for (const auto &n : nodes) {
+			ids[n.first] = n.second->get_instance_id();
+		}
+		TraceNode *a = nodes["A"];
+		Node *h = nodes["H"];
+		const ObjectID victim = ids[c.victim];
+		switch (c.how) {
+			case SCRIPT_EXIT_TREE: {
+				FreeingScriptInstance *si = memnew(FreeingScriptInstance);
+				si->owner = a;
+				si->methods = { "_exit_tree" };
+				Ref<TraceScript> script;
+				script.instance();
+				si->script = script;
+				si->frees_on = "_exit_tree";
+				si->victim = victim;
+				a->set_script_instance(si);
+			} break;
+			case TREE_EXITING_SIGNAL: {
+				a->connect("tree_exiting", ObjectDB::get_instance(victim), "free");
+			} break;
+			case EXIT_NOTICE: {
+				a->action_on = Node::NOTIFICATION_EXIT_TREE;
+				a->action = [victim](TraceNode *) {
+					Variant::CallError err;
+					ObjectDB::get_instance(victim)->call("free", nullptr, 0, err);
+				};
+			} break;
+		}
+		trace().clear();
+		EXPECT_REPORTS(h->remove_child(a), c.reports);
+
+		// A left once, and nothing is freed yet.
+		EXPECT_EQ(std::count(trace().begin(), trace().end(), "A:EXIT"), 1);
+		EXPECT_EQ(std::count(trace().begin(), trace().end(), "A:tree_exited"), 1);
+		for (const auto &id : ids) {
+			EXPECT_NE(ObjectDB::get_instance(id.second), nullptr) << id.first;
+		}
+		EXPECT_EQ(a->get_parent(), nullptr);
+		EXPECT_FALSE(a->is_inside_tree());
+		EXPECT_EQ(h->get_child_count(), 0);
+
+		MessageQueue::get_singleton()->flush();
+		for (const auto &id : ids) {
+			const bool gone = std::find(c.gone.begin(), c.gone.end(), id.first) != c.gone.end();
+			EXPECT_EQ(ObjectDB::get_instance(id.second) == nullptr, gone) << id.first;
+		}
+		// The root and whatever of G's branch is left in the tree.
+		int inside = 1;
+		for (const auto &id : ids) {
+			Node *n = Object::cast_to<Node>(ObjectDB::get_instance(id.second));
+			inside += n && n->is_inside_tree();
+		}
+		EXPECT_EQ(tree->get_node_count(), inside);
+		for (const char *top : { "G", "H", "A" }) {
+			Node *n = Object::cast_to<Node>(ObjectDB::get_instance(ids[top]));
+			if (n && (!n->get_parent() || n->get_parent() == root())) {
+				memdelete(n);
+			}
+		}
+	}
+	mallopt(M_PERTURB, 0);
+}
+
 } // namespace
