@@ -1195,12 +1195,15 @@ Error ROVozazuCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 						int counter_pos = _addr(F::ADDR_STACK, slevel++);
 						int container_pos = _addr(F::ADDR_STACK, slevel++);
 						codegen.reserve_stack(slevel);
-						codegen.push_stack_identifiers();
-						codegen.add_stack_identifier(static_cast<const P::IdentifierNode *>(cf->arguments[0])->name, iter_stack_pos);
+						// The container is read before the loop's variable is
+						// named: in `for x in x:` it is the x from before the
+						// loop, as the parser took it, not the empty slot.
 						int ret = _parse_expression(codegen, cf->arguments[1], slevel);
 						if (ret < 0) {
 							return ERR_COMPILATION_FAILED;
 						}
+						codegen.push_stack_identifiers();
+						codegen.add_stack_identifier(static_cast<const P::IdentifierNode *>(cf->arguments[0])->name, iter_stack_pos);
 						codegen.emit(F::OPCODE_ASSIGN);
 						codegen.emit(container_pos);
 						codegen.emit(ret);
