@@ -3,6 +3,7 @@
 #include "core/array.h"
 #include "core/engine.h"
 #include "core/input_map.h"
+#include "core/os/keyboard.h"
 #include "core/os/main_loop.h"
 #include "core/os/os.h"
 #include "core/project_run_warnings.h"
@@ -761,12 +762,16 @@ void InputDefault::_parse_input_event_impl(const Ref<InputEvent> &p_event, bool 
 	InputEvent *event = const_cast<InputEvent *>(p_event.ptr());
 
 	if (const InputEventKey *k = Object::cast_to<InputEventKey>(event)) {
-		// A key code of 0 is a character without a key.
-		if (!k->is_echo() && k->get_scancode() != 0) {
+		// A key code of 0 is a character without a key. The held set keeps
+		// bare key codes: modifier bits that an event built by a script
+		// carries in its code would keep the key from being found (and,
+		// on a release with other bits, from being let go).
+		const int code = int(k->get_scancode() & KEY_CODE_MASK);
+		if (!k->is_echo() && code != 0) {
 			if (k->is_pressed()) {
-				keys_pressed.insert(k->get_scancode());
+				keys_pressed.insert(code);
 			} else {
-				keys_pressed.erase(k->get_scancode());
+				keys_pressed.erase(code);
 			}
 		}
 	}

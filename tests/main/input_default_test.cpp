@@ -201,6 +201,26 @@ TEST_F(InputDefaultTest, KeyMouseAndJoypadStateFollowTheEvents) {
 	EXPECT_TRUE(input->is_key_pressed(KEY_B));
 }
 
+// A key event whose code carries modifier bits (a script's KEY_A |
+// KEY_MASK_SHIFT) holds the bare key: the key is found by its own code and
+// let go by a release with any modifiers; the code with its bits is not a key.
+TEST_F(InputDefaultTest, HeldKeysAreBareKeyCodes) {
+	input->parse_input_event(key(KEY_A | KEY_MASK_SHIFT, true));
+	EXPECT_TRUE(input->is_key_pressed(KEY_A));
+	EXPECT_FALSE(input->is_key_pressed(KEY_A | KEY_MASK_SHIFT));
+	input->parse_input_event(key(KEY_A | KEY_MASK_CTRL | KEY_MASK_ALT, false));
+	EXPECT_FALSE(input->is_key_pressed(KEY_A));
+
+	input->parse_input_event(key(KEY_B, true));
+	input->parse_input_event(key(KEY_B | KEY_MASK_META, false));
+	EXPECT_FALSE(input->is_key_pressed(KEY_B));
+
+	// Modifier bits alone name no key.
+	input->parse_input_event(key(KEY_MASK_SHIFT, true));
+	EXPECT_FALSE(input->is_key_pressed(KEY_MASK_SHIFT));
+	EXPECT_FALSE(input->is_key_pressed(0));
+}
+
 // Events that scripts build may carry any device, button and axis: what one
 // of them holds is never seen on another pad or another control.
 TEST_F(InputDefaultTest, OutOfRangeJoypadIdsStayApart) {
