@@ -199,6 +199,10 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	if (!s) {
 		return ERR_UNAVAILABLE;
 	}
+	// The name may live in this object (a member, the signal table's own
+	// key): a slot that frees the object would leave the reports and the
+	// one-shot disconnects below reading freed memory.
+	const StringName name = p_name;
 
 	// The emission walks the slots as they are now: connects and disconnects
 	// made by the called methods change the table at once but not this walk.
@@ -259,7 +263,7 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 				// A target that freed itself in the call answered it.
 				target = ObjectDB::get_instance(key._id);
 				if (target && !(ce.error == Variant::CallError::CALL_ERROR_INVALID_METHOD && !ClassDB::class_exists(target->get_class_name()))) {
-					REPORT_ERROR("Error calling method from signal '" + String(p_name) + "': " + Variant::get_call_error_text(target, c.method, args, argc, ce));
+					REPORT_ERROR("Error calling method from signal '" + String(name) + "': " + Variant::get_call_error_text(target, c.method, args, argc, ce));
 					err = ERR_METHOD_NOT_FOUND;
 				}
 			}
@@ -272,7 +276,7 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 
 		if (c.flags & CONNECT_ONESHOT) {
 			_ObjectSignalDisconnectData dd;
-			dd.signal = p_name;
+			dd.signal = name;
 			dd.target_id = key._id;
 			dd.method = c.method;
 			disconnect_data.push_back(dd);

@@ -108,6 +108,33 @@ public:
 	void other_of_mine() { log().push_back("late:other"); }
 };
 
+// Emits a signal named by a member of its own, so the name dies with it.
+class NamedEmitter : public TestGrand {
+	TDCLASS(NamedEmitter, TestGrand);
+
+public:
+	StringName signal_name;
+};
+
+// Runs its action (which may free the emitter), then refuses the call.
+class RefusingReceiver : public TestReceiver {
+	TDCLASS(RefusingReceiver, TestReceiver);
+
+public:
+	Variant act_and_refuse(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+		if (action) {
+			action();
+		}
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
+		r_error.argument = 0;
+		r_error.expected = Variant::INT;
+		return Variant();
+	}
+
+protected:
+	static void _bind_methods() { ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "act_and_refuse", &RefusingReceiver::act_and_refuse); }
+};
+
 Vector<Variant> binds(std::initializer_list<Variant> p_values) {
 	Vector<Variant> v;
 	for (const Variant &x : p_values) {
@@ -228,6 +255,29 @@ TEST_F(SignalTest, SlotFreeingTheSourceEndsTheEmission) {
 	};
 	source->emit_signal("grand_signal");
 	EXPECT_EQ(TestReceiver::log().size(), 1u);
+}
+
+// A slot that frees the emitter and then fails: the report still names the
+// signal, though the name was the emitter's own and went with it.
+TEST_F(SignalTest, FailedSlotThatFreedTheSourceNamesTheSignal) {
+	NamedEmitter *emitter = memnew(NamedEmitter);
+	// Made at run time, so that the emitter holds the only copies of it.
+	emitter->signal_name = StringName(String("emitter_signal_") + itos(emitter->get_instance_id()));
+	const String expected_name = emitter->signal_name;
+	emitter->add_user_signal(MethodInfo(emitter->signal_name));
+	RefusingReceiver *receiver = memnew(RefusingReceiver);
+	ASSERT_EQ(emitter->connect(emitter->signal_name, receiver, "act_and_refuse"), OK);
+	receiver->action = [&emitter]() {
+		memdelete(emitter);
+		emitter = nullptr;
+	};
+	const String expected = "Error calling method from signal '" + expected_name + "': 'RefusingReceiver::act_and_refuse': Cannot convert argument 1 from Nil to int.";
+	ReportCapture capture;
+	EXPECT_EQ(emitter->emit_signal(emitter->signal_name), ERR_METHOD_NOT_FOUND);
+	EXPECT_EQ(emitter, nullptr);
+	ASSERT_EQ(capture.reports.size(), 1u);
+	EXPECT_EQ(capture.reports[0].message, std::string(expected.utf8().get_data()));
+	memdelete(receiver);
 }
 
 // Each row's target is connected to one of its class's bound methods, and
