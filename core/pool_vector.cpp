@@ -22,6 +22,7 @@ MemoryPool::Alloc::Alloc() :
 		mem(nullptr),
 		pool_id(-1),
 		size(0),
+		capacity(0),
 		free_list(nullptr),
 		users(0) {
 }

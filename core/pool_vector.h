@@ -27,6 +27,9 @@ struct MemoryPool {
 		int32_t pool_id;
 		// In bytes: element count times element size.
 		uint32_t size;
+		// In bytes: the block behind mem, at least size. Past size it holds
+		// no elements.
+		uint32_t capacity;
 		Alloc *free_list;
 		// Sharing arrays plus open accesses: an access keeps the storage
 		// alive after its array has gone, and whichever lets go last frees it.
@@ -71,7 +74,10 @@ private:
 // The copy-on-write array behind the packed arrays. Copies share one record
 // until one of them is written; elements are reached through Read and Write
 // accesses, and while any access is open the array refuses to change size.
-// Storage is exact-size: bulk producers resize once and fill one Write.
+// Storage is exact-size after a resize or a copy: bulk producers resize
+// once and fill one Write. Growing by one element (push_back, insert)
+// doubles the block instead, so a run of pushes reallocates a logarithmic
+// number of times rather than once per element.
 template <class T>
 class PoolVector {
 	// A record keeps its size as a 32-bit byte count.
@@ -99,6 +105,7 @@ class PoolVector {
 		}
 		p_alloc->mem = nullptr;
 		p_alloc->size = 0;
+		p_alloc->capacity = 0;
 		MemoryPool::return_record(p_alloc);
 	}
 
@@ -109,10 +116,12 @@ class PoolVector {
 		p_alloc->pool_id = -1;
 		p_alloc->mem = nullptr;
 		p_alloc->size = p_size;
+		p_alloc->capacity = 0;
 	}
 
-	// The one body of both resizes (reports name it "resize").
-	Error resize(int p_size, bool p_initialise);
+	// The one body of both resizes (reports name it "resize"). p_spare:
+	// a block that must grow takes room for as many elements again.
+	Error resize(int p_size, bool p_initialise, bool p_spare = false);
 
 	// Gives this array a record of its own. False (after a report) when no
 	// record or no storage could be had: the array then stays shared and
@@ -134,6 +143,7 @@ class PoolVector {
 			MemoryPool::return_record(new_alloc);
 			return false;
 		}
+		new_alloc->capacity = alloc->size;
 
 		{
 			Write w;
@@ -307,7 +317,7 @@ public:
 	}
 
 	void push_back(const T &p_val) {
-		if (resize(size() + 1) != OK) {
+		if (resize(size() + 1, true, true) != OK) {
 			return;
 		}
 		set(size() - 1, p_val);
@@ -341,7 +351,7 @@ public:
 	Error insert(int p_pos, const T &p_val) {
 		int s = size();
 		FAIL_INDEX_V(p_pos, s + 1, ERR_INVALID_PARAMETER);
-		Error err = resize(s + 1);
+		Error err = resize(s + 1, true, true);
 		if (err != OK) {
 			return err;
 		}
@@ -446,7 +456,7 @@ Error PoolVector<T>::resize(int p_size) {
 }
 
 template <class T>
-Error PoolVector<T>::resize(int p_size, bool p_initialise) {
+Error PoolVector<T>::resize(int p_size, bool p_initialise, bool p_spare) {
 	FAIL_IF_V(p_size < 0, ERR_INVALID_PARAMETER);
 	FAIL_IF_V((uint64_t)p_size * sizeof(T) > MAX_BYTES, ERR_OUT_OF_MEMORY);
 
@@ -478,18 +488,27 @@ Error PoolVector<T>::resize(int p_size, bool p_initialise) {
 
 	int cur_elements = alloc->size / sizeof(T);
 	if (p_size > cur_elements) {
-		void *mem = alloc->mem ? Memory::realloc_static(alloc->mem, new_size) : Memory::alloc_static(new_size);
-		if (!mem) {
-			if (!alloc->mem) {
-				_unreference(); // The record taken above: back to the pool.
+		if (new_size > alloc->capacity) {
+			uint64_t room = new_size;
+			if (p_spare) {
+				// Whole elements, within what a record can count.
+				const uint64_t most = MAX_BYTES / sizeof(T) * sizeof(T);
+				room = MIN(MAX(room, uint64_t(alloc->size) * 2), most);
 			}
-			return ERR_OUT_OF_MEMORY;
+			void *mem = alloc->mem ? Memory::realloc_static(alloc->mem, room) : Memory::alloc_static(room);
+			if (!mem) {
+				if (!alloc->mem) {
+					_unreference(); // The record taken above: back to the pool.
+				}
+				return ERR_OUT_OF_MEMORY;
+			}
+			alloc->mem = mem;
+			alloc->capacity = uint32_t(room);
 		}
-		alloc->mem = mem;
 		alloc->size = new_size;
 		// New elements are value-initialised: numbers start at 0.
 		if (p_initialise) {
-			T *elems = static_cast<T *>(mem);
+			T *elems = static_cast<T *>(alloc->mem);
 			for (int i = cur_elements; i < p_size; i++) {
 				new (&elems[i]) T();
 			}
@@ -506,6 +525,7 @@ Error PoolVector<T>::resize(int p_size, bool p_initialise) {
 		void *mem = Memory::realloc_static(alloc->mem, new_size);
 		if (mem) {
 			alloc->mem = mem;
+			alloc->capacity = new_size;
 		}
 		alloc->size = new_size;
 	}

@@ -206,6 +206,73 @@ TEST(PoolVector, InsertRemoveAndIndexChecks) {
 	EXPECT_EQ(MemoryPool::allocs_used, used);
 }
 
+// A run of pushes onto two arrays at once (so neither block can simply
+// grow into free space beside it) keeps every value, leaves a copy taken
+// midway as it was, and moves each array's storage only as it doubles, not
+// once per push.
+TEST(PoolVector, PushesKeepContentsAndRarelyMoveTheStorage) {
+	const int count = 20000;
+	PoolVector<int> a;
+	PoolVector<String> b;
+	PoolVector<int> a_midway;
+	int a_moves = 0;
+	int b_moves = 0;
+	const int *a_mem = nullptr;
+	const String *b_mem = nullptr;
+	for (int i = 0; i < count; i++) {
+		a.push_back(i * 3);
+		b.push_back(itos(i));
+		if (i == count / 2) {
+			a_midway = a;
+		}
+		const int *am = a.read().ptr();
+		const String *bm = b.read().ptr();
+		a_moves += am != a_mem;
+		b_moves += bm != b_mem;
+		a_mem = am;
+		b_mem = bm;
+	}
+	ASSERT_EQ(a.size(), count);
+	ASSERT_EQ(b.size(), count);
+	ASSERT_EQ(a_midway.size(), count / 2 + 1);
+	{
+		PoolVector<int>::Read ra = a.read();
+		PoolVector<String>::Read rb = b.read();
+		PoolVector<int>::Read rm = a_midway.read();
+		int wrong = 0;
+		for (int i = 0; i < count; i++) {
+			wrong += ra[i] != i * 3;
+			wrong += rb[i] != itos(i);
+			wrong += i <= count / 2 && rm[i] != i * 3;
+		}
+		EXPECT_EQ(wrong, 0);
+	}
+	// Doubling from one element to 20,000 is 16 moves; the copy made
+	// midway costs one more.
+	EXPECT_LE(a_moves, 20);
+	EXPECT_LE(b_moves, 20);
+
+	// Inserting grows the same way; removing and shrinking keep the values.
+	const int inserts = 5000;
+	PoolVector<int> c;
+	int c_moves = 0;
+	const int *c_mem = nullptr;
+	for (int i = 0; i < inserts; i++) {
+		c.insert(0, i);
+		a.push_back(i);
+		const int *cm = c.read().ptr();
+		c_moves += cm != c_mem;
+		c_mem = cm;
+	}
+	EXPECT_LE(c_moves, 20);
+	EXPECT_EQ(c.size(), inserts);
+	c.remove(0);
+	EXPECT_EQ(c.resize(3), OK);
+	EXPECT_EQ(contents(c), (std::vector<int>{ inserts - 2, inserts - 3, inserts - 4 }));
+	c.push_back(7);
+	EXPECT_EQ(contents(c), (std::vector<int>{ inserts - 2, inserts - 3, inserts - 4, 7 }));
+}
+
 TEST(PoolVector, InvertSubarrayAppendAndJoin) {
 	struct Case {
 		std::vector<int> in, out;
