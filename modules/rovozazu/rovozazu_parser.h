@@ -538,6 +538,8 @@ private:
 	DataType _reduce_identifier_type(const DataType *p_base_type, const StringName &p_identifier, int p_line, bool p_is_indexing);
 	bool _get_function_signature(DataType &r_base_type, const StringName &p_function, DataType &r_return_type, List<DataType> &r_arg_types, int &r_default_arg_count, bool &r_static, bool &r_vararg) const;
 	bool _get_member_type(const DataType &p_base_type, const StringName &p_member, DataType &r_member_type) const;
+	// An engine class's integer constant, or (with p_properties) property.
+	bool _get_engine_member_type(const StringName &p_class, const StringName &p_member, bool p_properties, DataType &r_member_type) const;
 
 	void _determine_inheritance(ClassNode *p_class);
 	void _check_class_level_types(ClassNode *p_class);

@@ -761,8 +761,21 @@ bool ROVozazuParser::_get_member_type(const DataType &p_base_type, const StringN
 		}
 		return false;
 	}
+	if (_get_engine_member_type(native, p_member, !base_type.is_meta_type, r_member_type)) {
+		return true;
+	}
+	// A script used as a type is also the script resource itself: past its
+	// instances' members come those of the script object's own class
+	// (Script.resource_path, its class's constants).
+	if (p_base_type.is_meta_type && (p_base_type.kind == DataType::SCRIPT || p_base_type.kind == DataType::ROVOZAZU) && p_base_type.script_type.is_valid()) {
+		return _get_engine_member_type(p_base_type.script_type->get_class_name(), p_member, true, r_member_type);
+	}
+	return false;
+}
+
+bool ROVozazuParser::_get_engine_member_type(const StringName &p_class, const StringName &p_member, bool p_properties, DataType &r_member_type) const {
 	bool valid = false;
-	ClassDB::get_integer_constant(native, p_member, &valid);
+	ClassDB::get_integer_constant(p_class, p_member, &valid);
 	if (valid) {
 		DataType ct;
 		ct.has_type = true;
@@ -772,10 +785,10 @@ bool ROVozazuParser::_get_member_type(const DataType &p_base_type, const StringN
 		r_member_type = ct;
 		return true;
 	}
-	if (!base_type.is_meta_type) {
+	if (p_properties) {
 		PropertyInfo property;
-		if (ClassDB::get_listed_property(native, p_member, &property)) {
-			if (ClassDB::get_property_getter(native, p_member) != StringName()) {
+		if (ClassDB::get_listed_property(p_class, p_member, &property)) {
+			if (ClassDB::get_property_getter(p_class, p_member) != StringName()) {
 				r_member_type = DataType();
 			} else {
 				r_member_type = _type_from_property(property);

@@ -901,6 +901,60 @@ TEST_F(ROVozazuParserWithScripts, MembersOfLoadedScriptsAreTyped) {
 	ScriptServer::remove_global_class("Plain");
 }
 
+// A script of another language whose own class has an integer constant that
+// the class of its instances lacks.
+class StampedScript : public tandu_test::StubScript {
+	TDCLASS(StampedScript, tandu_test::StubScript);
+
+public:
+	enum {
+		FORMAT_VERSION = 3
+	};
+	StringName get_instance_base_type() const override { return "Reference"; }
+
+protected:
+	static void _bind_methods() { BIND_CONSTANT(FORMAT_VERSION); }
+};
+
+// A script used as a type names the script resource too: after the members
+// of its instances come its own class's constants and properties; a value of
+// the script's type has only the instance members.
+TEST_F(ROVozazuParserWithScripts, ScriptUsedAsATypeNamesTheScriptsOwnMembers) {
+	Ref<StampedScript> stamped;
+	stamped.instance();
+	stamped->set_path("res://members_stamped.stub");
+	Ref<ROVozazu> shot;
+	shot.instance();
+	shot->set_source_code("const SPEED = 3\nvar hits = 0\n");
+	ASSERT_EQ(shot->reload(), OK);
+	shot->set_path("res://own_members_shot.tu");
+	ScriptServer::add_global_class("Stamped", "Reference", "Stub", "res://members_stamped.stub");
+	ScriptServer::add_global_class("OwnShot", "Reference", "ROVozazu", "res://own_members_shot.tu");
+
+	struct Case {
+		const char *source; // Its first function returns the expression.
+		const char *type;
+	};
+	const Case cases[] = {
+		{ "func f():\n\treturn Stamped.FORMAT_VERSION\n", "int" },
+		{ "func f():\n\tvar s: Stamped\n\treturn s.FORMAT_VERSION\n", "var" },
+		{ "func f():\n\treturn Stamped.NOT_A_MEMBER\n", "var" },
+		// The script's constant comes first; its resource properties have
+		// getters, so their values' types are not known.
+		{ "func f():\n\treturn OwnShot.SPEED\n", "int" },
+		{ "func f():\n\treturn OwnShot.resource_name\n", "var" },
+	};
+	for (const Case &c : cases) {
+		P parser;
+		ASSERT_EQ(parser.parse(c.source), OK) << c.source << ": " << utf8(parser.get_error());
+		const P::Node *ret = returned_expression(parser);
+		ASSERT_TRUE(ret) << c.source;
+		EXPECT_EQ(utf8(ret->get_datatype().to_string()), c.type) << c.source;
+	}
+	ScriptServer::remove_global_class("Stamped");
+	ScriptServer::remove_global_class("OwnShot");
+}
+
 // Keywords that may serve as names do so quietly.
 TEST(ROVozazuParserTest, KeywordsUsableAsNames) {
 	P parser;
