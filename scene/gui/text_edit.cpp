@@ -410,8 +410,12 @@ void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 	// empty line above.
 	bool new_empty_line = p_char == 0 && clean == "\n";
 
-	// Breakpoints move with their lines; handlers see the old document.
+	// Breakpoints move with their lines; handlers see the old document. A
+	// handler may free the editor: the edit then ends there, and so does
+	// every caller that checks its own mark after an edit that splits or
+	// joins lines.
 	if (k > 0) {
+		const DeletionMark mark = _deletion_mark();
 		int line_count = text.size();
 		for (int i = new_empty_line ? p_line : p_line + 1; i < line_count; i++) {
 			if (!text.is_breakpoint(i)) {
@@ -424,9 +428,15 @@ void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 			bool moved_onto = src >= p_line && text.is_breakpoint(src) && (src != p_line || new_empty_line);
 			if (!moved_onto) {
 				emit_signal("breakpoint_toggled", i);
+				if (_freed_since(mark, this)) {
+					return;
+				}
 			}
 			if (i + k >= line_count || !text.is_breakpoint(i + k)) {
 				emit_signal("breakpoint_toggled", i + k);
+				if (_freed_since(mark, this)) {
+					return;
+				}
 			}
 		}
 		// A handler may have edited the document.
@@ -495,6 +505,7 @@ void TextEdit::_base_remove_text(int p_from_line, int p_from_column, int p_to_li
 	int k = p_to_line - p_from_line;
 
 	if (k > 0) {
+		const DeletionMark mark = _deletion_mark();
 		int line_count = text.size();
 		for (int i = p_from_line + 1; i < line_count; i++) {
 			if (!text.is_breakpoint(i)) {
@@ -504,9 +515,15 @@ void TextEdit::_base_remove_text(int p_from_line, int p_from_column, int p_to_li
 			// Lines below move up by k and their breakpoints with them.
 			if (i + k >= line_count || !text.is_breakpoint(i + k)) {
 				emit_signal("breakpoint_toggled", i);
+				if (_freed_since(mark, this)) {
+					return;
+				}
 			}
 			if (i > p_to_line && !text.is_breakpoint(i - k)) {
 				emit_signal("breakpoint_toggled", i - k);
+				if (_freed_since(mark, this)) {
+					return;
+				}
 			}
 		}
 		// A handler may have edited the document.
@@ -597,6 +614,8 @@ void TextEdit::_insert_text(int p_line, int p_char, const String &p_text, int *r
 	_clear_redo();
 
 	// A refused position leaves the document unchanged and records nothing.
+	// So does an editor freed by a handler of the insert: the end is only
+	// written once the insert is done.
 	int end_line = -1;
 	int end_column = -1;
 	_base_insert_text(p_line, p_char, p_text, end_line, end_column);
@@ -640,7 +659,11 @@ void TextEdit::_remove_text(int p_from_line, int p_from_column, int p_to_line, i
 	}
 	_clear_redo();
 	String removed = _base_get_text(p_from_line, p_from_column, p_to_line, p_to_column);
+	const DeletionMark mark = _deletion_mark();
 	_base_remove_text(p_from_line, p_from_column, p_to_line, p_to_column);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 
 	TextOperation op;
 	op.type = TextOperation::TYPE_REMOVE;
@@ -701,7 +724,11 @@ void TextEdit::_do_text_op(const TextOperation &p_op, bool p_reverse) {
 		int check_column = -1;
 		// Replaying an insert must end where it ended the first time; anything
 		// else means the document and the history disagree.
+		const DeletionMark mark = _deletion_mark();
 		_base_insert_text(p_op.from_line, p_op.from_column, p_op.text, check_line, check_column);
+		if (_freed_since(mark, this)) {
+			return;
+		}
 		FAIL_IF(check_line != p_op.to_line);
 		FAIL_IF(check_column != p_op.to_column);
 	} else {
@@ -724,8 +751,12 @@ void TextEdit::undo() {
 
 	deselect();
 
+	const DeletionMark mark = _deletion_mark();
 	TextOperation op = undo_stack_pos->get();
 	_do_text_op(op, true);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	// The version after an undo is the one before the operation, so that
 	// undoing back to a tagged save gives the saved version again.
 	current_op.version = op.prev_version;
@@ -735,6 +766,9 @@ void TextEdit::undo() {
 			undo_stack_pos = undo_stack_pos->prev();
 			op = undo_stack_pos->get();
 			_do_text_op(op, true);
+			if (_freed_since(mark, this)) {
+				return;
+			}
 			current_op.version = op.prev_version;
 			if (op.chain_forward) {
 				break;
@@ -763,8 +797,12 @@ void TextEdit::redo() {
 	}
 	deselect();
 
+	const DeletionMark mark = _deletion_mark();
 	TextOperation op = undo_stack_pos->get();
 	_do_text_op(op, false);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	current_op.version = op.version;
 	if (op.chain_forward) {
 		while (true) {
@@ -772,6 +810,9 @@ void TextEdit::redo() {
 			undo_stack_pos = undo_stack_pos->next();
 			op = undo_stack_pos->get();
 			_do_text_op(op, false);
+			if (_freed_since(mark, this)) {
+				return;
+			}
 			current_op.version = op.version;
 			if (op.chain_backward) {
 				break;
@@ -888,21 +929,32 @@ void TextEdit::set_text(String p_text) {
 }
 
 void TextEdit::insert_text_at_cursor(const String &p_text) {
+	const DeletionMark mark = _deletion_mark();
 	if (selection.active) {
 		cursor_set_line(selection.from_line);
 		cursor_set_column(selection.from_column);
 		_remove_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
+		if (_freed_since(mark, this)) {
+			return;
+		}
 		selection.active = false;
 		selection.selecting_mode = SELECTION_MODE_NONE;
 	}
 	_insert_text_at_cursor(p_text);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	update();
 }
 
 void TextEdit::_insert_text_at_cursor(const String &p_text) {
 	int new_line = cursor.line;
 	int new_column = cursor.column;
+	const DeletionMark mark = _deletion_mark();
 	_insert_text(cursor.line, cursor.column, p_text, &new_line, &new_column);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	cursor_set_line(new_line);
 	cursor_set_column(new_column);
 	update();
@@ -921,7 +973,11 @@ void TextEdit::set_line(int p_line, String p_new_text) {
 	// A remove and an insert, so the change is undoable and the line keeps
 	// its flags (a breakpoint, a fold) where replacing the record would not.
 	_remove_text(p_line, 0, p_line, text[p_line].length());
+	const DeletionMark mark = _deletion_mark();
 	_insert_text(p_line, 0, p_new_text);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	if (cursor.line == p_line) {
 		cursor.column = MIN(cursor.column, p_new_text.length());
 	}
@@ -937,7 +993,11 @@ void TextEdit::set_line(int p_line, String p_new_text) {
 void TextEdit::swap_lines(int p_line_a, int p_line_b) {
 	String a = get_line(p_line_a);
 	String b = get_line(p_line_b);
+	const DeletionMark mark = _deletion_mark();
 	set_line(p_line_b, a);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	set_line(p_line_a, b);
 }
 
@@ -3691,13 +3751,18 @@ void TextEdit::backspace_at_cursor() {
 	int prev_column = cursor.column ? (cursor.column - 1) : text[cursor.line - 1].length();
 
 	// Joining with the line above merges the two: the joined line keeps a
-	// fold or a breakpoint the removed line had.
+	// fold or a breakpoint the removed line had. A handler that frees the
+	// editor ends the backspace there.
+	const DeletionMark mark = _deletion_mark();
 	if (is_line_hidden(cursor.line)) {
 		set_line_as_hidden(prev_line, true);
 	}
 	if (is_line_set_as_breakpoint(cursor.line)) {
 		if (!text.is_breakpoint(prev_line)) {
 			emit_signal("breakpoint_toggled", prev_line);
+			if (_freed_since(mark, this)) {
+				return;
+			}
 		}
 		set_line_as_breakpoint(prev_line, true);
 	}
@@ -3730,6 +3795,9 @@ void TextEdit::backspace_at_cursor() {
 		}
 	} else {
 		_remove_text(prev_line, prev_column, cursor.line, cursor.column);
+	}
+	if (_freed_since(mark, this)) {
+		return;
 	}
 	cursor_set_line(prev_line, true, true);
 	cursor_set_column(prev_column);
@@ -3832,10 +3900,14 @@ void TextEdit::copy() {
 }
 
 void TextEdit::cut() {
+	const DeletionMark mark = _deletion_mark();
 	if (selection.active) {
 		String clip = _base_get_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
 		OS::get_singleton()->set_clipboard(clip);
 		_remove_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
+		if (_freed_since(mark, this)) {
+			return;
+		}
 		cursor_set_line(selection.from_line, true, true);
 		cursor_set_column(selection.from_column);
 		selection.active = false;
@@ -3853,6 +3925,9 @@ void TextEdit::cut() {
 	// joined with the line above by a backspace.
 	_remove_text(line, 0, line, text[line].length());
 	backspace_at_cursor();
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	update();
 	cursor_set_line(cursor.line + 1, true, true);
 	copied_line = clip;
@@ -3860,11 +3935,15 @@ void TextEdit::cut() {
 
 void TextEdit::paste() {
 	String clip = OS::get_singleton()->get_clipboard();
+	const DeletionMark mark = _deletion_mark();
 	begin_complex_operation();
 	if (selection.active) {
 		selection.active = false;
 		selection.selecting_mode = SELECTION_MODE_NONE;
 		_remove_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
+		if (_freed_since(mark, this)) {
+			return;
+		}
 		cursor_set_line(selection.from_line, true, true);
 		cursor_set_column(selection.from_column);
 	// A line copied or cut without a selection pastes as a line of its own,
@@ -3876,6 +3955,9 @@ void TextEdit::paste() {
 	int end_line = cursor.line;
 	int end_column = cursor.column;
 	_insert_text(cursor.line, cursor.column, clip, &end_line, &end_column);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	cursor_set_line(end_line, true, true);
 	cursor_set_column(end_column);
 	update();
@@ -4105,7 +4187,11 @@ void TextEdit::_confirm_completion() {
 	// without regard to case comes out in its own case.
 	_remove_text(cursor.line, cursor.column - completion_base.length(), cursor.line, cursor.column);
 	cursor_set_column(cursor.column - completion_base.length(), false);
+	const DeletionMark mark = _deletion_mark();
 	insert_text_at_cursor(completion_current);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 
 	// An empty candidate has no last character to look at.
 	CharType last = completion_current.empty() ? 0 : completion_current[completion_current.length() - 1];
@@ -4382,6 +4468,9 @@ struct TextEditKey {
 };
 
 void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
+	// A key's edit can free the editor (a handler of "breakpoint_toggled" or
+	// of "request_completion"): the key's handling ends there.
+	const DeletionMark mark = _deletion_mark();
 	TextEditKey key;
 	key.scancode = p_key->get_scancode();
 	key.unicode = CharType(p_key->get_unicode());
@@ -4459,6 +4548,9 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 				case KEY_BACKSPACE:
 					_reset_caret_blink_timer();
 					backspace_at_cursor();
+					if (_freed_since(mark, this)) {
+						return;
+					}
 					_update_completion_candidates();
 					handled = true;
 					break;
@@ -4492,6 +4584,9 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 			handled = true;
 		}
 		if (handled) {
+			if (_freed_since(mark, this)) {
+				return;
+			}
 			accept_event();
 			return;
 		}
@@ -4577,6 +4672,9 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 			selection.active = false;
 			update();
 			_remove_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
+			if (_freed_since(mark, this)) {
+				return;
+			}
 			cursor_set_line(selection.from_line, true, false);
 			cursor_set_column(selection.from_column);
 			update();
@@ -4587,6 +4685,9 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 	}
 
 	bool handled = _handle_key_map(key);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	if (handled) {
 		accept_event();
 		return;
@@ -4762,7 +4863,13 @@ bool TextEdit::_handle_key_map(const TextEditKey &p_key) {
 			if (column < line_text.length()) {
 				_remove_text(line, column, line, column + 1);
 			} else {
+				// Joining the next line can free the editor (a breakpoint handler):
+				// the caller checks before it touches it again.
+				const DeletionMark mark = _deletion_mark();
 				_remove_text(line, column, line + 1, 0);
+				if (_freed_since(mark, this)) {
+					return true;
+				}
 			}
 			update();
 			return true;
@@ -5022,7 +5129,11 @@ void TextEdit::_new_line(const TextEditKey &p_key) {
 			cursor_set_column(line_text.length());
 		}
 	}
+	const DeletionMark mark = _deletion_mark();
 	insert_text_at_cursor(ins);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	if (first_line) {
 		cursor_set_line(0, true, true);
 		cursor_set_column(ins.length() - 1);

@@ -4,10 +4,14 @@
 // folding and search.
 #include "scene/gui/text_edit_test_util.h"
 
+#include "core/os/os.h"
 #include "core/project_settings.h"
 #include "scene/gui/popup_menu.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/main/timer.h"
+
+#include <functional>
+#include <malloc.h>
 
 using namespace tandu_test;
 
@@ -833,10 +837,12 @@ public:
 			memdelete(object);
 		}
 	}
+	void on_row(int p_row) { on_signal(); }
 
 protected:
 	static void _bind_methods() {
 		ClassDB::bind_method("on_signal", &TextEditFreer::on_signal);
+		ClassDB::bind_method("on_row", &TextEditFreer::on_row);
 	}
 };
 
@@ -863,6 +869,86 @@ TEST_F(TextEditTest, AHandlerMayFreeTheEditorFromADeferredChangeSignal) {
 		EXPECT_EQ(freer->victim, 0u);
 	}
 	memdelete(freer);
+}
+
+// "breakpoint_toggled" is emitted in the middle of an edit that moves
+// breakpoint lines, and "request_completion" in the middle of a key's
+// handling: a handler that frees the editor there ends the edit, and the
+// command, key or undo step that made it, without touching the editor
+// again.
+TEST_F(TextEditTest, AHandlerMayFreeTheEditorInTheMiddleOfAnEdit) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<TextEditFreer>();
+		registered = true;
+	}
+	// Freed memory is filled, so that work done on the freed editor shows here
+	// and not only under a memory checker.
+	mallopt(M_PERTURB, 0xA5);
+	TextEditFreer *freer = memnew(TextEditFreer);
+	root()->add_child(freer);
+	struct Case {
+		const char *name;
+		// Sets the editor up; the handler is connected after it.
+		std::function<void(TextEdit *)> prepare;
+		std::function<void(TextEdit *)> edit;
+		const char *signal = "breakpoint_toggled";
+	};
+	auto at = [](TextEdit *p_edit, int p_line, int p_column) {
+		p_edit->cursor_set_line(p_line, false);
+		p_edit->cursor_set_column(p_column, false);
+	};
+	auto nothing = [](TextEdit *) {};
+	auto ask_at_word = [&](TextEdit *e) {
+		e->set_completion(true, Vector<String>());
+		at(e, 0, 1);
+	};
+	// An option that opens a call asks for completion again once confirmed.
+	auto offer_call = [&](TextEdit *e) {
+		Vector<String> prefixes;
+		prefixes.push_back("(");
+		e->set_completion(true, prefixes);
+		at(e, 0, 1);
+		Vector<String> options;
+		options.push_back("abs(");
+		options.push_back("all");
+		e->code_complete(options, false);
+	};
+	const Case cases[] = {
+		{ "insert at the caret", nothing, [&](TextEdit *e) { at(e, 0, 0); e->insert_text_at_cursor("x\ny"); } },
+		{ "set_line with a line break", nothing, [](TextEdit *e) { e->set_line(0, "x\ny"); } },
+		{ "backspace onto a line without one", nothing, [&](TextEdit *e) { at(e, 3, 0); e->backspace_at_cursor(); } },
+		{ "cut of two lines", nothing, [](TextEdit *e) { e->select(0, 0, 1, 0); e->cut(); } },
+		{ "paste of two lines", nothing, [](TextEdit *e) { OS::get_singleton()->set_clipboard("x\ny"); e->paste(); } },
+		{ "undo", [&](TextEdit *e) { at(e, 0, 0); e->insert_text_at_cursor("x\ny"); }, [](TextEdit *e) { e->undo(); } },
+		{ "redo", [&](TextEdit *e) { at(e, 0, 0); e->insert_text_at_cursor("x\ny"); e->undo(); }, [](TextEdit *e) { e->redo(); } },
+		{ "Enter", nothing, [&](TextEdit *e) { at(e, 0, 1); press(KEY_ENTER); } },
+		{ "Delete at a line's end", nothing, [&](TextEdit *e) { at(e, 0, 1); press(KEY_DELETE); } },
+		{ "Backspace", nothing, [&](TextEdit *e) { at(e, 3, 0); press(KEY_BACKSPACE); } },
+		{ "typing over two lines", nothing, [&](TextEdit *e) { e->select(0, 0, 1, 1); press(KEY_Q, 0, 'q'); } },
+		{ "Ctrl+X", nothing, [&](TextEdit *e) { e->select(0, 0, 1, 0); press(KEY_X, MOD_CTRL); } },
+		{ "Ctrl+Z", [&](TextEdit *e) { at(e, 0, 0); e->insert_text_at_cursor("x\ny"); }, [&](TextEdit *) { press(KEY_Z, MOD_CTRL); } },
+		{ "Ctrl+Space", ask_at_word, [&](TextEdit *) { press(KEY_SPACE, MOD_CTRL, ' '); }, "request_completion" },
+		{ "confirming a call", offer_call, [&](TextEdit *) { press(KEY_ENTER); }, "request_completion" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		TextEdit *victim = add(memnew(TextEdit));
+		victim->set_size(Size2(400, 160));
+		victim->set_text("a\nb\nc\nd");
+		victim->set_line_as_breakpoint(3, true);
+		victim->grab_focus();
+		c.prepare(victim);
+		const ObjectID id = victim->get_instance_id();
+		freer->victim = id;
+		victim->connect(c.signal, freer, strcmp(c.signal, "breakpoint_toggled") == 0 ? "on_row" : "on_signal");
+		c.edit(victim);
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		EXPECT_EQ(freer->victim, 0u);
+		MessageQueue::get_singleton()->flush();
+	}
+	memdelete(freer);
+	mallopt(M_PERTURB, 0);
 }
 
 } // namespace
