@@ -5710,7 +5710,9 @@ void TextEdit::_update_selection_mode_line() {
 	int col = 0;
 	_mouse_text_pos(row, col);
 	// A triple click and the drag after it take whole lines, the first line
-	// always among them.
+	// always among them. A script may have shortened the text under the held
+	// button: the first line is then the last one left.
+	selection.selecting_line = MIN(selection.selecting_line, text.size() - 1);
 	col = 0;
 	if (row < selection.selecting_line) {
 		cursor_set_line(row - 1, false);

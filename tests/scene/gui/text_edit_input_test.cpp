@@ -521,6 +521,22 @@ TEST_F(TextEditInputTest, DraggingAfterADoubleClickSelectsWholeWords) {
 	mouse_event(BUTTON_LEFT, false, at(0, 7));
 }
 
+// A script may shorten the text under a held triple click: the drag goes on
+// from the last line instead of reading the line it started on.
+TEST_F(TextEditInputTest, ALineDragOutlivesTheLineItStartedOn) {
+	edit->set_text("one\ntwo\nthree\nfour");
+	mouse_event(BUTTON_LEFT, true, at(3, 1), true);
+	mouse_event(BUTTON_LEFT, false, at(3, 1));
+	mouse_event(BUTTON_LEFT, true, at(3, 1));
+	ASSERT_EQ(selection_text(), "four");
+	edit->set_text("ab\ncd");
+	move(at(0, 1), BUTTON_MASK_LEFT);
+	EXPECT_EQ(selection_text(), "ab\ncd");
+	tree->idle(0.06f);
+	EXPECT_EQ(selection_text(), "ab\ncd") << "the held-click tick too";
+	mouse_event(BUTTON_LEFT, false, at(0, 1));
+}
+
 TEST_F(TextEditInputTest, AHeldDragBelowTheViewKeepsScrolling) {
 	String text;
 	for (int i = 0; i < 60; i++) {
