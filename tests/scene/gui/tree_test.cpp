@@ -1226,6 +1226,267 @@ TEST_F(TreeControlInputTest, MultiModeClicksToggleExtendAndDeferTheirSelection) 
 	EXPECT_NE(std::find(signals.begin(), signals.end(), "cell_selected"), signals.end());
 }
 
+// What a left press does by where it lands and what the cell is. Rows are
+// those of build(): root, a, a1, a2, a21, b; a1 is two levels in, its fold
+// arrow room from x 32 to 48.
+TEST_F(TreeControlInputTest, PressesActByWhereTheyLandAndWhatTheCellIs) {
+	// b by its place: a check cell shows no text to find it by.
+	auto last = [&] { return tree_control->get_root()->get_children()->get_next(); };
+	struct Case {
+		const char *name;
+		std::function<void()> setup;
+		Point2 at;
+		bool double_click;
+		const char *selected; // the cursor item after the press
+		std::vector<std::string> signals; // besides the selection's
+		std::function<bool()> outcome;
+	};
+	const Case cases[] = {
+		{ "a leaf's fold room does nothing", [] {}, row(2, 40), false, "null", {}, [] { return true; } },
+		{ "with folding hidden it reaches the cell", [&] { tree_control->set_hide_folding(true); }, row(2, 40), false, "a1", {}, [] { return true; } },
+		{ "with the item's folding off it reaches the cell", [&] { find("a1")->set_disable_folding(true); }, row(2, 40), false, "a1", {}, [] { return true; } },
+		{ "a branch's fold room folds it", [] {}, row(3, 40), false, "null", {}, [&] { return find("a2")->is_collapsed(); } },
+		{ "a cell neither editable nor selectable folds its item", [&] { find("a")->set_selectable(0, false); }, row(1, 100), false, "null", {}, [&] { return find("a")->is_collapsed(); } },
+		// Typing selects root by its first letter and leaves a search running.
+		{ "a double click on a plain cell activates once", [&] { press(KEY_R, 'r'); }, row(5), true, "root", { "item_activated" }, [&] { return tree_control->get_incr_search().empty(); } },
+		{ "a disabled button takes the press and tells nothing", [&] { last()->add_button(0, make_blank_icon(10, 10), 3, true); }, row(5, 197), false, "null", {}, [&] { return tree_control->get_pressed_button() == -1; } },
+		{ "an enabled button tells its release", [&] { last()->add_button(0, make_blank_icon(10, 10), 3); }, row(5, 197), false, "null", { "button_pressed" }, [&] { return tree_control->get_pressed_button() == 0; } },
+		{ "a check box toggles anywhere in its cell", [&] {
+			 last()->set_cell_mode(0, TreeItem::CELL_MODE_CHECK);
+			 last()->set_text(0, "b");
+			 last()->set_editable(0, true);
+		 },
+				row(5, 60), false, "b", { "item_edited" }, [&] { return last()->is_checked(0); } },
+		{ "a check box kept to its box ignores the rest of the cell", [&] {
+			 last()->set_cell_mode(0, TreeItem::CELL_MODE_CHECK);
+			 last()->set_text(0, "b");
+			 last()->set_editable(0, true);
+			 tree_control->set_edit_checkbox_cell_only_when_checkbox_is_pressed(true);
+		 },
+				row(5, 32 + 20), false, "b", {}, [&] { return !last()->is_checked(0); } },
+		{ "a check box kept to its box toggles on it", [&] {
+			 last()->set_cell_mode(0, TreeItem::CELL_MODE_CHECK);
+			 last()->set_text(0, "b");
+			 last()->set_editable(0, true);
+			 tree_control->set_edit_checkbox_cell_only_when_checkbox_is_pressed(true);
+		 },
+				row(5, 32 + 5), false, "b", { "item_edited" }, [&] { return last()->is_checked(0); } },
+		// A row has no focus rectangle to open an editor over.
+		{ "a row mode press that selects an editable row opens no editor", [&] {
+			 tree_control->set_select_mode(Tree::SELECT_ROW);
+			 last()->set_editable(0, true);
+		 },
+				row(5), false, "b", { "item_double_clicked" }, [&] { return !tree_control->get_text_editor()->is_visible(); } },
+		{ "a single mode press on the selected cell opens its editor", [&] {
+			 last()->set_editable(0, true);
+			 last()->select(0);
+			 step();
+		 },
+				row(5), false, "b", {}, [&] { return tree_control->get_text_editor()->is_visible(); } },
+	};
+	log->watch(tree_control, { "item_activated", "item_edited", "item_double_clicked" });
+	tree_control->connect("button_pressed", log, "on_args3", Node::make_binds(String("button_pressed")));
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		tree_control->clear();
+		tree_control->set_select_mode(Tree::SELECT_SINGLE);
+		tree_control->set_hide_folding(false);
+		tree_control->set_edit_checkbox_cell_only_when_checkbox_is_pressed(false);
+		tree_control->get_text_editor()->hide();
+		build();
+		step();
+		c.setup();
+		log->take();
+		button(BUTTON_LEFT, true, c.at, c.double_click);
+		button(BUTTON_LEFT, false, c.at);
+		std::vector<std::string> got;
+		for (const std::string &e : log->take()) {
+			const std::string head = e.substr(0, e.find('('));
+			if (head != "item_selected" && head != "cell_selected" && head != "nothing_selected" && head.rfind("item_collapsed", 0) != 0) {
+				got.push_back(head);
+			}
+		}
+		EXPECT_EQ(got, c.signals);
+		EXPECT_EQ(name(tree_control->get_selected()), c.selected);
+		EXPECT_TRUE(c.outcome());
+	}
+}
+
+// Hit tests look through the scroll offset and split columns at their
+// widths: a point on a boundary belongs to the column after it.
+TEST_F(TreeControlTest, HitTestsFollowTheScrollAndTheColumnBoundaries) {
+	tree_control->set_columns(2);
+	TreeItem *r = tree_control->create_item();
+	r->set_text(0, "root");
+	for (int i = 1; i < 40; i++) {
+		tree_control->create_item(r)->set_text(0, itos(i));
+	}
+	step();
+	ASSERT_TRUE(tree_control->get_v_scroll_bar()->is_visible());
+	int first = tree_control->get_column_width(0);
+	tree_control->get_v_scroll_bar()->set_value(100);
+	step();
+	// 100 + 6 lies in the row of item 7 (rows 14 apart).
+	EXPECT_EQ(name(tree_control->get_item_at_position(Point2(5, 6))), "7");
+	struct Case {
+		float x;
+		int column;
+	} cases[] = { { 0, 0 }, { first - 0.5f, 0 }, { float(first), 1 }, { float(first + tree_control->get_column_width(1)), -1 } };
+	for (const Case &c : cases) {
+		EXPECT_EQ(tree_control->get_column_at_position(Point2(c.x, 6)), c.column) << c.x;
+	}
+}
+
+// The editors are the tree's children: an edit handler that frees the tree
+// frees the editor that told it, in the middle of its own input.
+TEST_F(TreeControlInputTest, AnEditHandlerFreeingTheTreeFromItsOwnEditorEndsTheEdit) {
+	struct Case {
+		const char *name;
+		TreeItem::TreeCellMode mode;
+		const char *text;
+		std::function<void()> commit;
+	};
+	const Case cases[] = {
+		{ "Enter in the line editor", TreeItem::CELL_MODE_STRING, "", [&] { press(KEY_ENTER); } },
+		{ "a press outside the line editor", TreeItem::CELL_MODE_STRING, "", [&] {
+			 // A modal control opened in this frame ignores presses outside it.
+			 next_frame();
+			 click(Point2(100, 280));
+		 } },
+		{ "the slider", TreeItem::CELL_MODE_RANGE, "", [&] { tree_control->get_value_editor()->set_value(7); } },
+		{ "an option chosen", TreeItem::CELL_MODE_RANGE, "Low,High", [&] { tree_control->get_popup_menu()->activate_item(1); } },
+	};
+	FreedMemoryPoisonScope poison;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		if (!tree_control) {
+			tree_control = add(memnew(Tree));
+			tree_control->set_position(Point2());
+			tree_control->set_size(Size2(200, 300));
+			tree_control->grab_focus();
+		}
+		TreeItem *r = tree_control->create_item();
+		r->set_cell_mode(0, c.mode);
+		// A range cell's text is its option list, which sets its range too.
+		if (c.text[0]) {
+			r->set_text(0, c.text);
+		} else {
+			r->set_range_config(0, 0, 100, 1);
+		}
+		r->set_editable(0, true);
+		r->select(0);
+		step();
+		ASSERT_TRUE(tree_control->edit_selected());
+		step();
+		ObjectFreer *freer = memnew(ObjectFreer);
+		freer->victim = tree_control;
+		tree_control->connect("item_edited", freer, "free_victim");
+		c.commit();
+		step();
+		EXPECT_EQ(freer->calls, 1);
+		if (!freer->victim) {
+			tree_control = nullptr;
+		} else {
+			tree_control->disconnect("item_edited", freer, "free_victim");
+			tree_control->clear();
+		}
+		memdelete(freer);
+	}
+}
+
+// A handler of any signal the mouse makes the tree give may free the tree:
+// a button's release, a title, a fold, a right press, a deferred selection.
+TEST_F(TreeControlInputTest, AHandlerFreeingTheTreeEndsTheMouseInput) {
+	struct Case {
+		const char *name;
+		Tree::SelectMode mode;
+		const char *signal;
+		std::function<void(TreeItem *)> setup; // given the root's first child
+		std::function<void()> act;
+	};
+	auto modified = [&](const Point2 &p_pos, bool p_control, bool p_shift) {
+		for (int i = 0; i < 2; i++) {
+			Ref<InputEventMouseButton> mb;
+			mb.instance();
+			mb->set_button_index(BUTTON_LEFT);
+			mb->set_pressed(i == 0);
+			mb->set_control(p_control);
+			mb->set_shift(p_shift);
+			mb->set_position(p_pos);
+			mb->set_global_position(p_pos);
+			tree->input_event(mb);
+		}
+	};
+	const Case cases[] = {
+		{ "a button's release", Tree::SELECT_SINGLE, "button_pressed", [](TreeItem *p_first) { p_first->add_button(0, make_blank_icon(10, 10), 1); }, [&] { click(row(1, 197)); } },
+		{ "a title's release", Tree::SELECT_SINGLE, "column_title_pressed", [&](TreeItem *) { tree_control->set_column_titles_visible(true); }, [&] { click(Point2(60, 5)); } },
+		{ "a fold by its arrow", Tree::SELECT_SINGLE, "item_collapsed", [&](TreeItem *p_first) { tree_control->create_item(p_first); }, [&] { click(row(1, 20)); } },
+		{ "a right press", Tree::SELECT_SINGLE, "item_rmb_selected", [&](TreeItem *) { tree_control->set_allow_rmb_select(true); }, [&] {
+			 button(BUTTON_RIGHT, true, row(1));
+			 button(BUTTON_RIGHT, false, row(1));
+		 } },
+		{ "a right press on an empty tree", Tree::SELECT_SINGLE, "empty_tree_rmb_selected", [&](TreeItem *) {
+			 tree_control->clear();
+			 tree_control->set_allow_rmb_select(true);
+		 },
+				[&] {
+					button(BUTTON_RIGHT, true, row(1));
+					button(BUTTON_RIGHT, false, row(1));
+				} },
+		{ "a Ctrl press", Tree::SELECT_MULTI, "multi_selected", [](TreeItem *) {}, [&] { modified(row(1), true, false); } },
+		{ "a Shift press", Tree::SELECT_MULTI, "multi_selected", [](TreeItem *p_first) { p_first->get_next()->select(0); }, [&] { modified(row(1), false, true); } },
+		{ "the selection put off to the release", Tree::SELECT_MULTI, "multi_selected", [](TreeItem *p_first) {
+			 p_first->select(0);
+			 p_first->get_next()->select(0);
+		 },
+				[&] { click(row(3)); } },
+		{ "a custom cell's popup", Tree::SELECT_SINGLE, "custom_popup_edited", [](TreeItem *p_first) {
+			 p_first->set_cell_mode(0, TreeItem::CELL_MODE_CUSTOM);
+			 p_first->set_editable(0, true);
+		 },
+				[&] { click(row(1)); } },
+		{ "a release that opens no editor", Tree::SELECT_SINGLE, "item_double_clicked", [](TreeItem *p_first) {
+			 p_first->set_editable(0, true);
+			 p_first->select(0);
+		 },
+				[&] {
+					// Released outside the cell it was pressed on.
+					button(BUTTON_LEFT, true, row(1));
+					button(BUTTON_LEFT, false, row(1, 10));
+				} },
+	};
+	FreedMemoryPoisonScope poison;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		if (!tree_control) {
+			tree_control = add(memnew(Tree));
+			tree_control->set_position(Point2());
+			tree_control->set_size(Size2(200, 300));
+			tree_control->grab_focus();
+		}
+		tree_control->set_select_mode(c.mode);
+		TreeItem *r = tree_control->create_item();
+		r->set_text(0, "root");
+		for (int i = 0; i < 4; i++) {
+			tree_control->create_item(r)->set_text(0, "row");
+		}
+		c.setup(r->get_children());
+		step();
+		ObjectFreer *freer = memnew(ObjectFreer);
+		freer->victim = tree_control;
+		tree_control->connect(c.signal, freer, "free_victim");
+		c.act();
+		EXPECT_EQ(freer->calls, 1);
+		if (!freer->victim) {
+			tree_control = nullptr;
+		} else {
+			memdelete(tree_control);
+			tree_control = nullptr;
+		}
+		memdelete(freer);
+	}
+}
+
 // A platform that keeps the mouse mode it is set to, as a windowed one does.
 class MouseModeOS : public TestOS {
 public:
