@@ -1666,6 +1666,13 @@ void TextEdit::_scroll_lines_down() {
 	}
 }
 
+// A smooth scroll at no speed, or away from its target, would never end.
+void TextEdit::set_v_scroll_speed(float p_speed) {
+	FAIL_IF(!std::isfinite(p_speed));
+	FAIL_IF(p_speed <= 0);
+	v_scroll_speed = p_speed;
+}
+
 void TextEdit::set_smooth_scroll_enabled(bool p_enable) {
 	v_scroll->set_smooth_scroll_enabled(p_enable);
 	smooth_scroll_enabled = p_enable;
@@ -2793,7 +2800,14 @@ void TextEdit::_notification(int p_what) {
 		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS: {
 			double value = v_scroll->get_value();
 			if (scrolling && target_v_scroll != value) {
-				double dist = target_v_scroll - value;
+				// The bar rounds to quarter rows: the scroll goes on from its own
+				// unrounded position while the bar still shows it, or a slow scroll
+				// would be rounded back to where it was on every tick.
+				double from = value;
+				if (std::fabs(smooth_v_scroll - value) <= v_scroll->get_step() / 2) {
+					from = smooth_v_scroll;
+				}
+				double dist = target_v_scroll - from;
 				// Smooth scrolling moves at a fixed speed in rows a second towards its
 				// target, on the physics tick so that the speed does not depend on the
 				// frame rate; the last step lands on the target exactly.
@@ -2803,7 +2817,8 @@ void TextEdit::_notification(int p_what) {
 					scrolling = false;
 					set_physics_process_internal(false);
 				} else {
-					set_v_scroll(value + step);
+					smooth_v_scroll = from + step;
+					set_v_scroll(smooth_v_scroll);
 				}
 			} else {
 				scrolling = false;

@@ -277,6 +277,9 @@ private:
 	float v_scroll_speed = 80;
 	bool scrolling = false;
 	float target_v_scroll = 0;
+	// Where the running smooth scroll has got to before the bar rounds it to
+	// its step, so that ticks moving less than a step still add up.
+	double smooth_v_scroll = 0;
 	bool scroll_past_end_of_file_enabled = false;
 
 	// Look and behaviour switches.
@@ -551,7 +554,7 @@ public:
 	void _v_scroll_input() { scrolling = false; }
 	void set_smooth_scroll_enabled(bool p_enable);
 	bool is_smooth_scroll_enabled() const { return smooth_scroll_enabled; }
-	void set_v_scroll_speed(float p_speed) { v_scroll_speed = p_speed; }
+	void set_v_scroll_speed(float p_speed);
 	float get_v_scroll_speed() const { return v_scroll_speed; }
 	bool is_scrolling() const { return scrolling; }
 	float get_target_v_scroll() const { return target_v_scroll; }

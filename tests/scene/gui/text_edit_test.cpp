@@ -512,7 +512,7 @@ TEST_F(TextEditTest, SmoothScrollingStepsTowardsTheTarget) {
 		ticks++;
 	}
 	EXPECT_DOUBLE_EQ(edit->get_v_scroll(), 8.5) << "it lands exactly on the target";
-	EXPECT_EQ(ticks, 7) << "80 rows a second at 60 ticks a second: 8 rows take 6 steps and the landing";
+	EXPECT_EQ(ticks, 6) << "80 rows a second at 60 ticks a second: 8 rows are five steps of 4/3 rows and the landing";
 	edit->_scroll_up(5);
 	edit->_scroll_down(2);
 	EXPECT_FLOAT_EQ(edit->get_target_v_scroll(), 10.5f) << "a reversed step abandons the running scroll";

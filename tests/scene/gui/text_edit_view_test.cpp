@@ -84,4 +84,54 @@ TEST_F(TextEditViewTest, WindowFocusHidesAndShowsTheCaretAtOnce) {
 	EXPECT_TRUE(edit->is_caret_drawn());
 }
 
+// Smooth scrolling needs a speed that gets somewhere: none, no number and
+// the wrong way round are refused.
+TEST_F(TextEditViewTest, ScrollSpeedsThatGetNowhereAreRefused) {
+	edit->set_v_scroll_speed(40);
+	struct Case {
+		float speed;
+		const char *report;
+	} cases[] = {
+		{ NAN, "Condition ' !std::isfinite(p_speed) ' is true." },
+		{ INFINITY, "Condition ' !std::isfinite(p_speed) ' is true." },
+		{ 0, "Condition ' p_speed <= 0 ' is true." },
+		{ -80, "Condition ' p_speed <= 0 ' is true." },
+	};
+	for (const Case &c : cases) {
+		EXPECT_REPORT(edit->set_v_scroll_speed(c.speed), c.report);
+		EXPECT_FLOAT_EQ(edit->get_v_scroll_speed(), 40) << c.speed;
+	}
+}
+
+// The bar moves in quarter rows while smooth scrolling; a tick's step may be
+// smaller than that, and the steps still add up to the target.
+TEST_F(TextEditViewTest, ASlowSmoothScrollStillArrives) {
+	fill(60);
+	edit->set_smooth_scroll_enabled(true);
+	edit->_update_scrollbars();
+	struct Case {
+		float speed;
+		int max_ticks;
+	} cases[] = { { 6, 31 }, { 3, 61 }, { 80, 3 } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.speed);
+		edit->set_v_scroll_speed(c.speed);
+		const double from = edit->get_v_scroll();
+		edit->_scroll_down(3);
+		ASSERT_TRUE(edit->is_scrolling());
+		int ticks = 0;
+		double last = from;
+		while (edit->is_scrolling() && ticks < 200) {
+			tree->iteration(1.0f / 60);
+			ticks++;
+			EXPECT_GE(edit->get_v_scroll(), last) << "never backwards";
+			last = edit->get_v_scroll();
+		}
+		EXPECT_FALSE(edit->is_scrolling());
+		EXPECT_DOUBLE_EQ(edit->get_v_scroll(), from + 3);
+		// A row a tenth of a second at 6 rows a second: 30 steps and the landing.
+		EXPECT_LE(ticks, c.max_ticks);
+	}
+}
+
 } // namespace
