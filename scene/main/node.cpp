@@ -902,7 +902,9 @@ void Node::_notification(int p_notification) {
 				data.parent->remove_child(this);
 			}
 
-			// Last child first, each freed with its own subtree.
+			// Last child first, each freed with its own subtree. A child that
+			// a handler of its removal moved to another parent belongs to
+			// that parent now: it is left to it, alive.
 			while (data.children.size()) {
 				Node *child = data.children[data.children.size() - 1];
 				remove_child(child);
@@ -911,7 +913,9 @@ void Node::_notification(int p_notification) {
 					REPORT_ERROR("A child of node '" + String(data.name) + "' could not be removed while freeing it.");
 					break;
 				}
-				memdelete(child);
+				if (!child->data.parent) {
+					memdelete(child);
+				}
 			}
 		} break;
 	}

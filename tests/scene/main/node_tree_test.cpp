@@ -588,4 +588,64 @@ TEST_F(NodeTreeTest, ANodeFreedFromItsOwnExitPassGoesOnceItsRemovalIsOver) {
 	mallopt(M_PERTURB, 0);
 }
 
+TEST_F(NodeTreeTest, AChildMovedByAHandlerWhileItsParentIsFreedBelongsToItsNewParent) {
+	// H is freed; a handler moves H's child A elsewhere meanwhile: A's own
+	// when H takes it away, or H's when H leaves the tree. A node moved to O
+	// (under the root or outside the tree) stays there, alive; one moved
+	// under its sibling B goes with B. No list is left holding a freed node,
+	// and no node a freed parent.
+	struct Case {
+		const char *name;
+		bool in_tree;
+		const char *actor;
+		int on;
+		const char *to; // the new parent
+		std::vector<std::string> gone; // once H is freed
+	};
+	const int unparented = Node::NOTIFICATION_UNPARENTED;
+	const Case cases[] = {
+		{ "moved to a node outside the tree", false, "A", unparented, "O", { "H", "B" } },
+		{ "moved to a node inside the tree", true, "A", unparented, "O", { "H", "B" } },
+		{ "moved under its sibling", true, "A", unparented, "B", { "H", "A", "B" } },
+		{ "moved by its parent's exit notice", true, "H", Node::NOTIFICATION_EXIT_TREE, "O", { "H", "B" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		nodes.clear();
+		TraceNode *h = build("H(B,A)");
+		TraceNode *o = build("O");
+		if (c.in_tree) {
+			root()->add_child(h);
+			root()->add_child(o);
+		}
+		std::map<std::string, ObjectID> ids;
+		for (const auto &n : nodes) {
+			ids[n.first] = n.second->get_instance_id();
+		}
+		TraceNode *a = nodes["A"];
+		TraceNode *actor = nodes[c.actor];
+		actor->action_on = c.on;
+		Node *to = nodes[c.to];
+		actor->action = [a, to](TraceNode *p_self) {
+			p_self->action = nullptr; // Once: this destroys the closure.
+			a->get_parent()->remove_child(a);
+			to->add_child(a);
+		};
+		EXPECT_NO_REPORT(memdelete(h));
+		for (const auto &id : ids) {
+			const bool gone = std::find(c.gone.begin(), c.gone.end(), id.first) != c.gone.end();
+			EXPECT_EQ(ObjectDB::get_instance(id.second) == nullptr, gone) << id.first;
+		}
+		if (ObjectDB::get_instance(ids["A"])) {
+			EXPECT_EQ(a->get_parent(), o);
+			ASSERT_EQ(o->get_child_count(), 1);
+			EXPECT_EQ(o->get_child(0), a);
+			EXPECT_EQ(a->is_inside_tree(), c.in_tree);
+		}
+		EXPECT_EQ(tree->get_node_count(), c.in_tree ? 1 + o->get_child_count() + 1 : 1);
+		memdelete(o);
+		EXPECT_EQ(ObjectDB::get_instance(ids["A"]), nullptr);
+	}
+}
+
 } // namespace
