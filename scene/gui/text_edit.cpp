@@ -4302,7 +4302,8 @@ void TextEdit::_draw_completion(const Point2 &p_caret) {
 
 	if (completion_active && !completion_options.empty()) {
 		Ref<StyleBox> box = get_stylebox("completion");
-		int max_lines = get_constant("completion_lines");
+		// A negative row count from a theme shows no rows.
+		int max_lines = MAX(get_constant("completion_lines"), 0);
 		int lines = MIN(completion_options.size(), max_lines);
 		// The theme gives the widest box in characters.
 		int cmax = int(get_constant("completion_max_width") * font->get_char_size('x').x);
@@ -4523,7 +4524,8 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 		}
 		if (valid && !key.alt) {
 			int count = completion_options.size();
-			int lines = get_constant("completion_lines");
+			// A page as the box shows it: a negative count from a theme is no rows.
+			int lines = MAX(get_constant("completion_lines"), 0);
 			switch (key.scancode) {
 				// Up and down wrap around the list; the page keys stop at its ends.
 				case KEY_UP:
@@ -4622,12 +4624,14 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 
 	_reset_caret_blink_timer();
 	bool had_selection = selection.active;
+	// Set when the selection was deleted as an undo step of its own, which
+	// the typed character joins and closes.
+	bool delete_as_step = false;
 
 	// With a selection, typing replaces it, Delete and Backspace clear it, Tab
 	// indents its lines and a plain caret move drops it.
 	if (!readonly && selection.active) {
 		bool clear = false;
-		bool delete_as_step = false;
 		switch (key.scancode) {
 			case KEY_TAB:
 				if (key.shift) {
@@ -4713,6 +4717,10 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 		return;
 	}
 	if (key.cmd || key.unicode < 32 || readonly) {
+		// Nothing is typed (Ctrl+Shift+X): the deletion's step closes alone.
+		if (delete_as_step) {
+			end_complex_operation();
+		}
 		return;
 	}
 
@@ -5605,7 +5613,12 @@ void TextEdit::_right_click(int p_x, int p_y) {
 	menu->set_position(get_global_transform().xform(get_local_mouse_position()));
 	// The smallest size: the menu grows to its items when it pops up.
 	menu->set_size(Vector2(1, 1));
+	// A handler of the menu's "about_to_show" may free the editor with it.
+	const DeletionMark mark = _deletion_mark();
 	menu->popup();
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	grab_focus();
 }
 

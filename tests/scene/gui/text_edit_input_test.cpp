@@ -422,6 +422,63 @@ TEST_F(TextEditInputTest, CompletionFiltersConfirmsAndFollowsKeys) {
 	EXPECT_EQ(edit->get_code_hint(), "") << "a closing parenthesis clears the hint";
 }
 
+// The page keys move the highlight by the theme's "completion_lines" and stop
+// at the list's ends; a negative count from a theme is a page of no rows.
+TEST_F(TextEditInputTest, CompletionPageKeysStayOnTheList) {
+	Vector<String> options;
+	for (const char *o : { "pa", "pb", "pc", "pd", "pe", "pf" }) {
+		options.push_back(o);
+	}
+	struct Case {
+		int lines;
+		uint32_t key;
+		int from;
+		int to;
+	} cases[] = {
+		{ 3, KEY_PAGEDOWN, 0, 3 },
+		{ 3, KEY_PAGEDOWN, 4, 5 },
+		{ 3, KEY_PAGEUP, 5, 2 },
+		{ 3, KEY_PAGEUP, 1, 0 },
+		{ -3, KEY_PAGEUP, 2, 2 },
+		{ -3, KEY_PAGEDOWN, 2, 2 },
+		{ -3, KEY_PAGEUP, 5, 5 },
+		{ -3, KEY_PAGEDOWN, 0, 0 },
+	};
+	for (const Case &c : cases) {
+		theme->set_constant("completion_lines", "TextEdit", c.lines);
+		edit->set_text("p");
+		caret(0, 1);
+		edit->code_complete(options, false);
+		ASSERT_TRUE(edit->is_completion_active());
+		for (int i = 0; i < c.from; i++) {
+			press(KEY_DOWN);
+		}
+		ASSERT_EQ(edit->get_completion_index(), c.from);
+		press(c.key);
+		EXPECT_EQ(edit->get_completion_index(), c.to) << c.lines << " " << c.from;
+		EXPECT_EQ(utf8(edit->get_completion_current()), utf8(options[c.to]));
+	}
+}
+
+// Ctrl+Shift+X over a selection deletes it as a step of its own and types
+// nothing: the step is closed, so later edits undo and redo apart from it.
+TEST_F(TextEditInputTest, ASelectionDeletedByAnUnhandledKeyIsAStepOfItsOwn) {
+	edit->set_text("one two");
+	edit->select(0, 0, 0, 4);
+	press(KEY_X, MOD_CTRL | MOD_SHIFT);
+	EXPECT_EQ(edit->get_text(), "two");
+	caret(0, 3);
+	type_keys("s");
+	edit->undo();
+	EXPECT_EQ(edit->get_text(), "two");
+	edit->undo();
+	EXPECT_EQ(edit->get_text(), "one two");
+	edit->redo();
+	EXPECT_EQ(edit->get_text(), "two") << "the deletion alone comes back";
+	edit->redo();
+	EXPECT_EQ(edit->get_text(), "twos");
+}
+
 TEST_F(TextEditInputTest, QueryAsksForCompletionAfterWordsQuotesAndPrefixes) {
 	TraceNode *host = make_node("H");
 	root()->add_child(host);

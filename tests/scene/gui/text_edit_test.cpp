@@ -872,10 +872,10 @@ TEST_F(TextEditTest, AHandlerMayFreeTheEditorFromADeferredChangeSignal) {
 }
 
 // "breakpoint_toggled" is emitted in the middle of an edit that moves
-// breakpoint lines, and "request_completion" in the middle of a key's
-// handling: a handler that frees the editor there ends the edit, and the
-// command, key or undo step that made it, without touching the editor
-// again.
+// breakpoint lines, "request_completion" in the middle of a key's handling
+// and the context menu's "about_to_show" in the middle of a click: a handler
+// that frees the editor there ends the edit, and the command, key, click or
+// undo step that made it, without touching the editor again.
 TEST_F(TextEditTest, AHandlerMayFreeTheEditorInTheMiddleOfAnEdit) {
 	static bool registered = false;
 	if (!registered) {
@@ -947,6 +947,22 @@ TEST_F(TextEditTest, AHandlerMayFreeTheEditorInTheMiddleOfAnEdit) {
 		EXPECT_EQ(freer->victim, 0u);
 		MessageQueue::get_singleton()->flush();
 	}
+
+	// A right click shows the context menu: a handler of its "about_to_show"
+	// may free the editor, and the menu with it.
+	TextEdit *victim = add(memnew(TextEdit));
+	victim->set_size(Size2(400, 160));
+	const ObjectID id = victim->get_instance_id();
+	freer->victim = id;
+	victim->get_menu()->connect("about_to_show", freer, "on_signal");
+	Ref<InputEventMouseButton> right;
+	right.instance();
+	right->set_button_index(BUTTON_RIGHT);
+	right->set_pressed(true);
+	right->set_position(Point2(10, 8));
+	victim->_gui_input(right);
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+
 	memdelete(freer);
 	mallopt(M_PERTURB, 0);
 }
