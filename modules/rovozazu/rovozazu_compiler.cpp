@@ -1,11 +1,15 @@
 #include "modules/rovozazu/rovozazu_compiler.h"
 
+#include "core/array.h"
 #include "core/class_db.h"
+#include "core/dictionary.h"
 #include "core/io/resource_loader.h"
 #include "core/script_debugger.h"
 #include "modules/rovozazu/rovozazu_functions.h"
 #include "modules/rovozazu/rovozazu_language.h"
 #include "modules/rovozazu/rovozazu_native_class.h"
+
+#include <cstring>
 
 typedef ROVozazuFunction F;
 
@@ -27,6 +31,116 @@ static int _addr(int p_kind, int p_index) {
 
 static int _addr_kind(int p_word) {
 	return (p_word & F::ADDRESS_KIND_MASK) >> F::ADDRESS_KIND_SHIFT;
+}
+
+template <class T>
+static bool _same_bytes(const Variant &p_lhs, const Variant &p_rhs) {
+	const T lhs = p_lhs.operator T();
+	const T rhs = p_rhs.operator T();
+	return memcmp(&lhs, &rhs, sizeof(T)) == 0;
+}
+
+template <class T>
+static bool _same_pool_bytes(const Variant &p_lhs, const Variant &p_rhs) {
+	const PoolVector<T> lhs = p_lhs.operator PoolVector<T>();
+	const PoolVector<T> rhs = p_rhs.operator PoolVector<T>();
+	if (lhs.size() != rhs.size()) {
+		return false;
+	}
+	if (lhs.size() == 0) {
+		return true;
+	}
+	typename PoolVector<T>::Read l = lhs.read();
+	typename PoolVector<T>::Read r = rhs.read();
+	return memcmp(l.ptr(), r.ptr(), sizeof(T) * lhs.size()) == 0;
+}
+
+// Containers nested deeper than this are taken as the same when they are
+// equal by Variant rules: a constant is rarely more than a few levels deep,
+// and the walk must end on a list that holds itself.
+static const int CONSTANT_COMPARE_DEPTH = 16;
+
+// For two values already equal by Variant rules.
+static bool _same_constant_bits(const Variant &p_lhs, const Variant &p_rhs, int p_depth) {
+	if (p_lhs.get_type() != p_rhs.get_type()) {
+		return false;
+	}
+	switch (p_lhs.get_type()) {
+		case Variant::REAL:
+			return _same_bytes<double>(p_lhs, p_rhs);
+		case Variant::VECTOR2:
+			return _same_bytes<Vector2>(p_lhs, p_rhs);
+		case Variant::RECT2:
+			return _same_bytes<Rect2>(p_lhs, p_rhs);
+		case Variant::VECTOR3:
+			return _same_bytes<Vector3>(p_lhs, p_rhs);
+		case Variant::TRANSFORM2D:
+			return _same_bytes<Transform2D>(p_lhs, p_rhs);
+		case Variant::PLANE:
+			return _same_bytes<Plane>(p_lhs, p_rhs);
+		case Variant::QUAT:
+			return _same_bytes<Quat>(p_lhs, p_rhs);
+		case Variant::AABB:
+			return _same_bytes<::AABB>(p_lhs, p_rhs);
+		case Variant::BASIS:
+			return _same_bytes<Basis>(p_lhs, p_rhs);
+		case Variant::TRANSFORM:
+			return _same_bytes<Transform>(p_lhs, p_rhs);
+		case Variant::COLOR:
+			return _same_bytes<Color>(p_lhs, p_rhs);
+		case Variant::POOL_REAL_ARRAY:
+			return _same_pool_bytes<real_t>(p_lhs, p_rhs);
+		case Variant::POOL_VECTOR2_ARRAY:
+			return _same_pool_bytes<Vector2>(p_lhs, p_rhs);
+		case Variant::POOL_VECTOR3_ARRAY:
+			return _same_pool_bytes<Vector3>(p_lhs, p_rhs);
+		case Variant::POOL_COLOR_ARRAY:
+			return _same_pool_bytes<Color>(p_lhs, p_rhs);
+		case Variant::ARRAY: {
+			if (p_depth >= CONSTANT_COMPARE_DEPTH) {
+				return true;
+			}
+			const Array lhs = p_lhs;
+			const Array rhs = p_rhs;
+			for (int i = 0; i < lhs.size() && i < rhs.size(); i++) {
+				if (!_same_constant_bits(lhs[i], rhs[i], p_depth + 1)) {
+					return false;
+				}
+			}
+			return true;
+		}
+		case Variant::DICTIONARY: {
+			if (p_depth >= CONSTANT_COMPARE_DEPTH) {
+				return true;
+			}
+			// Pairs in the same order with the same bits; the same pairs in
+			// another order only cost a second entry.
+			const Dictionary lhs = p_lhs;
+			const Dictionary rhs = p_rhs;
+			const Array lkeys = lhs.keys();
+			const Array rkeys = rhs.keys();
+			if (lkeys.size() != rkeys.size()) {
+				return false;
+			}
+			for (int i = 0; i < lkeys.size(); i++) {
+				if (!lkeys[i].hash_compare(rkeys[i]) || !_same_constant_bits(lkeys[i], rkeys[i], p_depth + 1)) {
+					return false;
+				}
+				const Variant lvalue = lhs.get(lkeys[i], Variant());
+				const Variant rvalue = rhs.get(rkeys[i], Variant());
+				if (!lvalue.hash_compare(rvalue) || !_same_constant_bits(lvalue, rvalue, p_depth + 1)) {
+					return false;
+				}
+			}
+			return true;
+		}
+		default:
+			return true;
+	}
+}
+
+bool ROVozazuCompiler::ConstantComparator::compare(const Variant &p_lhs, const Variant &p_rhs) {
+	return p_lhs.hash_compare(p_rhs) && _same_constant_bits(p_lhs, p_rhs, 0);
 }
 
 // Each distinct constant and name is stored once per function, so a loop

@@ -23,6 +23,13 @@ class ROVozazuCompiler {
 	StringName source_path;
 	String error_text;
 
+	// Tells constants apart bit for bit where they hold floats: equality by
+	// Variant rules takes -0.0 for 0.0, and a function using both zeros would
+	// read one for the other.
+	struct ConstantComparator {
+		static bool compare(const Variant &p_lhs, const Variant &p_rhs);
+	};
+
 	// The state of the code generator for one function.
 	struct CodeGen {
 		ROVozazu *script = nullptr;
@@ -36,7 +43,7 @@ class ROVozazuCompiler {
 		List<ROVozazuFunction::StackDebug> scope_log;
 		List<Map<StringName, int>> saved_block_slots;
 		Map<StringName, int> block_slots;
-		HashMap<Variant, int, VariantHasher, VariantComparator> constant_indices;
+		HashMap<Variant, int, VariantHasher, ConstantComparator> constant_indices;
 		Map<StringName, int> global_name_indices;
 		Vector<int> code;
 		// (code position, line) of each statement.
