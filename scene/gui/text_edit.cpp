@@ -4197,6 +4197,15 @@ void TextEdit::_update_completion_candidates() {
 }
 
 void TextEdit::_confirm_completion() {
+	// The typed word is replaced only when it is still right before the
+	// caret: a script may have moved the caret or set the text under the open
+	// box, and there is then nothing to replace.
+	const String &typed_line = text[cursor.line];
+	int base_from = cursor.column - completion_base.length();
+	if (base_from < 0 || typed_line.substr(base_from, completion_base.length()) != completion_base) {
+		_cancel_completion();
+		return;
+	}
 	begin_complex_operation();
 	// The typed base is replaced by the whole option, so an option matched
 	// without regard to case comes out in its own case.
@@ -4607,9 +4616,8 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 			accept_event();
 			return;
 		}
-		if (key.scancode != KEY_SHIFT) {
-			_cancel_completion();
-		}
+		// Shift alone was kept above; with Ctrl or Alt it closes the box too.
+		_cancel_completion();
 	}
 
 	// Ctrl+Insert copies, Shift+Insert pastes.

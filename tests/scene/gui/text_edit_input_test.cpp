@@ -8,6 +8,7 @@
 #include "scene/gui/popup_menu.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace tandu_test;
 
@@ -477,6 +478,57 @@ TEST_F(TextEditInputTest, ASelectionDeletedByAnUnhandledKeyIsAStepOfItsOwn) {
 	EXPECT_EQ(edit->get_text(), "two") << "the deletion alone comes back";
 	edit->redo();
 	EXPECT_EQ(edit->get_text(), "twos");
+}
+
+// Shift alone leaves the box open on the way to a capital; with Ctrl or Alt
+// held it is another key, which closes the box.
+TEST_F(TextEditInputTest, ShiftKeepsTheCompletionBoxOnlyAlone) {
+	Vector<String> options;
+	options.push_back("print");
+	options.push_back("pass");
+	struct Case {
+		int mods;
+		bool open;
+	} cases[] = { { MOD_SHIFT, true }, { MOD_SHIFT | MOD_CTRL, false }, { MOD_SHIFT | MOD_ALT, false } };
+	for (const Case &c : cases) {
+		edit->set_text("p");
+		caret(0, 1);
+		edit->code_complete(options, false);
+		ASSERT_TRUE(edit->is_completion_active());
+		press(KEY_SHIFT, c.mods);
+		EXPECT_EQ(edit->is_completion_active(), c.open) << c.mods;
+		EXPECT_EQ(edit->get_text(), "p");
+	}
+}
+
+// A box whose typed word a script took away from before the caret has
+// nothing to replace: confirming it closes it and leaves the text and the
+// history as they were.
+TEST_F(TextEditInputTest, ConfirmingAStaleCompletionChangesNothing) {
+	Vector<String> options;
+	options.push_back("print");
+	options.push_back("pass");
+	struct Case {
+		const char *what;
+		std::function<void()> change;
+		const char *text;
+	} cases[] = {
+		{ "caret moved to the start", [&] { caret(0, 0); }, "x = pr" },
+		{ "caret moved off the word", [&] { caret(0, 3); }, "x = pr" },
+		{ "text set anew", [&] { edit->set_text("q"); }, "q" },
+	};
+	for (const Case &c : cases) {
+		edit->set_text("x = pr");
+		caret(0, 6);
+		edit->code_complete(options, false);
+		ASSERT_TRUE(edit->is_completion_active());
+		c.change();
+		EXPECT_NO_REPORT(press(KEY_ENTER));
+		EXPECT_FALSE(edit->is_completion_active()) << c.what;
+		EXPECT_EQ(edit->get_text(), c.text) << c.what;
+		EXPECT_NO_REPORT(edit->undo());
+		EXPECT_EQ(edit->get_text(), c.text) << c.what << ": nothing to undo";
+	}
 }
 
 TEST_F(TextEditInputTest, QueryAsksForCompletionAfterWordsQuotesAndPrefixes) {
