@@ -4,7 +4,6 @@
 
 #include "core/class_db.h"
 #include "core/message_queue.h"
-#include "core/object_db.h"
 #include "core/os/input_event.h"
 #include "core/script_language.h"
 #include "scene/main/canvas_layer.h"
@@ -112,21 +111,21 @@ void CanvasItem::_update_tree_visibility() {
 void CanvasItem::_propagate_visibility_changed(bool p_visible) {
 	// A handler may free the item (a popup freed when it closes): nothing of
 	// it is touched once it is gone.
-	const ObjectID id = get_instance_id();
+	const DeletionMark mark = _deletion_mark();
 	if (p_visible) {
 		first_draw = false;
 		notification(NOTIFICATION_VISIBILITY_CHANGED);
-		if (!ObjectDB::get_instance(id)) {
+		if (_freed_since(mark, this)) {
 			return;
 		}
 		update();
 	} else {
 		notification(NOTIFICATION_VISIBILITY_CHANGED);
-		if (!ObjectDB::get_instance(id)) {
+		if (_freed_since(mark, this)) {
 			return;
 		}
 		emit_signal("hide");
-		if (!ObjectDB::get_instance(id)) {
+		if (_freed_since(mark, this)) {
 			return;
 		}
 	}

@@ -139,11 +139,11 @@ void Node::_add_child_nocheck(Node *p_child, const StringName &p_name) {
 	p_child->notification(NOTIFICATION_PARENTED);
 
 	if (data.tree) {
-		const ObjectID child_id = p_child->get_instance_id();
+		const DeletionMark child_mark = p_child->_deletion_mark();
 		p_child->_set_tree(data.tree);
 		// A handler of the child's passes freed it, or took it away again
 		// (freeing this node takes it away too).
-		if (!ObjectDB::get_instance(child_id) || p_child->data.parent != this) {
+		if (_freed_since(child_mark, p_child) || p_child->data.parent != this) {
 			return;
 		}
 	}
@@ -598,16 +598,16 @@ void Node::_set_tree(SceneTree *p_tree) {
 		// The node starting the passes is the one a handler may free at once
 		// (no walk of its parent's defers the free): nothing of it is read
 		// after a pass that freed it.
-		const ObjectID id = get_instance_id();
+		const DeletionMark mark = _deletion_mark();
 		_propagate_enter_tree();
-		if (!ObjectDB::get_instance(id)) {
+		if (_freed_since(mark, this)) {
 			return;
 		}
 		// A child of a node that has not had its ready pass gets it together
 		// with that node's. A node that a handler took out again gets none.
 		if (data.inside_tree && (!data.parent || data.parent->data.ready_passed)) {
 			_propagate_ready();
-			if (!ObjectDB::get_instance(id)) {
+			if (_freed_since(mark, this)) {
 				return;
 			}
 		}
@@ -618,7 +618,8 @@ void Node::_set_tree(SceneTree *p_tree) {
 }
 
 void Node::_propagate_enter_tree() {
-	const ObjectID id = get_instance_id();
+	// The id is looked up only when something was freed meanwhile.
+	const DeletionMark mark = _deletion_mark();
 	if (data.parent) {
 		data.tree = data.parent->data.tree;
 		data.depth = data.parent->data.depth + 1;
@@ -640,13 +641,13 @@ void Node::_propagate_enter_tree() {
 	// Each handler below may free the node when no walk defers the free
 	// (the node starting the passes): nothing of it is read then.
 	notification(NOTIFICATION_ENTER_TREE);
-	if (!ObjectDB::get_instance(id)) {
+	if (_freed_since(mark, this)) {
 		return;
 	}
 
 	if (get_script_instance()) {
 		get_script_instance()->call_multilevel_reversed(SceneStringNames::get_singleton()->_enter_tree, nullptr, 0);
-		if (!ObjectDB::get_instance(id)) {
+		if (_freed_since(mark, this)) {
 			return;
 		}
 	}
@@ -655,7 +656,7 @@ void Node::_propagate_enter_tree() {
 
 	// A handler may have taken the node out again; the exit pass has then
 	// undone all of the above.
-	if (!ObjectDB::get_instance(id) || !data.inside_tree) {
+	if (_freed_since(mark, this) || !data.inside_tree) {
 		return;
 	}
 	data.tree->node_added(this);
@@ -675,7 +676,7 @@ void Node::_propagate_ready() {
 	// The raised counter defers the frees of this node and of its children
 	// while they have their pass; past it, a handler of this node's own may
 	// free it at once, and then nothing of it is read.
-	const ObjectID id = get_instance_id();
+	const DeletionMark mark = _deletion_mark();
 	data.ready_passed = true;
 	data.blocked++;
 	for (int i = 0; i < data.children.size(); i++) {
@@ -684,14 +685,14 @@ void Node::_propagate_ready() {
 	data.blocked--;
 
 	notification(NOTIFICATION_AFTER_ENTER_TREE);
-	if (!ObjectDB::get_instance(id)) {
+	if (_freed_since(mark, this)) {
 		return;
 	}
 
 	if (data.ready_pending) {
 		data.ready_pending = false;
 		notification(NOTIFICATION_READY);
-		if (!ObjectDB::get_instance(id)) {
+		if (_freed_since(mark, this)) {
 			return;
 		}
 		emit_signal(SceneStringNames::get_singleton()->ready);
