@@ -1141,12 +1141,21 @@ int TextEdit::_text_indent_px(int p_line) const {
 	return indent < wrap_at ? indent : 0;
 }
 
+void TextEdit::set_wrap_enabled(bool p_wrap) {
+	if (wrap_enabled == p_wrap) {
+		return;
+	}
+	wrap_enabled = p_wrap;
+	// The rows change: they are recounted at the next flush, as after a
+	// resize, so that the bar and the first visible row follow them.
+	call_deferred("_update_wrap_at");
+}
+
 void TextEdit::_update_wrap_at() {
 	float min_w = cache.style_normal.is_valid() ? cache.style_normal->get_minimum_size().x : 0;
 	// The text area's width, less a margin so the last glyph of a wrapped row
 	// never touches the scroll bar.
 	wrap_at = int(get_size().x - min_w - cache.line_number_w - cache.breakpoint_gutter_width - cache.fold_gutter_width - wrap_right_margin);
-	update_cursor_wrap_offset();
 	text.clear_wrap_cache();
 	// Every wrap count is recounted now, once, rather than by the first draw
 	// that asks for each.
@@ -1155,6 +1164,11 @@ void TextEdit::_update_wrap_at() {
 			text.set_line_wrap_amount(i, get_wrap_rows_text(i).size() - 1);
 		}
 	}
+	// Then the bar's range and the first row, from the new counts: a line
+	// that wraps less may no longer have the row the view started at, and
+	// the rows before the first line may reach past the old range.
+	_update_scrollbars();
+	update_cursor_wrap_offset();
 }
 
 bool TextEdit::line_wraps(int p_line) const {

@@ -517,7 +517,7 @@ public:
 	bool is_caret_drawn() const { return draw_caret; }
 
 	// Wrapping and scrolling.
-	void set_wrap_enabled(bool p_wrap) { wrap_enabled = p_wrap; }
+	void set_wrap_enabled(bool p_wrap);
 	bool is_wrap_enabled() const { return wrap_enabled; }
 	int get_wrap_at() const { return wrap_at; }
 	void _update_wrap_at();

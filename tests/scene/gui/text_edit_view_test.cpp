@@ -134,4 +134,78 @@ TEST_F(TextEditViewTest, ASlowSmoothScrollStillArrives) {
 	}
 }
 
+// A first line that wraps into eight rows at 10-pixel characters in a view
+// 60 pixels wide, then 40 short lines.
+class TextEditWrapViewTest : public TextEditViewTest {
+protected:
+	void SetUp() override {
+		TextEditViewTest::SetUp();
+		use_advance(10);
+		String text = "aaaa bbbb cccc dddd eeee ffff gggg hhhh";
+		for (int i = 0; i < 40; i++) {
+			text += "\nx";
+		}
+		edit->set_text(text);
+		edit->set_wrap_enabled(true);
+		resize(71);
+	}
+	void resize(float p_width) {
+		edit->set_size(Size2(p_width, 160));
+		MessageQueue::get_singleton()->flush();
+		edit->_update_scrollbars();
+	}
+	// The first row shown is a row of the first visible line, and the bar's
+	// value names that row.
+	void expect_first_row_valid() {
+		const TextEdit::Cursor &c = edit->get_cursor();
+		EXPECT_GE(c.first_wrap, 0);
+		EXPECT_LE(c.first_wrap, edit->times_line_wraps(c.first_line));
+		EXPECT_DOUBLE_EQ(edit->get_v_scroll(), edit->get_scroll_pos_for_line(c.first_line, c.first_wrap));
+	}
+};
+
+TEST_F(TextEditWrapViewTest, AWiderViewKeepsTheFirstRowInsideItsLine) {
+	ASSERT_EQ(edit->times_line_wraps(0), 7);
+	edit->set_line_as_first_visible(0, 6);
+	ASSERT_EQ(edit->get_cursor().first_wrap, 6);
+	resize(221);
+	ASSERT_EQ(edit->times_line_wraps(0), 1);
+	EXPECT_EQ(edit->get_cursor().first_line, 0);
+	EXPECT_EQ(edit->get_cursor().first_wrap, 1) << "the line's last row";
+	expect_first_row_valid();
+	EXPECT_EQ(edit->get_last_visible_line(), 10) << "row 1 of line 0, then lines 1 to 10 down to the bottom";
+}
+
+// Turning wrapping off or on takes effect at the next flush, as a resize
+// does, so the view and its bar agree on the rows.
+TEST_F(TextEditWrapViewTest, TurningWrappingOffOrOnKeepsTheFirstVisibleLine) {
+	edit->set_line_as_first_visible(0, 3);
+	edit->set_wrap_enabled(false);
+	MessageQueue::get_singleton()->flush();
+	edit->_update_scrollbars();
+	EXPECT_EQ(edit->get_cursor().first_line, 0);
+	EXPECT_EQ(edit->get_cursor().first_wrap, 0);
+	expect_first_row_valid();
+
+	edit->set_line_as_first_visible(10);
+	ASSERT_EQ(edit->get_cursor().first_line, 10);
+	edit->set_wrap_enabled(true);
+	MessageQueue::get_singleton()->flush();
+	edit->_update_scrollbars();
+	EXPECT_EQ(edit->get_cursor().first_line, 10);
+	EXPECT_EQ(edit->get_cursor().first_wrap, 0);
+	expect_first_row_valid();
+	EXPECT_DOUBLE_EQ(edit->get_v_scroll(), 17) << "eight rows for line 0, one for each of lines 1 to 9";
+
+	// Near the end, past where the bar reached while counting lines.
+	edit->set_wrap_enabled(false);
+	MessageQueue::get_singleton()->flush();
+	edit->set_line_as_first_visible(30);
+	ASSERT_EQ(edit->get_cursor().first_line, 30);
+	edit->set_wrap_enabled(true);
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(edit->get_cursor().first_line, 30);
+	expect_first_row_valid();
+}
+
 } // namespace
