@@ -1,6 +1,7 @@
 #include "scene/gui/color_picker_button.h"
 
 #include "core/class_db.h"
+#include "core/object_db.h"
 #include "core/os/main_loop.h"
 #include "scene/gui/color_picker.h"
 #include "scene/gui/popup_panel.h"
@@ -31,13 +32,17 @@ void ColorPickerButton::_notification(int p_what) {
 		draw_texture_rect(get_icon("bg", "ColorPickerButton"), r, true);
 		draw_rect(r, color);
 	}
-	if (p_what == MainLoop::NOTIFICATION_WM_QUIT_REQUEST && popup) {
-		popup->hide();
+	if (p_what == MainLoop::NOTIFICATION_WM_QUIT_REQUEST) {
+		_forget_freed();
+		if (popup) {
+			popup->hide();
+		}
 	}
 }
 
 void ColorPickerButton::set_pick_color(const Color &p_color) {
 	color = p_color;
+	_forget_freed();
 	if (picker) {
 		picker->set_pick_color(p_color);
 	}
@@ -50,6 +55,7 @@ Color ColorPickerButton::get_pick_color() const {
 
 void ColorPickerButton::set_edit_alpha(bool p_show) {
 	edit_alpha = p_show;
+	_forget_freed();
 	if (picker) {
 		picker->set_edit_alpha(p_show);
 	}
@@ -69,16 +75,32 @@ PopupPanel *ColorPickerButton::get_popup() {
 	return popup;
 }
 
+void ColorPickerButton::_forget_freed() {
+	// The picker is the pop-up's child and goes with it.
+	if (popup && ObjectDB::get_instance(popup_id) != popup) {
+		popup = nullptr;
+		picker = nullptr;
+	}
+	if (picker && ObjectDB::get_instance(picker_id) != picker) {
+		picker = nullptr;
+	}
+}
+
 void ColorPickerButton::_update_picker() {
+	_forget_freed();
 	if (picker) {
 		return;
 	}
-	popup = memnew(PopupPanel);
+	if (!popup) {
+		popup = memnew(PopupPanel);
+		popup_id = popup->get_instance_id();
+		add_child(popup);
+		popup->connect("modal_closed", this, "_modal_closed");
+	}
 	picker = memnew(ColorPicker);
+	picker_id = picker->get_instance_id();
 	popup->add_child(picker);
-	add_child(popup);
 	picker->connect("color_changed", this, "_color_changed");
-	popup->connect("modal_closed", this, "_modal_closed");
 	picker->set_pick_color(color);
 	picker->set_edit_alpha(edit_alpha);
 }

@@ -4,6 +4,7 @@
 // deferred reports), the presets, and the button's pop-up.
 
 #include "scene/gui/popup_test_util.h"
+#include "support/freed_memory_poison_scope.h"
 
 #include "scene/gui/color_picker.h"
 #include "scene/gui/color_picker_button.h"
@@ -260,6 +261,49 @@ TEST_F(ColorPickerTest, ButtonOpensAPickerThatReportsThroughIt) {
 	EXPECT_EQ(button_log.take(), (std::vector<std::string>{ "popup_closed" }));
 	root()->remove_child(button);
 	memdelete(button);
+}
+
+// A script may free the pop-up or the picker the button hands out; the
+// button forgets what was freed and makes it again, from its own colour,
+// when it next needs it.
+TEST_F(ColorPickerTest, AButtonWhosePopupOrPickerWasFreedMakesThemAgain) {
+	struct Case {
+		const char *name;
+		bool picker_only;
+	};
+	const Case cases[] = { { "the pop-up freed", false }, { "the picker freed", true } };
+	FreedMemoryPoisonScope poison;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ColorPickerButton *button = memnew(ColorPickerButton);
+		root()->add_child(button);
+		button->set_position(Point2(100, 100));
+		button->set_size(Size2(20, 20));
+		button->set_pick_color(Color(0, 0, 1, 1));
+		PopupPanel *popup = button->get_popup();
+		if (c.picker_only) {
+			memdelete(button->get_picker());
+		} else {
+			memdelete(popup);
+		}
+		button->set_pick_color(Color(1, 0, 0, 1));
+		button->set_edit_alpha(false);
+		button->notification(MainLoop::NOTIFICATION_WM_QUIT_REQUEST);
+		settle();
+		next_frame();
+		click(Point2(105, 105));
+		ColorPicker *inner = button->get_picker();
+		ASSERT_NE(inner, nullptr);
+		EXPECT_EQ(inner->get_pick_color(), Color(1, 0, 0, 1));
+		EXPECT_FALSE(inner->is_editing_alpha());
+		EXPECT_TRUE(button->get_popup()->is_visible());
+		EXPECT_TRUE(button->get_popup()->is_a_parent_of(inner));
+		if (c.picker_only) {
+			EXPECT_EQ(button->get_popup(), popup) << "the pop-up that is left takes the new picker";
+		}
+		button->get_popup()->hide();
+		memdelete(button);
+	}
 }
 
 } // namespace color_picker_test
