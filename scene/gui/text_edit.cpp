@@ -3725,7 +3725,9 @@ void TextEdit::indent_right() {
 
 void TextEdit::indent_left() {
 	int caret_column = cursor.column;
-	begin_complex_operation();
+	// The undo group opens at the first line that changes: a group with no
+	// edit in it would join the edits before and after it in the history.
+	bool grouped = false;
 	int start_line = cursor.line;
 	int end_line = cursor.line;
 	if (selection.active) {
@@ -3749,6 +3751,10 @@ void TextEdit::indent_left() {
 			removed = indent_size;
 		}
 		if (removed) {
+			if (!grouped) {
+				begin_complex_operation();
+				grouped = true;
+			}
 			set_line(i, line_text.substr(removed, line_text.length() - removed));
 		}
 		if (selection.active && i == selection.from_line) {
@@ -3765,7 +3771,9 @@ void TextEdit::indent_left() {
 		select(selection.from_line, selection.from_column - removed_from, selection.to_line, selection.to_column - removed_to);
 	}
 	cursor_set_column(caret_column - removed_caret, false);
-	end_complex_operation();
+	if (grouped) {
+		end_complex_operation();
+	}
 	update();
 }
 
@@ -4220,6 +4228,10 @@ void TextEdit::_confirm_completion() {
 		_cancel_completion();
 		return;
 	}
+	// Only the typed word is replaced: a selection shown under the box (Ctrl+Space
+	// over it) is dropped, as typing in the box leaves it alone, instead of its
+	// text going too.
+	selection.active = false;
 	begin_complex_operation();
 	// The typed base is replaced by the whole option, so an option matched
 	// without regard to case comes out in its own case.

@@ -277,6 +277,32 @@ TEST_F(TextEditInputTest, IndentingKeepsCaretAndSelectionInPlace) {
 	EXPECT_EQ(edit->get_line(0), "x") << "a tab goes even when spaces are the unit";
 }
 
+// Shift+Tab over lines with nothing to unindent changes nothing, and leaves
+// the history alone too: one undo still takes back one edit.
+TEST_F(TextEditInputTest, UnindentingNothingLeavesTheHistoryAlone) {
+	edit->set_text("ab\ncd");
+	caret(0, 2);
+	type_keys("x");
+	caret(1, 2);
+	type_keys("y");
+	edit->select_all();
+	EXPECT_NO_REPORT(press(KEY_TAB, MOD_SHIFT));
+	EXPECT_EQ(edit->get_text(), "abx\ncdy");
+	caret(1, 3);
+	type_keys("z");
+	const std::vector<std::vector<std::string>> after_undo = {
+		{ "abx", "cdy" },
+		{ "abx", "cd" },
+		{ "ab", "cd" },
+	};
+	for (const std::vector<std::string> &expected : after_undo) {
+		EXPECT_NO_REPORT(edit->undo());
+		EXPECT_EQ(lines(), expected);
+	}
+	EXPECT_NO_REPORT(edit->redo());
+	EXPECT_EQ(lines(), (std::vector<std::string>{ "abx", "cd" })) << "one redo, one edit";
+}
+
 TEST_F(TextEditInputTest, BackspaceRemovesIndentUnitsAndCarriesLineFlags) {
 	edit->set_indent_using_spaces(true);
 	struct Case {
@@ -528,6 +554,35 @@ TEST_F(TextEditInputTest, ConfirmingAStaleCompletionChangesNothing) {
 		EXPECT_EQ(edit->get_text(), c.text) << c.what;
 		EXPECT_NO_REPORT(edit->undo());
 		EXPECT_EQ(edit->get_text(), c.text) << c.what << ": nothing to undo";
+	}
+}
+
+// The box may open while a selection is shown (Ctrl+Space over it):
+// confirming replaces the typed word alone and drops the selection, as typing
+// in the box leaves it alone.
+TEST_F(TextEditInputTest, ConfirmingACompletionLeavesASelectionsText) {
+	Vector<String> options;
+	options.push_back("delta");
+	options.push_back("dent");
+	struct Case {
+		const char *what;
+		int from_line, from_column, to_line, to_column;
+	} cases[] = {
+		{ "the typed word selected", 0, 4, 0, 6 },
+		{ "other text selected", 0, 0, 0, 3 },
+	};
+	for (const Case &c : cases) {
+		edit->set_text("abc de");
+		edit->select(c.from_line, c.from_column, c.to_line, c.to_column);
+		caret(0, 6);
+		edit->code_complete(options, false);
+		ASSERT_TRUE(edit->is_completion_active());
+		EXPECT_NO_REPORT(press(KEY_ENTER));
+		EXPECT_EQ(edit->get_text(), "abc delta") << c.what;
+		EXPECT_EQ(edit->cursor_get_column(), 9) << c.what;
+		EXPECT_FALSE(edit->is_selection_active()) << c.what;
+		EXPECT_NO_REPORT(edit->undo());
+		EXPECT_EQ(edit->get_text(), "abc de") << c.what << ": one undo step";
 	}
 }
 
