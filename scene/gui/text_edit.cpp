@@ -1134,7 +1134,8 @@ int TextEdit::_rows_of(int p_line) const {
 }
 
 int TextEdit::_text_indent_px(int p_line) const {
-	int space = cache.font.is_valid() ? int(cache.font->get_char_size(' ').x) : 0;
+	// Truncated once multiplied out: a fractional space width counts whole.
+	float space = cache.font.is_valid() ? cache.font->get_char_size(' ').x : 0;
 	int indent = int(get_indent_level(p_line) * space);
 	// Wrapped rows are indented like their line's first row; an indent as
 	// wide as the wrap column would leave no room for text, so it is dropped.
@@ -3049,7 +3050,9 @@ void TextEdit::_draw() {
 	for (int count = text.size(); count > 0; count /= 10) {
 		line_number_digits++;
 	}
-	int zero_width = font.is_valid() ? int(font->get_char_size('0').x) : 0;
+	// Digit widths are summed before truncating, so a fractional advance
+	// counts whole.
+	float zero_width = font.is_valid() ? font->get_char_size('0').x : 0;
 	// As wide as the longest number in digit widths, and one more for the gap
 	// before the text.
 	cache.line_number_w = line_numbers ? int((line_number_digits + 1) * zero_width) : 0;
@@ -3425,8 +3428,9 @@ void TextEdit::_draw() {
 
 	if (line_length_guideline) {
 		// The guideline's column is counted in digit widths, as for a monospace
-		// font.
-		int x = int(xmargin_beg + zero_width * line_length_guideline_col - cursor.x_offset);
+		// font; in double precision, as a column from embedding code may lie
+		// far past any int pixel.
+		double x = std::trunc(xmargin_beg + double(zero_width) * line_length_guideline_col - cursor.x_offset);
 		if (x > xmargin_beg && x < xmargin_end) {
 			vs->canvas_item_add_line(ci, Point2(x, 0), Point2(x, size.y), cache.line_length_guideline_color);
 		}

@@ -208,4 +208,47 @@ TEST_F(TextEditWrapViewTest, TurningWrappingOffOrOnKeepsTheFirstVisibleLine) {
 	expect_first_row_valid();
 }
 
+// Widths that are whole numbers of pixels only once multiplied out: the
+// number column, the guideline and a wrapped row's indent are truncated
+// after the multiplication, not per character.
+TEST_F(TextEditViewTest, FractionalAdvancesAreTruncatedOnceMultipliedOut) {
+	use_advance(7.5);
+	String text;
+	for (int i = 0; i < 120; i++) {
+		text += "x\n";
+	}
+	edit->set_text(text);
+	edit->set_show_line_numbers(true);
+	edit->set_show_line_length_guideline(true);
+	edit->set_line_length_guideline_column(10);
+	step();
+	EXPECT_EQ(edit->get_cache().line_number_w, 30) << "four widths of 7.5 for three digits and a gap";
+	std::vector<std::string> lines;
+	for (const std::string &c : server->commands[edit->get_canvas_item()]) {
+		if (c.rfind("line ", 0) == 0) {
+			lines.push_back(c);
+		}
+	}
+	ASSERT_EQ(lines.size(), 1u);
+	EXPECT_EQ(lines[0].substr(0, 12), "line 105, 0 ") << "30 for the numbers, then ten widths of 7.5";
+	edit->set_line_length_guideline_column(2147483647);
+	step();
+	for (const std::string &c : server->commands[edit->get_canvas_item()]) {
+		EXPECT_NE(c.rfind("line ", 0), 0u) << "far right of the view: " << c;
+	}
+
+	// A line indented by one tab (four spaces of indent) wraps; its
+	// continuation rows start 30 pixels in.
+	edit->set_show_line_numbers(false);
+	edit->set_show_line_length_guideline(false);
+	step();
+	edit->set_text("\taaaa bbbb cccc dddd eeee ffff");
+	edit->set_wrap_enabled(true);
+	edit->set_size(Size2(110, 160));
+	MessageQueue::get_singleton()->flush();
+	ASSERT_GT(edit->times_line_wraps(0), 0);
+	const int row1 = edit->get_wrap_rows_text(0)[0].length();
+	EXPECT_EQ(edit->get_column_x_offset_for_line(row1, 0), 30);
+}
+
 } // namespace
