@@ -1487,6 +1487,53 @@ TEST_F(TreeControlInputTest, AHandlerFreeingTheTreeEndsTheMouseInput) {
 	}
 }
 
+// The pointer's motion keeps the hovered title, row and cell, and while
+// something is dragged over the tree, the row and the part of it a drop
+// would go to.
+TEST_F(TreeControlInputTest, MotionFollowsTheTitleRowCellAndDropSpot) {
+	tree_control->set_columns(2);
+	tree_control->set_column_titles_visible(true);
+	build();
+	step();
+	const Tree::Cache &cache = tree_control->get_cache();
+	const int second = tree_control->get_column_width(0);
+	// Rows start under the 16 pixel title row.
+	struct Case {
+		const char *name;
+		Point2 at;
+		int drop_flags;
+		Tree::ClickType hover_type;
+		int hover_index;
+		const char *hover_item;
+		int hover_cell;
+		const char *drop_over;
+	};
+	const Case cases[] = {
+		{ "the second title", Point2(second + 5, 5), 0, Tree::CLICK_TITLE, 1, "null", -1, "null" },
+		{ "a row's first cell", Point2(60, 16 + 14 + 6), 0, Tree::CLICK_NONE, 0, "a", 0, "null" },
+		{ "its second cell", Point2(second + 5, 16 + 14 + 6), 0, Tree::CLICK_NONE, 0, "a", 1, "null" },
+		{ "the top quarter in a drag", Point2(60, 16 + 14 + 1), Tree::DROP_MODE_ON_ITEM | Tree::DROP_MODE_INBETWEEN, Tree::CLICK_NONE, 0, "a", 0, "a" },
+		{ "below the rows in a drag", Point2(60, 290), Tree::DROP_MODE_ON_ITEM, Tree::CLICK_NONE, 0, "null", 0, "null" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		tree_control->set_drop_mode_flags(c.drop_flags);
+		motion(c.at);
+		EXPECT_EQ(cache.hover_type, c.hover_type);
+		EXPECT_EQ(cache.hover_index, c.hover_index);
+		EXPECT_EQ(name(cache.hover_item), c.hover_item);
+		if (cache.hover_item) {
+			EXPECT_EQ(cache.hover_cell, c.hover_cell);
+		}
+		EXPECT_EQ(name(tree_control->get_drop_mode_over()), c.drop_over);
+	}
+	tree_control->set_drop_mode_flags(0);
+	motion(Point2(5, 5));
+	ASSERT_EQ(cache.hover_type, Tree::CLICK_TITLE);
+	tree_control->notification(Control::NOTIFICATION_MOUSE_EXIT);
+	EXPECT_EQ(cache.hover_type, Tree::CLICK_NONE) << "leaving the tree leaves no title hovered";
+}
+
 // A platform that keeps the mouse mode it is set to, as a windowed one does.
 class MouseModeOS : public TestOS {
 public:
