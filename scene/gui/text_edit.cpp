@@ -988,6 +988,10 @@ void TextEdit::set_line(int p_line, String p_new_text) {
 	if (selection.active && p_line == selection.from_line && selection.from_column > text[p_line].length()) {
 		selection.from_column = text[p_line].length();
 	}
+	// Clamping both ends to a shorter line can leave nothing selected.
+	if (selection.active && selection.from_line == selection.to_line && selection.from_column >= selection.to_column) {
+		selection.active = false;
+	}
 }
 
 void TextEdit::swap_lines(int p_line_a, int p_line_b) {

@@ -355,6 +355,30 @@ TEST_F(TextEditTest, SetLineInsertAtAndSwap) {
 	EXPECT_EQ(edit->cursor_get_column(), 0);
 }
 
+TEST_F(TextEditTest, SetLineClampsTheSelectionAndDropsOneItEmpties) {
+	struct Case {
+		int from_column, to_column;
+		const char *new_line;
+		bool active;
+		int kept_from, kept_to;
+	} cases[] = {
+		{ 1, 3, "abcd", true, 1, 3 },
+		{ 1, 3, "ab", true, 1, 2 },
+		{ 2, 3, "ab", false, 0, 0 },
+		{ 1, 3, "", false, 0, 0 },
+	};
+	for (const Case &c : cases) {
+		edit->set_text("x\nabcd\ny");
+		edit->select(1, c.from_column, 1, c.to_column);
+		edit->set_line(1, c.new_line);
+		ASSERT_EQ(edit->is_selection_active(), c.active) << c.new_line << " " << c.from_column;
+		if (c.active) {
+			EXPECT_EQ(edit->get_selection_from_column(), c.kept_from);
+			EXPECT_EQ(edit->get_selection_to_column(), c.kept_to);
+		}
+	}
+}
+
 TEST_F(TextEditTest, WrappedRowsBreakBeforeWordsAndCutLongOnes) {
 	use_advance(10);
 	edit->set_wrap_enabled(true);
