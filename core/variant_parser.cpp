@@ -1812,6 +1812,20 @@ void VariantParser::Stream::free_plain_objects_since(int p_mark) {
 	}
 }
 
+void VariantParser::Stream::free_plain_objects_since(int p_mark, const Set<ObjectID> &p_kept) {
+	Vector<ObjectID> dropped;
+	int kept = p_mark;
+	for (int i = p_mark; i < plain_objects.size(); i++) {
+		if (p_kept.has(plain_objects[i])) {
+			plain_objects.set(kept++, plain_objects[i]);
+		} else {
+			dropped.push_back(plain_objects[i]);
+		}
+	}
+	plain_objects.resize(kept);
+	VariantParser::free_plain_objects(dropped);
+}
+
 // A read that met a zero byte fails there, whatever it made of the text
 // before it.
 static Error _refuse_zero_byte(Error p_err, bool p_zero_byte, String &r_err_str) {

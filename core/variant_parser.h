@@ -3,6 +3,7 @@
 #include "core/error_list.h"
 #include "core/map.h"
 #include "core/object_db.h"
+#include "core/set.h"
 #include "core/string_buffer.h"
 #include "core/ustring.h"
 #include "core/variant.h"
@@ -117,6 +118,9 @@ public:
 		// Frees the plain objects made after p_mark, for a value the caller
 		// drops.
 		void free_plain_objects_since(int p_mark);
+		// The same, keeping those p_kept names (a value the caller holds in
+		// part).
+		void free_plain_objects_since(int p_mark, const Set<ObjectID> &p_kept);
 
 		// One character put back by the tokenizer, delivered before anything
 		// else the source holds; 0 when none is saved.

@@ -23,6 +23,44 @@ String _cycle_text(const String &p_path) {
 	return "Reference leads back to a sub-resource still being loaded (a cycle of references): " + p_path;
 }
 
+// The objects a value holds, through its arrays and dictionaries (keys too).
+// False when the value nests deeper than the parser reads or holds more than
+// p_budget values in all, so that shared containers cannot make the walk
+// endless: the caller then cannot tell what is held.
+bool _collect_held_objects(const Variant &p_value, Set<ObjectID> &r_ids, int &p_budget, int p_depth = 0) {
+	if (p_depth > VariantParser::MAX_NESTING || --p_budget < 0) {
+		return false;
+	}
+	switch (p_value.get_type()) {
+		case Variant::OBJECT: {
+			Object *obj = p_value;
+			if (obj) {
+				r_ids.insert(obj->get_instance_id());
+			}
+		} break;
+		case Variant::ARRAY: {
+			const Array values = p_value;
+			for (int i = 0; i < values.size(); i++) {
+				if (!_collect_held_objects(values[i], r_ids, p_budget, p_depth + 1)) {
+					return false;
+				}
+			}
+		} break;
+		case Variant::DICTIONARY: {
+			const Dictionary values = p_value;
+			const Array keys = values.keys();
+			for (int i = 0; i < keys.size(); i++) {
+				if (!_collect_held_objects(keys[i], r_ids, p_budget, p_depth + 1) || !_collect_held_objects(values[keys[i]], r_ids, p_budget, p_depth + 1)) {
+					return false;
+				}
+			}
+		} break;
+		default:
+			break;
+	}
+	return true;
+}
+
 } // namespace
 
 // Unknown classes are told apart first, so that the file's one parse-error
@@ -61,6 +99,18 @@ void ResourceInteractiveLoaderText::_set_or_warn(Resource *p_res, const String &
 		// The dropped value's plain objects (Object() forms) are held by
 		// nothing else.
 		text_stream.free_plain_objects_since(p_objects_mark);
+	} else if (text_stream.plain_object_count() > p_objects_mark) {
+		// A setter may take the value in another form (a number read from
+		// it) or accept and ignore it: the plain objects the property does
+		// not give back are held by nothing. Where it cannot be read back,
+		// the objects stay, as the resource may keep them.
+		bool readable = false;
+		const Variant stored = p_res->get(p_property, &readable);
+		Set<ObjectID> kept;
+		int budget = 1 << 20;
+		if (readable && _collect_held_objects(stored, kept, budget)) {
+			text_stream.free_plain_objects_since(p_objects_mark, kept);
+		}
 	}
 }
 

@@ -491,6 +491,9 @@ TEST_F(TextLoaderTest, PlainObjectsGoWithTheSceneOrTheFailedLoad) {
 		{ "a failed resource file", "[tu_resource type=\"Resource\" format=2]\n\n[resource]\nmeta = " + obj + "\nname = Object(Node, 3)\n", false },
 		{ "a property the main resource lacks", "[tu_resource type=\"Resource\" format=2]\n\n[resource]\nheld = " + obj + "\n", true },
 		{ "a property a sub-resource lacks", "[tu_resource type=\"Resource\" format=2]\n\n[sub_resource type=\"Resource\" id=1]\nheld = [ " + obj + " ]\n\n[resource]\n", true },
+		{ "a value the main resource converts", "[tu_resource type=\"Resource\" format=2]\n\n[resource]\nresource_name = [ " + obj + " ]\n", true },
+		{ "a sub-key a tile set ignores", "[tu_resource type=\"TileSet\" format=2]\n\n[resource]\n0/autotile/unknown = " + obj + "\n", true },
+		{ "a sub-resource's value it converts", "[tu_resource type=\"Resource\" format=2]\n\n[sub_resource type=\"Resource\" id=1]\nresource_local_to_scene = { " + obj + ": 1 }\n\n[resource]\n", true },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -509,6 +512,14 @@ TEST_F(TextLoaderTest, PlainObjectsGoWithTheSceneOrTheFailedLoad) {
 		MessageQueue::get_singleton()->flush();
 		EXPECT_EQ(ObjectDB::get_object_count(), before);
 	}
+
+	// What a resource keeps in its values stays for its holder to free.
+	Ref<Resource> res = load_text("kept.tres", "[tu_resource type=\"Resource\" format=2]\n\n[resource]\n__meta__ = { \"held\": " + obj + ", \"n\": 1 }\n");
+	ASSERT_TRUE(res.is_valid());
+	Object *held = res->get_meta("held");
+	ASSERT_NE(held, nullptr);
+	EXPECT_STREQ(held->get_class().utf8().get_data(), "Node");
+	memdelete(held);
 }
 
 } // namespace
