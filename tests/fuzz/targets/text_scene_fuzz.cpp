@@ -1,7 +1,8 @@
 // The text scene and resource loader over arbitrary bytes: the header, every
-// stage, then every loaded scene instanced and freed again. A scene, or a
-// load that fails, leaves no object behind: the plain objects its Object()
-// forms made go with the scene or the failed load.
+// stage, then every loaded scene instanced and freed again. A load leaves no
+// object behind: the plain objects its Object() forms made go with the scene
+// or the failed load, and those a loaded resource keeps in its values (its
+// own or its sub-resources') are the caller's, which frees them here.
 #include "fuzz_target.h"
 #include "fuzz_visual_server.h"
 #include "scene_types.h"
@@ -9,6 +10,7 @@
 
 #include "core/message_queue.h"
 #include "core/object_db.h"
+#include "core/set.h"
 #include "scene/main/node.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
@@ -17,10 +19,54 @@
 
 namespace {
 
-// Loads the input to the end and instances the scene; whether what loaded
-// is a resource file, whose plain objects stay with its values.
-bool load_and_instance(const uint8_t *data, size_t size) {
-	bool leaves_objects = false;
+// The plain objects a value holds, through containers and the stored
+// properties of the resources it holds.
+void text_scene_held_objects(const Variant &p_value, Set<ObjectID> &r_objects, Set<ObjectID> &r_seen, int p_depth = 0) {
+	if (p_depth > VariantRecursion::MAX_DEPTH + 1) {
+		return;
+	}
+	switch (p_value.get_type()) {
+		case Variant::OBJECT: {
+			Object *obj = p_value;
+			if (!obj || r_seen.has(obj->get_instance_id())) {
+				return;
+			}
+			r_seen.insert(obj->get_instance_id());
+			if (Object::cast_to<Resource>(obj)) {
+				List<PropertyInfo> properties;
+				obj->get_property_list(&properties);
+				for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+					if (E->get().usage & PROPERTY_USAGE_STORAGE) {
+						text_scene_held_objects(obj->get(E->get().name), r_objects, r_seen, p_depth + 1);
+					}
+				}
+			} else if (!Object::cast_to<Reference>(obj)) {
+				r_objects.insert(obj->get_instance_id());
+			}
+		} break;
+		case Variant::ARRAY: {
+			const Array values = p_value;
+			for (int i = 0; i < values.size(); i++) {
+				text_scene_held_objects(values[i], r_objects, r_seen, p_depth + 1);
+			}
+		} break;
+		case Variant::DICTIONARY: {
+			const Dictionary values = p_value;
+			const Array keys = values.keys();
+			for (int i = 0; i < keys.size(); i++) {
+				text_scene_held_objects(keys[i], r_objects, r_seen, p_depth + 1);
+				text_scene_held_objects(values[keys[i]], r_objects, r_seen, p_depth + 1);
+			}
+		} break;
+		default:
+			break;
+	}
+}
+
+// Loads the input to the end, instances the scene and frees what a loaded
+// resource holds.
+void load_and_instance(const uint8_t *data, size_t size) {
+	Set<ObjectID> held;
 	{
 		FuzzMemoryFile *f = memnew(FuzzMemoryFile(data, size));
 		Ref<ResourceInteractiveLoaderText> ril;
@@ -46,12 +92,18 @@ bool load_and_instance(const uint8_t *data, size_t size) {
 				memdelete(n);
 			}
 		}
-		// A resource file that loads keeps its plain objects with its
-		// values: they are the caller's, as for any value read.
-		leaves_objects = res.is_valid() && scene.is_null();
+		if (res.is_valid() && scene.is_null()) {
+			Set<ObjectID> seen;
+			text_scene_held_objects(res, held, seen);
+		}
+	}
+	for (Set<ObjectID>::Element *E = held.front(); E; E = E->next()) {
+		Object *obj = ObjectDB::get_instance(E->get());
+		if (obj) {
+			memdelete(obj);
+		}
 	}
 	MessageQueue::get_singleton()->flush();
-	return leaves_objects;
 }
 
 } // namespace
@@ -63,11 +115,10 @@ TANDU_FUZZ_TARGET(text_scene) {
 	tandu_fuzz::visual_server();
 	// The first reading may bring up what the engine keeps for good (a
 	// class's shared defaults, say); the second must leave nothing behind.
-	if (load_and_instance(data, size)) {
-		return 0;
-	}
+	load_and_instance(data, size);
 	const int objects_before = ObjectDB::get_object_count();
-	if (!load_and_instance(data, size) && ObjectDB::get_object_count() != objects_before) {
+	load_and_instance(data, size);
+	if (ObjectDB::get_object_count() != objects_before) {
 		abort();
 	}
 	return 0;
