@@ -17,7 +17,12 @@ static void _png_warn_function(png_structp, png_const_charp p_text) {
 	REPORT_WARNING(p_text);
 }
 
-static png_voidp _png_malloc_fn(png_structp, png_alloc_size_t p_size) {
+// A reader's memory pointer, when set, is the most one allocation may take.
+static png_voidp _png_malloc_fn(png_structp p_png, png_alloc_size_t p_size) {
+	const uint64_t *most = (const uint64_t *)png_get_mem_ptr(p_png);
+	if (most && p_size > *most) {
+		return nullptr;
+	}
 	return Memory::alloc_static(p_size, false);
 }
 
@@ -39,6 +44,11 @@ struct PNGHeader {
 // Deflate writes at most 258 bytes (one longest match) for two bits, so
 // compressed data never grows more than 1032-fold when inflated.
 const uint64_t PNG_MAX_INFLATE_RATIO = 1032;
+// libpng takes a chunk's whole claimed length in memory before reading it,
+// so a few bytes claiming a chunk of hundreds of megabytes cost that much.
+// No chunk is longer than its file; libpng's own buffers (rows, inflate
+// state, text it inflates, which it bounds itself) stay under this floor.
+const uint64_t PNG_MIN_ALLOCATION_BOUND = 16 * 1024 * 1024;
 
 // Reads the header and sets up the transformations. Returns false after a
 // libpng failure.
@@ -167,7 +177,9 @@ bool _write_rows(png_structp p_png, png_infop p_info, void *p_target, png_rw_ptr
 } // namespace
 
 Error ImageLoaderPNG::_load_image(void *p_source, png_rw_ptr p_read_fn, uint64_t p_source_size, Ref<Image> p_image) {
-	png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, _png_error_function, _png_warn_function, nullptr, _png_malloc_fn, _png_free_fn);
+	// Outlives the read struct, which refers to it.
+	const uint64_t most_allocated = MAX(p_source_size, PNG_MIN_ALLOCATION_BOUND);
+	png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, _png_error_function, _png_warn_function, (png_voidp)&most_allocated, _png_malloc_fn, _png_free_fn);
 	FAIL_IF_V(!png, ERR_OUT_OF_MEMORY);
 	png_infop info = png_create_info_struct(png);
 	if (!info) {

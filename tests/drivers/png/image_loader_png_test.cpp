@@ -15,7 +15,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -114,6 +116,28 @@ TEST_F(ImageLoaderPNGTest, AChunkLongerThanTheFileStopsAtItsEnd) {
 	claims.resize(idat + 4 + 6); // The stream's header and a few bytes of it.
 	Ref<Image> image;
 	EXPECT_REPORTS(EXPECT_EQ(decode(claims, image), ERR_FILE_CORRUPT), "IDAT: chunk data is too large", "Read Error", "PNG Corrupted");
+}
+
+// libpng takes a chunk's whole claimed length in memory before reading it;
+// a claim past what the file can hold (or inflate to) is refused before that,
+// and chunks that fit still read.
+TEST_F(ImageLoaderPNGTest, AnAncillaryChunkClaimingMoreThanTheFileIsRefusedBeforeItsAllocation) {
+	const std::string good = make_png(4, 4, 6, 1);
+	const size_t idat = good.find("IDAT") - 4;
+	std::string text;
+	chunk(text, "tEXt", std::string("Comment\0small", 13));
+	Ref<Image> image;
+	ASSERT_EQ(decode(good.substr(0, idat) + text + good.substr(idat), image), OK);
+	EXPECT_EQ(image->get_width(), 4);
+
+	std::string claims = good.substr(0, idat);
+	put_be32(claims, 0x34000000); // 832 MiB.
+	claims += "tEXtSoftware";
+	tandu_test::ReportCapture capture;
+	EXPECT_EQ(decode(claims, image), ERR_FILE_CORRUPT);
+	const std::vector<std::string> messages = capture.messages();
+	EXPECT_NE(std::find(messages.begin(), messages.end(), "tEXt: insufficient memory to read chunk"), messages.end()) << ::testing::PrintToString(messages);
+	EXPECT_EQ(messages.back(), "PNG Corrupted");
 }
 
 TEST_F(ImageLoaderPNGTest, AHeaderClaimingTooManyPixelsIsRefusedBeforeAnyAllocation) {
