@@ -708,17 +708,28 @@ void Viewport::_post_gui_grab_click_focus() {
 		return;
 	}
 	const int mask = gui.pressed_button_mask;
-	Point2 click = gui.mouse_focus->get_global_transform_with_canvas().affine_inverse().xform(gui.last_motion_position);
+	// The old owner's release handlers may hide or free it (its mouse focus
+	// then goes) or the control taking over: both are found again by id.
+	Control *old_focus = gui.mouse_focus;
+	const ObjectID old_focus_id = old_focus->get_instance_id();
+	const ObjectID grabber_id = focus_grabber->get_instance_id();
+	Point2 click = old_focus->get_global_transform_with_canvas().affine_inverse().xform(gui.last_motion_position);
 	for (int i = 0; i < 3; i++) {
 		if (!(mask & (1 << i))) {
 			continue;
+		}
+		if (ObjectDB::get_instance(old_focus_id) != old_focus || gui.mouse_focus != old_focus) {
+			break;
 		}
 		Ref<InputEventMouseButton> mb;
 		mb.instance();
 		mb->set_position(click);
 		mb->set_button_index(i + 1);
 		mb->set_pressed(false);
-		gui.mouse_focus->call_multilevel("_gui_input", mb);
+		old_focus->call_multilevel("_gui_input", mb);
+	}
+	if (ObjectDB::get_instance(grabber_id) != focus_grabber || !focus_grabber->is_inside_tree()) {
+		return;
 	}
 
 	gui.mouse_focus = focus_grabber;

@@ -2,11 +2,13 @@
 
 #include "core/engine.h"
 #include "core/input_map.h"
+#include "core/message_queue.h"
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
 #include "scene/gui/control.h"
 #include "support/engine_frame_stepper.h"
 
+#include <algorithm>
 #include <functional>
 #include <malloc.h>
 
@@ -50,10 +52,18 @@ public:
 	CursorShape shape = CURSOR_ARROW;
 	bool clips = false;
 
+	// Runs once, after the next event is traced.
+	std::function<void()> on_input;
+
 	void _gui_input(const Ref<InputEvent> &p_event) {
 		trace().push_back(utf8(String(get_name())) + ":" + describe(p_event));
 		if (accept) {
 			accept_event();
+		}
+		if (on_input) {
+			std::function<void()> f = on_input;
+			on_input = nullptr;
+			f();
 		}
 	}
 	Variant get_drag_data(const Point2 &p_point) override {
@@ -586,6 +596,55 @@ TEST_F(ViewportGuiTest, AFocusHandlerThatFreesTheControlTakingFocusLeavesNoOwner
 		EXPECT_EQ(ObjectDB::get_instance(panel_id), nullptr);
 		EXPECT_EQ(root()->_gui_get_focus_owner(), nullptr);
 		memdelete(hook);
+		take();
+	}
+	mallopt(M_PERTURB, 0);
+}
+
+TEST_F(ViewportGuiTest, AClickFocusHandOverSurvivesTheOldOwnerHidingOrFreeingEitherControl) {
+	// A holds two buttons; B asks for the click focus. The releases that
+	// hand the buttons over reach A one at a time (at the last motion's
+	// place, none here), and the first one's handler hides A (which sends
+	// its own releases), frees A or frees B.
+	mallopt(M_PERTURB, 0xA5);
+	struct Case {
+		const char *name;
+		int act; // 0 hides A, 1 frees A, 2 frees B
+		const char *owner; // the mouse focus after the hand-over
+		std::vector<std::string> expected;
+	};
+	const Case cases[] = {
+		{ "hides the owner", 0, "B", { "A:release1 0, 0", "A:release1 0, 0", "A:release2 0, 0", "B:press1 -200, 0", "B:press2 -200, 0" } },
+		{ "frees the owner", 1, "B", { "A:release1 0, 0", "B:press1 -200, 0", "B:press2 -200, 0" } },
+		{ "frees the control taking over", 2, "A", { "A:release1 0, 0", "A:release2 0, 0" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		GuiControl *a = control(root(), "A", Rect2(0, 0, 100, 100));
+		GuiControl *b = control(root(), "B", Rect2(200, 0, 100, 100));
+		const ObjectID a_id = a->get_instance_id();
+		const ObjectID b_id = b->get_instance_id();
+		button(BUTTON_LEFT, true, Point2(10, 10));
+		button(BUTTON_RIGHT, true, Point2(10, 10));
+		b->grab_click_focus();
+		take();
+		a->on_input = [&c, a, b] {
+			if (c.act == 0) {
+				a->hide();
+			} else {
+				memdelete(c.act == 1 ? a : b);
+			}
+		};
+		MessageQueue::get_singleton()->flush();
+		EXPECT_EQ(take(), c.expected);
+		EXPECT_EQ(root()->_gui_get_mouse_focus(), Object::cast_to<Control>(ObjectDB::get_instance(std::string(c.owner) == "A" ? a_id : b_id)));
+		button(BUTTON_LEFT, false, Point2(10, 10));
+		button(BUTTON_RIGHT, false, Point2(10, 10));
+		for (ObjectID id : { a_id, b_id }) {
+			if (Object *o = ObjectDB::get_instance(id)) {
+				memdelete(o);
+			}
+		}
 		take();
 	}
 	mallopt(M_PERTURB, 0);
