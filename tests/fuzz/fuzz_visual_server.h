@@ -8,7 +8,8 @@
 // its own (the replay runs every target in one process). Here each kind of
 // server lives in one place for the whole run: a target asks for its kind at
 // the start of every input and gets it as the singleton, made again (the old
-// one deleted) when another server took that place meanwhile.
+// one deleted) when another server took that place meanwhile. Its call log
+// and list of freed names start empty for each input.
 
 #include "core/os/memory.h"
 #include "servers/visual_server.h"
@@ -20,6 +21,10 @@ template <class T = tandu_test::RecordingVisualServer>
 T *visual_server() {
 	static T *server = nullptr;
 	if (server && DodazoRuzudu::get_singleton() == server) {
+		// Each input reads only its own calls; the logs of a whole run
+		// would grow without end.
+		server->clear_calls();
+		server->freed.clear();
 		return server;
 	}
 	if (server) {

@@ -549,11 +549,12 @@ public:
 		}
 		return test_cube;
 	}
-	// Forgets what a freed mesh or multimesh held, so a server kept for a
-	// whole run does not keep their buffers.
+	// Forgets what a freed texture, mesh or multimesh held, so a server kept
+	// for a whole run does not keep their images and buffers.
 	void free(RID p_rid) override {
 		_record("free");
 		freed.push_back(p_rid);
+		textures.erase(p_rid);
 		meshes.erase(p_rid);
 		multimeshes.erase(p_rid);
 		shaders.erase(p_rid);
