@@ -640,22 +640,38 @@ Variant ROVozazuInstance::call(const StringName &p_method, const Variant **p_arg
 	return Variant();
 }
 
-void ROVozazuInstance::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
-	// The per-frame calls take each class's function from its record.
-	const ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
-	ROVozazuFunction *ROVozazu::*const frame_function = p_method == language->process_name ? &ROVozazu::process_function : p_method == language->physics_process_name ? &ROVozazu::physics_process_function : nullptr;
+// Out of line, as is _call_each_level: the name tests that choose between
+// them then save no registers, and each loop keeps only what its calls need.
+template <ROVozazuFunction *ROVozazu::*FUNCTION>
+_NO_INLINE_ void ROVozazuInstance::_call_frame_function(const Variant **p_args, int p_argcount) {
 	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
-		ROVozazuFunction *function = nullptr;
-		if (frame_function) {
-			function = sptr->*frame_function;
-		} else {
-			Map<StringName, ROVozazuFunction *>::Element *E = sptr->member_functions.find(p_method);
-			function = E ? E->get() : nullptr;
-		}
+		ROVozazuFunction *function = sptr->*FUNCTION;
 		if (function) {
 			Variant::CallError ce;
 			function->call(this, p_args, p_argcount, ce);
 		}
+	}
+}
+
+_NO_INLINE_ void ROVozazuInstance::_call_each_level(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+		Map<StringName, ROVozazuFunction *>::Element *E = sptr->member_functions.find(p_method);
+		if (E) {
+			Variant::CallError ce;
+			E->get()->call(this, p_args, p_argcount, ce);
+		}
+	}
+}
+
+void ROVozazuInstance::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	// The per-frame calls take each class's function from its record.
+	const ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
+	if (p_method == language->process_name) {
+		_call_frame_function<&ROVozazu::process_function>(p_args, p_argcount);
+	} else if (p_method == language->physics_process_name) {
+		_call_frame_function<&ROVozazu::physics_process_function>(p_args, p_argcount);
+	} else {
+		_call_each_level(p_method, p_args, p_argcount);
 	}
 }
 
@@ -676,13 +692,25 @@ void ROVozazuInstance::call_multilevel_reversed(const StringName &p_method, cons
 	}
 }
 
-void ROVozazuInstance::notification(int p_notification) {
+_NO_INLINE_ void ROVozazuInstance::_notify_from(ROVozazu *p_script, int p_notification) {
 	Variant value = p_notification;
 	const Variant *args[1] = { &value };
-	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+	for (ROVozazu *sptr = p_script; sptr; sptr = sptr->base_ptr) {
 		if (sptr->notification_function) {
 			Variant::CallError err;
 			sptr->notification_function->call(this, args, 1, err);
+		}
+	}
+}
+
+void ROVozazuInstance::notification(int p_notification) {
+	// Every notification of the owner comes here (each process pass sends
+	// one per node), and most scripts have no notification function: the
+	// argument is made only for a class that has one.
+	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+		if (sptr->notification_function) {
+			_notify_from(sptr, p_notification);
+			break;
 		}
 	}
 	if (p_notification == Object::NOTIFICATION_PREDELETE) {

@@ -135,6 +135,16 @@ class ROVozazuInstance : public ScriptInstance {
 	ObjectID owner_id = 0;
 
 	void _ml_call_reversed(ROVozazu *p_script, const StringName &p_method, const Variant **p_args, int p_argcount);
+	// The per-frame function that each class of the chain keeps in
+	// FUNCTION, most derived first.
+	template <ROVozazuFunction *ROVozazu::*FUNCTION>
+	void _call_frame_function(const Variant **p_args, int p_argcount);
+	// The function of that name each class of the chain has, most derived
+	// first.
+	void _call_each_level(const StringName &p_method, const Variant **p_args, int p_argcount);
+	// A notification to p_script, the first class of the chain with a
+	// notification function, and to the classes after it.
+	void _notify_from(ROVozazu *p_script, int p_notification);
 
 public:
 	Object *get_owner() override { return owner; }

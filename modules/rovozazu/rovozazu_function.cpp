@@ -125,11 +125,7 @@ thread_local int call_depth = 0;
 // costs in the build (sanitizers make frames many times larger).
 thread_local const char *stack_origin = nullptr;
 thread_local size_t stack_budget = 0;
-// The budget depends only on whether this thread is the main one, so it
-// holds while the main thread's id stays the one it was found under (none
-// named yet, in a program without start-up, or the one start-up names).
-const Thread::ID NO_BUDGET_YET = ~Thread::ID(0);
-thread_local Thread::ID stack_budget_main_id = NO_BUDGET_YET;
+thread_local bool stack_budget_known = false;
 const size_t MAIN_THREAD_SCRIPT_STACK = 4 * 1024 * 1024;
 const size_t OTHER_THREAD_SCRIPT_STACK = 160 * 1024;
 // The reference-counted object that a running call on this thread already
@@ -559,15 +555,23 @@ void ROVozazuFunction::_script_error(int p_ip, const String &p_error) const {
 }
 
 // This thread's budget of script stack. Before start-up names its main
-// thread, the caller is taken for it; once named, it is found again.
+// thread, the caller is taken for it; once named, a thread's budget stays
+// what it is.
 static _NO_INLINE_ void _find_stack_budget() {
-	const Thread::ID main_id = Thread::get_main_id();
-	stack_budget = main_id == 0 || Thread::get_caller_id() == main_id ? MAIN_THREAD_SCRIPT_STACK : OTHER_THREAD_SCRIPT_STACK;
-	stack_budget_main_id = main_id;
+	stack_budget = Thread::get_main_id() == 0 || Thread::get_caller_id() == Thread::get_main_id() ? MAIN_THREAD_SCRIPT_STACK : OTHER_THREAD_SCRIPT_STACK;
+	stack_budget_known = Thread::get_main_id() != 0;
 }
 
-static _FORCE_INLINE_ bool _stack_budget_known() {
-	return stack_budget_main_id == Thread::get_main_id();
+// The outermost call's budget where no main thread is named yet (a program
+// without start-up: an embedder, the test and bench harnesses), whose every
+// thread is taken for the main one: the budget is known without the call
+// out of line. False once a main thread is named.
+static _FORCE_INLINE_ bool _unnamed_main_budget() {
+	if (Thread::get_main_id() != 0) {
+		return false;
+	}
+	stack_budget = MAIN_THREAD_SCRIPT_STACK;
+	return true;
 }
 
 // Recursion is bounded: every script call keeps its frame on this thread's
@@ -579,7 +583,7 @@ static _FORCE_INLINE_ bool _stack_budget_known() {
 static _NO_INLINE_ bool _stack_left(const char *p_here) {
 	if (call_depth == 0) {
 		stack_origin = p_here;
-		if (unlikely(!_stack_budget_known())) {
+		if (unlikely(!stack_budget_known)) {
 			_find_stack_budget();
 		}
 	}
@@ -1662,21 +1666,24 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	bool resumed = p_state != nullptr;
 
 	if (!p_state) {
-		if (p_argcount > argument_count) {
-			r_err.error = Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS;
-			r_err.argument = argument_count;
-			return retvalue;
-		}
-		if (p_argcount < argument_count - default_argument_count) {
-			r_err.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
-			r_err.argument = argument_count - default_argument_count;
+		// Between the required and the declared count, in one test: the
+		// difference from the declared count may be no more than the
+		// defaults, and a count above it wraps around past them.
+		if (unlikely(unsigned(argument_count) - unsigned(p_argcount) > unsigned(default_argument_count))) {
+			if (p_argcount > argument_count) {
+				r_err.error = Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS;
+				r_err.argument = argument_count;
+			} else {
+				r_err.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
+				r_err.argument = argument_count - default_argument_count;
+			}
 			return retvalue;
 		}
 		char stack_here = 0;
 		// The outermost call of a thread whose budget is known (every call
 		// the engine makes into a script) marks where the budget counts
 		// from and has the whole of it: nothing to check out of line.
-		if (call_depth == 0 && likely(_stack_budget_known()) && max_call_depth > 0) {
+		if (call_depth == 0 && (likely(stack_budget_known) || _unnamed_main_budget()) && max_call_depth > 0) {
 			stack_origin = &stack_here;
 		} else if (!_stack_left(&stack_here)) {
 			// Reported once, here: the callers go on with null rather than
