@@ -5349,7 +5349,10 @@ bool TextEdit::_key_right(const TextEditKey &p_key) {
 			cursor_set_column(c);
 		}
 	} else if (column == line_text.length()) {
-		if (line < last) {
+		// After the last shown line (a fold running to the end of the text)
+		// there is no line to go to: the caret would land back at this line's
+		// start.
+		if (line < get_last_unhidden_line()) {
 			cursor_set_line(line + num_lines_from(line + 1, 1), true, false);
 			cursor_set_column(0);
 		}

@@ -186,6 +186,28 @@ TEST_F(TextEditInputTest, CaretKeysWalkLinesRowsAndSelections) {
 	EXPECT_EQ(selection_text(), utf8(edit->get_text()));
 }
 
+// Right at the end of a line goes to the next shown line; after the last
+// shown line (a fold that runs to the end of the text) there is none, and
+// the caret stays, as Down leaves it at that line's end.
+TEST_F(TextEditInputTest, RightStopsAtTheEndOfTheLastShownLine) {
+	edit->set_hiding_enabled(true);
+	struct Case {
+		const char *text;
+		int line, column;
+	} cases[] = {
+		{ "if a:\n    b\n    c", 0, 5 },
+		{ "if a:\n    b\n    c\nd", 3, 0 },
+	};
+	for (const Case &c : cases) {
+		edit->set_text(c.text);
+		edit->fold_line(0);
+		caret(0, 5);
+		press(KEY_RIGHT);
+		EXPECT_EQ(edit->cursor_get_line(), c.line) << c.text;
+		EXPECT_EQ(edit->cursor_get_column(), c.column) << c.text;
+	}
+}
+
 TEST_F(TextEditInputTest, TypingReplacesSelectionsAndClipboardKeysKeepThem) {
 	edit->set_text("hello world");
 	edit->select(0, 0, 0, 5);
