@@ -445,6 +445,14 @@ void LineEdit::_clear_undo_stack() {
 	_create_undo_state();
 }
 
+bool LineEdit::_menu_freed() const {
+	return ObjectDB::get_instance(context_menu_id) != context_menu;
+}
+
+PopupMenu *LineEdit::get_menu() const {
+	return _menu_freed() ? nullptr : context_menu;
+}
+
 void LineEdit::menu_option(int p_option) {
 	switch (p_option) {
 		case MENU_CUT:
@@ -761,6 +769,7 @@ void LineEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 void LineEdit::_handle_mouse_button(const Ref<InputEventMouseButton> &p_button) {
 	const Point2 pos = p_button->get_position();
 	if (p_button->get_button_index() == BUTTON_RIGHT && p_button->is_pressed() && context_menu_enabled) {
+		FAIL_IF(_menu_freed());
 		context_menu->set_position(get_global_transform().xform(pos));
 		context_menu->set_size(Size2(1, 1));
 		context_menu->popup();
@@ -981,7 +990,7 @@ float LineEdit::_draw_composition(RID p_ci, FontDrawer &p_drawer, float p_x, int
 }
 
 void LineEdit::_draw() {
-	const bool focused = has_focus() || (context_menu && context_menu->has_focus());
+	const bool focused = has_focus() || (!_menu_freed() && context_menu->has_focus());
 	if (!focused || !window_focused) {
 		caret_visible = false;
 	}
@@ -1264,6 +1273,7 @@ LineEdit::LineEdit() {
 	blink_timer->connect("timeout", this, "_toggle_draw_caret");
 
 	context_menu = memnew(PopupMenu);
+	context_menu_id = context_menu->get_instance_id();
 	add_child(context_menu);
 	context_menu->add_item(RTR("Cut"), MENU_CUT, KEY_MASK_CMD | KEY_X);
 	context_menu->add_item(RTR("Copy"), MENU_COPY, KEY_MASK_CMD | KEY_C);

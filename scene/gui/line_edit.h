@@ -91,7 +91,10 @@ private:
 	Vector<TextOperation> undo_history;
 	int undo_position = -1;
 
+	// The menu get_menu() hands out: a script may free it, so it is used
+	// only while its id still names it.
 	PopupMenu *context_menu = nullptr;
+	ObjectID context_menu_id = 0;
 	Timer *blink_timer = nullptr;
 	bool caret_blink = false;
 	bool caret_visible = true;
@@ -102,6 +105,7 @@ private:
 	String composition_text;
 	Point2 composition_range;
 
+	bool _menu_freed() const;
 	int _width_of(const String &p_text) const;
 	// The selection's range cut to the text: a stale record (an undo to a
 	// shorter text, a selection left behind by a deletion) reads nothing
@@ -193,7 +197,8 @@ public:
 	const Vector<TextOperation> &get_undo_history() const { return undo_history; }
 	int get_undo_position() const { return undo_position; }
 	void menu_option(int p_option);
-	PopupMenu *get_menu() const { return context_menu; }
+	// Null once the menu was freed.
+	PopupMenu *get_menu() const;
 
 	void _emit_text_change();
 	void _text_changed();

@@ -3035,7 +3035,7 @@ void TextEdit::set_scroll_past_end_of_file(bool p_enabled) {
 }
 
 void TextEdit::_draw() {
-	if ((!has_focus() && !menu->has_focus()) || !window_has_focus) {
+	if ((!has_focus() && (_menu_freed() || !menu->has_focus())) || !window_has_focus) {
 		draw_caret = false;
 	}
 	RID ci = get_canvas_item();
@@ -3640,6 +3640,7 @@ TextEdit::TextEdit() {
 	click_select_held->connect("timeout", this, "_click_selection_held");
 
 	menu = memnew(PopupMenu);
+	menu_id = menu->get_instance_id();
 	add_child(menu);
 	menu->add_item(RTR("Cut"), MENU_CUT, KEY_MASK_CMD | KEY_X);
 	menu->add_item(RTR("Copy"), MENU_COPY, KEY_MASK_CMD | KEY_C);
@@ -4008,6 +4009,14 @@ void TextEdit::paste() {
 	update();
 	end_complex_operation();
 	update();
+}
+
+bool TextEdit::_menu_freed() const {
+	return ObjectDB::get_instance(menu_id) != menu;
+}
+
+PopupMenu *TextEdit::get_menu() const {
+	return _menu_freed() ? nullptr : menu;
 }
 
 void TextEdit::menu_option(int p_option) {
@@ -5655,6 +5664,7 @@ void TextEdit::_right_click(int p_x, int p_y) {
 			cursor_set_column(col);
 		}
 	}
+	FAIL_IF(_menu_freed());
 	menu->set_position(get_global_transform().xform(get_local_mouse_position()));
 	// The smallest size: the menu grows to its items when it pops up.
 	menu->set_size(Vector2(1, 1));

@@ -353,7 +353,11 @@ private:
 	Timer *caret_blink_timer = nullptr;
 	Timer *idle_detect = nullptr;
 	Timer *click_select_held = nullptr;
+	// The context menu get_menu() hands out: a script may free it, so it is
+	// used only while its id still names it.
 	PopupMenu *menu = nullptr;
+	ObjectID menu_id = 0;
+	bool _menu_freed() const;
 
 	// Editing core.
 	void _queue_text_changed();
@@ -511,7 +515,8 @@ public:
 	float cursor_get_blink_speed() const;
 	void cursor_set_block_mode(bool p_enable);
 	bool cursor_is_block_mode() const { return block_caret; }
-	PopupMenu *get_menu() const { return menu; }
+	// Null once the menu was freed.
+	PopupMenu *get_menu() const;
 	const Cache &get_cache() const { return cache; }
 	void _toggle_draw_caret();
 	bool is_caret_drawn() const { return draw_caret; }

@@ -2,6 +2,7 @@
 // length limit, history and change announcements) and its keyboard and
 // mouse handling, driven end to end through the root viewport.
 #include "scene/gui/gui_input_test_util.h"
+#include "support/freed_memory_poison_scope.h"
 
 #include "core/os/os.h"
 #include "scene/gui/line_edit.h"
@@ -518,6 +519,24 @@ TEST_F(LineEditTest, TheContextMenuHoldsTheEditingCommandsAndRunsThem) {
 	tree->input_event(mb);
 	EXPECT_TRUE(menu->is_visible()) << "a right press opens it";
 	menu->hide();
+}
+
+// A script may free the context menu that get_menu() gave it. The field then
+// hands out no menu; a right press reports and opens nothing, while drawing
+// without focus and the menu's commands go on without it.
+TEST_F(LineEditTest, AFieldWhoseMenuAScriptFreedUsesNothingOfIt) {
+	FreedMemoryPoisonScope poison;
+	edit->set_text("words");
+	memdelete(edit->get_menu());
+	EXPECT_EQ(edit->get_menu(), nullptr);
+	edit->release_focus();
+	edit->update();
+	EXPECT_NO_REPORT(step());
+	EXPECT_FALSE(edit->is_caret_visible());
+	EXPECT_REPORT(button(BUTTON_RIGHT, true, Point2(10, 10)), "Condition ' _menu_freed() ' is true.");
+	EXPECT_FALSE(edit->has_focus()) << "the press did nothing else";
+	edit->menu_option(LineEdit::MENU_SELECT_ALL);
+	EXPECT_EQ(selected(), "0..5");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // deletions, selection keys, clipboard commands, pair completion, the
 // completion box, clicks, double and triple clicks, drags and the gutters.
 #include "scene/gui/text_edit_test_util.h"
+#include "support/freed_memory_poison_scope.h"
 
 #include "core/os/os.h"
 #include "scene/gui/popup_menu.h"
@@ -789,6 +790,26 @@ TEST_F(TextEditInputTest, WheelRightClickAndGutters) {
 	EXPECT_EQ(edit->cursor_get_line(), 1);
 	EXPECT_EQ(edit->cursor_get_column(), 2);
 	edit->get_menu()->hide();
+}
+
+// A script may free the context menu that get_menu() gave it. The editor then
+// hands out no menu; a right click still places the caret but reports and
+// opens nothing, while drawing without focus and the menu's commands go on
+// without it.
+TEST_F(TextEditInputTest, AnEditorWhoseMenuAScriptFreedUsesNothingOfIt) {
+	FreedMemoryPoisonScope poison;
+	edit->set_text("one two\nthree");
+	memdelete(edit->get_menu());
+	EXPECT_EQ(edit->get_menu(), nullptr);
+	edit->release_focus();
+	edit->update();
+	EXPECT_NO_REPORT(step());
+	EXPECT_FALSE(edit->is_caret_drawn());
+	EXPECT_REPORT(mouse_event(BUTTON_RIGHT, true, at(1, 2)), "Condition ' _menu_freed() ' is true.");
+	EXPECT_EQ(edit->cursor_get_line(), 1);
+	EXPECT_EQ(edit->cursor_get_column(), 2);
+	edit->menu_option(TextEdit::MENU_SELECT_ALL);
+	EXPECT_EQ(selection_text(), "one two\nthree");
 }
 
 TEST_F(TextEditInputTest, WordsUnderThePointerAndTooltips) {
