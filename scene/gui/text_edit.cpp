@@ -1298,10 +1298,13 @@ int TextEdit::get_row_height() const {
 	return MAX(int(height + cache.line_spacing), 1);
 }
 
+// The bars count as shown when _update_scrollbars shows them, whether or
+// not the editor itself is visible: an editor in a hidden tab keeps its
+// view in step with its caret and bars, ready for when it is shown.
 int TextEdit::get_visible_rows() const {
 	float min_h = cache.style_normal.is_valid() ? cache.style_normal->get_minimum_size().y : 0;
 	int total = int(int(get_size().y) - min_h);
-	if (h_scroll->is_visible_in_tree()) {
+	if (h_scroll->is_visible()) {
 		total = int(total - h_scroll->get_size().y);
 	}
 	return total / get_row_height();
@@ -1314,7 +1317,7 @@ int TextEdit::get_visible_rows() const {
 double TextEdit::get_visible_rows_offset() const {
 	double min_h = cache.style_normal.is_valid() ? cache.style_normal->get_minimum_size().y : 0;
 	double total = get_size().y - min_h;
-	if (h_scroll->is_visible_in_tree()) {
+	if (h_scroll->is_visible()) {
 		total -= h_scroll->get_size().y;
 	}
 	double rows = total / get_row_height();
@@ -1508,10 +1511,10 @@ void TextEdit::_scroll_moved(double p_value) {
 	if (updating_scrolls) {
 		return;
 	}
-	if (h_scroll->is_visible_in_tree()) {
+	if (h_scroll->is_visible()) {
 		cursor.x_offset = int(h_scroll->get_value());
 	}
-	if (v_scroll->is_visible_in_tree()) {
+	if (v_scroll->is_visible()) {
 		// The bar's value counts visible rows from the top: the first line
 		// shown is the one whose rows hold that row, and first_wrap which of
 		// its rows it is.
@@ -1700,7 +1703,7 @@ void TextEdit::set_smooth_scroll_enabled(bool p_enable) {
 int TextEdit::_text_area_width() const {
 	float min_w = cache.style_normal.is_valid() ? cache.style_normal->get_minimum_size().x : 0;
 	int width = int(get_size().x - min_w - cache.line_number_w - cache.breakpoint_gutter_width - cache.fold_gutter_width);
-	if (v_scroll->is_visible_in_tree()) {
+	if (v_scroll->is_visible()) {
 		width = int(width - v_scroll->get_combined_minimum_size().x);
 	}
 	return width;

@@ -251,4 +251,27 @@ TEST_F(TextEditViewTest, FractionalAdvancesAreTruncatedOnceMultipliedOut) {
 	EXPECT_EQ(edit->get_column_x_offset_for_line(row1, 0), 30);
 }
 
+// An editor in a hidden tab: the caret moves there, and the view shown
+// later stands where the caret and the bar are.
+TEST_F(TextEditViewTest, AHiddenEditorsViewFollowsTheCaret) {
+	String text;
+	for (int i = 0; i < 100; i++) {
+		text += String(i ? "\n" : "") + "a line longer than the view is wide, so that the horizontal bar shows " + itos(i);
+	}
+	edit->set_text(text);
+	step();
+	ASSERT_TRUE(edit->get_h_scroll_bar()->is_visible());
+	edit->hide();
+	edit->cursor_set_line(80);
+	const int hidden_first = edit->get_first_visible_line();
+	const double hidden_value = edit->get_v_scroll();
+	edit->show();
+	step();
+	EXPECT_EQ(edit->get_first_visible_line(), hidden_first);
+	EXPECT_DOUBLE_EQ(edit->get_v_scroll(), hidden_value);
+	EXPECT_DOUBLE_EQ(edit->get_v_scroll(), edit->get_scroll_pos_for_line(edit->get_first_visible_line()));
+	EXPECT_LT(edit->get_first_visible_line(), 80);
+	EXPECT_GE(edit->get_last_visible_line(), 80) << "the caret's line is shown";
+}
+
 } // namespace
