@@ -654,6 +654,14 @@ void TextEdit::_insert_text(int p_line, int p_char, const String &p_text, int *r
 }
 
 void TextEdit::_remove_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column) {
+	// A refused range leaves the document and the history as they were: an
+	// operation recorded for it could not be undone.
+	FAIL_INDEX(p_from_line, text.size());
+	FAIL_INDEX(p_from_column, text[p_from_line].length() + 1);
+	FAIL_INDEX(p_to_line, text.size());
+	FAIL_INDEX(p_to_column, text[p_to_line].length() + 1);
+	FAIL_IF(p_to_line < p_from_line);
+	FAIL_IF(p_to_line == p_from_line && p_to_column < p_from_column);
 	if (!setting_text && idle_detect->is_inside_tree()) {
 		idle_detect->start();
 	}

@@ -143,6 +143,23 @@ TEST_F(TextEditTest, BaseLayerSplitsPadsAndRefusesBadRanges) {
 	EXPECT_EQ(edit->get_char_count(), 10);
 }
 
+// A removal the line store refuses changes nothing at all: no operation is
+// recorded for undo to replay, and what was undone can still be redone.
+TEST_F(TextEditTest, ARefusedRemovalRecordsNothing) {
+	edit->set_text("abc");
+	edit->_insert_text(0, 3, "d");
+	edit->undo();
+	const int stored = edit->get_undo_stack().size();
+	EXPECT_REPORT(edit->_remove_text(0, 2, 0, 9), "Index p_to_column=9 out of size (text[p_to_line].length() + 1=4)");
+	EXPECT_REPORT(edit->_remove_text(0, 2, 0, 1), "Condition ' p_to_line == p_from_line && p_to_column < p_from_column ' is true.");
+	EXPECT_REPORT(edit->_remove_text(-1, 0, 0, 0), "Index p_from_line=-1 out of size (text.size()=1)");
+	EXPECT_EQ(edit->get_undo_stack().size(), stored);
+	EXPECT_NO_REPORT(edit->redo());
+	EXPECT_EQ(edit->get_text(), "abcd");
+	EXPECT_NO_REPORT(edit->undo());
+	EXPECT_EQ(edit->get_text(), "abc");
+}
+
 TEST_F(TextEditTest, TypingMergesAndOtherEditsStartNewOperations) {
 	struct Step {
 		const char *action;
