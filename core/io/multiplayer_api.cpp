@@ -20,6 +20,19 @@ static const int MAX_ANNOUNCED_PATH_BYTES = 4096;
 // refused announcement goes unconfirmed, so its sender keeps the path form.
 static const int MAX_UNCONNECTED_SENDERS = 32;
 
+// Budgets, in bytes, for the paths announced by one sender and by all senders
+// together. The count and length caps alone let each of up to 4,095 peers
+// hold 16 MiB (64 GiB in all). A game announces a path per networked node,
+// a few dozen bytes each: 4,096 of them take well under 1 MiB. Each path is
+// charged its text and ANNOUNCED_PATH_ENTRY_BYTES, so many short paths count
+// too; what it really holds is a small multiple of that (names are kept as
+// wide text), still bounded. A refused announcement goes unconfirmed, like
+// the others above.
+static const int MAX_ANNOUNCED_BYTES_PER_SENDER = 1 << 20;
+static const int64_t MAX_ANNOUNCED_BYTES = 4 << 20;
+// The stored entry beside its text: map node, path record, name list.
+static const int ANNOUNCED_PATH_ENTRY_BYTES = 64;
+
 // The length of the text from p_from up to its zero byte, or -1 when the
 // packet ends first.
 static int _text_length(const uint8_t *p_packet, int p_packet_len, int p_from) {
@@ -119,6 +132,7 @@ bool MultiplayerAPI::is_refusing_new_network_connections() const {
 void MultiplayerAPI::clear() {
 	connected_peers.clear();
 	path_get_cache.clear();
+	announced_bytes = 0;
 	path_send_cache.clear();
 	packet_cache.clear();
 	last_send_cache_id = 1;
@@ -260,7 +274,15 @@ void MultiplayerAPI::_process_simplify_path(int p_from, const uint8_t *p_packet,
 	}
 	FAIL_IF(!network_peer.is_valid());
 
+	// Checked before a new sender gets an entry, so a refusal holds nothing.
+	const int cost = path_bytes + ANNOUNCED_PATH_ENTRY_BYTES;
 	Map<int, PathGetCache>::Element *held = path_get_cache.find(p_from);
+	const Map<int, PathGetCache::NodeInfo>::Element *replaced = held ? held->get().nodes.find(id) : nullptr;
+	const int freed = replaced ? replaced->get().cost : 0;
+	if (announced_bytes - freed + cost > MAX_ANNOUNCED_BYTES) {
+		REPORT_ERROR("Refused a path announcement from peer " + itos(p_from) + ": announced paths from all senders would take more than " + itos(MAX_ANNOUNCED_BYTES) + " bytes.");
+		return;
+	}
 	if (!held) {
 		if (!connected_peers.has(p_from)) {
 			int unconnected = 0;
@@ -276,7 +298,15 @@ void MultiplayerAPI::_process_simplify_path(int p_from, const uint8_t *p_packet,
 	}
 	PathGetCache &cache = held->get();
 	FAIL_IF(!cache.nodes.has(id) && cache.nodes.size() >= MAX_PATHS_PER_PEER);
-	cache.nodes[id].path = path;
+	if (cache.held_bytes - freed + cost > MAX_ANNOUNCED_BYTES_PER_SENDER) {
+		REPORT_ERROR("Refused a path announcement from peer " + itos(p_from) + ": its announced paths would take more than " + itos(MAX_ANNOUNCED_BYTES_PER_SENDER) + " bytes.");
+		return;
+	}
+	PathGetCache::NodeInfo &info = cache.nodes[id];
+	info.path = path;
+	info.cost = cost;
+	cache.held_bytes += cost - freed;
+	announced_bytes += cost - freed;
 
 	// Confirm with the path as stored.
 	const CharString text = String(path).utf8();
@@ -682,15 +712,24 @@ Error MultiplayerAPI::_send_bytes_bind(const PoolVector<uint8_t> &p_data, int p_
 	return send_bytes(p_data, p_to, p_mode);
 }
 
+void MultiplayerAPI::_forget_announcements(int p_from) {
+	Map<int, PathGetCache>::Element *E = path_get_cache.find(p_from);
+	if (E) {
+		announced_bytes -= E->get().held_bytes;
+		path_get_cache.erase(E);
+	}
+}
+
 void MultiplayerAPI::_add_peer(int p_id) {
 	connected_peers.insert(p_id);
-	path_get_cache[p_id] = PathGetCache();
+	_forget_announcements(p_id);
+	path_get_cache.insert(p_id, PathGetCache());
 	emit_signal("network_peer_connected", p_id);
 }
 
 void MultiplayerAPI::_del_peer(int p_id) {
 	connected_peers.erase(p_id);
-	path_get_cache.erase(p_id);
+	_forget_announcements(p_id);
 	// A later peer may get the same id: it has confirmed nothing.
 	const NodePath *K = nullptr;
 	while ((K = path_send_cache.next(K))) {

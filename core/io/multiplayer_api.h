@@ -85,8 +85,12 @@ public:
 	struct PathGetCache {
 		struct NodeInfo {
 			NodePath path;
+			// What the path is charged against the announcement budgets.
+			int cost = 0;
 		};
 		Map<int, NodeInfo> nodes;
+		// The costs of nodes, summed.
+		int held_bytes = 0;
 	};
 
 private:
@@ -97,6 +101,8 @@ private:
 	Set<int> connected_peers;
 	HashMap<NodePath, PathSentCache> path_send_cache;
 	Map<int, PathGetCache> path_get_cache;
+	// The held bytes of every sender in path_get_cache, summed.
+	int64_t announced_bytes = 0;
 	int last_send_cache_id = 1;
 	Vector<uint8_t> packet_cache;
 	// Held by id, not pointer: a root freed while set is never reached, and
@@ -107,6 +113,7 @@ private:
 	Object *_get_root() const;
 	bool _decode_objects() const;
 
+	void _forget_announcements(int p_from);
 	void _process_simplify_path(int p_from, const uint8_t *p_packet, int p_packet_len);
 	void _process_confirm_path(int p_from, const uint8_t *p_packet, int p_packet_len);
 	Object *_process_get_node(int p_from, const uint8_t *p_packet, int p_packet_len);

@@ -649,6 +649,97 @@ TEST_F(MultiplayerAPITest, AnnouncedPathTextsAreBounded) {
 	EXPECT_EQ(deepest->log, std::vector<std::string>({ "hit(4) from 2" }));
 }
 
+// What announced paths one sender, and all senders together, can make this
+// side hold is budgeted in bytes: 1 MiB a sender and 4 MiB in all, each path
+// counting its text and 64 bytes for its entry. Without it 4,095 peers at
+// 4,096 paths of 4,096 bytes would hold about 64 GiB. A refused announcement
+// goes unconfirmed, so its sender keeps reaching the node by the path form;
+// what a peer held is given back when it leaves.
+TEST_F(MultiplayerAPITest, AnnouncedPathBytesAreBudgeted) {
+	const std::string long_path(4096, 'A');
+	const size_t cost = long_path.size() + 64;
+	const size_t per_sender = 1 << 20;
+	const size_t in_all = 4 << 20;
+	const std::string over_sender = " announced paths would take more than 1048576 bytes.";
+	const std::string over_all = ": announced paths from all senders would take more than 4194304 bytes.";
+	auto announce = [](uint32_t p_id, const std::string &p_path) {
+		std::vector<uint8_t> a = packet_bytes({ 2 });
+		append_u32(a, p_id);
+		append_text(a, p_path.c_str());
+		return a;
+	};
+
+	// Six hostile senders flood 300 long paths each.
+	std::vector<size_t> stored;
+	for (int from = 2; from <= 7; from++) {
+		peer->emit_signal("peer_connected", from);
+		peer->sent.clear();
+		for (uint32_t i = 0; i < 300; i++) {
+			peer->queue(from, announce(i, long_path));
+		}
+		ReportCapture capture;
+		api->poll();
+		stored.push_back(peer->sent.size());
+		const std::string who = "Refused a path announcement from peer " + std::to_string(from);
+		for (const std::string &m : capture.messages()) {
+			EXPECT_TRUE(m == who + ": its" + over_sender || m == who + over_all) << m;
+		}
+		EXPECT_EQ(capture.messages().size(), 300 - stored.back());
+		EXPECT_LE(stored.back() * cost, per_sender);
+	}
+	EXPECT_EQ(stored, std::vector<size_t>({ 252, 252, 252, 252, 0, 0 }));
+	size_t held = 0;
+	for (size_t n : stored) {
+		held += n * cost;
+	}
+	EXPECT_LE(held, in_all);
+
+	// The refused sender reaches the node by the path form.
+	player->rpc_config("hit", MultiplayerAPI::RPC_MODE_REMOTE);
+	EXPECT_NO_REPORT(receive(6, path_call("hit", { 1 }, "Player")));
+	EXPECT_EQ(player->log, std::vector<std::string>({ "hit(1) from 6" }));
+
+	// A sender at its budget may still move an id it holds.
+	peer->sent.clear();
+	EXPECT_NO_REPORT(receive(3, announce(0, long_path)));
+	EXPECT_EQ(peer->sent.size(), 1u);
+	EXPECT_REPORT(receive(3, announce(999, std::string(200, 'B'))), "Refused a path announcement from peer 3: its" + over_sender);
+
+	// A sender that leaves gives its bytes back to the others.
+	peer->emit_signal("peer_disconnected", 2);
+	peer->sent.clear();
+	for (uint32_t i = 0; i < 252; i++) {
+		peer->queue(6, announce(i, long_path));
+	}
+	EXPECT_NO_REPORT(api->poll());
+	EXPECT_EQ(peer->sent.size(), 252u);
+	EXPECT_REPORT(receive(7, announce(0, long_path)), "Refused a path announcement from peer 7" + over_all);
+	// So does one that connects again under the same id, and clear().
+	peer->emit_signal("peer_connected", 6);
+	EXPECT_NO_REPORT(receive(7, announce(0, long_path)));
+	api->clear();
+	peer->emit_signal("peer_connected", 2);
+	for (uint32_t i = 0; i < 252; i++) {
+		peer->queue(2, announce(i, long_path));
+	}
+	EXPECT_NO_REPORT(api->poll());
+
+	// A game's own announcements fit: eight peers with 4,096 typical paths.
+	api->clear();
+	for (int from = 2; from < 10; from++) {
+		peer->emit_signal("peer_connected", from);
+		peer->sent.clear();
+		for (int i = 0; i < MultiplayerAPI::MAX_PATHS_PER_PEER; i++) {
+			std::vector<uint8_t> a = packet_bytes({ 2 });
+			append_u32(a, uint32_t(i));
+			append_text(a, ("Level/Players/Player" + std::to_string(from) + "/Part" + std::to_string(i)).c_str());
+			peer->queue(from, a);
+		}
+		EXPECT_NO_REPORT(api->poll());
+		EXPECT_EQ(peer->sent.size(), size_t(MultiplayerAPI::MAX_PATHS_PER_PEER));
+	}
+}
+
 // Who may call, as the receiver declares it, for a sender that is or is not
 // the node's master, on a receiver that is or is not the master.
 TEST_F(MultiplayerAPITest, ReceiversCheckTheSenderAgainstTheirOwnMode) {
