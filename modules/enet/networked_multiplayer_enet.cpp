@@ -221,6 +221,25 @@ void NetworkedMultiplayerENet::_handle_connect(ENetEvent &event) {
 	}
 }
 
+void NetworkedMultiplayerENet::_queue_packet(const Packet &p_packet) {
+	incoming_packets.push_back(p_packet);
+	queued_bytes += int64_t(p_packet.packet->dataLength);
+}
+
+bool NetworkedMultiplayerENet::_queue_is_full() {
+	if (incoming_packets.size() < MAX_QUEUED_PACKETS && queued_bytes < MAX_QUEUED_BYTES) {
+		queue_full_reported = false;
+		return false;
+	}
+	// Once per fill: a game that reads every frame would otherwise hear of
+	// a flooding peer in every one.
+	if (!queue_full_reported) {
+		queue_full_reported = true;
+		REPORT_ERROR("Received packets wait to be read past the bound of " + itos(MAX_QUEUED_PACKETS) + " packets or " + itos(MAX_QUEUED_BYTES) + " bytes; the rest stay with ENet until they are read.");
+	}
+	return true;
+}
+
 void NetworkedMultiplayerENet::poll() {
 	FAIL_IF(!active);
 	_pop_current_packet();
@@ -229,6 +248,9 @@ void NetworkedMultiplayerENet::poll() {
 	while (true) {
 		if (!host || !active) {
 			return;
+		}
+		if (_queue_is_full()) {
+			break;
 		}
 		if (enet_host_service(host, &event, 0) <= 0) {
 			break;
@@ -314,7 +336,7 @@ void NetworkedMultiplayerENet::poll() {
 						packet.from = int(*id);
 
 						if (target == 1) {
-							incoming_packets.push_back(packet);
+							_queue_packet(packet);
 						} else if (target == 0 || target < -1) {
 							// Widened: a hostile target of INT32_MIN has no int negation.
 							const int64_t exclude = target == 0 ? 0 : -int64_t(target);
@@ -324,7 +346,7 @@ void NetworkedMultiplayerENet::poll() {
 								}
 								_send(E->get(), event.channelID, _copy_packet(event.packet));
 							}
-							incoming_packets.push_back(packet);
+							_queue_packet(packet);
 						} else if (target == -1) {
 							for (Map<int, ENetPeer *>::Element *E = peer_map.front(); E; E = E->next()) {
 								if (uint32_t(E->key()) == source || !E->get()) {
@@ -338,7 +360,7 @@ void NetworkedMultiplayerENet::poll() {
 							_send(peer_map[target], event.channelID, event.packet);
 						}
 					} else {
-						incoming_packets.push_back(packet);
+						_queue_packet(packet);
 					}
 				} else {
 					DROP_PACKET_IF(true, event.packet);
@@ -382,6 +404,8 @@ void NetworkedMultiplayerENet::close_connection(uint32_t wait_usec) {
 		enet_packet_destroy(E->get().packet);
 	}
 	incoming_packets.clear();
+	queued_bytes = 0;
+	queue_full_reported = false;
 	unique_id = 1;
 	connection_status = CONNECTION_DISCONNECTED;
 }
@@ -408,6 +432,7 @@ Error NetworkedMultiplayerENet::get_packet(const uint8_t **r_buffer, int &r_buff
 	_pop_current_packet();
 	current_packet = incoming_packets.front()->get();
 	incoming_packets.pop_front();
+	queued_bytes -= int64_t(current_packet.packet->dataLength);
 	*r_buffer = (const uint8_t *)(&current_packet.packet->data[HEADER_SIZE]);
 	r_buffer_size = int(current_packet.packet->dataLength) - HEADER_SIZE;
 	return OK;

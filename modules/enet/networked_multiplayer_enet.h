@@ -45,6 +45,13 @@ public:
 		MAX_PACKET_SIZE = 1 << 24
 	};
 
+	// Received packets that wait to be read. Past either bound poll takes no
+	// more from ENet until some are read, so a peer that sends faster than
+	// the game reads cannot grow the queue without end. A game reads every
+	// frame, far fewer than this; the bytes may go one packet over.
+	static const int MAX_QUEUED_PACKETS = 4096;
+	static const int MAX_QUEUED_BYTES = MAX_PACKET_SIZE;
+
 private:
 	struct Packet {
 		ENetPacket *packet = nullptr;
@@ -68,6 +75,10 @@ private:
 	Map<int, ENetPeer *> peer_map;
 	CompressionMode compression_mode = COMPRESS_NONE;
 	List<Packet> incoming_packets;
+	// The bytes of incoming_packets, and whether poll has reported that it
+	// stopped at the bound since the queue was last under it.
+	int64_t queued_bytes = 0;
+	bool queue_full_reported = false;
 	Packet current_packet;
 	Vector<uint8_t> src_compressor_mem;
 	Vector<uint8_t> dst_compressor_mem;
@@ -76,6 +87,8 @@ private:
 
 	uint32_t _gen_unique_id() const;
 	void _pop_current_packet();
+	void _queue_packet(const Packet &p_packet);
+	bool _queue_is_full();
 	void _setup_compressor();
 	void _configure_host();
 	// Releases the id records of the map's peers and empties it.

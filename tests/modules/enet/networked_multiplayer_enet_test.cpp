@@ -685,6 +685,63 @@ TEST_F(ENetNetworkTest, AHostileServersMadeUpSendersGetABoundedPathCache) {
 	MessageQueue::get_singleton()->flush();
 }
 
+// Received packets wait to be read up to a bound in count and in bytes; past
+// it poll leaves the rest with ENet (which bounds what it holds per peer)
+// until they are read, so a peer that sends faster than the game reads
+// cannot grow the queue without end. Nothing is lost or reordered.
+TEST_F(ENetNetworkTest, UnreadPacketsAreBoundedAndTheRestWaitsWithENet) {
+	open_server();
+	Ref<ENetPeerClass> a = join();
+	settle(50);
+	const int max_count = ENetPeerClass::MAX_QUEUED_PACKETS;
+	const std::string full = "Received packets wait to be read past the bound of 4096 packets or 16777216 bytes; the rest stay with ENet until they are read.";
+	ASSERT_EQ(max_count, 4096);
+
+	struct Case {
+		const char *name;
+		int count;
+		int size;
+		int held; // what the server takes before it stops
+	};
+	const Case cases[] = {
+		{ "many small", max_count + 904, 8, max_count },
+		{ "a few large", 3, 10 << 20, 2 },
+	};
+	for (const Case &k : cases) {
+		SCOPED_TRACE(k.name);
+		a->set_target_peer(1);
+		for (int i = 0; i < k.count; i++) {
+			std::string payload = std::to_string(i);
+			payload.resize(size_t(k.size), '.');
+			ASSERT_EQ(a->put_packet((const uint8_t *)payload.data(), int(payload.size())), OK);
+		}
+		{
+			ReportCapture capture;
+			EXPECT_TRUE(pump_until([&]() { return server->get_available_packet_count() >= k.held; }, [&]() { poll_all(); }, 20000));
+			for (int i = 0; i < 20; i++) {
+				poll_all();
+				OS::get_singleton()->delay_usec(1000);
+			}
+			EXPECT_EQ(server->get_available_packet_count(), k.held);
+			EXPECT_EQ(capture.messages(), std::vector<std::string>({ full }));
+		}
+		std::vector<Received> got = drain(server);
+		EXPECT_TRUE(pump_until([&]() {
+			for (Received &r : drain(server)) {
+				got.push_back(r);
+			}
+			return got.size() >= size_t(k.count);
+		},
+				[&]() { poll_all(); }, 20000));
+		ASSERT_EQ(got.size(), size_t(k.count));
+		for (int i = 0; i < k.count; i++) {
+			std::string payload = std::to_string(i);
+			payload.resize(size_t(k.size), '.');
+			ASSERT_EQ(got[i].payload, payload) << i;
+		}
+	}
+}
+
 TEST_F(ENetNetworkTest, DisconnectingAndClosingLeaveAPeerThatOpensAgain) {
 	open_server();
 	ENetSignalLog *server_log = log_for(server.ptr());
