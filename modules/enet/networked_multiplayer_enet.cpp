@@ -186,6 +186,45 @@ ENetPacket *NetworkedMultiplayerENet::_copy_packet(const ENetPacket *p_packet) c
 	return enet_packet_create(p_packet->data, p_packet->dataLength, flags);
 }
 
+void NetworkedMultiplayerENet::_relayed_packet_freed(ENetPacket *p_packet) {
+	RelayTag *tag = (RelayTag *)p_packet->userData;
+	Map<int, RelayBacklog>::Element *E = tag->owner->relay_backlog.find(tag->target);
+	if (E) {
+		E->get().bytes -= int64_t(p_packet->dataLength);
+		if (E->get().bytes <= 0) {
+			tag->owner->relay_backlog.erase(E);
+		}
+	}
+	memdelete(tag);
+}
+
+// Sends what a client gave to another client, unless the packets relayed
+// to that one and not yet taken would pass MAX_RELAYED_BYTES; the packet is
+// released either way.
+void NetworkedMultiplayerENet::_relay(int p_target, ENetPeer *p_peer, int p_channel, ENetPacket *p_packet) {
+	RelayBacklog &backlog = relay_backlog[p_target];
+	if (backlog.bytes + int64_t(p_packet->dataLength) > MAX_RELAYED_BYTES) {
+		if (!backlog.reported) {
+			backlog.reported = true;
+			REPORT_ERROR("Dropped a packet relayed to peer " + itos(p_target) + ": what waits for it to take would pass " + itos(MAX_RELAYED_BYTES) + " bytes.");
+		}
+		if (backlog.bytes <= 0) {
+			relay_backlog.erase(p_target);
+		}
+		if (p_packet->referenceCount == 0) {
+			enet_packet_destroy(p_packet);
+		}
+		return;
+	}
+	RelayTag *tag = memnew(RelayTag);
+	tag->owner = this;
+	tag->target = p_target;
+	p_packet->userData = tag;
+	p_packet->freeCallback = _relayed_packet_freed;
+	backlog.bytes += int64_t(p_packet->dataLength);
+	_send(p_peer, p_channel, p_packet);
+}
+
 // ENet keeps a packet only when it takes it; one it refuses (a peer gone, a
 // packet past the size limit) is lost as the send's result says, but its
 // memory is released here.
@@ -344,7 +383,7 @@ void NetworkedMultiplayerENet::poll() {
 								if (uint32_t(E->key()) == source || int64_t(E->key()) == exclude || !E->get()) {
 									continue;
 								}
-								_send(E->get(), event.channelID, _copy_packet(event.packet));
+								_relay(E->key(), E->get(), event.channelID, _copy_packet(event.packet));
 							}
 							_queue_packet(packet);
 						} else if (target == -1) {
@@ -352,12 +391,12 @@ void NetworkedMultiplayerENet::poll() {
 								if (uint32_t(E->key()) == source || !E->get()) {
 									continue;
 								}
-								_send(E->get(), event.channelID, _copy_packet(event.packet));
+								_relay(E->key(), E->get(), event.channelID, _copy_packet(event.packet));
 							}
 							enet_packet_destroy(event.packet);
 						} else {
 							DROP_PACKET_IF(!peer_map.has(target), event.packet);
-							_send(peer_map[target], event.channelID, event.packet);
+							_relay(target, peer_map[target], event.channelID, event.packet);
 						}
 					} else {
 						_queue_packet(packet);
@@ -400,6 +439,8 @@ void NetworkedMultiplayerENet::close_connection(uint32_t wait_usec) {
 	enet_host_destroy(host);
 	host = nullptr;
 	active = false;
+	// Emptied by the host's packets as they went; cleared for certainty.
+	relay_backlog.clear();
 	for (List<Packet>::Element *E = incoming_packets.front(); E; E = E->next()) {
 		enet_packet_destroy(E->get().packet);
 	}

@@ -51,6 +51,9 @@ public:
 	// frame, far fewer than this; the bytes may go one packet over.
 	static const int MAX_QUEUED_PACKETS = 4096;
 	static const int MAX_QUEUED_BYTES = MAX_PACKET_SIZE;
+	// What the server may hold relayed to one client and not yet taken by
+	// it: one largest packet, as much as that client's ENet keeps waiting.
+	static const int64_t MAX_RELAYED_BYTES = MAX_PACKET_SIZE;
 
 private:
 	struct Packet {
@@ -99,6 +102,22 @@ private:
 	bool _handle_disconnect(ENetEvent &p_event);
 	void _handle_system_message(ENetEvent &p_event);
 	void _handle_packet(ENetEvent &p_event);
+	// Per client, the bytes relayed to it that ENet still holds, and whether
+	// a drop was reported since it last held none. Each relayed packet
+	// carries a RelayTag that gives its bytes back when ENet frees it, at
+	// the latest when the host goes in close_connection.
+	struct RelayBacklog {
+		int64_t bytes = 0;
+		bool reported = false;
+	};
+	struct RelayTag {
+		NetworkedMultiplayerENet *owner = nullptr;
+		int target = 0;
+	};
+	Map<int, RelayBacklog> relay_backlog;
+
+	static void _relayed_packet_freed(ENetPacket *p_packet);
+	void _relay(int p_target, ENetPeer *p_peer, int p_channel, ENetPacket *p_packet);
 	ENetPacket *_copy_packet(const ENetPacket *p_packet) const;
 	void _send(ENetPeer *p_peer, int p_channel, ENetPacket *p_packet);
 

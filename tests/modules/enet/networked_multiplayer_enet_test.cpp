@@ -742,6 +742,64 @@ TEST_F(ENetNetworkTest, UnreadPacketsAreBoundedAndTheRestWaitsWithENet) {
 	}
 }
 
+// What the server relays to a client waits in ENet until that client takes
+// it; a client that reads slowly or not at all would let another make the
+// server hold any amount. Past a bound per client the relay to it is
+// dropped with a report, once until its backlog drains; the others, and
+// the server's own copy, are not affected, and what a client took is no
+// longer counted against it (c takes more than the bound in all).
+TEST_F(ENetNetworkTest, RelaysToAClientThatDoesNotReadAreBounded) {
+	open_server();
+	Ref<ENetPeerClass> a = join();
+	Ref<ENetPeerClass> b = join();
+	Ref<ENetPeerClass> c = join();
+	settle(50);
+	ASSERT_EQ(int(ENetPeerClass::MAX_RELAYED_BYTES), 16 << 20);
+	const int B = b->get_unique_id();
+	const int count = 3;
+	const int size = 6 << 20;
+	a->set_target_peer(0);
+	for (int i = 0; i < count; i++) {
+		std::string payload = std::to_string(i);
+		payload.resize(size_t(size), '.');
+		ASSERT_EQ(a->put_packet((const uint8_t *)payload.data(), int(payload.size())), OK);
+	}
+	// b is not polled while the server relays: it takes nothing.
+	std::vector<Received> at_server, at_c;
+	ReportCapture capture;
+	EXPECT_TRUE(pump_until([&]() { return at_server.size() == size_t(count) && at_c.size() == size_t(count); },
+			[&]() {
+				a->poll();
+				server->poll();
+				c->poll();
+				for (Received &r : drain(server)) {
+					at_server.push_back(r);
+				}
+				for (Received &r : drain(c)) {
+					at_c.push_back(r);
+				}
+			},
+			20000));
+	EXPECT_EQ(capture.messages(), std::vector<std::string>({ "Dropped a packet relayed to peer " + std::to_string(B) + ": what waits for it to take would pass 16777216 bytes." }));
+	ASSERT_EQ(at_c.size(), size_t(count));
+	for (int i = 0; i < count; i++) {
+		EXPECT_EQ(at_c[i].payload.substr(0, 1), std::to_string(i));
+	}
+	// Whether or not the server has given up on b meanwhile, b gets no more
+	// than the bound let through.
+	std::vector<Received> at_b;
+	for (int i = 0; i < 300; i++) {
+		poll_all();
+		for (Received &r : drain(b)) {
+			at_b.push_back(r);
+		}
+		drain(server);
+		drain(c);
+		OS::get_singleton()->delay_usec(1000);
+	}
+	EXPECT_LE(at_b.size(), 2u);
+}
+
 TEST_F(ENetNetworkTest, DisconnectingAndClosingLeaveAPeerThatOpensAgain) {
 	open_server();
 	ENetSignalLog *server_log = log_for(server.ptr());
