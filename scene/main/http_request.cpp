@@ -10,6 +10,14 @@
 
 const char *HTTPRequest::DOWNLOAD_SUFFIX = ".part";
 
+// A body kept in memory is one byte array, whose size is an int: past this
+// it could only be cut short. A file takes any length.
+static const int64_t MAX_MEMORY_BODY_BYTES = INT32_MAX;
+
+static void _report_body_past_memory(int64_t p_bytes) {
+	REPORT_ERROR("HTTPRequest: a body of " + itos(p_bytes) + " bytes can't be kept in memory, which takes at most " + itos(MAX_MEMORY_BODY_BYTES) + "; download it to a file instead.");
+}
+
 Error HTTPRequest::parse_url(const String &p_url, Target &r_target) {
 	FAIL_IF_V(HTTPClient::has_line_break(p_url), ERR_INVALID_PARAMETER);
 
@@ -336,6 +344,11 @@ bool HTTPRequest::_update_connection() {
 					_defer_done(RESULT_BODY_SIZE_LIMIT_EXCEEDED, response_code, response_headers, PoolByteArray());
 					return true;
 				}
+				if (download_to_file.empty() && body_len > MAX_MEMORY_BODY_BYTES) {
+					_report_body_past_memory(body_len);
+					_defer_done(RESULT_BODY_SIZE_LIMIT_EXCEEDED, response_code, response_headers, PoolByteArray());
+					return true;
+				}
 				if (!download_to_file.empty()) {
 					file = FileAccess::open(download_to_file + DOWNLOAD_SUFFIX, FileAccess::WRITE);
 					if (!file) {
@@ -357,6 +370,12 @@ bool HTTPRequest::_update_connection() {
 					return true;
 				}
 			} else if (chunk.size()) {
+				if (int64_t(body.size()) + chunk.size() > MAX_MEMORY_BODY_BYTES) {
+					_report_body_past_memory(int64_t(body.size()) + chunk.size());
+					body = PoolByteArray();
+					_defer_done(RESULT_BODY_SIZE_LIMIT_EXCEEDED, response_code, response_headers, PoolByteArray());
+					return true;
+				}
 				body.append_array(chunk);
 			}
 

@@ -136,6 +136,7 @@ TEST_F(HTTPRequestTest, ServerScriptsEndInTheirResults) {
 		{ "redirect limit", { response(301, "Location: /next\r\n", "") }, -1, 0, HTTPRequest::RESULT_REDIRECT_LIMIT_REACHED, 301, "", { "/start?q=1" } },
 		{ "bad location", { response(302, "Location: http://localhost:99999/x\r\n", "not followed") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 302, "not followed", { "/start?q=1" } },
 		{ "relative location", { response(302, "Location: elsewhere\r\n", "not followed") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 302, "not followed", { "/start?q=1" } },
+		{ "past what memory holds", { "HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\nConnection: close\r\n\r\nabc" }, -1, 8, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED, 200, "", { "/start?q=1" } },
 		{ "cut short", { "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\nabc" }, -1, 8, HTTPRequest::RESULT_CHUNKED_BODY_SIZE_MISMATCH, 200, "", { "/start?q=1" } },
 		{ "chunked cut short", { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n3\r\nabc\r\n5\r\nhe" }, -1, 8, HTTPRequest::RESULT_CHUNKED_BODY_SIZE_MISMATCH, 200, "", { "/start?q=1" } },
 		{ "no status line", { "Content-Length: 2\r\n\r\nhi" }, -1, 8, HTTPRequest::RESULT_CONNECTION_ERROR, 0, "", { "/start?q=1" } },
