@@ -173,7 +173,7 @@ int Tree::get_column_width(int p_column) const {
 	}
 	float margins = cache.bg.is_valid() ? cache.bg->get_margin(MARGIN_LEFT) + cache.bg->get_margin(MARGIN_RIGHT) : 0;
 	int expand_area = int(get_size().x - margins);
-	if (v_scroll->is_visible_in_tree()) {
+	if (v_scroll && v_scroll->is_visible_in_tree()) {
 		expand_area = int(expand_area - v_scroll->get_combined_minimum_size().x);
 	}
 	int expanding_columns = 0;
@@ -341,7 +341,7 @@ void Tree::update_cache() {
 	cache.draw_guides = get_constant("draw_guides");
 	cache.scroll_border = get_constant("scroll_border");
 	cache.scroll_speed = get_constant("scroll_speed");
-	if (cache.font.is_valid()) {
+	if (cache.font.is_valid() && v_scroll) {
 		v_scroll->set_custom_step(cache.font->get_height());
 	}
 	HeightInputs inputs;
@@ -556,10 +556,10 @@ TreeItem *Tree::get_last_item() {
 
 Point2 Tree::get_scroll() const {
 	Point2 ofs;
-	if (h_scroll->is_visible_in_tree()) {
+	if (h_scroll && h_scroll->is_visible_in_tree()) {
 		ofs.x = h_scroll->get_value();
 	}
-	if (v_scroll->is_visible_in_tree()) {
+	if (v_scroll && v_scroll->is_visible_in_tree()) {
 		ofs.y = v_scroll->get_value();
 	}
 	return ofs;
@@ -569,19 +569,26 @@ void Tree::update_scrollbars() {
 	Size2 size = get_size();
 	float top = cache.bg.is_valid() ? cache.bg->get_margin(MARGIN_TOP) : 0;
 	float bottom = cache.bg.is_valid() ? cache.bg->get_margin(MARGIN_BOTTOM) : 0;
-	Size2 hmin = h_scroll->get_combined_minimum_size();
-	Size2 vmin = v_scroll->get_combined_minimum_size();
+	// A bar that is gone takes no room and scrolls nothing.
+	Size2 hmin = h_scroll ? h_scroll->get_combined_minimum_size() : Size2();
+	Size2 vmin = v_scroll ? v_scroll->get_combined_minimum_size() : Size2();
 	int tbh = _get_title_button_height();
 
-	v_scroll->set_begin(Point2(size.x - vmin.x, top));
-	v_scroll->set_end(Point2(size.x, size.y - top - bottom));
-	h_scroll->set_begin(Point2(0, size.y - hmin.y));
-	h_scroll->set_end(Point2(size.x - vmin.x, size.y));
+	if (v_scroll) {
+		v_scroll->set_begin(Point2(size.x - vmin.x, top));
+		v_scroll->set_end(Point2(size.x, size.y - top - bottom));
+	}
+	if (h_scroll) {
+		h_scroll->set_begin(Point2(0, size.y - hmin.y));
+		h_scroll->set_end(Point2(size.x - vmin.x, size.y));
+	}
 
 	Size2 min = get_internal_min_size();
 	// A bar shows only when the content is larger than the room left beside
 	// the other bar, which is kept free either way.
-	if (min.y < size.y - hmin.y) {
+	if (!v_scroll) {
+		cache.offset.y = 0;
+	} else if (min.y < size.y - hmin.y) {
 		v_scroll->hide();
 		cache.offset.y = 0;
 	} else {
@@ -590,7 +597,9 @@ void Tree::update_scrollbars() {
 		v_scroll->set_page(size.y - hmin.y - tbh);
 		cache.offset.y = v_scroll->get_value();
 	}
-	if (min.x < size.x - vmin.x) {
+	if (!h_scroll) {
+		cache.offset.x = 0;
+	} else if (min.x < size.x - vmin.x) {
 		h_scroll->hide();
 		cache.offset.x = 0;
 	} else {
@@ -602,12 +611,12 @@ void Tree::update_scrollbars() {
 }
 
 void Tree::ensure_cursor_is_visible() {
-	if (!is_inside_tree() || !selected_item) {
+	if (!is_inside_tree() || !selected_item || !v_scroll) {
 		return;
 	}
 	int ofs = get_item_offset(selected_item);
 	int h = compute_item_height(selected_item) + cache.vseparation;
-	int screen_h = int(get_size().y - h_scroll->get_combined_minimum_size().y);
+	int screen_h = int(get_size().y - (h_scroll ? h_scroll->get_combined_minimum_size().y : 0));
 	if (ofs + h > v_scroll->get_value() + screen_h) {
 		// Deferred: the bar's range is set by the next layout, and a value past
 		// its present maximum would be clamped now.
@@ -622,6 +631,9 @@ void Tree::scroll_to_item(TreeItem *p_item) {
 		return;
 	}
 	update_scrollbars();
+	if (!v_scroll) {
+		return;
+	}
 	Rect2 r = get_item_rect(p_item);
 	if (r.position.y < v_scroll->get_value()) {
 		v_scroll->set_value(r.position.y);
@@ -689,13 +701,7 @@ static bool tree_content_point(const Tree *p_tree, const Point2 &p_pos, Point2 &
 	if (pos.y < 0) {
 		return false;
 	}
-	if (p_tree->get_h_scroll_bar()->is_visible_in_tree()) {
-		pos.x += p_tree->get_h_scroll_bar()->get_value();
-	}
-	if (p_tree->get_v_scroll_bar()->is_visible_in_tree()) {
-		pos.y += p_tree->get_v_scroll_bar()->get_value();
-	}
-	r_pos = pos;
+	r_pos = pos + p_tree->get_scroll();
 	return true;
 }
 
@@ -1081,7 +1087,7 @@ int Tree::_draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size
 					style->draw(ci, focus_rect);
 				}
 				// An open editor follows its cell when the tree scrolls.
-				if (text_editor->is_visible_in_tree()) {
+				if (text_editor && text_editor->is_visible_in_tree()) {
 					text_editor->set_position(get_global_position() + focus_rect.position - Point2(0, (text_editor->get_size().y - focus_rect.size.y) / 2));
 				}
 			}
@@ -1387,6 +1393,12 @@ void Tree::_notification(int p_what) {
 			float step = get_physics_process_delta_time();
 			// A flung touch drag coasts on, slowing at a fixed rate, and stops at
 			// either end of the content.
+			if (drag_touching && drag_touching_deaccel && !v_scroll) {
+				// Nothing left to coast.
+				set_physics_process_internal(false);
+				drag_touching = false;
+				drag_touching_deaccel = false;
+			}
 			if (drag_touching && drag_touching_deaccel) {
 				float pos = v_scroll->get_value();
 				pos += drag_speed * step;
@@ -1437,14 +1449,18 @@ void Tree::_notification(int p_what) {
 					}
 					delta *= cache.scroll_speed * step;
 					delta += get_scroll();
-					h_scroll->set_value(delta.x);
-					v_scroll->set_value(delta.y);
+					if (h_scroll) {
+						h_scroll->set_value(delta.x);
+					}
+					if (v_scroll) {
+						v_scroll->set_value(delta.y);
+					}
 				}
 			}
 		} break;
 		case NOTIFICATION_TRANSFORM_CHANGED:
 		case NOTIFICATION_RESIZED:
-			if (popup_edited_item && popup_edited_item->has_meta("__focus_rect")) {
+			if (text_editor && popup_edited_item && popup_edited_item->has_meta("__focus_rect")) {
 				Rect2 rect = popup_edited_item->get_meta("__focus_rect");
 				Vector2 ofs = get_global_position() + rect.position - Point2(0, (text_editor->get_size().y - rect.size.y) / 2);
 				Vector2i pos(int(ofs.x), int(ofs.y));
@@ -1453,7 +1469,9 @@ void Tree::_notification(int p_what) {
 				if (pos != cache.text_editor_position) {
 					cache.text_editor_position = pos;
 					text_editor->set_position(Point2(pos.x, pos.y));
-					value_editor->set_position(Point2(pos.x, pos.y + int(text_editor->get_size().y)));
+					if (value_editor) {
+						value_editor->set_position(Point2(pos.x, pos.y + int(text_editor->get_size().y)));
+					}
 				}
 			}
 			break;
@@ -1607,6 +1625,23 @@ Tree::Tree() {
 	set_notify_transform(true);
 	set_mouse_filter(MOUSE_FILTER_STOP);
 	set_clip_contents(true);
+}
+
+void Tree::remove_child_notify(Node *p_child) {
+	Control::remove_child_notify(p_child);
+	if (p_child == popup_menu) {
+		popup_menu = nullptr;
+	} else if (p_child == text_editor) {
+		text_editor = nullptr;
+	} else if (p_child == value_editor) {
+		value_editor = nullptr;
+	} else if (p_child == h_scroll) {
+		h_scroll = nullptr;
+	} else if (p_child == v_scroll) {
+		v_scroll = nullptr;
+	} else if (p_child == range_click_timer) {
+		range_click_timer = nullptr;
+	}
 }
 
 Tree::~Tree() {
@@ -2039,12 +2074,7 @@ void Tree::_handle_motion(const Ref<InputEventMouseMotion> &p_mm) {
 		Point2 q = p_mm->get_position() - bg_ofs;
 		q.y -= _get_title_button_height();
 		if (q.y >= 0) {
-			if (h_scroll->is_visible_in_tree()) {
-				q.x += h_scroll->get_value();
-			}
-			if (v_scroll->is_visible_in_tree()) {
-				q.y += v_scroll->get_value();
-			}
+			q += get_scroll();
 			int col = -1;
 			int h = 0;
 			int section = 0;
@@ -2105,7 +2135,7 @@ void Tree::_handle_motion(const Ref<InputEventMouseMotion> &p_mm) {
 	}
 
 	// A touch drag scrolls with the finger and keeps its speed for the fling.
-	if (drag_touching && !drag_touching_deaccel) {
+	if (drag_touching && !drag_touching_deaccel && v_scroll) {
 		drag_accum -= p_mm->get_relative().y;
 		v_scroll->set_value(drag_from + drag_accum);
 		drag_speed = -p_mm->get_speed().y;
@@ -2145,7 +2175,9 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 			}
 			single_select_defer = nullptr;
 		}
-		range_click_timer->stop();
+		if (range_click_timer) {
+			range_click_timer->stop();
+		}
 		if (pressing_for_editor) {
 			if (range_drag_enabled) {
 				_end_range_drag();
@@ -2252,8 +2284,8 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 			if (!click_handled) {
 				drag_speed = 0;
 				drag_accum = 0;
-				drag_from = v_scroll->get_value();
-				drag_touching = OS::get_singleton()->has_touchscreen_ui_hint();
+				drag_from = v_scroll ? v_scroll->get_value() : 0;
+				drag_touching = v_scroll && OS::get_singleton()->has_touchscreen_ui_hint();
 				drag_touching_deaccel = false;
 				if (drag_touching) {
 					set_physics_process_internal(true);
@@ -2272,9 +2304,15 @@ void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
 			}
 		} break;
 		case BUTTON_WHEEL_UP:
+			if (!v_scroll) {
+				break;
+			}
 			v_scroll->set_value(v_scroll->get_value() - v_scroll->get_page() * p_mb->get_factor() / TREE_WHEEL_PAGE_DIVISOR);
 			break;
 		case BUTTON_WHEEL_DOWN:
+			if (!v_scroll) {
+				break;
+			}
 			v_scroll->set_value(v_scroll->get_value() + v_scroll->get_page() * p_mb->get_factor() / TREE_WHEEL_PAGE_DIVISOR);
 			break;
 		default:
@@ -2299,7 +2337,7 @@ void Tree::_gui_input(Ref<InputEvent> p_event) {
 		return;
 	}
 	Ref<InputEventPanGesture> pan = p_event;
-	if (pan.is_valid()) {
+	if (pan.is_valid() && v_scroll) {
 		v_scroll->set_value(v_scroll->get_value() + v_scroll->get_page() * pan->get_delta().y / TREE_WHEEL_PAGE_DIVISOR);
 	}
 }
@@ -2321,7 +2359,7 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 
 	if (!skip && pos.y < item_h) {
 		// While a number cell's arrow repeats, presses reach only that item.
-		if (range_click_timer->get_time_left() > 0 && p_item != range_item_last) {
+		if (range_click_timer && range_click_timer->get_time_left() > 0 && p_item != range_item_last) {
 			return -1;
 		}
 		// The room left of the item's first cell holds the fold arrow.
@@ -2490,17 +2528,10 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 			} break;
 			case TreeItem::CELL_MODE_RANGE: {
 				if (cell.text != "") {
-					popup_menu->clear();
-					for (int i = 0; i < cell.text.get_slice_count(","); i++) {
-						String s = cell.text.get_slicec(',', i);
-						String id_text = s.get_slicec(':', 1);
-						popup_menu->add_item(s.get_slicec(':', 0), id_text.empty() ? i : id_text.to_int());
+					if (_popup_options(cell, get_global_position() + Point2(col_ofs, int(y_ofs + item_h + _get_title_button_height())) - cache.offset, col_width)) {
+						popup_edited_item = p_item;
+						popup_edited_item_col = col;
 					}
-					popup_menu->set_size(Size2(col_width, 0));
-					popup_menu->set_position(get_global_position() + Point2(col_ofs, int(y_ofs + item_h + _get_title_button_height())) - cache.offset);
-					popup_menu->popup();
-					popup_edited_item = p_item;
-					popup_edited_item_col = col;
 					bring_up_editor = false;
 				} else {
 					// The last half row's width of a number cell holds its up and down arrows:
@@ -2509,12 +2540,15 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 					if (x >= (col_width - item_h / 2)) {
 						bool up = pos.y < (item_h / 2);
 						if (p_button == BUTTON_LEFT) {
-							if (range_click_timer->get_time_left() == 0) {
+							// Without its timer the arrow steps once and does not repeat.
+							if (!range_click_timer || range_click_timer->get_time_left() == 0) {
 								range_item_last = p_item;
 								range_up_last = up;
-								range_click_timer->set_wait_time(TREE_RANGE_REPEAT_DELAY_SEC);
-								range_click_timer->set_one_shot(true);
-								range_click_timer->start();
+								if (range_click_timer) {
+									range_click_timer->set_wait_time(TREE_RANGE_REPEAT_DELAY_SEC);
+									range_click_timer->set_one_shot(true);
+									range_click_timer->start();
+								}
 							// A repeat that finds the mouse moved to the other arrow stops.
 							} else if (up != range_up_last) {
 								return -1;
@@ -2594,6 +2628,9 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 // the repeat period, until the button is let go.
 void Tree::_range_click_timeout() {
 	Input *input = Input::get_singleton();
+	if (!range_click_timer) {
+		return;
+	}
 	if (!range_item_last || range_drag_enabled || !input || !input->is_mouse_button_pressed(BUTTON_LEFT)) {
 		range_click_timer->stop();
 		return;
@@ -2617,12 +2654,13 @@ void Tree::_range_click_timeout() {
 		return;
 	}
 	blocked--;
-	if (range_click_timer->is_one_shot()) {
+	// A handler of the press may have freed the timer.
+	if (range_click_timer && range_click_timer->is_one_shot()) {
 		range_click_timer->set_wait_time(TREE_RANGE_REPEAT_SEC);
 		range_click_timer->set_one_shot(false);
 		range_click_timer->start();
 	}
-	if (!click_handled) {
+	if (!click_handled && range_click_timer) {
 		range_click_timer->stop();
 	}
 	// Cleared first: the handler may free the tree.
@@ -2630,6 +2668,21 @@ void Tree::_range_click_timeout() {
 		activate_pending = false;
 		emit_signal("item_activated");
 	}
+}
+
+// Fills the option list from a cell's "name:id" entries and opens it there.
+bool Tree::_popup_options(const TreeItem::Cell &p_cell, const Point2 &p_position, float p_width) {
+	FAIL_NULL_V(popup_menu, false);
+	popup_menu->clear();
+	for (int i = 0; i < p_cell.text.get_slice_count(","); i++) {
+		String s = p_cell.text.get_slicec(',', i);
+		String id_text = s.get_slicec(':', 1);
+		popup_menu->add_item(s.get_slicec(':', 0), id_text.empty() ? i : id_text.to_int());
+	}
+	popup_menu->set_size(Size2(p_width, 0));
+	popup_menu->set_position(p_position);
+	popup_menu->popup();
+	return true;
 }
 
 bool Tree::edit_selected() {
@@ -2655,20 +2708,15 @@ bool Tree::edit_selected() {
 		return true;
 	}
 	if (c.mode == TreeItem::CELL_MODE_RANGE && c.text != "") {
-		popup_menu->clear();
-		for (int i = 0; i < c.text.get_slice_count(","); i++) {
-			String s2 = c.text.get_slicec(',', i);
-			String id_text = s2.get_slicec(':', 1);
-			popup_menu->add_item(s2.get_slicec(':', 0), id_text.empty() ? i : id_text.to_int());
+		if (!_popup_options(c, get_global_position() + rect.position + Point2(0, int(rect.size.y)), rect.size.x)) {
+			return false;
 		}
-		popup_menu->set_size(Size2(rect.size.x, 0));
-		popup_menu->set_position(get_global_position() + rect.position + Point2(0, int(rect.size.y)));
-		popup_menu->popup();
 		popup_edited_item = s;
 		popup_edited_item_col = col;
 		return true;
 	}
 	if (c.mode == TreeItem::CELL_MODE_STRING || c.mode == TreeItem::CELL_MODE_RANGE) {
+		FAIL_NULL_V(text_editor, false);
 		float ofs = (text_editor->get_size().y - rect.size.y) / 2;
 		Vector2i textedpos(int(get_global_position().x + rect.position.x), int(get_global_position().y + rect.position.y - ofs));
 		cache.text_editor_position = textedpos;
@@ -2678,7 +2726,7 @@ bool Tree::edit_selected() {
 		text_editor->set_text(c.mode == TreeItem::CELL_MODE_STRING ? c.text : String::num(c.value, Math::step_decimals(c.step)));
 		// Selected whole, so typing replaces the value.
 		text_editor->select_all();
-		if (c.mode == TreeItem::CELL_MODE_RANGE) {
+		if (c.mode == TreeItem::CELL_MODE_RANGE && value_editor) {
 			// A number also gets a slider under the text box, in step with it.
 			value_editor->set_position(Point2(textedpos.x, textedpos.y + int(text_editor->get_size().y)));
 			value_editor->set_size(Size2(rect.size.x, 1));
@@ -2713,8 +2761,12 @@ bool Tree::edit_selected() {
 }
 
 void Tree::text_editor_enter(String p_text) {
-	text_editor->hide();
-	value_editor->hide();
+	if (text_editor) {
+		text_editor->hide();
+	}
+	if (value_editor) {
+		value_editor->hide();
+	}
 	if (!popup_edited_item || popup_edited_item_col < 0 || popup_edited_item_col >= columns.size()) {
 		return;
 	}
@@ -2754,7 +2806,7 @@ void Tree::_text_editor_modal_close() {
 	if (input && (input->is_key_pressed(KEY_ESCAPE) || input->is_key_pressed(KEY_KP_ENTER) || input->is_key_pressed(KEY_ENTER))) {
 		return;
 	}
-	if (value_editor->has_point(value_editor->get_local_mouse_position())) {
+	if (!text_editor || (value_editor && value_editor->has_point(value_editor->get_local_mouse_position()))) {
 		return;
 	}
 	text_editor_enter(text_editor->get_text());
@@ -2790,12 +2842,7 @@ String Tree::get_tooltip(const Point2 &p_pos) const {
 	if (pos.y < 0) {
 		return Control::get_tooltip(p_pos);
 	}
-	if (h_scroll->is_visible_in_tree()) {
-		pos.x += h_scroll->get_value();
-	}
-	if (v_scroll->is_visible_in_tree()) {
-		pos.y += v_scroll->get_value();
-	}
+	pos += get_scroll();
 	int col = -1;
 	int h = 0;
 	int section = 0;

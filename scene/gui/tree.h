@@ -26,6 +26,12 @@ class VScrollBar;
 //
 // Item pointers the tree keeps (cursor, edited and hovered items) are
 // cleared by the items themselves when they are deleted.
+//
+// The tree's own child nodes (the option list, the text and value editors,
+// the scroll bars and the repeat timer) are reachable by scripts, which may
+// take them away or free them: the tree then forgets them and goes on
+// without. Missing scroll bars show nothing scrolled; what needs a missing
+// editor or option list reports and does nothing.
 class Tree : public Control {
 	TDCLASS(Tree, Control);
 
@@ -182,6 +188,7 @@ private:
 	// Ends a range drag, if one runs: the captured mouse is made visible
 	// again where the drag began. Every way a drag can end goes through it.
 	void _end_range_drag();
+	bool _popup_options(const TreeItem::Cell &p_cell, const Point2 &p_position, float p_width);
 	bool _press_gave_focus() const;
 	void _propagate_set_columns(TreeItem *p_item);
 	int _draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size2 &p_draw_size, TreeItem *p_item);
@@ -204,6 +211,7 @@ private:
 
 protected:
 	void _notification(int p_what);
+	void remove_child_notify(Node *p_child) override;
 	static void _bind_methods();
 
 public:
@@ -250,6 +258,7 @@ public:
 	void item_edited(int p_column, TreeItem *p_item, bool p_lmb = true);
 	TreeItem *get_next_selected(TreeItem *p_item);
 	const Cache &get_cache() const { return cache; }
+	// The parts below are null once taken away or freed.
 	LineEdit *get_text_editor() const { return text_editor; }
 	HSlider *get_value_editor() const { return value_editor; }
 	PopupMenu *get_popup_menu() const { return popup_menu; }

@@ -14,6 +14,7 @@
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/slider.h"
 #include "scene/gui/tree.h"
+#include "scene/main/timer.h"
 
 #include <algorithm>
 #include <functional>
@@ -1659,6 +1660,138 @@ TEST_F(TreeControlInputTest, ATreeOutsideTheSceneTakesInputFromAScript) {
 	EXPECT_TRUE(r->is_selected(0));
 	EXPECT_FALSE(loose->get_text_editor()->is_visible());
 	memdelete(loose);
+}
+
+// A script may reach the tree's own child nodes and free them. The tree goes
+// on without each one: missing scroll bars scroll nothing, a missing repeat
+// timer leaves a held arrow at one step, a missing slider leaves the number's
+// text box alone, and what needs a missing text editor or option list
+// reports and does nothing.
+TEST_F(TreeControlInputTest, EveryChildTheTreeMadeMayBeFreedByAScript) {
+	enum Part {
+		OPTION_LIST,
+		TEXT_EDITOR,
+		VALUE_EDITOR,
+		H_SCROLL,
+		V_SCROLL,
+		REPEAT_TIMER,
+	};
+	const struct Case {
+		const char *name;
+		Part part;
+	} cases[] = {
+		{ "option list", OPTION_LIST },
+		{ "text editor", TEXT_EDITOR },
+		{ "value editor", VALUE_EDITOR },
+		{ "horizontal bar", H_SCROLL },
+		{ "vertical bar", V_SCROLL },
+		{ "repeat timer", REPEAT_TIMER },
+	};
+	theme->set_constant("scroll_speed", "Tree", 600);
+	theme->set_constant("scroll_border", "Tree", 10);
+	FreedMemoryPoisonScope poison;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		// A whole tree each time: the part freed before is gone for good.
+		memdelete(tree_control);
+		tree_control = add(memnew(Tree));
+		tree_control->set_size(Size2(200, 300));
+		tree_control->grab_focus();
+		TreeItem *r = tree_control->create_item();
+		r->set_text(0, "name");
+		r->set_editable(0, true);
+		TreeItem *n = tree_control->create_item(r);
+		n->set_cell_mode(0, TreeItem::CELL_MODE_RANGE);
+		n->set_range_config(0, 0, 100, 1);
+		n->set_range(0, 50);
+		n->set_editable(0, true);
+		TreeItem *o = tree_control->create_item(r);
+		o->set_cell_mode(0, TreeItem::CELL_MODE_RANGE);
+		o->set_text(0, "Low,Mid:5,High");
+		o->set_editable(0, true);
+		for (int i = 0; i < 40; i++) {
+			tree_control->create_item(r)->set_text(0, "row");
+		}
+		step();
+
+		Node *parts[] = { tree_control->get_popup_menu(), tree_control->get_text_editor(), tree_control->get_value_editor(),
+			tree_control->get_h_scroll_bar(), tree_control->get_v_scroll_bar(), nullptr };
+		for (int i = 0; i < tree_control->get_child_count(); i++) {
+			if (Object::cast_to<Timer>(tree_control->get_child(i))) {
+				parts[REPEAT_TIMER] = tree_control->get_child(i);
+			}
+		}
+		ASSERT_NE(parts[c.part], nullptr);
+		memdelete(parts[c.part]);
+		const Node *left[] = { tree_control->get_popup_menu(), tree_control->get_text_editor(), tree_control->get_value_editor(),
+			tree_control->get_h_scroll_bar(), tree_control->get_v_scroll_bar() };
+		if (c.part != REPEAT_TIMER) {
+			EXPECT_EQ(left[c.part], nullptr) << "the getter forgets it";
+		}
+		EXPECT_NO_REPORT(step());
+		EXPECT_NO_REPORT(tree_control->get_tooltip(row(1)));
+
+		button(BUTTON_WHEEL_DOWN, true, row(5));
+		EXPECT_EQ(tree_control->get_scroll().y > 0, c.part != V_SCROLL) << "the wheel scrolls with the bar only";
+		button(BUTTON_WHEEL_UP, true, row(5));
+		button(BUTTON_WHEEL_UP, true, row(5));
+		step();
+		ASSERT_EQ(tree_control->get_scroll(), Point2());
+
+		// Held, the up arrow of the number repeats through the timer.
+		const Point2 up(tree_control->get_column_width(0) - 3, 14 + 2);
+		button(BUTTON_LEFT, true, up);
+		tree->idle(0.65f);
+		button(BUTTON_LEFT, false, up);
+		EXPECT_EQ(n->get_range(0), c.part == REPEAT_TIMER ? 51 : 52);
+
+		const std::string no_editor = "Parameter ' text_editor ' is null.";
+		r->select(0);
+		if (c.part == TEXT_EDITOR) {
+			EXPECT_REPORT(EXPECT_FALSE(tree_control->edit_selected()), no_editor);
+		} else {
+			ASSERT_TRUE(tree_control->edit_selected());
+			EXPECT_TRUE(tree_control->get_text_editor()->is_visible());
+			tree_control->text_editor_enter("renamed");
+			EXPECT_EQ(r->get_text(0), "renamed");
+		}
+
+		n->select(0);
+		if (c.part == TEXT_EDITOR) {
+			EXPECT_REPORT(EXPECT_FALSE(tree_control->edit_selected()), no_editor);
+			EXPECT_NO_REPORT(tree_control->_text_editor_modal_close());
+		} else {
+			ASSERT_TRUE(tree_control->edit_selected());
+			EXPECT_EQ(tree_control->get_value_editor() && tree_control->get_value_editor()->is_visible(), c.part != VALUE_EDITOR);
+			// The open editors follow the tree when it moves.
+			EXPECT_NO_REPORT(tree_control->set_position(Point2(5, 0)));
+			tree_control->set_position(Point2());
+			tree_control->text_editor_enter("7");
+			EXPECT_EQ(n->get_range(0), 7);
+		}
+
+		const std::string no_list = "Parameter ' popup_menu ' is null.";
+		o->select(0);
+		if (c.part == OPTION_LIST) {
+			EXPECT_REPORT(EXPECT_FALSE(tree_control->edit_selected()), no_list);
+			EXPECT_REPORT(click(row(2)), no_list);
+		} else {
+			ASSERT_TRUE(tree_control->edit_selected());
+			EXPECT_TRUE(tree_control->get_popup_menu()->is_visible());
+			tree_control->get_popup_menu()->hide();
+		}
+
+		// A drag held at the bottom edge scrolls with the bars there are.
+		if (pointer) {
+			pointer->position = Point2(60, 295);
+		}
+		motion(Point2(60, 295));
+		tree_control->notification(Control::NOTIFICATION_DRAG_BEGIN);
+		tree->iteration(0.01f);
+		tree_control->notification(Control::NOTIFICATION_DRAG_END);
+		EXPECT_EQ(tree_control->get_scroll().y > 0, c.part != V_SCROLL);
+		step();
+	}
 }
 
 } // namespace
