@@ -446,6 +446,31 @@ void ROVozazuTokenizerText::_scan_newline() {
 	_make_newline(indent);
 }
 
+// Whether an integer literal's digits (underscores dropped, hex with its
+// "0x") fit an int. Hex takes up to 16 digits as a bit pattern, so
+// 0xFFFFFFFFFFFFFFFF stays -1; a decimal must not pass INT64_MAX, since its
+// minus is a token of its own.
+static bool _fits_int64(const String &p_digits, bool p_hexa) {
+	const CharType *c = p_digits.ptr();
+	int n = p_digits.length();
+	if (p_hexa) {
+		int i = 2;
+		while (i < n && c[i] == '0') {
+			i++;
+		}
+		return n - i <= 16;
+	}
+	uint64_t value = 0;
+	for (int i = 0; i < n; i++) {
+		uint64_t digit = uint64_t(c[i] - '0');
+		if (value > (uint64_t(INT64_MAX) - digit) / 10) {
+			return false;
+		}
+		value = value * 10 + digit;
+	}
+	return true;
+}
+
 void ROVozazuTokenizerText::_scan_number() {
 	bool period = false;
 	bool exponent = false;
@@ -499,6 +524,11 @@ void ROVozazuTokenizerText::_scan_number() {
 	}
 	if (!(_is_digit(last) || (hexa && _is_hex_digit(last)))) {
 		_make_error("Invalid numeric constant: " + text);
+		return;
+	}
+	if (!period && !exponent && !_fits_int64(text, hexa)) {
+		// Wrapping would hand the script a different number than it wrote.
+		_make_error("Integer constant too big for 64 bits: " + code.substr(code_pos, i - code_pos));
 		return;
 	}
 	int length = i - code_pos;

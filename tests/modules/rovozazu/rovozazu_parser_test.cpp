@@ -265,6 +265,7 @@ TEST(ROVozazuParserTest, ErrorsWithTheirLines) {
 		{ "signal if\n", "Expected identifier after 'signal'.", 1 },
 		{ "x = 1\n", "Unexpected token: Identifier:x", 1 },
 		{ "var x = \"open\n", "Parse Error: Unexpected EOL at String.", 1 },
+		{ "func f():\n\tpass\n\treturn 99999999999999999999999999\n", "Parse Error: Integer constant too big for 64 bits: 99999999999999999999999999", 3 },
 		{ "func f():\n\tvar s = \"a\"\n\tvar t = 1 + \n", "Error parsing expression, misplaced: '\\n'", 4 },
 		{ "func f():\n\treturn a = b = c\n", "Unexpected assign.", 2 },
 		{ "func f():\n\treturn 1 * not x\n", "Unexpected two consecutive operators.", 3 },

@@ -95,6 +95,15 @@ TEST(ROVozazuTokenizerTest, TextStreams) {
 		{ "0x1.5", "Error(Invalid numeric constant at '.')" },
 		{ "00x1", "Error(Invalid numeric constant at 'x')" },
 		{ "1e5e3", "Error(Invalid numeric constant at 'e')" },
+		// An integer that does not fit 64 bits is refused, not wrapped; hex
+		// up to 16 digits is a bit pattern.
+		{ "9223372036854775807", "Constant(int:9223372036854775807) EOF" },
+		{ "9223372036854775808", "Error(Integer constant too big for 64 bits: 9223372036854775808)" },
+		{ "x = 99999999999999999999999999", "Identifier(x) '=' Error(Integer constant too big for 64 bits: 99999999999999999999999999)" },
+		{ "1_000_000_000_000_000_000_000", "Error(Integer constant too big for 64 bits: 1_000_000_000_000_000_000_000)" },
+		{ "0xFFFFFFFFFFFFFFFF 0x00000000000000000001", "Constant(int:-1) Constant(int:1) EOF" },
+		{ "0x10000000000000000", "Error(Integer constant too big for 64 bits: 0x10000000000000000)" },
+		{ "99999999999999999999.5", "Constant(float:100000000000000000000) EOF" },
 		{ "\"a\\tb\"", "Constant(String:a\tb) EOF" },
 		{ "'\\u00e9'", "Constant(String:\xc3\xa9) EOF" },
 		{ "'\\u00g9'", "Error(Malformed hex constant in string)" },
