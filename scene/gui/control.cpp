@@ -1853,11 +1853,20 @@ Control *Control::make_custom_tooltip(const String &p_text) const {
 void Control::show_modal(bool p_exclusive) {
 	FAIL_IF(!is_inside_tree());
 	FAIL_IF(!data.SI);
+	// A "popup_hide", "hide" or "visibility_changed" handler may free the
+	// control or take it out of the tree: then there is nothing to show.
+	const DeletionMark mark = _deletion_mark();
 	if (is_visible_in_tree()) {
 		hide();
+		if (_freed_since(mark, this) || !is_inside_tree()) {
+			return;
+		}
 	}
 	FAIL_IF(data.MI != NULL);
 	show();
+	if (_freed_since(mark, this) || !is_inside_tree()) {
+		return;
+	}
 	raise();
 	data.modal_exclusive = p_exclusive;
 	data.MI = get_viewport()->_gui_show_modal(this);

@@ -61,6 +61,11 @@ void Popup::popup(const Rect2 &p_bounds) {
 		return;
 	}
 	show_modal(exclusive);
+	// Showing hides it first when it is open: a "popup_hide" handler may
+	// free it there.
+	if (ObjectDB::get_instance(id) != this || !is_inside_tree()) {
+		return;
+	}
 	if (p_bounds.size.x > 0 && p_bounds.size.y > 0) {
 		set_position(p_bounds.position);
 		set_size(p_bounds.size);

@@ -254,6 +254,25 @@ TEST_F(PopupTest, AHandlerMayFreeThePopupOrItsOwnerOnTheWay) {
 				 p->hide();
 			 } };
 		 } },
+		// Opening an open popup hides it first.
+		{ "popup opened again, popup_hide", "popup_hide", false, [this]() {
+			 Popup *p = add(memnew(Popup));
+			 return Setup{ p, p, [p]() {
+				 p->popup();
+				 p->popup();
+			 } };
+		 } },
+		{ "control shown modal while visible, hide", "hide", false, [this]() {
+			 Control *c = add(memnew(Control));
+			 c->set_as_toplevel(true); // A modal control is a window of its own.
+			 return Setup{ c, c, [c]() { c->show_modal(); } };
+		 } },
+		{ "control shown modal, visibility_changed", "visibility_changed", false, [this]() {
+			 Control *c = add(memnew(Control));
+			 c->set_as_toplevel(true);
+			 c->hide();
+			 return Setup{ c, c, [c]() { c->show_modal(); } };
+		 } },
 		{ "popup, hide", "hide", false, [this]() {
 			 Popup *p = add(memnew(Popup));
 			 return Setup{ p, p, [p]() {
