@@ -391,7 +391,12 @@ void ScrollBar::_drag_node_input(const Ref<InputEvent> &p_event) {
 	if (mm && drag_node_touching && !drag_node_touching_deaccel) {
 		drag_node_accum -= mm->get_relative();
 		const Vector2 diff = drag_node_from + drag_node_accum;
+		// A "value_changed" handler may free the bar.
+		const DeletionMark mark = _deletion_mark();
 		set_value(orientation == HORIZONTAL ? diff.x : diff.y);
+		if (_freed_since(mark, this)) {
+			return;
+		}
 		time_since_motion = 0;
 	}
 }

@@ -528,6 +528,18 @@ TEST_F(RangeInputTest, AHandlerMayFreeItsControlFromEveryInputThatSetsTheValue) 
 				 memdelete(o);
 			 }
 		 } },
+		// Only an address checker sees the motion's write into the freed bar.
+		{ "scroll bar, a drag node's motion", bar, "value_changed", [this](Range *r) {
+			 Control *pad = add(memnew(Control));
+			 ScrollBar *b = static_cast<ScrollBar *>(r);
+			 b->set_drag_node(b->get_path_to(pad));
+			 b->call("_drag_node_input", Variant(range_mouse_button(BUTTON_LEFT, true, Point2(5, 5))));
+			 Ref<InputEventMouseMotion> mm;
+			 mm.instance();
+			 mm->set_relative(Vector2(-20, 0));
+			 b->call("_drag_node_input", mm);
+			 memdelete(pad);
+		 } },
 		{ "min raised past the value, value_changed", bar, "value_changed", [](Range *r) { r->set_min(60); } },
 		{ "max lowered below the value, value_changed", bar, "value_changed", [](Range *r) { r->set_max(40); } },
 		{ "page grown over the value, value_changed", bar, "value_changed", [](Range *r) { r->set_page(90); } },
