@@ -137,7 +137,11 @@ void Range::set_min(double p_min) {
 	if (!ObjectDB::get_instance(id)) {
 		return;
 	}
+	// So may a "changed" one.
 	shared->emit_changed();
+	if (!ObjectDB::get_instance(id)) {
+		return;
+	}
 	update_configuration_warning();
 }
 

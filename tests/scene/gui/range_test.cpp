@@ -540,6 +540,7 @@ TEST_F(RangeInputTest, AHandlerMayFreeItsControlFromEveryInputThatSetsTheValue) 
 			 b->call("_drag_node_input", mm);
 			 memdelete(pad);
 		 } },
+		{ "min set, changed", bar, "changed", [](Range *r) { r->set_min(10); } },
 		{ "min raised past the value, value_changed", bar, "value_changed", [](Range *r) { r->set_min(60); } },
 		{ "max lowered below the value, value_changed", bar, "value_changed", [](Range *r) { r->set_max(40); } },
 		{ "page grown over the value, value_changed", bar, "value_changed", [](Range *r) { r->set_page(90); } },
