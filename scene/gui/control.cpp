@@ -89,7 +89,12 @@ void Control::_size_changed() {
 	Point2 new_position(edge[MARGIN_LEFT], edge[MARGIN_TOP]);
 	Size2 new_size(edge[MARGIN_RIGHT] - edge[MARGIN_LEFT], edge[MARGIN_BOTTOM] - edge[MARGIN_TOP]);
 
+	// A script's _get_minimum_size may free the control.
+	const DeletionMark mark = _deletion_mark();
 	const Size2 minimum = get_combined_minimum_size();
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	if (minimum.x > new_size.x) {
 		if (data.h_grow == GROW_DIRECTION_BEGIN) {
 			new_position.x += new_size.x - minimum.x;
@@ -381,7 +386,11 @@ void Control::set_position(const Point2 &p_point) {
 void Control::set_size(const Size2 &p_size) {
 	FAIL_IF(!_is_finite(p_size));
 	Size2 new_size = p_size;
+	const DeletionMark mark = _deletion_mark();
 	const Size2 minimum = get_combined_minimum_size();
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	if (new_size.x < minimum.x) {
 		new_size.x = minimum.x;
 	}
@@ -500,7 +509,13 @@ Size2 Control::get_minimum_size() const {
 Size2 Control::get_combined_minimum_size() const {
 	if (!data.minimum_size_valid) {
 		Control *self = const_cast<Control *>(this);
+		// Freed by its script's _get_minimum_size: nothing of it is left
+		// to cache the answer in.
+		const DeletionMark mark = _deletion_mark();
 		Size2 minimum = get_minimum_size();
+		if (_freed_since(mark, this)) {
+			return Size2();
+		}
 		minimum.x = MAX(minimum.x, data.custom_minimum_size.x);
 		minimum.y = MAX(minimum.y, data.custom_minimum_size.y);
 		if (minimum != data.minimum_size_cache) {
@@ -554,7 +569,11 @@ void Control::_update_minimum_size() {
 		data.updating_last_minimum_size = false;
 		return;
 	}
+	const DeletionMark mark = _deletion_mark();
 	const Size2 minimum = get_combined_minimum_size();
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	if (minimum.x > data.size.x || minimum.y > data.size.y) {
 		const ObjectID id = get_instance_id();
 		_size_changed();
@@ -917,9 +936,17 @@ void Control::_propagate_theme_changed(CanvasItem *p_at, Control *p_owner, bool 
 	if (c && c != p_owner && c->data.theme.is_valid()) {
 		return;
 	}
+	// A THEME_CHANGED handler below may free this branch (its control, or
+	// one above it, closing a panel): the pass ends there, and the caller
+	// asks after its own control.
+	// The mark is taken by hand: p_at may be any canvas item.
+	const DeletionMark mark = { p_at->get_instance_id(), _deletion_mark().deletions };
 	for (int i = 0; i < p_at->get_child_count(); i++) {
 		if (CanvasItem *child = Object::cast_to<CanvasItem>(p_at->get_child(i))) {
 			_propagate_theme_changed(child, p_owner, p_assign);
+			if (_freed_since(mark, p_at)) {
+				return;
+			}
 		}
 	}
 	if (c) {
@@ -935,7 +962,11 @@ void Control::_theme_changed() {
 }
 
 void Control::_override_changed() {
+	const DeletionMark mark = _deletion_mark();
 	notification(NOTIFICATION_THEME_CHANGED);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	minimum_size_changed();
 }
 
@@ -953,7 +984,11 @@ void Control::set_theme(const Ref<Theme> &p_theme) {
 	} else if (Control *parent = Object::cast_to<Control>(get_parent())) {
 		owner = parent->data.theme_owner;
 	}
+	const DeletionMark mark = _deletion_mark();
 	_propagate_theme_changed(this, owner);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	if (data.theme.is_valid()) {
 		data.theme->connect("changed", this, "_theme_changed");
 	}

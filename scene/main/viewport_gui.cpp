@@ -109,8 +109,12 @@ Control *Viewport::_gui_find_control(const Point2 &p_global) {
 		if (!sw->is_visible_in_tree()) {
 			continue;
 		}
-		if (Control *ret = _gui_find_control_at_pos(sw, p_global, _parent_transform_of(sw), gui.mouse_focus_inverse)) {
+		bool ended = false;
+		if (Control *ret = _gui_find_control_at_pos(sw, p_global, _parent_transform_of(sw), gui.mouse_focus_inverse, ended)) {
 			return ret;
+		}
+		if (ended) {
+			return nullptr;
 		}
 	}
 
@@ -120,14 +124,21 @@ Control *Viewport::_gui_find_control(const Point2 &p_global) {
 		if (!sw->is_visible_in_tree()) {
 			continue;
 		}
-		if (Control *ret = _gui_find_control_at_pos(sw, p_global, _parent_transform_of(sw), gui.mouse_focus_inverse)) {
+		bool ended = false;
+		if (Control *ret = _gui_find_control_at_pos(sw, p_global, _parent_transform_of(sw), gui.mouse_focus_inverse, ended)) {
 			return ret;
+		}
+		if (ended) {
+			return nullptr;
 		}
 	}
 	return nullptr;
 }
 
-Control *Viewport::_gui_find_control_at_pos(CanvasItem *p_node, const Point2 &p_global, const Transform2D &p_xform, Transform2D &r_inv_xform) {
+// A script's has_point or _clips_input may free the control it is asked
+// about, or take it out of the tree with the branch above it: the search
+// then ends with nothing found, and r_ended tells every level above.
+Control *Viewport::_gui_find_control_at_pos(CanvasItem *p_node, const Point2 &p_global, const Transform2D &p_xform, Transform2D &r_inv_xform, bool &r_ended) {
 	if (Object::cast_to<Viewport>(p_node) || !p_node->is_visible()) {
 		return nullptr;
 	}
@@ -139,28 +150,44 @@ Control *Viewport::_gui_find_control_at_pos(CanvasItem *p_node, const Point2 &p_
 	}
 
 	Control *c = Object::cast_to<Control>(p_node);
-	if (!c || !c->clips_input() || c->has_point(matrix.affine_inverse().xform(p_global))) {
-		// The tooltip popup is found as a whole, never its parts.
-		if (!(c && c == gui.tooltip_popup)) {
-			for (int i = p_node->get_child_count() - 1; i >= 0; i--) {
-				CanvasItem *ci = Object::cast_to<CanvasItem>(p_node->get_child(i));
-				if (!ci || ci->is_set_as_toplevel()) {
-					continue;
-				}
-				if (Control *ret = _gui_find_control_at_pos(ci, p_global, matrix, r_inv_xform)) {
-					return ret;
-				}
+	const DeletionMark mark = static_cast<Node *>(p_node)->_deletion_mark();
+	const bool look_inside = !c || !c->clips_input() || c->has_point(matrix.affine_inverse().xform(p_global));
+	if (_freed_since(mark, p_node) || !p_node->is_inside_tree()) {
+		r_ended = true;
+		return nullptr;
+	}
+	// The tooltip popup is found as a whole, never its parts.
+	if (look_inside && !(c && c == gui.tooltip_popup)) {
+		for (int i = p_node->get_child_count() - 1; i >= 0; i--) {
+			// A handler below may have freed some of the children.
+			if (i >= p_node->get_child_count()) {
+				continue;
+			}
+			CanvasItem *ci = Object::cast_to<CanvasItem>(p_node->get_child(i));
+			if (!ci || ci->is_set_as_toplevel()) {
+				continue;
+			}
+			Control *ret = _gui_find_control_at_pos(ci, p_global, matrix, r_inv_xform, r_ended);
+			if (r_ended) {
+				return nullptr;
+			}
+			if (ret) {
+				return ret;
 			}
 		}
 	}
 
-	if (!c) {
+	if (!c || c->data.mouse_filter == Control::MOUSE_FILTER_IGNORE) {
 		return nullptr;
 	}
 	const Transform2D inverse = matrix.affine_inverse();
+	const bool hit = c->has_point(inverse.xform(p_global));
+	if (_freed_since(mark, c) || !c->is_inside_tree()) {
+		r_ended = true;
+		return nullptr;
+	}
 	Control *preview = _gui_drag_preview();
-	if (c->data.mouse_filter != Control::MOUSE_FILTER_IGNORE && c->has_point(inverse.xform(p_global)) &&
-			(!preview || (c != preview && !preview->is_a_parent_of(c)))) {
+	if (hit && (!preview || (c != preview && !preview->is_a_parent_of(c)))) {
 		r_inv_xform = inverse;
 		return c;
 	}
@@ -298,7 +325,14 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 				_gui_sort_modal_stack();
 				while (!gui.modal_stack.empty()) {
 					Control *top = gui.modal_stack.back()->get();
-					if (top->has_point(top->get_global_transform_with_canvas().affine_inverse().xform(mpos))) {
+					const DeletionMark top_mark = top->_deletion_mark();
+					const bool inside = top->has_point(top->get_global_transform_with_canvas().affine_inverse().xform(mpos));
+					// Freed or taken out by its has_point: it left the stack
+					// as it went, as if closed.
+					if (_freed_since(top_mark, top) || !top->is_inside_tree()) {
+						continue;
+					}
+					if (inside) {
 						break;
 					}
 					const uint64_t frames = Engine::get_singleton() ? Engine::get_singleton()->get_frames_drawn() : 0;
@@ -1032,7 +1066,15 @@ void Viewport::_gui_show_tooltip() {
 		gui.tooltip_label = nullptr;
 	}
 
+	const DeletionMark which_mark = which->_deletion_mark();
 	Control *popup = which->make_custom_tooltip(tooltip);
+	// Freed while making it: there is no control left to show it for.
+	if (_freed_since(which_mark, which)) {
+		if (popup && !popup->get_parent()) {
+			memdelete(popup);
+		}
+		return;
+	}
 	// The tooltip is the viewport's to place and delete: a control that
 	// belongs somewhere already (a node of the scene, the asked control
 	// itself) is left where it is.

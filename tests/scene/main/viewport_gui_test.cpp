@@ -6,7 +6,10 @@
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
 #include "scene/gui/control.h"
+#include "scene/resources/theme.h"
 #include "support/engine_frame_stepper.h"
+#include "support/freed_memory_poison_scope.h"
+#include "support/test_script.h"
 
 #include <algorithm>
 #include <functional>
@@ -648,6 +651,125 @@ TEST_F(ViewportGuiTest, AClickFocusHandOverSurvivesTheOldOwnerHidingOrFreeingEit
 		take();
 	}
 	mallopt(M_PERTURB, 0);
+}
+
+// A script whose answer to one hook (a method, or "THEME_CHANGED" for that
+// notice) frees a node, once, when armed. Freeing its own control deletes
+// the instance too, so nothing of it is touched after the free.
+class FreeingHookInstance : public StubScriptInstance {
+public:
+	std::string armed;
+	ObjectID victim = 0;
+
+	bool has_method(const StringName &p_method) const override { return true; }
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		const std::string method = utf8(p_method);
+		if (method != "has_point" && method != "_clips_input" && method != "_get_minimum_size" && method != "_make_custom_tooltip") {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			return Variant();
+		}
+		r_error.error = Variant::CallError::CALL_OK;
+		// The control's own 50 x 50 square.
+		Variant answer;
+		if (method == "has_point") {
+			answer = Rect2(0, 0, 50, 50).has_point(*p_args[0]);
+		} else if (method == "_get_minimum_size") {
+			answer = Vector2(5, 5);
+		}
+		fire(method);
+		return answer;
+	}
+	void notification(int p_notification) override {
+		if (p_notification == Control::NOTIFICATION_THEME_CHANGED) {
+			fire("THEME_CHANGED");
+		}
+	}
+
+private:
+	void fire(const std::string &p_hook) {
+		if (p_hook != armed) {
+			return;
+		}
+		armed.clear();
+		trace().push_back("freed");
+		memdelete(ObjectDB::get_instance(victim));
+	}
+};
+
+TEST_F(ViewportGuiTest, AScriptHookThatFreesItsControlEndsTheCaller) {
+	// A plain control C, scripted, inside the tracing P; each row arms one
+	// hook to free C or P and drives the caller that asks it.
+	struct Case {
+		const char *name;
+		const char *hook;
+		bool frees_parent;
+		std::function<void(Control *, Control *)> act;
+		std::vector<std::string> expected;
+	};
+	const Case cases[] = {
+		{ "has_point, a press", "has_point", false, [this](Control *, Control *) { button(BUTTON_LEFT, true, Point2(20, 20)); }, { "freed", "unhandled:press1 20, 20" } },
+		{ "has_point frees the parent, a press", "has_point", true, [this](Control *, Control *) { button(BUTTON_LEFT, true, Point2(20, 20)); }, { "freed", "unhandled:press1 20, 20" } },
+		{ "_clips_input, a motion", "_clips_input", false, [this](Control *c, Control *) {
+			 c->set_mouse_filter(Control::MOUSE_FILTER_PASS);
+			 motion(Point2(20, 20));
+		 },
+				{ "freed", "unhandled:motion 20, 20" } },
+		{ "has_point of the open modal, a press", "has_point", false, [this](Control *c, Control *) {
+			 c->set_as_toplevel(true);
+			 c->show_modal();
+			 EngineFrameStepper::draw_frame(engine);
+			 button(BUTTON_LEFT, true, Point2(150, 150));
+		 },
+				{ "freed", "P:press1 150, 150" } },
+		{ "_get_minimum_size, the deferred update", "_get_minimum_size", false, [](Control *c, Control *) {
+			 c->minimum_size_changed();
+			 MessageQueue::get_singleton()->flush();
+		 },
+				{ "freed" } },
+		{ "_get_minimum_size, set_size", "_get_minimum_size", false, [](Control *c, Control *) {
+			 c->minimum_size_changed();
+			 c->set_size(Size2(1, 1));
+		 },
+				{ "freed" } },
+		{ "_make_custom_tooltip", "_make_custom_tooltip", false, [this](Control *c, Control *) {
+			 c->set_tooltip("tip");
+			 motion(Point2(20, 20));
+			 tree->idle(1);
+		 },
+				{ "freed" } },
+		{ "THEME_CHANGED frees the parent", "THEME_CHANGED", true, [](Control *, Control *p) {
+			 Ref<Theme> theme;
+			 theme.instance();
+			 p->set_theme(theme);
+		 },
+				{ "freed" } },
+	};
+	FreedMemoryPoisonScope poison;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		GuiControl *parent = control(root(), "P", Rect2(0, 0, 200, 200), Control::MOUSE_FILTER_STOP);
+		Control *child = memnew(Control);
+		child->set_position(Point2(10, 10));
+		child->set_size(Size2(50, 50));
+		child->set_mouse_filter(Control::MOUSE_FILTER_STOP);
+		FreeingHookInstance *script = memnew(FreeingHookInstance);
+		child->set_script_instance(script);
+		parent->add_child(child);
+		MessageQueue::get_singleton()->flush();
+		const ObjectID parent_id = parent->get_instance_id();
+		const ObjectID victim = c.frees_parent ? parent_id : child->get_instance_id();
+		script->victim = victim;
+		script->armed = c.hook;
+		take();
+		c.act(child, parent);
+		EXPECT_EQ(ObjectDB::get_instance(victim), nullptr);
+		EXPECT_EQ(take(), c.expected);
+		button(BUTTON_LEFT, false, Point2(20, 20));
+		if (Object *p = ObjectDB::get_instance(parent_id)) {
+			memdelete(p);
+		}
+		take();
+	}
 }
 
 TEST_F(ViewportGuiTest, TooltipsShowAfterTheDelay) {
