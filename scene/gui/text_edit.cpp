@@ -5610,6 +5610,10 @@ void TextEdit::_left_click(const Ref<InputEventMouseButton> &p_mb, int p_x, int 
 			selection.selecting_column = prev_col;
 			update();
 		} else {
+			// The anchor is the selection's fixed end: the pointer's last
+			// press is stale for a selection made by a call or the keys.
+			selection.selecting_line = selection.shift_selection ? selection.from_line : selection.to_line;
+			selection.selecting_column = selection.shift_selection ? selection.from_column : selection.to_column;
 			bool before = cursor.line < selection.selecting_line || (cursor.line == selection.selecting_line && cursor.column < selection.selecting_column);
 			bool after = cursor.line > selection.selecting_line || (cursor.line == selection.selecting_line && cursor.column > selection.selecting_column);
 			if (before) {

@@ -675,6 +675,31 @@ TEST_F(TextEditInputTest, DraggingAndShiftClickingExtendSelections) {
 	EXPECT_FALSE(edit->get_selection().shift_selection);
 }
 
+// A selection made by a call has its fixed end where the call put it: a
+// shift-click moves the other end, whatever the pointer last pressed on.
+TEST_F(TextEditInputTest, ShiftClickingExtendsASelectionMadeByACallFromItsFixedEnd) {
+	struct Case {
+		int from_line, from_column, to_line, to_column;
+		int click_line, click_column;
+		const char *selected;
+	} cases[] = {
+		{ 0, 6, 0, 10, 0, 2, "pha " },
+		{ 0, 10, 0, 6, 0, 13, " ga" },
+		{ 1, 3, 0, 6, 1, 1, "el" },
+		{ 0, 6, 1, 2, 1, 4, "beta gamma\ndelt" },
+	};
+	for (const Case &c : cases) {
+		edit->set_text("alpha beta gamma\ndelta");
+		mouse_event(BUTTON_LEFT, true, at(1, 5));
+		mouse_event(BUTTON_LEFT, false, at(1, 5));
+		tree->idle(1);
+		edit->select(c.from_line, c.from_column, c.to_line, c.to_column);
+		mouse_event(BUTTON_LEFT, true, at(c.click_line, c.click_column), false, MOD_SHIFT);
+		mouse_event(BUTTON_LEFT, false, at(c.click_line, c.click_column));
+		EXPECT_EQ(selection_text(), c.selected) << c.from_line << ":" << c.from_column << " to " << c.to_line << ":" << c.to_column;
+	}
+}
+
 TEST_F(TextEditInputTest, DraggingAfterADoubleClickSelectsWholeWords) {
 	edit->set_text("alpha beta gamma\ndelta epsilon");
 	struct Case {
