@@ -923,14 +923,29 @@ void TextEdit::set_text(String p_text) {
 	cursor.first_line = 0;
 	cursor.first_wrap = 0;
 	cursor.last_fit_x = 0;
+	// Moving the caret and the bars runs the bars' handlers, which may free
+	// the editor.
+	const DeletionMark mark = _deletion_mark();
 	cursor_set_line(0);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	cursor_set_column(0);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	// The bars go back to the top too: a long text inserted while a bar
 	// was hidden would otherwise leave its value at the end, and the view
 	// would open there, away from the caret.
 	updating_scrolls = true;
 	v_scroll->set_value(0);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	h_scroll->set_value(0);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	updating_scrolls = false;
 	update();
 	setting_text = false;
@@ -940,7 +955,13 @@ void TextEdit::insert_text_at_cursor(const String &p_text) {
 	const DeletionMark mark = _deletion_mark();
 	if (selection.active) {
 		cursor_set_line(selection.from_line);
+		if (_freed_since(mark, this)) {
+			return;
+		}
 		cursor_set_column(selection.from_column);
+		if (_freed_since(mark, this)) {
+			return;
+		}
 		_remove_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
 		if (_freed_since(mark, this)) {
 			return;
@@ -964,7 +985,13 @@ void TextEdit::_insert_text_at_cursor(const String &p_text) {
 		return;
 	}
 	cursor_set_line(new_line);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	cursor_set_column(new_column);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	update();
 }
 
@@ -1180,7 +1207,11 @@ void TextEdit::_update_wrap_at() {
 	// Then the bar's range and the first row, from the new counts: a line
 	// that wraps less may no longer have the row the view started at, and
 	// the rows before the first line may reach past the old range.
+	const DeletionMark mark = _deletion_mark();
 	_update_scrollbars();
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	update_cursor_wrap_offset();
 }
 
@@ -1461,7 +1492,11 @@ double TextEdit::get_v_scroll() const {
 }
 
 void TextEdit::_set_v_scroll_value(double p_value) {
+	const DeletionMark mark = _deletion_mark();
 	v_scroll->set_value(p_value);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	int max_v = int(v_scroll->get_max() - v_scroll->get_page());
 	// Near the end the bar may clamp the value to what it already was, which
 	// sends no change signal, so the first visible line is worked out here.
@@ -1546,7 +1581,12 @@ void TextEdit::_scroll_moved(double p_value) {
 	update();
 }
 
+// A handler of a bar's signals ("resized", "visibility_changed", "changed",
+// "value_changed") may free the editor with its bars: every step that
+// moves a bar is followed by a look whether the editor is still there.
 void TextEdit::_update_scrollbars() {
+	const DeletionMark mark = _deletion_mark();
+	const auto gone = [&]() { return _freed_since(mark, this); };
 	Size2 size = get_size();
 	Size2 hmin = h_scroll->get_combined_minimum_size();
 	Size2 vmin = v_scroll->get_combined_minimum_size();
@@ -1554,9 +1594,21 @@ void TextEdit::_update_scrollbars() {
 	float bottom = cache.style_normal.is_valid() ? cache.style_normal->get_margin(MARGIN_BOTTOM) : 0;
 
 	v_scroll->set_begin(Point2(size.x - vmin.x, top));
+	if (gone()) {
+		return;
+	}
 	v_scroll->set_end(Point2(size.x, size.y - top - bottom));
+	if (gone()) {
+		return;
+	}
 	h_scroll->set_begin(Point2(0, size.y - hmin.y));
+	if (gone()) {
+		return;
+	}
 	h_scroll->set_end(Point2(size.x - vmin.x, size.y));
+	if (gone()) {
+		return;
+	}
 
 	int visible_rows = get_visible_rows();
 	int total_rows = get_total_visible_rows();
@@ -1581,22 +1633,49 @@ void TextEdit::_update_scrollbars() {
 	updating_scrolls = true;
 	if (total_rows > visible_rows) {
 		v_scroll->show();
+		if (gone()) {
+			return;
+		}
 		v_scroll->set_max(total_rows + get_visible_rows_offset());
+		if (gone()) {
+			return;
+		}
 		v_scroll->set_page(visible_rows + get_visible_rows_offset());
+		if (gone()) {
+			return;
+		}
 		// Smooth scrolling moves in quarter rows; otherwise the bar snaps to whole rows.
 		v_scroll->set_step(smooth_scroll_enabled ? 0.25 : 1);
+		if (gone()) {
+			return;
+		}
 		_set_v_scroll_value(v_scroll->get_value());
 	} else {
 		cursor.first_line = 0;
 		cursor.first_wrap = 0;
 		v_scroll->set_value(0);
+		if (gone()) {
+			return;
+		}
 		v_scroll->hide();
+	}
+	if (gone()) {
+		return;
 	}
 
 	if (total_width > visible_width && !wrap_enabled) {
 		h_scroll->show();
+		if (gone()) {
+			return;
+		}
 		h_scroll->set_max(total_width);
+		if (gone()) {
+			return;
+		}
 		h_scroll->set_page(visible_width);
+		if (gone()) {
+			return;
+		}
 		if (cursor.x_offset > total_width - visible_width) {
 			cursor.x_offset = total_width - visible_width;
 		}
@@ -1608,7 +1687,13 @@ void TextEdit::_update_scrollbars() {
 	} else {
 		cursor.x_offset = 0;
 		h_scroll->set_value(0);
+		if (gone()) {
+			return;
+		}
 		h_scroll->hide();
+	}
+	if (gone()) {
+		return;
 	}
 	updating_scrolls = false;
 }
@@ -1670,7 +1755,11 @@ void TextEdit::_scroll_down(real_t p_delta) {
 // (the caret stays put while a selection is held).
 void TextEdit::_scroll_lines_up() {
 	scrolling = false;
+	const DeletionMark mark = _deletion_mark();
 	_set_v_scroll_value(v_scroll->get_value() - 1);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	if (!selection.active) {
 		int cur_line = cursor.line;
 		int cur_wrap = get_cursor_wrap_index();
@@ -1684,7 +1773,11 @@ void TextEdit::_scroll_lines_up() {
 
 void TextEdit::_scroll_lines_down() {
 	scrolling = false;
+	const DeletionMark mark = _deletion_mark();
 	_set_v_scroll_value(v_scroll->get_value() + 1);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	if (!selection.active) {
 		int cur_line = cursor.line;
 		int cur_wrap = get_cursor_wrap_index();
@@ -1719,6 +1812,7 @@ int TextEdit::_text_area_width() const {
 
 void TextEdit::adjust_viewport_to_cursor() {
 	scrolling = false;
+	const DeletionMark mark = _deletion_mark();
 	int cur_line = cursor.line;
 	int cur_wrap = get_cursor_wrap_index();
 	int first_line = get_first_visible_line();
@@ -1732,6 +1826,9 @@ void TextEdit::adjust_viewport_to_cursor() {
 		_set_v_scroll_value(get_scroll_pos_for_line(cur_line, cur_wrap));
 	} else if (cur_line > last_line || (cur_line == last_line && cur_wrap > last_wrap)) {
 		set_line_as_last_visible(cur_line, cur_wrap);
+	}
+	if (_freed_since(mark, this)) {
+		return;
 	}
 
 	int visible_width = _text_area_width();
@@ -1749,15 +1846,25 @@ void TextEdit::adjust_viewport_to_cursor() {
 		}
 	}
 	h_scroll->set_value(cursor.x_offset);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	update();
 }
 
 void TextEdit::center_viewport_to_cursor() {
 	scrolling = false;
+	const DeletionMark mark = _deletion_mark();
 	if (is_line_hidden(cursor.line)) {
 		unfold_line(cursor.line);
+		if (_freed_since(mark, this)) {
+			return;
+		}
 	}
 	set_line_as_center_visible(cursor.line, get_cursor_wrap_index());
+	if (_freed_since(mark, this)) {
+		return;
+	}
 
 	int visible_width = _text_area_width();
 	if (wrap_enabled) {
@@ -1772,6 +1879,9 @@ void TextEdit::center_viewport_to_cursor() {
 		}
 	}
 	h_scroll->set_value(cursor.x_offset);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	update();
 }
 
@@ -1836,7 +1946,12 @@ void TextEdit::cursor_set_line(int p_row, bool p_adjust_viewport, bool p_can_be_
 	cursor.column = MAX(column, 0);
 
 	if (p_adjust_viewport) {
+		// The view moves the bars, whose handlers may free the editor.
+		const DeletionMark mark = _deletion_mark();
 		adjust_viewport_to_cursor();
+		if (_freed_since(mark, this)) {
+			return;
+		}
 	}
 	setting_line = false;
 	_queue_cursor_changed();
@@ -1851,7 +1966,11 @@ void TextEdit::cursor_set_column(int p_col, bool p_adjust_viewport) {
 	// A sideways move sets the x that up and down moves keep to.
 	cursor.last_fit_x = get_column_x_offset_for_line(cursor.column, cursor.line);
 	if (p_adjust_viewport) {
+		const DeletionMark mark = _deletion_mark();
 		adjust_viewport_to_cursor();
+		if (_freed_since(mark, this)) {
+			return;
+		}
 	}
 	_queue_cursor_changed();
 }
@@ -2843,7 +2962,11 @@ void TextEdit::_notification(int p_what) {
 				// frame rate; the last step lands on the target exactly.
 				double step = v_scroll_speed * get_physics_process_delta_time() * (dist < 0 ? -1 : 1);
 				if (std::fabs(step) >= std::fabs(dist)) {
+					const DeletionMark mark = _deletion_mark();
 					set_v_scroll(target_v_scroll);
+					if (_freed_since(mark, this)) {
+						break;
+					}
 					scrolling = false;
 					set_physics_process_internal(false);
 				} else {
@@ -2858,10 +2981,13 @@ void TextEdit::_notification(int p_what) {
 		case NOTIFICATION_DRAW:
 			_draw();
 			break;
-		case NOTIFICATION_RESIZED:
+		case NOTIFICATION_RESIZED: {
+			const DeletionMark mark = _deletion_mark();
 			_update_scrollbars();
-			call_deferred("_update_wrap_at");
-			break;
+			if (!_freed_since(mark, this)) {
+				call_deferred("_update_wrap_at");
+			}
+		} break;
 		case NOTIFICATION_FOCUS_ENTER: {
 			if (!caret_blink_enabled) {
 				draw_caret = true;
@@ -3072,7 +3198,11 @@ void TextEdit::_draw() {
 	// before the text.
 	cache.line_number_w = line_numbers ? int((line_number_digits + 1) * zero_width) : 0;
 
+	const DeletionMark mark = _deletion_mark();
 	_update_scrollbars();
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	vs->canvas_item_set_clip(ci, true);
 
 	Rect2 whole(Point2(), size);

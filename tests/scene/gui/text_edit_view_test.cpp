@@ -4,8 +4,10 @@
 #include "scene/gui/text_edit_test_util.h"
 
 #include "core/os/main_loop.h"
+#include "scene/gui/scroll_bar.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace tandu_test;
 
@@ -272,6 +274,89 @@ TEST_F(TextEditViewTest, AHiddenEditorsViewFollowsTheCaret) {
 	EXPECT_DOUBLE_EQ(edit->get_v_scroll(), edit->get_scroll_pos_for_line(edit->get_first_visible_line()));
 	EXPECT_LT(edit->get_first_visible_line(), 80);
 	EXPECT_GE(edit->get_last_visible_line(), 80) << "the caret's line is shown";
+}
+
+// Frees its victim from the signal of one of the victim's own scroll bars,
+// which a script reaches through get_child.
+class TextEditBarFreer : public Node {
+	TDCLASS(TextEditBarFreer, Node);
+
+public:
+	ObjectID victim = 0;
+	int calls = 0;
+
+	void free_victim() {
+		calls++;
+		Object *object = ObjectDB::get_instance(victim);
+		if (object) {
+			victim = 0;
+			memdelete(object);
+		}
+	}
+	void on_value(double) { free_victim(); }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("free_victim", &TextEditBarFreer::free_victim);
+		ClassDB::bind_method("on_value", &TextEditBarFreer::on_value);
+	}
+};
+
+// The editor moves its bars from inside its own operations; a handler of
+// a bar's signal that frees the editor ends the operation there, with
+// nothing of the editor touched after it (the address checker sees any
+// read).
+TEST_F(TextEditViewTest, AHandlerOfABarsSignalMayFreeTheEditor) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<TextEditBarFreer>();
+		registered = true;
+	}
+	String text;
+	for (int i = 0; i < 100; i++) {
+		text += String(i ? "\n" : "") + "a line longer than the view is wide, so that the horizontal bar shows " + itos(i);
+	}
+	struct Case {
+		const char *what;
+		bool vertical;
+		const char *signal;
+		std::function<void(TextEdit *)> run;
+		int scrolled_to = 0; // Where the view stands before the handler is connected.
+	} cases[] = {
+		{ "caret to a far line", true, "value_changed", [](TextEdit *e) { e->cursor_set_line(80); } },
+		{ "caret to a far column", false, "value_changed", [](TextEdit *e) { e->cursor_set_column(70); } },
+		{ "caret into view, centred", true, "value_changed", [](TextEdit *e) { e->cursor_set_line(80, false); e->center_viewport_to_cursor(); } },
+		{ "a new text", true, "value_changed", [](TextEdit *e) { e->set_text("short"); }, 50 },
+		{ "typing far down", true, "value_changed", [](TextEdit *e) { e->insert_text_at_cursor("\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"); } },
+		{ "lines scrolled", true, "value_changed", [](TextEdit *e) { e->_scroll_lines_down(); } },
+		{ "a smooth scroll's landing", true, "value_changed", [](TextEdit *e) { e->set_smooth_scroll_enabled(true); e->_scroll_down(0.5); } },
+		{ "the bar shown on a new text", true, "visibility_changed", [](TextEdit *e) { e->_update_scrollbars(); } },
+		{ "the bar's range set on a new text", true, "changed", [](TextEdit *e) { e->_update_scrollbars(); } },
+		{ "a resize", true, "changed", [](TextEdit *e) { e->set_size(Size2(300, 100)); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		TextEdit *victim = add(memnew(TextEdit));
+		victim->set_size(Size2(400, 160));
+		victim->set_text(c.signal == std::string("visibility_changed") ? String("short") : text);
+		step();
+		if (c.signal == std::string("visibility_changed")) {
+			victim->set_text(text);
+		}
+		victim->set_line_as_first_visible(c.scrolled_to);
+		TextEditBarFreer *freer = memnew(TextEditBarFreer);
+		root()->add_child(freer);
+		freer->victim = victim->get_instance_id();
+		const ObjectID id = victim->get_instance_id();
+		ScrollBar *bar = c.vertical ? (ScrollBar *)victim->get_v_scroll_bar() : (ScrollBar *)victim->get_h_scroll_bar();
+		bar->connect(c.signal, freer, c.signal == std::string("value_changed") ? "on_value" : (c.signal == std::string("changed") ? "on_value" : "free_victim"));
+		c.run(victim);
+		step();
+		MessageQueue::get_singleton()->flush();
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		EXPECT_EQ(freer->calls, 1);
+		memdelete(freer);
+	}
 }
 
 } // namespace
