@@ -70,28 +70,46 @@ int Node::_get_hierarchy_depth() const {
 	return depth;
 }
 
-int Node::_get_subtree_height() const {
-	if (data.children.empty()) {
-		return 1;
+static int _find_child_index(const Vector<Node *> &p_children, const Node *p_child, int p_hint) {
+	int child_count = p_children.size();
+	if (p_hint >= 0 && p_hint < child_count && p_children[p_hint] == p_child) {
+		return p_hint;
 	}
-	// Depth first with an explicit stack: the subtree may come from a file
-	// and be deeper than the limit it is about to be refused for.
-	struct Level {
-		const Node *node;
-		int height;
-	};
-	Vector<Level> stack;
-	stack.push_back({ this, 1 });
-	int height = 1;
-	while (!stack.empty()) {
-		Level level = stack[stack.size() - 1];
-		stack.resize(stack.size() - 1);
-		height = MAX(height, level.height);
-		if (height > MAX_DEPTH) {
-			break; // Deep enough to refuse; no need to look further.
+	for (int i = 0; i < child_count; i++) {
+		if (p_children[i] == p_child) {
+			return i;
 		}
-		for (int i = 0; i < level.node->data.children.size(); i++) {
-			stack.push_back({ level.node->data.children[i], level.height + 1 });
+	}
+	return -1;
+}
+
+int Node::_get_subtree_height() const {
+	// Depth first without recursion, since the subtree may come from a file
+	// and be deeper than the limit it is about to be refused for, and without
+	// a list of its own, since this runs for every child added: down through
+	// first children, then up through the parents to the next sibling.
+	int height = 1;
+	int depth = 1;
+	const Node *n = this;
+	while (height <= MAX_DEPTH) { // Deeper is deep enough to refuse.
+		if (!n->data.children.empty()) {
+			n = n->data.children[0];
+			depth++;
+			height = MAX(height, depth);
+			continue;
+		}
+		while (n != this) {
+			const Node *parent = n->data.parent;
+			const int next = _find_child_index(parent->data.children, n, n->data.index) + 1;
+			if (next < parent->data.children.size()) {
+				n = parent->data.children[next];
+				break;
+			}
+			n = parent;
+			depth--;
+		}
+		if (n == this) {
+			break;
 		}
 	}
 	return height;
@@ -118,7 +136,8 @@ void Node::add_child(Node *p_child, bool p_legible_unique_name) {
 	}
 
 	_validate_child_name(p_child, p_legible_unique_name);
-	_add_child_nocheck(p_child, p_child->data.name);
+	// Checked above already: the subtree is walked once.
+	_attach_child(p_child, p_child->data.name);
 }
 
 void Node::_add_child_nocheck(Node *p_child, const StringName &p_name) {
@@ -131,7 +150,10 @@ void Node::_add_child_nocheck(Node *p_child, const StringName &p_name) {
 	if (!_can_hold_child(p_child, p_name)) {
 		return;
 	}
+	_attach_child(p_child, p_name);
+}
 
+void Node::_attach_child(Node *p_child, const StringName &p_name) {
 	p_child->data.name = p_name;
 	p_child->data.index = data.children.size();
 	data.children.push_back(p_child);
@@ -167,19 +189,6 @@ void Node::add_child_below_node(Node *p_node, Node *p_child, bool p_legible_uniq
 	} else {
 		REPORT_WARNING("Cannot move under node " + String(p_node->get_name()) + " as " + String(p_child->get_name()) + " does not share a parent.");
 	}
-}
-
-static int _find_child_index(const Vector<Node *> &p_children, const Node *p_child, int p_hint) {
-	int child_count = p_children.size();
-	if (p_hint >= 0 && p_hint < child_count && p_children[p_hint] == p_child) {
-		return p_hint;
-	}
-	for (int i = 0; i < child_count; i++) {
-		if (p_children[i] == p_child) {
-			return i;
-		}
-	}
-	return -1;
 }
 
 void Node::remove_child(Node *p_child) {

@@ -191,6 +191,8 @@ private:
 	friend class SceneState;
 
 	void _add_child_nocheck(Node *p_child, const StringName &p_name);
+	// The part of adding a child that follows the checks.
+	void _attach_child(Node *p_child, const StringName &p_name);
 	void _remove_child_at(Node *p_child, int p_index);
 	void _propagate_replace_owner(Node *p_owner, Node *p_by_owner);
 

@@ -76,6 +76,32 @@ TEST_F(NodeDepthTest, DeeperHierarchiesAreRefused) {
 	memdelete(chain);
 }
 
+// The deepest branch counts wherever it stands among its siblings: here
+// between two leaves, below a leaf sibling of its own.
+TEST_F(NodeDepthTest, TheDeepestBranchCountsWhereverItStands) {
+	Node *wide = memnew(Node);
+	wide->set_name("W");
+	Node *b = memnew(Node);
+	wide->add_child(memnew(Node));
+	wide->add_child(b);
+	wide->add_child(memnew(Node));
+	b->add_child(memnew(Node));
+	Node *deepest = nullptr;
+	// W, B and the chain: as deep as the limit, one level too many below the
+	// root viewport.
+	b->add_child(make_chain(Node::MAX_DEPTH - 2, &deepest));
+	EXPECT_REPORT(root()->add_child(wide), "Can't add child 'W': the hierarchy would be deeper than 1024 levels.");
+	EXPECT_EQ(wide->get_parent(), nullptr);
+
+	Node *above = deepest->get_parent();
+	above->remove_child(deepest);
+	memdelete(deepest);
+	EXPECT_NO_REPORT(root()->add_child(wide));
+	EXPECT_EQ(wide->get_parent(), root());
+	root()->remove_child(wide);
+	memdelete(wide);
+}
+
 // A scene deeper than the limit is refused when instanced, and the report
 // names the child it would have added, whether by add_child or by the
 // instancing, which names children as it adds them.
