@@ -1102,14 +1102,28 @@ void Viewport::_gui_show_tooltip() {
 	}
 	gui.tooltip_popup = popup;
 
+	// A custom tooltip's script may free it from any hook asked below (its
+	// notices, its minimum size): it then left the viewport as it went, and
+	// the showing ends.
+	const DeletionMark popup_mark = popup->_deletion_mark();
 	which->add_child(popup);
+	if (_freed_since(popup_mark, popup)) {
+		return;
+	}
 	popup->Node::data.parent_owned = true;
 	popup->set_as_toplevel(true);
+	if (_freed_since(popup_mark, popup)) {
+		return;
+	}
+	const Size2 minimum = popup->get_minimum_size();
+	if (_freed_since(popup_mark, popup)) {
+		return;
+	}
 
 	// Declared at start-up; the same default serves a tree run without it.
 	const String offset_setting = "display/mouse_cursor/tooltip_position_offset";
 	const Vector2 offset = ProjectSettings::get_singleton() && ProjectSettings::get_singleton()->has_setting(offset_setting) ? Vector2(ProjectSettings::get_singleton()->get(offset_setting)) : Vector2(10, 10);
-	Rect2 r(gui.tooltip_position + offset, Size2(MAX(popup->get_minimum_size().x, popup->get_size().x), MAX(popup->get_minimum_size().y, popup->get_size().y)));
+	Rect2 r(gui.tooltip_position + offset, Size2(MAX(minimum.x, popup->get_size().x), MAX(minimum.y, popup->get_size().y)));
 	const Rect2 vr = popup->get_viewport_rect();
 	if (r.size.x + r.position.x > vr.size.x) {
 		r.position.x = vr.size.x - r.size.x;
@@ -1122,7 +1136,13 @@ void Viewport::_gui_show_tooltip() {
 		r.position.y = 0;
 	}
 	popup->set_global_position(r.position);
+	if (_freed_since(popup_mark, popup)) {
+		return;
+	}
 	popup->set_size(r.size);
+	if (_freed_since(popup_mark, popup)) {
+		return;
+	}
 	popup->raise();
 	popup->show();
 }

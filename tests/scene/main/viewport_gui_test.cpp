@@ -660,6 +660,7 @@ class FreeingHookInstance : public StubScriptInstance {
 public:
 	std::string armed;
 	ObjectID victim = 0;
+	Control *tooltip = nullptr; // what _make_custom_tooltip answers
 
 	bool has_method(const StringName &p_method) const override { return true; }
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
@@ -675,6 +676,8 @@ public:
 			answer = Rect2(0, 0, 50, 50).has_point(*p_args[0]);
 		} else if (method == "_get_minimum_size") {
 			answer = Vector2(5, 5);
+		} else if (method == "_make_custom_tooltip") {
+			answer = tooltip;
 		}
 		fire(method);
 		return answer;
@@ -737,6 +740,20 @@ TEST_F(ViewportGuiTest, AScriptHookThatFreesItsControlEndsTheCaller) {
 			 tree->idle(1);
 		 },
 				{ "freed" } },
+		// The custom tooltip that C makes frees C, and itself with it, when
+		// asked its size.
+		{ "_get_minimum_size of the custom tooltip", nullptr, false, [this](Control *c, Control *) {
+			 FreeingHookInstance *tip_script = memnew(FreeingHookInstance);
+			 Control *tip = memnew(Control);
+			 tip->set_script_instance(tip_script);
+			 tip_script->victim = c->get_instance_id();
+			 tip_script->armed = "_get_minimum_size";
+			 static_cast<FreeingHookInstance *>(c->get_script_instance())->tooltip = tip;
+			 c->set_tooltip("tip");
+			 motion(Point2(20, 20));
+			 tree->idle(1);
+		 },
+				{ "freed" } },
 		{ "THEME_CHANGED frees the parent", "THEME_CHANGED", true, [](Control *, Control *p) {
 			 Ref<Theme> theme;
 			 theme.instance();
@@ -759,7 +776,7 @@ TEST_F(ViewportGuiTest, AScriptHookThatFreesItsControlEndsTheCaller) {
 		const ObjectID parent_id = parent->get_instance_id();
 		const ObjectID victim = c.frees_parent ? parent_id : child->get_instance_id();
 		script->victim = victim;
-		script->armed = c.hook;
+		script->armed = c.hook ? c.hook : "";
 		take();
 		c.act(child, parent);
 		EXPECT_EQ(ObjectDB::get_instance(victim), nullptr);
