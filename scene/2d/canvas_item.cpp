@@ -218,21 +218,30 @@ _FORCE_INLINE_ void CanvasItem::_update_callback() {
 	}
 	VS_SEND(canvas_item_clear(canvas_item));
 	if (is_visible_in_tree()) {
+		// The notices, the "draw" handlers and the script may free the item:
+		// the redraw ends there, touching nothing of it.
+		const DeletionMark mark = _deletion_mark();
 		if (first_draw) {
 			notification(NOTIFICATION_VISIBILITY_CHANGED);
+			if (_freed_since(mark, this)) {
+				return;
+			}
 			first_draw = false;
 		}
 		drawing = true;
 		current_item_drawn = this;
 		notification(NOTIFICATION_DRAW);
 		const SceneStringNames *names = SceneStringNames::get_singleton();
-		if (_has_signal_entries()) {
+		if (!_freed_since(mark, this) && _has_signal_entries()) {
 			emit_signal(names->draw, nullptr, 0);
 		}
-		if (get_script_instance()) {
+		if (!_freed_since(mark, this) && get_script_instance()) {
 			get_script_instance()->call_multilevel_reversed(names->_draw, nullptr, 0);
 		}
 		current_item_drawn = nullptr;
+		if (_freed_since(mark, this)) {
+			return;
+		}
 		drawing = false;
 	}
 	pending_update = false;

@@ -5,6 +5,7 @@
 #include "scene/resources/multimesh.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/world_2d.h"
+#include "support/freed_memory_poison_scope.h"
 
 using namespace tandu_test;
 
@@ -151,6 +152,46 @@ TEST_F(CanvasItemTest, RedrawsKeepTheirOrderAndSkipFreedItems) {
 	trace().clear();
 	step();
 	EXPECT_EQ(trace(), std::vector<std::string>{ "C:DRAW" });
+}
+
+// Code run by a redraw may free the item: its first visibility notice, its
+// draw notice, or a "draw" handler. The redraw ends there, the drawn item is
+// reset, and the redraws queued after it still run.
+TEST_F(CanvasItemTest, ARedrawEndsAtCodeThatFreesTheItem) {
+	struct Case {
+		const char *name;
+		std::vector<std::string> trace;
+		void (*arm)(TestCanvasItem *);
+	};
+	const Case cases[] = {
+		{ "visibility notice", { "F:VISIBILITY", "F:EXIT_CANVAS", "N:VISIBILITY", "N:DRAW" }, [](TestCanvasItem *p_item) { p_item->on_visibility = [](TestCanvasItem *p_self) { memdelete(p_self); }; } },
+		{ "draw notice", { "F:VISIBILITY", "F:DRAW", "F:EXIT_CANVAS", "N:VISIBILITY", "N:DRAW" }, [](TestCanvasItem *p_item) { p_item->on_draw = [](TestCanvasItem *p_self) { memdelete(p_self); }; } },
+		{ "draw handler", { "F:VISIBILITY", "F:DRAW", "F:EXIT_CANVAS", "N:VISIBILITY", "N:DRAW" }, [](TestCanvasItem *p_item) { p_item->connect("draw", p_item, "free"); } },
+	};
+	FreedMemoryPoisonScope poison;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		TestCanvasItem *doomed = make_item("F");
+		TestCanvasItem *next = make_item("N");
+		root()->add_child(doomed);
+		root()->add_child(next);
+		const ObjectID id = doomed->get_instance_id();
+		c.arm(doomed);
+		doomed->update();
+		next->update();
+		trace().clear();
+		step();
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		EXPECT_EQ(CanvasItem::get_current_item_drawn(), nullptr);
+		std::vector<std::string> seen;
+		for (const std::string &line : trace()) {
+			if (line.find("TRANSFORM") == std::string::npos) {
+				seen.push_back(line);
+			}
+		}
+		EXPECT_EQ(seen, c.trace);
+		memdelete(next);
+	}
 }
 
 TEST_F(CanvasItemTest, DrawingOutsideTheRedrawIsRefused) {

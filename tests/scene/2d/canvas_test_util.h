@@ -39,23 +39,21 @@ public:
 		}
 	}
 
+	// The label is traced before the callback runs, which may free the item.
 	void _notification(int p_what) {
 		const char *label = nullptr;
+		std::function<void(TestCanvasItem *)> *callback = nullptr;
 		switch (p_what) {
 			case NOTIFICATION_TRANSFORM_CHANGED:
 				label = "TRANSFORM";
 				break;
 			case NOTIFICATION_DRAW:
 				label = "DRAW";
-				if (on_draw) {
-					on_draw(this);
-				}
+				callback = &on_draw;
 				break;
 			case NOTIFICATION_VISIBILITY_CHANGED:
 				label = "VISIBILITY";
-				if (on_visibility) {
-					on_visibility(this);
-				}
+				callback = &on_visibility;
 				break;
 			case NOTIFICATION_ENTER_CANVAS:
 				label = "ENTER_CANVAS";
@@ -69,6 +67,9 @@ public:
 		}
 		if (label) {
 			trace().push_back(utf8(String(get_name())) + ":" + label);
+		}
+		if (callback && *callback) {
+			(*callback)(this);
 		}
 	}
 
