@@ -4059,10 +4059,16 @@ void TextEdit::_uncomment_line(int p_line) {
 		}
 		if (line_text[i] == '#') {
 			_remove_text(p_line, i, p_line, i + 1);
-			// A selection that ran to the line's end ends one column sooner now.
-			if (p_line == selection.to_line && selection.to_column >= line_text.length()) {
-				selection.to_column--;
-				if (selection.to_column >= selection.from_column) {
+			// The selection's ends past the mark move back with the text; one
+			// that held the mark alone is left empty and goes.
+			if (selection.active) {
+				if (p_line == selection.from_line && selection.from_column > i) {
+					selection.from_column--;
+				}
+				if (p_line == selection.to_line && selection.to_column > i) {
+					selection.to_column--;
+				}
+				if (selection.from_line == selection.to_line && selection.from_column >= selection.to_column) {
 					selection.active = false;
 				}
 			}
@@ -4971,6 +4977,8 @@ bool TextEdit::_handle_key_map(const TextEditKey &p_key) {
 					for (int i = selection.from_line; i <= selection.to_line; i++) {
 						_uncomment_line(i);
 					}
+					// The caret's line may be shorter now.
+					cursor.column = MIN(cursor.column, text[cursor.line].length());
 				} else {
 					_uncomment_line(line);
 					if (cursor.column >= text[line].length()) {

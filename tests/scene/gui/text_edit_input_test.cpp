@@ -271,6 +271,33 @@ TEST_F(TextEditInputTest, TabShiftTabAndUncomment) {
 	EXPECT_EQ(edit->get_line(1), "# b");
 }
 
+// Ctrl+U over a selection takes the mark off each of its lines; the ends
+// past a mark move back with the text, so the same text stays selected, and
+// a caret at a line's end stays inside it.
+TEST_F(TextEditInputTest, UncommentingKeepsTheSelectedText) {
+	struct Case {
+		const char *text;
+		int from_line, from_column, to_line, to_column;
+		const char *result;
+		const char *selected;
+	} cases[] = {
+		{ "# ab\n# cd", 0, 3, 1, 4, " ab\n cd", "b\n cd" },
+		{ "# c\nd", 0, 3, 1, 1, " c\nd", "\nd" },
+		{ "# abc", 0, 2, 0, 5, " abc", "abc" },
+		{ "\t#abc", 0, 1, 0, 3, "\tabc", "a" },
+		{ "#x", 0, 0, 0, 1, "x", "<none>" },
+	};
+	for (const Case &c : cases) {
+		edit->set_text(c.text);
+		caret(0, edit->get_line(0).length());
+		edit->select(c.from_line, c.from_column, c.to_line, c.to_column);
+		press(KEY_U, MOD_CTRL);
+		EXPECT_EQ(utf8(edit->get_text()), c.result) << c.text;
+		EXPECT_EQ(selection_text(), c.selected) << c.text;
+		EXPECT_LE(edit->cursor_get_column(), edit->get_line(0).length()) << "the caret stays in its shorter line";
+	}
+}
+
 TEST_F(TextEditInputTest, IndentingKeepsCaretAndSelectionInPlace) {
 	edit->set_indent_using_spaces(true);
 	edit->set_text("abcd");
