@@ -162,6 +162,9 @@ struct Object::SignalEmission {
 	// The table as the walk began, once something is about to change it.
 	VMap<Signal::Target, Signal::Slot> pinned;
 	SignalEmission *outer = nullptr;
+	// The signal's name, kept when the source is freed mid-walk: the name
+	// the walk was given may have lived in the source.
+	StringName name_of_freed_source;
 	bool is_pinned = false;
 	bool slots_removed = false;
 	bool source_freed = false;
@@ -183,9 +186,19 @@ void Object::_mark_emissions(bool p_freed) {
 		_pin_emissions(nullptr);
 	}
 	for (SignalEmission *e = emissions_in_progress; e; e = e->outer) {
-		if (e->source == this) {
-			e->slots_removed = true;
-			e->source_freed = e->source_freed || p_freed;
+		if (e->source != this) {
+			continue;
+		}
+		e->slots_removed = true;
+		if (p_freed && !e->source_freed) {
+			e->source_freed = true;
+			// The signal table still stands here: its key is the name.
+			for (const StringName *S = signal_map.next(nullptr); S; S = signal_map.next(S)) {
+				if (&signal_map.getptr(*S)->slot_map == e->table) {
+					e->name_of_freed_source = *S;
+					break;
+				}
+			}
 		}
 	}
 }
@@ -199,11 +212,6 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	if (!s) {
 		return ERR_UNAVAILABLE;
 	}
-	// The name may live in this object (a member, the signal table's own
-	// key): a slot that frees the object would leave the reports and the
-	// one-shot disconnects below reading freed memory.
-	const StringName name = p_name;
-
 	// The emission walks the slots as they are now: connects and disconnects
 	// made by the called methods change the table at once but not this walk.
 	SignalEmission emission;
@@ -263,6 +271,9 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 				// A target that freed itself in the call answered it.
 				target = ObjectDB::get_instance(key._id);
 				if (target && !(ce.error == Variant::CallError::CALL_ERROR_INVALID_METHOD && !ClassDB::class_exists(target->get_class_name()))) {
+					// The given name may have gone with a freed source (a member, the
+					// table's own key): the walk kept a copy then.
+					const StringName &name = emission.source_freed ? emission.name_of_freed_source : p_name;
 					REPORT_ERROR("Error calling method from signal '" + String(name) + "': " + Variant::get_call_error_text(target, c.method, args, argc, ce));
 					err = ERR_METHOD_NOT_FOUND;
 				}
@@ -276,7 +287,7 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 
 		if (c.flags & CONNECT_ONESHOT) {
 			_ObjectSignalDisconnectData dd;
-			dd.signal = name;
+			dd.signal = p_name;
 			dd.target_id = key._id;
 			dd.method = c.method;
 			disconnect_data.push_back(dd);
