@@ -4763,9 +4763,22 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 					break;
 				case KEY_BACKSPACE:
 					_reset_caret_blink_timer();
-					backspace_at_cursor();
-					if (_freed_since(mark, this)) {
-						return;
+					if (selection.active && !readonly) {
+						// A selection goes whole, as without the box (the
+						// character before the caret went, leaving the
+						// selection past the text).
+						selection.active = false;
+						_remove_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
+						if (_freed_since(mark, this)) {
+							return;
+						}
+						cursor_set_line(selection.from_line, true, false);
+						cursor_set_column(selection.from_column);
+					} else {
+						backspace_at_cursor();
+						if (_freed_since(mark, this)) {
+							return;
+						}
 					}
 					_update_completion_candidates();
 					handled = true;

@@ -558,6 +558,22 @@ TEST_F(TextEditInputTest, ASelectionDeletedByAnUnhandledKeyIsAStepOfItsOwn) {
 
 // Shift alone leaves the box open on the way to a capital; with Ctrl or Alt
 // held it is another key, which closes the box.
+// Backspace with the completion box open takes a selection away whole, as
+// it does without the box.
+TEST_F(TextEditInputTest, BackspaceInTheCompletionBoxDeletesTheSelection) {
+	edit->set_text("abc de");
+	caret(0, 6);
+	Vector<String> options;
+	options.push_back("dent");
+	edit->code_complete(options, true);
+	ASSERT_TRUE(edit->is_completion_active());
+	edit->select(0, 1, 0, 3);
+	press(KEY_BACKSPACE);
+	EXPECT_EQ(utf8(edit->get_text()), "a de");
+	EXPECT_FALSE(edit->is_selection_active());
+	EXPECT_EQ(edit->cursor_get_column(), 1);
+}
+
 TEST_F(TextEditInputTest, ShiftKeepsTheCompletionBoxOnlyAlone) {
 	Vector<String> options;
 	options.push_back("print");
