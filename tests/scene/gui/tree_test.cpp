@@ -50,6 +50,28 @@ protected:
 
 	std::string name(TreeItem *p_item) { return p_item ? utf8(p_item->get_text(0)) : "null"; }
 
+	// For the cases that free the tree: the next case gets a new one, placed
+	// as SetUp places it and focused.
+	void remake_tree_if_freed() {
+		if (tree_control) {
+			return;
+		}
+		tree_control = add(memnew(Tree));
+		tree_control->set_position(Point2());
+		tree_control->set_size(Size2(200, 300));
+		tree_control->grab_focus();
+	}
+
+	// A root with p_rows children, each "row".
+	TreeItem *root_with_rows(int p_rows) {
+		TreeItem *r = tree_control->create_item();
+		r->set_text(0, "root");
+		for (int i = 0; i < p_rows; i++) {
+			tree_control->create_item(r)->set_text(0, "row");
+		}
+		return r;
+	}
+
 	// root: a(a1, a2(a21)), b
 	TreeItem *build() {
 		TreeItem *r = tree_control->create_item();
@@ -835,19 +857,10 @@ TEST_F(TreeControlInputTest, AHandlerFreeingTheTreeEndsTheInput) {
 	FreedMemoryPoisonScope poison;
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		if (!tree_control) {
-			tree_control = add(memnew(Tree));
-			tree_control->set_position(Point2());
-			tree_control->set_size(Size2(200, 300));
-			tree_control->grab_focus();
-		}
+		remake_tree_if_freed();
 		tree_control->set_select_mode(c.mode);
 		// root, then 12 rows below it: a page and more from the top.
-		TreeItem *r = tree_control->create_item();
-		r->set_text(0, "root");
-		for (int i = 0; i < 12; i++) {
-			tree_control->create_item(r)->set_text(0, "row");
-		}
+		TreeItem *r = root_with_rows(12);
 		// Row 2 a check box, row 3 editable text, row 4 an editable number.
 		TreeItem *check = r->get_children()->get_next();
 		check->set_cell_mode(0, TreeItem::CELL_MODE_CHECK);
@@ -1360,12 +1373,7 @@ TEST_F(TreeControlInputTest, AnEditHandlerFreeingTheTreeFromItsOwnEditorEndsTheE
 	FreedMemoryPoisonScope poison;
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		if (!tree_control) {
-			tree_control = add(memnew(Tree));
-			tree_control->set_position(Point2());
-			tree_control->set_size(Size2(200, 300));
-			tree_control->grab_focus();
-		}
+		remake_tree_if_freed();
 		TreeItem *r = tree_control->create_item();
 		r->set_cell_mode(0, c.mode);
 		// A range cell's text is its option list, which sets its range too.
@@ -1459,18 +1467,9 @@ TEST_F(TreeControlInputTest, AHandlerFreeingTheTreeEndsTheMouseInput) {
 	FreedMemoryPoisonScope poison;
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		if (!tree_control) {
-			tree_control = add(memnew(Tree));
-			tree_control->set_position(Point2());
-			tree_control->set_size(Size2(200, 300));
-			tree_control->grab_focus();
-		}
+		remake_tree_if_freed();
 		tree_control->set_select_mode(c.mode);
-		TreeItem *r = tree_control->create_item();
-		r->set_text(0, "root");
-		for (int i = 0; i < 4; i++) {
-			tree_control->create_item(r)->set_text(0, "row");
-		}
+		TreeItem *r = root_with_rows(4);
 		c.setup(r->get_children());
 		step();
 		ObjectFreer *freer = memnew(ObjectFreer);
