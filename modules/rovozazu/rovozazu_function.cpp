@@ -365,6 +365,15 @@ int ROVozazuFunction::access_opcode(const int *p_instruction, const int *p_code_
 	const int value = p_instruction[2];
 	const bool adds = next[0] == OPCODE_ADD_SLOTS || next[0] == OPCODE_ADD_SLOTS_SET_MEMBER || next[0] == OPCODE_ADD_SLOT_CONSTANT;
 	const bool subtracts = next[0] == OPCODE_SUBTRACT_SLOTS || next[0] == OPCODE_SUBTRACT_SLOTS_SET_MEMBER || next[0] == OPCODE_SUBTRACT_SLOT_CONSTANT;
+	// Or a member times a slot into a slot of its own, that product summed
+	// with the value into the value's slot and the write of that slot back
+	// (`position += velocity * delta`): the product reads neither the
+	// value's slot nor writes it, so each step sees what it would one by one.
+	const int *product = next;
+	const int *sum = next + 5;
+	if (p_code_end - next >= 13 && product[0] == OPCODE_MULTIPLY_MEMBER_SLOTS && product[3] != value && product[4] != value && (sum[0] == OPCODE_ADD_SLOTS_SET_MEMBER || sum[0] == OPCODE_SUBTRACT_SLOTS_SET_MEMBER) && sum[2] == value && sum[3] == product[4] && sum[4] == value && (sum[5] == OPCODE_SET_MEMBER || sum[5] == OPCODE_SET_MEMBER_SLOT) && sum[6] == p_instruction[1] && sum[7] == value) {
+		return sum[0] == OPCODE_ADD_SLOTS_SET_MEMBER ? OPCODE_ADD_PRODUCT_TO_MEMBER : OPCODE_SUBTRACT_PRODUCT_FROM_MEMBER;
+	}
 	if (p_code_end - next >= 8 && (adds || subtracts) && next[2] == value && next[4] == value && next[3] != value && (next[5] == OPCODE_SET_MEMBER || next[5] == OPCODE_SET_MEMBER_SLOT) && next[6] == p_instruction[1] && next[7] == value) {
 		return adds ? OPCODE_ADD_TO_MEMBER : OPCODE_SUBTRACT_FROM_MEMBER;
 	}
@@ -2414,6 +2423,72 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			COMPOUND_MEMBER(op_add_to_member, OPCODE_ADD)
 			COMPOUND_MEMBER(op_subtract_from_member, OPCODE_SUBTRACT)
 #undef COMPOUND_MEMBER
+			// The four instructions' work, step by step in their order: the
+			// read where the getter and the setter are plain ones of the
+			// owner's class with one native type and the value's slot takes a
+			// value in place; then the product where both operands are of the
+			// kinds the multiply's handler makes in place; then the sum and
+			// the write where the product is of the property's type. A step
+			// that cannot be made here leaves the slots as the steps before it
+			// leave them and goes on from its own instruction.
+#define PRODUCT_TO_MEMBER(m_label, m_opcode)                                                        \
+	m_label : {                                                                                     \
+		Variant *const frame = _in_register(stack);                                                 \
+		ROVozazuInstance *const instance = _in_register(p_instance);                                \
+		const ROVozazuFunction *const function = _in_register(fn);                                  \
+		if (likely(instance)) {                                                                     \
+			const PropertyRecord *getter = function->property_caches[pc[1]].load(std::memory_order_acquire); \
+			const PropertyRecord *setter = function->property_caches[function->global_name_count + pc[1]].load(std::memory_order_acquire); \
+			Variant &sum = frame[pc[2] & ADDRESS_INDEX_MASK];                                       \
+			const void *const key = instance->owner_class_key;                                      \
+			const Variant::Type type = getter->plain_type;                                          \
+			if (getter->plain_class_key == key && setter->plain_class_key == key && setter->plain_type == type && VariantInternal::holds_plain(sum)) { \
+				Object *const owner = instance->owner;                                              \
+				const int member = pc[5] & ADDRESS_INDEX_MASK;                                      \
+				const Variant &by = frame[pc[6] & ADDRESS_INDEX_MASK];                              \
+				Variant &product = frame[pc[7] & ADDRESS_INDEX_MASK];                               \
+				if (type == Variant::VECTOR2) {                                                     \
+					Vector2 value;                                                                  \
+					getter->plain->ptrcall(owner, nullptr, &value);                                 \
+					if (member < instance->members.size() && _vector2_operator_inline<OPCODE_MULTIPLY>(instance->members.ptr()[member], by, product)) { \
+						const Vector2 &r = VariantInternal::get<Vector2>(product);                  \
+						VariantInternal::set_vector2_in_place(sum, m_opcode == OPCODE_ADD ? Vector2(value.x + r.x, value.y + r.y) : Vector2(value.x - r.x, value.y - r.y)); \
+						const void *arg = &VariantInternal::get<Vector2>(sum);                      \
+						setter->plain->ptrcall(owner, &arg, nullptr);                               \
+						pc += 16;                                                                   \
+						DISPATCH();                                                                 \
+					}                                                                               \
+					VariantInternal::set_vector2_in_place(sum, value);                              \
+					pc += 3;                                                                        \
+					DISPATCH();                                                                     \
+				}                                                                                   \
+				if (type == Variant::REAL) {                                                        \
+					double value;                                                                   \
+					getter->plain->ptrcall(owner, nullptr, &value);                                 \
+					VariantInternal::set_real_over_plain(sum, value);                               \
+					if (member >= instance->members.size() || !_number_operator_inline<OPCODE_MULTIPLY>(instance->members.ptr()[member], by, product)) { \
+						pc += 3;                                                                    \
+						DISPATCH();                                                                 \
+					}                                                                               \
+					if (product.get_type() != Variant::REAL) {                                      \
+						pc += 8;                                                                    \
+						DISPATCH();                                                                 \
+					}                                                                               \
+					const double y = VariantInternal::get_real(product);                            \
+					value = m_opcode == OPCODE_ADD ? value + y : value - y;                         \
+					VariantInternal::set_real_over_plain(sum, value);                               \
+					const void *arg = &value;                                                       \
+					setter->plain->ptrcall(owner, &arg, nullptr);                                   \
+					pc += 16;                                                                       \
+					DISPATCH();                                                                     \
+				}                                                                                   \
+			}                                                                                       \
+		}                                                                                           \
+	}                                                                                               \
+	goto op_get_member_slot;
+			PRODUCT_TO_MEMBER(op_add_product_to_member, OPCODE_ADD)
+			PRODUCT_TO_MEMBER(op_subtract_product_from_member, OPCODE_SUBTRACT)
+#undef PRODUCT_TO_MEMBER
 			op_get_named_slots: {
 				Variant *const frame = _in_register(stack);
 				if (_get_vector2_axis(frame[pc[1] & ADDRESS_INDEX_MASK], fn->global_name_data[pc[2]], frame[pc[3] & ADDRESS_INDEX_MASK])) {

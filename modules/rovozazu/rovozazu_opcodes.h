@@ -220,4 +220,14 @@
 	   _MEMBER form's way. In the operators' order. */                 \
 	X(ADD_MEMBER_SLOTS, add_member_slots, 5, 0, 0)                  \
 	X(SUBTRACT_MEMBER_SLOTS, subtract_member_slots, 5, 0, 0)        \
-	X(MULTIPLY_MEMBER_SLOTS, multiply_member_slots, 5, 0, 0)
+	X(MULTIPLY_MEMBER_SLOTS, multiply_member_slots, 5, 0, 0)          \
+	/* GET_MEMBER_SLOT, then the MULTIPLY_MEMBER_SLOTS of a member by a \
+	   frame slot into another slot, then the ADD_SLOTS_SET_MEMBER or  \
+	   SUBTRACT_SLOTS_SET_MEMBER of the two slots into the first and    \
+	   its write to the same property (`position += velocity * delta`): \
+	   a float or 2D vector property's getter, the product, the sum and \
+	   the setter are made here in the four's order, the slots left as  \
+	   the four leave them. Where a step cannot be made here the rest   \
+	   run one by one from its instruction; all keep their layout.     */ \
+	X(ADD_PRODUCT_TO_MEMBER, add_product_to_member, 3, 0, 0)        \
+	X(SUBTRACT_PRODUCT_FROM_MEMBER, subtract_product_from_member, 3, 0, 0)
