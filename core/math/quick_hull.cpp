@@ -61,6 +61,12 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 	const real_t duplicate_grid = 0.0001f;
 	// Points beyond a face by less than this share of the box's sides are inside.
 	const real_t over_tolerance_factor = 0.003f;
+	// Neighbouring faces merge only if each corner of one is this close to
+	// the other's plane. The planes' own likeness is not enough: two planes
+	// through the origin a fraction of a degree apart look alike, yet a corner
+	// 300 away lies far off the other, and a merged face must stay flat for
+	// the contacts and separating axes taken from its plane.
+	const real_t merge_tolerance = 0.0001f;
 
 	int n = p_points.size();
 	const Vector3 *pts = p_points.ptr();
@@ -311,6 +317,13 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 			CONTINUE_IF(O == NULL);
 
 			if (!O->get().plane.is_almost_like(f.plane)) {
+				continue;
+			}
+			bool flat = true;
+			for (int j = 0; j < O->get().indices.size() && flat; j++) {
+				flat = Math::abs(f.plane.distance_to(pts[O->get().indices[j]])) < merge_tolerance;
+			}
+			if (!flat) {
 				continue;
 			}
 			// Walk O's indices from a, taking them into this face after i.

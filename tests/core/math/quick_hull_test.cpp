@@ -111,6 +111,45 @@ TEST(QuickHull, NearDuplicatesFlatAndLimitedInput) {
 	EXPECT_REPORT(EXPECT_EQ(QuickHull::build(bad, mesh), ERR_INVALID_PARAMETER), "Condition ' !finite ' is true. returned: ERR_INVALID_PARAMETER");
 }
 
+// Neighbouring triangles merge into one face only where the face stays flat:
+// every corner on its plane. Two triangles a fraction of a degree apart that
+// both pass through the origin are not one face (a sliver's lower faces, a
+// low pyramid's sides); coplanar ones still are (a box's sides, a pyramid's
+// base).
+TEST(QuickHull, MergedFacesStayFlat) {
+	Vector<Vector3> sliver = points({ { 128, 0, 320 }, { 0, 0, 257 }, { 256, 1, 0 } });
+	for (int i = 0; i < 10; i++) {
+		sliver.push_back(Vector3());
+	}
+	Vector<Vector3> box;
+	for (int i = 0; i < 8; i++) {
+		box.push_back(Vector3(3 + (i & 1) * 2, -2 + ((i >> 1) & 1) * 2, 5 + ((i >> 2) & 1) * 2));
+	}
+	struct Case {
+		const char *name;
+		Vector<Vector3> cloud;
+		int faces;
+		int edges;
+	};
+	const Case cases[] = {
+		{ "sliver", sliver, 4, 6 },
+		{ "low pyramid", points({ { 0, 0, 0 }, { 100, 0, 0 }, { 100, 0, 100 }, { 0, 0, 100 }, { 50, 0.5f, 50 } }), 5, 8 },
+		{ "box off the origin", box, 6, 12 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Geometry::MeshData mesh;
+		ASSERT_EQ(QuickHull::build(c.cloud, mesh), OK);
+		EXPECT_EQ(mesh.faces.size(), c.faces);
+		EXPECT_EQ(mesh.edges.size(), c.edges);
+		for (int f = 0; f < mesh.faces.size(); f++) {
+			for (int k = 0; k < mesh.faces[f].indices.size(); k++) {
+				EXPECT_NEAR(mesh.faces[f].plane.distance_to(mesh.vertices[mesh.faces[f].indices[k]]), 0, 1e-4) << "face " << f << " corner " << k;
+			}
+		}
+	}
+}
+
 // qhull's hull of the same points: the same volume, and every qhull vertex
 // is one of ours or lies within the tolerance of our hull.
 struct QhullResult {
