@@ -787,13 +787,20 @@ void TextEdit::undo() {
 	const TextOperation &last = undo_stack_pos->get();
 	// The caret goes where the undone change was: after re-inserted text,
 	// at the start of removed text.
-	if (last.type == TextOperation::TYPE_REMOVE) {
-		cursor_set_line(last.to_line);
-		cursor_set_column(last.to_column);
+	// Moving the caret moves the bars, whose handlers may free the editor.
+	const bool removed = last.type == TextOperation::TYPE_REMOVE;
+	const int caret_line = removed ? last.to_line : last.from_line;
+	const int caret_column = removed ? last.to_column : last.from_column;
+	cursor_set_line(caret_line);
+	if (_freed_since(mark, this)) {
+		return;
+	}
+	cursor_set_column(caret_column);
+	if (_freed_since(mark, this)) {
+		return;
+	}
+	if (removed) {
 		completion_hint = "";
-	} else {
-		cursor_set_line(last.from_line);
-		cursor_set_column(last.from_column);
 	}
 	update();
 }
@@ -827,9 +834,18 @@ void TextEdit::redo() {
 			}
 		}
 	}
-	cursor_set_line(undo_stack_pos->get().to_line);
-	cursor_set_column(undo_stack_pos->get().to_column);
+	// The caret's move may free the editor (see undo).
+	const int caret_line = undo_stack_pos->get().to_line;
+	const int caret_column = undo_stack_pos->get().to_column;
 	undo_stack_pos = undo_stack_pos->next();
+	cursor_set_line(caret_line);
+	if (_freed_since(mark, this)) {
+		return;
+	}
+	cursor_set_column(caret_column);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	update();
 }
 
@@ -2531,7 +2547,11 @@ void TextEdit::_set_syntax_highlighting(SyntaxHighlighter *p_highlighter) {
 
 void TextEdit::set_hiding_enabled(int p_enabled) {
 	if (!p_enabled) {
+		const DeletionMark mark = _deletion_mark();
 		unhide_all_lines();
+		if (_freed_since(mark, this)) {
+			return;
+		}
 	}
 	hiding_enabled = p_enabled != 0;
 	update();
@@ -2564,7 +2584,12 @@ void TextEdit::unhide_all_lines() {
 	for (int i = 0; i < text.size(); i++) {
 		text.set_hidden(i, false);
 	}
+	// The bars' handlers may free the editor; so in every fold operation.
+	const DeletionMark mark = _deletion_mark();
 	_update_scrollbars();
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	update();
 }
 
@@ -2681,7 +2706,11 @@ void TextEdit::fold_line(int p_line) {
 		cursor_set_line(p_line, false, false);
 		cursor_set_column(text[p_line].length(), false);
 	}
+	const DeletionMark mark = _deletion_mark();
 	_update_scrollbars();
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	update();
 }
 
@@ -2707,15 +2736,26 @@ void TextEdit::unfold_line(int p_line) {
 		}
 		set_line_as_hidden(i, false);
 	}
+	const DeletionMark mark = _deletion_mark();
 	_update_scrollbars();
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	update();
 }
 
 void TextEdit::fold_all_lines() {
+	const DeletionMark mark = _deletion_mark();
 	for (int i = 0; i < text.size(); i++) {
 		fold_line(i);
+		if (_freed_since(mark, this)) {
+			return;
+		}
 	}
 	_update_scrollbars();
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	update();
 }
 
@@ -3986,7 +4026,11 @@ void TextEdit::backspace_at_cursor() {
 	if (_freed_since(mark, this)) {
 		return;
 	}
+	// The caret's move runs the bars' handlers: a caller checks its own mark.
 	cursor_set_line(prev_line, true, true);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	cursor_set_column(prev_column);
 }
 
@@ -4001,7 +4045,10 @@ void TextEdit::_consume_backspace_for_pair_symbol(int p_prev_line, int p_prev_co
 	}
 }
 
+// The caret's moves run the bars' handlers, which may free the editor: the
+// caller checks its own mark.
 void TextEdit::_consume_pair_symbol(CharType p_char) {
+	const DeletionMark mark = _deletion_mark();
 	int k = cursor.column;
 	String single = String::chr(p_char);
 	CharType partner = text_edit_get_right_pair_symbol(p_char);
@@ -4021,7 +4068,13 @@ void TextEdit::_consume_pair_symbol(CharType p_char) {
 		_insert_text(to_line, to_column + offset, partner_text);
 		end_complex_operation();
 		cursor_set_line(to_line, true, true);
+		if (_freed_since(mark, this)) {
+			return;
+		}
 		cursor_set_column(to_column + offset);
+		if (_freed_since(mark, this)) {
+			return;
+		}
 		selection.active = false;
 		update();
 		return;
@@ -4031,6 +4084,9 @@ void TextEdit::_consume_pair_symbol(CharType p_char) {
 	// A quote right after a word is an apostrophe (don't), not a string's start.
 	if ((p_char == '\'' || p_char == '"') && k > 0 && text_edit_is_word_char(line_text[k - 1])) {
 		insert_text_at_cursor(single);
+		if (_freed_since(mark, this)) {
+			return;
+		}
 		cursor_set_column(k + 1);
 		return;
 	}
@@ -4038,6 +4094,9 @@ void TextEdit::_consume_pair_symbol(CharType p_char) {
 		// Right before a word the opener is meant for it; no partner is added.
 		if (text_edit_is_word_char(line_text[k])) {
 			insert_text_at_cursor(single);
+			if (_freed_since(mark, this)) {
+				return;
+			}
 			cursor_set_column(k + 1);
 			return;
 		}
@@ -4048,6 +4107,9 @@ void TextEdit::_consume_pair_symbol(CharType p_char) {
 		}
 	}
 	insert_text_at_cursor(pair);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	cursor_set_column(k + 1);
 }
 
@@ -4101,8 +4163,15 @@ void TextEdit::cut() {
 		if (_freed_since(mark, this)) {
 			return;
 		}
+		// The caret's moves run the bars' handlers, which may free the editor.
 		cursor_set_line(selection.from_line, true, true);
+		if (_freed_since(mark, this)) {
+			return;
+		}
 		cursor_set_column(selection.from_column);
+		if (_freed_since(mark, this)) {
+			return;
+		}
 		selection.active = false;
 		selection.selecting_mode = SELECTION_MODE_NONE;
 		update();
@@ -4113,7 +4182,13 @@ void TextEdit::cut() {
 	String clip = text[line];
 	OS::get_singleton()->set_clipboard(clip);
 	cursor_set_line(line, true, true);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	cursor_set_column(0);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	// Cut with nothing selected cuts the caret's whole line: emptied, then
 	// joined with the line above by a backspace.
 	_remove_text(line, 0, line, text[line].length());
@@ -4123,6 +4198,9 @@ void TextEdit::cut() {
 	}
 	update();
 	cursor_set_line(cursor.line + 1, true, true);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	copied_line = clip;
 }
 
@@ -4137,13 +4215,20 @@ void TextEdit::paste() {
 		if (_freed_since(mark, this)) {
 			return;
 		}
+		// The caret's moves run the bars' handlers, which may free the editor.
 		cursor_set_line(selection.from_line, true, true);
+		if (_freed_since(mark, this)) {
+			return;
+		}
 		cursor_set_column(selection.from_column);
 	// A line copied or cut without a selection pastes as a line of its own,
 	// at the start of the caret's line, wherever the caret is on it.
 	} else if (!copied_line.empty() && copied_line == clip) {
 		cursor_set_column(0);
 		clip += "\n";
+	}
+	if (_freed_since(mark, this)) {
+		return;
 	}
 	int end_line = cursor.line;
 	int end_column = cursor.column;
@@ -4152,7 +4237,13 @@ void TextEdit::paste() {
 		return;
 	}
 	cursor_set_line(end_line, true, true);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	cursor_set_column(end_column);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	update();
 	end_complex_operation();
 	update();
@@ -4419,6 +4510,9 @@ void TextEdit::_confirm_completion() {
 		}
 		if (last == '(' && auto_brace_completion_enabled) {
 			insert_text_at_cursor(")");
+			if (_freed_since(mark, this)) {
+				return;
+			}
 			cursor.column--;
 		}
 	}
@@ -4650,11 +4744,17 @@ void TextEdit::_gui_input(const Ref<InputEvent> &p_event) {
 	Ref<InputEventPanGesture> pan = p_event;
 	if (pan.is_valid()) {
 		Vector2 delta = pan->get_delta();
+		// A handler of the vertical bar may free the editor.
+		const DeletionMark mark = _deletion_mark();
 		if (delta.y < 0) {
 			_scroll_up(-delta.y);
 		} else {
 			_scroll_down(delta.y);
 		}
+		if (_freed_since(mark, this)) {
+			return;
+		}
+
 		// A touchpad's sideways pan is in wheel notches, as a sideways wheel is.
 		h_scroll->set_value(h_scroll->get_value() + delta.x * TEXT_EDIT_WHEEL_PIXELS);
 		return;
@@ -4773,7 +4873,13 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 							return;
 						}
 						cursor_set_line(selection.from_line, true, false);
+						if (_freed_since(mark, this)) {
+							return;
+						}
 						cursor_set_column(selection.from_column);
+						if (_freed_since(mark, this)) {
+							return;
+						}
 					} else {
 						backspace_at_cursor();
 						if (_freed_since(mark, this)) {
@@ -4805,9 +4911,15 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 					}
 				}
 				_insert_text_at_cursor(String::chr(key.unicode));
+				if (_freed_since(mark, this)) {
+					return;
+				}
 				if (insert_mode) {
 					end_complex_operation();
 				}
+			}
+			if (_freed_since(mark, this)) {
+				return;
 			}
 			_update_completion_candidates();
 			handled = true;
@@ -4906,7 +5018,13 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 				return;
 			}
 			cursor_set_line(selection.from_line, true, false);
+			if (_freed_since(mark, this)) {
+				return;
+			}
 			cursor_set_column(selection.from_column);
+			if (_freed_since(mark, this)) {
+				return;
+			}
 			update();
 			if (clear) {
 				return;
@@ -4949,6 +5067,9 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 		_consume_pair_symbol(key.unicode);
 	} else {
 		_insert_text_at_cursor(String::chr(key.unicode));
+	}
+	if (_freed_since(mark, this)) {
+		return;
 	}
 	if (insert_mode && !had_selection) {
 		end_complex_operation();
@@ -5066,7 +5187,12 @@ bool TextEdit::_handle_key_map(const TextEditKey &p_key) {
 				return true;
 			}
 			if (line > 0 && is_line_hidden(line - 1)) {
+				// Unfolding moves the bars, whose handlers may free the editor.
+				const DeletionMark mark = _deletion_mark();
 				unfold_line(line - 1);
+				if (_freed_since(mark, this)) {
+					return true;
+				}
 			}
 			backspace_at_cursor();
 			return true;
@@ -5191,7 +5317,9 @@ bool TextEdit::_handle_key_map(const TextEditKey &p_key) {
 	}
 }
 
+// The caret's move runs the bars' handlers, which may free the editor.
 void TextEdit::_unindent_at_caret() {
+	const DeletionMark mark = _deletion_mark();
 	const String line_text = text[cursor.line];
 	int k = cursor.column;
 	int left = 0;
@@ -5207,6 +5335,9 @@ void TextEdit::_unindent_at_caret() {
 			_remove_text(cursor.line, c - 1, cursor.line, c);
 			if (k >= left) {
 				cursor_set_column(MAX(k - 1, 0));
+				if (_freed_since(mark, this)) {
+					return;
+				}
 			}
 		} else {
 			int n = 0;
@@ -5218,6 +5349,9 @@ void TextEdit::_unindent_at_caret() {
 				_remove_text(cursor.line, c - n, cursor.line, c);
 				if (k > left - n) {
 					cursor_set_column(MAX(k - n, 0));
+					if (_freed_since(mark, this)) {
+						return;
+					}
 				}
 			}
 		}
@@ -5266,7 +5400,12 @@ void TextEdit::_word_backspace() {
 	}
 	int line = cursor.line;
 	_remove_text(line, c, line, k);
+	// The caret's move runs the bars' handlers, which may free the editor.
+	const DeletionMark mark = _deletion_mark();
 	cursor_set_line(line, true, true);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	cursor_set_column(c);
 }
 
@@ -5331,8 +5470,14 @@ void TextEdit::_new_line(const TextEditKey &p_key) {
 		}
 	}
 	String ins = "\n" + indentation;
+	// Unfolding and the caret's moves run the bars' handlers, which may free
+	// the editor.
+	const DeletionMark mark = _deletion_mark();
 	if (is_folded(cursor.line)) {
 		unfold_line(cursor.line);
+		if (_freed_since(mark, this)) {
+			return;
+		}
 	}
 	bool brace_indent = false;
 	if (auto_indent && !(p_key.cmd && p_key.shift) && k > 0) {
@@ -5355,6 +5500,9 @@ void TextEdit::_new_line(const TextEditKey &p_key) {
 		if (p_key.shift) {
 			if (cursor.line > 0) {
 				cursor_set_line(cursor.line - 1, true, true);
+				if (_freed_since(mark, this)) {
+					return;
+				}
 				cursor_set_column(text[cursor.line].length());
 			} else {
 				cursor_set_column(0);
@@ -5364,28 +5512,45 @@ void TextEdit::_new_line(const TextEditKey &p_key) {
 		} else {
 			cursor_set_column(line_text.length());
 		}
+		if (_freed_since(mark, this)) {
+			return;
+		}
 	}
-	const DeletionMark mark = _deletion_mark();
 	insert_text_at_cursor(ins);
 	if (_freed_since(mark, this)) {
 		return;
 	}
 	if (first_line) {
 		cursor_set_line(0, true, true);
+		if (_freed_since(mark, this)) {
+			return;
+		}
 		cursor_set_column(ins.length() - 1);
 	} else if (brace_indent) {
 		cursor_set_line(cursor.line - 1, true, true);
+		if (_freed_since(mark, this)) {
+			return;
+		}
 		cursor_set_column(text[cursor.line].length());
+	}
+	if (_freed_since(mark, this)) {
+		return;
 	}
 	end_complex_operation();
 }
 
+// The caret keys move the caret with the view, whose bars' handlers may free
+// the editor: each key ends there, and _handle_key checks its own mark.
 void TextEdit::_key_home(const TextEditKey &p_key) {
+	const DeletionMark mark = _deletion_mark();
 	if (p_key.shift) {
 		_pre_shift_selection();
 	}
 	if (p_key.cmd) {
 		cursor_set_line(0, true, true);
+		if (_freed_since(mark, this)) {
+			return;
+		}
 		cursor_set_column(0);
 	} else {
 		Vector<String> rows = get_wrap_rows_text(cursor.line);
@@ -5408,6 +5573,9 @@ void TextEdit::_key_home(const TextEditKey &p_key) {
 			cursor_set_column(cursor.column == first ? 0 : first);
 		}
 	}
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	if (p_key.shift) {
 		_post_shift_selection();
 	} else if (p_key.cmd || p_key.ctrl) {
@@ -5418,11 +5586,15 @@ void TextEdit::_key_home(const TextEditKey &p_key) {
 }
 
 void TextEdit::_key_end(const TextEditKey &p_key) {
+	const DeletionMark mark = _deletion_mark();
 	if (p_key.shift) {
 		_pre_shift_selection();
 	}
 	if (p_key.cmd) {
 		cursor_set_line(get_last_unhidden_line(), true, false, TEXT_EDIT_LINE_END);
+		if (_freed_since(mark, this)) {
+			return;
+		}
 	}
 	Vector<String> rows = get_wrap_rows_text(cursor.line);
 	int row = get_cursor_wrap_index();
@@ -5436,6 +5608,9 @@ void TextEdit::_key_end(const TextEditKey &p_key) {
 		cursor_set_column(text[cursor.line].length());
 	} else {
 		cursor_set_column(row_end);
+	}
+	if (_freed_since(mark, this)) {
+		return;
 	}
 	if (p_key.shift) {
 		_post_shift_selection();
@@ -5452,6 +5627,7 @@ bool TextEdit::_key_left(const TextEditKey &p_key) {
 	if (p_key.alt) {
 		return false;
 	}
+	const DeletionMark mark = _deletion_mark();
 	if (p_key.shift) {
 		_pre_shift_selection();
 	} else {
@@ -5462,6 +5638,9 @@ bool TextEdit::_key_left(const TextEditKey &p_key) {
 	if (p_key.cmd) {
 		if (column == 0 && line > 0) {
 			cursor_set_line(line - 1, true, true);
+			if (_freed_since(mark, this)) {
+				return true;
+			}
 			cursor_set_column(text[line - 1].length());
 		} else {
 			const String &line_text = text[line];
@@ -5481,7 +5660,13 @@ bool TextEdit::_key_left(const TextEditKey &p_key) {
 		// across a fold.
 		int n = num_lines_from(MIN(line - 1, text.size() - 1), -1);
 		cursor_set_line(line - n, true, true);
+		if (_freed_since(mark, this)) {
+			return true;
+		}
 		cursor_set_column(text[cursor.line].length());
+	}
+	if (_freed_since(mark, this)) {
+		return true;
 	}
 	if (p_key.shift) {
 		_post_shift_selection();
@@ -5495,6 +5680,7 @@ bool TextEdit::_key_right(const TextEditKey &p_key) {
 	if (p_key.alt) {
 		return false;
 	}
+	const DeletionMark mark = _deletion_mark();
 	if (p_key.shift) {
 		_pre_shift_selection();
 	} else {
@@ -5507,6 +5693,9 @@ bool TextEdit::_key_right(const TextEditKey &p_key) {
 	if (p_key.cmd) {
 		if (column == line_text.length() && line < last) {
 			cursor_set_line(line + 1, true, true);
+			if (_freed_since(mark, this)) {
+				return true;
+			}
 			cursor_set_column(0);
 		} else {
 			int c = column;
@@ -5525,10 +5714,16 @@ bool TextEdit::_key_right(const TextEditKey &p_key) {
 		// start.
 		if (line < get_last_unhidden_line()) {
 			cursor_set_line(line + num_lines_from(line + 1, 1), true, false);
+			if (_freed_since(mark, this)) {
+				return true;
+			}
 			cursor_set_column(0);
 		}
 	} else {
 		cursor_set_column(column + 1);
+	}
+	if (_freed_since(mark, this)) {
+		return true;
 	}
 	if (p_key.shift) {
 		_post_shift_selection();
@@ -5537,6 +5732,7 @@ bool TextEdit::_key_right(const TextEditKey &p_key) {
 }
 
 void TextEdit::_key_up_down(const TextEditKey &p_key, bool p_up) {
+	const DeletionMark mark = _deletion_mark();
 	if (p_key.shift) {
 		_pre_shift_selection();
 	}
@@ -5563,6 +5759,9 @@ void TextEdit::_key_up_down(const TextEditKey &p_key, bool p_up) {
 			cursor_set_line(line + num_lines_from(CLAMP(line + 1, 0, text.size() - 1), 1), true, false);
 		}
 	}
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	if (p_key.shift) {
 		_post_shift_selection();
 	}
@@ -5570,6 +5769,7 @@ void TextEdit::_key_up_down(const TextEditKey &p_key, bool p_up) {
 }
 
 void TextEdit::_key_page(const TextEditKey &p_key, bool p_up) {
+	const DeletionMark mark = _deletion_mark();
 	if (p_key.shift) {
 		_pre_shift_selection();
 	}
@@ -5582,6 +5782,9 @@ void TextEdit::_key_page(const TextEditKey &p_key, bool p_up) {
 	} else {
 		int n = num_lines_from_rows(cursor.line, get_cursor_wrap_index(), visible, wrap);
 		cursor_set_line(cursor.line + n - 1, true, false, wrap);
+	}
+	if (_freed_since(mark, this)) {
+		return;
 	}
 	if (p_key.shift) {
 		_post_shift_selection();
@@ -5736,8 +5939,16 @@ void TextEdit::_left_click(const Ref<InputEventMouseButton> &p_mb, int p_x, int 
 
 	int prev_line = cursor.line;
 	int prev_col = cursor.column;
+	// The caret's moves run the bars' handlers, which may free the editor.
+	const DeletionMark mark = _deletion_mark();
 	cursor_set_line(row, true, false);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	cursor_set_column(col);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 
 	// Shift+click selects from the old caret to the click, or, with a
 	// selection already made, moves its moving end to the click, turning it
@@ -5801,17 +6012,26 @@ void TextEdit::_left_click(const Ref<InputEventMouseButton> &p_mb, int p_x, int 
 	if (!p_mb->is_doubleclick() && last_dblclk != 0 && now - last_dblclk < TEXT_EDIT_TRIPLE_CLICK_MSEC && cursor.line == prev_line) {
 		selection.selecting_mode = SELECTION_MODE_LINE;
 		_update_selection_mode_line();
+		if (_freed_since(mark, this)) {
+			return;
+		}
 		last_dblclk = 0;
 	// A double click selects the word and opens the triple-click window.
 	} else if (p_mb->is_doubleclick() && text[cursor.line].length()) {
 		selection.selecting_mode = SELECTION_MODE_WORD;
 		_update_selection_mode_word();
+		if (_freed_since(mark, this)) {
+			return;
+		}
 		last_dblclk = now;
 	}
 	update();
 }
 
+// A handler of the bars (the caret's move) or of the menu's "about_to_show"
+// may free the editor.
 void TextEdit::_right_click(int p_x, int p_y) {
+	const DeletionMark mark = _deletion_mark();
 	_reset_caret_blink_timer();
 	int row = 0;
 	int col = 0;
@@ -5827,15 +6047,19 @@ void TextEdit::_right_click(int p_x, int p_y) {
 		}
 		if (!selection.active) {
 			cursor_set_line(row, true, false);
+			if (_freed_since(mark, this)) {
+				return;
+			}
 			cursor_set_column(col);
+			if (_freed_since(mark, this)) {
+				return;
+			}
 		}
 	}
 	FAIL_IF(_menu_freed());
 	menu->set_position(get_global_transform().xform(get_local_mouse_position()));
 	// The smallest size: the menu grows to its items when it pops up.
 	menu->set_size(Vector2(1, 1));
-	// A handler of the menu's "about_to_show" may free the editor with it.
-	const DeletionMark mark = _deletion_mark();
 	menu->popup();
 	if (_freed_since(mark, this)) {
 		return;
@@ -5894,14 +6118,21 @@ void TextEdit::_update_selection_mode_pointer() {
 	_mouse_text_pos(row, col);
 	select(selection.selecting_line, selection.selecting_column, row, col);
 	cursor_set_line(row, false);
+	// The view follows the pointer; the bars' handlers may free the editor.
+	const DeletionMark mark = _deletion_mark();
 	cursor_set_column(col);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	update();
 	// The held-click timer keeps updating the selection while the mouse
 	// rests past an edge, so it goes on scrolling.
 	click_select_held->start();
 }
 
+// The caret's column moves the view, whose bars' handlers may free the editor.
 void TextEdit::_update_selection_mode_word() {
+	const DeletionMark mark = _deletion_mark();
 	int row = 0;
 	int col = 0;
 	_mouse_text_pos(row, col);
@@ -5950,6 +6181,9 @@ void TextEdit::_update_selection_mode_word() {
 		cursor_set_line(selection.to_line, false);
 		cursor_set_column(selection.to_column);
 	}
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	update();
 	click_select_held->start();
 }
@@ -5971,7 +6205,12 @@ void TextEdit::_update_selection_mode_line() {
 		selection.selecting_column = 0;
 		col = text[row].length();
 	}
+	// The view follows the pointer; the bars' handlers may free the editor.
+	const DeletionMark mark = _deletion_mark();
 	cursor_set_column(0);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	select(selection.selecting_line, selection.selecting_column, row, col);
 	update();
 	click_select_held->start();

@@ -7,6 +7,7 @@
 
 #include "core/os/os.h"
 #include "scene/gui/popup_menu.h"
+#include "scene/gui/scroll_bar.h"
 
 #include <algorithm>
 #include <functional>
@@ -1201,6 +1202,146 @@ TEST_F(TextEditInputTest, TheCompletionBoxSitsUnderTheTypedWordAndTakesClicks) {
 	mouse_event(BUTTON_LEFT, true, third, true);
 	EXPECT_EQ(edit->get_text(), "x = printerr");
 	EXPECT_FALSE(edit->is_completion_active());
+}
+
+} // namespace
+
+namespace {
+
+// Frees its victim from a signal of one of the victim's own scroll bars,
+// which a script reaches through get_child.
+class TextEditInputBarFreer : public Node {
+	TDCLASS(TextEditInputBarFreer, Node);
+
+public:
+	ObjectID victim = 0;
+	int calls = 0;
+
+	void free_victim() {
+		calls++;
+		Object *object = ObjectDB::get_instance(victim);
+		if (object) {
+			victim = 0;
+			memdelete(object);
+		}
+	}
+	void on_value(double) { free_victim(); }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("free_victim", &TextEditInputBarFreer::free_victim);
+		ClassDB::bind_method("on_value", &TextEditInputBarFreer::on_value);
+	}
+};
+
+// Keys, clicks, drags and folds move the editor's bars from inside their
+// work; a handler of a bar's signal that frees the editor ends that work
+// there, with nothing of the editor read after it (freed memory is
+// poisoned, and the address checker sees any read).
+TEST_F(TextEditInputTest, AHandlerOfABarsSignalMayFreeTheEditorDuringInputAndFolds) {
+	FreedMemoryPoisonScope poison;
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<TextEditInputBarFreer>();
+		registered = true;
+	}
+	// Lines wider than the view, so that both bars show; lines 61 to 70 are
+	// a block under line 60 that folds.
+	String text;
+	for (int i = 0; i < 100; i++) {
+		text += String(i ? "\n" : "") + (i > 60 && i <= 70 ? "\t" : "") + "line " + itos(i) + " of a text wider than the view, so that the horizontal bar shows";
+	}
+	edit->hide();
+	const auto put = [](TextEdit *e, int p_line, int p_column) {
+		e->cursor_set_line(p_line, false);
+		e->cursor_set_column(p_column, false);
+	};
+	const auto line_end = [](TextEdit *e, int p_line) { return e->get_line(p_line).length(); };
+	const auto pan = [&](const Vector2 &p_delta) {
+		Ref<InputEventPanGesture> gesture;
+		gesture.instance();
+		gesture->set_delta(p_delta);
+		tree->input_event(gesture);
+	};
+	Vector<String> options;
+	options.push_back("lines");
+	const bool V = true;
+	const bool H = false;
+	const char *VALUE = "value_changed";
+	const char *RANGE = "changed";
+	struct Case {
+		const char *what;
+		bool vertical;
+		const char *signal;
+		std::function<void(TextEdit *)> setup; // Before the handler is connected.
+		std::function<void(TextEdit *)> run;
+	} cases[] = {
+		{ "Down below the view", V, VALUE, [&](TextEdit *e) { put(e, 50, 0); }, [&](TextEdit *) { press(KEY_DOWN); } },
+		{ "Up above the view", V, VALUE, [&](TextEdit *e) { e->set_line_as_first_visible(50); put(e, 50, 0); }, [&](TextEdit *) { press(KEY_UP); } },
+		{ "Left at a line's start", V, VALUE, [&](TextEdit *e) { e->set_line_as_first_visible(50); put(e, 50, 0); }, [&](TextEdit *) { press(KEY_LEFT); } },
+		{ "Ctrl+Left at a line's start", V, VALUE, [&](TextEdit *e) { e->set_line_as_first_visible(50); put(e, 50, 0); }, [&](TextEdit *) { press(KEY_LEFT, MOD_CTRL); } },
+		{ "Right at a line's end", V, VALUE, [&](TextEdit *e) { put(e, 50, line_end(e, 50)); }, [&](TextEdit *) { press(KEY_RIGHT); } },
+		{ "Ctrl+Right at a line's end", V, VALUE, [&](TextEdit *e) { put(e, 50, line_end(e, 50)); }, [&](TextEdit *) { press(KEY_RIGHT, MOD_CTRL); } },
+		{ "Shift+Right past the view's edge", H, VALUE, [&](TextEdit *e) { put(e, 0, 60); }, [&](TextEdit *) { press(KEY_RIGHT, MOD_SHIFT); } },
+		{ "Ctrl+Home", V, VALUE, [&](TextEdit *e) { e->set_line_as_first_visible(50); put(e, 50, 3); }, [&](TextEdit *) { press(KEY_HOME, MOD_CTRL); } },
+		{ "Ctrl+End", V, VALUE, [&](TextEdit *e) { put(e, 0, 0); }, [&](TextEdit *) { press(KEY_END, MOD_CTRL); } },
+		{ "Home back to the view's start", H, VALUE, [&](TextEdit *e) { e->cursor_set_column(70); }, [&](TextEdit *) { press(KEY_HOME); } },
+		{ "End past the view's edge", H, VALUE, [&](TextEdit *e) { put(e, 0, 0); }, [&](TextEdit *) { press(KEY_END); } },
+		{ "Page Down below the view", V, VALUE, [&](TextEdit *e) { put(e, 50, 0); }, [&](TextEdit *) { press(KEY_PAGEDOWN); } },
+		{ "Page Up above the view", V, VALUE, [&](TextEdit *e) { e->set_line_as_first_visible(50); put(e, 50, 0); }, [&](TextEdit *) { press(KEY_PAGEUP); } },
+		{ "Backspace at the view's first line", V, VALUE, [&](TextEdit *e) { e->set_line_as_first_visible(50); put(e, 50, 0); }, [&](TextEdit *) { press(KEY_BACKSPACE); } },
+		{ "Ctrl+Backspace on a line below the view", V, VALUE, [&](TextEdit *e) { put(e, 50, 10); }, [&](TextEdit *) { press(KEY_BACKSPACE, MOD_CTRL); } },
+		{ "Ctrl+Shift+Enter at the view's first line", V, VALUE, [&](TextEdit *e) { e->set_line_as_first_visible(50); put(e, 50, 0); }, [&](TextEdit *) { press(KEY_ENTER, MOD_CTRL | MOD_SHIFT); } },
+		{ "Ctrl+Enter on a line wider than the view", H, VALUE, [&](TextEdit *e) { put(e, 0, 0); }, [&](TextEdit *) { press(KEY_ENTER, MOD_CTRL); } },
+		{ "Shift+Tab with the view scrolled sideways", H, VALUE, [&](TextEdit *e) { e->set_line_as_first_visible(58); put(e, 61, 1); e->set_h_scroll(300); }, [&](TextEdit *) { press(KEY_TAB, MOD_SHIFT); } },
+		{ "typing over a selection below the view", V, VALUE, [&](TextEdit *e) { e->select(50, 0, 51, 3); }, [&](TextEdit *) { press(KEY_X, 0, 'x'); } },
+		{ "Backspace on a selection below the view", V, VALUE, [&](TextEdit *e) { e->select(50, 0, 51, 3); }, [&](TextEdit *) { press(KEY_BACKSPACE); } },
+		{ "Ctrl+Z on an edit below the view", V, VALUE, [&](TextEdit *e) { put(e, 50, 0); e->insert_text_at_cursor("x"); e->set_line_as_first_visible(0); }, [&](TextEdit *) { press(KEY_Z, MOD_CTRL); } },
+		{ "Ctrl+Y on an edit below the view", V, VALUE, [&](TextEdit *e) { put(e, 50, 0); e->insert_text_at_cursor("x"); e->undo(); e->set_line_as_first_visible(0); }, [&](TextEdit *) { press(KEY_Y, MOD_CTRL); } },
+		{ "a bracket typed past the view's edge", H, VALUE, [&](TextEdit *e) { e->set_auto_brace_completion(true); put(e, 0, line_end(e, 0)); }, [&](TextEdit *) { press(0, 0, '('); } },
+		{ "a bracket around a selection below the view", V, VALUE, [&](TextEdit *e) { e->set_auto_brace_completion(true); e->select(50, 0, 50, 4); }, [&](TextEdit *) { press(0, 0, '('); } },
+		{ "Ctrl+V below the view", V, VALUE, [&](TextEdit *e) { OS::get_singleton()->set_clipboard("pasted"); put(e, 50, 0); }, [&](TextEdit *) { press(KEY_V, MOD_CTRL); } },
+		{ "Ctrl+X of a line below the view", V, VALUE, [&](TextEdit *e) { put(e, 50, 0); }, [&](TextEdit *) { press(KEY_X, MOD_CTRL); } },
+		{ "Backspace on a selection in the completion box", V, VALUE, [&](TextEdit *e) { put(e, 50, 4); e->code_complete(options, true); e->set_line_as_first_visible(0); e->select(50, 0, 50, 2); }, [&](TextEdit *) { press(KEY_BACKSPACE); } },
+		{ "typing past the view's edge in the completion box", H, VALUE, [&](TextEdit *e) { e->set_line(0, String("line").lpad(48)); put(e, 0, 48); e->code_complete(options, true); }, [&](TextEdit *) { press(KEY_S, 0, 's'); } },
+		{ "a drag below the view", V, VALUE, [&](TextEdit *) { mouse_event(BUTTON_LEFT, true, at(0, 1)); }, [&](TextEdit *) { move(Point2(20, 192), BUTTON_MASK_LEFT); } },
+		{ "a click by the view's right edge", H, VALUE, [&](TextEdit *) {}, [&](TextEdit *) { mouse_event(BUTTON_LEFT, true, Point2(380, 8)); } },
+		{ "a right click by the view's right edge", H, VALUE, [&](TextEdit *) {}, [&](TextEdit *) { mouse_event(BUTTON_RIGHT, true, Point2(380, 8)); } },
+		{ "a touchpad pan", V, VALUE, [&](TextEdit *) {}, [&](TextEdit *) { pan(Vector2(1, 2)); } },
+		{ "a fold", V, RANGE, [&](TextEdit *) {}, [&](TextEdit *e) { e->fold_line(60); } },
+		{ "an unfold", V, RANGE, [&](TextEdit *e) { e->fold_line(60); }, [&](TextEdit *e) { e->unfold_line(60); } },
+		{ "folding every line", V, RANGE, [&](TextEdit *) {}, [&](TextEdit *e) { e->fold_all_lines(); } },
+		{ "every line shown", V, RANGE, [&](TextEdit *e) { e->fold_line(60); }, [&](TextEdit *e) { e->unhide_all_lines(); } },
+		{ "hiding turned off", V, RANGE, [&](TextEdit *e) { e->fold_line(60); }, [&](TextEdit *e) { e->set_hiding_enabled(0); } },
+		{ "Backspace after a fold", V, RANGE, [&](TextEdit *e) { e->fold_line(60); e->set_line_as_first_visible(58); put(e, 71, 0); }, [&](TextEdit *) { press(KEY_BACKSPACE); } },
+		{ "Enter on a folded line", V, RANGE, [&](TextEdit *e) { e->fold_line(60); e->set_line_as_first_visible(58); put(e, 60, 3); }, [&](TextEdit *) { press(KEY_ENTER); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		TextEdit *victim = add(memnew(TextEdit));
+		victim->set_position(Point2());
+		victim->set_size(Size2(400, 160));
+		victim->set_hiding_enabled(true);
+		victim->set_text(text);
+		victim->grab_focus();
+		step();
+		c.setup(victim);
+		TextEditInputBarFreer *freer = memnew(TextEditInputBarFreer);
+		root()->add_child(freer);
+		freer->victim = victim->get_instance_id();
+		const ObjectID id = victim->get_instance_id();
+		ScrollBar *bar = c.vertical ? (ScrollBar *)victim->get_v_scroll_bar() : (ScrollBar *)victim->get_h_scroll_bar();
+		bar->connect(c.signal, freer, c.signal == VALUE ? "on_value" : "free_victim");
+		c.run(victim);
+		if (pointer) {
+			pointer->buttons = 0;
+		}
+		step();
+		MessageQueue::get_singleton()->flush();
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		EXPECT_EQ(freer->calls, 1);
+		memdelete(freer);
+	}
 }
 
 } // namespace
