@@ -898,6 +898,11 @@ void Node::_notification(int p_notification) {
 			data.constructing = false;
 		} break;
 		case NOTIFICATION_PREDELETE: {
+			if (data.owned_by_tree) {
+				cancel_delete();
+				REPORT_ERROR("Can't free the root viewport '" + String(data.name) + "': its scene tree frees it when the tree ends.");
+				break;
+			}
 			if (_defer_delete_while_blocked()) {
 				break;
 			}
@@ -914,7 +919,11 @@ void Node::_notification(int p_notification) {
 
 			// Last child first, each freed with its own subtree. A child that
 			// a handler of its removal moved to another parent belongs to
-			// that parent now: it is left to it, alive.
+			// that parent now: it is left to it, alive. Counted as a removal
+			// throughout, so that a child's pre-delete handler freeing this
+			// node waits for the message queue instead of freeing it under
+			// this loop.
+			data.removing++;
 			while (data.children.size()) {
 				Node *child = data.children[data.children.size() - 1];
 				remove_child(child);
@@ -927,6 +936,7 @@ void Node::_notification(int p_notification) {
 					memdelete(child);
 				}
 			}
+			data.removing--;
 		} break;
 	}
 }

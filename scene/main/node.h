@@ -149,6 +149,9 @@ private:
 		bool constructing = true;
 		bool load_placeholder = false;
 		bool display_folded = false;
+		// Set on a scene tree's root viewport: the tree steps and ends
+		// through it and alone frees it, when it ends.
+		bool owned_by_tree = false;
 
 		mutable NodePath *path_cache = nullptr;
 

@@ -477,11 +477,16 @@ void SceneTree::finish() {
 	if (root) {
 		root->_set_tree(nullptr);
 		root->_propagate_after_exit_tree();
-		memdelete(root);
-		root = nullptr;
+		_free_root();
 	}
 	// It went with the root, which no longer tells the tree of its children.
 	current_scene = nullptr;
+}
+
+void SceneTree::_free_root() {
+	root->data.owned_by_tree = false;
+	memdelete(root);
+	root = nullptr;
 }
 
 void SceneTree::input_text(const String &p_text) {
@@ -1212,6 +1217,9 @@ SceneTree::SceneTree() {
 
 	root = memnew(Viewport);
 	root->set_name("root");
+	// Freed by this tree only, at its end: the handlers of its last passes
+	// (and anything else) are refused.
+	root->data.owned_by_tree = true;
 	root->set_handle_input_locally(false);
 	if (root->get_world().is_null()) {
 		root->set_world(Ref<World>(memnew(World)));
@@ -1287,8 +1295,7 @@ SceneTree::~SceneTree() {
 			root->_set_tree(nullptr);
 			root->_propagate_after_exit_tree();
 		}
-		memdelete(root);
-		root = nullptr;
+		_free_root();
 	}
 	if (singleton == this) {
 		singleton = nullptr;

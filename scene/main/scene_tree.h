@@ -246,6 +246,9 @@ public:
 	void queue_delete(Object *p_object);
 	// Frees what was queued; run at the end of every step and by finish.
 	void _flush_delete_queue();
+	// The last step of the tree's end: the root, which it alone may free, goes
+	// with everything below it.
+	void _free_root();
 
 	static void add_idle_callback(IdleCallback p_callback);
 

@@ -648,4 +648,118 @@ TEST_F(NodeTreeTest, AChildMovedByAHandlerWhileItsParentIsFreedBelongsToItsNewPa
 	}
 }
 
+TEST_F(NodeTreeTest, TheRootIsFreedOnceByItsTreeWhateverItsHandlersFree) {
+	// The tree ends (finish, or destroyed without one) and a handler of its
+	// last passes frees the root: the root's own, a child's or a
+	// grandchild's, as the nodes leave the tree or as the root frees them.
+	// The tree drives the root to the end and frees it itself, once, with
+	// everything below it: a free during the exit passes is refused, and one
+	// from the root's own freeing waits and then finds nothing left.
+	enum How {
+		SCRIPT_EXIT_TREE,
+		TREE_EXITING_SIGNAL,
+		TREE_EXITED_SIGNAL,
+		EXIT_NOTICE,
+		UNPARENTED_NOTICE,
+		PREDELETE_NOTICE,
+	};
+	struct Case {
+		const char *name;
+		const char *actor; // "root", or a node of the root's child A(B)
+		How how;
+		std::vector<std::string> reports;
+	};
+	const std::string refused = "Can't free the root viewport 'root': its scene tree frees it when the tree ends.";
+	const std::string waits = "Node 'root' freed during the removal of it or of one of its children: it is freed at the next message-queue flush instead.";
+	const Case cases[] = {
+		{ "the root's _exit_tree", "root", SCRIPT_EXIT_TREE, { refused } },
+		{ "the root's tree_exiting", "root", TREE_EXITING_SIGNAL, { refused } },
+		{ "the root's tree_exited", "root", TREE_EXITED_SIGNAL, { refused } },
+		{ "a child's _exit_tree", "A", SCRIPT_EXIT_TREE, { refused } },
+		{ "a child's tree_exiting", "A", TREE_EXITING_SIGNAL, { refused } },
+		{ "a grandchild's tree_exited", "B", TREE_EXITED_SIGNAL, { refused } },
+		{ "a child's exit notice", "A", EXIT_NOTICE, { refused } },
+		{ "a child's unparented notice", "A", UNPARENTED_NOTICE, { waits } },
+		{ "a child's pre-delete notice", "A", PREDELETE_NOTICE, { waits } },
+	};
+	mallopt(M_PERTURB, 0xA5);
+	for (bool finished : { true, false }) {
+		for (const Case &c : cases) {
+			SCOPED_TRACE(std::string(c.name) + (finished ? ", at finish" : ", destroying the tree"));
+			nodes.clear();
+			root()->add_child(build("A(B)"));
+			Node *actor = std::string(c.actor) == "root" ? root() : nodes[c.actor];
+			std::vector<ObjectID> ids = { root()->get_instance_id(), nodes["A"]->get_instance_id(), nodes["B"]->get_instance_id() };
+			const ObjectID victim = ids[0];
+			switch (c.how) {
+				case SCRIPT_EXIT_TREE: {
+					FreeingScriptInstance *si = memnew(FreeingScriptInstance);
+					si->owner = actor;
+					si->methods = { "_exit_tree" };
+					Ref<TraceScript> script;
+					script.instance();
+					si->script = script;
+					si->frees_on = "_exit_tree";
+					si->victim = victim;
+					actor->set_script_instance(si);
+				} break;
+				case TREE_EXITING_SIGNAL:
+				case TREE_EXITED_SIGNAL: {
+					actor->connect(c.how == TREE_EXITING_SIGNAL ? "tree_exiting" : "tree_exited", root(), "free");
+				} break;
+				case EXIT_NOTICE:
+				case UNPARENTED_NOTICE:
+				case PREDELETE_NOTICE: {
+					TraceNode *t = nodes[c.actor];
+					const int notices[] = { Node::NOTIFICATION_EXIT_TREE, Node::NOTIFICATION_UNPARENTED, Node::NOTIFICATION_PREDELETE };
+					t->action_on = notices[c.how - EXIT_NOTICE];
+					t->action = [victim](TraceNode *) {
+						Variant::CallError err;
+						Object *target = ObjectDB::get_instance(victim);
+						if (target) {
+							target->call("free", nullptr, 0, err);
+						}
+					};
+				} break;
+			}
+			trace().clear();
+			if (finished) {
+				EXPECT_REPORTS(tree->finish(), c.reports);
+				EXPECT_EQ(tree->get_root(), nullptr);
+				memdelete(tree);
+			} else {
+				EXPECT_REPORTS(memdelete(tree), c.reports);
+			}
+			tree = nullptr;
+			EXPECT_NO_REPORT(MessageQueue::get_singleton()->flush());
+			for (size_t i = 0; i < ids.size(); i++) {
+				EXPECT_EQ(ObjectDB::get_instance(ids[i]), nullptr) << i;
+			}
+			EXPECT_EQ(std::count(trace().begin(), trace().end(), "A:PREDELETE"), 1);
+			EXPECT_EQ(std::count(trace().begin(), trace().end(), "B:PREDELETE"), 1);
+			tree = memnew(SceneTree);
+			tree->init();
+		}
+	}
+	mallopt(M_PERTURB, 0);
+}
+
+TEST_F(NodeTreeTest, FreeingTheRootOfARunningTreeIsRefused) {
+	// The tree steps, draws and ends through its root: freeing it from a
+	// script or from code would leave the tree on freed memory.
+	root()->add_child(make_node("A"));
+	const ObjectID id = root()->get_instance_id();
+	const std::string refused = "Can't free the root viewport 'root': its scene tree frees it when the tree ends.";
+	EXPECT_REPORT(memdelete(root()), refused);
+	Variant::CallError err;
+	EXPECT_REPORT(root()->call("free", nullptr, 0, err), refused);
+	ASSERT_EQ(ObjectDB::get_instance(id), root());
+	EXPECT_EQ(root()->get_child_count(), 1);
+	EXPECT_TRUE(root()->is_inside_tree());
+	EXPECT_NO_REPORT(tree->iteration(0.1));
+	EXPECT_NO_REPORT(tree->idle(0.1));
+	tree->finish();
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+}
+
 } // namespace
