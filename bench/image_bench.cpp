@@ -1,8 +1,9 @@
 // Image codecs and kernels against the work done without the engine: the
 // PNG, JPEG and WebP libraries decoding the same 2048² picture directly,
-// libsquish on the same blocks, a memcpy of a mipmap level's bytes, and the
-// bilinear filter written as a plain per-pixel loop (checked bit-exact
-// against the engine's table-driven kernel before timing).
+// libsquish on the same blocks (both sides on one thread), a memcpy of a
+// mipmap level's bytes, and the bilinear filter written as a plain per-pixel
+// loop (checked bit-exact against the engine's table-driven kernel before
+// timing).
 #include "bench_engine.h"
 #include "bench_pair.h"
 
@@ -16,6 +17,7 @@
 #include "modules/webp/image_loader_webp.h"
 
 #include <jpeglib.h>
+#include <omp.h>
 #include <png.h>
 #include <squish.h>
 #include <webp/decode.h>
@@ -207,23 +209,52 @@ Ref<Image> block_image(Image::Format p_format) {
 	return memnew(Image(SIDE, SIDE, false, p_format, data));
 }
 
+// libsquish spreads DecompressImage over OpenMP's threads, as many as there
+// are cores: on a shared machine its time then follows whatever else runs
+// (2-9 ms from run to run). Both sides of the block rows hold OpenMP to one
+// thread while they run, so the rows compare the work on one thread.
+class OneOpenMPThread {
+	int kept;
+
+public:
+	OneOpenMPThread()
+	    : kept(omp_get_max_threads()) {
+		omp_set_num_threads(1);
+	}
+	~OneOpenMPThread() { omp_set_num_threads(kept); }
+	OneOpenMPThread(const OneOpenMPThread &) = delete;
+	OneOpenMPThread &operator=(const OneOpenMPThread &) = delete;
+};
+
+// decompress() replaces the image's data, so each call needs an image of
+// blocks: a copy that shares the blocks' bytes (no bytes are copied). Making
+// it, and dropping the last call's output, is left out of the timing, since
+// the peer neither makes nor frees anything; what stays in is the call,
+// with the new RGBA8 data it allocates.
 template <Image::Format FORMAT>
 void bc_engine(benchmark::State &state) {
 	ensure_image_system();
 	Image::_image_decompress_bc = image_decompress_squish;
 	const Ref<Image> blocks = block_image(FORMAT);
+	const OneOpenMPThread one_thread;
+	Ref<Image> image;
 	for (auto _ : state) {
-		Ref<Image> image = blocks->duplicate();
+		state.PauseTiming();
+		image = blocks->duplicate();
+		state.ResumeTiming();
 		benchmark::DoNotOptimize(image->decompress());
 	}
 }
 
+// Into one output kept from call to call: what a caller decoding straight
+// into its own buffer does.
 template <Image::Format FORMAT, int FLAGS>
 void bc_reference(benchmark::State &state) {
 	ensure_image_system();
 	const Ref<Image> blocks = block_image(FORMAT);
 	const PoolVector<uint8_t> data = blocks->get_data();
 	std::vector<uint8_t> out(SIDE * SIDE * 4);
+	const OneOpenMPThread one_thread;
 	for (auto _ : state) {
 		squish::DecompressImage(out.data(), SIDE, SIDE, data.read().ptr(), FLAGS);
 		benchmark::DoNotOptimize(out.data());
