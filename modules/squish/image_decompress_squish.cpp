@@ -2,9 +2,13 @@
 
 #include "core/error_macros.h"
 #include "core/image.h"
+#include "core/os/memory.h"
 #include "drivers/unix/system_library.h"
 
 #include <squish.h>
+#include <sys/mman.h>
+
+#include <cstdint>
 
 namespace {
 
@@ -23,6 +27,28 @@ struct SquishFunctions {
 };
 
 SystemLibraryFunctions<SquishFunctions> squish_library("libsquish.so.0");
+
+// A decoded chain larger than the heap's biggest block is a mapping of its
+// own, faulted in page by page as the decoder first writes it: 4,096 faults
+// for a 2048x2048 image, more than a third of the time the decoding takes on
+// one thread. The decoder writes every byte of it, so large pages hold no
+// memory it would not, and take the faults down to one per 2 MiB. Only whole
+// large pages inside the block are asked for, and the advice goes with the
+// mapping when the image is freed. Where it is refused, pages come one by one
+// as before.
+void advise_large_pages(uint8_t *p_ptr, size_t p_size) {
+#ifdef MADV_HUGEPAGE
+	if (p_size <= Memory::HEAP_BLOCK_MAX_BYTES) {
+		return;
+	}
+	const uintptr_t large_page = 2 * 1024 * 1024;
+	const uintptr_t begin = (uintptr_t(p_ptr) + large_page - 1) & ~(large_page - 1);
+	const uintptr_t end = (uintptr_t(p_ptr) + p_size) & ~(large_page - 1);
+	if (end > begin) {
+		madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+	}
+#endif
+}
 
 } // namespace
 
@@ -64,6 +90,7 @@ void image_decompress_squish(Image *p_image) {
 	{
 		PoolVector<uint8_t>::Read r = src.read();
 		PoolVector<uint8_t>::Write wr = data.write();
+		advise_large_pages(wr.ptr(), data.size());
 		for (int i = 0; i <= mm_count; i++) {
 			int src_ofs, src_size, block_w, block_h;
 			p_image->get_mipmap_offset_size_and_dimensions(i, src_ofs, src_size, block_w, block_h);

@@ -13,6 +13,8 @@
 
 #include <squish.h>
 
+#include <random>
+
 using namespace tandu_test;
 
 namespace {
@@ -100,6 +102,48 @@ TEST_F(TextureLoaderTest, DdsBlockFilesDecompressAsLibsquishDoes) {
 		std::vector<uint8_t> expected(32 * 32 * 4);
 		squish::DecompressImage(expected.data(), 32, 32, bytes.data() + 128, c.flags);
 		EXPECT_EQ(base_bytes(image), expected);
+	}
+}
+
+// Chains larger than the heap's biggest block decode into a mapping of their
+// own: every level as libsquish decodes that level's blocks.
+TEST_F(TextureLoaderTest, LargeBlockChainsDecompressAsLibsquishDoes) {
+	const int w = 2048;
+	const int h = 512;
+	const struct {
+		Image::Format format;
+		int flags;
+	} cases[] = { { Image::FORMAT_DXT1, squish::kDxt1 }, { Image::FORMAT_DXT5, squish::kDxt5 } };
+	for (const auto &c : cases) {
+		SCOPED_TRACE(Image::get_format_name(c.format).utf8().get_data());
+		PoolVector<uint8_t> blocks;
+		ASSERT_EQ(blocks.resize(Image::get_image_data_size(w, h, c.format, true)), OK);
+		{
+			std::mt19937 rng(5);
+			PoolVector<uint8_t>::Write wr = blocks.write();
+			uint8_t *bytes = wr.ptr();
+			for (int i = 0; i < blocks.size(); i++) {
+				bytes[i] = rng() & 0xFF;
+			}
+		}
+		const Ref<Image> source = memnew(Image(w, h, true, c.format, blocks));
+		Ref<Image> image = source->duplicate();
+		ASSERT_EQ(image->decompress(), OK);
+		ASSERT_EQ(image->get_format(), Image::FORMAT_RGBA8);
+		const std::vector<uint8_t> decoded = image_bytes(image);
+		ASSERT_EQ(int(decoded.size()), Image::get_image_data_size(w, h, Image::FORMAT_RGBA8, true));
+		ASSERT_GT(decoded.size(), Memory::HEAP_BLOCK_MAX_BYTES);
+		for (int i = 0; i <= source->get_mipmap_count(); i++) {
+			SCOPED_TRACE(i);
+			int ofs, size, block_w, block_h;
+			source->get_mipmap_offset_size_and_dimensions(i, ofs, size, block_w, block_h);
+			const int level_w = MAX(1, w >> i);
+			const int level_h = MAX(1, h >> i);
+			std::vector<uint8_t> expected(level_w * level_h * 4);
+			squish::DecompressImage(expected.data(), level_w, level_h, blocks.read().ptr() + ofs, c.flags);
+			const int dst = Image::get_image_mipmap_offset(w, h, Image::FORMAT_RGBA8, i);
+			EXPECT_TRUE(std::equal(expected.begin(), expected.end(), decoded.begin() + dst));
+		}
 	}
 }
 
