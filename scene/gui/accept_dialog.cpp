@@ -94,16 +94,26 @@ void AcceptDialog::_update_child_rects() {
 
 Size2 AcceptDialog::get_minimum_size() const {
 	const int margin = get_constant("margin", "Dialogs");
-	Size2 minsize = label->get_combined_minimum_size();
+	const ChildPass pass = _begin_child_pass();
+	Size2 minsize;
+	if (!_measure_child(pass, label, minsize)) {
+		return Size2();
+	}
 	for (int i = 0; i < get_child_count(); i++) {
 		if (!_is_content(get_child(i), hbc, label, get_close_button())) {
 			continue;
 		}
-		const Size2 child_min = Object::cast_to<Control>(get_child(i))->get_combined_minimum_size();
+		Size2 child_min;
+		if (!_measure_child(pass, Object::cast_to<Control>(get_child(i)), child_min)) {
+			return Size2();
+		}
 		minsize.x = MAX(child_min.x, minsize.x);
 		minsize.y = MAX(child_min.y, minsize.y);
 	}
-	const Size2 box_min = hbc->get_combined_minimum_size();
+	Size2 box_min;
+	if (!_measure_child(pass, hbc, box_min)) {
+		return Size2();
+	}
 	minsize.x = MAX(box_min.x, minsize.x) + margin * 2;
 	minsize.y += box_min.y + margin * 3;
 	minsize.x = MAX(minsize.x, WindowDialog::get_minimum_size().x);

@@ -35,12 +35,16 @@ void BoxContainer::_resort() {
 	// free this box), so it walks this list rather than the live one.
 	Vector<Pair<Control *, ObjectID>> counted;
 
+	const ChildPass pass = _begin_child_pass();
 	for (int i = 0; i < get_child_count(); i++) {
 		Control *c = Object::cast_to<Control>(get_child(i));
 		if (!c || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
 			continue;
 		}
-		const Size2 size = c->get_combined_minimum_size();
+		Size2 size;
+		if (!_measure_child(pass, c, size)) {
+			return;
+		}
 		BoxMinSizeCache msc;
 		if (vertical) {
 			stretch_min += Math::truncate_to_int(size.y);
@@ -118,12 +122,8 @@ void BoxContainer::_resort() {
 	}
 
 	first = true;
-	const ObjectID self_id = get_instance_id();
 	for (int idx = 0; idx < counted.size(); idx++) {
 		Control *c = counted[idx].first;
-		if (ObjectDB::get_instance(self_id) != this) {
-			return;
-		}
 		if (ObjectDB::get_instance(counted[idx].second) != c || c->get_parent() != this || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
 			continue;
 		}
@@ -141,7 +141,9 @@ void BoxContainer::_resort() {
 		}
 		const int64_t size = to - from;
 		const Rect2 rect = vertical ? Rect2(0, from, width, size) : Rect2(from, 0, size, height);
-		fit_child_in_rect(c, rect);
+		if (!_fit_child(c, rect)) {
+			return;
+		}
 		ofs = to;
 	}
 }
@@ -151,12 +153,16 @@ Size2 BoxContainer::get_minimum_size() const {
 	int64_t width = 0;
 	int64_t height = 0;
 	bool first = true;
+	const ChildPass pass = _begin_child_pass();
 	for (int i = 0; i < get_child_count(); i++) {
 		Control *c = Object::cast_to<Control>(get_child(i));
 		if (!c || c->is_set_as_toplevel() || !c->is_visible()) {
 			continue;
 		}
-		const Size2 size = c->get_combined_minimum_size();
+		Size2 size;
+		if (!_measure_child(pass, c, size)) {
+			return Size2();
+		}
 		const int w = Math::truncate_to_int(size.x);
 		const int h = Math::truncate_to_int(size.y);
 		// In 64 bits before the gap is added: a child's truncated size may

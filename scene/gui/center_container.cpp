@@ -8,12 +8,16 @@ Size2 CenterContainer::get_minimum_size() const {
 		return Size2();
 	}
 	Size2 ms;
+	const ChildPass pass = _begin_child_pass();
 	for (int i = 0; i < get_child_count(); i++) {
 		Control *c = Object::cast_to<Control>(get_child(i));
 		if (!c || c->is_set_as_toplevel() || !c->is_visible()) {
 			continue;
 		}
-		const Size2 minsize = c->get_combined_minimum_size();
+		Size2 minsize;
+		if (!_measure_child(pass, c, minsize)) {
+			return Size2();
+		}
 		ms.x = MAX(ms.x, minsize.x);
 		ms.y = MAX(ms.y, minsize.y);
 	}
@@ -36,20 +40,21 @@ void CenterContainer::_notification(int p_what) {
 	for (int i = 0; i < get_child_count(); i++) {
 		children.push_back(get_child(i)->get_instance_id());
 	}
-	const ObjectID self_id = get_instance_id();
 	for (int i = 0; i < children.size(); i++) {
-		if (ObjectDB::get_instance(self_id) != this) {
-			return;
-		}
 		Control *c = Object::cast_to<Control>(ObjectDB::get_instance(children[i]));
 		// Hidden children are placed too, so they show in place.
 		if (!c || c->get_parent() != this || c->is_set_as_toplevel()) {
 			continue;
 		}
-		const Size2 minsize = c->get_combined_minimum_size();
+		Size2 minsize;
+		if (!_measure_child(_begin_child_pass(), c, minsize)) {
+			return;
+		}
 		const Point2 half = use_top_left ? -minsize * 0.5 : (size - minsize) * 0.5;
 		const Point2 offset(Math::floor(float(half.x)), Math::floor(float(half.y)));
-		fit_child_in_rect(c, Rect2(offset, minsize));
+		if (!_fit_child(c, Rect2(offset, minsize))) {
+			return;
+		}
 	}
 }
 

@@ -66,8 +66,16 @@ void Container::_sort_children() {
 void Container::fit_child_in_rect(Control *p_child, const Rect2 &p_rect) {
 	FAIL_IF(!p_child);
 	FAIL_IF(p_child->get_parent() != this);
+	_fit_child(p_child, p_rect);
+}
 
-	const Size2 minsize = p_child->get_combined_minimum_size();
+bool Container::_fit_child(Control *p_child, const Rect2 &p_rect) {
+	const ChildPass pass = _begin_child_pass();
+	const DeletionMark child = { p_child->get_instance_id(), deletions_on_thread };
+	Size2 minsize;
+	if (!_measure_child(pass, p_child, minsize)) {
+		return false;
+	}
 	Rect2 r = p_rect;
 
 	if (!(p_child->get_h_size_flags() & SIZE_FILL)) {
@@ -89,8 +97,7 @@ void Container::fit_child_in_rect(Control *p_child, const Rect2 &p_rect) {
 
 	// Each step may run the child's "resized" handlers, which may free the
 	// child (or this container with it): placing stops there.
-	const ObjectID child_id = p_child->get_instance_id();
-	const auto child_alive = [&]() { return ObjectDB::get_instance(child_id) == p_child; };
+	const auto child_alive = [&]() { return !_freed_since(child, p_child); };
 	for (int m = 0; m < 4 && child_alive(); m++) {
 		p_child->set_anchor(Margin(m), ANCHOR_BEGIN, true, true);
 	}
@@ -106,6 +113,7 @@ void Container::fit_child_in_rect(Control *p_child, const Rect2 &p_rect) {
 	if (child_alive()) {
 		p_child->set_scale(Vector2(1, 1));
 	}
+	return !_freed_since(pass.self, this);
 }
 
 void Container::queue_sort() {

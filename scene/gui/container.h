@@ -24,6 +24,13 @@ protected:
 	void _notification(int p_what);
 	static void _bind_methods();
 
+	// fit_child_in_rect for a pass over the children: false when the pass
+	// must end, this container being freed (by the child's "resized"
+	// handlers, say) or the child's minimum size ending it as
+	// _measure_child does. A child its own handlers free is left behind and
+	// the pass goes on.
+	bool _fit_child(Control *p_child, const Rect2 &p_rect);
+
 public:
 	// Asks for one layout pass at the next flush of the message queue.
 	void queue_sort();

@@ -512,12 +512,19 @@ Size2 Control::get_combined_minimum_size() const {
 		// Freed by its script's _get_minimum_size: nothing of it is left
 		// to cache the answer in.
 		const DeletionMark mark = _deletion_mark();
+		const int child_count = get_child_count();
 		Size2 minimum = get_minimum_size();
 		if (_freed_since(mark, this)) {
 			return Size2();
 		}
 		minimum.x = MAX(minimum.x, data.custom_minimum_size.x);
 		minimum.y = MAX(minimum.y, data.custom_minimum_size.y);
+		// A child freed while its script was measured ended the measure
+		// part-way: that answer is not kept, and the next look-up measures
+		// again.
+		if (mark.deletions != deletions_on_thread && get_child_count() != child_count) {
+			return minimum;
+		}
 		if (minimum != data.minimum_size_cache) {
 			self->data.minimum_size_cache = minimum;
 			self->data.minimum_size_valid = true;
@@ -527,6 +534,12 @@ Size2 Control::get_combined_minimum_size() const {
 		}
 	}
 	return data.minimum_size_cache;
+}
+
+// Something was deleted during the measure; most often nothing the pass
+// knows (a script's scratch object).
+bool Control::_child_pass_goes_on(const ChildPass &p_pass, const Control *p_self, ObjectID p_child_id, const Control *p_child) {
+	return !_is_gone(p_pass.self.id, p_self) && !_is_gone(p_child_id, p_child) && p_self->get_child_count() == p_pass.child_count;
 }
 
 void Control::set_custom_minimum_size(const Size2 &p_custom) {

@@ -237,6 +237,31 @@ protected:
 	void _notification(int p_what);
 	static void _bind_methods();
 
+	// A pass over the children that asks their minimum sizes (a layout, a
+	// minimum size of its own). A child's script answers _get_minimum_size
+	// and may free the child, this control or another child: what the pass
+	// holds of the children is then stale, and it ends there. The removal
+	// told this control already, so nothing needs reporting.
+	struct ChildPass {
+		DeletionMark self;
+		int child_count;
+	};
+	ChildPass _begin_child_pass() const { return { _deletion_mark(), get_child_count() }; }
+	// p_child's combined minimum size; false when the pass must end (nothing
+	// of p_child, or of this control if it was freed, may be read then). One
+	// compare while nothing was deleted.
+	bool _measure_child(const ChildPass &p_pass, const Control *p_child, Size2 &r_minimum) const {
+		const ObjectID child_id = p_child->get_instance_id();
+		r_minimum = p_child->get_combined_minimum_size();
+		return !_child_pass_ended(p_pass, this, child_id, p_child);
+	}
+	// Whether the pass of p_self must end after any other call on p_child
+	// (whose id was taken before it). Static: p_self may be gone.
+	static bool _child_pass_ended(const ChildPass &p_pass, const Control *p_self, ObjectID p_child_id, const Control *p_child) {
+		return p_pass.self.deletions != deletions_on_thread && !_child_pass_goes_on(p_pass, p_self, p_child_id, p_child);
+	}
+	static bool _child_pass_goes_on(const ChildPass &p_pass, const Control *p_self, ObjectID p_child_id, const Control *p_child);
+
 public:
 	/* Editing hooks */
 	Dictionary _edit_get_state() const override;

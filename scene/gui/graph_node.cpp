@@ -100,14 +100,24 @@ void GraphNode::_resort() {
 	cache_y.clear();
 	int vofs = 0;
 	const int w = int(get_size().x - (sb.is_valid() ? sb->get_minimum_size().x : 0));
+	// A row's script or "resized" handlers may free rows, or this node:
+	// the pass ends there.
+	const ChildPass pass = _begin_child_pass();
 	Vector<Control *> rows = _rows();
 	for (int i = 0; i < rows.size(); i++) {
-		const int h = int(rows[i]->get_combined_minimum_size().y);
+		const ObjectID row_id = rows[i]->get_instance_id();
+		Size2 minsize;
+		if (!_measure_child(pass, rows[i], minsize)) {
+			return;
+		}
+		const int h = int(minsize.y);
 		// Leading rows of no height get no separation after them.
 		if (vofs > 0) {
 			vofs += sep;
 		}
-		fit_child_in_rect(rows[i], Rect2(left, top + vofs, w, h));
+		if (!_fit_child(rows[i], Rect2(left, top + vofs, w, h)) || _child_pass_ended(pass, this, row_id, rows[i])) {
+			return;
+		}
 		cache_y.push_back(int(vofs + h * 0.5));
 		vofs += h;
 	}
@@ -282,9 +292,13 @@ Size2 GraphNode::get_minimum_size() const {
 		Ref<Texture> close = get_icon("close");
 		minsize.x += sep + (close.is_valid() ? close->get_width() : 0);
 	}
+	const ChildPass pass = _begin_child_pass();
 	Vector<Control *> rows = _rows();
 	for (int i = 0; i < rows.size(); i++) {
-		const Size2 size = rows[i]->get_combined_minimum_size();
+		Size2 size;
+		if (!_measure_child(pass, rows[i], size)) {
+			return Size2();
+		}
 		minsize.y += int(size.y);
 		minsize.x = MAX(minsize.x, float(int(size.x)));
 		if (i > 0) {
@@ -342,7 +356,7 @@ void GraphNode::set_overlay(Overlay p_overlay) {
 	update();
 }
 
-void GraphNode::_connpos_update() {
+bool GraphNode::_connpos_update() {
 	const int edgeofs = get_constant("port_offset");
 	const int sep = get_constant("separation");
 	Ref<StyleBox> sb = get_stylebox("frame");
@@ -350,9 +364,14 @@ void GraphNode::_connpos_update() {
 	conn_input_cache.clear();
 	conn_output_cache.clear();
 	int vofs = 0;
+	const ChildPass pass = _begin_child_pass();
 	Vector<Control *> rows = _rows();
 	for (int idx = 0; idx < rows.size(); idx++) {
-		const int h = int(rows[idx]->get_combined_minimum_size().y);
+		Size2 minsize;
+		if (!_measure_child(pass, rows[idx], minsize)) {
+			return !_freed_since(pass.self, this);
+		}
+		const int h = int(minsize.y);
 		if (vofs > 0) {
 			vofs += sep;
 		}
@@ -377,25 +396,26 @@ void GraphNode::_connpos_update() {
 		vofs += h;
 	}
 	connpos_dirty = false;
+	return true;
 }
 
 int GraphNode::get_connection_input_count() {
-	if (connpos_dirty) {
-		_connpos_update();
+	if (connpos_dirty && !_connpos_update()) {
+		return 0;
 	}
 	return conn_input_cache.size();
 }
 
 int GraphNode::get_connection_output_count() {
-	if (connpos_dirty) {
-		_connpos_update();
+	if (connpos_dirty && !_connpos_update()) {
+		return 0;
 	}
 	return conn_output_cache.size();
 }
 
 Vector2 GraphNode::get_connection_input_position(int p_idx) {
-	if (connpos_dirty) {
-		_connpos_update();
+	if (connpos_dirty && !_connpos_update()) {
+		return Vector2();
 	}
 	FAIL_INDEX_V(p_idx, conn_input_cache.size(), Vector2());
 	Vector2 pos = conn_input_cache[p_idx].pos;
@@ -405,24 +425,24 @@ Vector2 GraphNode::get_connection_input_position(int p_idx) {
 }
 
 int GraphNode::get_connection_input_type(int p_idx) {
-	if (connpos_dirty) {
-		_connpos_update();
+	if (connpos_dirty && !_connpos_update()) {
+		return 0;
 	}
 	FAIL_INDEX_V(p_idx, conn_input_cache.size(), 0);
 	return conn_input_cache[p_idx].type;
 }
 
 Color GraphNode::get_connection_input_color(int p_idx) {
-	if (connpos_dirty) {
-		_connpos_update();
+	if (connpos_dirty && !_connpos_update()) {
+		return Color();
 	}
 	FAIL_INDEX_V(p_idx, conn_input_cache.size(), Color());
 	return conn_input_cache[p_idx].color;
 }
 
 Vector2 GraphNode::get_connection_output_position(int p_idx) {
-	if (connpos_dirty) {
-		_connpos_update();
+	if (connpos_dirty && !_connpos_update()) {
+		return Vector2();
 	}
 	FAIL_INDEX_V(p_idx, conn_output_cache.size(), Vector2());
 	Vector2 pos = conn_output_cache[p_idx].pos;
@@ -432,16 +452,16 @@ Vector2 GraphNode::get_connection_output_position(int p_idx) {
 }
 
 int GraphNode::get_connection_output_type(int p_idx) {
-	if (connpos_dirty) {
-		_connpos_update();
+	if (connpos_dirty && !_connpos_update()) {
+		return 0;
 	}
 	FAIL_INDEX_V(p_idx, conn_output_cache.size(), 0);
 	return conn_output_cache[p_idx].type;
 }
 
 Color GraphNode::get_connection_output_color(int p_idx) {
-	if (connpos_dirty) {
-		_connpos_update();
+	if (connpos_dirty && !_connpos_update()) {
+		return Color();
 	}
 	FAIL_INDEX_V(p_idx, conn_output_cache.size(), Color());
 	return conn_output_cache[p_idx].color;

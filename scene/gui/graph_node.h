@@ -60,7 +60,8 @@ private:
 
 	Vector<Control *> _rows() const;
 	void _resort();
-	void _connpos_update();
+	// False when a row's script freed this node while it was measured.
+	bool _connpos_update();
 	void _draw();
 
 protected:

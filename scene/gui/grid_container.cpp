@@ -7,18 +7,21 @@
 namespace {
 
 // Walks the controls that take a cell, in child order, with their row and
-// column.
+// column, while p_visit answers true; false when it stopped the walk.
 template <class F>
-void grid_each_cell(const GridContainer *p_grid, int p_columns, F p_visit) {
+bool grid_each_cell(const GridContainer *p_grid, int p_columns, F p_visit) {
 	int valid_index = 0;
 	for (int i = 0; i < p_grid->get_child_count(); i++) {
 		Control *c = Object::cast_to<Control>(p_grid->get_child(i));
 		if (!c || !c->is_visible_in_tree()) {
 			continue;
 		}
-		p_visit(c, valid_index / p_columns, valid_index % p_columns);
+		if (!p_visit(c, valid_index / p_columns, valid_index % p_columns)) {
+			return false;
+		}
 		valid_index++;
 	}
+	return true;
 }
 
 // The largest minimum per column and per row, and the last of each used.
@@ -28,10 +31,9 @@ struct GridMinimums {
 	int max_col = 0;
 	int max_row = 0;
 
-	void add(Control *p_child, int p_row, int p_col) {
-		const Size2 ms = p_child->get_combined_minimum_size();
-		const int w = Math::truncate_to_int(ms.x);
-		const int h = Math::truncate_to_int(ms.y);
+	void add(const Size2 &p_minimum, int p_row, int p_col) {
+		const int w = Math::truncate_to_int(p_minimum.x);
+		const int h = Math::truncate_to_int(p_minimum.y);
 		col_minw[p_col] = col_minw.has(p_col) ? MAX(col_minw[p_col], w) : w;
 		row_minh[p_row] = row_minh.has(p_row) ? MAX(row_minh[p_row], h) : h;
 		max_col = MAX(max_col, p_col);
@@ -72,15 +74,24 @@ void GridContainer::_sort() {
 	GridMinimums mins;
 	Set<int> col_expanded;
 	Set<int> row_expanded;
-	grid_each_cell(this, columns, [&](Control *c, int row, int col) {
-		mins.add(c, row, col);
+	const ChildPass pass = _begin_child_pass();
+	const bool measured = grid_each_cell(this, columns, [&](Control *c, int row, int col) {
+		Size2 ms;
+		if (!_measure_child(pass, c, ms)) {
+			return false;
+		}
+		mins.add(ms, row, col);
 		if (c->get_h_size_flags() & SIZE_EXPAND) {
 			col_expanded.insert(col);
 		}
 		if (c->get_v_size_flags() & SIZE_EXPAND) {
 			row_expanded.insert(row);
 		}
+		return true;
 	});
+	if (!measured) {
+		return;
+	}
 
 	Size2 remaining = get_size();
 	for (const Map<int, int>::Element *E = mins.col_minw.front(); E; E = E->next()) {
@@ -113,8 +124,9 @@ void GridContainer::_sort() {
 		}
 		const int w = col_expanded.has(col) ? col_expand : mins.col_minw[col];
 		const int h = row_expanded.has(row) ? row_expand : mins.row_minh[row];
-		fit_child_in_rect(c, Rect2(col_ofs, row_ofs, w, h));
+		const Rect2 cell(col_ofs, row_ofs, w, h);
 		col_ofs += w + hsep;
+		return _fit_child(c, cell);
 	});
 }
 
@@ -122,7 +134,18 @@ Size2 GridContainer::get_minimum_size() const {
 	const int hsep = get_constant("hseparation");
 	const int vsep = get_constant("vseparation");
 	GridMinimums mins;
-	grid_each_cell(this, columns, [&](Control *c, int row, int col) { mins.add(c, row, col); });
+	const ChildPass pass = _begin_child_pass();
+	const bool measured = grid_each_cell(this, columns, [&](Control *c, int row, int col) {
+		Size2 ms;
+		if (!_measure_child(pass, c, ms)) {
+			return false;
+		}
+		mins.add(ms, row, col);
+		return true;
+	});
+	if (!measured) {
+		return Size2();
+	}
 
 	Size2 ms;
 	for (const Map<int, int>::Element *E = mins.col_minw.front(); E; E = E->next()) {

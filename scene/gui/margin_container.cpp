@@ -9,12 +9,16 @@ Size2 MarginContainer::get_minimum_size() const {
 	// Hidden children are still fitted by the sort, but only the ones shown
 	// by their own flag ask for room.
 	Size2 max;
+	const ChildPass pass = _begin_child_pass();
 	for (int i = 0; i < get_child_count(); i++) {
 		Control *c = Object::cast_to<Control>(get_child(i));
 		if (!c || c->is_set_as_toplevel() || !c->is_visible()) {
 			continue;
 		}
-		const Size2 s = c->get_combined_minimum_size();
+		Size2 s;
+		if (!_measure_child(pass, c, s)) {
+			return Size2();
+		}
 		max.x = MAX(max.x, s.x);
 		max.y = MAX(max.y, s.y);
 	}
@@ -39,7 +43,9 @@ void MarginContainer::_notification(int p_what) {
 				if (!c || c->is_set_as_toplevel()) {
 					continue;
 				}
-				fit_child_in_rect(c, Rect2(margin_left, margin_top, w, h));
+				if (!_fit_child(c, Rect2(margin_left, margin_top, w, h))) {
+					return;
+				}
 			}
 		} break;
 		case NOTIFICATION_THEME_CHANGED:

@@ -12,12 +12,16 @@ Ref<StyleBox> PanelContainer::_get_panel() const {
 Size2 PanelContainer::get_minimum_size() const {
 	Ref<StyleBox> style = _get_panel();
 	Size2 ms;
+	const ChildPass pass = _begin_child_pass();
 	for (int i = 0; i < get_child_count(); i++) {
 		Control *c = Object::cast_to<Control>(get_child(i));
 		if (!c || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
 			continue;
 		}
-		const Size2 minsize = c->get_combined_minimum_size();
+		Size2 minsize;
+		if (!_measure_child(pass, c, minsize)) {
+			return Size2();
+		}
 		ms.x = MAX(ms.x, minsize.x);
 		ms.y = MAX(ms.y, minsize.y);
 	}
@@ -48,7 +52,9 @@ void PanelContainer::_notification(int p_what) {
 				if (!c || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
 					continue;
 				}
-				fit_child_in_rect(c, Rect2(ofs, size));
+				if (!_fit_child(c, Rect2(ofs, size))) {
+					return;
+				}
 			}
 		} break;
 	}

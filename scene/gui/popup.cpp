@@ -105,12 +105,16 @@ void Popup::popup_centered_minsize(const Size2 &p_minsize) {
 
 void Popup::set_as_minsize() {
 	Size2 total;
+	const ChildPass pass = _begin_child_pass();
 	for (int i = 0; i < get_child_count(); i++) {
 		Control *c = Object::cast_to<Control>(get_child(i));
 		if (!c || !c->is_visible()) {
 			continue;
 		}
-		Size2 minsize = c->get_combined_minimum_size();
+		Size2 minsize;
+		if (!_measure_child(pass, c, minsize)) {
+			return;
+		}
 		for (int axis = 0; axis < 2; axis++) {
 			const Margin begin = axis == 0 ? MARGIN_LEFT : MARGIN_TOP;
 			const Margin end = axis == 0 ? MARGIN_RIGHT : MARGIN_BOTTOM;

@@ -5,12 +5,16 @@
 Size2 PopupPanel::get_minimum_size() const {
 	Ref<StyleBox> panel = get_stylebox("panel");
 	Size2 size;
+	const ChildPass pass = _begin_child_pass();
 	for (int i = 0; i < get_child_count(); i++) {
 		Control *c = Object::cast_to<Control>(get_child(i));
 		if (!c || c->is_set_as_toplevel()) {
 			continue;
 		}
-		const Size2 minsize = c->get_combined_minimum_size();
+		Size2 minsize;
+		if (!_measure_child(pass, c, minsize)) {
+			return Size2();
+		}
 		size.x = MAX(size.x, minsize.x);
 		size.y = MAX(size.y, minsize.y);
 	}

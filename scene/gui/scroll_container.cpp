@@ -29,12 +29,16 @@ static Size2 _scroll_bg_minimum(const Ref<StyleBox> &p_bg) {
 Size2 ScrollContainer::get_minimum_size() const {
 	Ref<StyleBox> sb = get_stylebox("bg");
 	Size2 min_size;
+	const ChildPass pass = _begin_child_pass();
 	for (int i = 0; i < get_child_count(); i++) {
 		Control *c = Object::cast_to<Control>(get_child(i));
 		if (!_is_content(c)) {
 			continue;
 		}
-		const Size2 minsize = c->get_combined_minimum_size();
+		Size2 minsize;
+		if (!_measure_child(pass, c, minsize)) {
+			return Size2();
+		}
 		if (!scroll_h) {
 			min_size.x = MAX(min_size.x, minsize.x);
 		}
@@ -206,7 +210,10 @@ void ScrollContainer::_notification(int p_what) {
 				if (!_is_content(c)) {
 					continue;
 				}
-				const Size2 minsize = c->get_combined_minimum_size();
+				Size2 minsize;
+				if (!_measure_child(_begin_child_pass(), c, minsize)) {
+					return;
+				}
 				child_max_size.x = MAX(child_max_size.x, minsize.x);
 				child_max_size.y = MAX(child_max_size.y, minsize.y);
 
@@ -220,7 +227,9 @@ void ScrollContainer::_notification(int p_what) {
 					r.size.y = (c->get_v_size_flags() & SIZE_EXPAND) ? MAX(size.y, minsize.y) : minsize.y;
 				}
 				r.position += ofs;
-				fit_child_in_rect(c, r);
+				if (!_fit_child(c, r)) {
+					return;
+				}
 			}
 			update();
 		} break;

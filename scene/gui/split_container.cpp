@@ -50,8 +50,12 @@ void SplitContainer::_resort() {
 	const bool second_expanded = (vertical ? second->get_v_size_flags() : second->get_h_size_flags()) & SIZE_EXPAND;
 
 	const int sep = _get_layout_separation();
-	const Size2 ms_first = first->get_combined_minimum_size();
-	const Size2 ms_second = second->get_combined_minimum_size();
+	const ChildPass pass = _begin_child_pass();
+	Size2 ms_first;
+	Size2 ms_second;
+	if (!_measure_child(pass, first, ms_first) || !_measure_child(pass, second, ms_second)) {
+		return;
+	}
 	const float ratio_total = first->get_stretch_ratio() + second->get_stretch_ratio();
 	// Two ratios of 0 share evenly rather than place the divider at 0 / 0.
 	const float ratio = ratio_total > 0 ? first->get_stretch_ratio() / ratio_total : 0.5f;
@@ -86,12 +90,13 @@ void SplitContainer::_resort() {
 	}
 
 	const int s = middle_sep + sep;
-	if (vertical) {
-		fit_child_in_rect(first, Rect2(0, 0, get_size().x, middle_sep));
-		fit_child_in_rect(second, Rect2(0, s, get_size().x, get_size().y - s));
-	} else {
-		fit_child_in_rect(first, Rect2(0, 0, middle_sep, get_size().y));
-		fit_child_in_rect(second, Rect2(s, 0, get_size().x - s, get_size().y));
+	// The first child's handlers may free the second.
+	const DeletionMark second_mark = { second->get_instance_id(), deletions_on_thread };
+	if (!_fit_child(first, vertical ? Rect2(0, 0, get_size().x, middle_sep) : Rect2(0, 0, middle_sep, get_size().y))) {
+		return;
+	}
+	if (!_freed_since(second_mark, second) && second->get_parent() == this && !_fit_child(second, vertical ? Rect2(0, s, get_size().x, get_size().y - s) : Rect2(s, 0, get_size().x - s, get_size().y))) {
+		return;
 	}
 	update();
 }
@@ -101,6 +106,7 @@ Size2 SplitContainer::get_minimum_size() const {
 	const int cross = vertical ? 0 : 1;
 	const int sep = _get_layout_separation();
 	int ms[2] = { 0, 0 };
+	const ChildPass pass = _begin_child_pass();
 	for (int i = 0; i < 2; i++) {
 		Control *c = _getch(i);
 		if (!c) {
@@ -109,7 +115,10 @@ Size2 SplitContainer::get_minimum_size() const {
 		if (i == 1) {
 			ms[axis] += sep;
 		}
-		const Size2 cms = c->get_combined_minimum_size();
+		Size2 cms;
+		if (!_measure_child(pass, c, cms)) {
+			return Size2();
+		}
 		ms[axis] = Math::truncate_to_int(ms[axis] + cms[axis]);
 		ms[cross] = MAX(ms[cross], Math::truncate_to_int(cms[cross]));
 	}

@@ -275,12 +275,16 @@ bool TabContainer::get_tab_disabled(int p_tab) const {
 Size2 TabContainer::get_minimum_size() const {
 	Size2 ms;
 	Vector<Control *> tabs = _get_tabs();
+	const ChildPass pass = _begin_child_pass();
 	for (int i = 0; i < tabs.size(); i++) {
 		// Only the shown page's minimum counts: the others are hidden.
 		if (!tabs[i]->is_visible_in_tree()) {
 			continue;
 		}
-		const Size2 cms = tabs[i]->get_combined_minimum_size();
+		Size2 cms;
+		if (!_measure_child(pass, tabs[i], cms)) {
+			return Size2();
+		}
 		ms.x = MAX(ms.x, cms.x);
 		ms.y = MAX(ms.y, cms.y);
 	}

@@ -1,0 +1,133 @@
+// Controls that lay out or measure their children ask each child its
+// minimum size, which the child's script may answer; that script may free
+// the child, the container or another child on the way. The pass ends
+// there, nothing freed is read afterwards, and a container that lives on
+// measures itself afresh the next time it is asked.
+
+#include "scene/gui/gui_test_util.h"
+
+#include "scene/gui/accept_dialog.h"
+#include "scene/gui/box_container.h"
+#include "scene/gui/center_container.h"
+#include "scene/gui/graph_node.h"
+#include "scene/gui/grid_container.h"
+#include "scene/gui/margin_container.h"
+#include "scene/gui/panel_container.h"
+#include "scene/gui/popup_panel.h"
+#include "scene/gui/scroll_container.h"
+#include "scene/gui/split_container.h"
+#include "scene/gui/tab_container.h"
+#include "support/freed_memory_poison_scope.h"
+#include "support/test_script.h"
+
+#include <functional>
+
+namespace container_child_free_test {
+
+using namespace tandu_test;
+
+// Answers _get_minimum_size with 10 x 10 and, once when armed, frees the
+// victim first. Freeing its own control deletes the instance as well, so
+// nothing of it is touched after the free.
+class FreeingMinimumInstance : public StubScriptInstance {
+public:
+	bool armed = false;
+	ObjectID victim = 0;
+
+	bool has_method(const StringName &p_method) const override { return p_method == StringName("_get_minimum_size"); }
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		if (p_method != StringName("_get_minimum_size")) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			return Variant();
+		}
+		r_error.error = Variant::CallError::CALL_OK;
+		if (armed) {
+			armed = false;
+			memdelete(ObjectDB::get_instance(victim));
+		}
+		return Vector2(10, 10);
+	}
+};
+
+class ContainerChildFreeTest : public GuiTreeTest {};
+
+TEST_F(ContainerChildFreeTest, AChildScriptThatFreesDuringAMeasureEndsThePass) {
+	// Each row makes a control with two children, A (scripted, asked
+	// first) and B, and runs one pass over them.
+	struct Pass {
+		const char *name;
+		std::function<Control *()> make;
+		std::function<void(Control *)> run;
+	};
+	const auto minimum = [](Control *p_c) { p_c->get_combined_minimum_size(); };
+	const auto layout = [](Control *p_c) { p_c->notification(Container::NOTIFICATION_SORT_CHILDREN); };
+	const Pass passes[] = {
+		{ "box, its minimum size", [] { return memnew(HBoxContainer); }, minimum },
+		{ "box, its layout", [] { return memnew(VBoxContainer); }, layout },
+		{ "grid, its minimum size", [] { return memnew(GridContainer); }, minimum },
+		{ "grid, its layout", [] { return memnew(GridContainer); }, layout },
+		{ "margin, its minimum size", [] { return memnew(MarginContainer); }, minimum },
+		{ "margin, its layout", [] { return memnew(MarginContainer); }, layout },
+		{ "panel, its minimum size", [] { return memnew(PanelContainer); }, minimum },
+		{ "panel, its layout", [] { return memnew(PanelContainer); }, layout },
+		{ "centre, its minimum size", [] { return memnew(CenterContainer); }, minimum },
+		{ "centre, its layout", [] { return memnew(CenterContainer); }, layout },
+		{ "scroll, its minimum size", [] { return memnew(ScrollContainer); }, minimum },
+		{ "scroll, its layout", [] { return memnew(ScrollContainer); }, layout },
+		{ "split, its minimum size", [] { return memnew(HSplitContainer); }, minimum },
+		{ "split, its layout", [] { return memnew(VSplitContainer); }, layout },
+		{ "tabs, its minimum size", [] { return memnew(TabContainer); }, minimum },
+		{ "graph node, its minimum size", [] { return memnew(GraphNode); }, minimum },
+		{ "graph node, its layout", [] { return memnew(GraphNode); }, layout },
+		{ "graph node, its ports", [] { return memnew(GraphNode); }, [](Control *p_c) { static_cast<GraphNode *>(p_c)->get_connection_input_count(); } },
+		{ "popup panel, its minimum size", [] { return memnew(PopupPanel); }, minimum },
+		{ "dialog, its minimum size", [] { return memnew(AcceptDialog); }, minimum },
+		{ "popup, sized to its children", [] { return memnew(Popup); }, [](Control *p_c) { static_cast<Popup *>(p_c)->set_as_minsize(); } },
+	};
+	enum Victim {
+		THE_CHILD,
+		THE_CONTAINER,
+		THE_OTHER_CHILD,
+	};
+	const char *const victim_names[] = { "the child", "the container", "the other child" };
+
+	FreedMemoryPoisonScope poison;
+	for (const Pass &pass : passes) {
+		for (Victim victim : { THE_CHILD, THE_CONTAINER, THE_OTHER_CHILD }) {
+			SCOPED_TRACE(std::string(pass.name) + ": frees " + victim_names[victim]);
+			Control *container = add(pass.make());
+			container->set_size(Size2(100, 100));
+			Control *a = memnew(Control);
+			FreeingMinimumInstance *script = memnew(FreeingMinimumInstance);
+			a->set_script_instance(script);
+			container->add_child(a);
+			Control *b = add_child_control(container, Size2(20, 20));
+			if (TabContainer *tabs = Object::cast_to<TabContainer>(container)) {
+				tabs->set_current_tab(0);
+			}
+			settle();
+			if (GraphNode *node = Object::cast_to<GraphNode>(container)) {
+				// Its ports are measured again only after a layout.
+				node->notification(Container::NOTIFICATION_SORT_CHILDREN);
+			}
+			const ObjectID container_id = container->get_instance_id();
+			const ObjectID victim_id = (victim == THE_CHILD ? a : victim == THE_CONTAINER ? container : b)->get_instance_id();
+			script->victim = victim_id;
+			script->armed = true;
+			a->minimum_size_changed();
+
+			pass.run(container);
+			EXPECT_EQ(ObjectDB::get_instance(victim_id), nullptr);
+			if (victim != THE_CONTAINER) {
+				// The part-way answer was not kept.
+				EXPECT_EQ(container->get_combined_minimum_size(), container->get_minimum_size());
+			}
+			settle();
+			if (Object *left = ObjectDB::get_instance(container_id)) {
+				memdelete(left);
+			}
+		}
+	}
+}
+
+} // namespace container_child_free_test
