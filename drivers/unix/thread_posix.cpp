@@ -31,6 +31,12 @@ Thread::ID ThreadPosix::_take_new_id() {
 	return next_thread_id.fetch_add(1) + 1;
 }
 
+// The calling thread's id once it has one: the rendering and physics
+// wrappers ask for it at every call they forward, and a key's look-up costs
+// several times this read. The key's copy stays the record of an id handed
+// out (its destructor frees it when the thread ends).
+static thread_local Thread::ID caller_id = 0;
+
 void ThreadPosix::_store_caller_id(ID p_id) {
 	ID *stored = static_cast<ID *>(Memory::alloc_static(sizeof(ID)));
 	if (!stored) {
@@ -38,6 +44,7 @@ void ThreadPosix::_store_caller_id(ID p_id) {
 	}
 	*stored = p_id;
 	pthread_setspecific(thread_id_key, stored);
+	caller_id = p_id;
 }
 
 // What a new thread needs, apart from its handle: the handle of a detached
@@ -87,6 +94,9 @@ Thread *ThreadPosix::create_func_posix(ThreadCreateCallback p_callback, void *p_
 }
 
 Thread::ID ThreadPosix::get_thread_id_func_posix() {
+	if (likely(caller_id != 0)) {
+		return caller_id;
+	}
 	void *value = pthread_getspecific(thread_id_key);
 	if (value) {
 		return *static_cast<ID *>(value);
