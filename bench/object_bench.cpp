@@ -204,6 +204,11 @@ void emit_signal_slots(benchmark::State &state) {
 	}
 }
 
+// N direct calls a round, as many as the emission makes, with the same
+// argument. on_signal is out of line and writes its target, so the compiler
+// keeps every call (only the list's bounds stay in registers): a
+// DoNotOptimize or ClobberMemory here would add loads the emission does not
+// make, not keep a call that would otherwise go.
 template <int N>
 void member_call_loop(benchmark::State &state) {
 	setup_object_model();
