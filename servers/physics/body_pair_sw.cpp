@@ -11,10 +11,6 @@
 
 // The bias factor when neither shape sets its own.
 static const real_t DEFAULT_BIAS = 0.3;
-// Below this a relative speed counts as none.
-static const real_t MIN_VELOCITY = 0.0001;
-// Below this an accumulated friction impulse counts as none.
-static const real_t MIN_TANGENT_IMPULSE = 0.00001;
 // Shorter motions need no sweep.
 static const real_t MIN_CCD_MOTION = 0.00001;
 // A depth at or above this is no candidate for the shallowest contact.

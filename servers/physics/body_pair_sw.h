@@ -12,8 +12,15 @@ class SpaceSW;
 // when it unpairs them. It keeps up to four contacts across steps (for
 // warm starting) and works in world orientation relative to A's origin.
 class BodyPairSW : public ConstraintSW {
+	// Solves the pairs of several islands at once, as solve() would.
+	friend class ContactLanesSW;
+
 	// Four points hold a resting face; more would only add solver work.
 	static const int MAX_CONTACTS = 4;
+	// Below this a relative speed counts as none.
+	static constexpr real_t MIN_VELOCITY = 0.0001;
+	// Below this an accumulated friction impulse counts as none.
+	static constexpr real_t MIN_TANGENT_IMPULSE = 0.00001;
 
 	// A vector the wide solve reads in one load: a fourth component, always
 	// zero, pads it to the width of a register.

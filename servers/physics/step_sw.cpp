@@ -219,15 +219,17 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **r_island, ConstraintSW **
 	}
 }
 
-bool StepSW::_setup_island(ConstraintSW *p_island, real_t p_delta) {
+int StepSW::_setup_island(ConstraintSW *p_island, real_t p_delta) {
 	bool contacts_only = true;
+	int pairs = 0;
 	_step_prefetch_constraint(p_island->get_island_next() ? p_island->get_island_next() : p_island);
 	for (ConstraintSW *ci = p_island; ci; ci = ci->get_island_next()) {
 		_step_prefetch_setup_ahead(ci->get_island_next());
 		ci->setup(p_delta);
 		contacts_only = contacts_only && ci->is_body_pair() && ci->get_priority() <= 1;
+		pairs++;
 	}
-	return contacts_only;
+	return contacts_only ? pairs : 0;
 }
 
 void StepSW::_solve_island(ConstraintSW *p_island, int p_iterations, real_t p_delta) {
@@ -280,6 +282,22 @@ void StepSW::_solve_contact_islands(ConstraintSW *p_first, ConstraintSW *p_secon
 			rest->solve(p_delta);
 		}
 	}
+}
+
+// Lanes whose island ends early solve nothing while the longest goes on:
+// four islands go to the lane solve only when they fill at least half of
+// its lanes' positions.
+bool StepSW::_lanes_fill(const int *p_pairs) {
+	int longest = 0;
+	int total = 0;
+	for (int l = 0; l < ContactLanesSW::LANES; l++) {
+		if (!p_pairs[l]) {
+			return false; // not only contacts
+		}
+		longest = MAX(longest, p_pairs[l]);
+		total += p_pairs[l];
+	}
+	return total * 2 >= longest * ContactLanesSW::LANES;
 }
 
 void StepSW::_check_suspend(BodySW *p_island, real_t p_delta) {
@@ -393,25 +411,40 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 
 	int constraint_island_count = 0;
 	for (ConstraintSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next()) {
-		const bool contacts_only = _setup_island(ci, p_delta);
-		if (constraint_island_count == island_contacts_only.size()) {
-			if (island_contacts_only.resize(MAX(64, constraint_island_count * 2)) != OK) {
-				island_contacts_only.clear(); // every island then solved alone
+		const int pairs = _setup_island(ci, p_delta);
+		if (constraint_island_count == island_pairs.size()) {
+			if (island_pairs.resize(MAX(64, constraint_island_count * 2)) != OK) {
+				island_pairs.clear(); // every island then solved alone
 			}
 		}
-		if (constraint_island_count < island_contacts_only.size()) {
-			island_contacts_only.ptrw()[constraint_island_count] = contacts_only;
+		if (constraint_island_count < island_pairs.size()) {
+			island_pairs.ptrw()[constraint_island_count] = pairs;
 		}
 		constraint_island_count++;
 	}
 	stage_done(SpaceSW::ELAPSED_TIME_SETUP_CONSTRAINT);
 
-	const uint8_t *contacts_only = island_contacts_only.ptr();
-	const int known_islands = MIN(constraint_island_count, island_contacts_only.size());
+	const int *contacts_only = island_pairs.ptr();
+	const int known_islands = MIN(constraint_island_count, island_pairs.size());
+	// The lane solve is the wide solve's equal: with the wide solve off (the
+	// plain oracle of the tests) every pair solves on its own.
+	const bool lanes_usable = ContactLanesSW::AVAILABLE && islands_side_by_side && BodyPairSW::is_wide_solve();
 	int island_index = 0;
 	for (ConstraintSW *ci = constraint_island_list; ci;) {
 		// Solving unlinks members from the chain: read the next chain first.
 		ConstraintSW *next = ci->get_island_list_next();
+		if (lanes_usable && island_index + ContactLanesSW::LANES <= known_islands && _lanes_fill(contacts_only + island_index)) {
+			ConstraintSW *islands[ContactLanesSW::LANES];
+			ConstraintSW *after = ci;
+			for (int l = 0; l < ContactLanesSW::LANES; l++) {
+				islands[l] = after;
+				after = after->get_island_list_next();
+			}
+			lanes.solve(islands, p_iterations, p_delta);
+			ci = after;
+			island_index += ContactLanesSW::LANES;
+			continue;
+		}
 		if (islands_side_by_side && next && island_index + 1 < known_islands && contacts_only[island_index] && contacts_only[island_index + 1]) {
 			ConstraintSW *after = next->get_island_list_next();
 			_solve_contact_islands(ci, next, p_iterations, p_delta);

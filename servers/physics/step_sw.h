@@ -2,6 +2,7 @@
 
 #include "core/typedefs.h"
 #include "core/vector.h"
+#include "servers/physics/contact_lanes_sw.h"
 
 class BodySW;
 class ConstraintSW;
@@ -51,22 +52,25 @@ class StepSW {
 	int lookahead_count = 0;
 	void _note_island_body(BodySW *p_body);
 
-	// Per constraint island of this step, in list order: whether it is made
-	// only of body pairs of priority 1 or less (found by the setup walk).
-	// Two such islands in a row are solved side by side rather than one after
-	// the other: they share no body that moves, each gets its sweeps in its
-	// own order, so the results are the same bits; a pair's solve is a chain
-	// of dependent arithmetic that leaves the processor waiting unless
-	// another chain runs beside it (a pile of 4,000 boxes: the solve about a
-	// tenth quicker). Only grows.
-	Vector<uint8_t> island_contacts_only;
+	// Per constraint island of this step, in list order: how many body pairs
+	// it holds when it is made only of body pairs of priority 1 or less, else
+	// zero (found by the setup walk). Such islands share no body that moves
+	// and each gets its sweeps in its own order, so solving several of them
+	// at once gives the same bits as one after the other: four in a row go
+	// to the lane solve (one island a lane), two side by side (a pair's
+	// solve is a chain of dependent arithmetic that leaves the processor
+	// waiting unless another chain runs beside it). Only grows.
+	Vector<int> island_pairs;
 	static bool islands_side_by_side;
+	ContactLanesSW lanes;
 
 	void _populate_island(BodySW *p_body, BodySW **r_island, ConstraintSW **r_constraint_island);
-	// True when the island holds only body pairs of priority 1 or less.
-	bool _setup_island(ConstraintSW *p_island, real_t p_delta);
+	// The island's body pairs when it holds only body pairs of priority 1 or
+	// less, else zero.
+	int _setup_island(ConstraintSW *p_island, real_t p_delta);
 	void _solve_island(ConstraintSW *p_island, int p_iterations, real_t p_delta);
 	void _solve_contact_islands(ConstraintSW *p_first, ConstraintSW *p_second, int p_iterations, real_t p_delta);
+	static bool _lanes_fill(const int *p_pairs);
 	void _check_suspend(BodySW *p_island, real_t p_delta);
 
 public:

@@ -102,6 +102,11 @@ enum PileScene {
 	// the tallest column's top two boxes pinned together (an island with a
 	// joint) and one column's boxes heavier.
 	PILE_SCENE_UNEVEN_COLUMNS,
+	// Columns of small, tilted boxes made almost inside one another, their
+	// shape's solver bias at its most: the pushes apart are hard enough that
+	// a turn is cut to the step's limit and the push through the centres of
+	// mass takes over.
+	PILE_SCENE_DEEP_OVERLAP,
 };
 
 // Column i of the uneven scene holds i % 6 + 1 boxes.
@@ -140,7 +145,11 @@ static PileRun pile_run(PileScene p_scene, bool p_wide, bool p_side_by_side = tr
 	capsule_data["radius"] = 0.3;
 	capsule_data["height"] = 0.6;
 	ps->shape_set_data(capsule, capsule_data);
+	const RID small_box = ps->shape_create(PS::SHAPE_BOX);
+	ps->shape_set_data(small_box, Vector3(0.15, 0.15, 0.15));
+	ps->shape_set_custom_solver_bias(small_box, 1);
 	shapes.push_back(box);
+	shapes.push_back(small_box);
 	shapes.push_back(sphere);
 	shapes.push_back(capsule);
 
@@ -168,6 +177,10 @@ static PileRun pile_run(PileScene p_scene, bool p_wide, bool p_side_by_side = tr
 			case PILE_SCENE_BOX_COLUMNS:
 				at = Vector3((i / 8) * 1.5f + rng.random(-0.15f, 0.15f), 0.6f + (i % 8) * 1.1f, rng.random(-0.15f, 0.15f));
 				break;
+			case PILE_SCENE_DEEP_OVERLAP:
+				shape = small_box;
+				at = Vector3((i / 8) * 1.5f + rng.random(-0.05f, 0.05f), 0.2f + (i % 8) * 0.1f, rng.random(-0.05f, 0.05f));
+				break;
 			case PILE_SCENE_ROUND_ON_A_SLOPE:
 				shape = i % 2 ? sphere : capsule;
 				at = Vector3(rng.random(-4.0f, 4.0f), 2 + i * 0.4f, rng.random(-4.0f, 4.0f));
@@ -181,7 +194,11 @@ static PileRun pile_run(PileScene p_scene, bool p_wide, bool p_side_by_side = tr
 				break;
 		}
 		ps->body_add_shape(b, shape);
-		ps->body_set_state(b, PS::BODY_STATE_TRANSFORM, Transform(Basis(Vector3(0, 1, 0), rng.random(0.0f, 0.2f)), at));
+		Basis turn(Vector3(0, 1, 0), rng.random(0.0f, 0.2f));
+		if (p_scene == PILE_SCENE_DEEP_OVERLAP) {
+			turn = Basis(Vector3(rng.random(-1.0f, 1.0f), 1, rng.random(-1.0f, 1.0f)).normalized(), rng.random(0.3f, 0.8f));
+		}
+		ps->body_set_state(b, PS::BODY_STATE_TRANSFORM, Transform(turn, at));
 		ps->body_set_space(b, space);
 		bodies.push_back(b);
 	}
@@ -234,7 +251,7 @@ static PileRun pile_run(PileScene p_scene, bool p_wide, bool p_side_by_side = tr
 }
 
 TEST(PhysicsPile, TheWideContactSolveGivesThePlainSolvesBits) {
-	for (PileScene scene : { PILE_SCENE_BOX_COLUMNS, PILE_SCENE_ROUND_ON_A_SLOPE, PILE_SCENE_MIXED_HEAP, PILE_SCENE_UNEVEN_COLUMNS }) {
+	for (PileScene scene : { PILE_SCENE_BOX_COLUMNS, PILE_SCENE_ROUND_ON_A_SLOPE, PILE_SCENE_MIXED_HEAP, PILE_SCENE_UNEVEN_COLUMNS, PILE_SCENE_DEEP_OVERLAP }) {
 		SCOPED_TRACE(int(scene));
 		const PileRun wide = pile_run(scene, true);
 		const PileRun plain = pile_run(scene, false);
@@ -248,7 +265,7 @@ TEST(PhysicsPile, TheWideContactSolveGivesThePlainSolvesBits) {
 // island alone, whatever the islands' lengths and with an island holding a
 // joint among them.
 TEST(PhysicsPile, IslandsSolvedSideBySideGiveTheBitsOfOneByOne) {
-	for (PileScene scene : { PILE_SCENE_BOX_COLUMNS, PILE_SCENE_ROUND_ON_A_SLOPE, PILE_SCENE_UNEVEN_COLUMNS }) {
+	for (PileScene scene : { PILE_SCENE_BOX_COLUMNS, PILE_SCENE_ROUND_ON_A_SLOPE, PILE_SCENE_UNEVEN_COLUMNS, PILE_SCENE_DEEP_OVERLAP }) {
 		SCOPED_TRACE(int(scene));
 		const PileRun side_by_side = pile_run(scene, true, true);
 		const PileRun alone = pile_run(scene, true, false);
