@@ -1012,7 +1012,14 @@ void TextEdit::_insert_text_at_cursor(const String &p_text) {
 }
 
 void TextEdit::insert_at(const String &p_text, int p_line) {
+	// A bad line is refused before the caret moves, not by the insert after.
+	FAIL_INDEX(p_line, text.size());
+	// The caret's move runs the bars' handlers, which may free the editor.
+	const DeletionMark mark = _deletion_mark();
 	cursor_set_column(0);
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	cursor_set_line(p_line, false);
 	_insert_text(p_line, 0, p_text + "\n");
 }

@@ -1304,6 +1304,7 @@ TEST_F(TextEditInputTest, AHandlerOfABarsSignalMayFreeTheEditorDuringInputAndFol
 		{ "Ctrl+X of a line below the view", V, VALUE, [&](TextEdit *e) { put(e, 50, 0); }, [&](TextEdit *) { press(KEY_X, MOD_CTRL); } },
 		{ "Backspace on a selection in the completion box", V, VALUE, [&](TextEdit *e) { put(e, 50, 4); e->code_complete(options, true); e->set_line_as_first_visible(0); e->select(50, 0, 50, 2); }, [&](TextEdit *) { press(KEY_BACKSPACE); } },
 		{ "typing past the view's edge in the completion box", H, VALUE, [&](TextEdit *e) { e->set_line(0, String("line").lpad(48)); put(e, 0, 48); e->code_complete(options, true); }, [&](TextEdit *) { press(KEY_S, 0, 's'); } },
+		{ "a line inserted with the view scrolled sideways", H, VALUE, [&](TextEdit *e) { e->cursor_set_column(70); }, [&](TextEdit *e) { e->insert_at("new", 5); } },
 		{ "a drag below the view", V, VALUE, [&](TextEdit *) { mouse_event(BUTTON_LEFT, true, at(0, 1)); }, [&](TextEdit *) { move(Point2(20, 192), BUTTON_MASK_LEFT); } },
 		{ "a click by the view's right edge", H, VALUE, [&](TextEdit *) {}, [&](TextEdit *) { mouse_event(BUTTON_LEFT, true, Point2(380, 8)); } },
 		{ "a right click by the view's right edge", H, VALUE, [&](TextEdit *) {}, [&](TextEdit *) { mouse_event(BUTTON_RIGHT, true, Point2(380, 8)); } },

@@ -372,6 +372,31 @@ TEST_F(TextEditTest, SetLineInsertAtAndSwap) {
 	EXPECT_EQ(edit->cursor_get_column(), 0);
 }
 
+// A line outside the text is refused before anything moves: the caret, the
+// view, the text and the history stay as they were.
+TEST_F(TextEditTest, InsertAtABadLineLeavesTheCaretWhereItWas) {
+	struct Case {
+		int line;
+		const char *report;
+	} cases[] = {
+		{ -1, "Index p_line=-1 out of size (text.size()=3)" },
+		{ 3, "Index p_line=3 out of size (text.size()=3)" },
+		{ 1000, "Index p_line=1000 out of size (text.size()=3)" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.line);
+		edit->set_text("first\nsecond line\nthird");
+		edit->clear_undo_history();
+		edit->cursor_set_line(1);
+		edit->cursor_set_column(4);
+		EXPECT_REPORT(edit->insert_at("new", c.line), c.report);
+		EXPECT_EQ(lines(), (std::vector<std::string>{ "first", "second line", "third" }));
+		EXPECT_EQ(edit->cursor_get_line(), 1);
+		EXPECT_EQ(edit->cursor_get_column(), 4);
+		EXPECT_EQ(edit->get_current_op().type, TextEdit::TextOperation::TYPE_NONE) << "nothing recorded";
+	}
+}
+
 TEST_F(TextEditTest, SetLineClampsTheSelectionAndDropsOneItEmpties) {
 	struct Case {
 		int from_column, to_column;
