@@ -5232,9 +5232,18 @@ bool TextEdit::_handle_key_map(const TextEditKey &p_key) {
 			if (column < line_text.length()) {
 				_remove_text(line, column, line, column + 1);
 			} else {
-				// Joining the next line can free the editor (a breakpoint handler):
-				// the caller checks before it touches it again.
+				// Joining the next line can free the editor (a breakpoint handler,
+				// or a bar's as a fold opens): the caller checks before it touches
+				// it again.
 				const DeletionMark mark = _deletion_mark();
+				// A hidden next line is shown first, as Backspace shows the line it
+				// joins: the join is then in view instead of editing hidden text.
+				if (is_line_hidden(line + 1)) {
+					unfold_line(line + 1);
+					if (_freed_since(mark, this)) {
+						return true;
+					}
+				}
 				_remove_text(line, column, line + 1, 0);
 				if (_freed_since(mark, this)) {
 					return true;

@@ -210,6 +210,42 @@ TEST_F(TextEditInputTest, RightStopsAtTheEndOfTheLastShownLine) {
 	}
 }
 
+// A key that joins a folded line with the hidden line after it, or the line
+// after a fold with the last hidden one, opens the fold first: what is
+// joined is then in view instead of edited unseen. Within the line the fold
+// stays.
+TEST_F(TextEditInputTest, JoiningLinesAtAFoldOpensItFirst) {
+	edit->set_hiding_enabled(true);
+	struct Case {
+		const char *what;
+		uint32_t key;
+		int line, column;
+		const char *text;
+		std::vector<bool> hidden;
+		int caret_line, caret_column;
+	} cases[] = {
+		{ "Delete at the folded line's end", KEY_DELETE, 0, 5, "if a:    b\n    c\nd", { false, false, false }, 0, 5 },
+		{ "Delete inside the folded line", KEY_DELETE, 0, 3, "if :\n    b\n    c\nd", { false, true, true, false }, 0, 3 },
+		{ "Backspace at the start of the line after the fold", KEY_BACKSPACE, 3, 0, "if a:\n    b\n    cd", { false, false, false }, 2, 5 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		edit->set_text("if a:\n    b\n    c\nd");
+		edit->fold_line(0);
+		ASSERT_TRUE(edit->is_folded(0));
+		caret(c.line, c.column);
+		press(c.key);
+		EXPECT_EQ(utf8(edit->get_text()), c.text);
+		std::vector<bool> hidden;
+		for (int i = 0; i < edit->get_line_count(); i++) {
+			hidden.push_back(edit->is_line_hidden(i));
+		}
+		EXPECT_EQ(hidden, c.hidden);
+		EXPECT_EQ(edit->cursor_get_line(), c.caret_line);
+		EXPECT_EQ(edit->cursor_get_column(), c.caret_column);
+	}
+}
+
 TEST_F(TextEditInputTest, TypingReplacesSelectionsAndClipboardKeysKeepThem) {
 	edit->set_text("hello world");
 	edit->select(0, 0, 0, 5);
@@ -1315,6 +1351,7 @@ TEST_F(TextEditInputTest, AHandlerOfABarsSignalMayFreeTheEditorDuringInputAndFol
 		{ "every line shown", V, RANGE, [&](TextEdit *e) { e->fold_line(60); }, [&](TextEdit *e) { e->unhide_all_lines(); } },
 		{ "hiding turned off", V, RANGE, [&](TextEdit *e) { e->fold_line(60); }, [&](TextEdit *e) { e->set_hiding_enabled(0); } },
 		{ "Backspace after a fold", V, RANGE, [&](TextEdit *e) { e->fold_line(60); e->set_line_as_first_visible(58); put(e, 71, 0); }, [&](TextEdit *) { press(KEY_BACKSPACE); } },
+		{ "Delete at a folded line's end", V, RANGE, [&](TextEdit *e) { e->fold_line(60); e->set_line_as_first_visible(58); put(e, 60, line_end(e, 60)); }, [&](TextEdit *) { press(KEY_DELETE); } },
 		{ "Enter on a folded line", V, RANGE, [&](TextEdit *e) { e->fold_line(60); e->set_line_as_first_visible(58); put(e, 60, 3); }, [&](TextEdit *) { press(KEY_ENTER); } },
 	};
 	for (const Case &c : cases) {
