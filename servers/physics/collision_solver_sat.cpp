@@ -140,10 +140,12 @@ void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_count_A
 			}
 			if (d0 * d1 < 0 && !(edge && j)) {
 				FAIL_IF(dst_idx >= max_clip);
-				const Vector3 segment = p1 - p0;
-				const real_t den = clip.normal.dot(segment);
-				const real_t dist = -d0 / den;
-				clipbuf_dst[dst_idx++] = p0 + segment * dist;
+				// The crossing from the two distances already worked out:
+				// of opposite signs, their difference is never 0 and the
+				// share stays within the segment. The segment's length
+				// along the normal, worked out again, can round to 0 for a
+				// segment lying in the plane.
+				clipbuf_dst[dst_idx++] = p0 + (p1 - p0) * (d0 / (d0 - d1));
 			}
 		}
 

@@ -558,6 +558,41 @@ TEST(CollisionSolverSW, HullsMeetingAlongAnEdgeTouchWithoutDepthEitherWayRound) 
 	}
 }
 
+// A face that meets a hull along one of the hull's edges, and touches it
+// there without depth. The edge the face offers is clipped by the hull
+// face's side planes and lies on one of them to within rounding; the
+// crossing came from dividing by the edge's length along that plane's
+// normal, which rounds to 0 where the two ends' distances do not, and the
+// contact was NaN and infinite.
+TEST(CollisionSolverSW, AFaceAlongAHullsEdgeTouchesWithoutDepthOrNaN) {
+	PoolVector<Vector3> cloud;
+	for (const Vector3 &p : { Vector3(378.078125, 377.46875, 377.46875), Vector3(377.46875, -254.984375, 263.984375), Vector3(-0.015625, -0.015625, -0.015625), Vector3(261.015625, 377.015625, -2.53125) }) {
+		cloud.push_back(p);
+	}
+	ConvexPolygonShapeSW hull;
+	hull.set_data(cloud);
+	PoolVector<Vector3> faces;
+	for (const Vector3 &p : { Vector3(-0.015625, -0.015625, -0.015625), Vector3(378.078125, 377.46875, 377.46875), Vector3(377.46875, 377.46875, 377.46875) }) {
+		faces.push_back(p);
+	}
+	ConcavePolygonShapeSW face;
+	face.set_data(faces);
+
+	for (const bool swapped : { false, true }) {
+		SCOPED_TRACE(swapped);
+		std::vector<CsContactPair> contacts;
+		if (swapped) {
+			CollisionSolverSW::solve_static(&face, Transform(), &hull, Transform(), cs_collect_contact, &contacts);
+		} else {
+			CollisionSolverSW::solve_static(&hull, Transform(), &face, Transform(), cs_collect_contact, &contacts);
+		}
+		for (const CsContactPair &c : contacts) {
+			EXPECT_TRUE(is_finite_sw(c.first) && is_finite_sw(c.second));
+			EXPECT_NEAR(c.first.distance_to(c.second), 0, 1e-3);
+		}
+	}
+}
+
 TEST(SatCalculatePenetration, ContactGeneratorsPairFeatures) {
 	BoxShapeSW box;
 	box.set_data(Vector3(1, 1, 1));
