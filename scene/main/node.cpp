@@ -116,8 +116,14 @@ int Node::_get_subtree_height() const {
 }
 
 // Refuses a child that is an ancestor of this node (the hierarchy would
-// become a cycle) or that would make the hierarchy deeper than MAX_DEPTH.
+// become a cycle) or that would make the hierarchy deeper than MAX_DEPTH,
+// and any add while either node is being freed.
 bool Node::_can_hold_child(const Node *p_child, const StringName &p_name) const {
+	const Node *freed = data.freeing ? this : (p_child->data.freeing ? p_child : nullptr);
+	if (freed) {
+		REPORT_ERROR("Can't add child '" + String(p_name) + "' to node '" + String(data.name) + "': node '" + String(freed->data.name) + "' is being freed.");
+		return false;
+	}
 	FAIL_IF_V(p_child->is_a_parent_of(this), false);
 	if (_get_hierarchy_depth() + p_child->_get_subtree_height() > MAX_DEPTH) {
 		REPORT_ERROR("Can't add child '" + String(p_name) + "': the hierarchy would be deeper than " + itos(MAX_DEPTH) + " levels.");
@@ -906,6 +912,7 @@ void Node::_notification(int p_notification) {
 			if (_defer_delete_while_blocked()) {
 				break;
 			}
+			data.freeing = true;
 
 			set_owner(nullptr);
 
@@ -928,7 +935,8 @@ void Node::_notification(int p_notification) {
 				Node *child = data.children[data.children.size() - 1];
 				remove_child(child);
 				if (child->data.parent == this) {
-					// A handler re-attached it: stop rather than spin.
+					// Handlers can't re-attach it (a node being freed takes no
+					// child); should it stay anyway, stop rather than spin.
 					REPORT_ERROR("A child of node '" + String(data.name) + "' could not be removed while freeing it.");
 					break;
 				}

@@ -152,6 +152,10 @@ private:
 		// Set on a scene tree's root viewport: the tree steps and ends
 		// through it and alone frees it, when it ends.
 		bool owned_by_tree = false;
+		// Set once the node's pre-delete steps go ahead: it takes no parent
+		// and no child from their handlers, which would leave it in a list
+		// or a child under it once it is gone.
+		bool freeing = false;
 
 		mutable NodePath *path_cache = nullptr;
 

@@ -762,4 +762,99 @@ TEST_F(NodeTreeTest, FreeingTheRootOfARunningTreeIsRefused) {
 	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 }
 
+TEST_F(NodeTreeTest, NoNodeJoinsANodeBeingFreedNorIsPutAnywhereWhileFreed) {
+	// P(C1,C2) sits under the root beside O and is freed. A handler of the
+	// freeing gives P a child (C2 putting itself back, or a new node, each of
+	// which would do it again) or puts P under O.
+	// Each add is refused: P and its children go, with nothing left in a
+	// list, nothing freed under the loop that frees the children, and no
+	// end to the nodes the handlers would make.
+	enum What {
+		PUT_ITSELF_BACK,
+		ADD_A_NEW_CHILD,
+		PUT_THE_PARENT_UNDER_O,
+	};
+	struct Case {
+		const char *name;
+		const char *actor;
+		int on;
+		What what;
+		std::vector<std::string> reports;
+	};
+	auto refused = [](const char *p_child, const char *p_parent, const char *p_freed) {
+		return "Can't add child '" + std::string(p_child) + "' to node '" + p_parent + "': node '" + p_freed + "' is being freed.";
+	};
+	const int unparented = Node::NOTIFICATION_UNPARENTED;
+	const int predelete = Node::NOTIFICATION_PREDELETE;
+	const Case cases[] = {
+		{ "the child takes itself out and puts itself back", "C2", unparented, PUT_ITSELF_BACK, { refused("C2", "P", "P") } },
+		{ "the child adds a new child", "C2", unparented, ADD_A_NEW_CHILD, { refused("N", "P", "P") } },
+		{ "the child puts the parent under another node", "C2", unparented, PUT_THE_PARENT_UNDER_O, { refused("P", "O", "P") } },
+		{ "the child puts the parent under another node as it is freed", "C2", predelete, PUT_THE_PARENT_UNDER_O, { refused("P", "O", "P") } },
+	};
+	mallopt(M_PERTURB, 0xA5);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		nodes.clear();
+		TraceNode *p = build("P(C1,C2)");
+		TraceNode *o = build("O");
+		root()->add_child(p);
+		root()->add_child(o);
+		std::vector<ObjectID> ids = { p->get_instance_id(), nodes["C1"]->get_instance_id(), nodes["C2"]->get_instance_id() };
+		int made = 0;
+		std::function<void(TraceNode *)> act = [&, what = c.what](TraceNode *p_self) {
+			// Copied first: clearing the action destroys this closure.
+			const What how = what;
+			Node *parent = ObjectDB::get_instance(ids[0]) ? p : nullptr;
+			Node *other = o;
+			int *count = &made;
+			std::function<void(TraceNode *)> *again = &act;
+			switch (how) {
+				case PUT_ITSELF_BACK: {
+					p_self->action = nullptr;
+					if (p_self->get_parent()) {
+						p_self->get_parent()->remove_child(p_self);
+					}
+					parent->add_child(p_self);
+				} break;
+				case ADD_A_NEW_CHILD: {
+					// Bounded, so that a loop that takes them all ends.
+					if (++*count > 100) {
+						return;
+					}
+					TraceNode *n = make_node("N");
+					n->action_on = Node::NOTIFICATION_UNPARENTED;
+					n->action = *again;
+					parent->add_child(n);
+					if (!n->get_parent()) {
+						memdelete(n);
+					}
+				} break;
+				case PUT_THE_PARENT_UNDER_O: {
+					p_self->action = nullptr;
+					if (parent->get_parent()) {
+						parent->get_parent()->remove_child(parent);
+					}
+					other->add_child(parent);
+				} break;
+			}
+		};
+		TraceNode *actor = nodes[c.actor];
+		actor->action_on = c.on;
+		actor->action = act;
+		EXPECT_REPORTS(memdelete(p), c.reports);
+		for (size_t i = 0; i < ids.size(); i++) {
+			EXPECT_EQ(ObjectDB::get_instance(ids[i]), nullptr) << i;
+		}
+		EXPECT_LE(made, 1);
+		EXPECT_EQ(o->get_child_count(), 0);
+		ASSERT_EQ(root()->get_child_count(), 1);
+		EXPECT_EQ(root()->get_child(0), o);
+		EXPECT_EQ(tree->get_node_count(), 2);
+		EXPECT_NO_REPORT(MessageQueue::get_singleton()->flush());
+		memdelete(o);
+	}
+	mallopt(M_PERTURB, 0);
+}
+
 } // namespace
