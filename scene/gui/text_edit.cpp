@@ -3308,6 +3308,9 @@ void TextEdit::_draw() {
 	int draw_amount = get_visible_rows() + (smooth_scroll_enabled ? 1 : 0);
 	draw_amount += times_line_wraps(first_visible_line) + 1;
 	Point2 caret_point;
+	// How far the caret point was lowered for insert mode: only a caret placed
+	// on a drawn row was, and only then is the box raised back by as much.
+	int caret_insert_adjust = 0;
 
 	int line = first_visible_line - 1;
 	int row = 0;
@@ -3529,9 +3532,8 @@ void TextEdit::_draw() {
 					// A block caret on a tab is a space wide, not the tab's whole stop.
 					int caret_w = chars[j] == '\t' ? space_width : char_w;
 					caret_point = Point2(char_x + rx, (row_height - font_height) / 2 + ofs_y);
-					if (insert_mode) {
-						caret_point.y += int(font_height - TEXT_EDIT_UNDERLINE_RAISE);
-					}
+					caret_insert_adjust = insert_mode ? int(font_height - TEXT_EDIT_UNDERLINE_RAISE) : 0;
+					caret_point.y += caret_insert_adjust;
 					// Text the input method is still composing is drawn at the caret,
 					// underlined (thicker where the method has it selected), and pushes the
 					// rest of the row right; it is not in the document until committed.
@@ -3589,9 +3591,8 @@ void TextEdit::_draw() {
 			// A caret after the row's last character, unless scrolled off the left.
 			if (caret_row && cursor.column == chars_before + len && char_margin + char_ofs >= xmargin_beg) {
 				caret_point = Point2(char_ofs + char_margin + rx, (row_height - font_height) / 2 + ofs_y);
-				if (insert_mode) {
-					caret_point.y += int(font_height - TEXT_EDIT_UNDERLINE_RAISE);
-				}
+				caret_insert_adjust = insert_mode ? int(font_height - TEXT_EDIT_UNDERLINE_RAISE) : 0;
+				caret_point.y += caret_insert_adjust;
 				if (ime_text.length() > 0) {
 					for (int k = 0; k < ime_text.length(); k++) {
 						CharType ime_next = k + 1 < ime_text.length() ? ime_text[k + 1] : 0;
@@ -3628,7 +3629,7 @@ void TextEdit::_draw() {
 		}
 	}
 
-	_draw_completion(caret_point);
+	_draw_completion(caret_point, caret_insert_adjust);
 
 	if (has_focus()) {
 		OS::get_singleton()->set_ime_active(true);
@@ -4590,13 +4591,12 @@ void TextEdit::_set_completion_index(int p_index) {
 	update();
 }
 
-void TextEdit::_draw_completion(const Point2 &p_caret) {
+void TextEdit::_draw_completion(const Point2 &p_caret, int p_insert_adjust) {
 	RID ci = get_canvas_item();
 	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
 	const Ref<Font> &font = cache.font;
 	int row_height = get_row_height();
 	float font_height = font->get_height();
-	int insert_adjust = insert_mode ? int(font_height - TEXT_EDIT_UNDERLINE_RAISE) : 0;
 	bool completion_below = false;
 	Size2 size = get_size();
 
@@ -4625,10 +4625,10 @@ void TextEdit::_draw_completion(const Point2 &p_caret) {
 		int y;
 		// Below the caret when the box fits there, above it otherwise.
 		if (int(p_caret.y + th + row_height) <= size.y) {
-			y = int(p_caret.y + int(cache.line_spacing * 0.5) + box_ofs.y - insert_adjust + font_height);
+			y = int(p_caret.y + int(cache.line_spacing * 0.5) + box_ofs.y - p_insert_adjust + font_height);
 			completion_below = true;
 		} else {
-			y = int(p_caret.y - th - cache.line_spacing * 0.5 - insert_adjust);
+			y = int(p_caret.y - th - cache.line_spacing * 0.5 - p_insert_adjust);
 		}
 		int x;
 		// Left-aligned with the typed base, unless that would run past the right

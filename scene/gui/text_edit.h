@@ -386,7 +386,8 @@ private:
 	};
 	BraceMatch _match_brace_forward() const;
 	BraceMatch _match_brace_backward() const;
-	void _draw_completion(const Point2 &p_caret);
+	// p_insert_adjust: how far the caret point was lowered for insert mode.
+	void _draw_completion(const Point2 &p_caret, int p_insert_adjust);
 
 	// Commands.
 	String _indent_unit() const;

@@ -1214,6 +1214,43 @@ TEST_F(TextEditInputTest, PagesPanAndCtrlHoverLookUpSymbols) {
 	EXPECT_EQ(log->take(), std::vector<std::string>{ "lookup(value, 0, 6)" });
 }
 
+// The caret drawn in insert mode sits lower on its row, and the box makes up
+// for that: the box stands where it does without insert mode, also when the
+// caret's row is scrolled out of the view and no caret is drawn.
+TEST_F(TextEditInputTest, InsertModeLeavesTheCompletionBoxWhereItIs) {
+	String text = "x = pr";
+	for (int i = 0; i < 40; i++) {
+		text += "\nline";
+	}
+	Vector<String> options;
+	options.push_back("print");
+	struct Case {
+		const char *what;
+		int first_line;
+	} cases[] = { { "the caret's row drawn", 0 }, { "the caret's row scrolled away", 20 } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Rect2i boxes[2];
+		for (int insert = 0; insert < 2; insert++) {
+			edit->set_insert_mode(insert);
+			edit->set_text(text);
+			step();
+			caret(0, 6);
+			edit->code_complete(options, false);
+			edit->set_line_as_first_visible(c.first_line);
+			step();
+			ASSERT_TRUE(edit->is_completion_active());
+			ASSERT_EQ(edit->get_first_visible_line(), c.first_line);
+			boxes[insert] = edit->get_completion_rect();
+		}
+		EXPECT_EQ(boxes[1].position.x, boxes[0].position.x);
+		EXPECT_EQ(boxes[1].position.y, boxes[0].position.y);
+		EXPECT_EQ(boxes[1].size.x, boxes[0].size.x);
+		EXPECT_EQ(boxes[1].size.y, boxes[0].size.y);
+	}
+	edit->set_insert_mode(false);
+}
+
 TEST_F(TextEditInputTest, TheCompletionBoxSitsUnderTheTypedWordAndTakesClicks) {
 	theme->set_constant("completion_lines", "TextEdit", 3);
 	theme->set_constant("completion_max_width", "TextEdit", 20);
