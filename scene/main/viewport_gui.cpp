@@ -525,8 +525,9 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 		mm->set_speed(speed);
 		mm->set_relative(rel);
 
-		if (mm->get_button_mask() == 0) {
-			_gui_tooltip_motion(over, mpos);
+		// A control freed by its tooltip answer leaves the event unhandled.
+		if (mm->get_button_mask() == 0 && !_gui_tooltip_motion(over, mpos)) {
+			return;
 		}
 
 		mm->set_position(pos);
@@ -998,11 +999,22 @@ void Viewport::_gui_cancel_tooltip() {
 	}
 }
 
+// A control's get_tooltip may run code (a script, a text editor's tooltip
+// request) that frees it, a control above it or this viewport: the search
+// then ends with no text and no control, and the callers look after
+// themselves.
 String Viewport::_gui_get_tooltip(Control *p_control, const Vector2 &p_pos, Control **r_which) {
 	Vector2 pos = p_pos;
 	String tooltip;
 	while (p_control) {
+		const DeletionMark mark = p_control->_deletion_mark();
 		tooltip = p_control->get_tooltip(pos);
+		if (_freed_since(mark, p_control)) {
+			if (r_which) {
+				*r_which = nullptr;
+			}
+			return String();
+		}
 		if (r_which) {
 			*r_which = p_control;
 		}
@@ -1024,19 +1036,30 @@ static Vector2 _tooltip_local(Control *p_control, const Point2 &p_pos) {
 	return p_control->get_global_transform().xform_inv(p_pos);
 }
 
-void Viewport::_gui_tooltip_motion(Control *p_over, const Point2 &p_mpos) {
+bool Viewport::_gui_tooltip_motion(Control *p_over, const Point2 &p_mpos) {
 	const bool allowed = gui.modal_stack.empty() || gui.modal_stack.back()->get() == p_over || gui.modal_stack.back()->get()->is_a_parent_of(p_over);
 
 	bool current = false;
 	if (gui.tooltip_popup) {
 		if (allowed && gui.tooltip_target) {
+			// The answers may free p_over (the viewport with it), or the
+			// tooltip: a freed tooltip left the viewport as it went.
+			const DeletionMark over_mark = p_over->_deletion_mark();
 			const String tooltip = _gui_get_tooltip(p_over, _tooltip_local(gui.tooltip_target, p_mpos));
-			if (tooltip.empty()) {
+			if (_freed_since(over_mark, p_over)) {
+				return false;
+			}
+			if (tooltip.empty() || !gui.tooltip_popup) {
 				_gui_cancel_tooltip();
 			} else if (gui.tooltip_label) {
 				current = tooltip == String(gui.tooltip_label->call("get_text"));
 			} else {
-				current = tooltip == String(gui.tooltip_popup->call("get_tooltip_text"));
+				// A custom tooltip's script answers.
+				const String shown = gui.tooltip_popup->call("get_tooltip_text");
+				if (_freed_since(over_mark, p_over)) {
+					return false;
+				}
+				current = tooltip == shown;
 			}
 		} else {
 			_gui_cancel_tooltip();
@@ -1048,6 +1071,7 @@ void Viewport::_gui_tooltip_motion(Control *p_over, const Point2 &p_mpos) {
 		gui.tooltip_position = p_mpos;
 		gui.tooltip_countdown = gui.tooltip_delay;
 	}
+	return true;
 }
 
 void Viewport::_gui_show_tooltip() {
@@ -1055,8 +1079,9 @@ void Viewport::_gui_show_tooltip() {
 		return;
 	}
 	Control *which = nullptr;
+	const DeletionMark self_mark = _deletion_mark();
 	const String tooltip = _gui_get_tooltip(gui.tooltip_target, _tooltip_local(gui.tooltip_target, gui.tooltip_position), &which);
-	if (tooltip.empty() || !which) {
+	if (_freed_since(self_mark, this) || tooltip.empty() || !which) {
 		return;
 	}
 
