@@ -242,22 +242,39 @@ _FORCE_INLINE_ void lane_bias_impulse(LaneVector &r_linear, LaneVector &r_angula
 
 } // namespace
 
-void ContactLanesSW::solve(ConstraintSW *const *p_islands, int p_iterations, real_t p_step) {
+// How many positions ahead the gathering asks for the pairs it will read
+// (the whole pair), and for their bodies once the pairs have arrived.
+static const int LANES_PREFETCH_PAIRS = 2;
+static const int LANES_PREFETCH_BODIES = 1;
+
+static _FORCE_INLINE_ void _lanes_prefetch_pair(const ConstraintSW *p_pair) {
+	const char *at = reinterpret_cast<const char *>(p_pair);
+	for (size_t line = 0; line < sizeof(BodyPairSW); line += 64) {
+		prefetch_hint(at + line);
+	}
+}
+
+static _FORCE_INLINE_ void _lanes_prefetch_bodies(const ConstraintSW *p_pair) {
+	for (int i = 0; i < 2; i++) {
+		const char *at = static_cast<const char *>(p_pair->get_body_ptr()[i]->get_solver_state_address());
+		prefetch_hint(at);
+		prefetch_hint(at + 64);
+		prefetch_hint(at + 128);
+	}
+}
+
+void ContactLanesSW::solve(ConstraintSW *const *const *p_islands, const int *p_counts, int p_iterations, real_t p_step) {
 	int slot_count = 0;
 	for (int l = 0; l < LANES; l++) {
-		int length = 0;
-		for (ConstraintSW *c = p_islands[l]; c; c = c->get_island_next()) {
-			length++;
-		}
-		slot_count = MAX(slot_count, length);
+		slot_count = MAX(slot_count, p_counts[l]);
 	}
 	Slot *slots = _slots(slot_count);
 	if (!slots) {
 		// No room: each island alone, as the lanes would have solved it.
 		for (int l = 0; l < LANES; l++) {
 			for (int i = 0; i < p_iterations; i++) {
-				for (ConstraintSW *c = p_islands[l]; c; c = c->get_island_next()) {
-					c->solve(p_step);
+				for (int s = 0; s < p_counts[l]; s++) {
+					p_islands[l][s]->solve(p_step);
 				}
 			}
 		}
@@ -266,9 +283,10 @@ void ContactLanesSW::solve(ConstraintSW *const *p_islands, int p_iterations, rea
 
 	// Gather the rows. A lane without a contact solves zeros, never seen.
 	const BodyPairSW::Contact blank = BodyPairSW::Contact();
-	ConstraintSW *at[LANES];
 	for (int l = 0; l < LANES; l++) {
-		at[l] = p_islands[l];
+		for (int s = 0; s < LANES_PREFETCH_PAIRS && s < p_counts[l]; s++) {
+			_lanes_prefetch_pair(p_islands[l][s]);
+		}
 	}
 	for (int s = 0; s < slot_count; s++) {
 		Slot &slot = slots[s];
@@ -277,14 +295,13 @@ void ContactLanesSW::solve(ConstraintSW *const *p_islands, int p_iterations, rea
 		slot.contact_count = 0;
 		int first_full = -1;
 		for (int l = 0; l < LANES; l++) {
-			BodyPairSW *pair = static_cast<BodyPairSW *>(at[l]);
-			if (at[l]) {
-				if (ConstraintSW *next = at[l]->get_island_next()) {
-					prefetch_hint(next);
-					prefetch_hint(reinterpret_cast<const char *>(next) + 64);
-				}
-				at[l] = at[l]->get_island_next();
+			if (s + LANES_PREFETCH_PAIRS < p_counts[l]) {
+				_lanes_prefetch_pair(p_islands[l][s + LANES_PREFETCH_PAIRS]);
 			}
+			if (s + LANES_PREFETCH_BODIES < p_counts[l]) {
+				_lanes_prefetch_bodies(p_islands[l][s + LANES_PREFETCH_BODIES]);
+			}
+			BodyPairSW *pair = s < p_counts[l] ? static_cast<BodyPairSW *>(p_islands[l][s]) : nullptr;
 			if (pair && (!pair->collided || pair->detached || !pair->contact_count)) {
 				pair = nullptr; // its solve does nothing
 			}
@@ -482,11 +499,11 @@ void ContactLanesSW::solve(ConstraintSW *const *p_islands, int p_iterations, rea
 
 #else
 
-void ContactLanesSW::solve(ConstraintSW *const *p_islands, int p_iterations, real_t p_step) {
+void ContactLanesSW::solve(ConstraintSW *const *const *p_islands, const int *p_counts, int p_iterations, real_t p_step) {
 	for (int l = 0; l < LANES; l++) {
 		for (int i = 0; i < p_iterations; i++) {
-			for (ConstraintSW *c = p_islands[l]; c; c = c->get_island_next()) {
-				c->solve(p_step);
+			for (int s = 0; s < p_counts[l]; s++) {
+				p_islands[l][s]->solve(p_step);
 			}
 		}
 	}

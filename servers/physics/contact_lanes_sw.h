@@ -30,10 +30,10 @@ public:
 	static constexpr bool AVAILABLE = false;
 #endif
 
-	// p_islands: LANES constraint chains (linked by their island links),
-	// each made only of body pairs of priority 1 or less, set up for this
-	// step, none sharing a body that moves with another.
-	void solve(ConstraintSW *const *p_islands, int p_iterations, real_t p_step);
+	// p_islands[l]: lane l's island, p_counts[l] constraints in their chain
+	// order, each a body pair of priority 1 or less set up for this step; no
+	// two islands share a body that moves.
+	void solve(ConstraintSW *const *const *p_islands, const int *p_counts, int p_iterations, real_t p_step);
 
 private:
 	struct Slot;

@@ -227,6 +227,11 @@ int StepSW::_setup_island(ConstraintSW *p_island, real_t p_delta) {
 		_step_prefetch_setup_ahead(ci->get_island_next());
 		ci->setup(p_delta);
 		contacts_only = contacts_only && ci->is_body_pair() && ci->get_priority() <= 1;
+		if (island_constraint_count == island_constraints.size() && island_constraints.resize(MAX(64, island_constraint_count * 2)) != OK) {
+			island_constraints_complete = false;
+		} else {
+			island_constraints.ptrw()[island_constraint_count++] = ci;
+		}
 		pairs++;
 	}
 	return contacts_only ? pairs : 0;
@@ -410,15 +415,19 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 	stage_done(SpaceSW::ELAPSED_TIME_GENERATE_ISLANDS);
 
 	int constraint_island_count = 0;
+	island_constraint_count = 0;
+	island_constraints_complete = true;
 	for (ConstraintSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next()) {
+		const int first = island_constraint_count;
 		const int pairs = _setup_island(ci, p_delta);
 		if (constraint_island_count == island_pairs.size()) {
-			if (island_pairs.resize(MAX(64, constraint_island_count * 2)) != OK) {
+			if (island_pairs.resize(MAX(64, constraint_island_count * 2)) != OK || island_first.resize(island_pairs.size()) != OK) {
 				island_pairs.clear(); // every island then solved alone
 			}
 		}
 		if (constraint_island_count < island_pairs.size()) {
 			island_pairs.ptrw()[constraint_island_count] = pairs;
+			island_first.ptrw()[constraint_island_count] = first;
 		}
 		constraint_island_count++;
 	}
@@ -428,19 +437,19 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 	const int known_islands = MIN(constraint_island_count, island_pairs.size());
 	// The lane solve is the wide solve's equal: with the wide solve off (the
 	// plain oracle of the tests) every pair solves on its own.
-	const bool lanes_usable = ContactLanesSW::AVAILABLE && islands_side_by_side && BodyPairSW::is_wide_solve();
+	const bool lanes_usable = ContactLanesSW::AVAILABLE && islands_side_by_side && BodyPairSW::is_wide_solve() && island_constraints_complete;
 	int island_index = 0;
 	for (ConstraintSW *ci = constraint_island_list; ci;) {
 		// Solving unlinks members from the chain: read the next chain first.
 		ConstraintSW *next = ci->get_island_list_next();
 		if (lanes_usable && island_index + ContactLanesSW::LANES <= known_islands && _lanes_fill(contacts_only + island_index)) {
-			ConstraintSW *islands[ContactLanesSW::LANES];
+			ConstraintSW *const *islands[ContactLanesSW::LANES];
 			ConstraintSW *after = ci;
 			for (int l = 0; l < ContactLanesSW::LANES; l++) {
-				islands[l] = after;
+				islands[l] = island_constraints.ptr() + island_first[island_index + l];
 				after = after->get_island_list_next();
 			}
-			lanes.solve(islands, p_iterations, p_delta);
+			lanes.solve(islands, contacts_only + island_index, p_iterations, p_delta);
 			ci = after;
 			island_index += ContactLanesSW::LANES;
 			continue;

@@ -61,6 +61,15 @@ class StepSW {
 	// solve is a chain of dependent arithmetic that leaves the processor
 	// waiting unless another chain runs beside it). Only grows.
 	Vector<int> island_pairs;
+	// The constraints of this step's islands in list order, each island's in
+	// its chain order, noted by the setup walk for the lane solve: island k's
+	// from island_first[k]. Entries in use are [0, island_constraint_count);
+	// both only grow. Incomplete after a failed growth, which leaves the lane
+	// solve out of the step.
+	Vector<ConstraintSW *> island_constraints;
+	int island_constraint_count = 0;
+	bool island_constraints_complete = true;
+	Vector<int> island_first;
 	static bool islands_side_by_side;
 	ContactLanesSW lanes;
 
