@@ -635,31 +635,32 @@ void ConvexPolygonShapeSW::get_supports(const Vector3 &p_normal, int p_max, Vect
 		}
 	}
 
+	// Of the faces at the corner that face the direction, the one facing it
+	// best: a sliver's two sides can both pass the threshold, and the far
+	// side's plane lies the sliver's thickness from the touch.
+	int best_face = -1;
+	real_t best_dot = SUPPORT_FACE_THRESHOLD;
 	for (int i = 0; i < faces.size(); i++) {
-		if (faces[i].plane.normal.dot(p_normal) > SUPPORT_FACE_THRESHOLD) {
-			const int ic = faces[i].indices.size();
-			const int *ind = faces[i].indices.ptr();
-			bool valid = false;
-			for (int j = 0; j < ic; j++) {
-				if (ind[j] == vtx) {
-					valid = true;
-					break;
-				}
-			}
-			if (!valid) {
-				continue;
-			}
-			const int m = MIN(p_max, ic);
-			if (m <= 0) {
-				r_amount = m;
-				return;
-			}
-			for (int j = 0; j < m; j++) {
-				r_supports[j] = vertices[ind[j]];
-			}
+		const real_t dot = faces[i].plane.normal.dot(p_normal);
+		if (!(dot > best_dot) || faces[i].indices.find(vtx) < 0) {
+			continue;
+		}
+		best_dot = dot;
+		best_face = i;
+	}
+	if (best_face >= 0) {
+		const int ic = faces[best_face].indices.size();
+		const int *ind = faces[best_face].indices.ptr();
+		const int m = MIN(p_max, ic);
+		if (m <= 0) {
 			r_amount = m;
 			return;
 		}
+		for (int j = 0; j < m; j++) {
+			r_supports[j] = vertices[ind[j]];
+		}
+		r_amount = m;
+		return;
 	}
 
 	for (int i = 0; i < edges.size(); i++) {

@@ -509,51 +509,73 @@ TEST(SatCalculatePenetration, CylinderKindsAndEmptyHullsNeverCollide) {
 	EXPECT_TRUE(contacts.empty());
 }
 
-// Two hulls that meet along an edge and nowhere else: a touch without depth,
-// which may round to apart or to touching either way round, but never to an
-// overlap, and the same with contacts asked for or not. The second is a
-// sliver whose two lower faces are a quarter of a degree apart and both pass
-// through the origin; taken as one face, its plane missed the shared corner
-// (0, 0, 257) by 0.4, and (B, A) came out 0.4 deep where (A, B) was apart.
-TEST(CollisionSolverSW, HullsMeetingAlongAnEdgeTouchWithoutDepthEitherWayRound) {
-	PoolVector<Vector3> cloud_a;
-	for (const Vector3 &p : { Vector3(-509, -0.015625, 3.953125), Vector3(0, -2.75, -0.015625), Vector3(-0.015625, -0.015625, 257.296875), Vector3(-10, -8.015625, 447.953125),
-				 Vector3(128, 0, 320), Vector3(0, 0, 257), Vector3(256, -3, -0.015625), Vector3(335.984375, -511, -0.046875) }) {
-		cloud_a.push_back(p);
-	}
-	PoolVector<Vector3> cloud_b;
-	for (const Vector3 &p : { Vector3(128, 0, 320), Vector3(0, 0, 257), Vector3(256, 1, 0) }) {
-		cloud_b.push_back(p);
-	}
-	for (int i = 0; i < 10; i++) {
-		cloud_b.push_back(Vector3());
-	}
-	ConvexPolygonShapeSW hull_a;
-	hull_a.set_data(cloud_a);
-	ConvexPolygonShapeSW hull_b;
-	hull_b.set_data(cloud_b);
-
-	struct Order {
+// Hulls that meet along an edge or at a corner and nowhere else: a touch
+// without depth, which may round to apart or to touching either way round,
+// but never to an overlap, and the same with contacts asked for or not.
+// - The second of the first pair is a sliver whose two lower faces are a
+//   quarter of a degree apart and both pass through the origin; taken as one
+//   face, its plane missed the shared corner (0, 0, 257) by 0.4, and (B, A)
+//   came out 0.4 deep where (A, B) was apart.
+// - The first of the second pair is a sliver 0.65 thick whose two big faces
+//   share the corner it touches with; the contact was taken on the far one,
+//   and (A, B) came out 0.63 deep where (B, A) was apart.
+TEST(CollisionSolverSW, HullsMeetingAlongAnEdgeOrAtACornerTouchWithoutDepthEitherWayRound) {
+	struct Pair {
 		const char *name;
-		const ShapeSW *first;
-		const ShapeSW *second;
+		std::vector<Vector3> cloud_a;
+		std::vector<Vector3> cloud_b;
+		Vector3 origin_b;
 	};
-	const Order orders[] = { { "A, B", &hull_a, &hull_b }, { "B, A", &hull_b, &hull_a } };
-	for (const Order &o : orders) {
-		SCOPED_TRACE(o.name);
-		std::vector<CsContactPair> contacts;
-		const bool touched = CollisionSolverSW::solve_static(o.first, Transform(), o.second, Transform(), cs_collect_contact, &contacts);
-		for (const CsContactPair &c : contacts) {
-			EXPECT_NEAR(c.first.distance_to(c.second), 0, 1e-3);
+	std::vector<Vector3> sliver = { Vector3(128, 0, 320), Vector3(0, 0, 257), Vector3(256, 1, 0) };
+	sliver.resize(sliver.size() + 10); // ten copies of the origin
+	const Pair pairs[] = {
+		{ "along an edge",
+				{ Vector3(-509, -0.015625, 3.953125), Vector3(0, -2.75, -0.015625), Vector3(-0.015625, -0.015625, 257.296875), Vector3(-10, -8.015625, 447.953125), Vector3(128, 0, 320), Vector3(0, 0, 257), Vector3(256, -3, -0.015625), Vector3(335.984375, -511, -0.046875) },
+				sliver, Vector3() },
+		{ "at a corner",
+				{ Vector3(-255.265625, -252.015625, -252.015625), Vector3(259.984375, -256, -252.015625), Vector3(267.984375, 0.015625, 3), Vector3(-12, -8.046875, -8.046875), Vector3(-8.046875, -8.046875, -8.046875) },
+				{ Vector3(-8.046875, -8.046875, -8.046875), Vector3(-8.046875, 3.953125, 0), Vector3(0, -0.03125, 0), Vector3(0, 0, 0) }, Vector3(0, -12, -8.046875) },
+	};
+	for (const Pair &pair : pairs) {
+		SCOPED_TRACE(pair.name);
+		PoolVector<Vector3> points_a;
+		for (const Vector3 &p : pair.cloud_a) {
+			points_a.push_back(p);
 		}
-		// Without contacts the axis it keeps measures the depth: none.
-		Vector3 axis;
-		EXPECT_EQ(CollisionSolverSW::solve_static(o.first, Transform(), o.second, Transform(), nullptr, nullptr, &axis), touched);
-		if (touched) {
-			real_t min_first, max_first, min_second, max_second;
-			o.first->project_range(axis, Transform(), min_first, max_first);
-			o.second->project_range(axis, Transform(), min_second, max_second);
-			EXPECT_NEAR(MIN(max_first, max_second) - MAX(min_first, min_second), 0, 1e-3);
+		PoolVector<Vector3> points_b;
+		for (const Vector3 &p : pair.cloud_b) {
+			points_b.push_back(p);
+		}
+		ConvexPolygonShapeSW hull_a;
+		hull_a.set_data(points_a);
+		ConvexPolygonShapeSW hull_b;
+		hull_b.set_data(points_b);
+		const Transform transform_b = cs_at(pair.origin_b);
+
+		struct Order {
+			const char *name;
+			const ShapeSW *first;
+			Transform transform_first;
+			const ShapeSW *second;
+			Transform transform_second;
+		};
+		const Order orders[] = { { "A, B", &hull_a, Transform(), &hull_b, transform_b }, { "B, A", &hull_b, transform_b, &hull_a, Transform() } };
+		for (const Order &o : orders) {
+			SCOPED_TRACE(o.name);
+			std::vector<CsContactPair> contacts;
+			const bool touched = CollisionSolverSW::solve_static(o.first, o.transform_first, o.second, o.transform_second, cs_collect_contact, &contacts);
+			for (const CsContactPair &c : contacts) {
+				EXPECT_NEAR(c.first.distance_to(c.second), 0, 1e-3);
+			}
+			// Without contacts the axis it keeps measures the depth: none.
+			Vector3 axis;
+			EXPECT_EQ(CollisionSolverSW::solve_static(o.first, o.transform_first, o.second, o.transform_second, nullptr, nullptr, &axis), touched);
+			if (touched) {
+				real_t min_first, max_first, min_second, max_second;
+				o.first->project_range(axis, o.transform_first, min_first, max_first);
+				o.second->project_range(axis, o.transform_second, min_second, max_second);
+				EXPECT_NEAR(MIN(max_first, max_second) - MAX(min_first, min_second), 0, 1e-3);
+			}
 		}
 	}
 }

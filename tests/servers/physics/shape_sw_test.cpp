@@ -294,6 +294,43 @@ TEST(ShapeSW, SupportFeaturesPickFacesEdgesAndCorners) {
 	EXPECT_EQ(supports_of(cube, Vector3(1, 1, 1).normalized()).size(), 1u);
 }
 
+// Asked along one of its own faces' normals, a hull offers that face's
+// corners. Slivers have faces a fraction of a degree apart that share
+// corners, so more than one face passes the "faces the direction" test; the
+// first of them was taken, the wrong side of the sliver when it came first,
+// and a contact on it lay the sliver's thickness away.
+TEST(ConvexPolygonShapeSW, SupportsAlongAFacesNormalAreThatFace) {
+	struct Case {
+		const char *name;
+		std::vector<Vector3> cloud;
+	};
+	const Case cases[] = {
+		{ "sliver 0.65 thick", { Vector3(-255.265625, -252.015625, -252.015625), Vector3(259.984375, -256, -252.015625), Vector3(267.984375, 0.015625, 3), Vector3(-8.046875, -8.046875, -8.046875) } },
+		{ "sliver 1 high", { Vector3(128, 0, 320), Vector3(0, 0, 257), Vector3(256, 1, 0), Vector3(0, 0, 0) } },
+		{ "cube", { Vector3(-1, -1, -1), Vector3(1, -1, -1), Vector3(-1, 1, -1), Vector3(1, 1, -1), Vector3(-1, -1, 1), Vector3(1, -1, 1), Vector3(-1, 1, 1), Vector3(1, 1, 1) } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ConvexPolygonShapeSW hull;
+		Vector<Vector3> points;
+		for (const Vector3 &p : c.cloud) {
+			points.push_back(p);
+		}
+		hull.set_data(points);
+		const Geometry::MeshData &mesh = hull.get_mesh();
+		ASSERT_GT(mesh.faces.size(), 0);
+		for (int f = 0; f < mesh.faces.size(); f++) {
+			SCOPED_TRACE(f);
+			const Vector<int> &corners = mesh.faces[f].indices;
+			const std::vector<Vector3> got = supports_of(hull, mesh.faces[f].plane.normal);
+			ASSERT_EQ(int(got.size()), corners.size());
+			for (int k = 0; k < corners.size(); k++) {
+				expect_vec(got[k], mesh.vertices[corners[k]]);
+			}
+		}
+	}
+}
+
 TEST(ShapeSW, PointsSegmentsAndClosestPoints) {
 	BoxShapeSW box;
 	box.set_data(Vector3(1, 1, 1));
