@@ -142,6 +142,10 @@ Error NetworkedMultiplayerENet::create_client(const String &p_address, int p_por
 
 void NetworkedMultiplayerENet::_send_system_message(ENetPeer *p_peer, uint32_t p_code, uint32_t p_id) {
 	ENetPacket *packet = enet_packet_create(nullptr, SYSMSG_SIZE, ENET_PACKET_FLAG_RELIABLE);
+	if (!packet) {
+		REPORT_ERROR("Can't tell a client about peer " + itos(p_id) + ": ENet could not allocate the message.");
+		return;
+	}
 	encode_uint32(p_code, &packet->data[0]);
 	encode_uint32(p_id, &packet->data[4]);
 	_send(p_peer, SYSCH_CONFIG, packet);
@@ -181,9 +185,13 @@ void NetworkedMultiplayerENet::_clear_peer_map() {
 }
 
 // A relayed copy is sent with the flags its writer put in the header.
-ENetPacket *NetworkedMultiplayerENet::_copy_packet(const ENetPacket *p_packet) const {
+ENetPacket *NetworkedMultiplayerENet::_copy_packet(const ENetPacket *p_packet, int p_target) const {
 	uint32_t flags = decode_uint32(&p_packet->data[8]) & (ENET_PACKET_FLAG_RELIABLE | ENET_PACKET_FLAG_UNSEQUENCED);
-	return enet_packet_create(p_packet->data, p_packet->dataLength, flags);
+	ENetPacket *copy = enet_packet_create(p_packet->data, p_packet->dataLength, flags);
+	if (!copy) {
+		REPORT_ERROR("Dropped a packet for peer " + itos(p_target) + ": ENet could not allocate its copy.");
+	}
+	return copy;
 }
 
 void NetworkedMultiplayerENet::_relayed_packet_freed(ENetPacket *p_packet) {
@@ -383,7 +391,10 @@ void NetworkedMultiplayerENet::poll() {
 								if (uint32_t(E->key()) == source || int64_t(E->key()) == exclude || !E->get()) {
 									continue;
 								}
-								_relay(E->key(), E->get(), event.channelID, _copy_packet(event.packet));
+								ENetPacket *copy = _copy_packet(event.packet, E->key());
+								if (copy) {
+									_relay(E->key(), E->get(), event.channelID, copy);
+								}
 							}
 							_queue_packet(packet);
 						} else if (target == -1) {
@@ -391,7 +402,10 @@ void NetworkedMultiplayerENet::poll() {
 								if (uint32_t(E->key()) == source || !E->get()) {
 									continue;
 								}
-								_relay(E->key(), E->get(), event.channelID, _copy_packet(event.packet));
+								ENetPacket *copy = _copy_packet(event.packet, E->key());
+								if (copy) {
+									_relay(E->key(), E->get(), event.channelID, copy);
+								}
 							}
 							enet_packet_destroy(event.packet);
 						} else {
@@ -515,6 +529,10 @@ Error NetworkedMultiplayerENet::put_packet(const uint8_t *p_buffer, int p_buffer
 	}
 
 	ENetPacket *packet = enet_packet_create(nullptr, size_t(p_buffer_size) + HEADER_SIZE, enet_uint32(packet_flags));
+	if (!packet) {
+		REPORT_ERROR("Can't send a packet: ENet could not allocate it.");
+		return ERR_OUT_OF_MEMORY;
+	}
 	encode_uint32(unique_id, &packet->data[0]);
 	encode_uint32(uint32_t(target_peer), &packet->data[4]);
 	encode_uint32(uint32_t(packet_flags), &packet->data[8]);
@@ -531,7 +549,10 @@ Error NetworkedMultiplayerENet::put_packet(const uint8_t *p_buffer, int p_buffer
 				if (F->key() == exclude || !F->get()) {
 					continue;
 				}
-				_send(F->get(), channel, _copy_packet(packet));
+				ENetPacket *copy = _copy_packet(packet, F->key());
+				if (copy) {
+					_send(F->get(), channel, copy);
+				}
 			}
 			enet_packet_destroy(packet);
 		} else {

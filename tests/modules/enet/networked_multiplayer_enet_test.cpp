@@ -1032,4 +1032,143 @@ TEST(NetworkedMultiplayerENet, CompressionHooksNeverOverstateWhatTheyWrote) {
 	EXPECT_REPORTS(EXPECT_EQ(ENetPeerClass::enet_compress(p.ptr(), &long_piece, 1, sizeof(sixteen), out, sizeof(sixteen)), 0u), "Method/Function Failed, returning: 0");
 }
 
+// ENet's allocator through its own hook, failing one chosen allocation: the
+// n-th of a given size counted from when it is armed. ENet then hands back
+// no packet, as it does when memory runs out (given a no-memory handler that
+// returns).
+class FailingENetAllocation {
+	static inline size_t fail_size = 0;
+	static inline int countdown = 0;
+
+	static void *_alloc(size_t p_size) {
+		if (p_size == fail_size && countdown > 0 && --countdown == 0) {
+			return nullptr;
+		}
+		return malloc(p_size);
+	}
+	static void _no_memory() {}
+	static void _install(void *(*p_alloc)(size_t), void (*p_no_memory)()) {
+		ENetCallbacks callbacks = {};
+		callbacks.malloc = p_alloc;
+		callbacks.free = free;
+		callbacks.no_memory = p_no_memory;
+		EXPECT_EQ(enet_initialize_with_callbacks(ENET_VERSION, &callbacks), 0);
+	}
+
+public:
+	FailingENetAllocation() { _install(_alloc, _no_memory); }
+	~FailingENetAllocation() {
+		countdown = 0;
+		_install(malloc, abort);
+	}
+	void arm(size_t p_size, int p_nth) {
+		fail_size = p_size;
+		countdown = p_nth;
+	}
+	bool fired() const { return countdown == 0; }
+};
+
+// A packet ENet cannot allocate is lost for whom it was meant and nobody
+// else; the peers stay, and the next packet reaches everyone.
+TEST_F(ENetNetworkTest, APacketENetCannotAllocateIsDroppedAndThePeersKept) {
+	open_server();
+	Ref<ENetPeerClass> a = join();
+	Ref<ENetPeerClass> b = join();
+	Ref<ENetPeerClass> c = join();
+	settle(50);
+	const int A = a->get_unique_id(), B = b->get_unique_id(), C = c->get_unique_id();
+	const int first = MIN(B, C), second = MAX(B, C);
+	auto dropped = [](int p_id) {
+		return "Dropped a packet for peer " + std::to_string(p_id) + ": ENet could not allocate its copy.";
+	};
+	const std::string not_made = "Can't send a packet: ENet could not allocate it.";
+	struct Case {
+		const char *name;
+		bool from_server;
+		int target;
+		// Which allocation of the packet's size fails: the sender's own is
+		// the first; the server's of a client's packet the second; the
+		// server's copies follow in id order.
+		int nth;
+		Error put;
+		std::vector<int> reached;
+		std::vector<std::string> reports;
+	};
+	const Case cases[] = {
+		{ "a client's broadcast, the first copy", false, 0, 3, OK, { 1, second }, { dropped(first) } },
+		{ "a client's broadcast, the last copy", false, 0, 4, OK, { 1, first }, { dropped(second) } },
+		{ "a client's packet for all but the server", false, -1, 3, OK, { second }, { dropped(first) } },
+		{ "the server's packet for all but a", true, -A, 2, OK, { second }, { dropped(first) } },
+		{ "a client's packet, not made", false, 0, 1, ERR_OUT_OF_MEMORY, {}, { not_made } },
+		{ "the server's packet, not made", true, 0, 1, ERR_OUT_OF_MEMORY, {}, { not_made } },
+	};
+	FailingENetAllocation allocation;
+	for (const Case &k : cases) {
+		SCOPED_TRACE(k.name);
+		Ref<ENetPeerClass> sender = k.from_server ? server : a;
+		std::string payload = k.name;
+		payload.resize(700, '.');
+		sender->set_target_peer(k.target);
+		std::map<int, std::vector<Received>> got;
+		{
+			ReportCapture capture;
+			allocation.arm(payload.size() + 12, k.nth);
+			EXPECT_EQ(sender->put_packet((const uint8_t *)payload.data(), int(payload.size())), k.put);
+			got = settle(150, k.reached);
+			EXPECT_TRUE(allocation.fired());
+			EXPECT_EQ(capture.messages(), k.reports);
+		}
+		const int sender_id = k.from_server ? 1 : A;
+		for (int id : { 1, A, B, C }) {
+			const bool expected = std::find(k.reached.begin(), k.reached.end(), id) != k.reached.end();
+			ASSERT_EQ(got[id].size(), expected ? 1u : 0u) << "peer " << id;
+			if (expected) {
+				EXPECT_EQ(got[id][0].from, sender_id);
+				EXPECT_EQ(got[id][0].payload, payload);
+			}
+		}
+		// Nobody was dropped for it.
+		sender->set_target_peer(0);
+		ASSERT_EQ(sender->put_packet((const uint8_t *)"again", 5), OK);
+		got = settle(150, k.from_server ? std::vector<int>{ A, B, C } : std::vector<int>{ 1, B, C });
+		for (int id : { 1, A, B, C }) {
+			EXPECT_EQ(got[id].size(), id == sender_id ? 0u : 1u) << "peer " << id;
+		}
+	}
+}
+
+// The server tells each client of a peer that leaves; a message ENet cannot
+// allocate is lost for that client only, with a report, and the server
+// goes on.
+TEST_F(ENetNetworkTest, AnAnnouncementENetCannotAllocateIsLostForThatClientOnly) {
+	open_server();
+	Ref<ENetPeerClass> a = join();
+	Ref<ENetPeerClass> b = join();
+	Ref<ENetPeerClass> c = join();
+	settle(50);
+	const int A = a->get_unique_id(), B = b->get_unique_id(), C = c->get_unique_id();
+	Ref<ENetPeerClass> told_first = A < C ? a : c, told_last = A < C ? c : a;
+	b->close_connection(0);
+	FailingENetAllocation allocation;
+	std::vector<std::string> reports;
+	{
+		ReportCapture capture;
+		allocation.arm(8, 1);
+		EXPECT_TRUE(pump_until([&]() { return !_knows(told_last, B); }, [&]() { poll_all(); }));
+		EXPECT_TRUE(allocation.fired());
+		reports = capture.messages();
+	}
+	EXPECT_EQ(reports, std::vector<std::string>({ "Can't tell a client about peer " + std::to_string(B) + ": ENet could not allocate the message." }));
+	// The first is never told; both still hear from each other. Its probe
+	// of the gone peer is refused by the server, quietly here.
+	ReportCapture quiet;
+	settle(100);
+	EXPECT_TRUE(_knows(told_first, B));
+	told_first->set_target_peer(0);
+	ASSERT_EQ(told_first->put_packet((const uint8_t *)"still here", 10), OK);
+	std::map<int, std::vector<Received>> got = settle(100, { 1, told_last->get_unique_id() });
+	EXPECT_EQ(got[1].size(), 1u);
+	EXPECT_EQ(got[told_last->get_unique_id()].size(), 1u);
+}
+
 } // namespace
