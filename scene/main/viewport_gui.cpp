@@ -533,13 +533,20 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 		mm->set_position(pos);
 
 		// The first shape other than the arrow, asking up to a stopping,
-		// top-level or parentless control.
+		// top-level or parentless control. An answer may run code that frees
+		// the control asked or the one under the pointer (this viewport
+		// with them): the event then ends there, unhandled.
 		Control::CursorShape shape = Control::CURSOR_ARROW;
 		{
+			const DeletionMark over_mark = over->_deletion_mark();
 			Control *c = over;
 			Vector2 cpos = pos;
 			while (c) {
+				const DeletionMark mark = c->_deletion_mark();
 				shape = c->get_cursor_shape(cpos);
+				if (_freed_since(mark, c) || _freed_since(over_mark, over)) {
+					return;
+				}
 				cpos = c->get_transform().xform(cpos);
 				if (shape != Control::CURSOR_ARROW || c->data.mouse_filter == Control::MOUSE_FILTER_STOP || c->is_set_as_toplevel()) {
 					break;

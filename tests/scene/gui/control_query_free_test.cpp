@@ -229,4 +229,35 @@ TEST_F(ControlQueryFreeTest, ATooltipAnswerThatFreesEndsTheTooltip) {
 	}
 }
 
+TEST_F(ControlQueryFreeTest, ACursorShapeAnswerThatFreesEndsTheMotion) {
+	struct Case {
+		const char *name;
+		bool parent_asked; // C lets the question pass on to P, whose answer frees
+		Victim victim;
+		std::vector<std::string> expected;
+	};
+	const Case cases[] = {
+		{ "frees the control", false, THE_CONTROL, { "freed by get_cursor_shape", "P:press 150, 150" } },
+		{ "frees its parent", false, ITS_PARENT, { "freed by get_cursor_shape" } },
+		{ "frees the viewport", false, THE_VIEWPORT, { "freed by get_cursor_shape" } },
+		{ "the parent's answer frees the control under the pointer", true, THE_CONTROL, { "freed by get_cursor_shape", "P:press 150, 150" } },
+		{ "the parent's answer frees the viewport", true, THE_VIEWPORT, { "freed by get_cursor_shape" } },
+	};
+	FreedMemoryPoisonScope poison;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		build();
+		const ObjectID viewport_id = viewport->get_instance_id();
+		if (c.parent_asked) {
+			child->set_mouse_filter(Control::MOUSE_FILTER_PASS);
+		}
+		const ObjectID victim = arm("get_cursor_shape", c.victim, c.parent_asked ? parent : child);
+		take();
+		motion(Point2(20, 20));
+		EXPECT_EQ(ObjectDB::get_instance(victim), nullptr);
+		finish(viewport_id);
+		EXPECT_EQ(take(), c.expected);
+	}
+}
+
 } // namespace control_query_free_test
