@@ -235,9 +235,14 @@ _FORCE_INLINE_ void lane_impulse(LaneVector &r_linear, LaneVector &r_angular, __
 _FORCE_INLINE_ void lane_bias_impulse(LaneVector &r_linear, LaneVector &r_angular, __m128 p_mask, __m128 p_inv_mass, const LaneVector &p_j, const LaneVector &p_angular, __m128 p_max_delta_av) {
 	r_linear = lane_select(p_mask, r_linear + p_j * p_inv_mass, r_linear);
 	const __m128 length_squared = lane_dot(p_angular, p_angular);
-	const __m128 limit = _mm_cmpgt_ps(length_squared, _mm_mul_ps(p_max_delta_av, p_max_delta_av));
-	const LaneVector limited = p_angular * _mm_div_ps(p_max_delta_av, _mm_sqrt_ps(length_squared));
-	r_angular = lane_select(p_mask, r_angular + lane_select(limit, limited, p_angular), r_angular);
+	const __m128 limit = _mm_and_ps(p_mask, _mm_cmpgt_ps(length_squared, _mm_mul_ps(p_max_delta_av, p_max_delta_av)));
+	// The root and division only when a lane needs them: seldom, and slow.
+	if (_mm_movemask_ps(limit)) {
+		const LaneVector limited = p_angular * _mm_div_ps(p_max_delta_av, _mm_sqrt_ps(length_squared));
+		r_angular = lane_select(p_mask, r_angular + lane_select(limit, limited, p_angular), r_angular);
+	} else {
+		r_angular = lane_select(p_mask, r_angular + p_angular, r_angular);
+	}
 }
 
 } // namespace
@@ -461,8 +466,10 @@ void ContactLanesSW::solve(ConstraintSW *const *const *p_islands, const int *p_c
 					LaneVector acc = jt_old + jt;
 					const __m128 fi_len2 = lane_dot(acc, acc);
 					const __m128 jt_max = _mm_mul_ps(row.acc_normal, slot.friction);
-					const __m128 capped = _mm_and_ps(_mm_cmpgt_ps(fi_len2, min_tangent2), _mm_cmpgt_ps(fi_len2, _mm_mul_ps(jt_max, jt_max)));
-					acc = lane_select(capped, acc * _mm_div_ps(jt_max, _mm_sqrt_ps(fi_len2)), acc);
+					const __m128 capped = _mm_and_ps(rubbed, _mm_and_ps(_mm_cmpgt_ps(fi_len2, min_tangent2), _mm_cmpgt_ps(fi_len2, _mm_mul_ps(jt_max, jt_max))));
+					if (_mm_movemask_ps(capped)) {
+						acc = lane_select(capped, acc * _mm_div_ps(jt_max, _mm_sqrt_ps(fi_len2)), acc);
+					}
 					row.acc_tangent = lane_select(rubbed, acc, jt_old);
 					jt = acc - jt_old;
 					const LaneVector minus_jt = lane_negate(jt);
