@@ -759,27 +759,31 @@ TEST_F(ENetNetworkTest, RelaysToAClientThatDoesNotReadAreBounded) {
 	const int count = 3;
 	const int size = 6 << 20;
 	a->set_target_peer(0);
+	// b is not polled while the server relays: it takes nothing. Each packet
+	// goes once c and the server have the one before, so however slow the
+	// machine, c never has more than two waiting (12 MiB) and only b passes
+	// the bound, at the third.
+	std::vector<Received> at_server, at_c;
+	ReportCapture capture;
 	for (int i = 0; i < count; i++) {
 		std::string payload = std::to_string(i);
 		payload.resize(size_t(size), '.');
 		ASSERT_EQ(a->put_packet((const uint8_t *)payload.data(), int(payload.size())), OK);
+		EXPECT_TRUE(pump_until([&]() { return at_server.size() == size_t(i + 1) && at_c.size() == size_t(i + 1); },
+				[&]() {
+					a->poll();
+					server->poll();
+					c->poll();
+					for (Received &r : drain(server)) {
+						at_server.push_back(r);
+					}
+					for (Received &r : drain(c)) {
+						at_c.push_back(r);
+					}
+				},
+				20000))
+				<< i;
 	}
-	// b is not polled while the server relays: it takes nothing.
-	std::vector<Received> at_server, at_c;
-	ReportCapture capture;
-	EXPECT_TRUE(pump_until([&]() { return at_server.size() == size_t(count) && at_c.size() == size_t(count); },
-			[&]() {
-				a->poll();
-				server->poll();
-				c->poll();
-				for (Received &r : drain(server)) {
-					at_server.push_back(r);
-				}
-				for (Received &r : drain(c)) {
-					at_c.push_back(r);
-				}
-			},
-			20000));
 	EXPECT_EQ(capture.messages(), std::vector<std::string>({ "Dropped a packet relayed to peer " + std::to_string(B) + ": what waits for it to take would pass 16777216 bytes." }));
 	ASSERT_EQ(at_c.size(), size_t(count));
 	for (int i = 0; i < count; i++) {
