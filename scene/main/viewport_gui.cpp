@@ -405,7 +405,11 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 			// A forced drag with no button held ends with this click.
 			if (gui.drag_data.get_type() != Variant::NIL && mb->get_button_index() == BUTTON_LEFT) {
 				if (gui.mouse_focus) {
+					const DeletionMark self_mark = _deletion_mark();
 					_gui_drop(gui.mouse_focus, mb->get_position(), false);
+					if (_freed_since(self_mark, this)) {
+						return;
+					}
 				}
 				_gui_end_drag();
 			}
@@ -413,7 +417,11 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 		} else {
 			if (gui.drag_data.get_type() != Variant::NIL && mb->get_button_index() == BUTTON_LEFT) {
 				if (gui.hovered_control) {
+					const DeletionMark self_mark = _deletion_mark();
 					_gui_drop(gui.hovered_control, gui.mouse_focus_inverse.xform(mpos), false);
+					if (_freed_since(self_mark, this)) {
+						return;
+					}
 				}
 				_gui_end_drag();
 			}
@@ -458,7 +466,13 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 						gui.dragging = true;
 						// Where the drag began, in the asked control's space (the
 						// distance is the viewport's, so it goes back first).
-						gui.drag_data = control->get_drag_data(control->get_global_transform_with_canvas().affine_inverse().xform(mpos - gui.drag_distance));
+						// The source may free this viewport as it answers.
+						const DeletionMark self_mark = _deletion_mark();
+						const Variant data = control->get_drag_data(control->get_global_transform_with_canvas().affine_inverse().xform(mpos - gui.drag_distance));
+						if (_freed_since(self_mark, this)) {
+							return;
+						}
+						gui.drag_data = data;
 						if (gui.drag_data.get_type() != Variant::NIL) {
 							gui.mouse_focus = nullptr;
 							gui.pressed_button_mask = 0;
@@ -946,18 +960,27 @@ void Viewport::_gui_end_drag() {
 	_propagate_viewport_notification(this, NOTIFICATION_DRAG_END);
 }
 
+// A control's answers may free it, the controls above it or this viewport:
+// a freed control takes no drop and ends the asking, and the callers look
+// after themselves. The data is the controls' own copy, so it outlives a
+// viewport they free.
 bool Viewport::_gui_drop(Control *p_at_control, Point2 p_at_pos, bool p_just_check) {
+	const Variant data = gui.drag_data;
 	CanvasItem *ci = p_at_control;
 	while (ci) {
 		if (Control *control = Object::cast_to<Control>(ci)) {
-			const ObjectID id = control->get_instance_id();
-			if (control->can_drop_data(p_at_pos, gui.drag_data)) {
+			const DeletionMark mark = control->_deletion_mark();
+			const bool can_drop = control->can_drop_data(p_at_pos, data);
+			if (_freed_since(mark, control)) {
+				return false;
+			}
+			if (can_drop) {
 				if (!p_just_check) {
-					control->drop_data(p_at_pos, gui.drag_data);
+					control->drop_data(p_at_pos, data);
 				}
 				return true;
 			}
-			if (!_gui_alive(id) || control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
+			if (control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
 				break;
 			}
 		}

@@ -260,4 +260,66 @@ TEST_F(ControlQueryFreeTest, ACursorShapeAnswerThatFreesEndsTheMotion) {
 	}
 }
 
+TEST_F(ControlQueryFreeTest, ADragAndDropAnswerThatFreesEndsTheDrag) {
+	// A drag from C (a press and a motion past the threshold, then the
+	// release), or a drag forced from P released over C, or ended by a
+	// click on C.
+	struct Case {
+		const char *name;
+		const char *query;
+		Victim victim;
+		bool preview; // the forced drag has a preview, which is the victim
+		std::vector<std::string> expected;
+		bool click = false;
+	};
+	const Case cases[] = {
+		{ "get_drag_data frees the source", "get_drag_data", THE_CONTROL, false, { "C:press 10, 10", "freed by get_drag_data", "P:press 150, 150" } },
+		{ "get_drag_data frees its parent", "get_drag_data", ITS_PARENT, false, { "C:press 10, 10", "freed by get_drag_data" } },
+		{ "get_drag_data frees the viewport", "get_drag_data", THE_VIEWPORT, false, { "C:press 10, 10", "freed by get_drag_data" } },
+		{ "can_drop_data frees the target", "can_drop_data", THE_CONTROL, false, { "freed by can_drop_data", "P:press 150, 150" } },
+		{ "can_drop_data frees its parent", "can_drop_data", ITS_PARENT, false, { "freed by can_drop_data" } },
+		{ "can_drop_data frees the viewport", "can_drop_data", THE_VIEWPORT, false, { "freed by can_drop_data" } },
+		{ "can_drop_data frees the preview", "can_drop_data", THE_CONTROL, true, { "freed by can_drop_data", "C:drop payload", "P:press 150, 150" } },
+		{ "drop_data frees the target", "drop_data", THE_CONTROL, false, { "C:drop payload", "freed by drop_data", "P:press 150, 150" } },
+		{ "drop_data frees the viewport", "drop_data", THE_VIEWPORT, false, { "C:drop payload", "freed by drop_data" } },
+		{ "drop_data at the click frees the viewport", "drop_data", THE_VIEWPORT, false, { "C:press 10, 10", "C:drop payload", "freed by drop_data" }, true },
+	};
+	FreedMemoryPoisonScope poison;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		build();
+		const ObjectID viewport_id = viewport->get_instance_id();
+		child->drag = "payload";
+		child->accepts_drop = true;
+		ObjectID victim;
+		if (std::string(c.query) == "get_drag_data") {
+			victim = arm(c.query, c.victim);
+			take();
+			button(true, Point2(20, 20));
+			motion(Point2(40, 20), Vector2(20, 0), BUTTON_MASK_LEFT);
+		} else {
+			Control *preview = nullptr;
+			if (c.preview) {
+				preview = memnew(Control);
+			}
+			parent->force_drag("payload", preview);
+			motion(Point2(20, 20), Vector2(), c.click ? 0 : BUTTON_MASK_LEFT);
+			victim = arm(c.query, c.victim);
+			if (preview) {
+				child->victim = victim = preview->get_instance_id();
+			}
+			take();
+		}
+		if (c.click) {
+			button(true, Point2(20, 20));
+		}
+		if (ObjectDB::get_instance(viewport_id)) {
+			button(false, Point2(20, 20));
+		}
+		EXPECT_EQ(ObjectDB::get_instance(victim), nullptr);
+		finish(viewport_id);
+		EXPECT_EQ(take(), c.expected);
+	}
+}
+
 } // namespace control_query_free_test
