@@ -123,11 +123,15 @@ thread_local int call_depth = 0;
 // megabytes; engine threads have 256 KiB (drivers/unix/thread_posix.cpp), so
 // they get a budget well inside that. The budget holds whatever a frame
 // costs in the build (sanitizers make frames many times larger).
-thread_local const char *stack_origin = nullptr;
-thread_local size_t stack_budget = 0;
-thread_local bool stack_budget_known = false;
 const size_t MAIN_THREAD_SCRIPT_STACK = 4 * 1024 * 1024;
 const size_t OTHER_THREAD_SCRIPT_STACK = 160 * 1024;
+thread_local const char *stack_origin = nullptr;
+// Until a main thread is named every thread is taken for it, so a thread
+// starts with the main thread's budget, as found under no main thread.
+thread_local size_t stack_budget = MAIN_THREAD_SCRIPT_STACK;
+// The main thread's id when this thread's budget was found: the budget
+// holds while the main thread stays the one it was found under.
+thread_local Thread::ID stack_budget_main_id = 0;
 // The reference-counted object that a running call on this thread already
 // holds as its self: a nested call on the same object needs no count of its
 // own, since the outer call keeps the object alive until the nested returns.
@@ -558,29 +562,51 @@ bool ROVozazuFunction::debug_line_hook(int p_line) const {
 	return stop;
 }
 
+bool ROVozazuFunction::_take_typed_arguments(Variant *r_slots, const Variant **p_args, int p_argcount, Variant::CallError &r_err) const {
+	const ROVozazuDataType *types = argument_types.ptr();
+	for (int i = 0; i < p_argcount; i++) {
+		const ROVozazuDataType &t = types[i];
+		if (!t.has_type) {
+			VariantInternal::copy_construct(&r_slots[i], *p_args[i]);
+		} else if (t.is_type(*p_args[i], true)) {
+			if (t.kind == ROVozazuDataType::BUILTIN && p_args[i]->get_type() != t.builtin_type) {
+				memnew_placement(&r_slots[i], Variant(Variant::construct(t.builtin_type, &p_args[i], 1, r_err)));
+			} else {
+				memnew_placement(&r_slots[i], Variant(*p_args[i]));
+			}
+		} else if (t.is_type(Variant(), true)) {
+			memnew_placement(&r_slots[i], Variant());
+		} else {
+			r_err.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
+			r_err.argument = i;
+			r_err.expected = t.kind == ROVozazuDataType::BUILTIN ? t.builtin_type : Variant::OBJECT;
+			for (int j = 0; j < i; j++) {
+				r_slots[j].~Variant();
+			}
+			return false;
+		}
+	}
+	return true;
+}
+
 void ROVozazuFunction::_script_error(int p_ip, const String &p_error) const {
 	String function = String(name) + "()";
 	_err_print_error(function.utf8().get_data(), String(source_path).utf8().get_data(), get_line_at(p_ip), p_error, ERR_HANDLER_SCRIPT);
 }
 
 // This thread's budget of script stack. Before start-up names its main
-// thread, the caller is taken for it; once named, a thread's budget stays
-// what it is.
+// thread, the caller is taken for it; once named, the budget is the main
+// thread's only on the main thread.
 static _NO_INLINE_ void _find_stack_budget() {
 	stack_budget = Thread::get_main_id() == 0 || Thread::get_caller_id() == Thread::get_main_id() ? MAIN_THREAD_SCRIPT_STACK : OTHER_THREAD_SCRIPT_STACK;
-	stack_budget_known = Thread::get_main_id() != 0;
+	stack_budget_main_id = Thread::get_main_id();
 }
 
-// The outermost call's budget where no main thread is named yet (a program
-// without start-up: an embedder, the test and bench harnesses), whose every
-// thread is taken for the main one: the budget is known without the call
-// out of line. False once a main thread is named.
-static _FORCE_INLINE_ bool _unnamed_main_budget() {
-	if (Thread::get_main_id() != 0) {
-		return false;
-	}
-	stack_budget = MAIN_THREAD_SCRIPT_STACK;
-	return true;
+// Whether a call may start as the outermost script call of its thread
+// without the check out of line: none runs and the thread's budget holds
+// (one test of one word), and calls are allowed at all.
+static _FORCE_INLINE_ bool _plain_outermost_call() {
+	return likely((uint64_t(call_depth) | (stack_budget_main_id ^ Thread::get_main_id())) == 0) && likely(ROVozazuFunction::max_call_depth > 0);
 }
 
 // Recursion is bounded: every script call keeps its frame on this thread's
@@ -592,7 +618,7 @@ static _FORCE_INLINE_ bool _unnamed_main_budget() {
 static _NO_INLINE_ bool _stack_left(const char *p_here) {
 	if (call_depth == 0) {
 		stack_origin = p_here;
-		if (unlikely(!stack_budget_known)) {
+		if (unlikely(stack_budget_main_id != Thread::get_main_id())) {
 			_find_stack_budget();
 		}
 	}
@@ -1688,11 +1714,11 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			}
 			return retvalue;
 		}
-		char stack_here = 0;
+		char stack_here;
 		// The outermost call of a thread whose budget is known (every call
 		// the engine makes into a script) marks where the budget counts
 		// from and has the whole of it: nothing to check out of line.
-		if (call_depth == 0 && (likely(stack_budget_known) || _unnamed_main_budget()) && max_call_depth > 0) {
+		if (_plain_outermost_call()) {
 			stack_origin = &stack_here;
 		} else if (!_stack_left(&stack_here)) {
 			// Reported once, here: the callers go on with null rather than
@@ -1705,35 +1731,19 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		if (frame_bytes) {
 			// The frame's slots, then its argument array (see frame_call_args).
 			stack = (Variant *)alloca(frame_bytes);
-			const ROVozazuDataType *types = argument_types.ptr();
 			// Untyped arguments, the common case, are copied as they are.
-			const int untyped_count = untyped_arguments ? p_argcount : 0;
-			for (int i = 0; i < untyped_count; i++) {
-				VariantInternal::copy_construct(&stack[i], *p_args[i]);
-			}
-			for (int i = untyped_count; i < p_argcount; i++) {
-				const ROVozazuDataType &t = types[i];
-				if (!t.has_type) {
-					VariantInternal::copy_construct(&stack[i], *p_args[i]);
-				} else if (t.is_type(*p_args[i], true)) {
-					if (t.kind == ROVozazuDataType::BUILTIN && p_args[i]->get_type() != t.builtin_type) {
-						memnew_placement(&stack[i], Variant(Variant::construct(t.builtin_type, &p_args[i], 1, r_err)));
-					} else {
-						memnew_placement(&stack[i], Variant(*p_args[i]));
-					}
-				} else if (t.is_type(Variant(), true)) {
-					memnew_placement(&stack[i], Variant());
-				} else {
-					r_err.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
-					r_err.argument = i;
-					r_err.expected = t.kind == ROVozazuDataType::BUILTIN ? t.builtin_type : Variant::OBJECT;
-					for (int j = 0; j < i; j++) {
-						stack[j].~Variant();
-					}
-					return retvalue;
+			// The first slot past the arguments.
+			Variant *slot = stack;
+			if (likely(untyped_arguments)) {
+				for (const Variant *const *arg = p_args, *const *end = p_args + p_argcount; arg < end; arg++, slot++) {
+					VariantInternal::copy_construct(slot, **arg);
 				}
+			} else if (_take_typed_arguments(stack, p_args, p_argcount, r_err)) {
+				slot += p_argcount;
+			} else {
+				return retvalue;
 			}
-			_make_nil_slots(stack + p_argcount, stack + stack_size);
+			_make_nil_slots(slot, stack + stack_size);
 		}
 		if (p_instance) {
 			// Whether a caller holds a count of the owner matters only for a
@@ -2964,6 +2974,11 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			op_return_value: {
 				GET(r, pc[1]);
 				_assign(retvalue, *r);
+				// Most returns are of calls run inside the loop: straight to
+				// their caller.
+				if (inline_frame) {
+					goto vm_inline_return;
+				}
 				goto vm_end;
 			} DISPATCH();
 			op_iterate_back: {
@@ -3241,6 +3256,7 @@ vm_fail:
 	retvalue = Variant();
 vm_end:
 	if (inline_frame) {
+	vm_inline_return:
 		// A call run inside the loop returns: its caller goes on.
 		_release_slots(stack, stack + fn->stack_size);
 		call_depth--;

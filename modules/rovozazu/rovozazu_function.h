@@ -166,6 +166,10 @@ private:
 	Vector<int> line_table;
 
 	void _script_error(int p_ip, const String &p_error) const;
+	// A call's arguments into the first slots of r_slots where some
+	// argument declares a type: each converted or checked against it.
+	// False, with r_err set and no slot left made, when one does not fit.
+	bool _take_typed_arguments(Variant *r_slots, const Variant **p_args, int p_argcount, Variant::CallError &r_err) const;
 	// OPCODE_FORMAT_LIST's work, out of the machine's loop: r_result (null
 	// on entry) gets the text, or stays null after an error reported at p_ip.
 	void _format_list(int p_ip, const Variant *p_stack, const int *p_instruction, Variant &r_result) const;
