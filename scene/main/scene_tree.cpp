@@ -32,6 +32,22 @@
 // their global transform.
 static const int NOTIFICATION_TRANSFORM_CHANGED = 29;
 
+namespace {
+
+// Counts one main-loop operation for as long as it runs.
+class RunningScope {
+	int &count;
+
+public:
+	explicit RunningScope(int &r_count) :
+			count(r_count) { count++; }
+	~RunningScope() { count--; }
+	RunningScope(const RunningScope &) = delete;
+	RunningScope &operator=(const RunningScope &) = delete;
+};
+
+} // namespace
+
 SceneTree *SceneTree::singleton = nullptr;
 
 SceneTree::IdleCallback SceneTree::idle_callbacks[SceneTree::MAX_IDLE_CALLBACKS];
@@ -367,6 +383,7 @@ Array SceneTree::_get_nodes_in_group(const StringName &p_group) {
 /* Main loop */
 
 void SceneTree::init() {
+	RunningScope running_scope(running);
 	initialized = true;
 	input_handled = false;
 	paused = false;
@@ -376,6 +393,7 @@ void SceneTree::init() {
 }
 
 bool SceneTree::iteration(float p_time) {
+	RunningScope running_scope(running);
 	current_frame++;
 
 	flush_transform_notifications();
@@ -399,6 +417,7 @@ bool SceneTree::iteration(float p_time) {
 }
 
 bool SceneTree::idle(float p_time) {
+	RunningScope running_scope(running);
 	MainLoop::idle(p_time);
 	idle_process_time = p_time;
 
@@ -467,6 +486,7 @@ void SceneTree::_process_timers(float p_delta) {
 }
 
 void SceneTree::finish() {
+	RunningScope running_scope(running);
 	_flush_delete_queue();
 	_flush_ugc();
 
@@ -490,10 +510,12 @@ void SceneTree::_free_root() {
 }
 
 void SceneTree::input_text(const String &p_text) {
+	RunningScope running_scope(running);
 	call_group_flags(GROUP_CALL_REALTIME, "_viewports", "_vp_input_text", p_text);
 }
 
 void SceneTree::input_event(const Ref<InputEvent> &p_event) {
+	RunningScope running_scope(running);
 	current_event++;
 	input_handled = false;
 
@@ -524,6 +546,7 @@ void SceneTree::input_event(const Ref<InputEvent> &p_event) {
 }
 
 void SceneTree::drop_files(const Vector<String> &p_files, int p_from_screen) {
+	RunningScope running_scope(running);
 	PoolStringArray files;
 	for (int i = 0; i < p_files.size(); i++) {
 		files.push_back(p_files[i]);
@@ -533,6 +556,19 @@ void SceneTree::drop_files(const Vector<String> &p_files, int p_from_screen) {
 }
 
 void SceneTree::_notification(int p_notification) {
+	if (p_notification == NOTIFICATION_PREDELETE) {
+		// A handler's free (a script's get_tree().free()) would leave the
+		// running operation in freed memory; so would one from the handlers
+		// of the tree's own end, once the free is going ahead.
+		if (running > 0) {
+			cancel_delete();
+			REPORT_ERROR("Can't free the scene tree from the handlers it runs: it is the main loop, and quit() ends it.");
+			return;
+		}
+		running++;
+		return;
+	}
+	RunningScope running_scope(running);
 	switch (p_notification) {
 		case NOTIFICATION_WM_MOUSE_ENTER:
 		case NOTIFICATION_WM_MOUSE_EXIT:
@@ -586,6 +622,7 @@ void SceneTree::set_pause(bool p_enabled) {
 	if (p_enabled == paused) {
 		return;
 	}
+	RunningScope running_scope(running);
 	paused = p_enabled;
 	if (PhysicsServer::get_singleton()) {
 		PhysicsServer::get_singleton()->set_active(!p_enabled);

@@ -115,6 +115,10 @@ private:
 	int call_lock = 0;
 	Set<Node *> call_skip;
 
+	// Main-loop operations in progress (they nest): the handlers they run
+	// may not free the tree under them.
+	int running = 0;
+
 	StretchMode stretch_mode = STRETCH_MODE_DISABLED;
 	StretchAspect stretch_aspect = STRETCH_ASPECT_IGNORE;
 	int stretch_min_width = 0;

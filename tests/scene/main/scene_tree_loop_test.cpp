@@ -653,4 +653,55 @@ TEST_F(SceneTreeLoopTest, DroppedFilesAreSignalled) {
 	EXPECT_EQ(trace(), std::vector<std::string>({ "files:/a.png,/b.png,1" }));
 }
 
+TEST_F(SceneTreeLoopTest, AHandlerCannotFreeTheTreeThatRunsIt) {
+	// A node's handler frees the tree from inside the step that called it
+	// (a script's get_tree().free()): the tree would go on through its own
+	// freed memory. The free is refused, the step ends, the tree runs on,
+	// and it is freed once it is not running.
+	struct Case {
+		const char *name;
+		int on;
+		std::function<void(SceneTree *)> step;
+	};
+	Ref<InputEventKey> key;
+	key.instance();
+	key->set_scancode(KEY_A);
+	key->set_pressed(true);
+	const Case cases[] = {
+		{ "a process notice", Node::NOTIFICATION_PROCESS, [](SceneTree *t) { t->idle(0.1); } },
+		{ "a physics notice", Node::NOTIFICATION_PHYSICS_PROCESS, [](SceneTree *t) { t->iteration(0.1); } },
+		{ "a window notice", MainLoop::NOTIFICATION_WM_FOCUS_OUT, [](SceneTree *t) { t->notification(MainLoop::NOTIFICATION_WM_FOCUS_OUT); } },
+		{ "a quit request", MainLoop::NOTIFICATION_WM_QUIT_REQUEST, [](SceneTree *t) { t->notification(MainLoop::NOTIFICATION_WM_QUIT_REQUEST); } },
+		{ "the pre-delete notice at finish", Node::NOTIFICATION_PREDELETE, [](SceneTree *t) { t->finish(); } },
+	};
+	const std::string refused = "Can't free the scene tree from the handlers it runs: it is the main loop, and quit() ends it.";
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		LoopNode *a = add("A");
+		a->set_process(true);
+		a->set_physics_process(true);
+		const ObjectID tree_id = tree->get_instance_id();
+		const int on = c.on;
+		bool freed_once = false;
+		a->on_notification = [tree_id, on, &freed_once](LoopNode *, int p_what) {
+			Object *t = ObjectDB::get_instance(tree_id);
+			if (p_what == on && t && !freed_once) {
+				freed_once = true;
+				Variant::CallError err;
+				t->call("free", nullptr, 0, err);
+			}
+		};
+		EXPECT_REPORT(c.step(tree), refused);
+		ASSERT_EQ(ObjectDB::get_instance(tree_id), tree);
+		// Still a working tree.
+		EXPECT_NO_REPORT(tree->iteration(0.1));
+		EXPECT_NO_REPORT(tree->idle(0.1));
+		tree->finish();
+		EXPECT_NO_REPORT(memdelete(tree));
+		EXPECT_EQ(ObjectDB::get_instance(tree_id), nullptr);
+		tree = memnew(SceneTree);
+		tree->init();
+	}
+}
+
 } // namespace
