@@ -1021,7 +1021,29 @@ void TextEdit::insert_at(const String &p_text, int p_line) {
 		return;
 	}
 	cursor_set_line(p_line, false);
-	_insert_text(p_line, 0, p_text + "\n");
+	// The line's start: a remembered x of 0 falls after a leading glyph of no
+	// width, which would leave the caret past the end of an empty new line.
+	cursor.column = 0;
+	int end_line = -1;
+	_insert_text(p_line, 0, p_text + "\n", &end_line);
+	if (end_line < 0) {
+		return;
+	}
+	// The text at and after the line's start moved down by the lines put in;
+	// a selection and its anchor there move with it, so they keep to their
+	// text instead of naming columns the new lines may not have.
+	const int added = end_line - p_line;
+	if (selection.active) {
+		if (selection.from_line >= p_line) {
+			selection.from_line += added;
+		}
+		if (selection.to_line >= p_line) {
+			selection.to_line += added;
+		}
+	}
+	if (selection.selecting_line >= p_line) {
+		selection.selecting_line += added;
+	}
 }
 
 void TextEdit::set_line(int p_line, String p_new_text) {

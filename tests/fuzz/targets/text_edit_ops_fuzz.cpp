@@ -1,14 +1,15 @@
 // Random edits on a multi-line editor inside a tree: typing, the editing
 // and caret keys with modifiers, selections, clicks and drags, pastes of
 // clipboard text cut from the input (NUL, invalid UTF-8, line breaks),
-// complex operations, folding, wrapping, completion and undo and redo, with
-// the message queue flushed and the tree drawn between some steps. After
-// every step the document has a line, the caret stands in it and an active
-// selection is a non-empty range inside it. At the end, undoing everything
-// gives the text the history started from and redoing everything its
-// newest text.
-// Input: one operation byte and one operand byte per step; a paste and a
-// replaced text take their bytes from the input that follows.
+// complex operations, folding, wrapping, completion, lines put in before
+// others, and undo and redo, with the message queue flushed and the tree
+// drawn between some steps. After every step the document has a line, the
+// caret stands in it and an active selection is a non-empty range inside
+// it. At the end, undoing everything gives the text the history started
+// from and redoing everything its newest text.
+// Input: one operation byte and one operand byte per step; a paste, a
+// replaced text and a put-in line take their bytes from the input that
+// follows (a put-in line then one byte for the line it goes before).
 #include "fuzz_target.h"
 #include "fuzz_visual_server.h"
 #include "scene_types.h"
@@ -213,11 +214,16 @@ TANDU_FUZZ_TARGET(text_edit_ops) {
 				break;
 			case 16: {
 				const size_t n = MIN(size - at, size_t(arg % TEXT_EDIT_OPS_MAX_TEXT));
-				if (open_groups == 0) {
-					edit->set_text(text_edit_ops_bytes(data + at, n, arg & 0x40));
+				const String replaced = text_edit_ops_bytes(data + at, n, arg & 0x40);
+				at += n;
+				if (arg & 0x80) {
+					// A line put in before another, one past the ends too.
+					const int line = at < size ? int(data[at++] % 8) - 1 : 0;
+					edit->insert_at(replaced, line);
+				} else if (open_groups == 0) {
+					edit->set_text(replaced);
 					start_text = edit->get_text();
 				}
-				at += n;
 			} break;
 			default:
 				MessageQueue::get_singleton()->flush();

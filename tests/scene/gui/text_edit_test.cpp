@@ -397,6 +397,87 @@ TEST_F(TextEditTest, InsertAtABadLineLeavesTheCaretWhereItWas) {
 	}
 }
 
+// The put-in line starts where the caret goes, even before a glyph of no
+// width (one the font lacks), which the caret's remembered x of 0 would
+// place it after, past the end of an empty put-in line.
+TEST_F(TextEditTest, InsertAtPutsTheCaretAtTheStartOfThePutInLine) {
+	const String unknown = String::chr(0x4e00);
+	struct Case {
+		const char *what;
+		int caret_line, caret_column;
+		const char *put_in;
+		int line;
+	} cases[] = {
+		{ "empty, before the caret's line", 0, 1, "", 0 },
+		{ "a word, before the caret's line", 0, 3, "new", 0 },
+		{ "empty, before another line", 2, 1, "", 1 },
+		{ "a word, before another line", 2, 0, "new", 1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		edit->set_text(unknown + "first\n" + unknown + "second\nthird");
+		edit->cursor_set_line(c.caret_line);
+		edit->cursor_set_column(c.caret_column);
+		edit->insert_at(c.put_in, c.line);
+		EXPECT_EQ(edit->get_line(c.line), c.put_in);
+		EXPECT_EQ(edit->get_line_count(), 4);
+		EXPECT_EQ(edit->cursor_get_line(), c.line);
+		EXPECT_EQ(edit->cursor_get_column(), 0);
+	}
+}
+
+// A selection keeps to its text: what lies at or after the put-in line's
+// place moves down with it, so a selection never names columns of the new
+// lines that its old lines had.
+TEST_F(TextEditTest, InsertAtMovesTheSelectionWithItsText) {
+	struct Case {
+		const char *what;
+		const char *put_in;
+		int line;
+		int from_line, from_column, to_line, to_column;
+		int moved_from_line, moved_to_line;
+	} cases[] = {
+		{ "below the put-in line", "new", 1, 1, 1, 2, 2, 2, 3 },
+		{ "from the put-in line's start", "new", 1, 1, 0, 1, 3, 2, 2 },
+		{ "across the put-in line", "new", 1, 0, 1, 2, 2, 0, 3 },
+		{ "above the put-in line", "new", 1, 0, 1, 0, 3, 0, 0 },
+		{ "an empty put-in line", "", 0, 0, 2, 0, 5, 1, 1 },
+		{ "two put-in lines", "a\nb", 0, 0, 1, 1, 2, 2, 3 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		edit->set_text("first\nsecond\nthird");
+		edit->select(c.from_line, c.from_column, c.to_line, c.to_column);
+		const std::string selected = edit->get_selection_text().utf8().get_data();
+		edit->insert_at(c.put_in, c.line);
+		ASSERT_TRUE(edit->is_selection_active());
+		EXPECT_EQ(edit->get_selection_from_line(), c.moved_from_line);
+		EXPECT_EQ(edit->get_selection_from_column(), c.from_column);
+		EXPECT_EQ(edit->get_selection_to_line(), c.moved_to_line);
+		EXPECT_EQ(edit->get_selection_to_column(), c.to_column);
+		if (c.moved_from_line != c.from_line || c.moved_to_line == c.to_line) {
+			EXPECT_EQ(edit->get_selection_text().utf8().get_data(), selected);
+		}
+	}
+}
+
+// The fixed end of a Shift selection moves with its text too: the next
+// Shift move selects from it, not from the line that now stands there.
+TEST_F(TextEditTest, InsertAtMovesTheShiftSelectionsFixedEnd) {
+	edit->grab_focus();
+	edit->set_text("first\nsecond\nthird");
+	edit->cursor_set_line(1);
+	edit->cursor_set_column(0);
+	press(KEY_END, MOD_SHIFT);
+	edit->insert_at("new", 0);
+	press(KEY_END, MOD_SHIFT);
+	ASSERT_TRUE(edit->is_selection_active());
+	EXPECT_EQ(edit->get_selection_from_line(), 0);
+	EXPECT_EQ(edit->get_selection_from_column(), 3);
+	EXPECT_EQ(edit->get_selection_to_line(), 2);
+	EXPECT_EQ(edit->get_selection_to_column(), 0);
+}
+
 TEST_F(TextEditTest, SetLineClampsTheSelectionAndDropsOneItEmpties) {
 	struct Case {
 		int from_column, to_column;
