@@ -643,13 +643,29 @@ Variant ROVozazuInstance::call(const StringName &p_method, const Variant **p_arg
 // Out of line, as is _call_each_level: the name tests that choose between
 // them then save no registers, and each loop keeps only what its calls need.
 template <ROVozazuFunction *ROVozazu::*FUNCTION>
-_NO_INLINE_ void ROVozazuInstance::_call_frame_function(const Variant **p_args, int p_argcount) {
-	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+_NO_INLINE_ void ROVozazuInstance::_call_frame_function_from(ROVozazu *p_script, const Variant **p_args, int p_argcount) {
+	for (ROVozazu *sptr = p_script; sptr; sptr = sptr->base_ptr) {
 		ROVozazuFunction *function = sptr->*FUNCTION;
 		if (function) {
 			Variant::CallError ce;
 			function->call(this, p_args, p_argcount, ce);
 		}
+	}
+}
+
+// A class without a script base, the common case, makes one call and keeps
+// nothing across it, so it saves no registers for the chain's loop.
+template <ROVozazuFunction *ROVozazu::*FUNCTION>
+_NO_INLINE_ void ROVozazuInstance::_call_frame_function(const Variant **p_args, int p_argcount) {
+	ROVozazu *sptr = script.ptr();
+	if (unlikely(!sptr || sptr->base_ptr)) {
+		_call_frame_function_from<FUNCTION>(sptr, p_args, p_argcount);
+		return;
+	}
+	ROVozazuFunction *function = sptr->*FUNCTION;
+	if (function) {
+		Variant::CallError ce;
+		function->call(this, p_args, p_argcount, ce);
 	}
 }
 

@@ -139,6 +139,9 @@ class ROVozazuInstance : public ScriptInstance {
 	// FUNCTION, most derived first.
 	template <ROVozazuFunction *ROVozazu::*FUNCTION>
 	void _call_frame_function(const Variant **p_args, int p_argcount);
+	// The same from p_script on, for a chain of more than one class.
+	template <ROVozazuFunction *ROVozazu::*FUNCTION>
+	void _call_frame_function_from(ROVozazu *p_script, const Variant **p_args, int p_argcount);
 	// The function of that name each class of the chain has, most derived
 	// first.
 	void _call_each_level(const StringName &p_method, const Variant **p_args, int p_argcount);

@@ -583,6 +583,42 @@ TEST_F(ROVozazuRuntime, FrameCallsAndNotificationsReachWhatTheReloadedScriptHasN
 	EXPECT_TRUE(capture.reports.empty());
 }
 
+// The engine's per-frame calls on an object whose script class extends
+// another script class run each class's function of that name, the most
+// derived first, and skip a class without one.
+TEST_F(ROVozazuRuntime, FrameCallsRunEveryClassOfTheChainMostDerivedFirst) {
+	::tandu_test::ReportCapture capture;
+	Ref<ROVozazu> script = compiled_script(
+			"class Base:\n\tvar seen = []\n\tfunc _process(d):\n\t\tseen.append(\"base %s\" % d)\n\tfunc _physics_process(d):\n\t\tseen.append(\"base physics\")\n"
+			"class Middle extends Base:\n\tfunc _process(d):\n\t\tseen.append(\"middle %s\" % d)\n"
+			"class Top extends Middle:\n\tfunc _physics_process(d):\n\t\tseen.append(\"top physics\")\n"
+			"func make(which):\n\treturn [Base, Middle, Top][which].new()\n");
+	ASSERT_TRUE(script.is_valid());
+	Variant::CallError ce;
+	Variant maker = script->_new(nullptr, 0, ce);
+	struct Case {
+		int which;
+		const char *seen;
+	};
+	const Case cases[] = {
+		{ 0, "[base 0.5, base physics]" },
+		{ 1, "[middle 0.5, base 0.5, base physics]" },
+		{ 2, "[middle 0.5, base 0.5, top physics, base physics]" },
+	};
+	const Variant delta = 0.5;
+	const Variant *args[] = { &delta };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.which);
+		Variant made = maker.call("make", c.which);
+		Object *object = made;
+		ASSERT_TRUE(object && object->get_script_instance());
+		object->get_script_instance()->call_multilevel("_process", args, 1);
+		object->get_script_instance()->call_multilevel("_physics_process", args, 1);
+		EXPECT_EQ(std::string(String(object->get("seen")).utf8().get_data()), c.seen);
+	}
+	EXPECT_TRUE(capture.reports.empty());
+}
+
 // One function run by several threads at once over objects of different
 // classes and scripts: each thread gets its own objects' answers.
 TEST_F(ROVozazuRuntime, OneFunctionOnSeveralThreadsGetsEachObjectsAnswers) {
