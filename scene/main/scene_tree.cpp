@@ -64,7 +64,7 @@ void SceneTree::node_added(Node *p_node) {
 
 void SceneTree::node_removed(Node *p_node) {
 	if (current_scene == p_node) {
-		current_scene = nullptr;
+		_store_current_scene(nullptr);
 	}
 	emit_signal(node_removed_name, p_node);
 	// A group walk in progress passes over nodes that left the tree.
@@ -500,7 +500,7 @@ void SceneTree::finish() {
 		_free_root();
 	}
 	// It went with the root, which no longer tells the tree of its children.
-	current_scene = nullptr;
+	_store_current_scene(nullptr);
 }
 
 void SceneTree::_free_root() {
@@ -883,13 +883,26 @@ void SceneTree::_update_root_rect() {
 
 /* Scene switching */
 
+Node *SceneTree::_live_current_scene() const {
+	// The id first: the pointer is read only while the node is alive.
+	if (!current_scene || ObjectDB::get_instance(current_scene_id) != current_scene || current_scene->get_parent() != root) {
+		return nullptr;
+	}
+	return current_scene;
+}
+
+void SceneTree::_store_current_scene(Node *p_scene) {
+	current_scene = p_scene;
+	current_scene_id = p_scene ? p_scene->get_instance_id() : 0;
+}
+
 void SceneTree::set_current_scene(Node *p_scene) {
 	FAIL_IF(p_scene && p_scene->get_parent() != root);
-	current_scene = p_scene;
+	_store_current_scene(p_scene);
 }
 
 void SceneTree::add_current_scene(Node *p_current) {
-	current_scene = p_current;
+	_store_current_scene(p_current);
 	root->add_child(p_current);
 }
 
@@ -912,11 +925,13 @@ Error SceneTree::change_scene_to(const Ref<PackedScene> &p_scene) {
 }
 
 Error SceneTree::reload_current_scene() {
+	_store_current_scene(_live_current_scene());
 	FAIL_IF_V(!current_scene, ERR_UNCONFIGURED);
 	return change_scene(current_scene->get_filename());
 }
 
 void SceneTree::_change_scene(Node *p_to) {
+	_store_current_scene(_live_current_scene());
 	// The current scene, or a node inside it, would be freed with it and then
 	// added to the root (the call is open to scripts): the scene stays.
 	FAIL_IF(p_to && current_scene && (p_to == current_scene || current_scene->is_a_parent_of(p_to)));
@@ -931,10 +946,10 @@ void SceneTree::_change_scene(Node *p_to) {
 	}
 	if (current_scene) {
 		memdelete(current_scene);
-		current_scene = nullptr;
+		_store_current_scene(nullptr);
 	}
 	if (p_to) {
-		current_scene = p_to;
+		_store_current_scene(p_to);
 		root->add_child(p_to);
 	}
 }

@@ -130,8 +130,10 @@ private:
 	Map<UGCall, Vector<Variant>> unique_group_calls;
 	bool ugc_locked = false;
 
-	// Not owned.
+	// Not owned. Kept with its id: before init the root is outside the tree,
+	// and a scene freed or taken from it there sends the tree no notice.
 	Node *current_scene = nullptr;
+	ObjectID current_scene_id = 0;
 
 	Color debug_collisions_color;
 	Color debug_collision_contact_color;
@@ -175,6 +177,10 @@ private:
 	void _server_disconnected();
 
 	void _update_font_oversampling(float p_ratio);
+
+	// The current scene while it is alive and a child of the root, else null.
+	Node *_live_current_scene() const;
+	void _store_current_scene(Node *p_scene);
 
 protected:
 	void _notification(int p_notification);
@@ -274,7 +280,7 @@ public:
 
 	// Scene switching. The swap itself is deferred to the next flush of the
 	// message queue, so the current step finishes with the old scene.
-	Node *get_current_scene() const { return current_scene; }
+	Node *get_current_scene() const { return _live_current_scene(); }
 	// Null, or a node that already is a child of the root.
 	void set_current_scene(Node *p_scene);
 	void add_current_scene(Node *p_current);

@@ -422,6 +422,57 @@ TEST_F(SceneTreeSetupTest, CurrentScene) {
 	memdelete(scene);
 }
 
+// Before init the root is outside the tree, so a current scene freed or
+// taken from it there passes no tree notice on its way out.
+TEST_F(SceneTreeSetupTest, ACurrentSceneLostBeforeInitIsForgotten) {
+	struct Case {
+		const char *what;
+		bool added; // With add_current_scene, else a child made current.
+		bool freed; // Else only taken from the root, and still alive.
+	};
+	const Case cases[] = {
+		{ "made current, then freed", false, true },
+		{ "added, then freed", true, true },
+		{ "made current, then taken away", false, false },
+		{ "added, then taken away", true, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		tree = memnew(SceneTree);
+		Node *scene = memnew(Node);
+		if (c.added) {
+			tree->add_current_scene(scene);
+		} else {
+			tree->get_root()->add_child(scene);
+			tree->set_current_scene(scene);
+		}
+		ASSERT_EQ(tree->get_current_scene(), scene);
+		const ObjectID scene_id = scene->get_instance_id();
+		if (c.freed) {
+			memdelete(scene);
+		} else {
+			tree->get_root()->remove_child(scene);
+		}
+		tree->init();
+		EXPECT_EQ(tree->get_current_scene(), nullptr);
+		EXPECT_REPORT(EXPECT_EQ(tree->reload_current_scene(), ERR_UNCONFIGURED), "Condition ' !current_scene ' is true. returned: ERR_UNCONFIGURED");
+		// The swap has no old scene to free, and leaves a node taken away to
+		// its holder.
+		EXPECT_EQ(tree->change_scene("res://level1.tscene"), OK);
+		MessageQueue::get_singleton()->flush();
+		ASSERT_NE(tree->get_current_scene(), nullptr);
+		EXPECT_EQ(utf8(String(tree->get_current_scene()->get_name())), "level1");
+		EXPECT_EQ(tree->get_root()->get_child_count(), 1);
+		EXPECT_EQ(ObjectDB::get_instance(scene_id) != nullptr, !c.freed);
+		if (!c.freed) {
+			memdelete(scene);
+		}
+		tree->finish();
+		memdelete(tree);
+		tree = nullptr;
+	}
+}
+
 TEST_F(SceneTreeSetupTest, ChangeAndReloadScenes) {
 	make_tree();
 	EXPECT_REPORT(EXPECT_EQ(tree->reload_current_scene(), ERR_UNCONFIGURED), "Condition ' !current_scene ' is true. returned: ERR_UNCONFIGURED");
