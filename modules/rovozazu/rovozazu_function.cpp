@@ -3260,7 +3260,7 @@ vm_end:
 		// A call run inside the loop returns: its caller goes on.
 		_release_slots(stack, stack + fn->stack_size);
 		call_depth--;
-		InlineFrame *frame = inline_frame;
+		InlineFrame *const frame = _in_register(inline_frame);
 		innermost_call_site = frame->site.outer;
 		if (frame->dst) {
 			VariantInternal::move_over(*frame->dst, retvalue);
@@ -3281,8 +3281,8 @@ vm_end:
 		// goes on with its own instance, self and script.
 		_release_slots(stack, stack + fn->stack_size);
 		call_depth--;
-		ForeignCallSave *save = foreign_save;
-		InlineFrame *frame = save->frame;
+		ForeignCallSave *const save = _in_register(foreign_save);
+		InlineFrame *const frame = _in_register(save->frame);
 		innermost_call_site = frame->site.outer;
 		if (frame->dst) {
 			VariantInternal::move_over(*frame->dst, retvalue);
