@@ -48,6 +48,31 @@ Vector3 _closest_on_line(const Vector3 &p_point, const Vector3 &p_0, const Vecto
 	return Geometry::get_closest_point_to_segment_uncapped(p_point, s);
 }
 
+// The plane through a support face's first three corners, as Plane(a, b, c)
+// winds it, worked out in double precision: the edges of a long thin face
+// are nearly parallel, and their cross product in single precision turns
+// the plane enough to miss the far corners by a hundredth or more.
+Plane _support_face_plane(const Vector3 *p_points) {
+	const double ux = double(p_points[0].x) - p_points[2].x;
+	const double uy = double(p_points[0].y) - p_points[2].y;
+	const double uz = double(p_points[0].z) - p_points[2].z;
+	const double vx = double(p_points[0].x) - p_points[1].x;
+	const double vy = double(p_points[0].y) - p_points[1].y;
+	const double vz = double(p_points[0].z) - p_points[1].z;
+	double nx = uy * vz - uz * vy;
+	double ny = uz * vx - ux * vz;
+	double nz = ux * vy - uy * vx;
+	const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+	if (!(length > 0)) {
+		return Plane(p_points[0], p_points[1], p_points[2]);
+	}
+	nx /= length;
+	ny /= length;
+	nz /= length;
+	const double d = nx * p_points[0].x + ny * p_points[0].y + nz * p_points[0].z;
+	return Plane(Vector3(nx, ny, nz), d);
+}
+
 void _generate_contacts_point_point(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
 	p_callback->call(p_points_A[0], p_points_B[0]);
 }
@@ -57,7 +82,7 @@ void _generate_contacts_point_edge(const Vector3 *p_points_A, int p_point_count_
 }
 
 void _generate_contacts_point_face(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
-	const Plane plane(p_points_B[0], p_points_B[1], p_points_B[2]);
+	const Plane plane = _support_face_plane(p_points_B);
 	p_callback->call(p_points_A[0], plane.project(p_points_A[0]));
 }
 
@@ -111,7 +136,7 @@ void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_count_A
 		clipbuf_src[i] = p_points_A[i];
 	}
 
-	const Plane plane_B(p_points_B[0], p_points_B[1], p_points_B[2]);
+	const Plane plane_B = _support_face_plane(p_points_B);
 
 	// Wrapping indices by comparison, not by division: a pair's contact
 	// generation runs this loop every step.

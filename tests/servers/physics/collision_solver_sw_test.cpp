@@ -519,6 +519,9 @@ TEST(SatCalculatePenetration, CylinderKindsAndEmptyHullsNeverCollide) {
 // - The first of the second pair is a sliver 0.65 thick whose two big faces
 //   share the corner it touches with; the contact was taken on the far one,
 //   and (A, B) came out 0.63 deep where (B, A) was apart.
+// - The third pair touches at a corner of a face 660 long and under 1 wide;
+//   its plane worked out in single precision missed that corner by 0.011,
+//   and so did the contact.
 TEST(CollisionSolverSW, HullsMeetingAlongAnEdgeOrAtACornerTouchWithoutDepthEitherWayRound) {
 	struct Pair {
 		const char *name;
@@ -535,6 +538,9 @@ TEST(CollisionSolverSW, HullsMeetingAlongAnEdgeOrAtACornerTouchWithoutDepthEithe
 		{ "at a corner",
 				{ Vector3(-255.265625, -252.015625, -252.015625), Vector3(259.984375, -256, -252.015625), Vector3(267.984375, 0.015625, 3), Vector3(-12, -8.046875, -8.046875), Vector3(-8.046875, -8.046875, -8.046875) },
 				{ Vector3(-8.046875, -8.046875, -8.046875), Vector3(-8.046875, 3.953125, 0), Vector3(0, -0.03125, 0), Vector3(0, 0, 0) }, Vector3(0, -12, -8.046875) },
+		{ "at a corner of a sliver face",
+				{ Vector3(-1, -1, 1.90625), Vector3(0, 0, 0), Vector3(5, 0, 0), Vector3(0, 1.4375, 1), Vector3(-1, -9, -8.046875), Vector3(-8.046875, -8.046875, -8.046875), Vector3(195.953125, 373.453125, 373.453125) },
+				{ Vector3(373.453125, 373.4375, 373.453125), Vector3(374.390625, 373.453125, 373.453125), Vector3(-8.046875, -8.046875, -8.046875), Vector3(-8.046875, 3.953125, -40), Vector3(-1.015625, 0, 0), Vector3(0, 0, 0) }, Vector3() },
 	};
 	for (const Pair &pair : pairs) {
 		SCOPED_TRACE(pair.name);
