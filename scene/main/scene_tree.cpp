@@ -919,6 +919,7 @@ Error SceneTree::change_scene_to(const Ref<PackedScene> &p_scene) {
 	if (p_scene.is_valid()) {
 		new_scene = p_scene->instance();
 		FAIL_IF_V(!new_scene, ERR_CANT_CREATE);
+		pending_scenes.push_back(new_scene->get_instance_id());
 	}
 	call_deferred("_change_scene", new_scene);
 	return OK;
@@ -931,6 +932,9 @@ Error SceneTree::reload_current_scene() {
 }
 
 void SceneTree::_change_scene(Node *p_to) {
+	if (p_to) {
+		pending_scenes.erase(p_to->get_instance_id());
+	}
 	_store_current_scene(_live_current_scene());
 	// The current scene, or a node inside it, would be freed with it and then
 	// added to the root (the call is open to scripts): the scene stays.
@@ -1349,6 +1353,15 @@ SceneTree::~SceneTree() {
 		}
 		_free_root();
 	}
+	// Swaps still queued never run: their scenes, still without a parent,
+	// have no other owner.
+	for (int i = 0; i < pending_scenes.size(); i++) {
+		Node *scene = Object::cast_to<Node>(ObjectDB::get_instance(pending_scenes[i]));
+		if (scene && !scene->get_parent()) {
+			memdelete(scene);
+		}
+	}
+	pending_scenes.clear();
 	if (singleton == this) {
 		singleton = nullptr;
 	}

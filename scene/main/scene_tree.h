@@ -134,6 +134,9 @@ private:
 	// and a scene freed or taken from it there sends the tree no notice.
 	Node *current_scene = nullptr;
 	ObjectID current_scene_id = 0;
+	// Scenes made by change_scene_to whose swap is still queued. A queued call
+	// dies with the tree it was made on, so the tree frees them when it goes.
+	Vector<ObjectID> pending_scenes;
 
 	Color debug_collisions_color;
 	Color debug_collision_contact_color;

@@ -575,4 +575,35 @@ TEST_F(SceneTreeSetupTest, ASceneChangeStillWaitingWhenTheTreeFinishesIsFreedWit
 	EXPECT_EQ(level1_nodes, 0);
 }
 
+TEST_F(SceneTreeSetupTest, ASceneChangeStillWaitingWhenTheTreeIsDestroyedIsFreed) {
+	struct Case {
+		const char *what;
+		bool finished; // Whether the tree went through finish first.
+		int changes;
+	};
+	const Case cases[] = {
+		{ "destroyed while running, one change", false, 1 },
+		{ "destroyed while running, two changes", false, 2 },
+		{ "finished, then destroyed before the flush", true, 1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		make_tree();
+		tree->add_current_scene(memnew(Node));
+		for (int i = 0; i < c.changes; i++) {
+			EXPECT_EQ(tree->change_scene("res://level1.tscene"), OK);
+		}
+		if (c.finished) {
+			tree->finish();
+		}
+		memdelete(tree);
+		tree = nullptr;
+		// The queued swaps have no tree to run on any more.
+		MessageQueue::get_singleton()->flush();
+		level1_nodes = 0;
+		ObjectDB::debug_objects(count_level1_node);
+		EXPECT_EQ(level1_nodes, 0);
+	}
+}
+
 } // namespace
