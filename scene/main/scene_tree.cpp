@@ -921,7 +921,15 @@ Error SceneTree::change_scene_to(const Ref<PackedScene> &p_scene) {
 		FAIL_IF_V(!new_scene, ERR_CANT_CREATE);
 		pending_scenes.push_back(new_scene->get_instance_id());
 	}
-	call_deferred("_change_scene", new_scene);
+	// A swap the full queue drops would never run: say so, keep nothing.
+	const Error err = MessageQueue::get_singleton()->push_call(this, "_change_scene", new_scene);
+	if (err != OK) {
+		if (new_scene) {
+			pending_scenes.erase(new_scene->get_instance_id());
+			memdelete(new_scene);
+		}
+		return err;
+	}
 	return OK;
 }
 

@@ -606,4 +606,30 @@ TEST_F(SceneTreeSetupTest, ASceneChangeStillWaitingWhenTheTreeIsDestroyedIsFreed
 	}
 }
 
+// A change that cannot be queued (the message queue is full) says so and
+// keeps nothing: the new scene is freed, the current one stays.
+TEST_F(SceneTreeSetupTest, AChangeTheFullMessageQueueCannotTakeFailsAndKeepsNothing) {
+	make_tree();
+	Node *scene = memnew(Node);
+	tree->add_current_scene(scene);
+	{
+		ReportCapture capture;
+		while (MessageQueue::get_singleton()->push_call(tree, "get_root") == OK) {
+		}
+		EXPECT_EQ(tree->change_scene("res://level1.tscene"), ERR_OUT_OF_MEMORY);
+		EXPECT_FALSE(capture.reports.empty());
+	}
+	level1_nodes = 0;
+	ObjectDB::debug_objects(count_level1_node);
+	EXPECT_EQ(level1_nodes, 0);
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(tree->get_current_scene(), scene);
+	EXPECT_EQ(tree->get_root()->get_child_count(), 1);
+	// With room again, the change goes ahead.
+	EXPECT_EQ(tree->change_scene("res://level1.tscene"), OK);
+	MessageQueue::get_singleton()->flush();
+	ASSERT_NE(tree->get_current_scene(), nullptr);
+	EXPECT_EQ(utf8(String(tree->get_current_scene()->get_name())), "level1");
+}
+
 } // namespace
