@@ -424,6 +424,7 @@ void GraphEdit::_draw_cos_line(CanvasItem *p_where, const Vector2 &p_from, const
 
 void GraphEdit::_connections_layer_draw() {
 	const Color activity_color = get_color("activity");
+	const DeletionMark self = _deletion_mark();
 	List<List<Connection>::Element *> to_erase;
 	for (List<Connection>::Element *E = connections.front(); E; E = E->next()) {
 		GraphNode *gfrom = Object::cast_to<GraphNode>(get_node_or_null(NodePath(E->get().from)));
@@ -432,10 +433,33 @@ void GraphEdit::_connections_layer_draw() {
 			to_erase.push_back(E);
 			continue;
 		}
-		const Vector2 frompos = gfrom->get_connection_output_position(E->get().from_port) + gfrom->get_offset() * zoom;
-		Color color = gfrom->get_connection_output_color(E->get().from_port);
-		const Vector2 topos = gto->get_connection_input_position(E->get().to_port) + gto->get_offset() * zoom;
-		Color tocolor = gto->get_connection_input_color(E->get().to_port);
+		// Each port read may free the graph, or either end: the drawing
+		// ends with the graph, and a wire that lost an end dangles.
+		const DeletionMark from_mark = { gfrom->get_instance_id(), deletions_on_thread };
+		const DeletionMark to_mark = { gto->get_instance_id(), deletions_on_thread };
+		const auto ended = [&]() { return _freed_since(self, this) || _freed_since(from_mark, gfrom) || _freed_since(to_mark, gto); };
+		Vector2 frompos = gfrom->get_connection_output_position(E->get().from_port);
+		Color color;
+		Vector2 topos;
+		Color tocolor;
+		if (!ended()) {
+			frompos += gfrom->get_offset() * zoom;
+			color = gfrom->get_connection_output_color(E->get().from_port);
+		}
+		if (!ended()) {
+			topos = gto->get_connection_input_position(E->get().to_port);
+		}
+		if (!ended()) {
+			topos += gto->get_offset() * zoom;
+			tocolor = gto->get_connection_input_color(E->get().to_port);
+		}
+		if (_freed_since(self, this)) {
+			return;
+		}
+		if (ended()) {
+			to_erase.push_back(E);
+			continue;
+		}
 		if (E->get().activity > 0) {
 			color = color.linear_interpolate(activity_color, E->get().activity);
 			tocolor = tocolor.linear_interpolate(activity_color, E->get().activity);
@@ -454,7 +478,18 @@ void GraphEdit::_top_layer_draw() {
 		FAIL_IF(!fromn);
 		GraphNode *from = Object::cast_to<GraphNode>(fromn);
 		FAIL_IF(!from);
+		const DeletionMark self = _deletion_mark();
+		const DeletionMark from_mark = { from->get_instance_id(), deletions_on_thread };
 		Vector2 pos = connecting_out ? from->get_connection_output_position(connecting_index) : from->get_connection_input_position(connecting_index);
+		if (_freed_since(self, this)) {
+			return;
+		}
+		// Its rows freed the wire's origin: the drag ends, as when a
+		// handler frees it.
+		if (_freed_since(from_mark, from)) {
+			connecting = false;
+			return;
+		}
 		pos += from->get_position();
 		Vector2 topos = connecting_to;
 		Color col = connecting_color;
@@ -572,18 +607,28 @@ bool GraphEdit::_check_clickable_control(Control *p_control, const Vector2 &p_po
 }
 
 // The first port, last child first and outputs before inputs, whose grab
-// zone holds the point.
+// zone holds the point. A row's script that frees a node or this graph
+// while the ports are placed ends the search with nothing found.
 bool GraphEdit::_port_at(const Vector2 &p_point, GraphNode **r_node, int *r_port, bool *r_output, Vector2 *r_pos) {
+	const ChildPass child_pass = _begin_child_pass();
 	for (int i = get_child_count() - 1; i >= 0; i--) {
 		GraphNode *gn = Object::cast_to<GraphNode>(get_child(i));
 		if (!gn) {
 			continue;
 		}
+		const ObjectID gn_id = gn->get_instance_id();
 		for (int pass = 0; pass < 2; pass++) {
 			const bool output = pass == 0;
 			const int count = output ? gn->get_connection_output_count() : gn->get_connection_input_count();
+			if (_child_pass_ended(child_pass, this, gn_id, gn)) {
+				return false;
+			}
 			for (int j = 0; j < count; j++) {
-				const Vector2 pos = (output ? gn->get_connection_output_position(j) : gn->get_connection_input_position(j)) + gn->get_position();
+				Vector2 pos = output ? gn->get_connection_output_position(j) : gn->get_connection_input_position(j);
+				if (_child_pass_ended(child_pass, this, gn_id, gn)) {
+					return false;
+				}
+				pos += gn->get_position();
 				if (is_in_hot_zone(pos, p_point)) {
 					*r_node = gn;
 					*r_port = j;
@@ -615,7 +660,15 @@ void GraphEdit::_top_layer_input(const Ref<InputEvent> &p_ev) {
 		if (!_port_at(mb->get_position(), &gn, &j, &output, &pos)) {
 			return;
 		}
+		// Reading a port may free the node, another node or this graph
+		// (a row's script): the press is dropped then.
+		const DeletionMark self = _deletion_mark();
+		const DeletionMark gn_mark = { gn->get_instance_id(), deletions_on_thread };
+		const auto gone = [&](const DeletionMark &p_mark, const Object *p_node) { return _freed_since(self, this) || _freed_since(gn_mark, gn) || _freed_since(p_mark, p_node); };
 		const int type = output ? gn->get_connection_output_type(j) : gn->get_connection_input_type(j);
+		if (gone(gn_mark, gn)) {
+			return;
+		}
 		const bool picks_up = output ? valid_left_disconnect_types.has(type) : (right_disconnects || valid_right_disconnect_types.has(type));
 		if (picks_up) {
 			for (List<Connection>::Element *E = connections.front(); E; E = E->next()) {
@@ -627,11 +680,20 @@ void GraphEdit::_top_layer_input(const Ref<InputEvent> &p_ev) {
 				if (!other) {
 					continue;
 				}
+				const DeletionMark other_mark = { other->get_instance_id(), deletions_on_thread };
+				const int other_type = output ? other->get_connection_input_type(c.to_port) : other->get_connection_output_type(c.from_port);
+				if (gone(other_mark, other)) {
+					return;
+				}
+				const Color other_color = output ? other->get_connection_input_color(c.to_port) : other->get_connection_output_color(c.from_port);
+				if (gone(other_mark, other)) {
+					return;
+				}
 				connecting_from = output ? c.to : c.from;
 				connecting_index = output ? c.to_port : c.from_port;
 				connecting_out = !output;
-				connecting_type = output ? other->get_connection_input_type(c.to_port) : other->get_connection_output_type(c.from_port);
-				connecting_color = output ? other->get_connection_input_color(c.to_port) : other->get_connection_output_color(c.from_port);
+				connecting_type = other_type;
+				connecting_color = other_color;
 				connecting_target = false;
 				connecting_to = pos;
 				just_disconnected = true;
@@ -641,12 +703,16 @@ void GraphEdit::_top_layer_input(const Ref<InputEvent> &p_ev) {
 				return;
 			}
 		}
+		const Color color = output ? gn->get_connection_output_color(j) : gn->get_connection_input_color(j);
+		if (gone(gn_mark, gn)) {
+			return;
+		}
 		connecting = true;
 		connecting_from = gn->get_name();
 		connecting_index = j;
 		connecting_out = output;
 		connecting_type = type;
-		connecting_color = output ? gn->get_connection_output_color(j) : gn->get_connection_input_color(j);
+		connecting_color = color;
 		connecting_target = false;
 		connecting_to = pos;
 		// A new wire from an input dropped on nothing asks for nothing.
@@ -659,15 +725,29 @@ void GraphEdit::_top_layer_input(const Ref<InputEvent> &p_ev) {
 		connecting_to = mm->get_position();
 		connecting_target = false;
 		top_layer->update();
+		// A row's script may free a node or this graph while the ports are
+		// placed: the search for a target ends there, with none.
+		const ChildPass pass = _begin_child_pass();
 		for (int i = get_child_count() - 1; i >= 0; i--) {
 			GraphNode *gn = Object::cast_to<GraphNode>(get_child(i));
 			if (!gn) {
 				continue;
 			}
+			const ObjectID gn_id = gn->get_instance_id();
 			const int count = connecting_out ? gn->get_connection_input_count() : gn->get_connection_output_count();
+			if (_child_pass_ended(pass, this, gn_id, gn)) {
+				return;
+			}
 			for (int j = 0; j < count; j++) {
-				const Vector2 pos = (connecting_out ? gn->get_connection_input_position(j) : gn->get_connection_output_position(j)) + gn->get_position();
+				Vector2 pos = connecting_out ? gn->get_connection_input_position(j) : gn->get_connection_output_position(j);
+				if (_child_pass_ended(pass, this, gn_id, gn)) {
+					return;
+				}
+				pos += gn->get_position();
 				const int type = connecting_out ? gn->get_connection_input_type(j) : gn->get_connection_output_type(j);
+				if (_child_pass_ended(pass, this, gn_id, gn)) {
+					return;
+				}
 				if ((type == connecting_type || valid_connection_types.has(_conn_type(type, connecting_type))) && is_in_hot_zone(pos, mm->get_position())) {
 					connecting_target = true;
 					connecting_to = pos;
@@ -792,7 +872,11 @@ void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 				}
 			}
 			if (gn) {
-				if (_filter_input(b->get_position())) {
+				// Looking for a port may free the node or this graph (a
+				// row's script): the press is dropped then.
+				const DeletionMark self = _deletion_mark();
+				const DeletionMark gn_mark = { gn->get_instance_id(), deletions_on_thread };
+				if (_filter_input(b->get_position()) || _freed_since(self, this) || _freed_since(gn_mark, gn)) {
 					return;
 				}
 				dragging = true;
@@ -815,7 +899,8 @@ void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 					}
 				}
 			} else {
-				if (_filter_input(b->get_position()) || _key_pressed(KEY_SPACE)) {
+				const DeletionMark self = _deletion_mark();
+				if (_filter_input(b->get_position()) || _freed_since(self, this) || _key_pressed(KEY_SPACE)) {
 					return;
 				}
 				box_selecting = true;

@@ -399,22 +399,34 @@ bool GraphNode::_connpos_update() {
 	return true;
 }
 
+bool GraphNode::_ports_placed() {
+	// A row's script that frees rows ends the placing part-way; placed once
+	// more over the rows left, the answer is whole. Twice at most: a script
+	// that frees a row at every look-up gets the part-way answer.
+	for (int tries = 0; tries < 2 && connpos_dirty; tries++) {
+		if (!_connpos_update()) {
+			return false;
+		}
+	}
+	return true;
+}
+
 int GraphNode::get_connection_input_count() {
-	if (connpos_dirty && !_connpos_update()) {
+	if (!_ports_placed()) {
 		return 0;
 	}
 	return conn_input_cache.size();
 }
 
 int GraphNode::get_connection_output_count() {
-	if (connpos_dirty && !_connpos_update()) {
+	if (!_ports_placed()) {
 		return 0;
 	}
 	return conn_output_cache.size();
 }
 
 Vector2 GraphNode::get_connection_input_position(int p_idx) {
-	if (connpos_dirty && !_connpos_update()) {
+	if (!_ports_placed()) {
 		return Vector2();
 	}
 	FAIL_INDEX_V(p_idx, conn_input_cache.size(), Vector2());
@@ -425,7 +437,7 @@ Vector2 GraphNode::get_connection_input_position(int p_idx) {
 }
 
 int GraphNode::get_connection_input_type(int p_idx) {
-	if (connpos_dirty && !_connpos_update()) {
+	if (!_ports_placed()) {
 		return 0;
 	}
 	FAIL_INDEX_V(p_idx, conn_input_cache.size(), 0);
@@ -433,7 +445,7 @@ int GraphNode::get_connection_input_type(int p_idx) {
 }
 
 Color GraphNode::get_connection_input_color(int p_idx) {
-	if (connpos_dirty && !_connpos_update()) {
+	if (!_ports_placed()) {
 		return Color();
 	}
 	FAIL_INDEX_V(p_idx, conn_input_cache.size(), Color());
@@ -441,7 +453,7 @@ Color GraphNode::get_connection_input_color(int p_idx) {
 }
 
 Vector2 GraphNode::get_connection_output_position(int p_idx) {
-	if (connpos_dirty && !_connpos_update()) {
+	if (!_ports_placed()) {
 		return Vector2();
 	}
 	FAIL_INDEX_V(p_idx, conn_output_cache.size(), Vector2());
@@ -452,7 +464,7 @@ Vector2 GraphNode::get_connection_output_position(int p_idx) {
 }
 
 int GraphNode::get_connection_output_type(int p_idx) {
-	if (connpos_dirty && !_connpos_update()) {
+	if (!_ports_placed()) {
 		return 0;
 	}
 	FAIL_INDEX_V(p_idx, conn_output_cache.size(), 0);
@@ -460,7 +472,7 @@ int GraphNode::get_connection_output_type(int p_idx) {
 }
 
 Color GraphNode::get_connection_output_color(int p_idx) {
-	if (connpos_dirty && !_connpos_update()) {
+	if (!_ports_placed()) {
 		return Color();
 	}
 	FAIL_INDEX_V(p_idx, conn_output_cache.size(), Color());

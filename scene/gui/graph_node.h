@@ -48,7 +48,7 @@ private:
 	bool resizing = false;
 	Vector2 resizing_from;
 	Vector2 resizing_from_size;
-	Rect2 close_rect; // Where the close button was last drawn.
+	Rect2 close_rect;    // Where the close button was last drawn.
 	Vector<int> cache_y; // Row centres below the content's top.
 	Vector<ConnCache> conn_input_cache;
 	Vector<ConnCache> conn_output_cache;
@@ -62,6 +62,9 @@ private:
 	void _resort();
 	// False when a row's script freed this node while it was measured.
 	bool _connpos_update();
+	// Places the ports if they are out of date: false when a row's script
+	// freed this node on the way, so nothing of it may be read.
+	bool _ports_placed();
 	void _draw();
 
 protected:
