@@ -185,7 +185,15 @@ TEST_F(GraphPortFreeTest, ARowScriptThatFreesWhilePortsAreReadEndsThePass) {
 			// The same slot again: A's ports are placed afresh.
 			a->set_slot(0, true, 0, Color(1, 0, 0), true, 0, Color(0, 0, 1));
 
-			pass.run();
+			{
+				ReportCapture capture;
+				pass.run();
+				if (victim == THE_ROW) {
+					// The node placed its ports again over the row left:
+					// none went missing on the way.
+					EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+				}
+			}
 			EXPECT_EQ(ObjectDB::get_instance(victim_id), nullptr);
 			settle();
 			if (victim == THE_ROW) {
