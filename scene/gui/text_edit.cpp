@@ -791,12 +791,7 @@ void TextEdit::undo() {
 	const bool removed = last.type == TextOperation::TYPE_REMOVE;
 	const int caret_line = removed ? last.to_line : last.from_line;
 	const int caret_column = removed ? last.to_column : last.from_column;
-	cursor_set_line(caret_line);
-	if (_freed_since(mark, this)) {
-		return;
-	}
-	cursor_set_column(caret_column);
-	if (_freed_since(mark, this)) {
+	if (!_caret_to(caret_line, caret_column)) {
 		return;
 	}
 	if (removed) {
@@ -838,12 +833,7 @@ void TextEdit::redo() {
 	const int caret_line = undo_stack_pos->get().to_line;
 	const int caret_column = undo_stack_pos->get().to_column;
 	undo_stack_pos = undo_stack_pos->next();
-	cursor_set_line(caret_line);
-	if (_freed_since(mark, this)) {
-		return;
-	}
-	cursor_set_column(caret_column);
-	if (_freed_since(mark, this)) {
+	if (!_caret_to(caret_line, caret_column)) {
 		return;
 	}
 	update();
@@ -942,12 +932,7 @@ void TextEdit::set_text(String p_text) {
 	// Moving the caret and the bars runs the bars' handlers, which may free
 	// the editor.
 	const DeletionMark mark = _deletion_mark();
-	cursor_set_line(0);
-	if (_freed_since(mark, this)) {
-		return;
-	}
-	cursor_set_column(0);
-	if (_freed_since(mark, this)) {
+	if (!_caret_to(0, 0)) {
 		return;
 	}
 	// The bars go back to the top too: a long text inserted while a bar
@@ -1000,12 +985,7 @@ void TextEdit::_insert_text_at_cursor(const String &p_text) {
 	if (_freed_since(mark, this)) {
 		return;
 	}
-	cursor_set_line(new_line);
-	if (_freed_since(mark, this)) {
-		return;
-	}
-	cursor_set_column(new_column);
-	if (_freed_since(mark, this)) {
+	if (!_caret_to(new_line, new_column)) {
 		return;
 	}
 	update();
@@ -1932,6 +1912,19 @@ void TextEdit::center_viewport_to_cursor() {
 
 // ---------------------------------------------------------------------------
 // Caret and selection.
+
+// The caret to a line, then a column, the view following. The moves run the
+// bars' handlers, which may free the editor: false then, and nothing of it
+// may be touched.
+bool TextEdit::_caret_to(int p_line, int p_column, bool p_can_be_hidden) {
+	const DeletionMark mark = _deletion_mark();
+	cursor_set_line(p_line, true, p_can_be_hidden);
+	if (_freed_since(mark, this)) {
+		return false;
+	}
+	cursor_set_column(p_column);
+	return !_freed_since(mark, this);
+}
 
 void TextEdit::cursor_set_line(int p_row, bool p_adjust_viewport, bool p_can_be_hidden, int p_wrap_index) {
 	if (setting_line) {
@@ -4097,12 +4090,7 @@ void TextEdit::_consume_pair_symbol(CharType p_char) {
 		int offset = from_line == to_line ? 1 : 0;
 		_insert_text(to_line, to_column + offset, partner_text);
 		end_complex_operation();
-		cursor_set_line(to_line, true, true);
-		if (_freed_since(mark, this)) {
-			return;
-		}
-		cursor_set_column(to_column + offset);
-		if (_freed_since(mark, this)) {
+		if (!_caret_to(to_line, to_column + offset)) {
 			return;
 		}
 		selection.active = false;
@@ -4211,12 +4199,7 @@ void TextEdit::cut() {
 	int line = cursor.line;
 	String clip = text[line];
 	OS::get_singleton()->set_clipboard(clip);
-	cursor_set_line(line, true, true);
-	if (_freed_since(mark, this)) {
-		return;
-	}
-	cursor_set_column(0);
-	if (_freed_since(mark, this)) {
+	if (!_caret_to(line, 0)) {
 		return;
 	}
 	// Cut with nothing selected cuts the caret's whole line: emptied, then
@@ -4266,12 +4249,7 @@ void TextEdit::paste() {
 	if (_freed_since(mark, this)) {
 		return;
 	}
-	cursor_set_line(end_line, true, true);
-	if (_freed_since(mark, this)) {
-		return;
-	}
-	cursor_set_column(end_column);
-	if (_freed_since(mark, this)) {
+	if (!_caret_to(end_line, end_column)) {
 		return;
 	}
 	update();
@@ -5979,12 +5957,7 @@ void TextEdit::_left_click(const Ref<InputEventMouseButton> &p_mb, int p_x, int 
 	int prev_col = cursor.column;
 	// The caret's moves run the bars' handlers, which may free the editor.
 	const DeletionMark mark = _deletion_mark();
-	cursor_set_line(row, true, false);
-	if (_freed_since(mark, this)) {
-		return;
-	}
-	cursor_set_column(col);
-	if (_freed_since(mark, this)) {
+	if (!_caret_to(row, col, false)) {
 		return;
 	}
 
@@ -6084,12 +6057,7 @@ void TextEdit::_right_click(int p_x, int p_y) {
 			}
 		}
 		if (!selection.active) {
-			cursor_set_line(row, true, false);
-			if (_freed_since(mark, this)) {
-				return;
-			}
-			cursor_set_column(col);
-			if (_freed_since(mark, this)) {
+			if (!_caret_to(row, col, false)) {
 				return;
 			}
 		}
