@@ -54,7 +54,11 @@ struct Fixtures {
 	}
 };
 
-Fixtures *fixtures = nullptr;
+// Made on first use and removed at exit with its directory.
+Fixtures &fixtures() {
+	static Fixtures made;
+	return made;
+}
 
 // What the library decodes from a file through its own file reader: the
 // oracle of every decode below. One vector per channel.
@@ -129,9 +133,6 @@ protected:
 		if (!ClassDB::class_exists("AudioStreamOGGVorbis")) {
 			register_stb_vorbis_types();
 		}
-		if (!fixtures) {
-			fixtures = new Fixtures;
-		}
 	}
 
 	void SetUp() override { server = memnew(AudioServer); }
@@ -158,7 +159,7 @@ protected:
 			{ "empty", { 22050, 1, 0 } },
 		};
 		const Recipe &recipe = recipes.at(p_name);
-		return paths[p_name] = fixtures->make(p_name, recipe.rate, recipe.channels, recipe.frames);
+		return paths[p_name] = fixtures().make(p_name, recipe.rate, recipe.channels, recipe.frames);
 	}
 
 	static Ref<AudioStreamOGGVorbis> stream_of(const std::string &p_name) {

@@ -45,7 +45,11 @@ struct VideoFixtures {
 	}
 };
 
-VideoFixtures *videos = nullptr;
+// Made on first use and removed at exit with its directory.
+VideoFixtures &videos() {
+	static VideoFixtures made;
+	return made;
+}
 
 const char *PICTURE_420 = "-f lavfi -i testsrc=size=64x48:rate=10:duration=1 -c:v libtheora -q:v 8 -pix_fmt yuv420p";
 
@@ -61,7 +65,7 @@ std::string video(const std::string &p_name) {
 		// Twenty seconds, so that the end of its sound is far behind its first pages.
 		{ "long", "-f lavfi -i testsrc=size=64x48:rate=10:duration=20 -f lavfi -i sine=frequency=440:sample_rate=22050:duration=20 -c:v libtheora -q:v 4 -pix_fmt yuv420p -c:a libvorbis" },
 	};
-	return videos->make(p_name, recipes.at(p_name));
+	return videos().make(p_name, recipes.at(p_name));
 }
 
 // ffmpeg's decode of a video's pictures in a planar layout: one string of
@@ -124,9 +128,6 @@ protected:
 			ClassDB::register_virtual_class<VideoStream>();
 		}
 		register_theora_types();
-		if (!videos) {
-			videos = new VideoFixtures;
-		}
 	}
 	static void TearDownTestSuite() {
 		unregister_theora_types();

@@ -46,7 +46,11 @@ struct VideoFixtures {
 	}
 };
 
-VideoFixtures *videos = nullptr;
+// Made on first use and removed at exit with its directory.
+VideoFixtures &videos() {
+	static VideoFixtures made;
+	return made;
+}
 
 #define PICTURE "-f lavfi -i testsrc=size=64x48:rate=10:duration=1 "
 #define VP8 "-c:v libvpx -b:v 1M -pix_fmt yuv420p "
@@ -68,7 +72,7 @@ std::string video(const std::string &p_name) {
 		{ "two_tracks", PICTURE "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 -f lavfi -i sine=frequency=880:sample_rate=48000:duration=1 -map 0:v -map 1:a -map 2:a " VP8 "-c:a:0 libvorbis -c:a:1 libopus -ac:a:1 2" },
 		{ "vorbis_stereo", PICTURE "-f lavfi -i sine=frequency=660:sample_rate=44100:duration=1 " VP9 "-pix_fmt yuv420p -c:a libvorbis -ac 2" },
 	};
-	return videos->make(p_name, recipes.at(p_name));
+	return videos().make(p_name, recipes.at(p_name));
 }
 
 // ffmpeg's decode of a video's pictures in a planar layout: one string of
@@ -139,9 +143,6 @@ protected:
 			ClassDB::register_virtual_class<VideoStream>();
 		}
 		register_webm_types();
-		if (!videos) {
-			videos = new VideoFixtures;
-		}
 	}
 	static void TearDownTestSuite() {
 		unregister_webm_types();
