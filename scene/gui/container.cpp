@@ -2,7 +2,6 @@
 
 #include "core/class_db.h"
 #include "core/message_queue.h"
-#include "core/object_db.h"
 
 Container::Container() {}
 
@@ -51,16 +50,25 @@ void Container::_sort_children() {
 		return;
 	}
 	// The layout and the listeners may free the container.
-	const ObjectID id = get_instance_id();
+	const ChildPass pass = _begin_child_pass();
+	_take_child_pass_cut();
 	notification(NOTIFICATION_SORT_CHILDREN);
-	if (ObjectDB::get_instance(id) != this) {
+	if (_freed_since(pass.self, this)) {
 		return;
 	}
 	emit_signal("sort_children");
-	if (ObjectDB::get_instance(id) != this) {
+	if (_freed_since(pass.self, this)) {
 		return;
 	}
 	pending_sort = false;
+	// A child's script that freed a child ended the layout (or a minimum
+	// size it asked) part-way, and the removal's request for a layout came
+	// while this one was pending: the children left are placed by one more.
+	// Only after a removal, so a script that adds a child at every look-up
+	// does not lay out for ever.
+	if (pass.self.deletions != deletions_on_thread && _take_child_pass_cut() && get_child_count() < pass.child_count) {
+		queue_sort();
+	}
 }
 
 void Container::fit_child_in_rect(Control *p_child, const Rect2 &p_rect) {

@@ -539,7 +539,14 @@ Size2 Control::get_combined_minimum_size() const {
 // Something was deleted during the measure; most often nothing the pass
 // knows (a script's scratch object).
 bool Control::_child_pass_goes_on(const ChildPass &p_pass, const Control *p_self, ObjectID p_child_id, const Control *p_child) {
-	return !_is_gone(p_pass.self.id, p_self) && !_is_gone(p_child_id, p_child) && p_self->get_child_count() == p_pass.child_count;
+	if (_is_gone(p_pass.self.id, p_self)) {
+		return false;
+	}
+	if (!_is_gone(p_child_id, p_child) && p_self->get_child_count() == p_pass.child_count) {
+		return true;
+	}
+	const_cast<Control *>(p_self)->data.child_pass_cut = true;
+	return false;
 }
 
 void Control::set_custom_minimum_size(const Size2 &p_custom) {

@@ -130,4 +130,78 @@ TEST_F(ContainerChildFreeTest, AChildScriptThatFreesDuringAMeasureEndsThePass) {
 	}
 }
 
+TEST_F(ContainerChildFreeTest, ALayoutEndedByAFreedChildIsDoneAgainForTheChildrenLeft) {
+	// A resize asks for a layout; the first child's script frees a child
+	// during it. The children left must stand where a whole layout over
+	// them puts them, with nothing else changed.
+	struct Kind {
+		const char *name;
+		std::function<Control *()> make;
+	};
+	const Kind kinds[] = {
+		{ "box", [] { return memnew(VBoxContainer); } },
+		{ "grid", [] { return memnew(GridContainer); } },
+		{ "margin", [] { return memnew(MarginContainer); } },
+		{ "panel", [] { return memnew(PanelContainer); } },
+		{ "centre", [] { return memnew(CenterContainer); } },
+		{ "scroll", [] { return memnew(ScrollContainer); } },
+		{ "split", [] { return memnew(HSplitContainer); } },
+		{ "graph node", [] { return memnew(GraphNode); } },
+	};
+	enum Victim {
+		THE_CHILD,
+		THE_OTHER_CHILD,
+	};
+	const char *const victim_names[] = { "the child", "the other child" };
+
+	FreedMemoryPoisonScope poison;
+	for (const Kind &kind : kinds) {
+		for (Victim victim : { THE_CHILD, THE_OTHER_CHILD }) {
+			SCOPED_TRACE(std::string(kind.name) + ": frees " + victim_names[victim]);
+			Control *container = add(kind.make());
+			container->set_size(Size2(100, 100));
+			Control *a = memnew(Control);
+			FreeingMinimumInstance *script = memnew(FreeingMinimumInstance);
+			a->set_script_instance(script);
+			container->add_child(a);
+			// Expanding, so that a scroll container sizes them to its own.
+			const int expand = Control::SIZE_EXPAND_FILL;
+			Control *b = add_child_control(container, Size2(20, 20), expand, expand);
+			Control *c = add_child_control(container, Size2(30, 30), expand, expand);
+			settle();
+
+			Control *const freed = victim == THE_CHILD ? a : b;
+			const ObjectID freed_id = freed->get_instance_id();
+			script->victim = freed_id;
+			script->armed = true;
+			// The layout is queued first, so the script answers inside it.
+			container->set_size(Size2(160, 140));
+			a->minimum_size_changed();
+			settle();
+			ASSERT_EQ(ObjectDB::get_instance(freed_id), nullptr);
+
+			std::vector<Control *> left;
+			for (int i = 0; i < container->get_child_count(); i++) {
+				Control *child = Object::cast_to<Control>(container->get_child(i));
+				if (child == a || child == b || child == c) {
+					left.push_back(child);
+				}
+			}
+			ASSERT_EQ(left.size(), 2u);
+			std::vector<std::string> placed;
+			for (Control *child : left) {
+				placed.push_back(rect_text(child->get_rect()));
+			}
+			container->notification(Container::NOTIFICATION_SORT_CHILDREN);
+			std::vector<std::string> whole;
+			for (Control *child : left) {
+				whole.push_back(rect_text(child->get_rect()));
+			}
+			EXPECT_EQ(placed, whole);
+			memdelete(container);
+			settle();
+		}
+	}
+}
+
 } // namespace container_child_free_test
