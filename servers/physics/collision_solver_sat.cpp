@@ -17,8 +17,11 @@ static const int MAX_SUPPORTS = 16;
 static const int max_clip = 32;
 // Below this every component of an axis counts as zero.
 static const real_t AXIS_EPSILON = 0.00001;
-// Edges whose cross product's squared length is below this are parallel.
+// Edges whose cross product's squared length is below this are parallel,
 static const real_t PARALLEL_EPSILON = 0.00001;
+// unless their angle's squared sine is above this (about 1.8 degrees): short
+// edges have a small cross product at any angle.
+static const real_t PARALLEL_SINE_SQUARED = 0.001;
 // The starting depth: deeper than any overlap of real shapes.
 static const real_t START_DEPTH = 1e15;
 
@@ -91,8 +94,12 @@ void _generate_contacts_edge_edge(const Vector3 *p_points_A, int p_point_count_A
 	const Vector3 rel_B = p_points_B[1] - p_points_B[0];
 	const Vector3 c = rel_A.cross(rel_B).cross(rel_B);
 
+	// den is minus the squared length of the edges' cross product, their
+	// squared lengths times the squared sine of their angle: the fixed bound
+	// alone took short edges at any angle for parallel.
 	const real_t den = c.dot(rel_A);
-	if (Math::abs(den) < PARALLEL_EPSILON) {
+	const real_t lengths = rel_A.length_squared() * rel_B.length_squared();
+	if ((Math::abs(den) < PARALLEL_EPSILON && Math::abs(den) < PARALLEL_SINE_SQUARED * lengths) || den == 0) {
 		// Parallel: two contacts bounding the edges' common stretch.
 		const Vector3 axis = rel_A.normalized();
 		const Vector3 base_A = p_points_A[0] - axis * axis.dot(p_points_A[0]);
@@ -195,6 +202,15 @@ void _generate_contacts_from_supports(const Vector3 *p_points_A, int p_point_cou
 	if (p_point_count_A <= 0 || p_point_count_B <= 0) {
 		return;
 	}
+	// A support edge of no length (a capsule of height 0 seen side on) is
+	// a point: as an edge it has no direction to measure along, and its
+	// contact went to an end of the other side's feature.
+	if (p_point_count_A == 2 && p_points_A[0] == p_points_A[1]) {
+		p_point_count_A = 1;
+	}
+	if (p_point_count_B == 2 && p_points_B[0] == p_points_B[1]) {
+		p_point_count_B = 1;
+	}
 	if (p_point_count_A > p_point_count_B) {
 		// The side with fewer points goes first.
 		p_callback->swap = !p_callback->swap;
@@ -257,10 +273,13 @@ public:
 		shape_B->project_range(axis, *transform_B, min_B, max_B);
 
 		if (withMargin) {
-			min_A -= margin_A;
-			max_A += margin_A;
-			min_B -= margin_B;
-			max_B += margin_B;
+			// Only the sum of the margins parts the shapes, and it all goes
+			// on A's range: a concave pair given the other way round keeps
+			// the caller's margins, which then swap between the shapes, and
+			// widening each range by its own would round differently.
+			const real_t margin = margin_A + margin_B;
+			min_A -= margin;
+			max_A += margin;
 		}
 
 		min_B -= (max_A - min_A) * 0.5f;

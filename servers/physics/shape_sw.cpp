@@ -412,6 +412,12 @@ void CapsuleShapeSW::project_range(const Vector3 &p_normal, const Transform &p_t
 	const Vector3 s = n * radius + n_height * 0.5;
 	r_max = p_normal.dot(p_transform.xform(s));
 	r_min = p_normal.dot(p_transform.xform(-s));
+	// Across the segment the sign that picked the leading end is rounding
+	// and can disagree with the projection's; with little or no radius the
+	// ends then come out the wrong way round.
+	if (r_min > r_max) {
+		SWAP(r_min, r_max);
+	}
 }
 
 Vector3 CapsuleShapeSW::get_support(const Vector3 &p_normal) const {

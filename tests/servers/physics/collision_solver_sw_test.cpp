@@ -621,6 +621,78 @@ TEST(CollisionSolverSW, AFaceAlongAHullsEdgeTouchesWithoutDepthOrNaN) {
 	}
 }
 
+// Capsules with nothing round their segment, solved both ways round.
+// - Two segments of radius 0, 3/64 and 2/64 long and 20 degrees apart,
+//   crossing at the origin: they touch there without depth. Their edges were
+//   taken for parallel (the bound on the edges' cross product took no
+//   account of how short they are) and the two contacts lay 0.005 apart;
+//   the other way round the turned segment's range across both came out
+//   inverted and the pair apart.
+// - A point (radius and height 0) with a margin of 256, 256.00002 from the
+//   edge of a face: apart by less than the rounding at that distance, so a
+//   touch without depth or no touch, the same either way round. Given the
+//   other way round the margin goes with the face; each range widened by
+//   its own margin rounded differently, and the pair was apart one way and
+//   touching the other. The point's support edge has no length, and its
+//   contact was paired with the face edge's far end, 101 away. The axis of
+//   least overlap is the vertical, 1/2700 off the true one: at 256 the
+//   contact's two points lie up to 0.094 apart across it.
+TEST(CollisionSolverSW, SegmentAndPointCapsulesTouchWithoutDepthEitherWayRound) {
+	CapsuleShapeSW long_segment;
+	long_segment.set_data(cs_capsule_data(0, 3.0 / 64));
+	CapsuleShapeSW short_segment;
+	short_segment.set_data(cs_capsule_data(0, 2.0 / 64));
+	CapsuleShapeSW point;
+	PoolVector<Vector3> corners;
+	for (const Vector3 &p : { Vector3(0, 0, -16), Vector3(79.984375, -304, 16), Vector3(0, 0, 101) }) {
+		corners.push_back(p);
+	}
+	ConcavePolygonShapeSW face;
+	face.set_data(corners);
+
+	struct Pair {
+		const char *name;
+		const ShapeSW *a;
+		Transform transform_a;
+		real_t margin_a;
+		const ShapeSW *b;
+		Transform transform_b;
+		bool must_touch;
+		// Where the contacts lie, (A, B) then (B, A): on the shapes as the
+		// margin grows them.
+		Vector3 touch[2];
+		real_t tolerance;
+	};
+	const Pair pairs[] = {
+		{ "two segments crossing", &long_segment, Transform(Basis(Vector3(148, -3.375, 0).normalized(), -3.484375), Vector3()), 0,
+				&short_segment, Transform(), true, { Vector3(), Vector3() }, 1e-6 },
+		{ "a point grown to a face edge", &point, Transform(Basis(Vector3(0, 0, 1), 0.296875), Vector3(0.09375, 52, 0)), 256,
+				&face, Transform(Basis(Vector3(0, 0, 1), 1.8125), Vector3(0, 308, 0)), false, { Vector3(0, 308, 0), Vector3(0, 52, 0) }, 0.1 },
+	};
+	for (const Pair &pair : pairs) {
+		SCOPED_TRACE(pair.name);
+		bool touched[2];
+		for (int order = 0; order < 2; order++) {
+			SCOPED_TRACE(order == 0 ? "A, B" : "B, A");
+			std::vector<CsContactPair> contacts;
+			if (order == 0) {
+				touched[order] = CollisionSolverSW::solve_static(pair.a, pair.transform_a, pair.b, pair.transform_b, cs_collect_contact, &contacts, nullptr, pair.margin_a, 0);
+			} else {
+				touched[order] = CollisionSolverSW::solve_static(pair.b, pair.transform_b, pair.a, pair.transform_a, cs_collect_contact, &contacts, nullptr, 0, pair.margin_a);
+			}
+			if (pair.must_touch) {
+				EXPECT_TRUE(touched[order]);
+			}
+			EXPECT_EQ(touched[order], !contacts.empty());
+			for (const CsContactPair &c : contacts) {
+				cs_expect_vec(c.first, pair.touch[order], pair.tolerance);
+				cs_expect_vec(c.second, pair.touch[order], pair.tolerance);
+			}
+		}
+		EXPECT_EQ(touched[0], touched[1]);
+	}
+}
+
 TEST(SatCalculatePenetration, ContactGeneratorsPairFeatures) {
 	BoxShapeSW box;
 	box.set_data(Vector3(1, 1, 1));

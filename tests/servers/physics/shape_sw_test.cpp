@@ -331,6 +331,47 @@ TEST(ConvexPolygonShapeSW, SupportsAlongAFacesNormalAreThatFace) {
 	}
 }
 
+// A capsule's range along an axis across it: the end of its segment that
+// leads is picked by the sign of the axis taken into the capsule's frame,
+// which for an axis at right angles to the segment is rounding, and can
+// disagree with the sign of the projection it then scales. A thin capsule
+// (here of radius 0, a segment) came out with its lower end above its upper
+// one, and every overlap test against it failed.
+TEST(CapsuleShapeSW, ARangeAcrossTheSegmentIsNeverInverted) {
+	struct Case {
+		const char *name;
+		real_t radius;
+		Basis basis;
+	};
+	const Case cases[] = {
+		{ "segment, turned about a tilted axis", 0, Basis(Vector3(148, -3.375, 0).normalized(), -3.484375) },
+		{ "segment, turned about two axes", 0, Basis(Vector3(1, 2, 3).normalized(), 0.7) },
+		{ "thin capsule, turned about a tilted axis", 1e-9, Basis(Vector3(148, -3.375, 0).normalized(), -3.484375) },
+		{ "segment, mirrored", 0, Basis(Vector3(0.3, -1, 0.2).normalized(), 2.1).scaled(Vector3(-1, 1, 1)) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		CapsuleShapeSW capsule;
+		capsule.set_data(capsule_data(c.radius, 3.0 / 64));
+		const Transform transform(c.basis, Vector3());
+		const Vector3 along = c.basis.get_axis(2).normalized();
+		const Vector3 side = along.cross(Vector3(0, 0, 1)).normalized();
+		const Vector3 up = along.cross(side).normalized();
+		// Axes all round the segment, each at right angles to it.
+		int inverted = 0;
+		for (int i = 0; i < 256; i++) {
+			const real_t angle = Math_PI * 2 * i / 256;
+			const Vector3 axis = (side * Math::cos(angle) + up * Math::sin(angle)).normalized();
+			real_t lo, hi;
+			capsule.project_range(axis, transform, lo, hi);
+			if (lo > hi) {
+				inverted++;
+			}
+		}
+		EXPECT_EQ(inverted, 0);
+	}
+}
+
 TEST(ShapeSW, PointsSegmentsAndClosestPoints) {
 	BoxShapeSW box;
 	box.set_data(Vector3(1, 1, 1));
