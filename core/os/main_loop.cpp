@@ -1,6 +1,7 @@
 #include "core/os/main_loop.h"
 
 #include "core/class_db.h"
+#include "core/os/os.h"
 #include "core/script_language.h"
 
 void MainLoop::_bind_methods() {
@@ -23,6 +24,21 @@ void MainLoop::_bind_methods() {
 	BIND_CONSTANT(NOTIFICATION_WM_ABOUT);
 	BIND_CONSTANT(NOTIFICATION_CRASH);
 	BIND_CONSTANT(NOTIFICATION_OS_IME_UPDATE);
+}
+
+bool MainLoop::_is_run_by_os() const {
+	const OS *os = OS::get_singleton();
+	return os && os->get_main_loop() == this;
+}
+
+void MainLoop::_notification(int p_notification) {
+	// A script's free from its own step, a deferred free the frame loop
+	// flushes between steps or a caller's memdelete: the OS would step the
+	// freed loop next frame. It lets go of the loop before freeing it.
+	if (p_notification == NOTIFICATION_PREDELETE && _is_run_by_os()) {
+		cancel_delete();
+		REPORT_ERROR("Can't free the main loop while the OS runs it: the OS frees it when the game ends (a scene tree ends it with quit()).");
+	}
 }
 
 // Calls the attached script's method with the arguments; nil without a

@@ -22,6 +22,10 @@ class MainLoop : public Object {
 
 protected:
 	static void _bind_methods();
+	// The OS steps the loop it was handed every frame until it ends: a free
+	// while it holds the loop is refused, and the OS frees it itself.
+	void _notification(int p_notification);
+	bool _is_run_by_os() const;
 
 public:
 	// Delivered as ordinary notifications; 2 to 9, then 90 to 93.

@@ -167,12 +167,14 @@ void OS_SDL::set_main_loop(MainLoop *p_main_loop) {
 }
 
 void OS_SDL::delete_main_loop() {
-	if (active_main_loop) {
-		memdelete(active_main_loop);
-	}
+	// Let go first: a main loop refuses to be freed while the OS holds it.
+	MainLoop *loop = active_main_loop;
 	active_main_loop = nullptr;
 	if (input_state) {
 		input_state->set_main_loop(nullptr);
+	}
+	if (loop) {
+		memdelete(loop);
 	}
 }
 

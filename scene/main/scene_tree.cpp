@@ -557,6 +557,11 @@ void SceneTree::drop_files(const Vector<String> &p_files, int p_from_screen) {
 
 void SceneTree::_notification(int p_notification) {
 	if (p_notification == NOTIFICATION_PREDELETE) {
+		if (_is_run_by_os()) {
+			// Refused by MainLoop, next in the chain, inside the steps
+			// or between them.
+			return;
+		}
 		// A handler's free (a script's get_tree().free()) would leave the
 		// running operation in freed memory; so would one from the handlers
 		// of the tree's own end, once the free is going ahead.

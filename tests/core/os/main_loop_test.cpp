@@ -198,6 +198,35 @@ TEST_F(MainLoopTest, InitAttachesTheInitScriptInPlaceOfAnother) {
 	EXPECT_TRUE(loop->iteration(0.1f));
 }
 
+TEST_F(MainLoopTest, TheLoopTheOSRunsCannotBeFreedUntilTheOSLetsGo) {
+	// The OS steps its main loop every frame: a free while it holds the
+	// loop (a script's free, a caller's memdelete) would leave the next
+	// frame stepping freed memory.
+	const struct {
+		const char *name;
+		void (*free)(MainLoop *);
+	} cases[] = {
+		{ "a script's free", [](MainLoop *p_loop) {
+			 Variant::CallError err;
+			 p_loop->call("free", nullptr, 0, err);
+		 } },
+		{ "a caller's memdelete", [](MainLoop *p_loop) { memdelete(p_loop); } },
+	};
+	tandu_test::TestOS *os = tandu_test::TestOS::get_test_singleton();
+	const ObjectID id = loop->get_instance_id();
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		os->set_test_main_loop(loop);
+		EXPECT_REPORT(c.free(loop), "Can't free the main loop while the OS runs it: the OS frees it when the game ends (a scene tree ends it with quit()).");
+		os->set_test_main_loop(nullptr);
+		ASSERT_EQ(ObjectDB::get_instance(id), loop);
+	}
+	// Once the OS has let go, it is freed like any object.
+	EXPECT_NO_REPORT(memdelete(loop));
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	loop = memnew(MainLoop);
+}
+
 TEST(MainLoopClass, RegisteredForScriptsAndStartUp) {
 	Object *made = ClassDB::instance("MainLoop");
 	ASSERT_NE(made, nullptr);

@@ -570,6 +570,19 @@ TEST_F(OSSDLTest, RunLoopEndsWhenTheMainLoopAsks) {
 	EXPECT_EQ(loop->finishes, 1);
 }
 
+TEST_F(OSSDLTest, TheMainLoopIsFreedByThePlatformAlone) {
+	// Freed while the platform holds it, the next frame would step freed
+	// memory: the free is refused (and reported). The platform's own
+	// delete frees it.
+	const ObjectID id = loop->get_instance_id();
+	memdelete(loop);
+	ASSERT_EQ(ObjectDB::get_instance(id), loop);
+	EXPECT_EQ(os->get_main_loop(), loop);
+	os->delete_main_loop();
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	EXPECT_EQ(os->get_main_loop(), nullptr);
+}
+
 TEST_F(OSSDLTest, ASystemQuitRequestEndsTheRunLoop) {
 	SDL_Event event = {};
 	event.type = SDL_QUIT;

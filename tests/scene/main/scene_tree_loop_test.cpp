@@ -704,4 +704,61 @@ TEST_F(SceneTreeLoopTest, AHandlerCannotFreeTheTreeThatRunsIt) {
 	}
 }
 
+TEST_F(SceneTreeLoopTest, TheTreeTheOSRunsCannotBeFreedUntilTheOSLetsGo) {
+	// The OS holds the tree as its main loop and steps it every frame: a
+	// free between the steps (a deferred free that the frame loop flushes,
+	// a script's or a caller's free) would leave the next frame stepping
+	// freed memory, and so would one from a handler inside a step. The
+	// free is refused, the tree runs on, and it is freed once the OS has
+	// let go of it.
+	struct Case {
+		const char *name;
+		std::function<void(SceneTree *)> free;
+	};
+	const Case cases[] = {
+		{ "a deferred free flushed between frames", [](SceneTree *t) {
+			 t->call_deferred("free");
+			 MessageQueue::get_singleton()->flush();
+		 } },
+		{ "a script's free", [](SceneTree *t) {
+			 Variant::CallError err;
+			 t->call("free", nullptr, 0, err);
+		 } },
+		{ "a caller's memdelete", [](SceneTree *t) { memdelete(t); } },
+		{ "a process handler's free", [](SceneTree *t) {
+			 LoopNode *n = memnew(LoopNode);
+			 t->get_root()->add_child(n);
+			 n->set_process(true);
+			 const ObjectID tree_id = t->get_instance_id();
+			 n->on_notification = [tree_id](LoopNode *p_node, int p_what) {
+				 Object *held = ObjectDB::get_instance(tree_id);
+				 if (p_what == Node::NOTIFICATION_PROCESS && held) {
+					 p_node->set_process(false);
+					 Variant::CallError err;
+					 held->call("free", nullptr, 0, err);
+				 }
+			 };
+			 t->idle(0.1);
+		 } },
+	};
+	const std::string refused = "Can't free the main loop while the OS runs it: the OS frees it when the game ends (a scene tree ends it with quit()).";
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		os.os.set_test_main_loop(tree);
+		const ObjectID tree_id = tree->get_instance_id();
+		EXPECT_REPORT(c.free(tree), refused);
+		ASSERT_EQ(ObjectDB::get_instance(tree_id), tree);
+		ASSERT_EQ(os.os.get_main_loop(), tree);
+		// Still a working tree.
+		EXPECT_NO_REPORT(tree->iteration(0.1));
+		EXPECT_NO_REPORT(tree->idle(0.1));
+		tree->finish();
+		os.os.set_test_main_loop(nullptr);
+		EXPECT_NO_REPORT(memdelete(tree));
+		EXPECT_EQ(ObjectDB::get_instance(tree_id), nullptr);
+		tree = memnew(SceneTree);
+		tree->init();
+	}
+}
+
 } // namespace
