@@ -71,6 +71,7 @@ void GraphEdit::disconnect_node(const StringName &p_from, int p_from_port, const
 	for (List<Connection>::Element *E = connections.front(); E; E = E->next()) {
 		if (E->get().from == p_from && E->get().from_port == p_from_port && E->get().to == p_to && E->get().to_port == p_to_port) {
 			connections.erase(E);
+			connections_removals++;
 			top_layer->update();
 			update();
 			connections_layer->update();
@@ -94,6 +95,7 @@ void GraphEdit::set_connection_activity(const StringName &p_from, int p_from_por
 
 void GraphEdit::clear_connections() {
 	connections.clear();
+	connections_removals++;
 	update();
 	connections_layer->update();
 }
@@ -425,6 +427,7 @@ void GraphEdit::_draw_cos_line(CanvasItem *p_where, const Vector2 &p_from, const
 void GraphEdit::_connections_layer_draw() {
 	const Color activity_color = get_color("activity");
 	const DeletionMark self = _deletion_mark();
+	const uint32_t removals = connections_removals;
 	List<List<Connection>::Element *> to_erase;
 	for (List<Connection>::Element *E = connections.front(); E; E = E->next()) {
 		GraphNode *gfrom = Object::cast_to<GraphNode>(get_node_or_null(NodePath(E->get().from)));
@@ -438,22 +441,32 @@ void GraphEdit::_connections_layer_draw() {
 		const DeletionMark from_mark = { gfrom->get_instance_id(), deletions_on_thread };
 		const DeletionMark to_mark = { gto->get_instance_id(), deletions_on_thread };
 		const auto ended = [&]() { return _freed_since(self, this) || _freed_since(from_mark, gfrom) || _freed_since(to_mark, gto); };
-		Vector2 frompos = gfrom->get_connection_output_position(E->get().from_port);
+		// Copied: the reads may also take this wire away.
+		const int from_port = E->get().from_port;
+		const int to_port = E->get().to_port;
+		Vector2 frompos = gfrom->get_connection_output_position(from_port);
 		Color color;
 		Vector2 topos;
 		Color tocolor;
 		if (!ended()) {
 			frompos += gfrom->get_offset() * zoom;
-			color = gfrom->get_connection_output_color(E->get().from_port);
+			color = gfrom->get_connection_output_color(from_port);
 		}
 		if (!ended()) {
-			topos = gto->get_connection_input_position(E->get().to_port);
+			topos = gto->get_connection_input_position(to_port);
 		}
 		if (!ended()) {
 			topos += gto->get_offset() * zoom;
-			tocolor = gto->get_connection_input_color(E->get().to_port);
+			tocolor = gto->get_connection_input_color(to_port);
 		}
 		if (_freed_since(self, this)) {
+			return;
+		}
+		// A row's script took wires away (this one, maybe, or one to be
+		// dropped): the walk ends, and the wires left are drawn again once
+		// this drawing is over (a request now would be lost in it).
+		if (connections_removals != removals) {
+			connections_layer->call_deferred("update");
 			return;
 		}
 		if (ended()) {
@@ -570,19 +583,30 @@ void GraphEdit::_notification(int p_what) {
 
 /* Input */
 
-bool GraphEdit::is_in_hot_zone(const Vector2 &p_pos, const Vector2 &p_mouse_pos) {
+bool GraphEdit::is_in_hot_zone(const Vector2 &p_pos, const Vector2 &p_mouse_pos, bool &r_ended) {
+	r_ended = false;
 	const Vector2 half(port_grab_distance_horizontal, port_grab_distance_vertical);
 	if (!Rect2(p_pos - half, half * 2).has_point(p_mouse_pos)) {
 		return false;
 	}
+	const ChildPass pass = _begin_child_pass();
 	for (int i = 0; i < get_child_count(); i++) {
 		Control *child = Object::cast_to<Control>(get_child(i));
 		if (!child || !Rect2(child->get_position(), child->get_size()).has_point(p_mouse_pos)) {
 			continue;
 		}
+		const ObjectID child_id = child->get_instance_id();
 		for (int j = 0; j < child->get_child_count(); j++) {
 			Control *subchild = Object::cast_to<Control>(child->get_child(j));
-			if (subchild && _check_clickable_control(subchild, p_mouse_pos - child->get_position() - subchild->get_position())) {
+			if (!subchild) {
+				continue;
+			}
+			const bool clickable = _check_clickable_control(subchild, p_mouse_pos - child->get_position() - subchild->get_position(), r_ended);
+			if (r_ended || _child_pass_ended(pass, this, child_id, child)) {
+				r_ended = true;
+				return false;
+			}
+			if (clickable) {
 				return false;
 			}
 		}
@@ -590,16 +614,33 @@ bool GraphEdit::is_in_hot_zone(const Vector2 &p_pos, const Vector2 &p_mouse_pos)
 	return true;
 }
 
-bool GraphEdit::_check_clickable_control(Control *p_control, const Vector2 &p_pos) {
+bool GraphEdit::_check_clickable_control(Control *p_control, const Vector2 &p_pos, bool &r_ended) {
 	if (p_control->is_set_as_toplevel() || !p_control->is_visible()) {
 		return false;
 	}
-	if (p_control->has_point(p_pos) && p_control->get_mouse_filter() != MOUSE_FILTER_IGNORE) {
+	// Its has_point script may free it, or more (its node, this graph):
+	// the check ends. A control freed frees those under it, so the end
+	// reaches every level above.
+	const DeletionMark mark = { p_control->get_instance_id(), deletions_on_thread };
+	const bool hit = p_control->has_point(p_pos);
+	if (_freed_since(mark, p_control)) {
+		r_ended = true;
+		return false;
+	}
+	if (hit && p_control->get_mouse_filter() != MOUSE_FILTER_IGNORE) {
 		return true;
 	}
 	for (int i = 0; i < p_control->get_child_count(); i++) {
 		Control *subchild = Object::cast_to<Control>(p_control->get_child(i));
-		if (subchild && _check_clickable_control(subchild, p_pos - subchild->get_position())) {
+		if (!subchild) {
+			continue;
+		}
+		const bool clickable = _check_clickable_control(subchild, p_pos - subchild->get_position(), r_ended);
+		if (r_ended || _freed_since(mark, p_control)) {
+			r_ended = true;
+			return false;
+		}
+		if (clickable) {
 			return true;
 		}
 	}
@@ -629,7 +670,12 @@ bool GraphEdit::_port_at(const Vector2 &p_point, GraphNode **r_node, int *r_port
 					return false;
 				}
 				pos += gn->get_position();
-				if (is_in_hot_zone(pos, p_point)) {
+				bool ended;
+				const bool hot = is_in_hot_zone(pos, p_point, ended);
+				if (ended) {
+					return false;
+				}
+				if (hot) {
 					*r_node = gn;
 					*r_port = j;
 					*r_output = output;
@@ -748,7 +794,15 @@ void GraphEdit::_top_layer_input(const Ref<InputEvent> &p_ev) {
 				if (_child_pass_ended(pass, this, gn_id, gn)) {
 					return;
 				}
-				if ((type == connecting_type || valid_connection_types.has(_conn_type(type, connecting_type))) && is_in_hot_zone(pos, mm->get_position())) {
+				if (type != connecting_type && !valid_connection_types.has(_conn_type(type, connecting_type))) {
+					continue;
+				}
+				bool ended;
+				const bool hot = is_in_hot_zone(pos, mm->get_position(), ended);
+				if (ended) {
+					return;
+				}
+				if (hot) {
 					connecting_target = true;
 					connecting_to = pos;
 					connecting_target_to = gn->get_name();
@@ -864,9 +918,20 @@ void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 
 		if (b->get_button_index() == BUTTON_LEFT && b->is_pressed()) {
 			GraphNode *gn = nullptr;
+			const ChildPass pass = _begin_child_pass();
 			for (int i = get_child_count() - 1; i >= 0; i--) {
 				GraphNode *gn_selected = Object::cast_to<GraphNode>(get_child(i));
-				if (gn_selected && !gn_selected->is_resizing() && gn_selected->has_point(gn_selected->get_local_mouse_position())) {
+				if (!gn_selected || gn_selected->is_resizing()) {
+					continue;
+				}
+				// Its has_point script may free it, another node or this
+				// graph: the press is dropped then.
+				const ObjectID gn_selected_id = gn_selected->get_instance_id();
+				const bool hit = gn_selected->has_point(gn_selected->get_local_mouse_position());
+				if (_child_pass_ended(pass, this, gn_selected_id, gn_selected)) {
+					return;
+				}
+				if (hit) {
 					gn = gn_selected;
 					break;
 				}

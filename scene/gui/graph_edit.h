@@ -82,6 +82,9 @@ private:
 	bool awaiting_scroll_offset_update = false;
 
 	List<Connection> connections;
+	// Counts the removals from the wire list, which a walk over it checks
+	// after anything that may run a script.
+	uint32_t connections_removals = 0;
 	Set<int> valid_left_disconnect_types;
 	Set<int> valid_right_disconnect_types;
 	Set<uint64_t> valid_connection_types;
@@ -102,8 +105,10 @@ private:
 	void _zoom_plus();
 	void _snap_toggled();
 	void _snap_value_changed(double);
-	bool is_in_hot_zone(const Vector2 &p_pos, const Vector2 &p_mouse_pos);
-	bool _check_clickable_control(Control *p_control, const Vector2 &p_pos);
+	// r_ended when a control's has_point script freed something the check
+	// walks; the answer is false then, and nothing of it may be read.
+	bool is_in_hot_zone(const Vector2 &p_pos, const Vector2 &p_mouse_pos, bool &r_ended);
+	bool _check_clickable_control(Control *p_control, const Vector2 &p_pos, bool &r_ended);
 	Array _get_connection_list() const;
 	void _draw_grid();
 

@@ -27,6 +27,8 @@ class FreeingRowInstance : public StubScriptInstance {
 public:
 	bool armed = false;
 	ObjectID victim = 0;
+	// Run instead of the free when set.
+	std::function<void()> action;
 
 	bool has_method(const StringName &p_method) const override { return p_method == StringName("_get_minimum_size"); }
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
@@ -37,9 +39,35 @@ public:
 		r_error.error = Variant::CallError::CALL_OK;
 		if (armed) {
 			armed = false;
-			memdelete(ObjectDB::get_instance(victim));
+			if (action) {
+				action();
+			} else {
+				memdelete(ObjectDB::get_instance(victim));
+			}
 		}
 		return Vector2(40, 20);
+	}
+};
+
+// Answers has_point with false and, once when armed, frees the victim
+// first (which may be its own control: nothing of it is touched after).
+class FreeingHasPointInstance : public StubScriptInstance {
+public:
+	bool armed = false;
+	ObjectID victim = 0;
+
+	bool has_method(const StringName &p_method) const override { return p_method == StringName("has_point"); }
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		if (p_method != StringName("has_point")) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			return Variant();
+		}
+		r_error.error = Variant::CallError::CALL_OK;
+		if (armed) {
+			armed = false;
+			memdelete(ObjectDB::get_instance(victim));
+		}
+		return false;
 	}
 };
 
@@ -203,6 +231,121 @@ TEST_F(GraphPortFreeTest, ARowScriptThatFreesWhilePortsAreReadEndsThePass) {
 				EXPECT_EQ(a->get_connection_output_count(), 1);
 				EXPECT_EQ(a->get_connection_output_position(0), Vector2(100, 20));
 			}
+			if (Object *left = ObjectDB::get_instance(graph_id)) {
+				memdelete(left);
+			}
+			settle();
+		}
+	}
+}
+
+TEST_F(GraphPortFreeTest, ARowScriptThatChangesTheWiresWhileTheyAreDrawnEndsTheDrawing) {
+	// Wires in this order: one to a node that is gone (the drawing drops
+	// it), A to B (whose drawing runs the row's script), B to A. The
+	// drawing that the change cut short is done again, so the wire to
+	// nothing is dropped there at the latest.
+	struct Case {
+		const char *name;
+		std::function<void(GraphEdit *)> change;
+		std::vector<std::string> left;
+	};
+	const Case cases[] = {
+		{ "disconnects the wire being drawn", [](GraphEdit *g) { g->disconnect_node("A", 0, "B", 0); }, { "B0-A0" } },
+		{ "disconnects the wire to nothing", [](GraphEdit *g) { g->disconnect_node("A", 0, "Gone", 0); }, { "A0-B0", "B0-A0" } },
+		{ "disconnects the wire after it", [](GraphEdit *g) { g->disconnect_node("B", 0, "A", 0); }, { "A0-B0" } },
+		{ "clears the wires", [](GraphEdit *g) { g->clear_connections(); }, {} },
+	};
+	FreedMemoryPoisonScope poison;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		build();
+		graph->clear_connections();
+		graph->connect_node("A", 0, "Gone", 0);
+		graph->connect_node("A", 0, "B", 0);
+		graph->connect_node("B", 0, "A", 0);
+		GraphEdit *const g = graph;
+		script->action = [g, &c]() { c.change(g); };
+		script->armed = true;
+		// After the redraw the wires queued: the script answers inside it.
+		row->minimum_size_changed();
+		a->set_slot(0, true, 0, Color(1, 0, 0), true, 0, Color(0, 0, 1));
+		settle();
+
+		EXPECT_FALSE(script->armed);
+		List<GraphEdit::Connection> wires;
+		graph->get_connection_list(&wires);
+		std::vector<std::string> left;
+		for (const List<GraphEdit::Connection>::Element *E = wires.front(); E; E = E->next()) {
+			left.push_back(utf8(String(E->get().from) + itos(E->get().from_port) + "-" + String(E->get().to) + itos(E->get().to_port)));
+		}
+		EXPECT_EQ(left, c.left);
+		memdelete(graph);
+		settle();
+	}
+}
+
+TEST_F(GraphPortFreeTest, AHasPointScriptThatFreesDuringThePortCheckEndsIt) {
+	// The graph asks the controls under the pointer whether they take it
+	// before it counts a port as hit, and a press asks the nodes whether
+	// it falls on them; a script answering has_point may free the control
+	// asked, its node, the other node or the graph. The check or the press
+	// ends there, with no port found.
+	struct Pass {
+		const char *name;
+		bool on_node; // the script sits on B itself, else on B's first row
+		std::function<void()> ready;
+		std::function<void()> run;
+	};
+	const auto nothing = []() {};
+	const Pass passes[] = {
+		{ "the graph looks for a port under the pointer", false, nothing, [this]() { EXPECT_FALSE(graph->_filter_input(port(b, false))); } },
+		{ "a press on a port starts a wire", false, nothing, [this]() { top_layer_input(press(port(b, false))); } },
+		{ "a dragged wire looks for a port to end on", false, [this]() {
+			 top_layer_input(press(port(a, true)));
+			 settle(); },
+		  [this]() {
+			  Ref<InputEventMouseMotion> mm;
+			  mm.instance();
+			  mm->set_position(port(b, false));
+			  top_layer_input(mm); } },
+		{ "a press looks for the node under it", true, nothing, [this]() {
+			 PointerInput *pointer = Input::get_singleton() ? nullptr : memnew(PointerInput);
+			 const Vector2 at = b->get_position() + Vector2(50, 40);
+			 if (pointer) {
+				 pointer->position = at;
+			 }
+			 graph->_gui_input(press(at));
+			 if (pointer) {
+				 memdelete(pointer);
+			 } } },
+	};
+	enum Victim {
+		THE_CONTROL_ASKED,
+		ITS_NODE,
+		THE_OTHER_NODE,
+		THE_GRAPH,
+	};
+	const char *const victim_names[] = { "the control asked", "its node", "the other node", "the graph" };
+
+	FreedMemoryPoisonScope poison;
+	for (const Pass &pass : passes) {
+		for (Victim victim : { THE_CONTROL_ASKED, ITS_NODE, THE_OTHER_NODE, THE_GRAPH }) {
+			SCOPED_TRACE(std::string(pass.name) + ": frees " + victim_names[victim]);
+			build();
+			pass.ready();
+			Control *asked = pass.on_node ? static_cast<Control *>(b) : Object::cast_to<Control>(b->get_child(0));
+			ASSERT_NE(asked, nullptr);
+			FreeingHasPointInstance *has_point = memnew(FreeingHasPointInstance);
+			asked->set_script_instance(has_point);
+			const ObjectID graph_id = graph->get_instance_id();
+			Object *const victims[] = { asked, b, a, graph };
+			const ObjectID victim_id = victims[victim]->get_instance_id();
+			has_point->victim = victim_id;
+			has_point->armed = true;
+
+			pass.run();
+			EXPECT_EQ(ObjectDB::get_instance(victim_id), nullptr);
+			settle();
 			if (Object *left = ObjectDB::get_instance(graph_id)) {
 				memdelete(left);
 			}
