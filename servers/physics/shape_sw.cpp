@@ -622,6 +622,46 @@ Vector3 ConvexPolygonShapeSW::get_support(const Vector3 &p_normal) const {
 	return vert_support_idx < 0 ? Vector3() : mesh.vertices[vert_support_idx];
 }
 
+// A hull can keep a point that lies on one of its edges, splitting the edge
+// in two; as a support the edge is the whole of it, or a touch on the half
+// away from the support corner is measured from the near half's end. From
+// the edge p_from to p_end, the farthest corner reached by going on along
+// edges in the same direction.
+int ConvexPolygonShapeSW::_collinear_edge_end(int p_from, int p_end) const {
+	const Vector<Geometry::MeshData::Edge> &edges = mesh.edges;
+	const Vector<Vector3> &vertices = mesh.vertices;
+	int from = p_from;
+	int end = p_end;
+	// Each step moves on by one corner: no more steps than corners.
+	for (int step = 0; step < vertices.size(); step++) {
+		const Vector3 along = vertices[end] - vertices[from];
+		const real_t along_length = along.length();
+		int next = -1;
+		for (int i = 0; i < edges.size() && next < 0; i++) {
+			int other;
+			if (edges[i].a == end) {
+				other = edges[i].b;
+			} else if (edges[i].b == end) {
+				other = edges[i].a;
+			} else {
+				continue;
+			}
+			const Vector3 onward = vertices[other] - vertices[end];
+			const real_t onward_length = onward.length();
+			if (other == from || !(onward.dot(along) > 0) || !(along.cross(onward).length() < SUPPORT_EDGE_THRESHOLD * along_length * onward_length)) {
+				continue;
+			}
+			next = other;
+		}
+		if (next < 0) {
+			break;
+		}
+		from = end;
+		end = next;
+	}
+	return end;
+}
+
 void ConvexPolygonShapeSW::get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const {
 	const Vector<Geometry::MeshData::Face> &faces = mesh.faces;
 	const Vector<Geometry::MeshData::Edge> &edges = mesh.edges;
@@ -675,8 +715,8 @@ void ConvexPolygonShapeSW::get_supports(const Vector3 &p_normal, int p_max, Vect
 		const real_t dot = a == b ? 0 : Math::abs(p_normal.dot(a - b)) / (a - b).length();
 		if (dot < SUPPORT_EDGE_THRESHOLD && (edges[i].a == vtx || edges[i].b == vtx)) {
 			r_amount = 2;
-			r_supports[0] = a;
-			r_supports[1] = b;
+			r_supports[0] = vertices[_collinear_edge_end(edges[i].b, edges[i].a)];
+			r_supports[1] = vertices[_collinear_edge_end(edges[i].a, edges[i].b)];
 			return;
 		}
 	}

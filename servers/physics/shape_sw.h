@@ -226,6 +226,7 @@ class ConvexPolygonShapeSW : public ShapeSW {
 	Geometry::MeshData mesh;
 
 	void _setup(const Vector<Vector3> &p_vertices);
+	int _collinear_edge_end(int p_from, int p_end) const;
 
 public:
 	const Geometry::MeshData &get_mesh() const { return mesh; }

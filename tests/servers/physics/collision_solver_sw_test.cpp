@@ -522,6 +522,10 @@ TEST(SatCalculatePenetration, CylinderKindsAndEmptyHullsNeverCollide) {
 // - The third pair touches at a corner of a face 660 long and under 1 wide;
 //   its plane worked out in single precision missed that corner by 0.011,
 //   and so did the contact.
+// - The first of the fourth pair keeps a point lying on one of its edges,
+//   which splits the edge in two; the other hull's corner touches the half
+//   away from the support corner, and the contact, taken on the near half,
+//   came out 8 deep where (B, A) was apart.
 TEST(CollisionSolverSW, HullsMeetingAlongAnEdgeOrAtACornerTouchWithoutDepthEitherWayRound) {
 	struct Pair {
 		const char *name;
@@ -541,6 +545,9 @@ TEST(CollisionSolverSW, HullsMeetingAlongAnEdgeOrAtACornerTouchWithoutDepthEithe
 		{ "at a corner of a sliver face",
 				{ Vector3(-1, -1, 1.90625), Vector3(0, 0, 0), Vector3(5, 0, 0), Vector3(0, 1.4375, 1), Vector3(-1, -9, -8.046875), Vector3(-8.046875, -8.046875, -8.046875), Vector3(195.953125, 373.453125, 373.453125) },
 				{ Vector3(373.453125, 373.4375, 373.453125), Vector3(374.390625, 373.453125, 373.453125), Vector3(-8.046875, -8.046875, -8.046875), Vector3(-8.046875, 3.953125, -40), Vector3(-1.015625, 0, 0), Vector3(0, 0, 0) }, Vector3() },
+		{ "along an edge split by a point on it",
+				{ Vector3(-255.265625, -228.015625, -228.90625), Vector3(-228.90625, -228.90625, -228.90625), Vector3(-228.90625, -228.90625, 199.09375), Vector3(-228.90625, -228.90625, -252.90625), Vector3(-252.015625, 259.984375, -12) },
+				{ Vector3(3.984375, -228.90625, -228.90625), Vector3(-228.90625, -236.90625, -228.90625), Vector3(-228.90625, -228.90625, 0), Vector3(132, 0, 0), Vector3(8, 507.984375, 148) }, Vector3() },
 	};
 	for (const Pair &pair : pairs) {
 		SCOPED_TRACE(pair.name);

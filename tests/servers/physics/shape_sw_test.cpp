@@ -372,6 +372,25 @@ TEST(CapsuleShapeSW, ARangeAcrossTheSegmentIsNeverInverted) {
 	}
 }
 
+// A hull can keep a point lying on one of its edges, which splits the edge
+// in two. Across it the support is the whole edge, not the half at the
+// support corner (a touch on the other half was measured from the wrong end).
+TEST(ConvexPolygonShapeSW, AnEdgeSplitByAPointOnItIsSupportedWhole) {
+	Vector<Vector3> points;
+	for (const Vector3 &p : { Vector3(-255.265625, -228.015625, -228.90625), Vector3(-228.90625, -228.90625, -228.90625), Vector3(-228.90625, -228.90625, 199.09375), Vector3(-228.90625, -228.90625, -252.90625), Vector3(-252.015625, 259.984375, -12) }) {
+		points.push_back(p);
+	}
+	ConvexPolygonShapeSW hull;
+	hull.set_data(points);
+	ASSERT_EQ(hull.get_mesh().vertices.size(), 5); // the point on the edge is kept
+	const std::vector<Vector3> got = supports_of(hull, Vector3(0.999985158, -0.00544933695, 0));
+	ASSERT_EQ(got.size(), 2u);
+	const real_t low = MIN(got[0].z, got[1].z);
+	const real_t high = MAX(got[0].z, got[1].z);
+	EXPECT_EQ(low, -252.90625);
+	EXPECT_EQ(high, 199.09375);
+}
+
 TEST(ShapeSW, PointsSegmentsAndClosestPoints) {
 	BoxShapeSW box;
 	box.set_data(Vector3(1, 1, 1));
