@@ -85,8 +85,12 @@ void Camera::_update_camera_mode() {
 
 void Camera::make_current() {
 	current = true;
-	if (is_inside_tree() && get_viewport()) {
-		get_viewport()->_camera_set(this);
+	// Only while in the viewport's world: a handler of the last steps of the
+	// camera's exit (the tree's node_removed or tree_changed) finds it still
+	// inside, and the viewport would hold it after it is freed. The wish is
+	// kept for its return.
+	if (viewport) {
+		viewport->_camera_set(this);
 	}
 }
 

@@ -30,7 +30,7 @@ Listener::Listener() {
 }
 
 void Listener::_update_listener() {
-	if (is_inside_tree() && is_current()) {
+	if (is_inside_tree() && get_viewport() && is_current()) {
 		get_viewport()->_listener_transform_changed_notify();
 	}
 }
@@ -63,16 +63,18 @@ void Listener::_get_property_list(List<PropertyInfo> *p_list) const {
 	p_list->push_back(PropertyInfo(Variant::BOOL, "current"));
 }
 
+// In the last steps of its exit (the tree's tree_changed) the listener is
+// still inside the tree but no longer has a viewport.
 void Listener::make_current() {
 	current = true;
-	if (is_inside_tree()) {
+	if (is_inside_tree() && get_viewport()) {
 		get_viewport()->_listener_set(this);
 	}
 }
 
 void Listener::clear_current() {
 	current = false;
-	if (!is_inside_tree()) {
+	if (!is_inside_tree() || !get_viewport()) {
 		return;
 	}
 	if (get_viewport()->get_listener() == this) {
@@ -82,7 +84,7 @@ void Listener::clear_current() {
 }
 
 bool Listener::is_current() const {
-	if (is_inside_tree()) {
+	if (is_inside_tree() && get_viewport()) {
 		return get_viewport()->get_listener() == this;
 	}
 	return current;

@@ -844,6 +844,9 @@ void Control::_notification(int p_what) {
 			}
 			data.parent = nullptr;
 			data.parent_canvas_item = nullptr;
+			// Out of the canvas the viewport has let go of the control: it
+			// takes no focus until it is back (see grab_focus).
+			gui_viewport = nullptr;
 			// An inherited owner may be freed while this control lives on
 			// outside its branch; the next canvas entry inherits afresh.
 			if (data.theme.is_null()) {
@@ -1475,7 +1478,7 @@ void Control::set_focus_mode(FocusMode p_focus_mode) {
 }
 
 bool Control::has_focus() const {
-	return is_inside_tree() && get_viewport()->_gui_control_has_focus(this);
+	return is_inside_tree() && get_viewport() && get_viewport()->_gui_control_has_focus(this);
 }
 
 void Control::grab_focus() {
@@ -1484,7 +1487,15 @@ void Control::grab_focus() {
 		REPORT_WARNING("This control can't grab focus. Use set_focus_mode() to allow a control to get focus.");
 		return;
 	}
-	get_viewport()->_gui_control_grab_focus(this);
+	// The handlers of the last steps of the control's exit (the tree's
+	// node_removed and tree_changed) find it still inside the tree, after
+	// the viewport let go of it: given focus there, it would be held after
+	// it is freed.
+	if (!gui_viewport) {
+		REPORT_ERROR("Can't give focus to a control that is leaving the tree.");
+		return;
+	}
+	gui_viewport->_gui_control_grab_focus(this);
 }
 
 void Control::release_focus() {
@@ -1501,6 +1512,8 @@ void Control::release_focus() {
 
 Control *Control::get_focus_owner() const {
 	FAIL_IF_V(!is_inside_tree(), NULL);
+	// None in the last steps of leaving the tree.
+	FAIL_IF_V(!get_viewport(), NULL);
 	return get_viewport()->_gui_get_focus_owner();
 }
 

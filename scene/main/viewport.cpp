@@ -525,6 +525,11 @@ void Viewport::_listener_remove(Listener *p_listener) {
 }
 
 void Viewport::_listener_set(Listener *p_listener) {
+	// Only one of this viewport's world: one made current in the last steps
+	// of its exit, after it left the set, would be held after it is freed.
+	if (p_listener && !listeners.has(p_listener)) {
+		return;
+	}
 	listener = p_listener;
 }
 

@@ -71,6 +71,27 @@ public:
 	}
 };
 
+// Runs a test's action once, from a signal with or without its argument.
+class ActionHook : public Object {
+	TDCLASS(ActionHook, Object);
+
+public:
+	std::function<void()> action;
+
+	void run() {
+		std::function<void()> a = action;
+		action = nullptr;
+		if (a) {
+			a();
+		}
+	}
+	void run_with(const Variant &) { run(); }
+	static void _bind_methods() {
+		ClassDB::bind_method("run", &ActionHook::run);
+		ClassDB::bind_method("run_with", &ActionHook::run_with);
+	}
+};
+
 // Records what a world asks of the 3D physics server.
 class WorldPhysicsServer : public tandu_test::LoggingPhysicsServer {
 	TDCLASS(WorldPhysicsServer, tandu_test::LoggingPhysicsServer);
@@ -109,6 +130,7 @@ void ensure_camera_world_types() {
 		ClassDB::register_class<TraceCamera>();
 		ClassDB::register_class<TraceSpatial>();
 		ClassDB::register_class<VisibilityTracer>();
+		ClassDB::register_class<ActionHook>();
 		registered = true;
 	}
 }
@@ -234,6 +256,54 @@ TEST_F(CameraWorldTest, ListenersFollowTheCameraRules) {
 	EXPECT_EQ(root()->get_listener(), nullptr);
 	memdelete(l1);
 	memdelete(l2);
+}
+
+TEST_F(CameraWorldTest, ACameraOrListenerMadeCurrentInTheLastStepsOfLeavingIsNotKept) {
+	// The handlers of the last steps of a node's exit (the tree's
+	// node_removed and tree_changed signals) find it still inside: made
+	// current there, it stayed the viewport's current one after it left and
+	// was freed. It keeps the wish instead, and is current when it is back.
+	struct Kind {
+		const char *name;
+		std::function<Spatial *()> make;
+		std::function<void(Spatial *)> make_current;
+		std::function<Spatial *(Viewport *)> current_of;
+	};
+	const Kind kinds[] = {
+		{ "a camera", [this] { return (Spatial *)make_camera("C"); },
+				[](Spatial *p_node) { Object::cast_to<Camera>(p_node)->make_current(); },
+				[](Viewport *p_vp) { return (Spatial *)p_vp->get_camera(); } },
+		{ "a listener", [] { return (Spatial *)memnew(Listener); },
+				[](Spatial *p_node) { Object::cast_to<Listener>(p_node)->make_current(); },
+				[](Viewport *p_vp) { return (Spatial *)p_vp->get_listener(); } },
+	};
+	const struct {
+		const char *signal;
+		const char *method;
+	} signals[] = {
+		{ "node_removed", "run_with" },
+		{ "tree_changed", "run" },
+	};
+	ActionHook *hook = memnew(ActionHook);
+	for (const Kind &k : kinds) {
+		for (const auto &sig : signals) {
+			SCOPED_TRACE(std::string(k.name) + " from " + sig.signal);
+			Spatial *node = k.make();
+			root()->add_child(node);
+			ASSERT_EQ(k.current_of(root()), node);
+			hook->action = [&k, node] { k.make_current(node); };
+			tree->connect(sig.signal, hook, sig.method);
+			root()->remove_child(node);
+			tree->disconnect(sig.signal, hook, sig.method);
+			EXPECT_EQ(k.current_of(root()), nullptr);
+			root()->add_child(node);
+			EXPECT_EQ(k.current_of(root()), node);
+			memdelete(node);
+			EXPECT_EQ(k.current_of(root()), nullptr);
+		}
+	}
+	memdelete(hook);
+	trace().clear();
 }
 
 TEST_F(CameraWorldTest, SwitchingToAPrivateWorldMovesSpatialsAndTheCamera) {

@@ -604,6 +604,41 @@ TEST_F(ViewportGuiTest, AFocusHandlerThatFreesTheControlTakingFocusLeavesNoOwner
 	mallopt(M_PERTURB, 0);
 }
 
+TEST_F(ViewportGuiTest, AControlLeavingTheTreeCannotTakeFocusInItsLastSteps) {
+	// The handlers of the last steps of a control's exit (the tree's
+	// node_removed and tree_changed signals) find it still inside: focus
+	// given to it there stayed with the viewport after it left and was
+	// freed, and the next key went to the freed control.
+	const struct {
+		const char *signal;
+		const char *method;
+	} cases[] = {
+		{ "node_removed", "run_with" },
+		{ "tree_changed", "run" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.signal);
+		Control *leaving = memnew(Control);
+		leaving->set_size(Size2(10, 10));
+		leaving->set_focus_mode(Control::FOCUS_ALL);
+		root()->add_child(leaving);
+		leaving->grab_focus();
+		GuiActionHook *hook = memnew(GuiActionHook);
+		hook->action = [leaving] { leaving->grab_focus(); };
+		tree->connect(c.signal, hook, c.method);
+		EXPECT_REPORT(root()->remove_child(leaving), "Can't give focus to a control that is leaving the tree.");
+		tree->disconnect(c.signal, hook, c.method);
+		EXPECT_EQ(root()->_gui_get_focus_owner(), nullptr);
+		// Back in the tree it takes focus as before.
+		root()->add_child(leaving);
+		EXPECT_NO_REPORT(leaving->grab_focus());
+		EXPECT_EQ(root()->_gui_get_focus_owner(), leaving);
+		memdelete(leaving);
+		EXPECT_EQ(root()->_gui_get_focus_owner(), nullptr);
+		memdelete(hook);
+	}
+}
+
 TEST_F(ViewportGuiTest, AClickFocusHandOverSurvivesTheOldOwnerHidingOrFreeingEitherControl) {
 	// A holds two buttons; B asks for the click focus. The releases that
 	// hand the buttons over reach A one at a time (at the last motion's
