@@ -1628,6 +1628,7 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	tf->default_argument_count = tf->default_arguments.size() ? tf->default_arguments.size() - 1 : 0;
 	tf->code_data = tf->code.ptr();
 	tf->code_size = tf->code.size();
+	tf->_choose_call_entry();
 
 	if (is_initializer && (!p_func || String(p_func->name) == "_init")) {
 		p_script->initializer = tf;

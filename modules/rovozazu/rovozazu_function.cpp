@@ -1679,11 +1679,69 @@ void ROVozazuFunction::_call_method(std::atomic<const CallRecord *> &r_cache, st
 	held_by_caller = nullptr;
 }
 
-Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state) {
+// The light entry of a short body: the engine's call of it (the outermost
+// on its thread, with the right count, under no instruction budget) ends
+// here, as the machine would end it. Such a body's arguments are untyped, so
+// the frame the machine would make holds copies of them and nils, and
+// nothing reads it. Every other call takes the machine's entry, whose checks
+// and reports it gets. The stack origin is not marked: no call runs inside
+// this one to measure from it, and the next outermost call marks its own.
+Variant ROVozazuFunction::_call_short(ROVozazuFunction *p_function, ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state) {
+	if (unlikely(p_state != nullptr || p_argcount != p_function->argument_count || !_plain_outermost_call() || instruction_budget >= 0)) {
+		return _call_machine(p_function, p_instance, p_args, p_argcount, r_err, p_state);
+	}
+	r_err.error = Variant::CallError::CALL_OK;
+	// The call consumes what the caller's frame holds, as every call on an
+	// instance that starts does.
+	if (p_instance) {
+		held_by_caller = nullptr;
+	}
+	switch (p_function->short_body) {
+		case SHORT_BODY_CONSTANT:
+			return p_function->constant_data[p_function->short_body_index];
+		case SHORT_BODY_ARGUMENT:
+			return *p_args[p_function->short_body_index];
+		default:
+			return Variant();
+	}
+}
+
+void ROVozazuFunction::_choose_call_entry() {
+	short_body = SHORT_BODY_NONE;
+	short_body_index = 0;
+	call_entry = &_call_machine;
+	// A typed argument is converted or refused on the way in; defaults are
+	// assigned by code.
+	if (!code_data || !untyped_arguments || default_argument_count) {
+		return;
+	}
+	if (code_size == 1 && code_data[0] == OPCODE_END) {
+		short_body = SHORT_BODY_NIL;
+	} else if (code_size == 3 && code_data[0] == OPCODE_RETURN && code_data[2] == OPCODE_END) {
+		const int index = code_data[1] & ADDRESS_INDEX_MASK;
+		const unsigned kind = unsigned(code_data[1]) >> ADDRESS_KIND_SHIFT;
+		if (kind == ADDR_NIL) {
+			short_body = SHORT_BODY_NIL;
+		} else if (kind == ADDR_LOCAL_CONSTANT && index < constant_count) {
+			short_body = SHORT_BODY_CONSTANT;
+			short_body_index = index;
+		} else if ((kind == ADDR_STACK || kind == ADDR_STACK_VARIABLE) && index < argument_count) {
+			short_body = SHORT_BODY_ARGUMENT;
+			short_body_index = index;
+		}
+	}
+	if (short_body != SHORT_BODY_NONE) {
+		call_entry = &_call_short;
+	}
+}
+
+// The machine's entry: the checks and the frame, then the loop that runs the
+// code, threaded through the opcodes' handlers.
+Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state) {
 	// Every return names this one variant, so the result is built where the
 	// caller wants it rather than copied there.
 	Variant retvalue;
-	if (!code_data) {
+	if (!p_function->code_data) {
 		return retvalue;
 	}
 	r_err.error = Variant::CallError::CALL_OK;
@@ -1704,13 +1762,13 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		// Between the required and the declared count, in one test: the
 		// difference from the declared count may be no more than the
 		// defaults, and a count above it wraps around past them.
-		if (unlikely(unsigned(argument_count) - unsigned(p_argcount) > unsigned(default_argument_count))) {
-			if (p_argcount > argument_count) {
+		if (unlikely(unsigned(p_function->argument_count) - unsigned(p_argcount) > unsigned(p_function->default_argument_count))) {
+			if (p_argcount > p_function->argument_count) {
 				r_err.error = Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS;
-				r_err.argument = argument_count;
+				r_err.argument = p_function->argument_count;
 			} else {
 				r_err.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
-				r_err.argument = argument_count - default_argument_count;
+				r_err.argument = p_function->argument_count - p_function->default_argument_count;
 			}
 			return retvalue;
 		}
@@ -1723,27 +1781,27 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		} else if (!_stack_left(&stack_here)) {
 			// Reported once, here: the callers go on with null rather than
 			// each reporting a failed call on the way out.
-			_script_error(0, _stack_overflow_text(call_depth));
+			p_function->_script_error(0, _stack_overflow_text(call_depth));
 			return retvalue;
 		}
-		defarg = argument_count - p_argcount;
+		defarg = p_function->argument_count - p_argcount;
 
-		if (frame_bytes) {
+		if (p_function->frame_bytes) {
 			// The frame's slots, then its argument array (see frame_call_args).
-			stack = (Variant *)alloca(frame_bytes);
+			stack = (Variant *)alloca(p_function->frame_bytes);
 			// Untyped arguments, the common case, are copied as they are.
 			// The first slot past the arguments.
 			Variant *slot = stack;
-			if (likely(untyped_arguments)) {
+			if (likely(p_function->untyped_arguments)) {
 				for (const Variant *const *arg = p_args, *const *end = p_args + p_argcount; arg < end; arg++, slot++) {
 					VariantInternal::copy_construct(slot, **arg);
 				}
-			} else if (_take_typed_arguments(stack, p_args, p_argcount, r_err)) {
+			} else if (p_function->_take_typed_arguments(stack, p_args, p_argcount, r_err)) {
 				slot += p_argcount;
 			} else {
 				return retvalue;
 			}
-			_make_nil_slots(slot, stack + stack_size);
+			_make_nil_slots(slot, stack + p_function->stack_size);
 		}
 		if (p_instance) {
 			// Whether a caller holds a count of the owner matters only for a
@@ -1759,14 +1817,14 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			}
 			script = p_instance->script.ptr();
 		} else {
-			script = class_script;
+			script = p_function->class_script;
 		}
 	} else {
 		stack = (Variant *)p_state->frame_bytes.ptr();
 		char stack_here = 0;
 		if (!_stack_left(&stack_here)) {
-			_script_error(0, _stack_overflow_text(call_depth));
-			for (int i = 0; i < stack_size; i++) {
+			p_function->_script_error(0, _stack_overflow_text(call_depth));
+			for (int i = 0; i < p_function->stack_size; i++) {
 				stack[i].~Variant();
 			}
 			p_state->stack_size = 0;
@@ -1781,8 +1839,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 
 	if (instruction_budget >= 0 && --instruction_budget < 0) {
 		instruction_budget = 0;
-		_script_error(0, "Instruction budget spent.");
-		for (int i = 0; i < stack_size; i++) {
+		p_function->_script_error(0, "Instruction budget spent.");
+		for (int i = 0; i < p_function->stack_size; i++) {
 			stack[i].~Variant();
 		}
 		if (resumed) {
@@ -1795,7 +1853,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	if (self.get_type() == Variant::OBJECT && self.is_ref()) {
 		held_self = p_instance ? p_instance->owner : nullptr;
 	}
-	ROVozazuFunction *fn = this;
+	ROVozazuFunction *fn = p_function;
 	const int *code = fn->code_data;
 	String err_text;
 
@@ -3094,7 +3152,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				frame->site.function = fn;
 				frame->site.pc = pc;
 				frame->site.outer = innermost_call_site;
-				frame->dst = pc[0] == OPCODE_CALL_SELF_RETURN ? &stack[pc[4 + pc[1]] & ADDRESS_INDEX_MASK] : nullptr;
+				frame->dst = likely(pc[0] == OPCODE_CALL_SELF_RETURN) ? &stack[pc[4 + pc[1]] & ADDRESS_INDEX_MASK] : nullptr;
 				entering = frame;
 				entering_function = callee;
 				entering_argc = pc[1];

@@ -129,6 +129,18 @@ private:
 	// The bytes of this function's frame (its slots, then its argument
 	// array) when a call from outside the machine's loop runs it.
 	size_t frame_bytes = 0;
+	// A body that runs no instruction but its return (a lone `pass`, or a
+	// `return` of nothing, of a constant or of an argument, with no argument
+	// typed): its calls end in a light entry, without the machine loop.
+	enum ShortBody : uint8_t {
+		SHORT_BODY_NONE,
+		SHORT_BODY_NIL,
+		SHORT_BODY_CONSTANT,
+		SHORT_BODY_ARGUMENT,
+	};
+	ShortBody short_body = SHORT_BODY_NONE;
+	// The constant or the argument a short body returns.
+	int short_body_index = 0;
 	int declaration_line = 0;
 	bool is_static_function = false;
 	int rpc_mode = 0;
@@ -164,6 +176,16 @@ private:
 	// statement's code starts. Errors name the line without the machine
 	// tracking it while running.
 	Vector<int> line_table;
+
+	// How a call of this function starts (see call): the machine's entry,
+	// or _call_short for a short body. Chosen once the code is made, so a
+	// call pays no test for it.
+	typedef Variant (*CallEntry)(ROVozazuFunction *p_function, ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state);
+	CallEntry call_entry = &_call_machine;
+	static Variant _call_machine(ROVozazuFunction *p_function, ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state);
+	static Variant _call_short(ROVozazuFunction *p_function, ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state);
+	// short_body and the entry, from the finished code.
+	void _choose_call_entry();
 
 	void _script_error(int p_ip, const String &p_error) const;
 	// A call's arguments into the first slots of r_slots where some
@@ -226,7 +248,9 @@ public:
 	// records made so far are not used again.
 	static void scripts_recompiling();
 
-	Variant call(ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state = nullptr);
+	Variant call(ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state = nullptr) {
+		return call_entry(this, p_instance, p_args, p_argcount, r_err, p_state);
+	}
 
 	ROVozazuFunction();
 	~ROVozazuFunction();

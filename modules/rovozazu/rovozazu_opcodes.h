@@ -9,7 +9,7 @@
 //
 // X(name, handler, words, count_word, words_per_count):
 //   name             the opcode is OPCODE_<name> and its text "OPCODE_<name>"
-//   handler          the label of its handler in ROVozazuFunction::call
+//   handler          the label of its handler in ROVozazuFunction::_call_machine
 //                    (opcodes that one handler serves name the same one)
 //   words            the instruction's length in words, opcode included,
 //                    without its counted operands

@@ -508,6 +508,112 @@ Ref<Resource> scripted_resource(const StringName &p_class, const Ref<ROVozazu> &
 	return resource;
 }
 
+// A body of nothing, or of the return of a constant or an argument, ends its
+// call every way any other function does: the result, the refusal of a
+// wrong argument count, the instruction budget each call spends, the call
+// depth limit, and the counts of the objects passed. Each case's f is
+// checked against g, the same body behind a statement that does nothing.
+TEST_F(ROVozazuRuntime, OneStatementBodiesEndTheirCallsAsAnyOther) {
+	Ref<Reference> held;
+	held.instance();
+	struct Case {
+		const char *params;
+		// How many arguments f declares.
+		int declared;
+		const char *body;
+		std::vector<Variant> args;
+		// The arguments as call_f passes them to f.
+		const char *args_text;
+		Variant expected;
+		bool expect_self;
+	};
+	const Case cases[] = {
+		{ "", 0, "pass", {}, "", Variant(), false },
+		{ "", 0, "return", {}, "", Variant(), false },
+		{ "", 0, "return null", {}, "", Variant(), false },
+		{ "", 0, "return 7", {}, "", 7, false },
+		{ "", 0, "return \"text\"", {}, "", "text", false },
+		{ "a", 1, "return a", { 5 }, "5", 5, false },
+		{ "a, b", 2, "return b", { 1, "two" }, "1, \"two\"", "two", false },
+		{ "a, b", 2, "pass", { 1, 2 }, "1, 2", Variant(), false },
+		{ "a", 1, "return a", { held }, "held", held, false },
+		{ "a : int", 1, "return a", { 2.5 }, "2.5", 2, false },
+		{ "a = 4", 1, "return a", {}, "", 4, false },
+		{ "", 0, "return self", {}, "", Variant(), true },
+	};
+	const int held_outside = held->reference_get_count();
+	const std::string overflow = "Stack overflow (stack size: 1). Check for infinite recursion in your script.";
+	for (const Case &c : cases) {
+		const std::string source = std::string("var held = null\nfunc f(") + c.params + "):\n\t" + c.body + "\nfunc g(" + c.params + "):\n\tvar unused = 0\n\t" + c.body + "\nfunc call_f():\n\treturn f(" + c.args_text + ")\nfunc call_f_by_name():\n\treturn call(\"f\"" + (*c.args_text ? ", " : "") + c.args_text + ")\n";
+		SCOPED_TRACE(source);
+		Ref<ROVozazu> script = compiled_script(source.c_str());
+		ASSERT_TRUE(script.is_valid());
+		Variant::CallError ce;
+		Variant obj = script->_new(nullptr, 0, ce);
+		Object *o = obj;
+		ASSERT_NE(o, nullptr);
+		o->set("held", held);
+		std::vector<const Variant *> args;
+		for (const Variant &v : c.args) {
+			args.push_back(&v);
+		}
+		const Variant extra = 0;
+		std::vector<const Variant *> too_many = args;
+		while (int(too_many.size()) <= c.declared) {
+			too_many.push_back(&extra);
+		}
+		const Variant expected = c.expect_self ? obj : c.expected;
+		const int held_count = held->reference_get_count();
+		for (const char *name : { "f", "g" }) {
+			SCOPED_TRACE(name);
+			::tandu_test::ReportCapture capture;
+			const Variant result = o->call(name, args.data(), int(args.size()), ce);
+			EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+			EXPECT_EQ(result.get_type(), expected.get_type());
+			EXPECT_TRUE(result == expected) << String(result).utf8().get_data();
+
+			const Variant refused = o->call(name, too_many.data(), int(too_many.size()), ce);
+			EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS);
+			EXPECT_EQ(ce.argument, c.declared);
+			EXPECT_EQ(refused.get_type(), Variant::NIL);
+			EXPECT_EQ(capture.reports.size(), 0u);
+
+			// Each call spends one; the call that finds none left is refused.
+			ROVozazuFunction::instruction_budget = 2;
+			std::vector<Variant::Type> budget_results;
+			for (int i = 0; i < 3; i++) {
+				budget_results.push_back(o->call(name, args.data(), int(args.size()), ce).get_type());
+			}
+			const int64_t budget_left = ROVozazuFunction::instruction_budget;
+			ROVozazuFunction::instruction_budget = -1;
+			EXPECT_EQ(budget_results, (std::vector<Variant::Type>{ expected.get_type(), expected.get_type(), Variant::NIL }));
+			EXPECT_EQ(budget_left, 0);
+			ASSERT_EQ(capture.reports.size(), 1u);
+			EXPECT_EQ(capture.reports[0].message, "Instruction budget spent.");
+		}
+		// From a script, by a call instruction and through the engine.
+		for (const char *caller : { "call_f", "call_f_by_name" }) {
+			SCOPED_TRACE(caller);
+			{
+				::tandu_test::ReportCapture capture;
+				EXPECT_TRUE(obj.call(caller) == expected);
+				EXPECT_EQ(capture.reports.size(), 0u);
+			}
+			// The caller runs at depth 0; f, a level deeper, is refused.
+			::tandu_test::ReportCapture capture;
+			const int saved = ROVozazuFunction::max_call_depth;
+			ROVozazuFunction::max_call_depth = 1;
+			const Variant refused = obj.call(caller);
+			ROVozazuFunction::max_call_depth = saved;
+			EXPECT_EQ(refused.get_type(), Variant::NIL);
+			ASSERT_EQ(capture.reports.size(), 1u);
+			EXPECT_EQ(capture.reports[0].message, overflow);
+		}
+		EXPECT_EQ(held->reference_get_count(), held_count);
+	}
+	EXPECT_EQ(held->reference_get_count(), held_outside);
+}
+
 // Calls reach what the callee's script has now: each step reloads it with
 // other source, and the same call site then reaches the new function, or
 // the class's own method once the script no longer has one of that name.
