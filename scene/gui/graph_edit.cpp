@@ -552,14 +552,31 @@ void GraphEdit::_notification(int p_what) {
 		case NOTIFICATION_READY: {
 			const Size2 hmin = h_scroll->get_combined_minimum_size();
 			const Size2 vmin = v_scroll->get_combined_minimum_size();
-			v_scroll->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_END, -vmin.x, true);
-			v_scroll->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0, true);
-			v_scroll->set_anchor_and_margin(MARGIN_TOP, ANCHOR_BEGIN, 0, true);
-			v_scroll->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, 0, true);
-			h_scroll->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_BEGIN, 0, true);
-			h_scroll->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0, true);
-			h_scroll->set_anchor_and_margin(MARGIN_TOP, ANCHOR_END, -hmin.y, true);
-			h_scroll->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, 0, true);
+			// Each step may run a bar's handlers (its script, "resized"),
+			// which may free this graph: the placing ends there.
+			struct Step {
+				Control *bar;
+				Margin margin;
+				float anchor;
+				float offset;
+			};
+			const Step steps[] = {
+				{ v_scroll, MARGIN_LEFT, ANCHOR_END, -vmin.x },
+				{ v_scroll, MARGIN_RIGHT, ANCHOR_END, 0 },
+				{ v_scroll, MARGIN_TOP, ANCHOR_BEGIN, 0 },
+				{ v_scroll, MARGIN_BOTTOM, ANCHOR_END, 0 },
+				{ h_scroll, MARGIN_LEFT, ANCHOR_BEGIN, 0 },
+				{ h_scroll, MARGIN_RIGHT, ANCHOR_END, 0 },
+				{ h_scroll, MARGIN_TOP, ANCHOR_END, -hmin.y },
+				{ h_scroll, MARGIN_BOTTOM, ANCHOR_END, 0 },
+			};
+			const DeletionMark mark = _deletion_mark();
+			for (const Step &step : steps) {
+				step.bar->set_anchor_and_margin(step.margin, step.anchor, step.offset, true);
+				if (_freed_since(mark, this)) {
+					return;
+				}
+			}
 			zoom_minus->set_button_icon(get_icon("minus"));
 			zoom_reset->set_button_icon(get_icon("reset"));
 			zoom_plus->set_button_icon(get_icon("more"));

@@ -172,17 +172,35 @@ void ScrollContainer::_update_scrollbar_position() {
 	const Size2 hmin = h_scroll->get_combined_minimum_size();
 	const Size2 vmin = v_scroll->get_combined_minimum_size();
 
-	v_scroll->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_END, -vmin.x, true);
-	v_scroll->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0, true);
-	v_scroll->set_anchor_and_margin(MARGIN_TOP, ANCHOR_BEGIN, 0, true);
-	v_scroll->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, 0, true);
-
-	h_scroll->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_BEGIN, 0, true);
-	h_scroll->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0, true);
-	h_scroll->set_anchor_and_margin(MARGIN_TOP, ANCHOR_END, -hmin.y, true);
-	h_scroll->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, 0, true);
-
+	// Each step may run a bar's handlers (its script, "resized"), which may
+	// free this container: the placing ends there.
+	struct Step {
+		Control *bar;
+		Margin margin;
+		float anchor;
+		float offset;
+	};
+	const Step steps[] = {
+		{ v_scroll, MARGIN_LEFT, ANCHOR_END, -vmin.x },
+		{ v_scroll, MARGIN_RIGHT, ANCHOR_END, 0 },
+		{ v_scroll, MARGIN_TOP, ANCHOR_BEGIN, 0 },
+		{ v_scroll, MARGIN_BOTTOM, ANCHOR_END, 0 },
+		{ h_scroll, MARGIN_LEFT, ANCHOR_BEGIN, 0 },
+		{ h_scroll, MARGIN_RIGHT, ANCHOR_END, 0 },
+		{ h_scroll, MARGIN_TOP, ANCHOR_END, -hmin.y },
+		{ h_scroll, MARGIN_BOTTOM, ANCHOR_END, 0 },
+	};
+	const DeletionMark mark = _deletion_mark();
+	for (const Step &step : steps) {
+		step.bar->set_anchor_and_margin(step.margin, step.anchor, step.offset, true);
+		if (_freed_since(mark, this)) {
+			return;
+		}
+	}
 	h_scroll->raise();
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	v_scroll->raise();
 }
 
@@ -308,25 +326,60 @@ void ScrollContainer::_update_scrollbars() {
 	const Size2 vmin = scroll_v ? v_scroll->get_combined_minimum_size() : Size2();
 	const Size2 min = child_max_size;
 
+	// Showing, hiding and ranging a bar run its handlers (its script,
+	// "visibility_changed", "changed", "value_changed"), which may free
+	// this container: the update ends there.
+	const DeletionMark mark = _deletion_mark();
+	const auto gone = [&]() { return _freed_since(mark, this); };
 	if (!scroll_v || min.y <= size.y - hmin.y) {
 		v_scroll->hide();
+		if (gone()) {
+			return;
+		}
 		v_scroll->set_max(0);
+		if (gone()) {
+			return;
+		}
 		scroll.y = 0;
 	} else {
 		v_scroll->show();
+		if (gone()) {
+			return;
+		}
 		v_scroll->set_max(min.y);
+		if (gone()) {
+			return;
+		}
 		v_scroll->set_page(size.y - hmin.y);
+		if (gone()) {
+			return;
+		}
 		scroll.y = v_scroll->get_value();
 	}
 
 	if (!scroll_h || min.x <= size.x - vmin.x) {
 		h_scroll->hide();
+		if (gone()) {
+			return;
+		}
 		h_scroll->set_max(0);
+		if (gone()) {
+			return;
+		}
 		scroll.x = 0;
 	} else {
 		h_scroll->show();
+		if (gone()) {
+			return;
+		}
 		h_scroll->set_max(min.x);
+		if (gone()) {
+			return;
+		}
 		h_scroll->set_page(size.x - vmin.x);
+		if (gone()) {
+			return;
+		}
 		scroll.x = h_scroll->get_value();
 	}
 }

@@ -28,7 +28,8 @@ class SpinBox : public Range {
 		float diff_y = 0;
 	} drag;
 
-	void _adjust_width_for_icon(const Ref<Texture> &p_icon);
+	// False when the line edit's handlers freed this box as it was resized.
+	bool _adjust_width_for_icon(const Ref<Texture> &p_icon);
 	void _line_edit_input(const Ref<InputEvent> &p_event) {}
 	void _line_edit_focus_exit();
 	void _range_click_timeout();

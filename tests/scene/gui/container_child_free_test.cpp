@@ -10,11 +10,16 @@
 #include "scene/gui/box_container.h"
 #include "scene/gui/center_container.h"
 #include "scene/gui/graph_node.h"
+#include "scene/gui/graph_edit.h"
 #include "scene/gui/grid_container.h"
+#include "scene/gui/line_edit.h"
+#include "scene/gui/scroll_bar.h"
 #include "scene/gui/margin_container.h"
 #include "scene/gui/panel_container.h"
 #include "scene/gui/popup_panel.h"
+#include "scene/gui/popup_test_util.h"
 #include "scene/gui/scroll_container.h"
+#include "scene/gui/spin_box.h"
 #include "scene/gui/split_container.h"
 #include "scene/gui/tab_container.h"
 #include "support/freed_memory_poison_scope.h"
@@ -46,6 +51,24 @@ public:
 			memdelete(ObjectDB::get_instance(victim));
 		}
 		return Vector2(10, 10);
+	}
+};
+
+// Frees the victim, once, when its control is first told of the notice
+// after it is ready (its own first size comes before).
+class FreeingNoticeInstance : public StubScriptInstance {
+public:
+	bool armed = false;
+	ObjectID victim = 0;
+	int notice = Control::NOTIFICATION_RESIZED;
+
+	void notification(int p_notification) override {
+		if (p_notification == Node::NOTIFICATION_READY) {
+			armed = victim != 0;
+		} else if (armed && p_notification == notice) {
+			armed = false;
+			memdelete(ObjectDB::get_instance(victim));
+		}
 	}
 };
 
@@ -201,6 +224,75 @@ TEST_F(ContainerChildFreeTest, ALayoutEndedByAFreedChildIsDoneAgainForTheChildre
 			memdelete(container);
 			settle();
 		}
+	}
+}
+
+TEST_F(ContainerChildFreeTest, AnInnerChildsScriptThatFreesItsOwnerWhileItIsPlacedEndsThePlacing) {
+	// Some controls place children of their own (scroll bars, a spin box's
+	// line edit) as they enter the tree or draw, and a scroll container
+	// shows or hides its bars as it draws. A script put on such a child may
+	// free the owner when the child is resized, shown or hidden: the
+	// placing ends there.
+	struct Owner {
+		const char *name;
+		std::function<Control *()> make;
+		std::function<Control *(Control *)> inner;
+		// What makes it place the child again once it is ready.
+		std::function<void(Control *)> change;
+		int notice;
+	};
+	const int resized = Control::NOTIFICATION_RESIZED;
+	const int shown = CanvasItem::NOTIFICATION_VISIBILITY_CHANGED;
+	const auto nothing = [](Control *) {};
+	// The spin box makes room for a wider icon when it draws next.
+	const auto wider_arrows = [](Control *p_c) {
+		p_c->add_icon_override("updown", make_blank_icon(20, 16));
+		p_c->update();
+	};
+	// Content taller and wider than the scroll container: both bars show.
+	const auto big_content = [this](Control *p_c) { add_child_control(p_c, Size2(900, 900)); };
+	const auto v_bar = [](Control *p_c) -> Control * { return static_cast<ScrollContainer *>(p_c)->get_v_scrollbar(); };
+	const auto h_bar = [](Control *p_c) -> Control * { return static_cast<ScrollContainer *>(p_c)->get_h_scrollbar(); };
+	const Owner owners[] = {
+		{ "scroll container, its vertical bar placed", [] { return memnew(ScrollContainer); }, v_bar, nothing, resized },
+		{ "scroll container, its horizontal bar placed", [] { return memnew(ScrollContainer); }, h_bar, nothing, resized },
+		{ "scroll container, its vertical bar shown or hidden", [] { return memnew(ScrollContainer); }, v_bar, big_content, shown },
+		{ "scroll container, its horizontal bar shown or hidden", [] { return memnew(ScrollContainer); }, h_bar, big_content, shown },
+		{ "graph edit, its vertical bar placed", [] { return memnew(GraphEdit); }, [](Control *p_c) -> Control * { return static_cast<GraphEdit *>(p_c)->get_v_scroll(); }, nothing, resized },
+		{ "graph edit, its horizontal bar placed", [] { return memnew(GraphEdit); }, [](Control *p_c) -> Control * { return static_cast<GraphEdit *>(p_c)->get_h_scroll(); }, nothing, resized },
+		{ "spin box, its line edit placed", [] { return memnew(SpinBox); }, [](Control *p_c) -> Control * { return static_cast<SpinBox *>(p_c)->get_line_edit(); }, wider_arrows, resized },
+	};
+	Ref<ImageTexture> arrows = make_blank_icon(12, 16);
+	theme->set_icon("updown", "SpinBox", arrows);
+	theme->set_icon("increment", "VScrollBar", arrows);
+	theme->set_icon("increment", "HScrollBar", arrows);
+
+	FreedMemoryPoisonScope poison;
+	for (const Owner &owner : owners) {
+		SCOPED_TRACE(owner.name);
+		Control *control = owner.make();
+		control->set_size(Size2(200, 100));
+		Control *inner = owner.inner(control);
+		ASSERT_NE(inner, nullptr);
+		FreeingNoticeInstance *script = memnew(FreeingNoticeInstance);
+		script->notice = owner.notice;
+		inner->set_script_instance(script);
+		const ObjectID control_id = control->get_instance_id();
+		script->victim = control_id;
+
+		add(control);
+		settle();
+		step();
+		if (ObjectDB::get_instance(control_id)) {
+			owner.change(control);
+			settle();
+			step();
+		}
+		EXPECT_EQ(ObjectDB::get_instance(control_id), nullptr);
+		if (Object *left = ObjectDB::get_instance(control_id)) {
+			memdelete(left);
+		}
+		settle();
 	}
 }
 
