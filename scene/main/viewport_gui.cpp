@@ -935,6 +935,11 @@ void Viewport::_gui_remove_control(Control *p_control) {
 	if (gui.tooltip_target == p_control) {
 		gui.tooltip_target = nullptr;
 	}
+	// The default tooltip's label is a child of the popup that a script
+	// may free alone.
+	if (gui.tooltip_label == p_control) {
+		gui.tooltip_label = nullptr;
+	}
 	if (gui.tooltip_popup == p_control) {
 		_gui_cancel_tooltip();
 	}

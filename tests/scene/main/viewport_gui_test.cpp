@@ -866,6 +866,30 @@ TEST_F(ViewportGuiTest, TooltipsShowAfterTheDelay) {
 	EXPECT_EQ(parent->get_child_count(), 1);
 }
 
+TEST_F(ViewportGuiTest, ATooltipWhoseLabelIsFreedIsShownAfresh) {
+	// A script frees the label of the tooltip shown (the panel's child):
+	// the viewport held it and read it on the next motion to compare texts.
+	GuiControl *parent = control(root(), "P", Rect2(0, 0, 100, 100));
+	parent->set_tooltip("hello");
+	motion(Point2(10, 10));
+	tree->idle(0.5);
+	tree->idle(0.5);
+	ASSERT_EQ(parent->get_child_count(), 1);
+	Control *popup = Object::cast_to<Control>(parent->get_child(0));
+	ASSERT_NE(popup, nullptr);
+	ASSERT_EQ(popup->get_child_count(), 1);
+	memdelete(popup->get_child(0));
+	motion(Point2(11, 10));
+	tree->idle(0.5);
+	tree->idle(0.5);
+	MessageQueue::get_singleton()->flush();
+	ASSERT_EQ(parent->get_child_count(), 1);
+	Control *shown = Object::cast_to<Control>(parent->get_child(0));
+	ASSERT_NE(shown, nullptr);
+	ASSERT_EQ(shown->get_child_count(), 1);
+	EXPECT_EQ(shown->get_child(0)->call("get_text"), Variant("hello"));
+}
+
 TEST_F(ViewportGuiTest, ACustomTooltipThatBelongsSomewhereIsLeftThere) {
 	// A control of the scene, or the asked control itself, given as the
 	// custom tooltip: the default tooltip shows, and cancelling it deletes
