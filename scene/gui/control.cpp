@@ -523,6 +523,7 @@ Size2 Control::get_combined_minimum_size() const {
 		// part-way: that answer is not kept, and the next look-up measures
 		// again.
 		if (mark.deletions != deletions_on_thread && get_child_count() != child_count) {
+			self->data.minimum_size_partial = true;
 			return minimum;
 		}
 		if (minimum != data.minimum_size_cache) {
@@ -602,10 +603,11 @@ void Control::_update_minimum_size() {
 		}
 	}
 	data.updating_last_minimum_size = false;
-	if (minimum == data.last_minimum_size) {
+	if (minimum == data.last_minimum_size && !data.minimum_size_partial) {
 		data.unsettled_updates = 0;
 		return;
 	}
+	data.minimum_size_partial = false;
 	const uint64_t frame = Engine::get_singleton() ? Engine::get_singleton()->get_idle_frames() : 0;
 	if (frame != data.unsettled_frame) {
 		data.unsettled_frame = frame;

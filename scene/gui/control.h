@@ -144,6 +144,11 @@ private:
 		uint64_t unsettled_frame = 0;
 		int unsettled_updates = 0;
 		bool unsettled_reported = false;
+		// A part-way minimum size was handed out (a child's script freed a
+		// child while it was measured): the next update announces the whole
+		// one even if it is the last one announced, so that whoever got the
+		// part-way one asks again.
+		bool minimum_size_partial = false;
 		// A pass over the children ended part-way, this control alive (a
 		// child's script freed a child): its layout is done once more.
 		bool child_pass_cut = false;

@@ -296,4 +296,49 @@ TEST_F(ContainerChildFreeTest, AnInnerChildsScriptThatFreesItsOwnerWhileItIsPlac
 	}
 }
 
+TEST_F(ContainerChildFreeTest, AMinimumSizeEndedByAFreedChildIsAskedAgainByTheLayoutThatGotIt) {
+	// A vertical box holds a margin container over A (scripted, 30 x 30)
+	// and B (10 x 10), and a plain child below it. The box's layout asks
+	// the margin container's minimum size, and A's script frees a child on
+	// the way: the box got a part-way answer, though the whole one is the
+	// same as before. The box lays out again with the whole answer.
+	enum Victim {
+		THE_CHILD,
+		THE_OTHER_CHILD,
+	};
+	const char *const victim_names[] = { "the child", "the other child" };
+	FreedMemoryPoisonScope poison;
+	for (Victim victim : { THE_CHILD, THE_OTHER_CHILD }) {
+		SCOPED_TRACE(std::string("frees ") + victim_names[victim]);
+		VBoxContainer *box = add(memnew(VBoxContainer));
+		box->add_constant_override("separation", 0);
+		box->set_size(Size2(100, 100));
+		MarginContainer *margins = memnew(MarginContainer);
+		box->add_child(margins);
+		Control *a = memnew(Control);
+		a->set_custom_minimum_size(Size2(30, 30));
+		FreeingMinimumInstance *script = memnew(FreeingMinimumInstance);
+		a->set_script_instance(script);
+		margins->add_child(a);
+		Control *b = add_child_control(margins, victim == THE_CHILD ? Size2(30, 30) : Size2(10, 10));
+		Control *below = add_child_control(box, Size2(20, 20));
+		settle();
+		ASSERT_EQ(rect_text(margins->get_rect()), rect_text(Rect2(0, 0, 100, 30)));
+
+		const ObjectID freed_id = (victim == THE_CHILD ? a : b)->get_instance_id();
+		script->victim = freed_id;
+		script->armed = true;
+		// The layout is queued first, so the script answers inside it.
+		box->set_size(Size2(120, 100));
+		a->minimum_size_changed();
+		settle();
+		ASSERT_EQ(ObjectDB::get_instance(freed_id), nullptr);
+
+		EXPECT_EQ(rect_text(margins->get_rect()), rect_text(Rect2(0, 0, 120, 30)));
+		EXPECT_EQ(rect_text(below->get_rect()), rect_text(Rect2(0, 30, 120, 20)));
+		memdelete(box);
+		settle();
+	}
+}
+
 } // namespace container_child_free_test
