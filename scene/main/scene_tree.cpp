@@ -1377,5 +1377,10 @@ SceneTree::~SceneTree() {
 	pending_scenes.clear();
 	if (singleton == this) {
 		singleton = nullptr;
+		// The newest tree gave the debugger its dump hook along with the
+		// singleton: the hook would reach a freed tree.
+		if (ScriptDebugger::get_singleton()) {
+			ScriptDebugger::get_singleton()->set_request_scene_tree_message_func(nullptr, nullptr);
+		}
 	}
 }

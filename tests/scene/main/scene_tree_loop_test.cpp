@@ -653,6 +653,28 @@ TEST_F(SceneTreeLoopTest, DroppedFilesAreSignalled) {
 	EXPECT_EQ(trace(), std::vector<std::string>({ "files:/a.png,/b.png,1" }));
 }
 
+TEST_F(SceneTreeLoopTest, AFreedTreeLeavesTheDebuggerNoDumpHook) {
+	// The remote debugger dumps the newest tree through the hook that tree
+	// gave it: a freed tree left the hook on freed memory for the next
+	// request.
+	RecordingDebugger debugger;
+	SceneTree *second = memnew(SceneTree);
+	ASSERT_EQ(debugger.request_udata, second);
+	second->finish();
+	memdelete(second);
+	EXPECT_EQ(debugger.request_func, nullptr);
+	if (debugger.request_func) {
+		debugger.request_func(debugger.request_udata);
+	}
+	EXPECT_EQ(debugger.last_message, String());
+	// A newer tree hooks itself in again.
+	SceneTree *third = memnew(SceneTree);
+	EXPECT_EQ(debugger.request_func, &SceneTree::_debugger_request_tree);
+	EXPECT_EQ(debugger.request_udata, third);
+	third->finish();
+	memdelete(third);
+}
+
 TEST_F(SceneTreeLoopTest, AHandlerCannotFreeTheTreeThatRunsIt) {
 	// A node's handler frees the tree from inside the step that called it
 	// (a script's get_tree().free()): the tree would go on through its own
