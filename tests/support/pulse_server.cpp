@@ -114,7 +114,20 @@ PulseServer::PulseServer() {
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	}
-	ready = socket_open && answers_a_client("unix:" + socket, deadline);
+	// The socket's file appears when it is bound, a moment before it
+	// listens: a probe then is refused at once. Probe again while the
+	// server lives.
+	while (socket_open && !ready && std::chrono::steady_clock::now() < deadline) {
+		ready = answers_a_client("unix:" + socket, deadline);
+		int status = 0;
+		if (!ready && waitpid(pid, &status, WNOHANG) == pid) {
+			pid = -1;
+			break;
+		}
+		if (!ready) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+	}
 	if (!ready) {
 		std::ifstream in(log);
 		std::stringstream text;
