@@ -64,8 +64,11 @@ static bool _is_horizontal(Margin p_margin) {
 	return p_margin == MARGIN_LEFT || p_margin == MARGIN_RIGHT;
 }
 
+// In the last step of leaving the tree (the tree's tree_changed) a control
+// is still inside it but has no viewport any more: what reads the viewport
+// below answers as outside the tree.
 Rect2 Control::get_parent_anchorable_rect() const {
-	if (!is_inside_tree()) {
+	if (!is_inside_tree() || !get_viewport()) {
 		return Rect2();
 	}
 	if (data.parent_canvas_item) {
@@ -418,6 +421,7 @@ Rect2 Control::get_global_rect() const {
 
 Rect2 Control::get_window_rect() const {
 	FAIL_IF_V(!is_inside_tree(), Rect2());
+	FAIL_IF_V(!get_viewport(), Rect2());
 	Rect2 gr = get_global_rect();
 	gr.position += get_viewport()->get_visible_rect().position;
 	return gr;
@@ -457,7 +461,7 @@ void Control::_update_canvas_item_transform() {
 	xform.columns[2] += data.position;
 	// Controls at a multiple of 45 degrees snap to whole pixels when the
 	// viewport asks, so that text and boxes stay sharp.
-	if (is_inside_tree() && Math::abs(Math::sin(data.rotation * 4.0f)) < 0.00001f && get_viewport()->is_snap_controls_to_pixels_enabled()) {
+	if (is_inside_tree() && get_viewport() && Math::abs(Math::sin(data.rotation * 4.0f)) < 0.00001f && get_viewport()->is_snap_controls_to_pixels_enabled()) {
 		xform.columns[2] = xform.columns[2].round();
 	}
 	if (DodazoRuzudu *vs = DodazoRuzudu::get_singleton()) {
@@ -1521,6 +1525,7 @@ Control *Control::get_focus_owner() const {
 
 void Control::grab_click_focus() {
 	FAIL_IF(!is_inside_tree());
+	FAIL_IF(!get_viewport());
 	get_viewport()->_gui_grab_click_focus(this);
 }
 
@@ -1814,13 +1819,14 @@ void Control::set_mouse_filter(MouseFilter p_filter) {
 }
 
 void Control::accept_event() {
-	if (is_inside_tree()) {
+	if (is_inside_tree() && get_viewport()) {
 		get_viewport()->_gui_accept_event();
 	}
 }
 
 void Control::warp_mouse(const Point2 &p_to_pos) {
 	FAIL_IF(!is_inside_tree());
+	FAIL_IF(!get_viewport());
 	get_viewport()->warp_mouse(get_global_transform().xform(p_to_pos));
 }
 
@@ -1897,12 +1903,14 @@ void Control::drop_data(const Point2 &p_point, const Variant &p_data) {
 
 void Control::force_drag(const Variant &p_data, Control *p_control) {
 	FAIL_IF(!is_inside_tree());
+	FAIL_IF(!get_viewport());
 	FAIL_IF(p_data.get_type() == Variant::NIL);
 	get_viewport()->_gui_force_drag(this, p_data, p_control);
 }
 
 void Control::set_drag_preview(Control *p_control) {
 	FAIL_IF(!is_inside_tree());
+	FAIL_IF(!get_viewport());
 	FAIL_IF(!get_viewport()->gui_is_dragging());
 	get_viewport()->_gui_set_drag_preview(this, p_control);
 }
@@ -1957,7 +1965,7 @@ void Control::_modal_stack_remove() {
 }
 
 bool Control::is_window_modal_on_top() const {
-	if (!is_inside_tree()) {
+	if (!is_inside_tree() || !get_viewport()) {
 		return false;
 	}
 	return get_viewport()->_gui_is_modal_on_top(this);

@@ -639,6 +639,50 @@ TEST_F(ViewportGuiTest, AControlLeavingTheTreeCannotTakeFocusInItsLastSteps) {
 	}
 }
 
+TEST_F(ViewportGuiTest, AControlAskedInTheLastStepOfLeavingAnswersAsOutsideTheTree) {
+	// A handler of the tree's tree_changed (a layout script on the control
+	// itself, say) runs once more as the control leaves: it is still inside
+	// the tree then, but no longer has a viewport, which each of these read.
+	const struct {
+		const char *name;
+		std::function<void(Control *)> call;
+	} cases[] = {
+		{ "set_size", [](Control *p_c) { p_c->set_size(Size2(20, 20)); EXPECT_EQ(p_c->get_size(), Size2(20, 20)); } },
+		{ "set_anchor", [](Control *p_c) { p_c->set_anchor(MARGIN_RIGHT, 1.0); EXPECT_EQ(p_c->get_anchor(MARGIN_RIGHT), 1.0f); } },
+		{ "get_global_transform", [](Control *p_c) { EXPECT_EQ(p_c->get_global_transform().get_origin(), Vector2(5, 6)); } },
+		{ "get_window_rect", [](Control *p_c) { p_c->get_window_rect(); } },
+		{ "grab_click_focus", [](Control *p_c) { p_c->grab_click_focus(); } },
+		{ "accept_event", [](Control *p_c) { p_c->accept_event(); } },
+		{ "warp_mouse", [](Control *p_c) { p_c->warp_mouse(Point2(1, 1)); } },
+		{ "force_drag", [](Control *p_c) { p_c->force_drag(1, nullptr); } },
+		{ "set_drag_preview", [](Control *p_c) { p_c->set_drag_preview(nullptr); } },
+		{ "is_window_modal_on_top", [](Control *p_c) { EXPECT_FALSE(p_c->is_window_modal_on_top()); } },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Control *leaving = memnew(Control);
+		leaving->set_position(Point2(5, 6));
+		leaving->set_size(Size2(10, 10));
+		root()->add_child(leaving);
+		GuiActionHook *hook = memnew(GuiActionHook);
+		bool asked_inside = false;
+		hook->action = [&c, &asked_inside, leaving] {
+			asked_inside = leaving->is_inside_tree() && !leaving->get_viewport();
+			c.call(leaving);
+		};
+		tree->connect("tree_changed", hook, "run");
+		ReportCapture reports;
+		root()->remove_child(leaving);
+		tree->disconnect("tree_changed", hook, "run");
+		EXPECT_TRUE(asked_inside);
+		EXPECT_FALSE(leaving->is_inside_tree());
+		EXPECT_EQ(root()->_gui_get_focus_owner(), nullptr);
+		EXPECT_FALSE(root()->gui_is_dragging());
+		memdelete(leaving);
+		memdelete(hook);
+	}
+}
+
 TEST_F(ViewportGuiTest, AClickFocusHandOverSurvivesTheOldOwnerHidingOrFreeingEitherControl) {
 	// A holds two buttons; B asks for the click focus. The releases that
 	// hand the buttons over reach A one at a time (at the last motion's
