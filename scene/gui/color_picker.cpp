@@ -238,8 +238,9 @@ void ColorPicker::_focus_enter() {
 	}
 	for (int i = 0; i < 4; i++) {
 		// Focus coming in selects the field's text, so typing replaces it.
-		if (spin_boxes[i]->get_line_edit()->has_focus()) {
-			spin_boxes[i]->get_line_edit()->select_all();
+		LineEdit *field = spin_boxes[i]->get_line_edit();
+		if (field && field->has_focus()) {
+			field->select_all();
 			break;
 		}
 	}
@@ -247,7 +248,9 @@ void ColorPicker::_focus_enter() {
 
 void ColorPicker::_focus_exit() {
 	for (int i = 0; i < 4; i++) {
-		spin_boxes[i]->get_line_edit()->select(0, 0);
+		if (LineEdit *field = spin_boxes[i]->get_line_edit()) {
+			field->select(0, 0);
+		}
 	}
 	hex_edit->select(0, 0);
 }

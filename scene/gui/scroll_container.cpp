@@ -1,6 +1,7 @@
 #include "scene/gui/scroll_container.h"
 
 #include "core/class_db.h"
+#include "core/object_db.h"
 #include "core/os/input_event.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
@@ -18,7 +19,35 @@ static const float SCROLL_DECELERATION = 1000;
 static const float SCROLL_SPEED_HOLD = 0.1;
 
 bool ScrollContainer::_is_content(Control *p_child) const {
-	return p_child && !p_child->is_set_as_toplevel() && p_child != h_scroll && p_child != v_scroll;
+	// By id: a freed bar's address may come back as a content child's.
+	return p_child && !p_child->is_set_as_toplevel() && p_child->get_instance_id() != h_scroll_id && p_child->get_instance_id() != v_scroll_id;
+}
+
+HScrollBar *ScrollContainer::_h_bar() const {
+	return ObjectDB::get_instance(h_scroll_id) == h_scroll ? h_scroll : nullptr;
+}
+
+VScrollBar *ScrollContainer::_v_bar() const {
+	return ObjectDB::get_instance(v_scroll_id) == v_scroll ? v_scroll : nullptr;
+}
+
+static bool _bar_shown(const ScrollBar *p_bar) {
+	return p_bar && p_bar->is_visible();
+}
+
+static bool _bar_shown_in_tree(const ScrollBar *p_bar) {
+	return p_bar && p_bar->is_visible_in_tree();
+}
+
+static float _bar_value(const ScrollBar *p_bar) {
+	return p_bar ? float(p_bar->get_value()) : 0.0f;
+}
+
+// Moves p_bar by p_pages of its page; a freed bar moves nothing.
+static void _bar_step(ScrollBar *p_bar, float p_pages) {
+	if (p_bar) {
+		p_bar->set_value(p_bar->get_value() + p_bar->get_page() * p_pages);
+	}
 }
 
 // The style box is optional: without one nothing is drawn or reserved.
@@ -46,11 +75,13 @@ Size2 ScrollContainer::get_minimum_size() const {
 			min_size.y = MAX(min_size.y, minsize.y);
 		}
 	}
-	if (h_scroll->is_visible_in_tree()) {
-		min_size.y += h_scroll->get_minimum_size().y;
+	const HScrollBar *hs = _h_bar();
+	if (_bar_shown_in_tree(hs)) {
+		min_size.y += hs->get_minimum_size().y;
 	}
-	if (v_scroll->is_visible_in_tree()) {
-		min_size.x += v_scroll->get_minimum_size().x;
+	const VScrollBar *vs = _v_bar();
+	if (_bar_shown_in_tree(vs)) {
+		min_size.x += vs->get_minimum_size().x;
 	}
 	return min_size + _scroll_bg_minimum(sb);
 }
@@ -73,29 +104,32 @@ void ScrollContainer::_cancel_drag() {
 void ScrollContainer::_gui_input(const Ref<InputEvent> &p_event) {
 	Ref<InputEventMouseButton> mb = p_event;
 	if (mb.is_valid()) {
+		HScrollBar *hs = _h_bar();
+		VScrollBar *vs = _v_bar();
+		const float step = mb->get_factor() / 8;
 		if (mb->get_button_index() == BUTTON_WHEEL_UP && mb->is_pressed()) {
 			// Only horizontal content: the vertical wheel moves it.
-			if (h_scroll->is_visible() && !v_scroll->is_visible()) {
-				h_scroll->set_value(h_scroll->get_value() - h_scroll->get_page() / 8 * mb->get_factor());
-			} else if (v_scroll->is_visible_in_tree()) {
-				v_scroll->set_value(v_scroll->get_value() - v_scroll->get_page() / 8 * mb->get_factor());
+			if (_bar_shown(hs) && !_bar_shown(vs)) {
+				_bar_step(hs, -step);
+			} else if (_bar_shown_in_tree(vs)) {
+				_bar_step(vs, -step);
 			}
 		}
 		if (mb->get_button_index() == BUTTON_WHEEL_DOWN && mb->is_pressed()) {
-			if (h_scroll->is_visible() && !v_scroll->is_visible()) {
-				h_scroll->set_value(h_scroll->get_value() + h_scroll->get_page() / 8 * mb->get_factor());
-			} else if (v_scroll->is_visible()) {
-				v_scroll->set_value(v_scroll->get_value() + v_scroll->get_page() / 8 * mb->get_factor());
+			if (_bar_shown(hs) && !_bar_shown(vs)) {
+				_bar_step(hs, step);
+			} else if (_bar_shown(vs)) {
+				_bar_step(vs, step);
 			}
 		}
 		if (mb->get_button_index() == BUTTON_WHEEL_LEFT && mb->is_pressed()) {
-			if (h_scroll->is_visible_in_tree()) {
-				h_scroll->set_value(h_scroll->get_value() - h_scroll->get_page() / 8 * mb->get_factor());
+			if (_bar_shown_in_tree(hs)) {
+				_bar_step(hs, -step);
 			}
 		}
 		if (mb->get_button_index() == BUTTON_WHEEL_RIGHT && mb->is_pressed()) {
-			if (h_scroll->is_visible_in_tree()) {
-				h_scroll->set_value(h_scroll->get_value() + h_scroll->get_page() / 8 * mb->get_factor());
+			if (_bar_shown_in_tree(hs)) {
+				_bar_step(hs, step);
 			}
 		}
 
@@ -112,7 +146,7 @@ void ScrollContainer::_gui_input(const Ref<InputEvent> &p_event) {
 			drag_speed = Vector2();
 			drag_accum = Vector2();
 			last_drag_accum = Vector2();
-			drag_from = Vector2(h_scroll->get_value(), v_scroll->get_value());
+			drag_from = Vector2(_bar_value(_h_bar()), _bar_value(_v_bar()));
 			drag_touching = OS::get_singleton()->has_touchscreen_ui_hint();
 			drag_touching_deaccel = false;
 			beyond_deadzone = false;
@@ -144,12 +178,16 @@ void ScrollContainer::_gui_input(const Ref<InputEvent> &p_event) {
 			}
 			const Vector2 diff = drag_from + drag_accum;
 			if (scroll_h) {
-				h_scroll->set_value(diff.x);
+				if (HScrollBar *hs = _h_bar()) {
+					hs->set_value(diff.x);
+				}
 			} else {
 				drag_accum.x = 0;
 			}
 			if (scroll_v) {
-				v_scroll->set_value(diff.y);
+				if (VScrollBar *vs = _v_bar()) {
+					vs->set_value(diff.y);
+				}
 			} else {
 				drag_accum.y = 0;
 			}
@@ -159,49 +197,61 @@ void ScrollContainer::_gui_input(const Ref<InputEvent> &p_event) {
 
 	Ref<InputEventPanGesture> pan = p_event;
 	if (pan.is_valid()) {
-		if (h_scroll->is_visible_in_tree()) {
-			h_scroll->set_value(h_scroll->get_value() + h_scroll->get_page() * pan->get_delta().x / 8);
+		// The first bar's handlers may free the second: each is looked up
+		// when used.
+		if (_bar_shown_in_tree(_h_bar())) {
+			_bar_step(_h_bar(), pan->get_delta().x / 8);
 		}
-		if (v_scroll->is_visible_in_tree()) {
-			v_scroll->set_value(v_scroll->get_value() + v_scroll->get_page() * pan->get_delta().y / 8);
+		if (_bar_shown_in_tree(_v_bar())) {
+			_bar_step(_v_bar(), pan->get_delta().y / 8);
 		}
 	}
 }
 
 void ScrollContainer::_update_scrollbar_position() {
-	const Size2 hmin = h_scroll->get_combined_minimum_size();
-	const Size2 vmin = v_scroll->get_combined_minimum_size();
+	// Runs deferred, and each step may run a bar's handlers (its script,
+	// "resized"): a freed bar is skipped, a freed container ends the placing.
+	const HScrollBar *hs = _h_bar();
+	const VScrollBar *vs = _v_bar();
+	const Size2 hmin = hs ? hs->get_combined_minimum_size() : Size2();
+	const Size2 vmin = vs ? vs->get_combined_minimum_size() : Size2();
 
-	// Each step may run a bar's handlers (its script, "resized"), which may
-	// free this container: the placing ends there.
 	struct Step {
-		Control *bar;
+		bool vertical;
 		Margin margin;
 		float anchor;
 		float offset;
 	};
 	const Step steps[] = {
-		{ v_scroll, MARGIN_LEFT, ANCHOR_END, -vmin.x },
-		{ v_scroll, MARGIN_RIGHT, ANCHOR_END, 0 },
-		{ v_scroll, MARGIN_TOP, ANCHOR_BEGIN, 0 },
-		{ v_scroll, MARGIN_BOTTOM, ANCHOR_END, 0 },
-		{ h_scroll, MARGIN_LEFT, ANCHOR_BEGIN, 0 },
-		{ h_scroll, MARGIN_RIGHT, ANCHOR_END, 0 },
-		{ h_scroll, MARGIN_TOP, ANCHOR_END, -hmin.y },
-		{ h_scroll, MARGIN_BOTTOM, ANCHOR_END, 0 },
+		{ true, MARGIN_LEFT, ANCHOR_END, -vmin.x },
+		{ true, MARGIN_RIGHT, ANCHOR_END, 0 },
+		{ true, MARGIN_TOP, ANCHOR_BEGIN, 0 },
+		{ true, MARGIN_BOTTOM, ANCHOR_END, 0 },
+		{ false, MARGIN_LEFT, ANCHOR_BEGIN, 0 },
+		{ false, MARGIN_RIGHT, ANCHOR_END, 0 },
+		{ false, MARGIN_TOP, ANCHOR_END, -hmin.y },
+		{ false, MARGIN_BOTTOM, ANCHOR_END, 0 },
 	};
 	const DeletionMark mark = _deletion_mark();
 	for (const Step &step : steps) {
-		step.bar->set_anchor_and_margin(step.margin, step.anchor, step.offset, true);
+		Control *bar = step.vertical ? static_cast<Control *>(_v_bar()) : static_cast<Control *>(_h_bar());
+		if (!bar) {
+			continue;
+		}
+		bar->set_anchor_and_margin(step.margin, step.anchor, step.offset, true);
 		if (_freed_since(mark, this)) {
 			return;
 		}
 	}
-	h_scroll->raise();
-	if (_freed_since(mark, this)) {
-		return;
+	if (HScrollBar *h = _h_bar()) {
+		h->raise();
+		if (_freed_since(mark, this)) {
+			return;
+		}
 	}
-	v_scroll->raise();
+	if (VScrollBar *v = _v_bar()) {
+		v->raise();
+	}
 }
 
 void ScrollContainer::_notification(int p_what) {
@@ -216,11 +266,15 @@ void ScrollContainer::_notification(int p_what) {
 			Size2 size = get_size() - _scroll_bg_minimum(sb);
 			const Point2 ofs = sb.is_valid() ? sb->get_offset() : Point2();
 
-			if (h_scroll->is_visible_in_tree() && h_scroll->get_parent() == this) {
-				size.y -= h_scroll->get_minimum_size().y;
+			const HScrollBar *hs = _h_bar();
+			const VScrollBar *vs = _v_bar();
+			const bool h_shown = _bar_shown_in_tree(hs);
+			const bool v_shown = _bar_shown_in_tree(vs);
+			if (h_shown && hs->get_parent() == this) {
+				size.y -= hs->get_minimum_size().y;
 			}
-			if (v_scroll->is_visible_in_tree() && v_scroll->get_parent() == this) {
-				size.x -= v_scroll->get_minimum_size().x;
+			if (v_shown && vs->get_parent() == this) {
+				size.x -= vs->get_minimum_size().x;
 			}
 
 			for (int i = 0; i < get_child_count(); i++) {
@@ -236,11 +290,11 @@ void ScrollContainer::_notification(int p_what) {
 				child_max_size.y = MAX(child_max_size.y, minsize.y);
 
 				Rect2 r(-scroll, minsize);
-				if (!scroll_h || (!h_scroll->is_visible_in_tree() && c->get_h_size_flags() & SIZE_EXPAND)) {
+				if (!scroll_h || (!h_shown && c->get_h_size_flags() & SIZE_EXPAND)) {
 					r.position.x = 0;
 					r.size.x = (c->get_h_size_flags() & SIZE_EXPAND) ? MAX(size.x, minsize.x) : minsize.x;
 				}
-				if (!scroll_v || (!v_scroll->is_visible_in_tree() && c->get_v_size_flags() & SIZE_EXPAND)) {
+				if (!scroll_v || (!v_shown && c->get_v_size_flags() & SIZE_EXPAND)) {
 					r.position.y = 0;
 					r.size.y = (c->get_v_size_flags() & SIZE_EXPAND) ? MAX(size.y, minsize.y) : minsize.y;
 				}
@@ -264,7 +318,15 @@ void ScrollContainer::_notification(int p_what) {
 			}
 			const float dt = get_physics_process_delta_time();
 			if (drag_touching_deaccel) {
-				Vector2 pos = Vector2(h_scroll->get_value(), v_scroll->get_value());
+				HScrollBar *hs = _h_bar();
+				VScrollBar *vs = _v_bar();
+				if (!hs || !vs) {
+					// A bar was freed: the fling has nothing to move on that
+					// axis, and stops.
+					_cancel_drag();
+					break;
+				}
+				Vector2 pos = Vector2(hs->get_value(), vs->get_value());
 				pos += drag_speed * dt;
 
 				bool turnoff_h = false;
@@ -273,23 +335,24 @@ void ScrollContainer::_notification(int p_what) {
 					pos.x = 0;
 					turnoff_h = true;
 				}
-				if (pos.x > (h_scroll->get_max() - h_scroll->get_page())) {
-					pos.x = h_scroll->get_max() - h_scroll->get_page();
+				if (pos.x > (hs->get_max() - hs->get_page())) {
+					pos.x = hs->get_max() - hs->get_page();
 					turnoff_h = true;
 				}
 				if (pos.y < 0) {
 					pos.y = 0;
 					turnoff_v = true;
 				}
-				if (pos.y > (v_scroll->get_max() - v_scroll->get_page())) {
-					pos.y = v_scroll->get_max() - v_scroll->get_page();
+				if (pos.y > (vs->get_max() - vs->get_page())) {
+					pos.y = vs->get_max() - vs->get_page();
 					turnoff_v = true;
 				}
 				if (scroll_h) {
-					h_scroll->set_value(pos.x);
+					hs->set_value(pos.x);
 				}
-				if (scroll_v) {
-					v_scroll->set_value(pos.y);
+				// The first bar's handlers may free the second.
+				if (scroll_v && _v_bar()) {
+					vs->set_value(pos.y);
 				}
 
 				float sgn_x = drag_speed.x < 0 ? -1 : 1;
@@ -322,71 +385,84 @@ void ScrollContainer::_notification(int p_what) {
 void ScrollContainer::_update_scrollbars() {
 	Ref<StyleBox> sb = get_stylebox("bg");
 	const Size2 size = get_size() - _scroll_bg_minimum(sb);
-	const Size2 hmin = scroll_h ? h_scroll->get_combined_minimum_size() : Size2();
-	const Size2 vmin = scroll_v ? v_scroll->get_combined_minimum_size() : Size2();
+	const HScrollBar *h = _h_bar();
+	const VScrollBar *v = _v_bar();
+	const Size2 hmin = scroll_h && h ? h->get_combined_minimum_size() : Size2();
+	const Size2 vmin = scroll_v && v ? v->get_combined_minimum_size() : Size2();
 	const Size2 min = child_max_size;
 
 	// Showing, hiding and ranging a bar run its handlers (its script,
 	// "visibility_changed", "changed", "value_changed"), which may free
-	// this container: the update ends there.
+	// this container or the other bar: the update ends there, or goes on
+	// without the bar. An axis whose bar was freed does not scroll.
 	const DeletionMark mark = _deletion_mark();
 	const auto gone = [&]() { return _freed_since(mark, this); };
-	if (!scroll_v || min.y <= size.y - hmin.y) {
-		v_scroll->hide();
+	VScrollBar *vs = _v_bar();
+	if (!vs) {
+		scroll.y = 0;
+	} else if (!scroll_v || min.y <= size.y - hmin.y) {
+		vs->hide();
 		if (gone()) {
 			return;
 		}
-		v_scroll->set_max(0);
-		if (gone()) {
-			return;
+		if (_v_bar()) {
+			vs->set_max(0);
+			if (gone()) {
+				return;
+			}
 		}
 		scroll.y = 0;
 	} else {
-		v_scroll->show();
-		if (gone()) {
+		vs->show();
+		if (gone() || !_v_bar()) {
 			return;
 		}
-		v_scroll->set_max(min.y);
-		if (gone()) {
+		vs->set_max(min.y);
+		if (gone() || !_v_bar()) {
 			return;
 		}
-		v_scroll->set_page(size.y - hmin.y);
-		if (gone()) {
+		vs->set_page(size.y - hmin.y);
+		if (gone() || !_v_bar()) {
 			return;
 		}
-		scroll.y = v_scroll->get_value();
+		scroll.y = vs->get_value();
 	}
 
-	if (!scroll_h || min.x <= size.x - vmin.x) {
-		h_scroll->hide();
+	HScrollBar *hs = _h_bar();
+	if (!hs) {
+		scroll.x = 0;
+	} else if (!scroll_h || min.x <= size.x - vmin.x) {
+		hs->hide();
 		if (gone()) {
 			return;
 		}
-		h_scroll->set_max(0);
-		if (gone()) {
-			return;
+		if (_h_bar()) {
+			hs->set_max(0);
+			if (gone()) {
+				return;
+			}
 		}
 		scroll.x = 0;
 	} else {
-		h_scroll->show();
-		if (gone()) {
+		hs->show();
+		if (gone() || !_h_bar()) {
 			return;
 		}
-		h_scroll->set_max(min.x);
-		if (gone()) {
+		hs->set_max(min.x);
+		if (gone() || !_h_bar()) {
 			return;
 		}
-		h_scroll->set_page(size.x - vmin.x);
-		if (gone()) {
+		hs->set_page(size.x - vmin.x);
+		if (gone() || !_h_bar()) {
 			return;
 		}
-		scroll.x = h_scroll->get_value();
+		scroll.x = hs->get_value();
 	}
 }
 
 void ScrollContainer::_scroll_moved(float) {
-	scroll.x = h_scroll->get_value();
-	scroll.y = v_scroll->get_value();
+	scroll.x = _bar_value(_h_bar());
+	scroll.y = _bar_value(_v_bar());
 	queue_sort();
 	update();
 }
@@ -402,21 +478,35 @@ void ScrollContainer::set_enable_v_scroll(bool p_enable) {
 }
 
 int ScrollContainer::get_h_scroll() const {
-	return int(h_scroll->get_value());
+	return int(_bar_value(_h_bar()));
 }
 
 int ScrollContainer::get_v_scroll() const {
-	return int(v_scroll->get_value());
+	return int(_bar_value(_v_bar()));
 }
 
+// Without its bar an axis stays at 0; setting it is no fault (saved scenes
+// set both).
 void ScrollContainer::set_h_scroll(int p_pos) {
-	h_scroll->set_value(p_pos);
+	if (HScrollBar *hs = _h_bar()) {
+		hs->set_value(p_pos);
+	}
 	_cancel_drag();
 }
 
 void ScrollContainer::set_v_scroll(int p_pos) {
-	v_scroll->set_value(p_pos);
+	if (VScrollBar *vs = _v_bar()) {
+		vs->set_value(p_pos);
+	}
 	_cancel_drag();
+}
+
+HScrollBar *ScrollContainer::get_h_scrollbar() const {
+	return _h_bar();
+}
+
+VScrollBar *ScrollContainer::get_v_scrollbar() const {
+	return _v_bar();
 }
 
 String ScrollContainer::get_configuration_warning() const {
@@ -455,9 +545,11 @@ void ScrollContainer::_bind_methods() {
 
 ScrollContainer::ScrollContainer() {
 	h_scroll = memnew(HScrollBar);
+	h_scroll_id = h_scroll->get_instance_id();
 	h_scroll->set_name("_h_scroll");
 	add_child(h_scroll);
 	v_scroll = memnew(VScrollBar);
+	v_scroll_id = v_scroll->get_instance_id();
 	v_scroll->set_name("_v_scroll");
 	add_child(v_scroll);
 	h_scroll->connect("value_changed", this, "_scroll_moved");

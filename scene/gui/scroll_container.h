@@ -15,8 +15,12 @@ class VScrollBar;
 class ScrollContainer : public Container {
 	TDCLASS(ScrollContainer, Container);
 
+	// The bars the getters hand out: a script may free them, so each is used
+	// only while its id still names it.
 	HScrollBar *h_scroll = nullptr;
 	VScrollBar *v_scroll = nullptr;
+	ObjectID h_scroll_id = 0;
+	ObjectID v_scroll_id = 0;
 
 	Size2 child_max_size;
 	Vector2 scroll;
@@ -36,6 +40,9 @@ class ScrollContainer : public Container {
 
 	// Content children: controls that are not top-level and not the bars.
 	bool _is_content(Control *p_child) const;
+	// Null once freed.
+	HScrollBar *_h_bar() const;
+	VScrollBar *_v_bar() const;
 	void _update_scrollbars();
 	void _cancel_drag();
 
@@ -60,8 +67,9 @@ public:
 	void set_deadzone(int p_deadzone) { deadzone = p_deadzone; }
 	int get_deadzone() const { return deadzone; }
 
-	HScrollBar *get_h_scrollbar() const { return h_scroll; }
-	VScrollBar *get_v_scrollbar() const { return v_scroll; }
+	// Null once freed.
+	HScrollBar *get_h_scrollbar() const;
+	VScrollBar *get_v_scrollbar() const;
 
 	Size2 get_minimum_size() const override;
 	bool clips_input() const override { return true; }

@@ -22,6 +22,40 @@ constexpr float SPIN_BOX_DRAG_THRESHOLD = 2;
 
 } // namespace
 
+LineEdit *SpinBox::_field() const {
+	return ObjectDB::get_instance(line_edit_id) == line_edit ? line_edit : nullptr;
+}
+
+LineEdit *SpinBox::get_line_edit() const {
+	return _field();
+}
+
+// The box keeps no copy of what lives in its field: once a script freed
+// the field, setting it reports and does nothing, and reading it (as saving
+// does) gives the default.
+void SpinBox::set_align(LineEdit::Align p_align) {
+	LineEdit *field = _field();
+	FAIL_NULL(field);
+	field->set_align(p_align);
+}
+
+LineEdit::Align SpinBox::get_align() const {
+	const LineEdit *field = _field();
+	return field ? field->get_align() : LineEdit::ALIGN_LEFT;
+}
+
+void SpinBox::set_editable(bool p_editable) {
+	LineEdit *field = _field();
+	FAIL_NULL(field);
+	field->set_editable(p_editable);
+}
+
+// Without its field the box takes no input.
+bool SpinBox::is_editable() const {
+	const LineEdit *field = _field();
+	return field && field->is_editable();
+}
+
 void SpinBox::_value_changed(double p_value) {
 	String text = String::num(get_value(), Math::step_decimals(get_step()));
 	if (!prefix.empty()) {
@@ -30,7 +64,9 @@ void SpinBox::_value_changed(double p_value) {
 	if (!suffix.empty()) {
 		text += " " + suffix;
 	}
-	line_edit->set_text(text);
+	if (LineEdit *field = _field()) {
+		field->set_text(text);
+	}
 }
 
 void SpinBox::_text_entered(const String &p_string) {
@@ -48,7 +84,10 @@ void SpinBox::_text_entered(const String &p_string) {
 }
 
 void SpinBox::_line_edit_focus_exit() {
-	_text_entered(line_edit->get_text());
+	// Deferred: the field may have been freed since it lost focus.
+	if (LineEdit *field = _field()) {
+		_text_entered(field->get_text());
+	}
 }
 
 void SpinBox::_range_click_timeout() {
@@ -71,7 +110,7 @@ void SpinBox::_range_click_timeout() {
 }
 
 void SpinBox::_gui_input(const Ref<InputEvent> &p_event) {
-	if (!line_edit->is_editable() || p_event.is_null()) {
+	if (!is_editable() || p_event.is_null()) {
 		return;
 	}
 	// A "value_changed" handler may free the box: each press asks after
@@ -89,19 +128,21 @@ void SpinBox::_gui_input(const Ref<InputEvent> &p_event) {
 				range_click_timer->set_wait_time(SPIN_BOX_FIRST_REPEAT_SEC);
 				range_click_timer->set_one_shot(true);
 				range_click_timer->start();
-				line_edit->grab_focus();
+				if (LineEdit *field = _field()) {
+					field->grab_focus();
+				}
 				drag.allowed = true;
 				drag.capture_pos = mb->get_position();
 				break;
 			case BUTTON_RIGHT:
 				set_value(up ? get_max() : get_min());
-				if (ObjectDB::get_instance(id)) {
-					line_edit->grab_focus();
+				if (ObjectDB::get_instance(id) && _field()) {
+					_field()->grab_focus();
 				}
 				break;
 			case BUTTON_WHEEL_UP:
 			case BUTTON_WHEEL_DOWN:
-				if (line_edit->has_focus()) {
+				if (_field() && _field()->has_focus()) {
 					const double delta = get_step() * mb->get_factor();
 					set_value(get_value() + (mb->get_button_index() == BUTTON_WHEEL_UP ? delta : -delta));
 					if (ObjectDB::get_instance(id)) {
@@ -151,8 +192,12 @@ bool SpinBox::_adjust_width_for_icon(const Ref<Texture> &p_icon) {
 	}
 	last_w = w;
 	// The line edit's handlers (its script, "resized") may free this box.
+	LineEdit *field = _field();
+	if (!field) {
+		return true;
+	}
 	const DeletionMark mark = _deletion_mark();
-	line_edit->set_margin(MARGIN_RIGHT, -w);
+	field->set_margin(MARGIN_RIGHT, -w);
 	return !_freed_since(mark, this);
 }
 
@@ -174,7 +219,8 @@ void SpinBox::_notification(int p_what) {
 }
 
 Size2 SpinBox::get_minimum_size() const {
-	Size2 size = line_edit->get_combined_minimum_size();
+	const LineEdit *field = _field();
+	Size2 size = field ? field->get_combined_minimum_size() : Size2();
 	size.x += last_w;
 	return size;
 }
@@ -213,6 +259,7 @@ void SpinBox::_bind_methods() {
 
 SpinBox::SpinBox() {
 	line_edit = memnew(LineEdit);
+	line_edit_id = line_edit->get_instance_id();
 	add_child(line_edit);
 	line_edit->set_anchors_and_margins_preset(Control::PRESET_WIDE, Control::PRESET_MODE_MINSIZE, 0);
 	line_edit->connect("text_entered", this, "_text_entered", Vector<Variant>(), CONNECT_DEFERRED);

@@ -14,7 +14,10 @@ class Timer;
 class SpinBox : public Range {
 	TDCLASS(SpinBox, Range);
 
+	// The field get_line_edit() hands out: a script may free it, so it is
+	// used only while its id still names it.
 	LineEdit *line_edit = nullptr;
+	ObjectID line_edit_id = 0;
 	Timer *range_click_timer = nullptr;
 	int last_w = 0;
 	String prefix;
@@ -29,6 +32,8 @@ class SpinBox : public Range {
 	} drag;
 
 	// False when the line edit's handlers freed this box as it was resized.
+	// Null once freed.
+	LineEdit *_field() const;
 	bool _adjust_width_for_icon(const Ref<Texture> &p_icon);
 	void _line_edit_input(const Ref<InputEvent> &p_event) {}
 	void _line_edit_focus_exit();
@@ -45,12 +50,13 @@ public:
 	void _text_entered(const String &p_string);
 
 	Size2 get_minimum_size() const override;
-	LineEdit *get_line_edit() { return line_edit; }
+	// Null once freed.
+	LineEdit *get_line_edit() const;
 
-	void set_align(LineEdit::Align p_align) { line_edit->set_align(p_align); }
-	LineEdit::Align get_align() const { return line_edit->get_align(); }
-	void set_editable(bool p_editable) { line_edit->set_editable(p_editable); }
-	bool is_editable() const { return line_edit->is_editable(); }
+	void set_align(LineEdit::Align p_align);
+	LineEdit::Align get_align() const;
+	void set_editable(bool p_editable);
+	bool is_editable() const;
 	void set_prefix(const String &p_prefix);
 	String get_prefix() const { return prefix; }
 	void set_suffix(const String &p_suffix);
