@@ -28,6 +28,9 @@ struct ParticlesMaterialFixture {
 	ParticlesMaterialFixture() {
 		bench_ensure_core();
 		bench_ensure_os(Size2(1024, 600), false);
+		// Nothing here reads the log, and a uniform set timed at idle makes
+		// tens of millions of calls.
+		backend.keep_calls = false;
 		tandu_test::RecordingRasterizer::make_current(&backend);
 		server = memnew(DodazoRuzuduRaster);
 		bench_ensure_scene_types();

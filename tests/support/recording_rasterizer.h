@@ -81,8 +81,15 @@ public:
 	DodazoRuzudu::EnvironmentBG environment_background = DodazoRuzudu::ENV_BG_CLEAR_COLOR;
 	int environment_max_layer = 0;
 
+	// Off for a benchmark that never reads the log: each call would add a
+	// record (and its name's allocation) for the whole run, gigabytes for a
+	// fast call timed at idle, left for every later benchmark of the process.
+	bool keep_calls = true;
+
 	void record(const std::string &p_name, RID p_rid = RID(), const Color &p_color = Color(), int p_value = 0) {
-		calls.push_back({ p_name, p_rid, p_color, p_value, {}, {} });
+		if (keep_calls) {
+			calls.push_back({ p_name, p_rid, p_color, p_value, {}, {} });
+		}
 	}
 	std::vector<std::string> names() const {
 		std::vector<std::string> result;
@@ -741,7 +748,9 @@ public:
 		}
 		call.lights = p_light_cull_count;
 		call.probes = p_reflection_probe_cull_count;
-		log->calls.push_back(call);
+		if (log->keep_calls) {
+			log->calls.push_back(call);
+		}
 	}
 	bool reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) override { return true; }
 	// Every shadow asks to be drawn.
@@ -753,7 +762,9 @@ public:
 		for (int i = 0; i < p_cull_count; i++) {
 			call.instances.push_back(p_cull_result[i]);
 		}
-		log->calls.push_back(call);
+		if (log->keep_calls) {
+			log->calls.push_back(call);
+		}
 	}
 	bool reflection_probe_instance_postprocess_step(RID p_instance) override { return true; }
 	bool is_environment(RID p_environment) override { return _owns(p_environment); }
@@ -855,7 +866,9 @@ public:
 		for (const Item *item = p_item_list; item; item = item->next) {
 			call.items.push_back(item);
 		}
-		log->calls.push_back(call);
+		if (log->keep_calls) {
+			log->calls.push_back(call);
+		}
 	}
 	void draw_window_margins(int *p_black_margin, RID *p_black_image) override {
 		log->record("canvas.draw_window_margins", p_black_image[0], Color(), p_black_margin[0]);
