@@ -69,6 +69,13 @@ void postinitialize_handler(Object *p_object) {
 }
 
 bool predelete_handler(Object *p_object) {
+	if (p_object->predelete_state == 3) {
+		// A handler of the deletion under way, run after the class chain
+		// had its notice (a script's), frees the object again: that
+		// deletion goes on, and this one would delete the object twice.
+		REPORT_ERROR("Can't free an object while its deletion is under way.");
+		return false;
+	}
 	p_object->predelete_state = 1;
 	p_object->notification(Object::NOTIFICATION_PREDELETE, true);
 	if (p_object->predelete_state) {
@@ -251,6 +258,16 @@ void Object::_notification_with_script(int p_notification, bool p_reversed) {
 	_notificationv(p_notification, p_reversed);
 	if (_freed_since(mark, this)) {
 		return; // Freed by a handler of the class chain.
+	}
+	if (p_notification == NOTIFICATION_PREDELETE) {
+		if (predelete_state == 0) {
+			// The chain put the deletion off (a node freed during a walk
+			// goes at the next flush): the script hears of it then. Told
+			// now, it could free the object under the deletion put off.
+			return;
+		}
+		// The chain kept the deletion: it goes on whatever the script does.
+		predelete_state = 3;
 	}
 	if (script_instance) {
 		script_instance->notification(p_notification);

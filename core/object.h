@@ -231,7 +231,8 @@ private:
 	ScriptInstance *script_instance = nullptr;
 	HashMap<StringName, Signal> signal_map;
 	bool signals_blocked = false;
-	// 0 after construction, 1 once deletion has started, 2 once destroyed.
+	// 0 after construction, 1 once deletion has started, 3 once the class
+	// chain kept it and the script hears of it, 2 once destroyed.
 	int32_t predelete_state = 0;
 	// A copy of every connection whose target is this object.
 	List<Connection> connections;

@@ -358,6 +358,25 @@ TEST_F(ObjectTest, TheClassChainStopsAtAHandlerThatFreesTheObject) {
 	mallopt(M_PERTURB, 0);
 }
 
+TEST_F(ObjectTest, AScriptFreeingItsObjectFromThePredeleteNoticeLeavesTheDeletionUnderWay) {
+	mallopt(M_PERTURB, 0xA5);
+	Ref<TestScript> script;
+	script.instance();
+	for (TestScriptInstance::RefreeWay way : { TestScriptInstance::REFREE_CALL, TestScriptInstance::REFREE_DELETE }) {
+		SCOPED_TRACE(way == TestScriptInstance::REFREE_CALL ? "call" : "delete");
+		TestChild *c = memnew(TestChild);
+		c->set_script(script.get_ref_ptr());
+		static_cast<TestScriptInstance *>(c->get_script_instance())->refree = way;
+		const ObjectID id = c->get_instance_id();
+		notification_log().clear();
+		EXPECT_REPORT(memdelete(c), "Can't free an object while its deletion is under way.");
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		// The class chain and the script hear of the deletion once.
+		EXPECT_EQ(notification_log(), (std::vector<std::string>{ "C:1", "P:1", "G:1", "S:1", "S:after" }));
+	}
+	mallopt(M_PERTURB, 0);
+}
+
 class Undying : public Object {
 	TDCLASS(Undying, Object);
 
@@ -626,6 +645,25 @@ TEST_F(ObjectTest, StaticPropertyTypes) {
 	c->get_static_property_type_indexed(path({ "g", "x" }), &valid);
 	EXPECT_FALSE(valid);
 	memdelete(c);
+}
+
+TEST_F(ObjectTest, TheScriptHearsOfADeletionOnlyWhenTheClassChainKeepsIt) {
+	// The script frees the object again whenever it hears of its deletion.
+	Ref<TestScript> script;
+	script.instance();
+	Undying *u = memnew(Undying);
+	u->set_script(script.get_ref_ptr());
+	static_cast<TestScriptInstance *>(u->get_script_instance())->refree = TestScriptInstance::REFREE_CALL;
+	const ObjectID id = u->get_instance_id();
+	notification_log().clear();
+	EXPECT_REPORTS(memdelete(u));
+	EXPECT_EQ(ObjectDB::get_instance(id), u);
+	EXPECT_TRUE(notification_log().empty());
+
+	u->refuse = false;
+	EXPECT_REPORT(memdelete(u), "Can't free an object while its deletion is under way.");
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	EXPECT_EQ(notification_log(), (std::vector<std::string>{ "S:1", "S:after" }));
 }
 
 // Method calls.

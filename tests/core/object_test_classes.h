@@ -221,7 +221,28 @@ public:
 	void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) override {
 		notification_log().push_back("script_multilevel_reversed");
 	}
-	void notification(int p_notification) override { notification_log().push_back("S:" + std::to_string(p_notification)); }
+	// How the pre-delete notice frees the owner once more, as a script's
+	// handler may: not at all, by a call of "free", or deleted outright.
+	enum RefreeWay {
+		REFREE_NONE,
+		REFREE_CALL,
+		REFREE_DELETE,
+	};
+	RefreeWay refree = REFREE_NONE;
+
+	void notification(int p_notification) override {
+		notification_log().push_back("S:" + std::to_string(p_notification));
+		if (p_notification != Object::NOTIFICATION_PREDELETE || refree == REFREE_NONE) {
+			return;
+		}
+		if (refree == REFREE_CALL) {
+			Variant::CallError ce;
+			owner->call("free", nullptr, 0, ce);
+		} else {
+			memdelete(owner);
+		}
+		notification_log().push_back("S:after");
+	}
 	Ref<Script> get_script() const override { return script; }
 	bool refcount_decremented() override { return !keep_alive; }
 };
