@@ -164,10 +164,15 @@ void Node::_attach_child(Node *p_child, const StringName &p_name) {
 	p_child->data.index = data.children.size();
 	data.children.push_back(p_child);
 	p_child->data.parent = this;
+	const DeletionMark child_mark = p_child->_deletion_mark();
 	p_child->notification(NOTIFICATION_PARENTED);
+	// A handler of the parenting freed the child or this node (which frees
+	// the child too), or took the child away again.
+	if (_freed_since(child_mark, p_child) || p_child->data.parent != this) {
+		return;
+	}
 
 	if (data.tree) {
-		const DeletionMark child_mark = p_child->_deletion_mark();
 		p_child->_set_tree(data.tree);
 		// A handler of the child's passes freed it, or took it away again
 		// (freeing this node takes it away too).
@@ -213,7 +218,10 @@ void Node::remove_child(Node *p_child) {
 }
 
 void Node::_remove_child_at(Node *p_child, int p_index) {
-	if (p_child->data.tree) {
+	// A child freed as it was parented never entered its parent's tree: it
+	// has no exit to tell.
+	const bool child_in_tree = p_child->data.tree != nullptr;
+	if (child_in_tree) {
 		p_child->_set_tree(nullptr);
 	}
 
@@ -240,7 +248,7 @@ void Node::_remove_child_at(Node *p_child, int p_index) {
 	p_child->data.index = -1;
 	p_child->_propagate_validate_owner();
 
-	if (data.inside_tree) {
+	if (child_in_tree && data.inside_tree) {
 		p_child->_propagate_after_exit_tree();
 	}
 }

@@ -396,6 +396,14 @@ TEST_F(NodeTreeTest, AHandlerThatFreesANodeOutsideAWalkEndsThePassesAtIt) {
 		{ "the after-enter notice frees its own node", "A", "A", Node::NOTIFICATION_AFTER_ENTER_TREE, "A",
 				{ "A:PREDELETE", "A:tree_exiting", "A:EXIT", "A:tree_exited" },
 				{ "A" } },
+		// Freed as it is parented, before it is in the tree.
+		{ "the parented notice frees its own node", "A(B)", "A", Node::NOTIFICATION_PARENTED, "A",
+				{ "A:PREDELETE", "B:PREDELETE" }, { "A", "B" } },
+		// H's after-exit pass walks all its children, A among them.
+		{ "the parented notice frees the new parent", "A", "A", Node::NOTIFICATION_PARENTED, "H",
+				{ "H:PREDELETE", "S:tree_exiting", "S:EXIT", "H:tree_exiting", "H:EXIT", "S:tree_exited", "A:tree_exited", "H:tree_exited",
+						"A:PREDELETE", "S:PREDELETE" },
+				{ "H", "S", "A" } },
 		{ "the enter notice frees its own node", "A(B)", "A", Node::NOTIFICATION_ENTER_TREE, "A",
 				{ "A:PREDELETE", "A:tree_exiting", "A:EXIT", "B:tree_exited", "A:tree_exited", "B:PREDELETE" }, { "A", "B" } },
 		// The added node's free is deferred: it has its ready pass outside
