@@ -686,8 +686,10 @@ void Node::_propagate_enter_tree() {
 
 	data.blocked++;
 	// Re-read on every round: children added by the handlers above have
-	// entered already through add_child.
-	for (int i = 0; i < data.children.size(); i++) {
+	// entered already through add_child. A child's handler may take this
+	// node (or one above) out of the tree again: the children not reached
+	// yet stay out with it.
+	for (int i = 0; i < data.children.size() && data.inside_tree; i++) {
 		if (!data.children[i]->is_inside_tree()) {
 			data.children[i]->_propagate_enter_tree();
 		}

@@ -158,20 +158,42 @@ TEST_F(NodeTreeTest, ChildrenAddedByHandlersGetTheirReadyPassAtTheRightTime) {
 }
 
 TEST_F(NodeTreeTest, ANodeTakenOutByItsOwnEnterHandlerLeavesCleanly) {
-	int before = tree->get_node_count();
-	TraceNode *p = build("P(C)");
-	p->action_on = Node::NOTIFICATION_ENTER_TREE;
-	p->action = [](TraceNode *n) { n->get_parent()->remove_child(n); };
-	root()->add_child(p);
-	EXPECT_FALSE(p->is_inside_tree());
-	EXPECT_FALSE(nodes["C"]->is_inside_tree());
-	EXPECT_EQ(p->get_parent(), nullptr);
-	EXPECT_EQ(tree->get_node_count(), before);
-	std::vector<std::string> t = trace();
-	EXPECT_EQ(std::count(t.begin(), t.end(), "C:ENTER"), 0);
-	EXPECT_EQ(std::count(t.begin(), t.end(), "C:EXIT"), 0);
-	EXPECT_EQ(std::count(t.begin(), t.end(), "P:READY"), 0);
-	memdelete(p);
+	// The node added is taken out of the tree by its own enter handler, or
+	// by a child's while the enter pass walks the children: the children
+	// not reached yet do not enter, and no node is left in the tree.
+	struct Case {
+		const char *name;
+		const char *added;
+		const char *actor;
+		std::vector<std::string> never_entered;
+	};
+	const Case cases[] = {
+		{ "its own handler", "P(C)", "P", { "C" } },
+		{ "a child's handler, before its sibling entered", "P(A(B,C),D)", "B", { "C", "D" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		nodes.clear();
+		trace().clear();
+		int before = tree->get_node_count();
+		TraceNode *p = build(c.added);
+		nodes[c.actor]->action_on = Node::NOTIFICATION_ENTER_TREE;
+		nodes[c.actor]->action = [p](TraceNode *) { p->get_parent()->remove_child(p); };
+		root()->add_child(p);
+		EXPECT_EQ(p->get_parent(), nullptr);
+		EXPECT_EQ(tree->get_node_count(), before);
+		std::vector<std::string> t = trace();
+		for (const auto &n : nodes) {
+			EXPECT_FALSE(n.second->is_inside_tree()) << n.first;
+			EXPECT_EQ(n.second->get_tree(), nullptr) << n.first;
+			EXPECT_EQ(std::count(t.begin(), t.end(), n.first + ":READY"), 0) << n.first;
+		}
+		for (const std::string &n : c.never_entered) {
+			EXPECT_EQ(std::count(t.begin(), t.end(), n + ":ENTER"), 0) << n;
+			EXPECT_EQ(std::count(t.begin(), t.end(), n + ":EXIT"), 0) << n;
+		}
+		memdelete(p);
+	}
 }
 
 TEST_F(NodeTreeTest, ChildrenAddedByExitHandlersLeaveTheTreeWithTheirParent) {
