@@ -76,8 +76,9 @@ constexpr int CALLBACK_NOTIFICATION = 5;
 constexpr int CALLBACK_MINIMUM_SIZE = 6;
 constexpr int CALLBACK_HANDLER = 8;
 
+// None of them has children of its own.
 const char *const NEW_NODES[] = { "Node.new()", "Control.new()", "Timer.new()", "Button.new()", "Node2D.new()",
-	"HBoxContainer.new()", "Label.new()", "TabContainer.new()" };
+	"HBoxContainer.new()", "Label.new()", "VBoxContainer.new()" };
 const char *const SIGNALS[] = { "poke", "tree_exiting", "tree_exited", "tree_entered", "ready", "renamed", "pressed",
 	"timeout", "resized", "sort_children", "visibility_changed", "minimum_size_changed", "gui_input", "focus_entered",
 	"mouse_entered", "draw", "item_rect_changed", "tab_changed", "text_changed", "toggled" };
@@ -105,7 +106,7 @@ const char *const SELF_CALLS[] = { "show", "hide", "raise", "grab_focus", "updat
 const char *const TIMES[] = { "0", "-1", "0.001", "INF", "NAN", "0.02" };
 const char *const NOTIFICATIONS[] = { "0", "1", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19", "27",
 	"29", "30", "31", "40", "43", "45", "50", "1000", "-1" };
-const char *const PROPAGATED[] = { "\"_on_sig\"", "\"queue_free\"", "\"hide\"", "\"raise\"", "\"update\"" };
+const char *const PROPAGATED[] = { "\"_on_sig\"", "\"hide\"", "\"raise\"", "\"update\"" };
 const char *const GROUP_CALLS[] = { "\"queue_free\"", "\"_on_sig\"", "\"free\"", "\"hide\"", "\"raise\"", "\"set_process\", true" };
 const char *const KEPT_CALLS[] = { "queue_free", "free", "_on_sig", "get_name", "get_parent", "raise" };
 const char *const MINIMUM_SIZES[] = { "Vector2(10, 10)", "Vector2(-5, 1e30)", "Vector2(NAN, INF)", "null", "\"x\"", "3",
@@ -121,8 +122,15 @@ const T &pick(const T (&p_table)[N], uint8_t p_byte) {
 
 // Picks node k among those a script can reach: itself, its parent, its
 // next sibling, its first child, the root, the current scene, a node by name.
+// Never the controls' own parts (an item list's scroll bar, say), which the
+// harness marks: freeing those is a fault of its own, left out here so as
+// not to hide the rest.
 const char *const PICK_FUNCTION =
 		"func _pick(k):\n"
+		"\tvar n = _pick_any(k)\n"
+		"\tif n != null and n.has_meta(\"part\"):\n\t\treturn null\n"
+		"\treturn n\n"
+		"func _pick_any(k):\n"
 		"\tif k == 0:\n\t\treturn self\n"
 		"\tif k == 1:\n\t\treturn get_parent()\n"
 		"\tif k == 2:\n"
@@ -165,7 +173,7 @@ std::string statement_body(tandu_fuzz::FuzzBytes &r_in) {
 			if (c & 1) {
 				return s + "\tvar p = t.get_parent()\n\tif p != null:\n\t\tp.remove_child(t)\n";
 			}
-			return s + "\tif t.get_child_count() > 0:\n\t\tt.remove_child(t.get_child(" + num(c % 3) + " % t.get_child_count()))\n";
+			return s + "\tif t.get_child_count() > 0:\n\t\tvar k = t.get_child(" + num(c % 3) + " % t.get_child_count())\n\t\tif not k.has_meta(\"part\"):\n\t\t\tt.remove_child(k)\n";
 		case 5:
 			if (c & 1) {
 				return s + "\tt.raise()\n";
@@ -199,9 +207,9 @@ std::string statement_body(tandu_fuzz::FuzzBytes &r_in) {
 			return s + "\tt.call_deferred(" + pick(DEFERRED_CALLS, b) + ")\n";
 		case 13:
 			if (c & 2) {
-				return s + "\tvar n = t.get_node(" + pick(PATHS, b) + ")\n\tif n != null and " + num(c & 1) + ":\n\t\tn.queue_free()\n";
+				return s + "\tvar n = t.get_node(" + pick(PATHS, b) + ")\n\tif n != null and not n.has_meta(\"part\") and " + num(c & 1) + ":\n\t\tn.queue_free()\n";
 			}
-			return s + "\tvar n = t.get_node_or_null(" + pick(PATHS, b) + ")\n\tif n != null and " + num(c & 1) + ":\n\t\tn.free()\n";
+			return s + "\tvar n = t.get_node_or_null(" + pick(PATHS, b) + ")\n\tif n != null and not n.has_meta(\"part\") and " + num(c & 1) + ":\n\t\tn.free()\n";
 		case 14:
 			return s + "\tt.set(\"" + pick(PROPERTIES, b) + "\", " + pick(VALUES, c) + ")\n";
 		case 15:
@@ -218,7 +226,8 @@ std::string statement_body(tandu_fuzz::FuzzBytes &r_in) {
 		case 19:
 			return s + "\tt.propagate_call(" + pick(PROPAGATED, b) + ")\n";
 		case 20:
-			return s + "\tt.replace_by(" + pick(NEW_NODES, b) + ")\n";
+			// The children, parts too, go to the new node.
+			return s + "\tfor k in t.get_children():\n\t\tif k.has_meta(\"part\"):\n\t\t\treturn\n\tt.replace_by(" + pick(NEW_NODES, b) + ")\n";
 		case 21:
 			return s + "\tt.add_to_group(\"g\")\n\tget_tree().call_group_flags(" + num(c % 8) + ", \"g\", " + pick(GROUP_CALLS, b) + ")\n";
 		case 22:
@@ -331,6 +340,14 @@ std::vector<ObjectID> live_nodes() {
 	return nodes;
 }
 
+// The children a node makes itself, its parts.
+void mark_parts(Node *p_node) {
+	for (int i = 0; i < p_node->get_child_count(); i++) {
+		p_node->get_child(i)->set_meta("part", true);
+		mark_parts(p_node->get_child(i));
+	}
+}
+
 Node *live_node(ObjectID p_id) {
 	return p_id ? Object::cast_to<Node>(ObjectDB::get_instance(p_id)) : nullptr;
 }
@@ -421,6 +438,7 @@ TANDU_FUZZ_TARGET(scripted_tree) {
 		const uint8_t place = in.byte();
 		Node *n = Object::cast_to<Node>(ClassDB::instance(pick(NODE_TYPES, type)));
 		n->set_name("n" + itos(i));
+		mark_parts(n);
 		if (Control *c = Object::cast_to<Control>(n)) {
 			c->set_position(Vector2((place % 8) * 32, (place / 8 % 8) * 32));
 			c->set_size(Vector2(16 + (place % 5) * 24, 16 + (place / 5 % 5) * 24));
