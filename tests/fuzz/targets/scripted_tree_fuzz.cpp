@@ -453,6 +453,17 @@ TANDU_FUZZ_TARGET(scripted_tree) {
 		parents.push_back(i == 0 ? -1 : parent % i);
 	}
 
+	// Children into their parents before the scripts are given, as a
+	// loaded scene is put together; the scripts' callbacks run from the
+	// scene's entering the tree on.
+	for (int i = 1; i < count; i++) {
+		Node *parent = live_node(nodes[parents[i]]);
+		Node *child = live_node(nodes[i]);
+		if (parent && child && !child->get_parent()) {
+			parent->add_child(child);
+		}
+	}
+
 	ROVozazuFunction::instruction_budget = SCRIPTED_TREE_BUDGET;
 	// Held to the end, as a game's loaded scenes hold theirs: a node may
 	// free itself or drop its script while a function of it runs.
@@ -497,15 +508,6 @@ TANDU_FUZZ_TARGET(scripted_tree) {
 		}
 	}
 
-	// Children first into their parents, then the scene into the root, so
-	// that the callbacks of entering run in the tree.
-	for (int i = 1; i < count; i++) {
-		Node *parent = live_node(nodes[parents[i]]);
-		Node *child = live_node(nodes[i]);
-		if (parent && child && !child->get_parent()) {
-			parent->add_child(child);
-		}
-	}
 	const ObjectID top_id = nodes[0];
 	const ObjectID root_id = root->get_instance_id();
 	Node *top = live_node(top_id);
