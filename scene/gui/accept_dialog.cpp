@@ -13,9 +13,25 @@ bool AcceptDialog::swap_ok_cancel = false;
 // The label's bottom edge sits this far above the button row's margin.
 static const int LABEL_BUTTON_GAP = 10;
 
+Label *AcceptDialog::get_label() const {
+	return ObjectDB::get_instance(label_id) == label ? label : nullptr;
+}
+
+Button *AcceptDialog::get_ok() const {
+	return ObjectDB::get_instance(ok_id) == ok ? ok : nullptr;
+}
+
+HBoxContainer *AcceptDialog::get_button_box() const {
+	return ObjectDB::get_instance(hbc_id) == hbc ? hbc : nullptr;
+}
+
 void AcceptDialog::_post_popup() {
+	const ObjectID id = get_instance_id();
 	WindowDialog::_post_popup();
-	ok->grab_focus();
+	// The popup's handlers may free the dialog or its button.
+	if (ObjectDB::get_instance(id) && get_ok()) {
+		get_ok()->grab_focus();
+	}
 }
 
 void AcceptDialog::_notification(int p_what) {
@@ -51,12 +67,17 @@ void AcceptDialog::_close_pressed() {
 	cancel_pressed();
 }
 
+// The text lives in the label: without it the dialog has none (saving it
+// is no fault), and setting one reports.
 String AcceptDialog::get_text() const {
-	return label->get_text();
+	const Label *l = get_label();
+	return l ? l->get_text() : String();
 }
 
 void AcceptDialog::set_text(String p_text) {
-	label->set_text(p_text);
+	Label *l = get_label();
+	FAIL_NULL(l);
+	l->set_text(p_text);
 	minimum_size_changed();
 	_update_child_rects();
 }
@@ -76,31 +97,38 @@ static bool _is_content(Node *p_child, const Node *p_box, const Node *p_label, c
 void AcceptDialog::_update_child_rects() {
 	const int margin = get_constant("margin", "Dialogs");
 	const Size2 size = get_size();
-	const float label_height = label->get_text().empty() ? 0 : label->get_minimum_size().y;
-	const float box_height = hbc->get_combined_minimum_size().y;
+	const Label *l = get_label();
+	const HBoxContainer *box = get_button_box();
+	const float label_height = !l || l->get_text().empty() ? 0 : l->get_minimum_size().y;
+	const float box_height = box ? box->get_combined_minimum_size().y : 0;
 	const Point2 content_pos(margin, margin + label_height);
 	const Size2 content_size(size.x - margin * 2, size.y - margin * 3 - box_height - label_height);
 	for (int i = 0; i < get_child_count(); i++) {
-		if (!_is_content(get_child(i), hbc, label, get_close_button())) {
+		if (!_is_content(get_child(i), box, l, get_close_button())) {
 			continue;
 		}
 		Control *c = Object::cast_to<Control>(get_child(i));
 		c->set_position(content_pos);
 		c->set_size(content_size);
 	}
-	hbc->set_position(Point2(margin, margin + label_height + content_size.y + margin));
-	hbc->set_size(Size2(content_size.x, box_height));
+	// A content child's handlers may have freed the box.
+	if (HBoxContainer *b = get_button_box()) {
+		b->set_position(Point2(margin, margin + label_height + content_size.y + margin));
+		b->set_size(Size2(content_size.x, box_height));
+	}
 }
 
 Size2 AcceptDialog::get_minimum_size() const {
 	const int margin = get_constant("margin", "Dialogs");
 	const ChildPass pass = _begin_child_pass();
 	Size2 minsize;
-	if (!_measure_child(pass, label, minsize)) {
+	const Label *l = get_label();
+	if (l && !_measure_child(pass, l, minsize)) {
 		return Size2();
 	}
+	const HBoxContainer *box = get_button_box();
 	for (int i = 0; i < get_child_count(); i++) {
-		if (!_is_content(get_child(i), hbc, label, get_close_button())) {
+		if (!_is_content(get_child(i), box, l, get_close_button())) {
 			continue;
 		}
 		Size2 child_min;
@@ -111,7 +139,8 @@ Size2 AcceptDialog::get_minimum_size() const {
 		minsize.y = MAX(child_min.y, minsize.y);
 	}
 	Size2 box_min;
-	if (!_measure_child(pass, hbc, box_min)) {
+	box = get_button_box();
+	if (box && !_measure_child(pass, box, box_min)) {
 		return Size2();
 	}
 	minsize.x = MAX(box_min.x, minsize.x) + margin * 2;
@@ -130,13 +159,15 @@ void AcceptDialog::_custom_action(const String &p_action) {
 }
 
 Button *AcceptDialog::add_button(const String &p_text, bool p_right, const String &p_action) {
+	HBoxContainer *box = get_button_box();
+	FAIL_NULL_V(box, nullptr);
 	Button *button = memnew(Button(p_text));
-	hbc->add_child(button);
+	box->add_child(button);
 	if (p_right) {
-		hbc->add_spacer(false);
+		box->add_spacer(false);
 	} else {
-		hbc->move_child(button, 0);
-		hbc->add_spacer(true);
+		box->move_child(button, 0);
+		box->add_spacer(true);
 	}
 	if (!p_action.empty()) {
 		button->connect("pressed", this, "_custom_action", varray(p_action));
@@ -147,6 +178,9 @@ Button *AcceptDialog::add_button(const String &p_text, bool p_right, const Strin
 Button *AcceptDialog::add_cancel(const String &p_cancel) {
 	const String text = p_cancel.empty() ? RTR("Cancel") : p_cancel;
 	Button *button = add_button(text, swap_ok_cancel, "");
+	if (!button) {
+		return nullptr;
+	}
 	button->connect("pressed", this, "_closed");
 	return button;
 }
@@ -178,6 +212,7 @@ AcceptDialog::AcceptDialog() {
 	const int button_margin = get_constant("button_margin", "Dialogs");
 
 	label = memnew(Label);
+	label_id = label->get_instance_id();
 	label->set_anchor(MARGIN_RIGHT, ANCHOR_END);
 	label->set_anchor(MARGIN_BOTTOM, ANCHOR_END);
 	label->set_begin(Point2(margin, margin));
@@ -185,9 +220,11 @@ AcceptDialog::AcceptDialog() {
 	add_child(label);
 
 	hbc = memnew(HBoxContainer);
+	hbc_id = hbc->get_instance_id();
 	add_child(hbc);
 	hbc->add_spacer(false);
 	ok = memnew(Button);
+	ok_id = ok->get_instance_id();
 	ok->set_text(RTR("OK"));
 	hbc->add_child(ok);
 	hbc->add_spacer(false);

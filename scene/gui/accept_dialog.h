@@ -14,9 +14,14 @@ class Label;
 class AcceptDialog : public WindowDialog {
 	TDCLASS(AcceptDialog, WindowDialog);
 
+	// Parts a script may free (the getters hand them out): each is used only
+	// while its id still names it.
 	HBoxContainer *hbc = nullptr;
 	Label *label = nullptr;
 	Button *ok = nullptr;
+	ObjectID hbc_id = 0;
+	ObjectID label_id = 0;
+	ObjectID ok_id = 0;
 	bool hide_on_ok = true;
 
 	// Which side of OK a cancel button goes to; set once at start-up.
@@ -39,8 +44,9 @@ protected:
 public:
 	Size2 get_minimum_size() const override;
 
-	Label *get_label() const { return label; }
-	Button *get_ok() const { return ok; }
+	// Null once freed.
+	Label *get_label() const;
+	Button *get_ok() const;
 	static void set_swap_ok_cancel(bool p_swap) { swap_ok_cancel = p_swap; }
 
 	void set_hide_on_ok(bool p_hide) { hide_on_ok = p_hide; }
@@ -54,7 +60,8 @@ public:
 	String get_text() const;
 
 	// The row of buttons, for tests and subclasses that add to it.
-	HBoxContainer *get_button_box() const { return hbc; }
+	// Null once freed.
+	HBoxContainer *get_button_box() const;
 
 	AcceptDialog();
 };

@@ -1,7 +1,12 @@
 #include "scene/gui/confirmation_dialog.h"
 
 #include "core/class_db.h"
+#include "core/object_db.h"
 #include "scene/gui/button.h"
+
+Button *ConfirmationDialog::get_cancel() const {
+	return ObjectDB::get_instance(cancel_id) == cancel ? cancel : nullptr;
+}
 
 void ConfirmationDialog::_bind_methods() {
 	ClassDB::bind_method("get_cancel", &ConfirmationDialog::get_cancel);
@@ -10,4 +15,5 @@ void ConfirmationDialog::_bind_methods() {
 ConfirmationDialog::ConfirmationDialog() {
 	set_title(RTR("Please Confirm..."));
 	cancel = add_cancel();
+	cancel_id = cancel->get_instance_id();
 }

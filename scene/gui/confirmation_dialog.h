@@ -6,13 +6,16 @@
 class ConfirmationDialog : public AcceptDialog {
 	TDCLASS(ConfirmationDialog, AcceptDialog);
 
+	// A script may free it: used only while its id still names it.
 	Button *cancel = nullptr;
+	ObjectID cancel_id = 0;
 
 protected:
 	static void _bind_methods();
 
 public:
-	Button *get_cancel() const { return cancel; }
+	// Null once freed.
+	Button *get_cancel() const;
 
 	ConfirmationDialog();
 };

@@ -287,14 +287,20 @@ void FileDialog::_go_up() {
 void FileDialog::deselect_items() {
 	tree->deselect_all();
 	{
-		get_ok()->set_disabled(_is_open_should_be_disabled());
+		if (Button *ok_button = get_ok()) {
+			ok_button->set_disabled(_is_open_should_be_disabled());
+		}
 		switch (mode) {
 			case MODE_OPEN_FILE:
 			case MODE_OPEN_FILES:
-				get_ok()->set_text(RTR("Open"));
+				if (Button *ok_button = get_ok()) {
+					ok_button->set_text(RTR("Open"));
+				}
 				break;
 			case MODE_OPEN_DIR:
-				get_ok()->set_text(RTR("Select Current Folder"));
+				if (Button *ok_button = get_ok()) {
+					ok_button->set_text(RTR("Select Current Folder"));
+				}
 				break;
 			default:
 				break;
@@ -315,9 +321,13 @@ void FileDialog::_tree_selected() {
 	if (!bool(d["dir"])) {
 		file->set_text(d["name"]);
 	} else if (mode == MODE_OPEN_DIR) {
-		get_ok()->set_text(RTR("Select This Folder"));
+		if (Button *ok_button = get_ok()) {
+			ok_button->set_text(RTR("Select This Folder"));
+		}
 	}
-	get_ok()->set_disabled(_is_open_should_be_disabled());
+	if (Button *ok_button = get_ok()) {
+		ok_button->set_disabled(_is_open_should_be_disabled());
+	}
 }
 
 void FileDialog::_tree_item_activated() {
@@ -566,35 +576,45 @@ void FileDialog::set_mode(Mode p_mode) {
 	mode = p_mode;
 	switch (mode) {
 		case MODE_OPEN_FILE:
-			get_ok()->set_text(RTR("Open"));
+			if (Button *ok_button = get_ok()) {
+				ok_button->set_text(RTR("Open"));
+			}
 			if (mode_overrides_title) {
 				set_title(RTR("Open a File"));
 			}
 			makedir->hide();
 			break;
 		case MODE_OPEN_FILES:
-			get_ok()->set_text(RTR("Open"));
+			if (Button *ok_button = get_ok()) {
+				ok_button->set_text(RTR("Open"));
+			}
 			if (mode_overrides_title) {
 				set_title(RTR("Open File(s)"));
 			}
 			makedir->hide();
 			break;
 		case MODE_OPEN_DIR:
-			get_ok()->set_text(RTR("Select Current Folder"));
+			if (Button *ok_button = get_ok()) {
+				ok_button->set_text(RTR("Select Current Folder"));
+			}
 			if (mode_overrides_title) {
 				set_title(RTR("Open a Directory"));
 			}
 			makedir->show();
 			break;
 		case MODE_OPEN_ANY:
-			get_ok()->set_text(RTR("Open"));
+			if (Button *ok_button = get_ok()) {
+				ok_button->set_text(RTR("Open"));
+			}
 			if (mode_overrides_title) {
 				set_title(RTR("Open a File or Directory"));
 			}
 			makedir->show();
 			break;
 		case MODE_SAVE_FILE:
-			get_ok()->set_text(RTR("Save"));
+			if (Button *ok_button = get_ok()) {
+				ok_button->set_text(RTR("Save"));
+			}
 			if (mode_overrides_title) {
 				set_title(RTR("Save a File"));
 			}

@@ -4,6 +4,7 @@
 #include "core/os/input_event.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
+#include "core/object_db.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"
@@ -552,16 +553,19 @@ void ItemList::_layout(const Ref<StyleBox> &p_bg, int p_scroll_width) {
 		if (auto_height) {
 			auto_height_size = content + bg_min.y;
 		}
-		scroll_bar->set_max(range);
-		scroll_bar->set_page(page);
-		if (page >= range) {
-			scroll_bar->set_value(0);
-			scroll_bar->hide();
-		} else {
-			scroll_bar->show();
-			// A log-like list follows what is added at the end.
-			if (autoscroll_to_bottom) {
-				scroll_bar->set_value(range);
+		// Without its bar the list shows its top and does not scroll.
+		if (VScrollBar *bar = _bar()) {
+			bar->set_max(range);
+			bar->set_page(page);
+			if (page >= range) {
+				bar->set_value(0);
+				bar->hide();
+			} else {
+				bar->show();
+				// A log-like list follows what is added at the end.
+				if (autoscroll_to_bottom) {
+					bar->set_value(range);
+				}
 			}
 		}
 		break;
@@ -682,20 +686,42 @@ void ItemList::_draw_item_text(const Item &p_item, const Ref<Font> &p_font, cons
 	draw_string(p_font, origin, text, p_color, limit + 1);
 }
 
+VScrollBar *ItemList::_bar() const {
+	return ObjectDB::get_instance(scroll_bar_id) == scroll_bar ? scroll_bar : nullptr;
+}
+
+VScrollBar *ItemList::get_v_scroll() const {
+	return _bar();
+}
+
+float ItemList::_scroll_offset() const {
+	const VScrollBar *bar = _bar();
+	return bar ? float(bar->get_value()) : 0.0f;
+}
+
+void ItemList::_scroll_by(float p_pages) {
+	if (VScrollBar *bar = _bar()) {
+		bar->set_value(bar->get_value() + bar->get_page() * p_pages);
+	}
+}
+
 void ItemList::_draw() {
 	const Ref<StyleBox> bg = get_stylebox("bg");
-	const int scroll_width = int(scroll_bar->get_minimum_size().x);
+	VScrollBar *bar = _bar();
+	const int scroll_width = bar ? int(bar->get_minimum_size().x) : 0;
 	const float bg_top = bg.is_valid() ? bg->get_margin(MARGIN_TOP) : 0;
 	const float bg_bottom = bg.is_valid() ? bg->get_margin(MARGIN_BOTTOM) : 0;
-	scroll_bar->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_END, -scroll_width, true);
-	scroll_bar->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0, true);
-	scroll_bar->set_anchor_and_margin(MARGIN_TOP, ANCHOR_BEGIN, bg_top, true);
-	scroll_bar->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, -bg_bottom, true);
+	if (bar) {
+		bar->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_END, -scroll_width, true);
+		bar->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0, true);
+		bar->set_anchor_and_margin(MARGIN_TOP, ANCHOR_BEGIN, bg_top, true);
+		bar->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, -bg_bottom, true);
+	}
 
 	const Size2 size = get_size();
 	const Size2 bg_min = bg.is_valid() ? bg->get_minimum_size() : Size2();
 	int width = int(size.x - bg_min.x);
-	if (scroll_bar->is_visible()) {
+	if (_bar() && _bar()->is_visible()) {
 		width -= scroll_width;
 	}
 	const RID ci = get_canvas_item();
@@ -729,20 +755,21 @@ void ItemList::_draw() {
 
 	// The least scroll that shows the current item, now that its rectangle
 	// is known.
-	if (scroll_to_current_pending && current >= 0 && current < items.size()) {
+	bar = _bar();
+	if (scroll_to_current_pending && current >= 0 && current < items.size() && bar) {
 		const Rect2 &r = items[current].layout_rect;
-		const int from = int(scroll_bar->get_value());
-		const int to = int(from + scroll_bar->get_page());
+		const int from = int(bar->get_value());
+		const int to = int(from + bar->get_page());
 		if (r.position.y < from) {
-			scroll_bar->set_value(r.position.y);
+			bar->set_value(r.position.y);
 		} else if (r.position.y + r.size.y > to) {
-			scroll_bar->set_value(r.position.y + r.size.y - (to - from));
+			bar->set_value(r.position.y + r.size.y - (to - from));
 		}
 	}
 	scroll_to_current_pending = false;
 
 	Point2 base = bg.is_valid() ? bg->get_offset() : Point2();
-	base.y -= int(scroll_bar->get_value());
+	base.y -= int(_scroll_offset());
 	const Rect2 visible(-base.x, -base.y, size.x, size.y);
 
 	// Rows lie in order down the list, so the first item that reaches into
@@ -836,7 +863,7 @@ void ItemList::_notification(int p_what) {
 int ItemList::_hit(const Point2 &p_pos, bool p_exact) const {
 	const Ref<StyleBox> bg = get_stylebox("bg");
 	Point2 p = p_pos - (bg.is_valid() ? bg->get_offset() : Point2());
-	p.y += scroll_bar->get_value();
+	p.y += _scroll_offset();
 	int closest = -1;
 	int closest_dist = INT32_MAX;
 	for (int i = 0; i < items.size(); i++) {
@@ -883,7 +910,7 @@ bool ItemList::is_pos_at_end_of_items(const Point2 &p_pos) const {
 		return true;
 	}
 	const Ref<StyleBox> bg = get_stylebox("bg");
-	const float y = p_pos.y - (bg.is_valid() ? bg->get_offset().y : 0) + scroll_bar->get_value();
+	const float y = p_pos.y - (bg.is_valid() ? bg->get_offset().y : 0) + _scroll_offset();
 	const Rect2 &last = items[items.size() - 1].layout_rect;
 	return y > last.position.y + last.size.y;
 }
@@ -1061,10 +1088,10 @@ void ItemList::_gui_input(const Ref<InputEvent> &p_event) {
 	}
 
 	if (mb.is_valid() && mb->is_pressed() && mb->get_button_index() == BUTTON_WHEEL_UP) {
-		scroll_bar->set_value(scroll_bar->get_value() - scroll_bar->get_page() * mb->get_factor() / ITEM_LIST_WHEEL_PAGE_DIVISOR);
+		_scroll_by(-mb->get_factor() / ITEM_LIST_WHEEL_PAGE_DIVISOR);
 	}
 	if (mb.is_valid() && mb->is_pressed() && mb->get_button_index() == BUTTON_WHEEL_DOWN) {
-		scroll_bar->set_value(scroll_bar->get_value() + scroll_bar->get_page() * mb->get_factor() / ITEM_LIST_WHEEL_PAGE_DIVISOR);
+		_scroll_by(mb->get_factor() / ITEM_LIST_WHEEL_PAGE_DIVISOR);
 	}
 
 	if (p_event->is_pressed() && !items.empty()) {
@@ -1132,7 +1159,7 @@ void ItemList::_gui_input(const Ref<InputEvent> &p_event) {
 
 	const Ref<InputEventPanGesture> pan = p_event;
 	if (pan.is_valid()) {
-		scroll_bar->set_value(scroll_bar->get_value() + scroll_bar->get_page() * pan->get_delta().y / ITEM_LIST_WHEEL_PAGE_DIVISOR);
+		_scroll_by(pan->get_delta().y / ITEM_LIST_WHEEL_PAGE_DIVISOR);
 	}
 }
 
@@ -1241,6 +1268,7 @@ void ItemList::_bind_methods() {
 
 ItemList::ItemList() {
 	scroll_bar = memnew(VScrollBar);
+	scroll_bar_id = scroll_bar->get_instance_id();
 	scroll_bar->set_h_size_flags(0);
 	add_child(scroll_bar);
 	scroll_bar->connect("value_changed", this, "_scroll_changed");

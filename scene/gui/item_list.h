@@ -80,11 +80,18 @@ private:
 	bool allow_reselect = false;
 	String search_text;
 	uint64_t last_search_msec = 0;
+	// The bar get_v_scroll() hands out: a script may free it, so it is used
+	// only while its id still names it.
 	VScrollBar *scroll_bar = nullptr;
+	ObjectID scroll_bar_id = 0;
 
 	void _relayout();
 	Size2 _scaled_icon_size(const Item &p_item) const;
 	void _layout(const Ref<StyleBox> &p_bg, int p_scroll_width);
+	// Null once freed; without its bar the list stays at its top.
+	VScrollBar *_bar() const;
+	float _scroll_offset() const;
+	void _scroll_by(float p_pages);
 	void _draw();
 	void _draw_item_icon(const Item &p_item, const Point2 &p_base, Vector2 &r_text_offset);
 	void _draw_item_text(const Item &p_item, const Ref<Font> &p_font, const Point2 &p_base, const Vector2 &p_text_offset, const Color &p_color);
@@ -177,7 +184,8 @@ public:
 	String get_tooltip(const Point2 &p_pos) const override;
 	Size2 get_minimum_size() const override;
 	void ensure_current_is_visible();
-	VScrollBar *get_v_scroll() { return scroll_bar; }
+	// Null once freed.
+	VScrollBar *get_v_scroll() const;
 
 	void _scroll_changed(double) { update(); }
 	void _gui_input(const Ref<InputEvent> &p_event);

@@ -629,7 +629,7 @@ bool RichTextLabel::is_scroll_active() const {
 }
 
 void RichTextLabel::set_offset(int p_pixel) {
-	scroll_bar->set_value(p_pixel);
+	_scroll_to(p_pixel);
 }
 
 void RichTextLabel::set_fixed_size_to_width(int p_width) {
@@ -1029,6 +1029,7 @@ RichTextLabel::RichTextLabel() {
 	current_frame = main_frame;
 
 	scroll_bar = memnew(VScrollBar);
+	scroll_bar_id = scroll_bar->get_instance_id();
 	scroll_bar->set_h_size_flags(0);
 	add_child(scroll_bar);
 	scroll_bar->set_drag_node(String(".."));

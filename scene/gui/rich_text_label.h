@@ -197,7 +197,17 @@ private:
 	Item *current_item = nullptr;
 	ItemFrame *current_frame = nullptr;
 
+	// The bar get_v_scroll() hands out: a script may free it, so it is used
+	// only while its id still names it. Without it the label stays at its
+	// top.
 	VScrollBar *scroll_bar = nullptr;
+	ObjectID scroll_bar_id = 0;
+	VScrollBar *_bar() const;
+	double _scroll_value() const;
+	double _scroll_page() const;
+	double _scroll_max() const;
+	bool _scroll_shown() const;
+	void _scroll_to(double p_value);
 	bool scroll_visible = false;
 	bool scroll_follow = false;
 	bool keep_at_end = false;
@@ -322,7 +332,8 @@ public:
 	int get_visible_line_count() const;
 	int get_content_height();
 
-	VScrollBar *get_v_scroll() { return scroll_bar; }
+	// Null once freed.
+	VScrollBar *get_v_scroll() const;
 
 	CursorShape get_cursor_shape(const Point2 &p_pos) const override;
 

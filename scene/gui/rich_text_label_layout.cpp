@@ -7,6 +7,7 @@
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
 #include "core/os/os.h"
+#include "core/object_db.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"
@@ -673,28 +674,36 @@ void RichTextLabel::_validate_line_caches(ItemFrame *p_frame) {
 	p_frame->first_invalid_line = p_frame->lines.size();
 
 	updating_scroll = true;
-	scroll_bar->set_max(total_height);
-	scroll_bar->set_page(size.y);
+	if (VScrollBar *bar = _bar()) {
+		bar->set_max(total_height);
+		bar->set_page(size.y);
+	}
 	if (scroll_follow && keep_at_end) {
-		scroll_bar->set_value(total_height - size.y);
+		_scroll_to(total_height - size.y);
 	}
 	updating_scroll = false;
 }
 
 void RichTextLabel::_update_scroll() {
 	int total_height = get_content_height();
-	bool exceeds = total_height > get_size().y && scroll_active;
+	// A label whose bar a script freed shows its top and does not scroll.
+	VScrollBar *bar = _bar();
+	bool exceeds = total_height > get_size().y && scroll_active && bar;
 
 	if (exceeds != scroll_visible) {
 		if (exceeds) {
 			scroll_visible = true;
-			scroll_width = int(scroll_bar->get_combined_minimum_size().x);
-			scroll_bar->show();
-			scroll_bar->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_END, -scroll_width, true);
+			scroll_width = int(bar->get_combined_minimum_size().x);
+			bar->show();
+			if (_bar()) {
+				bar->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_END, -scroll_width, true);
+			}
 		} else {
 			scroll_visible = false;
 			scroll_width = 0;
-			scroll_bar->hide();
+			if (bar) {
+				bar->hide();
+			}
 		}
 		// The text width changed: lay everything out again.
 		main_frame->first_invalid_line = 0;
@@ -707,7 +716,7 @@ void RichTextLabel::_scroll_changed(double) {
 	if (updating_scroll) {
 		return;
 	}
-	keep_at_end = scroll_follow && scroll_bar->get_value() >= scroll_bar->get_max() - scroll_bar->get_page();
+	keep_at_end = scroll_follow && _scroll_value() >= _scroll_max() - _scroll_page();
 	update();
 }
 
@@ -751,7 +760,7 @@ void RichTextLabel::_notification(int p_what) {
 			}
 
 			_update_theme_cache();
-			int ofs = int(scroll_bar->get_value());
+			int ofs = int(_scroll_value());
 
 			// The first line that reaches the view: a scan of the
 			// accumulated heights.
@@ -791,7 +800,7 @@ void RichTextLabel::_find_click(ItemFrame *p_frame, const Vector2i &p_click, Ite
 	}
 	_update_theme_cache();
 	Rect2 text_rect = _get_text_rect();
-	int ofs = int(scroll_bar->get_value());
+	int ofs = int(_scroll_value());
 	Color font_color_shadow = get_color("font_color_shadow");
 	bool use_outline = get_constant("shadow_as_outline");
 	Point2 shadow_ofs(get_constant("shadow_offset_x"), get_constant("shadow_offset_y"));
@@ -906,10 +915,10 @@ void RichTextLabel::_gui_input(const Ref<InputEvent> &p_event) {
 			}
 		}
 		if (b->get_button_index() == BUTTON_WHEEL_UP && scroll_active) {
-			scroll_bar->set_value(scroll_bar->get_value() - scroll_bar->get_page() * b->get_factor() * 0.0625);
+			_scroll_to(_scroll_value() - _scroll_page() * b->get_factor() * 0.0625);
 		}
 		if (b->get_button_index() == BUTTON_WHEEL_DOWN && scroll_active) {
-			scroll_bar->set_value(scroll_bar->get_value() + scroll_bar->get_page() * b->get_factor() * 0.0625);
+			_scroll_to(_scroll_value() + _scroll_page() * b->get_factor() * 0.0625);
 		}
 		return;
 	}
@@ -917,7 +926,7 @@ void RichTextLabel::_gui_input(const Ref<InputEvent> &p_event) {
 	Ref<InputEventPanGesture> pan_gesture = p_event;
 	if (pan_gesture.is_valid()) {
 		if (scroll_active) {
-			scroll_bar->set_value(scroll_bar->get_value() + scroll_bar->get_page() * pan_gesture->get_delta().y * 0.0625);
+			_scroll_to(_scroll_value() + _scroll_page() * pan_gesture->get_delta().y * 0.0625);
 		}
 		return;
 	}
@@ -926,43 +935,43 @@ void RichTextLabel::_gui_input(const Ref<InputEvent> &p_event) {
 	if (k.is_valid()) {
 		if (k->is_pressed() && !k->get_alt() && !k->get_shift()) {
 			bool handled = false;
-			bool can_scroll = scroll_bar->is_visible_in_tree();
+			bool can_scroll = _scroll_shown();
 			switch (k->get_scancode()) {
 				case KEY_PAGEUP: {
 					if (can_scroll) {
-						scroll_bar->set_value(scroll_bar->get_value() - scroll_bar->get_page());
+						_scroll_to(_scroll_value() - _scroll_page());
 					}
 					handled = true;
 				} break;
 				case KEY_PAGEDOWN: {
 					if (can_scroll) {
-						scroll_bar->set_value(scroll_bar->get_value() + scroll_bar->get_page());
+						_scroll_to(_scroll_value() + _scroll_page());
 					}
 					handled = true;
 				} break;
 				case KEY_UP: {
 					if (can_scroll) {
 						Ref<Font> font = get_font("normal_font");
-						scroll_bar->set_value(scroll_bar->get_value() - (font.is_valid() ? font->get_height() : 0));
+						_scroll_to(_scroll_value() - (font.is_valid() ? font->get_height() : 0));
 					}
 					handled = true;
 				} break;
 				case KEY_DOWN: {
 					if (can_scroll) {
 						Ref<Font> font = get_font("normal_font");
-						scroll_bar->set_value(scroll_bar->get_value() + (font.is_valid() ? font->get_height() : 0));
+						_scroll_to(_scroll_value() + (font.is_valid() ? font->get_height() : 0));
 					}
 					handled = true;
 				} break;
 				case KEY_HOME: {
 					if (can_scroll) {
-						scroll_bar->set_value(0);
+						_scroll_to(0);
 					}
 					handled = true;
 				} break;
 				case KEY_END: {
 					if (can_scroll) {
-						scroll_bar->set_value(scroll_bar->get_max());
+						_scroll_to(_scroll_max());
 					}
 					handled = true;
 				} break;
@@ -1042,9 +1051,43 @@ void RichTextLabel::_gui_input(const Ref<InputEvent> &p_event) {
 // ---------------------------------------------------------------------------
 // Scrolling, selection and search.
 
+VScrollBar *RichTextLabel::_bar() const {
+	return ObjectDB::get_instance(scroll_bar_id) == scroll_bar ? scroll_bar : nullptr;
+}
+
+VScrollBar *RichTextLabel::get_v_scroll() const {
+	return _bar();
+}
+
+double RichTextLabel::_scroll_value() const {
+	const VScrollBar *bar = _bar();
+	return bar ? bar->get_value() : 0;
+}
+
+double RichTextLabel::_scroll_page() const {
+	const VScrollBar *bar = _bar();
+	return bar ? bar->get_page() : 0;
+}
+
+double RichTextLabel::_scroll_max() const {
+	const VScrollBar *bar = _bar();
+	return bar ? bar->get_max() : 0;
+}
+
+bool RichTextLabel::_scroll_shown() const {
+	const VScrollBar *bar = _bar();
+	return bar && bar->is_visible_in_tree();
+}
+
+void RichTextLabel::_scroll_to(double p_value) {
+	if (VScrollBar *bar = _bar()) {
+		bar->set_value(p_value);
+	}
+}
+
 void RichTextLabel::set_scroll_follow(bool p_follow) {
 	scroll_follow = p_follow;
-	if (!scroll_bar->is_visible_in_tree() || scroll_bar->get_value() >= scroll_bar->get_max() - scroll_bar->get_page()) {
+	if (!_scroll_shown() || _scroll_value() >= _scroll_max() - _scroll_page()) {
 		keep_at_end = true;
 	}
 }
@@ -1056,7 +1099,7 @@ bool RichTextLabel::is_scroll_following() const {
 void RichTextLabel::scroll_to_line(int p_line) {
 	FAIL_INDEX(p_line, main_frame->lines.size());
 	_validate_line_caches(main_frame);
-	scroll_bar->set_value(main_frame->lines[p_line].height_accum_cache - main_frame->lines[p_line].height_cache);
+	_scroll_to(main_frame->lines[p_line].height_accum_cache - main_frame->lines[p_line].height_cache);
 }
 
 int RichTextLabel::get_visible_line_count() const {
@@ -1146,7 +1189,7 @@ bool RichTextLabel::search(const String &p_string, bool p_from_selection, bool p
 						}
 					}
 				}
-				scroll_bar->set_value(offset - fh);
+				_scroll_to(offset - fh);
 				return true;
 			}
 		}

@@ -1,6 +1,7 @@
 #include "scene/gui/window_dialog.h"
 
 #include "core/class_db.h"
+#include "core/object_db.h"
 #include "core/os/input_event.h"
 #include "scene/gui/texture_button.h"
 #include "scene/resources/bit_map.h"
@@ -117,9 +118,14 @@ bool WindowDialog::has_point(const Point2 &p_point) const {
 	return r.has_point(p_point);
 }
 
+TextureButton *WindowDialog::get_close_button() const {
+	return ObjectDB::get_instance(close_button_id) == close_button ? close_button : nullptr;
+}
+
 Size2 WindowDialog::get_minimum_size() const {
 	Ref<Font> font = get_font("title_font", "WindowDialog");
-	const int button_width = int(close_button->get_combined_minimum_size().x);
+	const TextureButton *close = get_close_button();
+	const int button_width = close ? int(close->get_combined_minimum_size().x) : 0;
 	const int title_width = font.is_valid() ? int(font->get_string_size(title).x) : 0;
 	// A button-wide area at either end keeps the centred title clear.
 	return Size2(2 * (button_width + button_width / 2) + title_width, 1);
@@ -199,11 +205,15 @@ void WindowDialog::_notification(int p_what) {
 		} break;
 		case NOTIFICATION_THEME_CHANGED:
 		case NOTIFICATION_ENTER_TREE: {
-			close_button->set_normal_texture(get_icon("close", "WindowDialog"));
-			close_button->set_pressed_texture(get_icon("close", "WindowDialog"));
-			close_button->set_hover_texture(get_icon("close_highlight", "WindowDialog"));
-			close_button->set_anchor(MARGIN_LEFT, ANCHOR_END);
-			close_button->set_begin(Point2(-get_constant("close_h_ofs", "WindowDialog"), -get_constant("close_v_ofs", "WindowDialog")));
+			TextureButton *close = get_close_button();
+			if (!close) {
+				break;
+			}
+			close->set_normal_texture(get_icon("close", "WindowDialog"));
+			close->set_pressed_texture(get_icon("close", "WindowDialog"));
+			close->set_hover_texture(get_icon("close_highlight", "WindowDialog"));
+			close->set_anchor(MARGIN_LEFT, ANCHOR_END);
+			close->set_begin(Point2(-get_constant("close_h_ofs", "WindowDialog"), -get_constant("close_v_ofs", "WindowDialog")));
 		} break;
 		case NOTIFICATION_MOUSE_EXIT: {
 			if (resizable && drag_type == DRAG_NONE && get_default_cursor_shape() != CURSOR_ARROW) {
@@ -228,6 +238,7 @@ void WindowDialog::_bind_methods() {
 
 WindowDialog::WindowDialog() {
 	close_button = memnew(TextureButton);
+	close_button_id = close_button->get_instance_id();
 	add_child(close_button);
 	close_button->connect("pressed", this, "_closed");
 }

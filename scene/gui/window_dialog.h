@@ -23,7 +23,10 @@ public:
 	};
 
 private:
+	// The button get_close_button() hands out: a script may free it, so it
+	// is used only while its id still names it.
 	TextureButton *close_button = nullptr;
+	ObjectID close_button_id = 0;
 	String title;
 	int drag_type = DRAG_NONE;
 	// Global mouse position less the dialog's position when the drag began.
@@ -47,7 +50,8 @@ public:
 	bool has_point(const Point2 &p_point) const override;
 	Size2 get_minimum_size() const override;
 
-	TextureButton *get_close_button() const { return close_button; }
+	// Null once freed.
+	TextureButton *get_close_button() const;
 	// Translated once, when set.
 	void set_title(const String &p_title);
 	String get_title() const { return title; }

@@ -1,15 +1,23 @@
 // Controls hand out some of the children they make for themselves (scroll
-// bars, the edit field of a spin box). A script may free
+// bars, the edit field of a spin box, a dialog's buttons). A script may free
 // one: the control then forgets it, lays out, draws and takes input without
 // it, and its getter gives null.
 
 #include "scene/gui/gui_input_test_util.h"
 
 #include "core/object_db.h"
+#include "scene/gui/accept_dialog.h"
+#include "scene/gui/button.h"
+#include "scene/gui/confirmation_dialog.h"
+#include "scene/gui/item_list.h"
+#include "scene/gui/label.h"
 #include "scene/gui/line_edit.h"
+#include "scene/gui/rich_text_label.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
 #include "scene/gui/spin_box.h"
+#include "scene/gui/texture_button.h"
+#include "scene/gui/window_dialog.h"
 #include "support/freed_memory_poison_scope.h"
 
 #include <functional>
@@ -39,6 +47,31 @@ static Control *make_scroll() {
 	return s;
 }
 
+static Control *make_item_list() {
+	ItemList *l = memnew(ItemList);
+	for (int i = 0; i < 40; i++) {
+		l->add_item(String::num(i));
+	}
+	return l;
+}
+
+static Control *make_rich_text() {
+	RichTextLabel *r = memnew(RichTextLabel);
+	String text;
+	for (int i = 0; i < 40; i++) {
+		text += String::num(i) + "\n";
+	}
+	r->set_text(text);
+	return r;
+}
+
+template <class T>
+static Control *make_dialog() {
+	T *d = memnew(T);
+	d->set_text("question");
+	return d;
+}
+
 TEST_F(InternalChildFreeTest, AControlWhoseOwnChildAScriptFreedGoesOnWithoutIt) {
 	struct Case {
 		const char *name;
@@ -49,6 +82,12 @@ TEST_F(InternalChildFreeTest, AControlWhoseOwnChildAScriptFreedGoesOnWithoutIt) 
 		{ "scroll container, horizontal bar", make_scroll, [](Control *p_c) { return static_cast<ScrollContainer *>(p_c)->get_h_scrollbar(); } },
 		{ "scroll container, vertical bar", make_scroll, [](Control *p_c) { return static_cast<ScrollContainer *>(p_c)->get_v_scrollbar(); } },
 		{ "spin box, edit field", [] { return memnew(SpinBox); }, [](Control *p_c) { return static_cast<SpinBox *>(p_c)->get_line_edit(); } },
+		{ "item list, bar", make_item_list, [](Control *p_c) { return static_cast<ItemList *>(p_c)->get_v_scroll(); } },
+		{ "rich text, bar", make_rich_text, [](Control *p_c) { return static_cast<RichTextLabel *>(p_c)->get_v_scroll(); } },
+		{ "dialog, its text", make_dialog<AcceptDialog>, [](Control *p_c) { return static_cast<AcceptDialog *>(p_c)->get_label(); } },
+		{ "dialog, ok button", make_dialog<AcceptDialog>, [](Control *p_c) { return static_cast<AcceptDialog *>(p_c)->get_ok(); } },
+		{ "dialog, cancel button", make_dialog<ConfirmationDialog>, [](Control *p_c) { return static_cast<ConfirmationDialog *>(p_c)->get_cancel(); } },
+		{ "dialog, close button", make_dialog<AcceptDialog>, [](Control *p_c) { return static_cast<WindowDialog *>(p_c)->get_close_button(); } },
 	};
 
 	FreedMemoryPoisonScope poison;
