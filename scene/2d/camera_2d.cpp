@@ -338,14 +338,18 @@ void Camera2D::set_v_offset(float p_offset) {
 
 void Camera2D::set_custom_viewport(Node *p_viewport) {
 	FAIL_NULL(p_viewport);
-	if (is_inside_tree()) {
+	// In the last step of leaving the tree (the tree's tree_changed) the
+	// camera is still inside it but has no viewport: its exit left the
+	// groups, and groups joined there would hold it after it is freed.
+	const bool in_viewport = is_inside_tree() && get_viewport();
+	if (in_viewport) {
 		_leave_groups();
 	}
 
 	custom_viewport = Object::cast_to<Viewport>(p_viewport);
 	custom_viewport_id = custom_viewport ? custom_viewport->get_instance_id() : 0;
 
-	if (is_inside_tree()) {
+	if (in_viewport) {
 		viewport = custom_viewport ? custom_viewport : get_viewport();
 		_join_groups();
 	}

@@ -31,7 +31,9 @@ void VisibilityNotifier2D::_exit_viewport(Viewport *p_viewport) {
 
 void VisibilityNotifier2D::set_rect(const Rect2 &p_rect) {
 	rect = p_rect;
-	if (is_inside_tree()) {
+	// Not in the last step of leaving the tree (the tree's tree_changed),
+	// where the node is still inside but its exit took it off the world.
+	if (is_inside_tree() && get_viewport()) {
 		get_world_2d()->_update_notifier(this, _global_rect());
 	}
 }

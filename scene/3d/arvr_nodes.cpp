@@ -55,6 +55,7 @@ Vector3 ARVRCamera::project_local_ray_normal(const Point2 &p_point) const {
 		return Camera::project_local_ray_normal(p_point);
 	}
 	FAIL_IF_V(!is_inside_tree(), Vector3());
+	FAIL_IF_V(!get_viewport(), Vector3());
 
 	Size2 viewport_size = get_viewport()->get_camera_rect_size();
 	Vector2 cpos = get_viewport()->get_camera_coords(p_point);
@@ -73,6 +74,7 @@ Point2 ARVRCamera::unproject_position(const Vector3 &p_pos) const {
 		return Camera::unproject_position(p_pos);
 	}
 	FAIL_IF_V(!is_inside_tree(), Vector2());
+	FAIL_IF_V(!get_viewport(), Vector2());
 
 	Size2 viewport_size = get_viewport()->get_visible_rect().size;
 	CameraMatrix cm = arvr_interface->get_projection_for_eye(ARVRInterface::EYE_MONO, viewport_size.aspect(), get_znear(), get_zfar());
@@ -93,6 +95,7 @@ Vector3 ARVRCamera::project_position(const Point2 &p_point) const {
 		return Camera::project_position(p_point);
 	}
 	FAIL_IF_V(!is_inside_tree(), Vector3());
+	FAIL_IF_V(!get_viewport(), Vector3());
 
 	Size2 viewport_size = get_viewport()->get_visible_rect().size;
 	CameraMatrix cm = arvr_interface->get_projection_for_eye(ARVRInterface::EYE_MONO, viewport_size.aspect(), get_znear(), get_zfar());

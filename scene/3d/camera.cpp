@@ -269,8 +269,11 @@ bool Camera::_camera_point(const Point2 &p_point, Vector2 &r_pos, Size2 &r_size)
 	return r_size.x > 0 && r_size.y > 0;
 }
 
+// In the last step of leaving the tree (the tree's tree_changed) the camera
+// is still inside it but has no viewport: the projections answer as outside.
 Vector3 Camera::project_local_ray_normal(const Point2 &p_point) const {
 	FAIL_IF_V(!is_inside_tree(), Vector3());
+	FAIL_IF_V(!get_viewport(), Vector3());
 	Vector2 pos;
 	Size2 vsize;
 	if (!_camera_point(p_point, pos, vsize) || mode == PROJECTION_ORTHOGONAL) {
@@ -291,6 +294,7 @@ Vector3 Camera::project_ray_normal(const Point2 &p_point) const {
 
 Vector3 Camera::project_ray_origin(const Point2 &p_point) const {
 	FAIL_IF_V(!is_inside_tree(), Vector3());
+	FAIL_IF_V(!get_viewport(), Vector3());
 	const Transform xform = get_camera_transform();
 	Vector2 pos;
 	Size2 vsize;
@@ -312,6 +316,7 @@ Vector3 Camera::project_ray_origin(const Point2 &p_point) const {
 
 Point2 Camera::unproject_position(const Vector3 &p_pos) const {
 	FAIL_IF_V(!is_inside_tree(), Vector2());
+	FAIL_IF_V(!get_viewport(), Vector2());
 	const Size2 vsize = _visible_size();
 	if (!(vsize.x > 0 && vsize.y > 0)) {
 		return Vector2();
@@ -325,6 +330,7 @@ Point2 Camera::unproject_position(const Vector3 &p_pos) const {
 
 Vector3 Camera::project_position(const Point2 &p_point) const {
 	FAIL_IF_V(!is_inside_tree(), Vector3());
+	FAIL_IF_V(!get_viewport(), Vector3());
 	const Size2 vsize = _visible_size();
 	const Transform xform = get_camera_transform();
 	if (!(vsize.x > 0 && vsize.y > 0)) {
@@ -358,6 +364,7 @@ Vector<Plane> Camera::get_frustum() const {
 
 Vector<Vector3> Camera::get_near_plane_points() const {
 	FAIL_IF_V(!is_inside_tree(), Vector<Vector3>());
+	FAIL_IF_V(!get_viewport(), Vector<Vector3>());
 	const Size2 vsize = _visible_size();
 	if (!(vsize.x > 0 && vsize.y > 0)) {
 		return Vector<Vector3>();

@@ -58,13 +58,17 @@ void WorldEnvironment::_notification(int p_what) {
 }
 
 void WorldEnvironment::set_environment(const Ref<Environment> &p_environment) {
-	if (is_inside_tree() && environment.is_valid()) {
+	// In the last step of leaving the tree (the tree's tree_changed) the node
+	// is still inside it but has no viewport: its exit took the environment
+	// off the world already, and its next entry puts the new one on.
+	const bool in_world = is_inside_tree() && get_viewport();
+	if (in_world && environment.is_valid()) {
 		_uninstall();
 	}
 	if (p_environment != environment) {
 		environment = p_environment;
 	}
-	if (is_inside_tree() && environment.is_valid()) {
+	if (in_world && environment.is_valid()) {
 		_install();
 	}
 	update_configuration_warning();

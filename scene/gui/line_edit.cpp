@@ -891,8 +891,10 @@ Variant LineEdit::get_drag_data(const Point2 &p_point) {
 	_selection_in_text(from, to);
 	const String dragged = text.substr(from, to - from);
 	// The preview belongs to a drag the viewport is starting; a direct call
-	// only reads the data.
-	if (is_inside_tree() && get_viewport()->gui_is_dragging()) {
+	// only reads the data (in the last step of leaving the tree, too, where
+	// the edit is still inside but has no viewport).
+	Viewport *viewport = is_inside_tree() ? get_viewport() : nullptr;
+	if (viewport && viewport->gui_is_dragging()) {
 		set_drag_preview(memnew(Label(dragged)));
 	}
 	return dragged;

@@ -1,0 +1,216 @@
+// Nodes asked in the last step of leaving the tree: a handler of the tree's
+// tree_changed runs once more as a node leaves, and finds it still inside
+// the tree but without a viewport. What reads the viewport or the world
+// there answers as outside the tree.
+#include "scene/2d/canvas_test_util.h"
+
+#include "core/message_queue.h"
+#include "core/os/input_event.h"
+#include "scene/2d/camera_2d.h"
+#include "scene/2d/visibility_notifier_2d.h"
+#include "scene/3d/arvr_nodes.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/world_environment.h"
+#include "scene/gui/line_edit.h"
+#include "scene/resources/environment.h"
+#include "scene/resources/world.h"
+#include "servers/arvr/arvr_interface.h"
+#include "servers/arvr_server.h"
+
+#include <functional>
+
+using namespace tandu_test;
+
+namespace {
+
+// A mono headset, for the VR camera's own projections.
+class MonoHeadset : public ARVRInterface {
+	TDCLASS(MonoHeadset, ARVRInterface);
+
+public:
+	StringName get_name() const override { return "Mono headset"; }
+	int get_capabilities() const override { return ARVR_MONO; }
+	bool is_initialized() const override { return true; }
+	bool initialize() override { return true; }
+	void uninitialize() override {}
+	Size2 get_render_targetsize() override { return Size2(64, 64); }
+	bool is_stereo() override { return false; }
+	Transform get_transform_for_eye(Eyes p_eye, const Transform &p_cam_transform) override { return p_cam_transform; }
+	CameraMatrix get_projection_for_eye(Eyes p_eye, real_t p_aspect, real_t p_z_near, real_t p_z_far) override {
+		CameraMatrix m;
+		m.set_perspective(90, p_aspect, p_z_near, p_z_far);
+		return m;
+	}
+	void commit_for_eye(Eyes p_eye, RID p_render_target, const Rect2 &p_screen_rect) override {}
+	void process() override {}
+};
+
+// Runs a test's action from the tree's signal, each time it comes.
+class LastStepHook : public Object {
+	TDCLASS(LastStepHook, Object);
+
+public:
+	std::function<void()> action;
+
+	void run() {
+		if (action) {
+			action();
+		}
+	}
+	static void _bind_methods() {
+		ClassDB::bind_method("run", &LastStepHook::run);
+	}
+};
+
+class NodeLastExitStepTest : public CanvasTreeTest {
+protected:
+	ARVRServer *arvr = nullptr;
+
+	void SetUp() override {
+		CanvasTreeTest::SetUp();
+		static bool registered = false;
+		if (!registered) {
+			ClassDB::register_class<MonoHeadset>();
+			ClassDB::register_class<LastStepHook>();
+			registered = true;
+		}
+		arvr = memnew(ARVRServer);
+	}
+	void TearDown() override {
+		CanvasTreeTest::TearDown();
+		memdelete(arvr);
+	}
+
+	// Whether the tree lists the node among the root's 2D cameras.
+	bool in_cameras_group(Node *p_node) {
+		List<Node *> nodes;
+		tree->get_nodes_in_group("__cameras_" + itos(root()->get_viewport_rid().get_id()), &nodes);
+		return nodes.find(p_node) != nullptr;
+	}
+};
+
+TEST_F(NodeLastExitStepTest, AskedInTheLastStepOfLeavingANodeAnswersAsOutsideTheTree) {
+	Ref<MonoHeadset> headset;
+	headset.instance();
+	Ref<Environment> env;
+	env.instance();
+	Node *not_a_viewport = memnew(Node);
+	const struct {
+		const char *name;
+		std::function<Node *()> make;
+		// Run once the node is inside, before it leaves.
+		std::function<void(Node *)> prepare;
+		// Run as the node leaves; checks the answer.
+		std::function<void(Node *)> ask;
+		// Run once it is back inside.
+		std::function<void(Node *)> back;
+		// Run once it is out: nothing there holds it.
+		std::function<void(Node *)> left;
+	} cases[] = {
+		{ "Camera::project_ray_normal", [] { return memnew(Camera); }, nullptr,
+		  [](Node *p_n) { EXPECT_EQ(Object::cast_to<Camera>(p_n)->project_ray_normal(Point2(1, 1)), Vector3()); }, nullptr },
+		{ "Camera::project_ray_origin", [] { return memnew(Camera); }, nullptr,
+		  [](Node *p_n) { EXPECT_EQ(Object::cast_to<Camera>(p_n)->project_ray_origin(Point2(1, 1)), Vector3()); }, nullptr },
+		{ "Camera::unproject_position", [] { return memnew(Camera); }, nullptr,
+		  [](Node *p_n) { EXPECT_EQ(Object::cast_to<Camera>(p_n)->unproject_position(Vector3(0, 0, -5)), Vector2()); }, nullptr },
+		{ "Camera::project_position", [] { return memnew(Camera); }, nullptr,
+		  [](Node *p_n) { EXPECT_EQ(Object::cast_to<Camera>(p_n)->project_position(Point2(1, 1)), Vector3()); }, nullptr },
+		{ "Camera::get_near_plane_points", [] { return memnew(Camera); }, nullptr,
+		  [](Node *p_n) { EXPECT_EQ(Object::cast_to<Camera>(p_n)->get_near_plane_points().size(), 0); }, nullptr },
+		{ "ARVRCamera::project_ray_normal", [] { return memnew(ARVRCamera); }, nullptr,
+		  [](Node *p_n) { EXPECT_EQ(Object::cast_to<Camera>(p_n)->project_ray_normal(Point2(1, 1)), Vector3()); }, nullptr },
+		{ "ARVRCamera::unproject_position", [] { return memnew(ARVRCamera); }, nullptr,
+		  [](Node *p_n) { EXPECT_EQ(Object::cast_to<Camera>(p_n)->unproject_position(Vector3(0, 0, -5)), Vector2()); }, nullptr },
+		{ "ARVRCamera::project_position", [] { return memnew(ARVRCamera); }, nullptr,
+		  [](Node *p_n) { EXPECT_EQ(Object::cast_to<Camera>(p_n)->project_position(Point2(1, 1)), Vector3()); }, nullptr },
+		{ "WorldEnvironment::set_environment", [] { return memnew(WorldEnvironment); }, nullptr,
+		  [this, env](Node *p_n) {
+		      Object::cast_to<WorldEnvironment>(p_n)->set_environment(env);
+		      EXPECT_EQ(Object::cast_to<WorldEnvironment>(p_n)->get_environment(), env);
+		      EXPECT_TRUE(root()->find_world()->get_environment().is_null());
+		  },
+		  [this, env](Node *) { EXPECT_EQ(root()->find_world()->get_environment(), env); } },
+		{ "VisibilityNotifier2D::set_rect", [] { return memnew(VisibilityNotifier2D); }, nullptr,
+		  [](Node *p_n) {
+		      Object::cast_to<VisibilityNotifier2D>(p_n)->set_rect(Rect2(1, 2, 3, 4));
+		      EXPECT_EQ(Object::cast_to<VisibilityNotifier2D>(p_n)->get_rect(), Rect2(1, 2, 3, 4));
+		  },
+		  nullptr },
+		{ "Camera2D::set_custom_viewport", [] { return memnew(Camera2D); }, nullptr,
+		  [not_a_viewport](Node *p_n) { Object::cast_to<Camera2D>(p_n)->set_custom_viewport(not_a_viewport); },
+		  [this](Node *p_n) { EXPECT_TRUE(in_cameras_group(p_n)); },
+		  [this](Node *p_n) { EXPECT_FALSE(in_cameras_group(p_n)); } },
+		{ "Camera2D::set_custom_viewport to a viewport", [] { return memnew(Camera2D); }, nullptr,
+		  [this](Node *p_n) { Object::cast_to<Camera2D>(p_n)->set_custom_viewport(root()); },
+		  [this](Node *p_n) { EXPECT_TRUE(in_cameras_group(p_n)); },
+		  [this](Node *p_n) { EXPECT_FALSE(in_cameras_group(p_n)); } },
+		{ "LineEdit::get_drag_data",
+		  [] {
+		      LineEdit *edit = memnew(LineEdit);
+		      edit->set_size(Size2(200, 30));
+		      edit->set_text("dragged");
+		      return edit;
+		  },
+		  [](Node *p_n) {
+		      // A double click selects the text and makes a drag of it
+		      // pending.
+		      LineEdit *edit = Object::cast_to<LineEdit>(p_n);
+		      Ref<InputEventMouseButton> press;
+		      press.instance();
+		      press->set_button_index(BUTTON_LEFT);
+		      press->set_pressed(true);
+		      press->set_doubleclick(true);
+		      press->set_position(Point2(1, 10));
+		      edit->_gui_input(press);
+		      ASSERT_EQ(edit->get_drag_data(Point2(1, 10)), Variant("dragged"));
+		  },
+		  [](Node *p_n) { EXPECT_EQ(Object::cast_to<Control>(p_n)->get_drag_data(Point2(1, 10)), Variant("dragged")); },
+		  nullptr },
+	};
+	arvr->add_interface(headset);
+	arvr->set_primary_interface(headset);
+	LastStepHook *hook = memnew(LastStepHook);
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Node *node = c.make();
+		root()->add_child(node);
+		if (c.prepare) {
+			c.prepare(node);
+		}
+		bool asked_inside = false;
+		// The node's own last step, not one of its children's.
+		hook->action = [&c, &asked_inside, node] {
+			if (!asked_inside && node->is_inside_tree() && !node->get_viewport()) {
+				asked_inside = true;
+				c.ask(node);
+			}
+		};
+		tree->connect("tree_changed", hook, "run");
+		{
+			ReportCapture reports;
+			root()->remove_child(node);
+		}
+		tree->disconnect("tree_changed", hook, "run");
+		hook->action = nullptr;
+		EXPECT_TRUE(asked_inside);
+		EXPECT_FALSE(node->is_inside_tree());
+		EXPECT_FALSE(root()->gui_is_dragging());
+		if (c.left) {
+			c.left(node);
+		}
+		// Nothing of the last step outlives the node: back in, it takes its
+		// place again, and freed it leaves none behind.
+		root()->add_child(node);
+		if (c.back) {
+			c.back(node);
+		}
+		memdelete(node);
+		MessageQueue::get_singleton()->flush();
+		step();
+	}
+	memdelete(hook);
+	memdelete(not_a_viewport);
+	arvr->remove_interface(headset);
+}
+
+} // namespace
