@@ -257,7 +257,10 @@ void CanvasItem::item_rect_changed(bool p_size_changed) {
 /* Canvas membership */
 
 void CanvasItem::_toplevel_raise_self() {
-	if (!is_inside_tree()) {
+	// Nothing to raise in, either, in the last step of leaving the tree (the
+	// tree's tree_changed), where the item is still inside but has no
+	// viewport.
+	if (!is_inside_tree() || !get_viewport()) {
 		return;
 	}
 	int idx;

@@ -708,7 +708,10 @@ Map<TileMap::PosKey, TileMap::Quadrant>::Element *TileMap::_create_quadrant(cons
 	ps->body_set_collision_mask(quadrant.body, collision_mask);
 	ps->body_set_param(quadrant.body, Physics2DServer::BODY_PARAM_FRICTION, friction);
 	ps->body_set_param(quadrant.body, Physics2DServer::BODY_PARAM_BOUNCE, bounce);
-	if (is_inside_tree()) {
+	// Not in the last step of leaving the tree (the tree's tree_changed),
+	// where the map is still inside but has no world: the next entry makes
+	// the quadrants again.
+	if (is_inside_tree() && get_viewport()) {
 		xform = get_global_transform() * xform;
 		RID space = get_world_2d()->get_space();
 		ps->body_set_space(quadrant.body, space);

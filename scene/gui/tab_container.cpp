@@ -574,16 +574,22 @@ Variant TabContainer::get_drag_data(const Point2 &p_point) {
 	if (tab_over < 0) {
 		return Variant();
 	}
-	HBoxContainer *preview = memnew(HBoxContainer);
-	Ref<Texture> icon = get_tab_icon(tab_over);
-	if (icon.is_valid()) {
-		TextureRect *tf = memnew(TextureRect);
-		tf->set_texture(icon);
-		preview->add_child(tf);
+	// The preview belongs to a drag the viewport is starting; a direct call
+	// (one in the last step of leaving the tree, too, where the node is still
+	// inside but has no viewport) only reads the data.
+	Viewport *viewport = is_inside_tree() ? get_viewport() : nullptr;
+	if (viewport && viewport->gui_is_dragging()) {
+		HBoxContainer *preview = memnew(HBoxContainer);
+		Ref<Texture> icon = get_tab_icon(tab_over);
+		if (icon.is_valid()) {
+			TextureRect *tf = memnew(TextureRect);
+			tf->set_texture(icon);
+			preview->add_child(tf);
+		}
+		Label *label = memnew(Label(get_tab_title(tab_over)));
+		preview->add_child(label);
+		set_drag_preview(preview);
 	}
-	Label *label = memnew(Label(get_tab_title(tab_over)));
-	preview->add_child(label);
-	set_drag_preview(preview);
 
 	Dictionary drag_data;
 	drag_data["type"] = TABC_DRAG_TYPE;

@@ -595,21 +595,27 @@ Variant Tabs::get_drag_data(const Point2 &p_point) {
 	if (tab_over < 0) {
 		return Variant();
 	}
-	// The drag shows the tab's icon, title and right button under the mouse.
-	HBoxContainer *preview = memnew(HBoxContainer);
-	if (tabs[tab_over].icon.is_valid()) {
-		TextureRect *icon = memnew(TextureRect);
-		icon->set_texture(tabs[tab_over].icon);
-		preview->add_child(icon);
+	// The preview belongs to a drag the viewport is starting; a direct call
+	// (one in the last step of leaving the tree, too, where the bar is still
+	// inside but has no viewport) only reads the data.
+	Viewport *viewport = is_inside_tree() ? get_viewport() : nullptr;
+	if (viewport && viewport->gui_is_dragging()) {
+		// The drag shows the tab's icon, title and right button under the mouse.
+		HBoxContainer *preview = memnew(HBoxContainer);
+		if (tabs[tab_over].icon.is_valid()) {
+			TextureRect *icon = memnew(TextureRect);
+			icon->set_texture(tabs[tab_over].icon);
+			preview->add_child(icon);
+		}
+		Label *label = memnew(Label(tabs[tab_over].text));
+		preview->add_child(label);
+		if (tabs[tab_over].right_button.is_valid()) {
+			TextureRect *button = memnew(TextureRect);
+			button->set_texture(tabs[tab_over].right_button);
+			preview->add_child(button);
+		}
+		set_drag_preview(preview);
 	}
-	Label *label = memnew(Label(tabs[tab_over].text));
-	preview->add_child(label);
-	if (tabs[tab_over].right_button.is_valid()) {
-		TextureRect *button = memnew(TextureRect);
-		button->set_texture(tabs[tab_over].right_button);
-		preview->add_child(button);
-	}
-	set_drag_preview(preview);
 
 	Dictionary drag_data;
 	drag_data["type"] = TAB_DRAG_TYPE;

@@ -5,17 +5,23 @@
 #include "scene/2d/canvas_test_util.h"
 
 #include "core/message_queue.h"
+#include "core/object_db.h"
 #include "core/os/input_event.h"
 #include "scene/2d/camera_2d.h"
+#include "scene/2d/node_2d.h"
+#include "scene/2d/tile_map.h"
 #include "scene/2d/visibility_notifier_2d.h"
 #include "scene/3d/arvr_nodes.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/world_environment.h"
 #include "scene/gui/line_edit.h"
+#include "scene/gui/tab_container.h"
+#include "scene/gui/tabs.h"
 #include "scene/resources/environment.h"
 #include "scene/resources/world.h"
 #include "servers/arvr/arvr_interface.h"
 #include "servers/arvr_server.h"
+#include "servers/physics_2d/physics_2d_server_sw.h"
 
 #include <functional>
 
@@ -65,8 +71,12 @@ public:
 class NodeLastExitStepTest : public CanvasTreeTest {
 protected:
 	ARVRServer *arvr = nullptr;
+	Physics2DServerSW *physics = nullptr;
 
 	void SetUp() override {
+		// Before the tree, whose world makes its space there.
+		physics = memnew(Physics2DServerSW);
+		physics->init();
 		CanvasTreeTest::SetUp();
 		static bool registered = false;
 		if (!registered) {
@@ -79,13 +89,19 @@ protected:
 	void TearDown() override {
 		CanvasTreeTest::TearDown();
 		memdelete(arvr);
+		physics->finish();
+		memdelete(physics);
+	}
+
+	bool in_group(const StringName &p_group, Node *p_node) {
+		List<Node *> nodes;
+		tree->get_nodes_in_group(p_group, &nodes);
+		return nodes.find(p_node) != nullptr;
 	}
 
 	// Whether the tree lists the node among the root's 2D cameras.
 	bool in_cameras_group(Node *p_node) {
-		List<Node *> nodes;
-		tree->get_nodes_in_group("__cameras_" + itos(root()->get_viewport_rid().get_id()), &nodes);
-		return nodes.find(p_node) != nullptr;
+		return in_group("__cameras_" + itos(root()->get_viewport_rid().get_id()), p_node);
 	}
 };
 
@@ -95,6 +111,9 @@ TEST_F(NodeLastExitStepTest, AskedInTheLastStepOfLeavingANodeAnswersAsOutsideThe
 	Ref<Environment> env;
 	env.instance();
 	Node *not_a_viewport = memnew(Node);
+	Ref<TileSet> tiles;
+	tiles.instance();
+	tiles->create_tile(0);
 	const struct {
 		const char *name;
 		std::function<Node *()> make;
@@ -166,6 +185,50 @@ TEST_F(NodeLastExitStepTest, AskedInTheLastStepOfLeavingANodeAnswersAsOutsideThe
 		  },
 		  [](Node *p_n) { EXPECT_EQ(Object::cast_to<Control>(p_n)->get_drag_data(Point2(1, 10)), Variant("dragged")); },
 		  nullptr },
+		{ "CanvasItem::_toplevel_raise_self", [] { return memnew(Node2D); }, nullptr,
+		  [](Node *p_n) { p_n->call("_toplevel_raise_self"); }, nullptr, nullptr },
+		{ "TileMap::set_cell",
+		  [tiles] {
+		      TileMap *map = memnew(TileMap);
+		      map->set_tileset(tiles);
+		      return map;
+		  },
+		  nullptr,
+		  [](Node *p_n) {
+		      Object::cast_to<TileMap>(p_n)->set_cell(0, 0, 0);
+		      EXPECT_EQ(Object::cast_to<TileMap>(p_n)->get_cell(0, 0), 0);
+		  },
+		  nullptr, nullptr },
+		{ "Tabs::get_drag_data",
+		  [] {
+		      Tabs *tabs = memnew(Tabs);
+		      tabs->add_tab("first");
+		      tabs->set_drag_to_rearrange_enabled(true);
+		      return tabs;
+		  },
+		  nullptr,
+		  [](Node *p_n) { EXPECT_EQ(Dictionary(Object::cast_to<Control>(p_n)->get_drag_data(Point2(1, 1)))["tab_element"], Variant(0)); },
+		  nullptr, nullptr },
+		{ "TabContainer::get_drag_data",
+		  [] {
+		      TabContainer *tabs = memnew(TabContainer);
+		      tabs->set_size(Size2(200, 100));
+		      Control *page = memnew(Control);
+		      page->set_name("page");
+		      tabs->add_child(page);
+		      tabs->set_drag_to_rearrange_enabled(true);
+		      return tabs;
+		  },
+		  nullptr,
+		  [](Node *p_n) { EXPECT_EQ(Dictionary(Object::cast_to<Control>(p_n)->get_drag_data(Point2(5, 5)))["tabc_element"], Variant(0)); },
+		  nullptr, nullptr },
+		{ "Node::add_to_group", [] { return memnew(Node); }, nullptr,
+		  [](Node *p_n) { p_n->add_to_group("joined"); },
+		  [this](Node *p_n) { EXPECT_TRUE(in_group("joined", p_n)); },
+		  [this](Node *p_n) {
+		      EXPECT_TRUE(p_n->is_in_group("joined"));
+		      EXPECT_FALSE(in_group("joined", p_n));
+		  } },
 	};
 	arvr->add_interface(headset);
 	arvr->set_primary_interface(headset);
@@ -186,10 +249,13 @@ TEST_F(NodeLastExitStepTest, AskedInTheLastStepOfLeavingANodeAnswersAsOutsideThe
 			}
 		};
 		tree->connect("tree_changed", hook, "run");
+		const int objects = ObjectDB::get_object_count();
 		{
 			ReportCapture reports;
 			root()->remove_child(node);
 		}
+		// The answer leaves nothing behind.
+		EXPECT_EQ(ObjectDB::get_object_count(), objects);
 		tree->disconnect("tree_changed", hook, "run");
 		hook->action = nullptr;
 		EXPECT_TRUE(asked_inside);
