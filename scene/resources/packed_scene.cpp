@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/core_string_names.h"
 #include "core/io/resource_loader.h"
+#include "core/object_db.h"
 #include "core/script_language.h"
 #include "core/variant_parser.h"
 #include "scene/main/instance_placeholder.h"
@@ -891,7 +892,14 @@ Node *PackedScene::instance(GenEditState p_edit_state) const {
 	if (p != "" && p.find("::") == -1) {
 		s->set_filename(p);
 	}
+	const ObjectID id = s->get_instance_id();
 	s->notification(Node::NOTIFICATION_INSTANCED);
+	// A handler of the notice (a script's) may free the new scene: the
+	// caller gets none rather than a freed node.
+	if (!ObjectDB::get_instance(id)) {
+		REPORT_ERROR("The scene's root was freed by a handler of its instancing.");
+		return nullptr;
+	}
 	return s;
 }
 

@@ -231,6 +231,37 @@ TEST_F(PackedSceneTest, AFailedInstancingFreesWhatItMade) {
 	EXPECT_EQ(trace(), (std::vector<std::string>{ "C:PARENTED", "R:PREDELETE", "C:UNPARENTED", "C:PREDELETE" }));
 }
 
+// Frees itself when told it was instanced, as a script's handler may.
+class FreedWhenInstanced : public Node {
+	TDCLASS(FreedWhenInstanced, Node);
+
+protected:
+	void _notification(int p_what) {
+		if (p_what == NOTIFICATION_INSTANCED) {
+			Variant::CallError err;
+			call("free", nullptr, 0, err);
+		}
+	}
+};
+
+TEST_F(PackedSceneTest, ARootFreedByAHandlerOfItsInstancingGivesNoScene) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<FreedWhenInstanced>();
+		registered = true;
+	}
+	Ref<PackedScene> ps;
+	ps.instance();
+	Ref<SceneState> st = ps->get_state();
+	int r = st->add_node(-1, -1, st->add_name("FreedWhenInstanced"), st->add_name("R"), -1, -1);
+	st->add_node(r, r, st->add_name("TraceNode"), st->add_name("C"), -1, -1);
+	trace().clear();
+	Node *n = reinterpret_cast<Node *>(1);
+	EXPECT_REPORT(n = ps->instance(), "The scene's root was freed by a handler of its instancing.");
+	EXPECT_EQ(n, nullptr);
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "C:PARENTED", "C:UNPARENTED", "C:PREDELETE" }));
+}
+
 TEST_F(PackedSceneTest, EmptyStatesAndOtherEditStatesGiveNothing) {
 	Ref<PackedScene> ps;
 	ps.instance();
