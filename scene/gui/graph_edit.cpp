@@ -1,6 +1,7 @@
 #include "scene/gui/graph_edit.h"
 
 #include "core/class_db.h"
+#include "core/object_db.h"
 #include "core/message_queue.h"
 #include "core/os/input.h"
 #include "core/os/input_event.h"
@@ -52,9 +53,13 @@ Error GraphEdit::connect_node(const StringName &p_from, int p_from_port, const S
 	c.to = p_to;
 	c.to_port = p_to_port;
 	connections.push_back(c);
-	top_layer->update();
+	if (Control *top = get_top_layer()) {
+		top->update();
+	}
 	update();
-	connections_layer->update();
+	if (Control *layer = get_connections_layer()) {
+		layer->update();
+	}
 	return OK;
 }
 
@@ -72,9 +77,13 @@ void GraphEdit::disconnect_node(const StringName &p_from, int p_from_port, const
 		if (E->get().from == p_from && E->get().from_port == p_from_port && E->get().to == p_to && E->get().to_port == p_to_port) {
 			connections.erase(E);
 			connections_removals++;
-			top_layer->update();
+			if (Control *top = get_top_layer()) {
+				top->update();
+			}
 			update();
-			connections_layer->update();
+			if (Control *layer = get_connections_layer()) {
+				layer->update();
+			}
 			return;
 		}
 	}
@@ -84,8 +93,12 @@ void GraphEdit::set_connection_activity(const StringName &p_from, int p_from_por
 	for (List<Connection>::Element *E = connections.front(); E; E = E->next()) {
 		if (E->get().from == p_from && E->get().from_port == p_from_port && E->get().to == p_to && E->get().to_port == p_to_port) {
 			if (Math::abs(E->get().activity - p_activity) >= ACTIVITY_EPSILON) {
-				top_layer->update();
-				connections_layer->update();
+				if (Control *top = get_top_layer()) {
+					top->update();
+				}
+				if (Control *layer = get_connections_layer()) {
+					layer->update();
+				}
 			}
 			E->get().activity = p_activity;
 			return;
@@ -97,7 +110,9 @@ void GraphEdit::clear_connections() {
 	connections.clear();
 	connections_removals++;
 	update();
-	connections_layer->update();
+	if (Control *layer = get_connections_layer()) {
+		layer->update();
+	}
 }
 
 void GraphEdit::get_connection_list(List<Connection> *r_connections) const {
@@ -147,19 +162,68 @@ void GraphEdit::remove_valid_left_disconnect_type(int p_type) {
 
 /* Children */
 
+// A script may free a part it got from a getter (or through the children):
+// each part is used only while its id still names it.
+template <class T>
+static T *_graph_part(T *p_part, ObjectID p_id) {
+	return ObjectDB::get_instance(p_id) == p_part ? p_part : nullptr;
+}
+
+static void _graph_bar_set(ScrollBar *p_bar, double p_value) {
+	if (p_bar) {
+		p_bar->set_value(p_value);
+	}
+}
+
+static double _graph_bar_value(const ScrollBar *p_bar) {
+	return p_bar ? p_bar->get_value() : 0;
+}
+
+static double _graph_bar_page(const ScrollBar *p_bar) {
+	return p_bar ? p_bar->get_page() : 0;
+}
+
+HScrollBar *GraphEdit::get_h_scroll() const {
+	return _graph_part(h_scroll, h_scroll_id);
+}
+
+VScrollBar *GraphEdit::get_v_scroll() const {
+	return _graph_part(v_scroll, v_scroll_id);
+}
+
+HBoxContainer *GraphEdit::get_zoom_hbox() const {
+	return _graph_part(zoom_hb, zoom_hb_id);
+}
+
+ToolButton *GraphEdit::get_zoom_minus_button() const {
+	return _graph_part(zoom_minus, zoom_minus_id);
+}
+
+ToolButton *GraphEdit::get_zoom_plus_button() const {
+	return _graph_part(zoom_plus, zoom_plus_id);
+}
+
+Control *GraphEdit::get_connections_layer() const {
+	return _graph_part(connections_layer, connections_layer_id);
+}
+
 Control *GraphEdit::get_top_layer() const {
-	return top_layer;
+	return _graph_part(top_layer, top_layer_id);
 }
 
 void GraphEdit::add_child_notify(Node *p_child) {
 	Control::add_child_notify(p_child);
-	top_layer->call_deferred("raise");
+	if (Control *top = get_top_layer()) {
+		top->call_deferred("raise");
+	}
 	GraphNode *gn = Object::cast_to<GraphNode>(p_child);
 	if (gn) {
 		gn->set_scale(Vector2(zoom, zoom));
 		gn->connect("offset_changed", this, "_graph_node_moved", varray(gn));
 		gn->connect("raise_request", this, "_graph_node_raised", varray(gn));
-		gn->connect("item_rect_changed", connections_layer, "update");
+		if (Control *layer = get_connections_layer()) {
+			gn->connect("item_rect_changed", layer, "update");
+		}
 		_graph_node_moved(gn);
 		gn->set_mouse_filter(MOUSE_FILTER_PASS);
 	}
@@ -167,8 +231,8 @@ void GraphEdit::add_child_notify(Node *p_child) {
 
 void GraphEdit::remove_child_notify(Node *p_child) {
 	Control::remove_child_notify(p_child);
-	if (is_inside_tree()) {
-		top_layer->call_deferred("raise");
+	if (is_inside_tree() && get_top_layer()) {
+		get_top_layer()->call_deferred("raise");
 	}
 	GraphNode *gn = Object::cast_to<GraphNode>(p_child);
 	if (gn) {
@@ -180,8 +244,9 @@ void GraphEdit::remove_child_notify(Node *p_child) {
 		if (gn->is_connected("raise_request", this, "_graph_node_raised")) {
 			gn->disconnect("raise_request", this, "_graph_node_raised");
 		}
-		if (gn->is_connected("item_rect_changed", connections_layer, "update")) {
-			gn->disconnect("item_rect_changed", connections_layer, "update");
+		Control *layer = get_connections_layer();
+		if (layer && gn->is_connected("item_rect_changed", layer, "update")) {
+			gn->disconnect("item_rect_changed", layer, "update");
 		}
 	}
 }
@@ -189,9 +254,13 @@ void GraphEdit::remove_child_notify(Node *p_child) {
 void GraphEdit::_graph_node_moved(Node *p_gn) {
 	GraphNode *gn = Object::cast_to<GraphNode>(p_gn);
 	FAIL_IF(!gn);
-	top_layer->update();
+	if (Control *top = get_top_layer()) {
+		top->update();
+	}
 	update();
-	connections_layer->update();
+	if (Control *layer = get_connections_layer()) {
+		layer->update();
+	}
 }
 
 void GraphEdit::_graph_node_raised(Node *p_gn) {
@@ -211,11 +280,15 @@ void GraphEdit::_graph_node_raised(Node *p_gn) {
 		}
 	}
 	// Moving the layer forward shifts the node back by one.
-	if (connections_layer->get_index() < first_not_comment) {
-		first_not_comment--;
+	if (Control *layer = get_connections_layer()) {
+		if (layer->get_index() < first_not_comment) {
+			first_not_comment--;
+		}
+		move_child(layer, first_not_comment);
 	}
-	move_child(connections_layer, first_not_comment);
-	top_layer->raise();
+	if (Control *top = get_top_layer()) {
+		top->raise();
+	}
 	emit_signal("node_selected", p_gn);
 }
 
@@ -231,21 +304,29 @@ void GraphEdit::set_selected(Node *p_child) {
 /* Snap */
 
 void GraphEdit::set_use_snap(bool p_enable) {
-	snap_button->set_pressed(p_enable);
+	// Snapping lives in the tool bar's controls: without them the graph
+	// does not snap, setting it reports and reading it is no fault.
+	ToolButton *toggle = _graph_part(snap_button, snap_button_id);
+	FAIL_NULL(toggle);
+	toggle->set_pressed(p_enable);
 	update();
 }
 
 bool GraphEdit::is_using_snap() const {
-	return snap_button->is_pressed();
+	const ToolButton *toggle = _graph_part(snap_button, snap_button_id);
+	return toggle && toggle->is_pressed();
 }
 
 int GraphEdit::get_snap() const {
-	return int(snap_amount->get_value());
+	const SpinBox *amount = _graph_part(snap_amount, snap_amount_id);
+	return amount ? int(amount->get_value()) : DEFAULT_SNAP;
 }
 
 void GraphEdit::set_snap(int p_snap) {
 	FAIL_IF(p_snap < 5);
-	snap_amount->set_value(p_snap);
+	SpinBox *amount = _graph_part(snap_amount, snap_amount_id);
+	FAIL_NULL(amount);
+	amount->set_value(p_snap);
 	update();
 }
 
@@ -268,17 +349,25 @@ void GraphEdit::set_zoom_custom(float p_zoom, const Vector2 &p_center) {
 	if (new_zoom == zoom) {
 		return;
 	}
-	const Vector2 sbofs = (Vector2(h_scroll->get_value(), v_scroll->get_value()) + p_center) / zoom;
+	const Vector2 sbofs = (get_scroll_ofs() + p_center) / zoom;
 	zoom = new_zoom;
-	zoom_minus->set_disabled(zoom == float(MIN_ZOOM));
-	zoom_plus->set_disabled(zoom == float(MAX_ZOOM));
-	top_layer->update();
+	if (ToolButton *minus = get_zoom_minus_button()) {
+		minus->set_disabled(zoom == float(MIN_ZOOM));
+	}
+	if (ToolButton *plus = get_zoom_plus_button()) {
+		plus->set_disabled(zoom == float(MAX_ZOOM));
+	}
+	if (Control *top = get_top_layer()) {
+		top->update();
+	}
 	_update_scroll();
-	connections_layer->update();
+	if (Control *layer = get_connections_layer()) {
+		layer->update();
+	}
 	if (is_visible_in_tree()) {
 		const Vector2 ofs = sbofs * zoom - p_center;
-		h_scroll->set_value(ofs.x);
-		v_scroll->set_value(ofs.y);
+		_graph_bar_set(get_h_scroll(), ofs.x);
+		_graph_bar_set(get_v_scroll(), ofs.y);
 	}
 	update();
 }
@@ -296,13 +385,13 @@ void GraphEdit::_zoom_plus() {
 }
 
 Vector2 GraphEdit::get_scroll_ofs() const {
-	return Vector2(h_scroll->get_value(), v_scroll->get_value());
+	return Vector2(_graph_bar_value(get_h_scroll()), _graph_bar_value(get_v_scroll()));
 }
 
 void GraphEdit::set_scroll_ofs(const Vector2 &p_ofs) {
 	setting_scroll_ofs = true;
-	h_scroll->set_value(p_ofs.x);
-	v_scroll->set_value(p_ofs.y);
+	_graph_bar_set(get_h_scroll(), p_ofs.x);
+	_graph_bar_set(get_v_scroll(), p_ofs.y);
 	_update_scroll();
 	setting_scroll_ofs = false;
 }
@@ -312,7 +401,9 @@ void GraphEdit::_scroll_moved(double) {
 		call_deferred("_update_scroll_offset");
 		awaiting_scroll_offset_update = true;
 	}
-	top_layer->update();
+	if (Control *top = get_top_layer()) {
+		top->update();
+	}
 	update();
 	if (!setting_scroll_ofs) {
 		emit_signal("scroll_offset_changed", get_scroll_ofs());
@@ -331,7 +422,9 @@ void GraphEdit::_update_scroll_offset() {
 			gn->set_scale(Vector2(zoom, zoom));
 		}
 	}
-	connections_layer->set_position(-get_scroll_ofs());
+	if (Control *layer = get_connections_layer()) {
+		layer->set_position(-get_scroll_ofs());
+	}
 	set_block_minimum_size_adjust(false);
 	awaiting_scroll_offset_update = false;
 }
@@ -355,14 +448,18 @@ void GraphEdit::_update_scroll() {
 	screen.position -= size;
 	screen.size += size * 2.0;
 
-	h_scroll->set_min(screen.position.x);
-	h_scroll->set_max(screen.position.x + screen.size.x);
-	h_scroll->set_page(size.x);
-	h_scroll->set_visible(!(h_scroll->get_max() - h_scroll->get_min() <= h_scroll->get_page()));
-	v_scroll->set_min(screen.position.y);
-	v_scroll->set_max(screen.position.y + screen.size.y);
-	v_scroll->set_page(size.y);
-	v_scroll->set_visible(!(v_scroll->get_max() - v_scroll->get_min() <= v_scroll->get_page()));
+	if (HScrollBar *hs = get_h_scroll()) {
+		hs->set_min(screen.position.x);
+		hs->set_max(screen.position.x + screen.size.x);
+		hs->set_page(size.x);
+		hs->set_visible(!(hs->get_max() - hs->get_min() <= hs->get_page()));
+	}
+	if (VScrollBar *vs = get_v_scroll()) {
+		vs->set_min(screen.position.y);
+		vs->set_max(screen.position.y + screen.size.y);
+		vs->set_page(size.y);
+		vs->set_visible(!(vs->get_max() - vs->get_min() <= vs->get_page()));
+	}
 
 	set_block_minimum_size_adjust(false);
 	if (!awaiting_scroll_offset_update) {
@@ -550,37 +647,54 @@ void GraphEdit::_notification(int p_what) {
 			port_grab_distance_vertical = get_constant("port_grab_distance_vertical");
 		} break;
 		case NOTIFICATION_READY: {
-			const Size2 hmin = h_scroll->get_combined_minimum_size();
-			const Size2 vmin = v_scroll->get_combined_minimum_size();
+			const HScrollBar *hs = get_h_scroll();
+			const VScrollBar *vs = get_v_scroll();
+			const Size2 hmin = hs ? hs->get_combined_minimum_size() : Size2();
+			const Size2 vmin = vs ? vs->get_combined_minimum_size() : Size2();
 			// Each step may run a bar's handlers (its script, "resized"),
 			// which may free this graph: the placing ends there.
 			struct Step {
-				Control *bar;
+				bool vertical;
 				Margin margin;
 				float anchor;
 				float offset;
 			};
 			const Step steps[] = {
-				{ v_scroll, MARGIN_LEFT, ANCHOR_END, -vmin.x },
-				{ v_scroll, MARGIN_RIGHT, ANCHOR_END, 0 },
-				{ v_scroll, MARGIN_TOP, ANCHOR_BEGIN, 0 },
-				{ v_scroll, MARGIN_BOTTOM, ANCHOR_END, 0 },
-				{ h_scroll, MARGIN_LEFT, ANCHOR_BEGIN, 0 },
-				{ h_scroll, MARGIN_RIGHT, ANCHOR_END, 0 },
-				{ h_scroll, MARGIN_TOP, ANCHOR_END, -hmin.y },
-				{ h_scroll, MARGIN_BOTTOM, ANCHOR_END, 0 },
+				{ true, MARGIN_LEFT, ANCHOR_END, -vmin.x },
+				{ true, MARGIN_RIGHT, ANCHOR_END, 0 },
+				{ true, MARGIN_TOP, ANCHOR_BEGIN, 0 },
+				{ true, MARGIN_BOTTOM, ANCHOR_END, 0 },
+				{ false, MARGIN_LEFT, ANCHOR_BEGIN, 0 },
+				{ false, MARGIN_RIGHT, ANCHOR_END, 0 },
+				{ false, MARGIN_TOP, ANCHOR_END, -hmin.y },
+				{ false, MARGIN_BOTTOM, ANCHOR_END, 0 },
 			};
 			const DeletionMark mark = _deletion_mark();
 			for (const Step &step : steps) {
-				step.bar->set_anchor_and_margin(step.margin, step.anchor, step.offset, true);
+				// A bar freed, before or by a step's handlers, is skipped.
+				Control *bar = step.vertical ? static_cast<Control *>(get_v_scroll()) : static_cast<Control *>(get_h_scroll());
+				if (!bar) {
+					continue;
+				}
+				bar->set_anchor_and_margin(step.margin, step.anchor, step.offset, true);
 				if (_freed_since(mark, this)) {
 					return;
 				}
 			}
-			zoom_minus->set_button_icon(get_icon("minus"));
-			zoom_reset->set_button_icon(get_icon("reset"));
-			zoom_plus->set_button_icon(get_icon("more"));
-			snap_button->set_button_icon(get_icon("snap"));
+			const struct {
+				ToolButton *button;
+				const char *icon;
+			} icons[] = {
+				{ get_zoom_minus_button(), "minus" },
+				{ _graph_part(zoom_reset, zoom_reset_id), "reset" },
+				{ get_zoom_plus_button(), "more" },
+				{ _graph_part(snap_button, snap_button_id), "snap" },
+			};
+			for (const auto &icon : icons) {
+				if (icon.button) {
+					icon.button->set_button_icon(get_icon(icon.icon));
+				}
+			}
 		} break;
 		case NOTIFICATION_DRAW: {
 			Ref<StyleBox> bg = get_stylebox("bg");
@@ -593,7 +707,9 @@ void GraphEdit::_notification(int p_what) {
 		} break;
 		case NOTIFICATION_RESIZED: {
 			_update_scroll();
-			top_layer->update();
+			if (Control *top = get_top_layer()) {
+				top->update();
+			}
 		} break;
 	}
 }
@@ -787,7 +903,9 @@ void GraphEdit::_top_layer_input(const Ref<InputEvent> &p_ev) {
 	if (mm.is_valid() && connecting) {
 		connecting_to = mm->get_position();
 		connecting_target = false;
-		top_layer->update();
+		if (Control *top = get_top_layer()) {
+			top->update();
+		}
 		// A row's script may free a node or this graph while the ports are
 		// placed: the search for a target ends there, with none.
 		const ChildPass pass = _begin_child_pass();
@@ -846,17 +964,21 @@ void GraphEdit::_top_layer_input(const Ref<InputEvent> &p_ev) {
 			emit_signal("connection_to_empty", connecting_from, connecting_index, mb->get_position());
 		}
 		connecting = false;
-		top_layer->update();
+		if (Control *top = get_top_layer()) {
+			top->update();
+		}
 		update();
-		connections_layer->update();
+		if (Control *layer = get_connections_layer()) {
+			layer->update();
+		}
 	}
 }
 
 void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 	Ref<InputEventMouseMotion> mm = p_ev;
 	if (mm.is_valid() && ((mm->get_button_mask() & BUTTON_MASK_MIDDLE) || ((mm->get_button_mask() & BUTTON_MASK_LEFT) && _key_pressed(KEY_SPACE)))) {
-		h_scroll->set_value(h_scroll->get_value() - mm->get_relative().x);
-		v_scroll->set_value(v_scroll->get_value() - mm->get_relative().y);
+		_graph_bar_set(get_h_scroll(), _graph_bar_value(get_h_scroll()) - mm->get_relative().x);
+		_graph_bar_set(get_v_scroll(), _graph_bar_value(get_v_scroll()) - mm->get_relative().y);
 	}
 	if (mm.is_valid() && dragging) {
 		just_selected = true;
@@ -885,7 +1007,9 @@ void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 			const Rect2 r(gn->get_position(), gn->get_size() * zoom);
 			gn->set_selected(box_selecting_rect.intersects(r) ? box_selection_mode_additive : previus_selected.find(gn) != nullptr);
 		}
-		top_layer->update();
+		if (Control *top = get_top_layer()) {
+			top->update();
+		}
 	}
 
 	Ref<InputEventMouseButton> b = p_ev;
@@ -899,10 +1023,14 @@ void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 						gn->set_selected(previus_selected.find(gn) != nullptr);
 					}
 				}
-				top_layer->update();
+				if (Control *top = get_top_layer()) {
+					top->update();
+				}
 			} else if (connecting) {
 				connecting = false;
-				top_layer->update();
+				if (Control *top = get_top_layer()) {
+					top->update();
+				}
 			} else {
 				emit_signal("popup_request", b->get_global_position());
 			}
@@ -928,9 +1056,13 @@ void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 				emit_signal("_end_node_move");
 			}
 			dragging = false;
-			top_layer->update();
+			if (Control *top = get_top_layer()) {
+				top->update();
+			}
 			update();
-			connections_layer->update();
+			if (Control *layer = get_connections_layer()) {
+				layer->update();
+			}
 		}
 
 		if (b->get_button_index() == BUTTON_LEFT && b->is_pressed()) {
@@ -1011,22 +1143,24 @@ void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 		if (b->get_button_index() == BUTTON_LEFT && !b->is_pressed() && box_selecting) {
 			box_selecting = false;
 			previus_selected.clear();
-			top_layer->update();
+			if (Control *top = get_top_layer()) {
+				top->update();
+			}
 		}
 
 		const int button = b->get_button_index();
 		if (button == BUTTON_WHEEL_UP || button == BUTTON_WHEEL_DOWN || button == BUTTON_WHEEL_LEFT || button == BUTTON_WHEEL_RIGHT) {
 			const bool shift = _key_pressed(KEY_SHIFT);
-			const double vstep = v_scroll->get_page() * b->get_factor() / 8;
-			const double hstep = h_scroll->get_page() * b->get_factor() / 8;
+			const double vstep = _graph_bar_page(get_v_scroll()) * b->get_factor() / 8;
+			const double hstep = _graph_bar_page(get_h_scroll()) * b->get_factor() / 8;
 			if (button == BUTTON_WHEEL_UP && !shift) {
-				v_scroll->set_value(v_scroll->get_value() - vstep);
+				_graph_bar_set(get_v_scroll(), _graph_bar_value(get_v_scroll()) - vstep);
 			} else if (button == BUTTON_WHEEL_DOWN && !shift) {
-				v_scroll->set_value(v_scroll->get_value() + vstep);
+				_graph_bar_set(get_v_scroll(), _graph_bar_value(get_v_scroll()) + vstep);
 			} else if (button == BUTTON_WHEEL_RIGHT || button == BUTTON_WHEEL_DOWN) {
-				h_scroll->set_value(h_scroll->get_value() + hstep);
+				_graph_bar_set(get_h_scroll(), _graph_bar_value(get_h_scroll()) + hstep);
 			} else {
-				h_scroll->set_value(h_scroll->get_value() - hstep);
+				_graph_bar_set(get_h_scroll(), _graph_bar_value(get_h_scroll()) - hstep);
 			}
 		}
 	}
@@ -1049,8 +1183,8 @@ void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 	}
 	Ref<InputEventPanGesture> pan = p_ev;
 	if (pan.is_valid()) {
-		h_scroll->set_value(h_scroll->get_value() + h_scroll->get_page() * pan->get_delta().x / 8);
-		v_scroll->set_value(v_scroll->get_value() + v_scroll->get_page() * pan->get_delta().y / 8);
+		_graph_bar_set(get_h_scroll(), _graph_bar_value(get_h_scroll()) + _graph_bar_page(get_h_scroll()) * pan->get_delta().x / 8);
+		_graph_bar_set(get_v_scroll(), _graph_bar_value(get_v_scroll()) + _graph_bar_page(get_v_scroll()) * pan->get_delta().y / 8);
 	}
 }
 
@@ -1116,6 +1250,7 @@ GraphEdit::GraphEdit() {
 	set_focus_mode(FOCUS_ALL);
 
 	top_layer = memnew(GraphEditFilter(this));
+	top_layer_id = top_layer->get_instance_id();
 	add_child(top_layer);
 	top_layer->set_mouse_filter(MOUSE_FILTER_PASS);
 	top_layer->set_anchors_and_margins_preset(Control::PRESET_WIDE);
@@ -1123,6 +1258,7 @@ GraphEdit::GraphEdit() {
 	top_layer->connect("gui_input", this, "_top_layer_input");
 
 	connections_layer = memnew(Control);
+	connections_layer_id = connections_layer->get_instance_id();
 	add_child(connections_layer);
 	connections_layer->connect("draw", this, "_connections_layer_draw");
 	connections_layer->set_name("CLAYER");
@@ -1130,9 +1266,11 @@ GraphEdit::GraphEdit() {
 	connections_layer->set_mouse_filter(MOUSE_FILTER_IGNORE);
 
 	h_scroll = memnew(HScrollBar);
+	h_scroll_id = h_scroll->get_instance_id();
 	h_scroll->set_name("_h_scroll");
 	top_layer->add_child(h_scroll);
 	v_scroll = memnew(VScrollBar);
+	v_scroll_id = v_scroll->get_instance_id();
 	v_scroll->set_name("_v_scroll");
 	top_layer->add_child(v_scroll);
 	for (Range *bar : { (Range *)h_scroll, (Range *)v_scroll }) {
@@ -1142,28 +1280,33 @@ GraphEdit::GraphEdit() {
 	}
 
 	zoom_hb = memnew(HBoxContainer);
+	zoom_hb_id = zoom_hb->get_instance_id();
 	top_layer->add_child(zoom_hb);
 	zoom_hb->set_position(Vector2(10, 10));
 
 	zoom_minus = memnew(ToolButton);
+	zoom_minus_id = zoom_minus->get_instance_id();
 	zoom_hb->add_child(zoom_minus);
 	zoom_minus->set_tooltip(RTR("Zoom Out"));
 	zoom_minus->connect("pressed", this, "_zoom_minus");
 	zoom_minus->set_focus_mode(FOCUS_NONE);
 
 	zoom_reset = memnew(ToolButton);
+	zoom_reset_id = zoom_reset->get_instance_id();
 	zoom_hb->add_child(zoom_reset);
 	zoom_reset->set_tooltip(RTR("Zoom Reset"));
 	zoom_reset->connect("pressed", this, "_zoom_reset");
 	zoom_reset->set_focus_mode(FOCUS_NONE);
 
 	zoom_plus = memnew(ToolButton);
+	zoom_plus_id = zoom_plus->get_instance_id();
 	zoom_hb->add_child(zoom_plus);
 	zoom_plus->set_tooltip(RTR("Zoom In"));
 	zoom_plus->connect("pressed", this, "_zoom_plus");
 	zoom_plus->set_focus_mode(FOCUS_NONE);
 
 	snap_button = memnew(ToolButton);
+	snap_button_id = snap_button->get_instance_id();
 	snap_button->set_toggle_mode(true);
 	snap_button->set_tooltip(RTR("Enable snap and show grid."));
 	snap_button->connect("pressed", this, "_snap_toggled");
@@ -1172,10 +1315,11 @@ GraphEdit::GraphEdit() {
 	zoom_hb->add_child(snap_button);
 
 	snap_amount = memnew(SpinBox);
+	snap_amount_id = snap_amount->get_instance_id();
 	snap_amount->set_min(5);
 	snap_amount->set_max(100);
 	snap_amount->set_step(1);
-	snap_amount->set_value(20);
+	snap_amount->set_value(DEFAULT_SNAP);
 	snap_amount->connect("value_changed", this, "_snap_value_changed");
 	zoom_hb->add_child(snap_amount);
 

@@ -36,6 +36,8 @@ private:
 	// bits, the second in the high ones.
 	static uint64_t _conn_type(int p_a, int p_b) { return uint64_t(uint32_t(p_a)) | (uint64_t(uint32_t(p_b)) << 32); }
 
+	// The graph's own parts. A script may free any of them (the getters
+	// hand them out), so each is used only while its id still names it.
 	ToolButton *zoom_minus = nullptr;
 	ToolButton *zoom_reset = nullptr;
 	ToolButton *zoom_plus = nullptr;
@@ -46,6 +48,16 @@ private:
 	HBoxContainer *zoom_hb = nullptr;
 	GraphEditFilter *top_layer = nullptr;
 	Control *connections_layer = nullptr;
+	ObjectID zoom_minus_id = 0;
+	ObjectID zoom_reset_id = 0;
+	ObjectID zoom_plus_id = 0;
+	ObjectID snap_button_id = 0;
+	ObjectID snap_amount_id = 0;
+	ObjectID h_scroll_id = 0;
+	ObjectID v_scroll_id = 0;
+	ObjectID zoom_hb_id = 0;
+	ObjectID top_layer_id = 0;
+	ObjectID connections_layer_id = 0;
 
 	float port_grab_distance_horizontal = 0.0;
 	float port_grab_distance_vertical = 0.0;
@@ -123,6 +135,7 @@ public:
 	static constexpr double ZOOM_SCALE = 1.2;
 	static constexpr double MIN_ZOOM = (1 / ZOOM_SCALE) * (1 / ZOOM_SCALE) * (1 / ZOOM_SCALE);
 	static constexpr double MAX_ZOOM = ZOOM_SCALE * ZOOM_SCALE * ZOOM_SCALE;
+	static constexpr int DEFAULT_SNAP = 20;
 
 	bool _filter_input(const Point2 &p_point);
 	void _gui_input(const Ref<InputEvent> &p_ev);
@@ -158,12 +171,13 @@ public:
 	void set_right_disconnects(bool p_enable) { right_disconnects = p_enable; }
 	bool is_right_disconnects_enabled() const { return right_disconnects; }
 
-	HBoxContainer *get_zoom_hbox() const { return zoom_hb; }
-	ToolButton *get_zoom_minus_button() const { return zoom_minus; }
-	ToolButton *get_zoom_plus_button() const { return zoom_plus; }
-	HScrollBar *get_h_scroll() const { return h_scroll; }
-	VScrollBar *get_v_scroll() const { return v_scroll; }
-	Control *get_connections_layer() const { return connections_layer; }
+	// Each null once freed.
+	HBoxContainer *get_zoom_hbox() const;
+	ToolButton *get_zoom_minus_button() const;
+	ToolButton *get_zoom_plus_button() const;
+	HScrollBar *get_h_scroll() const;
+	VScrollBar *get_v_scroll() const;
+	Control *get_connections_layer() const;
 	Control *get_top_layer() const;
 
 	GraphEdit();

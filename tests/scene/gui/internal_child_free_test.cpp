@@ -8,7 +8,10 @@
 #include "core/object_db.h"
 #include "scene/gui/accept_dialog.h"
 #include "scene/gui/button.h"
+#include "scene/gui/box_container.h"
 #include "scene/gui/confirmation_dialog.h"
+#include "scene/gui/graph_edit.h"
+#include "scene/gui/graph_node.h"
 #include "scene/gui/item_list.h"
 #include "scene/gui/label.h"
 #include "scene/gui/line_edit.h"
@@ -17,6 +20,7 @@
 #include "scene/gui/scroll_container.h"
 #include "scene/gui/spin_box.h"
 #include "scene/gui/texture_button.h"
+#include "scene/gui/tool_button.h"
 #include "scene/gui/window_dialog.h"
 #include "support/freed_memory_poison_scope.h"
 
@@ -72,6 +76,14 @@ static Control *make_dialog() {
 	return d;
 }
 
+static Control *make_graph() {
+	GraphEdit *g = memnew(GraphEdit);
+	GraphNode *n = memnew(GraphNode);
+	n->set_offset(Vector2(40, 40));
+	g->add_child(n);
+	return g;
+}
+
 TEST_F(InternalChildFreeTest, AControlWhoseOwnChildAScriptFreedGoesOnWithoutIt) {
 	struct Case {
 		const char *name;
@@ -87,6 +99,12 @@ TEST_F(InternalChildFreeTest, AControlWhoseOwnChildAScriptFreedGoesOnWithoutIt) 
 		{ "dialog, its text", make_dialog<AcceptDialog>, [](Control *p_c) { return static_cast<AcceptDialog *>(p_c)->get_label(); } },
 		{ "dialog, ok button", make_dialog<AcceptDialog>, [](Control *p_c) { return static_cast<AcceptDialog *>(p_c)->get_ok(); } },
 		{ "dialog, cancel button", make_dialog<ConfirmationDialog>, [](Control *p_c) { return static_cast<ConfirmationDialog *>(p_c)->get_cancel(); } },
+		{ "graph, horizontal bar", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_h_scroll(); } },
+		{ "graph, vertical bar", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_v_scroll(); } },
+		{ "graph, zoom box", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_zoom_hbox(); } },
+		{ "graph, zoom out button", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_zoom_minus_button(); } },
+		{ "graph, connections layer", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_connections_layer(); } },
+		{ "graph, top layer", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_top_layer(); } },
 		{ "dialog, close button", make_dialog<AcceptDialog>, [](Control *p_c) { return static_cast<WindowDialog *>(p_c)->get_close_button(); } },
 	};
 
