@@ -26,7 +26,9 @@ void Camera2D::_leave_groups() {
 }
 
 void Camera2D::_update_scroll() {
-	if (!is_inside_tree() || !current) {
+	// The viewport is the camera's from its entry to its exit: the tree's
+	// handlers of the last exit steps find it still inside without one.
+	if (!is_inside_tree() || !current || !viewport) {
 		return;
 	}
 	FAIL_IF(custom_viewport && !ObjectDB::get_instance(custom_viewport_id));
@@ -60,7 +62,7 @@ void Camera2D::set_zoom(const Vector2 &p_zoom) {
 }
 
 Transform2D Camera2D::get_camera_transform() {
-	if (!get_tree()) {
+	if (!get_tree() || !viewport) {
 		return Transform2D();
 	}
 	FAIL_IF_V(custom_viewport && !ObjectDB::get_instance(custom_viewport_id), Transform2D());

@@ -48,20 +48,21 @@ void WorldEnvironment::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE:
 		case 41:
+			in_world = true;
 			_install();
 			break;
 		case NOTIFICATION_EXIT_TREE:
 		case 42:
 			_uninstall();
+			in_world = false;
 			break;
 	}
 }
 
 void WorldEnvironment::set_environment(const Ref<Environment> &p_environment) {
-	// In the last step of leaving the tree (the tree's tree_changed) the node
-	// is still inside it but has no viewport: its exit took the environment
-	// off the world already, and its next entry puts the new one on.
-	const bool in_world = is_inside_tree() && get_viewport();
+	// In the last steps of leaving the tree (the tree's node_removed and
+	// tree_changed) the node is still inside it, but its exit took the
+	// environment off the world already: its next entry puts the new one on.
 	if (in_world && environment.is_valid()) {
 		_uninstall();
 	}

@@ -13,6 +13,9 @@ class WorldEnvironment : public Node {
 	TDCLASS(WorldEnvironment, Node);
 
 	Ref<Environment> environment;
+	// Between the world's entry and exit: the tree's handlers of a node's
+	// last exit steps find it still inside after its exit.
+	bool in_world = false;
 
 	void _install();
 	void _uninstall();

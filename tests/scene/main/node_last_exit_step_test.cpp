@@ -63,8 +63,10 @@ public:
 			action();
 		}
 	}
+	void run_with(const Variant &) { run(); }
 	static void _bind_methods() {
 		ClassDB::bind_method("run", &LastStepHook::run);
+		ClassDB::bind_method("run_with", &LastStepHook::run_with);
 	}
 };
 
@@ -163,6 +165,18 @@ TEST_F(NodeLastExitStepTest, AskedInTheLastStepOfLeavingANodeAnswersAsOutsideThe
 		  [this](Node *p_n) { Object::cast_to<Camera2D>(p_n)->set_custom_viewport(root()); },
 		  [this](Node *p_n) { EXPECT_TRUE(in_cameras_group(p_n)); },
 		  [this](Node *p_n) { EXPECT_FALSE(in_cameras_group(p_n)); } },
+		{ "Camera2D::set_offset",
+		  [] {
+		      Camera2D *camera = memnew(Camera2D);
+		      camera->make_current();
+		      return camera;
+		  },
+		  nullptr,
+		  [](Node *p_n) {
+		      Object::cast_to<Camera2D>(p_n)->set_offset(Vector2(10, 20));
+		      EXPECT_EQ(Object::cast_to<Camera2D>(p_n)->get_offset(), Vector2(10, 20));
+		  },
+		  nullptr, nullptr },
 		{ "LineEdit::get_drag_data",
 		  [] {
 		      LineEdit *edit = memnew(LineEdit);
@@ -277,6 +291,57 @@ TEST_F(NodeLastExitStepTest, AskedInTheLastStepOfLeavingANodeAnswersAsOutsideThe
 	memdelete(hook);
 	memdelete(not_a_viewport);
 	arvr->remove_interface(headset);
+}
+
+TEST_F(NodeLastExitStepTest, ChangedAsTheNodeLeavesANodeWaitsForItsReturn) {
+	// A handler of the tree's node_removed finds the node still inside, with
+	// its viewport, after its exit let go of the world: what it changes there
+	// takes effect at the node's next entry.
+	Ref<Environment> env;
+	env.instance();
+	const struct {
+		const char *name;
+		std::function<Node *()> make;
+		std::function<void(Node *)> change;
+		// Checked once it is out, and once it is back.
+		std::function<void(Node *)> left;
+		std::function<void(Node *)> back;
+	} cases[] = {
+		{ "WorldEnvironment::set_environment", [] { return memnew(WorldEnvironment); },
+		  [env](Node *p_n) { Object::cast_to<WorldEnvironment>(p_n)->set_environment(env); },
+		  [this, env](Node *p_n) {
+		      EXPECT_EQ(Object::cast_to<WorldEnvironment>(p_n)->get_environment(), env);
+		      EXPECT_TRUE(root()->find_world()->get_environment().is_null());
+		  },
+		  [this, env](Node *) { EXPECT_EQ(root()->find_world()->get_environment(), env); } },
+		{ "Camera2D::set_offset",
+		  [] {
+		      Camera2D *camera = memnew(Camera2D);
+		      camera->set_anchor_mode(Camera2D::ANCHOR_MODE_FIXED_TOP_LEFT);
+		      camera->make_current();
+		      return camera;
+		  },
+		  [](Node *p_n) { Object::cast_to<Camera2D>(p_n)->set_offset(Vector2(10, 20)); },
+		  [this](Node *) { EXPECT_EQ(root()->get_canvas_transform(), Transform2D()); },
+		  [this](Node *) { EXPECT_EQ(root()->get_canvas_transform().get_origin(), Vector2(-10, -20)); } },
+	};
+	LastStepHook *hook = memnew(LastStepHook);
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Node *node = c.make();
+		root()->add_child(node);
+		hook->action = [&c, node] { c.change(node); };
+		tree->connect("node_removed", hook, "run_with");
+		root()->remove_child(node);
+		tree->disconnect("node_removed", hook, "run_with");
+		hook->action = nullptr;
+		c.left(node);
+		root()->add_child(node);
+		c.back(node);
+		memdelete(node);
+	}
+	EXPECT_TRUE(root()->find_world()->get_environment().is_null());
+	memdelete(hook);
 }
 
 } // namespace
