@@ -117,6 +117,7 @@ void CanvasLayer::_detach() {
 		DodazoRuzudu::get_singleton()->viewport_remove_canvas(viewport, canvas);
 	}
 	viewport = RID();
+	attached_viewport_id = 0;
 }
 
 void CanvasLayer::_notification(int p_what) {
@@ -138,12 +139,17 @@ void CanvasLayer::_notification(int p_what) {
 
 void CanvasLayer::set_custom_viewport(Node *p_viewport) {
 	FAIL_NULL(p_viewport);
-	if (is_inside_tree()) {
+	// Attached from its entry to its exit: the tree's handlers of the last
+	// exit steps (node_removed, tree_changed) find the layer still inside but
+	// detached, and a viewport it was attached to there would hold it after
+	// it is freed. Its next entry attaches it.
+	const bool attached = attached_viewport_id != 0;
+	if (attached) {
 		_detach();
 	}
 	Viewport *vp = Object::cast_to<Viewport>(p_viewport);
 	custom_viewport_id = vp ? vp->get_instance_id() : 0;
-	if (is_inside_tree()) {
+	if (attached) {
 		_attach(vp ? vp : Node::get_viewport());
 	}
 }

@@ -17,6 +17,7 @@
 #include "scene/gui/line_edit.h"
 #include "scene/gui/tab_container.h"
 #include "scene/gui/tabs.h"
+#include "scene/main/canvas_layer.h"
 #include "scene/resources/environment.h"
 #include "scene/resources/world.h"
 #include "servers/arvr/arvr_interface.h"
@@ -113,6 +114,8 @@ TEST_F(NodeLastExitStepTest, AskedInTheLastStepOfLeavingANodeAnswersAsOutsideThe
 	Ref<Environment> env;
 	env.instance();
 	Node *not_a_viewport = memnew(Node);
+	// A viewport outside the tree, for a custom one.
+	Viewport *other = memnew(Viewport);
 	Ref<TileSet> tiles;
 	tiles.instance();
 	tiles->create_tile(0);
@@ -177,6 +180,10 @@ TEST_F(NodeLastExitStepTest, AskedInTheLastStepOfLeavingANodeAnswersAsOutsideThe
 		      EXPECT_EQ(Object::cast_to<Camera2D>(p_n)->get_offset(), Vector2(10, 20));
 		  },
 		  nullptr, nullptr },
+		{ "CanvasLayer::set_custom_viewport", [] { return memnew(CanvasLayer); }, nullptr,
+		  [other](Node *p_n) { Object::cast_to<CanvasLayer>(p_n)->set_custom_viewport(other); },
+		  [other](Node *p_n) { EXPECT_TRUE(other->get_canvas_layers().has(Object::cast_to<CanvasLayer>(p_n))); },
+		  [other](Node *p_n) { EXPECT_FALSE(other->get_canvas_layers().has(Object::cast_to<CanvasLayer>(p_n))); } },
 		{ "LineEdit::get_drag_data",
 		  [] {
 		      LineEdit *edit = memnew(LineEdit);
@@ -290,6 +297,7 @@ TEST_F(NodeLastExitStepTest, AskedInTheLastStepOfLeavingANodeAnswersAsOutsideThe
 	}
 	memdelete(hook);
 	memdelete(not_a_viewport);
+	memdelete(other);
 	arvr->remove_interface(headset);
 }
 
@@ -299,6 +307,7 @@ TEST_F(NodeLastExitStepTest, ChangedAsTheNodeLeavesANodeWaitsForItsReturn) {
 	// takes effect at the node's next entry.
 	Ref<Environment> env;
 	env.instance();
+	Viewport *other = memnew(Viewport);
 	const struct {
 		const char *name;
 		std::function<Node *()> make;
@@ -324,6 +333,10 @@ TEST_F(NodeLastExitStepTest, ChangedAsTheNodeLeavesANodeWaitsForItsReturn) {
 		  [](Node *p_n) { Object::cast_to<Camera2D>(p_n)->set_offset(Vector2(10, 20)); },
 		  [this](Node *) { EXPECT_EQ(root()->get_canvas_transform(), Transform2D()); },
 		  [this](Node *) { EXPECT_EQ(root()->get_canvas_transform().get_origin(), Vector2(-10, -20)); } },
+		{ "CanvasLayer::set_custom_viewport", [] { return memnew(CanvasLayer); },
+		  [other](Node *p_n) { Object::cast_to<CanvasLayer>(p_n)->set_custom_viewport(other); },
+		  [other](Node *p_n) { EXPECT_FALSE(other->get_canvas_layers().has(Object::cast_to<CanvasLayer>(p_n))); },
+		  [other](Node *p_n) { EXPECT_TRUE(other->get_canvas_layers().has(Object::cast_to<CanvasLayer>(p_n))); } },
 	};
 	LastStepHook *hook = memnew(LastStepHook);
 	for (const auto &c : cases) {
@@ -342,6 +355,7 @@ TEST_F(NodeLastExitStepTest, ChangedAsTheNodeLeavesANodeWaitsForItsReturn) {
 	}
 	EXPECT_TRUE(root()->find_world()->get_environment().is_null());
 	memdelete(hook);
+	memdelete(other);
 }
 
 } // namespace
