@@ -43,12 +43,60 @@ bool FileDialog::_name_is_safe(const String &p_name) {
 	return p_name.find("/") == -1 && p_name.find("\\") == -1 && p_name != "." && p_name != "..";
 }
 
-VBoxContainer *FileDialog::get_vbox() {
-	return vbox;
+// Ids are never given twice, so a part is alive while its id names an
+// object. The ids are taken once every part is made: while the dialog is
+// made, none is freed.
+bool FileDialog::_parts_freed() const {
+	for (const ObjectID id : part_ids) {
+		if (id && !ObjectDB::get_instance(id)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+VBoxContainer *FileDialog::get_vbox() const {
+	return ObjectDB::get_instance(part_ids[3]) ? vbox : nullptr;
+}
+
+LineEdit *FileDialog::get_line_edit() const {
+	return ObjectDB::get_instance(part_ids[7]) ? file : nullptr;
+}
+
+Tree *FileDialog::get_tree_control() const {
+	return ObjectDB::get_instance(part_ids[6]) ? tree : nullptr;
+}
+
+OptionButton *FileDialog::get_filter_list() const {
+	return ObjectDB::get_instance(part_ids[10]) ? filter : nullptr;
+}
+
+Button *FileDialog::get_make_dir_button() const {
+	return ObjectDB::get_instance(part_ids[2]) ? makedir : nullptr;
+}
+
+LineEdit *FileDialog::get_make_dir_name() const {
+	return ObjectDB::get_instance(part_ids[1]) ? makedirname : nullptr;
+}
+
+ConfirmationDialog *FileDialog::get_make_dir_dialog() const {
+	return ObjectDB::get_instance(part_ids[0]) ? makedialog : nullptr;
+}
+
+AcceptDialog *FileDialog::get_make_dir_error() const {
+	return ObjectDB::get_instance(part_ids[8]) ? mkdirerr : nullptr;
+}
+
+AcceptDialog *FileDialog::get_extension_error() const {
+	return ObjectDB::get_instance(part_ids[9]) ? exterr : nullptr;
+}
+
+ConfirmationDialog *FileDialog::get_overwrite_confirmation() const {
+	return ObjectDB::get_instance(part_ids[11]) ? confirm_save : nullptr;
 }
 
 void FileDialog::_notification(int p_what) {
-	if (p_what == NOTIFICATION_ENTER_TREE) {
+	if (p_what == NOTIFICATION_ENTER_TREE && !_parts_freed()) {
 		refresh->set_button_icon(get_icon("reload"));
 		dir_up->set_button_icon(get_icon("parent_folder"));
 	}
@@ -88,10 +136,14 @@ void FileDialog::_unhandled_input(const Ref<InputEvent> &p_event) {
 }
 
 void FileDialog::set_enable_multiple_selection(bool p_enable) {
+	FAIL_IF(_parts_freed());
 	tree->set_select_mode(p_enable ? Tree::SELECT_MULTI : Tree::SELECT_SINGLE);
 }
 
 Vector<String> FileDialog::get_selected_files() const {
+	if (_parts_freed()) {
+		return Vector<String>();
+	}
 	Vector<String> list;
 	TreeItem *item = tree->get_root();
 	while ((item = tree->get_next_selected(item))) {
@@ -101,6 +153,9 @@ Vector<String> FileDialog::get_selected_files() const {
 }
 
 void FileDialog::update_dir() {
+	if (_parts_freed()) {
+		return;
+	}
 	dir->set_text(dir_access->get_current_dir());
 	if (drives->is_visible()) {
 		drives->select(dir_access->get_current_drive());
@@ -109,6 +164,9 @@ void FileDialog::update_dir() {
 }
 
 void FileDialog::_dir_entered(String p_dir) {
+	if (_parts_freed()) {
+		return;
+	}
 	dir_access->change_dir(p_dir);
 	file->set_text("");
 	invalidate();
@@ -120,6 +178,9 @@ void FileDialog::_file_entered(const String &p_file) {
 }
 
 void FileDialog::_save_confirm_pressed() {
+	if (_parts_freed()) {
+		return;
+	}
 	// The name may have changed since the question was asked.
 	if (!_name_is_safe(file->get_text())) {
 		REPORT_ERROR("File name refused, it must not hold \"/\", \"\\\" or name \".\" or \"..\": " + file->get_text());
@@ -130,7 +191,11 @@ void FileDialog::_save_confirm_pressed() {
 }
 
 void FileDialog::_post_popup() {
+	const ObjectID id = get_instance_id();
 	ConfirmationDialog::_post_popup();
+	if (!ObjectDB::get_instance(id) || _parts_freed()) {
+		return;
+	}
 	if (invalidated) {
 		update_file_list();
 		invalidated = false;
@@ -147,6 +212,9 @@ void FileDialog::_post_popup() {
 }
 
 void FileDialog::_action_pressed() {
+	if (_parts_freed()) {
+		return;
+	}
 	// Several files are confirmed by their selection alone; the name box is
 	// not read.
 	if (mode == MODE_OPEN_FILES) {
@@ -260,12 +328,17 @@ void FileDialog::_action_pressed() {
 }
 
 void FileDialog::_cancel_pressed() {
-	file->set_text("");
+	if (!_parts_freed()) {
+		file->set_text("");
+	}
 	invalidate();
 	hide();
 }
 
 bool FileDialog::_is_open_should_be_disabled() {
+	if (_parts_freed()) {
+		return false;
+	}
 	if (mode == MODE_OPEN_ANY || mode == MODE_SAVE_FILE) {
 		return false;
 	}
@@ -279,12 +352,18 @@ bool FileDialog::_is_open_should_be_disabled() {
 }
 
 void FileDialog::_go_up() {
+	if (_parts_freed()) {
+		return;
+	}
 	dir_access->change_dir("..");
 	update_file_list();
 	update_dir();
 }
 
 void FileDialog::deselect_items() {
+	if (_parts_freed()) {
+		return;
+	}
 	tree->deselect_all();
 	{
 		if (Button *ok_button = get_ok()) {
@@ -313,6 +392,9 @@ void FileDialog::_tree_multi_selected(Object *p_object, int p_cell, bool p_selec
 }
 
 void FileDialog::_tree_selected() {
+	if (_parts_freed()) {
+		return;
+	}
 	TreeItem *ti = tree->get_selected();
 	if (!ti) {
 		return;
@@ -331,6 +413,9 @@ void FileDialog::_tree_selected() {
 }
 
 void FileDialog::_tree_item_activated() {
+	if (_parts_freed()) {
+		return;
+	}
 	TreeItem *ti = tree->get_selected();
 	if (!ti) {
 		return;
@@ -350,6 +435,9 @@ void FileDialog::_tree_item_activated() {
 }
 
 Vector<String> FileDialog::_patterns_in_force() const {
+	if (_parts_freed()) {
+		return Vector<String>();
+	}
 	Vector<String> patterns;
 	const int selected = filter->get_selected();
 	if (selected == filter->get_item_count() - 1) {
@@ -375,6 +463,9 @@ Vector<String> FileDialog::_patterns_in_force() const {
 }
 
 void FileDialog::update_file_list() {
+	if (_parts_freed()) {
+		return;
+	}
 	tree->clear();
 	TreeItem *root = tree->create_item();
 	Ref<Texture> folder = get_icon("folder");
@@ -463,6 +554,9 @@ void FileDialog::_filter_selected(int) {
 }
 
 void FileDialog::update_filters() {
+	if (_parts_freed()) {
+		return;
+	}
 	filter->clear();
 	if (filters.size() > 1) {
 		String all_filters;
@@ -517,14 +611,23 @@ Vector<String> FileDialog::get_filters() const {
 }
 
 String FileDialog::get_current_dir() const {
+	if (_parts_freed()) {
+		return String();
+	}
 	return dir->get_text();
 }
 
 String FileDialog::get_current_file() const {
+	if (_parts_freed()) {
+		return String();
+	}
 	return file->get_text();
 }
 
 String FileDialog::get_current_path() const {
+	if (_parts_freed()) {
+		return String();
+	}
 	return dir->get_text().plus_file(file->get_text());
 }
 
@@ -535,6 +638,7 @@ void FileDialog::set_current_dir(const String &p_dir) {
 }
 
 void FileDialog::set_current_file(const String &p_file) {
+	FAIL_IF(_parts_freed());
 	file->set_text(p_file);
 	update_dir();
 	invalidate();
@@ -574,6 +678,9 @@ bool FileDialog::is_mode_overriding_title() const {
 
 void FileDialog::set_mode(Mode p_mode) {
 	mode = p_mode;
+	if (_parts_freed()) {
+		return;
+	}
 	switch (mode) {
 		case MODE_OPEN_FILE:
 			if (Button *ok_button = get_ok()) {
@@ -668,6 +775,9 @@ FileDialog::Access FileDialog::get_access() const {
 }
 
 void FileDialog::_make_dir_confirm() {
+	if (_parts_freed()) {
+		return;
+	}
 	const String name = makedirname->get_text();
 	Error err = ERR_INVALID_PARAMETER;
 	// A folder name is one name: "a/b", "..\x" or ".." would leave the
@@ -687,11 +797,17 @@ void FileDialog::_make_dir_confirm() {
 }
 
 void FileDialog::_make_dir() {
+	if (_parts_freed()) {
+		return;
+	}
 	makedialog->popup_centered_minsize(Size2(250, 80));
 	makedirname->grab_focus();
 }
 
 void FileDialog::_select_drive(int p_idx) {
+	if (_parts_freed()) {
+		return;
+	}
 	String d = drives->get_item_text(p_idx);
 	dir_access->change_dir(d);
 	file->set_text("");
@@ -700,6 +816,9 @@ void FileDialog::_select_drive(int p_idx) {
 }
 
 void FileDialog::_update_drives() {
+	if (_parts_freed()) {
+		return;
+	}
 	int dc = dir_access->get_drive_count();
 	if (dc == 0 || access != ACCESS_FILESYSTEM) {
 		drives->hide();
@@ -893,6 +1012,20 @@ FileDialog::FileDialog() {
 	if (register_func) {
 		register_func(this);
 	}
+	part_ids[0] = makedialog->get_instance_id();
+	part_ids[1] = makedirname->get_instance_id();
+	part_ids[2] = makedir->get_instance_id();
+	part_ids[3] = vbox->get_instance_id();
+	part_ids[4] = dir->get_instance_id();
+	part_ids[5] = drives->get_instance_id();
+	part_ids[6] = tree->get_instance_id();
+	part_ids[7] = file->get_instance_id();
+	part_ids[8] = mkdirerr->get_instance_id();
+	part_ids[9] = exterr->get_instance_id();
+	part_ids[10] = filter->get_instance_id();
+	part_ids[11] = confirm_save->get_instance_id();
+	part_ids[12] = dir_up->get_instance_id();
+	part_ids[13] = refresh->get_instance_id();
 }
 
 FileDialog::~FileDialog() {

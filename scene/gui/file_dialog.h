@@ -68,9 +68,15 @@ private:
 	bool mode_overrides_title = true;
 	bool show_hidden_files = false;
 	bool invalidated = true;
+	// The ids of the parts above: a script may free any of them (the getters
+	// hand them out), and the dialog then stays inert.
+	ObjectID part_ids[14] = {};
 
 	static bool default_show_hidden_files;
 
+	// True once a script freed any part: the dialog then leaves its parts
+	// alone, and what needs them does nothing (setters report).
+	bool _parts_freed() const;
 	void update_dir();
 	void update_file_list();
 	void update_filters();
@@ -124,18 +130,19 @@ public:
 	void set_mode(Mode p_mode);
 	Mode get_mode() const;
 
-	VBoxContainer *get_vbox();
-	LineEdit *get_line_edit() { return file; }
+	VBoxContainer *get_vbox() const;
+	// Each null once freed.
+	LineEdit *get_line_edit() const;
 	// The listing, the filter list and the error dialogs, for tests and
 	// tools that drive the dialog.
-	Tree *get_tree_control() const { return tree; }
-	OptionButton *get_filter_list() const { return filter; }
-	Button *get_make_dir_button() const { return makedir; }
-	LineEdit *get_make_dir_name() const { return makedirname; }
-	ConfirmationDialog *get_make_dir_dialog() const { return makedialog; }
-	AcceptDialog *get_make_dir_error() const { return mkdirerr; }
-	AcceptDialog *get_extension_error() const { return exterr; }
-	ConfirmationDialog *get_overwrite_confirmation() const { return confirm_save; }
+	Tree *get_tree_control() const;
+	OptionButton *get_filter_list() const;
+	Button *get_make_dir_button() const;
+	LineEdit *get_make_dir_name() const;
+	ConfirmationDialog *get_make_dir_dialog() const;
+	AcceptDialog *get_extension_error() const;
+	AcceptDialog *get_make_dir_error() const;
+	ConfirmationDialog *get_overwrite_confirmation() const;
 
 	void set_access(Access p_access);
 	Access get_access() const;

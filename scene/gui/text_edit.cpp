@@ -1,6 +1,7 @@
 #include "scene/gui/text_edit.h"
 
 #include "core/class_db.h"
+#include "core/object_db.h"
 #include "core/message_queue.h"
 #include "core/os/input.h"
 #include "core/os/input_event.h"
@@ -939,11 +940,11 @@ void TextEdit::set_text(String p_text) {
 	// was hidden would otherwise leave its value at the end, and the view
 	// would open there, away from the caret.
 	updating_scrolls = true;
-	v_scroll->set_value(0);
+	_v_set(0);
 	if (_freed_since(mark, this)) {
 		return;
 	}
-	h_scroll->set_value(0);
+	_h_set(0);
 	if (_freed_since(mark, this)) {
 		return;
 	}
@@ -1368,8 +1369,8 @@ int TextEdit::get_row_height() const {
 int TextEdit::get_visible_rows() const {
 	float min_h = cache.style_normal.is_valid() ? cache.style_normal->get_minimum_size().y : 0;
 	int total = int(int(get_size().y) - min_h);
-	if (h_scroll->is_visible()) {
-		total = int(total - h_scroll->get_size().y);
+	if (_h_shown()) {
+		total = int(total - _h_bar()->get_size().y);
 	}
 	return total / get_row_height();
 }
@@ -1381,8 +1382,8 @@ int TextEdit::get_visible_rows() const {
 double TextEdit::get_visible_rows_offset() const {
 	double min_h = cache.style_normal.is_valid() ? cache.style_normal->get_minimum_size().y : 0;
 	double total = get_size().y - min_h;
-	if (h_scroll->is_visible()) {
-		total -= h_scroll->get_size().y;
+	if (_h_shown()) {
+		total -= _h_bar()->get_size().y;
 	}
 	double rows = total / get_row_height();
 	double fraction = rows - std::floor(rows);
@@ -1507,26 +1508,84 @@ int TextEdit::get_last_visible_line_wrap_index() const {
 	return wrap;
 }
 
+// A script may free a bar it got from a getter: each is used only while its
+// id still names it, and an axis without its bar stays where it is.
+HScrollBar *TextEdit::_h_bar() const {
+	return ObjectDB::get_instance(h_scroll_id) == h_scroll ? h_scroll : nullptr;
+}
+
+VScrollBar *TextEdit::_v_bar() const {
+	return ObjectDB::get_instance(v_scroll_id) == v_scroll ? v_scroll : nullptr;
+}
+
+HScrollBar *TextEdit::get_h_scroll_bar() const {
+	return _h_bar();
+}
+
+VScrollBar *TextEdit::get_v_scroll_bar() const {
+	return _v_bar();
+}
+
+bool TextEdit::_h_shown() const {
+	return _h_bar() && _h_bar()->is_visible();
+}
+
+bool TextEdit::_v_shown() const {
+	return _v_bar() && _v_bar()->is_visible();
+}
+
+double TextEdit::_h_value() const {
+	return _h_bar() ? _h_bar()->get_value() : 0;
+}
+
+double TextEdit::_v_value() const {
+	return _v_bar() ? _v_bar()->get_value() : 0;
+}
+
+double TextEdit::_v_max() const {
+	return _v_bar() ? _v_bar()->get_max() : 0;
+}
+
+double TextEdit::_v_page() const {
+	return _v_bar() ? _v_bar()->get_page() : 0;
+}
+
+double TextEdit::_v_step() const {
+	return _v_bar() ? _v_bar()->get_step() : 0;
+}
+
+void TextEdit::_h_set(double p_value) {
+	if (HScrollBar *bar = _h_bar()) {
+		bar->set_value(p_value);
+	}
+}
+
+void TextEdit::_v_set(double p_value) {
+	if (VScrollBar *bar = _v_bar()) {
+		bar->set_value(p_value);
+	}
+}
+
 double TextEdit::get_v_scroll_offset() const {
-	double value = v_scroll->get_value();
+	double value = _v_value();
 	return CLAMP(value - std::floor(value), 0.0, 1.0);
 }
 
 double TextEdit::get_v_scroll() const {
-	return v_scroll->get_value();
+	return _v_value();
 }
 
 void TextEdit::_set_v_scroll_value(double p_value) {
 	const DeletionMark mark = _deletion_mark();
-	v_scroll->set_value(p_value);
+	_v_set(p_value);
 	if (_freed_since(mark, this)) {
 		return;
 	}
-	int max_v = int(v_scroll->get_max() - v_scroll->get_page());
+	int max_v = int(_v_max() - _v_page());
 	// Near the end the bar may clamp the value to what it already was, which
 	// sends no change signal, so the first visible line is worked out here.
 	if (p_value >= max_v - 1 && !updating_scrolls) {
-		_scroll_moved(v_scroll->get_value());
+		_scroll_moved(_v_value());
 	}
 }
 
@@ -1535,11 +1594,11 @@ void TextEdit::set_v_scroll(double p_scroll) {
 }
 
 int TextEdit::get_h_scroll() const {
-	return int(h_scroll->get_value());
+	return int(_h_value());
 }
 
 void TextEdit::set_h_scroll(int p_scroll) {
-	h_scroll->set_value(MAX(p_scroll, 0));
+	_h_set(MAX(p_scroll, 0));
 }
 
 double TextEdit::get_scroll_pos_for_line(int p_line, int p_wrap_index) const {
@@ -1579,14 +1638,14 @@ void TextEdit::_scroll_moved(double p_value) {
 	if (updating_scrolls) {
 		return;
 	}
-	if (h_scroll->is_visible()) {
-		cursor.x_offset = int(h_scroll->get_value());
+	if (_h_shown()) {
+		cursor.x_offset = int(_h_value());
 	}
-	if (v_scroll->is_visible()) {
+	if (_v_shown()) {
 		// The bar's value counts visible rows from the top: the first line
 		// shown is the one whose rows hold that row, and first_wrap which of
 		// its rows it is.
-		int v = int(std::floor(v_scroll->get_value()));
+		int v = int(std::floor(_v_value()));
 		int sum = 0;
 		int line = 0;
 		for (line = 0; line < text.size(); line++) {
@@ -1613,26 +1672,57 @@ void TextEdit::_update_scrollbars() {
 	const DeletionMark mark = _deletion_mark();
 	const auto gone = [&]() { return _freed_since(mark, this); };
 	Size2 size = get_size();
-	Size2 hmin = h_scroll->get_combined_minimum_size();
-	Size2 vmin = v_scroll->get_combined_minimum_size();
+	// A bar a script freed is left out: its axis stays where it is. One
+	// freed by a step's handlers ends the update, and the bars are heard
+	// again.
+	const auto v_gone = [&]() {
+		if (gone()) {
+			return true;
+		}
+		if (!_v_bar()) {
+			updating_scrolls = false;
+			return true;
+		}
+		return false;
+	};
+	const auto h_gone = [&]() {
+		if (gone()) {
+			return true;
+		}
+		if (!_h_bar()) {
+			updating_scrolls = false;
+			return true;
+		}
+		return false;
+	};
+	Size2 hmin = _h_bar() ? _h_bar()->get_combined_minimum_size() : Size2();
+	Size2 vmin = _v_bar() ? _v_bar()->get_combined_minimum_size() : Size2();
 	float top = cache.style_normal.is_valid() ? cache.style_normal->get_margin(MARGIN_TOP) : 0;
 	float bottom = cache.style_normal.is_valid() ? cache.style_normal->get_margin(MARGIN_BOTTOM) : 0;
 
-	v_scroll->set_begin(Point2(size.x - vmin.x, top));
-	if (gone()) {
-		return;
+	if (_v_bar()) {
+		_v_bar()->set_begin(Point2(size.x - vmin.x, top));
+		if (gone()) {
+			return;
+		}
 	}
-	v_scroll->set_end(Point2(size.x, size.y - top - bottom));
-	if (gone()) {
-		return;
+	if (_v_bar()) {
+		_v_bar()->set_end(Point2(size.x, size.y - top - bottom));
+		if (gone()) {
+			return;
+		}
 	}
-	h_scroll->set_begin(Point2(0, size.y - hmin.y));
-	if (gone()) {
-		return;
+	if (_h_bar()) {
+		_h_bar()->set_begin(Point2(0, size.y - hmin.y));
+		if (gone()) {
+			return;
+		}
 	}
-	h_scroll->set_end(Point2(size.x - vmin.x, size.y));
-	if (gone()) {
-		return;
+	if (_h_bar()) {
+		_h_bar()->set_end(Point2(size.x - vmin.x, size.y));
+		if (gone()) {
+			return;
+		}
 	}
 
 	int visible_rows = get_visible_rows();
@@ -1656,49 +1746,53 @@ void TextEdit::_update_scrollbars() {
 	int visible_width = int(size.x - min_w);
 
 	updating_scrolls = true;
-	if (total_rows > visible_rows) {
-		v_scroll->show();
-		if (gone()) {
+	if (!_v_bar()) {
+		// No bar: the view stays where it is.
+	} else if (total_rows > visible_rows) {
+		_v_bar()->show();
+		if (v_gone()) {
 			return;
 		}
-		v_scroll->set_max(total_rows + get_visible_rows_offset());
-		if (gone()) {
+		_v_bar()->set_max(total_rows + get_visible_rows_offset());
+		if (v_gone()) {
 			return;
 		}
-		v_scroll->set_page(visible_rows + get_visible_rows_offset());
-		if (gone()) {
+		_v_bar()->set_page(visible_rows + get_visible_rows_offset());
+		if (v_gone()) {
 			return;
 		}
 		// Smooth scrolling moves in quarter rows; otherwise the bar snaps to whole rows.
-		v_scroll->set_step(smooth_scroll_enabled ? 0.25 : 1);
-		if (gone()) {
+		_v_bar()->set_step(smooth_scroll_enabled ? 0.25 : 1);
+		if (v_gone()) {
 			return;
 		}
-		_set_v_scroll_value(v_scroll->get_value());
+		_set_v_scroll_value(_v_value());
 	} else {
 		cursor.first_line = 0;
 		cursor.first_wrap = 0;
-		v_scroll->set_value(0);
-		if (gone()) {
+		_v_bar()->set_value(0);
+		if (v_gone()) {
 			return;
 		}
-		v_scroll->hide();
+		_v_bar()->hide();
 	}
 	if (gone()) {
 		return;
 	}
 
-	if (total_width > visible_width && !wrap_enabled) {
-		h_scroll->show();
-		if (gone()) {
+	if (!_h_bar()) {
+		// No bar: the view stays where it is.
+	} else if (total_width > visible_width && !wrap_enabled) {
+		_h_bar()->show();
+		if (h_gone()) {
 			return;
 		}
-		h_scroll->set_max(total_width);
-		if (gone()) {
+		_h_bar()->set_max(total_width);
+		if (h_gone()) {
 			return;
 		}
-		h_scroll->set_page(visible_width);
-		if (gone()) {
+		_h_bar()->set_page(visible_width);
+		if (h_gone()) {
 			return;
 		}
 		if (cursor.x_offset > total_width - visible_width) {
@@ -1706,16 +1800,16 @@ void TextEdit::_update_scrollbars() {
 		}
 		// x_offset is whole pixels; the bar keeps its fraction unless the two
 		// are a pixel or more apart.
-		if (std::fabs(h_scroll->get_value() - double(cursor.x_offset)) >= 1) {
-			h_scroll->set_value(cursor.x_offset);
+		if (std::fabs(_h_value() - double(cursor.x_offset)) >= 1) {
+			_h_bar()->set_value(cursor.x_offset);
 		}
 	} else {
 		cursor.x_offset = 0;
-		h_scroll->set_value(0);
-		if (gone()) {
+		_h_bar()->set_value(0);
+		if (h_gone()) {
 			return;
 		}
-		h_scroll->hide();
+		_h_bar()->hide();
 	}
 	if (gone()) {
 		return;
@@ -1728,20 +1822,20 @@ void TextEdit::_update_scrollbars() {
 // at once, so that the physics tick is only asked for when there is a
 // way to go.
 void TextEdit::_scroll_up(real_t p_delta) {
-	if (scrolling && smooth_scroll_enabled && (target_v_scroll - v_scroll->get_value() >= 0)) {
+	if (scrolling && smooth_scroll_enabled && (target_v_scroll - _v_value() >= 0)) {
 		scrolling = false;
 	}
 	if (scrolling) {
 		target_v_scroll = target_v_scroll - p_delta;
 	} else {
-		target_v_scroll = v_scroll->get_value() - p_delta;
+		target_v_scroll = _v_value() - p_delta;
 	}
 	if (smooth_scroll_enabled) {
 		if (target_v_scroll <= 0) {
 			target_v_scroll = 0;
 		}
-		if (std::fabs(target_v_scroll - v_scroll->get_value()) < 1) {
-			v_scroll->set_value(target_v_scroll);
+		if (std::fabs(target_v_scroll - _v_value()) < 1) {
+			_v_set(target_v_scroll);
 		} else {
 			scrolling = true;
 			set_physics_process_internal(true);
@@ -1752,21 +1846,21 @@ void TextEdit::_scroll_up(real_t p_delta) {
 }
 
 void TextEdit::_scroll_down(real_t p_delta) {
-	if (scrolling && smooth_scroll_enabled && (target_v_scroll - v_scroll->get_value() < 0)) {
+	if (scrolling && smooth_scroll_enabled && (target_v_scroll - _v_value() < 0)) {
 		scrolling = false;
 	}
 	if (scrolling) {
 		target_v_scroll = target_v_scroll + p_delta;
 	} else {
-		target_v_scroll = v_scroll->get_value() + p_delta;
+		target_v_scroll = _v_value() + p_delta;
 	}
 	if (smooth_scroll_enabled) {
-		int max_v = int(std::round(v_scroll->get_max() - v_scroll->get_page()));
+		int max_v = int(std::round(_v_max() - _v_page()));
 		if (target_v_scroll > max_v) {
 			target_v_scroll = max_v;
 		}
-		if (std::fabs(target_v_scroll - v_scroll->get_value()) < 1) {
-			v_scroll->set_value(target_v_scroll);
+		if (std::fabs(target_v_scroll - _v_value()) < 1) {
+			_v_set(target_v_scroll);
 		} else {
 			scrolling = true;
 			set_physics_process_internal(true);
@@ -1781,7 +1875,7 @@ void TextEdit::_scroll_down(real_t p_delta) {
 void TextEdit::_scroll_lines_up() {
 	scrolling = false;
 	const DeletionMark mark = _deletion_mark();
-	_set_v_scroll_value(v_scroll->get_value() - 1);
+	_set_v_scroll_value(_v_value() - 1);
 	if (_freed_since(mark, this)) {
 		return;
 	}
@@ -1799,7 +1893,7 @@ void TextEdit::_scroll_lines_up() {
 void TextEdit::_scroll_lines_down() {
 	scrolling = false;
 	const DeletionMark mark = _deletion_mark();
-	_set_v_scroll_value(v_scroll->get_value() + 1);
+	_set_v_scroll_value(_v_value() + 1);
 	if (_freed_since(mark, this)) {
 		return;
 	}
@@ -1822,15 +1916,17 @@ void TextEdit::set_v_scroll_speed(float p_speed) {
 }
 
 void TextEdit::set_smooth_scroll_enabled(bool p_enable) {
-	v_scroll->set_smooth_scroll_enabled(p_enable);
+	if (VScrollBar *bar = _v_bar()) {
+		bar->set_smooth_scroll_enabled(p_enable);
+	}
 	smooth_scroll_enabled = p_enable;
 }
 
 int TextEdit::_text_area_width() const {
 	float min_w = cache.style_normal.is_valid() ? cache.style_normal->get_minimum_size().x : 0;
 	int width = int(get_size().x - min_w - cache.line_number_w - cache.breakpoint_gutter_width - cache.fold_gutter_width);
-	if (v_scroll->is_visible()) {
-		width = int(width - v_scroll->get_combined_minimum_size().x);
+	if (_v_shown()) {
+		width = int(width - _v_bar()->get_combined_minimum_size().x);
 	}
 	return width;
 }
@@ -1870,7 +1966,7 @@ void TextEdit::adjust_viewport_to_cursor() {
 			cursor.x_offset = x;
 		}
 	}
-	h_scroll->set_value(cursor.x_offset);
+	_h_set(cursor.x_offset);
 	if (_freed_since(mark, this)) {
 		return;
 	}
@@ -1903,7 +1999,7 @@ void TextEdit::center_viewport_to_cursor() {
 			cursor.x_offset = x;
 		}
 	}
-	h_scroll->set_value(cursor.x_offset);
+	_h_set(cursor.x_offset);
 	if (_freed_since(mark, this)) {
 		return;
 	}
@@ -3009,13 +3105,19 @@ void TextEdit::_notification(int p_what) {
 			_update_wrap_at();
 			break;
 		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS: {
-			double value = v_scroll->get_value();
+			if (!_v_bar()) {
+				// Nothing to scroll smoothly without the bar.
+				scrolling = false;
+				set_physics_process_internal(false);
+				break;
+			}
+			double value = _v_value();
 			if (scrolling && target_v_scroll != value) {
 				// The bar rounds to quarter rows: the scroll goes on from its own
 				// unrounded position while the bar still shows it, or a slow scroll
 				// would be rounded back to where it was on every tick.
 				double from = value;
-				if (std::fabs(smooth_v_scroll - value) <= v_scroll->get_step() / 2) {
+				if (std::fabs(smooth_v_scroll - value) <= _v_step() / 2) {
 					from = smooth_v_scroll;
 				}
 				double dist = target_v_scroll - from;
@@ -3816,6 +3918,8 @@ TextEdit::TextEdit() {
 
 	h_scroll = memnew(HScrollBar);
 	v_scroll = memnew(VScrollBar);
+	h_scroll_id = h_scroll->get_instance_id();
+	v_scroll_id = v_scroll->get_instance_id();
 	add_child(h_scroll);
 	add_child(v_scroll);
 	h_scroll->connect("value_changed", this, "_scroll_moved");
@@ -4763,7 +4867,7 @@ void TextEdit::_gui_input(const Ref<InputEvent> &p_event) {
 		}
 
 		// A touchpad's sideways pan is in wheel notches, as a sideways wheel is.
-		h_scroll->set_value(h_scroll->get_value() + delta.x * TEXT_EDIT_WHEEL_PIXELS);
+		_h_set(_h_value() + delta.x * TEXT_EDIT_WHEEL_PIXELS);
 		return;
 	}
 	Ref<InputEventMouseMotion> mm = p_event;
@@ -5861,7 +5965,7 @@ void TextEdit::_handle_mouse_button(const Ref<InputEventMouseButton> &p_mb) {
 				// sideways.
 				if (!p_mb->get_command()) {
 					if (p_mb->get_shift()) {
-						h_scroll->set_value(h_scroll->get_value() - TEXT_EDIT_WHEEL_PIXELS * factor);
+						_h_set(_h_value() - TEXT_EDIT_WHEEL_PIXELS * factor);
 					} else {
 						_scroll_up(TEXT_EDIT_WHEEL_ROWS * factor);
 					}
@@ -5870,17 +5974,17 @@ void TextEdit::_handle_mouse_button(const Ref<InputEventMouseButton> &p_mb) {
 			case BUTTON_WHEEL_DOWN:
 				if (!p_mb->get_command()) {
 					if (p_mb->get_shift()) {
-						h_scroll->set_value(h_scroll->get_value() + TEXT_EDIT_WHEEL_PIXELS * factor);
+						_h_set(_h_value() + TEXT_EDIT_WHEEL_PIXELS * factor);
 					} else {
 						_scroll_down(TEXT_EDIT_WHEEL_ROWS * factor);
 					}
 				}
 				break;
 			case BUTTON_WHEEL_LEFT:
-				h_scroll->set_value(h_scroll->get_value() - TEXT_EDIT_WHEEL_PIXELS * factor);
+				_h_set(_h_value() - TEXT_EDIT_WHEEL_PIXELS * factor);
 				break;
 			case BUTTON_WHEEL_RIGHT:
-				h_scroll->set_value(h_scroll->get_value() + TEXT_EDIT_WHEEL_PIXELS * factor);
+				_h_set(_h_value() + TEXT_EDIT_WHEEL_PIXELS * factor);
 				break;
 			case BUTTON_LEFT:
 				_left_click(p_mb, px, py);

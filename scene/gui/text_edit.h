@@ -348,8 +348,25 @@ private:
 	Vector2 last_dblclk_pos;
 	bool dragging_selection = false;
 
+	// The bars the getters hand out; a script may free them.
 	HScrollBar *h_scroll = nullptr;
 	VScrollBar *v_scroll = nullptr;
+	ObjectID h_scroll_id = 0;
+	ObjectID v_scroll_id = 0;
+	// Null once freed.
+	HScrollBar *_h_bar() const;
+	VScrollBar *_v_bar() const;
+	// What the bars hold, 0 (and hidden) for a freed one; setting a freed
+	// one does nothing.
+	bool _h_shown() const;
+	bool _v_shown() const;
+	double _h_value() const;
+	double _v_value() const;
+	double _v_max() const;
+	double _v_page() const;
+	double _v_step() const;
+	void _h_set(double p_value);
+	void _v_set(double p_value);
 	Timer *caret_blink_timer = nullptr;
 	Timer *idle_detect = nullptr;
 	Timer *click_select_held = nullptr;
@@ -568,8 +585,9 @@ public:
 	void adjust_viewport_to_cursor();
 	void center_viewport_to_cursor();
 	const Cursor &get_cursor() const { return cursor; }
-	HScrollBar *get_h_scroll_bar() const { return h_scroll; }
-	VScrollBar *get_v_scroll_bar() const { return v_scroll; }
+	// Null once freed.
+	HScrollBar *get_h_scroll_bar() const;
+	VScrollBar *get_v_scroll_bar() const;
 
 	// Caret and selection.
 	void cursor_set_line(int p_row, bool p_adjust_viewport = true, bool p_can_be_hidden = true, int p_wrap_index = 0);

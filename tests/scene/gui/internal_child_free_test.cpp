@@ -10,6 +10,7 @@
 #include "scene/gui/button.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/confirmation_dialog.h"
+#include "scene/gui/file_dialog.h"
 #include "scene/gui/graph_edit.h"
 #include "scene/gui/graph_node.h"
 #include "scene/gui/item_list.h"
@@ -19,7 +20,9 @@
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
 #include "scene/gui/spin_box.h"
+#include "scene/gui/text_edit.h"
 #include "scene/gui/texture_button.h"
+#include "scene/gui/tree.h"
 #include "scene/gui/tool_button.h"
 #include "scene/gui/window_dialog.h"
 #include "support/freed_memory_poison_scope.h"
@@ -69,6 +72,21 @@ static Control *make_rich_text() {
 	return r;
 }
 
+// Lines longer and more than the editor shows, so both bars are in use.
+static Control *make_text_edit() {
+	TextEdit *t = memnew(TextEdit);
+	String wide;
+	for (int i = 0; i < 20; i++) {
+		wide += " wide line";
+	}
+	String text;
+	for (int i = 0; i < 40; i++) {
+		text += String::num(i) + wide + "\n";
+	}
+	t->set_text(text);
+	return t;
+}
+
 template <class T>
 static Control *make_dialog() {
 	T *d = memnew(T);
@@ -94,6 +112,8 @@ TEST_F(InternalChildFreeTest, AControlWhoseOwnChildAScriptFreedGoesOnWithoutIt) 
 		{ "scroll container, horizontal bar", make_scroll, [](Control *p_c) { return static_cast<ScrollContainer *>(p_c)->get_h_scrollbar(); } },
 		{ "scroll container, vertical bar", make_scroll, [](Control *p_c) { return static_cast<ScrollContainer *>(p_c)->get_v_scrollbar(); } },
 		{ "spin box, edit field", [] { return memnew(SpinBox); }, [](Control *p_c) { return static_cast<SpinBox *>(p_c)->get_line_edit(); } },
+		{ "text edit, horizontal bar", make_text_edit, [](Control *p_c) { return static_cast<TextEdit *>(p_c)->get_h_scroll_bar(); } },
+		{ "text edit, vertical bar", make_text_edit, [](Control *p_c) { return static_cast<TextEdit *>(p_c)->get_v_scroll_bar(); } },
 		{ "item list, bar", make_item_list, [](Control *p_c) { return static_cast<ItemList *>(p_c)->get_v_scroll(); } },
 		{ "rich text, bar", make_rich_text, [](Control *p_c) { return static_cast<RichTextLabel *>(p_c)->get_v_scroll(); } },
 		{ "dialog, its text", make_dialog<AcceptDialog>, [](Control *p_c) { return static_cast<AcceptDialog *>(p_c)->get_label(); } },
@@ -105,6 +125,9 @@ TEST_F(InternalChildFreeTest, AControlWhoseOwnChildAScriptFreedGoesOnWithoutIt) 
 		{ "graph, zoom out button", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_zoom_minus_button(); } },
 		{ "graph, connections layer", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_connections_layer(); } },
 		{ "graph, top layer", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_top_layer(); } },
+		{ "file dialog, its box", make_dialog<FileDialog>, [](Control *p_c) { return static_cast<FileDialog *>(p_c)->get_vbox(); } },
+		{ "file dialog, name field", make_dialog<FileDialog>, [](Control *p_c) { return static_cast<FileDialog *>(p_c)->get_line_edit(); } },
+		{ "file dialog, file list", make_dialog<FileDialog>, [](Control *p_c) { return static_cast<FileDialog *>(p_c)->get_tree_control(); } },
 		{ "dialog, close button", make_dialog<AcceptDialog>, [](Control *p_c) { return static_cast<WindowDialog *>(p_c)->get_close_button(); } },
 	};
 
@@ -127,6 +150,13 @@ TEST_F(InternalChildFreeTest, AControlWhoseOwnChildAScriptFreedGoesOnWithoutIt) 
 		settle();
 		control->update();
 		step();
+		if (Popup *popup = Object::cast_to<Popup>(control)) {
+			popup->popup(Rect2(10, 10, 220, 170));
+			settle();
+			if (ObjectDB::get_instance(control->get_instance_id())) {
+				control->emit_signal("confirmed");
+			}
+		}
 		wheel(Point2(100, 80));
 		click(Point2(100, 80));
 		click(Point2(200, 14));
