@@ -319,14 +319,21 @@ void CanvasItem::_exit_canvas() {
 
 void CanvasItem::_notification_cases(int p_what) {
 	switch (p_what) {
+		// Sent by hand to an item outside a tree (a script may, also to the
+		// children of a node leaving it): the node refuses them, and so does
+		// the item, which has no tree to join or leave.
 		case NOTIFICATION_ENTER_TREE: {
-			_enter_tree_item();
+			if (is_inside_tree()) {
+				_enter_tree_item();
+			}
 		} break;
 		case NOTIFICATION_MOVED_IN_PARENT: {
 			_moved_in_parent();
 		} break;
 		case NOTIFICATION_EXIT_TREE: {
-			_exit_tree_item();
+			if (is_inside_tree()) {
+				_exit_tree_item();
+			}
 		} break;
 		case NOTIFICATION_VISIBILITY_CHANGED: {
 			emit_signal(SceneStringNames::get_singleton()->visibility_changed);

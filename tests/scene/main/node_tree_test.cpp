@@ -334,6 +334,18 @@ TEST_F(NodeTreeTest, TreeNotificationsSentByHandOutsideATreeAreRefused) {
 	EXPECT_REPORT(a->notification(Node::NOTIFICATION_ENTER_TREE), "Condition ' !data.tree ' is true.");
 	EXPECT_REPORT(a->propagate_notification(Node::NOTIFICATION_EXIT_TREE), "Condition ' !data.tree ' is true.");
 	memdelete(a);
+
+	// Canvas items and controls refuse them too, also under a parent that
+	// is leaving the tree (a script's _exit_tree sending them down).
+	for (const char *type : { "Node2D", "Control", "Button" }) {
+		SCOPED_TRACE(type);
+		Node *item = Object::cast_to<Node>(ClassDB::instance(type));
+		ASSERT_NE(item, nullptr);
+		EXPECT_REPORT(item->notification(Node::NOTIFICATION_ENTER_TREE), "Condition ' !data.tree ' is true.");
+		EXPECT_REPORT(item->notification(Node::NOTIFICATION_EXIT_TREE), "Condition ' !data.tree ' is true.");
+		EXPECT_FALSE(item->is_inside_tree());
+		memdelete(item);
+	}
 }
 
 TEST_F(NodeTreeTest, PausingNotifiesEveryNode) {
