@@ -98,6 +98,8 @@ protected:
 		Main::get_options() = saved_options;
 		Main::reset_frame_state();
 		memdelete(server);
+		// A loop the OS still holds is not freed.
+		os.loop = nullptr;
 		memdelete(loop);
 		Engine *engine = Engine::get_singleton();
 		engine->set_physics_jitter_fix(0.5);
