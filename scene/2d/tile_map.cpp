@@ -708,10 +708,10 @@ Map<TileMap::PosKey, TileMap::Quadrant>::Element *TileMap::_create_quadrant(cons
 	ps->body_set_collision_mask(quadrant.body, collision_mask);
 	ps->body_set_param(quadrant.body, Physics2DServer::BODY_PARAM_FRICTION, friction);
 	ps->body_set_param(quadrant.body, Physics2DServer::BODY_PARAM_BOUNCE, bounce);
-	// Not in the last step of leaving the tree (the tree's tree_changed),
-	// where the map is still inside but has no world: the next entry makes
-	// the quadrants again.
-	if (is_inside_tree() && get_viewport()) {
+	// Not in the last steps of leaving the tree either (the tree's
+	// node_removed and tree_changed), where the map is still inside but its
+	// quadrants left the world: the next entry makes them again.
+	if (in_world) {
 		xform = get_global_transform() * xform;
 		RID space = get_world_2d()->get_space();
 		ps->body_set_space(quadrant.body, space);
@@ -1136,6 +1136,7 @@ void TileMap::_update_quadrant_transform() {
 void TileMap::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE: {
+			in_world = true;
 			navigation = _find_navigation();
 			pending_update = true;
 			_recreate_quadrants();
@@ -1145,6 +1146,7 @@ void TileMap::_notification(int p_what) {
 			_update_quadrant_space(space);
 		} break;
 		case NOTIFICATION_EXIT_TREE: {
+			in_world = false;
 			_update_quadrant_space(RID());
 			for (Map<PosKey, Quadrant>::Element *E = quadrant_map.front(); E; E = E->next()) {
 				_release_quadrant_objects(E->get());

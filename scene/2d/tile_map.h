@@ -133,6 +133,9 @@ private:
 	SelfList<Quadrant>::List dirty_quadrant_list;
 
 	bool pending_update = false;
+	// From the entry to the exit: the tree's handlers of the last exit steps
+	// find the map still inside after its quadrants left the world.
+	bool in_world = false;
 	Rect2 rect_cache;
 	Rect2 used_size_cache;
 	bool used_size_cache_dirty = true;

@@ -20,6 +20,7 @@
 #include "scene/main/canvas_layer.h"
 #include "scene/resources/environment.h"
 #include "scene/resources/world.h"
+#include "scene/resources/world_2d.h"
 #include "servers/arvr/arvr_interface.h"
 #include "servers/arvr_server.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
@@ -308,6 +309,9 @@ TEST_F(NodeLastExitStepTest, ChangedAsTheNodeLeavesANodeWaitsForItsReturn) {
 	Ref<Environment> env;
 	env.instance();
 	Viewport *other = memnew(Viewport);
+	Ref<TileSet> tiles;
+	tiles.instance();
+	tiles->create_tile(0);
 	const struct {
 		const char *name;
 		std::function<Node *()> make;
@@ -333,6 +337,24 @@ TEST_F(NodeLastExitStepTest, ChangedAsTheNodeLeavesANodeWaitsForItsReturn) {
 		  [](Node *p_n) { Object::cast_to<Camera2D>(p_n)->set_offset(Vector2(10, 20)); },
 		  [this](Node *) { EXPECT_EQ(root()->get_canvas_transform(), Transform2D()); },
 		  [this](Node *) { EXPECT_EQ(root()->get_canvas_transform().get_origin(), Vector2(-10, -20)); } },
+		{ "TileMap::set_cell",
+		  [tiles] {
+		      TileMap *map = memnew(TileMap);
+		      map->set_tileset(tiles);
+		      return map;
+		  },
+		  [](Node *p_n) { Object::cast_to<TileMap>(p_n)->set_cell(0, 0, 0); },
+		  [this](Node *p_n) {
+		      // Its quadrant's body is in no space while the map is out.
+		      const TileMap *map = Object::cast_to<TileMap>(p_n);
+		      ASSERT_EQ(map->get_quadrant_map().size(), 1);
+		      EXPECT_FALSE(physics->body_get_space(map->get_quadrant_map().front()->get().body).is_valid());
+		  },
+		  [this](Node *p_n) {
+		      const TileMap *map = Object::cast_to<TileMap>(p_n);
+		      ASSERT_EQ(map->get_quadrant_map().size(), 1);
+		      EXPECT_EQ(physics->body_get_space(map->get_quadrant_map().front()->get().body), root()->find_world_2d()->get_space());
+		  } },
 		{ "CanvasLayer::set_custom_viewport", [] { return memnew(CanvasLayer); },
 		  [other](Node *p_n) { Object::cast_to<CanvasLayer>(p_n)->set_custom_viewport(other); },
 		  [other](Node *p_n) { EXPECT_FALSE(other->get_canvas_layers().has(Object::cast_to<CanvasLayer>(p_n))); },
