@@ -11,9 +11,14 @@ class LineEdit;
 class LineEditFileChooser : public HBoxContainer {
 	TDCLASS(LineEditFileChooser, HBoxContainer);
 
+	// Parts the getters hand out: a script may free them, so each is used
+	// only while its id still names it.
 	Button *button = nullptr;
 	LineEdit *line_edit = nullptr;
 	FileDialog *dialog = nullptr;
+	ObjectID button_id = 0;
+	ObjectID line_edit_id = 0;
+	ObjectID dialog_id = 0;
 
 	void _chosen(const String &p_text);
 	void _browse();
@@ -22,9 +27,10 @@ protected:
 	static void _bind_methods();
 
 public:
-	Button *get_button() { return button; }
-	LineEdit *get_line_edit() { return line_edit; }
-	FileDialog *get_file_dialog() { return dialog; }
+	// Each null once freed.
+	Button *get_button() const;
+	LineEdit *get_line_edit() const;
+	FileDialog *get_file_dialog() const;
 
 	LineEditFileChooser();
 };

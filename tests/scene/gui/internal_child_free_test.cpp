@@ -16,6 +16,7 @@
 #include "scene/gui/item_list.h"
 #include "scene/gui/label.h"
 #include "scene/gui/line_edit.h"
+#include "scene/gui/line_edit_file_chooser.h"
 #include "scene/gui/rich_text_label.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
@@ -107,28 +108,45 @@ TEST_F(InternalChildFreeTest, AControlWhoseOwnChildAScriptFreedGoesOnWithoutIt) 
 		const char *name;
 		std::function<Control *()> make;
 		std::function<Node *(Control *)> get;
+		// What a user does with the control beyond clicks and keys, if any.
+		std::function<void(Control *)> use;
+	};
+	// A path field's button opens its dialog, and a file chosen there
+	// goes into its field.
+	const auto browse_and_choose = [](Control *p_c) {
+		LineEditFileChooser *chooser = static_cast<LineEditFileChooser *>(p_c);
+		for (int i = 0; i < chooser->get_child_count(); i++) {
+			if (Button *b = Object::cast_to<Button>(chooser->get_child(i))) {
+				b->emit_signal("pressed");
+			} else if (FileDialog *d = Object::cast_to<FileDialog>(chooser->get_child(i))) {
+				d->emit_signal("file_selected", "res://chosen.txt");
+			}
+		}
 	};
 	const Case cases[] = {
-		{ "scroll container, horizontal bar", make_scroll, [](Control *p_c) { return static_cast<ScrollContainer *>(p_c)->get_h_scrollbar(); } },
-		{ "scroll container, vertical bar", make_scroll, [](Control *p_c) { return static_cast<ScrollContainer *>(p_c)->get_v_scrollbar(); } },
-		{ "spin box, edit field", [] { return memnew(SpinBox); }, [](Control *p_c) { return static_cast<SpinBox *>(p_c)->get_line_edit(); } },
-		{ "text edit, horizontal bar", make_text_edit, [](Control *p_c) { return static_cast<TextEdit *>(p_c)->get_h_scroll_bar(); } },
-		{ "text edit, vertical bar", make_text_edit, [](Control *p_c) { return static_cast<TextEdit *>(p_c)->get_v_scroll_bar(); } },
-		{ "item list, bar", make_item_list, [](Control *p_c) { return static_cast<ItemList *>(p_c)->get_v_scroll(); } },
-		{ "rich text, bar", make_rich_text, [](Control *p_c) { return static_cast<RichTextLabel *>(p_c)->get_v_scroll(); } },
-		{ "dialog, its text", make_dialog<AcceptDialog>, [](Control *p_c) { return static_cast<AcceptDialog *>(p_c)->get_label(); } },
-		{ "dialog, ok button", make_dialog<AcceptDialog>, [](Control *p_c) { return static_cast<AcceptDialog *>(p_c)->get_ok(); } },
-		{ "dialog, cancel button", make_dialog<ConfirmationDialog>, [](Control *p_c) { return static_cast<ConfirmationDialog *>(p_c)->get_cancel(); } },
-		{ "graph, horizontal bar", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_h_scroll(); } },
-		{ "graph, vertical bar", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_v_scroll(); } },
-		{ "graph, zoom box", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_zoom_hbox(); } },
-		{ "graph, zoom out button", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_zoom_minus_button(); } },
-		{ "graph, connections layer", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_connections_layer(); } },
-		{ "graph, top layer", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_top_layer(); } },
-		{ "file dialog, its box", make_dialog<FileDialog>, [](Control *p_c) { return static_cast<FileDialog *>(p_c)->get_vbox(); } },
-		{ "file dialog, name field", make_dialog<FileDialog>, [](Control *p_c) { return static_cast<FileDialog *>(p_c)->get_line_edit(); } },
-		{ "file dialog, file list", make_dialog<FileDialog>, [](Control *p_c) { return static_cast<FileDialog *>(p_c)->get_tree_control(); } },
-		{ "dialog, close button", make_dialog<AcceptDialog>, [](Control *p_c) { return static_cast<WindowDialog *>(p_c)->get_close_button(); } },
+		{ "scroll container, horizontal bar", make_scroll, [](Control *p_c) { return static_cast<ScrollContainer *>(p_c)->get_h_scrollbar(); }, nullptr },
+		{ "scroll container, vertical bar", make_scroll, [](Control *p_c) { return static_cast<ScrollContainer *>(p_c)->get_v_scrollbar(); }, nullptr },
+		{ "spin box, edit field", [] { return memnew(SpinBox); }, [](Control *p_c) { return static_cast<SpinBox *>(p_c)->get_line_edit(); }, nullptr },
+		{ "text edit, horizontal bar", make_text_edit, [](Control *p_c) { return static_cast<TextEdit *>(p_c)->get_h_scroll_bar(); }, nullptr },
+		{ "text edit, vertical bar", make_text_edit, [](Control *p_c) { return static_cast<TextEdit *>(p_c)->get_v_scroll_bar(); }, nullptr },
+		{ "item list, bar", make_item_list, [](Control *p_c) { return static_cast<ItemList *>(p_c)->get_v_scroll(); }, nullptr },
+		{ "rich text, bar", make_rich_text, [](Control *p_c) { return static_cast<RichTextLabel *>(p_c)->get_v_scroll(); }, nullptr },
+		{ "dialog, its text", make_dialog<AcceptDialog>, [](Control *p_c) { return static_cast<AcceptDialog *>(p_c)->get_label(); }, nullptr },
+		{ "dialog, ok button", make_dialog<AcceptDialog>, [](Control *p_c) { return static_cast<AcceptDialog *>(p_c)->get_ok(); }, nullptr },
+		{ "dialog, cancel button", make_dialog<ConfirmationDialog>, [](Control *p_c) { return static_cast<ConfirmationDialog *>(p_c)->get_cancel(); }, nullptr },
+		{ "graph, horizontal bar", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_h_scroll(); }, nullptr },
+		{ "graph, vertical bar", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_v_scroll(); }, nullptr },
+		{ "graph, zoom box", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_zoom_hbox(); }, nullptr },
+		{ "graph, zoom out button", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_zoom_minus_button(); }, nullptr },
+		{ "graph, connections layer", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_connections_layer(); }, nullptr },
+		{ "graph, top layer", make_graph, [](Control *p_c) { return static_cast<GraphEdit *>(p_c)->get_top_layer(); }, nullptr },
+		{ "file dialog, its box", make_dialog<FileDialog>, [](Control *p_c) { return static_cast<FileDialog *>(p_c)->get_vbox(); }, nullptr },
+		{ "file dialog, name field", make_dialog<FileDialog>, [](Control *p_c) { return static_cast<FileDialog *>(p_c)->get_line_edit(); }, nullptr },
+		{ "file dialog, file list", make_dialog<FileDialog>, [](Control *p_c) { return static_cast<FileDialog *>(p_c)->get_tree_control(); }, nullptr },
+		{ "path field, its field", [] { return memnew(LineEditFileChooser); }, [](Control *p_c) { return static_cast<LineEditFileChooser *>(p_c)->get_line_edit(); }, browse_and_choose },
+		{ "path field, its button", [] { return memnew(LineEditFileChooser); }, [](Control *p_c) { return static_cast<LineEditFileChooser *>(p_c)->get_button(); }, browse_and_choose },
+		{ "path field, its dialog", [] { return memnew(LineEditFileChooser); }, [](Control *p_c) { return static_cast<LineEditFileChooser *>(p_c)->get_file_dialog(); }, browse_and_choose },
+		{ "dialog, close button", make_dialog<AcceptDialog>, [](Control *p_c) { return static_cast<WindowDialog *>(p_c)->get_close_button(); }, nullptr },
 	};
 
 	FreedMemoryPoisonScope poison;
@@ -161,6 +179,9 @@ TEST_F(InternalChildFreeTest, AControlWhoseOwnChildAScriptFreedGoesOnWithoutIt) 
 		click(Point2(100, 80));
 		click(Point2(200, 14));
 		click(Point2(120, 160));
+		if (c.use) {
+			c.use(control);
+		}
 		control->grab_focus();
 		key(KEY_DOWN);
 		key(KEY_ENTER);
