@@ -181,7 +181,10 @@ Error MessageQueue::_push_direct_call(Object *p_target, int p_direct_call, Direc
 	}
 	const uint32_t index = run_targets_used;
 	const uint32_t held = r_ticket.index;
-	const bool pending = r_ticket.generation == run_generation && held >= run_next && held < index && run_targets[held] == p_target;
+	// Once a ticket covers several entries it keeps doing so for the rest of
+	// the flush: its first one having run says nothing of the later ones.
+	const bool same_flush = r_ticket.generation == run_generation && held < index;
+	const bool pending = same_flush && (r_ticket.more || (held >= run_next && run_targets[held] == p_target));
 	if (pending) {
 		r_ticket.more = 1;
 	} else {

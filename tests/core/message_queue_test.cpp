@@ -525,3 +525,28 @@ TEST_F(MessageQueueTest, DirectCallRunsKeepTheirOrderWhileTheirEntriesGrow) {
 		memdelete(t);
 	}
 }
+
+// A target queued twice, run once, then queued again in the same flush still
+// has its second entry waiting: freeing it withdraws that one too.
+TEST_F(MessageQueueTest, DirectCallsByPointerQueuedAgainAfterOneRanAreAllWithdrawn) {
+	static const int chain = MessageQueue::register_direct_call(&message_queue_direct_chain, &message_queue_other_name);
+	ASSERT_GE(chain, 0);
+	MessageQueue *q = MessageQueue::get_singleton();
+	TestReceiver *a = memnew(TestReceiver);
+	TestReceiver *x = memnew(TestReceiver);
+	MessageQueue::DirectCallTicket ta, tx;
+	const std::string ran_x = message_queue_other_of(x);
+	a->action = [&]() {
+		EXPECT_EQ(q->push_direct_call(x, chain, tx), OK);
+		q->cancel_direct_calls(tx, x);
+		memdelete(x);
+		x = nullptr;
+	};
+	EXPECT_EQ(q->push_direct_call(x, chain, tx), OK);
+	EXPECT_EQ(q->push_direct_call(a, chain, ta), OK);
+	EXPECT_EQ(q->push_direct_call(x, chain, tx), OK);
+	EXPECT_NO_REPORT(q->flush());
+	EXPECT_EQ(x, nullptr);
+	EXPECT_EQ(TestReceiver::log(), (std::vector<std::string>{ ran_x, message_queue_other_of(a) }));
+	memdelete(a);
+}
