@@ -543,6 +543,41 @@ Size2 Control::get_combined_minimum_size() const {
 
 // Something was deleted during the measure; most often nothing the pass
 // knows (a script's scratch object).
+bool Control::_place_edge_scroll_bars(ObjectID p_h_bar, ObjectID p_v_bar) {
+	const Control *hs = Object::cast_to<Control>(ObjectDB::get_instance(p_h_bar));
+	const Control *vs = Object::cast_to<Control>(ObjectDB::get_instance(p_v_bar));
+	const Size2 hmin = hs ? hs->get_combined_minimum_size() : Size2();
+	const Size2 vmin = vs ? vs->get_combined_minimum_size() : Size2();
+	struct Step {
+		bool vertical;
+		Margin margin;
+		float anchor;
+		float offset;
+	};
+	const Step steps[] = {
+		{ true, MARGIN_LEFT, ANCHOR_END, -vmin.x },
+		{ true, MARGIN_RIGHT, ANCHOR_END, 0 },
+		{ true, MARGIN_TOP, ANCHOR_BEGIN, 0 },
+		{ true, MARGIN_BOTTOM, ANCHOR_END, 0 },
+		{ false, MARGIN_LEFT, ANCHOR_BEGIN, 0 },
+		{ false, MARGIN_RIGHT, ANCHOR_END, 0 },
+		{ false, MARGIN_TOP, ANCHOR_END, -hmin.y },
+		{ false, MARGIN_BOTTOM, ANCHOR_END, 0 },
+	};
+	const DeletionMark mark = _deletion_mark();
+	for (const Step &step : steps) {
+		Control *bar = Object::cast_to<Control>(ObjectDB::get_instance(step.vertical ? p_v_bar : p_h_bar));
+		if (!bar) {
+			continue;
+		}
+		bar->set_anchor_and_margin(step.margin, step.anchor, step.offset, true);
+		if (_freed_since(mark, this)) {
+			return false;
+		}
+	}
+	return true;
+}
+
 bool Control::_child_pass_goes_on(const ChildPass &p_pass, const Control *p_self, ObjectID p_child_id, const Control *p_child) {
 	if (_is_gone(p_pass.self.id, p_self)) {
 		return false;

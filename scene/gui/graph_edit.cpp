@@ -647,39 +647,10 @@ void GraphEdit::_notification(int p_what) {
 			port_grab_distance_vertical = get_constant("port_grab_distance_vertical");
 		} break;
 		case NOTIFICATION_READY: {
-			const HScrollBar *hs = get_h_scroll();
-			const VScrollBar *vs = get_v_scroll();
-			const Size2 hmin = hs ? hs->get_combined_minimum_size() : Size2();
-			const Size2 vmin = vs ? vs->get_combined_minimum_size() : Size2();
-			// Each step may run a bar's handlers (its script, "resized"),
-			// which may free this graph: the placing ends there.
-			struct Step {
-				bool vertical;
-				Margin margin;
-				float anchor;
-				float offset;
-			};
-			const Step steps[] = {
-				{ true, MARGIN_LEFT, ANCHOR_END, -vmin.x },
-				{ true, MARGIN_RIGHT, ANCHOR_END, 0 },
-				{ true, MARGIN_TOP, ANCHOR_BEGIN, 0 },
-				{ true, MARGIN_BOTTOM, ANCHOR_END, 0 },
-				{ false, MARGIN_LEFT, ANCHOR_BEGIN, 0 },
-				{ false, MARGIN_RIGHT, ANCHOR_END, 0 },
-				{ false, MARGIN_TOP, ANCHOR_END, -hmin.y },
-				{ false, MARGIN_BOTTOM, ANCHOR_END, 0 },
-			};
-			const DeletionMark mark = _deletion_mark();
-			for (const Step &step : steps) {
-				// A bar freed, before or by a step's handlers, is skipped.
-				Control *bar = step.vertical ? static_cast<Control *>(get_v_scroll()) : static_cast<Control *>(get_h_scroll());
-				if (!bar) {
-					continue;
-				}
-				bar->set_anchor_and_margin(step.margin, step.anchor, step.offset, true);
-				if (_freed_since(mark, this)) {
-					return;
-				}
+			// Each step may run a bar's handlers, which may free this graph:
+			// the placing ends there.
+			if (!_place_edge_scroll_bars(h_scroll_id, v_scroll_id)) {
+				return;
 			}
 			const struct {
 				ToolButton *button;

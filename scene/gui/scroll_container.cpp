@@ -211,38 +211,10 @@ void ScrollContainer::_gui_input(const Ref<InputEvent> &p_event) {
 void ScrollContainer::_update_scrollbar_position() {
 	// Runs deferred, and each step may run a bar's handlers (its script,
 	// "resized"): a freed bar is skipped, a freed container ends the placing.
-	const HScrollBar *hs = _h_bar();
-	const VScrollBar *vs = _v_bar();
-	const Size2 hmin = hs ? hs->get_combined_minimum_size() : Size2();
-	const Size2 vmin = vs ? vs->get_combined_minimum_size() : Size2();
-
-	struct Step {
-		bool vertical;
-		Margin margin;
-		float anchor;
-		float offset;
-	};
-	const Step steps[] = {
-		{ true, MARGIN_LEFT, ANCHOR_END, -vmin.x },
-		{ true, MARGIN_RIGHT, ANCHOR_END, 0 },
-		{ true, MARGIN_TOP, ANCHOR_BEGIN, 0 },
-		{ true, MARGIN_BOTTOM, ANCHOR_END, 0 },
-		{ false, MARGIN_LEFT, ANCHOR_BEGIN, 0 },
-		{ false, MARGIN_RIGHT, ANCHOR_END, 0 },
-		{ false, MARGIN_TOP, ANCHOR_END, -hmin.y },
-		{ false, MARGIN_BOTTOM, ANCHOR_END, 0 },
-	};
-	const DeletionMark mark = _deletion_mark();
-	for (const Step &step : steps) {
-		Control *bar = step.vertical ? static_cast<Control *>(_v_bar()) : static_cast<Control *>(_h_bar());
-		if (!bar) {
-			continue;
-		}
-		bar->set_anchor_and_margin(step.margin, step.anchor, step.offset, true);
-		if (_freed_since(mark, this)) {
-			return;
-		}
+	if (!_place_edge_scroll_bars(h_scroll_id, v_scroll_id)) {
+		return;
 	}
+	const DeletionMark mark = _deletion_mark();
 	if (HScrollBar *h = _h_bar()) {
 		h->raise();
 		if (_freed_since(mark, this)) {
