@@ -118,18 +118,34 @@ int TabContainer::_get_tab_width(int p_index) const {
 }
 
 // A page fills the container below the header, inside the panel's margins.
-void TabContainer::_layout_page(Control *p_page) const {
+// Each margin set may ask the page's minimum size, whose script may free the
+// page or this container: false then, and nothing of either may be read.
+bool TabContainer::_layout_page(Control *p_page) const {
+	const DeletionMark self = _deletion_mark();
+	const DeletionMark page = { p_page->get_instance_id(), deletions_on_thread };
+	const auto left = [&]() { return !_freed_since(self, this) && !_freed_since(page, p_page); };
 	p_page->set_anchors_and_margins_preset(Control::PRESET_WIDE);
+	if (!left()) {
+		return false;
+	}
 	if (tabs_visible) {
 		p_page->set_margin(MARGIN_TOP, _get_top_margin());
+		if (!left()) {
+			return false;
+		}
 	}
 	Ref<StyleBox> panel = get_stylebox("panel");
 	if (panel.is_valid()) {
-		p_page->set_margin(MARGIN_TOP, p_page->get_margin(MARGIN_TOP) + panel->get_margin(MARGIN_TOP));
-		p_page->set_margin(MARGIN_LEFT, p_page->get_margin(MARGIN_LEFT) + panel->get_margin(MARGIN_LEFT));
-		p_page->set_margin(MARGIN_RIGHT, p_page->get_margin(MARGIN_RIGHT) - panel->get_margin(MARGIN_RIGHT));
-		p_page->set_margin(MARGIN_BOTTOM, p_page->get_margin(MARGIN_BOTTOM) - panel->get_margin(MARGIN_BOTTOM));
+		const Margin sides[] = { MARGIN_TOP, MARGIN_LEFT, MARGIN_RIGHT, MARGIN_BOTTOM };
+		const real_t inward[] = { 1, 1, -1, -1 };
+		for (int i = 0; i < 4; i++) {
+			p_page->set_margin(sides[i], p_page->get_margin(sides[i]) + inward[i] * panel->get_margin(sides[i]));
+			if (!left()) {
+				return false;
+			}
+		}
 	}
+	return true;
 }
 
 void TabContainer::add_child_notify(Node *p_child) {
@@ -138,6 +154,11 @@ void TabContainer::add_child_notify(Node *p_child) {
 	if (!c || c->is_set_as_toplevel()) {
 		return;
 	}
+	// The page's scripts (its visibility notice, its minimum size) may free
+	// the page or this container: the adding ends there. The removal has
+	// told this container already.
+	const DeletionMark self = _deletion_mark();
+	const DeletionMark page = { c->get_instance_id(), deletions_on_thread };
 	// The first page shows and becomes current; later ones wait hidden.
 	const bool first = get_tab_count() == 1;
 	if (first) {
@@ -147,7 +168,9 @@ void TabContainer::add_child_notify(Node *p_child) {
 	} else {
 		c->hide();
 	}
-	_layout_page(c);
+	if (_freed_since(self, this) || _freed_since(page, c) || !_layout_page(c)) {
+		return;
+	}
 	update();
 	p_child->connect("renamed", this, "_child_renamed_callback");
 	if (first) {
@@ -191,13 +214,24 @@ void TabContainer::set_current_tab(int p_current) {
 	FAIL_INDEX(p_current, get_tab_count());
 	const int old = current_tab;
 	current_tab = p_current;
+	// A page's scripts (its visibility notice, its minimum size) may free a
+	// page or this container: the pass ends there, and the removal has
+	// asked for the current tab to be chosen again.
+	const ChildPass pass = _begin_child_pass();
 	Vector<Control *> tabs = _get_tabs();
 	for (int i = 0; i < tabs.size(); i++) {
+		Control *page = tabs[i];
+		const ObjectID page_id = page->get_instance_id();
 		if (i == current_tab) {
-			tabs[i]->show();
-			_layout_page(tabs[i]);
+			page->show();
+			if (_child_pass_ended(pass, this, page_id, page) || !_layout_page(page)) {
+				return;
+			}
 		} else {
-			tabs[i]->hide();
+			page->hide();
+			if (_child_pass_ended(pass, this, page_id, page)) {
+				return;
+			}
 		}
 	}
 	if (current_tab != old) {

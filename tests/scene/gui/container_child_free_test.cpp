@@ -33,11 +33,19 @@ using namespace tandu_test;
 
 // Answers _get_minimum_size with 10 x 10 and, once when armed, frees the
 // victim first. Freeing its own control deletes the instance as well, so
-// nothing of it is touched after the free.
+// nothing of it is touched after the free. With arm_on_ready it arms
+// itself once its control is ready (its own first size comes before).
 class FreeingMinimumInstance : public StubScriptInstance {
 public:
 	bool armed = false;
+	bool arm_on_ready = false;
 	ObjectID victim = 0;
+
+	void notification(int p_notification) override {
+		if (arm_on_ready && p_notification == Node::NOTIFICATION_READY) {
+			armed = true;
+		}
+	}
 
 	bool has_method(const StringName &p_method) const override { return p_method == StringName("_get_minimum_size"); }
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
@@ -338,6 +346,59 @@ TEST_F(ContainerChildFreeTest, AMinimumSizeEndedByAFreedChildIsAskedAgainByTheLa
 		EXPECT_EQ(rect_text(below->get_rect()), rect_text(Rect2(0, 30, 120, 20)));
 		memdelete(box);
 		settle();
+	}
+}
+
+TEST_F(ContainerChildFreeTest, APageScriptThatFreesWhileThePageIsLaidOutEndsThePass) {
+	// The tab container fits a page below its header when the page is
+	// added and when it is selected, which asks the page's minimum size:
+	// the page's script frees the page or the container there. Neither is
+	// read afterwards; a container left stays usable.
+	enum Pass {
+		ADDING,
+		SELECTING,
+	};
+	enum Victim {
+		THE_PAGE,
+		THE_CONTAINER,
+	};
+	const char *const pass_names[] = { "adding", "selecting" };
+	const char *const victim_names[] = { "the page", "the container" };
+	FreedMemoryPoisonScope poison;
+	for (Pass pass : { ADDING, SELECTING }) {
+		for (Victim victim : { THE_PAGE, THE_CONTAINER }) {
+			SCOPED_TRACE(std::string(pass_names[pass]) + ": frees " + victim_names[victim]);
+			TabContainer *tabs = add(memnew(TabContainer));
+			tabs->set_size(Size2(100, 100));
+			Control *first = pass == SELECTING ? add_child_control(tabs, Size2(20, 20)) : nullptr;
+			settle();
+			Control *page = memnew(Control);
+			FreeingMinimumInstance *script = memnew(FreeingMinimumInstance);
+			page->set_script_instance(script);
+			const ObjectID victim_id = victim == THE_PAGE ? page->get_instance_id() : tabs->get_instance_id();
+			script->victim = victim_id;
+			if (pass == ADDING) {
+				script->arm_on_ready = true;
+				tabs->add_child(page);
+			} else {
+				tabs->add_child(page);
+				settle();
+				script->armed = true;
+				tabs->set_current_tab(1);
+			}
+			EXPECT_EQ(ObjectDB::get_instance(victim_id), nullptr);
+			settle();
+			if (victim == THE_PAGE) {
+				EXPECT_EQ(tabs->get_tab_count(), pass == SELECTING ? 1 : 0);
+				EXPECT_EQ(tabs->get_current_tab_control(), first);
+				Control *next = add_child_control(tabs, Size2(20, 20));
+				tabs->set_current_tab(tabs->get_tab_count() - 1);
+				settle();
+				EXPECT_EQ(tabs->get_current_tab_control(), next);
+				memdelete(tabs);
+				settle();
+			}
+		}
 	}
 }
 
