@@ -454,6 +454,7 @@ ScriptInstance *ROVozazu::instance_create(Object *p_this) {
 }
 
 ROVozazuInstance::~ROVozazuInstance() {
+	ROVozazuFunction::instance_freeing(script);
 	if (script.is_valid() && owner) {
 		MutexLock lock(_language_lock());
 		script->instances.erase(owner);
@@ -708,15 +709,24 @@ void ROVozazuInstance::call_multilevel_reversed(const StringName &p_method, cons
 	}
 }
 
-_NO_INLINE_ void ROVozazuInstance::_notify_from(ROVozazu *p_script, int p_notification) {
+_NO_INLINE_ bool ROVozazuInstance::_notify_from(ROVozazu *p_script, int p_notification) {
 	Variant value = p_notification;
 	const Variant *args[1] = { &value };
+	// A notification function may free this instance (a script change, also
+	// while the owner is being deleted): the walk keeps the script and stops
+	// once the instance is gone.
+	const Ref<ROVozazu> keep = Ref<ROVozazu>(p_script);
+	const ObjectID id = owner_id;
 	for (ROVozazu *sptr = p_script; sptr; sptr = sptr->base_ptr) {
 		if (sptr->notification_function) {
 			Variant::CallError err;
 			sptr->notification_function->call(this, args, 1, err);
+			if (!ROVozazuFunction::instance_lives(this, id)) {
+				return false;
+			}
 		}
 	}
+	return true;
 }
 
 void ROVozazuInstance::notification(int p_notification) {
@@ -725,7 +735,9 @@ void ROVozazuInstance::notification(int p_notification) {
 	// argument is made only for a class that has one.
 	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
 		if (sptr->notification_function) {
-			_notify_from(sptr, p_notification);
+			if (!_notify_from(sptr, p_notification)) {
+				return;
+			}
 			break;
 		}
 	}

@@ -147,7 +147,8 @@ class ROVozazuInstance : public ScriptInstance {
 	void _call_each_level(const StringName &p_method, const Variant **p_args, int p_argcount);
 	// A notification to p_script, the first class of the chain with a
 	// notification function, and to the classes after it.
-	void _notify_from(ROVozazu *p_script, int p_notification);
+	// False when the instance was freed by what it called.
+	bool _notify_from(ROVozazu *p_script, int p_notification);
 
 public:
 	Object *get_owner() override { return owner; }

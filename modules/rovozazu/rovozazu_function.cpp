@@ -118,6 +118,12 @@ uint64_t last_generation = 0;
 
 // Script calls on this thread right now (the frames are on its stack).
 thread_local int call_depth = 0;
+// Instances freed on this thread so far: a call out of the machine loop
+// that changes it may have freed the instance the loop runs on.
+thread_local uint64_t instances_freed = 0;
+// Scripts whose instance went while a script call ran on this thread, kept
+// until the outermost call ends (see instance_freeing).
+thread_local Vector<Ref<ROVozazu>> *kept_scripts = nullptr;
 // Where the outermost script call of this thread keeps its frame: script
 // calls may use so many bytes of stack below it. The main thread has
 // megabytes; engine threads have 256 KiB (drivers/unix/thread_posix.cpp), so
@@ -191,7 +197,11 @@ struct ForeignCallSave {
 	const ROVozazuFunction::CallRecord *self_record;
 	Object *pending_self;
 	ObjectID pending_self_id;
+	// The count of freed instances when the callee started: a change tells
+	// that the caller's instance may have gone too.
+	uint64_t freed_before;
 	bool self_pending;
+	bool instance_gone;
 	Variant self;
 };
 static_assert(sizeof(ForeignCallSave) % alignof(Variant) == 0, "the frame record that follows, and so its slots, stay aligned");
@@ -448,6 +458,31 @@ void ROVozazuFunction::_make_caches() {
 bool ROVozazuFunction::is_alive(uint64_t p_generation) {
 	std::lock_guard<std::mutex> lock(generation_mutex);
 	return live_generations.has(p_generation);
+}
+
+void ROVozazuFunction::instance_freeing(const Ref<ROVozazu> &p_script) {
+	instances_freed++;
+	if (call_depth > 0 && p_script.is_valid()) {
+		if (!kept_scripts) {
+			kept_scripts = memnew(Vector<Ref<ROVozazu>>);
+		}
+		kept_scripts->push_back(p_script);
+	}
+}
+
+bool ROVozazuFunction::instance_lives(const ROVozazuInstance *p_instance, ObjectID p_owner_id) {
+	Object *owner = ObjectDB::get_instance(p_owner_id);
+	return owner && owner->get_script_instance() == p_instance;
+}
+
+// The outermost call ended: the scripts it kept may go. Released one by one
+// outside the list, as freeing one may free instances that add to it.
+static void _release_kept_scripts() {
+	while (kept_scripts) {
+		Vector<Ref<ROVozazu>> *kept = kept_scripts;
+		kept_scripts = nullptr;
+		memdelete(kept);
+	}
 }
 
 Variant ROVozazuFunction::get_constant(int p_idx) const {
@@ -1808,12 +1843,14 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			// counted owner.
 			Object *const caller_held = held_by_caller;
 			held_by_caller = nullptr;
+			// The owner's id also tells, after a call out, whether the
+			// instance is still there.
+			pending_self_id = p_instance->owner_id;
 			if (p_instance->base_ref && held_self != p_instance->owner && caller_held != p_instance->owner && static_cast<Reference *>(p_instance->owner)->is_held_by_handles()) {
 				self = REF(static_cast<Reference *>(p_instance->owner));
 			} else {
 				self_pending = true;
 				pending_self = p_instance->owner;
-				pending_self_id = p_instance->owner_id;
 			}
 			script = p_instance->script.ptr();
 		} else {
@@ -1856,6 +1893,8 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	ROVozazuFunction *fn = p_function;
 	const int *code = fn->code_data;
 	String err_text;
+	// Whether the instance this frame ran on was freed while it ran.
+	bool instance_gone = false;
 
 	auto make_self = [&]() __attribute__((always_inline)) {
 		if (self_pending) {
@@ -1882,7 +1921,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				return &script->self_value;
 			case ADDR_MEMBER:
 				if (!p_instance) {
-					err_text = "Member access without an instance.";
+					err_text = instance_gone ? "Member access after the instance was freed while its function ran." : "Member access without an instance.";
 					return nullptr;
 				}
 				if (index >= p_instance->members.size()) {
@@ -1956,6 +1995,16 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	{                      \
 		err_text = m_text; \
 		goto vm_fail;      \
+	}
+	// The instance went during a call out: the rest of the frame runs with
+	// none (its self is the owner by id, which knows whether it was freed),
+	// and each use of a member is refused. The script and its code stay
+	// until the outermost call ends (see instance_freeing).
+#define LET_GO_OF_FREED_INSTANCE()                                        \
+	if (p_instance && !instance_lives(p_instance, pending_self_id)) {     \
+		p_instance = nullptr;                                             \
+		self_record = &no_call_record;                                    \
+		instance_gone = true;                                             \
 	}
 
 	// The innermost frame of the calls run inside this loop, and what is
@@ -2841,6 +2890,9 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// Declared past the inline road: its jumps back into the loop
 				// must not leave the scope of a value with a destructor.
 				Variant::CallError ce;
+				// What is called may free our instance (a free() or a script
+				// change, also from a signal handler): then it is let go.
+				const uint64_t freed_before = instances_freed;
 				Variant ret;
 				// A call on self that goes straight to our own function needs
 				// no self value: it is made only where the call takes the
@@ -2870,12 +2922,19 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					fn->_call_method(fn->call_caches[name_index], fn->builtin_call_caches[name_index], p_instance, base_kind, *base, fn->global_name_data[name_index], call_args, argc, call_ret, ret, ce);
 				}
 				innermost_call_site = site.outer;
+				if (unlikely(instances_freed != freed_before)) {
+					LET_GO_OF_FREED_INSTANCE();
+				}
 				if (ce.error != Variant::CallError::CALL_OK) {
 					if (!base) {
 						make_self();
 						base = &self;
 					}
-					fn->_script_error(int(pc - code), _method_call_error_text(ce, fn->global_name_data[name_index], *base, call_args));
+					if (unlikely(instance_gone) && base_kind == ADDR_SELF) {
+						fn->_script_error(int(pc - code), "Attempt to call function '" + String(fn->global_name_data[name_index]) + "' after the instance was freed while its function ran.");
+					} else {
+						fn->_script_error(int(pc - code), _method_call_error_text(ce, fn->global_name_data[name_index], *base, call_args));
+					}
 					ret = Variant();
 				}
 				if (call_ret && !delivered) {
@@ -3282,6 +3341,9 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				save->pending_self = pending_self;
 				save->pending_self_id = pending_self_id;
 				save->self_pending = self_pending;
+				save->freed_before = instances_freed;
+				save->instance_gone = instance_gone;
+				instance_gone = false;
 				foreign_save = save;
 				p_instance = entering_target;
 				script = entering_target->script.ptr();
@@ -3361,19 +3423,27 @@ vm_end:
 		pending_self = save->pending_self;
 		pending_self_id = save->pending_self_id;
 		self_pending = save->self_pending;
+		instance_gone = save->instance_gone;
 		foreign_save = save->outer;
 		area_top = reinterpret_cast<char *>(save);
+		if (unlikely(instances_freed != save->freed_before)) {
+			LET_GO_OF_FREED_INSTANCE();
+		}
 		DISPATCH();
 	}
 #undef DISPATCH
 #undef GET
 #undef FAIL
+#undef LET_GO_OF_FREED_INSTANCE
 
 	call_depth--;
 	held_self = outer_held_self;
 	_release_slots(stack, stack + fn->stack_size);
 	if (resumed) {
 		p_state->stack_size = 0;
+	}
+	if (unlikely(kept_scripts != nullptr) && call_depth == 0) {
+		_release_kept_scripts();
 	}
 	return retvalue;
 }

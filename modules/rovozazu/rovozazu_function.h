@@ -230,6 +230,13 @@ public:
 
 	// Whether a function of that generation is still alive.
 	static bool is_alive(uint64_t p_generation);
+	// Told by an instance as it goes: a script call running on this thread
+	// may be one of its functions, so the script (and with it the code being
+	// run) is kept until the outermost call ends.
+	static void instance_freeing(const Ref<ROVozazu> &p_script);
+	// Whether the instance is still the script instance of its owner (known
+	// by id, so that a freed one is never read).
+	static bool instance_lives(const ROVozazuInstance *p_instance, ObjectID p_owner_id);
 	// The source line of the statement whose code holds a position.
 	int get_line_at(int p_ip) const;
 	// The call instructions running on this thread, innermost first: each

@@ -760,4 +760,98 @@ TEST_F(ROVozazuRuntime, OneFunctionOnSeveralThreadsGetsEachObjectsAnswers) {
 	}
 }
 
+// A function may free its own instance (a script change or the owner's
+// free(), from a function it calls or from a signal handler it sets off)
+// while the object holds the only count of the script: the rest of the
+// function runs without the instance, and a later use of it is refused with
+// an error (a failed call goes on, as any failed call does; a member use
+// ends the function), and nothing freed is read.
+TEST_F(ROVozazuRuntime, AFunctionThatFreesItsOwnInstanceGoesOnWithoutIt) {
+	struct Case {
+		const char *name;
+		const char *how; // What frees the instance.
+		bool from_signal;
+		bool object_freed;
+		const char *after; // What run() does once the instance is gone.
+		bool goes_on; // Whether run() gets to its return.
+	};
+	const Case cases[] = {
+		{ "script change from a called function", "set_script(null)", false, false, "_b()", true },
+		{ "free from a called function", "free()", false, true, "_b()", true },
+		{ "script change from a signal handler", "set_script(null)", true, false, "_b()", true },
+		{ "free from a signal handler", "free()", true, true, "_b()", true },
+		{ "member read after a script change", "set_script(null)", false, false, "print(m)", false },
+		{ "member write after a free", "free()", true, true, "m = 2", false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string source = "extends Object\nsignal hit\nvar m = 1\nfunc run():\n";
+		source += c.from_signal ? "\tconnect(\"hit\", self, \"_a\")\n\temit_signal(\"hit\")\n" : "\t_a()\n";
+		source += std::string("\t") + c.after + "\n\treturn 7\nfunc _a():\n\t" + c.how + "\nfunc _b():\n\tpass\n";
+		::tandu_test::ReportCapture capture;
+		Object *obj = ClassDB::instance("Object");
+		ASSERT_TRUE(obj);
+		const ObjectID id = obj->get_instance_id();
+		{
+			Ref<ROVozazu> script = compiled_script(source.c_str());
+			ASSERT_TRUE(script.is_valid());
+			obj->set_script(script.get_ref_ptr());
+		}
+		ScriptInstance *si = obj->get_script_instance();
+		ASSERT_TRUE(si);
+		Variant::CallError ce;
+		const Variant result = si->call("run", nullptr, 0, ce);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+		EXPECT_EQ(result, c.goes_on ? Variant(7) : Variant());
+		Object *still = ObjectDB::get_instance(id);
+		EXPECT_EQ(still == nullptr, c.object_freed);
+		if (still) {
+			EXPECT_EQ(still->get_script_instance(), nullptr);
+			memdelete(still);
+		}
+		const std::vector<std::string> messages = capture.messages();
+		ASSERT_EQ(messages.size(), 1u);
+		EXPECT_NE(messages[0].find("after the instance was freed while its function ran."), std::string::npos) << messages[0];
+	}
+}
+
+// A script change in the notification the owner gets as it is deleted frees
+// the instance while the instance sends it: the deletion ends cleanly, and a
+// later use of a member in that function is refused with an error.
+TEST_F(ROVozazuRuntime, AScriptChangeInTheDeletionNoticeEndsTheInstanceCleanly) {
+	struct Case {
+		const char *name;
+		const char *after; // What the notification does after the change.
+		bool error;
+	};
+	const Case cases[] = {
+		{ "change alone", "pass", false },
+		{ "member write after the change", "seen = 1", true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string source = std::string("extends Object\nvar seen = 0\nfunc _notification(what):\n\tif what == NOTIFICATION_PREDELETE:\n\t\tset_script(null)\n\t\t") + c.after + "\n";
+		::tandu_test::ReportCapture capture;
+		Object *obj = ClassDB::instance("Object");
+		ASSERT_TRUE(obj);
+		{
+			Ref<ROVozazu> script = compiled_script(source.c_str());
+			ASSERT_TRUE(script.is_valid());
+			obj->set_script(script.get_ref_ptr());
+		}
+		ASSERT_TRUE(obj->get_script_instance());
+		const ObjectID id = obj->get_instance_id();
+		memdelete(obj);
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		bool reported = false;
+		for (const std::string &m : capture.messages()) {
+			reported = reported || m.find("instance was freed while its function ran") != std::string::npos;
+		}
+		EXPECT_EQ(reported, c.error);
+		if (!c.error) {
+			EXPECT_TRUE(capture.messages().empty());
+		}
+	}
+}
+
 } // namespace
