@@ -453,6 +453,16 @@ ScriptInstance *ROVozazu::instance_create(Object *p_this) {
 	return _create_instance(nullptr, 0, p_this, Object::cast_to<Reference>(p_this) != nullptr, unchecked_error);
 }
 
+// A call on this instance may free it (a script change or the owner's free,
+// also from a handler it sets off), and with it the script a loop over the
+// levels walks: the loop goes on only while the instance is there, which
+// keeps the script. Asked of the object database only where an instance
+// went meanwhile.
+// Static, as a member call on a freed instance would read it.
+bool ROVozazuInstance::_lives_after(const ROVozazuInstance *p_instance, uint64_t p_freed_before, ObjectID p_owner_id) {
+	return ROVozazuFunction::freed_instance_count() == p_freed_before || ROVozazuFunction::instance_lives(p_instance, p_owner_id);
+}
+
 ROVozazuInstance::~ROVozazuInstance() {
 	ROVozazuFunction::instance_freeing(script);
 	if (script.is_valid() && owner) {
@@ -645,11 +655,16 @@ Variant ROVozazuInstance::call(const StringName &p_method, const Variant **p_arg
 // them then save no registers, and each loop keeps only what its calls need.
 template <ROVozazuFunction *ROVozazu::*FUNCTION>
 _NO_INLINE_ void ROVozazuInstance::_call_frame_function_from(ROVozazu *p_script, const Variant **p_args, int p_argcount) {
+	const ObjectID id = owner_id;
 	for (ROVozazu *sptr = p_script; sptr; sptr = sptr->base_ptr) {
 		ROVozazuFunction *function = sptr->*FUNCTION;
 		if (function) {
+			const uint64_t freed_before = ROVozazuFunction::freed_instance_count();
 			Variant::CallError ce;
 			function->call(this, p_args, p_argcount, ce);
+			if (!_lives_after(this, freed_before, id)) {
+				return;
+			}
 		}
 	}
 }
@@ -671,11 +686,16 @@ _NO_INLINE_ void ROVozazuInstance::_call_frame_function(const Variant **p_args, 
 }
 
 _NO_INLINE_ void ROVozazuInstance::_call_each_level(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	const ObjectID id = owner_id;
 	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
 		Map<StringName, ROVozazuFunction *>::Element *E = sptr->member_functions.find(p_method);
 		if (E) {
+			const uint64_t freed_before = ROVozazuFunction::freed_instance_count();
 			Variant::CallError ce;
 			E->get()->call(this, p_args, p_argcount, ce);
+			if (!_lives_after(this, freed_before, id)) {
+				return;
+			}
 		}
 	}
 }
@@ -713,15 +733,14 @@ _NO_INLINE_ bool ROVozazuInstance::_notify_from(ROVozazu *p_script, int p_notifi
 	Variant value = p_notification;
 	const Variant *args[1] = { &value };
 	// A notification function may free this instance (a script change, also
-	// while the owner is being deleted): the walk keeps the script and stops
-	// once the instance is gone.
-	const Ref<ROVozazu> keep = Ref<ROVozazu>(p_script);
+	// while the owner is being deleted): the walk stops once it is gone.
 	const ObjectID id = owner_id;
 	for (ROVozazu *sptr = p_script; sptr; sptr = sptr->base_ptr) {
 		if (sptr->notification_function) {
+			const uint64_t freed_before = ROVozazuFunction::freed_instance_count();
 			Variant::CallError err;
 			sptr->notification_function->call(this, args, 1, err);
-			if (!ROVozazuFunction::instance_lives(this, id)) {
+			if (!_lives_after(this, freed_before, id)) {
 				return false;
 			}
 		}

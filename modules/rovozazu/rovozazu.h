@@ -147,6 +147,8 @@ class ROVozazuInstance : public ScriptInstance {
 	void _call_each_level(const StringName &p_method, const Variant **p_args, int p_argcount);
 	// A notification to p_script, the first class of the chain with a
 	// notification function, and to the classes after it.
+	// Whether the instance is still there after a call (see the definition).
+	static bool _lives_after(const ROVozazuInstance *p_instance, uint64_t p_freed_before, ObjectID p_owner_id);
 	// False when the instance was freed by what it called.
 	bool _notify_from(ROVozazu *p_script, int p_notification);
 

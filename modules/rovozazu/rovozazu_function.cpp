@@ -470,6 +470,10 @@ void ROVozazuFunction::instance_freeing(const Ref<ROVozazu> &p_script) {
 	}
 }
 
+uint64_t ROVozazuFunction::freed_instance_count() {
+	return instances_freed;
+}
+
 bool ROVozazuFunction::instance_lives(const ROVozazuInstance *p_instance, ObjectID p_owner_id) {
 	Object *owner = ObjectDB::get_instance(p_owner_id);
 	return owner && owner->get_script_instance() == p_instance;

@@ -237,6 +237,9 @@ public:
 	// Whether the instance is still the script instance of its owner (known
 	// by id, so that a freed one is never read).
 	static bool instance_lives(const ROVozazuInstance *p_instance, ObjectID p_owner_id);
+	// Instances freed on this thread so far: a loop over a script's levels
+	// asks instance_lives only where a call changed it.
+	static uint64_t freed_instance_count();
 	// The source line of the statement whose code holds a position.
 	int get_line_at(int p_ip) const;
 	// The call instructions running on this thread, innermost first: each

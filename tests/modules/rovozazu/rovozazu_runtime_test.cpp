@@ -854,4 +854,41 @@ TEST_F(ROVozazuRuntime, AScriptChangeInTheDeletionNoticeEndsTheInstanceCleanly) 
 	}
 }
 
+// The engine's call of a function on every level of the script (the ready
+// and tree calls) stops once the function freed the instance, whose script
+// the object held alone, instead of walking on through the freed script.
+TEST_F(ROVozazuRuntime, ACallOnEveryLevelStopsOnceTheInstanceIsFreed) {
+	struct Case {
+		const char *how;
+		bool object_freed;
+	};
+	const Case cases[] = {
+		{ "set_script(null)", false },
+		{ "free()", true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.how);
+		const std::string source = std::string("extends Object\nfunc _ready():\n\t") + c.how + "\n";
+		::tandu_test::ReportCapture capture;
+		Object *obj = ClassDB::instance("Object");
+		ASSERT_TRUE(obj);
+		const ObjectID id = obj->get_instance_id();
+		{
+			Ref<ROVozazu> script = compiled_script(source.c_str());
+			ASSERT_TRUE(script.is_valid());
+			obj->set_script(script.get_ref_ptr());
+		}
+		ScriptInstance *si = obj->get_script_instance();
+		ASSERT_TRUE(si);
+		si->call_multilevel("_ready", nullptr, 0);
+		Object *still = ObjectDB::get_instance(id);
+		EXPECT_EQ(still == nullptr, c.object_freed);
+		if (still) {
+			EXPECT_EQ(still->get_script_instance(), nullptr);
+			memdelete(still);
+		}
+		EXPECT_TRUE(capture.messages().empty());
+	}
+}
+
 } // namespace
