@@ -351,7 +351,8 @@ void CanvasItem::_enter_tree_item() {
 	// this item from here on.
 	tree_visibility = _compute_tree_visibility();
 	_enter_canvas();
-	if (!block_transform_notify && !xform_change.in_list()) {
+	// Joining the canvas runs handlers, which may take this item out.
+	if (!block_transform_notify && !xform_change.in_list() && is_inside_tree()) {
 		get_tree()->add_transform_change(&xform_change);
 	}
 }

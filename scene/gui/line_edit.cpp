@@ -933,23 +933,32 @@ void LineEdit::drop_data(const Point2 &p_point, const Variant &p_data) {
 
 // Caret blinking.
 
+Timer *LineEdit::_blink_timer() const {
+	return ObjectDB::get_instance(blink_timer_id) == blink_timer ? blink_timer : nullptr;
+}
+
 void LineEdit::cursor_set_blink_enabled(bool p_enabled) {
 	caret_blink = p_enabled;
-	if (p_enabled) {
-		blink_timer->start();
-	} else {
-		blink_timer->stop();
+	if (Timer *timer = _blink_timer()) {
+		if (p_enabled) {
+			timer->start();
+		} else {
+			timer->stop();
+		}
 	}
 	caret_visible = true;
 }
 
 void LineEdit::cursor_set_blink_speed(float p_speed) {
 	FAIL_IF(p_speed <= 0);
-	blink_timer->set_wait_time(p_speed);
+	blink_speed = p_speed;
+	if (Timer *timer = _blink_timer()) {
+		timer->set_wait_time(p_speed);
+	}
 }
 
 float LineEdit::cursor_get_blink_speed() const {
-	return blink_timer->get_wait_time();
+	return blink_speed;
 }
 
 void LineEdit::_toggle_draw_caret() {
@@ -963,8 +972,10 @@ void LineEdit::_reset_caret_blink_timer() {
 	if (!caret_blink) {
 		return;
 	}
-	blink_timer->stop();
-	blink_timer->start();
+	if (Timer *timer = _blink_timer()) {
+		timer->stop();
+		timer->start();
+	}
 	caret_visible = true;
 	update();
 }
@@ -1270,8 +1281,9 @@ LineEdit::LineEdit() {
 	set_mouse_filter(MOUSE_FILTER_STOP);
 
 	blink_timer = memnew(Timer);
+	blink_timer_id = blink_timer->get_instance_id();
 	add_child(blink_timer);
-	blink_timer->set_wait_time(0.65);
+	blink_timer->set_wait_time(blink_speed);
 	blink_timer->connect("timeout", this, "_toggle_draw_caret");
 
 	context_menu = memnew(PopupMenu);

@@ -95,7 +95,12 @@ private:
 	// only while its id still names it.
 	PopupMenu *context_menu = nullptr;
 	ObjectID context_menu_id = 0;
+	// The caret's timer, an ordinary child a script may free: used only
+	// while its id still names it; the speed is kept here as well.
 	Timer *blink_timer = nullptr;
+	ObjectID blink_timer_id = 0;
+	float blink_speed = 0.65;
+	Timer *_blink_timer() const;
 	bool caret_blink = false;
 	bool caret_visible = true;
 	bool window_focused = true;

@@ -574,3 +574,16 @@ TEST_F(CanvasItemTest, LayersGiveTheirTransformAndToplevelRejoins) {
 }
 
 } // namespace
+
+// A handler of the item's canvas entry that takes it out of the tree: the
+// entry ends with the item outside, not with a tree that is gone.
+TEST_F(CanvasItemTest, AnItemTakenOutWhileItJoinsTheCanvasEndsItsEntryOutside) {
+	TestCanvasItem *parent = make_item("parent");
+	root()->add_child(parent);
+	TestCanvasItem *item = make_item("item");
+	item->on_enter_canvas = [](TestCanvasItem *p_item) { p_item->get_parent()->remove_child(p_item); };
+	parent->add_child(item);
+	EXPECT_FALSE(item->is_inside_tree());
+	EXPECT_EQ(item->get_parent(), nullptr);
+	memdelete(item);
+}

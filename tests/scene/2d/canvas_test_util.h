@@ -24,6 +24,8 @@ public:
 	std::function<void(TestCanvasItem *)> on_draw;
 	// Called from the visibility notification.
 	std::function<void(TestCanvasItem *)> on_visibility;
+	// Called from the enter-canvas notification.
+	std::function<void(TestCanvasItem *)> on_enter_canvas;
 
 	Transform2D get_transform() const override { return xform; }
 	void set_xform(const Transform2D &p_xform) {
@@ -57,6 +59,7 @@ public:
 				break;
 			case NOTIFICATION_ENTER_CANVAS:
 				label = "ENTER_CANVAS";
+				callback = &on_enter_canvas;
 				break;
 			case NOTIFICATION_EXIT_CANVAS:
 				label = "EXIT_CANVAS";

@@ -524,6 +524,28 @@ TEST_F(LineEditTest, TheContextMenuHoldsTheEditingCommandsAndRunsThem) {
 // A script may free the context menu that get_menu() gave it. The field then
 // hands out no menu; a right press reports and opens nothing, while drawing
 // without focus and the menu's commands go on without it.
+// The caret's timer is an ordinary child: a script may free it (or a pack
+// of the scene during a deletion may read the field after it went).
+TEST_F(LineEditTest, AFieldWhoseCaretTimerAScriptFreedBlinksNoMore) {
+	FreedMemoryPoisonScope poison;
+	Timer *timer = nullptr;
+	for (int i = 0; i < edit->get_child_count() && !timer; i++) {
+		timer = Object::cast_to<Timer>(edit->get_child(i));
+	}
+	ASSERT_NE(timer, nullptr);
+	edit->cursor_set_blink_speed(0.3f);
+	memdelete(timer);
+	EXPECT_FLOAT_EQ(edit->cursor_get_blink_speed(), 0.3f) << "the speed outlives the timer";
+	edit->cursor_set_blink_speed(0.5f);
+	EXPECT_FLOAT_EQ(edit->cursor_get_blink_speed(), 0.5f);
+	edit->cursor_set_blink_enabled(true);
+	press('A', 0, 'a');
+	EXPECT_TRUE(edit->is_caret_visible());
+	EXPECT_NO_REPORT(step());
+	edit->cursor_set_blink_enabled(false);
+	EXPECT_EQ(edit->get_text(), "a");
+}
+
 TEST_F(LineEditTest, AFieldWhoseMenuAScriptFreedUsesNothingOfIt) {
 	FreedMemoryPoisonScope poison;
 	edit->set_text("words");
