@@ -56,43 +56,43 @@ bool FileDialog::_parts_freed() const {
 }
 
 VBoxContainer *FileDialog::get_vbox() const {
-	return ObjectDB::get_instance(part_ids[3]) ? vbox : nullptr;
+	return ObjectDB::get_instance(part_ids[PART_VBOX]) ? vbox : nullptr;
 }
 
 LineEdit *FileDialog::get_line_edit() const {
-	return ObjectDB::get_instance(part_ids[7]) ? file : nullptr;
+	return ObjectDB::get_instance(part_ids[PART_FILE]) ? file : nullptr;
 }
 
 Tree *FileDialog::get_tree_control() const {
-	return ObjectDB::get_instance(part_ids[6]) ? tree : nullptr;
+	return ObjectDB::get_instance(part_ids[PART_TREE]) ? tree : nullptr;
 }
 
 OptionButton *FileDialog::get_filter_list() const {
-	return ObjectDB::get_instance(part_ids[10]) ? filter : nullptr;
+	return ObjectDB::get_instance(part_ids[PART_FILTER]) ? filter : nullptr;
 }
 
 Button *FileDialog::get_make_dir_button() const {
-	return ObjectDB::get_instance(part_ids[2]) ? makedir : nullptr;
+	return ObjectDB::get_instance(part_ids[PART_MAKE_DIR_BUTTON]) ? makedir : nullptr;
 }
 
 LineEdit *FileDialog::get_make_dir_name() const {
-	return ObjectDB::get_instance(part_ids[1]) ? makedirname : nullptr;
+	return ObjectDB::get_instance(part_ids[PART_MAKE_DIR_NAME]) ? makedirname : nullptr;
 }
 
 ConfirmationDialog *FileDialog::get_make_dir_dialog() const {
-	return ObjectDB::get_instance(part_ids[0]) ? makedialog : nullptr;
+	return ObjectDB::get_instance(part_ids[PART_MAKE_DIR_DIALOG]) ? makedialog : nullptr;
 }
 
 AcceptDialog *FileDialog::get_make_dir_error() const {
-	return ObjectDB::get_instance(part_ids[8]) ? mkdirerr : nullptr;
+	return ObjectDB::get_instance(part_ids[PART_MAKE_DIR_ERROR]) ? mkdirerr : nullptr;
 }
 
 AcceptDialog *FileDialog::get_extension_error() const {
-	return ObjectDB::get_instance(part_ids[9]) ? exterr : nullptr;
+	return ObjectDB::get_instance(part_ids[PART_EXTENSION_ERROR]) ? exterr : nullptr;
 }
 
 ConfirmationDialog *FileDialog::get_overwrite_confirmation() const {
-	return ObjectDB::get_instance(part_ids[11]) ? confirm_save : nullptr;
+	return ObjectDB::get_instance(part_ids[PART_CONFIRM_SAVE]) ? confirm_save : nullptr;
 }
 
 void FileDialog::_notification(int p_what) {
@@ -1012,20 +1012,20 @@ FileDialog::FileDialog() {
 	if (register_func) {
 		register_func(this);
 	}
-	part_ids[0] = makedialog->get_instance_id();
-	part_ids[1] = makedirname->get_instance_id();
-	part_ids[2] = makedir->get_instance_id();
-	part_ids[3] = vbox->get_instance_id();
-	part_ids[4] = dir->get_instance_id();
-	part_ids[5] = drives->get_instance_id();
-	part_ids[6] = tree->get_instance_id();
-	part_ids[7] = file->get_instance_id();
-	part_ids[8] = mkdirerr->get_instance_id();
-	part_ids[9] = exterr->get_instance_id();
-	part_ids[10] = filter->get_instance_id();
-	part_ids[11] = confirm_save->get_instance_id();
-	part_ids[12] = dir_up->get_instance_id();
-	part_ids[13] = refresh->get_instance_id();
+	part_ids[PART_MAKE_DIR_DIALOG] = makedialog->get_instance_id();
+	part_ids[PART_MAKE_DIR_NAME] = makedirname->get_instance_id();
+	part_ids[PART_MAKE_DIR_BUTTON] = makedir->get_instance_id();
+	part_ids[PART_VBOX] = vbox->get_instance_id();
+	part_ids[PART_DIR] = dir->get_instance_id();
+	part_ids[PART_DRIVES] = drives->get_instance_id();
+	part_ids[PART_TREE] = tree->get_instance_id();
+	part_ids[PART_FILE] = file->get_instance_id();
+	part_ids[PART_MAKE_DIR_ERROR] = mkdirerr->get_instance_id();
+	part_ids[PART_EXTENSION_ERROR] = exterr->get_instance_id();
+	part_ids[PART_FILTER] = filter->get_instance_id();
+	part_ids[PART_CONFIRM_SAVE] = confirm_save->get_instance_id();
+	part_ids[PART_DIR_UP] = dir_up->get_instance_id();
+	part_ids[PART_REFRESH] = refresh->get_instance_id();
 }
 
 FileDialog::~FileDialog() {

@@ -70,7 +70,24 @@ private:
 	bool invalidated = true;
 	// The ids of the parts above: a script may free any of them (the getters
 	// hand them out), and the dialog then stays inert.
-	ObjectID part_ids[14] = {};
+	enum Part {
+		PART_MAKE_DIR_DIALOG,
+		PART_MAKE_DIR_NAME,
+		PART_MAKE_DIR_BUTTON,
+		PART_VBOX,
+		PART_DIR,
+		PART_DRIVES,
+		PART_TREE,
+		PART_FILE,
+		PART_MAKE_DIR_ERROR,
+		PART_EXTENSION_ERROR,
+		PART_FILTER,
+		PART_CONFIRM_SAVE,
+		PART_DIR_UP,
+		PART_REFRESH,
+		PART_MAX,
+	};
+	ObjectID part_ids[PART_MAX] = {};
 
 	static bool default_show_hidden_files;
 
