@@ -15,11 +15,39 @@
 #include "servers/visual_server.h"
 #include "support/recording_visual_server.h"
 
+#ifndef TANDU_LIBFUZZER
+#include <gtest/gtest.h>
+#endif
+
 namespace tandu_fuzz {
+
+template <class T>
+T *&visual_server_slot() {
+	static T *server = nullptr;
+	return server;
+}
+
+#ifndef TANDU_LIBFUZZER
+// Deletes a kind's server when the tests are done, before the environment's
+// teardown closes the object database, so that no object is left for it. A
+// scene class teardown that comes after finds no server and makes its own
+// for the call.
+template <class T>
+class VisualServerTeardown : public ::testing::EmptyTestEventListener {
+public:
+	void OnEnvironmentsTearDownStart(const ::testing::UnitTest &) override {
+		T *&server = visual_server_slot<T>();
+		if (server) {
+			memdelete(server);
+			server = nullptr;
+		}
+	}
+};
+#endif
 
 template <class T = tandu_test::RecordingVisualServer>
 T *visual_server() {
-	static T *server = nullptr;
+	T *&server = visual_server_slot<T>();
 	if (server && DodazoRuzudu::get_singleton() == server) {
 		// Each input reads only its own calls; the logs of a whole run
 		// would grow without end.
@@ -30,6 +58,13 @@ T *visual_server() {
 	if (server) {
 		memdelete(server);
 	}
+#ifndef TANDU_LIBFUZZER
+	static bool teardown_added = false;
+	if (!teardown_added) {
+		teardown_added = true;
+		::testing::UnitTest::GetInstance()->listeners().Append(new VisualServerTeardown<T>);
+	}
+#endif
 	server = memnew(T);
 	return server;
 }

@@ -51,14 +51,14 @@ Variant option_items_value(uint8_t p_type, uint8_t p_a, uint8_t p_b, const Ref<T
 TANDU_FUZZ_TARGET(option_button_items) {
 	tandu_fuzz::ensure_scene_types();
 	tandu_fuzz::visual_server();
-	static Ref<ImageTexture> icon;
-	if (icon.is_null()) {
-		Ref<Image> image;
-		image.instance();
-		image->create(4, 4, false, Image::FORMAT_RGBA8);
-		icon.instance();
-		icon->create_from_image(image);
-	}
+	// Made for each input: a texture kept for the process would be freed at
+	// exit, after the rendering server it was made on.
+	Ref<Image> image;
+	image.instance();
+	image->create(4, 4, false, Image::FORMAT_RGBA8);
+	Ref<ImageTexture> icon;
+	icon.instance();
+	icon->create_from_image(image);
 
 	Array items;
 	size_t at = 0;

@@ -55,7 +55,8 @@ constexpr int64_t SCRIPTED_TREE_BUDGET = 3000;
 
 const char *const NODE_TYPES[] = { "Node", "Node2D", "Control", "HBoxContainer", "VBoxContainer", "GridContainer",
 	"CenterContainer", "MarginContainer", "PanelContainer", "ScrollContainer", "TabContainer", "HSplitContainer",
-	"Timer", "Button", "Label", "LineEdit", "CheckBox", "ItemList", "Panel", "OptionButton" };
+	"Timer", "Button", "Label", "LineEdit", "CheckBox", "ItemList", "Panel", "OptionButton", "SpinBox", "TextEdit",
+	"RichTextLabel", "AcceptDialog", "ConfirmationDialog", "WindowDialog", "GraphEdit", "FileDialog", "Tabs" };
 
 // The callbacks the engine calls, in the order of the input's mask bits.
 const char *const CALLBACKS[] = {
@@ -122,15 +123,10 @@ const T &pick(const T (&p_table)[N], uint8_t p_byte) {
 
 // Picks node k among those a script can reach: itself, its parent, its
 // next sibling, its first child, the root, the current scene, a node by name.
-// Never the controls' own parts (an item list's scroll bar, say), which the
-// harness marks: freeing those is a fault of its own, left out here so as
-// not to hide the rest.
+// A sibling or a child may be one of a control's own parts (a scroll bar,
+// a dialog's button).
 const char *const PICK_FUNCTION =
 		"func _pick(k):\n"
-		"\tvar n = _pick_any(k)\n"
-		"\tif n != null and n.has_meta(\"part\"):\n\t\treturn null\n"
-		"\treturn n\n"
-		"func _pick_any(k):\n"
 		"\tif k == 0:\n\t\treturn self\n"
 		"\tif k == 1:\n\t\treturn get_parent()\n"
 		"\tif k == 2:\n"
@@ -151,12 +147,18 @@ std::string num(int p_value) {
 	return std::to_string(p_value);
 }
 
+// How a callback calls its statement functions: through a variable holding
+// self, plainly, or through self.
+const char *const CALL_FORMS[] = { "me.", "", "self." };
+
 // The body of one statement function: a node t picked, then one action.
-std::string statement_body(tandu_fuzz::FuzzBytes &r_in) {
+// The byte that picks t also picks how the callback calls the function.
+std::string statement_body(tandu_fuzz::FuzzBytes &r_in, const char *&r_call_form) {
 	const uint8_t kind = r_in.byte();
 	const uint8_t a = r_in.byte();
 	const uint8_t b = r_in.byte();
 	const uint8_t c = r_in.byte();
+	r_call_form = pick(CALL_FORMS, a / PICKS);
 	std::string s = "\tvar t = _pick(" + num(a % PICKS) + ")\n\tif t == null:\n\t\treturn\n";
 	const std::string u = "\tvar u = _pick(" + num(b % PICKS) + ")\n\tif u == null:\n\t\treturn\n";
 	switch (kind % 27) {
@@ -173,7 +175,7 @@ std::string statement_body(tandu_fuzz::FuzzBytes &r_in) {
 			if (c & 1) {
 				return s + "\tvar p = t.get_parent()\n\tif p != null:\n\t\tp.remove_child(t)\n";
 			}
-			return s + "\tif t.get_child_count() > 0:\n\t\tvar k = t.get_child(" + num(c % 3) + " % t.get_child_count())\n\t\tif not k.has_meta(\"part\"):\n\t\t\tt.remove_child(k)\n";
+			return s + "\tif t.get_child_count() > 0:\n\t\tt.remove_child(t.get_child(" + num(c % 3) + " % t.get_child_count()))\n";
 		case 5:
 			if (c & 1) {
 				return s + "\tt.raise()\n";
@@ -207,9 +209,9 @@ std::string statement_body(tandu_fuzz::FuzzBytes &r_in) {
 			return s + "\tt.call_deferred(" + pick(DEFERRED_CALLS, b) + ")\n";
 		case 13:
 			if (c & 2) {
-				return s + "\tvar n = t.get_node(" + pick(PATHS, b) + ")\n\tif n != null and not n.has_meta(\"part\") and " + num(c & 1) + ":\n\t\tn.queue_free()\n";
+				return s + "\tvar n = t.get_node(" + pick(PATHS, b) + ")\n\tif n != null and " + num(c & 1) + ":\n\t\tn.queue_free()\n";
 			}
-			return s + "\tvar n = t.get_node_or_null(" + pick(PATHS, b) + ")\n\tif n != null and not n.has_meta(\"part\") and " + num(c & 1) + ":\n\t\tn.free()\n";
+			return s + "\tvar n = t.get_node_or_null(" + pick(PATHS, b) + ")\n\tif n != null and " + num(c & 1) + ":\n\t\tn.free()\n";
 		case 14:
 			return s + "\tt.set(\"" + pick(PROPERTIES, b) + "\", " + pick(VALUES, c) + ")\n";
 		case 15:
@@ -227,7 +229,7 @@ std::string statement_body(tandu_fuzz::FuzzBytes &r_in) {
 			return s + "\tt.propagate_call(" + pick(PROPAGATED, b) + ")\n";
 		case 20:
 			// The children, parts too, go to the new node.
-			return s + "\tfor k in t.get_children():\n\t\tif k.has_meta(\"part\"):\n\t\t\treturn\n\tt.replace_by(" + pick(NEW_NODES, b) + ")\n";
+			return s + "\tt.replace_by(" + pick(NEW_NODES, b) + ")\n";
 		case 21:
 			return s + "\tt.add_to_group(\"g\")\n\tget_tree().call_group_flags(" + num(c % 8) + ", \"g\", " + pick(GROUP_CALLS, b) + ")\n";
 		case 22:
@@ -278,13 +280,14 @@ std::string script_source(tandu_fuzz::FuzzBytes &r_in, int &r_statements, uint16
 			source += "\tif what != " + std::string(pick(WATCHED_NOTIFICATIONS, count_byte >> 2)) + ":\n\t\treturn\n";
 		}
 		const int count = 1 + (count_byte & 3) % 3;
-		// Called through a variable, which tells a freed node from a live
-		// one, not through self: a statement may free the node.
+		// A statement may free the node, or drop its script, while the
+		// callback still has calls to make.
 		source += "\tvar me = self\n";
 		for (int k = 0; k < count && r_statements < SCRIPTED_TREE_MAX_STATEMENTS; k++, r_statements++) {
 			const std::string name = "_s" + num(index++);
-			source += "\tme." + name + "()\n";
-			functions += "func " + name + "():\n" + statement_body(r_in);
+			const char *call_form = "";
+			functions += "func " + name + "():\n" + statement_body(r_in, call_form);
+			source += "\t" + std::string(call_form) + name + "()\n";
 		}
 		if (i == CALLBACK_MINIMUM_SIZE) {
 			source += "\treturn " + std::string(pick(MINIMUM_SIZES, count_byte >> 2)) + "\n";
@@ -338,14 +341,6 @@ std::vector<ObjectID> live_nodes() {
 	std::vector<ObjectID> nodes;
 	nodes.swap(found_nodes());
 	return nodes;
-}
-
-// The children a node makes itself, its parts.
-void mark_parts(Node *p_node) {
-	for (int i = 0; i < p_node->get_child_count(); i++) {
-		p_node->get_child(i)->set_meta("part", true);
-		mark_parts(p_node->get_child(i));
-	}
 }
 
 Node *live_node(ObjectID p_id) {
@@ -438,7 +433,6 @@ TANDU_FUZZ_TARGET(scripted_tree) {
 		const uint8_t place = in.byte();
 		Node *n = Object::cast_to<Node>(ClassDB::instance(pick(NODE_TYPES, type)));
 		n->set_name("n" + itos(i));
-		mark_parts(n);
 		if (Control *c = Object::cast_to<Control>(n)) {
 			c->set_position(Vector2((place % 8) * 32, (place / 8 % 8) * 32));
 			c->set_size(Vector2(16 + (place % 5) * 24, 16 + (place / 5 % 5) * 24));
@@ -465,9 +459,8 @@ TANDU_FUZZ_TARGET(scripted_tree) {
 	}
 
 	ROVozazuFunction::instruction_budget = SCRIPTED_TREE_BUDGET;
-	// Held to the end, as a game's loaded scenes hold theirs: a node may
-	// free itself or drop its script while a function of it runs.
-	std::vector<Ref<ROVozazu>> scripts;
+	// Each script lives only through its node's instance: a node that frees
+	// itself or drops its script mid call frees the script with it.
 	const uint8_t scripted = in.byte();
 	int statements = 0;
 	for (int i = 0; i < count; i++) {
@@ -489,7 +482,6 @@ TANDU_FUZZ_TARGET(scripted_tree) {
 		if (!n) {
 			continue;
 		}
-		scripts.push_back(script);
 		n->set_script(script.get_ref_ptr());
 		if (callbacks & (1 << CALLBACK_HANDLER)) {
 			// The handler hears some of the node's own signals and the tree's.
@@ -570,7 +562,6 @@ TANDU_FUZZ_TARGET(scripted_tree) {
 	}
 	MessageQueue::get_singleton()->flush();
 	free_left_nodes(before);
-	scripts.clear();
 	ROVozazuFunction::instruction_budget = -1;
 	return 0;
 }
