@@ -11,6 +11,8 @@
 #include "modules/rovozazu/rovozazu_parser.h"
 #include "modules/rovozazu/rovozazu_script_key.h"
 
+#include <atomic>
+
 static Mutex *_language_lock() {
 	ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
 	return language ? language->get_lock() : nullptr;
@@ -462,6 +464,11 @@ ScriptInstance *ROVozazu::instance_create(Object *p_this) {
 bool ROVozazuInstance::_lives_after(const ROVozazuInstance *p_instance, uint64_t p_freed_before, ObjectID p_owner_id) {
 	return ROVozazuFunction::freed_instance_count() == p_freed_before || ROVozazuFunction::instance_lives(p_instance, p_owner_id);
 }
+
+static std::atomic<uint64_t> last_instance_serial{ 0 };
+
+ROVozazuInstance::ROVozazuInstance() :
+		serial(last_instance_serial.fetch_add(1, std::memory_order_relaxed) + 1) {}
 
 ROVozazuInstance::~ROVozazuInstance() {
 	ROVozazuFunction::instance_freeing(script);

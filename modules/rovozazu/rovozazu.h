@@ -133,6 +133,9 @@ class ROVozazuInstance : public ScriptInstance {
 	// as a base class): the property accesses then ask the owner itself.
 	const void *owner_class_key = nullptr;
 	ObjectID owner_id = 0;
+	// Unique for the life of the process: a call suspended on this instance
+	// tells it from a newer one made at the same address.
+	const uint64_t serial;
 
 	void _ml_call_reversed(ROVozazu *p_script, const StringName &p_method, const Variant **p_args, int p_argcount);
 	// The per-frame function that each class of the chain keeps in
@@ -178,6 +181,8 @@ public:
 	// the script's member count, new members nil.
 	void reload_members();
 
-	ROVozazuInstance() {}
+	uint64_t get_serial() const { return serial; }
+
+	ROVozazuInstance();
 	~ROVozazuInstance() override;
 };

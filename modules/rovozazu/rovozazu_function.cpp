@@ -1874,6 +1874,9 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		ip = p_state->resume_ip;
 		self = p_state->saved_self;
 		p_instance = p_state->instance;
+		// As for a fresh call: a call out tells by it whether the instance
+		// is still there.
+		pending_self_id = p_state->owner_id;
 		script = p_state->script.ptr();
 		defarg = p_state->default_argument_index;
 	}
@@ -3053,6 +3056,9 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				cs.line = fn->get_line_at(int(pc - code));
 				cs.instance = p_instance;
 				cs.owner_id = p_instance && p_instance->owner ? p_instance->owner->get_instance_id() : 0;
+				cs.instance_serial = p_instance ? p_instance->serial : 0;
+				cs.instance_gone = instance_gone;
+				gfs->function_name = fn->name;
 				cs.default_argument_index = defarg;
 				retvalue = gfs;
 				if (signal_object) {
@@ -3458,24 +3464,30 @@ ROVozazuFunctionState::ROVozazuFunctionState() {
 }
 
 ROVozazuFunctionState::~ROVozazuFunctionState() {
-	if (function && call_state.stack_size) {
-		Variant *stack = (Variant *)call_state.frame_bytes.ptrw();
-		for (int i = 0; i < call_state.stack_size; i++) {
-			stack[i].~Variant();
-		}
+	// A call that never went on still owns its frame.
+	Variant *stack = (Variant *)call_state.frame_bytes.ptrw();
+	for (int i = 0; i < call_state.stack_size; i++) {
+		stack[i].~Variant();
 	}
 }
 
 bool ROVozazuFunctionState::is_valid(bool p_extended_check) const {
-	if (!function || !ROVozazuFunction::is_alive(function_generation)) {
+	if (!function || !ROVozazuFunction::is_alive(function_generation) || call_state.instance_gone) {
 		return false;
 	}
 	if (call_state.owner_id) {
 		Object *owner = ObjectDB::get_instance(call_state.owner_id);
-		// The owner must still carry the very instance the call ran on.
-		if (!owner || owner->get_script_instance() != (ScriptInstance *)call_state.instance) {
+		if (!owner) {
 			return false;
 		}
+		// The owner must still carry the very instance the call ran on, not
+		// a newer one made at its address (the script taken off and set
+		// again).
+		ScriptInstance *si = owner->get_script_instance();
+		if (!si || si != (ScriptInstance *)call_state.instance || si->get_language() != ROVozazuLanguage::get_singleton()) {
+			return false;
+		}
+		return static_cast<ROVozazuInstance *>(si)->get_serial() == call_state.instance_serial;
 	}
 	return true;
 }
@@ -3500,26 +3512,55 @@ void ROVozazuFunctionState::_finish(const Variant &p_result) {
 	}
 }
 
-Variant ROVozazuFunctionState::resume(const Variant &p_arg) {
-	FAIL_IF_V(!function, Variant());
+void ROVozazuFunctionState::_refuse() {
+	REPORT_ERROR("Resumed function '" + String(function_name) + "' after yield, but its class or instance is gone.");
+	// What is let go of may hold the last other count of this state.
+	const Ref<ROVozazuFunctionState> keep = Ref<ROVozazuFunctionState>(this);
+	function = nullptr;
+	// The frame is marked empty before its values go, as freeing one may
+	// run code that reaches this state.
+	const int slots = call_state.stack_size;
+	call_state.stack_size = 0;
+	Variant *stack = (Variant *)call_state.frame_bytes.ptrw();
+	for (int i = 0; i < slots; i++) {
+		stack[i].~Variant();
+	}
+	call_state.frame_bytes = Vector<uint8_t>();
+	call_state.saved_self = Variant();
+	call_state.resume_value = Variant();
+	call_state.script = Ref<ROVozazu>();
+	// The chain will never complete, so whoever waits for it waits for
+	// good: they are let go of too, as a waiter's frame may hold this state
+	// (a cycle that nothing else would break).
+	Ref<ROVozazuFunctionState> head = chain_head.is_valid() ? chain_head : keep;
+	chain_head = Ref<ROVozazuFunctionState>();
+	List<Object::Connection> waiters;
+	head->get_signal_connection_list("completed", &waiters);
+	for (const List<Object::Connection>::Element *E = waiters.front(); E; E = E->next()) {
+		head->disconnect("completed", E->get().target, E->get().method);
+	}
+}
+
+Variant ROVozazuFunctionState::_resume(const Variant &p_arg, Variant::CallError &r_err) {
 	if (!is_valid(true)) {
 		// The function was recompiled or the instance is gone: the call
 		// cannot go on, and nothing it pointed at is touched.
-		REPORT_ERROR("Resumed function after yield, but its class or instance is gone.");
-		function = nullptr;
+		_refuse();
 		return Variant();
 	}
 	call_state.resume_value = p_arg;
-	Variant::CallError err;
-	Variant ret = function->call(nullptr, nullptr, 0, err, &call_state);
+	Variant ret = function->call(nullptr, nullptr, 0, r_err, &call_state);
 	_finish(ret);
 	return ret;
 }
 
+Variant ROVozazuFunctionState::resume(const Variant &p_arg) {
+	FAIL_IF_V(!function, Variant());
+	Variant::CallError err;
+	return _resume(p_arg, err);
+}
+
 Variant ROVozazuFunctionState::_signal_callback(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
-	if (call_state.owner_id && !ObjectDB::get_instance(call_state.owner_id)) {
-		return Variant();
-	}
 	r_error.error = Variant::CallError::CALL_OK;
 	FAIL_IF_V(!function, Variant());
 	if (p_argcount == 0) {
@@ -3544,15 +3585,7 @@ Variant ROVozazuFunctionState::_signal_callback(const Variant **p_args, int p_ar
 		r_error.expected = Variant::OBJECT;
 		return Variant();
 	}
-	if (!is_valid(true)) {
-		REPORT_ERROR("Resumed function after yield, but its class or instance is gone.");
-		function = nullptr;
-		return Variant();
-	}
-	call_state.resume_value = arg;
-	Variant ret = function->call(nullptr, nullptr, 0, r_error, &call_state);
-	_finish(ret);
-	return ret;
+	return _resume(arg, r_error);
 }
 
 void ROVozazuFunctionState::_bind_methods() {

@@ -91,7 +91,13 @@ public:
 	// A suspended call: a copy of the frame and where to go on.
 	struct CallState {
 		ObjectID owner_id = 0;
+		// Compared, never read, until the owner shows it is still there:
+		// the owner's instance at that address with that serial.
 		ROVozazuInstance *instance = nullptr;
+		uint64_t instance_serial = 0;
+		// The instance was freed while the call ran, before it yielded: it
+		// cannot go on.
+		bool instance_gone = false;
 		Vector<uint8_t> frame_bytes;
 		int stack_size = 0;
 		Variant saved_self;
@@ -277,8 +283,15 @@ class ROVozazuFunctionState : public Reference {
 	uint64_t function_generation = 0;
 	ROVozazuFunction::CallState call_state;
 	Ref<ROVozazuFunctionState> chain_head;
+	// The function's name, for the errors of a call that cannot go on
+	// (the function itself may be gone by then).
+	StringName function_name;
 
 	Variant _signal_callback(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	// Runs the call on from where it yielded, the refusals checked first.
+	Variant _resume(const Variant &p_arg, Variant::CallError &r_err);
+	// The call cannot go on: reported, and all it held let go of.
+	void _refuse();
 	void _finish(const Variant &p_result);
 
 protected:
