@@ -3542,14 +3542,23 @@ void ROVozazuFunctionState::_refuse() {
 }
 
 Variant ROVozazuFunctionState::_resume(const Variant &p_arg, Variant::CallError &r_err) {
+	if (running) {
+		REPORT_ERROR("Resumed function '" + String(function_name) + "' after yield, but its call is still running.");
+		return Variant();
+	}
 	if (!is_valid(true)) {
 		// The function was recompiled or the instance is gone: the call
 		// cannot go on, and nothing it pointed at is touched.
 		_refuse();
 		return Variant();
 	}
+	// The call runs on the frame kept here, and may let go of the last
+	// other count of this state (the variable that held it cleared).
+	const Ref<ROVozazuFunctionState> keep = Ref<ROVozazuFunctionState>(this);
 	call_state.resume_value = p_arg;
+	running = true;
 	Variant ret = function->call(nullptr, nullptr, 0, r_err, &call_state);
+	running = false;
 	_finish(ret);
 	return ret;
 }

@@ -286,6 +286,9 @@ class ROVozazuFunctionState : public Reference {
 	// The function's name, for the errors of a call that cannot go on
 	// (the function itself may be gone by then).
 	StringName function_name;
+	// The call is running: a resume from inside it would run the frame it
+	// runs on a second time.
+	bool running = false;
 
 	Variant _signal_callback(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	// Runs the call on from where it yielded, the refusals checked first.

@@ -313,4 +313,56 @@ TEST_F(ROVozazuSuspendedCall, AChainOfSuspendedCallsEndsCleanlyWhereAnInstanceWe
 	}
 }
 
+// A state keeps what its call needs for as long as the call runs: the
+// script of a function with no instance, which the caller dropped while it
+// waited, and the state itself, which the resumed call may drop (the member
+// that held it cleared) before it returns. A resume from inside the running
+// call is refused, as it would run the frame in use a second time.
+TEST_F(ROVozazuSuspendedCall, AStateKeepsWhatItsCallNeedsWhileItRuns) {
+	struct Case {
+		const char *name;
+		const char *source;
+		bool static_call; // gen() called on the script, else run() on an object.
+		Variant result;
+		const char *message; // The one report, or null.
+	};
+	const Case cases[] = {
+		{ "the script of a static function dropped while it waits", "extends Object\nstatic func gen():\n\tyield()\n\treturn 3\n", true, 3, nullptr },
+		{ "the state dropped by its own resumed call", "extends Object\nvar s\nfunc gen():\n\tyield()\n\ts = null\n\tvar filler = [1, 2, 3]\n\treturn filler.size()\nfunc hold():\n\ts = gen()\nfunc run():\n\thold()\n\treturn s.resume()\n", false, 3, nullptr },
+		{ "the state resumed by its own resumed call", "extends Object\nvar s\nfunc gen():\n\tyield()\n\tvar again = s.resume()\n\treturn again == null\nfunc run():\n\ts = gen()\n\treturn s.resume()\n", false, true, "Resumed function 'gen' after yield, but its call is still running." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		::tandu_test::ReportCapture capture;
+		Variant result;
+		if (c.static_call) {
+			ObjectID script_id = 0;
+			Variant state;
+			{
+				Ref<ROVozazu> script = compiled_script(c.source);
+				ASSERT_TRUE(script.is_valid());
+				script_id = script->get_instance_id();
+				Variant::CallError ce;
+				state = script->call("gen", nullptr, 0, ce);
+			}
+			ASSERT_TRUE(Object::cast_to<ROVozazuFunctionState>(state));
+			EXPECT_TRUE(state_valid(state));
+			result = state.call("resume");
+			state = Variant();
+			EXPECT_EQ(ObjectDB::get_instance(script_id), nullptr);
+		} else {
+			Object *obj = scripted_object(c.source);
+			ASSERT_TRUE(obj);
+			result = call_on(obj, "run", {});
+			memdelete(obj);
+		}
+		EXPECT_EQ(result, c.result);
+		std::vector<std::string> expected;
+		if (c.message) {
+			expected.push_back(c.message);
+		}
+		EXPECT_EQ(capture.messages(), expected);
+	}
+}
+
 } // namespace suspended_call_test
