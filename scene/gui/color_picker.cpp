@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/image.h"
 #include "core/math/math_funcs.h"
+#include "core/object_db.h"
 #include "core/os/input_event.h"
 #include "core/os/main_loop.h"
 #include "scene/gui/button.h"
@@ -20,17 +21,26 @@
 #include "scene/main/viewport_texture.h"
 #include "scene/resources/texture.h"
 
+template <class T>
+T *ColorPicker::PartRef<T>::get() const {
+	return ObjectDB::get_instance(id) == node ? node : nullptr;
+}
+
 void ColorPicker::_notification(int p_what) {
 	switch (p_what) {
-		case NOTIFICATION_THEME_CHANGED: {
-			pick_button->set_button_icon(get_icon("screen_picker", "ColorPicker"));
-			add_preset_button->set_button_icon(get_icon("add_preset"));
-			_update_controls();
-		} break;
+		case NOTIFICATION_THEME_CHANGED:
 		case NOTIFICATION_ENTER_TREE: {
-			pick_button->set_button_icon(get_icon("screen_picker", "ColorPicker"));
-			add_preset_button->set_button_icon(get_icon("add_preset"));
-			_update_color();
+			if (ToolButton *pick = pick_button.get()) {
+				pick->set_button_icon(get_icon("screen_picker", "ColorPicker"));
+			}
+			if (Button *add = add_preset_button.get()) {
+				add->set_button_icon(get_icon("add_preset"));
+			}
+			if (p_what == NOTIFICATION_THEME_CHANGED) {
+				_update_controls();
+			} else {
+				_update_color();
+			}
 		} break;
 		case NOTIFICATION_PARENTED: {
 			for (int i = 0; i < 4; i++) {
@@ -45,31 +55,70 @@ void ColorPicker::_notification(int p_what) {
 			}
 		} break;
 		case MainLoop::NOTIFICATION_WM_QUIT_REQUEST: {
-			if (screen_overlay && screen_overlay->is_visible()) {
-				screen_overlay->hide();
+			Control *overlay = screen_overlay.get();
+			if (overlay && overlay->is_visible()) {
+				overlay->hide();
 			}
+		} break;
+		case NOTIFICATION_PREDELETE: {
+			_free_screen_overlay();
 		} break;
 	}
 }
 
 void ColorPicker::set_focus_on_line_edit() {
-	hex_edit->call_deferred("grab_focus");
+	if (LineEdit *field = hex_edit.get()) {
+		field->call_deferred("grab_focus");
+	}
+}
+
+Control *ColorPicker::get_sv_area() const {
+	return sv_area.get();
+}
+
+Control *ColorPicker::get_hue_strip() const {
+	return hue_strip.get();
+}
+
+TextureRect *ColorPicker::get_presets_rect() const {
+	return presets_rect.get();
+}
+
+Button *ColorPicker::get_add_preset_button() const {
+	return add_preset_button.get();
 }
 
 HSlider *ColorPicker::get_slider(int p_channel) const {
 	FAIL_INDEX_V(p_channel, 4, nullptr);
-	return sliders[p_channel];
+	return sliders[p_channel].get();
+}
+
+LineEdit *ColorPicker::get_hex_edit() const {
+	return hex_edit.get();
+}
+
+Control *ColorPicker::get_screen_overlay() const {
+	return screen_overlay.get();
+}
+
+// The channel's shared range, through whichever of its slider and spin box
+// is left; null when both are gone.
+Range *ColorPicker::_channel_range(int p_channel) const {
+	if (HSlider *slider = sliders[p_channel].get()) {
+		return slider;
+	}
+	return spin_boxes[p_channel].get();
 }
 
 void ColorPicker::_update_controls() {
-	if (edit_alpha) {
-		spin_boxes[3]->show();
-		sliders[3]->show();
-		channel_labels[3]->show();
-	} else {
-		spin_boxes[3]->hide();
-		sliders[3]->hide();
-		channel_labels[3]->hide();
+	if (SpinBox *spin = spin_boxes[3].get()) {
+		spin->set_visible(edit_alpha);
+	}
+	if (HSlider *slider = sliders[3].get()) {
+		slider->set_visible(edit_alpha);
+	}
+	if (Label *label = channel_labels[3].get()) {
+		label->set_visible(edit_alpha);
 	}
 }
 
@@ -97,7 +146,9 @@ void ColorPicker::set_edit_alpha(bool p_show) {
 		return;
 	}
 	_update_color();
-	sample_rect->update();
+	if (TextureRect *sample = sample_rect.get()) {
+		sample->update();
+	}
 }
 
 bool ColorPicker::is_editing_alpha() const {
@@ -110,14 +161,28 @@ void ColorPicker::_value_changed(double) {
 	}
 	for (int i = 0; i < 4; i++) {
 		// The sliders show 0-255 per channel, or the raw value in raw mode.
-		color.components[i] = sliders[i]->get_value() / (raw_mode ? 1.0 : 255.0);
+		// A channel with neither slider nor spin box keeps its value.
+		if (Range *range = _channel_range(i)) {
+			color.components[i] = range->get_value() / (raw_mode ? 1.0 : 255.0);
+		}
 	}
 	set_pick_color(color);
 	emit_signal("color_changed", color);
 }
 
+// The slider reports the range it shares with the spin box; only a channel
+// whose slider is gone is reported from its spin box.
+void ColorPicker::_spin_value_changed(double p_value, int p_channel) {
+	if (p_channel < 0 || p_channel >= 4 || sliders[p_channel].get()) {
+		return;
+	}
+	_value_changed(p_value);
+}
+
 void ColorPicker::_html_entered(const String &p_html) {
-	if (updating_controls || text_as_code || !hex_edit->is_visible()) {
+	// Without its field no code is shown, so none is taken.
+	LineEdit *field = hex_edit.get();
+	if (updating_controls || text_as_code || !field || !field->is_visible()) {
 		return;
 	}
 	float last_alpha = color.a;
@@ -136,13 +201,17 @@ void ColorPicker::_html_entered(const String &p_html) {
 void ColorPicker::_update_color() {
 	updating_controls = true;
 	for (int i = 0; i < 4; i++) {
+		Range *range = _channel_range(i);
+		if (!range) {
+			continue;
+		}
 		if (raw_mode) {
-			sliders[i]->set_step(0.01);
+			range->set_step(0.01);
 			// Raw channels may be overbright: up to 100, alpha to 1.
-			sliders[i]->set_max(i == 3 ? 1 : 100);
-			sliders[i]->set_value(color.components[i]);
+			range->set_max(i == 3 ? 1 : 100);
+			range->set_value(color.components[i]);
 		} else {
-			sliders[i]->set_step(1);
+			range->set_step(1);
 			// The scale grows to the next power of two above a component
 			// beyond 1, so an overbright colour still fits its slider.
 			float scaled = MAX(255.0f, color.components[i] * 255.0f);
@@ -154,18 +223,25 @@ void ColorPicker::_update_color() {
 			n |= n >> 8;
 			n |= n >> 16;
 			n++;
-			sliders[i]->set_max(double(n) - 1);
-			sliders[i]->set_value(color.components[i] * 255);
+			range->set_max(double(n) - 1);
+			range->set_value(color.components[i] * 255);
 		}
 	}
 	_update_text_value();
-	sample_rect->update();
-	sv_area->update();
-	hue_strip->update();
+	if (TextureRect *sample = sample_rect.get()) {
+		sample->update();
+	}
+	if (Control *sv = sv_area.get()) {
+		sv->update();
+	}
+	if (Control *strip = hue_strip.get()) {
+		strip->update();
+	}
 	updating_controls = false;
 }
 
 void ColorPicker::_update_text_value() {
+	LineEdit *field = hex_edit.get();
 	bool visible = true;
 	if (text_as_code) {
 		String t = "Color(" + String::num(color.r) + ", " + String::num(color.g) + ", " + String::num(color.b);
@@ -174,16 +250,22 @@ void ColorPicker::_update_text_value() {
 		} else {
 			t += ")";
 		}
-		hex_edit->set_text(t);
+		if (field) {
+			field->set_text(t);
+		}
 	}
 	// A colour outside 0-1 has no HTML code: the text box goes.
 	if (color.r > 1 || color.g > 1 || color.b > 1 || color.r < 0 || color.g < 0 || color.b < 0) {
 		visible = false;
-	} else if (!text_as_code) {
-		hex_edit->set_text(color.to_html(edit_alpha && color.a < 1));
+	} else if (!text_as_code && field) {
+		field->set_text(color.to_html(edit_alpha && color.a < 1));
 	}
-	text_type_button->set_visible(visible);
-	hex_edit->set_visible(visible);
+	if (Button *type = text_type_button.get()) {
+		type->set_visible(visible);
+	}
+	if (field) {
+		field->set_visible(visible);
+	}
 }
 
 void ColorPicker::set_raw_mode(bool p_enabled) {
@@ -191,8 +273,9 @@ void ColorPicker::set_raw_mode(bool p_enabled) {
 		return;
 	}
 	raw_mode = p_enabled;
-	if (raw_mode_button->is_pressed() != p_enabled) {
-		raw_mode_button->set_pressed(p_enabled);
+	CheckButton *raw = raw_mode_button.get();
+	if (raw && raw->is_pressed() != p_enabled) {
+		raw->set_pressed(p_enabled);
 	}
 	if (!is_inside_tree()) {
 		return;
@@ -219,26 +302,30 @@ Color ColorPicker::get_pick_color() const {
 
 void ColorPicker::_text_type_toggled() {
 	text_as_code = !text_as_code;
-	if (text_as_code) {
-		text_type_button->set_text("");
-		text_type_button->set_button_icon(get_icon("Script", "EditorIcons"));
-		hex_edit->set_editable(false);
-	} else {
-		text_type_button->set_text("#");
-		text_type_button->set_button_icon(Ref<Texture>());
-		hex_edit->set_editable(true);
+	if (Button *type = text_type_button.get()) {
+		type->set_text(text_as_code ? "" : "#");
+		type->set_button_icon(text_as_code ? get_icon("Script", "EditorIcons") : Ref<Texture>());
+	}
+	if (LineEdit *field = hex_edit.get()) {
+		field->set_editable(!text_as_code);
 	}
 	_update_color();
 }
 
+// A spin box's edit field, or null when the spin box or its field is gone.
+static LineEdit *_spin_field(SpinBox *p_spin) {
+	return p_spin ? p_spin->get_line_edit() : nullptr;
+}
+
 void ColorPicker::_focus_enter() {
-	if (hex_edit->has_focus()) {
-		hex_edit->select_all();
+	LineEdit *hex = hex_edit.get();
+	if (hex && hex->has_focus()) {
+		hex->select_all();
 		return;
 	}
 	for (int i = 0; i < 4; i++) {
 		// Focus coming in selects the field's text, so typing replaces it.
-		LineEdit *field = spin_boxes[i]->get_line_edit();
+		LineEdit *field = _spin_field(spin_boxes[i].get());
 		if (field && field->has_focus()) {
 			field->select_all();
 			break;
@@ -248,15 +335,19 @@ void ColorPicker::_focus_enter() {
 
 void ColorPicker::_focus_exit() {
 	for (int i = 0; i < 4; i++) {
-		if (LineEdit *field = spin_boxes[i]->get_line_edit()) {
+		if (LineEdit *field = _spin_field(spin_boxes[i].get())) {
 			field->select(0, 0);
 		}
 	}
-	hex_edit->select(0, 0);
+	if (LineEdit *hex = hex_edit.get()) {
+		hex->select(0, 0);
+	}
 }
 
 void ColorPicker::_html_focus_exit() {
-	_html_entered(hex_edit->get_text());
+	if (LineEdit *hex = hex_edit.get()) {
+		_html_entered(hex->get_text());
+	}
 	_focus_exit();
 }
 
@@ -271,12 +362,19 @@ void ColorPicker::_apply_hsv() {
 }
 
 void ColorPicker::_sample_draw() {
-	// The checker pattern shows through a translucent colour.
-	Rect2 r(Point2(), Size2(sv_area->get_size().x, sample_rect->get_size().y * 0.95));
-	if (color.a < 1.0) {
-		sample_rect->draw_texture_rect(get_icon("preset_bg", "ColorPicker"), r, true);
+	TextureRect *sample = sample_rect.get();
+	if (!sample) {
+		return;
 	}
-	sample_rect->draw_rect(r, color);
+	// As wide as the square below it; without the square, the sample's own width.
+	Control *sv = sv_area.get();
+	const float width = sv ? sv->get_size().x : sample->get_size().x;
+	Rect2 r(Point2(), Size2(width, sample->get_size().y * 0.95));
+	// The checker pattern shows through a translucent colour.
+	if (color.a < 1.0) {
+		sample->draw_texture_rect(get_icon("preset_bg", "ColorPicker"), r, true);
+	}
+	sample->draw_rect(r, color);
 }
 
 void ColorPicker::_hsv_draw(int p_which, Object *p_control) {
@@ -330,9 +428,13 @@ void ColorPicker::_hsv_draw(int p_which, Object *p_control) {
 }
 
 void ColorPicker::_uv_input(const Ref<InputEvent> &p_event) {
+	Control *sv = sv_area.get();
+	if (!sv) {
+		return;
+	}
 	Ref<InputEventMouseButton> bev = p_event;
-	const float w = sv_area->get_size().x;
-	const float h = sv_area->get_size().y;
+	const float w = sv->get_size().x;
+	const float h = sv->get_size().y;
 	if (bev.is_valid()) {
 		if (bev->is_pressed() && bev->get_button_index() == BUTTON_LEFT) {
 			dragging = true;
@@ -369,8 +471,12 @@ void ColorPicker::_uv_input(const Ref<InputEvent> &p_event) {
 }
 
 void ColorPicker::_w_input(const Ref<InputEvent> &p_event) {
+	Control *strip = hue_strip.get();
+	if (!strip) {
+		return;
+	}
 	Ref<InputEventMouseButton> bev = p_event;
-	const float h = hue_strip->get_size().y;
+	const float h = strip->get_size().y;
 	if (bev.is_valid()) {
 		if (bev->is_pressed() && bev->get_button_index() == BUTTON_LEFT) {
 			dragging = true;
@@ -401,9 +507,13 @@ void ColorPicker::_w_input(const Ref<InputEvent> &p_event) {
 }
 
 void ColorPicker::_preset_input(const Ref<InputEvent> &p_event) {
+	TextureRect *swatches = presets_rect.get();
+	if (!swatches) {
+		return;
+	}
 	Ref<InputEventMouseButton> bev = p_event;
 	const int n = presets.size();
-	const float width = presets_rect->get_size().x;
+	const float width = swatches->get_size().x;
 	if (bev.is_valid()) {
 		if (!bev->is_pressed() || n == 0 || width <= 0) {
 			return;
@@ -421,7 +531,9 @@ void ColorPicker::_preset_input(const Ref<InputEvent> &p_event) {
 			Color clicked = presets[index];
 			erase_preset(clicked);
 			emit_signal("preset_removed", clicked);
-			add_preset_button->show();
+			if (Button *add = add_preset_button.get()) {
+				add->show();
+			}
 		}
 		return;
 	}
@@ -435,7 +547,7 @@ void ColorPicker::_preset_input(const Ref<InputEvent> &p_event) {
 			return;
 		}
 		Color c = presets[index];
-		presets_rect->set_tooltip("Color: #" + c.to_html(c.a < 1) + "\nLMB: Set color\nRMB: Remove preset");
+		swatches->set_tooltip("Color: #" + c.to_html(c.a < 1) + "\nLMB: Set color\nRMB: Remove preset");
 	}
 }
 
@@ -443,7 +555,10 @@ void ColorPicker::_screen_input(const Ref<InputEvent> &p_event) {
 	Ref<InputEventMouseButton> bev = p_event;
 	if (bev.is_valid() && bev->get_button_index() == BUTTON_LEFT && !bev->is_pressed()) {
 		emit_signal("color_changed", color);
-		screen_overlay->hide();
+		// A handler of the report may have freed the overlay.
+		if (Control *overlay = screen_overlay.get()) {
+			overlay->hide();
+		}
 		return;
 	}
 	Ref<InputEventMouseMotion> mev = p_event;
@@ -490,20 +605,48 @@ void ColorPicker::_screen_pick_pressed() {
 	SceneTree *tree = get_tree();
 	FAIL_NULL(tree);
 	Viewport *r = tree->get_root();
-	if (!screen_overlay) {
-		screen_overlay = memnew(Control);
-		r->add_child(screen_overlay);
-		screen_overlay->set_as_toplevel(true);
-		screen_overlay->set_anchors_and_margins_preset(Control::PRESET_WIDE);
-		screen_overlay->set_default_cursor_shape(CURSOR_POINTING_HAND);
-		screen_overlay->connect("gui_input", this, "_screen_input");
-		Array binds;
-		binds.push_back(false);
-		// Hiding the overlay (the pick ends, or Escape) lets the pick button up.
-		screen_overlay->call_deferred("connect", "hide", pick_button, "set_pressed", binds);
+	Control *overlay = screen_overlay.get();
+	if (!overlay) {
+		// Made once and kept for the next pick; made again if a script freed it.
+		overlay = memnew(Control);
+		screen_overlay.set(overlay);
+		r->add_child(overlay);
+		overlay->set_as_toplevel(true);
+		overlay->set_anchors_and_margins_preset(Control::PRESET_WIDE);
+		overlay->set_default_cursor_shape(CURSOR_POINTING_HAND);
+		overlay->connect("gui_input", this, "_screen_input");
+		overlay->connect("hide", this, "_screen_overlay_hidden");
 	}
-	screen_overlay->raise();
-	screen_overlay->show_modal();
+	overlay->raise();
+	overlay->show_modal();
+}
+
+// Hiding the overlay (the pick ends, or Escape) lets the pick button up.
+void ColorPicker::_screen_overlay_hidden() {
+	if (ToolButton *pick = pick_button.get()) {
+		pick->set_pressed(false);
+	}
+}
+
+// The overlay lives under the root, not under the picker, so it does not go
+// with the picker by itself; left, it would hold the screen modal with
+// nothing to end the pick. Hidden now, freed at the end of the frame: the
+// picker may be freed from a handler of the overlay's own input.
+void ColorPicker::_free_screen_overlay() {
+	Control *overlay = screen_overlay.get();
+	screen_overlay = PartRef<Control>();
+	if (!overlay) {
+		return;
+	}
+	if (overlay->is_connected("hide", this, "_screen_overlay_hidden")) {
+		overlay->disconnect("hide", this, "_screen_overlay_hidden");
+	}
+	overlay->hide();
+	if (overlay->is_inside_tree()) {
+		overlay->queue_delete();
+	} else {
+		memdelete(overlay);
+	}
 }
 
 void ColorPicker::add_preset(const Color &p_color) {
@@ -521,9 +664,12 @@ void ColorPicker::add_preset(const Color &p_color) {
 	} else {
 		presets.push_back(p_color);
 	}
-	presets_rect->update();
-	if (presets.size() == PRESETS_SHOWN) {
-		add_preset_button->hide();
+	if (TextureRect *swatches = presets_rect.get()) {
+		swatches->update();
+	}
+	Button *add = add_preset_button.get();
+	if (add && presets.size() == PRESETS_SHOWN) {
+		add->hide();
 	}
 }
 
@@ -531,7 +677,9 @@ void ColorPicker::erase_preset(const Color &p_color) {
 	for (List<Color>::Element *E = presets.front(); E; E = E->next()) {
 		if (E->get() == p_color) {
 			E->erase();
-			presets_rect->update();
+			if (TextureRect *swatches = presets_rect.get()) {
+				swatches->update();
+			}
 			break;
 		}
 	}
@@ -548,14 +696,28 @@ PoolColorArray ColorPicker::get_presets() const {
 	return arr;
 }
 
+// Each swatch is as large as the add button beside it; without the button,
+// as large as the icon it showed.
+Size2 ColorPicker::_preset_size() const {
+	if (Button *add = add_preset_button.get()) {
+		return add->get_size();
+	}
+	Ref<Texture> icon = get_icon("add_preset");
+	return icon.is_valid() ? icon->get_size() : Size2();
+}
+
 void ColorPicker::_update_presets() {
-	Size2 size = add_preset_button->get_size();
+	TextureRect *swatches = presets_rect.get();
+	if (!swatches) {
+		return;
+	}
+	const Size2 size = _preset_size();
 	const int n = presets.size();
-	presets_rect->set_custom_minimum_size(Size2(size.x * n, size.y));
-	presets_rect->draw_texture_rect(get_icon("preset_bg", "ColorPicker"), Rect2(Point2(), Size2(size.x * n, size.y)), true);
+	swatches->set_custom_minimum_size(Size2(size.x * n, size.y));
+	swatches->draw_texture_rect(get_icon("preset_bg", "ColorPicker"), Rect2(Point2(), Size2(size.x * n, size.y)), true);
 	int i = 0;
 	for (List<Color>::Element *E = presets.front(); E; E = E->next(), i++) {
-		presets_rect->draw_rect(Rect2(Point2(size.x * i, 0), size), E->get());
+		swatches->draw_rect(Rect2(Point2(size.x * i, 0), size), E->get());
 	}
 }
 
@@ -572,10 +734,12 @@ void ColorPicker::_bind_methods() {
 	ClassDB::bind_method("erase_preset", &ColorPicker::erase_preset);
 	ClassDB::bind_method("get_presets", &ColorPicker::get_presets);
 	ClassDB::bind_method("_value_changed", &ColorPicker::_value_changed);
+	ClassDB::bind_method("_spin_value_changed", &ColorPicker::_spin_value_changed);
 	ClassDB::bind_method("_html_entered", &ColorPicker::_html_entered);
 	ClassDB::bind_method("_text_type_toggled", &ColorPicker::_text_type_toggled);
 	ClassDB::bind_method("_add_preset_pressed", &ColorPicker::_add_preset_pressed);
 	ClassDB::bind_method("_screen_pick_pressed", &ColorPicker::_screen_pick_pressed);
+	ClassDB::bind_method("_screen_overlay_hidden", &ColorPicker::_screen_overlay_hidden);
 	ClassDB::bind_method("_sample_draw", &ColorPicker::_sample_draw);
 	ClassDB::bind_method("_update_presets", &ColorPicker::_update_presets);
 	ClassDB::bind_method("_hsv_draw", &ColorPicker::_hsv_draw);
@@ -602,37 +766,41 @@ ColorPicker::ColorPicker() :
 	HBoxContainer *hb_smpl = memnew(HBoxContainer);
 	add_child(hb_smpl);
 
-	sample_rect = memnew(TextureRect);
-	hb_smpl->add_child(sample_rect);
-	sample_rect->set_h_size_flags(SIZE_EXPAND_FILL);
-	sample_rect->connect("draw", this, "_sample_draw");
+	TextureRect *sample = memnew(TextureRect);
+	sample_rect.set(sample);
+	hb_smpl->add_child(sample);
+	sample->set_h_size_flags(SIZE_EXPAND_FILL);
+	sample->connect("draw", this, "_sample_draw");
 
-	pick_button = memnew(ToolButton);
-	hb_smpl->add_child(pick_button);
-	pick_button->set_toggle_mode(true);
-	pick_button->set_tooltip("");
-	pick_button->connect("pressed", this, "_screen_pick_pressed");
+	ToolButton *pick = memnew(ToolButton);
+	pick_button.set(pick);
+	hb_smpl->add_child(pick);
+	pick->set_toggle_mode(true);
+	pick->set_tooltip("");
+	pick->connect("pressed", this, "_screen_pick_pressed");
 
 	HBoxContainer *hb_edit = memnew(HBoxContainer);
 	add_child(hb_edit);
 	hb_edit->set_v_size_flags(SIZE_EXPAND_FILL);
 
-	sv_area = memnew(Control);
-	hb_edit->add_child(sv_area);
-	sv_area->connect("gui_input", this, "_uv_input");
-	sv_area->set_mouse_filter(MOUSE_FILTER_PASS);
-	sv_area->set_h_size_flags(SIZE_EXPAND_FILL);
-	sv_area->set_v_size_flags(SIZE_EXPAND_FILL);
-	sv_area->set_custom_minimum_size(Size2(get_constant("sv_width"), get_constant("sv_height")));
-	sv_area->connect("draw", this, "_hsv_draw", make_binds(0, sv_area));
+	Control *sv = memnew(Control);
+	sv_area.set(sv);
+	hb_edit->add_child(sv);
+	sv->connect("gui_input", this, "_uv_input");
+	sv->set_mouse_filter(MOUSE_FILTER_PASS);
+	sv->set_h_size_flags(SIZE_EXPAND_FILL);
+	sv->set_v_size_flags(SIZE_EXPAND_FILL);
+	sv->set_custom_minimum_size(Size2(get_constant("sv_width"), get_constant("sv_height")));
+	sv->connect("draw", this, "_hsv_draw", make_binds(0, sv));
 
-	hue_strip = memnew(Control);
-	hb_edit->add_child(hue_strip);
-	hue_strip->set_custom_minimum_size(Size2(get_constant("h_width"), 0));
-	hue_strip->set_h_size_flags(SIZE_FILL);
-	hue_strip->set_v_size_flags(SIZE_EXPAND_FILL);
-	hue_strip->connect("gui_input", this, "_w_input");
-	hue_strip->connect("draw", this, "_hsv_draw", make_binds(1, hue_strip));
+	Control *strip = memnew(Control);
+	hue_strip.set(strip);
+	hb_edit->add_child(strip);
+	strip->set_custom_minimum_size(Size2(get_constant("h_width"), 0));
+	strip->set_h_size_flags(SIZE_FILL);
+	strip->set_v_size_flags(SIZE_EXPAND_FILL);
+	strip->connect("gui_input", this, "_w_input");
+	strip->connect("draw", this, "_hsv_draw", make_binds(1, strip));
 
 	VBoxContainer *vbl = memnew(VBoxContainer);
 	add_child(vbl);
@@ -647,29 +815,33 @@ ColorPicker::ColorPicker() :
 	for (int i = 0; i < 4; i++) {
 		HBoxContainer *hbc = memnew(HBoxContainer);
 
-		channel_labels[i] = memnew(Label);
-		channel_labels[i]->set_text(labels[i]);
-		channel_labels[i]->set_custom_minimum_size(Size2(get_constant("label_width"), 0));
-		channel_labels[i]->set_v_size_flags(SIZE_SHRINK_CENTER);
-		hbc->add_child(channel_labels[i]);
+		Label *label = memnew(Label);
+		channel_labels[i].set(label);
+		label->set_text(labels[i]);
+		label->set_custom_minimum_size(Size2(get_constant("label_width"), 0));
+		label->set_v_size_flags(SIZE_SHRINK_CENTER);
+		hbc->add_child(label);
 
-		sliders[i] = memnew(HSlider);
-		sliders[i]->set_v_size_flags(SIZE_SHRINK_CENTER);
-		sliders[i]->set_focus_mode(FOCUS_NONE);
-		hbc->add_child(sliders[i]);
+		HSlider *slider = memnew(HSlider);
+		sliders[i].set(slider);
+		slider->set_v_size_flags(SIZE_SHRINK_CENTER);
+		slider->set_focus_mode(FOCUS_NONE);
+		hbc->add_child(slider);
 
-		spin_boxes[i] = memnew(SpinBox);
+		SpinBox *spin = memnew(SpinBox);
+		spin_boxes[i].set(spin);
 		// Each slider and its spin box share one range, so moving either moves
 		// the other; the spin box takes the keyboard.
-		sliders[i]->share(spin_boxes[i]);
-		hbc->add_child(spin_boxes[i]);
-		spin_boxes[i]->get_line_edit()->connect("focus_entered", this, "_focus_enter");
-		spin_boxes[i]->get_line_edit()->connect("focus_exited", this, "_focus_exit");
+		slider->share(spin);
+		hbc->add_child(spin);
+		spin->get_line_edit()->connect("focus_entered", this, "_focus_enter");
+		spin->get_line_edit()->connect("focus_exited", this, "_focus_exit");
+		spin->connect("value_changed", this, "_spin_value_changed", make_binds(i));
 
-		sliders[i]->set_min(0);
-		sliders[i]->set_page(0);
-		sliders[i]->set_h_size_flags(SIZE_EXPAND_FILL);
-		sliders[i]->connect("value_changed", this, "_value_changed");
+		slider->set_min(0);
+		slider->set_page(0);
+		slider->set_h_size_flags(SIZE_EXPAND_FILL);
+		slider->connect("value_changed", this, "_value_changed");
 
 		vbr->add_child(hbc);
 	}
@@ -677,25 +849,28 @@ ColorPicker::ColorPicker() :
 	HBoxContainer *hhb = memnew(HBoxContainer);
 	vbr->add_child(hhb);
 
-	raw_mode_button = memnew(CheckButton);
-	hhb->add_child(raw_mode_button);
-	raw_mode_button->set_text("");
+	CheckButton *raw = memnew(CheckButton);
+	raw_mode_button.set(raw);
+	hhb->add_child(raw);
+	raw->set_text("");
 	// Raw mode edits the float components themselves, overbright ones too.
-	raw_mode_button->connect("toggled", this, "set_raw_mode");
+	raw->connect("toggled", this, "set_raw_mode");
 
-	text_type_button = memnew(Button);
-	hhb->add_child(text_type_button);
-	text_type_button->set_text("#");
-	text_type_button->set_tooltip("");
-	text_type_button->set_flat(true);
-	text_type_button->set_mouse_filter(MOUSE_FILTER_IGNORE);
+	Button *type = memnew(Button);
+	text_type_button.set(type);
+	hhb->add_child(type);
+	type->set_text("#");
+	type->set_tooltip("");
+	type->set_flat(true);
+	type->set_mouse_filter(MOUSE_FILTER_IGNORE);
 
-	hex_edit = memnew(LineEdit);
-	hhb->add_child(hex_edit);
-	hex_edit->set_h_size_flags(SIZE_EXPAND_FILL);
-	hex_edit->connect("text_entered", this, "_html_entered");
-	hex_edit->connect("focus_entered", this, "_focus_enter");
-	hex_edit->connect("focus_exited", this, "_html_focus_exit");
+	LineEdit *hex = memnew(LineEdit);
+	hex_edit.set(hex);
+	hhb->add_child(hex);
+	hex->set_h_size_flags(SIZE_EXPAND_FILL);
+	hex->connect("text_entered", this, "_html_entered");
+	hex->connect("focus_entered", this, "_focus_enter");
+	hex->connect("focus_exited", this, "_html_focus_exit");
 
 	_update_controls();
 	updating_controls = false;
@@ -706,13 +881,15 @@ ColorPicker::ColorPicker() :
 	HBoxContainer *bbc = memnew(HBoxContainer);
 	add_child(bbc);
 
-	presets_rect = memnew(TextureRect);
-	bbc->add_child(presets_rect);
-	presets_rect->connect("gui_input", this, "_preset_input");
-	presets_rect->connect("draw", this, "_update_presets");
+	TextureRect *swatches = memnew(TextureRect);
+	presets_rect.set(swatches);
+	bbc->add_child(swatches);
+	swatches->connect("gui_input", this, "_preset_input");
+	swatches->connect("draw", this, "_update_presets");
 
-	add_preset_button = memnew(Button);
-	bbc->add_child(add_preset_button);
-	add_preset_button->set_tooltip("");
-	add_preset_button->connect("pressed", this, "_add_preset_pressed");
+	Button *add = memnew(Button);
+	add_preset_button.set(add);
+	bbc->add_child(add);
+	add->set_tooltip("");
+	add->connect("pressed", this, "_add_preset_pressed");
 }

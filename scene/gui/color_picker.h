@@ -8,6 +8,7 @@ class CheckButton;
 class HSlider;
 class Label;
 class LineEdit;
+class Range;
 class SpinBox;
 class TextureRect;
 class ToolButton;
@@ -29,20 +30,40 @@ public:
 	static constexpr int PRESETS_SHOWN = 10;
 
 private:
-	Control *screen_overlay = nullptr;
-	Control *sv_area = nullptr;
-	Control *hue_strip = nullptr;
-	TextureRect *sample_rect = nullptr;
-	TextureRect *presets_rect = nullptr;
-	Button *add_preset_button = nullptr;
+	// A part the picker made for itself. A script may free any of them (the
+	// getters hand some out, and all are reachable as children), so a part
+	// is used only while its id still names it, and the picker goes on
+	// without what is gone.
+	template <class T>
+	struct PartRef {
+		T *node = nullptr;
+		ObjectID id = 0;
+
+		void set(T *p_node) {
+			node = p_node;
+			id = p_node->get_instance_id();
+		}
+		// Null once freed.
+		T *get() const;
+	};
+
+	// Made on the first screen pick, under the root rather than the picker.
+	PartRef<Control> screen_overlay;
+	PartRef<Control> sv_area;
+	PartRef<Control> hue_strip;
+	PartRef<TextureRect> sample_rect;
+	PartRef<TextureRect> presets_rect;
+	PartRef<Button> add_preset_button;
 	List<Color> presets;
-	ToolButton *pick_button = nullptr;
-	CheckButton *raw_mode_button = nullptr;
-	HSlider *sliders[4] = {};
-	SpinBox *spin_boxes[4] = {};
-	Label *channel_labels[4] = {};
-	Button *text_type_button = nullptr;
-	LineEdit *hex_edit = nullptr;
+	PartRef<ToolButton> pick_button;
+	PartRef<CheckButton> raw_mode_button;
+	// A channel's slider and spin box share one range: either one left
+	// still edits the channel.
+	PartRef<HSlider> sliders[4];
+	PartRef<SpinBox> spin_boxes[4];
+	PartRef<Label> channel_labels[4];
+	PartRef<Button> text_type_button;
+	PartRef<LineEdit> hex_edit;
 	bool edit_alpha = true;
 	bool text_as_code = false;
 	Color color;
@@ -57,6 +78,9 @@ private:
 
 	void _html_entered(const String &p_html);
 	void _value_changed(double);
+	void _spin_value_changed(double p_value, int p_channel);
+	Range *_channel_range(int p_channel) const;
+	Size2 _preset_size() const;
 	void _update_controls();
 	void _update_color();
 	void _update_text_value();
@@ -70,6 +94,8 @@ private:
 	void _screen_input(const Ref<InputEvent> &p_event);
 	void _add_preset_pressed();
 	void _screen_pick_pressed();
+	void _screen_overlay_hidden();
+	void _free_screen_overlay();
 	void _focus_enter();
 	void _focus_exit();
 	void _html_focus_exit();
@@ -98,14 +124,15 @@ public:
 
 	void set_focus_on_line_edit();
 
-	// The child controls, for tests and tools that drive the picker.
-	Control *get_sv_area() const { return sv_area; }
-	Control *get_hue_strip() const { return hue_strip; }
-	TextureRect *get_presets_rect() const { return presets_rect; }
-	Button *get_add_preset_button() const { return add_preset_button; }
+	// The child controls, for tests and tools that drive the picker; each
+	// null once freed (the overlay also before the first screen pick).
+	Control *get_sv_area() const;
+	Control *get_hue_strip() const;
+	TextureRect *get_presets_rect() const;
+	Button *get_add_preset_button() const;
 	HSlider *get_slider(int p_channel) const;
-	LineEdit *get_hex_edit() const { return hex_edit; }
-	Control *get_screen_overlay() const { return screen_overlay; }
+	LineEdit *get_hex_edit() const;
+	Control *get_screen_overlay() const;
 
 	ColorPicker();
 };

@@ -11,7 +11,9 @@
 #include "scene/gui/line_edit.h"
 #include "scene/gui/popup_panel.h"
 #include "scene/gui/slider.h"
+#include "scene/gui/spin_box.h"
 #include "scene/gui/texture_rect.h"
+#include "scene/gui/tool_button.h"
 
 #include <string>
 #include <vector>
@@ -207,7 +209,7 @@ TEST_F(ColorPickerTest, ScreenPickingEndsOnReleaseWithOneReport) {
 	ASSERT_NE(overlay, nullptr);
 	EXPECT_TRUE(overlay->is_visible());
 	EXPECT_EQ(overlay->get_default_cursor_shape(), Control::CURSOR_POINTING_HAND);
-	MessageQueue::get_singleton()->flush(); // The deferred "hide" connection.
+	MessageQueue::get_singleton()->flush();
 	picker->set_pick_color(Color(0.25, 0.5, 0.75, 1));
 	// This server keeps no rendered image: motion leaves the colour alone.
 	motion(Point2(300, 300));
@@ -221,6 +223,89 @@ TEST_F(ColorPickerTest, ScreenPickingEndsOnReleaseWithOneReport) {
 	picker->call("_screen_pick_pressed");
 	EXPECT_EQ(picker->get_screen_overlay(), overlay);
 	overlay->hide();
+}
+
+// The overlay of a screen pick lives under the root: freeing the picker in
+// the middle of a pick takes it away at once, so the screen is not held
+// modal with nothing to end the pick.
+TEST_F(ColorPickerTest, FreeingThePickerMidPickTakesItsOverlayAway) {
+	Control *below = memnew(Control);
+	root()->add_child(below);
+	below->set_position(Point2(600, 400));
+	below->set_size(Size2(50, 50));
+	SignalLog below_log;
+	below_log.watch(below, {}, { "gui_input" });
+	picker->call("_screen_pick_pressed");
+	Control *overlay = picker->get_screen_overlay();
+	ASSERT_NE(overlay, nullptr);
+	const ObjectID overlay_id = overlay->get_instance_id();
+
+	memdelete(picker);
+	picker = nullptr;
+	EXPECT_FALSE(overlay->is_visible());
+	step();
+	EXPECT_EQ(ObjectDB::get_instance(overlay_id), nullptr);
+	click(Point2(610, 410));
+	EXPECT_EQ(below_log.take().size(), 2u);
+	memdelete(below);
+}
+
+// A script may free the overlay between picks: the next pick makes a new
+// one, and its end still lets the pick button up.
+TEST_F(ColorPickerTest, AScreenOverlayAScriptFreedIsMadeAgainForTheNextPick) {
+	ToolButton *pick = nullptr;
+	for (int i = 0; i < picker->get_child(0)->get_child_count(); i++) {
+		pick = pick ? pick : Object::cast_to<ToolButton>(picker->get_child(0)->get_child(i));
+	}
+	ASSERT_NE(pick, nullptr);
+	picker->call("_screen_pick_pressed");
+	memdelete(picker->get_screen_overlay());
+	EXPECT_EQ(picker->get_screen_overlay(), nullptr);
+
+	pick->set_pressed(true);
+	pick->emit_signal("pressed");
+	Control *overlay = picker->get_screen_overlay();
+	ASSERT_NE(overlay, nullptr);
+	EXPECT_TRUE(overlay->is_visible());
+	mouse(BUTTON_LEFT, true, Point2(300, 300));
+	mouse(BUTTON_LEFT, false, Point2(300, 300));
+	EXPECT_FALSE(overlay->is_visible());
+	EXPECT_FALSE(pick->is_pressed());
+	EXPECT_EQ(events.take().size(), 1u);
+}
+
+// A channel's slider and spin box share one range: with either freed, the
+// other still edits the channel and follows the colour.
+TEST_F(ColorPickerTest, AChannelWhoseSliderOrSpinBoxWasFreedIsStillEdited) {
+	struct Case {
+		const char *name;
+		bool free_slider;
+	};
+	const Case cases[] = { { "the slider freed", true }, { "the spin box freed", false } };
+	FreedMemoryPoisonScope poison;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ColorPicker *p = memnew(ColorPicker);
+		root()->add_child(p);
+		settle();
+		SignalLog log;
+		log.watch(p, {}, { "color_changed" });
+		HSlider *slider = p->get_slider(1);
+		SpinBox *spin = Object::cast_to<SpinBox>(slider->get_parent()->get_child(2));
+		ASSERT_NE(spin, nullptr);
+		Range *left = c.free_slider ? static_cast<Range *>(spin) : static_cast<Range *>(slider);
+		memdelete(c.free_slider ? static_cast<Node *>(slider) : static_cast<Node *>(spin));
+
+		left->set_value(51);
+		EXPECT_EQ(log.take(), (std::vector<std::string>{ "color_changed(1,0.2,1,1)" }));
+		p->set_pick_color(Color(0, 0.4, 0, 1));
+		EXPECT_EQ(left->get_value(), 102);
+		p->set_edit_alpha(false);
+		p->set_raw_mode(true);
+		EXPECT_EQ(left->get_max(), 100);
+		EXPECT_EQ(p->get_slider(1), c.free_slider ? nullptr : slider);
+		memdelete(p);
+	}
 }
 
 TEST_F(ColorPickerTest, ButtonOpensAPickerThatReportsThroughIt) {
