@@ -82,7 +82,10 @@ real_t control_polygon_length(const Vector<P> &p_points) {
 template <class V, class P>
 void bake(const Vector<P> &p_points, real_t p_interval, Baked<V> &r_baked) {
 	real_t floor_interval = control_polygon_length<V, P>(p_points) * MIN_INTERVAL_SHARE;
-	real_t interval = MAX(p_interval, floor_interval);
+	// Raised only by a floor that is a number: a control point or handle that
+	// is not one would make the interval NaN, and every lookup's piece index
+	// with it.
+	real_t interval = floor_interval > p_interval ? floor_interval : p_interval;
 	r_baked.interval = interval;
 	r_baked.points.clear();
 	r_baked.sources.clear();
@@ -156,7 +159,9 @@ inline bool locate(int p_count, real_t p_length, real_t p_interval, real_t p_rem
 		r_index = 0;
 		return false;
 	}
-	if (p_offset >= p_length) {
+	// Also every offset of a length that is no number (a control position
+	// that is not one): its piece index would not be.
+	if (!(p_offset < p_length)) {
 		r_index = p_count - 1;
 		return false;
 	}

@@ -267,4 +267,57 @@ TEST_F(CurvePathTest, StoredData) {
 	EXPECT_EQ(c2->get_point_count(), 1);
 }
 
+// A control point or handle that is not a number (a game's 0 / 0 that
+// reached the curve) must not make a baked lookup read outside the bake: the
+// bake keeps its interval, and a length that is not a number gives the end.
+TEST_F(CurvePathTest, NonFiniteControlPointsKeepLookupsInTheBake) {
+	struct Case {
+		const char *name;
+		Vector2 positions[3];
+		Vector2 first_out;
+		bool finite_length;
+	};
+	const Case cases[] = {
+		{ "handle", { Vector2(0, 0), Vector2(10, 0), Vector2(20, 5) }, Vector2(NAN, 1), true },
+		{ "middle position", { Vector2(0, 0), Vector2(NAN, 0), Vector2(20, 5) }, Vector2(), true },
+		{ "last position", { Vector2(0, 0), Vector2(10, 0), Vector2(NAN, 0) }, Vector2(), false },
+	};
+	const real_t offsets[] = { 0, 3, 12, 1e30f, -1, NAN, INFINITY };
+	for (const Case &k : cases) {
+		SCOPED_TRACE(k.name);
+		Ref<Curve2D> c;
+		c.instance();
+		Ref<Curve3D> c3;
+		c3.instance();
+		for (int i = 0; i < 3; i++) {
+			c->add_point(k.positions[i], Vector2(), i == 0 ? k.first_out : Vector2());
+			c3->add_point(Vector3(k.positions[i].x, k.positions[i].y, 0), Vector3(), i == 0 ? Vector3(k.first_out.x, k.first_out.y, 0) : Vector3());
+		}
+		EXPECT_EQ(bool(std::isfinite(c->get_baked_length())), k.finite_length);
+		EXPECT_EQ(bool(std::isfinite(c3->get_baked_length())), k.finite_length);
+		PoolVector<Vector2> baked = c->get_baked_points();
+		ASSERT_GE(baked.size(), 2);
+		const Vector2 last = baked[baked.size() - 1];
+		for (real_t offset : offsets) {
+			SCOPED_TRACE(offset);
+			for (bool cubic : { false, true }) {
+				Vector2 p = c->interpolate_baked(offset, cubic);
+				Vector3 p3 = c3->interpolate_baked(offset, cubic);
+				if (offset >= 0 && !(offset < c->get_baked_length())) {
+					// Past the end, or any offset from the start on when the length is no number.
+					EXPECT_TRUE(p == last || (std::isnan(p.x) && std::isnan(last.x)));
+				} else {
+					EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+					EXPECT_TRUE(std::isfinite(p3.x) && std::isfinite(p3.y));
+				}
+			}
+			c3->interpolate_baked_up_vector(offset, true);
+			c3->interpolate_baked_tilt(offset);
+		}
+		Vector2 near = c->get_closest_point(Vector2(5, 1));
+		EXPECT_TRUE(std::isfinite(c->get_closest_offset(Vector2(5, 1))) || !k.finite_length);
+		EXPECT_TRUE(std::isfinite(near.x) || !k.finite_length);
+	}
+}
+
 } // namespace
