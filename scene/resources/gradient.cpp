@@ -108,6 +108,7 @@ void Gradient::set_points(const Vector<Point> &p_points) {
 void Gradient::set_offset(int pos, float offset) {
 	// A negative index is refused like every other index check of the engine.
 	FAIL_IF(pos < 0);
+	FAIL_IF(pos >= MAX_STOPS);
 	if (points.size() <= pos) {
 		int old = points.size();
 		points.resize(pos + 1);
@@ -129,6 +130,7 @@ float Gradient::get_offset(int pos) const {
 
 void Gradient::set_color(int pos, const Color &color) {
 	FAIL_IF(pos < 0);
+	FAIL_IF(pos >= MAX_STOPS);
 	if (points.size() <= pos) {
 		int old = points.size();
 		points.resize(pos + 1);

@@ -30,6 +30,11 @@ protected:
 	static void _bind_methods();
 
 public:
+	// The most stops set_offset and set_color grow the list to: an index that
+	// far past the end is a mistake (a ramp has a few dozen stops), and
+	// reaching it would take the memory of a million stops.
+	static constexpr int MAX_STOPS = 1 << 20;
+
 	void add_point(float p_offset, const Color &p_color);
 	// Keeps at least two stops.
 	void remove_point(int p_index);
@@ -37,8 +42,9 @@ public:
 	void set_points(const Vector<Point> &p_points);
 	Vector<Point> &get_points() { return points; }
 
-	// Setters past the end grow the list with opaque black stops; getters
-	// past the end give 0 and opaque black.
+	// Setters past the end grow the list with opaque black stops (up to
+	// MAX_STOPS; an index at or past it is refused); getters past the end
+	// give 0 and opaque black.
 	void set_offset(int pos, float offset);
 	float get_offset(int pos) const;
 	void set_color(int pos, const Color &color);

@@ -204,4 +204,26 @@ TEST_F(GradientTest, SamplingAndStoredOrder) {
 	expect_color(one->get_color_at_offset(0.9), Color(0, 0, 0, 1));
 }
 
+// The setters grow the list to reach an index past the end; an index beyond
+// what a list of stops may grow to is refused and changes nothing (INT32_MAX
+// overflowed the count and wrote outside the list).
+TEST_F(GradientTest, GrowingSettersRefuseIndicesTooFarPastTheEnd) {
+	const int indices[] = { Gradient::MAX_STOPS, Gradient::MAX_STOPS + 1, 1000000000, INT32_MAX };
+	for (int index : indices) {
+		SCOPED_TRACE(index);
+		Ref<Gradient> g;
+		g.instance();
+		EXPECT_REPORT(g->set_color(index, Color(1, 0, 0, 1)), "Condition ' pos >= MAX_STOPS ' is true.");
+		EXPECT_REPORT(g->set_offset(index, 0.5), "Condition ' pos >= MAX_STOPS ' is true.");
+		EXPECT_EQ(g->get_points_count(), 2);
+		expect_color(g->get_color(1), Color(1, 1, 1, 1));
+	}
+	// The last index allowed grows the list to the limit.
+	Ref<Gradient> g;
+	g.instance();
+	g->set_color(Gradient::MAX_STOPS - 1, Color(1, 0, 0, 1));
+	EXPECT_EQ(g->get_points_count(), Gradient::MAX_STOPS);
+	expect_color(g->get_color(Gradient::MAX_STOPS - 1), Color(1, 0, 0, 1));
+}
+
 } // namespace
