@@ -515,6 +515,8 @@ void SceneTree::input_text(const String &p_text) {
 }
 
 void SceneTree::input_event(const Ref<InputEvent> &p_event) {
+	// A script may call this with null; no viewport or node takes one.
+	FAIL_IF(p_event.is_null());
 	RunningScope running_scope(running);
 	current_event++;
 	input_handled = false;

@@ -619,6 +619,7 @@ void Viewport::unhandled_input(const Ref<InputEvent> &p_event) {
 }
 
 void Viewport::_vp_input(const Ref<InputEvent> &p_event) {
+	FAIL_IF(p_event.is_null());
 	if (disable_input || to_screen_rect == Rect2()) {
 		return;
 	}
@@ -626,6 +627,7 @@ void Viewport::_vp_input(const Ref<InputEvent> &p_event) {
 }
 
 void Viewport::_vp_unhandled_input(const Ref<InputEvent> &p_event) {
+	FAIL_IF(p_event.is_null());
 	if (disable_input || to_screen_rect == Rect2()) {
 		return;
 	}

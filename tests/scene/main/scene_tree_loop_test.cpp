@@ -4,6 +4,7 @@
 #include "core/os/keyboard.h"
 #include "core/os/thread.h"
 #include "core/script_debugger.h"
+#include "scene/2d/node_2d.h"
 #include "scene/main/scene_tree_timer.h"
 #include "scene/main/viewport.h"
 #include "servers/physics/physics_server_sw.h"
@@ -13,6 +14,7 @@
 #include "support/test_os.h"
 #include "support/test_script.h"
 
+#include <functional>
 #include <unistd.h>
 
 using namespace tandu_test;
@@ -467,6 +469,42 @@ TEST_F(SceneTreeLoopTest, InputPhases) {
 	tree->input_event(key);
 	EXPECT_FALSE(tree->is_input_handled());
 	EXPECT_EQ(trace().size(), 6u);
+}
+
+// A null event (a script's input_event(null)) is refused where it enters,
+// before any node or viewport sees it: the viewports mapped it into their
+// coordinates through the null reference.
+TEST_F(SceneTreeLoopTest, ANullEventIsRefusedWhereItEnters) {
+	LoopNode *a = add("A");
+	a->set_process_input(true);
+	a->set_process_unhandled_input(true);
+	Node2D *item = memnew(Node2D);
+	tree->get_root()->add_child(item);
+	const Ref<InputEvent> none;
+	// The bound methods as a script calls them, with one nil argument.
+	auto call_with_nil = [&](const char *p_method) {
+		const Variant nil;
+		const Variant *args[1] = { &nil };
+		Variant::CallError ce;
+		tree->get_root()->call(p_method, args, 1, ce);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	};
+	const struct {
+		const char *entry;
+		std::function<void()> call;
+		const char *report;
+	} entries[] = {
+		{ "tree", [&] { tree->input_event(none); }, "Condition ' p_event.is_null() ' is true." },
+		{ "viewport input", [&] { call_with_nil("_vp_input"); }, "Condition ' p_event.is_null() ' is true." },
+		{ "viewport unhandled input", [&] { call_with_nil("_vp_unhandled_input"); }, "Condition ' p_event.is_null() ' is true." },
+		{ "canvas item", [&] { EXPECT_TRUE(item->make_input_local(none).is_null()); }, "Condition ' p_event.is_null() ' is true. returned: p_event" },
+	};
+	for (const auto &e : entries) {
+		SCOPED_TRACE(e.entry);
+		EXPECT_REPORT(e.call(), e.report);
+	}
+	EXPECT_EQ(tree->get_event_count(), 0);
+	EXPECT_TRUE(trace().empty());
 }
 
 TEST_F(SceneTreeLoopTest, RemoteDebuggerQuitKeyAndTreeDump) {
