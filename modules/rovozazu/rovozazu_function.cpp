@@ -3099,6 +3099,25 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				pc = code + fn->default_argument_data[defarg];
 				DISPATCH();
 			op_return_value: {
+				// A call run inside the loop that returns a number, a bool or
+				// null from its frame or its constants to a caller that drops
+				// it or keeps it over a plain value hands it straight over:
+				// nothing is released by the write, so it may come before the
+				// frame's release, and the result variant is not passed through.
+				if (inline_frame) {
+					const int word = pc[1];
+					const unsigned kind = unsigned(word) >> ADDRESS_KIND_SHIFT;
+					if (likely(kind - ADDR_STACK <= unsigned(ADDR_STACK_VARIABLE - ADDR_STACK) || kind == ADDR_LOCAL_CONSTANT)) {
+						const Variant &r = kind == ADDR_LOCAL_CONSTANT ? fn->constant_data[word & ADDRESS_INDEX_MASK] : stack[word & ADDRESS_INDEX_MASK];
+						Variant *const dst = inline_frame->dst;
+						if (likely(VariantInternal::owns_nothing(r) && (!dst || VariantInternal::holds_plain(*dst)))) {
+							if (dst) {
+								VariantInternal::copy_plain_over_plain(*dst, r);
+							}
+							goto vm_inline_return_delivered;
+						}
+					}
+				}
 				GET(r, pc[1]);
 				_assign(retvalue, *r);
 				// Most returns are of calls run inside the loop: straight to
@@ -3390,13 +3409,20 @@ vm_end:
 		// A call run inside the loop returns: its caller goes on.
 		_release_slots(stack, stack + fn->stack_size);
 		call_depth--;
-		InlineFrame *const frame = _in_register(inline_frame);
-		innermost_call_site = frame->site.outer;
-		if (frame->dst) {
-			VariantInternal::move_over(*frame->dst, retvalue);
+		innermost_call_site = inline_frame->site.outer;
+		if (inline_frame->dst) {
+			VariantInternal::move_over(*inline_frame->dst, retvalue);
 		} else {
 			retvalue = Variant();
 		}
+		goto vm_inline_caller_goes_on;
+	vm_inline_return_delivered:
+		// The same where the return handed its value over itself.
+		_release_slots(stack, stack + fn->stack_size);
+		call_depth--;
+		innermost_call_site = inline_frame->site.outer;
+	vm_inline_caller_goes_on:
+		InlineFrame *const frame = _in_register(inline_frame);
 		fn = const_cast<ROVozazuFunction *>(frame->site.function);
 		stack = frame->stack;
 		pc = frame->site.pc;
