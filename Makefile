@@ -49,8 +49,9 @@ run-i386:
 	JOBS=$(JOBS) tools/i386 $(I386_DIR) run
 
 # Each case runs BENCH_REPETITIONS times, each time for at least BENCH_MIN_TIME
-# seconds; the table keeps the least time of each and goes to BENCH_RESULTS
-# too, with the machine and this method.
+# seconds, an engine case and what it is measured against in turn (rounds);
+# the table keeps the least time of each and the median of the rounds'
+# ratios, and goes to BENCH_RESULTS too, with the machine and this method.
 BENCH_REPETITIONS ?= 3
 BENCH_MIN_TIME ?= 0.1
 BENCH_RESULTS ?= $(BUILD_DIR)/bench/results.txt

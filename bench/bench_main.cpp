@@ -1,11 +1,15 @@
 // Runs every benchmark, then prints how each engine case compares with what it
 // is registered against (bench_pair.h), in three groups: peers, floors and
 // engine paths; whole-process cases that report their time to the first
-// frame and their peak memory get a row for each with its ratio. With
-// --tandu_results=FILE the same table is also written to FILE, headed by the
-// machine it ran on and the method.
+// frame and their peak memory get a row for each with its ratio. The two
+// sides of a row run in rounds, one after the other in each
+// (bench_schedule.h); a row prints the least time of each side, their ratio
+// and the median of the rounds' own ratios. With --tandu_results=FILE the
+// same table is also written to FILE, headed by the machine it ran on and the
+// method.
 #include "bench_engine.h"
 #include "bench_pair.h"
+#include "bench_schedule.h"
 #include "memory_latency.h"
 #include "process_launcher.h"
 
@@ -14,7 +18,9 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -67,14 +73,38 @@ std::string read_cpu_model() {
 	return "unknown processor";
 }
 
+// The median of p_values (the mean of the middle two for an even count); 0
+// for none.
+double median(std::vector<double> p_values) {
+	if (p_values.empty()) {
+		return 0;
+	}
+	std::sort(p_values.begin(), p_values.end());
+	size_t middle = p_values.size() / 2;
+	return p_values.size() % 2 ? p_values[middle] : (p_values[middle - 1] + p_values[middle]) / 2;
+}
+
+// The library reports each of its calls as a whole run (the context, the
+// rows, the end); the main makes one call per side and round, so this prints
+// the context once, keeps one column width, and makes the table once, at
+// finish().
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
 	std::string method;
+	// The round the next call's times count in (BenchCall::round).
+	int round = 0;
+	// The widest name of the whole run, so that every call's rows line up.
+	size_t name_width = 0;
 
 	explicit RatioReporter(OutputOptions p_options) :
 			ConsoleReporter(p_options) {}
 
 	bool ReportContext(const Context &p_context) override {
+		if (context_reported) {
+			name_field_width_ = std::max(name_field_width_, p_context.name_field_width);
+			return true;
+		}
+		context_reported = true;
 		std::ostringstream m;
 		struct utsname u;
 		if (uname(&u) == 0) {
@@ -94,7 +124,9 @@ public:
 		m << "\nat start, " << memory_latency_line();
 		machine = m.str();
 		fprintf(stdout, "%s\n", m.str().c_str());
-		return ConsoleReporter::ReportContext(p_context);
+		bool result = ConsoleReporter::ReportContext(p_context);
+		name_field_width_ = std::max(name_field_width_, name_width);
+		return result;
 	}
 
 	void ReportRuns(const std::vector<Run> &p_runs) override {
@@ -111,26 +143,32 @@ public:
 				continue;
 			}
 			// Wall time in nanoseconds, whatever unit the case prints in.
-			double ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-			if (r.repetitions == 0 || ns < r.best_ns) {
-				r.best_ns = ns;
-			}
-			r.repetitions++;
+			Sample sample;
+			sample.time_ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
 			// Whole-process cases report their peak resident memory and
 			// their time to the first frame too.
 			auto peak = run.counters.find("peak_MiB");
-			if (peak != run.counters.end() && (r.peak_mib == 0 || peak->second.value < r.peak_mib)) {
-				r.peak_mib = peak->second.value;
+			if (peak != run.counters.end()) {
+				sample.peak_mib = peak->second.value;
 			}
 			auto first_frame = run.counters.find("first_frame_ms");
-			if (first_frame != run.counters.end() && (r.first_frame_ns == 0 || first_frame->second.value * 1e6 < r.first_frame_ns)) {
-				r.first_frame_ns = first_frame->second.value * 1e6;
+			if (first_frame != run.counters.end()) {
+				sample.first_frame_ns = first_frame->second.value * 1e6;
 			}
+			r.best.keep_least(sample);
+			size_t index = round == BenchCall::ROUND_PER_RUN ? size_t(r.repetitions) : size_t(round);
+			if (r.rounds.size() <= index) {
+				r.rounds.resize(index + 1);
+			}
+			r.rounds[index].keep_least(sample);
+			r.repetitions++;
 		}
 	}
 
-	void Finalize() override {
-		ConsoleReporter::Finalize();
+	// The library ends each of its calls so; the run ends at finish().
+	void Finalize() override {}
+
+	void finish() {
 		machine += "\nat end, " + memory_latency_line();
 		table = make_table();
 		printf("\n%s\n", machine.substr(machine.rfind('\n') + 1).c_str());
@@ -149,17 +187,52 @@ public:
 	}
 
 private:
-	struct Result {
-		double best_ns = 0;
-		int repetitions = 0;
-		// The least "peak_MiB" of the repetitions; 0 for a case without one.
+	// What a case's runs read, each the least of those runs; 0 for nothing
+	// read (a case without the counter).
+	struct Sample {
+		double time_ns = 0;
+		// "peak_MiB".
 		double peak_mib = 0;
-		// The least "first_frame_ms" of the repetitions, in nanoseconds; 0 for
-		// a case without one.
+		// "first_frame_ms", in nanoseconds.
 		double first_frame_ns = 0;
+
+		void keep_least(const Sample &p_other) {
+			keep_least(time_ns, p_other.time_ns);
+			keep_least(peak_mib, p_other.peak_mib);
+			keep_least(first_frame_ns, p_other.first_frame_ns);
+		}
+
+		static void keep_least(double &r_value, double p_other) {
+			if (p_other > 0 && (r_value == 0 || p_other < r_value)) {
+				r_value = p_other;
+			}
+		}
+	};
+
+	struct Result {
+		// The least of all the runs.
+		Sample best;
+		// The least of each round's runs; a round without a run stays 0.
+		std::vector<Sample> rounds;
+		int repetitions = 0;
 		std::string error;
 	};
 
+	// The median over the rounds both cases ran in of the ratio of their
+	// values (p_value picks which); 0 if there is no such round.
+	static double median_of_rounds(const Result &p_a, const Result &p_b, double Sample::*p_value) {
+		std::vector<double> ratios;
+		for (size_t i = 0; i < p_a.rounds.size() && i < p_b.rounds.size(); i++) {
+			double a = p_a.rounds[i].*p_value;
+			double b = p_b.rounds[i].*p_value;
+			if (a > 0 && b > 0) {
+				ratios.push_back(a / b);
+			}
+		}
+		return median(ratios);
+	}
+
+	bool context_reported = false;
 	std::map<std::string, Result> results;
 	std::string machine;
 	std::string table;
@@ -186,18 +259,18 @@ private:
 					snprintf(line, sizeof(line), "%-52s failed: %s\n", base.c_str(), error.c_str());
 				} else {
 					const Result &a = a_it->second;
-					snprintf(line, sizeof(line), "%-52s %14s %14s %12.2f\n", base.c_str(), format_time(a.best_ns).c_str(), format_time(b.best_ns).c_str(), b.best_ns > 0 ? a.best_ns / b.best_ns : 0.0);
-					if (a.first_frame_ns > 0 && b.first_frame_ns > 0) {
+					snprintf(line, sizeof(line), "%-52s %14s %14s %12.2f %16.2f\n", base.c_str(), format_time(a.best.time_ns).c_str(), format_time(b.best.time_ns).c_str(), b.best.time_ns > 0 ? a.best.time_ns / b.best.time_ns : 0.0, median_of_rounds(a, b, &Sample::time_ns));
+					if (a.best.first_frame_ns > 0 && b.best.first_frame_ns > 0) {
 						rows += line;
-						snprintf(line, sizeof(line), "%-52s %14s %14s %12.2f\n", (base + " first frame").c_str(), format_time(a.first_frame_ns).c_str(), format_time(b.first_frame_ns).c_str(), a.first_frame_ns / b.first_frame_ns);
+						snprintf(line, sizeof(line), "%-52s %14s %14s %12.2f %16.2f\n", (base + " first frame").c_str(), format_time(a.best.first_frame_ns).c_str(), format_time(b.best.first_frame_ns).c_str(), a.best.first_frame_ns / b.best.first_frame_ns, median_of_rounds(a, b, &Sample::first_frame_ns));
 					}
-					if (a.peak_mib > 0 && b.peak_mib > 0) {
+					if (a.best.peak_mib > 0 && b.best.peak_mib > 0) {
 						rows += line;
 						char a_mib[32];
 						char b_mib[32];
-						snprintf(a_mib, sizeof(a_mib), "%.1f MiB", a.peak_mib);
-						snprintf(b_mib, sizeof(b_mib), "%.1f MiB", b.peak_mib);
-						snprintf(line, sizeof(line), "%-52s %14s %14s %12.2f\n", (base + " peak memory").c_str(), a_mib, b_mib, a.peak_mib / b.peak_mib);
+						snprintf(a_mib, sizeof(a_mib), "%.1f MiB", a.best.peak_mib);
+						snprintf(b_mib, sizeof(b_mib), "%.1f MiB", b.best.peak_mib);
+						snprintf(line, sizeof(line), "%-52s %14s %14s %12.2f %16.2f\n", (base + " peak memory").c_str(), a_mib, b_mib, a.best.peak_mib / b.best.peak_mib, median_of_rounds(a, b, &Sample::peak_mib));
 					}
 				}
 				rows += line;
@@ -205,7 +278,7 @@ private:
 			if (rows.empty()) {
 				continue;
 			}
-			snprintf(line, sizeof(line), "\n%s\n%-52s %14s %14s %12s\n", group.title, "case", group.side_a, group.side_b, group.ratio);
+			snprintf(line, sizeof(line), "\n%s\n%-52s %14s %14s %12s %16s\n", group.title, "case", group.side_a, group.side_b, group.ratio, "median of rounds");
 			out += line;
 			out += rows;
 		}
@@ -231,6 +304,65 @@ std::string take_flag(int &r_argc, char **r_argv, const char *p_name, const std:
 	return value;
 }
 
+// Asks the library which cases a filter matches, in its order, by its list
+// mode (which prints them to the reporter's stream, one a line, and runs
+// none); the flags are as they were after.
+class NameLister : public benchmark::BenchmarkReporter {
+public:
+	NameLister() {
+		SetOutputStream(&listed);
+		SetErrorStream(&errors);
+	}
+
+	bool ReportContext(const Context &) override { return false; }
+	void ReportRuns(const std::vector<Run> &) override {}
+
+	static std::vector<std::string> list(char *p_argv0, const std::string &p_filter) {
+		set_list_mode(p_argv0, true);
+		NameLister lister;
+		benchmark::RunSpecifiedBenchmarks(&lister, p_filter);
+		set_list_mode(p_argv0, false);
+		std::vector<std::string> names;
+		std::istringstream in(lister.listed.str());
+		std::string line;
+		while (std::getline(in, line)) {
+			if (!line.empty()) {
+				names.push_back(line);
+			}
+		}
+		return names;
+	}
+
+private:
+	std::ostringstream listed;
+	std::ostringstream errors;
+
+	static void set_list_mode(char *p_argv0, bool p_on) {
+		char flag_on[] = "--benchmark_list_tests=true";
+		char flag_off[] = "--benchmark_list_tests=false";
+		char *args[] = { p_argv0, p_on ? flag_on : flag_off, nullptr };
+		int count = 2;
+		benchmark::Initialize(&count, args);
+	}
+};
+
+// Says whether the library went on to run its cases: in its list mode it
+// prints the names the filter matches and reports no context. Runs nothing.
+class RunProbe : public benchmark::BenchmarkReporter {
+public:
+	bool would_run = false;
+
+	bool ReportContext(const Context &) override {
+		would_run = true;
+		return false;
+	}
+	void ReportRuns(const std::vector<Run> &) override {}
+};
+
+// A bound on the rounds, so that a mistyped count is refused rather than run
+// for days.
+const long MAX_ROUNDS = 100000;
+
 } // namespace
 
 // The engine's side of the frame benchmark, run in a fresh process of this
@@ -246,16 +378,48 @@ int main(int argc, char **argv) {
 	// its reference alike.
 	Memory::keep_freed_heap();
 	std::string results_path = take_flag(argc, argv, "tandu_results", "", true);
-	std::string repetitions = take_flag(argc, argv, "benchmark_repetitions", "1", false);
+	// The repetitions are the rounds: the library runs one at a call.
+	std::string repetitions = take_flag(argc, argv, "benchmark_repetitions", "1", true);
 	std::string min_time = take_flag(argc, argv, "benchmark_min_time", "0.5", false);
+	if (!take_flag(argc, argv, "benchmark_out", "", false).empty()) {
+		// The library would write the file anew at each call.
+		fprintf(stderr, "--benchmark_out is not supported: the cases run one call of the library at a time; --tandu_results=FILE writes the table.\n");
+		return 1;
+	}
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
 		return 1;
 	}
+	char *end = nullptr;
+	long rounds = strtol(repetitions.c_str(), &end, 10);
+	if (repetitions.empty() || *end != '\0' || rounds < 1 || rounds > MAX_ROUNDS) {
+		fprintf(stderr, "--benchmark_repetitions must be a whole number from 1 to %ld, not '%s'.\n", MAX_ROUNDS, repetitions.c_str());
+		return 1;
+	}
+	// --benchmark_list_tests lists as the library does; a filter that
+	// matches nothing is refused by it.
+	RunProbe probe;
+	if (benchmark::RunSpecifiedBenchmarks(&probe) == 0) {
+		return 1;
+	}
+	if (!probe.would_run) {
+		return 0;
+	}
+	std::vector<BenchCall> calls = schedule_bench_calls(NameLister::list(argv[0], ""), NameLister::list(argv[0], benchmark::GetBenchmarkFilter()), int(rounds));
+
 	// Colours only on a terminal, so a piped or logged run stays plain text.
 	RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults : benchmark::ConsoleReporter::OO_Tabular);
-	reporter.method = "wall time per iteration, the minimum over " + repetitions + " repetition(s); each repetition runs enough iterations to last at least " + min_time + " s (Google Benchmark). Each engine case and what it is measured against run one after the other in the same process.";
-	benchmark::RunSpecifiedBenchmarks(&reporter);
+	reporter.method = "wall time per iteration, the minimum over " + repetitions + " round(s); in each round each engine case runs once and then what it is measured against, each for enough iterations to last at least " + min_time + " s (Google Benchmark), so that both sides sample the same moments of the machine; \"median of rounds\" is the median of the rounds' own ratios. A case without a counterpart runs its rounds in a row; a case that sets its own repetitions runs them as registered.";
+	for (const BenchCall &call : calls) {
+		for (const std::string &name : call.names) {
+			reporter.name_width = std::max(reporter.name_width, name.size());
+		}
+	}
+	for (const BenchCall &call : calls) {
+		reporter.round = call.round;
+		benchmark::RunSpecifiedBenchmarks(&reporter, bench_names_filter(call.names));
+	}
+	reporter.finish();
 	bench_finish();
 	benchmark::Shutdown();
 	if (!results_path.empty()) {
