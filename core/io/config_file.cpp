@@ -127,6 +127,14 @@ Error ConfigFile::load(const String &p_path) {
 		return ERR_CANT_OPEN;
 	}
 
+	// A leading UTF-8 byte-order mark (some editors write one) is no part
+	// of the text, as in every text the engine decodes; read as bytes it
+	// would join the first header or key.
+	uint8_t mark[3];
+	if (!(f->get_buffer(mark, 3) == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF)) {
+		f->seek(0);
+	}
+
 	VariantParser::StreamFile stream;
 	stream.file = f;
 

@@ -174,6 +174,12 @@ TEST_F(ConfigFileTest, LoadingRules) {
 		{ "values over lines", "[s]\nv=[\n1,\n2\n]\n", { "s/v=[1, 2]" } },
 		{ "constructor form", "[s]\nv=Vector2( 1, 2 )\n", { "s/v=(1, 2)" } },
 		{ "two assignments on a line", "[s]\na=1 b=2\n", { "s/a=1", "s/b=2" } },
+		// A leading UTF-8 byte-order mark (an editor's) is no part of the
+		// text; read as bytes it made the first header part of a key.
+		{ "byte-order mark before a header", "\xEF\xBB\xBF[s]\r\na=1\r\n", { "s/a=1" } },
+		{ "byte-order mark before a key", "\xEF\xBB\xBF" "a=1\n", { "/a=1" } },
+		{ "byte-order mark alone", "\xEF\xBB\xBF", {} },
+		{ "the mark's bytes later on are key bytes", "[s]\n\xEF\xBB\xBF" "a=1\n", { "s/\xC3\xAF\xC2\xBB\xC2\xBF" "a=1" } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
