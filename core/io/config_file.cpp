@@ -87,6 +87,29 @@ void ConfigFile::erase_section(const String &p_section) {
 	values.erase(p_section);
 }
 
+namespace {
+
+// Whether a key written as it is reads back as itself: the reader drops
+// white space and control characters from an unquoted key, ends it at "=",
+// takes ";" for a comment and a quote for a quoted key, and "[" before any
+// key character for a header. Such keys are written quoted (in the notation's
+// string form, which the reader takes back whole); all others as they are.
+bool config_key_reads_back(const String &p_key) {
+	const int len = p_key.length();
+	if (len && p_key[0] == '[') {
+		return false;
+	}
+	for (int i = 0; i < len; i++) {
+		const CharType c = p_key[i];
+		if (c <= 32 || c == '=' || c == ';' || c == '"') {
+			return false;
+		}
+	}
+	return true;
+}
+
+} // namespace
+
 Error ConfigFile::save(const String &p_path) {
 	Error err;
 	FileAccess *file = FileAccess::open(p_path, FileAccess::WRITE, &err);
@@ -108,7 +131,13 @@ Error ConfigFile::save(const String &p_path) {
 		for (OrderedHashMap<String, Variant>::Element F = E.get().front(); F; F = F.next()) {
 			String vstr;
 			VariantWriter::write_to_string(F.get(), vstr);
-			file->store_string(F.key() + "=" + vstr + "\n");
+			String key = F.key();
+			if (!config_key_reads_back(key)) {
+				String quoted;
+				VariantWriter::write_to_string(key, quoted);
+				key = quoted;
+			}
+			file->store_string(key + "=" + vstr + "\n");
 		}
 	}
 

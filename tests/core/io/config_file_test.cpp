@@ -195,6 +195,43 @@ TEST_F(ConfigFileTest, LoadingRules) {
 	}
 }
 
+// A key the unquoted reading would change (white space and control
+// characters are dropped, "=" ends it, ";" starts a comment, a quote starts a
+// quoted key, "[" first starts a header) is saved quoted, so it reads back as
+// it was: unquoted, "my key" came back as "mykey" and "a=b" or a line feed
+// made a file that no longer loaded. Other keys stay unquoted.
+TEST_F(ConfigFileTest, KeysThatWouldNotReadBackAreSavedQuoted) {
+	const struct {
+		const char *key;
+		const char *line;
+	} cases[] = {
+		{ "plain", "plain=1\n" },
+		{ "a[b]", "a[b]=1\n" },
+		{ "my key", "\"my key\"=1\n" },
+		{ "a=b", "\"a=b\"=1\n" },
+		{ "semi;colon", "\"semi;colon\"=1\n" },
+		{ "say \"hi\"", "\"say \\\"hi\\\"\"=1\n" },
+		{ "back\\slash \"", "\"back\\\\slash \\\"\"=1\n" },
+		{ "[bracket", "\"[bracket\"=1\n" },
+		{ "tab\tkey", "\"tab\tkey\"=1\n" },
+		{ "new\nline", "\"new\nline\"=1\n" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.key);
+		cf.instance();
+		cf->set_value("s", String::utf8(c.key), 1);
+		ASSERT_EQ(cf->save(path("k.cfg")), OK);
+		EXPECT_EQ(tandu_test::read_file(dir.file("k.cfg")), std::string("[s]\n\n") + c.line);
+		Ref<ConfigFile> back;
+		back.instance();
+		ASSERT_EQ(back->load(path("k.cfg")), OK);
+		EXPECT_EQ(int64_t(back->get_value("s", String::utf8(c.key), 0)), 1);
+		List<String> l;
+		back->get_section_keys("s", &l);
+		EXPECT_EQ(l.size(), 1);
+	}
+}
+
 TEST_F(ConfigFileTest, LoadingMerges) {
 	cf->set_value("s", "keep", 1);
 	cf->set_value("s", "change", 1);
