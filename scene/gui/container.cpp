@@ -51,7 +51,6 @@ void Container::_sort_children() {
 	}
 	// The layout and the listeners may free the container.
 	const ChildPass pass = _begin_child_pass();
-	_take_child_pass_cut();
 	notification(NOTIFICATION_SORT_CHILDREN);
 	if (_freed_since(pass.self, this)) {
 		return;
@@ -61,12 +60,13 @@ void Container::_sort_children() {
 		return;
 	}
 	pending_sort = false;
-	// A child's script that freed a child ended the layout (or a minimum
-	// size it asked) part-way, and the removal's request for a layout came
-	// while this one was pending: the children left are placed by one more.
-	// Only after a removal, so a script that adds a child at every look-up
-	// does not lay out for ever.
-	if (pass.self.deletions != deletions_on_thread && _take_child_pass_cut() && get_child_count() < pass.child_count) {
+	// A child freed while the pass ran (by a script answering a minimum
+	// size, by its own "resized" handler, by a "sort_children" listener)
+	// asked for a layout while this one was pending, so its room is still
+	// held: the children left are placed by one more. Only after a removal,
+	// so a script that adds a child at every look-up does not lay out for
+	// ever.
+	if (pass.self.deletions != deletions_on_thread && get_child_count() < pass.child_count) {
 		queue_sort();
 	}
 }

@@ -582,11 +582,7 @@ bool Control::_child_pass_goes_on(const ChildPass &p_pass, const Control *p_self
 	if (_is_gone(p_pass.self.id, p_self)) {
 		return false;
 	}
-	if (!_is_gone(p_child_id, p_child) && p_self->get_child_count() == p_pass.child_count) {
-		return true;
-	}
-	const_cast<Control *>(p_self)->data.child_pass_cut = true;
-	return false;
+	return !_is_gone(p_child_id, p_child) && p_self->get_child_count() == p_pass.child_count;
 }
 
 void Control::set_custom_minimum_size(const Size2 &p_custom) {

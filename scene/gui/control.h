@@ -149,9 +149,6 @@ private:
 		// one even if it is the last one announced, so that whoever got the
 		// part-way one asks again.
 		bool minimum_size_partial = false;
-		// A pass over the children ended part-way, this control alive (a
-		// child's script freed a child): its layout is done once more.
-		bool child_pass_cut = false;
 
 		float margin[4] = { 0, 0, 0, 0 };
 		float anchor[4] = { ANCHOR_BEGIN, ANCHOR_BEGIN, ANCHOR_BEGIN, ANCHOR_BEGIN };
@@ -276,13 +273,6 @@ protected:
 		return p_pass.self.deletions != deletions_on_thread && !_child_pass_goes_on(p_pass, p_self, p_child_id, p_child);
 	}
 	static bool _child_pass_goes_on(const ChildPass &p_pass, const Control *p_self, ObjectID p_child_id, const Control *p_child);
-	// Whether a pass over the children ended part-way, with this control
-	// alive, since the last call.
-	bool _take_child_pass_cut() {
-		const bool cut = data.child_pass_cut;
-		data.child_pass_cut = false;
-		return cut;
-	}
 
 public:
 	/* Editing hooks */

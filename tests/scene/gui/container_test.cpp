@@ -246,23 +246,26 @@ TEST_F(ContainerTest, AHandlerThatFreesDuringALayoutPassEndsIt) {
 	// two children; that child's "resized" handler (or the container's
 	// "sort_children" one) frees the container or the child. Nothing freed
 	// is read afterwards, and a pass that outlives a freed child still
-	// places the other one in its cell.
+	// places the other one in its cell; the container then lays out once
+	// more, in the same flush, so the other one takes the freed one's room.
 	struct Case {
 		const char *name;
 		bool centre;
 		bool on_sort_signal;
 		bool frees_container;
-		Rect2 second; // when the container lives on
+		Rect2 second; // as the pass left it, when the container lives on
+		Rect2 second_then; // after the flush
 	};
 	// Freed memory is filled, so that a node read after its free misbehaves
 	// here and not only under a memory checker.
 	mallopt(M_PERTURB, 0xA5);
 	const Case cases[] = {
-		{ "sort_children frees the box", false, true, true, Rect2() },
-		{ "a child's resized frees the box", false, false, true, Rect2() },
-		{ "a child's resized frees that child in a box", false, false, false, Rect2(10, 0, 110, 120) },
-		{ "a child's resized frees the centre container", true, false, true, Rect2() },
-		{ "a child's resized frees that child in a centre container", true, false, false, Rect2(55, 55, 10, 10) },
+		{ "sort_children frees the box", false, true, true, Rect2(), Rect2() },
+		{ "a child's resized frees the box", false, false, true, Rect2(), Rect2() },
+		{ "a child's resized frees that child in a box", false, false, false, Rect2(10, 0, 110, 120), Rect2(0, 0, 120, 120) },
+		{ "sort_children frees a child of the box", false, true, false, Rect2(10, 0, 110, 120), Rect2(0, 0, 120, 120) },
+		{ "a child's resized frees the centre container", true, false, true, Rect2(), Rect2() },
+		{ "a child's resized frees that child in a centre container", true, false, false, Rect2(55, 55, 10, 10), Rect2(55, 55, 10, 10) },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -276,6 +279,14 @@ TEST_F(ContainerTest, AHandlerThatFreesDuringALayoutPassEndsIt) {
 		first->set_size(Size2(30, 30));
 
 		const ObjectID victim = c.frees_container ? container->get_instance_id() : first->get_instance_id();
+		// Connected first, so it sees the end of the first pass before any
+		// free.
+		LayoutActionHook *end_of_pass = memnew(LayoutActionHook);
+		Rect2 placed;
+		if (!c.frees_container) {
+			end_of_pass->action = [&placed, second] { placed = second->get_rect(); };
+			container->connect("sort_children", end_of_pass, "run");
+		}
 		LayoutActionHook *hook = memnew(LayoutActionHook);
 		hook->action = [victim] { memdelete(ObjectDB::get_instance(victim)); };
 		(c.on_sort_signal ? static_cast<Object *>(container) : first)->connect(c.on_sort_signal ? "sort_children" : "resized", hook, "run");
@@ -284,10 +295,12 @@ TEST_F(ContainerTest, AHandlerThatFreesDuringALayoutPassEndsIt) {
 
 		EXPECT_EQ(ObjectDB::get_instance(victim), nullptr);
 		if (!c.frees_container) {
-			EXPECT_EQ(second->get_rect(), c.second);
+			EXPECT_EQ(placed, c.second);
+			EXPECT_EQ(second->get_rect(), c.second_then);
 			memdelete(container);
 		}
 		memdelete(hook);
+		memdelete(end_of_pass);
 	}
 	mallopt(M_PERTURB, 0);
 }
