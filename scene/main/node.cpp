@@ -1186,7 +1186,10 @@ void Node::remove_from_group(const StringName &p_identifier) {
 	FAIL_IF(!data.grouped.has(p_identifier));
 
 	Map<StringName, GroupData>::Element *E = data.grouped.find(p_identifier);
-	if (data.tree) {
+	// Only while the tree lists it: in the last step of leaving (the tree's
+	// tree_changed) the node has left the tree's groups already, and a group
+	// it was the last member of is gone.
+	if (data.tree && E->get().group) {
 		data.tree->remove_from_group(E->key(), this);
 	}
 	data.grouped.erase(E);

@@ -251,6 +251,17 @@ TEST_F(NodeLastExitStepTest, AskedInTheLastStepOfLeavingANodeAnswersAsOutsideThe
 		      EXPECT_TRUE(p_n->is_in_group("joined"));
 		      EXPECT_FALSE(in_group("joined", p_n));
 		  } },
+		// The tree let go of its groups already, and of the group with it
+		// when the node was its only member: leaving it there is no fault.
+		{ "Node::remove_from_group", [] { return memnew(Node); },
+		  [](Node *p_n) { p_n->add_to_group("left"); },
+		  [](Node *p_n) {
+		      ReportCapture reports;
+		      p_n->remove_from_group("left");
+		      EXPECT_EQ(reports.messages(), std::vector<std::string>());
+		  },
+		  [this](Node *p_n) { EXPECT_FALSE(in_group("left", p_n)); },
+		  [](Node *p_n) { EXPECT_FALSE(p_n->is_in_group("left")); } },
 	};
 	arvr->add_interface(headset);
 	arvr->set_primary_interface(headset);
