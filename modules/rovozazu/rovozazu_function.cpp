@@ -236,6 +236,7 @@ static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_
 static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_MEMBER_X_REAL_JUMP_IF_NOT - ROVozazuFunction::OPCODE_EQUAL_MEMBER_X_REAL_JUMP_IF_NOT, "the property axis tests in the operators' order");
 static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT - ROVozazuFunction::OPCODE_EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT, "the property axis tests in the operators' order");
 static_assert(ROVozazuFunction::OPCODE_MULTIPLY - ROVozazuFunction::OPCODE_ADD == ROVozazuFunction::OPCODE_MULTIPLY_MEMBER_SLOTS - ROVozazuFunction::OPCODE_ADD_MEMBER_SLOTS, "the member-and-slots operators in the operators' order");
+static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOT_INT_JUMP_IF_NOT - ROVozazuFunction::OPCODE_EQUAL_SLOT_INT_JUMP_IF_NOT, "the int-constant tests in the operators' order");
 
 namespace {
 // An instruction's shape, from its line of ROVOZAZU_OPCODES.
@@ -317,6 +318,12 @@ int ROVozazuFunction::frame_operator_opcode(const int *p_instruction, const int 
 				}
 				return OPCODE_EQUAL_SLOT_REAL + (opcode - OPCODE_EQUAL);
 			}
+			if (opcode >= OPCODE_EQUAL && constant < p_constants.size() && p_constants[constant].get_type() == Variant::INT) {
+				const int *next = p_instruction + 5;
+				if (p_code_end - next >= 3 && next[0] == OPCODE_JUMP_IF_NOT && next[1] == p_instruction[4]) {
+					return OPCODE_EQUAL_SLOT_INT_JUMP_IF_NOT + (opcode - OPCODE_EQUAL);
+				}
+			}
 			return OPCODE_ADD_SLOT_CONSTANT + (opcode - OPCODE_ADD);
 		}
 	}
@@ -328,6 +335,9 @@ int ROVozazuFunction::frame_operator_opcode(const int *p_instruction, const int 
 	if (left && right && result && (member(p_instruction[2]) || member(p_instruction[3]) || member(p_instruction[4]))) {
 		if (opcode <= OPCODE_MULTIPLY && member(p_instruction[2]) && in_frame(p_instruction[3]) && in_frame(p_instruction[4])) {
 			return OPCODE_ADD_MEMBER_SLOTS + (opcode - OPCODE_ADD);
+		}
+		if ((opcode == OPCODE_ADD || opcode == OPCODE_SUBTRACT) && member(p_instruction[2]) && p_instruction[4] == p_instruction[2] && (in_frame(p_instruction[3]) || kind(p_instruction[3]) == ADDR_LOCAL_CONSTANT)) {
+			return opcode == OPCODE_ADD ? OPCODE_ADD_MEMBER_IN_PLACE : OPCODE_SUBTRACT_MEMBER_IN_PLACE;
 		}
 		return OPCODE_ADD_MEMBER + (opcode - OPCODE_ADD);
 	}
@@ -2213,6 +2223,28 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			MEMBER_SLOTS_OPERATOR(subtract, OPCODE_SUBTRACT)
 			MEMBER_SLOTS_OPERATOR(multiply, OPCODE_MULTIPLY)
 #undef MEMBER_SLOTS_OPERATOR
+			// Written in place, so the members' array is made our own first,
+			// as any write of a member makes it.
+#define MEMBER_IN_PLACE_OPERATOR(m_name, m_opcode)                                                   \
+	op_##m_name##_member_in_place : {                                                                \
+		ROVozazuInstance *const instance = _in_register(p_instance);                                 \
+		const int index = pc[2] & ADDRESS_INDEX_MASK;                                                \
+		if (likely(instance) && index < instance->members.size()) {                                  \
+			Variant &a = instance->members.ptrw()[index];                                            \
+			const Variant &b = _frame_operand(stack, fn->constant_data, pc[3]);                      \
+			if (likely(a.get_type() == Variant::INT && b.get_type() == Variant::INT)) {              \
+				const uint64_t x = uint64_t(VariantInternal::get_int(a));                            \
+				const uint64_t y = uint64_t(VariantInternal::get_int(b));                            \
+				VariantInternal::set_int_over_plain(a, int64_t(m_opcode == OPCODE_ADD ? x + y : x - y)); \
+				pc += 5;                                                                             \
+				DISPATCH();                                                                          \
+			}                                                                                        \
+		}                                                                                            \
+	}                                                                                                \
+	goto op_##m_name##_member;
+			MEMBER_IN_PLACE_OPERATOR(add, OPCODE_ADD)
+			MEMBER_IN_PLACE_OPERATOR(subtract, OPCODE_SUBTRACT)
+#undef MEMBER_IN_PLACE_OPERATOR
 			// A comparison with a float constant: a float on the left is the
 			// case looked for first; everything else is the _SLOT_CONSTANT
 			// form's. The constant's type is checked too, as nothing else
@@ -2258,6 +2290,26 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			REAL_CONSTANT_TEST(greater, OPCODE_GREATER)
 			REAL_CONSTANT_TEST(greater_equal, OPCODE_GREATER_EQUAL)
 #undef REAL_CONSTANT_TEST
+			// The same with an int constant and an int on the left.
+#define INT_CONSTANT_TEST(m_name, m_opcode)                                                \
+	op_##m_name##_slot_int_jump_if_not : {                                                 \
+		const Variant &a = stack[pc[2] & ADDRESS_INDEX_MASK];                              \
+		const Variant &b = fn->constant_data[pc[3] & ADDRESS_INDEX_MASK];                  \
+		if (likely(a.get_type() == Variant::INT && b.get_type() == Variant::INT)) {        \
+			const bool truth = _compare_numbers<m_opcode>(VariantInternal::get_int(a), VariantInternal::get_int(b)); \
+			_write_bool(stack[pc[4] & ADDRESS_INDEX_MASK], truth);                         \
+			pc = truth ? pc + 8 : code + pc[7];                                            \
+			DISPATCH();                                                                    \
+		}                                                                                  \
+	}                                                                                      \
+	goto op_##m_name##_slot_constant;
+			INT_CONSTANT_TEST(equal, OPCODE_EQUAL)
+			INT_CONSTANT_TEST(not_equal, OPCODE_NOT_EQUAL)
+			INT_CONSTANT_TEST(less, OPCODE_LESS)
+			INT_CONSTANT_TEST(less_equal, OPCODE_LESS_EQUAL)
+			INT_CONSTANT_TEST(greater, OPCODE_GREATER)
+			INT_CONSTANT_TEST(greater_equal, OPCODE_GREATER_EQUAL)
+#undef INT_CONSTANT_TEST
 #undef TAKE_TEST_JUMP
 			// The sum and the write's work where the setter is a plain one
 			// of the owner's class taking the operands' type and the slot

@@ -230,4 +230,23 @@
 	   the four leave them. Where a step cannot be made here the rest   \
 	   run one by one from its instruction; all keep their layout.     */ \
 	X(ADD_PRODUCT_TO_MEMBER, add_product_to_member, 3, 0, 0)        \
-	X(SUBTRACT_PRODUCT_FROM_MEMBER, subtract_product_from_member, 3, 0, 0)
+	X(SUBTRACT_PRODUCT_FROM_MEMBER, subtract_product_from_member, 3, 0, 0) \
+	/* The _SLOT_CONSTANT comparisons again where the constant is an   \
+	   int and the next instruction is the JUMP_IF_NOT that tests their \
+	   result (`if n < 2:`): an int on the left is compared and the    \
+	   jump taken or passed here; both instructions keep their layout, \
+	   so a jump to the second finds it as written, and anything else  \
+	   goes the _SLOT_CONSTANT form's way. */                           \
+	X(EQUAL_SLOT_INT_JUMP_IF_NOT, equal_slot_int_jump_if_not, 5, 0, 0) \
+	X(NOT_EQUAL_SLOT_INT_JUMP_IF_NOT, not_equal_slot_int_jump_if_not, 5, 0, 0) \
+	X(LESS_SLOT_INT_JUMP_IF_NOT, less_slot_int_jump_if_not, 5, 0, 0) \
+	X(LESS_EQUAL_SLOT_INT_JUMP_IF_NOT, less_equal_slot_int_jump_if_not, 5, 0, 0) \
+	X(GREATER_SLOT_INT_JUMP_IF_NOT, greater_slot_int_jump_if_not, 5, 0, 0) \
+	X(GREATER_EQUAL_SLOT_INT_JUMP_IF_NOT, greater_equal_slot_int_jump_if_not, 5, 0, 0) \
+	/* ADD_MEMBER and SUBTRACT_MEMBER whose result is their left       \
+	   operand, a member, and whose right one is in a frame slot or     \
+	   among the constants (`n += k`): two ints are summed in place,    \
+	   the operands not decoded; anything else goes the _MEMBER form's  \
+	   way. */                                                          \
+	X(ADD_MEMBER_IN_PLACE, add_member_in_place, 5, 0, 0)            \
+	X(SUBTRACT_MEMBER_IN_PLACE, subtract_member_in_place, 5, 0, 0)
