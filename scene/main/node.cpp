@@ -782,6 +782,16 @@ void Node::_propagate_exit_tree() {
 		data.tree->tree_changed();
 	}
 
+	// So do children that the tree's handlers of those two notices added:
+	// the node still looks inside to them.
+	data.blocked++;
+	for (int i = data.children.size() - 1; i >= 0; i--) {
+		if (i < data.children.size() && data.children[i]->data.inside_tree) {
+			data.children[i]->_propagate_exit_tree();
+		}
+	}
+	data.blocked--;
+
 	data.inside_tree = false;
 	data.ready_passed = false;
 	data.tree = nullptr;

@@ -391,4 +391,39 @@ TEST_F(NodeLastExitStepTest, ChangedAsTheNodeLeavesANodeWaitsForItsReturn) {
 	memdelete(other);
 }
 
+TEST_F(NodeLastExitStepTest, AChildAddedInTheLastStepsOfLeavingLeavesWithTheNode) {
+	// A handler of the tree's node_removed or tree_changed finds the node
+	// still inside and adds a child to it: the child enters the tree there,
+	// and leaves it with the node rather than staying inside under a node
+	// outside (where it read the tree once the tree was gone).
+	const struct {
+		const char *signal;
+		const char *method;
+	} cases[] = { { "node_removed", "run_with" }, { "tree_changed", "run" } };
+	LastStepHook *hook = memnew(LastStepHook);
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.signal);
+		const int before = tree->get_node_count();
+		Node *node = memnew(Node);
+		root()->add_child(node);
+		Node *late = memnew(Node);
+		late->add_to_group("late");
+		hook->action = [node, late] {
+			if (node->is_inside_tree() && !late->get_parent()) {
+				node->add_child(late);
+			}
+		};
+		tree->connect(c.signal, hook, c.method);
+		root()->remove_child(node);
+		tree->disconnect(c.signal, hook, c.method);
+		hook->action = nullptr;
+		EXPECT_EQ(late->get_parent(), node);
+		EXPECT_FALSE(late->is_inside_tree());
+		EXPECT_FALSE(in_group("late", late));
+		EXPECT_EQ(tree->get_node_count(), before);
+		memdelete(node);
+	}
+	memdelete(hook);
+}
+
 } // namespace
