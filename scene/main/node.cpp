@@ -223,6 +223,11 @@ void Node::_remove_child_at(Node *p_child, int p_index) {
 	const bool child_in_tree = p_child->data.tree != nullptr;
 	if (child_in_tree) {
 		p_child->_set_tree(nullptr);
+		// A handler of its exit took the child out itself, and perhaps to
+		// another parent: that removal told the notices, and this one is over.
+		if (p_child->data.parent != this) {
+			return;
+		}
 	}
 
 	remove_child_notify(p_child);
@@ -613,6 +618,11 @@ void Node::get_owned_by(Node *p_by, List<Node *> *p_owned) {
 void Node::_set_tree(SceneTree *p_tree) {
 	if (data.tree) {
 		_propagate_exit_tree();
+		// A handler of the exit moved the node under a parent inside the
+		// tree, where it entered again: it stays as that move left it.
+		if (data.inside_tree) {
+			return;
+		}
 	}
 
 	data.tree = p_tree;

@@ -6,6 +6,7 @@
 #include "../scene_test_util.h"
 #include "support/test_os.h"
 
+#include <functional>
 #include <malloc.h>
 #include <map>
 
@@ -13,8 +14,32 @@ using namespace tandu_test;
 
 namespace {
 
+// Runs a test's action from a signal it is connected to.
+class ExitHook : public Object {
+	TDCLASS(ExitHook, Object);
+
+public:
+	std::function<void()> action;
+
+	void run() {
+		if (action) {
+			action();
+		}
+	}
+	static void _bind_methods() { ClassDB::bind_method("run", &ExitHook::run); }
+};
+
 class NodeTreeTest : public TreeTest {
 protected:
+	void SetUp() override {
+		TreeTest::SetUp();
+		static bool registered = false;
+		if (!registered) {
+			ClassDB::register_class<ExitHook>();
+			registered = true;
+		}
+	}
+
 	// Builds a tree from a description like "P(C1(G),C2)": every node traces
 	// its notifications, its tree signals and its script callbacks.
 	std::map<std::string, TraceNode *> nodes;
@@ -215,6 +240,52 @@ TEST_F(NodeTreeTest, ChildrenAddedByExitHandlersLeaveTheTreeWithTheirParent) {
 	std::vector<std::string> t = trace();
 	EXPECT_EQ(std::count(t.begin(), t.end(), "Late:EXIT"), 1);
 	memdelete(p);
+}
+
+TEST_F(NodeTreeTest, ANodeMovedByItsOwnExitHandlerStaysWhereTheMovePutIt) {
+	// The handler takes the node out of its parent itself and adds it to
+	// another, inside the tree or outside: the removal that began the exit
+	// ends there, and leaves the node where the move put it, with its tree,
+	// told once that it left its parent.
+	const struct {
+		const char *name;
+		bool inside;
+	} cases[] = { { "to a parent inside the tree", true }, { "to a parent outside", false } };
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		TraceNode *p = build("P(C)");
+		TraceNode *q = make_node("Q");
+		root()->add_child(p);
+		if (c.inside) {
+			root()->add_child(q);
+		}
+		TraceNode *child = nodes["C"];
+		bool moved = false;
+		ExitHook *hook = memnew(ExitHook);
+		hook->action = [p, q, child, &moved] {
+			if (!moved) {
+				moved = true;
+				p->remove_child(child);
+				q->add_child(child);
+			}
+		};
+		child->connect("tree_exiting", hook, "run");
+		trace().clear();
+		p->remove_child(child);
+		child->disconnect("tree_exiting", hook, "run");
+		memdelete(hook);
+
+		EXPECT_EQ(child->get_parent(), q);
+		EXPECT_EQ(p->get_child_count(), 0);
+		EXPECT_EQ(child->is_inside_tree(), c.inside);
+		if (c.inside) {
+			EXPECT_EQ(child->get_tree(), tree);
+		}
+		std::vector<std::string> t = trace();
+		EXPECT_EQ(std::count(t.begin(), t.end(), "C:UNPARENTED"), 1);
+		memdelete(p);
+		memdelete(q);
+	}
 }
 
 TEST_F(NodeTreeTest, DepthViewportAndCounts) {
