@@ -76,13 +76,26 @@ bool predelete_handler(Object *p_object) {
 		REPORT_ERROR("Can't free an object while its deletion is under way.");
 		return false;
 	}
-	p_object->predelete_state = 1;
+	p_object->predelete_state = 4;
 	p_object->notification(Object::NOTIFICATION_PREDELETE, true);
 	if (p_object->predelete_state) {
 		// The base destructors ask the class for its name again.
 		p_object->class_name_ptr = nullptr;
 	}
 	return p_object->predelete_state != 0;
+}
+
+bool Object::_take_deletion_notice() {
+	// Sent by hand, the notice would run the class chain's teardown on an
+	// object that stays, or let a class put off, and so call off, the
+	// deletion under way, which a free after it would then run again to the
+	// end under the first.
+	if (predelete_state != 4) {
+		REPORT_ERROR("The deletion notice goes out only as the object is freed.");
+		return false;
+	}
+	predelete_state = 1;
+	return true;
 }
 
 void Object::cancel_delete() {

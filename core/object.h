@@ -231,8 +231,9 @@ private:
 	ScriptInstance *script_instance = nullptr;
 	HashMap<StringName, Signal> signal_map;
 	bool signals_blocked = false;
-	// 0 after construction, 1 once deletion has started, 3 once the class
-	// chain kept it and the script hears of it, 2 once destroyed.
+	// 0 after construction, 4 as deletion starts and its notice is due, 1
+	// once the notice goes out, 3 once the class chain kept it and the
+	// script hears of it, 2 once destroyed.
 	int32_t predelete_state = 0;
 	// A copy of every connection whose target is this object.
 	List<Connection> connections;
@@ -265,6 +266,9 @@ private:
 	PoolVector<String> _get_meta_list_bind() const;
 
 	void _notification_with_script(int p_notification, bool p_reversed);
+	// Whether the deletion notice may go out now: only once, from freeing
+	// the object. Reports the notice sent otherwise.
+	bool _take_deletion_notice();
 
 	// The emissions running on this thread, innermost first (defined with
 	// emission).
@@ -426,6 +430,9 @@ public:
 	// its process notification), so nothing of it is read after the chain
 	// unless it had a script, and then only once it is found alive by id.
 	_FORCE_INLINE_ void notification(int p_notification, bool p_reversed = false) {
+		if (unlikely(p_notification == NOTIFICATION_PREDELETE) && !_take_deletion_notice()) {
+			return;
+		}
 		if (script_instance) {
 			_notification_with_script(p_notification, p_reversed);
 		} else {

@@ -647,6 +647,61 @@ TEST_F(ObjectTest, StaticPropertyTypes) {
 	memdelete(c);
 }
 
+TEST_F(ObjectTest, TheDeletionNoticeSentByHandIsRefused) {
+	// Only freeing the object sends it. By hand it told the class chain of a
+	// deletion that was not happening; sent from the script's notice, it told
+	// the chain twice, and a class putting its deletion off then called off
+	// the one under way, which a free after it ran once more to the end
+	// under the first.
+	mallopt(M_PERTURB, 0xA5);
+	const char *const refused = "The deletion notice goes out only as the object is freed.";
+	{
+		SCOPED_TRACE("outside a deletion");
+		TestChild *c = memnew(TestChild);
+		notification_log().clear();
+		EXPECT_REPORT(c->notification(Object::NOTIFICATION_PREDELETE), refused);
+		EXPECT_REPORT(c->notification(Object::NOTIFICATION_PREDELETE, true), refused);
+		EXPECT_TRUE(notification_log().empty());
+		memdelete(c);
+		EXPECT_EQ(notification_log(), (std::vector<std::string>{ "C:1", "P:1", "G:1" }));
+	}
+	Ref<TestScript> script;
+	script.instance();
+	{
+		SCOPED_TRACE("from the script's notice");
+		TestChild *c = memnew(TestChild);
+		c->set_script(script.get_ref_ptr());
+		static_cast<TestScriptInstance *>(c->get_script_instance())->on_predelete = [](Object *p_owner) {
+			p_owner->notification(Object::NOTIFICATION_PREDELETE);
+		};
+		const ObjectID id = c->get_instance_id();
+		notification_log().clear();
+		EXPECT_REPORT(memdelete(c), refused);
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		EXPECT_EQ(notification_log(), (std::vector<std::string>{ "C:1", "P:1", "G:1", "S:1" }));
+	}
+	{
+		SCOPED_TRACE("from the script's notice, to a class that puts deletions off");
+		Undying *u = memnew(Undying);
+		u->refuse = false;
+		u->set_script(script.get_ref_ptr());
+		TestScriptInstance *si = static_cast<TestScriptInstance *>(u->get_script_instance());
+		si->refree = TestScriptInstance::REFREE_CALL;
+		si->on_predelete = [](Object *p_owner) {
+			Undying *owner = static_cast<Undying *>(p_owner);
+			owner->refuse = true;
+			owner->notification(Object::NOTIFICATION_PREDELETE);
+			owner->refuse = false;
+		};
+		const ObjectID id = u->get_instance_id();
+		notification_log().clear();
+		EXPECT_REPORTS(memdelete(u), refused, "Can't free an object while its deletion is under way.");
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		EXPECT_EQ(notification_log(), (std::vector<std::string>{ "S:1", "S:after" }));
+	}
+	mallopt(M_PERTURB, 0);
+}
+
 TEST_F(ObjectTest, TheScriptHearsOfADeletionOnlyWhenTheClassChainKeepsIt) {
 	// The script frees the object again whenever it hears of its deletion.
 	Ref<TestScript> script;

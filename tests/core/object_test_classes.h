@@ -229,9 +229,14 @@ public:
 		REFREE_DELETE,
 	};
 	RefreeWay refree = REFREE_NONE;
+	// Run from the pre-delete notice, before any freeing once more.
+	std::function<void(Object *)> on_predelete;
 
 	void notification(int p_notification) override {
 		notification_log().push_back("S:" + std::to_string(p_notification));
+		if (p_notification == Object::NOTIFICATION_PREDELETE && on_predelete) {
+			on_predelete(owner);
+		}
 		if (p_notification != Object::NOTIFICATION_PREDELETE || refree == REFREE_NONE) {
 			return;
 		}
