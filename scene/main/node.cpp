@@ -4,6 +4,7 @@
 #include "core/core_string_names.h"
 #include "core/io/resource_loader.h"
 #include "core/message_queue.h"
+#include "core/object_db.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
 #include "core/resource.h"
@@ -2160,9 +2161,15 @@ void Node::replace_by(Node *p_node, bool p_keep_data) {
 	FAIL_IF(data.blocked > 0);
 	FAIL_IF(data.parent && data.parent->data.blocked > 0);
 
-	List<Node *> owned = data.owned;
+	// Held by id: the handlers of the moves below (a child's exit, entry or
+	// parenting) may free any of these nodes.
+	List<ObjectID> owned;
+	for (List<Node *>::Element *E = data.owned.front(); E; E = E->next()) {
+		owned.push_back(E->get()->get_instance_id());
+	}
 	List<Node *> owned_by_owner;
-	Node *owner = (data.owner == this) ? p_node : data.owner;
+	const bool owns_itself = data.owner == this;
+	const ObjectID owner_id = data.owner ? data.owner->get_instance_id() : ObjectID(0);
 
 	List<_NodeReplaceByPair> replace_data;
 
@@ -2195,12 +2202,22 @@ void Node::replace_by(Node *p_node, bool p_keep_data) {
 		}
 	}
 
+	List<ObjectID> owned_by_owner_ids;
+	for (List<Node *>::Element *E = owned_by_owner.front(); E; E = E->next()) {
+		owned_by_owner_ids.push_back(E->get()->get_instance_id());
+	}
+
+	const DeletionMark mark = _deletion_mark();
+	const DeletionMark new_mark = p_node->_deletion_mark();
 	Node *parent = data.parent;
 	int pos_in_parent = data.index;
 
 	if (data.parent) {
 		parent->remove_child(this);
 		parent->add_child(p_node);
+		if (_freed_since(mark, this) || _freed_since(new_mark, p_node)) {
+			return; // A handler of the new node's entry freed one of the two.
+		}
 		parent->move_child(p_node, pos_in_parent);
 	}
 
@@ -2218,14 +2235,22 @@ void Node::replace_by(Node *p_node, bool p_keep_data) {
 			break; // A handler refused the move; stop rather than spin.
 		}
 		p_node->add_child(child);
+		if (_freed_since(mark, this) || _freed_since(new_mark, p_node)) {
+			return; // A handler of the child's move freed one of the two.
+		}
 	}
 
+	Node *owner = owns_itself ? p_node : Object::cast_to<Node>(ObjectDB::get_instance(owner_id));
 	p_node->set_owner(owner);
-	for (List<Node *>::Element *E = owned.front(); E; E = E->next()) {
-		E->get()->set_owner(p_node);
+	for (List<ObjectID>::Element *E = owned.front(); E; E = E->next()) {
+		if (Node *node = Object::cast_to<Node>(ObjectDB::get_instance(E->get()))) {
+			node->set_owner(p_node);
+		}
 	}
-	for (List<Node *>::Element *E = owned_by_owner.front(); E; E = E->next()) {
-		E->get()->set_owner(owner);
+	for (List<ObjectID>::Element *E = owned_by_owner_ids.front(); E; E = E->next()) {
+		if (Node *node = Object::cast_to<Node>(ObjectDB::get_instance(E->get()))) {
+			node->set_owner(owner);
+		}
 	}
 
 	p_node->set_filename(get_filename());

@@ -1,10 +1,13 @@
 #include "scene/main/node.h"
 
+#include "core/object_db.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/resources/packed_scene.h"
 
 #include "../scene_test_util.h"
 #include "support/test_os.h"
+
+#include <malloc.h>
 
 using namespace tandu_test;
 
@@ -268,6 +271,35 @@ TEST_F(NodeDuplicateTest, ReplaceByKeepsPlaceChildrenOwnersAndConnections) {
 	parent->remove_child(r);
 	memdelete(parent);
 	memdelete(a);
+}
+
+TEST_F(NodeDuplicateTest, ReplaceByGoesOnWithoutTheOwnedNodesAHandlerOfTheMovesFreed) {
+	// A's handler of its move to the new node frees B, which R owns and which
+	// was still to move: the owners are then given to the nodes left, and
+	// the freed one is not read (it was, and its stale fields then made the
+	// owner look invalid to it).
+	mallopt(M_PERTURB, 0xA5);
+	const ObjectID b_id = b->get_instance_id();
+	a->action_on = Node::NOTIFICATION_PARENTED;
+	a->action = [this](TraceNode *) {
+		if (b) {
+			TraceNode *freed = b;
+			b = nullptr;
+			memdelete(freed);
+		}
+	};
+	TraceNode *n = make_node("New");
+	EXPECT_REPORTS(r->replace_by(n));
+	a->action = nullptr;
+
+	EXPECT_EQ(ObjectDB::get_instance(b_id), nullptr);
+	EXPECT_EQ(r->get_child_count(), 0);
+	EXPECT_EQ(n->get_child_count(), 1);
+	EXPECT_EQ(a->get_parent(), n);
+	EXPECT_EQ(a->get_owner(), n);
+	EXPECT_EQ(a1->get_owner(), n);
+	memdelete(n);
+	mallopt(M_PERTURB, 0);
 }
 
 TEST_F(NodeDuplicateTest, ReplaceByDropsConnectionsTheNewScriptLacks) {
