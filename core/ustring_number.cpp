@@ -277,6 +277,12 @@ String rtoss(double p_val) {
 /*  Filling                                                              */
 /*************************************************************************/
 
+// The most characters a string holds, its terminator aside, given the largest
+// block its storage allocates.
+static int64_t _longest_text(uint64_t p_max_bytes) {
+	return (int64_t)(p_max_bytes / sizeof(CharType)) - 1;
+}
+
 String String::pad_zeros(int p_digits) const {
 	String s = *this;
 	int end = ::find_char(s, '.');
@@ -299,13 +305,25 @@ String String::pad_zeros(int p_digits) const {
 	if (missing <= 0) {
 		return s;
 	}
+	const int64_t padded_length = (int64_t)s.length() + missing;
+	FAIL_IF_V_MSG(padded_length > _longest_text(CowData<CharType>::MAX_ALLOC_BYTES), s, "Padding to " + itos(p_digits) + " digits makes a text longer than a string can hold.");
 
 	// Zeros go in front of the first digit, after a sign or other lead.
-	String padded(s.c_str(), begin);
-	for (int i = 0; i < missing; i++) {
-		padded += '0';
+	String padded;
+	if (padded.resize((int)padded_length + 1) != OK) {
+		return s;
 	}
-	padded += String(s.c_str() + begin);
+	CharType *dst = padded.ptrw();
+	const CharType *src = s.c_str();
+	for (int i = 0; i < begin; i++) {
+		dst[i] = src[i];
+	}
+	for (int i = 0; i < missing; i++) {
+		dst[begin + i] = '0';
+	}
+	for (int i = begin; i <= s.length(); i++) {
+		dst[missing + i] = src[i];
+	}
 	return padded;
 }
 
@@ -323,12 +341,24 @@ String String::pad_decimals(int p_digits) const {
 		return String(s.c_str(), c);
 	}
 
-	if (s.length() - (c + 1) > p_digits) {
+	const int decimals = s.length() - (c + 1);
+	if (decimals > p_digits) {
 		return String(s.c_str(), c + p_digits + 1);
 	}
-	while (s.length() - (c + 1) < p_digits) {
-		s += '0';
+	if (decimals == p_digits) {
+		return s;
 	}
+	const int64_t padded_length = (int64_t)c + 1 + p_digits;
+	FAIL_IF_V_MSG(padded_length > _longest_text(CowData<CharType>::MAX_ALLOC_BYTES), *this, "Padding to " + itos(p_digits) + " decimals makes a text longer than a string can hold.");
+	const int from = s.length();
+	if (s.resize((int)padded_length + 1) != OK) {
+		return *this;
+	}
+	CharType *dst = s.ptrw();
+	for (int i = from; i < padded_length; i++) {
+		dst[i] = '0';
+	}
+	dst[padded_length] = 0;
 	return s;
 }
 

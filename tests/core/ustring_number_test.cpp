@@ -138,6 +138,31 @@ TEST(StringNumber, Padding) {
 	EXPECT_EQ(ustring_number_str(String("1.").pad_decimals(1)), "1.0");
 }
 
+// A count from a script that no string could hold is refused once, plainly,
+// and the text comes back as it was: no endless appends that each fail.
+TEST(StringNumber, PaddingPastTheLongestStringIsRefused) {
+	struct Case {
+		const char *text;
+		bool decimals;
+		int digits;
+	};
+	const Case cases[] = {
+		{ "1", false, 2147483647 },
+		{ "-5.25", false, 2000000000 },
+		{ "1", true, 2147483647 },
+		{ "1.5", true, 2000000000 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.text) + (c.decimals ? " decimals " : " zeros ") + std::to_string(c.digits));
+		ReportCapture capture;
+		const String text = c.text;
+		const String padded = c.decimals ? text.pad_decimals(c.digits) : text.pad_zeros(c.digits);
+		EXPECT_EQ(ustring_number_str(padded), c.text);
+		ASSERT_EQ(capture.reports.size(), 1u);
+		EXPECT_NE(capture.reports[0].message.find("longer than a string can hold"), std::string::npos) << capture.reports[0].message;
+	}
+}
+
 TEST(StringNumber, IntegerParsing) {
 	struct Case {
 		const char *text;
