@@ -278,8 +278,8 @@ ROVozazuDataType ROVozazuCompiler::_tutype_from_datatype(const P::DataType &p_da
 		case P::DataType::CLASS: {
 			result.kind = ROVozazuDataType::ROVOZAZU;
 			Ref<ROVozazu> scr;
-			if (p_datatype.class_type->owner && inner_scripts.has(p_datatype.class_type->name)) {
-				scr = inner_scripts[p_datatype.class_type->name];
+			if (p_datatype.class_type->owner && inner_scripts.has(p_datatype.class_type)) {
+				scr = inner_scripts[p_datatype.class_type];
 			} else {
 				scr = Ref<ROVozazu>(root_script);
 			}
@@ -294,12 +294,12 @@ ROVozazuDataType ROVozazuCompiler::_tutype_from_datatype(const P::DataType &p_da
 }
 
 int ROVozazuCompiler::_class_address(CodeGen &codegen, const P::ClassNode *p_class) {
-	if (p_class->owner && codegen.script->subclasses.has(p_class->name) && inner_scripts.has(p_class->name) && codegen.script->subclasses[p_class->name] == inner_scripts[p_class->name]) {
+	if (p_class->owner && codegen.script->subclasses.has(p_class->name) && inner_scripts.has(p_class) && codegen.script->subclasses[p_class->name] == inner_scripts[p_class]) {
 		return _addr(F::ADDR_CLASS_CONSTANT, codegen.get_name_map_pos(p_class->name));
 	}
 	Ref<ROVozazu> scr;
-	if (p_class->owner && inner_scripts.has(p_class->name)) {
-		scr = inner_scripts[p_class->name];
+	if (p_class->owner && inner_scripts.has(p_class)) {
+		scr = inner_scripts[p_class];
 	} else {
 		scr = Ref<ROVozazu>(root_script);
 	}
@@ -1653,7 +1653,7 @@ void ROVozazuCompiler::_make_scripts(ROVozazu *p_script, const P::ClassNode *p_c
 			subclass.instance();
 		}
 		subclass->owner_script = p_script;
-		inner_scripts.insert(name, subclass);
+		inner_scripts.insert(p_class->subclasses[i], subclass);
 		_make_scripts(subclass.ptr(), p_class->subclasses[i], p_keep_state);
 	}
 }
@@ -1664,19 +1664,19 @@ void ROVozazuCompiler::_make_scripts(ROVozazu *p_script, const P::ClassNode *p_c
 // report instead of endless recursion.
 Error ROVozazuCompiler::_parse_class_level(ROVozazu *p_script, ROVozazu *p_owner, const P::ClassNode *p_class, bool p_keep_state) {
 	if (p_class->owner && p_class->owner->owner) {
-		StringName owner_name = p_class->owner->name;
-		if (!finished_classes.has(owner_name)) {
-			if (classes_in_progress.has(owner_name)) {
-				_set_error("Cyclic class reference for '" + String(owner_name) + "'.", p_class);
+		const P::ClassNode *owner_class = p_class->owner;
+		if (!finished_classes.has(owner_class)) {
+			if (classes_in_progress.has(owner_class)) {
+				_set_error("Cyclic class reference for '" + String(owner_class->name) + "'.", p_class);
 				return ERR_PARSE_ERROR;
 			}
-			classes_in_progress.insert(owner_name);
-			Ref<ROVozazu> owner_script = inner_scripts[owner_name];
-			Error err = _parse_class_level(owner_script.ptr(), owner_script->owner_script, p_class->owner, p_keep_state);
+			classes_in_progress.insert(owner_class);
+			Ref<ROVozazu> owner_script = inner_scripts[owner_class];
+			Error err = _parse_class_level(owner_script.ptr(), owner_script->owner_script, owner_class, p_keep_state);
 			if (err) {
 				return err;
 			}
-			classes_in_progress.erase(owner_name);
+			classes_in_progress.erase(owner_class);
 		}
 	}
 
@@ -1723,21 +1723,21 @@ Error ROVozazuCompiler::_parse_class_level(ROVozazu *p_script, ROVozazu *p_owner
 			p_script->member_indices = base->member_indices;
 		} break;
 		case P::DataType::CLASS: {
-			StringName base_name = p_class->base_type.class_type->name;
-			if (!finished_classes.has(base_name)) {
-				if (classes_in_progress.has(base_name)) {
-					_set_error("Cyclic class reference for '" + String(base_name) + "'.", p_class);
+			const P::ClassNode *base_class = p_class->base_type.class_type;
+			if (!finished_classes.has(base_class)) {
+				if (classes_in_progress.has(base_class)) {
+					_set_error("Cyclic class reference for '" + String(base_class->name) + "'.", p_class);
 					return ERR_PARSE_ERROR;
 				}
-				classes_in_progress.insert(base_name);
-				Ref<ROVozazu> base_script = inner_scripts[base_name];
-				Error err = _parse_class_level(base_script.ptr(), base_script->owner_script, p_class->base_type.class_type, p_keep_state);
+				classes_in_progress.insert(base_class);
+				Ref<ROVozazu> base_script = inner_scripts[base_class];
+				Error err = _parse_class_level(base_script.ptr(), base_script->owner_script, base_class, p_keep_state);
 				if (err) {
 					return err;
 				}
-				classes_in_progress.erase(base_name);
+				classes_in_progress.erase(base_class);
 			}
-			Ref<ROVozazu> base = inner_scripts[base_name];
+			Ref<ROVozazu> base = inner_scripts[base_class];
 			p_script->base = base;
 			p_script->base_ptr = base.ptr();
 			p_script->member_indices = base->member_indices;
@@ -1799,16 +1799,17 @@ Error ROVozazuCompiler::_parse_class_level(ROVozazu *p_script, ROVozazu *p_owner
 	}
 
 	if (p_class->owner) {
-		finished_classes.insert(p_class->name);
-		classes_in_progress.erase(p_class->name);
+		finished_classes.insert(p_class);
+		classes_in_progress.erase(p_class);
 	}
 
 	for (int i = 0; i < p_class->subclasses.size(); i++) {
-		StringName name = p_class->subclasses[i]->name;
-		Ref<ROVozazu> subclass = inner_scripts[name];
-		if (!finished_classes.has(name) && !classes_in_progress.has(name)) {
-			classes_in_progress.insert(name);
-			Error err = _parse_class_level(subclass.ptr(), p_script, p_class->subclasses[i], p_keep_state);
+		const P::ClassNode *sub = p_class->subclasses[i];
+		StringName name = sub->name;
+		Ref<ROVozazu> subclass = inner_scripts[sub];
+		if (!finished_classes.has(sub) && !classes_in_progress.has(sub)) {
+			classes_in_progress.insert(sub);
+			Error err = _parse_class_level(subclass.ptr(), p_script, sub, p_keep_state);
 			if (err) {
 				return err;
 			}
@@ -1853,8 +1854,7 @@ Error ROVozazuCompiler::_parse_class_blocks(ROVozazu *p_script, const P::ClassNo
 		}
 	}
 	for (int i = 0; i < p_class->subclasses.size(); i++) {
-		StringName name = p_class->subclasses[i]->name;
-		Ref<ROVozazu> subclass = inner_scripts[name];
+		Ref<ROVozazu> subclass = inner_scripts[p_class->subclasses[i]];
 		Error err = _parse_class_blocks(subclass.ptr(), p_class->subclasses[i], p_keep_state);
 		if (err) {
 			return err;

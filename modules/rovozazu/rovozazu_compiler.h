@@ -14,9 +14,11 @@ class ROVozazuCompiler {
 	typedef ROVozazuParser P;
 
 	const ROVozazuParser *parser = nullptr;
-	Map<StringName, Ref<ROVozazu>> inner_scripts;
-	Set<StringName> finished_classes;
-	Set<StringName> classes_in_progress;
+	// Keyed by the class's node, not its name: inner classes of one name may
+	// sit in different enclosing classes.
+	Map<const P::ClassNode *, Ref<ROVozazu>> inner_scripts;
+	Set<const P::ClassNode *> finished_classes;
+	Set<const P::ClassNode *> classes_in_progress;
 	ROVozazu *root_script = nullptr;
 	int error_line = -1;
 	int error_column = -1;

@@ -891,4 +891,41 @@ TEST_F(ROVozazuRuntime, ACallOnEveryLevelStopsOnceTheInstanceIsFreed) {
 	}
 }
 
+// Inner classes of one name in different enclosing classes are each their own
+// class: code names the one its own scope sees, and each is reached by its
+// full path from outside.
+TEST_F(ROVozazuRuntime, InnerClassesOfOneNameInDifferentClassesStayApart) {
+	const char *source =
+			"class A:\n"
+			"\tclass Data:\n"
+			"\t\tvar x = 'A.Data'\n"
+			"\tclass Kid extends Data:\n"
+			"\t\tvar k = 1\n"
+			"\tfunc make():\n"
+			"\t\treturn Data.new()\n"
+			"class B:\n"
+			"\tclass Data:\n"
+			"\t\tvar x = 'B.Data'\n"
+			"\t\tclass Deep:\n"
+			"\t\t\tvar x = 'B.Data.Deep'\n"
+			"\tfunc make():\n"
+			"\t\treturn Data.new()\n"
+			"class Data:\n"
+			"\tvar x = 'Data'\n"
+			"func run():\n"
+			"\tprint(A.new().make().x)\n"
+			"\tprint(B.new().make().x)\n"
+			"\tprint(Data.new().x)\n"
+			"\tprint(A.Data.new().x)\n"
+			"\tprint(B.Data.new().x)\n"
+			"\tprint(A.Kid.new().x)\n"
+			"\tprint(B.Data.Deep.new().x)\n"
+			"\tprint(A.Data.new() is B.Data)\n"
+			"\tprint(A.Kid.new() is A.Data)\n";
+	RunResult r = run_script(source);
+	ASSERT_TRUE(r.compiled) << (r.errors.empty() ? "" : r.errors[0]);
+	EXPECT_EQ(r.printed, "A.Data\nB.Data\nData\nA.Data\nB.Data\nA.Data\nB.Data.Deep\nFalse\nTrue\n");
+	EXPECT_TRUE(r.errors.empty()) << r.errors[0];
+}
+
 } // namespace
