@@ -1,4 +1,5 @@
 #include "sailfish_test_env.h"
+#include "support/test_support.h"
 
 #include "core/input_map.h"
 #include "core/os/input.h"
@@ -690,19 +691,14 @@ public:
 	~FakeTools() { delete path; }
 };
 
-std::string make_temp_dir() {
-	char pattern[] = "/tmp/tandu-sailfish-XXXXXX";
-	const char *dir = mkdtemp(pattern);
-	return dir ? dir : "";
-}
-
 std::string read_file(const std::string &p_path) {
 	std::ifstream in(p_path);
 	return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TEST_F(OSSDLTest, SystemDirsAskTheUserDirTool) {
-	const std::string dir = make_temp_dir();
+	const tandu_test::TempDir temp;
+	const std::string &dir = temp.path();
 	FakeTools tools(dir + "/bin");
 	tools.add("xdg-user-dir", "echo \"$1\" >> " + dir + "/asked; echo \"  /home/user/$1  \"");
 	EXPECT_EQ(os->get_system_dir(OS::SYSTEM_DIR_DCIM), "/home/user/PICTURES");
@@ -712,7 +708,8 @@ TEST_F(OSSDLTest, SystemDirsAskTheUserDirTool) {
 }
 
 TEST_F(OSSDLTest, ShellOpenTriesTheDesktopToolsInTurn) {
-	const std::string dir = make_temp_dir();
+	const tandu_test::TempDir temp;
+	const std::string &dir = temp.path();
 	FakeTools tools(dir + "/bin");
 	tools.add("xdg-open", "echo \"$1\" > " + dir + "/opened");
 	EXPECT_EQ(os->shell_open("https://example.org/a b"), OK);
@@ -723,7 +720,8 @@ TEST_F(OSSDLTest, ShellOpenTriesTheDesktopToolsInTurn) {
 }
 
 TEST_F(OSSDLTest, MoveToTrashUsesTheDataHomeTrash) {
-	const std::string dir = make_temp_dir();
+	const tandu_test::TempDir temp;
+	const std::string &dir = temp.path();
 	ScopedEnvironment data("XDG_DATA_HOME", (dir + "/data").c_str());
 	// A name that mv would read as an option: it must still be moved.
 	const std::string file = dir + "/-f";
