@@ -3387,22 +3387,25 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// that starts, but no C++ call holds an object for it
 				// (held_by_caller is null between instructions).
 				InlineFrame *const frame = _in_register(entering);
+				// Read once: the loop's state lives in memory, and each use of
+				// it after a store through a frame pointer would read it again.
+				ROVozazuFunction *const callee = _in_register(entering_function);
 				Variant *const callee_stack = reinterpret_cast<Variant *>(frame + 1);
 				// The call instruction's own count, which the caller's
 				// handler read a moment ago.
 				const int argc = frame->site.pc[1];
-				_make_nil_slots(callee_stack + argc, callee_stack + entering_function->stack_size);
+				_make_nil_slots(callee_stack + argc, callee_stack + callee->stack_size);
 				frame->stack = stack;
 				frame->outer = inline_frame;
 				innermost_call_site = &frame->site;
 				inline_frame = frame;
-				area_top += entering_function->inline_frame_bytes;
+				area_top += callee->inline_frame_bytes;
 				call_depth++;
-				fn = entering_function;
+				fn = callee;
 				stack = callee_stack;
-				code = fn->code_data;
-				defarg = fn->argument_count - argc;
-				pc = code;
+				code = callee->code_data;
+				defarg = callee->argument_count - argc;
+				pc = callee->code_data;
 			} DISPATCH();
 			enter_foreign_frame: {
 				// The same for a call on another object, whose frame record
@@ -3411,6 +3414,8 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// from the object on first use, uncounted, as for a call the
 				// caller's count holds up.
 				InlineFrame *const frame = _in_register(entering);
+				ROVozazuFunction *const callee = _in_register(entering_function);
+				ROVozazuInstance *const target = _in_register(entering_target);
 				ForeignCallSave *save = reinterpret_cast<ForeignCallSave *>(frame) - 1;
 				memnew_placement(&save->self, Variant);
 				VariantInternal::move_over(save->self, self);
@@ -3426,28 +3431,28 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				save->instance_gone = instance_gone;
 				instance_gone = false;
 				foreign_save = save;
-				p_instance = entering_target;
-				script = entering_target->script.ptr();
+				p_instance = target;
+				script = target->script.ptr();
 				self_record = &no_call_record;
-				pending_self = entering_target->owner;
-				pending_self_id = entering_target->owner_id;
+				pending_self = target->owner;
+				pending_self_id = target->owner_id;
 				self_pending = true;
 				// The callee starts a chain of its own, so that the calls on
 				// self inside it return the common way; its own return finds
 				// the record through the save.
 				Variant *callee_stack = reinterpret_cast<Variant *>(frame + 1);
-				_make_nil_slots(callee_stack + entering_argc, callee_stack + entering_function->stack_size);
+				_make_nil_slots(callee_stack + entering_argc, callee_stack + callee->stack_size);
 				frame->stack = stack;
 				frame->outer = inline_frame;
 				inline_frame = nullptr;
 				innermost_call_site = &frame->site;
-				area_top = reinterpret_cast<char *>(frame) + entering_function->inline_frame_bytes;
+				area_top = reinterpret_cast<char *>(frame) + callee->inline_frame_bytes;
 				call_depth++;
-				fn = entering_function;
+				fn = callee;
 				stack = callee_stack;
-				code = fn->code_data;
-				defarg = fn->argument_count - entering_argc;
-				pc = code;
+				code = callee->code_data;
+				defarg = callee->argument_count - entering_argc;
+				pc = callee->code_data;
 			} DISPATCH();
 	}
 vm_fail:
