@@ -1219,6 +1219,11 @@ void AnimationPlayer::play(const StringName &p_name, float p_custom_blend, float
 				blend_time = default_blend_time;
 			}
 		}
+		// An endless fade would weigh the old animation by infinity over
+		// infinity: the new one plays alone instead.
+		if (REPORT_IF(!std::isfinite(blend_time))) {
+			blend_time = 0;
+		}
 		if (blend_time > 0) {
 			Blend b;
 			b.data = c.current;

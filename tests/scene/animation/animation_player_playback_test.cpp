@@ -272,6 +272,31 @@ TEST_F(PlaybackTest, CrossFadesCountDownAtThePlayersSpeedAndNeverPileUp) {
 	EXPECT_EQ(advances({ 0.25f }), (std::vector<std::string>{ "1 t.value=0.25" }));
 }
 
+TEST_F(PlaybackTest, AnEndlessCrossFadeIsReportedAndPlaysWithoutAFade) {
+	// An endless fade has no weight to give: the new animation plays alone
+	// and its values stay numbers.
+	struct Case {
+		const char *name;
+		float custom_blend;
+		float default_blend;
+	};
+	const Case cases[] = {
+		{ "custom time", INFINITY, 0 },
+		{ "default time", -1, INFINITY },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		player->stop();
+		player->set_default_blend_time(c.default_blend);
+		anim_tick() = 0;
+		player->play("a");
+		advance(0.25f);
+		EXPECT_REPORT(player->play("b", c.custom_blend), "Condition ' !std::isfinite(blend_time) ' is true.");
+		EXPECT_TRUE(player->is_playing());
+		EXPECT_EQ(advances({ 0.25f }), (std::vector<std::string>{ "2 t.value=10.25" }));
+	}
+}
+
 TEST_F(PlaybackTest, ProcessModesChooseTheFramesThatStep) {
 	player->play("a");
 	tree->idle(0.25f);
