@@ -206,6 +206,11 @@ void Node::add_child_below_node(Node *p_node, Node *p_child, bool p_legible_uniq
 void Node::remove_child(Node *p_child) {
 	FAIL_NULL(p_child);
 	FAIL_IF(data.blocked > 0);
+	// Taken out again and put back, or under another parent, a node in the
+	// last steps of leaving would run its exit twice, and the first would
+	// then finish on the node placed anew (a control stayed among the
+	// viewport's root controls after it was freed).
+	FAIL_IF(p_child->data.leaving);
 
 	int idx = _find_child_index(data.children, p_child, p_child->data.index);
 	FAIL_IF(idx == -1);
@@ -776,6 +781,7 @@ void Node::_propagate_exit_tree() {
 	}
 	data.blocked--;
 
+	data.leaving = true;
 	if (data.tree) {
 		data.tree->node_removed(this);
 	}
@@ -803,6 +809,7 @@ void Node::_propagate_exit_tree() {
 	}
 	data.blocked--;
 
+	data.leaving = false;
 	data.inside_tree = false;
 	data.ready_passed = false;
 	data.tree = nullptr;

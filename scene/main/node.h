@@ -156,6 +156,10 @@ private:
 		// and no child from their handlers, which would leave it in a list
 		// or a child under it once it is gone.
 		bool freeing = false;
+		// Set in the last steps of leaving the tree (the tree's node_removed
+		// and tree_changed): the node is being removed already, and takes no
+		// second removal from their handlers.
+		bool leaving = false;
 
 		mutable NodePath *path_cache = nullptr;
 

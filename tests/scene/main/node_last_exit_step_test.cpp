@@ -426,4 +426,65 @@ TEST_F(NodeLastExitStepTest, AChildAddedInTheLastStepsOfLeavingLeavesWithTheNode
 	memdelete(hook);
 }
 
+TEST_F(NodeLastExitStepTest, ANodeInTheLastStepsOfLeavingIsNotRemovedAgain) {
+	// A handler of the tree's node_removed or tree_changed takes the node
+	// leaving out of its parent itself and adds it back, or to another
+	// parent: refused, as the removal under way ends it out of the tree.
+	const struct {
+		const char *signal;
+		const char *method;
+		bool same_parent;
+	} cases[] = { { "node_removed", "run_with", true }, { "node_removed", "run_with", false },
+		{ "tree_changed", "run", true }, { "tree_changed", "run", false } };
+	LastStepHook *hook = memnew(LastStepHook);
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::string(c.signal) + (c.same_parent ? ", back to its parent" : ", to another parent"));
+		// Under a node that is no canvas item, the control is one of the
+		// viewport's root controls.
+		Node *holder = memnew(Node);
+		Node *other = memnew(Node);
+		root()->add_child(holder);
+		root()->add_child(other);
+		Control *control = memnew(Control);
+		holder->add_child(control);
+		const int before = tree->get_node_count();
+		Node *to = c.same_parent ? holder : other;
+		bool tried = false;
+		hook->action = [&tried, control, holder, to] {
+			if (!tried && control->is_inside_tree()) {
+				tried = true;
+				holder->remove_child(control);
+				if (!control->get_parent()) {
+					to->add_child(control);
+				}
+			}
+		};
+		tree->connect(c.signal, hook, c.method);
+		EXPECT_REPORT(holder->remove_child(control), "Condition ' p_child->data.leaving ' is true.");
+		tree->disconnect(c.signal, hook, c.method);
+		hook->action = nullptr;
+
+		EXPECT_TRUE(tried);
+		EXPECT_EQ(control->get_parent(), nullptr);
+		EXPECT_FALSE(control->is_inside_tree());
+		EXPECT_EQ(tree->get_node_count(), before - 1);
+		EXPECT_EQ(other->get_child_count(), 0);
+		// Back in and out again, then freed, it leaves nothing behind that
+		// input reads.
+		root()->add_child(control);
+		root()->remove_child(control);
+		memdelete(control);
+		Ref<InputEventMouseButton> press;
+		press.instance();
+		press->set_button_index(BUTTON_LEFT);
+		press->set_pressed(true);
+		press->set_position(Point2(5, 5));
+		press->set_global_position(Point2(5, 5));
+		root()->input(press);
+		memdelete(holder);
+		memdelete(other);
+	}
+	memdelete(hook);
+}
+
 } // namespace
