@@ -56,7 +56,8 @@ constexpr int64_t SCRIPTED_TREE_BUDGET = 3000;
 const char *const NODE_TYPES[] = { "Node", "Node2D", "Control", "HBoxContainer", "VBoxContainer", "GridContainer",
 	"CenterContainer", "MarginContainer", "PanelContainer", "ScrollContainer", "TabContainer", "HSplitContainer",
 	"Timer", "Button", "Label", "LineEdit", "CheckBox", "ItemList", "Panel", "OptionButton", "SpinBox", "TextEdit",
-	"RichTextLabel", "AcceptDialog", "ConfirmationDialog", "WindowDialog", "GraphEdit", "FileDialog", "Tabs" };
+	"RichTextLabel", "AcceptDialog", "ConfirmationDialog", "WindowDialog", "GraphEdit", "FileDialog", "Tabs",
+	"ColorPicker" };
 
 // The callbacks the engine calls, in the order of the input's mask bits.
 const char *const CALLBACKS[] = {
