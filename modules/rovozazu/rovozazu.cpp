@@ -32,7 +32,15 @@ ROVozazu::~ROVozazu() {
 }
 
 void ROVozazu::_report_error(const char *p_function, int p_line, const String &p_text) const {
-	String file = path == "" ? String("built-in") : path;
+	// A script kept inside another file (a scene's own script) has no file
+	// of its own; the path it is known by names it, as its run-time errors do.
+	String file = path;
+	if (file == "") {
+		file = get_path();
+	}
+	if (file == "") {
+		file = "built-in";
+	}
 	_err_print_error(p_function, file.utf8().get_data(), p_line, p_text, ERR_HANDLER_SCRIPT);
 }
 

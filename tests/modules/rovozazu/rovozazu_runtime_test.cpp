@@ -928,4 +928,35 @@ TEST_F(ROVozazuRuntime, InnerClassesOfOneNameInDifferentClassesStayApart) {
 	EXPECT_TRUE(r.errors.empty()) << r.errors[0];
 }
 
+// A script kept inside another file (a scene's own script) has no file of
+// its own but does have the path it is known by; its parse and compile
+// errors name that path, as its run-time errors do. A script with neither
+// is "built-in".
+TEST_F(ROVozazuRuntime, ErrorsOfAScriptInsideAnotherFileNameThatFile) {
+	struct Case {
+		const char *source;
+		const char *resource_path;
+		const char *file;
+		int line;
+	};
+	const Case cases[] = {
+		{ "func f():\n\tvar x = )\n", "res://level.tscn::3", "res://level.tscn::3", 2 },
+		{ "func f():\n\tprint(nope)\n", "res://level.tscn::4", "res://level.tscn::4", 2 },
+		{ "func f():\n\tvar x = )\n", "", "built-in", 2 },
+		{ "func f():\n\tprint(nope)\n", "", "built-in", 2 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.source) + " at '" + c.resource_path + "'");
+		Ref<ROVozazu> script;
+		script.instance();
+		script->set_path(c.resource_path);
+		script->set_source_code(c.source);
+		::tandu_test::ReportCapture capture;
+		EXPECT_NE(script->reload(), OK);
+		ASSERT_GE(capture.reports.size(), 1u);
+		EXPECT_EQ(capture.reports[0].file, c.file);
+		EXPECT_EQ(capture.reports[0].line, c.line);
+	}
+}
+
 } // namespace
