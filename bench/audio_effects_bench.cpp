@@ -8,7 +8,9 @@
 #include "bench_allocations.h"
 #include "bench_engine.h"
 #include "bench_pair.h"
+#include "bench_temp_dir.h"
 
+#include "servers/audio/audio_filter_sw.h"
 #include "servers/audio/effects/audio_effect_amplify.h"
 #include "servers/audio/effects/audio_effect_chorus.h"
 #include "servers/audio/effects/audio_effect_compressor.h"
@@ -24,7 +26,6 @@
 #include "servers/audio/effects/audio_effect_spectrum_analyzer.h"
 #include "servers/audio/effects/audio_effect_stereo_enhance.h"
 #include "servers/audio/effects/eq.h"
-#include "servers/audio/audio_filter_sw.h"
 
 #include <unistd.h>
 
@@ -64,8 +65,8 @@ struct PinkNoise {
 			}
 			frames[i] = AudioFrame(side[0], side[1]);
 		}
-		char name[] = "/tmp/tandu_bench_pink_XXXXXX";
-		int fd = mkstemp(name);
+		std::string name = bench_temp_path("pink-XXXXXX");
+		int fd = mkstemp(&name[0]);
 		if (fd >= 0) {
 			FILE *f = fdopen(fd, "wb");
 			fwrite(frames.data(), sizeof(AudioFrame), frames.size(), f);

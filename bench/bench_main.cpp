@@ -10,6 +10,7 @@
 #include "bench_engine.h"
 #include "bench_pair.h"
 #include "bench_schedule.h"
+#include "bench_temp_dir.h"
 #include "memory_latency.h"
 #include "process_launcher.h"
 
@@ -421,6 +422,7 @@ int main(int argc, char **argv) {
 	}
 	reporter.finish();
 	bench_finish();
+	bench_remove_temp_dir();
 	benchmark::Shutdown();
 	if (!results_path.empty()) {
 		std::ofstream out(results_path);

@@ -5,6 +5,7 @@
 // the same in-process TLS server, with one cipher suite forced on both.
 #include "bench_engine.h"
 #include "bench_pair.h"
+#include "bench_temp_dir.h"
 
 #include "core/io/http_client.h"
 #include "core/io/stream_peer_ssl.h"
@@ -61,8 +62,8 @@ public:
 	bool ok = false;
 
 	Nginx() {
-		char tmpl[] = "/tmp/tandu-bench-nginx-XXXXXX";
-		if (!mkdtemp(tmpl)) {
+		std::string tmpl = bench_temp_path("nginx-XXXXXX");
+		if (!mkdtemp(&tmpl[0])) {
 			return;
 		}
 		dir = tmpl;

@@ -2,6 +2,7 @@
 // bytes from a plain file: whole in 64 KiB blocks, and in small 16-byte reads
 // as resource loaders make them.
 #include "bench_pair.h"
+#include "bench_temp_dir.h"
 
 #include "core/io/file_access_pack.h"
 #include "core/os/file_access.h"
@@ -43,8 +44,8 @@ struct PackFixture {
 	PackedData *packs = nullptr;
 
 	PackFixture() {
-		char pattern[] = "/tmp/tandu-bench-XXXXXX";
-		dir = mkdtemp(pattern);
+		std::string pattern = bench_temp_path("pack-XXXXXX");
+		dir = mkdtemp(&pattern[0]);
 		std::string data(PACK_FILE_SIZE, '\0');
 		for (int i = 0; i < PACK_FILE_SIZE; i++) {
 			data[i] = char(i * 31 + (i >> 9));

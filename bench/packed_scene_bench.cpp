@@ -4,6 +4,7 @@
 #include "bench_engine.h"
 #include "bench_pair.h"
 #include "bench_resources.h"
+#include "bench_temp_dir.h"
 
 #include "core/class_db.h"
 #include "core/core_string_names.h"
@@ -49,8 +50,8 @@ struct Fixture {
 		scene->pack(top);
 		memdelete(top);
 
-		char pattern[] = "/tmp/tandu-bench-XXXXXX";
-		dir = mkdtemp(pattern);
+		std::string pattern = bench_temp_path("scene-XXXXXX");
+		dir = mkdtemp(&pattern[0]);
 		text_path = String::utf8((dir + "/scene.tscn").c_str());
 		binary_path = String::utf8((dir + "/scene.scn").c_str());
 		ResourceFormatSaverTextInstance text_saver;

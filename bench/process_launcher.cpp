@@ -1,4 +1,5 @@
 #include "process_launcher.h"
+#include "bench_temp_dir.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -294,9 +295,9 @@ ProcessLauncher::Outcome ProcessLauncher::run(const std::vector<std::string> &p_
 const std::vector<std::string> &ProcessLauncher::private_data_home() {
 	static const std::vector<std::string> settings = [] {
 		std::vector<std::string> out;
-		char path[] = "/tmp/tandu-bench-XXXXXX";
-		if (mkdtemp(path)) {
-			out.push_back(std::string("XDG_DATA_HOME=") + path);
+		std::string path = bench_temp_path("data-home-XXXXXX");
+		if (mkdtemp(&path[0])) {
+			out.push_back("XDG_DATA_HOME=" + path);
 		}
 		return out;
 	}();

@@ -16,6 +16,7 @@
 #include "bench_engine.h"
 #include "bench_pair.h"
 #include "bench_resources.h"
+#include "bench_temp_dir.h"
 
 #include "core/class_db.h"
 #include "core/core_string_names.h"
@@ -89,8 +90,8 @@ struct Fixture {
 		ClassDB::register_class<BenchResource>();
 		loader.instance();
 
-		char pattern[] = "/tmp/tandu-bench-XXXXXX";
-		dir = mkdtemp(pattern);
+		std::string pattern = bench_temp_path("resource-XXXXXX");
+		dir = mkdtemp(&pattern[0]);
 		engine_path = dir + "/engine.res";
 		plain_path = dir + "/plain.bin";
 

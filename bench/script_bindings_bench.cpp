@@ -4,6 +4,7 @@
 // fgets (a marked floor: a plain C read of the same lines); a Mutex lock and
 // unlock pair through the binding against std::mutex (reported only).
 #include "bench_pair.h"
+#include "bench_temp_dir.h"
 
 #include "core/bind/file_bind.h"
 #include "core/bind/json_bind.h"
@@ -56,7 +57,7 @@ void json_core_parse(benchmark::State &state) {
 // A 10 MB text file of short lines, made once for the run.
 const std::string &ten_megabyte_file() {
 	static std::string path = [] {
-		std::string p = "/tmp/tandu-bench-lines-" + std::to_string(getpid()) + ".txt";
+		std::string p = bench_temp_path("lines.txt");
 		FILE *f = fopen(p.c_str(), "wb");
 		std::string line = "the quick brown fox jumps over the lazy dog 0123456789\n";
 		for (size_t written = 0; written < 10 * 1024 * 1024; written += line.size()) {

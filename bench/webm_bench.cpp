@@ -6,6 +6,7 @@
 // keeps none of a streaming texture.
 #include "bench_engine.h"
 #include "bench_pair.h"
+#include "bench_temp_dir.h"
 
 #include "core/os/os.h"
 #include "modules/webm/video_stream_playback_webm.h"
@@ -28,7 +29,7 @@ const int WEBM_BENCH_FPS = 30;
 
 // The file is made once per run by the ffmpeg program from its test pattern.
 std::string webm_bench_file(bool p_vp9) {
-	std::string path = std::string("/tmp/tandu_webm_bench_") + std::to_string(getpid()) + (p_vp9 ? "_vp9.webm" : "_vp8.webm");
+	std::string path = bench_temp_path(p_vp9 ? "vp9.webm" : "vp8.webm");
 	std::string codec = p_vp9 ? "libvpx-vp9 -deadline realtime -cpu-used 8" : "libvpx -deadline realtime -cpu-used 8";
 	std::string command = "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=640x360:rate=30:duration=2 -c:v " + codec + " -b:v 1M -pix_fmt yuv420p -f webm " + path;
 	if (system(command.c_str()) != 0) {
