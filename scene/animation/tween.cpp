@@ -556,6 +556,16 @@ void Tween::set_active(bool p_active) {
 	}
 }
 
+void Tween::set_tween_process_mode(TweenProcessMode p_mode) {
+	// Left on the old mode's processing, a running Tween would never step
+	// again and neither stop_all nor start could reach it.
+	if (is_active() && (p_mode == TWEEN_PROCESS_PHYSICS || p_mode == TWEEN_PROCESS_IDLE)) {
+		set_process_internal(p_mode == TWEEN_PROCESS_IDLE);
+		set_physics_process_internal(p_mode == TWEEN_PROCESS_PHYSICS);
+	}
+	tween_process_mode = p_mode;
+}
+
 bool Tween::start() {
 	if (iteration_depth > 0) {
 		call_deferred("start");

@@ -154,7 +154,8 @@ public:
 	bool is_repeat() const { return repeat; }
 	void set_repeat(bool p_repeat) { repeat = p_repeat; }
 
-	void set_tween_process_mode(TweenProcessMode p_mode) { tween_process_mode = p_mode; }
+	// A running Tween keeps running, on the new mode's frames.
+	void set_tween_process_mode(TweenProcessMode p_mode);
 	TweenProcessMode get_tween_process_mode() const { return tween_process_mode; }
 
 	// A factor that is no finite number is refused.

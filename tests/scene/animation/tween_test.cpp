@@ -494,6 +494,43 @@ TEST_F(TweenTest, LeavingTheTreeStopsRecordsUntilTheyAreResumed) {
 	EXPECT_EQ(steps(1, 0.25f), (std::vector<std::string>{ "3 t.value=0.5", "3 step :value@0.5=0.5" }));
 }
 
+TEST_F(TweenTest, ChangingTheProcessModeWhileRunningMovesTheSteps) {
+	struct Case {
+		Tween::TweenProcessMode from, to;
+	};
+	const Case cases[] = {
+		{ Tween::TWEEN_PROCESS_IDLE, Tween::TWEEN_PROCESS_PHYSICS },
+		{ Tween::TWEEN_PROCESS_PHYSICS, Tween::TWEEN_PROCESS_IDLE },
+	};
+	// One frame of the given kind, logged under the next tick.
+	auto frame = [&](Tween::TweenProcessMode p_kind) {
+		anim_tick()++;
+		if (p_kind == Tween::TWEEN_PROCESS_IDLE) {
+			tree->idle(0.25f);
+		} else {
+			tree->iteration(0.25f);
+		}
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(int(c.from));
+		tween->remove_all();
+		tween->set_tween_process_mode(c.from);
+		ASSERT_TRUE(tween->interpolate_property(target, NodePath("value"), 0, 1, 1, Tween::TRANS_LINEAR, Tween::EASE_IN));
+		tween->start();
+		frame(c.from);
+		tween->set_tween_process_mode(c.to);
+		EXPECT_TRUE(tween->is_active());
+		anim_tick() = 1;
+		trace().clear();
+		frame(c.from);
+		frame(c.to);
+		EXPECT_EQ(trace(), (std::vector<std::string>{ "3 t.value=0.5", "3 step :value@0.5=0.5" }));
+		// Stopping reaches the processing that now runs.
+		tween->stop_all();
+		EXPECT_FALSE(tween->is_active());
+	}
+}
+
 TEST_F(TweenTest, QuaternionsAndColoursAreEasedComponentByComponent) {
 	ASSERT_TRUE(tween->interpolate_property(target, NodePath("turn"), Quat(), Quat(0, 0, 1, 0), 1, Tween::TRANS_LINEAR, Tween::EASE_IN));
 	ASSERT_TRUE(tween->interpolate_property(target, NodePath("tint"), Color(0, 0, 0, 1), Color(1, 0.5, 0, 0), 1, Tween::TRANS_LINEAR, Tween::EASE_IN));
