@@ -350,8 +350,13 @@ void CanvasItem::_enter_tree_item() {
 	// Linked now: the parent item entered first, and its changes reach
 	// this item from here on.
 	tree_visibility = _compute_tree_visibility();
+	const DeletionMark mark = _deletion_mark();
 	_enter_canvas();
-	// Joining the canvas runs handlers, which may take this item out.
+	// Joining the canvas runs handlers, which may free this item (nothing of
+	// it is read then) or take it out.
+	if (_freed_since(mark, this)) {
+		return;
+	}
 	if (!block_transform_notify && !xform_change.in_list() && is_inside_tree()) {
 		get_tree()->add_transform_change(&xform_change);
 	}

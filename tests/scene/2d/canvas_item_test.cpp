@@ -1,6 +1,7 @@
 #include "scene/2d/canvas_test_util.h"
 
 #include "core/image.h"
+#include "core/object_db.h"
 #include "scene/resources/font.h"
 #include "scene/resources/multimesh.h"
 #include "scene/resources/style_box.h"
@@ -586,4 +587,19 @@ TEST_F(CanvasItemTest, AnItemTakenOutWhileItJoinsTheCanvasEndsItsEntryOutside) {
 	EXPECT_FALSE(item->is_inside_tree());
 	EXPECT_EQ(item->get_parent(), nullptr);
 	memdelete(item);
+}
+
+// A handler of the item's canvas entry that frees it: the entry ends there,
+// and nothing more of the freed item is read (it was, and a stale reading
+// could put the freed item among the tree's transform changes).
+TEST_F(CanvasItemTest, AnItemFreedWhileItJoinsTheCanvasEndsItsEntryThere) {
+	TestCanvasItem *parent = make_item("parent");
+	root()->add_child(parent);
+	TestCanvasItem *item = make_item("item");
+	const ObjectID id = item->get_instance_id();
+	item->on_enter_canvas = [](TestCanvasItem *p_item) { memdelete(p_item); };
+	parent->add_child(item);
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	EXPECT_EQ(parent->get_child_count(), 0);
+	step();
 }
