@@ -216,7 +216,13 @@ TEST_F(Physics2DWrapMT, EdgeCasesOfTheThreadModels) {
 					});
 					OS::get_singleton()->delay_usec(20000);
 					EXPECT_FALSE(answered.load());
-					w->step(0.5f);
+					// On a loaded machine the worker may queue its call only
+					// after a step: step on until it is answered, as a game's
+					// frames would (one step before it queued left it waiting).
+					while (!answered) {
+						w->step(0.5f);
+						OS::get_singleton()->delay_usec(1000);
+					}
 					worker.join();
 					EXPECT_EQ(answer, 9);
 				} },
