@@ -213,17 +213,20 @@ Variant Tween::_get_delta_val(InterpolateData &p_data) {
 	switch (p_data.type) {
 		case FOLLOW_PROPERTY:
 		case FOLLOW_METHOD: {
+			// A followed value that cannot be read keeps the last change
+			// known, so the record heads for where the object last was
+			// (nil before the first read: no change, the start holds).
 			Object *target = ObjectDB::get_instance(p_data.target_id);
-			FAIL_IF_V(target == NULL, p_data.initial_val);
+			FAIL_IF_V(target == NULL, p_data.delta_val);
 			Variant final_val;
 			if (p_data.type == FOLLOW_PROPERTY) {
 				bool valid = false;
 				final_val = target->get_indexed(p_data.target_key, &valid);
-				FAIL_IF_V(!valid, p_data.initial_val);
+				FAIL_IF_V(!valid, p_data.delta_val);
 			} else {
 				Variant::CallError error;
 				final_val = target->call(p_data.target_key[0], nullptr, 0, error);
-				FAIL_IF_V(error.error != Variant::CallError::CALL_OK, p_data.initial_val);
+				FAIL_IF_V(error.error != Variant::CallError::CALL_OK, p_data.delta_val);
 			}
 			final_val = _tween_int_to_real(final_val);
 			// An unsupported type is reported and keeps the previous change.

@@ -242,6 +242,46 @@ TEST_F(TweenTest, FollowingEndsAtTheLastEasedValueNotAtNil) {
 	EXPECT_EQ(target->get_value(), 20);
 }
 
+TEST_F(TweenTest, AFollowerWhoseLeaderIsGoneKeepsHeadingForItsLastPlace) {
+	// Start 4, leader at 10: halfway is 7; with the leader freed the record
+	// keeps the last change it knew and ends at 10, not at twice its start.
+	struct Case {
+		const char *name;
+		std::function<bool(AnimTarget *)> follow;
+		std::function<float()> value;
+	};
+	const Case cases[] = {
+		{ "property", [&](AnimTarget *p_leader) { return tween->follow_property(target, NodePath("value"), 4, p_leader, NodePath("value"), 1, Tween::TRANS_LINEAR, Tween::EASE_IN); }, [&] { return target->get_value(); } },
+		{ "method", [&](AnimTarget *p_leader) { return tween->follow_method(target, "set_value", 4, p_leader, "get_value", 1, Tween::TRANS_LINEAR, Tween::EASE_IN); }, [&] { return target->get_value(); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		tween->remove_all();
+		AnimTarget *leader = make_anim_target("leader");
+		root()->add_child(leader);
+		leader->set_value(10);
+		ASSERT_TRUE(c.follow(leader));
+		tween->start();
+		step(0.5f);
+		EXPECT_EQ(c.value(), 7);
+		memdelete(leader);
+		EXPECT_REPORT(step(0.25f), "Condition ' target == __null ' is true. returned: p_data.delta_val");
+		EXPECT_EQ(c.value(), 8.5f);
+		EXPECT_REPORT(step(0.5f), "Condition ' target == __null ' is true. returned: p_data.delta_val");
+		EXPECT_EQ(c.value(), 10);
+	}
+	// Gone before its first step: no change known, the start holds.
+	tween->remove_all();
+	AnimTarget *leader = make_anim_target("leader");
+	root()->add_child(leader);
+	leader->set_value(10);
+	ASSERT_TRUE(tween->follow_property(target, NodePath("value"), 4, leader, NodePath("value"), 1, Tween::TRANS_LINEAR, Tween::EASE_IN));
+	tween->start();
+	memdelete(leader);
+	EXPECT_REPORT(step(0.5f), "Condition ' target == __null ' is true. returned: p_data.delta_val");
+	EXPECT_EQ(target->get_value(), 4);
+}
+
 TEST_F(TweenTest, TargetingReadsItsSourceAtEveryStep) {
 	AnimTarget *source = make_anim_target("source");
 	root()->add_child(source);
