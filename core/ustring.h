@@ -117,6 +117,13 @@ class String {
 	// costs little beside the copy.
 	static constexpr int APPEND_INLINE_LENGTH = 16;
 
+	// Whether a text of p_length characters, with its terminator, fits in one
+	// block: what grows a text by a count it is given checks this first, as
+	// a failed append leaves the text as it was.
+	static bool _fits_length(int64_t p_length) {
+		return p_length >= 0 && uint64_t(p_length + 1) * sizeof(CharType) <= CowData<CharType>::MAX_ALLOC_BYTES;
+	}
+
 	void copy_from(const char *p_cstr);
 	void copy_from(const CharType *p_cstr, int p_clip_to = -1);
 	void copy_from(const CharType &p_char);

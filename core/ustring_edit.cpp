@@ -360,10 +360,12 @@ String String::join(Vector<String> parts) const {
 
 String String::lpad(int min_length, const String &character) const {
 	String s = *this;
-	const int padding = min_length - s.length();
-	if (padding > 0) {
+	const int64_t padding = (int64_t)min_length - s.length();
+	if (padding > 0 && !character.empty()) {
+		const int64_t total = s.length() + padding * character.length();
+		FAIL_IF_V(!_fits_length(total), *this);
 		String pad;
-		for (int i = 0; i < padding; i++) {
+		for (int64_t i = 0; i < padding; i++) {
 			pad += character;
 		}
 		s = pad + s;
@@ -373,9 +375,13 @@ String String::lpad(int min_length, const String &character) const {
 
 String String::rpad(int min_length, const String &character) const {
 	String s = *this;
-	const int padding = min_length - s.length();
-	for (int i = 0; i < padding; i++) {
-		s += character;
+	const int64_t padding = (int64_t)min_length - s.length();
+	if (padding > 0 && !character.empty()) {
+		const int64_t total = s.length() + padding * character.length();
+		FAIL_IF_V(!_fits_length(total), *this);
+		for (int64_t i = 0; i < padding; i++) {
+			s += character;
+		}
 	}
 	return s;
 }

@@ -1,9 +1,11 @@
 #include "core/ustring.h"
 #include "core/vector.h"
 #include "support/string_test_util.h"
+#include "support/test_os.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,29 @@ TEST(StringEdit, JoinPadQuote) {
 	EXPECT_EQ(u8(String("\"").unquote()), "");
 	const String mixed = "\"a'";
 	EXPECT_TRUE(shares(mixed.unquote(), mixed));
+}
+
+// Padding to more characters than a String can hold is refused with one
+// report and gives the text as it was, where each missing character reported
+// once (two billion reports for a script's lpad(1e30)); an empty pad text
+// pads nothing.
+TEST(StringEdit, PaddingPastTheLongestStringIsRefused) {
+	const struct {
+		const char *name;
+		std::function<String()> pad;
+	} cases[] = {
+		{ "lpad", [] { return String("ab").lpad(INT32_MAX, "x"); } },
+		{ "rpad", [] { return String("ab").rpad(INT32_MAX); } },
+		{ "lpad with a long pad text", [] { return String("ab").lpad(300000000, "xyz"); } },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		String padded;
+		EXPECT_REPORT(padded = c.pad(), "Condition ' !_fits_length(total) ' is true. returned: *this");
+		EXPECT_EQ(u8(padded), "ab");
+	}
+	EXPECT_EQ(u8(String("ab").lpad(INT32_MAX, "")), "ab");
+	EXPECT_EQ(u8(String("ab").rpad(INT32_MIN)), "ab");
 }
 
 TEST(StringEdit, SymbolsAndWords) {
