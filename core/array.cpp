@@ -3,6 +3,7 @@
 #include "core/error_macros.h"
 #include "core/hashfuncs.h"
 #include "core/math/math_funcs.h"
+#include "core/nested_release.h"
 #include "core/object.h"
 #include "core/safe_refcount.h"
 #include "core/sort_array.h"
@@ -14,6 +15,7 @@ class ArrayPrivate {
 public:
 	SafeRefCount refcount;
 	Vector<Variant> array;
+	ArrayPrivate *next_release = nullptr; // See NestedRelease.
 };
 
 void Array::_ref(const Array &p_from) const {
@@ -40,7 +42,7 @@ void Array::_unref() const {
 	}
 
 	if (_p->refcount.unref()) {
-		memdelete(_p);
+		NestedRelease<ArrayPrivate>::release(_p);
 	}
 	_p = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "core/error_macros.h"
 #include "core/hashfuncs.h"
+#include "core/nested_release.h"
 #include "core/ordered_hash_map.h"
 #include "core/safe_refcount.h"
 #include "core/variant.h"
@@ -9,6 +10,7 @@
 struct DictionaryPrivate {
 	SafeRefCount refcount;
 	OrderedHashMap<Variant, Variant, VariantHasher, VariantComparator> variant_map;
+	DictionaryPrivate *next_release = nullptr; // See NestedRelease.
 };
 
 void Dictionary::get_key_list(List<Variant> *p_keys) const {
@@ -165,7 +167,7 @@ void Dictionary::clear() {
 void Dictionary::_unref() const {
 	FAIL_IF(!_p);
 	if (_p->refcount.unref()) {
-		memdelete(_p);
+		NestedRelease<DictionaryPrivate>::release(_p);
 	}
 	_p = nullptr;
 }

@@ -1,8 +1,12 @@
 #include "core/array.h"
+#include "core/dictionary.h"
+#include "core/reference.h"
 #include "core/sort_array.h"
 
 #include "core/variant.h"
 
+#include "object_model_env.h"
+#include "object_test_classes.h"
 #include "support/test_os.h"
 #include "variant_test_util.h"
 
@@ -226,5 +230,61 @@ TEST(Array, ShuffleKeepsTheElements) {
 	EXPECT_EQ(a.size(), 5);
 	for (int i = 1; i <= 5; i++) {
 		EXPECT_TRUE(a.has(i));
+	}
+}
+
+// Releasing a chain of collections each holding the next (a script's list
+// built of nested arrays) frees them one after another, not one inside the
+// other: a chain of 100,000 overflowed the stack. Dictionaries, and arrays
+// and dictionaries in turn, likewise; every link is freed (each thousandth
+// holds a counted object, which goes with it).
+TEST(Array, ReleasingADeepChainFreesEveryLink) {
+	tandu_test::setup_object_model();
+	enum Shape {
+		ARRAYS,
+		DICTIONARIES,
+		IN_TURN,
+	};
+	const struct {
+		const char *name;
+		Shape shape;
+	} shapes[] = {
+		{ "arrays", ARRAYS },
+		{ "dictionaries", DICTIONARIES },
+		{ "arrays and dictionaries in turn", IN_TURN },
+	};
+	const int depth = 400000;
+	const int marked_every = 1000;
+	for (const auto &c : shapes) {
+		SCOPED_TRACE(c.name);
+		const int destroyed = tandu_test::TestRef::destroyed();
+		{
+			Variant head;
+			Variant *tail = &head;
+			for (int i = 0; i < depth; i++) {
+				Variant mark;
+				if (i % marked_every == 0) {
+					Ref<tandu_test::TestRef> r;
+					r.instance();
+					mark = r;
+				}
+				const bool array = c.shape == ARRAYS || (c.shape == IN_TURN && i % 2 == 0);
+				if (array) {
+					Array a;
+					a.push_back(mark);
+					a.push_back(Variant());
+					*tail = a;
+					tail = &Array(*tail)[1];
+				} else {
+					Dictionary d;
+					d["mark"] = mark;
+					d["next"] = Variant();
+					*tail = d;
+					tail = Dictionary(*tail).getptr("next");
+				}
+			}
+			EXPECT_EQ(tandu_test::TestRef::destroyed(), destroyed);
+		}
+		EXPECT_EQ(tandu_test::TestRef::destroyed(), destroyed + depth / marked_every);
 	}
 }
