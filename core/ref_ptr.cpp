@@ -13,10 +13,10 @@ static void _add_reference(Reference *p_ref) {
 	p_ref->reference();
 }
 
-// The last reference deletes the object as memdelete does.
+// The last reference destroys the object as a counting handle does.
 static void _release(Reference *p_ref) {
 	if (p_ref->unreference()) {
-		memdelete(p_ref);
+		Reference::release_last(p_ref);
 	}
 }
 

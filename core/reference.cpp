@@ -30,6 +30,42 @@ bool Reference::reference() {
 	return true;
 }
 
+namespace {
+
+// How deep destructions of counted objects nest on one thread before the
+// deeper ones wait their turn: a level takes the stack of an object's
+// destructor and of the handles it drops (up to a few KiB with a script
+// instance), so 1,000 levels stay well inside a thread's stack, and no object
+// graph the engine builds nests nearly that deep, so they keep their order.
+constexpr int MAX_NESTED_RELEASES = 1000;
+
+thread_local int nested_releases = 0;
+// Objects past the limit, destroyed by the outermost release, last first.
+thread_local Vector<Reference *> waiting_releases;
+
+} // namespace
+
+void Reference::release_last(Reference *p_ref) {
+	if (nested_releases >= MAX_NESTED_RELEASES) {
+		waiting_releases.push_back(p_ref);
+		return;
+	}
+	nested_releases++;
+	memdelete(p_ref);
+	nested_releases--;
+	if (nested_releases > 0) {
+		return;
+	}
+	while (!waiting_releases.empty()) {
+		const int last = waiting_releases.size() - 1;
+		Reference *waiting = waiting_releases[last];
+		waiting_releases.remove(last);
+		nested_releases++;
+		memdelete(waiting);
+		nested_releases--;
+	}
+}
+
 bool Reference::unreference() {
 	// Whether a script or a binding must be asked is read before the count
 	// drops: once it has, another thread dropping the last count may free

@@ -29,8 +29,16 @@ public:
 	bool init_ref_made();
 	// Adds one count; false, with no change, when the count is 0.
 	bool reference();
-	// Drops one count; true when the caller must now destroy the object.
+	// Drops one count; true when the caller must now destroy the object,
+	// which it does with release_last.
 	bool unreference();
+	// Destroys p_ref, whose last count the caller has just dropped. An
+	// object's destruction releases what it holds, which may be destroyed in
+	// turn: past MAX_NESTED_RELEASES (reference.cpp) levels the object waits
+	// for the outermost release on the thread, which destroys the waiting
+	// ones after its own, so a long chain of objects each holding the next
+	// is destroyed without nesting as deep as the chain is long.
+	static void release_last(Reference *p_ref);
 	int reference_get_count() const { return refcount.load(); }
 	// Whether counting handles hold the object: the first one has taken it
 	// and the count has not run out.
@@ -151,7 +159,7 @@ public:
 	// script side vetoes) and empties the handle.
 	void unref() {
 		if (reference && reference->unreference()) {
-			memdelete(reference);
+			Reference::release_last(reference);
 		}
 		reference = nullptr;
 	}

@@ -15,6 +15,19 @@ protected:
 	void SetUp() override { setup_object_model(); }
 };
 
+// One link of a chain of counted objects, each holding the next.
+class ChainLink : public Reference {
+	TDCLASS(ChainLink, Reference);
+
+public:
+	Ref<ChainLink> next;
+	static int &destroyed() {
+		static int count = 0;
+		return count;
+	}
+	~ChainLink() { destroyed()++; }
+};
+
 } // namespace
 
 TEST_F(ReferenceTest, TheLastHandleDestroysTheObjectOnce) {
@@ -136,4 +149,25 @@ TEST_F(ReferenceTest, WeakRefFindsItsObjectById) {
 
 	weak->set_obj(nullptr);
 	EXPECT_EQ(weak->get_ref().get_type(), Variant::NIL);
+}
+
+// Releasing the head of a chain of counted objects each holding the next (a
+// script's linked list) destroys every link, and a long chain no longer
+// destroys them one inside the other: 50,000 script objects overflowed the
+// stack.
+TEST_F(ReferenceTest, ReleasingALongChainDestroysEveryLink) {
+	for (int length : { 1, 10, 1000, 1001, 2500, 300000 }) {
+		SCOPED_TRACE(length);
+		const int destroyed = ChainLink::destroyed();
+		Ref<ChainLink> head;
+		head.instance();
+		ChainLink *tail = head.ptr();
+		for (int i = 1; i < length; i++) {
+			tail->next.instance();
+			tail = tail->next.ptr();
+		}
+		EXPECT_EQ(ChainLink::destroyed(), destroyed);
+		head.unref();
+		EXPECT_EQ(ChainLink::destroyed(), destroyed + length);
+	}
 }
