@@ -2270,46 +2270,31 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			REAL_CONSTANT_COMPARISON(greater_equal, OPCODE_GREATER_EQUAL)
 #undef REAL_CONSTANT_COMPARISON
 			// The comparison and the JUMP_IF_NOT after it (see the opcode
-			// list): the jump's test is the bool just written.
-#define REAL_CONSTANT_TEST(m_name, m_opcode)                                               \
-	op_##m_name##_slot_real_jump_if_not : {                                                \
+			// list): the jump's test is the bool just written. One form for a
+			// float constant with a float on the left, one for ints.
+#define CONSTANT_TEST(m_name, m_opcode, m_kind, m_type, m_get)                             \
+	op_##m_name##_slot_##m_kind##_jump_if_not : {                                          \
 		const Variant &a = stack[pc[2] & ADDRESS_INDEX_MASK];                              \
 		const Variant &b = fn->constant_data[pc[3] & ADDRESS_INDEX_MASK];                  \
-		if (likely(a.get_type() == Variant::REAL && b.get_type() == Variant::REAL)) {      \
-			const bool truth = _compare_numbers<m_opcode>(VariantInternal::get_real(a), VariantInternal::get_real(b)); \
+		if (likely(a.get_type() == m_type && b.get_type() == m_type)) {                    \
+			const bool truth = _compare_numbers<m_opcode>(VariantInternal::m_get(a), VariantInternal::m_get(b)); \
 			_write_bool(stack[pc[4] & ADDRESS_INDEX_MASK], truth);                         \
 			pc = truth ? pc + 8 : code + pc[7];                                            \
 			DISPATCH();                                                                    \
 		}                                                                                  \
 	}                                                                                      \
 	goto op_##m_name##_slot_constant;
-			REAL_CONSTANT_TEST(equal, OPCODE_EQUAL)
-			REAL_CONSTANT_TEST(not_equal, OPCODE_NOT_EQUAL)
-			REAL_CONSTANT_TEST(less, OPCODE_LESS)
-			REAL_CONSTANT_TEST(less_equal, OPCODE_LESS_EQUAL)
-			REAL_CONSTANT_TEST(greater, OPCODE_GREATER)
-			REAL_CONSTANT_TEST(greater_equal, OPCODE_GREATER_EQUAL)
-#undef REAL_CONSTANT_TEST
-			// The same with an int constant and an int on the left.
-#define INT_CONSTANT_TEST(m_name, m_opcode)                                                \
-	op_##m_name##_slot_int_jump_if_not : {                                                 \
-		const Variant &a = stack[pc[2] & ADDRESS_INDEX_MASK];                              \
-		const Variant &b = fn->constant_data[pc[3] & ADDRESS_INDEX_MASK];                  \
-		if (likely(a.get_type() == Variant::INT && b.get_type() == Variant::INT)) {        \
-			const bool truth = _compare_numbers<m_opcode>(VariantInternal::get_int(a), VariantInternal::get_int(b)); \
-			_write_bool(stack[pc[4] & ADDRESS_INDEX_MASK], truth);                         \
-			pc = truth ? pc + 8 : code + pc[7];                                            \
-			DISPATCH();                                                                    \
-		}                                                                                  \
-	}                                                                                      \
-	goto op_##m_name##_slot_constant;
-			INT_CONSTANT_TEST(equal, OPCODE_EQUAL)
-			INT_CONSTANT_TEST(not_equal, OPCODE_NOT_EQUAL)
-			INT_CONSTANT_TEST(less, OPCODE_LESS)
-			INT_CONSTANT_TEST(less_equal, OPCODE_LESS_EQUAL)
-			INT_CONSTANT_TEST(greater, OPCODE_GREATER)
-			INT_CONSTANT_TEST(greater_equal, OPCODE_GREATER_EQUAL)
-#undef INT_CONSTANT_TEST
+#define REAL_AND_INT_CONSTANT_TESTS(m_name, m_opcode)                  \
+	CONSTANT_TEST(m_name, m_opcode, real, Variant::REAL, get_real) \
+	CONSTANT_TEST(m_name, m_opcode, int, Variant::INT, get_int)
+			REAL_AND_INT_CONSTANT_TESTS(equal, OPCODE_EQUAL)
+			REAL_AND_INT_CONSTANT_TESTS(not_equal, OPCODE_NOT_EQUAL)
+			REAL_AND_INT_CONSTANT_TESTS(less, OPCODE_LESS)
+			REAL_AND_INT_CONSTANT_TESTS(less_equal, OPCODE_LESS_EQUAL)
+			REAL_AND_INT_CONSTANT_TESTS(greater, OPCODE_GREATER)
+			REAL_AND_INT_CONSTANT_TESTS(greater_equal, OPCODE_GREATER_EQUAL)
+#undef REAL_AND_INT_CONSTANT_TESTS
+#undef CONSTANT_TEST
 #undef TAKE_TEST_JUMP
 			// The sum and the write's work where the setter is a plain one
 			// of the owner's class taking the operands' type and the slot
