@@ -130,7 +130,7 @@ TEST_F(NodeLastExitStepTest, AskedInTheLastStepOfLeavingANodeAnswersAsOutsideThe
 		// Run once it is back inside.
 		std::function<void(Node *)> back;
 		// Run once it is out: nothing there holds it.
-		std::function<void(Node *)> left;
+		std::function<void(Node *)> left = nullptr;
 	} cases[] = {
 		{ "Camera::project_ray_normal", [] { return memnew(Camera); }, nullptr,
 		  [](Node *p_n) { EXPECT_EQ(Object::cast_to<Camera>(p_n)->project_ray_normal(Point2(1, 1)), Vector3()); }, nullptr },
