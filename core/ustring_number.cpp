@@ -277,12 +277,6 @@ String rtoss(double p_val) {
 /*  Filling                                                              */
 /*************************************************************************/
 
-// The most characters a string holds, its terminator aside, given the largest
-// block its storage allocates.
-static int64_t _longest_text(uint64_t p_max_bytes) {
-	return (int64_t)(p_max_bytes / sizeof(CharType)) - 1;
-}
-
 String String::pad_zeros(int p_digits) const {
 	String s = *this;
 	int end = ::find_char(s, '.');
@@ -306,7 +300,7 @@ String String::pad_zeros(int p_digits) const {
 		return s;
 	}
 	const int64_t padded_length = (int64_t)s.length() + missing;
-	FAIL_IF_V_MSG(padded_length > _longest_text(CowData<CharType>::MAX_ALLOC_BYTES), s, "Padding to " + itos(p_digits) + " digits makes a text longer than a string can hold.");
+	FAIL_IF_V_MSG(!_fits_length(padded_length), s, "Padding to " + itos(p_digits) + " digits makes a text longer than a string can hold.");
 
 	// Zeros go in front of the first digit, after a sign or other lead.
 	String padded;
@@ -349,7 +343,7 @@ String String::pad_decimals(int p_digits) const {
 		return s;
 	}
 	const int64_t padded_length = (int64_t)c + 1 + p_digits;
-	FAIL_IF_V_MSG(padded_length > _longest_text(CowData<CharType>::MAX_ALLOC_BYTES), *this, "Padding to " + itos(p_digits) + " decimals makes a text longer than a string can hold.");
+	FAIL_IF_V_MSG(!_fits_length(padded_length), *this, "Padding to " + itos(p_digits) + " decimals makes a text longer than a string can hold.");
 	const int from = s.length();
 	if (s.resize((int)padded_length + 1) != OK) {
 		return *this;

@@ -2157,6 +2157,23 @@ struct _NodeReplaceByPair {
 	Variant value;
 };
 
+static List<ObjectID> _ids_of(const List<Node *> &p_nodes) {
+	List<ObjectID> ids;
+	for (const List<Node *>::Element *E = p_nodes.front(); E; E = E->next()) {
+		ids.push_back(E->get()->get_instance_id());
+	}
+	return ids;
+}
+
+// Gives p_owner to each node of p_ids that is still alive.
+static void _set_owner_of_alive(const List<ObjectID> &p_ids, Node *p_owner) {
+	for (const List<ObjectID>::Element *E = p_ids.front(); E; E = E->next()) {
+		if (Node *node = Object::cast_to<Node>(ObjectDB::get_instance(E->get()))) {
+			node->set_owner(p_owner);
+		}
+	}
+}
+
 void Node::replace_by(Node *p_node, bool p_keep_data) {
 	FAIL_NULL(p_node);
 	FAIL_IF(p_node->data.parent);
@@ -2170,10 +2187,7 @@ void Node::replace_by(Node *p_node, bool p_keep_data) {
 
 	// Held by id: the handlers of the moves below (a child's exit, entry or
 	// parenting) may free any of these nodes.
-	List<ObjectID> owned;
-	for (List<Node *>::Element *E = data.owned.front(); E; E = E->next()) {
-		owned.push_back(E->get()->get_instance_id());
-	}
+	const List<ObjectID> owned = _ids_of(data.owned);
 	List<Node *> owned_by_owner;
 	const bool owns_itself = data.owner == this;
 	const ObjectID owner_id = data.owner ? data.owner->get_instance_id() : ObjectID(0);
@@ -2209,10 +2223,7 @@ void Node::replace_by(Node *p_node, bool p_keep_data) {
 		}
 	}
 
-	List<ObjectID> owned_by_owner_ids;
-	for (List<Node *>::Element *E = owned_by_owner.front(); E; E = E->next()) {
-		owned_by_owner_ids.push_back(E->get()->get_instance_id());
-	}
+	const List<ObjectID> owned_by_owner_ids = _ids_of(owned_by_owner);
 
 	const DeletionMark mark = _deletion_mark();
 	const DeletionMark new_mark = p_node->_deletion_mark();
@@ -2249,16 +2260,8 @@ void Node::replace_by(Node *p_node, bool p_keep_data) {
 
 	Node *owner = owns_itself ? p_node : Object::cast_to<Node>(ObjectDB::get_instance(owner_id));
 	p_node->set_owner(owner);
-	for (List<ObjectID>::Element *E = owned.front(); E; E = E->next()) {
-		if (Node *node = Object::cast_to<Node>(ObjectDB::get_instance(E->get()))) {
-			node->set_owner(p_node);
-		}
-	}
-	for (List<ObjectID>::Element *E = owned_by_owner_ids.front(); E; E = E->next()) {
-		if (Node *node = Object::cast_to<Node>(ObjectDB::get_instance(E->get()))) {
-			node->set_owner(owner);
-		}
-	}
+	_set_owner_of_alive(owned, p_node);
+	_set_owner_of_alive(owned_by_owner_ids, owner);
 
 	p_node->set_filename(get_filename());
 
