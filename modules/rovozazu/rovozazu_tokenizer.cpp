@@ -446,31 +446,6 @@ void ROVozazuTokenizerText::_scan_newline() {
 	_make_newline(indent);
 }
 
-// Whether an integer literal's digits (underscores dropped, hex with its
-// "0x") fit an int. Hex takes up to 16 digits as a bit pattern, so
-// 0xFFFFFFFFFFFFFFFF stays -1; a decimal must not pass INT64_MAX, since its
-// minus is a token of its own.
-static bool _fits_int64(const String &p_digits, bool p_hexa) {
-	const CharType *c = p_digits.ptr();
-	int n = p_digits.length();
-	if (p_hexa) {
-		int i = 2;
-		while (i < n && c[i] == '0') {
-			i++;
-		}
-		return n - i <= 16;
-	}
-	uint64_t value = 0;
-	for (int i = 0; i < n; i++) {
-		uint64_t digit = uint64_t(c[i] - '0');
-		if (value > (uint64_t(INT64_MAX) - digit) / 10) {
-			return false;
-		}
-		value = value * 10 + digit;
-	}
-	return true;
-}
-
 void ROVozazuTokenizerText::_scan_number() {
 	bool period = false;
 	bool exponent = false;
@@ -526,14 +501,12 @@ void ROVozazuTokenizerText::_scan_number() {
 		_make_error("Invalid numeric constant: " + text);
 		return;
 	}
-	if (!period && !exponent && !_fits_int64(text, hexa)) {
-		// Wrapping would hand the script a different number than it wrote.
-		_make_error("Integer constant too big for 64 bits: " + code.substr(code_pos, i - code_pos));
-		return;
-	}
 	int length = i - code_pos;
 	code_pos += length;
 	column += length;
+	// Integer literals wrap modulo 2^64 into a signed int, as the string
+	// conversions do: 9223372036854775808 is the smallest int, so that
+	// -9223372036854775808 (a negation of it) is the smallest int too.
 	if (hexa) {
 		_make_constant(text.hex_to_int64(true));
 	} else if (period || exponent) {

@@ -205,6 +205,12 @@ TEST(ROVozazuParserTest, ExpressionTrees) {
 		{ "PI", "3.141593f" },
 		{ "a and b or c", "OR(AND(a, b), c)" },
 		{ "(a\n + b)", "ADD(a, b)" },
+		// Integer literals wrap into 64 bits, and the negation of the
+		// smallest int is itself.
+		{ "9223372036854775808", "-9223372036854775808" },
+		{ "-9223372036854775808", "-9223372036854775808" },
+		{ "-9223372036854775807 - 1 - 9223372036854775808", "0" },
+		{ "99999999999999999999999999", "-2537764290115403777" },
 	};
 	for (const TreeCase &c : cases) {
 		Parsed r = parse(String("func f(a = 0, b = 0, c = 0, d = 0, e = 0, x = 0):\n\treturn ") + c.expression + "\n");
@@ -265,7 +271,6 @@ TEST(ROVozazuParserTest, ErrorsWithTheirLines) {
 		{ "signal if\n", "Expected identifier after 'signal'.", 1 },
 		{ "x = 1\n", "Unexpected token: Identifier:x", 1 },
 		{ "var x = \"open\n", "Parse Error: Unexpected EOL at String.", 1 },
-		{ "func f():\n\tpass\n\treturn 99999999999999999999999999\n", "Parse Error: Integer constant too big for 64 bits: 99999999999999999999999999", 3 },
 		{ "func f():\n\tvar s = \"a\"\n\tvar t = 1 + \n", "Error parsing expression, misplaced: '\\n'", 4 },
 		{ "func f():\n\treturn a = b = c\n", "Unexpected assign.", 2 },
 		{ "func f():\n\treturn 1 * not x\n", "Unexpected two consecutive operators.", 3 },

@@ -95,14 +95,16 @@ TEST(ROVozazuTokenizerTest, TextStreams) {
 		{ "0x1.5", "Error(Invalid numeric constant at '.')" },
 		{ "00x1", "Error(Invalid numeric constant at 'x')" },
 		{ "1e5e3", "Error(Invalid numeric constant at 'e')" },
-		// An integer that does not fit 64 bits is refused, not wrapped; hex
-		// up to 16 digits is a bit pattern.
+		// Integer literals wrap modulo 2^64 into a signed int, decimal and hex
+		// alike, so 9223372036854775808 is the smallest int.
 		{ "9223372036854775807", "Constant(int:9223372036854775807) EOF" },
-		{ "9223372036854775808", "Error(Integer constant too big for 64 bits: 9223372036854775808)" },
-		{ "x = 99999999999999999999999999", "Identifier(x) '=' Error(Integer constant too big for 64 bits: 99999999999999999999999999)" },
-		{ "1_000_000_000_000_000_000_000", "Error(Integer constant too big for 64 bits: 1_000_000_000_000_000_000_000)" },
+		{ "9223372036854775808", "Constant(int:-9223372036854775808) EOF" },
+		{ "18446744073709551615 18446744073709551621", "Constant(int:-1) Constant(int:5) EOF" },
+		{ "x = 99999999999999999999999999", "Identifier(x) '=' Constant(int:-2537764290115403777) EOF" },
+		{ "1_000_000_000_000_000_000_000", "Constant(int:3875820019684212736) EOF" },
+		{ "-9223372036854775808", "'-' Constant(int:-9223372036854775808) EOF" },
 		{ "0xFFFFFFFFFFFFFFFF 0x00000000000000000001", "Constant(int:-1) Constant(int:1) EOF" },
-		{ "0x10000000000000000", "Error(Integer constant too big for 64 bits: 0x10000000000000000)" },
+		{ "0x10000000000000000 0x1FFFFFFFFFFFFFFFF", "Constant(int:0) Constant(int:-1) EOF" },
 		{ "99999999999999999999.5", "Constant(float:100000000000000000000) EOF" },
 		{ "\"a\\tb\"", "Constant(String:a\tb) EOF" },
 		{ "'\\u00e9'", "Constant(String:\xc3\xa9) EOF" },
