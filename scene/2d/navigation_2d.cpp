@@ -1,6 +1,7 @@
 #include "scene/2d/navigation_2d.h"
 
 #include "core/class_db.h"
+#include "core/object_db.h"
 #include "core/math/geometry.h"
 #include "scene/resources/navigation_search.h"
 
@@ -50,6 +51,11 @@ static int32_t navigation_cell(real_t p_value) {
 // The crossing rule of the locating pass: a point on an edge shared by two
 // fan triangles may fail both.
 static bool navigation_in_triangle(const Vector2 &p_s, const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c) {
+	// Without area every cross below is 0 for any point on the triangle's
+	// line (or anywhere, for one point): such a triangle holds nothing.
+	if ((p_b - p_a).cross(p_c - p_a) == 0) {
+		return false;
+	}
 	const Vector2 u = p_a - p_s;
 	const Vector2 v = p_b - p_s;
 	const Vector2 w = p_c - p_s;
@@ -150,7 +156,7 @@ int Navigation2D::navpoly_add(const Ref<NavigationPolygon> &p_mesh, const Transf
 	nm.linked = false;
 	nm.navigation_polygon = p_mesh;
 	nm.transform = p_xform;
-	nm.owner = p_owner;
+	nm.owner_id = p_owner ? p_owner->get_instance_id() : 0;
 
 	const int id = next_id++;
 	nm.id = id;
@@ -449,7 +455,7 @@ Vector2 Navigation2D::get_closest_point(const Vector2 &p_point) {
 Object *Navigation2D::get_closest_point_owner(const Vector2 &p_point) {
 	Vector2 point;
 	const Polygon *p = _locate(p_point, point);
-	return p ? p->owner->owner : nullptr;
+	return p && p->owner->owner_id ? ObjectDB::get_instance(p->owner->owner_id) : nullptr;
 }
 
 int Navigation2D::get_polygon_count(int p_id) const {

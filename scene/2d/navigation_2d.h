@@ -56,7 +56,8 @@ class Navigation2D : public Node2D {
 	// hold their addresses.
 	struct NavMesh {
 		int id = 0;
-		Object *owner = nullptr;
+		// By id: the owner is not ours and may be freed while registered.
+		ObjectID owner_id = 0;
 		Transform2D transform;
 		bool linked = false;
 		Ref<NavigationPolygon> navigation_polygon;

@@ -218,6 +218,53 @@ TEST_F(NavigationTest, ClosestPointsAndOwners) {
 	memdelete(owner_b);
 }
 
+// An owner freed while its polygons stay registered (a script that registers
+// for a node and frees it) is no owner any more.
+TEST_F(NavigationTest, OwnersFreedAfterRegisteringAreGone) {
+	Node *kept = memnew(Node);
+	Node *freed = memnew(Node);
+	nav->navpoly_add(nav_mesh({ square(0, 0, 2) }), Transform2D(), kept);
+	nav->navpoly_add(nav_mesh({ square(5, 0, 2) }), Transform2D(), freed);
+	memdelete(freed);
+	EXPECT_EQ(nav->get_closest_point_owner(Vector2(1, 1.5)), kept);
+	EXPECT_EQ(nav->get_closest_point_owner(Vector2(6, 1.5)), nullptr);
+	EXPECT_EQ(nav->get_closest_point_owner(Vector2(9, 1.5)), nullptr);
+	memdelete(kept);
+}
+
+// A fan triangle without area (three corners on one line, or one point)
+// holds no point: points on its line beyond the polygon are outside and
+// are brought to the nearest edge.
+TEST_F(NavigationTest, FanTrianglesWithoutAreaHoldNothing) {
+	struct Case {
+		std::vector<Vector2> polygon;
+		Vector2 point;
+		Vector2 closest;
+	};
+	// A square with a corner in the middle of its bottom edge, and a polygon
+	// whose corners are one point.
+	const std::vector<Vector2> notched = { Vector2(0, 0), Vector2(2, 0), Vector2(4, 0), Vector2(4, 4), Vector2(0, 4) };
+	const std::vector<Vector2> point = { Vector2(1, 1), Vector2(1, 1), Vector2(1, 1) };
+	const Case cases[] = {
+		{ notched, Vector2(100, 0), Vector2(4, 0) },
+		{ notched, Vector2(-50, 0), Vector2(0, 0) },
+		{ notched, Vector2(1, 0), Vector2(1, 0) },
+		{ notched, Vector2(1, 3), Vector2(1, 3) },
+		{ point, Vector2(5, 5), Vector2(1, 1) },
+		{ point, Vector2(-3, 1), Vector2(1, 1) },
+	};
+	for (const Case &c : cases) {
+		Navigation2D *n = memnew(Navigation2D);
+		n->navpoly_add(nav_mesh({ c.polygon }), Transform2D());
+		EXPECT_TRUE(nav_near(n->get_closest_point(c.point), c.closest)) << String(c.point).utf8().get_data() << " gave " << String(n->get_closest_point(c.point)).utf8().get_data();
+		// A path from the point starts where the point is brought to.
+		const Vector<Vector2> path = n->get_simple_path(c.point, c.closest);
+		ASSERT_EQ(path.size(), 2) << String(c.point).utf8().get_data();
+		EXPECT_TRUE(nav_near(path[0], c.closest)) << String(c.point).utf8().get_data() << " starts at " << String(path[0]).utf8().get_data();
+		memdelete(n);
+	}
+}
+
 // Nodes.
 class NavigationTreeTest : public PhysicsTreeTest {};
 
