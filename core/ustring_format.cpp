@@ -107,6 +107,9 @@ String String::format_entries(const Vector<StringFormatEntry> &p_entries, const 
 // its digits are read nor asks for gigabytes of padding.
 static const int SPRINTF_MAX_FIELD = 1 << 20;
 
+// The decimals of "%f" when the directive gives no precision, as in C.
+static const int SPRINTF_DEFAULT_DECIMALS = 6;
+
 static inline int _ustring_add_digit(int p_value, int p_digit) {
 	const int v = p_value * 10 + p_digit;
 	return v > SPRINTF_MAX_FIELD ? SPRINTF_MAX_FIELD : v;
@@ -213,7 +216,7 @@ static const char *_sprintf_run(const CharType *p_format, const StringFormatArgs
 			if (*self == '%') {
 				in_format = true;
 				min_chars = 0;
-				min_decimals = 6;
+				min_decimals = SPRINTF_DEFAULT_DECIMALS;
 				pad_with_zeroes = false;
 				left_justified = false;
 				show_sign = false;
@@ -401,13 +404,15 @@ static const char *_sprintf_run(const CharType *p_format, const StringFormatArgs
 				if (!p_args.is_number(value_index)) {
 					return "* wants number";
 				}
-				// A negative count means none.
+				// A negative width means no padding; a negative precision is
+				// taken as if none was given (the default decimals), as C's
+				// printf does, rather than dropping the decimals unrounded.
 				int64_t size = p_args.get_int(value_index);
-				size = size < 0 ? 0 : (size > SPRINTF_MAX_FIELD ? SPRINTF_MAX_FIELD : size);
+				size = size > SPRINTF_MAX_FIELD ? SPRINTF_MAX_FIELD : size;
 				if (in_decimals) {
-					min_decimals = (int)size;
+					min_decimals = size < 0 ? SPRINTF_DEFAULT_DECIMALS : (int)size;
 				} else {
-					min_chars = (int)size;
+					min_chars = size < 0 ? 0 : (int)size;
 				}
 				++value_index;
 				break;

@@ -110,6 +110,9 @@ TEST(StringFormat, Sprintf) {
 		{ "%-6.1f|", { Value::real(1.5) }, "1.5   |", false },
 		{ "%*d", { Value::of(4), Value::of(7) }, "   7", false },
 		{ "%.*f", { Value::of(1), Value::real(2.25) }, "2.2", false },
+		// A negative precision from the values is taken as if none was given.
+		{ "%.*f", { Value::of(-1), Value::real(1.5) }, "1.500000", false },
+		{ "%+.*f|%.*f", { Value::of(-7), Value::real(-0.7), Value::of(0), Value::real(2.5) }, "-0.700000|2", false },
 		{ "100%%", {}, "100%", false },
 		{ "%s and %s", { Value::str("a"), Value::of(3) }, "a and 3", false },
 		{ "%4s|%-4s|", { Value::str("ab"), Value::str("cd") }, "  ab|cd  |", false },
