@@ -235,3 +235,77 @@ TEST_F(MethodBindTest, DerivedBindingHidesTheParents) {
 	EXPECT_FALSE(ClassDB::has_method("TestChild", "get_g", true));
 	EXPECT_TRUE(ClassDB::has_method("TestChild", "get_g"));
 }
+
+namespace {
+
+// Each parameter type of the numbers, handed back as it arrived.
+class NumberTaker : public Object {
+	TDCLASS(NumberTaker, Object);
+
+public:
+	int64_t take_int(int p_value) { return p_value; }
+	int64_t take_int64(int64_t p_value) { return p_value; }
+	double take_float(float p_value) { return p_value; }
+	double take_double(double p_value) { return p_value; }
+	bool take_bool(bool p_value) { return p_value; }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("take_int", &NumberTaker::take_int);
+		ClassDB::bind_method("take_int64", &NumberTaker::take_int64);
+		ClassDB::bind_method("take_float", &NumberTaker::take_float);
+		ClassDB::bind_method("take_double", &NumberTaker::take_double);
+		ClassDB::bind_method("take_bool", &NumberTaker::take_bool);
+	}
+};
+
+} // namespace
+
+// A value of any type reaches a number parameter as the value's own
+// conversion to that type gives it.
+TEST_F(MethodBindTest, NumberArgumentsArriveConverted) {
+	struct Case {
+		const char *method;
+		Variant given;
+		Variant expected;
+	};
+	const int64_t wide = (int64_t(1) << 32) + 7;
+	const Case cases[] = {
+		{ "take_int", 7, 7 },
+		{ "take_int", wide, 7 },
+		{ "take_int", -2.9, -2 },
+		{ "take_int", true, 1 },
+		{ "take_int", "12", 12 },
+		{ "take_int", Variant(), 0 },
+		{ "take_int64", wide, wide },
+		{ "take_int64", 3.7, 3 },
+		{ "take_int64", "-5", -5 },
+		{ "take_int64", false, 0 },
+		{ "take_float", 0.1, double(0.1f) },
+		{ "take_float", 3, 3.0 },
+		{ "take_float", true, 1.0 },
+		{ "take_float", "1.5", 1.5 },
+		{ "take_double", 0.1, 0.1 },
+		{ "take_double", -4, -4.0 },
+		{ "take_double", Variant(), 0.0 },
+		{ "take_bool", true, true },
+		{ "take_bool", 0, false },
+		{ "take_bool", 2, true },
+		{ "take_bool", 0.5, true },
+		{ "take_bool", "", false },
+		{ "take_bool", Variant(), false },
+	};
+	NumberTaker *taker = memnew(NumberTaker);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.method) + " of " + String(c.given).utf8().get_data());
+		MethodBind *method = ClassDB::get_method("NumberTaker", c.method);
+		ASSERT_NE(method, nullptr);
+		const Variant *args[1] = { &c.given };
+		Variant::CallError ce;
+		const Variant got = method->call(taker, args, 1, ce);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+		EXPECT_EQ(got.get_type(), c.expected.get_type());
+		EXPECT_TRUE(got == c.expected) << String(got).utf8().get_data();
+	}
+	memdelete(taker);
+}

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace tandu_test;
 
 namespace {
@@ -133,6 +136,26 @@ public:
 
 protected:
 	static void _bind_methods() { ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "act_and_refuse", &RefusingReceiver::act_and_refuse); }
+};
+
+// Adds what each call brings, then runs its action: a typed binding, which
+// emissions call through the binding found when connecting.
+class SlotCounter : public Object {
+	TDCLASS(SlotCounter, Object);
+
+public:
+	int64_t total = 0;
+	std::function<void()> action;
+
+	void hit(int64_t p_amount) {
+		total += p_amount;
+		if (action) {
+			action();
+		}
+	}
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("hit", &SlotCounter::hit); }
 };
 
 Vector<Variant> binds(std::initializer_list<Variant> p_values) {
@@ -521,4 +544,212 @@ TEST_F(SignalTest, ConnectionDictionariesKeepTheirKeyOrder) {
 	}
 	EXPECT_EQ(Dictionary(listed[0])["signal"].get_type(), Variant::STRING);
 	EXPECT_EQ(Dictionary(incoming[0])["source"].operator Object *(), source);
+}
+
+// Slots that change the slots of the signal while it is emitted: each row
+// connects receivers 0-2 (and maybe a child that frees itself), sets their
+// actions, emits once and checks which ran, in order, what is still connected
+// and what was reported.
+TEST_F(SignalTest, SlotsChangingTheSlotsDuringAnEmission) {
+	struct Case {
+		const char *name;
+		uint32_t flags[3];
+		std::function<void(TestGrand *, std::vector<TestReceiver *> &, int &)> actions;
+		std::vector<int> ran;
+		bool connected_after[3];
+		std::vector<std::string> reports;
+	};
+	const std::vector<Case> cases = {
+		{ "a plain slot disconnecting itself", { 0, 0, 0 },
+				[](TestGrand *s, std::vector<TestReceiver *> &r, int &) { r[0]->action = [s, &r]() { s->disconnect("grand_signal", r[0], "act"); }; },
+				{ 0, 1, 2 }, { false, true, true }, {} },
+		{ "a slot disconnecting an earlier one", { 0, 0, 0 },
+				[](TestGrand *s, std::vector<TestReceiver *> &r, int &) { r[1]->action = [s, &r]() { s->disconnect("grand_signal", r[0], "act"); }; },
+				{ 0, 1, 2 }, { false, true, true }, {} },
+		{ "one-shot slots among plain ones", { Object::CONNECT_ONESHOT, 0, Object::CONNECT_ONESHOT }, nullptr,
+				{ 0, 1, 2 }, { false, true, false }, {} },
+		{ "a one-shot slot emitting again", { Object::CONNECT_ONESHOT, 0, 0 },
+				[](TestGrand *s, std::vector<TestReceiver *> &r, int &depth) {
+					r[0]->action = [s, &depth]() {
+						if (depth++ == 0) {
+							s->emit_signal("grand_signal");
+						}
+					};
+				},
+				// The inner emission removes the slot; the outer one then
+				// finds it gone.
+				{ 0, 0, 1, 2, 1, 2 }, { false, true, true }, { "Method/Function Failed." } },
+		{ "a one-shot slot connecting a new one", { Object::CONNECT_ONESHOT, 0, 0 },
+				[](TestGrand *s, std::vector<TestReceiver *> &r, int &) {
+					s->disconnect("grand_signal", r[2], "act");
+					r[0]->action = [s, &r]() { s->connect("grand_signal", r[2], "act", Vector<Variant>(), Object::CONNECT_ONESHOT); };
+				},
+				{ 0, 1 }, { false, true, true }, {} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		for (int i = 0; i < 3; i++) {
+			ASSERT_EQ(source->connect("grand_signal", receivers[i], "act", Vector<Variant>(), c.flags[i]), OK);
+		}
+		int depth = 0;
+		if (c.actions) {
+			c.actions(source, receivers, depth);
+		}
+		TestReceiver::log().clear();
+		ReportCapture capture;
+		EXPECT_EQ(source->emit_signal("grand_signal"), OK);
+		EXPECT_EQ(capture.messages(), c.reports);
+		std::vector<std::string> expected;
+		for (int i : c.ran) {
+			expected.push_back(call_of(i, "act()"));
+		}
+		EXPECT_EQ(TestReceiver::log(), expected);
+		for (int i = 0; i < 3; i++) {
+			EXPECT_EQ(source->is_connected("grand_signal", receivers[i], "act"), c.connected_after[i]) << "receiver " << i;
+			receivers[i]->action = nullptr;
+			if (source->is_connected("grand_signal", receivers[i], "act")) {
+				source->disconnect("grand_signal", receivers[i], "act");
+			}
+		}
+	}
+}
+
+// A target whose own method frees it, plain and one-shot, between two other
+// slots: the slots after it still run, and the one-shot removal after the
+// emission finds the slot gone with its target, silently.
+TEST_F(SignalTest, SlotFreeingItsOwnTarget) {
+	const uint32_t flag_rows[] = { 0, Object::CONNECT_ONESHOT };
+	for (uint32_t flags : flag_rows) {
+		SCOPED_TRACE(flags ? "one-shot" : "plain");
+		source->connect("grand_signal", receivers[0], "act");
+		TestChild *child = memnew(TestChild);
+		const ObjectID child_id = child->get_instance_id();
+		ASSERT_EQ(source->connect("grand_signal", child, "free_self", Vector<Variant>(), flags), OK);
+		TestReceiver *last = memnew(TestReceiver);
+		source->connect("grand_signal", last, "act");
+		TestReceiver::log().clear();
+		EXPECT_NO_REPORT(EXPECT_EQ(source->emit_signal("grand_signal"), OK));
+		EXPECT_EQ(ObjectDB::get_instance(child_id), nullptr);
+		EXPECT_EQ(TestReceiver::log(), (std::vector<std::string>{ call_of(0, "act()"), std::to_string(last->get_instance_id()) + ":act()" }));
+		List<Object::Connection> left;
+		source->get_signal_connection_list("grand_signal", &left);
+		EXPECT_EQ(left.size(), 2);
+		memdelete(last);
+		source->disconnect("grand_signal", receivers[0], "act");
+	}
+}
+
+// Arguments, binds and the slot's declared ones: each row connects a child's
+// bound method and emits; what the method recorded and the report of a call
+// that did not fit.
+TEST_F(SignalTest, SlotArgumentsThatDoNotFit) {
+	struct Case {
+		const char *name;
+		const char *method;
+		std::vector<Variant> binds;
+		std::vector<Variant> args;
+		Error error;
+		std::vector<std::string> calls;
+		std::vector<std::string> reports;
+	};
+	const std::vector<Case> cases = {
+		{ "as many as declared", "record", {}, { "x" }, OK, { "x" }, {} },
+		{ "converted to the declared type", "record", {}, { 7 }, OK, { "7" }, {} },
+		{ "the binds after the arguments", "sum", { 2 }, { 1 }, OK, { "sum" }, {} },
+		{ "surplus ignored", "record", { "b" }, { "x" }, OK, { "x" }, {} },
+		{ "binds alone", "record", { "b" }, {}, OK, { "b" }, {} },
+		{ "too few", "record", {}, {}, ERR_METHOD_NOT_FOUND, {},
+				{ "Error calling method from signal 'grand_signal': 'TestChild::record': Method expected 1 arguments, but called with 0." } },
+		{ "too few for the defaults", "sum", {}, { 1 }, ERR_METHOD_NOT_FOUND, {},
+				{ "Error calling method from signal 'grand_signal': 'TestChild::sum': Method expected 2 arguments, but called with 1." } },
+		{ "no such method", "no_such", {}, { 1 }, ERR_METHOD_NOT_FOUND, {},
+				{ "Error calling method from signal 'grand_signal': 'TestChild::no_such': Method not found." } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		TestChild *child = memnew(TestChild);
+		Vector<Variant> bound;
+		for (const Variant &v : c.binds) {
+			bound.push_back(v);
+		}
+		ASSERT_EQ(source->connect("grand_signal", child, c.method, bound), OK);
+		std::vector<const Variant *> args;
+		for (const Variant &v : c.args) {
+			args.push_back(&v);
+		}
+		ReportCapture capture;
+		EXPECT_EQ(source->emit_signal("grand_signal", args.data(), int(args.size())), c.error);
+		EXPECT_EQ(capture.messages(), c.reports);
+		EXPECT_EQ(child->calls, c.calls);
+		memdelete(child);
+	}
+}
+
+// Threads each emitting from objects of their own at once, with slots that
+// change the table and emit from another object mid-walk: every thread's
+// walks see only their own slots and their own changes.
+TEST_F(SignalTest, EmissionsOnSeveralThreadsAtOnce) {
+	const int THREADS = 4;
+	const int ROUNDS = 2000;
+	SlotCounter::initialize_class();
+	struct Totals {
+		int64_t first = 0, second = 0, toggled = 0, nested = 0;
+		int errors = 0;
+	};
+	std::vector<Totals> totals(THREADS);
+	std::atomic<int> ready{ 0 };
+	std::vector<std::thread> threads;
+	for (int t = 0; t < THREADS; t++) {
+		threads.emplace_back([&, t]() {
+			TestGrand *emitter = memnew(TestGrand);
+			TestGrand *inner = memnew(TestGrand);
+			SlotCounter *first = memnew(SlotCounter);
+			SlotCounter *second = memnew(SlotCounter);
+			SlotCounter *toggled = memnew(SlotCounter);
+			SlotCounter *nested = memnew(SlotCounter);
+			Totals &got = totals[t];
+			got.errors += emitter->connect("grand_signal", first, "hit") != OK;
+			got.errors += emitter->connect("grand_signal", second, "hit") != OK;
+			got.errors += emitter->connect("grand_signal", toggled, "hit") != OK;
+			got.errors += inner->connect("grand_signal", nested, "hit") != OK;
+			// The toggled slot runs in every other emission: the change
+			// made by the first slot shows in the next one.
+			first->action = [&]() {
+				if (emitter->is_connected("grand_signal", toggled, "hit")) {
+					emitter->disconnect("grand_signal", toggled, "hit");
+				} else {
+					got.errors += emitter->connect("grand_signal", toggled, "hit") != OK;
+				}
+			};
+			second->action = [&]() { got.errors += inner->emit_signal("grand_signal", 1) != OK; };
+			ready++;
+			while (ready.load() < THREADS) {
+				std::this_thread::yield();
+			}
+			for (int i = 0; i < ROUNDS; i++) {
+				got.errors += emitter->emit_signal("grand_signal", 1) != OK;
+			}
+			got.first = first->total;
+			got.second = second->total;
+			got.toggled = toggled->total;
+			got.nested = nested->total;
+			memdelete(emitter);
+			memdelete(inner);
+			memdelete(first);
+			memdelete(second);
+			memdelete(toggled);
+			memdelete(nested);
+		});
+	}
+	for (std::thread &thread : threads) {
+		thread.join();
+	}
+	for (int t = 0; t < THREADS; t++) {
+		SCOPED_TRACE(t);
+		EXPECT_EQ(totals[t].errors, 0);
+		EXPECT_EQ(totals[t].first, ROUNDS);
+		EXPECT_EQ(totals[t].second, ROUNDS);
+		EXPECT_EQ(totals[t].toggled, ROUNDS / 2);
+		EXPECT_EQ(totals[t].nested, ROUNDS);
+	}
 }
