@@ -109,8 +109,15 @@ float AnimationNodeTransition::process(float p_time, bool p_seek) {
 		switched = true;
 	}
 
-	if (current_input < 0 || current_input >= enabled_inputs || prev_input >= enabled_inputs) {
+	if (current_input < 0 || current_input >= enabled_inputs) {
 		return 0;
+	}
+	// A fading input that is no input (the choice was out of range, or the
+	// inputs were dropped under it) has nothing to fade: without this, the
+	// node would stay silent until the choice changed twice more.
+	if (prev_input >= enabled_inputs) {
+		prev_input = -1;
+		set_parameter(prev, -1);
 	}
 
 	float rem = 0;

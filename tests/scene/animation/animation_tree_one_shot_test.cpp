@@ -199,3 +199,38 @@ TEST_F(TransitionTest, SlotsAreCheckedAndNameTheInputs) {
 }
 
 } // namespace
+
+TEST_F(TransitionTest, AnInputOutOfRangeStopsOnlyWhileItIsChosen) {
+	// Two ways a game leaves "current" naming no input: setting it past the
+	// inputs, or dropping the inputs under it. Once it names an input again,
+	// that input plays from the next step.
+	const struct {
+		const char *what;
+		int out_of_range; // -1: keep 1 and drop to one input
+		int back_to;
+		float value;
+	} cases[] = {
+		{ "a current past the inputs", 5, 1, 1 },
+		{ "fewer inputs than the current one", -1, 0, 0 },
+	};
+	for (const auto &c : cases) {
+		transition->set_enabled_inputs(2);
+		set_param("n/current", 0);
+		restart();
+		if (c.out_of_range >= 0) {
+			set_param("n/current", c.out_of_range);
+		} else {
+			set_param("n/current", 1);
+			values(1, 0.0625);
+			transition->set_enabled_inputs(1);
+		}
+		target->set_value(-1);
+		step(0.0625);
+		EXPECT_EQ(target->get_value(), -1) << c.what;
+		set_param("n/current", c.back_to);
+		values(1, 0.0625);
+		target->set_value(-1);
+		expect_near(values(2, 0.0625), { c.value, c.value });
+		EXPECT_EQ(int(param("n/prev")), -1) << c.what;
+	}
+}
