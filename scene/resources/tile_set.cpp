@@ -573,6 +573,14 @@ bool TileSet::is_tile_bound(int p_drawn_id, int p_neighbor_id) {
 	return false;
 }
 
+// A 2x2 autotile compares the corner bits of its stored masks only.
+bool TileSet::_subtile_matches(const AutotileData &p_data, uint16_t p_stored, uint16_t p_bitmask) {
+	if (p_data.bitmask_mode == BITMASK_2X2) {
+		p_stored &= TILE_CORNER_BITS;
+	}
+	return p_stored == p_bitmask;
+}
+
 Vector2 TileSet::autotile_get_subtile_for_bitmask(int p_id, uint16_t p_bitmask, const Node *p_tilemap_node, const Vector2 &p_tile_location) {
 	FAIL_IF_V(!tile_map.has(p_id), Vector2());
 	ScriptInstance *script = get_script_instance();
@@ -583,25 +591,31 @@ Vector2 TileSet::autotile_get_subtile_for_bitmask(int p_id, uint16_t p_bitmask, 
 		}
 	}
 	const AutotileData &data = tile_map[p_id].autotile_data;
-	// Each matching subtile goes in as often as its priority, so one draw
-	// picks it with probability priority / sum of the priorities.
-	Vector<Vector2> candidates;
+	// One draw picks a matching subtile with probability priority / sum of
+	// the priorities: the draw, modulo that sum, falls in the subtile's run
+	// of the running sum, as in a list that repeats each subtile priority
+	// times (which priorities near the int limit could not be made into).
+	uint64_t total = 0;
 	for (const Map<Vector2, uint16_t>::Element *E = data.flags.front(); E; E = E->next()) {
-		uint16_t mask = E->get();
-		if (data.bitmask_mode == BITMASK_2X2) {
-			mask &= TILE_CORNER_BITS;
-		}
-		if (mask == p_bitmask) {
-			const int priority = autotile_get_subtile_priority(p_id, E->key());
-			for (int i = 0; i < priority; i++) {
-				candidates.push_back(E->key());
-			}
+		if (_subtile_matches(data, E->get(), p_bitmask)) {
+			total += autotile_get_subtile_priority(p_id, E->key());
 		}
 	}
-	if (candidates.empty()) {
+	if (total == 0) {
 		return data.icon_coord;
 	}
-	return candidates[Math::rand() % candidates.size()];
+	uint64_t pick = Math::rand() % total;
+	for (const Map<Vector2, uint16_t>::Element *E = data.flags.front(); E; E = E->next()) {
+		if (!_subtile_matches(data, E->get(), p_bitmask)) {
+			continue;
+		}
+		const uint64_t priority = autotile_get_subtile_priority(p_id, E->key());
+		if (pick < priority) {
+			return E->key();
+		}
+		pick -= priority;
+	}
+	return data.icon_coord;
 }
 
 Map<Vector2, uint16_t> TileSet::autotile_get_bitmask_map(int p_id) const {

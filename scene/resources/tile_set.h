@@ -103,6 +103,7 @@ private:
 	void _tile_set_shapes(int p_id, const Array &p_shapes);
 	Array _get_tiles_ids() const;
 	void _decompose_convex_shape(const Ref<Shape2D> &p_shape);
+	static bool _subtile_matches(const AutotileData &p_data, uint16_t p_stored, uint16_t p_bitmask);
 
 	bool _set_autotile(int p_id, const String &p_key, const Variant &p_value);
 	bool _get_autotile(const AutotileData &p_data, const String &p_key, Variant &r_ret) const;

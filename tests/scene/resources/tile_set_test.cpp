@@ -21,6 +21,7 @@
 #include "support/test_support.h"
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -524,6 +525,36 @@ TEST_F(TileSetTest, SubtileChoiceFollowsThePriorities) {
 	Math::seed(12345);
 	for (const Vector2 &v : sequence) {
 		EXPECT_EQ(set->autotile_get_subtile_for_bitmask(1, 16), v);
+	}
+}
+
+// Priorities up to the int limit (scripts and files set them unchecked
+// above 1): one draw picks by the running sum of the matching priorities,
+// the subtile the list with every subtile repeated priority times gives.
+TEST_F(TileSetTest, SubtileChoiceTakesPrioritiesUpToTheIntLimit) {
+	const int max = std::numeric_limits<int>::max();
+	const struct {
+		int low;
+		int high;
+	} cases[] = {
+		{ 1, max },
+		{ max, 1 },
+		{ max, max },
+		{ 1000000000, 3 },
+	};
+	for (const auto &c : cases) {
+		set->clear();
+		make_autotile(set.ptr(), TileSet::BITMASK_3X3, { { Vector2(0, 0), 16 }, { Vector2(1, 0), 16 } }, { { Vector2(0, 0), c.low }, { Vector2(1, 0), c.high } });
+		const uint64_t total = uint64_t(c.low) + uint64_t(c.high);
+		for (int seed = 1; seed <= 8; seed++) {
+			Math::seed(seed);
+			const uint32_t draw = Math::rand();
+			const uint32_t next = Math::rand();
+			Math::seed(seed);
+			const Vector2 expected = draw % total < uint64_t(c.low) ? Vector2(0, 0) : Vector2(1, 0);
+			EXPECT_EQ(set->autotile_get_subtile_for_bitmask(1, 16), expected) << c.low << " " << c.high << " seed " << seed;
+			EXPECT_EQ(Math::rand(), next) << c.low << " " << c.high;
+		}
 	}
 }
 
