@@ -136,7 +136,7 @@ void Curve3D::_bake() const {
 		if (!up_vector_enabled) {
 			continue;
 		}
-		forward = idx > 0 ? (pts[idx] - pts[idx - 1]).normalized() : prev_forward;
+		forward = idx > 0 ? curve_bake::safe_direction(pts[idx] - pts[idx - 1]) : prev_forward;
 
 		// The new up is the previous one with its part along the new
 		// direction removed; (anti)parallel directions take the previous
@@ -241,15 +241,15 @@ Vector3 Curve3D::interpolate_baked_up_vector(float p_offset, bool p_apply_tilt) 
 	idx = CLAMP(idx, 0, count - 1);
 
 	if (idx == count - 1) {
-		return p_apply_tilt ? r[idx].rotated((rp[idx] - rp[idx - 1]).normalized(), rt[idx]) : r[idx];
+		return p_apply_tilt ? r[idx].rotated(curve_bake::safe_direction(rp[idx] - rp[idx - 1]), rt[idx]) : r[idx];
 	}
 
-	Vector3 forward = (rp[idx + 1] - rp[idx]).normalized();
+	Vector3 forward = curve_bake::safe_direction(rp[idx + 1] - rp[idx]);
 	Vector3 up = r[idx];
 	Vector3 up1 = r[idx + 1];
 	if (p_apply_tilt) {
 		up.rotate(forward, rt[idx]);
-		up1.rotate(idx + 2 >= count ? forward : (rp[idx + 2] - rp[idx + 1]).normalized(), rt[idx + 1]);
+		up1.rotate(idx + 2 >= count ? forward : curve_bake::safe_direction(rp[idx + 2] - rp[idx + 1]), rt[idx + 1]);
 	}
 
 	Vector3 axis = up.cross(up1);

@@ -9,6 +9,8 @@
 #include "core/error_macros.h"
 #include "core/map.h"
 #include "core/math/math_funcs.h"
+#include "core/math/vector2.h"
+#include "core/math/vector3.h"
 #include "core/pool_vector.h"
 #include "core/vector.h"
 
@@ -33,6 +35,44 @@ constexpr int MAX_SEARCH_STEPS = 64;
 constexpr real_t WALK_STEP = 0.1f;
 // Tessellation evaluates 2^(stages + 1) - 1 midpoints per segment.
 constexpr int MAX_TESSELLATE_STAGES = 10;
+
+inline real_t largest_magnitude(const Vector2 &p_v) {
+	return MAX(Math::abs(p_v.x), Math::abs(p_v.y));
+}
+
+inline real_t largest_magnitude(const Vector3 &p_v) {
+	return MAX(Math::abs(p_v.x), MAX(Math::abs(p_v.y), Math::abs(p_v.z)));
+}
+
+// The length of p_v, also where its squared components overflow (points
+// around 1e20 and beyond): then it is measured scaled down by its largest
+// component. Finite lengths are the plain ones, bit for bit; NaN stays NaN.
+template <class V>
+real_t safe_length(const V &p_v) {
+	real_t len = p_v.length();
+	if (!Math::is_inf(len)) {
+		return len;
+	}
+	real_t scale = largest_magnitude(p_v);
+	if (Math::is_inf(scale)) {
+		return scale;
+	}
+	return (p_v / scale).length() * scale;
+}
+
+// p_v as a unit vector, also where its squared length overflows; a zero
+// vector stays zero.
+template <class V>
+V safe_direction(const V &p_v) {
+	if (!Math::is_inf(p_v.length_squared())) {
+		return p_v.normalized();
+	}
+	real_t scale = largest_magnitude(p_v);
+	if (Math::is_inf(scale)) {
+		return p_v.normalized();
+	}
+	return (p_v / scale).normalized();
+}
 
 template <class V>
 V bezier(const V &p_start, const V &p_control_1, const V &p_control_2, const V &p_end, real_t p_t) {
@@ -73,7 +113,7 @@ real_t control_polygon_length(const Vector<P> &p_points) {
 	for (int i = 0; i + 1 < p_points.size(); i++) {
 		const P &a = p_points[i];
 		const P &b = p_points[i + 1];
-		len += a.out.length() + ((b.position + b.in) - (a.position + a.out)).length() + b.in.length();
+		len += safe_length(a.out) + safe_length((b.position + b.in) - (a.position + a.out)) + safe_length(b.in);
 	}
 	return len;
 }
@@ -104,7 +144,7 @@ void bake(const Vector<P> &p_points, real_t p_interval, Baked<V> &r_baked) {
 				np = 1;
 			}
 			V npp = segment_point<V>(a, b, np);
-			real_t d = pos.distance_to(npp);
+			real_t d = safe_length(npp - pos);
 			if (d > interval) {
 				// The chord from pos grows past the interval between p and np:
 				// bisect for the parameter where it equals it.
@@ -113,7 +153,7 @@ void bake(const Vector<P> &p_points, real_t p_interval, Baked<V> &r_baked) {
 				real_t mid = low + (hi - low) * 0.5f;
 				for (int j = 0; j < MAX_SEARCH_STEPS; j++) {
 					npp = segment_point<V>(a, b, mid);
-					d = pos.distance_to(npp);
+					d = safe_length(npp - pos);
 					if (d > interval) {
 						hi = mid;
 					} else {
@@ -141,7 +181,7 @@ void bake(const Vector<P> &p_points, real_t p_interval, Baked<V> &r_baked) {
 	}
 
 	V last = p_points[p_points.size() - 1].position;
-	real_t rem = pos.distance_to(last);
+	real_t rem = safe_length(last - pos);
 	r_baked.remainder = rem;
 	r_baked.length = (r_baked.points.size() - 1) * interval + rem;
 	r_baked.points.push_back(last);
@@ -223,7 +263,11 @@ void closest(const V *r, int n, real_t p_interval, const V &p_to, V &r_point, re
 		r_offset = 0;
 		return;
 	}
+	// Squared distances compare as they are while they are finite; those
+	// that overflow (far points) are all farther than any finite one and
+	// compare among themselves by their scaled lengths.
 	real_t nearest_dist = -1.0f;
+	real_t nearest_far = 0;
 	V nearest;
 	real_t nearest_offset = 0;
 	real_t offset = 0;
@@ -233,9 +277,19 @@ void closest(const V *r, int n, real_t p_interval, const V &p_to, V &r_point, re
 		real_t d = CLAMP((p_to - origin).dot(direction), 0.0f, p_interval);
 		V proj = origin + direction * d;
 		real_t dist = proj.distance_squared_to(p_to);
-		if (nearest_dist < 0.0f || dist < nearest_dist) {
+		real_t far = Math::is_inf(dist) ? safe_length(p_to - proj) : 0;
+		bool closer;
+		if (nearest_dist < 0.0f) {
+			closer = true;
+		} else if (far == 0 || nearest_far == 0) {
+			closer = far == 0 && (nearest_far != 0 || dist < nearest_dist);
+		} else {
+			closer = far < nearest_far;
+		}
+		if (closer) {
 			nearest = proj;
 			nearest_dist = dist;
+			nearest_far = far;
 			nearest_offset = offset + d;
 		}
 		offset += p_interval;

@@ -320,4 +320,60 @@ TEST_F(CurvePathTest, NonFiniteControlPointsKeepLookupsInTheBake) {
 	}
 }
 
+// Control points around 1e20 and beyond square past the float range; the
+// lengths, lookups and nearest offsets must still come out finite and right.
+TEST_F(CurvePathTest, FarPointsKeepFiniteLengths) {
+	struct Case {
+		Vector3 from;
+		Vector3 to;
+		real_t interval;
+	};
+	const Case cases[] = {
+		{ Vector3(0, 0, 0), Vector3(1e20f, 0, 0), 1e18f },
+		{ Vector3(-1e20f, -1e20f, 0), Vector3(1e20f, 1e20f, 0), 1e18f },
+		{ Vector3(1e30f, 0, 0), Vector3(1e30f, 4e30f, 0), 4e28f },
+		{ Vector3(3e37f, 0, 0), Vector3(0, 4e37f, 0), 1e36f },
+	};
+	for (const Case &k : cases) {
+		SCOPED_TRACE(k.to.y);
+		const Vector3 span = k.to - k.from;
+		const double length = std::sqrt(double(span.x) * span.x + double(span.y) * span.y);
+		// A point at a quarter of the way, off to the side by the path's length.
+		const Vector3 side = Vector3(-span.y, span.x, 0);
+		const Vector3 quarter = k.from + span * 0.25f;
+		const Vector3 probe = quarter + side;
+
+		Ref<Curve2D> c;
+		c.instance();
+		Ref<Curve3D> c3;
+		c3.instance();
+		c->set_bake_interval(k.interval);
+		c3->set_bake_interval(k.interval);
+		c->add_point(Vector2(k.from.x, k.from.y));
+		c->add_point(Vector2(k.to.x, k.to.y));
+		c3->add_point(k.from);
+		c3->add_point(k.to);
+
+		const double tolerance = length * 1e-3;
+		EXPECT_NEAR(c->get_baked_length(), length, tolerance);
+		EXPECT_NEAR(c3->get_baked_length(), length, tolerance);
+		const Vector2 mid = c->interpolate_baked(length * 0.5);
+		const Vector3 mid3 = c3->interpolate_baked(length * 0.5);
+		const Vector3 half = k.from + span * 0.5f;
+		EXPECT_NEAR(mid.x, half.x, tolerance);
+		EXPECT_NEAR(mid.y, half.y, tolerance);
+		EXPECT_NEAR(mid3.x, half.x, tolerance);
+		EXPECT_NEAR(mid3.y, half.y, tolerance);
+		EXPECT_NEAR(c->get_closest_offset(Vector2(quarter.x, quarter.y)), length * 0.25, tolerance);
+		EXPECT_NEAR(c->get_closest_offset(Vector2(probe.x, probe.y)), length * 0.25, tolerance);
+		EXPECT_NEAR(c3->get_closest_offset(probe), length * 0.25, tolerance);
+		const Vector3 near3 = c3->get_closest_point(probe);
+		EXPECT_NEAR(near3.x, quarter.x, tolerance);
+		EXPECT_NEAR(near3.y, quarter.y, tolerance);
+		// The up vectors along the path stay unit length.
+		const Vector3 up = c3->interpolate_baked_up_vector(length * 0.5);
+		EXPECT_NEAR(up.length(), 1, 1e-3);
+	}
+}
+
 } // namespace
