@@ -9,6 +9,8 @@
 #include "scene/main/node.h"
 #include "scene/resources/convex_polygon_shape_2d.h"
 
+#include <cmath>
+
 // The z index range offered for a tile, the canvas item's own limits.
 static const int TILE_Z_INDEX_MIN = -4096;
 static const int TILE_Z_INDEX_MAX = 4096;
@@ -23,6 +25,33 @@ static const uint16_t TILE_CORNER_BITS = TileSet::BIND_TOPLEFT | TileSet::BIND_T
 // device takes, cut in 64 px subtiles gives 256 x 256. A finer grid (a huge
 // region read from a file, say) is refused instead of filling memory.
 static const int64_t TILE_ATLAS_MAX_SUBTILES = 65536;
+
+// Sizes, offsets and subtile coordinates from scripts and files may be no
+// number or infinite; a tile refuses them rather than let them reach the
+// subtile grid's divisions, the integer pixels of its region or the subtile
+// maps, where a NaN key compares equal to every other.
+static bool _is_finite(real_t p_value) {
+	return std::isfinite(p_value);
+}
+
+static bool _is_finite(const Vector2 &p_value) {
+	return _is_finite(p_value.x) && _is_finite(p_value.y);
+}
+
+static bool _is_finite(const Transform2D &p_value) {
+	return _is_finite(p_value[0]) && _is_finite(p_value[1]) && _is_finite(p_value[2]);
+}
+
+// Whether every component of a region truncates to a 32-bit pixel count.
+static bool _fits_int(const Rect2 &p_region) {
+	const real_t values[] = { p_region.position.x, p_region.position.y, p_region.size.x, p_region.size.y };
+	for (real_t v : values) {
+		if (!(v >= -2147483648.0 && v < 2147483648.0)) {
+			return false;
+		}
+	}
+	return true;
+}
 
 // ---------------------------------------------------------------------------
 // Tile table
@@ -117,6 +146,7 @@ Ref<Texture> TileSet::tile_get_normal_map(int p_id) const {
 
 void TileSet::tile_set_texture_offset(int p_id, const Vector2 &p_value) {
 	FAIL_IF(!tile_map.has(p_id));
+	FAIL_IF(!_is_finite(p_value));
 	tile_map[p_id].offset = p_value;
 	emit_changed();
 }
@@ -182,6 +212,7 @@ Ref<OccluderPolygon2D> TileSet::tile_get_light_occluder(int p_id) const {
 
 void TileSet::tile_set_occluder_offset(int p_id, const Vector2 &p_value) {
 	FAIL_IF(!tile_map.has(p_id));
+	FAIL_IF(!_is_finite(p_value));
 	tile_map[p_id].occluder_offset = p_value;
 }
 
@@ -202,6 +233,7 @@ Ref<NavigationPolygon> TileSet::tile_get_navigation_polygon(int p_id) const {
 
 void TileSet::tile_set_navigation_polygon_offset(int p_id, const Vector2 &p_value) {
 	FAIL_IF(!tile_map.has(p_id));
+	FAIL_IF(!_is_finite(p_value));
 	tile_map[p_id].navigation_polygon_offset = p_value;
 }
 
@@ -212,6 +244,7 @@ Vector2 TileSet::tile_get_navigation_polygon_offset(int p_id) const {
 
 void TileSet::tile_set_region(int p_id, const Rect2 &p_region) {
 	FAIL_IF(!tile_map.has(p_id));
+	FAIL_IF(!_fits_int(p_region));
 	TileRegion &region = tile_map[p_id].region;
 	region.x = int(p_region.position.x);
 	region.y = int(p_region.position.y);
@@ -262,6 +295,7 @@ Ref<Shape2D> TileSet::tile_get_shape(int p_id, int p_shape_id) const {
 
 void TileSet::tile_set_shape_transform(int p_id, int p_shape_id, const Transform2D &p_offset) {
 	FAIL_IF(!tile_map.has(p_id));
+	FAIL_IF(!_is_finite(p_offset));
 	FAIL_INDEX(p_shape_id, INT32_MAX);
 	_grow_shapes(p_id, p_shape_id).shape_transform = p_offset;
 	emit_changed();
@@ -298,6 +332,7 @@ bool TileSet::tile_get_shape_one_way(int p_id, int p_shape_id) const {
 
 void TileSet::tile_set_shape_one_way_margin(int p_id, int p_shape_id, float p_margin) {
 	FAIL_IF(!tile_map.has(p_id));
+	FAIL_IF(!_is_finite(p_margin));
 	FAIL_INDEX(p_shape_id, INT32_MAX);
 	_grow_shapes(p_id, p_shape_id).one_way_collision_margin = p_margin;
 	emit_changed();
@@ -311,6 +346,7 @@ float TileSet::tile_get_shape_one_way_margin(int p_id, int p_shape_id) const {
 
 void TileSet::tile_add_shape(int p_id, const Ref<Shape2D> &p_shape, const Transform2D &p_transform, bool p_one_way, const Vector2 &p_autotile_coord) {
 	FAIL_IF(!tile_map.has(p_id));
+	FAIL_IF(!_is_finite(p_transform) || !_is_finite(p_autotile_coord));
 	ShapeData shape;
 	shape.shape = p_shape;
 	shape.shape_transform = p_transform;
@@ -452,6 +488,7 @@ TileSet::BitmaskMode TileSet::autotile_get_bitmask_mode(int p_id) const {
 
 void TileSet::autotile_set_size(int p_id, const Size2 &p_size) {
 	FAIL_IF(!tile_map.has(p_id));
+	FAIL_IF(!_is_finite(p_size));
 	FAIL_IF(p_size.x <= 0 || p_size.y <= 0);
 	tile_map[p_id].autotile_data.size = p_size;
 }
@@ -475,6 +512,7 @@ int TileSet::autotile_get_spacing(int p_id) const {
 
 void TileSet::autotile_set_icon_coordinate(int p_id, const Vector2 &p_coord) {
 	FAIL_IF(!tile_map.has(p_id));
+	FAIL_IF(!_is_finite(p_coord));
 	tile_map[p_id].autotile_data.icon_coord = p_coord;
 	emit_changed();
 }
@@ -486,6 +524,7 @@ Vector2 TileSet::autotile_get_icon_coordinate(int p_id) const {
 
 void TileSet::autotile_set_bitmask(int p_id, const Vector2 &p_coord, uint16_t p_flag) {
 	FAIL_IF(!tile_map.has(p_id));
+	FAIL_IF(!_is_finite(p_coord));
 	if (p_flag == 0) {
 		tile_map[p_id].autotile_data.flags.erase(p_coord);
 	} else {
@@ -506,6 +545,7 @@ void TileSet::autotile_clear_bitmask_map(int p_id) {
 
 void TileSet::autotile_set_subtile_priority(int p_id, const Vector2 &p_coord, int p_priority) {
 	FAIL_IF(!tile_map.has(p_id));
+	FAIL_IF(!_is_finite(p_coord));
 	FAIL_IF(p_priority <= 0);
 	tile_map[p_id].autotile_data.priority_map[p_coord] = p_priority;
 }
@@ -518,6 +558,7 @@ int TileSet::autotile_get_subtile_priority(int p_id, const Vector2 &p_coord) con
 
 void TileSet::autotile_set_z_index(int p_id, const Vector2 &p_coord, int p_z_index) {
 	FAIL_IF(!tile_map.has(p_id));
+	FAIL_IF(!_is_finite(p_coord));
 	tile_map[p_id].autotile_data.z_index_map[p_coord] = p_z_index;
 	emit_changed();
 }
@@ -530,6 +571,7 @@ int TileSet::autotile_get_z_index(int p_id, const Vector2 &p_coord) const {
 
 void TileSet::autotile_set_light_occluder(int p_id, const Ref<OccluderPolygon2D> &p_light_occluder, const Vector2 &p_coord) {
 	FAIL_IF(!tile_map.has(p_id));
+	FAIL_IF(!_is_finite(p_coord));
 	if (p_light_occluder.is_null()) {
 		tile_map[p_id].autotile_data.occluder_map.erase(p_coord);
 	} else {
@@ -545,6 +587,7 @@ Ref<OccluderPolygon2D> TileSet::autotile_get_light_occluder(int p_id, const Vect
 
 void TileSet::autotile_set_navigation_polygon(int p_id, const Ref<NavigationPolygon> &p_navigation_polygon, const Vector2 &p_coord) {
 	FAIL_IF(!tile_map.has(p_id));
+	FAIL_IF(!_is_finite(p_coord));
 	if (p_navigation_polygon.is_null()) {
 		tile_map[p_id].autotile_data.navpoly_map.erase(p_coord);
 	} else {

@@ -232,6 +232,79 @@ TEST_F(TileSetTest, MissingTilesAndBadValuesAreReported) {
 	EXPECT_FALSE(set->has_tile(9));
 }
 
+// Sizes, offsets, regions and subtile coordinates that are no number or
+// infinite are refused and the old value stays: a NaN size reached the
+// subtile grid's divisions, a NaN region the integer pixels, and a NaN
+// coordinate compares equal to every key of the subtile maps.
+TEST_F(TileSetTest, NonFiniteSizesOffsetsAndCoordinatesAreRefused) {
+	set->create_tile(1);
+	set->tile_set_texture_offset(1, Vector2(1, 2));
+	set->tile_set_region(1, Rect2(0, 0, 64, 64));
+	set->tile_add_shape(1, make_shape(1), Transform2D(0, Vector2(3, 4)), false, Vector2(1, 0));
+	set->autotile_set_bitmask(1, Vector2(0, 0), 5);
+	set->autotile_set_subtile_priority(1, Vector2(0, 0), 2);
+	set->autotile_set_z_index(1, Vector2(0, 0), 3);
+	Ref<OccluderPolygon2D> occluder = memnew(OccluderPolygon2D);
+	set->autotile_set_light_occluder(1, occluder, Vector2(0, 0));
+	changes();
+
+	const float nan = NAN;
+	const float inf = INFINITY;
+	const Vector2 bad_vectors[] = { Vector2(nan, 1), Vector2(1, inf), Vector2(-inf, 0) };
+	struct Case {
+		const char *what;
+		std::function<void(const Vector2 &)> set;
+		std::string report;
+	};
+	const std::vector<Case> cases = {
+		{ "texture offset", [&](const Vector2 &v) { set->tile_set_texture_offset(1, v); }, "Condition ' !_is_finite(p_value) ' is true." },
+		{ "occluder offset", [&](const Vector2 &v) { set->tile_set_occluder_offset(1, v); }, "Condition ' !_is_finite(p_value) ' is true." },
+		{ "navigation offset", [&](const Vector2 &v) { set->tile_set_navigation_polygon_offset(1, v); }, "Condition ' !_is_finite(p_value) ' is true." },
+		{ "region position", [&](const Vector2 &v) { set->tile_set_region(1, Rect2(v, Size2(8, 8))); }, "Condition ' !_fits_int(p_region) ' is true." },
+		{ "region size", [&](const Vector2 &v) { set->tile_set_region(1, Rect2(Vector2(), v)); }, "Condition ' !_fits_int(p_region) ' is true." },
+		{ "shape offset", [&](const Vector2 &v) { set->tile_set_shape_offset(1, 0, v); }, "Condition ' !_is_finite(p_offset) ' is true." },
+		{ "shape transform", [&](const Vector2 &v) { set->tile_set_shape_transform(1, 0, Transform2D(v.x, v)); }, "Condition ' !_is_finite(p_offset) ' is true." },
+		{ "one-way margin", [&](const Vector2 &v) { set->tile_set_shape_one_way_margin(1, 0, v.x + v.y); }, "Condition ' !_is_finite(p_margin) ' is true." },
+		{ "added shape", [&](const Vector2 &v) { set->tile_add_shape(1, make_shape(2), Transform2D(0, v), false, Vector2()); }, "Condition ' !_is_finite(p_transform) || !_is_finite(p_autotile_coord) ' is true." },
+		{ "added shape coordinate", [&](const Vector2 &v) { set->tile_add_shape(1, make_shape(2), Transform2D(), false, v); }, "Condition ' !_is_finite(p_transform) || !_is_finite(p_autotile_coord) ' is true." },
+		{ "subtile size", [&](const Vector2 &v) { set->autotile_set_size(1, v); }, "Condition ' !_is_finite(p_size) ' is true." },
+		{ "icon coordinate", [&](const Vector2 &v) { set->autotile_set_icon_coordinate(1, v); }, "Condition ' !_is_finite(p_coord) ' is true." },
+		{ "bitmask", [&](const Vector2 &v) { set->autotile_set_bitmask(1, v, 7); }, "Condition ' !_is_finite(p_coord) ' is true." },
+		{ "bitmask removal", [&](const Vector2 &v) { set->autotile_set_bitmask(1, v, 0); }, "Condition ' !_is_finite(p_coord) ' is true." },
+		{ "priority", [&](const Vector2 &v) { set->autotile_set_subtile_priority(1, v, 9); }, "Condition ' !_is_finite(p_coord) ' is true." },
+		{ "z index", [&](const Vector2 &v) { set->autotile_set_z_index(1, v, 9); }, "Condition ' !_is_finite(p_coord) ' is true." },
+		{ "occluder", [&](const Vector2 &v) { set->autotile_set_light_occluder(1, Ref<OccluderPolygon2D>(), v); }, "Condition ' !_is_finite(p_coord) ' is true." },
+		{ "navigation polygon", [&](const Vector2 &v) { set->autotile_set_navigation_polygon(1, Ref<NavigationPolygon>(), v); }, "Condition ' !_is_finite(p_coord) ' is true." },
+	};
+	for (const Case &c : cases) {
+		for (const Vector2 &v : bad_vectors) {
+			SCOPED_TRACE(std::string(c.what) + " " + std::to_string(v.x) + "," + std::to_string(v.y));
+			EXPECT_REPORT(c.set(v), c.report);
+		}
+	}
+	// A region past the integer pixels is refused too.
+	EXPECT_REPORT(set->tile_set_region(1, Rect2(0, 0, 1e10f, 8)), "Condition ' !_fits_int(p_region) ' is true.");
+
+	// Nothing changed, nothing was announced.
+	EXPECT_EQ(changes(), 0);
+	EXPECT_EQ(set->tile_get_texture_offset(1), Vector2(1, 2));
+	EXPECT_EQ(set->tile_get_occluder_offset(1), Vector2());
+	EXPECT_EQ(set->tile_get_navigation_polygon_offset(1), Vector2());
+	EXPECT_EQ(set->tile_get_region(1), Rect2(0, 0, 64, 64));
+	EXPECT_EQ(set->tile_get_shape_count(1), 1);
+	EXPECT_EQ(set->tile_get_shape_transform(1, 0), Transform2D(0, Vector2(3, 4)));
+	EXPECT_EQ(set->tile_get_shape_one_way_margin(1, 0), 1);
+	EXPECT_EQ(set->autotile_get_size(1), Size2(64, 64));
+	EXPECT_EQ(set->autotile_get_icon_coordinate(1), Vector2());
+	EXPECT_EQ(set->autotile_get_bitmask(1, Vector2(0, 0)), 5);
+	EXPECT_EQ(set->autotile_get_bitmask_map(1).size(), 1);
+	EXPECT_EQ(set->autotile_get_subtile_priority(1, Vector2(0, 0)), 2);
+	EXPECT_EQ(set->autotile_get_priority_map(1).size(), 1);
+	EXPECT_EQ(set->autotile_get_z_index(1, Vector2(0, 0)), 3);
+	EXPECT_EQ(set->autotile_get_z_index_map(1).size(), 1);
+	EXPECT_EQ(set->autotile_get_light_occluder(1, Vector2(0, 0)), occluder);
+}
+
 TEST_F(TileSetTest, ShapeListsGrowAndReadTheirDefaultsBeyondTheEnd) {
 	set->create_tile(3);
 	Ref<Shape2D> shape = make_shape(2);
