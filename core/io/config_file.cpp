@@ -108,9 +108,54 @@ bool config_key_reads_back(const String &p_key) {
 	return true;
 }
 
+// Why a section cannot be written so that it reads back whole, or empty
+// when it can. A header has no quoted form: it takes every character up to
+// "]" and drops the blanks (code 32 or less) at both ends. The empty key is
+// dropped on reading, quoted or not.
+String config_section_unsaveable(const String &p_name, const OrderedHashMap<String, Variant> &p_keys) {
+	const int len = p_name.length();
+	if (p_name.find_char(']') != -1) {
+		return "a ']' in its name would end the header.";
+	}
+	if (len && (p_name[0] <= 32 || p_name[len - 1] <= 32)) {
+		return "blanks at the ends of its name are dropped on reading.";
+	}
+	if (p_keys.has(String())) {
+		return "it holds the empty key, which reading drops.";
+	}
+	return String();
+}
+
+void config_write_section(FileAccess *p_file, const String &p_name, const OrderedHashMap<String, Variant> &p_keys, bool p_first) {
+	if (!p_first) {
+		p_file->store_string("\n");
+	}
+	p_file->store_string("[" + p_name + "]\n\n");
+
+	for (OrderedHashMap<String, Variant>::ConstElement F = p_keys.front(); F; F = F.next()) {
+		String vstr;
+		VariantWriter::write_to_string(F.get(), vstr);
+		String key = F.key();
+		if (!config_key_reads_back(key)) {
+			String quoted;
+			VariantWriter::write_to_string(key, quoted);
+			key = quoted;
+		}
+		p_file->store_string(key + "=" + vstr + "\n");
+	}
+}
+
 } // namespace
 
 Error ConfigFile::save(const String &p_path) {
+	// Refused before the file is opened, so that the file saved last stays.
+	for (OrderedHashMap<String, OrderedHashMap<String, Variant>>::Element E = values.front(); E; E = E.next()) {
+		const String problem = config_section_unsaveable(E.key(), E.get());
+		if (!problem.empty()) {
+			FAIL_NOW_V_MSG(ERR_INVALID_DATA, "Section \"" + E.key().c_escape() + "\" cannot be saved: " + problem);
+		}
+	}
+
 	Error err;
 	FileAccess *file = FileAccess::open(p_path, FileAccess::WRITE, &err);
 	if (err) {
@@ -120,25 +165,21 @@ Error ConfigFile::save(const String &p_path) {
 		return err;
 	}
 
+	// The empty-named section reads back only before the first named header
+	// (a later "[]" changes nothing and its keys would join the section
+	// before it), so it goes first.
+	OrderedHashMap<String, OrderedHashMap<String, Variant>>::Element unnamed = values.find(String());
 	bool first = true;
-	for (OrderedHashMap<String, OrderedHashMap<String, Variant>>::Element E = values.front(); E; E = E.next()) {
-		if (!first) {
-			file->store_string("\n");
-		}
+	if (unnamed) {
+		config_write_section(file, unnamed.key(), unnamed.get(), first);
 		first = false;
-		file->store_string("[" + E.key() + "]\n\n");
-
-		for (OrderedHashMap<String, Variant>::Element F = E.get().front(); F; F = F.next()) {
-			String vstr;
-			VariantWriter::write_to_string(F.get(), vstr);
-			String key = F.key();
-			if (!config_key_reads_back(key)) {
-				String quoted;
-				VariantWriter::write_to_string(key, quoted);
-				key = quoted;
-			}
-			file->store_string(key + "=" + vstr + "\n");
+	}
+	for (OrderedHashMap<String, OrderedHashMap<String, Variant>>::Element E = values.front(); E; E = E.next()) {
+		if (E.key().empty()) {
+			continue;
 		}
+		config_write_section(file, E.key(), E.get(), first);
+		first = false;
 	}
 
 	// A full disk or a failed final move shows only now: report it rather

@@ -232,6 +232,85 @@ TEST_F(ConfigFileTest, KeysThatWouldNotReadBackAreSavedQuoted) {
 	}
 }
 
+// A header takes every character up to "]" with the blanks at both ends
+// dropped, and has no quoted form; other section names are written as they
+// are and read back as themselves.
+TEST_F(ConfigFileTest, SectionNamesThatReadBackAreSavedAsTheyAre) {
+	const char *names[] = { "plain", "a[b", "a b", "a;b", "a=b", "\"q\"", "a\nb", "a\tb" };
+	for (const char *name : names) {
+		SCOPED_TRACE(name);
+		cf.instance();
+		cf->set_value(String::utf8(name), "k", 1);
+		ASSERT_EQ(cf->save(path("n.cfg")), OK);
+		EXPECT_EQ(tandu_test::read_file(dir.file("n.cfg")), std::string("[") + name + "]\n\nk=1\n");
+		Ref<ConfigFile> back;
+		back.instance();
+		ASSERT_EQ(back->load(path("n.cfg")), OK);
+		EXPECT_EQ(int64_t(back->get_value(String::utf8(name), "k", 0)), 1);
+	}
+}
+
+// A section name that would not read back (a "]" ends the header early,
+// blanks at its ends are dropped) and the empty key (dropped on reading,
+// quoted or not) are refused by save with the section named; the file
+// written before stays as it was. They used to be written and then lost, or
+// read into another section, on the next load.
+TEST_F(ConfigFileTest, NamesThatWouldNotReadBackAreRefusedBySave) {
+	const struct {
+		const char *section;
+		const char *key;
+		const char *report;
+	} cases[] = {
+		{ "a]b", "k", "Method/Function Failed, returning: ERR_INVALID_DATA Section \"a]b\" cannot be saved: a ']' in its name would end the header." },
+		{ "]", "k", "Method/Function Failed, returning: ERR_INVALID_DATA Section \"]\" cannot be saved: a ']' in its name would end the header." },
+		{ " a", "k", "Method/Function Failed, returning: ERR_INVALID_DATA Section \" a\" cannot be saved: blanks at the ends of its name are dropped on reading." },
+		{ "a ", "k", "Method/Function Failed, returning: ERR_INVALID_DATA Section \"a \" cannot be saved: blanks at the ends of its name are dropped on reading." },
+		{ "\na", "k", "Method/Function Failed, returning: ERR_INVALID_DATA Section \"\\na\" cannot be saved: blanks at the ends of its name are dropped on reading." },
+		{ "a\n", "k", "Method/Function Failed, returning: ERR_INVALID_DATA Section \"a\\n\" cannot be saved: blanks at the ends of its name are dropped on reading." },
+		{ "\t", "k", "Method/Function Failed, returning: ERR_INVALID_DATA Section \"\\t\" cannot be saved: blanks at the ends of its name are dropped on reading." },
+		{ "s", "", "Method/Function Failed, returning: ERR_INVALID_DATA Section \"s\" cannot be saved: it holds the empty key, which reading drops." },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.section);
+		cf.instance();
+		cf->set_value("before", "x", 1);
+		ASSERT_EQ(cf->save(path("keep.cfg")), OK);
+		const std::string old_text = tandu_test::read_file(dir.file("keep.cfg"));
+		cf->set_value(String::utf8(c.section), String::utf8(c.key), 2);
+		Error err = OK;
+		EXPECT_REPORT(err = cf->save(path("keep.cfg")), c.report);
+		EXPECT_EQ(err, ERR_INVALID_DATA);
+		EXPECT_EQ(tandu_test::read_file(dir.file("keep.cfg")), old_text);
+		// Once the name is gone, the rest saves.
+		cf->erase_section(String::utf8(c.section));
+		EXPECT_EQ(cf->save(path("keep.cfg")), OK);
+	}
+}
+
+// Keys of the empty-named section read back into it only before the first
+// named header ("[]" later changes nothing): that section is written first.
+TEST_F(ConfigFileTest, TheEmptyNamedSectionIsWrittenFirst) {
+	cf->set_value("a", "x", 1);
+	cf->set_value("", "k", 2);
+	cf->set_value("b", "y", 3);
+	ASSERT_EQ(cf->save(path("e.cfg")), OK);
+	EXPECT_EQ(tandu_test::read_file(dir.file("e.cfg")), "[]\n\nk=2\n\n[a]\n\nx=1\n\n[b]\n\ny=3\n");
+	Ref<ConfigFile> back;
+	back.instance();
+	ASSERT_EQ(back->load(path("e.cfg")), OK);
+	EXPECT_EQ(int64_t(back->get_value("", "k", 0)), 2);
+	EXPECT_FALSE(back->has_section_key("a", "k"));
+	EXPECT_EQ(int64_t(back->get_value("a", "x", 0)), 1);
+	EXPECT_EQ(int64_t(back->get_value("b", "y", 0)), 3);
+
+	// Already first, it is written where it is.
+	cf.instance();
+	cf->set_value("", "k", 2);
+	cf->set_value("a", "x", 1);
+	ASSERT_EQ(cf->save(path("e.cfg")), OK);
+	EXPECT_EQ(tandu_test::read_file(dir.file("e.cfg")), "[]\n\nk=2\n\n[a]\n\nx=1\n");
+}
+
 TEST_F(ConfigFileTest, LoadingMerges) {
 	cf->set_value("s", "keep", 1);
 	cf->set_value("s", "change", 1);
