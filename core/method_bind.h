@@ -2,6 +2,7 @@
 
 #include "core/object.h"
 #include "core/registry_allocator.h"
+#include "core/variant_internal.h"
 
 #include <type_traits>
 #include <utility>
@@ -91,6 +92,30 @@ public:
 template <class T, class = void>
 struct VariantCaster {
 	static _FORCE_INLINE_ T cast(const Variant &p_variant) { return p_variant; }
+};
+
+// Numbers that arrive as their own type are read in place, without the
+// conversion's call: the arguments of most slots and script calls. Any other
+// type converts as the value's own conversion does.
+template <class T>
+struct VariantCaster<T, std::enable_if_t<std::is_same<T, int>::value || std::is_same<T, int64_t>::value>> {
+	static _FORCE_INLINE_ T cast(const Variant &p_variant) {
+		return likely(p_variant.get_type() == Variant::INT) ? T(VariantInternal::get_int(p_variant)) : T(p_variant);
+	}
+};
+
+template <class T>
+struct VariantCaster<T, std::enable_if_t<std::is_floating_point<T>::value>> {
+	static _FORCE_INLINE_ T cast(const Variant &p_variant) {
+		return likely(p_variant.get_type() == Variant::REAL) ? T(VariantInternal::get_real(p_variant)) : T(p_variant);
+	}
+};
+
+template <>
+struct VariantCaster<bool> {
+	static _FORCE_INLINE_ bool cast(const Variant &p_variant) {
+		return likely(p_variant.get_type() == Variant::BOOL) ? VariantInternal::get_bool(p_variant) : bool(p_variant);
+	}
 };
 
 template <class T>

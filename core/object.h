@@ -225,11 +225,17 @@ private:
 		VMap<Target, Slot> slot_map;
 	};
 
+	// The hash a name keeps, read in place: every emission finds its signal
+	// by name, and the map's default hasher for names is a call.
+	struct SignalNameHasher {
+		static _FORCE_INLINE_ uint32_t hash(const StringName &p_name) { return p_name.hash(); }
+	};
+
 	// First, beside the class pointer: every notification and emission
 	// reads these, and a pass over many objects (a frame's redraws) then
 	// reads one cache line of each for them.
 	ScriptInstance *script_instance = nullptr;
-	HashMap<StringName, Signal> signal_map;
+	HashMap<StringName, Signal, SignalNameHasher> signal_map;
 	bool signals_blocked = false;
 	// 0 after construction, 4 as deletion starts and its notice is due, 1
 	// once the notice goes out, 3 once the class chain kept it and the
@@ -280,6 +286,9 @@ private:
 	// Tells the emissions from this object that a slot was removed, or
 	// (p_freed) that this object is being destroyed.
 	void _mark_emissions(bool p_freed);
+	// After an emission walked p_slots: removes its one-shot slots whose
+	// targets are still alive.
+	void _disconnect_one_shots(const StringName &p_signal, const VMap<Signal::Target, Signal::Slot>::Pair *p_slots, int p_count);
 	void _clear_internal_resource_paths(const Variant &p_var);
 	// Deletes this object for "free", unless handles still hold it.
 	bool _free_self();

@@ -11,14 +11,6 @@
 
 namespace {
 
-// A one-shot slot that an emission called, disconnected after the loop. The
-// target is kept by id: a slot may free it before the loop ends.
-struct _ObjectSignalDisconnectData {
-	StringName signal;
-	ObjectID target_id = 0;
-	StringName method;
-};
-
 // Pointers to the emission's arguments followed by a slot's bound values,
 // reused from slot to slot; small lists stay on the stack.
 class BoundArgs {
@@ -162,12 +154,25 @@ struct Object::SignalEmission {
 	// The table as the walk began, once something is about to change it.
 	VMap<Signal::Target, Signal::Slot> pinned;
 	SignalEmission *outer = nullptr;
-	// The signal's name, kept when the source is freed mid-walk: the name
-	// the walk was given may have lived in the source.
-	StringName name_of_freed_source;
+	// A copy of the signal's name, for what runs after slots that may have
+	// freed the name the walk was given (it may live in the source, or in
+	// anything a slot frees): made from the table's key when the source is
+	// freed, or from the given name at the first one-shot slot, whose
+	// removal after the walk names the signal. Most emissions need neither,
+	// and build no name.
+	StringName *kept_name = nullptr;
 	bool is_pinned = false;
 	bool slots_removed = false;
 	bool source_freed = false;
+
+	SignalEmission() {}
+	~SignalEmission() {
+		if (kept_name) {
+			memdelete(kept_name);
+		}
+	}
+	SignalEmission(const SignalEmission &) = delete;
+	SignalEmission &operator=(const SignalEmission &) = delete;
 };
 
 thread_local Object::SignalEmission *Object::emissions_in_progress = nullptr;
@@ -195,9 +200,15 @@ void Object::_mark_emissions(bool p_freed) {
 			// The signal table still stands here: its key is the name.
 			for (const StringName *S = signal_map.next(nullptr); S; S = signal_map.next(S)) {
 				if (&signal_map.getptr(*S)->slot_map == e->table) {
-					e->name_of_freed_source = *S;
+					if (!e->kept_name) {
+						e->kept_name = memnew(StringName(*S));
+					}
 					break;
 				}
+			}
+			if (!e->kept_name) {
+				// The walked entry went before its source did.
+				e->kept_name = memnew(StringName);
 			}
 		}
 	}
@@ -229,9 +240,9 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	const int ssize = table.size();
 	const VMap<Signal::Target, Signal::Slot>::Pair *slots = table.get_array();
 
-	List<_ObjectSignalDisconnectData> disconnect_data;
 	BoundArgs bound_args;
 	Error err = OK;
+	bool one_shot_walked = false;
 
 	for (int i = 0; i < ssize; i++) {
 		const Signal::Target &key = slots[i].key;
@@ -273,7 +284,7 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 				if (target && !(ce.error == Variant::CallError::CALL_ERROR_INVALID_METHOD && !ClassDB::class_exists(target->get_class_name()))) {
 					// The given name may have gone with a freed source (a member, the
 					// table's own key): the walk kept a copy then.
-					const StringName &name = emission.source_freed ? emission.name_of_freed_source : p_name;
+					const StringName &name = emission.source_freed ? *emission.kept_name : p_name;
 					REPORT_ERROR("Error calling method from signal '" + String(name) + "': " + Variant::get_call_error_text(target, c.method, args, argc, ce));
 					err = ERR_METHOD_NOT_FOUND;
 				}
@@ -285,26 +296,35 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 			}
 		}
 
-		if (c.flags & CONNECT_ONESHOT) {
-			_ObjectSignalDisconnectData dd;
-			dd.signal = p_name;
-			dd.target_id = key._id;
-			dd.method = c.method;
-			disconnect_data.push_back(dd);
+		if ((c.flags & CONNECT_ONESHOT) && !one_shot_walked) {
+			one_shot_walked = true;
+			if (!emission.kept_name) {
+				emission.kept_name = memnew(StringName(p_name));
+			}
 		}
 	}
 
-	while (!disconnect_data.empty()) {
-		const _ObjectSignalDisconnectData &dd = disconnect_data.front()->get();
-		// A target freed meanwhile has already dropped its connections.
-		Object *target = ObjectDB::get_instance(dd.target_id);
-		if (target) {
-			_disconnect(dd.signal, target, dd.method);
-		}
-		disconnect_data.pop_front();
+	if (one_shot_walked) {
+		_disconnect_one_shots(*emission.kept_name, slots, ssize);
 	}
-
 	return err;
+}
+
+void Object::_disconnect_one_shots(const StringName &p_name, const VMap<Signal::Target, Signal::Slot>::Pair *p_slots, int p_count) {
+	// The walked slots stay readable here: a change to the table since the
+	// walk began pinned them. A one-shot slot skipped because its target was
+	// freed has no target now either (ids are never reused), so every
+	// one-shot slot found alive is one the walk called.
+	for (int i = 0; i < p_count; i++) {
+		if (!(p_slots[i].value.conn.flags & CONNECT_ONESHOT)) {
+			continue;
+		}
+		// A target freed meanwhile has already dropped its connections.
+		Object *target = ObjectDB::get_instance(p_slots[i].key._id);
+		if (target) {
+			_disconnect(p_name, target, p_slots[i].key.method);
+		}
+	}
 }
 
 Error Object::emit_signal(const StringName &p_name, VARIANT_ARG_DECLARE) {
