@@ -1171,8 +1171,11 @@ void TileMap::update_cell_bitmask(int p_x, int p_y) {
 	if (!E) {
 		return;
 	}
+	// The set's hooks may take it from this map: the update goes on with
+	// the set it started with, kept until the update is done.
+	Ref<TileSet> ts = tile_set;
 	const int id = get_cell(p_x, p_y);
-	const TileSet::TileMode tile_mode = tile_set->tile_get_tile_mode(id);
+	const TileSet::TileMode tile_mode = ts->tile_get_tile_mode(id);
 	if (tile_mode == TileSet::SINGLE_TILE) {
 		E->get().autotile_coord_x = 0;
 		E->get().autotile_coord_y = 0;
@@ -1182,11 +1185,10 @@ void TileMap::update_cell_bitmask(int p_x, int p_y) {
 		return;
 	}
 
-	TileSet *ts = tile_set.ptr();
 	auto bound = [&](int x, int y) { return ts->is_tile_bound(id, get_cell(x, y)); };
 
 	uint16_t mask = 0;
-	const TileSet::BitmaskMode bitmask_mode = tile_set->autotile_get_bitmask_mode(id);
+	const TileSet::BitmaskMode bitmask_mode = ts->autotile_get_bitmask_mode(id);
 	if (bitmask_mode == TileSet::BITMASK_2X2 || bitmask_mode == TileSet::BITMASK_3X3_MINIMAL) {
 		if (bound(p_x - 1, p_y - 1) && bound(p_x, p_y - 1) && bound(p_x - 1, p_y)) {
 			mask |= TileSet::BIND_TOPLEFT;
@@ -1231,7 +1233,7 @@ void TileMap::update_cell_bitmask(int p_x, int p_y) {
 		mask |= 16;
 	}
 
-	const Vector2 coord = tile_set->autotile_get_subtile_for_bitmask(id, mask, this, Vector2(p_x, p_y));
+	const Vector2 coord = ts->autotile_get_subtile_for_bitmask(id, mask, this, Vector2(p_x, p_y));
 	// The tile set's script may have changed the map: find the cell again.
 	E = tile_map.find(p);
 	if (!E) {

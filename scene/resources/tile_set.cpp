@@ -817,7 +817,7 @@ bool TileSet::_set_autotile(int p_id, const String &p_key, const Variant &p_valu
 		for (int i = 0; i < values.size(); i++) {
 			const Vector3 entry = values[i];
 			if (priority ? entry.z > 1 : entry.z != 0) {
-				map[Vector2(entry.x, entry.y)] = int(entry.z);
+				map[Vector2(entry.x, entry.y)] = Math::truncate_to_int(entry.z);
 			}
 		}
 	}

@@ -8,6 +8,7 @@
 #include "scene/2d/tile_map.h"
 
 #include "core/class_db.h"
+#include "core/object_db.h"
 #include "scene/2d/canvas_item_material.h"
 #include "scene/resources/circle_shape_2d.h"
 #include "scene/resources/occluder_polygon_2d.h"
@@ -653,6 +654,74 @@ TEST_F(TileSetTest, SelectionHookSpeaksForTileMapsOnly) {
 	set->set_script_instance(nullptr);
 	memdelete(plain);
 	memdelete(map);
+}
+
+// A hook that takes the tile set away from the map asking it (the map's
+// only holder): the update that called it finishes on the set it started
+// with, and the set goes once the update is done.
+TEST_F(TileSetTest, HooksThatTakeTheMapsSetAwayLeaveTheUpdateWhole) {
+	enum Hook {
+		BOUND,
+		FORWARD
+	};
+	for (Hook hook : { BOUND, FORWARD }) {
+		Ref<TileSet> own = memnew(TileSet);
+		make_autotile(own.ptr(), TileSet::BITMASK_3X3, { { Vector2(1, 0), 16 } }, {});
+		TileHookInstance *hooks = memnew(TileHookInstance);
+		own->set_script_instance(hooks);
+		const ObjectID id = own->get_instance_id();
+		TileMap *map = memnew(TileMap);
+		map->set_tileset(own);
+		map->set_cell(0, 0, 1);
+		map->set_cell(1, 0, 2);
+		own = Ref<TileSet>();
+		int alive_after = -1;
+		const auto take_away = [&](const Variant **) {
+			map->set_tileset(Ref<TileSet>());
+			alive_after = ObjectDB::get_instance(id) != nullptr;
+			return Variant();
+		};
+		if (hook == BOUND) {
+			hooks->bound = take_away;
+		} else {
+			hooks->forward = take_away;
+		}
+		map->update_bitmask_region();
+		EXPECT_EQ(alive_after, 1) << hook;
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr) << hook;
+		EXPECT_EQ(map->get_used_cells().size(), 0) << hook;
+		memdelete(map);
+	}
+}
+
+// Stored priorities and z indices beyond the int range read as the nearest
+// int (a float beyond it has no int conversion of its own).
+TEST_F(TileSetTest, StoredSubtileNumbersBeyondTheIntRangeSaturate) {
+	const int max = std::numeric_limits<int>::max();
+	const int min = std::numeric_limits<int>::min();
+	const struct {
+		const char *key;
+		real_t value;
+		int stored;
+	} cases[] = {
+		{ "1/autotile/priority_map", 1e10, max },
+		{ "1/autotile/priority_map", 2.9, 2 },
+		{ "1/autotile/z_index_map", 1e10, max },
+		{ "1/autotile/z_index_map", -1e10, min },
+		{ "1/autotile/z_index_map", -3.9, -3 },
+	};
+	for (const auto &c : cases) {
+		set->clear();
+		set->create_tile(1);
+		set->tile_set_tile_mode(1, TileSet::AUTO_TILE);
+		Array entries;
+		entries.push_back(Vector3(2, 1, c.value));
+		bool valid = false;
+		set->set(c.key, entries, &valid);
+		ASSERT_TRUE(valid) << c.key;
+		const bool priority = String(c.key).ends_with("priority_map");
+		EXPECT_EQ(priority ? set->autotile_get_subtile_priority(1, Vector2(2, 1)) : set->autotile_get_z_index(1, Vector2(2, 1)), c.stored) << c.key << " " << c.value;
+	}
 }
 
 TEST_F(TileSetTest, BitmaskMapsComeByValueAndAtlasesListEverySubtile) {
