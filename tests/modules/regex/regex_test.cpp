@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -455,6 +456,139 @@ TEST_F(RegExTest, RecompiledAndSharedExpressionsSearchWithTheirOwnMatchData) {
 		thread.join();
 	}
 	EXPECT_EQ(right, std::vector<int>(THREADS, SEARCHES));
+}
+
+// What a match answers, read back whole: the subject, each group's range and
+// text by number, and each name's text, start and end.
+struct MatchReading {
+	std::string subject;
+	std::vector<int> starts;
+	std::vector<int> ends;
+	std::vector<std::string> texts;
+	std::vector<std::string> by_name;
+
+	bool operator==(const MatchReading &p_o) const {
+		return subject == p_o.subject && starts == p_o.starts && ends == p_o.ends && texts == p_o.texts && by_name == p_o.by_name;
+	}
+};
+
+std::ostream &operator<<(std::ostream &p_out, const MatchReading &p_r) {
+	p_out << "'" << p_r.subject << "'";
+	for (size_t i = 0; i < p_r.starts.size(); i++) {
+		p_out << " [" << p_r.starts[i] << "," << p_r.ends[i] << " '" << p_r.texts[i] << "']";
+	}
+	for (const std::string &n : p_r.by_name) {
+		p_out << " " << n;
+	}
+	return p_out;
+}
+
+MatchReading read_match(const Ref<RegExMatch> &p_match, const std::vector<std::string> &p_names) {
+	MatchReading reading;
+	if (p_match.is_null()) {
+		return reading;
+	}
+	reading.subject = u8(p_match->get_subject());
+	Array strings = p_match->get_strings();
+	for (int g = 0; g <= p_match->get_group_count(); g++) {
+		reading.starts.push_back(p_match->get_start(g));
+		reading.ends.push_back(p_match->get_end(g));
+		reading.texts.push_back(u8(p_match->get_string(g)));
+		EXPECT_EQ(u8(String(strings[g])), reading.texts.back()) << g;
+	}
+	Dictionary names = p_match->get_names();
+	for (const std::string &name : p_names) {
+		const String n = str(name);
+		reading.by_name.push_back(name + "=" + (names.has(n) ? std::to_string(int(names[n])) : "-") + ":" + u8(p_match->get_string(n)) + "@" + std::to_string(p_match->get_start(n)) + "-" + std::to_string(p_match->get_end(n)));
+	}
+	return reading;
+}
+
+// A match answers as it did when it was made, whatever happens afterwards to
+// the expression that made it (recompiled with other groups and names,
+// cleared, freed), to the thread that made it (ended) and to later searches
+// on the same or another expression.
+TEST_F(RegExTest, AMatchOutlivesItsExpressionItsThreadAndLaterSearches) {
+	const std::string pattern = "(?<key>\\w+)\\s*=\\s*(?<value>\\d+)(?<unit>px)?|(?<key>#)";
+	const std::vector<std::string> names = { "key", "value", "unit" };
+	const std::string subject = "  width = 1280;";
+	const MatchReading expected = {
+		subject, { 2, 2, 10, -1, -1 }, { 14, 7, 14, -1, -1 }, { "width = 1280", "width", "1280", "", "" },
+		{ "key=1:width@2-7", "value=2:1280@10-14", "unit=-:@-1--1" }
+	};
+
+	struct Step {
+		const char *what;
+		std::function<void(Ref<RegEx> &)> run;
+	};
+	const Step steps[] = {
+		{ "recompiled with fewer groups", [](Ref<RegEx> &re) { EXPECT_EQ(re->compile("(?<key>z)"), OK); } },
+		{ "recompiled with more groups and other names", [](Ref<RegEx> &re) {
+			 EXPECT_EQ(re->compile("(?<a>.)(?<b>.)(?<c>.)(?<d>.)(?<e>.)(?<f>.)(?<g>.)(?<h>.)(?<i>.)(?<j>.)"), OK);
+			 EXPECT_TRUE(re->search("0123456789").is_valid());
+		 } },
+		{ "searched again", [](Ref<RegEx> &re) { EXPECT_EQ(u8(re->search("#")->get_string("key")), "#"); } },
+		{ "cleared", [](Ref<RegEx> &re) { re->clear(); } },
+		{ "freed", [](Ref<RegEx> &re) { re.unref(); } },
+		{ "freed after another expression searched", [](Ref<RegEx> &re) {
+			 re.unref();
+			 EXPECT_TRUE(compiled("(?<key>a)(b)(c)")->search("abc").is_valid());
+		 } },
+	};
+	for (const Step &step : steps) {
+		Ref<RegEx> re = compiled(pattern);
+		Ref<RegExMatch> m = re->search(str(subject));
+		ASSERT_EQ(read_match(m, names), expected) << step.what;
+		step.run(re);
+		EXPECT_EQ(read_match(m, names), expected) << step.what;
+	}
+
+	// Made on a thread that has ended, read on this one; the thread's own
+	// expression was freed with it.
+	Ref<RegExMatch> from_thread;
+	std::thread([&]() {
+		Ref<RegEx> re = compiled(pattern);
+		from_thread = re->search(str(subject));
+	}).join();
+	EXPECT_EQ(read_match(from_thread, names), expected);
+	EXPECT_EQ(read_match(compiled(pattern)->search(str(subject)), names), expected);
+}
+
+// Characters outside the basic plane are one character each: offsets, group
+// texts, names, ends and substitutions count them so.
+TEST_F(RegExTest, CharactersOutsideTheBasicPlaneAreOneCharacterEach) {
+	struct Row {
+		std::string pattern;
+		std::string subject;
+		int offset;
+		int end;
+		std::vector<int> starts;
+		std::vector<int> ends;
+		std::vector<std::string> texts;
+	};
+	const Row rows[] = {
+		{ "\U0001F600+", "a\U0001F600\U0001F600b", 0, -1, { 1 }, { 3 }, { "\U0001F600\U0001F600" } },
+		{ "(?<face>\\x{1F600})(b)", "\U0001F600\U0001F600b", 0, -1, { 1, 1, 2 }, { 3, 2, 3 }, { "\U0001F600b", "\U0001F600", "b" } },
+		{ ".", "\U00010348x", 1, -1, { 1 }, { 2 }, { "x" } }, // the offset counts the wide character as one
+		{ "x|\U00010348$", "\U00010348x", 0, 1, { 0 }, { 1 }, { "\U00010348" } }, // and so does the end
+		{ "(\U0001D11E)|(q)", "\u00e9\U0001D11E", 0, -1, { 1, 1, -1 }, { 2, 2, -1 }, { "\U0001D11E", "\U0001D11E", "" } },
+	};
+	for (const Row &row : rows) {
+		Ref<RegExMatch> m = compiled(row.pattern)->search(str(row.subject), row.offset, row.end);
+		ASSERT_TRUE(m.is_valid()) << row.pattern;
+		MatchReading reading = read_match(m, {});
+		MatchReading expected = { row.subject, row.starts, row.ends, row.texts, {} };
+		EXPECT_EQ(reading, expected) << row.pattern;
+	}
+	Ref<RegEx> re = compiled("(?<face>\\x{1F600})");
+	Ref<RegExMatch> face = re->search(str("a\U0001F600"));
+	ASSERT_TRUE(face.is_valid());
+	EXPECT_EQ(u8(face->get_string("face")), "\U0001F600");
+	EXPECT_EQ(face->get_end("face"), 2);
+	EXPECT_EQ(u8(re->sub(str("\U0001F600a\U0001F600"), str("[${face}\U0001F642]"), true, 1)), "\U0001F600a[\U0001F600\U0001F642]");
+	Array all = re->search_all(str("\U0001F600a\U0001F600"));
+	ASSERT_EQ(all.size(), 2);
+	EXPECT_EQ(Ref<RegExMatch>(all[1])->get_start(), 2);
 }
 
 // Asking for a group the match cannot have is a mistake the caller hears of;
