@@ -78,3 +78,30 @@ tandu_find(mbedtls mbedtls mbedtls/ssl.h)
 set_property(TARGET tandu::mbedtls APPEND PROPERTY INTERFACE_LINK_LIBRARIES tandu::mbedx509 tandu::mbedcrypto)
 tandu_headers_of(mbedtls)
 tandu_find(webm webm webm/webm_parser.h)
+
+# tandu_link_archive(<name> <archive> [<dependency>...]): links tandu::<name>
+# from the static archive its -dev package ships beside the shared object,
+# with the archive's own dependencies after it; the shared object when the
+# archive is missing. Every shared object the executable names is one more
+# file for the loader to map, relocate and search at each start, before main;
+# nothing else start-up loads needs these four (the GL driver opens zlib
+# later, as it does for any program). Debian builds the archives
+# position-independent, so they link into any of this build's programs.
+function(tandu_link_archive name archive)
+	find_library(_archive_${name} NAMES ${archive})
+	if(NOT _archive_${name})
+		return()
+	endif()
+	get_target_property(target tandu::${name} ALIASED_TARGET)
+	if(NOT target)
+		set(target tandu::${name})
+	endif()
+	set_property(TARGET ${target} PROPERTY INTERFACE_LINK_LIBRARIES ${_archive_${name}} ${ARGN})
+endfunction()
+
+tandu_link_archive(zlib libz.a)
+tandu_link_archive(png libpng16.a tandu::zlib m)
+tandu_link_archive(minizip libminizip.a tandu::zlib)
+# libmbedtls and libmbedx509, opened by the first TLS use, bring their own
+# copy of the shared crypto library: they keep to it for their own work.
+tandu_link_archive(mbedcrypto libmbedcrypto.a)
