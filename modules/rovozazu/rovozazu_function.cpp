@@ -1158,6 +1158,19 @@ static _NO_INLINE_ void _release_slots(Variant *p_from, Variant *p_end) {
 	}
 }
 
+// The same scan in place, for the returns of calls run inside the loop,
+// the commonest end of a frame: no C++ call around a scan of a few slots.
+// Counted by index: a cursor starting at the frame would share the memory
+// the loop keeps its frame pointer in.
+static _FORCE_INLINE_ void _release_slots_inline(Variant *p_from, int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		if (unlikely(!VariantInternal::holds_plain(p_from[i]))) {
+			_release_slots_from(p_from + i, p_from + p_count);
+			return;
+		}
+	}
+}
+
 // Numbers and booleans written straight into a slot that holds nothing to
 // release (a number, or a vector read a moment ago, as `p.x` leaves
 // behind); anything else takes the general assignment.
@@ -3449,7 +3462,7 @@ vm_end:
 	if (inline_frame) {
 	vm_inline_return:
 		// A call run inside the loop returns: its caller goes on.
-		_release_slots(stack, stack + fn->stack_size);
+		_release_slots_inline(stack, fn->stack_size);
 		call_depth--;
 		innermost_call_site = inline_frame->site.outer;
 		if (inline_frame->dst) {
@@ -3460,7 +3473,7 @@ vm_end:
 		goto vm_inline_caller_goes_on;
 	vm_inline_return_delivered:
 		// The same where the return handed its value over itself.
-		_release_slots(stack, stack + fn->stack_size);
+		_release_slots_inline(stack, fn->stack_size);
 		call_depth--;
 		innermost_call_site = inline_frame->site.outer;
 	vm_inline_caller_goes_on:
