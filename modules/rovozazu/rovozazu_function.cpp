@@ -180,11 +180,34 @@ struct InlineFrame {
 	InlineFrame *outer;
 };
 
+// A frame's self and what goes with it: the loop's own, or, for a call run
+// inside the loop on another object, the callee's, which waits in the area
+// just ahead of the callee's frame record (see ForeignCallSave). The loop
+// reaches the one in use through a pointer, so a call on another object
+// switches the pointer rather than saving and restoring each value.
+struct SelfState {
+	// Made on first use (see make_self) from pending_self and
+	// pending_self_id while self_pending.
+	Variant self;
+	ROVozazu *script;
+	Object *pending_self;
+	ObjectID pending_self_id;
+	// The loop keeps its instance and its last checked record of a call on
+	// self at hand; the caller's wait here while a call on another object
+	// runs.
+	ROVozazuInstance *instance;
+	const ROVozazuFunction::CallRecord *self_record;
+	bool self_pending;
+	// Whether the instance this frame runs on was freed while it ran.
+	bool instance_gone;
+};
+
 // A call of our own function on another object carrying one of our scripts
 // runs inside the loop too, where the caller's frame holds a count of the
 // object: the count keeps it alive, as it lets a C++ call of its own go
 // without one. Its instance, self and script replace the caller's, which
-// wait here, carved just ahead of the callee's frame record, until it returns.
+// wait in the caller's own state until it returns; the callee's state is
+// carved just ahead of its frame record.
 // The callee's frame starts a chain of inline frames of its own (the
 // caller's hangs from its record), so the calls on self inside it return
 // the common way, and only the callee's own return looks here.
@@ -192,17 +215,12 @@ struct ForeignCallSave {
 	// The callee's frame record, which this record is ahead of.
 	InlineFrame *frame;
 	ForeignCallSave *outer;
-	ROVozazuInstance *instance;
-	ROVozazu *script;
-	const ROVozazuFunction::CallRecord *self_record;
-	Object *pending_self;
-	ObjectID pending_self_id;
+	// The caller's state, which the loop goes back to when the callee returns.
+	SelfState *caller;
 	// The count of freed instances when the callee started: a change tells
 	// that the caller's instance may have gone too.
 	uint64_t freed_before;
-	bool self_pending;
-	bool instance_gone;
-	Variant self;
+	SelfState callee;
 };
 static_assert(sizeof(ForeignCallSave) % alignof(Variant) == 0, "the frame record that follows, and so its slots, stay aligned");
 static_assert(sizeof(InlineFrame) % alignof(Variant) == 0, "a frame's slots follow its record aligned");
@@ -1810,13 +1828,14 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 
 	// A self that holds no count is made on its first use: most calls never
 	// read it. Its address and id are taken now, as a variant made now would.
-	Variant self;
-	bool self_pending = false;
-	Object *pending_self = nullptr;
-	ObjectID pending_self_id = 0;
+	SelfState own_state;
+	own_state.pending_self = nullptr;
+	own_state.pending_self_id = 0;
+	own_state.self_pending = false;
+	own_state.instance_gone = false;
+	SelfState *self_state = &own_state;
 	Variant *stack = nullptr;
 	int defarg = 0;
-	ROVozazu *script;
 	int ip = 0;
 	bool resumed = p_state != nullptr;
 
@@ -1872,16 +1891,16 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			held_by_caller = nullptr;
 			// The owner's id also tells, after a call out, whether the
 			// instance is still there.
-			pending_self_id = p_instance->owner_id;
+			self_state->pending_self_id = p_instance->owner_id;
 			if (p_instance->base_ref && held_self != p_instance->owner && caller_held != p_instance->owner && static_cast<Reference *>(p_instance->owner)->is_held_by_handles()) {
-				self = REF(static_cast<Reference *>(p_instance->owner));
+				self_state->self = REF(static_cast<Reference *>(p_instance->owner));
 			} else {
-				self_pending = true;
-				pending_self = p_instance->owner;
+				self_state->self_pending = true;
+				self_state->pending_self = p_instance->owner;
 			}
-			script = p_instance->script.ptr();
+			self_state->script = p_instance->script.ptr();
 		} else {
-			script = p_function->class_script;
+			self_state->script = p_function->class_script;
 		}
 	} else {
 		stack = (Variant *)p_state->frame_bytes.ptr();
@@ -1895,12 +1914,12 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			return retvalue;
 		}
 		ip = p_state->resume_ip;
-		self = p_state->saved_self;
+		self_state->self = p_state->saved_self;
 		p_instance = p_state->instance;
 		// As for a fresh call: a call out tells by it whether the instance
 		// is still there.
-		pending_self_id = p_state->owner_id;
-		script = p_state->script.ptr();
+		self_state->pending_self_id = p_state->owner_id;
+		self_state->script = p_state->script.ptr();
 		defarg = p_state->default_argument_index;
 	}
 
@@ -1917,19 +1936,17 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	}
 	call_depth++;
 	Object *outer_held_self = held_self;
-	if (self.get_type() == Variant::OBJECT && self.is_ref()) {
+	if (self_state->self.get_type() == Variant::OBJECT && self_state->self.is_ref()) {
 		held_self = p_instance ? p_instance->owner : nullptr;
 	}
 	ROVozazuFunction *fn = p_function;
 	const int *code = fn->code_data;
 	String err_text;
-	// Whether the instance this frame ran on was freed while it ran.
-	bool instance_gone = false;
 
 	auto make_self = [&]() __attribute__((always_inline)) {
-		if (self_pending) {
-			VariantInternal::set_plain_object(self, pending_self, pending_self_id);
-			self_pending = false;
+		if (self_state->self_pending) {
+			VariantInternal::set_plain_object(self_state->self, self_state->pending_self, self_state->pending_self_id);
+			self_state->self_pending = false;
 		}
 	};
 	// An operand's value, in place. Unresolvable operands end the call.
@@ -1946,12 +1963,12 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		switch (kind) {
 			case ADDR_SELF:
 				make_self();
-				return &self;
+				return &self_state->self;
 			case ADDR_CLASS:
-				return &script->self_value;
+				return &self_state->script->self_value;
 			case ADDR_MEMBER:
 				if (!p_instance) {
-					err_text = instance_gone ? "Member access after the instance was freed while its function ran." : "Member access without an instance.";
+					err_text = self_state->instance_gone ? "Member access after the instance was freed while its function ran." : "Member access without an instance.";
 					return nullptr;
 				}
 				if (index >= p_instance->members.size()) {
@@ -1964,7 +1981,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				return &p_instance->members.ptrw()[index];
 			case ADDR_CLASS_CONSTANT: {
 				const StringName &cname = fn->global_name_data[index];
-				for (ROVozazu *s = script; s; s = s->owner_script) {
+				for (ROVozazu *s = self_state->script; s; s = s->owner_script) {
 					for (ROVozazu *o = s; o; o = o->base_ptr) {
 						Map<StringName, Variant>::Element *E = o->constants.find(cname);
 						if (E) {
@@ -2030,11 +2047,11 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	// none (its self is the owner by id, which knows whether it was freed),
 	// and each use of a member is refused. The script and its code stay
 	// until the outermost call ends (see instance_freeing).
-#define LET_GO_OF_FREED_INSTANCE()                                        \
-	if (p_instance && !instance_lives(p_instance, pending_self_id)) {     \
-		p_instance = nullptr;                                             \
-		self_record = &no_call_record;                                    \
-		instance_gone = true;                                             \
+#define LET_GO_OF_FREED_INSTANCE()                                                \
+	if (p_instance && !instance_lives(p_instance, self_state->pending_self_id)) { \
+		p_instance = nullptr;                                                     \
+		self_record = &no_call_record;                                            \
+		self_state->instance_gone = true;                                         \
 	}
 
 	// The innermost frame of the calls run inside this loop, and what is
@@ -2985,9 +3002,9 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				if (ce.error != Variant::CallError::CALL_OK) {
 					if (!base) {
 						make_self();
-						base = &self;
+						base = &self_state->self;
 					}
-					if (unlikely(instance_gone) && base_kind == ADDR_SELF) {
+					if (unlikely(self_state->instance_gone) && base_kind == ADDR_SELF) {
 						fn->_script_error(int(pc - code), "Attempt to call function '" + String(fn->global_name_data[name_index]) + "' after the instance was freed while its function ran.");
 					} else {
 						fn->_script_error(int(pc - code), _method_call_error_text(ce, fn->global_name_data[name_index], *base, call_args));
@@ -3099,7 +3116,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				}
 				cs.stack_size = fn->stack_size;
 				make_self();
-				cs.saved_self = self;
+				cs.saved_self = self_state->self;
 				cs.frame_size = cs.frame_bytes.size();
 				cs.script = Ref<ROVozazu>(fn->class_script);
 				cs.resume_ip = int(pc - code) + ipofs;
@@ -3107,7 +3124,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				cs.instance = p_instance;
 				cs.owner_id = p_instance && p_instance->owner ? p_instance->owner->get_instance_id() : 0;
 				cs.instance_serial = p_instance ? p_instance->serial : 0;
-				cs.instance_gone = instance_gone;
+				cs.instance_gone = self_state->instance_gone;
 				gfs->function_name = fn->name;
 				cs.default_argument_index = defarg;
 				retvalue = gfs;
@@ -3407,34 +3424,32 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			} DISPATCH();
 			enter_foreign_frame: {
 				// The same for a call on another object, whose frame record
-				// follows the save of the caller's instance, self and
-				// script (see ForeignCallSave). The callee's self is made
-				// from the object on first use, uncounted, as for a call the
-				// caller's count holds up.
+				// follows the callee's self state (see ForeignCallSave); the
+				// caller's instance and record wait in the caller's state.
+				// The callee's self is made from the object on first use,
+				// uncounted, as for a call the caller's count holds up.
 				InlineFrame *const frame = _in_register(entering);
 				ROVozazuFunction *const callee = _in_register(entering_function);
 				ROVozazuInstance *const target = _in_register(entering_target);
-				ForeignCallSave *save = reinterpret_cast<ForeignCallSave *>(frame) - 1;
-				memnew_placement(&save->self, Variant);
-				VariantInternal::move_over(save->self, self);
+				ForeignCallSave *const save = reinterpret_cast<ForeignCallSave *>(frame) - 1;
+				SelfState *const caller_state = _in_register(self_state);
+				caller_state->instance = p_instance;
+				caller_state->self_record = self_record;
 				save->frame = frame;
 				save->outer = foreign_save;
-				save->instance = p_instance;
-				save->script = script;
-				save->self_record = self_record;
-				save->pending_self = pending_self;
-				save->pending_self_id = pending_self_id;
-				save->self_pending = self_pending;
+				save->caller = caller_state;
 				save->freed_before = instances_freed;
-				save->instance_gone = instance_gone;
-				instance_gone = false;
+				SelfState &callee_state = save->callee;
+				memnew_placement(&callee_state.self, Variant);
+				callee_state.script = target->script.ptr();
+				callee_state.pending_self = target->owner;
+				callee_state.pending_self_id = target->owner_id;
+				callee_state.self_pending = true;
+				callee_state.instance_gone = false;
+				self_state = &callee_state;
 				foreign_save = save;
 				p_instance = target;
-				script = target->script.ptr();
 				self_record = &no_call_record;
-				pending_self = target->owner;
-				pending_self_id = target->owner_id;
-				self_pending = true;
 				// The callee starts a chain of its own, so that the calls on
 				// self inside it return the common way; its own return finds
 				// the record through the save.
@@ -3506,15 +3521,13 @@ vm_end:
 		pc += 5 + pc[1];
 		inline_frame = frame->outer;
 		code = fn->code_data;
-		VariantInternal::move_over(self, save->self);
-		save->self.~Variant();
-		p_instance = save->instance;
-		script = save->script;
-		self_record = save->self_record;
-		pending_self = save->pending_self;
-		pending_self_id = save->pending_self_id;
-		self_pending = save->self_pending;
-		instance_gone = save->instance_gone;
+		SelfState &callee_state = save->callee;
+		if (!VariantInternal::holds_plain(callee_state.self)) {
+			callee_state.self.~Variant();
+		}
+		self_state = save->caller;
+		p_instance = self_state->instance;
+		self_record = self_state->self_record;
 		foreign_save = save->outer;
 		area_top = reinterpret_cast<char *>(save);
 		if (unlikely(instances_freed != save->freed_before)) {
