@@ -23,6 +23,10 @@ static bool navigation_finite(real_t p_value) {
 	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
 }
 
+static bool navigation_point_finite(const Vector2 &p_point) {
+	return navigation_finite(p_point.x) && navigation_finite(p_point.y);
+}
+
 static bool navigation_transform_finite(const Transform2D &p_xform) {
 	for (int i = 0; i < 3; i++) {
 		if (!navigation_finite(p_xform[i].x) || !navigation_finite(p_xform[i].y)) {
@@ -224,6 +228,7 @@ Navigation2D::Polygon *Navigation2D::_locate(const Vector2 &p_point, Vector2 &r_
 }
 
 Vector<Vector2> Navigation2D::get_simple_path(const Vector2 &p_start, const Vector2 &p_end, bool p_optimize) {
+	FAIL_IF_V(!navigation_point_finite(p_start) || !navigation_point_finite(p_end), Vector<Vector2>());
 	Polygon *begin_poly = nullptr;
 	Polygon *end_poly = nullptr;
 	Vector2 begin_point;
@@ -447,12 +452,14 @@ bool Navigation2D::_funnel(Polygon *p_begin_poly, Polygon *p_end_poly, const Vec
 }
 
 Vector2 Navigation2D::get_closest_point(const Vector2 &p_point) {
+	FAIL_IF_V(!navigation_point_finite(p_point), Vector2());
 	Vector2 point;
 	_locate(p_point, point);
 	return point;
 }
 
 Object *Navigation2D::get_closest_point_owner(const Vector2 &p_point) {
+	FAIL_IF_V(!navigation_point_finite(p_point), nullptr);
 	Vector2 point;
 	const Polygon *p = _locate(p_point, point);
 	return p && p->owner->owner_id ? ObjectDB::get_instance(p->owner->owner_id) : nullptr;

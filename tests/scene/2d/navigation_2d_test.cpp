@@ -265,6 +265,43 @@ TEST_F(NavigationTest, FanTrianglesWithoutAreaHoldNothing) {
 	}
 }
 
+// Query points that are no number or infinite have no place in the
+// navigation: refused with a report, no path, no closest point, no owner.
+TEST_F(NavigationTest, QueryPointsThatAreNoNumberAreRefused) {
+	Node *owner = memnew(Node);
+	nav->navpoly_add(nav_mesh({ square(0, 0, 4), square(4, 0, 4) }), Transform2D(), owner);
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	const struct {
+		Vector2 start;
+		Vector2 end;
+	} paths[] = {
+		{ Vector2(nan, 1), Vector2(1, 3) },
+		{ Vector2(1, 1.5), Vector2(nan, nan) },
+		{ Vector2(1, 1.5), Vector2(5, -inf) },
+		{ Vector2(inf, 1), Vector2(5, 3) },
+	};
+	for (const auto &c : paths) {
+		for (bool optimize : { true, false }) {
+			Vector<Vector2> path;
+			EXPECT_REPORT(path = nav->get_simple_path(c.start, c.end, optimize), "Condition ' !navigation_point_finite(p_start) || !navigation_point_finite(p_end) ' is true. returned: Vector<Vector2>()");
+			EXPECT_TRUE(path.empty()) << String(c.start).utf8().get_data() << " " << String(c.end).utf8().get_data();
+		}
+	}
+	for (const Vector2 &point : { Vector2(nan, nan), Vector2(1, nan), Vector2(-inf, 2) }) {
+		Vector2 closest(7, 7);
+		EXPECT_REPORT(closest = nav->get_closest_point(point), "Condition ' !navigation_point_finite(p_point) ' is true. returned: Vector2()");
+		EXPECT_EQ(closest, Vector2());
+		Object *found = owner;
+		EXPECT_REPORT(found = nav->get_closest_point_owner(point), "Condition ' !navigation_point_finite(p_point) ' is true. returned: nullptr");
+		EXPECT_EQ(found, nullptr);
+	}
+	// Finite points still find their way.
+	EXPECT_EQ(nav->get_simple_path(Vector2(1, 1.5), Vector2(5, 3)).size(), 2);
+	EXPECT_EQ(nav->get_closest_point_owner(Vector2(1, 1.5)), owner);
+	memdelete(owner);
+}
+
 // Nodes.
 class NavigationTreeTest : public PhysicsTreeTest {};
 
