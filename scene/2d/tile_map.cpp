@@ -166,6 +166,9 @@ Vector2 TileMap::world_to_map(const Vector2 &p_pos) const {
 
 void TileMap::set_cell(int p_x, int p_y, int p_tile, bool p_flip_x, bool p_flip_y, bool p_transpose, Vector2 p_autotile_coord) {
 	FAIL_IF(!tile_map_coord_ok(p_x) || !tile_map_coord_ok(p_y));
+	// A cell keeps 24 bits of its id; one that keeps INVALID_CELL would be
+	// used yet read as empty.
+	FAIL_IF(p_tile != INVALID_CELL && tile_map_id24(p_tile) == INVALID_CELL);
 
 	const PosKey pk(p_x, p_y);
 	Map<PosKey, Cell>::Element *E = tile_map.find(pk);

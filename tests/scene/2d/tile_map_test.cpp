@@ -213,6 +213,30 @@ TEST_F(TileMapTest, CellRecordsKeepIdsFlagsAndSubtiles) {
 	EXPECT_EQ(map->get_cell(6, 6), 1);
 }
 
+// An id that its 24 bits would turn into INVALID_CELL would make a cell
+// that is used yet reads as empty: refused, the cell as it was.
+TEST_F(TileMapTest, IdsThatWrapToAnEmptyCellAreRefused) {
+	const int ids[] = { 0xFFFFFF, 0x1FFFFFF, 0x7FFFFFFF, -0x1000001 };
+	for (int id : ids) {
+		map->clear();
+		EXPECT_REPORT(map->set_cell(3, 3, id), "Condition ' p_tile != INVALID_CELL && tile_map_id24(p_tile) == INVALID_CELL ' is true.");
+		EXPECT_EQ(map->get_used_cells().size(), 0) << id;
+		EXPECT_EQ(map->get_quadrant_map().size(), 0) << id;
+		map->set_cell(3, 3, 4);
+		EXPECT_REPORT(map->set_cell(3, 3, id, true), "Condition ' p_tile != INVALID_CELL && tile_map_id24(p_tile) == INVALID_CELL ' is true.");
+		EXPECT_EQ(map->get_cell(3, 3), 4) << id;
+		EXPECT_FALSE(map->is_cell_x_flipped(3, 3)) << id;
+	}
+	// Stored data naming such an id leaves that cell out.
+	PoolVector<int> data;
+	data.push_back(0x00030003);
+	data.push_back(0x1FFFFFFF);
+	data.push_back(0);
+	map->set("format", 1);
+	EXPECT_REPORT(map->set("tile_data", data), "Condition ' p_tile != INVALID_CELL && tile_map_id24(p_tile) == INVALID_CELL ' is true.");
+	EXPECT_EQ(map->get_used_cells().size(), 0);
+}
+
 TEST_F(TileMapTest, DictionaryAndVectorFormsSetCells) {
 	Dictionary data;
 	data["id"] = 1;
