@@ -1055,6 +1055,9 @@ Ref<ArrayMesh> SceneTree::get_debug_contact_mesh() {
 /* Timers */
 
 Ref<SceneTreeTimer> SceneTree::create_timer(float p_delay_sec, bool p_process_pause) {
+	// A time that is not a number never counts down below zero: such a
+	// timer would never fire.
+	FAIL_IF_V(Math::is_nan(p_delay_sec), Ref<SceneTreeTimer>());
 	Ref<SceneTreeTimer> stt;
 	stt.instance();
 	stt->set_pause_mode_process(p_process_pause);

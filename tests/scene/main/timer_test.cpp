@@ -8,6 +8,7 @@
 #include "support/test_os.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace tandu_test;
 
@@ -292,6 +293,43 @@ TEST_F(SceneTreeTimerTest, ZeroAndNegativeTimes) {
 	EXPECT_EQ(counter.names, std::vector<std::string>({ "negative" }));
 	tree->idle(0.01);
 	EXPECT_EQ(counter.names, std::vector<std::string>({ "negative", "zero" }));
+}
+
+// A time that is not a number could never run out: it is refused. An
+// infinite time is a timer that never fires, and minus infinity fires at the
+// first count, as any negative time does.
+TEST_F(SceneTreeTimerTest, NotANumberIsRefusedAndInfiniteTimesAreKept) {
+	struct Case {
+		const char *name;
+		float seconds;
+		bool refused;
+		int fired_after_frames; // Timeouts after three frames of a second.
+	};
+	const float infinity = std::numeric_limits<float>::infinity();
+	const Case cases[] = {
+		{ "not a number", std::numeric_limits<float>::quiet_NaN(), true, 0 },
+		{ "infinity", infinity, false, 0 },
+		{ "minus infinity", -infinity, false, 1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		counter.count = 0;
+		Ref<SceneTreeTimer> t;
+		::tandu_test::ReportCapture capture;
+		t = tree->create_timer(c.seconds);
+		if (c.refused) {
+			EXPECT_TRUE(t.is_null());
+			EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Condition ' Math::is_nan(p_delay_sec) ' is true. returned: Ref<SceneTreeTimer>()" });
+			continue;
+		}
+		ASSERT_TRUE(t.is_valid());
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+		t->connect("timeout", &counter, "on_timeout");
+		for (int i = 0; i < 3; i++) {
+			tree->idle(1);
+		}
+		EXPECT_EQ(counter.count, c.fired_after_frames);
+	}
 }
 
 TEST_F(SceneTreeTimerTest, PauseModeProcess) {
