@@ -1,6 +1,7 @@
 #include "core/object.h"
 
 #include "core/class_db.h"
+#include "core/connection_loss.h"
 #include "core/core_string_names.h"
 #include "core/message_queue.h"
 #include "core/reference.h"
@@ -124,7 +125,9 @@ Object::~Object() {
 	script_instance = nullptr;
 
 	// Outgoing connections: drop each slot's copy from its target's list.
-	// Nothing is called on the targets.
+	// Nothing is called on the targets here; those of a watched method hear
+	// of it once this object can no longer be found (ConnectionLoss).
+	Vector<ObjectID> lost_targets;
 	const StringName *S = nullptr;
 	while ((S = signal_map.next(nullptr))) {
 		StringName signal_name = *S;
@@ -132,6 +135,9 @@ Object::~Object() {
 		for (int i = 0; i < s->slot_map.size(); i++) {
 			Signal::Slot &slot = s->slot_map.getv(i);
 			slot.conn.target->connections.erase(slot.cE);
+			if (ConnectionLoss::is_watched(slot.conn.method)) {
+				lost_targets.push_back(slot.conn.target->get_instance_id());
+			}
 		}
 		signal_map.erase(signal_name);
 	}
@@ -152,6 +158,10 @@ Object::~Object() {
 	instance_id = 0;
 	predelete_state = 2;
 	deletions_on_thread++;
+
+	for (int i = 0; i < lost_targets.size(); i++) {
+		ConnectionLoss::tell(lost_targets[i]);
+	}
 
 	if (!ScriptServer::languages_finished) {
 		for (int i = 0; i < MAX_SCRIPT_INSTANCE_BINDINGS; i++) {

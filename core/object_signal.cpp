@@ -3,6 +3,7 @@
 #include "core/object.h"
 
 #include "core/class_db.h"
+#include "core/connection_loss.h"
 #include "core/core_string_names.h"
 #include "core/message_queue.h"
 #include "core/reference.h"
@@ -468,6 +469,8 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 		}
 	}
 
+	// Forced only while the target is being destroyed: it is not told.
+	const bool told = !p_force && ConnectionLoss::is_watched(p_to_method);
 	p_to_object->connections.erase(slot->cE);
 	s->slot_map.erase(target);
 	_mark_emissions(false);
@@ -476,6 +479,9 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 	// signals keep theirs.
 	if (s->slot_map.empty() && ClassDB::has_signal(get_class_name(), p_signal)) {
 		signal_map.erase(p_signal);
+	}
+	if (told) {
+		ConnectionLoss::tell(target._id);
 	}
 }
 
