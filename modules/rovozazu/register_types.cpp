@@ -1,6 +1,7 @@
 #include "modules/rovozazu/register_types.h"
 
 #include "core/class_db.h"
+#include "core/connection_loss.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/os/memory.h"
@@ -24,6 +25,7 @@ void register_rovozazu_types() {
 
 	script_language_tu = memnew(ROVozazuLanguage);
 	ScriptServer::register_language(script_language_tu);
+	ConnectionLoss::listen(&script_language_tu->signal_callback_name, &ROVozazuFunctionState::connection_lost);
 
 	resource_loader_tu.instance();
 	ResourceLoader::add_resource_format_loader(resource_loader_tu);
@@ -33,6 +35,7 @@ void register_rovozazu_types() {
 
 void unregister_rovozazu_types() {
 	if (script_language_tu) {
+		ConnectionLoss::stop_listening();
 		ScriptServer::unregister_language(script_language_tu);
 		memdelete(script_language_tu);
 		script_language_tu = nullptr;

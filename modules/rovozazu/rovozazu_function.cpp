@@ -3563,6 +3563,14 @@ ROVozazuFunctionState::~ROVozazuFunctionState() {
 	for (int i = 0; i < call_state.stack_size; i++) {
 		stack[i].~Variant();
 	}
+	// Nor will its chain complete. Those waiting on this very state hear of
+	// it as it goes (connection_lost); those waiting on the chain's first
+	// state, which may live on in their frames, are dropped here.
+	if (function && chain_head.is_valid()) {
+		Ref<ROVozazuFunctionState> head = chain_head;
+		chain_head = Ref<ROVozazuFunctionState>();
+		_drop_waiters(head.ptr());
+	}
 }
 
 bool ROVozazuFunctionState::is_valid(bool p_extended_check) const {
@@ -3608,8 +3616,40 @@ void ROVozazuFunctionState::_finish(const Variant &p_result) {
 
 void ROVozazuFunctionState::_refuse() {
 	REPORT_ERROR("Resumed function '" + String(function_name) + "' after yield, but its class or instance is gone.");
-	// What is let go of may hold the last other count of this state.
-	const Ref<ROVozazuFunctionState> keep = Ref<ROVozazuFunctionState>(this);
+	_let_go();
+}
+
+namespace {
+
+// States letting go, in turn: a state that lets go disconnects the calls
+// waiting on it, which then let go themselves; queued here, the chain does
+// not nest on the stack.
+thread_local Vector<Ref<ROVozazuFunctionState>> states_letting_go;
+thread_local bool states_letting_go_busy = false;
+
+} // namespace
+
+void ROVozazuFunctionState::_let_go() {
+	// Held while queued: what is let go of may hold the last other count.
+	states_letting_go.push_back(Ref<ROVozazuFunctionState>(this));
+	if (states_letting_go_busy) {
+		return;
+	}
+	states_letting_go_busy = true;
+	while (!states_letting_go.empty()) {
+		const int last = states_letting_go.size() - 1;
+		Ref<ROVozazuFunctionState> state = states_letting_go[last];
+		states_letting_go.remove(last);
+		state->_let_go_of_own();
+	}
+	states_letting_go_busy = false;
+}
+
+void ROVozazuFunctionState::_let_go_of_own() {
+	if (!function) {
+		// Queued twice, or continued meanwhile.
+		return;
+	}
 	function = nullptr;
 	// The frame is marked empty before its values go, as freeing one may
 	// run code that reaches this state.
@@ -3624,15 +3664,48 @@ void ROVozazuFunctionState::_refuse() {
 	call_state.resume_value = Variant();
 	call_state.script = Ref<ROVozazu>();
 	// The chain will never complete, so whoever waits for it waits for
-	// good: they are let go of too, as a waiter's frame may hold this state
-	// (a cycle that nothing else would break).
-	Ref<ROVozazuFunctionState> head = chain_head.is_valid() ? chain_head : keep;
+	// good: they are disconnected, and the calls among them let go in turn
+	// (connection_lost), as a waiter's frame may hold this state (a cycle
+	// that nothing else would break).
+	Ref<ROVozazuFunctionState> head = chain_head.is_valid() ? chain_head : Ref<ROVozazuFunctionState>(this);
 	chain_head = Ref<ROVozazuFunctionState>();
+	_drop_waiters(head.ptr());
+}
+
+void ROVozazuFunctionState::_drop_waiters(ROVozazuFunctionState *p_head) {
+	const StringName completed = StringName("completed");
 	List<Object::Connection> waiters;
-	head->get_signal_connection_list("completed", &waiters);
+	p_head->get_signal_connection_list(completed, &waiters);
+	// By id: dropping one waiter may free another.
+	Vector<Pair<ObjectID, StringName>> targets;
 	for (const List<Object::Connection>::Element *E = waiters.front(); E; E = E->next()) {
-		head->disconnect("completed", E->get().target, E->get().method);
+		targets.push_back(Pair<ObjectID, StringName>(E->get().target->get_instance_id(), E->get().method));
 	}
+	for (int i = 0; i < targets.size(); i++) {
+		Object *target = ObjectDB::get_instance(targets[i].first);
+		if (target && p_head->is_connected(completed, target, targets[i].second)) {
+			p_head->disconnect(completed, target, targets[i].second);
+		}
+	}
+}
+
+void ROVozazuFunctionState::connection_lost(ObjectID p_state) {
+	ROVozazuFunctionState *state = Object::cast_to<ROVozazuFunctionState>(ObjectDB::get_instance(p_state));
+	// A state whose last count went is being destroyed, and lets go itself;
+	// a running one has been continued already.
+	if (!state || state->reference_get_count() == 0 || !state->function || state->running) {
+		return;
+	}
+	// Another connection may still resume it.
+	const StringName &callback = ROVozazuLanguage::get_singleton()->signal_callback_name;
+	List<Object::Connection> incoming;
+	state->get_signals_connected_to_this(&incoming);
+	for (const List<Object::Connection>::Element *E = incoming.front(); E; E = E->next()) {
+		if (E->get().method == callback) {
+			return;
+		}
+	}
+	state->_let_go();
 }
 
 Variant ROVozazuFunctionState::_resume(const Variant &p_arg, Variant::CallError &r_err) {

@@ -295,6 +295,14 @@ class ROVozazuFunctionState : public Reference {
 	Variant _resume(const Variant &p_arg, Variant::CallError &r_err);
 	// The call cannot go on: reported, and all it held let go of.
 	void _refuse();
+	// The call will never go on: it lets go of all it held, and so does
+	// every call waiting for it to complete, one after the other rather than
+	// nested, however long the chain of waiters.
+	void _let_go();
+	// One state's part of _let_go.
+	void _let_go_of_own();
+	// Disconnects all that waits on the chain's first state to complete.
+	static void _drop_waiters(ROVozazuFunctionState *p_head);
 	void _finish(const Variant &p_result);
 
 protected:
@@ -303,6 +311,11 @@ protected:
 public:
 	// The function and the instance it ran on both still exist.
 	bool is_valid(bool p_extended_check = false) const;
+	// Told when a connection to _signal_callback of the state with that id
+	// went without its signal (ConnectionLoss). A call that waited on it and
+	// no other can never go on: it lets go, without a report. A resume by
+	// hand later is refused as for a used state.
+	static void connection_lost(ObjectID p_state);
 	Variant resume(const Variant &p_arg = Variant());
 
 	ROVozazuFunctionState();

@@ -68,6 +68,9 @@ public:
 	const StringName init_name = StringName("_init");
 	const StringName process_name = StringName("_process");
 	const StringName physics_process_name = StringName("_physics_process");
+	// What a yield on a signal connects to: the connections whose loss a
+	// suspended call hears of (ConnectionLoss).
+	const StringName signal_callback_name = StringName("_signal_callback");
 
 	static ROVozazuLanguage *get_singleton() { return singleton; }
 	Mutex *get_lock() const { return lock; }

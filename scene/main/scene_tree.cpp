@@ -7,6 +7,7 @@
 #include "core/os/input.h"
 #include "core/os/keyboard.h"
 #include "core/os/os.h"
+#include "core/pair.h"
 #include "core/pool_vector.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
@@ -1066,6 +1067,26 @@ Ref<SceneTreeTimer> SceneTree::create_timer(float p_delay_sec, bool p_process_pa
 	return stt;
 }
 
+void SceneTree::_drop_timer_listeners() {
+	const StringName timeout = StringName("timeout");
+	for (List<Ref<SceneTreeTimer>>::Element *E = timers.front(); E; E = E->next()) {
+		List<Object::Connection> listeners;
+		E->get()->get_signal_connection_list(timeout, &listeners);
+		// By id: dropping one listener may free another.
+		Vector<Pair<ObjectID, StringName>> targets;
+		for (const List<Object::Connection>::Element *L = listeners.front(); L; L = L->next()) {
+			targets.push_back(Pair<ObjectID, StringName>(L->get().target->get_instance_id(), L->get().method));
+		}
+		for (int i = 0; i < targets.size(); i++) {
+			Object *target = ObjectDB::get_instance(targets[i].first);
+			if (target && E->get()->is_connected(timeout, target, targets[i].second)) {
+				E->get()->disconnect(timeout, target, targets[i].second);
+			}
+		}
+	}
+	timers.clear();
+}
+
 /* Networking */
 
 void SceneTree::set_multiplayer(const Ref<MultiplayerAPI> &p_multiplayer) {
@@ -1380,6 +1401,7 @@ SceneTree::~SceneTree() {
 		}
 	}
 	pending_scenes.clear();
+	_drop_timer_listeners();
 	if (singleton == this) {
 		singleton = nullptr;
 		// The newest tree gave the debugger its dump hook along with the

@@ -170,6 +170,10 @@ private:
 
 	void _call_idle_callbacks();
 	void _process_timers(float p_delta);
+	// At the tree's end: the timers still counting never time out, so what
+	// waits on one is disconnected (a call suspended on a timer holds the
+	// timer, and the timer's connection the call, for good otherwise).
+	void _drop_timer_listeners();
 
 	Ref<Material> _make_debug_material(const Color &p_color) const;
 

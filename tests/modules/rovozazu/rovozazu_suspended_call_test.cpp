@@ -3,11 +3,17 @@
 #include "modules/rovozazu/rovozazu.h"
 #include "modules/rovozazu/rovozazu_function.h"
 #include "modules/rovozazu/rovozazu_language.h"
+#include "scene/main/node.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/scene_tree_timer.h"
+#include "scene/main/viewport.h"
+#include "scene/scene_test_util.h"
 
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,6 +26,8 @@ namespace suspended_call_test {
 class ROVozazuSuspendedCall : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
+		// Before the language starts, so that it knows the node classes.
+		::tandu_test::ensure_scene_types();
 		register_rovozazu_types();
 		ROVozazuLanguage::get_singleton()->init();
 	}
@@ -310,6 +318,165 @@ TEST_F(ROVozazuSuspendedCall, AChainOfSuspendedCallsEndsCleanlyWhereAnInstanceWe
 			memdelete(o);
 		}
 		memdelete(emitter);
+	}
+}
+
+// A call waiting on a signal can only go on by that signal. Once its
+// connection goes without the signal (the emitter freed, or the connection
+// taken off), the state lets go of all it held at once (its frame, the
+// script), and so does every call waiting on it to complete; a resume by
+// hand afterwards is refused as for a state already used. A waiter and the
+// call it waits on hold each other, so without this neither would ever go.
+TEST_F(ROVozazuSuspendedCall, ACallWhoseSignalCanNoLongerComeLetsGoOfWhatItHeld) {
+	enum Shape {
+		LONE, // wait(): waits on the emitter.
+		CHAIN, // a(): waits on b(), which waits on the emitter.
+		CHAIN_WENT_ON, // a() on b(), which went on once and waits on a second emitter.
+	};
+	enum Gone {
+		EMITTER_FREED,
+		DISCONNECTED, // The emitter's connections to the state taken off by hand.
+	};
+	struct Case {
+		const char *name;
+		Shape shape;
+		Gone gone;
+		bool state_kept; // The test still holds the first state when the signal goes.
+	};
+	const Case cases[] = {
+		{ "a lone call, its emitter freed", LONE, EMITTER_FREED, true },
+		{ "a lone call, disconnected", LONE, DISCONNECTED, true },
+		{ "a chain, the waited call's emitter freed", CHAIN, EMITTER_FREED, true },
+		{ "a chain left to itself, the waited call's emitter freed", CHAIN, EMITTER_FREED, false },
+		{ "a chain left to itself, the waited call disconnected", CHAIN, DISCONNECTED, false },
+		{ "a chain whose waited call went on once, its second emitter freed", CHAIN_WENT_ON, EMITTER_FREED, true },
+		{ "a chain left to itself whose waited call went on once, its second emitter freed", CHAIN_WENT_ON, EMITTER_FREED, false },
+	};
+	const char *source = "extends Object\n"
+						 "func wait(emitter, token):\n\tyield(emitter, \"hit\")\n\tprint(\"wait goes on\")\n"
+						 "func a(first, second, token):\n\tvar r = yield(b(first, second), \"completed\")\n\tprint(\"a got \", r)\n\treturn r\n"
+						 "func b(first, second):\n\tyield(first, \"hit\")\n\tif second:\n\t\tyield(second, \"hit\")\n\tprint(\"b goes on\")\n\treturn 4\n";
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		::tandu_test::ReportCapture capture;
+		Object *first = make_emitter();
+		Object *second = c.shape == CHAIN_WENT_ON ? make_emitter() : nullptr;
+		Object *obj = scripted_object(source);
+		ASSERT_TRUE(obj);
+		Ref<Reference> token;
+		token.instance();
+		Variant state = c.shape == LONE ? call_on(obj, "wait", { first, token }) : call_on(obj, "a", { first, second ? Variant(second) : Variant(), token });
+		ASSERT_TRUE(Object::cast_to<ROVozazuFunctionState>(state));
+		EXPECT_EQ(token->reference_get_count(), 2);
+		Object *gone = first;
+		if (c.shape == CHAIN_WENT_ON) {
+			first->emit_signal("hit");
+			gone = second;
+		}
+		EXPECT_EQ(token->reference_get_count(), 2);
+		if (!c.state_kept) {
+			state = Variant();
+		}
+		if (c.gone == EMITTER_FREED) {
+			memdelete(gone);
+			if (gone == first) {
+				first = nullptr;
+			} else {
+				second = nullptr;
+			}
+		} else {
+			List<Object::Connection> connections;
+			gone->get_signal_connection_list("hit", &connections);
+			ASSERT_EQ(connections.size(), 1);
+			gone->disconnect("hit", connections.front()->get().target, connections.front()->get().method);
+		}
+		// Nothing ran on, and nothing the calls held is kept.
+		EXPECT_EQ(capture.printed, "");
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+		EXPECT_EQ(token->reference_get_count(), 1);
+		if (c.state_kept) {
+			EXPECT_FALSE(state_valid(state));
+			EXPECT_EQ(state.call("resume"), Variant());
+			EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Condition ' !function ' is true. returned: Variant()" });
+			EXPECT_EQ(capture.printed, "");
+		}
+		state = Variant();
+		EXPECT_EQ(token->reference_get_count(), 1);
+		memdelete(obj);
+		if (first) {
+			memdelete(first);
+		}
+		if (second) {
+			memdelete(second);
+		}
+	}
+}
+
+// A call waiting on the scene tree (one of its timers, or one of its own
+// signals) waits for good once the tree goes: a timer the tree no longer
+// counts never times out. With the tree, such a call lets go of its frame
+// and its script, and so does a call waiting on it; nothing of it runs.
+TEST_F(ROVozazuSuspendedCall, ACallWaitingOnTheTreeLetsGoWhenTheTreeGoes) {
+	struct Case {
+		const char *name;
+		const char *call;
+		double seconds;
+	};
+	const double infinity = std::numeric_limits<double>::infinity();
+	const Case cases[] = {
+		{ "a timer that never fires", "wait_timer", infinity },
+		{ "a timer still counting", "wait_timer", 1000 },
+		{ "a call waiting on a timer that never fires", "wait_chain", infinity },
+		{ "a call waiting on a timer still counting", "wait_chain", 1000 },
+		{ "a tree signal", "wait_signal", 0 },
+		{ "a call waiting on a tree signal", "wait_signal_chain", 0 },
+	};
+	const char *source = "extends Node\n"
+						 "func wait_timer(seconds, token):\n\tyield(get_tree().create_timer(seconds), \"timeout\")\n\tprint(\"timer went\")\n"
+						 "func wait_chain(seconds, token):\n\tyield(wait_timer(seconds, null), \"completed\")\n\tprint(\"chain went\")\n"
+						 "func wait_signal(seconds, token):\n\tyield(get_tree(), \"connected_to_server\")\n\tprint(\"signal went\")\n"
+						 "func wait_signal_chain(seconds, token):\n\tyield(wait_signal(seconds, null), \"completed\")\n\tprint(\"chain went\")\n";
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		::tandu_test::ReportCapture capture;
+		SceneTree *tree = memnew(SceneTree);
+		tree->init();
+		ObjectID script_id = 0;
+		ObjectID timer_id = 0;
+		Ref<Reference> token;
+		token.instance();
+		{
+			Ref<ROVozazu> script = compiled_script(source);
+			ASSERT_TRUE(script.is_valid());
+			script_id = script->get_instance_id();
+			Node *node = memnew(Node);
+			node->set_script(script.get_ref_ptr());
+			tree->get_root()->add_child(node);
+			Variant state = call_on(node, c.call, { c.seconds, token });
+			ASSERT_TRUE(Object::cast_to<ROVozazuFunctionState>(state));
+			List<Object::Connection> waits;
+			Object::cast_to<ROVozazuFunctionState>(state)->get_signals_connected_to_this(&waits);
+			ASSERT_EQ(waits.size(), 1);
+			if (Object::cast_to<SceneTreeTimer>(waits.front()->get().source)) {
+				timer_id = waits.front()->get().source->get_instance_id();
+			}
+		}
+		for (int i = 0; i < 3; i++) {
+			tree->iteration(0.25);
+			tree->idle(0.25);
+		}
+		EXPECT_EQ(capture.printed, "");
+		EXPECT_EQ(token->reference_get_count(), 2);
+		tree->finish();
+		memdelete(tree);
+		MessageQueue::get_singleton()->flush();
+		EXPECT_EQ(capture.printed, "");
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+		EXPECT_EQ(token->reference_get_count(), 1);
+		EXPECT_EQ(ObjectDB::get_instance(script_id), nullptr);
+		if (timer_id) {
+			EXPECT_EQ(ObjectDB::get_instance(timer_id), nullptr);
+		}
 	}
 }
 
