@@ -130,7 +130,7 @@ Error DirAccess::_erase_recursive(DirAccess *da) {
 	String n = da->get_next();
 	while (n != String()) {
 		if (n != "." && n != "..") {
-			if (da->current_is_dir()) {
+			if (da->current_is_dir() && !da->current_is_link()) {
 				dirs.push_back(n);
 			} else {
 				files.push_back(n);

@@ -45,6 +45,11 @@ protected:
 	String fix_path(String p_path) const;
 	AccessType get_access_type() const { return _access_type; }
 
+	// Whether the entry last listed is a symbolic link. Erasing removes a
+	// link as an entry and never walks through it, so nothing it leads to
+	// is lost; back-ends without links keep the answer false.
+	virtual bool current_is_link() const { return false; }
+
 public:
 	virtual Error list_dir_begin() = 0;
 	// The next name, with whether it is a directory; "" at the end.

@@ -46,6 +46,17 @@ bool DirAccessUnix::_is_inside_root(const String &p_arg, const String &p_physica
 	return path_is_inside_root(p_physical, _get_root_path());
 }
 
+bool DirAccessUnix::_entry_is_inside_root(const String &p_arg, const String &p_physical) const {
+	const int slash = p_physical.rfind("/");
+	const String name = p_physical.substr(slash + 1, p_physical.length());
+	if (name == "" || name == "." || name == "..") {
+		return _is_inside_root(p_arg, p_physical);
+	}
+	// The entry lives in its directory, whatever a link there leads to.
+	const String parent = slash < 0 ? String() : (slash == 0 ? String("/") : p_physical.substr(0, slash));
+	return _is_inside_root(p_arg, parent);
+}
+
 Error DirAccessUnix::list_dir_begin() {
 	list_dir_end();
 
@@ -121,10 +132,17 @@ String DirAccessUnix::get_next() {
 	String fname = fix_unicode_name(entry->d_name);
 
 	// The status, following links, decides: a link to a directory counts as
-	// a directory, an entry whose status cannot be read as a file.
-	String f = current_dir.plus_file(fname);
+	// a directory, an entry whose status cannot be read as a file. Only a
+	// link needs the second look-up.
+	const CharString f = current_dir.plus_file(fname).utf8();
 	struct stat flags;
-	_cisdir = stat(f.utf8().get_data(), &flags) == 0 && S_ISDIR(flags.st_mode);
+	const bool listed = lstat(f.get_data(), &flags) == 0;
+	_cislink = listed && S_ISLNK(flags.st_mode);
+	if (_cislink) {
+		_cisdir = stat(f.get_data(), &flags) == 0 && S_ISDIR(flags.st_mode);
+	} else {
+		_cisdir = listed && S_ISDIR(flags.st_mode);
+	}
 	_cishidden = fname != "." && fname != ".." && fname.begins_with(".");
 	return fname;
 }
@@ -137,12 +155,17 @@ bool DirAccessUnix::current_is_hidden() const {
 	return _cishidden;
 }
 
+bool DirAccessUnix::current_is_link() const {
+	return _cislink;
+}
+
 void DirAccessUnix::list_dir_end() {
 	if (dir_stream) {
 		closedir(dir_stream);
 	}
 	dir_stream = nullptr;
 	_cisdir = false;
+	_cislink = false;
 }
 
 // The home directory, then every local directory bookmarked in the desktop
@@ -293,7 +316,7 @@ Error DirAccessUnix::rename(String p_path, String p_new_path) {
 	}
 	p_new_path = fix_path(p_new_path);
 
-	if (!_is_inside_root(arg, p_path) || !_is_inside_root(new_arg, p_new_path)) {
+	if (!_entry_is_inside_root(arg, p_path) || !_entry_is_inside_root(new_arg, p_new_path)) {
 		return ERR_FILE_NO_PERMISSION;
 	}
 
@@ -306,7 +329,7 @@ Error DirAccessUnix::remove(String p_path) {
 		p_path = get_current_dir().plus_file(p_path);
 	}
 	p_path = fix_path(p_path);
-	if (!_is_inside_root(arg, p_path)) {
+	if (!_entry_is_inside_root(arg, p_path)) {
 		return ERR_FILE_NO_PERMISSION;
 	}
 

@@ -22,11 +22,16 @@ class DirAccessUnix : public DirAccess {
 	// False when an argument of this accessor's tree would reach outside its
 	// root; physical absolute paths are the caller's own choice.
 	bool _is_inside_root(const String &p_arg, const String &p_physical) const;
+	// The same for the entry a path names itself, as removing and renaming
+	// act on it: a link in the root is judged by where it stands, not by
+	// where it leads.
+	bool _entry_is_inside_root(const String &p_arg, const String &p_physical) const;
 
 protected:
 	String current_dir;
 	bool _cisdir = false;
 	bool _cishidden = false;
+	bool _cislink = false;
 
 	// Turns a listed name (bytes) into text.
 	virtual String fix_unicode_name(const char *p_name) const { return String::utf8(p_name); }
@@ -37,6 +42,7 @@ public:
 	String get_next() override;
 	bool current_is_dir() const override;
 	bool current_is_hidden() const override;
+	bool current_is_link() const override;
 
 	void list_dir_end() override;
 

@@ -227,6 +227,47 @@ TEST_F(DirAccessTest, EraseContentsRecursive) {
 	EXPECT_EQ(u8(da->get_current_dir()), dir.file("t"));
 }
 
+// Erasing removes the links in the tree as entries and never walks through
+// them: what they lead to, outside the tree or inside it, is left whole, and
+// a link leading out of user:// does not stop the erase.
+TEST_F(DirAccessTest, EraseContentsRemovesLinksWithoutWalkingThem) {
+	struct Case {
+		const char *name;
+		bool user_tree;
+	};
+	const Case cases[] = {
+		{ "plain", false },
+		{ "user", true },
+	};
+	for (const Case &c : cases) {
+		const std::string root = dir.file(c.name);
+		for (const char *sub : { "", "/user", "/user/keep", "/user/t", "/user/t/sub", "/other" }) {
+			ASSERT_EQ(mkdir((root + sub).c_str(), 0700), 0) << c.name << sub;
+		}
+		dir.write(std::string(c.name) + "/other/secret", "outside");
+		dir.write(std::string(c.name) + "/user/keep/kept", "inside");
+		dir.write(std::string(c.name) + "/user/t/sub/f", "x");
+		const std::string t = root + "/user/t";
+		ASSERT_EQ(symlink((root + "/other").c_str(), (t + "/out_dir").c_str()), 0);
+		ASSERT_EQ(symlink((root + "/other/secret").c_str(), (t + "/out_file").c_str()), 0);
+		ASSERT_EQ(symlink((root + "/user/keep").c_str(), (t + "/in_dir").c_str()), 0);
+		ASSERT_EQ(symlink((root + "/nowhere").c_str(), (t + "/dangling").c_str()), 0);
+
+		UserDataDirScope user(root + "/user");
+		DirScope da(DirAccess::open(c.user_tree ? String("user://t") : str(t)));
+		ASSERT_TRUE(da.da) << c.name;
+		EXPECT_EQ(da->erase_contents_recursive(), OK) << c.name;
+
+		for (const char *gone : { "sub", "out_dir", "out_file", "in_dir", "dangling" }) {
+			struct stat st;
+			EXPECT_NE(lstat((t + "/" + gone).c_str(), &st), 0) << c.name << ": " << gone;
+		}
+		EXPECT_TRUE(exists(t)) << c.name;
+		EXPECT_EQ(read_file(root + "/other/secret"), "outside") << c.name;
+		EXPECT_EQ(read_file(root + "/user/keep/kept"), "inside") << c.name;
+	}
+}
+
 TEST_F(DirAccessTest, DirChangerComesBack) {
 	ASSERT_EQ(mkdir(dir.file("in").c_str(), 0700), 0);
 	DirScope da(DirAccess::open(str(dir.path())));

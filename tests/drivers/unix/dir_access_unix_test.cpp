@@ -310,4 +310,39 @@ TEST_F(DirRootTest, OperationsOutsideTheRootAreRefused) {
 	EXPECT_EQ(da->make_dir(str(dir.file("other/plain"))), OK);
 }
 
+// A link standing in the root is an entry of the root: it is renamed and
+// removed itself, whatever it leads to, and what it leads to is untouched.
+TEST_F(DirRootTest, LinksInTheRootAreMovedAndRemovedThemselves) {
+	UserDataDirScope user(dir.file("user"));
+	DirScope da(DirAccess::create(DirAccess::ACCESS_USERDATA));
+	ASSERT_EQ(da->change_dir("user://"), OK);
+
+	struct Case {
+		const char *from;
+		const char *to;
+		Error renamed;
+		Error removed; // Of what then stands at `to`, or at `from`.
+	};
+	const Case cases[] = {
+		{ "user://out", "user://out_moved", OK, OK },
+		{ "user://in", "user://sub/in_moved", OK, OK },
+		{ "out", "user://../out_moved", ERR_FILE_NO_PERMISSION, OK },
+		{ "user://in", "user://out/in_moved", ERR_FILE_NO_PERMISSION, OK },
+	};
+	for (const Case &c : cases) {
+		// The links anew: each case moves or removes one.
+		for (const char *name : { "user/out", "user/in", "user/out_moved", "user/sub/in_moved" }) {
+			unlink(dir.file(name).c_str());
+		}
+		ASSERT_EQ(symlink(dir.file("other").c_str(), dir.file("user/out").c_str()), 0);
+		ASSERT_EQ(symlink(dir.file("user/sub").c_str(), dir.file("user/in").c_str()), 0);
+		EXPECT_EQ(da->rename(c.from, c.to), c.renamed) << c.from << " -> " << c.to;
+		EXPECT_EQ(da->remove(c.renamed == OK ? c.to : c.from), c.removed) << c.from << " -> " << c.to;
+		EXPECT_EQ(read_file(dir.file("other/secret")), "outside") << c.from;
+		EXPECT_TRUE(exists(dir.file("user/sub"))) << c.from;
+		EXPECT_FALSE(exists(dir.file("out_moved"))) << c.from;
+		EXPECT_FALSE(exists(dir.file("other/in_moved"))) << c.from;
+	}
+}
+
 } // namespace
