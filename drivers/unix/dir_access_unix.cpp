@@ -75,7 +75,7 @@ bool DirAccessUnix::file_exists(String p_file) {
 		p_file = current_dir.plus_file(p_file);
 	}
 	p_file = fix_path(p_file);
-	if (!_is_inside_root(arg, p_file)) {
+	if (path_holds_nul(arg) || !_is_inside_root(arg, p_file)) {
 		return false;
 	}
 
@@ -92,7 +92,7 @@ bool DirAccessUnix::dir_exists(String p_dir) {
 		p_dir = get_current_dir().plus_file(p_dir);
 	}
 	p_dir = fix_path(p_dir);
-	if (!_is_inside_root(arg, p_dir)) {
+	if (path_holds_nul(arg) || !_is_inside_root(arg, p_dir)) {
 		return false;
 	}
 
@@ -107,7 +107,7 @@ uint64_t DirAccessUnix::get_modified_time(String p_file) {
 		p_file = current_dir.plus_file(p_file);
 	}
 	p_file = fix_path(p_file);
-	if (!_is_inside_root(arg, p_file)) {
+	if (path_holds_nul(arg) || !_is_inside_root(arg, p_file)) {
 		return 0;
 	}
 
@@ -230,6 +230,9 @@ Error DirAccessUnix::make_dir(String p_dir) {
 		p_dir = get_current_dir().plus_file(p_dir);
 	}
 	p_dir = fix_path(p_dir);
+	if (path_holds_nul(arg)) {
+		return ERR_FILE_BAD_PATH;
+	}
 	if (!_is_inside_root(arg, p_dir)) {
 		return ERR_FILE_NO_PERMISSION;
 	}
@@ -246,6 +249,9 @@ Error DirAccessUnix::make_dir(String p_dir) {
 Error DirAccessUnix::change_dir(String p_dir) {
 	GlobalLockScope lock;
 
+	if (path_holds_nul(p_dir)) {
+		return ERR_INVALID_PARAMETER; // The system would enter another directory.
+	}
 	p_dir = fix_path(p_dir);
 
 	char real_current_dir_name[CWD_BUFFER_SIZE];
@@ -316,6 +322,9 @@ Error DirAccessUnix::rename(String p_path, String p_new_path) {
 	}
 	p_new_path = fix_path(p_new_path);
 
+	if (path_holds_nul(arg) || path_holds_nul(new_arg)) {
+		return ERR_FILE_BAD_PATH;
+	}
 	if (!_entry_is_inside_root(arg, p_path) || !_entry_is_inside_root(new_arg, p_new_path)) {
 		return ERR_FILE_NO_PERMISSION;
 	}
@@ -329,6 +338,9 @@ Error DirAccessUnix::remove(String p_path) {
 		p_path = get_current_dir().plus_file(p_path);
 	}
 	p_path = fix_path(p_path);
+	if (path_holds_nul(arg)) {
+		return ERR_FILE_BAD_PATH;
+	}
 	if (!_entry_is_inside_root(arg, p_path)) {
 		return ERR_FILE_NO_PERMISSION;
 	}

@@ -54,6 +54,9 @@ Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
 		return ERR_INVALID_PARAMETER;
 	}
 
+	if (path_holds_nul(p_path)) {
+		return ERR_FILE_BAD_PATH;
+	}
 	if (!_is_inside_root(p_path, path)) {
 		return ERR_FILE_NO_PERMISSION;
 	}
@@ -267,7 +270,7 @@ void FileAccessUnix::store_buffer(const uint8_t *p_src, int p_length) {
 
 bool FileAccessUnix::file_exists(const String &p_path) {
 	String filename = fix_path(p_path);
-	if (!_is_inside_root(p_path, filename)) {
+	if (path_holds_nul(p_path) || !_is_inside_root(p_path, filename)) {
 		return false;
 	}
 
@@ -293,7 +296,7 @@ bool FileAccessUnix::_side_file_may_exist(const String &p_path) {
 
 uint64_t FileAccessUnix::_get_modified_time(const String &p_file) {
 	String file = fix_path(p_file);
-	if (!_is_inside_root(p_file, file)) {
+	if (path_holds_nul(p_file) || !_is_inside_root(p_file, file)) {
 		return 0;
 	}
 
@@ -306,6 +309,9 @@ uint64_t FileAccessUnix::_get_modified_time(const String &p_file) {
 
 Error FileAccessUnix::_chmod(const String &p_path, int p_mod) {
 	String file = fix_path(p_path);
+	if (path_holds_nul(p_path)) {
+		return ERR_FILE_BAD_PATH;
+	}
 	if (!_is_inside_root(p_path, file)) {
 		return ERR_FILE_NO_PERMISSION;
 	}

@@ -236,6 +236,16 @@ bool path_is_inside_root(const String &p_path, const String &p_root) {
 	return path_is_below(path, root);
 }
 
+bool path_holds_nul(const String &p_path) {
+	const int length = p_path.length();
+	for (int i = 0; i < length; i++) {
+		if (p_path[i] == 0) {
+			return true;
+		}
+	}
+	return false;
+}
+
 void path_confinement_forget_roots() {
 	RootCache &cache = _root_cache();
 	std::lock_guard<std::mutex> hold(cache.lock);

@@ -25,5 +25,10 @@ bool path_is_below(const String &p_path, const String &p_root);
 // the root resolved afresh.
 bool path_is_inside_root(const String &p_path, const String &p_root);
 
+// Whether a path holds a NUL character. The operating system reads a path
+// only up to one, so such a path names another file than the one given
+// ("save.cfg" for "save.cfg\0.png"): callers refuse it.
+bool path_holds_nul(const String &p_path);
+
 // Forgets the remembered roots.
 void path_confinement_forget_roots();

@@ -345,4 +345,39 @@ TEST_F(DirRootTest, LinksInTheRootAreMovedAndRemovedThemselves) {
 	}
 }
 
+// A path with a NUL character in it: the operating system would read it only
+// up to the NUL, another entry than the one named. Every operation refuses it
+// and nothing is touched, in user:// and on plain paths alike.
+TEST_F(DirRootTest, PathsHoldingANulCharacterAreRefused) {
+	dir.write("user/file", "f");
+	UserDataDirScope user(dir.file("user"));
+	for (bool user_tree : { false, true }) {
+		const std::string base = user_tree ? "user://" : dir.file("user") + "/";
+		auto with_nul = [&](const char *p_before, const char *p_after) {
+			String path = str(base + p_before);
+			path += CharType(0);
+			path += p_after;
+			return path;
+		};
+		DirScope da(DirAccess::create(user_tree ? DirAccess::ACCESS_USERDATA : DirAccess::ACCESS_FILESYSTEM));
+		ASSERT_EQ(da->change_dir(str(base)), OK);
+		const String start = da->get_current_dir();
+
+		EXPECT_EQ(da->make_dir(with_nul("made", "/x")), ERR_FILE_BAD_PATH) << base;
+		EXPECT_EQ(da->remove(with_nul("sub", "/x")), ERR_FILE_BAD_PATH) << base;
+		EXPECT_EQ(da->remove(with_nul("file", ".png")), ERR_FILE_BAD_PATH) << base;
+		EXPECT_EQ(da->rename(with_nul("sub", "/x"), str(base + "moved")), ERR_FILE_BAD_PATH) << base;
+		EXPECT_EQ(da->rename(str(base + "file"), with_nul("moved", ".png")), ERR_FILE_BAD_PATH) << base;
+		EXPECT_FALSE(da->file_exists(with_nul("file", ".png"))) << base;
+		EXPECT_FALSE(da->dir_exists(with_nul("sub", "/x"))) << base;
+		EXPECT_EQ(da->change_dir(with_nul("sub", "/x")), ERR_INVALID_PARAMETER) << base;
+		EXPECT_EQ(u8(da->get_current_dir()), u8(start)) << base;
+
+		EXPECT_FALSE(exists(dir.file("user/made"))) << base;
+		EXPECT_FALSE(exists(dir.file("user/moved"))) << base;
+		EXPECT_TRUE(exists(dir.file("user/sub"))) << base;
+		EXPECT_EQ(read_file(dir.file("user/file")), "f") << base;
+	}
+}
+
 } // namespace

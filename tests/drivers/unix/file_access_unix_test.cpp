@@ -48,6 +48,42 @@ TEST_F(FileAccessUnixTest, OpenRefusesWhatIsNoRegularFile) {
 	memdelete(f);
 }
 
+// A path with a NUL character in it: the operating system would read it only
+// up to the NUL and so reach another file than the one named ("kept" for
+// "kept\0.png"). Every operation refuses it and nothing is touched.
+TEST_F(FileAccessUnixTest, PathsHoldingANulCharacterAreRefused) {
+	dir.write("kept", "kept");
+	UserDataDirScope user(dir.path());
+	const std::pair<std::string, std::string> cases[] = {
+		{ dir.file("kept"), ".png" },
+		{ "user://kept", ".png" },
+		{ "user://kept", "" },
+		{ "user://made", "/../kept" },
+	};
+	for (const auto &c : cases) {
+		String path = str(c.first);
+		path += CharType(0);
+		path += str(c.second);
+		const std::string name = c.first + "\\0" + c.second;
+		for (int mode : { FileAccess::READ, FileAccess::WRITE, FileAccess::READ_WRITE, FileAccess::WRITE_READ }) {
+			Error err = OK;
+			EXPECT_EQ(FileAccess::open(path, mode, &err), nullptr) << name << " mode " << mode;
+			EXPECT_EQ(err, ERR_FILE_BAD_PATH) << name << " mode " << mode;
+		}
+		EXPECT_FALSE(FileAccess::exists(path)) << name;
+		EXPECT_EQ(FileAccess::get_modified_time(path), 0u) << name;
+		FileAccess *f = FileAccess::create_for_path(path);
+		EXPECT_FALSE(f->file_exists(path)) << name;
+		EXPECT_EQ(f->_chmod(path, 0), ERR_FILE_BAD_PATH) << name;
+		memdelete(f);
+	}
+	EXPECT_EQ(read_file(dir.file("kept")), "kept");
+	struct stat st;
+	ASSERT_EQ(stat(dir.file("kept").c_str(), &st), 0);
+	EXPECT_NE(st.st_mode & 0777, 0u);
+	EXPECT_NE(access(dir.file("made").c_str(), F_OK), 0);
+}
+
 // A sparse file of 5 GiB: its length and its last bytes are reached through
 // 64-bit positions on every host, 32-bit x86 included.
 TEST_F(FileAccessUnixTest, FilesPastFourGibibytesAreReadAtTheirEnd) {
