@@ -23,6 +23,25 @@ static PackedData::PathMD5 _path_md5(const String &p_path) {
 	return PackedData::PathMD5(p_path.md5_buffer());
 }
 
+// Whether a packed path names a res:// file plainly, so that the tree may
+// list it: its parts hold no "", "." or ".." (an empty name would end every
+// listing of its directory, "." and ".." make a walk climb where it stands)
+// and no backslash (listed under a name that does not open it).
+static bool _is_listable(const String &p_path) {
+	if (!p_path.begins_with("res://") || p_path.find("\\") != -1) {
+		return false;
+	}
+	const Vector<String> parts = p_path.substr(6, p_path.length()).split("/");
+	for (int i = 0; i < parts.size(); i++) {
+		const String &part = parts[i];
+		// The last part is the file name: empty for a directory entry.
+		if ((part == "" && i < parts.size() - 1) || part == "." || part == "..") {
+			return false;
+		}
+	}
+	return true;
+}
+
 void PackedData::add_path(const String &p_pkg_path, const String &p_path, uint64_t p_ofs, uint64_t p_size, const uint8_t *p_md5, PackSource *p_src) {
 	PathMD5 pmd5 = _path_md5(p_path);
 	bool exists = files.has(pmd5);
@@ -37,6 +56,10 @@ void PackedData::add_path(const String &p_pkg_path, const String &p_path, uint64
 
 	if (exists) {
 		return; // The tree holds the path already.
+	}
+
+	if (!_is_listable(p_path)) {
+		return; // Opened by its exact text, never listed.
 	}
 
 	PackedDir *cd = root;

@@ -477,4 +477,35 @@ TEST_F(PackTest, DirectoryTree) {
 	memdelete(da);
 }
 
+// Paths that name no res:// file plainly (absolute, of another root, with
+// empty, "." or ".." parts) are served by their exact text but kept out of
+// the listing: as directories named "", "." or "..", the empty name ended
+// the listing of where they stood, hiding every file beside them.
+TEST_F(PackTest, OddPathsStayOutOfTheListing) {
+	ASSERT_EQ(packs->add_pack(write("odd.pck", make_pack({
+	                                               { "res://a/kept.txt", "kept" },
+	                                               { "/abs/x.txt", "abs" },
+	                                               { "res:///y.txt", "y" },
+	                                               { "res://a//z.txt", "z" },
+	                                               { "res://a/./w.txt", "w" },
+	                                               { "res://../up.txt", "up" },
+	                                               { "res://a/../v.txt", "v" },
+	                                               { "res://a/..", "dd" },
+	                                               { "res://a/.", "d" },
+	                                               { "user://u.txt", "u" },
+	                                               { "plain.txt", "p" },
+	                                               { "res://a\\s.txt", "s" },
+	                                               { "res://b.txt", "b" },
+	                                               { "res://c/", "" },
+	                                           }))),
+	          OK);
+	DirAccessPack da;
+	EXPECT_EQ(list(&da), (std::vector<std::string>{ "a/", "c/", "b.txt" }));
+	ASSERT_EQ(da.change_dir("a"), OK);
+	EXPECT_EQ(list(&da), (std::vector<std::string>{ "kept.txt" }));
+	EXPECT_EQ(read_all("res://a//z.txt"), "z");
+	EXPECT_EQ(read_all("res://../up.txt"), "up");
+	EXPECT_EQ(read_all("res://a/kept.txt"), "kept");
+}
+
 } // namespace
