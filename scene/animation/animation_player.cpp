@@ -164,6 +164,7 @@ Error AnimationPlayer::add_animation(const StringName &p_name, const Ref<Animati
 		ad.animation = p_animation;
 		ad.name = p_name;
 		animation_set[p_name] = ad;
+		library_version++;
 	}
 
 	_ref_anim(p_animation);
@@ -581,6 +582,7 @@ void AnimationPlayer::_node_removed(Node *p_node) {
 }
 
 void AnimationPlayer::clear_caches() {
+	library_version++;
 	if (pass_depth > 0) {
 		// Carried out after the write-back of the outermost pass.
 		caches_clear_pending = true;

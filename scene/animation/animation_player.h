@@ -174,6 +174,10 @@ private:
 	// Requests made while a pass ran, carried out when the outermost ends.
 	bool caches_clear_pending = false;
 	bool blends_clear_pending = false;
+	// Moves whenever an animation is added or the caches are cleared (an
+	// animation replaced, removed, renamed or changed, a new root): what
+	// resolves its tracks elsewhere knows to resolve them again.
+	uint64_t library_version = 0;
 
 	void _ensure_node_caches(AnimationData *p_anim);
 	void _animation_process_animation(AnimationData *p_anim, float p_time, float p_delta, float p_weight, bool p_is_current, bool p_seeked, bool p_started);
@@ -269,6 +273,7 @@ public:
 	NodePath get_root() const;
 
 	void clear_caches();
+	uint64_t get_library_version() const { return library_version; }
 
 	void get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const override;
 

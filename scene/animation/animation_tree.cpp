@@ -454,6 +454,9 @@ bool AnimationTree::_update_caches(AnimationPlayer *p_player) {
 	}
 	state.track_count = index;
 
+	cache_player = p_player->get_instance_id();
+	cache_player_root = p_player->get_root();
+	cache_library_version = p_player->get_library_version();
 	cache_valid = true;
 	return true;
 }
@@ -550,6 +553,14 @@ void AnimationTree::_process_graph(float p_delta) {
 		return;
 	}
 
+	// The player does not signal every change of what its tracks reach.
+	// Another player or another root resolves every path anew; a changed
+	// library only needs the paths it gained.
+	if (cache_valid && (cache_player != player->get_instance_id() || cache_player_root != player->get_root())) {
+		_clear_caches();
+	} else if (cache_valid && cache_library_version != player->get_library_version()) {
+		cache_valid = false;
+	}
 	if (!cache_valid && !_update_caches(player)) {
 		return;
 	}

@@ -146,6 +146,11 @@ private:
 
 	AnimationNode::State state;
 	bool cache_valid = false;
+	// What the caches were built from: the player, the root its tracks were
+	// resolved against and the state of its library.
+	ObjectID cache_player = 0;
+	NodePath cache_player_root;
+	uint64_t cache_library_version = 0;
 	uint64_t setup_pass = 1;
 	uint64_t process_pass = 0;
 

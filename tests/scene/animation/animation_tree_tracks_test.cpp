@@ -440,4 +440,73 @@ TEST_F(TreeTracksTest, FaultsFoundByAStepSwitchTheTreeOff) {
 	EXPECT_EQ(target->get_value(), -1);
 }
 
+TEST_F(TreeTracksTest, ChangesToThePlayerReachTheNextStep) {
+	// Each change leaves "t:count" (or the value of another "t") to be
+	// written by the next step; none is announced to the tree by a signal.
+	enum Change {
+		ADDED,
+		REPLACED,
+		OTHER_PLAYER,
+		OTHER_ROOT,
+	};
+	const struct {
+		const char *what;
+		Change change;
+	} cases[] = {
+		{ "an animation added with a track on a new path", ADDED },
+		{ "an animation replaced under its name", REPLACED },
+		{ "the tree pointed at another player", OTHER_PLAYER },
+		{ "the player's root moved", OTHER_ROOT },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		AnimationPlayer *second = memnew(AnimationPlayer);
+		second->set_name("second");
+		scene->add_child(second);
+		Node *alt = memnew(Node);
+		alt->set_name("alt");
+		scene->add_child(alt);
+		AnimTarget *alt_target = make_anim_target("t");
+		alt->add_child(alt_target);
+		player->add_animation("a", linear_animation(4, 0));
+		const Ref<Animation> counting = value_animation(4, "t:count", { { 0.0f, 7 } });
+		second->add_animation("a", counting);
+		use_graph(leaf(c.change == ADDED ? "d" : "a"));
+		restart();
+		ReportCapture quiet;
+		step(0.5);
+		switch (c.change) {
+			case ADDED:
+				player->add_animation("d", counting);
+				break;
+			case REPLACED:
+				player->add_animation("a", counting);
+				break;
+			case OTHER_PLAYER:
+				anim_tree->set_animation_player(NodePath("../second"));
+				break;
+			case OTHER_ROOT:
+				player->set_root(NodePath("../alt"));
+				break;
+		}
+		target->set_count(0);
+		alt_target->set_value(-1);
+		step(0.5);
+		if (c.change == OTHER_ROOT) {
+			EXPECT_NEAR(alt_target->get_value(), 1.0, 1e-5);
+		} else {
+			EXPECT_EQ(target->get_count(), 7);
+		}
+		anim_tree->set_active(false);
+		anim_tree->set_animation_player(NodePath("../player"));
+		player->set_root(NodePath(".."));
+		player->remove_animation("a");
+		if (player->has_animation("d")) {
+			player->remove_animation("d");
+		}
+		memdelete(second);
+		memdelete(alt);
+	}
+}
+
 } // namespace
