@@ -35,6 +35,10 @@ float AnimationNodeAnimation::process(float p_time, bool p_seek) {
 	FAIL_IF_V(!ap, 0);
 
 	float time_pos = get_parameter(time);
+	// A stored position that is no number (a script's) counts as the start.
+	if ((Math::is_nan(time_pos) || Math::is_inf(time_pos))) {
+		time_pos = 0;
+	}
 
 	if (!ap->has_animation(animation)) {
 		AnimationNodeBlendTree *tree = Object::cast_to<AnimationNodeBlendTree>(get_pass_parent());
@@ -49,6 +53,7 @@ float AnimationNodeAnimation::process(float p_time, bool p_seek) {
 
 	Ref<Animation> anim = ap->get_animation(animation);
 	const float anim_size = anim->get_length();
+	const float old_pos = time_pos;
 	float step;
 
 	if (p_seek) {
@@ -65,6 +70,12 @@ float AnimationNodeAnimation::process(float p_time, bool p_seek) {
 		}
 	} else if (time_pos > anim_size) {
 		time_pos = anim_size;
+	}
+	// A step or a seek target that is no number (an endless time scale on a
+	// loop, say) would keep the position from ever being one again.
+	if ((Math::is_nan(time_pos) || Math::is_inf(time_pos))) {
+		time_pos = old_pos;
+		step = 0;
 	}
 
 	blend_animation(animation, time_pos, step, p_seek, 1.0);

@@ -642,7 +642,9 @@ void AnimationTree::_blend_record(const AnimationNode::AnimationState &p_record,
 			continue;
 		}
 		const float blend = (*track_blends)[blend_idx];
-		if (double(blend) < AnimationNode::ZERO_WEIGHT) {
+		// A weight that is no number (from an amount or a position that is
+		// none) is no weight: it must not reach a target.
+		if (!(double(blend) >= AnimationNode::ZERO_WEIGHT)) {
 			continue;
 		}
 

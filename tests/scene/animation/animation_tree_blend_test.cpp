@@ -4,6 +4,8 @@
 
 #include "scene/animation/animation_tree_test_util.h"
 
+#include "scene/animation/animation_blend_space_2d.h"
+
 #include <cmath>
 
 namespace {
@@ -129,6 +131,13 @@ TEST_F(BlendTest, LeavesLoopOrClampTheirPosition) {
 		{ "loop2", 0.0, 5.0, true, 1.0, 1.0 },
 		{ "loop2", 0.0, -0.5, true, 1.5, 0.5 },
 		{ "once2", 0.0, -0.5, true, -0.5, 2.5 },
+		// What is no number never becomes the position: a step or a seek
+		// target that is none leaves it where it was, a stored one counts
+		// as 0.
+		{ "once2", 1.5, NAN, false, 1.5, 0.5 },
+		{ "loop2", 1.5, INFINITY, false, 1.5, 0.5 },
+		{ "once2", 1.0, NAN, true, 1.0, 1.0 },
+		{ "loop2", NAN, 0.5, false, 0.5, 1.5 },
 	};
 	for (const Case &k : cases) {
 		SCOPED_TRACE(std::string(k.animation) + " from " + std::to_string(k.from) + " by " + std::to_string(k.step));
@@ -141,6 +150,42 @@ TEST_F(BlendTest, LeavesLoopOrClampTheirPosition) {
 		probe->force_seek = false;
 		EXPECT_NEAR(float(param("time")), k.position, 1e-5);
 		EXPECT_NEAR(remaining, k.remaining, 1e-5);
+	}
+}
+
+TEST_F(BlendTest, AWeightThatIsNoNumberWritesNothing) {
+	// An amount or a position that a game computed as no number (0 / 0, say)
+	// gives weights that are none: they count as no weight at all, so no
+	// target takes a value that is no number.
+	Ref<AnimationNodeBlend2> synced;
+	synced.instance();
+	synced->set_use_sync(true);
+	Ref<AnimationNodeBlendSpace2D> space;
+	space.instance();
+	space->add_blend_point(leaf("a"), Vector2(0, 0));
+	space->add_blend_point(leaf("b"), Vector2(1, 0));
+	space->add_blend_point(leaf("c"), Vector2(0, 1));
+	const struct {
+		const char *what;
+		Ref<AnimationNode> graph;
+		const char *parameter;
+		Variant bad;
+		Variant good;
+	} cases[] = {
+		{ "a synced Blend2", wire(synced, { "a", "b" }), "n/blend_amount", NAN, 0.0 },
+		{ "a 2D blend space", space, "blend_position", Vector2(NAN, 0), Vector2(0, 0) },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		use_graph(c.graph);
+		restart();
+		set_param(c.parameter, c.bad);
+		target->set_value(-1);
+		step(0.5);
+		EXPECT_EQ(target->get_value(), -1);
+		set_param(c.parameter, c.good);
+		step(0.5);
+		EXPECT_NEAR(target->get_value(), 1.0, 1e-5);
 	}
 }
 
