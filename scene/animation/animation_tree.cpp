@@ -231,6 +231,8 @@ bool AnimationTree::is_active() const {
 }
 
 void AnimationTree::set_process_mode(AnimationProcessMode p_mode) {
+	const int mode = p_mode; // the enum alone would print a negative one unsigned
+	FAIL_INDEX(mode, ANIMATION_PROCESS_MAX);
 	if (process_mode == p_mode) {
 		return;
 	}

@@ -41,6 +41,7 @@ public:
 		ANIMATION_PROCESS_PHYSICS,
 		ANIMATION_PROCESS_IDLE,
 		ANIMATION_PROCESS_MANUAL,
+		ANIMATION_PROCESS_MAX,
 	};
 
 	// A graph unfolds to one node position per path from its root (a resource

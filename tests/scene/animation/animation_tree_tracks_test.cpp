@@ -395,6 +395,18 @@ TEST_F(TreeTracksTest, TheProcessModeChoosesWhatDrivesTheSteps) {
 	}
 }
 
+TEST_F(TreeTracksTest, AProcessModeOutsideTheThreeIsRefused) {
+	// A number from a script or a scene file that names no mode would leave
+	// the tree switched on with nothing driving its steps.
+	anim_tree->set_process_mode(AnimationTree::ANIMATION_PROCESS_PHYSICS);
+	const int modes[] = { 3, -1, 100 };
+	for (int mode : modes) {
+		SCOPED_TRACE(mode);
+		EXPECT_REPORT(anim_tree->set_process_mode(AnimationTree::AnimationProcessMode(mode)), "Index mode=" + std::to_string(mode) + " out of size (ANIMATION_PROCESS_MAX=3)");
+		EXPECT_EQ(anim_tree->get_process_mode(), AnimationTree::ANIMATION_PROCESS_PHYSICS);
+	}
+}
+
 TEST_F(TreeTracksTest, TheFirstStepAfterSwitchingOnBlendsTheSeekAndTheStep) {
 	player->add_animation("a", linear_animation(4, 0));
 	player->add_animation("b", linear_animation(2, 100));
