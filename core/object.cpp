@@ -129,6 +129,7 @@ Object::~Object() {
 	// of it once this object can no longer be found (ConnectionLoss).
 	Vector<ObjectID> lost_targets;
 	const StringName *S = nullptr;
+	last_emitted.store(nullptr, std::memory_order_relaxed);
 	while ((S = signal_map.next(nullptr))) {
 		StringName signal_name = *S;
 		Signal *s = &signal_map[signal_name];

@@ -220,9 +220,13 @@ private:
 			uint32_t methods_version = 0;
 		};
 
+		// The entry's own key, beside the slots: an emission checks it
+		// against the name it was given when it takes the entry from
+		// last_emitted instead of the table.
+		StringName name;
+		VMap<Target, Slot> slot_map;
 		// A non-empty name marks a user signal added at run time.
 		MethodInfo user;
-		VMap<Target, Slot> slot_map;
 	};
 
 	// The hash a name keeps, read in place: every emission finds its signal
@@ -236,6 +240,12 @@ private:
 	// reads one cache line of each for them.
 	ScriptInstance *script_instance = nullptr;
 	HashMap<StringName, Signal, SignalNameHasher> signal_map;
+	// The entry the last emission found, or null: an emitter sends the same
+	// signal again and again, and a look-up by name is a chain of dependent
+	// reads. Entries never move while they stay in the table; whatever
+	// removes one clears this first. Atomic (relaxed) only because emissions
+	// from one object may run on several threads while nothing connects.
+	std::atomic<Signal *> last_emitted{ nullptr };
 	bool signals_blocked = false;
 	// 0 after construction, 4 as deletion starts and its notice is due, 1
 	// once the notice goes out, 3 once the class chain kept it and the

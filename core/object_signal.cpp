@@ -104,6 +104,7 @@ void Object::add_user_signal(const MethodInfo &p_signal) {
 	FAIL_IF(signal_map.has(p_signal.name));
 
 	Signal s;
+	s.name = p_signal.name;
 	s.user = p_signal;
 	signal_map[p_signal.name] = s;
 }
@@ -220,9 +221,14 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 		return ERR_CANT_ACQUIRE_RESOURCE;
 	}
 
-	Signal *s = signal_map.getptr(p_name);
-	if (!s) {
-		return ERR_UNAVAILABLE;
+	// The signal the last emission found is asked first.
+	Signal *s = last_emitted.load(std::memory_order_relaxed);
+	if (unlikely(!s || s->name != p_name)) {
+		s = signal_map.getptr(p_name);
+		if (!s) {
+			return ERR_UNAVAILABLE;
+		}
+		last_emitted.store(s, std::memory_order_relaxed);
 	}
 	// The emission walks the slots as they are now: connects and disconnects
 	// made by the called methods change the table at once but not this walk.
@@ -389,6 +395,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 
 		signal_map[p_signal] = Signal();
 		s = &signal_map[p_signal];
+		s->name = p_signal;
 	}
 
 	Signal::Target target(p_to_object->get_instance_id(), p_to_method);
@@ -478,6 +485,7 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 	// A class signal's entry lives only while it has slots; user and script
 	// signals keep theirs.
 	if (s->slot_map.empty() && ClassDB::has_signal(get_class_name(), p_signal)) {
+		last_emitted.store(nullptr, std::memory_order_relaxed);
 		signal_map.erase(p_signal);
 	}
 	if (told) {

@@ -753,3 +753,40 @@ TEST_F(SignalTest, EmissionsOnSeveralThreadsAtOnce) {
 		EXPECT_EQ(totals[t].nested, ROUNDS);
 	}
 }
+
+// Emissions of several signals of one source in turn, with entries leaving
+// and coming back between them: each emission reaches the slots its own
+// signal has then, and one whose entry went finds none.
+TEST_F(SignalTest, EmissionsOfSeveralSignalsInTurn) {
+	source->add_user_signal(MethodInfo("user_signal"));
+	struct Step {
+		const char *what;
+		std::function<void()> change;
+		const char *signal;
+		Error error;
+		std::vector<int> ran;
+	};
+	const std::vector<Step> steps = {
+		{ "the class signal", [this]() { source->connect("grand_signal", receivers[0], "act"); }, "grand_signal", OK, { 0 } },
+		{ "the user signal", [this]() { source->connect("user_signal", receivers[1], "act"); }, "user_signal", OK, { 1 } },
+		{ "the class signal again", nullptr, "grand_signal", OK, { 0 } },
+		{ "the class signal without its last slot", [this]() { source->disconnect("grand_signal", receivers[0], "act"); }, "grand_signal", ERR_UNAVAILABLE, {} },
+		{ "the class signal connected anew", [this]() { source->connect("grand_signal", receivers[2], "act"); }, "grand_signal", OK, { 2 } },
+		{ "the user signal without slots", [this]() { source->disconnect("user_signal", receivers[1], "act"); }, "user_signal", OK, {} },
+		{ "a signal never connected", nullptr, "script_changed", ERR_UNAVAILABLE, {} },
+		{ "the class signal once more", nullptr, "grand_signal", OK, { 2 } },
+	};
+	for (const Step &step : steps) {
+		SCOPED_TRACE(step.what);
+		if (step.change) {
+			step.change();
+		}
+		TestReceiver::log().clear();
+		EXPECT_EQ(source->emit_signal(step.signal), step.error);
+		std::vector<std::string> expected;
+		for (int i : step.ran) {
+			expected.push_back(call_of(i, "act()"));
+		}
+		EXPECT_EQ(TestReceiver::log(), expected);
+	}
+}
