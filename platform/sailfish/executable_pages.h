@@ -9,12 +9,10 @@
 // fault, no error). Only read-only pages loaded from the file are released.
 class ExecutablePages {
 public:
-	// The executable's own relocation table (the engine's, linked at a fixed
-	// address, about 100 KiB of type and vtable entries into the C++ runtime;
-	// 1.4 MiB more of relative ones when position-independent): the dynamic
-	// loader applies it before main() and never reads it again. False when
-	// there is none, or when it is not inside a read-only segment loaded from
-	// the file.
+	// The executable's own relocation table (its relative relocations, 1.4 MiB
+	// in the engine's): the dynamic loader applies it before main() and never
+	// reads it again. False when there is none, or when it is not inside a
+	// read-only segment loaded from the file.
 	static bool find_relocations(uintptr_t &r_start, size_t &r_size);
 	static size_t release_relocations();
 

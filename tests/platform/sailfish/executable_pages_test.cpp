@@ -47,10 +47,10 @@ __attribute__((noinline)) int executable_pages_probe(int p_value) {
 
 int writable_value = 41;
 
-// This test binary is a position-independent executable (the engine's own
-// link is not): the table found must be its relative relocations, each of
-// which left the load base plus its addend at its target (the first ones are
-// the start-up tables and constant data, which nothing writes again).
+// This test binary is a position-independent executable like the engine's:
+// the table found must be its relative relocations, each of which left the
+// load base plus its addend at its target (the first ones are the start-up
+// tables and constant data, which nothing writes again).
 TEST(ExecutablePagesTest, FindsTheRelocationTableTheLoaderApplied) {
 	uintptr_t start = 0;
 	size_t size = 0;
