@@ -84,7 +84,7 @@ tandu_find(webm webm webm/webm_parser.h)
 # with the archive's own dependencies after it; the shared object when the
 # archive is missing. Every shared object the executable names is one more
 # file for the loader to map, relocate and search at each start, before main;
-# nothing else start-up loads needs these four (the GL driver opens zlib
+# nothing else start-up loads needs these three (the GL driver opens zlib
 # later, as it does for any program). Debian builds the archives
 # position-independent, so they link into any of this build's programs.
 function(tandu_link_archive name archive)
@@ -102,6 +102,6 @@ endfunction()
 tandu_link_archive(zlib libz.a)
 tandu_link_archive(png libpng16.a tandu::zlib m)
 tandu_link_archive(minizip libminizip.a tandu::zlib)
-# libmbedtls and libmbedx509, opened by the first TLS use, bring their own
-# copy of the shared crypto library: they keep to it for their own work.
-tandu_link_archive(mbedcrypto libmbedcrypto.a)
+# mbed TLS's crypto library stays shared: libmbedtls and libmbedx509, opened
+# by the first TLS use, need the shared one, and one process then held two
+# copies of the crypto code and its state, with contexts passed between them.
