@@ -6,6 +6,7 @@
 #include "core/connection_loss.h"
 #include "core/core_string_names.h"
 #include "core/message_queue.h"
+#include "core/project_run_warnings.h"
 #include "core/reference.h"
 #include "core/script_call_site.h"
 #include "core/script_language.h"
@@ -292,7 +293,10 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 					// The given name may have gone with a freed source (a member, the
 					// table's own key): the walk kept a copy then.
 					const StringName &name = emission.source_freed ? *emission.kept_name : p_name;
-					REPORT_ERROR("Error calling method from signal '" + String(name) + "': " + Variant::get_call_error_text(target, c.method, args, argc, ce));
+					const String text = "Error calling method from signal '" + String(name) + "': " + Variant::get_call_error_text(target, c.method, args, argc, ce);
+					if (!ProjectRunWarnings::is_repeat("signal call " + text)) {
+						REPORT_ERROR(text);
+					}
 					err = ERR_METHOD_NOT_FOUND;
 				}
 			}

@@ -1,5 +1,7 @@
 #include "core/project_run_warnings.h"
 
+#include "core/engine.h"
+#include "core/map.h"
 #include "core/set.h"
 #include "core/ustring.h"
 
@@ -15,6 +17,12 @@ std::atomic<bool> project_run_warnings_on{ false };
 Set<String> &project_run_warned() {
 	static Set<String> warned;
 	return warned;
+}
+
+// The frame each repeatable error was first told in, by key.
+Map<String, uint64_t> &project_run_first_frames() {
+	static Map<String, uint64_t> first;
+	return first;
 }
 
 std::mutex &project_run_warned_mutex() {
@@ -43,4 +51,21 @@ bool ProjectRunWarnings::first_time(const String &p_key) {
 	}
 	warned.insert(p_key);
 	return true;
+}
+
+bool ProjectRunWarnings::is_repeat(const String &p_key) {
+	if (!project_run_warnings_on) {
+		return false;
+	}
+	// Both counters only grow, so their sum names the step being run.
+	const Engine *engine = Engine::get_singleton();
+	const uint64_t frame = engine ? engine->get_idle_frames() + engine->get_physics_frames() : 0;
+	std::lock_guard<std::mutex> lock(project_run_warned_mutex());
+	Map<String, uint64_t> &first = project_run_first_frames();
+	const Map<String, uint64_t>::Element *E = first.find(p_key);
+	if (!E) {
+		first.insert(p_key, frame);
+		return false;
+	}
+	return E->get() != frame;
 }

@@ -14,4 +14,11 @@ public:
 	// True the first time p_key is asked while the warnings are on; false
 	// again after that and whenever they are off. Any thread.
 	static bool first_time(const String &p_key);
+	// True when the warnings are on and p_key was first asked in an earlier
+	// frame (idle or physics step): an error a game makes every frame (a
+	// missing node, a failed call) is named in the first frame only, so it
+	// does not flood the log, while each one of a loop in that frame is still
+	// told. False whenever they are off, where every error is reported. Any
+	// thread.
+	static bool is_repeat(const String &p_key);
 };

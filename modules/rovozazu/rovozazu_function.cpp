@@ -4,6 +4,7 @@
 #include "core/core_string_names.h"
 #include "core/os/os.h"
 #include "core/os/thread.h"
+#include "core/project_run_warnings.h"
 #include "core/script_debugger.h"
 #include "core/set.h"
 #include "core/sort_array.h"
@@ -658,7 +659,11 @@ bool ROVozazuFunction::_take_typed_arguments(Variant *r_slots, const Variant **p
 
 void ROVozazuFunction::_script_error(int p_ip, const String &p_error) const {
 	String function = String(name) + "()";
-	_err_print_error(function.utf8().get_data(), String(source_path).utf8().get_data(), get_line_at(p_ip), p_error, ERR_HANDLER_SCRIPT);
+	const int line = get_line_at(p_ip);
+	if (ProjectRunWarnings::is_repeat("script error " + String(source_path) + ":" + itos(line) + " " + p_error)) {
+		return;
+	}
+	_err_print_error(function.utf8().get_data(), String(source_path).utf8().get_data(), line, p_error, ERR_HANDLER_SCRIPT);
 }
 
 // This thread's budget of script stack. Before start-up names its main

@@ -6,6 +6,7 @@
 #include "core/message_queue.h"
 #include "core/object_db.h"
 #include "core/print_string.h"
+#include "core/project_run_warnings.h"
 #include "core/project_settings.h"
 #include "core/resource.h"
 #include "core/script_call_site.h"
@@ -1361,6 +1362,9 @@ static String _missing_node_text(const Node *p_from, const NodePath &p_path) {
 
 Node *Node::get_node(const NodePath &p_path) const {
 	Node *node = get_node_or_null(p_path);
+	if (unlikely(!node) && ProjectRunWarnings::is_repeat("missing node " + _missing_node_text(this, p_path))) {
+		return nullptr;
+	}
 	FAIL_IF_V_MSG(!node, NULL, _missing_node_text(this, p_path));
 	return node;
 }

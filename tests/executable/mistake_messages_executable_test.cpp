@@ -94,6 +94,47 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 	}
 }
 
+// A script that repeats a mistake every physics step, for twenty steps, then
+// quits: each mistake is still named once, not once a frame.
+const char *REPEAT_SCENE = "[tu_scene load_steps=2 format=2]\n\n"
+						   "[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n"
+						   "[node name=\"Main\" type=\"Node2D\"]\nscript = ExtResource( 1 )\n\n"
+						   "[node name=\"Player\" type=\"Node2D\" parent=\".\"]\n\n"
+						   "[node name=\"Tick\" type=\"Timer\" parent=\".\"]\nwait_time = 0.01\nautostart = true\n\n"
+						   "[connection signal=\"timeout\" from=\"Tick\" to=\".\" method=\"_on_tick_typo\"]\n";
+
+struct RepeatCase {
+	const char *name;
+	// The lines run each physics step.
+	const char *step;
+	const char *message;
+};
+
+TEST(MistakeMessagesExecutableTest, AMistakeMadeEveryFrameIsNamedOnce) {
+	const std::vector<RepeatCase> cases = {
+		{ "a misspelt node path", "\tif $Playr:\n\t\tpass\n",
+				"Node not found: \"Playr\" (relative to \"/root/Main\"), asked at res://main.tu:9." },
+		{ "a call on a node that is not there", "\tvar p = get_node_or_null(\"Playr\")\n\tp.show()\n",
+				"Attempt to call function 'show' on a null instance." },
+		{ "a signal connected to a method the target lacks", "\tpass\n",
+				"Error calling method from signal 'timeout': 'Node2D(main.tu)::_on_tick_typo': Method not found." },
+	};
+	for (const RepeatCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		tandu_test::TempDir dir;
+		const std::string data_home = dir.file("data");
+		mkdir(data_home.c_str(), 0700);
+		mkdir(dir.file("game").c_str(), 0700);
+		dir.write("game/project.tandu", MISTAKE_PROJECT);
+		dir.write("game/main.tscn", REPEAT_SCENE);
+		dir.write("game/main.tu", std::string("extends Node2D\n\nvar steps = 0\n\nfunc _physics_process(_delta):\n\tsteps += 1\n") + "\tif steps > 20:\n\t\tget_tree().quit()\n" + c.step);
+		const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game"), "--fixed-fps", "60" }, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, MISTAKE_RUN_TIMEOUT_SEC);
+		ASSERT_FALSE(run.timed_out);
+		EXPECT_EQ(run.status, 0) << run.err;
+		EXPECT_EQ(mistake_count(run.err, c.message), size_t(1)) << run.err;
+	}
+}
+
 // A project with none of those mistakes (the same nodes, each complete) is
 // run without any of their messages.
 TEST(MistakeMessagesExecutableTest, AProjectWithoutThoseMistakesGetsNoneOfTheirMessages) {
