@@ -160,6 +160,42 @@ void NavigationPolygon::clear_outlines() {
 	cached_rect_dirty = true;
 }
 
+// Whether a point lies exactly on the segment from a to b.
+static bool navigation_on_segment(const Vector2 &p_point, const Vector2 &p_a, const Vector2 &p_b) {
+	const Vector2 ab = p_b - p_a;
+	const Vector2 ap = p_point - p_a;
+	if (ab.cross(ap) != 0) {
+		return false;
+	}
+	const real_t along = ab.dot(ap);
+	return along >= 0 && along <= ab.dot(ab);
+}
+
+// The first point of an outline that lies on the edges of no other outline
+// (of three points or more); the first point when each lies on one.
+Vector2 NavigationPolygon::_classifying_point(int p_outline) const {
+	const PoolVector<Vector2> &outline = outlines[p_outline];
+	PoolVector<Vector2>::Read r = outline.read();
+	for (int j = 0; j < outline.size(); j++) {
+		bool touches = false;
+		for (int k = 0; k < outlines.size() && !touches; k++) {
+			const PoolVector<Vector2> &other = outlines[k];
+			const int other_size = other.size();
+			if (k == p_outline || other_size < NAVIGATION_OUTLINE_MIN_POINTS) {
+				continue;
+			}
+			PoolVector<Vector2>::Read r2 = other.read();
+			for (int l = 0; l < other_size && !touches; l++) {
+				touches = navigation_on_segment(r[j], r2[l], r2[(l + 1) % other_size]);
+			}
+		}
+		if (!touches) {
+			return r[j];
+		}
+	}
+	return r[0];
+}
+
 void NavigationPolygon::make_polygons_from_outlines() {
 	List<TriangulatorPoly> in_poly, out_poly;
 
@@ -189,7 +225,10 @@ void NavigationPolygon::make_polygons_from_outlines() {
 		}
 		PoolVector<Vector2>::Read r = outline.read();
 
-		// An outline inside an odd number of others is a hole.
+		// An outline inside an odd number of others is a hole. It is tested
+		// from its first point that lies on no other outline: from a point
+		// where it touches one, that one's edge would count as a crossing.
+		const Vector2 from = _classifying_point(i);
 		int crossings = 0;
 		for (int k = 0; k < outlines.size(); k++) {
 			if (k == i) {
@@ -202,7 +241,7 @@ void NavigationPolygon::make_polygons_from_outlines() {
 			}
 			PoolVector<Vector2>::Read r2 = other.read();
 			for (int l = 0; l < other_size; l++) {
-				if (Geometry::segment_intersects_segment_2d(r[0], outside_point, r2[l], r2[(l + 1) % other_size], nullptr)) {
+				if (Geometry::segment_intersects_segment_2d(from, outside_point, r2[l], r2[(l + 1) % other_size], nullptr)) {
 					crossings++;
 				}
 			}

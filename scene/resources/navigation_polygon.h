@@ -22,6 +22,8 @@ class NavigationPolygon : public Resource {
 	mutable Rect2 cached_rect;
 	mutable bool cached_rect_dirty = true;
 
+	Vector2 _classifying_point(int p_outline) const;
+
 protected:
 	static void _bind_methods();
 

@@ -56,6 +56,54 @@ TEST_F(NavigationTest, OutlineListKeepsItsOrderAndBounds) {
 	EXPECT_EQ(mesh->get_polygon_count(), 1);
 }
 
+// Whether an outline is a hole does not hang on the point it starts from:
+// outlines that touch another one (a corner, or a point inside its edge)
+// are solid or holes whichever of their points comes first.
+TEST_F(NavigationTest, TouchingOutlinesAreClassedWhereverTheyStart) {
+	struct Case {
+		const char *name;
+		std::vector<Vector2> first;
+		std::vector<Vector2> second;
+		double area;
+	};
+	const std::vector<Vector2> room = { Vector2(0, 0), Vector2(4, 0), Vector2(4, 4), Vector2(0, 4) };
+	const Case cases[] = {
+		{ "rooms meeting at a corner", room, { Vector2(4, 4), Vector2(8, 4), Vector2(8, 8), Vector2(4, 8) }, 32 },
+		{ "corridor on a room's side", room, { Vector2(4, 1), Vector2(8, 1), Vector2(8, 3), Vector2(4, 3) }, 24 },
+		{ "hole touching its outline", { Vector2(0, 0), Vector2(10, 0), Vector2(10, 10), Vector2(0, 10) }, { Vector2(0, 5), Vector2(4, 3), Vector2(4, 7) }, 92 },
+	};
+	for (const Case &c : cases) {
+		// Every point of the second outline in turn comes first.
+		for (size_t start = 0; start < c.second.size(); start++) {
+			PoolVector<Vector2> first;
+			for (const Vector2 &p : c.first) {
+				first.push_back(p);
+			}
+			PoolVector<Vector2> second;
+			for (size_t i = 0; i < c.second.size(); i++) {
+				second.push_back(c.second[(start + i) % c.second.size()]);
+			}
+			Ref<NavigationPolygon> mesh = memnew(NavigationPolygon);
+			mesh->add_outline(first);
+			mesh->add_outline(second);
+			EXPECT_NO_REPORT(mesh->make_polygons_from_outlines());
+			const PoolVector<Vector2> vertices = mesh->get_vertices();
+			double area = 0;
+			for (int i = 0; i < mesh->get_polygon_count(); i++) {
+				const Vector<int> indices = mesh->get_polygon(i);
+				double twice = 0;
+				for (int j = 0; j < indices.size(); j++) {
+					const Vector2 a = vertices[indices[j]];
+					const Vector2 b = vertices[indices[(j + 1) % indices.size()]];
+					twice += double(a.x) * b.y - double(b.x) * a.y;
+				}
+				area += std::abs(twice) / 2;
+			}
+			EXPECT_NEAR(area, c.area, 1e-3) << c.name << ", starting at point " << start;
+		}
+	}
+}
+
 // Linking.
 TEST_F(NavigationTest, SharedEdgesLinkOnceWhateverTheirDirection) {
 	struct Case {
