@@ -1425,6 +1425,10 @@ bool Expression::_execute(const Array &p_inputs, Object *p_instance, Expression:
 				r_error_str = RTR("self can't be used because instance is null (not passed)");
 				return true;
 			}
+			if (ObjectDB::get_instance(base_id) != p_instance) {
+				r_error_str = RTR("self can't be used because the instance was freed");
+				return true;
+			}
 			r_ret = p_instance;
 		} break;
 		case ENode::TYPE_OPERATOR: {
@@ -1602,6 +1606,7 @@ Variant Expression::execute(Array p_inputs, Object *p_base, bool p_show_error) {
 		~ExecutingScope() { flag = false; }
 	} executing_scope{ executing };
 	execution_error = false;
+	base_id = p_base ? p_base->get_instance_id() : 0;
 	if (root->numeric) {
 		double value;
 		bool is_int;

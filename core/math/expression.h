@@ -178,6 +178,9 @@ private:
 	// nodes under the walk, an execute from there could recurse without
 	// end, so both are refused until the walk is over.
 	bool executing = false;
+	// The base object of the running execute: a call made by the walk
+	// (free(), say) may delete it, and self must then not reach it.
+	ObjectID base_id = 0;
 
 	template <class T>
 	T *alloc_node();

@@ -348,6 +348,27 @@ TEST(Expression, BaseObjectCannotReparseOrReenterTheWalk) {
 	}
 }
 
+TEST(Expression, ABaseFreedByItsOwnCallIsNotReachedAgain) {
+	// The base object is a plain one, which a call of free() deletes at
+	// once; whatever reaches self after that must not touch it.
+	const char *texts[] = {
+		"[free(), self]",
+		"[free(), get_class()]",
+		"[free(), script]",
+	};
+	for (const char *text : texts) {
+		Ref<Expression> e;
+		e.instance();
+		ASSERT_EQ(e->parse(text), OK);
+		Object *base = memnew(Object);
+		const ObjectID id = base->get_instance_id();
+		e->execute(Array(), base, false);
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr) << text;
+		EXPECT_TRUE(e->has_execute_failed()) << text;
+		EXPECT_EQ(utf8(e->get_error_text()), "self can't be used because the instance was freed") << text;
+	}
+}
+
 TEST(Expression, FunctionTable) {
 	EXPECT_EQ(Expression::find_function("sin"), Expression::MATH_SIN);
 	EXPECT_EQ(Expression::find_function("Sin"), Expression::FUNC_MAX);
