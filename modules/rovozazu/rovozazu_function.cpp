@@ -1303,6 +1303,19 @@ static _FORCE_INLINE_ const Variant &_frame_operand(const Variant *p_stack, cons
 	return kind == ROVozazuFunction::ADDR_LOCAL_CONSTANT ? p_constants[index] : p_stack[index];
 }
 
+// A call's arguments, each from the caller's frame or its constants, copied
+// into the first slots of the callee's frame.
+static _FORCE_INLINE_ void _copy_call_arguments(Variant *r_slots, const Variant *p_stack, const Variant *p_constants, const int *p_words, int p_count) {
+	// One argument, the commonest count, without the loop.
+	if (likely(p_count == 1)) {
+		VariantInternal::copy_construct(r_slots, _frame_operand(p_stack, p_constants, p_words[0]));
+		return;
+	}
+	for (int i = 0; i < p_count; i++) {
+		VariantInternal::copy_construct(&r_slots[i], _frame_operand(p_stack, p_constants, p_words[i]));
+	}
+}
+
 namespace {
 // The values of a listed format where they are: frame slots and constants,
 // which script code run for a value's text cannot move or free.
@@ -3291,7 +3304,13 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// method, too deep, an instruction budget kept) is the general
 				// call's.
 				const CallRecord *record = fn->call_caches[pc[3]].load(std::memory_order_acquire);
-				if (record != self_record || record->epoch != script_epoch.load(std::memory_order_acquire)) {
+				if (record != self_record) {
+					goto op_call_method;
+				}
+				// Known equal to the loop's record, which lives in memory: kept
+				// as loaded rather than read again from there.
+				record = _in_register(record);
+				if (record->epoch != script_epoch.load(std::memory_order_acquire)) {
 					goto op_call_method;
 				}
 				ROVozazuFunction *callee = record->function;
@@ -3304,11 +3323,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				}
 				InlineFrame *frame = reinterpret_cast<InlineFrame *>(area_top);
 				Variant *callee_stack = reinterpret_cast<Variant *>(frame + 1);
-				for (int i = 0; i < pc[1]; i++) {
-					const int word = pc[4 + i];
-					const Variant *arg = (unsigned(word) >> ADDRESS_KIND_SHIFT) == ADDR_LOCAL_CONSTANT ? &fn->constant_data[word & ADDRESS_INDEX_MASK] : &stack[word & ADDRESS_INDEX_MASK];
-					VariantInternal::copy_construct(&callee_stack[i], *arg);
-				}
+				_copy_call_arguments(callee_stack, stack, fn->constant_data, pc + 4, pc[1]);
 				frame->site.function = fn;
 				frame->site.pc = pc;
 				frame->site.outer = innermost_call_site;
@@ -3349,11 +3364,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				}
 				InlineFrame *frame = reinterpret_cast<InlineFrame *>(area_top + sizeof(ForeignCallSave));
 				Variant *callee_stack = reinterpret_cast<Variant *>(frame + 1);
-				for (int i = 0; i < argc; i++) {
-					const int word = pc[4 + i];
-					const Variant *arg = (unsigned(word) >> ADDRESS_KIND_SHIFT) == ADDR_LOCAL_CONSTANT ? &fn->constant_data[word & ADDRESS_INDEX_MASK] : &stack[word & ADDRESS_INDEX_MASK];
-					VariantInternal::copy_construct(&callee_stack[i], *arg);
-				}
+				_copy_call_arguments(callee_stack, stack, fn->constant_data, pc + 4, argc);
 				frame->site.function = fn;
 				frame->site.pc = pc;
 				frame->site.outer = innermost_call_site;
@@ -3498,13 +3509,14 @@ vm_end:
 		innermost_call_site = inline_frame->site.outer;
 	vm_inline_caller_goes_on:
 		InlineFrame *const frame = _in_register(inline_frame);
-		fn = const_cast<ROVozazuFunction *>(frame->site.function);
+		ROVozazuFunction *const caller = _in_register(const_cast<ROVozazuFunction *>(frame->site.function));
+		fn = caller;
 		stack = frame->stack;
 		pc = frame->site.pc;
 		pc += 5 + pc[1];
 		area_top = reinterpret_cast<char *>(frame);
 		inline_frame = frame->outer;
-		code = fn->code_data;
+		code = caller->code_data;
 		DISPATCH();
 	}
 	if (foreign_save) {
