@@ -3321,18 +3321,30 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				if (unsigned(callee->argument_count - pc[1]) > unsigned(callee->default_argument_count) || callee->inline_frame_bytes - 1 >= size_t(area_end - area_top) || call_depth >= max_call_depth || instruction_budget >= 0) {
 					goto op_call_method;
 				}
-				InlineFrame *frame = reinterpret_cast<InlineFrame *>(area_top);
-				Variant *callee_stack = reinterpret_cast<Variant *>(frame + 1);
+				// Read once, as the other values of the loop below: each use
+				// after a store through a frame pointer would read it again.
+				InlineFrame *const frame = reinterpret_cast<InlineFrame *>(_in_register(area_top));
+				Variant *const callee_stack = reinterpret_cast<Variant *>(frame + 1);
 				_copy_call_arguments(callee_stack, stack, fn->constant_data, pc + 4, pc[1]);
 				frame->site.function = fn;
 				frame->site.pc = pc;
 				frame->site.outer = innermost_call_site;
 				frame->dst = likely(pc[0] == OPCODE_CALL_SELF_RETURN) ? &stack[pc[4 + pc[1]] & ADDRESS_INDEX_MASK] : nullptr;
-				entering = frame;
-				entering_function = callee;
-				entering_argc = pc[1];
-				goto enter_inline_frame;
-			}
+				// As enter_inline_frame enters it, without passing the frame
+				// and the callee through the loop's state.
+				_make_nil_slots(callee_stack + pc[1], callee_stack + callee->stack_size);
+				frame->stack = stack;
+				frame->outer = inline_frame;
+				innermost_call_site = &frame->site;
+				inline_frame = frame;
+				area_top = reinterpret_cast<char *>(frame) + callee->inline_frame_bytes;
+				call_depth++;
+				defarg = callee->argument_count - pc[1];
+				fn = callee;
+				stack = callee_stack;
+				code = callee->code_data;
+				pc = callee->code_data;
+			} DISPATCH();
 			op_call_slot: {
 				// Our own function on another object carrying one of our
 				// scripts, which the slot holds counted, reached by the call
