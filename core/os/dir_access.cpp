@@ -36,9 +36,9 @@ String DirAccess::_get_root_string() const {
 	}
 }
 
-String DirAccess::fix_path(String p_path) const {
-	switch (_access_type) {
-		case ACCESS_RESOURCES: {
+static String _map_path(DirAccess::AccessType p_type, const String &p_path) {
+	switch (p_type) {
+		case DirAccess::ACCESS_RESOURCES: {
 			if (ProjectSettings::get_singleton() && p_path.begins_with("res://")) {
 				String resource_path = _get_resource_path();
 				if (resource_path != "") {
@@ -47,7 +47,7 @@ String DirAccess::fix_path(String p_path) const {
 				return p_path.replace_first("res://", "");
 			}
 		} break;
-		case ACCESS_USERDATA: {
+		case DirAccess::ACCESS_USERDATA: {
 			if (p_path.begins_with("user://")) {
 				String data_dir = OS::get_singleton()->get_user_data_dir();
 				if (data_dir != "") {
@@ -56,11 +56,35 @@ String DirAccess::fix_path(String p_path) const {
 				return p_path.replace_first("user://", "");
 			}
 		} break;
-		case ACCESS_FILESYSTEM:
-		case ACCESS_MAX:
+		case DirAccess::ACCESS_FILESYSTEM:
+		case DirAccess::ACCESS_MAX:
 			break;
 	}
 	return p_path;
+}
+
+String DirAccess::fix_path(String p_path) const {
+	return _map_path(_access_type, p_path);
+}
+
+// A path as the system is given it, its root mapped and its "." and ".."
+// parts gone, so that two paths can be told to name one place by their text
+// (links are not followed). Empty for a path relative to a working
+// directory, which the text alone does not place.
+static String _physical_path(const String &p_path) {
+	const String path = p_path.replace("\\", "/");
+	DirAccess::AccessType type = DirAccess::ACCESS_FILESYSTEM;
+	if (path.begins_with("res://")) {
+		type = DirAccess::ACCESS_RESOURCES;
+	} else if (path.begins_with("user://")) {
+		type = DirAccess::ACCESS_USERDATA;
+	}
+	const String physical = _map_path(type, path);
+	return physical.begins_with("/") ? physical.simplify_path() : String();
+}
+
+static bool _is_same_or_below(const String &p_path, const String &p_dir) {
+	return p_path == p_dir || p_path.begins_with(p_dir.ends_with("/") ? p_dir : p_dir + "/");
 }
 
 String DirAccess::get_next(bool *p_is_dir) {
@@ -226,6 +250,13 @@ String DirAccess::get_full_path(const String &p_path, AccessType p_access) {
 }
 
 Error DirAccess::copy(String p_from, String p_to, int p_chmod_flags) {
+	// Opening the target would empty the source before a byte was read.
+	const String from_physical = _physical_path(p_from);
+	if (from_physical != "" && from_physical == _physical_path(p_to)) {
+		REPORT_ERROR("Cannot copy '" + p_from + "' onto itself as '" + p_to + "'.");
+		return ERR_INVALID_PARAMETER;
+	}
+
 	Error err;
 	FileAccess *fsrc = FileAccess::open(p_from, FileAccess::READ, &err);
 	if (err) {
@@ -242,10 +273,10 @@ Error DirAccess::copy(String p_from, String p_to, int p_chmod_flags) {
 	}
 
 	fsrc->seek_end(0);
-	int size = fsrc->get_position();
+	uint64_t size = fsrc->get_position();
 	fsrc->seek(0);
 	err = OK;
-	while (size--) {
+	for (; size > 0; size--) {
 		if (fsrc->get_error() != OK) {
 			err = fsrc->get_error();
 			break;
@@ -331,6 +362,15 @@ Error DirAccess::_copy_dir(DirAccess *p_target_da, String p_to, int p_chmod_flag
 
 Error DirAccess::copy_dir(String p_from, String p_to, int p_chmod_flags) {
 	FAIL_IF_V(!dir_exists(p_from), ERR_FILE_NOT_FOUND);
+
+	// A tree copied into itself would meet each copy made as one more level
+	// to copy, deeper every time, until paths grow too long.
+	const String from_physical = _physical_path(p_from.is_rel_path() ? get_current_dir().plus_file(p_from) : p_from);
+	const String to_physical = _physical_path(p_to);
+	if (from_physical != "" && to_physical != "" && _is_same_or_below(to_physical, from_physical)) {
+		REPORT_ERROR("Cannot copy '" + p_from + "' into itself as '" + p_to + "'.");
+		return ERR_INVALID_PARAMETER;
+	}
 
 	DirAccess *target_da = DirAccess::create_for_path(p_to);
 	FAIL_IF_V(!target_da, ERR_CANT_CREATE);

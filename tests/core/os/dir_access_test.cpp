@@ -8,6 +8,7 @@
 #include "core/os/file_access.h"
 #include "core/project_settings.h"
 #include "drivers/unix/dir_access_unix.h"
+#include "drivers/unix/file_access_unix.h"
 
 #include "../object_model_env.h"
 #include "support/file_test_util.h"
@@ -166,6 +167,127 @@ TEST_F(DirAccessTest, CopyOneFile) {
 
 	EXPECT_REPORT(EXPECT_EQ(da->copy(str(dir.file("none")), str(dir.file("x"))), ERR_FILE_CANT_OPEN), "Failed to open " + dir.file("none"));
 	EXPECT_REPORT(EXPECT_EQ(da->copy(str(dir.file("data")), str(dir.file("no/x"))), ERR_FILE_CANT_OPEN), "Failed to open " + dir.file("no/x"));
+}
+
+// A file that reports a length past 4 GiB and fails to read after its first
+// kilobyte, served for plain paths ending in "huge.bin"; every other path
+// goes to the Unix back-end as usual.
+class HugeSourceFile : public FileAccessUnix {
+	bool huge = false;
+	uint64_t pos = 0;
+
+public:
+	static constexpr uint64_t LENGTH = (uint64_t(1) << 32) + 3;
+	static constexpr uint64_t READABLE = 1024;
+
+	Error _open(const String &p_path, int p_mode_flags) override {
+		huge = p_path.ends_with("huge.bin");
+		pos = 0;
+		return huge ? OK : FileAccessUnix::_open(p_path, p_mode_flags);
+	}
+	void close() override {
+		if (huge) {
+			huge = false;
+		} else {
+			FileAccessUnix::close();
+		}
+	}
+	bool is_open() const override { return huge || FileAccessUnix::is_open(); }
+	void seek(uint64_t p_position) override {
+		if (huge) {
+			pos = p_position;
+		} else {
+			FileAccessUnix::seek(p_position);
+		}
+	}
+	void seek_end(int64_t p_position) override {
+		if (huge) {
+			pos = LENGTH + p_position;
+		} else {
+			FileAccessUnix::seek_end(p_position);
+		}
+	}
+	uint64_t get_position() const override { return huge ? pos : FileAccessUnix::get_position(); }
+	uint64_t get_len() const override { return huge ? LENGTH : FileAccessUnix::get_len(); }
+	uint8_t get_8() override {
+		if (!huge) {
+			return FileAccessUnix::get_8();
+		}
+		pos++;
+		return 'h';
+	}
+	Error get_error() const override {
+		if (!huge) {
+			return FileAccessUnix::get_error();
+		}
+		return pos >= READABLE ? ERR_FILE_CORRUPT : OK;
+	}
+
+	// Serves plain paths for one scope.
+	struct Scope {
+		CreateFunc saved = get_create_func(ACCESS_FILESYSTEM);
+		Scope() { make_default<HugeSourceFile>(ACCESS_FILESYSTEM); }
+		~Scope() { create_func[ACCESS_FILESYSTEM] = saved; }
+	};
+};
+
+// The length is taken whole: a file of 4 GiB and 3 bytes is not copied as
+// its first 3 bytes and called a success.
+TEST_F(DirAccessTest, CopyTakesLengthsPastFourGibibytes) {
+	DirScope da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
+	Error err = OK;
+	{
+		HugeSourceFile::Scope huge;
+		err = da->copy(str(dir.file("huge.bin")), str(dir.file("copy")));
+	}
+	EXPECT_EQ(err, ERR_FILE_CORRUPT);
+	EXPECT_EQ(read_file(dir.file("copy")), std::string(HugeSourceFile::READABLE, 'h'));
+}
+
+// A copy onto the file itself, however the two paths are written, leaves it
+// whole instead of emptying it first; a tree is not copied into itself, where
+// each level copied made the next one deeper down.
+TEST_F(DirAccessTest, CopiesOntoThemselvesAreRefused) {
+	ASSERT_EQ(mkdir(dir.file("d").c_str(), 0700), 0);
+	ASSERT_EQ(mkdir(dir.file("d/sub").c_str(), 0700), 0);
+	dir.write("d/data", "precious");
+	UserDataDirScope user(dir.path());
+	ResourcePathScope settings(dir.file("d"));
+
+	const std::pair<std::string, std::string> files[] = {
+		{ dir.file("d/data"), dir.file("d/data") },
+		{ dir.file("d/data"), dir.file("d/sub/../data") },
+		{ dir.file("d/data"), dir.file("d//./data") },
+		{ "user://d/data", "user://d/data" },
+		{ "user://d/data", dir.file("d/data") },
+		{ "res://data", "user://d/data" },
+	};
+	DirScope da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
+	for (const auto &c : files) {
+		EXPECT_REPORT(EXPECT_EQ(da->copy(str(c.first), str(c.second)), ERR_INVALID_PARAMETER) << c.first << " -> " << c.second,
+				"Cannot copy '" + c.first + "' onto itself as '" + c.second + "'.");
+		EXPECT_EQ(read_file(dir.file("d/data")), "precious") << c.first << " -> " << c.second;
+	}
+
+	const std::pair<std::string, std::string> trees[] = {
+		{ dir.file("d"), dir.file("d") },
+		{ dir.file("d"), dir.file("d/sub/copy") },
+		{ dir.file("d"), dir.file("d/new") },
+		{ "user://d", "res://sub/copy" },
+	};
+	for (const auto &c : trees) {
+		// Called, as it is meant to be, on an accessor of the source's tree.
+		DirScope source(DirAccess::create_for_path(str(c.first)));
+		EXPECT_REPORT(EXPECT_EQ(source->copy_dir(str(c.first), str(c.second)), ERR_INVALID_PARAMETER) << c.first << " -> " << c.second,
+				"Cannot copy '" + c.first + "' into itself as '" + c.second + "'.");
+		EXPECT_EQ(read_file(dir.file("d/data")), "precious") << c.first << " -> " << c.second;
+		EXPECT_FALSE(exists(dir.file("d/sub/copy"))) << c.first << " -> " << c.second;
+		EXPECT_FALSE(exists(dir.file("d/new"))) << c.first << " -> " << c.second;
+	}
+	// Beside it, or into a directory whose name only begins like it, works.
+	EXPECT_EQ(da->copy(str(dir.file("d/data")), str(dir.file("d/data2"))), OK);
+	EXPECT_EQ(da->copy_dir(str(dir.file("d")), str(dir.file("d2"))), OK);
+	EXPECT_EQ(read_file(dir.file("d2/data")), "precious");
 }
 
 TEST_F(DirAccessTest, CopyTree) {
