@@ -71,6 +71,10 @@ Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
 	}
 
 	if (is_backup_save_enabled() && p_mode_flags == WRITE) {
+		// The bytes go to the temporary file: it keeps to the root too.
+		if (!_is_inside_root(p_path + ".tmp", path + ".tmp")) {
+			return ERR_FILE_NO_PERMISSION;
+		}
 		save_path = path;
 		path = path + ".tmp";
 	}

@@ -433,6 +433,30 @@ TEST_F(RootConfinementTest, ChangesAfterTheFirstOpenAreJudgedAsTheyAreNow) {
 					  });
 }
 
+// With save-and-swap a write goes first to the target's name followed by
+// ".tmp": a link there leading out of the root is not written through.
+TEST_F(RootConfinementTest, TheTemporaryFileOfASaveStaysInsideTheRoot) {
+	ASSERT_EQ(symlink(dir.file("secret").c_str(), dir.file("user/save.tmp").c_str()), 0);
+	ASSERT_EQ(symlink(dir.file("nowhere").c_str(), dir.file("user/fresh.tmp").c_str()), 0);
+	UserDataDirScope user(dir.file("user"));
+	BackupSaveScope backup;
+	for (const char *path : { "user://save", "user://fresh" }) {
+		Error err = OK;
+		EXPECT_EQ(FileAccess::open(path, FileAccess::WRITE, &err), nullptr) << path;
+		EXPECT_EQ(err, ERR_FILE_NO_PERMISSION) << path;
+	}
+	EXPECT_EQ(read_file(dir.file("secret")), "outside");
+	EXPECT_EQ(access(dir.file("nowhere").c_str(), F_OK), -1);
+
+	// Without a link in the way the save works as ever.
+	{
+		FileScope f(FileAccess::open("user://other", FileAccess::WRITE));
+		ASSERT_TRUE(f);
+		f->store_string("saved");
+	}
+	EXPECT_EQ(read_file(dir.file("user/other")), "saved");
+}
+
 TEST_F(RootConfinementTest, PathsInsideTheRootWork) {
 	UserDataDirScope user(dir.file("user"));
 	const char *inside[] = {
