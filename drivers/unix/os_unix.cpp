@@ -331,16 +331,29 @@ String OS_Unix::get_executable_path() const {
 //    allowed), or with the application folder when that is empty;
 // 4. otherwise the data path, "tandu", "app_userdata" and the application
 //    folder.
+// Whether a folder name leads to no folder of its own below the directory
+// it is joined to ("", ".", "..", or only separators and "."): user:// would
+// then be the folder of every game's data, or one above it.
+static bool _names_no_folder(const String &p_name) {
+	const Vector<String> parts = p_name.split("/");
+	for (int i = 0; i < parts.size(); i++) {
+		if (parts[i] != "" && parts[i] != "." && parts[i] != "..") {
+			return false;
+		}
+	}
+	return true;
+}
+
 String OS_Unix::get_user_data_dir() const {
 	ProjectSettings *settings = ProjectSettings::get_singleton();
 	String appname = settings ? get_safe_dir_name(settings->get_setting("application/config/name").operator String()) : String();
-	if (appname.empty()) {
+	if (_names_no_folder(appname)) {
 		return get_resource_dir();
 	}
 
 	if (settings->get_setting("application/config/use_custom_user_dir").operator bool()) {
 		String custom_dir = get_safe_dir_name(settings->get_setting("application/config/custom_user_dir_name").operator String(), true);
-		if (custom_dir.empty()) {
+		if (_names_no_folder(custom_dir)) {
 			custom_dir = appname;
 		}
 		return get_data_path().plus_file(custom_dir);

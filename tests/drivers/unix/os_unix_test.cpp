@@ -542,6 +542,16 @@ TEST_F(OSUnixUserData, Folders) {
 		{ "My Game", true, "", "/home/nemo/.local/share/My Game" },
 		{ "", false, "", "/games/demo" },
 		{ "", true, "custom", "/games/demo" },
+		// Names that lead to no folder of their own count as no name: the
+		// folder of every game's data, or the data path, is no game's own.
+		{ "..", false, "", "/games/demo" },
+		{ ".", true, "custom", "/games/demo" },
+		{ "My Game", true, ".", "/home/nemo/.local/share/My Game" },
+		{ "My Game", true, "/", "/home/nemo/.local/share/My Game" },
+		{ "My Game", true, "./", "/home/nemo/.local/share/My Game" },
+		{ "My Game", true, "..", "/home/nemo/.local/share/-" },
+		{ "My Game", true, "/own", "/home/nemo/.local/share/own" },
+		{ "My Game", true, "./own", "/home/nemo/.local/share/./own" },
 	};
 	for (const auto &c : cases) {
 		project->set_setting("application/config/name", c.name);
