@@ -202,6 +202,25 @@ void AudioServer::_delete_bus(Bus *p_bus) {
 	memdelete(p_bus);
 }
 
+// Takes bus p_bus's name out of the map before the bus goes or is renamed.
+// A layout may hold two buses of one name, the map naming the later; when
+// the mapped one leaves, the name passes to the last other bus among the
+// first p_live_count that still bears it, so sends and players keep it.
+void AudioServer::_unmap_bus(int p_bus, int p_live_count) {
+	const StringName name = buses[p_bus]->name;
+	Map<StringName, Bus *>::Element *E = bus_by_name.find(name);
+	if (!E || E->get() != buses[p_bus]) {
+		return;
+	}
+	bus_by_name.erase(E);
+	for (int i = p_live_count - 1; i >= 0; i--) {
+		if (i != p_bus && buses[i]->name == name) {
+			bus_by_name[name] = buses[i];
+			return;
+		}
+	}
+}
+
 StringName AudioServer::_new_bus_name(int p_test_count) const {
 	String attempt = "New Bus";
 	int attempts = 1;
@@ -563,7 +582,7 @@ void AudioServer::set_bus_count(int p_count) {
 	int cb = buses.size();
 	if (p_count < buses.size()) {
 		for (int i = p_count; i < buses.size(); i++) {
-			bus_by_name.erase(buses[i]->name);
+			_unmap_bus(i, p_count);
 			_delete_bus(buses[i]);
 		}
 	}
@@ -613,7 +632,7 @@ void AudioServer::set_bus_name(int p_bus, const String &p_name) {
 		attempts++;
 		attempt = p_name + " " + itos(attempts);
 	}
-	bus_by_name.erase(buses[p_bus]->name);
+	_unmap_bus(p_bus, buses.size());
 	buses[p_bus]->name = attempt;
 	bus_by_name[attempt] = buses[p_bus];
 	unlock();
@@ -645,7 +664,7 @@ void AudioServer::remove_bus(int p_index) {
 	FAIL_IF(p_index == 0);
 
 	lock();
-	bus_by_name.erase(buses[p_index]->name);
+	_unmap_bus(p_index, buses.size());
 	_delete_bus(buses[p_index]);
 	buses.remove(p_index);
 	unlock();

@@ -209,6 +209,7 @@ private:
 
 	Bus *_make_bus(const StringName &p_name);
 	void _delete_bus(Bus *p_bus);
+	void _unmap_bus(int p_bus, int p_live_count);
 	StringName _new_bus_name(int p_test_count) const;
 	// The bus a bus sends to: the named one when it exists and lies at a lower
 	// index, else the master. -1 for the master itself.

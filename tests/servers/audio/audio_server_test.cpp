@@ -7,10 +7,13 @@
 #include "servers/audio/audio_driver_dummy.h"
 #include "servers/audio/audio_effect.h"
 #include "servers/audio/audio_period.h"
+#include "servers/audio/effects/audio_effect_amplify.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -423,6 +426,129 @@ TEST(AudioDriverBase, InputRingWrapsAndCountsItsFill) {
 	EXPECT_EQ(driver.get_input_buffer()[0], 4096);
 	EXPECT_EQ(driver.get_speaker_mode_by_total_channels(5), AudioDriver::SPEAKER_MODE_STEREO);
 	EXPECT_EQ(driver.get_speaker_mode_by_total_channels(6), AudioDriver::SPEAKER_SURROUND_51);
+}
+
+} // namespace
+
+namespace {
+
+// Two buses of one name can come from a layout; sends and players resolve the
+// name to the later one. Taking either away, by any route, must leave the
+// name resolving to the bus that still bears it.
+TEST_F(AudioServerTest, DuplicateNamesStillResolveAfterOneLeaves) {
+	struct Case {
+		const char *what;
+		std::function<void(AudioServer *)> change;
+		int survivor; // Index, after the change, of the bus still named "Dup".
+	};
+	const Case cases[] = {
+		{ "remove the first", [](AudioServer *s) { s->remove_bus(1); }, 1 },
+		{ "remove the second", [](AudioServer *s) { s->remove_bus(2); }, 1 },
+		{ "rename the first", [](AudioServer *s) { s->set_bus_name(1, "Other"); }, 2 },
+		{ "rename the second", [](AudioServer *s) { s->set_bus_name(2, "Other"); }, 1 },
+		{ "shrink the list", [](AudioServer *s) { s->set_bus_count(2); }, 1 },
+	};
+	for (const Case &c : cases) {
+		Ref<AudioBusLayout> layout;
+		layout.instance();
+		layout->set("bus/1/name", "Dup");
+		layout->set("bus/2/name", "Dup");
+		layout->set("bus/3/name", "Feeder");
+		layout->set("bus/3/send", "Dup");
+		server->set_bus_layout(layout);
+		c.change(server);
+		pull(1024);
+		EXPECT_EQ(server->thread_find_bus_index("Dup"), c.survivor) << c.what;
+		// A bus sending to the name feeds the survivor, not the master.
+		int feeder = server->get_bus_index("Feeder");
+		if (feeder < 0) {
+			continue; // Shrunk away with the list.
+		}
+		server->set_bus_volume_db(c.survivor, -200);
+		writes = { { feeder, 0.5f } };
+		std::vector<int32_t> out = pull(1024);
+		EXPECT_EQ(out[0], 0) << c.what;
+		writes.clear();
+	}
+}
+
+// A layout file may name any resource where an effect belongs; the slot
+// stays empty rather than reaching the mixer as an effect.
+TEST_F(AudioServerTest, LayoutEffectsOfTheWrongTypeAreLeftOut) {
+	Ref<AudioBusLayout> layout;
+	layout.instance();
+	Ref<AudioBusLayout> not_an_effect;
+	not_an_effect.instance();
+	layout->set("bus/0/effect/0/effect", not_an_effect);
+	layout->set("bus/0/effect/0/enabled", true);
+	EXPECT_TRUE(layout->get("bus/0/effect/0/effect").is_zero());
+	server->set_bus_layout(layout);
+	EXPECT_EQ(server->get_bus_effect_count(0), 0);
+	writes = { { 0, 0.5f } };
+	std::vector<int32_t> out = pull(1024);
+	EXPECT_EQ(out[0], 524287 * 2048);
+}
+
+TEST_F(AudioServerTest, BusCountsOutsideOneTo255AreRefused) {
+	struct Case {
+		int count;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ 0, "Condition ' p_count < 1 ' is true." },
+		{ -1, "Condition ' p_count < 1 ' is true." },
+		{ INT_MIN, "Condition ' p_count < 1 ' is true." },
+		{ 256, "Index p_count=256 out of size (MAX_BUSES=256)" },
+		{ INT_MAX, "Index p_count=2147483647 out of size (MAX_BUSES=256)" },
+	};
+	server->set_bus_count(3);
+	for (const Case &c : cases) {
+		EXPECT_REPORT(server->set_bus_count(c.count), c.report);
+		EXPECT_EQ(server->get_bus_count(), 3) << c.count;
+	}
+	server->set_bus_count(255);
+	EXPECT_EQ(server->get_bus_count(), 255);
+	server->set_bus_count(1);
+	EXPECT_EQ(server->get_bus_count(), 1);
+}
+
+// Sends that point at each other, at themselves or at a bus gone: every
+// step ends, and the sound reaches the master once.
+TEST_F(AudioServerTest, SendLoopsEndInTheMaster) {
+	server->set_bus_count(4);
+	server->set_bus_name(1, "A");
+	server->set_bus_name(2, "B");
+	server->set_bus_name(3, "C");
+	server->set_bus_send(1, "B");
+	server->set_bus_send(2, "A");
+	server->set_bus_send(3, "C");
+	for (bool solo : { false, true }) {
+		for (int b = 1; b < 4; b++) {
+			server->set_bus_solo(b, solo);
+		}
+		writes = { { 1, 0.125f }, { 2, 0.125f }, { 3, 0.125f } };
+		std::vector<int32_t> out = pull(1024);
+		// B feeds A, A and C feed the master: 0.375 in all.
+		EXPECT_EQ(out[0], int32_t(0.375f * 1048575.0f) * 2048) << solo;
+	}
+	// A sends to B, which now lies in front of it; C sends to A, gone.
+	server->remove_bus(1);
+	writes = { { 1, 0.125f }, { 2, 0.125f } };
+	std::vector<int32_t> out = pull(1024);
+	EXPECT_EQ(out[0], int32_t(0.25f * 1048575.0f) * 2048);
+}
+
+TEST_F(AudioServerTest, EffectIndicesOutsideTheChainAreRefused) {
+	Ref<AudioEffect> fx = memnew(AudioEffectAmplify);
+	server->add_bus_effect(0, fx);
+	EXPECT_REPORT(server->remove_bus_effect(0, 5), "Index p_index=5 out of size (size()=1)");
+	EXPECT_REPORT(server->swap_bus_effects(0, 0, -1), "Index p_by_effect=-1 out of size (buses[p_bus]->effects.size()=1)");
+	EXPECT_REPORT(server->set_bus_effect_enabled(0, 1, false), "Index p_effect=1 out of size (buses[p_bus]->effects.size()=1)");
+	EXPECT_REPORT(server->get_bus_effect_instance(0, 0, 1), "Index p_channel=1 out of size (buses[p_bus]->channels.size()=1)");
+	EXPECT_EQ(server->get_bus_effect_count(0), 1);
+	writes = { { 0, 0.5f } };
+	std::vector<int32_t> out = pull(1024);
+	EXPECT_EQ(out[0], 524287 * 2048);
 }
 
 } // namespace
