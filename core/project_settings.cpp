@@ -8,6 +8,7 @@
 #include "core/os/dir_access.h"
 #include "core/os/mutex.h"
 #include "core/os/os.h"
+#include "core/project_run_warnings.h"
 
 ProjectSettings *ProjectSettings::singleton = nullptr;
 
@@ -397,6 +398,40 @@ ProjectSettings::~ProjectSettings() {
 	}
 }
 
+// Whether a project's value of type p_stored reads as the engine's default
+// of type p_default does: numbers and truths stand for each other, texts for
+// each other, lists for each other.
+static int _kind_family(Variant::Type p_type) {
+	switch (p_type) {
+		case Variant::BOOL:
+		case Variant::INT:
+		case Variant::REAL:
+			return 1;
+		case Variant::STRING:
+		case Variant::NODE_PATH:
+			return 2;
+		case Variant::ARRAY:
+		case Variant::POOL_BYTE_ARRAY:
+		case Variant::POOL_INT_ARRAY:
+		case Variant::POOL_REAL_ARRAY:
+		case Variant::POOL_STRING_ARRAY:
+		case Variant::POOL_VECTOR2_ARRAY:
+		case Variant::POOL_VECTOR3_ARRAY:
+		case Variant::POOL_COLOR_ARRAY:
+			return 3;
+		default:
+			return 0;
+	}
+}
+
+static bool _same_kind(Variant::Type p_stored, Variant::Type p_default) {
+	if (p_stored == p_default || p_default == Variant::NIL || p_default == Variant::OBJECT) {
+		return true;
+	}
+	const int family = _kind_family(p_stored);
+	return family != 0 && family == _kind_family(p_default);
+}
+
 Variant ProjectSettings::define_builtin(const String &p_var, const StringName &p_name, const Variant &p_default, bool p_restart_if_changed) {
 	bool stored;
 	{
@@ -407,6 +442,9 @@ Variant ProjectSettings::define_builtin(const String &p_var, const StringName &p
 		set(p_name, p_default);
 	}
 	Variant ret = get(p_name);
+	if (stored && ProjectRunWarnings::is_enabled() && !_same_kind(ret.get_type(), p_default.get_type()) && ProjectRunWarnings::first_time("setting type " + p_var)) {
+		REPORT_WARNING("Setting \"" + p_var + "\" has a value of type " + Variant::get_type_name(ret.get_type()) + " (" + ret.get_construct_string() + ") where the engine takes " + Variant::get_type_name(p_default.get_type()) + " (default " + p_default.get_construct_string() + "); correct it in project.tandu.");
+	}
 
 	VariantContainer *v = props.getptr(p_name);
 	if (!v) {

@@ -117,6 +117,28 @@ void Resource::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::STRING, "resource_name"), "set_name", "get_name");
 }
 
+String Resource::describe_misfit(const StringName &p_class, const StringName &p_property, const Variant &p_value) {
+	if (p_value.get_type() != Variant::OBJECT) {
+		return String();
+	}
+	const Resource *res = Object::cast_to<Resource>(p_value.operator Object *());
+	PropertyInfo info;
+	if (!res || !ClassDB::get_listed_property(p_class, p_property, &info) || info.hint != PROPERTY_HINT_RESOURCE_TYPE || info.hint_string.empty()) {
+		return String();
+	}
+	const Vector<String> kinds = info.hint_string.split(",");
+	for (int i = 0; i < kinds.size(); i++) {
+		if (res->is_class(kinds[i].strip_edges())) {
+			return String();
+		}
+	}
+	String text = "takes a resource of type " + info.hint_string + ", not " + res->get_class();
+	if (!res->get_path().empty() && res->get_path().find("::") == -1) {
+		text += " \"" + res->get_path() + "\"";
+	}
+	return text;
+}
+
 Resource::Resource()
     : remap_link(this) {
 }

@@ -94,6 +94,13 @@ public:
 
 	virtual RID get_rid() const { return RID(); }
 
+	// A loader's check of a resource given to a property of p_class: empty
+	// when it fits (or the property names no class of resource), else the
+	// text of the misfit for a report, as in "takes a resource of type
+	// AudioStream, not Environment "res://sky.tres"". The setter would take
+	// such a value as none at all, silently.
+	static String describe_misfit(const StringName &p_class, const StringName &p_property, const Variant &p_value);
+
 	Resource();
 	~Resource();
 };

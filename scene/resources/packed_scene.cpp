@@ -756,6 +756,13 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 				node->set(snames[np.name], value, &valid);
 				if (!valid && !ClassDB::has_property(node->get_class_name(), snames[np.name])) {
 					REPORT_WARNING(_missing_property_text(_record_name(n, snames, sname_count), node->get_class(), snames[np.name], np.line));
+				} else if (valid) {
+					const String misfit = Resource::describe_misfit(node->get_class_name(), snames[np.name], value);
+					if (!misfit.empty()) {
+						// The path from the scene's root, which the user sees in the file.
+						const String where = i == 0 ? String(_record_name(n, snames, sname_count)) : String(get_node_path(i)).trim_prefix("./");
+						REPORT_WARNING("Node \"" + where + "\" of type " + node->get_class() + ": property \"" + String(snames[np.name]) + "\" " + misfit + " (" + _source_position(np.line) + "); its value is dropped.");
+					}
 				}
 			}
 		}

@@ -99,7 +99,13 @@ void ResourceInteractiveLoaderText::_set_or_warn(Resource *p_res, const String &
 		// The dropped value's plain objects (Object() forms) are held by
 		// nothing else.
 		text_stream.free_plain_objects_since(p_objects_mark);
-	} else if (text_stream.plain_object_count() > p_objects_mark) {
+		return;
+	}
+	const String misfit = Resource::describe_misfit(p_res->get_class_name(), p_property, p_value);
+	if (!misfit.empty()) {
+		REPORT_WARNING(p_which + p_res->get_class() + ": property \"" + p_property + "\" " + misfit + " (" + target_path + ":" + itos(p_line) + "); its value is dropped.");
+	}
+	if (text_stream.plain_object_count() > p_objects_mark) {
 		// A setter may take the value in another form (a number read from
 		// it) or accept and ignore it: the plain objects the property does
 		// not give back are held by nothing. Where it cannot be read back,

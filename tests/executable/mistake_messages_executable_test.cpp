@@ -77,6 +77,24 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tprint(Input.is_action_pressed(\"jmup\"), Input.is_action_pressed(\"ui_accept\"))\n"
 									 "\tprint(Input.is_action_just_pressed(\"jmup\"), Input.get_action_strength(\"jmup\"))\n" } },
 				"", "Input action \"jmup\" is not in the input map (first asked at res://main.tu:4); it never counts as pressed.", 1 },
+		{ "a resource file of the wrong type on a node",
+				{ { "main.tscn", "[tu_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://sky.tres\" type=\"Environment\" id=1]\n\n"
+								 "[node name=\"Main\" type=\"Node\"]\n\n[node name=\"Player\" type=\"Node2D\" parent=\".\"]\n\n"
+								 "[node name=\"Jump\" type=\"AudioStreamPlayer\" parent=\"Player\"]\nstream = ExtResource( 1 )\n" },
+						{ "sky.tres", "[tu_resource type=\"Environment\" format=2]\n\n[resource]\nbackground_mode = 1\n" } },
+				"", "Node \"Player/Jump\" of type AudioStreamPlayer: property \"stream\" takes a resource of type AudioStream, not Environment \"res://sky.tres\" (res://main.tscn:10); its value is dropped.", 1 },
+		{ "a sub-resource of the wrong type on the scene's root",
+				{ { "main.tscn", "[tu_scene load_steps=2 format=2]\n\n[sub_resource type=\"RectangleShape2D\" id=1]\n\n"
+								 "[node name=\"Main\" type=\"Sprite\"]\ntexture = SubResource( 1 )\n" } },
+				"", "Node \"Main\" of type Sprite: property \"texture\" takes a resource of type Texture, not RectangleShape2D (res://main.tscn:6); its value is dropped.", 1 },
+		{ "a sub-resource of the wrong type in a sub-resource",
+				{ { "main.tscn", "[tu_scene load_steps=3 format=2]\n\n[sub_resource type=\"RectangleShape2D\" id=1]\n\n"
+								 "[sub_resource type=\"Environment\" id=2]\nbackground_sky = SubResource( 1 )\n\n"
+								 "[node name=\"Main\" type=\"Node\"]\n\n[node name=\"World\" type=\"WorldEnvironment\" parent=\".\"]\nenvironment = SubResource( 2 )\n" } },
+				"", "Sub-resource 2 of type Environment: property \"background_sky\" takes a resource of type Sky, not RectangleShape2D (res://main.tscn:6); its value is dropped.", 1 },
+		{ "a setting of the wrong type",
+				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
+				"\n[display]\n\nwindow/size/width=\"wide\"\n", "Setting \"display/window/size/width\" has a value of type String (\"wide\") where the engine takes int (default 1024); correct it in project.tandu.", 1 },
 	};
 	for (const MistakeCase &c : cases) {
 		SCOPED_TRACE(c.name);
