@@ -284,6 +284,13 @@ Error ProjectSettings::_load_settings_text(const String &p_path) {
 				set(section + "/" + assign, value);
 			}
 		} else if (next_tag.name != String()) {
+			// A header runs to its "]", across lines: one that lacks it
+			// would take the settings below it for its name, silently.
+			const int line_end = next_tag.name.find("\n");
+			if (line_end != -1) {
+				REPORT_ERROR("Error parsing " + p_path + " at line " + itos(lines) + ": Expected ']' before the end of the line in the section header \"[" + next_tag.name.substr(0, line_end).strip_edges() + "\". File might be corrupted.");
+				return ERR_PARSE_ERROR;
+			}
 			section = next_tag.name;
 		}
 	}

@@ -422,7 +422,18 @@ Ref<Resource> ResourceLoader::_load(const String &p_path, const String &p_origin
 	if (!FileAccess::exists(p_path)) {
 		cause += ": the file does not exist.";
 	} else if (!recognized) {
-		cause += ": no loader takes this kind of file.";
+		cause += ": no loader takes this kind of file";
+		// Pictures and sounds load only in the forms the import tool makes;
+		// the one a new game most often misses is that step.
+		static const char *const imported_kinds[] = { "png", "jpg", "jpeg", "webp", "svg", "svgz", "tga", "bmp", "hdr", "wav", "ogg" };
+		const String extension = p_path.get_extension().to_lower();
+		for (const char *kind : imported_kinds) {
+			if (extension == kind && !FileAccess::exists(p_path + ".import")) {
+				cause += "; it has not been imported (no " + p_path.get_file() + ".import beside it): run tools/import-assets on the game's folder";
+				break;
+			}
+		}
+		cause += ".";
 	} else {
 		cause += ": its loader failed.";
 	}

@@ -92,6 +92,9 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 								 "[sub_resource type=\"Environment\" id=2]\nbackground_sky = SubResource( 1 )\n\n"
 								 "[node name=\"Main\" type=\"Node\"]\n\n[node name=\"World\" type=\"WorldEnvironment\" parent=\".\"]\nenvironment = SubResource( 2 )\n" } },
 				"", "Sub-resource 2 of type Environment: property \"background_sky\" takes a resource of type Sky, not RectangleShape2D (res://main.tscn:6); its value is dropped.", 1 },
+		{ "a section header in the project file without its ']'",
+				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
+				"\n[display\n\nwindow/size/width=270\n\n[input]\n", "/game/project.tandu at line 8: Expected ']' before the end of the line in the section header \"[display\". File might be corrupted.", 1 },
 		{ "a setting of the wrong type",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
 				"\n[display]\n\nwindow/size/width=\"wide\"\n", "Setting \"display/window/size/width\" has a value of type String (\"wide\") where the engine takes int (default 1024); correct it in project.tandu.", 1 },

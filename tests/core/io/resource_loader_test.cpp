@@ -270,6 +270,7 @@ TEST_F(ResourceLoaderTest, AFailedLoadSaysWhichFileAndWhy) {
 	tandu_test::TempDir dir;
 	dir.write("here.x", "data");
 	dir.write("here.unknown", "data");
+	dir.write("here.png", "data");
 	Ref<FakeLoader> l = fake("X", { "x" });
 	l->on_load = [](const String &, const String &, Error *) { return Ref<Resource>(); };
 	struct Case {
@@ -279,6 +280,7 @@ TEST_F(ResourceLoaderTest, AFailedLoadSaysWhichFileAndWhy) {
 	const Case cases[] = {
 		{ "gone.x", "the file does not exist" },
 		{ "here.unknown", "no loader takes this kind of file" },
+		{ "here.png", "no loader takes this kind of file; it has not been imported (no here.png.import beside it): run tools/import-assets on the game's folder" },
 		{ "here.x", "its loader failed" },
 	};
 	for (const Case &c : cases) {
