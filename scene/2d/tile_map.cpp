@@ -1270,7 +1270,9 @@ void TileMap::update_bitmask_area(const Vector2 &p_pos) {
 }
 
 void TileMap::update_bitmask_region(const Vector2 &p_start, const Vector2 &p_end) {
-	if ((p_end.x < p_start.x || p_end.y < p_start.y) || (p_end.x == p_start.x && p_end.y == p_start.y)) {
+	// A rectangle only when its corners are in order and apart: an inverted
+	// one, the defaults and corners that are no number update every used cell.
+	if (!(p_start.x <= p_end.x && p_start.y <= p_end.y && p_start != p_end)) {
 		const Array used = get_used_cells();
 		for (int i = 0; i < used.size(); i++) {
 			update_bitmask_area(used[i]);

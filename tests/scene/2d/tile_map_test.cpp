@@ -830,6 +830,33 @@ TEST_F(TileMapBitmaskTest, AreaAndRegionUpdatesReachTheirCellsOnly) {
 	EXPECT_EQ(mask_at(-3, 0), 16 + 32);
 }
 
+// A region whose corners are no number is no rectangle: like an inverted
+// one or the defaults, it updates every used cell and its neighbours.
+TEST_F(TileMapBitmaskTest, RegionsWithoutNumbersUpdateEveryUsedCell) {
+	make_autotile(TileSet::BITMASK_3X3_MINIMAL);
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const struct {
+		Vector2 start;
+		Vector2 end;
+	} cases[] = {
+		{ Vector2(nan, nan), Vector2(nan, nan) },
+		{ Vector2(0, 0), Vector2(nan, 3) },
+		{ Vector2(nan, 0), Vector2(5, 5) },
+		{ Vector2(-5, -5), Vector2(5, nan) },
+	};
+	for (const auto &c : cases) {
+		map->clear();
+		map->set_cell(-3, -2, AUTO);
+		map->set_cell(-2, -2, AUTO);
+		map->set_cell(7, 9, AUTO);
+		map->update_bitmask_region(c.start, c.end);
+		const String at = String(c.start) + " " + String(c.end);
+		EXPECT_EQ(mask_at(-3, -2), 16 + 32) << at.utf8().get_data();
+		EXPECT_EQ(mask_at(-2, -2), 16 + 8) << at.utf8().get_data();
+		EXPECT_EQ(mask_at(7, 9), 16) << at.utf8().get_data();
+	}
+}
+
 } // namespace
 
 namespace {
