@@ -551,6 +551,14 @@ void AnimationNodeStateMachine::_drop_transition(int p_index) {
 	transitions.remove(p_index);
 }
 
+void AnimationNodeStateMachine::_drop_transition_and_condition(int p_index) {
+	const bool had_condition = transitions[p_index].transition->get_advance_condition_name() != StringName();
+	_drop_transition(p_index);
+	if (had_condition) {
+		emit_signal("tree_changed");
+	}
+}
+
 void AnimationNodeStateMachine::remove_node(const StringName &p_name) {
 	FAIL_IF(!states.has(p_name));
 
@@ -649,6 +657,12 @@ void AnimationNodeStateMachine::add_transition(const StringName &p_from, const S
 	tr.transition->connect("advance_condition_changed", this, "_tree_changed", Vector<Variant>(), CONNECT_REFERENCE_COUNTED);
 
 	transitions.push_back(tr);
+	// A condition is a parameter of the machine: the owner lists it anew
+	// (without this, a machine edited while it plays reads an unknown
+	// parameter every step).
+	if (p_transition->get_advance_condition_name() != StringName()) {
+		emit_signal("tree_changed");
+	}
 }
 
 Ref<AnimationNodeStateMachineTransition> AnimationNodeStateMachine::get_transition(int p_transition) const {
@@ -673,13 +687,13 @@ int AnimationNodeStateMachine::get_transition_count() const {
 void AnimationNodeStateMachine::remove_transition(const StringName &p_from, const StringName &p_to) {
 	const int i = find_transition(p_from, p_to);
 	if (i != -1) {
-		_drop_transition(i);
+		_drop_transition_and_condition(i);
 	}
 }
 
 void AnimationNodeStateMachine::remove_transition_by_index(int p_transition) {
 	FAIL_INDEX(p_transition, transitions.size());
-	_drop_transition(p_transition);
+	_drop_transition_and_condition(p_transition);
 }
 
 void AnimationNodeStateMachine::set_start_node(const StringName &p_node) {

@@ -136,6 +136,8 @@ class AnimationNodeStateMachine : public AnimationRootNode {
 
 	void _tree_changed();
 	void _drop_transition(int p_index);
+	// The same, telling the owner when a condition parameter goes with it.
+	void _drop_transition_and_condition(int p_index);
 
 protected:
 	static void _bind_methods();

@@ -124,6 +124,35 @@ TEST_F(MachineTest, ConditionsBecomeParametersInNameOrder) {
 	EXPECT_EQ(sm->get_parameter_default_value("conditions/run"), Variant(false));
 }
 
+TEST_F(MachineTest, ATransitionAddedToARunningMachineBringsItsCondition) {
+	// Built from a script while the tree plays it: the condition of a
+	// transition added now is a parameter from the next step on.
+	sm->add_node("a", leaf("zero"));
+	sm->add_node("b", leaf("one"));
+	sm->set_start_node("a");
+	anim_tree->set_tree_root(sm);
+	restart();
+	Ref<SMTransition> go = sm_transition();
+	go->set_advance_condition("go");
+	sm->add_transition("a", "b", go);
+	EXPECT_NO_REPORT(step(0.1));
+	bool valid = false;
+	anim_tree->set("parameters/conditions/go", true, &valid);
+	EXPECT_TRUE(valid);
+	step(0.1);
+	Ref<AnimationNodeStateMachinePlayback> pb = anim_tree->get("parameters/playback");
+	ASSERT_TRUE(pb.is_valid());
+	EXPECT_EQ(utf8(pb->get_current_node()), "b");
+	// Removed again, the condition leaves the listed parameters.
+	sm->remove_transition("a", "b");
+	step(0.1);
+	List<PropertyInfo> props;
+	anim_tree->get_property_list(&props);
+	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		EXPECT_NE(utf8(E->get().name), "parameters/conditions/go");
+	}
+}
+
 TEST_F(MachineTest, AMachineStartsByItselfStopsAndRestarts) {
 	sm->add_node("a", leaf("zero"));
 	sm->add_node("b", leaf("one"));
