@@ -30,10 +30,18 @@ void AudioPlaybackRequests::set_stream(Ref<AudioStream> p_stream) {
 	}
 }
 
+// A negative position marks "no start waiting" in the fields below, so a
+// start before the beginning (or at no number) is taken as the beginning;
+// left as it came the sound would end unheard and report "finished".
+static float _start_position(float p_seconds) {
+	return p_seconds >= 0.0f ? p_seconds : 0.0f;
+}
+
 bool AudioPlaybackRequests::play_now(float p_from_pos) {
 	if (!stream_playback.is_valid()) {
 		return false;
 	}
+	p_from_pos = _start_position(p_from_pos);
 	// In this order, so that a stop followed by a play is never taken for a
 	// stop alone.
 	stream_stop.store(false, std::memory_order_release);
@@ -47,6 +55,7 @@ bool AudioPlaybackRequests::play_after_step(float p_from_pos) {
 	if (!stream_playback.is_valid()) {
 		return false;
 	}
+	p_from_pos = _start_position(p_from_pos);
 	// In this order, so that a stop followed by a play is never taken for a
 	// stop alone.
 	stream_stop.store(false, std::memory_order_release);
@@ -58,7 +67,7 @@ bool AudioPlaybackRequests::play_after_step(float p_from_pos) {
 
 void AudioPlaybackRequests::seek(float p_seconds) {
 	if (stream_playback.is_valid()) {
-		setseek.store(p_seconds, std::memory_order_release);
+		setseek.store(_start_position(p_seconds), std::memory_order_release);
 	}
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -92,6 +93,45 @@ TEST_F(AudioPlaybackRequestsTest, PlainPlayStartsAtTheNextMixAndAStopEndsItWitho
 	requests.set_stream(sample);
 	EXPECT_FALSE(requests.is_active());
 	EXPECT_FALSE(requests.has_seek_request());
+}
+
+// A start before the beginning, or at no number at all, plays from the top.
+// Left as it came it read as no request: the sound ended unheard and said
+// "finished".
+TEST_F(AudioPlaybackRequestsTest, StartsBeforeTheBeginningPlayFromTheTop) {
+	struct Case {
+		const char *what;
+		float from;
+	};
+	const Case cases[] = {
+		{ "-1", -1.0f },
+		{ "-0.001", -0.001f },
+		{ "-inf", -INFINITY },
+		{ "nan", NAN },
+	};
+	for (const Case &c : cases) {
+		requests.set_stream(sample);
+		ASSERT_TRUE(requests.play_now(c.from)) << c.what;
+		EXPECT_TRUE(requests.has_seek_request()) << c.what;
+		EXPECT_TRUE(requests.start_seek_request()) << c.what;
+		EXPECT_TRUE(requests.playback()->is_playing()) << c.what;
+		EXPECT_EQ(requests.get_playback_position(), 0.0f) << c.what;
+		EXPECT_FALSE(requests.take_end()) << c.what;
+
+		// A seek there from the middle goes back to the top.
+		requests.playback()->start(0.5);
+		requests.seek(c.from);
+		EXPECT_TRUE(requests.start_seek_request()) << c.what;
+		EXPECT_EQ(requests.get_playback_position(), 0.0f) << c.what;
+
+		requests.set_stream(sample);
+		ASSERT_TRUE(requests.play_after_step(c.from)) << c.what;
+		requests.take_play_request();
+		EXPECT_TRUE(requests.start_seek_request()) << c.what;
+		requests.end_positional_step();
+		EXPECT_TRUE(requests.is_active()) << c.what;
+		EXPECT_EQ(requests.get_playback_position(), 0.0f) << c.what;
+	}
 }
 
 TEST_F(AudioPlaybackRequestsTest, PositionalPlayWaitsForTheStepAndAStopDropsIt) {

@@ -81,6 +81,19 @@ TEST_F(AudioStreamPlayerTest, PlayStartsAtFullVolumeAtTheNextStep) {
 	EXPECT_NEAR(player->get_playback_position(), (22050 + 1024) / 44100.0, 1e-4);
 }
 
+TEST_F(AudioStreamPlayerTest, PlayBeforeTheStartPlaysFromTheTop) {
+	for (float from : { -1.0f, -INFINITY, NAN }) {
+		player->play(from);
+		std::vector<float> left = step();
+		EXPECT_NEAR(left[0], LEVEL, 1e-5) << from;
+		EXPECT_NEAR(player->get_playback_position(), 1024 / 44100.0, 1e-4) << from;
+		tree->idle(0.016f);
+		EXPECT_TRUE(player->is_playing()) << from;
+		player->stop();
+		step();
+	}
+}
+
 TEST_F(AudioStreamPlayerTest, VolumeChangesRampOverOneBuffer) {
 	player->play();
 	step();
