@@ -385,6 +385,28 @@ static String _missing_signal_text(const Object *p_object, const StringName &p_s
 	return text + ".";
 }
 
+// A connection to a method its target lacks is told when it is made, with
+// the script line that made it, not first when the signal comes (if ever).
+static void _warn_if_no_method(const Object *p_source, const StringName &p_signal, const Object *p_target, const StringName &p_method) {
+	if (!ProjectRunWarnings::is_enabled() || !ClassDB::class_exists(p_target->get_class_name()) || p_target->has_method(p_method)) {
+		return;
+	}
+	String text = "Method \"" + String(p_method) + "\" does not exist in " + p_target->get_class();
+	const Ref<Script> target_script = p_target->get_script();
+	if (target_script.is_valid() && !target_script->get_path().empty()) {
+		text += " (" + target_script->get_path() + ")";
+	}
+	text += ", connected to the signal \"" + String(p_signal) + "\" of " + p_source->get_class();
+	const String asked_at = script_call_site();
+	if (!asked_at.empty()) {
+		text += " at " + asked_at;
+	}
+	text += "; the signal will not reach it.";
+	if (ProjectRunWarnings::first_time("missing method " + text)) {
+		REPORT_WARNING(text);
+	}
+}
+
 Error Object::connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds, uint32_t p_flags) {
 	FAIL_NULL_V(p_to_object, ERR_INVALID_PARAMETER);
 
@@ -401,6 +423,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 		s = &signal_map[p_signal];
 		s->name = p_signal;
 	}
+	_warn_if_no_method(this, p_signal, p_to_object, p_to_method);
 
 	Signal::Target target(p_to_object->get_instance_id(), p_to_method);
 	_pin_emissions(s);

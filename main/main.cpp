@@ -858,6 +858,8 @@ bool Main::start() {
 	main_timer_sync.init(os->get_ticks_usec());
 
 	String game_path;
+	// Named by the project's main scene setting, not by the command line.
+	bool game_path_from_setting = false;
 	String script;
 	String test;
 	bool check_only = false;
@@ -896,6 +898,7 @@ bool Main::start() {
 		// The project's own setting, unlike a path on the command line, may
 		// only lead into the project or the user's data.
 		game_path = ResourceLoader::confine_path(main_scene, "res://");
+		game_path_from_setting = true;
 		if (game_path.empty()) {
 			REPORT_ERROR("Main scene '" + main_scene + "' is outside res:// and user://.");
 			os->set_exit_code(1);
@@ -1043,7 +1046,11 @@ bool Main::start() {
 				} else {
 					cause = "its nodes could not be made (see the errors above)";
 				}
-				REPORT_ERROR("Can't run the main scene '" + game_path + "': " + cause + ".");
+				String text = "Can't run the main scene '" + game_path + "': " + cause + ".";
+				if (!found && game_path_from_setting) {
+					text += " Set application/run/main_scene in the project file to a scene that exists.";
+				}
+				REPORT_ERROR(text);
 				memdelete(main_loop);
 				os->set_exit_code(1);
 				return false;
