@@ -23,10 +23,15 @@ namespace driver_start_executable_test {
 const int RUN_TIMEOUT_SEC = 60;
 const char *const SERIAL_VARIABLE = "TANDU_SERIAL_DRIVER_START=1";
 
+// Each run has a program binary cache of its own, empty at its start: with
+// the user's shared one, a run could find binaries another process (another
+// build, another test) left there and say so in its verbose lines.
 tandu_test::ChildRun run_engine(const tandu_test::TempDir &p_dir, const std::vector<std::string> &p_args, bool p_serial, const std::string &p_video_driver = "offscreen") {
 	const std::string data_home = p_dir.file("data");
 	mkdir(data_home.c_str(), 0700);
-	std::vector<std::string> env = { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=" + p_video_driver, "SDL_AUDIODRIVER=dummy" };
+	const std::string cache_home = p_dir.file(p_serial ? "cache-serial" : "cache-threaded");
+	mkdir(cache_home.c_str(), 0700);
+	std::vector<std::string> env = { "XDG_DATA_HOME=" + data_home, "XDG_CACHE_HOME=" + cache_home, "SDL_VIDEODRIVER=" + p_video_driver, "SDL_AUDIODRIVER=dummy" };
 	if (p_serial) {
 		env.push_back(SERIAL_VARIABLE);
 	}
