@@ -52,8 +52,11 @@ static int32_t navigation_cell(real_t p_value) {
 	return int32_t(f);
 }
 
-// The crossing rule of the locating pass: a point on an edge shared by two
-// fan triangles may fail both.
+// The locating pass's inside test, edges included whichever way the
+// triangle winds: with a strict test a point on the diagonal two fan
+// triangles share failed both when they wind one way (a square tile's centre
+// was moved to its first edge) and passed when they wind the other. A point
+// on an edge two polygons share belongs to the first in the order.
 static bool navigation_in_triangle(const Vector2 &p_s, const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c) {
 	// Without area every cross below is 0 for any point on the triangle's
 	// line (or anywhere, for one point): such a triangle holds nothing.
@@ -63,10 +66,10 @@ static bool navigation_in_triangle(const Vector2 &p_s, const Vector2 &p_a, const
 	const Vector2 u = p_a - p_s;
 	const Vector2 v = p_b - p_s;
 	const Vector2 w = p_c - p_s;
-	const bool uv = u.cross(v) > 0;
-	const bool vw = v.cross(w) > 0;
-	const bool wu = w.cross(u) > 0;
-	return uv == vw && vw == wu;
+	const real_t uv = u.cross(v);
+	const real_t vw = v.cross(w);
+	const real_t wu = w.cross(u);
+	return (uv >= 0 && vw >= 0 && wu >= 0) || (uv <= 0 && vw <= 0 && wu <= 0);
 }
 
 static real_t navigation_side(const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c) {
