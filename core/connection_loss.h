@@ -1,30 +1,54 @@
 #pragma once
 
+#include "core/error_list.h"
 #include "core/object_db.h"
 
 class StringName;
 
-// Tells one listener of the connections to one method name that go without
-// their target asking: the source is freed, or someone disconnects them (a
-// one-shot connection after its emission too). A target being destroyed is
-// not told. The script module listens for the method its suspended calls
-// wait on: such a call can only go on by its signal, and once the signal can
-// no longer come it must let go of what its frame holds, or a waiting call
-// and the call it waits on keep each other for good.
+// Tells listeners of the connections to a few watched method names that go
+// without their target asking: the source is freed, or someone disconnects
+// them (a one-shot connection after its emission too). A target being
+// destroyed is not told. The script modules listen for the methods their
+// suspended calls wait on: such a call can only go on by its signal, and
+// once the signal can no longer come it must let go of what its frame
+// holds, or a waiting call and the call it waits on keep each other for
+// good.
 //
-// The listener is told after the connection is gone, with the values it
+// Each listener is told after the connection is gone, with the values it
 // bound: those may have held the last count of the target, which is why it
-// comes by id. Set at module registration and cleared at its end, on the
-// main thread, as connections are made and dropped there.
+// comes by id. Listeners of one name all hear of its connections, and tell
+// apart their own targets. Set at module registration and cleared at its
+// end, on the main thread, as connections are made and dropped there.
 class ConnectionLoss {
-	static const StringName *watched_method;
-	static void (*listener)(ObjectID p_target);
+public:
+	enum {
+		// Listeners at once; a few modules at most.
+		MAX_LISTENERS = 4,
+	};
+	typedef void (*Listener)(ObjectID p_target);
+
+private:
+	// The distinct names watched, so that a connection costs one compare
+	// per name whatever the number of listeners.
+	static const StringName *watched_methods[MAX_LISTENERS];
+	static int watched_count;
+
+	struct Entry {
+		const StringName *method = nullptr;
+		Listener listener = nullptr;
+	};
+	static Entry entries[MAX_LISTENERS];
+	static int entry_count;
+
+	static void _update_watched();
 
 public:
-	// p_method stays alive until stop_listening.
-	static void listen(const StringName *p_method, void (*p_listener)(ObjectID p_target));
-	static void stop_listening();
+	// p_method stays alive until stop_listening. Refused when the table is
+	// full or the listener already listens.
+	static Error listen(const StringName *p_method, Listener p_listener);
+	static void stop_listening(Listener p_listener);
 
 	static bool is_watched(const StringName &p_method);
-	static void tell(ObjectID p_target);
+	// Tells the listeners of p_method.
+	static void tell(const StringName &p_method, ObjectID p_target);
 };

@@ -4,6 +4,7 @@
 #include "core/connection_loss.h"
 #include "core/core_string_names.h"
 #include "core/message_queue.h"
+#include "core/pair.h"
 #include "core/reference.h"
 #include "core/resource.h"
 #include "core/script_language.h"
@@ -127,7 +128,7 @@ Object::~Object() {
 	// Outgoing connections: drop each slot's copy from its target's list.
 	// Nothing is called on the targets here; those of a watched method hear
 	// of it once this object can no longer be found (ConnectionLoss).
-	Vector<ObjectID> lost_targets;
+	Vector<Pair<StringName, ObjectID>> lost_targets;
 	const StringName *S = nullptr;
 	last_emitted.store(nullptr, std::memory_order_relaxed);
 	while ((S = signal_map.next(nullptr))) {
@@ -137,7 +138,7 @@ Object::~Object() {
 			Signal::Slot &slot = s->slot_map.getv(i);
 			slot.conn.target->connections.erase(slot.cE);
 			if (ConnectionLoss::is_watched(slot.conn.method)) {
-				lost_targets.push_back(slot.conn.target->get_instance_id());
+				lost_targets.push_back(Pair<StringName, ObjectID>(slot.conn.method, slot.conn.target->get_instance_id()));
 			}
 		}
 		signal_map.erase(signal_name);
@@ -161,7 +162,7 @@ Object::~Object() {
 	deletions_on_thread++;
 
 	for (int i = 0; i < lost_targets.size(); i++) {
-		ConnectionLoss::tell(lost_targets[i]);
+		ConnectionLoss::tell(lost_targets[i].first, lost_targets[i].second);
 	}
 
 	if (!ScriptServer::languages_finished) {

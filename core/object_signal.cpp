@@ -516,7 +516,7 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 		signal_map.erase(p_signal);
 	}
 	if (told) {
-		ConnectionLoss::tell(target._id);
+		ConnectionLoss::tell(target.method, target._id);
 	}
 }
 

@@ -35,7 +35,7 @@ void register_rovozazu_types() {
 
 void unregister_rovozazu_types() {
 	if (script_language_tu) {
-		ConnectionLoss::stop_listening();
+		ConnectionLoss::stop_listening(&ROVozazuFunctionState::connection_lost);
 		ScriptServer::unregister_language(script_language_tu);
 		memdelete(script_language_tu);
 		script_language_tu = nullptr;

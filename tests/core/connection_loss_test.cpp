@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace tandu_test;
@@ -106,7 +108,7 @@ TEST(ConnectionLossTest, TheListenerHearsOfWatchedConnectionsThatGoWithoutTheirT
 			memdelete(target);
 		}
 	}
-	ConnectionLoss::stop_listening();
+	ConnectionLoss::stop_listening(&record_loss);
 	// Nobody listens any more.
 	heard.clear();
 	TestGrand *source = memnew(TestGrand);
@@ -115,6 +117,96 @@ TEST(ConnectionLossTest, TheListenerHearsOfWatchedConnectionsThatGoWithoutTheirT
 	memdelete(source);
 	memdelete(target);
 	EXPECT_TRUE(heard.empty());
+}
+
+// Several listeners at once, of one name or of others: each hears of the
+// connections to its own name, until it stops listening.
+std::vector<std::pair<char, ObjectID>> heard_by;
+void record_by_a(ObjectID p_target) {
+	heard_by.push_back({ 'a', p_target });
+}
+void record_by_b(ObjectID p_target) {
+	heard_by.push_back({ 'b', p_target });
+}
+void record_by_c(ObjectID p_target) {
+	heard_by.push_back({ 'c', p_target });
+}
+void record_by_d(ObjectID p_target) {
+	heard_by.push_back({ 'd', p_target });
+}
+void record_by_e(ObjectID p_target) {
+	heard_by.push_back({ 'e', p_target });
+}
+
+TEST(ConnectionLossTest, SeveralListenersEachHearOfTheirOwnName) {
+	struct Case {
+		const char *name;
+		const char *method;
+		bool a_listens;   // b and c always do.
+		const char *told; // Who heard, in order.
+	};
+	const Case cases[] = {
+		{ "a name two listen for", "other", true, "ab" },
+		{ "a name one listens for", "act", true, "c" },
+		{ "a name nobody listens for", "grand_signal", true, "" },
+		{ "a name one of two stopped listening for", "other", false, "b" },
+	};
+	setup_object_model();
+	MessageQueue::get_singleton()->flush();
+	const StringName other = StringName("other");
+	const StringName other_again = StringName("other");
+	const StringName act = StringName("act");
+	ASSERT_EQ(ConnectionLoss::listen(&other, &record_by_a), OK);
+	ASSERT_EQ(ConnectionLoss::listen(&other_again, &record_by_b), OK);
+	ASSERT_EQ(ConnectionLoss::listen(&act, &record_by_c), OK);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		if (!c.a_listens) {
+			ConnectionLoss::stop_listening(&record_by_a);
+		}
+		for (int freed = 0; freed < 2; freed++) {
+			heard_by.clear();
+			TestGrand *source = memnew(TestGrand);
+			TestReceiver *target = memnew(TestReceiver);
+			ASSERT_EQ(source->connect("grand_signal", target, c.method), OK);
+			if (freed) {
+				memdelete(source);
+			} else {
+				source->disconnect("grand_signal", target, c.method);
+			}
+			std::string told;
+			for (const std::pair<char, ObjectID> &h : heard_by) {
+				told += h.first;
+				EXPECT_EQ(h.second, target->get_instance_id());
+			}
+			EXPECT_EQ(told, c.told);
+			if (!freed) {
+				memdelete(source);
+			}
+			memdelete(target);
+		}
+	}
+
+	// A listener listens once; the table has room for a few.
+	::tandu_test::ReportCapture capture;
+	EXPECT_EQ(ConnectionLoss::listen(&act, &record_by_b), ERR_ALREADY_IN_USE);
+	EXPECT_EQ(ConnectionLoss::listen(&act, &record_by_a), OK);
+	EXPECT_EQ(ConnectionLoss::listen(&act, &record_by_d), OK);
+	EXPECT_EQ(ConnectionLoss::listen(&act, &record_by_e), ERR_OUT_OF_MEMORY);
+	EXPECT_EQ(capture.messages().size(), 2u);
+	ConnectionLoss::stop_listening(&record_by_a);
+	ConnectionLoss::stop_listening(&record_by_b);
+	ConnectionLoss::stop_listening(&record_by_c);
+	ConnectionLoss::stop_listening(&record_by_d);
+
+	// Nobody listens any more.
+	heard_by.clear();
+	TestGrand *source = memnew(TestGrand);
+	TestReceiver *target = memnew(TestReceiver);
+	source->connect("grand_signal", target, "act");
+	memdelete(source);
+	memdelete(target);
+	EXPECT_TRUE(heard_by.empty());
 }
 
 } // namespace
