@@ -1,6 +1,7 @@
 #include "modules/visual_script/register_types.h"
 
 #include "core/class_db.h"
+#include "core/connection_loss.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/os/memory.h"
@@ -34,6 +35,7 @@ static void _fill_node_catalogue() {
 void register_visual_script_types() {
 	visual_script_language = memnew(VisualScriptLanguage);
 	ScriptServer::register_language(visual_script_language);
+	ConnectionLoss::listen(&visual_script_language->signal_callback, &VisualScriptFunctionState::connection_lost);
 
 	ClassDB::register_class<VisualScript>();
 	ClassDB::register_virtual_class<VisualScriptNode>();
@@ -101,6 +103,7 @@ void unregister_visual_script_types() {
 		visual_script_saver.unref();
 	}
 	unregister_visual_script_nodes();
+	ConnectionLoss::stop_listening(&VisualScriptFunctionState::connection_lost);
 	ScriptServer::unregister_language(visual_script_language);
 	if (visual_script_language) {
 		memdelete(visual_script_language);

@@ -4,6 +4,7 @@
 #include "core/object_db.h"
 #include "modules/visual_script/visual_script.h"
 #include "modules/visual_script/visual_script_instance.h"
+#include "modules/visual_script/visual_script_language.h"
 
 void VisualScriptFunctionState::connect_to_signal(Object *p_obj, const String &p_signal, Array p_binds) {
 	FAIL_NULL(p_obj);
@@ -33,6 +34,63 @@ Variant VisualScriptFunctionState::_resume(const Array &p_args, Variant::CallErr
 	Vector<uint8_t> frame = frame_copy;
 	frame_copy = Vector<uint8_t>();
 	return instance->_call_internal(resumed, frame.ptrw(), frame.size(), node, flow_position, pass, true, r_error);
+}
+
+namespace {
+
+// States letting go, in turn: a frame's variants may hold the last count
+// of the source another call waits on, whose loss lets that call go too;
+// queued here, a chain of them does not nest on the stack.
+thread_local Vector<Ref<VisualScriptFunctionState>> states_letting_go;
+thread_local bool states_letting_go_busy = false;
+
+} // namespace
+
+void VisualScriptFunctionState::_let_go() {
+	// Held while queued: the frame may hold the last other count.
+	states_letting_go.push_back(Ref<VisualScriptFunctionState>(this));
+	if (states_letting_go_busy) {
+		return;
+	}
+	states_letting_go_busy = true;
+	while (!states_letting_go.empty()) {
+		const int last = states_letting_go.size() - 1;
+		Ref<VisualScriptFunctionState> state = states_letting_go[last];
+		states_letting_go.remove(last);
+		if (state->function == StringName()) {
+			// Queued twice, or continued meanwhile.
+			continue;
+		}
+		// Spent before its variants go, as freeing one may run code that
+		// reaches this state.
+		state->function = StringName();
+		Vector<uint8_t> frame = state->frame_copy;
+		state->frame_copy = Vector<uint8_t>();
+		Variant *variant_stack = (Variant *)frame.ptrw();
+		for (int i = 0; i < state->variant_slots && (i + 1) * int(sizeof(Variant)) <= frame.size(); i++) {
+			variant_stack[i].~Variant();
+		}
+	}
+	states_letting_go_busy = false;
+}
+
+void VisualScriptFunctionState::connection_lost(ObjectID p_state) {
+	VisualScriptFunctionState *state = Object::cast_to<VisualScriptFunctionState>(ObjectDB::get_instance(p_state));
+	// A state whose last count went is being destroyed, and lets go itself;
+	// a spent one has nothing left (a running one is spent already).
+	if (!state || state->reference_get_count() == 0 || state->function == StringName()) {
+		return;
+	}
+	// Another connection may still resume it.
+	const StringName &callback = VisualScriptLanguage::get_singleton()->signal_callback;
+	List<Object::Connection> incoming;
+	state->get_signals_connected_to_this(&incoming);
+	for (const List<Object::Connection>::Element *E = incoming.front(); E; E = E->next()) {
+		if (E->get().method == callback) {
+			return;
+		}
+	}
+	state->_let_go();
 }
 
 Variant VisualScriptFunctionState::resume(Array p_args) {

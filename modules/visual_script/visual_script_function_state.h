@@ -35,6 +35,8 @@ class VisualScriptFunctionState : public Reference {
 
 	// Resumes with the arguments; r_error receives the loop's outcome.
 	Variant _resume(const Array &p_args, Variant::CallError &r_error);
+	// The call will never go on: spent, and the frame's variants destroyed.
+	void _let_go();
 
 protected:
 	static void _bind_methods();
@@ -44,6 +46,12 @@ public:
 	bool is_valid() const;
 	Variant resume(Array p_args);
 	Variant _signal_callback(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	// Told when a connection to _signal_callback of the state with that id
+	// went without its signal (ConnectionLoss). A call that waited on it and
+	// no other can never go on: it lets go of its frame at once, without a
+	// report, though the state itself may be kept; a resume by hand later
+	// is refused as for a spent state.
+	static void connection_lost(ObjectID p_state);
 
 	VisualScriptFunctionState() {}
 	~VisualScriptFunctionState() override;

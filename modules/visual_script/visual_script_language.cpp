@@ -200,6 +200,7 @@ VisualScriptLanguage::VisualScriptLanguage() {
 	notification_callback = "_notification";
 	step_callback = "_step";
 	subcall_callback = "_subcall";
+	signal_callback = "_signal_callback";
 	singleton = this;
 	lock = Mutex::create(true);
 

@@ -37,6 +37,9 @@ public:
 	StringName notification_callback;
 	StringName step_callback;
 	StringName subcall_callback;
+	// What a yield connects its state to: the connections whose loss a
+	// suspended call hears of (ConnectionLoss).
+	StringName signal_callback;
 
 	// Guards the tables of instances of all visual scripts; may be null, in
 	// which case its users skip locking.

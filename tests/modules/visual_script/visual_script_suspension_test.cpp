@@ -8,7 +8,11 @@
 #include "modules/visual_script/visual_script_yield_nodes.h"
 
 #include "core/class_db.h"
+#include "core/message_queue.h"
 #include "core/reference.h"
+#include "scene/main/node.h"
+#include "scene/main/scene_tree.h"
+#include "scene/scene_test_util.h"
 #include "support/test_os.h"
 #include "visual_script_probe_node.h"
 
@@ -343,6 +347,155 @@ TEST_F(VisualScriptSuspension, TwoWaitsInARowEachWakeOnce) {
 	EXPECT_EQ(owner->get("stage"), Variant(2));
 	emitter->emit_signal("fired", 1, 2);
 	EXPECT_EQ(owner->get("stage"), Variant(2));
+}
+
+} // namespace
+
+namespace {
+
+// A call waiting on a signal that can no longer come (its source freed or
+// its connection taken off, or the scene tree gone while the call waits on
+// its next frame or one of its timers) lets go at once of what its frame
+// held, though its state may still be kept: by the caller, or by the
+// call's own owner, whom the frame holds in turn (a cycle nothing else
+// breaks). Nothing of the call runs, and a resume by hand later is refused
+// as for a spent state.
+TEST_F(VisualScriptSuspension, ACallWhoseSignalCanNoLongerComeLetsGoOfItsFrame) {
+	enum Wait {
+		NODE_SIGNAL,
+		TIMER,
+		IDLE_FRAME,
+		PHYSICS_FRAME,
+	};
+	enum Gone {
+		SOURCE_FREED,
+		DISCONNECTED,
+		TREE_FREED,
+	};
+	struct Case {
+		const char *name;
+		Wait wait;
+		Gone gone;
+		bool owner_keeps; // The state kept only in a member of its owner.
+	};
+	const Case cases[] = {
+		{ "a node's signal, the node freed", NODE_SIGNAL, SOURCE_FREED, false },
+		{ "a node's signal, disconnected", NODE_SIGNAL, DISCONNECTED, false },
+		{ "a node's signal, the node freed, the state kept by its owner", NODE_SIGNAL, SOURCE_FREED, true },
+		{ "a node's signal, disconnected, the state kept by its owner", NODE_SIGNAL, DISCONNECTED, true },
+		{ "a timer, the tree freed", TIMER, TREE_FREED, false },
+		{ "a timer, the tree freed, the state kept by its owner", TIMER, TREE_FREED, true },
+		{ "the next frame, the tree freed", IDLE_FRAME, TREE_FREED, false },
+		{ "the next physics frame, the tree freed, the state kept by its owner", PHYSICS_FRAME, TREE_FREED, true },
+	};
+	::tandu_test::ensure_scene_types();
+	::tandu_test::ScopedOS<::tandu_test::TestOS> os;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		probe_log().clear();
+		::tandu_test::ReportCapture capture;
+		SceneTree *tree = memnew(SceneTree);
+		tree->init();
+		os.os.set_test_main_loop(tree);
+		Node *source = memnew(Node);
+		source->add_user_signal(MethodInfo("hit"));
+
+		// entry(0, with argument "held") -> wait (1) -> probe (2)
+		Ref<VisualScript> vs = make_function_script({ "held" });
+		vs->add_variable("pending");
+		if (c.wait == NODE_SIGNAL) {
+			Ref<VisualScriptYieldSignal> wait;
+			wait.instance();
+			wait->set_call_mode(VisualScriptYieldSignal::CALL_MODE_INSTANCE);
+			wait->set_base_type("Node");
+			wait->set_signal("hit");
+			wait->set_default_input_value(0, source);
+			vs->add_node("f", 1, wait);
+		} else {
+			Ref<VisualScriptYield> wait;
+			wait.instance();
+			const VisualScriptYield::YieldMode modes[] = { VisualScriptYield::YIELD_WAIT, VisualScriptYield::YIELD_FRAME, VisualScriptYield::YIELD_PHYSICS_FRAME };
+			wait->set_yield_mode(modes[c.wait - TIMER]);
+			wait->set_wait_time(1000);
+			vs->add_node("f", 1, wait);
+		}
+		vs->add_node("f", 2, make_probe(1));
+		vs->sequence_connect("f", 0, 0, 1);
+		vs->sequence_connect("f", 1, 0, 2);
+
+		Ref<Reference> token;
+		token.instance();
+		Ref<Reference> owner;
+		owner.instance();
+		owner->set_script(vs.get_ref_ptr());
+		const ObjectID owner_id = owner->get_instance_id();
+		Ref<VisualScriptFunctionState> state;
+		if (c.owner_keeps) {
+			// The frame holds the owner, the owner the state.
+			{
+				Array held;
+				held.push_back(token);
+				held.push_back(owner);
+				owner->set("pending", owner->call("f", held));
+			}
+			ASSERT_TRUE(Ref<VisualScriptFunctionState>(owner->get("pending")).is_valid());
+			owner.unref();
+		} else {
+			state = owner->call("f", token);
+			ASSERT_TRUE(state.is_valid());
+		}
+		// The frame holds the token (once or more).
+		EXPECT_GT(token->reference_get_count(), 1);
+		if (c.wait == NODE_SIGNAL || c.wait == TIMER) {
+			// Frames go by without the signal (a frame wait would go on).
+			tree->iteration(0.25);
+			tree->idle(0.25);
+			EXPECT_EQ(probe_log().size(), 0u);
+		}
+
+		switch (c.gone) {
+			case SOURCE_FREED:
+				memdelete(source);
+				source = nullptr;
+				break;
+			case DISCONNECTED: {
+				List<Object::Connection> connections;
+				source->get_signal_connection_list("hit", &connections);
+				ASSERT_EQ(connections.size(), 1);
+				source->disconnect("hit", connections.front()->get().target, connections.front()->get().method);
+			} break;
+			case TREE_FREED:
+				tree->finish();
+				os.os.set_test_main_loop(nullptr);
+				memdelete(tree);
+				tree = nullptr;
+				MessageQueue::get_singleton()->flush();
+				break;
+		}
+		// Nothing ran on, and nothing the frame held is kept.
+		EXPECT_EQ(probe_log().size(), 0u);
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+		EXPECT_EQ(token->reference_get_count(), 1);
+		if (c.owner_keeps) {
+			EXPECT_EQ(ObjectDB::get_instance(owner_id), nullptr);
+		} else {
+			EXPECT_FALSE(state->is_valid());
+			Variant again;
+			EXPECT_REPORT(again = state->resume(Array()), "Condition ' function == StringName() ' is true. returned: Variant()");
+			EXPECT_EQ(again, Variant());
+			EXPECT_EQ(probe_log().size(), 0u);
+		}
+		state.unref();
+		EXPECT_EQ(token->reference_get_count(), 1);
+		if (source) {
+			memdelete(source);
+		}
+		if (tree) {
+			tree->finish();
+			os.os.set_test_main_loop(nullptr);
+			memdelete(tree);
+		}
+	}
 }
 
 } // namespace
