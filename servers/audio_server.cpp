@@ -263,7 +263,17 @@ void AudioServer::init_channels_and_buffers() {
 void AudioServer::init() {
 	channel_disable_threshold_db = GLOBAL_DEF_RST("audio/channel_disable_threshold_db", -60.0);
 	float disable_time = GLOBAL_DEF_RST("audio/channel_disable_time", 2.0);
-	channel_disable_frame_count = uint32_t(disable_time * float(AudioDriver::get_singleton() ? AudioDriver::get_singleton()->get_mix_rate() : 44100));
+	float disable_frames = disable_time * float(AudioDriver::get_singleton() ? AudioDriver::get_singleton()->get_mix_rate() : 44100);
+	// The setting is the user's to fill: below 0 or no number is 0, and a
+	// time past what the count holds keeps silent channels on. Converted as
+	// it came, either would be undefined.
+	if (!(disable_frames > 0.0f)) {
+		channel_disable_frame_count = 0;
+	} else if (disable_frames >= 4294967296.0f) {
+		channel_disable_frame_count = UINT32_MAX;
+	} else {
+		channel_disable_frame_count = uint32_t(disable_frames);
+	}
 	if (ProjectSettings::get_singleton()) {
 		ProjectSettings::get_singleton()->set_custom_property_info("audio/channel_disable_time", PropertyInfo(Variant::REAL, "audio/channel_disable_time", PROPERTY_HINT_RANGE, "0,5,0.01,or_greater"));
 	}

@@ -552,3 +552,43 @@ TEST_F(AudioServerTest, EffectIndicesOutsideTheChainAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The disable time comes from the project's settings, which a user may fill
+// with anything: below 0 (or no number) counts as 0, and a time too long to
+// count in frames keeps silent channels on.
+TEST_F(AudioServerTest, DisableTimesOutsideTheRangeAreBounded) {
+	struct Case {
+		double seconds;
+		int off_after; // Silent steps until the channel is off; 0: not in 200.
+	};
+	const Case cases[] = {
+		{ 0.5, 22 },
+		{ 0, 1 },
+		{ -1, 1 },
+		{ -1e30, 1 },
+		{ NAN, 1 },
+		{ 1e12, 0 },
+		{ INFINITY, 0 },
+	};
+	ProjectSettings *project = ProjectSettings::get_singleton();
+	const Variant saved = project->get("audio/channel_disable_time");
+	for (const Case &c : cases) {
+		server->finish();
+		project->set("audio/channel_disable_time", c.seconds);
+		server->init();
+		writes = { { 0, 0.5f } };
+		pull(1024);
+		writes.clear();
+		int step = 0;
+		while (server->is_bus_channel_active(0, 0) && step < 200) {
+			pull(1024);
+			step++;
+		}
+		EXPECT_EQ(step, c.off_after ? c.off_after : 200) << c.seconds;
+	}
+	project->set("audio/channel_disable_time", saved);
+}
+
+} // namespace
