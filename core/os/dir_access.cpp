@@ -83,6 +83,17 @@ static String _physical_path(const String &p_path) {
 	return physical.begins_with("/") ? physical.simplify_path() : String();
 }
 
+// The path a file access opens for p_path: its root mapped by its prefix.
+static String _opened_path(const String &p_path) {
+	const String path = p_path.replace("\\", "/");
+	if (path.begins_with("res://")) {
+		return _map_path(DirAccess::ACCESS_RESOURCES, path);
+	} else if (path.begins_with("user://")) {
+		return _map_path(DirAccess::ACCESS_USERDATA, path);
+	}
+	return path;
+}
+
 static bool _is_same_or_below(const String &p_path, const String &p_dir) {
 	return p_path == p_dir || p_path.begins_with(p_dir.ends_with("/") ? p_dir : p_dir + "/");
 }
@@ -252,7 +263,14 @@ String DirAccess::get_full_path(const String &p_path, AccessType p_access) {
 Error DirAccess::copy(String p_from, String p_to, int p_chmod_flags) {
 	// Opening the target would empty the source before a byte was read.
 	const String from_physical = _physical_path(p_from);
-	if (from_physical != "" && from_physical == _physical_path(p_to)) {
+	bool same = from_physical != "" && from_physical == _physical_path(p_to);
+	// The text misses a target reached through a link: ask for the files.
+	uint64_t from_device = 0, from_node = 0, to_device = 0, to_node = 0;
+	if (!same && _get_file_identity(_opened_path(p_to), &to_device, &to_node) &&
+			_get_file_identity(_opened_path(p_from), &from_device, &from_node)) {
+		same = from_device == to_device && from_node == to_node;
+	}
+	if (same) {
 		REPORT_ERROR("Cannot copy '" + p_from + "' onto itself as '" + p_to + "'.");
 		return ERR_INVALID_PARAMETER;
 	}

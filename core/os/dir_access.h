@@ -50,6 +50,11 @@ protected:
 	// is lost; back-ends without links keep the answer false.
 	virtual bool current_is_link() const { return false; }
 
+	// The device and file number of the file a physical path names, links
+	// followed, so that two paths can be told to name one file. False when
+	// not known (no such file, or no such identity on this platform).
+	virtual bool _get_file_identity(const String &p_physical, uint64_t *r_device, uint64_t *r_node) const { return false; }
+
 public:
 	virtual Error list_dir_begin() = 0;
 	// The next name, with whether it is a directory; "" at the end.

@@ -101,6 +101,19 @@ bool DirAccessUnix::dir_exists(String p_dir) {
 	return success && S_ISDIR(flags.st_mode);
 }
 
+bool DirAccessUnix::_get_file_identity(const String &p_physical, uint64_t *r_device, uint64_t *r_node) const {
+	if (path_holds_nul(p_physical)) {
+		return false;
+	}
+	struct stat flags;
+	if (stat(p_physical.utf8().get_data(), &flags) != 0) {
+		return false;
+	}
+	*r_device = (uint64_t)flags.st_dev;
+	*r_node = (uint64_t)flags.st_ino;
+	return true;
+}
+
 uint64_t DirAccessUnix::get_modified_time(String p_file) {
 	String arg = p_file;
 	if (p_file.is_rel_path()) {

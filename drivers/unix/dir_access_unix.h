@@ -36,6 +36,8 @@ protected:
 	// Turns a listed name (bytes) into text.
 	virtual String fix_unicode_name(const char *p_name) const { return String::utf8(p_name); }
 
+	bool _get_file_identity(const String &p_physical, uint64_t *r_device, uint64_t *r_node) const override;
+
 public:
 	Error list_dir_begin() override;
 	using DirAccess::get_next;

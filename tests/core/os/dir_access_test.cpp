@@ -290,6 +290,42 @@ TEST_F(DirAccessTest, CopiesOntoThemselvesAreRefused) {
 	EXPECT_EQ(read_file(dir.file("d2/data")), "precious");
 }
 
+// A target that is the source under another name, through a symbolic link,
+// a hard link or a linked directory on the way, is refused too: opening it
+// for writing would empty the source before a byte was read.
+TEST_F(DirAccessTest, CopiesOntoThemselvesThroughLinksAreRefused) {
+	ASSERT_EQ(mkdir(dir.file("d").c_str(), 0700), 0);
+	dir.write("d/data", "precious");
+	ASSERT_EQ(symlink(dir.file("d/data").c_str(), dir.file("soft").c_str()), 0);
+	ASSERT_EQ(link(dir.file("d/data").c_str(), dir.file("hard").c_str()), 0);
+	ASSERT_EQ(symlink(dir.file("d").c_str(), dir.file("linked_dir").c_str()), 0);
+	UserDataDirScope user(dir.path());
+
+	struct Case {
+		const char *name;
+		std::string from;
+		std::string to;
+	};
+	const Case cases[] = {
+		{ "symbolic link to the file", dir.file("d/data"), dir.file("soft") },
+		{ "hard link", dir.file("d/data"), dir.file("hard") },
+		{ "link to the directory", dir.file("d/data"), dir.file("linked_dir/data") },
+		{ "from the link", dir.file("soft"), dir.file("d/data") },
+		{ "through user://", "user://d/data", "user://linked_dir/data" },
+	};
+	DirScope da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
+	for (const Case &c : cases) {
+		EXPECT_REPORT(EXPECT_EQ(da->copy(str(c.from), str(c.to)), ERR_INVALID_PARAMETER) << c.name,
+				"Cannot copy '" + c.from + "' onto itself as '" + c.to + "'.");
+		EXPECT_EQ(read_file(dir.file("d/data")), "precious") << c.name;
+	}
+
+	// A different file that exists is still overwritten.
+	dir.write("other", "old");
+	EXPECT_EQ(da->copy(str(dir.file("soft")), str(dir.file("other"))), OK);
+	EXPECT_EQ(read_file(dir.file("other")), "precious");
+}
+
 TEST_F(DirAccessTest, CopyTree) {
 	ASSERT_EQ(mkdir(dir.file("src").c_str(), 0700), 0);
 	ASSERT_EQ(mkdir(dir.file("src/sub").c_str(), 0700), 0);
