@@ -19,7 +19,11 @@ Set<String> &project_run_warned() {
 	return warned;
 }
 
-// The frame each repeatable error was first told in, by key.
+// The frame each repeatable error was first told in, by key. Keys carry the
+// error's text, which may hold values that change every frame: past this
+// many the table stops growing and new errors are told every time.
+const int MAX_REPEATABLE_ERRORS = 4096;
+
 Map<String, uint64_t> &project_run_first_frames() {
 	static Map<String, uint64_t> first;
 	return first;
@@ -64,7 +68,9 @@ bool ProjectRunWarnings::is_repeat(const String &p_key) {
 	Map<String, uint64_t> &first = project_run_first_frames();
 	const Map<String, uint64_t>::Element *E = first.find(p_key);
 	if (!E) {
-		first.insert(p_key, frame);
+		if (first.size() < MAX_REPEATABLE_ERRORS) {
+			first.insert(p_key, frame);
+		}
 		return false;
 	}
 	return E->get() != frame;
