@@ -824,7 +824,10 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 	if (recorded) {
 		language->_pop_call_level();
 	}
-	for (int i = 0; i < f->variant_slots; i++) {
+	// A value of the frame may hold the last count of the owner: this
+	// instance, and the function record, may go with it.
+	const int variant_slots = f->variant_slots;
+	for (int i = 0; i < variant_slots; i++) {
 		variant_stack[i].~Variant();
 	}
 	return return_value;

@@ -499,3 +499,59 @@ TEST_F(VisualScriptSuspension, ACallWhoseSignalCanNoLongerComeLetsGoOfItsFrame) 
 }
 
 } // namespace
+
+namespace {
+
+// A resumed call whose frame held the last count of its own owner ends
+// cleanly: the owner, and the instance the call ran on with it, go as the
+// frame's values are destroyed, after the call's last use of them.
+TEST_F(VisualScriptSuspension, AResumedCallWhoseFrameHeldItsOwnerLastEndsCleanly) {
+	struct Case {
+		const char *name;
+		bool by_signal;
+	};
+	const Case cases[] = {
+		{ "resumed by hand", false },
+		{ "resumed by the signal", true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		probe_log().clear();
+		::tandu_test::ReportCapture capture;
+		Ref<VisualScriptSuspensionEmitter> emitter;
+		emitter.instance();
+		Ref<Reference> token;
+		token.instance();
+		Ref<VisualScriptFunctionState> state;
+		ObjectID owner_id = 0;
+		{
+			Ref<Reference> owner;
+			owner.instance();
+			owner->set_script(make_yield_script(1).get_ref_ptr());
+			owner_id = owner->get_instance_id();
+			Array held;
+			held.push_back(token);
+			held.push_back(owner);
+			Ref<VisualScriptFunctionState> suspended = owner->call("f", held);
+			ASSERT_TRUE(suspended.is_valid());
+			if (c.by_signal) {
+				suspended->connect_to_signal(emitter.ptr(), "fired", Array());
+			} else {
+				state = suspended;
+			}
+		}
+		ASSERT_NE(ObjectDB::get_instance(owner_id), nullptr);
+		if (c.by_signal) {
+			emitter->emit_signal("fired", 1, 2);
+		} else {
+			state->resume(Array());
+			EXPECT_FALSE(state->is_valid());
+		}
+		EXPECT_EQ(probe_log().size(), 2u);
+		EXPECT_EQ(ObjectDB::get_instance(owner_id), nullptr);
+		EXPECT_EQ(token->reference_get_count(), 1);
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+	}
+}
+
+} // namespace
