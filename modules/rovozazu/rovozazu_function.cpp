@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/core_string_names.h"
+#include "core/in_turn.h"
 #include "core/os/os.h"
 #include "core/os/thread.h"
 #include "core/project_run_warnings.h"
@@ -3648,30 +3649,10 @@ void ROVozazuFunctionState::_refuse() {
 	_let_go();
 }
 
-namespace {
-
-// States letting go, in turn: a state that lets go disconnects the calls
-// waiting on it, which then let go themselves; queued here, the chain does
-// not nest on the stack.
-thread_local Vector<Ref<ROVozazuFunctionState>> states_letting_go;
-thread_local bool states_letting_go_busy = false;
-
-} // namespace
-
+// A state that lets go disconnects the calls waiting on it, which then let
+// go themselves: in turn, not nested.
 void ROVozazuFunctionState::_let_go() {
-	// Held while queued: what is let go of may hold the last other count.
-	states_letting_go.push_back(Ref<ROVozazuFunctionState>(this));
-	if (states_letting_go_busy) {
-		return;
-	}
-	states_letting_go_busy = true;
-	while (!states_letting_go.empty()) {
-		const int last = states_letting_go.size() - 1;
-		Ref<ROVozazuFunctionState> state = states_letting_go[last];
-		states_letting_go.remove(last);
-		state->_let_go_of_own();
-	}
-	states_letting_go_busy = false;
+	InTurn<ROVozazuFunctionState>::run(this, &ROVozazuFunctionState::_let_go_of_own);
 }
 
 void ROVozazuFunctionState::_let_go_of_own() {

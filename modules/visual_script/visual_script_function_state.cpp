@@ -1,6 +1,7 @@
 #include "modules/visual_script/visual_script_function_state.h"
 
 #include "core/class_db.h"
+#include "core/in_turn.h"
 #include "core/object_db.h"
 #include "modules/visual_script/visual_script.h"
 #include "modules/visual_script/visual_script_instance.h"
@@ -36,42 +37,26 @@ Variant VisualScriptFunctionState::_resume(const Array &p_args, Variant::CallErr
 	return instance->_call_internal(resumed, frame.ptrw(), frame.size(), node, flow_position, pass, true, r_error);
 }
 
-namespace {
-
-// States letting go, in turn: a frame's variants may hold the last count
-// of the source another call waits on, whose loss lets that call go too;
-// queued here, a chain of them does not nest on the stack.
-thread_local Vector<Ref<VisualScriptFunctionState>> states_letting_go;
-thread_local bool states_letting_go_busy = false;
-
-} // namespace
-
+// A frame's variants may hold the last count of the source another call
+// waits on, whose loss lets that call go too: in turn, not nested.
 void VisualScriptFunctionState::_let_go() {
-	// Held while queued: the frame may hold the last other count.
-	states_letting_go.push_back(Ref<VisualScriptFunctionState>(this));
-	if (states_letting_go_busy) {
+	InTurn<VisualScriptFunctionState>::run(this, &VisualScriptFunctionState::_let_go_of_own);
+}
+
+void VisualScriptFunctionState::_let_go_of_own() {
+	if (function == StringName()) {
+		// Queued twice, or continued meanwhile.
 		return;
 	}
-	states_letting_go_busy = true;
-	while (!states_letting_go.empty()) {
-		const int last = states_letting_go.size() - 1;
-		Ref<VisualScriptFunctionState> state = states_letting_go[last];
-		states_letting_go.remove(last);
-		if (state->function == StringName()) {
-			// Queued twice, or continued meanwhile.
-			continue;
-		}
-		// Spent before its variants go, as freeing one may run code that
-		// reaches this state.
-		state->function = StringName();
-		Vector<uint8_t> frame = state->frame_copy;
-		state->frame_copy = Vector<uint8_t>();
-		Variant *variant_stack = (Variant *)frame.ptrw();
-		for (int i = 0; i < state->variant_slots && (i + 1) * int(sizeof(Variant)) <= frame.size(); i++) {
-			variant_stack[i].~Variant();
-		}
+	// Spent before its variants go, as freeing one may run code that
+	// reaches this state.
+	function = StringName();
+	Vector<uint8_t> frame = frame_copy;
+	frame_copy = Vector<uint8_t>();
+	Variant *variant_stack = (Variant *)frame.ptrw();
+	for (int i = 0; i < variant_slots && (i + 1) * int(sizeof(Variant)) <= frame.size(); i++) {
+		variant_stack[i].~Variant();
 	}
-	states_letting_go_busy = false;
 }
 
 void VisualScriptFunctionState::connection_lost(ObjectID p_state) {

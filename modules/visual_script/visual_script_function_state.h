@@ -37,6 +37,8 @@ class VisualScriptFunctionState : public Reference {
 	Variant _resume(const Array &p_args, Variant::CallError &r_error);
 	// The call will never go on: spent, and the frame's variants destroyed.
 	void _let_go();
+	// One state's part of _let_go.
+	void _let_go_of_own();
 
 protected:
 	static void _bind_methods();
