@@ -42,6 +42,26 @@ static bool _is_finite(const Transform2D &p_value) {
 	return _is_finite(p_value[0]) && _is_finite(p_value[1]) && _is_finite(p_value[2]);
 }
 
+static bool _is_finite(const Vector3 &p_value) {
+	return _is_finite(p_value.x) && _is_finite(p_value.y) && _is_finite(p_value.z);
+}
+
+static bool _is_finite(const TileSet::ShapeData &p_shape) {
+	return _is_finite(p_shape.shape_transform) && _is_finite(p_shape.autotile_coord) && _is_finite(p_shape.one_way_collision_margin);
+}
+
+// Lists given whole are taken or refused whole, so a bad entry leaves the
+// old list rather than a part of the new one.
+template <class T>
+static bool _is_finite(const Vector<T> &p_values) {
+	for (int i = 0; i < p_values.size(); i++) {
+		if (!_is_finite(p_values[i])) {
+			return false;
+		}
+	}
+	return true;
+}
+
 // Whether every component of a region truncates to a 32-bit pixel count.
 static bool _fits_int(const Rect2 &p_region) {
 	const real_t values[] = { p_region.position.x, p_region.position.y, p_region.size.x, p_region.size.y };
@@ -362,6 +382,7 @@ int TileSet::tile_get_shape_count(int p_id) const {
 
 void TileSet::tile_set_shapes(int p_id, const Vector<ShapeData> &p_shapes) {
 	FAIL_IF(!tile_map.has(p_id));
+	FAIL_IF(!_is_finite(p_shapes));
 	tile_map[p_id].shapes_data = p_shapes;
 	for (int i = 0; i < p_shapes.size(); i++) {
 		_decompose_convex_shape(p_shapes[i].shape);
@@ -390,6 +411,8 @@ void TileSet::_tile_set_shapes(int p_id, const Array &p_shapes) {
 	const Transform2D default_transform = tile_get_shape_transform(p_id, 0);
 	const bool default_one_way = tile_get_shape_one_way(p_id, 0);
 	Vector<ShapeData> shapes;
+	// Dictionary entries are decomposed once the whole list is accepted.
+	Vector<Ref<Shape2D>> decomposed;
 	for (int i = 0; i < p_shapes.size(); i++) {
 		const Variant &element = p_shapes[i];
 		ShapeData shape;
@@ -407,7 +430,7 @@ void TileSet::_tile_set_shapes(int p_id, const Array &p_shapes) {
 				continue;
 			}
 			shape.shape = Ref<Shape2D>(d["shape"]);
-			_decompose_convex_shape(shape.shape);
+			decomposed.push_back(shape.shape);
 			if (d.has("shape_transform") && d["shape_transform"].get_type() == Variant::TRANSFORM2D) {
 				shape.shape_transform = d["shape_transform"];
 			} else if (d.has("shape_offset") && d["shape_offset"].get_type() == Variant::VECTOR2) {
@@ -430,6 +453,10 @@ void TileSet::_tile_set_shapes(int p_id, const Array &p_shapes) {
 			CONTINUE_IF(true);
 		}
 		shapes.push_back(shape);
+	}
+	FAIL_IF(!_is_finite(shapes));
+	for (int i = 0; i < decomposed.size(); i++) {
+		_decompose_convex_shape(decomposed[i]);
 	}
 	tile_map[p_id].shapes_data = shapes;
 }
@@ -779,6 +806,24 @@ static bool _tile_z_index_stored(int p_value) {
 	return p_value != 0;
 }
 
+// The (x, y, value) entries of a priority map (values above 1 kept) or a z
+// index map (values other than 0 kept); a coordinate that is no number would
+// compare equal to every key, so such a map is refused whole.
+static void _read_vector3_map(const Array &p_values, bool p_priority, Map<Vector2, int> &r_map) {
+	Vector<Vector3> entries;
+	for (int i = 0; i < p_values.size(); i++) {
+		entries.push_back(p_values[i]);
+	}
+	FAIL_IF(!_is_finite(entries));
+	r_map.clear();
+	for (int i = 0; i < entries.size(); i++) {
+		const Vector3 &entry = entries[i];
+		if (p_priority ? entry.z > 1 : entry.z != 0) {
+			r_map[Vector2(entry.x, entry.y)] = Math::truncate_to_int(entry.z);
+		}
+	}
+}
+
 static bool _is_array_value(const Variant &p_value) {
 	return p_value.get_type() == Variant::ARRAY || (p_value.get_type() >= Variant::POOL_BYTE_ARRAY && p_value.get_type() <= Variant::POOL_COLOR_ARRAY);
 }
@@ -809,17 +854,10 @@ bool TileSet::_set_autotile(int p_id, const String &p_key, const Variant &p_valu
 		_read_coordinate_walk<_TileObjectElement>(array_value, [&](const Vector2 &p_coord, const Variant &p_v) {
 			autotile_set_navigation_polygon(p_id, Ref<NavigationPolygon>(p_v), p_coord);
 		});
-	} else if (p_key == "priority_map" || p_key == "z_index_map") {
-		const bool priority = p_key == "priority_map";
-		Map<Vector2, int> &map = priority ? data.priority_map : data.z_index_map;
-		map.clear();
-		const Array values = array_value;
-		for (int i = 0; i < values.size(); i++) {
-			const Vector3 entry = values[i];
-			if (priority ? entry.z > 1 : entry.z != 0) {
-				map[Vector2(entry.x, entry.y)] = Math::truncate_to_int(entry.z);
-			}
-		}
+	} else if (p_key == "priority_map") {
+		_read_vector3_map(array_value, true, data.priority_map);
+	} else if (p_key == "z_index_map") {
+		_read_vector3_map(array_value, false, data.z_index_map);
 	}
 	// Unknown autotile keys are accepted and ignored.
 	return true;

@@ -306,6 +306,75 @@ TEST_F(TileSetTest, NonFiniteSizesOffsetsAndCoordinatesAreRefused) {
 	EXPECT_EQ(set->autotile_get_light_occluder(1, Vector2(0, 0)), occluder);
 }
 
+// Shape lists and autotile maps given whole (from a script or a file) are
+// refused when an entry holds no number or an infinite one, and the old list
+// or map stays: the same values are refused one by one above.
+TEST_F(TileSetTest, NonFiniteShapeListsAndAutotileMapsAreRefusedWhole) {
+	set->create_tile(1);
+	set->tile_set_tile_mode(1, TileSet::AUTO_TILE);
+	Ref<Shape2D> kept = make_shape(1);
+	set->tile_add_shape(1, kept, Transform2D(0, Vector2(3, 4)), false, Vector2(1, 0));
+	set->autotile_set_subtile_priority(1, Vector2(0, 0), 2);
+	set->autotile_set_z_index(1, Vector2(0, 0), 3);
+	changes();
+
+	const float nan = NAN;
+	const float inf = INFINITY;
+	auto entry = [&](const char *p_key, const Variant &p_value) {
+		Dictionary d;
+		d["shape"] = make_shape(2);
+		d[p_key] = p_value;
+		Array shapes;
+		shapes.push_back(make_shape(3));
+		shapes.push_back(d);
+		return shapes;
+	};
+	auto record = [&](std::function<void(TileSet::ShapeData &)> p_spoil) {
+		Vector<TileSet::ShapeData> shapes;
+		TileSet::ShapeData good;
+		good.shape = make_shape(2);
+		shapes.push_back(good);
+		TileSet::ShapeData bad = good;
+		p_spoil(bad);
+		shapes.push_back(bad);
+		return shapes;
+	};
+	struct Case {
+		const char *what;
+		std::function<void()> call;
+		std::string report;
+	};
+	const std::string list_report = "Condition ' !_is_finite(p_shapes) ' is true.";
+	const std::string array_report = "Condition ' !_is_finite(shapes) ' is true.";
+	const std::vector<Case> cases = {
+		{ "list transform", [&] { set->tile_set_shapes(1, record([&](TileSet::ShapeData &s) { s.shape_transform = Transform2D(nan, Vector2()); })); }, list_report },
+		{ "list origin", [&] { set->tile_set_shapes(1, record([&](TileSet::ShapeData &s) { s.shape_transform.set_origin(Vector2(inf, 0)); })); }, list_report },
+		{ "list coordinate", [&] { set->tile_set_shapes(1, record([&](TileSet::ShapeData &s) { s.autotile_coord = Vector2(0, -inf); })); }, list_report },
+		{ "list margin", [&] { set->tile_set_shapes(1, record([&](TileSet::ShapeData &s) { s.one_way_collision_margin = nan; })); }, list_report },
+		{ "array transform", [&] { set->call("tile_set_shapes", 1, entry("shape_transform", Transform2D(0, Vector2(nan, 1)))); }, array_report },
+		{ "array rotation", [&] { set->call("tile_set_shapes", 1, entry("shape_transform", Transform2D(inf, Vector2()))); }, array_report },
+		{ "array offset", [&] { set->call("tile_set_shapes", 1, entry("shape_offset", Vector2(1, inf))); }, array_report },
+		{ "array coordinate", [&] { set->call("tile_set_shapes", 1, entry("autotile_coord", Vector2(nan, 0))); }, array_report },
+		{ "array margin", [&] { set->call("tile_set_shapes", 1, entry("one_way_margin", inf)); }, array_report },
+		{ "stored shapes", [&] { set->set("1/shapes", entry("shape_offset", Vector2(nan, nan))); }, array_report },
+		{ "stored priorities", [&] { Array a; a.push_back(Vector3(1, 0, 4)); a.push_back(Vector3(nan, 0, 5)); set->set("1/autotile/priority_map", a); }, "Condition ' !_is_finite(entries) ' is true." },
+		{ "stored z indices", [&] { Array a; a.push_back(Vector3(0, inf, 5)); set->set("1/autotile/z_index_map", a); }, "Condition ' !_is_finite(entries) ' is true." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		EXPECT_REPORT(c.call(), c.report);
+	}
+
+	EXPECT_EQ(changes(), 0);
+	ASSERT_EQ(set->tile_get_shape_count(1), 1);
+	EXPECT_EQ(set->tile_get_shape(1, 0), kept);
+	EXPECT_EQ(set->tile_get_shape_transform(1, 0), Transform2D(0, Vector2(3, 4)));
+	EXPECT_EQ(set->autotile_get_priority_map(1).size(), 1);
+	EXPECT_EQ(set->autotile_get_subtile_priority(1, Vector2(0, 0)), 2);
+	EXPECT_EQ(set->autotile_get_z_index_map(1).size(), 1);
+	EXPECT_EQ(set->autotile_get_z_index(1, Vector2(0, 0)), 3);
+}
+
 TEST_F(TileSetTest, ShapeListsGrowAndReadTheirDefaultsBeyondTheEnd) {
 	set->create_tile(3);
 	Ref<Shape2D> shape = make_shape(2);
