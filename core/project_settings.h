@@ -135,6 +135,9 @@ public:
 	void set_disable_feature_overrides(bool p_disable);
 	bool has_custom_feature(const String &p_feature) const;
 	bool is_using_datapack() const;
+	// Whether res:// is the loaded packs alone, with no project directory
+	// behind it: a game run from its pack. Nothing may be written there.
+	bool is_resource_tree_read_only() const;
 
 	String get_resource_path() const;
 	// res:// and user:// paths to file-system paths; others unchanged.

@@ -328,6 +328,11 @@ void ProjectSettings::_convert_to_last_version(int p_from_version) {
 // Writing.
 
 Error ProjectSettings::save() {
+	// From a pack the project file is res://project.tandu, which the file
+	// layer refuses to write; a bare name would land in the working directory.
+	if (is_resource_tree_read_only()) {
+		return save_custom("res://project.tandu");
+	}
 	return save_custom(get_resource_path().plus_file("project.tandu"));
 }
 

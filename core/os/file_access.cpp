@@ -70,6 +70,16 @@ FileAccess *FileAccess::open(const String &p_path, int p_mode_flags, Error *r_er
 		}
 	}
 
+	// A game run from its pack has no directory behind res://: written
+	// there, the file would land wherever the game was started from.
+	if ((p_mode_flags & WRITE) && p_path.begins_with("res://") && ProjectSettings::get_singleton() && ProjectSettings::get_singleton()->is_resource_tree_read_only()) {
+		REPORT_ERROR("Can't write '" + p_path + "': the game runs from a pack, and res:// is read-only.");
+		if (r_error) {
+			*r_error = ERR_FILE_NO_PERMISSION;
+		}
+		return nullptr;
+	}
+
 	FileAccess *ret = create_for_path(p_path);
 	if (!ret) {
 		if (r_error) {

@@ -3,7 +3,9 @@
 
 #include "core/array.h"
 #include "core/dictionary.h"
+#include "core/io/config_file.h"
 #include "core/io/file_access_pack.h"
+#include "core/io/resource_format_binary.h"
 #include "core/io/marshalls.h"
 #include "core/io/pck_packer.h"
 #include "core/os/dir_access.h"
@@ -16,6 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace tandu_test;
 
@@ -371,6 +378,127 @@ TEST_F(ProjectPackTest, PackNextToTheExecutable) {
 } // namespace
 
 namespace {
+
+// Runs one scope in another working directory: a game is started from one.
+class WorkingDirScope {
+	std::string previous;
+
+public:
+	explicit WorkingDirScope(const std::string &p_dir) {
+		char buf[4096];
+		previous = getcwd(buf, sizeof(buf)) ? buf : ".";
+		EXPECT_EQ(chdir(p_dir.c_str()), 0);
+	}
+	~WorkingDirScope() { EXPECT_EQ(chdir(previous.c_str()), 0); }
+};
+
+// A game run from its pack may not write res://: the pack is its res://,
+// and the directory it was started from is no part of it. A file there that
+// the pack does not hold is still read.
+TEST_F(ProjectPackTest, WritesToResourcesOfAPackedGameAreRefused) {
+	dir("packed");
+	make_pack(tmp.file("packed/game.pck"), "[game]\nfrom=\"pack\"\n");
+	const std::string started = dir("started");
+	tmp.write("started/beside.txt", "beside");
+	WorkingDirScope cwd(started);
+	ASSERT_EQ(ps->setup(".", project_settings_files_str(tmp.file("packed/game.pck"))), OK);
+	ps->set_setting("game/changed", 1);
+
+	Ref<ConfigFile> config;
+	config.instance();
+	config->set_value("s", "k", 1);
+	Ref<Resource> resource;
+	resource.instance();
+	Ref<ResourceFormatSaverBinary> binary_saver;
+	binary_saver.instance();
+
+	struct Case {
+		const char *path;
+		std::function<Error()> write;
+	};
+	auto open_with = [](const char *p_path, int p_mode) {
+		return [p_path, p_mode]() {
+			Error err = OK;
+			FileAccess *f = FileAccess::open(p_path, p_mode, &err);
+			if (f) {
+				memdelete(f);
+			}
+			return err;
+		};
+	};
+	const Case cases[] = {
+		{ "res://new.txt", open_with("res://new.txt", FileAccess::WRITE) },
+		{ "res://beside.txt", open_with("res://beside.txt", FileAccess::WRITE) },
+		{ "res://beside.txt", open_with("res://beside.txt", FileAccess::READ_WRITE) },
+		{ "res://beside.txt", open_with("res://beside.txt", FileAccess::WRITE_READ) },
+		{ "res://project.tandu", open_with("res://project.tandu", FileAccess::WRITE) },
+		{ "res://settings.cfg", [&]() { return config->save("res://settings.cfg"); } },
+		{ "res://thing.res", [&]() { return binary_saver->save("res://thing.res", resource); } },
+		{ "res://project.tandu", [&]() { return ps->save(); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.path);
+		ReportCapture capture;
+		EXPECT_EQ(c.write(), ERR_FILE_NO_PERMISSION);
+		bool named = false;
+		for (const std::string &m : capture.messages()) {
+			named = named || m.find(std::string("'") + c.path + "'") != std::string::npos;
+		}
+		EXPECT_TRUE(named) << ::testing::PrintToString(capture.messages());
+	}
+
+	// Nothing was written anywhere: not beside the game, not in the pack.
+	DirAccess *da = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+	ASSERT_TRUE(da);
+	ASSERT_EQ(da->change_dir(project_settings_files_str(started)), OK);
+	da->list_dir_begin();
+	std::vector<std::string> names;
+	for (String n = da->get_next(); n != ""; n = da->get_next()) {
+		if (n != "." && n != "..") {
+			names.push_back(n.utf8().get_data());
+		}
+	}
+	da->list_dir_end();
+	memdelete(da);
+	EXPECT_EQ(names, std::vector<std::string>{ "beside.txt" });
+	EXPECT_EQ(read_file(started + "/beside.txt"), "beside");
+
+	// Reads still work: the pack's files, and a file beside it the pack lacks.
+	FileAccessOwner f(FileAccess::open("res://beside.txt", FileAccess::READ));
+	ASSERT_TRUE(f);
+	EXPECT_EQ(f->get_as_utf8_string(), "beside");
+	EXPECT_TRUE(FileAccess::exists("res://project.tandu"));
+
+	// Directories of res:// are the pack's tree, which refuses changes.
+	DirAccess *res = DirAccess::open("res://");
+	ASSERT_TRUE(res);
+	EXPECT_EQ(res->make_dir("res://made"), ERR_UNAVAILABLE);
+	EXPECT_EQ(res->rename("res://project.tandu", "res://moved.tandu"), ERR_UNAVAILABLE);
+	EXPECT_EQ(res->remove("res://project.tandu"), ERR_UNAVAILABLE);
+	memdelete(res);
+	EXPECT_TRUE(FileAccess::exists("res://project.tandu"));
+}
+
+// A project run from its directory keeps writing res:// there, also with a
+// pack loaded on top.
+TEST_F(ProjectPackTest, ResourcesOfAProjectDirectoryStayWritable) {
+	const std::string project = dir("project");
+	tmp.write("project/project.tandu", "[game]\nx=1\n");
+	ASSERT_EQ(ps->setup(project_settings_files_str(project), ""), OK);
+	dir("extra");
+	make_pack(tmp.file("extra/more.pck"), "[game]\nx=2\n");
+	ASSERT_TRUE(ps->call("load_resource_pack", project_settings_files_str(tmp.file("extra/more.pck"))).operator bool());
+
+	Error err = FAILED;
+	FileAccessOwner f(FileAccess::open("res://written.txt", FileAccess::WRITE, &err));
+	ASSERT_EQ(err, OK);
+	f->store_string("w");
+	f.reset();
+	EXPECT_EQ(read_file(project + "/written.txt"), "w");
+	ps->set_setting("game/y", 3);
+	EXPECT_EQ(ps->save(), OK);
+	EXPECT_NE(read_file(project + "/project.tandu").find("y=3"), std::string::npos);
+}
 
 class ProjectAt : public ProjectSettings {
 public:
