@@ -99,7 +99,7 @@ Error HTTPClient::connect_to_host(const String &p_host, int p_port, bool p_ssl, 
 	if (conn_port < 0) {
 		conn_port = use_ssl ? 443 : 80;
 	}
-	FAIL_IF_V(conn_port > 65535, ERR_INVALID_PARAMETER);
+	FAIL_IF_V(conn_port < 1 || conn_port > 65535, ERR_INVALID_PARAMETER);
 
 	connection = tcp_stream;
 

@@ -31,6 +31,8 @@ Error StreamPeerTCP::connect_to_host(const IP_Address &p_host, uint16_t p_port) 
 	FAIL_IF_V(!_sock.is_valid(), ERR_UNAVAILABLE);
 	FAIL_IF_V(_sock->is_open(), ERR_ALREADY_IN_USE);
 	FAIL_IF_V(!p_host.is_valid(), ERR_INVALID_PARAMETER);
+	// Nothing listens on port 0; the system would pick its own answer.
+	FAIL_IF_V(p_port == 0, ERR_INVALID_PARAMETER);
 
 	IP::Type ip_type = p_host.is_ipv4() ? IP::TYPE_IPV4 : IP::TYPE_IPV6;
 	Error err = _sock->open(NetSocket::SOCKET_TCP, ip_type);
@@ -236,6 +238,8 @@ int StreamPeerTCP::get_available_bytes() const {
 }
 
 Error StreamPeerTCP::_connect(const String &p_address, int p_port) {
+	// Cut to 16 bits, a port out of range would reach another port.
+	FAIL_IF_V(p_port < 1 || p_port > 65535, ERR_INVALID_PARAMETER);
 	IP_Address ip;
 	if (p_address.is_valid_ip_address()) {
 		ip = p_address;

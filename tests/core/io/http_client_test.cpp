@@ -190,6 +190,16 @@ TEST(HTTPClient, RequestsThatWouldSplitLinesOrBreakRulesAreRefused) {
 	EXPECT_EQ(c->get_status(), HTTPClient::STATUS_DISCONNECTED);
 }
 
+TEST(HTTPClient, PortsOutsideTheirRangeAreRefused) {
+	for (int port : { 0, 65536, 70000 }) {
+		SCOPED_TRACE(port);
+		Ref<HTTPClient> c;
+		c.instance();
+		EXPECT_REPORT(EXPECT_EQ(c->connect_to_host("127.0.0.1", port), ERR_INVALID_PARAMETER), "Condition ' conn_port < 1 || conn_port > 65535 ' is true. returned: ERR_INVALID_PARAMETER");
+		EXPECT_EQ(c->get_status(), HTTPClient::STATUS_DISCONNECTED);
+	}
+}
+
 struct HeadCase {
 	const char *name;
 	std::string head;

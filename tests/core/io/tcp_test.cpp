@@ -200,6 +200,32 @@ TEST(TCP, ARefusedConnectionEndsInTheErrorState) {
 	EXPECT_EQ(peer->get_status(), StreamPeerTCP::STATUS_NONE);
 }
 
+TEST(TCP, PortsOutsideTheirRangeAreRefusedNotCut) {
+	Ref<TCP_Server> server;
+	server.instance();
+	const uint16_t listening = tcp_listen_somewhere(server.ptr(), "127.0.0.1", false);
+	ASSERT_NE(listening, 0);
+	const char *range = "Condition ' p_port < 1 || p_port > 65535 ' is true. returned: ERR_INVALID_PARAMETER";
+	struct Case {
+		int port;
+		const char *report;
+	};
+	// Cut to 16 bits, the last would reach the listening port.
+	const Case cases[] = { { 0, range }, { -1, range }, { 65536, range }, { 65536 + listening, range } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.port);
+		Ref<StreamPeerTCP> peer;
+		peer.instance();
+		EXPECT_REPORT(EXPECT_EQ(int(peer->call("connect_to_host", "127.0.0.1", c.port)), ERR_INVALID_PARAMETER), c.report);
+		EXPECT_EQ(peer->get_status(), StreamPeerTCP::STATUS_NONE);
+	}
+	Ref<StreamPeerTCP> peer;
+	peer.instance();
+	EXPECT_REPORT(EXPECT_EQ(peer->connect_to_host(IP_Address("127.0.0.1"), 0), ERR_INVALID_PARAMETER), "Condition ' p_port == 0 ' is true. returned: ERR_INVALID_PARAMETER");
+	EXPECT_EQ(peer->get_status(), StreamPeerTCP::STATUS_NONE);
+	EXPECT_FALSE(server->is_connection_available());
+}
+
 TEST(TCP_Server, ListensOncePerStopAndHandsOutEachClient) {
 	Ref<TCP_Server> server;
 	server.instance();
