@@ -18,6 +18,25 @@ static void _report_body_past_memory(int64_t p_bytes) {
 	REPORT_ERROR("HTTPRequest: a body of " + itos(p_bytes) + " bytes can't be kept in memory, which takes at most " + itos(MAX_MEMORY_BODY_BYTES) + "; download it to a file instead.");
 }
 
+// Digits only, at most five: to_int skips other characters and wraps past
+// 32 bits, so "80abc" or a twelve-digit number would name some other port.
+static bool _port_from_text(const String &p_text, int &r_port) {
+	const int len = p_text.length();
+	if (len < 1 || len > 5) {
+		return false;
+	}
+	int value = 0;
+	for (int i = 0; i < len; i++) {
+		const CharType c = p_text[i];
+		if (c < '0' || c > '9') {
+			return false;
+		}
+		value = value * 10 + (c - '0');
+	}
+	r_port = value;
+	return true;
+}
+
 Error HTTPRequest::parse_url(const String &p_url, Target &r_target) {
 	FAIL_IF_V(HTTPClient::has_line_break(p_url), ERR_INVALID_PARAMETER);
 
@@ -46,7 +65,8 @@ Error HTTPRequest::parse_url(const String &p_url, Target &r_target) {
 
 	int colon_pos = t.host.find(":");
 	if (colon_pos != -1) {
-		const int port = t.host.substr(colon_pos + 1, t.host.length() - colon_pos - 1).to_int();
+		int port = 0;
+		FAIL_IF_V(!_port_from_text(t.host.substr(colon_pos + 1, t.host.length() - colon_pos - 1), port), ERR_INVALID_PARAMETER);
 		t.host = t.host.substr(0, colon_pos);
 		FAIL_IF_V(port < 1 || port > 65535, ERR_INVALID_PARAMETER);
 		t.port = port;

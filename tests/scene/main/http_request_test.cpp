@@ -336,6 +336,13 @@ TEST_F(HTTPRequestTest, RequestsAreRefusedOutsideTheTreeWhileBusyAndForBadURLs) 
 		{ "http://", ERR_INVALID_PARAMETER, "", 0, false, "" },
 		{ "http://server:0/", ERR_INVALID_PARAMETER, "", 0, false, "" },
 		{ "http://server:70000/", ERR_INVALID_PARAMETER, "", 0, false, "" },
+		{ "http://server:65535/x", OK, "server", 65535, false, "/x" },
+		{ "http://server:0080", OK, "server", 80, false, "/" },
+		// Read as a number that wraps, these named port 80 and 180.
+		{ "http://server:4294967376/", ERR_INVALID_PARAMETER, "", 0, false, "" },
+		{ "http://[::1]:80/", ERR_INVALID_PARAMETER, "", 0, false, "" },
+		{ "http://server:80abc/", ERR_INVALID_PARAMETER, "", 0, false, "" },
+		{ "http://server:/", ERR_INVALID_PARAMETER, "", 0, false, "" },
 		{ "http://server/a\r\nX: y", ERR_INVALID_PARAMETER, "", 0, false, "" },
 	};
 	for (const URLCase &c : urls) {
