@@ -6,6 +6,7 @@
 #include "core/io/marshalls.h"
 #include "core/math/math_funcs.h"
 #include "core/message_queue.h"
+#include "core/sort_array.h"
 #include "scene/2d/navigation_2d.h"
 #include "scene/resources/convex_polygon_shape_2d.h"
 #include "scene/resources/world_2d.h"
@@ -1269,6 +1270,14 @@ void TileMap::update_bitmask_area(const Vector2 &p_pos) {
 	}
 }
 
+// Cells column by column, each column top to bottom: the order a region's
+// walk reaches them.
+struct _ColumnOrder {
+	bool operator()(const TileMap::PosKey &p_a, const TileMap::PosKey &p_b) const {
+		return p_a.x < p_b.x || (p_a.x == p_b.x && p_a.y < p_b.y);
+	}
+};
+
 void TileMap::update_bitmask_region(const Vector2 &p_start, const Vector2 &p_end) {
 	// A rectangle only when its corners are in order and apart: an inverted
 	// one, the defaults and corners that are no number update every used cell.
@@ -1279,15 +1288,38 @@ void TileMap::update_bitmask_region(const Vector2 &p_start, const Vector2 &p_end
 		}
 		return;
 	}
-	// Clipped to the cell grid: a region beyond it holds no cells.
-	const int x0 = MAX(Math::truncate_to_int(p_start.x - 1), CELL_COORD_MIN - 1);
-	const int y0 = MAX(Math::truncate_to_int(p_start.y - 1), CELL_COORD_MIN - 1);
-	const real_t x1 = MIN(p_end.x + 1, real_t(CELL_COORD_MAX + 1));
-	const real_t y1 = MIN(p_end.y + 1, real_t(CELL_COORD_MAX + 1));
-	for (int x = x0; x <= x1; x++) {
-		for (int y = y0; y <= y1; y++) {
-			update_cell_bitmask(x, y);
+	// Columns from int(start - 1) while at most end + 1, clipped to the cell
+	// grid: a region beyond it holds no cells.
+	const int x0 = MAX(Math::truncate_to_int(p_start.x - 1), CELL_COORD_MIN);
+	const int y0 = MAX(Math::truncate_to_int(p_start.y - 1), CELL_COORD_MIN);
+	const int x1 = int(Math::floor(CLAMP(p_end.x + 1, real_t(CELL_COORD_MIN - 1), real_t(CELL_COORD_MAX))));
+	const int y1 = int(Math::floor(CLAMP(p_end.y + 1, real_t(CELL_COORD_MIN - 1), real_t(CELL_COORD_MAX))));
+	if (x0 > x1 || y0 > y1) {
+		return;
+	}
+	// Only used cells change, so a region with more cells than the map
+	// (the whole grid is 4.3e9) walks the map's cells inside it instead,
+	// in the same column-by-column order. A cell that a tile set hook adds
+	// during that walk is not reached; one it removes is skipped.
+	const int64_t area = int64_t(x1 - x0 + 1) * int64_t(y1 - y0 + 1);
+	if (area <= int64_t(tile_map.size())) {
+		for (int x = x0; x <= x1; x++) {
+			for (int y = y0; y <= y1; y++) {
+				update_cell_bitmask(x, y);
+			}
 		}
+		return;
+	}
+	Vector<PosKey> inside;
+	for (const Map<PosKey, Cell>::Element *E = tile_map.front(); E; E = E->next()) {
+		const PosKey &k = E->key();
+		if (k.x >= x0 && k.x <= x1 && k.y >= y0 && k.y <= y1) {
+			inside.push_back(k);
+		}
+	}
+	inside.sort_custom<_ColumnOrder>();
+	for (int i = 0; i < inside.size(); i++) {
+		update_cell_bitmask(inside[i].x, inside[i].y);
 	}
 }
 

@@ -17,6 +17,7 @@
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
 #include "support/project_dir_scope.h"
+#include "support/test_script.h"
 #include "support/test_support.h"
 
 #include <algorithm>
@@ -855,6 +856,100 @@ TEST_F(TileMapBitmaskTest, RegionsWithoutNumbersUpdateEveryUsedCell) {
 		EXPECT_EQ(mask_at(-2, -2), 16 + 8) << at.utf8().get_data();
 		EXPECT_EQ(mask_at(7, 9), 16) << at.utf8().get_data();
 	}
+}
+
+// A rectangle far larger than the map (up to the whole cell grid) updates
+// the same cells as the rectangle that just holds them: the cells of the
+// map inside it, grown by one, and none outside, at the grid's edges too.
+TEST_F(TileMapBitmaskTest, HugeRegionsUpdateTheCellsTheyHoldAsTheExactOne) {
+	make_autotile(TileSet::BITMASK_3X3_MINIMAL);
+	const int lo = TileMap::CELL_COORD_MIN;
+	const int hi = TileMap::CELL_COORD_MAX;
+	struct Cell {
+		int x, y, mask;
+	};
+	// A block in the grid's first corner, a pair of cells, a lone cell in
+	// the last corner and one far down.
+	const Cell cells[] = {
+		{ lo, lo, 16 + 32 + 128 + 256 },
+		{ lo + 1, lo, 16 + 8 + 128 + 64 },
+		{ lo, lo + 1, 16 + 2 + 32 + 4 },
+		{ lo + 1, lo + 1, 16 + 2 + 8 + 1 },
+		{ 10, 5, 16 + 32 },
+		{ 11, 5, 16 + 8 },
+		{ hi, hi, 16 },
+		{ -5, 20000, 16 },
+	};
+	const float inf = std::numeric_limits<float>::infinity();
+	const struct {
+		Vector2 start;
+		Vector2 end;
+		Rect2 holds; // The cells expected to change.
+	} cases[] = {
+		{ Vector2(-1e9, -1e9), Vector2(1e9, 1e9), Rect2(lo, lo, 65536, 65536) },
+		{ Vector2(-inf, -inf), Vector2(inf, inf), Rect2(lo, lo, 65536, 65536) },
+		{ Vector2(lo, lo), Vector2(hi, hi), Rect2(lo, lo, 65536, 65536) },
+		{ Vector2(0, -1e6), Vector2(1e6, 1e6), Rect2(-1, lo, 1e6, 65536) },
+		{ Vector2(-1e6, 0), Vector2(1e6, 1e6), Rect2(lo, -1, 65536, 1e6) },
+		{ Vector2(-1e6, 6), Vector2(1e6, 1e6), Rect2(lo, 5, 65536, 1e6) },
+		{ Vector2(-1e6, 7), Vector2(1e6, 1e6), Rect2(lo, 6, 65536, 1e6) },
+		{ Vector2(12, 6), Vector2(1e6, 1e6), Rect2(11, 5, 1e6, 1e6) },
+		{ Vector2(40000, 40000), Vector2(1e6, 1e6), Rect2() },
+	};
+	for (const auto &c : cases) {
+		const String at = String(c.start) + " " + String(c.end);
+		SCOPED_TRACE(at.utf8().get_data());
+		map->clear();
+		for (const Cell &cell : cells) {
+			map->set_cell(cell.x, cell.y, AUTO);
+		}
+		map->update_bitmask_region(c.start, c.end);
+		for (const Cell &cell : cells) {
+			const bool held = c.holds.has_point(Vector2(cell.x, cell.y));
+			EXPECT_EQ(mask_at(cell.x, cell.y), held ? cell.mask : 0) << cell.x << "," << cell.y;
+		}
+	}
+}
+
+// Records the cells whose subtile the tile set is asked for, in order.
+class TileChoiceRecorder : public StubScriptInstance {
+public:
+	std::vector<Vector2> asked;
+
+	bool has_method(const StringName &p_method) const override { return p_method == "_forward_subtile_selection"; }
+	using StubScriptInstance::call;
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		r_error.error = Variant::CallError::CALL_OK;
+		asked.push_back(*p_args[3]);
+		return Variant();
+	}
+};
+
+// Subtiles may be drawn at random, so a region reaches its cells in one
+// order whatever its size: column by column, each column top to bottom.
+TEST_F(TileMapBitmaskTest, RegionsReachTheirCellsColumnByColumn) {
+	make_autotile(TileSet::BITMASK_3X3_MINIMAL);
+	const std::vector<Vector2> cells = { Vector2(2, 0), Vector2(0, 1), Vector2(1, -4), Vector2(0, 0), Vector2(1, 3) };
+	const std::vector<Vector2> order = { Vector2(0, 0), Vector2(0, 1), Vector2(1, -4), Vector2(1, 3), Vector2(2, 0) };
+	for (const Vector2 &cell : cells) {
+		map->set_cellv(cell, AUTO);
+	}
+	TileChoiceRecorder *recorder = memnew(TileChoiceRecorder);
+	set->set_script_instance(recorder);
+	const struct {
+		Vector2 start;
+		Vector2 end;
+	} cases[] = {
+		{ Vector2(0, -3), Vector2(1, 2) },
+		{ Vector2(-1e9, -1e9), Vector2(1e9, 1e9) },
+		{ Vector2(TileMap::CELL_COORD_MIN, TileMap::CELL_COORD_MIN), Vector2(TileMap::CELL_COORD_MAX, TileMap::CELL_COORD_MAX) },
+	};
+	for (const auto &c : cases) {
+		recorder->asked.clear();
+		map->update_bitmask_region(c.start, c.end);
+		EXPECT_EQ(recorder->asked, order) << String(c.start).utf8().get_data();
+	}
+	set->set_script_instance(nullptr);
 }
 
 } // namespace
