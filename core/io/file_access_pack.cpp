@@ -23,11 +23,12 @@ static PackedData::PathMD5 _path_md5(const String &p_path) {
 	return PackedData::PathMD5(p_path.md5_buffer());
 }
 
-// Whether a packed path names a res:// file plainly, so that the tree may
-// list it: its parts hold no "", "." or ".." (an empty name would end every
-// listing of its directory, "." and ".." make a walk climb where it stands)
-// and no backslash (listed under a name that does not open it).
-static bool _is_listable(const String &p_path) {
+// Whether a packed path names a res:// file plainly: its parts hold no "",
+// "." or ".." and no backslash. Anything else (another root, an absolute
+// path, a climb out of res://) would let a pack answer for files that are
+// not its own, such as the player's saves, or list names that open nothing.
+// A path ending in "/" names a directory.
+static bool _is_plain_resource_path(const String &p_path) {
 	if (!p_path.begins_with("res://") || p_path.find("\\") != -1) {
 		return false;
 	}
@@ -43,6 +44,11 @@ static bool _is_listable(const String &p_path) {
 }
 
 void PackedData::add_path(const String &p_pkg_path, const String &p_path, uint64_t p_ofs, uint64_t p_size, const uint8_t *p_md5, PackSource *p_src) {
+	if (!_is_plain_resource_path(p_path)) {
+		REPORT_WARNING("Pack '" + p_pkg_path + "' lists '" + p_path + "', which is not a plain res:// path; the entry is ignored.");
+		return;
+	}
+
 	PathMD5 pmd5 = _path_md5(p_path);
 	bool exists = files.has(pmd5);
 
@@ -56,10 +62,6 @@ void PackedData::add_path(const String &p_pkg_path, const String &p_path, uint64
 
 	if (exists) {
 		return; // The tree holds the path already.
-	}
-
-	if (!_is_listable(p_path)) {
-		return; // Opened by its exact text, never listed.
 	}
 
 	PackedDir *cd = root;

@@ -6,7 +6,8 @@
 //
 // The registry is asked first on every open that does not write, so packed
 // files shadow those on disk. Paths are found by the MD5 of their UTF-8 text
-// exactly as given: no case folding and no simplification.
+// exactly as given: no case folding and no simplification. Only plain res://
+// paths are registered: a pack never answers for user:// or the file system.
 
 #include "core/list.h"
 #include "core/map.h"

@@ -1,6 +1,7 @@
 #include "core/io/file_access_pack.h"
 
 #include "support/file_test_util.h"
+#include "support/project_dir_scope.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 
@@ -120,14 +121,14 @@ TEST_F(PackTest, FilesAreReadFromThePack) {
 }
 
 TEST_F(PackTest, WritesNeverComeFromThePack) {
-	UserDataDirScope user(dir.path());
-	String pck = write("game.pck", make_pack({ { "user://save.txt", "packed" } }));
+	ProjectDirScope project(dir.path());
+	String pck = write("game.pck", make_pack({ { "res://save.txt", "packed" } }));
 	ASSERT_EQ(packs->add_pack(pck), OK);
 	dir.write("save.txt", "on disk");
-	EXPECT_EQ(read_all("user://save.txt"), "packed");
+	EXPECT_EQ(read_all("res://save.txt"), "packed");
 	const int modes[] = { FileAccess::WRITE, FileAccess::READ_WRITE, FileAccess::WRITE_READ };
 	for (int mode : modes) {
-		FileScope f(FileAccess::open("user://save.txt", mode));
+		FileScope f(FileAccess::open("res://save.txt", mode));
 		ASSERT_TRUE(f) << mode;
 		EXPECT_EQ(u8(f->get_path_absolute()), dir.file("save.txt")) << mode;
 	}
@@ -301,15 +302,20 @@ TEST_F(PackTest, LaterPacksReplaceEntries) {
 }
 
 TEST_F(PackTest, ErasedAndOddEntries) {
+	ProjectDirScope project(dir.path());
 	dir.write("disk.txt", "from disk");
-	String disk = str(dir.file("disk.txt"));
+	String disk = "res://disk.txt";
 	Entry erased{ u8(disk), "", 0, true };
-	ASSERT_EQ(packs->add_pack(write("odd.pck", make_pack({ erased, { "", "" }, { "res://dir/sub/", "" } }))), OK);
+	String pck = write("odd.pck", make_pack({ erased, { "", "" }, { "res://dir/sub/", "" } }));
+	ReportCapture capture;
+	ASSERT_EQ(packs->add_pack(pck), OK);
 
 	// Offset 0: listed and existing, but opened from disk.
 	EXPECT_TRUE(packs->has_packed_path(disk));
 	EXPECT_EQ(read_all(disk), "from disk");
-	EXPECT_TRUE(packs->has_packed_path(""));
+	// The empty path names nothing under res://.
+	EXPECT_FALSE(packs->has_packed_path(""));
+	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Pack '" + u8(pck) + "' lists '', which is not a plain res:// path; the entry is ignored." });
 
 	DirAccessPack da;
 	ASSERT_EQ(da.change_dir("res://dir/sub"), OK);
@@ -477,35 +483,70 @@ TEST_F(PackTest, DirectoryTree) {
 	memdelete(da);
 }
 
-// Paths that name no res:// file plainly (absolute, of another root, with
-// empty, "." or ".." parts) are served by their exact text but kept out of
-// the listing: as directories named "", "." or "..", the empty name ended
-// the listing of where they stood, hiding every file beside them.
-TEST_F(PackTest, OddPathsStayOutOfTheListing) {
-	ASSERT_EQ(packs->add_pack(write("odd.pck", make_pack({
-	                                               { "res://a/kept.txt", "kept" },
-	                                               { "/abs/x.txt", "abs" },
-	                                               { "res:///y.txt", "y" },
-	                                               { "res://a//z.txt", "z" },
-	                                               { "res://a/./w.txt", "w" },
-	                                               { "res://../up.txt", "up" },
-	                                               { "res://a/../v.txt", "v" },
-	                                               { "res://a/..", "dd" },
-	                                               { "res://a/.", "d" },
-	                                               { "user://u.txt", "u" },
-	                                               { "plain.txt", "p" },
-	                                               { "res://a\\s.txt", "s" },
-	                                               { "res://b.txt", "b" },
-	                                               { "res://c/", "" },
-	                                           }))),
-	          OK);
+// A pack holds res:// files only. An entry of another root, absolute, or
+// one that climbs or names a part oddly (empty, ".", "..", a backslash) would
+// let a pack answer for the player's saves or the system's files, or list
+// names that open nothing: it is refused at load, and the rest of the pack
+// is served.
+TEST_F(PackTest, EntriesThatAreNotPlainResourcePathsAreRefused) {
+	UserDataDirScope user(dir.path());
+	dir.write("u.txt", "saved by the player");
+	dir.write("abs.txt", "system file");
+	const std::string absolute = dir.file("abs.txt");
+
+	const std::vector<std::string> refused = {
+		absolute,
+		"user://u.txt",
+		"/abs/x.txt",
+		"res:///y.txt",
+		"res://a//z.txt",
+		"res://a/./w.txt",
+		"res://../up.txt",
+		"res://a/../v.txt",
+		"res://a/../../out.txt",
+		"res://a/..",
+		"res://a/.",
+		"plain.txt",
+		"res://a\\s.txt",
+		"RES://r.txt",
+		"",
+	};
+	const std::vector<std::string> accepted = { "res://a/kept.txt", "res://b.txt", "res://c/", "res://..dots", "res://a/.hidden" };
+
+	std::vector<Entry> entries;
+	for (size_t i = 0; i < refused.size(); i++) {
+		entries.push_back({ refused[i], "packed" });
+		if (i < accepted.size()) {
+			entries.push_back({ accepted[i], accepted[i] });
+		}
+	}
+	String pck = write("odd.pck", make_pack(entries));
+	ReportCapture capture;
+	ASSERT_EQ(packs->add_pack(pck), OK);
+
+	std::vector<std::string> warned;
+	for (const std::string &path : refused) {
+		warned.push_back("Pack '" + u8(pck) + "' lists '" + path + "', which is not a plain res:// path; the entry is ignored.");
+	}
+	EXPECT_EQ(capture.messages(), warned);
+	for (const std::string &path : refused) {
+		SCOPED_TRACE(path);
+		EXPECT_FALSE(packs->has_packed_path(str(path)));
+		EXPECT_EQ(packs->open_from_packs(str(path)), nullptr);
+	}
+
+	// Reads of the player's files and the system's come from the disk.
+	EXPECT_EQ(read_all("user://u.txt"), "saved by the player");
+	EXPECT_EQ(read_all(str(absolute)), "system file");
+
+	for (const std::string &path : accepted) {
+		EXPECT_TRUE(packs->has_packed_path(str(path))) << path;
+	}
+	EXPECT_EQ(read_all("res://a/kept.txt"), "res://a/kept.txt");
 	DirAccessPack da;
-	EXPECT_EQ(list(&da), (std::vector<std::string>{ "a/", "c/", "b.txt" }));
+	EXPECT_EQ(list(&da), (std::vector<std::string>{ "a/", "c/", "..dots", "b.txt" }));
 	ASSERT_EQ(da.change_dir("a"), OK);
-	EXPECT_EQ(list(&da), (std::vector<std::string>{ "kept.txt" }));
-	EXPECT_EQ(read_all("res://a//z.txt"), "z");
-	EXPECT_EQ(read_all("res://../up.txt"), "up");
-	EXPECT_EQ(read_all("res://a/kept.txt"), "kept");
+	EXPECT_EQ(list(&da), (std::vector<std::string>{ ".hidden", "kept.txt" }));
 }
 
 } // namespace
