@@ -493,6 +493,7 @@ bool HTTPClient::_parse_head() {
 	response_headers.clear();
 	response_code = 0;
 	bool keep_alive = true;
+	String last_coding;
 
 	bool status_line_seen = false;
 	for (int i = 0; i < lines.size(); i++) {
@@ -524,9 +525,15 @@ bool HTTPClient::_parse_head() {
 			response_body_length = length;
 			body_bytes_left = length;
 		} else if (s.begins_with("transfer-encoding:")) {
-			const String encoding = header.substr(header.find(":") + 1, header.length()).strip_edges();
-			if (encoding.to_lower() == "chunked") {
-				chunked = true;
+			// A list of codings, applied in order; the last one frames the
+			// body. Identity is no coding at all.
+			const String codings = s.substr(s.find(":") + 1, s.length());
+			const int count = codings.get_slice_count(",");
+			for (int j = 0; j < count; j++) {
+				const String coding = codings.get_slicec(',', j).strip_edges();
+				if (!coding.empty() && coding != "identity") {
+					last_coding = coding;
+				}
 			}
 		} else if (s.begins_with("connection: close")) {
 			keep_alive = false;
@@ -538,6 +545,8 @@ bool HTTPClient::_parse_head() {
 		REPORT_ERROR("HTTP response head without a status line.");
 		return false;
 	}
+
+	chunked = last_coding == "chunked";
 
 	if (response_code >= 100 && response_code < 200 && response_code != RESPONSE_SWITCHING_PROTOCOLS) {
 		// Interim answers (100 Continue, 102 Processing, 103 hints) precede
@@ -562,9 +571,13 @@ bool HTTPClient::_parse_head() {
 		return true;
 	}
 
-	if (chunked) {
-		// A chunked body ends with its last chunk; a length beside it is moot.
+	if (!last_coding.empty()) {
+		// A transfer coding frames the body whatever a length beside it
+		// says: chunked ends with its last chunk; any other coding, which
+		// has no end of its own, runs until the server closes.
+		response_body_length = -1;
 		body_bytes_left = 0;
+		read_until_close = !chunked;
 		status = STATUS_BODY;
 	} else if (response_body_length != -1) {
 		status = STATUS_BODY;
