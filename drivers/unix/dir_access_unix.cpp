@@ -243,8 +243,9 @@ Error DirAccessUnix::make_dir(String p_dir) {
 		p_dir = get_current_dir().plus_file(p_dir);
 	}
 	p_dir = fix_path(p_dir);
-	if (path_holds_nul(arg)) {
-		return ERR_FILE_BAD_PATH;
+	const Error path_error = check_system_path(arg, p_dir);
+	if (path_error != OK) {
+		return path_error;
 	}
 	if (!_is_inside_root(arg, p_dir)) {
 		return ERR_FILE_NO_PERMISSION;
@@ -335,8 +336,12 @@ Error DirAccessUnix::rename(String p_path, String p_new_path) {
 	}
 	p_new_path = fix_path(p_new_path);
 
-	if (path_holds_nul(arg) || path_holds_nul(new_arg)) {
-		return ERR_FILE_BAD_PATH;
+	Error path_error = check_system_path(arg, p_path);
+	if (path_error == OK) {
+		path_error = check_system_path(new_arg, p_new_path);
+	}
+	if (path_error != OK) {
+		return path_error;
 	}
 	if (!_entry_is_inside_root(arg, p_path) || !_entry_is_inside_root(new_arg, p_new_path)) {
 		return ERR_FILE_NO_PERMISSION;
@@ -351,8 +356,9 @@ Error DirAccessUnix::remove(String p_path) {
 		p_path = get_current_dir().plus_file(p_path);
 	}
 	p_path = fix_path(p_path);
-	if (path_holds_nul(arg)) {
-		return ERR_FILE_BAD_PATH;
+	const Error path_error = check_system_path(arg, p_path);
+	if (path_error != OK) {
+		return path_error;
 	}
 	if (!_entry_is_inside_root(arg, p_path)) {
 		return ERR_FILE_NO_PERMISSION;

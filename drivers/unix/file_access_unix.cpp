@@ -54,8 +54,9 @@ Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
 		return ERR_INVALID_PARAMETER;
 	}
 
-	if (path_holds_nul(p_path)) {
-		return ERR_FILE_BAD_PATH;
+	Error path_error = check_system_path(p_path, path);
+	if (path_error != OK) {
+		return path_error;
 	}
 	if (!_is_inside_root(p_path, path)) {
 		return ERR_FILE_NO_PERMISSION;
@@ -71,7 +72,12 @@ Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
 	}
 
 	if (is_backup_save_enabled() && p_mode_flags == WRITE) {
-		// The bytes go to the temporary file: it keeps to the root too.
+		// The bytes go to the temporary file: it keeps to the root and the
+		// system's limits too.
+		path_error = check_system_path(p_path + ".tmp", path + ".tmp");
+		if (path_error != OK) {
+			return path_error;
+		}
 		if (!_is_inside_root(p_path + ".tmp", path + ".tmp")) {
 			return ERR_FILE_NO_PERMISSION;
 		}
@@ -313,8 +319,9 @@ uint64_t FileAccessUnix::_get_modified_time(const String &p_file) {
 
 Error FileAccessUnix::_chmod(const String &p_path, int p_mod) {
 	String file = fix_path(p_path);
-	if (path_holds_nul(p_path)) {
-		return ERR_FILE_BAD_PATH;
+	const Error path_error = check_system_path(p_path, file);
+	if (path_error != OK) {
+		return path_error;
 	}
 	if (!_is_inside_root(p_path, file)) {
 		return ERR_FILE_NO_PERMISSION;

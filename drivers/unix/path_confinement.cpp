@@ -1,5 +1,6 @@
 #include "drivers/unix/path_confinement.h"
 
+#include "core/error_macros.h"
 #include "core/hash_map.h"
 #include "core/ustring.h"
 
@@ -244,6 +245,35 @@ bool path_holds_nul(const String &p_path) {
 		}
 	}
 	return false;
+}
+
+// Whether the system can take the path: below PATH_MAX bytes in all and no
+// name longer than NAME_MAX bytes. Past them it answers ENAMETOOLONG, which
+// the root test above would take for a path it cannot place.
+static bool _fits_system_limits(const String &p_path) {
+	const CharString bytes = p_path.utf8();
+	if (bytes.length() >= PATH_MAX) {
+		return false;
+	}
+	int name_length = 0;
+	for (const char *c = bytes.get_data(); *c; c++) {
+		name_length = *c == '/' ? 0 : name_length + 1;
+		if (name_length > NAME_MAX) {
+			return false;
+		}
+	}
+	return true;
+}
+
+Error check_system_path(const String &p_given, const String &p_physical) {
+	if (path_holds_nul(p_given) || path_holds_nul(p_physical)) {
+		return ERR_FILE_BAD_PATH;
+	}
+	if (!_fits_system_limits(p_physical)) {
+		REPORT_ERROR("The path is too long for the system: '" + p_given + "'.");
+		return ERR_FILE_BAD_PATH;
+	}
+	return OK;
 }
 
 void path_confinement_forget_roots() {

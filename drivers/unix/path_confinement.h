@@ -4,6 +4,8 @@
 // root with ".." or lead out of it through a symbolic link; both are caught
 // by comparing where the operating system would actually go.
 
+#include "core/error_list.h"
+
 class String;
 
 // The path as the operating system resolves it now: absolute, symbolic links
@@ -29,6 +31,12 @@ bool path_is_inside_root(const String &p_path, const String &p_root);
 // only up to one, so such a path names another file than the one given
 // ("save.cfg" for "save.cfg\0.png"): callers refuse it.
 bool path_holds_nul(const String &p_path);
+
+// ERR_FILE_BAD_PATH for a path the system cannot be handed as it stands:
+// one holding a NUL (refused silently), or one past the system's limits on a
+// name or a whole path, which is reported by p_given (the caller's text); OK
+// otherwise. p_physical is the path as it goes to the system.
+Error check_system_path(const String &p_given, const String &p_physical);
 
 // Forgets the remembered roots.
 void path_confinement_forget_roots();

@@ -348,6 +348,31 @@ TEST_F(DirRootTest, LinksInTheRootAreMovedAndRemovedThemselves) {
 // A path with a NUL character in it: the operating system would read it only
 // up to the NUL, another entry than the one named. Every operation refuses it
 // and nothing is touched, in user:// and on plain paths alike.
+// A name or a path past the system's limits is a bad path, reported by its
+// name: the system cannot name it, whatever root it is written under.
+TEST_F(DirRootTest, PathsPastTheSystemLimitsAreBadPaths) {
+	UserDataDirScope user(dir.file("user"));
+	std::string deep;
+	for (int i = 0; i < 20; i++) {
+		deep += std::string(250, 'd') + "/";
+	}
+	const std::string cases[] = {
+		"user://" + std::string(300, 'n'),
+		"user://" + deep + "f",
+	};
+	for (const std::string &path : cases) {
+		SCOPED_TRACE(std::to_string(path.size()) + " bytes");
+		const std::string report = "The path is too long for the system: '" + path + "'.";
+		DirScope da(DirAccess::create(DirAccess::ACCESS_USERDATA));
+		EXPECT_REPORT(EXPECT_EQ(da->make_dir(str(path)), ERR_FILE_BAD_PATH), report);
+		EXPECT_REPORT(EXPECT_EQ(da->remove(str(path)), ERR_FILE_BAD_PATH), report);
+		EXPECT_REPORT(EXPECT_EQ(da->rename(str(path), "user://sub/moved"), ERR_FILE_BAD_PATH), report);
+		EXPECT_REPORT(EXPECT_EQ(da->rename("user://sub", str(path)), ERR_FILE_BAD_PATH), report);
+	}
+	EXPECT_TRUE(exists(dir.file("user/sub")));
+	EXPECT_FALSE(exists(dir.file("user/sub/moved")));
+}
+
 TEST_F(DirRootTest, PathsHoldingANulCharacterAreRefused) {
 	dir.write("user/file", "f");
 	UserDataDirScope user(dir.file("user"));

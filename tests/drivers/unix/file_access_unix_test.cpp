@@ -2,6 +2,7 @@
 
 #include "support/file_size_limit_scope.h"
 #include "support/file_test_util.h"
+#include "support/project_dir_scope.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 
@@ -82,6 +83,40 @@ TEST_F(FileAccessUnixTest, PathsHoldingANulCharacterAreRefused) {
 	ASSERT_EQ(stat(dir.file("kept").c_str(), &st), 0);
 	EXPECT_NE(st.st_mode & 0777, 0u);
 	EXPECT_NE(access(dir.file("made").c_str(), F_OK), 0);
+}
+
+// Paths past the system's limits (one name too long, or the whole path):
+// the system cannot name them, so they are bad paths, reported by name, not
+// paths outside their root.
+TEST_F(FileAccessUnixTest, PathsPastTheSystemLimitsAreBadPaths) {
+	UserDataDirScope user(dir.path());
+	ProjectDirScope project(dir.path());
+	std::string deep;
+	for (int i = 0; i < 20; i++) {
+		deep += std::string(250, 'd') + "/";
+	}
+	const std::string cases[] = {
+		"user://" + std::string(300, 'n'),
+		"user://" + deep + "f",
+		"res://" + std::string(300, 'n'),
+		"res://" + deep + "f",
+	};
+	for (const std::string &path : cases) {
+		SCOPED_TRACE(path.substr(0, 12) + "... (" + std::to_string(path.size()) + " bytes)");
+		const std::vector<std::string> report = { "The path is too long for the system: '" + path + "'." };
+		for (int mode : { FileAccess::READ, FileAccess::WRITE, FileAccess::READ_WRITE, FileAccess::WRITE_READ }) {
+			Error err = OK;
+			ReportCapture capture;
+			EXPECT_EQ(FileAccess::open(str(path), mode, &err), nullptr) << mode;
+			EXPECT_EQ(err, ERR_FILE_BAD_PATH) << mode;
+			EXPECT_EQ(capture.messages(), report) << mode;
+		}
+		FileAccess *f = FileAccess::create_for_path(str(path));
+		ReportCapture capture;
+		EXPECT_EQ(f->_chmod(str(path), 0600), ERR_FILE_BAD_PATH);
+		EXPECT_EQ(capture.messages(), report);
+		memdelete(f);
+	}
 }
 
 // A sparse file of 5 GiB: its length and its last bytes are reached through
