@@ -21,6 +21,10 @@
 #include <xmmintrin.h>
 #endif
 
+// The peak level (dB) at or below which a channel fed by nothing counts as
+// silent: well under what a listener hears, above the effects' rounding.
+static const int AUDIO_CHANNEL_DISABLE_THRESHOLD_DB = -60;
+
 AudioDriver *AudioDriver::singleton = nullptr;
 
 AudioDriver *AudioDriver::get_singleton() {
@@ -261,7 +265,13 @@ void AudioServer::init_channels_and_buffers() {
 }
 
 void AudioServer::init() {
-	channel_disable_threshold_db = GLOBAL_DEF_RST("audio/channel_disable_threshold_db", -60.0);
+	channel_disable_threshold_db = GLOBAL_DEF_RST("audio/channel_disable_threshold_db", double(AUDIO_CHANNEL_DISABLE_THRESHOLD_DB));
+	// No number is above or below a NaN level, so every channel would count
+	// as silent and be cut while loud; an infinite one cuts all or none.
+	if (!std::isfinite(channel_disable_threshold_db)) {
+		REPORT_WARNING("Setting \"audio/channel_disable_threshold_db\" is not a finite number; the default " + itos(AUDIO_CHANNEL_DISABLE_THRESHOLD_DB) + " is used.");
+		channel_disable_threshold_db = AUDIO_CHANNEL_DISABLE_THRESHOLD_DB;
+	}
 	float disable_time = GLOBAL_DEF_RST("audio/channel_disable_time", 2.0);
 	float disable_frames = disable_time * float(AudioDriver::get_singleton() ? AudioDriver::get_singleton()->get_mix_rate() : 44100);
 	// The setting is the user's to fill: below 0 or no number is 0, and a

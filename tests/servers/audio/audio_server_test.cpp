@@ -592,3 +592,56 @@ TEST_F(AudioServerTest, DisableTimesOutsideTheRangeAreBounded) {
 }
 
 } // namespace
+
+namespace {
+
+// A level that is no finite number would make every channel count as silent
+// (or as loud) whatever it holds: it is refused when the server starts, with
+// a warning, and the default level is used. An effect's tail (here a fixed
+// 0.25, about -12 dB) then keeps its channel on after the last write.
+TEST_F(AudioServerTest, ThresholdsThatAreNoFiniteNumberFallBackToTheDefault) {
+	struct Case {
+		double db;
+		bool warned;
+		bool stays_on; // Still on after 200 steps of the tail alone.
+	};
+	const Case cases[] = {
+		{ -60, false, true },
+		{ -6, false, false },
+		{ NAN, true, true },
+		{ INFINITY, true, true },
+		{ -INFINITY, true, true },
+	};
+	ProjectSettings *project = ProjectSettings::get_singleton();
+	const Variant saved = project->get("audio/channel_disable_threshold_db");
+	Ref<AddEffect> tail;
+	tail.instance();
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.db);
+		server->finish();
+		project->set("audio/channel_disable_threshold_db", c.db);
+		{
+			tandu_test::ReportCapture capture;
+			server->init();
+			const std::vector<std::string> warning = { "Setting \"audio/channel_disable_threshold_db\" is not a finite number; the default -60 is used." };
+			EXPECT_EQ(capture.messages(), c.warned ? warning : std::vector<std::string>());
+			for (const tandu_test::ErrorReport &r : capture.reports) {
+				EXPECT_EQ(r.type, Logger::ERR_WARNING);
+			}
+		}
+		server->add_bus_effect(0, tail);
+		writes = { { 0, 0.5f } };
+		pull(1024);
+		writes.clear();
+		int step = 0;
+		while (server->is_bus_channel_active(0, 0) && step < 200) {
+			pull(1024);
+			step++;
+		}
+		EXPECT_EQ(step == 200, c.stays_on) << step;
+		server->remove_bus_effect(0, 0);
+	}
+	project->set("audio/channel_disable_threshold_db", saved);
+}
+
+} // namespace
