@@ -469,8 +469,11 @@ float AudioStreamPlayer3D::get_unit_db() const {
 	return unit_db;
 }
 
-void AudioStreamPlayer3D::set_unit_size(float p_volume) {
-	unit_size = p_volume;
+// Every distance is divided by the size: 0 or less, or no number, leaves
+// no level at any place.
+void AudioStreamPlayer3D::set_unit_size(float p_unit_size) {
+	FAIL_IF(!(p_unit_size > 0));
+	unit_size = p_unit_size;
 }
 
 float AudioStreamPlayer3D::get_unit_size() const {

@@ -121,7 +121,7 @@ public:
 	void set_unit_db(float p_volume);
 	float get_unit_db() const;
 
-	void set_unit_size(float p_volume);
+	void set_unit_size(float p_unit_size);
 	float get_unit_size() const;
 
 	void set_max_db(float p_boost);

@@ -161,6 +161,25 @@ TEST_F(AudioStreamPlayer3DTest, LevelFollowsTheAttenuationModel) {
 	EXPECT_EQ(player->get_max_distance(), 0.0f);
 }
 
+// Every distance is divided by the unit size: at 0 every place was silent
+// (no level, or no number at the node itself), and below 0 or at no number
+// too. Such a size is refused and the old one stays; an infinite one is no
+// falloff, every distance at the capped level.
+TEST_F(AudioStreamPlayer3DTest, UnitSizesThatAreNoPositiveNumberAreRefused) {
+	const float inf = std::numeric_limits<float>::infinity();
+	player->set_unit_size(2);
+	const float refused[] = { 0.0f, -0.0f, -1.0f, -inf, std::numeric_limits<float>::quiet_NaN() };
+	for (float v : refused) {
+		EXPECT_REPORT(player->set_unit_size(v), "Condition ' !(p_unit_size > 0) ' is true.");
+		EXPECT_EQ(player->get_unit_size(), 2.0f) << v;
+		EXPECT_NEAR(player->_get_attenuation_db(4), -6.0206f, 1e-3) << v;
+		EXPECT_NEAR(output_at(Vector3(0, 0, -2)).volume[0].l, 0.5f, 1e-3) << v;
+	}
+	EXPECT_NO_REPORT(player->set_unit_size(inf));
+	EXPECT_EQ(player->_get_attenuation_db(0), 3.0f);
+	EXPECT_EQ(player->_get_attenuation_db(1e6f), 3.0f);
+}
+
 TEST_F(AudioStreamPlayer3DTest, StereoGainPanAndShelfByPlace) {
 	struct Case {
 		const char *what;
@@ -219,7 +238,6 @@ TEST_F(AudioStreamPlayer3DTest, ScriptNumbersOutsideTheRangesNeverReachTheBusUnb
 		{ "1000 dB", 1000, 1000, 1, -24, 5000, 0.5f, top * 0.5f, 1 },
 		{ "inf dB", inf, inf, 1, -24, 5000, 0.5f, top * 0.5f, 1 },
 		{ "NaN cap", 1000, nan, 1, -24, 5000, 0.5f, top * 0.5f, 1 },
-		{ "NaN unit size", 0, 3, nan, -24, 5000, 0.5f, 0, Math::db2linear(-24.0f) },
 		{ "shelf at +1000 dB", 0, 3, 1, 1000, 5000, 0.5f, m2 * 0.5f, top },
 		{ "shelf at NaN dB", 0, 3, 1, nan, 5000, 0.5f, m2 * 0.5f, 1 },
 		{ "NaN cutoff", 0, 3, 1, -24, nan, 0.5f, m2 * 0.5f, Math::db2linear(-12.0f) },
