@@ -617,6 +617,8 @@ Ref<Image> RasterizerStorageGLES2::texture_get_data(RID p_texture, int p_layer) 
 			redraw_render_target(on_screen->self);
 		}
 	}
+	// A render target without a size has no buffer to draw from.
+	FAIL_IF_V_MSG(texture->render_target && (texture->alloc_width <= 0 || texture->alloc_height <= 0), Ref<Image>(), "The texture holds no pixels: its viewport has no size, or one the GPU refused.");
 	FAIL_IF_V(!texture->active, Ref<Image>());
 	FAIL_IF_V(texture->data_size == 0 && !texture->render_target, Ref<Image>());
 
@@ -889,6 +891,15 @@ void RasterizerStorageGLES2::_render_target_allocate(RenderTarget *p_rt) {
 		texture->alloc_width = p_rt->width;
 		texture->height = p_rt->height;
 		texture->alloc_height = p_rt->height;
+		return;
+	}
+
+	// Past the GPU's limit the colour buffer would fail with a GL error and
+	// the target would have no picture anyway: refused up front, once.
+	if (p_rt->width > config.max_texture_size || p_rt->height > config.max_texture_size) {
+		REPORT_ERROR("A render target of " + itos(p_rt->width) + " x " + itos(p_rt->height) + " pixels is refused: this GPU's textures are at most " + itos(config.max_texture_size) + " a side.");
+		p_rt->width = 0;
+		p_rt->height = 0;
 		return;
 	}
 

@@ -259,6 +259,12 @@ void Viewport::update_worlds() {
 /* Size, stretch and transforms */
 
 void Viewport::set_size(const Size2 &p_size) {
+	// Written so that a side that is no number fails too.
+	const bool in_range = p_size.x >= 0 && p_size.y >= 0 && p_size.x <= MAX_SIZE && p_size.y <= MAX_SIZE;
+	if (!in_range) {
+		REPORT_ERROR("Viewport size (" + String(p_size) + ") is refused: each side must be a number from 0 to " + itos(MAX_SIZE) + ".");
+		return;
+	}
 	Size2 floored = p_size.floor();
 	if (size == floored) {
 		return;

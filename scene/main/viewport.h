@@ -40,6 +40,11 @@ class Viewport : public Node {
 	TDCLASS(Viewport, Node);
 
 public:
+	// The largest side a viewport takes. Every whole number up to it is
+	// exact in a float, and it lies far past any GPU's largest texture, so
+	// the server (which knows that limit) gets a size it can judge.
+	static const int MAX_SIZE = 1 << 24;
+
 	// The values are the server's own.
 	enum UpdateMode {
 		UPDATE_DISABLED,

@@ -67,9 +67,9 @@ TEST_F(StorageGLES2Freeing, RenderTargetTextureStays) {
 }
 
 // A render target's GL objects go with it, those made as it is drawn (depth,
-// screen copy) too; and a target whose making fails midway (a colour buffer
-// wider than the context takes leaves its framebuffer incomplete) holds
-// nothing afterwards, but is made whole by its next size.
+// screen copy) too; and a target that cannot be made (a colour buffer wider
+// than the context takes, refused before GL sees it) holds nothing
+// afterwards, but is made whole by its next size.
 TEST_F(StorageGLES2Freeing, RenderTargetsLeaveNoGLObjects) {
 	GLint max_size = 0;
 	glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
@@ -93,9 +93,10 @@ TEST_F(StorageGLES2Freeing, RenderTargetsLeaveNoGLObjects) {
 			ASSERT_NE(record->fbo.get(), 0u);
 			EXPECT_NE(GLTestContext::count_objects(), before);
 		} else {
-			EXPECT_REPORT(storage->render_target_set_size(rt, c.width, 8), "Could not create framebuffer!!");
-			EXPECT_FALSE(GLTestContext::take_errors().empty()) << "the oversized colour buffer is refused";
-			EXPECT_EQ(glGetError(), GLenum(GL_INVALID_VALUE));
+			const std::string refused = "A render target of " + std::to_string(c.width) + " x 8 pixels is refused: this GPU's textures are at most " + std::to_string(max_size) + " a side.";
+			EXPECT_REPORT(storage->render_target_set_size(rt, c.width, 8), refused);
+			EXPECT_TRUE(GLTestContext::take_errors().empty()) << "the oversized colour buffer never reaches GL";
+			EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 			EXPECT_EQ(record->fbo.get(), 0u);
 			EXPECT_EQ(storage->texture_get_texid(storage->render_target_get_texture(rt)), 0u);
 			EXPECT_EQ(GLTestContext::count_objects(), before) << "the failure released what it made";
