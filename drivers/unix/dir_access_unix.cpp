@@ -136,13 +136,24 @@ String DirAccessUnix::get_next() {
 		return "";
 	}
 
-	dirent *entry = readdir(dir_stream);
-	if (entry == nullptr) {
-		list_dir_end();
-		return "";
+	// Names are text in UTF-8. One that is not has no text leading back to
+	// its bytes: it decodes to the empty name, which would end the listing
+	// there, and no form of it opens, removes or copies the file. It is left
+	// out, with a warning.
+	String fname;
+	while (true) {
+		dirent *entry = readdir(dir_stream);
+		if (entry == nullptr) {
+			list_dir_end();
+			return "";
+		}
+		if (fname.parse_utf8(entry->d_name)) {
+			REPORT_WARNING("Left out of the listing of '" + current_dir + "' a name that is not valid UTF-8; it can't be opened by name.");
+			continue;
+		}
+		fname = fix_unicode_name(entry->d_name);
+		break;
 	}
-
-	String fname = fix_unicode_name(entry->d_name);
 
 	// The status, following links, decides: a link to a directory counts as
 	// a directory, an entry whose status cannot be read as a file. Only a

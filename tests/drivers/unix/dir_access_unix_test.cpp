@@ -156,6 +156,36 @@ TEST_F(DirAccessUnixTest, Listing) {
 	EXPECT_EQ(da->list_dir_begin(), ERR_CANT_OPEN);
 }
 
+// A name that is not UTF-8 has no text that leads back to its bytes, so a
+// listed form of it could be neither opened, removed nor copied: it is left
+// out of the listing, with a warning naming the directory. The names around
+// it are listed and work.
+TEST_F(DirAccessUnixTest, NamesThatAreNotUtf8AreLeftOutOfTheListing) {
+	const char *const bad_names[] = { "bad\xFF.txt", "\xC3(", "\xE2\x82" };
+	for (const char *name : bad_names) {
+		dir.write(name, "bytes");
+	}
+	dir.write("good.txt", "good");
+	dir.write("caf\xC3\xA9", "utf8");
+	DirScope da(filesystem_at(dir.path()));
+	ReportCapture capture;
+	const std::vector<std::pair<std::string, bool>> names = listing(da.da);
+	EXPECT_EQ(names, (std::vector<std::pair<std::string, bool>>{ { ".", true }, { "..", true }, { "caf\xC3\xA9", false }, { "good.txt", false } }));
+	const std::string warning = "Left out of the listing of '" + dir.path() + "' a name that is not valid UTF-8; it can't be opened by name.";
+	EXPECT_EQ(capture.messages(), std::vector<std::string>(3, warning));
+	for (const auto &n : names) {
+		if (!n.second) {
+			const String path = str(dir.path()).plus_file(str(n.first));
+			EXPECT_TRUE(FileAccess::exists(path)) << n.first;
+			EXPECT_EQ(da->copy(path, path + ".copy"), OK) << n.first;
+			EXPECT_EQ(da->remove(path + ".copy"), OK) << n.first;
+		}
+	}
+	for (const char *name : bad_names) {
+		EXPECT_EQ(read_file(dir.file(name)), "bytes");
+	}
+}
+
 TEST_F(DirAccessUnixTest, MakeRemoveRename) {
 	DirScope da(filesystem_at(dir.path()));
 	EXPECT_EQ(da->make_dir("a"), OK);
