@@ -21,6 +21,12 @@ static const Physics2DServer::BodyMode RIGID_SERVER_MODES[] = {
 	Physics2DServer::BODY_MODE_KINEMATIC,
 };
 
+// The server refuses values that are no finite number; the node refuses them
+// first, so that its getters keep agreeing with the body.
+static bool _rigid_finite(const Vector2 &p_value) {
+	return std::isfinite(p_value.x) && std::isfinite(p_value.y);
+}
+
 RigidBody2D::RigidBody2D() :
 		PhysicsBody2D(Physics2DServer::BODY_MODE_RIGID) {
 	// Mass, damping, friction and bounce start equal to the server body's.
@@ -42,6 +48,7 @@ void RigidBody2D::set_mode(Mode p_mode) {
 
 void RigidBody2D::set_mass(real_t p_mass) {
 	FAIL_IF(p_mass <= 0);
+	FAIL_IF(!std::isfinite(p_mass));
 	mass = p_mass;
 	Physics2DServer::get_singleton()->body_set_param(get_rid(), Physics2DServer::BODY_PARAM_MASS, mass);
 }
@@ -92,23 +99,27 @@ void RigidBody2D::_reload_physics_characteristics() {
 }
 
 void RigidBody2D::set_gravity_scale(real_t p_gravity_scale) {
+	FAIL_IF(!std::isfinite(p_gravity_scale));
 	gravity_scale = p_gravity_scale;
 	Physics2DServer::get_singleton()->body_set_param(get_rid(), Physics2DServer::BODY_PARAM_GRAVITY_SCALE, gravity_scale);
 }
 
 void RigidBody2D::set_linear_damp(real_t p_linear_damp) {
 	FAIL_IF(p_linear_damp < -1);
+	FAIL_IF(!std::isfinite(p_linear_damp));
 	linear_damp = p_linear_damp;
 	Physics2DServer::get_singleton()->body_set_param(get_rid(), Physics2DServer::BODY_PARAM_LINEAR_DAMP, linear_damp);
 }
 
 void RigidBody2D::set_angular_damp(real_t p_angular_damp) {
 	FAIL_IF(p_angular_damp < -1);
+	FAIL_IF(!std::isfinite(p_angular_damp));
 	angular_damp = p_angular_damp;
 	Physics2DServer::get_singleton()->body_set_param(get_rid(), Physics2DServer::BODY_PARAM_ANGULAR_DAMP, angular_damp);
 }
 
 void RigidBody2D::set_axis_velocity(const Vector2 &p_axis) {
+	FAIL_IF(!_rigid_finite(p_axis));
 	Vector2 v = state ? state->get_linear_velocity() : linear_velocity;
 	const Vector2 axis = p_axis.normalized();
 	v -= axis * axis.dot(v);
@@ -123,6 +134,7 @@ void RigidBody2D::set_axis_velocity(const Vector2 &p_axis) {
 }
 
 void RigidBody2D::set_linear_velocity(const Vector2 &p_velocity) {
+	FAIL_IF(!_rigid_finite(p_velocity));
 	linear_velocity = p_velocity;
 	if (state) {
 		state->set_linear_velocity(linear_velocity);
@@ -132,6 +144,7 @@ void RigidBody2D::set_linear_velocity(const Vector2 &p_velocity) {
 }
 
 void RigidBody2D::set_angular_velocity(real_t p_velocity) {
+	FAIL_IF(!std::isfinite(p_velocity));
 	angular_velocity = p_velocity;
 	if (state) {
 		state->set_angular_velocity(angular_velocity);

@@ -327,6 +327,10 @@ void Body2DSW::integrate_forces(real_t p_step) {
 	if (mode == Physics2DServer::BODY_MODE_STATIC) {
 		return;
 	}
+	// A velocity that stopped being finite between steps (a custom
+	// integrator's) stops the body before the solve, which would pass the
+	// NaN on to every body it touches.
+	stop_if_ran_away();
 
 	Area2DSW *def_area = get_space()->get_default_area();
 	FAIL_IF(!def_area);

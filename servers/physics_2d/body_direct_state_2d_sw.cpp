@@ -3,6 +3,8 @@
 #include "servers/physics_2d/body_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 
+#include <cmath>
+
 Physics2DDirectBodyStateSW *Physics2DDirectBodyStateSW::singleton = nullptr;
 Body2DSW *(*Physics2DDirectBodyStateSW::resolve_body)(const RID &p_body) = nullptr;
 Physics2DDirectSpaceState *(*Physics2DDirectBodyStateSW::space_state_of)(const RID &p_space) = nullptr;
@@ -13,9 +15,21 @@ real_t Physics2DDirectBodyStateSW::get_total_linear_damp() const { return body->
 real_t Physics2DDirectBodyStateSW::get_inverse_mass() const { return body->get_inv_mass(); }
 real_t Physics2DDirectBodyStateSW::get_inverse_inertia() const { return body->get_inv_inertia(); }
 
-void Physics2DDirectBodyStateSW::set_linear_velocity(const Vector2 &p_velocity) { body->set_linear_velocity(p_velocity); }
+// A velocity that is no finite number would reach every body this one
+// touches in the next solve: refused.
+static bool _state_finite(const Vector2 &p_value) {
+	return std::isfinite(p_value.x) && std::isfinite(p_value.y);
+}
+
+void Physics2DDirectBodyStateSW::set_linear_velocity(const Vector2 &p_velocity) {
+	FAIL_IF(!_state_finite(p_velocity));
+	body->set_linear_velocity(p_velocity);
+}
 Vector2 Physics2DDirectBodyStateSW::get_linear_velocity() const { return body->get_linear_velocity(); }
-void Physics2DDirectBodyStateSW::set_angular_velocity(real_t p_velocity) { body->set_angular_velocity(p_velocity); }
+void Physics2DDirectBodyStateSW::set_angular_velocity(real_t p_velocity) {
+	FAIL_IF(!std::isfinite(p_velocity));
+	body->set_angular_velocity(p_velocity);
+}
 real_t Physics2DDirectBodyStateSW::get_angular_velocity() const { return body->get_angular_velocity(); }
 
 void Physics2DDirectBodyStateSW::set_transform(const Transform2D &p_transform) { body->set_state(Physics2DServer::BODY_STATE_TRANSFORM, p_transform); }

@@ -13,6 +13,14 @@
 #include "servers/physics_2d/shape_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 
+#include <cmath>
+
+// Values that are no finite number are refused where they come in: in the
+// step they would pass from body to body through every contact and joint.
+static bool _server_finite(const Vector2 &p_value) {
+	return std::isfinite(p_value.x) && std::isfinite(p_value.y);
+}
+
 Area2DSW *Physics2DServerSW::_area_or_default(RID p_area) const {
 	if (Space2DSW *space = space_owner.getornull(p_area)) {
 		return space->get_default_area();
@@ -517,6 +525,7 @@ void Physics2DServerSW::body_apply_impulse(RID p_body, const Vector2 &p_offset, 
 void Physics2DServerSW::body_set_axis_velocity(RID p_body, const Vector2 &p_axis_velocity) {
 	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	FAIL_IF(!_server_finite(p_axis_velocity));
 	Vector2 v = body->get_linear_velocity();
 	const Vector2 axis = p_axis_velocity.normalized();
 	v -= axis * axis.dot(v);

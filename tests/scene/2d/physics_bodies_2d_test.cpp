@@ -284,6 +284,60 @@ TEST_F(PhysicsBodies2DTest, RigidSettingsAndRefusals) {
 	EXPECT_EQ(body->get_linear_velocity(), Vector2(100, -300));
 }
 
+// Settings and velocities that are no finite number, given by a script to a
+// body resting on another, are refused where they are given: the node keeps
+// its values, and neither body is stopped for running away afterwards.
+TEST_F(PhysicsBodies2DTest, NonFiniteRigidSettingsAreRefusedWhereGiven) {
+	struct Case {
+		const char *name;
+		std::function<void(RigidBody2D *, Physics2DDirectBodyState *)> apply;
+		const char *report;
+	};
+	const real_t nan = NAN, inf = INFINITY;
+	const Case cases[] = {
+		{ "mass NaN", [=](RigidBody2D *b, Physics2DDirectBodyState *) { b->set_mass(nan); }, "Condition ' !std::isfinite(p_mass) ' is true." },
+		{ "mass infinite", [=](RigidBody2D *b, Physics2DDirectBodyState *) { b->set_mass(inf); }, "Condition ' !std::isfinite(p_mass) ' is true." },
+		{ "weight NaN", [=](RigidBody2D *b, Physics2DDirectBodyState *) { b->set_weight(nan); }, "Condition ' !std::isfinite(p_mass) ' is true." },
+		{ "gravity scale NaN", [=](RigidBody2D *b, Physics2DDirectBodyState *) { b->set_gravity_scale(nan); }, "Condition ' !std::isfinite(p_gravity_scale) ' is true." },
+		{ "linear damp NaN", [=](RigidBody2D *b, Physics2DDirectBodyState *) { b->set_linear_damp(nan); }, "Condition ' !std::isfinite(p_linear_damp) ' is true." },
+		{ "angular damp infinite", [=](RigidBody2D *b, Physics2DDirectBodyState *) { b->set_angular_damp(inf); }, "Condition ' !std::isfinite(p_angular_damp) ' is true." },
+		{ "linear velocity NaN", [=](RigidBody2D *b, Physics2DDirectBodyState *) { b->set_linear_velocity(Vector2(nan, 0)); }, "Condition ' !_rigid_finite(p_velocity) ' is true." },
+		{ "angular velocity infinite", [=](RigidBody2D *b, Physics2DDirectBodyState *) { b->set_angular_velocity(inf); }, "Condition ' !std::isfinite(p_velocity) ' is true." },
+		{ "axis velocity NaN", [=](RigidBody2D *b, Physics2DDirectBodyState *) { b->set_axis_velocity(Vector2(nan, 0)); }, "Condition ' !_rigid_finite(p_axis) ' is true." },
+		{ "server axis velocity NaN", [=](RigidBody2D *b, Physics2DDirectBodyState *) { Physics2DServer::get_singleton()->body_set_axis_velocity(b->get_rid(), Vector2(0, nan)); }, "Condition ' !_server_finite(p_axis_velocity) ' is true." },
+		{ "state linear velocity NaN", [=](RigidBody2D *, Physics2DDirectBodyState *s) { s->set_linear_velocity(Vector2(nan, nan)); }, "Condition ' !_state_finite(p_velocity) ' is true." },
+		{ "state angular velocity infinite", [=](RigidBody2D *, Physics2DDirectBodyState *s) { s->set_angular_velocity(-inf); }, "Condition ' !std::isfinite(p_velocity) ' is true." },
+	};
+	floor_at(100);
+	RigidBody2D *under = add<RigidBody2D>(root(), Vector2(0, 90));
+	add_rect(under, Vector2(10, 10));
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		RigidBody2D *body = add<RigidBody2D>(root(), Vector2(0, 69));
+		add_rect(body, Vector2(10, 10));
+		for (RigidBody2D *b : { under, body }) {
+			b->set_can_sleep(false);
+		}
+		steps(30);
+		const real_t mass = body->get_mass();
+		const real_t gravity_scale = body->get_gravity_scale();
+		const Vector2 velocity = body->get_linear_velocity();
+		const real_t rest = under->get_position().y;
+		Physics2DDirectBodyState *state = physics->body_get_direct_state(body->get_rid());
+		ASSERT_NE(state, nullptr);
+		EXPECT_REPORT(c.apply(body, state), c.report);
+		EXPECT_EQ(body->get_mass(), mass);
+		EXPECT_EQ(body->get_gravity_scale(), gravity_scale);
+		EXPECT_EQ(body->get_linear_damp(), -1);
+		EXPECT_EQ(body->get_angular_damp(), -1);
+		EXPECT_EQ(body->get_linear_velocity(), velocity);
+		EXPECT_NO_REPORT(steps(30));
+		EXPECT_NEAR(under->get_position().y, rest, 0.5);
+		EXPECT_NEAR(body->get_position().y, rest - 20, 0.5);
+		memdelete(body);
+	}
+}
+
 TEST_F(PhysicsBodies2DTest, ARigidBodyFallsLandsAndReportsInOrder) {
 	floor_at(100, "A");
 	StaticBody2D *b = floor_at(100, "B");

@@ -351,4 +351,46 @@ TEST(BodyPair2DSW, AStackEndsTheSameWhereverItsBodiesLive) {
 	EXPECT_EQ(from_child, forward);
 }
 
+// A body whose velocity stopped being finite between steps (a custom
+// integrator set it so) is stopped alone, once, before the solve: the body it
+// rests on is neither stopped with it nor again at every later step through
+// their contact, and both go on resting.
+TEST(BodyPair2DSW, ABodyWhoseVelocityStoppedBeingFiniteIsStoppedAloneBeforeTheSolve) {
+	struct Case {
+		const char *name;
+		Vector2 linear;
+		real_t angular;
+	};
+	const Case cases[] = {
+		{ "linear NaN", Vector2(NAN, 0), 0 },
+		{ "linear infinite", Vector2(0, INFINITY), 0 },
+		{ "angular NaN", Vector2(), NAN },
+	};
+	const std::string stop = "A body's velocity ran past every finite value in a step; it is stopped where it was.";
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		PhysicsWorld world;
+		make_floor(world, 100);
+		Body2DSW *under = world.body(world.shape(tandu_test::physics_rectangle(Vector2(10, 10))), physics_at(0, 90));
+		Body2DSW *top = world.body(world.shape(tandu_test::physics_rectangle(Vector2(10, 10))), physics_at(0, 70));
+		for (Body2DSW *b : { under, top }) {
+			b->set_state(Physics2DServer::BODY_STATE_CAN_SLEEP, false);
+		}
+		world.run(60);
+		const real_t rest = under->get_transform().get_origin().y;
+		{
+			top->set_linear_velocity(c.linear);
+			top->set_angular_velocity(c.angular);
+			tandu_test::ReportCapture capture;
+			world.run(1);
+			EXPECT_EQ(capture.messages(), std::vector<std::string>{ stop });
+		}
+		tandu_test::ReportCapture capture;
+		world.run(30);
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+		EXPECT_NEAR(under->get_transform().get_origin().y, rest, 0.5);
+		EXPECT_NEAR(top->get_transform().get_origin().y, rest - 20, 0.5);
+	}
+}
+
 } // namespace
