@@ -213,7 +213,11 @@ bool HTTPRequest::_handle_response(bool *r_ret) {
 	}
 
 	if (response_code == 301 || response_code == 302) {
-		if (max_redirects >= 0 && redirections >= max_redirects) {
+		const int limit = max_redirects >= 0 ? max_redirects : (int)MAX_REDIRECTS_FOLLOWED;
+		if (redirections >= limit) {
+			if (max_redirects < 0) {
+				REPORT_ERROR("HTTPRequest: " + target.host + " still redirects after " + itos(MAX_REDIRECTS_FOLLOWED) + " redirects; the request ends there.");
+			}
 			_defer_done(RESULT_REDIRECT_LIMIT_REACHED, response_code, response_headers, PoolByteArray());
 			*r_ret = true;
 			return true;

@@ -44,6 +44,13 @@ public:
 		RESULT_REDIRECT_LIMIT_REACHED
 	};
 
+	enum {
+		// Redirects a request follows with max_redirects negative ("no
+		// limit"): a server that redirects for ever would otherwise hold the
+		// request, reconnecting each time.
+		MAX_REDIRECTS_FOLLOWED = 64,
+	};
+
 	// Where a URL leads; parsed apart so that a bad one changes nothing.
 	struct Target {
 		String host;

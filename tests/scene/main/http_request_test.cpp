@@ -122,6 +122,9 @@ struct ScriptCase {
 
 TEST_F(HTTPRequestTest, ServerScriptsEndInTheirResults) {
 	const std::string b100(100, 'b');
+	const std::string loop = response(302, "Location: /again\r\n", "");
+	std::vector<std::string> endless = { "/start?q=1" };
+	endless.resize(1 + HTTPRequest::MAX_REDIRECTS_FOLLOWED, "/again");
 	const ScriptCase cases[] = {
 		{ "plain", { response(200, "", "hello") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 200, "hello", { "/start?q=1" } },
 		{ "empty", { response(200, "", "") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 200, "", { "/start?q=1" } },
@@ -134,6 +137,10 @@ TEST_F(HTTPRequestTest, ServerScriptsEndInTheirResults) {
 		{ "302 to a path", { response(302, "Location: /next\r\n", ""), response(200, "", "moved here") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 200, "moved here", { "/start?q=1", "/next" } },
 		{ "301 without location", { response(301, "", "stay") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 301, "stay", { "/start?q=1" } },
 		{ "redirect limit", { response(301, "Location: /next\r\n", "") }, -1, 0, HTTPRequest::RESULT_REDIRECT_LIMIT_REACHED, 301, "", { "/start?q=1" } },
+		{ "redirect loop", { loop }, -1, 1, HTTPRequest::RESULT_REDIRECT_LIMIT_REACHED, 302, "", { "/start?q=1", "/again" } },
+		// "No limit" still ends a server's endless loop.
+		{ "redirect loop without a limit", { loop }, -1, -1, HTTPRequest::RESULT_REDIRECT_LIMIT_REACHED, 302, "", endless },
+		{ "redirect loop below no limit", { loop }, -1, -5, HTTPRequest::RESULT_REDIRECT_LIMIT_REACHED, 302, "", endless },
 		{ "bad location", { response(302, "Location: http://localhost:99999/x\r\n", "not followed") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 302, "not followed", { "/start?q=1" } },
 		{ "relative location", { response(302, "Location: elsewhere\r\n", "not followed") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 302, "not followed", { "/start?q=1" } },
 		{ "past what memory holds", { "HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\nConnection: close\r\n\r\nabc" }, -1, 8, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED, 200, "", { "/start?q=1" } },
