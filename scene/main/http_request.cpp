@@ -177,6 +177,10 @@ Error HTTPRequest::_finish_file(bool p_keep) {
 	if (!file) {
 		return OK;
 	}
+	// Written bytes are buffered: a full disk may show only as they are
+	// flushed, when the file closes.
+	file->close();
+	const bool written = file->get_error() == OK;
 	memdelete(file);
 	file = nullptr;
 
@@ -187,12 +191,23 @@ Error HTTPRequest::_finish_file(bool p_keep) {
 	}
 	Error err = OK;
 	if (p_keep) {
-		err = da->rename(part, download_to_file);
-	} else {
+		err = written ? da->rename(part, download_to_file) : ERR_FILE_CANT_WRITE;
+	}
+	if (!p_keep || err != OK) {
+		// Whatever was at the download path stays as it was.
 		da->remove(part);
 	}
 	memdelete(da);
 	return err;
+}
+
+bool HTTPRequest::_open_file() {
+	file = FileAccess::open(download_to_file + DOWNLOAD_SUFFIX, FileAccess::WRITE);
+	if (!file) {
+		_defer_done(RESULT_DOWNLOAD_FILE_CANT_OPEN, response_code, response_headers, PoolByteArray());
+		return false;
+	}
+	return true;
 }
 
 bool HTTPRequest::_handle_response(bool *r_ret) {
@@ -360,6 +375,16 @@ bool HTTPRequest::_update_connection() {
 					return ret_value;
 				}
 				if (!client->is_response_chunked() && client->get_response_body_length() == 0) {
+					// The download file holds this empty body, not an older one.
+					if (!download_to_file.empty()) {
+						if (!_open_file()) {
+							return true;
+						}
+						if (_finish_file(true) != OK) {
+							_defer_done(RESULT_DOWNLOAD_FILE_WRITE_ERROR, response_code, response_headers, PoolByteArray());
+							return true;
+						}
+					}
 					_defer_done(RESULT_SUCCESS, response_code, response_headers, PoolByteArray());
 					return true;
 				}
@@ -373,12 +398,8 @@ bool HTTPRequest::_update_connection() {
 					_defer_done(RESULT_BODY_SIZE_LIMIT_EXCEEDED, response_code, response_headers, PoolByteArray());
 					return true;
 				}
-				if (!download_to_file.empty()) {
-					file = FileAccess::open(download_to_file + DOWNLOAD_SUFFIX, FileAccess::WRITE);
-					if (!file) {
-						_defer_done(RESULT_DOWNLOAD_FILE_CANT_OPEN, response_code, response_headers, PoolByteArray());
-						return true;
-					}
+				if (!download_to_file.empty() && !_open_file()) {
+					return true;
 				}
 			}
 

@@ -112,8 +112,12 @@ private:
 
 	bool _handle_response(bool *r_ret);
 	bool _update_connection();
-	// Closes the download file; with p_keep, renames it over the real name.
+	// Closes the download file; with p_keep, renames it over the real name
+	// when every byte was written. Otherwise, or on failure, removes it.
 	Error _finish_file(bool p_keep);
+	// Opens the download file; false (with the completion queued) when it
+	// cannot be.
+	bool _open_file();
 
 	void _request_done(int p_status, int p_code, const PoolStringArray &p_headers, const PoolByteArray &p_data);
 	void _defer_done(int p_status, int p_code, const PoolStringArray &p_headers, const PoolByteArray &p_data);

@@ -7,6 +7,7 @@
 #include "modules/mbedtls/register_types.h"
 
 #include "../scene_test_util.h"
+#include "support/file_size_limit_scope.h"
 #include "support/file_test_util.h"
 #include "support/network_timeouts_scope.h"
 #include "support/scripted_server.h"
@@ -15,7 +16,10 @@
 #include "support/test_support.h"
 #include "support/tls_test_server.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <memory>
 #include <thread>
 
 using namespace tandu_test;
@@ -320,6 +324,70 @@ TEST_F(HTTPRequestTest, DownloadsThatFailLeaveNoFile) {
 	ASSERT_EQ(r->request("http://127.0.0.1:" + itos(fine.port()) + "/"), OK);
 	ASSERT_TRUE(run_until_done());
 	EXPECT_EQ(recorder.completions[0].result, HTTPRequest::RESULT_DOWNLOAD_FILE_CANT_OPEN);
+}
+
+struct DownloadCase {
+	const char *name;
+	std::string answer;
+	bool onto_directory; // The download path is a directory.
+	rlim_t file_limit; // Bytes a file may hold; 0 for no limit.
+	int result;
+	const char *content; // Of the download path afterwards; null: still the directory.
+};
+
+TEST_F(HTTPRequestTest, DownloadsLeaveTheWholeBodyOrWhatWasThere) {
+	const DownloadCase cases[] = {
+		{ "whole", response(200, "", "data"), false, 0, HTTPRequest::RESULT_SUCCESS, "data" },
+		// An empty body is a body: the older file must not pass for it.
+		{ "empty", response(200, "", ""), false, 0, HTTPRequest::RESULT_SUCCESS, "" },
+		{ "cut short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\nabc", false, 0, HTTPRequest::RESULT_CHUNKED_BODY_SIZE_MISMATCH, "old" },
+		// The bytes are buffered: the full disk shows only when they are flushed.
+		{ "disk full", response(200, "", std::string(100, 'd')), false, 16, HTTPRequest::RESULT_DOWNLOAD_FILE_WRITE_ERROR, "old" },
+		{ "onto a directory", response(200, "", "data"), true, 0, HTTPRequest::RESULT_DOWNLOAD_FILE_WRITE_ERROR, nullptr },
+	};
+	int index = 0;
+	for (bool threads : { false, true }) {
+		for (const DownloadCase &c : cases) {
+			SCOPED_TRACE(std::string(c.name) + (threads ? " (threads)" : ""));
+			const std::string path = dir.file("download-" + std::to_string(index++));
+			if (c.onto_directory) {
+				ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+			} else {
+				dir.write("download-" + std::to_string(index - 1), "old");
+			}
+			ScriptedServer server([&c](ServerConnection &p_conn, int) {
+				if (!p_conn.read_request().empty()) {
+					p_conn.send_bytes(c.answer);
+				}
+				if (c.answer.find("Connection: close") == std::string::npos) {
+					p_conn.wait_client_close(2000);
+				}
+			});
+			server.start();
+			recorder.completions.clear();
+			HTTPRequest *r = add_request(threads);
+			r->set_download_file(String(path.c_str()));
+			ASSERT_EQ(r->request("http://127.0.0.1:" + itos(server.port()) + "/"), OK);
+			{
+				ReportCapture quiet;
+				std::unique_ptr<FileSizeLimitScope> limit;
+				if (c.file_limit) {
+					limit.reset(new FileSizeLimitScope(c.file_limit));
+				}
+				ASSERT_TRUE(run_until_done());
+			}
+			EXPECT_EQ(recorder.completions[0].result, c.result);
+			EXPECT_TRUE(recorder.completions[0].body.empty());
+			if (c.content) {
+				EXPECT_EQ(read_file(path), c.content);
+			} else {
+				struct stat st;
+				EXPECT_TRUE(stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+			}
+			EXPECT_FALSE(FileAccess::exists(String((path + ".part").c_str())));
+			memdelete(r);
+		}
+	}
 }
 
 TEST_F(HTTPRequestTest, RequestsAreRefusedOutsideTheTreeWhileBusyAndForBadURLs) {
