@@ -64,18 +64,21 @@ void AreaBullet::dispatch_callbacks() {
 		return;
 	}
 	scratched = false;
+	// The list is brought up to date before any monitor is called: a
+	// handler may free this area or any object on the list.
+	Vector<Event> events;
 	for (int i = overlapping_objects.size() - 1; i >= 0; i--) {
 		OverlappingObjectData &otherObj = overlapping_objects.write_proxy[i];
 		switch (otherObj.state) {
 			case OVERLAP_STATE_ENTER: {
 				otherObj.state = OVERLAP_STATE_INSIDE;
 				CollisionObjectBullet *object = otherObj.object;
-				call_event(object, PhysicsServer::AREA_BODY_ADDED);
+				_queue_event(events, object, PhysicsServer::AREA_BODY_ADDED);
 				object->on_enter_area(this);
 			} break;
 			case OVERLAP_STATE_EXIT: {
 				CollisionObjectBullet *object = otherObj.object;
-				call_event(object, PhysicsServer::AREA_BODY_REMOVED);
+				_queue_event(events, object, PhysicsServer::AREA_BODY_REMOVED);
 				object->on_exit_area(this);
 				overlapping_objects.remove(i);
 			} break;
@@ -83,6 +86,38 @@ void AreaBullet::dispatch_callbacks() {
 			case OVERLAP_STATE_INSIDE:
 				break;
 		}
+	}
+	_send_events(events);
+}
+
+void AreaBullet::_queue_event(Vector<Event> &r_events, CollisionObjectBullet *p_other_object, PhysicsServer::AreaBodyStatus p_status) {
+	MonitorCallback &cb = monitor_callbacks[p_other_object->getType()];
+	if (!ObjectDB::get_instance(cb.callback_id)) {
+		cb.callback_id = 0;
+		return;
+	}
+	Event event;
+	event.target = cb.callback_id;
+	event.method = cb.callback_method;
+	event.status = p_status;
+	event.other = p_other_object->get_self();
+	event.other_instance = p_other_object->get_instance_id();
+	r_events.push_back(event);
+}
+
+void AreaBullet::_send_events(const Vector<Event> &p_events) {
+	// Static in effect: nothing of the area is read once the first handler
+	// has run. A monitor freed by an earlier handler gets nothing.
+	for (int i = 0; i < p_events.size(); i++) {
+		const Event &event = p_events[i];
+		Object *target = ObjectDB::get_instance(event.target);
+		if (!target) {
+			continue;
+		}
+		const Variant args[5] = { int(event.status), event.other, event.other_instance, 0, 0 };
+		const Variant *arg_pointers[5] = { &args[0], &args[1], &args[2], &args[3], &args[4] };
+		Variant::CallError outResp;
+		target->call(event.method, arg_pointers, 5, outResp);
 	}
 }
 

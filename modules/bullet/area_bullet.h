@@ -63,6 +63,18 @@ private:
 	// Indexed by the overlapping object's Type (areas 0, bodies 1).
 	MonitorCallback monitor_callbacks[2];
 
+	// One monitor call, with all it needs, made after the overlap list is
+	// up to date.
+	struct Event {
+		ObjectID target = 0;
+		StringName method;
+		PhysicsServer::AreaBodyStatus status = PhysicsServer::AREA_BODY_ADDED;
+		RID other;
+		ObjectID other_instance = 0;
+	};
+	void _queue_event(Vector<Event> &r_events, CollisionObjectBullet *p_other_object, PhysicsServer::AreaBodyStatus p_status);
+	static void _send_events(const Vector<Event> &p_events);
+
 public:
 	AreaBullet();
 	~AreaBullet() override;

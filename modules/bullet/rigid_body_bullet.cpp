@@ -175,7 +175,12 @@ void RigidBodyBullet::dispatch_callbacks() {
 			const int argc = force_integration_callback->user_data.get_type() == Variant::NIL ? 1 : 2;
 			// The callback may free this body's record; copy what is used.
 			const StringName method = force_integration_callback->method;
+			// It may also free this body, or take it out of its space.
+			SpaceBullet *own_space = space;
 			obj->call(method, vp, argc, responseCallError);
+			if (own_space->left_during_dispatch(this)) {
+				return;
+			}
 		}
 	}
 

@@ -74,12 +74,36 @@ SpaceBullet::~SpaceBullet() {
 }
 
 void SpaceBullet::flush_queries() {
-	if (!dynamicsWorld) {
+	if (!dynamicsWorld || dispatching) {
 		return;
 	}
+	// A handler may free or move any object here, the one whose turn it is
+	// included: the turns come from a copy of the list, and an object that
+	// left the space on the way is passed over.
 	const btCollisionObjectArray &colObjs = dynamicsWorld->getCollisionObjectArray();
-	for (int i = colObjs.size() - 1; 0 <= i; --i) {
-		static_cast<CollisionObjectBullet *>(colObjs[i]->getUserPointer())->dispatch_callbacks();
+	dispatch_turns.resize(colObjs.size());
+	for (int i = 0; i < colObjs.size(); i++) {
+		dispatch_turns.ptrw()[i] = static_cast<CollisionObjectBullet *>(colObjs[colObjs.size() - 1 - i]->getUserPointer());
+	}
+	dispatching = true;
+	for (int i = 0; i < dispatch_turns.size(); i++) {
+		if (!left_in_dispatch.has(dispatch_turns[i])) {
+			dispatch_turns[i]->dispatch_callbacks();
+		}
+	}
+	dispatching = false;
+	left_in_dispatch.clear();
+}
+
+void SpaceBullet::_left(const CollisionObjectBullet *p_object) {
+	if (dispatching) {
+		left_in_dispatch.insert(p_object);
+	}
+}
+
+void SpaceBullet::_came(const CollisionObjectBullet *p_object) {
+	if (dispatching) {
+		left_in_dispatch.erase(p_object);
 	}
 }
 
@@ -151,11 +175,13 @@ real_t SpaceBullet::get_param(PhysicsServer::SpaceParameter p_param) const {
 }
 
 void SpaceBullet::add_area(AreaBullet *p_area) {
+	_came(p_area);
 	areas.push_back(p_area);
 	_world()->addCollisionObject(p_area->get_bt_ghost(), int(p_area->get_collision_layer()), int(p_area->get_collision_mask()));
 }
 
 void SpaceBullet::remove_area(AreaBullet *p_area) {
+	_left(p_area);
 	const int index = areas.find(p_area);
 	if (index != -1) {
 		areas.remove(index);
@@ -170,6 +196,7 @@ void SpaceBullet::reload_collision_filters(AreaBullet *p_area) {
 }
 
 void SpaceBullet::add_rigid_body(RigidBodyBullet *p_body) {
+	_came(p_body);
 	if (p_body->is_static_object()) {
 		_world()->addCollisionObject(p_body->get_bt_rigid_body(), int(p_body->get_collision_layer()), int(p_body->get_collision_mask()));
 	} else {
@@ -179,6 +206,7 @@ void SpaceBullet::add_rigid_body(RigidBodyBullet *p_body) {
 }
 
 void SpaceBullet::remove_rigid_body(RigidBodyBullet *p_body) {
+	_left(p_body);
 	if (p_body->is_static_object()) {
 		_world()->removeCollisionObject(p_body->get_bt_rigid_body());
 	} else {
@@ -192,6 +220,7 @@ void SpaceBullet::reload_collision_filters(RigidBodyBullet *p_body) {
 }
 
 void SpaceBullet::add_soft_body(SoftBodyBullet *p_body) {
+	_came(p_body);
 	if (soft_bodies.find(p_body) == -1) {
 		soft_bodies.push_back(p_body);
 	}
@@ -212,6 +241,7 @@ void SpaceBullet::forget_soft_body(SoftBodyBullet *p_body) {
 }
 
 void SpaceBullet::remove_soft_body(SoftBodyBullet *p_body) {
+	_left(p_body);
 	btSoftBody *bt_body = p_body->get_bt_soft_body();
 	if (is_using_soft_world() && bt_body) {
 		static_cast<btSoftRigidDynamicsWorld *>(_world())->removeSoftBody(bt_body);

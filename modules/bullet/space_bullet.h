@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/math/vector3.h"
+#include "core/set.h"
 #include "core/variant.h"
 #include "core/vector.h"
 #include "modules/bullet/rid_bullet.h"
@@ -70,6 +71,14 @@ class SpaceBullet : public RIDBullet {
 	int contactDebugCount = 0;
 	real_t delta_time = 0;
 
+	// While the objects' callbacks run, the objects that left the space
+	// (freed or moved by a handler), whose turns are passed over.
+	bool dispatching = false;
+	Vector<CollisionObjectBullet *> dispatch_turns;
+	Set<const CollisionObjectBullet *> left_in_dispatch;
+	void _left(const CollisionObjectBullet *p_object);
+	void _came(const CollisionObjectBullet *p_object);
+
 	// The deepest penetration one recovery pass found.
 	struct RecoverResult {
 		bool hasPenetration = false;
@@ -103,6 +112,9 @@ public:
 	~SpaceBullet() override;
 
 	void flush_queries();
+	// Whether the object left this space during the callbacks now running;
+	// the pointer is only compared, so it may be to a freed object.
+	bool left_during_dispatch(const CollisionObjectBullet *p_object) const { return dispatching && left_in_dispatch.has(p_object); }
 	real_t get_delta_time() const { return delta_time; }
 	void step(real_t p_delta_time);
 

@@ -1,0 +1,283 @@
+// The 3D physics nodes as a game uses them, each case run on the built-in
+// server and on Bullet: handlers that free what the step is walking, and
+// bad values that must not reach other bodies.
+
+#include "scene/3d/physics_nodes_3d_test_util.h"
+
+#include "modules/bullet/bullet_physics_server.h"
+
+#include "core/object_db.h"
+#include "scene/3d/area.h"
+#include "scene/3d/rigid_body.h"
+
+#include <cmath>
+#include <functional>
+
+using namespace tandu_test;
+
+namespace physics_nodes_both_servers_test {
+
+enum ServerKind {
+	BUILT_IN,
+	BULLET,
+};
+
+// A scene tree over the built-in server or Bullet, stepped at fixed physics
+// frames in the frame loop's order.
+class BothServers3DTest : public SceneTest, public ::testing::WithParamInterface<ServerKind> {
+protected:
+	Engine engine;
+	PhysicsServer *physics = nullptr;
+	CanvasRecordingServer *server = nullptr;
+	SceneTree *tree = nullptr;
+	uint64_t physics_frames = 0;
+
+	Node *root() { return (Node *)tree->get_root(); }
+
+	void SetUp() override {
+		SceneTest::SetUp();
+		server = memnew(CanvasRecordingServer);
+		if (GetParam() == BULLET) {
+			physics = memnew(BulletPhysicsServer);
+		} else {
+			physics = memnew(PhysicsServerSW);
+		}
+		physics->init();
+		tree = memnew(SceneTree);
+		tree->init();
+		MessageQueue::get_singleton()->flush();
+		trace().clear();
+	}
+	void TearDown() override {
+		MessageQueue::get_singleton()->flush();
+		tree->finish();
+		memdelete(tree);
+		MessageQueue::get_singleton()->flush();
+		physics->finish();
+		memdelete(physics);
+		memdelete(server);
+		SceneTest::TearDown();
+	}
+	void step(float p_delta = 1.0 / 60) {
+		physics->sync();
+		physics->flush_queries();
+		physics_frames++;
+		EngineFrameStepper::set(engine, physics_frames, physics_frames, true);
+		tree->iteration(p_delta);
+		EngineFrameStepper::set(engine, physics_frames, physics_frames, false);
+		MessageQueue::get_singleton()->flush();
+		physics->step(p_delta);
+		MessageQueue::get_singleton()->flush();
+	}
+	void steps(int p_count) {
+		for (int i = 0; i < p_count; i++) {
+			step();
+		}
+	}
+	template <class F>
+	void in_physics_frame(F p_call) {
+		physics->sync();
+		physics->flush_queries();
+		EngineFrameStepper::set(engine, physics_frames, physics_frames, true);
+		p_call();
+		EngineFrameStepper::set(engine, physics_frames, physics_frames, false);
+	}
+	template <class T>
+	T *add(Node *p_parent, const char *p_name, const Vector3 &p_position = Vector3()) {
+		T *node = memnew(T);
+		node->set_name(p_name);
+		node->set_translation(p_position);
+		p_parent->add_child(node);
+		return node;
+	}
+	static CollisionShape *add_shape(Node *p_body, const Ref<Shape> &p_shape, const Vector3 &p_offset = Vector3()) {
+		CollisionShape *cs = memnew(CollisionShape);
+		cs->set_shape(p_shape);
+		cs->set_translation(p_offset);
+		p_body->add_child(cs);
+		return cs;
+	}
+	static Ref<BoxShape> box(const Vector3 &p_extents) {
+		Ref<BoxShape> b = memnew(BoxShape);
+		b->set_extents(p_extents);
+		return b;
+	}
+	static Ref<SphereShape> sphere(real_t p_radius) {
+		Ref<SphereShape> s = memnew(SphereShape);
+		s->set_radius(p_radius);
+		return s;
+	}
+	StaticBody *floor_at(real_t p_y) {
+		StaticBody *floor = add<StaticBody>(root(), "Floor", Vector3(0, p_y - 0.5, 0));
+		add_shape(floor, box(Vector3(50, 0.5, 50)));
+		return floor;
+	}
+	static bool finite(const Vector3 &p_v) {
+		return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
+	}
+	static bool finite(const Transform &p_t) {
+		return finite(p_t.origin) && finite(p_t.basis[0]) && finite(p_t.basis[1]) && finite(p_t.basis[2]);
+	}
+};
+
+std::string kind_name(const ::testing::TestParamInfo<ServerKind> &p_info) {
+	return p_info.param == BULLET ? "Bullet" : "BuiltIn";
+}
+
+#define BOTH_SERVERS(m_fixture) INSTANTIATE_TEST_SUITE_P(Servers, m_fixture, ::testing::Values(BUILT_IN, BULLET), kind_name)
+
+// Runs a hook once, from whichever signal it is connected to.
+class OnceHook3D : public Object {
+	TDCLASS(OnceHook3D, Object);
+
+public:
+	std::function<void()> action;
+	int calls = 0;
+
+	void _fire() {
+		calls++;
+		if (action) {
+			std::function<void()> a = action;
+			action = nullptr;
+			a();
+		}
+	}
+	void on_object(Object *p_other) { _fire(); }
+	void on_shape(int64_t p_id, Object *p_other, int p_other_shape, int p_self_shape) { _fire(); }
+	static void _bind_methods() {
+		ClassDB::bind_method("on_object", &OnceHook3D::on_object);
+		ClassDB::bind_method("on_shape", &OnceHook3D::on_shape);
+	}
+};
+
+// A script that defines one method and runs a hook from its first call.
+// The count lives outside: the hook may free the object, and this with it.
+class HookScriptInstance : public tandu_test::StubScriptInstance {
+public:
+	std::string method;
+	std::function<void()> action;
+	int *calls = nullptr;
+
+	bool has_method(const StringName &p_method) const override { return utf8(p_method) == method; }
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		if (utf8(p_method) != method) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			return Variant();
+		}
+		r_error.error = Variant::CallError::CALL_OK;
+		(*calls)++;
+		if (action) {
+			std::function<void()> a = action;
+			action = nullptr;
+			a(); // May free this instance.
+		}
+		return Variant();
+	}
+};
+
+TEST_P(BothServers3DTest, HandlersThatFreeObjectsLeaveTheStepGoingOn) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<OnceHook3D>();
+		registered = true;
+	}
+	enum Victim {
+		THE_AREA,
+		THE_BODY,
+		THE_BOX,
+		THE_OTHER_AREA,
+	};
+	struct Case {
+		const char *what;
+		const char *signal; // On the area, or on the body when it starts with '@'.
+		Victim victim;
+		int calls = 1; // Of the signal or script method.
+	};
+	const Case cases[] = {
+		{ "area freed in its body_entered", "body_entered", THE_AREA },
+		{ "area freed in its body_shape_entered", "body_shape_entered", THE_AREA },
+		{ "body freed in body_entered", "body_entered", THE_BODY },
+		{ "body freed in body_exited", "body_exited", THE_BODY },
+		{ "other area freed in area_entered", "area_entered", THE_OTHER_AREA },
+		{ "area freed in its area_exited", "area_exited", THE_AREA },
+		{ "body freed in its own contact signal", "@body_entered", THE_BODY },
+		// The ball then falls on to the floor: a second contact.
+		{ "box freed in the body's contact signal", "@body_entered", THE_BOX, 2 },
+		{ "body freed in its _integrate_forces", "@_integrate_forces", THE_BODY },
+		{ "box freed in the body's _integrate_forces", "@_integrate_forces", THE_BOX },
+	};
+	floor_at(0);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		// The area spans y 2.5 to 5.5: the falling ball passes through it
+		// onto the box.
+		Area *area = add<Area>(root(), "Area", Vector3(0, 4, 0));
+		add_shape(area, box(Vector3(1.5, 1.5, 1.5)));
+		Area *other_area = add<Area>(root(), "OtherArea", Vector3(0, 4, 0));
+		add_shape(other_area, box(Vector3(0.5, 0.5, 0.5)));
+		RigidBody *box_body = add<RigidBody>(root(), "Box", Vector3(0, 0.5, 0));
+		add_shape(box_body, box(Vector3(0.5, 0.5, 0.5)));
+		RigidBody *body = add<RigidBody>(root(), "Body", Vector3(0, 8, 0));
+		add_shape(body, sphere(0.5));
+		body->set_contact_monitor(true);
+		body->set_max_contacts_reported(4);
+		// Far off, a second area and ball that nothing frees.
+		Area *watch = add<Area>(root(), "Watch", Vector3(20, 4, 0));
+		add_shape(watch, box(Vector3(1.5, 1.5, 1.5)));
+		RigidBody *witness = add<RigidBody>(root(), "Witness", Vector3(20, 8, 0));
+		add_shape(witness, sphere(0.5));
+		OnceHook3D *watcher = memnew(OnceHook3D);
+		watch->connect("body_entered", watcher, "on_object");
+
+		Node *victims[] = { area, body, box_body, other_area };
+		Node *victim = victims[c.victim];
+		const ObjectID victim_id = victim->get_instance_id();
+		const ObjectID area_id = area->get_instance_id();
+		const ObjectID other_area_id = other_area->get_instance_id();
+		const ObjectID body_id = body->get_instance_id();
+		const ObjectID box_id = box_body->get_instance_id();
+
+		OnceHook3D *hook = memnew(OnceHook3D);
+		int script_calls = 0;
+		hook->action = [victim]() { memdelete(victim); };
+		if (String(c.signal) == "@_integrate_forces") {
+			HookScriptInstance *si = memnew(HookScriptInstance);
+			si->method = "_integrate_forces";
+			si->calls = &script_calls;
+			si->action = [victim]() { memdelete(victim); };
+			body->set_script_instance(si);
+		} else if (c.signal[0] == '@') {
+			body->connect(c.signal + 1, hook, "on_object");
+		} else if (String(c.signal) == "body_shape_entered") {
+			area->connect(c.signal, hook, "on_shape");
+		} else {
+			area->connect(c.signal, hook, "on_object");
+		}
+		for (int i = 0; i < 150; i++) {
+			step();
+			if (i == 10 && c.victim == THE_AREA && String(c.signal) == "area_exited" && ObjectDB::get_instance(other_area_id)) {
+				other_area->set_translation(Vector3(0, 40, 0));
+			}
+		}
+
+		EXPECT_EQ(ObjectDB::get_instance(victim_id), nullptr);
+		EXPECT_EQ(script_calls ? 1 : hook->calls, c.calls);
+		EXPECT_EQ(watcher->calls, 1);
+		EXPECT_TRUE(finite(witness->get_global_transform()));
+		EXPECT_NEAR(witness->get_global_transform().origin.y, 0.5, 0.05);
+		for (ObjectID id : { area_id, other_area_id, body_id, box_id }) {
+			if (Object *left = ObjectDB::get_instance(id)) {
+				memdelete(left);
+			}
+		}
+		memdelete(watch);
+		memdelete(witness);
+		memdelete(watcher);
+		memdelete(hook);
+		step();
+	}
+}
+
+BOTH_SERVERS(BothServers3DTest);
+
+} // namespace physics_nodes_both_servers_test
