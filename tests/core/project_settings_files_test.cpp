@@ -218,6 +218,66 @@ TEST_F(ProjectFilesTest, TextIsPreferredAndAMalformedOneDoesNotFallBack) {
 	EXPECT_EQ(ps->get_setting("game/from"), Variant("binary"));
 }
 
+// A value that does not read whole ("270.5.3" reads 270.5 and leaves ".3")
+// is reported with the file, the line and the key, and that setting keeps
+// what it held; the leftover text is no part of the next key, so the
+// settings after it load as written.
+TEST_F(ProjectFilesTest, TextAfterAValueIsReportedAndTheSettingKeepsItsValue) {
+	const std::string project = dir("trailing");
+	const std::string path = project + "/project.tandu";
+	struct Case {
+		const char *file;
+		int line;
+		const char *key;
+		const char *text;
+	};
+	const Case cases[] = {
+		{ "[game]\nspeed=270.5.3\nafter=1\n", 2, "game/speed", ".3" },
+		{ "[game]\nspeed=\"fast\"er\nafter=1\n", 2, "game/speed", "er" },
+		{ "[game]\nspeed=[ 1,\n2 ]]\nafter=1\n", 3, "game/speed", "]" },
+		{ "[game]\nspeed=12abc ; a note\nafter=1\n", 2, "game/speed", "abc" },
+		{ "[game]\nspeed=\"a\"b c\nafter=1\n", 2, "game/speed", "b c" },
+		{ "[game]\nspeed=true.\r\nafter=1\n", 2, "game/speed", "." },
+		{ "speed=1.5.5\n[game]\nafter=1\n", 1, "speed", ".5" },
+		{ "[game]\nafter=1\nspeed=Vector2( 1, 2 )x", 3, "game/speed", "x" },
+	};
+	// What a store holds after a file with the one good setting: a case
+	// holds no more (no key made of the leftover text).
+	auto settings_count = [&]() {
+		List<PropertyInfo> list;
+		ps->get_property_list(&list);
+		return list.size();
+	};
+	tmp.write("trailing/project.tandu", "[game]\nafter=1\n");
+	fresh();
+	_GLOBAL_DEF("game/speed", 10);
+	_GLOBAL_DEF("speed", 10);
+	ASSERT_EQ(ps->setup(project_settings_files_str(project), ""), OK);
+	const int clean = settings_count();
+
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.file);
+		tmp.write("trailing/project.tandu", c.file);
+		fresh();
+		_GLOBAL_DEF("game/speed", 10);
+		_GLOBAL_DEF("speed", 10);
+		const std::string report = "Error parsing " + path + " at line " + std::to_string(c.line) + ": the value of \"" + c.key + "\" is followed by \"" + c.text + "\", which is no part of it; the setting keeps its value.";
+		EXPECT_REPORT(EXPECT_EQ(ps->setup(project_settings_files_str(project), ""), OK), report);
+		EXPECT_EQ(ps->get_setting(c.key), Variant(10));
+		EXPECT_EQ(ps->get_setting("game/after"), Variant(1));
+		EXPECT_EQ(settings_count(), clean);
+	}
+
+	// A blank, a comment, the end of the line or of the file ends a value.
+	tmp.write("trailing/project.tandu", "[game]\nspeed=270.5 ; kept\nwide=1 after=2\r\nlast=\"x\"");
+	fresh();
+	EXPECT_NO_REPORT(EXPECT_EQ(ps->setup(project_settings_files_str(project), ""), OK));
+	EXPECT_EQ(ps->get_setting("game/speed"), Variant(270.5));
+	EXPECT_EQ(ps->get_setting("game/wide"), Variant(1));
+	EXPECT_EQ(ps->get_setting("game/after"), Variant(2));
+	EXPECT_EQ(ps->get_setting("game/last"), Variant("x"));
+}
+
 TEST_F(ProjectFilesTest, ConfigVersions) {
 	const std::string project = dir("versions");
 	tmp.write("versions/project.tandu", "config_version=5\n[game]\nx=1\n");
