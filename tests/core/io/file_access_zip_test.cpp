@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -328,6 +329,40 @@ TEST_F(ZipTest, ZipIoWritesAndReadsArchivesThroughTheFileLayer) {
 	EXPECT_EQ(file, nullptr);
 
 	EXPECT_EQ(zipOpen2("user://no/such/dir/x.zip", APPEND_STATUS_CREATE, nullptr, &io), nullptr);
+}
+
+// An archive's names become res:// paths; one that climbs out of res:// or
+// names it oddly is refused with a warning, and the rest of the archive is
+// served.
+TEST_F(ZipTest, NamesThatAreNotPlainResourcePathsAreRefused) {
+	UserDataDirScope user(dir.path());
+	FileAccess *file = nullptr;
+	zlib_filefunc_def io = zipio_create_io_from_file(&file);
+	zipFile zip = zipOpen2("user://odd.zip", APPEND_STATUS_CREATE, nullptr, &io);
+	ASSERT_NE(zip, nullptr);
+	const char *const names[] = { "../up.txt", "/abs.txt", "a/../../out.txt", "a/./b.txt", "ok.txt" };
+	for (const char *name : names) {
+		ASSERT_EQ(zipOpenNewFileInZip(zip, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9), ZIP_OK);
+		EXPECT_EQ(zipWriteInFileInZip(zip, name, (unsigned)strlen(name)), ZIP_OK);
+		EXPECT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+	}
+	EXPECT_EQ(zipClose(zip, nullptr), ZIP_OK);
+
+	const String archive = str(dir.file("odd.zip"));
+	ReportCapture capture;
+	ASSERT_EQ(packs->add_pack(archive), OK);
+	std::vector<std::string> warned;
+	for (const char *name : names) {
+		const std::string path = std::string("res://") + name;
+		if (path != "res://ok.txt") {
+			warned.push_back("Pack '" + u8(archive) + "' lists '" + path + "', which is not a plain res:// path; the entry is ignored.");
+			EXPECT_FALSE(packs->has_packed_path(str(path))) << name;
+		}
+	}
+	EXPECT_EQ(capture.messages(), warned);
+	FileScope f(FileAccess::open("res://ok.txt", FileAccess::READ));
+	ASSERT_TRUE(f);
+	EXPECT_EQ(file_access_zip_read_all(f.f), "ok.txt");
 }
 
 TEST(ZipIo, AllocationIsClearedAndBounded) {
