@@ -135,6 +135,9 @@ void Joint2D::_bind_methods() {
 
 RID PinJoint2D::_configure_joint(PhysicsBody2D *body_a, PhysicsBody2D *body_b) {
 	RID pj = Physics2DServer::get_singleton()->pin_joint_create(get_global_transform().get_origin(), body_a->get_rid(), body_b->get_rid());
+	if (!pj.is_valid()) {
+		return RID(); // Refused (and reported) by the server.
+	}
 	Physics2DServer::get_singleton()->pin_joint_set_param(pj, Physics2DServer::PIN_JOINT_SOFTNESS, softness);
 	return pj;
 }
@@ -192,6 +195,9 @@ RID DampedSpringJoint2D::_configure_joint(PhysicsBody2D *body_a, PhysicsBody2D *
 	const Vector2 anchor_B = gt.xform(Vector2(0, length));
 	Physics2DServer *ps = Physics2DServer::get_singleton();
 	RID dsj = ps->damped_spring_joint_create(anchor_A, anchor_B, body_a->get_rid(), body_b->get_rid());
+	if (!dsj.is_valid()) {
+		return RID(); // Refused (and reported) by the server.
+	}
 	if (rest_length) {
 		ps->damped_string_joint_set_param(dsj, Physics2DServer::DAMPED_STRING_REST_LENGTH, rest_length);
 	}

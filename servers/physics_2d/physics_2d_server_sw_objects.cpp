@@ -17,6 +17,10 @@
 
 // Values that are no finite number are refused where they come in: in the
 // step they would pass from body to body through every contact and joint.
+static bool _server_finite(real_t p_value) {
+	return std::isfinite(p_value);
+}
+
 static bool _server_finite(const Vector2 &p_value) {
 	return std::isfinite(p_value.x) && std::isfinite(p_value.y);
 }
@@ -658,6 +662,7 @@ RID Physics2DServerSW::_make_joint(Joint2DSW *p_joint) {
 void Physics2DServerSW::joint_set_param(RID p_joint, JointParam p_param, real_t p_value) {
 	Joint2DSW *joint = joint_owner.getornull(p_joint);
 	FAIL_IF(!joint);
+	FAIL_IF(!_server_finite(p_value));
 	switch (p_param) {
 		case JOINT_PARAM_BIAS:
 			joint->set_bias(p_value);
@@ -712,6 +717,7 @@ bool Physics2DServerSW::joint_is_disabled_collisions_between_bodies(RID p_joint)
 }
 
 RID Physics2DServerSW::pin_joint_create(const Vector2 &p_anchor, RID p_body_a, RID p_body_b) {
+	FAIL_IF_V(!_server_finite(p_anchor), RID());
 	Body2DSW *A = body_owner.getornull(p_body_a);
 	FAIL_IF_V(!A, RID());
 	// Without a second body the joint pins A to the world.
@@ -720,6 +726,9 @@ RID Physics2DServerSW::pin_joint_create(const Vector2 &p_anchor, RID p_body_a, R
 }
 
 RID Physics2DServerSW::groove_joint_create(const Vector2 &p_a_groove1, const Vector2 &p_a_groove2, const Vector2 &p_b_anchor, RID p_body_a, RID p_body_b) {
+	FAIL_IF_V(!_server_finite(p_a_groove1), RID());
+	FAIL_IF_V(!_server_finite(p_a_groove2), RID());
+	FAIL_IF_V(!_server_finite(p_b_anchor), RID());
 	Body2DSW *A = body_owner.getornull(p_body_a);
 	FAIL_IF_V(!A, RID());
 	Body2DSW *B = body_owner.getornull(p_body_b);
@@ -728,6 +737,8 @@ RID Physics2DServerSW::groove_joint_create(const Vector2 &p_a_groove1, const Vec
 }
 
 RID Physics2DServerSW::damped_spring_joint_create(const Vector2 &p_anchor_a, const Vector2 &p_anchor_b, RID p_body_a, RID p_body_b) {
+	FAIL_IF_V(!_server_finite(p_anchor_a), RID());
+	FAIL_IF_V(!_server_finite(p_anchor_b), RID());
 	Body2DSW *A = body_owner.getornull(p_body_a);
 	FAIL_IF_V(!A, RID());
 	Body2DSW *B = body_owner.getornull(p_body_b);
@@ -739,6 +750,7 @@ void Physics2DServerSW::pin_joint_set_param(RID p_joint, PinJointParam p_param, 
 	Joint2DSW *j = joint_owner.getornull(p_joint);
 	FAIL_IF(!j);
 	FAIL_IF(j->get_type() != JOINT_PIN);
+	FAIL_IF(!_server_finite(p_value));
 	static_cast<PinJoint2DSW *>(j)->set_param(p_param, p_value);
 }
 
@@ -753,6 +765,7 @@ void Physics2DServerSW::damped_string_joint_set_param(RID p_joint, DampedStringP
 	Joint2DSW *j = joint_owner.getornull(p_joint);
 	FAIL_IF(!j);
 	FAIL_IF(j->get_type() != JOINT_DAMPED_SPRING);
+	FAIL_IF(!_server_finite(p_value));
 	static_cast<DampedSpringJoint2DSW *>(j)->set_param(p_param, p_value);
 }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -936,6 +937,73 @@ TEST_F(PhysicsBodies2DTest, APinnedPendulumSwingsWithItsPeriod) {
 }
 
 // Shows a joint node's server joint to the tests.
+// Joint settings that are no finite number, given to a live joint or to one
+// still to be built, are refused by the server: the bodies it holds are never
+// stopped for running away, and the one it holds keeps resting.
+TEST_F(PhysicsBodies2DTest, JointSettingsThatAreNoNumberAreRefused) {
+	enum Kind {
+		PIN,
+		GROOVE,
+		SPRING,
+	};
+	struct Case {
+		const char *name;
+		Kind kind;
+		std::function<void(Joint2D *)> apply;
+		const char *report;
+	};
+	const real_t nan = NAN, inf = INFINITY;
+	const char *value = "Condition ' !_server_finite(p_value) ' is true.";
+	const Case cases[] = {
+		{ "bias NaN", PIN, [=](Joint2D *j) { j->set_bias(nan); }, value },
+		{ "softness NaN", PIN, [=](Joint2D *j) { static_cast<PinJoint2D *>(j)->set_softness(nan); }, value },
+		{ "softness infinite", PIN, [=](Joint2D *j) { static_cast<PinJoint2D *>(j)->set_softness(inf); }, value },
+		{ "pin at NaN", PIN, [=](Joint2D *j) { j->set_position(Vector2(nan, 0)); }, "Condition ' !_server_finite(p_anchor) ' is true. returned: RID()" },
+		{ "groove length NaN", GROOVE, [=](Joint2D *j) { static_cast<GrooveJoint2D *>(j)->set_length(nan); }, "Condition ' !_server_finite(p_a_groove2) ' is true. returned: RID()" },
+		{ "groove offset infinite", GROOVE, [=](Joint2D *j) { static_cast<GrooveJoint2D *>(j)->set_initial_offset(inf); }, "Condition ' !_server_finite(p_b_anchor) ' is true. returned: RID()" },
+		{ "spring length NaN", SPRING, [=](Joint2D *j) { static_cast<DampedSpringJoint2D *>(j)->set_length(nan); }, "Condition ' !_server_finite(p_anchor_b) ' is true. returned: RID()" },
+		{ "spring rest length NaN", SPRING, [=](Joint2D *j) { static_cast<DampedSpringJoint2D *>(j)->set_rest_length(nan); }, value },
+		{ "spring stiffness NaN", SPRING, [=](Joint2D *j) { static_cast<DampedSpringJoint2D *>(j)->set_stiffness(nan); }, value },
+		{ "spring damping infinite", SPRING, [=](Joint2D *j) { static_cast<DampedSpringJoint2D *>(j)->set_damping(inf); }, value },
+	};
+	floor_at(100);
+	RigidBody2D *under = add<RigidBody2D>(root(), Vector2(0, 90));
+	add_rect(under, Vector2(10, 10));
+	StaticBody2D *anchor = add<StaticBody2D>(root(), Vector2(0, 20));
+	for (const Case &c : cases) {
+		for (bool live : { false, true }) {
+			SCOPED_TRACE(std::string(c.name) + (live ? " on a live joint" : " before the joint is built"));
+			RigidBody2D *body = add<RigidBody2D>(root(), Vector2(0, 69));
+			add_rect(body, Vector2(10, 10));
+			for (RigidBody2D *b : { under, body }) {
+				b->set_can_sleep(false);
+			}
+			steps(30);
+			const real_t rest = under->get_position().y;
+			Joint2D *joint = c.kind == PIN ? static_cast<Joint2D *>(memnew(PinJoint2D)) : c.kind == GROOVE ? static_cast<Joint2D *>(memnew(GrooveJoint2D)) : static_cast<Joint2D *>(memnew(DampedSpringJoint2D));
+			joint->set_position(Vector2(0, 20));
+			root()->add_child(joint);
+			ReportCapture capture;
+			if (!live) {
+				c.apply(joint);
+			}
+			joint->set_node_a(joint->get_path_to(anchor));
+			joint->set_node_b(joint->get_path_to(body));
+			if (live) {
+				c.apply(joint);
+			}
+			steps(30);
+			// A moved pin or a groove or spring given a new length is built
+			// again only when told: the live cases of those refuse nothing.
+			const bool rebuilt_only = live && (c.kind == GROOVE || (c.kind == SPRING && String(c.report) != value) || String(c.name) == "pin at NaN");
+			EXPECT_EQ(capture.messages(), rebuilt_only ? std::vector<std::string>{} : std::vector<std::string>{ c.report });
+			EXPECT_NEAR(under->get_position().y, rest, 0.5);
+			memdelete(joint);
+			memdelete(body);
+		}
+	}
+}
+
 class SpringProbe : public DampedSpringJoint2D {
 public:
 	using Joint2D::get_joint;
