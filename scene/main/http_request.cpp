@@ -96,6 +96,13 @@ Error HTTPRequest::request(const String &p_url, const Vector<String> &p_custom_h
 		FAIL_NOW_V(ERR_BUSY);
 	}
 
+	// Refused here like a bad URL: the client would refuse them only once
+	// connected, and the request would end as a connection error.
+	FAIL_INDEX_V(p_method, HTTPClient::METHOD_MAX, ERR_INVALID_PARAMETER);
+	for (int i = 0; i < p_custom_headers.size(); i++) {
+		FAIL_IF_V(HTTPClient::has_line_break(p_custom_headers[i]), ERR_INVALID_PARAMETER);
+	}
+
 	method = p_method;
 	Error err = _parse_url(p_url);
 	if (err) {

@@ -439,6 +439,27 @@ TEST_F(HTTPRequestTest, RequestsAreRefusedOutsideTheTreeWhileBusyAndForBadURLs) 
 	});
 	slow.start();
 	HTTPRequest *r = add_request(false);
+	// Refused before any connection, as a bad URL is: the client would refuse
+	// them only once connected, which read as a connection error.
+	Vector<String> split;
+	split.push_back("X-A: 1\r\nX-B: 2");
+	struct RequestCase {
+		Vector<String> headers;
+		int method;
+		const char *report;
+	};
+	const RequestCase requests[] = {
+		{ split, HTTPClient::METHOD_GET, "Condition ' HTTPClient::has_line_break(p_custom_headers[i]) ' is true. returned: ERR_INVALID_PARAMETER" },
+		{ Vector<String>(), HTTPClient::METHOD_MAX, "Index p_method=9 out of size (HTTPClient::METHOD_MAX=9)" },
+		{ Vector<String>(), -1, "Index p_method=4294967295 out of size (HTTPClient::METHOD_MAX=9)" },
+	};
+	for (const RequestCase &c : requests) {
+		EXPECT_REPORT(EXPECT_EQ(r->request("http://127.0.0.1:" + itos(slow.port()) + "/", c.headers, true, (HTTPClient::Method)c.method), ERR_INVALID_PARAMETER), c.report);
+		tree->idle(0.001);
+		EXPECT_EQ(r->get_http_client_status(), HTTPClient::STATUS_DISCONNECTED);
+	}
+	EXPECT_TRUE(recorder.completions.empty());
+	EXPECT_EQ(slow.connections(), 0);
 	ASSERT_EQ(r->request("http://127.0.0.1:" + itos(slow.port()) + "/"), OK);
 	EXPECT_REPORT(EXPECT_EQ(r->request("http://127.0.0.1/"), ERR_BUSY), "Method/Function Failed, returning: ERR_BUSY");
 	EXPECT_REPORT(r->set_use_threads(true), "Condition ' status != HTTPClient::STATUS_DISCONNECTED ' is true.");
