@@ -518,6 +518,11 @@ void SceneTree::input_text(const String &p_text) {
 void SceneTree::input_event(const Ref<InputEvent> &p_event) {
 	// A script may call this with null; no viewport or node takes one.
 	FAIL_IF(p_event.is_null());
+	// Positions that are no number would reach every viewport's GUI and
+	// picking: such an event goes nowhere.
+	if (Viewport::_refuse_input_not_finite(p_event)) {
+		return;
+	}
 	RunningScope running_scope(running);
 	current_event++;
 	input_handled = false;

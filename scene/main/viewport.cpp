@@ -318,6 +318,12 @@ void Viewport::_push_global_canvas_transform() {
 }
 
 void Viewport::set_attach_to_screen_rect(const Rect2 &p_rect) {
+	// Input is mapped through this rectangle: one that is no number would
+	// give every event and the mouse position no number either.
+	if (!std::isfinite(p_rect.position.x) || !std::isfinite(p_rect.position.y) || !std::isfinite(p_rect.size.x) || !std::isfinite(p_rect.size.y)) {
+		REPORT_ERROR("Screen rectangle (" + String(p_rect) + ") is refused: it must be finite.");
+		return;
+	}
 	VS_SEND(viewport_attach_to_screen(viewport_rid, p_rect, 0));
 	to_screen_rect = p_rect;
 }
@@ -384,12 +390,16 @@ void Viewport::set_vflip(bool p_enable) {
 	VS_SEND(viewport_set_vflip(viewport_rid, p_enable));
 }
 
+// A script or a scene file may give any number for the modes below; the
+// server knows only these.
 void Viewport::set_clear_mode(ClearMode p_mode) {
+	FAIL_INDEX(p_mode, CLEAR_MODE_ONLY_NEXT_FRAME + 1);
 	clear_mode = p_mode;
 	VS_SEND(viewport_set_clear_mode(viewport_rid, DodazoRuzudu::ViewportClearMode(p_mode)));
 }
 
 void Viewport::set_update_mode(UpdateMode p_mode) {
+	FAIL_INDEX(p_mode, UPDATE_ALWAYS + 1);
 	update_mode = p_mode;
 	VS_SEND(viewport_set_update_mode(viewport_rid, DodazoRuzudu::ViewportUpdateMode(p_mode)));
 }
@@ -413,6 +423,7 @@ void Viewport::set_usage(Usage p_usage) {
 }
 
 void Viewport::set_debug_draw(DebugDraw p_debug_draw) {
+	FAIL_INDEX(p_debug_draw, DEBUG_DRAW_WIREFRAME + 1);
 	debug_draw = p_debug_draw;
 	VS_SEND(viewport_set_debug_draw(viewport_rid, DodazoRuzudu::ViewportDebugDraw(p_debug_draw)));
 }
@@ -440,6 +451,9 @@ void Viewport::set_msaa(MSAA p_msaa) {
 }
 
 void Viewport::set_shadow_atlas_size(int p_size) {
+	// The server refuses it too; kept here so the property says what the
+	// atlas has.
+	FAIL_IF(p_size < 0);
 	if (shadow_atlas_size == p_size) {
 		return;
 	}
@@ -600,12 +614,60 @@ Vector2 Viewport::_get_window_offset() const {
 
 /* Input */
 
+static bool _is_finite(const Vector2 &p_value) {
+	return std::isfinite(p_value.x) && std::isfinite(p_value.y);
+}
+
+static bool _is_input_finite(const Ref<InputEvent> &p_event) {
+	const InputEvent *e = p_event.ptr();
+	if (const InputEventMouse *m = Object::cast_to<InputEventMouse>(e)) {
+		if (!_is_finite(m->get_position()) || !_is_finite(m->get_global_position())) {
+			return false;
+		}
+	}
+	if (const InputEventMouseButton *b = Object::cast_to<InputEventMouseButton>(e)) {
+		return std::isfinite(b->get_factor());
+	}
+	if (const InputEventMouseMotion *m = Object::cast_to<InputEventMouseMotion>(e)) {
+		return _is_finite(m->get_relative()) && _is_finite(m->get_speed());
+	}
+	if (const InputEventScreenTouch *t = Object::cast_to<InputEventScreenTouch>(e)) {
+		return _is_finite(t->get_position());
+	}
+	if (const InputEventScreenDrag *d = Object::cast_to<InputEventScreenDrag>(e)) {
+		return _is_finite(d->get_position()) && _is_finite(d->get_relative()) && _is_finite(d->get_speed());
+	}
+	if (const InputEventGesture *g = Object::cast_to<InputEventGesture>(e)) {
+		if (!_is_finite(g->get_position())) {
+			return false;
+		}
+	}
+	if (const InputEventMagnifyGesture *g = Object::cast_to<InputEventMagnifyGesture>(e)) {
+		return std::isfinite(g->get_factor());
+	}
+	if (const InputEventPanGesture *g = Object::cast_to<InputEventPanGesture>(e)) {
+		return _is_finite(g->get_delta());
+	}
+	return true;
+}
+
+bool Viewport::_refuse_input_not_finite(const Ref<InputEvent> &p_event) {
+	if (_is_input_finite(p_event)) {
+		return false;
+	}
+	REPORT_ERROR("An input event whose position or motion is no finite number is dropped.");
+	return true;
+}
+
 Ref<InputEvent> Viewport::_make_input_local(const Ref<InputEvent> &p_event) {
 	return p_event->xformed_by(_get_local_transform(), -_get_window_offset());
 }
 
 void Viewport::input(const Ref<InputEvent> &p_event) {
 	FAIL_IF(!is_inside_tree());
+	if (_refuse_input_not_finite(p_event)) {
+		return;
+	}
 	local_input_handled = false;
 	if (!is_input_handled()) {
 		get_tree()->_call_input_pause(input_group, "_input", p_event);
@@ -617,6 +679,9 @@ void Viewport::input(const Ref<InputEvent> &p_event) {
 
 void Viewport::unhandled_input(const Ref<InputEvent> &p_event) {
 	FAIL_IF(!is_inside_tree());
+	if (_refuse_input_not_finite(p_event)) {
+		return;
+	}
 	get_tree()->_call_input_pause(unhandled_input_group, "_unhandled_input", p_event);
 	if (!get_tree()->is_input_handled() && Object::cast_to<InputEventKey>(p_event.ptr())) {
 		get_tree()->_call_input_pause(unhandled_key_input_group, "_unhandled_key_input", p_event);
@@ -656,8 +721,12 @@ bool Viewport::is_input_handled() const {
 }
 
 void Viewport::warp_mouse(const Vector2 &p_position) {
+	FAIL_IF(!_is_finite(p_position));
 	if (Input::get_singleton()) {
-		Input::get_singleton()->warp_mouse_position(_get_local_transform().affine_inverse().xform(p_position));
+		const Vector2 to = _get_local_transform().affine_inverse().xform(p_position);
+		// A stretch that collapses an axis maps every point to no number.
+		FAIL_IF(!_is_finite(to));
+		Input::get_singleton()->warp_mouse_position(to);
 	}
 }
 

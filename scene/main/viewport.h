@@ -299,6 +299,11 @@ public:
 	Ref<World2D> find_world_2d() const;
 
 	// Floored to whole pixels.
+	// True, with one report, when a position, motion or factor the event
+	// carries is no finite number: the scene tree and the viewports then
+	// drop it where it enters.
+	static bool _refuse_input_not_finite(const Ref<InputEvent> &p_event);
+
 	void set_size(const Size2 &p_size);
 	Size2 get_size() const { return size; }
 

@@ -2,6 +2,7 @@
 
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
+#include "scene/gui/pointer_input_test_util.h"
 #include "scene/main/viewport_texture.h"
 
 using namespace tandu_test;
@@ -42,6 +43,15 @@ public:
 		ClassDB::bind_method("_unhandled_input", &RouteNode::_unhandled_input);
 		ClassDB::bind_method("_unhandled_key_input", &RouteNode::_unhandled_key_input);
 	}
+};
+
+// Keeps where the pointer was sent.
+class WarpInput : public PointerInput {
+	TDCLASS(WarpInput, PointerInput);
+
+public:
+	std::vector<Vector2> warps;
+	void warp_mouse_position(const Vector2 &p_to) override { warps.push_back(p_to); }
 };
 
 class ViewportRenderTargetTest : public CanvasTreeTest {
@@ -94,6 +104,40 @@ TEST_F(ViewportRenderTargetTest, SettingsAreSentAlwaysOrOnlyOnChange) {
 		server->clear_calls();
 		c.set(vp);
 		EXPECT_EQ(server->count_calls(c.call), c.sent) << c.call;
+		memdelete(vp);
+	}
+}
+
+// Values a script or a scene file may give out of range: each is refused
+// with one report, the viewport keeps what it had and sends nothing.
+TEST_F(ViewportRenderTargetTest, SettingsOutOfRangeAreRefused) {
+	struct Case {
+		const char *call;
+		std::function<void(Viewport *)> set;
+		const char *report;
+		std::function<bool(Viewport *)> kept;
+	};
+	auto clear_kept = [](Viewport *v) { return v->get_clear_mode() == Viewport::CLEAR_MODE_ALWAYS; };
+	auto update_kept = [](Viewport *v) { return v->get_update_mode() == Viewport::UPDATE_WHEN_VISIBLE; };
+	auto debug_kept = [](Viewport *v) { return v->get_debug_draw() == Viewport::DEBUG_DRAW_DISABLED; };
+	auto screen_kept = [](Viewport *v) { return v->get_attach_to_screen_rect() == Rect2(); };
+	const Case cases[] = {
+		{ "viewport_set_clear_mode", [](Viewport *v) { v->set_clear_mode(Viewport::ClearMode(3)); }, "Index p_mode=3 out of size (CLEAR_MODE_ONLY_NEXT_FRAME + 1=3)", clear_kept },
+		{ "viewport_set_clear_mode", [](Viewport *v) { v->set("render_target_clear_mode", -1); }, "Index p_mode=4294967295 out of size (CLEAR_MODE_ONLY_NEXT_FRAME + 1=3)", clear_kept },
+		{ "viewport_set_update_mode", [](Viewport *v) { v->set_update_mode(Viewport::UpdateMode(4)); }, "Index p_mode=4 out of size (UPDATE_ALWAYS + 1=4)", update_kept },
+		{ "viewport_set_update_mode", [](Viewport *v) { v->set("render_target_update_mode", 100); }, "Index p_mode=100 out of size (UPDATE_ALWAYS + 1=4)", update_kept },
+		{ "viewport_set_debug_draw", [](Viewport *v) { v->set_debug_draw(Viewport::DebugDraw(4)); }, "Index p_debug_draw=4 out of size (DEBUG_DRAW_WIREFRAME + 1=4)", debug_kept },
+		{ "viewport_set_shadow_atlas_size", [](Viewport *v) { v->set_shadow_atlas_size(-1); }, "Condition ' p_size < 0 ' is true.", [](Viewport *v) { return v->get_shadow_atlas_size() == 0; } },
+		{ "viewport_attach_to_screen", [](Viewport *v) { v->set_attach_to_screen_rect(Rect2(NAN, 0, 10, 10)); }, "Screen rectangle (nan, 0, 10, 10) is refused: it must be finite.", screen_kept },
+		{ "viewport_attach_to_screen", [](Viewport *v) { v->set_attach_to_screen_rect(Rect2(0, 0, INFINITY, 10)); }, "Screen rectangle (0, 0, inf, 10) is refused: it must be finite.", screen_kept },
+	};
+	for (const Case &c : cases) {
+		Viewport *vp = memnew(Viewport);
+		server->clear_calls();
+		SCOPED_TRACE(c.report);
+		EXPECT_REPORT(c.set(vp), c.report);
+		EXPECT_EQ(server->count_calls(c.call), 0u) << c.call;
+		EXPECT_TRUE(c.kept(vp)) << c.call;
 		memdelete(vp);
 	}
 }
@@ -215,6 +259,85 @@ TEST_F(ViewportRenderTargetTest, InputRoutingTable) {
 	}
 	EXPECT_TRUE(sub->is_handling_input_locally());
 	EXPECT_FALSE(root()->is_handling_input_locally());
+}
+
+// An event whose position or motion is no number would give every control
+// under it, the GUI's remembered pointer and picking no number either: it is
+// dropped where it enters, once, whichever way it is pushed.
+TEST_F(ViewportRenderTargetTest, InputThatIsNoNumberIsDropped) {
+	root()->set_attach_to_screen_rect(Rect2(Point2(), root()->get_size()));
+	Viewport *sub = memnew(Viewport);
+	sub->set_name("Sub");
+	root()->add_child(sub);
+	sub->set_size(Size2(100, 50));
+	sub->set_attach_to_screen_rect(Rect2(0, 0, 100, 50));
+	route_node(root(), "Top");
+	route_node(sub, "Inner");
+
+	Ref<InputEventMouseButton> click;
+	click.instance();
+	click->set_button_index(BUTTON_LEFT);
+	click->set_pressed(true);
+	click->set_position(Vector2(NAN, 5));
+	Ref<InputEventMouseMotion> motion;
+	motion.instance();
+	motion->set_relative(Vector2(INFINITY, 0));
+	Ref<InputEventMouseButton> wheel;
+	wheel.instance();
+	wheel->set_button_index(BUTTON_WHEEL_UP);
+	wheel->set_factor(NAN);
+	Ref<InputEventScreenTouch> touch;
+	touch.instance();
+	touch->set_position(Vector2(0, -INFINITY));
+	Ref<InputEventScreenDrag> drag;
+	drag.instance();
+	drag->set_speed(Vector2(NAN, NAN));
+	Ref<InputEventPanGesture> pan;
+	pan.instance();
+	pan->set_delta(Vector2(NAN, 0));
+	Ref<InputEventMagnifyGesture> magnify;
+	magnify.instance();
+	magnify->set_factor(INFINITY);
+
+	const char *dropped = "An input event whose position or motion is no finite number is dropped.";
+	const Ref<InputEvent> events[] = { click, motion, wheel, touch, drag, pan, magnify };
+	struct Push {
+		const char *way;
+		std::function<void(const Ref<InputEvent> &)> push;
+	};
+	const Push pushes[] = {
+		{ "through the tree", [this](const Ref<InputEvent> &e) { tree->input_event(e); } },
+		{ "into a viewport", [sub](const Ref<InputEvent> &e) { sub->input(e); } },
+		{ "into a viewport's unhandled pass", [sub](const Ref<InputEvent> &e) { sub->unhandled_input(e); } },
+	};
+	for (const Push &p : pushes) {
+		for (const Ref<InputEvent> &e : events) {
+			SCOPED_TRACE(std::string(p.way) + ": " + utf8(e->as_text()));
+			trace().clear();
+			EXPECT_REPORT(p.push(e), dropped);
+			for (const std::string &line : trace()) {
+				EXPECT_EQ(line.find(":_"), std::string::npos) << line;
+			}
+		}
+	}
+	// The same events with finite numbers go through.
+	click->set_position(Vector2(5, 5));
+	trace().clear();
+	EXPECT_NO_REPORT(tree->input_event(click));
+	EXPECT_FALSE(trace().empty());
+}
+
+// A warp target that is no number never reaches the pointer.
+TEST_F(ViewportRenderTargetTest, WarpingToNoNumberIsRefused) {
+	WarpInput *input = memnew(WarpInput);
+	root()->set_attach_to_screen_rect(Rect2(Point2(), root()->get_size()));
+	for (const Vector2 &to : { Vector2(NAN, 1), Vector2(1, INFINITY), Vector2(-INFINITY, NAN) }) {
+		EXPECT_REPORT(root()->warp_mouse(to), "Condition ' !_is_finite(p_position) ' is true.");
+	}
+	EXPECT_TRUE(input->warps.empty());
+	root()->warp_mouse(Vector2(3, 4));
+	EXPECT_EQ(input->warps, std::vector<Vector2>{ Vector2(3, 4) });
+	memdelete(input);
 }
 
 } // namespace
