@@ -1151,12 +1151,43 @@ static const _VariantCall::FuncData *_builtin_method(std::atomic<const void *> &
 
 // --- The machine ---
 
-// A frame's slots from p_from up to p_end start nil, and are released when
-// the call ends. The bounds are taken once: a release may run any code, so
-// a bound read through the function record would be read again each slot.
-static _FORCE_INLINE_ void _make_nil_slots(Variant *p_from, Variant *p_end) {
-	for (Variant *slot = p_from; slot < p_end; slot++) {
-		memnew_placement(slot, Variant());
+// A frame's slots start nil, and are released when the call ends. Frames
+// of up to eight slots (nearly all) are made and scanned unrolled: the count
+// picks where to enter, then one store or one test a slot, with no loop to
+// count. The bounds are taken once: a release may run any code, so a bound
+// read through the function record would be read again each slot.
+static _FORCE_INLINE_ void _make_nil_slots(Variant *p_from, int p_count) {
+	switch (p_count) {
+		case 8:
+			memnew_placement(&p_from[7], Variant());
+			[[fallthrough]];
+		case 7:
+			memnew_placement(&p_from[6], Variant());
+			[[fallthrough]];
+		case 6:
+			memnew_placement(&p_from[5], Variant());
+			[[fallthrough]];
+		case 5:
+			memnew_placement(&p_from[4], Variant());
+			[[fallthrough]];
+		case 4:
+			memnew_placement(&p_from[3], Variant());
+			[[fallthrough]];
+		case 3:
+			memnew_placement(&p_from[2], Variant());
+			[[fallthrough]];
+		case 2:
+			memnew_placement(&p_from[1], Variant());
+			[[fallthrough]];
+		case 1:
+			memnew_placement(&p_from[0], Variant());
+			[[fallthrough]];
+		case 0:
+			return;
+		default:
+			for (int i = 0; i < p_count; i++) {
+				memnew_placement(&p_from[i], Variant());
+			}
 	}
 }
 
@@ -1173,25 +1204,51 @@ static _NO_INLINE_ void _release_slots_from(Variant *p_from, Variant *p_end) {
 	}
 }
 
-static _NO_INLINE_ void _release_slots(Variant *p_from, Variant *p_end) {
-	for (Variant *slot = p_from; slot < p_end; slot++) {
-		if (unlikely(!VariantInternal::holds_plain(*slot))) {
-			_release_slots_from(slot, p_end);
-			return;
-		}
+// Whether the p_count slots from p_from all hold plain values, tested from
+// the last one down.
+static _FORCE_INLINE_ bool _slots_plain(const Variant *p_from, int p_count) {
+#define ROVOZAZU_PLAIN_SLOT(m_index)                                \
+	case m_index + 1:                                             \
+		if (unlikely(!VariantInternal::holds_plain(p_from[m_index]))) { \
+			return false;                                         \
+		}                                                         \
+		[[fallthrough]];
+	switch (p_count) {
+		ROVOZAZU_PLAIN_SLOT(7)
+		ROVOZAZU_PLAIN_SLOT(6)
+		ROVOZAZU_PLAIN_SLOT(5)
+		ROVOZAZU_PLAIN_SLOT(4)
+		ROVOZAZU_PLAIN_SLOT(3)
+		ROVOZAZU_PLAIN_SLOT(2)
+		ROVOZAZU_PLAIN_SLOT(1)
+		ROVOZAZU_PLAIN_SLOT(0)
+		case 0:
+			return true;
+		default:
+			for (int i = 0; i < p_count; i++) {
+				if (unlikely(!VariantInternal::holds_plain(p_from[i]))) {
+					return false;
+				}
+			}
+			return true;
+	}
+#undef ROVOZAZU_PLAIN_SLOT
+}
+
+static _NO_INLINE_ void _release_slots(Variant *p_from, int p_count) {
+	if (unlikely(!_slots_plain(p_from, p_count))) {
+		_release_slots_from(p_from, p_from + p_count);
 	}
 }
 
 // The same scan in place, for the returns of calls run inside the loop,
 // the commonest end of a frame: no C++ call around a scan of a few slots.
-// Counted by index: a cursor starting at the frame would share the memory
-// the loop keeps its frame pointer in.
 static _FORCE_INLINE_ void _release_slots_inline(Variant *p_from, int p_count) {
-	for (int i = 0; i < p_count; i++) {
-		if (unlikely(!VariantInternal::holds_plain(p_from[i]))) {
-			_release_slots_from(p_from + i, p_from + p_count);
-			return;
-		}
+	// In a register for all the tests: the loop's frame pointer would
+	// otherwise be read from its state for each slot.
+	__asm__("" : "+r"(p_from));
+	if (unlikely(!_slots_plain(p_from, p_count))) {
+		_release_slots_from(p_from, p_from + p_count);
 	}
 }
 
@@ -1901,7 +1958,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			} else {
 				return retvalue;
 			}
-			_make_nil_slots(slot, stack + p_function->stack_size);
+			_make_nil_slots(slot, int(stack + p_function->stack_size - slot));
 		}
 		if (p_instance) {
 			// Whether a caller holds a count of the owner matters only for a
@@ -3333,7 +3390,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				frame->dst = likely(pc[0] == OPCODE_CALL_SELF_RETURN) ? &stack[pc[4 + pc[1]] & ADDRESS_INDEX_MASK] : nullptr;
 				// As enter_inline_frame enters it, without passing the frame
 				// and the callee through the loop's state.
-				_make_nil_slots(callee_stack + pc[1], callee_stack + callee->stack_size);
+				_make_nil_slots(callee_stack + pc[1], callee->stack_size - pc[1]);
 				frame->stack = stack;
 				frame->outer = inline_frame;
 				innermost_call_site = &frame->site;
@@ -3438,7 +3495,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// The call instruction's own count, which the caller's
 				// handler read a moment ago.
 				const int argc = frame->site.pc[1];
-				_make_nil_slots(callee_stack + argc, callee_stack + callee->stack_size);
+				_make_nil_slots(callee_stack + argc, callee->stack_size - argc);
 				frame->stack = stack;
 				frame->outer = inline_frame;
 				innermost_call_site = &frame->site;
@@ -3483,7 +3540,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// self inside it return the common way; its own return finds
 				// the record through the save.
 				Variant *callee_stack = reinterpret_cast<Variant *>(frame + 1);
-				_make_nil_slots(callee_stack + entering_argc, callee_stack + callee->stack_size);
+				_make_nil_slots(callee_stack + entering_argc, callee->stack_size - entering_argc);
 				frame->stack = stack;
 				frame->outer = inline_frame;
 				inline_frame = nullptr;
@@ -3535,7 +3592,7 @@ vm_end:
 	if (foreign_save) {
 		// A call run inside the loop on another object returns: its caller
 		// goes on with its own instance, self and script.
-		_release_slots(stack, stack + fn->stack_size);
+		_release_slots(stack, fn->stack_size);
 		call_depth--;
 		ForeignCallSave *const save = _in_register(foreign_save);
 		InlineFrame *const frame = _in_register(save->frame);
@@ -3572,7 +3629,7 @@ vm_end:
 
 	call_depth--;
 	held_self = outer_held_self;
-	_release_slots(stack, stack + fn->stack_size);
+	_release_slots(stack, fn->stack_size);
 	if (resumed) {
 		p_state->stack_size = 0;
 	}
