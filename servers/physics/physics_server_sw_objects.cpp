@@ -682,6 +682,8 @@ bool PhysicsServerSW::body_test_motion(RID p_body, const Transform &p_from, cons
 	FAIL_IF_V(!body, false);
 	FAIL_IF_V(!body->get_space(), false);
 	FAIL_IF_V(body->get_space()->is_locked(), false);
+	// A motion that is no number would move the body to no place.
+	FAIL_IF_V(!is_finite_sw(p_from) || !is_finite_sw(p_motion), false);
 	_update_shapes();
 	return body->get_space()->test_body_motion(body, p_from, p_motion, p_infinite_inertia, body->get_kinematic_margin(), r_result, p_exclude_raycast_shapes);
 }
@@ -691,6 +693,7 @@ int PhysicsServerSW::body_test_ray_separation(RID p_body, const Transform &p_tra
 	FAIL_IF_V(!body, false);
 	FAIL_IF_V(!body->get_space(), false);
 	FAIL_IF_V(body->get_space()->is_locked(), false);
+	FAIL_IF_V(!is_finite_sw(p_transform), 0);
 	_update_shapes();
 	FAIL_IF_V(p_result_max < 0, 0);
 	return body->get_space()->test_body_ray_separation(body, p_transform, p_infinite_inertia, r_recover_motion, r_results, p_result_max, p_margin);

@@ -8,7 +8,11 @@
 
 #include "core/object_db.h"
 #include "scene/3d/area.h"
+#include "scene/3d/kinematic_body.h"
+#include "scene/3d/physics_joint.h"
 #include "scene/3d/rigid_body.h"
+#include "scene/3d/spring_arm.h"
+#include "support/test_os.h"
 
 #include <cmath>
 #include <functional>
@@ -275,6 +279,45 @@ TEST_P(BothServers3DTest, HandlersThatFreeObjectsLeaveTheStepGoingOn) {
 		memdelete(watcher);
 		memdelete(hook);
 		step();
+	}
+}
+
+TEST_P(BothServers3DTest, MotionsThatAreNoNumberLeaveTheCharacterWhereItIs) {
+	floor_at(0);
+	KinematicBody *character = add<KinematicBody>(root(), "Character", Vector3(0, 2, 0));
+	add_shape(character, box(Vector3(0.5, 0.5, 0.5)));
+	step();
+	struct Case {
+		const char *what;
+		std::function<Variant(KinematicBody *)> move;
+	};
+	const Vector3 nan_motion(NAN, 0, 0);
+	const Vector3 inf_motion(0, -INFINITY, 0);
+	const Case cases[] = {
+		{ "move_and_collide by NaN", [&](KinematicBody *k) { return k->call("move_and_collide", nan_motion); } },
+		{ "move_and_collide by -inf", [&](KinematicBody *k) { return k->call("move_and_collide", inf_motion); } },
+		{ "move_and_collide by NaN, test only", [&](KinematicBody *k) { return k->call("move_and_collide", nan_motion, true, true, true); } },
+		{ "move_and_slide at NaN", [&](KinematicBody *k) { return k->call("move_and_slide", nan_motion, Vector3(0, 1, 0)); } },
+		{ "move_and_slide at -inf", [&](KinematicBody *k) { return k->call("move_and_slide", inf_motion, Vector3(0, 1, 0)); } },
+		{ "move_and_slide_with_snap at NaN", [&](KinematicBody *k) { return k->call("move_and_slide_with_snap", nan_motion, Vector3(0, -1, 0), Vector3(0, 1, 0)); } },
+		{ "test_move by NaN", [&](KinematicBody *k) { return k->call("test_move", Transform(Basis(), Vector3(0, 2, 0)), nan_motion); } },
+		{ "test_move from NaN", [&](KinematicBody *k) { return k->call("test_move", Transform(Basis(), nan_motion), Vector3(0, -1, 0)); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		character->set_global_transform(Transform(Basis(), Vector3(0, 2, 0)));
+		ReportCapture capture;
+		Variant result;
+		in_physics_frame([&]() { result = c.move(character); });
+		EXPECT_EQ(character->get_global_transform().origin, Vector3(0, 2, 0));
+		// No collision is made up: null, false, or the velocity unchanged.
+		if (result.get_type() == Variant::OBJECT) {
+			EXPECT_EQ(Object::cast_to<Object>(result), nullptr);
+		} else if (result.get_type() == Variant::BOOL) {
+			EXPECT_FALSE(bool(result));
+		}
+		EXPECT_EQ(character->get_slide_count(), 0);
+		EXPECT_FALSE(capture.reports.empty());
 	}
 }
 
