@@ -1,5 +1,7 @@
 #include "modules/bullet/space_bullet.h"
 
+#include <cmath>
+
 #include "core/os/memory.h"
 #include "core/project_settings.h"
 #include "core/ustring.h"
@@ -308,10 +310,50 @@ void SpaceBullet::onBulletPreTickCallback(btDynamicsWorld *p_dynamicsWorld, btSc
 			constraint->getRigidBodyB().activate();
 		}
 	}
+	static_cast<SpaceBullet *>(p_dynamicsWorld->getWorldUserInfo())->_remember_step_start();
+}
+
+void SpaceBullet::_remember_step_start() {
+	// Nothing outside Bullet runs from here to the end of the step, so the
+	// list keeps its order until the check.
+	btAlignedObjectArray<btRigidBody *> &bodies = dynamicsWorld->getNonStaticRigidBodies();
+	step_start_transforms.resize(bodies.size());
+	for (int i = 0; i < bodies.size(); i++) {
+		step_start_transforms[i] = bodies[i]->getWorldTransform();
+	}
+}
+
+static bool _is_finite_bt(const btVector3 &p_v) {
+	return std::isfinite(p_v.x()) && std::isfinite(p_v.y()) && std::isfinite(p_v.z());
+}
+
+void SpaceBullet::_stop_runaway_bodies() {
+	// A push past every finite value (a huge mass on a light body, a joint
+	// with huge limits or motors) turns a body's velocity and place to NaN,
+	// which the next step would carry into every pair it has.
+	btAlignedObjectArray<btRigidBody *> &bodies = dynamicsWorld->getNonStaticRigidBodies();
+	if (bodies.size() != step_start_transforms.size()) {
+		return;
+	}
+	for (int i = 0; i < bodies.size(); i++) {
+		btRigidBody *body = bodies[i];
+		const btTransform &t = body->getWorldTransform();
+		const btMatrix3x3 &b = t.getBasis();
+		if (_is_finite_bt(t.getOrigin()) && _is_finite_bt(b[0]) && _is_finite_bt(b[1]) && _is_finite_bt(b[2]) && _is_finite_bt(body->getLinearVelocity()) && _is_finite_bt(body->getAngularVelocity())) {
+			continue;
+		}
+		REPORT_WARNING("A body's velocity ran past every finite value in a step; it is stopped where it was.");
+		body->setLinearVelocity(btVector3(0, 0, 0));
+		body->setAngularVelocity(btVector3(0, 0, 0));
+		body->clearForces();
+		// Also the place the motion state hands on after the step.
+		body->setCenterOfMassTransform(step_start_transforms[i]);
+	}
 }
 
 void SpaceBullet::onBulletTickCallback(btDynamicsWorld *p_dynamicsWorld, btScalar p_timeStep) {
 	(void)p_timeStep;
+	static_cast<SpaceBullet *>(p_dynamicsWorld->getWorldUserInfo())->_stop_runaway_bodies();
 	const btCollisionObjectArray &colObjs = p_dynamicsWorld->getCollisionObjectArray();
 	for (int i = colObjs.size() - 1; 0 <= i; --i) {
 		static_cast<CollisionObjectBullet *>(colObjs[i]->getUserPointer())->on_collision_checker_start();

@@ -7,6 +7,7 @@
 #include "modules/bullet/rid_bullet.h"
 #include "servers/physics_server.h"
 
+#include <LinearMath/btAlignedObjectArray.h>
 #include <LinearMath/btTransform.h>
 
 class AreaBullet;
@@ -104,6 +105,11 @@ class SpaceBullet : public RIDBullet {
 		return dynamicsWorld;
 	}
 	void destroy_world();
+	// Bodies whose step ran past every finite value go back to where the
+	// step began, stopped: the places taken before, the check after.
+	btAlignedObjectArray<btTransform> step_start_transforms;
+	void _remember_step_start();
+	void _stop_runaway_bodies();
 	void check_ghost_overlaps();
 	void check_body_collision();
 

@@ -321,6 +321,68 @@ TEST_P(BothServers3DTest, MotionsThatAreNoNumberLeaveTheCharacterWhereItIs) {
 	}
 }
 
+TEST_P(BothServers3DTest, BodiesPushedPastEveryFiniteValueStopAndKeepTheirNeighboursFinite) {
+	struct Case {
+		const char *what;
+		std::function<void(RigidBody *, RigidBody *, Node *)> make;
+	};
+	const Case cases[] = {
+		{ "a mass of 1e30 resting on a box", [](RigidBody *heavy, RigidBody *, Node *) { heavy->set_mass(1e30); } },
+		{ "a mass of 3e38 resting on a box", [](RigidBody *heavy, RigidBody *, Node *) { heavy->set_mass(3e38); } },
+		{ "a slider of huge limits and motors", [](RigidBody *, RigidBody *, Node *p_root) {
+			 SliderJoint *joint = memnew(SliderJoint);
+			 for (int i = 0; i < SliderJoint::PARAM_MAX; i++) {
+				 joint->set_param(SliderJoint::Param(i), 1e30);
+			 }
+			 joint->set_node_a(NodePath("../Heavy"));
+			 joint->set_node_b(NodePath("../Light"));
+			 p_root->add_child(joint);
+		 } },
+		{ "a six-axis joint of huge limits, springs and motors", [](RigidBody *, RigidBody *, Node *p_root) {
+			 Generic6DOFJoint *joint = memnew(Generic6DOFJoint);
+			 for (int i = 0; i < Generic6DOFJoint::PARAM_MAX; i++) {
+				 joint->set_param_x(Generic6DOFJoint::Param(i), 1e30);
+				 joint->set_param_y(Generic6DOFJoint::Param(i), -1e30);
+			 }
+			 for (int f = 0; f < Generic6DOFJoint::FLAG_MAX; f++) {
+				 joint->set_flag_x(Generic6DOFJoint::Flag(f), true);
+				 joint->set_flag_y(Generic6DOFJoint::Flag(f), true);
+			 }
+			 joint->set_node_a(NodePath("../Heavy"));
+			 p_root->add_child(joint);
+		 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Node *scene = add<Spatial>(root(), "Scene");
+		StaticBody *floor = add<StaticBody>(scene, "Floor", Vector3(0, -0.5, 0));
+		add_shape(floor, box(Vector3(50, 0.5, 50)));
+		RigidBody *light = add<RigidBody>(scene, "Light", Vector3(0, 0.5, 0));
+		add_shape(light, box(Vector3(0.5, 0.5, 0.5)));
+		RigidBody *heavy = add<RigidBody>(scene, "Heavy", Vector3(0, 1.5, 0));
+		add_shape(heavy, box(Vector3(0.5, 0.5, 0.5)));
+		RigidBody *beside = add<RigidBody>(scene, "Beside", Vector3(1.05, 0.5, 0));
+		add_shape(beside, box(Vector3(0.5, 0.5, 0.5)));
+		// Far off, a ball that drops on to the floor as always.
+		RigidBody *witness = add<RigidBody>(scene, "Witness", Vector3(20, 3, 0));
+		add_shape(witness, sphere(0.5));
+		c.make(heavy, light, scene);
+		{
+			ReportCapture capture;
+			steps(120);
+		}
+		for (RigidBody *body : { light, heavy, beside, witness }) {
+			SCOPED_TRACE(utf8(String(body->get_name())));
+			EXPECT_TRUE(finite(body->get_global_transform()));
+			EXPECT_TRUE(finite(body->get_linear_velocity()));
+			EXPECT_TRUE(finite(Vector3(physics->body_get_state(body->get_rid(), PhysicsServer::BODY_STATE_TRANSFORM).operator Transform().origin)));
+		}
+		EXPECT_NEAR(witness->get_global_transform().origin.y, 0.5, 0.05);
+		memdelete(scene);
+		step();
+	}
+}
+
 BOTH_SERVERS(BothServers3DTest);
 
 } // namespace physics_nodes_both_servers_test
