@@ -4,6 +4,18 @@
 #include "scene/resources/world.h"
 #include "servers/physics_direct_space_state.h"
 
+#include <cmath>
+
+void SpringArm::set_length(real_t p_length) {
+	FAIL_IF(!std::isfinite(p_length));
+	spring_length = p_length;
+}
+
+void SpringArm::set_margin(real_t p_margin) {
+	FAIL_IF(!std::isfinite(p_margin));
+	margin = p_margin;
+}
+
 bool SpringArm::remove_excluded_object(RID p_rid) {
 	const bool was = excluded_objects.has(p_rid);
 	excluded_objects.erase(p_rid);

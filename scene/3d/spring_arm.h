@@ -33,7 +33,9 @@ protected:
 
 public:
 	real_t get_hit_length() const { return current_spring_length; }
-	void set_length(real_t p_length) { spring_length = p_length; }
+	// A length or margin that is no number, or infinite, is refused: the
+	// children would be placed at no place.
+	void set_length(real_t p_length);
 	real_t get_length() const { return spring_length; }
 	void set_shape(const Ref<Shape> &p_shape) { shape = p_shape; }
 	Ref<Shape> get_shape() const { return shape; }
@@ -43,6 +45,6 @@ public:
 	void clear_excluded_objects() { excluded_objects.clear(); }
 	void set_collision_mask(uint32_t p_mask) { mask = p_mask; }
 	uint32_t get_collision_mask() const { return mask; }
-	void set_margin(real_t p_margin) { margin = p_margin; }
+	void set_margin(real_t p_margin);
 	real_t get_margin() const { return margin; }
 };

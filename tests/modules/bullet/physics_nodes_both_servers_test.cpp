@@ -383,6 +383,30 @@ TEST_P(BothServers3DTest, BodiesPushedPastEveryFiniteValueStopAndKeepTheirNeighb
 	}
 }
 
+TEST_P(BothServers3DTest, ASpringArmRefusesLengthsAndMarginsThatAreNoNumber) {
+	floor_at(0);
+	// Pointing down from 2 units up: the ray meets the floor 2 away.
+	SpringArm *arm = add<SpringArm>(root(), "Arm", Vector3(0, 2, 0));
+	arm->set_rotation_degrees(Vector3(90, 0, 0));
+	Spatial *camera = add<Spatial>(arm, "Camera");
+	arm->set_length(5);
+	const char *refused = "Condition ' !std::isfinite(p_length) ' is true.";
+	const char *margin_refused = "Condition ' !std::isfinite(p_margin) ' is true.";
+	for (real_t bad : { real_t(NAN), real_t(INFINITY), real_t(-INFINITY) }) {
+		EXPECT_REPORT(arm->set_length(bad), refused);
+		EXPECT_REPORT(arm->set("spring_length", bad), refused);
+		EXPECT_REPORT(arm->set_margin(bad), margin_refused);
+	}
+	EXPECT_EQ(arm->get_length(), 5);
+	EXPECT_EQ(arm->get_margin(), real_t(0.01));
+	for (bool with_shape : { false, true }) {
+		arm->set_shape(with_shape ? Ref<Shape>(sphere(0.25)) : Ref<Shape>());
+		in_physics_frame([&]() { tree->idle(1.0 / 60); });
+		EXPECT_TRUE(finite(camera->get_global_transform()));
+		EXPECT_NEAR(camera->get_global_transform().origin.y, with_shape ? 0.25 : 0.01, 0.05);
+	}
+}
+
 BOTH_SERVERS(BothServers3DTest);
 
 } // namespace physics_nodes_both_servers_test
