@@ -25,6 +25,10 @@ static bool _server_finite(const Vector2 &p_value) {
 	return std::isfinite(p_value.x) && std::isfinite(p_value.y);
 }
 
+static bool _server_finite(const Transform2D &p_value) {
+	return _server_finite(p_value.columns[0]) && _server_finite(p_value.columns[1]) && _server_finite(p_value.columns[2]);
+}
+
 Area2DSW *Physics2DServerSW::_area_or_default(RID p_area) const {
 	if (Space2DSW *space = space_owner.getornull(p_area)) {
 		return space->get_default_area();
@@ -636,6 +640,11 @@ bool Physics2DServerSW::body_test_motion(RID p_body, const Transform2D &p_from, 
 	FAIL_IF_V(!body, false);
 	FAIL_IF_V(!body->get_space(), false);
 	FAIL_IF_V(body->get_space()->is_locked(), false);
+	// Refused before the result is touched: the caller's empty result moves
+	// nothing.
+	FAIL_IF_V(!_server_finite(p_from), false);
+	FAIL_IF_V(!_server_finite(p_motion), false);
+	FAIL_IF_V(!_server_finite(p_margin), false);
 	return BodyMotionTests2DSW::test_body_motion(body->get_space(), body, p_from, p_motion, p_infinite_inertia, p_margin, r_result, p_exclude_raycast_shapes);
 }
 
@@ -644,6 +653,8 @@ int Physics2DServerSW::body_test_ray_separation(RID p_body, const Transform2D &p
 	FAIL_IF_V(!body, false);
 	FAIL_IF_V(!body->get_space(), false);
 	FAIL_IF_V(body->get_space()->is_locked(), false);
+	FAIL_IF_V(!_server_finite(p_transform), 0);
+	FAIL_IF_V(!_server_finite(p_margin), 0);
 	return BodyMotionTests2DSW::test_body_ray_separation(body->get_space(), body, p_transform, p_infinite_inertia, r_recover_motion, r_results, p_result_max, p_margin);
 }
 

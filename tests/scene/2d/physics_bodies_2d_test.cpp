@@ -553,6 +553,45 @@ protected:
 	}
 };
 
+// A sweep whose start, motion or margin is no finite number is refused by the
+// server: the body stays where it was, where it was moved to NaN and stayed
+// there, and no contact is told.
+TEST_F(SlideTest, MotionsThatAreNoNumberAreRefusedAndMoveNothing) {
+	struct Case {
+		const char *name;
+		std::function<void(KinematicBody2D *)> apply;
+		std::vector<std::string> reports;
+	};
+	const real_t nan = NAN, inf = INFINITY;
+	const std::string motion = "Condition ' !_server_finite(p_motion) ' is true. returned: false";
+	const std::string from = "Condition ' !_server_finite(p_from) ' is true. returned: false";
+	const std::string margin = "Condition ' !_server_finite(p_margin) ' is true. returned: false";
+	const std::string ray_margin = "Condition ' !_server_finite(p_margin) ' is true. returned: 0";
+	Transform2D nan_origin;
+	nan_origin.columns[2] = Vector2(nan, 0);
+	const Case cases[] = {
+		{ "collide NaN", [=](KinematicBody2D *k) { EXPECT_TRUE(k->call("move_and_collide", Vector2(nan, 0)).is_zero()); }, { motion } },
+		{ "collide infinite", [=](KinematicBody2D *k) { EXPECT_TRUE(k->call("move_and_collide", Vector2(0, inf)).is_zero()); }, { motion } },
+		{ "slide NaN", [=](KinematicBody2D *k) { k->move_and_slide(Vector2(nan, nan), Vector2(0, -1)); }, { motion } },
+		{ "slide with snap NaN", [=](KinematicBody2D *k) { k->move_and_slide_with_snap(Vector2(0, inf), Vector2(0, 8), Vector2(0, -1)); }, { motion } },
+		{ "test NaN", [=](KinematicBody2D *k) { EXPECT_FALSE(k->test_move(k->get_global_transform(), Vector2(nan, 0))); }, { motion } },
+		{ "test from NaN", [=](KinematicBody2D *k) { EXPECT_FALSE(k->test_move(nan_origin, Vector2(0, 10))); }, { from } },
+		{ "margin NaN", [=](KinematicBody2D *k) { k->set_safe_margin(nan); k->move_and_slide(Vector2(0, 100), Vector2(0, -1)); }, { margin, ray_margin } },
+	};
+	wall(Vector2(0, 110), Vector2(1000, 10));
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		body->set_safe_margin(0.08);
+		body->set_global_position(Vector2(30, 80));
+		steps(2);
+		in_physics_frame([&] { EXPECT_REPORTS(c.apply(body), c.reports); });
+		EXPECT_EQ(body->get_global_position(), Vector2(30, 80));
+		EXPECT_FALSE(body->is_on_floor());
+		EXPECT_EQ(body->get_slide_count(), 0);
+		EXPECT_NO_REPORT(steps(2));
+	}
+}
+
 TEST_F(SlideTest, FloorWallAndCeilingAreTold) {
 	StaticBody2D *floor = wall(Vector2(0, 30), Vector2(1000, 10));
 	body->set_position(Vector2(0, 10));
