@@ -31,9 +31,9 @@ ROVozazu::~ROVozazu() {
 	}
 }
 
-void ROVozazu::_report_error(const char *p_function, int p_line, const String &p_text) const {
-	// A script kept inside another file (a scene's own script) has no file
-	// of its own; the path it is known by names it, as its run-time errors do.
+// A script kept inside another file (a scene's own script) has no file of
+// its own; the path it is known by names it, as its run-time errors do.
+String ROVozazu::_error_file() const {
 	String file = path;
 	if (file == "") {
 		file = get_path();
@@ -41,7 +41,11 @@ void ROVozazu::_report_error(const char *p_function, int p_line, const String &p
 	if (file == "") {
 		file = "built-in";
 	}
-	_err_print_error(p_function, file.utf8().get_data(), p_line, p_text, ERR_HANDLER_SCRIPT);
+	return file;
+}
+
+void ROVozazu::_report_error(const char *p_function, int p_line, const String &p_text) const {
+	_err_print_error(p_function, _error_file().utf8().get_data(), p_line, p_text, ERR_HANDLER_SCRIPT);
 }
 
 Ref<Script> ROVozazu::get_base_script() const {
@@ -224,7 +228,7 @@ Error ROVozazu::reload(bool p_keep_state) {
 			ROVozazuLanguage::get_singleton()->debug_break_parse(get_path(), parser.get_error_line(), "Parser Error: " + parser.get_error());
 		}
 		_report_error("ROVozazu::reload", parser.get_error_line(), "Parse Error: " + parser.get_error());
-		FAIL_NOW_V(ERR_PARSE_ERROR);
+		FAIL_NOW_V_MSG(ERR_PARSE_ERROR, "Script '" + _error_file() + "' does not parse.");
 	}
 
 	bool can_run = ScriptServer::is_scripting_enabled() || parser.is_tool_script();
@@ -237,7 +241,7 @@ Error ROVozazu::reload(bool p_keep_state) {
 				ROVozazuLanguage::get_singleton()->debug_break_parse(get_path(), compiler.get_error_line(), "Parser Error: " + compiler.get_error());
 			}
 			_report_error("ROVozazu::reload", compiler.get_error_line(), "Compile Error: " + compiler.get_error());
-			FAIL_NOW_V(ERR_COMPILATION_FAILED);
+			FAIL_NOW_V_MSG(ERR_COMPILATION_FAILED, "Script '" + _error_file() + "' does not compile.");
 		}
 		return err;
 	}
@@ -318,13 +322,13 @@ Error ROVozazu::load_byte_code(const String &p_path) {
 	Error err = parser.parse_bytecode(bytecode, basedir, get_path());
 	if (err) {
 		_report_error("ROVozazu::load_byte_code", parser.get_error_line(), "Parse Error: " + parser.get_error());
-		FAIL_NOW_V(ERR_PARSE_ERROR);
+		FAIL_NOW_V_MSG(ERR_PARSE_ERROR, "Script '" + _error_file() + "' does not parse.");
 	}
 	ROVozazuCompiler compiler;
 	err = compiler.compile(&parser, this);
 	if (err) {
 		_report_error("ROVozazu::load_byte_code", compiler.get_error_line(), "Compile Error: " + compiler.get_error());
-		FAIL_NOW_V(ERR_COMPILATION_FAILED);
+		FAIL_NOW_V_MSG(ERR_COMPILATION_FAILED, "Script '" + _error_file() + "' does not compile.");
 	}
 	valid = true;
 	for (Map<StringName, Ref<ROVozazu>>::Element *E = subclasses.front(); E; E = E->next()) {

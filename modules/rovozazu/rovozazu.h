@@ -61,6 +61,7 @@ private:
 
 	void _set_subclass_path(Ref<ROVozazu> &p_sc, const String &p_path);
 	ROVozazuInstance *_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_ref_counted, Variant::CallError &r_error);
+	String _error_file() const;
 	void _report_error(const char *p_function, int p_line, const String &p_text) const;
 
 protected:

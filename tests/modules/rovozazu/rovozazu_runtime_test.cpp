@@ -6,6 +6,7 @@
 
 #include "core/class_db.h"
 #include "support/test_os.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -957,6 +958,47 @@ TEST_F(ROVozazuRuntime, ErrorsOfAScriptInsideAnotherFileNameThatFile) {
 		EXPECT_EQ(capture.reports[0].file, c.file);
 		EXPECT_EQ(capture.reports[0].line, c.line);
 	}
+}
+
+// The failure told after a script's parse or compile error names the script
+// as well: on its own it would not tell which script failed.
+TEST_F(ROVozazuRuntime, FailuresAfterScriptErrorsNameTheScript) {
+	const std::string parse = "Method/Function Failed, returning: ERR_PARSE_ERROR Script '";
+	const std::string compile = "Method/Function Failed, returning: ERR_COMPILATION_FAILED Script '";
+	struct Case {
+		const char *source;
+		const char *resource_path;
+		std::string failure;
+	};
+	const Case cases[] = {
+		{ "func f():\n\tvar x = )\n", "res://player.tu", parse + "res://player.tu' does not parse." },
+		{ "func f():\n\tprint(nope)\n", "res://player.tu", compile + "res://player.tu' does not compile." },
+		{ "func f():\n\tvar x = )\n", "res://level.tscn::3", parse + "res://level.tscn::3' does not parse." },
+		{ "func f():\n\tvar x = )\n", "", parse + "built-in' does not parse." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.source) + " at '" + c.resource_path + "'");
+		Ref<ROVozazu> script;
+		script.instance();
+		script->set_path(c.resource_path);
+		script->set_source_code(c.source);
+		::tandu_test::ReportCapture capture;
+		EXPECT_NE(script->reload(), OK);
+		const std::vector<std::string> messages = capture.messages();
+		ASSERT_EQ(messages.size(), 2u);
+		EXPECT_EQ(messages[1], c.failure);
+	}
+
+	// Compiled tokens that do not read: the failure comes last.
+	tandu_test::TempDir tmp;
+	const std::string path = tmp.write("broken.tuc", "not compiled tokens");
+	Ref<ROVozazu> script;
+	script.instance();
+	::tandu_test::ReportCapture capture;
+	EXPECT_EQ(script->load_byte_code(String::utf8(path.c_str())), ERR_PARSE_ERROR);
+	const std::vector<std::string> messages = capture.messages();
+	ASSERT_FALSE(messages.empty());
+	EXPECT_EQ(messages.back(), parse + path + "' does not parse.");
 }
 
 } // namespace
