@@ -60,7 +60,9 @@ void TCP_Server::stop() {
 	}
 }
 
-Error TCP_Server::_listen(uint16_t p_port, const String &p_bind_address) {
+Error TCP_Server::_listen(int p_port, const String &p_bind_address) {
+	// Cut to 16 bits, a port out of range would name another port.
+	FAIL_IF_V(p_port < 0 || p_port > 65535, ERR_INVALID_PARAMETER);
 	return listen(p_port, IP_Address(p_bind_address));
 }
 

@@ -12,7 +12,7 @@ class TCP_Server : public Reference {
 
 	Ref<NetSocket> _sock;
 
-	Error _listen(uint16_t p_port, const String &p_bind_address);
+	Error _listen(int p_port, const String &p_bind_address);
 
 protected:
 	enum {

@@ -224,6 +224,23 @@ TEST(TCP, PortsOutsideTheirRangeAreRefusedNotCut) {
 	EXPECT_REPORT(EXPECT_EQ(peer->connect_to_host(IP_Address("127.0.0.1"), 0), ERR_INVALID_PARAMETER), "Condition ' p_port == 0 ' is true. returned: ERR_INVALID_PARAMETER");
 	EXPECT_EQ(peer->get_status(), StreamPeerTCP::STATUS_NONE);
 	EXPECT_FALSE(server->is_connection_available());
+
+	// A server told to listen past 65535 would listen on the port cut to 16
+	// bits.
+	const uint16_t free = free_port(false);
+	for (int port : { -1, 65536 + free }) {
+		SCOPED_TRACE(port);
+		Ref<TCP_Server> other;
+		other.instance();
+		EXPECT_REPORT(EXPECT_EQ(int(other->call("listen", port, "127.0.0.1")), ERR_INVALID_PARAMETER), "Condition ' p_port < 0 || p_port > 65535 ' is true. returned: ERR_INVALID_PARAMETER");
+		Ref<StreamPeerTCP> probe;
+		probe.instance();
+		ReportCapture refused;
+		if (probe->connect_to_host(IP_Address("127.0.0.1"), free) == OK) {
+			EXPECT_TRUE(eventually([&] { return probe->get_status() != StreamPeerTCP::STATUS_CONNECTING; }));
+			EXPECT_NE(probe->get_status(), StreamPeerTCP::STATUS_CONNECTED);
+		}
+	}
 }
 
 TEST(TCP_Server, ListensOncePerStopAndHandsOutEachClient) {
