@@ -474,6 +474,7 @@ static void _control_transform_set(Control *p_control) {
 }
 
 void Control::set_rotation(float p_radians) {
+	FAIL_IF(!_is_finite(p_radians));
 	data.rotation = p_radians;
 	_control_transform_set(this);
 	_notify_transform();
@@ -488,12 +489,14 @@ float Control::get_rotation_degrees() const {
 }
 
 void Control::set_scale(const Vector2 &p_scale) {
+	FAIL_IF(!_is_finite(p_scale));
 	data.scale = p_scale;
 	_control_transform_set(this);
 	_notify_transform();
 }
 
 void Control::set_pivot_offset(const Vector2 &p_pivot) {
+	FAIL_IF(!_is_finite(p_pivot));
 	data.pivot_offset = p_pivot;
 	_control_transform_set(this);
 	_notify_transform();
@@ -679,6 +682,9 @@ void Control::set_v_size_flags(int p_flags) {
 }
 
 void Control::set_stretch_ratio(float p_ratio) {
+	// No number never equals the stored one, so it would also announce a
+	// change on every call.
+	FAIL_IF(!_is_finite(p_ratio));
 	if (data.stretch_ratio == p_ratio) {
 		return;
 	}

@@ -466,4 +466,48 @@ TEST_F(ControlLayoutTest, GeometryThatIsNoNumberOrInfiniteIsRefused) {
 	}
 }
 
+// Rotation, scale, pivot and stretch ratio reach the canvas item's transform
+// and every container's shares: a value that is no number or infinite is
+// refused and the old one kept.
+TEST_F(ControlLayoutTest, TransformAndStretchValuesThatAreNoNumberAreRefused) {
+	SizedControl *c = make(parent, Rect2(10, 20, 30, 40));
+	c->set_rotation(0.5);
+	c->set_scale(Vector2(2, 3));
+	c->set_pivot_offset(Vector2(4, 5));
+	c->set_stretch_ratio(2);
+	struct Case {
+		const char *what;
+		std::function<void(float)> set;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "rotation", [c](float v) { c->set_rotation(v); }, "Condition ' !_is_finite(p_radians) ' is true." },
+		{ "rotation in degrees", [c](float v) { c->set_rotation_degrees(v); }, "Condition ' !_is_finite(p_radians) ' is true." },
+		{ "rotation property", [c](float v) { c->set("rect_rotation", v); }, "Condition ' !_is_finite(p_radians) ' is true." },
+		{ "scale", [c](float v) { c->set_scale(Vector2(v, 1)); }, "Condition ' !_is_finite(p_scale) ' is true." },
+		{ "scale property", [c](float v) { c->set("rect_scale", Vector2(1, v)); }, "Condition ' !_is_finite(p_scale) ' is true." },
+		{ "pivot", [c](float v) { c->set_pivot_offset(Vector2(0, v)); }, "Condition ' !_is_finite(p_pivot) ' is true." },
+		{ "stretch ratio", [c](float v) { c->set_stretch_ratio(v); }, "Condition ' !_is_finite(p_ratio) ' is true." },
+	};
+	const Transform2D transform = c->get_transform();
+	for (const Case &k : cases) {
+		SCOPED_TRACE(k.what);
+		for (float v : { NAN, INFINITY, -INFINITY }) {
+			c->connect("size_flags_changed", c, "on_rect");
+			const int rect_before = c->rect_signals;
+			EXPECT_REPORT(k.set(v), k.report);
+			EXPECT_EQ(c->rect_signals, rect_before) << "no size_flags_changed";
+			c->disconnect("size_flags_changed", c, "on_rect");
+		}
+		EXPECT_EQ(c->get_rotation(), 0.5f) << k.what;
+		EXPECT_EQ(c->get_scale(), Vector2(2, 3)) << k.what;
+		EXPECT_EQ(c->get_pivot_offset(), Vector2(4, 5)) << k.what;
+		EXPECT_EQ(c->get_stretch_ratio(), 2.0f) << k.what;
+		EXPECT_EQ(c->get_transform(), transform) << k.what;
+	}
+	// A scale of 0 is a size a tween passes through: kept.
+	c->set_scale(Vector2(0, 0));
+	EXPECT_EQ(c->get_scale(), Vector2(0, 0));
+}
+
 } // namespace control_layout_test
