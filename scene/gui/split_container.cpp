@@ -74,22 +74,23 @@ void SplitContainer::_resort() {
 	if (!collapsed) {
 		const float clamp_min = ms_first[axis] - no_offset_middle_sep;
 		const float clamp_max = size - ms_second[axis] - sep - no_offset_middle_sep;
+		// Minimums past the int range saturate rather than wrap.
 		int clamped;
 		if (split_offset < clamp_min) {
-			clamped = int(clamp_min);
+			clamped = Math::truncate_to_int(clamp_min);
 		} else if (split_offset > clamp_max) {
-			clamped = int(clamp_max);
+			clamped = Math::truncate_to_int(clamp_max);
 		} else {
 			clamped = split_offset;
 		}
-		middle_sep = no_offset_middle_sep + clamped;
+		middle_sep = Math::truncate_to_int(double(no_offset_middle_sep) + clamped);
 		if (should_clamp_split_offset) {
 			split_offset = clamped;
 			should_clamp_split_offset = false;
 		}
 	}
 
-	const int s = middle_sep + sep;
+	const int s = Math::truncate_to_int(double(middle_sep) + sep);
 	// The first child's handlers may free the second.
 	const DeletionMark second_mark = { second->get_instance_id(), deletions_on_thread };
 	if (!_fit_child(first, vertical ? Rect2(0, 0, get_size().x, middle_sep) : Rect2(0, 0, middle_sep, get_size().y))) {
@@ -113,7 +114,7 @@ Size2 SplitContainer::get_minimum_size() const {
 			break;
 		}
 		if (i == 1) {
-			ms[axis] += sep;
+			ms[axis] = Math::truncate_to_int(double(ms[axis]) + sep);
 		}
 		Size2 cms;
 		if (!_measure_child(pass, c, cms)) {

@@ -209,4 +209,25 @@ TEST_F(SplitContainerTest, AutohideDrawsTheGrabberOnlyNearTheBand) {
 	EXPECT_FALSE(ClassDB::can_instance("SplitContainer"));
 }
 
+// Minimum sizes past the int range saturate the layout's whole pixels: with
+// the offset at or below the lower bound the second child starts at the
+// largest int, where the wrapped sum put it at a large negative position.
+TEST_F(SplitContainerTest, MinimumsPastTheIntRangeSaturate) {
+	const float huge = 3e9;
+	const float largest = float(INT32_MAX);
+	for (bool vertical : { false, true }) {
+		SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+		for (int offset : { 0, INT32_MIN }) {
+			make_split(vertical, huge, huge, false, false);
+			split->set_split_offset(offset);
+			settle();
+			const int axis = vertical ? 1 : 0;
+			EXPECT_EQ(split->get_minimum_size()[axis], largest);
+			EXPECT_EQ(first->get_position()[axis], 0);
+			EXPECT_EQ(second->get_position()[axis], largest) << offset;
+			memdelete(split);
+		}
+	}
+}
+
 } // namespace
