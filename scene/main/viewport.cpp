@@ -40,6 +40,10 @@ static RID _canvas_of(const Ref<World2D> &p_world) {
 	return p_world.is_valid() ? p_world->get_canvas() : RID();
 }
 
+static bool _is_finite(const Vector2 &p_value) {
+	return std::isfinite(p_value.x) && std::isfinite(p_value.y);
+}
+
 void Viewport::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE: {
@@ -276,6 +280,8 @@ void Viewport::set_size(const Size2 &p_size) {
 }
 
 void Viewport::set_size_override(bool p_enable, const Size2 &p_size, const Vector2 &p_margin) {
+	// The visible rectangle, which every control anchored here reads.
+	FAIL_IF(!_is_finite(p_size) || !_is_finite(p_margin));
 	if (size_override == p_enable && p_size == size_override_size) {
 		return;
 	}
@@ -613,10 +619,6 @@ Vector2 Viewport::_get_window_offset() const {
 }
 
 /* Input */
-
-static bool _is_finite(const Vector2 &p_value) {
-	return std::isfinite(p_value.x) && std::isfinite(p_value.y);
-}
 
 static bool _is_input_finite(const Ref<InputEvent> &p_event) {
 	const InputEvent *e = p_event.ptr();

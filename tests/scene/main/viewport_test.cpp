@@ -209,4 +209,30 @@ TEST_F(ViewportTest, AUsageOutsideTheFourIsRefusedAndTheOldOneKept) {
 	memdelete(vp);
 }
 
+// An override size or margin that is no number would make the visible
+// rectangle, and so every control anchored to the viewport, no number.
+TEST_F(ViewportTest, ASizeOverrideThatIsNoNumberIsRefused) {
+	const char *refused = "Condition ' !_is_finite(p_size) || !_is_finite(p_margin) ' is true.";
+	const struct {
+		Size2 size;
+		Vector2 margin;
+	} cases[] = {
+		{ Size2(NAN, 5), Vector2() },
+		{ Size2(5, INFINITY), Vector2() },
+		{ Size2(5, 5), Vector2(NAN, 0) },
+		{ Size2(5, 5), Vector2(0, -INFINITY) },
+	};
+	for (const auto &c : cases) {
+		Viewport *vp = make_viewport();
+		vp->set_size(Size2(200, 100));
+		vp->set_size_override_stretch(true);
+		EXPECT_REPORT(vp->set_size_override(true, c.size, c.margin), refused);
+		EXPECT_FALSE(vp->is_size_override_enabled());
+		EXPECT_EQ(vp->get_size_override(), Size2(1, 1));
+		EXPECT_EQ(vp->get_visible_rect(), Rect2(0, 0, 200, 100));
+		EXPECT_EQ(vp->get_final_transform(), Transform2D());
+		memdelete(vp);
+	}
+}
+
 } // namespace
