@@ -1402,7 +1402,9 @@ Error ROVozazuCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 						} else {
 							ret = _addr(F::ADDR_NIL, 0);
 						}
-						codegen.emit(F::OPCODE_RETURN);
+						// A frame slot's return takes its short form.
+						const int ret_kind = _addr_kind(ret);
+						codegen.emit(ret_kind == F::ADDR_STACK || ret_kind == F::ADDR_STACK_VARIABLE ? F::OPCODE_RETURN_SLOT : F::OPCODE_RETURN);
 						codegen.emit(ret);
 					} break;
 					case P::ControlFlowNode::CF_MATCH: {

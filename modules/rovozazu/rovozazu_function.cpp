@@ -1873,7 +1873,7 @@ void ROVozazuFunction::_choose_call_entry() {
 	}
 	if (code_size == 1 && code_data[0] == OPCODE_END) {
 		short_body = SHORT_BODY_NIL;
-	} else if (code_size == 3 && code_data[0] == OPCODE_RETURN && code_data[2] == OPCODE_END) {
+	} else if (code_size == 3 && (code_data[0] == OPCODE_RETURN || code_data[0] == OPCODE_RETURN_SLOT) && code_data[2] == OPCODE_END) {
 		const int index = code_data[1] & ADDRESS_INDEX_MASK;
 		const unsigned kind = unsigned(code_data[1]) >> ADDRESS_KIND_SHIFT;
 		if (kind == ADDR_NIL) {
@@ -3270,6 +3270,23 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				}
 				goto vm_end;
 			} DISPATCH();
+			op_return_slot: {
+				// As op_return_value, of a value known to be in the frame.
+				const Variant &r = stack[pc[1] & ADDRESS_INDEX_MASK];
+				if (inline_frame) {
+					Variant *const dst = inline_frame->dst;
+					if (likely(VariantInternal::owns_nothing(r) && (!dst || VariantInternal::holds_plain(*dst)))) {
+						if (dst) {
+							VariantInternal::copy_plain_over_plain(*dst, r);
+						}
+						goto vm_inline_return_delivered;
+					}
+					_assign(retvalue, r);
+					goto vm_inline_return;
+				}
+				_assign(retvalue, r);
+				goto vm_end;
+			}
 			op_iterate_back: {
 				// The commonest step, at the end of a counted loop's body,
 				// where no instruction budget is kept; every other case

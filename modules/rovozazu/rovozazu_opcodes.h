@@ -249,4 +249,7 @@
 	   the operands not decoded; anything else goes the _MEMBER form's  \
 	   way. */                                                          \
 	X(ADD_MEMBER_IN_PLACE, add_member_in_place, 5, 0, 0)            \
-	X(SUBTRACT_MEMBER_IN_PLACE, subtract_member_in_place, 5, 0, 0)
+	X(SUBTRACT_MEMBER_IN_PLACE, subtract_member_in_place, 5, 0, 0)  \
+	/* RETURN of a frame slot (`return n`): the value is read from the \
+	   slot without its address word decoded; RETURN's layout. */      \
+	X(RETURN_SLOT, return_slot, 2, 0, 0)
