@@ -1617,7 +1617,24 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	}
 	tf->default_arguments = defarg_addr;
 	tf->argument_count = p_func ? p_func->arguments.size() : 0;
-	tf->stack_size = codegen.max_stack;
+	// The frame has the slots its code names, which may be fewer than were
+	// reserved (a result written straight to its variable leaves the
+	// temporary reserved for it unused): every slot is made and released in
+	// each call. Every word of the code is looked at, not only the operands,
+	// which can only keep a slot more than needed; the arguments and the
+	// locals the debugger shows keep theirs.
+	int used_slots = p_func ? p_func->arguments.size() : 0;
+	for (int i = 0; i < codegen.code.size(); i++) {
+		const int word = codegen.code[i];
+		const int kind = _addr_kind(word);
+		if (kind == F::ADDR_STACK || kind == F::ADDR_STACK_VARIABLE) {
+			used_slots = MAX(used_slots, (word & F::ADDRESS_INDEX_MASK) + 1);
+		}
+	}
+	for (const List<ROVozazuFunction::StackDebug>::Element *E = codegen.scope_log.front(); E; E = E->next()) {
+		used_slots = MAX(used_slots, E->get().slot + 1);
+	}
+	tf->stack_size = MAX(MIN(codegen.max_stack, used_slots), p_func ? p_func->arguments.size() : 0);
 	tf->max_call_arguments = codegen.max_call_args;
 
 	tf->constant_data = tf->constants.size() ? tf->constants.ptrw() : nullptr;
