@@ -741,35 +741,65 @@ void Node::_propagate_ready() {
 	}
 }
 
-void Node::_propagate_exit_tree() {
-	data.blocked++;
-	for (int i = data.children.size() - 1; i >= 0; i--) {
-		// Children not inside yet: the node was taken out by a handler of
-		// its own enter pass, before they entered.
-		if (i < data.children.size() && data.children[i]->data.inside_tree) {
-			data.children[i]->_propagate_exit_tree();
-		}
-	}
-	data.blocked--;
+// The steps of one exit pass, in their order.
+enum ExitStage {
+	EXIT_STAGE_NONE,
+	EXIT_STAGE_CHILDREN,
+	EXIT_STAGE_SCRIPT,
+	EXIT_STAGE_SIGNAL,
+	EXIT_STAGE_NOTICE,
+};
 
+void Node::_propagate_exit_tree() {
 	// A handler below may finish this exit itself (a removal of the node
 	// that it starts, or that freeing an ancestor starts) or take the node to
-	// another parent: what is left of the pass is then not this pass's.
+	// another parent: what is left of the pass is then not this pass's. The
+	// pass that finishes it takes up from the step this one had got to.
 	Node *const parent = data.parent;
-	if (get_script_instance()) {
-		get_script_instance()->call_multilevel(SceneStringNames::get_singleton()->_exit_tree, nullptr, 0);
-		if (!data.inside_tree || data.parent != parent) {
+	auto taken_over = [this, parent]() { return !data.inside_tree || data.parent != parent; };
+
+	if (data.exit_stage <= EXIT_STAGE_CHILDREN) {
+		data.exit_stage = EXIT_STAGE_CHILDREN;
+		data.blocked++;
+		for (int i = data.children.size() - 1; i >= 0; i--) {
+			// Children not inside yet: the node was taken out by a handler of
+			// its own enter pass, before they entered.
+			if (i < data.children.size() && data.children[i]->data.inside_tree) {
+				data.children[i]->_propagate_exit_tree();
+			}
+		}
+		data.blocked--;
+		if (taken_over()) {
 			return;
 		}
 	}
-	emit_signal(SceneStringNames::get_singleton()->tree_exiting);
-	if (!data.inside_tree || data.parent != parent) {
-		return;
-	}
 
-	notification(NOTIFICATION_EXIT_TREE, true);
-	if (!data.inside_tree || data.parent != parent) {
-		return;
+	if (data.exit_stage < EXIT_STAGE_SCRIPT) {
+		data.exit_stage = EXIT_STAGE_SCRIPT;
+		if (get_script_instance()) {
+			get_script_instance()->call_multilevel(SceneStringNames::get_singleton()->_exit_tree, nullptr, 0);
+			if (taken_over()) {
+				return;
+			}
+		}
+	}
+	if (data.exit_stage < EXIT_STAGE_SIGNAL) {
+		data.exit_stage = EXIT_STAGE_SIGNAL;
+		emit_signal(SceneStringNames::get_singleton()->tree_exiting);
+		if (taken_over()) {
+			return;
+		}
+	}
+	if (data.exit_stage < EXIT_STAGE_NOTICE) {
+		data.exit_stage = EXIT_STAGE_NOTICE;
+		notification(NOTIFICATION_EXIT_TREE, true);
+		if (taken_over()) {
+			return;
+		}
+	} else if (!data.exit_noticed) {
+		// Started from a derived class's handler of the notice, before this
+		// class's own got it: the tree's count and groups are let go here.
+		Node::_notification(NOTIFICATION_EXIT_TREE);
 	}
 
 	// Children that the handlers above added entered the tree this node is
@@ -781,6 +811,9 @@ void Node::_propagate_exit_tree() {
 		}
 	}
 	data.blocked--;
+	if (taken_over()) {
+		return;
+	}
 
 	data.leaving = true;
 	if (data.tree) {
@@ -811,6 +844,7 @@ void Node::_propagate_exit_tree() {
 	data.blocked--;
 
 	data.leaving = false;
+	data.exit_stage = EXIT_STAGE_NONE;
 	data.inside_tree = false;
 	data.ready_passed = false;
 	data.tree = nullptr;
@@ -889,9 +923,16 @@ void Node::_notification(int p_notification) {
 			}
 
 			data.tree->node_count++;
+			data.exit_noticed = false;
 		} break;
 		case NOTIFICATION_EXIT_TREE: {
+			// Already done in this exit: a removal that a derived class's
+			// handler of this very notice started has finished the exit.
+			if (data.exit_noticed) {
+				break;
+			}
 			FAIL_IF(!data.tree);
+			data.exit_noticed = true;
 			data.tree->node_count--;
 
 			if (data.viewport) {

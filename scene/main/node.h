@@ -160,6 +160,13 @@ private:
 		// and tree_changed): the node is being removed already, and takes no
 		// second removal from their handlers.
 		bool leaving = false;
+		// How far the exit pass under way has got (an ExitStage): a removal
+		// that one of its handlers starts finishes it from there, so that no
+		// step runs twice and none starts the pass over.
+		uint8_t exit_stage = 0;
+		// This class has let go of the tree's count and groups for the exit
+		// under way or last made; cleared as the node enters.
+		bool exit_noticed = false;
 
 		mutable NodePath *path_cache = nullptr;
 

@@ -613,6 +613,7 @@ TEST_F(NodeTreeTest, ANodeFreedFromItsOwnExitPassGoesOnceItsRemovalIsOver) {
 		const char *victim;
 		std::vector<std::string> reports; // of the frees that waited
 		std::vector<std::string> gone; // after the message queue's flush
+		std::vector<std::string> gone_at_once; // not under the removal: freed then
 	};
 	auto during_removal = [](const char *p_name) {
 		return "Node '" + std::string(p_name) + "' freed during the removal of it or of one of its children: it is freed at the next message-queue flush instead.";
@@ -623,12 +624,10 @@ TEST_F(NodeTreeTest, ANodeFreedFromItsOwnExitPassGoesOnceItsRemovalIsOver) {
 		{ "the exit notice frees its own node", EXIT_NOTICE, "A", { during_removal("A") }, { "A", "B" } },
 		{ "_exit_tree frees the parent", SCRIPT_EXIT_TREE, "H", { during_removal("H") }, { "H" } },
 		{ "tree_exiting frees the parent", TREE_EXITING_SIGNAL, "H", { during_removal("H") }, { "H" } },
-		// G's own removal runs A's exit pass first, whose handler frees G
-		// again from inside G's walk; H, taken from G meanwhile, waits for
-		// A's removal.
-		{ "tree_exiting frees the parent's parent", TREE_EXITING_SIGNAL, "G",
-				{ "Node 'G' freed during a walk over its parent or its children: it is freed at the next message-queue flush instead.", during_removal("H") },
-				{ "G", "H" } },
+		// G is no part of the removal and goes at once. Its own removal of H
+		// finishes A's exit (without telling A's handlers again); H, taken
+		// from G meanwhile, waits for A's removal.
+		{ "tree_exiting frees the parent's parent", TREE_EXITING_SIGNAL, "G", { during_removal("H") }, { "G", "H" }, { "G" } },
 	};
 	mallopt(M_PERTURB, 0xA5);
 	for (const Case &c : cases) {
@@ -669,11 +668,13 @@ TEST_F(NodeTreeTest, ANodeFreedFromItsOwnExitPassGoesOnceItsRemovalIsOver) {
 		trace().clear();
 		EXPECT_REPORTS(h->remove_child(a), c.reports);
 
-		// A left once, and nothing is freed yet.
+		// A left once, and nothing under the removal is freed yet.
 		EXPECT_EQ(std::count(trace().begin(), trace().end(), "A:EXIT"), 1);
+		EXPECT_EQ(std::count(trace().begin(), trace().end(), "A:tree_exiting"), 1);
 		EXPECT_EQ(std::count(trace().begin(), trace().end(), "A:tree_exited"), 1);
 		for (const auto &id : ids) {
-			EXPECT_NE(ObjectDB::get_instance(id.second), nullptr) << id.first;
+			const bool gone = std::find(c.gone_at_once.begin(), c.gone_at_once.end(), id.first) != c.gone_at_once.end();
+			EXPECT_EQ(ObjectDB::get_instance(id.second) == nullptr, gone) << id.first;
 		}
 		EXPECT_EQ(a->get_parent(), nullptr);
 		EXPECT_FALSE(a->is_inside_tree());
@@ -699,6 +700,118 @@ TEST_F(NodeTreeTest, ANodeFreedFromItsOwnExitPassGoesOnceItsRemovalIsOver) {
 		}
 	}
 	mallopt(M_PERTURB, 0);
+}
+
+// A script instance that runs an action whenever its _exit_tree runs, or
+// whenever its _notification gets the exit notice.
+class ActingScriptInstance : public TraceScriptInstance {
+public:
+	std::function<void()> on_exit_tree;
+	std::function<void()> on_exit_notice;
+
+	void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) override {
+		TraceScriptInstance::call_multilevel(p_method, p_args, p_argcount);
+		if (on_exit_tree && utf8(p_method) == "_exit_tree") {
+			on_exit_tree();
+		}
+	}
+	void notification(int p_notification) override {
+		if (on_exit_notice && p_notification == Node::NOTIFICATION_EXIT_TREE) {
+			on_exit_notice();
+		}
+	}
+};
+
+TEST_F(NodeTreeTest, ANodeRemovedByItsOwnExitHandlersLeavesOnce) {
+	// A is removed from H; a handler of A's exit pass removes A, or H from G,
+	// every time it runs (as a script that knows nothing of the removal
+	// already under way would). The removal it starts finishes the exit that
+	// is running: every step of it runs once, and none starts over.
+	enum How {
+		SCRIPT_EXIT_TREE,
+		TREE_EXITING_SIGNAL,
+		SCRIPT_EXIT_NOTICE,
+		// A class's own handler, before the base classes' handlers have it.
+		CLASS_EXIT_NOTICE,
+	};
+	const struct {
+		const char *name;
+		How how;
+		const char *victim;
+	} cases[] = {
+		{ "_exit_tree removes its own node", SCRIPT_EXIT_TREE, "A" },
+		{ "tree_exiting removes its own node", TREE_EXITING_SIGNAL, "A" },
+		{ "the script's exit notice removes its own node", SCRIPT_EXIT_NOTICE, "A" },
+		{ "the class's exit notice removes its own node", CLASS_EXIT_NOTICE, "A" },
+		{ "_exit_tree removes the parent", SCRIPT_EXIT_TREE, "H" },
+		{ "tree_exiting removes the parent", TREE_EXITING_SIGNAL, "H" },
+		{ "the script's exit notice removes the parent", SCRIPT_EXIT_NOTICE, "H" },
+		{ "the class's exit notice removes the parent", CLASS_EXIT_NOTICE, "H" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		nodes.clear();
+		TraceNode *g = build("G(H(A(B)))");
+		root()->add_child(g);
+		TraceNode *a = nodes["A"];
+		TraceNode *h = nodes["H"];
+		Node *victim = nodes[c.victim];
+		// Bounded, so that a removal that starts the exit over shows as a
+		// count rather than as a stack running out.
+		int acted = 0;
+		std::function<void()> act = [&acted, victim] {
+			if (acted++ < 8 && victim->get_parent()) {
+				victim->get_parent()->remove_child(victim);
+			}
+		};
+		ExitHook *hook = memnew(ExitHook);
+		hook->action = act;
+		switch (c.how) {
+			case SCRIPT_EXIT_TREE:
+			case SCRIPT_EXIT_NOTICE: {
+				ActingScriptInstance *si = memnew(ActingScriptInstance);
+				si->owner = a;
+				si->methods = { "_exit_tree" };
+				Ref<TraceScript> script;
+				script.instance();
+				si->script = script;
+				(c.how == SCRIPT_EXIT_TREE ? si->on_exit_tree : si->on_exit_notice) = act;
+				a->set_script_instance(si);
+			} break;
+			case TREE_EXITING_SIGNAL: {
+				a->connect("tree_exiting", hook, "run");
+			} break;
+			case CLASS_EXIT_NOTICE: {
+				a->action_on = Node::NOTIFICATION_EXIT_TREE;
+				a->action = [act](TraceNode *) { act(); };
+			} break;
+		}
+		trace().clear();
+		h->remove_child(a);
+
+		std::vector<std::string> t = trace();
+		for (const char *step : { "A:_exit_tree", "A:tree_exiting", "A:EXIT", "A:UNPARENTED", "A:tree_exited", "B:_exit_tree", "B:EXIT", "B:tree_exited" }) {
+			EXPECT_EQ(std::count(t.begin(), t.end(), step), 1) << step;
+		}
+		EXPECT_FALSE(a->is_inside_tree());
+		EXPECT_FALSE(nodes["B"]->is_inside_tree());
+		EXPECT_EQ(a->get_parent(), nullptr);
+		EXPECT_EQ(h->get_child_count(), 0);
+		if (victim == h) {
+			EXPECT_EQ(std::count(t.begin(), t.end(), "H:EXIT"), 1);
+			EXPECT_EQ(h->get_parent(), nullptr);
+			EXPECT_FALSE(h->is_inside_tree());
+			memdelete(h);
+		}
+		// The root, G and, when it stayed, H.
+		EXPECT_EQ(tree->get_node_count(), victim == h ? 2 : 3);
+		if (a->is_connected("tree_exiting", hook, "run")) {
+			a->disconnect("tree_exiting", hook, "run");
+		}
+		memdelete(hook);
+		memdelete(a);
+		memdelete(g);
+	}
 }
 
 TEST_F(NodeTreeTest, AChildMovedByAHandlerWhileItsParentIsFreedBelongsToItsNewParent) {
