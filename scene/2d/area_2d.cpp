@@ -6,6 +6,8 @@
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
 
+#include <cmath>
+
 // Layers and masks are 32-bit words: bit numbers run from 0 to 31.
 static const int AREA_LAYER_BITS = 32;
 
@@ -69,7 +71,10 @@ void Area2D::set_angular_damp(real_t p_angular_damp) {
 }
 
 void Area2D::set_priority(real_t p_priority) {
-	priority = int(p_priority);
+	FAIL_IF(!std::isfinite(p_priority));
+	// Saturated as the server converts it: a plain conversion of a real past
+	// the integers gave the lowest one.
+	priority = Math::truncate_to_int(p_priority);
 	Physics2DServer::get_singleton()->area_set_param(get_rid(), Physics2DServer::AREA_PARAM_PRIORITY, p_priority);
 }
 

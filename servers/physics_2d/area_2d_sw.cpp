@@ -96,6 +96,9 @@ static bool _area_param_finite(Physics2DServer::AreaParameter p_param, const Var
 		case Physics2DServer::AREA_PARAM_LINEAR_DAMP:
 		case Physics2DServer::AREA_PARAM_ANGULAR_DAMP:
 			return std::isfinite(real_t(p_value));
+		case Physics2DServer::AREA_PARAM_PRIORITY:
+			// An integer given as a real: NaN has no integer to be.
+			return p_value.get_type() != Variant::REAL || std::isfinite(double(p_value));
 		default:
 			return true;
 	}

@@ -509,6 +509,36 @@ TEST_F(PhysicsBodies2DTest, AnAreaFreedOrSwitchedInsideItsReport) {
 	EXPECT_EQ(take(), std::vector<std::string>({ "Zone:body_entered:Mover" }));
 }
 
+// An area's priority is kept as an integer, truncated toward zero: one past
+// the integers stops at their ends, in the node as in the server, and one
+// that is no number is refused by both (it read as the lowest integer).
+TEST_F(PhysicsBodies2DTest, AreaPrioritiesTruncateSaturateAndRefuseNaN) {
+	struct Case {
+		real_t given;
+		int64_t kept;
+		std::vector<std::string> reports;
+	};
+	const std::string refused = "Condition ' !std::isfinite(p_priority) ' is true.";
+	const Case cases[] = {
+		{ 2.7, 2, {} },
+		{ -1.5, -1, {} },
+		{ 1e20, 2147483647, {} },
+		{ -1e20, -2147483647 - 1, {} },
+		{ NAN, 3, { refused } },
+		{ INFINITY, 3, { refused } },
+	};
+	Area2D *area = add<Area2D>(root());
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.given);
+		area->set_priority(3);
+		EXPECT_REPORTS(area->set_priority(c.given), c.reports);
+		EXPECT_EQ(area->get_priority(), real_t(c.kept));
+		EXPECT_EQ(int64_t(physics->area_get_param(area->get_rid(), Physics2DServer::AREA_PARAM_PRIORITY)), c.kept);
+	}
+	EXPECT_REPORT(physics->area_set_param(area->get_rid(), Physics2DServer::AREA_PARAM_PRIORITY, NAN), "Condition ' !_area_param_finite(p_param, p_value) ' is true.");
+	EXPECT_EQ(int64_t(physics->area_get_param(area->get_rid(), Physics2DServer::AREA_PARAM_PRIORITY)), 3);
+}
+
 TEST_F(PhysicsBodies2DTest, AreasOverrideGravity) {
 	Area2D *area = add<Area2D>(root());
 	add_rect(area, Vector2(100, 100));
