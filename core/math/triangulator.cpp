@@ -1,5 +1,7 @@
 #include "core/math/triangulator.h"
 
+#include "core/hash_map.h"
+#include "core/hashfuncs.h"
 #include "core/math/math_funcs.h"
 
 namespace {
@@ -92,6 +94,22 @@ void update_vertex(EarVertex *r_v, int p_i, int p_count) {
 		}
 	}
 }
+
+// A directed edge of a triangle: the key by which the merge finds the piece
+// on the other side of a diagonal (that piece runs the edge the other way).
+struct DirectedEdge {
+	Vector2 from;
+	Vector2 to;
+	bool operator==(const DirectedEdge &p_other) const { return from == p_other.from && to == p_other.to; }
+};
+
+struct DirectedEdgeHasher {
+	static uint32_t hash(const DirectedEdge &p_edge) {
+		// Adding 0 writes -0 as 0: the two are equal as keys.
+		const real_t values[4] = { p_edge.from.x + real_t(0), p_edge.from.y + real_t(0), p_edge.to.x + real_t(0), p_edge.to.y + real_t(0) };
+		return hash_djb2_buffer((const uint8_t *)values, sizeof(values));
+	}
+};
 
 TriangulatorPoly make_triangle(const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c) {
 	TriangulatorPoly t;
@@ -340,8 +358,51 @@ int TriangulatorPartition::ConvexPartition_HM(const TriangulatorPoly &p_poly, Li
 	}
 
 	// Hertel-Mehlhorn: for each diagonal shared by two pieces, merge them when
-	// both corners at its ends stay convex.
-	for (List<TriangulatorPoly>::Element *E1 = triangles.front(); E1; E1 = E1->next()) {
+	// both corners at its ends stay convex. Only the piece being grown ever
+	// changes, and only pieces after it are searched: those are still the
+	// ear clipping's triangles, in order, so each directed edge finds them
+	// through a table, where a walk over every later piece for every edge
+	// made the merge cubic in the point count (8,000 points took 29 s).
+	Vector<List<TriangulatorPoly>::Element *> pieces;
+	for (List<TriangulatorPoly>::Element *E = triangles.front(); E; E = E->next()) {
+		pieces.push_back(E);
+	}
+	const int piece_count = pieces.size();
+	struct EdgeEntry {
+		int piece;
+		int next; // The next entry of the same edge, in a later piece; -1 ends.
+	};
+	Vector<EdgeEntry> entries;
+	typedef HashMap<DirectedEdge, int, DirectedEdgeHasher> EdgeMap;
+	EdgeMap first_entry;
+	// Pushed from the last piece back, so each edge's chain runs in list order.
+	for (int t = piece_count - 1; t >= 0; t--) {
+		const TriangulatorPoly &q = pieces[t]->get();
+		const int m = q.GetNumPoints();
+		for (int j = m - 1; j >= 0; j--) {
+			const DirectedEdge key = { q.GetPoint(j), q.GetPoint((j + 1) % m) };
+			int *head = first_entry.getptr(key);
+			entries.push_back({ t, head ? *head : -1 });
+			if (head) {
+				*head = entries.size() - 1;
+			} else {
+				first_entry.set(EdgeMap::Pair(key, entries.size() - 1));
+			}
+		}
+	}
+	Vector<uint8_t> erased_flags;
+	erased_flags.resize(piece_count);
+	uint8_t *erased = erased_flags.ptrw();
+	for (int t = 0; t < piece_count; t++) {
+		erased[t] = 0;
+	}
+	const EdgeEntry *entry = entries.ptr();
+
+	for (int c = 0; c < piece_count; c++) {
+		if (erased[c]) {
+			continue;
+		}
+		List<TriangulatorPoly>::Element *E1 = pieces[c];
 		for (int i11 = 0; i11 < E1->get().GetNumPoints(); i11++) {
 			TriangulatorPoly &poly1 = E1->get();
 			int n1 = poly1.GetNumPoints();
@@ -349,25 +410,29 @@ int TriangulatorPartition::ConvexPartition_HM(const TriangulatorPoly &p_poly, Li
 			int i12 = (i11 + 1) % n1;
 			const Vector2 d2 = poly1.GetPoint(i12);
 
-			List<TriangulatorPoly>::Element *E2 = nullptr;
-			int i21 = 0, i22 = 0;
-			for (List<TriangulatorPoly>::Element *F = E1->next(); F && !E2; F = F->next()) {
-				const TriangulatorPoly &q = F->get();
-				int m = q.GetNumPoints();
-				for (int j = 0; j < m; j++) {
-					if (q.GetPoint(j) == d2 && q.GetPoint((j + 1) % m) == d1) {
-						E2 = F;
-						i21 = j;
-						i22 = (j + 1) % m;
-						break;
-					}
+			// The first later piece running the edge from d2 to d1.
+			int found = -1;
+			const int *head = first_entry.getptr({ d2, d1 });
+			for (int e = head ? *head : -1; e != -1 && found == -1; e = entry[e].next) {
+				const int t = entry[e].piece;
+				if (t > c && !erased[t]) {
+					found = t;
 				}
 			}
-			if (!E2) {
+			if (found == -1) {
 				continue;
 			}
+			List<TriangulatorPoly>::Element *E2 = pieces[found];
 			const TriangulatorPoly &poly2 = E2->get();
 			int n2 = poly2.GetNumPoints();
+			int i21 = 0, i22 = 0;
+			for (int j = 0; j < n2; j++) {
+				if (poly2.GetPoint(j) == d2 && poly2.GetPoint((j + 1) % n2) == d1) {
+					i21 = j;
+					i22 = (j + 1) % n2;
+					break;
+				}
+			}
 
 			// The corner at d1: poly1's point before it, then poly2's point after it.
 			if (!is_not_reflex(poly1.GetPoint((i11 + n1 - 1) % n1), d1, poly2.GetPoint((i22 + 1) % n2))) {
@@ -388,6 +453,7 @@ int TriangulatorPartition::ConvexPartition_HM(const TriangulatorPoly &p_poly, Li
 				merged[k++] = poly2.GetPoint(j);
 			}
 			triangles.erase(E2);
+			erased[found] = 1;
 			E1->get() = merged;
 			i11 = -1;
 		}

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -146,6 +147,110 @@ TEST(ConvexDecomposition, FailuresReportOnce) {
 	Vector<Vector<Vector2>> pieces = Geometry::decompose_polygon_in_convex(poly({ { 0, 0 }, { 1, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 }, { 0, 0 } }));
 	ASSERT_EQ(pieces.size(), 1);
 	EXPECT_EQ(pieces[0].size(), 4);
+}
+
+// The merge as first written: each edge of the piece being grown searches
+// every later piece for the edge run the other way. The reference of the
+// merge's table look-up, which must keep the same pieces in the same order.
+List<TriangulatorPoly> merge_by_walk(List<TriangulatorPoly> p_triangles) {
+	auto not_reflex = [](const Vector2 &a, const Vector2 &b, const Vector2 &c) {
+		const real_t cross = (b - a).cross(c - a);
+		return cross > 0 || (cross == 0 && (b - a).dot(c - b) > 0);
+	};
+	for (List<TriangulatorPoly>::Element *E1 = p_triangles.front(); E1; E1 = E1->next()) {
+		for (int i11 = 0; i11 < E1->get().GetNumPoints(); i11++) {
+			const TriangulatorPoly &poly1 = E1->get();
+			const int n1 = poly1.GetNumPoints();
+			const int i12 = (i11 + 1) % n1;
+			const Vector2 d1 = poly1.GetPoint(i11), d2 = poly1.GetPoint(i12);
+			List<TriangulatorPoly>::Element *E2 = nullptr;
+			int i21 = 0, i22 = 0;
+			for (List<TriangulatorPoly>::Element *F = E1->next(); F && !E2; F = F->next()) {
+				const int m = F->get().GetNumPoints();
+				for (int j = 0; j < m; j++) {
+					if (F->get().GetPoint(j) == d2 && F->get().GetPoint((j + 1) % m) == d1) {
+						E2 = F;
+						i21 = j;
+						i22 = (j + 1) % m;
+						break;
+					}
+				}
+			}
+			if (!E2) {
+				continue;
+			}
+			const TriangulatorPoly &poly2 = E2->get();
+			const int n2 = poly2.GetNumPoints();
+			if (!not_reflex(poly1.GetPoint((i11 + n1 - 1) % n1), d1, poly2.GetPoint((i22 + 1) % n2)) || !not_reflex(poly2.GetPoint((i21 + n2 - 1) % n2), d2, poly1.GetPoint((i12 + 1) % n1))) {
+				continue;
+			}
+			TriangulatorPoly merged;
+			merged.Init(n1 + n2 - 2);
+			int k = 0;
+			for (int j = i12; j != i11; j = (j + 1) % n1) {
+				merged[k++] = poly1.GetPoint(j);
+			}
+			for (int j = i22; j != i21; j = (j + 1) % n2) {
+				merged[k++] = poly2.GetPoint(j);
+			}
+			p_triangles.erase(E2);
+			E1->get() = merged;
+			i11 = -1;
+		}
+	}
+	return p_triangles;
+}
+
+TEST(ConvexDecomposition, TheMergeKeepsThePiecesOfAWalkOverEveryLaterPiece) {
+	std::mt19937 rng(7);
+	std::vector<Vector<Vector2>> polygons;
+	for (int round = 0; round < 120; round++) {
+		Vector<Vector2> p = polygon_test::random_simple_polygon(rng, 4 + round % 70);
+		if (polygon_test::is_simple(p)) {
+			polygons.push_back(p);
+		}
+	}
+	for (int n : { 8, 64, 501 }) {
+		Vector<Vector2> star;
+		for (int i = 0; i < n; i++) {
+			star.push_back(Vector2(Math::cos(i * Math_TAU / n), Math::sin(i * Math_TAU / n)) * real_t(i % 2 ? 100 : 80));
+		}
+		polygons.push_back(star);
+	}
+	// A square with a square hole: the bridge repeats two points.
+	polygons.push_back(poly({ { 0, 0 }, { 10, 0 }, { 10, 10 }, { 0, 10 } }));
+	polygons.push_back(poly({ { 0, 0 }, { 1, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 }, { 0, 0 } }));
+	for (size_t i = 0; i < polygons.size(); i++) {
+		SCOPED_TRACE(i);
+		List<TriangulatorPoly> in, bridged, triangles, pieces;
+		TriangulatorPoly outline;
+		outline.Init(polygons[i].size());
+		for (int k = 0; k < polygons[i].size(); k++) {
+			outline[k] = polygons[i][k];
+		}
+		outline.SetOrientation(TRIANGULATOR_CCW);
+		in.push_back(outline);
+		if (i == polygons.size() - 2) {
+			TriangulatorPoly hole;
+			hole.Init(4);
+			hole[0] = Vector2(3, 3);
+			hole[1] = Vector2(3, 6);
+			hole[2] = Vector2(6, 6);
+			hole[3] = Vector2(6, 3);
+			hole.SetHole(true);
+			in.push_back(hole);
+		}
+		ASSERT_NE(TriangulatorPartition::RemoveHoles(&in, &bridged), 0);
+		ASSERT_NE(TriangulatorPartition::Triangulate_EC(bridged.front()->get(), &triangles), 0);
+		ASSERT_NE(TriangulatorPartition::ConvexPartition_HM(bridged.front()->get(), &pieces), 0);
+		const List<TriangulatorPoly> expected = merge_by_walk(triangles);
+		ASSERT_EQ(pieces.size(), expected.size());
+		const List<TriangulatorPoly>::Element *E = expected.front();
+		for (const List<TriangulatorPoly>::Element *P = pieces.front(); P; P = P->next(), E = E->next()) {
+			const Vector<Vector2> &got = P->get().get_points(), &want = E->get().get_points();
+			EXPECT_EQ(std::vector<Vector2>(got.ptr(), got.ptr() + got.size()), std::vector<Vector2>(want.ptr(), want.ptr() + want.size()));
+		}
+	}
 }
 
 TEST(TriangulatorKit, OrientationAndHoles) {
