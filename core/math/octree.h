@@ -256,7 +256,10 @@ private:
 	// Keeps the order of the rest: pairs are reported in it.
 	static void _erase_pair_ref(Element *p_element, int p_index);
 	void _insert_element(Element *p_element, Octant *p_octant);
-	void _ensure_valid_root(const AABB &p_box);
+	// Grows the root until it holds the box, up to MAX_ROOT_EDGE; past that
+	// the root stays as it is, with an error when p_report.
+	void _ensure_valid_root(const AABB &p_box, bool p_report = true);
+	void _hold_element(Element *p_element, Octant *p_octant);
 	bool _remove_element_from_octant(Element *p_element, Octant *p_octant, Octant *p_limit);
 	void _remove_element(Element *p_element);
 	void _optimize();
@@ -493,35 +496,40 @@ void Octree<T, use_pairs, AL>::_unpair_element(Element *p_element, Octant *p_oct
 }
 
 template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_hold_element(Element *p_element, Octant *p_octant) {
+	typename Element::OctantOwner owner;
+	owner.owner_octant = p_octant;
+	if (use_pairs && p_element->pairable) {
+		owner.list_entry = p_octant->pairable_list.push_back(p_element);
+	} else {
+		owner.list_entry = p_octant->element_list.push_back(p_element);
+	}
+	p_element->octant_owners.push_back(owner);
+
+	if (p_element->common_parent == nullptr) {
+		p_element->common_parent = p_octant;
+		p_element->container_box = p_octant->octant_box;
+	} else {
+		p_element->container_box.merge_with(p_octant->octant_box);
+	}
+
+	if (use_pairs && p_octant->child_count > 0) {
+		pass_counter++;
+		for (int i = 0; i < 8; i++) {
+			if (p_octant->child_slots[i]) {
+				_pair_element(p_element, p_octant->child_slots[i]);
+			}
+		}
+	}
+}
+
+template <class T, bool use_pairs, class AL>
 void Octree<T, use_pairs, AL>::_insert_element(Element *p_element, Octant *p_octant) {
 	double element_size = double(p_element->element_box.get_longest_axis_size()) * 1.01;
 
 	if (element_size > p_octant->octant_box.size.x * 0.25 || !_can_split(p_octant->octant_box)) {
 		// Big enough for this octant: it stays here.
-		typename Element::OctantOwner owner;
-		owner.owner_octant = p_octant;
-		if (use_pairs && p_element->pairable) {
-			owner.list_entry = p_octant->pairable_list.push_back(p_element);
-		} else {
-			owner.list_entry = p_octant->element_list.push_back(p_element);
-		}
-		p_element->octant_owners.push_back(owner);
-
-		if (p_element->common_parent == nullptr) {
-			p_element->common_parent = p_octant;
-			p_element->container_box = p_octant->octant_box;
-		} else {
-			p_element->container_box.merge_with(p_octant->octant_box);
-		}
-
-		if (use_pairs && p_octant->child_count > 0) {
-			pass_counter++;
-			for (int i = 0; i < 8; i++) {
-				if (p_octant->child_slots[i]) {
-					_pair_element(p_element, p_octant->child_slots[i]);
-				}
-			}
-		}
+		_hold_element(p_element, p_octant);
 	} else {
 		// Descend into every child the box meets, making the missing ones.
 		bool candidate = p_element->common_parent == nullptr;
@@ -562,6 +570,12 @@ void Octree<T, use_pairs, AL>::_insert_element(Element *p_element, Octant *p_oct
 		if (candidate && splits > 1) {
 			p_element->common_parent = p_octant;
 		}
+		if (splits == 0) {
+			// Outside every child, so outside this octant: only a root that
+			// could not grow to reach the box. The root holds it, or it would
+			// be placed in no octant at all.
+			_hold_element(p_element, p_octant);
+		}
 	}
 
 	if (use_pairs) {
@@ -577,7 +591,7 @@ void Octree<T, use_pairs, AL>::_insert_element(Element *p_element, Octant *p_oct
 }
 
 template <class T, bool use_pairs, class AL>
-void Octree<T, use_pairs, AL>::_ensure_valid_root(const AABB &p_box) {
+void Octree<T, use_pairs, AL>::_ensure_valid_root(const AABB &p_box, bool p_report) {
 	if (!root_octant) {
 		// Growth alternates between the two directions, chosen on x, so the
 		// root stays roughly centred on the origin.
@@ -602,7 +616,10 @@ void Octree<T, use_pairs, AL>::_ensure_valid_root(const AABB &p_box) {
 
 	while (!root_octant->octant_box.encloses(p_box)) {
 		if (root_octant->octant_box.size.x > MAX_ROOT_EDGE) {
-			FAIL_NOW();
+			if (p_report) {
+				FAIL_NOW();
+			}
+			return;
 		}
 		AABB base = root_octant->octant_box;
 		Octant *gp = memnew_allocator(Octant, AL);
@@ -836,7 +853,9 @@ void Octree<T, use_pairs, AL>::move(OctreeElementID p_id, const AABB &p_aabb) {
 
 	AABB combined = e.element_box;
 	combined.merge_with(p_aabb);
-	_ensure_valid_root(combined);
+	// Told once, when the element leaves the root's reach, not at every move
+	// out there.
+	_ensure_valid_root(combined, root_octant->octant_box.encloses(e.element_box));
 
 	FAIL_IF(e.octant_owners.front() == NULL);
 
@@ -848,7 +867,11 @@ void Octree<T, use_pairs, AL>::move(OctreeElementID p_id, const AABB &p_aabb) {
 	while (common_parent && !common_parent->octant_box.encloses(p_aabb)) {
 		common_parent = common_parent->parent_octant;
 	}
-	FAIL_IF(!common_parent);
+	if (!common_parent) {
+		// Beyond the root's reach (or coming back from there): placed anew
+		// from the root, as a box that far is at its creation.
+		common_parent = root_octant;
+	}
 
 	// Placed anew before the old placement is taken apart, so pairs that hold
 	// before and after never lose their last reference.

@@ -599,6 +599,12 @@ void RigidBodyBullet::set_transform__bullet(const btTransform &p_global_transfor
 		motionState->move_body(p_global_transform);
 	} else {
 		motionState->setWorldTransform(p_global_transform);
+		if (!is_static && btBody->getActivationState() == DISABLE_SIMULATION) {
+			// Bullet takes a moving body whose bounds, with its motion in a
+			// step, span more than 1e6 units out of the simulation for good;
+			// a place given anew brings it back.
+			btBody->forceActivationState(can_sleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+		}
 	}
 	CollisionObjectBullet::set_transform__bullet(p_global_transform);
 }

@@ -402,3 +402,42 @@ TEST(Octree, RandomOperationsMatchBruteForce) {
 }
 
 } // namespace
+
+// An element sent beyond the tree's reach and brought back is placed and
+// paired again where it came back to.
+TEST(Octree, ElementsBroughtBackFromBeyondTheReachArePlacedAgain) {
+	const AABB far_boxes[] = {
+		box(1e30, 0, 0, 1),
+		box(1e30, 1e30, -1e30, 1),
+		box(1e16, 3, 0, 1),
+		AABB(Vector3(0, 3, 0), Vector3(1e30, 1, 1)),
+	};
+	for (const AABB &far : far_boxes) {
+		SCOPED_TRACE(far.position.x);
+		PairTree tree;
+		PairLog log;
+		log.attach(tree);
+		Thing a, b;
+		const OctreeElementID ia = tree.create(&a, box(0, 3, 0, 1), 0, true, 1, 1);
+		const OctreeElementID ib = tree.create(&b, box(0, 0, 0, 1), 0, true, 1, 1);
+		EXPECT_EQ(tree.get_intersecting_pairs(), 0);
+		// Told once, when it leaves the reach, not at every move out there.
+		EXPECT_REPORT({
+			tree.move(ia, far);
+			tree.move(ia, AABB(far.position + Vector3(1e29, 0, 0), far.size));
+		},
+				"Method/Function Failed.");
+		EXPECT_EQ(tree.get_intersecting_pairs(), 0);
+		Thing *out[4];
+		EXPECT_EQ(tree.cull_point(Vector3(0.5, 3.5, 0.5), out, 4), 0);
+		EXPECT_NO_REPORT(tree.move(ia, box(0, 0.5, 0, 1)));
+		EXPECT_EQ(tree.get_intersecting_pairs(), 1);
+		EXPECT_EQ(tree.cull_point(Vector3(0.5, 1.2, 0.5), out, 4), 1);
+		EXPECT_NO_REPORT(tree.move(ia, box(0, 3, 0, 1)));
+		EXPECT_EQ(tree.get_intersecting_pairs(), 0);
+		tree.erase(ia);
+		tree.erase(ib);
+		EXPECT_EQ(log.pair_calls, log.unpair_calls);
+		EXPECT_EQ(tree.get_octant_count(), 0);
+	}
+}

@@ -407,6 +407,44 @@ TEST_P(BothServers3DTest, ASpringArmRefusesLengthsAndMarginsThatAreNoNumber) {
 	}
 }
 
+TEST_P(BothServers3DTest, ABodySentFarAwayAndBroughtBackLandsAgain) {
+	floor_at(0);
+	struct Case {
+		const char *what;
+		Vector3 far;
+		Vector3 velocity;
+	};
+	const Case cases[] = {
+		{ "to 1e30 on x", Vector3(1e30, 0, 0), Vector3() },
+		{ "to 1e30 on every axis, flying on", Vector3(1e30, 1e30, -1e30), Vector3(1e30, 0, 0) },
+		{ "just past 1e16", Vector3(1e16, 3, 0), Vector3(0, -1, 0) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		RigidBody *body = add<RigidBody>(root(), "Body", Vector3(0, 3, 0));
+		add_shape(body, box(Vector3(0.5, 0.5, 0.5)));
+		steps(5);
+		{
+			ReportCapture capture;
+			// As the idle frame does, the place reaches the server before the
+			// next step.
+			body->set_translation(c.far);
+			tree->flush_transform_notifications();
+			body->set_linear_velocity(c.velocity);
+			steps(10);
+			// At most once, when it leaves, not at every step.
+			EXPECT_LE(capture.reports.size(), 1u);
+		}
+		body->set_translation(Vector3(0, 3, 0));
+		tree->flush_transform_notifications();
+		body->set_linear_velocity(Vector3());
+		EXPECT_NO_REPORT(steps(120));
+		EXPECT_NEAR(body->get_global_transform().origin.y, 0.5, 0.05);
+		memdelete(body);
+		step();
+	}
+}
+
 BOTH_SERVERS(BothServers3DTest);
 
 } // namespace physics_nodes_both_servers_test
