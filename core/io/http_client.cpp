@@ -453,7 +453,7 @@ static bool _parse_content_length(const String &p_text, int64_t &r_length) {
 // "HTTP/" digit "." digit, a space, three digits (1xx to 5xx), then the end
 // or a space and a reason text: to_int would take a missing code as 0 and
 // twenty digits as a wrapped number.
-static bool _parse_status_line(const String &p_line, int &r_code) {
+static bool _parse_status_line(const String &p_line, int &r_code, bool &r_closes) {
 	const int len = p_line.length();
 	if (len < 12 || !p_line.begins_with("HTTP/")) {
 		return false;
@@ -470,6 +470,9 @@ static bool _parse_status_line(const String &p_line, int &r_code) {
 		return false;
 	}
 	r_code = (c[9] - '0') * 100 + (c[10] - '0') * 10 + (c[11] - '0');
+	// Before HTTP/1.1 a connection closes after each answer unless kept
+	// alive.
+	r_closes = c[5] == '0' || (c[5] == '1' && c[7] == '0');
 	return true;
 }
 
@@ -492,7 +495,9 @@ bool HTTPClient::_parse_head() {
 	chunk_bytes_left = 0;
 	response_headers.clear();
 	response_code = 0;
-	bool keep_alive = true;
+	bool closes_by_default = false;
+	bool close_token = false;
+	bool keep_alive_token = false;
 	String last_coding;
 
 	bool status_line_seen = false;
@@ -504,7 +509,7 @@ bool HTTPClient::_parse_head() {
 		if (!status_line_seen) {
 			// The first line of a head is its status line; without one the
 			// answer is not HTTP and has no code to report.
-			if (!_parse_status_line(header, response_code)) {
+			if (!_parse_status_line(header, response_code, closes_by_default)) {
 				REPORT_ERROR("HTTP response without a valid status line: \"" + header.substr(0, MAX_REPORTED_LINE) + "\".");
 				return false;
 			}
@@ -535,8 +540,14 @@ bool HTTPClient::_parse_head() {
 					last_coding = coding;
 				}
 			}
-		} else if (s.begins_with("connection: close")) {
-			keep_alive = false;
+		} else if (s.begins_with("connection:")) {
+			const String tokens = s.substr(s.find(":") + 1, s.length());
+			const int count = tokens.get_slice_count(",");
+			for (int j = 0; j < count; j++) {
+				const String token = tokens.get_slicec(',', j).strip_edges();
+				close_token = close_token || token == "close";
+				keep_alive_token = keep_alive_token || token == "keep-alive";
+			}
 		}
 		response_headers.push_back(header);
 	}
@@ -547,6 +558,7 @@ bool HTTPClient::_parse_head() {
 	}
 
 	chunked = last_coding == "chunked";
+	const bool keep_alive = !close_token && (keep_alive_token || !closes_by_default);
 
 	if (response_code >= 100 && response_code < 200 && response_code != RESPONSE_SWITCHING_PROTOCOLS) {
 		// Interim answers (100 Continue, 102 Processing, 103 hints) precede

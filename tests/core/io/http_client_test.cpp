@@ -236,6 +236,14 @@ TEST(HTTPClient, ResponseHeadsAreParsedOrRefused) {
 		{ "identity coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\nContent-Length: 3\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_BODY, 200, 3, false, { "Transfer-Encoding: identity", "Content-Length: 3" } },
 		{ "close", "HTTP/1.1 200 OK\r\nCONNECTION: CLOSE\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_BODY, 200, -1, false, { "CONNECTION: CLOSE" } },
 		{ "no length", "HTTP/1.1 200 OK\r\nX-A: 1\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTED, 200, -1, false, { "X-A: 1" } },
+		// The connection header is a list of tokens, the space after its
+		// colon optional; an HTTP/1.0 answer closes unless kept alive.
+		{ "close without a space", "HTTP/1.1 200 OK\r\nConnection:close\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_BODY, 200, -1, false, { "Connection:close" } },
+		{ "close among tokens", "HTTP/1.1 200 OK\r\nConnection: Upgrade, Close\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_BODY, 200, -1, false, { "Connection: Upgrade, Close" } },
+		{ "closer is not close", "HTTP/1.1 200 OK\r\nConnection: closer\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTED, 200, -1, false, { "Connection: closer" } },
+		{ "http/1.0 without length", "HTTP/1.0 200 OK\r\nX-A: 1\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_BODY, 200, -1, false, { "X-A: 1" } },
+		{ "http/1.0 kept alive", "HTTP/1.0 200 OK\r\nConnection: Keep-Alive\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTED, 200, -1, false, { "Connection: Keep-Alive" } },
+		{ "http/1.0 with length", "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_BODY, 200, 3, false, { "Content-Length: 3" } },
 		{ "interim skipped", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\nX-I: 1\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_BODY, 201, 2, false, { "Content-Length: 2" } },
 		{ "head has no body", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", HTTPClient::METHOD_HEAD, HTTPClient::STATUS_CONNECTED, 200, 5, false, { "Content-Length: 5" } },
 		{ "204 has no body", "HTTP/1.1 204 No Content\r\nTransfer-Encoding: chunked\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTED, 204, -1, false, { "Transfer-Encoding: chunked" } },
@@ -365,6 +373,7 @@ TEST(HTTPClient, BodiesOfEachFormAreReadOrRefused) {
 		{ "other coding runs until close", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\nzipped", false, HTTPClient::STATUS_DISCONNECTED, "zipped", nullptr },
 		{ "other coding beside a length", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nContent-Length: 2\r\n\r\nzipped", false, HTTPClient::STATUS_DISCONNECTED, "zipped", nullptr },
 		{ "until close blocking", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nall of it", true, HTTPClient::STATUS_DISCONNECTED, "all of it", nullptr },
+		{ "http/1.0 until close", "HTTP/1.0 200 OK\r\n\r\nold server", false, HTTPClient::STATUS_DISCONNECTED, "old server", nullptr },
 		{ "cut short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", false, HTTPClient::STATUS_DISCONNECTED, "abc", "HTTP body cut short: the server closed the connection with 7 of 10 bytes still to come." },
 		{ "cut short blocking", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", true, HTTPClient::STATUS_DISCONNECTED, "abc", "HTTP body cut short: the server closed the connection with 7 of 10 bytes still to come." },
 		{ "chunked cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n5\r\nhe", false, HTTPClient::STATUS_DISCONNECTED, "abc", "HTTP body cut short: the server closed the connection before the last chunk." },
