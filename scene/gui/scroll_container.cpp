@@ -449,12 +449,14 @@ void ScrollContainer::set_enable_v_scroll(bool p_enable) {
 	queue_sort();
 }
 
+// Content past the int range scrolls past what these positions hold: they
+// saturate rather than wrap.
 int ScrollContainer::get_h_scroll() const {
-	return int(_bar_value(_h_bar()));
+	return Math::truncate_to_int(_bar_value(_h_bar()));
 }
 
 int ScrollContainer::get_v_scroll() const {
-	return int(_bar_value(_v_bar()));
+	return Math::truncate_to_int(_bar_value(_v_bar()));
 }
 
 // Without its bar an axis stays at 0; setting it is no fault (saved scenes

@@ -4,6 +4,8 @@
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
 
+#include <cmath>
+
 using namespace tandu_test;
 
 namespace {
@@ -232,6 +234,25 @@ TEST_F(ScrollContainerTest, AFlingStopsAtTheEndOfTheContent) {
 	}
 	EXPECT_FALSE(sc->is_physics_processing_internal()) << "both axes stopped";
 	EXPECT_EQ(v->get_value(), v->get_max() - v->get_page());
+}
+
+// Content past the int range: the bar's value saturates the integer scroll
+// positions (the properties a scene keeps) instead of wrapping.
+TEST_F(ScrollContainerTest, ContentPastTheIntRangeSaturatesTheScrollPositions) {
+	content = add_child_control(sc, Size2(1e30, 1e30));
+	frame();
+	VScrollBar *v = sc->get_v_scrollbar();
+	HScrollBar *h = sc->get_h_scrollbar();
+	ASSERT_TRUE(v->is_visible());
+	EXPECT_EQ(v->get_max(), 1e30f);
+	v->set_value(v->get_max());
+	h->set_value(3e9);
+	frame();
+	EXPECT_EQ(sc->get_v_scroll(), INT32_MAX);
+	EXPECT_EQ(sc->get_h_scroll(), INT32_MAX);
+	EXPECT_EQ(int(sc->get("scroll_vertical")), INT32_MAX);
+	EXPECT_TRUE(std::isfinite(content->get_position().y));
+	EXPECT_LT(content->get_position().y, 0);
 }
 
 } // namespace
