@@ -241,44 +241,6 @@ Error ProjectSettings::_load_settings_binary(const String &p_path) {
 	return OK;
 }
 
-// The most of a value's leftover text a report shows: enough to find it on
-// its line, short of filling the log with a line of any length.
-static const int SETTINGS_TRAILING_TEXT_SHOWN = 64;
-
-// The text right after a value on its line, when the value is not ended by
-// a blank, a comment or the end of the line: a value reads as far as it
-// goes ("270.5.3" reads 270.5), and the rest would otherwise begin the next
-// key. Such a rest is taken up to the end of its line, whose line feed stays
-// for the next read to count; the text returned stops at a comment.
-static String _take_text_after_value(VariantParser::Stream *p_stream) {
-	CharType c = p_stream->pushed_back;
-	p_stream->pushed_back = 0;
-	if (!c) {
-		c = p_stream->get_char();
-		if (c == 0 || p_stream->is_eof()) {
-			return String();
-		}
-	}
-	if (c <= 32 || c == ';') {
-		p_stream->pushed_back = c;
-		return String();
-	}
-	String text;
-	bool comment = false;
-	while (c != '\n') {
-		comment = comment || c == ';';
-		if (!comment && text.length() < SETTINGS_TRAILING_TEXT_SHOWN) {
-			text += c;
-		}
-		c = p_stream->get_char();
-		if (c == 0 || p_stream->is_eof()) {
-			return text.strip_edges();
-		}
-	}
-	p_stream->pushed_back = c;
-	return text.strip_edges();
-}
-
 Error ProjectSettings::_load_settings_text(const String &p_path) {
 	Error err;
 	FileAccessOwner f(FileAccess::open(p_path, FileAccess::READ, &err));
@@ -314,9 +276,8 @@ Error ProjectSettings::_load_settings_text(const String &p_path) {
 
 		if (assign != String()) {
 			const String key = section == String() ? assign : section + "/" + assign;
-			const String after = _take_text_after_value(&stream);
-			if (after != String()) {
-				REPORT_ERROR("Error parsing " + p_path + " at line " + itos(lines) + ": the value of \"" + key + "\" is followed by \"" + after + "\", which is no part of it; the setting keeps its value.");
+			if (VariantParser::check_value_end(&stream, key, error_text) != OK) {
+				REPORT_ERROR("Error parsing " + p_path + " at line " + itos(lines) + ": " + error_text + "; the setting keeps its value.");
 				continue;
 			}
 			if (section == String() && assign == "config_version") {

@@ -1945,6 +1945,33 @@ Error VariantParser::_parse_tag_assign_eof(Stream *p_stream, int &r_line, String
 	}
 }
 
+Error VariantParser::check_value_end(Stream *p_stream, const String &p_key, String &r_err_str) {
+	CharType c;
+	if (!_read_raw(p_stream, c)) {
+		return OK;
+	}
+	if (c <= 32 || c == ';') {
+		p_stream->pushed_back = c;
+		return OK;
+	}
+	String rest;
+	bool comment = false;
+	while (c != '\n') {
+		comment = comment || c == ';';
+		if (!comment && rest.length() < TRAILING_TEXT_SHOWN) {
+			rest += c;
+		}
+		if (!_read_raw(p_stream, c)) {
+			break;
+		}
+	}
+	if (c == '\n') {
+		p_stream->pushed_back = c;
+	}
+	r_err_str = "the value of \"" + p_key + "\" is followed by \"" + rest.strip_edges() + "\", which is no part of it";
+	return ERR_PARSE_ERROR;
+}
+
 Error VariantParser::parse(Stream *p_stream, Variant &r_ret, String &r_err_str, int &r_err_line, ResourceParser *p_res_parser) {
 	const int mark = p_stream->plain_objects.size();
 	Token token;

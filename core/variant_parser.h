@@ -82,7 +82,11 @@ public:
 		// text (names, paths, dialogue, shader code) and costs four bytes a
 		// character: 16 Mi characters is far beyond any such text, and keeps a
 		// hostile file's literal to 64 MiB. Data goes in arrays.
-		MAX_STRING_LENGTH = 16 * 1024 * 1024
+		MAX_STRING_LENGTH = 16 * 1024 * 1024,
+		// The most of a value's leftover text that check_value_end shows:
+		// enough to find it on its line, short of filling a log with a line
+		// of any length.
+		TRAILING_TEXT_SHOWN = 64
 	};
 
 	// A source of characters, read once from start to end.
@@ -264,6 +268,16 @@ public:
 
 	// Frees the plain objects of p_objects from p_from on that still exist.
 	static void free_plain_objects(const Vector<ObjectID> &p_objects, int p_from = 0);
+
+	// After an assignment that parse_tag_assign_eof read: OK when its value
+	// ends the item (a blank, a comment, the end of the line or of the text
+	// follows). A value reads as far as it goes ("270.5.3" reads 270.5), and
+	// the rest would begin the next key, silently losing that one; a reader
+	// of sectioned files calls this instead and refuses the value. Then the
+	// result is ERR_PARSE_ERROR, r_err_str names p_key and the rest (up to
+	// TRAILING_TEXT_SHOWN characters, without a comment), and the rest of the
+	// line is taken, its line feed left for the next read to count.
+	static Error check_value_end(Stream *p_stream, const String &p_key, String &r_err_str);
 
 private:
 	// The reads behind the public ones, which add the freeing on failure.

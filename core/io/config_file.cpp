@@ -222,6 +222,9 @@ Error ConfigFile::load(const String &p_path) {
 		next_tag.name = String();
 
 		err = VariantParser::parse_tag_assign_eof(&stream, lines, error_text, next_tag, assign, value, nullptr, true);
+		if (err == OK && assign != String()) {
+			err = VariantParser::check_value_end(&stream, assign, error_text);
+		}
 		if (err == ERR_FILE_EOF) {
 			memdelete(f);
 			return OK;

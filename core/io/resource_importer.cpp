@@ -54,6 +54,9 @@ Error ResourceFormatImporter::_get_path_and_type(const String &p_path, PathAndTy
 		next_tag.name = String();
 
 		err = VariantParser::parse_tag_assign_eof(&stream, lines, error_text, next_tag, assign, value, nullptr, true);
+		if (err == OK && assign != String()) {
+			err = VariantParser::check_value_end(&stream, assign, error_text);
+		}
 		if (err == ERR_FILE_EOF) {
 			break;
 		} else if (err != OK) {
@@ -263,6 +266,9 @@ void ResourceFormatImporter::get_internal_resource_path_list(const String &p_pat
 		next_tag.name = String();
 
 		err = VariantParser::parse_tag_assign_eof(&stream, lines, error_text, next_tag, assign, value, nullptr, true);
+		if (err == OK && assign != String()) {
+			err = VariantParser::check_value_end(&stream, assign, error_text);
+		}
 		if (err == ERR_FILE_EOF) {
 			break;
 		} else if (err != OK) {

@@ -88,7 +88,10 @@ String ResourceLoader::_read_remap_file(const String &p_path) {
 		next_tag.fields.clear();
 		next_tag.name = String();
 
-		const Error err = VariantParser::parse_tag_assign_eof(&stream, lines, error_text, next_tag, assign, value, &no_loads, true);
+		Error err = VariantParser::parse_tag_assign_eof(&stream, lines, error_text, next_tag, assign, value, &no_loads, true);
+		if (err == OK && assign != String()) {
+			err = VariantParser::check_value_end(&stream, assign, error_text);
+		}
 		if (err == ERR_FILE_EOF) {
 			break;
 		} else if (err != OK) {

@@ -340,6 +340,9 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 				Variant value;
 				int assign_line = 0;
 				Error err = VariantParser::parse_tag_assign_eof(&text_stream, line, error_message, pending_tag, assign, value, &p_parser, false, &assign_line, sink);
+				if (err == OK && !assign.empty()) {
+					err = VariantParser::check_value_end(&text_stream, assign, error_message);
+				}
 				if (err) {
 					if (err == ERR_FILE_EOF) {
 						load_error = ERR_FILE_EOF;
@@ -544,6 +547,9 @@ Error ResourceInteractiveLoaderText::poll() {
 			int assign_line = 0;
 			const int objects_mark = text_stream.plain_object_count();
 			load_error = VariantParser::parse_tag_assign_eof(&text_stream, line, error_message, pending_tag, assign, value, &reference_callbacks, false, &assign_line);
+			if (load_error == OK && assign != String()) {
+				load_error = VariantParser::check_value_end(&text_stream, assign, error_message);
+			}
 			if (load_error) {
 				reading_sub_path = String();
 				_report_parse_error();
@@ -584,6 +590,9 @@ Error ResourceInteractiveLoaderText::poll() {
 			int assign_line = 0;
 			const int objects_mark = text_stream.plain_object_count();
 			load_error = VariantParser::parse_tag_assign_eof(&text_stream, line, error_message, pending_tag, assign, value, &reference_callbacks, false, &assign_line);
+			if (load_error == OK && assign != String()) {
+				load_error = VariantParser::check_value_end(&text_stream, assign, error_message);
+			}
 			if (load_error) {
 				if (load_error == ERR_FILE_EOF) {
 					if (!ResourceCache::has(target_path)) {
@@ -1581,6 +1590,9 @@ Error ResourceInteractiveLoaderText::save_as_binary(FileAccess *p_f, const Strin
 			Variant value;
 
 			load_error = VariantParser::parse_tag_assign_eof(&text_stream, line, error_message, pending_tag, assign, value, &rp_new);
+			if (load_error == OK && assign != String()) {
+				load_error = VariantParser::check_value_end(&text_stream, assign, error_message);
+			}
 			if (load_error) {
 				if (main_res && load_error == ERR_FILE_EOF) {
 					pending_tag.name = "";

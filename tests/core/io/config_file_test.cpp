@@ -366,6 +366,46 @@ TEST_F(ConfigFileTest, LoadErrors) {
 	EXPECT_EQ(capture.messages().size(), 1u);
 }
 
+// A value that does not read whole ("270.5.3" reads 270.5 and leaves ".3")
+// stops the load with a report naming the file, the line and the key; the
+// key keeps what it held. The leftover text began the next key before, so
+// that setting was lost without a word.
+TEST_F(ConfigFileTest, TextAfterAValueStopsTheLoadNamingTheKey) {
+	struct Case {
+		const char *text;
+		int line; // Line feeds before the value's end, as load errors count.
+		const char *key;
+		const char *rest;
+	};
+	const Case cases[] = {
+		{ "[s]\nbefore=1\nspeed=270.5.3\nafter=1\n", 2, "speed", ".3" },
+		{ "[s]\nbefore=1\nspeed=\"fast\"er\nafter=1\n", 2, "speed", "er" },
+		{ "[s]\nbefore=1\nspeed=[ 1,\n2 ]]\nafter=1\n", 3, "speed", "]" },
+		{ "[s]\nbefore=1\nspeed=12abc ; a note\nafter=1\n", 2, "speed", "abc" },
+		{ "[s]\nbefore=1\nspeed=true.\r\nafter=1\n", 2, "speed", "." },
+		{ "[s]\nbefore=1\n\"speed\"=1after=1\n", 2, "speed", "after=1" },
+		{ "[s]\nbefore=1\nspeed=Vector2( 1, 2 )x", 2, "speed", "x" },
+	};
+	const String p = path("in.cfg");
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		cf.instance();
+		cf->set_value("s", "speed", 10);
+		tandu_test::ReportCapture capture;
+		EXPECT_EQ(load_text(c.text), ERR_PARSE_ERROR);
+		EXPECT_EQ(capture.messages(), (std::vector<std::string>{ "ConfgFile::load - " + config_file_utf8(p) + ":" + std::to_string(c.line) + " error: the value of \"" + c.key + "\" is followed by \"" + c.rest + "\", which is no part of it" }));
+		EXPECT_EQ(int64_t(cf->get_value("s", "speed")), 10);
+		EXPECT_EQ(int64_t(cf->get_value("s", "before")), 1);
+		EXPECT_EQ(keys("s"), (Names{ "speed", "before" }));
+	}
+
+	// A blank, a comment, the end of the line or of the file ends a value.
+	cf.instance();
+	EXPECT_NO_REPORT(EXPECT_EQ(load_text("[s]\nspeed=270.5 ; kept\nwide=1 after=2\r\nlast=\"x\""), OK));
+	EXPECT_EQ(double(cf->get_value("s", "speed")), 270.5);
+	EXPECT_EQ(keys("s"), (Names{ "speed", "wide", "after", "last" }));
+}
+
 TEST_F(ConfigFileTest, SaveErrors) {
 	cf->set_value("s", "k", 1);
 	EXPECT_EQ(cf->save(path("no/such/dir/x.cfg")), ERR_FILE_CANT_OPEN);

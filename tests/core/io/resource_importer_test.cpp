@@ -167,6 +167,38 @@ TEST_F(ResourceImporterTest, UnreadableSideFiles) {
 			"ResourceFormatImporter::load - res://e.png.import:3 error: Expected value, got ERROR.");
 }
 
+// A value with text after it on its line ("path="res://a.tex"x") fails
+// the read with a report naming the side file, the line and the key, as any
+// unreadable side file does. The leftover text began the next key before, so
+// the key after it was lost and the import read as another one.
+TEST_F(ResourceImporterTest, TextAfterAValueFailsTheReadNamingTheKey) {
+	const struct {
+		const char *keys; // After "[remap]\n" and a first path key.
+		int line;
+		const char *key;
+		const char *rest;
+	} cases[] = {
+		{ "type=\"T\"x\nimporter=\"i\"\n", 2, "type", "x" },
+		{ "type=\"T\"\npath.s3tc=\"res://.import/a.s3tc\".s3tc\n", 3, "path.s3tc", ".s3tc" },
+		{ "type=\"T\"\nvalid=true.\n", 3, "valid", "." },
+		{ "type=\"T\"\nmetadata={ \"x\": 1\n}}\n", 4, "metadata", "}" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.keys);
+		side("t.png", std::string("[remap]\npath=\"res://.import/t.tex\"\n") + c.keys + "[deps]\n");
+		const std::string tail = std::string("res://t.png.import:") + std::to_string(c.line) + " error: the value of \"" + c.key + "\" is followed by \"" + c.rest + "\", which is no part of it";
+		EXPECT_REPORT(EXPECT_EQ(rfi->get_resource_type("res://t.png"), ""), "ResourceFormatImporter::load - " + tail);
+		Error err = OK;
+		EXPECT_REPORT(EXPECT_TRUE(rfi->load("res://t.png", "res://t.png", &err).is_null()), "ResourceFormatImporter::load - " + tail);
+		EXPECT_EQ(err, ERR_PARSE_ERROR);
+		// The list keeps the paths before the fault.
+		List<String> paths;
+		EXPECT_REPORT(rfi->get_internal_resource_path_list("res://t.png", &paths), "ResourceFormatImporter::get_internal_resource_path_list - " + tail);
+		ASSERT_EQ(paths.size(), 1);
+		EXPECT_EQ(paths.front()->get(), "res://.import/t.tex");
+	}
+}
+
 // Object() forms in a side file make objects that no caller is given: each
 // query frees what its read made, wherever the form stood (a key the reader
 // uses, one it ignores, metadata, a read that then fails), so a game asking

@@ -165,6 +165,30 @@ TEST_F(ResourceRemapsTest, RemapFileSyntaxErrorNamesTheLine) {
 	EXPECT_NE(capture.messages()[0].find(" error: "), std::string::npos);
 }
 
+// A value with text after it on its line ends the reading with a report
+// naming the side file, the line and the key, and the path is not
+// redirected: the leftover text began the next key before ("path" could be
+// lost, or a later line taken for it).
+TEST_F(ResourceRemapsTest, TextAfterAValueEndsTheReadingNamingTheKey) {
+	struct Case {
+		const char *remap_file;
+		int line;
+		const char *key;
+		const char *rest;
+	};
+	const Case cases[] = {
+		{ "[remap]\npath=\"res://a.res\"x\n", 1, "path", "x" },
+		{ "[remap]\npath=\"res://a.res\".res ; note\n", 1, "path", ".res" },
+		{ "[remap]\ntype=\"Texture\"path=\"res://late.res\"\n", 1, "type", "path=\"res://late.res\"" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.remap_file);
+		write("a.png.remap", c.remap_file);
+		EXPECT_REPORT(EXPECT_EQ(remap("res://a.png"), "res://a.png"),
+				std::string("Parse error: res://a.png.remap:") + std::to_string(c.line) + " error: the value of \"" + c.key + "\" is followed by \"" + c.rest + "\", which is no part of it");
+	}
+}
+
 TEST_F(ResourceRemapsTest, RemapsOnlyLeadIntoTheProjectOrUserData) {
 	const char *const refused[] = { "/etc/passwd", "file:///etc/passwd", "C:/Windows/x.res", "local://x.res", "http://host/x.res" };
 	for (const char *target : refused) {

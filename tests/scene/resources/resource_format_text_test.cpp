@@ -269,6 +269,12 @@ TEST_F(TextLoaderTest, MalformedFilesGiveOneParseErrorReport) {
 		{ "[tu_scene format=2]\n[node name=\"A\" type=\"Node\"]\n[connection from=\".\" to=\".\" method=\"m\"]\n", 3, "missing 'signal' field from connection tag", ERR_FILE_CORRUPT },
 		{ "[tu_scene format=2]\n[node name=\"A\" type=\"Node\"]\n[editable]\n", 3, "missing 'path' field from editable tag", ERR_FILE_CORRUPT },
 		{ "[tu_scene format=2]\n[node name=\"A\" type=\"Node\"]\nstored = Object(Node, \"name\":\"x\",\n", 4, "Expected property name as string", ERR_PARSE_ERROR },
+		// A value with text after it on its line ("270.5.3" reads 270.5):
+		// the rest began the next property's name, which was lost.
+		{ "[tu_scene format=2]\n[node name=\"A\" type=\"TraceNode\"]\nstored = 270.5.3\nfollowing = 1\n", 3, "the value of \"stored\" is followed by \".3\", which is no part of it", ERR_PARSE_ERROR },
+		{ "[tu_scene format=2]\n[node name=\"A\" type=\"Node\"]\n\n[node name=\"B\" type=\"TraceNode\" parent=\".\"]\nstored = [ 1,\n2 ]]\n", 6, "the value of \"stored\" is followed by \"]\", which is no part of it", ERR_PARSE_ERROR },
+		{ "[tu_scene format=2]\n[sub_resource type=\"Resource\" id=1]\nresource_name = \"a\"b ; note\n[node name=\"A\" type=\"Node\"]\n", 3, "the value of \"resource_name\" is followed by \"b\", which is no part of it", ERR_PARSE_ERROR },
+		{ "[tu_resource type=\"Resource\" format=2]\n[resource]\nresource_name = \"a\"\nresource_local_to_scene = true.\r\n", 4, "the value of \"resource_local_to_scene\" is followed by \".\", which is no part of it", ERR_PARSE_ERROR },
 	};
 	int i = 0;
 	for (const Case &c : cases) {
@@ -432,6 +438,17 @@ TEST_F(TextLoaderTest, TextFilesConvertToBinaryFilesThatLoad) {
 	EXPECT_EQ(res->get_name(), "converted");
 
 	EXPECT_REPORT(EXPECT_EQ(ResourceFormatLoaderText::convert_file_to_binary(path("none.tscn"), rbin), ERR_CANT_OPEN), "Condition ' err != OK ' is true. returned: ERR_CANT_OPEN");
+
+	// A value with text after it on its line fails the conversion as it
+	// fails the load, rather than write a file without that property.
+	dir.write("trail.tres",
+			"[tu_resource type=\"Resource\" format=2]\n"
+			"[sub_resource type=\"Resource\" id=1]\n"
+			"resource_name = \"a\"b\n"
+			"[resource]\n"
+			"resource_name = \"converted\"\n");
+	EXPECT_REPORT(EXPECT_EQ(ResourceFormatLoaderText::convert_file_to_binary(path("trail.tres"), rbin), ERR_PARSE_ERROR),
+			utf8(path("trail.tres")) + ":3 - Parse Error: the value of \"resource_name\" is followed by \"b\", which is no part of it");
 }
 
 } // namespace
