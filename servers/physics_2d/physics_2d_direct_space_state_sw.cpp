@@ -9,8 +9,23 @@
 #include "servers/physics_2d/shape_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 
+#include <cmath>
+
 static Object *_collider_of(ObjectID p_id) {
 	return p_id ? ObjectDB::get_instance(p_id) : nullptr;
+}
+
+// A shape query placed, moved or grown by what is no finite number has no
+// answer: NaN compares false, so the tests found nothing and a cast called
+// the whole motion safe.
+static bool _query_finite(const Transform2D &p_xform, const Vector2 &p_motion, real_t p_margin) {
+	const real_t values[] = { p_xform.columns[0].x, p_xform.columns[0].y, p_xform.columns[1].x, p_xform.columns[1].y, p_xform.columns[2].x, p_xform.columns[2].y, p_motion.x, p_motion.y, p_margin };
+	for (real_t v : values) {
+		if (!std::isfinite(v)) {
+			return false;
+		}
+	}
+	return true;
 }
 
 bool Physics2DDirectSpaceStateSW::_can_collide_with(const CollisionObject2DSW *p_object, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
@@ -139,6 +154,7 @@ int Physics2DDirectSpaceStateSW::intersect_shape(const RID &p_shape, const Trans
 	}
 	const Shape2DSW *shape = server->get_shape(p_shape);
 	FAIL_IF_V(!shape, 0);
+	FAIL_IF_V(!_query_finite(p_xform, p_motion, p_margin), 0);
 	const int amount = _cull_shape(shape->get_aabb(), p_xform, p_motion, p_margin, false);
 
 	int cc = 0;
@@ -164,6 +180,7 @@ int Physics2DDirectSpaceStateSW::intersect_shape(const RID &p_shape, const Trans
 bool Physics2DDirectSpaceStateSW::cast_motion(const RID &p_shape, const Transform2D &p_xform, const Vector2 &p_motion, real_t p_margin, real_t &r_closest_safe, real_t &r_closest_unsafe, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
 	const Shape2DSW *shape = server->get_shape(p_shape);
 	FAIL_IF_V(!shape, false);
+	FAIL_IF_V(!_query_finite(p_xform, p_motion, p_margin), false);
 	const int amount = _cull_shape(shape->get_aabb(), p_xform, p_motion, p_margin, true);
 
 	real_t best_safe = 1;
@@ -211,6 +228,7 @@ bool Physics2DDirectSpaceStateSW::collide_shape(RID p_shape, const Transform2D &
 	}
 	const Shape2DSW *shape = server->get_shape(p_shape);
 	FAIL_IF_V(!shape, 0);
+	FAIL_IF_V(!_query_finite(p_shape_xform, p_motion, p_margin), false);
 	const int amount = _cull_shape(shape->get_aabb(), p_shape_xform, p_motion, p_margin, true);
 
 	r_result_count = 0;
@@ -260,6 +278,7 @@ void Physics2DDirectSpaceStateSW::_rest_cbk_result(const Vector2 &p_point_A, con
 bool Physics2DDirectSpaceStateSW::rest_info(RID p_shape, const Transform2D &p_shape_xform, const Vector2 &p_motion, real_t p_margin, ShapeRestInfo *r_info, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
 	const Shape2DSW *shape = server->get_shape(p_shape);
 	FAIL_IF_V(!shape, 0);
+	FAIL_IF_V(!_query_finite(p_shape_xform, p_motion, p_margin), false);
 	const int amount = _cull_shape(shape->get_aabb(), p_shape_xform, p_motion, p_margin, true);
 
 	RestCallbackData2D rcd;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace physics_2d_space_queries_test {
@@ -177,6 +178,45 @@ TEST_F(SpaceQueries, ShapeQueriesCastsContactsAndRest) {
 
 	EXPECT_REPORT(EXPECT_EQ(dss->intersect_shape(RID(), Transform2D(), Vector2(), 0, results, 4), 0), "Condition ' !shape ' is true. returned: 0");
 	EXPECT_REPORT(EXPECT_FALSE(dss->cast_motion(RID(), Transform2D(), Vector2(), 0, safe, unsafe)), "Condition ' !shape ' is true. returned: false");
+}
+
+// A shape query whose transform, motion or margin is no finite number is
+// refused with a report, never answered: a ball lying in the wall was found
+// in nothing, and free to travel its whole motion, when its motion was NaN.
+TEST_F(SpaceQueries, ShapeQueriesThatAreNoNumberAreRefused) {
+	body(Vector2(55, 0), Vector2(5, 20));
+	settle();
+	const RID ball = shape(PS::SHAPE_CIRCLE, 5.0);
+	struct Case {
+		const char *name;
+		Vector2 origin;
+		Vector2 motion;
+		real_t margin;
+	};
+	const Case cases[] = {
+		{ "motion NaN", Vector2(48, 0), Vector2(NAN, 0), 0 },
+		{ "motion infinite", Vector2(48, 0), Vector2(0, INFINITY), 0 },
+		{ "margin NaN", Vector2(48, 0), Vector2(), NAN },
+		{ "place NaN", Vector2(NAN, 0), Vector2(), 0 },
+	};
+	const std::string refused = "Condition ' !_query_finite(p_xform, p_motion, p_margin) ' is true. returned: ";
+	const std::string refused_contacts = "Condition ' !_query_finite(p_shape_xform, p_motion, p_margin) ' is true. returned: false";
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const Transform2D at(0, c.origin);
+		DSS::ShapeResult results[4];
+		EXPECT_REPORT(EXPECT_EQ(dss->intersect_shape(ball, at, c.motion, c.margin, results, 4), 0), refused + "0");
+		real_t safe = -1, unsafe = -2;
+		EXPECT_REPORT(EXPECT_FALSE(dss->cast_motion(ball, at, c.motion, c.margin, safe, unsafe)), refused + "false");
+		EXPECT_EQ(safe, -1);
+		EXPECT_EQ(unsafe, -2);
+		Vector2 points[8];
+		int count = -3;
+		EXPECT_REPORT(EXPECT_FALSE(dss->collide_shape(ball, at, c.motion, c.margin, points, 4, count)), refused_contacts);
+		EXPECT_EQ(count, -3);
+		DSS::ShapeRestInfo info;
+		EXPECT_REPORT(EXPECT_FALSE(dss->rest_info(ball, at, c.motion, c.margin, &info)), refused_contacts);
+	}
 }
 
 TEST_F(SpaceQueries, MotionTestsRecoverCastAndRest) {
