@@ -247,7 +247,8 @@ bool HTTPRequest::_handle_response(bool *r_ret) {
 
 		String new_request;
 		for (List<String>::Element *E = rheaders.front(); E; E = E->next()) {
-			if (E->get().findn("Location: ") == 0) {
+			// The space after the colon is optional.
+			if (E->get().findn("Location:") == 0) {
 				new_request = E->get().substr(9, E->get().length() - 9).strip_edges();
 			}
 		}
@@ -256,6 +257,11 @@ bool HTTPRequest::_handle_response(bool *r_ret) {
 		// HTTP, is not followed: the answer is taken as it is.
 		Target next = target;
 		bool follow = !new_request.empty() && !HTTPClient::has_line_break(new_request);
+		if (follow && new_request.begins_with("//")) {
+			// Without its scheme the location still names a host: it keeps
+			// the request's scheme, it is no path on this host.
+			new_request = (target.use_ssl ? "https:" : "http:") + new_request;
+		}
 		if (follow && new_request.begins_with("http")) {
 			follow = parse_url(new_request, next) == OK && (next.use_ssl || !target.use_ssl);
 		} else if (follow) {

@@ -139,6 +139,7 @@ TEST_F(HTTPRequestTest, ServerScriptsEndInTheirResults) {
 		{ "limit chunked", { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n65\r\n" + b100 + "b\r\n0\r\n\r\n" }, 100, 8, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED, 200, "", { "/start?q=1" } },
 		{ "status line only", { "HTTP/1.1 200 OK\r\n\r\n" }, -1, 8, HTTPRequest::RESULT_NO_RESPONSE, 0, "", { "/start?q=1" } },
 		{ "302 to a path", { response(302, "Location: /next\r\n", ""), response(200, "", "moved here") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 200, "moved here", { "/start?q=1", "/next" } },
+		{ "location without a space", { response(302, "location:/next\r\n", ""), response(200, "", "moved here") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 200, "moved here", { "/start?q=1", "/next" } },
 		{ "301 without location", { response(301, "", "stay") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 301, "stay", { "/start?q=1" } },
 		{ "redirect limit", { response(301, "Location: /next\r\n", "") }, -1, 0, HTTPRequest::RESULT_REDIRECT_LIMIT_REACHED, 301, "", { "/start?q=1" } },
 		{ "redirect loop", { loop }, -1, 1, HTTPRequest::RESULT_REDIRECT_LIMIT_REACHED, 302, "", { "/start?q=1", "/again" } },
@@ -207,25 +208,31 @@ TEST_F(HTTPRequestTest, RedirectsToAnotherHostDropCredentialsAndNeverLeaveTLS) {
 			});
 	target.start();
 	const std::string elsewhere = "http://localhost:" + std::to_string(target.port()) + "/there";
-	ScriptedServer first(answer_each(response(302, "Location: " + elsewhere + "\r\n", "")));
-	first.start();
 
 	HTTPRequest *r = add_request(false);
 	Vector<String> headers;
 	headers.push_back("Authorization: Bearer secret");
 	headers.push_back("cookie: session=1");
 	headers.push_back("X-Keep: yes");
-	ASSERT_EQ(r->request("http://127.0.0.1:" + itos(first.port()) + "/here", headers), OK);
-	ASSERT_TRUE(run_until_done());
-	EXPECT_EQ(recorder.completions[0].result, HTTPRequest::RESULT_SUCCESS);
-	EXPECT_EQ(recorder.completions[0].body, "landed");
-	{
+	// A location without its scheme keeps the request's scheme; it names a
+	// host all the same, not a path on this one.
+	for (const std::string &location : { elsewhere, elsewhere.substr(5) }) {
+		SCOPED_TRACE(location);
+		ScriptedServer first(answer_each(response(302, "Location: " + location + "\r\n", "")));
+		first.start();
+		recorder.completions.clear();
+		ASSERT_EQ(r->request("http://127.0.0.1:" + itos(first.port()) + "/here", headers), OK);
+		ASSERT_TRUE(run_until_done());
+		EXPECT_EQ(recorder.completions[0].result, HTTPRequest::RESULT_SUCCESS);
+		EXPECT_EQ(recorder.completions[0].body, "landed");
 		std::lock_guard<std::mutex> l(lock);
 		ASSERT_EQ(seen.size(), 1u);
+		EXPECT_EQ(seen[0].compare(0, 11, "GET /there "), 0);
 		EXPECT_EQ(seen[0].find("Authorization"), std::string::npos);
 		EXPECT_EQ(seen[0].find("cookie"), std::string::npos);
 		EXPECT_NE(seen[0].find("X-Keep: yes\r\n"), std::string::npos);
 		EXPECT_NE(seen[0].find("Host: localhost:"), std::string::npos);
+		seen.clear();
 	}
 
 	// From HTTPS, a redirect to plain HTTP is answered as it is.
@@ -242,7 +249,7 @@ TEST_F(HTTPRequestTest, RedirectsToAnotherHostDropCredentialsAndNeverLeaveTLS) {
 	EXPECT_EQ(recorder.completions[0].code, 302);
 	EXPECT_EQ(recorder.completions[0].body, "stay safe");
 	std::lock_guard<std::mutex> l(lock);
-	EXPECT_EQ(seen.size(), 1u);
+	EXPECT_TRUE(seen.empty());
 }
 
 TEST_F(HTTPRequestTest, FetchesOverHTTPSThroughARedirectIntoMemoryAndUserFiles) {
