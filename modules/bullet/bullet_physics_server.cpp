@@ -224,7 +224,11 @@ void BulletPhysicsServer::free(RID p_rid) {
 		space->remove_all_collision_objects();
 		space_set_active(p_rid, false);
 		space_owner.free(p_rid);
-		delete space;
+		if (space->is_stepping()) {
+			spaces_freed_in_step.push_back(space);
+		} else {
+			delete space;
+		}
 	} else {
 		FAIL_NOW();
 	}
@@ -241,9 +245,18 @@ void BulletPhysicsServer::step(real_t p_step) {
 	if (BulletPhysicsDirectBodyState::singleton) {
 		BulletPhysicsDirectBodyState::singleton->deltaTime = p_step;
 	}
-	for (int i = 0; i < active_spaces_count; ++i) {
-		active_spaces[i]->step(p_step);
+	// A handler inside a step may free or deactivate any space: each of the
+	// spaces active at the start steps if it still is when its turn comes.
+	const Vector<SpaceBullet *> turns = active_spaces;
+	for (int i = 0; i < turns.size(); ++i) {
+		if (active_spaces.find(turns[i]) != -1) {
+			turns[i]->step(p_step);
+		}
 	}
+	for (int i = 0; i < spaces_freed_in_step.size(); ++i) {
+		delete spaces_freed_in_step[i];
+	}
+	spaces_freed_in_step.clear();
 }
 
 void BulletPhysicsServer::sync() {}

@@ -39,6 +39,9 @@ class BulletPhysicsServer : public PhysicsServer {
 	// 32 bits: a game may well keep more than 127 worlds active.
 	int32_t active_spaces_count = 0;
 	Vector<SpaceBullet *> active_spaces;
+	// Spaces freed by a handler inside their own step, deleted once the
+	// step is over: Bullet is still inside their world.
+	Vector<SpaceBullet *> spaces_freed_in_step;
 
 	mutable CheckedRIDOwner<SpaceBullet> space_owner{ BULLET_RID_SPACE };
 	mutable CheckedRIDOwner<ShapeBullet> shape_owner{ BULLET_RID_SHAPE };

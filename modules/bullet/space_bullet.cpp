@@ -116,7 +116,9 @@ void SpaceBullet::step(real_t p_delta_time) {
 		return;
 	}
 	// No sub-steps: Bullet takes exactly one internal step of this length.
+	stepping = true;
 	dynamicsWorld->stepSimulation(p_delta_time, 0, 0);
+	stepping = false;
 }
 
 void SpaceBullet::set_param(PhysicsServer::AreaParameter p_param, const Variant &p_value) {

@@ -72,6 +72,8 @@ class SpaceBullet : public RIDBullet {
 	int contactDebugCount = 0;
 	real_t delta_time = 0;
 
+	// Inside Bullet's step (the callbacks included).
+	bool stepping = false;
 	// While the objects' callbacks run, the objects that left the space
 	// (freed or moved by a handler), whose turns are passed over.
 	bool dispatching = false;
@@ -118,6 +120,7 @@ public:
 	~SpaceBullet() override;
 
 	void flush_queries();
+	bool is_stepping() const { return stepping; }
 	// Whether the object left this space during the callbacks now running;
 	// the pointer is only compared, so it may be to a freed object.
 	bool left_during_dispatch(const CollisionObjectBullet *p_object) const { return dispatching && left_in_dispatch.has(p_object); }

@@ -12,6 +12,7 @@
 #include "scene/3d/physics_joint.h"
 #include "scene/3d/rigid_body.h"
 #include "scene/3d/spring_arm.h"
+#include "scene/main/viewport.h"
 #include "support/test_os.h"
 
 #include <cmath>
@@ -443,6 +444,34 @@ TEST_P(BothServers3DTest, ABodySentFarAwayAndBroughtBackLandsAgain) {
 		memdelete(body);
 		step();
 	}
+}
+
+TEST_P(BothServers3DTest, AWorldFreedByAHandlerOfItsOwnStepLeavesTheOthersGoingOn) {
+	// A sub-viewport with a world of its own, freed with everything in it
+	// from the area's signal, which its space's step sends.
+	Viewport *sub = memnew(Viewport);
+	sub->set_name("Sub");
+	sub->set_use_own_world(true);
+	root()->add_child(sub);
+	StaticBody *sub_floor = add<StaticBody>(sub, "Floor", Vector3(0, -0.5, 0));
+	add_shape(sub_floor, box(Vector3(50, 0.5, 50)));
+	Area *area = add<Area>(sub, "Area", Vector3(0, 4, 0));
+	add_shape(area, box(Vector3(1.5, 1.5, 1.5)));
+	RigidBody *body = add<RigidBody>(sub, "Body", Vector3(0, 8, 0));
+	add_shape(body, sphere(0.5));
+	const ObjectID sub_id = sub->get_instance_id();
+	OnceHook3D *hook = memnew(OnceHook3D);
+	hook->action = [sub]() { memdelete(sub); };
+	area->connect("body_entered", hook, "on_object");
+	floor_at(0);
+	RigidBody *witness = add<RigidBody>(root(), "Witness", Vector3(20, 3, 0));
+	add_shape(witness, sphere(0.5));
+
+	steps(120);
+	EXPECT_EQ(hook->calls, 1);
+	EXPECT_EQ(ObjectDB::get_instance(sub_id), nullptr);
+	EXPECT_NEAR(witness->get_global_transform().origin.y, 0.5, 0.05);
+	memdelete(hook);
 }
 
 BOTH_SERVERS(BothServers3DTest);
