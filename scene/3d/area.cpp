@@ -87,6 +87,9 @@ void Area::set_linear_damp(real_t p_linear_damp) {
 }
 
 void Area::set_priority(real_t p_priority) {
+	// Stored as an integer: a value with none (no number, or past what an
+	// integer holds) would make one up.
+	FAIL_IF(!(p_priority > -2147483648.0 && p_priority < 2147483648.0));
 	priority = int(p_priority);
 	_area_send_param(get_rid(), PhysicsServer::AREA_PARAM_PRIORITY, p_priority);
 }

@@ -481,6 +481,14 @@ TEST_F(PhysicsBodies3DTest, AreasReportBodiesWithTheirShapesAndFollowTheTree) {
 	EXPECT_REPORT(EXPECT_FALSE(area->overlaps_body(nullptr)), "Parameter ' p_body ' is null.");
 	area->set_priority(2.7);
 	EXPECT_EQ(area->get_priority(), 2.0f);
+	// A priority that is no number, or past what an integer holds, has no
+	// integer to be stored as: refused, and the server not told.
+	const char *refused = "Condition ' !(p_priority > -2147483648.0 && p_priority < 2147483648.0) ' is true.";
+	for (real_t bad : { real_t(NAN), real_t(INFINITY), real_t(1e30), real_t(-3e9) }) {
+		EXPECT_REPORT(area->set_priority(bad), refused);
+	}
+	EXPECT_EQ(area->get_priority(), 2.0f);
+	EXPECT_EQ(int(physics->area_get_param(area->get_rid(), PhysicsServer::AREA_PARAM_PRIORITY)), 2);
 	area->set_collision_layer_bit(33, true);
 	EXPECT_EQ(area->get_collision_layer(), 3u);
 	EXPECT_EQ(String(area->get_audio_bus()), "Master");
