@@ -2371,7 +2371,7 @@ Error ROVozazuParser::parse_bytecode(const Vector<uint8_t> &p_bytecode, const St
 	Error ret;
 	if (buffer_error != OK) {
 		// A damaged file is not an empty script.
-		_set_error("Parse Error: Invalid compiled-token file.", 0, 0);
+		_set_error("Invalid compiled-token file.", 0, 0);
 		ret = ERR_PARSE_ERROR;
 	} else {
 		ret = _parse(p_base_path);

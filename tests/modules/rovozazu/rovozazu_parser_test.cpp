@@ -462,7 +462,8 @@ TEST(ROVozazuParserTest, CompiledTokensGiveTheSameTree) {
 	damaged.resize(damaged.size() - 3);
 	::tandu_test::ReportCapture capture;
 	EXPECT_EQ(parser.parse_bytecode(damaged), ERR_PARSE_ERROR);
-	EXPECT_EQ(utf8(parser.get_error()), "Parse Error: Invalid compiled-token file.");
+	// The callers put "Parse Error: " before the parser's text.
+	EXPECT_EQ(utf8(parser.get_error()), "Invalid compiled-token file.");
 }
 
 TEST(ROVozazuParserTest, ParserIsReusableAndEmptySourceParses) {

@@ -996,8 +996,11 @@ TEST_F(ROVozazuRuntime, FailuresAfterScriptErrorsNameTheScript) {
 	script.instance();
 	::tandu_test::ReportCapture capture;
 	EXPECT_EQ(script->load_byte_code(String::utf8(path.c_str())), ERR_PARSE_ERROR);
+	// The parser's text comes under one "Parse Error: ", as for source text.
+	// After the buffer's own refusal.
 	const std::vector<std::string> messages = capture.messages();
-	ASSERT_FALSE(messages.empty());
+	ASSERT_GE(messages.size(), 2u);
+	EXPECT_EQ(messages[messages.size() - 2], "Parse Error: Invalid compiled-token file.");
 	EXPECT_EQ(messages.back(), parse + path + "' does not parse.");
 }
 
