@@ -20,6 +20,17 @@
 #include "scene/main/scene_tree.h"
 #include "scene/resources/style_box.h"
 
+#include <cmath>
+
+// A control scaled to nothing on an axis (a tween passing through 0) has no
+// inverse: a motion mapped into it would be no number, so it is not mapped
+// into it at all. Clicks need no such test: the hit test never finds it, and
+// the release is mapped as at the press.
+static bool _is_invertible(const Transform2D &p_xform) {
+	const real_t det = p_xform.basis_determinant();
+	return det != 0 && std::isfinite(det) && std::isfinite(p_xform.get_origin().x) && std::isfinite(p_xform.get_origin().y);
+}
+
 // How far (viewport units) the pointer must move with the left button held
 // before a drag is tried: small jitter during a click is not a drag.
 static const float DRAG_THRESHOLD = 10;
@@ -529,7 +540,13 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 			return;
 		}
 
-		const Transform2D localizer = over->get_global_transform_with_canvas().affine_inverse();
+		const Transform2D over_xform = over->get_global_transform_with_canvas();
+		if (!_is_invertible(over_xform)) {
+			// Still the holder's motion: nobody else takes it.
+			set_input_as_handled();
+			return;
+		}
+		const Transform2D localizer = over_xform.affine_inverse();
 		const Point2 pos = localizer.xform(mpos);
 		const Vector2 speed = localizer.basis_xform(mm->get_speed());
 		const Vector2 rel = localizer.basis_xform(mm->get_relative());
@@ -645,7 +662,7 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 		if (_outside_modal(over, gui.modal_stack)) {
 			return;
 		}
-		if (over->can_process()) {
+		if (over->can_process() && _is_invertible(over->get_global_transform_with_canvas())) {
 			const Transform2D localizer = over->get_global_transform_with_canvas().affine_inverse();
 			const Point2 pos = localizer.xform(drag->get_position());
 			const Vector2 speed = localizer.basis_xform(drag->get_speed());

@@ -1009,4 +1009,29 @@ TEST_F(ViewportGuiTest, TouchesDragsGesturesAndText) {
 	EXPECT_EQ(take(), std::vector<std::string>{ "C:text typed" });
 }
 
+// A control holding the pointer that is then scaled to nothing on an axis
+// (a tween through 0) has no coordinates to map a motion into: motions and
+// drags skip it instead of bringing it no number, and the release, mapped as
+// at the press, still arrives.
+TEST_F(ViewportGuiTest, AHolderScaledToNothingGetsNoMotionThatIsNoNumber) {
+	const Vector2 scales[] = { Vector2(0, 0), Vector2(0, 1), Vector2(1, 0) };
+	for (const Vector2 &scale : scales) {
+		SCOPED_TRACE(utf8(String(scale)));
+		GuiControl *a = control(root(), "A", Rect2(0, 0, 100, 100));
+		button(BUTTON_LEFT, true, Point2(10, 10));
+		a->set_scale(scale);
+		take();
+		motion(Point2(12, 12), Vector2(2, 2), BUTTON_MASK_LEFT);
+		Ref<InputEventScreenDrag> drag;
+		drag.instance();
+		drag->set_position(Point2(14, 14));
+		drag->set_relative(Vector2(2, 2));
+		tree->input_event(drag);
+		button(BUTTON_LEFT, false, Point2(16, 16));
+		EXPECT_EQ(take(), (std::vector<std::string>{ "A:enter", "A:release1 16, 16" }));
+		EXPECT_EQ(root()->_gui_get_mouse_focus(), nullptr);
+		memdelete(a);
+	}
+}
+
 } // namespace
