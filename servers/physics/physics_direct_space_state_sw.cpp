@@ -6,6 +6,7 @@
 #include "servers/physics/broad_phase_sw.h"
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/collision_object_sw.h"
+#include "servers/physics/finite_sw.h"
 #include "servers/physics/physics_server_sw.h"
 #include "servers/physics/shape_sw.h"
 #include "servers/physics/space_sw.h"
@@ -38,6 +39,9 @@ int PhysicsDirectSpaceStateSW::intersect_point(const Vector3 &p_point, ShapeResu
 	if (p_result_max <= 0) {
 		return 0;
 	}
+	// A place that is no number would meet no box, or every box: refused,
+	// as Bullet refuses it.
+	FAIL_IF_V(!is_finite_sw(p_point), 0);
 	int count = 0;
 	const int amount = space->get_broadphase()->cull_point(p_point, space->intersection_query_results, SpaceSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
 	_visit(
@@ -61,6 +65,7 @@ int PhysicsDirectSpaceStateSW::intersect_point(const Vector3 &p_point, ShapeResu
 
 bool PhysicsDirectSpaceStateSW::intersect_ray(const Vector3 &p_from, const Vector3 &p_to, RayResult &r_result, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas, bool p_pick_ray) {
 	FAIL_IF_V(space->is_locked(), false);
+	FAIL_IF_V(!is_finite_sw(p_from) || !is_finite_sw(p_to), false);
 	const Vector3 direction = (p_to - p_from).normalized();
 
 	bool collided = false;
@@ -125,6 +130,7 @@ Vector3 PhysicsDirectSpaceStateSW::get_closest_point_to_object_volume(RID p_obje
 	}
 	FAIL_IF_V(!obj, Vector3());
 	FAIL_IF_V(obj->get_space() != space, Vector3());
+	FAIL_IF_V(!is_finite_sw(p_point), Vector3());
 
 	real_t min_distance = 1e20;
 	Vector3 min_point;
@@ -161,6 +167,7 @@ int PhysicsDirectSpaceStateSW::intersect_shape(const RID &p_shape, const Transfo
 	if (p_result_max <= 0) {
 		return 0;
 	}
+	FAIL_IF_V(!is_finite_sw(p_xform) || !is_finite_sw(p_margin), 0);
 	const ShapeSW *shape = _query_shape(p_shape);
 	FAIL_IF_V(!shape, 0);
 
@@ -232,6 +239,9 @@ bool PhysicsDirectSpaceStateSW::_cast_against(const ShapeSW *p_shape, const Tran
 }
 
 bool PhysicsDirectSpaceStateSW::cast_motion(const RID &p_shape, const Transform &p_xform, const Vector3 &p_motion, float p_margin, float &r_closest_safe, float &r_closest_unsafe, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas, ShapeRestInfo *r_info) {
+	// A motion that is no number is no safe motion: refused, where the sweep
+	// found nothing in its way and gave all of it.
+	FAIL_IF_V(!is_finite_sw(p_xform) || !is_finite_sw(p_motion) || !is_finite_sw(p_margin), false);
 	const ShapeSW *shape = _query_shape(p_shape);
 	FAIL_IF_V(!shape, false);
 
@@ -296,6 +306,7 @@ bool PhysicsDirectSpaceStateSW::collide_shape(RID p_shape, const Transform &p_sh
 	if (p_result_max <= 0) {
 		return false;
 	}
+	FAIL_IF_V(!is_finite_sw(p_shape_xform) || !is_finite_sw(p_margin), false);
 	const ShapeSW *shape = _query_shape(p_shape);
 	FAIL_IF_V(!shape, false);
 
@@ -343,6 +354,7 @@ void PhysicsDirectSpaceStateSW::_rest_cbk_result(const Vector3 &p_point_A, const
 }
 
 bool PhysicsDirectSpaceStateSW::rest_info(RID p_shape, const Transform &p_shape_xform, float p_margin, ShapeRestInfo *r_info, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
+	FAIL_IF_V(!is_finite_sw(p_shape_xform) || !is_finite_sw(p_margin), false);
 	const ShapeSW *shape = _query_shape(p_shape);
 	FAIL_IF_V(!shape, false);
 

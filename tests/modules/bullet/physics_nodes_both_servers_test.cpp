@@ -13,6 +13,7 @@
 #include "scene/3d/rigid_body.h"
 #include "scene/3d/spring_arm.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/world.h"
 #include "support/test_os.h"
 
 #include <cmath>
@@ -472,6 +473,47 @@ TEST_P(BothServers3DTest, AWorldFreedByAHandlerOfItsOwnStepLeavesTheOthersGoingO
 	EXPECT_EQ(ObjectDB::get_instance(sub_id), nullptr);
 	EXPECT_NEAR(witness->get_global_transform().origin.y, 0.5, 0.05);
 	memdelete(hook);
+}
+
+TEST_P(BothServers3DTest, SpaceQueriesRefusePlacesAndMotionsThatAreNoNumber) {
+	floor_at(0);
+	RigidBody *body = add<RigidBody>(root(), "Body", Vector3(0, 0.5, 0));
+	add_shape(body, box(Vector3(0.5, 0.5, 0.5)));
+	steps(1);
+	Ref<SphereShape> probe = sphere(0.5);
+	const Transform nowhere(Basis(), Vector3(NAN, 0, 0));
+	const Transform above(Basis(), Vector3(0, 3, 0));
+	struct Case {
+		const char *what;
+		std::function<bool(PhysicsDirectSpaceState *)> query; // True when it answered anything.
+	};
+	PhysicsDirectSpaceState::ShapeResult shapes[4];
+	Vector3 points[8];
+	int count = -1;
+	real_t safe = 5, unsafe = 5;
+	PhysicsDirectSpaceState::ShapeRestInfo rest;
+	PhysicsDirectSpaceState::RayResult ray;
+	const RID shape = probe->get_rid();
+	const Case cases[] = {
+		{ "point", [&](PhysicsDirectSpaceState *s) { return s->intersect_point(Vector3(0, NAN, 0), shapes, 4) != 0; } },
+		{ "ray from", [&](PhysicsDirectSpaceState *s) { return s->intersect_ray(Vector3(NAN, 3, 0), Vector3(0, -3, 0), ray); } },
+		{ "ray to", [&](PhysicsDirectSpaceState *s) { return s->intersect_ray(Vector3(0, 3, 0), Vector3(0, -INFINITY, 0), ray); } },
+		{ "shape place", [&](PhysicsDirectSpaceState *s) { return s->intersect_shape(shape, nowhere, 0, shapes, 4) != 0; } },
+		{ "shape margin", [&](PhysicsDirectSpaceState *s) { return s->intersect_shape(shape, above, NAN, shapes, 4) != 0; } },
+		{ "cast motion", [&](PhysicsDirectSpaceState *s) { return s->cast_motion(shape, above, Vector3(NAN, -5, 0), 0, safe, unsafe) || safe != 5 || unsafe != 5; } },
+		{ "cast place", [&](PhysicsDirectSpaceState *s) { return s->cast_motion(shape, nowhere, Vector3(0, -5, 0), 0, safe, unsafe) || safe != 5 || unsafe != 5; } },
+		{ "collide place", [&](PhysicsDirectSpaceState *s) { return s->collide_shape(shape, nowhere, 0, points, 4, count) || count != -1; } },
+		{ "rest place", [&](PhysicsDirectSpaceState *s) { return s->rest_info(shape, nowhere, 0, &rest); } },
+		{ "closest point", [&](PhysicsDirectSpaceState *s) { return s->get_closest_point_to_object_volume(body->get_rid(), Vector3(0, NAN, 0)) != Vector3(); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		ReportCapture capture;
+		bool answered = true;
+		in_physics_frame([&]() { answered = c.query(physics->space_get_direct_state(tree->get_root()->get_world()->get_space())); });
+		EXPECT_FALSE(answered);
+		EXPECT_EQ(capture.reports.size(), 1u);
+	}
 }
 
 BOTH_SERVERS(BothServers3DTest);
