@@ -160,6 +160,8 @@ void FileAccessNetworkClient::_connection_lost(const char *p_why) {
 }
 
 Error FileAccessNetworkClient::connect(const String &p_host, int p_port, const String &p_password) {
+	// Cut to 16 bits, a port out of range would reach another port.
+	FAIL_IF_V(p_port < 1 || p_port > 65535, ERR_INVALID_PARAMETER);
 	IP_Address ip;
 	if (p_host.is_valid_ip_address()) {
 		ip = IP_Address(p_host);

@@ -37,6 +37,9 @@ Error PacketPeerUDP::listen(int p_port, const IP_Address &p_bind_address, int p_
 	FAIL_IF_V(_sock->is_open(), ERR_ALREADY_IN_USE);
 	FAIL_IF_V(!p_bind_address.is_valid() && !p_bind_address.is_wildcard(), ERR_INVALID_PARAMETER);
 	FAIL_IF_V(p_recv_buffer_size < 0 || p_recv_buffer_size > MAX_RECV_BUFFER_SIZE, ERR_INVALID_PARAMETER);
+	// Cut to 16 bits, a port out of range would name another port; 0 lets
+	// the system pick.
+	FAIL_IF_V(p_port < 0 || p_port > 65535, ERR_INVALID_PARAMETER);
 
 	IP::Type ip_type = IP::TYPE_ANY;
 	if (p_bind_address.is_valid()) {
@@ -165,11 +168,15 @@ Error PacketPeerUDP::put_packet(const uint8_t *p_buffer, int p_buffer_size) {
 }
 
 void PacketPeerUDP::set_dest_address(const IP_Address &p_address, int p_port) {
+	// Cut to 16 bits, packets would go to a port nobody named; the old
+	// destination stays.
+	FAIL_IF(p_port < 1 || p_port > 65535);
 	peer_addr = p_address;
 	dest_port = p_port;
 }
 
 Error PacketPeerUDP::_set_dest_address(const String &p_address, int p_port) {
+	FAIL_IF_V(p_port < 1 || p_port > 65535, ERR_INVALID_PARAMETER);
 	IP_Address ip;
 	if (p_address.is_valid_ip_address()) {
 		ip = p_address;

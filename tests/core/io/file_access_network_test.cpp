@@ -333,6 +333,17 @@ TEST_F(FileAccessNetworkTest, NoHostListening) {
 	EXPECT_NE(client->connect("127.0.0.1", port), OK);
 }
 
+TEST_F(FileAccessNetworkTest, PortsOutsideTheirRangeAreRefusedNotCut) {
+	host.start();
+	// Cut to 16 bits, the last would reach the host.
+	for (int port : { 0, -1, 65536, 65536 + host.port }) {
+		SCOPED_TRACE(port);
+		FileAccessNetworkClient refused;
+		EXPECT_REPORT(EXPECT_EQ(refused.connect("127.0.0.1", port, "x"), ERR_INVALID_PARAMETER), "Condition ' p_port < 1 || p_port > 65535 ' is true. returned: ERR_INVALID_PARAMETER");
+	}
+	EXPECT_EQ(host.received_password, "");
+}
+
 TEST_F(FileAccessNetworkTest, HostNamesAreResolved) {
 	host.start();
 	client = memnew(FileAccessNetworkClient);

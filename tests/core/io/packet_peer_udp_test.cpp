@@ -21,9 +21,14 @@ struct LoopbackPair {
 };
 
 // Ports for the listener: tried from a spread-out start until one binds.
-bool listen_somewhere(Ref<PacketPeerUDP> p_peer, const String &p_bind, int p_recv_size, int &r_port) {
+// Listeners share a port (the address is reusable), so a second listener
+// that needs a port of its own names the first one's to avoid.
+bool listen_somewhere(Ref<PacketPeerUDP> p_peer, const String &p_bind, int p_recv_size, int &r_port, int p_avoid = 0) {
 	for (int tries = 0; tries < 50; tries++) {
 		int port = 20000 + (getpid() * 37 + tries * 101) % 40000;
+		if (port == p_avoid) {
+			continue;
+		}
 		ReportCapture quiet;
 		if (p_peer->listen(port, IP_Address(p_bind), p_recv_size) == OK) {
 			r_port = port;
@@ -161,6 +166,67 @@ TEST(PacketPeerUDP, ClosingDropsTheQueueAndUnresolvedNamesKeepTheDestination) {
 	Variant got;
 	ASSERT_EQ(server->get_var(got), OK);
 	EXPECT_EQ(int(got), 2);
+}
+
+TEST(PacketPeerUDP, PortsOutsideTheirRangeAreRefusedNotCut) {
+	// Cut to 16 bits, 65536 + n would name port n and -1 port 65535.
+	Ref<PacketPeerUDP> kept, other;
+	kept.instance();
+	other.instance();
+	int kept_port = 0, other_port = 0;
+	ASSERT_TRUE(listen_somewhere(kept, "127.0.0.1", 65536, kept_port));
+	ASSERT_TRUE(listen_somewhere(other, "127.0.0.1", 65536, other_port, kept_port));
+
+	const char *listen_range = "Condition ' p_port < 0 || p_port > 65535 ' is true. returned: ERR_INVALID_PARAMETER";
+	for (int port : { -1, 65536, 65536 + other_port }) {
+		SCOPED_TRACE(port);
+		Ref<PacketPeerUDP> peer;
+		peer.instance();
+		EXPECT_REPORT(EXPECT_EQ(int(peer->call("listen", port, "127.0.0.1")), ERR_INVALID_PARAMETER), listen_range);
+		EXPECT_FALSE(peer->is_listening());
+		EXPECT_REPORT(EXPECT_EQ(peer->listen(port, IP_Address("127.0.0.1")), ERR_INVALID_PARAMETER), listen_range);
+		EXPECT_FALSE(peer->is_listening());
+	}
+
+	// A refused destination leaves the one set before: the packet still
+	// reaches it, not the port the cut would name.
+	struct Case {
+		bool script;
+		int port;
+		const char *report;
+	};
+	const char *dest_range = "Condition ' p_port < 1 || p_port > 65535 ' is true.";
+	const char *dest_range_v = "Condition ' p_port < 1 || p_port > 65535 ' is true. returned: ERR_INVALID_PARAMETER";
+	const Case cases[] = {
+		{ true, 0, dest_range_v },
+		{ true, -1, dest_range_v },
+		{ true, 65536 + other_port, dest_range_v },
+		{ false, 0, dest_range },
+		{ false, 65536 + other_port, dest_range },
+	};
+	Ref<PacketPeerUDP> client;
+	client.instance();
+	client->set_dest_address(IP_Address("127.0.0.1"), kept_port);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.port);
+		if (c.script) {
+			EXPECT_REPORT(EXPECT_EQ(int(client->call("set_dest_address", "127.0.0.1", c.port)), ERR_INVALID_PARAMETER), c.report);
+		} else {
+			EXPECT_REPORT(client->set_dest_address(IP_Address("127.0.0.1"), c.port), c.report);
+		}
+		ASSERT_EQ(client->put_var(c.port), OK);
+		ASSERT_TRUE(wait_for(kept, 1));
+		Variant got;
+		ASSERT_EQ(kept->get_var(got), OK);
+		EXPECT_EQ(int(got), c.port);
+		EXPECT_EQ(other->get_available_packet_count(), 0);
+	}
+
+	// A new peer given only a refused destination has none to send to.
+	Ref<PacketPeerUDP> fresh;
+	fresh.instance();
+	EXPECT_REPORT(fresh->set_dest_address(IP_Address("127.0.0.1"), 65536 + other_port), dest_range);
+	EXPECT_REPORT(EXPECT_EQ(fresh->put_var(1), ERR_UNCONFIGURED), "Condition ' !peer_addr.is_valid() ' is true. returned: ERR_UNCONFIGURED");
 }
 
 } // namespace
