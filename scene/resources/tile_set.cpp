@@ -754,18 +754,28 @@ static bool _tile_property_name(const StringName &p_name, int &r_id, String &r_k
 }
 
 // A flat array of coordinates, each followed by its values; the walk works
-// on the caller's array without taking elements off it.
-template <class T, class F>
-static void _read_coordinate_walk(const Variant &p_value, F p_store) {
+// on the caller's array without taking elements off it. The map is taken or
+// refused whole: a coordinate that is no number leaves the old map (p_clear
+// is not called) rather than a part of the new one.
+template <class T, class C, class F>
+static void _read_coordinate_walk(const Variant &p_value, C p_clear, F p_store) {
 	const Array values = p_value;
+	Vector<Vector2> coords;
+	Vector<Variant> taken;
 	Vector2 coord;
 	for (int i = 0; i < values.size(); i++) {
 		const Variant &element = values[i];
 		if (element.get_type() == Variant::VECTOR2) {
 			coord = element;
 		} else if (T::accepts(element)) {
-			p_store(coord, element);
+			coords.push_back(coord);
+			taken.push_back(element);
 		}
+	}
+	FAIL_IF(!_is_finite(coords));
+	p_clear();
+	for (int i = 0; i < coords.size(); i++) {
+		p_store(coords[i], taken[i]);
 	}
 }
 
@@ -840,18 +850,15 @@ bool TileSet::_set_autotile(int p_id, const String &p_key, const Variant &p_valu
 	} else if (p_key == "spacing") {
 		autotile_set_spacing(p_id, p_value);
 	} else if (p_key == "bitmask_flags") {
-		data.flags.clear();
-		_read_coordinate_walk<_TileIntElement>(array_value, [&](const Vector2 &p_coord, const Variant &p_v) {
+		_read_coordinate_walk<_TileIntElement>(array_value, [&]() { data.flags.clear(); }, [&](const Vector2 &p_coord, const Variant &p_v) {
 			autotile_set_bitmask(p_id, p_coord, uint16_t(int(p_v)));
 		});
 	} else if (p_key == "occluder_map") {
-		data.occluder_map.clear();
-		_read_coordinate_walk<_TileObjectElement>(array_value, [&](const Vector2 &p_coord, const Variant &p_v) {
+		_read_coordinate_walk<_TileObjectElement>(array_value, [&]() { data.occluder_map.clear(); }, [&](const Vector2 &p_coord, const Variant &p_v) {
 			autotile_set_light_occluder(p_id, Ref<OccluderPolygon2D>(p_v), p_coord);
 		});
 	} else if (p_key == "navpoly_map") {
-		data.navpoly_map.clear();
-		_read_coordinate_walk<_TileObjectElement>(array_value, [&](const Vector2 &p_coord, const Variant &p_v) {
+		_read_coordinate_walk<_TileObjectElement>(array_value, [&]() { data.navpoly_map.clear(); }, [&](const Vector2 &p_coord, const Variant &p_v) {
 			autotile_set_navigation_polygon(p_id, Ref<NavigationPolygon>(p_v), p_coord);
 		});
 	} else if (p_key == "priority_map") {

@@ -375,6 +375,60 @@ TEST_F(TileSetTest, NonFiniteShapeListsAndAutotileMapsAreRefusedWhole) {
 	EXPECT_EQ(set->autotile_get_z_index(1, Vector2(0, 0)), 3);
 }
 
+// The coordinate walks given whole (bitmask flags, occluders, navigation
+// polygons) are refused whole when a coordinate holds no number or an
+// infinite one, and the old map stays, as the lists and maps above: they
+// were cleared and then taken up to the bad entry and past it.
+TEST_F(TileSetTest, NonFiniteCoordinateWalksAreRefusedWhole) {
+	set->create_tile(1);
+	set->tile_set_tile_mode(1, TileSet::AUTO_TILE);
+	Ref<OccluderPolygon2D> occluder = memnew(OccluderPolygon2D);
+	Ref<NavigationPolygon> navigation = memnew(NavigationPolygon);
+	set->autotile_set_bitmask(1, Vector2(5, 5), 7);
+	set->autotile_set_light_occluder(1, occluder, Vector2(5, 5));
+	set->autotile_set_navigation_polygon(1, navigation, Vector2(5, 5));
+
+	const float nan = NAN;
+	const float inf = INFINITY;
+	struct Case {
+		const char *key;
+		Variant good;
+		Vector2 bad;
+	};
+	const Case cases[] = {
+		{ "bitmask_flags", 3, Vector2(nan, 0) },
+		{ "occluder_map", Ref<OccluderPolygon2D>(memnew(OccluderPolygon2D)), Vector2(0, inf) },
+		{ "navpoly_map", Ref<NavigationPolygon>(memnew(NavigationPolygon)), Vector2(-inf, nan) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.key);
+		Array walk;
+		walk.push_back(Vector2(1, 0));
+		walk.push_back(c.good);
+		walk.push_back(c.bad);
+		walk.push_back(c.good);
+		walk.push_back(Vector2(2, 0));
+		walk.push_back(c.good);
+		EXPECT_REPORT(set->set(String("1/autotile/") + c.key, walk), "Condition ' !_is_finite(coords) ' is true.");
+	}
+	EXPECT_EQ(set->autotile_get_bitmask_map(1).size(), 1);
+	EXPECT_EQ(set->autotile_get_bitmask(1, Vector2(5, 5)), 7);
+	EXPECT_EQ(set->autotile_get_light_oclusion_map(1).size(), 1);
+	EXPECT_EQ(set->autotile_get_light_occluder(1, Vector2(5, 5)), occluder);
+	EXPECT_EQ(set->autotile_get_navigation_map(1).size(), 1);
+	EXPECT_EQ(set->autotile_get_navigation_polygon(1, Vector2(5, 5)), navigation);
+
+	// A good walk replaces the map whole.
+	Array walk;
+	walk.push_back(Vector2(1, 0));
+	walk.push_back(3);
+	walk.push_back(Vector2(2, 0));
+	walk.push_back(4);
+	EXPECT_NO_REPORT(set->set("1/autotile/bitmask_flags", walk));
+	EXPECT_EQ(set->autotile_get_bitmask_map(1).size(), 2);
+	EXPECT_EQ(set->autotile_get_bitmask(1, Vector2(2, 0)), 4);
+}
+
 TEST_F(TileSetTest, ShapeListsGrowAndReadTheirDefaultsBeyondTheEnd) {
 	set->create_tile(3);
 	Ref<Shape2D> shape = make_shape(2);
