@@ -1242,7 +1242,8 @@ static _NO_INLINE_ void _release_slots(Variant *p_from, int p_count) {
 }
 
 // The same scan in place, for the returns of calls run inside the loop,
-// the commonest end of a frame: no C++ call around a scan of a few slots.
+// the commonest end of a frame, and the end of the loop's own frame: no C++
+// call around a scan of a few slots.
 static _FORCE_INLINE_ void _release_slots_inline(Variant *p_from, int p_count) {
 	// In a register for all the tests: the loop's frame pointer would
 	// otherwise be read from its state for each slot.
@@ -3646,7 +3647,7 @@ vm_end:
 
 	call_depth--;
 	held_self = outer_held_self;
-	_release_slots(stack, fn->stack_size);
+	_release_slots_inline(stack, fn->stack_size);
 	if (resumed) {
 		p_state->stack_size = 0;
 	}
