@@ -44,6 +44,10 @@ static bool _is_finite(const Vector2 &p_value) {
 	return std::isfinite(p_value.x) && std::isfinite(p_value.y);
 }
 
+static bool _is_finite(const Transform2D &p_transform) {
+	return _is_finite(p_transform.columns[0]) && _is_finite(p_transform.columns[1]) && _is_finite(p_transform.columns[2]);
+}
+
 void Viewport::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE: {
@@ -340,6 +344,8 @@ void Viewport::set_canvas_transform(const Transform2D &p_transform) {
 }
 
 void Viewport::set_global_canvas_transform(const Transform2D &p_transform) {
+	// Every input event is mapped through it.
+	FAIL_IF(!_is_finite(p_transform));
 	global_canvas_transform = p_transform;
 	_push_global_canvas_transform();
 }

@@ -235,4 +235,19 @@ TEST_F(ViewportTest, ASizeOverrideThatIsNoNumberIsRefused) {
 	}
 }
 
+// The global canvas transform maps every input event into the viewport: one
+// that is no number would drop them all.
+TEST_F(ViewportTest, AGlobalCanvasTransformThatIsNoNumberIsRefused) {
+	Viewport *vp = make_viewport();
+	const Transform2D kept(0, Vector2(3, 4));
+	vp->set_global_canvas_transform(kept);
+	const Transform2D bad[] = { Transform2D(NAN, Vector2()), Transform2D(0, Vector2(INFINITY, 0)), Transform2D(1, 0, 0, NAN, 0, 0) };
+	for (const Transform2D &t : bad) {
+		EXPECT_REPORT(vp->set_global_canvas_transform(t), "Condition ' !_is_finite(p_transform) ' is true.");
+		EXPECT_EQ(vp->get_global_canvas_transform(), kept);
+		EXPECT_EQ(server->global_canvas_transforms[vp->get_viewport_rid()], kept);
+	}
+	memdelete(vp);
+}
+
 } // namespace
