@@ -22,6 +22,16 @@ bool InstancePlaceholder::_get(const StringName &p_name, Variant &r_ret) const {
 	return false;
 }
 
+bool InstancePlaceholder::get_stored_value(const StringName &p_name, int p_occurrence, Variant &r_value) const {
+	for (const List<PropSet>::Element *E = stored_values.front(); E; E = E->next()) {
+		if (E->get().name == p_name && p_occurrence-- == 0) {
+			r_value = E->get().value;
+			return true;
+		}
+	}
+	return false;
+}
+
 void InstancePlaceholder::_get_property_list(List<PropertyInfo> *p_list) const {
 	for (const List<PropSet>::Element *E = stored_values.front(); E; E = E->next()) {
 		PropertyInfo pi;

@@ -28,6 +28,9 @@ public:
 	String get_instance_path() const;
 
 	Dictionary get_stored_values(bool p_with_order = false);
+	// The value of the given set of a name, counting from 0 in arrival order
+	// (a name set twice is listed twice); false when there is no such set.
+	bool get_stored_value(const StringName &p_name, int p_occurrence, Variant &r_value) const;
 
 	Node *create_instance(bool p_replace = false, const Ref<PackedScene> &p_custom_scene = Ref<PackedScene>());
 	void replace_by_instance(const Ref<PackedScene> &p_custom_scene = Ref<PackedScene>());

@@ -1250,6 +1250,14 @@ Error SceneState::_parse_node(Node *p_owner, Node *p_node, int p_parent_idx, Pac
 	// values are only stored where they differ from what those states give.
 	List<PackState> pack_state_stack;
 	bool owner_instanced = false;
+	// A placeholder that instancing made carries its scene as its instance
+	// path, not as a file name: it is stored as the placeholder it stands for
+	// (as a node of its own class it could not be made again).
+	const InstancePlaceholder *placeholder = Object::cast_to<InstancePlaceholder>(p_node);
+	String scene_file = p_node->get_filename();
+	if (scene_file.empty() && placeholder && p_node->get_scene_instance_load_placeholder()) {
+		scene_file = placeholder->get_instance_path();
+	}
 	for (Node *n = p_node; n; n = n->get_owner()) {
 		if (n == p_owner) {
 			Ref<SceneState> inherited = p_owner->get_scene_inherited_state();
@@ -1264,9 +1272,9 @@ Error SceneState::_parse_node(Node *p_owner, Node *p_node, int p_parent_idx, Pac
 				owner_instanced = true;
 			}
 
-			if (p_node->get_filename() != String() && p_node->get_owner() == p_owner && owner_instanced) {
+			if (scene_file != String() && p_node->get_owner() == p_owner && owner_instanced) {
 				if (p_node->get_scene_instance_load_placeholder()) {
-					nd.instance = t._vm_get_variant(p_node->get_filename()) | SceneState::FLAG_PLACEHOLDER_INSTANCE;
+					nd.instance = t._vm_get_variant(scene_file) | SceneState::FLAG_PLACEHOLDER_INSTANCE;
 				} else {
 					Ref<PackedScene> instance = ResourceLoader::load(p_node->get_filename());
 					if (!instance.is_valid()) {
@@ -1293,13 +1301,26 @@ Error SceneState::_parse_node(Node *p_owner, Node *p_node, int p_parent_idx, Pac
 	p_node->get_property_list(&plist);
 	StringName type = p_node->get_class();
 	Ref<Script> script = p_node->get_script();
+	// A placeholder lists a name once per set, and answers the first value
+	// for it: each listing takes its own set's value, so that the last set
+	// still wins when the placeholder is instanced again.
+	Map<StringName, int> placeholder_sets;
 	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
 		if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
 			continue;
 		}
 		String name = E->get().name;
-		Variant value = p_node->get(E->get().name);
+		Variant value;
+		int *sets = placeholder ? &placeholder_sets[E->get().name] : nullptr;
+		if (!sets || !placeholder->get_stored_value(E->get().name, (*sets)++, value)) {
+			value = p_node->get(E->get().name);
+		}
 		Variant default_value = ClassDB::class_get_default_property_value(type, name);
+		if (placeholder && default_value.get_type() == Variant::NIL) {
+			// No placeholder is made to ask: its node's own properties
+			// default as a node's do.
+			default_value = ClassDB::class_get_default_property_value(Node::get_class_static(), name);
+		}
 		bool is_default = default_value.get_type() != Variant::NIL && _values_equal(value, default_value);
 		// A script's own default counts too, so a scripted node stores only
 		// what was changed from the script.

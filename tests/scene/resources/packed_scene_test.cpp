@@ -315,6 +315,49 @@ TEST_F(PackedSceneTest, PlaceholderRecordsKeepTheirValues) {
 	memdelete(n);
 }
 
+TEST_F(PackedSceneTest, APlaceholderPacksBackAsAPlaceholder) {
+	// A scene holding a placeholder is instanced, then packed again (a game
+	// saving its level): the placeholder comes back as one, with its path
+	// and every value it keeps, in order.
+	Ref<PackedScene> ps;
+	ps.instance();
+	Ref<SceneState> st = ps->get_state();
+	int r = st->add_node(-1, -1, st->add_name("Node"), st->add_name("R"), -1, -1);
+	int p = st->add_node(r, r, SceneState::TYPE_FROM_INSTANCE, st->add_name("P"), st->add_value("res://later.tscn") | SceneState::FLAG_PLACEHOLDER_INSTANCE, -1);
+	st->add_node_property(p, st->add_name("stored"), st->add_value(1));
+	st->add_node_property(p, st->add_name("stored"), st->add_value(2));
+	Node *n = ps->instance();
+	ASSERT_NE(n, nullptr);
+
+	Ref<PackedScene> again;
+	again.instance();
+	EXPECT_NO_REPORT(EXPECT_EQ(again->pack(n), OK));
+	memdelete(n);
+	Ref<SceneState> packed = again->get_state();
+	ASSERT_EQ(packed->get_node_count(), 2);
+	EXPECT_TRUE(packed->is_node_instance_placeholder(1));
+	EXPECT_EQ(packed->get_node_instance_placeholder(1), "res://later.tscn");
+	// The values it keeps, and none of its node's own at their defaults.
+	ASSERT_EQ(packed->get_node_property_count(1), 2);
+	EXPECT_EQ(String(packed->get_node_property_name(1, 0)), "stored");
+	EXPECT_EQ(String(packed->get_node_property_name(1, 1)), "stored");
+
+	Node *back = nullptr;
+	EXPECT_NO_REPORT(back = again->instance());
+	ASSERT_NE(back, nullptr);
+	ASSERT_EQ(back->get_child_count(), 1);
+	InstancePlaceholder *ip = Object::cast_to<InstancePlaceholder>(back->get_child(0));
+	ASSERT_NE(ip, nullptr);
+	EXPECT_EQ(String(ip->get_name()), "P");
+	EXPECT_EQ(ip->get_instance_path(), "res://later.tscn");
+	EXPECT_TRUE(ip->get_scene_instance_load_placeholder());
+	EXPECT_EQ(ip->get("stored"), Variant(1));
+	Dictionary d = ip->get_stored_values(true);
+	EXPECT_EQ(d["stored"], Variant(2));
+	EXPECT_EQ(PoolVector<String>(d[".order"]).size(), 2);
+	memdelete(back);
+}
+
 TEST_F(PackedSceneTest, EditableInstanceMarksFollowRelativePaths) {
 	Node *root = make_node("R");
 	Node *child = make_node("C");
