@@ -1925,10 +1925,23 @@ enum StoredPropertyCopy {
 	COPY_DEEP,
 };
 
+// The value of a listed stored property. A placeholder lists a name once
+// per set and answers the first value for it: each listing takes its own
+// set's, so that a copy still makes its scene with the last.
+static Variant _listed_stored_value(const Node *p_from, const StringName &p_name, Map<StringName, int> &r_sets) {
+	const InstancePlaceholder *placeholder = Object::cast_to<InstancePlaceholder>(p_from);
+	Variant value;
+	if (!placeholder || !placeholder->get_stored_value(p_name, r_sets[p_name]++, value)) {
+		value = p_from->get(p_name);
+	}
+	return value;
+}
+
 static void _copy_stored_properties(const Node *p_from, Node *p_to, StoredPropertyCopy p_mode) {
 	List<PropertyInfo> plist;
 	p_from->get_property_list(&plist);
 	const StringName &script_name = CoreStringNames::get_singleton()->script;
+	Map<StringName, int> sets;
 
 	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
 		if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
@@ -1938,7 +1951,7 @@ static void _copy_stored_properties(const Node *p_from, Node *p_to, StoredProper
 		if (p_mode == COPY_FOR_DUPLICATE && name == script_name) {
 			continue;
 		}
-		Variant value = p_from->get(name);
+		Variant value = _listed_stored_value(p_from, name, sets);
 		if (p_mode != COPY_AS_IS) {
 			value = value.duplicate(true);
 		}
@@ -2249,6 +2262,7 @@ void Node::replace_by(Node *p_node, bool p_keep_data) {
 	if (p_keep_data) {
 		List<PropertyInfo> plist;
 		get_property_list(&plist);
+		Map<StringName, int> sets;
 
 		for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
 			if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
@@ -2256,7 +2270,7 @@ void Node::replace_by(Node *p_node, bool p_keep_data) {
 			}
 			_NodeReplaceByPair rd;
 			rd.name = E->get().name;
-			rd.value = get(rd.name);
+			rd.value = _listed_stored_value(this, rd.name, sets);
 			replace_data.push_back(rd);
 		}
 
