@@ -1,4 +1,5 @@
 #include "modules/bullet/area_bullet.h"
+#include "modules/bullet/rigid_body_bullet.h"
 
 #include "core/object.h"
 #include "core/object_db.h"
@@ -191,6 +192,7 @@ void AreaBullet::set_param(PhysicsServer::AreaParameter p_param, const Variant &
 	// Gravity and damping reach every body inside: nothing non-finite.
 	FAIL_IF(p_value.is_num() && !is_finite_bt(real_t(p_value)));
 	FAIL_IF(p_value.get_type() == Variant::VECTOR3 && !is_finite_bt(Vector3(p_value)));
+	const bool was_point = override_gravity_is_point;
 	switch (p_param) {
 		case PhysicsServer::AREA_PARAM_GRAVITY:
 			override_gravity_magnitude = p_value;
@@ -218,6 +220,15 @@ void AreaBullet::set_param(PhysicsServer::AreaParameter p_param, const Variant &
 			break;
 		default:
 			REPORT_WARNING("Area doesn't support this parameter in the Bullet backend: " + itos(p_param));
+			return;
+	}
+	// The bodies already inside take the new values at their next step, as
+	// those entering do.
+	for (int i = 0; i < overlapping_objects.size(); i++) {
+		const OverlappingObjectData &other = overlapping_objects[i];
+		if (other.state != OVERLAP_STATE_ENTER && other.object->getType() == TYPE_RIGID_BODY) {
+			static_cast<RigidBodyBullet *>(other.object)->on_area_changed(this, was_point);
+		}
 	}
 }
 

@@ -688,6 +688,18 @@ void RigidBodyBullet::on_exit_area(AreaBullet *p_area) {
 	}
 }
 
+void RigidBodyBullet::on_area_changed(AreaBullet *p_area, bool p_was_point) {
+	if (areasWhereIam.find(p_area) == -1) {
+		return;
+	}
+	// The count of point areas follows the area, or leaving it later would
+	// take away a point it never added.
+	if (p_was_point != p_area->is_spOv_gravityPoint()) {
+		countGravityPointSpaces += p_was_point ? -1 : 1;
+	}
+	scratch_space_override_modificator();
+}
+
 void RigidBodyBullet::reload_space_override_modificator() {
 	if (!space || (mode != PhysicsServer::BODY_MODE_KINEMATIC && !is_active())) {
 		return;

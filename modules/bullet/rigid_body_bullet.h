@@ -196,6 +196,9 @@ public:
 
 	void on_enter_area(AreaBullet *p_area) override;
 	void on_exit_area(AreaBullet *p_area) override;
+	// An area this body is in changed its gravity or damping; p_was_point
+	// tells whether its gravity was a point before.
+	void on_area_changed(AreaBullet *p_area, bool p_was_point);
 	void reload_space_override_modificator();
 
 	void notify_transform_changed() override;

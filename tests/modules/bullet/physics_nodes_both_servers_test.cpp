@@ -516,6 +516,38 @@ TEST_P(BothServers3DTest, SpaceQueriesRefusePlacesAndMotionsThatAreNoNumber) {
 	}
 }
 
+TEST_P(BothServers3DTest, AnAreaTurnedToPointGravityPullsTheBodiesAlreadyInside) {
+	// The area replaces the space's gravity and damping: only it pulls, at
+	// first with no strength.
+	Area *area = add<Area>(root(), "Area", Vector3(0, 2, 0));
+	add_shape(area, box(Vector3(3, 3, 3)));
+	area->set_space_override_mode(Area::SPACE_OVERRIDE_REPLACE);
+	area->set_gravity(0);
+	area->set_linear_damp(0);
+	area->set_angular_damp(0);
+	RigidBody *ball = add<RigidBody>(root(), "Ball", Vector3(0, 0, 0));
+	add_shape(ball, sphere(0.5));
+	ball->set_can_sleep(false);
+	// Bullet tells the area's override a step later: the space's gravity
+	// acts for the first two.
+	steps(10);
+	EXPECT_NEAR(ball->get_global_transform().origin.y, 0, 0.1);
+	// Turned to point gravity while the ball is inside: it is pulled up to
+	// the centre, 2 units above.
+	area->set_gravity_is_point(true);
+	area->set_gravity_vector(Vector3());
+	area->set_gravity(10);
+	steps(20);
+	EXPECT_GT(ball->get_linear_velocity().y, 1);
+	// And off again: the pull stops, the ball coasts.
+	area->set_gravity_is_point(false);
+	area->set_gravity(0);
+	steps(2);
+	const Vector3 coasting = ball->get_linear_velocity();
+	steps(5);
+	EXPECT_NEAR(ball->get_linear_velocity().y, coasting.y, 0.01);
+}
+
 BOTH_SERVERS(BothServers3DTest);
 
 } // namespace physics_nodes_both_servers_test
