@@ -61,6 +61,9 @@ int UPNP::discover(int timeout, int ttl, const String &device_filter) {
 	FAIL_IF_V(timeout < 0, UPNP_RESULT_INVALID_PARAM);
 	FAIL_IF_V(ttl < 0, UPNP_RESULT_INVALID_PARAM);
 	FAIL_IF_V(ttl > 255, UPNP_RESULT_INVALID_PARAM);
+	// The library cuts the local port to 16 bits: the search would go out
+	// from a port nobody named.
+	FAIL_IF_V(discover_local_port < 0 || discover_local_port > 65535, UPNP_RESULT_INVALID_PARAM);
 
 	devices.clear();
 	const UPNPFunctions *upnp = upnp_library();

@@ -408,6 +408,15 @@ TEST(UPNPInNamespace, DiscoveryFindsChecksAndFiltersDevices) {
 			"urn:schemas-upnp-org:device:Printer:1:/missing.xml" });
 	ASSERT_GT(gw.port, 0);
 
+	// Cut to 16 bits, the search would go out from a port nobody named.
+	for (int port : { -1, 65536, 65536 + 1900 }) {
+		SCOPED_TRACE(port);
+		upnp->set_discover_local_port(port);
+		EXPECT_REPORTS(EXPECT_EQ(upnp->discover(500), UPNP::UPNP_RESULT_INVALID_PARAM), "Condition ' discover_local_port < 0 || discover_local_port > 65535 ' is true. returned: UPNP_RESULT_INVALID_PARAM");
+		EXPECT_EQ(upnp->get_device_count(), 0);
+	}
+	upnp->set_discover_local_port(0);
+
 	ASSERT_EQ(upnp->discover(500), UPNP::UPNP_RESULT_SUCCESS);
 	ASSERT_EQ(upnp->get_device_count(), 1);
 	Ref<UPNPDevice> d = upnp->get_device(0);
