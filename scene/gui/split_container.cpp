@@ -154,15 +154,21 @@ void SplitContainer::_notification(int p_what) {
 			}
 			const Size2 size = get_size();
 			if (vertical) {
-				draw_texture(tex, Point2(int((size.x - tex->get_width()) * 0.5), middle_sep + (sep - tex->get_height()) / 2));
+				draw_texture(tex, Point2(int((size.x - tex->get_width()) * 0.5), real_t(middle_sep) + (sep - tex->get_height()) / 2));
 			} else {
-				draw_texture(tex, Point2(middle_sep + (sep - tex->get_width()) / 2, int((size.y - tex->get_height()) * 0.5)));
+				draw_texture(tex, Point2(real_t(middle_sep) + (sep - tex->get_width()) / 2, int((size.y - tex->get_height()) * 0.5)));
 			}
 		} break;
 		case NOTIFICATION_THEME_CHANGED:
 			minimum_size_changed();
 			break;
 	}
+}
+
+// In double: the dragger may start at the largest int when the minimum
+// sizes saturate the layout.
+bool SplitContainer::_is_on_dragger(float p_pos, int p_sep) const {
+	return double(p_pos) > middle_sep && double(p_pos) < double(middle_sep) + p_sep;
 }
 
 void SplitContainer::_gui_input(const Ref<InputEvent> &p_event) {
@@ -176,9 +182,9 @@ void SplitContainer::_gui_input(const Ref<InputEvent> &p_event) {
 		if (mb->get_button_index() == BUTTON_LEFT) {
 			if (mb->is_pressed()) {
 				const float pos = vertical ? mb->get_position().y : mb->get_position().x;
-				if (pos > middle_sep && pos < middle_sep + sep) {
+				if (_is_on_dragger(pos, sep)) {
 					dragging = true;
-					drag_from = int(pos);
+					drag_from = Math::truncate_to_int(pos);
 					drag_ofs = split_offset;
 				}
 			} else {
@@ -190,7 +196,7 @@ void SplitContainer::_gui_input(const Ref<InputEvent> &p_event) {
 	Ref<InputEventMouseMotion> mm = p_event;
 	if (mm.is_valid()) {
 		const float pos = vertical ? mm->get_position().y : mm->get_position().x;
-		const bool mouse_inside_state = pos > middle_sep && pos < middle_sep + sep;
+		const bool mouse_inside_state = _is_on_dragger(pos, sep);
 		if (mouse_inside != mouse_inside_state) {
 			mouse_inside = mouse_inside_state;
 			if (get_constant("autohide")) {
@@ -200,7 +206,7 @@ void SplitContainer::_gui_input(const Ref<InputEvent> &p_event) {
 		if (!dragging) {
 			return;
 		}
-		split_offset = int(drag_ofs + (pos - drag_from));
+		split_offset = Math::truncate_to_int(double(drag_ofs) + (double(pos) - drag_from));
 		should_clamp_split_offset = true;
 		queue_sort();
 		emit_signal("dragged", split_offset);
@@ -215,7 +221,7 @@ Control::CursorShape SplitContainer::get_cursor_shape(const Point2 &p_pos) const
 	if (!collapsed && _getch(0) && _getch(1) && dragger_visibility == DRAGGER_VISIBLE) {
 		const int sep = get_constant("separation");
 		const float pos = vertical ? p_pos.y : p_pos.x;
-		if (pos > middle_sep && pos < middle_sep + sep) {
+		if (_is_on_dragger(pos, sep)) {
 			return shape;
 		}
 	}

@@ -32,6 +32,7 @@ private:
 	bool mouse_inside = false;
 
 	Control *_getch(int p_idx) const;
+	bool _is_on_dragger(float p_pos, int p_sep) const;
 	int _get_layout_separation() const;
 	void _resort();
 

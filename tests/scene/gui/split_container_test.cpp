@@ -225,6 +225,14 @@ TEST_F(SplitContainerTest, MinimumsPastTheIntRangeSaturate) {
 			EXPECT_EQ(split->get_minimum_size()[axis], largest);
 			EXPECT_EQ(first->get_position()[axis], 0);
 			EXPECT_EQ(second->get_position()[axis], largest) << offset;
+			// The dragger's band starts at the largest int: the pointer just
+			// past it is on the band, and pressing there drags.
+			const Point2 on_band = vertical ? Point2(5, largest + 2) : Point2(largest + 2, 5);
+			EXPECT_EQ(split->get_cursor_shape(on_band), vertical ? Control::CURSOR_VSIZE : Control::CURSOR_HSIZE);
+			input(split_test_press(on_band.x, on_band.y, true));
+			input(split_test_motion(on_band.x, on_band.y));
+			EXPECT_EQ(split->get_cursor_shape(Point2()), vertical ? Control::CURSOR_VSIZE : Control::CURSOR_HSIZE) << "dragging";
+			input(split_test_press(on_band.x, on_band.y, false));
 			memdelete(split);
 		}
 	}
