@@ -74,6 +74,44 @@ void CPUParticles2D::set_pre_process_time(float p_time) {
 	pre_process_time = p_time;
 }
 
+void CPUParticles2D::set_explosiveness_ratio(float p_ratio) {
+	FAIL_IF(!std::isfinite(p_ratio));
+	explosiveness_ratio = p_ratio;
+}
+
+void CPUParticles2D::set_randomness_ratio(float p_ratio) {
+	FAIL_IF(!std::isfinite(p_ratio));
+	randomness_ratio = p_ratio;
+}
+
+void CPUParticles2D::set_speed_scale(float p_scale) {
+	FAIL_IF(!std::isfinite(p_scale));
+	// Running backwards the cycle time never wraps, so nothing would spawn
+	// again until it had run forwards as long.
+	FAIL_IF(p_scale < 0);
+	speed_scale = p_scale;
+}
+
+void CPUParticles2D::set_spread(float p_spread) {
+	FAIL_IF(!std::isfinite(p_spread));
+	spread = p_spread;
+}
+
+void CPUParticles2D::set_emission_sphere_radius(float p_radius) {
+	FAIL_IF(!std::isfinite(p_radius));
+	emission_sphere_radius = p_radius;
+}
+
+void CPUParticles2D::set_emission_rect_extents(const Vector2 &p_extents) {
+	FAIL_IF(!std::isfinite(p_extents.x) || !std::isfinite(p_extents.y));
+	emission_rect_extents = p_extents;
+}
+
+void CPUParticles2D::set_gravity(const Vector2 &p_gravity) {
+	FAIL_IF(!std::isfinite(p_gravity.x) || !std::isfinite(p_gravity.y));
+	gravity = p_gravity;
+}
+
 void CPUParticles2D::set_emitting(bool p_emitting) {
 	emitting = p_emitting;
 	// Also when stopping: the living particles still finish their lives.
@@ -93,6 +131,7 @@ void CPUParticles2D::set_normalmap(const Ref<Texture> &p_normalmap) {
 
 void CPUParticles2D::set_param(Parameter p_param, float p_value) {
 	FAIL_INDEX(p_param, PARAM_MAX);
+	FAIL_IF(!std::isfinite(p_value));
 	parameters[p_param] = p_value;
 }
 
@@ -103,6 +142,7 @@ float CPUParticles2D::get_param(Parameter p_param) const {
 
 void CPUParticles2D::set_param_randomness(Parameter p_param, float p_value) {
 	FAIL_INDEX(p_param, PARAM_MAX);
+	FAIL_IF(!std::isfinite(p_value));
 	randomness[p_param] = p_value;
 }
 

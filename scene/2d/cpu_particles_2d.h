@@ -178,13 +178,15 @@ public:
 	// Refuses a time that is not finite.
 	void set_pre_process_time(float p_time);
 	float get_pre_process_time() const { return pre_process_time; }
-	void set_explosiveness_ratio(float p_ratio) { explosiveness_ratio = p_ratio; }
+	// The setters of plain numbers refuse values that are not finite: one NaN
+	// would stay in the cycle time or reach every particle's transform.
+	void set_explosiveness_ratio(float p_ratio);
 	float get_explosiveness_ratio() const { return explosiveness_ratio; }
-	void set_randomness_ratio(float p_ratio) { randomness_ratio = p_ratio; }
+	void set_randomness_ratio(float p_ratio);
 	float get_randomness_ratio() const { return randomness_ratio; }
 	void set_use_local_coordinates(bool p_enable) { local_coords = p_enable; }
 	bool get_use_local_coordinates() const { return local_coords; }
-	void set_speed_scale(float p_scale) { speed_scale = p_scale; }
+	void set_speed_scale(float p_scale);
 	float get_speed_scale() const { return speed_scale; }
 	void set_fixed_fps(int p_count) { fixed_fps = p_count; }
 	int get_fixed_fps() const { return fixed_fps; }
@@ -198,7 +200,7 @@ public:
 	void set_normalmap(const Ref<Texture> &p_normalmap);
 	Ref<Texture> get_normalmap() const { return normalmap; }
 
-	void set_spread(float p_spread) { spread = p_spread; }
+	void set_spread(float p_spread);
 	float get_spread() const { return spread; }
 	void set_flatness(float p_flatness) { flatness = p_flatness; }
 	float get_flatness() const { return flatness; }
@@ -220,9 +222,9 @@ public:
 
 	void set_emission_shape(EmissionShape p_shape) { emission_shape = p_shape; }
 	EmissionShape get_emission_shape() const { return emission_shape; }
-	void set_emission_sphere_radius(float p_radius) { emission_sphere_radius = p_radius; }
+	void set_emission_sphere_radius(float p_radius);
 	float get_emission_sphere_radius() const { return emission_sphere_radius; }
-	void set_emission_rect_extents(const Vector2 &p_extents) { emission_rect_extents = p_extents; }
+	void set_emission_rect_extents(const Vector2 &p_extents);
 	Vector2 get_emission_rect_extents() const { return emission_rect_extents; }
 	void set_emission_points(const PoolVector<Vector2> &p_points);
 	PoolVector<Vector2> get_emission_points() const { return emission_points; }
@@ -231,7 +233,7 @@ public:
 	void set_emission_colors(const PoolVector<Color> &p_colors);
 	PoolVector<Color> get_emission_colors() const { return emission_colors; }
 
-	void set_gravity(const Vector2 &p_gravity) { gravity = p_gravity; }
+	void set_gravity(const Vector2 &p_gravity);
 	Vector2 get_gravity() const { return gravity; }
 
 	String get_configuration_warning() const override;

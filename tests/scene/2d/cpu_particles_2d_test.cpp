@@ -104,6 +104,11 @@ TEST_F(CPUParticles2DTest, SettersRefuseBadValues) {
 	EXPECT_REPORT(node->set_pre_process_time(INFINITY), "Condition ' !std::isfinite(p_time) ' is true.");
 	EXPECT_FLOAT_EQ(node->get_lifetime(), 1.0f);
 	EXPECT_FLOAT_EQ(node->get_pre_process_time(), 0.0f);
+	EXPECT_REPORT(node->set_speed_scale(NAN), "Condition ' !std::isfinite(p_scale) ' is true.");
+	EXPECT_REPORT(node->set_speed_scale(-1), "Condition ' p_scale < 0 ' is true.");
+	EXPECT_REPORT(node->set_gravity(Vector2(0, NAN)), "Condition ' !std::isfinite(p_gravity.x) || !std::isfinite(p_gravity.y) ' is true.");
+	EXPECT_FLOAT_EQ(node->get_speed_scale(), 1.0f);
+	EXPECT_EQ(node->get_gravity(), Vector2(0, 98.8f));
 
 	EXPECT_REPORT(node->set_param(CPUParticles2D::Parameter(12), 1), "Index p_param=12 out of size (PARAM_MAX=12)");
 	EXPECT_REPORT(EXPECT_EQ(node->get_param(CPUParticles2D::Parameter(12)), 0.0f), "Index p_param=12 out of size (PARAM_MAX=12)");
@@ -468,3 +473,67 @@ TEST_F(CPUParticles2DTest, WritersHoldTheBufferLock) {
 }
 
 } // namespace
+
+// Values a game can set by mistake: the node keeps running and nothing
+// non-finite reaches the instance buffer.
+TEST_F(CPUParticles2DTest, HostileValuesKeepTheBufferFinite) {
+	struct Case {
+		const char *name;
+		std::function<void(CPUParticles2D *)> apply;
+		bool emits = true;
+	};
+	const Case cases[] = {
+		{ "speed_scale nan", [](CPUParticles2D *n) { n->set_speed_scale(NAN); } },
+		{ "speed_scale inf", [](CPUParticles2D *n) { n->set_speed_scale(INFINITY); } },
+		{ "speed_scale 0", [](CPUParticles2D *n) { n->set_speed_scale(0); }, false },
+		{ "speed_scale -1", [](CPUParticles2D *n) { n->set_speed_scale(-1); } },
+		{ "explosiveness nan", [](CPUParticles2D *n) { n->set_explosiveness_ratio(NAN); } },
+		{ "explosiveness 2", [](CPUParticles2D *n) { n->set_explosiveness_ratio(2); } },
+		{ "explosiveness -1", [](CPUParticles2D *n) { n->set_explosiveness_ratio(-1); } },
+		{ "randomness nan", [](CPUParticles2D *n) { n->set_randomness_ratio(NAN); } },
+		{ "randomness 5", [](CPUParticles2D *n) { n->set_randomness_ratio(5); } },
+		{ "randomness -5", [](CPUParticles2D *n) { n->set_randomness_ratio(-5); } },
+		{ "fixed_fps -5", [](CPUParticles2D *n) { n->set_fixed_fps(-5); } },
+		{ "fixed_fps 0", [](CPUParticles2D *n) { n->set_fixed_fps(0); } },
+		{ "circle radius nan", [](CPUParticles2D *n) { n->set_emission_shape(CPUParticles2D::EMISSION_SHAPE_CIRCLE); n->set_emission_sphere_radius(NAN); } },
+		{ "rect extents nan", [](CPUParticles2D *n) { n->set_emission_shape(CPUParticles2D::EMISSION_SHAPE_RECTANGLE); n->set_emission_rect_extents(Vector2(NAN, 1)); } },
+		{ "points empty", [](CPUParticles2D *n) { n->set_emission_shape(CPUParticles2D::EMISSION_SHAPE_POINTS); } },
+		{ "directed points empty", [](CPUParticles2D *n) { n->set_emission_shape(CPUParticles2D::EMISSION_SHAPE_DIRECTED_POINTS); } },
+		{ "spread nan", [](CPUParticles2D *n) { n->set_spread(NAN); } },
+		{ "gravity nan", [](CPUParticles2D *n) { n->set_gravity(Vector2(NAN, 0)); } },
+		{ "param nan", [](CPUParticles2D *n) { n->set_param(CPUParticles2D::PARAM_INITIAL_LINEAR_VELOCITY, NAN); } },
+		{ "scale nan", [](CPUParticles2D *n) { n->set_param(CPUParticles2D::PARAM_SCALE, NAN); } },
+		{ "damping nan", [](CPUParticles2D *n) { n->set_param(CPUParticles2D::PARAM_DAMPING, NAN); } },
+		{ "randomness param nan", [](CPUParticles2D *n) { n->set_param_randomness(CPUParticles2D::PARAM_ANGLE, NAN); } },
+		{ "color nan", [](CPUParticles2D *n) { n->set_color(Color(NAN, 1, 1, 1)); } },
+		{ "preprocess -1", [](CPUParticles2D *n) { n->set_pre_process_time(-1); } },
+		{ "preprocess nan", [](CPUParticles2D *n) { n->set_pre_process_time(NAN); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		CPUParticles2D *n = memnew(CPUParticles2D);
+		root()->add_child(n);
+		{
+			ReportCapture capture;
+			c.apply(n);
+		}
+		for (int i = 0; i < 20; i++) {
+			tree->idle(0.05f);
+		}
+		n->set_lifetime(1);
+		const PoolVector<float> data = n->get_particle_data();
+		PoolVector<float>::Read r = data.read();
+		int bad = 0;
+		for (int i = 0; i < data.size(); i++) {
+			// Float 8 of each instance holds colour bytes, not a number.
+			bad += (i % 13 == 8 || std::isfinite(r[i])) ? 0 : 1;
+		}
+		EXPECT_EQ(bad, 0);
+		int alive = 0;
+		for (int i = 0; i < n->get_amount(); i++) {
+			alive += n->get_particles()[i].active ? 1 : 0;
+		}
+		EXPECT_EQ(alive > 0, c.emits) << alive;
+		memdelete(n);
+	}
+}
