@@ -72,6 +72,7 @@ void Line2D::clear_points() {
 }
 
 void Line2D::set_width(float p_width) {
+	FAIL_IF(!std::isfinite(p_width));
 	width = p_width < 0 ? 0 : p_width;
 	update();
 }
@@ -122,6 +123,7 @@ void Line2D::set_end_cap_mode(LineCapMode p_mode) {
 }
 
 void Line2D::set_sharp_limit(float p_limit) {
+	FAIL_IF(!std::isfinite(p_limit));
 	sharp_limit = p_limit < 0 ? 0 : p_limit;
 	update();
 }
@@ -150,6 +152,8 @@ void Line2D::_draw() {
 	{
 		PoolVector<Vector2>::Read r = points.read();
 		for (int i = 0; i < points.size(); i++) {
+			// One such point would put NaN corners on the whole strip.
+			FAIL_IF(!std::isfinite(r[i].x) || !std::isfinite(r[i].y));
 			lb.points.set(i, r[i]);
 		}
 	}

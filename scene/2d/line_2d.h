@@ -67,7 +67,8 @@ public:
 	void remove_point(int p_i);
 	void clear_points();
 
-	// Negative widths and limits are stored as 0.
+	// Negative widths and limits are stored as 0; values that are not finite
+	// are refused.
 	void set_width(float p_width);
 	float get_width() const { return width; }
 	void set_default_color(const Color &p_color);

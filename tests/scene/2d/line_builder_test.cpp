@@ -4,6 +4,9 @@
 #include "scene/2d/line_builder.h"
 #include "scene/resources/gradient.h"
 
+#include <cmath>
+#include <functional>
+
 using namespace tandu_test;
 
 namespace {
@@ -164,6 +167,58 @@ TEST_F(Line2DTest, SettingsAreClampedAndDrawingIsOneTriangleArray) {
 	line->set_round_precision(1 << 30);
 	step();
 	EXPECT_EQ(server->count_calls("canvas_item_add_triangle_array"), 2u);
+}
+
+// Settings a game can get wrong: whatever is drawn has finite corners and
+// indices inside the vertex list.
+TEST_F(Line2DTest, HostileSettingsDrawOnlyFiniteTriangles) {
+	struct Case {
+		const char *name;
+		std::vector<Vector2> points;
+		std::function<void(Line2D *)> apply;
+	};
+	const std::vector<Vector2> bend = { Vector2(0, 0), Vector2(10, 0), Vector2(10, 10) };
+	const Case cases[] = {
+		{ "equal points", { Vector2(3, 3), Vector2(3, 3), Vector2(3, 3) }, [](Line2D *) {} },
+		{ "equal points round", { Vector2(3, 3), Vector2(3, 3), Vector2(3, 3) }, [](Line2D *l) { l->set_joint_mode(Line2D::LINE_JOINT_ROUND); l->set_begin_cap_mode(Line2D::LINE_CAP_ROUND); l->set_end_cap_mode(Line2D::LINE_CAP_ROUND); } },
+		{ "doubled corner", { Vector2(0, 0), Vector2(10, 0), Vector2(10, 0), Vector2(10, 10) }, [](Line2D *) {} },
+		{ "nan point", { Vector2(0, 0), Vector2(NAN, 0), Vector2(10, 10) }, [](Line2D *) {} },
+		{ "inf point", { Vector2(0, 0), Vector2(INFINITY, 0), Vector2(10, 10) }, [](Line2D *) {} },
+		{ "width nan", bend, [](Line2D *l) { l->set_width(NAN); } },
+		{ "width inf", bend, [](Line2D *l) { l->set_width(INFINITY); } },
+		{ "sharp limit 0", bend, [](Line2D *l) { l->set_sharp_limit(0); } },
+		{ "sharp limit nan", bend, [](Line2D *l) { l->set_sharp_limit(NAN); } },
+		{ "round precision -4", bend, [](Line2D *l) { l->set_joint_mode(Line2D::LINE_JOINT_ROUND); l->set_round_precision(-4); } },
+		{ "empty gradient", bend, [](Line2D *l) { Ref<Gradient> g = memnew(Gradient); g->set_points(Vector<Gradient::Point>()); l->set_gradient(g); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Line2D *line = memnew(Line2D);
+		for (const Vector2 &p : c.points) {
+			line->add_point(p);
+		}
+		{
+			ReportCapture capture;
+			c.apply(line);
+		}
+		EXPECT_TRUE(std::isfinite(line->get_width()) && std::isfinite(line->get_sharp_limit()));
+		root()->add_child(line);
+		server->triangle_arrays.clear();
+		{
+			ReportCapture capture;
+			step();
+		}
+		const CanvasRecordingServer::TriangleArray &a = server->triangle_arrays[line->get_canvas_item()];
+		int bad = 0;
+		for (const Vector2 &p : a.points) {
+			bad += std::isfinite(p.x) && std::isfinite(p.y) ? 0 : 1;
+		}
+		for (int i : a.indices) {
+			bad += i >= 0 && i < int(a.points.size()) ? 0 : 1;
+		}
+		EXPECT_EQ(bad, 0) << a.points.size() << " points";
+		memdelete(line);
+	}
 }
 
 } // namespace
