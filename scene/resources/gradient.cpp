@@ -185,5 +185,9 @@ Color Gradient::get_color_at_offset(float p_offset) {
 	}
 	const Point &point_a = points[first];
 	const Point &point_b = points[second];
-	return point_a.color.linear_interpolate(point_b.color, (p_offset - point_a.offset) / (point_b.offset - point_a.offset));
+	// Infinite stops make the weight NaN; kept within the pair, a NaN weight
+	// gives the first stop's colour instead of a NaN colour.
+	float weight = (p_offset - point_a.offset) / (point_b.offset - point_a.offset);
+	weight = weight > 0 ? MIN(weight, 1.0f) : 0.0f;
+	return point_a.color.linear_interpolate(point_b.color, weight);
 }

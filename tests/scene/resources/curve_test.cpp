@@ -5,6 +5,8 @@
 #include "core/array.h"
 #include "support/test_os.h"
 
+#include <cmath>
+
 using namespace tandu_test;
 
 namespace {
@@ -224,6 +226,43 @@ TEST_F(GradientTest, GrowingSettersRefuseIndicesTooFarPastTheEnd) {
 	g->set_color(Gradient::MAX_STOPS - 1, Color(1, 0, 0, 1));
 	EXPECT_EQ(g->get_points_count(), Gradient::MAX_STOPS);
 	expect_color(g->get_color(Gradient::MAX_STOPS - 1), Color(1, 0, 0, 1));
+}
+
+// Offsets a file or a script can hold: every sample is a finite colour.
+TEST_F(GradientTest, HostileOffsetsSampleFiniteColours) {
+	struct Case {
+		const char *name;
+		std::vector<float> offsets;
+	};
+	const Case cases[] = {
+		{ "nan in the middle", { 0, NAN, 1 } },
+		{ "nan first", { NAN, 0.2f, 0.8f } },
+		{ "many nans", { 0.9f, NAN, 0.1f, NAN, 0.5f, NAN, 0.3f, NAN, 0.7f, NAN, 0.2f, NAN, 0.6f, NAN, 0.4f, NAN, 0.8f, NAN } },
+		{ "equal offsets", { 0.5f, 0.5f } },
+		{ "unsorted", { 1, 0.25f, 0 } },
+		{ "infinite ends", { -INFINITY, INFINITY } },
+	};
+	const float samples[] = { -1, 0, 0.3f, 0.5f, 0.7f, 1, 2, NAN, INFINITY, -INFINITY };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Ref<Gradient> g;
+		g.instance();
+		Vector<float> offsets;
+		Vector<Color> colors;
+		for (size_t i = 0; i < c.offsets.size(); i++) {
+			offsets.push_back(c.offsets[i]);
+			colors.push_back(Color(float(i % 2), 0.5f, 1, 1));
+		}
+		{
+			ReportCapture capture;
+			g->set_offsets(offsets);
+			g->set_colors(colors);
+		}
+		for (float x : samples) {
+			const Color col = g->get_color_at_offset(x);
+			EXPECT_TRUE(std::isfinite(col.r) && std::isfinite(col.g) && std::isfinite(col.b) && std::isfinite(col.a)) << x;
+		}
+	}
 }
 
 } // namespace
