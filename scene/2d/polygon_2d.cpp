@@ -117,7 +117,10 @@ void Polygon2D::_draw() {
 		PoolVector<Vector2>::Read r = polygon.read();
 		Vector2 *w = points.ptrw();
 		for (int i = 0; i < len; i++) {
-			w[i] = r[i] + offset;
+			// One such corner would put NaN on the canvas.
+			const Vector2 corner = r[i] + offset;
+			FAIL_IF(!std::isfinite(corner.x) || !std::isfinite(corner.y));
+			w[i] = corner;
 		}
 	}
 	if (invert && !_insert_invert_frame(points, invert_border)) {
@@ -389,6 +392,7 @@ void Polygon2D::set_antialiased(bool p_antialiased) {
 }
 
 void Polygon2D::set_invert_border(float p_border) {
+	FAIL_IF(!std::isfinite(p_border));
 	invert_border = p_border;
 	update();
 }

@@ -88,6 +88,7 @@ public:
 	bool get_invert() const { return invert; }
 	void set_antialiased(bool p_antialiased);
 	bool get_antialiased() const { return antialiased; }
+	// Refuses a border that is not finite.
 	void set_invert_border(float p_border);
 	float get_invert_border() const { return invert_border; }
 

@@ -229,4 +229,44 @@ TEST_F(Polygon2DTest, StoredBonesComeInPairs) {
 	EXPECT_REPORT(EXPECT_EQ(polygon->get_bone_path(5), NodePath()), "Index p_index=5 out of size (bone_weights.size()=2)");
 }
 
+// Values a game can get wrong: whatever is drawn has finite corners.
+TEST_F(Polygon2DTest, HostileValuesDrawOnlyFiniteCorners) {
+	struct Case {
+		const char *name;
+		PoolVector<Vector2> outline;
+		bool invert;
+		float border;
+	};
+	const Case cases[] = {
+		{ "nan corner", points({ Vector2(0, 0), Vector2(NAN, 0), Vector2(10, 10), Vector2(0, 10) }), false, 100 },
+		{ "inf corner", points({ Vector2(0, 0), Vector2(INFINITY, 0), Vector2(10, 10), Vector2(0, 10) }), false, 100 },
+		{ "nan corner inverted", points({ Vector2(0, 0), Vector2(NAN, 0), Vector2(10, 10), Vector2(0, 10) }), true, 100 },
+		{ "border nan", square(), true, NAN },
+		{ "border inf", square(), true, INFINITY },
+		{ "border negative", square(), true, -50 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		polygon->set_polygon(c.outline);
+		polygon->set_invert(c.invert);
+		const CanvasRecordingServer::TriangleArray *a = nullptr;
+		{
+			ReportCapture capture;
+			polygon->set_invert_border(c.border);
+			a = drawn();
+		}
+		if (!a) {
+			continue;
+		}
+		int bad = 0;
+		for (const Vector2 &p : a->points) {
+			bad += std::isfinite(p.x) && std::isfinite(p.y) ? 0 : 1;
+		}
+		for (int i : a->indices) {
+			bad += i >= 0 && i < int(a->points.size()) ? 0 : 1;
+		}
+		EXPECT_EQ(bad, 0) << a->points.size() << " points";
+	}
+}
+
 } // namespace
