@@ -654,11 +654,16 @@ void CPUParticles2D::_process_frame() {
 			ldelta = CPU_PARTICLES_MIN_FRAME_DELTA;
 		}
 		float todo = frame_remainder + ldelta;
-		while (todo >= frame_time) {
+		// A rate far past the frame rate would take millions of steps, and
+		// a step below the float spacing of the time left never uses it up:
+		// past the bound the rest of the frame is dropped.
+		int steps = 0;
+		while (todo >= frame_time && steps < MAX_FRAME_STEPS) {
 			_particles_process(frame_time);
 			todo -= decr;
+			steps++;
 		}
-		frame_remainder = todo;
+		frame_remainder = steps < MAX_FRAME_STEPS ? todo : 0;
 	} else {
 		_particles_process(delta);
 	}

@@ -66,6 +66,8 @@ public:
 	// Pre-processing runs inside one frame: at most this many steps, so a
 	// long time at a high fixed rate cannot stall the first frame for long.
 	static const int MAX_PREPROCESS_STEPS = 10000;
+	// Fixed-rate steps taken in one frame at most.
+	static const int MAX_FRAME_STEPS = 10000;
 
 	struct Particle {
 		Transform2D transform;

@@ -495,6 +495,7 @@ TEST_F(CPUParticles2DTest, HostileValuesKeepTheBufferFinite) {
 		{ "randomness -5", [](CPUParticles2D *n) { n->set_randomness_ratio(-5); } },
 		{ "fixed_fps -5", [](CPUParticles2D *n) { n->set_fixed_fps(-5); } },
 		{ "fixed_fps 0", [](CPUParticles2D *n) { n->set_fixed_fps(0); } },
+		{ "fixed_fps huge", [](CPUParticles2D *n) { n->set_fixed_fps(1000000000); } },
 		{ "circle radius nan", [](CPUParticles2D *n) { n->set_emission_shape(CPUParticles2D::EMISSION_SHAPE_CIRCLE); n->set_emission_sphere_radius(NAN); } },
 		{ "rect extents nan", [](CPUParticles2D *n) { n->set_emission_shape(CPUParticles2D::EMISSION_SHAPE_RECTANGLE); n->set_emission_rect_extents(Vector2(NAN, 1)); } },
 		{ "points empty", [](CPUParticles2D *n) { n->set_emission_shape(CPUParticles2D::EMISSION_SHAPE_POINTS); } },
