@@ -89,10 +89,24 @@ int BulletPhysicsDirectSpaceState::intersect_point(const Vector3 &p_point, Shape
 
 bool BulletPhysicsDirectSpaceState::intersect_ray(const Vector3 &p_from, const Vector3 &p_to, RayResult &r_result, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas, bool p_pick_ray) {
 	FAIL_IF_V(!is_finite_bt(p_from) || !is_finite_bt(p_to), false);
+	// Bullet's ray test finds nothing along rays much longer than this (its
+	// ray fractions and bounds lose every near hit): longer rays are cut to
+	// it, past the broad phase's reach anyway.
+	const real_t max_ray_length = 1e15;
+	Vector3 to = p_to;
+	Vector3 ray = p_to - p_from;
+	if (!is_finite_bt(ray)) {
+		ray = p_to * 0.5 - p_from * 0.5; // Same way, half as long.
+	}
+	const real_t largest = MAX(Math::abs(ray.x), MAX(Math::abs(ray.y), Math::abs(ray.z)));
+	if (largest > max_ray_length) {
+		// Scaled first: the squared length of a ray this long overflows.
+		to = p_from + (ray / largest).normalized() * max_ray_length;
+	}
 	btVector3 btVec_from;
 	btVector3 btVec_to;
 	T_TO_B(p_from, btVec_from);
-	T_TO_B(p_to, btVec_to);
+	T_TO_B(to, btVec_to);
 
 	TanduClosestRayResultCallback btResult(btVec_from, btVec_to, &p_exclude, p_collide_with_bodies, p_collide_with_areas);
 	btResult.m_collisionFilterGroup = 0;

@@ -548,6 +548,25 @@ TEST_P(BothServers3DTest, AnAreaTurnedToPointGravityPullsTheBodiesAlreadyInside)
 	EXPECT_NEAR(ball->get_linear_velocity().y, coasting.y, 0.01);
 }
 
+TEST_P(BothServers3DTest, RaysOfAnyFiniteLengthHitWhatIsNear) {
+	floor_at(0);
+	steps(1);
+	for (real_t length : { real_t(1e4), real_t(1e15), real_t(1e20), real_t(1e30), real_t(3e38) }) {
+		SCOPED_TRACE(length);
+		PhysicsDirectSpaceState::RayResult hit;
+		bool straight = false;
+		bool slanted = false;
+		in_physics_frame([&]() {
+			PhysicsDirectSpaceState *space = physics->space_get_direct_state(tree->get_root()->get_world()->get_space());
+			straight = space->intersect_ray(Vector3(0, 2, 0), Vector3(0, 2 - length, 0), hit);
+			slanted = space->intersect_ray(Vector3(3, 2, 1), Vector3(3, 2 - length, 1 + length * 0.1), hit);
+		});
+		EXPECT_TRUE(straight);
+		EXPECT_TRUE(slanted);
+		EXPECT_LT(hit.position.distance_to(Vector3(3, 0, 1.2)), 0.01);
+	}
+}
+
 BOTH_SERVERS(BothServers3DTest);
 
 } // namespace physics_nodes_both_servers_test
