@@ -489,6 +489,9 @@ namespace {
 struct InstanceWork {
 	Vector<Node *> created;
 	List<Node *> stray;
+	// From the scene's root, of the records that made no node and of the
+	// strays: what a parent path below them misses is told already.
+	Vector<Vector<StringName>> gone_paths;
 	Node *pending = nullptr;
 	Map<Ref<Resource>, Ref<Resource>> resources_local;
 	bool done = false;
@@ -553,6 +556,35 @@ Node *SceneState::instance(GenEditState p_edit_state) const {
 // properties are set).
 static StringName _record_name(const SceneState::NodeData &p_record, const StringName *p_names, int p_name_count) {
 	return p_record.name >= 0 && p_record.name < p_name_count ? p_names[p_record.name] : StringName();
+}
+
+// The names of a path from the scene's root, without its "." steps.
+static Vector<StringName> _names_from_root(const NodePath &p_path) {
+	const NodePath path = p_path.simplified();
+	Vector<StringName> names;
+	for (int i = 0; i < path.get_name_count(); i++) {
+		if (String(path.get_name(i)) != ".") {
+			names.push_back(path.get_name(i));
+		}
+	}
+	return names;
+}
+
+static bool _is_below(const Vector<StringName> &p_names, const Vector<Vector<StringName>> &p_tops) {
+	for (int i = 0; i < p_tops.size(); i++) {
+		const Vector<StringName> &top = p_tops[i];
+		if (top.size() > p_names.size()) {
+			continue;
+		}
+		bool below = true;
+		for (int j = 0; j < top.size() && below; j++) {
+			below = top[j] == p_names[j];
+		}
+		if (below) {
+			return true;
+		}
+	}
+	return false;
 }
 
 String SceneState::_source_position(int p_line) const {
@@ -684,6 +716,7 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 		}
 
 		if (!node) {
+			work.gone_paths.push_back(_names_from_root(get_node_path(i)));
 			continue;
 		}
 		// Owned by the work record until it has a place in the tree.
@@ -785,7 +818,16 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 				}
 				work.pending = nullptr;
 			} else {
-				// The parent is gone: kept until the end, then freed.
+				// The parent is gone: kept until the end, then freed. A path
+				// that finds nothing, and not for a node told of already,
+				// names a parent that the scene does not hold.
+				if ((n.parent & FLAG_NODE_PATH) && n.parent != PARENT_NOT_SAVED && (n.parent & FLAG_MASK) < node_paths.size()) {
+					const NodePath &parent_path = node_paths[n.parent & FLAG_MASK];
+					if (!_is_below(_names_from_root(parent_path), work.gone_paths)) {
+						REPORT_ERROR("Node \"" + String(_record_name(n, snames, sname_count)) + "\" (" + _source_position(n.line) + ") has no parent \"" + String(parent_path.simplified()).trim_prefix("./") + "\" in the scene; it is left out with what is below it.");
+					}
+				}
+				work.gone_paths.push_back(_names_from_root(get_node_path(i)));
 				work.stray.push_back(node);
 				work.pending = nullptr;
 			}

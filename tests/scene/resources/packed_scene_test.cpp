@@ -290,6 +290,33 @@ TEST_F(PackedSceneTest, AnUnknownClassDropsItsBranch) {
 	memdelete(n);
 }
 
+TEST_F(PackedSceneTest, ANodeWhoseParentIsNotInTheSceneIsReported) {
+	// A scene naming a parent it does not hold (a file edited by hand, a
+	// node renamed): the node goes with what is below it, and says so, where
+	// it went without a word. Below a node left out with its own report (an
+	// unknown class) or below one reported here, nothing more is said.
+	Ref<PackedScene> ps;
+	ps.instance();
+	Ref<SceneState> st = ps->get_state();
+	int r = st->add_node(-1, -1, st->add_name("Node"), st->add_name("R"), -1, -1);
+	int lost = st->add_node(st->add_node_path(NodePath("Missing/Deep")), r, st->add_name("Node"), st->add_name("Lost"), -1, -1);
+	st->add_node(lost, r, st->add_name("Node"), st->add_name("Below"), -1, -1);
+	st->add_node(st->add_node_path(NodePath("Missing/Deep/Lost/Below")), r, st->add_name("Node"), st->add_name("Further"), -1, -1);
+	st->add_node(r, r, st->add_name("NoSuchClass"), st->add_name("U"), -1, -1);
+	st->add_node(st->add_node_path(NodePath("U")), r, st->add_name("Node"), st->add_name("UnderU"), -1, -1);
+	st->add_node(st->add_node_path(NodePath("./U/UnderU")), r, st->add_name("Node"), st->add_name("Deeper"), -1, -1);
+	st->add_node(r, r, st->add_name("Node"), st->add_name("Kept"), -1, -1);
+	Node *n = nullptr;
+	EXPECT_REPORTS(n = ps->instance(),
+			"Node \"Lost\" (an unsaved scene) has no parent \"Missing/Deep\" in the scene; it is left out with what is below it.",
+			"Condition ' !ti ' is true. returned: false",
+			"Node type \"NoSuchClass\" does not exist (node \"U\" in an unsaved scene); the node and its children are left out.");
+	ASSERT_NE(n, nullptr);
+	ASSERT_EQ(n->get_child_count(), 1);
+	EXPECT_EQ(String(n->get_child(0)->get_name()), "Kept");
+	memdelete(n);
+}
+
 TEST_F(PackedSceneTest, PlaceholderRecordsKeepTheirValues) {
 	Ref<PackedScene> ps;
 	ps.instance();
