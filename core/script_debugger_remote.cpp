@@ -55,7 +55,9 @@ static int _setting(const char *p_name, int p_default) {
 
 // Connection.
 
-Error ScriptDebuggerRemote::connect_to_host(const String &p_host, uint16_t p_port) {
+Error ScriptDebuggerRemote::connect_to_host(const String &p_host, int p_port) {
+	// Cut to 16 bits, a port out of range would reach another port.
+	FAIL_IF_V(p_port < 1 || p_port > 65535, ERR_INVALID_PARAMETER);
 	// Only where the command line says, and this machine when it names no
 	// host.
 	const String host = p_host.empty() ? String("127.0.0.1") : p_host;

@@ -177,7 +177,7 @@ public:
 
 	// Connects to the host named on the command line (an empty host is this
 	// machine), trying for a few seconds while it starts.
-	Error connect_to_host(const String &p_host, uint16_t p_port);
+	Error connect_to_host(const String &p_host, int p_port);
 
 	void debug(ScriptLanguage *p_script, bool p_can_continue = true) override;
 	void idle_poll() override;

@@ -339,11 +339,11 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 
 	if (o.debug_mode == "remote") {
 		ScriptDebuggerRemote *remote = memnew(ScriptDebuggerRemote);
-		uint16_t debug_port = 6007;
+		int debug_port = 6007;
 		String debug_host = o.debug_host;
 		if (debug_host.find(":") != -1) {
 			const int sep = debug_host.find_last(":");
-			debug_port = (uint16_t)debug_host.substr(sep + 1, debug_host.length()).to_int();
+			debug_port = debug_host.substr(sep + 1, debug_host.length()).to_int();
 			debug_host = debug_host.substr(0, sep);
 		}
 		if (remote->connect_to_host(debug_host, debug_port) == OK) {

@@ -865,4 +865,17 @@ TEST(RemoteDebuggerConnect, WithNoHostItTriesSixTimesThenFails) {
 	EXPECT_EQ(ScriptDebugger::get_singleton(), nullptr);
 }
 
+TEST(RemoteDebuggerConnect, PortsOutsideTheirRangeAreRefusedNotCut) {
+	ScopedOS<ClockOS> os;
+	DebuggerHost host;
+	// Cut to 16 bits, the last would reach the host.
+	for (int port : { 0, -1, 65536, 65536 + int(host.port) }) {
+		SCOPED_TRACE(port);
+		ScriptDebuggerRemote *debugger = memnew(ScriptDebuggerRemote);
+		EXPECT_REPORT(EXPECT_EQ(debugger->connect_to_host("127.0.0.1", port), ERR_INVALID_PARAMETER), "Condition ' p_port < 1 || p_port > 65535 ' is true. returned: ERR_INVALID_PARAMETER");
+		EXPECT_TRUE(os.os.sleeps.empty());
+		memdelete(debugger);
+	}
+}
+
 } // namespace
