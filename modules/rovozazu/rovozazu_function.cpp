@@ -3373,62 +3373,54 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				pc += 2;
 				fn->debug_line_hook(line);
 			} DISPATCH();
-			// A call of our own function on self, one handler for each of
-			// the two opcodes, which differ only in whether the result is
-			// kept: each knows it without testing the opcode.
-#define CALL_SELF(m_label, m_returns)                                     \
-			m_label: {                                                                              \
-				/* Our own function, reached by a record this loop has checked, */                  \
-				/* with room for its frame and nothing to refuse: it runs here. */                  \
-				/* Everything else (a first call, another record, a native */                       \
-				/* method, too deep, an instruction budget kept) is the general */                  \
-				/* call's. */                                                                       \
-				const CallRecord *record = fn->call_caches[pc[3]].load(std::memory_order_acquire);  \
-				if (record != self_record) {                                                        \
-					goto op_call_method;                                                            \
-				}                                                                                   \
-				/* Known equal to the loop's record, which lives in memory: kept */                 \
-				/* as loaded rather than read again from there. */                                  \
-				record = _in_register(record);                                                      \
-				if (record->epoch != script_epoch.load(std::memory_order_acquire)) {                \
-					goto op_call_method;                                                            \
-				}                                                                                   \
-				ROVozazuFunction *callee = record->function;                                        \
-				/* The count is read from the instruction at each use rather */                     \
-				/* than kept: kept, it takes a register the loop's other */                         \
-				/* handlers want. */                                                                \
-				/* inline_frame_bytes - 1 wraps where the callee never runs inline. */              \
-				if (unsigned(callee->argument_count - pc[1]) > unsigned(callee->default_argument_count) || callee->inline_frame_bytes - 1 >= size_t(area_end - area_top) || call_depth >= max_call_depth || instruction_budget >= 0) { \
-					goto op_call_method;                                                            \
-				}                                                                                   \
-				/* Read once, as the other values of the loop below: each use */                    \
-				/* after a store through a frame pointer would read it again. */                    \
-				InlineFrame *const frame = reinterpret_cast<InlineFrame *>(_in_register(area_top)); \
-				Variant *const callee_stack = reinterpret_cast<Variant *>(frame + 1);               \
-				_copy_call_arguments(callee_stack, stack, fn->constant_data, pc + 4, pc[1]);        \
-				frame->site.function = fn;                                                          \
-				frame->site.pc = pc;                                                                \
-				frame->site.outer = innermost_call_site;                                            \
-				frame->dst = m_returns ? &stack[pc[4 + pc[1]] & ADDRESS_INDEX_MASK] : nullptr;      \
-				/* As enter_inline_frame enters it, without passing the frame */                    \
-				/* and the callee through the loop's state. */                                      \
-				_make_nil_slots(callee_stack + pc[1], callee->stack_size - pc[1]);                  \
-				frame->stack = stack;                                                               \
-				frame->outer = inline_frame;                                                        \
-				innermost_call_site = &frame->site;                                                 \
-				inline_frame = frame;                                                               \
-				area_top = reinterpret_cast<char *>(frame) + callee->inline_frame_bytes;            \
-				call_depth++;                                                                       \
-				defarg = callee->argument_count - pc[1];                                            \
-				fn = callee;                                                                        \
-				stack = callee_stack;                                                               \
-				code = callee->code_data;                                                           \
-				pc = callee->code_data;                                                             \
-			}                                                                                       \
-	DISPATCH();
-			CALL_SELF(op_call_self, false)
-			CALL_SELF(op_call_self_return, true)
-#undef CALL_SELF
+			op_call_self: {
+				// Our own function, reached by a record this loop has checked,
+				// with room for its frame and nothing to refuse: it runs here.
+				// Everything else (a first call, another record, a native
+				// method, too deep, an instruction budget kept) is the general
+				// call's.
+				const CallRecord *record = fn->call_caches[pc[3]].load(std::memory_order_acquire);
+				if (record != self_record) {
+					goto op_call_method;
+				}
+				// Known equal to the loop's record, which lives in memory: kept
+				// as loaded rather than read again from there.
+				record = _in_register(record);
+				if (record->epoch != script_epoch.load(std::memory_order_acquire)) {
+					goto op_call_method;
+				}
+				ROVozazuFunction *callee = record->function;
+				// The count is read from the instruction at each use rather
+				// than kept: kept, it takes a register the loop's other
+				// handlers want.
+				// inline_frame_bytes - 1 wraps where the callee never runs inline.
+				if (unsigned(callee->argument_count - pc[1]) > unsigned(callee->default_argument_count) || callee->inline_frame_bytes - 1 >= size_t(area_end - area_top) || call_depth >= max_call_depth || instruction_budget >= 0) {
+					goto op_call_method;
+				}
+				// Read once, as the other values of the loop below: each use
+				// after a store through a frame pointer would read it again.
+				InlineFrame *const frame = reinterpret_cast<InlineFrame *>(_in_register(area_top));
+				Variant *const callee_stack = reinterpret_cast<Variant *>(frame + 1);
+				_copy_call_arguments(callee_stack, stack, fn->constant_data, pc + 4, pc[1]);
+				frame->site.function = fn;
+				frame->site.pc = pc;
+				frame->site.outer = innermost_call_site;
+				frame->dst = likely(pc[0] == OPCODE_CALL_SELF_RETURN) ? &stack[pc[4 + pc[1]] & ADDRESS_INDEX_MASK] : nullptr;
+				// As enter_inline_frame enters it, without passing the frame
+				// and the callee through the loop's state.
+				_make_nil_slots(callee_stack + pc[1], callee->stack_size - pc[1]);
+				frame->stack = stack;
+				frame->outer = inline_frame;
+				innermost_call_site = &frame->site;
+				inline_frame = frame;
+				area_top = reinterpret_cast<char *>(frame) + callee->inline_frame_bytes;
+				call_depth++;
+				defarg = callee->argument_count - pc[1];
+				fn = callee;
+				stack = callee_stack;
+				code = callee->code_data;
+				pc = callee->code_data;
+			} DISPATCH();
 			op_call_slot: {
 				// Our own function on another object carrying one of our
 				// scripts, which the slot holds counted, reached by the call

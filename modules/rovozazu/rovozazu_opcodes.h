@@ -132,7 +132,7 @@
 	   caller's loop without decoding an operand; anything else goes  \
 	   the general call's way, whose layout these keep. */            \
 	X(CALL_SELF, call_self, 5, 1, 1)                                \
-	X(CALL_SELF_RETURN, call_self_return, 5, 1, 1)                  \
+	X(CALL_SELF_RETURN, call_self, 5, 1, 1)                         \
 	/* The same on an object in a frame slot, with the same operands: \
 	   a call of one of our own functions on another object carrying  \
 	   one of our scripts, which the slot holds counted, runs inside  \
