@@ -204,4 +204,53 @@ TEST_F(ScreenNodesPixelTest, CameraZoomRotationAndLimits) {
 	EXPECT_TRUE(matches_golden("screen_nodes_2d", "camera_zoom_rotation_limits", window));
 }
 
+// Light and occluder values a game can get wrong: the frame is drawn without
+// a GL error, without a report per frame, and a light of no size or of no
+// number lights nothing.
+TEST_F(ScreenNodesPixelTest, HostileLightAndOccluderValues) {
+	backdrop();
+	const Pixels plain = frame();
+	clear();
+	struct Case {
+		const char *name;
+		float scale;
+		std::vector<Vector2> occluder;
+		bool lit;
+	};
+	const std::vector<Vector2> square = { Vector2(-8, -8), Vector2(8, -8), Vector2(8, 8), Vector2(-8, 8) };
+	const Case cases[] = {
+		{ "scale 0", 0, square, false },
+		{ "scale nan", NAN, square, false },
+		{ "scale inf", INFINITY, square, false },
+		{ "scale negative", -3, square, true },
+		{ "occluder of one point", 3, { Vector2(1, 1) }, true },
+		{ "occluder of two points", 3, { Vector2(-8, -8), Vector2(8, 8) }, true },
+		{ "occluder with a nan point", 3, { Vector2(-8, -8), Vector2(NAN, -8), Vector2(8, 8) }, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		backdrop();
+		Light2D *l = nullptr;
+		{
+			ReportCapture capture;
+			l = light(Vector2(50, 60), c.scale);
+			l->set_shadow_enabled(true);
+			LightOccluder2D *o = square_occluder(Vector2(90, 60), OccluderPolygon2D::CULL_DISABLED, true);
+			PoolVector<Vector2> points;
+			for (const Vector2 &p : c.occluder) {
+				points.push_back(p);
+			}
+			o->get_occluder_polygon()->set_polygon(points);
+			frame();
+		}
+		GLTestContext::take_errors();
+		ReportCapture capture;
+		const Pixels &window = frame();
+		EXPECT_TRUE(GLTestContext::take_errors().empty());
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+		EXPECT_EQ(window.rgba != plain.rgba, c.lit);
+		clear();
+	}
+}
+
 } // namespace
