@@ -30,72 +30,15 @@ enum ServerKind {
 
 // A scene tree over the built-in server or Bullet, stepped at fixed physics
 // frames in the frame loop's order.
-class BothServers3DTest : public SceneTest, public ::testing::WithParamInterface<ServerKind> {
+class BothServers3DTest : public PhysicsTree3DTest, public ::testing::WithParamInterface<ServerKind> {
 protected:
-	Engine engine;
-	PhysicsServer *physics = nullptr;
-	CanvasRecordingServer *server = nullptr;
-	SceneTree *tree = nullptr;
-	uint64_t physics_frames = 0;
-
-	Node *root() { return (Node *)tree->get_root(); }
-
-	void SetUp() override {
-		SceneTest::SetUp();
-		server = memnew(CanvasRecordingServer);
+	PhysicsServer *make_physics_server() override {
 		if (GetParam() == BULLET) {
-			physics = memnew(BulletPhysicsServer);
-		} else {
-			physics = memnew(PhysicsServerSW);
+			return memnew(BulletPhysicsServer);
 		}
-		physics->init();
-		tree = memnew(SceneTree);
-		tree->init();
-		MessageQueue::get_singleton()->flush();
-		trace().clear();
+		return memnew(PhysicsServerSW);
 	}
-	void TearDown() override {
-		MessageQueue::get_singleton()->flush();
-		tree->finish();
-		memdelete(tree);
-		MessageQueue::get_singleton()->flush();
-		physics->finish();
-		memdelete(physics);
-		memdelete(server);
-		SceneTest::TearDown();
-	}
-	void step(float p_delta = 1.0 / 60) {
-		physics->sync();
-		physics->flush_queries();
-		physics_frames++;
-		EngineFrameStepper::set(engine, physics_frames, physics_frames, true);
-		tree->iteration(p_delta);
-		EngineFrameStepper::set(engine, physics_frames, physics_frames, false);
-		MessageQueue::get_singleton()->flush();
-		physics->step(p_delta);
-		MessageQueue::get_singleton()->flush();
-	}
-	void steps(int p_count) {
-		for (int i = 0; i < p_count; i++) {
-			step();
-		}
-	}
-	template <class F>
-	void in_physics_frame(F p_call) {
-		physics->sync();
-		physics->flush_queries();
-		EngineFrameStepper::set(engine, physics_frames, physics_frames, true);
-		p_call();
-		EngineFrameStepper::set(engine, physics_frames, physics_frames, false);
-	}
-	template <class T>
-	T *add(Node *p_parent, const char *p_name, const Vector3 &p_position = Vector3()) {
-		T *node = memnew(T);
-		node->set_name(p_name);
-		node->set_translation(p_position);
-		p_parent->add_child(node);
-		return node;
-	}
+
 	static CollisionShape *add_shape(Node *p_body, const Ref<Shape> &p_shape, const Vector3 &p_offset = Vector3()) {
 		CollisionShape *cs = memnew(CollisionShape);
 		cs->set_shape(p_shape);

@@ -17,17 +17,20 @@ class PhysicsTree3DTest : public SceneTest {
 protected:
 	// Tells the nodes whether they run inside a physics frame.
 	Engine engine;
-	PhysicsServerSW *physics = nullptr;
+	PhysicsServer *physics = nullptr;
 	CanvasRecordingServer *server = nullptr;
 	SceneTree *tree = nullptr;
 	uint64_t physics_frames = 0;
 
 	Node *root() { return (Node *)tree->get_root(); }
 
+	// The server the tree steps: the built-in one unless a test picks another.
+	virtual PhysicsServer *make_physics_server() { return memnew(PhysicsServerSW); }
+
 	void SetUp() override {
 		SceneTest::SetUp();
 		server = memnew(CanvasRecordingServer);
-		physics = memnew(PhysicsServerSW);
+		physics = make_physics_server();
 		physics->init();
 		tree = memnew(SceneTree);
 		tree->init();
