@@ -275,7 +275,11 @@ void PhysicsServerSW::_free_space(RID p_rid) {
 		free(space->get_static_global_body());
 	}
 	space_owner.free(p_rid);
-	memdelete(space);
+	if (flushing_queries) {
+		spaces_freed_in_flush.push_back(space);
+	} else {
+		memdelete(space);
+	}
 }
 
 void PhysicsServerSW::free(RID p_rid) {
@@ -394,6 +398,10 @@ void PhysicsServerSW::flush_queries() {
 			space->call_queries();
 		}
 	}
+	for (int i = 0; i < spaces_freed_in_flush.size(); i++) {
+		memdelete(spaces_freed_in_flush[i]);
+	}
+	spaces_freed_in_flush.clear();
 
 	flushing_queries = false;
 	_send_profiling_data(time_beg);

@@ -32,6 +32,9 @@ class PhysicsServerSW : public PhysicsServer {
 	bool active = true;
 	bool sync_access = false;
 	bool flushing_queries = false;
+	// Spaces freed by a callback while their queries are delivered: the
+	// space's own delivery loop is still running, so they go after it.
+	Vector<SpaceSW *> spaces_freed_in_flush;
 	// Height maps are accepted but collide with nothing here: the first
 	// one given to a body or an area is reported, once a server.
 	bool height_map_warned = false;
