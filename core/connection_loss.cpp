@@ -1,6 +1,8 @@
 #include "core/connection_loss.h"
 
 #include "core/error_macros.h"
+#include "core/list.h"
+#include "core/object.h"
 #include "core/string_name.h"
 
 const StringName *ConnectionLoss::watched_methods[MAX_LISTENERS] = {};
@@ -68,4 +70,15 @@ void ConnectionLoss::tell(const StringName &p_method, ObjectID p_target) {
 			}
 		}
 	}
+}
+
+bool ConnectionLoss::still_connected(const Object *p_target, const StringName &p_method) {
+	List<Object::Connection> incoming;
+	p_target->get_signals_connected_to_this(&incoming);
+	for (const List<Object::Connection>::Element *E = incoming.front(); E; E = E->next()) {
+		if (E->get().method == p_method) {
+			return true;
+		}
+	}
+	return false;
 }

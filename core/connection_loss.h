@@ -3,6 +3,7 @@
 #include "core/error_list.h"
 #include "core/object_db.h"
 
+class Object;
 class StringName;
 
 // Tells listeners of the connections to a few watched method names that go
@@ -51,4 +52,7 @@ public:
 	static bool is_watched(const StringName &p_method);
 	// Tells the listeners of p_method.
 	static void tell(const StringName &p_method, ObjectID p_target);
+	// Whether a connection still reaches p_method of p_target: a listener
+	// told of one lost connection may still be resumed by another.
+	static bool still_connected(const Object *p_target, const StringName &p_method);
 };

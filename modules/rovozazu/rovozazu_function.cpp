@@ -1,6 +1,7 @@
 #include "modules/rovozazu/rovozazu_function.h"
 
 #include "core/class_db.h"
+#include "core/connection_loss.h"
 #include "core/core_string_names.h"
 #include "core/in_turn.h"
 #include "core/os/os.h"
@@ -3782,13 +3783,8 @@ void ROVozazuFunctionState::connection_lost(ObjectID p_state) {
 		return;
 	}
 	// Another connection may still resume it.
-	const StringName &callback = ROVozazuLanguage::get_singleton()->signal_callback_name;
-	List<Object::Connection> incoming;
-	state->get_signals_connected_to_this(&incoming);
-	for (const List<Object::Connection>::Element *E = incoming.front(); E; E = E->next()) {
-		if (E->get().method == callback) {
-			return;
-		}
+	if (ConnectionLoss::still_connected(state, ROVozazuLanguage::get_singleton()->signal_callback_name)) {
+		return;
 	}
 	state->_let_go();
 }

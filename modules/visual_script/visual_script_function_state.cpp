@@ -1,6 +1,7 @@
 #include "modules/visual_script/visual_script_function_state.h"
 
 #include "core/class_db.h"
+#include "core/connection_loss.h"
 #include "core/in_turn.h"
 #include "core/object_db.h"
 #include "modules/visual_script/visual_script.h"
@@ -67,13 +68,8 @@ void VisualScriptFunctionState::connection_lost(ObjectID p_state) {
 		return;
 	}
 	// Another connection may still resume it.
-	const StringName &callback = VisualScriptLanguage::get_singleton()->signal_callback;
-	List<Object::Connection> incoming;
-	state->get_signals_connected_to_this(&incoming);
-	for (const List<Object::Connection>::Element *E = incoming.front(); E; E = E->next()) {
-		if (E->get().method == callback) {
-			return;
-		}
+	if (ConnectionLoss::still_connected(state, VisualScriptLanguage::get_singleton()->signal_callback)) {
+		return;
 	}
 	state->_let_go();
 }
