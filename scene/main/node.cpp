@@ -750,6 +750,18 @@ enum ExitStage {
 	EXIT_STAGE_NOTICE,
 };
 
+// The children inside the tree leave it, last first. Those not inside: the
+// node was taken out by a handler of its own enter pass, before they entered.
+void Node::_propagate_exit_children() {
+	data.blocked++;
+	for (int i = data.children.size() - 1; i >= 0; i--) {
+		if (i < data.children.size() && data.children[i]->data.inside_tree) {
+			data.children[i]->_propagate_exit_tree();
+		}
+	}
+	data.blocked--;
+}
+
 void Node::_propagate_exit_tree() {
 	// A handler below may finish this exit itself (a removal of the node
 	// that it starts, or that freeing an ancestor starts) or take the node to
@@ -760,15 +772,7 @@ void Node::_propagate_exit_tree() {
 
 	if (data.exit_stage <= EXIT_STAGE_CHILDREN) {
 		data.exit_stage = EXIT_STAGE_CHILDREN;
-		data.blocked++;
-		for (int i = data.children.size() - 1; i >= 0; i--) {
-			// Children not inside yet: the node was taken out by a handler of
-			// its own enter pass, before they entered.
-			if (i < data.children.size() && data.children[i]->data.inside_tree) {
-				data.children[i]->_propagate_exit_tree();
-			}
-		}
-		data.blocked--;
+		_propagate_exit_children();
 		if (taken_over()) {
 			return;
 		}
@@ -804,13 +808,7 @@ void Node::_propagate_exit_tree() {
 
 	// Children that the handlers above added entered the tree this node is
 	// leaving; left there, they would stay inside it under a node outside.
-	data.blocked++;
-	for (int i = data.children.size() - 1; i >= 0; i--) {
-		if (i < data.children.size() && data.children[i]->data.inside_tree) {
-			data.children[i]->_propagate_exit_tree();
-		}
-	}
-	data.blocked--;
+	_propagate_exit_children();
 	if (taken_over()) {
 		return;
 	}
@@ -835,13 +833,7 @@ void Node::_propagate_exit_tree() {
 
 	// So do children that the tree's handlers of those two notices added:
 	// the node still looks inside to them.
-	data.blocked++;
-	for (int i = data.children.size() - 1; i >= 0; i--) {
-		if (i < data.children.size() && data.children[i]->data.inside_tree) {
-			data.children[i]->_propagate_exit_tree();
-		}
-	}
-	data.blocked--;
+	_propagate_exit_children();
 
 	data.leaving = false;
 	data.exit_stage = EXIT_STAGE_NONE;
