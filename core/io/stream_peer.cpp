@@ -321,6 +321,10 @@ Error StreamPeerBuffer::put_data(const uint8_t *p_data, int p_bytes) {
 	if (p_bytes <= 0) {
 		return OK;
 	}
+	// The end of the write must be an int, as the array's size is.
+	if (p_bytes > INT32_MAX - pointer) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	if (pointer + p_bytes > data.size()) {
 		Error err = data.resize(pointer + p_bytes);
 		if (err != OK) {
@@ -334,8 +338,9 @@ Error StreamPeerBuffer::put_data(const uint8_t *p_data, int p_bytes) {
 }
 
 Error StreamPeerBuffer::put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) {
-	r_sent = p_bytes;
-	return put_data(p_data, p_bytes);
+	Error err = put_data(p_data, p_bytes);
+	r_sent = err == OK ? p_bytes : 0;
+	return err;
 }
 
 Error StreamPeerBuffer::get_data(uint8_t *p_buffer, int p_bytes) {
@@ -348,7 +353,8 @@ Error StreamPeerBuffer::get_data(uint8_t *p_buffer, int p_bytes) {
 }
 
 Error StreamPeerBuffer::get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) {
-	if (pointer + p_bytes > data.size()) {
+	// Compared as a difference: position + count can pass the int range.
+	if (p_bytes > data.size() - pointer) {
 		r_received = data.size() - pointer;
 		if (r_received <= 0) {
 			r_received = 0;

@@ -208,4 +208,43 @@ TEST(StreamPeerBuffer, PositionSizeAndSharing) {
 	EXPECT_EQ(b->get_position(), 0);
 }
 
+struct FarCountCase {
+	const char *name;
+	int position;
+	int count;
+};
+
+// Counts whose sum with the position passes the int range: a read takes what
+// is there, a write that could not fit is refused and changes nothing.
+TEST(StreamPeerBuffer, CountsPastTheIntRangeStayInsideTheData) {
+	const FarCountCase cases[] = {
+		{ "largest count after one byte", 1, 2147483647 },
+		{ "largest count at the end", 8, 2147483647 },
+		{ "sum one past the range", 8, 2147483647 - 7 },
+	};
+	for (const FarCountCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		Ref<StreamPeerBuffer> b = buffer_of({ 1, 2, 3, 4, 5, 6, 7, 8 });
+		b->seek(c.position);
+		uint8_t out[8] = {};
+		int received = -1;
+		EXPECT_EQ(b->get_partial_data(out, c.count, received), OK);
+		EXPECT_EQ(received, 8 - c.position);
+		EXPECT_EQ(b->get_position(), 8);
+		b->seek(c.position);
+		EXPECT_EQ(b->get_data(out, c.count), ERR_INVALID_PARAMETER);
+		EXPECT_EQ(b->get_position(), 8);
+
+		b->seek(c.position);
+		const uint8_t one[1] = { 9 };
+		EXPECT_EQ(b->put_data(one, c.count), ERR_OUT_OF_MEMORY);
+		EXPECT_EQ(b->get_size(), 8);
+		EXPECT_EQ(b->get_position(), c.position);
+		int sent = -1;
+		EXPECT_EQ(b->put_partial_data(one, c.count, sent), ERR_OUT_OF_MEMORY);
+		EXPECT_EQ(sent, 0);
+		EXPECT_EQ(stream_peer_bytes_of(b), (std::vector<uint8_t>{ 1, 2, 3, 4, 5, 6, 7, 8 }));
+	}
+}
+
 } // namespace
