@@ -13,6 +13,7 @@
 
 #include "core/flat_hash_map.h"
 #include "core/hashfuncs.h"
+#include "core/io/resource_cycle_check.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/list.h"
@@ -436,7 +437,7 @@ private:
 
 	// Resources whose properties are being collected: meeting one again is a
 	// cycle, which the format cannot store.
-	Set<Ref<Resource>> collecting;
+	ResourceCycleCheck collecting;
 	// Set when collecting met a cycle or nesting too deep; the save fails.
 	Error collect_error = OK;
 

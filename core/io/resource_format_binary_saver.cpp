@@ -503,14 +503,10 @@ void ResourceFormatSaverBinaryInstance::_find_resources(const Variant &p_variant
 			if (resource_set.has(res)) {
 				return;
 			}
-			if (collecting.has(res)) {
-				// The format stores each resource after everything it refers
-				// to; a cycle has no such order.
-				REPORT_ERROR("Resources stored in '" + target_path + "' refer to each other in a cycle (through a " + res->get_class() + "); the file is not saved.");
+			if (!collecting.enter(res, target_path)) {
 				collect_error = ERR_CYCLIC_LINK;
 				return;
 			}
-			collecting.insert(res);
 
 			// The stored properties are asked for once, here, and written
 			// from what was gathered.
@@ -550,7 +546,7 @@ void ResourceFormatSaverBinaryInstance::_find_resources(const Variant &p_variant
 			}
 			saved.properties.resize(count);
 
-			collecting.erase(res);
+			collecting.leave(res);
 			resource_set.insert(res);
 			saved_resources.push_back(saved);
 		} break;

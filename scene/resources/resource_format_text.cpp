@@ -1041,6 +1041,9 @@ struct PropertyNameOrder {
 } // namespace
 
 void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, bool p_main) {
+	if (collect_error != OK) {
+		return;
+	}
 	switch (p_variant.get_type()) {
 		case Variant::OBJECT: {
 			Ref<Resource> res = p_variant;
@@ -1059,11 +1062,10 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 			if (resource_set.has(res)) {
 				return;
 			}
-			if (searching.has(res)) {
-				REPORT_ERROR("Resources refer to each other in a cycle, which a text file cannot hold; the reference is written as null: " + localized_path);
+			if (!searching.enter(res, localized_path)) {
+				collect_error = ERR_CYCLIC_LINK;
 				return;
 			}
-			searching.insert(res);
 
 			List<PropertyInfo> property_list;
 			res->get_property_list(&property_list);
@@ -1088,7 +1090,7 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 				}
 			}
 
-			searching.erase(res);
+			searching.leave(res);
 			resource_set.insert(res);
 			write_list.push_back(res);
 		} break;
@@ -1122,11 +1124,6 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Reso
 		scene = p_resource;
 	}
 
-	Error err;
-	file = FileAccess::open(p_path, FileAccess::WRITE, &err);
-	FAIL_IF_V(err, ERR_CANT_OPEN);
-	FileAccess *f = file;
-
 	localized_path = ProjectSettings::get_singleton()->localize_path(p_path);
 	flag_relative_paths = p_flags & ResourceSaver::FLAG_RELATIVE_PATHS;
 	flag_bundle_resources = p_flags & ResourceSaver::FLAG_BUNDLE_RESOURCES;
@@ -1136,7 +1133,17 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Reso
 		flag_replace_subresource_paths = false;
 	}
 
+	// Collected before the target is opened: resources the file cannot
+	// hold must not cost the file that is there.
 	_find_resources(p_resource, true);
+	if (collect_error != OK) {
+		return collect_error;
+	}
+
+	Error err;
+	file = FileAccess::open(p_path, FileAccess::WRITE, &err);
+	FAIL_IF_V(err, ERR_CANT_OPEN);
+	FileAccess *f = file;
 
 	if (scene.is_valid()) {
 		Ref<SceneState> state = scene->get_state();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/io/resource_cycle_check.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/set.h"
@@ -150,7 +151,9 @@ class ResourceFormatSaverTextInstance {
 	Map<Ref<Resource>, int> sub_resource_ids;
 	// Resources whose properties are being searched: a resource reached
 	// again from inside itself is a cycle no file can hold.
-	Set<Ref<Resource>> searching;
+	ResourceCycleCheck searching;
+	// Set when collecting met what the file cannot hold; the save fails.
+	Error collect_error = OK;
 
 	void _find_resources(const Variant &p_variant, bool p_main = false);
 	static String _write_resources(void *p_ud, const Ref<Resource> &p_resource);

@@ -170,3 +170,66 @@ TEST_F(TextSaverTest, InstancedSubScenesPackAsReferencesToTheirFiles) {
 }
 
 } // namespace
+
+namespace {
+
+Ref<Resource> named_resource(const char *p_name) {
+	Ref<Resource> r;
+	r.instance();
+	r->set_name(p_name);
+	return r;
+}
+
+// A text file names each sub-resource after the ones it refers to, so a
+// cycle among them has no form it could be read back from: the save is
+// refused before the target is opened, and the file there is kept.
+TEST_F(TextSaverTest, ACycleOfSubResourcesIsRefusedBeforeTheFileIsTouched) {
+	struct Case {
+		const char *name;
+		// Links b back to a (directly or inside a value).
+		Variant (*back)(const Ref<Resource> &p_a);
+	};
+	const Case cases[] = {
+		{ "directly", [](const Ref<Resource> &p_a) { return Variant(p_a); } },
+		{ "through an array", [](const Ref<Resource> &p_a) {
+			 Array list;
+			 list.push_back(1);
+			 list.push_back(p_a);
+			 return Variant(list);
+		 } },
+		{ "through a dictionary", [](const Ref<Resource> &p_a) {
+			 Dictionary d;
+			 d["k"] = p_a;
+			 return Variant(d);
+		 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		dir.write("cycle.tres", "keep");
+		Ref<Resource> main = named_resource("main");
+		Ref<Resource> a = named_resource("a");
+		Ref<Resource> b = named_resource("b");
+		main->set_meta("sub", a);
+		a->set_meta("next", b);
+		b->set_meta("back", c.back(a));
+		EXPECT_REPORT(EXPECT_EQ(saver->save(path("cycle.tres"), main), ERR_CYCLIC_LINK),
+				"Resources stored in 'res://cycle.tres' refer to each other in a cycle (through the Resource 'a'); the file is not saved.");
+		EXPECT_EQ(read_file(dir.file("cycle.tres")), "keep");
+		b->set_meta("back", Variant()); // Break the cycle of references for the test's end.
+	}
+}
+
+// The resource being saved may itself close the cycle; a scene too.
+TEST_F(TextSaverTest, ACycleThroughTheSavedResourceIsRefused) {
+	dir.write("loop.tres", "keep");
+	Ref<Resource> main = named_resource("");
+	Ref<Resource> a = named_resource("");
+	main->set_meta("a", a);
+	a->set_meta("main", main);
+	EXPECT_REPORT(EXPECT_EQ(saver->save(path("loop.tres"), main), ERR_CYCLIC_LINK),
+			"Resources stored in 'res://loop.tres' refer to each other in a cycle (through a Resource); the file is not saved.");
+	EXPECT_EQ(read_file(dir.file("loop.tres")), "keep");
+	a->set_meta("main", Variant());
+}
+
+} // namespace
