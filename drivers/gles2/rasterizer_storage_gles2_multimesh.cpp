@@ -44,17 +44,22 @@ void RasterizerStorageGLES2::multimesh_allocate(RID p_multimesh, int p_instances
 		return;
 	}
 
+	const int xform_floats = p_transform_format == DodazoRuzudu::MULTIMESH_TRANSFORM_2D ? 8 : 12;
+	const int color_floats = p_color_format == DodazoRuzudu::MULTIMESH_COLOR_NONE ? 0 : (p_color_format == DodazoRuzudu::MULTIMESH_COLOR_8BIT ? 1 : 4);
+	const int custom_data_floats = p_data_format == DodazoRuzudu::MULTIMESH_CUSTOM_DATA_NONE ? 0 : (p_data_format == DodazoRuzudu::MULTIMESH_CUSTOM_DATA_8BIT ? 1 : 4);
+	const int stride = xform_floats + color_floats + custom_data_floats;
+	// Checked before anything changes: a refused count must leave the size
+	// that the index checks compare with the array it describes.
+	FAIL_IF(int64_t(p_instances) * stride > INT32_MAX);
+
 	multimesh->size = p_instances;
 	multimesh->transform_format = p_transform_format;
 	multimesh->color_format = p_color_format;
 	multimesh->custom_data_format = p_data_format;
+	multimesh->xform_floats = xform_floats;
+	multimesh->color_floats = color_floats;
+	multimesh->custom_data_floats = custom_data_floats;
 
-	multimesh->xform_floats = p_transform_format == DodazoRuzudu::MULTIMESH_TRANSFORM_2D ? 8 : 12;
-	multimesh->color_floats = p_color_format == DodazoRuzudu::MULTIMESH_COLOR_NONE ? 0 : (p_color_format == DodazoRuzudu::MULTIMESH_COLOR_8BIT ? 1 : 4);
-	multimesh->custom_data_floats = p_data_format == DodazoRuzudu::MULTIMESH_CUSTOM_DATA_NONE ? 0 : (p_data_format == DodazoRuzudu::MULTIMESH_CUSTOM_DATA_8BIT ? 1 : 4);
-
-	const int stride = multimesh->xform_floats + multimesh->color_floats + multimesh->custom_data_floats;
-	FAIL_IF(int64_t(p_instances) * stride > INT32_MAX);
 	multimesh->data.resize(0);
 	multimesh->data.resize(p_instances * stride);
 	float *data = multimesh->data.ptrw();

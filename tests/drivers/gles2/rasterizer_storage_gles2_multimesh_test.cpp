@@ -126,4 +126,36 @@ TEST_F(StorageGLES2MultiMeshes, ImmediateChunks) {
 	storage->free(im);
 }
 
+// A count whose float array would pass the int range is refused before
+// anything changes: the multimesh keeps its instances, its layout and its
+// data, and the index checks still guard the old array (the count was taken
+// first, so writes past the old array were let through).
+TEST_F(StorageGLES2MultiMeshes, TooManyInstancesLeaveTheOldAllocation) {
+	typedef DodazoRuzudu V;
+	struct Case {
+		int instances;
+		V::MultimeshTransformFormat transform;
+		V::MultimeshColorFormat color;
+	} cases[] = {
+		{ 400000000, V::MULTIMESH_TRANSFORM_3D, V::MULTIMESH_COLOR_NONE },
+		{ 2000000000, V::MULTIMESH_TRANSFORM_2D, V::MULTIMESH_COLOR_NONE },
+		{ 200000000, V::MULTIMESH_TRANSFORM_3D, V::MULTIMESH_COLOR_FLOAT },
+	};
+	const Transform moved(Basis(), Vector3(4, 5, 6));
+	for (const Case &c : cases) {
+		RID multimesh = storage->multimesh_create();
+		storage->multimesh_allocate(multimesh, 2, V::MULTIMESH_TRANSFORM_3D, V::MULTIMESH_COLOR_8BIT, V::MULTIMESH_CUSTOM_DATA_NONE);
+		storage->multimesh_instance_set_transform(multimesh, 1, moved);
+		EXPECT_REPORT(storage->multimesh_allocate(multimesh, c.instances, c.transform, c.color, V::MULTIMESH_CUSTOM_DATA_NONE), "Condition ' int64_t(p_instances) * stride > (2147483647) ' is true.");
+		const RasterizerStorageGLES2::MultiMesh *record = storage->multimesh_get(multimesh);
+		EXPECT_EQ(storage->multimesh_get_instance_count(multimesh), 2) << c.instances;
+		EXPECT_EQ(record->data.size(), 2 * 13) << c.instances;
+		EXPECT_EQ(record->transform_format, V::MULTIMESH_TRANSFORM_3D);
+		EXPECT_EQ(record->color_format, V::MULTIMESH_COLOR_8BIT);
+		EXPECT_EQ(storage->multimesh_instance_get_transform(multimesh, 1), moved);
+		EXPECT_REPORT(storage->multimesh_instance_set_transform(multimesh, 1000, moved), "Index p_index=1000 out of size (multimesh->size=2)");
+		storage->free(multimesh);
+	}
+}
+
 } // namespace
