@@ -151,7 +151,14 @@ void MultiMesh::set_transform_format(TransformFormat p_transform_format) {
 
 void MultiMesh::set_instance_count(int p_count) {
 	FAIL_IF(p_count < 0);
-	DodazoRuzudu::get_singleton()->multimesh_allocate(multimesh, p_count, DodazoRuzudu::MultimeshTransformFormat(transform_format), DodazoRuzudu::MultimeshColorFormat(color_format), DodazoRuzudu::MultimeshCustomDataFormat(custom_data_format));
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
+	vs->multimesh_allocate(multimesh, p_count, DodazoRuzudu::MultimeshTransformFormat(transform_format), DodazoRuzudu::MultimeshColorFormat(color_format), DodazoRuzudu::MultimeshCustomDataFormat(custom_data_format));
+	// The server refuses a count whose data it can't hold, and says why; the
+	// count kept is the one it holds, so the stored form and the format locks
+	// follow the instances that exist.
+	if (vs->multimesh_get_instance_count(multimesh) != p_count) {
+		return;
+	}
 	instance_count = p_count;
 }
 

@@ -39,6 +39,7 @@ public:
 	void mesh_clear(RID p_mesh) override { storage->mesh_clear(p_mesh); }
 	RID multimesh_create() override { return storage->multimesh_create(); }
 	void multimesh_allocate(RID p_multimesh, int p_instances, MultimeshTransformFormat p_transform_format, MultimeshColorFormat p_color_format, MultimeshCustomDataFormat p_custom_data_format) override { storage->multimesh_allocate(p_multimesh, p_instances, p_transform_format, p_color_format, p_custom_data_format); }
+	int multimesh_get_instance_count(RID p_multimesh) const override { return storage->multimesh_get_instance_count(p_multimesh); }
 	void multimesh_set_mesh(RID p_multimesh, RID p_mesh) override { storage->multimesh_set_mesh(p_multimesh, p_mesh); }
 	void multimesh_instance_set_transform(RID p_multimesh, int p_index, const Transform &p_transform) override { storage->multimesh_instance_set_transform(p_multimesh, p_index, p_transform); }
 	void multimesh_instance_set_color(RID p_multimesh, int p_index, const Color &p_color) override { storage->multimesh_instance_set_color(p_multimesh, p_index, p_color); }
