@@ -347,13 +347,23 @@ uint32_t _OS::get_splash_tick_msec() const {
 	return (uint32_t)OS::get_singleton()->get_splash_tick_msec();
 }
 
-void _OS::delay_usec(uint32_t p_usec) const {
-	OS::get_singleton()->delay_usec(p_usec);
+// The waits take the script's whole integer so that a negative one can be
+// told apart: cut to 32 unsigned bits, -1 became a sleep of 71 minutes.
+void _OS::delay_usec(int64_t p_usec) const {
+	if (p_usec < 0) {
+		REPORT_ERROR("OS.delay_usec: a negative wait (" + itos(p_usec) + " us) is refused.");
+		return;
+	}
+	OS::get_singleton()->delay_usec(uint32_t(p_usec));
 }
 
-void _OS::delay_msec(uint32_t p_msec) const {
+void _OS::delay_msec(int64_t p_msec) const {
+	if (p_msec < 0) {
+		REPORT_ERROR("OS.delay_msec: a negative wait (" + itos(p_msec) + " ms) is refused.");
+		return;
+	}
 	// Unsigned 32-bit on purpose: scripts rely on the product wrapping.
-	OS::get_singleton()->delay_usec(uint32_t(p_msec * 1000u));
+	OS::get_singleton()->delay_usec(uint32_t(uint32_t(p_msec) * 1000u));
 }
 
 int _OS::execute(const String &p_path, const Vector<String> &p_arguments, bool p_blocking, Array p_output) {

@@ -171,8 +171,8 @@ public:
 	uint32_t get_ticks_msec() const;
 	uint64_t get_ticks_usec() const;
 	uint32_t get_splash_tick_msec() const;
-	void delay_usec(uint32_t p_usec) const;
-	void delay_msec(uint32_t p_msec) const;
+	void delay_usec(int64_t p_usec) const;
+	void delay_msec(int64_t p_msec) const;
 
 	// Process and environment.
 	int execute(const String &p_path, const Vector<String> &p_arguments, bool p_blocking, Array p_output = Array());

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace tandu_test;
 
 namespace {
@@ -134,6 +136,7 @@ TEST(OSBindDateTime, ClockReadingsAreDictionariesInTheirOrder) {
 class RecordingOS : public TestOS {
 public:
 	mutable uint32_t last_delay = 0;
+	mutable int delays = 0;
 	String alert_title;
 	int variant = 0;
 	Size2 window_size;
@@ -141,7 +144,10 @@ public:
 	String execute_output;
 	mutable List<String> execute_args;
 
-	void delay_usec(uint32_t p_usec) const override { last_delay = p_usec; }
+	void delay_usec(uint32_t p_usec) const override {
+		last_delay = p_usec;
+		delays++;
+	}
 	void alert(const String &p_alert, const String &p_title) override { alert_title = p_title; }
 	LatinKeyboardVariant get_latin_keyboard_variant() const override { return (LatinKeyboardVariant)variant; }
 	void set_window_size(const Size2 p_size) override { window_size = p_size; }
@@ -156,6 +162,43 @@ public:
 		return execute_result;
 	}
 };
+
+struct DelayCase {
+	const char *method;
+	int64_t argument;
+	int delays;
+	uint32_t usec;
+	const char *report;
+};
+
+// A negative wait has no meaning; taken as unsigned it slept 71 minutes.
+TEST(OSBind, NegativeDelaysAreRefusedAndOthersWrapAsBefore) {
+	const DelayCase cases[] = {
+		{ "delay_msec", -1, 0, 0, "OS.delay_msec: a negative wait (-1 ms) is refused." },
+		{ "delay_msec", -2147483648LL, 0, 0, "OS.delay_msec: a negative wait (-2147483648 ms) is refused." },
+		{ "delay_usec", -5, 0, 0, "OS.delay_usec: a negative wait (-5 us) is refused." },
+		{ "delay_msec", 0, 1, 0, nullptr },
+		{ "delay_msec", 5000000, 1, 705032704u, nullptr },
+		{ "delay_usec", 4294967295LL, 1, 4294967295u, nullptr },
+		// Past 32 bits the argument is cut as it always was.
+		{ "delay_usec", 4294967296LL + 7, 1, 7, nullptr },
+	};
+	ScopedOS<RecordingOS> scoped;
+	RecordingOS &platform = scoped.os;
+	_OS os;
+	for (const DelayCase &c : cases) {
+		SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.argument));
+		platform.delays = 0;
+		platform.last_delay = 0;
+		if (c.report) {
+			EXPECT_REPORT(os.call(c.method, c.argument), c.report);
+		} else {
+			EXPECT_NO_REPORT(os.call(c.method, c.argument));
+		}
+		EXPECT_EQ(platform.delays, c.delays);
+		EXPECT_EQ(platform.last_delay, c.usec);
+	}
+}
 
 TEST(OSBind, ScriptCallsReachThePlatformWithTheirDefaults) {
 	ScopedOS<RecordingOS> scoped;
