@@ -706,6 +706,11 @@ ShaderLanguage::Token ShaderLanguage::_get_token() {
 					if (kw != TK_IDENTIFIER) {
 						return _make_token(kw);
 					}
+					// The GLSL side takes names of up to 1024 characters; a
+					// name here grows by up to two and a half times there.
+					if (len > MAX_IDENTIFIER_LENGTH) {
+						return _make_token(TK_ERROR, "Identifier too long (more than " + itos(MAX_IDENTIFIER_LENGTH) + " characters)");
+					}
 					return _make_token(TK_IDENTIFIER, StringName(String(word, len)));
 				}
 				// The character stays unread, so the error stays where it is.

@@ -33,6 +33,8 @@ public:
 	// stay far below it.
 	enum {
 		MAX_NESTING_DEPTH = 256,
+		// Longer names are refused: written for GLSL they could pass its limit.
+		MAX_IDENTIFIER_LENGTH = 255,
 	};
 
 	enum TokenType {
@@ -701,6 +703,7 @@ private:
 	bool _find_identifier(const BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, const StringName &p_identifier, DataType *r_data_type = nullptr, IdentifierType *r_type = nullptr);
 	bool _is_operator_assign(Operator p_op) const;
 	bool _validate_assign(Node *p_node, const Map<StringName, BuiltInInfo> &p_builtin_types, String *r_message = nullptr);
+	bool _validate_out_arguments(OperatorNode *p_call, const Map<StringName, BuiltInInfo> &p_builtin_types);
 	bool _validate_operator(OperatorNode *p_op, DataType *r_ret_type = nullptr);
 	bool _validate_function_call(BlockNode *p_block, OperatorNode *p_func, DataType *r_ret_type);
 	bool _parse_function_arguments(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, OperatorNode *p_func, int *r_complete_arg, int *r_depth);

@@ -166,6 +166,27 @@ bool ShaderLanguage::_get_completable_identifier_from(const Token &p_first, Bloc
 	return false;
 }
 
+// Colour and coordinate letters may be mixed and repeated; s, t, p, q are not
+// letters of this language.
+static int _swizzle_component(CharType p_c) {
+	switch (p_c) {
+		case 'r':
+		case 'x':
+			return 0;
+		case 'g':
+		case 'y':
+			return 1;
+		case 'b':
+		case 'z':
+			return 2;
+		case 'a':
+		case 'w':
+			return 3;
+		default:
+			return -1;
+	}
+}
+
 bool ShaderLanguage::_validate_assign(Node *p_node, const Map<StringName, BuiltInInfo> &p_builtin_types, String *r_message) {
 	if (p_node->type == Node::TYPE_OPERATOR) {
 		OperatorNode *op = static_cast<OperatorNode *>(p_node);
@@ -182,6 +203,18 @@ bool ShaderLanguage::_validate_assign(Node *p_node, const Map<StringName, BuiltI
 		}
 	} else if (p_node->type == Node::TYPE_MEMBER) {
 		MemberNode *member = static_cast<MemberNode *>(p_node);
+		// A swizzle that names a component twice names no single place to store to.
+		const String name = member->name;
+		for (int i = 0; i < name.length(); i++) {
+			for (int j = i + 1; j < name.length(); j++) {
+				if (_swizzle_component(name[i]) == _swizzle_component(name[j])) {
+					if (r_message) {
+						*r_message = "Assignment to swizzle with repeated components.";
+					}
+					return false;
+				}
+			}
+		}
 		return _validate_assign(member->owner, p_builtin_types, r_message);
 	} else if (p_node->type == Node::TYPE_VARIABLE) {
 		VariableNode *var = static_cast<VariableNode *>(p_node);
@@ -196,6 +229,14 @@ bool ShaderLanguage::_validate_assign(Node *p_node, const Map<StringName, BuiltI
 		if (shader->varyings.has(var->name) && String(current_function) != String("vertex")) {
 			if (r_message) {
 				*r_message = RTR("Varyings can only be assigned in vertex function.");
+			}
+			return false;
+		}
+
+		// Samplers are handles the GLSL side never lets a shader store.
+		if (is_sampler_type(var->datatype_cache)) {
+			if (r_message) {
+				*r_message = "Assignment to sampler.";
 			}
 			return false;
 		}
@@ -283,27 +324,6 @@ static int _swizzle_size(ShaderLanguage::DataType p_type) {
 			return 4;
 		default:
 			return 0;
-	}
-}
-
-// Colour and coordinate letters may be mixed and repeated; s, t, p, q are not
-// letters of this language.
-static int _swizzle_component(CharType p_c) {
-	switch (p_c) {
-		case 'r':
-		case 'x':
-			return 0;
-		case 'g':
-		case 'y':
-			return 1;
-		case 'b':
-		case 'z':
-			return 2;
-		case 'a':
-		case 'w':
-			return 3;
-		default:
-			return -1;
 	}
 }
 
@@ -447,6 +467,50 @@ ShaderLanguage::Node *ShaderLanguage::_parse_postfix(BlockNode *p_block, const M
 	}
 }
 
+// The callee of a user function stores into its out and inout arguments, so
+// each of those must be something the caller could assign to.
+bool ShaderLanguage::_validate_out_arguments(OperatorNode *p_call, const Map<StringName, BuiltInInfo> &p_builtin_types) {
+	const ShaderNode::Function *callee = shader->find_function(static_cast<VariableNode *>(p_call->arguments[0])->name);
+	if (!callee) {
+		return true; // A built-in function: its own rules were checked.
+	}
+	const FunctionNode *fn = callee->function;
+	for (int i = 0; i < fn->arguments.size() && i + 1 < p_call->arguments.size(); i++) {
+		if (fn->arguments[i].qualifier == ARGUMENT_QUALIFIER_IN) {
+			continue;
+		}
+		String message;
+		if (!_validate_assign(p_call->arguments[i + 1], p_builtin_types, &message)) {
+			_set_error("Argument " + itos(i + 1) + " of function '" + String(fn->name) + "' must be assignable: " + message);
+			return false;
+		}
+	}
+	return true;
+}
+
+// Whether a return statement stands anywhere in the block or its nested blocks.
+static bool _block_has_return(const ShaderLanguage::BlockNode *p_block) {
+	for (const List<ShaderLanguage::Node *>::Element *E = p_block->statements.front(); E; E = E->next()) {
+		const ShaderLanguage::Node *n = E->get();
+		if (n->type == ShaderLanguage::Node::TYPE_BLOCK) {
+			if (_block_has_return(static_cast<const ShaderLanguage::BlockNode *>(n))) {
+				return true;
+			}
+		} else if (n->type == ShaderLanguage::Node::TYPE_CONTROL_FLOW) {
+			const ShaderLanguage::ControlFlowNode *cf = static_cast<const ShaderLanguage::ControlFlowNode *>(n);
+			if (cf->flow_op == ShaderLanguage::FLOW_OP_RETURN) {
+				return true;
+			}
+			for (int i = 0; i < cf->blocks.size(); i++) {
+				if (_block_has_return(cf->blocks[i])) {
+					return true;
+				}
+			}
+		}
+	}
+	return false;
+}
+
 ShaderLanguage::Node *ShaderLanguage::_parse_operand(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, Vector<Expression> &r_expression, int p_base, int &r_ops, int &r_depth) {
 	while (true) {
 		Token tk = _get_token();
@@ -561,6 +625,9 @@ ShaderLanguage::Node *ShaderLanguage::_parse_operand(BlockNode *p_block, const M
 
 				if (!_validate_function_call(p_block, func, &func->return_cache)) {
 					_set_error("No matching function found for: '" + String(funcname->name) + "'");
+					return nullptr;
+				}
+				if (!_validate_out_arguments(func, p_builtin_types)) {
 					return nullptr;
 				}
 				expr = func;
@@ -1043,9 +1110,13 @@ ShaderLanguage::ControlFlowNode *ShaderLanguage::_parse_condition_head(BlockNode
 
 	ControlFlowNode *cf = alloc_node<ControlFlowNode>();
 	cf->flow_op = p_flow_op;
-	// The condition's type is not examined.
 	Node *n = _parse_and_reduce_expression(p_block, p_builtin_types);
 	if (!n) {
+		return nullptr;
+	}
+	// GLSL takes no numbers for truth.
+	if (n->get_datatype() != TYPE_BOOL) {
+		_set_error("Condition is expected to be boolean.");
 		return nullptr;
 	}
 
@@ -1603,7 +1674,9 @@ Error ShaderLanguage::_parse_function(Token p_first, const Map<StringName, Funct
 		return ERR_PARSE_ERROR;
 	}
 
-	if (_find_identifier(nullptr, _no_built_ins(), name)) {
+	// An entry function is no identifier, but a second body for it would
+	// silently replace the first.
+	if (_find_identifier(nullptr, _no_built_ins(), name) || shader->find_function(name)) {
 		_set_error("Redefinition of '" + String(name) + "'");
 		return ERR_PARSE_ERROR;
 	}
@@ -1720,6 +1793,12 @@ Error ShaderLanguage::_parse_function(Token p_first, const Map<StringName, Funct
 		return err;
 	}
 	current_function = StringName();
+	// Which paths return is left to the GLSL side, which takes any return at
+	// all; one with none is refused there.
+	if (type != TYPE_VOID && !_block_has_return(func_node->body)) {
+		_set_error("Function '" + String(name) + "' has no return statement of type '" + get_datatype_name(type) + "'");
+		return ERR_PARSE_ERROR;
+	}
 	return OK;
 }
 

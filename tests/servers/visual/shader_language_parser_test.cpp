@@ -58,7 +58,8 @@ const CompileCase compile_cases[] = {
 	{ "spatial", "shader_type spatial;\nfloat f(float a, int b,) { return a; }", "OK" },
 	{ "spatial", "shader_type spatial;\nvoid fragment(float a) {}", "2: Function 'fragment' expects no arguments." },
 	{ "spatial", "shader_type spatial;\nfloat vertex() { return 1.0; }", "2: Function 'vertex' must be of void return type." },
-	{ "spatial", "shader_type spatial;\nvoid fragment() {}\nvoid fragment() {}", "OK" },
+	{ "spatial", "shader_type spatial;\nvoid fragment() {}\nvoid fragment() {}", "3: Redefinition of 'fragment'" },
+	{ "particles", "shader_type particles;\nvoid vertex() {}\nvoid fragment() {}\nvoid vertex() {}", "4: Redefinition of 'vertex'" },
 	{ "spatial", "shader_type spatial;\nsampler2D f() {}", "2: Invalid data type for function return (samplers not allowed)" },
 	{ "spatial", "shader_type spatial;\nfloat () {}", "2: Expected function name after datatype" },
 	{ "spatial", "shader_type spatial;\nfloat f {}", "2: Expected '(' after identifier" },
@@ -124,8 +125,8 @@ const BodyCase body_cases[] = {
 	{ "spatial", "f", "", "for (int i = 0; i < 4 i++) {}", "3: Expected ';' after middle expression" },
 	{ "spatial", "f", "", "for (int i = 0; i < 4; i++ {}", "3: Expected ')' after third expression" },
 	{ "spatial", "f", "", "for int i;", "3: Expected '(' after for" },
-	{ "spatial", "f", "", "while (1.0) { break; }", "OK" },
-	{ "spatial", "f", "", "if (1) {} else {}", "OK" },
+	{ "spatial", "f", "", "while (1.0) { break; }", "3: Condition is expected to be boolean." },
+	{ "spatial", "f", "", "if (1) {} else {}", "3: Condition is expected to be boolean." },
 	{ "spatial", "f", "", "if true {}", "3: Expected '(' after if" },
 	{ "spatial", "f", "", "if (true {}", "3: Expected ')' after expression" },
 	{ "spatial", "f", "", "while true {}", "3: Expected '(' after while" },
@@ -205,6 +206,58 @@ const BodyCase body_cases[] = {
 TEST_F(ShaderParser, BodiesParseOrGiveTheirFirstErrorAndLine) {
 	for (const BodyCase &c : body_cases) {
 		EXPECT_EQ(compile_body(c.mode, c.function, c.body, c.globals), c.result) << c.mode << " " << c.function << ": " << c.body;
+	}
+}
+
+// Shaders the GLSL side would refuse are refused here, with a reason the
+// writer can act on, instead of failing later in the driver.
+struct RefusedCase {
+	std::string mode;
+	std::string function;
+	std::string globals;
+	std::string body;
+	std::string result;
+};
+
+const RefusedCase refused_cases[] = {
+	// Out and inout arguments are written by the callee.
+	{ "canvas_item", "fragment", "void g(out float x) { x = 1.0; }\n", "g(1.0);", "4: Argument 1 of function 'g' must be assignable: Assignment to constant expression." },
+	{ "canvas_item", "fragment", "void g(out float x) { x = 1.0; }\n", "g(TIME);", "4: Argument 1 of function 'g' must be assignable: Assignment to constant expression." },
+	{ "canvas_item", "fragment", "uniform float u;\nvoid g(float a, inout float x) { x = a; }\n", "g(1.0, u);", "5: Argument 2 of function 'g' must be assignable: Assignment to uniform." },
+	{ "canvas_item", "fragment", "void g(inout vec2 x) { x = vec2(1.0); }\n", "vec4 a = vec4(0.0); g(a.xx);", "4: Argument 1 of function 'g' must be assignable: Assignment to swizzle with repeated components." },
+	{ "canvas_item", "fragment", "void g(inout vec2 x) { x = vec2(1.0); }\n", "vec4 a = vec4(0.0); g(a.zx); float b = 0.0; g(vec2(b));", "4: Argument 1 of function 'g' must be assignable: Assignment to constant expression." },
+	{ "canvas_item", "fragment", "void g(inout vec2 x, out float y) { x = vec2(1.0); y = 1.0; }\n", "vec4 a = vec4(0.0); g(a.zx, a.w); g(a.xy, COLOR.r);", "OK" },
+	{ "canvas_item", "fragment", "void g(in float x) { x = 1.0; }\n", "g(1.0); g(TIME);", "OK" },
+	// Swizzles with a repeated component name no single place.
+	{ "canvas_item", "fragment", "", "vec4 a = vec4(1.0); a.xx = vec2(1.0);", "3: Assignment to swizzle with repeated components." },
+	{ "canvas_item", "fragment", "", "COLOR.rgr += vec3(1.0);", "3: Assignment to swizzle with repeated components." },
+	{ "canvas_item", "fragment", "", "vec4 a = vec4(1.0); a.xyzx.y = 1.0;", "3: Assignment to swizzle with repeated components." },
+	{ "canvas_item", "fragment", "", "vec4 a = vec4(1.0); a.xx++;", "3: Invalid use of increment/decrement operator in constant expression." },
+	{ "canvas_item", "fragment", "", "vec4 a = vec4(1.0); a.wzyx = a.xxyy; a.xy.y = 1.0; COLOR.rg = a.xx;", "OK" },
+	// Samplers are handles, never assigned.
+	{ "spatial", "fragment", "", "SCREEN_TEXTURE = DEPTH_TEXTURE;", "3: Assignment to sampler." },
+	{ "spatial", "fragment", "void g(inout sampler2D s) {}\n", "g(SCREEN_TEXTURE);", "4: Argument 1 of function 'g' must be assignable: Assignment to sampler." },
+	{ "spatial", "fragment", "float g(sampler2D s) { return texture(s, vec2(0.0)).r; }\n", "ALBEDO.r = g(SCREEN_TEXTURE);", "OK" },
+	// A function with a value type returns one.
+	{ "canvas_item", "fragment", "float g(float x) {\n}\n", "", "3: Function 'g' has no return statement of type 'float'" },
+	{ "canvas_item", "fragment", "vec2 g(float x) {\nif (x > 0.0) { x = 1.0; }\nfloat y = x;\n}\n", "", "5: Function 'g' has no return statement of type 'vec2'" },
+	{ "canvas_item", "fragment", "float g(float x) { if (x > 0.0) { return 1.0; } }\n", "", "OK" },
+	{ "canvas_item", "fragment", "float g(float x) { for (int i = 0; i < 2; i++) { if (x > 0.0) return 1.0; } }\n", "", "OK" },
+	{ "canvas_item", "fragment", "float g(float x) { while (x > 0.0) { { return x; } } }\n", "", "OK" },
+	{ "canvas_item", "fragment", "void g(float x) {}\n", "", "OK" },
+	// Conditions are booleans.
+	{ "canvas_item", "fragment", "", "if (1) {}", "3: Condition is expected to be boolean." },
+	{ "canvas_item", "fragment", "", "while (UV.x) { break; }", "3: Condition is expected to be boolean." },
+	{ "canvas_item", "fragment", "", "if (bvec2(true).x && UV.x > 0.5) {} while (false) {}", "OK" },
+	// Names no longer than the GLSL side takes, once written as its own.
+	{ "canvas_item", "fragment", "", "float " + std::string(256, 'a') + " = 1.0;", "3: Identifier too long (more than 255 characters)" },
+	{ "canvas_item", "fragment", "uniform float " + std::string(300, 'u') + ";\n", "", "2: Identifier too long (more than 255 characters)" },
+	{ "canvas_item", "fragment", "", "float " + std::string(255, 'a') + " = 1.0; float " + std::string(127, '_') + "x = 1.0;", "OK" },
+};
+
+TEST_F(ShaderParser, WhatTheGLSLSideWouldRefuseIsRefused) {
+	for (const RefusedCase &c : refused_cases) {
+		EXPECT_EQ(compile_body(c.mode, c.function, c.body, c.globals), c.result) << c.mode << " " << c.function << ": " << c.globals << c.body;
 	}
 }
 
