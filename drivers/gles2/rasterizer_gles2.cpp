@@ -230,6 +230,7 @@ void RasterizerGLES2::set_current_render_target(RID p_render_target) {
 		FAIL_IF(!rt);
 		storage->frame.current_rt = rt;
 		storage->frame.clear_request = false;
+		storage->render_target_begin_draw(rt);
 		const Vector2i size = RasterizerStorageGLES2::render_target_draw_size(rt);
 		glViewport(0, 0, size.x, size.y);
 		return;

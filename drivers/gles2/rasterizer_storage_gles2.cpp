@@ -1059,12 +1059,106 @@ void RasterizerStorageGLES2::_render_target_clear(RenderTarget *p_rt) {
 
 	p_rt->copy_fbo.reset();
 	p_rt->copy_color.reset();
+
+	p_rt->last_frame.own_tex.reset();
+	p_rt->last_frame.tex_id = 0;
 }
 
 void RasterizerStorageGLES2::render_target_read(RenderTarget *p_rt) {
 	if (p_rt->on_screen && p_rt->storage) {
 		p_rt->storage->render_target_leave_screen(p_rt);
 	}
+}
+
+RasterizerStorageGLES2::Texture *RasterizerStorageGLES2::render_target_picture(Texture *p_texture) {
+	RenderTarget *rt = p_texture->render_target;
+	RasterizerStorageGLES2 *storage = rt->storage;
+	if (!storage || storage->frame.current_rt != rt || !rt->fbo) {
+		return p_texture;
+	}
+	rt->read_itself = true;
+	if (!rt->last_frame.tex_id) {
+		// The frame before was not kept: this one shows a cleared picture.
+		storage->_render_target_keep_last_frame(rt, false);
+	}
+	return &rt->last_frame;
+}
+
+void RasterizerStorageGLES2::render_target_begin_draw(RenderTarget *p_rt) {
+	if (p_rt->last_frame.tex_id && p_rt->last_frame_count == frame.count) {
+		return;
+	}
+	if (!p_rt->read_itself || !p_rt->fbo) {
+		p_rt->last_frame.own_tex.reset();
+		p_rt->last_frame.tex_id = 0;
+		return;
+	}
+	p_rt->read_itself = false;
+	_render_target_keep_last_frame(p_rt, true);
+}
+
+void RasterizerStorageGLES2::_render_target_keep_last_frame(RenderTarget *p_rt, bool p_copy) {
+	// Also made in the middle of a draw: the caller's framebuffer and
+	// texture units stay as they were.
+	GLint framebuffer = 0;
+	GLint active_unit = GL_TEXTURE0;
+	GLint unit0_texture = 0;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+	glGetIntegerv(GL_ACTIVE_TEXTURE, &active_unit);
+	glActiveTexture(GL_TEXTURE0);
+	glGetIntegerv(GL_TEXTURE_BINDING_2D, &unit0_texture);
+
+	Texture &last = p_rt->last_frame;
+	const GLenum format = p_rt->flags[RENDER_TARGET_TRANSPARENT] ? GL_RGBA : GL_RGB;
+	if (!last.tex_id || last.width != p_rt->width || last.height != p_rt->height || last.gl_format_cache != format) {
+		last.tex_id = last.own_tex.make();
+		glBindTexture(GL_TEXTURE_2D, last.tex_id);
+		glTexImage2D(GL_TEXTURE_2D, 0, format, p_rt->width, p_rt->height, 0, format, GL_UNSIGNED_BYTE, nullptr);
+		last.target = GL_TEXTURE_2D;
+		last.format = Image::FORMAT_RGBA8;
+		last.gl_format_cache = format;
+		last.gl_internal_format_cache = format;
+		last.gl_type_cache = GL_UNSIGNED_BYTE;
+		last.width = p_rt->width;
+		last.alloc_width = p_rt->width;
+		last.height = p_rt->height;
+		last.alloc_height = p_rt->height;
+		last.mipmaps = 1;
+		last.active = true;
+	} else {
+		glBindTexture(GL_TEXTURE_2D, last.tex_id);
+	}
+	// Sampled as the target's texture is, but with one level: the copy has
+	// no mipmaps.
+	const Texture *own = _texture(p_rt->texture);
+	last.flags = own ? (own->flags & ~uint32_t(DodazoRuzudu::TEXTURE_FLAG_MIPMAPS)) : 0;
+	const GLint filter = (last.flags & DodazoRuzudu::TEXTURE_FLAG_FILTER) ? GL_LINEAR : GL_NEAREST;
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+	_texture_set_wrap(&last);
+
+	if (p_copy) {
+		glBindFramebuffer(GL_FRAMEBUFFER, p_rt->fbo.get());
+		glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, p_rt->width, p_rt->height);
+	} else {
+		// Row by row from one cleared row: a whole cleared picture of a
+		// large target would be a large allocation.
+		Vector<uint8_t> row;
+		row.resize(p_rt->width * 4);
+		memset(row.ptrw(), 0, row.size());
+		GLint unpack = 4;
+		glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+		for (int y = 0; y < p_rt->height; y++) {
+			glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, p_rt->width, 1, format, GL_UNSIGNED_BYTE, row.ptr());
+		}
+		glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
+	}
+	p_rt->last_frame_count = frame.count;
+
+	glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+	glBindTexture(GL_TEXTURE_2D, GLuint(unit0_texture));
+	glActiveTexture(GLenum(active_unit));
 }
 
 void RasterizerStorageGLES2::render_target_leave_screen(RenderTarget *p_rt) {

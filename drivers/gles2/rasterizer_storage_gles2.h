@@ -163,7 +163,9 @@ public:
 
 		// The texture to bind: the proxied one when set. Binding a render
 		// target's texture that is drawn straight into the window gives the
-		// target a colour buffer of its own first (render_target_read).
+		// target a colour buffer of its own first (render_target_read); while
+		// the target itself is drawn, its last frame stands in for it
+		// (render_target_picture).
 		Texture *get_ptr() {
 			Texture *texture = proxy ? proxy : this;
 			if (texture->storage_due) {
@@ -171,6 +173,7 @@ public:
 			}
 			if (texture->render_target) {
 				render_target_read(texture->render_target);
+				return render_target_picture(texture);
 			}
 			return texture;
 		}
@@ -213,6 +216,19 @@ public:
 		// Where the viewport server shows the target and lets it be drawn
 		// straight into the window; empty when it may not be.
 		Rect2 screen_rect;
+		// What draws into the target that show the target itself bind: GL
+		// leaves sampling the buffer being drawn undefined (a feedback loop),
+		// so they see the frame before, as a reader in another target does.
+		// Made cleared by the first such draw (that frame shows a cleared
+		// picture), then copied from the colour buffer as each frame's
+		// drawing begins while the frame before had such a draw; let go once
+		// a frame passes without one, and with the colour buffer.
+		Texture last_frame;
+		// A draw into the target showed the target since the last copy.
+		bool read_itself = false;
+		// The frame the last copy was made in: the eyes and redraws of one
+		// frame share it.
+		uint64_t last_frame_count = 0;
 	};
 
 	// Where a pixel of a target of that size lies in the window when shown
@@ -227,6 +243,14 @@ public:
 	// A reader of the target's picture is about to bind its texture: a
 	// target on screen gets its colour buffer now (render_target_leave_screen).
 	static void render_target_read(RenderTarget *p_rt);
+	// The record to bind for a render target's own texture: that texture,
+	// or while the target is the one drawn, its last frame (see
+	// RenderTarget::last_frame).
+	static Texture *render_target_picture(Texture *p_texture);
+	// The target becomes the one drawn (the rasterizer's
+	// set_current_render_target): keeps its last frame when the frame before
+	// showed the target in itself, else lets it go.
+	void render_target_begin_draw(RenderTarget *p_rt);
 
 	// A storage record that scene instances draw or are lit by: it keeps
 	// the instances that use it and tells them of changes and removal.
@@ -574,6 +598,9 @@ private:
 
 	void _render_target_allocate(RenderTarget *p_rt);
 	void _render_target_clear(RenderTarget *p_rt);
+	// Makes the target's last frame the size and format of its colour
+	// buffer and fills it: with the colour buffer's picture, or cleared.
+	void _render_target_keep_last_frame(RenderTarget *p_rt, bool p_copy);
 
 public:
 	// Makes and attaches the target's depth buffer the first time a 3D view
