@@ -1128,7 +1128,22 @@ bool PopupMenu::activate_item_by_event(const Ref<InputEvent> &p_event, bool p_fo
 		}
 		if (!item.submenu.empty()) {
 			PopupMenu *pm = Object::cast_to<PopupMenu>(get_node(item.submenu));
-			if (pm && pm->activate_item_by_event(p_event, p_for_global_only)) {
+			if (!pm) {
+				continue;
+			}
+			if (pm->searching_submenu) {
+				REPORT_ERROR("Submenu path leads back to a menu being searched: passed over.");
+				continue;
+			}
+			// A handler of the activated item may free this menu.
+			const ObjectID self = get_instance_id();
+			searching_submenu = true;
+			const bool found = pm->activate_item_by_event(p_event, p_for_global_only);
+			if (ObjectDB::get_instance(self) != this) {
+				return found;
+			}
+			searching_submenu = false;
+			if (found) {
 				return true;
 			}
 		}

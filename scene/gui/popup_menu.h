@@ -66,6 +66,9 @@ private:
 	bool grabbed_click = false;
 	int mouse_over = -1;
 	int pending_submenu = -1;
+	// Set while the shortcut search is inside one of this menu's submenus:
+	// a submenu path leading back here would otherwise search forever.
+	bool searching_submenu = false;
 	Rect2 parent_rect;
 	bool click_invalidated = false;
 	bool hide_on_item_selection = true;

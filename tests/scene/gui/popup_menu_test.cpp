@@ -497,6 +497,48 @@ TEST_F(PopupMenuTest, ShortcutsAndAcceleratorsAreFoundDepthFirst) {
 	EXPECT_EQ(m->_get_accel_text(3), make_shortcut(KEY_Q, true)->get_as_text());
 }
 
+// A submenu path that leads back to a menu on the search (the menu itself, or
+// a parent named from its child) is passed over with a report instead of
+// searching forever; items after it are still found.
+TEST_F(PopupMenuTest, ShortcutSearchPassesOverSubmenuLoops) {
+	PopupMenu *self_loop = make_menu("SelfLoop");
+	self_loop->add_submenu_item("me", ".");
+	self_loop->add_item("after", 2, KEY_A | KEY_MASK_CTRL);
+	PopupMenu *a = make_menu("A");
+	a->add_submenu_item("b", "B");
+	PopupMenu *b = make_menu("B", a);
+	b->add_submenu_item("back", "..");
+	b->add_item("in b", 7, KEY_B | KEY_MASK_CTRL);
+	Ref<InputEventKey> key;
+	key.instance();
+	key->set_control(true);
+	key->set_pressed(true);
+
+	struct Case {
+		const char *what;
+		PopupMenu *menu;
+		uint32_t scancode;
+		bool found;
+		std::vector<std::string> reports;
+		std::vector<std::string> signals;
+	};
+	const std::string loop_report = "Submenu path leads back to a menu being searched: passed over.";
+	const Case cases[] = {
+		{ "a menu naming itself, key unbound", self_loop, KEY_Z, false, { loop_report }, {} },
+		{ "a menu naming itself, an item after the loop", self_loop, KEY_A, true, { loop_report }, { "id_pressed(2)", "index_pressed(1)" } },
+		{ "two menus naming each other, key unbound", a, KEY_Z, false, { loop_report }, {} },
+		{ "two menus naming each other, an item in the child", a, KEY_B, true, { loop_report }, { "id_pressed(7)", "index_pressed(1)" } },
+		{ "the child first, key unbound", b, KEY_Z, false, { loop_report }, {} },
+	};
+	for (const Case &c : cases) {
+		key->set_scancode(c.scancode);
+		ReportCapture capture;
+		EXPECT_EQ(c.menu->activate_item_by_event(key, false), c.found) << c.what;
+		EXPECT_EQ(capture.messages(), c.reports) << c.what;
+		EXPECT_EQ(log->take(), c.signals) << c.what;
+	}
+}
+
 TEST_F(PopupMenuTest, RemovedItemsTakeTheHighlightWithThem) {
 	PopupMenu *m = make_menu();
 	for (const char *text : { "a", "b", "c", "d" }) {
