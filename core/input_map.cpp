@@ -3,6 +3,7 @@
 #include "core/array.h"
 #include "core/class_db.h"
 #include "core/dictionary.h"
+#include "core/os/input.h"
 #include "core/os/keyboard.h"
 #include "core/project_settings.h"
 
@@ -37,8 +38,17 @@ void InputMap::add_action(const StringName &p_action, float p_deadzone) {
 	input_map.insert(p_action, action);
 }
 
+void InputMap::_release_if_pressed(const StringName &p_action) {
+	Input *input = Input::get_singleton();
+	if (input && input->is_action_pressed(p_action)) {
+		input->action_release(p_action);
+	}
+}
+
 void InputMap::erase_action(const StringName &p_action) {
 	FAIL_IF(!input_map.has(p_action));
+	// Asked while the action still exists, so the input does not warn.
+	_release_if_pressed(p_action);
 	input_map.erase(p_action);
 }
 
@@ -97,15 +107,20 @@ bool InputMap::action_has_event(const StringName &p_action, const Ref<InputEvent
 void InputMap::action_erase_event(const StringName &p_action, const Ref<InputEvent> &p_event) {
 	FAIL_IF(!input_map.has(p_action));
 	FAIL_IF(p_event.is_null());
-	List<Ref<InputEvent>>::Element *E = _find_event(input_map[p_action], p_event);
+	Action &action = input_map[p_action];
+	List<Ref<InputEvent>>::Element *E = _find_event(action, p_event);
 	if (E) {
-		input_map[p_action].events.erase(E);
+		action.events.erase(E);
+		if (action.events.empty()) {
+			_release_if_pressed(p_action);
+		}
 	}
 }
 
 void InputMap::action_erase_events(const StringName &p_action) {
 	FAIL_IF(!input_map.has(p_action));
 	input_map[p_action].events.clear();
+	_release_if_pressed(p_action);
 }
 
 Array InputMap::_get_action_list(const StringName &p_action) {

@@ -27,6 +27,10 @@ private:
 
 	List<Ref<InputEvent>>::Element *_find_event(Action &p_action, const Ref<InputEvent> &p_event, bool *p_pressed = nullptr, float *p_strength = nullptr) const;
 
+	// An action left without the events that could release it lets go
+	// now: otherwise it would stay pressed in the input for good.
+	static void _release_if_pressed(const StringName &p_action);
+
 	Array _get_action_list(const StringName &p_action);
 	Array _get_actions();
 

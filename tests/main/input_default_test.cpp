@@ -666,3 +666,59 @@ TEST_F(InputDefaultTest, ScriptsSeeTheInterface) {
 	input->parse_input_event(key(KEY_Q, true));
 	EXPECT_EQ(input->call("is_key_pressed", KEY_Q), Variant(true));
 }
+
+enum ActionLoss {
+	LOSS_ERASE_ACTION,
+	LOSS_ERASE_EVENTS,
+	LOSS_ERASE_ONLY_EVENT,
+	LOSS_ERASE_OTHER_EVENT,
+};
+
+struct ActionLossCase {
+	const char *name;
+	ActionLoss loss;
+	bool pressed_after;
+};
+
+// An action that loses the events that could release it lets go at once:
+// the key's release no longer belongs to it, so it stayed pressed for good
+// (a rebinding screen that erases and re-adds the action while the old key
+// is held).
+TEST_F(InputDefaultTest, AnActionLosingItsEventsWhilePressedIsReleased) {
+	const ActionLossCase cases[] = {
+		{ "erase_action, then added again", LOSS_ERASE_ACTION, false },
+		{ "action_erase_events", LOSS_ERASE_EVENTS, false },
+		{ "action_erase_event of its only event", LOSS_ERASE_ONLY_EVENT, false },
+		// The held key is still bound and its release still releases.
+		{ "action_erase_event of another event", LOSS_ERASE_OTHER_EVENT, true },
+	};
+	for (const ActionLossCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		bind_key("fire", KEY_W);
+		if (c.loss == LOSS_ERASE_OTHER_EVENT) {
+			bind_key("fire", KEY_SPACE);
+		}
+		input->parse_input_event(key(KEY_W, true));
+		ASSERT_TRUE(input->is_action_pressed("fire"));
+		switch (c.loss) {
+			case LOSS_ERASE_ACTION:
+				map->erase_action("fire");
+				map->add_action("fire");
+				break;
+			case LOSS_ERASE_EVENTS:
+				map->action_erase_events("fire");
+				break;
+			case LOSS_ERASE_ONLY_EVENT:
+				map->action_erase_event("fire", key(KEY_W, false));
+				break;
+			case LOSS_ERASE_OTHER_EVENT:
+				map->action_erase_event("fire", key(KEY_SPACE, false));
+				break;
+		}
+		EXPECT_EQ(input->is_action_pressed("fire"), c.pressed_after);
+		EXPECT_EQ(input->get_action_strength("fire"), c.pressed_after ? 1.0f : 0.0f);
+		input->parse_input_event(key(KEY_W, false));
+		EXPECT_FALSE(input->is_action_pressed("fire"));
+		map->erase_action("fire");
+	}
+}
