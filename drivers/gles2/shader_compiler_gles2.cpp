@@ -96,6 +96,11 @@ static String _float_type_for(SL::DataType p_type) {
 }
 
 String ShaderCompilerGLES2::float_text(double p_value) {
+	// GLSL has no literal for infinity: the largest float stands for it, so
+	// what compares or clamps against it still does.
+	if (Math::is_inf(p_value)) {
+		return p_value > 0 ? "3.40282347e+38" : "-3.40282347e+38";
+	}
 	// Nine significant digits carry every float exactly.
 	char buffer[64];
 	snprintf(buffer, sizeof(buffer), "%.9g", p_value);
@@ -496,9 +501,15 @@ String ShaderCompilerGLES2::_dump_node_code(SL::Node *p_node, int p_level, Gener
 				case SL::OP_NEGATE:
 				case SL::OP_NOT:
 				case SL::OP_DECREMENT:
-				case SL::OP_INCREMENT:
-					code = SL::get_operator_text(onode->op) + _dump_node_code(onode->arguments[0], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
-					break;
+				case SL::OP_INCREMENT: {
+					const String a = _dump_node_code(onode->arguments[0], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+					// A minus before a negative operand would read as a decrement.
+					if (onode->op == SL::OP_NEGATE && a.begins_with("-")) {
+						code = "-(" + a + ")";
+					} else {
+						code = SL::get_operator_text(onode->op) + a;
+					}
+				} break;
 
 				case SL::OP_POST_DECREMENT:
 				case SL::OP_POST_INCREMENT:

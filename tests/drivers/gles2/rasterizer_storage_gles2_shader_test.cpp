@@ -318,4 +318,65 @@ TEST_F(StorageGLES2Shaders, ParametersUploadByType) {
 	canvas->canvas_program.set_custom_shader(0);
 }
 
+// Negations of negative operands and constants beyond the float range: the
+// GLSL written for them means what the shader says (a doubled minus is no
+// decrement, an infinite constant no bad token).
+TEST_F(StorageGLES2Shaders, NegationsAndHugeConstantsDrawWhatTheyMean) {
+	struct Case {
+		const char *body; // Of fragment().
+		int red, green;   // Expected, out of 255.
+	} cases[] = {
+		{ "float a = 0.75; float b = - -a; COLOR = vec4(a, b, 0.0, 1.0);", 191, 191 },
+		{ "int i = 3; int j = - -i; COLOR = vec4(float(i) / 4.0, float(j) / 4.0, 0.0, 1.0);", 191, 191 },
+		{ "float a = 0.5; COLOR = vec4(-(-a), - - -(-a), 0.0, 1.0);", 128, 128 },
+		{ "COLOR = vec4(min(1e39, 0.5), max(-1e39, 0.25), 0.0, 1.0);", 128, 64 },
+		{ "float big = -(-1e39); COLOR = vec4(min(big, 0.75), 0.0, 0.0, 1.0);", 191, 0 },
+	};
+	const int cell = 8;
+	const int count = sizeof(cases) / sizeof(cases[0]);
+
+	RID rt = storage->render_target_create();
+	storage->render_target_set_size(rt, cell * count, cell);
+	rasterizer->begin_frame(0.016);
+	rasterizer->set_current_render_target(rt);
+	rasterizer->clear_render_target(Color(0, 0, 1, 1));
+
+	for (int i = 0; i < count; i++) {
+		SCOPED_TRACE(cases[i].body);
+		RID shader = storage->shader_create();
+		storage->shader_set_code(shader, String("shader_type canvas_item; void fragment() { ") + cases[i].body + " }");
+		RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		storage->update_dirty_resources();
+		RasterizerStorageGLES2::Shader *record = storage->shader_get(shader);
+		ASSERT_TRUE(record->valid);
+
+		canvas->canvas_program.set_custom_shader(record->custom_code_id);
+		canvas->canvas_begin();
+		canvas->bind_begin_program();
+		canvas->canvas_program.use_material(storage->material_get(material));
+		glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 1);
+		glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture.get());
+		canvas->draw_generic_textured_rect(Rect2(i * cell, 0, cell, cell), Rect2(0, 0, 1, 1));
+		canvas->canvas_end();
+
+		storage->free(material);
+		storage->free(shader);
+	}
+	canvas->canvas_program.set_custom_shader(0);
+
+	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(rt)->fbo.get());
+	Pixels pixels = GLTestContext::read_pixels(0, 0, cell * count, cell);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+	// Tolerance: 2 of 255 for the software rasterizer's rounding.
+	for (int i = 0; i < count; i++) {
+		SCOPED_TRACE(cases[i].body);
+		EXPECT_NEAR(pixels.at(i * cell + cell / 2, cell / 2)[0], cases[i].red, 2);
+		EXPECT_NEAR(pixels.at(i * cell + cell / 2, cell / 2)[1], cases[i].green, 2);
+		EXPECT_NEAR(pixels.at(i * cell + cell / 2, cell / 2)[2], 0, 2);
+	}
+	storage->free(rt);
+}
+
 } // namespace
