@@ -173,8 +173,9 @@ thread_local const CallSite *innermost_call_site = nullptr;
 // The record is what the caller cannot rebuild: its call site (which is also
 // its function and, past the call instruction, where it goes on), its frame
 // (whose argument array follows its slots) and where the result goes. The area's top before the
-// frame was carved is the frame's own address. The caller's default-argument
-// index is not kept: only a function's first instruction reads it.
+// frame was carved is the frame's own address. No default-argument index
+// is kept: only a function's first instruction reads it, and works it out
+// from the count of the call instruction the record names.
 struct InlineFrame {
 	CallSite site;
 	Variant *stack;
@@ -3240,9 +3241,16 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				const bool truth = test->get_type() == Variant::BOOL ? VariantInternal::get_bool(*test) : test->booleanize();
 				pc = !truth ? code + pc[2] : pc + 3;
 			} DISPATCH();
-			op_jump_to_default_argument:
-				pc = code + fn->default_argument_data[defarg];
-				DISPATCH();
+			op_jump_to_default_argument: {
+				// Only a function's first instruction, so the frame running is
+				// one just entered: a call run inside the loop tells its count
+				// by its call instruction (the innermost frame record, or for a
+				// call on another object, the record its save names); the
+				// loop's own frame by the entry's index.
+				const InlineFrame *const entered = inline_frame ? inline_frame : (foreign_save ? foreign_save->frame : nullptr);
+				const int missing = entered ? fn->argument_count - entered->site.pc[1] : defarg;
+				pc = code + fn->default_argument_data[missing];
+			} DISPATCH();
 			op_return_value: {
 				// A call run inside the loop that returns a number, a bool or
 				// null from its frame or its constants to a caller that drops
@@ -3416,7 +3424,6 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				inline_frame = frame;
 				area_top = reinterpret_cast<char *>(frame) + callee->inline_frame_bytes;
 				call_depth++;
-				defarg = callee->argument_count - pc[1];
 				fn = callee;
 				stack = callee_stack;
 				code = callee->code_data;
@@ -3524,7 +3531,6 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				fn = callee;
 				stack = callee_stack;
 				code = callee->code_data;
-				defarg = callee->argument_count - argc;
 				pc = callee->code_data;
 			} DISPATCH();
 			enter_foreign_frame: {
@@ -3569,7 +3575,6 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				fn = callee;
 				stack = callee_stack;
 				code = callee->code_data;
-				defarg = callee->argument_count - entering_argc;
 				pc = callee->code_data;
 			} DISPATCH();
 	}
