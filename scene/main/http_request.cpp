@@ -76,6 +76,119 @@ Error HTTPRequest::parse_url(const String &p_url, Target &r_target) {
 	return OK;
 }
 
+// Whether the reference begins with a scheme ("name:", RFC 3986 3.1), given
+// in lower case: "next:x" is one, "next/x:y" and "./a:b" are paths.
+static bool _reference_scheme(const String &p_reference, String &r_scheme) {
+	for (int i = 0; i < p_reference.length(); i++) {
+		const CharType c = p_reference[i];
+		if (c == ':') {
+			if (i == 0) {
+				return false;
+			}
+			r_scheme = p_reference.substr(0, i).to_lower();
+			return true;
+		}
+		const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+		const bool later = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+		if (!letter && (i == 0 || !later)) {
+			return false;
+		}
+	}
+	return false;
+}
+
+// An absolute path without its "." and ".." segments (RFC 3986 5.2.4): a
+// ".." at the root stays there, and a last "." or ".." leaves the path
+// ending in "/".
+static String _remove_dot_segments(const String &p_path) {
+	Vector<String> kept;
+	const Vector<String> segments = p_path.split("/");
+	// The first piece is what comes before the leading "/": nothing.
+	for (int i = 1; i < segments.size(); i++) {
+		const String &segment = segments[i];
+		const bool last = i == segments.size() - 1;
+		if (segment == "." || segment == "..") {
+			if (segment == ".." && kept.size()) {
+				kept.remove(kept.size() - 1);
+			}
+			if (last) {
+				kept.push_back(String());
+			}
+			continue;
+		}
+		kept.push_back(segment);
+	}
+	String path;
+	for (int i = 0; i < kept.size(); i++) {
+		path += "/" + kept[i];
+	}
+	return path.empty() ? String("/") : path;
+}
+
+// A request path (path and query) split at its query: the query keeps its
+// "?", and is empty when there is none.
+static void _split_query(const String &p_request_path, String &r_path, String &r_query) {
+	const int question = p_request_path.find("?");
+	r_path = question == -1 ? p_request_path : p_request_path.substr(0, question);
+	r_query = question == -1 ? String() : p_request_path.substr(question, p_request_path.length() - question);
+}
+
+bool HTTPRequest::resolve_location(const Target &p_base, const String &p_location, Target &r_next) {
+	if (p_location.empty() || HTTPClient::has_line_break(p_location)) {
+		return false;
+	}
+	// A fragment belongs to the client: it is never sent.
+	String reference = p_location;
+	const int hash = reference.find("#");
+	if (hash != -1) {
+		reference = reference.substr(0, hash);
+	}
+	if (reference.begins_with("//")) {
+		// Without its scheme the location still names a host: it keeps the
+		// request's scheme, it is no path on this host.
+		reference = (p_base.use_ssl ? "https:" : "http:") + reference;
+	}
+
+	String path;
+	String query;
+	Target next = p_base;
+	String scheme;
+	if (_reference_scheme(reference, scheme)) {
+		// Only what this node speaks, and never from TLS to plain HTTP.
+		if ((scheme != "http" && scheme != "https") || parse_url(reference, next) != OK || (p_base.use_ssl && !next.use_ssl)) {
+			return false;
+		}
+		_split_query(next.request_path, path, query);
+		path = _remove_dot_segments(path);
+	} else {
+		// The first URL's own fragment, if it had one, is no part of it.
+		String base = p_base.request_path;
+		const int base_hash = base.find("#");
+		if (base_hash != -1) {
+			base = base.substr(0, base_hash);
+		}
+		String base_path;
+		String base_query;
+		_split_query(base, base_path, base_query);
+		_split_query(reference, path, query);
+		if (path.empty()) {
+			// "?page=2" changes the query alone; "#part" asks the same again.
+			path = base_path;
+			if (query.empty()) {
+				query = base_query;
+			}
+		} else if (path.begins_with("/")) {
+			path = _remove_dot_segments(path);
+		} else {
+			// Relative to the folder of the request's path.
+			path = _remove_dot_segments(base_path.substr(0, base_path.rfind("/") + 1) + path);
+		}
+	}
+	next.request_path = path + query;
+	r_next = next;
+	return true;
+}
+
 void HTTPRequest::_reset_for_request() {
 	request_sent = false;
 	got_response = false;
@@ -253,23 +366,11 @@ bool HTTPRequest::_handle_response(bool *r_ret) {
 			}
 		}
 
-		// A Location that does not parse, or that would leave TLS for plain
-		// HTTP, is not followed: the answer is taken as it is.
-		Target next = target;
-		bool follow = !new_request.empty() && !HTTPClient::has_line_break(new_request);
-		if (follow && new_request.begins_with("//")) {
-			// Without its scheme the location still names a host: it keeps
-			// the request's scheme, it is no path on this host.
-			new_request = (target.use_ssl ? "https:" : "http:") + new_request;
-		}
-		if (follow && new_request.begins_with("http")) {
-			follow = parse_url(new_request, next) == OK && (next.use_ssl || !target.use_ssl);
-		} else if (follow) {
-			follow = new_request.begins_with("/");
-			next.request_path = new_request;
-		}
-
-		if (follow) {
+		// A Location that does not parse, that names another scheme, or
+		// that would leave TLS for plain HTTP, is not followed: the answer
+		// is taken as it is.
+		Target next;
+		if (resolve_location(target, new_request, next)) {
 			const bool same_host = next.host.to_lower() == target.host.to_lower() && next.port == target.port;
 			Error err = client->connect_to_host(next.host, next.port, next.use_ssl, validate_ssl);
 			if (err != OK) {

@@ -62,6 +62,11 @@ public:
 	// Parses an http:// or https:// URL; OK with r_target filled, else an
 	// error (reported) and r_target untouched.
 	static Error parse_url(const String &p_url, Target &r_target);
+	// Where a redirect's Location leads from p_base: a URL of http or https
+	// (never from TLS to plain HTTP), a host without scheme ("//host/x"),
+	// or a path, query or fragment taken against p_base's path as a browser
+	// does. False, with r_next untouched, when it is not to be followed.
+	static bool resolve_location(const Target &p_base, const String &p_location, Target &r_next);
 
 private:
 	std::atomic<bool> requesting{ false };

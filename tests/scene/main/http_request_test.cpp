@@ -147,7 +147,8 @@ TEST_F(HTTPRequestTest, ServerScriptsEndInTheirResults) {
 		{ "redirect loop without a limit", { loop }, -1, -1, HTTPRequest::RESULT_REDIRECT_LIMIT_REACHED, 302, "", endless },
 		{ "redirect loop below no limit", { loop }, -1, -5, HTTPRequest::RESULT_REDIRECT_LIMIT_REACHED, 302, "", endless },
 		{ "bad location", { response(302, "Location: http://localhost:99999/x\r\n", "not followed") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 302, "not followed", { "/start?q=1" } },
-		{ "relative location", { response(302, "Location: elsewhere\r\n", "not followed") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 302, "not followed", { "/start?q=1" } },
+		{ "relative location", { response(302, "Location: elsewhere\r\n", ""), response(200, "", "moved here") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 200, "moved here", { "/start?q=1", "/elsewhere" } },
+		{ "location of another scheme", { response(302, "Location: ftp://127.0.0.1/x\r\n", "not followed") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 302, "not followed", { "/start?q=1" } },
 		{ "past what memory holds", { "HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\nConnection: close\r\n\r\nabc" }, -1, 8, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED, 200, "", { "/start?q=1" } },
 		{ "cut short", { "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\nabc" }, -1, 8, HTTPRequest::RESULT_CHUNKED_BODY_SIZE_MISMATCH, 200, "", { "/start?q=1" } },
 		{ "chunked cut short", { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n3\r\nabc\r\n5\r\nhe" }, -1, 8, HTTPRequest::RESULT_CHUNKED_BODY_SIZE_MISMATCH, 200, "", { "/start?q=1" } },
@@ -190,6 +191,78 @@ TEST_F(HTTPRequestTest, ServerScriptsEndInTheirResults) {
 			EXPECT_EQ(paths, c.paths);
 			memdelete(r);
 		}
+	}
+}
+
+TEST_F(HTTPRequestTest, LocationsResolveAgainstTheRequestedURL) {
+	struct Case {
+		std::string location; // "PORT" stands for the server's port
+		std::string next; // the path asked next; empty: not followed
+	};
+	const Case cases[] = {
+		{ "next", "/dir/sub/next" },
+		{ "./next", "/dir/sub/next" },
+		{ "next/", "/dir/sub/next/" },
+		{ "a/b/../c", "/dir/sub/a/c" },
+		{ "../a", "/dir/a" },
+		{ "../../../../a", "/a" },
+		{ ".", "/dir/sub/" },
+		{ "..", "/dir/" },
+		{ "?page=2", "/dir/sub/page?page=2" },
+		{ "next?x=1#part", "/dir/sub/next?x=1" },
+		{ "#part", "/dir/sub/page?q=1" },
+		{ "/abs/./x/../y", "/abs/y" },
+		{ "/next", "/next" },
+		{ "http-notes/a", "/dir/sub/http-notes/a" },
+		{ "http://127.0.0.1:PORT/x/../y?z#part", "/y?z" },
+		{ "HTTP://127.0.0.1:PORT/z", "/z" },
+		{ "//127.0.0.1:PORT/w", "/w" },
+		{ "ftp://127.0.0.1:PORT/x", "" },
+		{ "mailto:someone@example.com", "" },
+		{ "http:next", "" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.location);
+		std::mutex lock;
+		std::vector<std::string> paths;
+		std::string location;
+		ScriptedServer server([&](ServerConnection &p_conn, int p_index) {
+			std::string req = p_conn.read_request();
+			if (req.empty()) {
+				return;
+			}
+			{
+				std::lock_guard<std::mutex> l(lock);
+				paths.push_back(req.substr(4, req.find(" HTTP/1.1") - 4));
+			}
+			p_conn.send_split(p_index == 0 ? response(302, "Location: " + location + "\r\n", "moved") : response(200, "", "landed"), 9, 1);
+			p_conn.wait_client_close(2000);
+		});
+		server.start();
+		location = c.location;
+		const size_t port_at = location.find("PORT");
+		if (port_at != std::string::npos) {
+			location.replace(port_at, 4, std::to_string(server.port()));
+		}
+		recorder.completions.clear();
+		HTTPRequest *r = add_request(false);
+		ASSERT_EQ(r->request("http://127.0.0.1:" + itos(server.port()) + "/dir/sub/page?q=1"), OK);
+		ReportCapture quiet; // a location that does not parse reports why
+		ASSERT_TRUE(run_until_done());
+		const CompletionRecorder::Completion &done = recorder.completions[0];
+		std::vector<std::string> want = { "/dir/sub/page?q=1" };
+		if (c.next.empty()) {
+			EXPECT_EQ(done.code, 302);
+			EXPECT_EQ(done.body, "moved");
+		} else {
+			EXPECT_EQ(done.code, 200);
+			EXPECT_EQ(done.body, "landed");
+			want.push_back(c.next);
+		}
+		EXPECT_EQ(done.result, HTTPRequest::RESULT_SUCCESS);
+		std::lock_guard<std::mutex> l(lock);
+		EXPECT_EQ(paths, want);
+		memdelete(r);
 	}
 }
 
