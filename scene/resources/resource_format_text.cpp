@@ -1040,7 +1040,7 @@ struct PropertyNameOrder {
 };
 } // namespace
 
-void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, bool p_main) {
+void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, bool p_main, int p_depth) {
 	if (collect_error != OK) {
 		return;
 	}
@@ -1067,6 +1067,10 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 				return;
 			}
 
+			// Each property is a value of its own, but a scene's nodes are
+			// written apart from its bundle: their values sit in a list of
+			// the bundle's dictionary, two levels the file does not hold.
+			const int property_depth = p_main && scene.is_valid() ? -2 : 0;
 			List<PropertyInfo> property_list;
 			res->get_property_list(&property_list);
 			property_list.sort_custom<PropertyNameOrder>();
@@ -1086,7 +1090,7 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 						write_list.push_back(sres);
 					}
 				} else {
-					_find_resources(v);
+					_find_resources(v, false, property_depth);
 				}
 			}
 
@@ -1095,22 +1099,38 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 			write_list.push_back(res);
 		} break;
 		case Variant::ARRAY: {
+			if (!_enter_container(p_depth)) {
+				return;
+			}
 			Array varray = p_variant;
 			for (int i = 0; i < varray.size(); i++) {
-				_find_resources(varray[i]);
+				_find_resources(varray[i], false, p_depth + 1);
 			}
 		} break;
 		case Variant::DICTIONARY: {
+			if (!_enter_container(p_depth)) {
+				return;
+			}
 			Dictionary d = p_variant;
 			List<Variant> keys;
 			d.get_key_list(&keys);
 			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
-				_find_resources(d[E->get()]);
+				_find_resources(d[E->get()], false, p_depth + 1);
 			}
 		} break;
 		default: {
 		}
 	}
+}
+
+bool ResourceFormatSaverTextInstance::_enter_container(int p_depth) {
+	// The reader takes no deeper value; the writer would cut it to null.
+	if (p_depth < VariantParser::MAX_NESTING) {
+		return true;
+	}
+	REPORT_ERROR("Arrays and dictionaries in '" + localized_path + "' nest deeper than " + itos(VariantParser::MAX_NESTING) + " levels; the file is not saved.");
+	collect_error = ERR_INVALID_DATA;
+	return false;
 }
 
 void ResourceFormatSaverTextInstance::_write_value(const Variant &p_value) {

@@ -155,7 +155,12 @@ class ResourceFormatSaverTextInstance {
 	// Set when collecting met what the file cannot hold; the save fails.
 	Error collect_error = OK;
 
-	void _find_resources(const Variant &p_variant, bool p_main = false);
+	// p_depth: arrays and dictionaries around the value inside the one
+	// value of the file it is written in.
+	void _find_resources(const Variant &p_variant, bool p_main = false, int p_depth = 0);
+	// False, failing the save, for an array or dictionary p_depth levels
+	// inside its value that the text notation cannot read back.
+	bool _enter_container(int p_depth);
 	static String _write_resources(void *p_ud, const Ref<Resource> &p_resource);
 	String _write_resource(const Ref<Resource> &p_resource);
 	void _write_value(const Variant &p_value);

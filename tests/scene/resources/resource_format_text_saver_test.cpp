@@ -233,3 +233,121 @@ TEST_F(TextSaverTest, ACycleThroughTheSavedResourceIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// An array holding arrays p_containers deep, the innermost holding 7.
+Array nested_arrays(int p_containers) {
+	Array outer;
+	Array at = outer;
+	for (int i = 1; i < p_containers; i++) {
+		Array inner;
+		at.push_back(inner);
+		at = inner;
+	}
+	at.push_back(7);
+	return outer;
+}
+
+// Values nest no deeper than the text notation reads back; one that holds
+// itself nests without end. Either is refused before the target is opened.
+TEST_F(TextSaverTest, ValuesNestedTooDeepAreRefusedBeforeTheFileIsTouched) {
+	struct Case {
+		const char *name;
+		Variant (*make)();
+	};
+	const Case cases[] = {
+		{ "an array holding itself", [] {
+			 Array a;
+			 a.push_back(1);
+			 a.push_back(a);
+			 return Variant(a);
+		 } },
+		{ "a dictionary holding itself", [] {
+			 Dictionary d;
+			 d["self"] = d;
+			 return Variant(d);
+		 } },
+		// The meta dictionary around them is one level more.
+		{ "arrays nested past the limit", [] { return Variant(nested_arrays(VariantParser::MAX_NESTING)); } },
+	};
+	const std::string refusal = "Arrays and dictionaries in 'res://deep.tres' nest deeper than " + std::to_string(VariantParser::MAX_NESTING) + " levels; the file is not saved.";
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		dir.write("deep.tres", "keep");
+		Ref<Resource> main = named_resource("main");
+		Variant value = c.make();
+		main->set_meta("value", value);
+		EXPECT_REPORT(EXPECT_EQ(saver->save(path("deep.tres"), main), ERR_INVALID_DATA), refusal);
+		EXPECT_EQ(read_file(dir.file("deep.tres")), "keep");
+		main->set_meta("value", Variant());
+		if (value.get_type() == Variant::ARRAY) {
+			Array(value).clear();
+		} else {
+			Dictionary(value).clear();
+		}
+	}
+}
+
+// A value nested as deep as the notation reads is kept whole, in a resource
+// file and as a node's value in a scene (where each is written on its own).
+TEST_F(TextSaverTest, ValuesNestedToTheLimitSaveAndReadBack) {
+	struct Case {
+		const char *file;
+		int containers; // Of the value written; the meta dictionary is one.
+		Error saved;
+	};
+	const int limit = VariantParser::MAX_NESTING;
+	const Case cases[] = {
+		{ "limit.tres", limit, OK },
+		{ "limit.tscn", limit, OK },
+		{ "past.tscn", limit + 1, ERR_INVALID_DATA },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.file);
+		ReportCapture capture;
+		Ref<Resource> saved;
+		Node *root = nullptr;
+		const Array value = nested_arrays(c.containers - 1);
+		if (std::string(c.file).find(".tscn") != std::string::npos) {
+			root = make_node("Root");
+			root->set_meta("value", value);
+			Ref<PackedScene> scene;
+			scene.instance();
+			ASSERT_EQ(scene->pack(root), OK);
+			saved = scene;
+		} else {
+			saved = named_resource("main");
+			saved->set_meta("value", value);
+		}
+		ASSERT_EQ(saver->save(path(c.file), saved), c.saved);
+		if (c.saved != OK) {
+			// Packing such a value reports its own walks' limit first.
+			ASSERT_FALSE(capture.messages().empty());
+			EXPECT_EQ(capture.messages().back(), "Arrays and dictionaries in 'res://" + std::string(c.file) + "' nest deeper than " + std::to_string(limit) + " levels; the file is not saved.");
+			EXPECT_EQ(read_file(dir.file(c.file)), "");
+		} else {
+			Ref<Resource> back = load(c.file);
+			ASSERT_TRUE(back.is_valid());
+			Variant v;
+			if (root) {
+				Node *n = Ref<PackedScene>(back)->instance();
+				ASSERT_NE(n, nullptr);
+				v = n->get_meta("value");
+				memdelete(n);
+			} else {
+				v = back->get_meta("value");
+			}
+			for (int i = 1; i < c.containers; i++) {
+				ASSERT_EQ(v.get_type(), Variant::ARRAY) << i;
+				v = Array(v)[0];
+			}
+			EXPECT_EQ(int(v), 7);
+		}
+		if (root) {
+			memdelete(root);
+		}
+	}
+}
+
+} // namespace
