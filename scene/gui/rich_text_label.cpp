@@ -155,11 +155,20 @@ bool RichTextLabel::_find_meta(Item *p_item, Variant *r_meta, ItemMeta **r_item)
 
 int RichTextLabel::_find_margin(Item *p_item, const Ref<Font> &p_base_font) const {
 	int margin = 0;
+	// Indents up to the next font item share one font: look it up once per
+	// stretch, so a line under thousands of indents costs one climb.
+	Ref<Font> font;
+	bool font_known = false;
 	for (Item *item = p_item; item; item = item->parent) {
-		if (item->type == ITEM_INDENT) {
-			Ref<Font> font = _find_font(item);
-			if (font.is_null()) {
-				font = p_base_font;
+		if (item->type == ITEM_FONT) {
+			font_known = false;
+		} else if (item->type == ITEM_INDENT) {
+			if (!font_known) {
+				font = _find_font(item);
+				if (font.is_null()) {
+					font = p_base_font;
+				}
+				font_known = true;
 			}
 			if (font.is_valid()) {
 				ItemIndent *indent = static_cast<ItemIndent *>(item);

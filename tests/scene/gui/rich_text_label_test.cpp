@@ -235,6 +235,7 @@ TEST_F(RichTextTest, RefusedBuildingCallsReportAndChangeNothing) {
 	}
 	// Nested tables stop at the depth limit.
 	label->clear();
+	label->set_size(Size2(200, 300));
 	for (int i = 0; i < RTL::MAX_TABLE_DEPTH; i++) {
 		label->push_table(1);
 		label->push_cell();
@@ -446,6 +447,42 @@ TEST_F(RichTextTest, TableColumnsShareTheWidthByRatio) {
 	EXPECT_EQ(table->total_width, 130);
 	// Two rows of cells, one row of text each.
 	EXPECT_EQ(line(1).height_cache, 2 * FONT_H);
+}
+
+// The margin of a line sums its indents, each measured with the font
+// around it; a line under thousands of indents is measured in a bounded run.
+TEST_F(RichTextTest, MarginsSumIndentsByTheirFontsAtAnyDepth) {
+	Ref<BitmapFont> wide = make_fixed_advance_font(FONT_H, 9, 2 * ADVANCE);
+	const int TAB = ADVANCE * 4; // tab_size 4 spaces of the theme's font.
+	struct Case {
+		const char *what;
+		std::function<void(RTL *)> build;
+		int margin;
+		int word;
+	};
+	const Case cases[] = {
+		{ "no indent", [](RTL *) {}, 0, ADVANCE },
+		{ "indent 2", [](RTL *l) { l->push_indent(2); }, 2 * TAB, ADVANCE },
+		{ "indent 1 then 3", [](RTL *l) { l->push_indent(1); l->push_indent(3); }, 4 * TAB, ADVANCE },
+		{ "a wide font between two indents", [&](RTL *l) { l->push_indent(1); l->push_font(wide); l->push_indent(1); }, TAB + 2 * TAB, 2 * ADVANCE },
+		{ "a wide font inside two indents", [&](RTL *l) { l->push_indent(1); l->push_indent(2); l->push_font(wide); }, 3 * TAB, 2 * ADVANCE },
+		{ "fonts between three indents", [&](RTL *l) { l->push_font(wide); l->push_indent(1); l->push_font(wide); l->push_indent(1); l->push_color(Color()); l->push_indent(1); }, 6 * TAB, 2 * ADVANCE },
+		{ "ten thousand indents", [](RTL *l) { for (int i = 0; i < 10000; i++) { l->push_indent(1); } }, 10000 * TAB, ADVANCE },
+	};
+	const int WIDTH = 1000000; // Room for the deepest margin.
+	label->set_size(Size2(WIDTH, 300));
+	for (const Case &c : cases) {
+		label->clear();
+		label->push_align(RTL::ALIGN_RIGHT);
+		c.build(label);
+		label->add_text("x");
+		label->update_layout();
+		// Right-aligned, the row's offset is (width - margin) - the word.
+		const RTL::ItemFrame *frame = label->get_main_frame();
+		const RTL::Line &last = frame->lines[frame->lines.size() - 1];
+		ASSERT_EQ(last.offset_caches.size(), 1) << c.what;
+		EXPECT_EQ(last.offset_caches[0], WIDTH - c.margin - c.word) << c.what;
+	}
 }
 
 TEST_F(RichTextTest, VisibleCharactersAndPercent) {
