@@ -53,9 +53,11 @@ public:
 
 	// Markup and scripts choose column counts and nesting: a table record per
 	// column and a recursive layout per nested table. These bounds keep both
-	// small whatever the text says; beyond them push_table refuses.
+	// small whatever the text says; beyond them push_table refuses. A table
+	// measures its cells twice (for the column widths, then at them), so the
+	// work doubles with each level of nesting: the depth stays low.
 	static constexpr int MAX_TABLE_COLUMNS = 64;
-	static constexpr int MAX_TABLE_DEPTH = 32;
+	static constexpr int MAX_TABLE_DEPTH = 12;
 
 	enum ProcessMode {
 		PROCESS_CACHE,

@@ -485,6 +485,28 @@ TEST_F(RichTextTest, MarginsSumIndentsByTheirFontsAtAnyDepth) {
 	}
 }
 
+// The deepest nest of tables allowed is measured in a bounded run.
+TEST_F(RichTextTest, TablesNestedToTheLimitAreMeasured) {
+	label->set_size(Size2(200, 300));
+	for (int i = 0; i < RTL::MAX_TABLE_DEPTH; i++) {
+		label->push_table(1);
+		label->push_cell();
+	}
+	label->add_text("x");
+	label->update_layout();
+	const RTL::Item *item = label->get_main_frame();
+	for (int i = 0; i < RTL::MAX_TABLE_DEPTH; i++) {
+		ASSERT_FALSE(item->subitems.empty());
+		item = item->subitems.front()->get(); // The table.
+		ASSERT_EQ(item->type, RTL::ITEM_TABLE);
+		ASSERT_FALSE(item->subitems.empty());
+		item = item->subitems.front()->get(); // Its cell.
+	}
+	// The innermost column fits its word.
+	EXPECT_EQ(static_cast<const RTL::ItemTable *>(item->parent)->columns[0].width, ADVANCE);
+	EXPECT_EQ(utf8(label->get_text()), "x");
+}
+
 TEST_F(RichTextTest, VisibleCharactersAndPercent) {
 	label->set_text("hello world");
 	EXPECT_EQ(label->get_total_character_count(), 0); // Not measured yet.
