@@ -8,9 +8,13 @@
 
 #include "core/image.h"
 #include "scene/2d/sprite.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/mesh_instance.h"
 #include "scene/gui/color_rect.h"
 #include "scene/gui/gui_gl_test_util.h"
 #include "scene/main/viewport_texture.h"
+#include "scene/resources/primitive_meshes.h"
+#include "scene/resources/spatial_material.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +218,64 @@ TEST_F(ViewportTexturePixelsTest, OwnTextureShowsTheLastFinishedFrame) {
 		memdelete(made);
 		frame();
 	}
+}
+
+// The same through the 3D renderer: a quad of the viewport's own world,
+// drawn before its canvas, shows the viewport's picture.
+TEST_F(ViewportTexturePixelsTest, OwnTextureOnAMeshShowsTheLastFinishedFrame) {
+	const RGB K = { 0, 0, 0 };
+	const RGB R = { 255, 0, 0 };
+	const RGB G = { 0, 255, 0 };
+	const RGB B = { 0, 0, 255 };
+	struct Frame {
+		RGB square; // the canvas's square in this frame
+		RGB quad; // expected at (8, 1), where the quad shows the square
+	};
+	const Frame frames[] = { { R, K }, { G, R }, { B, G } };
+
+	Viewport *vp = add_viewport(tree->get_root());
+	vp->set_use_own_world(true);
+	ColorRect *square = memnew(ColorRect);
+	square->set_size(Size2(4, 4));
+	vp->add_child(square);
+	// One unit a pixel: the view spans x -8..8 and y -4..4; the quad of
+	// 8 x 8 units covers the right half, the whole picture squeezed in.
+	Camera *camera = memnew(Camera);
+	camera->set_orthogonal(8, 0.1, 100);
+	camera->set_translation(Vector3(0, 0, 10));
+	vp->add_child(camera);
+	camera->make_current();
+	Ref<QuadMesh> quad;
+	quad.instance();
+	quad->set_size(Size2(8, 8));
+	Ref<SpatialMaterial> material;
+	material.instance();
+	material->set_flag(SpatialMaterial::FLAG_UNSHADED, true);
+	material->set_texture(SpatialMaterial::TEXTURE_ALBEDO, vp->get_texture());
+	MeshInstance *mesh = memnew(MeshInstance);
+	mesh->set_mesh(quad);
+	mesh->set_material_override(material);
+	mesh->set_translation(Vector3(4, 0, 0));
+	vp->add_child(mesh);
+
+	ReportCapture capture;
+	for (size_t f = 0; f < sizeof(frames) / sizeof(frames[0]); f++) {
+		const std::string what = "frame " + std::to_string(f + 1);
+		square->set_frame_color(color_of(frames[f].square));
+		frame();
+		Ref<Image> image = vp->get_texture()->get_data();
+		ASSERT_TRUE(image.is_valid()) << what;
+		const RGB at_square = image_pixel(image, 1, 1);
+		const RGB at_quad = image_pixel(image, 8, 1);
+		const RGB below = image_pixel(image, 8, 5);
+		EXPECT_TRUE(near(at_square, frames[f].square)) << what << ": " << text_of(at_square);
+		EXPECT_TRUE(near(at_quad, frames[f].quad)) << what << ": " << text_of(at_quad) << ", want " << text_of(frames[f].quad);
+		EXPECT_TRUE(near(below, K)) << what << " row 5: " << text_of(below);
+		EXPECT_EQ(GLTestContext::take_errors(), std::vector<std::string>()) << what;
+	}
+	EXPECT_EQ(capture.messages(), std::vector<std::string>());
+	memdelete(vp);
+	frame();
 }
 
 } // namespace
