@@ -1908,8 +1908,6 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	// A self that holds no count is made on its first use: most calls never
 	// read it. Its address and id are taken now, as a variant made now would.
 	SelfState own_state;
-	own_state.pending_self = nullptr;
-	own_state.pending_self_id = 0;
 	own_state.self_pending = false;
 	own_state.instance_gone = false;
 	SelfState *self_state = &own_state;
@@ -1951,17 +1949,20 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			stack = (Variant *)alloca(p_function->frame_bytes);
 			// Untyped arguments, the common case, are copied as they are.
 			// The first slot past the arguments.
-			Variant *slot = stack;
 			if (likely(p_function->untyped_arguments)) {
-				for (const Variant *const *arg = p_args, *const *end = p_args + p_argcount; arg < end; arg++, slot++) {
-					VariantInternal::copy_construct(slot, **arg);
+				// One argument, the commonest count (a frame or input
+				// callback), without the loop.
+				if (likely(p_argcount == 1)) {
+					VariantInternal::copy_construct(stack, *p_args[0]);
+				} else {
+					for (int i = 0; i < p_argcount; i++) {
+						VariantInternal::copy_construct(&stack[i], *p_args[i]);
+					}
 				}
-			} else if (p_function->_take_typed_arguments(stack, p_args, p_argcount, r_err)) {
-				slot += p_argcount;
-			} else {
+			} else if (!p_function->_take_typed_arguments(stack, p_args, p_argcount, r_err)) {
 				return retvalue;
 			}
-			_make_nil_slots(slot, int(stack + p_function->stack_size - slot));
+			_make_nil_slots(stack + p_argcount, p_function->stack_size - p_argcount);
 		}
 		if (p_instance) {
 			// Whether a caller holds a count of the owner matters only for a
