@@ -217,6 +217,9 @@ public:
 	// Whether placeholders of this script take any property through the
 	// fallbacks instead of the script's own list.
 	virtual bool is_placeholder_fallback_enabled() const { return false; }
+	// The script this one is declared inside (an inner class), or none.
+	// Such a script has no form of its own in a file.
+	virtual Ref<Script> get_enclosing_script() const { return Ref<Script>(); }
 
 	Script() {}
 };

@@ -13,9 +13,9 @@
 
 #include "core/flat_hash_map.h"
 #include "core/hashfuncs.h"
-#include "core/io/resource_cycle_check.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
+#include "core/io/stored_resource_check.h"
 #include "core/list.h"
 #include "core/map.h"
 #include "core/os/file_access.h"
@@ -437,8 +437,8 @@ private:
 
 	// Resources whose properties are being collected: meeting one again is a
 	// cycle, which the format cannot store.
-	ResourceCycleCheck collecting;
-	// Set when collecting met a cycle or nesting too deep; the save fails.
+	StoredResourceCheck collecting;
+	// Set when collecting met what the format cannot store; the save fails.
 	Error collect_error = OK;
 
 	void _find_resources(const Variant &p_variant, bool p_main = false, int p_depth = 0);

@@ -503,8 +503,8 @@ void ResourceFormatSaverBinaryInstance::_find_resources(const Variant &p_variant
 			if (resource_set.has(res)) {
 				return;
 			}
-			if (!collecting.enter(res, target_path)) {
-				collect_error = ERR_CYCLIC_LINK;
+			collect_error = collecting.enter(res, target_path);
+			if (collect_error != OK) {
 				return;
 			}
 

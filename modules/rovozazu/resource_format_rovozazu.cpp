@@ -1,5 +1,6 @@
 #include "modules/rovozazu/resource_format_rovozazu.h"
 
+#include "core/io/stored_resource_check.h"
 #include "core/os/file_access.h"
 #include "modules/rovozazu/rovozazu.h"
 #include "modules/rovozazu/rovozazu_language.h"
@@ -67,6 +68,13 @@ void ResourceFormatLoaderROVozazu::get_dependencies(const String &p_path, List<S
 Error ResourceFormatSaverROVozazu::save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {
 	Ref<ROVozazu> sqscr = p_resource;
 	FAIL_IF_V(sqscr.is_null(), ERR_INVALID_PARAMETER);
+	// An inner class's code is in its enclosing script's source; its own is
+	// empty.
+	const String inner = StoredResourceCheck::inner_script_text(p_resource);
+	if (!inner.empty()) {
+		REPORT_ERROR("A script saved to '" + p_path + "' is " + inner + ", which has no source of its own; the file is not saved.");
+		return ERR_INVALID_DATA;
+	}
 	String source = sqscr->get_source_code();
 	Error err;
 	FileAccess *file = FileAccess::open(p_path, FileAccess::WRITE, &err);

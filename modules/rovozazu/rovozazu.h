@@ -78,6 +78,7 @@ public:
 	Ref<Script> get_base_script() const override;
 	Ref<ROVozazu> get_base() const { return base; }
 	ROVozazu *get_owner_script() const { return owner_script; }
+	Ref<Script> get_enclosing_script() const override { return Ref<Script>(owner_script); }
 	StringName get_instance_base_type() const override;
 	ScriptInstance *instance_create(Object *p_this) override;
 	bool instance_has(const Object *p_this) const override;

@@ -1,6 +1,7 @@
 #include "scene/resources/resource_format_text.h"
 
 #include "core/class_db.h"
+#include "core/core_string_names.h"
 #include "core/io/resource_format_binary.h"
 #include "core/io/resources_being_read.h"
 #include "core/os/dir_access.h"
@@ -1062,8 +1063,8 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 			if (resource_set.has(res)) {
 				return;
 			}
-			if (!searching.enter(res, localized_path)) {
-				collect_error = ERR_CYCLIC_LINK;
+			collect_error = searching.enter(res, localized_path);
+			if (collect_error != OK) {
 				return;
 			}
 
@@ -1123,6 +1124,28 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 	}
 }
 
+Error ResourceFormatSaverTextInstance::_check_node_scripts() const {
+	// Collecting would refuse these too, but only a scene's records know
+	// which node has the script.
+	if (scene.is_null()) {
+		return OK;
+	}
+	Ref<SceneState> state = scene->get_state();
+	for (int i = 0; i < state->get_node_count(); i++) {
+		for (int j = 0; j < state->get_node_property_count(i); j++) {
+			if (state->get_node_property_name(i, j) != CoreStringNames::get_singleton()->script) {
+				continue;
+			}
+			const String inner = StoredResourceCheck::inner_script_text(state->get_node_property_value(i, j));
+			if (!inner.empty()) {
+				REPORT_ERROR("The script of node '" + String(state->get_node_path(i).simplified()) + "' is " + inner + ", which a file cannot store on its own; '" + localized_path + "' is not saved.");
+				return ERR_INVALID_DATA;
+			}
+		}
+	}
+	return OK;
+}
+
 bool ResourceFormatSaverTextInstance::_enter_container(int p_depth) {
 	// The reader takes no deeper value; the writer would cut it to null.
 	if (p_depth < VariantParser::MAX_NESTING) {
@@ -1155,6 +1178,10 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Reso
 
 	// Collected before the target is opened: resources the file cannot
 	// hold must not cost the file that is there.
+	collect_error = _check_node_scripts();
+	if (collect_error != OK) {
+		return collect_error;
+	}
 	_find_resources(p_resource, true);
 	if (collect_error != OK) {
 		return collect_error;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/io/resource_cycle_check.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
+#include "core/io/stored_resource_check.h"
 #include "core/set.h"
 #include "core/variant_parser.h"
 
@@ -151,13 +151,16 @@ class ResourceFormatSaverTextInstance {
 	Map<Ref<Resource>, int> sub_resource_ids;
 	// Resources whose properties are being searched: a resource reached
 	// again from inside itself is a cycle no file can hold.
-	ResourceCycleCheck searching;
+	StoredResourceCheck searching;
 	// Set when collecting met what the file cannot hold; the save fails.
 	Error collect_error = OK;
 
 	// p_depth: arrays and dictionaries around the value inside the one
 	// value of the file it is written in.
 	void _find_resources(const Variant &p_variant, bool p_main = false, int p_depth = 0);
+	// ERR_INVALID_DATA, with a report naming the node, when a node of the
+	// scene has a script that the file cannot store.
+	Error _check_node_scripts() const;
 	// False, failing the save, for an array or dictionary p_depth levels
 	// inside its value that the text notation cannot read back.
 	bool _enter_container(int p_depth);
