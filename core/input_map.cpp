@@ -7,6 +7,7 @@
 #include "core/os/keyboard.h"
 #include "core/project_settings.h"
 
+#include <cmath>
 #include <cstring>
 
 InputMap *InputMap::singleton = nullptr;
@@ -33,6 +34,8 @@ bool InputMap::has_action(const StringName &p_action) const {
 
 void InputMap::add_action(const StringName &p_action, float p_deadzone) {
 	FAIL_IF(input_map.has(p_action));
+	// Every match of the action's events compares against it.
+	FAIL_IF(!std::isfinite(p_deadzone));
 	Action action;
 	action.deadzone = p_deadzone;
 	input_map.insert(p_action, action);
@@ -86,6 +89,7 @@ List<Ref<InputEvent>>::Element *InputMap::_find_event(Action &p_action, const Re
 
 void InputMap::action_set_deadzone(const StringName &p_action, float p_deadzone) {
 	FAIL_IF(!input_map.has(p_action));
+	FAIL_IF(!std::isfinite(p_deadzone));
 	input_map[p_action].deadzone = p_deadzone;
 }
 

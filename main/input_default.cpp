@@ -9,6 +9,8 @@
 #include "core/project_run_warnings.h"
 #include "core/script_call_site.h"
 
+#include <cmath>
+
 namespace {
 
 struct MappingTarget {
@@ -624,6 +626,8 @@ static InputDefault::Action _action_now(bool p_pressed, float p_strength) {
 }
 
 void InputDefault::action_press(const StringName &p_action, float p_strength) {
+	// Every script that reads the strength would compute with it.
+	FAIL_IF(!std::isfinite(p_strength));
 	action_states[p_action] = _action_now(true, p_strength);
 }
 
@@ -946,6 +950,8 @@ Point2 InputDefault::get_last_mouse_speed() const {
 }
 
 void InputDefault::warp_mouse_position(const Vector2 &p_to) {
+	// The platform's pointer is in whole pixels: no number has no pixel.
+	FAIL_IF(!std::isfinite(p_to.x) || !std::isfinite(p_to.y));
 	OS::get_singleton()->warp_mouse_position(p_to);
 }
 

@@ -202,3 +202,42 @@ TEST_F(InputMapTest, LoadFromGlobalsTakesTheInputSettings) {
 	EXPECT_EQ(map->get_actions().size(), 13 + 3);
 	memdelete(settings);
 }
+
+struct DeadzoneCase {
+	const char *name;
+	float deadzone;
+	bool taken;
+};
+
+// A deadzone takes part in every match of the action's events: one that is
+// no number is refused and the old one kept.
+TEST_F(InputMapTest, DeadzonesThatAreNoNumberAreRefused) {
+	const DeadzoneCase cases[] = {
+		{ "NaN", NAN, false },
+		{ "infinity", INFINITY, false },
+		{ "minus infinity", -INFINITY, false },
+		{ "negative", -1.0f, true },
+		{ "past one", 5.0f, true },
+	};
+	for (const DeadzoneCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		map->add_action("move", 0.25f);
+		if (c.taken) {
+			EXPECT_NO_REPORT(map->action_set_deadzone("move", c.deadzone));
+			EXPECT_EQ(map->get_action_map()["move"].deadzone, c.deadzone);
+		} else {
+			EXPECT_REPORT(map->action_set_deadzone("move", c.deadzone), "Condition ' !std::isfinite(p_deadzone) ' is true.");
+			EXPECT_EQ(map->get_action_map()["move"].deadzone, 0.25f);
+		}
+		map->erase_action("move");
+
+		if (c.taken) {
+			EXPECT_NO_REPORT(map->add_action("jump", c.deadzone));
+			EXPECT_TRUE(map->has_action("jump"));
+			map->erase_action("jump");
+		} else {
+			EXPECT_REPORT(map->add_action("jump", c.deadzone), "Condition ' !std::isfinite(p_deadzone) ' is true.");
+			EXPECT_FALSE(map->has_action("jump"));
+		}
+	}
+}

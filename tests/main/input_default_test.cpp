@@ -722,3 +722,37 @@ TEST_F(InputDefaultTest, AnActionLosingItsEventsWhilePressedIsReleased) {
 		map->erase_action("fire");
 	}
 }
+
+struct NonFiniteInputCase {
+	const char *name;
+	float value;
+};
+
+// A strength or a pointer position that is no number would reach every
+// script that reads it (and the platform's integer pointer): refused, the
+// state as it was.
+TEST_F(InputDefaultTest, ScriptValuesThatAreNoNumberAreRefused) {
+	const NonFiniteInputCase cases[] = {
+		{ "NaN", NAN },
+		{ "infinity", INFINITY },
+		{ "minus infinity", -INFINITY },
+	};
+	for (const NonFiniteInputCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		// An action the input has not seen is not made either.
+		EXPECT_REPORT(input->action_press(c.name, c.value), "Condition ' !std::isfinite(p_strength) ' is true.");
+		EXPECT_FALSE(input->has_state(c.name));
+		input->action_press("dash", 0.5f);
+		EXPECT_REPORT(input->action_press("dash", c.value), "Condition ' !std::isfinite(p_strength) ' is true.");
+		EXPECT_EQ(input->get_action_strength("dash"), 0.5f);
+		input->action_release("dash");
+
+		os.warps.clear();
+		EXPECT_REPORT(input->warp_mouse_position(Vector2(c.value, 1)), "Condition ' !std::isfinite(p_to.x) || !std::isfinite(p_to.y) ' is true.");
+		EXPECT_REPORT(input->warp_mouse_position(Vector2(1, c.value)), "Condition ' !std::isfinite(p_to.x) || !std::isfinite(p_to.y) ' is true.");
+		EXPECT_TRUE(os.warps.empty());
+	}
+	// Strengths outside 0 to 1 are the script's to give.
+	EXPECT_NO_REPORT(input->action_press("dash", -3.0f));
+	EXPECT_EQ(input->get_action_strength("dash"), -3.0f);
+}
