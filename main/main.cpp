@@ -12,6 +12,7 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/io/stream_peer_ssl.h"
+#include "core/math/math_funcs.h"
 #include "core/message_queue.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
@@ -1244,7 +1245,7 @@ bool Main::iteration() {
 		}
 	}
 
-	const int target_fps = engine->get_target_fps();
+	const int target_fps = Math::truncate_to_int(engine->get_target_fps());
 	if (target_fps > 0) {
 		const uint64_t time_step = 1000000L / target_fps;
 		target_ticks += time_step;

@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/engine.h"
+#include "core/math/math_funcs.h"
 #include "core/method_bind.h"
 #include "core/os/main_loop.h"
 #include "core/os/os.h"
@@ -31,7 +32,8 @@ void _Engine::set_target_fps(int p_fps) {
 }
 
 int _Engine::get_target_fps() const {
-	return Engine::get_singleton()->get_target_fps();
+	// Kept as a float: the largest ints round up past the int range.
+	return Math::truncate_to_int(Engine::get_singleton()->get_target_fps());
 }
 
 void _Engine::set_time_scale(float p_scale) {

@@ -157,3 +157,31 @@ TEST(DirectoryBind, ListsWithFiltersAndWorksOnAbsolutePaths) {
 }
 
 } // namespace
+
+struct TargetFpsCase {
+	int64_t set;
+	int64_t got;
+};
+
+// The core keeps the rate as a float: the largest int rounds up past the
+// int range, and reading it back gave the smallest int instead.
+TEST(EngineBind, TargetFrameRatesReadBackInsideTheIntRange) {
+	const TargetFpsCase cases[] = {
+		{ -5, 0 },
+		{ 0, 0 },
+		{ 60, 60 },
+		{ 16777216, 16777216 },
+		{ 2147483520, 2147483520 },
+		{ 2147483647, 2147483647 },
+	};
+	_Engine *engine = _Engine::get_singleton();
+	ASSERT_NE(engine, nullptr);
+	Engine core_engine;
+	for (const TargetFpsCase &c : cases) {
+		SCOPED_TRACE(c.set);
+		engine->call("set_target_fps", c.set);
+		EXPECT_EQ(int64_t(engine->call("get_target_fps")), c.got);
+		EXPECT_EQ(int64_t(engine->get("target_fps")), c.got);
+	}
+	engine->set_target_fps(0);
+}
