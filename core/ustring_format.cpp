@@ -543,13 +543,15 @@ String String::format(const Variant &p_values, const String &p_placeholder) cons
 			entries.push_back(e);
 		}
 	} else if (p_values.get_type() == Variant::DICTIONARY) {
-		Dictionary d = p_values;
-		List<Variant> keys;
-		d.get_key_list(&keys);
-		for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+		const Dictionary d = p_values;
+		// Each value with its key, never looked up again: a key changed
+		// since it went in is no longer found, and the look-up inserted it.
+		const Array keys = d.keys();
+		const Array values = d.values();
+		for (int i = 0; i < keys.size(); i++) {
 			StringFormatEntry e;
-			e.key = E->get();
-			e.value = d[E->get()];
+			e.key = keys[i];
+			e.value = values[i];
 			entries.push_back(e);
 		}
 	} else {

@@ -115,14 +115,16 @@ String Variant::_stringify(VariantRecursion &p_rec) const {
 				return "{...}";
 			}
 			const Dictionary &d = *_ptr_mem<Dictionary>();
-			List<Variant> keys;
-			d.get_key_list(&keys);
+			// Each value with its key: a key changed since it went in (an
+			// array) is no longer found by looking it up.
+			const Array keys = d.keys();
+			const Array values = d.values();
 
 			Vector<_VariantStrPair> pairs;
-			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+			for (int i = 0; i < keys.size(); i++) {
 				_VariantStrPair sp;
-				sp.key = E->get()._stringify(p_rec);
-				sp.value = d[E->get()]._stringify(p_rec);
+				sp.key = keys[i]._stringify(p_rec);
+				sp.value = values[i]._stringify(p_rec);
 				pairs.push_back(sp);
 			}
 			pairs.sort();

@@ -46,6 +46,17 @@ Error VariantWriter::write(const Variant &p_variant, StoreStringCallback p_store
 	return rec.exceeded ? ERR_INVALID_DATA : OK;
 }
 
+// A dictionary entry as the writer sorts it: by its key, the value beside it.
+struct _WrittenEntry {
+	Variant key;
+	Variant value;
+
+	_WrittenEntry() {}
+	_WrittenEntry(const Variant &p_key, const Variant &p_value) :
+			key(p_key), value(p_value) {}
+	bool operator<(const _WrittenEntry &p_other) const { return key < p_other.key; }
+};
+
 void VariantWriter::_write(const Variant &p_variant, StoreStringCallback p_store_string_func, void *p_store_string_ud, EncodeResourceCallback p_encode_res_func, void *p_encode_res_ud, VariantRecursion &p_rec) {
 	void *ud = p_store_string_ud;
 	switch (p_variant.get_type()) {
@@ -203,18 +214,24 @@ void VariantWriter::_write(const Variant &p_variant, StoreStringCallback p_store
 				break;
 			}
 
-			Dictionary dict = p_variant;
+			const Dictionary dict = p_variant;
 
 			// Sorted, so that the text does not depend on insertion order.
-			List<Variant> keys;
-			dict.get_key_list(&keys);
-			keys.sort();
+			// Each value is taken with its key: a key changed since it went
+			// in (an array) is no longer found by looking it up.
+			List<_WrittenEntry> entries;
+			const Array keys = dict.keys();
+			const Array values = dict.values();
+			for (int i = 0; i < keys.size(); i++) {
+				entries.push_back(_WrittenEntry(keys[i], values[i]));
+			}
+			entries.sort();
 
 			p_store_string_func(ud, "{\n");
-			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
-				_write(E->get(), p_store_string_func, ud, p_encode_res_func, p_encode_res_ud, p_rec);
+			for (List<_WrittenEntry>::Element *E = entries.front(); E; E = E->next()) {
+				_write(E->get().key, p_store_string_func, ud, p_encode_res_func, p_encode_res_ud, p_rec);
 				p_store_string_func(ud, ": ");
-				_write(dict[E->get()], p_store_string_func, ud, p_encode_res_func, p_encode_res_ud, p_rec);
+				_write(E->get().value, p_store_string_func, ud, p_encode_res_func, p_encode_res_ud, p_rec);
 				if (E->next()) {
 					p_store_string_func(ud, ",\n");
 				}

@@ -838,16 +838,16 @@ Error _encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len, b
 			Dictionary d = p_variant;
 			put_u32(uint32_t(d.size()), buf, r_len);
 
-			List<Variant> keys;
-			d.get_key_list(&keys);
-			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
-				Error err = put_nested(E->get(), buf, r_len, p_full_objects, p_depth + 1);
+			// Each value with its key: a key changed since it went in (an
+			// array) is no longer found by looking it up.
+			const Array keys = d.keys();
+			const Array values = d.values();
+			for (int i = 0; i < keys.size(); i++) {
+				Error err = put_nested(keys[i], buf, r_len, p_full_objects, p_depth + 1);
 				if (err) {
 					return err;
 				}
-				const Variant *v = d.getptr(E->get());
-				FAIL_IF_V(!v, ERR_BUG);
-				err = put_nested(*v, buf, r_len, p_full_objects, p_depth + 1);
+				err = put_nested(values[i], buf, r_len, p_full_objects, p_depth + 1);
 				if (err) {
 					return err;
 				}

@@ -399,11 +399,13 @@ void ResourceFormatSaverBinaryInstance::_write_variant_nested(Output &p_out, con
 				break;
 			}
 			p_out.put_32(uint32_t(d.size()));
-			List<Variant> keys;
-			d.get_key_list(&keys);
-			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
-				_write_variant_nested(p_out, E->get(), resource_set, external_resources, string_map, p_depth + 1);
-				_write_variant_nested(p_out, d[E->get()], resource_set, external_resources, string_map, p_depth + 1);
+			// Each value with its key: a key changed since it went in (an
+			// array) is no longer found by looking it up.
+			const Array keys = d.keys();
+			const Array values = d.values();
+			for (int i = 0; i < keys.size(); i++) {
+				_write_variant_nested(p_out, keys[i], resource_set, external_resources, string_map, p_depth + 1);
+				_write_variant_nested(p_out, values[i], resource_set, external_resources, string_map, p_depth + 1);
 			}
 		} break;
 		case Variant::ARRAY: {
@@ -568,11 +570,11 @@ void ResourceFormatSaverBinaryInstance::_find_resources(const Variant &p_variant
 				collect_error = ERR_INVALID_DATA;
 				return;
 			}
-			List<Variant> keys;
-			d.get_key_list(&keys);
-			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
-				_find_resources(E->get(), false, p_depth + 1);
-				_find_resources(d[E->get()], false, p_depth + 1);
+			const Array keys = d.keys();
+			const Array values = d.values();
+			for (int i = 0; i < keys.size(); i++) {
+				_find_resources(keys[i], false, p_depth + 1);
+				_find_resources(values[i], false, p_depth + 1);
 			}
 		} break;
 		case Variant::NODE_PATH: {

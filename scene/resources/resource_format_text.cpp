@@ -1112,11 +1112,12 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 			if (!_enter_container(p_depth)) {
 				return;
 			}
-			Dictionary d = p_variant;
-			List<Variant> keys;
-			d.get_key_list(&keys);
-			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
-				_find_resources(d[E->get()], false, p_depth + 1);
+			const Dictionary d = p_variant;
+			// The values as they are: looking a key up again misses a key
+			// changed since it went in (an array), and inserted it.
+			const Array values = d.values();
+			for (int i = 0; i < values.size(); i++) {
+				_find_resources(values[i], false, p_depth + 1);
 			}
 		} break;
 		default: {

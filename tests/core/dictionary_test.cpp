@@ -1,9 +1,16 @@
 #include "core/dictionary.h"
 
+#include "core/io/marshalls.h"
+#include "core/variant_parser.h"
+
 #include "core/os/memory.h"
 #include "core/variant.h"
 
 #include "variant_test_util.h"
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -205,4 +212,50 @@ TEST(Dictionary, MadeWithRoomAllocatesOnceForTheEntriesThatFit) {
 	}
 	EXPECT_EQ(Memory::get_alloc_count(), before);
 	EXPECT_TRUE(Dictionary::make_with_room(0).empty());
+}
+
+struct ChangedKeyReader {
+	const char *name;
+	// What the reader gives for the dictionary; the value 5 must be in it.
+	std::function<std::string(const Dictionary &)> read;
+};
+
+// An array used as a key and changed afterwards no longer hashes where its
+// entry lies. Readers that walk every entry take each value with its key:
+// looking the key up again missed, inserted a Nil entry into the
+// dictionary that was only being read, and read the Nil.
+TEST(Dictionary, ReadersOfEveryEntryTakeTheValueWithItsKey) {
+	const ChangedKeyReader readers[] = {
+		{ "text notation", [](const Dictionary &p_d) {
+			 String text;
+			 EXPECT_EQ(VariantWriter::write_to_string(p_d, text), OK);
+			 return std::string(text.utf8().get_data());
+		 } },
+		{ "encoded bytes", [](const Dictionary &p_d) {
+			 int len = 0;
+			 EXPECT_EQ(encode_variant(p_d, nullptr, len), OK);
+			 std::vector<uint8_t> bytes(len > 0 ? len : 1);
+			 EXPECT_EQ(encode_variant(p_d, bytes.data(), len), OK);
+			 Variant back;
+			 EXPECT_EQ(decode_variant(back, bytes.data(), len), OK);
+			 return std::string(String(back).utf8().get_data());
+		 } },
+		{ "text form", [](const Dictionary &p_d) {
+			 return std::string(String(Variant(p_d)).utf8().get_data());
+		 } },
+		{ "format", [](const Dictionary &p_d) {
+			 return std::string(String("{[1, 2]}").format(p_d).utf8().get_data());
+		 } },
+	};
+	for (const ChangedKeyReader &r : readers) {
+		SCOPED_TRACE(r.name);
+		Array key;
+		key.push_back(1);
+		Dictionary d;
+		d[key] = 5;
+		key.push_back(2);
+		const std::string got = r.read(d);
+		EXPECT_NE(got.find('5'), std::string::npos) << got;
+		EXPECT_EQ(d.size(), 1);
+	}
 }

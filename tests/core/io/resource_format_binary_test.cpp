@@ -436,6 +436,27 @@ TEST_F(BinaryResourceTest, EveryValueTypeRoundTripsInEveryForm) {
 	}
 }
 
+// A dictionary whose array key changed after it went in: the saved file
+// holds the value, not the Nil a look-up of the changed key gave.
+TEST_F(BinaryResourceTest, ADictionaryEntryWhoseKeyChangedKeepsItsValue) {
+	Array key;
+	key.push_back(1);
+	Dictionary d;
+	d[key] = 5;
+	key.push_back(2);
+	Ref<BinResTestRes> r;
+	r.instance();
+	r->set("d", d);
+	ASSERT_EQ(save(r, "changed_key.res", 0), OK);
+	EXPECT_EQ(d.size(), 1);
+	Ref<Resource> loaded = load("changed_key.res");
+	ASSERT_TRUE(loaded.is_valid());
+	const Dictionary got = loaded->get("d");
+	ASSERT_EQ(got.size(), 1);
+	EXPECT_EQ(int(got.get_value_at_index(0)), 5);
+	EXPECT_EQ(String(got.get_key_at_index(0)), "[1, 2]");
+}
+
 // The loader decodes from blocks of the file: values larger than a block, and
 // many small ones that end at every offset of one, load whole in every form.
 TEST_F(BinaryResourceTest, ValuesLargerThanAReadBlockOrAcrossItsEdgeLoadWhole) {

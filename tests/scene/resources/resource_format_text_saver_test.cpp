@@ -121,6 +121,25 @@ TEST_F(TextSaverTest, AResourceFileAndItsHeader) {
 	EXPECT_EQ(exts.front()->get(), "tres");
 }
 
+// A dictionary whose array key changed after it went in: saving reads it
+// as it is, without a look-up that missed the changed key and inserted a
+// Nil entry into the game's dictionary.
+TEST_F(TextSaverTest, ADictionaryWhoseKeyChangedIsSavedAsItIs) {
+	Array key;
+	key.push_back(1);
+	Dictionary d;
+	d[key] = 5;
+	key.push_back(2);
+	Ref<Resource> res;
+	res.instance();
+	res->set_meta("d", d);
+	ASSERT_EQ(saver->save(path("changed.tres"), res), OK);
+	EXPECT_EQ(d.size(), 1);
+	const std::string text = read_file(dir.file("changed.tres"));
+	EXPECT_NE(text.find("[ 1, 2 ]: 5"), std::string::npos) << text;
+	EXPECT_EQ(text.find("null"), std::string::npos) << text;
+}
+
 TEST_F(TextSaverTest, PropertyNamesAreQuotedWhenTheyMustBe) {
 	EXPECT_EQ(_valprop("position"), "position");
 	EXPECT_EQ(_valprop("a b"), "\"a b\"");
