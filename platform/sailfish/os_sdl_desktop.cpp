@@ -96,10 +96,14 @@ String OS_SDL::get_system_dir(SystemDir p_dir) const {
 
 Error OS_SDL::shell_open(String p_uri) {
 	static const char *const openers[] = { "xdg-open", "gnome-open", "kde-open" };
+	// The openers take no "--": a text starting with "-" would be read as
+	// one of their options. No address begins so, so it is a relative file
+	// name, and "./" keeps it one.
+	const String target = p_uri.begins_with("-") ? "./" + p_uri : p_uri;
 	Error err = FAILED;
 	for (const char *opener : openers) {
 		List<String> arguments;
-		arguments.push_back(p_uri);
+		arguments.push_back(target);
 		err = execute(opener, arguments, false);
 		if (err == OK) {
 			break;

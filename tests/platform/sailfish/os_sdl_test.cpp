@@ -879,3 +879,32 @@ TEST_F(OSSDLTest, PowerStateIsOneOfTheKnownValues) {
 }
 
 } // namespace
+
+struct ShellOpenCase {
+	const char *given;
+	const char *opened;
+};
+
+// What the desktop tool is handed: a text it would take as one of its own
+// options is made a relative file name.
+TEST_F(OSSDLTest, ShellOpenNeverHandsTheToolAnOption) {
+	const ShellOpenCase cases[] = {
+		{ "--help", "./--help" },
+		{ "-f", "./-f" },
+		{ "file:///tmp/-f", "file:///tmp/-f" },
+		{ "a-b", "a-b" },
+	};
+	const tandu_test::TempDir temp;
+	const std::string &dir = temp.path();
+	FakeTools tools(dir + "/bin");
+	tools.add("xdg-open", "echo \"$1\" > " + dir + "/opened.tmp && mv " + dir + "/opened.tmp " + dir + "/opened");
+	for (const ShellOpenCase &c : cases) {
+		SCOPED_TRACE(c.given);
+		unlink((dir + "/opened").c_str());
+		EXPECT_EQ(os->shell_open(c.given), OK);
+		for (int i = 0; i < 500 && read_file(dir + "/opened").empty(); i++) {
+			usleep(10000);
+		}
+		EXPECT_EQ(read_file(dir + "/opened"), std::string(c.opened) + "\n");
+	}
+}
