@@ -511,6 +511,14 @@ Error OS_Unix::execute(const String &p_path, const List<String> &p_arguments, bo
 }
 
 Error OS_Unix::kill(const ProcessID &p_pid) {
+	// Only a positive id names one process: 0 and the negative ids signal
+	// whole groups (-1 every process the user may signal), and an id past
+	// the system's range was cut into one of them. A failed start returns
+	// -1 as its id, so a game that kills what it started must not end all.
+	if (p_pid <= 0 || p_pid > INT32_MAX) {
+		REPORT_ERROR("Can't kill process " + itos(p_pid) + ": only a positive process id names one process.");
+		return ERR_INVALID_PARAMETER;
+	}
 	pid_t pid = (pid_t)p_pid;
 	_take_detached_child(pid);
 	if (::kill(pid, SIGKILL) != 0) {

@@ -578,3 +578,20 @@ TEST_F(OSUnix, InterruptBreaksIntoTheDebugger) {
 }
 
 } // namespace
+
+// Ids that name a group or no process at all are refused before any signal.
+// The cases are ids that reach no process even without the check; 0 and -1,
+// which would signal this test's group or every process, are the same
+// branch and are not sent here.
+TEST_F(OSUnix, KillRefusesIdsThatNameNoSingleProcess) {
+	const OS::ProcessID ids[] = {
+		-999999,
+		INT32_MIN,
+		// Cut to 32 bits this is the group -999999.
+		(OS::ProcessID(1) << 32) - 999999,
+	};
+	for (OS::ProcessID id : ids) {
+		SCOPED_TRACE(id);
+		EXPECT_REPORT(EXPECT_EQ(os.kill(id), ERR_INVALID_PARAMETER), std::string("Can't kill process ") + std::to_string(id) + ": only a positive process id names one process.");
+	}
+}
