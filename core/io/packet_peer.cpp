@@ -97,8 +97,9 @@ Error PacketPeer::put_var(const Variant &p_packet, bool p_full_objects) {
 	return put_packet(buf.ptr(), len);
 }
 
+// The smallest power of two that holds a frame of p_max_size bytes and its
+// length; the setters refuse sizes past MAX_BUFFER_PO2 before asking.
 static int _next_power_of_2_size(int p_max_size) {
-	FAIL_IF_V(p_max_size < 0 || p_max_size > (1 << MAX_BUFFER_PO2) - 4, 1 << DEFAULT_BUFFER_PO2);
 	return int(next_power_of_2(uint32_t(p_max_size + 4)));
 }
 
@@ -195,12 +196,14 @@ Error PacketPeerStream::put_packet(const uint8_t *p_buffer, int p_buffer_size) {
 
 void PacketPeerStream::set_input_buffer_max_size(int p_max_size) {
 	FAIL_IF(ring_used);
+	FAIL_IF(p_max_size < 0 || p_max_size > (1 << MAX_BUFFER_PO2) - 4);
 	const int size = _next_power_of_2_size(p_max_size);
 	ring.resize(size);
 	input_buffer.resize(size);
 }
 
 void PacketPeerStream::set_output_buffer_max_size(int p_max_size) {
+	FAIL_IF(p_max_size < 0 || p_max_size > (1 << MAX_BUFFER_PO2) - 4);
 	output_buffer.resize(_next_power_of_2_size(p_max_size));
 }
 

@@ -178,6 +178,23 @@ TEST(PacketPeerStream, BufferSizesAreRoundedToPowersOfTwo) {
 	EXPECT_TRUE(stream->sent.empty());
 }
 
+// Sizes the buffers cannot take are refused and leave the buffers as they
+// were (they fell back to the default 64 KiB, dropping a size set before).
+TEST(PacketPeerStream, BufferSizesOutOfRangeAreRefusedAndKept) {
+	const int refused[] = { -1, -2147483647 - 1, (1 << 30) - 3, 2147483647 };
+	for (int size : refused) {
+		SCOPED_TRACE(size);
+		Ref<PacketPeerStream> peer;
+		peer.instance();
+		peer->set_input_buffer_max_size(1000);
+		peer->set_output_buffer_max_size(1000);
+		EXPECT_REPORT(peer->set_input_buffer_max_size(size), "Condition ' p_max_size < 0 || p_max_size > (1 << MAX_BUFFER_PO2) - 4 ' is true.");
+		EXPECT_REPORT(peer->set_output_buffer_max_size(size), "Condition ' p_max_size < 0 || p_max_size > (1 << MAX_BUFFER_PO2) - 4 ' is true.");
+		EXPECT_EQ(peer->get_input_buffer_max_size(), 1020);
+		EXPECT_EQ(peer->get_output_buffer_max_size(), 1020);
+	}
+}
+
 TEST(PacketPeer, ObjectsFromPacketsAreRefusedUnlessAllowed) {
 	Ref<QueueStream> stream = memnew(QueueStream);
 	stream->chunk = 1 << 20;
