@@ -379,7 +379,7 @@ int StreamPeerBuffer::get_available_bytes() const {
 
 void StreamPeerBuffer::seek(int p_pos) {
 	FAIL_IF(p_pos < 0);
-	FAIL_IF(p_pos > get_size());
+	FAIL_IF(p_pos > data.size());
 	pointer = p_pos;
 }
 

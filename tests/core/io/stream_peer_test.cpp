@@ -180,7 +180,7 @@ TEST(StreamPeerBuffer, PositionSizeAndSharing) {
 	uint8_t out[4];
 	EXPECT_EQ(b->get_data(out, 4), ERR_INVALID_PARAMETER);
 
-	EXPECT_REPORT(b->seek(7), "Condition ' p_pos > get_size() ' is true.");
+	EXPECT_REPORT(b->seek(7), "Condition ' p_pos > data.size() ' is true.");
 	EXPECT_REPORT(b->seek(-1), "Condition ' p_pos < 0 ' is true.");
 	EXPECT_EQ(b->get_position(), 6);
 	b->seek(6);
