@@ -198,6 +198,11 @@ vec2 select2(vec2 a, vec2 b, bvec2 c) {
 VERTEX_SHADER_GLOBALS
 
 void main() {
+	// The vertex function may write these: local copies stand for the
+	// uniforms in this stage.
+	highp mat4 world_transform = world_transform;
+	highp mat4 projection_matrix = projection_matrix;
+	highp mat4 projection_inverse_matrix = projection_inverse_matrix;
 	highp vec4 vertex = vertex_attrib;
 	vec3 normal = normal_attrib;
 	vec3 tangent = tangent_attrib.xyz;

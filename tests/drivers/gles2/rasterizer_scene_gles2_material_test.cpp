@@ -219,4 +219,48 @@ TEST_F(SceneMaterialTest, SoftwareSkinning) {
 	storage->free(mesh);
 }
 
+// The vertex function may write the world, projection and inverse
+// projection matrices: the program links, and a written projection moves
+// what is drawn (a quarter of the view to the right here).
+TEST_F(SceneMaterialTest, VertexFunctionWritesItsMatrices) {
+	RID sphere = make_sphere(storage);
+	RID env = scene_renderer_of(rasterizer)->environment_create();
+	scene_renderer_of(rasterizer)->environment_set_background(env, DodazoRuzudu::ENV_BG_COLOR);
+	scene_renderer_of(rasterizer)->environment_set_bg_color(env, Color(0, 0, 0));
+
+	struct Case {
+		const char *vertex; // Body of vertex().
+		int green_x; // Where the disc's middle lands; 32 is the view's.
+		int black_x;
+	} cases[] = {
+		{ "", 32, 48 },
+		{ "PROJECTION_MATRIX[3][0] += 0.5;", 48, 32 },
+		{ "WORLD_MATRIX = WORLD_MATRIX; INV_PROJECTION_MATRIX = INV_PROJECTION_MATRIX;", 32, 48 },
+		{ "MODELVIEW_MATRIX = INV_CAMERA_MATRIX * WORLD_MATRIX; PROJECTION_MATRIX = PROJECTION_MATRIX * 1.0;", 32, 48 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.vertex);
+		Disc disc;
+		disc.material = make_view_material(storage, (String("shader_type spatial; render_mode unshaded; void vertex() { ") + c.vertex + " } void fragment() { ALBEDO = vec3(0.0, 1.0, 0.0); }").utf8().get_data(), disc.shader);
+		ASSERT_TRUE(storage->shader_get(disc.shader)->valid);
+		disc.instance.base_type = DodazoRuzudu::INSTANCE_MESH;
+		disc.instance.base = sphere;
+		disc.instance.material_override = disc.material;
+		disc.instance.transform = Transform(Basis().scaled(Vector3(0.4, 0.4, 0.01)), Vector3());
+		RasterizerScene::InstanceBase *list[1] = { &disc.instance };
+
+		SceneView view;
+		view.projection.set_orthogonal(-1, 1, -1, 1, 0.1, 10);
+		Pixels pixels = render_scene_view(rasterizer, storage, list, 1, env, view);
+		EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+		// Tolerance: 3 of 255, unshaded colours are exact but for rounding.
+		EXPECT_NEAR(pixels.at(c.green_x, 32)[1], 255, 3);
+		EXPECT_NEAR(pixels.at(c.black_x, 32)[1], 0, 3);
+		storage->free(disc.material);
+		storage->free(disc.shader);
+	}
+	scene_renderer_of(rasterizer)->free(env);
+	storage->free(sphere);
+}
+
 } // namespace scene_material_test
