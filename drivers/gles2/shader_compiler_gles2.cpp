@@ -672,6 +672,141 @@ String ShaderCompilerGLES2::_dump_node_code(SL::Node *p_node, int p_level, Gener
 	return code;
 }
 
+// GLSL ES 1.00 lacks these functions of the shading language, and bit
+// operators and the integer, array and 3D samplers; a shader that uses one
+// is refused here with its name rather than by the GLSL compiler with a
+// message about generated code.
+static const char *_es2_missing_functions[] = {
+	"asinh", "acosh", "atanh", "trunc", "roundEven", "modf", "isnan", "isinf",
+	"floatBitsToInt", "floatBitsToUint", "intBitsToFloat", "uintBitsToFloat",
+	"outerProduct", "transpose", "determinant", "inverse", "textureSize",
+	"textureProj", "textureProjLod", "textureGrad", "texelFetch", "dFdx", "dFdy",
+	"fwidth", nullptr
+};
+
+static bool _is_es2_sampler(SL::DataType p_type) {
+	return !SL::is_sampler_type(p_type) || p_type == SL::TYPE_SAMPLER2D || p_type == SL::TYPE_SAMPLERCUBE;
+}
+
+static bool _is_bit_operator(SL::Operator p_op) {
+	switch (p_op) {
+		case SL::OP_BIT_AND:
+		case SL::OP_BIT_OR:
+		case SL::OP_BIT_XOR:
+		case SL::OP_BIT_INVERT:
+		case SL::OP_SHIFT_LEFT:
+		case SL::OP_SHIFT_RIGHT:
+		case SL::OP_ASSIGN_BIT_AND:
+		case SL::OP_ASSIGN_BIT_OR:
+		case SL::OP_ASSIGN_BIT_XOR:
+		case SL::OP_ASSIGN_SHIFT_LEFT:
+		case SL::OP_ASSIGN_SHIFT_RIGHT:
+			return true;
+		default:
+			return false;
+	}
+}
+
+// The first use in the node's tree that GLSL ES 1.00 can't express, as a
+// message; empty when there is none. p_depth_builtin: DEPTH names the
+// built-in here (the spatial fragment function).
+static String _es2_unsupported_use(const SL::Node *p_node, bool p_depth_builtin) {
+	switch (p_node->type) {
+		case SL::Node::TYPE_BLOCK: {
+			const SL::BlockNode *block = static_cast<const SL::BlockNode *>(p_node);
+			for (const List<SL::Node *>::Element *E = block->statements.front(); E; E = E->next()) {
+				const String use = _es2_unsupported_use(E->get(), p_depth_builtin);
+				if (!use.empty()) {
+					return use;
+				}
+			}
+		} break;
+		case SL::Node::TYPE_VARIABLE_DECLARATION: {
+			const SL::VariableDeclarationNode *decl = static_cast<const SL::VariableDeclarationNode *>(p_node);
+			for (int i = 0; i < decl->declarations.size(); i++) {
+				if (decl->declarations[i].initializer) {
+					const String use = _es2_unsupported_use(decl->declarations[i].initializer, p_depth_builtin);
+					if (!use.empty()) {
+						return use;
+					}
+				}
+			}
+		} break;
+		case SL::Node::TYPE_CONTROL_FLOW: {
+			const SL::ControlFlowNode *cf = static_cast<const SL::ControlFlowNode *>(p_node);
+			for (int i = 0; i < cf->expressions.size(); i++) {
+				const String use = _es2_unsupported_use(cf->expressions[i], p_depth_builtin);
+				if (!use.empty()) {
+					return use;
+				}
+			}
+			for (int i = 0; i < cf->blocks.size(); i++) {
+				const String use = _es2_unsupported_use(cf->blocks[i], p_depth_builtin);
+				if (!use.empty()) {
+					return use;
+				}
+			}
+		} break;
+		case SL::Node::TYPE_MEMBER:
+			return _es2_unsupported_use(static_cast<const SL::MemberNode *>(p_node)->owner, p_depth_builtin);
+		case SL::Node::TYPE_VARIABLE:
+			if (p_depth_builtin && static_cast<const SL::VariableNode *>(p_node)->name == StringName("DEPTH")) {
+				return "Built-in 'DEPTH' is not supported by the GLES2 renderer";
+			}
+			break;
+		case SL::Node::TYPE_OPERATOR: {
+			const SL::OperatorNode *op = static_cast<const SL::OperatorNode *>(p_node);
+			if (_is_bit_operator(op->op)) {
+				return "Operator '" + SL::get_operator_text(op->op) + "' is not supported by the GLES2 renderer";
+			}
+			int first = 0;
+			if (op->op == SL::OP_CALL && op->arguments.size() && op->arguments[0]->type == SL::Node::TYPE_VARIABLE) {
+				const String name = static_cast<const SL::VariableNode *>(op->arguments[0])->name;
+				for (int i = 0; _es2_missing_functions[i]; i++) {
+					if (name == _es2_missing_functions[i]) {
+						return "Function '" + name + "' is not supported by the GLES2 renderer";
+					}
+				}
+				if (name == "mix" && op->arguments.size() == 4 && op->arguments[3]->get_datatype() == SL::TYPE_BOOL) {
+					return "Function 'mix' with a bool weight is not supported by the GLES2 renderer";
+				}
+				first = 1;
+			}
+			for (int i = first; i < op->arguments.size(); i++) {
+				const String use = _es2_unsupported_use(op->arguments[i], p_depth_builtin);
+				if (!use.empty()) {
+					return use;
+				}
+			}
+		} break;
+		default:
+			break;
+	}
+	return String();
+}
+
+static String _es2_unsupported_use(const SL::ShaderNode *p_shader, DodazoRuzudu::ShaderMode p_mode) {
+	for (const Map<StringName, SL::ShaderNode::Uniform>::Element *E = p_shader->uniforms.front(); E; E = E->next()) {
+		if (!_is_es2_sampler(E->get().type)) {
+			return "Type '" + SL::get_datatype_name(E->get().type) + "' of uniform '" + String(E->key()) + "' is not supported by the GLES2 renderer";
+		}
+	}
+	for (int i = 0; i < p_shader->functions.size(); i++) {
+		const SL::FunctionNode *fn = p_shader->functions[i].function;
+		for (int j = 0; j < fn->arguments.size(); j++) {
+			if (!_is_es2_sampler(fn->arguments[j].type)) {
+				return "Type '" + SL::get_datatype_name(fn->arguments[j].type) + "' of argument '" + String(fn->arguments[j].name) + "' is not supported by the GLES2 renderer";
+			}
+		}
+		const bool depth_builtin = p_mode == DodazoRuzudu::SHADER_SPATIAL && fn->name == StringName("fragment");
+		const String use = _es2_unsupported_use(fn->body, depth_builtin);
+		if (!use.empty()) {
+			return use + " (in function '" + String(fn->name) + "')";
+		}
+	}
+	return String();
+}
+
 Error ShaderCompilerGLES2::compile(DodazoRuzudu::ShaderMode p_mode, const String &p_code, IdentifierActions *p_actions, const String &p_path, GeneratedCode &r_gen_code) {
 	FAIL_INDEX_V(p_mode, DodazoRuzudu::SHADER_MAX, ERR_INVALID_PARAMETER);
 	ShaderTypes *types = ShaderTypes::get_singleton();
@@ -685,6 +820,13 @@ Error ShaderCompilerGLES2::compile(DodazoRuzudu::ShaderMode p_mode, const String
 		}
 		_err_print_error("", p_path.utf8().get_data(), parser.get_error_line(), parser.get_error_text(), ERR_HANDLER_SHADER);
 		return err;
+	}
+
+	// Particles programs are never built here, so they are not held to it.
+	const String unsupported = p_mode == DodazoRuzudu::SHADER_PARTICLES ? String() : _es2_unsupported_use(parser.get_shader(), p_mode);
+	if (!unsupported.empty()) {
+		_err_print_error("", p_path.utf8().get_data(), 0, unsupported, ERR_HANDLER_SHADER);
+		return ERR_UNAVAILABLE;
 	}
 
 	r_gen_code.custom_defines.clear();

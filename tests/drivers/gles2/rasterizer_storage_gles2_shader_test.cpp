@@ -379,4 +379,56 @@ TEST_F(StorageGLES2Shaders, NegationsAndHugeConstantsDrawWhatTheyMean) {
 	storage->free(rt);
 }
 
+// What GLSL ES 1.00 can't express is refused by name, with the function it
+// stands in: the shader stays invalid and no GLSL the driver refuses is
+// handed to it. What it can express through helpers still links.
+TEST_F(StorageGLES2Shaders, WhatGLSLES2LacksIsRefusedByName) {
+	struct Case {
+		const char *code;
+		const char *message; // Empty: the shader is valid and links.
+	} cases[] = {
+		{ "shader_type canvas_item; void fragment() { COLOR.r = trunc(UV.x); }", "Function 'trunc' is not supported by the GLES2 renderer (in function 'fragment')" },
+		{ "shader_type canvas_item; float g(vec2 v) { return dFdx(v).x; } void fragment() { COLOR.r = g(UV); }", "Function 'dFdx' is not supported by the GLES2 renderer (in function 'g')" },
+		{ "shader_type canvas_item; void fragment() { COLOR = texelFetch(TEXTURE, ivec2(0), 0); }", "Function 'texelFetch' is not supported by the GLES2 renderer (in function 'fragment')" },
+		{ "shader_type canvas_item; void fragment() { if (UV.x > 0.5) { COLOR.r = float(textureSize(TEXTURE, 0).x); } }", "Function 'textureSize' is not supported by the GLES2 renderer (in function 'fragment')" },
+		{ "shader_type canvas_item; void vertex() { mat2 m = inverse(mat2(1.0)); VERTEX = m * VERTEX; }", "Function 'inverse' is not supported by the GLES2 renderer (in function 'vertex')" },
+		{ "shader_type canvas_item; void fragment() { bool n = isnan(UV.x); }", "Function 'isnan' is not supported by the GLES2 renderer (in function 'fragment')" },
+		{ "shader_type canvas_item; void fragment() { COLOR.r = mix(0.0, 1.0, UV.x > 0.5); }", "Function 'mix' with a bool weight is not supported by the GLES2 renderer (in function 'fragment')" },
+		{ "shader_type canvas_item; void fragment() { int a = 1; a = a << 2; }", "Operator '<<' is not supported by the GLES2 renderer (in function 'fragment')" },
+		{ "shader_type canvas_item; void fragment() { int a = 1; a |= 2; }", "Operator '|=' is not supported by the GLES2 renderer (in function 'fragment')" },
+		{ "shader_type canvas_item; void fragment() { int a = 1; for (int i = 0; i < 2; i++) { a = ~a; } }", "Operator '~' is not supported by the GLES2 renderer (in function 'fragment')" },
+		{ "shader_type canvas_item; uniform sampler3D t; void fragment() {}", "Type 'sampler3D' of uniform 't' is not supported by the GLES2 renderer" },
+		{ "shader_type canvas_item; uniform isampler2D t; void fragment() {}", "Type 'isampler2D' of uniform 't' is not supported by the GLES2 renderer" },
+		{ "shader_type canvas_item; float g(sampler2DArray s) { return 1.0; } void fragment() {}", "Type 'sampler2DArray' of argument 's' is not supported by the GLES2 renderer" },
+		{ "shader_type spatial; void fragment() { DEPTH = 0.5; }", "Built-in 'DEPTH' is not supported by the GLES2 renderer (in function 'fragment')" },
+		// Expressible: helpers, renamed functions, a local that happens to
+		// be named like a built-in elsewhere.
+		{ "shader_type spatial; float g() { float DEPTH = 0.5; return DEPTH; } void fragment() { ALBEDO.r = g(); }", "" },
+		{ "shader_type canvas_item; void fragment() { COLOR.r = sinh(UV.x) + round(UV.y) + tanh(0.5); }", "" },
+		{ "shader_type canvas_item; uniform samplerCube c; void fragment() { COLOR = textureLod(TEXTURE, UV, 0.0) + texture(c, vec3(UV, 1.0)); COLOR.rg = mix(UV, vec2(1.0), bvec2(true, false)); }", "" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.code);
+		RID shader = storage->shader_create();
+		storage->shader_set_code(shader, c.code);
+		RasterizerStorageGLES2::Shader *record = storage->shader_get(shader);
+		ReportCapture capture;
+		storage->update_dirty_resources();
+		if (c.message[0]) {
+			EXPECT_FALSE(record->valid);
+			std::vector<std::string> messages = capture.messages();
+			EXPECT_NE(std::find(messages.begin(), messages.end(), c.message), messages.end()) << (messages.empty() ? std::string() : messages.front());
+		} else {
+			EXPECT_TRUE(record->valid);
+			EXPECT_TRUE(capture.reports.empty());
+			record->shader->set_custom_shader(record->custom_code_id);
+			EXPECT_TRUE(record->shader->bind());
+			record->shader->unbind();
+			record->shader->set_custom_shader(0);
+		}
+		storage->free(shader);
+		EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+	}
+}
+
 } // namespace

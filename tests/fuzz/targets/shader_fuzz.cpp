@@ -44,8 +44,10 @@ TANDU_FUZZ_TARGET(shader) {
 			actions.write_flags["VERTEX"] = &flag;
 			actions.render_mode_values["blend_add"] = Pair<int *, int>(&value, 1);
 			ShaderCompilerGLES2::GeneratedCode code;
-			// The same text parsed again must translate.
-			if (compiler->compile(mode, text, &actions, "fuzz", code) != OK) {
+			// The same text parsed again must translate, or be refused for
+			// using what GLSL ES 1.00 lacks (never in particles mode).
+			Error translated = compiler->compile(mode, text, &actions, "fuzz", code);
+			if (translated != OK && (translated != ERR_UNAVAILABLE || mode == DodazoRuzudu::SHADER_PARTICLES)) {
 				abort();
 			}
 		}
