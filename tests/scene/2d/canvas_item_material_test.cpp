@@ -14,6 +14,11 @@ public:
 		_record("shader_set_code");
 		code[p_shader] = p_code.utf8().get_data();
 	}
+	std::map<std::string, Variant> params; // The last value of each name.
+	void material_set_param(RID p_material, const StringName &p_name, const Variant &p_value) override {
+		_record("material_set_param");
+		params[String(p_name).utf8().get_data()] = p_value;
+	}
 };
 
 class CanvasItemMaterialTest : public SceneTest {
@@ -123,6 +128,28 @@ TEST_F(CanvasItemMaterialTest, FinishShadersFreesSharedShadersAndUnlinksQueued) 
 	again.instance();
 	CanvasItemMaterial::flush_changes();
 	EXPECT_TRUE(again->get_shader_rid().is_valid());
+}
+
+// The sprite-sheet counts are divisors in the shader: kept as given and
+// sent as at least 1, so no particle lands in a cell divided by zero.
+TEST_F(CanvasItemMaterialTest, FrameCountsAreSentAsAtLeastOne) {
+	Ref<CanvasItemMaterial> m;
+	m.instance();
+	m->set_particles_animation(true);
+	CanvasItemMaterial::flush_changes();
+	struct Case {
+		int frames;
+		int sent;
+	} cases[] = { { 0, 1 }, { -3, 1 }, { INT32_MIN, 1 }, { 1, 1 }, { 7, 7 }, { 1000, 1000 } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.frames);
+		m->set_particles_anim_h_frames(c.frames);
+		m->set_particles_anim_v_frames(c.frames);
+		EXPECT_EQ(m->get_particles_anim_h_frames(), c.frames);
+		EXPECT_EQ(m->get_particles_anim_v_frames(), c.frames);
+		EXPECT_EQ(server->params["particles_anim_h_frames"], Variant(c.sent));
+		EXPECT_EQ(server->params["particles_anim_v_frames"], Variant(c.sent));
+	}
 }
 
 } // namespace
