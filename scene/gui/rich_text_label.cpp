@@ -594,7 +594,8 @@ int RichTextLabel::get_visible_characters() const {
 }
 
 void RichTextLabel::set_percent_visible(float p_percent) {
-	if (p_percent < 0 || p_percent >= 1) {
+	// Written so that a fraction that is not a number shows everything.
+	if (p_percent < 0 || !(p_percent < 1)) {
 		visible_characters = -1;
 		percent_visible = 1;
 	} else {

@@ -11,6 +11,7 @@
 #include "scene/resources/font.h"
 #include "scene/resources/texture.h"
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -516,7 +517,9 @@ TEST_F(RichTextTest, VisibleCharactersAndPercent) {
 	EXPECT_EQ(label->get_total_character_count(), 11);
 	label->set_percent_visible(0.5);
 	EXPECT_EQ(label->get_visible_characters(), 5);
-	for (float p : { 1.0f, -0.1f }) {
+	// A fraction that is not a number is not below 1 either: all shows.
+	for (float p : { 1.0f, -0.1f, NAN, INFINITY, -INFINITY }) {
+		label->set_percent_visible(0.5);
 		label->set_percent_visible(p);
 		EXPECT_EQ(label->get_visible_characters(), -1);
 		EXPECT_EQ(label->get_percent_visible(), 1.0f);
