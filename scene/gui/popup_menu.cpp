@@ -460,7 +460,8 @@ void PopupMenu::clear() {
 }
 
 void PopupMenu::set_submenu_popup_delay(float p_time) {
-	submenu_timer->set_wait_time(p_time <= 0 ? MIN_SUBMENU_DELAY : p_time);
+	// Written so that a delay that is not a number takes the least one too.
+	submenu_timer->set_wait_time(!(p_time > 0) ? MIN_SUBMENU_DELAY : p_time);
 }
 
 float PopupMenu::get_submenu_popup_delay() const {

@@ -6,6 +6,7 @@
 #include "scene/gui/popup_test_util.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/image.h"
 #include "core/math/random_number_generator.h"
@@ -136,6 +137,10 @@ TEST_F(PopupMenuTest, AddersSetTheirFieldsAndIndexErrorsChangeNothing) {
 	EXPECT_EQ(m->get_item_text(6), "Tools");
 
 	m->set_submenu_popup_delay(0);
+	EXPECT_FLOAT_EQ(m->get_submenu_popup_delay(), 0.01f);
+	// A delay that is not a number is no delay either.
+	m->set_submenu_popup_delay(0.5);
+	m->set_submenu_popup_delay(NAN);
 	EXPECT_FLOAT_EQ(m->get_submenu_popup_delay(), 0.01f);
 }
 
