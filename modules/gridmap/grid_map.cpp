@@ -9,6 +9,8 @@
 #include "servers/physics_server.h"
 #include "servers/visual_server.h"
 
+#include <cmath>
+
 // Cell coordinates are stored as signed 16-bit values: a coordinate whose
 // magnitude reaches this would wrap onto another cell (and into the stored
 // "data" as that cell).
@@ -148,7 +150,14 @@ void GridMap::set_mesh_library(const Ref<MeshLibrary> &p_mesh_library) {
 	_recreate_octant_data();
 }
 
+// NaN passes the minimum check below, and a NaN or infinite size would reach
+// every cell transform, body and bounding box.
+static bool is_finite_size(const Vector3 &p_size) {
+	return std::isfinite(p_size.x) && std::isfinite(p_size.y) && std::isfinite(p_size.z);
+}
+
 void GridMap::set_cell_size(const Vector3 &p_size) {
+	FAIL_IF(!is_finite_size(p_size));
 	FAIL_IF(p_size.x < GRID_MAP_MIN_CELL_SIZE || p_size.y < GRID_MAP_MIN_CELL_SIZE || p_size.z < GRID_MAP_MIN_CELL_SIZE);
 	cell_size = p_size;
 	_recreate_octant_data();
@@ -176,6 +185,7 @@ void GridMap::set_center_z(bool p_enable) {
 }
 
 void GridMap::set_cell_scale(float p_scale) {
+	FAIL_IF(!std::isfinite(p_scale));
 	cell_scale = p_scale;
 	_recreate_octant_data();
 }

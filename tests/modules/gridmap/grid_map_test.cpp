@@ -21,6 +21,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -243,6 +244,26 @@ TEST_F(GridMapTest, CoordinatesOutsideSixteenBitsAndOctantSizesBelowOneAreRefuse
 
 	EXPECT_REPORT(map->set_cell_size(Vector3(1, 0, 1)), "Condition ' p_size.x < GRID_MAP_MIN_CELL_SIZE || p_size.y < GRID_MAP_MIN_CELL_SIZE || p_size.z < GRID_MAP_MIN_CELL_SIZE ' is true.");
 	EXPECT_EQ(map->get_cell_size(), Vector3(2, 2, 2));
+}
+
+// A NaN component passes a "below the minimum" check, and NaN or infinite
+// sizes and scales would put NaN into every cell transform, body and AABB.
+TEST_F(GridMapTest, NonFiniteCellSizesAndScalesAreRefused) {
+	GridMap *map = add_map();
+	map->set_cell_item(1, 0, 0, 1);
+	const float nan = NAN;
+	const float inf = INFINITY;
+	const Vector3 sizes[] = { Vector3(nan, 1, 1), Vector3(1, nan, 1), Vector3(1, 1, nan), Vector3(inf, 1, 1), Vector3(1, 1, inf) };
+	for (const Vector3 &size : sizes) {
+		EXPECT_REPORT(map->set_cell_size(size), "Condition ' !is_finite_size(p_size) ' is true.");
+		EXPECT_EQ(map->get_cell_size(), Vector3(2, 2, 2));
+	}
+	for (float scale : { nan, inf, -inf }) {
+		EXPECT_REPORT(map->set_cell_scale(scale), "Condition ' !std::isfinite(p_scale) ' is true.");
+		EXPECT_EQ(map->get_cell_scale(), 1.0f);
+	}
+	EXPECT_EQ(map->map_to_world(1, 0, 0), Vector3(3, 1, 1)); // centred cells
+	EXPECT_EQ(map->get_cell_item(1, 0, 0), 1);
 }
 
 TEST_F(GridMapTest, DataStoresThreeIntegersPerCellInKeyOrder) {
