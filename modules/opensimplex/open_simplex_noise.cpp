@@ -33,6 +33,15 @@ bool size_in_range(int p_width, int p_height) {
 	return p_width >= 1 && p_width <= Image::MAX_WIDTH && p_height >= 1 && p_height <= Image::MAX_HEIGHT;
 }
 
+// The normalised sum. Finite settings can still leave none: a persistence of
+// -1 cancels the amplitudes of an even octave count to a total of 0, and a
+// huge one overflows them; such samples read as flat noise, as the kit reads
+// inputs it cannot place.
+float fractal_result(float p_sum, float p_total) {
+	float result = p_sum / p_total;
+	return std::isfinite(result) ? result : 0.0f;
+}
+
 } // namespace
 
 void OpenSimplexNoise::_init_seeds() {
@@ -160,7 +169,7 @@ float OpenSimplexNoise::get_noise_2d(float p_x, float p_y) const {
 		max += amp;
 		sum += open_simplex_noise2(&contexts[i], p_x, p_y) * amp;
 	}
-	return sum / max;
+	return fractal_result(sum, max);
 }
 
 float OpenSimplexNoise::get_noise_3d(float p_x, float p_y, float p_z) const {
@@ -178,7 +187,7 @@ float OpenSimplexNoise::get_noise_3d(float p_x, float p_y, float p_z) const {
 		max += amp;
 		sum += open_simplex_noise3(&contexts[i], p_x, p_y, p_z) * amp;
 	}
-	return sum / max;
+	return fractal_result(sum, max);
 }
 
 float OpenSimplexNoise::get_noise_4d(float p_x, float p_y, float p_z, float p_w) const {
@@ -198,7 +207,7 @@ float OpenSimplexNoise::get_noise_4d(float p_x, float p_y, float p_z, float p_w)
 		max += amp;
 		sum += open_simplex_noise4(&contexts[i], p_x, p_y, p_z, p_w) * amp;
 	}
-	return sum / max;
+	return fractal_result(sum, max);
 }
 
 float OpenSimplexNoise::get_noise_2dv(const Vector2 &p_pos) const {

@@ -171,6 +171,32 @@ TEST_F(OpenSimplexNoiseTest, NonFiniteSettingsAreRefused) {
 	EXPECT_TRUE(std::isfinite(noise->get_noise_2d(3, 4)));
 }
 
+// Finite settings can still leave no usable sum: a persistence of -1 makes
+// the amplitudes of an even octave count cancel to a total of 0, and a huge
+// one overflows the amplitudes. Those samples read as flat noise, not NaN.
+TEST_F(OpenSimplexNoiseTest, SettingsWhoseAmplitudesCancelOrOverflowGiveFlatNoise) {
+	struct Case {
+		float persistence;
+		int octaves;
+	};
+	const Case cases[] = { { -1.0f, 2 }, { -1.0f, 4 }, { -1.0f, 6 }, { 1e30f, 3 }, { 3e38f, 6 }, { -1e25f, 6 } };
+	for (const Case &c : cases) {
+		noise->set_persistence(c.persistence);
+		noise->set_octaves(c.octaves);
+		noise->set_period(1.7f);
+		const float samples[] = { noise->get_noise_2d(0.3f, 4.1f), noise->get_noise_3d(0.3f, 4.1f, -2.2f),
+			noise->get_noise_4d(0.3f, 4.1f, -2.2f, 9.5f) };
+		for (float v : samples) {
+			EXPECT_EQ(v, 0.0f) << "persistence " << c.persistence << ", " << c.octaves << " octaves";
+		}
+	}
+	// A total that is small but not zero still divides as the sum says.
+	noise->set_persistence(-0.5f);
+	noise->set_octaves(2);
+	EXPECT_TRUE(std::isfinite(noise->get_noise_2d(0.3f, 4.1f)));
+	EXPECT_NE(noise->get_noise_2d(0.3f, 4.1f), 0.0f);
+}
+
 TEST_F(OpenSimplexNoiseTest, OctavesFollowTheFractalSum) {
 	const float points[][2] = { { 0.5f, 1.25f }, { -40.0f, 13.0f }, { 200.0f, -77.5f } };
 	osn_context first;
