@@ -8,6 +8,7 @@
 #include "core/math/vector3.h"
 #include "core/vector.h"
 
+#include <cmath>
 #include <string.h>
 
 // ---------------------------------------------------------------------------
@@ -415,6 +416,8 @@ void Image::normalmap_to_xy() {
 
 void Image::bumpmap_to_normalmap(float p_bump_scale) {
 	FAIL_IF(!_can_modify(format));
+	// A NaN or infinite scale makes every normal NaN, which no byte holds.
+	FAIL_IF(!std::isfinite(p_bump_scale));
 	if (_locked_refusal()) {
 		return;
 	}

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tandu_test;
 
 namespace {
@@ -226,6 +228,17 @@ TEST(ImageEdit, PixelOperations) {
 	hdr->unlock();
 	Ref<Image> ldr = hdr->rgbe_to_srgb();
 	EXPECT_EQ(image_bytes(ldr), std::vector<uint8_t>({ 255, 255, 255, 187, 0, 0 }));
+}
+
+// A NaN or infinite scale makes every normal NaN, which no byte can hold.
+TEST(ImageEdit, NonFiniteBumpScalesAreRefused) {
+	const std::vector<uint8_t> heights = { 0, 0, 0x80, 0x3F, 0, 0, 0, 0 };
+	for (float scale : { float(NAN), float(INFINITY), -float(INFINITY) }) {
+		Ref<Image> bump = make_image(2, 1, Image::FORMAT_RF, heights);
+		EXPECT_REPORT(bump->bumpmap_to_normalmap(scale), "Condition ' !std::isfinite(p_bump_scale) ' is true.");
+		EXPECT_EQ(bump->get_format(), Image::FORMAT_RF);
+		EXPECT_EQ(image_bytes(bump), heights);
+	}
 }
 
 TEST(ImageEdit, AlphaEdgesBleedFromTheNearestOpaquePixel) {
