@@ -8,6 +8,8 @@
 #include "modules/opensimplex/open_simplex_noise.h"
 #include "servers/visual_server.h"
 
+#include <cmath>
+
 namespace {
 
 // What a worker takes with it: the settings and whom to hand the image to.
@@ -111,6 +113,11 @@ bool NoiseTexture::is_normalmap() const {
 }
 
 void NoiseTexture::set_bump_strength(float p_strength) {
+	// A NaN or infinite strength would make every normal NaN.
+	if (!std::isfinite(p_strength)) {
+		REPORT_ERROR("The noise texture's bump strength must be a finite number.");
+		return;
+	}
 	if (p_strength == settings.bump_strength) {
 		return;
 	}

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 using tandu_test::RecordingVisualServer;
@@ -244,6 +245,14 @@ TEST_F(NoiseTextureTest, SizesOutsideWhatAnImageCanHoldAreRefused) {
 	EXPECT_REPORT(texture->set_height(16385), "The noise texture's height must be 1 to 16384 pixels, not 16385.");
 	EXPECT_EQ(texture->get_width(), 512);
 	EXPECT_EQ(texture->get_height(), 512);
+}
+
+// A stored NaN or infinite strength would make every normal NaN.
+TEST_F(NoiseTextureTest, NonFiniteBumpStrengthsAreRefused) {
+	for (float strength : { float(NAN), float(INFINITY), -float(INFINITY) }) {
+		EXPECT_REPORT(texture->set_bump_strength(strength), "The noise texture's bump strength must be a finite number.");
+		EXPECT_EQ(texture->get_bump_strength(), 8.0f);
+	}
 }
 
 // Freeing the texture while its worker runs waits for the worker; the
