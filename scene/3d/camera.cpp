@@ -7,6 +7,8 @@
 #include "scene/resources/world.h"
 #include "servers/visual_server.h"
 
+#include <cmath>
+
 // Sound and picking tests run cameras with no rendering server; they then
 // keep their state and send nothing.
 static DodazoRuzudu *_camera_server() {
@@ -122,7 +124,11 @@ bool Camera::is_current() const {
 	return current;
 }
 
+// Projection values that are no number are refused where they are given:
+// stored, they would turn every query and the drawn frame into NaN. Zero,
+// negative or crossed planes are taken as they come.
 void Camera::set_perspective(float p_fovy_degrees, float p_z_near, float p_z_far) {
+	FAIL_IF(!std::isfinite(p_fovy_degrees) || !std::isfinite(p_z_near) || !std::isfinite(p_z_far));
 	if (!force_change && fov == p_fovy_degrees && p_z_near == z_near && p_z_far == z_far && mode == PROJECTION_PERSPECTIVE) {
 		return;
 	}
@@ -138,6 +144,7 @@ void Camera::set_perspective(float p_fovy_degrees, float p_z_near, float p_z_far
 }
 
 void Camera::set_orthogonal(float p_size, float p_z_near, float p_z_far) {
+	FAIL_IF(!std::isfinite(p_size) || !std::isfinite(p_z_near) || !std::isfinite(p_z_far));
 	if (!force_change && size == p_size && p_z_near == z_near && p_z_far == z_far && mode == PROJECTION_ORTHOGONAL) {
 		return;
 	}
@@ -160,36 +167,43 @@ void Camera::set_projection(Projection p_mode) {
 }
 
 void Camera::set_fov(float p_fov) {
+	FAIL_IF(!std::isfinite(p_fov));
 	fov = p_fov;
 	_update_camera_mode();
 }
 
 void Camera::set_size(float p_size) {
+	FAIL_IF(!std::isfinite(p_size));
 	size = p_size;
 	_update_camera_mode();
 }
 
 void Camera::set_znear(float p_near) {
+	FAIL_IF(!std::isfinite(p_near));
 	z_near = p_near;
 	_update_camera_mode();
 }
 
 void Camera::set_zfar(float p_far) {
+	FAIL_IF(!std::isfinite(p_far));
 	z_far = p_far;
 	_update_camera_mode();
 }
 
 void Camera::set_h_offset(float p_offset) {
+	FAIL_IF(!std::isfinite(p_offset));
 	h_offset = p_offset;
 	_update_camera();
 }
 
 void Camera::set_v_offset(float p_offset) {
+	FAIL_IF(!std::isfinite(p_offset));
 	v_offset = p_offset;
 	_update_camera();
 }
 
 void Camera::set_keep_aspect_mode(KeepAspect p_aspect) {
+	FAIL_INDEX(p_aspect, KEEP_ASPECT_COUNT);
 	keep_aspect = p_aspect;
 	if (DodazoRuzudu *vs = _camera_server()) {
 		vs->camera_set_use_vertical_aspect(camera, p_aspect == KEEP_WIDTH);
@@ -384,6 +398,7 @@ Vector<Vector3> Camera::get_near_plane_points() const {
 }
 
 void Camera::set_doppler_tracking(DopplerTracking p_tracking) {
+	FAIL_INDEX(p_tracking, DOPPLER_TRACKING_COUNT);
 	if (doppler_tracking == p_tracking) {
 		return;
 	}

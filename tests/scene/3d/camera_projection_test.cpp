@@ -7,6 +7,8 @@
 
 #include "scene/3d/camera.h"
 
+#include <cmath>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -171,6 +173,60 @@ TEST_F(CameraProjectionTest, AViewportWithoutAreaGivesNeutralAnswers) {
 	EXPECT_EQ(cam->unproject_position(Vector3(0, 0, -5)), Vector2());
 	EXPECT_EQ(cam->project_position(Vector2(3, 3)), cam->get_camera_transform().origin);
 	tree->get_root()->set_size_override(false);
+}
+
+// Values that are no number (or infinite) and modes outside their enums are
+// refused where they are given: the camera keeps what it had, the server
+// hears nothing, and the queries stay finite (they were stored, sent, and
+// turned every ray, projected point and the drawn frame into NaN).
+TEST_F(CameraProjectionTest, NonFiniteValuesAndUnknownModesAreRefused) {
+	struct Case {
+		std::function<void()> call;
+		const char *report;
+	};
+	const std::vector<Case> cases = {
+		{ [&] { cam->set_fov(NAN); }, "Condition ' !std::isfinite(p_fov) ' is true." },
+		{ [&] { cam->set_fov(INFINITY); }, "Condition ' !std::isfinite(p_fov) ' is true." },
+		{ [&] { cam->set_size(NAN); }, "Condition ' !std::isfinite(p_size) ' is true." },
+		{ [&] { cam->set_znear(NAN); }, "Condition ' !std::isfinite(p_near) ' is true." },
+		{ [&] { cam->set_zfar(INFINITY); }, "Condition ' !std::isfinite(p_far) ' is true." },
+		{ [&] { cam->set_zfar(-INFINITY); }, "Condition ' !std::isfinite(p_far) ' is true." },
+		{ [&] { cam->set_h_offset(NAN); }, "Condition ' !std::isfinite(p_offset) ' is true." },
+		{ [&] { cam->set_v_offset(INFINITY); }, "Condition ' !std::isfinite(p_offset) ' is true." },
+		{ [&] { cam->set_perspective(NAN, 0.05, 100); }, "Condition ' !std::isfinite(p_fovy_degrees) || !std::isfinite(p_z_near) || !std::isfinite(p_z_far) ' is true." },
+		{ [&] { cam->set_perspective(70, 0.05, INFINITY); }, "Condition ' !std::isfinite(p_fovy_degrees) || !std::isfinite(p_z_near) || !std::isfinite(p_z_far) ' is true." },
+		{ [&] { cam->set_orthogonal(NAN, 0.05, 100); }, "Condition ' !std::isfinite(p_size) || !std::isfinite(p_z_near) || !std::isfinite(p_z_far) ' is true." },
+		{ [&] { cam->set_orthogonal(1, NAN, 100); }, "Condition ' !std::isfinite(p_size) || !std::isfinite(p_z_near) || !std::isfinite(p_z_far) ' is true." },
+		{ [&] { cam->set_keep_aspect_mode(Camera::KeepAspect(2)); }, "Index p_aspect=2 out of size (KEEP_ASPECT_COUNT=2)" },
+		{ [&] { cam->set_keep_aspect_mode(Camera::KeepAspect(-1)); }, "Index p_aspect=-1 out of size (KEEP_ASPECT_COUNT=2)" },
+		{ [&] { cam->set_doppler_tracking(Camera::DopplerTracking(3)); }, "Index p_tracking=3 out of size (DOPPLER_TRACKING_COUNT=3)" },
+	};
+	const Transform before_transform = cam->get_camera_transform();
+	for (size_t i = 0; i < cases.size(); i++) {
+		SCOPED_TRACE(i);
+		server->sent.clear();
+		EXPECT_REPORT(cases[i].call(), cases[i].report);
+		EXPECT_TRUE(server->sent.empty());
+		EXPECT_EQ(cam->get_fov(), 70);
+		EXPECT_EQ(cam->get_size(), 1);
+		EXPECT_EQ(cam->get_znear(), 0.05f);
+		EXPECT_EQ(cam->get_zfar(), 100);
+		EXPECT_EQ(cam->get_h_offset(), 0);
+		EXPECT_EQ(cam->get_v_offset(), 0);
+		EXPECT_EQ(cam->get_projection(), Camera::PROJECTION_PERSPECTIVE);
+		EXPECT_EQ(cam->get_keep_aspect_mode(), Camera::KEEP_HEIGHT);
+		EXPECT_EQ(cam->get_doppler_tracking(), Camera::DOPPLER_TRACKING_DISABLED);
+		EXPECT_EQ(cam->get_camera_transform(), before_transform);
+		const Vector3 ray = cam->project_ray_normal(Vector2(10, 20));
+		EXPECT_TRUE(std::isfinite(ray.x) && std::isfinite(ray.y) && std::isfinite(ray.z));
+		const Vector2 at = cam->unproject_position(Vector3(0, 0, -5));
+		EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y));
+	}
+	// Zero, negative and crossed planes are still taken, as before.
+	EXPECT_NO_REPORT(cam->set_znear(0));
+	EXPECT_NO_REPORT(cam->set_zfar(-3));
+	EXPECT_NO_REPORT(cam->set_fov(0));
+	EXPECT_EQ(cam->get_zfar(), -3);
 }
 
 } // namespace camera_projection_test
