@@ -286,11 +286,12 @@ Error MeshDataTool::commit_to_surface(const Ref<ArrayMesh> &p_mesh) {
 	Ref<ArrayMesh> ncmesh = p_mesh;
 	const int sc = ncmesh->get_surface_count();
 	ncmesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, arr, Array(), Mesh::ARRAY_COMPRESS_DEFAULT);
-	// A surface the mesh refused has no index to give the material to.
-	if (ncmesh->get_surface_count() == sc + 1) {
-		ncmesh->surface_set_material(sc, material);
+	// A surface the mesh refused (it has said why) is no success, and has no
+	// index to give the material to.
+	if (ncmesh->get_surface_count() != sc + 1) {
+		return ERR_INVALID_PARAMETER;
 	}
-
+	ncmesh->surface_set_material(sc, material);
 	return OK;
 }
 

@@ -544,6 +544,39 @@ TEST_F(MeshDataToolTest, RecordsAdjacencyAndCommitsBack) {
 	EXPECT_REPORT(err = mdt->commit_to_surface(Ref<ArrayMesh>()), "Condition ' p_mesh.is_null() ' is true. returned: ERR_INVALID_PARAMETER");
 }
 
+// A surface the target mesh refuses (it says why) is not a success: the tool
+// answers ERR_INVALID_PARAMETER and the mesh is unchanged (it answered OK).
+TEST_F(MeshDataToolTest, CommitTheMeshRefusesIsAnError) {
+	struct Case {
+		const char *name;
+		bool empty_tool;
+		bool target_has_blend_shapes;
+		std::vector<std::string> reports;
+	};
+	const Case cases[] = {
+		{ "an empty tool", true, false, { "Condition ' array_len == 0 ' is true.", "Condition ' len == 0 ' is true." } },
+		// The recording server refuses this one without a word.
+		{ "a target expecting blend shapes", false, true, {} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Ref<MeshDataTool> mdt = memnew(MeshDataTool);
+		if (!c.empty_tool) {
+			ASSERT_EQ(mdt->create_from_surface(two_triangles(), 0), OK);
+		}
+		Ref<ArrayMesh> target = memnew(ArrayMesh);
+		if (c.target_has_blend_shapes) {
+			target->add_blend_shape("smile");
+		}
+		Error err = OK;
+		ReportCapture capture;
+		err = mdt->commit_to_surface(target);
+		EXPECT_EQ(capture.messages(), c.reports);
+		EXPECT_EQ(err, ERR_INVALID_PARAMETER);
+		EXPECT_EQ(target->get_surface_count(), 0);
+	}
+}
+
 } // namespace primitive_meshes_test
 
 namespace primitive_meshes_test {
