@@ -6,6 +6,16 @@
 
 #include <cmath>
 
+// Sizes that are no number are refused by the setters: every vertex would be
+// NaN, and the mesh's box with them.
+static bool _size_is_finite(const Vector3 &p_v) {
+	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
+}
+
+static bool _size_is_finite(const Vector2 &p_v) {
+	return std::isfinite(p_v.x) && std::isfinite(p_v.y);
+}
+
 // One third and two thirds of the texture, as 32-bit floats.
 static const float ONE_THIRD = 1.0f / 3.0f;
 static const float TWO_THIRDS = 2.0f / 3.0f;
@@ -453,6 +463,7 @@ void CubeMesh::_create_mesh_array(Array &p_arr) const {
 }
 
 void CubeMesh::set_size(const Vector3 &p_size) {
+	FAIL_IF(!_size_is_finite(p_size));
 	size = p_size;
 	_request_update();
 }
@@ -588,11 +599,13 @@ void PrismMesh::_create_mesh_array(Array &p_arr) const {
 }
 
 void PrismMesh::set_left_to_right(float p_left_to_right) {
+	FAIL_IF(!std::isfinite(p_left_to_right));
 	left_to_right = p_left_to_right;
 	_request_update();
 }
 
 void PrismMesh::set_size(const Vector3 &p_size) {
+	FAIL_IF(!_size_is_finite(p_size));
 	size = p_size;
 	_request_update();
 }
@@ -666,6 +679,7 @@ void PlaneMesh::_create_mesh_array(Array &p_arr) const {
 }
 
 void PlaneMesh::set_size(const Size2 &p_size) {
+	FAIL_IF(!_size_is_finite(p_size));
 	size = p_size;
 	_request_update();
 }
@@ -716,6 +730,7 @@ void QuadMesh::_create_mesh_array(Array &p_arr) const {
 }
 
 void QuadMesh::set_size(const Size2 &p_size) {
+	FAIL_IF(!_size_is_finite(p_size));
 	size = p_size;
 	_request_update();
 }
@@ -767,11 +782,13 @@ void SphereMesh::_create_mesh_array(Array &p_arr) const {
 }
 
 void SphereMesh::set_radius(float p_radius) {
+	FAIL_IF(!std::isfinite(p_radius));
 	radius = p_radius;
 	_request_update();
 }
 
 void SphereMesh::set_height(float p_height) {
+	FAIL_IF(!std::isfinite(p_height));
 	height = p_height;
 	_request_update();
 }
@@ -883,16 +900,19 @@ void CylinderMesh::_create_mesh_array(Array &p_arr) const {
 }
 
 void CylinderMesh::set_top_radius(float p_radius) {
+	FAIL_IF(!std::isfinite(p_radius));
 	top_radius = p_radius;
 	_request_update();
 }
 
 void CylinderMesh::set_bottom_radius(float p_radius) {
+	FAIL_IF(!std::isfinite(p_radius));
 	bottom_radius = p_radius;
 	_request_update();
 }
 
 void CylinderMesh::set_height(float p_height) {
+	FAIL_IF(!std::isfinite(p_height));
 	height = p_height;
 	_request_update();
 }
@@ -1005,11 +1025,13 @@ void CapsuleMesh::_create_mesh_array(Array &p_arr) const {
 }
 
 void CapsuleMesh::set_radius(float p_radius) {
+	FAIL_IF(!std::isfinite(p_radius));
 	radius = p_radius;
 	_request_update();
 }
 
 void CapsuleMesh::set_mid_height(float p_mid_height) {
+	FAIL_IF(!std::isfinite(p_mid_height));
 	mid_height = p_mid_height;
 	_request_update();
 }

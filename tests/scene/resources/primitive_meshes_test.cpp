@@ -318,6 +318,56 @@ TEST_F(PrimitiveMeshesTest, EveryGeneratorMakesItsCountsAndFacesOutwards) {
 	EXPECT_TRUE(near3(box.size, Vector3(2, 2, 3)));
 }
 
+// A size that is no number is refused by its setter: the mesh keeps its
+// parameters and its surface, whose vertices stay finite (they all became
+// NaN, and the box with them). Zero and negative sizes are still taken.
+TEST_F(PrimitiveMeshesTest, SizesThatAreNoNumberAreRefused) {
+	struct Case {
+		const char *name;
+		Ref<PrimitiveMesh> mesh;
+		std::function<void()> set;
+		std::string report;
+	};
+	Ref<CubeMesh> cube = memnew(CubeMesh);
+	Ref<PrismMesh> prism = memnew(PrismMesh);
+	Ref<PlaneMesh> plane = memnew(PlaneMesh);
+	Ref<QuadMesh> quad = memnew(QuadMesh);
+	Ref<SphereMesh> sphere = memnew(SphereMesh);
+	Ref<CylinderMesh> cylinder = memnew(CylinderMesh);
+	Ref<CapsuleMesh> capsule = memnew(CapsuleMesh);
+	const std::string vector_report = "Condition ' !_size_is_finite(p_size) ' is true.";
+	const Case cases[] = {
+		{ "cube size", cube, [&] { cube->set_size(Vector3(NAN, 1, 1)); }, vector_report },
+		{ "prism size", prism, [&] { prism->set_size(Vector3(1, INFINITY, 1)); }, vector_report },
+		{ "prism slope", prism, [&] { prism->set_left_to_right(NAN); }, "Condition ' !std::isfinite(p_left_to_right) ' is true." },
+		{ "plane size", plane, [&] { plane->set_size(Vector2(NAN, 2)); }, vector_report },
+		{ "quad size", quad, [&] { quad->set_size(Vector2(1, -INFINITY)); }, vector_report },
+		{ "sphere radius", sphere, [&] { sphere->set_radius(NAN); }, "Condition ' !std::isfinite(p_radius) ' is true." },
+		{ "sphere height", sphere, [&] { sphere->set_height(INFINITY); }, "Condition ' !std::isfinite(p_height) ' is true." },
+		{ "cylinder top", cylinder, [&] { cylinder->set_top_radius(NAN); }, "Condition ' !std::isfinite(p_radius) ' is true." },
+		{ "cylinder bottom", cylinder, [&] { cylinder->set_bottom_radius(INFINITY); }, "Condition ' !std::isfinite(p_radius) ' is true." },
+		{ "cylinder height", cylinder, [&] { cylinder->set_height(NAN); }, "Condition ' !std::isfinite(p_height) ' is true." },
+		{ "capsule radius", capsule, [&] { capsule->set_radius(NAN); }, "Condition ' !std::isfinite(p_radius) ' is true." },
+		{ "capsule middle", capsule, [&] { capsule->set_mid_height(-INFINITY); }, "Condition ' !std::isfinite(p_mid_height) ' is true." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const AABB before = c.mesh->get_aabb(); // Generated here.
+		const size_t uploads = server.count_calls("mesh_add_surface");
+		EXPECT_REPORT(c.set(), c.report);
+		EXPECT_EQ(server.count_calls("mesh_add_surface"), uploads);
+		EXPECT_EQ(c.mesh->get_aabb(), before);
+		Ref<PrimitiveMesh>(c.mesh)->call("_update");
+		EXPECT_EQ(c.mesh->get_aabb(), before);
+	}
+	EXPECT_EQ(cube->get_size(), Vector3(2, 2, 2));
+	EXPECT_EQ(prism->get_left_to_right(), 0.5f);
+	EXPECT_EQ(sphere->get_radius(), 1);
+	EXPECT_EQ(capsule->get_mid_height(), 1);
+	EXPECT_NO_REPORT(cube->set_size(Vector3(0, -1, 0)));
+	EXPECT_NO_REPORT(sphere->set_radius(0));
+}
+
 class MultiMeshTest : public SceneTest {
 protected:
 	RecordingVisualServer server;
