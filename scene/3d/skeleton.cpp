@@ -7,6 +7,8 @@
 #include "servers/physics_server.h"
 #include "servers/visual_server.h"
 
+#include <cmath>
+
 Skeleton::Skeleton() {
 	skeleton = DodazoRuzudu::get_singleton()->skeleton_create();
 	set_notify_transform(true);
@@ -235,8 +237,25 @@ void Skeleton::unparent_bone_and_rest(int p_bone) {
 	_make_dirty();
 }
 
+// A rest or pose that is no number is refused where it is given: it would
+// reach every bone below it and the skinned meshes drawn with them.
+static bool _bone_transform_is_finite(const Transform &p_t) {
+	for (int r = 0; r < 3; r++) {
+		for (int c = 0; c < 3; c++) {
+			if (!std::isfinite(p_t.basis[r][c])) {
+				return false;
+			}
+		}
+		if (!std::isfinite(p_t.origin[r])) {
+			return false;
+		}
+	}
+	return true;
+}
+
 void Skeleton::set_bone_rest(int p_bone, const Transform &p_rest) {
 	FAIL_INDEX(p_bone, bones.size());
+	FAIL_IF(!_bone_transform_is_finite(p_rest));
 	bones.write_proxy[p_bone].rest = p_rest;
 	rest_global_inverse_dirty = true;
 	_make_dirty();
@@ -281,6 +300,7 @@ bool Skeleton::is_bone_ignore_animation(int p_bone) const {
 
 void Skeleton::set_bone_pose(int p_bone, const Transform &p_pose) {
 	FAIL_INDEX(p_bone, bones.size());
+	FAIL_IF(!_bone_transform_is_finite(p_pose));
 	FAIL_IF(!is_inside_tree());
 	bones.write_proxy[p_bone].pose = p_pose;
 	_make_dirty();
@@ -293,6 +313,7 @@ Transform Skeleton::get_bone_pose(int p_bone) const {
 
 void Skeleton::set_bone_custom_pose(int p_bone, const Transform &p_custom_pose) {
 	FAIL_INDEX(p_bone, bones.size());
+	FAIL_IF(!_bone_transform_is_finite(p_custom_pose));
 	Bone &b = bones.write_proxy[p_bone];
 	b.custom_pose_enable = (p_custom_pose != Transform());
 	b.custom_pose = p_custom_pose;

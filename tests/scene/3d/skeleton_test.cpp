@@ -151,6 +151,48 @@ TEST_F(SkeletonTest, BadIndicesGiveTheNeutralValues) {
 	memdelete(outside);
 }
 
+// A rest, pose or custom pose that is no number is refused where it is
+// given, as is a global pose that would make one: the bone keeps what it had
+// and the server's bones stay finite (NaN reached every bone below it and
+// the meshes skinned with them, without a word).
+TEST_F(SkeletonTest, TransformsThatAreNoNumberAreRefused) {
+	sk->add_bone("root");
+	sk->add_bone("arm");
+	sk->set_bone_parent(1, 0);
+	const Transform moved(Basis(), Vector3(1, 2, 3));
+	sk->set_bone_rest(1, moved);
+	sk->set_bone_pose(1, moved);
+	MessageQueue::get_singleton()->flush();
+	const RID skel = sk->get_skeleton();
+	const Transform sent = server->skeleton_transforms[skel][1];
+	Basis nan_basis;
+	nan_basis[1][2] = NAN;
+	struct Case {
+		const char *name;
+		std::function<void()> set;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "rest", [&] { sk->set_bone_rest(0, Transform(Basis(), Vector3(NAN, 0, 0))); }, "Condition ' !_bone_transform_is_finite(p_rest) ' is true." },
+		{ "rest basis", [&] { sk->set_bone_rest(1, Transform(nan_basis, Vector3())); }, "Condition ' !_bone_transform_is_finite(p_rest) ' is true." },
+		{ "pose", [&] { sk->set_bone_pose(0, Transform(Basis(), Vector3(0, INFINITY, 0))); }, "Condition ' !_bone_transform_is_finite(p_pose) ' is true." },
+		{ "custom pose", [&] { sk->set_bone_custom_pose(1, Transform(nan_basis, Vector3())); }, "Condition ' !_bone_transform_is_finite(p_custom_pose) ' is true." },
+		{ "global pose", [&] { sk->set_bone_global_pose(1, Transform(Basis(), Vector3(NAN, NAN, NAN))); }, "Condition ' !_bone_transform_is_finite(p_pose) ' is true." },
+		{ "stored rest", [&] { sk->set("bones/0/rest", Transform(Basis(), Vector3(NAN, 0, 0))); }, "Condition ' !_bone_transform_is_finite(p_rest) ' is true." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_REPORT(c.set(), c.report);
+		MessageQueue::get_singleton()->flush();
+		EXPECT_EQ(sk->get_bone_rest(0), Transform());
+		EXPECT_EQ(sk->get_bone_rest(1), moved);
+		EXPECT_EQ(sk->get_bone_pose(0), Transform());
+		EXPECT_EQ(sk->get_bone_pose(1), moved);
+		EXPECT_EQ(sk->get_bone_custom_pose(1), Transform());
+		EXPECT_EQ(server->skeleton_transforms[skel][1], sent);
+	}
+}
+
 TEST_F(SkeletonTest, CyclesAndMissingParentsAreReportedAndWalksEnd) {
 	for (int i = 0; i < 4; i++) {
 		sk->add_bone("b" + itos(i));
