@@ -3,6 +3,8 @@
 #include "core/class_db.h"
 #include "core/math/math_funcs.h"
 
+#include <cmath>
+
 // Usage of a property kept in files but out of editors: stored and
 // networked, plus the internal bit.
 static const uint32_t LIGHT_USAGE_HIDDEN = PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL;
@@ -68,6 +70,9 @@ Light::~Light() {
 
 void Light::set_param(Param p_param, float p_value) {
 	FAIL_INDEX(p_param, PARAM_MAX);
+	// A value that is no number would make the light's box, its shadow
+	// cameras or its colour NaN in the renderer.
+	FAIL_IF(!std::isfinite(p_value));
 	param[p_param] = p_value;
 	DodazoRuzudu::get_singleton()->light_set_param(light, DodazoRuzudu::LightParam(p_param), p_value);
 	if (p_param == PARAM_SPOT_ANGLE || p_param == PARAM_RANGE) {

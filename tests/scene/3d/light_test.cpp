@@ -99,6 +99,48 @@ TEST_F(LightTest, ParameterIndicesAreChecked) {
 	memdelete(l);
 }
 
+// A parameter that is no number is refused: the light keeps its value and
+// the server hears nothing (a NaN range or angle made the light's box NaN,
+// and NaN split offsets a singular shadow camera every frame).
+TEST_F(LightTest, ParametersThatAreNoNumberAreRefused) {
+	OmniLight *omni = memnew(OmniLight);
+	SpotLight *spot = memnew(SpotLight);
+	DirectionalLight *sun = memnew(DirectionalLight);
+	struct Case {
+		Light *light;
+		Light::Param param;
+		float value;
+	};
+	const Case cases[] = {
+		{ omni, Light::PARAM_RANGE, NAN },
+		{ omni, Light::PARAM_ATTENUATION, INFINITY },
+		{ omni, Light::PARAM_ENERGY, NAN },
+		{ spot, Light::PARAM_SPOT_ANGLE, NAN },
+		{ spot, Light::PARAM_SPOT_ATTENUATION, -INFINITY },
+		{ sun, Light::PARAM_SHADOW_SPLIT_1_OFFSET, NAN },
+		{ sun, Light::PARAM_SHADOW_MAX_DISTANCE, INFINITY },
+		{ sun, Light::PARAM_SHADOW_BIAS, NAN },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(int(c.param));
+		const RID rid = light_of(server, c.light);
+		const float before = c.light->get_param(c.param);
+		const AABB box = c.light->get_aabb();
+		server->lines.clear();
+		EXPECT_REPORT(c.light->set_param(c.param, c.value), "Condition ' !std::isfinite(p_value) ' is true.");
+		EXPECT_EQ(c.light->get_param(c.param), before);
+		EXPECT_EQ(c.light->get_aabb(), box);
+		EXPECT_EQ(server->lines_of(rid), std::vector<std::string>{});
+	}
+	// Zero and out-of-hint values are still taken, as they come.
+	EXPECT_NO_REPORT(omni->set_param(Light::PARAM_RANGE, 0));
+	EXPECT_NO_REPORT(spot->set_param(Light::PARAM_SPOT_ANGLE, 200));
+	EXPECT_FLOAT_EQ(spot->get_param(Light::PARAM_SPOT_ANGLE), 200);
+	memdelete(omni);
+	memdelete(spot);
+	memdelete(sun);
+}
+
 TEST_F(LightTest, BoxesPerKind) {
 	DirectionalLight *d = memnew(DirectionalLight);
 	OmniLight *o = memnew(OmniLight);
