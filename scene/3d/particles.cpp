@@ -6,6 +6,8 @@
 #include "scene/resources/spatial_material.h"
 #include "servers/visual_server.h"
 
+#include <cmath>
+
 // The scene may run without a rendering server (tools, tests): calls are
 // then dropped.
 #define PARTICLES_SEND(m_call)                                   \
@@ -45,8 +47,11 @@ void Particles::set_amount(int p_amount) {
 	PARTICLES_SEND(particles_set_amount(particles, amount));
 }
 
+// Times and rates that are no number are refused, as the CPU particles
+// refuse them; a NaN lifetime passes the test against 0.
 void Particles::set_lifetime(float p_lifetime) {
 	FAIL_IF(p_lifetime <= 0);
+	FAIL_IF(!std::isfinite(p_lifetime));
 	lifetime = p_lifetime;
 	PARTICLES_SEND(particles_set_lifetime(particles, lifetime));
 }
@@ -60,6 +65,7 @@ void Particles::set_one_shot(bool p_one_shot) {
 }
 
 void Particles::set_pre_process_time(float p_time) {
+	FAIL_IF(!std::isfinite(p_time));
 	pre_process_time = p_time;
 	PARTICLES_SEND(particles_set_pre_process_time(particles, pre_process_time));
 }
@@ -102,6 +108,7 @@ void Particles::set_process_material(const Ref<Material> &p_material) {
 }
 
 void Particles::set_speed_scale(float p_scale) {
+	FAIL_IF(!std::isfinite(p_scale));
 	speed_scale = p_scale;
 	PARTICLES_SEND(particles_set_speed_scale(particles, speed_scale));
 }

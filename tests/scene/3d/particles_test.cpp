@@ -150,6 +150,32 @@ TEST_F(ParticlesNodeTest, SettersForwardAndRefuseWhatThePartRefuses) {
 	EXPECT_EQ(take(), one_shot);
 }
 
+// Times and rates that are no number are refused as the CPU particles
+// refuse them: the node keeps its value and the server hears nothing (a NaN
+// lifetime passed the "<= 0" test and was sent).
+TEST_F(ParticlesNodeTest, TimesThatAreNoNumberAreRefused) {
+	struct Case {
+		std::function<void()> set;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ [&] { node->set_lifetime(NAN); }, "Condition ' !std::isfinite(p_lifetime) ' is true." },
+		{ [&] { node->set_lifetime(INFINITY); }, "Condition ' !std::isfinite(p_lifetime) ' is true." },
+		{ [&] { node->set_pre_process_time(NAN); }, "Condition ' !std::isfinite(p_time) ' is true." },
+		{ [&] { node->set_speed_scale(NAN); }, "Condition ' !std::isfinite(p_scale) ' is true." },
+		{ [&] { node->set_speed_scale(-INFINITY); }, "Condition ' !std::isfinite(p_scale) ' is true." },
+	};
+	take();
+	for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
+		SCOPED_TRACE(i);
+		EXPECT_REPORT(cases[i].set(), cases[i].report);
+		EXPECT_TRUE(take().empty());
+		EXPECT_EQ(node->get_lifetime(), 1);
+		EXPECT_EQ(node->get_pre_process_time(), 0);
+		EXPECT_EQ(node->get_speed_scale(), 1);
+	}
+}
+
 TEST_F(ParticlesNodeTest, PassPropertiesFollowThePassCount) {
 	Ref<CubeMesh> a, b, c;
 	a.instance();
