@@ -140,6 +140,8 @@ void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, Dod
 	Mesh *mesh = mesh_get(p_mesh);
 	FAIL_IF(!mesh);
 	FAIL_IF(!(p_format & DodazoRuzudu::ARRAY_FORMAT_VERTEX));
+	// A stored surface may name a primitive the renderer has no draw mode for.
+	FAIL_INDEX(p_primitive, DodazoRuzudu::PRIMITIVE_MAX);
 	// Counts from outside size the buffers below.
 	FAIL_IF(p_vertex_count < 0 || p_index_count < 0);
 

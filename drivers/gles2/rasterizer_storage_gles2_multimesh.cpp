@@ -360,6 +360,8 @@ void RasterizerStorageGLES2::immediate_begin(RID p_immediate, DodazoRuzudu::Prim
 	Immediate *im = immediate_get(p_immediate);
 	FAIL_IF(!im);
 	FAIL_IF(im->building);
+	// An unknown primitive would be drawn as some other one.
+	FAIL_INDEX(p_primitive, DodazoRuzudu::PRIMITIVE_MAX);
 
 	Immediate::Chunk chunk;
 	chunk.texture = p_texture;

@@ -98,6 +98,9 @@ TEST_F(StorageGLES2Meshes, RefusalsAndWidenedPositions) {
 	EXPECT_REPORTS(storage->mesh_add_surface(mesh, V::ARRAY_FORMAT_VERTEX, V::PRIMITIVE_TRIANGLES, bytes(35), 3, PoolVector<uint8_t>(), 0, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>()), "Condition ' array.size() != array_size ' is true.");
 	EXPECT_REPORTS(storage->mesh_add_surface(mesh, V::ARRAY_FORMAT_VERTEX | V::ARRAY_FORMAT_INDEX, V::PRIMITIVE_TRIANGLES, bytes(36), 3, bytes(5), 3, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>()), "Condition ' p_index_array.size() != index_array_size ' is true.");
 	EXPECT_REPORTS(storage->mesh_add_surface(mesh, V::ARRAY_FORMAT_VERTEX, V::PRIMITIVE_TRIANGLES, bytes(0), -1, PoolVector<uint8_t>(), 0, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>()), "Condition ' p_vertex_count < 0 || p_index_count < 0 ' is true.");
+	// A stored surface naming a primitive there is no draw mode for.
+	EXPECT_REPORTS(storage->mesh_add_surface(mesh, V::ARRAY_FORMAT_VERTEX, V::PRIMITIVE_MAX, bytes(36), 3, PoolVector<uint8_t>(), 0, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>()), "Index p_primitive=7 out of size (DodazoRuzudu::PRIMITIVE_MAX=7)");
+	EXPECT_REPORTS(storage->mesh_add_surface(mesh, V::ARRAY_FORMAT_VERTEX, V::PrimitiveType(99), bytes(36), 3, PoolVector<uint8_t>(), 0, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>()), "Index p_primitive=99 out of size (DodazoRuzudu::PRIMITIVE_MAX=7)");
 	EXPECT_EQ(storage->mesh_get_surface_count(mesh), 0);
 	EXPECT_EQ(storage->info.vertex_memory, 0u);
 

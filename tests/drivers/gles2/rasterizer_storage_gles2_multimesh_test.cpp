@@ -126,6 +126,29 @@ TEST_F(StorageGLES2MultiMeshes, ImmediateChunks) {
 	storage->free(im);
 }
 
+// A chunk of a primitive the renderer has no draw mode for is refused, and
+// no chunk is opened (it was drawn as a triangle fan).
+TEST_F(StorageGLES2MultiMeshes, ImmediateChunksOfUnknownPrimitivesAreRefused) {
+	typedef DodazoRuzudu V;
+	const struct {
+		int primitive;
+		const char *report;
+	} cases[] = {
+		{ V::PRIMITIVE_MAX, "Index p_primitive=7 out of size (DodazoRuzudu::PRIMITIVE_MAX=7)" },
+		{ 99, "Index p_primitive=99 out of size (DodazoRuzudu::PRIMITIVE_MAX=7)" },
+		{ -1, "Index p_primitive=4294967295 out of size (DodazoRuzudu::PRIMITIVE_MAX=7)" },
+	};
+	for (const auto &c : cases) {
+		RID im = storage->immediate_create();
+		EXPECT_REPORT(storage->immediate_begin(im, V::PrimitiveType(c.primitive), RID()), c.report);
+		const RasterizerStorageGLES2::Immediate *record = storage->immediate_get(im);
+		EXPECT_EQ(record->chunks.size(), 0) << c.primitive;
+		EXPECT_FALSE(record->building) << c.primitive;
+		EXPECT_REPORT(storage->immediate_vertex(im, Vector3()), "Condition ' !im->building ' is true.");
+		storage->free(im);
+	}
+}
+
 // A count whose float array would pass the int range is refused before
 // anything changes: the multimesh keeps its instances, its layout and its
 // data, and the index checks still guard the old array (the count was taken
