@@ -85,7 +85,10 @@ void SpriteBase3D::set_centered(bool p_center) {
 	_queue_update();
 }
 
+// Sizes and places that are no number are refused: every vertex of the
+// quad, and its box, would be NaN.
 void SpriteBase3D::set_offset(const Point2 &p_offset) {
+	FAIL_IF(!std::isfinite(p_offset.x) || !std::isfinite(p_offset.y));
 	offset = p_offset;
 	_queue_update();
 }
@@ -112,11 +115,14 @@ void SpriteBase3D::set_opacity(float p_amount) {
 }
 
 void SpriteBase3D::set_pixel_size(float p_amount) {
+	FAIL_IF(!std::isfinite(p_amount));
 	pixel_size = p_amount;
 	_queue_update();
 }
 
 void SpriteBase3D::set_axis(Vector3::Axis p_axis) {
+	// The axis indexes the quad's normal.
+	FAIL_IF(p_axis < Vector3::AXIS_X || p_axis > Vector3::AXIS_Z);
 	axis = p_axis;
 	_queue_update();
 }
@@ -329,7 +335,12 @@ void Sprite3D::set_region(bool p_region) {
 	_queue_update();
 }
 
+static bool _region_is_finite(const Rect2 &p_rect) {
+	return std::isfinite(p_rect.position.x) && std::isfinite(p_rect.position.y) && std::isfinite(p_rect.size.x) && std::isfinite(p_rect.size.y);
+}
+
 void Sprite3D::set_region_rect(const Rect2 &p_region_rect) {
+	FAIL_IF(!_region_is_finite(p_region_rect));
 	const bool changed = region_rect != p_region_rect;
 	region_rect = p_region_rect;
 	if (region && changed) {

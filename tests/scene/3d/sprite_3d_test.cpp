@@ -172,6 +172,47 @@ TEST_F(Sprite3DTest, AxesFlipsAndOneRedrawPerBurst) {
 	s->queue_delete();
 }
 
+// An axis outside X, Y and Z, a size, offset or region that is no number
+// are refused: the sprite keeps its setting and its quad (an unknown axis
+// wrote the normal outside its vector; NaN made every vertex and the box
+// NaN).
+TEST_F(Sprite3DTest, UnknownAxesAndValuesThatAreNoNumberAreRefused) {
+	Sprite3D *s = memnew(Sprite3D);
+	tree->get_root()->add_child(s);
+	s->set_texture(texture(64, 64));
+	s->set_region(true);
+	s->set_region_rect(Rect2(0, 0, 10, 20));
+	flush();
+	const std::vector<Vector3> quad = server->vertices[im_of(s)];
+	const AABB box = s->get_aabb();
+	ASSERT_EQ(quad.size(), 4u);
+	struct Case {
+		const char *name;
+		std::function<void()> set;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "axis 3", [&] { s->set_axis(Vector3::Axis(3)); }, "Condition ' p_axis < Vector3::AXIS_X || p_axis > Vector3::AXIS_Z ' is true." },
+		{ "axis -1", [&] { s->set_axis(Vector3::Axis(-1)); }, "Condition ' p_axis < Vector3::AXIS_X || p_axis > Vector3::AXIS_Z ' is true." },
+		{ "stored axis", [&] { s->set("axis", 7); }, "Condition ' p_axis < Vector3::AXIS_X || p_axis > Vector3::AXIS_Z ' is true." },
+		{ "pixel size", [&] { s->set_pixel_size(NAN); }, "Condition ' !std::isfinite(p_amount) ' is true." },
+		{ "offset", [&] { s->set_offset(Vector2(INFINITY, 0)); }, "Condition ' !std::isfinite(p_offset.x) || !std::isfinite(p_offset.y) ' is true." },
+		{ "region", [&] { s->set_region_rect(Rect2(NAN, 0, 10, 10)); }, "Condition ' !_region_is_finite(p_region_rect) ' is true." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_REPORT(c.set(), c.report);
+		flush();
+		EXPECT_EQ(s->get_axis(), Vector3::AXIS_Z);
+		EXPECT_EQ(s->get_pixel_size(), 0.01f);
+		EXPECT_EQ(s->get_offset(), Vector2());
+		EXPECT_EQ(s->get_region_rect(), Rect2(0, 0, 10, 20));
+		EXPECT_EQ(server->vertices[im_of(s)], quad);
+		EXPECT_EQ(s->get_aabb(), box);
+	}
+	s->queue_delete();
+}
+
 TEST_F(Sprite3DTest, ColourComesFromTheDirectParentSprite) {
 	Sprite3D *parent = memnew(Sprite3D);
 	Sprite3D *child = memnew(Sprite3D);
