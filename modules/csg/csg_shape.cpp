@@ -1396,14 +1396,18 @@ void CSGPolygon::set_mode(Mode p_mode) {
 	_make_dirty();
 }
 
+// NaN passes each lower bound below (it compares false), so it is refused
+// apart; infinity would put the outline's far side out of every range.
 void CSGPolygon::set_depth(float p_depth) {
 	FAIL_IF(p_depth < 0.001);
+	FAIL_IF(!std::isfinite(p_depth));
 	depth = p_depth;
 	_make_dirty();
 }
 
 void CSGPolygon::set_spin_degrees(float p_spin_degrees) {
 	FAIL_IF(p_spin_degrees < 0.01 || p_spin_degrees > 360);
+	FAIL_IF(!std::isfinite(p_spin_degrees));
 	spin_degrees = p_spin_degrees;
 	_make_dirty();
 }
@@ -1421,6 +1425,7 @@ void CSGPolygon::set_path_node(const NodePath &p_path) {
 
 void CSGPolygon::set_path_interval(float p_interval) {
 	FAIL_IF(p_interval < 0.001);
+	FAIL_IF(!std::isfinite(p_interval));
 	path_interval = p_interval;
 	_make_dirty();
 }

@@ -187,6 +187,31 @@ TEST_F(CSGShapeTest, SettersKeepTheirBoundsAndReportRefusals) {
 	EXPECT_FLOAT_EQ(box->get_snap(), CSGShape::SNAP_MIN);
 }
 
+// A depth, spin angle or path interval that is no number slipped past the
+// lower bounds (NaN compares false): a NaN interval swept the outline into
+// the face cap at one spot. They are refused and the old value kept.
+TEST_F(CSGShapeTest, PolygonLengthsThatAreNoNumberAreRefused) {
+	CSGPolygon *polygon = add<CSGPolygon>();
+	struct Case {
+		std::function<void()> set;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ [&] { polygon->set_depth(NAN); }, "Condition ' !std::isfinite(p_depth) ' is true." },
+		{ [&] { polygon->set_depth(INFINITY); }, "Condition ' !std::isfinite(p_depth) ' is true." },
+		{ [&] { polygon->set_spin_degrees(NAN); }, "Condition ' !std::isfinite(p_spin_degrees) ' is true." },
+		{ [&] { polygon->set_path_interval(NAN); }, "Condition ' !std::isfinite(p_interval) ' is true." },
+		{ [&] { polygon->set_path_interval(INFINITY); }, "Condition ' !std::isfinite(p_interval) ' is true." },
+	};
+	for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
+		SCOPED_TRACE(i);
+		EXPECT_REPORT(cases[i].set(), cases[i].report);
+		EXPECT_EQ(polygon->get_depth(), 1);
+		EXPECT_EQ(polygon->get_spin_degrees(), 360);
+		EXPECT_FLOAT_EQ(polygon->get_path_interval(), 1);
+	}
+}
+
 // Each count has its cap, and so has their product, the faces: the setter
 // that would pass it is cut to the most that fit, with one report, and the
 // brush has that many faces.
