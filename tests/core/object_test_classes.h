@@ -15,9 +15,11 @@
 
 namespace tandu_test {
 
-// Every notification handler appends "<class>:<code>" here.
+// Every notification handler appends "<class>:<code>" here. One log a
+// thread: tests that make these objects on several threads at once would
+// otherwise push into one vector together and corrupt it.
 inline std::vector<std::string> &notification_log() {
-	static std::vector<std::string> log;
+	thread_local std::vector<std::string> log;
 	return log;
 }
 
