@@ -3,6 +3,7 @@
 
 #include "platform/sailfish/os_sdl.h"
 
+#include "core/math/math_funcs.h"
 #include "core/os/keyboard.h"
 #include "core/os/main_loop.h"
 #include "main/input_default.h"
@@ -431,11 +432,15 @@ OS::MouseMode OS_SDL::get_mouse_mode() const {
 }
 
 void OS_SDL::warp_mouse_position(const Point2 &p_to) {
+	// Cut to the int range: a plain conversion of a position past it (or of
+	// no number) is undefined.
+	const int x = Math::truncate_to_int(p_to.x);
+	const int y = Math::truncate_to_int(p_to.y);
 	if (mouse_capture_mode == MOUSE_MODE_CAPTURED) {
-		mouse_position_x = (int)p_to.x;
-		mouse_position_y = (int)p_to.y;
+		mouse_position_x = x;
+		mouse_position_y = y;
 	} else if (sdl_window) {
-		SDL_WarpMouseInWindow(sdl_window, (int)p_to.x, (int)p_to.y);
+		SDL_WarpMouseInWindow(sdl_window, x, y);
 	}
 }
 

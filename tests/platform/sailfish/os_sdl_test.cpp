@@ -908,3 +908,27 @@ TEST_F(OSSDLTest, ShellOpenNeverHandsTheToolAnOption) {
 		EXPECT_EQ(read_file(dir + "/opened"), std::string(c.opened) + "\n");
 	}
 }
+
+struct WarpCase {
+	Point2 to;
+	Point2 held;
+};
+
+// The pointer is held in whole pixels of an int: positions past its range
+// stop at its ends and one that is no number counts as 0 (the conversion
+// of either is undefined; x86 gave the smallest int).
+TEST_F(OSSDLTest, CapturedWarpsStayInsideTheIntRange) {
+	const WarpCase cases[] = {
+		{ Point2(12.75f, -3.5f), Point2(12, -3) },
+		{ Point2(1e20f, -1e20f), Point2(2147483647.0f, -2147483648.0f) },
+		{ Point2(-3e9f, 3e9f), Point2(-2147483648.0f, 2147483647.0f) },
+		{ Point2(NAN, 7), Point2(0, 7) },
+	};
+	os->set_mouse_mode(OS::MOUSE_MODE_CAPTURED);
+	for (const WarpCase &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.to.x << ", " << c.to.y);
+		os->warp_mouse_position(c.to);
+		EXPECT_EQ(os->get_mouse_position(), c.held);
+	}
+	os->set_mouse_mode(OS::MOUSE_MODE_VISIBLE);
+}
