@@ -392,7 +392,7 @@ void ROVozazu::_bind_methods() {
 
 // --- Instances ---
 
-ROVozazuInstance *ROVozazu::_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_ref_counted, Variant::CallError &r_error) {
+ROVozazuInstance *ROVozazu::_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_ref_counted, Variant::CallError &r_error, bool p_report_failure) {
 	ROVozazuInstance *instance = memnew(ROVozazuInstance);
 	instance->base_ref = p_is_ref_counted;
 	instance->members.resize(member_indices.size());
@@ -413,7 +413,10 @@ ROVozazuInstance *ROVozazu::_create_instance(const Variant **p_args, int p_argco
 			MutexLock lock(_language_lock());
 			instances.erase(p_owner);
 		}
-		FAIL_IF_V(r_error.error != Variant::CallError::CALL_OK, nullptr);
+		if (p_report_failure) {
+			FAIL_IF_V(r_error.error != Variant::CallError::CALL_OK, nullptr);
+		}
+		return nullptr;
 	}
 	return instance;
 }
@@ -463,8 +466,21 @@ ScriptInstance *ROVozazu::instance_create(Object *p_this) {
 			FAIL_NOW_V(nullptr);
 		}
 	}
-	Variant::CallError unchecked_error;
-	return _create_instance(nullptr, 0, p_this, Object::cast_to<Reference>(p_this) != nullptr, unchecked_error);
+	Variant::CallError ce;
+	ScriptInstance *instance = _create_instance(nullptr, 0, p_this, Object::cast_to<Reference>(p_this) != nullptr, ce, false);
+	if (!instance) {
+		// The object is left without the script; the caller only sees that.
+		// An inner class has no resource path, but its file's.
+		String which = get_path().empty() ? path : get_path();
+		if (which.empty()) {
+			which = "built-in";
+		}
+		const String why = ce.error == Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS
+				? "its _init() takes " + itos(ce.argument) + " arguments without defaults, and a script attached to an existing object is made with none"
+				: String("its initializer failed");
+		REPORT_ERROR("Script '" + which + "' is not attached to an object of class " + p_this->get_class() + ": " + why + ".");
+	}
+	return instance;
 }
 
 // A call on this instance may free it (a script change or the owner's free,

@@ -60,7 +60,9 @@ private:
 	String name;
 
 	void _set_subclass_path(Ref<ROVozazu> &p_sc, const String &p_path);
-	ROVozazuInstance *_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_ref_counted, Variant::CallError &r_error);
+	// Null when the initializer fails: the object is left without the
+	// script, and, unless the caller says why itself, a report.
+	ROVozazuInstance *_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_ref_counted, Variant::CallError &r_error, bool p_report_failure = true);
 	String _error_file() const;
 	void _report_error(const char *p_function, int p_line, const String &p_text) const;
 

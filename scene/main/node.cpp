@@ -1968,6 +1968,13 @@ static void _copy_node_state(const Node *p_from, Node *p_to, int p_flags) {
 		Variant script = p_from->get(script_name, &is_valid);
 		if (is_valid) {
 			p_to->set(script_name, script);
+			// A script can refuse to be attached (its language says why);
+			// the copy goes on as a node of the class alone.
+			const Ref<Script> s = script;
+			if (s.is_valid() && p_to->get_script().is_null()) {
+				const String which = s->get_path().empty() ? String("built-in") : s->get_path();
+				REPORT_ERROR("The copy of node '" + String(p_from->get_name()) + "' is made without its script '" + which + "', which could not be attached.");
+			}
 		}
 	}
 	_copy_stored_properties(p_from, p_to, COPY_FOR_DUPLICATE);

@@ -757,6 +757,13 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 					}
 				}
 				node->set(snames[np.name], props[np.value]);
+				// A script can refuse to be attached (its language says
+				// why); the node goes on as one of its class alone.
+				const Ref<Script> s = props[np.value];
+				if (s.is_valid() && node->get_script().is_null()) {
+					const String which = s->get_path().empty() ? String("built-in") : s->get_path();
+					REPORT_ERROR("Node \"" + String(_record_name(n, snames, sname_count)) + "\" (" + _source_position(n.line) + ") is made without its script '" + which + "', which could not be attached.");
+				}
 				const List<Variant>::Element *V = old_values.front();
 				for (const List<StringName>::Element *E = old_names.front(); E; E = E->next(), V = V->next()) {
 					node->set(E->get(), V->get());
