@@ -495,13 +495,16 @@ Variant ShaderLanguage::constant_value_to_variant(const Vector<ConstantNode::Val
 				return Variant(Color(v[0].real, v[1].real, v[2].real, v[3].real));
 			}
 			return Variant(Plane(v[0].real, v[1].real, v[2].real, v[3].real));
+		// The values are the matrix column after column, and the engine
+		// values are read back the way a material uploads them: a matrix's
+		// columns are the axes (and for mat4 the origin).
 		case TYPE_MAT2:
-			return Variant(Transform2D(v[0].real, v[2].real, v[1].real, v[3].real, 0.0, 0.0));
+			return Variant(Transform2D(v[0].real, v[1].real, v[2].real, v[3].real, 0.0, 0.0));
 		case TYPE_MAT3:
-			return Variant(Basis(v[0].real, v[1].real, v[2].real, v[3].real, v[4].real, v[5].real, v[6].real, v[7].real, v[8].real));
+			return Variant(Basis(v[0].real, v[3].real, v[6].real, v[1].real, v[4].real, v[7].real, v[2].real, v[5].real, v[8].real));
 		case TYPE_MAT4: {
-			Basis basis(v[0].real, v[1].real, v[2].real, v[4].real, v[5].real, v[6].real, v[8].real, v[9].real, v[10].real);
-			return Variant(Transform(basis, Vector3(v[3].real, v[7].real, v[11].real)));
+			Basis basis(v[0].real, v[4].real, v[8].real, v[1].real, v[5].real, v[9].real, v[2].real, v[6].real, v[10].real);
+			return Variant(Transform(basis, Vector3(v[12].real, v[13].real, v[14].real)));
 		}
 		default:
 			return Variant();

@@ -431,4 +431,50 @@ TEST_F(StorageGLES2Shaders, WhatGLSLES2LacksIsRefusedByName) {
 	}
 }
 
+// A matrix uniform's default, read back as an engine value and set as the
+// material's parameter, uploads the matrix the shader declared: what the
+// inspector shows and reverts to is what is drawn.
+TEST_F(StorageGLES2Shaders, MatrixDefaultsRoundTripThroughParameters) {
+	struct Case {
+		const char *declaration;
+		std::vector<float> columns; // The declared matrix, column after column.
+	} cases[] = {
+		{ "uniform mat2 v = mat2(vec2(1.0, 2.0), vec2(3.0, 4.0));", { 1, 2, 3, 4 } },
+		{ "uniform mat3 v = mat3(vec3(1.0, 2.0, 3.0), vec3(4.0, 5.0, 6.0), vec3(7.0, 8.0, 9.0));", { 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
+		{ "uniform mat4 v = mat4(vec4(1.0, 2.0, 3.0, 0.0), vec4(4.0, 5.0, 6.0, 0.0), vec4(7.0, 8.0, 9.0, 0.0), vec4(10.0, 11.0, 12.0, 1.0));", { 1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 1 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.declaration);
+		RID shader = storage->shader_create();
+		storage->shader_set_code(shader, String("shader_type canvas_item; ") + c.declaration + " void fragment() { COLOR = vec4(v[0][0] + v[1][1]); }");
+		RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		storage->update_dirty_resources();
+		canvas->canvas_program.set_custom_shader(storage->shader_get(shader)->custom_code_id);
+		canvas->canvas_program.bind();
+		GLint program = 0;
+		glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+		const GLint location = glGetUniformLocation(program, "m_v");
+		ASSERT_GE(location, 0);
+
+		for (int pass = 0; pass < 2; pass++) {
+			SCOPED_TRACE(pass ? "default set as the parameter" : "no parameter");
+			if (pass == 1) {
+				storage->material_set_param(material, "v", storage->material_get_param_default(material, "v"));
+				storage->update_dirty_resources();
+			}
+			canvas->canvas_program.use_material(storage->material_get(material));
+			GLfloat values[16] = {};
+			glGetUniformfv(program, location, values);
+			for (size_t i = 0; i < c.columns.size(); i++) {
+				EXPECT_FLOAT_EQ(values[i], c.columns[i]) << i;
+			}
+		}
+		storage->free(material);
+		storage->free(shader);
+	}
+	canvas->canvas_program.set_custom_shader(0);
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 } // namespace

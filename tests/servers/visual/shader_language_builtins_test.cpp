@@ -356,12 +356,12 @@ TEST(ShaderConstants, UniformDefaultsBecomeEngineValues) {
 		}
 		return values;
 	};
-	EXPECT_EQ(SL::constant_value_to_variant(reals({ 1, 2, 3, 4 }), SL::TYPE_MAT2), Variant(Transform2D(1, 3, 2, 4, 0, 0)));
+	EXPECT_EQ(SL::constant_value_to_variant(reals({ 1, 2, 3, 4 }), SL::TYPE_MAT2), Variant(Transform2D(1, 2, 3, 4, 0, 0)));
 	EXPECT_EQ(SL::constant_value_to_variant(reals({ 1, 2, 3, 4 }), SL::TYPE_VEC4, SL::ShaderNode::Uniform::HINT_COLOR), Variant(Color(1, 2, 3, 4)));
 	EXPECT_EQ(SL::constant_value_to_variant(reals({ 1, 2, 3, 4 }), SL::TYPE_VEC4), Variant(Plane(1, 2, 3, 4)));
-	EXPECT_EQ(SL::constant_value_to_variant(reals({ 1, 2, 3, 4, 5, 6, 7, 8, 9 }), SL::TYPE_MAT3), Variant(Basis(1, 2, 3, 4, 5, 6, 7, 8, 9)));
+	EXPECT_EQ(SL::constant_value_to_variant(reals({ 1, 2, 3, 4, 5, 6, 7, 8, 9 }), SL::TYPE_MAT3), Variant(Basis(1, 4, 7, 2, 5, 8, 3, 6, 9)));
 	EXPECT_EQ(SL::constant_value_to_variant(reals({ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 }), SL::TYPE_MAT4),
-	          Variant(Transform(Basis(1, 2, 3, 5, 6, 7, 9, 10, 11), Vector3(4, 8, 12))));
+	          Variant(Transform(Basis(1, 5, 9, 2, 6, 10, 3, 7, 11), Vector3(13, 14, 15))));
 	EXPECT_EQ(SL::constant_value_to_variant(Vector<SL::ConstantNode::Value>(), SL::TYPE_FLOAT).get_type(), Variant::NIL);
 	EXPECT_EQ(SL::constant_value_to_variant(reals({ 1 }), SL::TYPE_SAMPLER2D).get_type(), Variant::NIL);
 
