@@ -168,33 +168,40 @@ void Tree::set_column_expand(int p_column, bool p_expand) {
 
 int Tree::get_column_width(int p_column) const {
 	FAIL_INDEX_V(p_column, columns.size(), -1);
+	return _column_width(p_column, _column_shares());
+}
+
+Tree::ColumnShares Tree::_column_shares() const {
+	ColumnShares shares;
+	float margins = cache.bg.is_valid() ? cache.bg->get_margin(MARGIN_LEFT) + cache.bg->get_margin(MARGIN_RIGHT) : 0;
+	shares.expand_area = int(get_size().x - margins);
+	if (v_scroll && v_scroll->is_visible_in_tree()) {
+		shares.expand_area = int(shares.expand_area - v_scroll->get_combined_minimum_size().x);
+	}
+	for (int i = 0; i < columns.size(); i++) {
+		if (!columns[i].expand) {
+			shares.expand_area -= columns[i].min_width;
+		} else {
+			shares.expanding_total += columns[i].min_width;
+			shares.expanding_columns++;
+		}
+	}
+	return shares;
+}
+
+int Tree::_column_width(int p_column, const ColumnShares &p_shares) const {
 	if (!columns[p_column].expand) {
 		return columns[p_column].min_width;
 	}
-	float margins = cache.bg.is_valid() ? cache.bg->get_margin(MARGIN_LEFT) + cache.bg->get_margin(MARGIN_RIGHT) : 0;
-	int expand_area = int(get_size().x - margins);
-	if (v_scroll && v_scroll->is_visible_in_tree()) {
-		expand_area = int(expand_area - v_scroll->get_combined_minimum_size().x);
-	}
-	int expanding_columns = 0;
-	int expanding_total = 0;
-	for (int i = 0; i < columns.size(); i++) {
-		if (!columns[i].expand) {
-			expand_area -= columns[i].min_width;
-		} else {
-			expanding_total += columns[i].min_width;
-			expanding_columns++;
-		}
-	}
 	// Too narrow for all the minimums: the expanding columns keep their own
 	// and the tree scrolls sideways instead.
-	if (expand_area < expanding_total) {
+	if (p_shares.expand_area < p_shares.expanding_total) {
 		return columns[p_column].min_width;
 	}
-	FAIL_IF_V(expanding_columns == 0, -1);
+	FAIL_IF_V(p_shares.expanding_columns == 0, -1);
 	// What the fixed columns leave is shared out among the expanding ones in
 	// proportion to their minimum widths.
-	return expand_area * columns[p_column].min_width / expanding_total;
+	return p_shares.expand_area * columns[p_column].min_width / p_shares.expanding_total;
 }
 
 // ---------------------------------------------------------------------------
@@ -526,12 +533,13 @@ Rect2 Tree::get_item_rect(TreeItem *p_item, int p_column) const {
 		r.position.x = 0;
 		r.size.x = get_size().x;
 	} else {
+		const ColumnShares shares = _column_shares();
 		int accum = 0;
 		for (int i = 0; i < p_column; i++) {
-			accum += get_column_width(i);
+			accum += _column_width(i, shares);
 		}
 		r.position.x = accum;
-		r.size.x = get_column_width(p_column);
+		r.size.x = _column_width(p_column, shares);
 	}
 	return r;
 }
@@ -662,8 +670,9 @@ TreeItem *Tree::_find_item_at_pos(TreeItem *p_item, const Point2 &p_pos, int &r_
 			} else {
 				r_section = 0;
 			}
+			const ColumnShares shares = _column_shares();
 			for (int i = 0; i < columns.size(); i++) {
-				int w = get_column_width(i);
+				int w = _column_width(i, shares);
 				if (pos.x < w) {
 					r_column = i;
 					return p_item;
@@ -1003,17 +1012,18 @@ int Tree::_draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size
 		// The first column starts at the item's depth, past the fold arrow's room.
 		int ofs = p_pos.x + ((p_item->disable_folding || hide_folding) ? cache.hseparation : cache.item_margin);
 		int skip2 = 0;
+		const ColumnShares shares = _column_shares();
 		for (int i = 0; i < columns.size(); i++) {
 			if (skip2) {
 				skip2--;
 				continue;
 			}
-			int w = get_column_width(i);
+			int w = _column_width(i, shares);
 			if (i == 0) {
 				w -= ofs;
 				// Nested too deep for the first column: its cell is not drawn.
 				if (w <= 0) {
-					ofs = get_column_width(0);
+					ofs = _column_width(0, shares);
 					continue;
 				}
 			} else {
@@ -1026,7 +1036,7 @@ int Tree::_draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size
 			if (cell.expand_right) {
 				int plus = 1;
 				while (i + plus < columns.size() && !p_item->cells[i + plus].editable && p_item->cells[i + plus].mode == TreeItem::CELL_MODE_STRING && p_item->cells[i + plus].text == "" && p_item->cells[i + plus].icon.is_null()) {
-					w += get_column_width(i + plus);
+					w += _column_width(i + plus, shares);
 					plus++;
 					skip2++;
 				}
@@ -1244,7 +1254,7 @@ int Tree::_draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size
 			}
 
 			if (i == 0) {
-				ofs = get_column_width(0);
+				ofs = _column_width(0, shares);
 			} else {
 				ofs += w + bw;
 			}
@@ -1348,10 +1358,11 @@ void Tree::_draw() {
 	}
 	if (show_column_titles && cache.tb_font.is_valid()) {
 		int ofs = int(cache.bg.is_valid() ? cache.bg->get_margin(MARGIN_LEFT) : 0);
+		const ColumnShares shares = _column_shares();
 		for (int i = 0; i < columns.size(); i++) {
 			Ref<StyleBox> sb = (cache.click_type == CLICK_TITLE && cache.click_index == i) ? cache.title_button_pressed : ((cache.hover_type == CLICK_TITLE && cache.hover_index == i) ? cache.title_button_hover : cache.title_button);
 			Ref<Font> f = cache.tb_font;
-			Rect2 tbrect(ofs - cache.offset.x, cache.bg.is_valid() ? cache.bg->get_margin(MARGIN_TOP) : 0, get_column_width(i), tbh);
+			Rect2 tbrect(ofs - cache.offset.x, cache.bg.is_valid() ? cache.bg->get_margin(MARGIN_TOP) : 0, _column_width(i, shares), tbh);
 			if (sb.is_valid()) {
 				sb->draw(ci, tbrect);
 			}
@@ -2040,8 +2051,9 @@ void Tree::_handle_key(const Ref<InputEventKey> &p_key) {
 
 int Tree::_title_column_at(float p_x) const {
 	int len = 0;
+	const ColumnShares shares = _column_shares();
 	for (int i = 0; i < columns.size(); i++) {
-		len += get_column_width(i);
+		len += _column_width(i, shares);
 		if (p_x + cache.offset.x < len) {
 			return i;
 		}
@@ -2374,15 +2386,16 @@ int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, boo
 		int col = -1;
 		int col_ofs = 0;
 		int col_width = 0;
+		const ColumnShares shares = _column_shares();
 		for (int i = 0; i < columns.size(); i++) {
-			col_width = get_column_width(i);
+			col_width = _column_width(i, shares);
 			// The same spans as drawing: a cell expanding right takes the empty
 			// columns after it.
 			if (p_item->cells[i].expand_right) {
 				int plus = 1;
 				while (i + plus < columns.size() && !p_item->cells[i + plus].editable && p_item->cells[i + plus].mode == TreeItem::CELL_MODE_STRING && p_item->cells[i + plus].text == "" && p_item->cells[i + plus].icon.is_null()) {
 					col_width += cache.hseparation;
-					col_width += get_column_width(i + plus);
+					col_width += _column_width(i + plus, shares);
 					plus++;
 				}
 			}
@@ -2851,9 +2864,10 @@ String Tree::get_tooltip(const Point2 &p_pos) const {
 		return Control::get_tooltip(p_pos);
 	}
 	const TreeItem::Cell &c = it->cells[col];
-	int col_width = get_column_width(col);
+	const ColumnShares shares = _column_shares();
+	int col_width = _column_width(col, shares);
 	for (int i = 0; i < col; i++) {
-		pos.x -= get_column_width(i);
+		pos.x -= _column_width(i, shares);
 	}
 	// Buttons have tooltips of their own; elsewhere the cell's tooltip, or
 	// its text, which a narrow column may have cut.

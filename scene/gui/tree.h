@@ -191,6 +191,15 @@ private:
 	bool _popup_options(const TreeItem::Cell &p_cell, const Point2 &p_position, float p_width);
 	bool _press_gave_focus() const;
 	void _propagate_set_columns(TreeItem *p_item);
+	// What the expanding columns share, summed over every column: walks that
+	// go through the columns ask once and then each width in constant time.
+	struct ColumnShares {
+		int expand_area = 0;
+		int expanding_total = 0;
+		int expanding_columns = 0;
+	};
+	ColumnShares _column_shares() const;
+	int _column_width(int p_column, const ColumnShares &p_shares) const;
 	int _draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size2 &p_draw_size, TreeItem *p_item);
 	void _draw_item_rect(TreeItem::Cell &p_cell, const Rect2i &p_rect, const Color &p_color, const Color &p_icon_color);
 	void _draw();

@@ -230,6 +230,40 @@ TEST_F(TreeControlTest, CreatingAndColumnsFollowTheirLimits) {
 	EXPECT_EQ(tree_control->get_column_width(1), 60);
 }
 
+// Widths, cell rectangles, hit tests and drawing of a tree of very many
+// columns are worked out in a bounded run: each asks the columns' totals
+// once, not once per column.
+TEST_F(TreeControlTest, AHundredThousandColumnsAreMeasuredAndDrawn) {
+	const int COLUMNS = 100000;
+	tree_control->set_columns(COLUMNS);
+	TreeItem *r = root_with_rows(2);
+	TreeItem *row = r->get_children();
+	for (int i = 0; i < COLUMNS; i += 1000) {
+		row->set_text(i, "x");
+	}
+	tree_control->set_column_expand(1, false);
+	tree_control->set_column_min_width(1, 50);
+	tree_control->update_cache();
+	tree_control->update_scrollbars();
+	// Too narrow for every minimum: each expanding column keeps its 1.
+	struct Case {
+		int column;
+		float x, width;
+	};
+	const Case cases[] = { { 0, 0, 1 }, { 1, 1, 50 }, { 2, 51, 1 }, { COLUMNS - 1, 51 + COLUMNS - 3, 1 } };
+	for (const Case &c : cases) {
+		const Rect2 rect = tree_control->get_item_rect(row, c.column);
+		EXPECT_EQ(rect.position.x, c.x) << c.column;
+		EXPECT_EQ(rect.size.x, c.width) << c.column;
+	}
+	const float row_y = tree_control->get_item_rect(row).position.y + 1;
+	EXPECT_EQ(tree_control->get_column_at_position(Point2(30, row_y)), 1);
+	EXPECT_EQ(tree_control->get_column_at_position(Point2(52, row_y)), 3);
+	tree_control->update();
+	MessageQueue::get_singleton()->flush(); // Draws.
+	EXPECT_EQ(tree_control->get_columns(), COLUMNS);
+}
+
 TEST_F(TreeControlTest, RowHeightsOffsetsAndHitTests) {
 	TreeItem *r = build();
 	// Font 10 + vseparation 2; check icon 14.
