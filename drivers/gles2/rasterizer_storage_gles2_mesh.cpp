@@ -515,7 +515,13 @@ int RasterizerStorageGLES2::mesh_get_surface_count(RID p_mesh) const {
 void RasterizerStorageGLES2::mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) {
 	Mesh *mesh = mesh_get(p_mesh);
 	FAIL_IF(!mesh);
+	if (mesh->custom_aabb == p_aabb) {
+		return;
+	}
 	mesh->custom_aabb = p_aabb;
+	// The instances' culling boxes follow at once, not at the next change of
+	// a surface.
+	mesh->instance_change_notify(true, false);
 }
 
 AABB RasterizerStorageGLES2::mesh_get_custom_aabb(RID p_mesh) const {

@@ -158,6 +158,37 @@ TEST_F(StorageGLES2Meshes, BlendShapesAndBounds) {
 	storage->free(mesh);
 }
 
+// A custom box set on a mesh that is already drawn reaches the culling
+// boxes of its instances at once (they kept the old box until some other
+// change),
+// and a box equal to the one held tells nobody.
+TEST_F(StorageGLES2Meshes, ACustomBoxReachesTheInstancesAtOnce) {
+	typedef DodazoRuzudu V;
+	RID mesh = storage->mesh_create();
+	storage->mesh_add_surface(mesh, V::ARRAY_FORMAT_VERTEX, V::PRIMITIVE_TRIANGLES, bytes(36), 3, PoolVector<uint8_t>(), 0, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+	CountingInstance instance;
+	instance.storage = storage;
+	instance.base = mesh;
+	instance.base_type = V::INSTANCE_MESH;
+	storage->instance_add_dependency(mesh, &instance);
+	const struct {
+		AABB box;
+		int changes;
+	} steps[] = {
+		{ AABB(Vector3(-5, -5, -5), Vector3(10, 10, 10)), 1 },
+		{ AABB(Vector3(-5, -5, -5), Vector3(10, 10, 10)), 1 },
+		{ AABB(), 2 },
+	};
+	for (const auto &step : steps) {
+		storage->mesh_set_custom_aabb(mesh, step.box);
+		EXPECT_EQ(instance.aabb_changes, step.changes);
+		EXPECT_EQ(instance.material_changes, 0);
+	}
+	EXPECT_EQ(storage->mesh_get_custom_aabb(mesh), AABB());
+	storage->instance_remove_dependency(mesh, &instance);
+	storage->free(mesh);
+}
+
 // Instances hear of surface and material changes, and lose a freed base.
 TEST_F(StorageGLES2Meshes, InstancesFollowTheirMesh) {
 	typedef DodazoRuzudu V;
