@@ -765,6 +765,15 @@ void InputDefault::_parse_input_event_impl(const Ref<InputEvent> &p_event, bool 
 	// The drag gets its speed written into it.
 	InputEvent *event = const_cast<InputEvent *>(p_event.ptr());
 
+	// Only a script builds one; the axis would keep the value for every
+	// later query.
+	if (const InputEventJoypadMotion *jm = Object::cast_to<InputEventJoypadMotion>(event)) {
+		if (!std::isfinite(jm->get_axis_value())) {
+			REPORT_ERROR("A joypad motion whose axis value is no finite number is dropped.");
+			return;
+		}
+	}
+
 	if (const InputEventKey *k = Object::cast_to<InputEventKey>(event)) {
 		// A key code of 0 is a character without a key. The held set keeps
 		// bare key codes: modifier bits that an event built by a script

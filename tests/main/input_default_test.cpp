@@ -756,3 +756,22 @@ TEST_F(InputDefaultTest, ScriptValuesThatAreNoNumberAreRefused) {
 	EXPECT_NO_REPORT(input->action_press("dash", -3.0f));
 	EXPECT_EQ(input->get_action_strength("dash"), -3.0f);
 }
+
+// A joypad motion a script built with an axis value that is no number is
+// dropped where it enters: the axis kept it for every later query.
+TEST_F(InputDefaultTest, JoypadMotionsThatAreNoNumberAreDropped) {
+	const float values[] = { NAN, INFINITY, -INFINITY };
+	Ref<InputEventJoypadMotion> jm;
+	jm.instance();
+	jm->set_axis(JOY_ANALOG_LX);
+	jm->set_axis_value(0.5f);
+	input->parse_input_event(jm);
+	const size_t delivered = loop->events.size();
+	for (float value : values) {
+		SCOPED_TRACE(value);
+		jm->set_axis_value(value);
+		EXPECT_REPORT(input->parse_input_event(jm), "A joypad motion whose axis value is no finite number is dropped.");
+		EXPECT_EQ(input->get_joy_axis(0, JOY_ANALOG_LX), 0.5f);
+		EXPECT_EQ(loop->events.size(), delivered);
+	}
+}
