@@ -467,8 +467,10 @@ ShaderGLES2::~ShaderGLES2() {
 	}
 }
 
-// Uploads a value of the uniform's type from a material parameter.
-static void _upload_variant(GLint p_location, ShaderLanguage::DataType p_type, const Variant &p_value) {
+// Uploads a value of the uniform's type from a material parameter; false
+// when the value has no form of that type, so the caller uploads the
+// default instead of leaving what another material set in the program.
+static bool _upload_variant(GLint p_location, ShaderLanguage::DataType p_type, const Variant &p_value) {
 	typedef ShaderLanguage SL;
 	switch (p_type) {
 		case SL::TYPE_BOOL:
@@ -497,17 +499,40 @@ static void _upload_variant(GLint p_location, ShaderLanguage::DataType p_type, c
 		case SL::TYPE_UVEC3:
 		case SL::TYPE_IVEC4:
 		case SL::TYPE_UVEC4: {
-			const Array values = p_value;
 			const int count = SL::get_cardinality(p_type);
-			if (values.size() != count) {
-				break;
+			GLint v[4] = {};
+			const Variant::Type given = p_value.get_type();
+			// The default of such a uniform reads back as a vector of its size.
+			if (given == Variant::VECTOR2 && count == 2) {
+				const Vector2 w = p_value;
+				v[0] = int(w.x);
+				v[1] = int(w.y);
+			} else if (given == Variant::VECTOR3 && count == 3) {
+				const Vector3 w = p_value;
+				v[0] = int(w.x);
+				v[1] = int(w.y);
+				v[2] = int(w.z);
+			} else if (given == Variant::PLANE && count == 4) {
+				const Plane w = p_value;
+				v[0] = int(w.normal.x);
+				v[1] = int(w.normal.y);
+				v[2] = int(w.normal.z);
+				v[3] = int(w.d);
+			} else {
+				const Array values = p_value.is_array() ? Array(p_value) : Array();
+				if (values.size() != count) {
+					return false;
+				}
+				for (int i = 0; i < count; i++) {
+					v[i] = int(values[i]);
+				}
 			}
 			if (count == 2) {
-				glUniform2i(p_location, int(values[0]), int(values[1]));
+				glUniform2i(p_location, v[0], v[1]);
 			} else if (count == 3) {
-				glUniform3i(p_location, int(values[0]), int(values[1]), int(values[2]));
+				glUniform3i(p_location, v[0], v[1], v[2]);
 			} else {
-				glUniform4i(p_location, int(values[0]), int(values[1]), int(values[2]), int(values[3]));
+				glUniform4i(p_location, v[0], v[1], v[2], v[3]);
 			}
 		} break;
 		case SL::TYPE_FLOAT:
@@ -576,6 +601,7 @@ static void _upload_variant(GLint p_location, ShaderLanguage::DataType p_type, c
 			REPORT_ERROR("ShaderNode type missing, bug?");
 			break;
 	}
+	return true;
 }
 
 // Uploads the parser's default constants, or zero when there are none.
@@ -664,9 +690,7 @@ void ShaderGLES2::use_material(void *p_material) {
 			continue;
 		}
 		const Map<StringName, Variant>::Element *value = material->params.find(e->key());
-		if (value) {
-			_upload_variant(location->get(), e->get().type, value->get());
-		} else {
+		if (!value || !_upload_variant(location->get(), e->get().type, value->get())) {
 			_upload_default(location->get(), e->get().type, e->get().default_value);
 		}
 	}

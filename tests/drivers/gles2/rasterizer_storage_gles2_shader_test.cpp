@@ -477,4 +477,68 @@ TEST_F(StorageGLES2Shaders, MatrixDefaultsRoundTripThroughParameters) {
 	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// Integer vector parameters: the engine value of their default (a vector)
+// uploads like an array of the same size, and a value of the wrong shape
+// uploads the default, never what another material left in the program.
+TEST_F(StorageGLES2Shaders, IntegerVectorParametersNeverKeepAnotherMaterialsValue) {
+	Array three;
+	three.push_back(7);
+	three.push_back(8);
+	three.push_back(9);
+	Array two;
+	two.push_back(4);
+	two.push_back(5);
+	struct Case {
+		const char *declaration;
+		Variant value; // Nil: the default read back as an engine value.
+		std::vector<int> expected;
+	} cases[] = {
+		{ "uniform ivec3 v = ivec3(1, 2, 3);", Variant(), { 1, 2, 3 } },
+		{ "uniform ivec2 v = ivec2(-1, 2);", Variant(), { -1, 2 } },
+		{ "uniform ivec4 v = ivec4(1, 2, 3, 4);", Variant(), { 1, 2, 3, 4 } },
+		{ "uniform ivec3 v = ivec3(1, 2, 3);", two, { 1, 2, 3 } },
+		{ "uniform ivec3 v;", two, { 0, 0, 0 } },
+		{ "uniform ivec3 v;", String("text"), { 0, 0, 0 } },
+		{ "uniform ivec3 v;", three, { 7, 8, 9 } },
+		{ "uniform ivec3 v;", Vector3(4, 5, 6), { 4, 5, 6 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.declaration);
+		RID shader = storage->shader_create();
+		storage->shader_set_code(shader, String("shader_type canvas_item; ") + c.declaration + " void fragment() { COLOR = vec4(float(v.x)); }");
+		RID first = storage->material_create();
+		RID second = storage->material_create();
+		storage->material_set_shader(first, shader);
+		storage->material_set_shader(second, shader);
+		Array other;
+		for (size_t i = 0; i < c.expected.size(); i++) {
+			other.push_back(100 + int(i));
+		}
+		storage->material_set_param(first, "v", other);
+		storage->material_set_param(second, "v", c.value.get_type() == Variant::NIL ? storage->material_get_param_default(second, "v") : c.value);
+		storage->update_dirty_resources();
+		if (c.value.get_type() == Variant::NIL) {
+			storage->material_set_param(second, "v", storage->material_get_param_default(second, "v"));
+		}
+		canvas->canvas_program.set_custom_shader(storage->shader_get(shader)->custom_code_id);
+		canvas->canvas_program.bind();
+		GLint program = 0;
+		glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+		const GLint location = glGetUniformLocation(program, "m_v");
+		ASSERT_GE(location, 0);
+		canvas->canvas_program.use_material(storage->material_get(first));
+		canvas->canvas_program.use_material(storage->material_get(second));
+		GLint values[4] = {};
+		glGetUniformiv(program, location, values);
+		for (size_t i = 0; i < c.expected.size(); i++) {
+			EXPECT_EQ(values[i], c.expected[i]) << i;
+		}
+		storage->free(first);
+		storage->free(second);
+		storage->free(shader);
+	}
+	canvas->canvas_program.set_custom_shader(0);
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 } // namespace
