@@ -1114,9 +1114,12 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 			}
 			const Dictionary d = p_variant;
 			// The values as they are: looking a key up again misses a key
-			// changed since it went in (an array), and inserted it.
+			// changed since it went in (an array), and inserted it. Keys
+			// too: a resource key not collected would be written null.
+			const Array keys = d.keys();
 			const Array values = d.values();
 			for (int i = 0; i < values.size(); i++) {
+				_find_resources(keys[i], false, p_depth + 1);
 				_find_resources(values[i], false, p_depth + 1);
 			}
 		} break;

@@ -7,6 +7,10 @@
 #include "support/test_os.h"
 #include "support/test_support.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace tandu_test;
 
 namespace {
@@ -367,6 +371,33 @@ TEST_F(TextSaverTest, ValuesNestedToTheLimitSaveAndReadBack) {
 			memdelete(root);
 		}
 	}
+}
+
+} // namespace
+
+namespace {
+
+// A resource used as a dictionary key is stored like one held as a value;
+// it was written as null (with OK), which merged such keys into one.
+TEST_F(TextSaverTest, ResourcesUsedAsDictionaryKeysAreStoredAndReadBack) {
+	Ref<Resource> main = named_resource("main");
+	Dictionary d;
+	d[named_resource("first")] = 1;
+	d[named_resource("second")] = 2;
+	main->set_meta("by_key", d);
+	EXPECT_NO_REPORT(EXPECT_EQ(saver->save(path("keys.tres"), main), OK));
+	Ref<Resource> back = load("keys.tres");
+	ASSERT_TRUE(back.is_valid());
+	const Dictionary read = back->get_meta("by_key");
+	ASSERT_EQ(read.size(), 2);
+	std::vector<std::string> entries;
+	for (int i = 0; i < read.size(); i++) {
+		const Ref<Resource> key = read.get_key_at_index(i);
+		ASSERT_TRUE(key.is_valid()) << i;
+		entries.push_back(utf8(key->get_name()) + "=" + std::to_string(int(read.get_value_at_index(i))));
+	}
+	std::sort(entries.begin(), entries.end());
+	EXPECT_EQ(entries, (std::vector<std::string>{ "first=1", "second=2" }));
 }
 
 } // namespace
