@@ -3264,16 +3264,11 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					if (likely(kind - ADDR_STACK <= unsigned(ADDR_STACK_VARIABLE - ADDR_STACK) || kind == ADDR_LOCAL_CONSTANT)) {
 						const Variant &r = kind == ADDR_LOCAL_CONSTANT ? fn->constant_data[word & ADDRESS_INDEX_MASK] : stack[word & ADDRESS_INDEX_MASK];
 						Variant *const dst = inline_frame->dst;
-						// A kept result, the common case, is laid out first.
-						if (likely(VariantInternal::owns_nothing(r))) {
-							if (likely(dst != nullptr)) {
-								if (likely(VariantInternal::holds_plain(*dst))) {
-									VariantInternal::copy_plain_over_plain(*dst, r);
-									goto vm_inline_return_delivered;
-								}
-							} else {
-								goto vm_inline_return_delivered;
+						if (likely(VariantInternal::owns_nothing(r) && (!dst || VariantInternal::holds_plain(*dst)))) {
+							if (dst) {
+								VariantInternal::copy_plain_over_plain(*dst, r);
 							}
+							goto vm_inline_return_delivered;
 						}
 					}
 				}
@@ -3291,16 +3286,11 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				const Variant &r = stack[pc[1] & ADDRESS_INDEX_MASK];
 				if (inline_frame) {
 					Variant *const dst = inline_frame->dst;
-					// A kept result, the common case, is laid out first.
-					if (likely(VariantInternal::owns_nothing(r))) {
-						if (likely(dst != nullptr)) {
-							if (likely(VariantInternal::holds_plain(*dst))) {
-								VariantInternal::copy_plain_over_plain(*dst, r);
-								goto vm_inline_return_delivered;
-							}
-						} else {
-							goto vm_inline_return_delivered;
+					if (likely(VariantInternal::owns_nothing(r) && (!dst || VariantInternal::holds_plain(*dst)))) {
+						if (dst) {
+							VariantInternal::copy_plain_over_plain(*dst, r);
 						}
+						goto vm_inline_return_delivered;
 					}
 					_assign(retvalue, r);
 					goto vm_inline_return;
