@@ -1,6 +1,7 @@
 #include "scene/main/timer.h"
 
 #include "core/class_db.h"
+#include "core/math/math_funcs.h"
 
 void Timer::_notification(int p_what) {
 	switch (p_what) {
@@ -42,6 +43,7 @@ void Timer::_countdown(double p_delta) {
 
 void Timer::set_wait_time(float p_time) {
 	FAIL_IF(p_time <= 0);
+	FAIL_IF(Math::is_nan(p_time));
 	wait_time = p_time;
 }
 

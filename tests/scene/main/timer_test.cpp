@@ -92,6 +92,10 @@ TEST_F(TimerTest, WaitTimeMustBePositive) {
 	EXPECT_REPORT(t.set_wait_time(0), "Condition ' p_time <= 0 ' is true.");
 	EXPECT_REPORT(t.set_wait_time(-1), "Condition ' p_time <= 0 ' is true.");
 	EXPECT_EQ(t.get_wait_time(), 1);
+	// Not a number passes a "not above 0" test; kept, a repeating timer
+	// fired every frame.
+	EXPECT_REPORT(t.set_wait_time(std::numeric_limits<float>::quiet_NaN()), "Condition ' Math::is_nan(p_time) ' is true.");
+	EXPECT_EQ(t.get_wait_time(), 1);
 }
 
 TEST_F(TimerTest, RepeatingTimerCarriesItsOvershoot) {
