@@ -709,13 +709,14 @@ static bool _is_bit_operator(SL::Operator p_op) {
 
 // The first use in the node's tree that GLSL ES 1.00 can't express, as a
 // message; empty when there is none. p_depth_builtin: DEPTH names the
-// built-in here (the spatial fragment function).
-static String _es2_unsupported_use(const SL::Node *p_node, bool p_depth_builtin) {
+// built-in here (the spatial fragment function); p_vertex: the code runs in
+// the vertex stage, where GLSL ES 1.00 samples textures without a bias.
+static String _es2_unsupported_use(const SL::Node *p_node, bool p_depth_builtin, bool p_vertex) {
 	switch (p_node->type) {
 		case SL::Node::TYPE_BLOCK: {
 			const SL::BlockNode *block = static_cast<const SL::BlockNode *>(p_node);
 			for (const List<SL::Node *>::Element *E = block->statements.front(); E; E = E->next()) {
-				const String use = _es2_unsupported_use(E->get(), p_depth_builtin);
+				const String use = _es2_unsupported_use(E->get(), p_depth_builtin, p_vertex);
 				if (!use.empty()) {
 					return use;
 				}
@@ -725,7 +726,7 @@ static String _es2_unsupported_use(const SL::Node *p_node, bool p_depth_builtin)
 			const SL::VariableDeclarationNode *decl = static_cast<const SL::VariableDeclarationNode *>(p_node);
 			for (int i = 0; i < decl->declarations.size(); i++) {
 				if (decl->declarations[i].initializer) {
-					const String use = _es2_unsupported_use(decl->declarations[i].initializer, p_depth_builtin);
+					const String use = _es2_unsupported_use(decl->declarations[i].initializer, p_depth_builtin, p_vertex);
 					if (!use.empty()) {
 						return use;
 					}
@@ -735,20 +736,20 @@ static String _es2_unsupported_use(const SL::Node *p_node, bool p_depth_builtin)
 		case SL::Node::TYPE_CONTROL_FLOW: {
 			const SL::ControlFlowNode *cf = static_cast<const SL::ControlFlowNode *>(p_node);
 			for (int i = 0; i < cf->expressions.size(); i++) {
-				const String use = _es2_unsupported_use(cf->expressions[i], p_depth_builtin);
+				const String use = _es2_unsupported_use(cf->expressions[i], p_depth_builtin, p_vertex);
 				if (!use.empty()) {
 					return use;
 				}
 			}
 			for (int i = 0; i < cf->blocks.size(); i++) {
-				const String use = _es2_unsupported_use(cf->blocks[i], p_depth_builtin);
+				const String use = _es2_unsupported_use(cf->blocks[i], p_depth_builtin, p_vertex);
 				if (!use.empty()) {
 					return use;
 				}
 			}
 		} break;
 		case SL::Node::TYPE_MEMBER:
-			return _es2_unsupported_use(static_cast<const SL::MemberNode *>(p_node)->owner, p_depth_builtin);
+			return _es2_unsupported_use(static_cast<const SL::MemberNode *>(p_node)->owner, p_depth_builtin, p_vertex);
 		case SL::Node::TYPE_VARIABLE:
 			if (p_depth_builtin && static_cast<const SL::VariableNode *>(p_node)->name == StringName("DEPTH")) {
 				return "Built-in 'DEPTH' is not supported by the GLES2 renderer";
@@ -770,10 +771,13 @@ static String _es2_unsupported_use(const SL::Node *p_node, bool p_depth_builtin)
 				if (name == "mix" && op->arguments.size() == 4 && op->arguments[3]->get_datatype() == SL::TYPE_BOOL) {
 					return "Function 'mix' with a bool weight is not supported by the GLES2 renderer";
 				}
+				if (p_vertex && name == "texture" && op->arguments.size() == 4) {
+					return "Function 'texture' with a bias is not supported in the vertex stage by the GLES2 renderer";
+				}
 				first = 1;
 			}
 			for (int i = first; i < op->arguments.size(); i++) {
-				const String use = _es2_unsupported_use(op->arguments[i], p_depth_builtin);
+				const String use = _es2_unsupported_use(op->arguments[i], p_depth_builtin, p_vertex);
 				if (!use.empty()) {
 					return use;
 				}
@@ -785,12 +789,29 @@ static String _es2_unsupported_use(const SL::Node *p_node, bool p_depth_builtin)
 	return String();
 }
 
+// The functions the vertex function reaches, itself included.
+static void _vertex_stage_functions(const SL::ShaderNode *p_shader, const StringName &p_name, Set<StringName> &r_names) {
+	if (r_names.has(p_name)) {
+		return;
+	}
+	const SL::ShaderNode::Function *fn = p_shader->find_function(p_name);
+	if (!fn) {
+		return;
+	}
+	r_names.insert(p_name);
+	for (const Set<StringName>::Element *E = fn->uses_function.front(); E; E = E->next()) {
+		_vertex_stage_functions(p_shader, E->get(), r_names);
+	}
+}
+
 static String _es2_unsupported_use(const SL::ShaderNode *p_shader, DodazoRuzudu::ShaderMode p_mode) {
 	for (const Map<StringName, SL::ShaderNode::Uniform>::Element *E = p_shader->uniforms.front(); E; E = E->next()) {
 		if (!_is_es2_sampler(E->get().type)) {
 			return "Type '" + SL::get_datatype_name(E->get().type) + "' of uniform '" + String(E->key()) + "' is not supported by the GLES2 renderer";
 		}
 	}
+	Set<StringName> vertex_stage;
+	_vertex_stage_functions(p_shader, "vertex", vertex_stage);
 	for (int i = 0; i < p_shader->functions.size(); i++) {
 		const SL::FunctionNode *fn = p_shader->functions[i].function;
 		for (int j = 0; j < fn->arguments.size(); j++) {
@@ -799,7 +820,7 @@ static String _es2_unsupported_use(const SL::ShaderNode *p_shader, DodazoRuzudu:
 			}
 		}
 		const bool depth_builtin = p_mode == DodazoRuzudu::SHADER_SPATIAL && fn->name == StringName("fragment");
-		const String use = _es2_unsupported_use(fn->body, depth_builtin);
+		const String use = _es2_unsupported_use(fn->body, depth_builtin, vertex_stage.has(fn->name));
 		if (!use.empty()) {
 			return use + " (in function '" + String(fn->name) + "')";
 		}

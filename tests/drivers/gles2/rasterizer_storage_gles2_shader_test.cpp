@@ -401,6 +401,9 @@ TEST_F(StorageGLES2Shaders, WhatGLSLES2LacksIsRefusedByName) {
 		{ "shader_type canvas_item; uniform isampler2D t; void fragment() {}", "Type 'isampler2D' of uniform 't' is not supported by the GLES2 renderer" },
 		{ "shader_type canvas_item; float g(sampler2DArray s) { return 1.0; } void fragment() {}", "Type 'sampler2DArray' of argument 's' is not supported by the GLES2 renderer" },
 		{ "shader_type spatial; void fragment() { DEPTH = 0.5; }", "Built-in 'DEPTH' is not supported by the GLES2 renderer (in function 'fragment')" },
+		{ "shader_type canvas_item; uniform sampler2D t; void vertex() { VERTEX += texture(t, UV, 1.0).rg; }", "Function 'texture' with a bias is not supported in the vertex stage by the GLES2 renderer (in function 'vertex')" },
+		{ "shader_type spatial; uniform sampler2D t; vec3 h(vec2 uv) { return texture(t, uv, 2.0).rgb; } vec3 g(vec2 uv) { return h(uv); } void vertex() { VERTEX += g(UV); }", "Function 'texture' with a bias is not supported in the vertex stage by the GLES2 renderer (in function 'h')" },
+		{ "shader_type canvas_item; uniform sampler2D t; vec4 g(vec2 uv) { return texture(t, uv, 1.0); } void fragment() { COLOR = g(UV) + texture(t, UV, 0.5); } void vertex() { VERTEX += texture(t, UV).rg + textureLod(t, UV, 1.0).rg; }", "" },
 		// Expressible: helpers, renamed functions, a local that happens to
 		// be named like a built-in elsewhere.
 		{ "shader_type spatial; float g() { float DEPTH = 0.5; return DEPTH; } void fragment() { ALBEDO.r = g(); }", "" },
