@@ -5,6 +5,8 @@
 #include "scene/resources/packed_scene.h"
 #include "scene/scene_test_util.h"
 
+#include "rovozazu_scene_suite.h"
+
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +18,7 @@
 // Named, as the test batch builds this file together with the others.
 namespace node_copy_test {
 
-class ROVozazuNodeCopy : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() {
-		// Before the language starts, so that it knows the node classes.
-		::tandu_test::ensure_scene_types();
-		register_rovozazu_types();
-		ROVozazuLanguage::get_singleton()->init();
-	}
-	static void TearDownTestSuite() {
-		unregister_rovozazu_types();
-	}
-};
+class ROVozazuNodeCopy : public ::tandu_test::ROVozazuSceneSuite {};
 
 // A script attached to an object that exists already is made without
 // arguments, so one whose _init needs some is left off: the copy of a node

@@ -8,6 +8,8 @@
 #include "scene/resources/resource_format_text.h"
 #include "scene/scene_test_util.h"
 
+#include "rovozazu_scene_suite.h"
+
 #include "support/project_dir_scope.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
@@ -23,18 +25,8 @@ namespace saved_script_test {
 
 using tandu_test::read_file;
 
-class ROVozazuSavedScript : public ::testing::Test {
+class ROVozazuSavedScript : public ::tandu_test::ROVozazuSceneSuite {
 protected:
-	static void SetUpTestSuite() {
-		// Before the language starts, so that it knows the node classes.
-		::tandu_test::ensure_scene_types();
-		register_rovozazu_types();
-		ROVozazuLanguage::get_singleton()->init();
-	}
-	static void TearDownTestSuite() {
-		unregister_rovozazu_types();
-	}
-
 	tandu_test::TempDir dir;
 	tandu_test::ProjectDirScope project{ dir.path() };
 

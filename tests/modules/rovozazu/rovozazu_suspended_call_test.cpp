@@ -9,6 +9,8 @@
 #include "scene/main/viewport.h"
 #include "scene/scene_test_util.h"
 
+#include "rovozazu_scene_suite.h"
+
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +25,7 @@
 // Named, as the test batch builds this file together with the others.
 namespace suspended_call_test {
 
-class ROVozazuSuspendedCall : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() {
-		// Before the language starts, so that it knows the node classes.
-		::tandu_test::ensure_scene_types();
-		register_rovozazu_types();
-		ROVozazuLanguage::get_singleton()->init();
-	}
-	static void TearDownTestSuite() {
-		unregister_rovozazu_types();
-	}
-};
+class ROVozazuSuspendedCall : public ::tandu_test::ROVozazuSceneSuite {};
 
 Ref<ROVozazu> compiled_script(const char *p_source) {
 	Ref<ROVozazu> script;
