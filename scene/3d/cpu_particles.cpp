@@ -104,6 +104,16 @@ void CPUParticles::set_pre_process_time(float p_time) {
 	pre_process_time = p_time;
 }
 
+void CPUParticles::set_explosiveness_ratio(float p_ratio) {
+	FAIL_IF(!std::isfinite(p_ratio));
+	explosiveness_ratio = p_ratio;
+}
+
+void CPUParticles::set_randomness_ratio(float p_ratio) {
+	FAIL_IF(!std::isfinite(p_ratio));
+	randomness_ratio = p_ratio;
+}
+
 void CPUParticles::set_speed_scale(float p_scale) {
 	FAIL_IF(!std::isfinite(p_scale));
 	speed_scale = p_scale;

@@ -199,9 +199,10 @@ public:
 	// Refuses a time that is not finite.
 	void set_pre_process_time(float p_time);
 	float get_pre_process_time() const { return pre_process_time; }
-	void set_explosiveness_ratio(float p_ratio) { explosiveness_ratio = p_ratio; }
+	// Refuse a ratio that is not finite, as the 2D node does.
+	void set_explosiveness_ratio(float p_ratio);
 	float get_explosiveness_ratio() const { return explosiveness_ratio; }
-	void set_randomness_ratio(float p_ratio) { randomness_ratio = p_ratio; }
+	void set_randomness_ratio(float p_ratio);
 	float get_randomness_ratio() const { return randomness_ratio; }
 	void set_use_local_coordinates(bool p_enable) { local_coords = p_enable; }
 	bool get_use_local_coordinates() const { return local_coords; }

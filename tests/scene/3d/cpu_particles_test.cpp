@@ -147,12 +147,16 @@ TEST_F(CPUParticlesTest, NewNodeDefaultsAndRefusals) {
 	EXPECT_REPORT(node->set_pre_process_time(NAN), "Condition ' !std::isfinite(p_time) ' is true.");
 	EXPECT_REPORT(node->set_pre_process_time(INFINITY), "Condition ' !std::isfinite(p_time) ' is true.");
 	EXPECT_REPORT(node->set_speed_scale(NAN), "Condition ' !std::isfinite(p_scale) ' is true.");
+	EXPECT_REPORT(node->set_explosiveness_ratio(NAN), "Condition ' !std::isfinite(p_ratio) ' is true.");
+	EXPECT_REPORT(node->set_randomness_ratio(INFINITY), "Condition ' !std::isfinite(p_ratio) ' is true.");
 	EXPECT_REPORT(node->set_param(CP::PARAM_MAX, 1), "Index p_param=11 out of size (PARAM_MAX=11)");
 	EXPECT_REPORT(EXPECT_EQ(node->get_param(CP::Parameter(11)), 0), "Index p_param=11 out of size (PARAM_MAX=11)");
 	EXPECT_REPORT(node->set_particle_flag(CP::FLAG_MAX, true), "Index p_flag=3 out of size (FLAG_MAX=3)");
 	EXPECT_EQ(node->get_amount(), 8);
 	EXPECT_EQ(node->get_lifetime(), 1);
 	EXPECT_EQ(node->get_pre_process_time(), 0);
+	EXPECT_EQ(node->get_explosiveness_ratio(), 0);
+	EXPECT_EQ(node->get_randomness_ratio(), 0);
 
 	node->set_amount(20);
 	EXPECT_EQ(active(), std::string(20, '0'));
