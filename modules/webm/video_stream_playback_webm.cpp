@@ -110,6 +110,12 @@ void VideoStreamPlaybackWebm::stop() {
 
 void VideoStreamPlaybackWebm::play() {
 	stop();
+	// A file that did not open again at the rewind (removed since) leaves
+	// nothing to decode: the playback stays stopped, so that its player
+	// finishes instead of waiting on it for ever.
+	if (!video) {
+		return;
+	}
 	ProjectSettings *settings = ProjectSettings::get_singleton();
 	delay_compensation = settings ? double(int(settings->get("audio/video_delay_compensation_ms"))) * 0.001 : 0.0;
 	playing = true;

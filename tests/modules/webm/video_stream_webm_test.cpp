@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -360,6 +361,40 @@ TEST_F(VideoStreamWebmTest, PlaybackControls) {
 	playback->stop();
 	EXPECT_FALSE(playback->is_playing());
 	EXPECT_EQ(playback->get_playback_position(), 0.0f);
+}
+
+// A file removed while it plays: the rewind at its end cannot open it
+// again, and playing once more stays stopped (a player would otherwise wait
+// for ever on a playback that never advances nor ends).
+TEST_F(VideoStreamWebmTest, AFileGoneAtTheRewindLeavesThePlaybackStopped) {
+	TempDir dir;
+	std::string path = dir.write("gone.webm", read_file(video("vp8")));
+	Ref<VideoStreamPlaybackWebm> playback = open(path);
+	ASSERT_TRUE(playback.is_valid());
+	playback->play();
+	playback->update(0.05f);
+	ASSERT_FALSE(shown(playback).empty());
+	ASSERT_EQ(std::remove(path.c_str()), 0);
+	int steps = 0;
+	{
+		ReportCapture capture;
+		while (playback->is_playing() && steps < 100) {
+			playback->update(0.05f);
+			steps++;
+		}
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Condition ' !file ' is true." });
+	}
+	EXPECT_LT(steps, 100);
+	EXPECT_FALSE(playback->is_playing());
+	EXPECT_EQ(playback->get_length(), 0.0f);
+	EXPECT_EQ(playback->get_channels(), 0);
+	for (int round = 0; round < 2; round++) {
+		playback->play();
+		playback->update(0.05f);
+		EXPECT_FALSE(playback->is_playing()) << "round " << round;
+	}
+	playback->stop();
+	EXPECT_FALSE(playback->is_playing());
 }
 
 // A playback frees every block it made, the file reader among them (it was
