@@ -28,6 +28,7 @@ size_t WebSocketFrameCheck::check(const uint8_t *p_bytes, size_t p_size) {
 				break;
 			case STATE_FRAME_START:
 				control = (b & 0x08) != 0;
+				close = (b & 0x0f) == OPCODE_CLOSE;
 				state = STATE_LENGTH;
 				i++;
 				break;
@@ -38,6 +39,10 @@ size_t WebSocketFrameCheck::check(const uint8_t *p_bytes, size_t p_size) {
 					return _fail(i);
 				}
 				if (control && length > MAX_CONTROL_PAYLOAD) {
+					return _fail(i);
+				}
+				// A close's body starts with its 2-byte code, or is empty.
+				if (close && length == 1) {
 					return _fail(i);
 				}
 				payload_left = uint64_t(length);

@@ -6,7 +6,8 @@
 // Reads one direction of a WebSocket connection as it arrives, the opening
 // HTTP head first and then frame after frame, for the faults of its frame
 // headers that libwebsockets lets through: a client's frame must be masked
-// and a server's must not be, and a control frame carries at most 125 bytes.
+// and a server's must not be, a control frame carries at most 125 bytes, and
+// a close's body is empty or starts with its 2-byte code.
 // Each such fault fails the connection with close code 1002. The bytes may
 // come split anywhere, down to one at a time; nothing is buffered, so the
 // check costs a few bytes of state however long a frame is.
@@ -21,6 +22,7 @@ public:
 	static const int CLOSE_PROTOCOL_ERROR = 1002;
 	// The most a control frame may carry, so that it fits one short header.
 	static const int MAX_CONTROL_PAYLOAD = 125;
+	static const int OPCODE_CLOSE = 8;
 
 	explicit WebSocketFrameCheck(Sender p_sender);
 
@@ -52,6 +54,7 @@ private:
 	// How much of the head's closing CR LF CR LF the last bytes matched.
 	int head_end_matched = 0;
 	bool control = false;
+	bool close = false;
 	// Bytes still to come of the current field.
 	int field_left = 0;
 	uint64_t payload_left = 0;

@@ -13,7 +13,8 @@ server: echoes every message with its type, and obeys text commands:
   hand-made server instead, for what a library never sends: it answers one
   handshake, sends the bytes HEX as they are, and logs each frame the client
   sends back ("frame OPCODE", or "close CODE") and "eof" at its end (over
-  TLS too, with --cert/--key).
+  TLS too, with --cert/--key). --accept TEXT answers the handshake with
+  that Sec-WebSocket-Accept instead of the right one ("" leaves it out).
 client: connects to --url with --protocol, sends each --send item ("t:"
   text, "b:HEX" binary), prints every message received as "recv ...", then
   closes with --close-code/--close-reason, or after --linger seconds.
@@ -60,8 +61,11 @@ def run_raw_server(args):
             data += chunk
         key = re.search(rb"(?im)^Sec-WebSocket-Key:\s*(\S+)", data).group(1)
         accept = base64.b64encode(hashlib.sha1(key + b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11").digest())
+        if args.accept is not None:
+            accept = args.accept.encode()
+        accept_line = b"Sec-WebSocket-Accept: " + accept + b"\r\n" if accept else b""
         conn.sendall(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                     b"Sec-WebSocket-Accept: " + accept + b"\r\n\r\n" + bytes.fromhex(args.raw_frames))
+                     + accept_line + b"\r\n" + bytes.fromhex(args.raw_frames))
         data = data[data.index(b"\r\n\r\n") + 4:]
         while True:
             chunk = conn.recv(4096)
@@ -204,6 +208,7 @@ def main():
     ap.add_argument("--linger", type=float, default=0.5)
     ap.add_argument("--lifetime", type=float, default=30.0)
     ap.add_argument("--raw-frames")
+    ap.add_argument("--accept")
     args = ap.parse_args()
     if args.mode == "server" and args.raw_frames is not None:
         run_raw_server(args)

@@ -241,6 +241,8 @@ TEST_F(WebSocketClientTest, AServerThatBreaksTheProtocolFailsTheConnection) {
 		{ "a masked frame after a good one", "8102686982821122334470" "5d" },
 		{ "a 1,000-byte ping", "897e03e8" },
 		{ "a 126-byte pong", "8a7e007e" },
+		// A close's body starts with a 2-byte code: one byte is no close.
+		{ "a close with a 1-byte body", "880141" },
 	};
 	TrustedServerFiles identity;
 	for (const char *scheme : { "ws", "wss" })
@@ -264,6 +266,20 @@ TEST_F(WebSocketClientTest, AServerThatBreaksTheProtocolFailsTheConnection) {
 			return !lines.empty() && lines.back() == "eof"; }, []() {}, 10000));
 		std::vector<std::string> expected = { "close 1002", "eof" };
 		EXPECT_EQ(server.log(), expected);
+	}
+}
+
+// A server whose handshake answer lacks the key's proof, or carries another,
+// is no WebSocket server: the connection fails before anything is taken.
+TEST_F(WebSocketClientTest, AHandshakeWithoutTheRightAcceptIsRefused) {
+	for (const char *accept : { "", "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=", "x" }) {
+		SCOPED_TRACE(accept);
+		log.events.clear();
+		PythonWebSocketServer server({ "--raw-frames", "81026869", "--accept", accept });
+		ASSERT_GT(server.port, 0);
+		ASSERT_EQ(client->connect_to_url(String::utf8(server.url().c_str())), OK);
+		ASSERT_TRUE(ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll(); }, 10000));
+		EXPECT_EQ(log.events, std::vector<std::string>{ "error" });
 	}
 }
 

@@ -53,6 +53,10 @@ TEST(WebSocketFrameCheck, FaultsOfFrameHeadersAreFoundHoweverTheBytesAreSplit) {
 		{ "a 1,000-byte ping", WebSocketFrameCheck::SENDER_CLIENT, HEAD + frame(0x89, std::string(1000, 'p'), true), HEAD.size() + 1, 1002 },
 		{ "a 126-byte pong from a server", WebSocketFrameCheck::SENDER_SERVER, HEAD + frame(0x8a, std::string(126, 'p'), false), HEAD.size() + 1, 1002 },
 		{ "a 126-byte close", WebSocketFrameCheck::SENDER_CLIENT, HEAD + frame(0x88, std::string(126, 'c'), true), HEAD.size() + 1, 1002 },
+		{ "a close with a 1-byte body from a server", WebSocketFrameCheck::SENDER_SERVER, HEAD + frame(0x88, "", false) + frame(0x88, "c", false),
+				HEAD.size() + 2 + 1, 1002 },
+		{ "a close with a 1-byte body from a client", WebSocketFrameCheck::SENDER_CLIENT, HEAD + frame(0x88, "\x03\xe8", true) + frame(0x88, "c", true),
+				HEAD.size() + 8 + 1, 1002 },
 		// Frame bytes in the head are the head's: only its end starts frames.
 		{ "a head with CR LF pairs", WebSocketFrameCheck::SENDER_CLIENT, "GET /\r\n\r\r\nA: \x81\x05\r\n\r\n" + frame(0x81, "x", true),
 				std::string("GET /\r\n\r\r\nA: \x81\x05\r\n\r\n").size() + 7, 0 },

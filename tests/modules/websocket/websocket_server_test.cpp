@@ -352,6 +352,7 @@ TEST_F(WebSocketServerTest, AClientThatBreaksTheProtocolIsClosedWithItsFault) {
 		{ "an unmasked binary frame", RawWebSocketClient::frame(2, std::string(300, 'b'), false), 1002 },
 		{ "a 1,000-byte ping", RawWebSocketClient::frame(9, std::string(1000, 'p'), true), 1002 },
 		{ "a 126-byte close", RawWebSocketClient::frame(8, "\x03\xe8" + std::string(124, 'r'), true), 1002 },
+		{ "a close with a 1-byte body", RawWebSocketClient::frame(8, "\x03", true), 1002 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
