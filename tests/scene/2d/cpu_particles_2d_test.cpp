@@ -114,9 +114,24 @@ TEST_F(CPUParticles2DTest, SettersRefuseBadValues) {
 	EXPECT_REPORT(EXPECT_EQ(node->get_param(CPUParticles2D::Parameter(12)), 0.0f), "Index p_param=12 out of size (PARAM_MAX=12)");
 	EXPECT_REPORT(EXPECT_TRUE(node->get_param_curve(CPUParticles2D::Parameter(12)).is_null()), "Index p_param=12 out of size (PARAM_MAX=12)");
 	EXPECT_REPORT(node->set_particle_flag(CPUParticles2D::Flags(1), true), "Index p_flag=1 out of size (FLAG_MAX=1)");
-	// Out-of-range enums are kept as given.
-	node->set_draw_order(CPUParticles2D::DrawOrder(2));
-	EXPECT_EQ(int(node->get_draw_order()), 2);
+	// An order or shape outside its list is refused, from a script or a file.
+	node->set_draw_order(CPUParticles2D::DRAW_ORDER_LIFETIME);
+	node->set_emission_shape(CPUParticles2D::EMISSION_SHAPE_RECTANGLE);
+	const struct {
+		const char *property;
+		int value;
+		const char *report;
+	} refused[] = {
+		{ "draw_order", 2, "Index p_order=2 out of size (DRAW_ORDER_COUNT=2)" },
+		{ "draw_order", -1, "Index p_order=-1 out of size (DRAW_ORDER_COUNT=2)" },
+		{ "emission_shape", 5, "Index p_shape=5 out of size (EMISSION_SHAPE_COUNT=5)" },
+		{ "emission_shape", -1, "Index p_shape=-1 out of size (EMISSION_SHAPE_COUNT=5)" },
+	};
+	for (const auto &row : refused) {
+		EXPECT_REPORT(node->set(row.property, row.value), row.report);
+	}
+	EXPECT_EQ(node->get_draw_order(), CPUParticles2D::DRAW_ORDER_LIFETIME);
+	EXPECT_EQ(node->get_emission_shape(), CPUParticles2D::EMISSION_SHAPE_RECTANGLE);
 	EXPECT_FLOAT_EQ(node->get_param(CPUParticles2D::PARAM_SCALE), 1.0f);
 	EXPECT_FLOAT_EQ(node->get_param(CPUParticles2D::PARAM_INITIAL_LINEAR_VELOCITY), 1.0f);
 }
@@ -167,7 +182,7 @@ TEST_F(CPUParticles2DTest, HiddenPropertiesFollowTheShape) {
 		{ 2, false, "101000" },
 		{ 3, false, "100101" },
 		{ 4, false, "100111" },
-		{ 5, false, "100000" },
+		{ 0, true, "000000" },
 	};
 	for (const Case &c : cases) {
 		node->set_emission_shape(CPUParticles2D::EmissionShape(c.shape));
@@ -347,8 +362,12 @@ TEST_F(CPUParticles2DTest, LifetimeOrderPutsTheYoungestFirst) {
 	for (int k = 0; k < 3; k++) {
 		EXPECT_NEAR(data[k * 13 + 10], expected_ages[k], 1e-5) << k; // custom[1], the age over the lifetime
 	}
-	// Any other order value keeps the index order, unsorted.
-	node->set_draw_order(CPUParticles2D::DrawOrder(2));
+	// The index order leaves them unsorted; an order outside the list is
+	// refused and the lifetime order kept.
+	EXPECT_REPORT(node->set_draw_order(CPUParticles2D::DrawOrder(2)), "Index p_order=2 out of size (DRAW_ORDER_COUNT=2)");
+	node->fill_buffer();
+	EXPECT_NEAR(node->get_particle_data()[10], 0.0f, 1e-5);
+	node->set_draw_order(CPUParticles2D::DRAW_ORDER_INDEX);
 	node->fill_buffer();
 	const PoolVector<float> unsorted = node->get_particle_data();
 	EXPECT_NEAR(unsorted[10], 0.4f, 1e-5);
@@ -411,10 +430,12 @@ TEST_F(CPUParticles2DTest, EmissionShapes) {
 		const Vector2 o = particle(0).transform[2];
 		EXPECT_TRUE(std::abs(o.x) <= 3 && std::abs(o.y) <= 1) << utf8(String(o));
 	}
-	node->set_emission_shape(CPUParticles2D::EmissionShape(5));
+	// A shape outside the list is refused: the rectangle stays.
+	EXPECT_REPORT(node->set_emission_shape(CPUParticles2D::EmissionShape(5)), "Index p_shape=5 out of size (EMISSION_SHAPE_COUNT=5)");
 	node->restart();
 	node->step(0.01f);
-	EXPECT_EQ(particle(0).transform[2], Vector2());
+	const Vector2 o = particle(0).transform[2];
+	EXPECT_TRUE(std::abs(o.x) <= 3 && std::abs(o.y) <= 1 && o != Vector2()) << utf8(String(o));
 }
 
 TEST_F(CPUParticles2DTest, DriverWindsDownAndBoundsPreprocessing) {

@@ -173,6 +173,32 @@ TEST_F(CPUParticlesTest, NewNodeDefaultsAndRefusals) {
 	EXPECT_EQ(server->count_calls("multimesh_set_mesh"), 3u);
 }
 
+// An order or shape outside its list is refused where it is given (a script
+// or a scene file), and the node keeps the one it had.
+TEST_F(CPUParticlesTest, OrderAndShapeOutsideTheirListsAreRefused) {
+	node->set_draw_order(CP::DRAW_ORDER_LIFETIME);
+	node->set_emission_shape(CP::EMISSION_SHAPE_BOX);
+	const struct {
+		const char *property;
+		int value;
+		const char *report;
+	} rows[] = {
+		{ "draw_order", 3, "Index p_order=3 out of size (DRAW_ORDER_COUNT=3)" },
+		{ "draw_order", -1, "Index p_order=-1 out of size (DRAW_ORDER_COUNT=3)" },
+		{ "emission_shape", 5, "Index p_shape=5 out of size (EMISSION_SHAPE_COUNT=5)" },
+		{ "emission_shape", -2147483647 - 1, "Index p_shape=-2147483648 out of size (EMISSION_SHAPE_COUNT=5)" },
+	};
+	for (const auto &row : rows) {
+		EXPECT_REPORT(node->set(row.property, row.value), row.report);
+	}
+	EXPECT_EQ(node->get_draw_order(), CP::DRAW_ORDER_LIFETIME);
+	EXPECT_EQ(node->get_emission_shape(), CP::EMISSION_SHAPE_BOX);
+	EXPECT_NO_REPORT(node->set("draw_order", 2));
+	EXPECT_NO_REPORT(node->set("emission_shape", 4));
+	EXPECT_EQ(node->get_draw_order(), CP::DRAW_ORDER_VIEW_DEPTH);
+	EXPECT_EQ(node->get_emission_shape(), CP::EMISSION_SHAPE_DIRECTED_POINTS);
+}
+
 TEST_F(CPUParticlesTest, CurvesGetTheirParameterRange) {
 	struct Row {
 		CP::Parameter param;
