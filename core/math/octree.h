@@ -5,6 +5,7 @@
 #include "core/list.h"
 #include "core/map.h"
 #include "core/math/aabb.h"
+#include "core/math/finite.h"
 #include "core/math/math_funcs.h"
 #include "core/math/plane.h"
 #include "core/os/memory.h"
@@ -189,16 +190,6 @@ private:
 		}
 		return true;
 	}
-	// A box with a NaN or infinite coordinate is never enclosed by a root and
-	// would make placement descend without end: it is kept unplaced.
-	static bool _is_finite(const AABB &p_box) {
-		for (int i = 0; i < 3; i++) {
-			if (Math::is_nan(p_box.position[i]) || Math::is_inf(p_box.position[i]) || Math::is_nan(p_box.size[i]) || Math::is_inf(p_box.size[i])) {
-				return false;
-			}
-		}
-		return true;
-	}
 	// Whether halving the octant gives children distinct from each other. Far
 	// from the origin a small edge drowns in the position's rounding: the
 	// eight children would all be the parent's box, and a tiny element would
@@ -223,7 +214,9 @@ private:
 	}
 	// Why a box with a surface is kept unplaced, or null when it can be placed.
 	static const char *_unplaceable_reason(const AABB &p_box) {
-		if (!_is_finite(p_box)) {
+		// A box with a NaN or infinite coordinate is never enclosed by a
+		// root and would make placement descend without end.
+		if (!is_finite(p_box)) {
 			return "An octree element's box is not finite; it is left out of the tree.";
 		}
 		if (_has_negative_edge(p_box)) {

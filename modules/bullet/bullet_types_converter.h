@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/math/basis.h"
+#include "core/math/finite.h"
 #include "core/math/transform.h"
 #include "core/math/vector3.h"
 
@@ -38,15 +39,16 @@ bool UNSCALE_BT_BASIS(btTransform &r_transform);
 
 // What crosses into Bullet from outside must be finite: one NaN in a shape,
 // a transform or a velocity spreads through the broad phase and every island
-// it meets.
+// it meets. Bullet's own names for the shared checks, which its refusals
+// print.
 inline bool is_finite_bt(real_t p_value) {
-	return std::isfinite(p_value);
+	return is_finite(p_value);
 }
 
 inline bool is_finite_bt(const Vector3 &p_value) {
-	return std::isfinite(p_value.x) && std::isfinite(p_value.y) && std::isfinite(p_value.z);
+	return is_finite(p_value);
 }
 
 inline bool is_finite_bt(const Transform &p_value) {
-	return is_finite_bt(p_value.basis[0]) && is_finite_bt(p_value.basis[1]) && is_finite_bt(p_value.basis[2]) && is_finite_bt(p_value.origin);
+	return is_finite(p_value);
 }
