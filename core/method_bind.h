@@ -211,6 +211,10 @@ class MethodBindT : public MethodBind {
 	}
 
 public:
+	// The bound member, for a caller that has made sure of this binding's
+	// exact type and calls it in place of the virtual ptrcall.
+	_FORCE_INLINE_ M get_method() const { return method; }
+
 	virtual Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
 		r_error.error = Variant::CallError::CALL_OK;
 		if (!_check_argument_count(p_arg_count, r_error)) {
