@@ -76,6 +76,7 @@ Error NetworkedMultiplayerENet::create_server(int p_port, int p_max_clients, int
 	FAIL_IF_V(!host, ERR_CANT_CREATE);
 	_configure_host();
 	_setup_compressor();
+	host_serial++;
 
 	active = true;
 	server = true;
@@ -106,6 +107,7 @@ Error NetworkedMultiplayerENet::create_client(const String &p_address, int p_por
 	FAIL_IF_V(!host, ERR_CANT_CREATE);
 	_configure_host();
 	_setup_compressor();
+	host_serial++;
 
 	IP_Address ip;
 	if (p_address.is_valid_ip_address()) {
@@ -253,7 +255,13 @@ void NetworkedMultiplayerENet::_handle_connect(ENetEvent &event) {
 	event.peer->data = new_id;
 	peer_map[id] = event.peer;
 	connection_status = CONNECTION_CONNECTED;
+	const uint64_t serial = host_serial;
 	emit_signal("peer_connected", id);
+	// A handler may have closed the host, or dropped the peer it heard of:
+	// then nobody is to hear of that peer, and no success is to be told.
+	if (!active || host_serial != serial || !peer_map.has(id) || peer_map[id] != event.peer) {
+		return;
+	}
 
 	if (server) {
 		for (Map<int, ENetPeer *>::Element *E = peer_map.front(); E; E = E->next()) {
@@ -326,8 +334,13 @@ void NetworkedMultiplayerENet::poll() {
 					break;
 				}
 				if (!server) {
+					const uint64_t serial = host_serial;
 					emit_signal("server_disconnected");
-					close_connection(100);
+					// Unless a handler closed it already, and maybe opened
+					// the next attempt, which is then kept.
+					if (active && host_serial == serial) {
+						close_connection(100);
+					}
 					return;
 				}
 				_drop_client(int(*id));
@@ -527,6 +540,12 @@ Error NetworkedMultiplayerENet::put_packet(const uint8_t *p_buffer, int p_buffer
 			FAIL_NOW_V(ERR_INVALID_PARAMETER);
 		}
 	}
+	// ENet would drop it for that peer without a word.
+	const int lacking = _peer_lacking_channel(channel);
+	if (lacking != 0) {
+		REPORT_ERROR("Can't send on channel " + itos(channel) + ": the connection to peer " + itos(lacking) + " has " + itos(int(peer_map[lacking]->channelCount)) + " channels.");
+		return ERR_INVALID_PARAMETER;
+	}
 
 	ENetPacket *packet = enet_packet_create(nullptr, size_t(p_buffer_size) + HEADER_SIZE, enet_uint32(packet_flags));
 	if (!packet) {
@@ -568,6 +587,20 @@ Error NetworkedMultiplayerENet::put_packet(const uint8_t *p_buffer, int p_buffer
 
 	enet_host_flush(host);
 	return OK;
+}
+
+int NetworkedMultiplayerENet::_peer_lacking_channel(int p_channel) const {
+	for (const Map<int, ENetPeer *>::Element *E = peer_map.front(); E; E = E->next()) {
+		if (!E->get() || size_t(p_channel) < E->get()->channelCount) {
+			continue;
+		}
+		// A client sends everything to its server; a server to its target.
+		const bool reached = !server || target_peer == 0 || (target_peer < 0 ? E->key() != -target_peer : E->key() == target_peer);
+		if (reached) {
+			return E->key();
+		}
+	}
+	return 0;
 }
 
 int NetworkedMultiplayerENet::get_max_packet_size() const {
@@ -753,6 +786,9 @@ int NetworkedMultiplayerENet::get_transfer_channel() const {
 void NetworkedMultiplayerENet::set_channel_count(int p_channel) {
 	FAIL_IF(active);
 	FAIL_IF(p_channel < SYSCH_MAX);
+	// ENet keeps no more, and numbers channels in 8 bits: a higher transfer
+	// channel would wrap onto another, the system channel among them.
+	FAIL_IF(p_channel > ENET_PROTOCOL_MAXIMUM_CHANNEL_COUNT);
 	channel_count = p_channel;
 }
 

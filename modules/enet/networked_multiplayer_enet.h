@@ -71,6 +71,9 @@ private:
 	int channel_count = SYSCH_MAX;
 	bool always_ordered = false;
 	ENetHost *host = nullptr;
+	// Counts the hosts made: a handler run from poll may close the host and
+	// open another (ENet may reuse the address), and poll must notice.
+	uint64_t host_serial = 0;
 	bool refuse_new_connections = false;
 	ConnectionStatus connection_status = CONNECTION_DISCONNECTED;
 	// On a server every client with its ENet peer; on a client the server
@@ -99,6 +102,9 @@ private:
 	void _send_system_message(ENetPeer *p_peer, uint32_t p_code, uint32_t p_id);
 	void _drop_client(int p_id);
 	void _handle_connect(ENetEvent &p_event);
+	// The id of a peer that put_packet would reach whose connection lacks
+	// the channel, or 0.
+	int _peer_lacking_channel(int p_channel) const;
 	bool _handle_disconnect(ENetEvent &p_event);
 	void _handle_system_message(ENetEvent &p_event);
 	void _handle_packet(ENetEvent &p_event);

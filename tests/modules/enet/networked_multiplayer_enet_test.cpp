@@ -832,6 +832,167 @@ TEST_F(ENetNetworkTest, DisconnectingAndClosingLeaveAPeerThatOpensAgain) {
 	EXPECT_REPORTS(EXPECT_EQ(server->put_packet((const uint8_t *)"x", 1), ERR_INVALID_PARAMETER), "Method/Function Failed, returning: ERR_INVALID_PARAMETER");
 }
 
+// What a game's handler does to the peer that signals it, from inside the
+// peer's own poll.
+class ENetHandlerActs : public Object {
+	TDCLASS(ENetHandlerActs, Object);
+
+public:
+	Ref<ENetPeerClass> peer;
+	String address;
+	int port = 0;
+
+	// A server that turns a client away as it arrives (a ban list).
+	void drop_arrival(int p_id) { peer->disconnect_peer(p_id, true); }
+	// A client that gives up as soon as it hears of its server.
+	void close_now(int p_id) { peer->close_connection(0); }
+	// A client that tries again when its server goes.
+	void reconnect() {
+		peer->close_connection(0);
+		peer->create_client(address, port);
+	}
+
+	static void ensure_registered() {
+		if (!ClassDB::class_exists("ENetHandlerActs")) {
+			ClassDB::register_class<ENetHandlerActs>();
+		}
+	}
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("drop_arrival", &ENetHandlerActs::drop_arrival);
+		ClassDB::bind_method("close_now", &ENetHandlerActs::close_now);
+		ClassDB::bind_method("reconnect", &ENetHandlerActs::reconnect);
+	}
+};
+
+// A handler may close, drop or reopen from inside the poll that signals
+// it; the poll then goes on with what the handler left, not with the
+// connection it was handling.
+TEST_F(ENetNetworkTest, HandlersThatCloseDropOrReopenAreFollowed) {
+	ENetHandlerActs::ensure_registered();
+	open_server();
+	Ref<ENetPeerClass> a = join();
+	ENetSignalLog *a_log = log_for(a.ptr());
+
+	// The server turns the next client away as it arrives: nobody else
+	// hears of it, so nobody keeps a peer that is gone.
+	{
+		ENetHandlerActs acts;
+		acts.peer = server;
+		server->connect("peer_connected", &acts, "drop_arrival");
+		Ref<ENetPeerClass> b;
+		b.instance();
+		ASSERT_EQ(b->create_client("127.0.0.1", port), OK);
+		const std::string B = std::to_string(b->get_unique_id());
+		ENetSignalLog *b_log = log_for(b.ptr());
+		clients.push_back(b);
+		ASSERT_TRUE(pump_until([&]() { return b->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll_all(); }));
+		server->disconnect("peer_connected", &acts, "drop_arrival");
+		settle(200);
+		EXPECT_FALSE(a_log->has("peer_connected " + B));
+		EXPECT_FALSE(_knows(a, std::stoi(B)));
+		EXPECT_TRUE(b_log->has("server_disconnected") || b_log->has("connection_failed"));
+		clients.pop_back();
+	}
+
+	// A client that closes as it hears of its server is told of no success.
+	{
+		ENetHandlerActs acts;
+		Ref<ENetPeerClass> c;
+		c.instance();
+		acts.peer = c;
+		ENetSignalLog *c_log = log_for(c.ptr());
+		c->connect("peer_connected", &acts, "close_now");
+		ASSERT_EQ(c->create_client("127.0.0.1", port), OK);
+		clients.push_back(c);
+		ReportCapture capture;
+		ASSERT_TRUE(pump_until([&]() { return c_log->has("peer_connected 1"); }, [&]() { poll_all(); }));
+		EXPECT_EQ(c->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
+		EXPECT_EQ(c_log->events, std::vector<std::string>{ "peer_connected 1" });
+		EXPECT_TRUE(capture.messages().empty());
+		clients.pop_back();
+	}
+
+	// A client that reconnects when its server drops it keeps the new
+	// attempt, and hears nothing about closing twice.
+	{
+		ENetHandlerActs acts;
+		acts.peer = a;
+		acts.address = "127.0.0.1";
+		acts.port = port;
+		a->connect("server_disconnected", &acts, "reconnect");
+		const int first_id = a->get_unique_id();
+		ReportCapture capture;
+		server->disconnect_peer(first_id, true);
+		ASSERT_TRUE(pump_until([&]() { return a_log->has("server_disconnected"); }, [&]() { poll_all(); }));
+		a->disconnect("server_disconnected", &acts, "reconnect");
+		EXPECT_TRUE(capture.messages().empty()) << capture.messages()[0];
+		EXPECT_NE(a->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
+		EXPECT_TRUE(pump_until([&]() { return a->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED; }, [&]() { poll_all(); }));
+	}
+}
+
+// ENet numbers channels in 8 bits and keeps at most 255; a connection has
+// the fewer of its two ends' channels. A packet for a channel a connection
+// lacks is refused where it is put, not lost on the way.
+TEST_F(ENetNetworkTest, ChannelsPastWhatAConnectionHasAreRefused) {
+	{
+		Ref<ENetPeerClass> p;
+		p.instance();
+		EXPECT_REPORTS(p->set_channel_count(256), "Condition ' p_channel > ENET_PROTOCOL_MAXIMUM_CHANNEL_COUNT ' is true.");
+		EXPECT_REPORTS(p->set_channel_count(1 << 20), "Condition ' p_channel > ENET_PROTOCOL_MAXIMUM_CHANNEL_COUNT ' is true.");
+		EXPECT_EQ(p->get_channel_count(), 3);
+		p->set_channel_count(255);
+		EXPECT_EQ(p->get_channel_count(), 255);
+		p->set_transfer_channel(254);
+		EXPECT_EQ(p->get_transfer_channel(), 254);
+	}
+
+	server.instance();
+	server->set_channel_count(6);
+	port = free_udp_port();
+	ASSERT_EQ(server->create_server(port), OK);
+	Ref<ENetPeerClass> narrow = join(); // 3 channels
+	Ref<ENetPeerClass> wide;
+	wide.instance();
+	wide->set_channel_count(6);
+	clients.push_back(wide);
+	ASSERT_EQ(wide->create_client("127.0.0.1", port), OK);
+	ASSERT_TRUE(pump_until([&]() { return peers_known(narrow) == 2 && peers_known(wide) == 2; }, [&]() { poll_all(); }));
+	settle(100);
+	const int N = narrow->get_unique_id();
+
+	struct Case {
+		const char *name;
+		Ref<ENetPeerClass> from;
+		int channel;
+		int target;
+		Error result;
+	};
+	const Case cases[] = {
+		{ "the server to the narrow client on channel 4", server, 4, N, ERR_INVALID_PARAMETER },
+		{ "the server to everyone on channel 4", server, 4, 0, ERR_INVALID_PARAMETER },
+		{ "the server to everyone but the wide client on channel 4", server, 4, -wide->get_unique_id(), ERR_INVALID_PARAMETER },
+		{ "the server to the wide client on channel 4", server, 4, wide->get_unique_id(), OK },
+		{ "the narrow client's own two", narrow, 2, 1, OK },
+	};
+	for (Case c : cases) {
+		SCOPED_TRACE(c.name);
+		c.from->set_transfer_channel(c.channel);
+		c.from->set_target_peer(c.target);
+		if (c.result == OK) {
+			EXPECT_EQ(c.from->put_packet((const uint8_t *)"ch", 2), OK);
+		} else {
+			EXPECT_REPORTS(EXPECT_EQ(c.from->put_packet((const uint8_t *)"ch", 2), c.result),
+					"Can't send on channel " + std::to_string(c.channel) + ": the connection to peer " + std::to_string(N) + " has 3 channels.");
+		}
+		std::map<int, std::vector<Received>> got = settle(150);
+		EXPECT_TRUE(got[N].empty() || c.result == OK);
+		c.from->set_transfer_channel(-1);
+	}
+}
+
 TEST(NetworkedMultiplayerENet, SettingsAndOpeningAreChecked) {
 	ensure_enet_registered();
 	Ref<ENetPeerClass> p;
