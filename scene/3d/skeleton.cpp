@@ -26,6 +26,10 @@ void Skeleton::_make_dirty() {
 	dirty = true;
 }
 
+bool Skeleton::_parent_in_order(const Bone *p_bones, const Bone &p_bone, int p_position) {
+	return p_bone.parent >= 0 && p_bones[p_bone.parent].sort_index < p_position;
+}
+
 int Skeleton::_walk_parent(int p_bone) const {
 	const int parent = bones[p_bone].parent;
 	return parent < bones.size() ? parent : -1;
@@ -123,10 +127,15 @@ void Skeleton::_notification(int p_what) {
 			_update_process_order();
 			const int *order = process_order.ptr();
 
+			// A parent counts only when it comes earlier in the order, so its
+			// value is this pass's. Only a link that closes a loop (a bone its
+			// own parent, or the link where the order breaks a cycle) points
+			// later: that bone counts as a root, or each update would multiply
+			// the last one's value into its own until it is no number.
 			if (rest_global_inverse_dirty) {
 				for (int i = 0; i < len; i++) {
 					Bone &b = bonesptr[order[i]];
-					b.rest_global_inverse = b.parent >= 0 ? bonesptr[b.parent].rest_global_inverse * b.rest : b.rest;
+					b.rest_global_inverse = _parent_in_order(bonesptr, b, i) ? bonesptr[b.parent].rest_global_inverse * b.rest : b.rest;
 				}
 				for (int i = 0; i < len; i++) {
 					bonesptr[order[i]].rest_global_inverse.affine_invert();
@@ -137,19 +146,20 @@ void Skeleton::_notification(int p_what) {
 			for (int i = 0; i < len; i++) {
 				const int index = order[i];
 				Bone &b = bonesptr[index];
+				const bool has_parent = _parent_in_order(bonesptr, b, i);
 				if (b.disable_rest) {
 					if (b.enabled) {
 						const Transform pose = b.custom_pose_enable ? b.custom_pose * b.pose : b.pose;
-						b.pose_global = b.parent >= 0 ? bonesptr[b.parent].pose_global * pose : pose;
+						b.pose_global = has_parent ? bonesptr[b.parent].pose_global * pose : pose;
 					} else {
-						b.pose_global = b.parent >= 0 ? bonesptr[b.parent].pose_global : Transform();
+						b.pose_global = has_parent ? bonesptr[b.parent].pose_global : Transform();
 					}
 				} else {
 					if (b.enabled) {
 						const Transform pose = b.custom_pose_enable ? b.custom_pose * b.pose : b.pose;
-						b.pose_global = b.parent >= 0 ? bonesptr[b.parent].pose_global * (b.rest * pose) : b.rest * pose;
+						b.pose_global = has_parent ? bonesptr[b.parent].pose_global * (b.rest * pose) : b.rest * pose;
 					} else {
-						b.pose_global = b.parent >= 0 ? bonesptr[b.parent].pose_global * b.rest : b.rest;
+						b.pose_global = has_parent ? bonesptr[b.parent].pose_global * b.rest : b.rest;
 					}
 				}
 				b.transform_final = b.pose_global * b.rest_global_inverse;
@@ -226,10 +236,18 @@ void Skeleton::unparent_bone_and_rest(int p_bone) {
 	FAIL_INDEX(p_bone, bones.size());
 	_update_process_order();
 	Bone *bonesptr = bones.ptrw();
-	int parent = _walk_parent(p_bone);
-	for (int steps = 0; parent >= 0 && steps < bones.size(); steps++) {
+	// Each ancestor once: a loop of parents ends the walk where it comes
+	// back (a bone its own parent has no ancestor).
+	Vector<bool> seen;
+	seen.resize(bones.size());
+	bool *seenptr = seen.ptrw();
+	for (int i = 0; i < bones.size(); i++) {
+		seenptr[i] = false;
+	}
+	seenptr[p_bone] = true;
+	for (int parent = _walk_parent(p_bone); parent >= 0 && !seenptr[parent]; parent = _walk_parent(parent)) {
+		seenptr[parent] = true;
 		bonesptr[p_bone].rest = bonesptr[parent].rest * bonesptr[p_bone].rest;
-		parent = _walk_parent(parent);
 	}
 	bonesptr[p_bone].parent = -1;
 	bonesptr[p_bone].rest_global_inverse = bonesptr[p_bone].rest.affine_inverse();

@@ -69,6 +69,10 @@ private:
 	bool _has_parent_cycle() const;
 	// The parent as the walks read it: -1 for a root or an index past the bones.
 	int _walk_parent(int p_bone) const;
+	// Whether the bone at this position of the process order has its parent
+	// earlier in it, the parent the update takes; false for a root and for
+	// a link that closes a loop of parents.
+	static bool _parent_in_order(const Bone *p_bones, const Bone &p_bone, int p_position);
 	Array _get_bound_child_nodes_to_bone(int p_bone) const;
 	void _rebuild_physical_bones_cache();
 	// Every node of the subtree, children last to first, each after its own

@@ -219,6 +219,85 @@ TEST_F(SkeletonTest, CyclesAndMissingParentsAreReportedAndWalksEnd) {
 	EXPECT_FALSE(sk->is_bone_parent_of(0, 1));
 }
 
+// A parent link that closes a loop (a bone its own parent, or two bones
+// each the other's) is left out where the order breaks the loop: that bone
+// counts as a root. Each update then gives the same poses instead of
+// multiplying the last update's into them until they are no number.
+TEST_F(SkeletonTest, LoopedParentsGiveTheSamePosesAtEveryUpdate) {
+	const Transform r(Basis().scaled(Vector3(2, 2, 2)), Vector3(1, 0, 0));
+	const Transform r_child(Basis(), Vector3(0, 1, 0));
+	struct Case {
+		const char *what;
+		std::vector<int> parents;
+		// Whatever the order, the loop counts once: a bone's global pose is
+		// the product of the rests from where the loop is broken down to it.
+		std::vector<std::vector<Transform>> allowed;
+	};
+	const Case cases[] = {
+		{ "own parent", { 0, 0 }, { { r, r * r_child } } },
+		{ "two in a loop", { 1, 0 }, { { r, r * r_child }, { r_child * r, r_child } } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		sk->clear_bones();
+		for (size_t i = 0; i < c.parents.size(); i++) {
+			sk->add_bone("b" + itos(i));
+		}
+		for (size_t i = 0; i < c.parents.size(); i++) {
+			sk->set_bone_parent(i, c.parents[i]);
+		}
+		sk->set_bone_rest(0, r);
+		sk->set_bone_rest(1, r_child);
+		ReportCapture capture; // the loop of two is reported at each order
+		std::vector<Transform> first;
+		for (int update = 0; update < 200; update++) {
+			sk->set_bone_pose(0, Transform());
+			for (int b = 0; b < 2; b++) {
+				const Transform g = sk->get_bone_global_pose(b);
+				if (update == 0) {
+					first.push_back(g);
+				} else {
+					ASSERT_TRUE(near(g, first[b], 1e-5f)) << "bone " << b << " update " << update;
+				}
+			}
+		}
+		bool matched = false;
+		for (const std::vector<Transform> &a : c.allowed) {
+			matched = matched || (near(first[0], a[0], 1e-5f) && near(first[1], a[1], 1e-5f));
+		}
+		EXPECT_TRUE(matched);
+	}
+}
+
+// Unparenting walks the ancestors once: a loop ends the walk where it
+// comes back, so the new rest is the product along the loop taken once.
+TEST_F(SkeletonTest, UnparentingInALoopTakesEachAncestorOnce) {
+	const Transform r0(Basis().scaled(Vector3(2, 2, 2)), Vector3(1, 0, 0));
+	const Transform r1(Basis(Vector3(0, 0, 1), 0.5), Vector3(0, 3, 0));
+	for (int i = 0; i < 12; i++) {
+		sk->add_bone("b" + itos(i));
+	}
+	// Bone 0 its own parent; bones 1 and 2 each other's; bone 3 below them.
+	sk->set_bone_parent(0, 0);
+	sk->set_bone_parent(1, 2);
+	sk->set_bone_parent(2, 1);
+	sk->set_bone_parent(3, 1);
+	sk->set_bone_rest(0, r0);
+	sk->set_bone_rest(1, r1);
+	sk->set_bone_rest(2, r0);
+	sk->set_bone_rest(3, r1);
+	ReportCapture capture;
+	sk->unparent_bone_and_rest(0);
+	EXPECT_TRUE(near(sk->get_bone_rest(0), r0, 1e-5f));
+	EXPECT_EQ(sk->get_bone_parent(0), -1);
+	sk->unparent_bone_and_rest(1);
+	EXPECT_TRUE(near(sk->get_bone_rest(1), r0 * r1, 1e-5f));
+	sk->set_bone_parent(1, 2);
+	sk->unparent_bone_and_rest(3);
+	// Bone 1's rest is now the product it was given above.
+	EXPECT_TRUE(near(sk->get_bone_rest(3), r0 * (r0 * r1) * r1, 1e-4f));
+}
+
 TEST_F(SkeletonTest, ChildFirstBonesAndUnparentingKeepGlobalRests) {
 	sk->add_bone("child");
 	sk->add_bone("root");
