@@ -3,6 +3,8 @@
 #include "core/class_db.h"
 #include "scene/3d/skeleton.h"
 
+#include <cmath>
+
 // ---- Chain items -----------------------------------------------------------
 
 FabrikInverseKinematic::ChainItem::~ChainItem() {
@@ -288,6 +290,34 @@ void FabrikInverseKinematic::solve(Task *p_task, real_t blending_delta, bool ove
 
 // ---- The node --------------------------------------------------------------
 
+// Settings that are no number are refused where they are given: through the
+// goal, the magnet or the blending they would make every pose of the chain
+// one, which the skeleton would then refuse bone by bone at every step.
+static bool _ik_vector_is_finite(const Vector3 &p_v) {
+	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
+}
+
+static bool _ik_transform_is_finite(const Transform &p_t) {
+	for (int r = 0; r < 3; r++) {
+		if (!_ik_vector_is_finite(p_t.basis[r])) {
+			return false;
+		}
+	}
+	return _ik_vector_is_finite(p_t.origin);
+}
+
+// Whether every bone of the built chain is still one of the skeleton's: its
+// bones may have been cleared, or made fewer, since the chain was built.
+static bool _ik_chain_fits(const FabrikInverseKinematic::Task *p_task, const Skeleton *p_skeleton) {
+	const int bone_count = p_skeleton->get_bone_count();
+	for (const FabrikInverseKinematic::ChainItem *ci = &p_task->chain.chain_root; ci; ci = ci->children.empty() ? nullptr : ci->children[0]) {
+		if (ci->bone < 0 || ci->bone >= bone_count) {
+			return false;
+		}
+	}
+	return true;
+}
+
 Skeleton *SkeletonIK::_skeleton() const {
 	return skeleton_id ? Object::cast_to<Skeleton>(ObjectDB::get_instance(skeleton_id)) : nullptr;
 }
@@ -411,6 +441,7 @@ StringName SkeletonIK::get_tip_bone() const {
 }
 
 void SkeletonIK::set_interpolation(real_t p_interpolation) {
+	FAIL_IF(!std::isfinite(p_interpolation));
 	interpolation = p_interpolation;
 }
 
@@ -419,6 +450,7 @@ real_t SkeletonIK::get_interpolation() const {
 }
 
 void SkeletonIK::set_target_transform(const Transform &p_target) {
+	FAIL_IF(!_ik_transform_is_finite(p_target));
 	target = p_target;
 	reload_goal();
 }
@@ -454,6 +486,7 @@ bool SkeletonIK::is_using_magnet() const {
 }
 
 void SkeletonIK::set_magnet_position(const Vector3 &p_local_position) {
+	FAIL_IF(!_ik_vector_is_finite(p_local_position));
 	magnet_position = p_local_position;
 }
 
@@ -462,6 +495,8 @@ const Vector3 &SkeletonIK::get_magnet_position() const {
 }
 
 void SkeletonIK::set_min_distance(real_t p_min_distance) {
+	// Infinity only stops the solver at once; no number would too, silently.
+	FAIL_IF(Math::is_nan(p_min_distance));
 	min_distance = p_min_distance;
 }
 
@@ -531,10 +566,19 @@ void SkeletonIK::_solve_chain() {
 		return;
 	}
 	// The task's skeleton may be gone (this node left it, then it was freed).
-	if (!_skeleton()) {
+	Skeleton *skeleton = _skeleton();
+	if (!skeleton) {
 		FabrikInverseKinematic::free_task(task);
 		task = nullptr;
 		return;
+	}
+	// Bones gone from under the chain: build it again for the bones there
+	// are now, which reports once when it cannot be built.
+	if (!_ik_chain_fits(task, skeleton)) {
+		reload_chain();
+		if (!task) {
+			return;
+		}
 	}
 	if (interpolation <= 0.01f) {
 		return;

@@ -10,6 +10,7 @@
 #include "scene/animation/skeleton_ik.h"
 
 #include <cmath>
+#include <functional>
 
 namespace skeleton_ik_test {
 
@@ -167,6 +168,86 @@ TEST_F(SkeletonIKTest, ChainsThatCannotBeBuiltAreReportedAndSolveNothing) {
 	EXPECT_EQ(ik->get_task(), nullptr);
 	ik->start();
 	EXPECT_NO_REPORT(step());
+}
+
+// The skeleton's bones cleared, or fewer again, under a running node: the
+// chain it built names bones that are gone. It is dropped at the next step
+// with the one report of a chain that cannot be built, and solving stops.
+TEST_F(SkeletonIKTest, BonesClearedUnderARunningNodeDropItsChainOnce) {
+	struct Case {
+		const char *what;
+		std::vector<Vector3> bones_after; // the chain made again, shorter
+		std::string report;
+	};
+	const Case cases[] = {
+		{ "cleared", {}, _ERR_CONDITION_V_TEXT(-1 == p_task->root_bone, false) },
+		{ "two left", { Vector3(), Vector3(0, 1, 0) }, _ERR_CONDITION_V_TEXT(p_task->root_bone >= ee->tip_bone, false) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		sk->clear_bones();
+		make_chain({ Vector3(), Vector3(0, 1, 0), Vector3(0, 1, 0), Vector3(0, 1, 0) });
+		make_ik(3, Vector3(1, 2, 0));
+		ik->start();
+		step();
+		ASSERT_NE(ik->get_task(), nullptr);
+		{
+			ReportCapture capture;
+			sk->clear_bones();
+			make_chain(c.bones_after);
+			for (int i = 0; i < 4; i++) {
+				step();
+			}
+			EXPECT_EQ(capture.messages(), std::vector<std::string>{ c.report });
+		}
+		EXPECT_EQ(ik->get_task(), nullptr);
+		EXPECT_TRUE(ik->is_running());
+		for (int b = 0; b < sk->get_bone_count(); b++) {
+			EXPECT_EQ(sk->get_bone_pose(b), Transform()) << b;
+		}
+		ik->queue_delete();
+		step();
+	}
+}
+
+// A blending amount, goal, magnet or stopping distance that is no number
+// would turn every pose of the chain into one; it is refused where it is
+// given and the node goes on solving with the value it had.
+TEST_F(SkeletonIKTest, SettingsThatAreNoNumberAreRefused) {
+	const float nan = NAN, inf = INFINITY;
+	struct Case {
+		const char *what;
+		std::function<void(SkeletonIK *)> set;
+		std::string report;
+	};
+	const Case cases[] = {
+		{ "interpolation nan", [=](SkeletonIK *p) { p->set_interpolation(nan); }, "Condition ' !std::isfinite(p_interpolation) ' is true." },
+		{ "interpolation inf", [=](SkeletonIK *p) { p->set_interpolation(inf); }, "Condition ' !std::isfinite(p_interpolation) ' is true." },
+		{ "target nan", [=](SkeletonIK *p) { p->set_target_transform(Transform(Basis(), Vector3(nan, 0, 0))); }, "Condition ' !_ik_transform_is_finite(p_target) ' is true." },
+		{ "target basis inf", [=](SkeletonIK *p) { p->set_target_transform(Transform(Basis(inf, 0, 0, 0, 1, 0, 0, 0, 1), Vector3())); }, "Condition ' !_ik_transform_is_finite(p_target) ' is true." },
+		{ "magnet nan", [=](SkeletonIK *p) { p->set_magnet_position(Vector3(0, nan, 0)); }, "Condition ' !_ik_vector_is_finite(p_local_position) ' is true." },
+		{ "magnet -inf", [=](SkeletonIK *p) { p->set_magnet_position(Vector3(0, 0, -inf)); }, "Condition ' !_ik_vector_is_finite(p_local_position) ' is true." },
+		{ "min distance nan", [=](SkeletonIK *p) { p->set_min_distance(nan); }, "Condition ' Math::is_nan(p_min_distance) ' is true." },
+	};
+	make_chain({ Vector3(), Vector3(0, 1, 0), Vector3(0, 1, 0) });
+	const Vector3 goal(1, 1, 0);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		make_ik(2, goal);
+		EXPECT_REPORT(c.set(ik), c.report);
+		EXPECT_FLOAT_EQ(ik->get_interpolation(), 1);
+		EXPECT_EQ(ik->get_target_transform().origin, goal);
+		EXPECT_EQ(ik->get_magnet_position(), Vector3());
+		EXPECT_FLOAT_EQ(ik->get_min_distance(), 0.01f);
+		ik->set_tip_bone("b2");
+		EXPECT_NO_REPORT(ik->start(true));
+		EXPECT_LE(at(2).distance_to(goal), 0.02);
+		ik->queue_delete();
+		step();
+		for (int b = 0; b < 3; b++) {
+			sk->set_bone_pose(b, Transform());
+		}
+	}
 }
 
 TEST_F(SkeletonIKTest, TheSolverIsBoundedByItsIterations) {
