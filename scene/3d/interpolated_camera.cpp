@@ -2,6 +2,8 @@
 
 #include "core/class_db.h"
 
+#include <cmath>
+
 void InterpolatedCamera::_notification(int p_what) {
 	if (p_what != NOTIFICATION_INTERNAL_PROCESS || !enabled || !has_node(target)) {
 		return;
@@ -11,8 +13,9 @@ void InterpolatedCamera::_notification(int p_what) {
 		return;
 	}
 	const float delta = speed * get_process_delta_time();
-	// A full step reaches the target; more would pass it.
-	const float w = delta > 1 ? 1.0f : delta;
+	// A full step reaches the target; more would pass it, less than none
+	// would move away from it.
+	const float w = CLAMP(delta, 0.0f, 1.0f);
 	const Transform target_xform = node->get_global_transform();
 	set_global_transform(get_global_transform().interpolate_with(target_xform, w));
 
@@ -33,6 +36,11 @@ void InterpolatedCamera::set_target(const Object *p_target) {
 	p_target = Object::cast_to<Spatial>(p_target);
 	FAIL_NULL(p_target);
 	target = get_path_to(static_cast<const Spatial *>(p_target));
+}
+
+void InterpolatedCamera::set_speed(float p_speed) {
+	FAIL_IF(!std::isfinite(p_speed));
+	speed = p_speed;
 }
 
 void InterpolatedCamera::set_interpolation_enabled(bool p_enable) {

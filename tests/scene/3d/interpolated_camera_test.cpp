@@ -5,6 +5,8 @@
 
 #include "scene/3d/interpolated_camera.h"
 
+#include <cmath>
+
 namespace interpolated_camera_test {
 
 using namespace tandu_test;
@@ -72,6 +74,47 @@ TEST_F(InterpolatedCameraTest, OtherProjectionsLendOnlyTheirTransform) {
 	}
 	memdelete(plain);
 	cam->queue_delete();
+}
+
+TEST_F(InterpolatedCameraTest, ASpeedThatIsNoNumberOrBelowZeroNeverMovesTheCameraAway) {
+	Camera *target = memnew(Camera);
+	target->set_translation(Vector3(10, 0, 0));
+	root()->add_child(target);
+	struct Case {
+		float speed;
+		bool refused;
+	};
+	const Case cases[] = {
+		{ NAN, true },
+		{ INFINITY, true },
+		{ -INFINITY, true },
+		{ -5, false }, // kept, but it holds the camera still
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.speed);
+		InterpolatedCamera *cam = memnew(InterpolatedCamera);
+		root()->add_child(cam);
+		cam->set_target(target);
+		cam->set_speed(2);
+		if (c.refused) {
+			EXPECT_REPORT(cam->set_speed(c.speed), "Condition ' !std::isfinite(p_speed) ' is true.");
+			EXPECT_FLOAT_EQ(cam->get_speed(), 2);
+		} else {
+			cam->set_speed(c.speed);
+			EXPECT_FLOAT_EQ(cam->get_speed(), c.speed);
+		}
+		cam->set_interpolation_enabled(true);
+		for (int i = 0; i < 40; i++) {
+			tree->idle(0.05f);
+		}
+		const float x = cam->get_global_transform().origin.x;
+		EXPECT_GE(x, 0);
+		EXPECT_LE(x, 10);
+		EXPECT_TRUE(std::isfinite(cam->get_fov()));
+		cam->queue_delete();
+		tree->idle(0);
+	}
+	target->queue_delete();
 }
 
 } // namespace interpolated_camera_test
