@@ -149,7 +149,11 @@ void PathFollow::_notification(int p_what) {
 	}
 }
 
+// Offsets that are no number are refused: an offset along the curve would
+// be kept and read back as such, and one across it would reach the
+// follower's transform.
 void PathFollow::set_offset(float p_offset) {
+	FAIL_IF(!std::isfinite(p_offset));
 	delta_offset = p_offset - offset;
 	offset = p_offset;
 	if (path) {
@@ -158,6 +162,7 @@ void PathFollow::set_offset(float p_offset) {
 }
 
 void PathFollow::set_h_offset(float p_h_offset) {
+	FAIL_IF(!std::isfinite(p_h_offset));
 	h_offset = p_h_offset;
 	if (path) {
 		_update_transform();
@@ -165,6 +170,7 @@ void PathFollow::set_h_offset(float p_h_offset) {
 }
 
 void PathFollow::set_v_offset(float p_v_offset) {
+	FAIL_IF(!std::isfinite(p_v_offset));
 	v_offset = p_v_offset;
 	if (path) {
 		_update_transform();
@@ -172,6 +178,7 @@ void PathFollow::set_v_offset(float p_v_offset) {
 }
 
 void PathFollow::set_unit_offset(float p_unit_offset) {
+	FAIL_IF(!std::isfinite(p_unit_offset));
 	if (path && path->get_curve().is_valid() && path->get_curve()->get_baked_length()) {
 		set_offset(p_unit_offset * path->get_curve()->get_baked_length());
 	}

@@ -10,6 +10,9 @@
 #include "scene/3d/visibility_notifier.h"
 #include "scene/animation/animation_player.h"
 
+#include <cmath>
+#include <functional>
+
 namespace path_test {
 
 using namespace tandu_test;
@@ -91,6 +94,46 @@ TEST_F(PathTest, OffsetsLoopOrStopAtTheEnds) {
 	for (const PropertyInfo &p : properties_of(f)) {
 		if (p.name == "offset") {
 			EXPECT_EQ(utf8(p.hint_string), "0," + utf8(rtos(length)) + ",0.01,or_greater");
+		}
+	}
+}
+
+TEST_F(PathTest, OffsetsThatAreNoNumberAreRefusedAndTheFollowerStays) {
+	straight(10);
+	PathFollow *f = follower();
+	f->set_loop(true);
+	struct Setter {
+		const char *condition;
+		std::function<void(PathFollow *, float)> set;
+		std::function<float(PathFollow *)> get;
+	};
+	const Setter setters[] = {
+		{ "Condition ' !std::isfinite(p_offset) ' is true.", [](PathFollow *p, float v) { p->set_offset(v); }, [](PathFollow *p) { return p->get_offset(); } },
+		{ "Condition ' !std::isfinite(p_unit_offset) ' is true.", [](PathFollow *p, float v) { p->set_unit_offset(v); }, [](PathFollow *p) { return p->get_unit_offset(); } },
+		{ "Condition ' !std::isfinite(p_h_offset) ' is true.", [](PathFollow *p, float v) { p->set_h_offset(v); }, [](PathFollow *p) { return p->get_h_offset(); } },
+		{ "Condition ' !std::isfinite(p_v_offset) ' is true.", [](PathFollow *p, float v) { p->set_v_offset(v); }, [](PathFollow *p) { return p->get_v_offset(); } },
+	};
+	for (int mode = PathFollow::ROTATION_NONE; mode <= PathFollow::ROTATION_ORIENTED; mode++) {
+		f->set_rotation_mode(PathFollow::RotationMode(mode));
+		for (const Setter &s : setters) {
+			for (float bad : { NAN, INFINITY, -INFINITY }) {
+				SCOPED_TRACE(std::string(s.condition) + " mode " + std::to_string(mode) + " " + std::to_string(bad));
+				f->set_offset(3);
+				f->set_h_offset(0.5);
+				f->set_v_offset(0.25);
+				const Transform before = f->get_transform();
+				const float kept = s.get(f);
+				EXPECT_REPORT(s.set(f, bad), s.condition);
+				EXPECT_FLOAT_EQ(s.get(f), kept);
+				EXPECT_EQ(f->get_transform(), before);
+				// The next ordinary move starts from the kept offset.
+				f->set_offset(4);
+				const Transform after = f->get_transform();
+				for (int i = 0; i < 3; i++) {
+					EXPECT_TRUE(std::isfinite(after.origin[i]) && std::isfinite(after.basis[i].x) && std::isfinite(after.basis[i].y) && std::isfinite(after.basis[i].z));
+				}
+				EXPECT_GT(after.origin.x, 3.4);
+			}
 		}
 	}
 }
