@@ -79,9 +79,9 @@ void Camera::_update_camera() {
 void Camera::_update_camera_mode() {
 	force_change = true;
 	if (mode == PROJECTION_PERSPECTIVE) {
-		set_perspective(fov, z_near, z_far);
+		_set_perspective(fov, z_near, z_far);
 	} else {
-		set_orthogonal(size, z_near, z_far);
+		_set_orthogonal(size, z_near, z_far);
 	}
 }
 
@@ -124,11 +124,56 @@ bool Camera::is_current() const {
 	return current;
 }
 
-// Projection values that are no number are refused where they are given:
-// stored, they would turn every query and the drawn frame into NaN. Zero,
-// negative or crossed planes are taken as they come.
+// Projection values that are no number, or that make no projection (a
+// singular matrix), are refused where they are given, naming the value:
+// stored, they would turn every query and the drawn frame into NaN, or be
+// reported by every query and every frame. A perspective needs an angle
+// strictly between 0 and 180 degrees and both planes in front of the eye; an
+// orthogonal view a size other than 0 (a negative one mirrors), its planes
+// anywhere. Distinct, ordered planes are checked where both are given at
+// once: scenes set the near plane before the far one, so the single setters
+// may see them cross on the way.
+static bool _fov_refused(float p_fov) {
+	if (p_fov > 0 && p_fov < 180) {
+		return false;
+	}
+	REPORT_ERROR("Field of view " + rtos(p_fov) + " is refused: it must lie between 0 and 180 degrees.");
+	return true;
+}
+
+static bool _size_refused(float p_size) {
+	if (p_size != 0) {
+		return false;
+	}
+	REPORT_ERROR("Orthogonal size 0 is refused: it makes no projection.");
+	return true;
+}
+
+static bool _perspective_plane_refused(const char *p_which, float p_distance) {
+	if (p_distance > 0) {
+		return false;
+	}
+	REPORT_ERROR(String("Perspective ") + p_which + " plane " + rtos(p_distance) + " is refused: it must lie in front of the camera (above 0).");
+	return true;
+}
+
+static bool _planes_refused(float p_near, float p_far) {
+	if (p_near < p_far) {
+		return false;
+	}
+	REPORT_ERROR("Clip planes near " + rtos(p_near) + " and far " + rtos(p_far) + " are refused: the near plane must come before the far one.");
+	return true;
+}
+
 void Camera::set_perspective(float p_fovy_degrees, float p_z_near, float p_z_far) {
 	FAIL_IF(!std::isfinite(p_fovy_degrees) || !std::isfinite(p_z_near) || !std::isfinite(p_z_far));
+	if (_fov_refused(p_fovy_degrees) || _perspective_plane_refused("near", p_z_near) || _perspective_plane_refused("far", p_z_far) || _planes_refused(p_z_near, p_z_far)) {
+		return;
+	}
+	_set_perspective(p_fovy_degrees, p_z_near, p_z_far);
+}
+
+void Camera::_set_perspective(float p_fovy_degrees, float p_z_near, float p_z_far) {
 	if (!force_change && fov == p_fovy_degrees && p_z_near == z_near && p_z_far == z_far && mode == PROJECTION_PERSPECTIVE) {
 		return;
 	}
@@ -145,6 +190,13 @@ void Camera::set_perspective(float p_fovy_degrees, float p_z_near, float p_z_far
 
 void Camera::set_orthogonal(float p_size, float p_z_near, float p_z_far) {
 	FAIL_IF(!std::isfinite(p_size) || !std::isfinite(p_z_near) || !std::isfinite(p_z_far));
+	if (_size_refused(p_size) || _planes_refused(p_z_near, p_z_far)) {
+		return;
+	}
+	_set_orthogonal(p_size, p_z_near, p_z_far);
+}
+
+void Camera::_set_orthogonal(float p_size, float p_z_near, float p_z_far) {
 	if (!force_change && size == p_size && p_z_near == z_near && p_z_far == z_far && mode == PROJECTION_ORTHOGONAL) {
 		return;
 	}
@@ -160,6 +212,9 @@ void Camera::set_orthogonal(float p_size, float p_z_near, float p_z_far) {
 }
 
 void Camera::set_projection(Projection p_mode) {
+	if (p_mode == PROJECTION_PERSPECTIVE && mode != PROJECTION_PERSPECTIVE && (_perspective_plane_refused("near", z_near) || _perspective_plane_refused("far", z_far))) {
+		return;
+	}
 	if (p_mode == PROJECTION_PERSPECTIVE || p_mode == PROJECTION_ORTHOGONAL) {
 		mode = p_mode;
 		_update_camera_mode();
@@ -168,24 +223,36 @@ void Camera::set_projection(Projection p_mode) {
 
 void Camera::set_fov(float p_fov) {
 	FAIL_IF(!std::isfinite(p_fov));
+	if (_fov_refused(p_fov)) {
+		return;
+	}
 	fov = p_fov;
 	_update_camera_mode();
 }
 
 void Camera::set_size(float p_size) {
 	FAIL_IF(!std::isfinite(p_size));
+	if (_size_refused(p_size)) {
+		return;
+	}
 	size = p_size;
 	_update_camera_mode();
 }
 
 void Camera::set_znear(float p_near) {
 	FAIL_IF(!std::isfinite(p_near));
+	if (mode == PROJECTION_PERSPECTIVE && _perspective_plane_refused("near", p_near)) {
+		return;
+	}
 	z_near = p_near;
 	_update_camera_mode();
 }
 
 void Camera::set_zfar(float p_far) {
 	FAIL_IF(!std::isfinite(p_far));
+	if (mode == PROJECTION_PERSPECTIVE && _perspective_plane_refused("far", p_far)) {
+		return;
+	}
 	z_far = p_far;
 	_update_camera_mode();
 }

@@ -76,6 +76,10 @@ private:
 	Ref<SpatialVelocityTracker> velocity_tracker;
 
 	void _update_camera_mode();
+	// Store and send without checks: the public setters check first, and the
+	// mode refresh re-sends what they stored.
+	void _set_perspective(float p_fovy_degrees, float p_z_near, float p_z_far);
+	void _set_orthogonal(float p_size, float p_z_near, float p_z_far);
 	// The viewport point in camera coordinates with the camera rectangle's
 	// size; false when that has no area.
 	bool _camera_point(const Point2 &p_point, Vector2 &r_pos, Size2 &r_size) const;

@@ -174,6 +174,23 @@ TEST_F(Camera2DTest, BadMarginsAndOutsideTheTree) {
 	EXPECT_EQ(int(c->get("anchor_mode")), 1);
 	EXPECT_EQ(int(c->get("process_mode")), 1);
 	EXPECT_FLOAT_EQ(float(c->get("smoothing_speed")), 5.0f);
+	// A zoom without a side, or one that is no number, has no canvas
+	// transform to invert: refused, the old zoom kept. A negative one mirrors.
+	const struct {
+		Vector2 zoom;
+		const char *report;
+	} zooms[] = {
+		{ Vector2(0, 1), "Zoom (0, 1) is refused: each side must be a number other than 0." },
+		{ Vector2(2, 0), "Zoom (2, 0) is refused: each side must be a number other than 0." },
+		{ Vector2(NAN, 1), "Zoom (nan, 1) is refused: each side must be a number other than 0." },
+		{ Vector2(1, -INFINITY), "Zoom (1, -inf) is refused: each side must be a number other than 0." },
+	};
+	for (const auto &z : zooms) {
+		EXPECT_REPORT(c->set("zoom", z.zoom), z.report);
+		EXPECT_EQ(c->get_zoom(), Vector2(1, 1));
+	}
+	EXPECT_NO_REPORT(c->set_zoom(Vector2(-2, 0.5)));
+	EXPECT_EQ(c->get_zoom(), Vector2(-2, 0.5));
 	memdelete(c);
 }
 

@@ -222,11 +222,73 @@ TEST_F(CameraProjectionTest, NonFiniteValuesAndUnknownModesAreRefused) {
 		const Vector2 at = cam->unproject_position(Vector3(0, 0, -5));
 		EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y));
 	}
-	// Zero, negative and crossed planes are still taken, as before.
+}
+
+// Values that make no projection (a singular matrix, reported later by
+// every query and every frame) are refused where they are given, naming
+// the value; the camera keeps what it had and the server hears nothing.
+TEST_F(CameraProjectionTest, ValuesThatMakeNoProjectionAreRefused) {
+	struct Case {
+		bool ortho;
+		std::function<void()> call;
+		const char *report;
+	};
+	const std::vector<Case> cases = {
+		{ false, [&] { cam->set_fov(0); }, "Field of view 0 is refused: it must lie between 0 and 180 degrees." },
+		{ false, [&] { cam->set_fov(180); }, "Field of view 180 is refused: it must lie between 0 and 180 degrees." },
+		{ true, [&] { cam->set_fov(-30); }, "Field of view -30 is refused: it must lie between 0 and 180 degrees." },
+		{ false, [&] { cam->set_znear(0); }, "Perspective near plane 0 is refused: it must lie in front of the camera (above 0)." },
+		{ false, [&] { cam->set_znear(-1); }, "Perspective near plane -1 is refused: it must lie in front of the camera (above 0)." },
+		{ false, [&] { cam->set_zfar(0); }, "Perspective far plane 0 is refused: it must lie in front of the camera (above 0)." },
+		{ false, [&] { cam->set_size(0); }, "Orthogonal size 0 is refused: it makes no projection." },
+		{ true, [&] { cam->set_size(0); }, "Orthogonal size 0 is refused: it makes no projection." },
+		{ false, [&] { cam->set_perspective(0, 0.05, 100); }, "Field of view 0 is refused: it must lie between 0 and 180 degrees." },
+		{ false, [&] { cam->set_perspective(70, 0, 100); }, "Perspective near plane 0 is refused: it must lie in front of the camera (above 0)." },
+		{ true, [&] { cam->set_perspective(70, 0.05, -2); }, "Perspective far plane -2 is refused: it must lie in front of the camera (above 0)." },
+		{ false, [&] { cam->set_perspective(70, 5, 5); }, "Clip planes near 5 and far 5 are refused: the near plane must come before the far one." },
+		{ false, [&] { cam->set_perspective(70, 50, 5); }, "Clip planes near 50 and far 5 are refused: the near plane must come before the far one." },
+		{ false, [&] { cam->set_orthogonal(0, 0.05, 100); }, "Orthogonal size 0 is refused: it makes no projection." },
+		{ true, [&] { cam->set_orthogonal(2, 3, 3); }, "Clip planes near 3 and far 3 are refused: the near plane must come before the far one." },
+		{ true, [&] { cam->set_orthogonal(2, 10, -10); }, "Clip planes near 10 and far -10 are refused: the near plane must come before the far one." },
+	};
+	for (size_t i = 0; i < cases.size(); i++) {
+		SCOPED_TRACE(i);
+		if (cases[i].ortho) {
+			cam->set_orthogonal(1, 0.05, 100);
+		} else {
+			cam->set_perspective(70, 0.05, 100);
+		}
+		server->sent.clear();
+		EXPECT_REPORT(cases[i].call(), cases[i].report);
+		EXPECT_TRUE(server->sent.empty());
+		EXPECT_EQ(cam->get_projection(), cases[i].ortho ? Camera::PROJECTION_ORTHOGONAL : Camera::PROJECTION_PERSPECTIVE);
+		EXPECT_EQ(cam->get_fov(), 70);
+		EXPECT_EQ(cam->get_size(), 1);
+		EXPECT_EQ(cam->get_znear(), 0.05f);
+		EXPECT_EQ(cam->get_zfar(), 100);
+	}
+
+	// An orthogonal camera's planes may lie behind it, a perspective one's
+	// not: the switch is refused and the orthogonal view kept.
+	cam->set_orthogonal(2, -4, 100);
+	server->sent.clear();
+	EXPECT_REPORT(cam->set_projection(Camera::PROJECTION_PERSPECTIVE), "Perspective near plane -4 is refused: it must lie in front of the camera (above 0).");
+	EXPECT_TRUE(server->sent.empty());
+	EXPECT_EQ(cam->get_projection(), Camera::PROJECTION_ORTHOGONAL);
+
+	// Taken: an orthogonal camera's near plane at or behind it, a negative
+	// (mirrored) size, and the planes one at a time, which a scene sets near
+	// first, so they may cross for a moment on the way.
+	cam->set_orthogonal(1, 0.05, 100);
 	EXPECT_NO_REPORT(cam->set_znear(0));
-	EXPECT_NO_REPORT(cam->set_zfar(-3));
-	EXPECT_NO_REPORT(cam->set_fov(0));
-	EXPECT_EQ(cam->get_zfar(), -3);
+	EXPECT_NO_REPORT(cam->set_znear(-10));
+	EXPECT_NO_REPORT(cam->set_size(-2));
+	cam->set_perspective(70, 0.05, 100);
+	EXPECT_NO_REPORT(cam->set_znear(150));
+	EXPECT_NO_REPORT(cam->set_zfar(200));
+	EXPECT_NO_REPORT(cam->set_fov(179.5));
+	EXPECT_EQ(cam->get_znear(), 150);
+	EXPECT_EQ(cam->get_zfar(), 200);
 }
 
 } // namespace camera_projection_test
