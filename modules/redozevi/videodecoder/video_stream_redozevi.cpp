@@ -6,6 +6,14 @@
 #include "core/os/memory.h"
 #include "modules/redozevi/redozevi_api.h"
 
+namespace {
+
+// Sound of more channels plays as no sound, as the engine's own decoders do;
+// the audio buffer is sized by the count.
+const int MAX_CHANNELS = 8;
+
+} // namespace
+
 // Registry.
 
 VideoDecoderServer VideoDecoderServer::instance;
@@ -152,10 +160,21 @@ bool VideoStreamPlaybackREDozevi::open_file(const String &p_file) {
 	if (!interface->open_file(data_struct, file)) {
 		return false;
 	}
+	const tandu_vector2 size = interface->get_texture_size(data_struct);
+	const float width = size._opaque[0];
+	const float height = size._opaque[1];
+	// Checked before the texture is sized (NaN fails both tests).
+	if (!(width >= 0 && width <= VideoStreamPlayback::MAX_PICTURE_SIDE && height >= 0 && height <= VideoStreamPlayback::MAX_PICTURE_SIDE)) {
+		REPORT_ERROR("Video decoder picture of " + rtos(width) + "x" + rtos(height) + " refused: its sides must be 0 to " + itos(VideoStreamPlayback::MAX_PICTURE_SIDE) + ".");
+		return false;
+	}
+	texture_size = Vector2(width, height);
 	num_channels = interface->get_channels(data_struct);
 	mix_rate = interface->get_mix_rate(data_struct);
-	const tandu_vector2 size = interface->get_texture_size(data_struct);
-	texture_size = Vector2(size._opaque[0], size._opaque[1]);
+	if (num_channels > MAX_CHANNELS) {
+		REPORT_ERROR("Video decoder sound of " + itos(num_channels) + " channels is not played: at most " + itos(MAX_CHANNELS) + ".");
+		num_channels = 0;
+	}
 
 	free_audio_buffer();
 	if (num_channels > 0) {

@@ -16,6 +16,8 @@ static const tandu_videodecoder_api_struct *video;
 
 static int audio_answer = 1024;
 static int frame_bytes = WIDTH * HEIGHT * 4;
+static int channels = 2;
+static float picture_width = WIDTH, picture_height = HEIGHT;
 static int constructed, destructed;
 
 struct decoder {
@@ -100,13 +102,13 @@ static int dec_audio(void *p_data, float *r_buffer, int p_frames) {
 	return audio_answer;
 }
 
-static int dec_channels(const void *p_data) { (void)p_data; return 2; }
+static int dec_channels(const void *p_data) { (void)p_data; return channels; }
 static int dec_rate(const void *p_data) { (void)p_data; return 8000; }
 static int rate_b(const void *p_data) { (void)p_data; return 22050; }
 static tandu_vector2 dec_size(const void *p_data) {
 	tandu_vector2 v;
 	(void)p_data;
-	core->tandu_vector2_new(&v, WIDTH, HEIGHT);
+	core->tandu_vector2_new(&v, picture_width, picture_height);
 	return v;
 }
 
@@ -153,6 +155,13 @@ void video_register(const tandu_core_api_struct *p_core, const tandu_videodecode
 void video_steer(int p_audio_answer, int p_frame_bytes) {
 	audio_answer = p_audio_answer;
 	frame_bytes = p_frame_bytes;
+}
+
+/* The channel count and picture size the decoder claims. */
+void video_steer_format(int p_channels, float p_width, float p_height) {
+	channels = p_channels;
+	picture_width = p_width;
+	picture_height = p_height;
 }
 
 int video_objects_alive(void) { return constructed - destructed; }

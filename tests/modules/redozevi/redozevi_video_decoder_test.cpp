@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -71,9 +72,13 @@ protected:
 	void SetUp() override {
 		ASSERT_NE(library, nullptr);
 		steer(1024, 4 * 2 * 4);
+		steer_format(2, 4, 2);
 	}
 	static void steer(int p_audio, int p_frame_bytes) {
 		reinterpret_cast<void (*)(int, int)>(dlsym(library, "video_steer"))(p_audio, p_frame_bytes);
+	}
+	static void steer_format(int p_channels, float p_width, float p_height) {
+		reinterpret_cast<void (*)(int, float, float)>(dlsym(library, "video_steer_format"))(p_channels, p_width, p_height);
 	}
 	static Ref<VideoStreamPlaybackREDozevi> open(const std::string &p_name) {
 		Ref<VideoStreamREDozevi> stream;
@@ -248,6 +253,57 @@ TEST_F(RedozeviVideoDecoder, DecoderAnswersOutsideTheBuffersAreRefused) {
 	playback->update(0.1f);
 	EXPECT_EQ(sound.offered, std::vector<int>{ 1024 });
 	EXPECT_EQ(shown_red(playback), 40);
+}
+
+// The channel count and picture size a decoder claims are not trusted
+// either: sound of more channels than a player mixes plays as none (the
+// buffer is sized by the count), a picture that is no size or above the
+// engine's side limit refuses the file before anything is allocated.
+TEST_F(RedozeviVideoDecoder, ClaimedFormatsOutsideTheLimitsAreRefused) {
+	const float nan = std::nanf("");
+	struct Case {
+		int channels;
+		float width, height;
+		bool opens;
+		int played_channels;
+		const char *report; // Empty for none.
+	};
+	const Case cases[] = {
+		{ 0, 4, 2, true, 0, "" },
+		{ 8, 4, 2, true, 8, "" },
+		{ 9, 4, 2, true, 0, "Video decoder sound of 9 channels is not played: at most 8." },
+		{ 255, 4, 2, true, 0, "Video decoder sound of 255 channels is not played: at most 8." },
+		{ 1 << 30, 4, 2, true, 0, "Video decoder sound of 1073741824 channels is not played: at most 8." },
+		{ 2, 0, 0, true, 2, "" },
+		{ 2, 8192, 1, true, 2, "" },
+		{ 2, 65535, 65535, false, 0, "Video decoder picture of 65535x65535 refused: its sides must be 0 to 8192." },
+		{ 2, 8193, 2, false, 0, "Video decoder picture of 8193x2 refused: its sides must be 0 to 8192." },
+		{ 2, -4, 2, false, 0, "Video decoder picture of -4x2 refused: its sides must be 0 to 8192." },
+		{ 2, nan, 2, false, 0, "Video decoder picture of nanx2 refused: its sides must be 0 to 8192." },
+		{ 2, 4.5f, 70000, false, 0, "Video decoder picture of 4.5x70000 refused: its sides must be 0 to 8192." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.channels) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+		steer_format(c.channels, c.width, c.height);
+		Ref<VideoStreamPlaybackREDozevi> playback;
+		tandu_test::ReportCapture capture;
+		playback = open("clip.tvid");
+		std::vector<std::string> expected;
+		if (*c.report) {
+			expected.push_back(c.report);
+		}
+		EXPECT_EQ(capture.messages(), expected);
+		ASSERT_EQ(playback.is_valid(), c.opens);
+		if (!c.opens) {
+			continue;
+		}
+		EXPECT_EQ(playback->get_channels(), c.played_channels);
+		VideoDecoderSound sound;
+		playback->set_mix_callback(&VideoDecoderSound::take, &sound);
+		playback->play();
+		playback->update(0.05f);
+		EXPECT_EQ(sound.offered.empty(), c.played_channels == 0);
+	}
 }
 
 TEST_F(RedozeviVideoDecoder, UnboundPlaybacksReportAndDecoderObjectsAreFreed) {
