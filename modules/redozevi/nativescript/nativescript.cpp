@@ -1,6 +1,7 @@
 #include "modules/redozevi/nativescript/nativescript.h"
 
 #include "core/class_db.h"
+#include "core/object_db.h"
 #include "core/os/thread.h"
 #include "core/reference.h"
 #include "modules/redozevi/redozevi_api.h"
@@ -315,6 +316,11 @@ bool NativeScriptInstance::set(const StringName &p_name, const Variant &p_value)
 	for (const NativeScriptDesc *desc = script->get_script_desc(); desc; desc = desc->base_desc) {
 		OrderedHashMap<StringName, NativeScriptDesc::Property>::ConstElement P = desc->properties.find(p_name);
 		if (P) {
+			// A property registered without a setter is read-only.
+			if (!P.get().setter.set_func) {
+				REPORT_ERROR("Native property '" + String(script->get_class_name()) + "." + String(p_name) + "' cannot be set: its library gave no setter.");
+				return false;
+			}
 			Variant value = p_value;
 			P.get().setter.set_func(owner, P.get().setter.method_data, userdata, reinterpret_cast<tandu_variant *>(&value));
 			return true;
@@ -335,6 +341,10 @@ bool NativeScriptInstance::get(const StringName &p_name, Variant &r_ret) const {
 	for (const NativeScriptDesc *desc = script->get_script_desc(); desc; desc = desc->base_desc) {
 		OrderedHashMap<StringName, NativeScriptDesc::Property>::ConstElement P = desc->properties.find(p_name);
 		if (P) {
+			if (!P.get().getter.get_func) {
+				REPORT_ERROR("Native property '" + String(script->get_class_name()) + "." + String(p_name) + "' cannot be read: its library gave no getter.");
+				return false;
+			}
 			tandu_variant result = P.get().getter.get_func(owner, P.get().getter.method_data, userdata);
 			r_ret = nativescript_take(result);
 			return true;
@@ -433,9 +443,19 @@ Variant NativeScriptInstance::call(const StringName &p_method, const Variant **p
 	return Variant();
 }
 
+// A method may free the object it runs on, and this instance with it: the
+// walks along the chain then stop, touching nothing of the instance.
+static bool nativescript_owner_freed(const Object *p_owner, ObjectID p_id) {
+	return p_owner && ObjectDB::get_instance(p_id) != p_owner;
+}
+
 void NativeScriptInstance::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	const Object *held = owner;
+	const ObjectID id = held ? held->get_instance_id() : 0;
 	for (const NativeScriptDesc *desc = script->get_script_desc(); desc; desc = desc->base_desc) {
-		_call_in(desc, p_method, p_args, p_argcount, nullptr);
+		if (_call_in(desc, p_method, p_args, p_argcount, nullptr) && nativescript_owner_freed(held, id)) {
+			return;
+		}
 	}
 }
 
@@ -444,8 +464,12 @@ void NativeScriptInstance::call_multilevel_reversed(const StringName &p_method, 
 	for (const NativeScriptDesc *desc = script->get_script_desc(); desc; desc = desc->base_desc) {
 		chain.push_back(desc);
 	}
+	const Object *held = owner;
+	const ObjectID id = held ? held->get_instance_id() : 0;
 	for (int i = chain.size() - 1; i >= 0; i--) {
-		_call_in(chain[i], p_method, p_args, p_argcount, nullptr);
+		if (_call_in(chain[i], p_method, p_args, p_argcount, nullptr) && nativescript_owner_freed(held, id)) {
+			return;
+		}
 	}
 }
 

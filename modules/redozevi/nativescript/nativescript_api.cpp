@@ -40,6 +40,12 @@ static String nativescript_record_string(const tandu_string *p_value) {
 static void nativescript_register_class(void *p_handle, const char *p_name, const char *p_base, tandu_class_create_callback p_create_func, tandu_class_destroy_callback p_destroy_func, bool p_tool) {
 	Map<StringName, NativeScriptDesc> *classes = nativescript_classes(p_handle);
 	FAIL_IF(!classes || !p_name);
+	// Every instance calls both: a class without them could never be made
+	// or freed.
+	if (!p_create_func.create_func || !p_destroy_func.destroy_func) {
+		REPORT_ERROR("Native class '" + String::utf8(p_name) + "' refused: its create or destroy function is null.");
+		return;
+	}
 	NativeScriptDesc desc;
 	desc.constructor = p_create_func;
 	desc.destructor = p_destroy_func;
@@ -69,6 +75,10 @@ extern "C" void tandu_nativescript_register_method(void *p_handle, const char *p
 	NativeScriptDesc *desc = nativescript_class(p_handle, p_name);
 	if (!desc || !p_function_name) {
 		FAIL_NOW();
+	}
+	if (!p_method.method) {
+		REPORT_ERROR("Native method '" + String::utf8(p_name) + "." + String::utf8(p_function_name) + "' refused: its function is null.");
+		return;
 	}
 	NativeScriptDesc::Method method;
 	method.callback = p_method;

@@ -185,6 +185,71 @@ void *classes_userdata(tandu_object *p_object) {
 int classes_is_base_tag(const void *p_tag) { return p_tag == base_tag; }
 int classes_is_derived_tag(const void *p_tag) { return p_tag == derived_tag; }
 
+/* Registrations with null functions, made when a test asks: each is refused,
+ * or answered with a report when used, and never called. */
+void classes_register_hollow(void *p_handle) {
+	tandu_class_create_callback create_ok = { create, "create_hollow", NULL };
+	tandu_class_destroy_callback destroy_ok = { destroy, NULL, NULL };
+	tandu_class_create_callback create_none = { NULL, NULL, NULL };
+	tandu_class_destroy_callback destroy_none = { NULL, NULL, NULL };
+	tandu_method_callback method_none = { NULL, NULL, NULL };
+	tandu_method_options plain = { 0 };
+	tandu_property_options options;
+	tandu_property_set_callback setter = { set_value, NULL, NULL };
+	tandu_property_get_callback getter = { get_value, NULL, NULL };
+	tandu_property_set_callback no_setter = { NULL, NULL, NULL };
+	tandu_property_get_callback no_getter = { NULL, NULL, NULL };
+
+	ns->tandu_nativescript_register_class(p_handle, "NoCreate", "Reference", create_none, destroy_ok);
+	ns->tandu_nativescript_register_class(p_handle, "NoDestroy", "Reference", create_ok, destroy_none);
+	ns->tandu_nativescript_register_class(p_handle, "Hollow", "Reference", create_ok, destroy_ok);
+	ns->tandu_nativescript_register_method(p_handle, "Hollow", "hollow", plain, method_none);
+	memset(&options, 0, sizeof(options));
+	options.type = 2; /* int */
+	options.usage = 7;
+	api->tandu_string_new(&options.hint_string);
+	api->tandu_variant_new_nil(&options.default_value);
+	ns->tandu_nativescript_register_property(p_handle, "Hollow", "read_only", &options, no_setter, getter);
+	ns->tandu_nativescript_register_property(p_handle, "Hollow", "write_only", &options, setter, no_getter);
+	api->tandu_string_destroy(&options.hint_string);
+}
+
+/* Logs its name, then frees the object it was called on. */
+static tandu_variant freeing_method(tandu_object *p_owner, void *p_data, void *p_user, int p_num_args, tandu_variant **p_args) {
+	(void)p_user;
+	(void)p_num_args;
+	(void)p_args;
+	log_event((const char *)p_data);
+	api->tandu_object_destroy(p_owner);
+	return nil();
+}
+
+static void register_freeing(void *p_handle, const char *p_class, const char *p_name, const char *p_event) {
+	tandu_method_options options = { 0 };
+	tandu_method_callback callback = { freeing_method, NULL, NULL };
+	callback.method_data = (void *)p_event;
+	ns->tandu_nativescript_register_method(p_handle, p_class, p_name, options, callback);
+}
+
+/* Two classes on the engine's Object whose methods of one name each run in
+ * turn along the class chain; in each walk the first one called frees the
+ * object. */
+void classes_register_freeing(void *p_handle) {
+	tandu_class_create_callback create_cb = { create, "create_freeing", NULL };
+	tandu_class_destroy_callback destroy_cb = { destroy, NULL, NULL };
+	tandu_method_callback logging = { logging_method, NULL, NULL };
+	tandu_method_options plain = { 0 };
+
+	ns->tandu_nativescript_register_class(p_handle, "FreeingBase", "Object", create_cb, destroy_cb);
+	ns->tandu_nativescript_register_class(p_handle, "Freeing", "FreeingBase", create_cb, destroy_cb);
+	register_freeing(p_handle, "Freeing", "finish", "freeing_finish");
+	logging.method_data = "base_finish";
+	ns->tandu_nativescript_register_method(p_handle, "FreeingBase", "finish", plain, logging);
+	register_freeing(p_handle, "FreeingBase", "finish_base_first", "base_finish_first");
+	logging.method_data = "freeing_finish_first";
+	ns->tandu_nativescript_register_method(p_handle, "Freeing", "finish_base_first", plain, logging);
+}
+
 void tandu_redozevi_init(tandu_init_options *p_options) {
 	unsigned i;
 	api = p_options->api_struct;

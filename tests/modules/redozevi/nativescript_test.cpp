@@ -4,6 +4,7 @@
 
 #include "core/class_db.h"
 #include "core/io/config_file.h"
+#include "core/object.h"
 #include "core/reference.h"
 #include "core/script_language.h"
 
@@ -314,6 +315,82 @@ TEST_F(NativeScriptTest, BindingSetsNeverSeeDataFreedForAnEarlierSet) {
 	EXPECT_EQ(frees(), frees_before + 2);
 	unregister_set(idx);
 	EXPECT_REPORT(unregister_set(99), "Index p_idx=99 out of size (binding_functions.size()=1)");
+}
+
+// Functions a library left null are never called: a class or method
+// without its function is refused when registered, and a property without
+// a setter (getter) refuses to be set (read), each with a report.
+TEST_F(NativeScriptTest, NullFunctionsAreRefusedNotCalled) {
+	auto hollow = symbol<void (*)(void *)>("classes_register_hollow");
+	ASSERT_NE(hollow, nullptr);
+	String handle = "res://libclasses.so";
+	ReportCapture registration;
+	hollow(&handle);
+	EXPECT_EQ(registration.messages(), (std::vector<std::string>{
+											   "Native class 'NoCreate' refused: its create or destroy function is null.",
+											   "Native class 'NoDestroy' refused: its create or destroy function is null.",
+											   "Native method 'Hollow.hollow' refused: its function is null.",
+									   }));
+	for (const char *refused : { "NoCreate", "NoDestroy" }) {
+		EXPECT_FALSE(script_of(refused)->can_instance()) << refused;
+	}
+	Ref<NativeScript> script = script_of("Hollow");
+	ASSERT_TRUE(script->can_instance());
+	EXPECT_FALSE(script->has_method("hollow"));
+
+	Ref<Reference> object = instance_of("Hollow");
+	ASSERT_TRUE(object.is_valid());
+	ScriptInstance *instance = object->get_script_instance();
+	ASSERT_NE(instance, nullptr);
+	Variant::CallError error;
+	instance->call("hollow", nullptr, 0, error);
+	EXPECT_EQ(error.error, Variant::CallError::CALL_ERROR_INVALID_METHOD);
+
+	EXPECT_TRUE(instance->set("write_only", 12));
+	Variant value;
+	EXPECT_TRUE(instance->get("read_only", value));
+	EXPECT_EQ(int(value), 12);
+	EXPECT_REPORT(EXPECT_FALSE(instance->set("read_only", 3)), "Native property 'Hollow.read_only' cannot be set: its library gave no setter.");
+	EXPECT_TRUE(instance->get("read_only", value));
+	EXPECT_EQ(int(value), 12);
+	value = 99;
+	EXPECT_REPORT(EXPECT_FALSE(instance->get("write_only", value)), "Native property 'Hollow.write_only' cannot be read: its library gave no getter.");
+	EXPECT_EQ(int(value), 99);
+}
+
+// A method that frees the object it runs on ends a walk along the class
+// chain: no later class's method is called on the freed object.
+TEST_F(NativeScriptTest, AnObjectFreedByItsMethodEndsTheWalk) {
+	auto freeing = symbol<void (*)(void *)>("classes_register_freeing");
+	ASSERT_NE(freeing, nullptr);
+	String handle = "res://libclasses.so";
+	freeing(&handle);
+	struct Case {
+		const char *method;
+		bool reversed;
+		const char *events;
+	};
+	const Case cases[] = {
+		{ "finish", false, "freeing_finish destroy" },
+		{ "finish_base_first", true, "base_finish_first destroy" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.method);
+		Ref<NativeScript> script = script_of("Freeing");
+		Variant::CallError error;
+		Object *object = script->call("new", nullptr, 0, error);
+		ASSERT_EQ(error.error, Variant::CallError::CALL_OK);
+		ASSERT_NE(object, nullptr);
+		const ObjectID id = object->get_instance_id();
+		clear_events();
+		if (c.reversed) {
+			object->call_multilevel_reversed(c.method, nullptr, 0);
+		} else {
+			object->call_multilevel(c.method, nullptr, 0);
+		}
+		EXPECT_EQ(events(), c.events);
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	}
 }
 
 TEST_F(NativeScriptTest, LanguageAnswersAsANativeScriptLanguage) {
