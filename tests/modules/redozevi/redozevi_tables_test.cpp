@@ -290,6 +290,31 @@ TEST(RedozeviTables, CoreEntriesForwardToTheEngine) {
 	EXPECT_EQ(capture.printed, "from C\n");
 }
 
+// The object entries refuse a null or freed object with a report instead of
+// deleting it again or running a method on it.
+TEST(RedozeviTables, ObjectEntriesRefuseWhatIsNoLiveObject) {
+	tandu_method_bind *get_class = api_struct.tandu_method_bind_get_method("Object", "get_class");
+	ASSERT_NE(get_class, nullptr);
+	Object *freed = memnew(Object);
+	memdelete(freed);
+	ASSERT_FALSE(api_1_1.tandu_is_instance_valid(freed));
+	for (Object *object : { freed, static_cast<Object *>(nullptr) }) {
+		SCOPED_TRACE(object ? "freed" : "null");
+		if (object) {
+			EXPECT_REPORT(api_struct.tandu_object_destroy(object), "tandu_object_destroy needs a live object");
+		}
+		tandu_variant_call_error error = { 9, 9, 9 };
+		tandu_variant result;
+		EXPECT_REPORT(result = api_struct.tandu_method_bind_call(get_class, object, nullptr, 0, &error), "tandu_method_bind_call needs a live object");
+		EXPECT_EQ(error.error, int(Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL));
+		EXPECT_EQ(redozevi_value<Variant>(&result).get_type(), Variant::NIL);
+		api_struct.tandu_variant_destroy(&result);
+		String untouched = "untouched";
+		EXPECT_REPORT(api_struct.tandu_method_bind_ptrcall(get_class, object, nullptr, &untouched), "tandu_method_bind_ptrcall needs a live object");
+		EXPECT_EQ(untouched, String("untouched"));
+	}
+}
+
 TEST(RedozeviTables, VariantEntriesFollowTheEngineRules) {
 	tandu_variant v;
 	memset(&v, 0xab, sizeof(v));
