@@ -1,6 +1,7 @@
 #include "scene/2d/navigation_2d.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "core/object_db.h"
 #include "core/math/geometry.h"
 #include "scene/resources/navigation_search.h"
@@ -19,21 +20,12 @@ static const double NAVIGATION_CLOSE = 0.00001;
 // longer than the chain is going round in circles.
 static const int NAVIGATION_FUNNEL_STEPS_PER_POLYGON = 4;
 
-static bool navigation_finite(real_t p_value) {
-	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
-}
-
 static bool navigation_point_finite(const Vector2 &p_point) {
-	return navigation_finite(p_point.x) && navigation_finite(p_point.y);
+	return is_finite(p_point);
 }
 
 static bool navigation_transform_finite(const Transform2D &p_xform) {
-	for (int i = 0; i < 3; i++) {
-		if (!navigation_finite(p_xform[i].x) || !navigation_finite(p_xform[i].y)) {
-			return false;
-		}
-	}
-	return true;
+	return is_finite(p_xform);
 }
 
 // floor(p_value) as an int32, saturating: vertices far off the grid still
@@ -122,7 +114,7 @@ void Navigation2D::_navpoly_link(int p_id) {
 			}
 			const Vector2 ep = nm.transform.xform(r[idx]);
 			const Vector2 epn = nm.transform.xform(r[next_idx]);
-			if (!navigation_finite(ep.x) || !navigation_finite(ep.y)) {
+			if (!is_finite(ep)) {
 				valid = false;
 				break;
 			}

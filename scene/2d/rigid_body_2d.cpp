@@ -1,6 +1,7 @@
 #include "scene/2d/rigid_body_2d.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "core/object_db.h"
 #include "core/project_settings.h"
 #include "core/script_language.h"
@@ -24,7 +25,7 @@ static const Physics2DServer::BodyMode RIGID_SERVER_MODES[] = {
 // The server refuses values that are no finite number; the node refuses them
 // first, so that its getters keep agreeing with the body.
 static bool _rigid_finite(const Vector2 &p_value) {
-	return std::isfinite(p_value.x) && std::isfinite(p_value.y);
+	return is_finite(p_value);
 }
 
 RigidBody2D::RigidBody2D() :

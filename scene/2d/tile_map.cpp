@@ -4,6 +4,7 @@
 #include "core/class_db.h"
 #include "core/dictionary.h"
 #include "core/io/marshalls.h"
+#include "core/math/finite.h"
 #include "core/math/math_funcs.h"
 #include "core/message_queue.h"
 #include "core/sort_array.h"
@@ -24,7 +25,7 @@ static const uint32_t TILE_MAP_ID_MASK = (1u << 29) - 1;
 static const uint32_t TILE_MAP_ID_SIGN_BITS = 0x3Fu << 23;
 
 static bool tile_map_finite(real_t p_value) {
-	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
+	return is_finite(p_value);
 }
 
 // The tile id as the cell's 24-bit field keeps it.

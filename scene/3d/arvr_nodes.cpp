@@ -1,28 +1,17 @@
 #include "scene/3d/arvr_nodes.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "core/os/input.h"
 #include "scene/main/viewport.h"
 #include "servers/arvr/arvr_interface.h"
 #include "servers/arvr/arvr_positional_tracker.h"
 #include "servers/arvr_server.h"
 
-#include <cmath>
-
 namespace {
 
 bool arvr_transform_is_finite(const Transform &p_t) {
-	for (int i = 0; i < 3; i++) {
-		for (int j = 0; j < 3; j++) {
-			if (!std::isfinite(p_t.basis[i][j])) {
-				return false;
-			}
-		}
-		if (!std::isfinite(p_t.origin[i])) {
-			return false;
-		}
-	}
-	return true;
+	return is_finite(p_t);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "scene/3d/gi_probe.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "scene/3d/mesh_instance.h"
 #include "scene/3d/multimesh_instance.h"
 #include "scene/3d/voxel_light_baker.h"
@@ -15,10 +16,6 @@ static const int subdiv_value[GIProbe::SUBDIV_MAX] = { 7, 8, 9, 10 };
 // A property the node keeps unshared when a scene is duplicated.
 static const uint32_t PROBE_DATA_USAGE = PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_DUPLICATE_UNSHARED;
 
-static bool _is_finite(const Vector3 &p_v) {
-	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
-}
-
 // --- GIProbeData ---
 
 GIProbeData::GIProbeData() {
@@ -30,7 +27,7 @@ GIProbeData::~GIProbeData() {
 }
 
 void GIProbeData::set_bounds(const AABB &p_bounds) {
-	if (!_is_finite(p_bounds.position) || !_is_finite(p_bounds.size)) {
+	if (!is_finite(p_bounds)) {
 		REPORT_ERROR("GI probe bounds must be finite.");
 		return;
 	}
@@ -154,7 +151,7 @@ void GIProbe::set_subdiv(Subdiv p_subdiv) {
 }
 
 void GIProbe::set_extents(const Vector3 &p_extents) {
-	if (!_is_finite(p_extents)) {
+	if (!is_finite(p_extents)) {
 		REPORT_ERROR("GI probe extents must be finite.");
 		return;
 	}
@@ -278,7 +275,7 @@ void GIProbe::bake(Node *p_from_node, bool p_create_visual_debug) {
 	// A box so small that its leaves round to no size, or whose inverse
 	// overflows, gives no cell space.
 	const Transform to_cell = baker.get_to_cell_space_xform();
-	if (!(baker.get_cell_size() > 0) || !_is_finite(to_cell.basis[0]) || !_is_finite(to_cell.basis[1]) || !_is_finite(to_cell.basis[2]) || !_is_finite(to_cell.origin)) {
+	if (!(baker.get_cell_size() > 0) || !is_finite(to_cell)) {
 		REPORT_ERROR("GI probe extents are too small to bake.");
 		return;
 	}

@@ -1,13 +1,12 @@
 #include "scene/3d/skeleton.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "core/message_queue.h"
 #include "core/object_db.h"
 #include "scene/3d/physical_bone.h"
 #include "servers/physics_server.h"
 #include "servers/visual_server.h"
-
-#include <cmath>
 
 Skeleton::Skeleton() {
 	skeleton = DodazoRuzudu::get_singleton()->skeleton_create();
@@ -258,17 +257,7 @@ void Skeleton::unparent_bone_and_rest(int p_bone) {
 // A rest or pose that is no number is refused where it is given: it would
 // reach every bone below it and the skinned meshes drawn with them.
 static bool _bone_transform_is_finite(const Transform &p_t) {
-	for (int r = 0; r < 3; r++) {
-		for (int c = 0; c < 3; c++) {
-			if (!std::isfinite(p_t.basis[r][c])) {
-				return false;
-			}
-		}
-		if (!std::isfinite(p_t.origin[r])) {
-			return false;
-		}
-	}
-	return true;
+	return is_finite(p_t);
 }
 
 void Skeleton::set_bone_rest(int p_bone, const Transform &p_rest) {

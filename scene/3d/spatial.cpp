@@ -1,14 +1,13 @@
 #include "scene/3d/spatial.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "core/math/math_funcs.h"
 #include "core/script_language.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/world.h"
 #include "scene/scene_string_names.h"
-
-#include <cmath>
 
 namespace {
 
@@ -18,15 +17,8 @@ namespace {
 // inverse gives would stay after the parent grows again, so there is none.
 bool spatial_local_for_global(const Transform &p_parent, const Transform &p_global, Transform &r_local) {
 	const Transform inverse = p_parent.affine_inverse();
-	for (int i = 0; i < 3; i++) {
-		if (!std::isfinite(inverse.origin[i])) {
-			return false;
-		}
-		for (int j = 0; j < 3; j++) {
-			if (!std::isfinite(inverse.basis[i][j])) {
-				return false;
-			}
-		}
+	if (!is_finite(inverse)) {
+		return false;
 	}
 	r_local = inverse * p_global;
 	return true;
@@ -366,7 +358,7 @@ void Spatial::set_identity() {
 }
 
 static bool _spatial_is_finite(const Vector3 &p_v) {
-	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
+	return is_finite(p_v);
 }
 
 void Spatial::look_at(const Vector3 &p_target, const Vector3 &p_up) {

@@ -1,6 +1,7 @@
 #include "scene/3d/sprite_3d.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "core/math/math_funcs.h"
 #include "core/math/vector2i.h"
 #include "scene/resources/material.h"
@@ -336,7 +337,7 @@ void Sprite3D::set_region(bool p_region) {
 }
 
 static bool _region_is_finite(const Rect2 &p_rect) {
-	return std::isfinite(p_rect.position.x) && std::isfinite(p_rect.position.y) && std::isfinite(p_rect.size.x) && std::isfinite(p_rect.size.y);
+	return is_finite(p_rect);
 }
 
 void Sprite3D::set_region_rect(const Rect2 &p_region_rect) {

@@ -2,6 +2,7 @@
 
 #include "core/image.h"
 #include "core/math/face3.h"
+#include "core/math/finite.h"
 #include "core/math/plane.h"
 #include "core/os/os.h"
 #include "core/os/thread_process_array.h"
@@ -30,10 +31,6 @@ static const float VERTEX_SNAP_SQUARED = 1e-10f;
 // An averaged leaf normal shorter than this comes from opposing faces that
 // cancel out; it carries no direction and is zeroed.
 static const float MIN_LEAF_NORMAL = 0.01f;
-
-static bool _vec3_is_finite(const Vector3 &p_v) {
-	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
-}
 
 // --- Triangle / box overlap (separating axes) ---
 
@@ -190,7 +187,7 @@ Error VoxelLightBaker::begin_bake(int p_levels, const AABB &p_bounds) {
 	plotted_cell_count = 0;
 
 	FAIL_IF_V_MSG(p_levels < 1 || p_levels > MAX_OCTREE_LEVELS, ERR_INVALID_PARAMETER, "Octree depth must lie between 1 and " + itos(MAX_OCTREE_LEVELS) + ", got " + itos(p_levels) + ".");
-	FAIL_IF_V_MSG(!_vec3_is_finite(p_bounds.position) || !_vec3_is_finite(p_bounds.size), ERR_INVALID_PARAMETER, "Bake bounds must be finite.");
+	FAIL_IF_V_MSG(!is_finite(p_bounds), ERR_INVALID_PARAMETER, "Bake bounds must be finite.");
 	const int longest = p_bounds.get_longest_axis_index();
 	const float length = p_bounds.size[longest];
 	FAIL_IF_V_MSG(!(length > 0), ERR_INVALID_PARAMETER, "Bake bounds must have a positive extent.");
@@ -259,16 +256,16 @@ static void _interpolate(const Vector3 &p_pos, const Vector3 *p_vtx, const Vecto
 	r_normal = len == 0 ? Vector3() : n / len;
 	// Corners near the float limit overflow the weights; fall back to the
 	// first vertex's UV and to the face normal rather than store NaN.
-	if (!std::isfinite(r_uv.x) || !std::isfinite(r_uv.y)) {
+	if (!is_finite(r_uv)) {
 		r_uv = p_uv[0];
 	}
-	if (!_vec3_is_finite(r_normal)) {
+	if (!is_finite(r_normal)) {
 		r_normal = Vector3();
 	}
 }
 
 static int _texel_index(const Vector2 &p_uv, int p_size) {
-	if (!std::isfinite(p_uv.x) || !std::isfinite(p_uv.y)) {
+	if (!is_finite(p_uv)) {
 		return 0;
 	}
 	int tx = int(Math::fposmod(p_uv.x, 1.0f) * p_size);
@@ -286,7 +283,7 @@ void VoxelLightBaker::_sample_leaf(int p_idx, const Vector3 *p_vtx, const Vector
 	Vector3 face_normal = (p_vtx[0] - p_vtx[2]).cross(p_vtx[0] - p_vtx[1]);
 	const float fn_len = face_normal.length();
 	face_normal = fn_len == 0 ? Vector3() : face_normal / fn_len;
-	if (!_vec3_is_finite(face_normal)) {
+	if (!is_finite(face_normal)) {
 		face_normal = Vector3(); // the cross product overflowed
 	}
 	const Plane plane(face_normal, face_normal.dot(p_vtx[0]));
@@ -479,7 +476,7 @@ void VoxelLightBaker::plot_mesh(const Transform &p_xform, const Ref<Mesh> &p_mes
 				// direction can come from them.
 				if (use_uv) {
 					uv[k] = uvr[idx];
-					if (!std::isfinite(uv[k].x) || !std::isfinite(uv[k].y)) {
+					if (!is_finite(uv[k])) {
 						uv[k] = Vector2();
 					}
 				}
@@ -487,14 +484,14 @@ void VoxelLightBaker::plot_mesh(const Transform &p_xform, const Ref<Mesh> &p_mes
 					normal[k] = p_xform.basis.xform(nr[idx]);
 					const float len = normal[k].length();
 					normal[k] = len == 0 ? Vector3() : normal[k] / len;
-					if (!_vec3_is_finite(normal[k])) {
+					if (!is_finite(normal[k])) {
 						normal[k] = Vector3();
 					}
 				}
 			}
 			// A non-finite corner passes every overlap test and would fill
 			// the whole tree.
-			if (!valid || !_vec3_is_finite(vtx[0]) || !_vec3_is_finite(vtx[1]) || !_vec3_is_finite(vtx[2])) {
+			if (!valid || !is_finite(vtx[0]) || !is_finite(vtx[1]) || !is_finite(vtx[2])) {
 				continue;
 			}
 			if (!fast_tri_box_overlap(bounds.position + bounds.size * 0.5f, bounds.size * 0.5f, vtx)) {
@@ -716,7 +713,7 @@ void VoxelLightBaker::_march_and_light(int p_leaf, Vector3 p_from, const Vector3
 	p_from = p_to - p_light_axis * distance;
 	// A non-finite start (a light at infinity, NaN settings) would march
 	// forever or index with garbage.
-	if (!std::isfinite(distance) || !_vec3_is_finite(p_from)) {
+	if (!std::isfinite(distance) || !is_finite(p_from)) {
 		return;
 	}
 
@@ -793,7 +790,7 @@ void VoxelLightBaker::_plot_light_point(bool p_spot, const Vector3 &p_pos, const
 	const bool spot = p_spot;
 	const Vector3 light_pos = to_cell_space.xform(p_pos) + Vector3(0.5f, 0.5f, 0.5f);
 	const float local_radius = p_radius * to_cell_space.basis.xform(Vector3(0, 0, 1)).length();
-	if (bake_light.empty() || !_vec3_is_finite(light_pos) || !std::isfinite(local_radius)) {
+	if (bake_light.empty() || !is_finite(light_pos) || !std::isfinite(local_radius)) {
 		return;
 	}
 	Vector3 spot_axis;
@@ -1330,7 +1327,7 @@ void VoxelLightBaker::_lightmap_bake_point(uint32_t p_x, LightMapRow p_row) {
 	LightMap &texel = p_row.texels[p_x];
 	// Barycentric weights of a sliver triangle can carry corners near the
 	// float limit past it: such a texel gathers nothing.
-	if (texel.position == Vector3() || !_vec3_is_finite(texel.position)) {
+	if (texel.position == Vector3() || !is_finite(texel.position)) {
 		return;
 	}
 	switch (bake_mode) {
@@ -1407,11 +1404,11 @@ Error VoxelLightBaker::make_lightmap(const Transform &p_xform, const Ref<Mesh> &
 				FAIL_IF_V_MSG(!(Math::abs(uv[k].x) <= MAX_UV2_MAGNITUDE) || !(Math::abs(uv[k].y) <= MAX_UV2_MAGNITUDE), ERR_INVALID_PARAMETER, "Lightmap UV2 of surface " + itos(s) + " must be finite and within " + rtos(MAX_UV2_MAGNITUDE) + ".");
 				vtx[k] = xform.xform(vr[v]);
 				normal[k] = xform.basis.xform(nr[v]).normalized();
-				if (!_vec3_is_finite(normal[k])) {
+				if (!is_finite(normal[k])) {
 					normal[k] = Vector3();
 				}
 				// A corner that is not finite has no place in the octree.
-				if (!_vec3_is_finite(vtx[k])) {
+				if (!is_finite(vtx[k])) {
 					valid = false;
 				}
 			}

@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/engine.h"
+#include "core/math/finite.h"
 #include "core/math/geometry.h"
 #include "core/message_queue.h"
 #include "core/os/main_loop.h"
@@ -9,8 +10,6 @@
 #include "scene/main/viewport.h"
 #include "scene/resources/theme.h"
 #include "servers/visual_server.h"
-
-#include <cmath>
 
 Control::Data::Data() {}
 
@@ -46,11 +45,11 @@ bool Control::_script_call(const StringName &p_method, const Variant **p_args, i
 // Geometry from scripts and scene files may be no number or infinite; a
 // control refuses it rather than let it reach its rectangle.
 static bool _is_finite(float p_value) {
-	return std::isfinite(p_value);
+	return is_finite(p_value);
 }
 
 static bool _is_finite(const Vector2 &p_value) {
-	return std::isfinite(p_value.x) && std::isfinite(p_value.y);
+	return is_finite(p_value);
 }
 
 // Whether the object p_id names is still p_object: a script handler that a

@@ -1,6 +1,7 @@
 #include "scene/main/viewport.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "core/os/input.h"
 #include "core/os/input_event.h"
 #include "core/os/main_loop.h"
@@ -41,11 +42,11 @@ static RID _canvas_of(const Ref<World2D> &p_world) {
 }
 
 static bool _is_finite(const Vector2 &p_value) {
-	return std::isfinite(p_value.x) && std::isfinite(p_value.y);
+	return is_finite(p_value);
 }
 
 static bool _is_finite(const Transform2D &p_transform) {
-	return _is_finite(p_transform.columns[0]) && _is_finite(p_transform.columns[1]) && _is_finite(p_transform.columns[2]);
+	return is_finite(p_transform);
 }
 
 void Viewport::_notification(int p_what) {
@@ -312,7 +313,7 @@ void Viewport::_update_stretch_transform() {
 		const Size2 stretched = size_override_size + size_override_margin * 2;
 		// A zero (or non-finite) stretched size would send non-finite
 		// transforms to the server and to input: keep the identity.
-		if (stretched.x == 0 || stretched.y == 0 || !std::isfinite(stretched.x) || !std::isfinite(stretched.y)) {
+		if (stretched.x == 0 || stretched.y == 0 || !is_finite(stretched)) {
 			REPORT_ERROR("The size override with its margins is zero on an axis; the content is not stretched.");
 		} else {
 			const Size2 scale = size / stretched;
@@ -330,7 +331,7 @@ void Viewport::_push_global_canvas_transform() {
 void Viewport::set_attach_to_screen_rect(const Rect2 &p_rect) {
 	// Input is mapped through this rectangle: one that is no number would
 	// give every event and the mouse position no number either.
-	if (!std::isfinite(p_rect.position.x) || !std::isfinite(p_rect.position.y) || !std::isfinite(p_rect.size.x) || !std::isfinite(p_rect.size.y)) {
+	if (!is_finite(p_rect)) {
 		REPORT_ERROR("Screen rectangle (" + String(p_rect) + ") is refused: it must be finite.");
 		return;
 	}

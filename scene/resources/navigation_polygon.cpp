@@ -4,6 +4,7 @@
 #include "core/class_db.h"
 #include "core/core_string_names.h"
 #include "core/map.h"
+#include "core/math/finite.h"
 #include "core/math/geometry.h"
 #include "core/math/triangulator.h"
 
@@ -18,7 +19,7 @@ static const Vector2 NAVIGATION_FAR_POINT_SCALE(1.221313, 1.512312);
 static bool navigation_outline_finite(const PoolVector<Vector2> &p_outline) {
 	PoolVector<Vector2>::Read r = p_outline.read();
 	for (int i = 0; i < p_outline.size(); i++) {
-		if (Math::is_nan(r[i].x) || Math::is_nan(r[i].y) || Math::is_inf(r[i].x) || Math::is_inf(r[i].y)) {
+		if (!is_finite(r[i])) {
 			return false;
 		}
 	}

@@ -3,6 +3,7 @@
 #include "core/array.h"
 #include "core/class_db.h"
 #include "core/dictionary.h"
+#include "core/math/finite.h"
 #include "core/math/geometry.h"
 #include "core/math/math_funcs.h"
 
@@ -20,7 +21,7 @@ static const Vector2 PATH_FINDER_OUTSIDE_MARGIN(20.451, 21.193);
 static const Vector2 PATH_FINDER_OUTSIDE_SPREAD(10.2039, 12.5412);
 
 static bool path_finder_finite(real_t p_value) {
-	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
+	return is_finite(p_value);
 }
 
 static real_t path_finder_random_share() {

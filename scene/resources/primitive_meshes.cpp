@@ -1,6 +1,7 @@
 #include "scene/resources/primitive_meshes.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "scene/resources/material.h"
 #include "servers/visual_server.h"
 
@@ -9,11 +10,11 @@
 // Sizes that are no number are refused by the setters: every vertex would be
 // NaN, and the mesh's box with them.
 static bool _size_is_finite(const Vector3 &p_v) {
-	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
+	return is_finite(p_v);
 }
 
 static bool _size_is_finite(const Vector2 &p_v) {
-	return std::isfinite(p_v.x) && std::isfinite(p_v.y);
+	return is_finite(p_v);
 }
 
 // One third and two thirds of the texture, as 32-bit floats.

@@ -3,13 +3,12 @@
 #include "core/array.h"
 #include "core/class_db.h"
 #include "core/dictionary.h"
+#include "core/math/finite.h"
 #include "core/math/geometry.h"
 #include "core/math/math_funcs.h"
 #include "core/script_language.h"
 #include "scene/main/node.h"
 #include "scene/resources/convex_polygon_shape_2d.h"
-
-#include <cmath>
 
 // The z index range offered for a tile, the canvas item's own limits.
 static const int TILE_Z_INDEX_MIN = -4096;
@@ -31,19 +30,19 @@ static const int64_t TILE_ATLAS_MAX_SUBTILES = 65536;
 // subtile grid's divisions, the integer pixels of its region or the subtile
 // maps, where a NaN key compares equal to every other.
 static bool _is_finite(real_t p_value) {
-	return std::isfinite(p_value);
+	return is_finite(p_value);
 }
 
 static bool _is_finite(const Vector2 &p_value) {
-	return _is_finite(p_value.x) && _is_finite(p_value.y);
+	return is_finite(p_value);
 }
 
 static bool _is_finite(const Transform2D &p_value) {
-	return _is_finite(p_value[0]) && _is_finite(p_value[1]) && _is_finite(p_value[2]);
+	return is_finite(p_value);
 }
 
 static bool _is_finite(const Vector3 &p_value) {
-	return _is_finite(p_value.x) && _is_finite(p_value.y) && _is_finite(p_value.z);
+	return is_finite(p_value);
 }
 
 static bool _is_finite(const TileSet::ShapeData &p_shape) {

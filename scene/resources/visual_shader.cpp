@@ -1,6 +1,7 @@
 #include "scene/resources/visual_shader.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "core/math/transform.h"
 #include "core/math/vector3.h"
 #include "core/message_queue.h"
@@ -33,29 +34,15 @@ Vector<VisualShader::DefaultTextureParam> VisualShaderNode::get_default_texture_
 bool VisualShaderNode::is_finite_value(const Variant &p_value) {
 	switch (p_value.get_type()) {
 		case Variant::REAL:
-			return std::isfinite(double(p_value));
-		case Variant::VECTOR3: {
-			const Vector3 v = p_value;
-			return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-		}
+			return is_finite(double(p_value));
+		case Variant::VECTOR3:
+			return is_finite(Vector3(p_value));
 		case Variant::COLOR: {
 			const Color c = p_value;
 			return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
 		}
-		case Variant::TRANSFORM: {
-			const Transform t = p_value;
-			for (int i = 0; i < 3; i++) {
-				for (int j = 0; j < 3; j++) {
-					if (!std::isfinite(t.basis[i][j])) {
-						return false;
-					}
-				}
-				if (!std::isfinite(t.origin[i])) {
-					return false;
-				}
-			}
-			return true;
-		}
+		case Variant::TRANSFORM:
+			return is_finite(Transform(p_value));
 		default:
 			return true;
 	}
