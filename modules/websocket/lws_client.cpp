@@ -19,6 +19,16 @@
 
 Error LWSClient::connect_to_host(String p_host, String p_path, uint16_t p_port, bool p_ssl, PoolVector<String> p_protocols) {
 	FAIL_IF_V(context != nullptr, FAILED);
+	if (!_lws_protocol_names_sound(p_protocols)) {
+		return ERR_INVALID_PARAMETER;
+	}
+	// The path goes into the request line as it is.
+	for (int i = 0; i < p_path.length(); i++) {
+		if (p_path[i] <= ' ' || p_path[i] == 127) {
+			REPORT_ERROR("Refused the request path \"" + p_path + "\": it holds a space or a control character.");
+			return ERR_INVALID_PARAMETER;
+		}
+	}
 
 	IP_Address addr;
 	if (!p_host.is_valid_ip_address()) {

@@ -66,6 +66,34 @@ bool _lws_poll(struct lws_context *context, _LWSRef *ref) {
 	return is_valid;
 }
 
+// A sub-protocol name travels in a comma-separated header field: anything
+// but a token would read as other names, fields or lines of the request.
+static bool _is_token(const String &p_name) {
+	static const char PUNCTUATION[] = "!#$%&'*+-.^_`|~";
+	if (p_name.empty()) {
+		return false;
+	}
+	for (int i = 0; i < p_name.length(); i++) {
+		const CharType c = p_name[i];
+		const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+		if (!alnum && (c == 0 || c > 127 || !strchr(PUNCTUATION, int(c)))) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool _lws_protocol_names_sound(const PoolVector<String> &p_names) {
+	PoolVector<String>::Read r = p_names.read();
+	for (int i = 0; i < p_names.size(); i++) {
+		if (!_is_token(r[i])) {
+			REPORT_ERROR("Refused the sub-protocol name \"" + r[i] + "\": a name is a token of letters, digits and !#$%&'*+-.^_`|~.");
+			return false;
+		}
+	}
+	return true;
+}
+
 void _lws_make_protocols(void *p_obj, lws_callback_function *p_callback, PoolVector<String> p_names, _LWSRef **r_lws_ref) {
 	int len = p_names.size();
 	size_t data_size = sizeof(PeerSessionData);

@@ -28,6 +28,8 @@ bool _lws_destroy(struct lws_context *context, _LWSRef *ref);
 // out and the owner still exists.
 bool _lws_poll(struct lws_context *context, _LWSRef *ref);
 void _lws_make_protocols(void *p_obj, lws_callback_function *p_callback, PoolVector<String> p_names, _LWSRef **r_lws_ref);
+// True when every name is an HTTP token; else reports the first that is not.
+bool _lws_protocol_names_sound(const PoolVector<String> &p_names);
 
 // The owner side, shared by the client and the server: members and the
 // poll loop, destruction and invalidation.

@@ -40,6 +40,9 @@ static void _answer_upgrade_required(struct lws *p_wsi) {
 Error LWSServer::listen(int p_port, PoolVector<String> p_protocols, bool gd_mp_api) {
 	FAIL_IF_V(context != nullptr, FAILED);
 	FAIL_IF_V(p_port < 0 || p_port > 65535, ERR_INVALID_PARAMETER);
+	if (!_lws_protocol_names_sound(p_protocols)) {
+		return ERR_INVALID_PARAMETER;
+	}
 	if (!lws_open_library()) {
 		return ERR_UNAVAILABLE;
 	}

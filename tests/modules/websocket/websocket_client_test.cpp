@@ -283,6 +283,47 @@ TEST_F(WebSocketClientTest, AHandshakeWithoutTheRightAcceptIsRefused) {
 	}
 }
 
+// Sub-protocol names are tokens, and the request path holds no space or
+// control character: anything else would become other lines or fields of
+// the handshake request, so it is refused before any connection is made.
+TEST_F(WebSocketClientTest, NamesAndPathsThatWouldBreakTheRequestAreRefused) {
+	struct Case {
+		const char *name;
+		const char *path;
+		std::vector<const char *> protocols;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "a comma in a name", "/", { "chat", "a,b" }, "Refused the sub-protocol name \"a,b\": a name is a token of letters, digits and !#$%&'*+-.^_`|~." },
+		{ "a space in a name", "/", { "my game" }, "Refused the sub-protocol name \"my game\": a name is a token of letters, digits and !#$%&'*+-.^_`|~." },
+		{ "a line break in a name", "/", { "chat\r\nX-Injected: 1" },
+				"Refused the sub-protocol name \"chat\r\nX-Injected: 1\": a name is a token of letters, digits and !#$%&'*+-.^_`|~." },
+		{ "an empty name", "/", { "" }, "Refused the sub-protocol name \"\": a name is a token of letters, digits and !#$%&'*+-.^_`|~." },
+		{ "a name past ASCII", "/", { "sp\xc3\xa9l" }, "Refused the sub-protocol name \"sp\xc3\xa9l\": a name is a token of letters, digits and !#$%&'*+-.^_`|~." },
+		{ "a line break in the path", "/a\r\nX-Injected: 1", {}, "Refused the request path \"/a\r\nX-Injected: 1\": it holds a space or a control character." },
+		{ "a space in the path", "/a b", {}, "Refused the request path \"/a b\": it holds a space or a control character." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		PoolVector<String> protocols;
+		for (const char *p : c.protocols) {
+			protocols.push_back(String::utf8(p));
+		}
+		const String url = String::utf8((std::string("ws://127.0.0.1:9") + c.path).c_str());
+		EXPECT_REPORTS(EXPECT_EQ(client->connect_to_url(url, protocols), ERR_INVALID_PARAMETER), c.report);
+		EXPECT_EQ(client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
+	}
+	EXPECT_TRUE(log.events.empty());
+	// Tokens with their punctuation, and a path with a query, still go.
+	PythonWebSocketServer server({ "--protocol", "v1.game_proto-x!" });
+	ASSERT_GT(server.port, 0);
+	PoolVector<String> protocols;
+	protocols.push_back("v1.game_proto-x!");
+	ASSERT_EQ(client->connect_to_url(String::utf8((server.url() + "room?id=7&x=%20").c_str()), protocols), OK);
+	ASSERT_TRUE(ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED; }, [&]() { poll(); }));
+	EXPECT_EQ(log.events.front(), "established v1.game_proto-x!");
+}
+
 TEST_F(WebSocketClientTest, SubProtocolsAreChosenByTheServer) {
 	PythonWebSocketServer server({ "--protocol", "chat", "--protocol", "game" });
 	open(server, { "game", "chat" });

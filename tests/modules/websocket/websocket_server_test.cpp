@@ -206,6 +206,22 @@ protected:
 	std::string url() const { return "ws://127.0.0.1:" + std::to_string(port) + "/"; }
 };
 
+// A sub-protocol name that is no token could never be asked for as one.
+TEST_F(WebSocketServerTest, ProtocolNamesThatAreNoTokensAreRefused) {
+	for (const char *name : { "a,b", "my game", "", "chat\r\n" }) {
+		SCOPED_TRACE(name);
+		PoolVector<String> protocols;
+		protocols.push_back("chat");
+		protocols.push_back(String::utf8(name));
+		EXPECT_REPORTS(EXPECT_EQ(server->listen(port, protocols), ERR_INVALID_PARAMETER),
+				"Refused the sub-protocol name \"" + std::string(name) + "\": a name is a token of letters, digits and !#$%&'*+-.^_`|~.");
+		EXPECT_FALSE(server->is_listening());
+	}
+	PoolVector<String> protocols;
+	protocols.push_back("v1.game_proto-x!");
+	EXPECT_EQ(server->listen(port, protocols), OK);
+}
+
 TEST_F(WebSocketServerTest, AClientIsAcceptedEchoedAndClosesWithCodeAndReason) {
 	PoolVector<String> protocols;
 	protocols.push_back("chat");
