@@ -513,6 +513,11 @@ void MultiplayerAPI::_send_rpc(Object *p_from, int p_to, bool p_unreliable, bool
 
 	const NodePath from_path = node_hooks.get_path_from(root, p_from);
 	FAIL_IF(from_path.is_empty());
+	// Receivers refuse a path that leaves their root; it is not even kept.
+	if (!node_hooks.is_within || !node_hooks.is_within(root, p_from)) {
+		REPORT_ERROR("Can't send RPC from a node outside the root: " + String(from_path));
+		return;
+	}
 
 	PathSentCache *psc = path_send_cache.getptr(from_path);
 	if (!psc) {

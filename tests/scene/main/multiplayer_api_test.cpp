@@ -881,6 +881,47 @@ TEST_F(MultiplayerAPITest, SendingChecksArgumentsTargetsAndRoot) {
 	custom->set_network_peer(Ref<NetworkedMultiplayerPeer>());
 }
 
+// Paths are taken from the root on both sides: a node outside it has no
+// path a receiver could take, so nothing of it is sent (nor announced).
+TEST_F(MultiplayerAPITest, NodesOutsideTheRootSendNothing) {
+	Target *branch = add("Branch");
+	Target *inside = add("Inside", branch);
+	Ref<MultiplayerAPI> custom;
+	custom.instance();
+	custom->set_root_node(branch);
+	custom->set_network_peer(peer);
+	peer->emit_signal("peer_connected", 2);
+	for (Target *t : { player, inside }) {
+		t->rpc_config("jump", MultiplayerAPI::RPC_MODE_REMOTE);
+		t->rset_config("hp", MultiplayerAPI::RPC_MODE_REMOTE);
+	}
+	peer->sent.clear();
+	EXPECT_REPORT(custom->rpcp(player, 0, false, "jump", nullptr, 0), "Can't send RPC from a node outside the root: ../Player");
+	EXPECT_REPORT(custom->rsetp(player, 2, false, "hp", 3), "Can't send RPC from a node outside the root: ../Player");
+	EXPECT_TRUE(peer->sent.empty());
+	EXPECT_NO_REPORT(custom->rpcp(inside, 0, false, "jump", nullptr, 0));
+	ASSERT_EQ(peer->sent.size(), 2u);
+	EXPECT_EQ(peer->sent[0].bytes[0], MultiplayerAPI::COMMAND_SIMPLIFY_PATH);
+	custom->set_network_peer(Ref<NetworkedMultiplayerPeer>());
+}
+
+// A script's peer id is a 64-bit integer; one past the 32 bits of peer ids
+// names no peer, and is not cut down to one that does.
+TEST_F(MultiplayerAPITest, ScriptPeerIdsPastThirtyTwoBitsAreRefused) {
+	peer->emit_signal("peer_connected", 2);
+	player->rpc_config("jump", MultiplayerAPI::RPC_MODE_REMOTE);
+	for (int64_t id : { (int64_t(1) << 32) + 2, -(int64_t(1) << 32) - 3, int64_t(INT32_MAX) + 1 }) {
+		SCOPED_TRACE(id);
+		peer->sent.clear();
+		for (const char *method : { "rpc_id", "rpc_unreliable_id" }) {
+			EXPECT_REPORT(player->call(method, id, "jump"), "Peer id " + std::to_string(id) + " is outside the 32-bit range of peer ids.");
+		}
+		EXPECT_TRUE(peer->sent.empty());
+	}
+	EXPECT_NO_REPORT(player->call("rpc_id", int64_t(2), "jump"));
+	EXPECT_EQ(peer->sent.size(), 2u);
+}
+
 // A fetch that fails is reported and the loop goes on with the next packet;
 // one that keeps its packet would fail again at once, so it waits for the
 // next poll instead of holding the frame.
