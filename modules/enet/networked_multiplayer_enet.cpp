@@ -591,7 +591,9 @@ Error NetworkedMultiplayerENet::put_packet(const uint8_t *p_buffer, int p_buffer
 
 int NetworkedMultiplayerENet::_peer_lacking_channel(int p_channel) const {
 	for (const Map<int, ENetPeer *>::Element *E = peer_map.front(); E; E = E->next()) {
-		if (!E->get() || size_t(p_channel) < E->get()->channelCount) {
+		// A connection going (its peer reset, told of in peer_disconnected)
+		// is passed over, as ENet passes it over.
+		if (!E->get() || E->get()->state != ENET_PEER_STATE_CONNECTED || size_t(p_channel) < E->get()->channelCount) {
 			continue;
 		}
 		// A client sends everything to its server; a server to its target.

@@ -846,6 +846,12 @@ public:
 	void drop_arrival(int p_id) { peer->disconnect_peer(p_id, true); }
 	// A client that gives up as soon as it hears of its server.
 	void close_now(int p_id) { peer->close_connection(0); }
+	// A server that tells everyone still there who left.
+	void tell_the_rest(int p_id) {
+		peer->set_target_peer(0);
+		broadcast_result = peer->put_packet((const uint8_t *)"left", 4);
+	}
+	Error broadcast_result = FAILED;
 	// A client that tries again when its server goes.
 	void reconnect() {
 		peer->close_connection(0);
@@ -862,6 +868,7 @@ protected:
 	static void _bind_methods() {
 		ClassDB::bind_method("drop_arrival", &ENetHandlerActs::drop_arrival);
 		ClassDB::bind_method("close_now", &ENetHandlerActs::close_now);
+		ClassDB::bind_method("tell_the_rest", &ENetHandlerActs::tell_the_rest);
 		ClassDB::bind_method("reconnect", &ENetHandlerActs::reconnect);
 	}
 };
@@ -893,6 +900,29 @@ TEST_F(ENetNetworkTest, HandlersThatCloseDropOrReopenAreFollowed) {
 		EXPECT_FALSE(a_log->has("peer_connected " + B));
 		EXPECT_FALSE(_knows(a, std::stoi(B)));
 		EXPECT_TRUE(b_log->has("server_disconnected") || b_log->has("connection_failed"));
+		clients.pop_back();
+	}
+
+	// A server that broadcasts as a client leaves reaches those still there;
+	// the one leaving, whose connection ENet has reset, is left out.
+	for (bool now : { false, true }) {
+		SCOPED_TRACE(now ? "dropped now" : "left by itself");
+		Ref<ENetPeerClass> d = join();
+		const int D = d->get_unique_id();
+		ENetHandlerActs acts;
+		acts.peer = server;
+		server->connect("peer_disconnected", &acts, "tell_the_rest");
+		if (now) {
+			server->disconnect_peer(D, true);
+		} else {
+			d->close_connection(0);
+			ASSERT_TRUE(pump_until([&]() { return acts.broadcast_result != FAILED; }, [&]() { poll_all(); }));
+		}
+		server->disconnect("peer_disconnected", &acts, "tell_the_rest");
+		EXPECT_EQ(acts.broadcast_result, OK);
+		std::map<int, std::vector<Received>> got = settle(200, { a->get_unique_id() });
+		ASSERT_EQ(got[a->get_unique_id()].size(), 1u);
+		EXPECT_EQ(got[a->get_unique_id()][0].payload, "left");
 		clients.pop_back();
 	}
 
