@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/object_db.h"
+#include "scene/main/scene_tree.h"
 
 // Node paths restricted to the classes in the hint string.
 static const PropertyHint REMOTE_3D_HINT_NODE_PATH_VALID_TYPES = PropertyHint(35);
@@ -17,7 +18,31 @@ void RemoteTransform::_update_cache() {
 	if (!node || node == this || node->is_a_parent_of(this) || is_a_parent_of(node)) {
 		return;
 	}
+	if (_leads_back(node)) {
+		return;
+	}
 	cache = node->get_instance_id();
+}
+
+// Whether following the remote transforms from this node on comes back
+// here: each would push the one before it, and a move of the first would be
+// overwritten by the last one's old transform. Every link is tested when it
+// is made, so the links stay free of loops; the walk is still held to the
+// tree's node count.
+bool RemoteTransform::_leads_back(const Node *p_node) const {
+	const int limit = is_inside_tree() ? get_tree()->get_node_count() : 0;
+	const RemoteTransform *rt = Object::cast_to<RemoteTransform>(p_node);
+	for (int steps = 0; rt && steps < limit; steps++) {
+		if (!rt->cache) {
+			return false;
+		}
+		Object *next = ObjectDB::get_instance(rt->cache);
+		if (next == this) {
+			return true;
+		}
+		rt = Object::cast_to<RemoteTransform>(next);
+	}
+	return false;
 }
 
 void RemoteTransform::_update_remote() {

@@ -19,6 +19,7 @@ class RemoteTransform : public Spatial {
 	bool update_remote_scale = true;
 
 	void _update_cache();
+	bool _leads_back(const Node *p_node) const;
 	void _update_remote();
 
 protected:

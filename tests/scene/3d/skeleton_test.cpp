@@ -532,4 +532,40 @@ TEST_F(RemoteTransformTest, RelativesAndPlainNodesAreNeverPushed) {
 	plain->queue_delete();
 }
 
+// Remote transforms that follow each other round a loop would each push the
+// last one's old transform back onto the first, so a move is lost: the link
+// that would close the loop resolves to no target, as a path to the node
+// itself does. The links before it still push.
+TEST_F(RemoteTransformTest, ALinkThatClosesALoopOfRemoteTransformsIsNeverPushed) {
+	for (int count : { 2, 3 }) {
+		SCOPED_TRACE(count);
+		std::vector<RemoteTransform *> rts;
+		for (int i = 0; i < count; i++) {
+			rts.push_back(memnew(RemoteTransform));
+			rts[i]->set_name("R" + itos(i));
+			root()->add_child(rts[i]);
+		}
+		for (int i = 0; i < count; i++) {
+			EXPECT_NO_REPORT(rts[i]->set_remote_node(NodePath("../R" + itos((i + 1) % count))));
+		}
+		// Moved before the pushes of the set-up are delivered.
+		const Vector3 moved(1, 2, 3);
+		rts[0]->set_translation(moved);
+		for (int i = 0; i < 3; i++) {
+			step();
+		}
+		for (int i = 0; i < count; i++) {
+			EXPECT_TRUE(approx(rts[i]->get_global_transform().origin, moved)) << i;
+		}
+		// The last one's link closed the loop: moving it moves no other.
+		rts[count - 1]->set_translation(Vector3(7, 7, 7));
+		step();
+		EXPECT_TRUE(approx(rts[0]->get_global_transform().origin, moved));
+		for (RemoteTransform *rt : rts) {
+			rt->queue_delete();
+		}
+		step();
+	}
+}
+
 } // namespace skeleton_test
