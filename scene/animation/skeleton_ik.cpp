@@ -1,9 +1,9 @@
 #include "scene/animation/skeleton_ik.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "scene/3d/skeleton.h"
 
-#include <cmath>
 
 // ---- Chain items -----------------------------------------------------------
 
@@ -293,18 +293,6 @@ void FabrikInverseKinematic::solve(Task *p_task, real_t blending_delta, bool ove
 // Settings that are no number are refused where they are given: through the
 // goal, the magnet or the blending they would make every pose of the chain
 // one, which the skeleton would then refuse bone by bone at every step.
-static bool _ik_vector_is_finite(const Vector3 &p_v) {
-	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
-}
-
-static bool _ik_transform_is_finite(const Transform &p_t) {
-	for (int r = 0; r < 3; r++) {
-		if (!_ik_vector_is_finite(p_t.basis[r])) {
-			return false;
-		}
-	}
-	return _ik_vector_is_finite(p_t.origin);
-}
 
 // Whether every bone of the built chain is still one of the skeleton's: its
 // bones may have been cleared, or made fewer, since the chain was built.
@@ -441,7 +429,7 @@ StringName SkeletonIK::get_tip_bone() const {
 }
 
 void SkeletonIK::set_interpolation(real_t p_interpolation) {
-	FAIL_IF(!std::isfinite(p_interpolation));
+	FAIL_IF(!is_finite(p_interpolation));
 	interpolation = p_interpolation;
 }
 
@@ -450,7 +438,7 @@ real_t SkeletonIK::get_interpolation() const {
 }
 
 void SkeletonIK::set_target_transform(const Transform &p_target) {
-	FAIL_IF(!_ik_transform_is_finite(p_target));
+	FAIL_IF(!is_finite(p_target));
 	target = p_target;
 	reload_goal();
 }
@@ -486,7 +474,7 @@ bool SkeletonIK::is_using_magnet() const {
 }
 
 void SkeletonIK::set_magnet_position(const Vector3 &p_local_position) {
-	FAIL_IF(!_ik_vector_is_finite(p_local_position));
+	FAIL_IF(!is_finite(p_local_position));
 	magnet_position = p_local_position;
 }
 

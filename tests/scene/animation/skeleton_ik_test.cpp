@@ -221,12 +221,12 @@ TEST_F(SkeletonIKTest, SettingsThatAreNoNumberAreRefused) {
 		std::string report;
 	};
 	const Case cases[] = {
-		{ "interpolation nan", [=](SkeletonIK *p) { p->set_interpolation(nan); }, "Condition ' !std::isfinite(p_interpolation) ' is true." },
-		{ "interpolation inf", [=](SkeletonIK *p) { p->set_interpolation(inf); }, "Condition ' !std::isfinite(p_interpolation) ' is true." },
-		{ "target nan", [=](SkeletonIK *p) { p->set_target_transform(Transform(Basis(), Vector3(nan, 0, 0))); }, "Condition ' !_ik_transform_is_finite(p_target) ' is true." },
-		{ "target basis inf", [=](SkeletonIK *p) { p->set_target_transform(Transform(Basis(inf, 0, 0, 0, 1, 0, 0, 0, 1), Vector3())); }, "Condition ' !_ik_transform_is_finite(p_target) ' is true." },
-		{ "magnet nan", [=](SkeletonIK *p) { p->set_magnet_position(Vector3(0, nan, 0)); }, "Condition ' !_ik_vector_is_finite(p_local_position) ' is true." },
-		{ "magnet -inf", [=](SkeletonIK *p) { p->set_magnet_position(Vector3(0, 0, -inf)); }, "Condition ' !_ik_vector_is_finite(p_local_position) ' is true." },
+		{ "interpolation nan", [=](SkeletonIK *p) { p->set_interpolation(nan); }, "Condition ' !is_finite(p_interpolation) ' is true." },
+		{ "interpolation inf", [=](SkeletonIK *p) { p->set_interpolation(inf); }, "Condition ' !is_finite(p_interpolation) ' is true." },
+		{ "target nan", [=](SkeletonIK *p) { p->set_target_transform(Transform(Basis(), Vector3(nan, 0, 0))); }, "Condition ' !is_finite(p_target) ' is true." },
+		{ "target basis inf", [=](SkeletonIK *p) { p->set_target_transform(Transform(Basis(inf, 0, 0, 0, 1, 0, 0, 0, 1), Vector3())); }, "Condition ' !is_finite(p_target) ' is true." },
+		{ "magnet nan", [=](SkeletonIK *p) { p->set_magnet_position(Vector3(0, nan, 0)); }, "Condition ' !is_finite(p_local_position) ' is true." },
+		{ "magnet -inf", [=](SkeletonIK *p) { p->set_magnet_position(Vector3(0, 0, -inf)); }, "Condition ' !is_finite(p_local_position) ' is true." },
 		{ "min distance nan", [=](SkeletonIK *p) { p->set_min_distance(nan); }, "Condition ' Math::is_nan(p_min_distance) ' is true." },
 	};
 	make_chain({ Vector3(), Vector3(0, 1, 0), Vector3(0, 1, 0) });
