@@ -820,14 +820,36 @@ SharedRecords<RecordKey, ROVozazuFunction::PropertyRecord, RecordKeyHash> proper
 // A setter taking a float gets a variant's integer through call(), which
 // converts it; any other binding, or a signature not listed, gives NIL.
 template <class T>
+using PlainGetterBind = MethodBindT<T (Object::*)() const, T>;
+
+template <class T>
+using PlainSetterArg = std::conditional_t<std::is_class<T>::value, const T &, T>;
+
+template <class T>
+using PlainSetterBind = MethodBindT<void (Object::*)(PlainSetterArg<T>), void, PlainSetterArg<T>>;
+
+template <class T>
 static bool _binds_getter_of(const MethodBind *p_bind) {
-	return typeid(*p_bind) == typeid(MethodBindT<T (Object::*)() const, T>);
+	return typeid(*p_bind) == typeid(PlainGetterBind<T>);
 }
 
 template <class T>
 static bool _binds_setter_of(const MethodBind *p_bind) {
-	typedef std::conditional_t<std::is_class<T>::value, const T &, T> Arg;
-	return typeid(*p_bind) == typeid(MethodBindT<void (Object::*)(Arg), void, Arg>);
+	return typeid(*p_bind) == typeid(PlainSetterBind<T>);
+}
+
+// The bound member of a plain accessor whose binding is of exactly the
+// class its record's type was found from, called without the virtual
+// ptrcall and its conversions through untyped pointers: the machine's
+// commonest calls out.
+template <class T>
+static _FORCE_INLINE_ T _call_getter(const MethodBind *p_bind, const Object *p_owner) {
+	return (p_owner->*static_cast<const PlainGetterBind<T> *>(p_bind)->get_method())();
+}
+
+template <class T>
+static _FORCE_INLINE_ void _call_setter(const MethodBind *p_bind, Object *p_owner, PlainSetterArg<T> p_value) {
+	(p_owner->*static_cast<const PlainSetterBind<T> *>(p_bind)->get_method())(p_value);
 }
 
 static Variant::Type _plain_accessor_type(const MethodBind *p_bind, bool p_getter) {
@@ -870,27 +892,19 @@ static _FORCE_INLINE_ bool _get_through_pointer(const ROVozazuFunction::Property
 	// them an indirect jump.
 	const Variant::Type type = p_record.plain_type;
 	if (type == Variant::VECTOR2) {
-		Vector2 value;
-		p_record.plain->ptrcall(p_owner, nullptr, &value);
-		VariantInternal::set_vector2_in_place(r_value, value);
+		VariantInternal::set_vector2_in_place(r_value, _call_getter<Vector2>(p_record.plain, p_owner));
 		return true;
 	}
 	if (type == Variant::REAL) {
-		double value;
-		p_record.plain->ptrcall(p_owner, nullptr, &value);
-		VariantInternal::set_real_over_plain(r_value, value);
+		VariantInternal::set_real_over_plain(r_value, double(_call_getter<float>(p_record.plain, p_owner)));
 		return true;
 	}
 	if (type == Variant::INT) {
-		int64_t value;
-		p_record.plain->ptrcall(p_owner, nullptr, &value);
-		VariantInternal::set_int_over_plain(r_value, value);
+		VariantInternal::set_int_over_plain(r_value, int64_t(_call_getter<int>(p_record.plain, p_owner)));
 		return true;
 	}
 	if (type == Variant::BOOL) {
-		uint8_t value;
-		p_record.plain->ptrcall(p_owner, nullptr, &value);
-		VariantInternal::set_bool_over_plain(r_value, value != 0);
+		VariantInternal::set_bool_over_plain(r_value, _call_getter<bool>(p_record.plain, p_owner));
 		return true;
 	}
 	return false;
@@ -905,26 +919,19 @@ static _FORCE_INLINE_ bool _set_through_pointer(const ROVozazuFunction::Property
 	}
 	// In the getter's order, for the same reason.
 	if (type == Variant::VECTOR2) {
-		const void *arg = &VariantInternal::get<Vector2>(p_value);
-		p_record.plain->ptrcall(p_owner, &arg, nullptr);
+		_call_setter<Vector2>(p_record.plain, p_owner, VariantInternal::get<Vector2>(p_value));
 		return true;
 	}
 	if (type == Variant::REAL) {
-		const double value = VariantInternal::get_real(p_value);
-		const void *arg = &value;
-		p_record.plain->ptrcall(p_owner, &arg, nullptr);
+		_call_setter<float>(p_record.plain, p_owner, float(VariantInternal::get_real(p_value)));
 		return true;
 	}
 	if (type == Variant::INT) {
-		const int64_t value = VariantInternal::get_int(p_value);
-		const void *arg = &value;
-		p_record.plain->ptrcall(p_owner, &arg, nullptr);
+		_call_setter<int>(p_record.plain, p_owner, int(VariantInternal::get_int(p_value)));
 		return true;
 	}
 	if (type == Variant::BOOL) {
-		const uint8_t value = VariantInternal::get_bool(p_value) ? 1 : 0;
-		const void *arg = &value;
-		p_record.plain->ptrcall(p_owner, &arg, nullptr);
+		_call_setter<bool>(p_record.plain, p_owner, VariantInternal::get_bool(p_value));
 		return true;
 	}
 	return false;
@@ -1020,7 +1027,7 @@ static _FORCE_INLINE_ bool _get_plain_vector2(const std::atomic<const ROVozazuFu
 	if (record->plain_class_key != p_class_key || record->plain_type != Variant::VECTOR2) {
 		return false;
 	}
-	record->plain->ptrcall(p_owner, nullptr, &r_value);
+	r_value = _call_getter<Vector2>(record->plain, p_owner);
 	return true;
 }
 
@@ -2426,8 +2433,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					const Vector2 &l = VariantInternal::get<Vector2>(a);                            \
 					const Vector2 &r = VariantInternal::get<Vector2>(b);                            \
 					VariantInternal::set_vector2_in_place(sum, m_opcode == OPCODE_ADD ? Vector2(l.x + r.x, l.y + r.y) : Vector2(l.x - r.x, l.y - r.y)); \
-					const void *arg = &VariantInternal::get<Vector2>(sum);                          \
-					setter->plain->ptrcall(instance->owner, &arg, nullptr);                         \
+					_call_setter<Vector2>(setter->plain, instance->owner, VariantInternal::get<Vector2>(sum)); \
 					pc += 8;                                                                        \
 					DISPATCH();                                                                     \
 				}                                                                                   \
@@ -2436,8 +2442,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					const double y = VariantInternal::get_real(b);                                  \
 					const double value = m_opcode == OPCODE_ADD ? x + y : x - y;                    \
 					VariantInternal::set_real_over_plain(sum, value);                               \
-					const void *arg = &value;                                                       \
-					setter->plain->ptrcall(instance->owner, &arg, nullptr);                         \
+					_call_setter<float>(setter->plain, instance->owner, float(value));              \
 					pc += 8;                                                                        \
 					DISPATCH();                                                                     \
 				}                                                                                   \
@@ -2666,24 +2671,20 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			if (getter->plain_class_key == key && setter->plain_class_key == key && setter->plain_type == type && operand.get_type() == type && VariantInternal::holds_plain(sum)) { \
 				Object *const owner = instance->owner;                                              \
 				if (type == Variant::REAL) {                                                        \
-					double value;                                                                   \
-					getter->plain->ptrcall(owner, nullptr, &value);                                 \
+					double value = double(_call_getter<float>(getter->plain, owner));               \
 					const double y = VariantInternal::get_real(operand);                            \
 					value = m_opcode == OPCODE_ADD ? value + y : value - y;                         \
 					VariantInternal::set_real_over_plain(sum, value);                               \
-					const void *arg = &value;                                                       \
-					setter->plain->ptrcall(owner, &arg, nullptr);                                   \
+					_call_setter<float>(setter->plain, owner, float(value));                        \
 					pc += 11;                                                                       \
 					DISPATCH();                                                                     \
 				}                                                                                   \
 				if (type == Variant::VECTOR2) {                                                     \
-					Vector2 value;                                                                  \
-					getter->plain->ptrcall(owner, nullptr, &value);                                 \
+					Vector2 value = _call_getter<Vector2>(getter->plain, owner);                    \
 					const Vector2 &r = VariantInternal::get<Vector2>(operand);                      \
 					value = m_opcode == OPCODE_ADD ? Vector2(value.x + r.x, value.y + r.y) : Vector2(value.x - r.x, value.y - r.y); \
 					VariantInternal::set_vector2_in_place(sum, value);                              \
-					const void *arg = &VariantInternal::get<Vector2>(sum);                          \
-					setter->plain->ptrcall(owner, &arg, nullptr);                                   \
+					_call_setter<Vector2>(setter->plain, owner, VariantInternal::get<Vector2>(sum)); \
 					pc += 11;                                                                       \
 					DISPATCH();                                                                     \
 				}                                                                                   \
@@ -2719,13 +2720,11 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				const Variant &by = frame[pc[6] & ADDRESS_INDEX_MASK];                              \
 				Variant &product = frame[pc[7] & ADDRESS_INDEX_MASK];                               \
 				if (type == Variant::VECTOR2) {                                                     \
-					Vector2 value;                                                                  \
-					getter->plain->ptrcall(owner, nullptr, &value);                                 \
+					Vector2 value = _call_getter<Vector2>(getter->plain, owner);                    \
 					if (member < instance->members.size() && _vector2_operator_inline<OPCODE_MULTIPLY>(instance->members.ptr()[member], by, product)) { \
 						const Vector2 &r = VariantInternal::get<Vector2>(product);                  \
 						VariantInternal::set_vector2_in_place(sum, m_opcode == OPCODE_ADD ? Vector2(value.x + r.x, value.y + r.y) : Vector2(value.x - r.x, value.y - r.y)); \
-						const void *arg = &VariantInternal::get<Vector2>(sum);                      \
-						setter->plain->ptrcall(owner, &arg, nullptr);                               \
+						_call_setter<Vector2>(setter->plain, owner, VariantInternal::get<Vector2>(sum)); \
 						pc += 16;                                                                   \
 						DISPATCH();                                                                 \
 					}                                                                               \
@@ -2734,8 +2733,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					DISPATCH();                                                                     \
 				}                                                                                   \
 				if (type == Variant::REAL) {                                                        \
-					double value;                                                                   \
-					getter->plain->ptrcall(owner, nullptr, &value);                                 \
+					double value = double(_call_getter<float>(getter->plain, owner));               \
 					VariantInternal::set_real_over_plain(sum, value);                               \
 					if (member >= instance->members.size() || !_number_operator_inline<OPCODE_MULTIPLY>(instance->members.ptr()[member], by, product)) { \
 						pc += 3;                                                                    \
@@ -2748,8 +2746,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					const double y = VariantInternal::get_real(product);                            \
 					value = m_opcode == OPCODE_ADD ? value + y : value - y;                         \
 					VariantInternal::set_real_over_plain(sum, value);                               \
-					const void *arg = &value;                                                       \
-					setter->plain->ptrcall(owner, &arg, nullptr);                                   \
+					_call_setter<float>(setter->plain, owner, float(value));                        \
 					pc += 16;                                                                       \
 					DISPATCH();                                                                     \
 				}                                                                                   \
