@@ -277,6 +277,12 @@ bool VideoPlayer::is_paused() const {
 }
 
 void VideoPlayer::set_buffering_msec(int p_msec) {
+	// No time would size a ring that holds no frame: every push would be
+	// refused, and a decoder that waits for room would wait for ever.
+	if (p_msec < 1) {
+		REPORT_ERROR("Video buffering of " + itos(p_msec) + " ms refused: it must be at least 1 ms.");
+		return;
+	}
 	buffering_ms = p_msec;
 }
 

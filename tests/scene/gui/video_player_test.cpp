@@ -299,6 +299,35 @@ TEST_F(VideoPlayerTest, StreamSettingsAndLifecycle) {
 	EXPECT_EQ(player->get_minimum_size(), Size2());
 }
 
+// A buffering of no time would size a ring that holds no frame: every push
+// refused, and a decoder waiting for room (WebM's) waiting for ever. Such a
+// length is refused and the one before kept.
+TEST_F(VideoPlayerTest, BufferingOfNoTimeIsRefused) {
+	struct Case {
+		int msec;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ 0, "Video buffering of 0 ms refused: it must be at least 1 ms." },
+		{ -1, "Video buffering of -1 ms refused: it must be at least 1 ms." },
+		{ -500, "Video buffering of -500 ms refused: it must be at least 1 ms." },
+	};
+	stream->channels = 2;
+	stream->rate = 44100;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.msec);
+		player->set_buffering_msec(250);
+		EXPECT_REPORT(player->set_buffering_msec(c.msec), c.report);
+		EXPECT_EQ(player->get_buffering_msec(), 250);
+		player->set_stream(stream);
+		EXPECT_EQ(player->get_ring_capacity(), 16384);
+	}
+	// The shortest length still holds frames: 44 of them, in a ring of 64.
+	EXPECT_NO_REPORT(player->set_buffering_msec(1));
+	player->set_stream(stream);
+	EXPECT_EQ(player->get_ring_capacity(), 64);
+}
+
 TEST_F(VideoPlayerTest, VolumeInDecibelsAndBusNames) {
 	struct Case {
 		float db;
