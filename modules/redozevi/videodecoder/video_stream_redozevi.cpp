@@ -229,7 +229,8 @@ void VideoStreamPlaybackREDozevi::update(float p_delta) {
 	const int height = (int)texture_size.y;
 	PoolVector<uint8_t> shown;
 	bool have_frame = false;
-	while (interface->get_playback_position(data_struct) < time && playing) {
+	float position = interface->get_playback_position(data_struct);
+	while (position < time && playing) {
 		tandu_pool_byte_array *frame = interface->get_videoframe(data_struct);
 		if (!frame) {
 			playing = false;
@@ -237,6 +238,13 @@ void VideoStreamPlaybackREDozevi::update(float p_delta) {
 		}
 		shown = *reinterpret_cast<PoolVector<uint8_t> *>(frame);
 		have_frame = true;
+		// A decoder whose position stays put would keep this loop fetching
+		// for ever: the catch-up goes on at the next update.
+		const float next = interface->get_playback_position(data_struct);
+		if (!(next > position)) {
+			break;
+		}
+		position = next;
 	}
 	if (have_frame && width > 0 && height > 0) {
 		const int64_t expected = (int64_t)width * height * 4;

@@ -18,6 +18,10 @@ static int audio_answer = 1024;
 static int frame_bytes = WIDTH * HEIGHT * 4;
 static int channels = 2;
 static float picture_width = WIDTH, picture_height = HEIGHT;
+/* While set, frames are handed out without the position moving on, up to
+ * a limit, after which there are none. */
+static int stuck_frames = -1;
+static int frames_handed;
 static int constructed, destructed;
 
 struct decoder {
@@ -76,6 +80,10 @@ static void dec_update(void *p_data, float p_delta) { (void)p_data; (void)p_delt
 static tandu_pool_byte_array *dec_frame(void *p_data) {
 	struct decoder *d = (struct decoder *)p_data;
 	int i;
+	frames_handed++;
+	if (stuck_frames >= 0 && frames_handed > stuck_frames) {
+		return NULL;
+	}
 	if (d->next >= d->frames) {
 		return NULL;
 	}
@@ -84,8 +92,10 @@ static tandu_pool_byte_array *dec_frame(void *p_data) {
 		static const uint8_t rest[3] = { 100, 200, 255 };
 		core->tandu_pool_byte_array_set(&d->frame, i, (uint8_t)(i % 4 == 0 ? d->next * 20 : rest[i % 4 - 1]));
 	}
-	d->next++;
-	d->position = d->next * 0.1f;
+	if (stuck_frames < 0) {
+		d->next++;
+		d->position = d->next * 0.1f;
+	}
 	return &d->frame;
 }
 
@@ -162,6 +172,15 @@ void video_steer_format(int p_channels, float p_width, float p_height) {
 	channels = p_channels;
 	picture_width = p_width;
 	picture_height = p_height;
+}
+
+/* Frames then come without the position moving, up to the limit given
+ * (-1: as usual); answers the frames handed out since the last call. */
+int video_steer_stuck(int p_limit) {
+	int handed = frames_handed;
+	stuck_frames = p_limit;
+	frames_handed = 0;
+	return handed;
 }
 
 int video_objects_alive(void) { return constructed - destructed; }

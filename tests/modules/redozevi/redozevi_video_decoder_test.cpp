@@ -73,9 +73,13 @@ protected:
 		ASSERT_NE(library, nullptr);
 		steer(1024, 4 * 2 * 4);
 		steer_format(2, 4, 2);
+		steer_stuck(-1);
 	}
 	static void steer(int p_audio, int p_frame_bytes) {
 		reinterpret_cast<void (*)(int, int)>(dlsym(library, "video_steer"))(p_audio, p_frame_bytes);
+	}
+	static int steer_stuck(int p_limit) {
+		return reinterpret_cast<int (*)(int)>(dlsym(library, "video_steer_stuck"))(p_limit);
 	}
 	static void steer_format(int p_channels, float p_width, float p_height) {
 		reinterpret_cast<void (*)(int, float, float)>(dlsym(library, "video_steer_format"))(p_channels, p_width, p_height);
@@ -304,6 +308,26 @@ TEST_F(RedozeviVideoDecoder, ClaimedFormatsOutsideTheLimitsAreRefused) {
 		playback->update(0.05f);
 		EXPECT_EQ(sound.offered.empty(), c.played_channels == 0);
 	}
+}
+
+// A decoder whose position does not move on as it hands out frames would
+// keep an update fetching for ever: a fetch that leaves the position where
+// it was ends the update's catch-up, and the next update goes on.
+TEST_F(RedozeviVideoDecoder, FramesThatDoNotMoveThePositionEndTheCatchUp) {
+	Ref<VideoStreamPlaybackREDozevi> playback = open("clip.tvid");
+	ASSERT_TRUE(playback.is_valid());
+	playback->play();
+	steer_stuck(100000);
+	playback->update(0.05f);
+	EXPECT_EQ(steer_stuck(100000), 1);
+	EXPECT_TRUE(playback->is_playing());
+	EXPECT_EQ(shown_red(playback), 0);
+	playback->update(0.05f);
+	EXPECT_EQ(steer_stuck(-1), 1);
+	// Moving again, the frames due follow: 0.15 s asks for two.
+	playback->update(0.05f);
+	EXPECT_EQ(shown_red(playback), 20);
+	EXPECT_FLOAT_EQ(playback->get_playback_position(), 0.2f);
 }
 
 TEST_F(RedozeviVideoDecoder, UnboundPlaybacksReportAndDecoderObjectsAreFreed) {
