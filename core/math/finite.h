@@ -6,6 +6,7 @@
 // Apart from the math types' own headers, so that only the files that check
 // include it.
 
+#include "core/color.h"
 #include "core/math/aabb.h"
 #include "core/math/basis.h"
 #include "core/math/math_funcs.h"
@@ -59,6 +60,10 @@ inline bool is_finite(const Transform &p_value) {
 
 inline bool is_finite(const Transform2D &p_value) {
 	return is_finite(p_value.columns[0]) && is_finite(p_value.columns[1]) && is_finite(p_value.columns[2]);
+}
+
+inline bool is_finite(const Color &p_value) {
+	return is_finite(p_value.r) && is_finite(p_value.g) && is_finite(p_value.b) && is_finite(p_value.a);
 }
 
 template <class T>

@@ -26,6 +26,7 @@ const FiniteCase finite_cases[] = {
 	{ "Basis", 9, [](const real_t *e) { return is_finite(Basis(e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8])); } },
 	{ "Transform", 12, [](const real_t *e) { return is_finite(Transform(Basis(e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8]), Vector3(e[9], e[10], e[11]))); } },
 	{ "Transform2D", 6, [](const real_t *e) { return is_finite(Transform2D(e[0], e[1], e[2], e[3], e[4], e[5])); } },
+	{ "Color", 4, [](const real_t *e) { return is_finite(Color(e[0], e[1], e[2], e[3])); } },
 	{ "Vector of reals", 3, [](const real_t *e) {
 		 Vector<real_t> v;
 		 for (int i = 0; i < 3; i++) {
