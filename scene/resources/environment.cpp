@@ -1,7 +1,11 @@
 #include "scene/resources/environment.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "servers/visual_server.h"
+
+// Every float, colour and orientation setter refuses a value that is no
+// number: it would reach the renderer's uniforms as it is.
 
 void Environment::_send_background() {
 	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
@@ -150,6 +154,7 @@ Ref<Sky> Environment::get_sky() const {
 }
 
 void Environment::set_sky_custom_fov(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	bg_sky_custom_fov = p_value;
 	_send_sky_fov();
 }
@@ -159,6 +164,7 @@ float Environment::get_sky_custom_fov() const {
 }
 
 void Environment::set_sky_orientation(const Basis &p_value) {
+	FAIL_IF(!is_finite(p_value));
 	bg_sky_orientation = p_value;
 	_send_sky_orientation();
 }
@@ -168,6 +174,7 @@ Basis Environment::get_sky_orientation() const {
 }
 
 void Environment::set_bg_color(const Color &p_value) {
+	FAIL_IF(!is_finite(p_value));
 	bg_color = p_value;
 	_send_bg_color();
 }
@@ -177,6 +184,7 @@ Color Environment::get_bg_color() const {
 }
 
 void Environment::set_bg_energy(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	bg_energy = p_value;
 	_send_bg_energy();
 }
@@ -195,6 +203,7 @@ int Environment::get_canvas_max_layer() const {
 }
 
 void Environment::set_ambient_light_color(const Color &p_value) {
+	FAIL_IF(!is_finite(p_value));
 	ambient_color = p_value;
 	_send_ambient();
 }
@@ -204,6 +213,7 @@ Color Environment::get_ambient_light_color() const {
 }
 
 void Environment::set_ambient_light_energy(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	ambient_energy = p_value;
 	_send_ambient();
 }
@@ -213,6 +223,7 @@ float Environment::get_ambient_light_energy() const {
 }
 
 void Environment::set_ambient_light_sky_contribution(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	ambient_sky_contribution = p_value;
 	_send_ambient();
 }
@@ -231,6 +242,7 @@ bool Environment::is_fog_enabled() const {
 }
 
 void Environment::set_fog_color(const Color &p_value) {
+	FAIL_IF(!is_finite(p_value));
 	fog_color = p_value;
 	_send_fog();
 }
@@ -240,6 +252,7 @@ Color Environment::get_fog_color() const {
 }
 
 void Environment::set_fog_sun_color(const Color &p_value) {
+	FAIL_IF(!is_finite(p_value));
 	fog_sun_color = p_value;
 	_send_fog();
 }
@@ -249,6 +262,7 @@ Color Environment::get_fog_sun_color() const {
 }
 
 void Environment::set_fog_sun_amount(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	fog_sun_amount = p_value;
 	_send_fog();
 }
@@ -267,6 +281,7 @@ bool Environment::is_fog_depth_enabled() const {
 }
 
 void Environment::set_fog_depth_begin(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	fog_depth_begin = p_value;
 	_send_fog_depth();
 }
@@ -276,6 +291,7 @@ float Environment::get_fog_depth_begin() const {
 }
 
 void Environment::set_fog_depth_end(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	fog_depth_end = p_value;
 	_send_fog_depth();
 }
@@ -285,6 +301,7 @@ float Environment::get_fog_depth_end() const {
 }
 
 void Environment::set_fog_depth_curve(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	fog_depth_curve = p_value;
 	_send_fog_depth();
 }
@@ -303,6 +320,7 @@ bool Environment::is_fog_transmit_enabled() const {
 }
 
 void Environment::set_fog_transmit_curve(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	fog_transmit_curve = p_value;
 	_send_fog_depth();
 }
@@ -321,6 +339,7 @@ bool Environment::is_fog_height_enabled() const {
 }
 
 void Environment::set_fog_height_min(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	fog_height_min = p_value;
 	_send_fog_height();
 }
@@ -330,6 +349,7 @@ float Environment::get_fog_height_min() const {
 }
 
 void Environment::set_fog_height_max(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	fog_height_max = p_value;
 	_send_fog_height();
 }
@@ -339,6 +359,7 @@ float Environment::get_fog_height_max() const {
 }
 
 void Environment::set_fog_height_curve(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	fog_height_curve = p_value;
 	_send_fog_height();
 }
@@ -357,6 +378,7 @@ Environment::ToneMapper Environment::get_tonemapper() const {
 }
 
 void Environment::set_tonemap_exposure(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	tonemap_exposure = p_value;
 	_send_tonemap();
 }
@@ -366,6 +388,7 @@ float Environment::get_tonemap_exposure() const {
 }
 
 void Environment::set_tonemap_white(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	tonemap_white = p_value;
 	_send_tonemap();
 }
@@ -384,6 +407,7 @@ bool Environment::get_tonemap_auto_exposure() const {
 }
 
 void Environment::set_tonemap_auto_exposure_grey(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	tonemap_auto_exposure_grey = p_value;
 	_send_tonemap();
 }
@@ -393,6 +417,7 @@ float Environment::get_tonemap_auto_exposure_grey() const {
 }
 
 void Environment::set_tonemap_auto_exposure_min(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	tonemap_auto_exposure_min = p_value;
 	_send_tonemap();
 }
@@ -402,6 +427,7 @@ float Environment::get_tonemap_auto_exposure_min() const {
 }
 
 void Environment::set_tonemap_auto_exposure_max(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	tonemap_auto_exposure_max = p_value;
 	_send_tonemap();
 }
@@ -411,6 +437,7 @@ float Environment::get_tonemap_auto_exposure_max() const {
 }
 
 void Environment::set_tonemap_auto_exposure_speed(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	tonemap_auto_exposure_speed = p_value;
 	_send_tonemap();
 }
@@ -438,6 +465,7 @@ int Environment::get_ssr_max_steps() const {
 }
 
 void Environment::set_ssr_fade_in(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	ssr_fade_in = p_value;
 	_send_ssr();
 }
@@ -447,6 +475,7 @@ float Environment::get_ssr_fade_in() const {
 }
 
 void Environment::set_ssr_fade_out(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	ssr_fade_out = p_value;
 	_send_ssr();
 }
@@ -456,6 +485,7 @@ float Environment::get_ssr_fade_out() const {
 }
 
 void Environment::set_ssr_depth_tolerance(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	ssr_depth_tolerance = p_value;
 	_send_ssr();
 }
@@ -483,6 +513,7 @@ bool Environment::is_ssao_enabled() const {
 }
 
 void Environment::set_ssao_radius(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	ssao_radius = p_value;
 	_send_ssao();
 }
@@ -492,6 +523,7 @@ float Environment::get_ssao_radius() const {
 }
 
 void Environment::set_ssao_intensity(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	ssao_intensity = p_value;
 	_send_ssao();
 }
@@ -501,6 +533,7 @@ float Environment::get_ssao_intensity() const {
 }
 
 void Environment::set_ssao_radius2(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	ssao_radius2 = p_value;
 	_send_ssao();
 }
@@ -510,6 +543,7 @@ float Environment::get_ssao_radius2() const {
 }
 
 void Environment::set_ssao_intensity2(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	ssao_intensity2 = p_value;
 	_send_ssao();
 }
@@ -519,6 +553,7 @@ float Environment::get_ssao_intensity2() const {
 }
 
 void Environment::set_ssao_bias(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	ssao_bias = p_value;
 	_send_ssao();
 }
@@ -528,6 +563,7 @@ float Environment::get_ssao_bias() const {
 }
 
 void Environment::set_ssao_direct_light_affect(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	ssao_direct_light_affect = p_value;
 	_send_ssao();
 }
@@ -537,6 +573,7 @@ float Environment::get_ssao_direct_light_affect() const {
 }
 
 void Environment::set_ssao_ao_channel_affect(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	ssao_ao_channel_affect = p_value;
 	_send_ssao();
 }
@@ -546,6 +583,7 @@ float Environment::get_ssao_ao_channel_affect() const {
 }
 
 void Environment::set_ssao_color(const Color &p_value) {
+	FAIL_IF(!is_finite(p_value));
 	ssao_color = p_value;
 	_send_ssao();
 }
@@ -573,6 +611,7 @@ Environment::SSAOBlur Environment::get_ssao_blur() const {
 }
 
 void Environment::set_ssao_edge_sharpness(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	ssao_edge_sharpness = p_value;
 	_send_ssao();
 }
@@ -591,6 +630,7 @@ bool Environment::is_dof_blur_far_enabled() const {
 }
 
 void Environment::set_dof_blur_far_distance(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	dof_blur_far_distance = p_value;
 	_send_dof_far();
 }
@@ -600,6 +640,7 @@ float Environment::get_dof_blur_far_distance() const {
 }
 
 void Environment::set_dof_blur_far_transition(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	dof_blur_far_transition = p_value;
 	_send_dof_far();
 }
@@ -609,6 +650,7 @@ float Environment::get_dof_blur_far_transition() const {
 }
 
 void Environment::set_dof_blur_far_amount(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	dof_blur_far_amount = p_value;
 	_send_dof_far();
 }
@@ -636,6 +678,7 @@ bool Environment::is_dof_blur_near_enabled() const {
 }
 
 void Environment::set_dof_blur_near_distance(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	dof_blur_near_distance = p_value;
 	_send_dof_near();
 }
@@ -645,6 +688,7 @@ float Environment::get_dof_blur_near_distance() const {
 }
 
 void Environment::set_dof_blur_near_transition(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	dof_blur_near_transition = p_value;
 	_send_dof_near();
 }
@@ -654,6 +698,7 @@ float Environment::get_dof_blur_near_transition() const {
 }
 
 void Environment::set_dof_blur_near_amount(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	dof_blur_near_amount = p_value;
 	_send_dof_near();
 }
@@ -681,6 +726,7 @@ bool Environment::is_glow_enabled() const {
 }
 
 void Environment::set_glow_intensity(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	glow_intensity = p_value;
 	_send_glow();
 }
@@ -690,6 +736,7 @@ float Environment::get_glow_intensity() const {
 }
 
 void Environment::set_glow_strength(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	glow_strength = p_value;
 	_send_glow();
 }
@@ -699,6 +746,7 @@ float Environment::get_glow_strength() const {
 }
 
 void Environment::set_glow_bloom(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	glow_bloom = p_value;
 	_send_glow();
 }
@@ -717,6 +765,7 @@ Environment::GlowBlendMode Environment::get_glow_blend_mode() const {
 }
 
 void Environment::set_glow_hdr_bleed_threshold(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	glow_hdr_bleed_threshold = p_value;
 	_send_glow();
 }
@@ -726,6 +775,7 @@ float Environment::get_glow_hdr_bleed_threshold() const {
 }
 
 void Environment::set_glow_hdr_luminance_cap(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	glow_hdr_luminance_cap = p_value;
 	_send_glow();
 }
@@ -735,6 +785,7 @@ float Environment::get_glow_hdr_luminance_cap() const {
 }
 
 void Environment::set_glow_hdr_bleed_scale(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	glow_hdr_bleed_scale = p_value;
 	_send_glow();
 }
@@ -762,6 +813,7 @@ bool Environment::is_adjustment_enabled() const {
 }
 
 void Environment::set_adjustment_brightness(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	adjustment_brightness = p_value;
 	_send_adjustment();
 }
@@ -771,6 +823,7 @@ float Environment::get_adjustment_brightness() const {
 }
 
 void Environment::set_adjustment_contrast(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	adjustment_contrast = p_value;
 	_send_adjustment();
 }
@@ -780,6 +833,7 @@ float Environment::get_adjustment_contrast() const {
 }
 
 void Environment::set_adjustment_saturation(float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	adjustment_saturation = p_value;
 	_send_adjustment();
 }
@@ -800,6 +854,7 @@ Ref<Texture> Environment::get_adjustment_color_correction() const {
 }
 
 void Environment::set_sky_rotation(const Vector3 &p_value) {
+	FAIL_IF(!is_finite(p_value));
 	bg_sky_orientation.set_euler_yxz(p_value);
 	_send_sky_orientation();
 }

@@ -145,6 +145,54 @@ TEST_F(EnvironmentTest, SkiesTexturesRotationsAndGlowLevels) {
 	EXPECT_FALSE(level);
 }
 
+// A value that is no number, given by a script or a saved file, is refused
+// with a report and the old one kept: the renderer took NaN fog and ambient
+// values straight into its uniforms.
+TEST_F(EnvironmentTest, ValuesThatAreNoNumberAreRefusedAndTheOldKept) {
+	Ref<Environment> env = memnew(Environment);
+	const float bad[] = { NAN, INFINITY, -INFINITY };
+	List<PropertyInfo> list;
+	env->get_property_list(&list);
+	int checked = 0;
+	for (const List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+		const PropertyInfo &p = E->get();
+		if (!(p.usage & PROPERTY_USAGE_EDITOR) && !(p.usage & PROPERTY_USAGE_STORAGE)) {
+			continue;
+		}
+		for (float v : bad) {
+			Variant value;
+			switch (p.type) {
+				case Variant::REAL:
+					value = v;
+					break;
+				case Variant::COLOR:
+					value = Color(0.5, v, 0.5, 1);
+					break;
+				case Variant::VECTOR3:
+					value = Vector3(0, 0, v);
+					break;
+				case Variant::BASIS:
+					value = Basis(Vector3(1, 0, 0), Vector3(0, v, 0), Vector3(0, 0, 1));
+					break;
+				default:
+					continue;
+			}
+			SCOPED_TRACE(utf8(p.name) + " " + std::to_string(v));
+			const Variant before = env->get(p.name);
+			server.clear_calls();
+			ReportCapture capture;
+			env->set(p.name, value);
+			ASSERT_EQ(capture.reports.size(), 1u);
+			EXPECT_NE(capture.messages()[0].find("finite"), std::string::npos) << capture.messages()[0];
+			EXPECT_EQ(env->get(p.name), before);
+			EXPECT_TRUE(server.call_names().empty());
+			checked++;
+		}
+	}
+	// Every float, colour and orientation of the ten groups that hold any.
+	EXPECT_GE(checked, 3 * 50);
+}
+
 std::map<std::string, uint32_t> usages(const Ref<Environment> &p_env) {
 	List<PropertyInfo> list;
 	p_env->get_property_list(&list);
