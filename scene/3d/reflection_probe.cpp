@@ -1,6 +1,7 @@
 #include "scene/3d/reflection_probe.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "servers/visual_server.h"
 
 // The smallest extent on an axis, and the margin the origin offset keeps
@@ -19,27 +20,35 @@ ReflectionProbe::~ReflectionProbe() {
 	DodazoRuzudu::get_singleton()->free(probe);
 }
 
+// Settings that are no number are refused: they would reach the probe's box
+// and the renderer's uniforms as they are.
+
 void ReflectionProbe::set_intensity(float p_intensity) {
+	FAIL_IF(!is_finite(p_intensity));
 	intensity = p_intensity;
 	DodazoRuzudu::get_singleton()->reflection_probe_set_intensity(probe, p_intensity);
 }
 
 void ReflectionProbe::set_interior_ambient(const Color &p_ambient) {
+	FAIL_IF(!is_finite(p_ambient));
 	interior_ambient = p_ambient;
 	DodazoRuzudu::get_singleton()->reflection_probe_set_interior_ambient(probe, p_ambient);
 }
 
 void ReflectionProbe::set_interior_ambient_energy(float p_energy) {
+	FAIL_IF(!is_finite(p_energy));
 	interior_ambient_energy = p_energy;
 	DodazoRuzudu::get_singleton()->reflection_probe_set_interior_ambient_energy(probe, p_energy);
 }
 
 void ReflectionProbe::set_interior_ambient_probe_contribution(float p_contribution) {
+	FAIL_IF(!is_finite(p_contribution));
 	interior_ambient_probe_contribution = p_contribution;
 	DodazoRuzudu::get_singleton()->reflection_probe_set_interior_ambient_probe_contribution(probe, p_contribution);
 }
 
 void ReflectionProbe::set_max_distance(float p_distance) {
+	FAIL_IF(!is_finite(p_distance));
 	max_distance = p_distance;
 	DodazoRuzudu::get_singleton()->reflection_probe_set_max_distance(probe, p_distance);
 }
@@ -51,6 +60,7 @@ void ReflectionProbe::_send_box() {
 }
 
 void ReflectionProbe::set_extents(const Vector3 &p_extents) {
+	FAIL_IF(!is_finite(p_extents));
 	extents = p_extents;
 	for (int i = 0; i < 3; i++) {
 		if (extents[i] < PROBE_MIN_EXTENT) {
@@ -65,6 +75,7 @@ void ReflectionProbe::set_extents(const Vector3 &p_extents) {
 }
 
 void ReflectionProbe::set_origin_offset(const Vector3 &p_offset) {
+	FAIL_IF(!is_finite(p_offset));
 	origin_offset = p_offset;
 	for (int i = 0; i < 3; i++) {
 		const double limit = extents[i] - PROBE_MIN_EXTENT;
@@ -96,6 +107,8 @@ void ReflectionProbe::set_cull_mask(uint32_t p_layers) {
 }
 
 void ReflectionProbe::set_update_mode(UpdateMode p_mode) {
+	// The server renders the two modes only: another would stay queued unseen.
+	FAIL_IF(p_mode != UPDATE_ONCE && p_mode != UPDATE_ALWAYS);
 	update_mode = p_mode;
 	DodazoRuzudu::get_singleton()->reflection_probe_set_update_mode(probe, DodazoRuzudu::ReflectionProbeUpdateMode(p_mode));
 }

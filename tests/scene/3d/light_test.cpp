@@ -240,6 +240,49 @@ TEST_F(LightTest, ProbeKeepsItsOffsetInsideTheBox) {
 	memdelete(p);
 }
 
+// A setting that is no number, or an update mode outside the list, is
+// refused and the server hears nothing: NaN intensities and ambients went
+// into the probe's uniforms, NaN extents made its box NaN, and a probe of an
+// unknown mode stayed queued for ever without being drawn.
+TEST_F(LightTest, ProbeSettingsThatAreNoNumberAreRefused) {
+	ReflectionProbe *p = memnew(ReflectionProbe);
+	const RID probe = light_of(server, p);
+	struct Case {
+		std::function<void()> call;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ [&] { p->set_intensity(NAN); }, "Condition ' !is_finite(p_intensity) ' is true." },
+		{ [&] { p->set_interior_ambient(Color(0, NAN, 0)); }, "Condition ' !is_finite(p_ambient) ' is true." },
+		{ [&] { p->set_interior_ambient_energy(INFINITY); }, "Condition ' !is_finite(p_energy) ' is true." },
+		{ [&] { p->set_interior_ambient_probe_contribution(NAN); }, "Condition ' !is_finite(p_contribution) ' is true." },
+		{ [&] { p->set_max_distance(-INFINITY); }, "Condition ' !is_finite(p_distance) ' is true." },
+		{ [&] { p->set_extents(Vector3(1, NAN, 1)); }, "Condition ' !is_finite(p_extents) ' is true." },
+		{ [&] { p->set_origin_offset(Vector3(INFINITY, 0, 0)); }, "Condition ' !is_finite(p_offset) ' is true." },
+		{ [&] { p->set_update_mode(ReflectionProbe::UpdateMode(2)); }, "Condition ' p_mode != UPDATE_ONCE && p_mode != UPDATE_ALWAYS ' is true." },
+		{ [&] { p->set_update_mode(ReflectionProbe::UpdateMode(-1)); }, "Condition ' p_mode != UPDATE_ONCE && p_mode != UPDATE_ALWAYS ' is true." },
+	};
+	for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
+		SCOPED_TRACE(i);
+		server->lines.clear();
+		EXPECT_REPORT(cases[i].call(), cases[i].report);
+		EXPECT_EQ(server->lines_of(probe), std::vector<std::string>{});
+		EXPECT_EQ(p->get_intensity(), 1);
+		EXPECT_EQ(p->get_interior_ambient(), Color(0, 0, 0));
+		EXPECT_EQ(p->get_interior_ambient_energy(), 1);
+		EXPECT_EQ(p->get_interior_ambient_probe_contribution(), 0);
+		EXPECT_EQ(p->get_max_distance(), 0);
+		EXPECT_EQ(p->get_extents(), Vector3(1, 1, 1));
+		EXPECT_EQ(p->get_origin_offset(), Vector3());
+		EXPECT_EQ(p->get_update_mode(), ReflectionProbe::UPDATE_ONCE);
+	}
+	// Zero and negative values are still taken, as they come.
+	EXPECT_NO_REPORT(p->set_intensity(-2));
+	EXPECT_NO_REPORT(p->set_update_mode(ReflectionProbe::UPDATE_ALWAYS));
+	EXPECT_EQ(p->get_update_mode(), ReflectionProbe::UPDATE_ALWAYS);
+	memdelete(p);
+}
+
 TEST_F(LightTest, TheLastEnvironmentNodeHoldsTheWorldsSlot) {
 	Ref<World> world = root()->find_world();
 	const Ref<Environment> before = world->get_environment();
