@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/math/basis.h"
+#include "core/math/finite.h"
 #include "core/math/math_funcs.h"
 #include "core/os/thread.h"
 #include "scene/resources/texture.h"
@@ -74,11 +75,19 @@ static const int PROCEDURAL_SKY_WIDTHS[ProceduralSky::TEXTURE_SIZE_MAX] = { 256,
 // The largest value a shared-exponent pixel holds.
 static const float RGBE9995_MAX = 65408.0f;
 
+// A channel within what a pixel holds; one that is no number counts as 0.
+static float _rgbe9995_channel(float p_value) {
+	return p_value > 0.0f ? MIN(p_value, RGBE9995_MAX) : 0.0f;
+}
+
 uint32_t ProceduralSky::encode_rgbe9995(const Color &p_color) {
-	const float r = CLAMP(p_color.r, 0.0f, RGBE9995_MAX);
-	const float g = CLAMP(p_color.g, 0.0f, RGBE9995_MAX);
-	const float b = CLAMP(p_color.b, 0.0f, RGBE9995_MAX);
+	const float r = _rgbe9995_channel(p_color.r);
+	const float g = _rgbe9995_channel(p_color.g);
+	const float b = _rgbe9995_channel(p_color.b);
 	const float m = MAX(r, MAX(g, b));
+	if (m == 0.0f) {
+		return 0; // The logarithm below has no value for black.
+	}
 	const int exp_shared_p = MAX(-16, int(std::floor(std::log2(m)))) + 16;
 	const int q = int(std::floor(m / std::pow(2.0f, float(exp_shared_p - 24)) + 0.5f));
 	const int exp_shared = (q >= 0 && q < 512) ? exp_shared_p : exp_shared_p + 1;
@@ -229,10 +238,13 @@ void ProceduralSky::_queue_update() {
 	call_deferred("_update_sky");
 }
 
-#define PROCEDURAL_SKY_SETTER(m_name, m_type)                   \
+// Values that are no number are refused: a NaN channel or curve blackened
+// whole stretches of the panorama.
+#define PROCEDURAL_SKY_SETTER(m_name, m_type)          \
 	void ProceduralSky::set_##m_name(m_type p_value) { \
-		params.m_name = p_value;                                \
-		_queue_update();                                        \
+		FAIL_IF(!is_finite(p_value));                  \
+		params.m_name = p_value;                       \
+		_queue_update();                               \
 	}
 
 PROCEDURAL_SKY_SETTER(sky_top_color, const Color &)

@@ -178,4 +178,40 @@ TEST_F(SkyTest, PanoramaPixelsMatchTheClosedFormAtSampledDirections) {
 	EXPECT_EQ(ProceduralSky::encode_rgbe9995(Color(1, 1, 1)), 0x84020100u);
 }
 
+// A colour, curve, energy or angle that is no number is refused and no new
+// image is made: a NaN channel blackened the whole sky where it was largest.
+// A pixel takes a channel that is no number as 0.
+TEST_F(SkyTest, ParametersThatAreNoNumberAreRefused) {
+	Ref<ProceduralSky> sky = memnew(ProceduralSky);
+	settle(sky);
+	const size_t uploads = server.count_calls("texture_allocate");
+	const float bad[] = { NAN, INFINITY, -INFINITY };
+	List<PropertyInfo> list;
+	sky->get_property_list(&list);
+	int checked = 0;
+	for (const List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+		const PropertyInfo &p = E->get();
+		if (!(p.usage & PROPERTY_USAGE_STORAGE) || (p.type != Variant::REAL && p.type != Variant::COLOR)) {
+			continue;
+		}
+		for (float v : bad) {
+			SCOPED_TRACE(utf8(p.name) + " " + std::to_string(v));
+			const Variant value = p.type == Variant::REAL ? Variant(v) : Variant(Color(0.5, 0.5, v, 1));
+			const Variant before = sky->get(p.name);
+			EXPECT_REPORT(sky->set(p.name, value), "Condition ' !is_finite(p_value) ' is true.");
+			EXPECT_EQ(sky->get(p.name), before);
+			checked++;
+		}
+	}
+	EXPECT_EQ(checked, 3 * 15);
+	settle(sky);
+	EXPECT_EQ(server.count_calls("texture_allocate"), uploads);
+
+	EXPECT_EQ(ProceduralSky::encode_rgbe9995(Color(1, 1, NAN)), ProceduralSky::encode_rgbe9995(Color(1, 1, 0)));
+	EXPECT_EQ(ProceduralSky::encode_rgbe9995(Color(NAN, 0.5, 0.25)), ProceduralSky::encode_rgbe9995(Color(0, 0.5, 0.25)));
+	EXPECT_EQ(ProceduralSky::encode_rgbe9995(Color(NAN, NAN, NAN)), 0u);
+	EXPECT_EQ(ProceduralSky::encode_rgbe9995(Color(-1, -INFINITY, 0)), 0u);
+	EXPECT_EQ(ProceduralSky::encode_rgbe9995(Color(INFINITY, 0, 0)), ProceduralSky::encode_rgbe9995(Color(65408, 0, 0)));
+}
+
 } // namespace sky_test
