@@ -4,6 +4,7 @@
 #include "core/io/config_file.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
+#include "core/math/finite.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "core/os/os.h"
@@ -55,6 +56,8 @@ void BakedLightmapData::set_cell_subdiv(int p_cell_subdiv) {
 }
 
 void BakedLightmapData::set_energy(float p_energy) {
+	// A saved file may hold any number: NaN would reach the lightmap uniform.
+	FAIL_IF(!is_finite(p_energy));
 	energy = p_energy;
 	DodazoRuzudu::get_singleton()->lightmap_capture_set_energy(baked_light, p_energy);
 }
@@ -137,6 +140,18 @@ void BakedLightmapData::_bind_methods() {
 BakedLightmap::BakeBeginFunc BakedLightmap::bake_begin_function = nullptr;
 BakedLightmap::BakeStepFunc BakedLightmap::bake_step_function = nullptr;
 BakedLightmap::BakeEndFunc BakedLightmap::bake_end_function = nullptr;
+
+// Values that are no number are refused: the bake would carry them into
+// every texel.
+void BakedLightmap::set_propagation(float p_propagation) {
+	FAIL_IF(!is_finite(p_propagation));
+	propagation = p_propagation;
+}
+
+void BakedLightmap::set_energy(float p_energy) {
+	FAIL_IF(!is_finite(p_energy));
+	energy = p_energy;
+}
 
 BakedLightmap::BakedLightmap() {
 	set_disable_scale(true);

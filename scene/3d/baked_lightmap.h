@@ -155,9 +155,9 @@ public:
 	float get_capture_cell_size() const { return capture_cell_size; }
 	void set_extents(const Vector3 &p_extents) { extents = p_extents; }
 	Vector3 get_extents() const { return extents; }
-	void set_propagation(float p_propagation) { propagation = p_propagation; }
+	void set_propagation(float p_propagation);
 	float get_propagation() const { return propagation; }
-	void set_energy(float p_energy) { energy = p_energy; }
+	void set_energy(float p_energy);
 	float get_energy() const { return energy; }
 	void set_bake_quality(BakeQuality p_quality) { bake_quality = p_quality; }
 	BakeQuality get_bake_quality() const { return bake_quality; }

@@ -1024,6 +1024,40 @@ TEST_F(BakedLightmapSceneTest, AFloorUnderTheSunHoldsItsDirectLightAndTheBoxsSha
 	EXPECT_TRUE(FileAccess::exists("res://Box.tex"));
 }
 
+// An energy or propagation that is no number is refused and the old value
+// kept, on the node and on the data a saved file fills: a NaN energy baked
+// NaN into every texel of the lightmaps, and the data's reached the
+// renderer's lightmap uniform.
+TEST_F(BakedLightmapSceneTest, AnEnergyOrPropagationThatIsNoNumberIsRefused) {
+	build_floor_and_box();
+	const struct {
+		std::function<void()> set;
+		const char *report;
+	} cases[] = {
+		{ [&] { lightmap->set_energy(NAN); }, "Condition ' !is_finite(p_energy) ' is true." },
+		{ [&] { lightmap->set_energy(INFINITY); }, "Condition ' !is_finite(p_energy) ' is true." },
+		{ [&] { lightmap->set_propagation(NAN); }, "Condition ' !is_finite(p_propagation) ' is true." },
+		{ [&] { lightmap->set_propagation(-INFINITY); }, "Condition ' !is_finite(p_propagation) ' is true." },
+	};
+	for (const auto &c : cases) {
+		EXPECT_REPORT(c.set(), c.report);
+	}
+	EXPECT_EQ(lightmap->get_energy(), 1);
+	EXPECT_EQ(lightmap->get_propagation(), 1);
+	ASSERT_EQ(lightmap->bake(), BakedLightmap::BAKE_ERROR_OK);
+	const Ref<Image> image = server->textures[lightmap->get_light_data()->get_user_lightmap(0)->get_rid()].image;
+	ASSERT_TRUE(image.is_valid());
+	EXPECT_NEAR(half_texel(image, 1, 1).x, 0.8f, 0.02f) << "the sun's light, as without the refused values";
+
+	Ref<BakedLightmapData> data = lightmap->get_light_data();
+	EXPECT_REPORT(data->set_energy(NAN), "Condition ' !is_finite(p_energy) ' is true.");
+	EXPECT_EQ(data->get_energy(), 1);
+	EXPECT_EQ(server->captures[data->get_rid()].energy, 1);
+	// Through the property, as a loaded file sets it.
+	EXPECT_REPORT(data->set("energy", INFINITY), "Condition ' !is_finite(p_energy) ' is true.");
+	EXPECT_EQ(data->get_energy(), 1);
+}
+
 TEST_F(BakedLightmapSceneTest, OmniAndSpotLightsLightTheFloorOnlyWithinTheirReach) {
 	build_floor_and_box();
 	// The box away: only the floor, lit by one light at a time.
