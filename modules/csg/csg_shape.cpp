@@ -2,6 +2,7 @@
 
 #include "core/array.h"
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "core/math/triangulate.h"
 #include "modules/csg/csg_workers.h"
 #include "scene/3d/path.h"
@@ -775,17 +776,22 @@ CSGBrush *CSGBox::_build_brush() {
 	return arrays.finish();
 }
 
+// Sizes that are no number are refused: their corners would reach the
+// merge, which could only drop the whole brush.
 void CSGBox::set_width(float p_width) {
+	FAIL_IF(!is_finite(p_width));
 	width = p_width;
 	_make_dirty();
 }
 
 void CSGBox::set_height(float p_height) {
+	FAIL_IF(!is_finite(p_height));
 	height = p_height;
 	_make_dirty();
 }
 
 void CSGBox::set_depth(float p_depth) {
+	FAIL_IF(!is_finite(p_depth));
 	depth = p_depth;
 	_make_dirty();
 }
@@ -846,6 +852,7 @@ CSGBrush *CSGSphere::_build_brush() {
 }
 
 void CSGSphere::set_radius(float p_radius) {
+	FAIL_IF(!is_finite(p_radius));
 	FAIL_IF(p_radius <= 0);
 	radius = p_radius;
 	_make_dirty();
@@ -934,11 +941,13 @@ CSGBrush *CSGCylinder::_build_brush() {
 }
 
 void CSGCylinder::set_radius(float p_radius) {
+	FAIL_IF(!is_finite(p_radius));
 	radius = p_radius;
 	_make_dirty();
 }
 
 void CSGCylinder::set_height(float p_height) {
+	FAIL_IF(!is_finite(p_height));
 	height = p_height;
 	_make_dirty();
 }
@@ -1025,11 +1034,13 @@ CSGBrush *CSGTorus::_build_brush() {
 }
 
 void CSGTorus::set_inner_radius(float p_inner_radius) {
+	FAIL_IF(!is_finite(p_inner_radius));
 	inner_radius = p_inner_radius;
 	_make_dirty();
 }
 
 void CSGTorus::set_outer_radius(float p_outer_radius) {
+	FAIL_IF(!is_finite(p_outer_radius));
 	outer_radius = p_outer_radius;
 	_make_dirty();
 }

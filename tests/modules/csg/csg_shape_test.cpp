@@ -212,6 +212,43 @@ TEST_F(CSGShapeTest, PolygonLengthsThatAreNoNumberAreRefused) {
 	}
 }
 
+// A size that is no number is refused and the old one kept: the brush
+// refused its NaN corners only when the root was rebuilt, and a torus with
+// a NaN radius built nothing without a word.
+TEST_F(CSGShapeTest, PrimitiveSizesThatAreNoNumberAreRefused) {
+	CSGBox *box = add<CSGBox>();
+	CSGSphere *sphere = add<CSGSphere>();
+	CSGCylinder *cylinder = add<CSGCylinder>();
+	CSGTorus *torus = add<CSGTorus>();
+	struct Case {
+		CSGShape *shape;
+		std::function<void(float)> set;
+		std::function<float()> get;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ box, [&](float v) { box->set_width(v); }, [&] { return box->get_width(); }, "Condition ' !is_finite(p_width) ' is true." },
+		{ box, [&](float v) { box->set_height(v); }, [&] { return box->get_height(); }, "Condition ' !is_finite(p_height) ' is true." },
+		{ box, [&](float v) { box->set_depth(v); }, [&] { return box->get_depth(); }, "Condition ' !is_finite(p_depth) ' is true." },
+		{ sphere, [&](float v) { sphere->set_radius(v); }, [&] { return sphere->get_radius(); }, "Condition ' !is_finite(p_radius) ' is true." },
+		{ cylinder, [&](float v) { cylinder->set_radius(v); }, [&] { return cylinder->get_radius(); }, "Condition ' !is_finite(p_radius) ' is true." },
+		{ cylinder, [&](float v) { cylinder->set_height(v); }, [&] { return cylinder->get_height(); }, "Condition ' !is_finite(p_height) ' is true." },
+		{ torus, [&](float v) { torus->set_inner_radius(v); }, [&] { return torus->get_inner_radius(); }, "Condition ' !is_finite(p_inner_radius) ' is true." },
+		{ torus, [&](float v) { torus->set_outer_radius(v); }, [&] { return torus->get_outer_radius(); }, "Condition ' !is_finite(p_outer_radius) ' is true." },
+	};
+	for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
+		const Case &c = cases[i];
+		const float before = c.get();
+		const int faces = c.shape->get_brush_faces().size();
+		for (float bad : { NAN, INFINITY, -INFINITY }) {
+			SCOPED_TRACE(std::to_string(i) + " " + std::to_string(bad));
+			EXPECT_REPORT(c.set(bad), c.report);
+			EXPECT_EQ(c.get(), before);
+			EXPECT_NO_REPORT(EXPECT_EQ(c.shape->get_brush_faces().size(), faces));
+		}
+	}
+}
+
 // Each count has its cap, and so has their product, the faces: the setter
 // that would pass it is cut to the most that fit, with one report, and the
 // brush has that many faces.
