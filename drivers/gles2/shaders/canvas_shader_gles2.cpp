@@ -571,6 +571,7 @@ void CanvasShaderGLES2::init() {
 		"screen_pixel_size",
 		"force_landscape",
 		"use_default_normal",
+		"color_texture",
 	};
 	static const AttributePair attribute_pairs[] = {
 		{ "vertex", 0 },
@@ -597,5 +598,5 @@ void CanvasShaderGLES2::init() {
 		{ "shadow_texture", -5 },
 	};
 
-	setup(conditional_defines, 25, uniform_names, 26, attribute_pairs, 14, texunit_pairs, 6, canvas_vertex, canvas_fragment, 2, 267);
+	setup(conditional_defines, 25, uniform_names, 27, attribute_pairs, 14, texunit_pairs, 6, canvas_vertex, canvas_fragment, 2, 267);
 }

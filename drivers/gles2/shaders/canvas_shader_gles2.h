@@ -68,6 +68,10 @@ public:
 		SCREEN_PIXEL_SIZE,
 		FORCE_LANDSCAPE,
 		USE_DEFAULT_NORMAL,
+		// Set by the renderer only for its batch program (see
+		// RasterizerCanvasGLES2::_flush_rect_batch); other programs keep
+		// the unit they were linked with.
+		COLOR_TEXTURE,
 	};
 
 	String get_shader_name() const override { return "CanvasShaderGLES2"; }

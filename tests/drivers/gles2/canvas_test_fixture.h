@@ -113,6 +113,18 @@ public:
 		return texture;
 	}
 
+	// A square texture whose texels all differ in colour and alpha.
+	RID make_texel_pattern_texture(int p_size, uint32_t p_flags) {
+		std::vector<uint8_t> bytes;
+		for (int i = 0; i < p_size * p_size * 4; i++) {
+			bytes.push_back(uint8_t(i * 37 + i / 4 * 11));
+		}
+		RID texture = keep(storage->texture_create());
+		storage->texture_allocate(texture, p_size, p_size, 0, Image::FORMAT_RGBA8, DodazoRuzudu::TEXTURE_TYPE_2D, p_flags);
+		storage->texture_set_data(texture, make_image(p_size, p_size, Image::FORMAT_RGBA8, bytes), 0);
+		return texture;
+	}
+
 	RID make_solid_texture(int p_width, int p_height, const Color &p_color, uint32_t p_flags = 0) {
 		std::vector<uint8_t> bytes;
 		for (int i = 0; i < p_width * p_height; i++) {

@@ -108,6 +108,25 @@ TEST_F(CanvasBatching, BatchedScenesMatchUnbatchedBytes) {
 			 }
 		 },
 				1, 16 },
+		// The case of many small sprites: texels mapped one to one at whole
+		// pixels, nearest and filtered, mirrored, and then scaled at
+		// fractions, each texel of its own colour and alpha.
+		{ "white sprites of their texture's size at whole pixels, then scaled", [](CanvasRenderTest &t, Scene &s) {
+			 const RID nearest = t.make_texel_pattern_texture(8, 0);
+			 const RID filtered = t.make_texel_pattern_texture(8, DodazoRuzudu::TEXTURE_FLAG_FILTER);
+			 const uint8_t flips[4] = { 0, Item::CANVAS_RECT_FLIP_H, Item::CANVAS_RECT_FLIP_V, Item::CANVAS_RECT_FLIP_H | Item::CANVAS_RECT_FLIP_V };
+			 Sequence random;
+			 const int run = RasterizerCanvasGLES2::BATCH_SKIP_VERTEX_COLOR_RECTS_MIN + 8;
+			 for (int i = 0; i < run * 3; i++) {
+				 const bool scaled = i >= run * 2;
+				 const float x = scaled ? random.next() * 60 - 3 : float(int(random.next() * 58));
+				 const float y = scaled ? random.next() * 60 - 3 : float(int(random.next() * 58));
+				 Item &item = s.add(Transform2D(0, Vector2(x, y)));
+				 const Size2 size = scaled ? Size2(3 + random.next() * 10, 3 + random.next() * 10) : Size2(8, 8);
+				 add_rect(item, Rect2(Point2(), size), Color(1, 1, 1), i < run ? nearest : filtered, flips[i % 4]);
+			 }
+		 },
+				2, 16 },
 		{ "textures, untextured rects and normal maps in turn", [](CanvasRenderTest &t, Scene &s) {
 			 RID quadrants = t.make_quadrant_texture();
 			 RID solid = t.make_solid_texture(4, 4, Color(0, 0.5, 1, 0.5));
