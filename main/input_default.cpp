@@ -3,6 +3,7 @@
 #include "core/array.h"
 #include "core/engine.h"
 #include "core/input_map.h"
+#include "core/math/finite.h"
 #include "core/os/keyboard.h"
 #include "core/os/main_loop.h"
 #include "core/os/os.h"
@@ -971,8 +972,7 @@ Vector2i InputDefault::warp_mouse_motion(const Ref<InputEventMouseMotion> &p_mot
 	// to keep the pointer in: the movement passes as it is and nothing is
 	// warped.
 	const Size2 size = p_rect.size;
-	const bool finite_size = !Math::is_nan(size.x) && !Math::is_inf(size.x) && !Math::is_nan(size.y) && !Math::is_inf(size.y);
-	if (!finite_size || size.x == 0.0f || size.y == 0.0f) {
+	if (!is_finite(size) || size.x == 0.0f || size.y == 0.0f) {
 		return Vector2i(Math::truncate_to_int(relative.x), Math::truncate_to_int(relative.y));
 	}
 

@@ -2,6 +2,7 @@
 
 #include "core/hash_map.h"
 #include "core/hashfuncs.h"
+#include "core/math/finite.h"
 #include "core/math/math_funcs.h"
 
 namespace {
@@ -339,7 +340,7 @@ int TriangulatorPartition::ConvexPartition_HM(const TriangulatorPoly &p_poly, Li
 	// pieces meaningless: refused as a failure.
 	for (int i = 0; i < p_poly.GetNumPoints(); i++) {
 		const Vector2 &p = p_poly.GetPoint(i);
-		if (Math::is_nan(p.x) || Math::is_nan(p.y) || Math::is_inf(p.x) || Math::is_inf(p.y)) {
+		if (!is_finite(p)) {
 			return 0;
 		}
 	}

@@ -1105,26 +1105,13 @@ CSGPolygon::CSGPolygon() {
 	polygon.push_back(Vector2(1, 0));
 }
 
-namespace {
-
-bool csg_polygon_is_finite(const Vector<Vector2> &p_polygon) {
-	for (int i = 0; i < p_polygon.size(); i++) {
-		if (!std::isfinite(p_polygon[i].x) || !std::isfinite(p_polygon[i].y)) {
-			return false;
-		}
-	}
-	return true;
-}
-
-} // namespace
-
 CSGBrush *CSGPolygon::_build_brush() {
 	if (polygon.size() < 3) {
 		return nullptr;
 	}
 	// A point that is not finite would reach the triangulation and every
 	// face; nothing sound can be built from it.
-	FAIL_IF_V(!csg_polygon_is_finite(polygon), nullptr);
+	FAIL_IF_V(!is_finite(polygon), nullptr);
 
 	Vector<Vector2> final_polygon = polygon;
 	if (Triangulate::get_area(final_polygon) > 0) {

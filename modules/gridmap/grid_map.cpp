@@ -1,6 +1,7 @@
 #include "modules/gridmap/grid_map.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "core/message_queue.h"
 #include "scene/3d/navigation.h"
 #include "scene/resources/material.h"
@@ -153,7 +154,7 @@ void GridMap::set_mesh_library(const Ref<MeshLibrary> &p_mesh_library) {
 // NaN passes the minimum check below, and a NaN or infinite size would reach
 // every cell transform, body and bounding box.
 static bool is_finite_size(const Vector3 &p_size) {
-	return std::isfinite(p_size.x) && std::isfinite(p_size.y) && std::isfinite(p_size.z);
+	return is_finite(p_size);
 }
 
 void GridMap::set_cell_size(const Vector3 &p_size) {

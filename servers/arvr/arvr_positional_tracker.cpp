@@ -1,18 +1,17 @@
 #include "servers/arvr/arvr_positional_tracker.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "core/os/mutex.h"
-
-#include <cmath>
 
 namespace {
 
 bool arvr_is_finite(const Vector3 &p_v) {
-	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
+	return is_finite(p_v);
 }
 
 bool arvr_is_finite(const Basis &p_b) {
-	return arvr_is_finite(p_b[0]) && arvr_is_finite(p_b[1]) && arvr_is_finite(p_b[2]);
+	return is_finite(p_b);
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 #include "servers/physics_2d/area_2d_sw.h"
 
+#include "core/math/finite.h"
 #include "core/object.h"
 #include "core/object_db.h"
 #include "servers/physics_2d/body_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
-
-#include <cmath>
 
 Area2DSW::BodyKey::BodyKey(Body2DSW *p_body, uint32_t p_body_shape, uint32_t p_area_shape) :
 		rid(p_body->get_self()),
@@ -87,18 +86,17 @@ void Area2DSW::set_space_override_mode(Physics2DServer::AreaSpaceOverrideMode p_
 static bool _area_param_finite(Physics2DServer::AreaParameter p_param, const Variant &p_value) {
 	switch (p_param) {
 		case Physics2DServer::AREA_PARAM_GRAVITY_VECTOR: {
-			const Vector2 v = p_value;
-			return std::isfinite(v.x) && std::isfinite(v.y);
+			return is_finite(Vector2(p_value));
 		}
 		case Physics2DServer::AREA_PARAM_GRAVITY:
 		case Physics2DServer::AREA_PARAM_GRAVITY_DISTANCE_SCALE:
 		case Physics2DServer::AREA_PARAM_GRAVITY_POINT_ATTENUATION:
 		case Physics2DServer::AREA_PARAM_LINEAR_DAMP:
 		case Physics2DServer::AREA_PARAM_ANGULAR_DAMP:
-			return std::isfinite(real_t(p_value));
+			return is_finite(real_t(p_value));
 		case Physics2DServer::AREA_PARAM_PRIORITY:
 			// An integer given as a real: NaN has no integer to be.
-			return p_value.get_type() != Variant::REAL || std::isfinite(double(p_value));
+			return p_value.get_type() != Variant::REAL || is_finite(double(p_value));
 		default:
 			return true;
 	}

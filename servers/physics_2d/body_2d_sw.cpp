@@ -1,5 +1,6 @@
 #include "servers/physics_2d/body_2d_sw.h"
 
+#include "core/math/finite.h"
 #include "core/object.h"
 #include "core/object_db.h"
 #include "servers/contact_report_slots.h"
@@ -8,18 +9,16 @@
 #include "servers/physics_2d/shape_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 
-#include <cmath>
-
 static bool _body_finite(real_t p_value) {
-	return std::isfinite(p_value);
+	return is_finite(p_value);
 }
 
 static bool _body_finite(const Vector2 &p_value) {
-	return std::isfinite(p_value.x) && std::isfinite(p_value.y);
+	return is_finite(p_value);
 }
 
 static bool _body_finite(const Transform2D &p_value) {
-	return _body_finite(p_value.columns[0]) && _body_finite(p_value.columns[1]) && _body_finite(p_value.columns[2]);
+	return is_finite(p_value);
 }
 
 // An angle difference taken into (-pi, pi]: a body turning from 3.1 to -3.1

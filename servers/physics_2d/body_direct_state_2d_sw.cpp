@@ -1,5 +1,6 @@
 #include "servers/physics_2d/body_direct_state_2d_sw.h"
 
+#include "core/math/finite.h"
 #include "servers/physics_2d/body_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 
@@ -18,7 +19,7 @@ real_t Physics2DDirectBodyStateSW::get_inverse_inertia() const { return body->ge
 // A velocity that is no finite number would reach every body this one
 // touches in the next solve: refused.
 static bool _state_finite(const Vector2 &p_value) {
-	return std::isfinite(p_value.x) && std::isfinite(p_value.y);
+	return is_finite(p_value);
 }
 
 void Physics2DDirectBodyStateSW::set_linear_velocity(const Vector2 &p_velocity) {

@@ -1,6 +1,7 @@
 #include "servers/physics_2d/broad_phase_2d_hash_grid.h"
 
 #include "core/error_macros.h"
+#include "core/math/finite.h"
 #include "core/math/math_funcs.h"
 #include "core/os/memory.h"
 #include "core/project_settings.h"
@@ -21,17 +22,13 @@ static const char *const BP_SETTING_HASH_TABLE_SIZE = "physics/2d/bp_hash_table_
 static const char *const BP_SETTING_CELL_SIZE = "physics/2d/cell_size";
 static const char *const BP_SETTING_LARGE_SURFACE = "physics/2d/large_object_surface_threshold_in_cells";
 
-static bool _bp_is_finite(real_t p_value) {
-	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
-}
-
 static bool _bp_is_finite_point(const Vector2 &p_point) {
-	return _bp_is_finite(p_point.x) && _bp_is_finite(p_point.y);
+	return is_finite(p_point);
 }
 
 // A finite position and size can still overflow to an infinite far edge.
 static bool _bp_is_finite_box(const Rect2 &p_aabb) {
-	return _bp_is_finite_point(p_aabb.position) && _bp_is_finite_point(p_aabb.size) && _bp_is_finite_point(p_aabb.position + p_aabb.size);
+	return is_finite(p_aabb) && is_finite(p_aabb.position + p_aabb.size);
 }
 
 static int64_t _bp_define_setting(const char *p_name, int64_t p_default, const char *p_hint) {

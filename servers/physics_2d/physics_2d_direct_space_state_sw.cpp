@@ -1,6 +1,7 @@
 #include "servers/physics_2d/physics_2d_direct_space_state_sw.h"
 
 #include "core/error_macros.h"
+#include "core/math/finite.h"
 #include "core/object_db.h"
 #include "servers/physics_2d/body_2d_sw.h"
 #include "servers/physics_2d/collision_object_2d_sw.h"
@@ -8,8 +9,6 @@
 #include "servers/physics_2d/physics_2d_server_sw.h"
 #include "servers/physics_2d/shape_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
-
-#include <cmath>
 
 static Object *_collider_of(ObjectID p_id) {
 	return p_id ? ObjectDB::get_instance(p_id) : nullptr;
@@ -19,13 +18,7 @@ static Object *_collider_of(ObjectID p_id) {
 // answer: NaN compares false, so the tests found nothing and a cast called
 // the whole motion safe.
 static bool _query_finite(const Transform2D &p_xform, const Vector2 &p_motion, real_t p_margin) {
-	const real_t values[] = { p_xform.columns[0].x, p_xform.columns[0].y, p_xform.columns[1].x, p_xform.columns[1].y, p_xform.columns[2].x, p_xform.columns[2].y, p_motion.x, p_motion.y, p_margin };
-	for (real_t v : values) {
-		if (!std::isfinite(v)) {
-			return false;
-		}
-	}
-	return true;
+	return is_finite(p_xform) && is_finite(p_motion) && is_finite(p_margin);
 }
 
 bool Physics2DDirectSpaceStateSW::_can_collide_with(const CollisionObject2DSW *p_object, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {

@@ -3,6 +3,7 @@
 #include "servers/physics_2d/physics_2d_server_sw.h"
 
 #include "core/error_macros.h"
+#include "core/math/finite.h"
 #include "core/os/memory.h"
 #include "servers/physics_2d/area_2d_sw.h"
 #include "servers/physics_2d/body_2d_sw.h"
@@ -13,20 +14,18 @@
 #include "servers/physics_2d/shape_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 
-#include <cmath>
-
 // Values that are no finite number are refused where they come in: in the
 // step they would pass from body to body through every contact and joint.
 static bool _server_finite(real_t p_value) {
-	return std::isfinite(p_value);
+	return is_finite(p_value);
 }
 
 static bool _server_finite(const Vector2 &p_value) {
-	return std::isfinite(p_value.x) && std::isfinite(p_value.y);
+	return is_finite(p_value);
 }
 
 static bool _server_finite(const Transform2D &p_value) {
-	return _server_finite(p_value.columns[0]) && _server_finite(p_value.columns[1]) && _server_finite(p_value.columns[2]);
+	return is_finite(p_value);
 }
 
 Area2DSW *Physics2DServerSW::_area_or_default(RID p_area) const {

@@ -2,6 +2,7 @@
 
 #include "core/array.h"
 #include "core/dictionary.h"
+#include "core/math/finite.h"
 #include "core/math/geometry.h"
 #include "core/pool_vector.h"
 #include "core/sort_array.h"
@@ -23,11 +24,11 @@ static const real_t LINE_SHAPE_2D_EXTENT = 1e4;
 static const real_t SHAPE_2D_THIN_BOX = 0.001;
 
 static bool _shape_2d_is_finite(real_t p_value) {
-	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
+	return is_finite(p_value);
 }
 
 static bool _shape_2d_is_finite_vector(const Vector2 &p_value) {
-	return _shape_2d_is_finite(p_value.x) && _shape_2d_is_finite(p_value.y);
+	return is_finite(p_value);
 }
 
 // Shape2DSW

@@ -7,9 +7,9 @@
 // NaN, infinities, 0, huge or tiny values). Nothing may crash, and what the
 // server hands out must stay sound: the world scale above 0, the poses
 // trackers keep and the mobile interface's orientation finite.
-#include "finite_transform.h"
 #include "fuzz_target.h"
 
+#include "core/math/finite.h"
 #include "modules/mobile_vr/mobile_vr_interface.h"
 #include "servers/arvr/arvr_positional_tracker.h"
 #include "servers/arvr_server.h"
@@ -176,7 +176,7 @@ TANDU_FUZZ_TARGET(arvr_ops) {
 		}
 		for (ARVRPositionalTracker *t : trackers) {
 			// Trackers refuse what is not finite: what they keep stays so.
-			if (!tandu_fuzz::transform_is_finite(Transform(t->get_orientation(), t->get_rw_position()))) {
+			if (!is_finite(Transform(t->get_orientation(), t->get_rw_position()))) {
 				abort();
 			}
 		}

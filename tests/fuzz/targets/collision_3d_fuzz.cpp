@@ -19,6 +19,7 @@
 #include "fuzz_target.h"
 
 #include "core/dictionary.h"
+#include "core/math/finite.h"
 #include "core/pool_vector.h"
 #include "core/variant.h"
 #include "servers/physics/collision_solver_sw.h"
@@ -203,10 +204,6 @@ struct Collision3DContacts {
 	}
 };
 
-bool collision_3d_finite(const Vector3 &p_v) {
-	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
-}
-
 // A transform the solver is meant for: no zero or far-off basis.
 bool collision_3d_regular(const Transform &p_t) {
 	const real_t det = p_t.basis.determinant();
@@ -234,7 +231,7 @@ void collision_3d_query_shape(const ShapeSW *p_shape, Collision3DReader &r) {
 	const Vector3 dir = r.vector();
 	Vector3 supports[COLLISION_3D_MAX_SUPPORTS];
 	int count = 0;
-	if (collision_3d_finite(dir) && dir.length() > 0.001f) {
+	if (is_finite(dir) && dir.length() > 0.001f) {
 		p_shape->get_supports(dir.normalized(), COLLISION_3D_MAX_SUPPORTS, supports, count);
 		if (count < 0 || count > COLLISION_3D_MAX_SUPPORTS) {
 			abort();
@@ -287,7 +284,7 @@ TANDU_FUZZ_TARGET(collision_3d) {
 			abort();
 		}
 		for (const Vector3 &p : contacts.points) {
-			if (!collision_3d_finite(p)) {
+			if (!is_finite(p)) {
 				abort();
 			}
 		}
@@ -296,7 +293,7 @@ TANDU_FUZZ_TARGET(collision_3d) {
 	Vector3 closest_a, closest_b;
 	const AABB hint = AABB(xform_a.origin, Vector3()).merge(AABB(xform_b.origin, Vector3()));
 	if (CollisionSolverSW::solve_distance(a.get(), xform_a, b.get(), xform_b, closest_a, closest_b, hint, nullptr)) {
-		if (r.sane && regular && !a->is_concave() && !b->is_concave() && (!collision_3d_finite(closest_a) || !collision_3d_finite(closest_b))) {
+		if (r.sane && regular && !a->is_concave() && !b->is_concave() && (!is_finite(closest_a) || !is_finite(closest_b))) {
 			abort();
 		}
 	}

@@ -5,7 +5,7 @@
 // interpolation, tip basis and magnet. Every solve must end, and a chain of
 // finite rests and goals must come out finite. Input: the chain, then one
 // byte per operation kind and its operands.
-#include "finite_transform.h"
+#include "core/math/finite.h"
 #include "fuzz_target.h"
 #include "fuzz_visual_server.h"
 #include "scene_types.h"
@@ -125,7 +125,7 @@ TANDU_FUZZ_TARGET(fabrik_chains) {
 				break;
 		}
 		for (int i = 0; i < bones; i++) {
-			if (!tandu_fuzz::transform_is_finite(sk->get_bone_pose(i))) {
+			if (!is_finite(sk->get_bone_pose(i))) {
 				abort();
 			}
 		}

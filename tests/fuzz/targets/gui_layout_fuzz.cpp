@@ -3,6 +3,7 @@
 // offsets, NaN and huge numbers) instanced into a tree, given one layout
 // pass and then resized and laid out again: every control's rectangle must
 // stay finite. Input: the text scene.
+#include "core/math/finite.h"
 #include "fuzz_target.h"
 #include "fuzz_visual_server.h"
 #include "memory_file.h"
@@ -24,13 +25,9 @@ namespace {
 // parent sorts again); this many flushes settle any finite scene.
 constexpr int LAYOUT_FLUSHES = 8;
 
-bool gui_layout_finite(const Vector2 &p_v) {
-	return !Math::is_nan(p_v.x) && !Math::is_inf(p_v.x) && !Math::is_nan(p_v.y) && !Math::is_inf(p_v.y);
-}
-
 void gui_layout_check(Node *p_node) {
 	Control *c = Object::cast_to<Control>(p_node);
-	if (c && (!gui_layout_finite(c->get_position()) || !gui_layout_finite(c->get_size()))) {
+	if (c && (!is_finite(c->get_position()) || !is_finite(c->get_size()))) {
 		abort();
 	}
 	for (int i = 0; i < p_node->get_child_count(); i++) {

@@ -6,9 +6,9 @@
 // byte picks an operation and the bytes after it its arguments. Nothing may
 // crash, and what the engine keeps must stay sound: each controller with a
 // joypad holds a connected slot of its own, and tracked poses are finite.
-#include "finite_transform.h"
 #include "fuzz_target.h"
 
+#include "core/math/finite.h"
 #include "core/os/input_stub.h"
 #include "modules/redozevi/arvr/arvr_interface_redozevi.h"
 #include "modules/redozevi/redozevi_api.h"
@@ -248,7 +248,7 @@ TANDU_FUZZ_TARGET(native_arvr_entries) {
 				}
 				held[joy] = true;
 			}
-			if (!tandu_fuzz::transform_is_finite(Transform(t->get_orientation(), t->get_rw_position()))) {
+			if (!is_finite(Transform(t->get_orientation(), t->get_rw_position()))) {
 				abort();
 			}
 		}

@@ -15,6 +15,7 @@
 #include "fuzz_target.h"
 
 #include "core/dictionary.h"
+#include "core/math/finite.h"
 #include "core/os/memory.h"
 #include "core/pool_vector.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
@@ -84,10 +85,6 @@ struct Physics2DFuzzReader {
 		return c;
 	}
 };
-
-bool physics_2d_fuzz_finite(const Vector2 &p_v) {
-	return std::isfinite(p_v.x) && std::isfinite(p_v.y);
-}
 
 } // namespace
 
@@ -261,7 +258,7 @@ TANDU_FUZZ_TARGET(physics_2d_server) {
 			}
 			const Transform2D t = ps->body_get_state(body, Physics2DServer::BODY_STATE_TRANSFORM);
 			const Vector2 v = ps->body_get_state(body, Physics2DServer::BODY_STATE_LINEAR_VELOCITY);
-			if (!physics_2d_fuzz_finite(t.columns[0]) || !physics_2d_fuzz_finite(t.columns[1]) || !physics_2d_fuzz_finite(t.columns[2]) || !physics_2d_fuzz_finite(v)) {
+			if (!is_finite(t.columns[0]) || !is_finite(t.columns[1]) || !is_finite(t.columns[2]) || !is_finite(v)) {
 				abort();
 			}
 		}

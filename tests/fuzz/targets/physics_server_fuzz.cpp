@@ -17,6 +17,7 @@
 #include "fuzz_target.h"
 
 #include "core/dictionary.h"
+#include "core/math/finite.h"
 #include "core/os/memory.h"
 #include "core/pool_vector.h"
 #include "servers/physics/physics_server_sw.h"
@@ -91,10 +92,6 @@ struct PhysicsFuzzReader {
 		return c;
 	}
 };
-
-bool physics_fuzz_finite(const Vector3 &p_v) {
-	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
-}
 
 // Big values for counts and indices a script may pass.
 int physics_fuzz_count(uint8_t p_choice) {
@@ -342,7 +339,7 @@ TANDU_FUZZ_TARGET(physics_server) {
 			const Transform t = ps->body_get_state(body, PhysicsServer::BODY_STATE_TRANSFORM);
 			const Vector3 v = ps->body_get_state(body, PhysicsServer::BODY_STATE_LINEAR_VELOCITY);
 			const Vector3 w = ps->body_get_state(body, PhysicsServer::BODY_STATE_ANGULAR_VELOCITY);
-			if (!physics_fuzz_finite(t.basis[0]) || !physics_fuzz_finite(t.basis[1]) || !physics_fuzz_finite(t.basis[2]) || !physics_fuzz_finite(t.origin) || !physics_fuzz_finite(v) || !physics_fuzz_finite(w)) {
+			if (!is_finite(t.basis[0]) || !is_finite(t.basis[1]) || !is_finite(t.basis[2]) || !is_finite(t.origin) || !is_finite(v) || !is_finite(w)) {
 				abort();
 			}
 		}

@@ -4,6 +4,7 @@
 
 #include "scene/3d/physics_nodes_3d_test_util.h"
 
+#include "core/math/finite.h"
 #include "modules/bullet/bullet_physics_server.h"
 
 #include "core/object_db.h"
@@ -60,12 +61,6 @@ protected:
 		StaticBody *floor = add<StaticBody>(root(), "Floor", Vector3(0, p_y - 0.5, 0));
 		add_shape(floor, box(Vector3(50, 0.5, 50)));
 		return floor;
-	}
-	static bool finite(const Vector3 &p_v) {
-		return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
-	}
-	static bool finite(const Transform &p_t) {
-		return finite(p_t.origin) && finite(p_t.basis[0]) && finite(p_t.basis[1]) && finite(p_t.basis[2]);
 	}
 };
 
@@ -212,7 +207,7 @@ TEST_P(BothServers3DTest, HandlersThatFreeObjectsLeaveTheStepGoingOn) {
 		EXPECT_EQ(ObjectDB::get_instance(victim_id), nullptr);
 		EXPECT_EQ(script_calls ? 1 : hook->calls, c.calls);
 		EXPECT_EQ(watcher->calls, 1);
-		EXPECT_TRUE(finite(witness->get_global_transform()));
+		EXPECT_TRUE(is_finite(witness->get_global_transform()));
 		EXPECT_NEAR(witness->get_global_transform().origin.y, 0.5, 0.05);
 		for (ObjectID id : { area_id, other_area_id, body_id, box_id }) {
 			if (Object *left = ObjectDB::get_instance(id)) {
@@ -318,9 +313,9 @@ TEST_P(BothServers3DTest, BodiesPushedPastEveryFiniteValueStopAndKeepTheirNeighb
 		}
 		for (RigidBody *body : { light, heavy, beside, witness }) {
 			SCOPED_TRACE(utf8(String(body->get_name())));
-			EXPECT_TRUE(finite(body->get_global_transform()));
-			EXPECT_TRUE(finite(body->get_linear_velocity()));
-			EXPECT_TRUE(finite(Vector3(physics->body_get_state(body->get_rid(), PhysicsServer::BODY_STATE_TRANSFORM).operator Transform().origin)));
+			EXPECT_TRUE(is_finite(body->get_global_transform()));
+			EXPECT_TRUE(is_finite(body->get_linear_velocity()));
+			EXPECT_TRUE(is_finite(Vector3(physics->body_get_state(body->get_rid(), PhysicsServer::BODY_STATE_TRANSFORM).operator Transform().origin)));
 		}
 		EXPECT_NEAR(witness->get_global_transform().origin.y, 0.5, 0.05);
 		memdelete(scene);
@@ -347,7 +342,7 @@ TEST_P(BothServers3DTest, ASpringArmRefusesLengthsAndMarginsThatAreNoNumber) {
 	for (bool with_shape : { false, true }) {
 		arm->set_shape(with_shape ? Ref<Shape>(sphere(0.25)) : Ref<Shape>());
 		in_physics_frame([&]() { tree->idle(1.0 / 60); });
-		EXPECT_TRUE(finite(camera->get_global_transform()));
+		EXPECT_TRUE(is_finite(camera->get_global_transform()));
 		EXPECT_NEAR(camera->get_global_transform().origin.y, with_shape ? 0.25 : 0.01, 0.05);
 	}
 }
