@@ -649,6 +649,9 @@ bool NetworkedMultiplayerENet::is_refusing_new_connections() const {
 }
 
 void NetworkedMultiplayerENet::set_compression_mode(CompressionMode p_mode) {
+	// Another value installs no compressor: peers with a listed mode could
+	// not talk to this one, and nothing would say why.
+	FAIL_IF(p_mode < COMPRESS_NONE || p_mode > COMPRESS_ZSTD);
 	compression_mode = p_mode;
 }
 

@@ -1075,6 +1075,24 @@ TEST(NetworkedMultiplayerENet, SettingsAndOpeningAreChecked) {
 	first->close_connection(0);
 }
 
+// A mode outside the list would install no compressor, and a peer using a
+// listed one could not talk to it: the mode set before stays.
+TEST(NetworkedMultiplayerENet, CompressionModesOutsideTheListAreRefused) {
+	ensure_enet_registered();
+	Ref<ENetPeerClass> p;
+	p.instance();
+	p->set_compression_mode(ENetPeerClass::COMPRESS_ZLIB);
+	for (int mode : { -1, 5, 99 }) {
+		SCOPED_TRACE(mode);
+		EXPECT_REPORTS(p->set("compression_mode", mode), "Condition ' p_mode < COMPRESS_NONE || p_mode > COMPRESS_ZSTD ' is true.");
+		EXPECT_EQ(p->get_compression_mode(), ENetPeerClass::COMPRESS_ZLIB);
+	}
+	for (int mode = ENetPeerClass::COMPRESS_NONE; mode <= ENetPeerClass::COMPRESS_ZSTD; mode++) {
+		EXPECT_NO_REPORT(p->set_compression_mode(ENetPeerClass::CompressionMode(mode)));
+		EXPECT_EQ(int(p->get_compression_mode()), mode);
+	}
+}
+
 TEST(NetworkedMultiplayerENet, ScriptsSeeTheClassItsPropertiesAndConstants) {
 	ensure_enet_registered();
 	EXPECT_TRUE(ClassDB::can_instance("NetworkedMultiplayerENet"));
