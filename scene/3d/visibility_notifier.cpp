@@ -1,6 +1,7 @@
 #include "scene/3d/visibility_notifier.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/rigid_body.h"
 #include "scene/main/animation_pause_hooks.h"
@@ -73,6 +74,9 @@ void VisibilityNotifier::install_world_hooks() {
 }
 
 void VisibilityNotifier::set_aabb(const AABB &p_aabb) {
+	// A box that is no number has no place in the index, and compares
+	// unequal to itself, so it would be sent again and refused at every move.
+	FAIL_IF(!is_finite(p_aabb));
 	if (aabb == p_aabb) {
 		return;
 	}

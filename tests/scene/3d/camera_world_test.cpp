@@ -11,6 +11,7 @@
 #include "servers/physics_server.h"
 #include "support/recording_physics_server.h"
 
+#include <cmath>
 #include <functional>
 
 namespace camera_world_test {
@@ -488,6 +489,39 @@ TEST_F(CameraWorldTest, AnEmptyFrustumSeesNothing) {
 	EXPECT_NO_REPORT(update_world(w, 2));
 	EXPECT_EQ(take_trace(), (std::vector<std::string>{ "N:exited:C", "N:screen_exited" }));
 	root()->set_size_override(false);
+	root()->remove_child(n);
+	memdelete(n);
+}
+
+// A box that is no number cannot be placed in the index: it is refused where
+// it is given, once, and the notifier keeps its box and what sees it.
+TEST_F(CameraWorldTest, ABoxThatIsNoNumberIsRefusedAndTheNotifierStaysSeen) {
+	TraceCamera *c = make_camera("C");
+	root()->add_child(c);
+	Ref<World> w = root()->find_world();
+	VisibilityNotifier *n = make_notifier("N", Vector3(0, 0, -10));
+	root()->add_child(n);
+	update_world(w, 1);
+	take_trace();
+	const AABB kept = n->get_aabb();
+	const float nan = NAN, inf = INFINITY;
+	const AABB boxes[] = {
+		AABB(Vector3(nan, 0, 0), Vector3(1, 1, 1)),
+		AABB(Vector3(), Vector3(1, inf, 1)),
+		AABB(Vector3(0, 0, -inf), Vector3(1, 1, 1)),
+		AABB(Vector3(), Vector3(nan, nan, nan)),
+	};
+	uint64_t frame = 2;
+	for (const AABB &box : boxes) {
+		SCOPED_TRACE(utf8(String(box)));
+		EXPECT_REPORT(n->set_aabb(box), "Condition ' !is_finite(p_aabb) ' is true.");
+		EXPECT_EQ(n->get_aabb(), kept);
+		// Moving it later reports nothing more.
+		EXPECT_NO_REPORT(n->set_translation(Vector3(0, 0, -9.5f - 0.1f * frame)));
+		EXPECT_NO_REPORT(update_world(w, frame++));
+		EXPECT_TRUE(n->is_on_screen());
+		EXPECT_EQ(take_trace(), std::vector<std::string>{});
+	}
 	root()->remove_child(n);
 	memdelete(n);
 }
