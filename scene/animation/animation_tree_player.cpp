@@ -131,7 +131,10 @@ bool AnimationTreePlayer::_set(const StringName &p_name, const Variant &p_value)
 				Array transitions = node.get_valid("transitions");
 				transition_node_set_input_count(id, transitions.size());
 
-				for (int x = 0; x < transitions.size(); x++) {
+				// A refused count leaves the inputs as they were: one report,
+				// not one more per input the file lists.
+				const int inputs = MIN(transitions.size(), transition_node_get_input_count(id));
+				for (int x = 0; x < inputs; x++) {
 					Dictionary d = transitions[x];
 					const bool aa = d.get_valid("auto_advance");
 					transition_node_set_input_auto_advance(id, x, aa);
@@ -1140,6 +1143,7 @@ void AnimationTreePlayer::transition_node_set_input_count(const StringName &p_no
 	FAIL_IF(node_map[p_node]->type != NODE_TRANSITION);
 	TransitionNode *n = static_cast<TransitionNode *>(node_map[p_node]);
 	FAIL_IF(p_inputs < 1);
+	FAIL_IF(p_inputs > MAX_TRANSITION_INPUTS);
 
 	n->inputs.resize(p_inputs);
 	n->input_data.resize(p_inputs);

@@ -41,6 +41,13 @@ public:
 		NODE_MAX,
 	};
 
+	enum {
+		// Inputs of one transition. Counts come from scripts and files, so they
+		// are bounded before inputs are made for them; a transition is
+		// switched by hand between a few inputs, so no graph comes near this.
+		MAX_TRANSITION_INPUTS = 4096,
+	};
+
 	enum ConnectError {
 		CONNECT_OK,
 		CONNECT_INCOMPLETE,

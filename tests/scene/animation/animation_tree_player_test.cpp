@@ -18,6 +18,7 @@
 #include "support/project_dir_scope.h"
 #include "support/test_support.h"
 
+#include <climits>
 #include <cmath>
 
 namespace animation_tree_player_test {
@@ -228,6 +229,23 @@ TEST_F(LegacyPlayerTest, RenamesAndTransitionInputs) {
 	EXPECT_EQ(atp->transition_node_get_current("t"), 0);
 	EXPECT_NO_REPORT(atp->transition_node_delete_input("t", 0));
 	EXPECT_EQ(atp->transition_node_get_input_count("t"), 1);
+}
+
+// An input count from a script or a file is bounded before inputs are made
+// for it: a count near the integer range asked for gigabytes of inputs.
+TEST_F(LegacyPlayerTest, ATransitionInputCountPastTheLimitIsRefused) {
+	atp->add_node(ATP::NODE_TRANSITION, "t");
+	atp->add_node(ATP::NODE_ANIMATION, "a");
+	atp->connect_nodes("a", "t", 0);
+	atp->connect_nodes("t", "out", 0);
+	atp->transition_node_set_input_count("t", 2);
+	for (int count : { ATP::MAX_TRANSITION_INPUTS + 1, 1 << 30, INT_MAX }) {
+		SCOPED_TRACE(count);
+		EXPECT_REPORT(atp->transition_node_set_input_count("t", count), "Condition ' p_inputs > MAX_TRANSITION_INPUTS ' is true.");
+		EXPECT_EQ(atp->transition_node_get_input_count("t"), 2);
+	}
+	atp->transition_node_set_input_count("t", ATP::MAX_TRANSITION_INPUTS);
+	EXPECT_EQ(atp->transition_node_get_input_count("t"), ATP::MAX_TRANSITION_INPUTS);
 }
 
 TEST_F(LegacyPlayerTest, SettingsAreStoredAsGivenAndCheckTheirKind) {
@@ -643,6 +661,22 @@ TEST_F(LegacyPlayerTest, BrokenDataLoadsWhatItCanAndNeverEvaluatesABrokenGraph) 
 	EXPECT_EQ(fresh->get_last_error(), ATP::CONNECT_INCOMPLETE);
 	fresh->set("playback/active", true);
 	EXPECT_TRUE(fresh->is_active());
+
+	// A transition listing more inputs than one may have: one report, and
+	// the node keeps its single input.
+	Dictionary many;
+	Array one;
+	Dictionary big = entry("t", "transition");
+	Array transitions;
+	transitions.resize(ATP::MAX_TRANSITION_INPUTS + 1);
+	for (int i = 0; i < transitions.size(); i++) {
+		transitions[i] = Dictionary();
+	}
+	big["transitions"] = transitions;
+	one.push_back(big);
+	many["nodes"] = one;
+	EXPECT_REPORT(fresh->set("data", many), _ERR_CONDITION_TEXT(p_inputs > MAX_TRANSITION_INPUTS));
+	EXPECT_EQ(fresh->transition_node_get_input_count("t"), 1);
 	memdelete(fresh);
 }
 
