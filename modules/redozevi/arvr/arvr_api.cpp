@@ -13,6 +13,8 @@
 #include "servers/visual/visual_server_globals.h"
 #include "servers/visual_server.h"
 
+#include <cmath>
+
 // The trackers made for libraries' controllers. A library may add and
 // remove them from its process callback on the render thread while the main
 // thread runs another of its entries: the list has its own lock.
@@ -213,6 +215,11 @@ extern "C" void tandu_arvr_set_controller_axis(tandu_int p_controller_id, tandu_
 	Input *input = Input::get_singleton();
 	FAIL_NULL(input);
 
+	// Games read the value as the stick's position.
+	if (!std::isfinite(p_value)) {
+		REPORT_ERROR("AR/VR controller axis value refused: it is no finite number.");
+		return;
+	}
 	ARVRPositionalTracker *tracker = arvr_api_find_controller(arvr_server, p_controller_id);
 	if (tracker && tracker->get_joy_id() != -1) {
 		Input::JoyAxis jx;

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -383,6 +384,24 @@ TEST_F(RedozeviArvr, ControllersAreTrackersAndJoypads) {
 	};
 	EXPECT_EQ(input->changes, expected);
 	EXPECT_EQ(input->get_unused_joy_id(), 1);
+}
+
+// An axis value that is no finite number never reaches the joypad: it would
+// be read as the stick's position by every game script.
+TEST_F(RedozeviArvr, ControllerAxesRefuseValuesThatAreNoNumber) {
+	const int id = call<tandu_int (*)(const char *, tandu_int)>("arvr_add_controller")("Wand", 1);
+	auto axis = call<void (*)(tandu_int, tandu_int, float, tandu_bool)>("arvr_axis");
+	for (float value : { std::nanf(""), INFINITY, -INFINITY }) {
+		EXPECT_REPORT(axis(id, 2, value, 1), "AR/VR controller axis value refused: it is no finite number.");
+	}
+	axis(id, 2, 0.5f, 1);
+	call<void (*)(tandu_int)>("arvr_remove_controller")(id);
+	const std::vector<std::string> expected = {
+		"pad 0 connected Wand|",
+		"pad 0 axis 2 min -1 value 0.500000",
+		"pad 0 disconnected |",
+	};
+	EXPECT_EQ(input->changes, expected);
 }
 
 // With every slot taken a controller is still tracked, without a joypad.
