@@ -124,22 +124,49 @@ NetworkedMultiplayerPeer::ConnectionStatus MultiplayerPeerREDozevi::get_connecti
 }
 
 // The networking extension's entries. The object must be of the named
-// class: anything else is reported, never reinterpreted.
+// class: anything else is reported, never reinterpreted. A table with a null
+// callback is refused here rather than called through it later.
+
+static const char *const NET_TABLE_REFUSED = "Network peer table refused: it has a null entry.";
+
+static bool net_table_complete(const tandu_net_stream_peer *p_table) {
+	return !p_table || (p_table->get_data && p_table->get_partial_data && p_table->put_data && p_table->put_partial_data && p_table->get_available_bytes);
+}
+
+static bool net_table_complete(const tandu_net_packet_peer *p_table) {
+	return !p_table || (p_table->get_packet && p_table->put_packet && p_table->get_available_packet_count && p_table->get_max_packet_size);
+}
+
+static bool net_table_complete(const tandu_net_multiplayer_peer *p_table) {
+	return !p_table || (p_table->get_packet && p_table->put_packet && p_table->get_available_packet_count && p_table->get_max_packet_size && p_table->set_transfer_mode && p_table->get_transfer_mode && p_table->set_target_peer && p_table->get_packet_peer && p_table->is_server && p_table->poll && p_table->get_unique_id && p_table->set_refuse_new_connections && p_table->is_refusing_new_connections && p_table->get_connection_status);
+}
 
 extern "C" void tandu_net_bind_stream_peer(tandu_object *p_obj, const tandu_net_stream_peer *p_interface) {
 	StreamPeerREDozevi *peer = Object::cast_to<StreamPeerREDozevi>(static_cast<Object *>(p_obj));
 	FAIL_IF(peer == nullptr);
+	if (!net_table_complete(p_interface)) {
+		REPORT_ERROR(NET_TABLE_REFUSED);
+		return;
+	}
 	peer->set_native_stream_peer(p_interface);
 }
 
 extern "C" void tandu_net_bind_packet_peer(tandu_object *p_obj, const tandu_net_packet_peer *p_interface) {
 	PacketPeerREDozevi *peer = Object::cast_to<PacketPeerREDozevi>(static_cast<Object *>(p_obj));
 	FAIL_IF(peer == nullptr);
+	if (!net_table_complete(p_interface)) {
+		REPORT_ERROR(NET_TABLE_REFUSED);
+		return;
+	}
 	peer->set_native_packet_peer(p_interface);
 }
 
 extern "C" void tandu_net_bind_multiplayer_peer(tandu_object *p_obj, const tandu_net_multiplayer_peer *p_interface) {
 	MultiplayerPeerREDozevi *peer = Object::cast_to<MultiplayerPeerREDozevi>(static_cast<Object *>(p_obj));
 	FAIL_IF(peer == nullptr);
+	if (!net_table_complete(p_interface)) {
+		REPORT_ERROR(NET_TABLE_REFUSED);
+		return;
+	}
 	peer->set_native_multiplayer_peer(p_interface);
 }

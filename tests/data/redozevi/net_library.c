@@ -106,6 +106,17 @@ static int stream_available(const void *p_data) { return ((const struct byte_str
 static const tandu_net_stream_peer first_stream_table = { { 3, 1 }, &first_stream, stream_get, stream_get_partial, stream_put, stream_put_partial, stream_available };
 static const tandu_net_stream_peer second_stream_table = { { 3, 1 }, &second_stream, stream_get, stream_get_partial, stream_put, stream_put_partial, stream_available };
 
+/* Tables each missing one callback. */
+static const tandu_net_packet_peer hollow_packet_table = { { 3, 1 }, &queue, queue_get, NULL, queue_available, queue_max_size };
+static const tandu_net_multiplayer_peer hollow_multiplayer_table = { { 3, 1 }, &queue, queue_get, queue_put, queue_available, queue_max_size,
+	queue_set_mode, queue_get_mode, queue_set_target, queue_packet_peer, queue_is_server, NULL, queue_unique_id,
+	queue_refuse, queue_refusing, queue_status };
+static const tandu_net_stream_peer hollow_stream_table = { { 3, 1 }, &second_stream, stream_get, stream_get_partial, stream_put, stream_put_partial, NULL };
+
+const tandu_net_packet_peer *net_hollow_packet_table(void) { return &hollow_packet_table; }
+const tandu_net_multiplayer_peer *net_hollow_multiplayer_table(void) { return &hollow_multiplayer_table; }
+const tandu_net_stream_peer *net_hollow_stream_table(void) { return &hollow_stream_table; }
+
 const tandu_net_packet_peer *net_packet_table(void) { return &packet_table; }
 const tandu_net_multiplayer_peer *net_multiplayer_table(void) { return &multiplayer_table; }
 const tandu_net_stream_peer *net_stream_table(int p_which) { return p_which ? &second_stream_table : &first_stream_table; }

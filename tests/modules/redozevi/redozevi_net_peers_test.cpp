@@ -120,6 +120,28 @@ TEST_F(RedozeviNetPeers, TheMultiplayerLayerSendsThroughALibrarysPeer) {
 	}
 }
 
+// A table with a null callback is refused when bound (it would be called
+// through that null later) and the peer keeps the table it had.
+TEST_F(RedozeviNetPeers, TablesWithANullCallbackAreRefused) {
+	const char *refused = "Network peer table refused: it has a null entry.";
+	Ref<StreamPeerREDozevi> stream = Ref<StreamPeerREDozevi>(Object::cast_to<StreamPeerREDozevi>(ClassDB::instance("StreamPeerREDozevi")));
+	Ref<PacketPeerREDozevi> packet = Ref<PacketPeerREDozevi>(Object::cast_to<PacketPeerREDozevi>(ClassDB::instance("PacketPeerREDozevi")));
+	Ref<MultiplayerPeerREDozevi> multiplayer = Ref<MultiplayerPeerREDozevi>(Object::cast_to<MultiplayerPeerREDozevi>(ClassDB::instance("MultiplayerPeerREDozevi")));
+	ASSERT_TRUE(stream.is_valid() && packet.is_valid() && multiplayer.is_valid());
+
+	EXPECT_REPORT(api_extension_net_struct.tandu_net_bind_stream_peer(stream.ptr(), symbol<const tandu_net_stream_peer *(*)()>("net_hollow_stream_table")()), refused);
+	EXPECT_REPORT(EXPECT_EQ(stream->get_available_bytes(), 0), "Condition ' interface == __null ' is true. returned: 0");
+	api_extension_net_struct.tandu_net_bind_stream_peer(stream.ptr(), symbol<const tandu_net_stream_peer *(*)(int)>("net_stream_table")(0));
+	EXPECT_REPORT(api_extension_net_struct.tandu_net_bind_stream_peer(stream.ptr(), symbol<const tandu_net_stream_peer *(*)()>("net_hollow_stream_table")()), refused);
+	EXPECT_NO_REPORT(EXPECT_EQ(stream->get_available_bytes(), symbol<int (*)(int)>("net_stream_size")(0)));
+
+	EXPECT_REPORT(api_extension_net_struct.tandu_net_bind_packet_peer(packet.ptr(), symbol<const tandu_net_packet_peer *(*)()>("net_hollow_packet_table")()), refused);
+	EXPECT_REPORT(EXPECT_EQ(packet->put_var(1), ERR_UNCONFIGURED), "Condition ' interface == __null ' is true. returned: ERR_UNCONFIGURED");
+
+	EXPECT_REPORT(api_extension_net_struct.tandu_net_bind_multiplayer_peer(multiplayer.ptr(), symbol<const tandu_net_multiplayer_peer *(*)()>("net_hollow_multiplayer_table")()), refused);
+	EXPECT_REPORT(multiplayer->poll(), "Condition ' interface == __null ' is true.");
+}
+
 TEST_F(RedozeviNetPeers, StreamPeersFollowTheirLatestTableAndRefuseOtherClasses) {
 	Ref<StreamPeerREDozevi> peer = Ref<StreamPeerREDozevi>(Object::cast_to<StreamPeerREDozevi>(ClassDB::instance("StreamPeerREDozevi")));
 	ASSERT_TRUE(peer.is_valid());
