@@ -1,6 +1,7 @@
 #include "scene/3d/mesh_instance.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "scene/3d/collision_shape.h"
 #include "scene/3d/physics_body.h"
 #include "scene/3d/skeleton.h"
@@ -101,7 +102,13 @@ static int _material_surface_index(const String &p_name, int p_count) {
 bool MeshInstance::_set(const StringName &p_name, const Variant &p_value) {
 	Map<StringName, BlendShapeTrack>::Element *E = blend_shape_tracks.find(p_name);
 	if (E) {
-		E->get().value = p_value;
+		// A weight that is no number would reach every drawn vertex: refused,
+		// the old weight kept (the name is still this node's).
+		const float weight = p_value;
+		if (REPORT_IF(!is_finite(weight))) {
+			return true;
+		}
+		E->get().value = weight;
 		DodazoRuzudu::get_singleton()->instance_set_blend_shape_weight(get_instance(), E->get().idx, E->get().value);
 		return true;
 	}

@@ -1,7 +1,22 @@
 #include "scene/resources/multimesh.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "servers/visual_server.h"
+
+// Per-instance values that are no number would reach every drawn vertex of
+// the instance and the box the instances are culled by: they are refused
+// before the server hears them, and the instance keeps what it had. The
+// stored arrays take their finite instances and report the others once.
+static bool _color_is_finite(const Color &p_color) {
+	return is_finite(p_color.r) && is_finite(p_color.g) && is_finite(p_color.b) && is_finite(p_color.a);
+}
+
+static void _report_refused(int p_refused, int p_count, const char *p_what) {
+	if (p_refused > 0) {
+		REPORT_ERROR(itos(p_refused) + " of " + itos(p_count) + " instance " + p_what + " given are no finite number: those instances keep theirs.");
+	}
+}
 
 void MultiMesh::_set_transform_array(const PoolVector<Vector3> &p_array) {
 	const int len = p_array.size();
@@ -12,15 +27,22 @@ void MultiMesh::_set_transform_array(const PoolVector<Vector3> &p_array) {
 	if (len == 0) {
 		return;
 	}
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
 	PoolVector<Vector3>::Read r = p_array.read();
+	int refused = 0;
 	for (int i = 0; i < len / 4; i++) {
 		Transform t;
 		t.basis[0] = r[i * 4 + 0];
 		t.basis[1] = r[i * 4 + 1];
 		t.basis[2] = r[i * 4 + 2];
 		t.origin = r[i * 4 + 3];
-		set_instance_transform(i, t);
+		if (!is_finite(t)) {
+			refused++;
+			continue;
+		}
+		vs->multimesh_instance_set_transform(multimesh, i, t);
 	}
+	_report_refused(refused, len / 4, "transforms");
 }
 
 PoolVector<Vector3> MultiMesh::_get_transform_array() const {
@@ -49,14 +71,21 @@ void MultiMesh::_set_transform_2d_array(const PoolVector<Vector2> &p_array) {
 	if (len == 0) {
 		return;
 	}
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
 	PoolVector<Vector2>::Read r = p_array.read();
+	int refused = 0;
 	for (int i = 0; i < len / 3; i++) {
 		Transform2D t;
 		t.columns[0] = r[i * 3 + 0];
 		t.columns[1] = r[i * 3 + 1];
 		t.columns[2] = r[i * 3 + 2];
-		set_instance_transform_2d(i, t);
+		if (!is_finite(t)) {
+			refused++;
+			continue;
+		}
+		vs->multimesh_instance_set_transform_2d(multimesh, i, t);
 	}
+	_report_refused(refused, len / 3, "transforms");
 }
 
 PoolVector<Vector2> MultiMesh::_get_transform_2d_array() const {
@@ -81,10 +110,17 @@ void MultiMesh::_set_color_array(const PoolVector<Color> &p_array) {
 		return;
 	}
 	FAIL_IF(len != instance_count);
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
 	PoolVector<Color>::Read r = p_array.read();
+	int refused = 0;
 	for (int i = 0; i < len; i++) {
-		set_instance_color(i, r[i]);
+		if (!_color_is_finite(r[i])) {
+			refused++;
+			continue;
+		}
+		vs->multimesh_instance_set_color(multimesh, i, r[i]);
 	}
+	_report_refused(refused, len, "colors");
 }
 
 PoolVector<Color> MultiMesh::_get_color_array() const {
@@ -106,10 +142,17 @@ void MultiMesh::_set_custom_data_array(const PoolVector<Color> &p_array) {
 		return;
 	}
 	FAIL_IF(len != instance_count);
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
 	PoolVector<Color>::Read r = p_array.read();
+	int refused = 0;
 	for (int i = 0; i < len; i++) {
-		set_instance_custom_data(i, r[i]);
+		if (!_color_is_finite(r[i])) {
+			refused++;
+			continue;
+		}
+		vs->multimesh_instance_set_custom_data(multimesh, i, r[i]);
 	}
+	_report_refused(refused, len, "custom data");
 }
 
 PoolVector<Color> MultiMesh::_get_custom_data_array() const {
@@ -169,10 +212,12 @@ void MultiMesh::set_visible_instance_count(int p_count) {
 }
 
 void MultiMesh::set_instance_transform(int p_instance, const Transform &p_transform) {
+	FAIL_IF(!is_finite(p_transform));
 	DodazoRuzudu::get_singleton()->multimesh_instance_set_transform(multimesh, p_instance, p_transform);
 }
 
 void MultiMesh::set_instance_transform_2d(int p_instance, const Transform2D &p_transform) {
+	FAIL_IF(!is_finite(p_transform));
 	DodazoRuzudu::get_singleton()->multimesh_instance_set_transform_2d(multimesh, p_instance, p_transform);
 }
 
@@ -185,6 +230,7 @@ Transform2D MultiMesh::get_instance_transform_2d(int p_instance) const {
 }
 
 void MultiMesh::set_instance_color(int p_instance, const Color &p_color) {
+	FAIL_IF(!_color_is_finite(p_color));
 	DodazoRuzudu::get_singleton()->multimesh_instance_set_color(multimesh, p_instance, p_color);
 }
 
@@ -193,6 +239,7 @@ Color MultiMesh::get_instance_color(int p_instance) const {
 }
 
 void MultiMesh::set_instance_custom_data(int p_instance, const Color &p_custom_data) {
+	FAIL_IF(!_color_is_finite(p_custom_data));
 	DodazoRuzudu::get_singleton()->multimesh_instance_set_custom_data(multimesh, p_instance, p_custom_data);
 }
 

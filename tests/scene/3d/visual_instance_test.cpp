@@ -212,7 +212,9 @@ TEST_F(VisualInstanceTest, SurfaceMaterialsAndWeightsFollowTheMesh) {
 		Variant value;
 		bool taken;
 		std::vector<std::string> sent;
+		std::vector<std::string> reports = {};
 	};
+	const std::string not_finite = "Condition ' !is_finite(weight) ' is true.";
 	const Case cases[] = {
 		{ "material/1", mat, true, { "instance_set_surface_material 1" + sent_mat } },
 		{ "material/2/extra", mat, true, { "instance_set_surface_material 2" + sent_mat } },
@@ -223,12 +225,16 @@ TEST_F(VisualInstanceTest, SurfaceMaterialsAndWeightsFollowTheMesh) {
 		{ "material/1x", mat, false, {} },
 		{ "blend_shapes/Smile", 2.5, true, { "instance_set_blend_shape_weight 0 2.5" } },
 		{ "blend_shapes/Frown", 1.0, false, {} },
+		// A weight that is no number would reach every drawn vertex: refused,
+		// the old weight kept.
+		{ "blend_shapes/Smile", NAN, true, {}, { not_finite } },
+		{ "blend_shapes/Smile", -INFINITY, true, {}, { not_finite } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		server->lines.clear();
 		bool valid = false;
-		EXPECT_NO_REPORT(mi->set(c.name, c.value, &valid));
+		EXPECT_REPORTS(mi->set(c.name, c.value, &valid), c.reports);
 		EXPECT_EQ(valid, c.taken);
 		EXPECT_EQ(server->lines_of(inst), c.sent);
 	}

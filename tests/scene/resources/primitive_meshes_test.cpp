@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -441,6 +442,80 @@ TEST_F(MultiMeshTest, TwoDimensionalTransformsAreStoredToo) {
 	EXPECT_NO_REPORT(copy->call("_set_transform_array", PoolVector<Vector3>()));
 	copy->call("_set_transform_2d_array", stored);
 	EXPECT_EQ(copy->get_instance_transform_2d(1), t);
+}
+
+// A transform, colour or custom data that is no number would reach every
+// drawn vertex of the instance (and the box the instances are culled by):
+// refused with the old value kept. In the stored arrays the finite
+// instances are taken and the others keep their values, with one report.
+TEST_F(MultiMeshTest, ValuesThatAreNoNumberAreRefused) {
+	Ref<MultiMesh> mm = memnew(MultiMesh);
+	mm->set_transform_format(MultiMesh::TRANSFORM_3D);
+	mm->set_color_format(MultiMesh::COLOR_FLOAT);
+	mm->set_custom_data_format(MultiMesh::CUSTOM_DATA_FLOAT);
+	mm->set_instance_count(3);
+	for (int i = 0; i < 3; i++) {
+		mm->set_instance_transform(i, Transform(Basis(), Vector3(i, 0, 0)));
+		mm->set_instance_color(i, Color(0.5, 0.5, 0.5, 1));
+		mm->set_instance_custom_data(i, Color(i, 0, 0, 0));
+	}
+	Transform bad_basis;
+	bad_basis.basis[1][2] = NAN;
+	const PoolVector<Vector3> transforms = [] {
+		PoolVector<Vector3> a;
+		for (int i = 0; i < 3; i++) {
+			a.push_back(Vector3(2, 0, 0));
+			a.push_back(Vector3(0, 2, 0));
+			a.push_back(Vector3(0, 0, 2));
+			a.push_back(Vector3(10 + i, i == 1 ? INFINITY : 0, 0));
+		}
+		return a;
+	}();
+	const PoolVector<Color> colors = [] {
+		PoolVector<Color> a;
+		a.push_back(Color(1, 0, 0, 1));
+		a.push_back(Color(0, NAN, 0, 1));
+		a.push_back(Color(0, 0, 1, 1));
+		return a;
+	}();
+	const struct {
+		const char *what;
+		std::function<void()> call;
+		const char *report;
+	} cases[] = {
+		{ "transform", [&] { mm->set_instance_transform(1, bad_basis); }, "Condition ' !is_finite(p_transform) ' is true." },
+		{ "transform origin", [&] { mm->set_instance_transform(1, Transform(Basis(), Vector3(0, -INFINITY, 0))); }, "Condition ' !is_finite(p_transform) ' is true." },
+		{ "color", [&] { mm->set_instance_color(1, Color(NAN, 0, 0, 1)); }, "Condition ' !_color_is_finite(p_color) ' is true." },
+		{ "custom data", [&] { mm->set_instance_custom_data(1, Color(0, 0, 0, INFINITY)); }, "Condition ' !_color_is_finite(p_custom_data) ' is true." },
+		{ "transform array", [&] { mm->set("transform_array", transforms); }, "1 of 3 instance transforms given are no finite number: those instances keep theirs." },
+		{ "color array", [&] { mm->set("color_array", colors); }, "1 of 3 instance colors given are no finite number: those instances keep theirs." },
+		{ "custom data array", [&] { mm->set("custom_data_array", colors); }, "1 of 3 instance custom data given are no finite number: those instances keep theirs." },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		EXPECT_REPORT(c.call(), c.report);
+		EXPECT_EQ(mm->get_instance_transform(1), Transform(Basis(), Vector3(1, 0, 0)));
+		EXPECT_EQ(mm->get_instance_color(1), Color(0.5, 0.5, 0.5, 1));
+		EXPECT_EQ(mm->get_instance_custom_data(1), Color(1, 0, 0, 0));
+	}
+	// The finite instances of the arrays were taken.
+	EXPECT_EQ(mm->get_instance_transform(2), Transform(Basis(Vector3(2, 0, 0), Vector3(0, 2, 0), Vector3(0, 0, 2)), Vector3(12, 0, 0)));
+	EXPECT_EQ(mm->get_instance_color(0), Color(1, 0, 0, 1));
+	EXPECT_EQ(mm->get_instance_custom_data(2), Color(0, 0, 1, 1));
+
+	// A 2D multimesh refuses its transforms alike.
+	Ref<MultiMesh> flat;
+	flat.instance();
+	flat->set_instance_count(1);
+	flat->set_instance_transform_2d(0, Transform2D(0, Vector2(4, 5)));
+	EXPECT_REPORT(flat->set_instance_transform_2d(0, Transform2D(0, Vector2(NAN, 5))), "Condition ' !is_finite(p_transform) ' is true.");
+	EXPECT_EQ(flat->get_instance_transform_2d(0), Transform2D(0, Vector2(4, 5)));
+	PoolVector<Vector2> flat_array;
+	flat_array.push_back(Vector2(1, 0));
+	flat_array.push_back(Vector2(0, NAN));
+	flat_array.push_back(Vector2(7, 7));
+	EXPECT_REPORT(flat->set("transform_2d_array", flat_array), "1 of 1 instance transforms given are no finite number: those instances keep theirs.");
+	EXPECT_EQ(flat->get_instance_transform_2d(0), Transform2D(0, Vector2(4, 5)));
 }
 
 std::vector<int> std_ints(const Vector<int> &p_v) {
