@@ -23,6 +23,7 @@ protected:
 		ClassDB::bind_method("twice", &ThreadBindTarget::twice);
 		ClassDB::bind_method("type_of", &ThreadBindTarget::type_of);
 		ClassDB::bind_method("try_other_lock", &ThreadBindTarget::try_other_lock);
+		ClassDB::bind_method("unlock_other", &ThreadBindTarget::unlock_other);
 		ClassDB::bind_method("wait_for_self", &ThreadBindTarget::wait_for_self);
 	}
 
@@ -41,6 +42,10 @@ public:
 		return err;
 	}
 	Variant wait_for_self(const Variant &) { return self_thread->wait_to_finish(); }
+	int64_t unlock_other(const Variant &) {
+		mutex->unlock();
+		return 0;
+	}
 };
 
 namespace {
@@ -135,6 +140,45 @@ TEST(MutexBind, TryLockIsBusyOnlyForAnotherThread) {
 	mutex->unlock();
 	ASSERT_EQ(thread->start(target.ptr(), "try_other_lock"), OK);
 	EXPECT_EQ(int64_t(thread->wait_to_finish()), OK);
+	target->mutex.unref();
+}
+
+// An unlock by a thread that does not hold the mutex (another thread holds
+// it, or no thread does) is refused with a report, and the mutex stays as it
+// was: the holder keeps it and unlocks it as often as it locked it.
+TEST(MutexBind, UnlockByAThreadNotHoldingItIsRefused) {
+	const std::string refused = "Mutex.unlock() by a thread that does not hold the mutex is refused.";
+	Ref<_Mutex> mutex;
+	mutex.instance();
+	Ref<ThreadBindTarget> target;
+	ClassDB::register_class<ThreadBindTarget>();
+	target.instance();
+	target->mutex = mutex;
+	Ref<_Thread> thread;
+	thread.instance();
+
+	EXPECT_REPORT(mutex->unlock(), refused);
+	mutex->lock();
+	mutex->lock();
+	{
+		ReportCapture capture;
+		ASSERT_EQ(thread->start(target.ptr(), "unlock_other"), OK);
+		thread->wait_to_finish();
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{ refused });
+	}
+	ASSERT_EQ(thread->start(target.ptr(), "try_other_lock"), OK);
+	EXPECT_EQ(int64_t(thread->wait_to_finish()), ERR_BUSY);
+	EXPECT_NO_REPORT(mutex->unlock());
+	ASSERT_EQ(thread->start(target.ptr(), "try_other_lock"), OK);
+	EXPECT_EQ(int64_t(thread->wait_to_finish()), ERR_BUSY) << "locked twice, unlocked once";
+	EXPECT_NO_REPORT(mutex->unlock());
+	EXPECT_REPORT(mutex->unlock(), refused);
+	ASSERT_EQ(thread->start(target.ptr(), "try_other_lock"), OK);
+	EXPECT_EQ(int64_t(thread->wait_to_finish()), OK);
+	// A lock taken by try_lock counts alike.
+	EXPECT_EQ(mutex->try_lock(), OK);
+	EXPECT_NO_REPORT(mutex->unlock());
+	EXPECT_REPORT(mutex->unlock(), refused);
 	target->mutex.unref();
 }
 
