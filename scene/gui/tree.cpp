@@ -6,6 +6,7 @@
 #include "core/os/keyboard.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
+#include "core/variant_internal.h"
 #include "core/os/input.h"
 #include "core/os/input_event.h"
 #include "scene/gui/line_edit.h"
@@ -44,6 +45,9 @@ static bool tree_alive(ObjectID p_id) {
 // ---------------------------------------------------------------------------
 // Items and columns.
 
+// The parent an item was to be made under is gone.
+static const char *const PARENT_FREED_MESSAGE = "The parent item was freed: no item is made.";
+
 TreeItem *Tree::create_item(TreeItem *p_parent, int p_idx) {
 	// blocked is raised while a click is passed down the items: the walk
 	// holds item pointers that an item made or removed by a handler it runs
@@ -52,6 +56,12 @@ TreeItem *Tree::create_item(TreeItem *p_parent, int p_idx) {
 
 	TreeItem *item = nullptr;
 	if (p_parent) {
+		// A parent freed since the caller took it is no live object: the new
+		// item would hang under freed memory. Asked before it is read.
+		if (!ObjectDB::instance_validate(p_parent)) {
+			REPORT_ERROR(PARENT_FREED_MESSAGE);
+			return nullptr;
+		}
 		FAIL_IF_V(p_parent->tree != this, nullptr);
 	}
 	// The first item made without a parent is the root; later ones without a
@@ -84,8 +94,16 @@ TreeItem *Tree::create_item(TreeItem *p_parent, int p_idx) {
 	return item;
 }
 
-TreeItem *Tree::_get_create_item_bind(Object *p_parent, int p_idx) {
-	return create_item(Object::cast_to<TreeItem>(p_parent), p_idx);
+TreeItem *Tree::_get_create_item_bind(const Variant &p_parent, int p_idx) {
+	// A freed item reads as null, which means "under the root": told apart
+	// by the address the value still holds, and refused.
+	Object *parent = p_parent;
+	if (!parent && p_parent.get_type() == Variant::OBJECT && VariantInternal::object_address(p_parent)) {
+		REPORT_ERROR(PARENT_FREED_MESSAGE);
+		return nullptr;
+	}
+	// Any other object that is no item means no parent.
+	return create_item(Object::cast_to<TreeItem>(parent), p_idx);
 }
 
 void Tree::clear() {

@@ -204,7 +204,7 @@ private:
 	void _draw_item_rect(TreeItem::Cell &p_cell, const Rect2i &p_rect, const Color &p_color, const Color &p_icon_color);
 	void _draw();
 	TreeItem *_search_item_text(TreeItem *p_at, const String &p_find, int *r_col, bool p_selectable, bool p_backwards = false);
-	TreeItem *_get_create_item_bind(Object *p_parent, int p_idx);
+	TreeItem *_get_create_item_bind(const Variant &p_parent, int p_idx);
 	void _go_up();
 	void _go_down();
 	void _go_left();

@@ -196,6 +196,48 @@ TEST_F(TreeControlTest, ItemsAreInsertedWalkedMovedAndUnlinked) {
 	EXPECT_EQ(collapsed[0].rfind("item_collapsed(", 0), 0u);
 }
 
+// A parent that is gone, or that belongs to another tree, makes no item
+// (a freed one read as no parent and put the item under the root); an
+// object that is no item still means no parent, from a script as in code.
+TEST_F(TreeControlTest, CreateItemRefusesAParentThatIsGoneOrElsewhere) {
+	const char *gone = "The parent item was freed: no item is made.";
+	TreeItem *r = tree_control->create_item();
+	Tree *other = memnew(Tree);
+	TreeItem *elsewhere = other->create_item();
+	Node *not_an_item = memnew(Node);
+	// Freed after the others are made, so that none of them takes its place.
+	TreeItem *freed = tree_control->create_item(r);
+	const Variant freed_variant(freed);
+	memdelete(freed);
+	const struct {
+		const char *what;
+		std::function<TreeItem *()> call;
+		const char *report;
+		bool made;
+	} cases[] = {
+		{ "freed, from a script", [&] { return Object::cast_to<TreeItem>(tree_control->call("create_item", freed_variant).operator Object *()); }, gone, false },
+		{ "freed", [&] { return tree_control->create_item(freed); }, gone, false },
+		{ "another tree's", [&] { return tree_control->create_item(elsewhere); }, "Condition ' p_parent->tree != this ' is true. returned: nullptr", false },
+		{ "another tree's, from a script", [&] { return Object::cast_to<TreeItem>(tree_control->call("create_item", elsewhere).operator Object *()); }, "Condition ' p_parent->tree != this ' is true. returned: nullptr", false },
+		{ "no item, from a script", [&] { return Object::cast_to<TreeItem>(tree_control->call("create_item", not_an_item).operator Object *()); }, nullptr, true },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		ReportCapture capture;
+		TreeItem *made = c.call();
+		EXPECT_EQ(capture.messages(), c.report ? std::vector<std::string>{ c.report } : std::vector<std::string>{});
+		EXPECT_EQ(made != nullptr, c.made);
+		if (made) {
+			EXPECT_EQ(made->get_parent(), r);
+			memdelete(made);
+		}
+		EXPECT_EQ(r->get_children(), nullptr);
+		EXPECT_EQ(elsewhere->get_children(), nullptr);
+	}
+	memdelete(not_an_item);
+	memdelete(other);
+}
+
 TEST_F(TreeControlTest, CreatingAndColumnsFollowTheirLimits) {
 	EXPECT_REPORT(tree_control->set_columns(0), "Condition ' p_columns < 1 ' is true.");
 	tree_control->set_columns(3);
