@@ -1,10 +1,9 @@
 #include "scene/2d/camera_2d.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
-
-#include <cmath>
 
 // Follow smoothing moves by delta times speed of the remaining way each step;
 // more than the whole way overshoots and, above twice, diverges (speed 150 at
@@ -58,7 +57,7 @@ void Camera2D::_update_process_mode() {
 void Camera2D::set_zoom(const Vector2 &p_zoom) {
 	// The canvas transform is the inverse of the zoomed one: a side of 0 (or
 	// no number) has none. A negative side mirrors the view.
-	if (!(std::isfinite(p_zoom.x) && std::isfinite(p_zoom.y) && p_zoom.x != 0 && p_zoom.y != 0)) {
+	if (!(is_finite(p_zoom) && p_zoom.x != 0 && p_zoom.y != 0)) {
 		REPORT_ERROR("Zoom (" + String(p_zoom) + ") is refused: each side must be a number other than 0.");
 		return;
 	}

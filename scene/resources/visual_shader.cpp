@@ -10,7 +10,6 @@
 #include "servers/visual/shader_types.h"
 
 #include <charconv>
-#include <cmath>
 
 // Node base.
 
@@ -37,10 +36,8 @@ bool VisualShaderNode::is_finite_value(const Variant &p_value) {
 			return is_finite(double(p_value));
 		case Variant::VECTOR3:
 			return is_finite(Vector3(p_value));
-		case Variant::COLOR: {
-			const Color c = p_value;
-			return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
-		}
+		case Variant::COLOR:
+			return is_finite(Color(p_value));
 		case Variant::TRANSFORM:
 			return is_finite(Transform(p_value));
 		default:
