@@ -212,6 +212,15 @@ void NetworkedMultiplayerENet::_relayed_packet_freed(ENetPacket *p_packet) {
 // to that one and not yet taken would pass MAX_RELAYED_BYTES; the packet is
 // released either way.
 void NetworkedMultiplayerENet::_relay(int p_target, ENetPeer *p_peer, int p_channel, ENetPacket *p_packet) {
+	// The sender's connection may have more channels than the target's,
+	// where ENet would drop the relay without a word.
+	if (p_peer->state == ENET_PEER_STATE_CONNECTED && size_t(p_channel) >= p_peer->channelCount) {
+		REPORT_ERROR("Dropped a packet relayed to peer " + itos(p_target) + " on channel " + itos(p_channel) + ": its connection has " + itos(int(p_peer->channelCount)) + " channels.");
+		if (p_packet->referenceCount == 0) {
+			enet_packet_destroy(p_packet);
+		}
+		return;
+	}
 	RelayBacklog &backlog = relay_backlog[p_target];
 	if (backlog.bytes + int64_t(p_packet->dataLength) > MAX_RELAYED_BYTES) {
 		if (!backlog.reported) {

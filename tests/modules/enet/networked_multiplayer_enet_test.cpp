@@ -1021,6 +1021,21 @@ TEST_F(ENetNetworkTest, ChannelsPastWhatAConnectionHasAreRefused) {
 		EXPECT_TRUE(got[N].empty() || c.result == OK);
 		c.from->set_transfer_channel(-1);
 	}
+
+	// A client cannot know the other clients' connections: the server tells
+	// of a relay it cannot make, and the others still get theirs.
+	wide->set_transfer_channel(4);
+	for (int target : { N, 0 }) {
+		SCOPED_TRACE(target);
+		wide->set_target_peer(target);
+		ReportCapture capture;
+		ASSERT_EQ(wide->put_packet((const uint8_t *)"far", 3), OK);
+		std::map<int, std::vector<Received>> got = settle(150, target == 0 ? std::vector<int>{ 1 } : std::vector<int>{});
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Dropped a packet relayed to peer " + std::to_string(N) + " on channel 4: its connection has 3 channels." });
+		EXPECT_TRUE(got[N].empty());
+		EXPECT_EQ(got[1].size(), target == 0 ? 1u : 0u);
+	}
+	wide->set_transfer_channel(-1);
 }
 
 TEST(NetworkedMultiplayerENet, SettingsAndOpeningAreChecked) {

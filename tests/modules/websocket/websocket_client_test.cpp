@@ -269,6 +269,35 @@ TEST_F(WebSocketClientTest, AServerThatBreaksTheProtocolFailsTheConnection) {
 	}
 }
 
+// Frames the library itself refuses end the connection too (it drops it,
+// without a close frame of its own): none of their bytes reach the game.
+TEST_F(WebSocketClientTest, FramesTheLibraryRefusesEndTheConnection) {
+	struct Case {
+		const char *name;
+		const char *frames; // hex, after the handshake
+	};
+	const Case cases[] = {
+		{ "a reserved data opcode", "830161" },
+		{ "a reserved control opcode", "8f00" },
+		{ "a reserved header bit", "c10161" },
+		{ "a length with its top bit set", "827f80000000000000000102" },
+		{ "a length of 2^62", "827f40000000000000000102" },
+		{ "a ping in fragments", "0900" },
+		{ "a continuation with nothing to continue", "800161" },
+		{ "a new text inside a fragmented one", "010161810162800163" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		log.events.clear();
+		PythonWebSocketServer server({ "--raw-frames", c.frames });
+		ASSERT_GT(server.port, 0);
+		ASSERT_EQ(client->connect_to_url(String::utf8(server.url().c_str())), OK);
+		ASSERT_TRUE(ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll(); }, 10000));
+		EXPECT_EQ(log.count("data"), 0);
+		EXPECT_EQ(log.count("closed unclean") + log.count("error"), 1);
+	}
+}
+
 // A server whose handshake answer lacks the key's proof, or carries another,
 // is no WebSocket server: the connection fails before anything is taken.
 TEST_F(WebSocketClientTest, AHandshakeWithoutTheRightAcceptIsRefused) {
