@@ -457,7 +457,17 @@ void PhysicalBone::_direct_state_changed(Object *p_state) {
 	set_ignore_transform_notification(true);
 	set_global_transform(global_transform);
 	set_ignore_transform_notification(false);
-	if (parent_skeleton && bone_id != -1) {
+	if (!parent_skeleton) {
+		return;
+	}
+	// The skeleton's bones were cleared (and maybe made again) since this
+	// body was linked: the link went with them. Find the bone again by name;
+	// the index alone may now name another bone, or none.
+	if (bone_id != -1 && parent_skeleton->get_physical_bone(bone_id) != this) {
+		bone_id = -1;
+		update_bone_id();
+	}
+	if (bone_id != -1) {
 		parent_skeleton->set_bone_global_pose(bone_id, parent_skeleton->get_global_transform().affine_inverse() * (global_transform * body_offset_inverse));
 	}
 }

@@ -11,6 +11,9 @@
 #include "scene/3d/skeleton.h"
 #include "support/test_os.h"
 
+#include <string>
+#include <vector>
+
 using namespace tandu_test;
 
 namespace skeleton_physical_bones_test {
@@ -84,6 +87,56 @@ TEST_F(SkeletonPhysicalBonesTest, TheAncestorSearchEndsOnCyclicParentsAndNeverNa
 	// A joint is asked for: none to itself is made.
 	shin->set_joint_type(PhysicalBone::JOINT_TYPE_PIN);
 	EXPECT_NO_REPORT(shin->_on_bone_parent_changed());
+}
+
+// Bones cleared under simulating physical bones take their links with them.
+// A body then finds its bone again by name at its next step, or, when the
+// skeleton has no bone of that name, writes to no bone: never to the bone
+// now at its old index, and without a report at every step.
+TEST_F(SkeletonPhysicalBonesTest, BonesClearedUnderSimulatingBodiesAreFoundAgainByName) {
+	struct Case {
+		const char *what;
+		std::vector<const char *> bones_after;
+		bool found;
+	};
+	const Case cases[] = {
+		{ "other bones", { "other", "more", "most" }, false },
+		{ "the same names", { "hip", "thigh", "shin" }, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		skeleton->clear_bones();
+		for (const char *name : { "hip", "thigh", "shin" }) {
+			skeleton->add_bone(name);
+		}
+		skeleton->set_bone_parent(1, 0);
+		PhysicalBone *hip = bone_for("hip");
+		PhysicalBone *thigh = bone_for("thigh");
+		skeleton->physical_bones_start_simulation_on(Array());
+		steps(3);
+		{
+			ReportCapture capture;
+			skeleton->clear_bones();
+			for (const char *name : c.bones_after) {
+				skeleton->add_bone(name);
+			}
+			skeleton->set_bone_parent(1, 0);
+			steps(5);
+			EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+		}
+		EXPECT_EQ(skeleton->get_physical_bone(0), c.found ? hip : nullptr);
+		EXPECT_EQ(skeleton->get_physical_bone(1), c.found ? thigh : nullptr);
+		// A found bone follows its falling body; another is left alone.
+		EXPECT_EQ(skeleton->get_bone_pose(0) != Transform(), c.found);
+		EXPECT_EQ(skeleton->get_bone_pose(1) != Transform(), c.found);
+		{
+			ReportCapture quiet; // stopping a body without a bone is reported
+			skeleton->physical_bones_stop_simulation();
+			hip->queue_delete();
+			thigh->queue_delete();
+			steps(1);
+		}
+	}
 }
 
 } // namespace skeleton_physical_bones_test
