@@ -52,6 +52,16 @@ static void nativescript_register_class(void *p_handle, const char *p_name, cons
 	desc.tool = p_tool;
 	desc.base_name = p_base ? p_base : "";
 	Map<StringName, NativeScriptDesc>::Element *B = classes->find(desc.base_name);
+	// A class registered again replaces its description in place: a base
+	// whose chain reaches that description would close the chain into a
+	// ring, and every walk along it would never end.
+	Map<StringName, NativeScriptDesc>::Element *existing = classes->find(StringName(p_name));
+	for (const NativeScriptDesc *chain = B ? &B->get() : nullptr; existing && chain; chain = chain->base_desc) {
+		if (chain == &existing->get()) {
+			REPORT_ERROR("Native class '" + String::utf8(p_name) + "' refused: its base chain leads back to it.");
+			return;
+		}
+	}
 	if (B) {
 		desc.base_desc = &B->get();
 		desc.native_base = B->get().native_base;

@@ -250,6 +250,19 @@ void classes_register_freeing(void *p_handle) {
 	ns->tandu_nativescript_register_method(p_handle, "Freeing", "finish_base_first", plain, logging);
 }
 
+/* Registrations whose base chains would lead back to the class: a class
+ * made its own base, and two classes made each other's. */
+void classes_register_loops(void *p_handle) {
+	tandu_class_create_callback create_cb = { create, "create_loop", NULL };
+	tandu_class_destroy_callback destroy_cb = { destroy, NULL, NULL };
+
+	ns->tandu_nativescript_register_class(p_handle, "Self", "Reference", create_cb, destroy_cb);
+	ns->tandu_nativescript_register_class(p_handle, "Self", "Self", create_cb, destroy_cb);
+	ns->tandu_nativescript_register_class(p_handle, "LoopA", "Reference", create_cb, destroy_cb);
+	ns->tandu_nativescript_register_class(p_handle, "LoopB", "LoopA", create_cb, destroy_cb);
+	ns->tandu_nativescript_register_class(p_handle, "LoopA", "LoopB", create_cb, destroy_cb);
+}
+
 void tandu_redozevi_init(tandu_init_options *p_options) {
 	unsigned i;
 	api = p_options->api_struct;

@@ -393,6 +393,32 @@ TEST_F(NativeScriptTest, AnObjectFreedByItsMethodEndsTheWalk) {
 	}
 }
 
+// A class registered again on a base whose chain leads back to it would
+// make every walk along the chain endless: refused, the class keeps the
+// description it had.
+TEST_F(NativeScriptTest, BaseChainsLeadingBackToTheClassAreRefused) {
+	auto loops = symbol<void (*)(void *)>("classes_register_loops");
+	ASSERT_NE(loops, nullptr);
+	String handle = "res://libclasses.so";
+	ReportCapture capture;
+	loops(&handle);
+	ASSERT_EQ(capture.messages(), (std::vector<std::string>{
+										  "Native class 'Self' refused: its base chain leads back to it.",
+										  "Native class 'LoopA' refused: its base chain leads back to it.",
+								  }));
+	Map<StringName, NativeScriptDesc> &table = NativeScriptLanguage::singleton->library_class_tables["res://libclasses.so"];
+	ASSERT_TRUE(table.has("Self") && table.has("LoopA") && table.has("LoopB"));
+	EXPECT_EQ(table["Self"].base_desc, nullptr);
+	EXPECT_EQ(table["LoopA"].base_desc, nullptr);
+	EXPECT_EQ(table["LoopA"].native_base, StringName("Reference"));
+	EXPECT_EQ(table["LoopB"].base_desc, &table["LoopA"]);
+	for (const char *name : { "Self", "LoopB" }) {
+		Ref<NativeScript> script = script_of(name);
+		EXPECT_FALSE(script->has_method("none")) << name;
+		EXPECT_EQ(script->get_instance_base_type(), StringName("Reference")) << name;
+	}
+}
+
 TEST_F(NativeScriptTest, LanguageAnswersAsANativeScriptLanguage) {
 	NativeScriptLanguage *language = NativeScriptLanguage::singleton;
 	ASSERT_NE(language, nullptr);
