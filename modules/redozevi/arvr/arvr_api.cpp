@@ -1,6 +1,7 @@
 #include "modules/redozevi/arvr/arvr_api.h"
 
 #include "core/error_macros.h"
+#include "core/math/finite.h"
 #include "core/os/input.h"
 #include "core/os/mutex.h"
 #include "core/os/memory.h"
@@ -12,8 +13,6 @@
 #include "servers/visual/rasterizer.h"
 #include "servers/visual/visual_server_globals.h"
 #include "servers/visual_server.h"
-
-#include <cmath>
 
 // The trackers made for libraries' controllers. A library may add and
 // remove them from its process callback on the render thread while the main
@@ -216,7 +215,7 @@ extern "C" void tandu_arvr_set_controller_axis(tandu_int p_controller_id, tandu_
 	FAIL_NULL(input);
 
 	// Games read the value as the stick's position.
-	if (!std::isfinite(p_value)) {
+	if (!is_finite(p_value)) {
 		REPORT_ERROR("AR/VR controller axis value refused: it is no finite number.");
 		return;
 	}
