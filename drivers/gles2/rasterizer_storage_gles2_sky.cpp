@@ -13,19 +13,32 @@ void RasterizerStorageGLES2::sky_set_texture(RID p_sky, RID p_panorama, int p_ra
 	Sky *sky = sky_get(p_sky);
 	FAIL_IF(!sky);
 
+	Texture *texture = nullptr;
+	if (p_panorama.is_valid()) {
+		// The panorama is bound by its record: a stale handle would name no
+		// texture at all, and one never given an image has no target to
+		// bind. Both, and a cube map the GL cannot make (the driver may
+		// crash on one), are refused before the sky loses what it has.
+		texture = _texture(p_panorama);
+		FAIL_IF(!texture);
+		texture = texture->get_ptr();
+		if (texture->target == 0) {
+			REPORT_ERROR("A panorama without an image is refused.");
+			return;
+		}
+		GLint max_side = 0;
+		glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &max_side);
+		FAIL_IF(p_radiance_size / 2 > max_side);
+	}
+
 	if (sky->panorama.is_valid()) {
 		sky->panorama = RID();
 		sky->radiance.reset();
 	}
 
-	if (!p_panorama.is_valid()) {
+	if (!texture) {
 		return;
 	}
-	// The panorama is bound by its record: a stale handle would name no
-	// texture at all.
-	Texture *texture = _texture(p_panorama);
-	FAIL_IF(!texture);
-	texture = texture->get_ptr();
 	sky->panorama = p_panorama;
 
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -66,7 +79,8 @@ void RasterizerStorageGLES2::sky_set_texture(RID p_sky, RID p_panorama, int p_ra
 		GL_TEXTURE_CUBE_MAP_POSITIVE_Z,
 	};
 
-	int size = p_radiance_size / 2;
+	// Any size below 2, a negative one too, makes a cube map of no pixels.
+	int size = MAX(p_radiance_size, 0) / 2;
 	glActiveTexture(GL_TEXTURE2);
 	glBindTexture(GL_TEXTURE_CUBE_MAP, sky->radiance.make());
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

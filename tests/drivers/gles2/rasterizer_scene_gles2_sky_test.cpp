@@ -170,4 +170,63 @@ TEST_F(SceneSkyTest, RadianceLightsTheView) {
 	storage->free(panorama);
 }
 
+// A panorama texture that was never given an image (an empty ImageTexture's)
+// and a radiance size whose cube map the GL cannot have are refused before
+// anything changes: the first bound no texture at every set and draw, the
+// second raised GL errors or, at the largest sizes, crashed inside the
+// driver. A negative size builds no level, as any size below 2.
+TEST_F(SceneSkyTest, PanoramasWithoutAnImageAndSizesNoCubeMapHoldsAreRefused) {
+	RasterizerSceneGLES2 *scene = scene_renderer_of(rasterizer);
+	RID red = storage->texture_create();
+	storage->texture_allocate(red, 1, 1, 0, Image::FORMAT_RGB8, DodazoRuzudu::TEXTURE_TYPE_2D, DodazoRuzudu::TEXTURE_FLAG_FILTER);
+	storage->texture_set_data(red, make_image(1, 1, Image::FORMAT_RGB8, { 200, 10, 10 }), 0);
+	RID bare = storage->texture_create();
+	RID sky = storage->sky_create();
+	storage->sky_set_texture(sky, red, 64);
+	const GLuint radiance = storage->sky_get(sky)->radiance.get();
+	ASSERT_NE(radiance, 0u);
+	RID env = scene->environment_create();
+	scene->environment_set_background(env, DodazoRuzudu::ENV_BG_SKY);
+	scene->environment_set_sky(env, sky);
+	GLint max_side = 0;
+	glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &max_side);
+
+	struct Case {
+		RID panorama;
+		int size;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ bare, 64, "A panorama without an image is refused." },
+		{ red, 1 << 20, "Condition ' p_radiance_size / 2 > max_side ' is true." },
+		{ red, 0x7fffffff, "Condition ' p_radiance_size / 2 > max_side ' is true." },
+		{ red, (max_side + 1) * 2, "Condition ' p_radiance_size / 2 > max_side ' is true." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.size);
+		while (glGetError() != GL_NO_ERROR) {
+		}
+		EXPECT_REPORT(storage->sky_set_texture(sky, c.panorama, c.size), c.report);
+		EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+		EXPECT_EQ(storage->sky_get(sky)->panorama, red) << "the sky keeps what it had";
+		EXPECT_EQ(storage->sky_get(sky)->radiance.get(), radiance);
+		Pixels pixels = render_scene_view(rasterizer, storage, nullptr, 0, env);
+		EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+		EXPECT_NEAR(pixels.at(32, 32)[0], 200, 2);
+	}
+
+	for (int size : { -64, -1 }) {
+		SCOPED_TRACE(size);
+		EXPECT_NO_REPORT(storage->sky_set_texture(sky, red, size));
+		EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+		Pixels pixels = render_scene_view(rasterizer, storage, nullptr, 0, env);
+		EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+		EXPECT_NEAR(pixels.at(32, 32)[0], 200, 2) << "drawn without a radiance level";
+	}
+
+	storage->free(sky);
+	storage->free(bare);
+	storage->free(red);
+}
+
 } // namespace scene_sky_test
