@@ -140,7 +140,20 @@ bool LWSPeer::is_connected_to_host() const {
 	return wsi != nullptr;
 }
 
+// The codes a close frame may carry (RFC 6455, 7.4): the rest wrap past
+// 16 bits, or are kept for the protocol's own use, and fail the close at
+// the other end.
+static bool _is_sendable_close_code(int p_code) {
+	return (p_code >= 1000 && p_code <= 1003) || (p_code >= 1007 && p_code <= 1014) || (p_code >= 3000 && p_code <= 4999);
+}
+
 void LWSPeer::close(int p_code, String p_reason) {
+	if (wsi != nullptr && !_is_sendable_close_code(p_code)) {
+		// Still a close, and a clean one: the library sends no frame without
+		// a code.
+		REPORT_ERROR("Close code " + itos(p_code) + " can't go in a close frame: the connection closes with 1000 instead.");
+		p_code = 1000;
+	}
 	if (wsi != nullptr) {
 		close_code = p_code;
 		close_reason = p_reason;

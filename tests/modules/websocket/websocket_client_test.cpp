@@ -182,6 +182,49 @@ TEST_F(WebSocketClientTest, ClosesCarryTheirCodeAndReasonBothWays) {
 	}
 }
 
+// Only codes a close frame may carry are sent: one past 16 bits would wrap
+// to another, and those the protocol keeps for itself or for later fail the
+// close at the other end. Such a close still ends the connection cleanly,
+// with the normal code 1000 and the reason given.
+TEST_F(WebSocketClientTest, CloseCodesAFrameCannotCarryCloseWithTheNormalOne) {
+	struct Case {
+		int code;
+		bool sent;
+	};
+	const Case cases[] = {
+		{ 70000, false }, // 4464 once cut to 16 bits
+		{ 1005, false },
+		{ 1006, false },
+		{ 1015, false },
+		{ 1004, false },
+		{ 999, false },
+		{ 2000, false },
+		{ 5000, false },
+		{ -5, false },
+		{ 1001, true },
+		{ 1011, true },
+		{ 3000, true },
+		{ 4999, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.code);
+		log.events.clear();
+		PythonWebSocketServer server({});
+		open(server);
+		ReportCapture capture;
+		client->disconnect_from_host(c.code, "bye");
+		ASSERT_TRUE(ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll(); }));
+		ASSERT_TRUE(ws_pump_until([&]() { return !server.log().empty() && server.log().back().rfind("closed", 0) == 0; }, [] {}, 3000));
+		if (c.sent) {
+			EXPECT_EQ(server.log().back(), "closed " + std::to_string(c.code) + " bye");
+			EXPECT_TRUE(capture.messages().empty());
+		} else {
+			EXPECT_EQ(server.log().back(), "closed 1000 bye");
+			EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Close code " + std::to_string(c.code) + " can't go in a close frame: the connection closes with 1000 instead." });
+		}
+	}
+}
+
 TEST_F(WebSocketClientTest, AKilledConnectionClosesUncleanAndRefusedOnesFail) {
 	{
 		PythonWebSocketServer server({});
