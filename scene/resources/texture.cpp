@@ -6,9 +6,11 @@
 #include "core/indexed_name.h"
 #include "core/io/image_loader.h"
 #include "core/io/resource_loader.h"
+#include "core/math/finite.h"
 #include "core/os/file_access.h"
 #include "core/os/os.h"
 #include "core/os/rw_lock.h"
+#include "core/set.h"
 #include "core/array.h"
 #include "scene/resources/bit_map.h"
 #include "scene/resources/curve.h"
@@ -626,6 +628,55 @@ void StreamTexture::_bind_methods() {
 }
 
 // ---------------------------------------------------------------------------
+// Composites
+
+// Whether p_texture is p_target or contains it through the textures that
+// composites are made of. A composite that contained itself would recurse
+// without end on every size or draw query, so the setters refuse such links.
+// Each texture is visited once, so shared pieces cost no more than a tree.
+static bool _texture_leads_to_visit(const Texture *p_texture, const Texture *p_target, Set<const Texture *> &r_seen) {
+	if (!p_texture) {
+		return false;
+	}
+	if (p_texture == p_target) {
+		return true;
+	}
+	if (r_seen.has(p_texture)) {
+		return false;
+	}
+	r_seen.insert(p_texture);
+	if (const AtlasTexture *atlas = Object::cast_to<AtlasTexture>(p_texture)) {
+		return _texture_leads_to_visit(atlas->get_atlas().ptr(), p_target, r_seen);
+	}
+	if (const ProxyTexture *proxy = Object::cast_to<ProxyTexture>(p_texture)) {
+		return _texture_leads_to_visit(proxy->get_base().ptr(), p_target, r_seen);
+	}
+	if (const LargeTexture *large = Object::cast_to<LargeTexture>(p_texture)) {
+		for (int i = 0; i < large->get_piece_count(); i++) {
+			if (_texture_leads_to_visit(large->get_piece_texture(i).ptr(), p_target, r_seen)) {
+				return true;
+			}
+		}
+		return false;
+	}
+	if (const AnimatedTexture *animated = Object::cast_to<AnimatedTexture>(p_texture)) {
+		// Every slot, not only those in use: raising the frame count
+		// brings the others into use without a check.
+		for (int i = 0; i < AnimatedTexture::MAX_FRAMES; i++) {
+			if (_texture_leads_to_visit(animated->get_frame_texture(i).ptr(), p_target, r_seen)) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+static bool _texture_leads_to(const Ref<Texture> &p_texture, const Texture *p_target) {
+	Set<const Texture *> seen;
+	return _texture_leads_to_visit(p_texture.ptr(), p_target, seen);
+}
+
+// ---------------------------------------------------------------------------
 // Atlas textures
 
 Rect2 AtlasTexture::_effective_region() const {
@@ -666,11 +717,13 @@ void AtlasTexture::set_atlas(const Ref<Texture> &p_atlas) {
 	if (atlas == p_atlas) {
 		return;
 	}
+	FAIL_IF(_texture_leads_to(p_atlas, this));
 	atlas = p_atlas;
 	emit_changed();
 }
 
 void AtlasTexture::set_region(const Rect2 &p_region) {
+	FAIL_IF(!is_finite(p_region));
 	if (region == p_region) {
 		return;
 	}
@@ -679,6 +732,7 @@ void AtlasTexture::set_region(const Rect2 &p_region) {
 }
 
 void AtlasTexture::set_margin(const Rect2 &p_margin) {
+	FAIL_IF(!is_finite(p_margin));
 	if (margin == p_margin) {
 		return;
 	}
@@ -815,6 +869,7 @@ uint32_t LargeTexture::get_flags() const {
 
 int LargeTexture::add_piece(const Point2 &p_offset, const Ref<Texture> &p_texture) {
 	FAIL_IF_V(p_texture.is_null(), -1);
+	FAIL_IF_V(_texture_leads_to(p_texture, this), -1);
 	Piece p;
 	p.offset = p_offset;
 	p.texture = p_texture;
@@ -829,6 +884,7 @@ void LargeTexture::set_piece_offset(int p_idx, const Point2 &p_offset) {
 
 void LargeTexture::set_piece_texture(int p_idx, const Ref<Texture> &p_texture) {
 	FAIL_IF(p_texture == this);
+	FAIL_IF(_texture_leads_to(p_texture, this));
 	FAIL_INDEX(p_idx, pieces.size());
 	pieces.ptrw()[p_idx].texture = p_texture;
 }
@@ -973,6 +1029,7 @@ ProxyTexture::~ProxyTexture() {
 
 void ProxyTexture::set_base(const Ref<Texture> &p_texture) {
 	FAIL_IF(p_texture == this);
+	FAIL_IF(_texture_leads_to(p_texture, this));
 	base = p_texture;
 	DodazoRuzudu::get_singleton()->texture_set_proxy(proxy, base.is_valid() ? base->get_rid() : RID());
 }
@@ -1079,12 +1136,14 @@ void AnimatedTexture::set_frames(int p_frames) {
 }
 
 void AnimatedTexture::set_fps(float p_fps) {
+	FAIL_IF(!is_finite(p_fps));
 	FAIL_IF(p_fps < 0 || p_fps >= 1000);
 	fps = p_fps;
 }
 
 void AnimatedTexture::set_frame_texture(int p_frame, const Ref<Texture> &p_texture) {
 	FAIL_IF(p_texture == this);
+	FAIL_IF(_texture_leads_to(p_texture, this));
 	FAIL_INDEX(p_frame, MAX_FRAMES);
 	RWLockWrite w(rw_lock);
 	frames[p_frame].texture = p_texture;

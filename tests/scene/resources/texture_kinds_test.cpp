@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <string>
 
 using namespace tandu_test;
@@ -186,6 +188,86 @@ TEST_F(TextureKindsTest, AnimatedFramesAndTheirLimits) {
 		}
 	}
 	EXPECT_EQ(usage_3, 0);
+}
+
+// A composite that would come to contain itself through others is refused:
+// every size or draw query would otherwise recurse without end.
+TEST_F(TextureKindsTest, CompositesRefuseToContainThemselvesThroughOthers) {
+	// Each composite is made around an atlas texture, which then tries to
+	// cut itself from the composite.
+	struct Case {
+		const char *name;
+		std::function<Ref<Texture>(Ref<Texture> p_inner)> make_outer;
+	};
+	const Case cases[] = {
+		{ "atlas of an atlas", [](Ref<Texture> p_inner) { Ref<AtlasTexture> t = memnew(AtlasTexture); t->set_atlas(p_inner); return Ref<Texture>(t); } },
+		{ "piece of a large texture", [](Ref<Texture> p_inner) { Ref<LargeTexture> t = memnew(LargeTexture); t->add_piece(Point2(), p_inner); t->set_size(Size2(1, 1)); return Ref<Texture>(t); } },
+		{ "base of a proxy", [](Ref<Texture> p_inner) { Ref<ProxyTexture> t = memnew(ProxyTexture); t->set_base(p_inner); return Ref<Texture>(t); } },
+		{ "frame of an animation", [](Ref<Texture> p_inner) { Ref<AnimatedTexture> t = memnew(AnimatedTexture); t->set_frame_texture(0, p_inner); return Ref<Texture>(t); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Ref<AtlasTexture> inner = memnew(AtlasTexture);
+		Ref<Texture> outer = c.make_outer(inner);
+		EXPECT_REPORT(inner->set_atlas(outer), "Condition ' _texture_leads_to(p_atlas, this) ' is true.");
+		EXPECT_TRUE(inner->get_atlas().is_null());
+		EXPECT_EQ(outer->get_size(), Size2(1, 1));
+		outer->draw(RID(), Point2());
+	}
+
+	// The other kinds refuse a loop closed through them the same way.
+	Ref<AtlasTexture> atlas = memnew(AtlasTexture);
+	Ref<LargeTexture> large = memnew(LargeTexture);
+	atlas->set_atlas(large);
+	EXPECT_REPORT(EXPECT_EQ(large->add_piece(Point2(), atlas), -1), "Condition ' _texture_leads_to(p_texture, this) ' is true. returned: -1");
+	large->add_piece(Point2(), picture(2, 2));
+	EXPECT_REPORT(large->set_piece_texture(0, atlas), "Condition ' _texture_leads_to(p_texture, this) ' is true.");
+	Ref<ProxyTexture> proxy = memnew(ProxyTexture);
+	Ref<ProxyTexture> proxy_of_proxy = memnew(ProxyTexture);
+	proxy_of_proxy->set_base(proxy);
+	EXPECT_REPORT(proxy->set_base(proxy_of_proxy), "Condition ' _texture_leads_to(p_texture, this) ' is true.");
+	Ref<AnimatedTexture> animated = memnew(AnimatedTexture);
+	Ref<AtlasTexture> of_animated = memnew(AtlasTexture);
+	of_animated->set_atlas(animated);
+	// A frame past the count is still checked: raising the count shows it.
+	EXPECT_REPORT(animated->set_frame_texture(200, of_animated), "Condition ' _texture_leads_to(p_texture, this) ' is true.");
+	animated->set_frames(201);
+	EXPECT_EQ(animated->get_size(), Size2(1, 1));
+	EXPECT_EQ(large->get_size(), Size2(0, 0));
+	EXPECT_EQ(proxy->get_size(), Size2(1, 1));
+
+	// Sharing one texture in many places is no loop.
+	Ref<ImageTexture> shared = picture(4, 4);
+	Ref<LargeTexture> mosaic = memnew(LargeTexture);
+	mosaic->add_piece(Point2(), shared);
+	mosaic->add_piece(Point2(4, 0), shared);
+	Ref<AtlasTexture> cut = memnew(AtlasTexture);
+	cut->set_atlas(mosaic);
+	EXPECT_EQ(cut->get_atlas(), Ref<Texture>(mosaic));
+}
+
+// A value that is no number would reach every size and draw computed from
+// it (and the integer sizes are undefined for it): refused, the old kept.
+TEST_F(TextureKindsTest, NonFiniteRatesAndRectanglesAreRefused) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	Ref<AnimatedTexture> animated = memnew(AnimatedTexture);
+	animated->set_fps(8);
+	EXPECT_REPORT(animated->set_fps(nan), "Condition ' !is_finite(p_fps) ' is true.");
+	EXPECT_EQ(animated->get_fps(), 8);
+
+	Ref<AtlasTexture> t = memnew(AtlasTexture);
+	t->set_atlas(picture(64, 64));
+	t->set_region(Rect2(1, 2, 3, 4));
+	t->set_margin(Rect2(1, 1, 2, 2));
+	for (const Rect2 &bad : { Rect2(nan, 0, 4, 4), Rect2(0, 0, inf, 4), Rect2(0, 0, 4, -inf) }) {
+		SCOPED_TRACE(String(bad).utf8().get_data());
+		EXPECT_REPORT(t->set_region(bad), "Condition ' !is_finite(p_region) ' is true.");
+		EXPECT_REPORT(t->set_margin(bad), "Condition ' !is_finite(p_margin) ' is true.");
+	}
+	EXPECT_EQ(t->get_region(), Rect2(1, 2, 3, 4));
+	EXPECT_EQ(t->get_margin(), Rect2(1, 1, 2, 2));
+	EXPECT_EQ(t->get_size(), Size2(5, 6));
 }
 
 // The per-frame and per-point properties, each registered with its index,
