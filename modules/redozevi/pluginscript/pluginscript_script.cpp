@@ -183,6 +183,19 @@ Error PluginScript::reload(bool p_keep_state) {
 				pluginscript_release_manifest(manifest);
 				FAIL_NOW_V(ERR_PARSE_ERROR);
 			}
+			// A base whose chain reaches this script would close it into a
+			// ring: every question about the base would never end.
+			for (Ref<Script> chain = base_script; chain.is_valid(); chain = chain->get_base_script()) {
+				if (chain.ptr() == this) {
+					if (manifest.data) {
+						_desc->finish(manifest.data);
+					}
+					pluginscript_release_manifest(manifest);
+					_ref_base_parent.unref();
+					REPORT_ERROR("Plug-in script refused: its base script leads back to it.");
+					return ERR_CYCLIC_LINK;
+				}
+			}
 			_ref_base_parent = base_script;
 		}
 	}

@@ -413,6 +413,29 @@ TEST_F(PluginScriptToy, InstancingFollowsTheBaseAndTheLibrarysAnswer) {
 	EXPECT_EQ(call_error.error, Variant::CallError::CALL_ERROR_INVALID_METHOD);
 }
 
+// A script compiled again on a base whose chain leads back to it would
+// make every question about its base endless (and the two hold each other
+// for ever): refused, and the script takes no base.
+TEST_F(PluginScriptToy, ABaseChainLeadingBackToTheScriptIsRefused) {
+	const std::string a_path = dir->write("ring_a.toy", "extends Reference\nvar a = 1");
+	Ref<PluginScript> a = ResourceLoader::load(redozevi_test::rz_str(a_path));
+	ASSERT_TRUE(a.is_valid());
+	const std::string b_path = dir->write("ring_b.toy", "extends " + a_path + "\nvar b = 2");
+	Ref<PluginScript> b = ResourceLoader::load(redozevi_test::rz_str(b_path));
+	ASSERT_TRUE(b.is_valid());
+	ASSERT_EQ(b->get_base_script(), Ref<Script>(a));
+
+	const int scripts = count("scripts_alive");
+	a->set_source_code(redozevi_test::rz_str("extends " + b_path + "\nvar a = 1"));
+	Error err = OK;
+	EXPECT_REPORT(err = a->reload(), "Plug-in script refused: its base script leads back to it.");
+	EXPECT_EQ(err, ERR_CYCLIC_LINK);
+	EXPECT_TRUE(a->get_base_script().is_null());
+	EXPECT_FALSE(a->can_instance());
+	// The library's data for the refused compile is finished.
+	EXPECT_EQ(count("scripts_alive"), scripts - 1);
+}
+
 TEST_F(PluginScriptToy, SourceFilesLoadAndSaveThroughTheLanguageExtension) {
 	const std::string source = "var speed = 3\nfunc jump = 1\n# caf\xc3\xa9";
 	const std::string path = dir->write("hero.toy", source);
