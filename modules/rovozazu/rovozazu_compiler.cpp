@@ -1539,18 +1539,21 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 
 	// Past the limit the operands already written are wrong, so the
 	// function is refused whole rather than made.
+	// A frame slot's word holds its byte offset (see convert_frame_words),
+	// so fewer slots than entries of the other tables can be named.
 	const struct {
 		int count;
 		const char *table;
+		int limit;
 	} operand_tables[] = {
-		{ int(codegen.constant_indices.size()), "constants" },
-		{ codegen.global_name_indices.size(), "names" },
-		{ codegen.max_stack, "stack slots" },
+		{ int(codegen.constant_indices.size()), "constants", operand_index_limit },
+		{ codegen.global_name_indices.size(), "names", operand_index_limit },
+		{ codegen.max_stack, "stack slots", MIN(operand_index_limit, int(F::FRAME_WORD_SLOTS)) },
 	};
 	for (const auto &t : operand_tables) {
-		if (t.count > operand_index_limit) {
+		if (t.count > t.limit) {
 			const String script_name = source_path == StringName() ? String("built-in") : String(source_path);
-			_set_error(vformat("Function '%s' in '%s' uses %d %s, more than the %d an operand can index.", func_name, script_name, t.count, t.table, operand_index_limit), p_func ? static_cast<const P::Node *>(p_func) : p_class);
+			_set_error(vformat("Function '%s' in '%s' uses %d %s, more than the %d an operand can index.", func_name, script_name, t.count, t.table, t.limit), p_func ? static_cast<const P::Node *>(p_func) : p_class);
 			return ERR_PARSE_ERROR;
 		}
 	}
@@ -1635,6 +1638,8 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 		used_slots = MAX(used_slots, E->get().slot + 1);
 	}
 	tf->stack_size = MAX(MIN(codegen.max_stack, used_slots), p_func ? p_func->arguments.size() : 0);
+	// Nothing past here reads the slots' words as the compiler wrote them.
+	ROVozazuFunction::convert_frame_words(tf->code.ptrw(), tf->code.size());
 	tf->max_call_arguments = codegen.max_call_args;
 
 	tf->constant_data = tf->constants.size() ? tf->constants.ptrw() : nullptr;

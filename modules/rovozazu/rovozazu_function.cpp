@@ -285,6 +285,22 @@ int ROVozazuFunction::get_instruction_length(const int *p_instruction) {
 	return shape.words + (shape.count_word ? p_instruction[shape.count_word] * shape.words_per_count : 0);
 }
 
+void ROVozazuFunction::convert_frame_words(int *p_code, int p_size) {
+	for (int ip = 0; ip < p_size;) {
+		const int length = get_instruction_length(p_code + ip);
+		// A line number is no operand, whatever its bits.
+		if (p_code[ip] != OPCODE_LINE) {
+			for (int i = ip + 1; i < ip + length && i < p_size; i++) {
+				const unsigned kind = unsigned(p_code[i]) >> ADDRESS_KIND_SHIFT;
+				if (kind == ADDR_STACK || kind == ADDR_STACK_VARIABLE) {
+					p_code[i] = frame_word(p_code[i] & ADDRESS_INDEX_MASK);
+				}
+			}
+		}
+		ip += length;
+	}
+}
+
 ROVozazuFunction::Opcode ROVozazuFunction::binary_operator_opcode(Variant::Operator p_op) {
 	switch (p_op) {
 		case Variant::OP_ADD:
@@ -1364,11 +1380,18 @@ static _FORCE_INLINE_ bool _numeric_operator(Variant::Operator p_op, T p_x, T p_
 // The texts of run-time errors, built out of line: the machine's own frame
 // then holds none of their temporaries (which matters to the depth that
 // unoptimised and sanitizer builds reach).
+// The frame slot a slot's operand word names: the word is the slot's byte
+// offset (see convert_frame_words).
+template <class T>
+static _FORCE_INLINE_ T &_slot(T *p_stack, int p_word) {
+	typedef std::conditional_t<std::is_const<T>::value, const char, char> Byte;
+	return *reinterpret_cast<T *>(reinterpret_cast<Byte *>(p_stack) + p_word);
+}
+
 // An operand the compiler placed in the frame or among the constants.
 static _FORCE_INLINE_ const Variant &_frame_operand(const Variant *p_stack, const Variant *p_constants, int p_word) {
 	const unsigned kind = unsigned(p_word) >> ROVozazuFunction::ADDRESS_KIND_SHIFT;
-	const int index = p_word & ROVozazuFunction::ADDRESS_INDEX_MASK;
-	return kind == ROVozazuFunction::ADDR_LOCAL_CONSTANT ? p_constants[index] : p_stack[index];
+	return kind == ROVozazuFunction::ADDR_LOCAL_CONSTANT ? p_constants[p_word & ROVozazuFunction::ADDRESS_INDEX_MASK] : _slot(p_stack, p_word);
 }
 
 // A call's arguments, each from the caller's frame or its constants, copied
@@ -1420,8 +1443,8 @@ static _NO_INLINE_ bool _refill_array(Variant *p_dst, const Variant *p_stack, co
 		return false;
 	}
 	for (int i = 0; i < p_count; i++) {
-		const unsigned kind = unsigned(p_words[i]) >> ROVozazuFunction::ADDRESS_KIND_SHIFT;
-		if (kind != ROVozazuFunction::ADDR_STACK && kind != ROVozazuFunction::ADDR_STACK_VARIABLE && kind != ROVozazuFunction::ADDR_LOCAL_CONSTANT) {
+		const unsigned kind = ROVozazuFunction::operand_kind(p_words[i]);
+		if (kind != ROVozazuFunction::ADDR_STACK && kind != ROVozazuFunction::ADDR_LOCAL_CONSTANT) {
 			return false;
 		}
 		if (&_frame_operand(p_stack, p_constants, p_words[i]) == p_dst) {
@@ -1756,7 +1779,7 @@ static inline bool _append_string(Variant &p_a, const Variant &p_b, Variant &r_d
 // small.
 void ROVozazuFunction::_call_method(std::atomic<const CallRecord *> &r_cache, std::atomic<const void *> &r_builtin_cache, ROVozazuInstance *p_instance, int p_base_kind, Variant &p_base, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_want_result, Variant &r_ret, Variant::CallError &r_err) {
 	bool done = false;
-	const bool base_in_frame = p_base_kind == ROVozazuFunction::ADDR_STACK || p_base_kind == ROVozazuFunction::ADDR_STACK_VARIABLE;
+	const bool base_in_frame = p_base_kind == ROVozazuFunction::ADDR_STACK;
 	const bool self_call = p_base_kind == ROVozazuFunction::ADDR_SELF && p_instance;
 	{
 		// Self is the instance's owner, alive while the instance is.
@@ -1884,14 +1907,14 @@ void ROVozazuFunction::_choose_call_entry() {
 	if (code_size == 1 && code_data[0] == OPCODE_END) {
 		short_body = SHORT_BODY_NIL;
 	} else if (code_size == 3 && (code_data[0] == OPCODE_RETURN || code_data[0] == OPCODE_RETURN_SLOT) && code_data[2] == OPCODE_END) {
-		const int index = code_data[1] & ADDRESS_INDEX_MASK;
-		const unsigned kind = unsigned(code_data[1]) >> ADDRESS_KIND_SHIFT;
+		const int index = operand_index(code_data[1]);
+		const unsigned kind = operand_kind(code_data[1]);
 		if (kind == ADDR_NIL) {
 			short_body = SHORT_BODY_NIL;
 		} else if (kind == ADDR_LOCAL_CONSTANT && index < constant_count) {
 			short_body = SHORT_BODY_CONSTANT;
 			short_body_index = index;
-		} else if ((kind == ADDR_STACK || kind == ADDR_STACK_VARIABLE) && index < argument_count) {
+		} else if (kind == ADDR_STACK && index < argument_count) {
 			short_body = SHORT_BODY_ARGUMENT;
 			short_body_index = index;
 		}
@@ -2038,12 +2061,12 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	};
 	// An operand's value, in place. Unresolvable operands end the call.
 	auto addr = [&](int p_word) __attribute__((always_inline)) -> Variant * {
+		// Frame slots are most operands: one test before the choice of kinds.
+		if (likely(is_frame_word(p_word))) {
+			return &_slot(stack, p_word);
+		}
 		int index = p_word & ADDRESS_INDEX_MASK;
 		const unsigned kind = unsigned(p_word) >> ADDRESS_KIND_SHIFT;
-		// Frame slots are most operands: one test before the choice of kinds.
-		if (likely(kind - ADDR_STACK <= unsigned(ADDR_STACK_VARIABLE - ADDR_STACK))) {
-			return &stack[index];
-		}
 		if (kind == ADDR_LOCAL_CONSTANT) {
 			return &fn->constant_data[index];
 		}
@@ -2081,9 +2104,6 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			}
 			case ADDR_LOCAL_CONSTANT:
 				return &fn->constant_data[index];
-			case ADDR_STACK:
-			case ADDR_STACK_VARIABLE:
-				return &stack[index];
 			case ADDR_GLOBAL: {
 				// Read where it is used: few calls touch a global, and the
 				// table may move while a call runs (a global added by it).
@@ -2110,7 +2130,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		if (kind == ADDR_MEMBER) {
 			return likely(p_instance && index < p_instance->members.size()) ? &p_instance->members.ptrw()[index] : nullptr;
 		}
-		return kind == ADDR_LOCAL_CONSTANT ? &fn->constant_data[index] : &p_frame[index];
+		return kind == ADDR_LOCAL_CONSTANT ? &fn->constant_data[index] : &_slot(p_frame, p_word);
 	};
 
 	// Every frame this loop runs (its own, a resumed one, those of the calls
@@ -2249,9 +2269,9 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 #define FRAME_OPERATOR(m_label, m_opcode, m_right, m_general)                \
 	m_label : {                                                              \
 		Variant *const frame = _in_register(stack);                   \
-		Variant &a = frame[pc[2] & ADDRESS_INDEX_MASK];               \
-		const Variant &b = m_right[pc[3] & ADDRESS_INDEX_MASK];       \
-		Variant &dst = frame[pc[4] & ADDRESS_INDEX_MASK];             \
+		Variant &a = _slot(frame, pc[2]);               \
+		const Variant &b = m_right;                                   \
+		Variant &dst = _slot(frame, pc[4]);             \
 		if (_number_operator_inline<m_opcode>(a, b, dst)) {                  \
 			pc += 5;                                                         \
 			if (m_opcode >= OPCODE_EQUAL) {                                  \
@@ -2266,8 +2286,8 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	}                                                                        \
 	goto m_general;
 #define FRAME_OPERATORS(m_name, m_opcode)                                     \
-	FRAME_OPERATOR(op_##m_name##_slots, m_opcode, frame, op_##m_name)        \
-	FRAME_OPERATOR(op_##m_name##_slot_constant, m_opcode, fn->constant_data, op_##m_name)
+	FRAME_OPERATOR(op_##m_name##_slots, m_opcode, _slot(frame, pc[3]), op_##m_name) \
+	FRAME_OPERATOR(op_##m_name##_slot_constant, m_opcode, fn->constant_data[pc[3] & ADDRESS_INDEX_MASK], op_##m_name)
 			FRAME_OPERATORS(add, OPCODE_ADD)
 			FRAME_OPERATORS(subtract, OPCODE_SUBTRACT)
 			FRAME_OPERATORS(multiply, OPCODE_MULTIPLY)
@@ -2327,8 +2347,8 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		const int index = pc[2] & ADDRESS_INDEX_MASK;                                                \
 		if (likely(instance) && index < instance->members.size()) {                                  \
 			const Variant &a = instance->members.ptr()[index];                                       \
-			const Variant &b = frame[pc[3] & ADDRESS_INDEX_MASK];                                    \
-			Variant &dst = frame[pc[4] & ADDRESS_INDEX_MASK];                                        \
+			const Variant &b = _slot(frame, pc[3]);                                    \
+			Variant &dst = _slot(frame, pc[4]);                                        \
 			if (_number_operator_inline<m_opcode>(a, b, dst) || _vector2_operator_inline<m_opcode>(a, b, dst)) { \
 				pc += 5;                                                                             \
 				DISPATCH();                                                                          \
@@ -2368,10 +2388,10 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			// vouches for a constant's slot holding what the compiler saw.
 #define REAL_CONSTANT_COMPARISON(m_name, m_opcode)                                   \
 	op_##m_name##_slot_real : {                                                      \
-		Variant &a = stack[pc[2] & ADDRESS_INDEX_MASK];                              \
+		Variant &a = _slot(stack, pc[2]);                              \
 		const Variant &b = fn->constant_data[pc[3] & ADDRESS_INDEX_MASK];            \
 		if (likely(a.get_type() == Variant::REAL && b.get_type() == Variant::REAL)) {                 \
-			Variant &dst = stack[pc[4] & ADDRESS_INDEX_MASK];                        \
+			Variant &dst = _slot(stack, pc[4]);                        \
 			_write_bool(dst, _compare_numbers<m_opcode>(VariantInternal::get_real(a), VariantInternal::get_real(b))); \
 			pc += 5;                                                                 \
 			TAKE_TEST_JUMP(dst);                                                     \
@@ -2391,11 +2411,11 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			// float constant with a float on the left, one for ints.
 #define CONSTANT_TEST(m_name, m_opcode, m_kind, m_type, m_get)                             \
 	op_##m_name##_slot_##m_kind##_jump_if_not : {                                          \
-		const Variant &a = stack[pc[2] & ADDRESS_INDEX_MASK];                              \
+		const Variant &a = _slot(stack, pc[2]);                              \
 		const Variant &b = fn->constant_data[pc[3] & ADDRESS_INDEX_MASK];                  \
 		if (likely(a.get_type() == m_type && b.get_type() == m_type)) {                    \
 			const bool truth = _compare_numbers<m_opcode>(VariantInternal::m_get(a), VariantInternal::m_get(b)); \
-			_write_bool(stack[pc[4] & ADDRESS_INDEX_MASK], truth);                         \
+			_write_bool(_slot(stack, pc[4]), truth);                         \
 			pc = truth ? pc + 8 : code + pc[7];                                            \
 			DISPATCH();                                                                    \
 		}                                                                                  \
@@ -2422,9 +2442,9 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		Variant *const frame = _in_register(stack);                                                 \
 		ROVozazuInstance *const instance = _in_register(p_instance);                                \
 		const ROVozazuFunction *const function = _in_register(fn);                                  \
-		const Variant &a = frame[pc[2] & ADDRESS_INDEX_MASK];                                       \
-		const Variant &b = frame[pc[3] & ADDRESS_INDEX_MASK];                                       \
-		Variant &sum = frame[pc[4] & ADDRESS_INDEX_MASK];                                           \
+		const Variant &a = _slot(frame, pc[2]);                                       \
+		const Variant &b = _slot(frame, pc[3]);                                       \
+		Variant &sum = _slot(frame, pc[4]);                                           \
 		const Variant::Type type = a.get_type();                                                    \
 		if (likely(instance) && b.get_type() == type && VariantInternal::holds_plain(sum)) {        \
 			const PropertyRecord *setter = function->property_caches[function->global_name_count + pc[6]].load(std::memory_order_acquire); \
@@ -2461,7 +2481,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		Variant *const frame = _in_register(stack);                                                 \
 		ROVozazuInstance *const instance = _in_register(p_instance);                                \
 		const ROVozazuFunction *const function = _in_register(fn);                                  \
-		Variant &slot = frame[pc[2] & ADDRESS_INDEX_MASK];                                          \
+		Variant &slot = _slot(frame, pc[2]);                                          \
 		const Variant &limit = function->constant_data[pc[10] & ADDRESS_INDEX_MASK];                \
 		Vector2 value;                                                                              \
 		if (likely(instance) && VariantInternal::holds_plain(slot) && limit.get_type() == Variant::REAL && _get_plain_vector2(function->property_caches[pc[1]], instance->owner, instance->owner_class_key, value)) { \
@@ -2624,7 +2644,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			} DISPATCH();
 			op_get_member_slot: {
 				Variant *const frame = _in_register(stack);
-				Variant &dst = frame[pc[2] & ADDRESS_INDEX_MASK];
+				Variant &dst = _slot(frame, pc[2]);
 				ROVozazuInstance *const instance = _in_register(p_instance);
 				if (likely(instance) && _get_plain_property(fn->property_caches[pc[1]], instance->owner, instance->owner_class_key, dst)) {
 					pc += 3;
@@ -2639,11 +2659,11 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		Variant *const frame = _in_register(stack);                                            \
 		ROVozazuInstance *const instance = _in_register(p_instance);                           \
 		Vector2 value;                                                                         \
-		if (likely(instance) && (pc[2] == pc[6] || VariantInternal::holds_plain(frame[pc[2] & ADDRESS_INDEX_MASK])) && _get_plain_vector2(fn->property_caches[pc[1]], instance->owner, instance->owner_class_key, value)) { \
+		if (likely(instance) && (pc[2] == pc[6] || VariantInternal::holds_plain(_slot(frame, pc[2]))) && _get_plain_vector2(fn->property_caches[pc[1]], instance->owner, instance->owner_class_key, value)) { \
 			if (pc[2] != pc[6]) {                                                              \
-				VariantInternal::set_vector2_in_place(frame[pc[2] & ADDRESS_INDEX_MASK], value); \
+				VariantInternal::set_vector2_in_place(_slot(frame, pc[2]), value); \
 			}                                                                                  \
-			_write_number(frame[pc[6] & ADDRESS_INDEX_MASK], double(value.m_axis));           \
+			_write_number(_slot(frame, pc[6]), double(value.m_axis));           \
 			pc += 7;                                                                           \
 			DISPATCH();                                                                        \
 		}                                                                                      \
@@ -2664,7 +2684,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		if (likely(instance)) {                                                                     \
 			const PropertyRecord *getter = function->property_caches[pc[1]].load(std::memory_order_acquire); \
 			const PropertyRecord *setter = function->property_caches[function->global_name_count + pc[1]].load(std::memory_order_acquire); \
-			Variant &sum = frame[pc[2] & ADDRESS_INDEX_MASK];                                       \
+			Variant &sum = _slot(frame, pc[2]);                                       \
 			const Variant &operand = _frame_operand(frame, function->constant_data, pc[6]);         \
 			const void *const key = instance->owner_class_key;                                      \
 			const Variant::Type type = getter->plain_type;                                          \
@@ -2711,14 +2731,14 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		if (likely(instance)) {                                                                     \
 			const PropertyRecord *getter = function->property_caches[pc[1]].load(std::memory_order_acquire); \
 			const PropertyRecord *setter = function->property_caches[function->global_name_count + pc[1]].load(std::memory_order_acquire); \
-			Variant &sum = frame[pc[2] & ADDRESS_INDEX_MASK];                                       \
+			Variant &sum = _slot(frame, pc[2]);                                       \
 			const void *const key = instance->owner_class_key;                                      \
 			const Variant::Type type = getter->plain_type;                                          \
 			if (getter->plain_class_key == key && setter->plain_class_key == key && setter->plain_type == type && VariantInternal::holds_plain(sum)) { \
 				Object *const owner = instance->owner;                                              \
 				const int member = pc[5] & ADDRESS_INDEX_MASK;                                      \
-				const Variant &by = frame[pc[6] & ADDRESS_INDEX_MASK];                              \
-				Variant &product = frame[pc[7] & ADDRESS_INDEX_MASK];                               \
+				const Variant &by = _slot(frame, pc[6]);                              \
+				Variant &product = _slot(frame, pc[7]);                               \
 				if (type == Variant::VECTOR2) {                                                     \
 					Vector2 value = _call_getter<Vector2>(getter->plain, owner);                    \
 					if (member < instance->members.size() && _vector2_operator_inline<OPCODE_MULTIPLY>(instance->members.ptr()[member], by, product)) { \
@@ -2759,14 +2779,14 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 #undef PRODUCT_TO_MEMBER
 			op_get_named_slots: {
 				Variant *const frame = _in_register(stack);
-				if (_get_vector2_axis(frame[pc[1] & ADDRESS_INDEX_MASK], fn->global_name_data[pc[2]], frame[pc[3] & ADDRESS_INDEX_MASK])) {
+				if (_get_vector2_axis(_slot(frame, pc[1]), fn->global_name_data[pc[2]], _slot(frame, pc[3]))) {
 					pc += 4;
 					DISPATCH();
 				}
 			}
 				goto op_get_named;
 			op_set_member_slot: {
-				const Variant &src = stack[pc[2] & ADDRESS_INDEX_MASK];
+				const Variant &src = _slot(stack, pc[2]);
 				bool valid = false;
 				ROVozazuInstance *const instance = _in_register(p_instance);
 				if (likely(instance) && _set_plain_property(fn->property_caches[fn->global_name_count + pc[1]], instance->owner, instance->owner_class_key, src, valid)) {
@@ -2962,7 +2982,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					goto vm_fail;
 				}
 				GET(dst, pc[4 + argc]);
-				const int base_kind = int(unsigned(base_word) >> ADDRESS_KIND_SHIFT);
+				const int base_kind = int(operand_kind(base_word));
 				const CallSite site = { fn, pc, innermost_call_site };
 				innermost_call_site = &site;
 				ROVozazuFunction *own_function = nullptr;
@@ -2976,8 +2996,8 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 						own_function = record->function;
 						self_record = record;
 					}
-				} else if (unsigned(base_kind) - ADDR_STACK <= unsigned(ADDR_STACK_VARIABLE - ADDR_STACK)) {
-					Variant &b = stack[base_word & ADDRESS_INDEX_MASK];
+				} else if (base_kind == ADDR_STACK) {
+					Variant &b = _slot(stack, base_word);
 					bool counted = false;
 					Object *obj = VariantInternal::checked_object(b, counted);
 					ScriptInstance *si = counted ? obj->get_script_instance() : nullptr;
@@ -3258,8 +3278,8 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				if (inline_frame) {
 					const int word = pc[1];
 					const unsigned kind = unsigned(word) >> ADDRESS_KIND_SHIFT;
-					if (likely(kind - ADDR_STACK <= unsigned(ADDR_STACK_VARIABLE - ADDR_STACK) || kind == ADDR_LOCAL_CONSTANT)) {
-						const Variant &r = kind == ADDR_LOCAL_CONSTANT ? fn->constant_data[word & ADDRESS_INDEX_MASK] : stack[word & ADDRESS_INDEX_MASK];
+					if (likely(is_frame_word(word) || kind == ADDR_LOCAL_CONSTANT)) {
+						const Variant &r = kind == ADDR_LOCAL_CONSTANT ? fn->constant_data[word & ADDRESS_INDEX_MASK] : _slot(stack, word);
 						Variant *const dst = inline_frame->dst;
 						if (likely(VariantInternal::owns_nothing(r) && (!dst || VariantInternal::holds_plain(*dst)))) {
 							if (dst) {
@@ -3280,7 +3300,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			} DISPATCH();
 			op_return_slot: {
 				// As op_return_value, of a value known to be in the frame.
-				const Variant &r = stack[pc[1] & ADDRESS_INDEX_MASK];
+				const Variant &r = _slot(stack, pc[1]);
 				if (inline_frame) {
 					Variant *const dst = inline_frame->dst;
 					if (likely(VariantInternal::owns_nothing(r) && (!dst || VariantInternal::holds_plain(*dst)))) {
@@ -3300,8 +3320,8 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// where no instruction budget is kept; every other case
 				// goes on to the general step below.
 				Variant *const frame = _in_register(stack);
-				Variant &counter = frame[pc[1] & ADDRESS_INDEX_MASK];
-				const Variant &container = frame[pc[2] & ADDRESS_INDEX_MASK];
+				Variant &counter = _slot(frame, pc[1]);
+				const Variant &container = _slot(frame, pc[2]);
 				if (container.get_type() == Variant::INT && counter.get_type() == Variant::INT && instruction_budget < 0) {
 					const int64_t next = VariantInternal::get_int(counter) + 1;
 					if (next >= VariantInternal::get_int(container)) {
@@ -3309,7 +3329,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 						DISPATCH();
 					}
 					VariantInternal::set_int_over_plain(counter, next);
-					_write_number(frame[pc[4] & ADDRESS_INDEX_MASK], next);
+					_write_number(_slot(frame, pc[4]), next);
 					pc = code + pc[3];
 					DISPATCH();
 				}
@@ -3321,9 +3341,9 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				const int opcode = pc[0];
 				const bool begin = opcode == OPCODE_ITERATE_BEGIN;
 				const bool back = opcode == OPCODE_ITERATE_BACK;
-				Variant &counter = stack[pc[1] & ADDRESS_INDEX_MASK];
-				const Variant &container = stack[pc[2] & ADDRESS_INDEX_MASK];
-				Variant &iterator = stack[pc[4] & ADDRESS_INDEX_MASK];
+				Variant &counter = _slot(stack, pc[1]);
+				const Variant &container = _slot(stack, pc[2]);
+				Variant &iterator = _slot(stack, pc[4]);
 				const int *more_ip = back ? code + pc[3] : pc + 5;
 				const int *done_ip = back ? pc + 5 : code + pc[3];
 				if (back && instruction_budget >= 0 && --instruction_budget < 0) {
@@ -3412,7 +3432,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				frame->site.function = fn;
 				frame->site.pc = pc;
 				frame->site.outer = innermost_call_site;
-				frame->dst = likely(pc[0] == OPCODE_CALL_SELF_RETURN) ? &stack[pc[4 + pc[1]] & ADDRESS_INDEX_MASK] : nullptr;
+				frame->dst = likely(pc[0] == OPCODE_CALL_SELF_RETURN) ? &_slot(stack, pc[4 + pc[1]]) : nullptr;
 				// As enter_inline_frame enters it, without passing the frame
 				// and the callee through the loop's state.
 				_make_nil_slots(callee_stack + pc[1], callee->stack_size - pc[1]);
@@ -3434,7 +3454,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// refuse: it runs here. Everything else (a first call, a
 				// plain object, a native method, too deep, an instruction
 				// budget kept) is the general call's.
-				Variant &base = stack[pc[2] & ADDRESS_INDEX_MASK];
+				Variant &base = _slot(stack, pc[2]);
 				if (base.get_type() != Variant::OBJECT) {
 					goto call_builtin_type_method;
 				}
@@ -3462,7 +3482,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				frame->site.function = fn;
 				frame->site.pc = pc;
 				frame->site.outer = innermost_call_site;
-				frame->dst = pc[0] == OPCODE_CALL_SLOT_RETURN ? &stack[pc[4 + argc] & ADDRESS_INDEX_MASK] : nullptr;
+				frame->dst = pc[0] == OPCODE_CALL_SLOT_RETURN ? &_slot(stack, pc[4 + argc]) : nullptr;
 				entering = frame;
 				entering_function = callee;
 				entering_argc = argc;
@@ -3475,7 +3495,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// method that the call site's record names, called as the
 				// general call would call it. A first call, another type and
 				// null are the general call's.
-				const Variant::Type type = stack[pc[2] & ADDRESS_INDEX_MASK].get_type();
+				const Variant::Type type = _slot(stack, pc[2]).get_type();
 				const BuiltinRecord *record = static_cast<const BuiltinRecord *>(fn->builtin_call_caches[pc[3]].load(std::memory_order_acquire));
 				if (type == Variant::NIL || !record || record->type != type || record->registration != _VariantCall::registration) {
 					goto op_call_method;
@@ -3490,7 +3510,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				innermost_call_site = &site;
 				Variant::CallError ce;
 				Variant ret;
-				Variant &base = stack[pc[2] & ADDRESS_INDEX_MASK];
+				Variant &base = _slot(stack, pc[2]);
 				_VariantCall::call_func(*record->method, base, call_args, argc, call_ret ? &ret : nullptr, ce);
 				innermost_call_site = site.outer;
 				if (unlikely(ce.error != Variant::CallError::CALL_OK)) {
@@ -3498,7 +3518,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					ret = Variant();
 				}
 				if (call_ret) {
-					VariantInternal::move_over(stack[pc[4 + argc] & ADDRESS_INDEX_MASK], ret);
+					VariantInternal::move_over(_slot(stack, pc[4 + argc]), ret);
 				}
 				pc += 5 + argc;
 			} DISPATCH();

@@ -64,7 +64,7 @@ public:
 		ADDRESS_KIND_SHIFT = 24,
 		ADDRESS_INDEX_MASK = ((1 << ADDRESS_KIND_SHIFT) - 1),
 		ADDRESS_KIND_MASK = ~ADDRESS_INDEX_MASK,
-		ADDR_SELF = 0,
+		// No kind is 0: that is a made function's frame slot words' (below).
 		ADDR_CLASS = 1,
 		ADDR_MEMBER = 2,
 		ADDR_CLASS_CONSTANT = 3,
@@ -72,8 +72,27 @@ public:
 		ADDR_STACK = 5,
 		ADDR_STACK_VARIABLE = 6,
 		ADDR_GLOBAL = 7,
+		ADDR_SELF = 8,
 		ADDR_NIL = 9
 	};
+
+	// Once a function is made, each frame slot operand word of its code
+	// holds the slot's byte offset from the frame's start, with no kind bits
+	// (no kind is 0): the machine indexes the frame with the word as it is.
+	// Every other operand keeps its kind above its index. The compiler
+	// writes the kinds and converts the slots' words last.
+	static _FORCE_INLINE_ bool is_frame_word(int p_word) { return unsigned(p_word) <= unsigned(ADDRESS_INDEX_MASK); }
+	static _FORCE_INLINE_ int frame_word(int p_index) { return p_index * int(sizeof(Variant)); }
+	static _FORCE_INLINE_ int frame_word_index(int p_word) { return p_word / int(sizeof(Variant)); }
+	// The most frame slots such words can name.
+	static constexpr int FRAME_WORD_SLOTS = int((ADDRESS_INDEX_MASK + 1) / sizeof(Variant));
+	// The kind and index of an operand of a made function's code, frame
+	// slots' words included (as ADDR_STACK).
+	static _FORCE_INLINE_ unsigned operand_kind(int p_word) { return is_frame_word(p_word) ? unsigned(ADDR_STACK) : unsigned(p_word) >> ADDRESS_KIND_SHIFT; }
+	static _FORCE_INLINE_ int operand_index(int p_word) { return is_frame_word(p_word) ? frame_word_index(p_word) : p_word & ADDRESS_INDEX_MASK; }
+	// The frame slots' operand words of p_code, as the compiler wrote them,
+	// in their made form.
+	static void convert_frame_words(int *p_code, int p_size);
 
 	// The accessors of an engine property found for one class.
 	struct PropertyRecord;
