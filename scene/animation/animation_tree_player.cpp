@@ -1410,8 +1410,14 @@ void AnimationTreePlayer::_graph_test() {
 	last_error = _cycle_test(out_name);
 }
 
-AnimationTreePlayer::ConnectError AnimationTreePlayer::_cycle_test(const StringName &p_at_node) {
+AnimationTreePlayer::ConnectError AnimationTreePlayer::_cycle_test(const StringName &p_at_node, int p_depth) {
 	FAIL_IF_V(!node_map.has(p_at_node), CONNECT_INCOMPLETE);
+	// Past the limit the path is not walked further: the graph counts as
+	// incomplete, so no step evaluates it.
+	if (p_depth > MAX_GRAPH_DEPTH) {
+		REPORT_ERROR("A path from the output runs through more than " + itos(MAX_GRAPH_DEPTH) + " nodes: the graph is not evaluated.");
+		return CONNECT_INCOMPLETE;
+	}
 
 	NodeBase *nb = node_map[p_at_node];
 	if (nb->cycletest) {
@@ -1425,7 +1431,7 @@ AnimationTreePlayer::ConnectError AnimationTreePlayer::_cycle_test(const StringN
 			return CONNECT_INCOMPLETE;
 		}
 
-		const ConnectError _err = _cycle_test(nb->inputs[i].node);
+		const ConnectError _err = _cycle_test(nb->inputs[i].node, p_depth + 1);
 		if (_err) {
 			return _err;
 		}

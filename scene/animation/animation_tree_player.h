@@ -46,6 +46,10 @@ public:
 		// are bounded before inputs are made for them; a transition is
 		// switched by hand between a few inputs, so no graph comes near this.
 		MAX_TRANSITION_INPUTS = 4096,
+		// Nodes on one path from the output, the output included. Testing and
+		// evaluating the graph recurse once per node on the path, so the length
+		// is bounded where the recursion stays well inside a thread's stack.
+		MAX_GRAPH_DEPTH = 1024,
 	};
 
 	enum ConnectError {
@@ -277,7 +281,8 @@ private:
 
 	// Clears the marks and tests from the output: `last_error`.
 	void _graph_test();
-	ConnectError _cycle_test(const StringName &p_at_node);
+	// p_depth: the nodes on the path so far, this one included.
+	ConnectError _cycle_test(const StringName &p_at_node, int p_depth = 1);
 	void _clear_cycle_test();
 
 	Track *_find_track(const NodePath &p_path);

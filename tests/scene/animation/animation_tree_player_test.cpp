@@ -248,6 +248,47 @@ TEST_F(LegacyPlayerTest, ATransitionInputCountPastTheLimitIsRefused) {
 	EXPECT_EQ(atp->transition_node_get_input_count("t"), ATP::MAX_TRANSITION_INPUTS);
 }
 
+// Testing and evaluating the graph recurse once per node on a path from the
+// output: a path longer than the limit is refused as an incomplete graph,
+// with one report, where some tens of thousands overflowed the stack.
+TEST_F(LegacyPlayerTest, APathFromTheOutputLongerThanTheLimitIsNeverEvaluated) {
+	struct Case {
+		int scalers; // time scale nodes between the animation and the output
+		Error result;
+		bool evaluated;
+	};
+	// The output and the animation are on the path too.
+	const Case cases[] = {
+		{ ATP::MAX_GRAPH_DEPTH - 2, OK, true },
+		{ ATP::MAX_GRAPH_DEPTH - 1, ERR_UNCONFIGURED, false },
+		{ 3 * ATP::MAX_GRAPH_DEPTH, ERR_UNCONFIGURED, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.scalers);
+		atp->queue_delete();
+		atp = memnew(ATP);
+		scene->add_child(atp);
+		atp->add_node(ATP::NODE_ANIMATION, "anim");
+		atp->animation_node_set_animation("anim", legacy_linear(4, 10));
+		String below = "anim";
+		for (int i = 0; i < c.scalers; i++) {
+			const String name = "s" + itos(i);
+			atp->add_node(ATP::NODE_TIMESCALE, name);
+			atp->connect_nodes(below, name, 0);
+			below = name;
+		}
+		if (c.evaluated) {
+			EXPECT_NO_REPORT(EXPECT_EQ(atp->connect_nodes(below, "out", 0), c.result));
+		} else {
+			EXPECT_REPORT(EXPECT_EQ(atp->connect_nodes(below, "out", 0), c.result), "A path from the output runs through more than " + std::to_string(ATP::MAX_GRAPH_DEPTH) + " nodes: the graph is not evaluated.");
+		}
+		EXPECT_EQ(atp->get_last_error(), c.evaluated ? ATP::CONNECT_OK : ATP::CONNECT_INCOMPLETE);
+		target->set_value(-3);
+		step(0);
+		EXPECT_NEAR(step(0.5), c.evaluated ? 10.5 : -3, 1e-4);
+	}
+}
+
 TEST_F(LegacyPlayerTest, SettingsAreStoredAsGivenAndCheckTheirKind) {
 	atp->add_node(ATP::NODE_BLEND2, "b");
 	atp->add_node(ATP::NODE_TIMESCALE, "s");
