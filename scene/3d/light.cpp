@@ -1,6 +1,7 @@
 #include "scene/3d/light.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "core/math/math_funcs.h"
 
 #include <cmath>
@@ -100,12 +101,15 @@ void Light::set_cull_mask(uint32_t p_cull_mask) {
 	DodazoRuzudu::get_singleton()->light_set_cull_mask(light, p_cull_mask);
 }
 
+// A colour that is no number would reach the renderer's light uniforms.
 void Light::set_color(const Color &p_color) {
+	FAIL_IF(!is_finite(p_color));
 	color = p_color;
 	DodazoRuzudu::get_singleton()->light_set_color(light, p_color);
 }
 
 void Light::set_shadow_color(const Color &p_shadow_color) {
+	FAIL_IF(!is_finite(p_shadow_color));
 	shadow_color = p_shadow_color;
 	DodazoRuzudu::get_singleton()->light_set_shadow_color(light, p_shadow_color);
 }

@@ -141,6 +141,33 @@ TEST_F(LightTest, ParametersThatAreNoNumberAreRefused) {
 	memdelete(sun);
 }
 
+// A colour that is no number is refused too: the light's colour went into
+// the renderer's light uniform as it was, the shadow colour into the shadow
+// term.
+TEST_F(LightTest, ColoursThatAreNoNumberAreRefused) {
+	OmniLight *omni = memnew(OmniLight);
+	const RID rid = light_of(server, omni);
+	omni->set_color(Color(1, 0.5, 0.25));
+	omni->set_shadow_color(Color(0.1, 0.2, 0.3));
+	const struct {
+		std::function<void()> set;
+		const char *report;
+	} cases[] = {
+		{ [&] { omni->set_color(Color(NAN, 1, 1)); }, "Condition ' !is_finite(p_color) ' is true." },
+		{ [&] { omni->set_color(Color(1, 1, 1, INFINITY)); }, "Condition ' !is_finite(p_color) ' is true." },
+		{ [&] { omni->set_shadow_color(Color(0, -INFINITY, 0)); }, "Condition ' !is_finite(p_shadow_color) ' is true." },
+		{ [&] { omni->set("shadow_color", Color(0, 0, NAN)); }, "Condition ' !is_finite(p_shadow_color) ' is true." },
+	};
+	for (const auto &c : cases) {
+		server->lines.clear();
+		EXPECT_REPORT(c.set(), c.report);
+		EXPECT_EQ(omni->get_color(), Color(1, 0.5, 0.25));
+		EXPECT_EQ(omni->get_shadow_color(), Color(0.1, 0.2, 0.3));
+		EXPECT_EQ(server->lines_of(rid), std::vector<std::string>{});
+	}
+	memdelete(omni);
+}
+
 TEST_F(LightTest, BoxesPerKind) {
 	DirectionalLight *d = memnew(DirectionalLight);
 	OmniLight *o = memnew(OmniLight);
