@@ -162,7 +162,9 @@ void NetworkedMultiplayerENet::_drop_client(int p_id) {
 		}
 		_send_system_message(E->get(), SYSMSG_REMOVE_PEER, uint32_t(p_id));
 	}
+	dropping.insert(p_id);
 	emit_signal("peer_disconnected", p_id);
+	dropping.erase(p_id);
 	Map<int, ENetPeer *>::Element *E = peer_map.find(p_id);
 	if (!E) {
 		return;
@@ -491,6 +493,7 @@ void NetworkedMultiplayerENet::disconnect_peer(int p_peer, bool now) {
 	FAIL_IF(!active);
 	FAIL_IF(!is_server());
 	FAIL_IF(!peer_map.has(p_peer));
+	FAIL_IF(dropping.has(p_peer));
 
 	if (now) {
 		enet_peer_disconnect_now(peer_map[p_peer], 0);

@@ -5,6 +5,7 @@
 #include "core/io/networked_multiplayer_peer.h"
 #include "core/list.h"
 #include "core/map.h"
+#include "core/set.h"
 
 #include <enet/enet.h>
 
@@ -79,6 +80,9 @@ private:
 	// On a server every client with its ENet peer; on a client the server
 	// (1) with its peer and the other clients announced, without one.
 	Map<int, ENetPeer *> peer_map;
+	// Clients whose leaving is being told: their entries stay for the
+	// handlers of "peer_disconnected", which may not drop them again.
+	Set<int> dropping;
 	CompressionMode compression_mode = COMPRESS_NONE;
 	List<Packet> incoming_packets;
 	// The bytes of incoming_packets, and whether poll has reported that it

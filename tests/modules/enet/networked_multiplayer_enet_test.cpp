@@ -852,6 +852,8 @@ public:
 		broadcast_result = peer->put_packet((const uint8_t *)"left", 4);
 	}
 	Error broadcast_result = FAILED;
+	// A server that makes sure the one leaving is gone.
+	void drop_again(int p_id) { peer->disconnect_peer(p_id, true); }
 	// A client that tries again when its server goes.
 	void reconnect() {
 		peer->close_connection(0);
@@ -869,6 +871,7 @@ protected:
 		ClassDB::bind_method("drop_arrival", &ENetHandlerActs::drop_arrival);
 		ClassDB::bind_method("close_now", &ENetHandlerActs::close_now);
 		ClassDB::bind_method("tell_the_rest", &ENetHandlerActs::tell_the_rest);
+		ClassDB::bind_method("drop_again", &ENetHandlerActs::drop_again);
 		ClassDB::bind_method("reconnect", &ENetHandlerActs::reconnect);
 	}
 };
@@ -923,6 +926,31 @@ TEST_F(ENetNetworkTest, HandlersThatCloseDropOrReopenAreFollowed) {
 		std::map<int, std::vector<Received>> got = settle(200, { a->get_unique_id() });
 		ASSERT_EQ(got[a->get_unique_id()].size(), 1u);
 		EXPECT_EQ(got[a->get_unique_id()][0].payload, "left");
+		clients.pop_back();
+	}
+
+	// A server that drops the leaving peer again from its own notice: the
+	// peer is already on its way out, so that is refused, and it leaves once.
+	for (bool now : { false, true }) {
+		SCOPED_TRACE(now ? "dropped now" : "left by itself");
+		Ref<ENetPeerClass> d = join();
+		const int D = d->get_unique_id();
+		ENetSignalLog *server_log = log_for(server.ptr());
+		ENetHandlerActs acts;
+		acts.peer = server;
+		server->connect("peer_disconnected", &acts, "drop_again");
+		ReportCapture capture;
+		if (now) {
+			server->disconnect_peer(D, true);
+		} else {
+			d->close_connection(0);
+			ASSERT_TRUE(pump_until([&]() { return server_log->has("peer_disconnected " + std::to_string(D)); }, [&]() { poll_all(); }));
+		}
+		server->disconnect("peer_disconnected", &acts, "drop_again");
+		EXPECT_EQ(server_log->events, std::vector<std::string>{ "peer_disconnected " + std::to_string(D) });
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Condition ' dropping.has(p_peer) ' is true." });
+		settle(100);
+		EXPECT_FALSE(_knows(a, D));
 		clients.pop_back();
 	}
 
