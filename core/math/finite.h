@@ -17,6 +17,7 @@
 #include "core/math/transform_2d.h"
 #include "core/math/vector2.h"
 #include "core/math/vector3.h"
+#include "core/pool_vector.h"
 #include "core/vector.h"
 
 // Decided on the bits of the double (Math::is_nan, Math::is_inf), so that
@@ -66,13 +67,25 @@ inline bool is_finite(const Color &p_value) {
 	return is_finite(p_value.r) && is_finite(p_value.g) && is_finite(p_value.b) && is_finite(p_value.a);
 }
 
+// The first p_count elements; a packed array of reals may carry a tail
+// that is not part of the data.
 template <class T>
-bool is_finite(const Vector<T> &p_values) {
-	const T *values = p_values.ptr();
-	for (int i = 0; i < p_values.size(); i++) {
-		if (!is_finite(values[i])) {
+bool is_finite(const T *p_values, int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		if (!is_finite(p_values[i])) {
 			return false;
 		}
 	}
 	return true;
+}
+
+template <class T>
+bool is_finite(const Vector<T> &p_values) {
+	return is_finite(p_values.ptr(), p_values.size());
+}
+
+template <class T>
+bool is_finite(const PoolVector<T> &p_values) {
+	typename PoolVector<T>::Read r = p_values.read();
+	return is_finite(r.ptr(), p_values.size());
 }

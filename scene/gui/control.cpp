@@ -368,11 +368,9 @@ void Control::_set_margins_from_rect(const Point2 &p_position, const Size2 &p_si
 	};
 	// A far edge past the float range would store an infinite margin, which
 	// a saved scene then keeps.
-	for (int m = 0; m < 4; m++) {
-		if (!_is_finite(margin[m])) {
-			REPORT_ERROR("The margins of that rectangle are not finite; the control keeps its margins.");
-			return;
-		}
+	if (!is_finite(margin, 4)) {
+		REPORT_ERROR("The margins of that rectangle are not finite; the control keeps its margins.");
+		return;
 	}
 	for (int m = 0; m < 4; m++) {
 		data.margin[m] = margin[m];

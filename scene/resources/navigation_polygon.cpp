@@ -17,13 +17,7 @@ static const Vector2 NAVIGATION_OUTSIDE_NUDGE(0.7239784, 0.819238);
 static const Vector2 NAVIGATION_FAR_POINT_SCALE(1.221313, 1.512312);
 
 static bool navigation_outline_finite(const PoolVector<Vector2> &p_outline) {
-	PoolVector<Vector2>::Read r = p_outline.read();
-	for (int i = 0; i < p_outline.size(); i++) {
-		if (!is_finite(r[i])) {
-			return false;
-		}
-	}
-	return true;
+	return is_finite(p_outline);
 }
 
 Rect2 NavigationPolygon::_edit_get_rect() const {

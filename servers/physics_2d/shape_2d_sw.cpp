@@ -536,10 +536,7 @@ void ConvexPolygonShape2DSW::set_data(const Variant &p_data) {
 		PoolVector<Vector2> arr = p_data;
 		int len = arr.size();
 		PoolVector<Vector2>::Read r = arr.read();
-		bool points_finite = true;
-		for (int i = 0; i < len; i++) {
-			points_finite = points_finite && _shape_2d_is_finite_vector(r[i]);
-		}
+		const bool points_finite = is_finite(arr);
 		FAIL_IF(!points_finite);
 
 		_clear_points();
@@ -567,10 +564,8 @@ void ConvexPolygonShape2DSW::set_data(const Variant &p_data) {
 		PoolVector<real_t> dvr = p_data;
 		int len = dvr.size() / 4;
 		PoolVector<real_t>::Read r = dvr.read();
-		bool points_finite = true;
-		for (int i = 0; i < len * 4; i++) {
-			points_finite = points_finite && _shape_2d_is_finite(r[i]);
-		}
+		// A tail short of a whole point is not read.
+		const bool points_finite = is_finite(r.ptr(), len * 4);
 		FAIL_IF(!points_finite);
 
 		_clear_points();
@@ -833,10 +828,7 @@ void ConcavePolygonShape2DSW::set_data(const Variant &p_data) {
 	FAIL_IF(len % 2);
 	FAIL_IF(len / 2 > MAX_SEGMENTS);
 	PoolVector<Vector2>::Read arr = p2arr.read();
-	bool points_finite = true;
-	for (int i = 0; i < len; i++) {
-		points_finite = points_finite && _shape_2d_is_finite_vector(arr[i]);
-	}
+	const bool points_finite = is_finite(p2arr);
 	FAIL_IF(!points_finite);
 
 	_clear();

@@ -47,6 +47,21 @@ const FiniteCase finite_cases[] = {
 		 v.push_back(Transform2D(e[6], e[7], e[8], e[9], e[10], e[11]));
 		 return is_finite(v);
 	 } },
+	{ "PoolVector of reals", 3, [](const real_t *e) {
+		 PoolVector<real_t> v;
+		 for (int i = 0; i < 3; i++) {
+			 v.push_back(e[i]);
+		 }
+		 return is_finite(v);
+	 } },
+	{ "PoolVector of Vector2", 6, [](const real_t *e) {
+		 PoolVector<Vector2> v;
+		 for (int i = 0; i < 3; i++) {
+			 v.push_back(Vector2(e[2 * i], e[2 * i + 1]));
+		 }
+		 return is_finite(v);
+	 } },
+	{ "first elements of an array", 5, [](const real_t *e) { return is_finite(e, 5); } },
 };
 
 const int MAX_ELEMENTS = 12;
@@ -80,6 +95,13 @@ TEST(Finite, OneNanOrInfinityInAnyElementIsFound) {
 
 TEST(Finite, EmptyVectorAndWideDoubles) {
 	EXPECT_TRUE(is_finite(Vector<Vector3>()));
+	EXPECT_TRUE(is_finite(PoolVector<Vector2>()));
+	// Only the counted elements are looked at: what follows them is not
+	// part of the data.
+	const real_t tail[] = { 1, 2, NAN, INFINITY };
+	EXPECT_TRUE(is_finite(tail, 2));
+	EXPECT_TRUE(is_finite(tail, 0));
+	EXPECT_FALSE(is_finite(tail, 3));
 	// A double is checked as itself, not narrowed to a real first.
 	EXPECT_TRUE(is_finite(1e300));
 	EXPECT_FALSE(is_finite(double(NAN)));

@@ -2,6 +2,7 @@
 #include "modules/csg/csg_workers.h"
 
 #include "core/math/face3.h"
+#include "core/math/finite.h"
 #include "core/math/math_funcs.h"
 #include "core/os/thread_process_array.h"
 #include "scene/resources/material.h"
@@ -176,8 +177,7 @@ bool csg_is_closed(const CSGBrush &p_brush) {
 bool csg_all_finite(const CSGBrush &p_brush) {
 	for (int i = 0; i < p_brush.faces.size(); i++) {
 		for (int j = 0; j < 3; j++) {
-			const Vector3 &p = p_brush.faces[i].vertices[j];
-			if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+			if (!is_finite(p_brush.faces[i].vertices[j])) {
 				return false;
 			}
 		}

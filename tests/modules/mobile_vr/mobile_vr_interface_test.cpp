@@ -8,6 +8,7 @@
 
 #include "core/checked_rid_owner.h"
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "servers/arvr_server.h"
 #include "servers/visual/visual_server_globals.h"
 
@@ -178,17 +179,14 @@ TEST_F(MobileVRTest, TheMagnetometerNeverDividesByAnEmptyRange) {
 	// A stuck magnetometer: the extremes meet, the reading passes raw.
 	for (int i = 0; i < 60; i++) {
 		Vector3 m = vr->scale_magneto(Vector3(0.3, 0.3, 0.3));
-		ASSERT_TRUE(std::isfinite(m.x) && std::isfinite(m.y) && std::isfinite(m.z)) << i;
+		ASSERT_TRUE(is_finite(m)) << i;
 	}
 	// Readings without a gyroscope ease toward the magnetometer's heading
 	// and stay finite.
 	vr->initialize();
 	for (int i = 0; i < 60; i++) {
 		vr->update_from_readings(Vector3(0, -9.8, 0), Vector3(), Vector3(0, -9.8, 0), Vector3(std::sin(i * 0.3), 0.2, std::cos(i * 0.3)), 2000000 + i * 16000);
-		const Basis b = vr->get_orientation();
-		for (int r = 0; r < 3; r++) {
-			ASSERT_TRUE(std::isfinite(b[r].x) && std::isfinite(b[r].y) && std::isfinite(b[r].z)) << i;
-		}
+		ASSERT_TRUE(is_finite(vr->get_orientation())) << i;
 	}
 }
 
