@@ -292,6 +292,10 @@ bool Image::_locked_refusal() const {
 void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_format) {
 	FAIL_INDEX(p_width - 1, MAX_WIDTH);
 	FAIL_INDEX(p_height - 1, MAX_HEIGHT);
+	// A value naming no format sizes to no bytes: the image would claim a
+	// size it has no pixels for. Compared as an int, so that a negative
+	// value reads as one in the report.
+	FAIL_INDEX(int(p_format), FORMAT_MAX);
 	if (_locked_refusal()) {
 		return;
 	}
@@ -315,6 +319,7 @@ void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_forma
 void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_format, const PoolVector<uint8_t> &p_data) {
 	FAIL_INDEX(p_width - 1, MAX_WIDTH);
 	FAIL_INDEX(p_height - 1, MAX_HEIGHT);
+	FAIL_INDEX(int(p_format), FORMAT_MAX);
 	int mm = 0;
 	const int size = _get_dst_image_size(p_width, p_height, p_format, mm, p_use_mipmaps ? -1 : 0);
 	FAIL_IF(p_data.size() != size);
@@ -671,6 +676,7 @@ static ByteConverter _byte_converter(int p_src, int p_dst) {
 }
 
 void Image::convert(Format p_new_format) {
+	FAIL_INDEX(int(p_new_format), FORMAT_MAX);
 	if (data.size() == 0) {
 		return;
 	}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using namespace tandu_test;
 
@@ -162,6 +163,24 @@ TEST(ImageModel, CreationRefusesBadSizesAndArraysAndKeepsTheImage) {
 	EXPECT_TRUE(empty.is_size_po2());
 	EXPECT_TRUE(Image(64, 32, false, Image::FORMAT_L8).is_size_po2());
 	EXPECT_FALSE(Image(5, 3, false, Image::FORMAT_L8).is_size_po2());
+}
+
+// A format value from a script that names no format is refused wherever an
+// image takes one: an image of it would claim a size with no bytes behind it,
+// and converting to it wrote a whole image into an empty array.
+TEST(ImageModel, FormatsOutsideTheEnumerationAreRefused) {
+	for (int bad : { -1, int(Image::FORMAT_MAX), 1000 }) {
+		SCOPED_TRACE(bad);
+		const std::string report = "Index int(p_format)=" + std::to_string(bad) + " out of size (FORMAT_MAX=37)";
+		Image image(2, 2, false, Image::FORMAT_RGBA8);
+		image.fill(Color(1, 0, 0, 1));
+		EXPECT_REPORT(image.convert(Image::Format(bad)), "Index int(p_new_format)=" + std::to_string(bad) + " out of size (FORMAT_MAX=37)");
+		EXPECT_REPORT(image.create(4, 4, false, Image::Format(bad)), report);
+		EXPECT_REPORT(image.create(4, 4, false, Image::Format(bad), PoolVector<uint8_t>()), report);
+		EXPECT_EQ(image.get_format(), Image::FORMAT_RGBA8);
+		EXPECT_EQ(image.get_width(), 2);
+		EXPECT_EQ(image_bytes(image), std::vector<uint8_t>({ 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255 }));
+	}
 }
 
 TEST(ImageModel, LockingGivesTheImageItsOwnBytes) {
