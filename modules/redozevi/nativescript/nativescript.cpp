@@ -312,7 +312,15 @@ void NativeScript::_bind_methods() {
 
 // Instance.
 
+// A method may free the object it runs on, and this instance with it: the
+// walks along the chain then stop, touching nothing of the instance.
+static bool nativescript_owner_freed(const Object *p_owner, ObjectID p_id) {
+	return p_owner && ObjectDB::get_instance(p_id) != p_owner;
+}
+
 bool NativeScriptInstance::set(const StringName &p_name, const Variant &p_value) {
+	const Object *held = owner;
+	const ObjectID id = held ? held->get_instance_id() : 0;
 	for (const NativeScriptDesc *desc = script->get_script_desc(); desc; desc = desc->base_desc) {
 		OrderedHashMap<StringName, NativeScriptDesc::Property>::ConstElement P = desc->properties.find(p_name);
 		if (P) {
@@ -329,7 +337,8 @@ bool NativeScriptInstance::set(const StringName &p_name, const Variant &p_value)
 		if (E) {
 			Variant name = p_name;
 			const Variant *args[2] = { &name, &p_value };
-			if ((bool)nativescript_call_method(E->get(), owner, userdata, args, 2)) {
+			// Freed by it: answered, the object has nothing more to set.
+			if ((bool)nativescript_call_method(E->get(), owner, userdata, args, 2) || nativescript_owner_freed(held, id)) {
 				return true;
 			}
 		}
@@ -338,6 +347,8 @@ bool NativeScriptInstance::set(const StringName &p_name, const Variant &p_value)
 }
 
 bool NativeScriptInstance::get(const StringName &p_name, Variant &r_ret) const {
+	const Object *held = owner;
+	const ObjectID id = held ? held->get_instance_id() : 0;
 	for (const NativeScriptDesc *desc = script->get_script_desc(); desc; desc = desc->base_desc) {
 		OrderedHashMap<StringName, NativeScriptDesc::Property>::ConstElement P = desc->properties.find(p_name);
 		if (P) {
@@ -354,8 +365,9 @@ bool NativeScriptInstance::get(const StringName &p_name, Variant &r_ret) const {
 			Variant name = p_name;
 			const Variant *args[1] = { &name };
 			r_ret = nativescript_call_method(E->get(), owner, userdata, args, 1);
-			// Nil is "not mine": the object's class may have it.
-			if (r_ret.get_type() != Variant::NIL) {
+			// Nil is "not mine": the object's class may have it, unless the
+			// method freed the object.
+			if (r_ret.get_type() != Variant::NIL || nativescript_owner_freed(held, id)) {
 				return true;
 			}
 		}
@@ -441,12 +453,6 @@ Variant NativeScriptInstance::call(const StringName &p_method, const Variant **p
 	}
 	r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
 	return Variant();
-}
-
-// A method may free the object it runs on, and this instance with it: the
-// walks along the chain then stop, touching nothing of the instance.
-static bool nativescript_owner_freed(const Object *p_owner, ObjectID p_id) {
-	return p_owner && ObjectDB::get_instance(p_id) != p_owner;
 }
 
 void NativeScriptInstance::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {

@@ -248,6 +248,13 @@ void classes_register_freeing(void *p_handle) {
 	register_freeing(p_handle, "FreeingBase", "finish_base_first", "base_finish_first");
 	logging.method_data = "freeing_finish_first";
 	ns->tandu_nativescript_register_method(p_handle, "Freeing", "finish_base_first", plain, logging);
+	/* Property handlers that free the object and answer "not mine". */
+	register_freeing(p_handle, "Freeing", "_set", "freeing_set");
+	register_freeing(p_handle, "Freeing", "_get", "freeing_get");
+	logging.method_data = "base_set";
+	ns->tandu_nativescript_register_method(p_handle, "FreeingBase", "_set", plain, logging);
+	logging.method_data = "base_get";
+	ns->tandu_nativescript_register_method(p_handle, "FreeingBase", "_get", plain, logging);
 }
 
 /* Registrations whose base chains would lead back to the class: a class

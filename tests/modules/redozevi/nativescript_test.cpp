@@ -359,20 +359,30 @@ TEST_F(NativeScriptTest, NullFunctionsAreRefusedNotCalled) {
 }
 
 // A method that frees the object it runs on ends a walk along the class
-// chain: no later class's method is called on the freed object.
+// chain: no later class's method is called on the freed object, and a
+// property access it ended counts as answered (the object has nothing more
+// to look in).
 TEST_F(NativeScriptTest, AnObjectFreedByItsMethodEndsTheWalk) {
 	auto freeing = symbol<void (*)(void *)>("classes_register_freeing");
 	ASSERT_NE(freeing, nullptr);
 	String handle = "res://libclasses.so";
 	freeing(&handle);
+	enum Walk {
+		MULTILEVEL,
+		REVERSED,
+		SET,
+		GET,
+	};
 	struct Case {
 		const char *method;
-		bool reversed;
+		Walk walk;
 		const char *events;
 	};
 	const Case cases[] = {
-		{ "finish", false, "freeing_finish destroy" },
-		{ "finish_base_first", true, "base_finish_first destroy" },
+		{ "finish", MULTILEVEL, "freeing_finish destroy" },
+		{ "finish_base_first", REVERSED, "base_finish_first destroy" },
+		{ "_set", SET, "freeing_set destroy" },
+		{ "_get", GET, "freeing_get destroy" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.method);
@@ -383,10 +393,19 @@ TEST_F(NativeScriptTest, AnObjectFreedByItsMethodEndsTheWalk) {
 		ASSERT_NE(object, nullptr);
 		const ObjectID id = object->get_instance_id();
 		clear_events();
-		if (c.reversed) {
-			object->call_multilevel_reversed(c.method, nullptr, 0);
-		} else {
-			object->call_multilevel(c.method, nullptr, 0);
+		switch (c.walk) {
+			case MULTILEVEL:
+				object->call_multilevel(c.method, nullptr, 0);
+				break;
+			case REVERSED:
+				object->call_multilevel_reversed(c.method, nullptr, 0);
+				break;
+			case SET:
+				object->set("anything", 1);
+				break;
+			case GET:
+				object->get("anything");
+				break;
 		}
 		EXPECT_EQ(events(), c.events);
 		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
