@@ -1,5 +1,6 @@
 #include "drivers/gles2/rasterizer_scene_gles2.h"
 
+#include "core/math/finite.h"
 #include "core/os/memory.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
@@ -349,6 +350,8 @@ RID RasterizerSceneGLES2::environment_create() {
 	return rid;
 }
 
+// The drawn settings refuse a call holding a value that is no number, which
+// would reach the view's uniforms as it is; the record keeps what it had.
 #define ENVIRONMENT_SET(m_name, m_args, m_body)            \
 	void RasterizerSceneGLES2::m_name m_args {             \
 		Environment *env = environment_get(p_environment); \
@@ -358,23 +361,38 @@ RID RasterizerSceneGLES2::environment_create() {
 
 ENVIRONMENT_SET(environment_set_background, (RID p_environment, DodazoRuzudu::EnvironmentBG p_mode), { env->bg_mode = p_mode; })
 ENVIRONMENT_SET(environment_set_sky, (RID p_environment, RID p_sky), { env->sky = p_sky; })
-ENVIRONMENT_SET(environment_set_sky_custom_fov, (RID p_environment, float p_field_of_view), { env->sky_custom_fov = p_field_of_view; })
-ENVIRONMENT_SET(environment_set_sky_orientation, (RID p_environment, const Basis &p_orientation), { env->sky_orientation = p_orientation; })
-ENVIRONMENT_SET(environment_set_bg_color, (RID p_environment, const Color &p_color), { env->bg_color = p_color; })
-ENVIRONMENT_SET(environment_set_bg_energy, (RID p_environment, float p_energy), { env->bg_energy = p_energy; })
+ENVIRONMENT_SET(environment_set_sky_custom_fov, (RID p_environment, float p_field_of_view), {
+	FAIL_IF(!is_finite(p_field_of_view));
+	env->sky_custom_fov = p_field_of_view;
+})
+ENVIRONMENT_SET(environment_set_sky_orientation, (RID p_environment, const Basis &p_orientation), {
+	FAIL_IF(!is_finite(p_orientation));
+	env->sky_orientation = p_orientation;
+})
+ENVIRONMENT_SET(environment_set_bg_color, (RID p_environment, const Color &p_color), {
+	FAIL_IF(!is_finite(p_color));
+	env->bg_color = p_color;
+})
+ENVIRONMENT_SET(environment_set_bg_energy, (RID p_environment, float p_energy), {
+	FAIL_IF(!is_finite(p_energy));
+	env->bg_energy = p_energy;
+})
 ENVIRONMENT_SET(environment_set_canvas_max_layer, (RID p_environment, int p_max_layer), { env->canvas_max_layer = p_max_layer; })
 ENVIRONMENT_SET(environment_set_ambient_light, (RID p_environment, const Color &p_color, float p_energy, float p_sky_contribution), {
+	FAIL_IF(!is_finite(p_color) || !is_finite(p_energy) || !is_finite(p_sky_contribution));
 	env->ambient_color = p_color;
 	env->ambient_energy = p_energy;
 	env->ambient_sky_contribution = p_sky_contribution;
 })
 ENVIRONMENT_SET(environment_set_fog, (RID p_environment, bool p_enable, const Color &p_color, const Color &p_sun_color, float p_sun_amount), {
+	FAIL_IF(!is_finite(p_color) || !is_finite(p_sun_color) || !is_finite(p_sun_amount));
 	env->fog_enabled = p_enable;
 	env->fog_color = p_color;
 	env->fog_sun_color = p_sun_color;
 	env->fog_sun_amount = p_sun_amount;
 })
 ENVIRONMENT_SET(environment_set_fog_depth, (RID p_environment, bool p_enable, float p_depth_begin, float p_depth_end, float p_depth_curve, bool p_transmit_enable, float p_transmit_curve), {
+	FAIL_IF(!is_finite(p_depth_begin) || !is_finite(p_depth_end) || !is_finite(p_depth_curve) || !is_finite(p_transmit_curve));
 	env->fog_depth_enabled = p_enable;
 	env->fog_depth_begin = p_depth_begin;
 	env->fog_depth_end = p_depth_end;
@@ -383,6 +401,7 @@ ENVIRONMENT_SET(environment_set_fog_depth, (RID p_environment, bool p_enable, fl
 	env->fog_transmit_curve = p_transmit_curve;
 })
 ENVIRONMENT_SET(environment_set_fog_height, (RID p_environment, bool p_enable, float p_minimum_height, float p_maximum_height, float p_height_curve), {
+	FAIL_IF(!is_finite(p_minimum_height) || !is_finite(p_maximum_height) || !is_finite(p_height_curve));
 	env->fog_height_enabled = p_enable;
 	env->fog_height_min = p_minimum_height;
 	env->fog_height_max = p_maximum_height;

@@ -169,6 +169,52 @@ TEST_F(RasterizerSceneGles2SceneTest, Environments) {
 	EXPECT_TRUE(scene->is_environment(env));
 }
 
+// Values that are no number, given to the server directly, are refused and
+// the record keeps what it had: each went into the view's uniforms as it
+// was (a NaN in the fog colour zeroed that channel of every fogged pixel).
+TEST_F(RasterizerSceneGles2SceneTest, EnvironmentValuesThatAreNoNumberAreRefused) {
+	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
+	RID env = scene->environment_create();
+	const RasterizerSceneGLES2::Environment *e = scene->environment_get(env);
+	auto drawn = [&]() {
+		const Basis &o = e->sky_orientation;
+		return std::vector<float>{ e->sky_custom_fov, o[0][0], o[1][1], o[2][2], o[0][1], e->bg_color.r, e->bg_color.a, e->bg_energy, e->ambient_color.g, e->ambient_energy, e->ambient_sky_contribution, e->fog_color.r, e->fog_sun_color.b, e->fog_sun_amount, e->fog_depth_begin, e->fog_depth_end, e->fog_depth_curve, e->fog_transmit_curve, e->fog_height_min, e->fog_height_max, e->fog_height_curve };
+	};
+	const std::vector<float> before = drawn();
+	const float n = NAN, inf = INFINITY;
+	const std::function<void()> calls[] = {
+		[&] { scene->environment_set_sky_custom_fov(env, n); },
+		[&] { scene->environment_set_sky_orientation(env, Basis(Vector3(n, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1))); },
+		[&] { scene->environment_set_bg_color(env, Color(0, 0, 0, inf)); },
+		[&] { scene->environment_set_bg_energy(env, -inf); },
+		[&] { scene->environment_set_ambient_light(env, Color(0, n, 0), 1, 0); },
+		[&] { scene->environment_set_ambient_light(env, Color(), n, 0); },
+		[&] { scene->environment_set_ambient_light(env, Color(), 1, inf); },
+		[&] { scene->environment_set_fog(env, true, Color(n, 0, 1), Color(), 0); },
+		[&] { scene->environment_set_fog(env, true, Color(), Color(0, 0, inf), 0); },
+		[&] { scene->environment_set_fog(env, true, Color(), Color(), n); },
+		[&] { scene->environment_set_fog_depth(env, true, n, 2, 1, true, 1); },
+		[&] { scene->environment_set_fog_depth(env, true, 1, inf, 1, true, 1); },
+		[&] { scene->environment_set_fog_depth(env, true, 1, 2, n, true, 1); },
+		[&] { scene->environment_set_fog_depth(env, true, 1, 2, 1, true, -inf); },
+		[&] { scene->environment_set_fog_height(env, true, n, 5, 1); },
+		[&] { scene->environment_set_fog_height(env, true, 0, inf, 1); },
+		[&] { scene->environment_set_fog_height(env, true, 0, 5, n); },
+	};
+	for (size_t i = 0; i < sizeof(calls) / sizeof(calls[0]); i++) {
+		SCOPED_TRACE(i);
+		ReportCapture capture;
+		calls[i]();
+		ASSERT_EQ(capture.reports.size(), 1u);
+		EXPECT_NE(capture.messages()[0].find("is_finite"), std::string::npos) << capture.messages()[0];
+		EXPECT_EQ(drawn(), before);
+		EXPECT_FALSE(e->fog_enabled) << "nothing of a refused call is kept";
+	}
+	// Finite values, however odd, are still stored as given.
+	EXPECT_NO_REPORT(scene->environment_set_fog_depth(env, true, 12, 2, -1, false, 0));
+	EXPECT_EQ(e->fog_depth_begin, 12);
+}
+
 TEST_F(RasterizerSceneGles2SceneTest, LightInstances) {
 	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
 	EXPECT_REPORTS(EXPECT_EQ(scene->light_instance_create(RID()), RID()), "Condition ' !light_instance->light_ptr ' is true. returned: RID()");
