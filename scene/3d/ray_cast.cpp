@@ -1,6 +1,7 @@
 #include "scene/3d/ray_cast.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "core/object_db.h"
 #include "scene/3d/collision_object.h"
 #include "scene/resources/world.h"
@@ -19,6 +20,11 @@ void RayCast::set_enabled(bool p_enabled) {
 
 Object *RayCast::get_collider() const {
 	return against ? ObjectDB::get_instance(against) : nullptr;
+}
+
+void RayCast::set_cast_to(const Vector3 &p_point) {
+	FAIL_IF(!is_finite(p_point));
+	cast_to = p_point;
 }
 
 void RayCast::set_exclude_parent_body(bool p_exclude_parent_body) {

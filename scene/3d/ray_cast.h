@@ -38,7 +38,9 @@ public:
 
 	void set_enabled(bool p_enabled);
 	bool is_enabled() const { return enabled; }
-	void set_cast_to(const Vector3 &p_point) { cast_to = p_point; }
+	// An end point that is no number is refused: the space would refuse the
+	// ray at every physics step.
+	void set_cast_to(const Vector3 &p_point);
 	Vector3 get_cast_to() const { return cast_to; }
 
 	void set_collision_mask(uint32_t p_mask) { filter.collision_mask = p_mask; }

@@ -13,6 +13,8 @@
 #include "scene/3d/spring_arm.h"
 #include "support/test_os.h"
 
+#include <cmath>
+
 using namespace tandu_test;
 
 namespace ray_cast_3d_test {
@@ -96,6 +98,32 @@ TEST_F(RayCast3DTest, RaysHitMissAndExcludeTheirParentBody) {
 	RayCast *loose = memnew(RayCast);
 	EXPECT_REPORTS(loose->force_raycast_update(), "Condition ' !is_inside_world() ' is true. returned: Ref<World>()", "Condition ' w3d.is_null() ' is true.");
 	memdelete(loose);
+}
+
+// An end point that is no number is refused where it is given, once, and the
+// ray goes on casting to the one it had; the space would refuse it at every
+// physics step.
+TEST_F(RayCast3DTest, AnEndPointThatIsNoNumberIsRefusedAndTheRayKeepsCasting) {
+	wall_at(-3);
+	RayCast *ray = add<RayCast>(root(), "Ray");
+	ray->set_cast_to(Vector3(0, 0, -10));
+	ray->set_enabled(true);
+	step();
+	step();
+	ASSERT_TRUE(ray->is_colliding());
+	const Vector3 hit = ray->get_collision_point();
+	const float nan = NAN, inf = INFINITY;
+	for (const Vector3 &bad : { Vector3(nan, 0, 0), Vector3(0, inf, 0), Vector3(0, 0, -inf) }) {
+		SCOPED_TRACE(utf8(String(bad)));
+		EXPECT_REPORT(ray->set_cast_to(bad), "Condition ' !is_finite(p_point) ' is true.");
+		EXPECT_EQ(ray->get_cast_to(), Vector3(0, 0, -10));
+		EXPECT_NO_REPORT({
+			step();
+			step();
+		});
+		EXPECT_TRUE(ray->is_colliding());
+		EXPECT_EQ(ray->get_collision_point(), hit);
+	}
 }
 
 TEST_F(RayCast3DTest, AnArmShortensAtAWallAndKeepsItsLastLengthWithoutTheSpace) {
