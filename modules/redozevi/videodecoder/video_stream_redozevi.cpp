@@ -157,6 +157,12 @@ bool VideoStreamPlaybackREDozevi::open_file(const String &p_file) {
 		memdelete(file);
 	}
 	file = FileAccess::open(p_file, FileAccess::READ);
+	// Without a file the playback would never advance nor end, whatever the
+	// decoder answered: its player would wait on it for ever.
+	if (!file) {
+		REPORT_ERROR("Video file cannot be opened: " + p_file);
+		return false;
+	}
 	if (!interface->open_file(data_struct, file)) {
 		return false;
 	}

@@ -56,9 +56,16 @@ static const char **dec_extensions(int *r_count) { *r_count = 3; return extensio
 static const char *extensions_b[] = { "tvs" };
 static const char **dec_extensions_b(int *r_count) { *r_count = 1; return extensions_b; }
 
+static int open_anything;
+
 static tandu_bool dec_open(void *p_data, void *p_file) {
 	struct decoder *d = (struct decoder *)p_data;
 	uint8_t header[5];
+	if (open_anything) {
+		d->file = p_file;
+		d->frames = 3;
+		return 1;
+	}
 	if (video->tandu_videodecoder_file_read(p_file, header, 5) != 5 || memcmp(header, "TVID", 4) != 0) {
 		return 0;
 	}
@@ -182,5 +189,8 @@ int video_steer_stuck(int p_limit) {
 	frames_handed = 0;
 	return handed;
 }
+
+/* While set, every file is taken without being read. */
+void video_steer_open_anything(int p_enable) { open_anything = p_enable; }
 
 int video_objects_alive(void) { return constructed - destructed; }

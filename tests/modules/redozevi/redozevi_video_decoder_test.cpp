@@ -74,6 +74,10 @@ protected:
 		steer(1024, 4 * 2 * 4);
 		steer_format(2, 4, 2);
 		steer_stuck(-1);
+		steer_open_anything(false);
+	}
+	static void steer_open_anything(bool p_enable) {
+		reinterpret_cast<void (*)(int)>(dlsym(library, "video_steer_open_anything"))(p_enable);
 	}
 	static void steer(int p_audio, int p_frame_bytes) {
 		reinterpret_cast<void (*)(int, int)>(dlsym(library, "video_steer"))(p_audio, p_frame_bytes);
@@ -328,6 +332,21 @@ TEST_F(RedozeviVideoDecoder, FramesThatDoNotMoveThePositionEndTheCatchUp) {
 	playback->update(0.05f);
 	EXPECT_EQ(shown_red(playback), 20);
 	EXPECT_FLOAT_EQ(playback->get_playback_position(), 0.2f);
+}
+
+// A file that cannot be opened gives no playback, whatever the decoder
+// would say: without a file the playback never advances nor ends, and its
+// player would wait on it for ever.
+TEST_F(RedozeviVideoDecoder, AFileThatCannotBeOpenedGivesNoPlayback) {
+	steer_open_anything(true);
+	const std::string missing = dir->file("missing.tvid");
+	Ref<VideoStreamPlaybackREDozevi> playback;
+	tandu_test::ReportCapture capture;
+	playback = open("missing.tvid");
+	EXPECT_TRUE(playback.is_null());
+	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Video file cannot be opened: " + missing });
+	// A file there is taken as before.
+	EXPECT_TRUE(open("clip.tvid").is_valid());
 }
 
 TEST_F(RedozeviVideoDecoder, UnboundPlaybacksReportAndDecoderObjectsAreFreed) {
