@@ -24,14 +24,7 @@ bool csg_corner_in_range(const Vector3 &p_v) {
 // a snap far below the brush's scale) saturate instead of converting out of
 // range, which the language leaves undefined.
 int32_t csg_cell(float p_v, float p_snap) {
-	double c = std::trunc((double(p_v) + double(p_snap) * 0.31234) * (1.0 / double(p_snap)));
-	if (!(c > -2147483648.0)) {
-		return c != c ? 0 : INT32_MIN;
-	}
-	if (c >= 2147483647.0) {
-		return INT32_MAX;
-	}
-	return int32_t(c);
+	return Math::truncate_to_int((double(p_v) + double(p_snap) * 0.31234) * (1.0 / double(p_snap)));
 }
 
 Vector3 csg_face_normal(const Vector3 &p_a, const Vector3 &p_b, const Vector3 &p_c) {

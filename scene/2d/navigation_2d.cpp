@@ -31,17 +31,7 @@ static bool navigation_transform_finite(const Transform2D &p_xform) {
 // floor(p_value) as an int32, saturating: vertices far off the grid still
 // get a key of their own side instead of an undefined conversion.
 static int32_t navigation_cell(real_t p_value) {
-	const double f = Math::floor((double)p_value);
-	if (!(f == f)) {
-		return 0;
-	}
-	if (f >= 2147483647.0) {
-		return INT32_MAX;
-	}
-	if (f <= -2147483648.0) {
-		return INT32_MIN;
-	}
-	return int32_t(f);
+	return Math::truncate_to_int(Math::floor((double)p_value));
 }
 
 // The locating pass's inside test, edges included whichever way the

@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/io/resource_loader.h"
+#include "core/math/fits_int.h"
 #include "core/message_queue.h"
 #include "core/object_db.h"
 #include "core/os/input.h"
@@ -745,7 +746,7 @@ void SceneTree::_debugger_request_tree(void *p_tree) {
 // Whether a design size component truncates to an int: NaN and values past
 // the int range have no integer to become (the conversion is undefined).
 static bool _truncates_to_int(float p_value) {
-	return Math::abs(p_value) < 2147483648.0f;
+	return fits_int32(p_value);
 }
 
 void SceneTree::set_screen_stretch(StretchMode p_mode, StretchAspect p_aspect, const Size2 &p_minsize, float p_shrink) {

@@ -4,6 +4,7 @@
 #include "core/class_db.h"
 #include "core/dictionary.h"
 #include "core/math/finite.h"
+#include "core/math/fits_int.h"
 #include "core/math/geometry.h"
 #include "core/math/math_funcs.h"
 #include "core/script_language.h"
@@ -65,7 +66,7 @@ static bool _is_finite(const Vector<T> &p_values) {
 static bool _fits_int(const Rect2 &p_region) {
 	const real_t values[] = { p_region.position.x, p_region.position.y, p_region.size.x, p_region.size.y };
 	for (real_t v : values) {
-		if (!(v >= -2147483648.0 && v < 2147483648.0)) {
+		if (!fits_int32(v)) {
 			return false;
 		}
 	}

@@ -485,10 +485,7 @@ static float _get_normal_advance(const Vector3 &p_normal) {
 
 // A float as an int, held to the int range (lights can be very bright).
 static int _clamped_int(double p_value) {
-	if (!(p_value > -2147483648.0)) {
-		return p_value != p_value ? 0 : INT32_MIN;
-	}
-	return p_value < 2147483647.0 ? int(p_value) : INT32_MAX;
+	return Math::truncate_to_int(p_value);
 }
 
 static Vector3 _decode_normal(uint32_t p_normal) {
