@@ -149,6 +149,8 @@ void Image::blend_rect(const Ref<Image> &p_src, const Rect2 &p_src_rect, const P
 	FAIL_IF(dsize == 0);
 	FAIL_IF(srcdsize == 0);
 	FAIL_IF(format != p_src->format);
+	// Refused once here rather than by every pixel access of the blend.
+	FAIL_IF(!_can_modify(format));
 	_blend_pixels(p_src, Ref<Image>(), p_src_rect, p_dest);
 }
 
@@ -164,6 +166,7 @@ void Image::blend_rect_mask(const Ref<Image> &p_src, const Ref<Image> &p_mask, c
 	FAIL_IF(p_src->width != p_mask->width);
 	FAIL_IF(p_src->height != p_mask->height);
 	FAIL_IF(format != p_src->format);
+	FAIL_IF(!_can_modify(format));
 	_blend_pixels(p_src, p_mask, p_src_rect, p_dest);
 }
 

@@ -190,6 +190,20 @@ TEST(ImageEdit, MasksBlendsAndRefusals) {
 	EXPECT_REPORT(dxt->blit_rect(dxt->duplicate(), Rect2(0, 0, 4, 4), Vector2()), "Condition ' !_can_modify(format) ' is true.");
 }
 
+// Blending block-compressed images has no pixels to blend: one refusal,
+// not two reports for every pixel of the rectangle.
+TEST(ImageEdit, CompressedBlendsAreRefusedOnce) {
+	for (Image::Format format : { Image::FORMAT_DXT1, Image::FORMAT_ETC2_RGBA8 }) {
+		SCOPED_TRACE(Image::get_format_name(format).utf8().get_data());
+		Ref<Image> dst = memnew(Image(64, 64, false, format));
+		Ref<Image> src = memnew(Image(64, 64, false, format));
+		const std::vector<uint8_t> before = image_bytes(dst);
+		EXPECT_REPORT(dst->blend_rect(src, Rect2(0, 0, 64, 64), Vector2()), "Condition ' !_can_modify(format) ' is true.");
+		EXPECT_REPORT(dst->blend_rect_mask(src, src, Rect2(0, 0, 64, 64), Vector2()), "Condition ' !_can_modify(format) ' is true.");
+		EXPECT_EQ(image_bytes(dst), before);
+	}
+}
+
 TEST(ImageEdit, PixelOperations) {
 	Image rgb(2, 2, false, Image::FORMAT_RGB8);
 	rgb.fill(Color(1, 0.5, 0, 1));
