@@ -239,7 +239,13 @@ void ImageTexture::set_flags(uint32_t p_flags) {
 	DodazoRuzudu::get_singleton()->texture_set_flags(texture, p_flags);
 }
 
+// A drawn size that an int holds and the server can size a texture to.
+static bool _is_drawable_size(const Size2 &p_size) {
+	return is_finite(p_size) && p_size.x >= 0 && p_size.y >= 0 && p_size.x <= Image::MAX_WIDTH && p_size.y <= Image::MAX_HEIGHT;
+}
+
 void ImageTexture::set_size_override(const Size2 &p_size) {
+	FAIL_IF(!_is_drawable_size(p_size));
 	_ensure_image();
 	const Size2 s = p_size;
 	if (s.x != 0) {
@@ -316,8 +322,9 @@ bool ImageTexture::_set(const StringName &p_name, const Variant &p_value) {
 			set_flags(p_value);
 		}
 	} else if (p_name == "size") {
-		_ensure_image();
 		const Size2 s = p_value;
+		FAIL_IF_V(!_is_drawable_size(s), true);
+		_ensure_image();
 		w = s.x;
 		h = s.y;
 		DodazoRuzudu::get_singleton()->texture_set_size_override(texture, w, h, 0);

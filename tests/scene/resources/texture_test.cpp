@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 using namespace tandu_test;
 
@@ -77,6 +78,25 @@ TEST_F(ImageTextureTest, ImagesUploadAndReadBack) {
 	texture->set_data(make_image(2, 1, Image::FORMAT_RGBA8, { 1, 2, 3, 0, 5, 6, 7, 255 }));
 	EXPECT_FALSE(texture->is_pixel_opaque(0, 0));
 	EXPECT_TRUE(texture->is_pixel_opaque(3, 0));
+}
+
+// A drawn size that no int holds, or a negative one, is refused with the old
+// size kept, by the setter and by the stored "size" property alike.
+TEST_F(ImageTextureTest, SizeOverridesOutsideTheImageLimitsAreRefused) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	Ref<ImageTexture> texture = memnew(ImageTexture);
+	texture->create(8, 4, Image::FORMAT_RGBA8);
+	for (const Size2 &bad : { Size2(nan, 2), Size2(2, inf), Size2(-1, 2), Size2(2, -16), Size2(1e10, 2), Size2(2, 16385) }) {
+		SCOPED_TRACE(String(bad).utf8().get_data());
+		EXPECT_REPORT(texture->set_size_override(bad), "Condition ' !_is_drawable_size(p_size) ' is true.");
+		EXPECT_REPORT(texture->set("size", bad), "Condition ' !_is_drawable_size(s) ' is true. returned: true");
+		EXPECT_EQ(texture->get_size(), Size2(8, 4));
+	}
+	texture->set_size_override(Size2(16384, 0));
+	EXPECT_EQ(texture->get_size(), Size2(16384, 4));
+	texture->set("size", Size2(0, 3));
+	EXPECT_EQ(texture->get_size(), Size2(0, 3));
 }
 
 TEST_F(ImageTextureTest, FlagsAndTheStoredForm) {
