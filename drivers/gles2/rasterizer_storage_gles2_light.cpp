@@ -2,6 +2,7 @@
 
 #include "drivers/gles2/rasterizer_storage_gles2.h"
 
+#include "core/math/finite.h"
 #include "core/math/math_funcs.h"
 
 /* Lights */
@@ -28,9 +29,12 @@ RID RasterizerStorageGLES2::light_create(DodazoRuzudu::LightType p_type) {
 	return rid;
 }
 
+// Colours, parameters and probe settings that are no number are refused:
+// they would reach the uniforms and bounds as they are.
 void RasterizerStorageGLES2::light_set_color(RID p_light, const Color &p_color) {
 	Light *light = light_get(p_light);
 	FAIL_IF(!light);
+	FAIL_IF(!is_finite(p_color));
 	light->color = p_color;
 }
 
@@ -38,6 +42,7 @@ void RasterizerStorageGLES2::light_set_param(RID p_light, DodazoRuzudu::LightPar
 	Light *light = light_get(p_light);
 	FAIL_IF(!light);
 	FAIL_INDEX(p_param, DodazoRuzudu::LIGHT_PARAM_MAX);
+	FAIL_IF(!is_finite(p_value));
 
 	switch (p_param) {
 		case DodazoRuzudu::LIGHT_PARAM_RANGE:
@@ -72,6 +77,7 @@ void RasterizerStorageGLES2::light_set_shadow(RID p_light, bool p_value) {
 void RasterizerStorageGLES2::light_set_shadow_color(RID p_light, const Color &p_color) {
 	Light *light = light_get(p_light);
 	FAIL_IF(!light);
+	FAIL_IF(!is_finite(p_color));
 	light->shadow_color = p_color;
 }
 
@@ -226,30 +232,37 @@ void RasterizerStorageGLES2::reflection_probe_set_resolution(RID p_probe, int p_
 }
 
 void RasterizerStorageGLES2::reflection_probe_set_intensity(RID p_probe, float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	PROBE_SET(intensity);
 }
 
 void RasterizerStorageGLES2::reflection_probe_set_interior_ambient(RID p_probe, const Color &p_value) {
+	FAIL_IF(!is_finite(p_value));
 	PROBE_SET(interior_ambient);
 }
 
 void RasterizerStorageGLES2::reflection_probe_set_interior_ambient_energy(RID p_probe, float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	PROBE_SET(interior_ambient_energy);
 }
 
 void RasterizerStorageGLES2::reflection_probe_set_interior_ambient_probe_contribution(RID p_probe, float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	PROBE_SET(interior_ambient_probe_contrib);
 }
 
 void RasterizerStorageGLES2::reflection_probe_set_max_distance(RID p_probe, float p_value) {
+	FAIL_IF(!is_finite(p_value));
 	PROBE_SET_NOTIFY(max_distance);
 }
 
 void RasterizerStorageGLES2::reflection_probe_set_extents(RID p_probe, const Vector3 &p_value) {
+	FAIL_IF(!is_finite(p_value));
 	PROBE_SET_NOTIFY(extents);
 }
 
 void RasterizerStorageGLES2::reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_value) {
+	FAIL_IF(!is_finite(p_value));
 	PROBE_SET_NOTIFY(origin_offset);
 }
 

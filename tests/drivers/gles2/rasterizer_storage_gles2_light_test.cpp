@@ -105,4 +105,47 @@ TEST_F(StorageGLES2Lights, CaptureOctreeBytes) {
 	storage->free(capture);
 }
 
+// Values that are no number, given to the server directly, are refused and
+// the records keep what they had: each went into the light and probe
+// uniforms, or the bounds, as it was.
+TEST_F(StorageGLES2Lights, ValuesThatAreNoNumberAreRefused) {
+	typedef DodazoRuzudu V;
+	RID light = storage->light_create(V::LIGHT_SPOT);
+	RID probe = storage->reflection_probe_create();
+	const RasterizerStorageGLES2::Light *l = storage->light_owner.getornull(light);
+	const RasterizerStorageGLES2::ReflectionProbe *p = storage->reflection_probe_owner.getornull(probe);
+	ASSERT_TRUE(l && p);
+	auto held = [&]() {
+		std::vector<float> out(l->param, l->param + V::LIGHT_PARAM_MAX);
+		out.insert(out.end(), { l->color.r, l->color.a, l->shadow_color.g, float(l->version), p->intensity, p->interior_ambient.b, p->interior_ambient_energy, p->interior_ambient_probe_contrib, p->max_distance, p->extents.y, p->origin_offset.z });
+		return out;
+	};
+	const std::vector<float> before = held();
+	const float n = NAN, inf = INFINITY;
+	const std::function<void()> calls[] = {
+		[&] { storage->light_set_color(light, Color(n, 1, 1)); },
+		[&] { storage->light_set_shadow_color(light, Color(0, inf, 0)); },
+		[&] { storage->light_set_param(light, V::LIGHT_PARAM_ENERGY, n); },
+		[&] { storage->light_set_param(light, V::LIGHT_PARAM_RANGE, inf); },
+		[&] { storage->light_set_param(light, V::LIGHT_PARAM_SPOT_ANGLE, -inf); },
+		[&] { storage->reflection_probe_set_intensity(probe, n); },
+		[&] { storage->reflection_probe_set_interior_ambient(probe, Color(0, 0, n)); },
+		[&] { storage->reflection_probe_set_interior_ambient_energy(probe, inf); },
+		[&] { storage->reflection_probe_set_interior_ambient_probe_contribution(probe, n); },
+		[&] { storage->reflection_probe_set_max_distance(probe, n); },
+		[&] { storage->reflection_probe_set_extents(probe, Vector3(1, n, 1)); },
+		[&] { storage->reflection_probe_set_origin_offset(probe, Vector3(0, 0, -inf)); },
+	};
+	for (size_t i = 0; i < sizeof(calls) / sizeof(calls[0]); i++) {
+		SCOPED_TRACE(i);
+		ReportCapture capture;
+		calls[i]();
+		ASSERT_EQ(capture.reports.size(), 1u);
+		EXPECT_NE(capture.messages()[0].find("is_finite"), std::string::npos) << capture.messages()[0];
+		EXPECT_EQ(held(), before);
+	}
+	storage->free(light);
+	storage->free(probe);
+}
+
 } // namespace
