@@ -58,6 +58,9 @@ size_t WebSocketFrameCheck::check(const uint8_t *p_bytes, size_t p_size) {
 			} break;
 			case STATE_EXTENDED_LENGTH:
 				payload_left = (payload_left << 8) | b;
+				if (field_left == 1 && payload_left > MAX_PAYLOAD) {
+					return _fail(i);
+				}
 				i++;
 				if (--field_left == 0) {
 					const bool masked = sender == SENDER_CLIENT;

@@ -6,8 +6,10 @@
 // Reads one direction of a WebSocket connection as it arrives, the opening
 // HTTP head first and then frame after frame, for the faults of its frame
 // headers that libwebsockets lets through: a client's frame must be masked
-// and a server's must not be, a control frame carries at most 125 bytes, and
-// a close's body is empty or starts with its 2-byte code.
+// and a server's must not be, a control frame carries at most 125 bytes, a
+// close's body is empty or starts with its 2-byte code, and a frame's length
+// fits 31 bits (no buffer of ours holds more, and on a 32-bit build the
+// library keeps only the low half of a 64-bit length: 2^62 read as 0).
 // Each such fault fails the connection with close code 1002. The bytes may
 // come split anywhere, down to one at a time; nothing is buffered, so the
 // check costs a few bytes of state however long a frame is.
@@ -22,6 +24,8 @@ public:
 	static const int CLOSE_PROTOCOL_ERROR = 1002;
 	// The most a control frame may carry, so that it fits one short header.
 	static const int MAX_CONTROL_PAYLOAD = 125;
+	// The most any frame may carry.
+	static const uint64_t MAX_PAYLOAD = 0x7fffffff;
 	static const int OPCODE_CLOSE = 8;
 
 	explicit WebSocketFrameCheck(Sender p_sender);

@@ -69,6 +69,13 @@ TEST(LWSRelay, OnlySoundBytesReachTheLibraryAndAFaultEndsInAClose) {
 		{ "a 1,000-byte ping", WebSocketFrameCheck::SENDER_CLIENT, request + std::string("\x89\xfe\x03\xe8", 4), request.size() + 1, answer, true },
 		{ "a masked server frame", WebSocketFrameCheck::SENDER_SERVER, answer + std::string("\x82\x81\x01\x02\x03\x04\x05", 7), answer.size() + 1,
 				request, true },
+		// A length past 31 bits shows at its last byte; one within is sound.
+		{ "a 2^31-byte server frame", WebSocketFrameCheck::SENDER_SERVER, answer + std::string("\x82\x7f\x00\x00\x00\x00\x80\x00\x00\x00", 10),
+				answer.size() + 9, request, true },
+		{ "a 2^32-byte server frame", WebSocketFrameCheck::SENDER_SERVER, answer + std::string("\x82\x7f\x00\x00\x00\x01\x00\x00\x00\x00", 10),
+				answer.size() + 9, request, true },
+		{ "a 2^31 - 1-byte server frame begun", WebSocketFrameCheck::SENDER_SERVER, answer + std::string("\x82\x7f\x00\x00\x00\x00\x7f\xff\xff\xff", 10) + "ab",
+				answer.size() + 12, request, false },
 		// Refused before any frame: there is nothing to close.
 		{ "a fault before the library answered", WebSocketFrameCheck::SENDER_CLIENT, request + "\x81\x01x", request.size() + 1, "", false },
 	};
