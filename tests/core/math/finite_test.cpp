@@ -15,6 +15,25 @@ struct FiniteCase {
 	bool (*check)(const real_t *p_e);
 };
 
+// Three reals, or three points from six, in an array type.
+template <class A>
+bool reals_finite(const real_t *p_e) {
+	A a;
+	for (int i = 0; i < 3; i++) {
+		a.push_back(p_e[i]);
+	}
+	return is_finite(a);
+}
+
+template <class A>
+bool points_finite(const real_t *p_e) {
+	A a;
+	for (int i = 0; i < 3; i++) {
+		a.push_back(Vector2(p_e[2 * i], p_e[2 * i + 1]));
+	}
+	return is_finite(a);
+}
+
 const FiniteCase finite_cases[] = {
 	{ "real", 1, [](const real_t *e) { return is_finite(e[0]); } },
 	{ "Vector2", 2, [](const real_t *e) { return is_finite(Vector2(e[0], e[1])); } },
@@ -27,40 +46,16 @@ const FiniteCase finite_cases[] = {
 	{ "Transform", 12, [](const real_t *e) { return is_finite(Transform(Basis(e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8]), Vector3(e[9], e[10], e[11]))); } },
 	{ "Transform2D", 6, [](const real_t *e) { return is_finite(Transform2D(e[0], e[1], e[2], e[3], e[4], e[5])); } },
 	{ "Color", 4, [](const real_t *e) { return is_finite(Color(e[0], e[1], e[2], e[3])); } },
-	{ "Vector of reals", 3, [](const real_t *e) {
-		 Vector<real_t> v;
-		 for (int i = 0; i < 3; i++) {
-			 v.push_back(e[i]);
-		 }
-		 return is_finite(v);
-	 } },
-	{ "Vector of Vector2", 6, [](const real_t *e) {
-		 Vector<Vector2> v;
-		 for (int i = 0; i < 3; i++) {
-			 v.push_back(Vector2(e[2 * i], e[2 * i + 1]));
-		 }
-		 return is_finite(v);
-	 } },
+	{ "Vector of reals", 3, reals_finite<Vector<real_t>> },
+	{ "Vector of Vector2", 6, points_finite<Vector<Vector2>> },
 	{ "Vector of Transform2D", 12, [](const real_t *e) {
 		 Vector<Transform2D> v;
 		 v.push_back(Transform2D(e[0], e[1], e[2], e[3], e[4], e[5]));
 		 v.push_back(Transform2D(e[6], e[7], e[8], e[9], e[10], e[11]));
 		 return is_finite(v);
 	 } },
-	{ "PoolVector of reals", 3, [](const real_t *e) {
-		 PoolVector<real_t> v;
-		 for (int i = 0; i < 3; i++) {
-			 v.push_back(e[i]);
-		 }
-		 return is_finite(v);
-	 } },
-	{ "PoolVector of Vector2", 6, [](const real_t *e) {
-		 PoolVector<Vector2> v;
-		 for (int i = 0; i < 3; i++) {
-			 v.push_back(Vector2(e[2 * i], e[2 * i + 1]));
-		 }
-		 return is_finite(v);
-	 } },
+	{ "PoolVector of reals", 3, reals_finite<PoolVector<real_t>> },
+	{ "PoolVector of Vector2", 6, points_finite<PoolVector<Vector2>> },
 	{ "first elements of an array", 5, [](const real_t *e) { return is_finite(e, 5); } },
 };
 
