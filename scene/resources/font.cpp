@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/error_macros.h"
+#include "core/math/finite.h"
 #include "core/os/file_access.h"
 #include "servers/visual_server.h"
 
@@ -154,7 +155,20 @@ Ref<Texture> BitmapFont::get_texture(int p_idx) const {
 	return textures[p_idx];
 }
 
+void BitmapFont::set_height(float p_height) {
+	FAIL_IF(!is_finite(p_height));
+	height = p_height;
+}
+
+void BitmapFont::set_ascent(float p_ascent) {
+	FAIL_IF(!is_finite(p_ascent));
+	ascent = p_ascent;
+}
+
 void BitmapFont::add_char(CharType p_char, int p_texture_idx, const Rect2 &p_rect, const Size2 &p_align, float p_advance) {
+	FAIL_IF(!is_finite(p_rect));
+	FAIL_IF(!is_finite(p_align));
+	FAIL_IF(!is_finite(p_advance));
 	if (p_advance < 0) {
 		p_advance = p_rect.size.x;
 	}

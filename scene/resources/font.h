@@ -117,9 +117,9 @@ protected:
 public:
 	Error create_from_fnt(const String &p_file);
 
-	void set_height(float p_height) { height = p_height; }
+	void set_height(float p_height);
 	float get_height() const override { return height; }
-	void set_ascent(float p_ascent) { ascent = p_ascent; }
+	void set_ascent(float p_ascent);
 	float get_ascent() const override { return ascent; }
 	float get_descent() const override { return height - ascent; }
 

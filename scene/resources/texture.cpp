@@ -876,6 +876,7 @@ uint32_t LargeTexture::get_flags() const {
 
 int LargeTexture::add_piece(const Point2 &p_offset, const Ref<Texture> &p_texture) {
 	FAIL_IF_V(p_texture.is_null(), -1);
+	FAIL_IF_V(!is_finite(p_offset), -1);
 	FAIL_IF_V(_texture_leads_to(p_texture, this), -1);
 	Piece p;
 	p.offset = p_offset;
@@ -885,6 +886,7 @@ int LargeTexture::add_piece(const Point2 &p_offset, const Ref<Texture> &p_textur
 }
 
 void LargeTexture::set_piece_offset(int p_idx, const Point2 &p_offset) {
+	FAIL_IF(!is_finite(p_offset));
 	FAIL_INDEX(p_idx, pieces.size());
 	pieces.ptrw()[p_idx].offset = p_offset;
 }
@@ -897,6 +899,7 @@ void LargeTexture::set_piece_texture(int p_idx, const Ref<Texture> &p_texture) {
 }
 
 void LargeTexture::set_size(const Size2 &p_size) {
+	FAIL_IF(!is_finite(p_size));
 	size = Vector2i(p_size.x, p_size.y);
 }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 using namespace tandu_test;
 
@@ -103,6 +104,37 @@ TEST_F(FontTest, KerningFallbacksAndCycles) {
 	EXPECT_EQ(font->get_char_size('?'), Size2());
 	EXPECT_EQ(font->draw_char(RID(), Point2(), '?'), 0);
 	other->set_fallback(Ref<BitmapFont>());
+}
+
+// A metric that is no number would reach every line and glyph laid out with
+// the font: refused, the old value (or the old character) kept.
+TEST_F(FontTest, MetricsThatAreNoNumberAreRefused) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	EXPECT_REPORT(font->set_height(nan), "Condition ' !is_finite(p_height) ' is true.");
+	EXPECT_REPORT(font->set_ascent(-inf), "Condition ' !is_finite(p_ascent) ' is true.");
+	EXPECT_EQ(font->get_height(), 12);
+	EXPECT_EQ(font->get_ascent(), 10);
+
+	struct Case {
+		const char *name;
+		Rect2 rect;
+		Vector2 align;
+		float advance;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "rect", Rect2(0, nan, 8, 12), Vector2(), 3, "Condition ' !is_finite(p_rect) ' is true." },
+		{ "align", Rect2(0, 0, 8, 12), Vector2(inf, 0), 3, "Condition ' !is_finite(p_align) ' is true." },
+		{ "advance", Rect2(0, 0, 8, 12), Vector2(), nan, "Condition ' !is_finite(p_advance) ' is true." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_REPORT(font->add_char('A', 0, c.rect, c.align, c.advance), c.report);
+		EXPECT_REPORT(font->add_char('C', 0, c.rect, c.align, c.advance), c.report);
+		EXPECT_EQ(font->get_char_size('A'), Size2(7.9f, 12));
+		EXPECT_EQ(font->get_char_size('C'), Size2());
+	}
 }
 
 TEST_F(FontTest, StoredFormTruncatesAndChecksLengths) {

@@ -270,6 +270,25 @@ TEST_F(TextureKindsTest, NonFiniteRatesAndRectanglesAreRefused) {
 	EXPECT_EQ(t->get_size(), Size2(5, 6));
 }
 
+// A mosaic's size or a piece's place that is no number is refused: the
+// integer size is undefined for it and every piece drawn would be moved by it.
+TEST_F(TextureKindsTest, NonFiniteMosaicSizesAndOffsetsAreRefused) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	Ref<LargeTexture> t = memnew(LargeTexture);
+	t->set_size(Size2(32, 16));
+	EXPECT_EQ(t->add_piece(Point2(4, 4), picture(2, 2)), 0);
+	for (const Vector2 &bad : { Vector2(nan, 1), Vector2(1, inf), Vector2(-inf, nan) }) {
+		SCOPED_TRACE(String(bad).utf8().get_data());
+		EXPECT_REPORT(t->set_size(bad), "Condition ' !is_finite(p_size) ' is true.");
+		EXPECT_REPORT(EXPECT_EQ(t->add_piece(bad, picture(2, 2)), -1), "Condition ' !is_finite(p_offset) ' is true. returned: -1");
+		EXPECT_REPORT(t->set_piece_offset(0, bad), "Condition ' !is_finite(p_offset) ' is true.");
+	}
+	EXPECT_EQ(t->get_size(), Size2(32, 16));
+	EXPECT_EQ(t->get_piece_count(), 1);
+	EXPECT_EQ(t->get_piece_offset(0), Point2(4, 4));
+}
+
 // The per-frame and per-point properties, each registered with its index,
 // type, hints and accessors, at both ends of their ranges.
 TEST_F(TextureKindsTest, IndexedPropertiesOfFramesAndBlendPointsKeepTheirAccessors) {
