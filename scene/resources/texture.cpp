@@ -1166,6 +1166,8 @@ Ref<Texture> AnimatedTexture::get_frame_texture(int p_frame) const {
 }
 
 void AnimatedTexture::set_frame_delay(int p_frame, float p_delay_sec) {
+	// A delay that is no number would stop the animation on that frame.
+	FAIL_IF(!is_finite(p_delay_sec));
 	FAIL_INDEX(p_frame, MAX_FRAMES);
 	RWLockWrite w(rw_lock);
 	frames[p_frame].delay_sec = p_delay_sec;

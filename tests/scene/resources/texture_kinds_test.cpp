@@ -255,6 +255,11 @@ TEST_F(TextureKindsTest, NonFiniteRatesAndRectanglesAreRefused) {
 	animated->set_fps(8);
 	EXPECT_REPORT(animated->set_fps(nan), "Condition ' !is_finite(p_fps) ' is true.");
 	EXPECT_EQ(animated->get_fps(), 8);
+	animated->set_frame_delay(1, 0.5);
+	for (float bad : { nan, inf }) {
+		EXPECT_REPORT(animated->set_frame_delay(1, bad), "Condition ' !is_finite(p_delay_sec) ' is true.");
+	}
+	EXPECT_EQ(animated->get_frame_delay(1), 0.5);
 
 	Ref<AtlasTexture> t = memnew(AtlasTexture);
 	t->set_atlas(picture(64, 64));
