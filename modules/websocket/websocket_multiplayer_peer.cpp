@@ -185,8 +185,9 @@ Error WebSocketMultiplayerPeer::_server_relay(int32_t p_from, int32_t p_to, cons
 		}
 		return OK;
 	} else if (p_to < 0) {
+		// Widened first: a peer's hostile INT32_MIN has no int negation.
 		for (Map<int, Ref<WebSocketPeer>>::Element *E = _peer_map.front(); E; E = E->next()) {
-			if (E->key() != p_from && E->key() != -p_to) {
+			if (E->key() != p_from && int64_t(E->key()) != -int64_t(p_to)) {
 				E->get()->put_packet(p_buffer, int(p_buffer_size));
 			}
 		}
@@ -229,7 +230,7 @@ void WebSocketMultiplayerPeer::_process_multiplayer(Ref<WebSocketPeer> p_peer, u
 
 		_server_relay(int32_t(from), to, in_buffer, uint32_t(size));
 
-		if (to == 1 || to == 0 || (to < 0 && -to != _peer_id)) {
+		if (to == 1 || to == 0 || (to < 0 && -int64_t(to) != _peer_id)) {
 			_store_pkt(int32_t(from), to, in_buffer, uint32_t(data_size));
 		}
 	} else {

@@ -85,6 +85,8 @@ TEST(WebSocketMultiplayer, TheServerRelaysByTheTableAndAnnouncesClients) {
 		{ -5, true, { 7 } },
 		{ 7, false, { 7 } },
 		{ 1, true, {} },
+		// "All but peer 2^31": no such peer, so all but the sender.
+		{ INT32_MIN, true, { 5, 7 } },
 	};
 	for (const Case &k : cases) {
 		SCOPED_TRACE(k.to);
