@@ -122,15 +122,24 @@ TEST_F(ThreadBindTest, AWrapperLetGoWhileRunningEndsOnItsOwnThread) {
 	EXPECT_EQ(ObjectDB::get_instance(wrapper_id), nullptr);
 }
 
-TEST(MutexBind, TryLockIsBusyOnlyForAnotherThread) {
+// A script mutex, and a thread whose target reaches it from the other side.
+class MutexBind : public ::testing::Test {
+protected:
 	Ref<_Mutex> mutex;
-	mutex.instance();
 	Ref<ThreadBindTarget> target;
-	ClassDB::register_class<ThreadBindTarget>();
-	target.instance();
-	target->mutex = mutex;
 	Ref<_Thread> thread;
-	thread.instance();
+
+	void SetUp() override {
+		mutex.instance();
+		ClassDB::register_class<ThreadBindTarget>();
+		target.instance();
+		target->mutex = mutex;
+		thread.instance();
+	}
+	void TearDown() override { target->mutex.unref(); }
+};
+
+TEST_F(MutexBind, TryLockIsBusyOnlyForAnotherThread) {
 
 	mutex->lock();
 	EXPECT_EQ(mutex->try_lock(), OK);
@@ -140,22 +149,13 @@ TEST(MutexBind, TryLockIsBusyOnlyForAnotherThread) {
 	mutex->unlock();
 	ASSERT_EQ(thread->start(target.ptr(), "try_other_lock"), OK);
 	EXPECT_EQ(int64_t(thread->wait_to_finish()), OK);
-	target->mutex.unref();
 }
 
 // An unlock by a thread that does not hold the mutex (another thread holds
 // it, or no thread does) is refused with a report, and the mutex stays as it
 // was: the holder keeps it and unlocks it as often as it locked it.
-TEST(MutexBind, UnlockByAThreadNotHoldingItIsRefused) {
+TEST_F(MutexBind, UnlockByAThreadNotHoldingItIsRefused) {
 	const std::string refused = "Mutex.unlock() by a thread that does not hold the mutex is refused.";
-	Ref<_Mutex> mutex;
-	mutex.instance();
-	Ref<ThreadBindTarget> target;
-	ClassDB::register_class<ThreadBindTarget>();
-	target.instance();
-	target->mutex = mutex;
-	Ref<_Thread> thread;
-	thread.instance();
 
 	EXPECT_REPORT(mutex->unlock(), refused);
 	mutex->lock();
@@ -179,7 +179,6 @@ TEST(MutexBind, UnlockByAThreadNotHoldingItIsRefused) {
 	EXPECT_EQ(mutex->try_lock(), OK);
 	EXPECT_NO_REPORT(mutex->unlock());
 	EXPECT_REPORT(mutex->unlock(), refused);
-	target->mutex.unref();
 }
 
 TEST(SemaphoreBind, PostsLetWaitsThrough) {

@@ -6,6 +6,9 @@
 #include "servers/visual/shader_types.h"
 #include "support/gl_test_context.h"
 
+#include <cstddef>
+#include <functional>
+
 namespace tandu_test {
 
 // A started GLES2 back end on the test context, freed after the test.
@@ -43,5 +46,20 @@ protected:
 		}
 	}
 };
+
+// Each call is refused with one report from a finiteness check, and what it
+// would have changed (p_held, read before and after each) stays as it was.
+template <class Held, size_t N>
+void expect_refused_as_not_finite(const std::function<void()> (&p_calls)[N], Held p_held) {
+	const auto before = p_held();
+	for (size_t i = 0; i < N; i++) {
+		SCOPED_TRACE(i);
+		ReportCapture capture;
+		p_calls[i]();
+		ASSERT_EQ(capture.reports.size(), 1u);
+		EXPECT_NE(capture.messages()[0].find("is_finite"), std::string::npos) << capture.messages()[0];
+		EXPECT_EQ(p_held(), before);
+	}
+}
 
 } // namespace tandu_test

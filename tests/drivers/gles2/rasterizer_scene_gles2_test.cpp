@@ -180,7 +180,6 @@ TEST_F(RasterizerSceneGles2SceneTest, EnvironmentValuesThatAreNoNumberAreRefused
 		const Basis &o = e->sky_orientation;
 		return std::vector<float>{ e->sky_custom_fov, o[0][0], o[1][1], o[2][2], o[0][1], e->bg_color.r, e->bg_color.a, e->bg_energy, e->ambient_color.g, e->ambient_energy, e->ambient_sky_contribution, e->fog_color.r, e->fog_sun_color.b, e->fog_sun_amount, e->fog_depth_begin, e->fog_depth_end, e->fog_depth_curve, e->fog_transmit_curve, e->fog_height_min, e->fog_height_max, e->fog_height_curve };
 	};
-	const std::vector<float> before = drawn();
 	const float n = NAN, inf = INFINITY;
 	const std::function<void()> calls[] = {
 		[&] { scene->environment_set_sky_custom_fov(env, n); },
@@ -201,15 +200,12 @@ TEST_F(RasterizerSceneGles2SceneTest, EnvironmentValuesThatAreNoNumberAreRefused
 		[&] { scene->environment_set_fog_height(env, true, 0, inf, 1); },
 		[&] { scene->environment_set_fog_height(env, true, 0, 5, n); },
 	};
-	for (size_t i = 0; i < sizeof(calls) / sizeof(calls[0]); i++) {
-		SCOPED_TRACE(i);
-		ReportCapture capture;
-		calls[i]();
-		ASSERT_EQ(capture.reports.size(), 1u);
-		EXPECT_NE(capture.messages()[0].find("is_finite"), std::string::npos) << capture.messages()[0];
-		EXPECT_EQ(drawn(), before);
-		EXPECT_FALSE(e->fog_enabled) << "nothing of a refused call is kept";
-	}
+	// Nothing of a refused call is kept, its enabling flag neither.
+	expect_refused_as_not_finite(calls, [&]() {
+		std::vector<float> held = drawn();
+		held.push_back(float(e->fog_enabled));
+		return held;
+	});
 	// Finite values, however odd, are still stored as given.
 	EXPECT_NO_REPORT(scene->environment_set_fog_depth(env, true, 12, 2, -1, false, 0));
 	EXPECT_EQ(e->fog_depth_begin, 12);

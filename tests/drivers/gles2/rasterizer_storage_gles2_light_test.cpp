@@ -120,7 +120,6 @@ TEST_F(StorageGLES2Lights, ValuesThatAreNoNumberAreRefused) {
 		out.insert(out.end(), { l->color.r, l->color.a, l->shadow_color.g, float(l->version), p->intensity, p->interior_ambient.b, p->interior_ambient_energy, p->interior_ambient_probe_contrib, p->max_distance, p->extents.y, p->origin_offset.z });
 		return out;
 	};
-	const std::vector<float> before = held();
 	const float n = NAN, inf = INFINITY;
 	const std::function<void()> calls[] = {
 		[&] { storage->light_set_color(light, Color(n, 1, 1)); },
@@ -136,14 +135,7 @@ TEST_F(StorageGLES2Lights, ValuesThatAreNoNumberAreRefused) {
 		[&] { storage->reflection_probe_set_extents(probe, Vector3(1, n, 1)); },
 		[&] { storage->reflection_probe_set_origin_offset(probe, Vector3(0, 0, -inf)); },
 	};
-	for (size_t i = 0; i < sizeof(calls) / sizeof(calls[0]); i++) {
-		SCOPED_TRACE(i);
-		ReportCapture capture;
-		calls[i]();
-		ASSERT_EQ(capture.reports.size(), 1u);
-		EXPECT_NE(capture.messages()[0].find("is_finite"), std::string::npos) << capture.messages()[0];
-		EXPECT_EQ(held(), before);
-	}
+	expect_refused_as_not_finite(calls, held);
 	storage->free(light);
 	storage->free(probe);
 }
