@@ -45,6 +45,7 @@ void GIProbeData::set_cell_size(float p_size) {
 }
 
 void GIProbeData::set_to_cell_xform(const Transform &p_xform) {
+	FAIL_IF(!is_finite(p_xform));
 	to_cell_xform = p_xform;
 	DodazoRuzudu::get_singleton()->gi_probe_set_to_cell_xform(probe, p_xform);
 }
@@ -59,22 +60,29 @@ void GIProbeData::set_dynamic_range(int p_range) {
 	DodazoRuzudu::get_singleton()->gi_probe_set_dynamic_range(probe, p_range);
 }
 
+// Light settings that are no number are refused here and on the node: the
+// server's probe would light every surface it touches with them.
+
 void GIProbeData::set_energy(float p_energy) {
+	FAIL_IF(!is_finite(p_energy));
 	energy = p_energy;
 	DodazoRuzudu::get_singleton()->gi_probe_set_energy(probe, p_energy);
 }
 
 void GIProbeData::set_bias(float p_bias) {
+	FAIL_IF(!is_finite(p_bias));
 	bias = p_bias;
 	DodazoRuzudu::get_singleton()->gi_probe_set_bias(probe, p_bias);
 }
 
 void GIProbeData::set_normal_bias(float p_bias) {
+	FAIL_IF(!is_finite(p_bias));
 	normal_bias = p_bias;
 	DodazoRuzudu::get_singleton()->gi_probe_set_normal_bias(probe, p_bias);
 }
 
 void GIProbeData::set_propagation(float p_propagation) {
+	FAIL_IF(!is_finite(p_propagation));
 	propagation = p_propagation;
 	DodazoRuzudu::get_singleton()->gi_probe_set_propagation(probe, p_propagation);
 }
@@ -164,6 +172,7 @@ void GIProbe::set_dynamic_range(int p_range) {
 }
 
 void GIProbe::set_energy(float p_energy) {
+	FAIL_IF(!is_finite(p_energy));
 	energy = p_energy;
 	if (probe_data.is_valid()) {
 		probe_data->set_energy(p_energy);
@@ -171,6 +180,7 @@ void GIProbe::set_energy(float p_energy) {
 }
 
 void GIProbe::set_bias(float p_bias) {
+	FAIL_IF(!is_finite(p_bias));
 	bias = p_bias;
 	if (probe_data.is_valid()) {
 		probe_data->set_bias(p_bias);
@@ -178,6 +188,7 @@ void GIProbe::set_bias(float p_bias) {
 }
 
 void GIProbe::set_normal_bias(float p_bias) {
+	FAIL_IF(!is_finite(p_bias));
 	normal_bias = p_bias;
 	if (probe_data.is_valid()) {
 		probe_data->set_normal_bias(p_bias);
@@ -185,6 +196,7 @@ void GIProbe::set_normal_bias(float p_bias) {
 }
 
 void GIProbe::set_propagation(float p_propagation) {
+	FAIL_IF(!is_finite(p_propagation));
 	propagation = p_propagation;
 	if (probe_data.is_valid()) {
 		probe_data->set_propagation(p_propagation);

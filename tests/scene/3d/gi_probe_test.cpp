@@ -286,6 +286,48 @@ TEST_F(GIProbeTest, DataIsTheBaseOfTheInstanceAndTakesForwardedSettings) {
 	EXPECT_FALSE(server->instance_base[instance].is_valid());
 }
 
+// A light setting that is no number is refused by the node and by the data,
+// with the old value kept: it went to the server's probe (and from there to
+// every lit surface) as it came. The node refuses before forwarding, so one
+// refusal gives one report.
+TEST_F(GIProbeTest, LightSettingsThatAreNoNumberAreRefusedAndTheOldValueKept) {
+	Ref<GIProbeData> data;
+	data.instance();
+	probe->set_probe_data(data);
+	struct Row {
+		const char *name;
+		const char *report;
+	};
+	const Row rows[] = {
+		{ "energy", "Condition ' !is_finite(p_energy) ' is true." },
+		{ "bias", "Condition ' !is_finite(p_bias) ' is true." },
+		{ "normal_bias", "Condition ' !is_finite(p_bias) ' is true." },
+		{ "propagation", "Condition ' !is_finite(p_propagation) ' is true." },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		probe->set(row.name, 0.5);
+		const std::string call = std::string("gi_probe_set_") + row.name;
+		for (double bad : { double(NAN), double(INFINITY), -double(INFINITY) }) {
+			server->clear_calls();
+			EXPECT_REPORT(probe->set(row.name, bad), row.report);
+			EXPECT_REPORT(data->set(row.name, bad), row.report);
+			EXPECT_EQ(server->count_calls(call.c_str()), 0u);
+			EXPECT_EQ(probe->get(row.name), Variant(0.5));
+			EXPECT_EQ(data->get(row.name), Variant(0.5));
+		}
+	}
+
+	const Transform to_cell(Basis(Vector3(0, 1, 0), 0.5), Vector3(1, 2, 3));
+	data->set_to_cell_xform(to_cell);
+	for (const Transform &bad : { Transform(Basis(), Vector3(NAN, 0, 0)), Transform(Basis(Vector3(INFINITY, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)), Vector3()) }) {
+		server->clear_calls();
+		EXPECT_REPORT(data->set_to_cell_xform(bad), "Condition ' !is_finite(p_xform) ' is true.");
+		EXPECT_EQ(server->count_calls("gi_probe_set_to_cell_xform"), 0u);
+		EXPECT_EQ(data->get_to_cell_xform(), to_cell);
+	}
+}
+
 TEST_F(GIProbeTest, DataAnswersFromItsOwnCopyAndRefusesUnusableValues) {
 	Ref<GIProbeData> data;
 	data.instance();
@@ -673,6 +715,9 @@ TEST_F(GIProbeFileTest, HostileSceneValuesAreRefusedAndTheProbeStillBakes) {
 	ASSERT_TRUE(data.is_valid());
 	EXPECT_EQ(data->get_bounds(), AABB());
 	EXPECT_FLOAT_EQ(data->get_cell_size(), 0.0f);
+	EXPECT_EQ(data->get_to_cell_xform(), Transform());
+	EXPECT_FLOAT_EQ(data->get_energy(), 1.0f);
+	EXPECT_FLOAT_EQ(data->get_propagation(), 0.7f);
 	// Words are kept as read: only a bake replaces them.
 	EXPECT_EQ(data->get_dynamic_data().size(), 6);
 	EXPECT_FLOAT_EQ(other->get_probe_data()->get_cell_size(), 0.0f);
