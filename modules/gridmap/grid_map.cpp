@@ -10,6 +10,7 @@
 #include "servers/physics_server.h"
 #include "servers/visual_server.h"
 
+#include <cfloat>
 #include <cmath>
 
 // Cell coordinates are stored as signed 16-bit values: a coordinate whose
@@ -19,6 +20,10 @@ static const int64_t GRID_MAP_CELL_RANGE = 1 << 15;
 
 // Cells smaller than this on any axis cannot be told apart.
 static const double GRID_MAP_MIN_CELL_SIZE = 0.001;
+// Cells larger than this on any axis would put the farthest cells (origin up
+// to 32,767.5 cells out, centring included) past float range: their
+// transforms, bodies and boxes would be infinite.
+static const double GRID_MAP_MAX_CELL_SIZE = FLT_MAX / double(GRID_MAP_CELL_RANGE);
 
 static DodazoRuzudu *grid_map_vs() {
 	return DodazoRuzudu::get_singleton();
@@ -160,6 +165,7 @@ static bool is_finite_size(const Vector3 &p_size) {
 void GridMap::set_cell_size(const Vector3 &p_size) {
 	FAIL_IF(!is_finite_size(p_size));
 	FAIL_IF(p_size.x < GRID_MAP_MIN_CELL_SIZE || p_size.y < GRID_MAP_MIN_CELL_SIZE || p_size.z < GRID_MAP_MIN_CELL_SIZE);
+	FAIL_IF(p_size.x > GRID_MAP_MAX_CELL_SIZE || p_size.y > GRID_MAP_MAX_CELL_SIZE || p_size.z > GRID_MAP_MAX_CELL_SIZE);
 	cell_size = p_size;
 	_recreate_octant_data();
 }

@@ -5,6 +5,8 @@
 // baked meshes per octant and material.
 #include "scene/3d/visual_3d_test_util.h"
 
+#include "core/math/finite.h"
+
 #include "modules/gridmap/grid_map.h"
 #include "modules/gridmap/register_types.h"
 
@@ -264,6 +266,43 @@ TEST_F(GridMapTest, NonFiniteCellSizesAndScalesAreRefused) {
 	}
 	EXPECT_EQ(map->map_to_world(1, 0, 0), Vector3(3, 1, 1)); // centred cells
 	EXPECT_EQ(map->get_cell_item(1, 0, 0), 1);
+}
+
+// A finite size can still put the far cells (up to ±32,767 cells out) past
+// float range: their transforms came out infinite and the physics server
+// refused their shapes at every rebuild. Such a size is refused once, here;
+// the largest size kept gives far cells that are still finite.
+TEST_F(GridMapTest, CellSizesWhoseFarCellsLiePastFloatRangeAreRefused) {
+	GridMap *map = add_map();
+	map->set_cell_item(1, 0, 0, 1);
+	const char *refused = "Condition ' p_size.x > GRID_MAP_MAX_CELL_SIZE || p_size.y > GRID_MAP_MAX_CELL_SIZE || p_size.z > GRID_MAP_MAX_CELL_SIZE ' is true.";
+	const Vector3 sizes[] = { Vector3(1e38, 1e38, 1e38), Vector3(2e34, 1, 1), Vector3(1, 1.1e34, 1), Vector3(1, 1, 3e37) };
+	for (const Vector3 &size : sizes) {
+		SCOPED_TRACE(size.x + size.y + size.z);
+		EXPECT_REPORT(map->set_cell_size(size), refused);
+		EXPECT_EQ(map->get_cell_size(), Vector3(2, 2, 2));
+	}
+	EXPECT_REPORT(map->set("cell_size", Vector3(1e38, 1, 1)), refused);
+	EXPECT_EQ(map->get_cell_size(), Vector3(2, 2, 2));
+
+	// The largest size kept: the farthest cells on both sides, centred or
+	// not, and their collision shapes are finite.
+	EXPECT_NO_REPORT(map->set_cell_size(Vector3(1e34, 1e34, 1e34)));
+	EXPECT_EQ(map->get_cell_size(), Vector3(1e34, 1e34, 1e34));
+	for (int x : { -32767, 32767 }) {
+		map->set_cell_item(x, x, x, 1);
+		EXPECT_TRUE(is_finite(map->map_to_world(x, x, x))) << x;
+	}
+	EXPECT_NO_REPORT(MessageQueue::get_singleton()->flush());
+	const Vector<GridMap::OctantKey> keys = map->get_octant_keys();
+	ASSERT_EQ(keys.size(), 3);
+	for (int i = 0; i < keys.size(); i++) {
+		const RID body = map->get_octant(keys[i])->body;
+		ASSERT_EQ(physics->body_get_shape_count(body), 1);
+		EXPECT_TRUE(is_finite(physics->body_get_shape_transform(body, 0))) << i;
+	}
+	map->set_center_x(false);
+	EXPECT_TRUE(is_finite(map->map_to_world(32767, 0, 0)));
 }
 
 TEST_F(GridMapTest, DataStoresThreeIntegersPerCellInKeyOrder) {
