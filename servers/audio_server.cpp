@@ -434,6 +434,21 @@ int AudioServer::_send_target(const Bus *p_bus) const {
 	return 0;
 }
 
+// What producers and sends wrote is checked before a bus's effects see it: a
+// sample that is no number (a script's generator, a loud frame overflowed by
+// a bus gain) would stay in every filter, delay and reverb that kept it and
+// silence the bus for good. Such samples are silence instead.
+static void _silence_non_finite(AudioFrame *p_frames, uint32_t p_count) {
+	for (uint32_t i = 0; i < p_count; i++) {
+		if (!std::isfinite(p_frames[i].l)) {
+			p_frames[i].l = 0;
+		}
+		if (!std::isfinite(p_frames[i].r)) {
+			p_frames[i].r = 0;
+		}
+	}
+}
+
 void AudioServer::_mix_step() {
 	bool solo_mode = false;
 
@@ -472,6 +487,8 @@ void AudioServer::_mix_step() {
 				for (uint32_t j = 0; j < mix_buffer_size; j++) {
 					buf[j] = AudioFrame(0, 0);
 				}
+			} else if (channels[k].written) {
+				_silence_non_finite(channels[k].mix_buffer.ptrw(), mix_buffer_size);
 			}
 		}
 

@@ -8,6 +8,7 @@
 #include "servers/audio/audio_effect.h"
 #include "servers/audio/audio_period.h"
 #include "servers/audio/effects/audio_effect_amplify.h"
+#include "servers/audio/effects/audio_effect_filter.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -536,6 +537,41 @@ TEST_F(AudioServerTest, SendLoopsEndInTheMaster) {
 	writes = { { 1, 0.125f }, { 2, 0.125f } };
 	std::vector<int32_t> out = pull(1024);
 	EXPECT_EQ(out[0], int32_t(0.25f * 1048575.0f) * 2048);
+}
+
+// A producer that writes no number (a script's generator, say), or a bus
+// gain that overflows a loud frame to inf: the master's filter, which keeps
+// what it saw, must not be left holding it. Such samples are silence, and
+// the sound that follows them is heard again.
+TEST_F(AudioServerTest, SamplesThatAreNoNumberNeverReachAnEffect) {
+	struct Case {
+		int bus;
+		float value;
+		float volume_db;
+	};
+	const Case cases[] = {
+		{ 0, NAN, 0 },
+		{ 0, INFINITY, 0 },
+		{ 0, -INFINITY, 0 },
+		{ 1, NAN, 0 },
+		{ 1, 3e38f, 24 },
+	};
+	for (const Case &c : cases) {
+		server->set_bus_count(1);
+		server->set_bus_count(2);
+		server->set_bus_volume_db(1, c.volume_db);
+		while (server->get_bus_effect_count(0)) {
+			server->remove_bus_effect(0, 0);
+		}
+		server->add_bus_effect(0, memnew(AudioEffectLowPassFilter));
+		writes = { { c.bus, c.value } };
+		pull(2048);
+		writes = { { c.bus, 0.25f } };
+		server->set_bus_volume_db(1, 0);
+		pull(4096);
+		std::vector<int32_t> out = pull(1024);
+		EXPECT_NEAR(out[1000] / 2147481600.0, 0.25, 1e-3) << c.bus << " " << c.value;
+	}
 }
 
 TEST_F(AudioServerTest, EffectIndicesOutsideTheChainAreRefused) {
