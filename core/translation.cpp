@@ -203,6 +203,8 @@ String TranslationServer::get_locale_name(const String &p_locale) const {
 }
 
 void TranslationServer::add_translation(const Ref<Translation> &p_translation) {
+	// Every look-up reads each translation of the set.
+	FAIL_NULL(p_translation.ptr());
 	translations.insert(p_translation);
 }
 

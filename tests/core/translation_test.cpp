@@ -270,6 +270,18 @@ TEST_F(TranslationServerTest, TranslationSetKeepsOneEntryPerObject) {
 	EXPECT_EQ(translation_utf8(server->tool_translate("x")), "x");
 }
 
+// A script may hand the server null or a translation it never added: the
+// first is refused (translate would reach through it), the second ignored.
+TEST_F(TranslationServerTest, NullAndUnknownTranslationsLeaveTheSetAlone) {
+	server->set_locale("de");
+	EXPECT_REPORT(server->add_translation(Ref<Translation>()), "Parameter ' p_translation.ptr() ' is null.");
+	EXPECT_NO_REPORT(server->remove_translation(Ref<Translation>()));
+	EXPECT_NO_REPORT(server->remove_translation(make_translation("de", { { "x", "X" } })));
+	EXPECT_EQ(tr("x"), "x");
+	server->add_translation(make_translation("de", { { "x", "X" } }));
+	EXPECT_EQ(tr("x"), "X");
+}
+
 TEST(Translation, MessagesAndStoredForm) {
 	Ref<Translation> t;
 	t.instance();
