@@ -41,6 +41,7 @@ void UndoRedo::_discard_redo() {
 void UndoRedo::create_action(const String &p_name, MergeMode p_mode) {
 	// The millisecond clock's low 32 bits, as the history keeps them.
 	const uint32_t ticks = (uint32_t)OS::get_singleton()->get_ticks_msec();
+	FAIL_IF(operations_running > 0);
 
 	if (action_level == 0) {
 		_discard_redo();
@@ -219,6 +220,13 @@ void UndoRedo::commit_action() {
 }
 
 void UndoRedo::_process_operation_list(List<Operation>::Element *E) {
+	struct Running {
+		int &depth;
+		explicit Running(int &p_depth) :
+				depth(p_depth) { depth++; }
+		~Running() { depth--; }
+	} running(operations_running);
+
 	for (; E; E = E->next()) {
 		Operation &op = E->get();
 
@@ -265,6 +273,7 @@ void UndoRedo::_process_operation_list(List<Operation>::Element *E) {
 
 bool UndoRedo::redo() {
 	FAIL_IF_V(action_level > 0, false);
+	FAIL_IF_V(operations_running > 0, false);
 
 	if ((current_action + 1) >= actions.size()) {
 		return false; // Nothing to redo.
@@ -280,6 +289,7 @@ bool UndoRedo::redo() {
 
 bool UndoRedo::undo() {
 	FAIL_IF_V(action_level > 0, false);
+	FAIL_IF_V(operations_running > 0, false);
 	if (current_action < 0) {
 		return false; // Nothing to undo.
 	}
@@ -292,6 +302,7 @@ bool UndoRedo::undo() {
 
 void UndoRedo::clear_history(bool p_increase_version) {
 	FAIL_IF(action_level > 0);
+	FAIL_IF(operations_running > 0);
 	_discard_redo();
 
 	while (actions.size()) {

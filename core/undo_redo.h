@@ -68,6 +68,10 @@ private:
 	PropertyNotifyCallback property_callback = nullptr;
 
 	int commit_depth = 0;
+	// Above 0 while a side of an action runs. Its methods may not start,
+	// undo, redo or clear actions meanwhile: each would change or free the
+	// list being run (and an undo from an undo method would never end).
+	int operations_running = 0;
 
 	void _pop_history_tail();
 	void _process_operation_list(List<Operation>::Element *E);

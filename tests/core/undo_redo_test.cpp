@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ class UndoTarget : public Object {
 protected:
 	static void _bind_methods() {
 		ClassDB::bind_method("log", &UndoTarget::log);
+		ClassDB::bind_method("act", &UndoTarget::act);
 		ClassDB::bind_method("log_count", &UndoTarget::log_count);
 		ClassDB::bind_method("set_value", &UndoTarget::set_value);
 		ClassDB::bind_method("get_value", &UndoTarget::get_value);
@@ -33,6 +35,13 @@ protected:
 public:
 	std::vector<std::string> calls;
 	void log(const String &p_what) { calls.push_back(utf8(p_what)); }
+	// What "act" does, set by the test.
+	std::function<void()> action;
+	void act() {
+		if (action) {
+			action();
+		}
+	}
 	// The number of values it was called with, for the nil cut-off.
 	void log_count(const Variant &p_a, const Variant &p_b, const Variant &p_c) {}
 	void set_value(int p_value) { value = p_value; }
@@ -238,6 +247,66 @@ TEST_F(UndoRedoTest, RefusedCalls) {
 	EXPECT_REPORT(ur->clear_history(), "Condition ' action_level > 0 ' is true.");
 	ur->commit_action();
 	EXPECT_EQ(ur->get_version(), 2u);
+}
+
+// A method that runs as part of an action may not change the history under
+// it: starting, merging, undoing, redoing or clearing actions there is
+// refused with a report, and the rest of the action runs as recorded.
+TEST_F(UndoRedoTest, HistoryChangesFromARunningActionAreRefused) {
+	const char *const START = "Condition ' operations_running > 0 ' is true.";
+	const char *const STEP = "Condition ' operations_running > 0 ' is true. returned: false";
+	const char *const CLOSED = "Condition ' action_level <= 0 ' is true.";
+	const struct {
+		const char *name;
+		std::function<void(UndoRedo *, UndoTarget *)> inside;
+		std::vector<std::string> reports;
+	} cases[] = {
+		{ "clear", [](UndoRedo *p_ur, UndoTarget *) { p_ur->clear_history(); }, { START } },
+		{ "undo", [](UndoRedo *p_ur, UndoTarget *) { EXPECT_FALSE(p_ur->undo()); }, { STEP } },
+		{ "redo", [](UndoRedo *p_ur, UndoTarget *) { EXPECT_FALSE(p_ur->redo()); }, { STEP } },
+		{ "new action", [](UndoRedo *p_ur, UndoTarget *p_t) {
+			 p_ur->create_action("other");
+			 p_ur->add_do_method(p_t, "log", "other");
+			 p_ur->commit_action();
+		 },
+				{ START, CLOSED, CLOSED } },
+		{ "merge", [](UndoRedo *p_ur, UndoTarget *p_t) {
+			 p_ur->create_action("a", UndoRedo::MERGE_ENDS);
+			 p_ur->commit_action();
+		 },
+				{ START, CLOSED } },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		memdelete(ur);
+		ur = memnew(UndoRedo);
+		target->calls.clear();
+		target->action = [&]() { c.inside(ur, target); };
+		ur->create_action("a", UndoRedo::MERGE_ENDS);
+		ur->add_do_method(target, "log", "d1");
+		ur->add_do_method(target, "act");
+		ur->add_do_method(target, "log", "d2");
+		ur->add_undo_method(target, "log", "u1");
+		ur->add_undo_method(target, "act");
+		ur->add_undo_method(target, "log", "u2");
+		{
+			ReportCapture capture;
+			ur->commit_action();
+			EXPECT_TRUE(ur->undo());
+			EXPECT_TRUE(ur->redo());
+			std::vector<std::string> expected;
+			for (int i = 0; i < 3; i++) {
+				expected.insert(expected.end(), c.reports.begin(), c.reports.end());
+			}
+			EXPECT_EQ(capture.messages(), expected);
+		}
+		target->action = nullptr;
+		EXPECT_EQ(target->calls, (std::vector<std::string>{ "d1", "d2", "u1", "u2", "d1", "d2" }));
+		EXPECT_EQ(ur->get_version(), 2u);
+		EXPECT_EQ(utf8(ur->get_current_action_name()), "a");
+		EXPECT_TRUE(ur->undo());
+		EXPECT_FALSE(ur->undo());
+	}
 }
 
 TEST_F(UndoRedoTest, ScriptFormsOfAddMethod) {
