@@ -17,7 +17,9 @@ real_t slope_towards(const Vector2 &p_from, const Vector2 &p_to) {
 } // namespace
 
 int Curve::add_point(Vector2 p_pos, real_t left_tangent, real_t right_tangent, TangentMode left_mode, TangentMode right_mode) {
-	// Offsets outside 0..1 are clamped.
+	// An offset that is no number has no place in the sorted list: every
+	// lookup around it would go wrong. Offsets outside 0..1 are clamped.
+	FAIL_IF_V(Math::is_nan(p_pos.x), -1);
 	if (p_pos.x > 1) {
 		p_pos.x = 1;
 	} else if (p_pos.x < 0) {
@@ -164,11 +166,13 @@ void Curve::set_point_value(int p_index, real_t pos) {
 	mark_dirty();
 }
 
-int Curve::set_point_offset(int p_index, float offset) {
+int Curve::set_point_offset(int p_index, float p_offset) {
 	FAIL_INDEX_V(p_index, _points.size(), -1);
+	// Refused before the point is taken out, so it stays where it was.
+	FAIL_IF_V(Math::is_nan(p_offset), -1);
 	Point p = _points[p_index];
 	remove_point(p_index);
-	int i = add_point(Vector2(offset, p.pos.y));
+	int i = add_point(Vector2(p_offset, p.pos.y));
 	_points.write_proxy[i].left_tangent = p.left_tangent;
 	_points.write_proxy[i].right_tangent = p.right_tangent;
 	_points.write_proxy[i].left_mode = p.left_mode;
@@ -396,15 +400,17 @@ real_t Curve::interpolate_baked(real_t offset) {
 		return _baked_cache[0];
 	}
 
-	// Get interpolation index.
+	// Get interpolation index. The ends are decided on the float: an offset
+	// past the int range (or no number) has no integer floor.
 	real_t fi = offset * _baked_cache.size();
-	int i = Math::floor(fi);
-	if (i < 0) {
-		i = 0;
+	int i = 0;
+	if (!(fi >= 0)) {
 		fi = 0;
-	} else if (i >= _baked_cache.size()) {
+	} else if (fi >= _baked_cache.size()) {
 		i = _baked_cache.size() - 1;
 		fi = 0;
+	} else {
+		i = Math::floor(fi);
 	}
 
 	// Interpolate.

@@ -70,7 +70,7 @@ public:
 	int get_index(real_t offset) const;
 
 	void set_point_value(int p_index, real_t pos);
-	int set_point_offset(int p_index, float offset);
+	int set_point_offset(int p_index, float p_offset);
 	Vector2 get_point_position(int p_index) const;
 	Point get_point(int p_index) const;
 

@@ -98,6 +98,28 @@ TEST_F(CurveTest, BakedTable) {
 	EXPECT_EQ(c->get_bake_resolution(), 100);
 }
 
+// Offsets far outside 0..1 hold the table's ends; an offset that is no
+// number has no place among the sorted points and is refused.
+TEST_F(CurveTest, FarAndNoNumberOffsets) {
+	Ref<Curve> c = curve_of({ { 0, 0 }, { 1, 1 } });
+	const struct {
+		real_t x, y;
+	} baked[] = { { 3e9, 1 }, { 1e10, 1 }, { INFINITY, 1 }, { -3e9, 0 }, { -INFINITY, 0 }, { NAN, 0 } };
+	for (const auto &b : baked) {
+		EXPECT_EQ(c->interpolate_baked(b.x), b.y) << b.x;
+	}
+
+	EXPECT_REPORT(EXPECT_EQ(c->add_point(Vector2(NAN, 5)), -1), "Condition ' Math::is_nan(p_pos.x) ' is true. returned: -1");
+	EXPECT_REPORT(EXPECT_EQ(c->set_point_offset(0, NAN), -1), "Condition ' Math::is_nan(p_offset) ' is true. returned: -1");
+	ASSERT_EQ(c->get_point_count(), 2);
+	EXPECT_EQ(c->get_point_position(0), Vector2(0, 0));
+	EXPECT_EQ(c->get_point_position(1), Vector2(1, 1));
+	EXPECT_FLOAT_EQ(c->interpolate(0.5), 0.5);
+	// Infinite offsets are clamped like any other.
+	EXPECT_EQ(c->add_point(Vector2(INFINITY, 2)), 1);
+	EXPECT_EQ(c->get_point_position(1), Vector2(1, 2));
+}
+
 TEST_F(CurveTest, RangeEndsKeepApart) {
 	Ref<Curve> c;
 	c.instance();
