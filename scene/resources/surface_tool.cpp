@@ -353,9 +353,14 @@ void SurfaceTool::deindex() {
 	for (const List<Vertex>::Element *E = vertex_array.front(); E; E = E->next()) {
 		varr.write_proxy[idx++] = E->get();
 	}
-	vertex_array.clear();
+	// Every index is checked before the list is rebuilt: one outside the
+	// vertices leaves the tool as it was, not holding part of the copies
+	// under indices that name vertices it no longer has.
 	for (const List<int>::Element *E = index_array.front(); E; E = E->next()) {
 		FAIL_INDEX(E->get(), varr.size());
+	}
+	vertex_array.clear();
+	for (const List<int>::Element *E = index_array.front(); E; E = E->next()) {
 		vertex_array.push_back(varr[E->get()]);
 	}
 	format &= ~Mesh::ARRAY_FORMAT_INDEX;
@@ -636,6 +641,9 @@ void SurfaceTool::generate_normals(bool p_flip) {
 
 	const bool was_indexed = index_array.size();
 	deindex();
+	if (index_array.size()) {
+		return; // The indices did not expand, as deindex reported.
+	}
 
 	HashMap<Vertex, Vector3, VertexHasher> vertex_hash;
 

@@ -172,17 +172,39 @@ TEST_F(SurfaceToolTest, IndexWeldsEqualVerticesAndDeindexExpandsThem) {
 	st->index();
 	EXPECT_EQ(vertices().size(), 2u);
 
-	// An index outside: stops with the copies made so far.
-	st->begin(Mesh::PRIMITIVE_TRIANGLES);
-	for (const Vector3 &p : { A, B, C, D }) {
-		st->add_vertex(p);
+	// An index outside (past the end or negative) is refused before
+	// anything is expanded, by deindex and by the normals that deindex
+	// first: the tool keeps its vertices, indices and format (it kept only
+	// the copies made before the bad index, under indices naming the lost
+	// ones).
+	const struct {
+		int bad;
+		bool normals;
+		const char *report;
+	} outside[] = {
+		{ 7, false, "Index E->get()=7 out of size (varr.size()=4)" },
+		{ -1, false, "Index E->get()=-1 out of size (varr.size()=4)" },
+		{ 7, true, "Index E->get()=7 out of size (varr.size()=4)" },
+	};
+	for (const auto &c : outside) {
+		st->begin(Mesh::PRIMITIVE_TRIANGLES);
+		for (const Vector3 &p : { A, B, C, D }) {
+			st->add_vertex(p);
+		}
+		st->add_index(0);
+		st->add_index(1);
+		st->add_index(c.bad);
+		const int format = st->get_format();
+		if (c.normals) {
+			EXPECT_REPORT(st->generate_normals(), c.report);
+		} else {
+			EXPECT_REPORT(st->deindex(), c.report);
+		}
+		ASSERT_EQ(vertices().size(), 4u) << c.bad;
+		EXPECT_EQ(vertices()[3].vertex, D) << c.bad;
+		EXPECT_EQ(indices(), (std::vector<int>{ 0, 1, c.bad })) << c.bad;
+		EXPECT_EQ(st->get_format(), format) << c.bad;
 	}
-	st->add_index(0);
-	st->add_index(1);
-	st->add_index(7);
-	EXPECT_REPORT(st->deindex(), "Index E->get()=7 out of size (varr.size()=4)");
-	EXPECT_EQ(vertices().size(), 2u);
-	EXPECT_EQ(indices().size(), 3u);
 }
 
 // The attributes the tool compares, as plain floats for meshoptimizer.
