@@ -28,7 +28,12 @@ void TextureLayered::set_flags(uint32_t p_flags) {
 	}
 }
 
+// A stack no image or server could hold is refused before the server is
+// asked, and the texture keeps the stack it had.
 void TextureLayered::create(uint32_t p_width, uint32_t p_height, uint32_t p_depth, Image::Format p_format, uint32_t p_flags) {
+	FAIL_IF(p_width == 0 || p_width > Image::MAX_WIDTH || p_height == 0 || p_height > Image::MAX_HEIGHT);
+	FAIL_IF(p_depth == 0 || p_depth > MAX_DEPTH);
+	FAIL_INDEX(p_format, Image::FORMAT_MAX);
 	DodazoRuzudu::get_singleton()->texture_allocate(texture, p_width, p_height, p_depth, p_format, is_3d ? DodazoRuzudu::TEXTURE_TYPE_3D : DodazoRuzudu::TEXTURE_TYPE_2D_ARRAY, p_flags);
 	width = p_width;
 	height = p_height;
@@ -37,8 +42,14 @@ void TextureLayered::create(uint32_t p_width, uint32_t p_height, uint32_t p_dept
 	flags = p_flags;
 }
 
+// Only a layer of the stack's size and format, within its depth, reaches
+// the server.
 void TextureLayered::set_layer_data(const Ref<Image> &p_image, int p_layer) {
 	FAIL_IF(!texture.is_valid());
+	FAIL_IF(p_image.is_null());
+	FAIL_INDEX(p_layer, depth);
+	FAIL_IF(p_image->get_format() != format);
+	FAIL_IF(p_image->get_width() != width || p_image->get_height() != height);
 	DodazoRuzudu::get_singleton()->texture_set_data(texture, p_image, p_layer);
 }
 
@@ -91,7 +102,7 @@ void TextureLayered::_set_data(const Dictionary &p_data) {
 	FAIL_IF(layers.size() != d);
 	// Sides and format are checked here too: the server is given nothing it
 	// cannot hold.
-	FAIL_IF(w < 1 || w > Image::MAX_WIDTH || h < 1 || h > Image::MAX_HEIGHT || d < 1 || format < 0 || format >= Image::FORMAT_MAX);
+	FAIL_IF(w < 1 || w > Image::MAX_WIDTH || h < 1 || h > Image::MAX_HEIGHT || d < 1 || d > int(MAX_DEPTH) || format < 0 || format >= Image::FORMAT_MAX);
 
 	create(w, h, d, format, flags);
 
@@ -178,6 +189,8 @@ static Error _load_layer(LayeredTextureFile &p_file, int p_width, int p_height, 
 		levels.push_back(img);
 	}
 	if (levels.size() == 1) {
+		// The one level is the layer, so it must be of the stack's size.
+		FAIL_IF_V(levels[0]->get_width() != p_width || levels[0]->get_height() != p_height, ERR_FILE_CORRUPT);
 		r_image = levels[0];
 		return OK;
 	}
@@ -244,7 +257,7 @@ Ref<Resource> ResourceFormatLoaderTextureLayered::load(const String &p_path, con
 	const uint32_t compression = f->get_32();
 	// Checked before anything is made: sides within the image limits, a
 	// known format, and at least a byte left for every layer.
-	if (f->eof_reached() || tw < 1 || tw > Image::MAX_WIDTH || th < 1 || th > Image::MAX_HEIGHT || td < 1 || format_word >= Image::FORMAT_MAX || td > file.left()) {
+	if (f->eof_reached() || tw < 1 || tw > Image::MAX_WIDTH || th < 1 || th > Image::MAX_HEIGHT || td < 1 || td > TextureLayered::MAX_DEPTH || format_word >= Image::FORMAT_MAX || td > file.left()) {
 		if (r_error) {
 			*r_error = ERR_FILE_CORRUPT;
 		}

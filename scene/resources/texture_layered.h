@@ -18,6 +18,12 @@ public:
 		FLAGS_DEFAULT = FLAG_FILTER,
 	};
 
+	// The deepest stack made. GL's 3D textures and texture arrays hold a
+	// few thousand layers; this matches the image side limit and keeps a
+	// server's per-layer slots small (a depth of a billion asked it for
+	// gigabytes of them).
+	static constexpr uint32_t MAX_DEPTH = Image::MAX_HEIGHT;
+
 private:
 	bool is_3d;
 	RID texture;

@@ -137,6 +137,9 @@ TEST_F(TextureLayeredTest, DamagedFilesAreRefused) {
 	Ref<Image> grey = pattern(4, 4, 1);
 	grey->convert(Image::FORMAT_L8);
 	l8_level += packed_level(grey);
+	std::string wide_level;
+	texture_layered_put(wide_level, 1);
+	wide_level += packed_level(pattern(8, 8, 1));
 	std::string long_length;
 	texture_layered_put(long_length, 1);
 	texture_layered_put(long_length, 0x7FFFFFF0);
@@ -156,6 +159,8 @@ TEST_F(TextureLayeredTest, DamagedFilesAreRefused) {
 		{ "short raw layer", "t.tex3d", header("TU3T", 4, 4, 2, 4, 5, 1) + raw(a) + "abc", ERR_FILE_CORRUPT, { "Condition ' size <= 0 || (uint64_t)size > p_file.left() ' is true. returned: ERR_FILE_CORRUPT", fail } },
 		{ "huge sides", "t.tex3d", header("TU3T", 100000, 4, 1, 4, 5, 1) + raw(a), ERR_FILE_CORRUPT, { fail } },
 		{ "more layers than bytes", "t.tex3d", header("TU3T", 4, 4, 0xFFFFFFFF, 4, 5, 1) + raw(a), ERR_FILE_CORRUPT, { fail } },
+		{ "deeper than a stack is made", "t.tex3d", header("TU3T", 1, 1, TextureLayered::MAX_DEPTH + 1, 4, 5, 1) + std::string(4 * (TextureLayered::MAX_DEPTH + 1), 'x'), ERR_FILE_CORRUPT, { fail } },
+		{ "one level of another size", "t.texarr", header("TUAT", 4, 4, 1, 4, 5, 0) + wide_level, ERR_FILE_CORRUPT, { "Condition ' levels[0]->get_width() != p_width || levels[0]->get_height() != p_height ' is true. returned: ERR_FILE_CORRUPT", fail } },
 		{ "bad format", "t.tex3d", header("TU3T", 4, 4, 1, 4, 99, 1) + raw(a), ERR_FILE_CORRUPT, { fail } },
 		{ "no levels", "t.texarr", header("TUAT", 4, 4, 1, 4, 5, 0) + zero_levels, ERR_FILE_CORRUPT, { "Condition ' f->eof_reached() || mipmaps == 0 || mipmaps > (uint32_t)Image::get_image_required_mipmaps(p_width, p_height, p_format) + 1 ' is true. returned: ERR_FILE_CORRUPT", fail } },
 		{ "more levels than the chain", "t.texarr", header("TUAT", 4, 4, 1, 4, 5, 0) + two_levels_too_many, ERR_FILE_CORRUPT, { "Condition ' f->eof_reached() || mipmaps == 0 || mipmaps > (uint32_t)Image::get_image_required_mipmaps(p_width, p_height, p_format) + 1 ' is true. returned: ERR_FILE_CORRUPT", fail } },
@@ -213,6 +218,63 @@ TEST_F(TextureLayeredTest, StoredFormSkipsMismatchedLayers) {
 	short_list["depth"] = 2;
 	EXPECT_REPORT(tex->call("_set_data", short_list), "Condition ' layers.size() != d ' is true.");
 	EXPECT_EQ(tex->get_depth(), 3u);
+}
+
+// Sizes, depths and formats no stack can have are refused before the server
+// is asked (a depth of a billion asked it for gigabytes of layer slots, and
+// a refused one was still stored, so saving walked it), and so are layers
+// that do not fit the stack; the texture keeps what it had.
+TEST_F(TextureLayeredTest, RefusedStacksAndLayersChangeNothing) {
+	Ref<Texture3D> tex = memnew(Texture3D);
+	tex->create(4, 4, 2, Image::FORMAT_RGBA8);
+	const std::string sides = "Condition ' p_width == 0 || p_width > Image::MAX_WIDTH || p_height == 0 || p_height > Image::MAX_HEIGHT ' is true.";
+	const std::string depth = "Condition ' p_depth == 0 || p_depth > MAX_DEPTH ' is true.";
+	const struct {
+		uint32_t width, height, depth;
+		int format;
+		std::string report;
+	} stacks[] = {
+		{ 0, 4, 2, Image::FORMAT_RGBA8, sides },
+		{ 4, 100000, 2, Image::FORMAT_RGBA8, sides },
+		{ 4, 4, 0, Image::FORMAT_RGBA8, depth },
+		{ 4, 4, 1000000000, Image::FORMAT_RGBA8, depth },
+		{ 4, 4, 0xFFFFFFFF, Image::FORMAT_RGBA8, depth },
+		{ 4, 4, 2, 99, "Index p_format=99 out of size (Image::FORMAT_MAX=37)" },
+		{ 4, 4, 2, -1, "Index p_format=4294967295 out of size (Image::FORMAT_MAX=37)" },
+	};
+	for (const auto &c : stacks) {
+		server.clear_calls();
+		EXPECT_REPORT(tex->create(c.width, c.height, c.depth, Image::Format(c.format), 4), c.report);
+		EXPECT_EQ(server.count_calls("texture_allocate"), 0u) << c.depth;
+		EXPECT_EQ(tex->get_width(), 4u);
+		EXPECT_EQ(tex->get_height(), 4u);
+		EXPECT_EQ(tex->get_depth(), 2u);
+		EXPECT_EQ(tex->get_format(), Image::FORMAT_RGBA8);
+	}
+	Ref<Image> grey = pattern(4, 4, 1);
+	grey->convert(Image::FORMAT_L8);
+	const struct {
+		Ref<Image> image;
+		int layer;
+		std::string report;
+	} layers[] = {
+		{ Ref<Image>(), 0, "Condition ' p_image.is_null() ' is true." },
+		{ pattern(8, 8, 1), 0, "Condition ' p_image->get_width() != width || p_image->get_height() != height ' is true." },
+		{ grey, 1, "Condition ' p_image->get_format() != format ' is true." },
+		{ pattern(4, 4, 1), 2, "Index p_layer=2 out of size (depth=2)" },
+		{ pattern(4, 4, 1), -1, "Index p_layer=-1 out of size (depth=2)" },
+	};
+	for (const auto &c : layers) {
+		server.clear_calls();
+		EXPECT_REPORT(tex->set_layer_data(c.image, c.layer), c.report);
+		EXPECT_EQ(server.count_calls("texture_set_data"), 0u) << c.report;
+	}
+	tex->set_layer_data(pattern(4, 4, 7), 1);
+	EXPECT_EQ(image_bytes(tex->get_layer_data(1)), image_bytes(pattern(4, 4, 7)));
+
+	// A fresh stack has nothing to put layers in.
+	Ref<TextureArray> fresh = memnew(TextureArray);
+	EXPECT_REPORT(fresh->set_layer_data(pattern(4, 4, 1), 0), "Index p_layer=0 out of size (depth=0)");
 }
 
 TEST_F(TextureLayeredTest, CubeMapSides) {
