@@ -713,8 +713,11 @@ Error MultiplayerAPI::send_bytes(const PoolVector<uint8_t> &p_data, int p_to, Ne
 	return network_peer->put_packet(packet_cache.ptr(), p_data.size() + 1);
 }
 
-Error MultiplayerAPI::_send_bytes_bind(const PoolVector<uint8_t> &p_data, int p_to, NetworkedMultiplayerPeer::TransferMode p_mode) {
-	return send_bytes(p_data, p_to, p_mode);
+Error MultiplayerAPI::_send_bytes_bind(const PoolVector<uint8_t> &p_data, int64_t p_to, NetworkedMultiplayerPeer::TransferMode p_mode) {
+	if (!NetworkedMultiplayerPeer::is_peer_id_in_range(p_to)) {
+		return ERR_INVALID_PARAMETER;
+	}
+	return send_bytes(p_data, int(p_to), p_mode);
 }
 
 void MultiplayerAPI::_forget_announcements(int p_from) {

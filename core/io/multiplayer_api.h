@@ -130,7 +130,7 @@ private:
 	void _connection_failed();
 	void _server_disconnected();
 
-	Error _send_bytes_bind(const PoolVector<uint8_t> &p_data, int p_to, NetworkedMultiplayerPeer::TransferMode p_mode);
+	Error _send_bytes_bind(const PoolVector<uint8_t> &p_data, int64_t p_to, NetworkedMultiplayerPeer::TransferMode p_mode);
 
 protected:
 	static void _bind_methods();

@@ -2,10 +2,24 @@
 
 #include "core/class_db.h"
 
+bool NetworkedMultiplayerPeer::is_peer_id_in_range(int64_t p_peer_id) {
+	if (p_peer_id < INT32_MIN || p_peer_id > INT32_MAX) {
+		REPORT_ERROR("Peer id " + itos(p_peer_id) + " is outside the 32-bit range of peer ids.");
+		return false;
+	}
+	return true;
+}
+
+void NetworkedMultiplayerPeer::_set_target_peer_bind(int64_t p_peer_id) {
+	if (is_peer_id_in_range(p_peer_id)) {
+		set_target_peer(int(p_peer_id));
+	}
+}
+
 void NetworkedMultiplayerPeer::_bind_methods() {
 	ClassDB::bind_method("set_transfer_mode", &NetworkedMultiplayerPeer::set_transfer_mode);
 	ClassDB::bind_method("get_transfer_mode", &NetworkedMultiplayerPeer::get_transfer_mode);
-	ClassDB::bind_method("set_target_peer", &NetworkedMultiplayerPeer::set_target_peer);
+	ClassDB::bind_method("set_target_peer", &NetworkedMultiplayerPeer::_set_target_peer_bind);
 	ClassDB::bind_method("get_packet_peer", &NetworkedMultiplayerPeer::get_packet_peer);
 	ClassDB::bind_method("poll", &NetworkedMultiplayerPeer::poll);
 	ClassDB::bind_method("get_connection_status", &NetworkedMultiplayerPeer::get_connection_status);

@@ -14,6 +14,9 @@
 class NetworkedMultiplayerPeer : public PacketPeer {
 	TDCLASS(NetworkedMultiplayerPeer, PacketPeer);
 
+	// Scripts set the target with their 64-bit integers.
+	void _set_target_peer_bind(int64_t p_peer_id);
+
 protected:
 	static void _bind_methods();
 
@@ -48,4 +51,9 @@ public:
 	virtual void set_refuse_new_connections(bool p_enable) = 0;
 	virtual bool is_refusing_new_connections() const = 0;
 	virtual ConnectionStatus get_connection_status() const = 0;
+
+	// Whether a peer id given by a script, a 64-bit integer, is one of the
+	// 32-bit peer ids; reported when not. Cut to an int, it would name
+	// another peer.
+	static bool is_peer_id_in_range(int64_t p_peer_id);
 };

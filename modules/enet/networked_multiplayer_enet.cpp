@@ -784,8 +784,18 @@ int NetworkedMultiplayerENet::get_peer_port(int p_peer_id) const {
 	return peer_map[p_peer_id]->address.port;
 }
 
-String NetworkedMultiplayerENet::_get_peer_address_text(int p_peer_id) const {
-	return String(get_peer_address(p_peer_id));
+String NetworkedMultiplayerENet::_get_peer_address_text(int64_t p_peer_id) const {
+	return is_peer_id_in_range(p_peer_id) ? String(get_peer_address(int(p_peer_id))) : String(IP_Address());
+}
+
+int NetworkedMultiplayerENet::_get_peer_port_bind(int64_t p_peer_id) const {
+	return is_peer_id_in_range(p_peer_id) ? get_peer_port(int(p_peer_id)) : 0;
+}
+
+void NetworkedMultiplayerENet::_disconnect_peer_bind(int64_t p_peer_id, bool p_now) {
+	if (is_peer_id_in_range(p_peer_id)) {
+		disconnect_peer(int(p_peer_id), p_now);
+	}
 }
 
 void NetworkedMultiplayerENet::set_transfer_channel(int p_channel) {
@@ -834,12 +844,12 @@ void NetworkedMultiplayerENet::_bind_methods() {
 	ClassDB::bind_method("create_server", &NetworkedMultiplayerENet::create_server, 32, 0, 0);
 	ClassDB::bind_method("create_client", &NetworkedMultiplayerENet::create_client, 0, 0, 0);
 	ClassDB::bind_method("close_connection", &NetworkedMultiplayerENet::close_connection, 100);
-	ClassDB::bind_method("disconnect_peer", &NetworkedMultiplayerENet::disconnect_peer, false);
+	ClassDB::bind_method("disconnect_peer", &NetworkedMultiplayerENet::_disconnect_peer_bind, false);
 	ClassDB::bind_method("set_compression_mode", &NetworkedMultiplayerENet::set_compression_mode);
 	ClassDB::bind_method("get_compression_mode", &NetworkedMultiplayerENet::get_compression_mode);
 	ClassDB::bind_method("set_bind_ip", &NetworkedMultiplayerENet::_set_bind_ip_text);
 	ClassDB::bind_method("get_peer_address", &NetworkedMultiplayerENet::_get_peer_address_text);
-	ClassDB::bind_method("get_peer_port", &NetworkedMultiplayerENet::get_peer_port);
+	ClassDB::bind_method("get_peer_port", &NetworkedMultiplayerENet::_get_peer_port_bind);
 	ClassDB::bind_method("get_packet_channel", &NetworkedMultiplayerENet::get_packet_channel);
 	ClassDB::bind_method("get_last_packet_channel", &NetworkedMultiplayerENet::get_last_packet_channel);
 	ClassDB::bind_method("set_transfer_channel", &NetworkedMultiplayerENet::set_transfer_channel);

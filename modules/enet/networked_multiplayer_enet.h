@@ -135,7 +135,10 @@ private:
 
 
 	void _set_bind_ip_text(const String &p_ip);
-	String _get_peer_address_text(int p_peer_id) const;
+	// The script forms of the calls taking a peer id, a 64-bit integer there.
+	String _get_peer_address_text(int64_t p_peer_id) const;
+	int _get_peer_port_bind(int64_t p_peer_id) const;
+	void _disconnect_peer_bind(int64_t p_peer_id, bool p_now);
 
 protected:
 	static void _bind_methods();

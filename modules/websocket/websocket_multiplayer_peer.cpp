@@ -40,8 +40,12 @@ void WebSocketMultiplayerPeer::_clear() {
 	_incoming_packets.clear();
 }
 
+Ref<WebSocketPeer> WebSocketMultiplayerPeer::_get_peer_bind(int64_t p_peer_id) const {
+	return is_peer_id_in_range(p_peer_id) ? get_peer(int(p_peer_id)) : Ref<WebSocketPeer>();
+}
+
 void WebSocketMultiplayerPeer::_bind_methods() {
-	ClassDB::bind_method("get_peer", &WebSocketMultiplayerPeer::get_peer);
+	ClassDB::bind_method("get_peer", &WebSocketMultiplayerPeer::_get_peer_bind);
 
 	ADD_SIGNAL(MethodInfo("peer_packet", PropertyInfo(Variant::INT, "peer_source")));
 }

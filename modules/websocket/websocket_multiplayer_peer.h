@@ -47,6 +47,9 @@ protected:
 
 	static void _bind_methods();
 
+	// The script form: a 64-bit id there.
+	Ref<WebSocketPeer> _get_peer_bind(int64_t p_peer_id) const;
+
 	void _send_add(int p_peer_id);
 	void _send_sys(Ref<WebSocketPeer> p_peer, uint8_t p_type, int32_t p_peer_id);
 	void _send_del(int p_peer_id);

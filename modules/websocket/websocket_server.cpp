@@ -12,10 +12,10 @@ void WebSocketServer::_bind_methods() {
 	ClassDB::bind_method("is_listening", &WebSocketServer::is_listening);
 	ClassDB::bind_method("listen", &WebSocketServer::listen, PoolVector<String>(), false);
 	ClassDB::bind_method("stop", &WebSocketServer::stop);
-	ClassDB::bind_method("has_peer", &WebSocketServer::has_peer);
+	ClassDB::bind_method("has_peer", &WebSocketServer::_has_peer_bind);
 	ClassDB::bind_method("get_peer_address", &WebSocketServer::_get_peer_address_text);
-	ClassDB::bind_method("get_peer_port", &WebSocketServer::get_peer_port);
-	ClassDB::bind_method("disconnect_peer", &WebSocketServer::disconnect_peer, 1000, String(""));
+	ClassDB::bind_method("get_peer_port", &WebSocketServer::_get_peer_port_bind);
+	ClassDB::bind_method("disconnect_peer", &WebSocketServer::_disconnect_peer_bind, 1000, String(""));
 	ClassDB::bind_method("set_max_connections", &WebSocketServer::set_max_connections);
 	ClassDB::bind_method("get_max_connections", &WebSocketServer::get_max_connections);
 	ClassDB::bind_method("set_bind_ip", &WebSocketServer::_set_bind_ip_text);
@@ -30,8 +30,22 @@ void WebSocketServer::_bind_methods() {
 	ADD_SIGNAL(MethodInfo("data_received", PropertyInfo(Variant::INT, "id")));
 }
 
-String WebSocketServer::_get_peer_address_text(int p_peer_id) const {
-	return String(get_peer_address(p_peer_id));
+bool WebSocketServer::_has_peer_bind(int64_t p_peer_id) const {
+	return is_peer_id_in_range(p_peer_id) && has_peer(int(p_peer_id));
+}
+
+String WebSocketServer::_get_peer_address_text(int64_t p_peer_id) const {
+	return is_peer_id_in_range(p_peer_id) ? String(get_peer_address(int(p_peer_id))) : String(IP_Address());
+}
+
+int WebSocketServer::_get_peer_port_bind(int64_t p_peer_id) const {
+	return is_peer_id_in_range(p_peer_id) ? get_peer_port(int(p_peer_id)) : 0;
+}
+
+void WebSocketServer::_disconnect_peer_bind(int64_t p_peer_id, int p_code, String p_reason) {
+	if (is_peer_id_in_range(p_peer_id)) {
+		disconnect_peer(int(p_peer_id), p_code, p_reason);
+	}
 }
 
 void WebSocketServer::set_max_connections(int p_max) {

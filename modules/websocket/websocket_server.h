@@ -19,7 +19,11 @@ protected:
 	int max_connections = 1024;
 	IP_Address bind_ip = IP_Address("*");
 
-	String _get_peer_address_text(int p_peer_id) const;
+	// The script forms of the calls taking a peer id, a 64-bit integer there.
+	bool _has_peer_bind(int64_t p_peer_id) const;
+	String _get_peer_address_text(int64_t p_peer_id) const;
+	int _get_peer_port_bind(int64_t p_peer_id) const;
+	void _disconnect_peer_bind(int64_t p_peer_id, int p_code, String p_reason);
 	void _set_bind_ip_text(const String &p_ip);
 	String _get_bind_ip_text() const;
 

@@ -1820,7 +1820,7 @@ void Node::_bind_methods() {
 	ClassDB::bind_method("get_viewport", &Node::get_viewport);
 	ClassDB::bind_method("queue_free", &Node::queue_delete);
 	ClassDB::bind_method("request_ready", &Node::request_ready);
-	ClassDB::bind_method("set_network_master", &Node::set_network_master, true);
+	ClassDB::bind_method("set_network_master", &Node::_set_network_master_bind, true);
 	ClassDB::bind_method("get_network_master", &Node::get_network_master);
 	ClassDB::bind_method("is_network_master", &Node::is_network_master);
 	ClassDB::bind_method("get_multiplayer", &Node::get_multiplayer);
@@ -1848,9 +1848,9 @@ void Node::_bind_methods() {
 		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "rpc_unreliable_id", &Node::_rpc_unreliable_id_bind, mi);
 	}
 	ClassDB::bind_method("rset", &Node::rset);
-	ClassDB::bind_method("rset_id", &Node::rset_id);
+	ClassDB::bind_method("rset_id", &Node::_rset_id_bind);
 	ClassDB::bind_method("rset_unreliable", &Node::rset_unreliable);
-	ClassDB::bind_method("rset_unreliable_id", &Node::rset_unreliable_id);
+	ClassDB::bind_method("rset_unreliable_id", &Node::_rset_unreliable_id_bind);
 
 	BIND_CONSTANT(NOTIFICATION_ENTER_TREE);
 	BIND_CONSTANT(NOTIFICATION_EXIT_TREE);

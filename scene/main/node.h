@@ -421,6 +421,10 @@ public:
 	Variant _rpc_unreliable_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	Variant _rpc_id_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	Variant _rpc_unreliable_id_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	// The script forms of the calls taking a peer id, a 64-bit integer there.
+	void _rset_id_bind(int64_t p_peer_id, const StringName &p_property, const Variant &p_value);
+	void _rset_unreliable_id_bind(int64_t p_peer_id, const StringName &p_property, const Variant &p_value);
+	void _set_network_master_bind(int64_t p_peer_id, bool p_recursive);
 
 	// Lets the multiplayer interface, which lives below the scene layer, ask
 	// nodes about their tree, master and modes.

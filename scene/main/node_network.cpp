@@ -125,15 +125,22 @@ void Node::rsetp(int p_peer_id, bool p_unreliable, const StringName &p_property,
 	api->rsetp(this, p_peer_id, p_unreliable, p_property, p_value);
 }
 
-// A script's integer is 64 bits; cut to an int, one past the 32 bits of
-// peer ids would name another peer.
-static bool _check_peer_id(const Variant &p_id) {
-	const int64_t id = p_id;
-	if (id < INT32_MIN || id > INT32_MAX) {
-		REPORT_ERROR("Peer id " + itos(id) + " is outside the 32-bit range of peer ids.");
-		return false;
+void Node::_rset_id_bind(int64_t p_peer_id, const StringName &p_property, const Variant &p_value) {
+	if (NetworkedMultiplayerPeer::is_peer_id_in_range(p_peer_id)) {
+		rset_id(int(p_peer_id), p_property, p_value);
 	}
-	return true;
+}
+
+void Node::_rset_unreliable_id_bind(int64_t p_peer_id, const StringName &p_property, const Variant &p_value) {
+	if (NetworkedMultiplayerPeer::is_peer_id_in_range(p_peer_id)) {
+		rset_unreliable_id(int(p_peer_id), p_property, p_value);
+	}
+}
+
+void Node::_set_network_master_bind(int64_t p_peer_id, bool p_recursive) {
+	if (NetworkedMultiplayerPeer::is_peer_id_in_range(p_peer_id)) {
+		set_network_master(int(p_peer_id), p_recursive);
+	}
 }
 
 static bool _check_rpc_args(const Variant **p_args, int p_argcount, int p_method_index, Variant::CallError &r_error) {
@@ -173,14 +180,14 @@ Variant Node::_rpc_unreliable_bind(const Variant **p_args, int p_argcount, Varia
 }
 
 Variant Node::_rpc_id_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
-	if (_check_rpc_args(p_args, p_argcount, 1, r_error) && _check_peer_id(*p_args[0])) {
+	if (_check_rpc_args(p_args, p_argcount, 1, r_error) && NetworkedMultiplayerPeer::is_peer_id_in_range(*p_args[0])) {
 		rpcp(*p_args[0], false, *p_args[1], &p_args[2], p_argcount - 2);
 	}
 	return Variant();
 }
 
 Variant Node::_rpc_unreliable_id_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
-	if (_check_rpc_args(p_args, p_argcount, 1, r_error) && _check_peer_id(*p_args[0])) {
+	if (_check_rpc_args(p_args, p_argcount, 1, r_error) && NetworkedMultiplayerPeer::is_peer_id_in_range(*p_args[0])) {
 		rpcp(*p_args[0], true, *p_args[1], &p_args[2], p_argcount - 2);
 	}
 	return Variant();

@@ -832,6 +832,47 @@ TEST_F(ENetNetworkTest, DisconnectingAndClosingLeaveAPeerThatOpensAgain) {
 	EXPECT_REPORTS(EXPECT_EQ(server->put_packet((const uint8_t *)"x", 1), ERR_INVALID_PARAMETER), "Method/Function Failed, returning: ERR_INVALID_PARAMETER");
 }
 
+// A script's peer id is a 64-bit integer. One past the 32 bits of peer ids
+// names no peer; cut to an int it would name a connected client, which is
+// then neither described nor disconnected.
+TEST_F(ENetNetworkTest, ScriptPeerIdsPastThirtyTwoBitsAreRefused) {
+	open_server();
+	ENetSignalLog *server_log = log_for(server.ptr());
+	Ref<ENetPeerClass> a = join();
+	const int A = a->get_unique_id();
+	const String address = String(server->get_peer_address(A));
+	const int a_port = server->get_peer_port(A);
+	ASSERT_GT(a_port, 0);
+	auto text = [](const Variant &p_value) { return std::string(String(p_value).utf8().get_data()); };
+	struct Case {
+		const char *method;
+		Variant extra;
+		Variant refused;
+		Variant in_range;
+	};
+	// Disconnecting comes last: in range, it ends the client.
+	const Case cases[] = {
+		{ "get_peer_address", Variant(), String(IP_Address()), address },
+		{ "get_peer_port", Variant(), 0, a_port },
+		{ "disconnect_peer", true, Variant(), Variant() },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.method);
+		for (int64_t id : { int64_t(A) + (int64_t(1) << 32), int64_t(A) - (int64_t(1) << 32) }) {
+			SCOPED_TRACE(id);
+			EXPECT_REPORT(EXPECT_EQ(text(server->call(c.method, id, c.extra)), text(c.refused)),
+					"Peer id " + std::to_string(id) + " is outside the 32-bit range of peer ids.");
+		}
+	}
+	EXPECT_EQ(server->get_peer_port(A), a_port);
+	EXPECT_FALSE(server_log->has("peer_disconnected " + std::to_string(A)));
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.method);
+		EXPECT_NO_REPORT(EXPECT_EQ(text(server->call(c.method, int64_t(A), c.extra)), text(c.in_range)));
+	}
+	EXPECT_TRUE(server_log->has("peer_disconnected " + std::to_string(A)));
+}
+
 // What a game's handler does to the peer that signals it, from inside the
 // peer's own poll.
 class ENetHandlerActs : public Object {

@@ -313,6 +313,49 @@ TEST_F(WebSocketServerTest, TheServerClosesAndPlainHTTPIsDropped) {
 	EXPECT_EQ(log.count("client_connected default"), 3) << "the GET was taken for a connection";
 }
 
+// A script's peer id is a 64-bit integer. One past the 32 bits of peer ids
+// names no peer; cut to an int it would name the connected client, which is
+// then neither looked up nor disconnected.
+TEST_F(WebSocketServerTest, ScriptPeerIdsPastThirtyTwoBitsAreRefused) {
+	ASSERT_EQ(server->listen(port), OK);
+	PythonClientRun run({ "--url", url(), "--linger", "2.0" });
+	ASSERT_TRUE(ws_pump_until([&]() { return log.last_id != 0; }, [&]() { poll(); }));
+	const int id = log.last_id;
+	struct Case {
+		const char *method;
+		Variant refused;
+		Variant in_range;
+	};
+	// Disconnecting comes last: in range, it closes the client.
+	const Case cases[] = {
+		{ "has_peer", false, true },
+		{ "get_peer", Variant(Ref<WebSocketPeer>()), Variant(server->get_peer(id)) },
+		{ "get_peer_address", String(IP_Address()), "127.0.0.1" },
+		{ "get_peer_port", 0, server->get_peer_port(id) },
+		{ "disconnect_peer", Variant(), Variant() },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.method);
+		for (int64_t far : { int64_t(id) + (int64_t(1) << 32), int64_t(id) - (int64_t(1) << 32) }) {
+			SCOPED_TRACE(far);
+			EXPECT_REPORT(EXPECT_TRUE(server->call(c.method, far) == c.refused),
+					"Peer id " + std::to_string(far) + " is outside the 32-bit range of peer ids.");
+		}
+	}
+	for (int i = 0; i < 20; i++) {
+		poll();
+	}
+	EXPECT_TRUE(server->has_peer(id));
+	EXPECT_FALSE(log.has("client_disconnected clean"));
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.method);
+		EXPECT_NO_REPORT(EXPECT_TRUE(server->call(c.method, int64_t(id)) == c.in_range));
+	}
+	ASSERT_TRUE(serve_until(run));
+	EXPECT_NE(run.result.out.find("closed 1000"), std::string::npos) << run.result.out;
+	EXPECT_TRUE(log.has("client_disconnected clean"));
+}
+
 TEST_F(WebSocketServerTest, NewConnectionsAreTurnedAwayWhileRefusingAndPastTheLimit) {
 	ASSERT_EQ(server->listen(port), OK);
 	server->set_refuse_new_connections(true);

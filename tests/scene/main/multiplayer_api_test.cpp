@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -905,21 +906,75 @@ TEST_F(MultiplayerAPITest, NodesOutsideTheRootSendNothing) {
 	custom->set_network_peer(Ref<NetworkedMultiplayerPeer>());
 }
 
+// Calls a script method with a peer id put among its other arguments at
+// p_at, as a script would: the id is a 64-bit integer.
+Variant call_with_peer_id(Object *p_object, const char *p_method, int64_t p_id, int p_at, std::vector<Variant> p_args) {
+	p_args.insert(p_args.begin() + p_at, Variant(p_id));
+	std::vector<const Variant *> args;
+	for (const Variant &v : p_args) {
+		args.push_back(&v);
+	}
+	Variant::CallError error;
+	Variant ret = p_object->call(p_method, args.data(), int(args.size()), error);
+	EXPECT_EQ(error.error, Variant::CallError::CALL_OK) << p_method;
+	return ret;
+}
+
 // A script's peer id is a 64-bit integer; one past the 32 bits of peer ids
-// names no peer, and is not cut down to one that does.
+// names no peer, and is not cut down to one that does. Every method taking
+// one refuses it and leaves the node, the API and the peer as they were;
+// ids inside the range (0 for all, -n for all but n) go through.
 TEST_F(MultiplayerAPITest, ScriptPeerIdsPastThirtyTwoBitsAreRefused) {
 	peer->emit_signal("peer_connected", 2);
 	player->rpc_config("jump", MultiplayerAPI::RPC_MODE_REMOTE);
-	for (int64_t id : { (int64_t(1) << 32) + 2, -(int64_t(1) << 32) - 3, int64_t(INT32_MAX) + 1 }) {
-		SCOPED_TRACE(id);
-		peer->sent.clear();
-		for (const char *method : { "rpc_id", "rpc_unreliable_id" }) {
-			EXPECT_REPORT(player->call(method, id, "jump"), "Peer id " + std::to_string(id) + " is outside the 32-bit range of peer ids.");
+	player->rset_config("hp", MultiplayerAPI::RPC_MODE_REMOTE);
+	PoolVector<uint8_t> bytes;
+	bytes.push_back(9);
+	const int untouched = 7;
+	// Whether the call reached what it addresses: a packet put (a broadcast
+	// may go peer by peer), the peer's target or the node's master.
+	auto sent = [&](int) { return !peer->sent.empty(); };
+	struct Case {
+		Object *object;
+		const char *method;
+		int at;
+		std::vector<Variant> rest;
+		std::function<bool(int)> reached;
+	};
+	const Case cases[] = {
+		{ player, "rpc_id", 0, { "jump" }, sent },
+		{ player, "rpc_unreliable_id", 0, { "jump" }, sent },
+		{ player, "rset_id", 0, { "hp", 3 }, sent },
+		{ player, "rset_unreliable_id", 0, { "hp", 3 }, sent },
+		{ api.ptr(), "send_bytes", 1, { bytes }, sent },
+		{ peer.ptr(), "set_target_peer", 0, {}, [&](int p_id) { return peer->target == p_id; } },
+		{ player, "set_network_master", 0, {}, [&](int p_id) { return player->get_network_master() == p_id; } },
+	};
+	const int64_t past[] = { (int64_t(1) << 32) + 2, -(int64_t(1) << 32) - 3, int64_t(INT32_MAX) + 1, int64_t(INT32_MIN) - 1, INT64_MIN, INT64_MAX };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.method);
+		for (int64_t id : past) {
+			SCOPED_TRACE(id);
+			peer->sent.clear();
+			peer->target = untouched;
+			player->set_network_master(untouched);
+			EXPECT_REPORT(call_with_peer_id(c.object, c.method, id, c.at, c.rest), "Peer id " + std::to_string(id) + " is outside the 32-bit range of peer ids.");
+			EXPECT_TRUE(peer->sent.empty());
+			EXPECT_EQ(peer->target, untouched);
+			EXPECT_EQ(player->get_network_master(), untouched);
 		}
-		EXPECT_TRUE(peer->sent.empty());
+		for (int id : { 2, -2, 0 }) {
+			SCOPED_TRACE(id);
+			peer->sent.clear();
+			peer->target = untouched;
+			player->set_network_master(untouched);
+			EXPECT_NO_REPORT(call_with_peer_id(c.object, c.method, id, c.at, c.rest));
+			EXPECT_TRUE(c.reached(id));
+		}
 	}
+	peer->sent.clear();
 	EXPECT_NO_REPORT(player->call("rpc_id", int64_t(2), "jump"));
-	EXPECT_EQ(peer->sent.size(), 2u);
+	EXPECT_EQ(peer->sent.size(), 1u) << "the path is announced once";
 }
 
 // A fetch that fails is reported and the loop goes on with the next packet;
