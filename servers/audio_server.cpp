@@ -718,6 +718,9 @@ void AudioServer::add_bus(int p_at_pos) {
 		FAIL_INDEX(p_at_pos, buses.size() + 1);
 	}
 
+	// No more than a layout keeps (see MAX_BUSES).
+	FAIL_IF(buses.size() >= MAX_BUSES);
+
 	StringName name = _new_bus_name(buses.size());
 
 	lock();
@@ -826,6 +829,7 @@ void AudioServer::_update_bus_effects(int p_bus) {
 void AudioServer::add_bus_effect(int p_bus, const Ref<AudioEffect> &p_effect, int p_at_pos) {
 	FAIL_IF(p_effect.is_null());
 	FAIL_INDEX(p_bus, buses.size());
+	FAIL_IF(buses[p_bus]->effects.size() >= MAX_EFFECTS_PER_BUS);
 
 	lock();
 	Bus::Effect fx;

@@ -133,9 +133,12 @@ public:
 	};
 
 	// Every bus index fits in one byte; a layout or script asking for more is
-	// refused rather than growing the list without bound.
+	// refused rather than growing the list without bound. A layout file keeps
+	// no more effects on a bus than MAX_EFFECTS_PER_BUS, and the mixer holds
+	// no more than a layout keeps, so a saved layout brings back all of it.
 	enum {
-		MAX_BUSES = 256
+		MAX_BUSES = 256,
+		MAX_EFFECTS_PER_BUS = 64
 	};
 
 	typedef void (*AudioCallback)(void *p_userdata);

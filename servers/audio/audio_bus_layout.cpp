@@ -37,7 +37,9 @@ bool AudioBusLayout::_set(const StringName &p_name, const Variant &p_value) {
 		bus.send = p_value;
 	} else if (what == "effect") {
 		int which = s.get_slice("/", 3).to_int();
-		if (which < 0 || which >= MAX_EFFECTS_PER_BUS) {
+		// As with buses: more effects than a mixer bus holds is a corrupt
+		// or hostile file.
+		if (which < 0 || which >= AudioServer::MAX_EFFECTS_PER_BUS) {
 			return false;
 		}
 		if (bus.effects.size() <= which) {

@@ -30,12 +30,6 @@ class AudioBusLayout : public Resource {
 
 	Vector<Bus> buses;
 
-	// A file may name at most this many effects on one bus; more is taken for
-	// a corrupt layout rather than grown without bound.
-	enum {
-		MAX_EFFECTS_PER_BUS = 64
-	};
-
 protected:
 	bool _set(const StringName &p_name, const Variant &p_value);
 	bool _get(const StringName &p_name, Variant &r_ret) const;

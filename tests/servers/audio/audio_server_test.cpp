@@ -574,6 +574,44 @@ TEST_F(AudioServerTest, SamplesThatAreNoNumberNeverReachAnEffect) {
 	}
 }
 
+// A layout file keeps at most 256 buses and 64 effects on a bus, so the
+// mixer holds no more: what a game builds comes back whole from its saved
+// layout, not cut short without a word when it is loaded.
+TEST_F(AudioServerTest, WhatTheMixerHoldsComesBackFromItsSavedLayout) {
+	{
+		tandu_test::ReportCapture capture;
+		for (int i = 0; i < 300; i++) {
+			server->add_bus();
+		}
+		for (int i = 0; i < 100; i++) {
+			server->add_bus_effect(1, memnew(AudioEffectAmplify));
+		}
+		ASSERT_EQ(capture.messages().size(), 45u + 36u);
+		EXPECT_EQ(capture.messages().front(), "Condition ' buses.size() >= MAX_BUSES ' is true.");
+		EXPECT_EQ(capture.messages().back(), "Condition ' buses[p_bus]->effects.size() >= MAX_EFFECTS_PER_BUS ' is true.");
+	}
+	ASSERT_EQ(server->get_bus_count(), 256);
+	ASSERT_EQ(server->get_bus_effect_count(1), 64);
+
+	// Saved and loaded: every bus property set on a new layout.
+	Ref<AudioBusLayout> saved = server->generate_bus_layout();
+	Ref<AudioBusLayout> loaded = memnew(AudioBusLayout);
+	List<PropertyInfo> properties;
+	saved->get_property_list(&properties);
+	for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+		if (!E->get().name.begins_with("bus/")) {
+			continue;
+		}
+		bool handled = false;
+		loaded->set(E->get().name, saved->get(E->get().name), &handled);
+		ASSERT_TRUE(handled) << E->get().name.utf8().get_data();
+	}
+	EXPECT_NO_REPORT(server->set_bus_layout(loaded));
+	EXPECT_EQ(server->get_bus_count(), 256);
+	EXPECT_EQ(server->get_bus_name(255), String("New Bus 255"));
+	EXPECT_EQ(server->get_bus_effect_count(1), 64);
+}
+
 TEST_F(AudioServerTest, EffectIndicesOutsideTheChainAreRefused) {
 	Ref<AudioEffect> fx = memnew(AudioEffectAmplify);
 	server->add_bus_effect(0, fx);
