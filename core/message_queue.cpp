@@ -50,8 +50,13 @@ void MessageQueue::_destroy_record(Message *p_message) {
 }
 
 Error MessageQueue::_report_full(const char *p_function, const String &p_line) {
+	if (++dropped > REPORTED_DROPS) {
+		return ERR_OUT_OF_MEMORY; // Counted; the flush reports how many.
+	}
 	print_line(p_line);
-	statistics();
+	if (dropped == 1) {
+		statistics();
+	}
 	_err_print_error(p_function, "core/message_queue", __LINE__, "Method/Function Failed, returning: ERR_OUT_OF_MEMORY");
 	return ERR_OUT_OF_MEMORY;
 }
@@ -432,6 +437,10 @@ void MessageQueue::flush() {
 
 	buffer_used = 0;
 	buffer_live = 0;
+	if (dropped > REPORTED_DROPS) {
+		_err_print_error("flush", "core/message_queue", __LINE__, itos(dropped - REPORTED_DROPS) + " more messages were dropped after the " + itos(REPORTED_DROPS) + " reported: the buffer was full. Raise \"memory/limits/message_queue/max_size_kb\" or queue fewer.");
+	}
+	dropped = 0;
 	run_targets_used = 0;
 	runs_used = 0;
 	run_next = 0;

@@ -75,6 +75,8 @@ private:
 	uint32_t buffer_used = 0;
 	uint32_t buffer_peak = 0;
 	uint32_t buffer_capacity = 0;
+	// Messages dropped since the buffer filled (see REPORTED_DROPS).
+	uint32_t dropped = 0;
 	// First record not yet destroyed: 0 when idle, the read position while
 	// a flush runs. Records before it have been run and destroyed.
 	uint32_t buffer_live = 0;
@@ -124,6 +126,12 @@ public:
 	static constexpr int DEFAULT_SIZE_KB = 16;
 #endif
 	static const int64_t MAX_SIZE_KB = 4194303;
+	// Of the messages dropped while the buffer is full, the first ones are
+	// reported each (the census only with the first); the rest are counted,
+	// and the flush that empties the buffer reports how many. A flood into a
+	// full buffer (a million deferred calls in a frame) would otherwise
+	// print, and walk the whole buffer for, every one of them: minutes.
+	static const uint32_t REPORTED_DROPS = 10;
 
 	static MessageQueue *get_singleton() { return singleton; }
 

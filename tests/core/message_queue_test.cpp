@@ -224,6 +224,48 @@ TEST_F(MessageQueueTest, OverflowDropsTheMessageWithAReport) {
 	memdelete(r);
 }
 
+// A flood into a full buffer reports the first dropped messages (the census
+// with the first only) and counts the rest, which the flush reports in one
+// line; the next overflow is reported again.
+TEST_F(MessageQueueTest, AFloodIntoAFullBufferReportsItsFirstDropsAndCountsTheRest) {
+	make_queue(1);
+	TestReceiver *r = memnew(TestReceiver);
+	auto occurrences = [](const std::string &p_text, const char *p_what) {
+		size_t n = 0;
+		for (size_t at = p_text.find(p_what); at != std::string::npos; at = p_text.find(p_what, at + 1)) {
+			n++;
+		}
+		return n;
+	};
+	const char *const FULL = "Method/Function Failed, returning: ERR_OUT_OF_MEMORY";
+	for (int round = 0; round < 2; round++) {
+		SCOPED_TRACE(round);
+		const int pushes = 10000;
+		int pushed = 0;
+		int refused = 0;
+		ReportCapture capture;
+		for (int i = 0; i < pushes; i++) {
+			const Error err = i % 2 ? queue->push_call(r, "act") : queue->push_set(r, "p", i);
+			pushed += err == OK;
+			refused += err == ERR_OUT_OF_MEMORY;
+		}
+		EXPECT_EQ(pushed + refused, pushes);
+		EXPECT_GT(refused, int(MessageQueue::REPORTED_DROPS));
+		const uint32_t reported = MessageQueue::REPORTED_DROPS;
+		EXPECT_EQ(capture.messages(), std::vector<std::string>(reported, FULL));
+		// A failure line for each reported call or set, and one census.
+		EXPECT_EQ(occurrences(capture.printed, "Failed "), reported);
+		EXPECT_EQ(occurrences(capture.printed, "TOTAL BYTES: "), 1u);
+
+		capture.reports.clear();
+		queue->flush();
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{ std::to_string(refused - reported) + " more messages were dropped after the " + std::to_string(reported) + " reported: the buffer was full. Raise \"memory/limits/message_queue/max_size_kb\" or queue fewer." });
+	}
+	// A flush after which nothing more was dropped says nothing.
+	EXPECT_NO_REPORT(queue->flush());
+	memdelete(r);
+}
+
 TEST_F(MessageQueueTest, ZeroCapacityRefusesEverything) {
 	make_queue(0);
 	ReportCapture capture;
