@@ -429,6 +429,46 @@ Error ProjectSettings::_save_settings_binary(const String &p_file, const Map<Str
 	return _close_written(file);
 }
 
+// Whether a key within its section reads back as written without quotes:
+// the reader leaves blanks out of a bare key, ends it at "=", takes a quote
+// for the start of a quoted key and a ";" for a comment, and a "[" before
+// anything else for a section header; an empty key is no assignment at all.
+static bool _key_reads_bare(const String &p_key) {
+	if (p_key.empty() || p_key[0] == '[') {
+		return false;
+	}
+	for (int i = 0; i < p_key.length(); i++) {
+		const CharType c = p_key[i];
+		if (c <= 32 || c == '=' || c == '"' || c == ';') {
+			return false;
+		}
+	}
+	return true;
+}
+
+// A key as the text form writes it: bare where that reads back, otherwise
+// quoted with its quotes and backslashes escaped.
+static String _written_key(const String &p_key) {
+	if (_key_reads_bare(p_key)) {
+		return p_key;
+	}
+	return "\"" + p_key.replace("\\", "\\\\").replace("\"", "\\\"") + "\"";
+}
+
+// Whether a section name reads back from its header: the header ends at the
+// first "]" and its name is trimmed.
+static bool _section_reads_back(const String &p_section) {
+	if (p_section.empty() || p_section.find("]") != -1 || p_section != p_section.strip_edges()) {
+		return false;
+	}
+	for (int i = 0; i < p_section.length(); i++) {
+		if (p_section[i] < 32) {
+			return false;
+		}
+	}
+	return true;
+}
+
 Error ProjectSettings::_save_settings_text(const String &p_file, const Map<String, List<String>> &p_props, const Map<String, Variant> &p_custom, const String &p_custom_features) {
 	Error err;
 	FileAccessOwner file(FileAccess::open(p_file, FileAccess::WRITE, &err));
@@ -471,11 +511,7 @@ Error ProjectSettings::_save_settings_text(const String &p_file, const Map<Strin
 
 			String vstr;
 			VariantWriter::write_to_string(value, vstr);
-			if (F->get().find(" ") != -1) {
-				file->store_string("\"" + F->get() + "\"=" + vstr + "\n");
-			} else {
-				file->store_string(F->get() + "=" + vstr + "\n");
-			}
+			file->store_string(_written_key(F->get()) + "=" + vstr + "\n");
 		}
 	}
 
@@ -522,12 +558,14 @@ Error ProjectSettings::save_custom(const String &p_path, const Map<String, Varia
 		String category = E->get().name;
 		String name = E->get().name;
 
+		// A key whose section would not read back from a header, or whose
+		// rest is empty, is kept whole among the keys without a section.
 		const int div = category.find("/");
-		if (div < 0) {
-			category = "";
-		} else {
+		if (div > 0 && div + 1 < name.length() && _section_reads_back(category.substr(0, div))) {
 			category = category.substr(0, div);
 			name = name.substr(div + 1, name.length());
+		} else {
+			category = "";
 		}
 		props_by_section[category].push_back(name);
 	}

@@ -192,6 +192,35 @@ TEST_F(ProjectFilesTest, ProjectFilesRoundTrip) {
 	}
 }
 
+// Keys a script may give that a bare "key=value" line or a section header
+// cannot carry are written so that both forms read back every one of them,
+// and the settings after them.
+TEST_F(ProjectFilesTest, KeysOfAnyTextReadBack) {
+	const char *const keys[] = {
+		"game/a=b", "game/q\"uote", "game/q\"uo te", "game/;semi", "game/[br", "game/ lead", "game/tab\tkey",
+		"game/back\\slash x", "game/", "/lead", "a]b/c", " pad/x", "top=x", "[top", "game/x.y z",
+	};
+	for (const char *file : { "project.tandu", "project.binary" }) {
+		SCOPED_TRACE(file);
+		const std::string project = dir(std::string("keys_") + file);
+		fresh();
+		int value = 0;
+		for (const char *key : keys) {
+			ps->set_setting(key, value++);
+		}
+		ps->set_setting("game/last", value);
+		ASSERT_EQ(ps->save_custom(project_settings_files_str(project + "/" + file)), OK);
+
+		fresh();
+		EXPECT_NO_REPORT(EXPECT_EQ(ps->setup(project_settings_files_str(project), ""), OK));
+		value = 0;
+		for (const char *key : keys) {
+			EXPECT_EQ(ps->get_setting(key), Variant(value++)) << key;
+		}
+		EXPECT_EQ(ps->get_setting("game/last"), Variant(value));
+	}
+}
+
 TEST_F(ProjectFilesTest, TextIsPreferredAndAMalformedOneDoesNotFallBack) {
 	const std::string project = dir("both");
 	tmp.write("both/project.tandu", "[game]\nfrom=\"text\"\n");
