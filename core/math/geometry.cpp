@@ -23,7 +23,9 @@ bool Geometry::segment_intersects_segment_2d(const Vector2 &p_from_a, const Vect
 	}
 
 	real_t ABpos = D.x + (C.x - D.x) * D.y / (D.y - C.y);
-	if (ABpos < 0 || ABpos > 1) {
+	// Written so that NaN (a coordinate that is no number, or an infinite
+	// first segment) misses.
+	if (!(ABpos >= 0 && ABpos <= 1)) {
 		return false;
 	}
 	if (r_result) {
@@ -35,8 +37,8 @@ bool Geometry::segment_intersects_segment_2d(const Vector2 &p_from_a, const Vect
 bool Geometry::line_intersects_line_2d(const Vector2 &p_from_a, const Vector2 &p_dir_a, const Vector2 &p_from_b, const Vector2 &p_dir_b, Vector2 &r_result) {
 	// from_a + t dir_a = from_b + s dir_b, crossed with dir_b.
 	real_t denom = p_dir_a.cross(p_dir_b);
-	if (Math::abs(denom) < (real_t)CMP_EPSILON) {
-		return false; // Parallel.
+	if (!(Math::abs(denom) >= (real_t)CMP_EPSILON)) {
+		return false; // Parallel, or no number.
 	}
 	real_t t = (p_from_b - p_from_a).cross(p_dir_b) / denom;
 	r_result = p_from_a + p_dir_a * t;
@@ -233,8 +235,8 @@ bool Geometry::segment_intersects_sphere(const Vector3 &p_from, const Vector3 &p
 	Vector3 normal = rel / rel_l;
 	real_t sphere_d = normal.dot(sphere_pos);
 	real_t ray_distance = sphere_pos.distance_to(normal * sphere_d);
-	if (ray_distance >= p_sphere_radius) {
-		return false;
+	if (!(ray_distance < p_sphere_radius)) {
+		return false; // Also a radius that is no number.
 	}
 	real_t inters_d2 = p_sphere_radius * p_sphere_radius - ray_distance * ray_distance;
 	real_t inters_d = sphere_d;
@@ -271,15 +273,15 @@ bool Geometry::segment_intersects_cylinder(const Vector3 &p_from, const Vector3 
 	real_t b = p_from.x * dir.x + p_from.y * dir.y;
 	real_t c = p_from.x * p_from.x + p_from.y * p_from.y - p_radius * p_radius;
 	if (a < (real_t)CMP_EPSILON) {
-		if (c > 0) {
+		if (!(c <= 0)) {
 			return false;
 		}
 		side_in = -1e20;
 		side_out = 1e20;
 	} else {
 		real_t disc = b * b - a * c;
-		if (disc < 0) {
-			return false;
+		if (!(disc >= 0)) {
+			return false; // Also a radius that is no number.
 		}
 		real_t root = Math::sqrt(disc);
 		side_in = (-b - root) / a;
@@ -288,8 +290,8 @@ bool Geometry::segment_intersects_cylinder(const Vector3 &p_from, const Vector3 
 
 	real_t cap_in, cap_out;
 	if (Math::abs(dir.z) < (real_t)CMP_EPSILON) {
-		if (p_from.z < -half || p_from.z > half) {
-			return false;
+		if (!(p_from.z >= -half && p_from.z <= half)) {
+			return false; // Also a height that is no number.
 		}
 		cap_in = -1e20;
 		cap_out = 1e20;
@@ -385,7 +387,9 @@ real_t Geometry::segment_intersects_circle(const Vector2 &p_from, const Vector2 
 	}
 	sqrtterm = Math::sqrt(sqrtterm);
 	real_t res = (-b - sqrtterm) / (2 * a);
-	if (res < 0 || res > 1) {
+	// A segment of no length divides by 0 here: NaN, like any input that
+	// is no number, is no crossing.
+	if (!(res >= 0 && res <= 1)) {
 		return -1;
 	}
 	return res;
@@ -564,6 +568,11 @@ Vector<Vector<Vector2>> Geometry::decompose_polygon_in_convex(Vector<Vector2> p_
 }
 
 int Geometry::get_uv84_normal_bit(const Vector3 &p_vector) {
+	// A NaN latitude or longitude would become an undefined int.
+	if (Math::is_nan(p_vector.x) || Math::is_nan(p_vector.y) || Math::is_nan(p_vector.z)) {
+		REPORT_ERROR("A normal that is no number has no UV84 bit; 24 (up) is given.");
+		return 24;
+	}
 	// Clamped: a normal a little longer than 1 must not make acos fail.
 	double y = CLAMP((double)p_vector.y, -1.0, 1.0);
 	int lat = int(Math::floor(Math::acos(y) * 4.0 / Math_PI + 0.5));

@@ -143,6 +143,48 @@ TEST(Geometry, RaysAndSegmentsAgainstSolids) {
 	EXPECT_EQ(Geometry::segment_intersects_circle(Vector2(-3, 0), Vector2(-2, 0), Vector2(), 1), -1); // ends before
 }
 
+// A coordinate, radius or height that is no number (or a length that is
+// infinite) makes every comparison false: the tests are written so that a
+// false comparison misses, instead of reaching a hit at a NaN point.
+TEST(Geometry, NoNumberNeverHits) {
+	const real_t nan = NAN;
+	const real_t inf = INFINITY;
+	Vector2 r2(-7, -7);
+	Vector3 r3, n3;
+	const struct {
+		const char *name;
+		bool hit;
+	} cases[] = {
+		{ "segment to infinity", Geometry::segment_intersects_segment_2d(Vector2(0, 0), Vector2(inf, 0), Vector2(1, -1), Vector2(1, 1), &r2) },
+		{ "segment crossed from NaN", Geometry::segment_intersects_segment_2d(Vector2(0, 0), Vector2(2, 0), Vector2(nan, -1), Vector2(1, 1), &r2) },
+		{ "line of NaN direction", Geometry::line_intersects_line_2d(Vector2(0, 0), Vector2(nan, 0), Vector2(0, 1), Vector2(1, 1), r2) },
+		{ "sphere of NaN radius", Geometry::segment_intersects_sphere(Vector3(-3, 0, 0), Vector3(3, 0, 0), Vector3(), nan, &r3, &n3) },
+		{ "cylinder of NaN height", Geometry::segment_intersects_cylinder(Vector3(-3, 0, 0), Vector3(3, 0, 0), nan, 1, &r3, &n3) },
+		{ "cylinder of NaN radius", Geometry::segment_intersects_cylinder(Vector3(-3, 0, 0), Vector3(3, 0, 0), 2, nan, &r3, &n3) },
+		{ "cylinder of NaN radius along its axis", Geometry::segment_intersects_cylinder(Vector3(0, 0, -3), Vector3(0, 0, 3), 2, nan, &r3, &n3) },
+	};
+	for (const auto &c : cases) {
+		EXPECT_FALSE(c.hit) << c.name;
+	}
+	EXPECT_EQ(r2, Vector2(-7, -7));
+
+	// A segment of no length has no first crossing with a circle, and a NaN
+	// anywhere gives none either (both gave NaN).
+	const struct {
+		Vector2 from, to, centre;
+		real_t radius;
+	} circles[] = {
+		{ { 5, 5 }, { 5, 5 }, { 0, 0 }, 1 },
+		{ { 0, 0 }, { 0, 0 }, { 0, 0 }, 1 },
+		{ { 1, 0 }, { 1, 0 }, { 0, 0 }, 1 },
+		{ { nan, 0 }, { 2, 0 }, { 0, 0 }, 1 },
+		{ { -2, 0 }, { 2, 0 }, { 0, 0 }, nan },
+	};
+	for (const auto &c : circles) {
+		EXPECT_EQ(Geometry::segment_intersects_circle(c.from, c.to, c.centre, c.radius), -1) << c.from.x << " " << c.radius;
+	}
+}
+
 TEST(Geometry, Uv84NormalBit) {
 	const struct {
 		Vector3 n;
@@ -157,6 +199,12 @@ TEST(Geometry, Uv84NormalBit) {
 	};
 	for (const auto &c : cases) {
 		EXPECT_EQ(Geometry::get_uv84_normal_bit(c.n), c.bit);
+	}
+	// A normal that is no number has no bit; it is refused with the bit of
+	// "up" (a NaN latitude gave -8, outside the 26 bits).
+	const Vector3 no_numbers[] = { { NAN, NAN, NAN }, { 0, NAN, 0 }, { NAN, 0.5f, 0 }, { 0, 0.5f, NAN } };
+	for (const Vector3 &n : no_numbers) {
+		EXPECT_REPORT(EXPECT_EQ(Geometry::get_uv84_normal_bit(n), 24), "A normal that is no number has no UV84 bit; 24 (up) is given.");
 	}
 }
 
