@@ -80,10 +80,31 @@ void push_latitude_planes(PoolVector<Plane> &r_planes, const Vector3 &p_normal, 
 	}
 }
 
+// A plane set's size is the caller's sides times latitudes: a million sides
+// or latitudes from a script asked for gigabytes (and the count of a
+// capsule's planes passed the int range). Past this many, no set is made.
+const int64_t MAX_PLANE_SET = 1048576;
+
+bool plane_set_fits(int64_t p_count) {
+	if (p_count > MAX_PLANE_SET) {
+		REPORT_ERROR("A set of " + itos(p_count) + " planes is refused: at most " + itos(MAX_PLANE_SET) + " are made.");
+		return false;
+	}
+	return true;
+}
+
+// Planes per side (or longitude) of a sphere or capsule: the wall and two per latitude.
+int64_t planes_per_ring_direction(int p_lats) {
+	return 1 + 2 * int64_t(MAX(p_lats, 0));
+}
+
 } // namespace
 
 PoolVector<Plane> Geometry::build_cylinder_planes(real_t p_radius, real_t p_height, int p_sides, Vector3::Axis p_axis) {
 	PoolVector<Plane> planes;
+	if (!plane_set_fits(int64_t(MAX(p_sides, 0)) + 2)) {
+		return planes;
+	}
 	for (int i = 0; i < p_sides; i++) {
 		planes.push_back(Plane(ring_direction(i, p_sides, p_axis), p_radius));
 	}
@@ -96,6 +117,9 @@ PoolVector<Plane> Geometry::build_cylinder_planes(real_t p_radius, real_t p_heig
 
 PoolVector<Plane> Geometry::build_sphere_planes(real_t p_radius, int p_lats, int p_lons, Vector3::Axis p_axis) {
 	PoolVector<Plane> planes;
+	if (!plane_set_fits(int64_t(MAX(p_lons, 0)) * planes_per_ring_direction(p_lats))) {
+		return planes;
+	}
 	Vector3 axis;
 	axis[p_axis] = 1.0;
 	for (int i = 0; i < p_lons; i++) {
@@ -108,6 +132,9 @@ PoolVector<Plane> Geometry::build_sphere_planes(real_t p_radius, int p_lats, int
 
 PoolVector<Plane> Geometry::build_capsule_planes(real_t p_radius, real_t p_height, int p_sides, int p_lats, Vector3::Axis p_axis) {
 	PoolVector<Plane> planes;
+	if (!plane_set_fits(int64_t(MAX(p_sides, 0)) * planes_per_ring_direction(p_lats))) {
+		return planes;
+	}
 	Vector3 axis;
 	axis[p_axis] = 1.0;
 	for (int i = 0; i < p_sides; i++) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using math_test::Near;
 
@@ -322,6 +323,29 @@ TEST(Geometry, PlaneSets) {
 	EXPECT_NEAR(capsule[1].d, 3, 1e-5); // the pole: radius + half height
 	EXPECT_NEAR(capsule[2].d, 3, 1e-5);
 	EXPECT_EQ(Geometry::build_capsule_planes(1, 4, 0, 2).size(), 0);
+}
+
+// Sides and latitudes come from scripts; their product is the size of the
+// set, and a million of each asked for tens of gigabytes.
+TEST(Geometry, PlaneSetsPastAMillionPlanesAreRefused) {
+	const struct {
+		const char *name;
+		std::function<PoolVector<Plane>()> build;
+		int64_t count; // 0: refused
+		const char *report;
+	} cases[] = {
+		{ "cylinder at the limit", [] { return Geometry::build_cylinder_planes(1, 2, 1048574); }, 1048576, nullptr },
+		{ "cylinder past it", [] { return Geometry::build_cylinder_planes(1, 2, 1048575); }, 0, "A set of 1048577 planes is refused: at most 1048576 are made." },
+		{ "sphere past it", [] { return Geometry::build_sphere_planes(1, 524288, 1); }, 0, "A set of 1048577 planes is refused: at most 1048576 are made." },
+		{ "capsule past it", [] { return Geometry::build_capsule_planes(1, 2, 1024, 512); }, 0, "A set of 1049600 planes is refused: at most 1048576 are made." },
+		{ "capsule with negative latitudes", [] { return Geometry::build_capsule_planes(1, 2, 1048576, -5); }, 1048576, nullptr },
+		{ "capsule past the int range", [] { return Geometry::build_capsule_planes(1, 2, 2147483647, 2147483647); }, 0, "A set of 9223372030412324865 planes is refused: at most 1048576 are made." },
+	};
+	for (const auto &c : cases) {
+		tandu_test::ReportCapture capture;
+		EXPECT_EQ(c.build().size(), c.count) << c.name;
+		EXPECT_EQ(capture.messages(), c.report ? std::vector<std::string>{ c.report } : std::vector<std::string>{}) << c.name;
+	}
 }
 
 TEST(Geometry, ConvexMeshFromPlanes) {
