@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/dictionary.h"
+#include "core/math/fits_int.h"
 #include "core/math/geometry.h"
 #include "core/method_bind.h"
 
@@ -154,13 +155,20 @@ Vector<Vector3> _Geometry::clip_polygon(const Vector<Vector3> &p_points, const P
 
 Dictionary _Geometry::make_atlas(const Vector<Size2> &p_rects) {
 	Vector<Vector2i> rects;
-	for (int i = 0; i < p_rects.size(); i++) {
-		rects.push_back(Vector2i(p_rects[i].x, p_rects[i].y));
-	}
-
 	Vector<Vector2i> result;
 	Vector2i size;
-	Geometry::make_atlas(rects, result, size);
+	bool sizes_fit = true;
+	for (int i = 0; i < p_rects.size() && sizes_fit; i++) {
+		// Truncating a NaN or a side past the int range is undefined.
+		sizes_fit = fits_int32(p_rects[i].x) && fits_int32(p_rects[i].y);
+		if (!sizes_fit) {
+			REPORT_ERROR("Atlas size " + itos(i) + " " + String(Variant(p_rects[i])) + " is refused: each side must be a number of pixels in the int range.");
+		}
+		rects.push_back(Vector2i(p_rects[i].x, p_rects[i].y));
+	}
+	if (sizes_fit) {
+		Geometry::make_atlas(rects, result, size);
+	}
 
 	PoolVector<Vector2> points;
 	for (int i = 0; i < result.size(); i++) {

@@ -511,6 +511,22 @@ void Geometry::make_atlas(const Vector<Vector2i> &p_rects, Vector<Vector2i> &r_r
 
 	FAIL_IF(p_rects.size() == 0);
 
+	// A negative side has no place in an atlas, and the stacked heights are
+	// summed in ints: no stack is taller than all heights together, so
+	// within the int range every sum is.
+	int64_t total_h = 0;
+	for (int i = 0; i < p_rects.size(); i++) {
+		if (p_rects[i].x < 0 || p_rects[i].y < 0) {
+			REPORT_ERROR("Atlas rectangle " + itos(i) + " of size (" + itos(p_rects[i].x) + ", " + itos(p_rects[i].y) + ") is refused: a side is negative.");
+			return;
+		}
+		total_h += p_rects[i].y;
+	}
+	if (total_h > INT32_MAX) {
+		REPORT_ERROR("Atlas rectangles " + itos(total_h) + " pixels high together are refused: at most " + itos(INT32_MAX) + ".");
+		return;
+	}
+
 	Vector<_AtlasWorkRect> wrects;
 	wrects.resize(p_rects.size());
 	for (int i = 0; i < p_rects.size(); i++) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace tandu_test;
 
 namespace {
@@ -98,6 +100,40 @@ TEST(GeometryBind, AtlasesPackTruncatedSizes) {
 	EXPECT_REPORT(empty = g->make_atlas(Vector<Size2>()), "Condition ' p_rects.size() == 0 ' is true.");
 	EXPECT_EQ(PoolVector<Vector2>(empty["points"]).size(), 0);
 	EXPECT_EQ(Size2(empty["size"]), Size2());
+}
+
+// Sizes a script may give: no number, past the int range (truncating either
+// is undefined), negative, or heights whose stack passes the int range (the
+// sums overflowed). Each is refused like an empty list.
+TEST(GeometryBind, AtlasSizesOutsideTheIntRangeOrNegativeAreRefused) {
+	_Geometry *g = _Geometry::get_singleton();
+	const struct {
+		std::vector<Size2> sizes;
+		const char *report;
+	} cases[] = {
+		{ { Size2(3, 3), Size2(NAN, 4) }, "Atlas size 1 (nan, 4) is refused: each side must be a number of pixels in the int range." },
+		{ { Size2(1e30, 1e30) }, "Atlas size 0 (1000000015047466219876688855040, 1000000015047466219876688855040) is refused: each side must be a number of pixels in the int range." },
+		{ { Size2(4, -3e9) }, "Atlas size 0 (4, -3000000000) is refused: each side must be a number of pixels in the int range." },
+		{ { Size2(3, 3), Size2(-5, -5) }, "Atlas rectangle 1 of size (-5, -5) is refused: a side is negative." },
+		{ { Size2(5, -1) }, "Atlas rectangle 0 of size (5, -1) is refused: a side is negative." },
+		{ { Size2(1, 2e9), Size2(1, 2e9), Size2(1, 2e9) }, "Atlas rectangles 6000000000 pixels high together are refused: at most 2147483647." },
+	};
+	for (const auto &c : cases) {
+		Vector<Size2> sizes;
+		for (const Size2 &s : c.sizes) {
+			sizes.push_back(s);
+		}
+		Dictionary atlas;
+		EXPECT_REPORT(atlas = g->make_atlas(sizes), c.report);
+		EXPECT_EQ(PoolVector<Vector2>(atlas["points"]).size(), 0) << c.report;
+		EXPECT_EQ(Size2(atlas["size"]), Size2()) << c.report;
+	}
+	// Tall rectangles within the int range still pack.
+	Vector<Size2> tall;
+	tall.push_back(Size2(1, 1e9));
+	tall.push_back(Size2(1, 1e9));
+	Dictionary atlas = g->make_atlas(tall);
+	EXPECT_EQ(PoolVector<Vector2>(atlas["points"]).size(), 2);
 }
 
 } // namespace
