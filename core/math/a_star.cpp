@@ -13,19 +13,24 @@ int AStar::get_available_point_id() const {
 		return 1;
 	}
 	// The largest id plus one; past the largest int there is none to give.
-	int last = points.back()->key();
+	int64_t last = points.back()->key();
 	FAIL_IF_V(last == INT32_MAX, -1);
-	return last + 1;
+	return int(last + 1);
 }
 
-void AStar::add_point(int p_id, const Vector3 &p_pos, real_t p_weight_scale) {
+void AStar::add_point(int64_t p_id, const Vector3 &p_pos, real_t p_weight_scale) {
 	FAIL_IF(p_id < 0);
+	if (p_id > INT32_MAX) {
+		// The paths and connections give ids as ints, and the cost hooks take them.
+		REPORT_ERROR("The point id " + itos(p_id) + " is refused: ids run from 0 to 2147483647.");
+		return;
+	}
 	FAIL_IF(p_weight_scale < 1);
 	// Not below 1 and yet no scale: a NaN would make every cost through the
 	// point NaN, and the search's choices among them arbitrary.
 	FAIL_IF(Math::is_nan(p_weight_scale));
 
-	Map<int, Point *>::Element *E = points.find(p_id);
+	Map<int64_t, Point *>::Element *E = points.find(p_id);
 	if (!E) {
 		Point *pt = memnew(Point);
 		pt->id = p_id;
@@ -38,35 +43,35 @@ void AStar::add_point(int p_id, const Vector3 &p_pos, real_t p_weight_scale) {
 	}
 }
 
-Vector3 AStar::get_point_position(int p_id) const {
+Vector3 AStar::get_point_position(int64_t p_id) const {
 	FAIL_IF_V(!points.has(p_id), Vector3());
 	return points[p_id]->pos;
 }
 
-void AStar::set_point_position(int p_id, const Vector3 &p_pos) {
+void AStar::set_point_position(int64_t p_id, const Vector3 &p_pos) {
 	FAIL_IF(!points.has(p_id));
 	points[p_id]->pos = p_pos;
 }
 
-real_t AStar::get_point_weight_scale(int p_id) const {
+real_t AStar::get_point_weight_scale(int64_t p_id) const {
 	FAIL_IF_V(!points.has(p_id), 0);
 	return points[p_id]->weight_scale;
 }
 
-void AStar::set_point_weight_scale(int p_id, real_t p_weight_scale) {
+void AStar::set_point_weight_scale(int64_t p_id, real_t p_weight_scale) {
 	FAIL_IF(!points.has(p_id));
 	FAIL_IF(p_weight_scale < 1);
 	FAIL_IF(Math::is_nan(p_weight_scale));
 	points[p_id]->weight_scale = p_weight_scale;
 }
 
-void AStar::remove_point(int p_id) {
+void AStar::remove_point(int64_t p_id) {
 	FAIL_IF(in_search);
 	FAIL_IF(!points.has(p_id));
 	Point *p = points[p_id];
 
 	// Every point that leads to this one, also one way, forgets it.
-	for (Map<int, Point *>::Element *E = points.front(); E; E = E->next()) {
+	for (Map<int64_t, Point *>::Element *E = points.front(); E; E = E->next()) {
 		E->get()->neighbours.erase(p);
 		Segment s(p_id, E->key());
 		segments.erase(s);
@@ -75,7 +80,7 @@ void AStar::remove_point(int p_id) {
 	points.erase(p_id);
 }
 
-void AStar::connect_points(int p_id, int p_with_id, bool bidirectional) {
+void AStar::connect_points(int64_t p_id, int64_t p_with_id, bool bidirectional) {
 	FAIL_IF(in_search);
 	FAIL_IF(!points.has(p_id));
 	FAIL_IF(!points.has(p_with_id));
@@ -99,7 +104,7 @@ void AStar::connect_points(int p_id, int p_with_id, bool bidirectional) {
 	segments.insert(s);
 }
 
-void AStar::disconnect_points(int p_id, int p_with_id) {
+void AStar::disconnect_points(int64_t p_id, int64_t p_with_id) {
 	FAIL_IF(in_search);
 	Segment s(p_id, p_with_id);
 	FAIL_IF(!segments.has(s));
@@ -111,36 +116,36 @@ void AStar::disconnect_points(int p_id, int p_with_id) {
 	b->neighbours.erase(a);
 }
 
-bool AStar::has_point(int p_id) const {
+bool AStar::has_point(int64_t p_id) const {
 	return points.has(p_id);
 }
 
 Array AStar::get_points() {
 	Array point_list;
-	for (const Map<int, Point *>::Element *E = points.front(); E; E = E->next()) {
+	for (const Map<int64_t, Point *>::Element *E = points.front(); E; E = E->next()) {
 		point_list.push_back(E->key());
 	}
 	return point_list;
 }
 
-PoolVector<int> AStar::get_point_connections(int p_id) {
+PoolVector<int> AStar::get_point_connections(int64_t p_id) {
 	FAIL_IF_V(!points.has(p_id), PoolVector<int>());
 	PoolVector<int> point_list;
 	Point *p = points[p_id];
 	for (Set<Point *>::Element *E = p->neighbours.front(); E; E = E->next()) {
-		point_list.push_back(E->get()->id);
+		point_list.push_back(int(E->get()->id));
 	}
 	return point_list;
 }
 
-bool AStar::are_points_connected(int p_id, int p_with_id) const {
+bool AStar::are_points_connected(int64_t p_id, int64_t p_with_id) const {
 	Segment s(p_id, p_with_id);
 	return segments.has(s);
 }
 
 void AStar::clear() {
 	FAIL_IF(in_search);
-	for (const Map<int, Point *>::Element *E = points.front(); E; E = E->next()) {
+	for (const Map<int64_t, Point *>::Element *E = points.front(); E; E = E->next()) {
 		memdelete(E->get());
 	}
 	segments.clear();
@@ -150,11 +155,11 @@ void AStar::clear() {
 int AStar::get_closest_point(const Vector3 &p_point) const {
 	int closest_id = -1;
 	real_t closest_dist = 1e20;
-	for (const Map<int, Point *>::Element *E = points.front(); E; E = E->next()) {
+	for (const Map<int64_t, Point *>::Element *E = points.front(); E; E = E->next()) {
 		real_t d = p_point.distance_squared_to(E->get()->pos);
 		if (closest_id < 0 || d < closest_dist) {
 			closest_dist = d;
-			closest_id = E->key();
+			closest_id = int(E->key());
 		}
 	}
 	return closest_id;
@@ -196,7 +201,7 @@ bool AStar::_solve(Point *begin_point, Point *end_point) {
 			continue;
 		}
 		n->prev_point = begin_point;
-		n->distance = _compute_cost(begin_point->id, n->id) * n->weight_scale;
+		n->distance = _compute_cost(int(begin_point->id), int(n->id)) * n->weight_scale;
 		n->last_pass = pass;
 		open_list.add(&n->open_link);
 	}
@@ -214,7 +219,7 @@ bool AStar::_solve(Point *begin_point, Point *end_point) {
 		for (SelfList<Point> *E = open_list.first(); E; E = E->next()) {
 			Point *p = E->self();
 			real_t cost = p->distance;
-			cost += _estimate_cost(p->id, end_point->id);
+			cost += _estimate_cost(int(p->id), int(end_point->id));
 			if (cost < least_cost) {
 				least_cost_point = E;
 				least_cost = cost;
@@ -232,7 +237,7 @@ bool AStar::_solve(Point *begin_point, Point *end_point) {
 			if (!e->enabled) {
 				continue;
 			}
-			real_t distance = _compute_cost(p->id, e->id) * e->weight_scale + p->distance;
+			real_t distance = _compute_cost(int(p->id), int(e->id)) * e->weight_scale + p->distance;
 			if (e->last_pass == pass) {
 				// Already visited, is this cheaper?
 				if (e->distance > distance) {
@@ -292,7 +297,7 @@ float AStar::_compute_cost(int p_from_id, int p_to_id) {
 	return points[p_from_id]->pos.distance_to(points[p_to_id]->pos);
 }
 
-PoolVector<Vector3> AStar::get_point_path(int p_from_id, int p_to_id) {
+PoolVector<Vector3> AStar::get_point_path(int64_t p_from_id, int64_t p_to_id) {
 	FAIL_IF_V(in_search, PoolVector<Vector3>());
 	FAIL_IF_V(!points.has(p_from_id), PoolVector<Vector3>());
 	FAIL_IF_V(!points.has(p_to_id), PoolVector<Vector3>());
@@ -318,7 +323,7 @@ PoolVector<Vector3> AStar::get_point_path(int p_from_id, int p_to_id) {
 	return ret;
 }
 
-PoolVector<int> AStar::get_id_path(int p_from_id, int p_to_id) {
+PoolVector<int> AStar::get_id_path(int64_t p_from_id, int64_t p_to_id) {
 	FAIL_IF_V(in_search, PoolVector<int>());
 	FAIL_IF_V(!points.has(p_from_id), PoolVector<int>());
 	FAIL_IF_V(!points.has(p_to_id), PoolVector<int>());
@@ -328,7 +333,7 @@ PoolVector<int> AStar::get_id_path(int p_from_id, int p_to_id) {
 	Point *b = points[p_to_id];
 	if (a == b) {
 		PoolVector<int> ret;
-		ret.push_back(a->id);
+		ret.push_back(int(a->id));
 		return ret;
 	}
 	if (!_solve(a, b)) {
@@ -339,18 +344,18 @@ PoolVector<int> AStar::get_id_path(int p_from_id, int p_to_id) {
 	ret.resize(path.size());
 	PoolVector<int>::Write w = ret.write();
 	for (int i = 0; i < path.size(); i++) {
-		w[i] = path[i]->id;
+		w[i] = int(path[i]->id);
 	}
 	return ret;
 }
 
-void AStar::set_point_disabled(int p_id, bool p_disabled) {
+void AStar::set_point_disabled(int64_t p_id, bool p_disabled) {
 	// A missing id is refused like the other per-point operations.
 	FAIL_IF(!points.has(p_id));
 	points[p_id]->enabled = !p_disabled;
 }
 
-bool AStar::is_point_disabled(int p_id) const {
+bool AStar::is_point_disabled(int64_t p_id) const {
 	FAIL_IF_V(!points.has(p_id), false);
 	return !points[p_id]->enabled;
 }

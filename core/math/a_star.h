@@ -16,7 +16,7 @@ class AStar : public Reference {
 
 	struct Point {
 		SelfList<Point> open_link;
-		int id = 0;
+		int64_t id = 0;
 		Vector3 pos;
 		real_t weight_scale = 1;
 		uint64_t last_pass = 0;
@@ -32,21 +32,17 @@ class AStar : public Reference {
 				open_link(this) {}
 	};
 
-	// One record per connected pair, whatever the direction.
+	// One record per connected pair, whatever the direction; ordered by the
+	// larger id, then the smaller.
 	struct Segment {
-		union {
-			struct {
-				int32_t from;
-				int32_t to;
-			};
-			uint64_t key;
-		};
+		int64_t from = 0;
+		int64_t to = 0;
 		Point *from_point = nullptr;
 		Point *to_point = nullptr;
 
-		bool operator<(const Segment &p_s) const { return key < p_s.key; }
-		Segment() { key = 0; }
-		Segment(int p_from, int p_to) {
+		bool operator<(const Segment &p_s) const { return to != p_s.to ? to < p_s.to : from < p_s.from; }
+		Segment() {}
+		Segment(int64_t p_from, int64_t p_to) {
 			if (p_from > p_to) {
 				SWAP(p_from, p_to);
 			}
@@ -56,7 +52,9 @@ class AStar : public Reference {
 	};
 
 	uint64_t pass = 1;
-	Map<int, Point *> points;
+	// Keyed by the script's whole integer, so that an id past the int range
+	// is not cut into another point's (only ids of 0 to INT32_MAX are added).
+	Map<int64_t, Point *> points;
 	Set<Segment> segments;
 	// True while a search runs. The cost hooks of a script run inside it:
 	// a hook that frees points, changes connections or starts another search
@@ -78,30 +76,30 @@ protected:
 public:
 	int get_available_point_id() const;
 
-	void add_point(int p_id, const Vector3 &p_pos, real_t p_weight_scale = 1);
-	Vector3 get_point_position(int p_id) const;
-	void set_point_position(int p_id, const Vector3 &p_pos);
-	real_t get_point_weight_scale(int p_id) const;
-	void set_point_weight_scale(int p_id, real_t p_weight_scale);
-	void remove_point(int p_id);
-	bool has_point(int p_id) const;
-	PoolVector<int> get_point_connections(int p_id);
+	void add_point(int64_t p_id, const Vector3 &p_pos, real_t p_weight_scale = 1);
+	Vector3 get_point_position(int64_t p_id) const;
+	void set_point_position(int64_t p_id, const Vector3 &p_pos);
+	real_t get_point_weight_scale(int64_t p_id) const;
+	void set_point_weight_scale(int64_t p_id, real_t p_weight_scale);
+	void remove_point(int64_t p_id);
+	bool has_point(int64_t p_id) const;
+	PoolVector<int> get_point_connections(int64_t p_id);
 	Array get_points();
 
-	void set_point_disabled(int p_id, bool p_disabled = true);
-	bool is_point_disabled(int p_id) const;
+	void set_point_disabled(int64_t p_id, bool p_disabled = true);
+	bool is_point_disabled(int64_t p_id) const;
 
-	void connect_points(int p_id, int p_with_id, bool bidirectional = true);
-	void disconnect_points(int p_id, int p_with_id);
-	bool are_points_connected(int p_id, int p_with_id) const;
+	void connect_points(int64_t p_id, int64_t p_with_id, bool bidirectional = true);
+	void disconnect_points(int64_t p_id, int64_t p_with_id);
+	bool are_points_connected(int64_t p_id, int64_t p_with_id) const;
 
 	void clear();
 
 	int get_closest_point(const Vector3 &p_point) const;
 	Vector3 get_closest_position_in_segment(const Vector3 &p_point) const;
 
-	PoolVector<Vector3> get_point_path(int p_from_id, int p_to_id);
-	PoolVector<int> get_id_path(int p_from_id, int p_to_id);
+	PoolVector<Vector3> get_point_path(int64_t p_from_id, int64_t p_to_id);
+	PoolVector<int> get_id_path(int64_t p_from_id, int64_t p_to_id);
 
 	AStar() {}
 	~AStar();

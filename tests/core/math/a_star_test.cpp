@@ -73,6 +73,60 @@ TEST(AStar, PointsAndConnections) {
 	EXPECT_REPORT(a->set_point_disabled(99), "Condition ' !points.has(p_id) ' is true.");
 }
 
+// Scripts pass whole 64-bit integers. An id past the int range names no
+// point: it was cut to its low 32 bits, so 2^32 + 3 moved, linked or
+// removed point 3.
+TEST(AStar, IdsPastTheIntRangeNameNoPoint) {
+	Ref<AStar> a;
+	a.instance();
+	a->add_point(3, Vector3(1, 2, 3));
+	a->add_point(10, Vector3(5, 0, 0));
+	a->connect_points(3, 10);
+	const int64_t far = (int64_t(1) << 32) + 3;
+	const Variant far_id = far;
+	const struct {
+		const char *method;
+		std::vector<Variant> args;
+		const char *report;
+	} cases[] = {
+		{ "add_point", { far_id, Vector3(9, 9, 9) }, "The point id 4294967299 is refused: ids run from 0 to 2147483647." },
+		{ "add_point", { int64_t(1) << 62, Vector3(9, 9, 9) }, "The point id 4611686018427387904 is refused: ids run from 0 to 2147483647." },
+		{ "add_point", { int64_t(INT32_MAX) + 1, Vector3(9, 9, 9) }, "The point id 2147483648 is refused: ids run from 0 to 2147483647." },
+		{ "has_point", { far_id }, nullptr },
+		{ "get_point_position", { far_id }, "Condition ' !points.has(p_id) ' is true. returned: Vector3()" },
+		{ "set_point_position", { far_id, Vector3(9, 9, 9) }, "Condition ' !points.has(p_id) ' is true." },
+		{ "set_point_weight_scale", { far_id, 5 }, "Condition ' !points.has(p_id) ' is true." },
+		{ "set_point_disabled", { far_id }, "Condition ' !points.has(p_id) ' is true." },
+		{ "connect_points", { far_id, 10 }, "Condition ' !points.has(p_id) ' is true." },
+		{ "are_points_connected", { far_id, 10 }, nullptr },
+		{ "disconnect_points", { far_id, 10 }, "Condition ' !segments.has(s) ' is true." },
+		{ "get_id_path", { far_id, 10 }, "Condition ' !points.has(p_from_id) ' is true. returned: PoolVector<int>()" },
+		{ "get_point_connections", { far_id }, "Condition ' !points.has(p_id) ' is true. returned: PoolVector<int>()" },
+		{ "remove_point", { far_id }, "Condition ' !points.has(p_id) ' is true." },
+	};
+	for (const auto &c : cases) {
+		std::vector<const Variant *> argp;
+		for (const Variant &v : c.args) {
+			argp.push_back(&v);
+		}
+		Variant::CallError ce;
+		tandu_test::ReportCapture capture;
+		Variant r = a->call(c.method, argp.data(), int(argp.size()), ce);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK) << c.method;
+		EXPECT_EQ(capture.messages(), c.report ? std::vector<std::string>{ c.report } : std::vector<std::string>{}) << c.method;
+		if (r.get_type() == Variant::BOOL) {
+			EXPECT_FALSE(bool(r)) << c.method;
+		}
+	}
+	// Point 3 is as it was.
+	EXPECT_EQ(ids(PoolVector<int>(a->get_points().size() == 2 ? a->get_point_connections(3) : PoolVector<int>())), std::vector<int>{ 10 });
+	EXPECT_EQ(a->get_point_position(3), Vector3(1, 2, 3));
+	EXPECT_EQ(a->get_point_weight_scale(3), 1);
+	EXPECT_FALSE(a->is_point_disabled(3));
+	EXPECT_EQ(ids(a->get_id_path(3, 10)), (std::vector<int>{ 3, 10 }));
+	EXPECT_EQ(a->get_available_point_id(), 11);
+}
+
 TEST(AStar, PathsWeightsAndDisabledPoints) {
 	Ref<AStar> a;
 	a.instance();
