@@ -70,11 +70,15 @@ void AStar::remove_point(int64_t p_id) {
 	FAIL_IF(!points.has(p_id));
 	Point *p = points[p_id];
 
-	// Every point that leads to this one, also one way, forgets it.
-	for (Map<int64_t, Point *>::Element *E = points.front(); E; E = E->next()) {
+	// Every point that leads to this one, also one way, forgets it, and so
+	// does every point it leads to; each pair's segment goes.
+	for (Set<Point *>::Element *E = p->neighbours.front(); E; E = E->next()) {
+		E->get()->leading_in.erase(p);
+		segments.erase(Segment(p_id, E->get()->id));
+	}
+	for (Set<Point *>::Element *E = p->leading_in.front(); E; E = E->next()) {
 		E->get()->neighbours.erase(p);
-		Segment s(p_id, E->key());
-		segments.erase(s);
+		segments.erase(Segment(p_id, E->get()->id));
 	}
 	memdelete(p);
 	points.erase(p_id);
@@ -89,8 +93,10 @@ void AStar::connect_points(int64_t p_id, int64_t p_with_id, bool bidirectional) 
 	Point *a = points[p_id];
 	Point *b = points[p_with_id];
 	a->neighbours.insert(b);
+	b->leading_in.insert(a);
 	if (bidirectional) {
 		b->neighbours.insert(a);
+		a->leading_in.insert(b);
 	}
 
 	Segment s(p_id, p_with_id);
@@ -113,7 +119,9 @@ void AStar::disconnect_points(int64_t p_id, int64_t p_with_id) {
 	Point *a = points[p_id];
 	Point *b = points[p_with_id];
 	a->neighbours.erase(b);
+	b->leading_in.erase(a);
 	b->neighbours.erase(a);
+	a->leading_in.erase(b);
 }
 
 bool AStar::has_point(int64_t p_id) const {

@@ -23,6 +23,9 @@ class AStar : public Reference {
 		bool enabled = true;
 
 		Set<Point *> neighbours;
+		// The points that have this one among their neighbours, so that
+		// removing it need not look at every point.
+		Set<Point *> leading_in;
 
 		// Search state.
 		Point *prev_point = nullptr;

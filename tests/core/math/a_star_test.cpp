@@ -127,6 +127,40 @@ TEST(AStar, IdsPastTheIntRangeNameNoPoint) {
 	EXPECT_EQ(a->get_available_point_id(), 11);
 }
 
+// A removed point leaves no trace in the points that led to it or that it
+// led to, one way or both, also after earlier disconnections; the same id
+// added again starts with no links.
+TEST(AStar, RemovedPointsLeaveNoLinksEitherWay) {
+	Ref<AStar> a;
+	a.instance();
+	for (int i = 1; i <= 6; i++) {
+		a->add_point(i, Vector3(i, 0, 0));
+	}
+	a->connect_points(1, 2, false); // in
+	a->connect_points(2, 3, false); // out
+	a->connect_points(2, 4); // both
+	a->connect_points(5, 2, false);
+	a->connect_points(2, 5, false); // both, made one way at a time
+	a->connect_points(6, 2, false);
+	a->disconnect_points(6, 2);
+	a->remove_point(2);
+	for (int i : { 1, 3, 4, 5, 6 }) {
+		EXPECT_EQ(ids(a->get_point_connections(i)), std::vector<int>()) << i;
+		EXPECT_FALSE(a->are_points_connected(i, 2)) << i;
+	}
+	EXPECT_EQ(a->get_closest_position_in_segment(Vector3(2, 5, 0)), Vector3());
+	a->add_point(2, Vector3(2, 0, 0));
+	EXPECT_EQ(ids(a->get_point_connections(2)), std::vector<int>());
+	EXPECT_EQ(ids(a->get_id_path(1, 2)), std::vector<int>());
+	// Points that were linked to the removed one go without touching it.
+	a->connect_points(6, 2, false);
+	a->disconnect_points(6, 2);
+	a->remove_point(6);
+	a->remove_point(2);
+	a->connect_points(3, 4);
+	EXPECT_EQ(ids(a->get_id_path(3, 4)), (std::vector<int>{ 3, 4 }));
+}
+
 TEST(AStar, PathsWeightsAndDisabledPoints) {
 	Ref<AStar> a;
 	a.instance();
