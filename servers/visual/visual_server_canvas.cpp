@@ -842,12 +842,31 @@ LIGHT_SETTER(canvas_light_set_height, float, height)
 LIGHT_SETTER(canvas_light_set_energy, float, energy)
 LIGHT_SETTER(canvas_light_set_item_cull_mask, int, item_mask)
 LIGHT_SETTER(canvas_light_set_item_shadow_cull_mask, int, item_shadow_mask)
-LIGHT_SETTER(canvas_light_set_mode, DodazoRuzudu::CanvasLightMode, mode)
-LIGHT_SETTER(canvas_light_set_shadow_filter, DodazoRuzudu::CanvasLightShadowFilter, shadow_filter)
 LIGHT_SETTER(canvas_light_set_shadow_color, const Color &, shadow_color)
 LIGHT_SETTER(canvas_light_set_shadow_smooth, float, shadow_smooth)
 
 #undef LIGHT_SETTER
+
+// The renderer has a blend state for each light mode, a shader for each
+// shadow filter and a face state for each cull mode: anything else would
+// draw with whatever state the last item left.
+static const int CANVAS_LIGHT_MODES = DodazoRuzudu::CANVAS_LIGHT_MODE_MASK + 1;
+static const int CANVAS_LIGHT_FILTERS = DodazoRuzudu::CANVAS_LIGHT_FILTER_PCF13 + 1;
+static const int OCCLUDER_CULL_MODES = DodazoRuzudu::CANVAS_OCCLUDER_POLYGON_CULL_COUNTER_CLOCKWISE + 1;
+
+void DodazoRuzuduCanvas::canvas_light_set_mode(RID p_light, DodazoRuzudu::CanvasLightMode p_mode) {
+	FAIL_INDEX(int(p_mode), CANVAS_LIGHT_MODES);
+	RasterizerCanvas::Light *clight = _get_light(p_light);
+	FAIL_IF(!clight);
+	clight->mode = p_mode;
+}
+
+void DodazoRuzuduCanvas::canvas_light_set_shadow_filter(RID p_light, DodazoRuzudu::CanvasLightShadowFilter p_filter) {
+	FAIL_INDEX(int(p_filter), CANVAS_LIGHT_FILTERS);
+	RasterizerCanvas::Light *clight = _get_light(p_light);
+	FAIL_IF(!clight);
+	clight->shadow_filter = p_filter;
+}
 
 void DodazoRuzuduCanvas::canvas_light_set_z_range(RID p_light, int p_min_z, int p_max_z) {
 	RasterizerCanvas::Light *clight = _get_light(p_light);
@@ -1007,6 +1026,7 @@ void DodazoRuzuduCanvas::canvas_occluder_polygon_set_shape_as_lines(RID p_polygo
 }
 
 void DodazoRuzuduCanvas::canvas_occluder_polygon_set_cull_mode(RID p_polygon, DodazoRuzudu::CanvasOccluderPolygonCullMode p_mode) {
+	FAIL_INDEX(int(p_mode), OCCLUDER_CULL_MODES);
 	LightOccluderPolygon *occluder_poly = _get_polygon(p_polygon);
 	FAIL_IF(!occluder_poly);
 	occluder_poly->cull_mode = p_mode;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,43 @@ TEST_F(CanvasLightTest, ShadowBuffersFollowTheSwitchAndTheSize) {
 	server->canvas_light_set_shadow_enabled(l, false);
 	EXPECT_FALSE(light(l)->shadow_buffer.is_valid());
 	EXPECT_REPORT(server->canvas_light_set_energy(RID(), 2), "Condition ' !clight ' is true.");
+}
+
+// A mode, filter or cull mode outside its list is refused and the last
+// one given stays.
+TEST_F(CanvasLightTest, ValuesOutsideTheirListsAreRefused) {
+	const RID l = server->canvas_light_create();
+	const RID poly = server->canvas_occluder_polygon_create();
+	const RID occ = server->canvas_light_occluder_create();
+	server->canvas_light_occluder_set_polygon(occ, poly);
+	server->canvas_light_set_mode(l, VS::CANVAS_LIGHT_MODE_SUB);
+	server->canvas_light_set_shadow_filter(l, VS::CANVAS_LIGHT_FILTER_PCF5);
+	server->canvas_occluder_polygon_set_cull_mode(poly, VS::CANVAS_OCCLUDER_POLYGON_CULL_CLOCKWISE);
+	struct Case {
+		std::function<void()> set;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ [&]() { server->canvas_light_set_mode(l, VS::CanvasLightMode(4)); }, "Index int(p_mode)=4 out of size (CANVAS_LIGHT_MODES=4)" },
+		{ [&]() { server->canvas_light_set_mode(l, VS::CanvasLightMode(-1)); }, "Index int(p_mode)=-1 out of size (CANVAS_LIGHT_MODES=4)" },
+		{ [&]() { server->canvas_light_set_shadow_filter(l, VS::CanvasLightShadowFilter(6)); }, "Index int(p_filter)=6 out of size (CANVAS_LIGHT_FILTERS=6)" },
+		{ [&]() { server->canvas_light_set_shadow_filter(l, VS::CanvasLightShadowFilter(-1)); }, "Index int(p_filter)=-1 out of size (CANVAS_LIGHT_FILTERS=6)" },
+		{ [&]() { server->canvas_occluder_polygon_set_cull_mode(poly, VS::CanvasOccluderPolygonCullMode(3)); }, "Index int(p_mode)=3 out of size (OCCLUDER_CULL_MODES=3)" },
+		{ [&]() { server->canvas_occluder_polygon_set_cull_mode(poly, VS::CanvasOccluderPolygonCullMode(-1)); }, "Index int(p_mode)=-1 out of size (OCCLUDER_CULL_MODES=3)" },
+	};
+	for (const Case &c : cases) {
+		EXPECT_REPORT(c.set(), c.report);
+	}
+	EXPECT_EQ(light(l)->mode, VS::CANVAS_LIGHT_MODE_SUB);
+	EXPECT_EQ(light(l)->shadow_filter, VS::CANVAS_LIGHT_FILTER_PCF5);
+	EXPECT_EQ(occluder(occ)->cull_cache, VS::CANVAS_OCCLUDER_POLYGON_CULL_CLOCKWISE);
+	// The last of each list is taken.
+	server->canvas_light_set_mode(l, VS::CANVAS_LIGHT_MODE_MASK);
+	server->canvas_light_set_shadow_filter(l, VS::CANVAS_LIGHT_FILTER_PCF13);
+	server->canvas_occluder_polygon_set_cull_mode(poly, VS::CANVAS_OCCLUDER_POLYGON_CULL_COUNTER_CLOCKWISE);
+	EXPECT_EQ(light(l)->mode, VS::CANVAS_LIGHT_MODE_MASK);
+	EXPECT_EQ(light(l)->shadow_filter, VS::CANVAS_LIGHT_FILTER_PCF13);
+	EXPECT_EQ(occluder(occ)->cull_cache, VS::CANVAS_OCCLUDER_POLYGON_CULL_COUNTER_CLOCKWISE);
 }
 
 TEST_F(CanvasLightTest, PolygonShapesBecomeSegmentsSharedWithTheirOccluders) {
