@@ -7,7 +7,8 @@
 
 // Follow smoothing moves by delta times speed of the remaining way each step;
 // more than the whole way overshoots and, above twice, diverges (speed 150 at
-// 60 frames a second), so one step goes at most the whole way.
+// 60 frames a second), so one step goes at most the whole way. A negative
+// share would move away from the target on every step: it goes nowhere.
 static const float CAMERA_2D_MAX_SMOOTHING_STEP = 1.0;
 
 bool Camera2D::_custom_viewport_gone() const {
@@ -124,7 +125,7 @@ Transform2D Camera2D::get_camera_transform() {
 
 		if (smoothing_enabled) {
 			const float delta = process_mode == CAMERA2D_PROCESS_PHYSICS ? get_physics_process_delta_time() : get_process_delta_time();
-			const float c = MIN(smoothing * delta, CAMERA_2D_MAX_SMOOTHING_STEP);
+			const float c = MAX(0.0f, MIN(smoothing * delta, CAMERA_2D_MAX_SMOOTHING_STEP));
 			smoothed_camera_pos = ((camera_pos - smoothed_camera_pos) * c) + smoothed_camera_pos;
 			ret_camera_pos = smoothed_camera_pos;
 		} else {
@@ -216,7 +217,10 @@ void Camera2D::_notification(int p_what) {
 	}
 }
 
+// Offsets and margins reach the canvas transform: one that is no finite
+// number would leave nothing drawn.
 void Camera2D::set_offset(const Vector2 &p_offset) {
+	FAIL_IF(!is_finite(p_offset));
 	offset = p_offset;
 	_update_scroll();
 }
@@ -288,6 +292,7 @@ void Camera2D::set_limit_smoothing_enabled(bool p_enabled) {
 
 void Camera2D::set_drag_margin(Margin p_margin, float p_drag_margin) {
 	FAIL_INDEX((int)p_margin, 4);
+	FAIL_IF(!is_finite(p_drag_margin));
 	drag_margin[p_margin] = p_drag_margin;
 	update();
 }
@@ -336,11 +341,13 @@ void Camera2D::_set_old_smoothing(float p_speed) {
 }
 
 void Camera2D::set_h_offset(float p_offset) {
+	FAIL_IF(!is_finite(p_offset));
 	h_ofs = p_offset;
 	_update_scroll();
 }
 
 void Camera2D::set_v_offset(float p_offset) {
+	FAIL_IF(!is_finite(p_offset));
 	v_ofs = p_offset;
 	_update_scroll();
 }

@@ -300,6 +300,65 @@ TEST_F(Camera2DTest, SmoothingStepsAreClampedToTheWholeWay) {
 	}
 }
 
+// A speed below 0 would move the view away from the node on every step
+// until it was infinite; one that is no number steps the whole way.
+TEST_F(Camera2DTest, SmoothingNeverMovesAwayFromTheTarget) {
+	for (float speed : { -5.0f, -150.0f, NAN }) {
+		Camera2D *c = camera(root());
+		c->set_enable_follow_smoothing(true);
+		c->set_follow_smoothing(speed);
+		c->set_drag_margin(MARGIN_LEFT, 0);
+		c->set_drag_margin(MARGIN_RIGHT, 0);
+		step();
+		for (int i = 0; i < 200; i++) {
+			c->set_position(Vector2(100 + (i % 2), 0));
+			step();
+			const float x = 512 - root()->get_canvas_transform().get_origin().x;
+			ASSERT_TRUE(std::isfinite(x)) << speed;
+			ASSERT_GE(x, -0.001f) << speed << " step " << i;
+			ASSERT_LE(x, 101.001f) << speed << " step " << i;
+		}
+		root()->remove_child(c);
+		memdelete(c);
+	}
+}
+
+// Offsets and drag margins that are no finite number are refused, the old
+// value kept: they reached the canvas transform, and nothing was drawn.
+TEST_F(Camera2DTest, OffsetsAndMarginsThatAreNoNumberAreRefused) {
+	Camera2D *c = camera(root(), true, Vector2(40, 0));
+	c->set_h_drag_enabled(false);
+	c->set_offset(Vector2(3, 4));
+	c->set_h_offset(0.5);
+	c->set_v_offset(-0.5);
+	c->set_drag_margin(MARGIN_LEFT, 0.25);
+	step();
+	const Transform2D view = root()->get_canvas_transform();
+	struct Case {
+		std::function<void()> set;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ [&]() { c->set_offset(Vector2(NAN, 0)); }, "Condition ' !is_finite(p_offset) ' is true." },
+		{ [&]() { c->set("offset", Vector2(0, INFINITY)); }, "Condition ' !is_finite(p_offset) ' is true." },
+		{ [&]() { c->set("offset_h", NAN); }, "Condition ' !is_finite(p_offset) ' is true." },
+		{ [&]() { c->set("offset_v", -INFINITY); }, "Condition ' !is_finite(p_offset) ' is true." },
+		{ [&]() { c->set("drag_margin_left", NAN); }, "Condition ' !is_finite(p_drag_margin) ' is true." },
+		{ [&]() { c->set_drag_margin(MARGIN_BOTTOM, INFINITY); }, "Condition ' !is_finite(p_drag_margin) ' is true." },
+	};
+	for (const Case &k : cases) {
+		EXPECT_REPORT(k.set(), k.report);
+		c->set_position(Vector2(40, 0));
+		step();
+		EXPECT_EQ(root()->get_canvas_transform(), view) << k.report;
+	}
+	EXPECT_EQ(c->get_offset(), Vector2(3, 4));
+	EXPECT_FLOAT_EQ(c->get_h_offset(), 0.5f);
+	EXPECT_FLOAT_EQ(c->get_v_offset(), -0.5f);
+	EXPECT_FLOAT_EQ(c->get_drag_margin(MARGIN_LEFT), 0.25f);
+	EXPECT_FLOAT_EQ(c->get_drag_margin(MARGIN_BOTTOM), 0.2f);
+}
+
 TEST_F(Camera2DTest, ZoomDoesNotAdvanceSmoothingAndResetSnaps) {
 	Camera2D *c = camera(root());
 	c->set_enable_follow_smoothing(true);
