@@ -1,6 +1,7 @@
 #include "scene/2d/parallax_background.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "scene/2d/parallax_layer.h"
 
 void ParallaxBackground::_notification(int p_what) {
@@ -22,7 +23,10 @@ void ParallaxBackground::_camera_moved(const Transform2D &p_transform, const Poi
 	set_scroll_offset(p_transform.get_origin());
 }
 
+// Scroll offsets and scales reach every layer's position: one that is no
+// finite number would put them all at NaN.
 void ParallaxBackground::set_scroll_offset(const Point2 &p_ofs) {
+	FAIL_IF(!is_finite(p_ofs));
 	offset = p_ofs;
 	_update_scroll();
 }
@@ -63,11 +67,13 @@ void ParallaxBackground::_update_scroll() {
 }
 
 void ParallaxBackground::set_scroll_base_offset(const Point2 &p_ofs) {
+	FAIL_IF(!is_finite(p_ofs));
 	base_offset = p_ofs;
 	_update_scroll();
 }
 
 void ParallaxBackground::set_scroll_base_scale(const Point2 &p_ofs) {
+	FAIL_IF(!is_finite(p_ofs));
 	base_scale = p_ofs;
 	_update_scroll();
 }

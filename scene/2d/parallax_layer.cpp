@@ -1,6 +1,7 @@
 #include "scene/2d/parallax_layer.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "scene/2d/parallax_background.h"
 #include "servers/visual_server.h"
 
@@ -25,7 +26,10 @@ void ParallaxLayer::_notification(int p_what) {
 	}
 }
 
+// Motion and mirroring reach the layer's position: one that is no finite
+// number would put it at NaN.
 void ParallaxLayer::set_motion_scale(const Size2 &p_scale) {
+	FAIL_IF(!is_finite(p_scale));
 	motion_scale = p_scale;
 	ParallaxBackground *pb = Object::cast_to<ParallaxBackground>(get_parent());
 	if (pb && is_inside_tree()) {
@@ -34,6 +38,7 @@ void ParallaxLayer::set_motion_scale(const Size2 &p_scale) {
 }
 
 void ParallaxLayer::set_motion_offset(const Size2 &p_offset) {
+	FAIL_IF(!is_finite(p_offset));
 	motion_offset = p_offset;
 	ParallaxBackground *pb = Object::cast_to<ParallaxBackground>(get_parent());
 	if (pb && is_inside_tree()) {
@@ -42,6 +47,7 @@ void ParallaxLayer::set_motion_offset(const Size2 &p_offset) {
 }
 
 void ParallaxLayer::set_mirroring(const Size2 &p_mirroring) {
+	FAIL_IF(!is_finite(p_mirroring));
 	mirroring = p_mirroring;
 	if (mirroring.x < 0) {
 		mirroring.x = 0;
@@ -61,13 +67,14 @@ void ParallaxLayer::set_base_offset_and_scale(const Point2 &p_offset, float p_sc
 	Point2 new_ofs = p_screen_offset + (p_offset - p_screen_offset) * motion_scale + (motion_offset + orig_offset) * p_scale;
 
 	// Bring the position into (-d, 0] so the mirrored copies cover the view.
-	if (mirroring.x) {
-		const double den = mirroring.x * p_scale;
-		new_ofs.x = new_ofs.x - den * std::ceil(new_ofs.x / den);
+	// A scroll scale of 0 leaves no distance to wrap by (0 / 0).
+	const double den_x = mirroring.x * p_scale;
+	if (den_x != 0) {
+		new_ofs.x = new_ofs.x - den_x * std::ceil(new_ofs.x / den_x);
 	}
-	if (mirroring.y) {
-		const double den = mirroring.y * p_scale;
-		new_ofs.y = new_ofs.y - den * std::ceil(new_ofs.y / den);
+	const double den_y = mirroring.y * p_scale;
+	if (den_y != 0) {
+		new_ofs.y = new_ofs.y - den_y * std::ceil(new_ofs.y / den_y);
 	}
 
 	set_position(new_ofs);

@@ -3,6 +3,9 @@
 #include "scene/2d/parallax_background.h"
 #include "scene/2d/parallax_layer.h"
 
+#include <cmath>
+#include <functional>
+
 using namespace tandu_test;
 
 namespace {
@@ -74,6 +77,46 @@ TEST_F(ParallaxTest, MirroringWrapsThePositionAndReachesTheServer) {
 	background->set_scroll_offset(Vector2());
 	EXPECT_EQ(scaled->get_scale(), Vector2(1, 1));
 	EXPECT_EQ((server->item_mirroring[{ background->get_canvas(), scaled->get_canvas_item() }]), Vector2(10, 0));
+}
+
+// Motion, mirroring and scroll values that are no finite number are
+// refused, the old ones kept: each put the layers at NaN.
+TEST_F(ParallaxTest, ValuesThatAreNoNumberAreRefused) {
+	ParallaxLayer *l = layer(Vector2(0.5, 0.5));
+	l->set_mirroring(Vector2(100, 0));
+	background->set_scroll_offset(Vector2(-30, 0));
+	const Vector2 placed = l->get_position();
+	struct Case {
+		std::function<void()> set;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ [&]() { l->set_motion_scale(Vector2(NAN, 1)); }, "Condition ' !is_finite(p_scale) ' is true." },
+		{ [&]() { l->set("motion_offset", Vector2(0, INFINITY)); }, "Condition ' !is_finite(p_offset) ' is true." },
+		{ [&]() { l->set("motion_mirroring", Vector2(NAN, 0)); }, "Condition ' !is_finite(p_mirroring) ' is true." },
+		{ [&]() { l->set_mirroring(Vector2(INFINITY, 0)); }, "Condition ' !is_finite(p_mirroring) ' is true." },
+		{ [&]() { background->set("scroll_base_scale", Vector2(NAN, 1)); }, "Condition ' !is_finite(p_ofs) ' is true." },
+		{ [&]() { background->set("scroll_base_offset", Vector2(-INFINITY, 0)); }, "Condition ' !is_finite(p_ofs) ' is true." },
+		{ [&]() { background->set("scroll_offset", Vector2(NAN, NAN)); }, "Condition ' !is_finite(p_ofs) ' is true." },
+	};
+	for (const Case &c : cases) {
+		EXPECT_REPORT(c.set(), c.report);
+		background->set_scroll_offset(Vector2(-30, 0));
+		EXPECT_EQ(l->get_position(), placed) << c.report;
+	}
+	EXPECT_EQ(l->get_motion_scale(), Vector2(0.5, 0.5));
+	EXPECT_EQ(l->get_mirroring(), Vector2(100, 0));
+	EXPECT_EQ(background->get_scroll_base_scale(), Vector2(1, 1));
+}
+
+// A camera zoom mirrored on one axis gives a scroll scale of 0: the layer
+// keeps a position, there being no repeat distance to wrap it into.
+TEST_F(ParallaxTest, MirroringAtScrollScaleZeroKeepsTheLayerPlaced) {
+	ParallaxLayer *l = layer(Vector2(1, 1));
+	l->set_mirroring(Vector2(100, 50));
+	background->set_scroll_scale(0);
+	background->set_scroll_offset(Vector2(-250, -20));
+	EXPECT_EQ(l->get_position(), Vector2(-250, -20));
 }
 
 TEST_F(ParallaxTest, OutsideTheTreeNothingMoves) {
