@@ -898,8 +898,18 @@ void LargeTexture::set_piece_texture(int p_idx, const Ref<Texture> &p_texture) {
 	pieces.ptrw()[p_idx].texture = p_texture;
 }
 
+// The first float past the 32-bit ints a mosaic's size is kept in.
+static constexpr float MOSAIC_SIDE_END = 2147483648.0f;
+
+// A size a mosaic can have: no side negative or past the ints, so each
+// truncates to the int it is kept as.
+static bool _is_mosaic_size(const Size2 &p_size) {
+	return is_finite(p_size) && p_size.x >= 0 && p_size.y >= 0 && p_size.x < MOSAIC_SIDE_END && p_size.y < MOSAIC_SIDE_END;
+}
+
 void LargeTexture::set_size(const Size2 &p_size) {
 	FAIL_IF(!is_finite(p_size));
+	FAIL_IF(!_is_mosaic_size(p_size));
 	size = Vector2i(p_size.x, p_size.y);
 }
 
@@ -931,11 +941,14 @@ Array LargeTexture::_get_data() const {
 void LargeTexture::_set_data(const Array &p_array) {
 	FAIL_IF(p_array.size() < 1);
 	FAIL_IF(!(p_array.size() & 1));
+	// Checked before the pieces go: a stored size the mosaic cannot have
+	// leaves the mosaic as it was.
+	const Size2 s = p_array[p_array.size() - 1];
+	FAIL_IF(!_is_mosaic_size(s));
 	clear();
 	for (int i = 0; i < p_array.size() - 1; i += 2) {
 		add_piece(p_array[i], p_array[i + 1]);
 	}
-	const Size2 s = p_array[p_array.size() - 1];
 	size = Vector2i(s.x, s.y);
 }
 
