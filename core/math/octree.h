@@ -33,10 +33,10 @@ public:
 	typedef void *(*PairCallback)(void *, OctreeElementID, T *, int, OctreeElementID, T *, int);
 	typedef void (*UnpairCallback)(void *, OctreeElementID, T *, int, OctreeElementID, T *, int, void *);
 
-private:
 	// Roots stop growing past this edge: a box beyond it is only partly covered.
 	static constexpr real_t MAX_ROOT_EDGE = 1e15;
 
+private:
 	struct PairData;
 	struct Element;
 
@@ -299,6 +299,11 @@ public:
 
 	int get_octant_count() const { return octant_count; }
 	int get_intersecting_pairs() const { return intersecting_pairs; }
+	// Whether the root holds the whole box. After a box is placed, false
+	// means it lies (partly) past what the root can grow to: the root holds
+	// it and queries test it there. Owners use it to say which of their
+	// objects that is; the tree only says that growing failed.
+	bool reaches(const AABB &p_box) const { return root_octant && root_octant->octant_box.encloses(p_box); }
 
 	explicit Octree(real_t p_unit_size = 1.0);
 	~Octree() { _remove_tree(root_octant); }

@@ -1,6 +1,7 @@
 #include "servers/visual/visual_server_scene.h"
 
 #include "core/error_macros.h"
+#include "core/math/finite.h"
 #include "core/os/memory.h"
 #include "servers/arvr_server.h"
 #include "servers/visual/visual_server_globals.h"
@@ -777,18 +778,50 @@ void DodazoRuzuduScene::_update_instance(Instance *p_instance) {
 	}
 
 	p_instance->mirrored = p_instance->transform.basis.determinant() < 0.0;
+	const AABB old_world_aabb = p_instance->world_aabb;
 	p_instance->world_aabb = p_instance->transform.xform(p_instance->local_aabb);
 
 	if (p_instance->scenario) {
+		Octree<Instance, true> &octree = p_instance->scenario->octree;
+		// Told as the tree tells its failure: on the way out, not at every
+		// move out there.
+		const bool was_in_reach = p_instance->octree_element == 0 || !_octree_places(old_world_aabb) || octree.reaches(old_world_aabb);
 		if (p_instance->octree_element == 0) {
 			bool pairable;
 			uint32_t mask;
 			_pairing_of(p_instance, pairable, mask);
-			p_instance->octree_element = p_instance->scenario->octree.create(p_instance, p_instance->world_aabb, 0, pairable, 1 << p_instance->base_type, mask);
+			p_instance->octree_element = octree.create(p_instance, p_instance->world_aabb, 0, pairable, 1 << p_instance->base_type, mask);
 		} else {
-			p_instance->scenario->octree.move(p_instance->octree_element, p_instance->world_aabb);
+			octree.move(p_instance->octree_element, p_instance->world_aabb);
+		}
+		if (was_in_reach && _octree_places(p_instance->world_aabb) && !octree.reaches(p_instance->world_aabb)) {
+			_report_past_reach(p_instance);
 		}
 	}
+}
+
+// The tree reports a box it cannot place with its own text; only the boxes
+// it places can lie past its reach.
+bool DodazoRuzuduScene::_octree_places(const AABB &p_box) {
+	return !p_box.has_no_surface() && p_box.size.x >= 0 && p_box.size.y >= 0 && p_box.size.z >= 0 && is_finite(p_box);
+}
+
+// The tree's own report only says that it could not grow: this one names
+// the instance and what follows for it.
+void DodazoRuzuduScene::_report_past_reach(const Instance *p_instance) {
+	static const char *const kind_names[DodazoRuzudu::INSTANCE_MAX] = {
+		"An instance without a base",
+		"A mesh instance",
+		"A multimesh instance",
+		"An immediate geometry instance",
+		"A particles instance",
+		"A light",
+		"A reflection probe",
+		"A GI probe",
+		"A lightmap capture",
+	};
+	const int kind = p_instance->base_type >= 0 && p_instance->base_type < DodazoRuzudu::INSTANCE_MAX ? p_instance->base_type : 0;
+	REPORT_ERROR(String(kind_names[kind]) + " with the box " + String(p_instance->world_aabb) + " lies past the reach of its scenario's tree (a root edge of at most " + String::num_scientific(Octree<Instance, true>::MAX_ROOT_EDGE) + "): it is kept at the root, where every query tests it.");
 }
 
 void DodazoRuzuduScene::_update_dirty_instance(Instance *p_instance) {

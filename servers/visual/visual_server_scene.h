@@ -305,6 +305,8 @@ private:
 	void _update_instance_aabb(Instance *p_instance);
 	void _update_instance_materials(Instance *p_instance);
 	void _update_instance(Instance *p_instance);
+	static bool _octree_places(const AABB &p_box);
+	static void _report_past_reach(const Instance *p_instance);
 	void _update_dirty_instance(Instance *p_instance);
 	// The octree pairing of an instance kind: its type bit and what it
 	// pairs with.

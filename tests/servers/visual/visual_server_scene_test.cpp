@@ -139,6 +139,59 @@ TEST_F(SceneTest, ChangesAreFoldedIntoOneUpdate) {
 	EXPECT_TRUE(instance(it)->mirrored);
 }
 
+// An instance past the reach of its scenario's tree gets a report that names
+// it (the tree's own only says that growing failed), once as it leaves the
+// reach and not at every move out there; queries still find it out there,
+// and it comes back without a report.
+TEST_F(SceneTest, AnInstancePastTheTreesReachIsNamedOnceAndStillFound) {
+	const std::string past_reach = " lies past the reach of its scenario's tree (a root edge of at most 1e+15): it is kept at the root, where every query tests it.";
+	place(Vector3(), 1);
+	server->draw(false, 0);
+	struct Case {
+		VS::InstanceType kind;
+		AABB box;
+		Vector3 far;
+		std::string report;
+	};
+	const Case cases[] = {
+		{ VS::INSTANCE_REFLECTION_PROBE, AABB(Vector3(-1, -1, -1), Vector3(2, 2, 2)), Vector3(1e16, 0, 0), "A reflection probe with the box 10000000272564224, -1, -1 - 0, 2, 2" + past_reach },
+		{ VS::INSTANCE_REFLECTION_PROBE, AABB(Vector3(-1, -1, -1), Vector3(2, 2, 2)), Vector3(0, 0, -3e20), "A reflection probe with the box -1, -1, -300000006012263202816 - 2, 2, 0" + past_reach },
+		{ VS::INSTANCE_MESH, AABB(Vector3(0, 0, 0), Vector3(1, 0, 1)), Vector3(0, -2e16, 0), "A mesh instance with the box 0, -20000000545128448, 0 - 1, 0, 1" + past_reach },
+	};
+	auto ids_in = [&](const AABB &p_box) {
+		std::vector<uint64_t> out;
+		const Vector<uint64_t> ids = server->instances_cull_aabb(p_box, scenario);
+		for (int i = 0; i < ids.size(); i++) {
+			out.push_back(ids[i]);
+		}
+		return out;
+	};
+	uint64_t id = 2;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.report);
+		const RID it = server->instance_create2(resource(c.kind, c.box), scenario);
+		server->instance_attach_object_instance_id(it, ++id);
+		EXPECT_NO_REPORT(server->draw(false, 0));
+		const real_t reach = (Math::abs(c.far.x) + Math::abs(c.far.y) + Math::abs(c.far.z)) * 0.01;
+		const AABB around_far(c.far - Vector3(reach, reach, reach), Vector3(2, 2, 2) * reach);
+
+		server->instance_set_transform(it, Transform(Basis(), c.far));
+		EXPECT_REPORTS(server->draw(false, 0), "Method/Function Failed.", c.report);
+		EXPECT_EQ(ids_in(around_far), std::vector<uint64_t>{ id });
+		server->instance_set_transform(it, Transform(Basis(), c.far * 2));
+		EXPECT_NO_REPORT(server->draw(false, 0));
+		server->instance_set_transform(it, Transform(Basis(), Vector3(0, 4, 0)));
+		EXPECT_NO_REPORT(server->draw(false, 0));
+		EXPECT_EQ(ids_in(AABB(Vector3(0, 3.5, 0), Vector3(0.5, 1, 0.5))), std::vector<uint64_t>{ id });
+		server->free(it);
+	}
+	// Made out there: told at once. (A unit box would round to no size that
+	// far out, and such a box is not placed at all.)
+	const RID far_mesh = server->instance_create2(resource(VS::INSTANCE_MESH, AABB(Vector3(), Vector3(1e10, 1e10, 1e10))), scenario);
+	server->instance_set_transform(far_mesh, Transform(Basis(), Vector3(5e15, 5e15, 5e15)));
+	EXPECT_REPORTS(server->draw(false, 0), "Method/Function Failed.", "A mesh instance with the box 5000000136282112, 5000000136282112, 5000000136282112 - 10200547328, 10200547328, 10200547328" + past_reach);
+}
+
 TEST_F(SceneTest, BasesAreCheckedAndTornDown) {
 	const RID it = server->instance_create();
 	EXPECT_REPORT(server->instance_set_base(it, server->texture_create()), "Condition ' instance->base_type == DodazoRuzudu::INSTANCE_NONE ' is true.");
