@@ -166,6 +166,7 @@ void VisualShader::add_node(Type p_type, const Ref<VisualShaderNode> &p_node, co
 	n.node->connect("changed", this, "_queue_update");
 
 	g->nodes[p_id] = n;
+	held_nodes.insert(p_node.ptr());
 	_queue_update();
 }
 
@@ -237,6 +238,7 @@ void VisualShader::remove_node(Type p_type, int p_id) {
 	node->disconnect("changed", this, "_queue_update");
 
 	g->nodes.erase(p_id);
+	held_nodes.erase(node.ptr());
 
 	for (List<Connection>::Element *E = g->connections.front(); E;) {
 		List<Connection>::Element *N = E->next();
@@ -256,8 +258,10 @@ void VisualShader::_refresh_index(const Graph *g) {
 	for (const Map<int, Node>::Element *E = g->nodes.front(); E; E = E->next()) {
 		E->get().feeds.clear();
 	}
+	g->connection_set.clear();
 	for (const List<Connection>::Element *E = g->connections.front(); E; E = E->next()) {
 		const Connection &c = E->get();
+		g->connection_set.insert(c);
 		const Map<int, Node>::Element *from = g->nodes.find(c.from_node);
 		const Map<int, Node>::Element *to = g->nodes.find(c.to_node);
 		if (from && to) {
@@ -272,18 +276,12 @@ bool VisualShader::is_node_connection(Type p_type, int p_from_node, int p_from_p
 	FAIL_INDEX_V(p_type, TYPE_MAX, false);
 	const Graph *g = &graph[p_type];
 	_refresh_index(g);
-	const Map<int, Node>::Element *from = g->nodes.find(p_from_node);
-	if (!from) {
-		return false;
-	}
-	const Vector<Node::Feed> &feeds = from->get().feeds;
-	for (int i = 0; i < feeds.size(); i++) {
-		const Node::Feed &f = feeds[i];
-		if (f.to_node == p_to_node && f.from_port == p_from_port && f.to_port == p_to_port) {
-			return true;
-		}
-	}
-	return false;
+	Connection c;
+	c.from_node = p_from_node;
+	c.from_port = p_from_port;
+	c.to_node = p_to_node;
+	c.to_port = p_to_port;
+	return g->connection_set.has(c);
 }
 
 bool VisualShader::_closes_loop(const Graph *g, int p_from_node, int p_to_node) const {
@@ -396,6 +394,7 @@ Error VisualShader::connect_nodes(Type p_type, int p_from_node, int p_from_port,
 	g->connections.push_back(c);
 	if (!g->outgoing_dirty) {
 		g->nodes[p_from_node].feeds.push_back({ &g->nodes[p_to_node], p_to_node, p_from_port, p_to_port });
+		g->connection_set.insert(c);
 	}
 
 	_queue_update();
@@ -850,12 +849,7 @@ const VisualShader::Connection *VisualShader::InputConnections::find(int p_node,
 }
 
 bool VisualShader::_holds_node(const Ref<VisualShaderNode> &p_node) const {
-	for (int i = 0; i < TYPE_MAX; i++) {
-		if (find_node_id(Type(i), p_node) != NODE_ID_INVALID) {
-			return true;
-		}
-	}
-	return false;
+	return held_nodes.has(p_node.ptr());
 }
 
 // Port numbers as text; the small ones every node has are made once.
@@ -1237,6 +1231,7 @@ VisualShader::VisualShader() {
 		output->shader_type = Type(i);
 		output->shader_mode = shader_mode;
 		graph[i].nodes[NODE_ID_OUTPUT].node = output;
+		held_nodes.insert(output.ptr());
 		graph[i].nodes[NODE_ID_OUTPUT].position = Vector2(400, 150);
 	}
 	dirty = true;
@@ -1247,6 +1242,7 @@ VisualShader::~VisualShader() {
 		graph[i].nodes.clear();
 		graph[i].connections.clear();
 	}
+	held_nodes.clear();
 	modes.clear();
 	flags.clear();
 }

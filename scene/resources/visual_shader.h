@@ -94,15 +94,42 @@ private:
 		mutable Vector<String> output_names;
 	};
 
+	// Connections ordered by their four fields, for the index's set.
+	struct ConnectionOrder {
+		bool operator()(const Connection &p_a, const Connection &p_b) const {
+			if (p_a.from_node != p_b.from_node) {
+				return p_a.from_node < p_b.from_node;
+			}
+			if (p_a.from_port != p_b.from_port) {
+				return p_a.from_port < p_b.from_port;
+			}
+			if (p_a.to_node != p_b.to_node) {
+				return p_a.to_node < p_b.to_node;
+			}
+			return p_a.to_port < p_b.to_port;
+		}
+	};
+
 	struct Graph {
 		Map<int, Node> nodes;
+		// In the order made: the stored form and the writer (of two into
+		// one port, the later counts) depend on it.
 		List<Connection> connections;
 		// The index is rebuilt from the list when an edit other than an
-		// append has made it stale.
+		// append has made it stale. Besides the feeds it holds every
+		// connection in a set, so that checking a new one against those
+		// made is a look-up: a walk of the source's feeds made a fan of n
+		// connections from one port cost n^2.
+		mutable Set<Connection, ConnectionOrder> connection_set;
 		mutable bool outgoing_dirty = true;
 		mutable uint32_t walks = 0;
 		mutable Vector<const Node *> walk_stack;
 	} graph[TYPE_MAX];
+
+	// Every node object of the three graphs, outputs included, so that
+	// refusing one already held is a look-up, not a walk of every graph
+	// (which made adding n nodes cost n^2).
+	Set<const VisualShaderNode *> held_nodes;
 
 	Mode shader_mode = MODE_SPATIAL;
 	Vector2 graph_offset;

@@ -305,6 +305,103 @@ TEST_F(VisualShaderTest, ConnectionRules) {
 	EXPECT_FALSE(vs->is_node_connection(F, 2, 0, 6, 0));
 }
 
+// One output port feeding thousands of inputs: every connection is found,
+// refused a second time and can be taken away again, and the stored list
+// keeps the order the connections were made in, through a save and a load.
+TEST_F(VisualShaderTest, AFanOfConnectionsFromOnePortKeepsItsRulesAndOrder) {
+	Ref<VisualShader> vs = memnew(VisualShader);
+	const VisualShader::Type F = VisualShader::TYPE_FRAGMENT;
+	const int fan = 2000;
+	vs->add_node(F, memnew(VisualShaderNodeScalarConstant), Vector2(), 2);
+	for (int i = 0; i < fan; i++) {
+		vs->add_node(F, memnew(VisualShaderNodeScalarOp), Vector2(), 3 + i);
+	}
+	// What the list should hold: from node, from port, to node, to port.
+	std::vector<std::vector<int>> made;
+	auto connect = [&](int p_to, int p_port) {
+		ASSERT_EQ(vs->connect_nodes(F, 2, 0, p_to, p_port), OK) << p_to << ":" << p_port;
+		made.push_back({ 2, 0, p_to, p_port });
+	};
+	// Both inputs of each, the second one first on every other node.
+	for (int i = 0; i < fan; i++) {
+		connect(3 + i, i % 2);
+		connect(3 + i, 1 - i % 2);
+	}
+	for (int i = 0; i < fan; i++) {
+		for (int port = 0; port < 2; port++) {
+			ASSERT_TRUE(vs->is_node_connection(F, 2, 0, 3 + i, port)) << i;
+			ASSERT_FALSE(vs->can_connect_nodes(F, 2, 0, 3 + i, port)) << i;
+		}
+	}
+	EXPECT_REPORT(EXPECT_EQ(vs->connect_nodes(F, 2, 0, 3 + fan / 2, 1), ERR_ALREADY_EXISTS), "Method/Function Failed, returning: ERR_ALREADY_EXISTS");
+	struct Absent {
+		int from_node, from_port, to_node, to_port;
+	} absent[] = {
+		{ 3, 0, 4, 0 }, // between two fed nodes
+		{ 2, 0, 3 + fan, 0 }, // past the last node
+		{ 2, 0, 3, 2 }, // a port the node lacks
+		{ 2, 1, 3, 0 }, // from a port the source lacks
+		{ 2, 0, 0, 1 }, // into the output, not made
+	};
+	for (const Absent &a : absent) {
+		EXPECT_FALSE(vs->is_node_connection(F, a.from_node, a.from_port, a.to_node, a.to_port)) << a.to_node << ":" << a.to_port;
+	}
+
+	// Taken away one by one and with a node: no longer found, and made
+	// again at the end of the list.
+	vs->disconnect_nodes(F, 2, 0, 8, 1);
+	EXPECT_FALSE(vs->is_node_connection(F, 2, 0, 8, 1));
+	EXPECT_TRUE(vs->is_node_connection(F, 2, 0, 8, 0));
+	EXPECT_TRUE(vs->can_connect_nodes(F, 2, 0, 8, 1));
+	const Ref<VisualShaderNode> removed = vs->get_node(F, 10);
+	vs->remove_node(F, 10);
+	EXPECT_FALSE(vs->is_node_connection(F, 2, 0, 10, 0));
+	EXPECT_FALSE(vs->is_node_connection(F, 2, 0, 10, 1));
+	// A node object is held in one place at most, the outputs included; a
+	// removed one may come back.
+	EXPECT_REPORT(vs->add_node(F, vs->get_node(F, 5), Vector2(), 3 + fan), "Condition ' _holds_node(p_node) ' is true.");
+	EXPECT_REPORT(vs->add_node(VisualShader::TYPE_LIGHT, vs->get_node(F, 0), Vector2(), 2), "Condition ' _holds_node(p_node) ' is true.");
+	EXPECT_NO_REPORT(vs->add_node(VisualShader::TYPE_LIGHT, removed, Vector2(), 2));
+	EXPECT_EQ(vs->find_node_id(VisualShader::TYPE_LIGHT, removed), 2);
+	for (auto it = made.begin(); it != made.end();) {
+		const bool gone = (*it)[2] == 10 || ((*it)[2] == 8 && (*it)[3] == 1);
+		it = gone ? made.erase(it) : it + 1;
+	}
+	connect(8, 1);
+	EXPECT_TRUE(vs->is_node_connection(F, 2, 0, 8, 1));
+	EXPECT_REPORT(EXPECT_EQ(vs->connect_nodes(F, 2, 0, 8, 1), ERR_ALREADY_EXISTS), "Method/Function Failed, returning: ERR_ALREADY_EXISTS");
+
+	std::vector<int> expected;
+	for (const std::vector<int> &c : made) {
+		expected.insert(expected.end(), c.begin(), c.end());
+	}
+	const PoolVector<int> stored = vs->get("nodes/fragment/connections");
+	std::vector<int> stored_ints;
+	for (int i = 0; i < stored.size(); i++) {
+		stored_ints.push_back(stored[i]);
+	}
+	EXPECT_EQ(stored_ints, expected);
+
+	// Loaded again: the same list, and the same answers.
+	Ref<VisualShader> loaded = memnew(VisualShader);
+	loaded->add_node(F, memnew(VisualShaderNodeScalarConstant), Vector2(), 2);
+	for (int i = 0; i < fan; i++) {
+		if (3 + i != 10) {
+			loaded->add_node(F, memnew(VisualShaderNodeScalarOp), Vector2(), 3 + i);
+		}
+	}
+	EXPECT_NO_REPORT(loaded->set("nodes/fragment/connections", stored));
+	const PoolVector<int> again = loaded->get("nodes/fragment/connections");
+	EXPECT_EQ(again.size(), stored.size());
+	bool same = again.size() == stored.size();
+	for (int i = 0; same && i < stored.size(); i++) {
+		same = again[i] == stored[i];
+	}
+	EXPECT_TRUE(same);
+	EXPECT_TRUE(loaded->is_node_connection(F, 2, 0, 8, 1));
+	EXPECT_FALSE(loaded->can_connect_nodes(F, 2, 0, 3 + fan - 1, 0));
+}
+
 TEST_F(VisualShaderTest, LoopsAreRefused) {
 	Ref<VisualShader> vs = memnew(VisualShader);
 	const VisualShader::Type V = VisualShader::TYPE_VERTEX;
