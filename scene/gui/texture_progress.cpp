@@ -5,7 +5,6 @@
 #include "scene/resources/texture.h"
 #include "servers/visual_server.h"
 
-#include <algorithm>
 #include <cmath>
 
 Size2 TextureProgress::get_minimum_size() const {
@@ -141,7 +140,17 @@ void TextureProgress::_draw_radial(double p_ratio) {
 			values[count++] = corner;
 		}
 	}
-	std::sort(values, values + count);
+	// Fourteen values at most: sorted by insertion. (The library's sort over
+	// this fixed array makes GCC 12 warn of a read past it in its unrolled
+	// small-range step, which never runs that far.)
+	for (int i = 1; i < count; i++) {
+		const float v = values[i];
+		int j = i;
+		for (; j > 0 && values[j - 1] > v; j--) {
+			values[j] = values[j - 1];
+		}
+		values[j] = v;
+	}
 
 	PoolVector<Point2> uvs;
 	PoolVector<Point2> points;

@@ -54,6 +54,8 @@ public:
 		RID texture;
 	};
 	std::map<RID, TriangleArray> triangle_arrays;
+	// The points of the last polygon each item received.
+	std::map<RID, std::vector<Vector2>> polygon_points;
 	std::map<RID, RID> item_skeleton;
 	std::map<RID, bool> item_sort_by_y;
 	std::map<std::pair<RID, RID>, Vector2> item_mirroring;
@@ -213,6 +215,7 @@ public:
 	}
 	void canvas_item_add_polygon(RID p_item, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture, RID p_normal_map, bool p_antialiased) override {
 		_record("canvas_item_add_polygon");
+		polygon_points[p_item] = _std(p_points);
 		commands[p_item].push_back(_text("polygon " + itos(p_points.size()) + " points " + itos(p_colors.size()) + " colors " + itos(p_uvs.size()) + " uvs"));
 	}
 	void canvas_item_add_mesh(RID p_item, RID p_mesh, RID p_texture, RID p_normal_map) override {

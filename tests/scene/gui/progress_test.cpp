@@ -95,6 +95,41 @@ TEST_F(ProgressTest, BorderPointsOfTheRadialFillLieOnTheBorder) {
 	}
 }
 
+// A radial fill is the polygon from the centre through the start, every
+// corner passed and the end, in angle order whichever way it fills.
+TEST_F(ProgressTest, RadialFillsAreTheCentreAndTheBorderPointsInAngleOrder) {
+	TextureProgress *tp = add(memnew(TextureProgress));
+	tp->set_progress_texture(blank_texture(40, 20));
+	tp->set_max(100);
+	struct Case {
+		int mode;
+		float initial_angle;
+		double value;
+		std::vector<Vector2> points;
+	};
+	const Case cases[] = {
+		{ TextureProgress::FILL_CLOCKWISE, 0, 25, { Vector2(20, 10), Vector2(20, 0), Vector2(40, 0), Vector2(40, 10) } },
+		{ TextureProgress::FILL_COUNTER_CLOCKWISE, 0, 25, { Vector2(20, 10), Vector2(0, 10), Vector2(0, 0), Vector2(20, 0) } },
+		{ TextureProgress::FILL_CLOCKWISE_AND_COUNTER_CLOCKWISE, 0, 50, { Vector2(20, 10), Vector2(0, 10), Vector2(0, 0), Vector2(40, 0), Vector2(40, 10) } },
+		{ TextureProgress::FILL_CLOCKWISE, 90, 50, { Vector2(20, 10), Vector2(40, 10), Vector2(40, 20), Vector2(0, 20), Vector2(0, 10) } },
+		{ TextureProgress::FILL_COUNTER_CLOCKWISE, 180, 75, { Vector2(20, 10), Vector2(0, 10), Vector2(0, 0), Vector2(40, 0), Vector2(40, 20), Vector2(20, 20) } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.mode << " from " << c.initial_angle << " at " << c.value);
+		tp->set_fill_mode(c.mode);
+		tp->set_radial_initial_angle(c.initial_angle);
+		tp->set_value(c.value);
+		server->polygon_points.clear();
+		step();
+		const std::vector<Vector2> &points = server->polygon_points[tp->get_canvas_item()];
+		ASSERT_EQ(points.size(), c.points.size());
+		for (size_t i = 0; i < points.size(); i++) {
+			EXPECT_NEAR(points[i].x, c.points[i].x, 1e-4) << i;
+			EXPECT_NEAR(points[i].y, c.points[i].y, 1e-4) << i;
+		}
+	}
+}
+
 TEST_F(ProgressTest, AnEmptyTextureOrAnOffsetThatIsNotANumberKeepsTheCentreOnTheTexture) {
 	const float nan = std::numeric_limits<float>::quiet_NaN();
 	struct Case {
