@@ -168,6 +168,14 @@ Variant ProjectSettings::property_get_revert(const String &p_name) {
 }
 
 void ProjectSettings::set_custom_property_info(const String &p_prop, const PropertyInfo &p_info) {
+	if (held) {
+		HeldDefinition d;
+		d.var = p_prop;
+		d.is_description = true;
+		d.description = p_info;
+		held->push_back(d);
+		return;
+	}
 	FAIL_IF(!props.has(p_prop));
 	custom_property_info[p_prop] = p_info;
 	custom_property_info[p_prop].name = p_prop;
@@ -436,7 +444,34 @@ static bool _same_kind(Variant::Type p_stored, Variant::Type p_default) {
 	return family != 0 && family == _kind_family(p_default);
 }
 
+void ProjectSettings::hold_definitions(List<HeldDefinition> *p_into) {
+	held = p_into;
+}
+
+void ProjectSettings::apply_held_definitions(List<HeldDefinition> *r_held) {
+	FAIL_NULL(r_held);
+	FAIL_IF(held == r_held);
+	for (const List<HeldDefinition>::Element *E = r_held->front(); E; E = E->next()) {
+		const HeldDefinition &d = E->get();
+		if (d.is_description) {
+			set_custom_property_info(d.var, d.description);
+		} else {
+			define_builtin(d.var, d.name, d.default_value, d.restart_if_changed);
+		}
+	}
+	r_held->clear();
+}
+
 Variant ProjectSettings::define_builtin(const String &p_var, const StringName &p_name, const Variant &p_default, bool p_restart_if_changed) {
+	if (held) {
+		HeldDefinition d;
+		d.var = p_var;
+		d.name = p_name;
+		d.default_value = p_default;
+		d.restart_if_changed = p_restart_if_changed;
+		held->push_back(d);
+		return has_setting(p_var) ? get(p_name) : p_default;
+	}
 	bool stored;
 	{
 		MutexLock lock(mutex);

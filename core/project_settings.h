@@ -53,6 +53,17 @@ public:
 		bool operator<(const _VCSort &p_vcs) const { return order == p_vcs.order ? name < p_vcs.name : order < p_vcs.order; }
 	};
 
+	// A definition or a description kept back by hold_definitions.
+	struct HeldDefinition {
+		String var;
+		StringName name;
+		Variant default_value;
+		bool restart_if_changed = false;
+		// A set_custom_property_info call rather than a definition.
+		bool is_description = false;
+		PropertyInfo description;
+	};
+
 private:
 	HashMap<StringName, VariantContainer> props;
 	// May describe keys that are not stored (a removed setting keeps it).
@@ -64,6 +75,7 @@ private:
 
 	int next_order = NO_BUILTIN_ORDER_BASE;
 	int next_builtin_order = 0;
+	List<HeldDefinition> *held = nullptr;
 	bool disable_feature_overrides = false;
 	bool using_datapack = false;
 
@@ -131,6 +143,16 @@ public:
 
 	void set_custom_property_info(const String &p_prop, const PropertyInfo &p_info);
 	const Map<StringName, PropertyInfo> &get_custom_property_info() const;
+
+	// While p_into is set, define_builtin and set_custom_property_info add
+	// their requests to it, in order, instead of acting (define_builtin
+	// answers the stored value, else the default); null ends the hold.
+	// Start-up sets classes up ahead of their place in its order, while the
+	// driver starts, and their settings are defined by apply_held_definitions
+	// at that place: same order numbers, same reports. Main thread only.
+	void hold_definitions(List<HeldDefinition> *p_into);
+	// Acts on each held request in its order and empties the list.
+	void apply_held_definitions(List<HeldDefinition> *r_held);
 
 	void set_disable_feature_overrides(bool p_disable);
 	bool has_custom_feature(const String &p_feature) const;

@@ -630,6 +630,14 @@ Error Main::setup2(uint64_t p_main_thread_id_override) {
 		Thread::_main_thread_id = p_main_thread_id_override;
 	}
 
+	// The classes' records are pure work (no setting, message, server or
+	// file): made while the main thread would wait for the driver, they leave
+	// registration below only its own steps, in their order.
+	if (platform_hooks.driver_starts_beside && platform_hooks.driver_starts_beside()) {
+		set_up_server_classes();
+		set_up_scene_classes();
+	}
+
 	OS *os = OS::get_singleton();
 	MainOptions &o = options;
 	Error err = os->initialize(o.video_mode, o.video_driver_idx, o.audio_driver_idx);

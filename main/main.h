@@ -34,6 +34,9 @@ public:
 		// project loaded, its main scene named): the platform may begin what
 		// needs no engine object, its driver's start-up, beside the steps left.
 		void (*start_up_goes_on)() = nullptr;
+		// True while the driver's start-up runs on a thread of its own, not
+		// yet joined: phase two sets the classes up meanwhile.
+		bool (*driver_starts_beside)() = nullptr;
 	};
 	static void set_platform_hooks(const PlatformHooks &p_hooks);
 

@@ -243,10 +243,33 @@ static bool idle_callbacks_added = false;
 // The number of layers each of the four layer-name families names.
 static const int LAYER_NAME_COUNT = 20;
 
+// Set while the class list runs only to set its classes up.
+static bool set_up_only = false;
+// The settings that the classes set up ahead defined, kept for their place.
+static List<ProjectSettings::HeldDefinition> held_definitions;
+
+template <class T>
+static void _register() {
+	if (set_up_only) {
+		T::initialize_class();
+	} else {
+		ClassDB::register_class<T>();
+	}
+}
+
+template <class T>
+static void _register_virtual() {
+	if (set_up_only) {
+		T::initialize_class();
+	} else {
+		ClassDB::register_virtual_class<T>();
+	}
+}
+
 // Lets the platform breathe between groups of a long start-up step; on
 // desktop platforms it does nothing.
 static void _yield_between_groups() {
-	if (OS::get_singleton()) {
+	if (!set_up_only && OS::get_singleton()) {
 		OS::get_singleton()->yield();
 	}
 }
@@ -321,386 +344,411 @@ static Variant _define_theme_setting(const String &p_name, Variant::Type p_type,
 
 // The classes go in fifteen groups in a fixed order, each preceded by a
 // yield. A class that does not exist yet is left out at its place; each
-// joins this one function where its group lists it.
+// joins this one function where its group lists it. With set_up_only, the
+// list only sets its classes' records up (see set_up_scene_classes) and
+// leaves every other step to the registration itself.
 static void _register_classes() {
+	if (!set_up_only && ProjectSettings::get_singleton()) {
+		// Where the classes set up ahead would have defined their settings.
+		ProjectSettings::get_singleton()->apply_held_definitions(&held_definitions);
+	}
 	_yield_between_groups();
-	ClassDB::register_class<Node>();
-	ClassDB::register_virtual_class<InstancePlaceholder>();
-	ClassDB::register_class<Viewport>();
-	ClassDB::register_class<ViewportTexture>();
-	ClassDB::register_class<HTTPRequest>();
-	ClassDB::register_class<Timer>();
-	ClassDB::register_class<CanvasLayer>();
-	ClassDB::register_class<CanvasModulate>();
-	ClassDB::register_class<ResourcePreloader>();
-	ClassDB::register_class<ButtonGroup>();
-	ClassDB::register_virtual_class<BaseButton>();
+	_register<Node>();
+	_register_virtual<InstancePlaceholder>();
+	_register<Viewport>();
+	_register<ViewportTexture>();
+	_register<HTTPRequest>();
+	_register<Timer>();
+	_register<CanvasLayer>();
+	_register<CanvasModulate>();
+	_register<ResourcePreloader>();
+	_register<ButtonGroup>();
+	_register_virtual<BaseButton>();
 
 	_yield_between_groups();
-	ClassDB::register_class<ShortCut>();
-	ClassDB::register_class<Control>();
-	ClassDB::register_class<Button>();
-	ClassDB::register_class<Label>();
-	ClassDB::register_virtual_class<ScrollBar>();
-	ClassDB::register_class<HScrollBar>();
-	ClassDB::register_class<VScrollBar>();
-	ClassDB::register_class<ProgressBar>();
-	ClassDB::register_virtual_class<Slider>();
-	ClassDB::register_class<HSlider>();
-	ClassDB::register_class<VSlider>();
-	ClassDB::register_class<Popup>();
-	ClassDB::register_class<PopupPanel>();
-	ClassDB::register_class<MenuButton>();
-	ClassDB::register_class<CheckBox>();
-	ClassDB::register_class<CheckButton>();
-	ClassDB::register_class<ToolButton>();
-	ClassDB::register_class<LinkButton>();
-	ClassDB::register_class<Panel>();
-	ClassDB::register_virtual_class<Range>();
+	_register<ShortCut>();
+	_register<Control>();
+	_register<Button>();
+	_register<Label>();
+	_register_virtual<ScrollBar>();
+	_register<HScrollBar>();
+	_register<VScrollBar>();
+	_register<ProgressBar>();
+	_register_virtual<Slider>();
+	_register<HSlider>();
+	_register<VSlider>();
+	_register<Popup>();
+	_register<PopupPanel>();
+	_register<MenuButton>();
+	_register<CheckBox>();
+	_register<CheckButton>();
+	_register<ToolButton>();
+	_register<LinkButton>();
+	_register<Panel>();
+	_register_virtual<Range>();
 
 	_yield_between_groups();
-	ClassDB::register_class<TextureRect>();
-	ClassDB::register_class<ColorRect>();
-	ClassDB::register_class<NinePatchRect>();
-	ClassDB::register_class<TabContainer>();
-	ClassDB::register_class<Tabs>();
-	ClassDB::register_virtual_class<Separator>();
-	ClassDB::register_class<HSeparator>();
-	ClassDB::register_class<VSeparator>();
-	ClassDB::register_class<TextureButton>();
-	ClassDB::register_class<Container>();
-	ClassDB::register_virtual_class<BoxContainer>();
-	ClassDB::register_class<HBoxContainer>();
-	ClassDB::register_class<VBoxContainer>();
-	ClassDB::register_class<GridContainer>();
-	ClassDB::register_class<CenterContainer>();
-	ClassDB::register_class<ScrollContainer>();
-	ClassDB::register_class<PanelContainer>();
+	_register<TextureRect>();
+	_register<ColorRect>();
+	_register<NinePatchRect>();
+	_register<TabContainer>();
+	_register<Tabs>();
+	_register_virtual<Separator>();
+	_register<HSeparator>();
+	_register<VSeparator>();
+	_register<TextureButton>();
+	_register<Container>();
+	_register_virtual<BoxContainer>();
+	_register<HBoxContainer>();
+	_register<VBoxContainer>();
+	_register<GridContainer>();
+	_register<CenterContainer>();
+	_register<ScrollContainer>();
+	_register<PanelContainer>();
 
 	_yield_between_groups();
-	ClassDB::register_class<TextureProgress>();
-	ClassDB::register_class<ItemList>();
-	ClassDB::register_class<LineEdit>();
-	ClassDB::register_class<VideoPlayer>();
-	ClassDB::register_class<FileDialog>();
-	ClassDB::register_class<TextEdit>();
-	ClassDB::register_class<Tree>();
-	ClassDB::register_virtual_class<TreeItem>();
-	ClassDB::register_class<PopupMenu>();
-	ClassDB::register_class<OptionButton>();
-	ClassDB::register_class<SpinBox>();
-	ClassDB::register_class<ReferenceRect>();
-	ClassDB::register_class<ColorPicker>();
-	ClassDB::register_class<ColorPickerButton>();
-	ClassDB::register_class<RichTextLabel>();
-	ClassDB::register_class<PopupDialog>();
-	ClassDB::register_class<WindowDialog>();
-	ClassDB::register_class<AcceptDialog>();
-	ClassDB::register_class<ConfirmationDialog>();
-	ClassDB::register_class<MarginContainer>();
-	ClassDB::register_class<ViewportContainer>();
-	ClassDB::register_virtual_class<SplitContainer>();
-	ClassDB::register_class<HSplitContainer>();
-	ClassDB::register_class<VSplitContainer>();
-	ClassDB::register_class<GraphNode>();
-	ClassDB::register_class<GraphEdit>();
-	// The viewport's own tooltip classes, once the controls they build on
-	// are known.
-	Viewport::_gui_register_types();
+	_register<TextureProgress>();
+	_register<ItemList>();
+	_register<LineEdit>();
+	_register<VideoPlayer>();
+	_register<FileDialog>();
+	_register<TextEdit>();
+	_register<Tree>();
+	_register_virtual<TreeItem>();
+	_register<PopupMenu>();
+	_register<OptionButton>();
+	_register<SpinBox>();
+	_register<ReferenceRect>();
+	_register<ColorPicker>();
+	_register<ColorPickerButton>();
+	_register<RichTextLabel>();
+	_register<PopupDialog>();
+	_register<WindowDialog>();
+	_register<AcceptDialog>();
+	_register<ConfirmationDialog>();
+	_register<MarginContainer>();
+	_register<ViewportContainer>();
+	_register_virtual<SplitContainer>();
+	_register<HSplitContainer>();
+	_register<VSplitContainer>();
+	_register<GraphNode>();
+	_register<GraphEdit>();
+	if (!set_up_only) {
+		// The viewport's own tooltip classes, once the controls they build on
+		// are known.
+		Viewport::_gui_register_types();
+	}
 
 	_yield_between_groups();
-	ClassDB::register_class<Spatial>();
-	ClassDB::register_virtual_class<SpatialGizmo>();
-	ClassDB::register_class<Skeleton>();
-	ClassDB::register_class<AnimationPlayer>();
-	ClassDB::register_class<Tween>();
+	_register<Spatial>();
+	_register_virtual<SpatialGizmo>();
+	_register<Skeleton>();
+	_register<AnimationPlayer>();
+	_register<Tween>();
 
 	_yield_between_groups();
-	ClassDB::register_virtual_class<VisualInstance>();
-	ClassDB::register_virtual_class<GeometryInstance>();
-	ClassDB::register_class<Camera>();
-	ClassDB::register_class<ClippedCamera>();
-	ClassDB::register_class<Listener>();
-	ClassDB::register_class<ARVRCamera>();
-	ClassDB::register_class<ARVRController>();
-	ClassDB::register_class<ARVRAnchor>();
-	ClassDB::register_class<ARVROrigin>();
-	ClassDB::register_class<InterpolatedCamera>();
-	ClassDB::register_class<MeshInstance>();
-	ClassDB::register_class<ImmediateGeometry>();
-	ClassDB::register_virtual_class<SpriteBase3D>();
-	ClassDB::register_class<Sprite3D>();
-	ClassDB::register_class<AnimatedSprite3D>();
-	ClassDB::register_virtual_class<Light>();
-	ClassDB::register_class<DirectionalLight>();
-	ClassDB::register_class<OmniLight>();
-	ClassDB::register_class<SpotLight>();
-	ClassDB::register_class<ReflectionProbe>();
-	ClassDB::register_class<GIProbe>();
-	ClassDB::register_class<GIProbeData>();
-	ClassDB::register_class<BakedLightmap>();
-	ClassDB::register_class<BakedLightmapData>();
-	ClassDB::register_class<AnimationTreePlayer>();
-	ClassDB::register_class<Particles>();
-	ClassDB::register_class<CPUParticles>();
-	ClassDB::register_class<Position3D>();
-	ClassDB::register_class<NavigationMeshInstance>();
-	ClassDB::register_class<NavigationMesh>();
-	ClassDB::register_class<Navigation>();
+	_register_virtual<VisualInstance>();
+	_register_virtual<GeometryInstance>();
+	_register<Camera>();
+	_register<ClippedCamera>();
+	_register<Listener>();
+	_register<ARVRCamera>();
+	_register<ARVRController>();
+	_register<ARVRAnchor>();
+	_register<ARVROrigin>();
+	_register<InterpolatedCamera>();
+	_register<MeshInstance>();
+	_register<ImmediateGeometry>();
+	_register_virtual<SpriteBase3D>();
+	_register<Sprite3D>();
+	_register<AnimatedSprite3D>();
+	_register_virtual<Light>();
+	_register<DirectionalLight>();
+	_register<OmniLight>();
+	_register<SpotLight>();
+	_register<ReflectionProbe>();
+	_register<GIProbe>();
+	_register<GIProbeData>();
+	_register<BakedLightmap>();
+	_register<BakedLightmapData>();
+	_register<AnimationTreePlayer>();
+	_register<Particles>();
+	_register<CPUParticles>();
+	_register<Position3D>();
+	_register<NavigationMeshInstance>();
+	_register<NavigationMesh>();
+	_register<Navigation>();
 	// Registered, then disabled: the class is known by name but never created
 	// in this run-time.
-	ClassDB::register_class<RootMotionView>();
-	ClassDB::set_class_enabled("RootMotionView", false);
-	ClassDB::register_class<AnimationTree>();
-	ClassDB::register_class<AnimationNode>();
-	ClassDB::register_class<AnimationRootNode>();
-	ClassDB::register_class<AnimationNodeBlendTree>();
-	ClassDB::register_class<AnimationNodeBlendSpace1D>();
-	ClassDB::register_class<AnimationNodeBlendSpace2D>();
-	ClassDB::register_class<AnimationNodeStateMachine>();
-	ClassDB::register_class<AnimationNodeStateMachinePlayback>();
-	ClassDB::register_class<AnimationNodeStateMachineTransition>();
-	ClassDB::register_class<AnimationNodeAnimation>();
-	ClassDB::register_class<AnimationNodeOutput>();
-	ClassDB::register_class<AnimationNodeAdd2>();
-	ClassDB::register_class<AnimationNodeAdd3>();
-	ClassDB::register_class<AnimationNodeBlend2>();
-	ClassDB::register_class<AnimationNodeBlend3>();
-	ClassDB::register_class<AnimationNodeTimeScale>();
-	ClassDB::register_class<AnimationNodeTimeSeek>();
-	ClassDB::register_class<AnimationNodeOneShot>();
-	ClassDB::register_class<AnimationNodeTransition>();
-
-	_yield_between_groups();
-	ClassDB::register_virtual_class<CollisionObject>();
-	ClassDB::register_virtual_class<PhysicsBody>();
-	ClassDB::register_class<StaticBody>();
-	ClassDB::register_class<RigidBody>();
-	ClassDB::register_class<KinematicCollision>();
-	ClassDB::register_class<KinematicBody>();
-	ClassDB::register_class<SpringArm>();
-	ClassDB::register_class<PhysicalBone>();
-	ClassDB::register_class<SoftBody>();
-	ClassDB::register_class<SkeletonIK>();
-	ClassDB::register_class<BoneAttachment>();
-	ClassDB::register_class<VehicleBody>();
-	ClassDB::register_class<VehicleWheel>();
-	ClassDB::register_class<Area>();
-	ClassDB::register_class<ProximityGroup>();
-	ClassDB::register_class<CollisionShape>();
-	ClassDB::register_class<CollisionPolygon>();
-	ClassDB::register_class<RayCast>();
-	ClassDB::register_class<MultiMeshInstance>();
-	ClassDB::register_class<Curve3D>();
-	ClassDB::register_class<Path>();
-	ClassDB::register_class<PathFollow>();
-	ClassDB::register_class<VisibilityNotifier>();
-	ClassDB::register_class<VisibilityEnabler>();
-	ClassDB::register_class<WorldEnvironment>();
-	ClassDB::register_class<RemoteTransform>();
-	ClassDB::register_virtual_class<Joint>();
-	ClassDB::register_class<PinJoint>();
-	ClassDB::register_class<HingeJoint>();
-	ClassDB::register_class<SliderJoint>();
-	ClassDB::register_class<ConeTwistJoint>();
-	ClassDB::register_class<Generic6DOFJoint>();
-
-	_yield_between_groups();
-	ClassDB::register_class<MeshLibrary>();
-	AcceptDialog::set_swap_ok_cancel(bool(_GLOBAL_DEF("gui/common/swap_ok_cancel", OS::get_singleton() ? OS::get_singleton()->get_swap_ok_cancel() : false)));
-	ClassDB::register_class<Shader>();
-	ClassDB::register_class<VisualShader>();
-	ClassDB::register_virtual_class<VisualShaderNode>();
-	ClassDB::register_class<VisualShaderNodeInput>();
-	ClassDB::register_virtual_class<VisualShaderNodeOutput>();
-	ClassDB::register_class<VisualShaderNodeScalarConstant>();
-	ClassDB::register_class<VisualShaderNodeColorConstant>();
-	ClassDB::register_class<VisualShaderNodeVec3Constant>();
-	ClassDB::register_class<VisualShaderNodeTransformConstant>();
-	ClassDB::register_class<VisualShaderNodeScalarOp>();
-	ClassDB::register_class<VisualShaderNodeVectorOp>();
-	ClassDB::register_class<VisualShaderNodeColorOp>();
-	ClassDB::register_class<VisualShaderNodeTransformMult>();
-	ClassDB::register_class<VisualShaderNodeTransformVecMult>();
-	ClassDB::register_class<VisualShaderNodeScalarFunc>();
-	ClassDB::register_class<VisualShaderNodeVectorFunc>();
-	ClassDB::register_class<VisualShaderNodeDotProduct>();
-	ClassDB::register_class<VisualShaderNodeVectorLen>();
-	ClassDB::register_class<VisualShaderNodeScalarInterp>();
-	ClassDB::register_class<VisualShaderNodeVectorInterp>();
-	ClassDB::register_class<VisualShaderNodeVectorCompose>();
-	ClassDB::register_class<VisualShaderNodeTransformCompose>();
-	ClassDB::register_class<VisualShaderNodeVectorDecompose>();
-	ClassDB::register_class<VisualShaderNodeTransformDecompose>();
-	ClassDB::register_class<VisualShaderNodeTexture>();
-	ClassDB::register_class<VisualShaderNodeCubeMap>();
-	ClassDB::register_virtual_class<VisualShaderNodeUniform>();
-	ClassDB::register_class<VisualShaderNodeScalarUniform>();
-	ClassDB::register_class<VisualShaderNodeColorUniform>();
-	ClassDB::register_class<VisualShaderNodeVec3Uniform>();
-	ClassDB::register_class<VisualShaderNodeTransformUniform>();
-	ClassDB::register_class<VisualShaderNodeTextureUniform>();
-	ClassDB::register_class<VisualShaderNodeCubeMapUniform>();
-	ClassDB::register_class<ShaderMaterial>();
-	ClassDB::register_virtual_class<CanvasItem>();
-	ClassDB::register_class<CanvasItemMaterial>();
-	if (!idle_callbacks_added) {
-		SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
+	_register<RootMotionView>();
+	if (!set_up_only) {
+		ClassDB::set_class_enabled("RootMotionView", false);
 	}
-	CanvasItemMaterial::init_shaders();
-	ClassDB::register_class<Node2D>();
-	ClassDB::register_class<CPUParticles2D>();
-	ClassDB::register_class<Particles2D>();
-	ClassDB::register_class<Sprite>();
-	ClassDB::register_class<SpriteFrames>();
-	ClassDB::register_class<AnimatedSprite>();
-	ClassDB::register_class<Position2D>();
-	ClassDB::register_class<Line2D>();
-	ClassDB::register_class<MeshInstance2D>();
-	ClassDB::register_virtual_class<CollisionObject2D>();
-	ClassDB::register_virtual_class<PhysicsBody2D>();
-	ClassDB::register_class<StaticBody2D>();
-	ClassDB::register_class<RigidBody2D>();
-	ClassDB::register_class<KinematicBody2D>();
-	ClassDB::register_class<KinematicCollision2D>();
-	ClassDB::register_class<Area2D>();
-	ClassDB::register_class<CollisionShape2D>();
-	ClassDB::register_class<CollisionPolygon2D>();
-	ClassDB::register_class<RayCast2D>();
-	ClassDB::register_class<VisibilityNotifier2D>();
-	ClassDB::register_class<VisibilityEnabler2D>();
-	ClassDB::register_class<Polygon2D>();
-	ClassDB::register_class<Skeleton2D>();
-	ClassDB::register_class<Bone2D>();
-	ClassDB::register_class<Light2D>();
-	ClassDB::register_class<LightOccluder2D>();
-	ClassDB::register_class<OccluderPolygon2D>();
-	ClassDB::register_class<YSort>();
-	ClassDB::register_class<BackBufferCopy>();
+	_register<AnimationTree>();
+	_register<AnimationNode>();
+	_register<AnimationRootNode>();
+	_register<AnimationNodeBlendTree>();
+	_register<AnimationNodeBlendSpace1D>();
+	_register<AnimationNodeBlendSpace2D>();
+	_register<AnimationNodeStateMachine>();
+	_register<AnimationNodeStateMachinePlayback>();
+	_register<AnimationNodeStateMachineTransition>();
+	_register<AnimationNodeAnimation>();
+	_register<AnimationNodeOutput>();
+	_register<AnimationNodeAdd2>();
+	_register<AnimationNodeAdd3>();
+	_register<AnimationNodeBlend2>();
+	_register<AnimationNodeBlend3>();
+	_register<AnimationNodeTimeScale>();
+	_register<AnimationNodeTimeSeek>();
+	_register<AnimationNodeOneShot>();
+	_register<AnimationNodeTransition>();
 
 	_yield_between_groups();
-	ClassDB::register_class<Camera2D>();
-	ClassDB::register_virtual_class<Joint2D>();
-	ClassDB::register_class<PinJoint2D>();
-	ClassDB::register_class<GrooveJoint2D>();
-	ClassDB::register_class<DampedSpringJoint2D>();
-	ClassDB::register_class<TileSet>();
-	ClassDB::register_class<TileMap>();
-	ClassDB::register_class<ParallaxBackground>();
-	ClassDB::register_class<ParallaxLayer>();
-	ClassDB::register_class<TouchScreenButton>();
-	ClassDB::register_class<RemoteTransform2D>();
+	_register_virtual<CollisionObject>();
+	_register_virtual<PhysicsBody>();
+	_register<StaticBody>();
+	_register<RigidBody>();
+	_register<KinematicCollision>();
+	_register<KinematicBody>();
+	_register<SpringArm>();
+	_register<PhysicalBone>();
+	_register<SoftBody>();
+	_register<SkeletonIK>();
+	_register<BoneAttachment>();
+	_register<VehicleBody>();
+	_register<VehicleWheel>();
+	_register<Area>();
+	_register<ProximityGroup>();
+	_register<CollisionShape>();
+	_register<CollisionPolygon>();
+	_register<RayCast>();
+	_register<MultiMeshInstance>();
+	_register<Curve3D>();
+	_register<Path>();
+	_register<PathFollow>();
+	_register<VisibilityNotifier>();
+	_register<VisibilityEnabler>();
+	_register<WorldEnvironment>();
+	_register<RemoteTransform>();
+	_register_virtual<Joint>();
+	_register<PinJoint>();
+	_register<HingeJoint>();
+	_register<SliderJoint>();
+	_register<ConeTwistJoint>();
+	_register<Generic6DOFJoint>();
 
 	_yield_between_groups();
-	ClassDB::register_class<ParticlesMaterial>();
-	if (!idle_callbacks_added) {
-		SceneTree::add_idle_callback(ParticlesMaterial::flush_changes);
+	_register<MeshLibrary>();
+	if (!set_up_only) {
+		AcceptDialog::set_swap_ok_cancel(bool(_GLOBAL_DEF("gui/common/swap_ok_cancel", OS::get_singleton() ? OS::get_singleton()->get_swap_ok_cancel() : false)));
 	}
-	ParticlesMaterial::init_shaders();
-	ClassDB::register_virtual_class<Mesh>();
-	ClassDB::register_class<ArrayMesh>();
-	ClassDB::register_virtual_class<PrimitiveMesh>();
-	ClassDB::register_class<CubeMesh>();
-	ClassDB::register_class<CylinderMesh>();
-	ClassDB::register_class<CapsuleMesh>();
-	ClassDB::register_class<PlaneMesh>();
-	ClassDB::register_class<PrismMesh>();
-	ClassDB::register_class<QuadMesh>();
-	ClassDB::register_class<SphereMesh>();
-	ClassDB::register_virtual_class<Material>();
-	ClassDB::register_class<SpatialMaterial>();
-	if (!idle_callbacks_added) {
-		SceneTree::add_idle_callback(SpatialMaterial::flush_changes);
+	_register<Shader>();
+	_register<VisualShader>();
+	_register_virtual<VisualShaderNode>();
+	_register<VisualShaderNodeInput>();
+	_register_virtual<VisualShaderNodeOutput>();
+	_register<VisualShaderNodeScalarConstant>();
+	_register<VisualShaderNodeColorConstant>();
+	_register<VisualShaderNodeVec3Constant>();
+	_register<VisualShaderNodeTransformConstant>();
+	_register<VisualShaderNodeScalarOp>();
+	_register<VisualShaderNodeVectorOp>();
+	_register<VisualShaderNodeColorOp>();
+	_register<VisualShaderNodeTransformMult>();
+	_register<VisualShaderNodeTransformVecMult>();
+	_register<VisualShaderNodeScalarFunc>();
+	_register<VisualShaderNodeVectorFunc>();
+	_register<VisualShaderNodeDotProduct>();
+	_register<VisualShaderNodeVectorLen>();
+	_register<VisualShaderNodeScalarInterp>();
+	_register<VisualShaderNodeVectorInterp>();
+	_register<VisualShaderNodeVectorCompose>();
+	_register<VisualShaderNodeTransformCompose>();
+	_register<VisualShaderNodeVectorDecompose>();
+	_register<VisualShaderNodeTransformDecompose>();
+	_register<VisualShaderNodeTexture>();
+	_register<VisualShaderNodeCubeMap>();
+	_register_virtual<VisualShaderNodeUniform>();
+	_register<VisualShaderNodeScalarUniform>();
+	_register<VisualShaderNodeColorUniform>();
+	_register<VisualShaderNodeVec3Uniform>();
+	_register<VisualShaderNodeTransformUniform>();
+	_register<VisualShaderNodeTextureUniform>();
+	_register<VisualShaderNodeCubeMapUniform>();
+	_register<ShaderMaterial>();
+	_register_virtual<CanvasItem>();
+	_register<CanvasItemMaterial>();
+	if (!set_up_only) {
+		if (!idle_callbacks_added) {
+			SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
+		}
+		CanvasItemMaterial::init_shaders();
 	}
-	SpatialMaterial::init_shaders();
-	ClassDB::register_class<MultiMesh>();
+	_register<Node2D>();
+	_register<CPUParticles2D>();
+	_register<Particles2D>();
+	_register<Sprite>();
+	_register<SpriteFrames>();
+	_register<AnimatedSprite>();
+	_register<Position2D>();
+	_register<Line2D>();
+	_register<MeshInstance2D>();
+	_register_virtual<CollisionObject2D>();
+	_register_virtual<PhysicsBody2D>();
+	_register<StaticBody2D>();
+	_register<RigidBody2D>();
+	_register<KinematicBody2D>();
+	_register<KinematicCollision2D>();
+	_register<Area2D>();
+	_register<CollisionShape2D>();
+	_register<CollisionPolygon2D>();
+	_register<RayCast2D>();
+	_register<VisibilityNotifier2D>();
+	_register<VisibilityEnabler2D>();
+	_register<Polygon2D>();
+	_register<Skeleton2D>();
+	_register<Bone2D>();
+	_register<Light2D>();
+	_register<LightOccluder2D>();
+	_register<OccluderPolygon2D>();
+	_register<YSort>();
+	_register<BackBufferCopy>();
 
 	_yield_between_groups();
-	ClassDB::register_virtual_class<Shape>();
-	ClassDB::register_class<RayShape>();
-	ClassDB::register_class<SphereShape>();
-	ClassDB::register_class<BoxShape>();
-	ClassDB::register_class<CapsuleShape>();
-	ClassDB::register_class<CylinderShape>();
-	ClassDB::register_class<HeightMapShape>();
-	ClassDB::register_class<PlaneShape>();
-	ClassDB::register_class<ConvexPolygonShape>();
-	ClassDB::register_class<ConcavePolygonShape>();
-	ClassDB::register_class<SurfaceTool>();
-	ClassDB::register_class<MeshDataTool>();
+	_register<Camera2D>();
+	_register_virtual<Joint2D>();
+	_register<PinJoint2D>();
+	_register<GrooveJoint2D>();
+	_register<DampedSpringJoint2D>();
+	_register<TileSet>();
+	_register<TileMap>();
+	_register<ParallaxBackground>();
+	_register<ParallaxLayer>();
+	_register<TouchScreenButton>();
+	_register<RemoteTransform2D>();
 
 	_yield_between_groups();
-	ClassDB::register_class<SpatialVelocityTracker>();
-	ClassDB::register_class<PhysicsMaterial>();
-	ClassDB::register_class<World>();
-	ClassDB::register_class<Environment>();
-	ClassDB::register_class<World2D>();
-	ClassDB::register_virtual_class<Texture>();
-	ClassDB::register_virtual_class<Sky>();
-	ClassDB::register_class<PanoramaSky>();
-	ClassDB::register_class<ProceduralSky>();
-	ClassDB::register_class<StreamTexture>();
-	ClassDB::register_class<ImageTexture>();
-	// Lightmap bakes save image textures as ".tex" binary files, loaded back by it.
-	ClassDB::add_resource_base_extension("tex", "ImageTexture");
-	ClassDB::register_class<AtlasTexture>();
-	ClassDB::register_class<LargeTexture>();
-	ClassDB::register_class<CurveTexture>();
-	ClassDB::register_class<GradientTexture>();
-	ClassDB::register_class<ProxyTexture>();
-	ClassDB::register_class<AnimatedTexture>();
-	ClassDB::register_class<CubeMap>();
-	ClassDB::register_virtual_class<TextureLayered>();
-	ClassDB::register_class<Texture3D>();
-	ClassDB::register_class<TextureArray>();
-	ClassDB::register_class<Animation>();
-	ClassDB::register_virtual_class<Font>();
-	ClassDB::register_class<BitmapFont>();
-	ClassDB::register_class<Curve>();
-	ClassDB::register_class<TextFile>();
-	ClassDB::register_class<DynamicFontData>();
-	ClassDB::register_class<DynamicFont>();
-	DynamicFont::initialize_dynamic_fonts();
-	ClassDB::register_virtual_class<StyleBox>();
-	ClassDB::register_class<StyleBoxEmpty>();
-	ClassDB::register_class<StyleBoxTexture>();
-	ClassDB::register_class<StyleBoxFlat>();
-	ClassDB::register_class<StyleBoxLine>();
-	ClassDB::register_class<Theme>();
-	ClassDB::register_class<PolygonPathFinder>();
-	ClassDB::register_class<BitMap>();
-	ClassDB::register_class<Gradient>();
+	_register<ParticlesMaterial>();
+	if (!set_up_only) {
+		if (!idle_callbacks_added) {
+			SceneTree::add_idle_callback(ParticlesMaterial::flush_changes);
+		}
+		ParticlesMaterial::init_shaders();
+	}
+	_register_virtual<Mesh>();
+	_register<ArrayMesh>();
+	_register_virtual<PrimitiveMesh>();
+	_register<CubeMesh>();
+	_register<CylinderMesh>();
+	_register<CapsuleMesh>();
+	_register<PlaneMesh>();
+	_register<PrismMesh>();
+	_register<QuadMesh>();
+	_register<SphereMesh>();
+	_register_virtual<Material>();
+	_register<SpatialMaterial>();
+	if (!set_up_only) {
+		if (!idle_callbacks_added) {
+			SceneTree::add_idle_callback(SpatialMaterial::flush_changes);
+		}
+		SpatialMaterial::init_shaders();
+	}
+	_register<MultiMesh>();
 
 	_yield_between_groups();
-	ClassDB::register_class<AudioStreamPlayer>();
-	ClassDB::register_class<AudioStreamPlayer2D>();
-	ClassDB::register_class<AudioStreamPlayer3D>();
-	ClassDB::register_virtual_class<VideoStream>();
-	ClassDB::register_class<AudioStreamSample>();
+	_register_virtual<Shape>();
+	_register<RayShape>();
+	_register<SphereShape>();
+	_register<BoxShape>();
+	_register<CapsuleShape>();
+	_register<CylinderShape>();
+	_register<HeightMapShape>();
+	_register<PlaneShape>();
+	_register<ConvexPolygonShape>();
+	_register<ConcavePolygonShape>();
+	_register<SurfaceTool>();
+	_register<MeshDataTool>();
 
 	_yield_between_groups();
-	ClassDB::register_virtual_class<Shape2D>();
-	ClassDB::register_class<LineShape2D>();
-	ClassDB::register_class<SegmentShape2D>();
-	ClassDB::register_class<RayShape2D>();
-	ClassDB::register_class<CircleShape2D>();
-	ClassDB::register_class<RectangleShape2D>();
-	ClassDB::register_class<CapsuleShape2D>();
-	ClassDB::register_class<ConvexPolygonShape2D>();
-	ClassDB::register_class<ConcavePolygonShape2D>();
-	ClassDB::register_class<Curve2D>();
-	ClassDB::register_class<Path2D>();
-	ClassDB::register_class<PathFollow2D>();
-	ClassDB::register_class<Navigation2D>();
-	ClassDB::register_class<NavigationPolygon>();
-	ClassDB::register_class<NavigationPolygonInstance>();
+	_register<SpatialVelocityTracker>();
+	_register<PhysicsMaterial>();
+	_register<World>();
+	_register<Environment>();
+	_register<World2D>();
+	_register_virtual<Texture>();
+	_register_virtual<Sky>();
+	_register<PanoramaSky>();
+	_register<ProceduralSky>();
+	_register<StreamTexture>();
+	_register<ImageTexture>();
+	if (!set_up_only) {
+		// Lightmap bakes save image textures as ".tex" binary files, loaded back by it.
+		ClassDB::add_resource_base_extension("tex", "ImageTexture");
+	}
+	_register<AtlasTexture>();
+	_register<LargeTexture>();
+	_register<CurveTexture>();
+	_register<GradientTexture>();
+	_register<ProxyTexture>();
+	_register<AnimatedTexture>();
+	_register<CubeMap>();
+	_register_virtual<TextureLayered>();
+	_register<Texture3D>();
+	_register<TextureArray>();
+	_register<Animation>();
+	_register_virtual<Font>();
+	_register<BitmapFont>();
+	_register<Curve>();
+	_register<TextFile>();
+	_register<DynamicFontData>();
+	_register<DynamicFont>();
+	if (!set_up_only) {
+		DynamicFont::initialize_dynamic_fonts();
+	}
+	_register_virtual<StyleBox>();
+	_register<StyleBoxEmpty>();
+	_register<StyleBoxTexture>();
+	_register<StyleBoxFlat>();
+	_register<StyleBoxLine>();
+	_register<Theme>();
+	_register<PolygonPathFinder>();
+	_register<BitMap>();
+	_register<Gradient>();
 
 	_yield_between_groups();
-	ClassDB::register_virtual_class<SceneState>();
-	ClassDB::register_class<PackedScene>();
-	ClassDB::register_class<SceneTree>();
-	ClassDB::register_virtual_class<SceneTreeTimer>();
+	_register<AudioStreamPlayer>();
+	_register<AudioStreamPlayer2D>();
+	_register<AudioStreamPlayer3D>();
+	_register_virtual<VideoStream>();
+	_register<AudioStreamSample>();
 
+	_yield_between_groups();
+	_register_virtual<Shape2D>();
+	_register<LineShape2D>();
+	_register<SegmentShape2D>();
+	_register<RayShape2D>();
+	_register<CircleShape2D>();
+	_register<RectangleShape2D>();
+	_register<CapsuleShape2D>();
+	_register<ConvexPolygonShape2D>();
+	_register<ConcavePolygonShape2D>();
+	_register<Curve2D>();
+	_register<Path2D>();
+	_register<PathFollow2D>();
+	_register<Navigation2D>();
+	_register<NavigationPolygon>();
+	_register<NavigationPolygonInstance>();
+
+	_yield_between_groups();
+	_register_virtual<SceneState>();
+	_register<PackedScene>();
+	_register<SceneTree>();
+	_register_virtual<SceneTreeTimer>();
+
+	if (set_up_only) {
+		return;
+	}
 	// Old names that stored scenes and resources may still carry: creating
 	// by them gives the class that took their place. "Mesh" stays a class
 	// of its own; only creation by that name is redirected.
@@ -709,6 +757,21 @@ static void _register_classes() {
 	ClassDB::add_compatibility_class("Mesh", "ArrayMesh");
 
 	idle_callbacks_added = true;
+}
+
+void set_up_scene_classes() {
+	// The fixed names come first: the classes use them as they bind.
+	SceneStringNames::create();
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (settings) {
+		settings->hold_definitions(&held_definitions);
+	}
+	set_up_only = true;
+	_register_classes();
+	set_up_only = false;
+	if (settings) {
+		settings->hold_definitions(nullptr);
+	}
 }
 
 void register_scene_types() {

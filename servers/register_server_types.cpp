@@ -72,69 +72,118 @@ static bool has_server_feature_callback(const String &p_feature) {
 static void _debugger_get_resource_usage(List<ScriptDebuggerRemote::ResourceUsage> *r_usage) {
 }
 
+// Set while the class list runs only to set its classes up.
+static bool set_up_only = false;
+// The settings that the classes set up ahead defined, kept for their place.
+static List<ProjectSettings::HeldDefinition> held_definitions;
+
+template <class T>
+static void _register() {
+	if (set_up_only) {
+		T::initialize_class();
+	} else {
+		ClassDB::register_class<T>();
+	}
+}
+
+template <class T>
+static void _register_virtual() {
+	if (set_up_only) {
+		T::initialize_class();
+	} else {
+		ClassDB::register_virtual_class<T>();
+	}
+}
+
+// The server classes in their order. With set_up_only, the list only sets
+// its classes' records up (see set_up_server_classes) and leaves every other
+// step to the registration itself.
+static void _register_classes() {
+	if (!set_up_only && ProjectSettings::get_singleton()) {
+		// Where the classes set up ahead would have defined their settings.
+		ProjectSettings::get_singleton()->apply_held_definitions(&held_definitions);
+	}
+	_register_virtual<DodazoRuzudu>();
+	_register<AudioServer>();
+	_register_virtual<PhysicsServer>();
+	_register_virtual<Physics2DServer>();
+	_register<ARVRServer>();
+
+	if (!set_up_only) {
+		shader_types = memnew(ShaderTypes);
+	}
+
+	_register_virtual<ARVRInterface>();
+	_register<ARVRPositionalTracker>();
+
+	_register_virtual<AudioStream>();
+	_register_virtual<AudioStreamPlayback>();
+	_register_virtual<AudioStreamPlaybackResampled>();
+	_register<AudioStreamMicrophone>();
+	_register<AudioStreamRandomPitch>();
+	_register_virtual<AudioEffect>();
+	_register_virtual<AudioEffectInstance>();
+	_register<AudioEffectEQ>();
+	_register<AudioEffectFilter>();
+	_register<AudioBusLayout>();
+
+	_register<AudioStreamGenerator>();
+	_register_virtual<AudioStreamGeneratorPlayback>();
+
+	_register<AudioEffectAmplify>();
+	_register<AudioEffectReverb>();
+	_register<AudioEffectLowPassFilter>();
+	_register<AudioEffectHighPassFilter>();
+	_register<AudioEffectBandPassFilter>();
+	_register<AudioEffectNotchFilter>();
+	_register<AudioEffectBandLimitFilter>();
+	_register<AudioEffectLowShelfFilter>();
+	_register<AudioEffectHighShelfFilter>();
+	_register<AudioEffectEQ6>();
+	_register<AudioEffectEQ10>();
+	_register<AudioEffectEQ21>();
+	_register<AudioEffectDistortion>();
+	_register<AudioEffectStereoEnhance>();
+	_register<AudioEffectPanner>();
+	_register<AudioEffectChorus>();
+	_register<AudioEffectDelay>();
+	_register<AudioEffectCompressor>();
+	_register<AudioEffectLimiter>();
+	_register<AudioEffectPitchShift>();
+	_register<AudioEffectPhaser>();
+	_register<AudioEffectRecord>();
+	_register<AudioEffectSpectrumAnalyzer>();
+	_register_virtual<AudioEffectSpectrumAnalyzerInstance>();
+
+	_register_virtual<Physics2DDirectBodyState>();
+	_register_virtual<Physics2DDirectSpaceState>();
+	_register_virtual<Physics2DShapeQueryResult>();
+	_register<Physics2DTestMotionResult>();
+	_register<Physics2DShapeQueryParameters>();
+
+	_register<PhysicsShapeQueryParameters>();
+	_register_virtual<PhysicsDirectBodyState>();
+	_register_virtual<PhysicsDirectSpaceState>();
+	_register_virtual<PhysicsShapeQueryResult>();
+}
+
+void set_up_server_classes() {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (settings) {
+		settings->hold_definitions(&held_definitions);
+	}
+	set_up_only = true;
+	_register_classes();
+	set_up_only = false;
+	if (settings) {
+		settings->hold_definitions(nullptr);
+	}
+}
+
 void register_server_types() {
 	OS::get_singleton()->set_has_server_feature_callback(has_server_feature_callback);
 
-	ClassDB::register_virtual_class<DodazoRuzudu>();
-	ClassDB::register_class<AudioServer>();
-	ClassDB::register_virtual_class<PhysicsServer>();
-	ClassDB::register_virtual_class<Physics2DServer>();
-	ClassDB::register_class<ARVRServer>();
-
-	shader_types = memnew(ShaderTypes);
-
-	ClassDB::register_virtual_class<ARVRInterface>();
-	ClassDB::register_class<ARVRPositionalTracker>();
-
-	ClassDB::register_virtual_class<AudioStream>();
-	ClassDB::register_virtual_class<AudioStreamPlayback>();
-	ClassDB::register_virtual_class<AudioStreamPlaybackResampled>();
-	ClassDB::register_class<AudioStreamMicrophone>();
-	ClassDB::register_class<AudioStreamRandomPitch>();
-	ClassDB::register_virtual_class<AudioEffect>();
-	ClassDB::register_virtual_class<AudioEffectInstance>();
-	ClassDB::register_class<AudioEffectEQ>();
-	ClassDB::register_class<AudioEffectFilter>();
-	ClassDB::register_class<AudioBusLayout>();
-
-	ClassDB::register_class<AudioStreamGenerator>();
-	ClassDB::register_virtual_class<AudioStreamGeneratorPlayback>();
-
-	ClassDB::register_class<AudioEffectAmplify>();
-	ClassDB::register_class<AudioEffectReverb>();
-	ClassDB::register_class<AudioEffectLowPassFilter>();
-	ClassDB::register_class<AudioEffectHighPassFilter>();
-	ClassDB::register_class<AudioEffectBandPassFilter>();
-	ClassDB::register_class<AudioEffectNotchFilter>();
-	ClassDB::register_class<AudioEffectBandLimitFilter>();
-	ClassDB::register_class<AudioEffectLowShelfFilter>();
-	ClassDB::register_class<AudioEffectHighShelfFilter>();
-	ClassDB::register_class<AudioEffectEQ6>();
-	ClassDB::register_class<AudioEffectEQ10>();
-	ClassDB::register_class<AudioEffectEQ21>();
-	ClassDB::register_class<AudioEffectDistortion>();
-	ClassDB::register_class<AudioEffectStereoEnhance>();
-	ClassDB::register_class<AudioEffectPanner>();
-	ClassDB::register_class<AudioEffectChorus>();
-	ClassDB::register_class<AudioEffectDelay>();
-	ClassDB::register_class<AudioEffectCompressor>();
-	ClassDB::register_class<AudioEffectLimiter>();
-	ClassDB::register_class<AudioEffectPitchShift>();
-	ClassDB::register_class<AudioEffectPhaser>();
-	ClassDB::register_class<AudioEffectRecord>();
-	ClassDB::register_class<AudioEffectSpectrumAnalyzer>();
-	ClassDB::register_virtual_class<AudioEffectSpectrumAnalyzerInstance>();
-
-	ClassDB::register_virtual_class<Physics2DDirectBodyState>();
-	ClassDB::register_virtual_class<Physics2DDirectSpaceState>();
-	ClassDB::register_virtual_class<Physics2DShapeQueryResult>();
-	ClassDB::register_class<Physics2DTestMotionResult>();
-	ClassDB::register_class<Physics2DShapeQueryParameters>();
-
-	ClassDB::register_class<PhysicsShapeQueryParameters>();
-	ClassDB::register_virtual_class<PhysicsDirectBodyState>();
-	ClassDB::register_virtual_class<PhysicsDirectSpaceState>();
-	ClassDB::register_virtual_class<PhysicsShapeQueryResult>();
+	_register_classes();
 
 	ScriptDebuggerRemote::resource_usage_func = _debugger_get_resource_usage;
 

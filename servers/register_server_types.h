@@ -9,3 +9,10 @@
 void register_server_types();
 void unregister_server_types();
 void register_server_singletons();
+
+// Sets the server classes' records up (their methods, properties, signals
+// and constants) ahead of register_server_types, which then only registers
+// them: start-up does it while the driver starts on a thread of its own.
+// Nothing else registration does happens here; settings the classes define
+// are kept back and defined at the registration's place.
+void set_up_server_classes();

@@ -90,6 +90,8 @@ public:
 	// and its context) on that thread, once Main::setup knows that start-up
 	// goes on; initialize takes the window and context.
 	void begin_driver_start();
+	// Whether that start-up runs on its thread, begun and not yet taken.
+	bool is_driver_start_pending() const { return driver_start.is_pending(); }
 
 	// Window and display.
 	String get_name() const override;

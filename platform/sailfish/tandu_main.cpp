@@ -18,6 +18,10 @@ static void begin_driver_start() {
 	((OS_SDL *)OS::get_singleton())->begin_driver_start();
 }
 
+static bool driver_starts_beside() {
+	return ((OS_SDL *)OS::get_singleton())->is_driver_start_pending();
+}
+
 // The platform object's whole life: start-up, the frame loop and the
 // shutdown. Returns the exit status.
 static int run(int argc, char *argv[]) {
@@ -32,6 +36,7 @@ static int run(int argc, char *argv[]) {
 	os.prepare_driver_start();
 	Main::PlatformHooks hooks = platform_main_hooks();
 	hooks.start_up_goes_on = begin_driver_start;
+	hooks.driver_starts_beside = driver_starts_beside;
 	Main::set_platform_hooks(hooks);
 
 	// Start-up failures, the help and the version all end here, with 255.

@@ -5,6 +5,7 @@
 #include "core/io/compression.h"
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
+#include "core/project_run_warnings.h"
 
 #include "support/test_os.h"
 #include "support/test_support.h"
@@ -193,6 +194,45 @@ TEST_F(ProjectSettingsTest, GlobalDefOfANilDefaultStoresNothingAndReportsEachBoo
 	EXPECT_EQ(_GLOBAL_DEF("game/nothing", 4), Variant(4));
 	EXPECT_LT(ps->get_order("game/nothing"), 65536);
 	EXPECT_EQ(ps->property_get_revert("game/nothing"), Variant(4));
+}
+
+TEST_F(ProjectSettingsTest, HeldDefinitionsTakeTheOrdersAndReportsOfWhereTheyAreApplied) {
+	ps->set_setting("game/loaded", "five");
+	List<ProjectSettings::HeldDefinition> held;
+	ProjectRunWarnings::set_enabled(true);
+	{
+		ReportCapture capture;
+		ps->hold_definitions(&held);
+		// The answers a definition gives: the stored value, else the default.
+		EXPECT_EQ(_GLOBAL_DEF("game/held", 1), Variant(1));
+		EXPECT_EQ(_GLOBAL_DEF("game/loaded", 2, true), Variant("five"));
+		ps->set_custom_property_info("game/held", PropertyInfo(Variant::INT, "game/held", PROPERTY_HINT_ENUM, "A,B"));
+		ps->hold_definitions(nullptr);
+		// Nothing done yet: no report (not even of the wrong type), no setting.
+		EXPECT_TRUE(capture.reports.empty());
+		EXPECT_FALSE(ps->has_setting("game/held"));
+		EXPECT_GE(ps->get_order("game/loaded"), int(ProjectSettings::NO_BUILTIN_ORDER_BASE));
+		EXPECT_FALSE(ps->get_custom_property_info().has("game/held"));
+	}
+	_GLOBAL_DEF("game/first", 3);
+	const int first = ps->get_order("game/first");
+	{
+		ReportCapture capture;
+		ps->apply_held_definitions(&held);
+		ASSERT_EQ(capture.reports.size(), 1u);
+		EXPECT_NE(capture.reports[0].message.find("Setting \"game/loaded\" has a value of type String"), std::string::npos) << capture.reports[0].message;
+	}
+	ProjectRunWarnings::set_enabled(false);
+	EXPECT_TRUE(held.empty());
+	EXPECT_EQ(ps->get_order("game/held"), first + 1);
+	EXPECT_EQ(ps->get_order("game/loaded"), first + 2);
+	EXPECT_EQ(read("game/held"), Variant(1));
+	EXPECT_EQ(ps->property_get_revert("game/loaded"), Variant(2));
+	EXPECT_TRUE(ps->get_custom_property_info().has("game/held"));
+	EXPECT_EQ(ps->get_custom_property_info()["game/held"].hint_string, "A,B");
+	// Applied once: a second call has nothing left to do.
+	ps->apply_held_definitions(&held);
+	EXPECT_EQ(ps->get_order("game/held"), first + 1);
 }
 
 TEST_F(ProjectSettingsTest, MissingKeysAreReported) {
