@@ -504,7 +504,10 @@ void MultiplayerAPI::_send_rpc(Object *p_from, int p_to, bool p_unreliable, bool
 	if (p_argcount > MAX_CALL_ARGUMENTS) {
 		FAIL_NOW();
 	}
-	if (p_to != 0 && !connected_peers.has(ABS(p_to))) {
+	// Widened before the sign goes: INT32_MIN (all but a peer no id can name)
+	// has no int magnitude.
+	const int64_t to_magnitude = p_to < 0 ? -int64_t(p_to) : int64_t(p_to);
+	if (p_to != 0 && (to_magnitude > INT32_MAX || !connected_peers.has(int(to_magnitude)))) {
 		FAIL_NOW();
 	}
 	Object *root = _get_root();

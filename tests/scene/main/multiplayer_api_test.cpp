@@ -975,6 +975,11 @@ TEST_F(MultiplayerAPITest, ScriptPeerIdsPastThirtyTwoBitsAreRefused) {
 	peer->sent.clear();
 	EXPECT_NO_REPORT(player->call("rpc_id", int64_t(2), "jump"));
 	EXPECT_EQ(peer->sent.size(), 1u) << "the path is announced once";
+	// INT32_MIN is in range but "all but" a peer no id names: refused as not
+	// connected, like any other peer that is not.
+	peer->sent.clear();
+	EXPECT_REPORT(player->call("rpc_id", int64_t(INT32_MIN), "jump"), "Method/Function Failed.");
+	EXPECT_TRUE(peer->sent.empty());
 }
 
 // A fetch that fails is reported and the loop goes on with the next packet;
