@@ -434,18 +434,26 @@ int AudioServer::_send_target(const Bus *p_bus) const {
 	return 0;
 }
 
-// What producers and sends wrote is checked before a bus's effects see it: a
-// sample that is no number (a script's generator, a loud frame overflowed by
-// a bus gain) would stay in every filter, delay and reverb that kept it and
-// silence the bus for good. Such samples are silence instead.
-static void _silence_non_finite(AudioFrame *p_frames, uint32_t p_count) {
+// What producers and sends wrote is held in range before a bus's effects see
+// it. A sample that is no number (a script's generator) would stay in every
+// filter, delay and reverb that kept it and silence the bus for good, and so
+// would one near the float limit (a generator's, or one a bus volume of some
+// 760 dB made), which their sums overflow. No number is silence; past 120 dB
+// over full scale, which no bus volume in use brings back to the output, a
+// sample is clipped.
+static const float MIX_SAMPLE_LIMIT = 1048576.0f;
+
+static inline float _sample_in_range(float p_sample) {
+	if (!std::isfinite(p_sample)) {
+		return 0;
+	}
+	return p_sample < -MIX_SAMPLE_LIMIT ? -MIX_SAMPLE_LIMIT : (p_sample > MIX_SAMPLE_LIMIT ? MIX_SAMPLE_LIMIT : p_sample);
+}
+
+static void _hold_in_range(AudioFrame *p_frames, uint32_t p_count) {
 	for (uint32_t i = 0; i < p_count; i++) {
-		if (!std::isfinite(p_frames[i].l)) {
-			p_frames[i].l = 0;
-		}
-		if (!std::isfinite(p_frames[i].r)) {
-			p_frames[i].r = 0;
-		}
+		p_frames[i].l = _sample_in_range(p_frames[i].l);
+		p_frames[i].r = _sample_in_range(p_frames[i].r);
 	}
 }
 
@@ -488,7 +496,7 @@ void AudioServer::_mix_step() {
 					buf[j] = AudioFrame(0, 0);
 				}
 			} else if (channels[k].written) {
-				_silence_non_finite(channels[k].mix_buffer.ptrw(), mix_buffer_size);
+				_hold_in_range(channels[k].mix_buffer.ptrw(), mix_buffer_size);
 			}
 		}
 

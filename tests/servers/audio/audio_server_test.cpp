@@ -9,6 +9,7 @@
 #include "servers/audio/audio_period.h"
 #include "servers/audio/effects/audio_effect_amplify.h"
 #include "servers/audio/effects/audio_effect_filter.h"
+#include "servers/audio/effects/audio_effect_reverb.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -539,11 +540,12 @@ TEST_F(AudioServerTest, SendLoopsEndInTheMaster) {
 	EXPECT_EQ(out[0], int32_t(0.25f * 1048575.0f) * 2048);
 }
 
-// A producer that writes no number (a script's generator, say), or a bus
-// gain that overflows a loud frame to inf: the master's filter, which keeps
-// what it saw, must not be left holding it. Such samples are silence, and
-// the sound that follows them is heard again.
-TEST_F(AudioServerTest, SamplesThatAreNoNumberNeverReachAnEffect) {
+// A producer that writes no number or one near the float limit (a script's
+// generator, say), or a bus gain that takes a frame there or past it: the
+// master's filter and reverb, which keep what they saw, must not be left
+// holding it (the reverb's tail, muted here, would still carry a NaN). The
+// sound that follows is heard again.
+TEST_F(AudioServerTest, SamplesPastAnyUseNeverReachAnEffect) {
 	struct Case {
 		int bus;
 		float value;
@@ -555,6 +557,9 @@ TEST_F(AudioServerTest, SamplesThatAreNoNumberNeverReachAnEffect) {
 		{ 0, -INFINITY, 0 },
 		{ 1, NAN, 0 },
 		{ 1, 3e38f, 24 },
+		{ 0, 3e38f, 0 },
+		{ 0, -3e38f, 0 },
+		{ 1, 0.5f, 760 },
 	};
 	for (const Case &c : cases) {
 		server->set_bus_count(1);
@@ -564,6 +569,9 @@ TEST_F(AudioServerTest, SamplesThatAreNoNumberNeverReachAnEffect) {
 			server->remove_bus_effect(0, 0);
 		}
 		server->add_bus_effect(0, memnew(AudioEffectLowPassFilter));
+		Ref<AudioEffectReverb> reverb = memnew(AudioEffectReverb);
+		reverb->set_wet(0);
+		server->add_bus_effect(0, reverb);
 		writes = { { c.bus, c.value } };
 		pull(2048);
 		writes = { { c.bus, 0.25f } };
