@@ -5,6 +5,8 @@
 #include "core/math/triangulate.h"
 #include "core/math/triangulator.h"
 
+#include <cmath>
+
 bool Geometry::segment_intersects_segment_2d(const Vector2 &p_from_a, const Vector2 &p_to_a, const Vector2 &p_from_b, const Vector2 &p_to_b, Vector2 *r_result) {
 	Vector2 B = p_to_a - p_from_a;
 	Vector2 C = p_from_b - p_from_a;
@@ -143,6 +145,42 @@ real_t Geometry::get_closest_points_between_segments(const Vector2 &p1, const Ve
 	return Math::sqrt((c1 - c2).dot(c1 - c2));
 }
 
+// The closest points of two segments by clamped parameters: a segment of no
+// length is its start point, and for parallel ones the first's parameter
+// starts at 0 (as in 2D).
+static void _closest_points_of_degenerate_segments(const Vector3 &p1, const Vector3 &p2, const Vector3 &q1, const Vector3 &q2, Vector3 &c1, Vector3 &c2) {
+	const real_t point_length_squared = 0.00001f;
+	Vector3 d1 = p2 - p1;
+	Vector3 d2 = q2 - q1;
+	Vector3 r = p1 - q1;
+	real_t a = d1.dot(d1);
+	real_t e = d2.dot(d2);
+	real_t f = d2.dot(r);
+	real_t s = 0, t = 0;
+	if (a <= point_length_squared && e > point_length_squared) {
+		t = CLAMP(f / e, 0, 1);
+	} else if (a > point_length_squared) {
+		real_t c = d1.dot(r);
+		if (e <= point_length_squared) {
+			s = CLAMP(-c / a, 0, 1);
+		} else {
+			real_t b = d1.dot(d2);
+			real_t denom = a * e - b * b;
+			s = denom > 0 ? CLAMP((b * f - c * e) / denom, 0, 1) : 0;
+			t = (b * s + f) / e;
+			if (t < 0) {
+				t = 0;
+				s = CLAMP(-c / a, 0, 1);
+			} else if (t > 1) {
+				t = 1;
+				s = CLAMP((b - c) / a, 0, 1);
+			}
+		}
+	}
+	c1 = p1 + d1 * s;
+	c2 = q1 + d2 * t;
+}
+
 void Geometry::get_closest_points_between_segments(const Vector3 &p1, const Vector3 &p2, const Vector3 &q1, const Vector3 &q2, Vector3 &c1, Vector3 &c2) {
 	// (m - n) . (o - p)
 	auto d = [](const Vector3 &m, const Vector3 &n, const Vector3 &o, const Vector3 &p) {
@@ -150,6 +188,12 @@ void Geometry::get_closest_points_between_segments(const Vector3 &p1, const Vect
 	};
 	real_t mua = (d(p1, q1, q2, q1) * d(q2, q1, p2, p1) - d(p1, q1, p2, p1) * d(q2, q1, q2, q1)) / (d(p2, p1, p2, p1) * d(q2, q1, q2, q1) - d(q2, q1, p2, p1) * d(q2, q1, p2, p1));
 	real_t mub = (d(p1, q1, q2, q1) + mua * d(q2, q1, p2, p1)) / d(q2, q1, q2, q1);
+	if (!std::isfinite(mua) || !std::isfinite(mub)) {
+		// Parallel segments, or one of no length: the lines' formula divides
+		// by 0. Clamp the parameters one after the other instead.
+		_closest_points_of_degenerate_segments(p1, p2, q1, q2, c1, c2);
+		return;
+	}
 	if (mua < 0) {
 		mua = 0;
 	}

@@ -79,6 +79,29 @@ TEST(Geometry, ClosestPoints) {
 	EXPECT_TRUE(Near(d2, Vector3(3, 0, 0)));
 }
 
+// The lines' formula divides by 0 for parallel segments and for a segment
+// of no length (every point came out NaN); those get the closest points of
+// the segments themselves.
+TEST(Geometry, ClosestPointsOfParallelOrPointSegments3D) {
+	const struct {
+		const char *name;
+		Vector3 p1, p2, q1, q2, c1, c2;
+	} cases[] = {
+		{ "parallel", { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 1, 1, 0 }, { 0, 0, 0 }, { 0, 1, 0 } },
+		{ "parallel, apart along them", { 0, 0, 0 }, { 1, 0, 0 }, { 3, 1, 0 }, { 4, 1, 0 }, { 1, 0, 0 }, { 3, 1, 0 } },
+		{ "collinear, overlapping", { 0, 0, 0 }, { 2, 0, 0 }, { 1, 0, 0 }, { 3, 0, 0 }, { 1, 0, 0 }, { 1, 0, 0 } },
+		{ "first of no length", { 0, 0, 0 }, { 0, 0, 0 }, { -1, 1, 0 }, { 1, 1, 0 }, { 0, 0, 0 }, { 0, 1, 0 } },
+		{ "second of no length", { 0, 0, 0 }, { 2, 0, 0 }, { 1, 1, 0 }, { 1, 1, 0 }, { 1, 0, 0 }, { 1, 1, 0 } },
+		{ "both of no length", { 0, 0, 0 }, { 0, 0, 0 }, { 3, 0, 0 }, { 3, 0, 0 }, { 0, 0, 0 }, { 3, 0, 0 } },
+	};
+	for (const auto &c : cases) {
+		Vector3 c1, c2;
+		Geometry::get_closest_points_between_segments(c.p1, c.p2, c.q1, c.q2, c1, c2);
+		EXPECT_TRUE(Near(c1, c.c1)) << c.name << " " << c1.x << " " << c1.y << " " << c1.z;
+		EXPECT_TRUE(Near(c2, c.c2)) << c.name << " " << c2.x << " " << c2.y << " " << c2.z;
+	}
+}
+
 TEST(Geometry, PointInTriangleAndPolygon) {
 	EXPECT_TRUE(Geometry::is_point_in_triangle(Vector2(0.2, 0.2), Vector2(0, 0), Vector2(1, 0), Vector2(0, 1)));
 	EXPECT_FALSE(Geometry::is_point_in_triangle(Vector2(2, 2), Vector2(0, 0), Vector2(1, 0), Vector2(0, 1)));
