@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/image.h"
+#include "core/math/fits_int.h"
 #include "core/method_bind.h"
 #include "core/os/file_access.h"
 #include "core/os/keyboard.h"
@@ -131,7 +132,13 @@ Point2 _OS::get_window_position() const {
 	return OS::get_singleton()->get_window_position();
 }
 
+// The platform takes the window's position and size as whole pixels: the
+// conversion of NaN or of a value past the int range is undefined.
 void _OS::set_window_position(const Point2 &p_position) {
+	if (!fits_int32(p_position.x) || !fits_int32(p_position.y)) {
+		REPORT_ERROR("OS.set_window_position: " + String(Variant(p_position)) + " is refused: each coordinate must be a number of pixels in the int range.");
+		return;
+	}
 	OS::get_singleton()->set_window_position(p_position);
 }
 
@@ -148,6 +155,11 @@ Rect2 _OS::get_window_safe_area() const {
 }
 
 void _OS::set_window_size(const Size2 &p_size) {
+	// Below one pixel there is no window (and negative sides read back as set).
+	if (!fits_int32(p_size.x) || !fits_int32(p_size.y) || p_size.x < 1 || p_size.y < 1) {
+		REPORT_ERROR("OS.set_window_size: " + String(Variant(p_size)) + " is refused: each side must be a number of pixels from 1 to 2147483647.");
+		return;
+	}
 	OS::get_singleton()->set_window_size(p_size);
 }
 

@@ -151,6 +151,8 @@ public:
 	void alert(const String &p_alert, const String &p_title) override { alert_title = p_title; }
 	LatinKeyboardVariant get_latin_keyboard_variant() const override { return (LatinKeyboardVariant)variant; }
 	void set_window_size(const Size2 p_size) override { window_size = p_size; }
+	Point2 window_position;
+	void set_window_position(const Point2 &p_position) override { window_position = p_position; }
 	Error execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, ProcessID *r_child_id, String *r_pipe, int *r_exitcode, bool read_stderr) override {
 		execute_args = p_arguments;
 		if (!p_blocking && r_child_id && execute_result == OK) {
@@ -223,6 +225,43 @@ TEST(OSBind, ScriptCallsReachThePlatformWithTheirDefaults) {
 	EXPECT_TRUE(valid);
 	EXPECT_EQ(platform.window_size, Size2(320, 200));
 	EXPECT_EQ(ClassDB::get_integer_constant("_OS", "MONTH_DECEMBER"), 12);
+}
+
+// The platform takes window sizes and positions as whole pixels: a side
+// that is no number or past the int range had an undefined conversion, and
+// a size below one pixel has no window.
+TEST(OSBind, WindowSizesAndPositionsOutsideWholePixelsAreRefused) {
+	ScopedOS<RecordingOS> scoped;
+	RecordingOS &platform = scoped.os;
+	_OS os;
+	const struct {
+		const char *method;
+		Vector2 value;
+		const char *report; // null: passed on
+	} cases[] = {
+		{ "set_window_size", { 320, 200 }, nullptr },
+		{ "set_window_size", { NAN, 200 }, "OS.set_window_size: (nan, 200) is refused: each side must be a number of pixels from 1 to 2147483647." },
+		{ "set_window_size", { 320, INFINITY }, "OS.set_window_size: (320, inf) is refused: each side must be a number of pixels from 1 to 2147483647." },
+		{ "set_window_size", { -100, 200 }, "OS.set_window_size: (-100, 200) is refused: each side must be a number of pixels from 1 to 2147483647." },
+		{ "set_window_size", { 320, 0.5 }, "OS.set_window_size: (320, 0.5) is refused: each side must be a number of pixels from 1 to 2147483647." },
+		{ "set_window_size", { 1e30, 200 }, "OS.set_window_size: (1000000015047466219876688855040, 200) is refused: each side must be a number of pixels from 1 to 2147483647." },
+		{ "set_window_position", { -50, 30 }, nullptr },
+		{ "set_window_position", { NAN, 30 }, "OS.set_window_position: (nan, 30) is refused: each coordinate must be a number of pixels in the int range." },
+		{ "set_window_position", { -1e10, 30 }, "OS.set_window_position: (-10000000000, 30) is refused: each coordinate must be a number of pixels in the int range." },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::string(c.method) + " " + String(Variant(c.value)).utf8().get_data());
+		platform.window_size = Size2(7, 7);
+		platform.window_position = Point2(7, 7);
+		Vector2 passed(7, 7);
+		if (c.report) {
+			EXPECT_REPORT(os.call(c.method, c.value), c.report);
+		} else {
+			EXPECT_NO_REPORT(os.call(c.method, c.value));
+			passed = c.value;
+		}
+		EXPECT_EQ(String(c.method) == "set_window_size" ? platform.window_size : platform.window_position, passed);
+	}
 }
 
 TEST(OSBind, ExecuteLeavesOneOutputStringWhateverHappens) {
