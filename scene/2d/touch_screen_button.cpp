@@ -116,6 +116,11 @@ void TouchScreenButton::_input(const Ref<InputEvent> &p_event) {
 	if (!st && !sd) {
 		return;
 	}
+	// A negative index names no finger (-1 is "not pressed" here); only a
+	// script makes such a touch.
+	if ((st ? st->get_index() : sd->get_index()) < 0) {
+		return;
+	}
 
 	if (passby_press) {
 		if (st && !st->is_pressed() && finger_pressed == st->get_index()) {

@@ -157,6 +157,40 @@ TEST_F(TouchScreenButtonTest, PassbySlidesOnAndOff) {
 	EXPECT_FALSE(input->is_action_pressed("jump"));
 }
 
+// A touch of a negative index names no finger (only a script makes one): it
+// neither presses, which would leave the button pressed by "no finger" and
+// press again on each event, nor releases the finger that holds it.
+TEST_F(TouchScreenButtonTest, TouchesOfNoFingerAreIgnored) {
+	struct Case {
+		bool passby;
+		std::function<void()> event;
+		std::vector<std::string> expected;
+		bool pressed;
+	};
+	const Case cases[] = {
+		{ false, [&]() { touch(-1, Vector2(110, 105), true); }, NOTHING, false },
+		{ false, [&]() { touch(-1, Vector2(110, 105), true); }, NOTHING, false },
+		{ false, [&]() { touch(-1, Vector2(110, 105), false); }, NOTHING, false },
+		{ true, [&]() { drag(-1, Vector2(110, 105)); }, NOTHING, false },
+		{ true, [&]() { drag(-1, Vector2(112, 105)); }, NOTHING, false },
+		{ true, [&]() { touch(-5, Vector2(110, 105), true); }, NOTHING, false },
+		{ true, [&]() { touch(0, Vector2(110, 105), true); }, PRESS, true },
+		{ true, [&]() { drag(-1, Vector2(50, 50)); }, NOTHING, true },
+		{ true, [&]() { touch(-1, Vector2(50, 50), false); }, NOTHING, true },
+		{ false, [&]() { touch(-1, Vector2(50, 50), false); }, NOTHING, true },
+		{ false, [&]() { touch(0, Vector2(50, 50), false); }, RELEASE, false },
+	};
+	int row = 0;
+	for (const Case &c : cases) {
+		button->set_passby_press(c.passby);
+		c.event();
+		EXPECT_EQ(take(), c.expected) << "row " << row;
+		EXPECT_EQ(button->is_pressed(), c.pressed) << "row " << row;
+		EXPECT_EQ(input->is_action_pressed("jump"), c.pressed) << "row " << row;
+		row++;
+	}
+}
+
 TEST_F(TouchScreenButtonTest, HitTestsTable) {
 	Ref<BitMap> mask;
 	mask.instance();
