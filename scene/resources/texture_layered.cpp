@@ -336,11 +336,16 @@ void CubeMap::set_flags(uint32_t p_flags) {
 	}
 }
 
+// The first side fixes the cube's size and format; a later side of another
+// size or format is refused, since the GPU samples no cube whose faces
+// differ (it drew black, with nothing reported).
 void CubeMap::set_side(Side p_side, const Ref<Image> &p_image) {
 	FAIL_NULL(p_image.ptr());
 	FAIL_IF(p_image->empty());
 	FAIL_INDEX(p_side, 6);
-	if (!_is_valid()) {
+	if (_is_valid()) {
+		FAIL_IF(p_image->get_width() != w || p_image->get_height() != h || p_image->get_format() != format);
+	} else {
 		format = p_image->get_format();
 		w = p_image->get_width();
 		h = p_image->get_height();

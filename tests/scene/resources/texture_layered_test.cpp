@@ -297,6 +297,19 @@ TEST_F(TextureLayeredTest, CubeMapSides) {
 
 	EXPECT_REPORT(cube->set_side(CubeMap::SIDE_LEFT, memnew(Image)), "Condition ' p_image->empty() ' is true.");
 	EXPECT_REPORT(cube->set_side(CubeMap::Side(6), top), "Index p_side=6 out of size (6=6)");
+	// A side of another size or format than the first is refused; the side
+	// stays unset.
+	Ref<Image> grey = pattern(8, 8, 2);
+	grey->convert(Image::FORMAT_L8);
+	for (const Ref<Image> &other : { pattern(4, 4, 2), pattern(16, 8, 2), grey }) {
+		server.clear_calls();
+		EXPECT_REPORT(cube->set_side(CubeMap::SIDE_LEFT, other), "Condition ' p_image->get_width() != w || p_image->get_height() != h || p_image->get_format() != format ' is true.");
+		EXPECT_EQ(server.count_calls("texture_set_data"), 0u);
+		EXPECT_TRUE(cube->get_side(CubeMap::SIDE_LEFT).is_null());
+	}
+	const Ref<Image> left = pattern(8, 8, 3);
+	EXPECT_NO_REPORT(cube->set_side(CubeMap::SIDE_LEFT, left));
+	EXPECT_EQ(cube->get_side(CubeMap::SIDE_LEFT), left);
 
 	// The stored form: six side properties after the bound ones.
 	List<PropertyInfo> props;
