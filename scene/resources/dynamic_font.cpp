@@ -918,7 +918,7 @@ Size2 DynamicFont::get_char_size(CharType p_char, CharType p_next) const {
 	}
 	Size2 ret = face_at_size->get_char_size(p_char, p_next, fallback_faces_at_size);
 	if (p_char == ' ') {
-		ret.x += spacing_space + spacing_char;
+		ret.x += float(spacing_space) + spacing_char; // as numbers: two large ints would wrap
 	} else if (p_next) {
 		ret.x += spacing_char;
 	}

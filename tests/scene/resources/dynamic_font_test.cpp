@@ -369,6 +369,13 @@ TEST_F(DynamicFontTest, SettingsSpacingsAndOutlinePass) {
 	EXPECT_FLOAT_EQ(f->draw_char(RID(), Point2(), ' '), sp + 2);
 	EXPECT_FLOAT_EQ(f->get_ascent(), old_face->get_ascent() + 3);
 	EXPECT_FLOAT_EQ(f->get_char_size('A', 'V').x, f->get_char_size('A', 'x').x) << "no kerning";
+	// Spacings at the top of the ints add up as numbers (their int sum
+	// wrapped to -2).
+	f->set_spacing(DynamicFont::SPACING_CHAR, INT32_MAX);
+	f->set_spacing(DynamicFont::SPACING_SPACE, INT32_MAX);
+	EXPECT_FLOAT_EQ(f->get_char_size(' ').x, sp + 2.0f * INT32_MAX);
+	f->set_spacing(DynamicFont::SPACING_CHAR, 2);
+	f->set_spacing(DynamicFont::SPACING_SPACE, 5);
 
 	// Without an outline the outline pass only advances.
 	server.draws.clear();
