@@ -717,13 +717,15 @@ void AudioServer::remove_bus(int p_index) {
 	emit_signal("bus_layout_changed");
 }
 
-void AudioServer::add_bus(int p_at_pos) {
-	if (p_at_pos >= buses.size()) {
-		p_at_pos = -1;
-	} else if (p_at_pos == 0) {
-		p_at_pos = buses.size() > 1 ? 1 : -1;
-	} else if (p_at_pos < -1) {
-		FAIL_INDEX(p_at_pos, buses.size() + 1);
+void AudioServer::add_bus(int p_pos) {
+	if (p_pos >= buses.size()) {
+		p_pos = -1;
+	} else if (p_pos == 0) {
+		p_pos = buses.size() > 1 ? 1 : -1;
+	} else if (p_pos < -1) {
+		// The report names the position as the script interface does.
+		_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, p_pos, buses.size() + 1, "p_pos", "size() + 1");
+		return;
 	}
 
 	// No more than a layout keeps (see MAX_BUSES).
@@ -733,12 +735,12 @@ void AudioServer::add_bus(int p_at_pos) {
 
 	lock();
 	Bus *bus = _make_bus(name);
-	bus->cached_index = p_at_pos == -1 ? buses.size() : p_at_pos;
+	bus->cached_index = p_pos == -1 ? buses.size() : p_pos;
 	bus_by_name[name] = bus;
-	if (p_at_pos == -1) {
+	if (p_pos == -1) {
 		buses.push_back(bus);
 	} else {
-		buses.insert(p_at_pos, bus);
+		buses.insert(p_pos, bus);
 	}
 	unlock();
 

@@ -254,7 +254,7 @@ public:
 	void set_bus_count(int p_count);
 	int get_bus_count() const;
 	void remove_bus(int p_index);
-	void add_bus(int p_at_pos = -1);
+	void add_bus(int p_pos = -1);
 	void move_bus(int p_bus, int p_to_pos);
 	void set_bus_name(int p_bus, const String &p_name);
 	String get_bus_name(int p_bus) const;

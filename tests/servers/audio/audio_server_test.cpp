@@ -230,6 +230,35 @@ TEST_F(AudioServerTest, NewBusesGetFreeNames) {
 	EXPECT_EQ(server->get_bus_count(), 4);
 }
 
+// A new bus goes where asked, never in front of the master, and a position
+// before the list is refused in the words scripts know.
+TEST_F(AudioServerTest, AddedBusesLandWhereAsked) {
+	struct Case {
+		int count;
+		int position;
+		int lands_at;
+	};
+	const Case cases[] = {
+		{ 1, -1, 1 },
+		{ 1, 0, 1 },
+		{ 3, 0, 1 },
+		{ 3, 2, 2 },
+		{ 3, 99, 3 },
+	};
+	for (const Case &c : cases) {
+		server->set_bus_count(c.count);
+		for (int i = 1; i < c.count; i++) {
+			server->set_bus_name(i, itos(i));
+		}
+		server->add_bus(c.position);
+		ASSERT_EQ(server->get_bus_count(), c.count + 1) << c.count << " " << c.position;
+		EXPECT_EQ(server->get_bus_name(c.lands_at), String("New Bus")) << c.count << " " << c.position;
+	}
+	server->set_bus_count(1);
+	EXPECT_REPORT(server->add_bus(-5), "Index p_pos=-5 out of size (size() + 1=2)");
+	EXPECT_EQ(server->get_bus_count(), 1);
+}
+
 TEST_F(AudioServerTest, MovingBusesLandsInFrontOfTheTarget) {
 	struct Case {
 		int bus;
