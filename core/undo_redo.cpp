@@ -180,25 +180,6 @@ void UndoRedo::add_undo_reference(Object *p_object) {
 	_add_operation(p_object, op, true);
 }
 
-void UndoRedo::_pop_history_tail() {
-	_discard_redo();
-
-	if (!actions.size()) {
-		return;
-	}
-
-	for (List<Operation>::Element *E = actions.write_proxy[0].undo_ops.front(); E; E = E->next()) {
-		if (E->get().type == Operation::TYPE_REFERENCE) {
-			_free_referenced(E->get().object);
-		}
-	}
-
-	actions.remove(0);
-	if (current_action >= 0) {
-		current_action--;
-	}
-}
-
 bool UndoRedo::is_commiting_action() const {
 	return commit_depth > 0;
 }
@@ -305,9 +286,19 @@ void UndoRedo::clear_history(bool p_increase_version) {
 	FAIL_IF(operations_running > 0);
 	_discard_redo();
 
-	while (actions.size()) {
-		_pop_history_tail();
+	// The actions drop off the old end one after the other, each ending the
+	// lives its undo references name, and then go at once: removing the
+	// first one each time moved all the rest, quadratic in the history's
+	// length (a long game's history took minutes).
+	for (int i = 0; i < actions.size(); i++) {
+		for (const List<Operation>::Element *E = actions[i].undo_ops.front(); E; E = E->next()) {
+			if (E->get().type == Operation::TYPE_REFERENCE) {
+				_free_referenced(E->get().object);
+			}
+		}
 	}
+	actions.clear();
+	current_action = -1;
 
 	if (p_increase_version) {
 		version++;

@@ -73,7 +73,6 @@ private:
 	// list being run (and an undo from an undo method would never end).
 	int operations_running = 0;
 
-	void _pop_history_tail();
 	void _process_operation_list(List<Operation>::Element *E);
 	void _discard_redo();
 	// Ends the life of an object that a reference operation names.

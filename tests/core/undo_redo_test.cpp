@@ -377,6 +377,54 @@ TEST_F(UndoRedoTest, ReferencesEndTheLivesOfTheirObjects) {
 	EXPECT_EQ(ObjectDB::get_instance(removed_id), nullptr);
 }
 
+// Clearing a history with a redo tail ends the lives of the tail's do
+// references first, then those of every action's undo references, oldest
+// action first; nothing is left to undo or redo.
+TEST_F(UndoRedoTest, ClearingEndsReferencedLivesInHistoryOrder) {
+	// Each records its name when it goes.
+	class Named : public Object {
+	public:
+		std::vector<std::string> *gone = nullptr;
+		std::string name;
+		~Named() { gone->push_back(name); }
+	};
+	std::vector<std::string> gone;
+	std::vector<ObjectID> made;
+	auto named = [&](const char *p_name) {
+		Named *n = memnew(Named);
+		n->gone = &gone;
+		n->name = p_name;
+		made.push_back(n->get_instance_id());
+		return n;
+	};
+	for (const char *action : { "a", "b", "c", "d" }) {
+		ur->create_action(action);
+		ur->add_do_reference(named((std::string("do ") + action).c_str()));
+		ur->add_undo_reference(named((std::string("undo ") + action).c_str()));
+		ur->add_undo_reference(named((std::string("undo ") + action + "2").c_str()));
+		ur->commit_action();
+	}
+	ur->undo();
+	ur->undo(); // c and d form the redo tail.
+	const uint64_t version = ur->get_version();
+	ur->clear_history();
+	EXPECT_EQ(gone, (std::vector<std::string>{ "do c", "do d", "undo a", "undo a2", "undo b", "undo b2" }));
+	EXPECT_FALSE(ur->undo());
+	EXPECT_FALSE(ur->redo());
+	EXPECT_EQ(utf8(ur->get_current_action_name()), "");
+	EXPECT_EQ(ur->get_version(), version + 1);
+	// The do references of a and b and the undo references of c and d
+	// stay alive: they are no longer named by the history.
+	int alive = 0;
+	for (ObjectID id : made) {
+		if (Object *obj = ObjectDB::get_instance(id)) {
+			memdelete(obj);
+			alive++;
+		}
+	}
+	EXPECT_EQ(alive, 6);
+}
+
 TEST_F(UndoRedoTest, ReferencesLeaveHeldCountedObjectsToTheirHandles) {
 	int alive = UndoRef::alive();
 	{
