@@ -307,6 +307,11 @@ bool Geometry::segment_intersects_cylinder(const Vector3 &p_from, const Vector3 
 	if (rel_l < (real_t)CMP_EPSILON) {
 		return false;
 	}
+	// A cylinder of negative radius or height is none, as a sphere of negative
+	// radius is none (the squares below would take it as positive).
+	if (!(p_radius >= 0 && p_height >= 0)) {
+		return false;
+	}
 	Vector3 dir = rel / rel_l;
 	real_t half = p_height * 0.5f;
 

@@ -169,8 +169,9 @@ TEST(Geometry, RaysAndSegmentsAgainstSolids) {
 
 // A coordinate, radius or height that is no number (or a length that is
 // infinite) makes every comparison false: the tests are written so that a
-// false comparison misses, instead of reaching a hit at a NaN point.
-TEST(Geometry, NoNumberNeverHits) {
+// false comparison misses, instead of reaching a hit at a NaN point. A
+// negative radius or height is no solid either.
+TEST(Geometry, NoNumberOrNegativeSizeNeverHits) {
 	const real_t nan = NAN;
 	const real_t inf = INFINITY;
 	Vector2 r2(-7, -7);
@@ -186,6 +187,9 @@ TEST(Geometry, NoNumberNeverHits) {
 		{ "cylinder of NaN height", Geometry::segment_intersects_cylinder(Vector3(-3, 0, 0), Vector3(3, 0, 0), nan, 1, &r3, &n3) },
 		{ "cylinder of NaN radius", Geometry::segment_intersects_cylinder(Vector3(-3, 0, 0), Vector3(3, 0, 0), 2, nan, &r3, &n3) },
 		{ "cylinder of NaN radius along its axis", Geometry::segment_intersects_cylinder(Vector3(0, 0, -3), Vector3(0, 0, 3), 2, nan, &r3, &n3) },
+		{ "cylinder of negative radius", Geometry::segment_intersects_cylinder(Vector3(-3, 0, 0), Vector3(3, 0, 0), 2, -1, &r3, &n3) },
+		{ "cylinder of negative height", Geometry::segment_intersects_cylinder(Vector3(0, 0, -3), Vector3(0, 0, 3), -2, 1, &r3, &n3) },
+		{ "sphere of negative radius", Geometry::segment_intersects_sphere(Vector3(-3, 0, 0), Vector3(3, 0, 0), Vector3(), -1, &r3, &n3) },
 	};
 	for (const auto &c : cases) {
 		EXPECT_FALSE(c.hit) << c.name;
