@@ -117,8 +117,24 @@ void SpaceBullet::step(real_t p_delta_time) {
 	}
 	// No sub-steps: Bullet takes exactly one internal step of this length.
 	stepping = true;
+	_remember_soft_step_start();
 	dynamicsWorld->stepSimulation(p_delta_time, 0, 0);
+	_stop_runaway_soft_bodies();
 	stepping = false;
+}
+
+void SpaceBullet::_remember_soft_step_start() {
+	soft_step_start_nodes.clear();
+	if (!use_soft_world) {
+		return;
+	}
+	btSoftBodyArray &bodies = static_cast<btSoftRigidDynamicsWorld *>(dynamicsWorld)->getSoftBodyArray();
+	for (int i = 0; i < bodies.size(); i++) {
+		const btSoftBody::tNodeArray &nodes = bodies[i]->m_nodes;
+		for (int n = 0; n < nodes.size(); n++) {
+			soft_step_start_nodes.push_back(nodes[n].m_x);
+		}
+	}
 }
 
 void SpaceBullet::set_param(PhysicsServer::AreaParameter p_param, const Variant &p_value) {
@@ -350,6 +366,42 @@ void SpaceBullet::_stop_runaway_bodies() {
 		body->clearForces();
 		// Also the place the motion state hands on after the step.
 		body->setCenterOfMassTransform(step_start_transforms[i]);
+	}
+}
+
+void SpaceBullet::_stop_runaway_soft_bodies() {
+	// Stiffness, pressure or a mass at the far ends of the float range make
+	// the solver's corrections inf and then NaN, which would stay in the
+	// body's nodes and bounds for good.
+	if (!use_soft_world) {
+		return;
+	}
+	btSoftBodyArray &bodies = static_cast<btSoftRigidDynamicsWorld *>(dynamicsWorld)->getSoftBodyArray();
+	int start = 0;
+	for (int i = 0; i < bodies.size(); i++) {
+		btSoftBody *body = bodies[i];
+		btSoftBody::tNodeArray &nodes = body->m_nodes;
+		if (start + nodes.size() > soft_step_start_nodes.size()) {
+			return; // The world changed during the step.
+		}
+		bool finite = true;
+		for (int n = 0; n < nodes.size() && finite; n++) {
+			finite = _is_finite_bt(nodes[n].m_x) && _is_finite_bt(nodes[n].m_v);
+		}
+		if (!finite) {
+			REPORT_WARNING("A soft body's nodes ran past every finite value in a step; they are stopped where the step began.");
+			for (int n = 0; n < nodes.size(); n++) {
+				btSoftBody::Node &node = nodes[n];
+				node.m_x = soft_step_start_nodes[start + n];
+				node.m_q = node.m_x;
+				node.m_v = btVector3(0, 0, 0);
+				node.m_vn = btVector3(0, 0, 0);
+				node.m_f = btVector3(0, 0, 0);
+			}
+			body->updateNormals();
+			body->updateBounds();
+		}
+		start += nodes.size();
 	}
 }
 

@@ -112,6 +112,11 @@ class SpaceBullet : public RIDBullet {
 	btAlignedObjectArray<btTransform> step_start_transforms;
 	void _remember_step_start();
 	void _stop_runaway_bodies();
+	// The same for soft bodies, node by node, around the whole step (their
+	// solver runs after the step's tick).
+	btAlignedObjectArray<btVector3> soft_step_start_nodes;
+	void _remember_soft_step_start();
+	void _stop_runaway_soft_bodies();
 	void check_ghost_overlaps();
 	void check_body_collision();
 

@@ -522,6 +522,66 @@ TEST_F(BulletSoftBodies, ClothFallsOntoABoxAndRestsOnIt) {
 	server->free(box_shape);
 }
 
+TEST_F(BulletSoftBodies, ABodyWhoseNodesRunPastEveryFiniteValueStopsAndOthersGoOn) {
+	// Values a script may give that the solver turns into inf and then
+	// NaN within a few steps. The body so set stays where its bad step
+	// began, with a report; a sane cloth in the same space falls freely.
+	typedef void (BulletPhysicsServer::*Setter)(RID, real_t);
+	const struct {
+		const char *name;
+		Setter set;
+		real_t value;
+	} cases[] = {
+		{ "linear stiffness", &BulletPhysicsServer::soft_body_set_linear_stiffness, 1e30 },
+		{ "pressure", &BulletPhysicsServer::soft_body_set_pressure_coefficient, 1e30 },
+		{ "pressure", &BulletPhysicsServer::soft_body_set_pressure_coefficient, -1e30 },
+	};
+	const std::string report = "A soft body's nodes ran past every finite value in a step; they are stopped where the step began.";
+	std::vector<Vector3> vertices;
+	std::vector<int> indices;
+	soft_test_grid(5, vertices, indices);
+	std::vector<Vector3> beside = vertices;
+	for (Vector3 &v : beside) {
+		v += Vector3(5, 0, 0);
+	}
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
+		const RID hostile = server->soft_body_create(false);
+		server->soft_body_set_space(hostile, space);
+		server->soft_body_set_mesh(hostile, soft_test_mesh(vertices, indices));
+		(server->*c.set)(hostile, c.value);
+		const RID sane = server->soft_body_create(false);
+		server->soft_body_set_space(sane, space);
+		server->soft_body_set_mesh(sane, soft_test_mesh(beside, indices));
+
+		tandu_test::ReportCapture capture;
+		bool finite = true;
+		for (int i = 0; i < 60; i++) {
+			server->step(STEP);
+			for (int node = 0; node < int(vertices.size()); node++) {
+				const Vector3 at = server->soft_body_get_point_global_position(hostile, node);
+				finite = finite && std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z);
+			}
+		}
+		EXPECT_TRUE(finite);
+		EXPECT_FALSE(capture.reports.empty());
+		for (const std::string &message : capture.messages()) {
+			EXPECT_EQ(message, report);
+		}
+		soft(hostile)->get_bt_soft_body()->updateBounds();
+		btVector3 low, high;
+		soft(hostile)->get_bt_soft_body()->getAabb(low, high);
+		EXPECT_TRUE(std::isfinite(low.x()) && std::isfinite(high.y()));
+		// One second of free fall: about 4.9 m down.
+		for (int node = 0; node < int(beside.size()); node++) {
+			const Vector3 at = server->soft_body_get_point_global_position(sane, node);
+			EXPECT_LT(at.y, -3) << node;
+		}
+		server->free(hostile);
+		server->free(sane);
+	}
+}
+
 TEST_F(BulletSoftBodies, ASpaceFreedFirstLetsGoOfItsSoftBodies) {
 	// Placed without a mesh, and with one: neither keeps the freed space.
 	const RID other = server->space_create();
