@@ -3,6 +3,7 @@
 #include "scene/resources/animation.h"
 
 #include "core/array.h"
+#include "core/math/finite.h"
 #include "core/math/math_funcs.h"
 
 template <class K>
@@ -365,10 +366,13 @@ float Animation::bezier_track_interpolate(int p_track, float p_time) const {
 	const int iterations = 10;
 
 	float duration = bt->values[idx + 1].time - bt->values[idx].time;
+	// A handle that is no finite number counts as none: it would make every
+	// point of the segment NaN, its ends too (0 x NaN).
+	auto usable = [](const Vector2 &p_handle) { return is_finite(p_handle) ? p_handle : Vector2(); };
 	Vector2 start(0, bt->values[idx].value.value);
-	Vector2 start_out = start + bt->values[idx].value.out_handle;
+	Vector2 start_out = start + usable(bt->values[idx].value.out_handle);
 	Vector2 end(duration, bt->values[idx + 1].value.value);
-	Vector2 end_in = end + bt->values[idx + 1].value.in_handle;
+	Vector2 end_in = end + usable(bt->values[idx + 1].value.in_handle);
 
 	auto bezier = [&](float p_u) {
 		float omu = 1.0f - p_u;

@@ -266,6 +266,48 @@ TEST_F(AnimationTest, FindKeyAndInterpolation) {
 	EXPECT_EQ(Vector3(got[2]), Vector3());
 }
 
+// A handle that is no finite number, from a script, a file or the array
+// form of a key, counts as no handle: the two segments around its key keep
+// their values, where every time in them gave NaN (0 x NaN is NaN at the
+// segment's very ends too).
+TEST_F(AnimationTest, BezierHandlesThatAreNoNumberCountAsNone) {
+	struct Case {
+		const char *name;
+		Vector2 in, out;
+	};
+	const Case cases[] = {
+		{ "nan out", Vector2(), Vector2(NAN, 0) },
+		{ "nan in", Vector2(0, NAN), Vector2() },
+		{ "infinite out", Vector2(), Vector2(INFINITY, INFINITY) },
+		{ "infinite in", Vector2(-INFINITY, 0), Vector2() },
+	};
+	const float times[] = { 0, 0.25f, 0.5f, 1, 1.5f, 2 };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Ref<Animation> a;
+		a.instance();
+		a->set_length(2);
+		const int b = a->add_track(Animation::TYPE_BEZIER);
+		a->bezier_track_insert_key(b, 0, 0, Vector2(), Vector2());
+		a->bezier_track_insert_key(b, 1, 1, Vector2(), Vector2());
+		a->bezier_track_insert_key(b, 2, 3, Vector2(), Vector2());
+		std::vector<float> plain;
+		for (float t : times) {
+			plain.push_back(a->bezier_track_interpolate(b, t));
+		}
+		Array key;
+		key.push_back(1.0f);
+		key.push_back(c.in.x);
+		key.push_back(c.in.y);
+		key.push_back(c.out.x);
+		key.push_back(c.out.y);
+		a->track_set_key_value(b, 1, key);
+		for (size_t i = 0; i < plain.size(); i++) {
+			EXPECT_FLOAT_EQ(a->bezier_track_interpolate(b, times[i]), plain[i]) << times[i];
+		}
+	}
+}
+
 TEST_F(AnimationTest, KeyRanges) {
 	Ref<Animation> a;
 	a.instance();
