@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/error_macros.h"
+#include "core/math/finite.h"
 #include "core/os/file_access.h"
 #include "core/os/mutex.h"
 #include "drivers/unix/system_library.h"
@@ -199,6 +200,19 @@ static void _ft_stream_close(FT_Stream p_stream) {
 	memdelete(f);
 }
 
+// The factor a face of p_size px rasterises at: the process-wide one, held so
+// the rasterised size stays between 1 px and the largest font size. A factor
+// that is no positive number (a window of no width gives 0) rasterises as 1;
+// 0 made every height infinite, and a huge factor asked FreeType for a size
+// it refused, leaving the old metrics divided by that factor.
+static float _face_oversampling(float p_factor, int p_size) {
+	if (!is_finite(p_factor) || p_factor <= 0) {
+		return 1.0f;
+	}
+	const float size = MAX(p_size, 1);
+	return CLAMP(p_factor, 1.0f / size, float(DynamicFont::MAX_SIZE) / size);
+}
+
 DynamicFontAtSize::DynamicFontAtSize() {
 	lock = Mutex::create(true);
 	ft = memnew(FreeTypeState);
@@ -308,6 +322,7 @@ Error DynamicFontAtSize::_load() {
 		}
 	}
 
+	oversampling = _face_oversampling(oversampling, cache_id.size);
 	FT_Face face = ft->face;
 	color_face = FT_HAS_COLOR(face);
 	color_strike_scale = 1.0;
@@ -680,13 +695,14 @@ void DynamicFontAtSize::update_oversampling() {
 		oversampling = font_oversampling;
 		return;
 	}
-	if (oversampling == font_oversampling || !valid) {
+	const float factor = _face_oversampling(font_oversampling, cache_id.size);
+	if (oversampling == factor || !valid) {
 		return;
 	}
 	_unload();
 	textures.clear();
 	characters.clear();
-	oversampling = font_oversampling;
+	oversampling = factor;
 	_load();
 }
 

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -471,6 +473,57 @@ TEST_F(DynamicFontTest, AStringUploadsItsPageOnceAndDrawsAsItsCharacters) {
 		}
 		EXPECT_EQ(whole->get_face_at_size()->get_page_count(), single->get_face_at_size()->get_page_count());
 	}
+}
+
+// The window's factor is held so a face rasterises at 1 px at least and the
+// largest font size at most: no factor (a window of no width gives 0), a
+// negative one or one that is no number rasterises as 1, and the extremes
+// keep metrics near the unscaled ones (0 made every height infinite, NaN
+// every size NaN, and a million gave FreeType a size it refused, leaving the
+// old metrics divided by a million).
+TEST_F(DynamicFontTest, OversamplingIsHeldToSizesFreeTypeDraws) {
+	Ref<DynamicFont> f = font(data(DEJAVU), 32);
+	const float height = f->get_height();
+	const float width = f->get_string_size("Hg").x;
+	const struct {
+		float factor;
+		float face_factor;
+	} cases[] = {
+		{ 0.0f, 1.0f },
+		{ -1.0f, 1.0f },
+		{ std::numeric_limits<float>::quiet_NaN(), 1.0f },
+		{ std::numeric_limits<float>::infinity(), 1.0f },
+		{ 1e6f, float(DynamicFont::MAX_SIZE) / 32 },
+		{ 1e-6f, 1.0f / 32 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.factor);
+		DynamicFontAtSize::font_oversampling = c.factor;
+		DynamicFont::update_oversampling();
+		EXPECT_FLOAT_EQ(f->get_face_at_size()->get_oversampling(), c.face_factor);
+		const float h = f->get_height();
+		const float w = f->get_string_size("Hg").x;
+		if (c.face_factor == 1.0f) {
+			EXPECT_EQ(h, height);
+			EXPECT_EQ(w, width);
+		} else if (c.face_factor > 1.0f) {
+			EXPECT_NEAR(h, height, 2.0f);
+			EXPECT_NEAR(w, width, 2.0f);
+		} else {
+			// One rasterised pixel scaled up: coarse, but of a line's order.
+			EXPECT_GT(h, 0.0f);
+			EXPECT_LT(h, 4 * height);
+			EXPECT_TRUE(std::isfinite(w));
+		}
+	}
+	// The same factor again keeps the face's pages.
+	DynamicFontAtSize::font_oversampling = 0.0f;
+	DynamicFont::update_oversampling();
+	f->get_char_size('x');
+	const int pages = f->get_face_at_size()->get_page_count();
+	DynamicFont::update_oversampling();
+	EXPECT_EQ(f->get_face_at_size()->get_page_count(), pages);
+	EXPECT_GT(pages, 0);
 }
 
 TEST_F(DynamicFontTest, OversamplingRebuildsSharedFacesOnce) {
