@@ -434,13 +434,14 @@ int AudioServer::_send_target(const Bus *p_bus) const {
 	return 0;
 }
 
-// What producers and sends wrote is held in range before a bus's effects see
-// it. A sample that is no number (a script's generator) would stay in every
-// filter, delay and reverb that kept it and silence the bus for good, and so
-// would one near the float limit (a generator's, or one a bus volume of some
-// 760 dB made), which their sums overflow. No number is silence; past 120 dB
-// over full scale, which no bus volume in use brings back to the output, a
-// sample is clipped.
+// What producers and sends wrote, and what each effect made, is held in range
+// before the next effect sees it. A sample that is no number (a script's
+// generator) would stay in every filter, delay and reverb that kept it and
+// silence the bus for good, and so would one near the float limit (a
+// generator's, one a bus volume of some 760 dB made, or a chain of gains'),
+// which their sums overflow. No number is silence; past 120 dB over full
+// scale, which no bus volume in use brings back to the output, a sample is
+// clipped.
 static const float MIX_SAMPLE_LIMIT = 1048576.0f;
 
 static inline float _sample_in_range(float p_sample) {
@@ -516,6 +517,9 @@ void AudioServer::_mix_step() {
 					}
 					Vector<AudioFrame> &scratch = effect_scratch_buffers.ptrw()[k];
 					instance->process(channel.mix_buffer.ptr(), scratch.ptrw(), mix_buffer_size);
+					// Each effect stays finite, but a chain of gains can
+					// still overflow: the next one sees what the first did.
+					_hold_in_range(scratch.ptrw(), mix_buffer_size);
 					// The output becomes the channel's buffer; no copy.
 					Vector<AudioFrame> swapped = channel.mix_buffer;
 					channel.mix_buffer = scratch;

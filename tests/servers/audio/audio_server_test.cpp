@@ -611,6 +611,29 @@ TEST_F(AudioServerTest, SamplesPastAnyUseNeverReachAnEffect) {
 	}
 }
 
+// Effects that each stay finite can still overflow together: four amplifies
+// at their top gain take a quiet frame past the float limit. The reverb after
+// them, muted here, must not be left holding it once they come down again.
+TEST_F(AudioServerTest, AChainOfEffectsNeverHandsOnASamplePastAnyUse) {
+	std::vector<Ref<AudioEffectAmplify>> gains;
+	for (int i = 0; i < 4; i++) {
+		gains.push_back(memnew(AudioEffectAmplify));
+		gains.back()->set_volume_db(200);
+		server->add_bus_effect(0, gains.back());
+	}
+	Ref<AudioEffectReverb> reverb = memnew(AudioEffectReverb);
+	reverb->set_wet(0);
+	server->add_bus_effect(0, reverb);
+	writes = { { 0, 0.25f } };
+	pull(2048);
+	for (Ref<AudioEffectAmplify> &gain : gains) {
+		gain->set_volume_db(0);
+	}
+	pull(4096);
+	std::vector<int32_t> out = pull(1024);
+	EXPECT_NEAR(out[1000] / 2147481600.0, 0.25, 1e-3);
+}
+
 // A layout file keeps at most 256 buses and 64 effects on a bus, so the
 // mixer holds no more: what a game builds comes back whole from its saved
 // layout, not cut short without a word when it is loaded.
