@@ -105,7 +105,52 @@ void triangulate_plain(benchmark::State &state) {
 	}
 }
 
+// A thick spiral strip of N points has ears only where the strip ends, so
+// the walk meets the same blocked ears again and again; against a convex
+// N-gon, where every ear is found at once. A blocked ear that needed a scan
+// of every point each time made the strip cubic (about 30 times the N-gon
+// at 4,000 points, growing with N).
+Vector<Vector2> spiral_strip(int p_n) {
+	Vector<Vector2> v;
+	for (int i = 0; i < p_n / 2; i++) {
+		const float a = i * 0.05f;
+		v.push_back(Vector2(std::cos(a), std::sin(a)) * (1 + a));
+	}
+	for (int i = p_n / 2 - 1; i >= 0; i--) {
+		const float a = i * 0.05f;
+		v.push_back(Vector2(std::cos(a), std::sin(a)) * (1.5f + a));
+	}
+	return v;
+}
+
+Vector<Vector2> convex_gon(int p_n) {
+	Vector<Vector2> v;
+	for (int i = 0; i < p_n; i++) {
+		const float a = 6.2831853f * i / p_n;
+		v.push_back(Vector2(std::cos(a), std::sin(a)));
+	}
+	return v;
+}
+
+void triangulate_polygon(benchmark::State &state, const Vector<Vector2> &p_polygon) {
+	for (auto _ : state) {
+		Vector<int> result;
+		benchmark::DoNotOptimize(Triangulate::triangulate(p_polygon, result));
+		benchmark::DoNotOptimize(result.ptr());
+	}
+}
+
+void triangulate_spiral_strip(benchmark::State &state) {
+	triangulate_polygon(state, spiral_strip(4000));
+}
+
+void triangulate_convex_gon(benchmark::State &state) {
+	triangulate_polygon(state, convex_gon(4000));
+}
+
 } // namespace
+
+TANDU_BENCH_PATHS(triangulate_spiral_strip_vs_convex_4000, triangulate_spiral_strip, triangulate_convex_gon);
 
 BENCHMARK_TEMPLATE(triangulate_engine, 100)->Name("triangulate_100/engine");
 BENCHMARK_TEMPLATE(triangulate_plain, 100)->Name("triangulate_100/floor");

@@ -31,30 +31,38 @@ bool Triangulate::is_inside_triangle(real_t Ax, real_t Ay, real_t Bx, real_t By,
 	return c1 >= 0 && c2 >= 0 && c3 >= 0;
 }
 
-bool Triangulate::snip(const Vector<Vector2> &p_contour, int u, int v, int w, int n, const Vector<int> &V, bool p_relaxed) {
-	const Vector2 *c = p_contour.ptr();
-	const int *idx = V.ptr();
+// Strict mode needs a left turn of at least this much at B; relaxed mode
+// lets flat corners through so that the last-resort pass can finish.
+static bool _turns_left(const Vector2 &A, const Vector2 &B, const Vector2 &C, bool p_relaxed) {
+	const real_t threshold = p_relaxed ? -0.00001f : 0.00001f;
+	return !(threshold > (B.x - A.x) * (C.y - A.y) - (B.y - A.y) * (C.x - A.x));
+}
+
+static bool _inside(const Vector2 &A, const Vector2 &B, const Vector2 &C, const Vector2 &P, bool p_relaxed) {
+	return Triangulate::is_inside_triangle(A.x, A.y, B.x, B.y, C.x, C.y, P.x, P.y, p_relaxed);
+}
+
+// The place in the first n entries of V of a point other than u, v and w
+// inside the triangle V[u], V[v], V[w]; -1 when there is none.
+static int _find_blocker(const Vector2 *c, const int *idx, int u, int v, int w, int n, bool p_relaxed) {
 	const Vector2 A = c[idx[u]];
 	const Vector2 B = c[idx[v]];
 	const Vector2 C = c[idx[w]];
+	for (int p = 0; p < n; p++) {
+		if (p != u && p != v && p != w && _inside(A, B, C, c[idx[p]], p_relaxed)) {
+			return p;
+		}
+	}
+	return -1;
+}
 
-	// Strict mode needs a left turn of at least this much at B; relaxed mode
-	// lets flat corners through so that the last-resort pass can finish.
-	const real_t threshold = p_relaxed ? -0.00001f : 0.00001f;
-	if (threshold > (B.x - A.x) * (C.y - A.y) - (B.y - A.y) * (C.x - A.x)) {
+bool Triangulate::snip(const Vector<Vector2> &p_contour, int u, int v, int w, int n, const Vector<int> &V, bool p_relaxed) {
+	const Vector2 *c = p_contour.ptr();
+	const int *idx = V.ptr();
+	if (!_turns_left(c[idx[u]], c[idx[v]], c[idx[w]], p_relaxed)) {
 		return false;
 	}
-
-	for (int p = 0; p < n; p++) {
-		if (p == u || p == v || p == w) {
-			continue;
-		}
-		const Vector2 P = c[idx[p]];
-		if (is_inside_triangle(A.x, A.y, B.x, B.y, C.x, C.y, P.x, P.y, p_relaxed)) {
-			return false;
-		}
-	}
-	return true;
+	return _find_blocker(c, idx, u, v, w, n, p_relaxed) == -1;
 }
 
 bool Triangulate::triangulate(const Vector<Vector2> &p_contour, Vector<int> &r_result) {
@@ -82,6 +90,25 @@ bool Triangulate::triangulate(const Vector<Vector2> &p_contour, Vector<int> &r_r
 	int written = 0;
 	r_result.resize(base + 3 * (n - 2));
 	int *out = r_result.ptrw() + base;
+
+	// The point that last blocked the ear at each tip (contour indices), and
+	// whether each point is still in the work list. Where ears are few (a
+	// long strip has them only at its ends) the walk meets the same blocked
+	// ears again and again: the old blocker, tried first, usually still
+	// blocks, so most refusals need no scan of every point. Whether an ear
+	// is blocked does not depend on which point is found, so the triangles
+	// are those of the plain ear test.
+	Vector<int> blocker;
+	blocker.resize(n);
+	int *last_blocker = blocker.ptrw();
+	Vector<uint8_t> listed;
+	listed.resize(n);
+	uint8_t *in_list = listed.ptrw();
+	for (int k = 0; k < n; k++) {
+		last_blocker[k] = -1;
+		in_list[k] = 1;
+	}
+	const Vector2 *c = p_contour.ptr();
 
 	int nv = n;
 	bool relaxed = false;
@@ -111,7 +138,24 @@ bool Triangulate::triangulate(const Vector<Vector2> &p_contour, Vector<int> &r_r
 			w = 0;
 		}
 
-		if (snip(p_contour, u, v, w, nv, V, relaxed)) {
+		const Vector2 &A = c[idx[u]];
+		const Vector2 &B = c[idx[v]];
+		const Vector2 &C = c[idx[w]];
+		bool ear = _turns_left(A, B, C, relaxed);
+		if (ear) {
+			const int q = last_blocker[idx[v]];
+			if (q >= 0 && in_list[q] && q != idx[u] && q != idx[v] && q != idx[w] && _inside(A, B, C, c[q], relaxed)) {
+				ear = false;
+			} else {
+				const int p = _find_blocker(c, idx, u, v, w, nv, relaxed);
+				if (p >= 0) {
+					last_blocker[idx[v]] = idx[p];
+					ear = false;
+				}
+			}
+		}
+		if (ear) {
+			in_list[idx[v]] = 0;
 			out[written++] = idx[u];
 			out[written++] = idx[v];
 			out[written++] = idx[w];

@@ -98,6 +98,91 @@ TEST(Triangulate, RandomSimplePolygons) {
 	EXPECT_GT(done, 200);
 }
 
+// The ear walk written out with the public ear test, step by step as the
+// triangulation is described; the triangulation must give exactly its
+// triangles and its answer, whatever it does to find blocked ears faster.
+bool plain_ear_walk(const Vector<Vector2> &p_contour, Vector<int> &r_result) {
+	int n = p_contour.size();
+	if (n < 3) {
+		return false;
+	}
+	Vector<int> V;
+	for (int k = 0; k < n; k++) {
+		V.push_back(Triangulate::get_area(p_contour) > 0 ? k : n - 1 - k);
+	}
+	int nv = n, count = 2 * nv;
+	bool relaxed = false;
+	for (int v = nv - 1; nv > 2;) {
+		if (0 >= (count--)) {
+			if (relaxed) {
+				return false;
+			}
+			relaxed = true;
+			count = 2 * nv;
+		}
+		int u = v < nv ? v : 0;
+		v = u + 1 < nv ? u + 1 : 0;
+		int w = v + 1 < nv ? v + 1 : 0;
+		if (Triangulate::snip(p_contour, u, v, w, nv, V, relaxed)) {
+			r_result.push_back(V[u]);
+			r_result.push_back(V[v]);
+			r_result.push_back(V[w]);
+			V.remove(v);
+			nv--;
+			count = 2 * nv;
+		}
+	}
+	return true;
+}
+
+TEST(Triangulate, TheTrianglesAreThoseOfThePlainEarWalk) {
+	std::mt19937 rng(77);
+	std::uniform_real_distribution<float> unit(0, 1);
+	std::vector<Vector<Vector2>> shapes;
+	for (int round = 0; round < 60; round++) {
+		shapes.push_back(polygon_test::random_simple_polygon(rng, 3 + round % 50));
+	}
+	for (int n : { 5, 12, 40, 150 }) {
+		Vector<Vector2> soup, spiral, repeated, collinear, grid;
+		for (int i = 0; i < n; i++) {
+			soup.push_back(Vector2(unit(rng), unit(rng)));
+			repeated.push_back(Vector2(int(unit(rng) * 3), int(unit(rng) * 3)));
+			collinear.push_back(Vector2(i % 7, 2 * (i % 7)));
+		}
+		// A thick spiral strip: ears only where the strip ends.
+		for (int i = 0; i < n; i++) {
+			const float a = i * 0.2f;
+			spiral.push_back(Vector2(Math::cos(a), Math::sin(a)) * (1 + a));
+		}
+		for (int i = n - 1; i >= 0; i--) {
+			const float a = i * 0.2f;
+			spiral.push_back(Vector2(Math::cos(a), Math::sin(a)) * (1.6f + a));
+		}
+		// Points on the sides of a square, several on each corner.
+		for (int i = 0; i < n; i++) {
+			const int side = i % 4, k = i % 3;
+			const Vector2 corners[4] = { { 0, 0 }, { 3, 0 }, { 3, 3 }, { 0, 3 } };
+			grid.push_back(corners[side].linear_interpolate(corners[(side + 1) % 4], k / 3.0f));
+		}
+		shapes.insert(shapes.end(), { soup, spiral, repeated, collinear, grid });
+	}
+	int failed = 0;
+	for (size_t i = 0; i < shapes.size(); i++) {
+		for (int flip = 0; flip < 2; flip++) {
+			Vector<Vector2> p = shapes[i];
+			if (flip) {
+				p.invert();
+			}
+			Vector<int> expected, got;
+			const bool expected_ok = plain_ear_walk(p, expected);
+			EXPECT_EQ(Triangulate::triangulate(p, got), expected_ok) << i << " " << flip;
+			EXPECT_EQ(triangulate_to_std(got), triangulate_to_std(expected)) << i << " " << flip;
+			failed += !expected_ok;
+		}
+	}
+	EXPECT_GT(failed, 5); // the soups are not simple
+}
+
 double pieces_area(const Vector<Vector<Vector2>> &p_pieces) {
 	double sum = 0;
 	for (int i = 0; i < p_pieces.size(); i++) {
