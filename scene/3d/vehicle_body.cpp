@@ -107,7 +107,10 @@ void VehicleWheel::set_suspension_stiffness(real_t p_value) {
 	suspension_stiffness = p_value;
 }
 
+// The cap bounds a spring that only pushes; below zero it would pull the
+// car into the ground.
 void VehicleWheel::set_suspension_max_force(real_t p_value) {
+	FAIL_IF(p_value < 0);
 	WHEEL_FINITE(p_value);
 	suspension_max_force = p_value;
 }

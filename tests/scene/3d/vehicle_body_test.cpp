@@ -168,4 +168,26 @@ TEST_F(VehicleTest, ValuesThatWouldDivideByZeroOrFlipFrictionAreRefused) {
 	EXPECT_FALSE(car->is_using_continuous_collision_detection());
 }
 
+TEST_F(VehicleTest, ASuspensionCapBelowZeroIsRefusedAndTheCarStaysUp) {
+	// The cap bounds a spring that only ever pushes: one below zero would
+	// turn every wheel's push into a pull that drags the car through the
+	// floor.
+	build();
+	steps(60);
+	for (VehicleWheel *wheel : wheels) {
+		EXPECT_REPORT(wheel->set_suspension_max_force(-1e6), "Condition ' p_value < 0 ' is true.");
+		EXPECT_REPORT(wheel->set("suspension_max_force", -1), "Condition ' p_value < 0 ' is true.");
+		EXPECT_EQ(wheel->get_suspension_max_force(), 6000);
+	}
+	steps(120);
+	EXPECT_GT(car->get_global_transform().origin.y, RADIUS);
+	// A cap of 0 carries nothing: the chassis drops onto the floor, not
+	// through it.
+	for (VehicleWheel *wheel : wheels) {
+		EXPECT_NO_REPORT(wheel->set_suspension_max_force(0));
+	}
+	steps(60);
+	EXPECT_GT(car->get_global_transform().origin.y, -1.0f);
+}
+
 } // namespace vehicle_body_test
