@@ -42,6 +42,13 @@ void UndoRedo::create_action(const String &p_name, MergeMode p_mode) {
 	// The millisecond clock's low 32 bits, as the history keeps them.
 	const uint32_t ticks = (uint32_t)OS::get_singleton()->get_ticks_msec();
 	FAIL_IF(operations_running > 0);
+	// A script may pass any number: one outside the modes would merge as
+	// MERGE_ALL does, silently.
+	const int mode = int(p_mode);
+	if (mode < MERGE_DISABLE || mode > MERGE_ALL) {
+		REPORT_ERROR("Unknown merge mode " + itos(mode) + " for the action \"" + p_name + "\"; it is not merged.");
+		p_mode = MERGE_DISABLE;
+	}
 
 	if (action_level == 0) {
 		_discard_redo();

@@ -190,6 +190,27 @@ TEST_F(UndoRedoTest, MergingConsecutiveActionsOfOneName) {
 	EXPECT_FALSE(ur->undo());
 }
 
+// A mode outside the enumeration, as a script may pass it, is reported and
+// the action recorded unmerged.
+TEST_F(UndoRedoTest, UnknownMergeModesAreReportedAndDoNotMerge) {
+	for (int mode : { -1, 3, 7 }) {
+		SCOPED_TRACE(mode);
+		memdelete(ur);
+		ur = memnew(UndoRedo);
+		target->calls.clear();
+		for (int i = 0; i < 2; i++) {
+			EXPECT_REPORT(ur->create_action("drag", UndoRedo::MergeMode(mode)), "Unknown merge mode " + std::to_string(mode) + " for the action \"drag\"; it is not merged.");
+			ur->add_do_method(target, "log", "do");
+			ur->add_undo_method(target, "log", "undo");
+			ur->commit_action();
+		}
+		EXPECT_TRUE(ur->undo());
+		EXPECT_TRUE(ur->undo());
+		EXPECT_FALSE(ur->undo());
+		EXPECT_EQ(target->calls, (std::vector<std::string>{ "do", "do", "undo", "undo" }));
+	}
+}
+
 TEST_F(UndoRedoTest, MethodArgumentsEndAtTheFirstNil) {
 	struct Probe {
 		std::vector<std::string> values;
