@@ -277,6 +277,10 @@ void ProjectSettings::get_keys_with_prefix(const String &p_prefix, List<String> 
 
 // Paths.
 
+// The most bytes a path given to the system may have (PATH_MAX, its
+// terminating zero included): no longer path can be entered.
+static const int SYSTEM_PATH_LIMIT = 4096;
+
 // Whether p_path lies inside the directory p_dir (or is it): the prefix must
 // end at a separator, so /game2 is not inside /game.
 static bool _path_is_inside(const String &p_path, const String &p_dir) {
@@ -311,10 +315,22 @@ String ProjectSettings::localize_path(const String &p_path) const {
 		return p_path.simplify_path();
 	}
 
+	const String path = p_path.replace("\\", "/").simplify_path();
+
+	// A path as long as the system's limit on one names no directory, nor
+	// does any longer prefix of it: the walk up goes straight to the
+	// longest prefix below the limit instead of one level at a time (a
+	// script's path of 30,000 levels took minutes, and as many nested calls).
+	if (path.length() >= SYSTEM_PATH_LIMIT) {
+		const int sep = path.rfind("/", SYSTEM_PATH_LIMIT - 1);
+		if (sep > 0) {
+			const String parent = localize_path(path.substr(0, sep));
+			return parent == "" ? String() : parent + path.substr(sep, path.length());
+		}
+	}
+
 	DirAccess *dir = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
 	FAIL_NULL_V(dir, p_path);
-
-	const String path = p_path.replace("\\", "/").simplify_path();
 
 	if (dir->change_dir(path) == OK) {
 		const String cwd = dir->get_current_dir().replace("\\", "/");

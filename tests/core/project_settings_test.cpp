@@ -396,6 +396,16 @@ TEST_F(ProjectSettingsTest, LocalizePathFollowsTheFileSystem) {
 		EXPECT_EQ(ps->localize_path(c.path), c.local) << c.path.utf8().get_data();
 	}
 
+	// Far deeper than any path the system takes: the missing levels are kept
+	// as given below the deepest directory that exists.
+	String deep;
+	for (int i = 0; i < 30000; i++) {
+		deep += "level/";
+	}
+	EXPECT_EQ(ps->localize_path(root + "/scenes/" + deep + "x.png"), "res://scenes/" + deep + "x.png");
+	EXPECT_EQ(ps->localize_path(root + "/scenes/x.tscn/" + deep), "res://scenes/x.tscn/" + deep.substr(0, deep.length() - 1));
+	EXPECT_EQ(ps->localize_path(deep + "x.png"), "res://" + deep + "x.png");
+
 	ps->set_resource_path("");
 	EXPECT_EQ(ps->localize_path(root + "/scenes/x.tscn"), root + "/scenes/x.tscn");
 	EXPECT_EQ(ps->localize_path("res://a/../b"), "res://a/../b");
