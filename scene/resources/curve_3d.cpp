@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/dictionary.h"
+#include "core/math/finite.h"
 #include "scene/resources/curve_bake.h"
 
 void Curve3D::_points_changed() {
@@ -25,6 +26,9 @@ Vector3 Curve3D::get_point_position(int p_index) const {
 }
 
 void Curve3D::set_point_tilt(int p_index, float p_tilt) {
+	// A tilt that is no number would turn every up vector near the point,
+	// and a follower's transform with them, into NaN.
+	FAIL_IF(!is_finite(p_tilt));
 	if (points.set(p_index, &Point::tilt, p_tilt)) {
 		_points_changed();
 	}

@@ -232,6 +232,23 @@ TEST_F(CurvePathTest, TiltsAndUpVectors) {
 	EXPECT_REPORT(EXPECT_EQ(c->interpolate_baked_up_vector(1), Vector3(0, 1, 0)), "Method/Function Failed, returning: Vector3(0, 1, 0)");
 }
 
+// A tilt that is no finite number is refused, the old one kept: it turned
+// every up vector near its point into NaN, and a path follower with it.
+TEST_F(CurvePathTest, TiltsThatAreNoNumberAreRefused) {
+	Ref<Curve3D> c;
+	c.instance();
+	c->add_point(Vector3());
+	c->add_point(Vector3(0, 0, 3));
+	c->set_point_tilt(1, 0.5);
+	for (float tilt : { NAN, INFINITY, -INFINITY }) {
+		EXPECT_REPORT(c->set_point_tilt(1, tilt), "Condition ' !is_finite(p_tilt) ' is true.");
+		EXPECT_EQ(c->get_point_tilt(1), 0.5f);
+		EXPECT_NEAR(c->interpolate_baked_tilt(3), 0.5, 1e-6);
+		const Vector3 up = c->interpolate_baked_up_vector(1.5, true);
+		EXPECT_TRUE(std::isfinite(up.x) && std::isfinite(up.y) && std::isfinite(up.z)) << tilt;
+	}
+}
+
 TEST_F(CurvePathTest, StoredData) {
 	Ref<Curve3D> c;
 	c.instance();
