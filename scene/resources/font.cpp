@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/error_macros.h"
 #include "core/math/finite.h"
+#include "core/math/math_funcs.h"
 #include "core/os/file_access.h"
 #include "servers/visual_server.h"
 
@@ -40,7 +41,8 @@ void Font::draw(RID p_canvas_item, const Point2 &p_pos, const String &p_text, co
 	float ofs = 0;
 	int chars_drawn = 0;
 	for (int i = 0; i < p_text.length(); i++) {
-		const int width = get_char_size(p_text[i]).x;
+		// Held to the ints: a character wider than them had no int.
+		const int width = Math::truncate_to_int(get_char_size(p_text[i]).x);
 		if (p_clip_w >= 0 && (ofs + width) > p_clip_w) {
 			break;
 		}
@@ -56,9 +58,12 @@ void Font::draw(RID p_canvas_item, const Point2 &p_pos, const String &p_text, co
 }
 
 void Font::draw_halign(RID p_canvas_item, const Point2 &p_pos, HAlign p_align, float p_width, const String &p_text, const Color &p_modulate, const Color &p_outline_modulate) const {
+	// No width places nothing: the text would be drawn at no position.
+	FAIL_IF(!is_finite(p_width));
+	const int clip = Math::truncate_to_int(p_width);
 	const float length = get_string_size(p_text).x;
 	if (length >= p_width) {
-		draw(p_canvas_item, p_pos, p_text, p_modulate, p_width, p_outline_modulate);
+		draw(p_canvas_item, p_pos, p_text, p_modulate, clip, p_outline_modulate);
 		return;
 	}
 	float ofs = 0.f;
@@ -75,7 +80,7 @@ void Font::draw_halign(RID p_canvas_item, const Point2 &p_pos, HAlign p_align, f
 		default:
 			REPORT_ERROR("Unknown halignment type");
 	}
-	draw(p_canvas_item, p_pos + Point2(ofs, 0), p_text, p_modulate, p_width, p_outline_modulate);
+	draw(p_canvas_item, p_pos + Point2(ofs, 0), p_text, p_modulate, clip, p_outline_modulate);
 }
 
 void Font::update_changes() {

@@ -89,6 +89,29 @@ TEST_F(FontTest, MeasuringAndDrawing) {
 	EXPECT_REPORT(font->draw_halign(RID(), Point2(), HAlign(7), 20, "B"), "Unknown halignment type");
 }
 
+// Widths past the ints clip as numbers (their int conversion was undefined:
+// a character 3e9 wide passed a clip of 100), and an aligning width that is
+// no number draws nothing instead of text at no position.
+TEST_F(FontTest, WidthsPastTheIntsClipAsNumbers) {
+	font->add_char('W', 0, Rect2(0, 0, 4, 4), Vector2(), 3e9f);
+	font->draw(RID(), Point2(), "WB", Color(1, 1, 1), 100);
+	EXPECT_TRUE(server.rects.empty());
+	font->draw(RID(), Point2(), "WB", Color(1, 1, 1), -1);
+	EXPECT_EQ(server.rects.size(), 2u);
+
+	for (float width : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() }) {
+		SCOPED_TRACE(width);
+		server.rects.clear();
+		EXPECT_REPORT(font->draw_halign(RID(), Point2(), HALIGN_CENTER, width, "B"), "Condition ' !is_finite(p_width) ' is true.");
+		EXPECT_TRUE(server.rects.empty());
+	}
+	// A width past the ints clips at the largest int.
+	server.rects.clear();
+	font->draw_halign(RID(), Point2(), HALIGN_LEFT, 1e10f, "B");
+	ASSERT_EQ(server.rects.size(), 1u);
+	EXPECT_EQ(server.rects[0].position.x, 0);
+}
+
 TEST_F(FontTest, KerningFallbacksAndCycles) {
 	font->add_kerning_pair('A', 'B', 0);
 	EXPECT_EQ(font->get_kerning_pair('A', 'B'), 0);
