@@ -40,6 +40,15 @@ uint64_t AudioStreamPlaybackResampled::compute_increment(double p_source_rate, d
 void AudioStreamPlaybackResampled::mix(AudioFrame *p_buffer, float p_rate_scale, int p_frames) {
 	float target_mix_rate = AudioServer::get_singleton()->get_mix_rate();
 	uint64_t mix_increment = compute_increment(get_stream_sampling_rate(), p_rate_scale, target_mix_rate);
+	// No step (a rate that is no positive number, such as a generator's set
+	// to 0 while it plays): silence where the playback stands, not its last
+	// frame repeated as a constant offset on the bus for as long as it lasts.
+	if (mix_increment == 0) {
+		for (int i = 0; i < p_frames; i++) {
+			p_buffer[i] = AudioFrame(0, 0);
+		}
+		return;
+	}
 
 	for (int i = 0; i < p_frames; i++) {
 		uint32_t idx = CUBIC_INTERP_HISTORY + uint32_t(mix_offset >> FP_BITS);

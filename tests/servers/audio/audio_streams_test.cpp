@@ -114,6 +114,30 @@ TEST_F(AudioStreamsTest, ResamplerFetchesSilenceOnceTheSourceStops) {
 	EXPECT_EQ(playback->blocks, 1);
 }
 
+// A source rate that is no positive number (a generator's set to 0 while it
+// plays) gives no step: the playback is silent where it stands rather than
+// holding its last frame as a constant offset on the bus, and goes on from
+// there once the rate is good again.
+TEST_F(AudioStreamsTest, ASourceRateThatIsNoPositiveNumberIsSilence) {
+	for (float rate : { 0.0f, -44100.0f, NAN }) {
+		Ref<CountingPlayback> playback;
+		playback.instance();
+		playback->begin();
+		std::vector<AudioFrame> out(300);
+		playback->mix(out.data(), 1, 300);
+		ASSERT_EQ(out[299].l, 298.0f);
+		playback->rate = rate;
+		playback->mix(out.data(), 1, 300);
+		for (int i = 0; i < 300; i++) {
+			ASSERT_EQ(out[i].l, 0.0f) << rate << " " << i;
+			ASSERT_EQ(out[i].r, 0.0f) << rate << " " << i;
+		}
+		playback->rate = 44100;
+		playback->mix(out.data(), 1, 1);
+		EXPECT_EQ(out[0].l, 299.0f) << rate;
+	}
+}
+
 TEST_F(AudioStreamsTest, GeneratorRingKeepsOneSlotFree) {
 	struct Case {
 		float rate;
