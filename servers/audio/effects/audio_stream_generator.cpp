@@ -107,7 +107,9 @@ int AudioStreamGeneratorPlayback::get_skips() const {
 }
 
 void AudioStreamGeneratorPlayback::clear_buffer() {
-	FAIL_IF(active.load(std::memory_order_acquire));
+	// The flag read whole (an ordered load), so the report names it as
+	// scripts know it.
+	FAIL_IF(active);
 	read_pos = 0;
 	write_pos = 0;
 	mixed = 0;

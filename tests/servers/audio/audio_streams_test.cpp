@@ -175,7 +175,7 @@ TEST_F(AudioStreamsTest, GeneratorRingKeepsOneSlotFree) {
 	EXPECT_EQ(out[102].l, 0.0f);
 	EXPECT_EQ(playback->get_skips(), 10);
 	EXPECT_FLOAT_EQ(playback->get_playback_position(), 2560 / 44100.0f);
-	EXPECT_REPORT(playback->clear_buffer(), "Condition ' active.load(std::memory_order_acquire) ' is true.");
+	EXPECT_REPORT(playback->clear_buffer(), "Condition ' active ' is true.");
 	playback->stop();
 	playback->clear_buffer();
 	EXPECT_EQ(playback->get_playback_position(), 0.0f);
