@@ -448,11 +448,25 @@ bool Geometry::is_point_in_triangle(const Vector2 &s, const Vector2 &a, const Ve
 	Vector2 an = a - s;
 	Vector2 bn = b - s;
 	Vector2 cn = c - s;
-	bool orientation = an.cross(bn) > 0;
-	if ((bn.cross(cn) > 0) != orientation) {
+	const real_t ab = an.cross(bn);
+	const real_t bc = bn.cross(cn);
+	const real_t ca = cn.cross(an);
+	// NaN compares false everywhere, which the sign test below would take
+	// for "all not positive": inside.
+	if (Math::is_nan(ab) || Math::is_nan(bc) || Math::is_nan(ca)) {
 		return false;
 	}
-	return (cn.cross(an) > 0) == orientation;
+	if (ab == 0 && bc == 0 && ca == 0) {
+		// A triangle of no area, and the point on its line: "all not
+		// positive" held for every point of the line, or of the plane when
+		// the corners are one point. Inside only on the triangle itself.
+		return s.x >= MIN(a.x, MIN(b.x, c.x)) && s.x <= MAX(a.x, MAX(b.x, c.x)) && s.y >= MIN(a.y, MIN(b.y, c.y)) && s.y <= MAX(a.y, MAX(b.y, c.y));
+	}
+	bool orientation = ab > 0;
+	if ((bc > 0) != orientation) {
+		return false;
+	}
+	return (ca > 0) == orientation;
 }
 
 bool Geometry::is_point_in_polygon(const Vector2 &p_point, const Vector<Vector2> &p_polygon) {

@@ -109,6 +109,26 @@ TEST(Geometry, PointInTriangleAndPolygon) {
 	EXPECT_FALSE(Geometry::is_point_in_triangle(Vector2(0.5, 0), Vector2(0, 0), Vector2(1, 0), Vector2(0, 1)));
 	EXPECT_TRUE(Geometry::is_point_in_triangle(Vector2(0.5, 0), Vector2(0, 0), Vector2(0, 1), Vector2(1, 0)));
 
+	// A point that is no number is in no triangle, and a triangle of no area
+	// holds only the points on it ("all not positive" held for its whole line,
+	// or for every point when its corners are one).
+	const struct {
+		Vector2 s, a, b, c;
+		bool inside;
+	} degenerate[] = {
+		{ { NAN, 0.2f }, { 0, 0 }, { 1, 0 }, { 0, 1 }, false },
+		{ { NAN, NAN }, { 0, 0 }, { 0, 1 }, { 1, 0 }, false },
+		{ { 5, 5 }, { 1, 1 }, { 1, 1 }, { 1, 1 }, false },
+		{ { 1, 1 }, { 1, 1 }, { 1, 1 }, { 1, 1 }, true },
+		{ { 5, 0 }, { 0, 0 }, { 1, 0 }, { 2, 0 }, false },
+		{ { -3, 0 }, { 2, 0 }, { 1, 0 }, { 0, 0 }, false },
+		{ { 1.5f, 0 }, { 0, 0 }, { 1, 0 }, { 2, 0 }, true },
+		{ { 0.5f, 1 }, { 0, 0 }, { 1, 0 }, { 2, 0 }, false },
+	};
+	for (const auto &d : degenerate) {
+		EXPECT_EQ(Geometry::is_point_in_triangle(d.s, d.a, d.b, d.c), d.inside) << d.s.x << " " << d.s.y << " in " << d.a.x << " " << d.b.x << " " << d.c.x;
+	}
+
 	Vector<Vector2> l_shape;
 	for (Vector2 p : { Vector2(0, 0), Vector2(2, 0), Vector2(2, 1), Vector2(1, 1), Vector2(1, 2), Vector2(0, 2) }) {
 		l_shape.push_back(p);
