@@ -218,13 +218,15 @@ real_t VehicleBody::_ray_cast(int p_idx, PhysicsDirectBodyState *p_state) {
 	wheel.contact.contact_point = target;
 	wheel.contact.ground_id = 0;
 
-	// A ray of no length (or pointing back) finds nothing, and a state
+	// A ray of no length (or pointing back) finds nothing, nor does one
+	// too long to measure (its length squared overflows), and a state
 	// without a space leaves the wheel in the air.
-	PhysicsDirectSpaceState *ss = raylen > 0 ? p_state->get_space_state() : nullptr;
+	const real_t span = (target - source).length();
+	const bool measurable = raylen > 0 && span > 0 && std::isfinite(span);
+	PhysicsDirectSpaceState *ss = measurable ? p_state->get_space_state() : nullptr;
 	PhysicsDirectSpaceState::RayResult rr;
 	const bool hit = ss && ss->intersect_ray(source, target, rr, exclude, 0xFFFFFFFF, true, false, false);
-	const real_t span = (target - source).length();
-	if (hit && span > 0) {
+	if (hit) {
 		const real_t param = source.distance_to(rr.position) / span;
 		const real_t depth = raylen * param;
 		wheel.contact.contact_normal = rr.normal;

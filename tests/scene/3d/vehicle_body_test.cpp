@@ -190,4 +190,30 @@ TEST_F(VehicleTest, ASuspensionCapBelowZeroIsRefusedAndTheCarStaysUp) {
 	EXPECT_GT(car->get_global_transform().origin.y, -1.0f);
 }
 
+TEST_F(VehicleTest, AWheelTooLargeToMeasureItsRayTouchesNothing) {
+	// Past about 1e19 m the ray's length squared overflows a float: such a
+	// wheel hangs at its rest length, where its suspension length and node
+	// became NaN.
+	const float radii[] = { 1e20f, 1e38f };
+	for (float radius : radii) {
+		SCOPED_TRACE(radius);
+		build();
+		steps(60);
+		for (VehicleWheel *wheel : wheels) {
+			wheel->set_radius(radius);
+		}
+		steps(3);
+		for (VehicleWheel *wheel : wheels) {
+			EXPECT_FALSE(wheel->is_in_contact());
+			EXPECT_EQ(wheel->get_suspension_length(), REST);
+			const Transform t = wheel->get_transform();
+			EXPECT_TRUE(std::isfinite(t.origin.y) && std::isfinite(t.basis[1][1])) << t.origin.y;
+		}
+		EXPECT_TRUE(std::isfinite(car->get_global_transform().origin.y));
+		car->queue_delete();
+		root()->get_node(NodePath("Floor"))->queue_delete();
+		step();
+	}
+}
+
 } // namespace vehicle_body_test
