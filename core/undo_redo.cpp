@@ -199,7 +199,9 @@ void UndoRedo::commit_action() {
 	}
 
 	commit_depth++;
-	redo();
+	if ((current_action + 1) < actions.size() && !_redo_next()) {
+		return; // Freed by one of its own methods.
+	}
 	commit_depth--;
 
 	if (callback && actions.size() > 0) {
@@ -207,13 +209,11 @@ void UndoRedo::commit_action() {
 	}
 }
 
-void UndoRedo::_process_operation_list(List<Operation>::Element *E) {
-	struct Running {
-		int &depth;
-		explicit Running(int &p_depth) :
-				depth(p_depth) { depth++; }
-		~Running() { depth--; }
-	} running(operations_running);
+bool UndoRedo::_process_operation_list(List<Operation>::Element *E) {
+	// Only one side runs at a time: undo and redo are refused meanwhile.
+	bool freed = false;
+	freed_while_running = &freed;
+	operations_running++;
 
 	for (; E; E = E->next()) {
 		Operation &op = E->get();
@@ -239,6 +239,9 @@ void UndoRedo::_process_operation_list(List<Operation>::Element *E) {
 
 				Variant::CallError ce;
 				obj->call(op.name, (const Variant **)argptrs, argc, ce);
+				if (freed) {
+					return false; // Nothing of this object may be touched.
+				}
 				if (ce.error != Variant::CallError::CALL_OK) {
 					REPORT_ERROR("Error calling method from UndoRedo: " + Variant::get_call_error_text(obj, op.name, (const Variant **)argptrs, argc, ce));
 				}
@@ -249,14 +252,30 @@ void UndoRedo::_process_operation_list(List<Operation>::Element *E) {
 			} break;
 			case Operation::TYPE_PROPERTY: {
 				obj->set(op.name, op.args[0]);
-				if (property_callback) {
+				if (!freed && property_callback) {
 					property_callback(prop_callback_ud, obj, op.name, op.args[0]);
 				}
 			} break;
 			case Operation::TYPE_REFERENCE: {
 			} break;
 		}
+		if (freed) {
+			return false;
+		}
 	}
+
+	operations_running--;
+	freed_while_running = nullptr;
+	return true;
+}
+
+bool UndoRedo::_redo_next() {
+	current_action++;
+	if (!_process_operation_list(actions.write_proxy[current_action].do_ops.front())) {
+		return false;
+	}
+	version++;
+	return true;
 }
 
 bool UndoRedo::redo() {
@@ -266,12 +285,7 @@ bool UndoRedo::redo() {
 	if ((current_action + 1) >= actions.size()) {
 		return false; // Nothing to redo.
 	}
-
-	current_action++;
-
-	_process_operation_list(actions.write_proxy[current_action].do_ops.front());
-	version++;
-
+	_redo_next();
 	return true;
 }
 
@@ -281,7 +295,9 @@ bool UndoRedo::undo() {
 	if (current_action < 0) {
 		return false; // Nothing to undo.
 	}
-	_process_operation_list(actions.write_proxy[current_action].undo_ops.front());
+	if (!_process_operation_list(actions.write_proxy[current_action].undo_ops.front())) {
+		return true; // Freed by one of its own methods.
+	}
 	current_action--;
 	version--;
 
@@ -340,6 +356,13 @@ void UndoRedo::set_property_notify_callback(PropertyNotifyCallback p_property_ca
 }
 
 UndoRedo::~UndoRedo() {
+	// Freed by a method of the side that runs: the history goes without
+	// ending the lives its references name, since that run, still on the
+	// stack, may be inside one of them.
+	if (freed_while_running) {
+		*freed_while_running = true;
+		return;
+	}
 	// An action still open is reported, and the history released without
 	// ending the lives of the objects its references name.
 	if (REPORT_IF(action_level > 0)) {

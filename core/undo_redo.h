@@ -72,8 +72,14 @@ private:
 	// undo, redo or clear actions meanwhile: each would change or free the
 	// list being run (and an undo from an undo method would never end).
 	int operations_running = 0;
+	// Points at the running side's flag, which the destructor sets when one
+	// of the side's methods frees this history: the run stops there.
+	bool *freed_while_running = nullptr;
 
-	void _process_operation_list(List<Operation>::Element *E);
+	// False when one of the operations freed this history.
+	bool _process_operation_list(List<Operation>::Element *E);
+	// Does the next action; false when that freed this history.
+	bool _redo_next();
 	void _discard_redo();
 	// Ends the life of an object that a reference operation names.
 	void _free_referenced(ObjectID p_id);

@@ -74,7 +74,9 @@ protected:
 		target = memnew(UndoTarget);
 	}
 	void TearDown() override {
-		memdelete(ur);
+		if (ur) {
+			memdelete(ur);
+		}
 		memdelete(target);
 	}
 
@@ -327,6 +329,42 @@ TEST_F(UndoRedoTest, HistoryChangesFromARunningActionAreRefused) {
 		EXPECT_EQ(utf8(ur->get_current_action_name()), "a");
 		EXPECT_TRUE(ur->undo());
 		EXPECT_FALSE(ur->undo());
+	}
+}
+
+// A history freed by a method of the side it runs (a script's
+// add_do_method(undo_redo, "free")) stops the side there, and leaves the
+// objects its references name alive.
+TEST_F(UndoRedoTest, AHistoryFreedByItsOwnMethodStopsThere) {
+	for (bool on_undo : { false, true }) {
+		SCOPED_TRACE(on_undo ? "undo" : "commit");
+		if (!ur) {
+			ur = memnew(UndoRedo);
+		}
+		target->calls.clear();
+		UndoTarget *kept = memnew(UndoTarget);
+		const ObjectID kept_id = kept->get_instance_id();
+		ur->create_action("a");
+		ur->add_do_method(target, "log", "d1");
+		if (!on_undo) {
+			ur->add_do_method(ur, "free");
+		}
+		ur->add_do_method(target, "log", "d2");
+		ur->add_undo_method(target, "log", "u1");
+		if (on_undo) {
+			ur->add_undo_method(ur, "free");
+		}
+		ur->add_undo_method(target, "log", "u2");
+		ur->add_undo_reference(kept);
+		ur->add_do_reference(kept);
+		EXPECT_NO_REPORT(ur->commit_action());
+		if (on_undo) {
+			EXPECT_NO_REPORT(EXPECT_TRUE(ur->undo()));
+		}
+		ur = nullptr;
+		EXPECT_EQ(target->calls, on_undo ? (std::vector<std::string>{ "d1", "d2", "u1" }) : (std::vector<std::string>{ "d1" }));
+		EXPECT_EQ(ObjectDB::get_instance(kept_id), kept);
+		memdelete(kept);
 	}
 }
 
