@@ -212,6 +212,8 @@ Error MeshDataTool::commit_to_surface(const Ref<ArrayMesh> &p_mesh) {
 			we = w.write();
 		}
 
+		int short_weights = 0;
+		int short_bones = 0;
 		for (int i = 0; i < vcount; i++) {
 			const Vertex &vtx = vertices[i];
 
@@ -235,20 +237,22 @@ Error MeshDataTool::commit_to_surface(const Ref<ArrayMesh> &p_mesh) {
 				col[i] = vtx.color;
 			}
 			// Shorter bone and weight lists than four are filled with zeros
-			// (reported), longer ones cut to their first four.
+			// (reported once below), longer ones cut to their first four.
 			if (we.ptr()) {
-				REPORT_IF(vtx.weights.size() < 4);
+				short_weights += vtx.weights.size() < 4;
 				for (int j = 0; j < 4; j++) {
 					we[i * 4 + j] = j < vtx.weights.size() ? vtx.weights[j] : 0;
 				}
 			}
 			if (bo.ptr()) {
-				REPORT_IF(vtx.bones.size() < 4);
+				short_bones += vtx.bones.size() < 4;
 				for (int j = 0; j < 4; j++) {
 					bo[i * 4 + j] = j < vtx.bones.size() ? vtx.bones[j] : 0;
 				}
 			}
 		}
+		REPORT_IF(short_weights > 0);
+		REPORT_IF(short_bones > 0);
 
 		in.resize(faces.size() * 3);
 		PoolVector<int>::Write iw = in.write();

@@ -669,6 +669,33 @@ TEST_F(MeshDataToolTest, RecordsAdjacencyAndCommitsBack) {
 	EXPECT_REPORT(err = mdt->commit_to_surface(Ref<ArrayMesh>()), "Condition ' p_mesh.is_null() ' is true. returned: ERR_INVALID_PARAMETER");
 }
 
+// Vertices given fewer than four bones or weights (or none, after a setter
+// added the attribute) are zero-filled with one report per commit and
+// attribute, not one per vertex (a mesh of a million vertices printed a
+// million lines).
+TEST_F(MeshDataToolTest, ShortBonesAndWeightsAreReportedOncePerCommit) {
+	Ref<MeshDataTool> mdt = memnew(MeshDataTool);
+	Ref<ArrayMesh> mesh = two_triangles();
+	ASSERT_EQ(mdt->create_from_surface(mesh, 0), OK);
+	Vector<int> two_bones;
+	two_bones.push_back(1);
+	two_bones.push_back(2);
+	mdt->set_vertex_bones(0, two_bones);
+	Vector<float> one_weight;
+	one_weight.push_back(1);
+	mdt->set_vertex_weights(3, one_weight);
+	Error err = FAILED;
+	EXPECT_REPORTS(err = mdt->commit_to_surface(mesh), "Condition ' short_weights > 0 ' is true.", "Condition ' short_bones > 0 ' is true.");
+	EXPECT_EQ(err, OK);
+	const Array back = mesh->surface_get_arrays(1);
+	const PoolVector<int> bones = back[Mesh::ARRAY_BONES];
+	ASSERT_EQ(bones.size(), 16);
+	EXPECT_EQ(bones[0], 1);
+	EXPECT_EQ(bones[1], 2);
+	EXPECT_EQ(bones[2], 0);
+	EXPECT_EQ(bones[15], 0);
+}
+
 // A surface the target mesh refuses (it says why) is not a success: the tool
 // answers ERR_INVALID_PARAMETER and the mesh is unchanged (it answered OK).
 TEST_F(MeshDataToolTest, CommitTheMeshRefusesIsAnError) {
