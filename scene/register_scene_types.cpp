@@ -1,6 +1,7 @@
 #include "scene/register_scene_types.h"
 
 #include "core/class_db.h"
+#include "core/class_set_up.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "scene/2d/animated_sprite.h"
@@ -243,33 +244,13 @@ static bool idle_callbacks_added = false;
 // The number of layers each of the four layer-name families names.
 static const int LAYER_NAME_COUNT = 20;
 
-// Set while the class list runs only to set its classes up.
-static bool set_up_only = false;
-// The settings that the classes set up ahead defined, kept for their place.
-static List<ProjectSettings::HeldDefinition> held_definitions;
-
-template <class T>
-static void _register() {
-	if (set_up_only) {
-		T::initialize_class();
-	} else {
-		ClassDB::register_class<T>();
-	}
-}
-
-template <class T>
-static void _register_virtual() {
-	if (set_up_only) {
-		T::initialize_class();
-	} else {
-		ClassDB::register_virtual_class<T>();
-	}
-}
+// The class list below, run ahead while the driver starts, then at its place.
+static ClassSetUp class_set_up;
 
 // Lets the platform breathe between groups of a long start-up step; on
 // desktop platforms it does nothing.
 static void _yield_between_groups() {
-	if (!set_up_only && OS::get_singleton()) {
+	if (!class_set_up.is_ahead() && OS::get_singleton()) {
 		OS::get_singleton()->yield();
 	}
 }
@@ -344,409 +325,409 @@ static Variant _define_theme_setting(const String &p_name, Variant::Type p_type,
 
 // The classes go in fifteen groups in a fixed order, each preceded by a
 // yield. A class that does not exist yet is left out at its place; each
-// joins this one function where its group lists it. With set_up_only, the
+// joins this one function where its group lists it. Run ahead, the
 // list only sets its classes' records up (see set_up_scene_classes) and
 // leaves every other step to the registration itself.
 static void _register_classes() {
-	if (!set_up_only && ProjectSettings::get_singleton()) {
+	if (!class_set_up.is_ahead()) {
 		// Where the classes set up ahead would have defined their settings.
-		ProjectSettings::get_singleton()->apply_held_definitions(&held_definitions);
+		class_set_up.apply_held();
 	}
 	_yield_between_groups();
-	_register<Node>();
-	_register_virtual<InstancePlaceholder>();
-	_register<Viewport>();
-	_register<ViewportTexture>();
-	_register<HTTPRequest>();
-	_register<Timer>();
-	_register<CanvasLayer>();
-	_register<CanvasModulate>();
-	_register<ResourcePreloader>();
-	_register<ButtonGroup>();
-	_register_virtual<BaseButton>();
+	class_set_up.add<Node>();
+	class_set_up.add_virtual<InstancePlaceholder>();
+	class_set_up.add<Viewport>();
+	class_set_up.add<ViewportTexture>();
+	class_set_up.add<HTTPRequest>();
+	class_set_up.add<Timer>();
+	class_set_up.add<CanvasLayer>();
+	class_set_up.add<CanvasModulate>();
+	class_set_up.add<ResourcePreloader>();
+	class_set_up.add<ButtonGroup>();
+	class_set_up.add_virtual<BaseButton>();
 
 	_yield_between_groups();
-	_register<ShortCut>();
-	_register<Control>();
-	_register<Button>();
-	_register<Label>();
-	_register_virtual<ScrollBar>();
-	_register<HScrollBar>();
-	_register<VScrollBar>();
-	_register<ProgressBar>();
-	_register_virtual<Slider>();
-	_register<HSlider>();
-	_register<VSlider>();
-	_register<Popup>();
-	_register<PopupPanel>();
-	_register<MenuButton>();
-	_register<CheckBox>();
-	_register<CheckButton>();
-	_register<ToolButton>();
-	_register<LinkButton>();
-	_register<Panel>();
-	_register_virtual<Range>();
+	class_set_up.add<ShortCut>();
+	class_set_up.add<Control>();
+	class_set_up.add<Button>();
+	class_set_up.add<Label>();
+	class_set_up.add_virtual<ScrollBar>();
+	class_set_up.add<HScrollBar>();
+	class_set_up.add<VScrollBar>();
+	class_set_up.add<ProgressBar>();
+	class_set_up.add_virtual<Slider>();
+	class_set_up.add<HSlider>();
+	class_set_up.add<VSlider>();
+	class_set_up.add<Popup>();
+	class_set_up.add<PopupPanel>();
+	class_set_up.add<MenuButton>();
+	class_set_up.add<CheckBox>();
+	class_set_up.add<CheckButton>();
+	class_set_up.add<ToolButton>();
+	class_set_up.add<LinkButton>();
+	class_set_up.add<Panel>();
+	class_set_up.add_virtual<Range>();
 
 	_yield_between_groups();
-	_register<TextureRect>();
-	_register<ColorRect>();
-	_register<NinePatchRect>();
-	_register<TabContainer>();
-	_register<Tabs>();
-	_register_virtual<Separator>();
-	_register<HSeparator>();
-	_register<VSeparator>();
-	_register<TextureButton>();
-	_register<Container>();
-	_register_virtual<BoxContainer>();
-	_register<HBoxContainer>();
-	_register<VBoxContainer>();
-	_register<GridContainer>();
-	_register<CenterContainer>();
-	_register<ScrollContainer>();
-	_register<PanelContainer>();
+	class_set_up.add<TextureRect>();
+	class_set_up.add<ColorRect>();
+	class_set_up.add<NinePatchRect>();
+	class_set_up.add<TabContainer>();
+	class_set_up.add<Tabs>();
+	class_set_up.add_virtual<Separator>();
+	class_set_up.add<HSeparator>();
+	class_set_up.add<VSeparator>();
+	class_set_up.add<TextureButton>();
+	class_set_up.add<Container>();
+	class_set_up.add_virtual<BoxContainer>();
+	class_set_up.add<HBoxContainer>();
+	class_set_up.add<VBoxContainer>();
+	class_set_up.add<GridContainer>();
+	class_set_up.add<CenterContainer>();
+	class_set_up.add<ScrollContainer>();
+	class_set_up.add<PanelContainer>();
 
 	_yield_between_groups();
-	_register<TextureProgress>();
-	_register<ItemList>();
-	_register<LineEdit>();
-	_register<VideoPlayer>();
-	_register<FileDialog>();
-	_register<TextEdit>();
-	_register<Tree>();
-	_register_virtual<TreeItem>();
-	_register<PopupMenu>();
-	_register<OptionButton>();
-	_register<SpinBox>();
-	_register<ReferenceRect>();
-	_register<ColorPicker>();
-	_register<ColorPickerButton>();
-	_register<RichTextLabel>();
-	_register<PopupDialog>();
-	_register<WindowDialog>();
-	_register<AcceptDialog>();
-	_register<ConfirmationDialog>();
-	_register<MarginContainer>();
-	_register<ViewportContainer>();
-	_register_virtual<SplitContainer>();
-	_register<HSplitContainer>();
-	_register<VSplitContainer>();
-	_register<GraphNode>();
-	_register<GraphEdit>();
-	if (!set_up_only) {
+	class_set_up.add<TextureProgress>();
+	class_set_up.add<ItemList>();
+	class_set_up.add<LineEdit>();
+	class_set_up.add<VideoPlayer>();
+	class_set_up.add<FileDialog>();
+	class_set_up.add<TextEdit>();
+	class_set_up.add<Tree>();
+	class_set_up.add_virtual<TreeItem>();
+	class_set_up.add<PopupMenu>();
+	class_set_up.add<OptionButton>();
+	class_set_up.add<SpinBox>();
+	class_set_up.add<ReferenceRect>();
+	class_set_up.add<ColorPicker>();
+	class_set_up.add<ColorPickerButton>();
+	class_set_up.add<RichTextLabel>();
+	class_set_up.add<PopupDialog>();
+	class_set_up.add<WindowDialog>();
+	class_set_up.add<AcceptDialog>();
+	class_set_up.add<ConfirmationDialog>();
+	class_set_up.add<MarginContainer>();
+	class_set_up.add<ViewportContainer>();
+	class_set_up.add_virtual<SplitContainer>();
+	class_set_up.add<HSplitContainer>();
+	class_set_up.add<VSplitContainer>();
+	class_set_up.add<GraphNode>();
+	class_set_up.add<GraphEdit>();
+	if (!class_set_up.is_ahead()) {
 		// The viewport's own tooltip classes, once the controls they build on
 		// are known.
 		Viewport::_gui_register_types();
 	}
 
 	_yield_between_groups();
-	_register<Spatial>();
-	_register_virtual<SpatialGizmo>();
-	_register<Skeleton>();
-	_register<AnimationPlayer>();
-	_register<Tween>();
+	class_set_up.add<Spatial>();
+	class_set_up.add_virtual<SpatialGizmo>();
+	class_set_up.add<Skeleton>();
+	class_set_up.add<AnimationPlayer>();
+	class_set_up.add<Tween>();
 
 	_yield_between_groups();
-	_register_virtual<VisualInstance>();
-	_register_virtual<GeometryInstance>();
-	_register<Camera>();
-	_register<ClippedCamera>();
-	_register<Listener>();
-	_register<ARVRCamera>();
-	_register<ARVRController>();
-	_register<ARVRAnchor>();
-	_register<ARVROrigin>();
-	_register<InterpolatedCamera>();
-	_register<MeshInstance>();
-	_register<ImmediateGeometry>();
-	_register_virtual<SpriteBase3D>();
-	_register<Sprite3D>();
-	_register<AnimatedSprite3D>();
-	_register_virtual<Light>();
-	_register<DirectionalLight>();
-	_register<OmniLight>();
-	_register<SpotLight>();
-	_register<ReflectionProbe>();
-	_register<GIProbe>();
-	_register<GIProbeData>();
-	_register<BakedLightmap>();
-	_register<BakedLightmapData>();
-	_register<AnimationTreePlayer>();
-	_register<Particles>();
-	_register<CPUParticles>();
-	_register<Position3D>();
-	_register<NavigationMeshInstance>();
-	_register<NavigationMesh>();
-	_register<Navigation>();
+	class_set_up.add_virtual<VisualInstance>();
+	class_set_up.add_virtual<GeometryInstance>();
+	class_set_up.add<Camera>();
+	class_set_up.add<ClippedCamera>();
+	class_set_up.add<Listener>();
+	class_set_up.add<ARVRCamera>();
+	class_set_up.add<ARVRController>();
+	class_set_up.add<ARVRAnchor>();
+	class_set_up.add<ARVROrigin>();
+	class_set_up.add<InterpolatedCamera>();
+	class_set_up.add<MeshInstance>();
+	class_set_up.add<ImmediateGeometry>();
+	class_set_up.add_virtual<SpriteBase3D>();
+	class_set_up.add<Sprite3D>();
+	class_set_up.add<AnimatedSprite3D>();
+	class_set_up.add_virtual<Light>();
+	class_set_up.add<DirectionalLight>();
+	class_set_up.add<OmniLight>();
+	class_set_up.add<SpotLight>();
+	class_set_up.add<ReflectionProbe>();
+	class_set_up.add<GIProbe>();
+	class_set_up.add<GIProbeData>();
+	class_set_up.add<BakedLightmap>();
+	class_set_up.add<BakedLightmapData>();
+	class_set_up.add<AnimationTreePlayer>();
+	class_set_up.add<Particles>();
+	class_set_up.add<CPUParticles>();
+	class_set_up.add<Position3D>();
+	class_set_up.add<NavigationMeshInstance>();
+	class_set_up.add<NavigationMesh>();
+	class_set_up.add<Navigation>();
 	// Registered, then disabled: the class is known by name but never created
 	// in this run-time.
-	_register<RootMotionView>();
-	if (!set_up_only) {
+	class_set_up.add<RootMotionView>();
+	if (!class_set_up.is_ahead()) {
 		ClassDB::set_class_enabled("RootMotionView", false);
 	}
-	_register<AnimationTree>();
-	_register<AnimationNode>();
-	_register<AnimationRootNode>();
-	_register<AnimationNodeBlendTree>();
-	_register<AnimationNodeBlendSpace1D>();
-	_register<AnimationNodeBlendSpace2D>();
-	_register<AnimationNodeStateMachine>();
-	_register<AnimationNodeStateMachinePlayback>();
-	_register<AnimationNodeStateMachineTransition>();
-	_register<AnimationNodeAnimation>();
-	_register<AnimationNodeOutput>();
-	_register<AnimationNodeAdd2>();
-	_register<AnimationNodeAdd3>();
-	_register<AnimationNodeBlend2>();
-	_register<AnimationNodeBlend3>();
-	_register<AnimationNodeTimeScale>();
-	_register<AnimationNodeTimeSeek>();
-	_register<AnimationNodeOneShot>();
-	_register<AnimationNodeTransition>();
+	class_set_up.add<AnimationTree>();
+	class_set_up.add<AnimationNode>();
+	class_set_up.add<AnimationRootNode>();
+	class_set_up.add<AnimationNodeBlendTree>();
+	class_set_up.add<AnimationNodeBlendSpace1D>();
+	class_set_up.add<AnimationNodeBlendSpace2D>();
+	class_set_up.add<AnimationNodeStateMachine>();
+	class_set_up.add<AnimationNodeStateMachinePlayback>();
+	class_set_up.add<AnimationNodeStateMachineTransition>();
+	class_set_up.add<AnimationNodeAnimation>();
+	class_set_up.add<AnimationNodeOutput>();
+	class_set_up.add<AnimationNodeAdd2>();
+	class_set_up.add<AnimationNodeAdd3>();
+	class_set_up.add<AnimationNodeBlend2>();
+	class_set_up.add<AnimationNodeBlend3>();
+	class_set_up.add<AnimationNodeTimeScale>();
+	class_set_up.add<AnimationNodeTimeSeek>();
+	class_set_up.add<AnimationNodeOneShot>();
+	class_set_up.add<AnimationNodeTransition>();
 
 	_yield_between_groups();
-	_register_virtual<CollisionObject>();
-	_register_virtual<PhysicsBody>();
-	_register<StaticBody>();
-	_register<RigidBody>();
-	_register<KinematicCollision>();
-	_register<KinematicBody>();
-	_register<SpringArm>();
-	_register<PhysicalBone>();
-	_register<SoftBody>();
-	_register<SkeletonIK>();
-	_register<BoneAttachment>();
-	_register<VehicleBody>();
-	_register<VehicleWheel>();
-	_register<Area>();
-	_register<ProximityGroup>();
-	_register<CollisionShape>();
-	_register<CollisionPolygon>();
-	_register<RayCast>();
-	_register<MultiMeshInstance>();
-	_register<Curve3D>();
-	_register<Path>();
-	_register<PathFollow>();
-	_register<VisibilityNotifier>();
-	_register<VisibilityEnabler>();
-	_register<WorldEnvironment>();
-	_register<RemoteTransform>();
-	_register_virtual<Joint>();
-	_register<PinJoint>();
-	_register<HingeJoint>();
-	_register<SliderJoint>();
-	_register<ConeTwistJoint>();
-	_register<Generic6DOFJoint>();
+	class_set_up.add_virtual<CollisionObject>();
+	class_set_up.add_virtual<PhysicsBody>();
+	class_set_up.add<StaticBody>();
+	class_set_up.add<RigidBody>();
+	class_set_up.add<KinematicCollision>();
+	class_set_up.add<KinematicBody>();
+	class_set_up.add<SpringArm>();
+	class_set_up.add<PhysicalBone>();
+	class_set_up.add<SoftBody>();
+	class_set_up.add<SkeletonIK>();
+	class_set_up.add<BoneAttachment>();
+	class_set_up.add<VehicleBody>();
+	class_set_up.add<VehicleWheel>();
+	class_set_up.add<Area>();
+	class_set_up.add<ProximityGroup>();
+	class_set_up.add<CollisionShape>();
+	class_set_up.add<CollisionPolygon>();
+	class_set_up.add<RayCast>();
+	class_set_up.add<MultiMeshInstance>();
+	class_set_up.add<Curve3D>();
+	class_set_up.add<Path>();
+	class_set_up.add<PathFollow>();
+	class_set_up.add<VisibilityNotifier>();
+	class_set_up.add<VisibilityEnabler>();
+	class_set_up.add<WorldEnvironment>();
+	class_set_up.add<RemoteTransform>();
+	class_set_up.add_virtual<Joint>();
+	class_set_up.add<PinJoint>();
+	class_set_up.add<HingeJoint>();
+	class_set_up.add<SliderJoint>();
+	class_set_up.add<ConeTwistJoint>();
+	class_set_up.add<Generic6DOFJoint>();
 
 	_yield_between_groups();
-	_register<MeshLibrary>();
-	if (!set_up_only) {
+	class_set_up.add<MeshLibrary>();
+	if (!class_set_up.is_ahead()) {
 		AcceptDialog::set_swap_ok_cancel(bool(_GLOBAL_DEF("gui/common/swap_ok_cancel", OS::get_singleton() ? OS::get_singleton()->get_swap_ok_cancel() : false)));
 	}
-	_register<Shader>();
-	_register<VisualShader>();
-	_register_virtual<VisualShaderNode>();
-	_register<VisualShaderNodeInput>();
-	_register_virtual<VisualShaderNodeOutput>();
-	_register<VisualShaderNodeScalarConstant>();
-	_register<VisualShaderNodeColorConstant>();
-	_register<VisualShaderNodeVec3Constant>();
-	_register<VisualShaderNodeTransformConstant>();
-	_register<VisualShaderNodeScalarOp>();
-	_register<VisualShaderNodeVectorOp>();
-	_register<VisualShaderNodeColorOp>();
-	_register<VisualShaderNodeTransformMult>();
-	_register<VisualShaderNodeTransformVecMult>();
-	_register<VisualShaderNodeScalarFunc>();
-	_register<VisualShaderNodeVectorFunc>();
-	_register<VisualShaderNodeDotProduct>();
-	_register<VisualShaderNodeVectorLen>();
-	_register<VisualShaderNodeScalarInterp>();
-	_register<VisualShaderNodeVectorInterp>();
-	_register<VisualShaderNodeVectorCompose>();
-	_register<VisualShaderNodeTransformCompose>();
-	_register<VisualShaderNodeVectorDecompose>();
-	_register<VisualShaderNodeTransformDecompose>();
-	_register<VisualShaderNodeTexture>();
-	_register<VisualShaderNodeCubeMap>();
-	_register_virtual<VisualShaderNodeUniform>();
-	_register<VisualShaderNodeScalarUniform>();
-	_register<VisualShaderNodeColorUniform>();
-	_register<VisualShaderNodeVec3Uniform>();
-	_register<VisualShaderNodeTransformUniform>();
-	_register<VisualShaderNodeTextureUniform>();
-	_register<VisualShaderNodeCubeMapUniform>();
-	_register<ShaderMaterial>();
-	_register_virtual<CanvasItem>();
-	_register<CanvasItemMaterial>();
-	if (!set_up_only) {
+	class_set_up.add<Shader>();
+	class_set_up.add<VisualShader>();
+	class_set_up.add_virtual<VisualShaderNode>();
+	class_set_up.add<VisualShaderNodeInput>();
+	class_set_up.add_virtual<VisualShaderNodeOutput>();
+	class_set_up.add<VisualShaderNodeScalarConstant>();
+	class_set_up.add<VisualShaderNodeColorConstant>();
+	class_set_up.add<VisualShaderNodeVec3Constant>();
+	class_set_up.add<VisualShaderNodeTransformConstant>();
+	class_set_up.add<VisualShaderNodeScalarOp>();
+	class_set_up.add<VisualShaderNodeVectorOp>();
+	class_set_up.add<VisualShaderNodeColorOp>();
+	class_set_up.add<VisualShaderNodeTransformMult>();
+	class_set_up.add<VisualShaderNodeTransformVecMult>();
+	class_set_up.add<VisualShaderNodeScalarFunc>();
+	class_set_up.add<VisualShaderNodeVectorFunc>();
+	class_set_up.add<VisualShaderNodeDotProduct>();
+	class_set_up.add<VisualShaderNodeVectorLen>();
+	class_set_up.add<VisualShaderNodeScalarInterp>();
+	class_set_up.add<VisualShaderNodeVectorInterp>();
+	class_set_up.add<VisualShaderNodeVectorCompose>();
+	class_set_up.add<VisualShaderNodeTransformCompose>();
+	class_set_up.add<VisualShaderNodeVectorDecompose>();
+	class_set_up.add<VisualShaderNodeTransformDecompose>();
+	class_set_up.add<VisualShaderNodeTexture>();
+	class_set_up.add<VisualShaderNodeCubeMap>();
+	class_set_up.add_virtual<VisualShaderNodeUniform>();
+	class_set_up.add<VisualShaderNodeScalarUniform>();
+	class_set_up.add<VisualShaderNodeColorUniform>();
+	class_set_up.add<VisualShaderNodeVec3Uniform>();
+	class_set_up.add<VisualShaderNodeTransformUniform>();
+	class_set_up.add<VisualShaderNodeTextureUniform>();
+	class_set_up.add<VisualShaderNodeCubeMapUniform>();
+	class_set_up.add<ShaderMaterial>();
+	class_set_up.add_virtual<CanvasItem>();
+	class_set_up.add<CanvasItemMaterial>();
+	if (!class_set_up.is_ahead()) {
 		if (!idle_callbacks_added) {
 			SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
 		}
 		CanvasItemMaterial::init_shaders();
 	}
-	_register<Node2D>();
-	_register<CPUParticles2D>();
-	_register<Particles2D>();
-	_register<Sprite>();
-	_register<SpriteFrames>();
-	_register<AnimatedSprite>();
-	_register<Position2D>();
-	_register<Line2D>();
-	_register<MeshInstance2D>();
-	_register_virtual<CollisionObject2D>();
-	_register_virtual<PhysicsBody2D>();
-	_register<StaticBody2D>();
-	_register<RigidBody2D>();
-	_register<KinematicBody2D>();
-	_register<KinematicCollision2D>();
-	_register<Area2D>();
-	_register<CollisionShape2D>();
-	_register<CollisionPolygon2D>();
-	_register<RayCast2D>();
-	_register<VisibilityNotifier2D>();
-	_register<VisibilityEnabler2D>();
-	_register<Polygon2D>();
-	_register<Skeleton2D>();
-	_register<Bone2D>();
-	_register<Light2D>();
-	_register<LightOccluder2D>();
-	_register<OccluderPolygon2D>();
-	_register<YSort>();
-	_register<BackBufferCopy>();
+	class_set_up.add<Node2D>();
+	class_set_up.add<CPUParticles2D>();
+	class_set_up.add<Particles2D>();
+	class_set_up.add<Sprite>();
+	class_set_up.add<SpriteFrames>();
+	class_set_up.add<AnimatedSprite>();
+	class_set_up.add<Position2D>();
+	class_set_up.add<Line2D>();
+	class_set_up.add<MeshInstance2D>();
+	class_set_up.add_virtual<CollisionObject2D>();
+	class_set_up.add_virtual<PhysicsBody2D>();
+	class_set_up.add<StaticBody2D>();
+	class_set_up.add<RigidBody2D>();
+	class_set_up.add<KinematicBody2D>();
+	class_set_up.add<KinematicCollision2D>();
+	class_set_up.add<Area2D>();
+	class_set_up.add<CollisionShape2D>();
+	class_set_up.add<CollisionPolygon2D>();
+	class_set_up.add<RayCast2D>();
+	class_set_up.add<VisibilityNotifier2D>();
+	class_set_up.add<VisibilityEnabler2D>();
+	class_set_up.add<Polygon2D>();
+	class_set_up.add<Skeleton2D>();
+	class_set_up.add<Bone2D>();
+	class_set_up.add<Light2D>();
+	class_set_up.add<LightOccluder2D>();
+	class_set_up.add<OccluderPolygon2D>();
+	class_set_up.add<YSort>();
+	class_set_up.add<BackBufferCopy>();
 
 	_yield_between_groups();
-	_register<Camera2D>();
-	_register_virtual<Joint2D>();
-	_register<PinJoint2D>();
-	_register<GrooveJoint2D>();
-	_register<DampedSpringJoint2D>();
-	_register<TileSet>();
-	_register<TileMap>();
-	_register<ParallaxBackground>();
-	_register<ParallaxLayer>();
-	_register<TouchScreenButton>();
-	_register<RemoteTransform2D>();
+	class_set_up.add<Camera2D>();
+	class_set_up.add_virtual<Joint2D>();
+	class_set_up.add<PinJoint2D>();
+	class_set_up.add<GrooveJoint2D>();
+	class_set_up.add<DampedSpringJoint2D>();
+	class_set_up.add<TileSet>();
+	class_set_up.add<TileMap>();
+	class_set_up.add<ParallaxBackground>();
+	class_set_up.add<ParallaxLayer>();
+	class_set_up.add<TouchScreenButton>();
+	class_set_up.add<RemoteTransform2D>();
 
 	_yield_between_groups();
-	_register<ParticlesMaterial>();
-	if (!set_up_only) {
+	class_set_up.add<ParticlesMaterial>();
+	if (!class_set_up.is_ahead()) {
 		if (!idle_callbacks_added) {
 			SceneTree::add_idle_callback(ParticlesMaterial::flush_changes);
 		}
 		ParticlesMaterial::init_shaders();
 	}
-	_register_virtual<Mesh>();
-	_register<ArrayMesh>();
-	_register_virtual<PrimitiveMesh>();
-	_register<CubeMesh>();
-	_register<CylinderMesh>();
-	_register<CapsuleMesh>();
-	_register<PlaneMesh>();
-	_register<PrismMesh>();
-	_register<QuadMesh>();
-	_register<SphereMesh>();
-	_register_virtual<Material>();
-	_register<SpatialMaterial>();
-	if (!set_up_only) {
+	class_set_up.add_virtual<Mesh>();
+	class_set_up.add<ArrayMesh>();
+	class_set_up.add_virtual<PrimitiveMesh>();
+	class_set_up.add<CubeMesh>();
+	class_set_up.add<CylinderMesh>();
+	class_set_up.add<CapsuleMesh>();
+	class_set_up.add<PlaneMesh>();
+	class_set_up.add<PrismMesh>();
+	class_set_up.add<QuadMesh>();
+	class_set_up.add<SphereMesh>();
+	class_set_up.add_virtual<Material>();
+	class_set_up.add<SpatialMaterial>();
+	if (!class_set_up.is_ahead()) {
 		if (!idle_callbacks_added) {
 			SceneTree::add_idle_callback(SpatialMaterial::flush_changes);
 		}
 		SpatialMaterial::init_shaders();
 	}
-	_register<MultiMesh>();
+	class_set_up.add<MultiMesh>();
 
 	_yield_between_groups();
-	_register_virtual<Shape>();
-	_register<RayShape>();
-	_register<SphereShape>();
-	_register<BoxShape>();
-	_register<CapsuleShape>();
-	_register<CylinderShape>();
-	_register<HeightMapShape>();
-	_register<PlaneShape>();
-	_register<ConvexPolygonShape>();
-	_register<ConcavePolygonShape>();
-	_register<SurfaceTool>();
-	_register<MeshDataTool>();
+	class_set_up.add_virtual<Shape>();
+	class_set_up.add<RayShape>();
+	class_set_up.add<SphereShape>();
+	class_set_up.add<BoxShape>();
+	class_set_up.add<CapsuleShape>();
+	class_set_up.add<CylinderShape>();
+	class_set_up.add<HeightMapShape>();
+	class_set_up.add<PlaneShape>();
+	class_set_up.add<ConvexPolygonShape>();
+	class_set_up.add<ConcavePolygonShape>();
+	class_set_up.add<SurfaceTool>();
+	class_set_up.add<MeshDataTool>();
 
 	_yield_between_groups();
-	_register<SpatialVelocityTracker>();
-	_register<PhysicsMaterial>();
-	_register<World>();
-	_register<Environment>();
-	_register<World2D>();
-	_register_virtual<Texture>();
-	_register_virtual<Sky>();
-	_register<PanoramaSky>();
-	_register<ProceduralSky>();
-	_register<StreamTexture>();
-	_register<ImageTexture>();
-	if (!set_up_only) {
+	class_set_up.add<SpatialVelocityTracker>();
+	class_set_up.add<PhysicsMaterial>();
+	class_set_up.add<World>();
+	class_set_up.add<Environment>();
+	class_set_up.add<World2D>();
+	class_set_up.add_virtual<Texture>();
+	class_set_up.add_virtual<Sky>();
+	class_set_up.add<PanoramaSky>();
+	class_set_up.add<ProceduralSky>();
+	class_set_up.add<StreamTexture>();
+	class_set_up.add<ImageTexture>();
+	if (!class_set_up.is_ahead()) {
 		// Lightmap bakes save image textures as ".tex" binary files, loaded back by it.
 		ClassDB::add_resource_base_extension("tex", "ImageTexture");
 	}
-	_register<AtlasTexture>();
-	_register<LargeTexture>();
-	_register<CurveTexture>();
-	_register<GradientTexture>();
-	_register<ProxyTexture>();
-	_register<AnimatedTexture>();
-	_register<CubeMap>();
-	_register_virtual<TextureLayered>();
-	_register<Texture3D>();
-	_register<TextureArray>();
-	_register<Animation>();
-	_register_virtual<Font>();
-	_register<BitmapFont>();
-	_register<Curve>();
-	_register<TextFile>();
-	_register<DynamicFontData>();
-	_register<DynamicFont>();
-	if (!set_up_only) {
+	class_set_up.add<AtlasTexture>();
+	class_set_up.add<LargeTexture>();
+	class_set_up.add<CurveTexture>();
+	class_set_up.add<GradientTexture>();
+	class_set_up.add<ProxyTexture>();
+	class_set_up.add<AnimatedTexture>();
+	class_set_up.add<CubeMap>();
+	class_set_up.add_virtual<TextureLayered>();
+	class_set_up.add<Texture3D>();
+	class_set_up.add<TextureArray>();
+	class_set_up.add<Animation>();
+	class_set_up.add_virtual<Font>();
+	class_set_up.add<BitmapFont>();
+	class_set_up.add<Curve>();
+	class_set_up.add<TextFile>();
+	class_set_up.add<DynamicFontData>();
+	class_set_up.add<DynamicFont>();
+	if (!class_set_up.is_ahead()) {
 		DynamicFont::initialize_dynamic_fonts();
 	}
-	_register_virtual<StyleBox>();
-	_register<StyleBoxEmpty>();
-	_register<StyleBoxTexture>();
-	_register<StyleBoxFlat>();
-	_register<StyleBoxLine>();
-	_register<Theme>();
-	_register<PolygonPathFinder>();
-	_register<BitMap>();
-	_register<Gradient>();
+	class_set_up.add_virtual<StyleBox>();
+	class_set_up.add<StyleBoxEmpty>();
+	class_set_up.add<StyleBoxTexture>();
+	class_set_up.add<StyleBoxFlat>();
+	class_set_up.add<StyleBoxLine>();
+	class_set_up.add<Theme>();
+	class_set_up.add<PolygonPathFinder>();
+	class_set_up.add<BitMap>();
+	class_set_up.add<Gradient>();
 
 	_yield_between_groups();
-	_register<AudioStreamPlayer>();
-	_register<AudioStreamPlayer2D>();
-	_register<AudioStreamPlayer3D>();
-	_register_virtual<VideoStream>();
-	_register<AudioStreamSample>();
+	class_set_up.add<AudioStreamPlayer>();
+	class_set_up.add<AudioStreamPlayer2D>();
+	class_set_up.add<AudioStreamPlayer3D>();
+	class_set_up.add_virtual<VideoStream>();
+	class_set_up.add<AudioStreamSample>();
 
 	_yield_between_groups();
-	_register_virtual<Shape2D>();
-	_register<LineShape2D>();
-	_register<SegmentShape2D>();
-	_register<RayShape2D>();
-	_register<CircleShape2D>();
-	_register<RectangleShape2D>();
-	_register<CapsuleShape2D>();
-	_register<ConvexPolygonShape2D>();
-	_register<ConcavePolygonShape2D>();
-	_register<Curve2D>();
-	_register<Path2D>();
-	_register<PathFollow2D>();
-	_register<Navigation2D>();
-	_register<NavigationPolygon>();
-	_register<NavigationPolygonInstance>();
+	class_set_up.add_virtual<Shape2D>();
+	class_set_up.add<LineShape2D>();
+	class_set_up.add<SegmentShape2D>();
+	class_set_up.add<RayShape2D>();
+	class_set_up.add<CircleShape2D>();
+	class_set_up.add<RectangleShape2D>();
+	class_set_up.add<CapsuleShape2D>();
+	class_set_up.add<ConvexPolygonShape2D>();
+	class_set_up.add<ConcavePolygonShape2D>();
+	class_set_up.add<Curve2D>();
+	class_set_up.add<Path2D>();
+	class_set_up.add<PathFollow2D>();
+	class_set_up.add<Navigation2D>();
+	class_set_up.add<NavigationPolygon>();
+	class_set_up.add<NavigationPolygonInstance>();
 
 	_yield_between_groups();
-	_register_virtual<SceneState>();
-	_register<PackedScene>();
-	_register<SceneTree>();
-	_register_virtual<SceneTreeTimer>();
+	class_set_up.add_virtual<SceneState>();
+	class_set_up.add<PackedScene>();
+	class_set_up.add<SceneTree>();
+	class_set_up.add_virtual<SceneTreeTimer>();
 
-	if (set_up_only) {
+	if (class_set_up.is_ahead()) {
 		return;
 	}
 	// Old names that stored scenes and resources may still carry: creating
@@ -762,16 +743,7 @@ static void _register_classes() {
 void set_up_scene_classes() {
 	// The fixed names come first: the classes use them as they bind.
 	SceneStringNames::create();
-	ProjectSettings *settings = ProjectSettings::get_singleton();
-	if (settings) {
-		settings->hold_definitions(&held_definitions);
-	}
-	set_up_only = true;
-	_register_classes();
-	set_up_only = false;
-	if (settings) {
-		settings->hold_definitions(nullptr);
-	}
+	class_set_up.run_ahead(_register_classes);
 }
 
 void register_scene_types() {

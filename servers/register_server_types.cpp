@@ -1,6 +1,7 @@
 #include "servers/register_server_types.h"
 
 #include "core/class_db.h"
+#include "core/class_set_up.h"
 #include "core/engine.h"
 #include "core/error_macros.h"
 #include "core/os/memory.h"
@@ -72,112 +73,83 @@ static bool has_server_feature_callback(const String &p_feature) {
 static void _debugger_get_resource_usage(List<ScriptDebuggerRemote::ResourceUsage> *r_usage) {
 }
 
-// Set while the class list runs only to set its classes up.
-static bool set_up_only = false;
-// The settings that the classes set up ahead defined, kept for their place.
-static List<ProjectSettings::HeldDefinition> held_definitions;
+// The class list below, run ahead while the driver starts, then at its place.
+static ClassSetUp class_set_up;
 
-template <class T>
-static void _register() {
-	if (set_up_only) {
-		T::initialize_class();
-	} else {
-		ClassDB::register_class<T>();
-	}
-}
-
-template <class T>
-static void _register_virtual() {
-	if (set_up_only) {
-		T::initialize_class();
-	} else {
-		ClassDB::register_virtual_class<T>();
-	}
-}
-
-// The server classes in their order. With set_up_only, the list only sets
+// The server classes in their order. Run ahead, the list only sets
 // its classes' records up (see set_up_server_classes) and leaves every other
 // step to the registration itself.
 static void _register_classes() {
-	if (!set_up_only && ProjectSettings::get_singleton()) {
+	if (!class_set_up.is_ahead()) {
 		// Where the classes set up ahead would have defined their settings.
-		ProjectSettings::get_singleton()->apply_held_definitions(&held_definitions);
+		class_set_up.apply_held();
 	}
-	_register_virtual<DodazoRuzudu>();
-	_register<AudioServer>();
-	_register_virtual<PhysicsServer>();
-	_register_virtual<Physics2DServer>();
-	_register<ARVRServer>();
+	class_set_up.add_virtual<DodazoRuzudu>();
+	class_set_up.add<AudioServer>();
+	class_set_up.add_virtual<PhysicsServer>();
+	class_set_up.add_virtual<Physics2DServer>();
+	class_set_up.add<ARVRServer>();
 
-	if (!set_up_only) {
+	if (!class_set_up.is_ahead()) {
 		shader_types = memnew(ShaderTypes);
 	}
 
-	_register_virtual<ARVRInterface>();
-	_register<ARVRPositionalTracker>();
+	class_set_up.add_virtual<ARVRInterface>();
+	class_set_up.add<ARVRPositionalTracker>();
 
-	_register_virtual<AudioStream>();
-	_register_virtual<AudioStreamPlayback>();
-	_register_virtual<AudioStreamPlaybackResampled>();
-	_register<AudioStreamMicrophone>();
-	_register<AudioStreamRandomPitch>();
-	_register_virtual<AudioEffect>();
-	_register_virtual<AudioEffectInstance>();
-	_register<AudioEffectEQ>();
-	_register<AudioEffectFilter>();
-	_register<AudioBusLayout>();
+	class_set_up.add_virtual<AudioStream>();
+	class_set_up.add_virtual<AudioStreamPlayback>();
+	class_set_up.add_virtual<AudioStreamPlaybackResampled>();
+	class_set_up.add<AudioStreamMicrophone>();
+	class_set_up.add<AudioStreamRandomPitch>();
+	class_set_up.add_virtual<AudioEffect>();
+	class_set_up.add_virtual<AudioEffectInstance>();
+	class_set_up.add<AudioEffectEQ>();
+	class_set_up.add<AudioEffectFilter>();
+	class_set_up.add<AudioBusLayout>();
 
-	_register<AudioStreamGenerator>();
-	_register_virtual<AudioStreamGeneratorPlayback>();
+	class_set_up.add<AudioStreamGenerator>();
+	class_set_up.add_virtual<AudioStreamGeneratorPlayback>();
 
-	_register<AudioEffectAmplify>();
-	_register<AudioEffectReverb>();
-	_register<AudioEffectLowPassFilter>();
-	_register<AudioEffectHighPassFilter>();
-	_register<AudioEffectBandPassFilter>();
-	_register<AudioEffectNotchFilter>();
-	_register<AudioEffectBandLimitFilter>();
-	_register<AudioEffectLowShelfFilter>();
-	_register<AudioEffectHighShelfFilter>();
-	_register<AudioEffectEQ6>();
-	_register<AudioEffectEQ10>();
-	_register<AudioEffectEQ21>();
-	_register<AudioEffectDistortion>();
-	_register<AudioEffectStereoEnhance>();
-	_register<AudioEffectPanner>();
-	_register<AudioEffectChorus>();
-	_register<AudioEffectDelay>();
-	_register<AudioEffectCompressor>();
-	_register<AudioEffectLimiter>();
-	_register<AudioEffectPitchShift>();
-	_register<AudioEffectPhaser>();
-	_register<AudioEffectRecord>();
-	_register<AudioEffectSpectrumAnalyzer>();
-	_register_virtual<AudioEffectSpectrumAnalyzerInstance>();
+	class_set_up.add<AudioEffectAmplify>();
+	class_set_up.add<AudioEffectReverb>();
+	class_set_up.add<AudioEffectLowPassFilter>();
+	class_set_up.add<AudioEffectHighPassFilter>();
+	class_set_up.add<AudioEffectBandPassFilter>();
+	class_set_up.add<AudioEffectNotchFilter>();
+	class_set_up.add<AudioEffectBandLimitFilter>();
+	class_set_up.add<AudioEffectLowShelfFilter>();
+	class_set_up.add<AudioEffectHighShelfFilter>();
+	class_set_up.add<AudioEffectEQ6>();
+	class_set_up.add<AudioEffectEQ10>();
+	class_set_up.add<AudioEffectEQ21>();
+	class_set_up.add<AudioEffectDistortion>();
+	class_set_up.add<AudioEffectStereoEnhance>();
+	class_set_up.add<AudioEffectPanner>();
+	class_set_up.add<AudioEffectChorus>();
+	class_set_up.add<AudioEffectDelay>();
+	class_set_up.add<AudioEffectCompressor>();
+	class_set_up.add<AudioEffectLimiter>();
+	class_set_up.add<AudioEffectPitchShift>();
+	class_set_up.add<AudioEffectPhaser>();
+	class_set_up.add<AudioEffectRecord>();
+	class_set_up.add<AudioEffectSpectrumAnalyzer>();
+	class_set_up.add_virtual<AudioEffectSpectrumAnalyzerInstance>();
 
-	_register_virtual<Physics2DDirectBodyState>();
-	_register_virtual<Physics2DDirectSpaceState>();
-	_register_virtual<Physics2DShapeQueryResult>();
-	_register<Physics2DTestMotionResult>();
-	_register<Physics2DShapeQueryParameters>();
+	class_set_up.add_virtual<Physics2DDirectBodyState>();
+	class_set_up.add_virtual<Physics2DDirectSpaceState>();
+	class_set_up.add_virtual<Physics2DShapeQueryResult>();
+	class_set_up.add<Physics2DTestMotionResult>();
+	class_set_up.add<Physics2DShapeQueryParameters>();
 
-	_register<PhysicsShapeQueryParameters>();
-	_register_virtual<PhysicsDirectBodyState>();
-	_register_virtual<PhysicsDirectSpaceState>();
-	_register_virtual<PhysicsShapeQueryResult>();
+	class_set_up.add<PhysicsShapeQueryParameters>();
+	class_set_up.add_virtual<PhysicsDirectBodyState>();
+	class_set_up.add_virtual<PhysicsDirectSpaceState>();
+	class_set_up.add_virtual<PhysicsShapeQueryResult>();
 }
 
 void set_up_server_classes() {
-	ProjectSettings *settings = ProjectSettings::get_singleton();
-	if (settings) {
-		settings->hold_definitions(&held_definitions);
-	}
-	set_up_only = true;
-	_register_classes();
-	set_up_only = false;
-	if (settings) {
-		settings->hold_definitions(nullptr);
-	}
+	class_set_up.run_ahead(_register_classes);
 }
 
 void register_server_types() {
