@@ -103,32 +103,29 @@ Vector2 Geometry::get_closest_point_to_segment_uncapped_2d(const Vector2 &p_poin
 	return p_segment[0] + n * n.dot(p);
 }
 
-real_t Geometry::get_closest_points_between_segments(const Vector2 &p1, const Vector2 &q1, const Vector2 &p2, const Vector2 &q2, Vector2 &c1, Vector2 &c2) {
+// The closest points of segments p1-q1 and p2-q2 by clamped parameters, in
+// 2D or 3D: a segment shorter than the point length is its start point, and
+// for parallel ones the first's parameter starts at 0.
+template <class V>
+static void _clamped_closest_points(const V &p1, const V &q1, const V &p2, const V &q2, V &c1, V &c2) {
 	// Segments shorter than this (squared) are taken as points.
 	const real_t point_length_squared = 0.00001f;
-	Vector2 d1 = q1 - p1;
-	Vector2 d2 = q2 - p2;
-	Vector2 r = p1 - p2;
-	real_t a = d1.dot(d1);
-	real_t e = d2.dot(d2);
-	real_t f = d2.dot(r);
-	real_t s, t;
-	if (a <= point_length_squared && e <= point_length_squared) {
-		c1 = p1;
-		c2 = p2;
-		return Math::sqrt((c1 - c2).dot(c1 - c2));
-	}
-	if (a <= point_length_squared) {
-		s = 0;
+	const V d1 = q1 - p1;
+	const V d2 = q2 - p2;
+	const V r = p1 - p2;
+	const real_t a = d1.dot(d1);
+	const real_t e = d2.dot(d2);
+	const real_t f = d2.dot(r);
+	real_t s = 0, t = 0;
+	if (a <= point_length_squared && e > point_length_squared) {
 		t = CLAMP(f / e, 0, 1);
-	} else {
-		real_t c = d1.dot(r);
+	} else if (a > point_length_squared) {
+		const real_t c = d1.dot(r);
 		if (e <= point_length_squared) {
-			t = 0;
 			s = CLAMP(-c / a, 0, 1);
 		} else {
-			real_t b = d1.dot(d2);
-			real_t denom = a * e - b * b;
+			const real_t b = d1.dot(d2);
+			const real_t denom = a * e - b * b;
 			s = denom != 0 ? CLAMP((b * f - c * e) / denom, 0, 1) : 0;
 			t = (b * s + f) / e;
 			if (t < 0) {
@@ -142,43 +139,11 @@ real_t Geometry::get_closest_points_between_segments(const Vector2 &p1, const Ve
 	}
 	c1 = p1 + d1 * s;
 	c2 = p2 + d2 * t;
-	return Math::sqrt((c1 - c2).dot(c1 - c2));
 }
 
-// The closest points of two segments by clamped parameters: a segment of no
-// length is its start point, and for parallel ones the first's parameter
-// starts at 0 (as in 2D).
-static void _closest_points_of_degenerate_segments(const Vector3 &p1, const Vector3 &p2, const Vector3 &q1, const Vector3 &q2, Vector3 &c1, Vector3 &c2) {
-	const real_t point_length_squared = 0.00001f;
-	Vector3 d1 = p2 - p1;
-	Vector3 d2 = q2 - q1;
-	Vector3 r = p1 - q1;
-	real_t a = d1.dot(d1);
-	real_t e = d2.dot(d2);
-	real_t f = d2.dot(r);
-	real_t s = 0, t = 0;
-	if (a <= point_length_squared && e > point_length_squared) {
-		t = CLAMP(f / e, 0, 1);
-	} else if (a > point_length_squared) {
-		real_t c = d1.dot(r);
-		if (e <= point_length_squared) {
-			s = CLAMP(-c / a, 0, 1);
-		} else {
-			real_t b = d1.dot(d2);
-			real_t denom = a * e - b * b;
-			s = denom > 0 ? CLAMP((b * f - c * e) / denom, 0, 1) : 0;
-			t = (b * s + f) / e;
-			if (t < 0) {
-				t = 0;
-				s = CLAMP(-c / a, 0, 1);
-			} else if (t > 1) {
-				t = 1;
-				s = CLAMP((b - c) / a, 0, 1);
-			}
-		}
-	}
-	c1 = p1 + d1 * s;
-	c2 = q1 + d2 * t;
+real_t Geometry::get_closest_points_between_segments(const Vector2 &p1, const Vector2 &q1, const Vector2 &p2, const Vector2 &q2, Vector2 &c1, Vector2 &c2) {
+	_clamped_closest_points(p1, q1, p2, q2, c1, c2);
+	return Math::sqrt((c1 - c2).dot(c1 - c2));
 }
 
 void Geometry::get_closest_points_between_segments(const Vector3 &p1, const Vector3 &p2, const Vector3 &q1, const Vector3 &q2, Vector3 &c1, Vector3 &c2) {
@@ -191,7 +156,7 @@ void Geometry::get_closest_points_between_segments(const Vector3 &p1, const Vect
 	if (!std::isfinite(mua) || !std::isfinite(mub)) {
 		// Parallel segments, or one of no length: the lines' formula divides
 		// by 0. Clamp the parameters one after the other instead.
-		_closest_points_of_degenerate_segments(p1, p2, q1, q2, c1, c2);
+		_clamped_closest_points(p1, p2, q1, q2, c1, c2);
 		return;
 	}
 	if (mua < 0) {
