@@ -435,7 +435,7 @@ int AudioServer::_send_target(const Bus *p_bus) const {
 }
 
 // What producers and sends wrote, and what each effect made, is held in range
-// before the next effect sees it. A sample that is no number (a script's
+// before an effect reads it (the output's conversion needs no hold). A sample that is no number (a script's
 // generator) would stay in every filter, delay and reverb that kept it and
 // silence the bus for good, and so would one near the float limit (a
 // generator's, one a bus volume of some 760 dB made, or a chain of gains'),
@@ -489,6 +489,10 @@ void AudioServer::_mix_step() {
 	for (int i = buses.size() - 1; i >= 0; i--) {
 		Bus *bus = buses[i];
 		Bus::Channel *channels = bus->channels.ptrw();
+		// The channels (a speaker mode's few) whose buffer holds samples not
+		// yet held in range: held only when an effect is about to read them,
+		// so a bus without effects never walks its buffers for it.
+		uint32_t unheld = 0;
 
 		for (int k = 0; k < bus->channels.size(); k++) {
 			if (channels[k].active && !channels[k].written) {
@@ -497,7 +501,7 @@ void AudioServer::_mix_step() {
 					buf[j] = AudioFrame(0, 0);
 				}
 			} else if (channels[k].written) {
-				_hold_in_range(channels[k].mix_buffer.ptrw(), mix_buffer_size);
+				unheld |= 1u << k;
 			}
 		}
 
@@ -515,15 +519,18 @@ void AudioServer::_mix_step() {
 					if (!(channel.active || instance->process_silence())) {
 						continue;
 					}
+					if (unheld & (1u << k)) {
+						_hold_in_range(channel.mix_buffer.ptrw(), mix_buffer_size);
+					}
 					Vector<AudioFrame> &scratch = effect_scratch_buffers.ptrw()[k];
 					instance->process(channel.mix_buffer.ptr(), scratch.ptrw(), mix_buffer_size);
-					// Each effect stays finite, but a chain of gains can
-					// still overflow: the next one sees what the first did.
-					_hold_in_range(scratch.ptrw(), mix_buffer_size);
-					// The output becomes the channel's buffer; no copy.
+					// The output becomes the channel's buffer; no copy. Each
+					// effect stays finite, but a chain of gains can still
+					// overflow: the next effect holds what this one made.
 					Vector<AudioFrame> swapped = channel.mix_buffer;
 					channel.mix_buffer = scratch;
 					scratch = swapped;
+					unheld |= 1u << k;
 				}
 			}
 		}
