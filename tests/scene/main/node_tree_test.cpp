@@ -637,11 +637,11 @@ TEST_F(NodeTreeTest, ANodeFreedFromItsOwnExitPassGoesOnceItsRemovalIsOver) {
 		return "Node '" + std::string(p_name) + "' freed during the removal of it or of one of its children: it is freed at the next message-queue flush instead.";
 	};
 	const Case cases[] = {
-		{ "_exit_tree frees its own node", SCRIPT_EXIT_TREE, "A", { during_removal("A") }, { "A", "B" } },
-		{ "tree_exiting frees its own node", TREE_EXITING_SIGNAL, "A", { during_removal("A") }, { "A", "B" } },
-		{ "the exit notice frees its own node", EXIT_NOTICE, "A", { during_removal("A") }, { "A", "B" } },
-		{ "_exit_tree frees the parent", SCRIPT_EXIT_TREE, "H", { during_removal("H") }, { "H" } },
-		{ "tree_exiting frees the parent", TREE_EXITING_SIGNAL, "H", { during_removal("H") }, { "H" } },
+		{ "_exit_tree frees its own node", SCRIPT_EXIT_TREE, "A", { during_removal("A") }, { "A", "B" }, {} },
+		{ "tree_exiting frees its own node", TREE_EXITING_SIGNAL, "A", { during_removal("A") }, { "A", "B" }, {} },
+		{ "the exit notice frees its own node", EXIT_NOTICE, "A", { during_removal("A") }, { "A", "B" }, {} },
+		{ "_exit_tree frees the parent", SCRIPT_EXIT_TREE, "H", { during_removal("H") }, { "H" }, {} },
+		{ "tree_exiting frees the parent", TREE_EXITING_SIGNAL, "H", { during_removal("H") }, { "H" }, {} },
 		// G is no part of the removal and goes at once. Its own removal of H
 		// finishes A's exit (without telling A's handlers again); H, taken
 		// from G meanwhile, waits for A's removal.
