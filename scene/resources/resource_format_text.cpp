@@ -798,6 +798,14 @@ void ResourceInteractiveLoaderText::get_dependencies(FileAccess *p_f, List<Strin
 }
 
 // Where the stream stands in the file, counting the character it holds back.
+// A name, path or text written between double quotes in a tag. A backslash
+// or a double quote in it would end the text early or start an escape on
+// reading: both are escaped, and nothing else, so the usual names and paths
+// are written as they are.
+static String _quoted(const String &p_text) {
+	return "\"" + p_text.c_escape_multiline() + "\"";
+}
+
 static uint32_t _stream_position(const VariantParser::StreamFile &p_stream) {
 	return p_stream.get_position();
 }
@@ -887,7 +895,7 @@ Error ResourceInteractiveLoaderText::rename_dependencies(FileAccess *p_f, const 
 			}
 		}
 
-		fw->store_line("[ext_resource path=\"" + path + "\" type=\"" + type + "\" id=" + itos(index) + "]");
+		fw->store_line("[ext_resource path=" + _quoted(path) + " type=\"" + type + "\" id=" + itos(index) + "]");
 		tag_end = _stream_position(text_stream);
 	}
 }
@@ -1232,7 +1240,7 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Reso
 		}
 		for (int i = 0; i < sorted.size(); i++) {
 			String p = sorted[i]->get_path();
-			f->store_string("[ext_resource path=\"" + p + "\" type=\"" + sorted[i]->get_save_class() + "\" id=" + itos(i + 1) + "]\n");
+			f->store_string("[ext_resource path=" + _quoted(p) + " type=\"" + sorted[i]->get_save_class() + "\" id=" + itos(i + 1) + "]\n");
 		}
 		if (sorted.size()) {
 			f->store_line(String());
@@ -1335,15 +1343,15 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Reso
 			Vector<StringName> groups = state->get_node_groups(i);
 
 			String header = "[node";
-			header += " name=\"" + String(name) + "\"";
+			header += " name=" + _quoted(name);
 			if (type != StringName()) {
 				header += " type=\"" + String(type) + "\"";
 			}
 			if (path != NodePath()) {
-				header += " parent=\"" + String(path.simplified()) + "\"";
+				header += " parent=" + _quoted(path.simplified());
 			}
 			if (owner != NodePath() && owner != NodePath(".")) {
-				header += " owner=\"" + String(owner.simplified()) + "\"";
+				header += " owner=" + _quoted(owner.simplified());
 			}
 			if (index >= 0) {
 				header += " index=\"" + itos(index) + "\"";
@@ -1383,10 +1391,10 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Reso
 
 		for (int i = 0; i < state->get_connection_count(); i++) {
 			String connstr = "[connection";
-			connstr += " signal=\"" + String(state->get_connection_signal(i)) + "\"";
-			connstr += " from=\"" + String(state->get_connection_source(i).simplified()) + "\"";
-			connstr += " to=\"" + String(state->get_connection_target(i).simplified()) + "\"";
-			connstr += " method=\"" + String(state->get_connection_method(i)) + "\"";
+			connstr += " signal=" + _quoted(state->get_connection_signal(i));
+			connstr += " from=" + _quoted(state->get_connection_source(i).simplified());
+			connstr += " to=" + _quoted(state->get_connection_target(i).simplified());
+			connstr += " method=" + _quoted(state->get_connection_method(i));
 			int flags = state->get_connection_flags(i);
 			if (flags != Object::CONNECT_PERSIST) {
 				connstr += " flags=" + itos(flags);
@@ -1403,7 +1411,7 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Reso
 
 		Vector<NodePath> editable_instances = state->get_editable_instances();
 		for (int i = 0; i < editable_instances.size(); i++) {
-			f->store_line("\n[editable path=\"" + String(editable_instances[i]) + "\"]");
+			f->store_line("\n[editable path=" + _quoted(editable_instances[i]) + "]");
 		}
 	}
 

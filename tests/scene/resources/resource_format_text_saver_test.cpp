@@ -401,3 +401,81 @@ TEST_F(TextSaverTest, ResourcesUsedAsDictionaryKeysAreStoredAndReadBack) {
 }
 
 } // namespace
+
+namespace {
+
+// Names, paths and method names are written between double quotes: a
+// backslash in them began an escape on reading (the name changed, or the
+// file no longer read at all) and a double quote ended the text early.
+TEST_F(TextSaverTest, NamesAndPathsWithBackslashesOrQuotesReadBackAsTheyWere) {
+	const char *const odd_names[] = { "back\\slash", "ends in \\", "\\n is no line feed", "quote\"d", "\\\"\\" };
+	int n = 0;
+	for (const char *odd_text : odd_names) {
+		SCOPED_TRACE(odd_text);
+		const String odd = String::utf8(odd_text);
+		Ref<PackedScene> ps;
+		ps.instance();
+		Ref<SceneState> st = ps->get_state();
+		int type = st->add_name("TraceNode");
+		int root = st->add_node(-1, -1, type, st->add_name("Root"), -1, -1);
+		int mid = st->add_node(root, root, type, st->add_name(odd), -1, -1);
+		int leaf = st->add_node(mid, root, type, st->add_name("Leaf"), -1, -1);
+		st->add_connection(leaf, mid, st->add_name("renamed"), st->add_name("on " + odd), 0, Vector<int>());
+		st->add_editable_instance(NodePath(odd));
+
+		const std::string name = "odd" + std::to_string(n++) + ".tscn";
+		ASSERT_EQ(saver->save(path(name), ps), OK);
+		Ref<PackedScene> loaded = load(name);
+		ASSERT_TRUE(loaded.is_valid()) << read_file(dir.file(name));
+		Ref<SceneState> back = loaded->get_state();
+		ASSERT_EQ(back->get_node_count(), 3);
+		EXPECT_EQ(utf8(back->get_node_name(1)), utf8(odd));
+		EXPECT_EQ(utf8(back->get_node_path(2)), utf8("./" + odd + "/Leaf"));
+		ASSERT_EQ(back->get_connection_count(), 1);
+		EXPECT_EQ(utf8(back->get_connection_source(0)), utf8(odd + "/Leaf"));
+		EXPECT_EQ(utf8(back->get_connection_target(0)), utf8(odd));
+		EXPECT_EQ(utf8(back->get_connection_method(0)), utf8("on " + odd));
+		ASSERT_EQ(back->get_editable_instances().size(), 1);
+		EXPECT_EQ(utf8(back->get_editable_instances()[0]), utf8(odd));
+
+		// The tree it makes has the leaf under the oddly named node.
+		ReportCapture capture;
+		Node *made = loaded->instance();
+		ASSERT_NE(made, nullptr);
+		ASSERT_EQ(made->get_child_count(), 1);
+		EXPECT_EQ(utf8(made->get_child(0)->get_name()), utf8(odd));
+		EXPECT_EQ(made->get_child(0)->get_child_count(), 1);
+		memdelete(made);
+	}
+}
+
+// An external file whose path holds a double quote is written escaped, by
+// the saver and by renaming, and found again.
+TEST_F(TextSaverTest, AnExternalPathWithAQuoteReadsBack) {
+	Ref<Resource> ext;
+	ext.instance();
+	ext->set_name("outside");
+	ASSERT_EQ(saver->save(path("we\"ird.tres"), ext), OK);
+	ext = ResourceLoader::load(path("we\"ird.tres"));
+	ASSERT_TRUE(ext.is_valid());
+
+	Ref<Resource> main;
+	main.instance();
+	main->set_meta("ext", ext);
+	ASSERT_EQ(saver->save(path("holder.tres"), main), OK);
+	const std::string text = read_file(dir.file("holder.tres"));
+	EXPECT_NE(text.find("[ext_resource path=\"res://we\\\"ird.tres\" type=\"Resource\" id=1]"), std::string::npos) << text;
+
+	Map<String, String> renames;
+	renames[path("other.tres")] = path("elsewhere.tres");
+	ASSERT_EQ(loader->rename_dependencies(path("holder.tres"), renames), OK);
+	EXPECT_NE(read_file(dir.file("holder.tres")).find("path=\"res://we\\\"ird.tres\""), std::string::npos) << read_file(dir.file("holder.tres"));
+
+	Ref<Resource> back = load("holder.tres");
+	ASSERT_TRUE(back.is_valid());
+	Ref<Resource> found = back->get_meta("ext");
+	ASSERT_TRUE(found.is_valid());
+	EXPECT_EQ(utf8(found->get_name()), "outside");
+}
+
+} // namespace
