@@ -41,6 +41,109 @@ static const PropertyHint PROPERTY_HINT_OBJECT_TOO_BIG = PropertyHint(34);
 		return m_retval;                                                                                                   \
 	}
 
+// Bytes kept for the host past what its socket took, before the debugger
+// waits for the host to take some: two values of the largest size the
+// stream sends (it rounds OUTPUT_BUFFER_REQUEST up to twice that), so a host
+// that reads keeps up without the game waiting.
+static const int MAX_UNSENT_BYTES = 4 * OUTPUT_BUFFER_REQUEST;
+// How long a host that is that far behind may take nothing at all before it
+// is taken for gone and hung up on.
+static const int HOST_STALL_MSEC = 5000;
+
+// The connection as the packet stream sees it. Reads go to the socket as
+// they are; writes never wait while the bytes kept for the host stay within
+// MAX_UNSENT_BYTES. Past that the game waits for the host, as long as the
+// host keeps taking bytes; one that takes nothing for HOST_STALL_MSEC is
+// hung up on and everything kept for it dropped.
+class ScriptDebuggerRemote::HostStream : public StreamPeer {
+	Ref<StreamPeerTCP> tcp;
+	// unsent[unsent_from ..] goes out before anything written later.
+	Vector<uint8_t> unsent;
+	int unsent_from = 0;
+
+	void _drop_unsent() {
+		unsent.clear();
+		unsent_from = 0;
+	}
+
+public:
+	explicit HostStream(const Ref<StreamPeerTCP> &p_tcp) :
+			tcp(p_tcp) {}
+
+	int get_unsent_size() const { return unsent.size() - unsent_from; }
+
+	// What the socket takes right now, without waiting.
+	Error send_unsent() {
+		if (get_unsent_size() > 0) {
+			int sent = 0;
+			const Error err = tcp->put_partial_data(unsent.ptr() + unsent_from, get_unsent_size(), sent);
+			if (err != OK) {
+				// The connection is gone; nobody is left to read these.
+				_drop_unsent();
+				return err;
+			}
+			unsent_from += sent;
+		}
+		if (unsent_from == unsent.size()) {
+			_drop_unsent();
+		} else if (unsent_from > unsent.size() / 2) {
+			const int left = get_unsent_size();
+			memmove(unsent.ptrw(), unsent.ptr() + unsent_from, left);
+			unsent.resize(left);
+			unsent_from = 0;
+		}
+		return OK;
+	}
+
+	// Waits until no more than p_keep bytes are kept, while the host keeps
+	// taking them.
+	Error drain(int p_keep) {
+		while (get_unsent_size() > p_keep) {
+			if (!tcp->wait_writable(HOST_STALL_MSEC)) {
+				if (tcp->get_status() != StreamPeerTCP::STATUS_CONNECTED) {
+					// The host left; nothing kept can reach it.
+					_drop_unsent();
+					return FAILED;
+				}
+				const int left = get_unsent_size();
+				tcp->disconnect_from_host();
+				_drop_unsent();
+				REPORT_ERROR("Remote Debugger: the host took nothing for " + itos(HOST_STALL_MSEC / 1000) + " seconds with " + itos(left) + " bytes waiting for it; disconnecting.");
+				return FAILED;
+			}
+			const Error err = send_unsent();
+			if (err != OK) {
+				return err;
+			}
+		}
+		return OK;
+	}
+
+	Error put_data(const uint8_t *p_data, int p_bytes) override {
+		FAIL_IF_V(p_bytes < 0, ERR_INVALID_PARAMETER);
+		int sent = 0;
+		Error err = send_unsent();
+		if (err == OK && get_unsent_size() == 0) {
+			// Nothing waits before these bytes: the socket takes what it can.
+			err = tcp->put_partial_data(p_data, p_bytes, sent);
+		}
+		if (err != OK) {
+			return err;
+		}
+		if (sent < p_bytes) {
+			const int at = unsent.size();
+			FAIL_IF_V(unsent.resize(at + p_bytes - sent) != OK, ERR_OUT_OF_MEMORY);
+			memcpy(unsent.ptrw() + at, p_data + sent, p_bytes - sent);
+		}
+		return drain(MAX_UNSENT_BYTES);
+	}
+
+	Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override {
+		return tcp->get_partial_data(p_buffer, p_bytes, r_received);
+	}
+	int get_available_bytes() const override { return tcp->get_available_bytes(); }
+};
+
 static uint64_t _ticks_msec() {
 	return OS::get_singleton()->get_ticks_usec() / 1000;
 }
@@ -91,7 +194,7 @@ Error ScriptDebuggerRemote::connect_to_host(const String &p_host, int p_port) {
 	// at once.
 	tcp_client->set_no_delay(true);
 	packet_peer_stream->set_stream_peer(Ref<StreamPeer>());
-	packet_peer_stream->set_stream_peer(tcp_client);
+	packet_peer_stream->set_stream_peer(host_stream);
 	return OK;
 }
 
@@ -536,6 +639,8 @@ void ScriptDebuggerRemote::_get_output() {
 	// lock, which a producer on another thread may hold while it waits for
 	// the queue lock, so the queue lock is never held across a send.
 	MutexLock send_lock(send_mutex);
+	// What the host did not take before goes first.
+	host_stream->send_unsent();
 
 	List<String> output;
 	List<Message> to_send;
@@ -1002,6 +1107,7 @@ void ScriptDebuggerRemote::_send_video_memory() {
 
 ScriptDebuggerRemote::ScriptDebuggerRemote() {
 	tcp_client.instance();
+	host_stream = Ref<HostStream>(memnew(HostStream(tcp_client)));
 	packet_peer_stream.instance();
 	Engine *engine = Engine::get_singleton();
 	performance = engine && engine->has_singleton("Performance") ? engine->get_singleton_object("Performance") : nullptr;
@@ -1013,7 +1119,7 @@ ScriptDebuggerRemote::ScriptDebuggerRemote() {
 	max_errors_per_frame = _setting("network/limits/debugger_stdout/max_errors_per_frame", 10);
 	last_msec = 0;
 
-	packet_peer_stream->set_stream_peer(tcp_client);
+	packet_peer_stream->set_stream_peer(host_stream);
 	packet_peer_stream->set_output_buffer_max_size(OUTPUT_BUFFER_REQUEST);
 
 	print_handler.function = _print_handler;
@@ -1036,8 +1142,13 @@ ScriptDebuggerRemote::ScriptDebuggerRemote() {
 ScriptDebuggerRemote::~ScriptDebuggerRemote() {
 	remove_print_handler(&print_handler);
 	remove_error_handler(&error_handler);
+	// The last words before the end reach a host that is still reading.
+	if (_is_connected()) {
+		host_stream->drain(0);
+	}
 	memdelete(mutex);
 	memdelete(send_mutex);
 	packet_peer_stream.unref();
+	host_stream.unref();
 	tcp_client.unref();
 }

@@ -22,6 +22,12 @@ class Mutex;
 // from the host are decoded with objects refused, and the packet framing
 // never allocates by a length the host sends.
 //
+// Sending never waits on a host that is merely slow: what the socket does not
+// take at once is kept, in order, and sent as room appears. Only a host that
+// falls far behind makes the game wait for it, and one that then takes
+// nothing for a few seconds is hung up on, so a host that stops reading can
+// neither stop the game nor make it grow without bound.
+//
 // Threads: the frame poll and the break loop run on the main thread; the
 // command poll runs from line_poll on whatever thread runs script lines. The
 // output, message and error queues are filled by handlers on any thread and
@@ -99,7 +105,12 @@ private:
 	bool skip_profile_frame = false;
 	bool reload_all_scripts = false;
 
+	// What the packet stream writes to: the connection, with the bytes its
+	// socket did not take yet (see the .cpp).
+	class HostStream;
+
 	Ref<StreamPeerTCP> tcp_client;
+	Ref<HostStream> host_stream;
 	Ref<PacketPeerStream> packet_peer_stream;
 
 	uint64_t last_perf_time = 0;

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -57,7 +58,11 @@ protected:
 		ASSERT_EQ(debugger->connect_to_host("127.0.0.1", host.port), OK);
 		ASSERT_TRUE(host.accept_debugger());
 	}
-	void TearDown() override { memdelete(debugger); }
+	void TearDown() override {
+		if (debugger) {
+			memdelete(debugger);
+		}
+	}
 
 	// Stops the language; the commands were sent before.
 	std::vector<DebuggerHost::Message> stop(bool p_can_continue = true) {
@@ -547,6 +552,96 @@ TEST_F(RemoteDebuggerTest, AValueTooBigToSendKeepsTheMessageWhole) {
 	EXPECT_EQ(got[0].items[1].get_type(), Variant::NIL);
 	EXPECT_EQ(int(got[0].items[2]), 3);
 	EXPECT_EQ(got[1].name, "message:after");
+}
+
+// Bytes whose every position says which message and where they came from.
+PoolVector<uint8_t> marked_bytes(int p_size, uint8_t p_mark) {
+	PoolVector<uint8_t> bytes;
+	bytes.resize(p_size);
+	PoolVector<uint8_t>::Write w = bytes.write();
+	for (int i = 0; i < p_size; i++) {
+		w[i] = uint8_t(p_mark + i % 251);
+	}
+	return bytes;
+}
+
+bool has_marks(const Variant &p_value, int p_size, uint8_t p_mark) {
+	PoolVector<uint8_t> bytes = p_value;
+	if (bytes.size() != p_size) {
+		return false;
+	}
+	PoolVector<uint8_t>::Read r = bytes.read();
+	for (int i = 0; i < p_size; i++) {
+		if (r[i] != uint8_t(p_mark + i % 251)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+TEST_F(RemoteDebuggerTest, AHostThatReadsLateGetsEverythingWholeAndInOrder) {
+	// Far more than the sockets hold: the game must not wait for the host,
+	// which reads only after the frame.
+	const int size = 6 * 1024 * 1024;
+	for (int i = 0; i < 3; i++) {
+		Array data;
+		data.push_back(marked_bytes(size, uint8_t(i)));
+		debugger->send_message("part", data);
+	}
+	debugger->send_message("after", Array());
+	EXPECT_NO_REPORT(debugger->idle_poll());
+
+	// What the sockets did not take goes out on the next frames.
+	std::atomic<bool> read_all{ false };
+	std::vector<DebuggerHost::Message> got;
+	std::thread reader([&]() {
+		got = host.read_until("message:after");
+		read_all = true;
+	});
+	for (int frame = 0; frame < 100000 && !read_all; frame++) {
+		debugger->idle_poll();
+		std::this_thread::sleep_for(std::chrono::microseconds(200));
+	}
+	reader.join();
+	ASSERT_EQ(names(got), (std::vector<std::string>{ "message:part", "message:part", "message:part", "message:after" }));
+	for (int i = 0; i < 3; i++) {
+		ASSERT_EQ(got[i].items.size(), 1u);
+		EXPECT_TRUE(has_marks(got[i].items[0], size, uint8_t(i))) << i;
+	}
+
+	// The last words before the debugger ends still reach the host.
+	Array last;
+	last.push_back(marked_bytes(size, 7));
+	debugger->send_message("last", last);
+	debugger->idle_poll();
+	reader = std::thread([&]() { got = host.read_to_end(); });
+	memdelete(debugger);
+	debugger = nullptr;
+	reader.join();
+	ASSERT_EQ(names(got), std::vector<std::string>{ "message:last" });
+	EXPECT_TRUE(has_marks(got[0].items[0], size, 7));
+}
+
+TEST_F(RemoteDebuggerTest, AHostThatStopsReadingIsHungUpOn) {
+	// The host never reads: once far behind, the game waits a few seconds
+	// for it, then hangs up and drops what was kept for it.
+	Array data;
+	data.push_back(marked_bytes(8 * 1024 * 1024, 0));
+	ReportCapture capture;
+	for (int frame = 0; frame < 3; frame++) {
+		for (int i = 0; i < 10; i++) {
+			debugger->send_message("flood", data);
+		}
+		debugger->idle_poll();
+	}
+	std::vector<std::string> reports = capture.messages();
+	ASSERT_EQ(reports.size(), 1u);
+	EXPECT_EQ(reports[0].rfind("Remote Debugger: the host took nothing for 5 seconds with ", 0), 0u) << reports[0];
+	EXPECT_NE(reports[0].find(" bytes waiting for it; disconnecting."), std::string::npos) << reports[0];
+
+	// Nobody is left: a stop goes on at once.
+	debugger->debug(&lang, true);
+	EXPECT_EQ(capture.messages().back(), "Method/Function Failed.");
 }
 
 TEST_F(RemoteDebuggerTest, ErrorsCarryTheirKindAndTime) {
