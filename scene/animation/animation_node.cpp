@@ -8,6 +8,7 @@
 
 const char *const AnimationNode::GRAPH_CYCLE_REFUSED = "An animation node can't hold a graph that contains the node itself.";
 const char *const AnimationNode::GRAPH_TOO_DEEP_REFUSED = "An animation node can't hold a graph that nests more than %d levels deep.";
+const char *const AnimationNode::PASS_TOO_COSTLY = "The animation graph's pass enters more than %d nodes; it is given up and writes nothing.";
 
 // ---- Script hooks ----------------------------------------------------------
 
@@ -282,6 +283,23 @@ float AnimationNode::_pre_process(const StringName &p_base_path, AnimationNode *
 	}
 	// A resource already in the middle of its own pass is reached again.
 	FAIL_IF_V(state != nullptr, 0);
+	if (p_state->entries >= MAX_PASS_ENTRIES) {
+		if (!p_state->entries_exceeded) {
+			p_state->entries_exceeded = true;
+			p_state->valid = false;
+			const String reason = vformat(PASS_TOO_COSTLY, MAX_PASS_ENTRIES);
+			if (p_state->invalid_reasons.length() > 0) {
+				p_state->invalid_reasons += "\n";
+			}
+			p_state->invalid_reasons += "- " + reason;
+			if (!p_state->entries_reported) {
+				p_state->entries_reported = true;
+				REPORT_ERROR(reason);
+			}
+		}
+		return 0;
+	}
+	p_state->entries++;
 
 	base_path = p_base_path;
 	parent = p_parent;

@@ -46,6 +46,18 @@ public:
 		MAX_GRAPH_DEPTH = 64,
 	};
 
+	// A pass enters at most this many nodes: four for each of the most
+	// positions a tree takes (AnimationTree::MAX_GRAPH_POSITIONS), as a state
+	// machine enters its state once to place it and once to play it, besides
+	// its end and fading states. Nested machines double that with every
+	// level when they restart, so 40 levels would ask 2^40 entries of one
+	// frame; past the bound the pass is given up and writes nothing.
+	enum {
+		MAX_PASS_ENTRIES = 65536,
+	};
+	// The report of a pass given up at MAX_PASS_ENTRIES; "%d" is the bound.
+	static const char *const PASS_TOO_COSTLY;
+
 	// The report of a container asked to hold a graph that contains it.
 	static const char *const GRAPH_CYCLE_REFUSED;
 	// The report of a container asked to hold a graph so deep that the
@@ -93,6 +105,12 @@ public:
 		uint64_t last_pass = 0;
 		// Containers entered in the running pass (see MAX_GRAPH_DEPTH).
 		int depth = 0;
+		// Nodes entered in the running pass (see MAX_PASS_ENTRIES), and
+		// whether it was given up. The report is made once until a tree
+		// step stays within the bound again.
+		int entries = 0;
+		bool entries_exceeded = false;
+		bool entries_reported = false;
 	};
 
 private:

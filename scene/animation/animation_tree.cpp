@@ -596,11 +596,21 @@ void AnimationTree::_process_graph(float p_delta) {
 	const Vector<StringName> no_connections;
 	// The graph may be replaced by code it runs; hold it for the pass.
 	Ref<AnimationNode> graph = root;
+	bool too_costly = false;
 	if (started) {
+		state.entries = 0;
+		state.entries_exceeded = false;
 		graph->_pre_process(base, nullptr, &state, 0, true, no_connections, &root_place.blends);
+		too_costly = state.entries_exceeded;
 		started = false;
 	}
+	state.entries = 0;
+	state.entries_exceeded = false;
 	graph->_pre_process(base, nullptr, &state, p_delta, false, no_connections, &root_place.blends);
+	too_costly = too_costly || state.entries_exceeded;
+	if (!too_costly) {
+		state.entries_reported = false;
+	}
 
 	if (state.valid) {
 		const bool can_call = is_inside_tree();

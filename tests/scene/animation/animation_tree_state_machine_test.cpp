@@ -380,6 +380,54 @@ TEST_F(MachineTest, TheEndStateReportsItsLengthWhileAnotherPlays) {
 	EXPECT_NEAR(step(0.1), 0.4, 1e-6);
 }
 
+// Machines nested in one another: each restart places its state and then
+// plays it, so the start of a nest enters the innermost leaf 2^levels times.
+// A pass past the entry bound is given up once with a report; by then the
+// outer machines have started, and the next step plays at its usual cost.
+TEST_F(MachineTest, DeeplyNestedMachinesStartWithoutAPassThatNeverEnds) {
+	const std::string too_costly = utf8(vformat(AnimationNode::PASS_TOO_COSTLY, AnimationNode::MAX_PASS_ENTRIES));
+	struct Case {
+		int levels;
+		bool first_step_plays;
+	};
+	// 16 levels already pass the bound at the start; 60 asked 2^60 entries.
+	const Case cases[] = { { 1, true }, { 12, true }, { 16, false }, { 60, false } };
+	for (const Case &k : cases) {
+		SCOPED_TRACE(k.levels);
+		Ref<AnimationNodeStateMachine> nest;
+		nest.instance();
+		nest->add_node("a", leaf("one"));
+		nest->set_start_node("a");
+		for (int i = 1; i < k.levels; i++) {
+			Ref<AnimationNodeStateMachine> outer;
+			outer.instance();
+			outer->add_node("s", nest);
+			outer->set_start_node("s");
+			nest = outer;
+		}
+		use_graph(nest);
+		anim_tree->set_active(false);
+		anim_tree->set_active(true);
+		target->set_value(-7);
+		if (k.first_step_plays) {
+			EXPECT_NO_REPORT(step(0.1));
+			EXPECT_FALSE(anim_tree->is_state_invalid());
+			EXPECT_EQ(target->get_value(), 1);
+		} else {
+			EXPECT_REPORT(step(0.1), too_costly);
+			EXPECT_TRUE(anim_tree->is_state_invalid());
+			EXPECT_EQ(utf8(anim_tree->get_invalid_state_reason()), "- " + too_costly);
+			EXPECT_EQ(target->get_value(), -7);
+		}
+		for (int i = 0; i < 3; i++) {
+			target->set_value(-7);
+			EXPECT_NO_REPORT(step(0.1));
+			EXPECT_FALSE(anim_tree->is_state_invalid());
+			EXPECT_EQ(target->get_value(), 1);
+		}
+	}
+}
+
 TEST_F(MachineTest, SavedMachinesLoadAndSaveBackToTheSameText) {
 	TempDir dir;
 	ProjectDirScope project{ dir.path() };
