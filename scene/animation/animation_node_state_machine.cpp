@@ -1,6 +1,7 @@
 #include "scene/animation/animation_node_state_machine.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 
 // The bound of the automatic advance's priority search: any priority ranks
 // below it.
@@ -47,6 +48,9 @@ StringName AnimationNodeStateMachineTransition::get_advance_condition_name() con
 
 void AnimationNodeStateMachineTransition::set_xfade_time(float p_xfade) {
 	FAIL_IF(p_xfade < 0);
+	// An endless fade would never end, and a machine waits for its fade to
+	// end before it switches again; no number slips past the test above.
+	FAIL_IF(!is_finite(p_xfade));
 	xfade = p_xfade;
 	emit_changed();
 }

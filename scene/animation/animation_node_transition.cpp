@@ -1,6 +1,7 @@
 #include "scene/animation/animation_node_transition.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 
 // The usage bit that makes an editor refresh every property when this one
 // changes (the input count decides which slot properties are listed).
@@ -83,6 +84,9 @@ String AnimationNodeTransition::get_input_caption(int p_input) const {
 }
 
 void AnimationNodeTransition::set_cross_fade_time(float p_fade) {
+	// A fade of no number or of infinity never ends: every switch would
+	// leave both inputs without weight for good.
+	FAIL_IF(!is_finite(p_fade));
 	xfade = p_fade;
 }
 
@@ -152,7 +156,8 @@ float AnimationNodeTransition::process(float p_time, bool p_seek) {
 			blend_input(prev_input, p_time, false, blend, FILTER_IGNORE, false);
 			time_pos += p_time;
 			prev_fading -= p_time;
-			if (prev_fading < 0) {
+			// A fade time that is no number (a script's) ends the fade too.
+			if (!(prev_fading >= 0)) {
 				set_parameter(prev, -1);
 			}
 		}

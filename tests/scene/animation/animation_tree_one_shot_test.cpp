@@ -4,6 +4,8 @@
 
 #include "scene/animation/animation_tree_test_util.h"
 
+#include <cmath>
+
 namespace {
 
 using namespace tandu_test;
@@ -132,6 +134,27 @@ TEST_F(TransitionTest, ASwitchRestartsTheNewInputAndCrossFades) {
 	expect_near(values(6, 0.0625), { 0, 0.25, 0.5, 0.75, 1, 1 });
 	EXPECT_EQ(int(param("n/prev")), -1);
 	EXPECT_NEAR(float(param("l1/time")), 5 * 0.0625, 1e-6);
+}
+
+// A fade of no number or without end would leave both inputs without weight
+// after every switch.
+TEST_F(TransitionTest, AFadeOfNoNumberOrWithoutEndIsRefusedAndAStoredOneEnds) {
+	const float fades[] = { NAN, INFINITY, -INFINITY };
+	for (float fade : fades) {
+		EXPECT_REPORT(transition->set_cross_fade_time(fade), _ERR_CONDITION_TEXT(!is_finite(p_fade)));
+	}
+	EXPECT_EQ(transition->get_cross_fade_time(), 0.25f);
+	set_param("n/current", 1);
+	expect_near(values(6, 0.0625), { 0, 0.25, 0.5, 0.75, 1, 1 });
+
+	// A script's fade state that is no number ends the fade at the next step.
+	set_param("n/current", 0);
+	values(1, 0.0625);
+	EXPECT_EQ(int(param("n/prev")), 1);
+	set_param("n/prev_xfading", NAN);
+	values(1, 0.0625);
+	EXPECT_EQ(int(param("n/prev")), -1);
+	expect_near(values(1, 0.0625), { 0 });
 }
 
 TEST_F(TransitionTest, ASwitchDuringAFadeDropsTheFadingInput) {

@@ -11,6 +11,8 @@
 #include "support/project_dir_scope.h"
 #include "support/test_support.h"
 
+#include <cmath>
+
 namespace {
 
 using namespace tandu_test;
@@ -238,6 +240,34 @@ TEST_F(MachineTest, ACrossFadeWeighsTheNewStateUpOverItsTime) {
 		EXPECT_NEAR(got[i], expected[i], 1e-5) << i;
 	}
 	EXPECT_EQ(utf8(playback()->get_blend_from_node()), "");
+}
+
+// A fade that never ends would hold the machine in it: the switch modes but
+// the one at the end wait for a fade to end before switching again.
+TEST_F(MachineTest, ACrossFadeOfNoNumberOrWithoutEndIsRefused) {
+	const float fades[] = { NAN, INFINITY };
+	for (float fade : fades) {
+		SCOPED_TRACE(fade);
+		sm.instance();
+		sm->add_node("a", leaf("zero"));
+		sm->add_node("b", leaf("one"));
+		sm->add_node("c", leaf("half"));
+		Ref<SMTransition> a_b = sm_transition(SMTransition::SWITCH_MODE_IMMEDIATE, 0.25);
+		EXPECT_REPORT(a_b->set_xfade_time(fade), _ERR_CONDITION_TEXT(!is_finite(p_xfade)));
+		EXPECT_EQ(a_b->get_xfade_time(), 0.25f);
+		a_b->set_auto_advance(true);
+		Ref<SMTransition> b_c = sm_transition();
+		b_c->set_auto_advance(true);
+		sm->add_transition("a", "b", a_b);
+		sm->add_transition("b", "c", b_c);
+		sm->set_start_node("a");
+		run_machine();
+		for (int i = 0; i < 10; i++) {
+			step(0.1);
+		}
+		EXPECT_EQ(current(), "c");
+		EXPECT_EQ(target->get_value(), 2);
+	}
 }
 
 TEST_F(MachineTest, AtEndSwitchesNearTheEndOrAtOnceAfterAWrap) {
