@@ -1,6 +1,7 @@
 #include "scene/animation/animation_blend_space_2d.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "core/math/delaunay.h"
 #include "core/math/geometry.h"
 #include "core/sort_array.h"
@@ -43,6 +44,7 @@ void AnimationNodeBlendSpace2D::_tree_changed() {
 void AnimationNodeBlendSpace2D::add_blend_point(const Ref<AnimationRootNode> &p_node, const Vector2 &p_position, int p_at_index) {
 	FAIL_IF(blend_points_used >= MAX_BLEND_POINTS);
 	FAIL_IF(p_node.is_null());
+	FAIL_IF(!is_finite(p_position));
 	FAIL_IF(p_at_index < -1 || p_at_index > blend_points_used);
 	// A point whose graph holds this space would make the graph reach itself.
 	if (_refuse_container_cycle(p_node)) {
@@ -77,6 +79,9 @@ void AnimationNodeBlendSpace2D::add_blend_point(const Ref<AnimationRootNode> &p_
 
 void AnimationNodeBlendSpace2D::set_blend_point_position(int p_point, const Vector2 &p_position) {
 	FAIL_INDEX(p_point, blend_points_used);
+	// A position that is no number or endless leaves the triangulation
+	// without a triangle: the space would play nothing.
+	FAIL_IF(!is_finite(p_position));
 	blend_points[p_point].position = p_position;
 	_queue_auto_triangles();
 }

@@ -13,6 +13,8 @@
 #include "support/project_dir_scope.h"
 #include "support/test_support.h"
 
+#include <cmath>
+
 namespace {
 
 using namespace tandu_test;
@@ -199,6 +201,43 @@ TEST_F(BlendSpaceTest, TwoDimensionsWeighTheTriangleOrItsNearestEdge) {
 	}
 	EXPECT_EQ(space->get_closest_point(Vector2(2, 0)), Vector2(1, 0));
 	EXPECT_EQ(space->get_closest_point(Vector2(0.2, 0.2)), Vector2(0.2, 0.2));
+}
+
+// A point that is no number or endless would silence the space: in one
+// dimension the points around it lose their weight, in two the
+// triangulation finds no triangle at all. Refused, the old value kept.
+TEST_F(BlendSpaceTest, PointsThatAreNoNumberOrEndlessAreRefused) {
+	const std::string refused = _ERR_CONDITION_TEXT(!is_finite(p_position));
+	const float bad[] = { NAN, INFINITY, -INFINITY };
+	for (float x : bad) {
+		SCOPED_TRACE(x);
+		Ref<AnimationNodeBlendSpace1D> line;
+		line.instance();
+		line->add_blend_point(leaf("a"), 0);
+		line->add_blend_point(leaf("b"), 1);
+		EXPECT_REPORT(line->add_blend_point(leaf("c"), x, 0), refused);
+		EXPECT_REPORT(line->set_blend_point_position(1, x), refused);
+		ASSERT_EQ(line->get_blend_point_count(), 2);
+		EXPECT_EQ(line->get_blend_point_position(1), 1);
+		use_graph(line);
+		set_param("blend_position", 0.5);
+		restart();
+		step(0.5);
+		EXPECT_NEAR(target->get_value(), blended_value({ { SPACE_A, 0.5 }, { SPACE_B, 0.5 } }), 1e-3);
+
+		Ref<AnimationNodeBlendSpace2D> plane = corner_space();
+		EXPECT_REPORT(plane->add_blend_point(leaf("a"), Vector2(x, 5)), refused);
+		EXPECT_REPORT(plane->set_blend_point_position(1, Vector2(1, x)), refused);
+		ASSERT_EQ(plane->get_blend_point_count(), 3);
+		EXPECT_EQ(plane->get_blend_point_position(1), Vector2(1, 0));
+		MessageQueue::get_singleton()->flush();
+		ASSERT_EQ(plane->get_triangle_count(), 1);
+		use_graph(plane);
+		set_param("blend_position", Vector2(0.25, 0.25));
+		restart();
+		step(0.5);
+		EXPECT_NEAR(target->get_value(), blended_value({ { SPACE_A, 0.5 }, { SPACE_B, 0.25 }, { SPACE_C, 0.25 } }), 1e-3);
+	}
 }
 
 TEST_F(BlendSpaceTest, TwoDimensionsTriangulateOnceAfterABurstOfEdits) {
