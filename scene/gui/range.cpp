@@ -198,8 +198,13 @@ double Range::get_as_ratio() const {
 		const double hi = log2_of(max);
 		// Below 1 with min 0 the logarithm has no place on the scale.
 		ratio = c <= 0 ? 0 : (log2_of(c) - lo) / (hi - lo);
-	} else {
+	} else if (std::isfinite(max - min)) {
 		ratio = (c - min) / (max - min);
+	} else {
+		// Bounds further apart than the float range (-1e308 to 1e308) are
+		// measured in halves, where the plain span is infinite and every
+		// value would read as the start.
+		ratio = (c * 0.5 - min * 0.5) / (max * 0.5 - min * 0.5);
 	}
 	// Bounds that meet give 0/0: such a range shows its start.
 	return std::isfinite(ratio) ? ratio : 0;
@@ -216,9 +221,15 @@ void Range::set_as_ratio(double p_ratio) {
 		const double lo = min == 0 ? 0 : log2_of(min);
 		const double hi = log2_of(max);
 		v = Math::pow(2.0, lo + p_ratio * (hi - lo));
-	} else {
+	} else if (std::isfinite(max - min)) {
 		const double p = p_ratio * (max - min);
 		v = shared->step > 0 ? nearest_whole(p / shared->step) * shared->step + min : p + min;
+	} else {
+		// A span past the float range is walked in two halves, each sum
+		// staying between the bounds; the value's own snap from 0 is the
+		// only one left (a step is no measure of such a span).
+		const double half = p_ratio * (max * 0.5 - min * 0.5);
+		v = (min + half) + half;
 	}
 	set_value(clamp_to(v, min, max));
 }

@@ -154,12 +154,17 @@ TEST_F(RangeModelTest, RatiosMapLinearlyOrExponentially) {
 		{ -1, 1, 0, true, 0.5, 0 },
 		{ 10, 20, 1, false, 0.26, 13 },
 		{ 10, 20, 0, false, 2, 20 },
+		// Bounds further apart than the float range still map across it.
+		{ -1e308, 1e308, 1, false, 0.5, 0 },
+		{ -1e308, 1e308, 1, false, 0.75, 5e307 },
+		{ -1e308, 1e308, 0, false, 1, 1e308 },
+		{ -1.5e308, 1.5e308, 0, false, 0.25, -7.5e307 },
 	};
 	for (const Case &c : cases) {
 		HScrollBar *bar = make_bar(c.min, c.max, c.step, 0);
 		bar->set_exp_ratio(c.exp);
 		bar->set_as_ratio(c.ratio_in);
-		EXPECT_NEAR(bar->get_value(), c.value_out, 1e-9) << c.ratio_in << " in [" << c.min << ", " << c.max << "]";
+		EXPECT_NEAR(bar->get_value(), c.value_out, 1e-9 * std::max(1.0, std::fabs(c.value_out))) << c.ratio_in << " in [" << c.min << ", " << c.max << "]";
 		memdelete(bar);
 	}
 
@@ -177,6 +182,8 @@ TEST_F(RangeModelTest, RatiosMapLinearlyOrExponentially) {
 		// log2 of 0 has no place on the scale.
 		{ 0, 8, true, 0, 0 },
 		{ 0, 100, false, -30, 0 },
+		{ -1e308, 1e308, false, 5e307, 0.75 },
+		{ -1e308, 1e308, false, 1e308, 1 },
 	};
 	for (const Back &b : backs) {
 		HScrollBar *bar = make_bar(b.min, b.max, 0, 0);

@@ -144,3 +144,32 @@ TEST_F(SliderTest, ASliderNoLongerThanItsGrabberIgnoresPresses) {
 }
 
 } // namespace
+
+namespace {
+
+// Bounds further apart than the float range: the press lands under the
+// pointer and the drag follows it, where every press used to give the
+// maximum and the grabber stayed at the start.
+TEST_F(SliderTest, ASpanPastTheFloatRangeFollowsThePointer) {
+	HSlider *h = add(memnew(HSlider));
+	h->set_size(Size2(200, 20));
+	h->set_min(-1e308);
+	h->set_max(1e308);
+	h->set_step(0);
+	mouse(BUTTON_LEFT, true, Point2(100, 10)); // (100 - 8) / 184: the middle.
+	EXPECT_DOUBLE_EQ(h->get_value(), 0);
+	EXPECT_DOUBLE_EQ(h->get_as_ratio(), 0.5);
+	motion(Point2(146, 10)); // A quarter of the travel further.
+	EXPECT_DOUBLE_EQ(h->get_value(), 5e307);
+	EXPECT_DOUBLE_EQ(h->get_as_ratio(), 0.75);
+	mouse(BUTTON_LEFT, false, Point2(146, 10));
+	// The grabber is drawn where the value is: 0.75 of the 184 pixels.
+	step();
+	bool grabber_found = false;
+	for (const std::string &command : server->commands[h->get_canvas_item()]) {
+		grabber_found = grabber_found || command == "texture_rect " + rect_text(Rect2(138, 2, 16, 16));
+	}
+	EXPECT_TRUE(grabber_found);
+}
+
+} // namespace
