@@ -8,6 +8,7 @@
 #include "scene/main/timer.h"
 #include "scene/resources/texture.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -75,9 +76,16 @@ void SpinBox::_text_entered(const String &p_string) {
 		number = p_string.substr(prefix.length(), p_string.length() - prefix.length());
 	}
 	// Text without a number reads as 0, which the range then clamps. A
-	// "value_changed" handler may free the box.
+	// number past the float range (10,000 digits, "1e999") stands for the
+	// end on its side, as an infinite value would be clamped: the range
+	// refuses infinities, and the typed text was dropped for the old value.
+	double value = number.to_double();
+	if (std::isinf(value)) {
+		value = value > 0 ? DBL_MAX : -DBL_MAX;
+	}
+	// A "value_changed" handler may free the box.
 	const ObjectID id = get_instance_id();
-	set_value(number.to_double());
+	set_value(value);
 	if (ObjectDB::get_instance(id)) {
 		_value_changed(0);
 	}

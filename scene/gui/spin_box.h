@@ -24,7 +24,9 @@ class SpinBox : public Range {
 	String suffix;
 
 	struct Drag {
-		float base_val = 0;
+		// A double: a value past the float range held as a float became
+		// infinite, and the first motion of a drag gave the maximum.
+		double base_val = 0;
 		bool allowed = false;
 		bool enabled = false;
 		Vector2 capture_pos;

@@ -104,6 +104,9 @@ TEST_F(SpinBoxTest, TypedTextIsReadAsANumberOrAsZeroThenClamped) {
 		double expected;
 		const char *shown;
 	};
+	// Numbers past the float range stand for the end on their side.
+	const std::string nines(10000, '9');
+	const std::string minus_nines = "-" + nines;
 	const Case cases[] = {
 		{ -10, "$ 7 kg", 7, "$ 7 kg" },
 		{ -10, "9", 9, "$ 9 kg" },
@@ -115,6 +118,10 @@ TEST_F(SpinBoxTest, TypedTextIsReadAsANumberOrAsZeroThenClamped) {
 		{ 5, "$ 12", 12, "$ 12 kg" },
 		{ 5, "abc", 5, "$ 5 kg" },
 		{ 5, "$ -", 5, "$ 5 kg" },
+		{ -10, "1e999", 100, "$ 100 kg" },
+		{ -10, "$ -1e999", -10, "$ -10 kg" },
+		{ -10, nines.c_str(), 100, "$ 100 kg" },
+		{ -10, minus_nines.c_str(), -10, "$ -10 kg" },
 	};
 	for (const Case &c : cases) {
 		spin->set_min(c.min);
@@ -168,6 +175,21 @@ TEST_F(SpinBoxTest, ArrowsStepClampAndDrag) {
 	mouse_event(BUTTON_LEFT, true, SPIN_UP);
 	mouse_event(BUTTON_LEFT, false, SPIN_UP);
 	EXPECT_DOUBLE_EQ(spin->get_value(), 53);
+
+	// A drag starts from a value past the float range as it stands (the
+	// steps it adds are lost in its precision), where it jumped to the
+	// maximum.
+	spin->set_editable(true);
+	spin->set_min(-1e308);
+	spin->set_max(1e308);
+	spin->set_value(1e300);
+	mouse_event(BUTTON_LEFT, true, SPIN_UP);
+	drag_by(SPIN_UP + Vector2(0, -3), Vector2(0, -3));
+	drag_by(SPIN_UP + Vector2(0, -3), Vector2(0, -100));
+	EXPECT_DOUBLE_EQ(spin->get_value(), 1e300);
+	drag_by(SPIN_UP + Vector2(0, -3), Vector2(0, 200));
+	EXPECT_DOUBLE_EQ(spin->get_value(), 1e300);
+	mouse_event(BUTTON_LEFT, false, SPIN_UP);
 }
 
 // Held on an arrow: a step at once, one after 0.6 s, then one every
