@@ -19,6 +19,20 @@ int label_round_up(float p_width) {
 	return int(Math::ceil(p_width));
 }
 
+// Lengths measured from the control's size, held to the int range: a label
+// sized 1e30 has a wrapping width and a count of lines that fit past it,
+// whose plain conversion is undefined (it gave the least int, so that no
+// line fitted and every word wrapped on its own).
+int label_to_int(double p_length) {
+	if (p_length >= double(INT32_MAX)) {
+		return INT32_MAX;
+	}
+	if (p_length <= double(INT32_MIN)) {
+		return INT32_MIN;
+	}
+	return p_length == p_length ? int(p_length) : 0;
+}
+
 } // namespace
 
 CharType Label::_char_at(int p_index) const {
@@ -70,7 +84,7 @@ void Label::_regenerate_word_cache() {
 	const int space_width = label_round_up(font->get_char_size(' ').x);
 	const int line_spacing = get_constant("line_spacing");
 	const int n = translated_text.length();
-	const int width = autowrap ? int(get_size().x - style->get_minimum_size().x) : _get_longest_line_width(font);
+	const int width = autowrap ? label_to_int(double(get_size().x) - style->get_minimum_size().x) : _get_longest_line_width(font);
 
 	int word_start = 0;
 	int word_width = 0;
@@ -199,28 +213,30 @@ void Label::_draw() {
 
 	const int font_h = int(font->get_height() + line_spacing);
 	// A font of height 0 (and no spacing) has room for no line.
-	int lines_visible = font_h > 0 ? int((size.y + line_spacing) / font_h) : 0;
+	int lines_visible = font_h > 0 ? label_to_int((double(size.y) + line_spacing) / font_h) : 0;
 	lines_visible = MIN(lines_visible, line_count);
 	if (max_lines_visible >= 0) {
 		lines_visible = MIN(lines_visible, max_lines_visible);
 	}
 	const int space_width = label_round_up(font->get_char_size(' ').x);
 
-	int begin = 0;
+	// Wide: a filled label of a huge height moves each line by up to the
+	// whole int range.
+	int64_t begin = 0;
 	int gap = 0;
 	if (lines_visible > 0) {
-		const int block = lines_visible * font_h - line_spacing;
+		const double block = double(lines_visible) * font_h - line_spacing;
 		switch (valign) {
 			case VALIGN_TOP:
 				break;
 			case VALIGN_CENTER:
-				begin = int((size.y - block) * 0.5f);
+				begin = label_to_int((size.y - block) * 0.5f);
 				break;
 			case VALIGN_BOTTOM:
-				begin = int(size.y - block);
+				begin = label_to_int(size.y - block);
 				break;
 			case VALIGN_FILL:
-				gap = lines_visible > 1 ? int((size.y - block) / (lines_visible - 1)) : 0;
+				gap = lines_visible > 1 ? label_to_int((size.y - block) / (lines_visible - 1)) : 0;
 				break;
 		}
 	}
@@ -269,20 +285,20 @@ void Label::_draw() {
 				x = offset.x;
 				break;
 			case ALIGN_CENTER:
-				x = int(size.x - (taken + spaces * space_width)) / 2;
+				x = label_to_int(double(size.x) - (double(taken) + double(spaces) * space_width)) / 2;
 				break;
 			case ALIGN_RIGHT:
-				x = int(size.x - style->get_margin(MARGIN_RIGHT) - (taken + spaces * space_width));
+				x = label_to_int(double(size.x) - style->get_margin(MARGIN_RIGHT) - (double(taken) + double(spaces) * space_width));
 				break;
 		}
-		const float y = offset.y + begin + (line - lines_skipped) * font_h + font->get_ascent();
+		const float y = offset.y + double(begin) + double(line - lines_skipped) * font_h + font->get_ascent();
 
 		for (int w = from; w < to; w++) {
 			const WordCache &word = words[w];
 			if (word.spaces_before) {
 				x += space_width * word.spaces_before;
 				if (can_fill && align == ALIGN_FILL && spaces) {
-					x += int((size.x - (taken + space_width * spaces)) / spaces);
+					x += label_to_int((double(size.x) - (double(taken) + double(space_width) * spaces)) / spaces);
 				}
 			}
 			if (shadow_color.a > 0) {
@@ -401,7 +417,7 @@ int Label::get_visible_line_count() const {
 	if (font_h <= 0) {
 		return 0;
 	}
-	int lines = int((get_size().y - style->get_minimum_size().y + line_spacing) / font_h);
+	int lines = label_to_int((double(get_size().y) - style->get_minimum_size().y + line_spacing) / font_h);
 	lines = MIN(lines, line_count);
 	if (max_lines_visible >= 0) {
 		lines = MIN(lines, max_lines_visible);

@@ -204,3 +204,51 @@ TEST_F(LabelTest, ALabelWithoutItsFontOrStyleBoxShowsNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// Sizes past the int range: the label wraps at no width and fits every
+// line, where their conversion gave the least int (each word wrapped on
+// its own, no line was counted or drawn).
+TEST_F(LabelTest, ALabelLargerThanTheIntRangeWrapsNothingAndShowsEveryLine) {
+	// Glyphs that draw: one textured rectangle each.
+	Ref<Image> page;
+	page.instance();
+	page->create(16, 16, false, Image::FORMAT_RGBA8);
+	Ref<ImageTexture> page_texture;
+	page_texture.instance();
+	page_texture->create_from_image(page);
+	Ref<BitmapFont> font;
+	font.instance();
+	font->set_height(LABEL_FONT_HEIGHT);
+	font->set_ascent(15);
+	font->add_texture(page_texture);
+	for (CharType c = ' '; c <= 'z'; c++) {
+		font->add_char(c, 0, Rect2(0, 0, LABEL_ADVANCE, LABEL_FONT_HEIGHT), Size2(), LABEL_ADVANCE);
+	}
+	for (Label::VAlign valign : { Label::VALIGN_TOP, Label::VALIGN_CENTER, Label::VALIGN_BOTTOM, Label::VALIGN_FILL }) {
+		SCOPED_TRACE(int(valign));
+		Label *label = add(memnew(Label("ab cd\nef")));
+		label->add_font_override("font", font);
+		label->set_autowrap(true);
+		label->set_valign(valign);
+		label->set_size(Size2(1e30, 1e30));
+		EXPECT_EQ(layout(label), "ab +1cd /n ef");
+		EXPECT_EQ(label->get_visible_line_count(), 2);
+		step();
+		std::vector<std::string> glyphs;
+		for (const std::string &command : server->commands[label->get_canvas_item()]) {
+			if (command.rfind("texture_rect_region", 0) == 0) {
+				glyphs.push_back(command);
+			}
+		}
+		ASSERT_EQ(glyphs.size(), 6u);
+		if (valign == Label::VALIGN_TOP) {
+			// The second line one line height and its spacing below the first.
+			EXPECT_EQ(glyphs[4], "texture_rect_region 2, 24, 10, 20 0, 0, 10, 20");
+		}
+		memdelete(label);
+	}
+}
+
+} // namespace
