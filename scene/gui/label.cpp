@@ -33,6 +33,17 @@ int label_to_int(double p_length) {
 	return p_length == p_length ? int(p_length) : 0;
 }
 
+// The characters a share of p_total shows. The share is kept as a float,
+// and n / p_total stored that way comes back as a hair less than n (13 of
+// 22 gave 12.99999, truncated to 12): a count set by visible_characters,
+// which scenes keep only as its share, lost a character on every reload.
+// The float's relative error (2^-24) is allowed for before truncating.
+int label_chars_of_share(float p_share, int p_total) {
+	const double exact = double(p_share) * p_total;
+	// A negative share (from a negative count) truncates as it did.
+	return exact < 0 ? int(exact) : int(exact + p_total * (1.0 / (1 << 23)));
+}
+
 } // namespace
 
 CharType Label::_char_at(int p_index) const {
@@ -370,7 +381,7 @@ void Label::set_text(const String &p_text) {
 	word_cache_dirty = true;
 	if (percent_visible < 1) {
 		_regenerate_word_cache();
-		visible_chars = int(total_char_count * percent_visible);
+		visible_chars = label_chars_of_share(percent_visible, total_char_count);
 	}
 	update();
 }
@@ -446,7 +457,7 @@ void Label::set_percent_visible(float p_percent) {
 		percent_visible = 1;
 	} else {
 		_ensure_word_cache();
-		visible_chars = int(p_percent * total_char_count);
+		visible_chars = label_chars_of_share(p_percent, total_char_count);
 		percent_visible = p_percent;
 	}
 	update();

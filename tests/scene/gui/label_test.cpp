@@ -159,6 +159,35 @@ TEST_F(LabelTest, VisibleCharactersAndTheirShareFollowEachOther) {
 	label->set_percent_visible(0.5f);
 	label->set_text("abcdefghijklmnopqrst");
 	EXPECT_EQ(label->get_visible_characters(), 10);
+
+	// Scenes keep the count only as its share: each count comes back from
+	// it, and from a new text of the same length. (These shares as floats
+	// are a hair below the count, which truncation lost a character of.)
+	struct RoundTrip {
+		int visible, total;
+	};
+	const RoundTrip trips[] = { { 13, 22 }, { 15, 29 }, { 30, 43 }, { 41, 71 }, { 0, 22 }, { 21, 22 }, { 99999, 100003 } };
+	for (const RoundTrip &t : trips) {
+		SCOPED_TRACE(std::to_string(t.visible) + " of " + std::to_string(t.total));
+		String text;
+		for (int i = 0; i < t.total; i++) {
+			text += String::chr('a' + i % 26);
+		}
+		Label *saved = add(memnew(Label(text)));
+		saved->set_visible_characters(t.visible);
+		Label *loaded = add(memnew(Label(text)));
+		loaded->set("percent_visible", saved->get("percent_visible"));
+		EXPECT_EQ(loaded->get_visible_characters(), t.visible);
+		saved->set_text(text.to_upper());
+		EXPECT_EQ(saved->get_visible_characters(), t.visible);
+		memdelete(saved);
+		memdelete(loaded);
+	}
+	// A negative count shows everything, and so does its share.
+	label->set_text("abcdefghij");
+	label->set_visible_characters(-1);
+	label->set_text("klmnopqrst");
+	EXPECT_EQ(label->get_visible_characters(), -1);
 }
 
 TEST_F(LabelTest, AlignmentsOutsideTheirEnumsAreRefused) {
