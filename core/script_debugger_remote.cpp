@@ -233,6 +233,13 @@ void ScriptDebuggerRemote::_put_header(const String &p_name, int p_count) {
 
 static bool _has_arguments(const Array &p_cmd);
 
+// An integer item of a host command, held to the int range: a line or level
+// of 2^40 is past the far end, never the low bits that name another one.
+static int _int_item(const Variant &p_item) {
+	const int64_t value = p_item;
+	return int(CLAMP(value, int64_t(INT32_MIN), int64_t(INT32_MAX)));
+}
+
 bool ScriptDebuggerRemote::read_command(PacketPeer *p_peer, Array &r_cmd) {
 	Variant var;
 	// Objects stay refused: a host never makes objects here.
@@ -312,9 +319,9 @@ bool ScriptDebuggerRemote::_run_common_command(const String &p_command, const Ar
 	} else if (p_command == "breakpoint") {
 		const bool set = p_cmd[3];
 		if (set) {
-			insert_breakpoint(p_cmd[2], p_cmd[1]);
+			insert_breakpoint(_int_item(p_cmd[2]), p_cmd[1]);
 		} else {
-			remove_breakpoint(p_cmd[2], p_cmd[1]);
+			remove_breakpoint(_int_item(p_cmd[2]), p_cmd[1]);
 		}
 	} else {
 		return false;
@@ -342,6 +349,8 @@ void ScriptDebuggerRemote::debug(ScriptLanguage *p_script, bool p_can_continue) 
 		input->set_mouse_mode(Input::MOUSE_MODE_VISIBLE);
 	}
 
+	const bool was_taking = taking_commands;
+	taking_commands = true;
 	while (true) {
 		_get_output();
 
@@ -397,6 +406,8 @@ void ScriptDebuggerRemote::debug(ScriptLanguage *p_script, bool p_can_continue) 
 		}
 	}
 
+	taking_commands = was_taking;
+
 	if (_is_connected()) {
 		_put_header("debug_exit", 0);
 	}
@@ -409,7 +420,7 @@ void ScriptDebuggerRemote::_send_stack_frame_vars(ScriptLanguage *p_script, cons
 	Array cmd = p_cmd;
 	cmd.remove(0);
 	SKIP_IF(cmd.size() != 1, );
-	const int level = cmd[0];
+	const int level = _int_item(cmd[0]);
 	// A level the host made up never reaches the language.
 	const int count = p_script->debug_get_stack_level_count();
 	SKIP_IF(level < 0 || level >= count, );
@@ -448,6 +459,8 @@ void ScriptDebuggerRemote::_send_stack_frame_vars(ScriptLanguage *p_script, cons
 // Polls.
 
 void ScriptDebuggerRemote::_poll_events() {
+	const bool was_taking = taking_commands;
+	taking_commands = true;
 	while (_is_connected() && _has_command()) {
 		_get_output();
 
@@ -465,7 +478,7 @@ void ScriptDebuggerRemote::_poll_events() {
 			for (int i = 0; i < ScriptServer::get_language_count(); i++) {
 				ScriptServer::get_language(i)->profiling_start();
 			}
-			max_frame_functions = cmd[1];
+			max_frame_functions = _int_item(cmd[1]);
 			profiler_function_signature_map.clear();
 			profiling = true;
 			frame_time = 0;
@@ -484,6 +497,7 @@ void ScriptDebuggerRemote::_poll_events() {
 			_parse_live_edit(cmd);
 		}
 	}
+	taking_commands = was_taking;
 }
 
 void ScriptDebuggerRemote::idle_poll() {
@@ -521,7 +535,7 @@ void ScriptDebuggerRemote::idle_poll() {
 }
 
 void ScriptDebuggerRemote::line_poll() {
-	if (poll_every % LINES_PER_POLL == 0) {
+	if (poll_every % LINES_PER_POLL == 0 && !taking_commands) {
 		_poll_events();
 	}
 	poll_every++;

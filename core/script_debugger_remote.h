@@ -143,6 +143,11 @@ private:
 
 	PrintHandlerList print_handler;
 	uint32_t poll_every = 0;
+	// Set while a poll or a break loop takes the host's commands: the script
+	// lines a command runs (a setter, a reload) leave the commands after it
+	// to that loop instead of taking them as a poll of their own, which
+	// would run break-loop commands as running ones and lose them.
+	bool taking_commands = false;
 
 	RequestSceneTreeMessageFunc request_scene_tree = nullptr;
 	void *request_scene_tree_ud = nullptr;

@@ -253,6 +253,26 @@ TEST_F(RemoteDebuggerTest, CommandsWhileRunningAreTakenByTheFramePoll) {
 	EXPECT_TRUE(host.read_pending().empty());
 }
 
+TEST_F(RemoteDebuggerTest, IntegerItemsPastTheIntRangeAreHeldToItsEnds) {
+	// 2^32 + 10 and 2^32 + 1: their low bits name line 10 and level 1.
+	const int64_t past = int64_t(1) << 32;
+	host.command({ "breakpoint", "res://a.tu", past + 10, true });
+	host.command({ "breakpoint", "res://a.tu", -past, true });
+	{
+		ReportCapture quiet;
+		debugger->idle_poll();
+	}
+	EXPECT_FALSE(debugger->is_breakpoint_line(10));
+	EXPECT_TRUE(debugger->is_breakpoint(INT32_MAX, "res://a.tu"));
+	EXPECT_TRUE(debugger->is_breakpoint(INT32_MIN, "res://a.tu"));
+
+	host.command({ "get_stack_frame_vars", past + 1 });
+	host.command({ "continue" });
+	std::vector<DebuggerHost::Message> got = stop();
+	EXPECT_EQ(find(got, "stack_frame_vars"), nullptr);
+	EXPECT_EQ(error_texts(got), std::vector<std::string>{ "Condition ' level < 0 || level >= count ' is true. Continuing..:" });
+}
+
 TEST_F(RemoteDebuggerTest, ScriptLinesPollEvery2048thLine) {
 	host.command({ "breakpoint", "res://a.tu", 1, true });
 	debugger->line_poll(); // The first polls.
@@ -444,6 +464,40 @@ TEST_F(RemoteInspectionTest, PropertyEditsReachTheScriptByTheirLastName) {
 	host.command({ "set_object_property", 999999999, "hp", 1 });
 	EXPECT_NO_REPORT(debugger->idle_poll());
 	EXPECT_EQ(int(si->values["hp"]), 11);
+}
+
+TEST_F(RemoteInspectionTest, ScriptLinesOfACommandLeaveTheNextCommandsToTheBreak) {
+	// A setter that runs a poll's worth of script lines.
+	class RunningSetter : public InspectedInstance {
+	public:
+		bool set(const StringName &p_name, const Variant &p_value) override {
+			for (int i = 0; i < 2048; i++) {
+				ScriptDebugger::get_singleton()->line_poll();
+			}
+			return InspectedInstance::set(p_name, p_value);
+		}
+	};
+	RunningSetter *setter = memnew(RunningSetter);
+	setter->script = si->get_script();
+	setter->values["hp"] = 7;
+	obj->set_script_instance(setter);
+	si = setter;
+
+	host.command({ "set_object_property", obj->get_instance_id(), "hp", 8 });
+	host.command({ "get_stack_dump" });
+	host.command({ "next" });
+	std::vector<DebuggerHost::Message> got = stop();
+	EXPECT_EQ(names(got), (std::vector<std::string>{ "debug_enter", "stack_dump", "debug_exit" }));
+	EXPECT_EQ(int(si->values["hp"]), 8);
+	EXPECT_EQ(debugger->get_depth(), 0);
+	EXPECT_EQ(debugger->get_lines_left(), 1);
+
+	// While running, the commands after it are still taken, in order.
+	host.command({ "set_object_property", obj->get_instance_id(), "hp", 9 });
+	host.command({ "breakpoint", "res://a.tu", 3, true });
+	EXPECT_NO_REPORT(debugger->idle_poll());
+	EXPECT_EQ(int(si->values["hp"]), 9);
+	EXPECT_TRUE(debugger->is_breakpoint(3, "res://a.tu"));
 }
 
 TEST_F(RemoteInspectionTest, ValuesTooBigToSendAreLeftOut) {
@@ -815,6 +869,14 @@ TEST_F(RemoteProfilerTest, FramesSendTheFunctionsWithTheSmallestTotalTimes) {
 	EXPECT_EQ(script_debugger_remote_utf8(got[1].items[0]), "f9");
 	EXPECT_EQ(int(got[1].items[1]), 0);
 	EXPECT_EQ(got[2].items.size(), 8u + 4u);
+
+	// A count past the int range asks for every row, not for its low bits.
+	host.command({ "start_profiling", (int64_t(1) << 32) + 1 });
+	frame();
+	got = frame();
+	const DebuggerHost::Message *all = find(got, "profile_frame");
+	ASSERT_NE(all, nullptr);
+	EXPECT_EQ(all->items.size(), 8u + 4u * 10u);
 
 	// None asked for: no rows at all.
 	host.command({ "start_profiling", -5 });
