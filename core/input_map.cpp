@@ -7,6 +7,7 @@
 #include "core/os/keyboard.h"
 #include "core/project_settings.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -183,6 +184,23 @@ bool InputMap::event_get_action_status(const Ref<InputEvent> &p_event, const Str
 	return true;
 }
 
+// How a value of a hand-written setting is named in a report: its type and
+// its text, or the class of an object.
+static String _setting_value_text(const Variant &p_value) {
+	if (p_value.get_type() == Variant::OBJECT) {
+		const Object *object = p_value;
+		return object ? String(object->get_class()) : String("null");
+	}
+	// Numbers as people write them: the text notation writes a number past
+	// the float range, an infinity among them, as 1e+400.
+	const String text = p_value.get_type() == Variant::REAL ? rtoss(p_value) : p_value.get_construct_string();
+	return Variant::get_type_name(p_value.get_type()) + " (" + text + ")";
+}
+
+// A hand-written "input/" setting of the wrong shape still gives its action
+// (without the parts it lacks), so the game starts, and each wrong part is
+// named with its setting, where it would otherwise leave a silent action or,
+// for a deadzone that is no number, no action at all.
 void InputMap::load_from_globals() {
 	input_map.clear();
 
@@ -194,15 +212,42 @@ void InputMap::load_from_globals() {
 	for (const List<String>::Element *E = keys.front(); E; E = E->next()) {
 		const String &key = E->get();
 		const String name = key.substr(key.find("/") + 1, key.length());
+		const String where = "Input action setting \"" + key + "\": ";
 
-		const Dictionary action = settings->get_setting(key);
-		const float deadzone = action.has("deadzone") ? (float)action["deadzone"] : 0.5f;
-		const Array events = action.has("events") ? (Array)action["events"] : Array();
+		const Variant value = settings->get_setting(key);
+		if (value.get_type() != Variant::DICTIONARY) {
+			REPORT_ERROR(where + "the value is " + _setting_value_text(value) + ", not a Dictionary with \"deadzone\" and \"events\"; the action has no events.");
+		}
+		const Dictionary action = value;
+
+		float deadzone = DEFAULT_DEADZONE;
+		if (action.has("deadzone")) {
+			const Variant given = action["deadzone"];
+			const bool number = given.get_type() == Variant::INT || given.get_type() == Variant::REAL;
+			const double wanted = number ? (double)given : 0.0;
+			// Past the float range it would be no number once stored.
+			if (!number || !(Math::abs(wanted) <= FLT_MAX)) {
+				REPORT_ERROR(where + "\"deadzone\" is " + _setting_value_text(given) + ", not a finite number; the action takes " + rtos(DEFAULT_DEADZONE) + ".");
+			} else {
+				deadzone = (float)wanted;
+			}
+		}
+
+		Array events;
+		if (action.has("events")) {
+			const Variant given = action["events"];
+			if (given.get_type() == Variant::ARRAY) {
+				events = given;
+			} else {
+				REPORT_ERROR(where + "\"events\" is " + _setting_value_text(given) + ", not an Array of input events; the action has no events.");
+			}
+		}
 
 		add_action(name, deadzone);
 		for (int i = 0; i < events.size(); i++) {
 			Ref<InputEvent> event = events[i];
 			if (event.is_null()) {
+				REPORT_ERROR(where + "event " + itos(i) + " is " + _setting_value_text(events[i]) + ", not an input event; it is skipped.");
 				continue;
 			}
 			action_add_event(name, event);

@@ -14,8 +14,11 @@ public:
 	// The device id of a bound event that stands for any device.
 	static int ALL_DEVICES;
 
+	// The deadzone of an action that names none: half an axis' travel.
+	static constexpr float DEFAULT_DEADZONE = 0.5f;
+
 	struct Action {
-		float deadzone = 0.5f;
+		float deadzone = DEFAULT_DEADZONE;
 		List<Ref<InputEvent>> events;
 	};
 
@@ -42,7 +45,7 @@ public:
 
 	bool has_action(const StringName &p_action) const;
 	List<StringName> get_actions() const;
-	void add_action(const StringName &p_action, float p_deadzone = 0.5f);
+	void add_action(const StringName &p_action, float p_deadzone = DEFAULT_DEADZONE);
 	void erase_action(const StringName &p_action);
 
 	void action_set_deadzone(const StringName &p_action, float p_deadzone);

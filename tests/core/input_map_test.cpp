@@ -241,3 +241,72 @@ TEST_F(InputMapTest, DeadzonesThatAreNoNumberAreRefused) {
 		}
 	}
 }
+
+struct MalformedActionCase {
+	const char *name;
+	Variant value;
+	std::string report;
+	float deadzone;
+	int events;
+};
+
+// A hand-written "input/" setting of the wrong shape still gives its action,
+// with what of it is usable, and the report names the setting and the part;
+// a deadzone that is no number lost the whole action, with a report that
+// named neither.
+TEST_F(InputMapTest, MalformedActionSettingsAreNamedAndKeepTheirAction) {
+	const std::string setting = "Input action setting \"input/jump\": ";
+	Dictionary wide_deadzone;
+	wide_deadzone["deadzone"] = 1e300;
+	wide_deadzone["events"] = Array();
+	Dictionary text_deadzone;
+	text_deadzone["deadzone"] = "0.3";
+	Dictionary infinite_deadzone;
+	infinite_deadzone["deadzone"] = INFINITY;
+	Array one_key;
+	one_key.push_back(key(KEY_W, false));
+	infinite_deadzone["events"] = one_key;
+	Dictionary events_not_array;
+	events_not_array["deadzone"] = 0.25f;
+	events_not_array["events"] = key(KEY_W, false);
+	Dictionary mixed_events;
+	Array mixed;
+	mixed.push_back(5);
+	mixed.push_back(key(KEY_W, false));
+	mixed.push_back(Variant());
+	mixed_events["events"] = mixed;
+	Dictionary whole_deadzone;
+	whole_deadzone["deadzone"] = 0;
+
+	const MalformedActionCase cases[] = {
+		{ "a number", 42, setting + "the value is int (42), not a Dictionary with \"deadzone\" and \"events\"; the action has no events.", 0.5f, 0 },
+		{ "a text", "space", setting + "the value is String (\"space\"), not a Dictionary with \"deadzone\" and \"events\"; the action has no events.", 0.5f, 0 },
+		{ "an event alone", key(KEY_W, false), setting + "the value is InputEventKey, not a Dictionary with \"deadzone\" and \"events\"; the action has no events.", 0.5f, 0 },
+		{ "a deadzone past the float range", wide_deadzone, setting + "\"deadzone\" is float (1e+300), not a finite number; the action takes 0.5.", 0.5f, 0 },
+		{ "an infinite deadzone", infinite_deadzone, setting + "\"deadzone\" is float (inf), not a finite number; the action takes 0.5.", 0.5f, 1 },
+		{ "a deadzone in quotes", text_deadzone, setting + "\"deadzone\" is String (\"0.3\"), not a finite number; the action takes 0.5.", 0.5f, 0 },
+		{ "events that are one event", events_not_array, setting + "\"events\" is InputEventKey, not an Array of input events; the action has no events.", 0.25f, 0 },
+		{ "events among other values", mixed_events, setting + "event 0 is int (5), not an input event; it is skipped.", 0.5f, 1 },
+	};
+	ProjectSettings *settings = memnew(ProjectSettings);
+	for (const MalformedActionCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		settings->set_setting("input/jump", c.value);
+		ReportCapture capture;
+		map->load_from_globals();
+		const std::vector<std::string> messages = capture.messages();
+		ASSERT_FALSE(messages.empty());
+		EXPECT_EQ(messages[0], c.report);
+		ASSERT_TRUE(map->has_action("jump"));
+		EXPECT_EQ(map->get_action_map()["jump"].deadzone, c.deadzone);
+		EXPECT_EQ(map->get_action_list("jump")->size(), c.events);
+	}
+	// The null element of the mixed events is named too; a whole-number
+	// deadzone is a number.
+	settings->set_setting("input/jump", mixed_events);
+	EXPECT_REPORTS(map->load_from_globals(), setting + "event 0 is int (5), not an input event; it is skipped.", setting + "event 2 is Nil (null), not an input event; it is skipped.");
+	settings->set_setting("input/jump", whole_deadzone);
+	EXPECT_NO_REPORT(map->load_from_globals());
+	EXPECT_EQ(map->get_action_map()["jump"].deadzone, 0.0f);
+	memdelete(settings);
+}

@@ -109,6 +109,12 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 		{ "a setting of the wrong type",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
 				"\n[display]\n\nwindow/size/width=\"wide\"\n", "Setting \"display/window/size/width\" has a value of type String (\"wide\") where the engine takes int (default 1024); correct it in project.tandu.", 1 },
+		{ "an input action written as a bare key name",
+				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
+				"\n[input]\n\njump=\"space\"\n", "Input action setting \"input/jump\": the value is String (\"space\"), not a Dictionary with \"deadzone\" and \"events\"; the action has no events.", 1 },
+		{ "an input action with a deadzone past the float range",
+				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
+				"\n[input]\n\njump={ \"deadzone\": 1e999, \"events\": [  ] }\n", "Input action setting \"input/jump\": \"deadzone\" is float (inf), not a finite number; the action takes 0.5.", 1 },
 	};
 	for (const MistakeCase &c : cases) {
 		SCOPED_TRACE(c.name);
