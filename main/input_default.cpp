@@ -90,11 +90,18 @@ void InputDefault::joy_connection_changed(int p_idx, bool p_connected, const Str
 			}
 		}
 	} else {
-		for (int i = 0; i < JOYPADS_MAX; i++) {
-			if (i < JOY_AXIS_MAX) {
-				set_joy_axis(p_idx, i, 0.0f);
-			}
-			joy_buttons_pressed.erase(_combine_device(i, p_idx));
+		for (int i = 0; i < JOY_AXIS_MAX; i++) {
+			set_joy_axis(p_idx, i, 0.0f);
+		}
+		// Every button the pad held is let go, not only the first sixteen:
+		// the guide button, raw buttons of an unmapped pad and the hat
+		// targets past 1023 would stay held for the next pad in the slot.
+		const uint64_t first = _combine_device(0, p_idx);
+		Set<uint64_t>::Element *E = joy_buttons_pressed.lower_bound(first);
+		while (E && (E->get() >> 32) == (first >> 32)) {
+			Set<uint64_t>::Element *next = E->next();
+			joy_buttons_pressed.erase(E);
+			E = next;
 		}
 	}
 	joy_names[p_idx] = js;
@@ -677,6 +684,8 @@ uint64_t InputDefault::get_joy_vibration_timestamp(int p_device) {
 
 void InputDefault::start_joy_vibration(int p_device, float p_weak_magnitude, float p_strong_magnitude, float p_duration) {
 	ThreadSafeMethod lock(&thread_safe);
+	// The driver could not tell it from 0, which plays until stopped.
+	FAIL_IF(Math::is_nan(p_duration));
 	if (!(p_weak_magnitude >= 0.0f && p_weak_magnitude <= 1.0f) || !(p_strong_magnitude >= 0.0f && p_strong_magnitude <= 1.0f)) {
 		return;
 	}
@@ -924,6 +933,12 @@ void InputDefault::SpeedTrack::reset() {
 }
 
 void InputDefault::SpeedTrack::update(const Vector2 &p_delta) {
+	// A movement that is no number (a script's event at a NaN position, or
+	// the step away from one) would stay in the estimate for good: it is
+	// left out, and its time counts towards the next movement.
+	if (!is_finite(p_delta)) {
+		return;
+	}
 	const uint64_t tick = OS::get_singleton()->get_ticks_usec();
 	// In 32 bits: a gap of more than an hour wraps, and the cap below makes
 	// any long gap count as the same three seconds anyway.
@@ -947,6 +962,14 @@ void InputDefault::SpeedTrack::update(const Vector2 &p_delta) {
 		const Vector2 slice_speed = slice / min_ref_frame;
 		const float keep = min_ref_frame / max_ref_frame;
 		speed = slice_speed + (speed - slice_speed) * keep;
+	}
+	// Finite movements can still add up past the float range (positions
+	// near it, far apart); an infinite speed never comes back, since each
+	// slice keeps a third of it. The track starts again from rest.
+	if (!is_finite(accum) || !is_finite(speed)) {
+		accum = Vector2();
+		speed = Vector2();
+		accum_time = 0;
 	}
 }
 

@@ -618,6 +618,10 @@ TEST_F(InputDefaultTest, VibrationRequestsAndOutOfRangeOnes) {
 	input->start_joy_vibration(0, -0.1f, 0.5f);
 	input->start_joy_vibration(0, NAN, 0.5f);
 	EXPECT_EQ(input->get_joy_vibration_timestamp(0), 5000u);
+	// A duration that is no number would play until stopped (as 0 does).
+	EXPECT_REPORT(input->start_joy_vibration(0, 0.5f, 0.5f, NAN), "Condition ' Math::is_nan(p_duration) ' is true.");
+	EXPECT_EQ(input->get_joy_vibration_timestamp(0), 5000u);
+	EXPECT_EQ(input->get_joy_vibration_duration(0), 1.5f);
 
 	input->stop_joy_vibration(0);
 	EXPECT_EQ(input->get_joy_vibration_strength(0), Vector2());
@@ -774,4 +778,106 @@ TEST_F(InputDefaultTest, JoypadMotionsThatAreNoNumberAreDropped) {
 		EXPECT_EQ(input->get_joy_axis(0, JOY_ANALOG_LX), 0.5f);
 		EXPECT_EQ(loop->events.size(), delivered);
 	}
+}
+
+struct SpeedGapCase {
+	const char *name;
+	Vector2 delta;
+};
+
+// A movement that is no number never reaches the pointer speed: the track
+// goes on as if the update had not happened (its time counts towards the next
+// one), where one NaN kept every later speed NaN.
+TEST_F(InputDefaultTest, PointerSpeedLeavesOutMovementsThatAreNoNumber) {
+	const SpeedGapCase cases[] = {
+		{ "NaN", Vector2(NAN, 1) },
+		{ "infinity", Vector2(2, INFINITY) },
+		{ "minus infinity", Vector2(-INFINITY, -INFINITY) },
+	};
+	for (const SpeedGapCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		InputDefault::SpeedTrack with_gap;
+		InputDefault::SpeedTrack without;
+		for (int i = 0; i < 12; i++) {
+			os.ticks += 16000;
+			if (i == 5) {
+				with_gap.update(c.delta);
+				continue;
+			}
+			with_gap.update(Vector2(10, 5));
+			without.update(Vector2(10, 5));
+		}
+		EXPECT_EQ(with_gap.speed, without.speed);
+		EXPECT_EQ(with_gap.accum, without.accum);
+		EXPECT_GT(with_gap.speed.x, 0.0f);
+	}
+
+	// Finite movements that add up past the float range start the track
+	// again from rest: an infinite speed would never come down.
+	InputDefault::SpeedTrack overflowed;
+	overflowed.update(Vector2(3e38f, 0));
+	os.ticks += 16000;
+	overflowed.update(Vector2(3e38f, 0));
+	EXPECT_EQ(overflowed.speed, Vector2());
+	InputDefault::SpeedTrack fresh;
+	for (int i = 0; i < 12; i++) {
+		os.ticks += 16000;
+		overflowed.update(Vector2(10, 5));
+		fresh.update(Vector2(10, 5));
+	}
+	EXPECT_EQ(overflowed.speed, fresh.speed);
+
+	// Through the events: a motion to a NaN position, a motion next to the
+	// end of the float range, and a drag with a NaN movement.
+	input->parse_input_event(motion(Vector2(NAN, 0), Vector2()));
+	input->parse_input_event(motion(Vector2(3e38f, 0), Vector2()));
+	input->parse_input_event(motion(Vector2(-3e38f, 0), Vector2()));
+	input->parse_input_event(touch(4, true, Vector2()));
+	input->parse_input_event(drag(4, Vector2(), Vector2(NAN, 0)));
+	Ref<InputEventScreenDrag> last_drag;
+	for (int i = 1; i <= 12; i++) {
+		os.ticks += 16000;
+		input->parse_input_event(motion(Vector2(10 * i, 0), Vector2(10, 0)));
+		last_drag = drag(4, Vector2(), Vector2(10, 0));
+		input->parse_input_event(last_drag);
+	}
+	EXPECT_GT(input->get_last_mouse_speed().x, 0.0f);
+	EXPECT_TRUE(std::isfinite(input->get_last_mouse_speed().x));
+	EXPECT_GT(last_drag->get_speed().x, 0.0f);
+	EXPECT_TRUE(std::isfinite(last_drag->get_speed().x));
+}
+
+// A pad that goes away lets go of every button it held, not only of the
+// first sixteen: the guide button, the raw buttons of an unmapped pad and the
+// hat targets of a mapping stayed held for the next pad in its slot. Another
+// pad's buttons stay as they are.
+TEST_F(InputDefaultTest, ADisconnectedPadHoldsNoButton) {
+	input->add_joy_mapping("hatless,Hat Pad,a:b0,guide:b1", true);
+	input->joy_connection_changed(1, true, "Plain Pad", "plain");
+	input->joy_connection_changed(2, true, "Hat Pad", "hatless");
+	input->joy_connection_changed(3, true, "Other Pad", "plain");
+	input->joy_button(1, 3, true); // Unmapped: raw buttons pass through.
+	input->joy_button(1, 20, true);
+	input->joy_button(1, 34, true);
+	input->joy_button(2, 1, true); // The guide button, 16.
+	input->joy_hat(2, InputDefault::HAT_MASK_UP | InputDefault::HAT_MASK_LEFT); // 1024 and 1027.
+	input->joy_button(3, 20, true);
+	const int held[] = { 3, 20, 34 };
+	const int mapped_held[] = { 16, 1024, 1027 };
+	for (int button : held) {
+		ASSERT_TRUE(input->is_joy_button_pressed(1, button)) << button;
+	}
+	for (int button : mapped_held) {
+		ASSERT_TRUE(input->is_joy_button_pressed(2, button)) << button;
+	}
+
+	input->joy_connection_changed(1, false, "", "");
+	input->joy_connection_changed(2, false, "", "");
+	for (int button : held) {
+		EXPECT_FALSE(input->is_joy_button_pressed(1, button)) << button;
+	}
+	for (int button : mapped_held) {
+		EXPECT_FALSE(input->is_joy_button_pressed(2, button)) << button;
+	}
+	EXPECT_TRUE(input->is_joy_button_pressed(3, 20));
 }
