@@ -4,6 +4,7 @@
 #include "core/class_db.h"
 #include "core/math/finite.h"
 #include "core/math/triangulate.h"
+#include "modules/csg/csg_shape_build.h"
 #include "modules/csg/csg_workers.h"
 #include "scene/3d/path.h"
 #include "scene/resources/concave_polygon_shape.h"
@@ -26,6 +27,7 @@ CSGShape::CSGShape() {
 }
 
 CSGShape::~CSGShape() {
+	_drop_build_ahead();
 	if (cached_brush) {
 		memdelete(cached_brush);
 	}
@@ -39,6 +41,9 @@ void CSGShape::set_operation(Operation p_operation) {
 void CSGShape::set_snap(float p_snap) {
 	// Below the hint's minimum the merge's snap cells would divide by zero.
 	snap = p_snap >= SNAP_MIN ? p_snap : SNAP_MIN;
+	if (is_inside_tree()) {
+		_outdate_build_ahead();
+	}
 }
 
 void CSGShape::set_calculate_tangents(bool p_calculate_tangents) {
@@ -114,8 +119,30 @@ void CSGShape::set_use_collision(bool p_enable) {
 	}
 }
 
+void CSGShape::_outdate_build_ahead() {
+	CSGShape *root = this;
+	while (root->parent_shape) {
+		root = root->parent_shape;
+	}
+	if (root->build_ahead) {
+		root->build_ahead->outdate();
+	}
+}
+
+void CSGShape::_drop_build_ahead() {
+	if (build_ahead) {
+		memdelete(build_ahead);
+		build_ahead = nullptr;
+	}
+}
+
 void CSGShape::_make_dirty() {
-	if (!is_inside_tree() || is_dirty) {
+	if (!is_inside_tree()) {
+		return;
+	}
+	// Before the early return: a shape already dirty may change again.
+	_outdate_build_ahead();
+	if (is_dirty) {
 		return;
 	}
 	is_dirty = true;
@@ -130,48 +157,29 @@ CSGBrush *CSGShape::_get_brush(CSGWorkers *p_workers) {
 	if (!is_dirty) {
 		return cached_brush;
 	}
+	// Asked for before the rebuild: made here, and the build ahead would
+	// only make the same again.
+	_drop_build_ahead();
 	if (cached_brush) {
 		memdelete(cached_brush);
 		cached_brush = nullptr;
 	}
 
-	CSGBrush *n = _build_brush();
+	CSGBrush *own = _build_brush();
+	Vector<CSGShapeBuildSteps::Part> parts;
 	for (int i = 0; i < get_child_count(); i++) {
 		CSGShape *child = Object::cast_to<CSGShape>(get_child(i));
 		if (!child || !child->is_visible_in_tree()) {
 			continue;
 		}
-		CSGBrush *child_brush = child->_get_brush(p_workers);
-		if (!child_brush) {
-			continue;
-		}
-		if (!n) {
-			// The first brush is taken as it is; its operation is not used.
-			n = memnew(CSGBrush);
-			n->copy_from(*child_brush, child->get_transform());
-			continue;
-		}
-		CSGBrush *moved = memnew(CSGBrush);
-		moved->copy_from(*child_brush, child->get_transform());
-		CSGBrush *merged = memnew(CSGBrush);
-		CSGBrushOperation bop;
-		bop.parallel.workers = p_workers;
-		bop.merge_brushes(CSGBrushOperation::Operation(child->get_operation()), *n, *moved, *merged, snap);
-		memdelete(n);
-		memdelete(moved);
-		n = merged;
+		CSGShapeBuildSteps::Part part;
+		part.brush = child->_get_brush(p_workers);
+		part.transform = child->get_transform();
+		part.operation = child->get_operation();
+		parts.push_back(part);
 	}
-
-	brush_bounds = AABB();
-	if (n && n->faces.size()) {
-		brush_bounds = AABB(n->faces[0].vertices[0], Vector3());
-		for (int i = 0; i < n->faces.size(); i++) {
-			for (int j = 0; j < 3; j++) {
-				brush_bounds.expand_to(n->faces[i].vertices[j]);
-			}
-		}
-	}
-
+	CSGBrush *n = CSGShapeBuildSteps::combine(own, parts.ptr(), parts.size(), snap, p_workers);
+	brush_bounds = CSGShapeBuildSteps::bounds_of(n);
 	cached_brush = n;
 	is_dirty = false;
 	return n;
@@ -203,88 +211,6 @@ Array CSGShape::get_meshes() const {
 	return arr;
 }
 
-namespace {
-
-// Smooth normals gather by exact corner position. The bits are hashed as
-// they are: the default 3D vector hash goes through the vector's text,
-// which took a third of a small sphere's mesh build. -0 equals 0 as a
-// key, so it hashes as 0; the final mix
-// spreads corners such as (1, 1, 1), whose low bits are all zero.
-struct CSGCornerHasher {
-	static uint32_t hash(const Vector3 &p_corner) {
-		uint32_t h = 5381;
-		for (int i = 0; i < 3; i++) {
-			const float c = p_corner[i] == 0.0f ? 0.0f : p_corner[i];
-			uint32_t bits;
-			memcpy(&bits, &c, sizeof(bits));
-			h = hash_djb2_one_32(bits, h);
-		}
-		return hash_one_uint64(h);
-	}
-};
-
-// One output surface of a root's mesh while it is built.
-struct ShapeUpdateSurface {
-	PoolVector<Vector3> vertices;
-	PoolVector<Vector3> normals;
-	PoolVector<Vector2> uvs;
-	PoolVector<float> tansw;
-	Ref<Material> material;
-	int last_added = 0;
-
-	PoolVector<Vector3>::Write verticesw;
-	PoolVector<Vector3>::Write normalsw;
-	PoolVector<Vector2>::Write uvsw;
-	PoolVector<float>::Write tansw_w;
-};
-
-int csg_tangent_face_count(const SMikkTSpaceContext *p_context) {
-	ShapeUpdateSurface &surface = *static_cast<ShapeUpdateSurface *>(p_context->m_pUserData);
-	return surface.vertices.size() / 3;
-}
-
-int csg_tangent_face_corners(const SMikkTSpaceContext *p_context, int p_face) {
-	return 3;
-}
-
-void csg_tangent_position(const SMikkTSpaceContext *p_context, float r_position[], int p_face, int p_vert) {
-	ShapeUpdateSurface &surface = *static_cast<ShapeUpdateSurface *>(p_context->m_pUserData);
-	const Vector3 &v = surface.verticesw[p_face * 3 + p_vert];
-	r_position[0] = v.x;
-	r_position[1] = v.y;
-	r_position[2] = v.z;
-}
-
-void csg_tangent_normal(const SMikkTSpaceContext *p_context, float r_normal[], int p_face, int p_vert) {
-	ShapeUpdateSurface &surface = *static_cast<ShapeUpdateSurface *>(p_context->m_pUserData);
-	const Vector3 &n = surface.normalsw[p_face * 3 + p_vert];
-	r_normal[0] = n.x;
-	r_normal[1] = n.y;
-	r_normal[2] = n.z;
-}
-
-void csg_tangent_uv(const SMikkTSpaceContext *p_context, float r_texcoord[], int p_face, int p_vert) {
-	ShapeUpdateSurface &surface = *static_cast<ShapeUpdateSurface *>(p_context->m_pUserData);
-	const Vector2 &t = surface.uvsw[p_face * 3 + p_vert];
-	r_texcoord[0] = t.x;
-	r_texcoord[1] = t.y;
-}
-
-void csg_tangent_frame(const SMikkTSpaceContext *p_context, const float p_tangent[], const float p_bitangent[], float p_mag_s, float p_mag_t, bool p_orientation_preserving, int p_face, int p_vert) {
-	ShapeUpdateSurface &surface = *static_cast<ShapeUpdateSurface *>(p_context->m_pUserData);
-	int i = (p_face * 3 + p_vert) * 4;
-	Vector3 normal = surface.normalsw[p_face * 3 + p_vert];
-	Vector3 tangent(p_tangent[0], p_tangent[1], p_tangent[2]);
-	Vector3 bitangent(p_bitangent[0], p_bitangent[1], p_bitangent[2]);
-	float d = bitangent.dot(normal.cross(tangent));
-	surface.tansw_w[i] = tangent.x;
-	surface.tansw_w[i + 1] = tangent.y;
-	surface.tansw_w[i + 2] = tangent.z;
-	surface.tansw_w[i + 3] = d < 0 ? -1 : 1;
-}
-
-} // namespace
-
 void CSGShape::_update_shape() {
 	if (parent_shape) {
 		return;
@@ -293,134 +219,24 @@ void CSGShape::_update_shape() {
 	set_base(RID());
 	combined_mesh = Ref<ArrayMesh>();
 
-	CSGWorkers workers;
-	CSGBrush *n = _get_brush(&workers);
-	FAIL_IF(!n);
-
-	// One slot a brush material, and a last one for faces without.
-	OAHashMap<Vector3, Vector3, CSGCornerHasher> vec_map;
-	Vector<int> face_count;
-	face_count.resize(n->materials.size() + 1);
-	for (int i = 0; i < face_count.size(); i++) {
-		face_count.set(i, 0);
+	const bool physics_faces = collision_faces_shape.is_valid();
+	CSGShapeBuildSteps::MeshArrays arrays;
+	CSGBrush *n = nullptr;
+	if (build_ahead && build_ahead->finish(this, calculate_tangents, physics_faces, arrays)) {
+		n = cached_brush;
 	}
-
-	for (int i = 0; i < n->faces.size(); i++) {
-		int mat = n->faces[i].material;
-		CONTINUE_IF(mat < -1 || mat >= face_count.size());
-		int idx = mat == -1 ? face_count.size() - 1 : mat;
-		if (n->faces[i].smooth) {
-			const Vector3 *v = n->faces[i].vertices;
-			Plane p(v[0], v[1], v[2]);
-			for (int j = 0; j < 3; j++) {
-				Vector3 sum;
-				if (vec_map.lookup(v[j], sum)) {
-					vec_map.set(v[j], sum + p.normal);
-				} else {
-					vec_map.insert(v[j], p.normal);
-				}
-			}
-		}
-		face_count.ptrw()[idx]++;
-	}
-
-	Vector<ShapeUpdateSurface> surfaces;
-	surfaces.resize(face_count.size());
-	for (int i = 0; i < face_count.size(); i++) {
-		ShapeUpdateSurface &s = surfaces.ptrw()[i];
-		s.vertices.resize(face_count[i] * 3);
-		s.normals.resize(face_count[i] * 3);
-		s.uvs.resize(face_count[i] * 3);
-		if (calculate_tangents) {
-			s.tansw.resize(face_count[i] * 3 * 4);
-		}
-		s.last_added = 0;
-		if (i != face_count.size() - 1) {
-			s.material = n->materials[i];
-		}
-		s.verticesw = s.vertices.write();
-		s.normalsw = s.normals.write();
-		s.uvsw = s.uvs.write();
-		if (calculate_tangents) {
-			s.tansw_w = s.tansw.write();
-		}
-	}
-
-	PoolVector<Vector3> physics_faces;
-	PoolVector<Vector3>::Write physicsw;
-	if (collision_faces_shape.is_valid()) {
-		physics_faces.resize(n->faces.size() * 3);
-		physicsw = physics_faces.write();
-	}
-
-	for (int i = 0; i < n->faces.size(); i++) {
-		const CSGBrush::Face &face = n->faces[i];
-		int order[3] = { 0, 1, 2 };
-		if (face.invert) {
-			SWAP(order[1], order[2]);
-		}
-
-		if (collision_faces_shape.is_valid()) {
-			for (int j = 0; j < 3; j++) {
-				physicsw[i * 3 + j] = face.vertices[order[j]];
-			}
-		}
-
-		int mat = face.material;
-		CONTINUE_IF(mat < -1 || mat >= face_count.size());
-		int idx = mat == -1 ? face_count.size() - 1 : mat;
-		ShapeUpdateSurface &s = surfaces.ptrw()[idx];
-		int last = s.last_added;
-
-		Plane p(face.vertices[0], face.vertices[1], face.vertices[2]);
-		for (int j = 0; j < 3; j++) {
-			Vector3 v = face.vertices[j];
-			Vector3 normal = p.normal;
-			Vector3 sum;
-			if (face.smooth && vec_map.lookup(v, sum)) {
-				normal = sum.length() == 0 ? Vector3() : sum.normalized();
-			}
-			if (face.invert) {
-				normal = -normal;
-			}
-			int k = last + order[j];
-			s.verticesw[k] = v;
-			s.uvsw[k] = face.uvs[j];
-			s.normalsw[k] = normal;
-			if (calculate_tangents) {
-				for (int t = 0; t < 4; t++) {
-					s.tansw_w[k * 4 + t] = 0;
-				}
-			}
-		}
-		s.last_added += 3;
+	_drop_build_ahead();
+	if (!n) {
+		CSGWorkers workers;
+		n = _get_brush(&workers);
+		FAIL_IF(!n);
+		CSGShapeBuildSteps::build_mesh_arrays(*n, calculate_tangents, physics_faces, arrays);
 	}
 
 	combined_mesh.instance();
-	for (int i = 0; i < surfaces.size(); i++) {
-		ShapeUpdateSurface &s = surfaces.ptrw()[i];
-		bool have_tangents = false;
-		if (calculate_tangents) {
-			SMikkTSpaceInterface mkif;
-			mkif.m_getNumFaces = csg_tangent_face_count;
-			mkif.m_getNumVerticesOfFace = csg_tangent_face_corners;
-			mkif.m_getPosition = csg_tangent_position;
-			mkif.m_getNormal = csg_tangent_normal;
-			mkif.m_getTexCoord = csg_tangent_uv;
-			mkif.m_setTSpaceBasic = nullptr;
-			mkif.m_setTSpace = csg_tangent_frame;
-			SMikkTSpaceContext msc;
-			msc.m_pInterface = &mkif;
-			msc.m_pUserData = &s;
-			have_tangents = genTangSpaceDefault(&msc);
-		}
-
-		s.verticesw = PoolVector<Vector3>::Write();
-		s.normalsw = PoolVector<Vector3>::Write();
-		s.uvsw = PoolVector<Vector2>::Write();
-		s.tansw_w = PoolVector<float>::Write();
-
-		if (s.last_added == 0) {
+	for (int i = 0; i < arrays.surfaces.size(); i++) {
+		const CSGShapeBuildSteps::MeshArrays::Surface &s = arrays.surfaces[i];
+		if (s.face_count == 0) {
 			continue;
 		}
 
@@ -429,8 +245,8 @@ void CSGShape::_update_shape() {
 		array[Mesh::ARRAY_VERTEX] = s.vertices;
 		array[Mesh::ARRAY_NORMAL] = s.normals;
 		array[Mesh::ARRAY_TEX_UV] = s.uvs;
-		if (have_tangents) {
-			array[Mesh::ARRAY_TANGENT] = s.tansw;
+		if (s.have_tangents) {
+			array[Mesh::ARRAY_TANGENT] = s.tangents;
 		}
 
 		int idx = combined_mesh->get_surface_count();
@@ -438,9 +254,8 @@ void CSGShape::_update_shape() {
 		combined_mesh->surface_set_material(idx, s.material);
 	}
 
-	if (collision_faces_shape.is_valid()) {
-		physicsw = PoolVector<Vector3>::Write();
-		collision_faces_shape->set_faces(physics_faces);
+	if (physics_faces) {
+		collision_faces_shape->set_faces(arrays.physics_faces);
 	}
 
 	set_base(combined_mesh->get_rid());
@@ -463,7 +278,23 @@ void CSGShape::_notification(int p_what) {
 			_make_dirty();
 		} break;
 
+		case NOTIFICATION_READY: {
+			// The shapes below are in place: their merges can run while the
+			// rest of the scene gets ready, before the deferred rebuild.
+			if (!parent_shape && is_dirty && !build_ahead) {
+				build_ahead = CSGShapeBuild::start(this, calculate_tangents, collision_faces_shape.is_valid());
+			}
+		} break;
+
+		case NOTIFICATION_MOVED_IN_PARENT: {
+			// The children merge in their order.
+			if (parent_shape) {
+				parent_shape->_outdate_build_ahead();
+			}
+		} break;
+
 		case NOTIFICATION_EXIT_TREE: {
+			_drop_build_ahead();
 			if (parent_shape) {
 				parent_shape->_make_dirty();
 			}

@@ -7,6 +7,7 @@
 #include "scene/3d/visual_instance.h"
 
 class ArrayMesh;
+class CSGShapeBuild;
 class ConcavePolygonShape;
 class Mesh;
 class Path;
@@ -48,9 +49,18 @@ private:
 	RID collision_body;
 	bool calculate_tangents = true;
 	Ref<ArrayMesh> combined_mesh;
+	// A root's brushes and mesh made ahead of its first rebuild, from its
+	// ready until that rebuild takes it (see CSGShapeBuild).
+	CSGShapeBuild *build_ahead = nullptr;
 
 	void _make_collision_body();
 	void _free_collision_body();
+	// Tells the build made ahead for this shape's root, if any, that its
+	// copy no longer holds.
+	void _outdate_build_ahead();
+	void _drop_build_ahead();
+
+	friend class CSGShapeBuild;
 
 protected:
 	void _make_dirty();

@@ -4,6 +4,7 @@
 #include "scene/3d/visual_3d_test_util.h"
 
 #include "modules/csg/csg_shape.h"
+#include "modules/csg/csg_shape_build.h"
 #include "modules/csg/csg_workers.h"
 #include "modules/csg/register_types.h"
 
@@ -581,6 +582,141 @@ TEST_F(CSGShapeTest, ARootBuiltOnWorkersHasTheMeshOfOneBuiltAlone) {
 	expect_same(big_alone, big_spread, "spheres");
 	expect_same(small_alone, small_first, "box, first");
 	expect_same(small_alone, small_spread, "box, workers running");
+}
+
+// A root added with its shapes in place builds them ahead on a thread of its
+// own; the deferred rebuild takes that build only when nothing it copied
+// changed in between, and the mesh and collision faces are those of a
+// rebuild on the main thread either way.
+TEST_F(CSGShapeTest, ARootBuiltAheadHasTheMeshOfOneBuiltAtItsRebuild) {
+	Ref<Material> red = memnew(SpatialMaterial);
+	struct Shapes {
+		CSGCombiner *combiner = nullptr;
+		CSGBox *block = nullptr;
+		CSGSphere *scoop = nullptr;
+		CSGCylinder *axle = nullptr;
+	};
+	// The demo's block: a box less a sphere, with an axle through it.
+	auto make = [&](bool p_in_place) {
+		Shapes s;
+		s.combiner = memnew(CSGCombiner);
+		s.combiner->set_use_collision(true);
+		if (!p_in_place) {
+			root()->add_child(s.combiner);
+		}
+		s.block = memnew(CSGBox);
+		s.block->set_material(red);
+		s.scoop = memnew(CSGSphere);
+		s.scoop->set_operation(CSGShape::OPERATION_SUBTRACTION);
+		s.scoop->set_translation(Vector3(0.6, 0.6, 0.6));
+		s.scoop->set_radius(1.1);
+		s.scoop->set_radial_segments(24);
+		s.scoop->set_rings(12);
+		s.axle = memnew(CSGCylinder);
+		s.axle->set_radius(0.35);
+		s.axle->set_height(3);
+		s.axle->set_sides(16);
+		s.combiner->add_child(s.block);
+		s.combiner->add_child(s.scoop);
+		s.combiner->add_child(s.axle);
+		if (p_in_place) {
+			root()->add_child(s.combiner);
+		}
+		return s;
+	};
+	struct Built {
+		std::vector<Array> surfaces;
+		PoolVector<Vector3> collision_faces;
+	};
+	auto built = [&](const Shapes &p_shapes) {
+		Built out;
+		Ref<ArrayMesh> mesh = mesh_of(p_shapes.combiner);
+		for (int i = 0; mesh.is_valid() && i < mesh->get_surface_count(); i++) {
+			out.surfaces.push_back(mesh->surface_get_arrays(i));
+		}
+		RID body = p_shapes.combiner->get_collision_body();
+		if (body.is_valid() && physics->body_get_shape_count(body) == 1) {
+			out.collision_faces = physics->shape_get_data(physics->body_get_shape(body, 0));
+		}
+		return out;
+	};
+	// The arrays' bytes, so that equal means equal to the bit.
+	auto bytes = [](const Variant &p_array) {
+		std::string out;
+		if (p_array.get_type() == Variant::POOL_REAL_ARRAY) {
+			PoolVector<float> a = p_array;
+			out.assign(reinterpret_cast<const char *>(a.read().ptr()), a.size() * sizeof(float));
+		} else if (p_array.get_type() == Variant::POOL_VECTOR2_ARRAY) {
+			PoolVector<Vector2> a = p_array;
+			out.assign(reinterpret_cast<const char *>(a.read().ptr()), a.size() * sizeof(Vector2));
+		} else {
+			PoolVector<Vector3> a = p_array;
+			out.assign(reinterpret_cast<const char *>(a.read().ptr()), a.size() * sizeof(Vector3));
+		}
+		return out;
+	};
+	auto expect_same = [&](const Built &p_expected, const Built &p_built) {
+		ASSERT_EQ(p_expected.surfaces.size(), 2u) << "the material's surface and the unmaterialed one";
+		ASSERT_EQ(p_built.surfaces.size(), p_expected.surfaces.size());
+		for (size_t i = 0; i < p_expected.surfaces.size(); i++) {
+			for (int type : { Mesh::ARRAY_VERTEX, Mesh::ARRAY_NORMAL, Mesh::ARRAY_TEX_UV, Mesh::ARRAY_TANGENT }) {
+				const std::string expected = bytes(p_expected.surfaces[i][type]);
+				EXPECT_FALSE(expected.empty()) << "surface " << i << " array " << type;
+				EXPECT_TRUE(expected == bytes(p_built.surfaces[i][type])) << "surface " << i << " array " << type;
+			}
+		}
+		const std::string expected_faces = bytes(p_expected.collision_faces);
+		EXPECT_FALSE(expected_faces.empty());
+		EXPECT_TRUE(expected_faces == bytes(p_built.collision_faces)) << "collision faces";
+	};
+
+	struct Case {
+		const char *name;
+		// Made between the root's ready and its rebuild.
+		std::function<void(Shapes &)> change;
+		bool taken;
+	} cases[] = {
+		{ "no change", [](Shapes &) {}, true },
+		{ "a radius", [](Shapes &s) { s.scoop->set_radius(0.9); }, false },
+		{ "a shape moved", [](Shapes &s) { s.scoop->set_translation(Vector3(0.5, 0.6, 0.6)); }, false },
+		{ "a shape hidden", [](Shapes &s) { s.axle->set_visible(false); }, false },
+		{ "an operation", [](Shapes &s) { s.axle->set_operation(CSGShape::OPERATION_SUBTRACTION); }, false },
+		{ "the children's order", [](Shapes &s) { s.combiner->move_child(s.axle, 1); }, false },
+		{ "the snap", [](Shapes &s) { s.combiner->set_snap(0.05); }, false },
+		{ "a shape removed", [](Shapes &s) { s.combiner->remove_child(s.axle); memdelete(s.axle); s.axle = nullptr; }, false },
+		{ "the brush asked for", [](Shapes &s) { s.combiner->get_brush_faces(); }, false },
+	};
+	CSGShapeBuild::set_mode(CSGShapeBuild::MODE_ALWAYS);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		// Built shape by shape in the tree, the root's ready has no merge
+		// to go ahead with: the rebuild merges on the main thread.
+		const int taken_before = CSGShapeBuild::get_taken_count();
+		Shapes alone = make(false);
+		c.change(alone);
+		step();
+		const Built expected = built(alone);
+		EXPECT_EQ(CSGShapeBuild::get_taken_count(), taken_before);
+		alone.combiner->queue_delete();
+		step();
+
+		Shapes ahead = make(true);
+		c.change(ahead);
+		step();
+		EXPECT_EQ(CSGShapeBuild::get_taken_count(), taken_before + (c.taken ? 1 : 0));
+		expect_same(expected, built(ahead));
+		ahead.combiner->queue_delete();
+		step();
+	}
+
+	// A root freed before its rebuild lets its build go unfinished.
+	const int taken_before = CSGShapeBuild::get_taken_count();
+	Shapes freed = make(true);
+	memdelete(freed.combiner);
+	step();
+	EXPECT_EQ(CSGShapeBuild::get_taken_count(), taken_before);
+
+	CSGShapeBuild::set_mode(CSGShapeBuild::MODE_BY_PROCESSORS);
 }
 
 // Corners meet by exact position: one written with -0 meets one written
