@@ -1,11 +1,13 @@
 #include "scene/animation/animation_tree_player.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "core/math/math_funcs.h"
 #include "scene/3d/skeleton.h"
 #include "scene/3d/spatial.h"
 #include "scene/animation/animation_player.h"
 
+#include <cfloat>
 #include <cmath>
 
 // The node-path hint whose text names the class the path must lead to.
@@ -323,6 +325,9 @@ void AnimationTreePlayer::_get_property_list(List<PropertyInfo> *p_list) const {
 // ---- Activity ----------------------------------------------------------------
 
 void AnimationTreePlayer::advance(float p_time) {
+	// One NaN or infinite step would leave every reached node's clock NaN
+	// until the next reset.
+	FAIL_IF(!is_finite(p_time));
 	_process_animation(p_time);
 }
 
@@ -466,7 +471,7 @@ float AnimationTreePlayer::_process_node(const StringName &p_node, AnimationNode
 							E->get().weight = p_fallback_weight;
 						}
 					}
-					if (E->get().weight > CMP_EPSILON) {
+					if (E->get().weight > CMP_EPSILON && is_finite(E->get().weight)) {
 						an->skip = false;
 					}
 				}
@@ -620,7 +625,10 @@ float AnimationTreePlayer::_process_node(const StringName &p_node, AnimationNode
 			if (p_seek) {
 				rem = _process_node(tsn->inputs[0].node, r_prev_anim, p_time, true, p_fallback_weight, p_weights);
 			} else {
-				rem = _process_node(tsn->inputs[0].node, r_prev_anim, p_time * tsn->scale, false, p_fallback_weight, p_weights);
+				// A large scale must not make the step infinite: the clocks
+				// below would turn NaN.
+				const float scaled = CLAMP(double(p_time) * tsn->scale, -double(FLT_MAX), double(FLT_MAX));
+				rem = _process_node(tsn->inputs[0].node, r_prev_anim, scaled, false, p_fallback_weight, p_weights);
 			}
 			if (tsn->scale == 0) {
 				return INFINITY;
@@ -766,7 +774,9 @@ void AnimationTreePlayer::_process_animation(float p_delta) {
 
 			for (List<AnimationNode::TrackRef>::Element *E = anim_list->tref.front(); E; E = E->next()) {
 				AnimationNode::TrackRef &tr = E->get();
-				if (tr.track == nullptr || tr.local_track < 0 || tr.weight < CMP_EPSILON || !a->track_is_enabled(tr.local_track)) {
+				// Weights multiplied past the float range (extreme blend
+				// amounts down a chain) are no weight at all.
+				if (tr.track == nullptr || tr.local_track < 0 || !(tr.weight >= CMP_EPSILON) || !is_finite(tr.weight) || !a->track_is_enabled(tr.local_track)) {
 					continue;
 				}
 
@@ -989,9 +999,13 @@ void AnimationTreePlayer::animation_node_set_get_filtered_paths(const StringName
 	n->filter.get_key_list(r_paths);
 }
 
+// Fades, amounts, scales, seeks and cross-fades that are no finite number
+// are refused with the old value kept: one NaN reaches every weight or clock
+// below the node and stays there.
 void AnimationTreePlayer::oneshot_node_set_fadein_time(const StringName &p_node, float p_time) {
 	FAIL_IF(!node_map.has(p_node));
 	FAIL_IF(node_map[p_node]->type != NODE_ONESHOT);
+	FAIL_IF(!is_finite(p_time));
 	OneShotNode *n = static_cast<OneShotNode *>(node_map[p_node]);
 	n->fade_in = p_time;
 }
@@ -999,6 +1013,7 @@ void AnimationTreePlayer::oneshot_node_set_fadein_time(const StringName &p_node,
 void AnimationTreePlayer::oneshot_node_set_fadeout_time(const StringName &p_node, float p_time) {
 	FAIL_IF(!node_map.has(p_node));
 	FAIL_IF(node_map[p_node]->type != NODE_ONESHOT);
+	FAIL_IF(!is_finite(p_time));
 	OneShotNode *n = static_cast<OneShotNode *>(node_map[p_node]);
 	n->fade_out = p_time;
 }
@@ -1069,6 +1084,7 @@ void AnimationTreePlayer::oneshot_node_set_get_filtered_paths(const StringName &
 void AnimationTreePlayer::mix_node_set_amount(const StringName &p_node, float p_amount) {
 	FAIL_IF(!node_map.has(p_node));
 	FAIL_IF(node_map[p_node]->type != NODE_MIX);
+	FAIL_IF(!is_finite(p_amount));
 	MixNode *n = static_cast<MixNode *>(node_map[p_node]);
 	n->amount = p_amount;
 }
@@ -1076,6 +1092,7 @@ void AnimationTreePlayer::mix_node_set_amount(const StringName &p_node, float p_
 void AnimationTreePlayer::blend2_node_set_amount(const StringName &p_node, float p_amount) {
 	FAIL_IF(!node_map.has(p_node));
 	FAIL_IF(node_map[p_node]->type != NODE_BLEND2);
+	FAIL_IF(!is_finite(p_amount));
 	Blend2Node *n = static_cast<Blend2Node *>(node_map[p_node]);
 	n->value = p_amount;
 }
@@ -1103,6 +1120,7 @@ void AnimationTreePlayer::blend2_node_set_get_filtered_paths(const StringName &p
 void AnimationTreePlayer::blend3_node_set_amount(const StringName &p_node, float p_amount) {
 	FAIL_IF(!node_map.has(p_node));
 	FAIL_IF(node_map[p_node]->type != NODE_BLEND3);
+	FAIL_IF(!is_finite(p_amount));
 	Blend3Node *n = static_cast<Blend3Node *>(node_map[p_node]);
 	n->value = p_amount;
 }
@@ -1110,6 +1128,7 @@ void AnimationTreePlayer::blend3_node_set_amount(const StringName &p_node, float
 void AnimationTreePlayer::blend4_node_set_amount(const StringName &p_node, const Vector2 &p_amount) {
 	FAIL_IF(!node_map.has(p_node));
 	FAIL_IF(node_map[p_node]->type != NODE_BLEND4);
+	FAIL_IF(!is_finite(p_amount));
 	Blend4Node *n = static_cast<Blend4Node *>(node_map[p_node]);
 	n->value = p_amount;
 }
@@ -1117,6 +1136,7 @@ void AnimationTreePlayer::blend4_node_set_amount(const StringName &p_node, const
 void AnimationTreePlayer::timescale_node_set_scale(const StringName &p_node, float p_scale) {
 	FAIL_IF(!node_map.has(p_node));
 	FAIL_IF(node_map[p_node]->type != NODE_TIMESCALE);
+	FAIL_IF(!is_finite(p_scale));
 	TimeScaleNode *n = static_cast<TimeScaleNode *>(node_map[p_node]);
 	n->scale = p_scale;
 }
@@ -1124,6 +1144,7 @@ void AnimationTreePlayer::timescale_node_set_scale(const StringName &p_node, flo
 void AnimationTreePlayer::timeseek_node_seek(const StringName &p_node, float p_pos) {
 	FAIL_IF(!node_map.has(p_node));
 	FAIL_IF(node_map[p_node]->type != NODE_TIMESEEK);
+	FAIL_IF(!is_finite(p_pos));
 	TimeSeekNode *n = static_cast<TimeSeekNode *>(node_map[p_node]);
 	n->seek_pos = p_pos;
 }
@@ -1164,6 +1185,7 @@ void AnimationTreePlayer::transition_node_set_input_auto_advance(const StringNam
 void AnimationTreePlayer::transition_node_set_xfade_time(const StringName &p_node, float p_time) {
 	FAIL_IF(!node_map.has(p_node));
 	FAIL_IF(node_map[p_node]->type != NODE_TRANSITION);
+	FAIL_IF(!is_finite(p_time));
 	TransitionNode *n = static_cast<TransitionNode *>(node_map[p_node]);
 	n->xfade = p_time;
 }
@@ -1736,6 +1758,8 @@ String AnimationTreePlayer::get_configuration_warning() const {
 }
 
 void AnimationTreePlayer::set_animation_process_mode(AnimationProcessMode p_mode) {
+	// Another value would turn both kinds of processing off for good.
+	FAIL_INDEX(p_mode, ANIMATION_PROCESS_MODE_COUNT);
 	if (animation_process_mode == p_mode) {
 		return;
 	}

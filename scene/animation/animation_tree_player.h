@@ -26,6 +26,9 @@ public:
 		ANIMATION_PROCESS_IDLE,
 	};
 
+	// How many process modes there are, for the setter's range check.
+	static constexpr int ANIMATION_PROCESS_MODE_COUNT = 2;
+
 	enum NodeType {
 		NODE_OUTPUT,
 		NODE_ANIMATION,

@@ -721,4 +721,87 @@ TEST_F(LegacyPlayerTest, BrokenDataLoadsWhatItCanAndNeverEvaluatesABrokenGraph) 
 	memdelete(fresh);
 }
 
+TEST_F(LegacyPlayerTest, NonFiniteSettingsAndStepsAreRefusedAndClocksStayFinite) {
+	atp->add_node(ATP::NODE_ONESHOT, "o");
+	atp->add_node(ATP::NODE_MIX, "m");
+	atp->add_node(ATP::NODE_BLEND2, "b2");
+	atp->add_node(ATP::NODE_BLEND3, "b3");
+	atp->add_node(ATP::NODE_BLEND4, "b4");
+	atp->add_node(ATP::NODE_TIMESCALE, "s");
+	atp->add_node(ATP::NODE_TRANSITION, "x");
+	struct Setting {
+		const char *what;
+		std::function<void(ATP *, float)> set;
+		std::function<float(ATP *)> get;
+		const char *report;
+	};
+	const Setting settings[] = {
+		{ "fade in", [](ATP *p, float v) { p->oneshot_node_set_fadein_time("o", v); }, [](ATP *p) { return p->oneshot_node_get_fadein_time("o"); }, _ERR_CONDITION_TEXT(!is_finite(p_time)) },
+		{ "fade out", [](ATP *p, float v) { p->oneshot_node_set_fadeout_time("o", v); }, [](ATP *p) { return p->oneshot_node_get_fadeout_time("o"); }, _ERR_CONDITION_TEXT(!is_finite(p_time)) },
+		{ "mix", [](ATP *p, float v) { p->mix_node_set_amount("m", v); }, [](ATP *p) { return p->mix_node_get_amount("m"); }, _ERR_CONDITION_TEXT(!is_finite(p_amount)) },
+		{ "blend2", [](ATP *p, float v) { p->blend2_node_set_amount("b2", v); }, [](ATP *p) { return p->blend2_node_get_amount("b2"); }, _ERR_CONDITION_TEXT(!is_finite(p_amount)) },
+		{ "blend3", [](ATP *p, float v) { p->blend3_node_set_amount("b3", v); }, [](ATP *p) { return p->blend3_node_get_amount("b3"); }, _ERR_CONDITION_TEXT(!is_finite(p_amount)) },
+		{ "blend4 y", [](ATP *p, float v) { p->blend4_node_set_amount("b4", Vector2(0.5, v)); }, [](ATP *p) { return p->blend4_node_get_amount("b4").y; }, _ERR_CONDITION_TEXT(!is_finite(p_amount)) },
+		{ "time scale", [](ATP *p, float v) { p->timescale_node_set_scale("s", v); }, [](ATP *p) { return p->timescale_node_get_scale("s"); }, _ERR_CONDITION_TEXT(!is_finite(p_scale)) },
+		{ "cross-fade", [](ATP *p, float v) { p->transition_node_set_xfade_time("x", v); }, [](ATP *p) { return p->transition_node_get_xfade_time("x"); }, _ERR_CONDITION_TEXT(!is_finite(p_time)) },
+	};
+	for (const Setting &k : settings) {
+		SCOPED_TRACE(k.what);
+		k.set(atp, 0.25);
+		for (float bad : { NAN, INFINITY, -INFINITY }) {
+			EXPECT_REPORT(k.set(atp, bad), k.report);
+			EXPECT_EQ(k.get(atp), 0.25f);
+		}
+		k.set(atp, -3);
+		EXPECT_EQ(k.get(atp), -3.0f) << "finite values are kept as given";
+	}
+	EXPECT_REPORT(atp->set_animation_process_mode(ATP::AnimationProcessMode(5)), "Index p_mode=5 out of size (ANIMATION_PROCESS_MODE_COUNT=2)");
+	EXPECT_EQ(atp->get_animation_process_mode(), ATP::ANIMATION_PROCESS_IDLE);
+
+	// A looping animation behind a time scale: a NaN or infinite step, or
+	// a scale that makes the step infinite, would leave its clock NaN.
+	atp->queue_delete();
+	atp = memnew(ATP);
+	scene->add_child(atp);
+	wire(ATP::NODE_TIMESCALE, { legacy_linear(4, 0, "t:value", true) });
+	atp->add_node(ATP::NODE_TIMESEEK, "seek");
+	EXPECT_REPORT(atp->timeseek_node_seek("seek", INFINITY), _ERR_CONDITION_TEXT(!is_finite(p_pos)));
+	step(0);
+	EXPECT_NEAR(step(0.5), 0.5, 1e-5);
+	for (float bad : { NAN, INFINITY }) {
+		EXPECT_REPORT(step(bad), _ERR_CONDITION_TEXT(!is_finite(p_time)));
+		EXPECT_EQ(atp->animation_node_get_position("l0"), 0.5f);
+	}
+	EXPECT_NEAR(step(0.5), 1.0, 1e-5);
+	atp->timescale_node_set_scale("n", 3e38);
+	step(2);
+	const float wrapped = atp->animation_node_get_position("l0");
+	EXPECT_TRUE(wrapped >= 0 && wrapped < 4) << wrapped;
+	EXPECT_EQ(target->get_value(), wrapped);
+
+	// Weights multiplied past the float range count as none: the target
+	// gets the zero a step without contributions writes, not infinity.
+	atp->queue_delete();
+	atp = memnew(ATP);
+	scene->add_child(atp);
+	atp->add_node(ATP::NODE_BLEND2, "n");
+	atp->add_node(ATP::NODE_BLEND2, "inner");
+	atp->add_node(ATP::NODE_ANIMATION, "l0");
+	atp->add_node(ATP::NODE_ANIMATION, "l1");
+	atp->add_node(ATP::NODE_ANIMATION, "l2");
+	for (const char *name : { "l0", "l1", "l2" }) {
+		atp->animation_node_set_animation(name, legacy_linear(4, 10));
+	}
+	atp->connect_nodes("l0", "inner", 0);
+	atp->connect_nodes("l1", "inner", 1);
+	atp->connect_nodes("inner", "n", 0);
+	atp->connect_nodes("l2", "n", 1);
+	ASSERT_EQ(atp->connect_nodes("n", "out", 0), OK);
+	atp->blend2_node_set_amount("n", -1e30);
+	atp->blend2_node_set_amount("inner", -1e30);
+	step(0);
+	step(0.5);
+	EXPECT_TRUE(std::isfinite(target->get_value())) << target->get_value();
+}
+
 } // namespace animation_tree_player_test
