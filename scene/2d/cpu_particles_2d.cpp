@@ -624,6 +624,11 @@ void CPUParticles2D::_set_redraw(bool p_redraw) {
 	update();
 }
 
+int CPUParticles2D::_max_steps(int p_steps) const {
+	const int64_t amount = MAX(int64_t(1), int64_t(particles.size()));
+	return int(MAX(int64_t(1), MIN(int64_t(p_steps), MAX_FRAME_PARTICLE_STEPS / amount)));
+}
+
 void CPUParticles2D::_process_frame() {
 	if (particles.size() == 0 || !is_visible_in_tree()) {
 		_set_redraw(false);
@@ -645,12 +650,17 @@ void CPUParticles2D::_process_frame() {
 
 	if (time == 0 && pre_process_time > 0.0) {
 		const float frame_time = fixed_fps > 0 ? 1.0f / fixed_fps : CPU_PARTICLES_PREPROCESS_FRAME;
+		const int max_steps = _max_steps(MAX_PREPROCESS_STEPS);
 		float todo = pre_process_time;
 		int steps = 0;
-		while (todo >= 0 && steps < MAX_PREPROCESS_STEPS) {
+		while (todo >= 0 && steps < max_steps) {
 			_particles_process(frame_time);
 			todo -= frame_time;
 			steps++;
+		}
+		if (todo >= 0 && !reported_preprocess_cut) {
+			reported_preprocess_cut = true;
+			REPORT_WARNING("Pre-processing was cut short: the time asks for more steps than one frame may take.");
 		}
 	}
 
@@ -667,13 +677,14 @@ void CPUParticles2D::_process_frame() {
 		// A rate far past the frame rate would take millions of steps, and
 		// a step below the float spacing of the time left never uses it up:
 		// past the bound the rest of the frame is dropped.
+		const int max_steps = _max_steps(MAX_FRAME_STEPS);
 		int steps = 0;
-		while (todo >= frame_time && steps < MAX_FRAME_STEPS) {
+		while (todo >= frame_time && steps < max_steps) {
 			_particles_process(frame_time);
 			todo -= decr;
 			steps++;
 		}
-		frame_remainder = steps < MAX_FRAME_STEPS ? todo : 0;
+		frame_remainder = steps < max_steps ? todo : 0;
 	} else {
 		_particles_process(delta);
 	}

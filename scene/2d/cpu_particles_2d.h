@@ -71,6 +71,10 @@ public:
 	static const int MAX_PREPROCESS_STEPS = 10000;
 	// Fixed-rate steps taken in one frame at most.
 	static const int MAX_FRAME_STEPS = 10000;
+	// Particle steps (steps times the amount) that pre-processing, and the
+	// fixed-rate steps of one frame, take at most: a million particles would
+	// otherwise turn either step bound into minutes.
+	static const int64_t MAX_FRAME_PARTICLE_STEPS = 20000000;
 
 	struct Particle {
 		Transform2D transform;
@@ -103,6 +107,7 @@ private:
 	float frame_remainder = 0;
 	int cycle = 0;
 	bool redraw = false;
+	bool reported_preprocess_cut = false;
 
 	RID mesh;
 	RID multimesh;
@@ -160,6 +165,9 @@ private:
 	void _update(Particle &p, float p_delta, const Transform2D &p_emission_xform);
 	void _finish(Particle &p, float p_local_delta);
 	void _process_frame();
+	// The steps one loop of a frame may take: p_steps, fewer when the
+	// particle-step budget runs out first, and at least one.
+	int _max_steps(int p_steps) const;
 	void _update_particle_data_buffer();
 	void _set_redraw(bool p_redraw);
 	void _update_render_thread();

@@ -493,6 +493,31 @@ TEST_F(CPUParticles2DTest, WritersHoldTheBufferLock) {
 	EXPECT_EQ(particle_server->pushed.size() % 13, 0u);
 }
 
+TEST_F(CPUParticles2DTest, AFrameTakesAtMostTheParticleStepBudget) {
+	root()->add_child(node);
+	node->set_amount(100000);
+	node->set_fixed_fps(1000);
+	node->set_pre_process_time(600);
+	// 10,000 steps of 100,000 particles would be a billion particle steps.
+	EXPECT_REPORT(tree->idle(0.016f), "Pre-processing was cut short: the time asks for more steps than one frame may take.");
+	// 200 pre-processing steps of 1 ms, then the frame's 16: the moments
+	// before 0.216 s have come.
+	const std::string on = active();
+	const size_t emitted = std::count(on.begin(), on.end(), '1');
+	EXPECT_GE(emitted, 21000u);
+	EXPECT_LE(emitted, 22000u);
+
+	// A frame of 0.1 s at a million steps a second takes 200 of them.
+	node->set_pre_process_time(0);
+	node->set_fixed_fps(1000000);
+	node->set_explosiveness_ratio(1);
+	node->set_lifetime(100);
+	straight(1000);
+	node->restart();
+	tree->idle(0.1f);
+	EXPECT_NEAR(particle(0).transform.get_origin().x, 0.2f, 0.01f);
+}
+
 } // namespace
 
 // Values a game can set by mistake: the node keeps running and nothing
