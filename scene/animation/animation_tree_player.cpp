@@ -714,7 +714,7 @@ void AnimationTreePlayer::_process_animation(float p_delta) {
 		return;
 	}
 
-	if (dirty_caches) {
+	if (dirty_caches || _caches_stale()) {
 		_recompute_caches();
 	}
 
@@ -1584,8 +1584,39 @@ AnimationTreePlayer::Track *AnimationTreePlayer::_find_track(const NodePath &p_p
 	return &track_map[key];
 }
 
+bool AnimationTreePlayer::_caches_stale() const {
+	for (const Map<StringName, NodeBase *>::Element *E = node_map.front(); E; E = E->next()) {
+		if (E->get()->type != NODE_ANIMATION) {
+			continue;
+		}
+		const AnimationNode *an = static_cast<const AnimationNode *>(E->get());
+		if (!an->cached_animation) {
+			continue;
+		}
+		const Animation *a = an->animation.ptr();
+		if (a != an->cached_animation || a->get_track_count() != an->cached_paths.size()) {
+			return true;
+		}
+		for (int i = 0; i < an->cached_paths.size(); i++) {
+			if (a->track_get_path(i) != an->cached_paths[i]) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
 void AnimationTreePlayer::_recompute_caches() {
 	track_map.clear();
+	// Nodes the walk below does not reach keep no references.
+	for (Map<StringName, NodeBase *>::Element *E = node_map.front(); E; E = E->next()) {
+		if (E->get()->type == NODE_ANIMATION) {
+			AnimationNode *an = static_cast<AnimationNode *>(E->get());
+			an->tref.clear();
+			an->cached_animation = nullptr;
+			an->cached_paths.clear();
+		}
+	}
 	_recompute_caches(out_name, 0);
 	dirty_caches = false;
 }
@@ -1606,9 +1637,13 @@ void AnimationTreePlayer::_recompute_caches(const StringName &p_node, int p_dept
 
 		if (!an->animation.is_null()) {
 			Ref<Animation> a = an->animation;
+			an->cached_animation = a.ptr();
+			an->cached_paths.resize(a->get_track_count());
 
-			for (int i = 0; i < an->animation->get_track_count(); i++) {
-				Track *tr = _find_track(a->track_get_path(i));
+			for (int i = 0; i < an->cached_paths.size(); i++) {
+				const NodePath path = a->track_get_path(i);
+				an->cached_paths.write_proxy[i] = path;
+				Track *tr = _find_track(path);
 				if (!tr) {
 					continue;
 				}

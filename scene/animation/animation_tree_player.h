@@ -144,6 +144,10 @@ private:
 		};
 
 		List<TrackRef> tref;
+		// The animation and the paths of all its tracks when the references
+		// were made; null when the last rebuild did not reach the node.
+		const Animation *cached_animation = nullptr;
+		Vector<NodePath> cached_paths;
 		AnimationNode *next = nullptr;
 		float time = 0;
 		float step = 0;
@@ -290,6 +294,9 @@ private:
 
 	Track *_find_track(const NodePath &p_path);
 	void _recompute_caches();
+	// Whether an animation's tracks changed since the references to them
+	// were made (tracks added, removed, moved or pointed elsewhere).
+	bool _caches_stale() const;
 	void _recompute_caches(const StringName &p_node, int p_depth);
 	PoolVector<String> _get_node_list();
 

@@ -804,4 +804,32 @@ TEST_F(LegacyPlayerTest, NonFiniteSettingsAndStepsAreRefusedAndClocksStayFinite)
 	EXPECT_TRUE(std::isfinite(target->get_value())) << target->get_value();
 }
 
+TEST_F(LegacyPlayerTest, EditedAnimationsAreBoundAfreshAtTheNextStep) {
+	Ref<Animation> a = legacy_linear(4, 0);
+	const int offset_track = a->add_track(Animation::TYPE_VALUE);
+	a->track_set_path(offset_track, NodePath("t:offset"));
+	a->track_insert_key(offset_track, 0, Vector2(1, 1));
+	a->track_insert_key(offset_track, 4, Vector2(5, 5));
+	wire(ATP::NODE_TIMESCALE, { a });
+	step(0);
+	EXPECT_NEAR(step(0.5), 0.5, 1e-5);
+	EXPECT_EQ(target->get_offset(), Vector2(1.5, 1.5));
+
+	// The offset track moves down to index 0: it still drives the offset,
+	// and no step reads past the tracks.
+	a->remove_track(0);
+	EXPECT_NO_REPORT(step(0.5));
+	EXPECT_EQ(target->get_offset(), Vector2(2, 2));
+	EXPECT_NEAR(target->get_value(), 0.5, 1e-5) << "no longer animated, so no longer written";
+
+	// A track added, and a track pointed elsewhere, take part at once.
+	const int value_track = a->add_track(Animation::TYPE_VALUE);
+	a->track_set_path(value_track, NodePath("t:value"));
+	a->track_insert_key(value_track, 0, 7.0f);
+	EXPECT_NEAR(step(0.5), 7, 1e-5);
+	a->track_set_path(value_track, NodePath("gone:value"));
+	EXPECT_REPORTS(step(0.5), "Condition ' !node ' is true. returned: __null Node not found: \"gone:value\" (relative to \"/root/scene\").", "Animation track references unknown Node: 'gone:value'.");
+	EXPECT_EQ(target->get_offset(), Vector2(3, 3));
+}
+
 } // namespace animation_tree_player_test
