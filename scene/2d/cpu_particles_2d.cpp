@@ -275,15 +275,18 @@ void CPUParticles2D::convert_from_particles(Node *p_particles) {
 	set_emitting(particles->is_emitting());
 	set_amount(particles->get_amount());
 	set_lifetime(particles->get_lifetime());
+	// Through the setters: the source node and its material store values
+	// this node refuses (a NaN or negative speed scale, NaN ratios, sizes
+	// and parameters), and a refused one keeps this node's own.
 	one_shot = particles->get_one_shot();
-	pre_process_time = particles->get_pre_process_time();
-	explosiveness_ratio = particles->get_explosiveness_ratio();
-	randomness_ratio = particles->get_randomness_ratio();
+	set_pre_process_time(particles->get_pre_process_time());
+	set_explosiveness_ratio(particles->get_explosiveness_ratio());
+	set_randomness_ratio(particles->get_randomness_ratio());
 	local_coords = particles->get_use_local_coordinates();
 	fixed_fps = particles->get_fixed_fps();
 	fractional_delta = particles->get_fractional_delta();
-	speed_scale = particles->get_speed_scale();
-	draw_order = DrawOrder(particles->get_draw_order());
+	set_speed_scale(particles->get_speed_scale());
+	set_draw_order(DrawOrder(particles->get_draw_order()));
 	set_texture(particles->get_texture());
 
 	const Ref<Material> mat = particles->get_material();
@@ -295,7 +298,7 @@ void CPUParticles2D::convert_from_particles(Node *p_particles) {
 	if (material.is_null()) {
 		return;
 	}
-	spread = material->get_spread();
+	set_spread(material->get_spread());
 	flatness = material->get_flatness();
 	color = material->get_color();
 	const Ref<GradientTexture> ramp = material->get_color_ramp();
@@ -305,23 +308,23 @@ void CPUParticles2D::convert_from_particles(Node *p_particles) {
 	flags[FLAG_ALIGN_Y_TO_VELOCITY] = material->get_flag(ParticlesMaterial::FLAG_ALIGN_Y_TO_VELOCITY);
 	// The shapes match value for value: the sphere is the circle, the box
 	// the rectangle; the plane keeps x and y.
-	emission_shape = EmissionShape(material->get_emission_shape());
-	emission_sphere_radius = material->get_emission_sphere_radius();
+	set_emission_shape(EmissionShape(material->get_emission_shape()));
+	set_emission_sphere_radius(material->get_emission_sphere_radius());
 	const Vector3 extents = material->get_emission_box_extents();
-	emission_rect_extents = Vector2(extents.x, extents.y);
+	set_emission_rect_extents(Vector2(extents.x, extents.y));
 	const Vector3 material_gravity = material->get_gravity();
-	gravity = Vector2(material_gravity.x, material_gravity.y);
+	set_gravity(Vector2(material_gravity.x, material_gravity.y));
 
 	// Both number their parameters alike.
 	static_assert(int(PARAM_MAX) == int(ParticlesMaterial::PARAM_MAX), "the 2D node and the material share their parameters");
 	for (int i = 0; i < PARAM_MAX; i++) {
 		const ParticlesMaterial::Parameter from = ParticlesMaterial::Parameter(i);
-		parameters[i] = material->get_param(from);
+		set_param(Parameter(i), material->get_param(from));
 		const Ref<CurveTexture> curve = material->get_param_texture(from);
 		if (curve.is_valid()) {
 			set_param_curve(Parameter(i), curve->get_curve());
 		}
-		randomness[i] = material->get_param_randomness(from);
+		set_param_randomness(Parameter(i), material->get_param_randomness(from));
 	}
 }
 

@@ -221,4 +221,43 @@ TEST_F(Particles2DTest, CpuParticlesConvertTheProcessMaterial) {
 	memdelete(p);
 }
 
+// The source node and its material store values the CPU node refuses:
+// the conversion refuses them the same way and keeps the node's own.
+TEST_F(Particles2DTest, CpuParticlesRefuseWhatTheirSettersRefuseWhenConverting) {
+	struct Case {
+		const char *what;
+		std::function<void(Particles2D *, ParticlesMaterial *)> spoil;
+		std::function<float(CPUParticles2D *)> get;
+		float kept;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "speed scale NaN", [](Particles2D *p, ParticlesMaterial *) { p->set_speed_scale(NAN); }, [](CPUParticles2D *c) { return c->get_speed_scale(); }, 1, "Condition ' !std::isfinite(p_scale) ' is true." },
+		{ "speed scale -1", [](Particles2D *p, ParticlesMaterial *) { p->set_speed_scale(-1); }, [](CPUParticles2D *c) { return c->get_speed_scale(); }, 1, "Condition ' p_scale < 0 ' is true." },
+		{ "pre-process inf", [](Particles2D *p, ParticlesMaterial *) { p->set_pre_process_time(INFINITY); }, [](CPUParticles2D *c) { return c->get_pre_process_time(); }, 0, "Condition ' !std::isfinite(p_time) ' is true." },
+		{ "explosiveness NaN", [](Particles2D *p, ParticlesMaterial *) { p->set_explosiveness_ratio(NAN); }, [](CPUParticles2D *c) { return c->get_explosiveness_ratio(); }, 0, "Condition ' !std::isfinite(p_ratio) ' is true." },
+		{ "randomness NaN", [](Particles2D *p, ParticlesMaterial *) { p->set_randomness_ratio(NAN); }, [](CPUParticles2D *c) { return c->get_randomness_ratio(); }, 0, "Condition ' !std::isfinite(p_ratio) ' is true." },
+		{ "spread NaN", [](Particles2D *, ParticlesMaterial *m) { m->set_spread(NAN); }, [](CPUParticles2D *c) { return c->get_spread(); }, 45, "Condition ' !std::isfinite(p_spread) ' is true." },
+		{ "radius NaN", [](Particles2D *, ParticlesMaterial *m) { m->set_emission_sphere_radius(NAN); }, [](CPUParticles2D *c) { return c->get_emission_sphere_radius(); }, 1, "Condition ' !std::isfinite(p_radius) ' is true." },
+		{ "extents inf", [](Particles2D *, ParticlesMaterial *m) { m->set_emission_box_extents(Vector3(INFINITY, 1, 1)); }, [](CPUParticles2D *c) { return c->get_emission_rect_extents().x; }, 1, "Condition ' !std::isfinite(p_extents.x) || !std::isfinite(p_extents.y) ' is true." },
+		{ "gravity NaN", [](Particles2D *, ParticlesMaterial *m) { m->set_gravity(Vector3(0, NAN, 0)); }, [](CPUParticles2D *c) { return c->get_gravity().y; }, 98.8f, "Condition ' !std::isfinite(p_gravity.x) || !std::isfinite(p_gravity.y) ' is true." },
+		{ "damping NaN", [](Particles2D *, ParticlesMaterial *m) { m->set_param(ParticlesMaterial::PARAM_DAMPING, NAN); }, [](CPUParticles2D *c) { return c->get_param(CPUParticles2D::PARAM_DAMPING); }, 0, "Condition ' !std::isfinite(p_value) ' is true." },
+		{ "scale randomness inf", [](Particles2D *, ParticlesMaterial *m) { m->set_param_randomness(ParticlesMaterial::PARAM_SCALE, INFINITY); }, [](CPUParticles2D *c) { return c->get_param_randomness(CPUParticles2D::PARAM_SCALE); }, 0, "Condition ' !std::isfinite(p_value) ' is true." },
+	};
+	for (const Case &k : cases) {
+		SCOPED_TRACE(k.what);
+		Particles2D *p = memnew(Particles2D);
+		Ref<ParticlesMaterial> pm;
+		pm.instance();
+		p->set_process_material(pm);
+		k.spoil(p, pm.ptr());
+		CPUParticles2D *c = memnew(CPUParticles2D);
+		EXPECT_FLOAT_EQ(k.get(c), k.kept) << "the node's own value";
+		EXPECT_REPORT(c->convert_from_particles(p), k.report);
+		EXPECT_FLOAT_EQ(k.get(c), k.kept);
+		memdelete(c);
+		memdelete(p);
+	}
+}
+
 } // namespace
