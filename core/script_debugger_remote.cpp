@@ -401,6 +401,9 @@ void ScriptDebuggerRemote::debug(ScriptLanguage *p_script, bool p_can_continue) 
 			break;
 		} else if (command == "save_node") {
 			_save_node(cmd[1], cmd[2]);
+		} else if (command == "set_object_property" && _takes_running_script(p_script, cmd[1], cmd[2])) {
+			// The stopped frames would go on in a freed instance.
+			REPORT_ERROR("Remote Debugger: the script of an object that the stopped code runs in is not changed during a break; continue first.");
 		} else if (!_run_common_command(command, cmd)) {
 			_parse_live_edit(cmd);
 		}
@@ -886,17 +889,50 @@ void ScriptDebuggerRemote::_send_object_id(ObjectID p_id) {
 	_put_value(send_props);
 }
 
+// The property an edit names: a member row by its last name.
+static String _edited_property(const String &p_property) {
+	if (p_property.begins_with("Members/")) {
+		Vector<String> ss = p_property.split("/");
+		return ss[ss.size() - 1];
+	}
+	return p_property;
+}
+
 void ScriptDebuggerRemote::_set_object_property(ObjectID p_id, const String &p_property, const Variant &p_value) {
 	Object *obj = ObjectDB::get_instance(p_id);
 	if (!obj) {
 		return;
 	}
-	String prop_name = p_property;
-	if (p_property.begins_with("Members/")) {
-		Vector<String> ss = p_property.split("/");
-		prop_name = ss[ss.size() - 1];
+	obj->set(_edited_property(p_property), p_value);
+}
+
+bool ScriptDebuggerRemote::_takes_running_script(ScriptLanguage *p_script, ObjectID p_id, const String &p_property) const {
+	if (_edited_property(p_property) != "script") {
+		return false;
 	}
-	obj->set(prop_name, p_value);
+	Object *obj = ObjectDB::get_instance(p_id);
+	ScriptInstance *instance = obj ? obj->get_script_instance() : nullptr;
+	if (!instance) {
+		return false;
+	}
+	// A language that names no frame's instance is asked for the frames'
+	// scripts: the object's script, or one it extends, running there.
+	Set<String> sources;
+	const int count = p_script->debug_get_stack_level_count();
+	for (int i = 0; i < count; i++) {
+		if (p_script->debug_get_stack_level_instance(i) == instance) {
+			return true;
+		}
+		sources.insert(p_script->debug_get_stack_level_source(i));
+	}
+	Set<Script *> seen;
+	for (Ref<Script> s = instance->get_script(); s.is_valid() && !seen.has(s.ptr()); s = s->get_base_script()) {
+		if (sources.has(s->get_path())) {
+			return true;
+		}
+		seen.insert(s.ptr());
+	}
+	return false;
 }
 
 void ScriptDebuggerRemote::_save_node(ObjectID p_id, const String &p_path) {

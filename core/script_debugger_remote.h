@@ -178,6 +178,9 @@ private:
 	void _send_object_id(ObjectID p_id);
 	void _put_variable(const String &p_name, const Variant &p_variable);
 	void _set_object_property(ObjectID p_id, const String &p_property, const Variant &p_value);
+	// Whether a property edit would take the script off an object that a
+	// frame of the stopped stack runs in, freeing the instance under it.
+	bool _takes_running_script(ScriptLanguage *p_script, ObjectID p_id, const String &p_property) const;
 	void _save_node(ObjectID p_id, const String &p_path);
 	void _parse_live_edit(const Array &p_command);
 	void _send_profiling_data(bool p_for_frame);

@@ -500,6 +500,40 @@ TEST_F(RemoteInspectionTest, ScriptLinesOfACommandLeaveTheNextCommandsToTheBreak
 	EXPECT_TRUE(debugger->is_breakpoint(3, "res://a.tu"));
 }
 
+TEST_F(RemoteInspectionTest, ABreakKeepsTheScriptsOfTheStoppedFrames) {
+	const std::string refused = "Remote Debugger: the script of an object that the stopped code runs in is not changed during a break; continue first.";
+	// The stopped frames run in the object's instance.
+	lang.instance = si;
+	const struct {
+		const char *property;
+		Variant value;
+		bool refused;
+	} cases[] = {
+		{ "script", Variant(), true },
+		{ "Members/base.tu/script", Variant(), true },
+		{ "hp", 3, false },
+	};
+	for (const auto &c : cases) {
+		host.command({ "set_object_property", obj->get_instance_id(), c.property, c.value });
+		host.command({ "continue" });
+		std::vector<DebuggerHost::Message> got = stop();
+		std::vector<std::string> errors = error_texts(got);
+		EXPECT_EQ(errors.size(), c.refused ? 1u : 0u) << c.property;
+		if (c.refused && !errors.empty()) {
+			EXPECT_EQ(errors[0], refused);
+		}
+		EXPECT_EQ(obj->get_script_instance(), si) << c.property;
+	}
+	EXPECT_EQ(int(si->values["hp"]), 3);
+
+	// An object no frame runs in may lose its script.
+	lang.instance = nullptr;
+	host.command({ "set_object_property", obj->get_instance_id(), "script", Variant() });
+	host.command({ "continue" });
+	EXPECT_TRUE(error_texts(stop()).empty());
+	EXPECT_EQ(obj->get_script_instance(), nullptr);
+}
+
 TEST_F(RemoteInspectionTest, ValuesTooBigToSendAreLeftOut) {
 	// Larger than the 16 MiB output buffer.
 	PoolVector<uint8_t> big;

@@ -10,6 +10,8 @@
 #include "core/project_settings.h"
 #include "core/reference.h"
 #include "core/script_debugger_local.h"
+#include "core/script_debugger_remote.h"
+#include "support/debugger_host.h"
 #include "support/test_os.h"
 #include "visual_script_probe_node.h"
 
@@ -351,6 +353,51 @@ TEST_F(VisualScriptLocalDebugger, ErrorsAndParseErrorsBreakWithTheirText) {
 	EXPECT_NE(capture.printed.find("*Frame 0 - res://err.vs:6 in function 'f'"), std::string::npos) << capture.printed;
 	EXPECT_NE(capture.printed.find("input/in0: 21"), std::string::npos) << capture.printed;
 	EXPECT_EQ(language->debug_get_stack_level_count(), 0);
+}
+
+// The remote debugger stopped in a node: the host's edits must leave the
+// stopped function's instance in place, or the rest of the call runs in
+// freed memory.
+TEST(VisualScriptRemoteDebugger, ABreakKeepsTheInstanceItStoppedIn) {
+	::tandu_test::ScopedOS<::tandu_test::TestOS> os;
+	const Thread::ID previous_main = VisualScriptMainThreadAccess::make_caller_main();
+	::tandu_test::DebuggerHost host;
+	ScriptDebuggerRemote *debugger = memnew(ScriptDebuggerRemote);
+	ASSERT_EQ(debugger->connect_to_host("127.0.0.1", host.port), OK);
+	ASSERT_TRUE(host.accept_debugger());
+	register_visual_script_types();
+	{
+		Ref<VisualScript> vs = make_function_script();
+		vs->set_path("res://stop.vs", true);
+		int ran = 0;
+		vs->add_node("f", 3, make_probe(1, [&ran](ProbeContext &) {
+			ran++;
+			return 0;
+		}));
+		vs->sequence_connect("f", 0, 0, 3);
+		debugger->insert_breakpoint(3, "res://stop.vs");
+		Object *owner = memnew(Object);
+		owner->set_script(vs.get_ref_ptr());
+		ScriptInstance *instance = owner->get_script_instance();
+
+		host.command({ "set_object_property", owner->get_instance_id(), "script", Variant() });
+		host.command({ "get_stack_dump" });
+		host.command({ "continue" });
+		::tandu_test::ReportCapture capture;
+		owner->call("f");
+		std::vector<::tandu_test::DebuggerHost::Message> got = host.read_until("debug_exit");
+		EXPECT_EQ(owner->get_script_instance(), instance);
+		EXPECT_EQ(ran, 1);
+		const ::tandu_test::DebuggerHost::Message *dump = ::tandu_test::find(got, "stack_dump");
+		ASSERT_NE(dump, nullptr);
+		ASSERT_EQ(dump->items.size(), 1u);
+		EXPECT_EQ(::tandu_test::host_utf8(Dictionary(dump->items[0])["file"]), "res://stop.vs");
+		EXPECT_EQ(::tandu_test::error_texts(got), std::vector<std::string>{ "Remote Debugger: the script of an object that the stopped code runs in is not changed during a break; continue first." });
+		memdelete(owner);
+	}
+	unregister_visual_script_types();
+	memdelete(debugger);
+	VisualScriptMainThreadAccess::restore(previous_main);
 }
 
 } // namespace
