@@ -245,6 +245,13 @@ static bool _has_any(const uint8_t *p_bits, const int *p_codes, int p_count) {
 
 void JoypadLinux::open_joypad(const char *p_path) {
 	const int slot = input->get_unused_joy_id();
+	// The input can be told that a pad this driver still reads went away (a
+	// script's joy_connection_changed): that pad is closed before its slot
+	// is reused, so its descriptor is not lost and its node, scanned again,
+	// brings it back in a free slot.
+	if (slot != -1 && joypads[slot].fd != -1) {
+		close_joypad(slot);
+	}
 	const int fd = open(p_path, O_RDWR | O_NONBLOCK);
 	if (fd == -1) {
 		return; // Tried again on the next scan.

@@ -280,6 +280,28 @@ TEST(JoypadLinux, NodesAreMarkedOnlyOnceOpened) {
 	EXPECT_FALSE(driver.attached(other.c_str()));
 }
 
+// A script that tells the input a pad went away, while the driver still
+// reads it, frees its id: the next node tried closes that pad first, which
+// is then found again by the scan, where the slot was reset over its open
+// descriptor (lost for good, and its node never scanned again).
+TEST(JoypadLinux, APadTheInputWasToldIsGoneIsClosedBeforeItsSlotIsReused) {
+	PipePad pad;
+	const int pad_fd = pad.fds[0];
+	pad.input.joy_connection_changed(0, false, "", "");
+	ASSERT_EQ(pad.input.get_unused_joy_id(), 0);
+	tandu_test::TempDir dir;
+	pad.driver.open(dir.write("plain", "not a device"));
+	EXPECT_EQ(pad.driver.slot(0).fd, -1);
+	EXPECT_FALSE(pad.driver.attached("/dev/input/event7"));
+	EXPECT_EQ(fcntl(pad_fd, F_GETFD), -1);
+
+	// A pad the input still counts keeps its slot.
+	PipePad kept;
+	kept.driver.open(dir.write("other", "not a device either"));
+	EXPECT_EQ(kept.driver.slot(0).fd, kept.fds[0]);
+	EXPECT_TRUE(kept.driver.attached("/dev/input/event7"));
+}
+
 TEST(JoypadLinux, StopWithoutAnUploadedEffectChangesNothing) {
 	PipePad pad;
 	JoypadLinux::Joypad &joy = pad.driver.slot(0);
