@@ -9,6 +9,7 @@
 #include "fuzz_target.h"
 
 #include "core/input_map.h"
+#include "core/math/finite.h"
 #include "core/math/rect2.h"
 #include "core/os/input_event.h"
 #include "core/os/main_loop.h"
@@ -43,6 +44,19 @@ public:
 	bool strengths_in_range() const {
 		for (const Map<StringName, Action>::Element *E = action_states.front(); E; E = E->next()) {
 			if (!(E->get().strength >= 0.0f && E->get().strength <= 1.0f)) {
+				return false;
+			}
+		}
+		return true;
+	}
+	// Pointer speeds are read by every script that asks: no movement may
+	// leave one (or what it is made from) no number.
+	bool speeds_finite() const {
+		if (!is_finite(mouse_speed_track.speed) || !is_finite(mouse_speed_track.accum)) {
+			return false;
+		}
+		for (const Map<int, SpeedTrack>::Element *E = touch_speed_tracks.front(); E; E = E->next()) {
+			if (!is_finite(E->get().speed) || !is_finite(E->get().accum)) {
 				return false;
 			}
 		}
@@ -235,7 +249,7 @@ TANDU_FUZZ_TARGET(input_events) {
 					}
 					break;
 			}
-			if (!input.strengths_in_range()) {
+			if (!input.strengths_in_range() || !input.speeds_finite()) {
 				abort();
 			}
 		}
