@@ -202,6 +202,11 @@ static String _setting_value_text(const Variant &p_value) {
 // named with its setting, where it would otherwise leave a silent action or,
 // for a deadzone that is no number, no action at all.
 void InputMap::load_from_globals() {
+	// As erase_action does: a held action whose events go with the old map
+	// would never see its release.
+	for (const Map<StringName, Action>::Element *E = input_map.front(); E; E = E->next()) {
+		_release_if_pressed(E->key());
+	}
 	input_map.clear();
 
 	ProjectSettings *settings = ProjectSettings::get_singleton();

@@ -5,6 +5,7 @@
 #include "core/input_map.h"
 #include "core/os/keyboard.h"
 #include "core/os/main_loop.h"
+#include "core/project_settings.h"
 #include "support/engine_frame_stepper.h"
 #include "support/test_os.h"
 
@@ -676,6 +677,7 @@ enum ActionLoss {
 	LOSS_ERASE_EVENTS,
 	LOSS_ERASE_ONLY_EVENT,
 	LOSS_ERASE_OTHER_EVENT,
+	LOSS_RELOAD_FROM_SETTINGS,
 };
 
 struct ActionLossCase {
@@ -695,6 +697,8 @@ TEST_F(InputDefaultTest, AnActionLosingItsEventsWhilePressedIsReleased) {
 		{ "action_erase_event of its only event", LOSS_ERASE_ONLY_EVENT, false },
 		// The held key is still bound and its release still releases.
 		{ "action_erase_event of another event", LOSS_ERASE_OTHER_EVENT, true },
+		// The settings have no such action: it goes with the old map.
+		{ "load_from_globals", LOSS_RELOAD_FROM_SETTINGS, false },
 	};
 	for (const ActionLossCase &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -718,12 +722,19 @@ TEST_F(InputDefaultTest, AnActionLosingItsEventsWhilePressedIsReleased) {
 			case LOSS_ERASE_OTHER_EVENT:
 				map->action_erase_event("fire", key(KEY_SPACE, false));
 				break;
+			case LOSS_RELOAD_FROM_SETTINGS: {
+				ProjectSettings *settings = memnew(ProjectSettings);
+				map->load_from_globals();
+				memdelete(settings);
+			} break;
 		}
 		EXPECT_EQ(input->is_action_pressed("fire"), c.pressed_after);
 		EXPECT_EQ(input->get_action_strength("fire"), c.pressed_after ? 1.0f : 0.0f);
 		input->parse_input_event(key(KEY_W, false));
 		EXPECT_FALSE(input->is_action_pressed("fire"));
-		map->erase_action("fire");
+		if (map->has_action("fire")) {
+			map->erase_action("fire");
+		}
 	}
 }
 
