@@ -247,9 +247,12 @@ ScriptInstance::~ScriptInstance() {
 void Script::_notification(int p_what) {
 	if (p_what == NOTIFICATION_POSTINITIALIZE) {
 		// A break request from the debugger host enters the language of the
-		// last script made.
-		if (ScriptDebugger::get_singleton()) {
-			ScriptDebugger::get_singleton()->set_break_language(get_language());
+		// last script made. One that names no language yet (a plug-in
+		// script learns its own after it is made) keeps the one before, or
+		// the host's break requests would be ignored from then on.
+		ScriptLanguage *language = get_language();
+		if (ScriptDebugger::get_singleton() && language) {
+			ScriptDebugger::get_singleton()->set_break_language(language);
 		}
 	}
 }

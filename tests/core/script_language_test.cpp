@@ -444,6 +444,11 @@ TEST(Script, MadeWhileADebuggerRunsItBecomesTheBreakLanguage) {
 		EXPECT_EQ(debugger.get_break_language(), &lang);
 		during->notification(Object::NOTIFICATION_PREDELETE);
 		EXPECT_EQ(debugger.get_break_language(), &lang);
+		// A script that names no language (yet) leaves the host's break
+		// request where it was.
+		LanguageScript::language = nullptr;
+		Ref<LanguageScript> languageless = memnew(LanguageScript);
+		EXPECT_EQ(debugger.get_break_language(), &lang);
 	}
 	LanguageScript::language = nullptr;
 }

@@ -84,6 +84,10 @@ ScriptInstance *PluginScript::_create_instance(const Variant **p_args, int p_arg
 	FAIL_NOW_V(NULL);
 }
 
+// A plug-in script made by hand (PluginScript.new()) and not by its
+// language's loader has no library to run it.
+static const char *const NO_LANGUAGE_TEXT = "This plug-in script belongs to no language: only a plug-in language's loader makes usable ones.";
+
 ScriptInstance *PluginScript::instance_create(Object *p_this) {
 	if (!_tool && !ScriptServer::is_scripting_enabled()) {
 		return nullptr;
@@ -131,6 +135,10 @@ Variant PluginScript::_new(const Variant **p_args, int p_argcount, Variant::Call
 }
 
 bool PluginScript::instance_has(const Object *p_this) const {
+	if (!_language) {
+		// Nothing can have been made from it.
+		return false;
+	}
 	PluginScriptLanguageLock guard(_language);
 	return _instances.has(const_cast<Object *>(p_this));
 }
@@ -151,6 +159,7 @@ void PluginScript::set_source_code(const String &p_code) {
 }
 
 Error PluginScript::reload(bool p_keep_state) {
+	FAIL_IF_V_MSG(!_language, ERR_UNCONFIGURED, NO_LANGUAGE_TEXT);
 	{
 		PluginScriptLanguageLock guard(_language);
 		FAIL_IF_V(!p_keep_state && _instances.size(), ERR_ALREADY_IN_USE);

@@ -436,6 +436,23 @@ TEST_F(PluginScriptToy, ABaseChainLeadingBackToTheScriptIsRefused) {
 	EXPECT_EQ(count("scripts_alive"), scripts - 1);
 }
 
+TEST_F(PluginScriptToy, AScriptMadeByHandBelongsToNoLanguageAndIsRefused) {
+	// As a game's PluginScript.new() makes it: no language's loader gave it
+	// a library.
+	Ref<Script> script = Ref<Script>(Object::cast_to<Script>(ClassDB::instance("PluginScript")));
+	ASSERT_TRUE(script.is_valid());
+	Object *owner = memnew(Object);
+	EXPECT_NO_REPORT(EXPECT_FALSE(bool(script->call("instance_has", owner))));
+	Variant err;
+	EXPECT_REPORT(err = script->call("reload", false), "Condition ' !_language ' is true. returned: ERR_UNCONFIGURED This plug-in script belongs to no language: only a plug-in language's loader makes usable ones.");
+	EXPECT_EQ(int(err), int(ERR_UNCONFIGURED));
+	// It cannot be instanced: the object takes it without an instance.
+	owner->set_script(script.get_ref_ptr());
+	EXPECT_EQ(owner->get_script_instance(), nullptr);
+	EXPECT_NO_REPORT(EXPECT_FALSE(bool(script->call("instance_has", owner))));
+	memdelete(owner);
+}
+
 TEST_F(PluginScriptToy, SourceFilesLoadAndSaveThroughTheLanguageExtension) {
 	const std::string source = "var speed = 3\nfunc jump = 1\n# caf\xc3\xa9";
 	const std::string path = dir->write("hero.toy", source);
