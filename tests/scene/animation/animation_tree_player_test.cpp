@@ -758,6 +758,20 @@ TEST_F(LegacyPlayerTest, NonFiniteSettingsAndStepsAreRefusedAndClocksStayFinite)
 	EXPECT_REPORT(atp->set_animation_process_mode(ATP::AnimationProcessMode(5)), "Index p_mode=5 out of size (ANIMATION_PROCESS_MODE_COUNT=2)");
 	EXPECT_EQ(atp->get_animation_process_mode(), ATP::ANIMATION_PROCESS_IDLE);
 
+	// A saved graph goes through the same setters: its other values load.
+	Dictionary saved;
+	Dictionary node;
+	node["id"] = "loaded";
+	node["type"] = "blend2";
+	node["blend"] = NAN;
+	node["position"] = Vector2(3, 4);
+	Array nodes;
+	nodes.push_back(node);
+	saved["nodes"] = nodes;
+	EXPECT_REPORT(atp->set("data", saved), _ERR_CONDITION_TEXT(!is_finite(p_amount)));
+	EXPECT_EQ(atp->blend2_node_get_amount("loaded"), 0);
+	EXPECT_EQ(atp->node_get_position("loaded"), Vector2(3, 4));
+
 	// A looping animation behind a time scale: a NaN or infinite step, or
 	// a scale that makes the step infinite, would leave its clock NaN.
 	atp->queue_delete();
