@@ -145,6 +145,10 @@ void Tree::_propagate_set_columns(TreeItem *p_item) {
 
 void Tree::set_columns(int p_columns) {
 	FAIL_IF(p_columns < 1);
+	if (p_columns > MAX_COLUMNS) {
+		REPORT_ERROR("A tree takes at most " + itos(MAX_COLUMNS) + " columns (each gives every item a cell): " + itos(p_columns) + " is refused and the tree keeps its " + itos(columns.size()) + ".");
+		return;
+	}
 	FAIL_IF(blocked > 0);
 	columns.resize(p_columns);
 	// Row heights depend on every column's cells.
@@ -219,7 +223,8 @@ int Tree::_column_width(int p_column, const ColumnShares &p_shares) const {
 	FAIL_IF_V(p_shares.expanding_columns == 0, -1);
 	// What the fixed columns leave is shared out among the expanding ones in
 	// proportion to their minimum widths.
-	return p_shares.expand_area * columns[p_column].min_width / p_shares.expanding_total;
+	// The area is at least the total here, so the share is at most the area.
+	return int(p_shares.expand_area * columns[p_column].min_width / p_shares.expanding_total);
 }
 
 // ---------------------------------------------------------------------------

@@ -36,6 +36,11 @@ class Tree : public Control {
 	TDCLASS(Tree, Control);
 
 public:
+	// Each column gives every item a cell of about 200 bytes: past this a
+	// script's count asked for gigabytes per item. Measuring and drawing
+	// take this many in a bounded run.
+	static constexpr int MAX_COLUMNS = 1 << 17;
+
 	enum SelectMode {
 		SELECT_SINGLE,
 		SELECT_ROW,
@@ -193,9 +198,11 @@ private:
 	void _propagate_set_columns(TreeItem *p_item);
 	// What the expanding columns share, summed over every column: walks that
 	// go through the columns ask once and then each width in constant time.
+	// In 64 bits: column weights reach the int range, and so does their
+	// total, many times over.
 	struct ColumnShares {
-		int expand_area = 0;
-		int expanding_total = 0;
+		int64_t expand_area = 0;
+		int64_t expanding_total = 0;
 		int expanding_columns = 0;
 	};
 	ColumnShares _column_shares() const;

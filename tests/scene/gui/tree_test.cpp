@@ -306,6 +306,53 @@ TEST_F(TreeControlTest, AHundredThousandColumnsAreMeasuredAndDrawn) {
 	EXPECT_EQ(tree_control->get_columns(), COLUMNS);
 }
 
+// Column weights whose total passes the int range share out as any others
+// (the total wrapped: four of 2^30 made it 0, and the share divided by it).
+// A column count past the limit is refused before any item grows a cell for
+// each (a script's count asked for gigabytes, or left items with fewer cells
+// than columns when their cells could not be made).
+TEST_F(TreeControlTest, HugeColumnWeightsAndCountsAreBounded) {
+	root_with_rows(1);
+	tree_control->set_columns(4);
+	tree_control->update_cache();
+	tree_control->update_scrollbars();
+	struct Case {
+		int weight;
+		float tree_width;
+		int expected;
+	};
+	const Case cases[] = {
+		// Too narrow for the minimums: each keeps its own.
+		{ 1 << 30, 200, 1 << 30 },
+		{ INT32_MAX, 200, INT32_MAX },
+		// Room for them: even shares of the width.
+		{ 1 << 28, float(1 << 30) * 1.5f, 3 << 28 >> 1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.weight);
+		tree_control->set_size(Size2(c.tree_width, 300));
+		for (int i = 0; i < 4; i++) {
+			tree_control->set_column_min_width(i, c.weight);
+		}
+		for (int i = 0; i < 4; i++) {
+			EXPECT_EQ(tree_control->get_column_width(i), c.expected) << i;
+		}
+		tree_control->update();
+		MessageQueue::get_singleton()->flush(); // Draws.
+	}
+
+	const int too_many = Tree::MAX_COLUMNS + 1;
+	EXPECT_REPORT(tree_control->set_columns(too_many), "A tree takes at most " + std::to_string(Tree::MAX_COLUMNS) + " columns (each gives every item a cell): " + std::to_string(too_many) + " is refused and the tree keeps its 4.");
+	EXPECT_REPORT(tree_control->set_columns(INT32_MAX), "A tree takes at most " + std::to_string(Tree::MAX_COLUMNS) + " columns (each gives every item a cell): " + std::to_string(INT32_MAX) + " is refused and the tree keeps its 4.");
+	EXPECT_EQ(tree_control->get_columns(), 4);
+	EXPECT_EQ(tree_control->get_root()->get_cell_count(), 4);
+	tree_control->set_columns(Tree::MAX_COLUMNS);
+	EXPECT_EQ(tree_control->get_root()->get_cell_count(), Tree::MAX_COLUMNS);
+	// Back to one before the draw: drawing that many is another test's.
+	tree_control->set_columns(1);
+	EXPECT_EQ(tree_control->get_root()->get_cell_count(), 1);
+}
+
 TEST_F(TreeControlTest, RowHeightsOffsetsAndHitTests) {
 	TreeItem *r = build();
 	// Font 10 + vseparation 2; check icon 14.
