@@ -1038,7 +1038,7 @@ String ResourceFormatSaverTextInstance::_write_resource(const Ref<Resource> &p_r
 		if (flag_relative_paths) {
 			path = localized_path.path_to_file(path);
 		}
-		return "Resource( \"" + path + "\" )";
+		return "Resource( " + _quoted(path) + " )";
 	}
 	FAIL_NOW_V("null");
 }
@@ -1158,6 +1158,24 @@ Error ResourceFormatSaverTextInstance::_check_node_scripts() const {
 	return OK;
 }
 
+Error ResourceFormatSaverTextInstance::_check_node_instances() const {
+	if (scene.is_null()) {
+		return OK;
+	}
+	Ref<SceneState> state = scene->get_state();
+	for (int i = 0; i < state->get_node_count(); i++) {
+		if (state->is_node_instance_placeholder(i)) {
+			continue;
+		}
+		Ref<PackedScene> instance = state->get_node_instance(i);
+		if (instance.is_valid() && instance->get_path() == localized_path) {
+			REPORT_ERROR("Node '" + String(state->get_node_path(i).simplified()) + "' instances the scene being saved, '" + localized_path + "', which would then instance itself and not load; the file is not saved.");
+			return ERR_CYCLIC_LINK;
+		}
+	}
+	return OK;
+}
+
 bool ResourceFormatSaverTextInstance::_enter_container(int p_depth) {
 	// The reader takes no deeper value; the writer would cut it to null.
 	if (p_depth < VariantParser::MAX_NESTING) {
@@ -1191,6 +1209,9 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Reso
 	// Collected before the target is opened: resources the file cannot
 	// hold must not cost the file that is there.
 	collect_error = _check_node_scripts();
+	if (collect_error == OK) {
+		collect_error = _check_node_instances();
+	}
 	if (collect_error != OK) {
 		return collect_error;
 	}

@@ -161,6 +161,10 @@ class ResourceFormatSaverTextInstance {
 	// ERR_INVALID_DATA, with a report naming the node, when a node of the
 	// scene has a script that the file cannot store.
 	Error _check_node_scripts() const;
+	// ERR_CYCLIC_LINK, with a report naming the node, when a node of the
+	// scene instances (or inherits) the very file being written: that file
+	// would name itself and no longer load.
+	Error _check_node_instances() const;
 	// False, failing the save, for an array or dictionary p_depth levels
 	// inside its value that the text notation cannot read back.
 	bool _enter_container(int p_depth);

@@ -1,5 +1,7 @@
 #include "scene/resources/resource_format_text.h"
 
+#include "core/io/resource_loader.h"
+
 #include "scene/resources/packed_scene.h"
 
 #include "../scene_test_util.h"
@@ -476,6 +478,54 @@ TEST_F(TextSaverTest, AnExternalPathWithAQuoteReadsBack) {
 	Ref<Resource> found = back->get_meta("ext");
 	ASSERT_TRUE(found.is_valid());
 	EXPECT_EQ(utf8(found->get_name()), "outside");
+}
+
+} // namespace
+
+namespace {
+
+// A scene whose node instances, or whose root inherits, the file it is saved
+// to would name itself and never load again: the save is refused and the
+// file there is kept (it was written with only a warning, and OK).
+TEST_F(TextSaverTest, ASceneInstancingTheFileItIsSavedToIsRefused) {
+	const std::string block_text = "[tu_scene format=2]\n\n[node name=\"Block\" type=\"Node\"]\n";
+	dir.write("block.tscn", block_text);
+	Ref<PackedScene> block = ResourceLoader::load(path("block.tscn"));
+	ASSERT_TRUE(block.is_valid());
+
+	struct Case {
+		const char *what;
+		bool inherits;
+	};
+	const Case cases[] = { { "a child instances it", false }, { "the root inherits it", true } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Ref<PackedScene> ps;
+		ps.instance();
+		Ref<SceneState> st = ps->get_state();
+		const int scene_value = st->add_value(block);
+		const int type = st->add_name("Node");
+		if (c.inherits) {
+			st->set_base_scene(scene_value);
+			st->add_node(-1, -1, SceneState::TYPE_FROM_INSTANCE, st->add_name("Block"), -1, -1);
+		} else {
+			const int root = st->add_node(-1, -1, type, st->add_name("Level"), -1, -1);
+			st->add_node(root, root, SceneState::TYPE_FROM_INSTANCE, st->add_name("Block"), scene_value, -1);
+		}
+		const std::string where = c.inherits ? "." : "Block";
+		EXPECT_REPORT(EXPECT_EQ(saver->save(path("block.tscn"), ps), ERR_CYCLIC_LINK),
+				"Node '" + where + "' instances the scene being saved, 'res://block.tscn', which would then instance itself and not load; the file is not saved.");
+		EXPECT_EQ(read_file(dir.file("block.tscn")), block_text);
+
+		// Saved anywhere else it names the block and loads.
+		ASSERT_EQ(saver->save(path("level.tscn"), ps), OK);
+		Ref<PackedScene> level = load("level.tscn");
+		ASSERT_TRUE(level.is_valid());
+		Node *n = level->instance();
+		ASSERT_NE(n, nullptr);
+		EXPECT_EQ(c.inherits ? n->get_child_count() : n->get_child_count() - 1, 0);
+		memdelete(n);
+	}
 }
 
 } // namespace
