@@ -1008,7 +1008,9 @@ ResourceFormatSaverText *ResourceFormatSaverText::singleton = nullptr;
 String _valprop(const String &p_name) {
 	for (int i = 0; i < p_name.length(); i++) {
 		CharType c = p_name[i];
-		if (c == '=' || c == '"' || c < 33 || c > 126) {
+		// Read bare, a ";" starts a comment and a "[" where the name begins
+		// starts the next tag.
+		if (c == '=' || c == '"' || c < 33 || c > 126 || c == ';' || (i == 0 && c == '[')) {
 			return "\"" + p_name.c_escape_multiline() + "\"";
 		}
 	}

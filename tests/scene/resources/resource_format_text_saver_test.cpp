@@ -529,3 +529,38 @@ TEST_F(TextSaverTest, ASceneInstancingTheFileItIsSavedToIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// On reading, a ";" outside quotes starts a comment and a "[" where a name
+// begins starts the next tag: names holding them are quoted (written bare,
+// the file no longer read, or the property after them was lost).
+TEST_F(TextSaverTest, PropertyNamesWithACommentOrATagStartReadBack) {
+	EXPECT_EQ(_valprop("a;b"), "\"a;b\"");
+	EXPECT_EQ(_valprop("[x"), "\"[x\"");
+	// A "[" after the start is part of the name as it reads.
+	EXPECT_EQ(_valprop("x[0]"), "x[0]");
+
+	const char *const names[] = { "a;b", "[x", "x[0]", ";", "[" };
+	Ref<PackedScene> ps;
+	ps.instance();
+	Ref<SceneState> st = ps->get_state();
+	const int root = st->add_node(-1, -1, st->add_name("TraceNode"), st->add_name("Root"), -1, -1);
+	for (const char *name : names) {
+		st->add_node_property(root, st->add_name(name), st->add_value(1));
+	}
+	st->add_node_property(root, st->add_name("stored"), st->add_value(5));
+	ASSERT_EQ(saver->save(path("names.tscn"), ps), OK);
+
+	Ref<PackedScene> loaded = load("names.tscn");
+	ASSERT_TRUE(loaded.is_valid()) << read_file(dir.file("names.tscn"));
+	Ref<SceneState> back = loaded->get_state();
+	ASSERT_EQ(back->get_node_property_count(0), 6) << read_file(dir.file("names.tscn"));
+	for (int i = 0; i < 5; i++) {
+		EXPECT_EQ(utf8(back->get_node_property_name(0, i)), names[i]);
+	}
+	EXPECT_EQ(utf8(back->get_node_property_name(0, 5)), "stored");
+	EXPECT_EQ(back->get_node_property_value(0, 5), Variant(5));
+}
+
+} // namespace
