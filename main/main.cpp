@@ -344,7 +344,10 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 		String debug_host = o.debug_host;
 		if (debug_host.find(":") != -1) {
 			const int sep = debug_host.find_last(":");
-			debug_port = debug_host.substr(sep + 1, debug_host.length()).to_int();
+			// Read whole, so that a port past 32 bits is refused as out of
+			// range instead of wrapping onto another port.
+			const int64_t port = debug_host.substr(sep + 1, debug_host.length()).to_int64();
+			debug_port = int(CLAMP(port, int64_t(0), int64_t(65536)));
 			debug_host = debug_host.substr(0, sep);
 		}
 		if (remote->connect_to_host(debug_host, debug_port) == OK) {

@@ -1468,6 +1468,18 @@ TEST_F(TanduExecutableTest, TheRemoteDebuggerForwardsWhatTheGamePrints) {
 	EXPECT_TRUE(printed);
 }
 
+TEST_F(TanduExecutableTest, ARemoteDebugPortPastItsRangeIsRefusedNotWrapped) {
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Debugged\"\n");
+	dir.write("project/game.tu", "extends MainLoop\nfunc _iteration(delta):\n\treturn true\n");
+	tandu_test::DebuggerHost host;
+	// 2^32 more than the host's port: its low 32 bits name the host.
+	const std::string address = "127.0.0.1:" + std::to_string((uint64_t(1) << 32) + host.port);
+	RunResult result = tandu({ "--path", project_dir, "--remote-debug", address, "-s", "res://game.tu" });
+	EXPECT_FALSE(result.timed_out);
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	EXPECT_NE(result.err.find("Condition ' p_port < 1 || p_port > 65535 ' is true. returned: ERR_INVALID_PARAMETER"), std::string::npos) << result.err;
+}
+
 namespace {
 
 // A 2D project stretched with its aspect kept: the frame the engine captures
