@@ -29,6 +29,10 @@ public:
 		// still reaches the server.
 		MAX_DRAW_PASSES = 4
 	};
+	// The most passes a count may ask for: each holds a mesh reference, and
+	// a count from a script or a scene file near the int range asked for
+	// gigabytes of them.
+	static constexpr int DRAW_PASS_COUNT_LIMIT = 1024;
 
 private:
 	RID particles;

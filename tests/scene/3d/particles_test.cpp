@@ -4,6 +4,8 @@
 #include "scene/resources/particles_material.h"
 #include "scene/resources/primitive_meshes.h"
 
+#include <climits>
+
 using namespace tandu_test;
 
 namespace {
@@ -122,6 +124,7 @@ TEST_F(ParticlesNodeTest, SettersForwardAndRefuseWhatThePartRefuses) {
 	EXPECT_REPORT(node->set_amount(0), "Condition ' p_amount < 1 ' is true.");
 	EXPECT_REPORT(node->set_lifetime(0), "Condition ' p_lifetime <= 0 ' is true.");
 	EXPECT_REPORT(node->set_draw_passes(0), "Condition ' p_count < 1 ' is true.");
+	EXPECT_REPORT(node->set("draw_passes", INT_MAX), "Condition ' p_count > DRAW_PASS_COUNT_LIMIT ' is true.");
 	EXPECT_REPORT(node->set_draw_pass_mesh(1, Ref<Mesh>()), "Index p_pass=1 out of size (draw_passes.size()=1)");
 	EXPECT_REPORT(EXPECT_TRUE(node->get_draw_pass_mesh(-1).is_null()), "Index p_pass=-1 out of size (draw_passes.size()=1)");
 	EXPECT_REPORT(node->set_draw_order(Particles::DrawOrder(3)), "Index p_order=3 out of size (DRAW_ORDER_COUNT=3)");
@@ -139,8 +142,9 @@ TEST_F(ParticlesNodeTest, SettersForwardAndRefuseWhatThePartRefuses) {
 	pm.instance();
 	node->set_process_material(pm);
 	node->set_process_material(Ref<Material>());
+	node->set_draw_passes(Particles::DRAW_PASS_COUNT_LIMIT);
 	node->set_draw_passes(6);
-	const std::vector<std::string> expected = { "lifetime 0.001", "amount 20", "draw_order 2", "fixed_fps 30", "speed 2", "material set", "material none", "passes 6" };
+	const std::vector<std::string> expected = { "lifetime 0.001", "amount 20", "draw_order 2", "fixed_fps 30", "speed 2", "material set", "material none", "passes 1024", "passes 6" };
 	EXPECT_EQ(take(), expected);
 	EXPECT_EQ(node->get_draw_passes(), 6) << "beyond the offered passes, as given";
 
