@@ -27,6 +27,10 @@ LineEdit *SpinBox::_field() const {
 	return ObjectDB::get_instance(line_edit_id) == line_edit ? line_edit : nullptr;
 }
 
+Timer *SpinBox::_click_timer() const {
+	return ObjectDB::get_instance(range_click_timer_id) == range_click_timer ? range_click_timer : nullptr;
+}
+
 LineEdit *SpinBox::get_line_edit() const {
 	return _field();
 }
@@ -107,13 +111,14 @@ void SpinBox::_range_click_timeout() {
 		if (!ObjectDB::get_instance(id)) {
 			return;
 		}
-		if (range_click_timer->is_one_shot()) {
-			range_click_timer->set_wait_time(SPIN_BOX_REPEAT_SEC);
-			range_click_timer->set_one_shot(false);
-			range_click_timer->start();
+		Timer *timer = _click_timer();
+		if (timer && timer->is_one_shot()) {
+			timer->set_wait_time(SPIN_BOX_REPEAT_SEC);
+			timer->set_one_shot(false);
+			timer->start();
 		}
-	} else {
-		range_click_timer->stop();
+	} else if (Timer *timer = _click_timer()) {
+		timer->stop();
 	}
 }
 
@@ -133,9 +138,11 @@ void SpinBox::_gui_input(const Ref<InputEvent> &p_event) {
 				if (!ObjectDB::get_instance(id)) {
 					return;
 				}
-				range_click_timer->set_wait_time(SPIN_BOX_FIRST_REPEAT_SEC);
-				range_click_timer->set_one_shot(true);
-				range_click_timer->start();
+				if (Timer *timer = _click_timer()) {
+					timer->set_wait_time(SPIN_BOX_FIRST_REPEAT_SEC);
+					timer->set_one_shot(true);
+					timer->start();
+				}
 				if (LineEdit *field = _field()) {
 					field->grab_focus();
 				}
@@ -164,7 +171,9 @@ void SpinBox::_gui_input(const Ref<InputEvent> &p_event) {
 		return;
 	}
 	if (mb.is_valid() && mb->get_button_index() == BUTTON_LEFT) {
-		range_click_timer->stop();
+		if (Timer *timer = _click_timer()) {
+			timer->stop();
+		}
 		if (drag.enabled) {
 			drag.enabled = false;
 			if (Input::get_singleton()) {
@@ -275,6 +284,7 @@ SpinBox::SpinBox() {
 	line_edit->connect("gui_input", this, "_line_edit_input");
 
 	range_click_timer = memnew(Timer);
+	range_click_timer_id = range_click_timer->get_instance_id();
 	range_click_timer->connect("timeout", this, "_range_click_timeout");
 	add_child(range_click_timer);
 }

@@ -18,7 +18,10 @@ class SpinBox : public Range {
 	// used only while its id still names it.
 	LineEdit *line_edit = nullptr;
 	ObjectID line_edit_id = 0;
+	// The repeat timer is a child a script may free too (through
+	// get_children): it is used only while its id still names it.
 	Timer *range_click_timer = nullptr;
+	ObjectID range_click_timer_id = 0;
 	int last_w = 0;
 	String prefix;
 	String suffix;
@@ -36,6 +39,8 @@ class SpinBox : public Range {
 	// False when the line edit's handlers freed this box as it was resized.
 	// Null once freed.
 	LineEdit *_field() const;
+	// Null once freed: a held arrow then steps once per press.
+	Timer *_click_timer() const;
 	bool _adjust_width_for_icon(const Ref<Texture> &p_icon);
 	void _line_edit_input(const Ref<InputEvent> &p_event) {}
 	void _line_edit_focus_exit();

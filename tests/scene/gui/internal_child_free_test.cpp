@@ -30,6 +30,7 @@
 #include "scene/gui/tree.h"
 #include "scene/gui/tool_button.h"
 #include "scene/gui/window_dialog.h"
+#include "scene/main/timer.h"
 #include "support/freed_memory_poison_scope.h"
 
 #include <functional>
@@ -168,6 +169,25 @@ static void drive_picker(Control *p_c) {
 	picker->notification(MainLoop::NOTIFICATION_WM_QUIT_REQUEST);
 }
 
+static Node *spin_box_timer(Control *p_spin) {
+	for (int i = 0; i < p_spin->get_child_count(); i++) {
+		if (Object::cast_to<Timer>(p_spin->get_child(i))) {
+			return p_spin->get_child(i);
+		}
+	}
+	return nullptr;
+}
+
+// A press on the arrows, a repeat and the release: each steps the value.
+static void press_spin_box_arrows(Control *p_spin) {
+	SpinBox *spin = static_cast<SpinBox *>(p_spin);
+	const double before = spin->get_value();
+	spin->call("_gui_input", make_button_event(BUTTON_LEFT, true, Point2(195, 5)));
+	spin->call("_range_click_timeout");
+	spin->call("_gui_input", make_button_event(BUTTON_LEFT, false, Point2(195, 5)));
+	EXPECT_EQ(spin->get_value(), before + 1);
+}
+
 TEST_F(InternalChildFreeTest, AControlWhoseOwnChildAScriptFreedGoesOnWithoutIt) {
 	struct Case {
 		const char *name;
@@ -192,6 +212,8 @@ TEST_F(InternalChildFreeTest, AControlWhoseOwnChildAScriptFreedGoesOnWithoutIt) 
 		{ "scroll container, horizontal bar", make_scroll, [](Control *p_c) { return static_cast<ScrollContainer *>(p_c)->get_h_scrollbar(); }, nullptr },
 		{ "scroll container, vertical bar", make_scroll, [](Control *p_c) { return static_cast<ScrollContainer *>(p_c)->get_v_scrollbar(); }, nullptr },
 		{ "spin box, edit field", [] { return memnew(SpinBox); }, [](Control *p_c) { return static_cast<SpinBox *>(p_c)->get_line_edit(); }, nullptr },
+		// The repeat timer has no getter, but get_children hands it out.
+		{ "spin box, repeat timer", [] { return memnew(SpinBox); }, spin_box_timer, press_spin_box_arrows },
 		{ "text edit, horizontal bar", make_text_edit, [](Control *p_c) { return static_cast<TextEdit *>(p_c)->get_h_scroll_bar(); }, nullptr },
 		{ "text edit, vertical bar", make_text_edit, [](Control *p_c) { return static_cast<TextEdit *>(p_c)->get_v_scroll_bar(); }, nullptr },
 		{ "item list, bar", make_item_list, [](Control *p_c) { return static_cast<ItemList *>(p_c)->get_v_scroll(); }, nullptr },

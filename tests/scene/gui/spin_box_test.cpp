@@ -6,6 +6,7 @@
 
 #include "scene/gui/line_edit.h"
 #include "scene/gui/spin_box.h"
+#include "scene/main/timer.h"
 #include "scene/resources/font.h"
 #include "scene/resources/texture.h"
 
@@ -220,6 +221,38 @@ TEST_F(SpinBoxTest, AHeldArrowRepeatsAfterADelayThenQuickly) {
 	if (pointer) {
 		memdelete(pointer);
 	}
+}
+
+} // namespace
+
+namespace {
+
+// A script may free the repeat timer (get_children hands it out): the
+// arrows still step once per press, and leave alone whatever timer is made
+// in its place, where a press started the new one with the arrows' delay.
+TEST_F(SpinBoxTest, ArrowsStepWithoutTheRepeatTimerAScriptFreed) {
+	Timer *own = nullptr;
+	for (int i = 0; i < spin->get_child_count(); i++) {
+		own = own ? own : Object::cast_to<Timer>(spin->get_child(i));
+	}
+	ASSERT_NE(own, nullptr);
+	memdelete(own);
+	// Made at once, so it most often takes the freed timer's memory.
+	Timer *other = memnew(Timer);
+	other->set_wait_time(5);
+	root()->add_child(other);
+
+	spin->set_value(50);
+	mouse_event(BUTTON_LEFT, true, SPIN_UP);
+	spin->call("_range_click_timeout");
+	mouse_event(BUTTON_LEFT, false, SPIN_UP);
+	EXPECT_DOUBLE_EQ(spin->get_value(), 51);
+	mouse_event(BUTTON_LEFT, true, SPIN_DOWN);
+	mouse_event(BUTTON_LEFT, false, SPIN_DOWN);
+	EXPECT_DOUBLE_EQ(spin->get_value(), 50);
+	EXPECT_FLOAT_EQ(other->get_wait_time(), 5);
+	EXPECT_TRUE(other->is_stopped());
+	memdelete(other);
 }
 
 } // namespace
