@@ -255,8 +255,11 @@ void ScrollBar::_physics_step(float p_delta) {
 		return;
 	}
 	const int axis = orientation == HORIZONTAL ? 0 : 1;
-	double pos = get_value() + drag_node_speed[axis] * p_delta;
-	bool stop = false;
+	// A speed that is no number (motions past the float range sampled as
+	// inf - inf) moves nothing and never slows: the fling ends at once,
+	// where it kept the bar processing every step for good.
+	bool stop = std::isnan(drag_node_speed[axis]);
+	double pos = stop ? get_value() : get_value() + drag_node_speed[axis] * p_delta;
 	if (pos < 0) {
 		pos = 0;
 		stop = true;
@@ -389,7 +392,13 @@ void ScrollBar::_drag_node_input(const Ref<InputEvent> &p_event) {
 	}
 	const InputEventMouseMotion *mm = Object::cast_to<InputEventMouseMotion>(p_event.ptr());
 	if (mm && drag_node_touching && !drag_node_touching_deaccel) {
-		drag_node_accum -= mm->get_relative();
+		// A motion that carries the drag past the float range is ignored:
+		// the value would refuse it, and the drag could not come back.
+		const Vector2 accum = drag_node_accum - mm->get_relative();
+		if (!std::isfinite(accum.x) || !std::isfinite(accum.y)) {
+			return;
+		}
+		drag_node_accum = accum;
 		const Vector2 diff = drag_node_from + drag_node_accum;
 		// A "value_changed" handler may free the bar.
 		const DeletionMark mark = _deletion_mark();

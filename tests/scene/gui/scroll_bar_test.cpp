@@ -127,3 +127,54 @@ TEST_F(ScrollBarTest, ATrackWithNoRoomForTheGrabberTakesNoDrag) {
 }
 
 } // namespace
+
+namespace {
+
+// A platform that says it has a touch screen, so drag nodes take drags.
+class ScrollBarTouchOS : public TestOS {
+public:
+	bool has_touchscreen_ui_hint() const override { return true; }
+};
+
+// Motions past the float range dragged over a drag node: the bar goes to
+// its end and the fling after the release ends, where the drag's total
+// became infinite, its sampled speed no number, and the bar coasted on
+// without moving, processing every physics step for good.
+TEST_F(ScrollBarTest, ADragNodeFlungPastTheFloatRangeStopsAtTheEnd) {
+	ScopedOS<ScrollBarTouchOS> touch;
+	HScrollBar *bar = make_bar();
+	Control *pad = add(memnew(Control));
+	pad->set_position(Point2(0, 50));
+	pad->set_size(Size2(100, 100));
+	bar->set_drag_node(bar->get_path_to(pad));
+	auto drag = [this](const Vector2 &p_relative) {
+		Ref<InputEventMouseMotion> mm;
+		mm.instance();
+		mm->set_position(Point2(50, 100));
+		mm->set_global_position(Point2(50, 100));
+		mm->set_button_mask(BUTTON_MASK_LEFT);
+		mm->set_relative(p_relative);
+		tree->input_event(mm);
+	};
+	mouse(BUTTON_LEFT, true, Point2(50, 100));
+	drag(Vector2(-3e38, 0));
+	EXPECT_EQ(bar->get_value(), 80);
+	drag(Vector2(-3e38, 0));
+	for (int i = 0; i < 5; i++) {
+		tree->iteration(0.05f);
+	}
+	mouse(BUTTON_LEFT, false, Point2(50, 100));
+	for (int i = 0; i < 20; i++) {
+		tree->iteration(0.05f);
+	}
+	EXPECT_EQ(bar->get_value(), 80);
+	EXPECT_FALSE(bar->is_physics_processing_internal());
+
+	// The next drag starts afresh and moves the bar back.
+	mouse(BUTTON_LEFT, true, Point2(50, 100));
+	drag(Vector2(30, 0));
+	EXPECT_EQ(bar->get_value(), 50);
+	mouse(BUTTON_LEFT, false, Point2(50, 100));
+}
+
+} // namespace
