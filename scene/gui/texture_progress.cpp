@@ -9,7 +9,9 @@
 
 Size2 TextureProgress::get_minimum_size() const {
 	if (nine_patch_stretch) {
-		return Size2(stretch_margin[MARGIN_LEFT] + stretch_margin[MARGIN_RIGHT], stretch_margin[MARGIN_TOP] + stretch_margin[MARGIN_BOTTOM]);
+		// Summed as floats: two margins near the int limit overflowed the
+		// int sum into a negative size.
+		return Size2(float(stretch_margin[MARGIN_LEFT]) + stretch_margin[MARGIN_RIGHT], float(stretch_margin[MARGIN_TOP]) + stretch_margin[MARGIN_BOTTOM]);
 	}
 	for (const Ref<Texture> &t : { under, over, progress }) {
 		if (t.is_valid()) {

@@ -174,6 +174,12 @@ TEST_F(ProgressTest, MinimumSizesComeFromTexturesMarginsOrTheTheme) {
 	tp->set_stretch_margin(MARGIN_LEFT, 4);
 	tp->set_stretch_margin(MARGIN_BOTTOM, 6);
 	EXPECT_EQ(tp->get_minimum_size(), Size2(4, 6));
+	// Margins whose sum passes the int range add up all the same.
+	tp->set_stretch_margin(MARGIN_LEFT, 2000000000);
+	tp->set_stretch_margin(MARGIN_RIGHT, 2000000000);
+	EXPECT_EQ(tp->get_minimum_size(), Size2(4e9, 6));
+	tp->set_stretch_margin(MARGIN_LEFT, 4);
+	tp->set_stretch_margin(MARGIN_RIGHT, 0);
 	EXPECT_EQ(tp->get_mouse_filter(), Control::MOUSE_FILTER_PASS);
 
 	ProgressBar *bar = add(memnew(ProgressBar));
