@@ -49,7 +49,17 @@ double ScrollBar::get_grabber_size() const {
 		return 0;
 	}
 	const float page = get_page() > 0 ? get_page() : 0;
-	return get_area_size() * (page / range) + get_grabber_min_size();
+	float share = page / range;
+	// A page or a span past the float range (inf / inf, or inf over a
+	// finite span) is shared out in doubles instead: a NaN grabber was
+	// drawn and took every click in the track as a page jump. A share past
+	// the float range even so is a page far wider than the range: its
+	// grabber fills the track.
+	if (!std::isfinite(share)) {
+		const float wide = float(double(get_page() > 0 ? get_page() : 0) / (get_max() - get_min()));
+		share = std::isfinite(wide) ? wide : 1.0f;
+	}
+	return get_area_size() * share + get_grabber_min_size();
 }
 
 double ScrollBar::get_grabber_offset() const {

@@ -178,3 +178,40 @@ TEST_F(ScrollBarTest, ADragNodeFlungPastTheFloatRangeStopsAtTheEnd) {
 }
 
 } // namespace
+
+namespace {
+
+// Pages and spans past the float range: the grabber takes their share, where
+// inf / inf made it NaN, drawn as such, and every click in the track paged.
+TEST_F(ScrollBarTest, APageOrSpanPastTheFloatRangeGivesTheGrabberItsShare) {
+	struct Case {
+		double max, page;
+		float grabber;
+	};
+	const Case cases[] = {
+		{ 100, 20, 20 },
+		{ 1e300, 1e299, 10 },
+		{ 1e300, 5e299, 50 },
+		// A page far wider than the range fills the track.
+		{ 100, 1e300, 100 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.max << " page " << c.page);
+		HScrollBar *bar = make_bar();
+		bar->set_max(c.max);
+		bar->set_page(c.page);
+		EXPECT_FLOAT_EQ(bar->get_grabber_size(), c.grabber);
+		memdelete(bar);
+	}
+	HScrollBar *bar = make_bar();
+	bar->set_max(1e300);
+	bar->set_page(1e299);
+	// A press on the grabber takes it, not a page.
+	bar_mouse(BUTTON_LEFT, true, 5);
+	EXPECT_EQ(bar->get_value(), 0);
+	bar_motion(50);
+	EXPECT_DOUBLE_EQ(bar->get_value(), 4.5e299);
+	bar_mouse(BUTTON_LEFT, false, 50);
+}
+
+} // namespace
