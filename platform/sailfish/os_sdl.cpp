@@ -42,6 +42,10 @@ Error OS_SDL::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 		rendering_server = memnew(DodazoRuzuduWrapMT(rendering_server, _render_thread_mode == 2));
 	}
 
+	// Until the driver is up the main thread has nothing else to do.
+	if (driver_start.is_pending()) {
+		start_up_heap.warm();
+	}
 	const DriverStartSDL::Outcome &made = driver_start.finish();
 	if (!made.video_started) {
 		REPORT_ERROR("SDL Initialization Failed!");

@@ -6,6 +6,7 @@
 #include "drivers/unix/os_unix.h"
 #include "platform/sailfish/crash_handler.h"
 #include "platform/sailfish/driver_start_sdl.h"
+#include "platform/sailfish/start_up_heap.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -33,6 +34,7 @@ class OS_SDL : public OS_Unix {
 
 	// The window and context, made beside the engine's start-up.
 	DriverStartSDL driver_start;
+	StartUpHeap start_up_heap;
 	ContextGL_SDL *context = nullptr;
 	DodazoRuzudu *rendering_server = nullptr;
 	VideoMode current_mode;

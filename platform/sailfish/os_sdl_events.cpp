@@ -24,6 +24,8 @@ void OS_SDL::run() {
 		if (Main::iteration() || quit_requested) {
 			break;
 		}
+		// Start-up is over with the first frame.
+		start_up_heap.release();
 	}
 	active_main_loop->finish();
 }
