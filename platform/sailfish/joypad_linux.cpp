@@ -73,6 +73,36 @@ String JoypadLinux::make_guid(uint16_t p_bustype, uint16_t p_vendor, uint16_t p_
 	return guid;
 }
 
+String JoypadLinux::device_name(const char *p_name) {
+	const uint8_t *bytes = (const uint8_t *)p_name;
+	const int length = (int)strlen(p_name);
+	// A name cut at the end of the buffer may end inside a character: that
+	// character goes, not the whole name.
+	int whole = length;
+	int lead = length;
+	while (lead > 0 && length - lead < 3 && (bytes[lead - 1] & 0xC0) == 0x80) {
+		lead--;
+	}
+	if (lead > 0 && bytes[lead - 1] >= 0xC0) {
+		const uint8_t first = bytes[lead - 1];
+		const int needed = first >= 0xF0 ? 4 : (first >= 0xE0 ? 3 : 2);
+		if (length - (lead - 1) < needed) {
+			whole = lead - 1;
+		}
+	}
+	String name;
+	if (!name.parse_utf8(p_name, whole)) {
+		return name;
+	}
+	// Not UTF-8 (some pads name themselves in an 8-bit code page): one
+	// character a byte, so the pad still has a name and its GUID the bytes.
+	name = String();
+	for (int i = 0; i < length; i++) {
+		name += String::chr(bytes[i]);
+	}
+	return name;
+}
+
 void JoypadLinux::setup_joypad_properties(int p_slot, const uint8_t *p_key_bits, const uint8_t *p_abs_bits, input_absinfo *const *p_abs) {
 	FAIL_INDEX(p_slot, JOYPADS_MAX);
 	Joypad &joy = joypads[p_slot];
@@ -289,7 +319,7 @@ void JoypadLinux::open_joypad(const char *p_path) {
 	if (ioctl(fd, EVIOCGNAME(sizeof(namebuf)), namebuf) >= 0) {
 		// A name as long as the buffer comes without its terminator.
 		namebuf[sizeof(namebuf) - 1] = 0;
-		name.parse_utf8(namebuf);
+		name = device_name(namebuf);
 	}
 	input_id id = {};
 	if (ioctl(fd, EVIOCGID, &id) < 0) {

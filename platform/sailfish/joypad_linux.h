@@ -76,6 +76,10 @@ public:
 	// A raw axis value over its range: 0 to 1 for a range from 0, about -1
 	// to 1 for a centred one.
 	static InputDefault::JoyAxis axis_correct(const input_absinfo *p_abs, int p_value);
+	// The device's name from the kernel's NUL-terminated text: UTF-8, less
+	// a character the buffer cut short; text that is not UTF-8 is read one
+	// character a byte, where it left the pad without a name.
+	static String device_name(const char *p_name);
 	// The device GUID from its ids, or from its name when an id is 0.
 	static String make_guid(uint16_t p_bustype, uint16_t p_vendor, uint16_t p_product, uint16_t p_version, const String &p_name);
 

@@ -105,6 +105,39 @@ TEST(JoypadLinux, GuidAndAxisCorrection) {
 	EXPECT_EQ(JoypadLinux::axis_correct(&empty, 5).value, 0.0f);
 }
 
+struct DeviceNameCase {
+	const char *label;
+	std::string given;
+	const char *expected; // As UTF-8.
+};
+
+// A pad whose name is not UTF-8, or whose long name the kernel's buffer cut
+// inside a character, keeps a name (and the GUID made from it) instead of
+// none.
+TEST(JoypadLinux, DeviceNamesThatAreNotWholeUtf8KeepTheirText) {
+	const DeviceNameCase cases[] = {
+		{ "plain", "Pad", "Pad" },
+		{ "UTF-8", "Manette \xc3\xa9", "Manette \xc3\xa9" },
+		{ "cut after the lead byte", std::string(126, 'a') + "\xc3", nullptr },
+		{ "cut inside a three-byte character", std::string(125, 'b') + "\xe2\x82", nullptr },
+		{ "an 8-bit code page", "Caf\xe9 Pad", "Caf\xc3\xa9 Pad" },
+		{ "empty", "", "" },
+	};
+	for (const DeviceNameCase &c : cases) {
+		SCOPED_TRACE(c.label);
+		const String name = JoypadLinux::device_name(c.given.c_str());
+		if (c.expected) {
+			EXPECT_EQ(std::string(name.utf8().get_data()), std::string(c.expected));
+		} else {
+			// The whole characters before the cut.
+			const std::string kept = c.given.substr(0, c.given.find_first_of("\xc3\xe2"));
+			EXPECT_EQ(std::string(name.utf8().get_data()), kept);
+		}
+	}
+	// The GUID of a pad without ids takes the name's bytes.
+	EXPECT_EQ(JoypadLinux::make_guid(0x0005, 0, 0, 0, JoypadLinux::device_name("\xe9t\xe9")), String("05000000" "e974e9" "00"));
+}
+
 TEST(JoypadLinux, RecordedEventsBecomeJoypadEvents) {
 	sailfish_test::setup_object_model();
 	RecordingInput input;
