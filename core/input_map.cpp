@@ -227,14 +227,18 @@ void InputMap::load_from_globals() {
 
 		float deadzone = DEFAULT_DEADZONE;
 		if (action.has("deadzone")) {
+			// Converted as any setting is (a text is read as a number, other
+			// values give 0); only a number is taken without a word.
 			const Variant given = action["deadzone"];
-			const bool number = given.get_type() == Variant::INT || given.get_type() == Variant::REAL;
-			const double wanted = number ? (double)given : 0.0;
+			const double wanted = (double)given;
 			// Past the float range it would be no number once stored.
-			if (!number || !(Math::abs(wanted) <= FLT_MAX)) {
+			if (!(Math::abs(wanted) <= FLT_MAX)) {
 				REPORT_ERROR(where + "\"deadzone\" is " + _setting_value_text(given) + ", not a finite number; the action takes " + rtos(DEFAULT_DEADZONE) + ".");
 			} else {
 				deadzone = (float)wanted;
+				if (given.get_type() != Variant::INT && given.get_type() != Variant::REAL) {
+					REPORT_ERROR(where + "\"deadzone\" is " + _setting_value_text(given) + ", not a number; the action takes " + rtos(deadzone) + ".");
+				}
 			}
 		}
 

@@ -261,6 +261,10 @@ TEST_F(InputMapTest, MalformedActionSettingsAreNamedAndKeepTheirAction) {
 	wide_deadzone["events"] = Array();
 	Dictionary text_deadzone;
 	text_deadzone["deadzone"] = "0.3";
+	Dictionary list_deadzone;
+	Array quarter;
+	quarter.push_back(0.25f);
+	list_deadzone["deadzone"] = quarter;
 	Dictionary infinite_deadzone;
 	infinite_deadzone["deadzone"] = INFINITY;
 	Array one_key;
@@ -284,7 +288,9 @@ TEST_F(InputMapTest, MalformedActionSettingsAreNamedAndKeepTheirAction) {
 		{ "an event alone", key(KEY_W, false), setting + "the value is InputEventKey, not a Dictionary with \"deadzone\" and \"events\"; the action has no events.", 0.5f, 0 },
 		{ "a deadzone past the float range", wide_deadzone, setting + "\"deadzone\" is float (1e+300), not a finite number; the action takes 0.5.", 0.5f, 0 },
 		{ "an infinite deadzone", infinite_deadzone, setting + "\"deadzone\" is float (inf), not a finite number; the action takes 0.5.", 0.5f, 1 },
-		{ "a deadzone in quotes", text_deadzone, setting + "\"deadzone\" is String (\"0.3\"), not a finite number; the action takes 0.5.", 0.5f, 0 },
+		// Read as the number it holds, as before, but named.
+		{ "a deadzone in quotes", text_deadzone, setting + "\"deadzone\" is String (\"0.3\"), not a number; the action takes 0.3.", 0.3f, 0 },
+		{ "a deadzone that is a list", list_deadzone, setting + "\"deadzone\" is Array ([ 0.25 ]), not a number; the action takes 0.", 0.0f, 0 },
 		{ "events that are one event", events_not_array, setting + "\"events\" is InputEventKey, not an Array of input events; the action has no events.", 0.25f, 0 },
 		{ "events among other values", mixed_events, setting + "event 0 is int (5), not an input event; it is skipped.", 0.5f, 1 },
 	};
