@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/image.h"
+#include "core/math/finite.h"
 #include "core/math/math_funcs.h"
 #include "core/object_db.h"
 #include "core/os/input_event.h"
@@ -123,6 +124,9 @@ void ColorPicker::_update_controls() {
 }
 
 void ColorPicker::set_pick_color(const Color &p_color) {
+	// A channel that is no number or infinite has no hue, no slider value and
+	// no text form.
+	FAIL_IF(!is_finite(p_color));
 	color = p_color;
 	// Hue, saturation and value are kept apart from the colour: derived again
 	// only when the colour came from elsewhere, so that dragging through
@@ -650,6 +654,8 @@ void ColorPicker::_free_screen_overlay() {
 }
 
 void ColorPicker::add_preset(const Color &p_color) {
+	// A swatch that is no number could never be found again to be erased.
+	FAIL_IF(!is_finite(p_color));
 	List<Color>::Element *found = nullptr;
 	for (List<Color>::Element *E = presets.front(); E; E = E->next()) {
 		if (E->get() == p_color) {

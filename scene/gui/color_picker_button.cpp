@@ -1,6 +1,7 @@
 #include "scene/gui/color_picker_button.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "core/object_db.h"
 #include "core/os/main_loop.h"
 #include "scene/gui/color_picker.h"
@@ -41,6 +42,9 @@ void ColorPickerButton::_notification(int p_what) {
 }
 
 void ColorPickerButton::set_pick_color(const Color &p_color) {
+	// As the picker refuses it: the button's own colour stays what the picker
+	// shows.
+	FAIL_IF(!is_finite(p_color));
 	color = p_color;
 	_forget_freed();
 	if (picker) {

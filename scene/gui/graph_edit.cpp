@@ -1,6 +1,7 @@
 #include "scene/gui/graph_edit.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "core/object_db.h"
 #include "core/message_queue.h"
 #include "core/os/input.h"
@@ -345,6 +346,11 @@ void GraphEdit::set_zoom(float p_zoom) {
 }
 
 void GraphEdit::set_zoom_custom(float p_zoom, const Vector2 &p_center) {
+	// Limits hold any number, but a zoom that is no number passes a clamp and
+	// would scale every node and wire; a centre that is no number would send
+	// the scroll offset with it.
+	FAIL_IF(Math::is_nan(p_zoom));
+	FAIL_IF(!is_finite(p_center));
 	const float new_zoom = float(CLAMP(double(p_zoom), MIN_ZOOM, MAX_ZOOM));
 	if (new_zoom == zoom) {
 		return;

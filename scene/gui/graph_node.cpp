@@ -1,6 +1,7 @@
 #include "scene/gui/graph_node.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
 #include "scene/resources/font.h"
@@ -318,6 +319,9 @@ void GraphNode::set_title(const String &p_title) {
 }
 
 void GraphNode::set_offset(const Vector2 &p_offset) {
+	// The graph places and sizes its nodes from their offsets: one that is no
+	// number would reach every placement.
+	FAIL_IF(!is_finite(p_offset));
 	offset = p_offset;
 	emit_signal("offset_changed");
 	update();

@@ -1088,6 +1088,10 @@ void TextEdit::set_readonly(bool p_readonly) {
 
 void TextEdit::set_indent_size(int p_size) {
 	FAIL_IF(p_size <= 0);
+	if (p_size > INDENT_SIZE_MAX) {
+		REPORT_ERROR("Indent size of " + itos(p_size) + " refused: it must be at most " + itos(INDENT_SIZE_MAX) + ".");
+		return;
+	}
 	indent_size = p_size;
 	text.set_indent_size(p_size);
 	space_indent = "";

@@ -174,6 +174,11 @@ public:
 	// time), so a long session's history stays bounded.
 	static constexpr int UNDO_HISTORY_LIMIT = 10000;
 
+	// Far past any indent a program uses; keeps the indent string short and
+	// a tab stop (a space's width times this) and a line's indent level (a
+	// million tabs times this) inside an int.
+	static constexpr int INDENT_SIZE_MAX = 1024;
+
 	struct Cache {
 		Ref<Texture> tab_icon;
 		Ref<Texture> folded_icon;

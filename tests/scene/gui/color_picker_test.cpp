@@ -203,6 +203,37 @@ TEST_F(ColorPickerTest, PresetsMoveToTheEndAndHideTheAddButtonAtTen) {
 	EXPECT_EQ(events.take().size(), 1u);
 }
 
+// A colour with a channel that is no number or infinite is refused by the
+// picker, its button and the presets; what was shown stays.
+TEST_F(ColorPickerTest, ColoursThatAreNoNumberAreRefused) {
+	const Color bad[] = {
+		Color(NAN, 0, 0, 1),
+		Color(0, 0, 0, NAN),
+		Color(INFINITY, 0, 0, 1),
+		Color(0, -INFINITY, 0, 1),
+	};
+	ColorPickerButton *button = memnew(ColorPickerButton);
+	root()->add_child(button);
+	button->set_pick_color(Color(0, 0, 1, 1));
+	picker->set_raw_mode(true);
+	picker->set_pick_color(Color(0.25f, 0.5f, 1, 1));
+	picker->add_preset(Color(0, 1, 0, 1));
+	const std::string shown = hex();
+	for (const Color &c : bad) {
+		EXPECT_REPORT(picker->set_pick_color(c), "Condition ' !is_finite(p_color) ' is true.");
+		EXPECT_REPORT(picker->add_preset(c), "Condition ' !is_finite(p_color) ' is true.");
+		EXPECT_REPORT(button->set_pick_color(c), "Condition ' !is_finite(p_color) ' is true.");
+		EXPECT_EQ(picker->get_pick_color(), Color(0.25f, 0.5f, 1, 1)) << String(c).utf8().get_data();
+		EXPECT_EQ(hex(), shown);
+		EXPECT_EQ(picker->get_presets().size(), 1);
+		EXPECT_EQ(button->get_pick_color(), Color(0, 0, 1, 1));
+		EXPECT_EQ(button->get_picker()->get_pick_color(), Color(0, 0, 1, 1));
+	}
+	EXPECT_TRUE(events.take().empty());
+	root()->remove_child(button);
+	memdelete(button);
+}
+
 TEST_F(ColorPickerTest, ScreenPickingEndsOnReleaseWithOneReport) {
 	picker->call("_screen_pick_pressed");
 	Control *overlay = picker->get_screen_overlay();

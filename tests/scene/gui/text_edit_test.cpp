@@ -67,6 +67,39 @@ TEST_F(TextEditTest, TabsAdvanceToTheNextStopAndZeroWidthSpacesStillMeasure) {
 	EXPECT_EQ(store.get_line_width(0), 2);
 }
 
+// Indent sizes up to the limit are kept, with a string of that many spaces
+// and tab stops that far apart; a larger one is refused whole (a billion
+// built a billion-space string one refused append at a time).
+TEST_F(TextEditTest, IndentSizesPastTheLimitAreRefused) {
+	const TextEdit::Text &store = edit->get_text_store();
+	struct Case {
+		int size;
+		int kept;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ TextEdit::INDENT_SIZE_MAX, TextEdit::INDENT_SIZE_MAX, nullptr },
+		{ TextEdit::INDENT_SIZE_MAX + 1, TextEdit::INDENT_SIZE_MAX, "Indent size of 1025 refused: it must be at most 1024." },
+		{ 3, 3, nullptr },
+		{ 1000000000, 3, "Indent size of 1000000000 refused: it must be at most 1024." },
+		{ 2147483647, 3, "Indent size of 2147483647 refused: it must be at most 1024." },
+	};
+	for (const Case &c : cases) {
+		if (c.report) {
+			EXPECT_REPORT(edit->set_indent_size(c.size), c.report);
+		} else {
+			EXPECT_NO_REPORT(edit->set_indent_size(c.size));
+		}
+		EXPECT_EQ(edit->get_indent_size(), c.kept) << c.size;
+		EXPECT_EQ(edit->get_space_indent().length(), c.kept) << c.size;
+		EXPECT_EQ(store.get_tab_width(), ADVANCE * c.kept) << c.size;
+	}
+	edit->set_indent_size(TextEdit::INDENT_SIZE_MAX);
+	edit->set_text("\t\tx");
+	EXPECT_EQ(store.get_line_width(0), 2 * ADVANCE * TextEdit::INDENT_SIZE_MAX + ADVANCE);
+	EXPECT_EQ(edit->get_indent_level(0), 2 * TextEdit::INDENT_SIZE_MAX);
+}
+
 TEST_F(TextEditTest, WidthsSaturateInsteadOfWrappingNegative) {
 	use_advance(1000);
 	String wide;
