@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/math/math_funcs.h"
 #include "core/os/os.h"
+#include "scene/audio/audio_playback_requests.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/video_stream.h"
 #include "servers/audio_server.h"
@@ -63,7 +64,9 @@ void VideoPlayer::_mix_audio() {
 		return;
 	}
 
-	float vol = volume.load(std::memory_order_acquire);
+	// The volume as set is kept and read back; the gain is bounded as the
+	// sound players' is: NaN is silence and no level sends inf into the bus.
+	const float vol = AudioPlaybackRequests::bound_gain(volume.load(std::memory_order_acquire));
 	for (int i = 0; i < buffer_size; i++) {
 		buffer[i] *= vol;
 	}

@@ -328,6 +328,45 @@ TEST_F(VideoPlayerTest, BufferingOfNoTimeIsRefused) {
 	EXPECT_EQ(player->get_ring_capacity(), 64);
 }
 
+// The volume as set reads back, but the sound mixes as the players' does: a
+// volume that is no number is silence and one past 24 dB mixes at 24 dB, so
+// neither sends NaN or inf into the bus.
+TEST_F(VideoPlayerTest, AVolumeThatIsNoNumberIsSilenceAndAHugeOneIsCapped) {
+	const float top = Math::db2linear(24.0f);
+	struct Case {
+		float volume;
+		float heard_as;
+	};
+	const Case cases[] = { { NAN, 0 }, { INFINITY, top }, { 1e30f, top }, { -INFINITY, -top } };
+	auto heard = [&](float p_volume) {
+		player->set_stream(stream);
+		player->set_volume(p_volume);
+		player->play();
+		advance(0.0);
+		advance(0.2);
+		std::vector<float> out = mix(2048);
+		player->stop();
+		return out;
+	};
+	for (const Case &c : cases) {
+		std::vector<float> out = heard(c.volume);
+		if (std::isnan(c.volume)) {
+			EXPECT_TRUE(std::isnan(player->get_volume()));
+		} else {
+			EXPECT_EQ(player->get_volume(), c.volume);
+		}
+		std::vector<float> reference = heard(c.heard_as);
+		ASSERT_EQ(out.size(), reference.size());
+		float loudest = 0;
+		for (size_t i = 0; i < out.size(); i++) {
+			ASSERT_TRUE(std::isfinite(out[i])) << c.volume << " at " << i;
+			ASSERT_EQ(out[i], reference[i]) << c.volume << " at " << i;
+			loudest = std::max(loudest, std::fabs(out[i]));
+		}
+		EXPECT_EQ(loudest > 0.1f, c.heard_as != 0) << c.volume;
+	}
+}
+
 TEST_F(VideoPlayerTest, VolumeInDecibelsAndBusNames) {
 	struct Case {
 		float db;
