@@ -427,20 +427,30 @@ void LineEdit::_create_undo_state() {
 	op.caret = caret_position;
 	op.text = text;
 	undo_history.push_back(op);
+	undo_history_chars += text.length();
 }
 
 void LineEdit::_clear_redo() {
 	_create_undo_state();
-	if (undo_position < 0) {
-		return;
+	if (undo_position >= 0) {
+		for (int i = undo_position + 1; i < undo_history.size(); i++) {
+			undo_history_chars -= undo_history[i].text.length();
+		}
+		undo_history.resize(undo_position + 1);
+		undo_position = -1;
+		_create_undo_state();
 	}
-	undo_history.resize(undo_position + 1);
-	undo_position = -1;
-	_create_undo_state();
+	// The newest state is shown here (undo_position is -1), so dropping the
+	// oldest moves no position.
+	while (undo_history.size() > 2 && (undo_history.size() > UNDO_HISTORY_LIMIT || undo_history_chars > UNDO_HISTORY_CHARS_MAX)) {
+		undo_history_chars -= undo_history[0].text.length();
+		undo_history.remove(0);
+	}
 }
 
 void LineEdit::_clear_undo_stack() {
 	undo_history.clear();
+	undo_history_chars = 0;
 	undo_position = -1;
 	_create_undo_state();
 }

@@ -66,6 +66,14 @@ public:
 		String text;
 	};
 
+	// Each recorded change keeps a whole copy of the text, so typing into a
+	// long text grows the history by the square of its length (20,000 typed
+	// characters held 800 MB). Past either bound the oldest snapshots go;
+	// the newest two always stay, so the last change can be undone.
+	static constexpr int UNDO_HISTORY_LIMIT = 10000;
+	// 16 MiB of 32-bit characters.
+	static constexpr int64_t UNDO_HISTORY_CHARS_MAX = int64_t(1) << 22;
+
 private:
 	String text;
 	String secret_character = "*";
@@ -90,6 +98,8 @@ private:
 	// shown while undoing, -1 when the newest state is shown.
 	Vector<TextOperation> undo_history;
 	int undo_position = -1;
+	// Characters held by all snapshots together, kept with the history.
+	int64_t undo_history_chars = 0;
 
 	// The menu get_menu() hands out: a script may free it, so it is used
 	// only while its id still names it.

@@ -234,6 +234,59 @@ TEST_F(LineEditTest, TypingRecordsAHistoryThatUndoWalksAndANewEditCuts) {
 	EXPECT_EQ(text(), "ax");
 }
 
+// Past either bound of the history (snapshots, or characters held by them
+// together) the oldest snapshots go; the newest two always stay, and undo
+// stops at the oldest kept.
+TEST_F(LineEditTest, TheHistoryDropsItsOldestSnapshotsPastItsBounds) {
+	for (int i = 0; i < LineEdit::UNDO_HISTORY_LIMIT + 50; i++) {
+		edit->append_at_cursor(String::num(i % 10));
+		edit->call("_text_changed");
+		edit->delete_char();
+	}
+	take();
+	std::vector<std::string> kept = history();
+	ASSERT_EQ(kept.size(), size_t(LineEdit::UNDO_HISTORY_LIMIT));
+	EXPECT_EQ((std::vector<std::string>(kept.end() - 3, kept.end())), (std::vector<std::string>{ "", "9", "" }));
+	for (int i = 0; i < LineEdit::UNDO_HISTORY_LIMIT - 1; i++) {
+		edit->undo();
+	}
+	EXPECT_EQ(text(), kept[0]);
+	EXPECT_EQ(edit->get_undo_position(), 0);
+	edit->undo();
+	EXPECT_EQ(edit->get_undo_position(), 0);
+
+	struct Case {
+		int length;
+		size_t kept;
+	};
+	// A million characters: three snapshots fit the 4 Mi characters. Three
+	// million: none fits beside another, yet the last two stay.
+	const Case cases[] = { { 1 << 20, 3 }, { 3 << 20, 2 } };
+	for (const Case &c : cases) {
+		Vector<CharType> chars;
+		chars.resize(c.length);
+		for (int i = 0; i < c.length; i++) {
+			chars.ptrw()[i] = 'a';
+		}
+		edit->set_text(String(chars.ptr(), c.length));
+		edit->set_cursor_position(c.length);
+		for (int i = 0; i < 6; i++) {
+			edit->append_at_cursor("b");
+			edit->call("_text_changed");
+			EXPECT_LE(edit->get_undo_history().size(), int(c.kept) + 1) << c.length;
+		}
+		take();
+		const Vector<LineEdit::TextOperation> &ops = edit->get_undo_history();
+		ASSERT_EQ(ops.size(), int(c.kept)) << c.length;
+		EXPECT_EQ(ops[ops.size() - 1].text.length(), c.length + 6);
+		for (size_t i = 0; i < c.kept + 1; i++) {
+			edit->undo();
+		}
+		EXPECT_EQ(edit->get_text().length(), c.length + 7 - int(c.kept)) << c.length;
+		take();
+	}
+}
+
 TEST_F(LineEditTest, RangesAndPastesAnnounceOncePerFlush) {
 	edit->set_text("hello world");
 	take();
