@@ -418,11 +418,17 @@ public:
 	}
 
 	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		// Read before the call: it may free this node with its script's
+		// instance, and what follows it must read none of its members.
+		const VisualScriptFunctionCall::CallMode call_mode = this->call_mode;
+		const bool validate = this->validate;
+		const StringName function = this->function;
+		const int output_port_count = get_output_port_count();
 		bool has_base = call_mode == VisualScriptFunctionCall::CALL_MODE_INSTANCE || call_mode == VisualScriptFunctionCall::CALL_MODE_BASIC_TYPE;
 		const Variant **args = has_base ? p_inputs + 1 : p_inputs;
 		// Never past the ports this instance was given.
 		const int input_args = MAX(0, MIN(this->input_args, get_input_port_count() - (has_base ? 1 : 0)));
-		const int returns = MIN(this->returns, get_output_port_count());
+		const int returns = MIN(this->returns, output_port_count);
 		if (has_base && get_input_port_count() < 1) {
 			return 0;
 		}
@@ -477,7 +483,7 @@ public:
 				*p_outputs[0] = result;
 			}
 		}
-		if (call_mode == VisualScriptFunctionCall::CALL_MODE_INSTANCE && get_output_port_count() > 0) {
+		if (call_mode == VisualScriptFunctionCall::CALL_MODE_INSTANCE && output_port_count > 0) {
 			*p_outputs[0] = *p_inputs[0];
 		}
 		if (!validate) {

@@ -24,8 +24,9 @@ bool VisualScriptFunctionState::is_valid() const {
 }
 
 Variant VisualScriptFunctionState::_resume(const Array &p_args, Variant::CallError &r_error) {
-	Object *owner = ObjectDB::get_instance(owner_id);
-	FAIL_IF_V_MSG(!owner || owner->get_script_instance() != (ScriptInstance *)instance || !ObjectDB::get_instance(script_id), Variant(), String("the object or the script of the suspended visual script function \"") + String(function) + "\" is gone");
+	// By serial, not address: the owner may have a newer instance where the
+	// suspended one was.
+	FAIL_IF_V_MSG(!VisualScriptInstance::lives(instance, owner_id, instance_serial) || !ObjectDB::get_instance(script_id), Variant(), String("the object or the script of the suspended visual script function \"") + String(function) + "\" is gone");
 	Variant *variant_stack = (Variant *)frame_copy.ptrw();
 	variant_stack[working_memory_slot] = p_args;
 	StringName resumed = function;

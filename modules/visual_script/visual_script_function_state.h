@@ -25,6 +25,7 @@ class VisualScriptFunctionState : public Reference {
 	ObjectID owner_id = 0;
 	ObjectID script_id = 0;
 	VisualScriptInstance *instance = nullptr;
+	uint64_t instance_serial = 0;
 	StringName function;
 	Vector<uint8_t> frame_copy;
 	int working_memory_slot = -1;

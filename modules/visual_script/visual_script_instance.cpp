@@ -1,5 +1,6 @@
 #include "modules/visual_script/visual_script_instance.h"
 
+#include "core/object_db.h"
 #include "core/os/thread.h"
 #include "core/script_debugger.h"
 #include "modules/visual_script/visual_script.h"
@@ -10,6 +11,7 @@
 #include "scene/main/node.h"
 
 #include <alloca.h>
+#include <atomic>
 #include <new>
 
 // Frames are carved from the caller's native stack when they are small and
@@ -29,6 +31,14 @@ static thread_local int stack_frame_bytes = 0;
 // Set when a call went past the depth limit: the calls it unwinds through
 // fail too, but only the first failure is reported, not one per level.
 static thread_local bool unwinding_depth_overflow = false;
+// Instances freed on this thread so far: a step that changes it may have
+// freed the instance its loop runs on (a call to set_script or free on the
+// owner, or the owner's last reference dropped).
+static thread_local uint64_t instances_freed = 0;
+// The serial of the instance whose loss the innermost of its calls
+// reported: its outer calls stop without a report of their own.
+static thread_local uint64_t reported_gone_serial = 0;
+static std::atomic<uint64_t> last_instance_serial{ 0 };
 
 // The most ports of one kind a node instance is built with: every sequence
 // output a connection can name. Counts come from stored settings or a
@@ -541,6 +551,20 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 	int *flow_stack = flow_max ? (int *)(frame + layout.flow_stack_offset) : nullptr;
 	int *pass_stack = (int *)(frame + layout.pass_stack_offset);
 
+	// Kept apart from the instance, which a step may free.
+	const int variant_slots = f->variant_slots;
+	const VisualScriptInstance *const self = this;
+	const ObjectID owner_id = owner ? owner->get_instance_id() : 0;
+	const uint64_t own_serial = serial;
+	uint64_t freed_seen = instances_freed;
+	bool instance_gone = false;
+	// Asked only after a step freed some instance. An instance made without
+	// an owner cannot be told apart and is taken to live.
+	auto gone = [&]() {
+		freed_seen = instances_freed;
+		return owner_id != 0 && !lives(self, owner_id, own_serial);
+	};
+
 	Variant return_value;
 	String error_str;
 	VisualScriptNodeInstance *node = p_node;
@@ -580,6 +604,7 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 		~DepthScope() {
 			if (--call_depth == 0) {
 				unwinding_depth_overflow = false;
+				reported_gone_serial = 0;
 			}
 		}
 	} depth_scope;
@@ -619,6 +644,10 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 
 		if (unlikely(recorded) && debugger->is_breakpoint(node_id, source)) {
 			language->debug_break("Breakpoint", true);
+			if (unlikely(instances_freed != freed_seen) && gone()) {
+				instance_gone = true;
+				break;
+			}
 		}
 
 		if (node_id == f->node) {
@@ -631,9 +660,19 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 				context.pass = pass;
 				VisualScriptNodeInstance *const *dependencies = node->dependency_order.ptr();
 				for (int i = 0; i < dependency_count; i++) {
-					if (!_step_dependency(dependencies[i], &context)) {
+					const int dependency_id = dependencies[i]->id;
+					bool stepped = _step_dependency(dependencies[i], &context);
+					if (unlikely(instances_freed != freed_seen) && gone()) {
+						node_id = dependency_id;
+						instance_gone = true;
 						break;
 					}
+					if (!stepped) {
+						break;
+					}
+				}
+				if (instance_gone) {
+					break;
 				}
 				if (r_error.error != Variant::CallError::CALL_OK) {
 					if (context.error_node) {
@@ -666,6 +705,10 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 		}
 
 		int ret = node->step(input_args, output_args, start_mode, working_mem, r_error, error_str);
+		if (unlikely(instances_freed != freed_seen) && gone()) {
+			instance_gone = true;
+			break;
+		}
 		if (r_error.error != Variant::CallError::CALL_OK) {
 			error = true;
 			break;
@@ -688,6 +731,7 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 			state->owner_id = owner ? owner->get_instance_id() : 0;
 			state->script_id = script->get_instance_id();
 			state->instance = this;
+			state->instance_serial = serial;
 			state->function = p_method;
 			state->working_memory_slot = node->working_memory_slot;
 			state->variant_slots = f->variant_slots;
@@ -815,6 +859,26 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 		}
 	}
 
+	if (unlikely(instance_gone)) {
+		// Nothing of this instance is left: its tables, nodes and script may
+		// all have gone with it. The frame is the caller's.
+		if (recorded) {
+			language->_pop_call_level();
+		}
+		if (reported_gone_serial != own_serial) {
+			reported_gone_serial = own_serial;
+			String text = "The object running this visual script function was freed, or lost its script, during the step of node " + itos(node_id) + ": the function stops there.";
+			_err_print_error(String(p_method).utf8().get_data(), "", node_id, text, ERR_HANDLER_SCRIPT);
+		}
+		for (int i = 0; i < variant_slots; i++) {
+			variant_stack[i].~Variant();
+		}
+		// Answered: a failure would send the caller on to the owner's class,
+		// which may be gone too.
+		r_error.error = Variant::CallError::CALL_OK;
+		return Variant();
+	}
+
 	if (error) {
 		if (overflowed_here || !unwinding_depth_overflow) {
 			_report_error(p_method, node_id, error_str, r_error);
@@ -826,17 +890,35 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 	}
 	// A value of the frame may hold the last count of the owner: this
 	// instance, and the function record, may go with it.
-	const int variant_slots = f->variant_slots;
 	for (int i = 0; i < variant_slots; i++) {
 		variant_stack[i].~Variant();
 	}
 	return return_value;
 }
 
-VisualScriptInstance::VisualScriptInstance() {
+bool VisualScriptInstance::lives(const VisualScriptInstance *p_instance, ObjectID p_owner_id, uint64_t p_serial) {
+	Object *owner = ObjectDB::get_instance(p_owner_id);
+	if (!owner || owner->get_script_instance() != (const ScriptInstance *)p_instance) {
+		return false;
+	}
+	// The owner's instance sits at that address: only when its script names
+	// it as a visual script instance may its serial be read.
+	Ref<VisualScript> script = owner->get_script_instance()->get_script();
+	if (script.is_null()) {
+		return false;
+	}
+	Mutex *lock = VisualScriptLanguage::singleton ? VisualScriptLanguage::singleton->lock : nullptr;
+	MutexLock guard(lock);
+	Map<Object *, VisualScriptInstance *>::Element *E = script->instances.find(owner);
+	return E && E->get() == p_instance && p_instance->serial == p_serial;
+}
+
+VisualScriptInstance::VisualScriptInstance()
+    : serial(last_instance_serial.fetch_add(1, std::memory_order_relaxed) + 1) {
 }
 
 VisualScriptInstance::~VisualScriptInstance() {
+	instances_freed++;
 	if (script.is_valid()) {
 		Mutex *lock = VisualScriptLanguage::singleton ? VisualScriptLanguage::singleton->lock : nullptr;
 		MutexLock guard(lock);

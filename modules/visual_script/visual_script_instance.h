@@ -37,6 +37,8 @@ public:
 
 private:
 	Object *owner = nullptr;
+	// Told apart from a later instance that takes the same address.
+	const uint64_t serial;
 	Ref<VisualScript> script;
 	Map<StringName, Variant> variables;
 	Map<int, VisualScriptNodeInstance *> instances;
@@ -88,6 +90,11 @@ public:
 	// run arbitrary graphs set a bound so that an endless loop ends. Zero in
 	// the engine.
 	static int step_limit;
+
+	// Whether p_instance, made with p_serial for the owner of that id, is
+	// still that owner's instance. Static: it reads nothing of a freed one.
+	static bool lives(const VisualScriptInstance *p_instance, ObjectID p_owner_id, uint64_t p_serial);
+	uint64_t get_serial() const { return serial; }
 
 	// Builds the tables; the script must be valid. See the header comment.
 	void create(const Ref<VisualScript> &p_script, Object *p_owner);
