@@ -532,6 +532,9 @@ Error ResourceInteractiveLoaderText::poll() {
 			}
 			keep_alive.push_back(res);
 			res->set_path(path);
+			sub_ids_defined.insert(id);
+		} else if (sub_ids_defined.has(id)) {
+			REPORT_WARNING("Sub-resource id " + itos(id) + " is defined again at " + source_path + ":" + itos(line) + "; the values of this definition are dropped and its references find the first.");
 		}
 
 		steps_done++;

@@ -58,6 +58,9 @@ private:
 	int line = 1;
 	VariantParser::ResourceParser reference_callbacks;
 	List<Ref<Resource>> keep_alive;
+	// The sub-resource ids this load defined: a later tag with one of them
+	// finds its own file's resource in the cache, and its values are lost.
+	Set<int> sub_ids_defined;
 	Error load_error = OK;
 	Ref<Resource> main_resource;
 	// The sub-resource whose property lines are being read: a reference to

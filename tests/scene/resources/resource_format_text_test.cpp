@@ -801,3 +801,47 @@ TEST_F(TextLoaderTest, ABinaryFileReferringBackToATextSubResourceBeingReadGetsAn
 }
 
 } // namespace
+
+namespace {
+
+// A file that defines a sub-resource id twice: the second definition finds
+// the first in the cache, so its values are dropped, which is now said.
+TEST_F(TextLoaderTest, ASubResourceIdDefinedTwiceIsReported) {
+	const char *text =
+			"[tu_resource type=\"Resource\" format=2]\n"
+			"\n"
+			"[sub_resource type=\"Resource\" id=1]\n"
+			"resource_name = \"first\"\n"
+			"\n"
+			"[sub_resource type=\"Resource\" id=1]\n"
+			"resource_name = \"second\"\n"
+			"\n"
+			"[resource]\n"
+			"__meta__ = { \"s\": SubResource( 1 ) }\n";
+	std::vector<std::string> messages;
+	Error err;
+	Ref<Resource> res = load_text("twice.tres", text, &messages, &err);
+	ASSERT_TRUE(res.is_valid());
+	EXPECT_EQ(err, ERR_FILE_EOF);
+	EXPECT_EQ(messages, (std::vector<std::string>{ "Sub-resource id 1 is defined again at res://twice.tres:6; the values of this definition are dropped and its references find the first." }));
+	Ref<Resource> sub = res->get_meta("s");
+	ASSERT_TRUE(sub.is_valid());
+	EXPECT_EQ(utf8(sub->get_name()), "first");
+
+	// A file read again while its sub-resources live reads quietly.
+	res.unref();
+	sub.unref();
+	Ref<Resource> again = load_text("twice_once.tres",
+			"[tu_resource type=\"Resource\" format=2]\n\n[sub_resource type=\"Resource\" id=1]\nresource_name = \"only\"\n\n[resource]\n__meta__ = { \"s\": SubResource( 1 ) }\n");
+	ASSERT_TRUE(again.is_valid());
+	Ref<Resource> kept = again->get_meta("s");
+	std::vector<std::string> second_messages;
+	Ref<Resource> reread = load_text("twice_once.tres",
+			"[tu_resource type=\"Resource\" format=2]\n\n[sub_resource type=\"Resource\" id=1]\nresource_name = \"only\"\n\n[resource]\n__meta__ = { \"s\": SubResource( 1 ) }\n",
+			&second_messages);
+	ASSERT_TRUE(reread.is_valid());
+	EXPECT_TRUE(second_messages.empty());
+	EXPECT_EQ(Ref<Resource>(reread->get_meta("s")), kept);
+}
+
+} // namespace
