@@ -800,7 +800,6 @@ void ResourceInteractiveLoaderText::get_dependencies(FileAccess *p_f, List<Strin
 	}
 }
 
-// Where the stream stands in the file, counting the character it holds back.
 // A name, path or text written between double quotes in a tag. A backslash
 // or a double quote in it would end the text early or start an escape on
 // reading: both are escaped, and nothing else, so the usual names and paths
@@ -809,6 +808,7 @@ static String _quoted(const String &p_text) {
 	return "\"" + p_text.c_escape_multiline() + "\"";
 }
 
+// Where the stream stands in the file, counting the character it holds back.
 static uint32_t _stream_position(const VariantParser::StreamFile &p_stream) {
 	return p_stream.get_position();
 }
