@@ -281,8 +281,6 @@ float AnimationNode::_pre_process(const StringName &p_base_path, AnimationNode *
 		p_state->valid = false;
 		FAIL_IF_V(p_state->depth >= MAX_GRAPH_DEPTH, 0);
 	}
-	// A resource already in the middle of its own pass is reached again.
-	FAIL_IF_V(state != nullptr, 0);
 	if (p_state->entries >= MAX_PASS_ENTRIES) {
 		if (!p_state->entries_exceeded) {
 			p_state->entries_exceeded = true;
@@ -301,6 +299,15 @@ float AnimationNode::_pre_process(const StringName &p_base_path, AnimationNode *
 	}
 	p_state->entries++;
 
+	// One resource may stand in a place inside another of its own places'
+	// pass (one TimeScale under two names wired in series): the inner
+	// place's fields hold while it runs, and the outer's are put back after.
+	// A resource that holds itself is refused by the containers, and a
+	// script's that does so ends at MAX_GRAPH_DEPTH.
+	if (state) {
+		return _pre_process_nested(p_base_path, p_parent, p_state, p_time, p_seek, p_connections, p_blends);
+	}
+
 	base_path = p_base_path;
 	parent = p_parent;
 	connections = p_connections;
@@ -316,6 +323,31 @@ float AnimationNode::_pre_process(const StringName &p_base_path, AnimationNode *
 	base_path = StringName();
 	connections.clear();
 	blends = nullptr;
+	return t;
+}
+
+float AnimationNode::_pre_process_nested(const StringName &p_base_path, AnimationNode *p_parent, State *p_state, float p_time, bool p_seek, const Vector<StringName> &p_connections, Vector<float> *p_blends) {
+	const StringName outer_base_path = base_path;
+	AnimationNode *const outer_parent = parent;
+	const Vector<StringName> outer_connections = connections;
+	State *const outer_state = state;
+	Vector<float> *const outer_blends = blends;
+
+	base_path = p_base_path;
+	parent = p_parent;
+	connections = p_connections;
+	state = p_state;
+	blends = p_blends;
+	p_state->depth++;
+
+	const float t = process(p_time, p_seek);
+
+	p_state->depth--;
+	base_path = outer_base_path;
+	parent = outer_parent;
+	connections = outer_connections;
+	state = outer_state;
+	blends = outer_blends;
 	return t;
 }
 

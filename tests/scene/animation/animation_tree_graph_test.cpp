@@ -597,6 +597,55 @@ TEST_F(GraphTest, ConnectionActivityIsTheWeightOfTheLatestPass) {
 	EXPECT_EQ(anim_tree->get_connection_activity("parameters/child/n", 1), 0);
 }
 
+// One node resource under two names, the one wired into the other: each
+// place plays with its own parameters and weights, the outer one going on
+// after the inner one returns.
+TEST_F(GraphTest, ANodeWiredIntoItselfUnderAnotherNamePlaysBothPlaces) {
+	Ref<AnimationNodeBlend2> mix = blend2();
+	Ref<AnimationNodeBlendTree> bt;
+	bt.instance();
+	bt->add_node("outer", mix);
+	bt->add_node("inner", mix);
+	bt->add_node("a", leaf("a"));
+	bt->add_node("b", leaf("b"));
+	bt->add_node("c", leaf("c"));
+	bt->connect_node("output", 0, "outer");
+	bt->connect_node("outer", 0, "inner");
+	bt->connect_node("outer", 1, "b");
+	bt->connect_node("inner", 0, "a");
+	bt->connect_node("inner", 1, "c");
+	Ref<AnimationNodeTimeScale> scale;
+	scale.instance();
+	bt->add_node("slow", scale);
+	bt->add_node("fast", scale);
+	bt->add_node("timed", leaf("a"));
+	use_graph(bt);
+	set_param("outer/blend_amount", 0.5);
+	set_param("inner/blend_amount", 0.25);
+	restart();
+	EXPECT_NO_REPORT(step(0.5));
+	EXPECT_FALSE(anim_tree->is_state_invalid());
+	// Records in pass order: a at 0.5 * 0.75, c at 0.5 * 0.25, b at 0.5.
+	float v = 0.5;
+	v += (200.5 - v) * 0.125;
+	v += (100.5 - v) * 0.5;
+	EXPECT_NEAR(target->get_value(), v, 1e-3);
+	EXPECT_NEAR(anim_tree->get_connection_activity("parameters/child/outer", 0), 0.5, 1e-6);
+	EXPECT_NEAR(anim_tree->get_connection_activity("parameters/child/inner", 1), 0.125, 1e-6);
+
+	// The same with time: each place scales the step by its own factor.
+	bt->disconnect_node("output", 0);
+	bt->connect_node("output", 0, "slow");
+	bt->connect_node("slow", 0, "fast");
+	bt->connect_node("fast", 0, "timed");
+	use_graph(bt);
+	set_param("slow/scale", 0.5);
+	set_param("fast/scale", 3.0);
+	restart();
+	EXPECT_NO_REPORT(step(0.5));
+	EXPECT_NEAR(target->get_value(), 0.75, 1e-5);
+}
+
 TEST_F(GraphTest, ChangesDeepInTheGraphRebuildTheParametersOnce) {
 	Ref<AnimationNodeBlendTree> inner;
 	inner.instance();
