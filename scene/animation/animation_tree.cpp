@@ -56,7 +56,7 @@ void AnimationTree::_tree_changed() {
 }
 
 void AnimationTree::_update_properties() {
-	if (!properties_dirty) {
+	if (!properties_dirty || pass_running) {
 		return;
 	}
 	properties.clear();
@@ -464,6 +464,11 @@ bool AnimationTree::_update_caches(AnimationPlayer *p_player) {
 }
 
 void AnimationTree::_clear_caches() {
+	if (pass_running) {
+		caches_clear_pending = true;
+		return;
+	}
+	caches_clear_pending = false;
 	animation_index.clear();
 	cache_order.clear();
 	for (const NodePath *K = track_cache.next(nullptr); K; K = track_cache.next(K)) {
@@ -596,6 +601,7 @@ void AnimationTree::_process_graph(float p_delta) {
 	const Vector<StringName> no_connections;
 	// The graph may be replaced by code it runs; hold it for the pass.
 	Ref<AnimationNode> graph = root;
+	pass_running = true;
 	bool too_costly = false;
 	if (started) {
 		state.entries = 0;
@@ -623,6 +629,10 @@ void AnimationTree::_process_graph(float p_delta) {
 	// The records hold their animations only for the pass.
 	for (int i = 0; i < state.animation_state_count; i++) {
 		state.animation_states.write_proxy[i].animation = Ref<Animation>();
+	}
+	pass_running = false;
+	if (caches_clear_pending) {
+		_clear_caches();
 	}
 }
 
@@ -1086,6 +1096,7 @@ AnimationTree::AnimationTree() {
 }
 
 AnimationTree::~AnimationTree() {
+	pass_running = false; // the caches go with the tree, step or not
 	_clear_caches();
 	if (root.is_valid()) {
 		root->disconnect("tree_changed", this, "_tree_changed");

@@ -156,6 +156,14 @@ private:
 	uint64_t process_pass = 0;
 
 	bool started = true;
+	// Set from the first graph pass of a step to the end of its write-back.
+	// The pass's records and the nodes in it point into the places and the
+	// caches, so a rebuild of either asked for meanwhile (by a setter, an
+	// audio node's script, a nested player's handler editing the graph or an
+	// animation) waits: the properties stay dirty and are rebuilt at the next
+	// use, the caches are cleared when the step ends.
+	bool pass_running = false;
+	bool caches_clear_pending = false;
 
 	NodePath root_motion_track;
 	Transform root_motion_transform;

@@ -9,6 +9,7 @@
 #include "scene/3d/skeleton.h"
 #include "scene/3d/visual_3d_test_util.h"
 #include "servers/audio/audio_stream.h"
+#include "support/freed_memory_poison_scope.h"
 
 #include <cmath>
 
@@ -366,6 +367,85 @@ TEST_F(TreeTracksTest, ATargetFreedByAnotherTargetsWriteIsNotWritten) {
 	}
 	ReportCapture quiet;
 	step(0.5);
+}
+
+// A discrete key is written while the step still blends; its setter may edit
+// an animation of the player (whose caches are then cleared) or the graph and
+// read a parameter (which rebuilds the parameters and the nodes' places).
+// The records and weights of the step point into both: the rebuild waits for
+// the step's end, and the rest of the step is written as it was blended.
+TEST_F(TreeTracksTest, ASetterThatEditsTheAnimationsOrTheGraphWaitsForTheStepsEnd) {
+	enum Edit {
+		ANIMATION,
+		GRAPH,
+	};
+	const struct {
+		const char *what;
+		Edit edit;
+	} cases[] = {
+		{ "an animation of the player edited", ANIMATION },
+		{ "the graph edited and a parameter read", GRAPH },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		FreedMemoryPoisonScope poison;
+		Ref<Animation> a = value_animation(4, "t:count", { { 0.0f, 1 }, { 0.75f, 2 } }, Animation::UPDATE_DISCRETE);
+		for (const char *path : { "t:flag", "t:value" }) {
+			const int track = a->add_track(Animation::TYPE_VALUE);
+			a->track_set_path(track, NodePath(path));
+			a->track_insert_key(track, 0, 1.0);
+			a->track_insert_key(track, 4, 5.0);
+		}
+		player->add_animation("a", a);
+		Ref<Animation> other = linear_animation(4, 0, "t:offset");
+		player->add_animation("other", other);
+		Ref<AnimationNodeBlendTree> graph;
+		graph.instance();
+		graph->add_node("l", leaf("a"));
+		Ref<AnimationNodeTimeScale> scale;
+		scale.instance();
+		graph->add_node("s", scale);
+		graph->connect_node("s", 0, "l");
+		graph->connect_node("output", 0, "s");
+		anim_tree->set_tree_root(graph);
+		restart();
+		step(0.5);
+		int edits = 0;
+		target->on_write = [&](AnimTarget *) {
+			if (target->get_count() != 2 || edits > 0) {
+				return;
+			}
+			edits++;
+			if (c.edit == ANIMATION) {
+				other->track_insert_key(0, 2, 7.0);
+			} else {
+				graph->add_node("more", leaf("other"));
+				EXPECT_EQ(double(anim_tree->get("parameters/s/scale")), 1.0);
+			}
+		};
+		target->set_flag(false);
+		target->set_value(-1);
+		step(0.5);
+		EXPECT_EQ(edits, 1);
+		EXPECT_EQ(target->get_count(), 2);
+		EXPECT_TRUE(target->get_flag());
+		EXPECT_NEAR(target->get_value(), 2.0, 1e-5);
+		target->on_write = nullptr;
+		EXPECT_NO_REPORT(step(0.5));
+		EXPECT_NEAR(target->get_value(), 2.5, 1e-5);
+		if (c.edit == GRAPH) {
+			List<PropertyInfo> properties;
+			anim_tree->get_property_list(&properties);
+			bool listed = false;
+			for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+				listed = listed || E->get().name == "parameters/more/time";
+			}
+			EXPECT_TRUE(listed);
+		}
+		anim_tree->set_active(false);
+		player->remove_animation("a");
+		player->remove_animation("other");
+	}
 }
 
 TEST_F(TreeTracksTest, TheProcessModeChoosesWhatDrivesTheSteps) {
