@@ -620,10 +620,15 @@ void AnimationTree::_process_graph(float p_delta) {
 
 	if (state.valid) {
 		const bool can_call = is_inside_tree();
+		// A setter may free this tree: then nothing of it is touched again.
 		for (int i = 0; i < state.animation_state_count; i++) {
-			_blend_record(state.animation_states[i], can_call);
+			if (!_blend_record(state.animation_states[i], can_call)) {
+				return;
+			}
 		}
-		_write_caches();
+		if (!_write_caches()) {
+			return;
+		}
 	}
 
 	// The records hold their animations only for the pass.
@@ -636,7 +641,8 @@ void AnimationTree::_process_graph(float p_delta) {
 	}
 }
 
-void AnimationTree::_blend_record(const AnimationNode::AnimationState &p_record, bool p_can_call) {
+bool AnimationTree::_blend_record(const AnimationNode::AnimationState &p_record, bool p_can_call) {
+	const ObjectID self = get_instance_id();
 	const Animation *a = p_record.animation.ptr();
 	const AnimationIndex *index = _get_index(p_record.animation);
 	const Vector<float> *track_blends = p_record.track_blends;
@@ -690,14 +696,18 @@ void AnimationTree::_blend_record(const AnimationNode::AnimationState &p_record,
 					Variant::interpolate(t->value, value, blend, blended);
 					t->value = blended;
 				} else if (delta != 0) {
-					Object *target = _live_target(t);
-					if (!target) {
-						continue;
-					}
 					List<int> indices;
 					a->value_track_get_key_indices(i, time, delta, &indices);
 					for (List<int>::Element *F = indices.front(); F; F = F->next()) {
+						// Looked up for each key: a setter may free its own node.
+						Object *target = _live_target(t);
+						if (!target) {
+							break;
+						}
 						target->set_indexed(t->subpath, a->track_get_key_value(i, F->get()));
+						if (!ObjectDB::get_instance(self)) {
+							return false;
+						}
 					}
 				}
 			} break;
@@ -756,6 +766,7 @@ void AnimationTree::_blend_record(const AnimationNode::AnimationState &p_record,
 			} break;
 		}
 	}
+	return true;
 }
 
 // Root motion is the movement between two samples, accumulated per weight.
@@ -981,7 +992,8 @@ void AnimationTree::_blend_nested(TrackCacheAnimation *p_cache, const Animation 
 	}
 }
 
-void AnimationTree::_write_caches() {
+bool AnimationTree::_write_caches() {
+	const ObjectID self = get_instance_id();
 	for (int i = 0; i < cache_order.size(); i++) {
 		TrackCache *track = cache_order[i];
 		if (track->process_pass != process_pass) {
@@ -1024,9 +1036,15 @@ void AnimationTree::_write_caches() {
 				}
 			} break;
 			default: {
+				continue;
 			}
 		}
+		// A setter or a transform notice may free this tree.
+		if (!ObjectDB::get_instance(self)) {
+			return false;
+		}
 	}
+	return true;
 }
 
 // ---- Notifications and registration ----------------------------------------

@@ -197,11 +197,12 @@ private:
 	Place *_get_place(const StringName &p_base, const StringName &p_sub);
 
 	void _process_graph(float p_delta);
-	void _blend_record(const AnimationNode::AnimationState &p_record, bool p_can_call);
+	// False when a setter freed this tree (then it is gone: touch nothing).
+	bool _blend_record(const AnimationNode::AnimationState &p_record, bool p_can_call);
 	void _blend_transform(TrackCacheTransform *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record, float p_weight);
 	void _blend_audio(TrackCacheAudio *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record, float p_weight);
 	void _blend_nested(TrackCacheAnimation *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record);
-	void _write_caches();
+	bool _write_caches();
 	void _stop_audio(TrackCacheAudio *p_cache);
 
 	// The cache's target when it still exists, else null.

@@ -448,6 +448,57 @@ TEST_F(TreeTracksTest, ASetterThatEditsTheAnimationsOrTheGraphWaitsForTheStepsEn
 	}
 }
 
+// A setter run by the tree's step may free the tree: a discrete key's while
+// the step blends, a blended value's while it writes. The step ends there,
+// and what the tree was to write after it is not written.
+TEST_F(TreeTracksTest, ASetterThatFreesTheTreeEndsTheStep) {
+	const struct {
+		const char *what;
+		Animation::UpdateMode mode;
+	} cases[] = {
+		{ "a discrete key", Animation::UPDATE_DISCRETE },
+		{ "a blended value", Animation::UPDATE_CONTINUOUS },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		FreedMemoryPoisonScope poison;
+		AnimTarget *later = make_anim_target("u");
+		scene->add_child(later);
+		Ref<Animation> a = value_animation(4, "t:count", { { 0.0f, 1 }, { 0.75f, 2 } }, c.mode);
+		const int track = a->add_track(Animation::TYPE_VALUE);
+		a->track_set_path(track, NodePath("u:count"));
+		a->value_track_set_update_mode(track, c.mode);
+		a->track_insert_key(track, 0, 1);
+		a->track_insert_key(track, 0.75, 2);
+		player->add_animation("a", a);
+		use_graph(leaf("a"));
+		restart();
+		step(0.5);
+		bool freed = false;
+		const auto free_tree = [&](AnimTarget *p_target) {
+			if (!freed && p_target->get_count() == 2) {
+				freed = true;
+				memdelete(anim_tree);
+				anim_tree = nullptr;
+			}
+		};
+		target->on_write = free_tree;
+		later->on_write = free_tree;
+		step(0.5);
+		EXPECT_TRUE(freed);
+		// One of the two was written, the tree freed, the other left.
+		EXPECT_EQ(target->get_count() + later->get_count(), 3);
+		target->on_write = nullptr;
+		memdelete(later);
+		player->remove_animation("a");
+		anim_tree = memnew(AnimationTree);
+		anim_tree->set_name("tree");
+		scene->add_child(anim_tree);
+		anim_tree->set_process_mode(AnimationTree::ANIMATION_PROCESS_MANUAL);
+		anim_tree->set_animation_player(NodePath("../player"));
+	}
+}
+
 TEST_F(TreeTracksTest, TheProcessModeChoosesWhatDrivesTheSteps) {
 	player->add_animation("a", linear_animation(4, 0));
 	use_graph(leaf("a"));
