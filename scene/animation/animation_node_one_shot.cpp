@@ -1,6 +1,7 @@
 #include "scene/animation/animation_node_one_shot.h"
 
 #include "core/class_db.h"
+#include "core/math/finite.h"
 #include "core/math/math_funcs.h"
 
 void AnimationNodeOneShot::get_parameter_list(List<PropertyInfo> *r_list) const {
@@ -45,11 +46,15 @@ void AnimationNodeOneShot::set_autorestart(bool p_active) {
 	autorestart = p_active;
 }
 
+// A delay that is no number makes the wait before the restart none, which
+// reads as "no restart pending": the shot would never restart.
 void AnimationNodeOneShot::set_autorestart_delay(float p_time) {
+	FAIL_IF(Math::is_nan(p_time));
 	autorestart_delay = p_time;
 }
 
 void AnimationNodeOneShot::set_autorestart_random_delay(float p_time) {
+	FAIL_IF(Math::is_nan(p_time));
 	autorestart_random_delay = p_time;
 }
 

@@ -99,6 +99,24 @@ TEST_F(ShotTest, AutoRestartWaitsItsDelayAfterTheEnd) {
 	EXPECT_TRUE(bool(param("n/active")));
 }
 
+// A delay that is no number would make the wait none, which reads as no
+// restart pending: the shot would never come again.
+TEST_F(ShotTest, AutoRestartDelaysOfNoNumberAreRefused) {
+	Ref<AnimationNodeOneShot> shot = one_shot(0, 0);
+	shot->set_autorestart(true);
+	shot->set_autorestart_delay(1.0);
+	EXPECT_REPORT(shot->set_autorestart_delay(NAN), _ERR_CONDITION_TEXT(Math::is_nan(p_time)));
+	EXPECT_REPORT(shot->set_autorestart_random_delay(NAN), _ERR_CONDITION_TEXT(Math::is_nan(p_time)));
+	EXPECT_EQ(shot->get_autorestart_delay(), 1.0f);
+	EXPECT_EQ(shot->get_autorestart_random_delay(), 0.0f);
+	use_graph(wire(shot, { "zero", "one" }));
+	restart();
+	set_param("n/active", true);
+	expect_near(values(3, 0.25), { 1, 1, 1 });
+	expect_near(values(5, 0.25), { 0, 0, 0, 0, 1 });
+	EXPECT_TRUE(bool(param("n/active")));
+}
+
 TEST_F(ShotTest, ClearingActiveEndsTheShotAtOnce) {
 	use_graph(wire(one_shot(0, 0.125), { "zero", "one" }));
 	restart();
