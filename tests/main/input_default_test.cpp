@@ -723,9 +723,14 @@ TEST_F(InputDefaultTest, AnActionLosingItsEventsWhilePressedIsReleased) {
 				map->action_erase_event("fire", key(KEY_SPACE, false));
 				break;
 			case LOSS_RELOAD_FROM_SETTINGS: {
-				ProjectSettings *settings = memnew(ProjectSettings);
+				// The settings another test of this binary made may be the
+				// singleton already; a second one would take its place and
+				// leave it unowned.
+				ProjectSettings *made = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
 				map->load_from_globals();
-				memdelete(settings);
+				if (made) {
+					memdelete(made);
+				}
 			} break;
 		}
 		EXPECT_EQ(input->is_action_pressed("fire"), c.pressed_after);
