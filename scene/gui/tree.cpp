@@ -178,6 +178,10 @@ void Tree::set_column_min_width(int p_column, int p_min_width) {
 	if (p_min_width < 1) {
 		return;
 	}
+	if (p_min_width > MAX_COLUMN_MIN_WIDTH) {
+		REPORT_ERROR("A column's least width is at most " + itos(MAX_COLUMN_MIN_WIDTH) + " pixels: " + itos(p_min_width) + " is refused and column " + itos(p_column) + " keeps its " + itos(columns[p_column].min_width) + ".");
+		return;
+	}
 	columns.write_proxy[p_column].min_width = p_min_width;
 	update();
 }
@@ -196,10 +200,12 @@ int Tree::get_column_width(int p_column) const {
 Tree::ColumnShares Tree::_column_shares() const {
 	ColumnShares shares;
 	float margins = cache.bg.is_valid() ? cache.bg->get_margin(MARGIN_LEFT) + cache.bg->get_margin(MARGIN_RIGHT) : 0;
-	shares.expand_area = int(get_size().x - margins);
+	double area = double(get_size().x) - margins;
 	if (v_scroll && v_scroll->is_visible_in_tree()) {
-		shares.expand_area = int(shares.expand_area - v_scroll->get_combined_minimum_size().x);
+		area -= v_scroll->get_combined_minimum_size().x;
 	}
+	// A tree wider than that shares out no more (and NaN shares nothing).
+	shares.expand_area = area > 0 ? int64_t(MIN(area, double(MAX_EXPAND_AREA))) : 0;
 	for (int i = 0; i < columns.size(); i++) {
 		if (!columns[i].expand) {
 			shares.expand_area -= columns[i].min_width;

@@ -40,6 +40,12 @@ public:
 	// script's count asked for gigabytes per item. Measuring and drawing
 	// take this many in a bounded run.
 	static constexpr int MAX_COLUMNS = 1 << 17;
+	// A row is laid out and drawn by adding its columns' widths in int:
+	// MAX_COLUMNS columns of this least width take 2^30 pixels, and the
+	// expanding ones share at most MAX_EXPAND_AREA more, so every offset and
+	// its separations stay within the int range.
+	static constexpr int MAX_COLUMN_MIN_WIDTH = 1 << 13;
+	static constexpr int MAX_EXPAND_AREA = 1 << 29;
 
 	enum SelectMode {
 		SELECT_SINGLE,

@@ -323,10 +323,11 @@ TEST_F(TreeControlTest, HugeColumnWeightsAndCountsAreBounded) {
 	};
 	const Case cases[] = {
 		// Too narrow for the minimums: each keeps its own.
-		{ 1 << 30, 200, 1 << 30 },
-		{ INT32_MAX, 200, INT32_MAX },
+		{ Tree::MAX_COLUMN_MIN_WIDTH, 200, Tree::MAX_COLUMN_MIN_WIDTH },
 		// Room for them: even shares of the width.
-		{ 1 << 28, float(1 << 30) * 1.5f, 3 << 28 >> 1 },
+		{ 1 << 10, 40000, 10000 },
+		// Wider than a row's offsets can reach: the shares stop growing.
+		{ 1 << 10, float(1 << 30) * 1.5f, Tree::MAX_EXPAND_AREA / 4 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.weight);
@@ -340,6 +341,13 @@ TEST_F(TreeControlTest, HugeColumnWeightsAndCountsAreBounded) {
 		tree_control->update();
 		MessageQueue::get_singleton()->flush(); // Draws.
 	}
+	// A least width past the limit (once, 2^30 made a row's offsets overflow)
+	// is refused and the column keeps its own.
+	for (int width : { Tree::MAX_COLUMN_MIN_WIDTH + 1, 1 << 30, INT32_MAX }) {
+		EXPECT_REPORT(tree_control->set_column_min_width(0, width), "A column's least width is at most " + std::to_string(Tree::MAX_COLUMN_MIN_WIDTH) + " pixels: " + std::to_string(width) + " is refused and column 0 keeps its 1024.");
+	}
+	tree_control->set_size(Size2(200, 300));
+	EXPECT_EQ(tree_control->get_column_width(0), 1 << 10);
 
 	const int too_many = Tree::MAX_COLUMNS + 1;
 	EXPECT_REPORT(tree_control->set_columns(too_many), "A tree takes at most " + std::to_string(Tree::MAX_COLUMNS) + " columns (each gives every item a cell): " + std::to_string(too_many) + " is refused and the tree keeps its 4.");
