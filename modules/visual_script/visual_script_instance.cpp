@@ -624,9 +624,13 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 		VisualScriptLanguage::DebugCallLevel level;
 		level.stack = variant_stack;
 		level.work_mem = &working_mem;
-		level.function = &F->key();
+		// The caller's name, not the function record's: a call further in
+		// may free the record with this instance.
+		level.function = &p_method;
 		level.instance = this;
 		level.current_id = &node_id;
+		level.owner_id = owner_id;
+		level.serial = own_serial;
 		recorded = language->_push_call_level(level);
 		source = script->get_path();
 	}

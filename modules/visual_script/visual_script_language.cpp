@@ -7,7 +7,6 @@
 #include "modules/visual_script/visual_script_instance.h"
 #include "modules/visual_script/visual_script_node.h"
 
-
 VisualScriptLanguage *VisualScriptLanguage::singleton = nullptr;
 
 void VisualScriptLanguage::set_catalogue_filler(void (*p_filler)()) {
@@ -69,6 +68,11 @@ bool VisualScriptLanguage::_push_call_level(const DebugCallLevel &p_level) {
 	return true;
 }
 
+bool VisualScriptLanguage::_level_lives(int p_index) const {
+	const DebugCallLevel &level = _call_stack[p_index];
+	return level.owner_id == 0 || VisualScriptInstance::lives(level.instance, level.owner_id, level.serial);
+}
+
 void VisualScriptLanguage::_pop_call_level() {
 	if (_debug_call_stack_pos > 0) {
 		_debug_call_stack_pos--;
@@ -106,6 +110,9 @@ String VisualScriptLanguage::debug_get_stack_level_source(int p_level) const {
 	}
 	FAIL_INDEX_V(p_level, _debug_call_stack_pos, "");
 	int l = _debug_call_stack_pos - p_level - 1;
+	if (!_level_lives(l)) {
+		return "";
+	}
 	return _call_stack[l].instance->get_script()->get_path();
 }
 
@@ -115,6 +122,9 @@ void VisualScriptLanguage::debug_get_stack_level_locals(int p_level, List<String
 	}
 	FAIL_INDEX(p_level, _debug_call_stack_pos);
 	int l = _debug_call_stack_pos - p_level - 1;
+	if (!_level_lives(l)) {
+		return;
+	}
 	const StringName *f = _call_stack[l].function;
 	FAIL_IF(!_call_stack[l].instance->functions.has(*f));
 	const Map<int, VisualScriptNodeInstance *>::Element *E = _call_stack[l].instance->instances.find(*_call_stack[l].current_id);
@@ -156,6 +166,9 @@ void VisualScriptLanguage::debug_get_stack_level_members(int p_level, List<Strin
 	}
 	FAIL_INDEX(p_level, _debug_call_stack_pos);
 	int l = _debug_call_stack_pos - p_level - 1;
+	if (!_level_lives(l)) {
+		return;
+	}
 	VisualScriptInstance *instance = _call_stack[l].instance;
 	Ref<VisualScript> vs = instance->get_script();
 	if (vs.is_null()) {

@@ -30,6 +30,10 @@ public:
 		const StringName *function = nullptr;
 		VisualScriptInstance *instance = nullptr;
 		int *current_id = nullptr;
+		// A call further in may free the level's instance: it is read only
+		// while VisualScriptInstance::lives says so.
+		ObjectID owner_id = 0;
+		uint64_t serial = 0;
 	};
 
 	static VisualScriptLanguage *singleton;
@@ -96,6 +100,8 @@ public:
 	// break lists the visual script functions that run; false when the
 	// records are full or there is no debugger.
 	bool _push_call_level(const DebugCallLevel &p_level);
+	// Whether the instance of the level at that index is still there.
+	bool _level_lives(int p_index) const;
 	void _pop_call_level();
 
 	String get_name() const override { return "VisualScript"; }

@@ -316,6 +316,54 @@ TEST_F(VisualScriptLocalDebugger, BreakpointOnANodeStopsThereAndListsTheFunction
 	EXPECT_EQ(VisualScriptLanguage::get_singleton()->debug_get_stack_level_count(), 0);
 }
 
+// A call further in frees the instance of an outer level and then stops on
+// a breakpoint: the outer level is listed by its function name and node,
+// and nothing is read of its freed instance.
+TEST_F(VisualScriptLocalDebugger, ALevelWhoseInstanceWentIsListedWithoutIt) {
+	probe_log().clear();
+	Object *outer_owner = nullptr;
+	Ref<VisualScript> inner = make_function_script();
+	inner->set_path("res://inner.vs", true);
+	inner->add_node("f", 1, make_probe(1, [&outer_owner](ProbeContext &) {
+		memdelete(outer_owner);
+		return 0;
+	}));
+	inner->add_node("f", 2, make_probe(1));
+	inner->sequence_connect("f", 0, 0, 1);
+	inner->sequence_connect("f", 1, 0, 2);
+	debugger->insert_breakpoint(2, "res://inner.vs");
+	Ref<Reference> inner_owner;
+	inner_owner.instance();
+	inner_owner->set_script(inner.get_ref_ptr());
+
+	Ref<VisualScript> outer = make_function_script();
+	outer->set_path("res://outer.vs", true);
+	outer->set_instance_base_type("Node");
+	outer->add_variable("hp", 7);
+	outer->add_node("f", 5, make_probe(1, [&inner_owner](ProbeContext &) {
+		inner_owner->call("f");
+		return 0;
+	}));
+	outer->add_node("f", 6, make_probe(1));
+	outer->sequence_connect("f", 0, 0, 5);
+	outer->sequence_connect("f", 5, 0, 6);
+	outer_owner = memnew(Node);
+	outer_owner->set_script(outer.get_ref_ptr());
+
+	type({ "bt", "fr 1", "lv", "mv", "c" });
+	::tandu_test::ReportCapture capture;
+	Variant::CallError ce;
+	outer_owner->call("f", nullptr, 0, ce);
+	EXPECT_NE(capture.printed.find("*Frame 0 - res://inner.vs:2 in function 'f'"), std::string::npos) << capture.printed;
+	EXPECT_NE(capture.printed.find(" Frame 1 - :5 in function 'f'"), std::string::npos) << capture.printed;
+	EXPECT_EQ(capture.printed.find("hp"), std::string::npos) << capture.printed;
+	// The outer call stopped after the step that freed its owner.
+	EXPECT_EQ(probe_ids(), (std::vector<int>{ 5, 1, 2 }));
+	ASSERT_EQ(capture.reports.size(), 1u);
+	EXPECT_NE(capture.reports[0].message.find("was freed, or lost its script, during the step of node 5"), std::string::npos) << capture.reports[0].message;
+	EXPECT_EQ(VisualScriptLanguage::get_singleton()->debug_get_stack_level_count(), 0);
+}
+
 TEST_F(VisualScriptLocalDebugger, ErrorsAndParseErrorsBreakWithTheirText) {
 	VisualScriptLanguage *language = VisualScriptLanguage::get_singleton();
 	type({ "c" });
