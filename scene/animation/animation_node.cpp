@@ -302,31 +302,9 @@ float AnimationNode::_pre_process(const StringName &p_base_path, AnimationNode *
 	// One resource may stand in a place inside another of its own places'
 	// pass (one TimeScale under two names wired in series): the inner
 	// place's fields hold while it runs, and the outer's are put back after.
+	// Outside any pass the fields are empty, so putting them back clears them.
 	// A resource that holds itself is refused by the containers, and a
 	// script's that does so ends at MAX_GRAPH_DEPTH.
-	if (state) {
-		return _pre_process_nested(p_base_path, p_parent, p_state, p_time, p_seek, p_connections, p_blends);
-	}
-
-	base_path = p_base_path;
-	parent = p_parent;
-	connections = p_connections;
-	state = p_state;
-	blends = p_blends;
-	p_state->depth++;
-
-	const float t = process(p_time, p_seek);
-
-	p_state->depth--;
-	state = nullptr;
-	parent = nullptr;
-	base_path = StringName();
-	connections.clear();
-	blends = nullptr;
-	return t;
-}
-
-float AnimationNode::_pre_process_nested(const StringName &p_base_path, AnimationNode *p_parent, State *p_state, float p_time, bool p_seek, const Vector<StringName> &p_connections, Vector<float> *p_blends) {
 	const StringName outer_base_path = base_path;
 	AnimationNode *const outer_parent = parent;
 	const Vector<StringName> outer_connections = connections;

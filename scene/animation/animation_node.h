@@ -131,8 +131,6 @@ private:
 	friend class AnimationNodeBlendTree;
 
 	float _pre_process(const StringName &p_base_path, AnimationNode *p_parent, State *p_state, float p_time, bool p_seek, const Vector<StringName> &p_connections, Vector<float> *p_blends);
-	// _pre_process for a resource already in the middle of another place's pass.
-	float _pre_process_nested(const StringName &p_base_path, AnimationNode *p_parent, State *p_state, float p_time, bool p_seek, const Vector<StringName> &p_connections, Vector<float> *p_blends);
 	float _blend_node(const StringName &p_subpath, const Vector<StringName> &p_connections, AnimationNode *p_new_parent, Ref<AnimationNode> p_node, float p_time, bool p_seek, float p_blend, FilterAction p_filter, bool p_optimize, float *r_max);
 
 	void _set_filters(const Array &p_filters);
