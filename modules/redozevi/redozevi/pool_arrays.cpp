@@ -3,14 +3,22 @@
 // accesses, which keep the storage alive and lock its size while they are
 // open, so a resize under a live access is refused (ERR_LOCKED) rather than
 // freeing what the access points at. Indices outside the array are reported.
+//
+// The access objects a library holds are listed from their making to their
+// destroy, with the kind they were made as: a second destroy, a use after
+// it, or an end through another kind's function is refused with a report
+// instead of freeing, or reading, memory already freed.
 
 #include "core/array.h"
 #include "core/color.h"
 #include "core/math/vector2.h"
+#include "core/map.h"
 #include "core/math/vector3.h"
 #include "core/pool_vector.h"
 #include "core/variant.h"
 #include "modules/redozevi/redozevi_api.h"
+
+#include <mutex>
 
 namespace {
 
@@ -23,6 +31,62 @@ const T &pool_value_in(const C *p_value) {
 template <class T>
 T pool_value_in(T p_value) {
 	return p_value;
+}
+
+// Live access objects and their kinds. Accesses may be made and ended on any
+// thread, so the list has a lock of its own.
+std::mutex &pool_access_lock() {
+	static std::mutex lock;
+	return lock;
+}
+
+Map<const void *, const void *> &pool_accesses() {
+	static Map<const void *, const void *> accesses;
+	return accesses;
+}
+
+// One address per access class: what an entry of the list records.
+template <class A>
+const void *pool_access_kind() {
+	static const char kind = 0;
+	return &kind;
+}
+
+template <class A>
+A *pool_access_make(const A &p_from) {
+	A *access = memnew(A(p_from));
+	std::lock_guard<std::mutex> guard(pool_access_lock());
+	pool_accesses()[access] = pool_access_kind<A>();
+	return access;
+}
+
+// The access behind a library's pointer, or null (reported) when the pointer
+// names no live access of this kind.
+template <class A>
+A *pool_access_live(const void *p_access) {
+	FAIL_IF_V(p_access == nullptr, nullptr);
+	{
+		std::lock_guard<std::mutex> guard(pool_access_lock());
+		const Map<const void *, const void *>::Element *E = pool_accesses().find(p_access);
+		if (E && E->get() == pool_access_kind<A>()) {
+			return static_cast<A *>(const_cast<void *>(p_access));
+		}
+	}
+	REPORT_ERROR("Pooled array access refused: it is no live access of this kind (ended already, or made for another kind).");
+	return nullptr;
+}
+
+template <class A>
+void pool_access_destroy(const void *p_access) {
+	A *access = pool_access_live<A>(p_access);
+	if (!access) {
+		return;
+	}
+	{
+		std::lock_guard<std::mutex> guard(pool_access_lock());
+		pool_accesses().erase(p_access);
+	}
+	memdelete(access);
 }
 
 } // namespace
@@ -86,12 +150,12 @@ extern "C" void tandu_pool_byte_array_resize(tandu_pool_byte_array *p_self, cons
 
 extern "C" tandu_pool_byte_array_read_access * tandu_pool_byte_array_read(const tandu_pool_byte_array *p_self) {
 	FAIL_IF_V(p_self == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_byte_array_read_access *>(memnew(PoolVector<uint8_t>::Read(redozevi_value<PoolVector<uint8_t>>(p_self).read())));
+	return reinterpret_cast<tandu_pool_byte_array_read_access *>(pool_access_make(PoolVector<uint8_t>::Read(redozevi_value<PoolVector<uint8_t>>(p_self).read())));
 }
 
 extern "C" tandu_pool_byte_array_write_access * tandu_pool_byte_array_write(tandu_pool_byte_array *p_self) {
 	FAIL_IF_V(p_self == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_byte_array_write_access *>(memnew(PoolVector<uint8_t>::Write(redozevi_value<PoolVector<uint8_t>>(p_self).write())));
+	return reinterpret_cast<tandu_pool_byte_array_write_access *>(pool_access_make(PoolVector<uint8_t>::Write(redozevi_value<PoolVector<uint8_t>>(p_self).write())));
 }
 
 extern "C" void tandu_pool_byte_array_set(tandu_pool_byte_array *p_self, const tandu_int p_idx, uint8_t p_data) {
@@ -121,42 +185,54 @@ extern "C" void tandu_pool_byte_array_destroy(tandu_pool_byte_array *p_self) {
 
 extern "C" tandu_pool_byte_array_read_access * tandu_pool_byte_array_read_access_copy(const tandu_pool_byte_array_read_access *p_other) {
 	FAIL_IF_V(p_other == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_byte_array_read_access *>(memnew(PoolVector<uint8_t>::Read(*reinterpret_cast<const PoolVector<uint8_t>::Read *>(p_other))));
+	const PoolVector<uint8_t>::Read *other = pool_access_live<PoolVector<uint8_t>::Read>(p_other);
+	return other ? reinterpret_cast<tandu_pool_byte_array_read_access *>(pool_access_make(*other)) : nullptr;
 }
 
 extern "C" const uint8_t * tandu_pool_byte_array_read_access_ptr(const tandu_pool_byte_array_read_access *p_read) {
 	FAIL_IF_V(p_read == nullptr, nullptr);
-	return reinterpret_cast<const uint8_t *>(reinterpret_cast<const PoolVector<uint8_t>::Read *>(p_read)->ptr());
+	const PoolVector<uint8_t>::Read *access = pool_access_live<PoolVector<uint8_t>::Read>(p_read);
+	return access ? reinterpret_cast<const uint8_t *>(access->ptr()) : nullptr;
 }
 
 extern "C" void tandu_pool_byte_array_read_access_operator_assign(tandu_pool_byte_array_read_access *p_read, tandu_pool_byte_array_read_access *p_other) {
 	FAIL_IF(p_read == nullptr || p_other == nullptr);
-	*reinterpret_cast<PoolVector<uint8_t>::Read *>(p_read) = *reinterpret_cast<const PoolVector<uint8_t>::Read *>(p_other);
+	PoolVector<uint8_t>::Read *access = pool_access_live<PoolVector<uint8_t>::Read>(p_read);
+	const PoolVector<uint8_t>::Read *other = pool_access_live<PoolVector<uint8_t>::Read>(p_other);
+	if (access && other) {
+		*access = *other;
+	}
 }
 
 extern "C" void tandu_pool_byte_array_read_access_destroy(tandu_pool_byte_array_read_access *p_read) {
 	FAIL_IF(p_read == nullptr);
-	memdelete(reinterpret_cast<PoolVector<uint8_t>::Read *>(p_read));
+	pool_access_destroy<PoolVector<uint8_t>::Read>(p_read);
 }
 
 extern "C" tandu_pool_byte_array_write_access * tandu_pool_byte_array_write_access_copy(const tandu_pool_byte_array_write_access *p_other) {
 	FAIL_IF_V(p_other == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_byte_array_write_access *>(memnew(PoolVector<uint8_t>::Write(*reinterpret_cast<const PoolVector<uint8_t>::Write *>(p_other))));
+	const PoolVector<uint8_t>::Write *other = pool_access_live<PoolVector<uint8_t>::Write>(p_other);
+	return other ? reinterpret_cast<tandu_pool_byte_array_write_access *>(pool_access_make(*other)) : nullptr;
 }
 
 extern "C" uint8_t * tandu_pool_byte_array_write_access_ptr(const tandu_pool_byte_array_write_access *p_write) {
 	FAIL_IF_V(p_write == nullptr, nullptr);
-	return reinterpret_cast<uint8_t *>(reinterpret_cast<const PoolVector<uint8_t>::Write *>(p_write)->ptr());
+	const PoolVector<uint8_t>::Write *access = pool_access_live<PoolVector<uint8_t>::Write>(p_write);
+	return access ? reinterpret_cast<uint8_t *>(access->ptr()) : nullptr;
 }
 
 extern "C" void tandu_pool_byte_array_write_access_operator_assign(tandu_pool_byte_array_write_access *p_write, tandu_pool_byte_array_write_access *p_other) {
 	FAIL_IF(p_write == nullptr || p_other == nullptr);
-	*reinterpret_cast<PoolVector<uint8_t>::Write *>(p_write) = *reinterpret_cast<const PoolVector<uint8_t>::Write *>(p_other);
+	PoolVector<uint8_t>::Write *access = pool_access_live<PoolVector<uint8_t>::Write>(p_write);
+	const PoolVector<uint8_t>::Write *other = pool_access_live<PoolVector<uint8_t>::Write>(p_other);
+	if (access && other) {
+		*access = *other;
+	}
 }
 
 extern "C" void tandu_pool_byte_array_write_access_destroy(tandu_pool_byte_array_write_access *p_write) {
 	FAIL_IF(p_write == nullptr);
-	memdelete(reinterpret_cast<PoolVector<uint8_t>::Write *>(p_write));
+	pool_access_destroy<PoolVector<uint8_t>::Write>(p_write);
 }
 
 
@@ -219,12 +295,12 @@ extern "C" void tandu_pool_int_array_resize(tandu_pool_int_array *p_self, const 
 
 extern "C" tandu_pool_int_array_read_access * tandu_pool_int_array_read(const tandu_pool_int_array *p_self) {
 	FAIL_IF_V(p_self == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_int_array_read_access *>(memnew(PoolVector<int>::Read(redozevi_value<PoolVector<int>>(p_self).read())));
+	return reinterpret_cast<tandu_pool_int_array_read_access *>(pool_access_make(PoolVector<int>::Read(redozevi_value<PoolVector<int>>(p_self).read())));
 }
 
 extern "C" tandu_pool_int_array_write_access * tandu_pool_int_array_write(tandu_pool_int_array *p_self) {
 	FAIL_IF_V(p_self == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_int_array_write_access *>(memnew(PoolVector<int>::Write(redozevi_value<PoolVector<int>>(p_self).write())));
+	return reinterpret_cast<tandu_pool_int_array_write_access *>(pool_access_make(PoolVector<int>::Write(redozevi_value<PoolVector<int>>(p_self).write())));
 }
 
 extern "C" void tandu_pool_int_array_set(tandu_pool_int_array *p_self, const tandu_int p_idx, tandu_int p_data) {
@@ -254,42 +330,54 @@ extern "C" void tandu_pool_int_array_destroy(tandu_pool_int_array *p_self) {
 
 extern "C" tandu_pool_int_array_read_access * tandu_pool_int_array_read_access_copy(const tandu_pool_int_array_read_access *p_other) {
 	FAIL_IF_V(p_other == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_int_array_read_access *>(memnew(PoolVector<int>::Read(*reinterpret_cast<const PoolVector<int>::Read *>(p_other))));
+	const PoolVector<int>::Read *other = pool_access_live<PoolVector<int>::Read>(p_other);
+	return other ? reinterpret_cast<tandu_pool_int_array_read_access *>(pool_access_make(*other)) : nullptr;
 }
 
 extern "C" const tandu_int * tandu_pool_int_array_read_access_ptr(const tandu_pool_int_array_read_access *p_read) {
 	FAIL_IF_V(p_read == nullptr, nullptr);
-	return reinterpret_cast<const tandu_int *>(reinterpret_cast<const PoolVector<int>::Read *>(p_read)->ptr());
+	const PoolVector<int>::Read *access = pool_access_live<PoolVector<int>::Read>(p_read);
+	return access ? reinterpret_cast<const tandu_int *>(access->ptr()) : nullptr;
 }
 
 extern "C" void tandu_pool_int_array_read_access_operator_assign(tandu_pool_int_array_read_access *p_read, tandu_pool_int_array_read_access *p_other) {
 	FAIL_IF(p_read == nullptr || p_other == nullptr);
-	*reinterpret_cast<PoolVector<int>::Read *>(p_read) = *reinterpret_cast<const PoolVector<int>::Read *>(p_other);
+	PoolVector<int>::Read *access = pool_access_live<PoolVector<int>::Read>(p_read);
+	const PoolVector<int>::Read *other = pool_access_live<PoolVector<int>::Read>(p_other);
+	if (access && other) {
+		*access = *other;
+	}
 }
 
 extern "C" void tandu_pool_int_array_read_access_destroy(tandu_pool_int_array_read_access *p_read) {
 	FAIL_IF(p_read == nullptr);
-	memdelete(reinterpret_cast<PoolVector<int>::Read *>(p_read));
+	pool_access_destroy<PoolVector<int>::Read>(p_read);
 }
 
 extern "C" tandu_pool_int_array_write_access * tandu_pool_int_array_write_access_copy(const tandu_pool_int_array_write_access *p_other) {
 	FAIL_IF_V(p_other == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_int_array_write_access *>(memnew(PoolVector<int>::Write(*reinterpret_cast<const PoolVector<int>::Write *>(p_other))));
+	const PoolVector<int>::Write *other = pool_access_live<PoolVector<int>::Write>(p_other);
+	return other ? reinterpret_cast<tandu_pool_int_array_write_access *>(pool_access_make(*other)) : nullptr;
 }
 
 extern "C" tandu_int * tandu_pool_int_array_write_access_ptr(const tandu_pool_int_array_write_access *p_write) {
 	FAIL_IF_V(p_write == nullptr, nullptr);
-	return reinterpret_cast<tandu_int *>(reinterpret_cast<const PoolVector<int>::Write *>(p_write)->ptr());
+	const PoolVector<int>::Write *access = pool_access_live<PoolVector<int>::Write>(p_write);
+	return access ? reinterpret_cast<tandu_int *>(access->ptr()) : nullptr;
 }
 
 extern "C" void tandu_pool_int_array_write_access_operator_assign(tandu_pool_int_array_write_access *p_write, tandu_pool_int_array_write_access *p_other) {
 	FAIL_IF(p_write == nullptr || p_other == nullptr);
-	*reinterpret_cast<PoolVector<int>::Write *>(p_write) = *reinterpret_cast<const PoolVector<int>::Write *>(p_other);
+	PoolVector<int>::Write *access = pool_access_live<PoolVector<int>::Write>(p_write);
+	const PoolVector<int>::Write *other = pool_access_live<PoolVector<int>::Write>(p_other);
+	if (access && other) {
+		*access = *other;
+	}
 }
 
 extern "C" void tandu_pool_int_array_write_access_destroy(tandu_pool_int_array_write_access *p_write) {
 	FAIL_IF(p_write == nullptr);
-	memdelete(reinterpret_cast<PoolVector<int>::Write *>(p_write));
+	pool_access_destroy<PoolVector<int>::Write>(p_write);
 }
 
 
@@ -352,12 +440,12 @@ extern "C" void tandu_pool_real_array_resize(tandu_pool_real_array *p_self, cons
 
 extern "C" tandu_pool_real_array_read_access * tandu_pool_real_array_read(const tandu_pool_real_array *p_self) {
 	FAIL_IF_V(p_self == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_real_array_read_access *>(memnew(PoolVector<real_t>::Read(redozevi_value<PoolVector<real_t>>(p_self).read())));
+	return reinterpret_cast<tandu_pool_real_array_read_access *>(pool_access_make(PoolVector<real_t>::Read(redozevi_value<PoolVector<real_t>>(p_self).read())));
 }
 
 extern "C" tandu_pool_real_array_write_access * tandu_pool_real_array_write(tandu_pool_real_array *p_self) {
 	FAIL_IF_V(p_self == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_real_array_write_access *>(memnew(PoolVector<real_t>::Write(redozevi_value<PoolVector<real_t>>(p_self).write())));
+	return reinterpret_cast<tandu_pool_real_array_write_access *>(pool_access_make(PoolVector<real_t>::Write(redozevi_value<PoolVector<real_t>>(p_self).write())));
 }
 
 extern "C" void tandu_pool_real_array_set(tandu_pool_real_array *p_self, const tandu_int p_idx, tandu_real p_data) {
@@ -387,42 +475,54 @@ extern "C" void tandu_pool_real_array_destroy(tandu_pool_real_array *p_self) {
 
 extern "C" tandu_pool_real_array_read_access * tandu_pool_real_array_read_access_copy(const tandu_pool_real_array_read_access *p_other) {
 	FAIL_IF_V(p_other == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_real_array_read_access *>(memnew(PoolVector<real_t>::Read(*reinterpret_cast<const PoolVector<real_t>::Read *>(p_other))));
+	const PoolVector<real_t>::Read *other = pool_access_live<PoolVector<real_t>::Read>(p_other);
+	return other ? reinterpret_cast<tandu_pool_real_array_read_access *>(pool_access_make(*other)) : nullptr;
 }
 
 extern "C" const tandu_real * tandu_pool_real_array_read_access_ptr(const tandu_pool_real_array_read_access *p_read) {
 	FAIL_IF_V(p_read == nullptr, nullptr);
-	return reinterpret_cast<const tandu_real *>(reinterpret_cast<const PoolVector<real_t>::Read *>(p_read)->ptr());
+	const PoolVector<real_t>::Read *access = pool_access_live<PoolVector<real_t>::Read>(p_read);
+	return access ? reinterpret_cast<const tandu_real *>(access->ptr()) : nullptr;
 }
 
 extern "C" void tandu_pool_real_array_read_access_operator_assign(tandu_pool_real_array_read_access *p_read, tandu_pool_real_array_read_access *p_other) {
 	FAIL_IF(p_read == nullptr || p_other == nullptr);
-	*reinterpret_cast<PoolVector<real_t>::Read *>(p_read) = *reinterpret_cast<const PoolVector<real_t>::Read *>(p_other);
+	PoolVector<real_t>::Read *access = pool_access_live<PoolVector<real_t>::Read>(p_read);
+	const PoolVector<real_t>::Read *other = pool_access_live<PoolVector<real_t>::Read>(p_other);
+	if (access && other) {
+		*access = *other;
+	}
 }
 
 extern "C" void tandu_pool_real_array_read_access_destroy(tandu_pool_real_array_read_access *p_read) {
 	FAIL_IF(p_read == nullptr);
-	memdelete(reinterpret_cast<PoolVector<real_t>::Read *>(p_read));
+	pool_access_destroy<PoolVector<real_t>::Read>(p_read);
 }
 
 extern "C" tandu_pool_real_array_write_access * tandu_pool_real_array_write_access_copy(const tandu_pool_real_array_write_access *p_other) {
 	FAIL_IF_V(p_other == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_real_array_write_access *>(memnew(PoolVector<real_t>::Write(*reinterpret_cast<const PoolVector<real_t>::Write *>(p_other))));
+	const PoolVector<real_t>::Write *other = pool_access_live<PoolVector<real_t>::Write>(p_other);
+	return other ? reinterpret_cast<tandu_pool_real_array_write_access *>(pool_access_make(*other)) : nullptr;
 }
 
 extern "C" tandu_real * tandu_pool_real_array_write_access_ptr(const tandu_pool_real_array_write_access *p_write) {
 	FAIL_IF_V(p_write == nullptr, nullptr);
-	return reinterpret_cast<tandu_real *>(reinterpret_cast<const PoolVector<real_t>::Write *>(p_write)->ptr());
+	const PoolVector<real_t>::Write *access = pool_access_live<PoolVector<real_t>::Write>(p_write);
+	return access ? reinterpret_cast<tandu_real *>(access->ptr()) : nullptr;
 }
 
 extern "C" void tandu_pool_real_array_write_access_operator_assign(tandu_pool_real_array_write_access *p_write, tandu_pool_real_array_write_access *p_other) {
 	FAIL_IF(p_write == nullptr || p_other == nullptr);
-	*reinterpret_cast<PoolVector<real_t>::Write *>(p_write) = *reinterpret_cast<const PoolVector<real_t>::Write *>(p_other);
+	PoolVector<real_t>::Write *access = pool_access_live<PoolVector<real_t>::Write>(p_write);
+	const PoolVector<real_t>::Write *other = pool_access_live<PoolVector<real_t>::Write>(p_other);
+	if (access && other) {
+		*access = *other;
+	}
 }
 
 extern "C" void tandu_pool_real_array_write_access_destroy(tandu_pool_real_array_write_access *p_write) {
 	FAIL_IF(p_write == nullptr);
-	memdelete(reinterpret_cast<PoolVector<real_t>::Write *>(p_write));
+	pool_access_destroy<PoolVector<real_t>::Write>(p_write);
 }
 
 
@@ -485,12 +585,12 @@ extern "C" void tandu_pool_string_array_resize(tandu_pool_string_array *p_self, 
 
 extern "C" tandu_pool_string_array_read_access * tandu_pool_string_array_read(const tandu_pool_string_array *p_self) {
 	FAIL_IF_V(p_self == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_string_array_read_access *>(memnew(PoolVector<String>::Read(redozevi_value<PoolVector<String>>(p_self).read())));
+	return reinterpret_cast<tandu_pool_string_array_read_access *>(pool_access_make(PoolVector<String>::Read(redozevi_value<PoolVector<String>>(p_self).read())));
 }
 
 extern "C" tandu_pool_string_array_write_access * tandu_pool_string_array_write(tandu_pool_string_array *p_self) {
 	FAIL_IF_V(p_self == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_string_array_write_access *>(memnew(PoolVector<String>::Write(redozevi_value<PoolVector<String>>(p_self).write())));
+	return reinterpret_cast<tandu_pool_string_array_write_access *>(pool_access_make(PoolVector<String>::Write(redozevi_value<PoolVector<String>>(p_self).write())));
 }
 
 extern "C" void tandu_pool_string_array_set(tandu_pool_string_array *p_self, const tandu_int p_idx, const tandu_string * p_data) {
@@ -520,42 +620,54 @@ extern "C" void tandu_pool_string_array_destroy(tandu_pool_string_array *p_self)
 
 extern "C" tandu_pool_string_array_read_access * tandu_pool_string_array_read_access_copy(const tandu_pool_string_array_read_access *p_other) {
 	FAIL_IF_V(p_other == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_string_array_read_access *>(memnew(PoolVector<String>::Read(*reinterpret_cast<const PoolVector<String>::Read *>(p_other))));
+	const PoolVector<String>::Read *other = pool_access_live<PoolVector<String>::Read>(p_other);
+	return other ? reinterpret_cast<tandu_pool_string_array_read_access *>(pool_access_make(*other)) : nullptr;
 }
 
 extern "C" const tandu_string * tandu_pool_string_array_read_access_ptr(const tandu_pool_string_array_read_access *p_read) {
 	FAIL_IF_V(p_read == nullptr, nullptr);
-	return reinterpret_cast<const tandu_string *>(reinterpret_cast<const PoolVector<String>::Read *>(p_read)->ptr());
+	const PoolVector<String>::Read *access = pool_access_live<PoolVector<String>::Read>(p_read);
+	return access ? reinterpret_cast<const tandu_string *>(access->ptr()) : nullptr;
 }
 
 extern "C" void tandu_pool_string_array_read_access_operator_assign(tandu_pool_string_array_read_access *p_read, tandu_pool_string_array_read_access *p_other) {
 	FAIL_IF(p_read == nullptr || p_other == nullptr);
-	*reinterpret_cast<PoolVector<String>::Read *>(p_read) = *reinterpret_cast<const PoolVector<String>::Read *>(p_other);
+	PoolVector<String>::Read *access = pool_access_live<PoolVector<String>::Read>(p_read);
+	const PoolVector<String>::Read *other = pool_access_live<PoolVector<String>::Read>(p_other);
+	if (access && other) {
+		*access = *other;
+	}
 }
 
 extern "C" void tandu_pool_string_array_read_access_destroy(tandu_pool_string_array_read_access *p_read) {
 	FAIL_IF(p_read == nullptr);
-	memdelete(reinterpret_cast<PoolVector<String>::Read *>(p_read));
+	pool_access_destroy<PoolVector<String>::Read>(p_read);
 }
 
 extern "C" tandu_pool_string_array_write_access * tandu_pool_string_array_write_access_copy(const tandu_pool_string_array_write_access *p_other) {
 	FAIL_IF_V(p_other == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_string_array_write_access *>(memnew(PoolVector<String>::Write(*reinterpret_cast<const PoolVector<String>::Write *>(p_other))));
+	const PoolVector<String>::Write *other = pool_access_live<PoolVector<String>::Write>(p_other);
+	return other ? reinterpret_cast<tandu_pool_string_array_write_access *>(pool_access_make(*other)) : nullptr;
 }
 
 extern "C" tandu_string * tandu_pool_string_array_write_access_ptr(const tandu_pool_string_array_write_access *p_write) {
 	FAIL_IF_V(p_write == nullptr, nullptr);
-	return reinterpret_cast<tandu_string *>(reinterpret_cast<const PoolVector<String>::Write *>(p_write)->ptr());
+	const PoolVector<String>::Write *access = pool_access_live<PoolVector<String>::Write>(p_write);
+	return access ? reinterpret_cast<tandu_string *>(access->ptr()) : nullptr;
 }
 
 extern "C" void tandu_pool_string_array_write_access_operator_assign(tandu_pool_string_array_write_access *p_write, tandu_pool_string_array_write_access *p_other) {
 	FAIL_IF(p_write == nullptr || p_other == nullptr);
-	*reinterpret_cast<PoolVector<String>::Write *>(p_write) = *reinterpret_cast<const PoolVector<String>::Write *>(p_other);
+	PoolVector<String>::Write *access = pool_access_live<PoolVector<String>::Write>(p_write);
+	const PoolVector<String>::Write *other = pool_access_live<PoolVector<String>::Write>(p_other);
+	if (access && other) {
+		*access = *other;
+	}
 }
 
 extern "C" void tandu_pool_string_array_write_access_destroy(tandu_pool_string_array_write_access *p_write) {
 	FAIL_IF(p_write == nullptr);
-	memdelete(reinterpret_cast<PoolVector<String>::Write *>(p_write));
+	pool_access_destroy<PoolVector<String>::Write>(p_write);
 }
 
 
@@ -618,12 +730,12 @@ extern "C" void tandu_pool_vector2_array_resize(tandu_pool_vector2_array *p_self
 
 extern "C" tandu_pool_vector2_array_read_access * tandu_pool_vector2_array_read(const tandu_pool_vector2_array *p_self) {
 	FAIL_IF_V(p_self == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_vector2_array_read_access *>(memnew(PoolVector<Vector2>::Read(redozevi_value<PoolVector<Vector2>>(p_self).read())));
+	return reinterpret_cast<tandu_pool_vector2_array_read_access *>(pool_access_make(PoolVector<Vector2>::Read(redozevi_value<PoolVector<Vector2>>(p_self).read())));
 }
 
 extern "C" tandu_pool_vector2_array_write_access * tandu_pool_vector2_array_write(tandu_pool_vector2_array *p_self) {
 	FAIL_IF_V(p_self == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_vector2_array_write_access *>(memnew(PoolVector<Vector2>::Write(redozevi_value<PoolVector<Vector2>>(p_self).write())));
+	return reinterpret_cast<tandu_pool_vector2_array_write_access *>(pool_access_make(PoolVector<Vector2>::Write(redozevi_value<PoolVector<Vector2>>(p_self).write())));
 }
 
 extern "C" void tandu_pool_vector2_array_set(tandu_pool_vector2_array *p_self, const tandu_int p_idx, const tandu_vector2 * p_data) {
@@ -653,42 +765,54 @@ extern "C" void tandu_pool_vector2_array_destroy(tandu_pool_vector2_array *p_sel
 
 extern "C" tandu_pool_vector2_array_read_access * tandu_pool_vector2_array_read_access_copy(const tandu_pool_vector2_array_read_access *p_other) {
 	FAIL_IF_V(p_other == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_vector2_array_read_access *>(memnew(PoolVector<Vector2>::Read(*reinterpret_cast<const PoolVector<Vector2>::Read *>(p_other))));
+	const PoolVector<Vector2>::Read *other = pool_access_live<PoolVector<Vector2>::Read>(p_other);
+	return other ? reinterpret_cast<tandu_pool_vector2_array_read_access *>(pool_access_make(*other)) : nullptr;
 }
 
 extern "C" const tandu_vector2 * tandu_pool_vector2_array_read_access_ptr(const tandu_pool_vector2_array_read_access *p_read) {
 	FAIL_IF_V(p_read == nullptr, nullptr);
-	return reinterpret_cast<const tandu_vector2 *>(reinterpret_cast<const PoolVector<Vector2>::Read *>(p_read)->ptr());
+	const PoolVector<Vector2>::Read *access = pool_access_live<PoolVector<Vector2>::Read>(p_read);
+	return access ? reinterpret_cast<const tandu_vector2 *>(access->ptr()) : nullptr;
 }
 
 extern "C" void tandu_pool_vector2_array_read_access_operator_assign(tandu_pool_vector2_array_read_access *p_read, tandu_pool_vector2_array_read_access *p_other) {
 	FAIL_IF(p_read == nullptr || p_other == nullptr);
-	*reinterpret_cast<PoolVector<Vector2>::Read *>(p_read) = *reinterpret_cast<const PoolVector<Vector2>::Read *>(p_other);
+	PoolVector<Vector2>::Read *access = pool_access_live<PoolVector<Vector2>::Read>(p_read);
+	const PoolVector<Vector2>::Read *other = pool_access_live<PoolVector<Vector2>::Read>(p_other);
+	if (access && other) {
+		*access = *other;
+	}
 }
 
 extern "C" void tandu_pool_vector2_array_read_access_destroy(tandu_pool_vector2_array_read_access *p_read) {
 	FAIL_IF(p_read == nullptr);
-	memdelete(reinterpret_cast<PoolVector<Vector2>::Read *>(p_read));
+	pool_access_destroy<PoolVector<Vector2>::Read>(p_read);
 }
 
 extern "C" tandu_pool_vector2_array_write_access * tandu_pool_vector2_array_write_access_copy(const tandu_pool_vector2_array_write_access *p_other) {
 	FAIL_IF_V(p_other == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_vector2_array_write_access *>(memnew(PoolVector<Vector2>::Write(*reinterpret_cast<const PoolVector<Vector2>::Write *>(p_other))));
+	const PoolVector<Vector2>::Write *other = pool_access_live<PoolVector<Vector2>::Write>(p_other);
+	return other ? reinterpret_cast<tandu_pool_vector2_array_write_access *>(pool_access_make(*other)) : nullptr;
 }
 
 extern "C" tandu_vector2 * tandu_pool_vector2_array_write_access_ptr(const tandu_pool_vector2_array_write_access *p_write) {
 	FAIL_IF_V(p_write == nullptr, nullptr);
-	return reinterpret_cast<tandu_vector2 *>(reinterpret_cast<const PoolVector<Vector2>::Write *>(p_write)->ptr());
+	const PoolVector<Vector2>::Write *access = pool_access_live<PoolVector<Vector2>::Write>(p_write);
+	return access ? reinterpret_cast<tandu_vector2 *>(access->ptr()) : nullptr;
 }
 
 extern "C" void tandu_pool_vector2_array_write_access_operator_assign(tandu_pool_vector2_array_write_access *p_write, tandu_pool_vector2_array_write_access *p_other) {
 	FAIL_IF(p_write == nullptr || p_other == nullptr);
-	*reinterpret_cast<PoolVector<Vector2>::Write *>(p_write) = *reinterpret_cast<const PoolVector<Vector2>::Write *>(p_other);
+	PoolVector<Vector2>::Write *access = pool_access_live<PoolVector<Vector2>::Write>(p_write);
+	const PoolVector<Vector2>::Write *other = pool_access_live<PoolVector<Vector2>::Write>(p_other);
+	if (access && other) {
+		*access = *other;
+	}
 }
 
 extern "C" void tandu_pool_vector2_array_write_access_destroy(tandu_pool_vector2_array_write_access *p_write) {
 	FAIL_IF(p_write == nullptr);
-	memdelete(reinterpret_cast<PoolVector<Vector2>::Write *>(p_write));
+	pool_access_destroy<PoolVector<Vector2>::Write>(p_write);
 }
 
 
@@ -751,12 +875,12 @@ extern "C" void tandu_pool_vector3_array_resize(tandu_pool_vector3_array *p_self
 
 extern "C" tandu_pool_vector3_array_read_access * tandu_pool_vector3_array_read(const tandu_pool_vector3_array *p_self) {
 	FAIL_IF_V(p_self == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_vector3_array_read_access *>(memnew(PoolVector<Vector3>::Read(redozevi_value<PoolVector<Vector3>>(p_self).read())));
+	return reinterpret_cast<tandu_pool_vector3_array_read_access *>(pool_access_make(PoolVector<Vector3>::Read(redozevi_value<PoolVector<Vector3>>(p_self).read())));
 }
 
 extern "C" tandu_pool_vector3_array_write_access * tandu_pool_vector3_array_write(tandu_pool_vector3_array *p_self) {
 	FAIL_IF_V(p_self == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_vector3_array_write_access *>(memnew(PoolVector<Vector3>::Write(redozevi_value<PoolVector<Vector3>>(p_self).write())));
+	return reinterpret_cast<tandu_pool_vector3_array_write_access *>(pool_access_make(PoolVector<Vector3>::Write(redozevi_value<PoolVector<Vector3>>(p_self).write())));
 }
 
 extern "C" void tandu_pool_vector3_array_set(tandu_pool_vector3_array *p_self, const tandu_int p_idx, const tandu_vector3 * p_data) {
@@ -786,42 +910,54 @@ extern "C" void tandu_pool_vector3_array_destroy(tandu_pool_vector3_array *p_sel
 
 extern "C" tandu_pool_vector3_array_read_access * tandu_pool_vector3_array_read_access_copy(const tandu_pool_vector3_array_read_access *p_other) {
 	FAIL_IF_V(p_other == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_vector3_array_read_access *>(memnew(PoolVector<Vector3>::Read(*reinterpret_cast<const PoolVector<Vector3>::Read *>(p_other))));
+	const PoolVector<Vector3>::Read *other = pool_access_live<PoolVector<Vector3>::Read>(p_other);
+	return other ? reinterpret_cast<tandu_pool_vector3_array_read_access *>(pool_access_make(*other)) : nullptr;
 }
 
 extern "C" const tandu_vector3 * tandu_pool_vector3_array_read_access_ptr(const tandu_pool_vector3_array_read_access *p_read) {
 	FAIL_IF_V(p_read == nullptr, nullptr);
-	return reinterpret_cast<const tandu_vector3 *>(reinterpret_cast<const PoolVector<Vector3>::Read *>(p_read)->ptr());
+	const PoolVector<Vector3>::Read *access = pool_access_live<PoolVector<Vector3>::Read>(p_read);
+	return access ? reinterpret_cast<const tandu_vector3 *>(access->ptr()) : nullptr;
 }
 
 extern "C" void tandu_pool_vector3_array_read_access_operator_assign(tandu_pool_vector3_array_read_access *p_read, tandu_pool_vector3_array_read_access *p_other) {
 	FAIL_IF(p_read == nullptr || p_other == nullptr);
-	*reinterpret_cast<PoolVector<Vector3>::Read *>(p_read) = *reinterpret_cast<const PoolVector<Vector3>::Read *>(p_other);
+	PoolVector<Vector3>::Read *access = pool_access_live<PoolVector<Vector3>::Read>(p_read);
+	const PoolVector<Vector3>::Read *other = pool_access_live<PoolVector<Vector3>::Read>(p_other);
+	if (access && other) {
+		*access = *other;
+	}
 }
 
 extern "C" void tandu_pool_vector3_array_read_access_destroy(tandu_pool_vector3_array_read_access *p_read) {
 	FAIL_IF(p_read == nullptr);
-	memdelete(reinterpret_cast<PoolVector<Vector3>::Read *>(p_read));
+	pool_access_destroy<PoolVector<Vector3>::Read>(p_read);
 }
 
 extern "C" tandu_pool_vector3_array_write_access * tandu_pool_vector3_array_write_access_copy(const tandu_pool_vector3_array_write_access *p_other) {
 	FAIL_IF_V(p_other == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_vector3_array_write_access *>(memnew(PoolVector<Vector3>::Write(*reinterpret_cast<const PoolVector<Vector3>::Write *>(p_other))));
+	const PoolVector<Vector3>::Write *other = pool_access_live<PoolVector<Vector3>::Write>(p_other);
+	return other ? reinterpret_cast<tandu_pool_vector3_array_write_access *>(pool_access_make(*other)) : nullptr;
 }
 
 extern "C" tandu_vector3 * tandu_pool_vector3_array_write_access_ptr(const tandu_pool_vector3_array_write_access *p_write) {
 	FAIL_IF_V(p_write == nullptr, nullptr);
-	return reinterpret_cast<tandu_vector3 *>(reinterpret_cast<const PoolVector<Vector3>::Write *>(p_write)->ptr());
+	const PoolVector<Vector3>::Write *access = pool_access_live<PoolVector<Vector3>::Write>(p_write);
+	return access ? reinterpret_cast<tandu_vector3 *>(access->ptr()) : nullptr;
 }
 
 extern "C" void tandu_pool_vector3_array_write_access_operator_assign(tandu_pool_vector3_array_write_access *p_write, tandu_pool_vector3_array_write_access *p_other) {
 	FAIL_IF(p_write == nullptr || p_other == nullptr);
-	*reinterpret_cast<PoolVector<Vector3>::Write *>(p_write) = *reinterpret_cast<const PoolVector<Vector3>::Write *>(p_other);
+	PoolVector<Vector3>::Write *access = pool_access_live<PoolVector<Vector3>::Write>(p_write);
+	const PoolVector<Vector3>::Write *other = pool_access_live<PoolVector<Vector3>::Write>(p_other);
+	if (access && other) {
+		*access = *other;
+	}
 }
 
 extern "C" void tandu_pool_vector3_array_write_access_destroy(tandu_pool_vector3_array_write_access *p_write) {
 	FAIL_IF(p_write == nullptr);
-	memdelete(reinterpret_cast<PoolVector<Vector3>::Write *>(p_write));
+	pool_access_destroy<PoolVector<Vector3>::Write>(p_write);
 }
 
 
@@ -884,12 +1020,12 @@ extern "C" void tandu_pool_color_array_resize(tandu_pool_color_array *p_self, co
 
 extern "C" tandu_pool_color_array_read_access * tandu_pool_color_array_read(const tandu_pool_color_array *p_self) {
 	FAIL_IF_V(p_self == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_color_array_read_access *>(memnew(PoolVector<Color>::Read(redozevi_value<PoolVector<Color>>(p_self).read())));
+	return reinterpret_cast<tandu_pool_color_array_read_access *>(pool_access_make(PoolVector<Color>::Read(redozevi_value<PoolVector<Color>>(p_self).read())));
 }
 
 extern "C" tandu_pool_color_array_write_access * tandu_pool_color_array_write(tandu_pool_color_array *p_self) {
 	FAIL_IF_V(p_self == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_color_array_write_access *>(memnew(PoolVector<Color>::Write(redozevi_value<PoolVector<Color>>(p_self).write())));
+	return reinterpret_cast<tandu_pool_color_array_write_access *>(pool_access_make(PoolVector<Color>::Write(redozevi_value<PoolVector<Color>>(p_self).write())));
 }
 
 extern "C" void tandu_pool_color_array_set(tandu_pool_color_array *p_self, const tandu_int p_idx, const tandu_color * p_data) {
@@ -919,40 +1055,52 @@ extern "C" void tandu_pool_color_array_destroy(tandu_pool_color_array *p_self) {
 
 extern "C" tandu_pool_color_array_read_access * tandu_pool_color_array_read_access_copy(const tandu_pool_color_array_read_access *p_other) {
 	FAIL_IF_V(p_other == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_color_array_read_access *>(memnew(PoolVector<Color>::Read(*reinterpret_cast<const PoolVector<Color>::Read *>(p_other))));
+	const PoolVector<Color>::Read *other = pool_access_live<PoolVector<Color>::Read>(p_other);
+	return other ? reinterpret_cast<tandu_pool_color_array_read_access *>(pool_access_make(*other)) : nullptr;
 }
 
 extern "C" const tandu_color * tandu_pool_color_array_read_access_ptr(const tandu_pool_color_array_read_access *p_read) {
 	FAIL_IF_V(p_read == nullptr, nullptr);
-	return reinterpret_cast<const tandu_color *>(reinterpret_cast<const PoolVector<Color>::Read *>(p_read)->ptr());
+	const PoolVector<Color>::Read *access = pool_access_live<PoolVector<Color>::Read>(p_read);
+	return access ? reinterpret_cast<const tandu_color *>(access->ptr()) : nullptr;
 }
 
 extern "C" void tandu_pool_color_array_read_access_operator_assign(tandu_pool_color_array_read_access *p_read, tandu_pool_color_array_read_access *p_other) {
 	FAIL_IF(p_read == nullptr || p_other == nullptr);
-	*reinterpret_cast<PoolVector<Color>::Read *>(p_read) = *reinterpret_cast<const PoolVector<Color>::Read *>(p_other);
+	PoolVector<Color>::Read *access = pool_access_live<PoolVector<Color>::Read>(p_read);
+	const PoolVector<Color>::Read *other = pool_access_live<PoolVector<Color>::Read>(p_other);
+	if (access && other) {
+		*access = *other;
+	}
 }
 
 extern "C" void tandu_pool_color_array_read_access_destroy(tandu_pool_color_array_read_access *p_read) {
 	FAIL_IF(p_read == nullptr);
-	memdelete(reinterpret_cast<PoolVector<Color>::Read *>(p_read));
+	pool_access_destroy<PoolVector<Color>::Read>(p_read);
 }
 
 extern "C" tandu_pool_color_array_write_access * tandu_pool_color_array_write_access_copy(const tandu_pool_color_array_write_access *p_other) {
 	FAIL_IF_V(p_other == nullptr, nullptr);
-	return reinterpret_cast<tandu_pool_color_array_write_access *>(memnew(PoolVector<Color>::Write(*reinterpret_cast<const PoolVector<Color>::Write *>(p_other))));
+	const PoolVector<Color>::Write *other = pool_access_live<PoolVector<Color>::Write>(p_other);
+	return other ? reinterpret_cast<tandu_pool_color_array_write_access *>(pool_access_make(*other)) : nullptr;
 }
 
 extern "C" tandu_color * tandu_pool_color_array_write_access_ptr(const tandu_pool_color_array_write_access *p_write) {
 	FAIL_IF_V(p_write == nullptr, nullptr);
-	return reinterpret_cast<tandu_color *>(reinterpret_cast<const PoolVector<Color>::Write *>(p_write)->ptr());
+	const PoolVector<Color>::Write *access = pool_access_live<PoolVector<Color>::Write>(p_write);
+	return access ? reinterpret_cast<tandu_color *>(access->ptr()) : nullptr;
 }
 
 extern "C" void tandu_pool_color_array_write_access_operator_assign(tandu_pool_color_array_write_access *p_write, tandu_pool_color_array_write_access *p_other) {
 	FAIL_IF(p_write == nullptr || p_other == nullptr);
-	*reinterpret_cast<PoolVector<Color>::Write *>(p_write) = *reinterpret_cast<const PoolVector<Color>::Write *>(p_other);
+	PoolVector<Color>::Write *access = pool_access_live<PoolVector<Color>::Write>(p_write);
+	const PoolVector<Color>::Write *other = pool_access_live<PoolVector<Color>::Write>(p_other);
+	if (access && other) {
+		*access = *other;
+	}
 }
 
 extern "C" void tandu_pool_color_array_write_access_destroy(tandu_pool_color_array_write_access *p_write) {
 	FAIL_IF(p_write == nullptr);
-	memdelete(reinterpret_cast<PoolVector<Color>::Write *>(p_write));
+	pool_access_destroy<PoolVector<Color>::Write>(p_write);
 }

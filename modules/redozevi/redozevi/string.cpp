@@ -15,9 +15,13 @@ extern "C" const char *tandu_char_string_get_data(const tandu_char_string *p_sel
 	return redozevi_value<CharString>(p_self).get_data();
 }
 
+// A destroyed block is left holding the empty value, so a second destroy of
+// it does nothing: the buffer's count is dropped once (a second drop freed a
+// buffer another string still held).
 extern "C" void tandu_char_string_destroy(tandu_char_string *p_self) {
 	FAIL_IF(p_self == nullptr);
 	redozevi_value<CharString>(p_self).~CharString();
+	memnew_placement(p_self, CharString);
 }
 
 extern "C" void tandu_string_new(tandu_string *r_dest) {
@@ -77,7 +81,10 @@ extern "C" tandu_string tandu_string_chars_to_utf8_with_len(const char *p_utf8, 
 	return redozevi_result<tandu_string>(String::utf8(p_utf8, p_length));
 }
 
+// Left holding the empty string, as tandu_char_string_destroy leaves its
+// block.
 extern "C" void tandu_string_destroy(tandu_string *p_self) {
 	FAIL_IF(p_self == nullptr);
 	redozevi_value<String>(p_self).~String();
+	memnew_placement(p_self, String);
 }

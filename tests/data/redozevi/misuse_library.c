@@ -1,0 +1,108 @@
+/* Blocks and accesses used against the C rules, as a careless library would
+ * use them: a block destroyed twice, an access ended twice, used after its
+ * end or ended through another kind's function. Each case records what the
+ * engine's answers left behind. */
+#include "tandu_native.h"
+
+#include <stddef.h>
+
+typedef void (*record_func)(const char *, const tandu_variant *);
+
+static const tandu_core_api_struct *api;
+static record_func record;
+
+static void record_int(const char *p_name, int64_t p_value) {
+	tandu_variant v;
+	api->tandu_variant_new_int(&v, p_value);
+	record(p_name, &v);
+	api->tandu_variant_destroy(&v);
+}
+
+static void record_string(const char *p_name, const tandu_string *p_value) {
+	tandu_variant v;
+	api->tandu_variant_new_string(&v, p_value);
+	record(p_name, &v);
+	api->tandu_variant_destroy(&v);
+}
+
+/* Texts destroyed twice while a copy of their buffer lives elsewhere. */
+static void misuse_texts(void) {
+	tandu_string s = api->tandu_string_chars_to_utf8("kept");
+	tandu_string copy;
+	tandu_char_string bytes;
+	tandu_variant v;
+
+	api->tandu_string_new_copy(&copy, &s);
+	api->tandu_string_destroy(&s);
+	record_int("string/destroyed_length", api->tandu_string_length(&s));
+	api->tandu_string_destroy(&s);
+	record_string("string/copy", &copy);
+
+	bytes = api->tandu_string_utf8(&copy);
+	api->tandu_char_string_destroy(&bytes);
+	record_int("char_string/destroyed_length", api->tandu_char_string_length(&bytes));
+	api->tandu_char_string_destroy(&bytes);
+
+	api->tandu_variant_new_string(&v, &copy);
+	api->tandu_variant_destroy(&v);
+	api->tandu_variant_destroy(&v);
+	record_int("variant/destroyed_type", api->tandu_variant_get_type(&v));
+	record_string("variant/copy", &copy);
+	api->tandu_string_destroy(&copy);
+}
+
+/* A byte array's accesses: ended twice, used after the end, ended as the
+ * other access kind; the array's size is free again once the last live
+ * access ends. */
+static void misuse_byte_accesses(void) {
+	tandu_pool_byte_array a;
+	tandu_pool_byte_array_read_access *r;
+	tandu_pool_byte_array_write_access *w;
+
+	api->tandu_pool_byte_array_new(&a);
+	api->tandu_pool_byte_array_resize(&a, 4);
+	r = api->tandu_pool_byte_array_read(&a);
+	api->tandu_pool_byte_array_read_access_destroy(r);
+	api->tandu_pool_byte_array_read_access_destroy(r);
+	record_int("byte/ptr_after_end", api->tandu_pool_byte_array_read_access_ptr(r) == NULL);
+	record_int("byte/copy_after_end", api->tandu_pool_byte_array_read_access_copy(r) == NULL);
+
+	w = api->tandu_pool_byte_array_write(&a);
+	api->tandu_pool_byte_array_read_access_destroy((tandu_pool_byte_array_read_access *)w);
+	api->tandu_pool_byte_array_resize(&a, 8);
+	record_int("byte/size_while_written", api->tandu_pool_byte_array_size(&a));
+	api->tandu_pool_byte_array_write_access_ptr(w)[0] = 9;
+	api->tandu_pool_byte_array_write_access_destroy(w);
+	api->tandu_pool_byte_array_resize(&a, 8);
+	record_int("byte/size_after_end", api->tandu_pool_byte_array_size(&a));
+	record_int("byte/written", api->tandu_pool_byte_array_get(&a, 0));
+	api->tandu_pool_byte_array_destroy(&a);
+}
+
+/* A string array's write access ended twice, and assigned from an ended one. */
+static void misuse_string_accesses(void) {
+	tandu_pool_string_array a;
+	tandu_pool_string_array_write_access *w;
+	tandu_pool_string_array_write_access *ended;
+	tandu_string text = api->tandu_string_chars_to_utf8("element");
+
+	api->tandu_pool_string_array_new(&a);
+	api->tandu_pool_string_array_append(&a, &text);
+	api->tandu_string_destroy(&text);
+	ended = api->tandu_pool_string_array_write(&a);
+	api->tandu_pool_string_array_write_access_destroy(ended);
+	api->tandu_pool_string_array_write_access_destroy(ended);
+	w = api->tandu_pool_string_array_write(&a);
+	api->tandu_pool_string_array_write_access_operator_assign(w, ended);
+	record_string("string_array/through_access", &api->tandu_pool_string_array_write_access_ptr(w)[0]);
+	api->tandu_pool_string_array_write_access_destroy(w);
+	api->tandu_pool_string_array_destroy(&a);
+}
+
+void misuse_cases(const tandu_core_api_struct *p_api, record_func p_record) {
+	api = p_api;
+	record = p_record;
+	misuse_texts();
+	misuse_byte_accesses();
+	misuse_string_accesses();
+}
