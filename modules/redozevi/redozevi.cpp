@@ -365,6 +365,10 @@ Variant REDozevi::call_native(const StringName &p_call_type, const StringName &p
 	}
 	Array arguments = p_arguments;
 	tandu_variant result = handler(procedure, reinterpret_cast<tandu_array *>(&arguments));
+	if (!redozevi_variant_type_known(&result)) {
+		redozevi_refuse_variant(&result, "Native procedure \"" + String(p_procedure_name) + "\"");
+		return Variant();
+	}
 	Variant value = *reinterpret_cast<Variant *>(&result);
 	tandu_variant_destroy(&result);
 	return value;

@@ -7,6 +7,10 @@
 
 #include "modules/redozevi/include/tandu_native.h"
 
+#include <cstring>
+
+class String;
+
 #define TANDU_API(m_table, m_result, m_name, m_args) extern "C" m_result m_name m_args;
 #define TANDU_API_STUB(m_table, m_name)
 #include "modules/redozevi/include/tandu_api_list.inc"
@@ -49,3 +53,15 @@ inline C redozevi_result(const T &p_value) {
 	new (reinterpret_cast<T *>(&block)) T(p_value);
 	return block;
 }
+
+// A variant a library hands back (a method's result, a property's value)
+// holds one of the engine's value types only if the library made it: one
+// returned without a constructor holds whatever its stack held, and a type
+// code past the last type would index the engine's per-type tables. The
+// code is read as stored, the first 32 bits of the block.
+bool redozevi_variant_type_known(const tandu_variant *p_value);
+
+// Reports a variant whose type is not known, naming where it came from
+// ("Native method 'm'"); the caller takes nil in its place and leaves the
+// block alone (nothing in it is the engine's to release).
+void redozevi_refuse_variant(const tandu_variant *p_value, const String &p_source);

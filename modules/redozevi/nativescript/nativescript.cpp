@@ -11,15 +11,24 @@ NativeScriptLanguage *NativeScriptLanguage::singleton = nullptr;
 uint64_t NativeScriptLanguage::class_tables_generation = 1;
 
 // A variant the library returned: copied, then destroyed as the C rules ask.
-static Variant nativescript_take(tandu_variant &p_result) {
-	Variant value = redozevi_value<Variant>(&p_result);
+// False, with nil, for one of no known type (left alone; the caller reports).
+static bool nativescript_take(tandu_variant &p_result, Variant &r_value) {
+	if (unlikely(!redozevi_variant_type_known(&p_result))) {
+		r_value = Variant();
+		return false;
+	}
+	r_value = redozevi_value<Variant>(&p_result);
 	tandu_variant_destroy(&p_result);
-	return value;
+	return true;
 }
 
 static Variant nativescript_call_method(const NativeScriptDesc::Method &p_method, Object *p_owner, void *p_userdata, const Variant **p_args, int p_argcount) {
 	tandu_variant result = p_method.callback.method(p_owner, p_method.callback.method_data, p_userdata, p_argcount, reinterpret_cast<tandu_variant **>(const_cast<Variant **>(p_args)));
-	return nativescript_take(result);
+	Variant value;
+	if (!nativescript_take(result, value)) {
+		redozevi_refuse_variant(&result, "Native method '" + p_method.info.name + "'");
+	}
+	return value;
 }
 
 static MultiplayerAPI::RPCMode nativescript_rpc_mode(int p_mode) {
@@ -357,7 +366,9 @@ bool NativeScriptInstance::get(const StringName &p_name, Variant &r_ret) const {
 				return false;
 			}
 			tandu_variant result = P.get().getter.get_func(owner, P.get().getter.method_data, userdata);
-			r_ret = nativescript_take(result);
+			if (!nativescript_take(result, r_ret)) {
+				redozevi_refuse_variant(&result, "Native property '" + String(script->get_class_name()) + "." + String(p_name) + "'");
+			}
 			return true;
 		}
 		const Map<StringName, NativeScriptDesc::Method>::Element *E = desc->methods.find("_get");

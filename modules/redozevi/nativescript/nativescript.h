@@ -197,6 +197,10 @@ public:
 	Map<String, Map<StringName, NativeScriptDesc>> library_class_tables;
 	Map<String, Ref<REDozevi>> library_natives;
 	Map<String, Set<NativeScript *>> library_scripts;
+	// The handle each library's hooks receive, its path: kept for the
+	// language's life (map elements never move), so a library that keeps
+	// it and registers later still names its own table.
+	Map<String, String> library_handles;
 	// Raised whenever a class table is replaced or cleared, which moves or
 	// frees descriptions.
 	// Never reset, so that a script outliving one language never takes a

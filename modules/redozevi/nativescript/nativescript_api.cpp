@@ -24,10 +24,15 @@ static NativeScriptDesc *nativescript_class(void *p_handle, const char *p_name) 
 }
 
 // A variant copied out of a record, which may lie anywhere (records pack
-// their fields without alignment).
-static Variant nativescript_record_variant(const tandu_variant *p_value) {
+// their fields without alignment). One of no known type (a record's value
+// left unmade) is reported, naming p_source, and read as nil.
+static Variant nativescript_record_variant(const tandu_variant *p_value, const String &p_source) {
 	alignas(Variant) unsigned char aligned[sizeof(Variant)];
 	memcpy(aligned, p_value, sizeof(Variant));
+	if (!redozevi_variant_type_known(reinterpret_cast<const tandu_variant *>(aligned))) {
+		redozevi_refuse_variant(reinterpret_cast<const tandu_variant *>(aligned), p_source);
+		return Variant();
+	}
 	return *reinterpret_cast<const Variant *>(aligned);
 }
 
@@ -114,7 +119,7 @@ extern "C" void tandu_nativescript_register_property(void *p_handle, const char 
 	memcpy(&usage, &p_options->usage, sizeof(usage));
 	memcpy(&rset_mode, &p_options->rset_mode, sizeof(rset_mode));
 	property.info = PropertyInfo((Variant::Type)type, String(p_path), (PropertyHint)hint, nativescript_record_string(&p_options->hint_string), usage);
-	property.default_value = nativescript_record_variant(&p_options->default_value);
+	property.default_value = nativescript_record_variant(&p_options->default_value, "Native property '" + String::utf8(p_name) + "." + String::utf8(p_path) + "' default");
 	property.rset_mode = rset_mode;
 	// A name registered again keeps its place.
 	desc->properties[StringName(p_path)] = property;
@@ -143,7 +148,7 @@ extern "C" void tandu_nativescript_register_signal(void *p_handle, const char *p
 	// More defaults than arguments would read past the records.
 	int num_defaults = CLAMP(p_signal->num_default_args, 0, MAX(num_args, 0));
 	for (int i = 0; i < num_defaults; i++) {
-		info.default_args.push_back(nativescript_record_variant(&p_signal->args[i].default_value));
+		info.default_args.push_back(nativescript_record_variant(&p_signal->args[i].default_value, "Native signal '" + String::utf8(p_name) + "." + info.name + "' default"));
 	}
 	NativeScriptDesc::Signal signal;
 	signal.info = info;

@@ -24,6 +24,7 @@ NativeScriptLanguage::~NativeScriptLanguage() {
 	class_tables_generation++;
 	library_natives.clear();
 	library_scripts.clear();
+	library_handles.clear();
 	if (mutex) {
 		memdelete(mutex);
 	}
@@ -67,9 +68,8 @@ void NativeScriptLanguage::init_library(const Ref<REDozeviLibrary> &p_library) {
 		REPORT_ERROR("No " + String(init_hook_name) + " in \"" + lib_path + "\" found");
 		return;
 	}
-	// The handle the registration functions receive: the library's path,
-	// valid during the call.
-	String handle = lib_path;
+	String &handle = library_handles[lib_path];
+	handle = lib_path;
 	typedef void (*InitHook)(void *);
 	reinterpret_cast<InitHook>(address)(&handle);
 }
@@ -159,7 +159,8 @@ void NativeScriptLanguage::finish() {
 		class_tables_generation++;
 		Map<String, Ref<REDozevi>>::Element *N = library_natives.find(paths[i]);
 		if (N && N->get().is_valid() && N->get()->get_library().is_valid() && N->get()->is_initialized()) {
-			String handle = paths[i];
+			String &handle = library_handles[paths[i]];
+			handle = paths[i];
 			_call_hook(N->get(), terminate_hook_name, &handle);
 		}
 	}

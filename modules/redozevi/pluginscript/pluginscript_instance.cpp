@@ -36,7 +36,14 @@ bool PluginScriptInstance::set(const StringName &p_name, const Variant &p_value)
 
 bool PluginScriptInstance::get(const StringName &p_name, Variant &r_ret) const {
 	String name = p_name;
-	return _desc->get_prop(_data, pluginscript_c(name), pluginscript_c(r_ret));
+	bool found = _desc->get_prop(_data, pluginscript_c(name), pluginscript_c(r_ret));
+	// The library writes the value in place: one it wrote without making it
+	// must not stay in the engine's variant.
+	if (unlikely(!redozevi_variant_type_known(pluginscript_c(r_ret)))) {
+		redozevi_refuse_variant(pluginscript_c(r_ret), "Plug-in property '" + name + "'");
+		memnew_placement(&r_ret, Variant);
+	}
+	return found;
 }
 
 void PluginScriptInstance::get_property_list(List<PropertyInfo> *p_properties) const {
@@ -63,7 +70,11 @@ Variant PluginScriptInstance::call(const StringName &p_method, const Variant **p
 	// The engine's call error is the C record field for field.
 	static_assert(sizeof(Variant::CallError) == sizeof(tandu_variant_call_error), "a call error is the C record");
 	tandu_variant result = _desc->call_method(_data, pluginscript_c(p_method), reinterpret_cast<const tandu_variant **>(p_args), p_argcount, reinterpret_cast<tandu_variant_call_error *>(&r_error));
-	return pluginscript_take(result);
+	Variant value;
+	if (!pluginscript_take(result, value)) {
+		redozevi_refuse_variant(&result, "Plug-in method '" + String(p_method) + "'");
+	}
+	return value;
 }
 
 void PluginScriptInstance::notification(int p_notification) {

@@ -8,6 +8,8 @@
 #include "modules/redozevi/pluginscript/pluginscript_language.h"
 #include "modules/redozevi/pluginscript/pluginscript_support.h"
 
+#include <cstring>
+
 // A mode key absent or nil is "disabled"; any other value is taken as the
 // mode's number, and numbers outside the modes are disabled too.
 static MultiplayerAPI::RPCMode pluginscript_rpc_mode(const Dictionary &p_entry, const char *p_key) {
@@ -19,14 +21,38 @@ static MultiplayerAPI::RPCMode pluginscript_rpc_mode(const Dictionary &p_entry, 
 	return number >= MultiplayerAPI::RPC_MODE_REMOTE && number <= MultiplayerAPI::RPC_MODE_PUPPETSYNC ? (MultiplayerAPI::RPCMode)number : MultiplayerAPI::RPC_MODE_DISABLED;
 }
 
-// Lets go of the values of a manifest once read (or refused).
+// True when a container of the manifest was made: a made array or
+// dictionary always holds its record, so a null block (a manifest returned
+// as zero bytes) was never made, and reading it would follow a null record.
+template <class C>
+static bool pluginscript_made(const C &p_block) {
+	static_assert(sizeof(C) == sizeof(void *), "a container block is its record's pointer");
+	void *record = nullptr;
+	memcpy(&record, &p_block, sizeof(record));
+	return record != nullptr;
+}
+
+static bool pluginscript_manifest_made(const tandu_pluginscript_script_manifest &p_manifest) {
+	return pluginscript_made(p_manifest.member_lines) && pluginscript_made(p_manifest.methods) && pluginscript_made(p_manifest.signals) && pluginscript_made(p_manifest.properties);
+}
+
+// Lets go of the values of a manifest once read (or refused); containers
+// never made are left alone.
 static void pluginscript_release_manifest(tandu_pluginscript_script_manifest &p_manifest) {
 	tandu_string_name_destroy(&p_manifest.name);
 	tandu_string_name_destroy(&p_manifest.base);
-	tandu_dictionary_destroy(&p_manifest.member_lines);
-	tandu_array_destroy(&p_manifest.methods);
-	tandu_array_destroy(&p_manifest.signals);
-	tandu_array_destroy(&p_manifest.properties);
+	if (pluginscript_made(p_manifest.member_lines)) {
+		tandu_dictionary_destroy(&p_manifest.member_lines);
+	}
+	if (pluginscript_made(p_manifest.methods)) {
+		tandu_array_destroy(&p_manifest.methods);
+	}
+	if (pluginscript_made(p_manifest.signals)) {
+		tandu_array_destroy(&p_manifest.signals);
+	}
+	if (pluginscript_made(p_manifest.properties)) {
+		tandu_array_destroy(&p_manifest.properties);
+	}
 }
 
 void PluginScript::init(PluginScriptLanguage *p_language) {
@@ -176,6 +202,15 @@ Error PluginScript::reload(bool p_keep_state) {
 		// failed keeps (or has already freed) whatever it made.
 		pluginscript_release_manifest(manifest);
 		return (Error)err;
+	}
+	if (!pluginscript_manifest_made(manifest)) {
+		// The library answered well: its data is ours to finish.
+		if (manifest.data) {
+			_desc->finish(manifest.data);
+		}
+		pluginscript_release_manifest(manifest);
+		REPORT_ERROR("Plug-in script refused: its manifest's member lines, methods, signals or properties were never made.");
+		return ERR_INVALID_DATA;
 	}
 
 	const StringName &base = redozevi_value<StringName>(&manifest.base);

@@ -42,8 +42,14 @@ inline String pluginscript_take(tandu_string &p_text) {
 	return text;
 }
 
-inline Variant pluginscript_take(tandu_variant &p_value) {
-	Variant value = redozevi_value<Variant>(&p_value);
+// False, with nil, for a value of no known type: left alone, the caller
+// reports it.
+inline bool pluginscript_take(tandu_variant &p_value, Variant &r_value) {
+	if (unlikely(!redozevi_variant_type_known(&p_value))) {
+		r_value = Variant();
+		return false;
+	}
+	r_value = redozevi_value<Variant>(&p_value);
 	tandu_variant_destroy(&p_value);
-	return value;
+	return true;
 }

@@ -16,6 +16,18 @@
 static_assert(sizeof(tandu_variant) == sizeof(Variant), "a C variant holds the engine's value in place");
 static_assert(sizeof(tandu_bool) == 1, "booleans cross as one byte");
 
+bool redozevi_variant_type_known(const tandu_variant *p_value) {
+	uint32_t code = 0;
+	memcpy(&code, p_value, sizeof(code));
+	return code < (uint32_t)Variant::VARIANT_MAX;
+}
+
+void redozevi_refuse_variant(const tandu_variant *p_value, const String &p_source) {
+	uint32_t code = 0;
+	memcpy(&code, p_value, sizeof(code));
+	REPORT_ERROR(p_source + " gave a value of unknown type " + itos(code) + ": it is taken as nil.");
+}
+
 extern "C" tandu_variant_type tandu_variant_get_type(const tandu_variant *p_self) {
 	FAIL_IF_V(p_self == nullptr, Variant::NIL);
 	return (tandu_variant_type)redozevi_value<Variant>(p_self).get_type();

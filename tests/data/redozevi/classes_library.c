@@ -270,6 +270,79 @@ void classes_register_loops(void *p_handle) {
 	ns->tandu_nativescript_register_class(p_handle, "LoopA", "LoopB", create_cb, destroy_cb);
 }
 
+/* A C variant returned without being made: what its stack held, here every
+ * byte 0x42, a type code past the last type. */
+static tandu_variant unmade(void) {
+	tandu_variant v;
+	memset(&v, 0x42, sizeof(v));
+	return v;
+}
+
+static tandu_variant unmade_method(tandu_object *p_owner, void *p_data, void *p_user, int p_num_args, tandu_variant **p_args) {
+	(void)p_owner;
+	(void)p_data;
+	(void)p_user;
+	(void)p_num_args;
+	(void)p_args;
+	log_event("unmade_method");
+	return unmade();
+}
+
+static tandu_variant unmade_get(tandu_object *p_owner, void *p_data, void *p_user) {
+	(void)p_owner;
+	(void)p_data;
+	(void)p_user;
+	log_event("unmade_get");
+	return unmade();
+}
+
+/* A class "Unmade" whose method and getter answer unmade variants, and
+ * whose property and signal defaults were never made. */
+void classes_register_unmade(void *p_handle) {
+	tandu_class_create_callback create_cb = { create, "create_unmade", NULL };
+	tandu_class_destroy_callback destroy_cb = { destroy, NULL, NULL };
+	tandu_method_options plain = { 0 };
+	tandu_method_callback method = { unmade_method, NULL, NULL };
+	tandu_property_options options;
+	tandu_property_set_callback setter = { set_value, NULL, NULL };
+	tandu_property_get_callback getter = { unmade_get, NULL, NULL };
+	tandu_signal_argument_record arg;
+	tandu_signal_record signal;
+
+	ns->tandu_nativescript_register_class(p_handle, "Unmade", "Reference", create_cb, destroy_cb);
+	ns->tandu_nativescript_register_method(p_handle, "Unmade", "unmade", plain, method);
+	memset(&options, 0, sizeof(options));
+	options.type = 2;
+	options.usage = 7;
+	api->tandu_string_new(&options.hint_string);
+	options.default_value = unmade();
+	ns->tandu_nativescript_register_property(p_handle, "Unmade", "unmade", &options, setter, getter);
+
+	memset(&arg, 0, sizeof(arg));
+	arg.name = text("a");
+	arg.type = 2;
+	arg.default_value = unmade();
+	signal.name = text("unmade");
+	signal.num_args = 1;
+	signal.args = &arg;
+	signal.num_default_args = 1;
+	signal.default_args = NULL;
+	ns->tandu_nativescript_register_signal(p_handle, "Unmade", &signal);
+	api->tandu_string_destroy(&arg.name);
+	api->tandu_string_destroy(&signal.name);
+}
+
+/* The handle the init hook received, kept as a library may keep it. */
+static void *kept_handle;
+
+/* A class registered after the init hook returned, through the kept handle. */
+void classes_register_late(void) {
+	tandu_class_create_callback create_cb = { create, "create_late", NULL };
+	tandu_class_destroy_callback destroy_cb = { destroy, NULL, NULL };
+	ns->tandu_nativescript_register_class(kept_handle, "Late", "Reference", create_cb, destroy_cb);
+	register_method(kept_handle, "Late", "late", "late", 0);
+}
+
 void tandu_redozevi_init(tandu_init_options *p_options) {
 	unsigned i;
 	api = p_options->api_struct;
@@ -293,6 +366,7 @@ void tandu_nativescript_init(void *p_handle) {
 	tandu_string doc;
 
 	log_event("init");
+	kept_handle = p_handle;
 	/* Derived before its base would make the base an engine class. */
 	ns->tandu_nativescript_register_class(p_handle, "Early", "Base", create_base, destroy_cb);
 	ns->tandu_nativescript_register_class(p_handle, "Base", "Reference", create_base, destroy_cb);

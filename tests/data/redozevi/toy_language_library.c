@@ -8,6 +8,10 @@
  *   set name = value      on ready, sets the owner's property to the value
  *   extends Base          a base class or the path of a base script
  *   tool                  runs in the editor too
+ *   hollow                the manifest comes back with its names, tables
+ *                         and member lines never made (all zero bytes)
+ * A method or property named garbage answers a value never made (every byte
+ * 0x42), as a library returning an unset C variant would.
  * A value is an integer, a number with a point, true, false or a "text".
  * Blank lines and lines starting with # are skipped; anything else fails the
  * compilation with ERR_PARSE_ERROR. The library counts what it made, so the
@@ -40,6 +44,7 @@ struct toy_entry {
 
 struct toy_script {
 	int count;
+	int hollow;
 	struct toy_entry entries[TOY_MAX_ENTRIES];
 };
 
@@ -217,6 +222,10 @@ static int toy_line(struct toy_script *p_script, const char *p_line, char *r_bas
 	p = toy_word(p, word, sizeof(word));
 	if (strcmp(word, "tool") == 0) {
 		*r_tool = 1;
+		return *toy_skip(p) == 0;
+	}
+	if (strcmp(word, "hollow") == 0) {
+		p_script->hollow = 1;
 		return *toy_skip(p) == 0;
 	}
 	if (strcmp(word, "extends") == 0) {
@@ -527,6 +536,18 @@ static tandu_pluginscript_script_manifest toy_script_init(void *p_data, const ta
 		}
 		core->tandu_dictionary_destroy(&d);
 	}
+	if (ok && script->hollow) {
+		tandu_pluginscript_script_manifest hollow;
+		core->tandu_string_name_destroy(&manifest.name);
+		core->tandu_string_name_destroy(&manifest.base);
+		core->tandu_dictionary_destroy(&manifest.member_lines);
+		core->tandu_array_destroy(&manifest.methods);
+		core->tandu_array_destroy(&manifest.signals);
+		core->tandu_array_destroy(&manifest.properties);
+		memset(&hollow, 0, sizeof(hollow));
+		hollow.data = script;
+		return hollow;
+	}
 	if (!ok) {
 		/* The library frees what it made: the engine does not finish it. */
 		toy_script_free(script);
@@ -612,6 +633,10 @@ static tandu_bool toy_get_prop(void *p_data, const tandu_string *p_name, tandu_v
 	}
 	/* The result holds a value already: replaced, not leaked. */
 	core->tandu_variant_destroy(r_ret);
+	if (strcmp(instance->script->entries[i].name, "garbage") == 0) {
+		memset(r_ret, 0x42, sizeof(*r_ret));
+		return 1;
+	}
 	core->tandu_variant_new_copy(r_ret, &instance->values[i]);
 	return 1;
 }
@@ -634,6 +659,10 @@ static tandu_variant toy_call_method(void *p_data, const tandu_string_name *p_me
 		return result;
 	}
 	r_error->error = 0;
+	if (strcmp(name, "garbage") == 0) {
+		memset(&result, 0x42, sizeof(result));
+		return result;
+	}
 	core->tandu_variant_new_copy(&result, &instance->values[i]);
 	return result;
 }

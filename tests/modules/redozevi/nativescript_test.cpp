@@ -438,6 +438,71 @@ TEST_F(NativeScriptTest, BaseChainsLeadingBackToTheClassAreRefused) {
 	}
 }
 
+// Values a library hands back without having made them (an unset C
+// variant: here every byte 0x42, a type code past the last type) would index
+// the engine's per-type tables: each is reported and read as nil.
+TEST_F(NativeScriptTest, UnmadeValuesFromTheLibraryReadAsNil) {
+	auto unmade = symbol<void (*)(void *)>("classes_register_unmade");
+	ASSERT_NE(unmade, nullptr);
+	String handle = "res://libclasses.so";
+	{
+		ReportCapture registration;
+		unmade(&handle);
+		EXPECT_EQ(registration.messages(), (std::vector<std::string>{
+												   "Native property 'Unmade.unmade' default gave a value of unknown type 1111638594: it is taken as nil.",
+												   "Native signal 'Unmade.unmade' default gave a value of unknown type 1111638594: it is taken as nil.",
+										   }));
+	}
+	Ref<NativeScript> script = script_of("Unmade");
+	Variant default_value = 1;
+	EXPECT_TRUE(script->get_property_default_value("unmade", default_value));
+	EXPECT_EQ(default_value.get_type(), Variant::NIL);
+	List<MethodInfo> signals;
+	script->get_script_signal_list(&signals);
+	ASSERT_EQ(signals.size(), 1);
+	ASSERT_EQ(signals.front()->get().default_args.size(), 1);
+	EXPECT_EQ(signals.front()->get().default_args[0].get_type(), Variant::NIL);
+
+	Ref<Reference> object = instance_of("Unmade");
+	ASSERT_TRUE(object.is_valid());
+	Variant::CallError error;
+	Variant answer = 1;
+	EXPECT_REPORT(answer = object->call("unmade", nullptr, 0, error), "Native method 'unmade' gave a value of unknown type 1111638594: it is taken as nil.");
+	EXPECT_EQ(error.error, Variant::CallError::CALL_OK);
+	EXPECT_EQ(answer.get_type(), Variant::NIL);
+	Variant value = 1;
+	EXPECT_REPORT(EXPECT_TRUE(object->get_script_instance()->get("unmade", value)), "Native property 'Unmade.unmade' gave a value of unknown type 1111638594: it is taken as nil.");
+	EXPECT_EQ(value.get_type(), Variant::NIL);
+	EXPECT_EQ(events(), "create_unmade unmade_method unmade_get");
+}
+
+// Fills the stack below the caller with a pattern, where earlier calls
+// (the library's init hook among them) left their locals.
+__attribute__((noinline)) void scribble_stack() {
+	volatile unsigned char space[256 * 1024];
+	for (size_t i = 0; i < sizeof(space); i++) {
+		space[i] = 0xab;
+	}
+}
+
+// A library may keep the handle its init hook received and register a
+// class later: the handle still names the library's table (it was a string
+// on the stack of the call, read after its end).
+TEST_F(NativeScriptTest, AClassRegisteredAfterTheInitHookJoinsItsLibrary) {
+	auto late = symbol<void (*)()>("classes_register_late");
+	ASSERT_NE(late, nullptr);
+	scribble_stack();
+	late();
+	Map<StringName, NativeScriptDesc> &table = NativeScriptLanguage::singleton->library_class_tables["res://libclasses.so"];
+	EXPECT_TRUE(table.has("Late"));
+	Ref<Reference> object = instance_of("Late");
+	ASSERT_TRUE(object.is_valid());
+	Variant::CallError error;
+	object->call("late", nullptr, 0, error);
+	EXPECT_EQ(error.error, Variant::CallError::CALL_OK);
+	EXPECT_EQ(events(), "create_late late");
+}
+
 TEST_F(NativeScriptTest, LanguageAnswersAsANativeScriptLanguage) {
 	NativeScriptLanguage *language = NativeScriptLanguage::singleton;
 	ASSERT_NE(language, nullptr);

@@ -436,6 +436,33 @@ TEST_F(PluginScriptToy, ABaseChainLeadingBackToTheScriptIsRefused) {
 	EXPECT_EQ(count("scripts_alive"), scripts - 1);
 }
 
+// Values a library never made: a manifest returned as zero bytes (its
+// tables never made) is refused, the library's data finished; a method's
+// result or a property's value left unset (every byte 0x42) reads as nil.
+TEST_F(PluginScriptToy, ValuesTheLibraryNeverMadeAreRefused) {
+	const int scripts = count("scripts_alive");
+	Error err = OK;
+	Ref<PluginScript> hollow;
+	EXPECT_REPORT(hollow = compile("hollow\nvar speed = 3", &err), "Plug-in script refused: its manifest's member lines, methods, signals or properties were never made.");
+	EXPECT_EQ(err, ERR_INVALID_DATA);
+	EXPECT_FALSE(hollow->can_instance());
+	EXPECT_EQ(count("scripts_alive"), scripts);
+
+	Ref<PluginScript> script = compile("func garbage = 0\nvar garbage = 0", &err);
+	ASSERT_EQ(err, OK);
+	Node *node = memnew(Node);
+	node->set_script(script.get_ref_ptr());
+	ASSERT_NE(node->get_script_instance(), nullptr);
+	Variant::CallError call_error;
+	Variant answer = 1;
+	EXPECT_REPORT(answer = node->call("garbage", nullptr, 0, call_error), "Plug-in method 'garbage' gave a value of unknown type 1111638594: it is taken as nil.");
+	EXPECT_EQ(answer.get_type(), Variant::NIL);
+	Variant value = 1;
+	EXPECT_REPORT(EXPECT_TRUE(node->get_script_instance()->get("garbage", value)), "Plug-in property 'garbage' gave a value of unknown type 1111638594: it is taken as nil.");
+	EXPECT_EQ(value.get_type(), Variant::NIL);
+	memdelete(node);
+}
+
 TEST_F(PluginScriptToy, AScriptMadeByHandBelongsToNoLanguageAndIsRefused) {
 	// As a game's PluginScript.new() makes it: no language's loader gave it
 	// a library.
