@@ -297,19 +297,23 @@ String FileAccess::get_token() {
 Vector<String> FileAccess::get_csv_line(const String &p_delim) {
 	FAIL_IF_V(p_delim.length() != 1, Vector<String>());
 
+	// Only the quotes of each new line are counted: counting the whole
+	// record again after every line made a record left open by a stray quote
+	// quadratic in the file's length (40,000 lines took half a minute).
 	String l;
 	int qc = 0;
 	do {
 		if (eof_reached()) {
 			break;
 		}
-		l += get_line() + "\n";
-		qc = 0;
-		for (int i = 0; i < l.length(); i++) {
-			if (l[i] == '"') {
+		const String line = get_line();
+		const CharType *chars = line.ptr();
+		for (int i = 0; i < line.length(); i++) {
+			if (chars[i] == '"') {
 				qc++;
 			}
 		}
+		l += line + "\n";
 	} while (qc % 2);
 
 	l = l.substr(0, l.length() - 1);

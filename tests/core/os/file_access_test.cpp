@@ -106,6 +106,24 @@ TEST_F(FileAccessTest, CsvRecordsFollowQuotes) {
 	EXPECT_EQ(u8(got[1]), "b c");
 }
 
+// A stray quote leaves the record open to the end of the file: every line
+// after it joins the one field. Counting the quotes of the whole record anew
+// after each line took about a minute for these 50,000 lines.
+TEST_F(FileAccessTest, CsvRecordLeftOpenRunsToTheEndOfALongFile) {
+	const int lines = 50000;
+	std::string text = "a,\"b";
+	for (int i = 0; i < lines; i++) {
+		text += "\nline";
+	}
+	FileScope f(reader(text + "\n"));
+	Vector<String> got = f->get_csv_line(",");
+	ASSERT_EQ(got.size(), 2);
+	EXPECT_EQ(u8(got[0]), "a");
+	EXPECT_EQ(got[1].length(), 1 + lines * 5 + 1);
+	EXPECT_TRUE(got[1].begins_with("b\nline\nline"));
+	EXPECT_TRUE(f->eof_reached());
+}
+
 TEST_F(FileAccessTest, CsvDelimiterMustBeOneCharacter) {
 	FileScope f(reader("a,b\n"));
 	EXPECT_REPORT(EXPECT_EQ(f->get_csv_line("").size(), 0), "Condition ' p_delim.length() != 1 ' is true. returned: Vector<String>()");
