@@ -18,6 +18,11 @@ int64_t _File::_bytes_left() const {
 }
 
 Error _File::open_encrypted(const String &p_path, ModeFlags p_mode_flags, const Vector<uint8_t> &p_key) {
+	// The wrapper would refuse a key of another length only once the file is
+	// open, and opening to write has emptied it by then: the key is checked
+	// first, with the wrapper's own condition.
+	close();
+	FAIL_IF_V(p_key.size() != 32, ERR_INVALID_PARAMETER);
 	Error err = open(p_path, p_mode_flags);
 	if (err) {
 		return err;
@@ -51,6 +56,14 @@ Error _File::open_encrypted_pass(const String &p_path, ModeFlags p_mode_flags, c
 
 Error _File::open_compressed(const String &p_path, ModeFlags p_mode_flags, CompressionMode p_compress_mode) {
 	close();
+	// A file being written is compressed only when it is closed: a mode
+	// outside the list would be found out there, after the script's data was
+	// taken, and the file left unreadable. Reading takes the file's own mode.
+	const int compression = int(p_compress_mode);
+	if ((p_mode_flags & WRITE) && (compression < COMPRESSION_FASTLZ || compression > COMPRESSION_GZIP)) {
+		REPORT_ERROR("File.open_compressed: compression mode " + itos(compression) + " is not one of 0 (FastLZ), 1 (deflate), 2 (Zstandard) and 3 (gzip); nothing is opened.");
+		return ERR_INVALID_PARAMETER;
+	}
 	FileAccessCompressed *fac = memnew(FileAccessCompressed);
 	fac->configure(SCRIPT_COMPRESSED_MAGIC, (Compression::Mode)p_compress_mode, SCRIPT_COMPRESSED_BLOCK_SIZE);
 	Error err = fac->reopen(p_path, p_mode_flags);
@@ -95,13 +108,17 @@ String _File::get_path_absolute() const {
 
 void _File::seek(int64_t p_position) {
 	FAIL_IF(!f);
-	// A negative position reaches no byte: it seeks past every file's end,
-	// as the unsigned position it becomes.
+	// No byte stands before the start: the position stays, with a report,
+	// so that the next write is not taken for one at the place asked for.
+	FAIL_IF(p_position < 0);
 	f->seek((uint64_t)p_position);
 }
 
 void _File::seek_end(int64_t p_position) {
 	FAIL_IF(!f);
+	// As for seek: an offset that leads before the start moves nothing.
+	const int64_t length = (int64_t)f->get_len();
+	FAIL_IF(p_position < -length);
 	f->seek_end(p_position);
 }
 

@@ -57,6 +57,67 @@ TEST_F(FileBindTest, TheEndianFlagOutlivesClosingAndReachesEachKindOfFile) {
 	EXPECT_FALSE(file->is_open());
 }
 
+// The mode is used only when the file is closed: one outside the list is
+// refused at the opening, before the file is emptied. Reading takes the
+// file's own mode and ignores the argument.
+TEST_F(FileBindTest, CompressionModesOutsideTheListAreRefusedBeforeWriting) {
+	ASSERT_EQ(file->open_compressed(path("packed"), _File::WRITE, _File::COMPRESSION_DEFLATE), OK);
+	file->store_string("kept");
+	file->close();
+	const std::string stored = bytes("packed");
+
+	const struct {
+		_File::ModeFlags mode;
+		int compression;
+		const char *report;
+	} cases[] = {
+		{ _File::WRITE, 4, "File.open_compressed: compression mode 4 is not one of 0 (FastLZ), 1 (deflate), 2 (Zstandard) and 3 (gzip); nothing is opened." },
+		{ _File::WRITE_READ, -1, "File.open_compressed: compression mode -1 is not one of 0 (FastLZ), 1 (deflate), 2 (Zstandard) and 3 (gzip); nothing is opened." },
+		{ _File::WRITE, 1 << 20, "File.open_compressed: compression mode 1048576 is not one of 0 (FastLZ), 1 (deflate), 2 (Zstandard) and 3 (gzip); nothing is opened." },
+	};
+	for (const auto &c : cases) {
+		EXPECT_REPORT(EXPECT_EQ(file->open_compressed(path("packed"), c.mode, _File::CompressionMode(c.compression)), ERR_INVALID_PARAMETER), c.report);
+		EXPECT_FALSE(file->is_open());
+	}
+	EXPECT_EQ(bytes("packed"), stored);
+
+	ASSERT_EQ(file->open_compressed(path("packed"), _File::READ, _File::CompressionMode(9)), OK);
+	EXPECT_EQ(u8(file->get_as_text()), "kept");
+}
+
+// Seeks before the start move nothing, with a report: a plain file ignored
+// them silently and the next write went to the old position.
+TEST_F(FileBindTest, SeeksBeforeTheStartAreRefusedAndThePositionStays) {
+	dir.write("five", "hello");
+	ASSERT_EQ(file->open(path("five"), _File::READ_WRITE), OK);
+	file->seek(2);
+	EXPECT_REPORT(file->seek(-1), "Condition ' p_position < 0 ' is true.");
+	EXPECT_REPORT(file->seek(INT64_MIN), "Condition ' p_position < 0 ' is true.");
+	EXPECT_REPORT(file->seek_end(-6), "Condition ' p_position < -length ' is true.");
+	EXPECT_REPORT(file->seek_end(INT64_MIN), "Condition ' p_position < -length ' is true.");
+	EXPECT_EQ(file->get_position(), 2);
+	file->store_8('L');
+	EXPECT_NO_REPORT(file->seek_end(-5));
+	EXPECT_EQ(file->get_position(), 0);
+	file->store_8('H');
+	file->close();
+	EXPECT_EQ(bytes("five"), "HeLlo");
+
+	// Encrypted and compressed files are refused alike.
+	ASSERT_EQ(file->open_compressed(path("packed"), _File::WRITE), OK);
+	file->store_string("abc");
+	EXPECT_REPORT(file->seek_end(-4), "Condition ' p_position < -length ' is true.");
+	EXPECT_EQ(file->get_position(), 3);
+	file->close();
+	Vector<uint8_t> key;
+	key.resize(32);
+	ASSERT_EQ(file->open_encrypted(path("secret"), _File::WRITE, key), OK);
+	file->store_string("abc");
+	EXPECT_REPORT(file->seek(-1), "Condition ' p_position < 0 ' is true.");
+	EXPECT_REPORT(file->seek_end(-4), "Condition ' p_position < -length ' is true.");
+	EXPECT_EQ(file->get_position(), 3);
+}
+
 TEST_F(FileBindTest, BuffersStopAtTheEndOfTheFile) {
 	dir.write("four", "abcd");
 	ASSERT_EQ(file->open(path("four"), _File::READ), OK);
@@ -150,10 +211,18 @@ TEST_F(FileBindTest, TextCsvAndPascalStrings) {
 }
 
 TEST_F(FileBindTest, EncryptedFilesCheckTheirKeyAndPassword) {
-	Vector<uint8_t> short_key;
-	short_key.resize(16);
-	EXPECT_EQ(file->open_encrypted(path("secret"), _File::WRITE, short_key), ERR_INVALID_PARAMETER);
-	EXPECT_FALSE(file->is_open());
+	// A key of the wrong length is refused before the file is opened, so a
+	// file opened to be written keeps what it held.
+	dir.write("secret", "kept");
+	for (int size : { 0, 16, 33 }) {
+		Vector<uint8_t> bad_key;
+		bad_key.resize(size);
+		for (_File::ModeFlags mode : { _File::WRITE, _File::WRITE_READ, _File::READ }) {
+			EXPECT_REPORT(EXPECT_EQ(file->open_encrypted(path("secret"), mode, bad_key), ERR_INVALID_PARAMETER), "Condition ' p_key.size() != 32 ' is true. returned: ERR_INVALID_PARAMETER");
+			EXPECT_FALSE(file->is_open());
+		}
+	}
+	EXPECT_EQ(bytes("secret"), "kept");
 
 	ASSERT_EQ(file->open_encrypted_pass(path("secret"), _File::WRITE, "hunter2"), OK);
 	file->store_string("hidden");
