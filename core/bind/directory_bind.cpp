@@ -130,10 +130,13 @@ bool _Directory::dir_exists(String p_dir) {
 	return d->dir_exists(p_dir);
 }
 
-int _Directory::get_space_left() {
+int64_t _Directory::get_space_left() {
 	FAIL_IF_V(!d, 0);
 	// Whole KiB only: scripts were told the figure is a multiple of 1024.
-	return d->get_space_left() / 1024 * 1024;
+	// The whole figure, as a script's 64-bit int: cut to 32 bits, 5 GiB
+	// free read as 1 GiB and 3 GiB as a negative count.
+	const uint64_t space = d->get_space_left() / 1024 * 1024;
+	return space > uint64_t(INT64_MAX) ? INT64_MAX / 1024 * 1024 : int64_t(space);
 }
 
 Error _Directory::copy(String p_from, String p_to) {

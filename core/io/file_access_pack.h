@@ -187,7 +187,7 @@ public:
 	Error rename(String p_from, String p_to) override;
 	Error remove(String p_name) override;
 
-	size_t get_space_left() override;
+	uint64_t get_space_left() override;
 
 	String get_filesystem_type() const override;
 

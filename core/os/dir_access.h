@@ -79,7 +79,8 @@ public:
 
 	virtual bool file_exists(String p_file) = 0;
 	virtual bool dir_exists(String p_dir) = 0;
-	virtual size_t get_space_left() = 0;
+	// Free bytes, 64-bit on every host: a 32-bit size type cut figures past 4 GiB.
+	virtual uint64_t get_space_left() = 0;
 
 	// p_chmod_flags of -1 leaves the new file's permissions alone.
 	virtual Error copy(String p_from, String p_to, int p_chmod_flags = -1);

@@ -388,12 +388,12 @@ Error DirAccessUnix::remove(String p_path) {
 	return ::unlink(p_path.utf8().get_data()) == 0 ? OK : FAILED;
 }
 
-size_t DirAccessUnix::get_space_left() {
+uint64_t DirAccessUnix::get_space_left() {
 	struct statvfs vfs;
 	if (statvfs(current_dir.utf8().get_data(), &vfs) != 0) {
 		return 0;
 	}
-	return (size_t)vfs.f_bfree * (size_t)vfs.f_bsize;
+	return uint64_t(vfs.f_bfree) * uint64_t(vfs.f_bsize);
 }
 
 String DirAccessUnix::get_filesystem_type() const {

@@ -64,7 +64,7 @@ public:
 	Error rename(String p_path, String p_new_path) override;
 	Error remove(String p_path) override;
 
-	size_t get_space_left() override;
+	uint64_t get_space_left() override;
 
 	String get_filesystem_type() const override;
 

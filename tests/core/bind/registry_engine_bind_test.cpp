@@ -9,6 +9,7 @@
 #include "core/func_ref.h"
 #include "core/method_bind.h"
 #include "core/resource.h"
+#include "drivers/unix/dir_access_unix.h"
 #include "support/file_test_util.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
@@ -154,6 +155,40 @@ TEST(DirectoryBind, ListsWithFiltersAndWorksOnAbsolutePaths) {
 	EXPECT_EQ(d->get_space_left() % 1024, 0);
 	EXPECT_EQ(d->remove(str(dir.file("other"))), OK);
 	EXPECT_FALSE(d->dir_exists(str(dir.file("other"))));
+}
+
+// A file system reporting a fixed amount of free space.
+struct FixedSpaceDirAccess : DirAccessUnix {
+	static uint64_t space;
+	uint64_t get_space_left() override { return space; }
+	static CreateFunc &factory(AccessType p_access) { return create_func[p_access]; }
+};
+uint64_t FixedSpaceDirAccess::space = 0;
+
+// Free space is given whole, past 4 GiB too, rounded down to whole KiB: cut
+// to a 32-bit int, 5 GiB read as 1 GiB and 3 GiB as a negative count.
+TEST(DirectoryBind, FreeSpacePastFourGibibytesIsGivenWhole) {
+	const DirAccess::CreateFunc saved = FixedSpaceDirAccess::factory(DirAccess::ACCESS_RESOURCES);
+	DirAccess::make_default<FixedSpaceDirAccess>(DirAccess::ACCESS_RESOURCES);
+	Ref<_Directory> d;
+	d.instance();
+	FixedSpaceDirAccess::factory(DirAccess::ACCESS_RESOURCES) = saved;
+
+	const struct {
+		uint64_t space;
+		int64_t given;
+	} cases[] = {
+		{ 0, 0 },
+		{ 1023, 0 },
+		{ (uint64_t(3) << 30) + 1500, (int64_t(3) << 30) + 1024 },
+		{ (uint64_t(5) << 30) + 1023, int64_t(5) << 30 },
+		{ uint64_t(1) << 50, int64_t(1) << 50 },
+		{ UINT64_MAX, INT64_MAX / 1024 * 1024 },
+	};
+	for (const auto &c : cases) {
+		FixedSpaceDirAccess::space = c.space;
+		EXPECT_EQ(d->get_space_left(), c.given) << c.space;
+	}
 }
 
 } // namespace
