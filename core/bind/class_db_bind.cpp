@@ -37,10 +37,17 @@ bool _ClassDB::is_parent_class(const StringName &p_class, const StringName &p_in
 }
 
 bool _ClassDB::can_instance(const StringName &p_class) const {
-	return ClassDB::can_instance(p_class);
+	return ClassDB::can_instance(p_class) && !ClassDB::is_singleton_class(p_class);
 }
 
 Variant _ClassDB::instance(const StringName &p_class) const {
+	// A second object of a published singleton's class takes the
+	// singleton's place (the project settings went empty), and freeing it
+	// leaves the engine with none.
+	if (ClassDB::is_singleton_class(p_class)) {
+		REPORT_ERROR("Can't instance '" + String(p_class) + "': it is the class of an engine singleton.");
+		return Variant();
+	}
 	Object *obj = ClassDB::instance(p_class);
 	if (!obj) {
 		return Variant();

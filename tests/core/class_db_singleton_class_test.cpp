@@ -1,5 +1,6 @@
 #include "core/class_db.h"
 
+#include "core/bind/class_db_bind.h"
 #include "core/bind/engine_bind.h"
 #include "core/bind/geometry_bind.h"
 #include "core/bind/json_bind.h"
@@ -153,6 +154,25 @@ TEST_F(SingletonClassTest, PublishedClassesAndTheirHeirsAreRecognised) {
 	}
 	// An unknown name is instance()'s to refuse, without a report here.
 	EXPECT_NO_REPORT(EXPECT_FALSE(ClassDB::is_singleton_class("NoSuchClass")));
+}
+
+// The script-facing registry makes none either: a second project settings
+// object took the first one's place, and freeing it left the engine none.
+TEST_F(SingletonClassTest, ScriptRegistryRefusesSingletonClasses) {
+	_ClassDB db;
+	for (const char *cls : refused_classes) {
+		SCOPED_TRACE(cls);
+		EXPECT_FALSE(db.can_instance(cls));
+		EXPECT_REPORT(EXPECT_EQ(db.instance(cls).get_type(), Variant::NIL), "Can't instance '" + std::string(cls) + "': it is the class of an engine singleton.");
+	}
+	for (const char *cls : accepted_classes) {
+		SCOPED_TRACE(cls);
+		EXPECT_TRUE(db.can_instance(cls));
+		Variant made = db.instance(cls);
+		Object *obj = made;
+		ASSERT_NE(obj, nullptr);
+		EXPECT_EQ(utf8(obj->get_class()), cls);
+	}
 }
 
 TEST_F(SingletonClassTest, TextNotationRefusesSingletonClasses) {
