@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/dictionary.h"
+#include "core/math/finite.h"
 #include "core/math/fits_int.h"
 #include "core/math/geometry.h"
 #include "core/method_bind.h"
@@ -141,11 +142,16 @@ real_t _Geometry::segment_intersects_circle(const Vector2 &p_from, const Vector2
 	return Geometry::segment_intersects_circle(p_from, p_to, p_circle_pos, p_circle_radius);
 }
 
+// A point that is no number fails every side test, so the triangles and
+// hulls made with it are none of the input's (four points with a NaN gave a
+// hull of seven, infinite ones a hull of one point more than given).
 Vector<int> _Geometry::triangulate_polygon(const Vector<Vector2> &p_polygon) {
+	FAIL_IF_V(!is_finite(p_polygon), Vector<int>());
 	return Geometry::triangulate_polygon(p_polygon);
 }
 
 Vector<Point2> _Geometry::convex_hull_2d(const Vector<Point2> &p_points) {
+	FAIL_IF_V(!is_finite(p_points), Vector<Point2>());
 	return Geometry::convex_hull_2d(p_points);
 }
 

@@ -81,6 +81,33 @@ TEST(GeometryBind, SegmentsPolygonsAndPlaneSets) {
 	EXPECT_REPORT(EXPECT_EQ(g->build_capsule_planes(1, 2, 8, 2, (Vector3::Axis)-1).size(), 0), "Condition ' !_axis_is_valid(p_axis) ' is true. returned: PoolVector<Plane>()");
 }
 
+// A polygon or point set with a coordinate that is no number is refused:
+// a hull of four such points had seven, one of infinite points one more
+// than given, and triangles were made of them.
+TEST(GeometryBind, PolygonsWithPointsThatAreNoNumberAreRefused) {
+	_Geometry *g = _Geometry::get_singleton();
+	const Vector2 bad_points[] = { Vector2(NAN, 0), Vector2(0, NAN), Vector2(INFINITY, 0), Vector2(0, -INFINITY) };
+	for (const Vector2 &bad : bad_points) {
+		SCOPED_TRACE(String(Variant(bad)).utf8().get_data());
+		for (int at = 0; at < 4; at++) {
+			Vector<Vector2> square;
+			square.push_back(Vector2(0, 0));
+			square.push_back(Vector2(1, 0));
+			square.push_back(Vector2(1, 1));
+			square.push_back(Vector2(0, 1));
+			square.write_proxy[at] = bad;
+			EXPECT_REPORT(EXPECT_EQ(g->triangulate_polygon(square).size(), 0), "Condition ' !is_finite(p_polygon) ' is true. returned: Vector<int>()");
+			EXPECT_REPORT(EXPECT_EQ(g->convex_hull_2d(square).size(), 0), "Condition ' !is_finite(p_points) ' is true. returned: Vector<Point2>()");
+		}
+	}
+	// An empty or one-point set is no error.
+	EXPECT_NO_REPORT(EXPECT_EQ(g->convex_hull_2d(Vector<Vector2>()).size(), 0));
+	Vector<Vector2> one;
+	one.push_back(Vector2(2, 3));
+	EXPECT_NO_REPORT(EXPECT_EQ(g->convex_hull_2d(one).size(), 1));
+	EXPECT_NO_REPORT(EXPECT_EQ(g->triangulate_polygon(one).size(), 0));
+}
+
 TEST(GeometryBind, AtlasesPackTruncatedSizes) {
 	_Geometry *g = _Geometry::get_singleton();
 	Vector<Size2> sizes;
