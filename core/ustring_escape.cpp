@@ -390,8 +390,14 @@ String String::hex_encode_buffer(const uint8_t *p_buffer, int p_len) {
 	if (p_len <= 0 || !p_buffer) {
 		return String();
 	}
+	// Two characters a byte: a buffer past half the longest text is refused
+	// before anything is read (its doubled length overflowed, and the write
+	// went through the text that could not be made).
+	FAIL_IF_V(!_fits_length(int64_t(p_len) * 2), String());
 	String ret;
-	ret.resize(p_len * 2 + 1);
+	if (ret.resize(p_len * 2 + 1) != OK) {
+		return String();
+	}
 	wchar_t *w = ret.ptrw();
 	for (int i = 0; i < p_len; i++) {
 		w[i * 2] = _ustring_hex_lower[p_buffer[i] >> 4];

@@ -54,6 +54,11 @@ inline C redozevi_result(const T &p_value) {
 	return block;
 }
 
+// True when the pointer is an object alive now: a pointer a library kept
+// past the object's deletion names freed memory (or, reused, another
+// object's), and the functions taking an object refuse it.
+bool redozevi_object_live(const tandu_object *p_object);
+
 // A variant a library hands back (a method's result, a property's value)
 // holds one of the engine's value types only if the library made it: one
 // returned without a constructor holds whatever its stack held, and a type

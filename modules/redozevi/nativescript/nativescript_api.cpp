@@ -155,8 +155,13 @@ extern "C" void tandu_nativescript_register_signal(void *p_handle, const char *p
 	desc->signals[StringName(info.name)] = signal;
 }
 
-// The native-script instance of an object, or null.
-static NativeScriptInstance *nativescript_instance_of(const tandu_object *p_object) {
+// The native-script instance of an object, or null; a pointer to an object
+// no longer alive is refused (p_function names the asker in the report).
+static NativeScriptInstance *nativescript_instance_of(const tandu_object *p_object, const char *p_function) {
+	if (p_object && !redozevi_object_live(p_object)) {
+		REPORT_ERROR(String(p_function) + " needs a live object or null");
+		return nullptr;
+	}
 	const Object *object = static_cast<const Object *>(p_object);
 	if (!object || !object->get_script_instance() || !NativeScriptLanguage::singleton) {
 		return nullptr;
@@ -169,7 +174,7 @@ static NativeScriptInstance *nativescript_instance_of(const tandu_object *p_obje
 }
 
 extern "C" void *tandu_nativescript_get_userdata(tandu_object *p_instance) {
-	NativeScriptInstance *instance = nativescript_instance_of(p_instance);
+	NativeScriptInstance *instance = nativescript_instance_of(p_instance, "tandu_nativescript_get_userdata");
 	return instance ? instance->get_userdata() : nullptr;
 }
 
@@ -256,7 +261,7 @@ extern "C" void tandu_nativescript_set_type_tag(void *p_handle, const char *p_na
 }
 
 extern "C" const void *tandu_nativescript_get_type_tag(const tandu_object *p_object) {
-	NativeScriptInstance *instance = nativescript_instance_of(p_object);
+	NativeScriptInstance *instance = nativescript_instance_of(p_object, "tandu_nativescript_get_type_tag");
 	if (!instance) {
 		return nullptr;
 	}
@@ -277,6 +282,10 @@ extern "C" void tandu_nativescript_unregister_instance_binding_data_functions(in
 
 extern "C" void *tandu_nativescript_get_instance_binding_data(int p_idx, tandu_object *p_object) {
 	FAIL_IF_V(NativeScriptLanguage::singleton == nullptr, nullptr);
+	if (p_object && !redozevi_object_live(p_object)) {
+		REPORT_ERROR("tandu_nativescript_get_instance_binding_data needs a live object or null");
+		return nullptr;
+	}
 	return NativeScriptLanguage::singleton->get_instance_binding_data(p_idx, static_cast<Object *>(p_object));
 }
 

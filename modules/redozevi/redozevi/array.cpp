@@ -168,8 +168,14 @@ extern "C" void tandu_array_sort(tandu_array *p_self) {
 	array_of(p_self).sort();
 }
 
+// The comparing object must be alive: its method would run on freed memory
+// (null is the engine's to report).
 extern "C" void tandu_array_sort_custom(tandu_array *p_self, tandu_object *p_obj, const tandu_string *p_func) {
 	FAIL_IF(p_self == nullptr || p_func == nullptr);
+	if (p_obj && !redozevi_object_live(p_obj)) {
+		REPORT_ERROR("tandu_array_sort_custom needs a live object");
+		return;
+	}
 	array_of(p_self).sort_custom(static_cast<Object *>(p_obj), StringName(redozevi_value<String>(p_func)));
 }
 
@@ -180,6 +186,10 @@ extern "C" tandu_int tandu_array_bsearch(tandu_array *p_self, const tandu_varian
 
 extern "C" tandu_int tandu_array_bsearch_custom(tandu_array *p_self, const tandu_variant *p_value, tandu_object *p_obj, const tandu_string *p_func, const tandu_bool p_before) {
 	FAIL_IF_V(p_self == nullptr || p_value == nullptr || p_func == nullptr, 0);
+	if (p_obj && !redozevi_object_live(p_obj)) {
+		REPORT_ERROR("tandu_array_bsearch_custom needs a live object");
+		return 0;
+	}
 	return array_of(p_self).bsearch_custom(array_variant(p_value), static_cast<Object *>(p_obj), StringName(redozevi_value<String>(p_func)), p_before);
 }
 

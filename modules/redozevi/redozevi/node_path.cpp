@@ -83,6 +83,11 @@ extern "C" tandu_int tandu_rid_get_id(const tandu_rid *p_self) {
 
 extern "C" void tandu_rid_new_with_resource(tandu_rid *r_dest, const tandu_object *p_from) {
 	FAIL_IF(r_dest == nullptr);
+	if (p_from && !redozevi_object_live(p_from)) {
+		REPORT_ERROR("tandu_rid_new_with_resource needs a live object or null");
+		memnew_placement(r_dest, RID);
+		return;
+	}
 	const Resource *resource = Object::cast_to<Resource>(static_cast<const Object *>(p_from));
 	memnew_placement(r_dest, RID(resource ? resource->get_rid() : RID()));
 }

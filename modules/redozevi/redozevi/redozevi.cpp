@@ -24,13 +24,13 @@ static void redozevi_copy_call_error(const Variant::CallError &p_error, tandu_va
 
 // A pointer a library kept past the object's deletion is refused here: it
 // would be deleted again, or have a method run on freed memory.
-static bool redozevi_is_live(const tandu_object *p_object) {
+bool redozevi_object_live(const tandu_object *p_object) {
 	return p_object && ObjectDB::instance_validate(static_cast<Object *>(const_cast<tandu_object *>(p_object)));
 }
 
 extern "C" void tandu_object_destroy(tandu_object *p_object) {
 	FAIL_IF(p_object == nullptr);
-	if (!redozevi_is_live(p_object)) {
+	if (!redozevi_object_live(p_object)) {
 		REPORT_ERROR("tandu_object_destroy needs a live object");
 		return;
 	}
@@ -49,11 +49,17 @@ extern "C" tandu_method_bind *tandu_method_bind_get_method(const char *p_class_n
 
 extern "C" void tandu_method_bind_ptrcall(tandu_method_bind *p_method_bind, tandu_object *p_instance, const void **p_args, void *r_ret) {
 	FAIL_IF(p_method_bind == nullptr);
-	if (!redozevi_is_live(p_instance)) {
+	if (!redozevi_object_live(p_instance)) {
 		REPORT_ERROR("tandu_method_bind_ptrcall needs a live object");
 		return;
 	}
-	static_cast<MethodBind *>(p_method_bind)->ptrcall(static_cast<Object *>(p_instance), p_args, r_ret);
+	// The bind reads its arguments and writes its result unchecked.
+	MethodBind *method = static_cast<MethodBind *>(p_method_bind);
+	if ((method->get_argument_count() > 0 && p_args == nullptr) || (method->has_return() && r_ret == nullptr)) {
+		REPORT_ERROR("tandu_method_bind_ptrcall needs the method's arguments and a place for its result");
+		return;
+	}
+	method->ptrcall(static_cast<Object *>(p_instance), p_args, r_ret);
 }
 
 extern "C" tandu_variant tandu_method_bind_call(tandu_method_bind *p_method_bind, tandu_object *p_instance, const tandu_variant **p_args, const tandu_int p_arg_count, tandu_variant_call_error *r_call_error) {
@@ -64,7 +70,7 @@ extern "C" tandu_variant tandu_method_bind_call(tandu_method_bind *p_method_bind
 		redozevi_copy_call_error(error, r_call_error);
 		return redozevi_result<tandu_variant>(Variant());
 	}
-	if (!redozevi_is_live(p_instance)) {
+	if (!redozevi_object_live(p_instance)) {
 		REPORT_ERROR("tandu_method_bind_call needs a live object");
 		error.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
 		redozevi_copy_call_error(error, r_call_error);

@@ -70,6 +70,12 @@ extern "C" void tandu_variant_new_string(tandu_variant *r_dest, const tandu_stri
 
 extern "C" void tandu_variant_new_object(tandu_variant *r_dest, const tandu_object *p_object) {
 	FAIL_IF(r_dest == nullptr);
+	if (p_object && !redozevi_object_live(p_object)) {
+		// Its class would be read from freed memory.
+		REPORT_ERROR("tandu_variant_new_object needs a live object or null");
+		memnew_placement(r_dest, Variant((Object *)nullptr));
+		return;
+	}
 	Object *object = static_cast<Object *>(const_cast<tandu_object *>(p_object));
 	Reference *reference = Object::cast_to<Reference>(object);
 	if (reference) {

@@ -1,7 +1,8 @@
 /* Blocks and accesses used against the C rules, as a careless library would
  * use them: a block destroyed twice, an access ended twice, used after its
- * end or ended through another kind's function. Each case records what the
- * engine's answers left behind. */
+ * end or ended through another kind's function, an object pointer kept past
+ * the object's deletion, a byte count no text can hold. Each case records
+ * what the engine's answers left behind. */
 #include "tandu_native.h"
 
 #include <stddef.h>
@@ -99,10 +100,74 @@ static void misuse_string_accesses(void) {
 	api->tandu_pool_string_array_destroy(&a);
 }
 
+/* An object pointer kept past the object's deletion, handed to the functions
+ * that take an object: each refuses it and gives its neutral answer. */
+static void misuse_freed_object(void) {
+	tandu_class_constructor make = api->tandu_get_class_constructor("Object");
+	tandu_object *gone = make();
+	tandu_string compare = api->tandu_string_chars_to_utf8("compare");
+	tandu_variant v;
+	tandu_array a;
+	tandu_rid rid;
+
+	api->tandu_object_destroy(gone);
+	api->tandu_variant_new_object(&v, gone);
+	record_int("freed/variant_type", api->tandu_variant_get_type(&v));
+	record_int("freed/variant_object_null", api->tandu_variant_as_object(&v) == NULL);
+	api->tandu_array_new(&a);
+	api->tandu_variant_new_int(&v, 2);
+	api->tandu_array_append(&a, &v);
+	api->tandu_variant_new_int(&v, 1);
+	api->tandu_array_append(&a, &v);
+	api->tandu_array_sort_custom(&a, gone, &compare);
+	record_int("freed/bsearch", api->tandu_array_bsearch_custom(&a, &v, gone, &compare, 1));
+	record_int("freed/unsorted_first", api->tandu_variant_as_int(api->tandu_array_operator_index(&a, 0)));
+	api->tandu_array_destroy(&a);
+	api->tandu_rid_new_with_resource(&rid, gone);
+	record_int("freed/rid", api->tandu_rid_get_id(&rid));
+	api->tandu_string_destroy(&compare);
+}
+
+/* A pointer call without the arguments or the result place its method
+ * takes: refused before the method reads or writes through null. */
+static void misuse_ptrcall(void) {
+	tandu_class_constructor make = api->tandu_get_class_constructor("Object");
+	tandu_object *object = make();
+	tandu_method_bind *has_meta = api->tandu_method_bind_get_method("Object", "has_meta");
+	tandu_method_bind *get_id = api->tandu_method_bind_get_method("Object", "get_instance_id");
+	tandu_string name = api->tandu_string_chars_to_utf8("absent");
+	const void *args[1] = { &name };
+	tandu_bool has = 1;
+	int64_t id = 0;
+	api->tandu_method_bind_ptrcall(has_meta, object, NULL, &has);
+	api->tandu_method_bind_ptrcall(get_id, object, NULL, NULL);
+	api->tandu_method_bind_ptrcall(has_meta, object, args, &has);
+	api->tandu_method_bind_ptrcall(get_id, object, NULL, &id);
+	record_int("ptrcall/has_meta", has);
+	record_int("ptrcall/id_given", id != 0);
+	api->tandu_string_destroy(&name);
+	api->tandu_object_destroy(object);
+}
+
+/* A byte count past what one text can hold in two characters a byte: the
+ * buffer given is one byte, and nothing of it may be read. */
+static void misuse_hex_length(void) {
+	uint8_t byte = 0xab;
+	tandu_string hex = api->tandu_string_hex_encode_buffer(&byte, 0x40000000);
+	record_int("hex/past_the_longest_text", api->tandu_string_length(&hex));
+	api->tandu_string_destroy(&hex);
+	hex = api->tandu_string_hex_encode_buffer(&byte, 1);
+	record_string("hex/one_byte", &hex);
+	api->tandu_string_destroy(&hex);
+}
+
 void misuse_cases(const tandu_core_api_struct *p_api, record_func p_record) {
 	api = p_api;
 	record = p_record;
 	misuse_texts();
 	misuse_byte_accesses();
 	misuse_string_accesses();
+	misuse_freed_object();
+	misuse_ptrcall();
+	misuse_hex_length();
 }

@@ -277,6 +277,15 @@ TEST_F(NativeScriptTest, TypeTagsAndUserDataFollowTheScript) {
 	EXPECT_EQ(type_tag(plain.ptr()), nullptr);
 	EXPECT_EQ(userdata(plain.ptr()), nullptr);
 	EXPECT_EQ(userdata(nullptr), nullptr);
+
+	// A pointer kept past its object's deletion is refused, not read.
+	auto binding = symbol<void *(*)(int, tandu_object *)>("classes_binding");
+	ASSERT_NE(binding, nullptr);
+	Object *gone = memnew(Object);
+	memdelete(gone);
+	EXPECT_REPORT(EXPECT_EQ(type_tag(gone), nullptr), "tandu_nativescript_get_type_tag needs a live object or null");
+	EXPECT_REPORT(EXPECT_EQ(userdata(gone), nullptr), "tandu_nativescript_get_userdata needs a live object or null");
+	EXPECT_REPORT(EXPECT_EQ(binding(0, gone), nullptr), "tandu_nativescript_get_instance_binding_data needs a live object or null");
 }
 
 TEST_F(NativeScriptTest, BindingSetsNeverSeeDataFreedForAnEarlierSet) {

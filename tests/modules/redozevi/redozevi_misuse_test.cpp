@@ -1,7 +1,10 @@
 // Blocks and accesses a library uses against the C rules
 // (tests/data/redozevi/misuse_library.c): a text destroyed twice leaves the
 // copies of its buffer alone, and an access ended twice, used after its end
-// or ended as another kind is refused with a report, never freed again.
+// or ended as another kind is refused with a report, never freed again; an
+// object pointer kept past the object's deletion is refused by the
+// functions taking an object, and a hex text no string can hold is refused
+// before its buffer is read.
 
 #include "core/variant.h"
 #include "modules/redozevi/redozevi_api.h"
@@ -54,6 +57,15 @@ TEST(RedozeviMisuse, BlocksAndAccessesEndOnlyOnce) {
 		{ "byte/size_after_end", 8 },
 		{ "byte/written", 9 },
 		{ "string_array/through_access", "element" },
+		{ "freed/variant_type", Variant::OBJECT },
+		{ "freed/variant_object_null", 1 },
+		{ "freed/bsearch", 0 },
+		{ "freed/unsorted_first", 2 },
+		{ "freed/rid", 0 },
+		{ "ptrcall/has_meta", 0 },
+		{ "ptrcall/id_given", 1 },
+		{ "hex/past_the_longest_text", 0 },
+		{ "hex/one_byte", "ab" },
 	};
 	EXPECT_EQ(recorded.size(), sizeof(expected) / sizeof(expected[0]));
 	for (const auto &c : expected) {
@@ -71,6 +83,13 @@ TEST(RedozeviMisuse, BlocksAndAccessesEndOnlyOnce) {
 										  "Condition ' alloc->lock > 0 ' is true. returned: ERR_LOCKED",
 										  refused, // a string array's access ended twice
 										  refused, // assigned from the ended one
+										  "tandu_variant_new_object needs a live object or null",
+										  "tandu_array_sort_custom needs a live object",
+										  "tandu_array_bsearch_custom needs a live object",
+										  "tandu_rid_new_with_resource needs a live object or null",
+										  "tandu_method_bind_ptrcall needs the method's arguments and a place for its result",
+										  "tandu_method_bind_ptrcall needs the method's arguments and a place for its result",
+										  "Condition ' !_fits_length(int64_t(p_len) * 2) ' is true. returned: String()",
 								  }));
 }
 
