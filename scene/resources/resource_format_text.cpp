@@ -808,6 +808,24 @@ static String _quoted(const String &p_text) {
 	return "\"" + p_text.c_escape_multiline() + "\"";
 }
 
+// A group name between double quotes, escaped as ever with c_escape but for
+// BEL and VT: the value reader knows no "\a" or "\v" (files holding them
+// read them as "a" and "v", and still do), so those two are written as the
+// "\u" escapes it reads back as the characters.
+static String _group_text(const String &p_group) {
+	String text;
+	int from = 0;
+	for (int i = 0; i < p_group.length(); i++) {
+		const CharType c = p_group[i];
+		if (c == '\a' || c == '\v') {
+			text += p_group.substr(from, i - from).c_escape();
+			text += c == '\a' ? "\\u0007" : "\\u000b";
+			from = i + 1;
+		}
+	}
+	return "\"" + text + p_group.substr(from, p_group.length() - from).c_escape() + "\"";
+}
+
 // Where the stream stands in the file, counting the character it holds back.
 static uint32_t _stream_position(const VariantParser::StreamFile &p_stream) {
 	return p_stream.get_position();
@@ -1385,7 +1403,7 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Reso
 			if (groups.size()) {
 				String sgroups = " groups=[\n";
 				for (int j = 0; j < groups.size(); j++) {
-					sgroups += "\"" + String(groups[j]).c_escape() + "\",\n";
+					sgroups += _group_text(groups[j]) + ",\n";
 				}
 				sgroups += "]";
 				header += sgroups;

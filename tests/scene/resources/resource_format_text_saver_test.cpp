@@ -451,6 +451,54 @@ TEST_F(TextSaverTest, NamesAndPathsWithBackslashesOrQuotesReadBackAsTheyWere) {
 	}
 }
 
+// Group names are written with C escapes; the value reader knows no "\a" or
+// "\v", so BEL and VT are written as "\u" escapes (they came back as "a" and
+// "v"), and a file that holds "\a" or "\v" still reads as it did.
+TEST_F(TextSaverTest, GroupNamesWithControlCharactersReadBackAsTheyWere) {
+	struct Case {
+		const char *group;
+		// What the saved tag holds between the quotes.
+		const char *written;
+	};
+	const Case cases[] = {
+		{ "bell\a", "bell\\u0007" },
+		{ "\vtab", "\\u000btab" },
+		{ "\a\v\a", "\\u0007\\u000b\\u0007" },
+		{ "slash\\a", "slash\\\\a" },
+		{ "slash\\\a", "slash\\\\\\u0007" },
+		{ "back\bform\fline\nret\rtab\t", "back\\bform\\fline\\nret\\rtab\\t" },
+		{ "quote\"d 'and'?", "quote\\\"d \\'and\\'\\?" },
+	};
+	int n = 0;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.written);
+		const String group = String::utf8(c.group);
+		Ref<PackedScene> ps;
+		ps.instance();
+		Ref<SceneState> st = ps->get_state();
+		const int root = st->add_node(-1, -1, st->add_name("Node"), st->add_name("Root"), -1, -1);
+		st->add_node_group(root, st->add_name(group));
+
+		const std::string name = "groups" + std::to_string(n++) + ".tscn";
+		ASSERT_EQ(saver->save(path(name), ps), OK);
+		const std::string text = read_file(dir.file(name));
+		EXPECT_NE(text.find(std::string(" groups=[\n\"") + c.written + "\",\n]"), std::string::npos) << text;
+		Ref<PackedScene> loaded = load(name);
+		ASSERT_TRUE(loaded.is_valid()) << text;
+		const Vector<StringName> back = loaded->get_state()->get_node_groups(0);
+		ASSERT_EQ(back.size(), 1);
+		EXPECT_EQ(utf8(back[0]), utf8(group));
+	}
+
+	// Files written with "\a" and "\v" keep their meaning.
+	dir.write("old_groups.tscn", "[tu_scene format=2]\n\n[node name=\"Root\" type=\"Node\" groups=[\n\"x\\ay\\v\",\n]]\n");
+	Ref<PackedScene> old = load("old_groups.tscn");
+	ASSERT_TRUE(old.is_valid());
+	const Vector<StringName> old_groups = old->get_state()->get_node_groups(0);
+	ASSERT_EQ(old_groups.size(), 1);
+	EXPECT_EQ(utf8(old_groups[0]), "xayv");
+}
+
 // An external file whose path holds a double quote is written escaped, by
 // the saver and by renaming, and found again.
 TEST_F(TextSaverTest, AnExternalPathWithAQuoteReadsBack) {
