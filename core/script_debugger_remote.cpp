@@ -1179,14 +1179,24 @@ ScriptDebuggerRemote::ScriptDebuggerRemote() {
 	error_handler.user_data = this;
 	add_error_handler(&error_handler);
 
-	const int max_functions = _setting("debug/settings/profiler/max_functions", 16384);
-	if (max_functions >= 0) {
-		profile_info.resize(max_functions);
-		profile_info_ptrs.resize(max_functions);
-	} else {
-		// The report of the resize this skips.
-		REPORT_ERROR(_ERR_CONDITION_V_TEXT(p_size < 0, ERR_INVALID_PARAMETER));
+	_size_profile_buffer();
+}
+
+void ScriptDebuggerRemote::_size_profile_buffer() {
+	static const char *const setting = "debug/settings/profiler/max_functions";
+	// Read whole: a number past 32 bits must not wrap into the range.
+	int64_t rows = PROFILE_FUNCTIONS_DEFAULT;
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (settings && settings->has_setting(setting)) {
+		rows = int64_t(settings->get(setting));
 	}
+	if (rows < PROFILE_FUNCTIONS_MIN || rows > PROFILE_FUNCTIONS_MAX) {
+		const int64_t held = CLAMP(rows, int64_t(PROFILE_FUNCTIONS_MIN), int64_t(PROFILE_FUNCTIONS_MAX));
+		REPORT_WARNING("Setting \"" + String(setting) + "\" is " + itos(rows) + ", outside " + itos(PROFILE_FUNCTIONS_MIN) + " to " + itos(PROFILE_FUNCTIONS_MAX) + "; the profiler keeps " + itos(held) + " functions.");
+		rows = held;
+	}
+	profile_info.resize(int(rows));
+	profile_info_ptrs.resize(int(rows));
 }
 
 ScriptDebuggerRemote::~ScriptDebuggerRemote() {

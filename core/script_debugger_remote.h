@@ -92,6 +92,13 @@ private:
 		}
 	};
 
+	// The profile buffer's rows, "debug/settings/profiler/max_functions"
+	// held to the range its hint gives: a row and its pointer are a few
+	// dozen bytes, so the most stays within a few MiB made at start.
+	static const int PROFILE_FUNCTIONS_DEFAULT = 16384;
+	static const int PROFILE_FUNCTIONS_MIN = 128;
+	static const int PROFILE_FUNCTIONS_MAX = 65535;
+
 	Vector<ScriptLanguage::ProfilingInfo> profile_info;
 	Vector<ScriptLanguage::ProfilingInfo *> profile_info_ptrs;
 	Map<StringName, int> profiler_function_signature_map;
@@ -185,6 +192,8 @@ private:
 	void _parse_live_edit(const Array &p_command);
 	void _send_profiling_data(bool p_for_frame);
 	void _send_video_memory();
+	// Sizes profile_info and profile_info_ptrs from the settings.
+	void _size_profile_buffer();
 	void _send_performance();
 
 public:

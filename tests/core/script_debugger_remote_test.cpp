@@ -1040,6 +1040,67 @@ TEST(RemoteDebuggerProfileBuffer, LanguagesFillOnlyTheConfiguredRows) {
 	memdelete(settings);
 }
 
+// A language that tells how many rows the profile buffer gave it.
+class RoomLanguage : public StoppedLanguage {
+public:
+	int room = -1;
+	int profiling_get_frame_data(ProfilingInfo *p_info_arr, int p_info_max) override {
+		room = p_info_max;
+		return 0;
+	}
+};
+
+// "debug/settings/profiler/max_functions" is held to its hint's 128..65535,
+// read whole, with a report: a huge number asked for a buffer of its size
+// at start, and one past 32 bits wrapped into the range.
+TEST(RemoteDebuggerProfileBuffer, TheSettingIsHeldToItsRange) {
+	struct Row {
+		Variant setting;
+		int rows;
+		const char *report;
+	};
+	const Row rows[] = {
+		{ 128, 128, nullptr },
+		{ 16384, 16384, nullptr },
+		{ 65535, 65535, nullptr },
+		{ 65536, 65535, "Setting \"debug/settings/profiler/max_functions\" is 65536, outside 128 to 65535; the profiler keeps 65535 functions." },
+		{ int64_t(1) << 40, 65535, "Setting \"debug/settings/profiler/max_functions\" is 1099511627776, outside 128 to 65535; the profiler keeps 65535 functions." },
+		{ (int64_t(1) << 32) + 200, 65535, "Setting \"debug/settings/profiler/max_functions\" is 4294967496, outside 128 to 65535; the profiler keeps 65535 functions." },
+		{ 1e300, 65535, "Setting \"debug/settings/profiler/max_functions\" is 9223372036854775807, outside 128 to 65535; the profiler keeps 65535 functions." },
+		{ 127, 128, "Setting \"debug/settings/profiler/max_functions\" is 127, outside 128 to 65535; the profiler keeps 128 functions." },
+		{ -1, 128, "Setting \"debug/settings/profiler/max_functions\" is -1, outside 128 to 65535; the profiler keeps 128 functions." },
+	};
+	ScopedOS<ClockOS> os;
+	ProjectSettings *settings = memnew(ProjectSettings);
+	settings->set_setting("network/limits/debugger_stdout/max_chars_per_second", 0);
+	RoomLanguage language;
+	ScriptServer::register_language(&language);
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.setting.operator String().utf8().get_data());
+		settings->set_setting("debug/settings/profiler/max_functions", row.setting);
+		ScriptDebuggerRemote *debugger = nullptr;
+		std::vector<std::string> reports;
+		{
+			ReportCapture capture;
+			debugger = memnew(ScriptDebuggerRemote);
+			reports = capture.messages();
+		}
+		EXPECT_EQ(reports, row.report ? std::vector<std::string>{ row.report } : std::vector<std::string>{});
+
+		DebuggerHost host;
+		ASSERT_EQ(debugger->connect_to_host("127.0.0.1", host.port), OK);
+		ASSERT_TRUE(host.accept_debugger());
+		language.room = -1;
+		host.command({ "start_profiling", 1000 });
+		debugger->idle_poll();
+		debugger->idle_poll();
+		EXPECT_EQ(language.room, row.rows);
+		memdelete(debugger);
+	}
+	ScriptServer::unregister_language(&language);
+	memdelete(settings);
+}
+
 TEST(RemoteDebuggerConnect, WithNoHostItTriesSixTimesThenFails) {
 	ScopedOS<ClockOS> os;
 	// A port nobody listens on: bound, then closed.
