@@ -74,6 +74,11 @@ public:
 	bool is_breakpoint_line(int p_line) const;
 	void clear_breakpoints();
 	const Map<int, Set<StringName>> &get_breakpoints() const { return breakpoints; }
+	// Reads a line or frame number a user typed as String::to_int does
+	// (every digit before a ".", a "-" ahead of them); false, leaving
+	// r_number alone, when the number lies outside the int range, where
+	// to_int would wrap it onto another number.
+	static bool read_number(const String &p_text, int &r_number);
 	// The key under which a source typed by a user is stored: the text as
 	// typed, no normalisation.
 	String breakpoint_find_source(const String &p_source) const { return p_source; }

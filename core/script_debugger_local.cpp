@@ -89,7 +89,13 @@ Pair<String, int> ScriptDebuggerLocal::to_breakpoint(const String &p_line) {
 		return Pair<String, int>(String(), 0);
 	}
 	const String source = breakpoint_find_source(arg.left(sep).strip_edges());
-	return Pair<String, int>(source, arg.right(sep + 1).strip_edges().to_int());
+	const String line_text = arg.right(sep + 1).strip_edges();
+	int line = 0;
+	if (!read_number(line_text, line)) {
+		print_line("Error: Invalid breakpoint line " + line_text + ". Expected a number from " + itos(INT32_MIN) + " to " + itos(INT32_MAX));
+		return Pair<String, int>(String(), 0);
+	}
+	return Pair<String, int>(source, line);
 }
 
 void ScriptDebuggerLocal::print_variables(const List<String> &p_names, const List<Variant> &p_values, const String &p_variable_prefix) {
@@ -148,7 +154,9 @@ void ScriptDebuggerLocal::debug(ScriptLanguage *p_script, bool p_can_continue) {
 			if (pieces.size() == 1) {
 				_print_frame(p_script, current_frame, true);
 			} else {
-				const int frame = pieces[1].to_int();
+				int frame = -1;
+				// A number past the int range is no frame, whatever it wraps to.
+				read_number(line.get_slicec(' ', 1), frame);
 				if (frame < 0 || frame >= frame_count) {
 					print_line("Error: Invalid frame.");
 				} else {

@@ -364,7 +364,12 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 			const String bp = o.breakpoints[i];
 			const int sp = bp.find_last(":");
 			CONTINUE_IF(sp == -1);
-			script_debugger->insert_breakpoint(bp.substr(sp + 1, bp.length()).to_int(), bp.substr(0, sp));
+			int line = 0;
+			if (!ScriptDebugger::read_number(bp.substr(sp + 1, bp.length()), line)) {
+				REPORT_ERROR("Breakpoint \"" + bp + "\" is refused: its line is outside " + itos(INT32_MIN) + " to " + itos(INT32_MAX) + ".");
+				continue;
+			}
+			script_debugger->insert_breakpoint(line, bp.substr(0, sp));
 		}
 	}
 

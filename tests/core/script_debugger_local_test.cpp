@@ -121,6 +121,24 @@ TEST_F(LocalDebuggerTest, BreakpointsAreAddedListedAndRemoved) {
 	EXPECT_EQ(stop({ "br", "c" }).substr(strlen(REPORT)).substr(0, 31), "debug> Breakpoint(s): 1\n\tres://");
 }
 
+// Line and frame numbers past the int range are refused, not wrapped onto
+// another line or frame (4294967306 was line 10, 4294967297 frame 1).
+TEST_F(LocalDebuggerTest, NumbersPastTheIntRangeAreRefused) {
+	debugger->insert_breakpoint(10, "res://a.tu");
+	const std::string out = stop({ "fr 4294967297", "br res://a.tu:4294967306", "delete res://a.tu:4294967306", "br res://b.tu:-2147483649", "br", "c" });
+	EXPECT_EQ(out, std::string(REPORT) +
+						   "debug> Error: Invalid frame.\n"
+						   "debug> Error: Invalid breakpoint line 4294967306. Expected a number from -2147483648 to 2147483647\n"
+						   "debug> Error: Invalid breakpoint line 4294967306. Expected a number from -2147483648 to 2147483647\n"
+						   "debug> Error: Invalid breakpoint line -2147483649. Expected a number from -2147483648 to 2147483647\n"
+						   "debug> Breakpoint(s): 1\n\tres://a.tu:10\n"
+						   "debug> ");
+	EXPECT_TRUE(debugger->is_breakpoint(10, "res://a.tu"));
+	// The ends of the range are lines like any other.
+	EXPECT_EQ(stop({ "br res://a.tu:2147483647", "c" }), std::string(REPORT) + "debug> Added breakpoint at res://a.tu:2147483647\ndebug> ");
+	EXPECT_TRUE(debugger->is_breakpoint(INT32_MAX, "res://a.tu"));
+}
+
 TEST_F(LocalDebuggerTest, SteppingCommandsSetTheCounters) {
 	const struct {
 		const char *command;

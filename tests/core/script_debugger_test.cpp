@@ -25,6 +25,47 @@ TEST(ScriptDebugger, StartsWithNothingPendingAndIsTheSingletonWhileItLives) {
 	EXPECT_EQ(ScriptDebugger::get_singleton(), nullptr);
 }
 
+// Typed line and frame numbers read as String::to_int reads them, but a
+// number outside the int range is refused instead of wrapping onto another
+// (4294967306 was line 10).
+TEST(ScriptDebugger, TypedNumbersReadAsToIntButNeverWrap) {
+	const struct {
+		const char *text;
+		bool taken;
+		int number;
+	} cases[] = {
+		{ "10", true, 10 },
+		{ "-5", true, -5 },
+		{ "", true, 0 },
+		{ "x", true, 0 },
+		{ "1x2", true, 12 },
+		{ "7.9", true, 7 },
+		{ "--3", true, 3 },
+		{ "4-2", true, 42 },
+		{ "00000000000000000000042", true, 42 },
+		{ "2147483647", true, 2147483647 },
+		{ "-2147483648", true, INT32_MIN },
+		{ "3.99999999999999999999", true, 3 },
+		{ "2147483648", false, 0 },
+		{ "-2147483649", false, 0 },
+		{ "4294967306", false, 0 },
+		{ "-4294967306", false, 0 },
+		{ "18446744073709551626", false, 0 },
+		{ "99999999999999999999999999999999", false, 0 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.text);
+		int number = -77;
+		EXPECT_EQ(ScriptDebugger::read_number(String(c.text), number), c.taken);
+		if (c.taken) {
+			EXPECT_EQ(number, c.number);
+			EXPECT_EQ(number, String(c.text).to_int());
+		} else {
+			EXPECT_EQ(number, -77);
+		}
+	}
+}
+
 TEST(ScriptDebugger, BreakpointsAreKeptPerLineAndExactSource) {
 	StubScriptDebugger debugger;
 	debugger.insert_breakpoint(10, "res://a.tu");

@@ -1480,6 +1480,19 @@ TEST_F(TanduExecutableTest, ARemoteDebugPortPastItsRangeIsRefusedNotWrapped) {
 	EXPECT_NE(result.err.find("Condition ' p_port < 1 || p_port > 65535 ' is true. returned: ERR_INVALID_PARAMETER"), std::string::npos) << result.err;
 }
 
+// A breakpoint line past the int range is refused with a report, where it
+// was cut to its low 32 bits (line 4294967306 was set on line 10); the
+// others are set as before.
+TEST_F(TanduExecutableTest, ABreakpointLinePastTheIntRangeIsRefused) {
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Debugged\"\n");
+	dir.write("project/game.tu", "extends MainLoop\nfunc _iteration(delta):\n\treturn true\n");
+	RunResult result = tandu({ "--path", project_dir, "-d", "-b", "res://game.tu:4294967306,res://game.tu:3", "-s", "res://game.tu" });
+	EXPECT_FALSE(result.timed_out);
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	EXPECT_NE(result.err.find("Breakpoint \"res://game.tu:4294967306\" is refused: its line is outside -2147483648 to 2147483647."), std::string::npos) << result.err;
+	EXPECT_EQ(result.err.find("res://game.tu:3\""), std::string::npos) << result.err;
+}
+
 namespace {
 
 // A 2D project stretched with its aspect kept: the frame the engine captures
