@@ -404,17 +404,19 @@ public:
 	VisualScriptInstance *instance = nullptr;
 
 	// Sends the call to remote peers through the node; the first call input
-	// is the peer id in the to-id modes.
-	void _rpc(Node *p_node, const Variant **p_args, int p_argcount) {
-		bool to_id = rpc_mode == VisualScriptFunctionCall::RPC_RELIABLE_TO_ID || rpc_mode == VisualScriptFunctionCall::RPC_UNRELIABLE_TO_ID;
-		bool unreliable = rpc_mode == VisualScriptFunctionCall::RPC_UNRELIABLE || rpc_mode == VisualScriptFunctionCall::RPC_UNRELIABLE_TO_ID;
+	// is the peer id in the to-id modes. Takes the mode and the function as
+	// copies: a local call of the function may free this node with its
+	// script's instance while rpcp still reads the name.
+	static void _rpc(Node *p_node, VisualScriptFunctionCall::RPCCallMode p_mode, const StringName &p_function, const Variant **p_args, int p_argcount) {
+		bool to_id = p_mode == VisualScriptFunctionCall::RPC_RELIABLE_TO_ID || p_mode == VisualScriptFunctionCall::RPC_UNRELIABLE_TO_ID;
+		bool unreliable = p_mode == VisualScriptFunctionCall::RPC_UNRELIABLE || p_mode == VisualScriptFunctionCall::RPC_UNRELIABLE_TO_ID;
 		int peer = 0;
 		if (to_id && p_argcount > 0) {
 			peer = *p_args[0];
 			p_args++;
 			p_argcount--;
 		}
-		p_node->rpcp(peer, unreliable, function, p_args, p_argcount);
+		p_node->rpcp(peer, unreliable, p_function, p_args, p_argcount);
 	}
 
 	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
@@ -467,7 +469,7 @@ public:
 		if (rpc_mode != VisualScriptFunctionCall::RPC_DISABLED) {
 			Object *through = has_base ? p_inputs[0]->operator Object *() : target;
 			if (Node *n = Object::cast_to<Node>(through)) {
-				_rpc(n, args, input_args);
+				_rpc(n, rpc_mode, function, args, input_args);
 			}
 		} else if (has_base) {
 			Variant base = *p_inputs[0];
@@ -847,6 +849,9 @@ public:
 	}
 
 	void _write(Object *p_object, const Variant &p_value, bool *r_valid) {
+		// The set reads the name to its end, and may free this node on the
+		// way.
+		const StringName property = this->property;
 		if (!needs_get) {
 			p_object->set(property, p_value, r_valid);
 			return;
@@ -886,10 +891,15 @@ public:
 						return 0;
 					}
 				}
+				// Read before the set: it may free the object, and this node
+				// with its script's instance, and still report the property
+				// invalid.
+				const StringName property = this->property;
+				const String object_class = object->get_class();
 				_write(object, *p_inputs[0], &valid);
 				if (!valid) {
 					r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
-					r_error_str = "Invalid set value '" + String(*p_inputs[0]) + "' on property '" + String(property) + "' of type " + object->get_class();
+					r_error_str = "Invalid set value '" + String(*p_inputs[0]) + "' on property '" + String(property) + "' of type " + object_class;
 				}
 			} break;
 			case VisualScriptPropertySet::CALL_MODE_INSTANCE:

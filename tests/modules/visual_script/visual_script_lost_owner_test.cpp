@@ -6,10 +6,14 @@
 #include "modules/visual_script/visual_script_language.h"
 #include "modules/visual_script/visual_script_nodes.h"
 
+#include "core/class_db.h"
 #include "core/dictionary.h"
+#include "core/io/networked_multiplayer_peer.h"
 #include "core/object_db.h"
 #include "core/reference.h"
 #include "scene/main/node.h"
+#include "scene/main/scene_tree.h"
+#include "scene/scene_test_util.h"
 #include "support/test_os.h"
 #include "visual_script_probe_node.h"
 
@@ -260,6 +264,138 @@ TEST_F(VisualScriptLostOwner, AResumedCallThatFreesTheInstanceEndsWithOneReport)
 	}
 	EXPECT_TRUE(probe_ids().empty());
 	memdelete(owner);
+}
+
+// A node whose "drop" property takes its script away and is then refused,
+// as a _set hook may do: the set both frees the running instance and
+// reports the property invalid.
+class ScriptDroppingNode : public Node {
+	TDCLASS(ScriptDroppingNode, Node);
+
+protected:
+	bool _set(const StringName &p_name, const Variant &p_value) {
+		if (p_name == "drop") {
+			set_script(RefPtr());
+		}
+		return false;
+	}
+};
+
+// A peer that is connected, has id 1, and sends into nothing.
+class SilentPeer : public NetworkedMultiplayerPeer {
+	TDCLASS(SilentPeer, NetworkedMultiplayerPeer);
+
+public:
+	int sent = 0;
+	Error put_packet(const uint8_t *p_buffer, int p_size) override {
+		sent++;
+		return OK;
+	}
+	int get_max_packet_size() const override { return 1 << 20; }
+	void set_transfer_mode(TransferMode p_mode) override {}
+	TransferMode get_transfer_mode() const override { return TRANSFER_MODE_RELIABLE; }
+	void set_target_peer(int p_peer_id) override {}
+	int get_packet_peer() const override { return 1; }
+	bool is_server() const override { return true; }
+	void poll() override {}
+	int get_unique_id() const override { return 1; }
+	void set_refuse_new_connections(bool p_enable) override {}
+	bool is_refusing_new_connections() const override { return false; }
+	ConnectionStatus get_connection_status() const override { return CONNECTION_CONNECTED; }
+};
+
+// The report of the step that freed the instance, of the function named.
+void expect_one_lost_owner_report(const ::tandu_test::ReportCapture &p_capture, int p_node, const char *p_function) {
+	ASSERT_EQ(p_capture.reports.size(), 1u) << (p_capture.reports.empty() ? "" : p_capture.reports[0].message);
+	EXPECT_NE(p_capture.reports[0].message.find(LOST_OWNER_TEXT + std::to_string(p_node)), std::string::npos) << p_capture.reports[0].message;
+	EXPECT_EQ(p_capture.reports[0].function, p_function);
+}
+
+// entry(0) -> set "drop" on self (1) -> probe (2). The set frees the
+// instance and reports the property invalid; the node's error text was made
+// from the property name after the set (freed with the node).
+TEST_F(VisualScriptLostOwner, ASetThatFreesTheInstanceAndFailsEndsWithOneReport) {
+	if (!ClassDB::class_exists("ScriptDroppingNode")) {
+		ClassDB::register_class<ScriptDroppingNode>();
+	}
+	const VisualScriptPropertySet::AssignOp ops[] = { VisualScriptPropertySet::ASSIGN_OP_NONE, VisualScriptPropertySet::ASSIGN_OP_ADD };
+	for (VisualScriptPropertySet::AssignOp op : ops) {
+		SCOPED_TRACE(int(op));
+		probe_log().clear();
+		Ref<VisualScript> vs = make_function_script();
+		vs->set_instance_base_type("Node");
+		Ref<VisualScriptPropertySet> set = make_lost_owner_node<VisualScriptPropertySet>();
+		set->set_property("drop");
+		set->set_assign_op(op);
+		vs->add_node("f", 1, set);
+		vs->add_node("f", 2, make_probe());
+		vs->sequence_connect("f", 0, 0, 1);
+		vs->sequence_connect("f", 1, 0, 2);
+		ScriptDroppingNode *owner = memnew(ScriptDroppingNode);
+		owner->set_script(vs.get_ref_ptr());
+		ASSERT_NE(owner->get_script_instance(), nullptr);
+
+		Variant::CallError error;
+		{
+			::tandu_test::ReportCapture capture;
+			EXPECT_EQ(owner->call("f", nullptr, 0, error), Variant());
+			expect_one_lost_owner_report(capture, 1, "f");
+		}
+		EXPECT_EQ(error.error, Variant::CallError::CALL_OK);
+		EXPECT_TRUE(probe_ids().empty());
+		EXPECT_EQ(owner->get_script_instance(), nullptr);
+		memdelete(owner);
+	}
+}
+
+// f: entry(0) -> rpc of g on self (1) -> probe (2); g, called locally by the
+// rpc (remotesync): entry(100) -> set_script(null) (101) -> probe (102). The
+// local call frees the instance, and with it the rpc node whose function
+// name the call was given by reference and still read.
+TEST_F(VisualScriptLostOwner, AnRpcWhoseLocalCallFreesTheInstanceEndsWithOneReport) {
+	::tandu_test::ensure_scene_types();
+	::tandu_test::ScopedOS<::tandu_test::TestOS> os;
+	SceneTree *tree = memnew(SceneTree);
+	tree->init();
+	Ref<SilentPeer> peer;
+	peer.instance();
+	tree->set_network_peer(peer);
+
+	Ref<VisualScript> vs = make_function_script();
+	vs->set_instance_base_type("Node");
+	Ref<VisualScriptFunctionCall> rpc = make_lost_owner_self_call("g");
+	rpc->set_rpc_call_mode(VisualScriptFunctionCall::RPC_RELIABLE);
+	vs->add_node("f", 1, rpc);
+	vs->add_node("f", 2, make_probe());
+	vs->sequence_connect("f", 0, 0, 1);
+	vs->sequence_connect("f", 1, 0, 2);
+	vs->add_function("g");
+	Ref<VisualScriptFunction> g = make_lost_owner_node<VisualScriptFunction>();
+	g->set_rpc_mode(MultiplayerAPI::RPC_MODE_REMOTESYNC);
+	vs->add_node("g", 100, g);
+	vs->add_node("g", 101, make_lost_owner_self_call("set_script"));
+	vs->add_node("g", 102, make_probe());
+	vs->sequence_connect("g", 100, 0, 101);
+	vs->sequence_connect("g", 101, 0, 102);
+
+	Node *owner = memnew(Node);
+	tree->get_root()->add_child(owner);
+	owner->set_script(vs.get_ref_ptr());
+	ASSERT_NE(owner->get_script_instance(), nullptr);
+	Variant::CallError error;
+	{
+		::tandu_test::ReportCapture capture;
+		EXPECT_EQ(owner->call("f", nullptr, 0, error), Variant());
+		expect_one_lost_owner_report(capture, 101, "g");
+	}
+	EXPECT_EQ(error.error, Variant::CallError::CALL_OK);
+	EXPECT_EQ(peer->sent, 1);
+	EXPECT_TRUE(probe_ids().empty());
+	EXPECT_EQ(owner->get_script_instance(), nullptr);
+
+	tree->set_network_peer(Ref<NetworkedMultiplayerPeer>());
+	tree->finish();
+	memdelete(tree);
 }
 
 } // namespace
