@@ -60,6 +60,10 @@ bool read_lace(const uint8_t *p_data, size_t p_size, size_t &r_at, size_t &r_val
 	return false;
 }
 
+// The longest an Opus packet plays: 120 ms. A buffer for 60 ms had the
+// decoder refuse longer packets whole.
+const double MAX_OPUS_PACKET_SECONDS = 0.12;
+
 int read_le16(const uint8_t *p_data) {
 	return p_data[0] | (p_data[1] << 8);
 }
@@ -122,7 +126,10 @@ bool OpusVorbisDecoder::open_vorbis(const WebMDemuxer &p_demuxer) {
 		return false;
 	}
 	vorbis->block_ready = true;
-	buffer_samples = 4096 / channels;
+	// A packet yields up to half the long block per channel (1024 frames for
+	// the usual 2048): 4096 floats in all held only up to four channels, and
+	// six lost a quarter of every long packet.
+	buffer_samples = std::max(4096 / channels, int(vorbis_info_blocksize(&vorbis->info, 1)) / 2);
 	return true;
 }
 
@@ -163,7 +170,7 @@ bool OpusVorbisDecoder::open_opus(const WebMDemuxer &p_demuxer) {
 	opus_multistream_decoder_ctl(opus->decoder, OPUS_SET_GAIN(gain));
 	// The pre-skip counts 48 kHz samples.
 	pre_skip = int(int64_t(read_le16(data + 10)) * rate / 48000);
-	buffer_samples = int(std::lround(rate * 0.06));
+	buffer_samples = int(std::lround(rate * MAX_OPUS_PACKET_SECONDS));
 	return true;
 }
 
@@ -196,8 +203,8 @@ bool OpusVorbisDecoder::getPCMF(const WebMFrame &p_frame, float *p_buffer, int &
 	}
 	float **pcm = nullptr;
 	int samples = 0;
-	// Everything decoded is read out; a packet that yields more than the
-	// buffer holds (not made by usual encoders) loses its tail.
+	// Everything decoded is read out. The buffer holds the longest packet the
+	// headers allow; the bound guards it all the same.
 	while ((samples = vorbis_synthesis_pcmout(&vorbis->dsp, &pcm)) > 0) {
 		int taken = std::min(samples, buffer_samples - r_count);
 		for (int i = 0; i < taken; i++) {

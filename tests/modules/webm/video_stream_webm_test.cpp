@@ -72,6 +72,10 @@ std::string video(const std::string &p_name) {
 		// Two sound tracks: Vorbis mono 22.05 kHz at 440 Hz, Opus stereo 48 kHz at 880 Hz.
 		{ "two_tracks", PICTURE "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 -f lavfi -i sine=frequency=880:sample_rate=48000:duration=1 -map 0:v -map 1:a -map 2:a " VP8 "-c:a:0 libvorbis -c:a:1 libopus -ac:a:1 2" },
 		{ "vorbis_stereo", PICTURE "-f lavfi -i sine=frequency=660:sample_rate=44100:duration=1 " VP9 "-pix_fmt yuv420p -c:a libvorbis -ac 2" },
+		// Six Vorbis channels: a long block yields 1024 frames a packet.
+		{ "vorbis_six", PICTURE "-f lavfi -i sine=frequency=660:sample_rate=48000:duration=1 " VP8 "-c:a libvorbis -ac 6" },
+		// Opus packets of 120 ms, the longest the format has.
+		{ "opus_long_packets", PICTURE "-f lavfi -i sine=frequency=550:sample_rate=48000:duration=1 " VP8 "-c:a libopus -ac 2 -frame_duration 120" },
 	};
 	return videos().make(p_name, recipes.at(p_name));
 }
@@ -295,6 +299,8 @@ TEST_F(VideoStreamWebmTest, TheChosenTrackSoundsThroughAFillingReceiver) {
 		{ "two_tracks", 0, "libvorbis", 1, 22050 },
 		{ "two_tracks", 1, "libopus", 2, 48000 },
 		{ "vorbis_stereo", 0, "libvorbis", 2, 44100 },
+		{ "vorbis_six", 0, "libvorbis", 6, 48000 },
+		{ "opus_long_packets", 0, "libopus", 2, 48000 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(std::string(c.video) + " track " + std::to_string(c.track));
@@ -318,6 +324,9 @@ TEST_F(VideoStreamWebmTest, TheChosenTrackSoundsThroughAFillingReceiver) {
 		}
 		EXPECT_FALSE(playback->is_playing());
 		ASSERT_GT(receiver.samples.size(), expected.size() / 2);
+		// No packet loses its tail or the whole of it (the last one may be
+		// cut by the end of the video).
+		EXPECT_GE(receiver.samples.size(), expected.size() - size_t(c.rate / 8 * c.channels));
 		size_t compared = std::min(receiver.samples.size(), expected.size());
 		double worst = 0;
 		for (size_t i = 0; i < compared; i++) {
