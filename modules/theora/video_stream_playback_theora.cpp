@@ -21,6 +21,10 @@ const int READ_CHUNK = 4096;
 // Sound beyond these plays as no sound.
 const int MAX_CHANNELS = 8;
 const long MAX_RATE = 192000;
+// How far a file of sound alone is decoded ahead of the clock: more than one
+// mix step (1024 frames, 23 ms at 44.1 kHz) and a frame or two of updates, so
+// the receiver never waits on the next update.
+const double SOUND_ONLY_LEAD = 0.1;
 
 // The Theora decoder is opened by the first video played: its library brings
 // cairo and its dependencies along, which no other start-up needs.
@@ -435,11 +439,58 @@ bool VideoStreamPlaybackTheora::hand_on_sound(float **p_pcm, int p_pending) {
 	return full;
 }
 
+// A file of sound alone has no frame to keep time by: its sound is handed on
+// up to SOUND_ONLY_LEAD past the clock, and the playback ends once the whole
+// sound is handed on and the clock has reached its end.
+void VideoStreamPlaybackTheora::update_sound_only() {
+	const double rate = double(codec->audio_info.rate);
+	bool exhausted = false;
+	while (double(audio_frames_sent) / rate <= time + SOUND_ONLY_LEAD) {
+		float **pcm = nullptr;
+		int pending = vorbis_synthesis_pcmout(&codec->audio_dsp, &pcm);
+		if (pending > 0) {
+			if (hand_on_sound(pcm, pending)) {
+				return; // The receiver is full until the mixing plays on.
+			}
+			continue;
+		}
+		ogg_packet packet;
+		if (ogg_stream_packetout(&codec->audio_stream, &packet) > 0) {
+			if (vorbis_synthesis(&codec->audio_block, &packet) == 0) {
+				vorbis_synthesis_blockin(&codec->audio_dsp, &codec->audio_block);
+			}
+			continue;
+		}
+		if (audio_ended) {
+			exhausted = true;
+			break;
+		}
+		// A cut file ends without its end-of-stream mark.
+		int read = buffer_data();
+		bool queued = false;
+		while (ogg_sync_pageout(&codec->sync, &codec->page) > 0) {
+			queue_page();
+			queued = true;
+		}
+		if (read == 0 && !queued) {
+			exhausted = true;
+			break;
+		}
+	}
+	if (exhausted && double(audio_frames_sent) / rate <= get_time()) {
+		stop();
+	}
+}
+
 void VideoStreamPlaybackTheora::update(float p_delta) {
 	if (!file_access || !playing || paused) {
 		return;
 	}
 	time += p_delta;
+	if (!video_headers) {
+		update_sound_only();
+		return;
+	}
 	if (frame_time > get_time()) {
 		return;
 	}

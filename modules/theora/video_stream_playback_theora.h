@@ -19,7 +19,8 @@ class VideoStreamPlaybackTheora : public VideoStreamPlayback {
 	PoolVector<uint8_t> frame_buffer;
 	FileAccess *file_access = nullptr;
 	String file_path;
-	int audio_frames_sent = 0;
+	// 64-bit: at 192 kHz a 32-bit count ends after three hours.
+	int64_t audio_frames_sent = 0;
 	int width = 0; // The frame image's size in pixels.
 	int height = 0;
 	bool video_ended = false;
@@ -42,6 +43,7 @@ class VideoStreamPlaybackTheora : public VideoStreamPlayback {
 	int buffer_data();
 	void queue_page();
 	bool hand_on_sound(float **p_pcm, int p_pending);
+	void update_sound_only();
 	void video_write();
 	double get_time() const;
 	bool open_headers(void **r_setup);

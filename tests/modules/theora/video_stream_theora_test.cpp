@@ -294,17 +294,58 @@ TEST_F(VideoStreamTheoraTest, APlayAfterTheEndShowsTheFirstFrameWithoutWaitingFo
 	EXPECT_GT(receiver.samples.size(), before);
 }
 
-// Without a Theora stream, or without an end-of-stream mark, the file runs
-// out: the update ends the video instead of reading forever.
-TEST_F(VideoStreamTheoraTest, AFileWithoutPicturesEnds) {
-	Ref<VideoStreamPlaybackTheora> playback = open(video("sound_only"));
+// A file of sound alone keeps time by its sound: each update hands on what
+// is due, a little ahead of the clock, and the playback ends once the clock
+// has reached the end of the whole sound (the first update read the whole
+// file, the receiver took one ring of it and the video ended).
+TEST_F(VideoStreamTheoraTest, AFileOfSoundAloneKeepsTimeByItsSound) {
+	const std::string path = video("sound_only");
+	Ref<VideoStreamPlaybackTheora> playback = open(path);
 	ASSERT_TRUE(playback.is_valid());
-	EXPECT_EQ(playback->get_channels(), 1);
+	ASSERT_EQ(playback->get_channels(), 1);
+	ASSERT_EQ(playback->get_mix_rate(), 22050);
+	std::string raw_path = path + ".f32";
+	std::string output;
+	ASSERT_TRUE(run_command("ffmpeg -loglevel error -y -c:a libvorbis -i " + path + " -f f32le " + raw_path, &output)) << output;
+	std::string raw = read_file(raw_path);
+	std::vector<float> expected(raw.size() / sizeof(float));
+	memcpy(expected.data(), raw.data(), expected.size() * sizeof(float));
+	ASSERT_GE(expected.size(), 22050u);
+
+	SoundReceiver receiver;
+	receiver.channels = 1;
+	playback->set_mix_callback(&SoundReceiver::take, &receiver);
 	playback->play();
-	playback->update(0.1f);
+	double clock = 0;
+	size_t most_ahead = 0;
+	while (playback->is_playing() && clock < 3) {
+		playback->update(0.05f);
+		clock += 0.05;
+		// At most the lead and one Vorbis block (2048 frames) past the clock.
+		const size_t due = size_t((clock + 0.1) * 22050);
+		most_ahead = std::max(most_ahead, receiver.samples.size() > due ? receiver.samples.size() - due : 0);
+	}
 	EXPECT_FALSE(playback->is_playing());
-	playback->play();
-	EXPECT_TRUE(playback->is_playing());
+	EXPECT_LE(most_ahead, 2048u);
+	EXPECT_GE(clock, 0.99);
+	EXPECT_LE(clock, 1.1);
+	ASSERT_GE(receiver.samples.size(), expected.size() - 2048);
+	double worst = 0;
+	for (size_t i = 0; i < std::min(receiver.samples.size(), expected.size()); i++) {
+		worst = std::max(worst, double(std::fabs(receiver.samples[i] - expected[i])));
+	}
+	// The reference decoder gives 16-bit samples.
+	EXPECT_LE(worst, 1e-4);
+
+	// Without a receiver the sound is dropped, on the same clock.
+	Ref<VideoStreamPlaybackTheora> silent = open(path);
+	silent->play();
+	silent->update(0.5f);
+	EXPECT_TRUE(silent->is_playing());
+	silent->update(0.6f);
+	EXPECT_FALSE(silent->is_playing());
+	silent->play();
+	EXPECT_TRUE(silent->is_playing());
 }
 
 TEST_F(VideoStreamTheoraTest, DamagedHeadersCloseThePlayback) {
