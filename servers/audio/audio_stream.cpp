@@ -87,12 +87,40 @@ void AudioStreamPlaybackResampled::mix(AudioFrame *p_buffer, float p_rate_scale,
 
 // --- Random pitch ---
 
+bool AudioStreamRandomPitch::_holds(const AudioStream *p_stream) const {
+	// Each wrapper on the way was let in only when it did not hold the one
+	// wrapping it, so the walk ends.
+	for (const AudioStream *inner = p_stream; inner;) {
+		if (inner == this) {
+			return true;
+		}
+		const AudioStreamRandomPitch *wrapper = Object::cast_to<AudioStreamRandomPitch>(inner);
+		inner = wrapper ? wrapper->audio_stream.ptr() : nullptr;
+	}
+	return false;
+}
+
 void AudioStreamRandomPitch::set_audio_stream(const Ref<AudioStream> &p_audio_stream) {
+	// A stream that holds this one, itself or through other wrappers, would
+	// make each playback inside the next one without end.
+	if (_holds(p_audio_stream.ptr())) {
+		REPORT_ERROR("A random-pitch stream cannot play a stream that holds it.");
+		return;
+	}
+	// The mixing thread starts playbacks with the prepared inner ones: they
+	// are replaced while it is kept out.
+	AudioServer *server = AudioServer::get_singleton();
+	if (server) {
+		server->lock();
+	}
 	audio_stream = p_audio_stream;
 	if (audio_stream.is_valid()) {
 		for (Set<AudioStreamPlaybackRandomPitch *>::Element *E = playbacks.front(); E; E = E->next()) {
 			E->get()->playback = audio_stream->instance_playback();
 		}
+	}
+	if (server) {
+		server->unlock();
 	}
 }
 

@@ -89,10 +89,15 @@ class AudioStreamRandomPitch : public AudioStream {
 	Ref<AudioStream> audio_stream;
 	float random_pitch = 1.1;
 
+	// Whether p_stream is this stream or wraps it, directly or through other
+	// random-pitch streams.
+	bool _holds(const AudioStream *p_stream) const;
+
 protected:
 	static void _bind_methods();
 
 public:
+	// Refused, with a report, for a stream that holds this one.
 	void set_audio_stream(const Ref<AudioStream> &p_audio_stream);
 	Ref<AudioStream> get_audio_stream() const;
 	void set_random_pitch(float p_pitch);

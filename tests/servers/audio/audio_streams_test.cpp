@@ -211,6 +211,38 @@ TEST_F(AudioStreamsTest, RandomPitchDrawsWithinItsRange) {
 	}
 }
 
+// A wrapper that would hold itself, directly or through another, is refused
+// and keeps what it had: playing it made each playback inside the next one
+// until the stack ran out.
+TEST_F(AudioStreamsTest, RandomPitchRefusesAStreamThatHoldsIt) {
+	Ref<AudioStreamRandomPitch> outer;
+	outer.instance();
+	Ref<AudioStreamRandomPitch> inner;
+	inner.instance();
+	Ref<AudioStreamGenerator> generator;
+	generator.instance();
+	inner->set_audio_stream(generator);
+	outer->set_audio_stream(inner);
+
+	const char *refused = "A random-pitch stream cannot play a stream that holds it.";
+	EXPECT_REPORT(outer->set_audio_stream(outer), refused);
+	EXPECT_REPORT(inner->set_audio_stream(outer), refused);
+	EXPECT_EQ(outer->get_audio_stream(), Ref<AudioStream>(inner));
+	EXPECT_EQ(inner->get_audio_stream(), Ref<AudioStream>(generator));
+
+	// Both still make and play their playbacks, down to the generator.
+	Ref<AudioStreamPlaybackRandomPitch> playback = outer->instance_playback();
+	playback->start(0);
+	EXPECT_TRUE(playback->is_playing());
+	std::vector<AudioFrame> out(256);
+	playback->mix(out.data(), 1, 256);
+	EXPECT_TRUE(playback->is_playing());
+	playback.unref();
+	// The cycle-free chain lets go of its streams: nothing holds itself.
+	outer->set_audio_stream(Ref<AudioStream>());
+	EXPECT_EQ(inner->reference_get_count(), 1);
+}
+
 TEST(AudioFilter, CoefficientsFollowTheDesign) {
 	struct Case {
 		AudioFilterSW::Mode mode;
