@@ -25,6 +25,11 @@ const long MAX_RATE = 192000;
 // mix step (1024 frames, 23 ms at 44.1 kHz) and a frame or two of updates, so
 // the receiver never waits on the next update.
 const double SOUND_ONLY_LEAD = 0.1;
+// How many seconds of pictures past the frame shown the file is read for its
+// sound. Muxers interleave the two within a second or so; a sound track whose
+// last pages are lost (no end mark) had the first update past its end read
+// the whole rest of the file and hold its pictures.
+const double MAX_SOUND_SEARCH_AHEAD = 4.0;
 
 // The Theora decoder is opened by the first video played: its library brings
 // cairo and its dependencies along, which no other start-up needs.
@@ -95,6 +100,10 @@ void VideoStreamPlaybackTheora::queue_page() {
 		ogg_stream_pagein(&codec->video_stream, &codec->page);
 		if (codec->video_stream.e_o_s) {
 			video_ended = true;
+		}
+		const ogg_int64_t granule = ogg_page_granulepos(&codec->page);
+		if (codec->decoder && granule >= 0 && ogg_page_serialno(&codec->page) == codec->video_stream.serialno) {
+			queued_video_time = codec->theora->th_granule_time(codec->decoder, granule);
 		}
 	}
 	if (audio_headers) {
@@ -310,6 +319,7 @@ void VideoStreamPlaybackTheora::clear() {
 	video_headers = 0;
 	audio_headers = 0;
 	frame_time = 0;
+	queued_video_time = 0;
 	video_ended = false;
 	audio_ended = false;
 	memdelete(file_access);
@@ -549,6 +559,9 @@ void VideoStreamPlaybackTheora::update(float p_delta) {
 		}
 
 		if (!frame_done || (!audio_done && !receiver_full)) {
+			if (frame_done && queued_video_time - frame_time > MAX_SOUND_SEARCH_AHEAD) {
+				break; // The sound is not near: the next updates look on.
+			}
 			int read = buffer_data();
 			bool queued = false;
 			while (ogg_sync_pageout(&codec->sync, &codec->page) > 0) {

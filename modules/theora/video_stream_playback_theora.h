@@ -28,6 +28,9 @@ class VideoStreamPlaybackTheora : public VideoStreamPlayback {
 	Codec *codec = nullptr;
 	int pixel_format = 0;
 	double frame_time = 0;
+	// Time of the newest picture read from the file (its page's granule): how
+	// far ahead of the frame shown the file has been read.
+	double queued_video_time = 0;
 	int video_headers = 0;
 	int audio_headers = 0;
 	int postprocess_level = 0;

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -64,6 +65,9 @@ std::string video(const std::string &p_name) {
 		{ "sound_only", "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 -c:a libvorbis" },
 		// Twenty seconds, so that the end of its sound is far behind its first pages.
 		{ "long", "-f lavfi -i testsrc=size=64x48:rate=10:duration=20 -f lavfi -i sine=frequency=440:sample_rate=22050:duration=20 -c:v libtheora -q:v 4 -pix_fmt yuv420p -c:a libvorbis" },
+		// The same with pictures of some hundred kilobytes in all, so that a
+		// few seconds of them are far from the whole file and from one read.
+		{ "long_detailed", "-f lavfi -i testsrc2=size=160x120:rate=10:duration=20 -f lavfi -i sine=frequency=440:sample_rate=22050:duration=20 -c:v libtheora -q:v 8 -pix_fmt yuv420p -c:a libvorbis" },
 	};
 	return videos().make(p_name, recipes.at(p_name));
 }
@@ -97,6 +101,46 @@ std::vector<uint8_t> convert_frame(const std::string &p_frame, int p_width, int 
 		yuv_to_rgba::yuv420_2_rgb8888(rgba.data(), y, cr, cb, p_width, p_height, p_width, p_chroma_w, p_width * 4);
 	}
 	return rgba;
+}
+
+// An Ogg file's bytes with the pages of its Vorbis stream past a granule
+// left out: the sound stops there without its end mark, the pictures go on.
+std::string without_sound_after(const std::string &p_bytes, int64_t p_granule) {
+	std::string kept;
+	uint32_t sound_serial = 0;
+	bool sound_found = false;
+	bool cut = false;
+	size_t at = 0;
+	while (at + 27 <= p_bytes.size() && p_bytes.compare(at, 4, "OggS") == 0) {
+		const uint8_t *page = reinterpret_cast<const uint8_t *>(p_bytes.data()) + at;
+		const int segments = page[26];
+		size_t size = 27 + segments;
+		for (int i = 0; i < segments; i++) {
+			size += page[27 + i];
+		}
+		int64_t granule = 0;
+		uint32_t serial = 0;
+		memcpy(&granule, page + 6, 8);
+		memcpy(&serial, page + 14, 4);
+		if ((page[5] & 2) && size >= 27 + segments + 7 && memcmp(page + 27 + segments, "\x01vorbis", 7) == 0) {
+			sound_serial = serial;
+			sound_found = true;
+		}
+		const bool sound = sound_found && serial == sound_serial;
+		cut = cut || (sound && granule > p_granule);
+		if (!(sound && cut)) {
+			kept += p_bytes.substr(at, size);
+		}
+		at += size;
+	}
+	return kept;
+}
+
+// Bytes this process has read from files so far.
+uint64_t bytes_read_so_far() {
+	std::string io = read_file("/proc/self/io");
+	size_t at = io.find("rchar: ");
+	return at == std::string::npos ? 0 : std::stoull(io.substr(at + 7));
 }
 
 // Receives sound as a video player does: up to its free room per call.
@@ -346,6 +390,39 @@ TEST_F(VideoStreamTheoraTest, AFileOfSoundAloneKeepsTimeByItsSound) {
 	EXPECT_FALSE(silent->is_playing());
 	silent->play();
 	EXPECT_TRUE(silent->is_playing());
+}
+
+// A sound track whose last pages are lost (no end mark) while the pictures
+// go on: the sound is looked for a few seconds of pictures ahead at a time,
+// where the first update past its end read the whole rest of the file and
+// held its pictures.
+TEST_F(VideoStreamTheoraTest, LostSoundIsLookedForOnlyAFewSecondsAhead) {
+	const std::string whole = read_file(video("long_detailed"));
+	TempDir dir;
+	const std::string cut = without_sound_after(whole, 22050);
+	ASSERT_LT(cut.size(), whole.size());
+	Ref<VideoStreamPlaybackTheora> playback = open(dir.write("cut.ogv", cut));
+	ASSERT_TRUE(playback.is_valid());
+	ASSERT_EQ(playback->get_channels(), 1);
+	SoundReceiver receiver;
+	receiver.channels = 1;
+	playback->set_mix_callback(&SoundReceiver::take, &receiver);
+	playback->play();
+	double clock = 0;
+	uint64_t most = 0;
+	while (playback->is_playing() && clock < 30) {
+		const uint64_t before = bytes_read_so_far();
+		playback->update(0.1f);
+		clock += 0.1;
+		most = std::max(most, bytes_read_so_far() - before);
+	}
+	// Twenty seconds of pictures, to the last, and the one second of sound.
+	EXPECT_FALSE(playback->is_playing());
+	EXPECT_GE(clock, 19.8);
+	EXPECT_GE(receiver.samples.size(), 22050u - 2048);
+	EXPECT_LE(receiver.samples.size(), 22050u + 2048);
+	// Four seconds of a twenty-second file and a read's worth, not the rest.
+	EXPECT_LT(most, cut.size() / 3) << cut.size();
 }
 
 TEST_F(VideoStreamTheoraTest, DamagedHeadersCloseThePlayback) {
