@@ -46,6 +46,15 @@ bool DirAccessUnix::_is_inside_root(const String &p_arg, const String &p_physica
 	return path_is_inside_root(p_physical, _get_root_path());
 }
 
+bool DirAccessUnix::_is_root(const String &p_physical) const {
+	if (get_access_type() == ACCESS_FILESYSTEM) {
+		return false;
+	}
+	String path;
+	String root;
+	return resolve_real_path(p_physical, path) && resolve_real_path(_get_root_path(), root) && path == root;
+}
+
 bool DirAccessUnix::_entry_is_inside_root(const String &p_arg, const String &p_physical) const {
 	const int slash = p_physical.rfind("/");
 	const String name = p_physical.substr(slash + 1, p_physical.length());
@@ -362,6 +371,12 @@ Error DirAccessUnix::rename(String p_path, String p_new_path) {
 }
 
 Error DirAccessUnix::remove(String p_path) {
+	// Taken from the current directory, the empty name is that directory
+	// itself, which went when it was empty.
+	if (p_path.empty()) {
+		REPORT_ERROR("Can't remove an entry with no name: '" + get_current_dir() + "' itself is kept.");
+		return ERR_INVALID_PARAMETER;
+	}
 	String arg = p_path;
 	if (p_path.is_rel_path()) {
 		p_path = get_current_dir().plus_file(p_path);
@@ -373,6 +388,12 @@ Error DirAccessUnix::remove(String p_path) {
 	}
 	if (!_entry_is_inside_root(arg, p_path)) {
 		return ERR_FILE_NO_PERMISSION;
+	}
+	// The root holds the tree: removed when empty, every later path of the
+	// tree would lead nowhere.
+	if (_is_root(p_path)) {
+		REPORT_ERROR("Can't remove '" + arg + "': it is the root of " + _get_root_string() + ".");
+		return ERR_INVALID_PARAMETER;
 	}
 
 	// The entry itself, not what a link points to: a link to a directory is

@@ -26,6 +26,9 @@ class DirAccessUnix : public DirAccess {
 	// act on it: a link in the root is judged by where it stands, not by
 	// where it leads.
 	bool _entry_is_inside_root(const String &p_arg, const String &p_physical) const;
+	// Whether a physical path is the root of this accessor's tree itself
+	// (never for the plain file system, which has none).
+	bool _is_root(const String &p_physical) const;
 
 protected:
 	String current_dir;

@@ -340,6 +340,35 @@ TEST_F(DirRootTest, OperationsOutsideTheRootAreRefused) {
 	EXPECT_EQ(da->make_dir(str(dir.file("other/plain"))), OK);
 }
 
+// The empty name stood for the current directory and the root's own
+// spellings for the root: each was removed when it was empty.
+TEST_F(DirRootTest, NeitherTheEmptyNameNorTheRootIsRemoved) {
+	UserDataDirScope user(dir.file("user"));
+	ASSERT_EQ(mkdir(dir.file("user/empty").c_str(), 0700), 0);
+	ASSERT_EQ(mkdir(dir.file("alone").c_str(), 0700), 0);
+	DirScope da(DirAccess::create(DirAccess::ACCESS_USERDATA));
+	ASSERT_EQ(da->change_dir("user://empty"), OK);
+	EXPECT_REPORT(EXPECT_EQ(da->remove(""), ERR_INVALID_PARAMETER), "Can't remove an entry with no name: 'user://empty' itself is kept.");
+	EXPECT_TRUE(exists(dir.file("user/empty")));
+
+	// A root emptied for the test.
+	ASSERT_EQ(da->remove("user://empty"), OK);
+	ASSERT_EQ(da->remove("user://sub"), OK);
+	ASSERT_EQ(unlink(dir.file("user/out").c_str()), 0);
+	ASSERT_EQ(unlink(dir.file("user/in").c_str()), 0);
+	for (const char *root : { "user://", "user:///", "user://." }) {
+		EXPECT_REPORT(EXPECT_EQ(da->remove(root), ERR_INVALID_PARAMETER), "Can't remove '" + std::string(root) + "': it is the root of user://.");
+	}
+	EXPECT_TRUE(exists(dir.file("user")));
+
+	// Directories of the plain file system have no root to keep.
+	DirScope plain(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
+	ASSERT_EQ(plain->change_dir(str(dir.file("alone"))), OK);
+	EXPECT_REPORT(EXPECT_EQ(plain->remove(""), ERR_INVALID_PARAMETER), "Can't remove an entry with no name: '" + dir.file("alone") + "' itself is kept.");
+	EXPECT_EQ(plain->remove(str(dir.file("alone"))), OK);
+	EXPECT_FALSE(exists(dir.file("alone")));
+}
+
 // A link standing in the root is an entry of the root: it is renamed and
 // removed itself, whatever it leads to, and what it leads to is untouched.
 TEST_F(DirRootTest, LinksInTheRootAreMovedAndRemovedThemselves) {
