@@ -11,6 +11,7 @@
 #include "drivers/unix/ip_unix.h"
 #include "drivers/unix/mutex_posix.h"
 #include "drivers/unix/net_socket_posix.h"
+#include "drivers/unix/path_confinement.h"
 #include "drivers/unix/rw_lock_posix.h"
 #include "drivers/unix/semaphore_posix.h"
 #include "drivers/unix/thread_posix.h"
@@ -437,6 +438,16 @@ static pid_t _start_child(char *const *p_argv, const CharString &p_failure, int 
 }
 
 Error OS_Unix::execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, ProcessID *r_child_id, String *r_pipe, int *r_exitcode, bool read_stderr) {
+	// The program is handed its texts up to a NUL only: a path or argument
+	// holding one would run another program or with other arguments.
+	bool holds_nul = path_holds_nul(p_path);
+	for (const List<String>::Element *E = p_arguments.front(); E && !holds_nul; E = E->next()) {
+		holds_nul = path_holds_nul(E->get());
+	}
+	if (holds_nul) {
+		REPORT_ERROR("A program's path and arguments may not hold a NUL character: they would reach it cut short. Nothing is run.");
+		return ERR_INVALID_PARAMETER;
+	}
 	// Everything the child needs is made before the fork: after it, the
 	// child of a threaded process may only call async-signal-safe functions.
 	Vector<CharString> args_utf8;
@@ -539,13 +550,29 @@ int OS_Unix::get_processor_count() const {
 
 // Environment.
 
+// A name holding a NUL or "=" names no variable: the system reads the text
+// before a NUL, and takes "A=B" for A when A's value begins with "B=".
+static bool _is_environment_name(const String &p_var) {
+	return !p_var.empty() && !path_holds_nul(p_var) && p_var.find("=") == -1;
+}
+
 bool OS_Unix::has_environment(const String &p_var) const {
-	return getenv(p_var.utf8().get_data()) != nullptr;
+	return _is_environment_name(p_var) && getenv(p_var.utf8().get_data()) != nullptr;
 }
 
 String OS_Unix::get_environment(const String &p_var) const {
-	const char *value = getenv(p_var.utf8().get_data());
-	return value ? String(value) : String();
+	const char *value = _is_environment_name(p_var) ? getenv(p_var.utf8().get_data()) : nullptr;
+	if (!value) {
+		return String();
+	}
+	// Values are UTF-8 text (the home folder among them, which the user
+	// data folder is made in); one character per byte only for one that is
+	// not, as taking every value so put a non-ASCII home's data elsewhere.
+	String text;
+	if (text.parse_utf8(value)) {
+		text = value;
+	}
+	return text;
 }
 
 bool OS_Unix::set_environment(const String &p_var, const String &p_value) const {

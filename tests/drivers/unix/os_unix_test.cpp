@@ -126,9 +126,30 @@ TEST_F(OSUnix, Environment) {
 	EXPECT_EQ(os.get_environment("TANDU_TEST_VAR"), "a=b");
 	EXPECT_TRUE(os.set_environment("TANDU_TEST_VAR", "replaced"));
 	EXPECT_STREQ(getenv("TANDU_TEST_VAR"), "replaced");
-	// Values come back a byte a character.
+	// Values are UTF-8 text (a home folder of "j\xC3\xBCrgen" put the user data
+	// in a folder named by its two bytes); one that is not comes back a byte
+	// a character.
 	setenv("TANDU_TEST_VAR", "\xC3\xA9", 1);
-	EXPECT_EQ(os.get_environment("TANDU_TEST_VAR").length(), 2);
+	EXPECT_EQ(os.get_environment("TANDU_TEST_VAR"), String::utf8("\xC3\xA9"));
+	setenv("TANDU_TEST_VAR", "a\xE9", 1);
+	EXPECT_NO_REPORT(EXPECT_EQ(os.get_environment("TANDU_TEST_VAR"), String("a\xE9")));
+}
+
+// A name holding a NUL or "=" names no variable: the system read the name
+// before the NUL, and "A=B" as A when A's value began with "B=".
+TEST_F(OSUnix, EnvironmentNamesHoldingNulOrEqualsNameNoVariable) {
+	EnvScope scope("TANDU_TEST_VAR", "B=value");
+	String with_nul = "TANDU_TEST_VAR";
+	with_nul += String::chr('x');
+	with_nul[with_nul.length() - 1] = 0;
+	with_nul += "junk";
+	ASSERT_EQ(with_nul.length(), 19);
+	ASSERT_EQ(with_nul[14], 0);
+	for (const String &name : { with_nul, String("TANDU_TEST_VAR=B"), String("") }) {
+		EXPECT_FALSE(os.has_environment(name));
+		EXPECT_NO_REPORT(EXPECT_EQ(os.get_environment(name), ""));
+	}
+	EXPECT_EQ(os.get_environment("TANDU_TEST_VAR"), "B=value");
 }
 
 TEST_F(OSUnix, TimeZones) {
@@ -249,6 +270,33 @@ TEST_F(OSUnix, ArgumentsReachTheProgramAsTheyAre) {
 	String out;
 	EXPECT_EQ(os.execute("/bin/echo", args({ arg.c_str(), "two words" }), true, nullptr, &out), OK);
 	EXPECT_EQ(u8(out), arg + " two words\n");
+	EXPECT_NE(access(marker.c_str(), F_OK), 0);
+}
+
+// The program gets its texts up to a NUL only, so one holding a NUL is
+// refused before anything runs (it ran with the argument cut short).
+TEST_F(OSUnix, PathsAndArgumentsHoldingANulAreRefused) {
+	TempDir tmp;
+	const std::string marker = tmp.file("ran");
+	String cut = "/bin/touch";
+	cut += String::chr('x');
+	cut[cut.length() - 1] = 0;
+	String argument = str(marker);
+	argument += String::chr('x');
+	argument[argument.length() - 1] = 0;
+	argument += ".other";
+	ASSERT_EQ(argument[int(marker.size())], 0);
+	ASSERT_EQ(cut[10], 0);
+	const char *report = "A program's path and arguments may not hold a NUL character: they would reach it cut short. Nothing is run.";
+	for (bool blocking : { true, false }) {
+		List<String> arguments;
+		arguments.push_back(argument);
+		String out;
+		EXPECT_REPORT(EXPECT_EQ(os.execute("/bin/touch", arguments, blocking, nullptr, &out), ERR_INVALID_PARAMETER), report);
+		List<String> plain;
+		plain.push_back(str(marker));
+		EXPECT_REPORT(EXPECT_EQ(os.execute(cut + "junk", plain, blocking, nullptr, &out), ERR_INVALID_PARAMETER), report);
+	}
 	EXPECT_NE(access(marker.c_str(), F_OK), 0);
 }
 
