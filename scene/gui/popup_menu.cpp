@@ -20,6 +20,9 @@ static const float OPENING_CLICK_SLOP = 4;
 static const float MIN_SUBMENU_DELAY = 0.01;
 // Rows moved per wheel step when a menu taller than the viewport scrolls.
 static const int SCROLL_ROWS_PER_STEP = 3;
+// Menus a shortcut search follows through submenu paths, as deep as the
+// node tree may nest: each level takes a few frames of stack.
+static const int MAX_SUBMENU_SEARCH_DEPTH = 1024;
 
 static int _font_width(const Ref<Font> &p_font, const String &p_text) {
 	return p_font.is_valid() ? int(p_font->get_string_size(p_text).x) : 0;
@@ -300,10 +303,9 @@ void PopupMenu::toggle_item_multistate(int p_idx) {
 	if (item.state_count < 1) {
 		return;
 	}
-	item.state++;
-	if (item.state >= item.state_count) {
-		item.state = 0;
-	}
+	// A state set past the count (or at the int's top) starts again at 0
+	// rather than counting on.
+	item.state = item.state >= item.state_count - 1 ? 0 : item.state + 1;
 	update();
 }
 
@@ -872,23 +874,31 @@ void PopupMenu::activate_item(int p_item) {
 	const bool hide_this = _hide_flag(kind);
 
 	// Close the chain of menus this one opened from, as far as each agrees.
-	Node *next = get_parent();
-	PopupMenu *pop = Object::cast_to<PopupMenu>(next);
+	// Each hide runs handlers ("popup_hide" of that menu and of the submenus
+	// it closes, this one among them) that may free this menu or the menu
+	// hidden: the walk ends where either is gone.
+	const DeletionMark self = _deletion_mark();
+	PopupMenu *pop = Object::cast_to<PopupMenu>(get_parent());
 	while (pop && hide_this && pop->_hide_flag(kind)) {
+		const DeletionMark hidden = pop->_deletion_mark();
 		pop->hide();
-		next = next->get_parent();
-		pop = Object::cast_to<PopupMenu>(next);
+		if (_freed_since(self, this)) {
+			return;
+		}
+		if (_freed_since(hidden, pop)) {
+			break;
+		}
+		pop = Object::cast_to<PopupMenu>(pop->get_parent());
 	}
 
 	// A handler may change the flag or the items; the choice above stands.
 	// It may also free the menu (with the button that owns it).
-	const ObjectID self = get_instance_id();
 	emit_signal("id_pressed", id);
-	if (!ObjectDB::get_instance(self)) {
+	if (_freed_since(self, this)) {
 		return;
 	}
 	emit_signal("index_pressed", p_item);
-	if (hide_this && ObjectDB::get_instance(self)) {
+	if (hide_this && !_freed_since(self, this)) {
 		hide();
 	}
 }
@@ -1092,6 +1102,17 @@ void PopupMenu::_activate_submenu(int p_over) {
 
 bool PopupMenu::activate_item_by_event(const Ref<InputEvent> &p_event, bool p_for_global_only) {
 	FAIL_IF_V(p_event.is_null(), false);
+	return _activate_item_by_event(p_event, p_for_global_only, 1);
+}
+
+bool PopupMenu::_activate_item_by_event(const Ref<InputEvent> &p_event, bool p_for_global_only, int p_depth) {
+	// Submenu paths may chain any menus of the tree, not only nested ones: a
+	// chain past the limit is a script's doing, and searching on would run
+	// out of stack.
+	if (p_depth > MAX_SUBMENU_SEARCH_DEPTH) {
+		REPORT_ERROR("Submenu chain is deeper than " + itos(MAX_SUBMENU_SEARCH_DEPTH) + " menus: passed over.");
+		return false;
+	}
 	uint32_t code = 0;
 	Ref<InputEventKey> k = p_event;
 	if (k.is_valid()) {
@@ -1139,7 +1160,7 @@ bool PopupMenu::activate_item_by_event(const Ref<InputEvent> &p_event, bool p_fo
 			// A handler of the activated item may free this menu.
 			const ObjectID self = get_instance_id();
 			searching_submenu = true;
-			const bool found = pm->activate_item_by_event(p_event, p_for_global_only);
+			const bool found = pm->_activate_item_by_event(p_event, p_for_global_only, p_depth + 1);
 			if (ObjectDB::get_instance(self) != this) {
 				return found;
 			}

@@ -6,6 +6,7 @@
 #include "scene/gui/popup_test_util.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "core/image.h"
@@ -142,6 +143,31 @@ TEST_F(PopupMenuTest, AddersSetTheirFieldsAndIndexErrorsChangeNothing) {
 	m->set_submenu_popup_delay(0.5);
 	m->set_submenu_popup_delay(NAN);
 	EXPECT_FLOAT_EQ(m->get_submenu_popup_delay(), 0.01f);
+}
+
+// A multistate step counts on from the state set and starts again at 0 at
+// the count; a state set past the count, the int's top included, starts
+// again at 0 too (the top counted on into the negative).
+TEST_F(PopupMenuTest, AMultistateStepFromAnyStateStaysInTheIntRange) {
+	struct Case {
+		int set;
+		int after;
+	};
+	const Case cases[] = {
+		{ 0, 1 },
+		{ 2, 0 },
+		{ 3, 0 },
+		{ -7, -6 },
+		{ INT_MAX, 0 },
+		{ INT_MIN, INT_MIN + 1 },
+	};
+	PopupMenu *m = make_menu();
+	m->add_multistate_item("Mode", 3, 0);
+	for (const Case &c : cases) {
+		m->set_item_multistate(0, c.set);
+		m->toggle_item_multistate(0);
+		EXPECT_EQ(m->get_item_state(0), c.after) << c.set;
+	}
 }
 
 TEST_F(PopupMenuTest, TheItemsArrayRoundTripsWhatItHolds) {
@@ -541,6 +567,46 @@ TEST_F(PopupMenuTest, ShortcutSearchPassesOverSubmenuLoops) {
 		EXPECT_EQ(c.menu->activate_item_by_event(key, false), c.found) << c.what;
 		EXPECT_EQ(capture.messages(), c.reports) << c.what;
 		EXPECT_EQ(log->take(), c.signals) << c.what;
+	}
+}
+
+// Submenu paths may chain menus that are siblings, so the node tree's depth
+// limit does not bound the search: a chain past 1024 menus is passed over
+// with a report (a chain of 100,000 ran out of stack), one within it is
+// searched to its end.
+TEST_F(PopupMenuTest, ShortcutSearchStopsAtAChainTooDeep) {
+	struct Case {
+		int menus;
+		bool found;
+		std::vector<std::string> reports;
+	};
+	const Case cases[] = {
+		{ 1024, true, {} },
+		{ 1025, false, { "Submenu chain is deeper than 1024 menus: passed over." } },
+		{ 5000, false, { "Submenu chain is deeper than 1024 menus: passed over." } },
+	};
+	Ref<InputEventKey> key;
+	key.instance();
+	key->set_scancode(KEY_Q);
+	key->set_pressed(true);
+	for (const Case &c : cases) {
+		Vector<PopupMenu *> chain;
+		for (int i = 0; i < c.menus; i++) {
+			PopupMenu *m = add(memnew(PopupMenu));
+			m->set_name("Chain" + itos(i));
+			if (i + 1 < c.menus) {
+				m->add_submenu_item("next", "../Chain" + itos(i + 1));
+			} else {
+				m->add_item("last", 5, KEY_Q);
+			}
+			chain.push_back(m);
+		}
+		ReportCapture capture;
+		EXPECT_EQ(chain[0]->activate_item_by_event(key, false), c.found) << c.menus;
+		EXPECT_EQ(capture.messages(), c.reports) << c.menus;
+		for (int i = 0; i < chain.size(); i++) {
+			memdelete(chain[i]);
+		}
 	}
 }
 

@@ -292,6 +292,37 @@ TEST_F(PopupTest, AHandlerMayFreeThePopupOrItsOwnerOnTheWay) {
 			 d->add_button("More", false, "more");
 			 return Setup{ d, d, [d]() { d->call("_custom_action", "more"); } };
 		 } },
+		// Choosing in a submenu hides the menus it opened from first, and
+		// their hiding tells the submenu too.
+		{ "chained menus, the submenu's popup_hide on choosing", "popup_hide", false, [this]() {
+			 PopupMenu *parent = add(memnew(PopupMenu));
+			 PopupMenu *sub = memnew(PopupMenu);
+			 sub->set_name("Sub");
+			 parent->add_child(sub);
+			 parent->add_submenu_item("more", "Sub");
+			 sub->add_item("a");
+			 return Setup{ sub, sub, [parent, sub]() {
+				 parent->popup();
+				 sub->popup();
+				 sub->activate_item(0);
+			 } };
+		 } },
+		{ "chained menus, the parent's popup_hide on choosing", "popup_hide", false, [this]() {
+			 PopupMenu *top = add(memnew(PopupMenu));
+			 PopupMenu *parent = memnew(PopupMenu);
+			 top->add_child(parent);
+			 PopupMenu *sub = memnew(PopupMenu);
+			 sub->set_name("Sub");
+			 parent->add_child(sub);
+			 parent->add_submenu_item("more", "Sub");
+			 sub->add_item("a");
+			 return Setup{ parent, parent, [top, parent, sub]() {
+				 top->popup();
+				 parent->popup();
+				 sub->popup();
+				 sub->activate_item(0);
+			 } };
+		 } },
 		{ "menu button, about_to_show", "about_to_show", false, [this]() {
 			 MenuButton *b = add(memnew(MenuButton));
 			 b->set_size(Size2(40, 20));
