@@ -648,7 +648,14 @@ bool TabContainer::can_drop_data(const Point2 &p_point, const Variant &p_data) c
 		return false;
 	}
 	TabContainer *from = Object::cast_to<TabContainer>(get_node(from_path));
-	return from && from->get_tabs_rearrange_group() == tabs_rearrange_group;
+	return from && from->get_tabs_rearrange_group() == tabs_rearrange_group && !_holds_this(from->get_tab_control(int(d["tabc_element"])));
+}
+
+// Whether the page is this container or holds it: moved here, it would have
+// to become its own descendant, which the tree refuses after the page has
+// left its old container (it was lost, outside any tree).
+bool TabContainer::_holds_this(const Control *p_page) const {
+	return p_page && (p_page == this || p_page->is_a_parent_of(this));
 }
 
 void TabContainer::drop_data(const Point2 &p_point, const Variant &p_data) {
@@ -679,6 +686,7 @@ void TabContainer::drop_data(const Point2 &p_point, const Variant &p_data) {
 			if (from && from->get_tabs_rearrange_group() == tabs_rearrange_group) {
 				Control *moving = from->get_tab_control(from_index);
 				FAIL_NULL(moving);
+				FAIL_IF(_holds_this(moving));
 				from->remove_child(moving);
 				add_child(moving);
 				if (hover_now < 0) {

@@ -183,4 +183,40 @@ TEST_F(TabContainerTest, DraggingMovesPagesWithinAndAcrossAGroup) {
 	EXPECT_TRUE(b->get_tab_control(0)->is_visible());
 }
 
+// A page dragged onto a container of its group that lies inside the page (or
+// is the page) would have to become its own descendant: the drop is refused
+// and the page stays where it was, where it used to leave its container and
+// then be refused by the tree, lost outside it.
+TEST_F(TabContainerTest, APageIsNotDroppedIntoAContainerInsideIt) {
+	TabContainer *outer = make_container(Rect2(0, 0, 300, 200), { "A", "B" });
+	Control *page = outer->get_tab_control(0);
+	TabContainer *inner = memnew(TabContainer);
+	page->add_child(inner);
+	TabContainer *deeper = memnew(TabContainer);
+	Control *inner_page = memnew(Control);
+	inner->add_child(inner_page);
+	inner_page->add_child(deeper);
+	for (TabContainer *c : { outer, inner, deeper }) {
+		c->set_drag_to_rearrange_enabled(true);
+		c->set_tabs_rearrange_group(1);
+	}
+	step();
+	Dictionary data;
+	data["type"] = "tabc_element";
+	data["tabc_element"] = 0;
+	data["from_path"] = outer->get_path();
+	for (TabContainer *target : { inner, deeper }) {
+		EXPECT_FALSE(target->can_drop_data(Point2(), data));
+		EXPECT_REPORT(target->drop_data(Point2(), data), "Condition ' _holds_this(moving) ' is true.");
+		EXPECT_EQ(page->get_parent(), outer);
+		EXPECT_EQ(titles(outer), (std::vector<std::string>{ "A", "B" }));
+	}
+	// The other page may still go in.
+	data["tabc_element"] = 1;
+	EXPECT_TRUE(inner->can_drop_data(Point2(), data));
+	inner->drop_data(Point2(), data);
+	EXPECT_EQ(titles(outer), (std::vector<std::string>{ "A" }));
+	EXPECT_EQ(inner->get_tab_count(), 2);
+}
+
 } // namespace tab_container_test
