@@ -88,7 +88,23 @@ int Tabs::get_tab_width(int p_idx) const {
 	return x;
 }
 
+// The layout is a cache of the tabs, so reading it from a const method may
+// bring it up to date.
+void Tabs::_ensure_cache() const {
+	if (layout_stale) {
+		const_cast<Tabs *>(this)->_update_cache();
+	}
+}
+
+void Tabs::_queue_hover_update() {
+	if (!hover_update_queued) {
+		hover_update_queued = true;
+		call_deferred("_update_hover");
+	}
+}
+
 void Tabs::_update_cache() {
+	layout_stale = false;
 	const int hseparation = get_constant("hseparation");
 	Ref<Font> font = get_font("font");
 	const int close_w = _texture_width(get_icon("close"));
@@ -319,10 +335,10 @@ void Tabs::add_tab(const String &p_str, const Ref<Texture> &p_icon) {
 	t.text = p_str;
 	t.icon = p_icon;
 	tabs.push_back(t);
-	_update_cache();
+	layout_stale = true;
 	// The new tab may now be under the mouse; its rectangle is known once the
 	// layout has run.
-	call_deferred("_update_hover");
+	_queue_hover_update();
 	update();
 	minimum_size_changed();
 }
@@ -330,7 +346,7 @@ void Tabs::add_tab(const String &p_str, const Ref<Texture> &p_icon) {
 void Tabs::clear_tabs() {
 	tabs.clear();
 	current_tab = 0;
-	call_deferred("_update_hover");
+	_queue_hover_update();
 	update();
 }
 
@@ -342,8 +358,8 @@ void Tabs::remove_tab(int p_idx) {
 	if (current_tab >= p_idx) {
 		current_tab--;
 	}
-	_update_cache();
-	call_deferred("_update_hover");
+	layout_stale = true;
+	_queue_hover_update();
 	update();
 	minimum_size_changed();
 	if (current_tab < 0) {
@@ -384,6 +400,7 @@ void Tabs::set_tab_close_display_policy(CloseButtonDisplayPolicy p_policy) {
 Rect2 Tabs::get_tab_rect(int p_tab) const {
 	// Any other index has no rectangle.
 	FAIL_INDEX_V(p_tab, tabs.size(), Rect2());
+	_ensure_cache();
 	return Rect2(tabs[p_tab].x_offset, 0, tabs[p_tab].width, get_size().y);
 }
 
@@ -401,6 +418,7 @@ int Tabs::get_tab_idx_at_point(const Point2 &p_point) const {
 }
 
 void Tabs::_update_hover() {
+	hover_update_queued = false;
 	if (!is_inside_tree()) {
 		return;
 	}
@@ -440,6 +458,7 @@ void Tabs::_ensure_no_over_offset() {
 	if (!is_inside_tree()) {
 		return;
 	}
+	_ensure_cache();
 	const int limit = _arrow_limit();
 	// After tabs are removed or widened, scroll back left while the tabs from
 	// one further left still fit before the arrows, so that no room is left
@@ -470,6 +489,7 @@ void Tabs::ensure_tab_visible(int p_idx) {
 		update();
 		return;
 	}
+	_ensure_cache();
 	const int prev_offset = tab_offset;
 	const int limit = _arrow_limit();
 	// Scroll right one tab for each tab up to p_idx that ends past the arrows.
@@ -556,6 +576,7 @@ void Tabs::_gui_input(const Ref<InputEvent> &p_event) {
 				return;
 			}
 		}
+		_ensure_cache();
 		int found = -1;
 		// A press on a tab's button only arms it (the release acts); a press on a
 		// tab selects it unless it is disabled.

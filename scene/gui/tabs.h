@@ -58,11 +58,19 @@ private:
 	bool scrolling_enabled = true;
 	bool drag_to_rearrange_enabled = false;
 	int tabs_rearrange_group = -1;
+	// Adding and removing tabs leave the layout to be worked out when next
+	// read (each pass measures every tab: 10,000 tabs added one by one took
+	// over a minute); every reader of the layout asks first.
+	bool layout_stale = false;
+	// One deferred hover update serves any number of tabs added meanwhile.
+	bool hover_update_queued = false;
 
 	bool _shows_close(int p_tab) const;
 	Ref<StyleBox> _tab_style(int p_tab) const;
 	int _arrow_limit() const;
 	void _update_cache();
+	void _ensure_cache() const;
+	void _queue_hover_update();
 	void _update_hover();
 	void _ensure_no_over_offset();
 	void _draw();

@@ -16,6 +16,21 @@ namespace tabs_test {
 
 using namespace tandu_test;
 
+// A fixed-advance font that counts the characters it is asked to measure.
+class CountingFont : public BitmapFont {
+	TDCLASS(CountingFont, BitmapFont);
+
+public:
+	mutable int64_t chars_measured = 0;
+	Size2 get_char_size(CharType p_char, CharType p_next = 0) const override {
+		chars_measured++;
+		return BitmapFont::get_char_size(p_char, p_next);
+	}
+
+protected:
+	static void _bind_methods() {}
+};
+
 // Every character advances 8 pixels; tab boxes have 4-pixel sides and
 // 2-pixel tops and bottoms; the arrows are 12 wide, the close icon 10.
 class TabsTest : public DeviceInputTest {
@@ -227,6 +242,39 @@ TEST_F(TabsTest, DraggingRearrangesWithinABarAndBetweenBarsOfAGroup) {
 	EXPECT_EQ(titles(a), (std::vector<std::string>{ "C", "A" }));
 	EXPECT_EQ(titles(b), (std::vector<std::string>{ "X", "B" }));
 	EXPECT_EQ(b->get_current_tab(), 1);
+}
+
+// Adding tabs one by one leaves the layout to be worked out once, when it is
+// next read: each title is measured a few times, where every add measured
+// every tab again (2,000 tabs: some 12,000,000 characters; 10,000 took over
+// a minute). What is read afterwards is the layout of a whole pass.
+TEST_F(TabsTest, AddingManyTabsMeasuresEachTitleAFewTimes) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<CountingFont>();
+		registered = true;
+	}
+	Ref<CountingFont> font;
+	font.instance();
+	font->set_height(14);
+	font->set_ascent(11);
+	for (CharType c = ' '; c < 127; c++) {
+		font->add_char(c, -1, Rect2(0, 0, 0, 14), Size2(), 8);
+	}
+	theme->set_font("font", "Tabs", font);
+	Tabs *t = make_tabs(Rect2(0, 0, 300, 30), {});
+	const int count = 2000;
+	const int title_length = 3;
+	font->chars_measured = 0;
+	for (int i = 0; i < count; i++) {
+		t->add_tab("tab");
+	}
+	// 3 characters of 8 pixels and the box's 4-pixel sides.
+	EXPECT_EQ(t->get_tab_rect(count - 1), Rect2((count - 1) * 32, 0, 32, 30));
+	EXPECT_EQ(t->get_tab_idx_at_point(Point2(40, 5)), 1);
+	step();
+	EXPECT_TRUE(t->get_offset_buttons_visible());
+	EXPECT_LT(font->chars_measured, int64_t(10) * count * title_length);
 }
 
 } // namespace tabs_test
