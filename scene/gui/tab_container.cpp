@@ -77,44 +77,55 @@ int TabContainer::_get_top_margin() const {
 	return int(_tab_styles_min_height(this)) + content_height;
 }
 
-Ref<StyleBox> TabContainer::_tab_style(int p_tab) const {
-	if (get_tab_disabled(p_tab)) {
+// The per-tab helpers take the page itself: finding a page by its index
+// walks the children, and the header, its input and its resizing ask every
+// tab (10,000 pages took seconds a frame when each tab walked them again).
+static bool _page_disabled(const Control *p_page) {
+	return p_page->has_meta("_tab_disabled") && bool(p_page->get_meta("_tab_disabled"));
+}
+
+static Ref<Texture> _page_icon(const Control *p_page) {
+	return p_page->has_meta("_tab_icon") ? Ref<Texture>(p_page->get_meta("_tab_icon")) : Ref<Texture>();
+}
+
+Ref<StyleBox> TabContainer::_tab_style(const Control *p_page, int p_tab) const {
+	if (_page_disabled(p_page)) {
 		return get_stylebox("tab_disabled");
 	}
 	return get_stylebox(p_tab == current_tab ? "tab_fg" : "tab_bg");
 }
 
-String TabContainer::_displayed_title(int p_tab) const {
-	Control *page = get_tab_control(p_tab);
-	if (!page) {
-		return String();
-	}
+String TabContainer::_displayed_title(const Control *p_page) const {
 	// A title set for the tab wins over the page's node name, and is
 	// translated.
-	if (page->has_meta("_tab_name")) {
-		return tr(String(page->get_meta("_tab_name")));
+	if (p_page->has_meta("_tab_name")) {
+		return tr(String(p_page->get_meta("_tab_name")));
 	}
-	return page->get_name();
+	return p_page->get_name();
 }
 
-int TabContainer::_get_tab_width(int p_index) const {
-	FAIL_INDEX_V(p_index, get_tab_count(), 0);
-	Control *page = get_tab_control(p_index);
-	if (!page || page->is_set_as_toplevel()) {
+int TabContainer::_tab_width(const Control *p_page, int p_tab) const {
+	if (p_page->is_set_as_toplevel()) {
 		return 0;
 	}
 	Ref<Font> font = get_font("font");
-	const String text = _displayed_title(p_index);
+	const String text = _displayed_title(p_page);
 	int width = font.is_valid() ? int(font->get_string_size(text).x) : 0;
-	Ref<Texture> icon = page->has_meta("_tab_icon") ? page->get_meta("_tab_icon") : Variant();
+	Ref<Texture> icon = _page_icon(p_page);
 	if (icon.is_valid()) {
 		width += icon->get_width();
 		if (!text.empty()) {
 			width += get_constant("hseparation");
 		}
 	}
-	Ref<StyleBox> style = _tab_style(p_index);
+	Ref<StyleBox> style = _tab_style(p_page, p_tab);
 	return int(width + (style.is_valid() ? style->get_minimum_size().x : 0));
+}
+
+int TabContainer::_get_tab_width(int p_index) const {
+	FAIL_INDEX_V(p_index, get_tab_count(), 0);
+	Control *page = get_tab_control(p_index);
+	return page ? _tab_width(page, p_index) : 0;
 }
 
 // A page fills the container below the header, inside the panel's margins.
@@ -303,7 +314,7 @@ void TabContainer::set_tab_disabled(int p_tab, bool p_disabled) {
 bool TabContainer::get_tab_disabled(int p_tab) const {
 	Control *child = get_tab_control(p_tab);
 	FAIL_IF_V(!child, false);
-	return child->has_meta("_tab_disabled") && bool(child->get_meta("_tab_disabled"));
+	return _page_disabled(child);
 }
 
 Size2 TabContainer::get_minimum_size() const {
@@ -376,7 +387,8 @@ void TabContainer::_draw() {
 	const int side_margin = get_constant("side_margin");
 	const int hseparation = get_constant("hseparation");
 	const int header_height = _get_top_margin();
-	const int count = get_tab_count();
+	const Vector<Control *> tabs = _get_tabs();
+	const int count = tabs.size();
 
 	int header_width = int(size.x - side_margin * 2);
 	if (popup) {
@@ -384,7 +396,7 @@ void TabContainer::_draw() {
 	}
 	int all_tabs_width = 0;
 	for (int i = 0; i < count; i++) {
-		all_tabs_width += _get_tab_width(i);
+		all_tabs_width += _tab_width(tabs[i], i);
 	}
 	// The header holds the tabs between the side margins, less the menu
 	// button; when they do not all fit, the scroll arrows take room too and
@@ -404,7 +416,7 @@ void TabContainer::_draw() {
 	Vector<int> taken_widths;
 	int used = 0;
 	for (int i = first_visible_tab; i < count; i++) {
-		const int w = _get_tab_width(i);
+		const int w = _tab_width(tabs[i], i);
 		// At least one tab is drawn, however narrow the header.
 		if (taken_widths.size() > 0 && used + w > header_width) {
 			break;
@@ -431,15 +443,16 @@ void TabContainer::_draw() {
 	for (int k = 0; k < taken_widths.size(); k++) {
 		const int i = first_visible_tab + k;
 		const int w = taken_widths[k];
-		Ref<StyleBox> style = _tab_style(i);
-		const Color color = get_tab_disabled(i) ? get_color("font_color_disabled") : (i == current_tab ? get_color("font_color_fg") : get_color("font_color_bg"));
+		const Control *page = tabs[i];
+		Ref<StyleBox> style = _tab_style(page, i);
+		const Color color = _page_disabled(page) ? get_color("font_color_disabled") : (i == current_tab ? get_color("font_color_fg") : get_color("font_color_bg"));
 		if (style.is_valid()) {
 			style->draw(canvas, Rect2(x, 0, w, header_height));
 			int content_x = int(x + style->get_margin(MARGIN_LEFT));
 			const int top = int(style->get_margin(MARGIN_TOP));
 			const int centre = int(top + (header_height - style->get_minimum_size().y) / 2);
-			const String text = _displayed_title(i);
-			Ref<Texture> icon = get_tab_icon(i);
+			const String text = _displayed_title(page);
+			Ref<Texture> icon = _page_icon(page);
 			if (icon.is_valid()) {
 				icon->draw(canvas, Point2(content_x, centre - icon->get_height() / 2));
 				if (!text.empty()) {
@@ -471,7 +484,8 @@ void TabContainer::_draw() {
 void TabContainer::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_RESIZED: {
-			const int count = get_tab_count();
+			const Vector<Control *> tabs = _get_tabs();
+			const int count = tabs.size();
 			if (count == 0) {
 				break;
 			}
@@ -488,12 +502,12 @@ void TabContainer::_notification(int p_what) {
 			}
 			int used = 0;
 			for (int i = first_visible_tab; i < count; i++) {
-				used += _get_tab_width(i);
+				used += _tab_width(tabs[i], i);
 			}
 			// Grown wider: scroll back left while the tabs before the first still
 			// fit, so no room stays empty at the right.
-			for (int i = first_visible_tab - 1; i >= 0; i--) {
-				used += _get_tab_width(i);
+			for (int i = MIN(first_visible_tab, count) - 1; i >= 0; i--) {
+				used += _tab_width(tabs[i], i);
 				if (used > header_width) {
 					break;
 				}
@@ -537,7 +551,8 @@ void TabContainer::_gui_input(const Ref<InputEvent> &p_event) {
 		popup->popup();
 		return;
 	}
-	const int count = get_tab_count();
+	const Vector<Control *> tabs = _get_tabs();
+	const int count = tabs.size();
 	if (count == 0) {
 		return;
 	}
@@ -562,10 +577,10 @@ void TabContainer::_gui_input(const Ref<InputEvent> &p_event) {
 	}
 	pos.x -= tabs_x;
 	for (int i = first_visible_tab; i <= last_visible_tab && i < count; i++) {
-		const int w = _get_tab_width(i);
+		const int w = _tab_width(tabs[i], i);
 		if (pos.x < w) {
 			// A click on a disabled tab is taken but changes nothing.
-			if (!get_tab_disabled(i)) {
+			if (!_page_disabled(tabs[i])) {
 				set_current_tab(i);
 			}
 			break;
@@ -575,7 +590,8 @@ void TabContainer::_gui_input(const Ref<InputEvent> &p_event) {
 }
 
 int TabContainer::get_tab_idx_at_point(const Point2 &p_point) const {
-	const int count = get_tab_count();
+	const Vector<Control *> tabs = _get_tabs();
+	const int count = tabs.size();
 	if (count == 0 || p_point.x < tabs_x || p_point.y > _get_top_margin()) {
 		return -1;
 	}
@@ -591,7 +607,7 @@ int TabContainer::get_tab_idx_at_point(const Point2 &p_point) const {
 	}
 	int px = int(p_point.x) - tabs_x;
 	for (int i = first_visible_tab; i <= last_visible_tab && i < count; i++) {
-		const int w = _get_tab_width(i);
+		const int w = _tab_width(tabs[i], i);
 		if (px < w) {
 			return i;
 		}

@@ -38,8 +38,9 @@ private:
 	int tabs_rearrange_group = -1;
 
 	int _get_top_margin() const;
-	Ref<StyleBox> _tab_style(int p_tab) const;
-	String _displayed_title(int p_tab) const;
+	Ref<StyleBox> _tab_style(const Control *p_page, int p_tab) const;
+	String _displayed_title(const Control *p_page) const;
+	int _tab_width(const Control *p_page, int p_tab) const;
 	int _get_tab_width(int p_index) const;
 	Vector<Control *> _get_tabs() const;
 	bool _holds_this(const Control *p_page) const;
