@@ -977,8 +977,9 @@ void PopupMenu::_gui_input(const Ref<InputEvent> &p_event) {
 			if (get_global_position().y + get_size().y > get_viewport_rect().size.y) {
 				_scroll(-b->get_factor(), b->get_position());
 			}
-		// The left button, or whichever button held the menu open.
-		} else if (button == BUTTON_LEFT || (popup_button_mask & (1 << (button - 1)))) {
+		// The left button, or whichever button held the menu open. An event
+		// may carry any button number; only 1 to 32 have a bit in the mask.
+		} else if (button == BUTTON_LEFT || (button >= 1 && button <= 32 && (uint32_t(popup_button_mask) & (1u << (button - 1))))) {
 			const bool was_during_grabbed_click = grabbed_click;
 			grabbed_click = false;
 			const int over = _get_mouse_over(b->get_position());

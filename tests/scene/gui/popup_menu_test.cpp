@@ -384,6 +384,29 @@ TEST_F(PopupMenuTest, MouseChoiceIgnoresTheOpeningClickAndReportsIds) {
 	EXPECT_TRUE(log->take().empty());
 }
 
+// A release reports a choice for the left button or the button held when
+// the menu opened; any other button number an event carries (past the
+// mask's 32 bits, or none) chooses nothing.
+TEST_F(PopupMenuTest, ReleasesOfButtonsOutsideTheMaskChooseNothing) {
+	PopupMenu *m = make_menu();
+	m->add_item("a", 7);
+	open(m, Point2(100, 100));
+	click(Point2(110, row_y(m, 0))); // Taken as the click that opened it.
+	ASSERT_TRUE(log->take().empty());
+	for (int button : { 0, -1, 33, 40, 100, 1000 }) {
+		Ref<InputEventMouseButton> mb;
+		mb.instance();
+		mb->set_button_index(button);
+		mb->set_pressed(false);
+		mb->set_position(Point2(10, row_y(m, 0) - 100));
+		EXPECT_NO_REPORT(m->_gui_input(mb));
+		EXPECT_TRUE(log->take().empty()) << button;
+		EXPECT_TRUE(m->is_visible()) << button;
+	}
+	click(Point2(110, row_y(m, 0)));
+	EXPECT_EQ(log->take(), (std::vector<std::string>{ "id_pressed(7)", "index_pressed(0)" }));
+}
+
 TEST_F(PopupMenuTest, ChoosingAnItemClosesTheMenusThatAgree) {
 	struct Case {
 		const char *what;
