@@ -38,9 +38,19 @@ bool FileDialog::_choose(const StringName &p_signal, const Variant &p_choice) {
 }
 
 // A typed name must stay inside the folder shown: no separators, and not
-// the folder itself or its parent.
+// the folder itself or its parent. Nor a NUL character, which would end the
+// name early for whoever opens the path chosen.
 bool FileDialog::_name_is_safe(const String &p_name) {
+	for (int i = 0; i < p_name.length(); i++) {
+		if (p_name[i] == 0) {
+			return false;
+		}
+	}
 	return p_name.find("/") == -1 && p_name.find("\\") == -1 && p_name != "." && p_name != "..";
+}
+
+void FileDialog::_report_unsafe_name(const String &p_name) {
+	REPORT_ERROR("File name refused, it must not hold \"/\", \"\\\" or a NUL character, or name \".\" or \"..\": " + p_name);
 }
 
 // Ids are never given twice, so a part is alive while its id names an
@@ -183,7 +193,7 @@ void FileDialog::_save_confirm_pressed() {
 	}
 	// The name may have changed since the question was asked.
 	if (!_name_is_safe(file->get_text())) {
-		REPORT_ERROR("File name refused, it must not hold \"/\", \"\\\" or name \".\" or \"..\": " + file->get_text());
+		_report_unsafe_name(file->get_text());
 		return;
 	}
 	String f = dir_access->get_current_dir().plus_file(file->get_text());
@@ -235,7 +245,7 @@ void FileDialog::_action_pressed() {
 	const String name = file->get_text();
 	if ((mode != MODE_OPEN_DIR && mode != MODE_OPEN_ANY) || name != "") {
 		if (!_name_is_safe(name)) {
-			REPORT_ERROR("File name refused, it must not hold \"/\", \"\\\" or name \".\" or \"..\": " + name);
+			_report_unsafe_name(name);
 			return;
 		}
 	}

@@ -20,7 +20,8 @@ class VBoxContainer;
 // choice through signals; it never opens or writes a file itself.
 //
 // Typed names are names, not paths: a file or folder name holding "/", "\"
-// or naming "." or ".." is refused, so nothing typed leaves the folder shown.
+// or a NUL character, or naming "." or "..", is refused, so nothing typed
+// leaves the folder shown.
 class FileDialog : public ConfirmationDialog {
 	TDCLASS(FileDialog, ConfirmationDialog);
 
@@ -101,6 +102,7 @@ private:
 	bool _is_open_should_be_disabled();
 	void _update_drives();
 	static bool _name_is_safe(const String &p_name);
+	static void _report_unsafe_name(const String &p_name);
 	bool _choose(const StringName &p_signal, const Variant &p_choice);
 
 	void _tree_multi_selected(Object *p_object, int p_cell, bool p_selected);

@@ -140,6 +140,14 @@ TEST_F(FileDialogTest, SavingAppendsTheExtensionAsksBeforeOverwritingAndRefusesP
 		EXPECT_EQ(capture.reports.size(), 1u) << name;
 		EXPECT_TRUE(events.take().empty()) << name;
 	}
+	// A NUL would end the name early for whoever opens the path: "a" and
+	// not the "a<NUL>b.png" chosen (it was reported as chosen).
+	String with_nul = "a";
+	with_nul += CharType(0);
+	with_nul += "b.png";
+	dialog->get_line_edit()->set_text(with_nul);
+	EXPECT_REPORT(dialog->call("_action_pressed"), "File name refused, it must not hold \"/\", \"\\\" or a NUL character, or name \".\" or \"..\": a");
+	EXPECT_TRUE(events.take().empty());
 }
 
 TEST_F(FileDialogTest, AFilterPatternThatWouldMakeTheNameAPathIsNoExtension) {
