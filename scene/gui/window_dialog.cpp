@@ -86,17 +86,19 @@ void WindowDialog::_gui_input(const Ref<InputEvent> &p_event) {
 	if (drag_type == DRAG_MOVE) {
 		rect.position = global - drag_offset;
 	} else {
+		// Whole pixels, saturating: a pointer far off the viewport must not
+		// wrap the edges.
 		if (drag_type & DRAG_RESIZE_TOP) {
-			const int bottom = int(rect.position.y + rect.size.y);
-			const int max_y = int(bottom - min_size.y);
+			const int bottom = Math::truncate_to_int(rect.position.y + rect.size.y);
+			const int max_y = Math::truncate_to_int(double(bottom) - min_size.y);
 			rect.position.y = MIN(global.y - drag_offset.y, max_y);
 			rect.size.y = bottom - rect.position.y;
 		} else if (drag_type & DRAG_RESIZE_BOTTOM) {
 			rect.size.y = global.y - rect.position.y + drag_offset_far.y;
 		}
 		if (drag_type & DRAG_RESIZE_LEFT) {
-			const int right = int(rect.position.x + rect.size.x);
-			const int max_x = int(right - min_size.x);
+			const int right = Math::truncate_to_int(rect.position.x + rect.size.x);
+			const int max_x = Math::truncate_to_int(double(right) - min_size.x);
 			rect.position.x = MIN(global.x - drag_offset.x, max_x);
 			rect.size.x = right - rect.position.x;
 		} else if (drag_type & DRAG_RESIZE_RIGHT) {
@@ -132,14 +134,15 @@ Size2 WindowDialog::get_minimum_size() const {
 }
 
 void WindowDialog::_fix_size() {
-	// Whole pixels, truncated.
+	// Whole pixels, truncated; sizes and places past the int range saturate,
+	// and the sums below are taken in double, so they never wrap.
 	const Size2 viewport_size = get_viewport_rect().size;
-	const int vw = int(viewport_size.x);
-	const int vh = int(viewport_size.y);
-	int x = int(get_global_position().x);
-	int y = int(get_global_position().y);
-	int w = int(get_size().x);
-	int h = int(get_size().y);
+	const double vw = Math::truncate_to_int(viewport_size.x);
+	const double vh = Math::truncate_to_int(viewport_size.y);
+	const double x = Math::truncate_to_int(get_global_position().x);
+	const double y = Math::truncate_to_int(get_global_position().y);
+	const double w = Math::truncate_to_int(get_size().x);
+	const double h = Math::truncate_to_int(get_size().y);
 
 	float top = 0, left = 0, bottom = 0, right = 0;
 	Ref<StyleBox> panel = get_stylebox("panel", "WindowDialog");
@@ -158,14 +161,14 @@ void WindowDialog::_fix_size() {
 		right = box->get_expand_margin_size(MARGIN_RIGHT);
 	}
 
-	x = int(MAX(left, MIN(float(x), vw - w - right)));
-	y = int(MAX(top, MIN(float(y), vh - h - bottom)));
-	set_global_position(Point2(x, y));
+	const int fixed_x = Math::truncate_to_int(MAX(double(left), MIN(x, vw - w - right)));
+	const int fixed_y = Math::truncate_to_int(MAX(double(top), MIN(y, vh - h - bottom)));
+	set_global_position(Point2(fixed_x, fixed_y));
 
 	if (resizable) {
-		w = int(MIN(float(w), vw - left - right));
-		h = int(MIN(float(h), vh - top - bottom));
-		set_size(Size2(w, h));
+		const int fixed_w = Math::truncate_to_int(MIN(w, vw - left - right));
+		const int fixed_h = Math::truncate_to_int(MIN(h, vh - top - bottom));
+		set_size(Size2(fixed_w, fixed_h));
 	}
 }
 

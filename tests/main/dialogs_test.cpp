@@ -134,6 +134,21 @@ TEST_F(DialogsTest, AWindowLargerThanTheViewportStaysOnIt) {
 	}
 }
 
+// Sizes past the int range are whole pixels that saturate, so the window
+// still lands at the expand margins and a resizable one fits the viewport
+// (the pixel sums wrapped the int).
+TEST_F(DialogsTest, AWindowPastTheIntRangeStaysOnTheViewportToo) {
+	for (float side : { 3e9f, 1e10f, 1e30f }) {
+		for (bool resizable : { false, true }) {
+			WindowDialog *w = make_window(Rect2(500, 500, 100, 50), resizable);
+			w->popup_centered(Size2(side, side));
+			EXPECT_EQ(w->get_position(), Point2(4, 24)) << side;
+			EXPECT_EQ(w->get_size(), resizable ? Size2(1024 - 8, 600 - 28) : Size2(side, side)) << side;
+			memdelete(w);
+		}
+	}
+}
+
 TEST_F(DialogsTest, ButtonRowsFollowTheSwapFlag) {
 	AcceptDialog *accept = add(memnew(AcceptDialog));
 	EXPECT_EQ(accept->get_title(), "Alert!");
