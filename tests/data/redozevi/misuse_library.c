@@ -90,10 +90,12 @@ static void misuse_string_accesses(void) {
 	api->tandu_pool_string_array_new(&a);
 	api->tandu_pool_string_array_append(&a, &text);
 	api->tandu_string_destroy(&text);
+	/* The live access is made first: made after the end, it could take the
+	 * ended one's block, and the stale pointer would name a live access. */
+	w = api->tandu_pool_string_array_write(&a);
 	ended = api->tandu_pool_string_array_write(&a);
 	api->tandu_pool_string_array_write_access_destroy(ended);
 	api->tandu_pool_string_array_write_access_destroy(ended);
-	w = api->tandu_pool_string_array_write(&a);
 	api->tandu_pool_string_array_write_access_operator_assign(w, ended);
 	record_string("string_array/through_access", &api->tandu_pool_string_array_write_access_ptr(w)[0]);
 	api->tandu_pool_string_array_write_access_destroy(w);
