@@ -29,6 +29,15 @@ Error LWSClient::connect_to_host(String p_host, String p_path, uint16_t p_port, 
 			return ERR_INVALID_PARAMETER;
 		}
 	}
+	const int path_bytes = p_path.utf8().length();
+	if (path_bytes > MAX_REQUEST_PATH_BYTES) {
+		REPORT_ERROR("Refused a request path of " + itos(path_bytes) + " bytes: the request carries at most " + itos(MAX_REQUEST_PATH_BYTES) + ".");
+		return ERR_INVALID_PARAMETER;
+	}
+	_timeouts = NetworkTimeouts::from_settings();
+	_wait_start_usec = OS::get_singleton()->get_ticks_usec();
+	_server_text = p_host + ":" + itos(p_port);
+	_established = false;
 
 	IP_Address addr;
 	if (!p_host.is_valid_ip_address()) {
@@ -98,13 +107,29 @@ Error LWSClient::connect_to_host(String p_host, String p_path, uint16_t p_port, 
 	// A failure the library finds at once comes as a callback from inside
 	// this call: its destruction of the context waits until the call is done.
 	_lws_ref->servicing = true;
-	lws_library().lws_client_connect_via_info(&i);
+	struct lws *started = lws_library().lws_client_connect_via_info(&i);
 	_lws_ref->servicing = false;
 	if (_lws_ref->destroy_pending) {
 		destroy_context();
 		_close_relay();
+		return OK;
+	}
+	if (started == nullptr) {
+		// Refused without a callback: nothing would ever end the attempt.
+		destroy_context();
+		_close_relay();
+		REPORT_ERROR("The library refused to start the connection: the host and the sub-protocol names must fit its 4,096 bytes of request headers.");
+		return FAILED;
 	}
 	return OK;
+}
+
+bool LWSClient::_wait_expired(uint64_t p_limit_usec) const {
+	return p_limit_usec && OS::get_singleton()->get_ticks_usec() - _wait_start_usec > p_limit_usec;
+}
+
+void LWSClient::_report_timeout(const char *p_awaiting, const char *p_setting, uint64_t p_limit_usec) const {
+	REPORT_ERROR("WebSocket timeout with " + _server_text + ": no " + p_awaiting + " within " + itos(p_limit_usec / 1000) + " ms (" + p_setting + ").");
 }
 
 Error LWSClient::_prepare_tls(const String &p_host) {
@@ -201,7 +226,12 @@ bool LWSClient::_advance_tcp(bool &r_reached) {
 	if (_relay_outside_fd >= 0) {
 		pollfd pfd = { _relay_outside_fd, POLLOUT, 0 };
 		if (::poll(&pfd, 1, 0) == 0) {
-			return false;
+			if (!_wait_expired(_timeouts.connect_usec)) {
+				return false;
+			}
+			_report_timeout("TCP connection", NetworkTimeouts::CONNECT_SETTING, _timeouts.connect_usec);
+			::close(_relay_outside_fd);
+			_relay_outside_fd = -1;
 		}
 		int error = 0;
 		socklen_t len = sizeof(error);
@@ -222,7 +252,11 @@ bool LWSClient::_advance_tls(bool &r_reached) {
 	if (!_relay_tls_started) {
 		const StreamPeerTCP::Status tcp_status = _relay_tcp->get_status();
 		if (tcp_status == StreamPeerTCP::STATUS_CONNECTING) {
-			return false;
+			if (!_wait_expired(_timeouts.connect_usec)) {
+				return false;
+			}
+			_report_timeout("TCP connection", NetworkTimeouts::CONNECT_SETTING, _timeouts.connect_usec);
+			return true;
 		}
 		if (tcp_status != StreamPeerTCP::STATUS_CONNECTED) {
 			return true;
@@ -274,6 +308,20 @@ void LWSClient::_start_relay() {
 		_relay = memnew(LWSRelay(_relay_outside_fd, inside, WebSocketFrameCheck::SENDER_SERVER));
 		_relay_outside_fd = -1;
 	}
+	// The library sends its request now; the answer is awaited from here.
+	_wait_start_usec = OS::get_singleton()->get_ticks_usec();
+}
+
+void LWSClient::_end_unanswered_handshake() {
+	if (_relay == nullptr || _established || !_wait_expired(_timeouts.idle_usec)) {
+		return;
+	}
+	// A server that sends its answer's head without end, or nothing, would
+	// hold the attempt for good: the library sees the connection end before
+	// an answer and fails it.
+	_report_timeout("answer to the WebSocket handshake", NetworkTimeouts::IDLE_SETTING, _timeouts.idle_usec);
+	memdelete(_relay);
+	_relay = nullptr;
 }
 
 void LWSClient::_pump_relay() {
@@ -310,6 +358,7 @@ void LWSClient::poll() {
 	FAIL_IF(context == nullptr);
 	_start_relay();
 	_pump_relay();
+	_end_unanswered_handshake();
 	if (!_lws_poll()) {
 		return;
 	}
@@ -343,6 +392,7 @@ int LWSClient::_handle_cb(struct lws *wsi, enum lws_callback_reasons reason, voi
 		}
 
 		case LWS_CALLBACK_CLIENT_ESTABLISHED:
+			_established = true;
 			peer_ptr->set_wsi(wsi, _in_buf_size, _in_pkt_size, _out_buf_size, _out_pkt_size);
 			if (_relay && _relay->get_outside_fd() >= 0) {
 				peer_ptr->set_address_fd(_relay->get_outside_fd());
@@ -420,6 +470,12 @@ NetworkedMultiplayerPeer::ConnectionStatus LWSClient::get_connection_status() co
 
 void LWSClient::disconnect_from_host(int p_code, String p_reason) {
 	if (context == nullptr) {
+		return;
+	}
+	if (!_established) {
+		// No connection to close yet: the attempt ends, as a failed one does,
+		// when the library sees its connection gone (within the next polls).
+		_close_relay();
 		return;
 	}
 	_peer->close(p_code, p_reason);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/io/network_timeouts.h"
 #include "core/io/stream_peer_ssl.h"
 #include "core/io/stream_peer_tcp.h"
 #include "modules/websocket/lws_helper.h"
@@ -45,6 +46,19 @@ private:
 	IP_Address _relay_host;
 	uint16_t _relay_port = 0;
 
+	// The waits of an attempt: for the server's TCP connection, then for its
+	// answer to the handshake (the TLS stream bounds its own handshake).
+	NetworkTimeouts _timeouts;
+	uint64_t _wait_start_usec = 0;
+	// The server as the game named it, for the reports.
+	String _server_text;
+	// Set once the handshake completed: from then on the attempt is a
+	// connection, closed with a close frame.
+	bool _established = false;
+
+	bool _wait_expired(uint64_t p_limit_usec) const;
+	void _report_timeout(const char *p_awaiting, const char *p_setting, uint64_t p_limit_usec) const;
+
 	// The TLS stream of a new connection, with the project's trust read now.
 	Error _prepare_tls(const String &p_host);
 	Error _open_relay(const IP_Address &p_addr, uint16_t p_port, bool p_tls, String &r_library_address);
@@ -52,11 +66,18 @@ private:
 	bool _advance_tcp(bool &r_reached);
 	bool _advance_tls(bool &r_reached);
 	void _start_relay();
+	// Ends an attempt whose server has not answered the handshake in time.
+	void _end_unanswered_handshake();
 	void _pump_relay();
 	void _close_relay();
 
 public:
 	static WebSocketClient *_create() { return memnew(LWSClient); }
+
+	// The longest request path the library sends whole: it writes the
+	// request line into 2,048 bytes, "GET ", " HTTP/1.1", CR LF and a NUL
+	// included, and cuts a longer one.
+	static const int MAX_REQUEST_PATH_BYTES = 2032;
 
 	Error connect_to_host(String p_host, String p_path, uint16_t p_port, bool p_ssl, PoolVector<String> p_protocol = PoolVector<String>()) override;
 	int get_max_packet_size() const override;

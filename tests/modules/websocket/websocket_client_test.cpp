@@ -1,12 +1,15 @@
+#include "modules/websocket/lws_client.h"
 #include "modules/websocket/lws_peer.h"
 #include "modules/websocket/websocket_client.h"
 
 #include "core/project_settings.h"
 
+#include "support/network_timeouts_scope.h"
 #include "support/shell_command.h"
 #include "support/tls_test_server.h"
 
 #include "support/test_os.h"
+#include "websocket_raw_peer.h"
 #include "websocket_test_util.h"
 
 #include <gtest/gtest.h>
@@ -394,6 +397,141 @@ TEST_F(WebSocketClientTest, NamesAndPathsThatWouldBreakTheRequestAreRefused) {
 	ASSERT_EQ(client->connect_to_url(String::utf8((server.url() + "room?id=7&x=%20").c_str()), protocols), OK);
 	ASSERT_TRUE(ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED; }, [&]() { poll(); }));
 	EXPECT_EQ(log.events.front(), "established v1.game_proto-x!");
+}
+
+// The library writes the request line into a fixed room and cuts what does
+// not fit: a longer path would reach the server cut short, so it is
+// refused. A request the library refuses to start (the host and the
+// sub-protocol names past its header room) fails at once, where it was left
+// connecting for good.
+TEST_F(WebSocketClientTest, RequestsTheLibraryCannotSendWholeAreRefused) {
+	auto request_for = [&](const std::string &p_path, const std::vector<std::string> &p_protocols, std::string &r_request) {
+		RawWebSocketServer server([&](RawWebSocketConnection &p_connection, const std::string &p_request, RawWebSocketServer &p_self) {
+			r_request = p_request;
+		});
+		PoolVector<String> protocols;
+		for (const std::string &name : p_protocols) {
+			protocols.push_back(String::utf8(name.c_str()));
+		}
+		const Error err = client->connect_to_url(String::utf8(("ws://127.0.0.1:" + std::to_string(server.port) + p_path).c_str()), protocols);
+		if (err == OK) {
+			ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll(); });
+		}
+		return err;
+	};
+	std::string request;
+	const std::string longest = "/" + std::string(LWSClient::MAX_REQUEST_PATH_BYTES - 1, 'p');
+	ASSERT_EQ(request_for(longest, {}, request), OK);
+	EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET " + longest + " HTTP/1.1");
+	for (size_t length : { size_t(LWSClient::MAX_REQUEST_PATH_BYTES + 1), size_t(1000000) }) {
+		SCOPED_TRACE(length);
+		request.clear();
+		EXPECT_REPORTS(EXPECT_EQ(request_for("/" + std::string(length - 1, 'p'), {}, request), ERR_INVALID_PARAMETER),
+				"Refused a request path of " + std::to_string(length) + " bytes: the request carries at most 2032.");
+		EXPECT_EQ(request, "");
+		EXPECT_EQ(client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
+	}
+
+	std::vector<std::string> names;
+	for (int i = 0; i < 1000; i++) {
+		names.push_back("name" + std::to_string(i));
+	}
+	EXPECT_REPORTS(EXPECT_EQ(request_for("/", names, request), FAILED),
+			"The library refused to start the connection: the host and the sub-protocol names must fit its 4,096 bytes of request headers.");
+	EXPECT_EQ(client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
+	names.resize(100);
+	ASSERT_EQ(request_for("/", names, request), OK);
+	EXPECT_NE(request.find("Sec-WebSocket-Protocol: name0,name1,"), std::string::npos);
+	EXPECT_EQ(log.events, (std::vector<std::string>{ "error", "error" }));
+}
+
+// Every wait of an attempt is bounded: a server that takes the connection
+// and never finishes its answer (or says nothing) fails it after the idle
+// limit, in both modes, and a game can give up an attempt itself.
+TEST_F(WebSocketClientTest, AHandshakeThatIsNeverAnsweredFailsInTime) {
+	NetworkTimeoutsScope timeouts(1000, 1000, 300);
+	struct Case {
+		const char *name;
+		bool answers;
+		bool multiplayer;
+		bool given_up;
+	};
+	const Case cases[] = {
+		{ "an answer without end", true, false, false },
+		{ "no answer", false, false, false },
+		{ "no answer in multiplayer mode", false, true, false },
+		{ "an attempt given up", false, false, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		log.events.clear();
+		RawWebSocketServer server([&](RawWebSocketConnection &p_connection, const std::string &p_request, RawWebSocketServer &p_self) {
+			if (c.answers) {
+				// The head's blank line never comes.
+				const std::string answer = RawWebSocketServer::accept_answer(p_request);
+				p_connection.send_bytes(answer.substr(0, answer.size() - 2));
+			}
+			while (!p_self.stop && (!c.answers || p_connection.send_bytes("X-More: x\r\n"))) {
+				usleep(20000);
+			}
+		});
+		ASSERT_EQ(client->connect_to_url(String::utf8(server.url().c_str()), PoolVector<String>(), c.multiplayer), OK);
+		ReportCapture capture;
+		if (c.given_up) {
+			for (int i = 0; i < 10; i++) {
+				poll();
+				usleep(2000);
+			}
+			client->disconnect_from_host();
+		}
+		ASSERT_TRUE(ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll(); }, 5000));
+		EXPECT_EQ(log.events, std::vector<std::string>{ c.multiplayer ? "connection_failed" : "error" });
+		if (c.given_up) {
+			EXPECT_TRUE(capture.messages().empty());
+		} else {
+			EXPECT_EQ(capture.messages(), std::vector<std::string>{ "WebSocket timeout with 127.0.0.1:" + std::to_string(server.port) +
+														  ": no answer to the WebSocket handshake within 300 ms (network/limits/http/idle_timeout_msec)." });
+		}
+	}
+}
+
+// A server whose listening queue is full never takes the connection: the
+// attempt fails after the connect limit, over TCP and under TLS.
+TEST_F(WebSocketClientTest, AServerThatNeverTakesTheConnectionFailsInTime) {
+	NetworkTimeoutsScope timeouts(300, 1000, 1000);
+	int listener = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in a = {};
+	a.sin_family = AF_INET;
+	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t len = sizeof(a);
+	ASSERT_EQ(bind(listener, (sockaddr *)&a, len), 0);
+	ASSERT_EQ(::listen(listener, 0), 0);
+	getsockname(listener, (sockaddr *)&a, &len);
+	const int port = ntohs(a.sin_port);
+	// Connections that fill the queue, never accepted.
+	std::vector<int> fillers;
+	for (int i = 0; i < 3; i++) {
+		int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+		connect(fd, (sockaddr *)&a, sizeof(a));
+		fillers.push_back(fd);
+	}
+	usleep(100000);
+	for (const char *scheme : { "ws", "wss" }) {
+		SCOPED_TRACE(scheme);
+		log.events.clear();
+		client->set_verify_ssl_enabled(false);
+		ReportCapture capture;
+		ASSERT_EQ(client->connect_to_url(String::utf8((std::string(scheme) + "://127.0.0.1:" + std::to_string(port) + "/").c_str())), OK);
+		ASSERT_TRUE(ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll(); }, 5000));
+		EXPECT_EQ(log.events, std::vector<std::string>{ "error" });
+		std::vector<std::string> messages = capture.messages();
+		ASSERT_FALSE(messages.empty());
+		EXPECT_EQ(messages.back(), "WebSocket timeout with 127.0.0.1:" + std::to_string(port) + ": no TCP connection within 300 ms (network/limits/tcp/connect_timeout_msec).");
+	}
+	for (int fd : fillers) {
+		::close(fd);
+	}
+	::close(listener);
 }
 
 TEST_F(WebSocketClientTest, SubProtocolsAreChosenByTheServer) {

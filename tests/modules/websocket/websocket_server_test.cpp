@@ -2,6 +2,7 @@
 
 #include "support/shell_command.h"
 #include "support/test_os.h"
+#include "websocket_raw_peer.h"
 #include "websocket_test_util.h"
 
 #include <gtest/gtest.h>
@@ -49,125 +50,6 @@ struct PythonClientRun {
 	~PythonClientRun() {
 		if (thread.joinable()) {
 			thread.join();
-		}
-	}
-};
-
-// A hand-made client for what a well-behaved library never sends: it writes
-// the bytes it is given and reads the answer, each read bounded by a receive
-// timeout so that a silent server cannot hold the test.
-class RawWebSocketClient {
-	int fd = -1;
-	std::string pending;
-
-	bool _fill() {
-		char chunk[4096];
-		ssize_t n = recv(fd, chunk, sizeof(chunk), 0);
-		if (n <= 0) {
-			return false;
-		}
-		pending.append(chunk, size_t(n));
-		return true;
-	}
-	bool _have(size_t p_bytes) {
-		while (pending.size() < p_bytes) {
-			if (fd < 0 || !_fill()) {
-				return false;
-			}
-		}
-		return true;
-	}
-
-public:
-	explicit RawWebSocketClient(int p_port) {
-		fd = socket(AF_INET, SOCK_STREAM, 0);
-		timeval tv = { 5, 0 };
-		setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-		sockaddr_in a = {};
-		a.sin_family = AF_INET;
-		a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		a.sin_port = htons(uint16_t(p_port));
-		if (connect(fd, (sockaddr *)&a, sizeof(a)) != 0) {
-			::close(fd);
-			fd = -1;
-		}
-	}
-	~RawWebSocketClient() {
-		if (fd >= 0) {
-			::close(fd);
-		}
-	}
-	void send_bytes(const std::string &p_bytes) {
-		if (fd >= 0) {
-			::send(fd, p_bytes.data(), p_bytes.size(), MSG_NOSIGNAL);
-		}
-	}
-	// Sends an upgrade request with the given version (none when empty);
-	// returns the head of the answer, or what came before the connection ended.
-	std::string handshake(const std::string &p_version) {
-		std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-							  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
-		if (!p_version.empty()) {
-			request += "Sec-WebSocket-Version: " + p_version + "\r\n";
-		}
-		send_bytes(request + "\r\n");
-		size_t end;
-		while ((end = pending.find("\r\n\r\n")) == std::string::npos) {
-			if (fd < 0 || !_fill()) {
-				std::string head = pending;
-				pending.clear();
-				return head;
-			}
-		}
-		std::string head = pending.substr(0, end + 4);
-		pending.erase(0, end + 4);
-		return head;
-	}
-	static std::string frame(int p_opcode, const std::string &p_payload, bool p_masked) {
-		std::string out;
-		out += char(0x80 | p_opcode);
-		const char mask_bit = p_masked ? char(0x80) : char(0);
-		if (p_payload.size() < 126) {
-			out += char(mask_bit | char(p_payload.size()));
-		} else {
-			out += char(mask_bit | 126);
-			out += char(p_payload.size() >> 8);
-			out += char(p_payload.size() & 0xff);
-		}
-		const char key[4] = { 0x11, 0x22, 0x33, 0x44 };
-		if (p_masked) {
-			out.append(key, 4);
-		}
-		for (size_t i = 0; i < p_payload.size(); i++) {
-			out += p_masked ? char(p_payload[i] ^ key[i % 4]) : p_payload[i];
-		}
-		return out;
-	}
-	// Reads frames until a close frame (its code, or 1005 without one) or
-	// the end of the connection (-1).
-	int read_close_code() {
-		for (;;) {
-			if (!_have(2)) {
-				return -1;
-			}
-			size_t length = uint8_t(pending[1]) & 0x7f;
-			size_t head = 2;
-			if (length == 126) {
-				if (!_have(4)) {
-					return -1;
-				}
-				length = size_t(uint8_t(pending[2])) << 8 | uint8_t(pending[3]);
-				head = 4;
-			}
-			if (!_have(head + length)) {
-				return -1;
-			}
-			int opcode = uint8_t(pending[0]) & 0x0f;
-			std::string payload = pending.substr(head, length);
-			pending.erase(0, head + length);
-			if (opcode == 8) {
-				return payload.size() >= 2 ? (uint8_t(payload[0]) << 8 | uint8_t(payload[1])) : 1005;
-			}
 		}
 	}
 };
