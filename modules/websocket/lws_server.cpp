@@ -128,6 +128,13 @@ void LWSServer::_accept_connections() {
 		if (outside < 0) {
 			return;
 		}
+		// Each connection holds a relay's buffers and three descriptors from
+		// here, before its handshake: ones that never send it would pile up
+		// past the limit until the library let them go.
+		if (relays.size() >= max_connections) {
+			::close(outside);
+			continue;
+		}
 		int pair[2];
 		if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) {
 			::close(outside);

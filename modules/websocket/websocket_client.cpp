@@ -7,6 +7,9 @@ WebSocketClient *(*WebSocketClient::_create)() = nullptr;
 Error WebSocketClient::connect_to_url(String p_url, PoolVector<String> p_protocols, bool gd_mp_api) {
 	if (get_connection_status() == CONNECTION_DISCONNECTED) {
 		_is_multiplayer = gd_mp_api;
+		// The peers of an earlier connection are not this one's: its server
+		// announces its own, each once.
+		_peer_map.clear();
 	}
 
 	String host = p_url;

@@ -248,6 +248,19 @@ void WebSocketMultiplayerPeer::_process_multiplayer(Ref<WebSocketPeer> p_peer, u
 
 		switch (type) {
 			case SYS_ADD:
+				// The server (1) and other clients (2 and up), each once: a
+				// second "peer_connected" for a known peer, or one for this
+				// client, would be taken as a new peer.
+				if (id < 1 || id == _peer_id || _peer_map.has(id)) {
+					REPORT_ERROR("Refused the server's announcement of peer " + itos(id) + ": " + (id < 1 ? "it is no peer id." : id == _peer_id ? "it is this client's own id." : "that peer is known already."));
+					return;
+				}
+				// Each would be kept here and in the multiplayer API until the
+				// server took it back: a server making them up has no end.
+				if (_peer_map.size() >= MAX_KNOWN_PEERS) {
+					REPORT_ERROR("Refused the server's announcement of peer " + itos(id) + ": " + itos(MAX_KNOWN_PEERS) + " peers are known already.");
+					return;
+				}
 				_peer_map[id] = Ref<WebSocketPeer>();
 				emit_signal("peer_connected", id);
 				if (id == 1) {
@@ -255,10 +268,22 @@ void WebSocketMultiplayerPeer::_process_multiplayer(Ref<WebSocketPeer> p_peer, u
 				}
 				break;
 			case SYS_DEL:
+				// Only clients announced before leave; the server leaves by
+				// closing the connection.
+				if (id < 2 || !_peer_map.has(id)) {
+					REPORT_ERROR("Refused the server's removal of peer " + itos(id) + ": " + (id == 1 ? "the server leaves only by closing the connection." : "no such peer was announced."));
+					return;
+				}
 				emit_signal("peer_disconnected", id);
 				_peer_map.erase(id);
 				break;
 			case SYS_ID:
+				// Ids 0 and 1 and negative ones are no client's; another
+				// peer's would make this client speak as that peer.
+				if (id < 2 || _peer_map.has(id)) {
+					REPORT_ERROR("Refused the id " + itos(id) + " the server assigned: " + (id < 2 ? "a client's id is at least 2." : "it is the id of another peer."));
+					return;
+				}
 				_peer_id = id;
 				break;
 			default:

@@ -24,6 +24,10 @@ public:
 		PROTO_SIZE = 9,
 		SYS_PACKET_SIZE = 13,
 		MAX_PAYLOAD_SIZE = 1 << 30,
+		// The most peers a client keeps as announced by its server: far more
+		// than a star of WebSocket connections relays to, and a bound on what
+		// a hostile server can make it hold.
+		MAX_KNOWN_PEERS = 1 << 16,
 	};
 
 	struct Packet {

@@ -67,6 +67,7 @@ public:
 	}
 	int new_id() const { return _gen_unique_id(); }
 	bool has_id(int p_id) const { return _peer_map.has(p_id); }
+	int known_peer_count() const { return _peer_map.size(); }
 	void set_queue_limit(int p_limit) { _max_incoming_packets = p_limit; }
 	Ref<WebSocketPeer> get_peer(int p_id) const override {
 		if (!server) {

@@ -168,6 +168,81 @@ TEST(WebSocketMultiplayer, AClientFollowsTheServersAnnouncementsAndTheQueueIsBou
 	EXPECT_EQ(size, 0);
 }
 
+// A hostile server's system messages: ids that name no peer, this client,
+// a peer known already or never announced, or the server itself where only
+// a client can be, are refused and change nothing; the peers a client keeps
+// are bounded.
+TEST(WebSocketMultiplayer, SystemMessagesWithIdsThatNameNoSuchPeerAreRefused) {
+	ensure_websocket_registered();
+	Ref<MemoryMultiplayer> client = Ref<MemoryMultiplayer>(memnew(MemoryMultiplayer(false)));
+	WebSocketSignalLog log;
+	log.watch_multiplayer(client.ptr());
+	auto sys = [&](int p_type, int32_t p_id) {
+		std::string id(4, '\0');
+		for (int i = 0; i < 4; i++) {
+			id[size_t(i)] = char(uint32_t(p_id) >> (8 * i));
+		}
+		client->deliver(1, ws_frame(uint8_t(p_type), 1, 0, id));
+	};
+	struct Case {
+		int type;
+		int32_t id;
+		const char *report;
+	};
+	const Case refused[] = {
+		{ 3, 0, "Refused the id 0 the server assigned: a client's id is at least 2." },
+		{ 3, 1, "Refused the id 1 the server assigned: a client's id is at least 2." },
+		{ 3, -7, "Refused the id -7 the server assigned: a client's id is at least 2." },
+	};
+	for (const Case &c : refused) {
+		SCOPED_TRACE(c.report);
+		EXPECT_REPORTS(sys(c.type, c.id), c.report);
+		EXPECT_EQ(client->get_unique_id(), 0);
+	}
+	sys(3, 9);
+	sys(1, 1);
+	sys(1, 4);
+	const Case refused_later[] = {
+		{ 1, 0, "Refused the server's announcement of peer 0: it is no peer id." },
+		{ 1, -4, "Refused the server's announcement of peer -4: it is no peer id." },
+		{ 1, INT32_MIN, "Refused the server's announcement of peer -2147483648: it is no peer id." },
+		{ 1, 9, "Refused the server's announcement of peer 9: it is this client's own id." },
+		{ 1, 4, "Refused the server's announcement of peer 4: that peer is known already." },
+		{ 1, 1, "Refused the server's announcement of peer 1: that peer is known already." },
+		{ 2, 5, "Refused the server's removal of peer 5: no such peer was announced." },
+		{ 2, 1, "Refused the server's removal of peer 1: the server leaves only by closing the connection." },
+		{ 2, 0, "Refused the server's removal of peer 0: no such peer was announced." },
+		{ 3, 4, "Refused the id 4 the server assigned: it is the id of another peer." },
+	};
+	for (const Case &c : refused_later) {
+		SCOPED_TRACE(c.report);
+		EXPECT_REPORTS(sys(c.type, c.id), c.report);
+	}
+	EXPECT_EQ(client->get_unique_id(), 9);
+	EXPECT_TRUE(client->has_id(1) && client->has_id(4));
+	const std::vector<std::string> expected = { "peer_connected 1", "connection_succeeded", "peer_connected 4" };
+	EXPECT_EQ(log.events, expected);
+
+	// Peer 4 leaves once; then it may come again.
+	sys(2, 4);
+	EXPECT_REPORTS(sys(2, 4), "Refused the server's removal of peer 4: no such peer was announced.");
+	sys(1, 4);
+	EXPECT_EQ(log.count("peer_connected 4"), 2);
+	EXPECT_EQ(log.count("peer_disconnected 4"), 1);
+
+	// Made-up peers past the bound are refused.
+	log.events.clear();
+	for (int id = 10; client->known_peer_count() < WebSocketMultiplayerPeer::MAX_KNOWN_PEERS; id++) {
+		sys(1, id);
+	}
+	const int next = 10 + WebSocketMultiplayerPeer::MAX_KNOWN_PEERS - 2;
+	EXPECT_REPORTS(sys(1, next), "Refused the server's announcement of peer " + std::to_string(next) + ": 65536 peers are known already.");
+	EXPECT_EQ(int(log.events.size()), WebSocketMultiplayerPeer::MAX_KNOWN_PEERS - 2);
+	sys(2, 10);
+	sys(1, next);
+	EXPECT_EQ(log.events.back(), "peer_connected " + std::to_string(next));
+}
+
 TEST(WebSocketMultiplayer, NewIdsAreAboveOneAndNeverInUse) {
 	ensure_websocket_registered();
 	Ref<MemoryMultiplayer> server = Ref<MemoryMultiplayer>(memnew(MemoryMultiplayer(true)));

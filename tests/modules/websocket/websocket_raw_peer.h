@@ -104,6 +104,17 @@ public:
 			}
 		}
 	}
+	// True when the other end has closed the connection by now (nothing
+	// waited for).
+	bool closed_now() {
+		pollfd pfd = { fd, POLLIN, 0 };
+		if (::poll(&pfd, 1, 0) <= 0) {
+			return false;
+		}
+		char c;
+		const ssize_t n = recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+		return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+	}
 	// A frame with the FIN bit as given; lengths past 16 bits take the
 	// 64-bit form.
 	static std::string frame(int p_opcode, const std::string &p_payload, bool p_masked, bool p_fin = true) {

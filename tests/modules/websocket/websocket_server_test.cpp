@@ -1,3 +1,4 @@
+#include "modules/websocket/websocket_client.h"
 #include "modules/websocket/websocket_server.h"
 
 #include "support/shell_command.h"
@@ -14,6 +15,7 @@
 #include <sys/time.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using namespace tandu_test;
@@ -259,6 +261,78 @@ TEST_F(WebSocketServerTest, NewConnectionsAreTurnedAwayWhileRefusingAndPastTheLi
 	}
 	EXPECT_EQ(log.count("client_connected default"), 1);
 	serve_until(first);
+}
+
+// Connections count against the limit from the moment they are taken, not
+// from their handshake: ones that never send it are turned away past the
+// limit at once, where each held its buffers and descriptors until the
+// library let it go (about 30 s).
+TEST_F(WebSocketServerTest, ConnectionsPastTheLimitAreTurnedAwayBeforeTheirHandshake) {
+	ASSERT_EQ(server->listen(port), OK);
+	server->set_max_connections(3);
+	std::vector<std::unique_ptr<RawWebSocketClient>> silent;
+	for (int i = 0; i < 10; i++) {
+		silent.emplace_back(new RawWebSocketClient(port));
+	}
+	auto closed_count = [&]() {
+		int n = 0;
+		for (const std::unique_ptr<RawWebSocketClient> &c : silent) {
+			n += c->closed_now();
+		}
+		return n;
+	};
+	EXPECT_TRUE(ws_pump_until([&]() { return closed_count() == 7; }, [&]() { poll(); }, 3000));
+	for (int i = 0; i < 20; i++) {
+		poll();
+	}
+	EXPECT_EQ(closed_count(), 7);
+	auto handshake = [&]() {
+		std::string head;
+		std::atomic<bool> done{ false };
+		std::thread t([&] {
+			RawWebSocketClient raw(port);
+			head = raw.handshake("13");
+			done = true;
+		});
+		ws_pump_until([&]() { return done.load(); }, [&]() { poll(); }, 8000);
+		t.join();
+		return head.substr(0, 12);
+	};
+	EXPECT_EQ(handshake(), "");
+	// Once the silent ones go, a handshake is taken.
+	silent.clear();
+	for (int i = 0; i < 20; i++) {
+		poll();
+		usleep(1000);
+	}
+	EXPECT_EQ(handshake(), "HTTP/1.1 101");
+	EXPECT_EQ(log.count("client_connected default"), 1);
+}
+
+// A multiplayer client that connects again hears of the server and of the
+// other clients anew: the peers of its earlier connection are not kept as
+// known (their announcements would be refused as known already).
+TEST_F(WebSocketServerTest, AMultiplayerClientThatConnectsAgainIsAnnouncedAgain) {
+	ASSERT_EQ(server->listen(port, PoolVector<String>(), true), OK);
+	Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
+	WebSocketSignalLog client_log;
+	client_log.watch_client(client.ptr());
+	auto pump = [&]() {
+		poll();
+		if (client->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED) {
+			client->poll();
+		}
+	};
+	for (int round = 1; round <= 2; round++) {
+		SCOPED_TRACE(round);
+		ASSERT_EQ(client->connect_to_url(String::utf8(url().c_str()), PoolVector<String>(), true), OK);
+		ASSERT_TRUE(ws_pump_until([&]() { return client_log.count("connection_succeeded") == round; }, pump));
+		EXPECT_EQ(client_log.count("peer_connected 1"), round);
+		EXPECT_GE(client->get_unique_id(), 2);
+		EXPECT_TRUE(server->has_peer(client->get_unique_id()));
+		client->disconnect_from_host();
+		ASSERT_TRUE(ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED && !server->has_peer(client->get_unique_id()); }, pump));
+	}
 }
 
 TEST_F(WebSocketServerTest, APeerHeldPastStopIsDetached) {
