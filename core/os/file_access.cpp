@@ -52,6 +52,15 @@ FileAccess::CreateFunc FileAccess::get_create_func(AccessType p_access) {
 }
 
 FileAccess *FileAccess::open(const String &p_path, int p_mode_flags, Error *r_error) {
+	// Only the four modes open anything: a pack served a packed file for
+	// any other number without the write bit (0, 4, 5), as if to read it.
+	if (p_mode_flags != READ && p_mode_flags != WRITE && p_mode_flags != READ_WRITE && p_mode_flags != WRITE_READ) {
+		if (r_error) {
+			*r_error = ERR_INVALID_PARAMETER;
+		}
+		return nullptr;
+	}
+
 	// Writes always go to the back-ends; a pack can only be read.
 	if (!(p_mode_flags & WRITE) && PackedData::get_singleton()) {
 		FileAccess *ret = PackedData::get_singleton()->open_from_packs(p_path);

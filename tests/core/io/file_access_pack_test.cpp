@@ -120,6 +120,19 @@ TEST_F(PackTest, FilesAreReadFromThePack) {
 	EXPECT_EQ(packs->open_from_packs("res://a.txt/"), nullptr);
 }
 
+// A mode outside the four opens nothing, packed or not: without the write
+// bit the pack served it as a read.
+TEST_F(PackTest, ModesOutsideTheFourOpenNothing) {
+	String pck = write("game.pck", make_pack({ { "res://a.txt", "alpha" } }));
+	ASSERT_EQ(packs->add_pack(pck), OK);
+	for (int mode : { 0, 4, 5, 6, 8, -1, 1 << 30 }) {
+		Error err = OK;
+		EXPECT_EQ(FileAccess::open("res://a.txt", mode, &err), nullptr) << mode;
+		EXPECT_EQ(err, ERR_INVALID_PARAMETER) << mode;
+	}
+	EXPECT_EQ(read_all("res://a.txt"), "alpha");
+}
+
 TEST_F(PackTest, WritesNeverComeFromThePack) {
 	ProjectDirScope project(dir.path());
 	String pck = write("game.pck", make_pack({ { "res://save.txt", "packed" } }));
