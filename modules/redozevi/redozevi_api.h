@@ -45,6 +45,16 @@ inline const T &redozevi_value(const C *p_block) {
 	return *reinterpret_cast<const T *>(p_block);
 }
 
+// For a constructor whose source is missing (m_missing holds): its block is
+// still made, as the empty value, before the report and the return. The
+// library destroys every block it constructed, and a block left raw would
+// be destroyed as whatever bytes it held.
+#define REDOZEVI_FAIL_MAKING_EMPTY(m_type, m_dest, m_missing) \
+	if (unlikely(m_missing)) {                                 \
+		new (reinterpret_cast<m_type *>(m_dest)) m_type;       \
+		FAIL_IF(m_missing);                                    \
+	}
+
 // Builds an engine value into a C result block, returned by value.
 template <class C, class T>
 inline C redozevi_result(const T &p_value) {

@@ -180,6 +180,11 @@ Script *NativeScriptLanguage::create_script() const {
 // Instance bindings.
 
 int NativeScriptLanguage::register_binding_functions(tandu_instance_binding_functions p_binding_functions) {
+	// The first question about an object's data calls the allocate function.
+	if (!p_binding_functions.alloc_instance_binding_data) {
+		REPORT_ERROR("Instance binding functions refused: their allocate function is null.");
+		return -1;
+	}
 	int idx = -1;
 	for (int i = 0; i < binding_functions.size(); i++) {
 		if (!binding_functions[i].in_use) {

@@ -26,7 +26,8 @@ extern "C" void tandu_array_new(tandu_array *r_dest) {
 }
 
 extern "C" void tandu_array_new_copy(tandu_array *r_dest, const tandu_array *p_src) {
-	FAIL_IF(r_dest == nullptr || p_src == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Array, r_dest, p_src == nullptr);
 	memnew_placement(r_dest, Array(array_of(p_src)));
 }
 
@@ -230,36 +231,43 @@ static void array_from_pool(tandu_array *r_dest, const PoolVector<T> &p_pool) {
 }
 
 extern "C" void tandu_array_new_pool_color_array(tandu_array *r_dest, const tandu_pool_color_array *p_a) {
-	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Array, r_dest, p_a == nullptr);
 	array_from_pool(r_dest, redozevi_value<PoolColorArray>(p_a));
 }
 
 extern "C" void tandu_array_new_pool_vector3_array(tandu_array *r_dest, const tandu_pool_vector3_array *p_a) {
-	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Array, r_dest, p_a == nullptr);
 	array_from_pool(r_dest, redozevi_value<PoolVector3Array>(p_a));
 }
 
 extern "C" void tandu_array_new_pool_vector2_array(tandu_array *r_dest, const tandu_pool_vector2_array *p_a) {
-	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Array, r_dest, p_a == nullptr);
 	array_from_pool(r_dest, redozevi_value<PoolVector2Array>(p_a));
 }
 
 extern "C" void tandu_array_new_pool_string_array(tandu_array *r_dest, const tandu_pool_string_array *p_a) {
-	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Array, r_dest, p_a == nullptr);
 	array_from_pool(r_dest, redozevi_value<PoolStringArray>(p_a));
 }
 
 extern "C" void tandu_array_new_pool_real_array(tandu_array *r_dest, const tandu_pool_real_array *p_a) {
-	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Array, r_dest, p_a == nullptr);
 	array_from_pool(r_dest, redozevi_value<PoolRealArray>(p_a));
 }
 
 extern "C" void tandu_array_new_pool_int_array(tandu_array *r_dest, const tandu_pool_int_array *p_a) {
-	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Array, r_dest, p_a == nullptr);
 	array_from_pool(r_dest, redozevi_value<PoolIntArray>(p_a));
 }
 
 extern "C" void tandu_array_new_pool_byte_array(tandu_array *r_dest, const tandu_pool_byte_array *p_a) {
-	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Array, r_dest, p_a == nullptr);
 	array_from_pool(r_dest, redozevi_value<PoolByteArray>(p_a));
 }

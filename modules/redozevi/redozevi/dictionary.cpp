@@ -24,7 +24,8 @@ extern "C" void tandu_dictionary_new(tandu_dictionary *r_dest) {
 }
 
 extern "C" void tandu_dictionary_new_copy(tandu_dictionary *r_dest, const tandu_dictionary *p_src) {
-	FAIL_IF(r_dest == nullptr || p_src == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Dictionary, r_dest, p_src == nullptr);
 	memnew_placement(r_dest, Dictionary(dictionary_of(p_src)));
 }
 

@@ -7,12 +7,14 @@
 #include "modules/redozevi/redozevi_api.h"
 
 extern "C" void tandu_node_path_new(tandu_node_path *r_dest, const tandu_string *p_from) {
-	FAIL_IF(r_dest == nullptr || p_from == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(NodePath, r_dest, p_from == nullptr);
 	memnew_placement(r_dest, NodePath(redozevi_value<String>(p_from)));
 }
 
 extern "C" void tandu_node_path_new_copy(tandu_node_path *r_dest, const tandu_node_path *p_src) {
-	FAIL_IF(r_dest == nullptr || p_src == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(NodePath, r_dest, p_src == nullptr);
 	memnew_placement(r_dest, NodePath(redozevi_value<NodePath>(p_src)));
 }
 

@@ -76,6 +76,15 @@ A *pool_access_live(const void *p_access) {
 	return nullptr;
 }
 
+// The engine's remove moves the later elements down, then shrinks: under an
+// open access the shrink is refused and the last element was left twice. So
+// the length lock is asked first, by a resize to the same length (refused,
+// with its report, while an access is open; nothing otherwise).
+template <class T>
+bool pool_length_unlocked(PoolVector<T> &p_pool) {
+	return p_pool.resize(p_pool.size()) == OK;
+}
+
 template <class A>
 void pool_access_destroy(const void *p_access) {
 	A *access = pool_access_live<A>(p_access);
@@ -99,12 +108,14 @@ extern "C" void tandu_pool_byte_array_new(tandu_pool_byte_array *r_dest) {
 }
 
 extern "C" void tandu_pool_byte_array_new_copy(tandu_pool_byte_array *r_dest, const tandu_pool_byte_array *p_src) {
-	FAIL_IF(r_dest == nullptr || p_src == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<uint8_t>, r_dest, p_src == nullptr);
 	memnew_placement(r_dest, PoolVector<uint8_t>(redozevi_value<PoolVector<uint8_t>>(p_src)));
 }
 
 extern "C" void tandu_pool_byte_array_new_with_array(tandu_pool_byte_array *r_dest, const tandu_array *p_a) {
-	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<uint8_t>, r_dest, p_a == nullptr);
 	PoolVector<uint8_t> *pool = memnew_placement(r_dest, PoolVector<uint8_t>);
 	const Array &array = redozevi_value<Array>(p_a);
 	pool->resize(array.size());
@@ -140,7 +151,10 @@ extern "C" void tandu_pool_byte_array_push_back(tandu_pool_byte_array *p_self, u
 
 extern "C" void tandu_pool_byte_array_remove(tandu_pool_byte_array *p_self, const tandu_int p_idx) {
 	FAIL_IF(p_self == nullptr);
-	redozevi_value<PoolVector<uint8_t>>(p_self).remove(p_idx);
+	PoolVector<uint8_t> &pool = redozevi_value<PoolVector<uint8_t>>(p_self);
+	if (pool_length_unlocked(pool)) {
+		pool.remove(p_idx);
+	}
 }
 
 extern "C" void tandu_pool_byte_array_resize(tandu_pool_byte_array *p_self, const tandu_int p_size) {
@@ -244,12 +258,14 @@ extern "C" void tandu_pool_int_array_new(tandu_pool_int_array *r_dest) {
 }
 
 extern "C" void tandu_pool_int_array_new_copy(tandu_pool_int_array *r_dest, const tandu_pool_int_array *p_src) {
-	FAIL_IF(r_dest == nullptr || p_src == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<int>, r_dest, p_src == nullptr);
 	memnew_placement(r_dest, PoolVector<int>(redozevi_value<PoolVector<int>>(p_src)));
 }
 
 extern "C" void tandu_pool_int_array_new_with_array(tandu_pool_int_array *r_dest, const tandu_array *p_a) {
-	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<int>, r_dest, p_a == nullptr);
 	PoolVector<int> *pool = memnew_placement(r_dest, PoolVector<int>);
 	const Array &array = redozevi_value<Array>(p_a);
 	pool->resize(array.size());
@@ -285,7 +301,10 @@ extern "C" void tandu_pool_int_array_push_back(tandu_pool_int_array *p_self, tan
 
 extern "C" void tandu_pool_int_array_remove(tandu_pool_int_array *p_self, const tandu_int p_idx) {
 	FAIL_IF(p_self == nullptr);
-	redozevi_value<PoolVector<int>>(p_self).remove(p_idx);
+	PoolVector<int> &pool = redozevi_value<PoolVector<int>>(p_self);
+	if (pool_length_unlocked(pool)) {
+		pool.remove(p_idx);
+	}
 }
 
 extern "C" void tandu_pool_int_array_resize(tandu_pool_int_array *p_self, const tandu_int p_size) {
@@ -389,12 +408,14 @@ extern "C" void tandu_pool_real_array_new(tandu_pool_real_array *r_dest) {
 }
 
 extern "C" void tandu_pool_real_array_new_copy(tandu_pool_real_array *r_dest, const tandu_pool_real_array *p_src) {
-	FAIL_IF(r_dest == nullptr || p_src == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<real_t>, r_dest, p_src == nullptr);
 	memnew_placement(r_dest, PoolVector<real_t>(redozevi_value<PoolVector<real_t>>(p_src)));
 }
 
 extern "C" void tandu_pool_real_array_new_with_array(tandu_pool_real_array *r_dest, const tandu_array *p_a) {
-	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<real_t>, r_dest, p_a == nullptr);
 	PoolVector<real_t> *pool = memnew_placement(r_dest, PoolVector<real_t>);
 	const Array &array = redozevi_value<Array>(p_a);
 	pool->resize(array.size());
@@ -430,7 +451,10 @@ extern "C" void tandu_pool_real_array_push_back(tandu_pool_real_array *p_self, t
 
 extern "C" void tandu_pool_real_array_remove(tandu_pool_real_array *p_self, const tandu_int p_idx) {
 	FAIL_IF(p_self == nullptr);
-	redozevi_value<PoolVector<real_t>>(p_self).remove(p_idx);
+	PoolVector<real_t> &pool = redozevi_value<PoolVector<real_t>>(p_self);
+	if (pool_length_unlocked(pool)) {
+		pool.remove(p_idx);
+	}
 }
 
 extern "C" void tandu_pool_real_array_resize(tandu_pool_real_array *p_self, const tandu_int p_size) {
@@ -534,12 +558,14 @@ extern "C" void tandu_pool_string_array_new(tandu_pool_string_array *r_dest) {
 }
 
 extern "C" void tandu_pool_string_array_new_copy(tandu_pool_string_array *r_dest, const tandu_pool_string_array *p_src) {
-	FAIL_IF(r_dest == nullptr || p_src == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<String>, r_dest, p_src == nullptr);
 	memnew_placement(r_dest, PoolVector<String>(redozevi_value<PoolVector<String>>(p_src)));
 }
 
 extern "C" void tandu_pool_string_array_new_with_array(tandu_pool_string_array *r_dest, const tandu_array *p_a) {
-	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<String>, r_dest, p_a == nullptr);
 	PoolVector<String> *pool = memnew_placement(r_dest, PoolVector<String>);
 	const Array &array = redozevi_value<Array>(p_a);
 	pool->resize(array.size());
@@ -575,7 +601,10 @@ extern "C" void tandu_pool_string_array_push_back(tandu_pool_string_array *p_sel
 
 extern "C" void tandu_pool_string_array_remove(tandu_pool_string_array *p_self, const tandu_int p_idx) {
 	FAIL_IF(p_self == nullptr);
-	redozevi_value<PoolVector<String>>(p_self).remove(p_idx);
+	PoolVector<String> &pool = redozevi_value<PoolVector<String>>(p_self);
+	if (pool_length_unlocked(pool)) {
+		pool.remove(p_idx);
+	}
 }
 
 extern "C" void tandu_pool_string_array_resize(tandu_pool_string_array *p_self, const tandu_int p_size) {
@@ -679,12 +708,14 @@ extern "C" void tandu_pool_vector2_array_new(tandu_pool_vector2_array *r_dest) {
 }
 
 extern "C" void tandu_pool_vector2_array_new_copy(tandu_pool_vector2_array *r_dest, const tandu_pool_vector2_array *p_src) {
-	FAIL_IF(r_dest == nullptr || p_src == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<Vector2>, r_dest, p_src == nullptr);
 	memnew_placement(r_dest, PoolVector<Vector2>(redozevi_value<PoolVector<Vector2>>(p_src)));
 }
 
 extern "C" void tandu_pool_vector2_array_new_with_array(tandu_pool_vector2_array *r_dest, const tandu_array *p_a) {
-	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<Vector2>, r_dest, p_a == nullptr);
 	PoolVector<Vector2> *pool = memnew_placement(r_dest, PoolVector<Vector2>);
 	const Array &array = redozevi_value<Array>(p_a);
 	pool->resize(array.size());
@@ -720,7 +751,10 @@ extern "C" void tandu_pool_vector2_array_push_back(tandu_pool_vector2_array *p_s
 
 extern "C" void tandu_pool_vector2_array_remove(tandu_pool_vector2_array *p_self, const tandu_int p_idx) {
 	FAIL_IF(p_self == nullptr);
-	redozevi_value<PoolVector<Vector2>>(p_self).remove(p_idx);
+	PoolVector<Vector2> &pool = redozevi_value<PoolVector<Vector2>>(p_self);
+	if (pool_length_unlocked(pool)) {
+		pool.remove(p_idx);
+	}
 }
 
 extern "C" void tandu_pool_vector2_array_resize(tandu_pool_vector2_array *p_self, const tandu_int p_size) {
@@ -824,12 +858,14 @@ extern "C" void tandu_pool_vector3_array_new(tandu_pool_vector3_array *r_dest) {
 }
 
 extern "C" void tandu_pool_vector3_array_new_copy(tandu_pool_vector3_array *r_dest, const tandu_pool_vector3_array *p_src) {
-	FAIL_IF(r_dest == nullptr || p_src == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<Vector3>, r_dest, p_src == nullptr);
 	memnew_placement(r_dest, PoolVector<Vector3>(redozevi_value<PoolVector<Vector3>>(p_src)));
 }
 
 extern "C" void tandu_pool_vector3_array_new_with_array(tandu_pool_vector3_array *r_dest, const tandu_array *p_a) {
-	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<Vector3>, r_dest, p_a == nullptr);
 	PoolVector<Vector3> *pool = memnew_placement(r_dest, PoolVector<Vector3>);
 	const Array &array = redozevi_value<Array>(p_a);
 	pool->resize(array.size());
@@ -865,7 +901,10 @@ extern "C" void tandu_pool_vector3_array_push_back(tandu_pool_vector3_array *p_s
 
 extern "C" void tandu_pool_vector3_array_remove(tandu_pool_vector3_array *p_self, const tandu_int p_idx) {
 	FAIL_IF(p_self == nullptr);
-	redozevi_value<PoolVector<Vector3>>(p_self).remove(p_idx);
+	PoolVector<Vector3> &pool = redozevi_value<PoolVector<Vector3>>(p_self);
+	if (pool_length_unlocked(pool)) {
+		pool.remove(p_idx);
+	}
 }
 
 extern "C" void tandu_pool_vector3_array_resize(tandu_pool_vector3_array *p_self, const tandu_int p_size) {
@@ -969,12 +1008,14 @@ extern "C" void tandu_pool_color_array_new(tandu_pool_color_array *r_dest) {
 }
 
 extern "C" void tandu_pool_color_array_new_copy(tandu_pool_color_array *r_dest, const tandu_pool_color_array *p_src) {
-	FAIL_IF(r_dest == nullptr || p_src == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<Color>, r_dest, p_src == nullptr);
 	memnew_placement(r_dest, PoolVector<Color>(redozevi_value<PoolVector<Color>>(p_src)));
 }
 
 extern "C" void tandu_pool_color_array_new_with_array(tandu_pool_color_array *r_dest, const tandu_array *p_a) {
-	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<Color>, r_dest, p_a == nullptr);
 	PoolVector<Color> *pool = memnew_placement(r_dest, PoolVector<Color>);
 	const Array &array = redozevi_value<Array>(p_a);
 	pool->resize(array.size());
@@ -1010,7 +1051,10 @@ extern "C" void tandu_pool_color_array_push_back(tandu_pool_color_array *p_self,
 
 extern "C" void tandu_pool_color_array_remove(tandu_pool_color_array *p_self, const tandu_int p_idx) {
 	FAIL_IF(p_self == nullptr);
-	redozevi_value<PoolVector<Color>>(p_self).remove(p_idx);
+	PoolVector<Color> &pool = redozevi_value<PoolVector<Color>>(p_self);
+	if (pool_length_unlocked(pool)) {
+		pool.remove(p_idx);
+	}
 }
 
 extern "C" void tandu_pool_color_array_resize(tandu_pool_color_array *p_self, const tandu_int p_size) {

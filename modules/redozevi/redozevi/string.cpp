@@ -30,7 +30,8 @@ extern "C" void tandu_string_new(tandu_string *r_dest) {
 }
 
 extern "C" void tandu_string_new_copy(tandu_string *r_dest, const tandu_string *p_src) {
-	FAIL_IF(r_dest == nullptr || p_src == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(String, r_dest, p_src == nullptr);
 	memnew_placement(r_dest, String(redozevi_value<String>(p_src)));
 }
 

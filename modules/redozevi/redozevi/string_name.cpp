@@ -4,12 +4,14 @@
 #include "modules/redozevi/redozevi_api.h"
 
 extern "C" void tandu_string_name_new(tandu_string_name *r_dest, const tandu_string *p_name) {
-	FAIL_IF(r_dest == nullptr || p_name == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(StringName, r_dest, p_name == nullptr);
 	memnew_placement(r_dest, StringName(redozevi_value<String>(p_name)));
 }
 
 extern "C" void tandu_string_name_new_data(tandu_string_name *r_dest, const char *p_name) {
-	FAIL_IF(r_dest == nullptr || p_name == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(StringName, r_dest, p_name == nullptr);
 	memnew_placement(r_dest, StringName(p_name));
 }
 

@@ -34,7 +34,8 @@ extern "C" tandu_variant_type tandu_variant_get_type(const tandu_variant *p_self
 }
 
 extern "C" void tandu_variant_new_copy(tandu_variant *r_dest, const tandu_variant *p_src) {
-	FAIL_IF(r_dest == nullptr || p_src == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_src == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<Variant>(p_src)));
 }
 
@@ -64,7 +65,8 @@ extern "C" void tandu_variant_new_real(tandu_variant *r_dest, const double p_r) 
 }
 
 extern "C" void tandu_variant_new_string(tandu_variant *r_dest, const tandu_string *p_s) {
-	FAIL_IF(r_dest == nullptr || p_s == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_s == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<String>(p_s)));
 }
 
@@ -187,12 +189,14 @@ extern "C" void tandu_variant_evaluate(tandu_variant_operator p_op, const tandu_
 }
 
 extern "C" void tandu_variant_new_dictionary(tandu_variant *r_dest, const tandu_dictionary *p_dict) {
-	FAIL_IF(r_dest == nullptr || p_dict == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_dict == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<Dictionary>(p_dict)));
 }
 
 extern "C" void tandu_variant_new_array(tandu_variant *r_dest, const tandu_array *p_arr) {
-	FAIL_IF(r_dest == nullptr || p_arr == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_arr == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<Array>(p_arr)));
 }
 
@@ -210,7 +214,8 @@ extern "C" tandu_array tandu_variant_as_array(const tandu_variant *p_self) {
 // pooled-array types: the engine's Variant constructor and conversion.
 
 extern "C" void tandu_variant_new_rect2(tandu_variant *r_dest, const tandu_rect2 *p_value) {
-	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_value == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<Rect2>(p_value)));
 }
 
@@ -220,7 +225,8 @@ extern "C" tandu_rect2 tandu_variant_as_rect2(const tandu_variant *p_self) {
 }
 
 extern "C" void tandu_variant_new_vector3(tandu_variant *r_dest, const tandu_vector3 *p_value) {
-	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_value == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<Vector3>(p_value)));
 }
 
@@ -230,7 +236,8 @@ extern "C" tandu_vector3 tandu_variant_as_vector3(const tandu_variant *p_self) {
 }
 
 extern "C" void tandu_variant_new_transform2d(tandu_variant *r_dest, const tandu_transform2d *p_value) {
-	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_value == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<Transform2D>(p_value)));
 }
 
@@ -240,7 +247,8 @@ extern "C" tandu_transform2d tandu_variant_as_transform2d(const tandu_variant *p
 }
 
 extern "C" void tandu_variant_new_plane(tandu_variant *r_dest, const tandu_plane *p_value) {
-	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_value == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<Plane>(p_value)));
 }
 
@@ -250,7 +258,8 @@ extern "C" tandu_plane tandu_variant_as_plane(const tandu_variant *p_self) {
 }
 
 extern "C" void tandu_variant_new_quat(tandu_variant *r_dest, const tandu_quat *p_value) {
-	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_value == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<Quat>(p_value)));
 }
 
@@ -260,7 +269,8 @@ extern "C" tandu_quat tandu_variant_as_quat(const tandu_variant *p_self) {
 }
 
 extern "C" void tandu_variant_new_aabb(tandu_variant *r_dest, const tandu_aabb *p_value) {
-	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_value == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<AABB>(p_value)));
 }
 
@@ -270,7 +280,8 @@ extern "C" tandu_aabb tandu_variant_as_aabb(const tandu_variant *p_self) {
 }
 
 extern "C" void tandu_variant_new_basis(tandu_variant *r_dest, const tandu_basis *p_value) {
-	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_value == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<Basis>(p_value)));
 }
 
@@ -280,7 +291,8 @@ extern "C" tandu_basis tandu_variant_as_basis(const tandu_variant *p_self) {
 }
 
 extern "C" void tandu_variant_new_transform(tandu_variant *r_dest, const tandu_transform *p_value) {
-	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_value == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<Transform>(p_value)));
 }
 
@@ -290,7 +302,8 @@ extern "C" tandu_transform tandu_variant_as_transform(const tandu_variant *p_sel
 }
 
 extern "C" void tandu_variant_new_color(tandu_variant *r_dest, const tandu_color *p_value) {
-	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_value == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<Color>(p_value)));
 }
 
@@ -300,7 +313,8 @@ extern "C" tandu_color tandu_variant_as_color(const tandu_variant *p_self) {
 }
 
 extern "C" void tandu_variant_new_node_path(tandu_variant *r_dest, const tandu_node_path *p_value) {
-	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_value == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<NodePath>(p_value)));
 }
 
@@ -310,7 +324,8 @@ extern "C" tandu_node_path tandu_variant_as_node_path(const tandu_variant *p_sel
 }
 
 extern "C" void tandu_variant_new_rid(tandu_variant *r_dest, const tandu_rid *p_value) {
-	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_value == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<RID>(p_value)));
 }
 
@@ -320,7 +335,8 @@ extern "C" tandu_rid tandu_variant_as_rid(const tandu_variant *p_self) {
 }
 
 extern "C" void tandu_variant_new_pool_byte_array(tandu_variant *r_dest, const tandu_pool_byte_array *p_value) {
-	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_value == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<PoolByteArray>(p_value)));
 }
 
@@ -330,7 +346,8 @@ extern "C" tandu_pool_byte_array tandu_variant_as_pool_byte_array(const tandu_va
 }
 
 extern "C" void tandu_variant_new_pool_int_array(tandu_variant *r_dest, const tandu_pool_int_array *p_value) {
-	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_value == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<PoolIntArray>(p_value)));
 }
 
@@ -340,7 +357,8 @@ extern "C" tandu_pool_int_array tandu_variant_as_pool_int_array(const tandu_vari
 }
 
 extern "C" void tandu_variant_new_pool_real_array(tandu_variant *r_dest, const tandu_pool_real_array *p_value) {
-	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_value == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<PoolRealArray>(p_value)));
 }
 
@@ -350,7 +368,8 @@ extern "C" tandu_pool_real_array tandu_variant_as_pool_real_array(const tandu_va
 }
 
 extern "C" void tandu_variant_new_pool_string_array(tandu_variant *r_dest, const tandu_pool_string_array *p_value) {
-	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_value == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<PoolStringArray>(p_value)));
 }
 
@@ -360,7 +379,8 @@ extern "C" tandu_pool_string_array tandu_variant_as_pool_string_array(const tand
 }
 
 extern "C" void tandu_variant_new_pool_vector2_array(tandu_variant *r_dest, const tandu_pool_vector2_array *p_value) {
-	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_value == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<PoolVector2Array>(p_value)));
 }
 
@@ -370,7 +390,8 @@ extern "C" tandu_pool_vector2_array tandu_variant_as_pool_vector2_array(const ta
 }
 
 extern "C" void tandu_variant_new_pool_vector3_array(tandu_variant *r_dest, const tandu_pool_vector3_array *p_value) {
-	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_value == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<PoolVector3Array>(p_value)));
 }
 
@@ -380,7 +401,8 @@ extern "C" tandu_pool_vector3_array tandu_variant_as_pool_vector3_array(const ta
 }
 
 extern "C" void tandu_variant_new_pool_color_array(tandu_variant *r_dest, const tandu_pool_color_array *p_value) {
-	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_value == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<PoolColorArray>(p_value)));
 }
 
@@ -390,7 +412,8 @@ extern "C" tandu_pool_color_array tandu_variant_as_pool_color_array(const tandu_
 }
 
 extern "C" void tandu_variant_new_vector2(tandu_variant *r_dest, const tandu_vector2 *p_value) {
-	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	FAIL_IF(r_dest == nullptr);
+	REDOZEVI_FAIL_MAKING_EMPTY(Variant, r_dest, p_value == nullptr);
 	memnew_placement(r_dest, Variant(redozevi_value<Vector2>(p_value)));
 }
 

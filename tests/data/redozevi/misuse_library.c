@@ -1,11 +1,13 @@
 /* Blocks and accesses used against the C rules, as a careless library would
  * use them: a block destroyed twice, an access ended twice, used after its
  * end or ended through another kind's function, an object pointer kept past
- * the object's deletion, a byte count no text can hold. Each case records
+ * the object's deletion, a byte count no text can hold, a constructor given
+ * no source. Each case records
  * what the engine's answers left behind. */
 #include "tandu_native.h"
 
 #include <stddef.h>
+#include <string.h>
 
 typedef void (*record_func)(const char *, const tandu_variant *);
 
@@ -163,6 +165,69 @@ static void misuse_hex_length(void) {
 	api->tandu_string_destroy(&hex);
 }
 
+/* Constructors given a null source, into blocks holding what the stack held
+ * (0x42 bytes): each block is still made, so destroying it is safe. */
+static void misuse_null_sources(void) {
+	tandu_string s;
+	tandu_string_name n;
+	tandu_node_path p;
+	tandu_array a;
+	tandu_dictionary d;
+	tandu_pool_int_array ints;
+	tandu_variant v;
+	memset(&s, 0x42, sizeof(s));
+	memset(&n, 0x42, sizeof(n));
+	memset(&p, 0x42, sizeof(p));
+	memset(&a, 0x42, sizeof(a));
+	memset(&d, 0x42, sizeof(d));
+	memset(&ints, 0x42, sizeof(ints));
+	memset(&v, 0x42, sizeof(v));
+
+	api->tandu_string_new_copy(&s, NULL);
+	api->tandu_string_name_new_data(&n, NULL);
+	api->tandu_node_path_new_copy(&p, NULL);
+	api->tandu_array_new_copy(&a, NULL);
+	api->tandu_dictionary_new_copy(&d, NULL);
+	api->tandu_pool_int_array_new_with_array(&ints, NULL);
+	api->tandu_variant_new_string(&v, NULL);
+	record_int("null/string_length", api->tandu_string_length(&s));
+	record_int("null/array_size", api->tandu_array_size(&a));
+	record_int("null/dictionary_size", api->tandu_dictionary_size(&d));
+	record_int("null/ints_size", api->tandu_pool_int_array_size(&ints));
+	record_int("null/variant_type", api->tandu_variant_get_type(&v));
+	api->tandu_string_destroy(&s);
+	api->tandu_string_name_destroy(&n);
+	api->tandu_node_path_destroy(&p);
+	api->tandu_array_destroy(&a);
+	api->tandu_dictionary_destroy(&d);
+	api->tandu_pool_int_array_destroy(&ints);
+	api->tandu_variant_destroy(&v);
+}
+
+/* An element removed while a read access is open: the length is locked, so
+ * nothing moves; once the access ends the remove goes through. */
+static void misuse_remove_under_access(void) {
+	tandu_pool_int_array ints;
+	tandu_pool_int_array_read_access *r;
+	tandu_variant v;
+	int i;
+	api->tandu_pool_int_array_new(&ints);
+	for (i = 1; i <= 4; i++) {
+		api->tandu_pool_int_array_append(&ints, i);
+	}
+	r = api->tandu_pool_int_array_read(&ints);
+	api->tandu_pool_int_array_remove(&ints, 1);
+	api->tandu_variant_new_pool_int_array(&v, &ints);
+	record("remove/under_access", &v);
+	api->tandu_variant_destroy(&v);
+	api->tandu_pool_int_array_read_access_destroy(r);
+	api->tandu_pool_int_array_remove(&ints, 1);
+	api->tandu_variant_new_pool_int_array(&v, &ints);
+	record("remove/after_access", &v);
+	api->tandu_variant_destroy(&v);
+	api->tandu_pool_int_array_destroy(&ints);
+}
+
 void misuse_cases(const tandu_core_api_struct *p_api, record_func p_record) {
 	api = p_api;
 	record = p_record;
@@ -172,4 +237,6 @@ void misuse_cases(const tandu_core_api_struct *p_api, record_func p_record) {
 	misuse_freed_object();
 	misuse_ptrcall();
 	misuse_hex_length();
+	misuse_null_sources();
+	misuse_remove_under_access();
 }

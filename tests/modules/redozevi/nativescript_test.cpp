@@ -1,5 +1,6 @@
 #include "modules/redozevi/nativescript/nativescript.h"
 #include "modules/redozevi/redozevi.h"
+#include "modules/redozevi/redozevi_api.h"
 #include "modules/redozevi/register_types.h"
 
 #include "core/class_db.h"
@@ -324,6 +325,16 @@ TEST_F(NativeScriptTest, BindingSetsNeverSeeDataFreedForAnEarlierSet) {
 	EXPECT_EQ(frees(), frees_before + 2);
 	unregister_set(idx);
 	EXPECT_REPORT(unregister_set(99), "Index p_idx=99 out of size (binding_functions.size()=1)");
+}
+
+// A binding set without its allocate function would be called through null
+// the first time an object's data is asked for: refused, with no index.
+TEST_F(NativeScriptTest, ABindingSetWithoutItsAllocateFunctionIsRefused) {
+	tandu_instance_binding_functions functions;
+	memset(&functions, 0, sizeof(functions));
+	int idx = 0;
+	EXPECT_REPORT(idx = api_extension_nativescript_1_1_struct.tandu_nativescript_register_instance_binding_data_functions(functions), "Instance binding functions refused: their allocate function is null.");
+	EXPECT_EQ(idx, -1);
 }
 
 // Functions a library left null are never called: a class or method

@@ -3,9 +3,12 @@
 // copies of its buffer alone, and an access ended twice, used after its end
 // or ended as another kind is refused with a report, never freed again; an
 // object pointer kept past the object's deletion is refused by the
-// functions taking an object, and a hex text no string can hold is refused
-// before its buffer is read.
+// functions taking an object, a hex text no string can hold is refused
+// before its buffer is read, and a constructor given no source still makes
+// its block (empty), so the destroy the library owes it is safe; an element
+// removed while an access is open moves nothing.
 
+#include "core/pool_vector.h"
 #include "core/variant.h"
 #include "modules/redozevi/redozevi_api.h"
 
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +28,14 @@ std::map<std::string, Variant> *misuse_recorded = nullptr;
 
 void misuse_record(const char *p_name, const tandu_variant *p_value) {
 	(*misuse_recorded)[p_name] = redozevi_value<Variant>(p_value);
+}
+
+PoolIntArray misuse_ints(std::initializer_list<int> p_values) {
+	PoolIntArray ints;
+	for (int value : p_values) {
+		ints.push_back(value);
+	}
+	return ints;
 }
 
 TEST(RedozeviMisuse, BlocksAndAccessesEndOnlyOnce) {
@@ -66,6 +78,13 @@ TEST(RedozeviMisuse, BlocksAndAccessesEndOnlyOnce) {
 		{ "ptrcall/id_given", 1 },
 		{ "hex/past_the_longest_text", 0 },
 		{ "hex/one_byte", "ab" },
+		{ "null/string_length", 0 },
+		{ "null/array_size", 0 },
+		{ "null/dictionary_size", 0 },
+		{ "null/ints_size", 0 },
+		{ "null/variant_type", 0 },
+		{ "remove/under_access", Variant(misuse_ints({ 1, 2, 3, 4 })) },
+		{ "remove/after_access", Variant(misuse_ints({ 1, 3, 4 })) },
 	};
 	EXPECT_EQ(recorded.size(), sizeof(expected) / sizeof(expected[0]));
 	for (const auto &c : expected) {
@@ -90,6 +109,15 @@ TEST(RedozeviMisuse, BlocksAndAccessesEndOnlyOnce) {
 										  "tandu_method_bind_ptrcall needs the method's arguments and a place for its result",
 										  "tandu_method_bind_ptrcall needs the method's arguments and a place for its result",
 										  "Condition ' !_fits_length(int64_t(p_len) * 2) ' is true. returned: String()",
+										  // Constructors without their source: each block made empty.
+										  "Condition ' p_src == nullptr ' is true.",
+										  "Condition ' p_name == nullptr ' is true.",
+										  "Condition ' p_src == nullptr ' is true.",
+										  "Condition ' p_src == nullptr ' is true.",
+										  "Condition ' p_src == nullptr ' is true.",
+										  "Condition ' p_a == nullptr ' is true.",
+										  "Condition ' p_s == nullptr ' is true.",
+										  "Condition ' alloc->lock > 0 ' is true. returned: ERR_LOCKED",
 								  }));
 }
 
