@@ -36,11 +36,15 @@ extern "C" wchar_t * tandu_string_operator_index(tandu_string *p_self, const tan
 	return &s.ptrw()[p_idx];
 }
 
+// Indices up to the element count read: the terminating NUL at the length
+// and 0 at the element count (the length plus one, 0 for the empty string),
+// as the engine's constant indexing reads them; further ones are reported.
 extern "C" wchar_t tandu_string_operator_index_const(const tandu_string *p_self, const tandu_int p_idx) {
 	FAIL_IF_V(p_self == nullptr, 0);
 	const String &s = redozevi_value<String>(p_self);
-	FAIL_INDEX_V(p_idx, s.length(), 0);
-	return s[p_idx];
+	const int readable_count = s.empty() ? 1 : s.length() + 2;
+	FAIL_INDEX_V(p_idx, readable_count, 0);
+	return p_idx < s.length() ? s[p_idx] : 0;
 }
 
 extern "C" tandu_bool tandu_string_operator_less(const tandu_string *p_self, const tandu_string *p_b) {

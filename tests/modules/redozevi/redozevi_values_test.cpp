@@ -284,7 +284,15 @@ TEST(RedozeviValues, StringEntriesMatchTheEngine) {
 	EXPECT_EQ(values_text(values_api.tandu_string_num_int64_capitalized(255, 16, true)), "FF");
 	EXPECT_EQ(values_text(values_api.tandu_string_num(2.5)), "2.5");
 	EXPECT_EQ(values_api.tandu_string_operator_index_const(&text, 1), L'e');
-	EXPECT_REPORT(EXPECT_EQ(values_api.tandu_string_operator_index_const(&text, 18), 0), "Index p_idx=18 out of size (s.length()=18)");
+	// The NUL at the length and 0 at the element count read without a report.
+	EXPECT_NO_REPORT(EXPECT_EQ(values_api.tandu_string_operator_index_const(&text, 18), 0));
+	EXPECT_NO_REPORT(EXPECT_EQ(values_api.tandu_string_operator_index_const(&text, 19), 0));
+	EXPECT_REPORT(EXPECT_EQ(values_api.tandu_string_operator_index_const(&text, 20), 0), "Index p_idx=20 out of size (readable_count=20)");
+	EXPECT_REPORT(EXPECT_EQ(values_api.tandu_string_operator_index_const(&text, -1), 0), "Index p_idx=-1 out of size (readable_count=20)");
+	tandu_string empty;
+	values_api.tandu_string_new(&empty);
+	EXPECT_NO_REPORT(EXPECT_EQ(values_api.tandu_string_operator_index_const(&empty, 0), 0));
+	EXPECT_REPORT(EXPECT_EQ(values_api.tandu_string_operator_index_const(&empty, 1), 0), "Index p_idx=1 out of size (readable_count=1)");
 	EXPECT_REPORT(EXPECT_EQ(values_api.tandu_string_operator_index(&text, -1), nullptr), "Index p_idx=-1 out of size (s.length()=18)");
 	EXPECT_EQ(values_api.tandu_string_hash(&text), engine.hash());
 	EXPECT_EQ(values_text(values_api.tandu_string_md5_text(&text)), std::string(engine.md5_text().utf8().get_data()));
