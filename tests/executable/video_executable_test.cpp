@@ -1,7 +1,8 @@
 // A game that plays a Theora video with its sound in a VideoPlayer and an Ogg
 // Vorbis loop on an AudioStreamPlayer, through a PulseAudio null sink: a frame
 // read back from the viewport mid-video shows the video's colour, the sink's
-// monitor holds both tones, and the game ends when the video does.
+// monitor holds both tones, and the game ends when the video does; and an
+// Ogg file of sound alone, heard in a VideoPlayer to its end.
 
 #include "support/gl_test_context.h"
 #include "support/pulse_server.h"
@@ -132,6 +133,80 @@ TEST(VideoExecutableTest, AVideoWithSoundPlaysBesideOggMusicAndEndsTheGame) {
 	EXPECT_NEAR(middle[0], 0x33, 6);
 	EXPECT_NEAR(middle[1], 0x66, 6);
 	EXPECT_NEAR(middle[2], 0xcc, 6);
+}
+
+const char *SOUND_ONLY_SCRIPT = R"(extends Node
+
+var started = 0
+
+func _ready():
+	started = OS.get_ticks_msec()
+	$Video.connect("finished", self, "_on_finished")
+
+func _on_finished():
+	print("sound finished after ", OS.get_ticks_msec() - started)
+	get_tree().quit()
+)";
+
+// An Ogg file of sound alone in a VideoPlayer is heard through its length
+// and the player finishes once it has played (the first update read the
+// whole file and ended the video: nothing was heard).
+TEST(VideoExecutableTest, AVideoOfSoundAloneIsHeardToItsEnd) {
+	tandu_test::PulseServer pulse;
+	ASSERT_TRUE(pulse.running()) << pulse.error();
+	tandu_test::TempDir dir;
+	const std::string project = dir.file("project");
+	const std::string data_home = dir.file("data");
+	mkdir(project.c_str(), 0700);
+	mkdir(data_home.c_str(), 0700);
+
+	std::string output;
+	ASSERT_TRUE(tandu_test::run_command("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=1000:sample_rate=44100:duration=2 -c:a libvorbis -ac 2 -f ogg " + project + "/sound.ogv", &output)) << output;
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Sound\"\nrun/main_scene=\"res://main.tscn\"\n");
+	dir.write("project/main.tu", SOUND_ONLY_SCRIPT);
+	dir.write("project/main.tscn",
+			"[tu_scene load_steps=3 format=2]\n"
+			"\n"
+			"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n"
+			"[ext_resource path=\"res://sound.ogv\" type=\"VideoStream\" id=2]\n"
+			"\n"
+			"[node name=\"Main\" type=\"Node\"]\n"
+			"script = ExtResource( 1 )\n"
+			"\n"
+			"[node name=\"Video\" type=\"VideoPlayer\" parent=\".\"]\n"
+			"stream = ExtResource( 2 )\n"
+			"autoplay = true\n");
+
+	const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 '" + TANDU_EXECUTABLE + "' --path '" + project + "' 2>&1";
+	std::string game_output;
+	bool game_ok = false;
+	std::thread game([&] { game_ok = tandu_test::run_command(command, &game_output); });
+	bool playing = false;
+	for (int attempt = 0; attempt < 2000 && !playing; attempt++) {
+		std::string inputs;
+		playing = tandu_test::run_command("pactl list short sink-inputs", &inputs) && !inputs.empty();
+		if (!playing) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+	}
+	std::vector<int16_t> samples = pulse.record("stereo_sink.monitor", 2, 44100 * 3 / 2);
+	game.join();
+	ASSERT_TRUE(game_ok) << game_output;
+	EXPECT_EQ(game_output.find("ERROR"), std::string::npos) << game_output;
+	size_t finished = game_output.find("sound finished after ");
+	ASSERT_NE(finished, std::string::npos) << game_output;
+	// The whole two seconds, less the sound's way to the speakers.
+	EXPECT_GE(std::stoi(game_output.substr(finished + 21)), 1900) << game_output;
+
+	// The tone stands well above a frequency it does not play, in the second
+	// half of the recording as in the first.
+	ASSERT_EQ(samples.size(), size_t(44100 * 3 / 2 * 2));
+	const std::vector<int16_t> first(samples.begin(), samples.begin() + samples.size() / 2);
+	const std::vector<int16_t> second(samples.begin() + samples.size() / 2, samples.end());
+	for (const std::vector<int16_t> *half : { &first, &second }) {
+		double quiet = tone_power(*half, 650);
+		EXPECT_GT(tone_power(*half, 1000), 100 * quiet) << quiet;
+	}
 }
 
 } // namespace video_executable_test
