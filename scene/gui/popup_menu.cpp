@@ -20,9 +20,17 @@ static const float OPENING_CLICK_SLOP = 4;
 static const float MIN_SUBMENU_DELAY = 0.01;
 // Rows moved per wheel step when a menu taller than the viewport scrolls.
 static const int SCROLL_ROWS_PER_STEP = 3;
-// Menus a shortcut search follows through submenu paths, as deep as the
-// node tree may nest: each level takes a few frames of stack.
-static const int MAX_SUBMENU_SEARCH_DEPTH = 1024;
+// Menus a chain of submenu paths is followed through at once (by the
+// shortcut search, and by hiding, which hides the open submenus), as deep as
+// the node tree may nest: each level takes a few frames of stack. Submenu
+// paths may chain menus that are siblings, so the tree's limit does not
+// bound the chains by itself.
+static const int MAX_SUBMENU_CHAIN_DEPTH = 1024;
+
+// Menus being hidden on this thread, one inside the other's hide, and the
+// submenus handed back past the chain limit, for the outermost to hide.
+static thread_local int submenu_hide_depth = 0;
+static thread_local Vector<ObjectID> submenu_hide_backlog;
 
 static int _font_width(const Ref<Font> &p_font, const String &p_text) {
 	return p_font.is_valid() ? int(p_font->get_string_size(p_text).x) : 0;
@@ -694,20 +702,49 @@ void PopupMenu::_notification(int p_what) {
 				mouse_over = -1;
 				update();
 			}
-			// A hide handler may edit the list: walk a copy of the paths.
-			Vector<String> submenus;
-			for (int i = 0; i < items.size(); i++) {
-				if (!items[i].submenu.empty()) {
-					submenus.push_back(items[i].submenu);
-				}
-			}
-			for (int i = 0; i < submenus.size(); i++) {
-				PopupMenu *pm = Object::cast_to<PopupMenu>(get_node(submenus[i]));
-				if (pm && pm->is_visible()) {
-					pm->hide();
-				}
-			}
+			_hide_submenus();
 		} break;
+	}
+}
+
+// Hiding a submenu hides its own open submenus in turn, inside this call.
+// Past the chain limit the deeper menus are handed back to the outermost
+// menu being hidden, which hides them after its own walk (each starting a
+// chain of its own), so a chain of any length is hidden without running
+// out of stack.
+void PopupMenu::_hide_submenus() {
+	// A hide handler may edit the list or free this menu: walk a copy of the
+	// paths, while the menu lasts.
+	Vector<String> submenus;
+	for (int i = 0; i < items.size(); i++) {
+		if (!items[i].submenu.empty()) {
+			submenus.push_back(items[i].submenu);
+		}
+	}
+	const DeletionMark self = _deletion_mark();
+	submenu_hide_depth++;
+	for (int i = 0; i < submenus.size() && !_freed_since(self, this); i++) {
+		PopupMenu *pm = Object::cast_to<PopupMenu>(get_node(submenus[i]));
+		if (!pm || !pm->is_visible()) {
+			continue;
+		}
+		if (submenu_hide_depth > MAX_SUBMENU_CHAIN_DEPTH) {
+			submenu_hide_backlog.push_back(pm->get_instance_id());
+		} else {
+			pm->hide();
+		}
+	}
+	submenu_hide_depth--;
+	if (submenu_hide_depth > 0) {
+		return;
+	}
+	while (!submenu_hide_backlog.empty()) {
+		const int last = submenu_hide_backlog.size() - 1;
+		PopupMenu *pm = Object::cast_to<PopupMenu>(ObjectDB::get_instance(submenu_hide_backlog[last]));
+		submenu_hide_backlog.remove(last);
+		if (pm && pm->is_visible()) {
+			pm->hide();
+		}
 	}
 }
 
@@ -1110,8 +1147,8 @@ bool PopupMenu::_activate_item_by_event(const Ref<InputEvent> &p_event, bool p_f
 	// Submenu paths may chain any menus of the tree, not only nested ones: a
 	// chain past the limit is a script's doing, and searching on would run
 	// out of stack.
-	if (p_depth > MAX_SUBMENU_SEARCH_DEPTH) {
-		REPORT_ERROR("Submenu chain is deeper than " + itos(MAX_SUBMENU_SEARCH_DEPTH) + " menus: passed over.");
+	if (p_depth > MAX_SUBMENU_CHAIN_DEPTH) {
+		REPORT_ERROR("Submenu chain is deeper than " + itos(MAX_SUBMENU_CHAIN_DEPTH) + " menus: passed over.");
 		return false;
 	}
 	uint32_t code = 0;

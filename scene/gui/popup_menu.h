@@ -91,6 +91,7 @@ private:
 	bool _selectable(int p_item) const;
 	void _highlight_next(int p_step);
 	bool _activate_item_by_event(const Ref<InputEvent> &p_event, bool p_for_global_only, int p_depth);
+	void _hide_submenus();
 	void _draw();
 	void _draw_separator(int p_item, int p_x, int p_y, int p_h);
 

@@ -633,6 +633,42 @@ TEST_F(PopupMenuTest, ShortcutSearchStopsAtAChainTooDeep) {
 	}
 }
 
+// Hiding a menu hides its open submenus, which hide theirs in turn: a chain
+// of 12,000 open menus (spread over holders, each naming the next by its
+// path, so the tree's depth limit does not bound the chain) is hidden whole,
+// each menu telling its hiding once, where the nested hiding ran out of
+// stack.
+TEST_F(PopupMenuTest, HidingALongChainOfOpenSubmenusHidesItAll) {
+	const int holders = 120;
+	const int per_holder = 100;
+	Vector<PopupMenu *> chain;
+	for (int h = 0; h < holders; h++) {
+		Node *holder = memnew(Node);
+		holder->set_name("Holder" + itos(h));
+		root()->add_child(holder);
+		for (int i = 0; i < per_holder; i++) {
+			PopupMenu *m = memnew(PopupMenu);
+			m->set_name("Menu" + itos(i));
+			holder->add_child(m);
+			chain.push_back(m);
+		}
+	}
+	for (int i = 0; i + 1 < chain.size(); i++) {
+		chain[i]->add_submenu_item("next", String(chain[i + 1]->get_path()));
+	}
+	for (int i = 0; i < chain.size(); i++) {
+		chain[i]->popup();
+		log->watch(chain[i], { "popup_hide" });
+	}
+	chain[0]->hide();
+	int visible = 0;
+	for (int i = 0; i < chain.size(); i++) {
+		visible += chain[i]->is_visible();
+	}
+	EXPECT_EQ(visible, 0);
+	EXPECT_EQ(log->take().size(), size_t(holders * per_holder));
+}
+
 TEST_F(PopupMenuTest, RemovedItemsTakeTheHighlightWithThem) {
 	PopupMenu *m = make_menu();
 	for (const char *text : { "a", "b", "c", "d" }) {

@@ -323,6 +323,24 @@ TEST_F(PopupTest, AHandlerMayFreeThePopupOrItsOwnerOnTheWay) {
 				 sub->activate_item(0);
 			 } };
 		 } },
+		// Hiding a menu hides its open submenus one after the other.
+		{ "menu hiding two open submenus, the first's popup_hide", "popup_hide", false, [this]() {
+			 PopupMenu *menu = add(memnew(PopupMenu));
+			 PopupMenu *first = memnew(PopupMenu);
+			 first->set_name("First");
+			 menu->add_child(first);
+			 PopupMenu *second = memnew(PopupMenu);
+			 second->set_name("Second");
+			 menu->add_child(second);
+			 menu->add_submenu_item("first", "First");
+			 menu->add_submenu_item("second", "Second");
+			 return Setup{ menu, first, [menu, first, second]() {
+				 menu->popup();
+				 first->popup();
+				 second->popup();
+				 menu->hide();
+			 } };
+		 } },
 		{ "menu button, about_to_show", "about_to_show", false, [this]() {
 			 MenuButton *b = add(memnew(MenuButton));
 			 b->set_size(Size2(40, 20));
