@@ -503,20 +503,13 @@ void FileDialog::update_file_list() {
 	dirs.sort_custom<FileDialogNaturalLess>();
 	files.sort_custom<FileDialogNaturalLess>();
 
-	for (List<String>::Element *E = dirs.front(); E; E = E->next()) {
-		String dir_name = E->get();
-		TreeItem *ti = tree->create_item(root);
-		ti->set_text(0, dir_name);
-		ti->set_icon(0, folder);
-		Dictionary d;
-		d["name"] = dir_name;
-		d["dir"] = true;
-		ti->set_metadata(0, d);
-	}
-
 	const Vector<String> patterns = _patterns_in_force();
 	String base_dir = dir_access->get_current_dir();
 
+	// The files shown, and which of them start selected: the one named in
+	// the box stays selected across a refresh.
+	Vector<String> shown;
+	Vector<bool> selected;
 	for (List<String>::Element *E = files.front(); E; E = E->next()) {
 		const String &name = E->get();
 		bool match = patterns.size() == 0;
@@ -528,10 +521,24 @@ void FileDialog::update_file_list() {
 				break;
 			}
 		}
-		if (!match) {
+		if (match) {
+			shown.push_back(name);
+			selected.push_back(file->get_text() == name || match_str == name);
+		}
+	}
+
+	// Entries go in at the front, the last first: the tree keeps its children
+	// in a singly linked list that an append walks (a folder of 20,000 files
+	// took seconds to list).
+	Vector<TreeItem *> file_items;
+	file_items.resize(shown.size());
+	for (int i = shown.size() - 1; i >= 0; i--) {
+		const String &name = shown[i];
+		TreeItem *ti = tree->create_item(root, 0);
+		file_items.write_proxy[i] = ti;
+		if (!ti) {
 			continue;
 		}
-		TreeItem *ti = tree->create_item(root);
 		ti->set_text(0, name);
 		if (get_icon_func) {
 			Ref<Texture> icon = get_icon_func(base_dir.plus_file(name));
@@ -547,9 +554,27 @@ void FileDialog::update_file_list() {
 		d["name"] = name;
 		d["dir"] = false;
 		ti->set_metadata(0, d);
-		// The file named in the box stays selected across a refresh.
-		if (file->get_text() == name || match_str == name) {
-			ti->select(0);
+	}
+	Vector<String> dir_names;
+	for (List<String>::Element *E = dirs.front(); E; E = E->next()) {
+		dir_names.push_back(E->get());
+	}
+	for (int i = dir_names.size() - 1; i >= 0; i--) {
+		TreeItem *ti = tree->create_item(root, 0);
+		if (!ti) {
+			continue;
+		}
+		ti->set_text(0, dir_names[i]);
+		ti->set_icon(0, folder);
+		Dictionary d;
+		d["name"] = dir_names[i];
+		d["dir"] = true;
+		ti->set_metadata(0, d);
+	}
+	// Selected in listing order, as if each had been selected when added.
+	for (int i = 0; i < file_items.size(); i++) {
+		if (selected[i] && file_items[i]) {
+			file_items[i]->select(0);
 		}
 	}
 
