@@ -789,19 +789,111 @@ static String _es2_unsupported_use(const SL::Node *p_node, bool p_depth_builtin,
 	return String();
 }
 
-// The functions the vertex function reaches, itself included.
-static void _vertex_stage_functions(const SL::ShaderNode *p_shader, const StringName &p_name, Set<StringName> &r_names) {
-	if (r_names.has(p_name)) {
-		return;
+// The functions an entry function reaches, itself included. The walk keeps
+// its own stack: a chain of calls may be tens of thousands of links long.
+static void _stage_functions(const SL::ShaderNode *p_shader, const StringName &p_name, Set<StringName> &r_names) {
+	Vector<StringName> pending;
+	pending.push_back(p_name);
+	while (pending.size()) {
+		const StringName name = pending[pending.size() - 1];
+		pending.resize(pending.size() - 1);
+		const SL::ShaderNode::Function *fn = p_shader->find_function(name);
+		if (!fn || r_names.has(name)) {
+			continue;
+		}
+		r_names.insert(name);
+		for (const Set<StringName>::Element *E = fn->uses_function.front(); E; E = E->next()) {
+			pending.push_back(E->get());
+		}
 	}
-	const SL::ShaderNode::Function *fn = p_shader->find_function(p_name);
-	if (!fn) {
-		return;
+}
+
+static uint64_t _saturated_add(uint64_t p_a, uint64_t p_b) {
+	const uint64_t cap = uint64_t(ShaderCompilerGLES2::MAX_EXPANDED_NODES) + 1;
+	return p_a >= cap || p_b >= cap - p_a ? cap : p_a + p_b;
+}
+
+// The nodes of a tree with every call of a user function replaced by the
+// callee's body, as the GLSL compiler inlines it; p_sizes holds that count
+// for each function already measured, by its index. Saturates just past the
+// limit, so a doubling chain cannot overflow it.
+static uint64_t _expanded_size(const SL::Node *p_node, const SL::ShaderNode *p_shader, const Vector<uint64_t> &p_sizes) {
+	uint64_t size = 1;
+	switch (p_node->type) {
+		case SL::Node::TYPE_BLOCK: {
+			const SL::BlockNode *block = static_cast<const SL::BlockNode *>(p_node);
+			for (const List<SL::Node *>::Element *E = block->statements.front(); E; E = E->next()) {
+				size = _saturated_add(size, _expanded_size(E->get(), p_shader, p_sizes));
+			}
+		} break;
+		case SL::Node::TYPE_VARIABLE_DECLARATION: {
+			const SL::VariableDeclarationNode *decl = static_cast<const SL::VariableDeclarationNode *>(p_node);
+			for (int i = 0; i < decl->declarations.size(); i++) {
+				size = _saturated_add(size, decl->declarations[i].initializer ? _expanded_size(decl->declarations[i].initializer, p_shader, p_sizes) : 1);
+			}
+		} break;
+		case SL::Node::TYPE_CONTROL_FLOW: {
+			const SL::ControlFlowNode *cf = static_cast<const SL::ControlFlowNode *>(p_node);
+			for (int i = 0; i < cf->expressions.size(); i++) {
+				size = _saturated_add(size, _expanded_size(cf->expressions[i], p_shader, p_sizes));
+			}
+			for (int i = 0; i < cf->blocks.size(); i++) {
+				size = _saturated_add(size, _expanded_size(cf->blocks[i], p_shader, p_sizes));
+			}
+		} break;
+		case SL::Node::TYPE_MEMBER:
+			size = _saturated_add(size, _expanded_size(static_cast<const SL::MemberNode *>(p_node)->owner, p_shader, p_sizes));
+			break;
+		case SL::Node::TYPE_OPERATOR: {
+			const SL::OperatorNode *op = static_cast<const SL::OperatorNode *>(p_node);
+			for (int i = 0; i < op->arguments.size(); i++) {
+				size = _saturated_add(size, _expanded_size(op->arguments[i], p_shader, p_sizes));
+			}
+			if (op->op == SL::OP_CALL && op->arguments.size() && op->arguments[0]->type == SL::Node::TYPE_VARIABLE) {
+				const int *callee = p_shader->function_index.getptr(static_cast<const SL::VariableNode *>(op->arguments[0])->name);
+				if (callee && *callee < p_sizes.size()) {
+					size = _saturated_add(size, p_sizes[*callee]);
+				}
+			}
+		} break;
+		default:
+			break;
 	}
-	r_names.insert(p_name);
-	for (const Set<StringName>::Element *E = fn->uses_function.front(); E; E = E->next()) {
-		_vertex_stage_functions(p_shader, E->get(), r_names);
+	return size;
+}
+
+// The GLSL compiler writes every call out in place, in each function that
+// makes it, so its work grows with the sum of the expanded sizes of the
+// functions a stage reaches: a chain of calls makes that quadratic and a
+// function that calls the one above it twice, exponential. Past the limit
+// the driver takes minutes or runs out of memory (Mesa crashed on a chain
+// of 50,000 one-line functions), so such a stage is refused here.
+static String _oversized_stage(const SL::ShaderNode *p_shader) {
+	Vector<uint64_t> sizes;
+	sizes.resize(p_shader->functions.size());
+	for (int i = 0; i < p_shader->functions.size(); i++) {
+		// Callees stand before their callers: a call names a function
+		// defined above it.
+		sizes.write_proxy[i] = _expanded_size(p_shader->functions[i].function->body, p_shader, sizes);
 	}
+	static const char *stages[2][3] = { { "vertex", nullptr, nullptr }, { "fragment", "light", nullptr } };
+	for (int s = 0; s < 2; s++) {
+		Set<StringName> reached;
+		for (int e = 0; stages[s][e]; e++) {
+			_stage_functions(p_shader, stages[s][e], reached);
+		}
+		uint64_t total = 0;
+		for (const Set<StringName>::Element *E = reached.front(); E; E = E->next()) {
+			const int *index = p_shader->function_index.getptr(E->get());
+			if (index) {
+				total = _saturated_add(total, sizes[*index]);
+			}
+		}
+		if (total > uint64_t(ShaderCompilerGLES2::MAX_EXPANDED_NODES)) {
+			return String("The ") + (s == 0 ? "vertex" : "fragment") + " stage of the shader is too large for the GLES2 renderer: with its function calls written out in place it holds more than " + itos(ShaderCompilerGLES2::MAX_EXPANDED_NODES) + " nodes";
+		}
+	}
+	return String();
 }
 
 static String _es2_unsupported_use(const SL::ShaderNode *p_shader, DodazoRuzudu::ShaderMode p_mode) {
@@ -811,7 +903,7 @@ static String _es2_unsupported_use(const SL::ShaderNode *p_shader, DodazoRuzudu:
 		}
 	}
 	Set<StringName> vertex_stage;
-	_vertex_stage_functions(p_shader, "vertex", vertex_stage);
+	_stage_functions(p_shader, "vertex", vertex_stage);
 	for (int i = 0; i < p_shader->functions.size(); i++) {
 		const SL::FunctionNode *fn = p_shader->functions[i].function;
 		for (int j = 0; j < fn->arguments.size(); j++) {
@@ -844,7 +936,13 @@ Error ShaderCompilerGLES2::compile(DodazoRuzudu::ShaderMode p_mode, const String
 	}
 
 	// Particles programs are never built here, so they are not held to it.
-	const String unsupported = p_mode == DodazoRuzudu::SHADER_PARTICLES ? String() : _es2_unsupported_use(parser.get_shader(), p_mode);
+	String unsupported;
+	if (p_mode != DodazoRuzudu::SHADER_PARTICLES) {
+		unsupported = _oversized_stage(parser.get_shader());
+		if (unsupported.empty()) {
+			unsupported = _es2_unsupported_use(parser.get_shader(), p_mode);
+		}
+	}
 	if (!unsupported.empty()) {
 		_err_print_error("", p_path.utf8().get_data(), 0, unsupported, ERR_HANDLER_SHADER);
 		return ERR_UNAVAILABLE;

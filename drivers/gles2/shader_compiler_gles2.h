@@ -13,6 +13,13 @@
 // that updates shaders.
 class ShaderCompilerGLES2 {
 public:
+	enum {
+		// What a stage may hold with every user function call written out in
+		// place (the sum over the functions it reaches): about a second of
+		// Mesa's GLSL compiler for straight code, far above real shaders.
+		MAX_EXPANDED_NODES = 131072,
+	};
+
 	struct IdentifierActions {
 		Map<StringName, Pair<int *, int>> render_mode_values;
 		Map<StringName, bool *> render_mode_flags;

@@ -181,17 +181,31 @@ TEST_F(ShaderCompilerGLES2Test, ParseErrorsAreReportedWithTheListing) {
 }
 
 
-// A generated shader may chain tens of thousands of functions; writing their
-// callees first must not take one call per link of the chain.
-TEST_F(ShaderCompilerGLES2Test, ALongCallChainIsWrittenCalleesFirst) {
-	const int links = 50000;
-	std::string s = "shader_type canvas_item;\nfloat fn0(float a) { return a; }\n";
-	for (int i = 1; i < links; i++) {
-		s += "float fn" + std::to_string(i) + "(float a) { return fn" + std::to_string(i - 1) + "(a) + 1.0; }\n";
+// A shader whose n functions each call the one above it (p_calls times);
+// p_entry calls the last one.
+String call_chain(const char *p_mode, const char *p_entry, int p_links, int p_calls) {
+	std::string s = std::string("shader_type ") + p_mode + ";\nfloat fn0(float a) { return a; }\n";
+	for (int i = 1; i < p_links; i++) {
+		std::string call = "fn" + std::to_string(i - 1) + "(a)";
+		std::string sum = call;
+		for (int c = 1; c < p_calls; c++) {
+			sum += " + " + call;
+		}
+		s += "float fn" + std::to_string(i) + "(float a) { return " + sum + " + 1.0; }\n";
 	}
-	s += "void fragment() {\n\tCOLOR = vec4(fn" + std::to_string(links - 1) + "(0.0));\n}\n";
+	const std::string last = "fn" + std::to_string(p_links - 1) + "(0.0)";
+	if (p_entry[0]) {
+		s += std::string("void ") + p_entry + "() {\n\t" + (std::string(p_entry) == "vertex" ? "VERTEX.x += " + last : "COLOR = vec4(" + last + ")") + ";\n}\n";
+	}
+	return String::utf8(s.c_str());
+}
+
+// Callees are written before their callers, along a chain as long as the
+// expansion limit lets a stage reach.
+TEST_F(ShaderCompilerGLES2Test, ALongCallChainIsWrittenCalleesFirst) {
+	const int links = 150;
 	ShaderCompilerGLES2::IdentifierActions actions;
-	ShaderCompilerGLES2::GeneratedCode gen = compile(DodazoRuzudu::SHADER_CANVAS_ITEM, String::utf8(s.c_str()), actions);
+	ShaderCompilerGLES2::GeneratedCode gen = compile(DodazoRuzudu::SHADER_CANVAS_ITEM, call_chain("canvas_item", "fragment", links, 1), actions);
 
 	const std::string global = text(gen.fragment_global);
 	const std::string last = "float m_fn" + std::to_string(links - 1) + "(";
@@ -201,6 +215,50 @@ TEST_F(ShaderCompilerGLES2Test, ALongCallChainIsWrittenCalleesFirst) {
 	ASSERT_NE(second_at, std::string::npos);
 	EXPECT_LT(first_at, second_at);
 	EXPECT_NE(global.find(last), std::string::npos);
+}
+
+// The GLSL compiler writes every call out in place, in every function that
+// makes one: a long chain of calls costs it the square of the chain, and a
+// chain that calls each link twice, two to the power of its length (Mesa
+// ran out of memory on a chain of 50,000 links, and took minutes on one of
+// 20 doubled ones). A stage past the limit is refused by name, before any
+// GLSL is written; functions no stage reaches cost nothing.
+TEST_F(ShaderCompilerGLES2Test, StagesThatExpandPastTheLimitAreRefused) {
+	const String too_large = "stage of the shader is too large for the GLES2 renderer: with its function calls written out in place it holds more than " + itos(ShaderCompilerGLES2::MAX_EXPANDED_NODES) + " nodes";
+	const DodazoRuzudu::ShaderMode canvas = DodazoRuzudu::SHADER_CANVAS_ITEM;
+	const DodazoRuzudu::ShaderMode spatial = DodazoRuzudu::SHADER_SPATIAL;
+	struct Case {
+		DodazoRuzudu::ShaderMode mode;
+		String code;
+		const char *stage; // Null: compiles.
+	} cases[] = {
+		{ canvas, call_chain("canvas_item", "fragment", 50000, 1), "fragment" },
+		{ spatial, call_chain("spatial", "vertex", 50000, 1), "vertex" },
+		{ canvas, call_chain("canvas_item", "fragment", 400, 1), "fragment" },
+		{ canvas, call_chain("canvas_item", "fragment", 64, 2), "fragment" },
+		{ canvas, call_chain("canvas_item", "vertex", 20, 3), "vertex" },
+		// Within the limit, and nowhere reached.
+		{ canvas, call_chain("canvas_item", "fragment", 10, 2), nullptr },
+		{ spatial, call_chain("spatial", "vertex", 150, 1), nullptr },
+		{ canvas, call_chain("canvas_item", "", 50000, 2), nullptr },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.stage ? c.stage : "compiles");
+		ShaderCompilerGLES2::IdentifierActions actions;
+		ShaderCompilerGLES2::GeneratedCode gen;
+		gen.fragment = "kept";
+		ReportCapture capture;
+		Error err = compiler->compile(c.mode, c.code, &actions, "res://big.shader", gen);
+		if (!c.stage) {
+			EXPECT_EQ(err, OK);
+			EXPECT_TRUE(capture.reports.empty());
+			continue;
+		}
+		EXPECT_EQ(err, ERR_UNAVAILABLE);
+		ASSERT_EQ(capture.reports.size(), 1u);
+		EXPECT_EQ(capture.messages()[0], text("The " + String(c.stage) + " " + too_large));
+		EXPECT_EQ(text(gen.fragment), "kept");
+	}
 }
 
 // Shared callees are written once, each before its first caller.
