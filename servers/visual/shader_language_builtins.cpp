@@ -528,7 +528,8 @@ bool ShaderLanguage::_validate_operator(OperatorNode *p_op, DataType *r_ret_type
 	switch (p_op->op) {
 		case OP_EQUAL:
 		case OP_NOT_EQUAL: {
-			valid = a == b;
+			// GLSL compares no samplers and no void values.
+			valid = a == b && a != TYPE_VOID && !is_sampler_type(a);
 			ret_type = TYPE_BOOL;
 		} break;
 		case OP_LESS:
@@ -653,7 +654,8 @@ bool ShaderLanguage::_validate_operator(OperatorNode *p_op, DataType *r_ret_type
 			ret_type = a;
 		} break;
 		case OP_SELECT_IF: {
-			valid = a == TYPE_BOOL && b == c;
+			// GLSL selects no samplers.
+			valid = a == TYPE_BOOL && b == c && !is_sampler_type(b);
 			ret_type = b;
 		} break;
 		default: {

@@ -305,6 +305,30 @@ TEST_F(ShaderBuiltins, PostfixAndTernaryTyping) {
 	EXPECT_EQ(last_statement_type("-true;"), "Invalid arguments to unary operator '-' :bool");
 }
 
+// What GLSL refuses to compare or select is refused here, not by the
+// GLSL compiler with a message about generated code ("opaque type
+// comparisons forbidden").
+TEST_F(ShaderBuiltins, SamplersAndVoidAreNeitherComparedNorSelected) {
+	const std::string samplers = "uniform sampler2D t;\nuniform sampler2D u;\nuniform samplerCube c;\n";
+	const std::string voids = "void g() {}\n";
+	struct Case {
+		std::string globals, body, result;
+	} cases[] = {
+		{ samplers, "t == u;", "Invalid arguments to operator '==' :sampler2D and sampler2D" },
+		{ samplers, "c != c;", "Invalid arguments to operator '!=' :samplerCube and samplerCube" },
+		{ samplers, "bool b = true; b ? t : u;", "Invalid argument to ternary ?: operator: bool and sampler2D and sampler2D" },
+		{ voids, "g() == g();", "Invalid arguments to operator '==' :void and void" },
+		{ voids, "g() != g();", "Invalid arguments to operator '!=' :void and void" },
+		// What GLSL takes stays.
+		{ samplers, "texture(t, vec2(0.5)) == texture(u, vec2(0.5));", "bool" },
+		{ voids, "bool b = true; b ? g() : g();", "void" },
+		{ "", "bvec2 a; bvec2 b; a == b;", "bool" },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(last_statement_type(c.body, c.globals), c.result) << c.body;
+	}
+}
+
 struct ConvertCase {
 	SL::DataType from;
 	uint32_t bits;
