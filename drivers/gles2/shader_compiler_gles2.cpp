@@ -60,6 +60,13 @@ static String _prestr(SL::DataPrecision p_precision) {
 	}
 }
 
+// GLSL ES 1.00 gives bool types no precision and refuses a qualifier on them
+// ("precision qualifiers apply only to floating point, integer and opaque
+// types"), so one written for a bool is left out.
+static String _prestr(SL::DataPrecision p_precision, SL::DataType p_type) {
+	return SL::get_scalar_type(p_type) == SL::TYPE_BOOL ? String() : _prestr(p_precision);
+}
+
 // GLSL ES 1.00 has no unsigned types: they are written as their int forms.
 static SL::DataType _glsl_type(SL::DataType p_type) {
 	if (p_type >= SL::TYPE_UINT && p_type <= SL::TYPE_UVEC4) {
@@ -266,7 +273,7 @@ void ShaderCompilerGLES2::_dump_function_deps(SL::ShaderNode *p_node, const Stri
 			if (i > 0) {
 				header += ", ";
 			}
-			header += _qualstr(fnode->arguments[i].qualifier) + _prestr(fnode->arguments[i].precision) + _typestr(fnode->arguments[i].type) + " " + mkid(fnode->arguments[i].name);
+			header += _qualstr(fnode->arguments[i].qualifier) + _prestr(fnode->arguments[i].precision, fnode->arguments[i].type) + _typestr(fnode->arguments[i].type) + " " + mkid(fnode->arguments[i].name);
 		}
 		header += ")\n";
 
@@ -325,7 +332,7 @@ String ShaderCompilerGLES2::_dump_node_code(SL::Node *p_node, int p_level, Gener
 
 			for (Map<StringName, SL::ShaderNode::Uniform>::Element *e = snode->uniforms.front(); e; e = e->next()) {
 				const SL::ShaderNode::Uniform &uniform = e->get();
-				String precision = _prestr(uniform.precision);
+				String precision = _prestr(uniform.precision, uniform.type);
 				if (precision.empty() && uniform.type != SL::TYPE_BOOL && uniform.type != SL::TYPE_BVEC2 && uniform.type != SL::TYPE_BVEC3 && uniform.type != SL::TYPE_BVEC4 && !SL::is_sampler_type(uniform.type)) {
 					precision = "MATERIAL_UNIFORM_PRECISION ";
 				}
@@ -411,7 +418,7 @@ String ShaderCompilerGLES2::_dump_node_code(SL::Node *p_node, int p_level, Gener
 
 		case SL::Node::TYPE_VARIABLE_DECLARATION: {
 			SL::VariableDeclarationNode *vdnode = (SL::VariableDeclarationNode *)p_node;
-			code += _prestr(vdnode->precision) + _typestr(vdnode->datatype);
+			code += _prestr(vdnode->precision, vdnode->datatype) + _typestr(vdnode->datatype);
 			for (int i = 0; i < vdnode->declarations.size(); i++) {
 				if (i > 0) {
 					code += ",";

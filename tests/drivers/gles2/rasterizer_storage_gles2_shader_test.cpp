@@ -408,6 +408,8 @@ TEST_F(StorageGLES2Shaders, WhatGLSLES2LacksIsRefusedByName) {
 		// be named like a built-in elsewhere.
 		{ "shader_type spatial; float g() { float DEPTH = 0.5; return DEPTH; } void fragment() { ALBEDO.r = g(); }", "" },
 		{ "shader_type canvas_item; void fragment() { COLOR.r = sinh(UV.x) + round(UV.y) + tanh(0.5); }", "" },
+		// A precision written for a bool type, which GLSL ES refuses, is left out.
+		{ "shader_type canvas_item; uniform highp bool b; uniform lowp bvec2 v; bool g(mediump bvec3 a) { highp bool w = a.x; return w; } void fragment() { if (b && g(bvec3(v, true))) { COLOR.r = 1.0; } }", "" },
 		{ "shader_type canvas_item; uniform samplerCube c; void fragment() { COLOR = textureLod(TEXTURE, UV, 0.0) + texture(c, vec3(UV, 1.0)); COLOR.rg = mix(UV, vec2(1.0), bvec2(true, false)); }", "" },
 	};
 	for (const Case &c : cases) {
