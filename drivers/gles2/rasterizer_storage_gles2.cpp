@@ -1855,6 +1855,9 @@ void RasterizerStorageGLES2::initialize() {
 
 	glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &config.max_texture_units);
 	glGetIntegerv(GL_MAX_TEXTURE_SIZE, &config.max_texture_size);
+	GLint max_varying_vectors = 0;
+	glGetIntegerv(GL_MAX_VARYING_VECTORS, &max_varying_vectors);
+	shaders.compiler.set_max_varying_vectors(max_varying_vectors);
 
 	shaders.copy.init();
 	shaders.cubemap_filter.init();

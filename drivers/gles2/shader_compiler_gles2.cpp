@@ -927,6 +927,28 @@ static String _es2_unsupported_use(const SL::ShaderNode *p_shader, DodazoRuzudu:
 	return String();
 }
 
+// Varyings the GPU could not pass even packed four to a vector are refused
+// before the driver sees them: Mesa reports a few hundred past its limit and
+// crashes on a thousand.
+String ShaderCompilerGLES2::_too_many_varyings(const ShaderLanguage::ShaderNode *p_shader) const {
+	if (max_varying_vectors <= 0) {
+		return String();
+	}
+	int64_t components = 0;
+	for (const Map<StringName, SL::ShaderNode::Varying>::Element *E = p_shader->varyings.front(); E; E = E->next()) {
+		components += SL::get_cardinality(E->get().type);
+	}
+	const int64_t most = int64_t(max_varying_vectors) * 4;
+	if (components <= most) {
+		return String();
+	}
+	return "The varyings of the shader hold " + itos(components) + " components, more than the " + itos(most) + " (" + itos(max_varying_vectors) + " vectors of 4) this GPU passes from the vertex to the fragment stage";
+}
+
+void ShaderCompilerGLES2::set_max_varying_vectors(int p_vectors) {
+	max_varying_vectors = p_vectors;
+}
+
 Error ShaderCompilerGLES2::compile(DodazoRuzudu::ShaderMode p_mode, const String &p_code, IdentifierActions *p_actions, const String &p_path, GeneratedCode &r_gen_code) {
 	FAIL_INDEX_V(p_mode, DodazoRuzudu::SHADER_MAX, ERR_INVALID_PARAMETER);
 	ShaderTypes *types = ShaderTypes::get_singleton();
@@ -945,7 +967,10 @@ Error ShaderCompilerGLES2::compile(DodazoRuzudu::ShaderMode p_mode, const String
 	// Particles programs are never built here, so they are not held to it.
 	String unsupported;
 	if (p_mode != DodazoRuzudu::SHADER_PARTICLES) {
-		unsupported = _oversized_stage(parser.get_shader());
+		unsupported = _too_many_varyings(parser.get_shader());
+		if (unsupported.empty()) {
+			unsupported = _oversized_stage(parser.get_shader());
+		}
 		if (unsupported.empty()) {
 			unsupported = _es2_unsupported_use(parser.get_shader(), p_mode);
 		}

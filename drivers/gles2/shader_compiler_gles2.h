@@ -69,6 +69,10 @@ private:
 
 	DefaultIdentifierActions actions[DodazoRuzudu::SHADER_MAX];
 
+	// GL_MAX_VARYING_VECTORS of the GPU; 0 until the storage reads it.
+	int max_varying_vectors = 0;
+	String _too_many_varyings(const ShaderLanguage::ShaderNode *p_shader) const;
+
 	void _dump_function_deps(ShaderLanguage::ShaderNode *p_node, const StringName &p_for_func, const Map<StringName, String> &p_func_code, String &r_to_add, Set<StringName> &r_added);
 	String _dump_node_code(ShaderLanguage::Node *p_node, int p_level, GeneratedCode &r_gen_code, IdentifierActions &p_actions, const DefaultIdentifierActions &p_default_actions, bool p_assigning);
 
@@ -81,6 +85,9 @@ public:
 	// The helpers that stand in for a missing built-in, one per vector
 	// size, named "es2_" and the built-in; empty for a name that needs none.
 	static String es2_helper_text(const String &p_name);
+
+	// Shaders whose varyings pass what the GPU carries are refused.
+	void set_max_varying_vectors(int p_vectors);
 
 	Error compile(DodazoRuzudu::ShaderMode p_mode, const String &p_code, IdentifierActions *p_actions, const String &p_path, GeneratedCode &r_gen_code);
 

@@ -436,6 +436,57 @@ TEST_F(StorageGLES2Shaders, WhatGLSLES2LacksIsRefusedByName) {
 	}
 }
 
+// Varyings beyond what the GPU passes between the stages are refused before
+// the driver sees them (Mesa crashed linking a thousand); up to the limit
+// they are handed on, and the driver's own link report covers the rest.
+TEST_F(StorageGLES2Shaders, VaryingsPastTheGPULimitAreRefused) {
+	GLint vectors = 0;
+	glGetIntegerv(GL_MAX_VARYING_VECTORS, &vectors);
+	ASSERT_GT(vectors, 0);
+	auto shader_with = [](int p_floats) {
+		std::string s = "shader_type canvas_item;\n";
+		std::string writes, reads;
+		for (int i = 0; i < p_floats; i++) {
+			const std::string name = "v" + std::to_string(i);
+			s += "varying float " + name + ";\n";
+			writes += name + " = UV.x;\n";
+			reads += "x += " + name + ";\n";
+		}
+		s += "varying mat4 m;\nvoid vertex() {\n" + writes + "m = mat4(1.0);\n}\nvoid fragment() {\nfloat x = m[0][0];\n" + reads + "COLOR = vec4(x);\n}\n";
+		return String::utf8(s.c_str());
+	};
+	struct Case {
+		int floats;
+		bool valid;
+	} cases[] = {
+		{ 8, true },
+		{ vectors * 4 - 16, true }, // With the mat4's 16, the limit exactly: handed on.
+		{ vectors * 4 - 15, false },
+		{ vectors * 4 * 8, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.floats);
+		RID shader = storage->shader_create();
+		storage->shader_set_code(shader, shader_with(c.floats));
+		RasterizerStorageGLES2::Shader *record = storage->shader_get(shader);
+		ReportCapture capture;
+		storage->update_dirty_resources();
+		EXPECT_EQ(record->valid, c.valid);
+		if (!c.valid) {
+			const int components = c.floats + 16;
+			ASSERT_FALSE(capture.reports.empty());
+			EXPECT_EQ(capture.messages()[0], "The varyings of the shader hold " + std::to_string(components) + " components, more than the " + std::to_string(vectors * 4) + " (" + std::to_string(vectors) + " vectors of 4) this GPU passes from the vertex to the fragment stage");
+		} else if (c.floats == 8) {
+			record->shader->set_custom_shader(record->custom_code_id);
+			EXPECT_TRUE(record->shader->bind());
+			record->shader->unbind();
+			record->shader->set_custom_shader(0);
+		}
+		storage->free(shader);
+		EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+	}
+}
+
 // A matrix uniform's default, read back as an engine value and set as the
 // material's parameter, uploads the matrix the shader declared: what the
 // inspector shows and reverts to is what is drawn.
