@@ -927,6 +927,58 @@ static String _es2_unsupported_use(const SL::ShaderNode *p_shader, DodazoRuzudu:
 	return String();
 }
 
+static void _block_names(const SL::BlockNode *p_block, Vector<StringName> &r_names) {
+	for (const Map<StringName, SL::BlockNode::Variable>::Element *E = p_block->variables.front(); E; E = E->next()) {
+		r_names.push_back(E->key());
+	}
+	for (const List<SL::Node *>::Element *E = p_block->statements.front(); E; E = E->next()) {
+		if (E->get()->type == SL::Node::TYPE_BLOCK) {
+			_block_names(static_cast<const SL::BlockNode *>(E->get()), r_names);
+		} else if (E->get()->type == SL::Node::TYPE_CONTROL_FLOW) {
+			const SL::ControlFlowNode *cf = static_cast<const SL::ControlFlowNode *>(E->get());
+			for (int i = 0; i < cf->blocks.size(); i++) {
+				_block_names(cf->blocks[i], r_names);
+			}
+		}
+	}
+}
+
+// The GLSL names of user identifiers are not one to one: a__b and a_dus_b
+// are both written m_a_dus_b, so one would redeclare or, in an inner
+// scope, silently hide the other. Two such names are refused, wherever
+// they stand.
+static String _colliding_names(const SL::ShaderNode *p_shader) {
+	Vector<StringName> names;
+	for (const Map<StringName, SL::ShaderNode::Uniform>::Element *E = p_shader->uniforms.front(); E; E = E->next()) {
+		names.push_back(E->key());
+	}
+	for (const Map<StringName, SL::ShaderNode::Varying>::Element *E = p_shader->varyings.front(); E; E = E->next()) {
+		names.push_back(E->key());
+	}
+	for (int i = 0; i < p_shader->functions.size(); i++) {
+		const SL::FunctionNode *fn = p_shader->functions[i].function;
+		names.push_back(fn->name);
+		for (int j = 0; j < fn->arguments.size(); j++) {
+			names.push_back(fn->arguments[j].name);
+		}
+		_block_names(fn->body, names);
+	}
+	HashMap<String, StringName> written;
+	for (int i = 0; i < names.size(); i++) {
+		const String glsl = ShaderCompilerGLES2::mkid(names[i]);
+		const StringName *other = written.getptr(glsl);
+		if (!other) {
+			written[glsl] = names[i];
+		} else if (*other != names[i]) {
+			// In text order, whatever order the maps keep.
+			const String a = *other;
+			const String b = names[i];
+			return "The names '" + (a < b ? a : b) + "' and '" + (a < b ? b : a) + "' are both written '" + glsl + "' in GLSL: rename one of them";
+		}
+	}
+	return String();
+}
+
 // Varyings the GPU could not pass even packed four to a vector are refused
 // before the driver sees them: Mesa reports a few hundred past its limit and
 // crashes on a thousand.
@@ -967,7 +1019,10 @@ Error ShaderCompilerGLES2::compile(DodazoRuzudu::ShaderMode p_mode, const String
 	// Particles programs are never built here, so they are not held to it.
 	String unsupported;
 	if (p_mode != DodazoRuzudu::SHADER_PARTICLES) {
-		unsupported = _too_many_varyings(parser.get_shader());
+		unsupported = _colliding_names(parser.get_shader());
+		if (unsupported.empty()) {
+			unsupported = _too_many_varyings(parser.get_shader());
+		}
 		if (unsupported.empty()) {
 			unsupported = _oversized_stage(parser.get_shader());
 		}

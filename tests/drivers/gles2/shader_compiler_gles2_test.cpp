@@ -261,6 +261,39 @@ TEST_F(ShaderCompilerGLES2Test, StagesThatExpandPastTheLimitAreRefused) {
 	}
 }
 
+// Two names that are written as one GLSL name are refused: the second
+// would redeclare the first, or in an inner scope hide it without a word
+// (a local x__y read instead of the uniform x_dus_y).
+TEST_F(ShaderCompilerGLES2Test, NamesWrittenAlikeInGLSLAreRefused) {
+	struct Case {
+		const char *code;
+		const char *message; // Empty: compiles.
+	} cases[] = {
+		{ "shader_type canvas_item; uniform float a__b; uniform float a_dus_b; void fragment() { COLOR = vec4(a__b + a_dus_b); }", "The names 'a__b' and 'a_dus_b' are both written 'm_a_dus_b' in GLSL: rename one of them" },
+		{ "shader_type canvas_item; uniform float x_dus_y = 0.25; void fragment() { float x__y = 1.0; COLOR = vec4(x_dus_y, x__y, 0.0, 1.0); }", "The names 'x__y' and 'x_dus_y' are both written 'm_x_dus_y' in GLSL: rename one of them" },
+		{ "shader_type canvas_item; float dus_k(float _k) { return _k; } void fragment() { COLOR.r = dus_k(1.0); }", "The names '_k' and 'dus_k' are both written 'm_dus_k' in GLSL: rename one of them" },
+		{ "shader_type canvas_item; varying float v__w; void fragment() { if (true) { for (int v_dus_w = 0; v_dus_w < 1; v_dus_w++) { COLOR.r = v__w; } } }", "The names 'v__w' and 'v_dus_w' are both written 'm_v_dus_w' in GLSL: rename one of them" },
+		// One name used in several places, and names that differ in GLSL.
+		{ "shader_type canvas_item; float g(float a__b) { return a__b; } void fragment() { float a__b = 1.0; COLOR.r = g(a__b); }", "" },
+		{ "shader_type canvas_item; void fragment() { float a___b = 1.0; float a_b = 2.0; COLOR.r = a___b + a_b; }", "" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.code);
+		ShaderCompilerGLES2::IdentifierActions actions;
+		ShaderCompilerGLES2::GeneratedCode gen;
+		ReportCapture capture;
+		Error err = compiler->compile(DodazoRuzudu::SHADER_CANVAS_ITEM, c.code, &actions, "res://names.shader", gen);
+		if (!c.message[0]) {
+			EXPECT_EQ(err, OK);
+			EXPECT_TRUE(capture.reports.empty());
+			continue;
+		}
+		EXPECT_EQ(err, ERR_UNAVAILABLE);
+		ASSERT_EQ(capture.reports.size(), 1u);
+		EXPECT_EQ(capture.messages()[0], c.message);
+	}
+}
+
 // Shared callees are written once, each before its first caller.
 TEST_F(ShaderCompilerGLES2Test, SharedCalleesAreWrittenOnceBeforeTheirCallers) {
 	ShaderCompilerGLES2::IdentifierActions actions;
