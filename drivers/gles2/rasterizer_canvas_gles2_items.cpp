@@ -570,6 +570,13 @@ void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, cons
 				}
 				canvas_program.set_custom_shader(shader->custom_code_id);
 				canvas_program.bind();
+				if (!canvas_program.is_version_bound()) {
+					// The driver refused the material's program (reported once,
+					// when it was built): the item draws as one without a
+					// material would.
+					canvas_program.set_custom_shader(0);
+					canvas_program.bind();
+				}
 			}
 
 			_bind_material_textures(material);

@@ -684,7 +684,14 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 		shader.set_conditional(SceneShaderGLES2::FOG_DEPTH_ENABLED, fog && env->fog_depth_enabled);
 		shader.set_conditional(SceneShaderGLES2::FOG_HEIGHT_ENABLED, fog && env->fog_height_enabled);
 		shader.set_custom_shader(material->shader->custom_code_id);
-		const bool rebound = shader.bind();
+		bool rebound = shader.bind();
+		if (!shader.is_version_bound() && material->shader->custom_code_id) {
+			// The driver refused the material's program (reported once, when
+			// it was built): the element draws as the default material does,
+			// with the family's own program.
+			shader.set_custom_shader(0);
+			rebound = shader.bind() || rebound;
+		}
 
 		if (material != prev_material || rebound) {
 			storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_MATERIAL_CHANGES]++;

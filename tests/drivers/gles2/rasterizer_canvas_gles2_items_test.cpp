@@ -1,5 +1,7 @@
 #include "canvas_test_fixture.h"
 
+#include <algorithm>
+
 using namespace tandu_test;
 
 namespace {
@@ -92,6 +94,34 @@ TEST_F(CanvasItems, ModulateAndUnshadedMaterials) {
 	storage->free(material);
 	pixels = draw(target, { &custom });
 	EXPECT_TRUE(pixel_is(pixels, 32, 32, 0, 0, 255));
+}
+
+// A material whose program the driver refuses, though the shading language
+// took it, draws as none, with the driver's log reported once and no GL
+// error left behind.
+TEST_F(CanvasItems, AMaterialTheDriverRefusesDrawsAsNone) {
+	RID target = make_target();
+	// Bool vectors have arithmetic in the shading language, none in GLSL ES.
+	RID material = make_material("shader_type canvas_item; void fragment() { bvec2 a = bvec2(true); bvec2 b = a + a; COLOR = vec4(1.0, 0.0, 0.0, 1.0); }");
+	Item custom;
+	rect_item(custom, Rect2(0, 0, 64, 64), Color(0, 0, 1));
+	custom.material = material;
+	for (int pass = 0; pass < 2; pass++) {
+		SCOPED_TRACE(pass);
+		ReportCapture capture;
+		Pixels pixels = draw(target, { &custom });
+		EXPECT_TRUE(pixel_is(pixels, 32, 32, 0, 0, 255));
+		EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+		std::vector<std::string> messages = capture.messages();
+		const size_t failed = std::count_if(messages.begin(), messages.end(), [](const std::string &p_message) {
+			return p_message.find("CanvasShaderGLES2: Fragment shader compilation failed:") == 0;
+		});
+		EXPECT_EQ(failed, pass == 0 ? 1u : 0u);
+	}
+	// The driver's own notice of the failed compile, and nothing else.
+	for (const std::string &error : GLTestContext::take_errors()) {
+		EXPECT_NE(error.find("operands to arithmetic operators must be numeric"), std::string::npos) << error;
+	}
 }
 
 // A back-buffer copy lets a later item read what was drawn before it.

@@ -1,5 +1,7 @@
 #include "scene_view_fixture.h"
 
+#include <algorithm>
+
 using namespace tandu_test;
 
 namespace scene_material_test {
@@ -83,6 +85,58 @@ TEST_F(SceneMaterialTest, DepthPrepassHintsAndScreenTexture) {
 		storage->free(disc.material);
 		storage->free(disc.shader);
 	}
+	storage->free(sphere);
+}
+
+// A material whose program the driver refuses, though the shading language
+// took it, draws as the default material does, side by side with a disc
+// that has none, with the driver's log reported once and no GL error.
+TEST_F(SceneMaterialTest, AMaterialTheDriverRefusesDrawsAsTheDefault) {
+	RID sphere = make_sphere(storage);
+	RID env = scene_renderer_of(rasterizer)->environment_create();
+	scene_renderer_of(rasterizer)->environment_set_background(env, DodazoRuzudu::ENV_BG_COLOR);
+	scene_renderer_of(rasterizer)->environment_set_bg_color(env, Color(0.2, 0.4, 0.6));
+
+	RID shader;
+	// Bool vectors have arithmetic in the shading language, none in GLSL ES.
+	RID material = make_view_material(storage, "shader_type spatial; void fragment() { bvec2 a = bvec2(true); bvec2 b = a + a; ALBEDO = vec3(1.0, 0.0, 0.0); }", shader);
+	ViewInstance refused;
+	refused.base_type = DodazoRuzudu::INSTANCE_MESH;
+	refused.base = sphere;
+	refused.material_override = material;
+	refused.transform = Transform(Basis().scaled(Vector3(0.4, 0.4, 0.01)), Vector3(-0.5, 0, 0));
+	ViewInstance plain;
+	plain.base_type = DodazoRuzudu::INSTANCE_MESH;
+	plain.base = sphere;
+	plain.transform = Transform(Basis().scaled(Vector3(0.4, 0.4, 0.01)), Vector3(0.5, 0, 0));
+	RasterizerScene::InstanceBase *list[2] = { &refused, &plain };
+
+	SceneView view;
+	view.projection.set_orthogonal(-1, 1, -1, 1, 0.1, 10);
+	for (int pass = 0; pass < 2; pass++) {
+		SCOPED_TRACE(pass);
+		ReportCapture capture;
+		Pixels pixels = render_scene_view(rasterizer, storage, list, 2, env, view);
+		EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+		const uint8_t *left = pixels.at(view.size / 4, view.size / 2);
+		const uint8_t *right = pixels.at(view.size * 3 / 4, view.size / 2);
+		for (int c = 0; c < 3; c++) {
+			EXPECT_NEAR(left[c], right[c], 2) << c;
+		}
+		EXPECT_NE(left[2], 153); // Not the background.
+		std::vector<std::string> messages = capture.messages();
+		const size_t failed = std::count_if(messages.begin(), messages.end(), [](const std::string &p_message) {
+			return p_message.find("SceneShaderGLES2: Fragment shader compilation failed:") == 0;
+		});
+		EXPECT_EQ(failed, pass == 0 ? 1u : 0u);
+	}
+	// The driver's own notice of the failed compile, and nothing else.
+	for (const std::string &error : GLTestContext::take_errors()) {
+		EXPECT_NE(error.find("operands to arithmetic operators must be numeric"), std::string::npos) << error;
+	}
+
+	storage->free(material);
+	storage->free(shader);
 	storage->free(sphere);
 }
 
