@@ -85,12 +85,16 @@ public:
 		return p_n;
 	}
 
-	// 2^p_power slots. Elements queued are kept when they fit.
-	void resize(int p_power) {
+	// 2^p_power slots. Elements queued are kept when they fit. A ring whose
+	// array cannot be had stays as it was.
+	Error resize(int p_power) {
 		int old_size = size();
 		int new_size = 1 << p_power;
 		int mask = new_size - 1;
-		data.resize(new_size);
+		const Error err = data.resize(new_size);
+		if (err != OK) {
+			return err;
+		}
 		if (old_size < new_size && read_pos > write_pos) {
 			for (int i = 0; i < write_pos; i++) {
 				data.ptrw()[(old_size + i) & mask] = data[i];
@@ -101,6 +105,7 @@ public:
 			write_pos = write_pos & mask;
 		}
 		size_mask = mask;
+		return OK;
 	}
 
 	void clear() {

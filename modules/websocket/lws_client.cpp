@@ -393,7 +393,11 @@ int LWSClient::_handle_cb(struct lws *wsi, enum lws_callback_reasons reason, voi
 
 		case LWS_CALLBACK_CLIENT_ESTABLISHED:
 			_established = true;
-			peer_ptr->set_wsi(wsi, _in_buf_size, _in_pkt_size, _out_buf_size, _out_pkt_size);
+			if (peer_ptr->set_wsi(wsi, _in_buf_size, _in_pkt_size, _out_buf_size, _out_pkt_size) != OK) {
+				peer_data->close_requested = false;
+				peer_data->was_clean_close = false;
+				return -1;
+			}
 			if (_relay && _relay->get_outside_fd() >= 0) {
 				peer_ptr->set_address_fd(_relay->get_outside_fd());
 			} else if (_relay) {

@@ -8,12 +8,16 @@
 
 #include <cstring>
 
-void LWSPeer::set_wsi(struct lws *p_wsi, unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size, unsigned int p_out_pkt_size) {
-	FAIL_IF(wsi != nullptr);
-	FAIL_IF(p_in_buf_size > MAX_SHIFT || p_in_pkt_size > MAX_SHIFT || p_out_buf_size > MAX_SHIFT || p_out_pkt_size > MAX_SHIFT);
+Error LWSPeer::set_wsi(struct lws *p_wsi, unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size, unsigned int p_out_pkt_size) {
+	FAIL_IF_V(wsi != nullptr, FAILED);
+	FAIL_IF_V(p_in_buf_size > MAX_SHIFT || p_in_pkt_size > MAX_SHIFT || p_out_buf_size > MAX_SHIFT || p_out_pkt_size > MAX_SHIFT, ERR_INVALID_PARAMETER);
 
-	_size_buffers(p_in_buf_size, p_in_pkt_size, p_out_buf_size, p_out_pkt_size);
+	const Error err = _size_buffers(p_in_buf_size, p_in_pkt_size, p_out_buf_size, p_out_pkt_size);
+	if (err != OK) {
+		return err;
+	}
 	wsi = p_wsi;
+	return OK;
 }
 
 void LWSPeer::set_write_mode(WriteMode p_mode) {
@@ -65,10 +69,23 @@ Error LWSPeer::_read_fragment(const void *in, size_t len, bool p_first, bool p_f
 	return OK;
 }
 
-void LWSPeer::_size_buffers(unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size, unsigned int p_out_pkt_size) {
-	in_buffer.resize(int(p_in_pkt_size), int(p_in_buf_size));
-	out_buffer.resize(int(p_out_pkt_size), int(p_out_buf_size));
-	transfer_buffer.resize((1 << MAX(p_in_buf_size, p_out_buf_size)) + LWS_PRE);
+Error LWSPeer::_size_buffers(unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size, unsigned int p_out_pkt_size) {
+	Error err = in_buffer.resize(int(p_in_pkt_size), int(p_in_buf_size));
+	if (err == OK) {
+		err = out_buffer.resize(int(p_out_pkt_size), int(p_out_buf_size));
+	}
+	if (err == OK) {
+		err = transfer_buffer.resize((1 << MAX(p_in_buf_size, p_out_buf_size)) + LWS_PRE);
+	}
+	if (err != OK) {
+		// Rings of one slot hold nothing: nothing can be written past them.
+		in_buffer.clear();
+		out_buffer.clear();
+		transfer_buffer.resize(0);
+		REPORT_ERROR("Refused a WebSocket connection: its buffers of 2^" + itos(p_in_buf_size) + " and 2^" + itos(p_out_buf_size) + " bytes for 2^" + itos(p_in_pkt_size) +
+				" and 2^" + itos(p_out_pkt_size) + " messages cannot be had (the limits under network/limits/websocket_client and websocket_server).");
+	}
+	return err;
 }
 
 Error LWSPeer::_take_received(const uint8_t **r_buffer, int &r_size) {

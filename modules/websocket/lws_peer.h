@@ -44,7 +44,9 @@ public:
 	// Exponents above this would need rings larger than 2^30.
 	static const uint32_t MAX_SHIFT = 30;
 
-	void set_wsi(struct lws *p_wsi, unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size, unsigned int p_out_pkt_size);
+	// Attaches the connection with rings of the given exponents; a refusal
+	// (an attached peer, rings that cannot be had) leaves it detached.
+	Error set_wsi(struct lws *p_wsi, unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size, unsigned int p_out_pkt_size);
 	// The peer's address is read from this socket from now on; it stays
 	// open while the peer is connected.
 	void set_address_fd(int p_fd) { address_fd = p_fd; }
@@ -57,7 +59,8 @@ public:
 	// One received fragment with the library's flags of it: a message is
 	// queued only whole, and one that does not fit is dropped whole.
 	Error _read_fragment(const void *in, size_t len, bool p_first, bool p_final, bool p_binary);
-	void _size_buffers(unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size, unsigned int p_out_pkt_size);
+	// All the rings and the transfer buffer, or none (reported).
+	Error _size_buffers(unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size, unsigned int p_out_pkt_size);
 	// The oldest whole message received, attached or not.
 	Error _take_received(const uint8_t **r_buffer, int &r_size);
 	int _received_count() const { return in_buffer.packets_left(); }

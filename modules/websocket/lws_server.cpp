@@ -208,7 +208,11 @@ int LWSServer::_handle_cb(struct lws *wsi, enum lws_callback_reasons reason, voi
 			int32_t id = _gen_unique_id();
 
 			Ref<LWSPeer> peer = Ref<LWSPeer>(memnew(LWSPeer));
-			peer->set_wsi(wsi, _in_buf_size, _in_pkt_size, _out_buf_size, _out_pkt_size);
+			if (peer->set_wsi(wsi, _in_buf_size, _in_pkt_size, _out_buf_size, _out_pkt_size) != OK) {
+				// Never announced: its close is no one's.
+				peer_data->id = 0;
+				return -1;
+			}
 			Map<int, LWSRelay *>::Element *relay = relays.find(lws_library().lws_get_socket_fd(wsi));
 			if (relay) {
 				peer->set_address_fd(relay->get()->get_outside_fd());

@@ -57,9 +57,17 @@ public:
 	// Room for one more message of p_size elements.
 	bool has_room(uint32_t p_size) const { return _packets.space_left() > 0 && (uint32_t)_payload.space_left() >= p_size; }
 
-	void resize(int p_pkt_shift, int p_buf_shift) {
-		_packets.resize(p_pkt_shift);
-		_payload.resize(p_buf_shift);
+	// Both rings, or neither: a ring that cannot be had leaves both with
+	// one slot, so nothing can be queued.
+	Error resize(int p_pkt_shift, int p_buf_shift) {
+		Error err = _packets.resize(p_pkt_shift);
+		if (err == OK) {
+			err = _payload.resize(p_buf_shift);
+		}
+		if (err != OK) {
+			clear();
+		}
+		return err;
 	}
 
 	void clear() {

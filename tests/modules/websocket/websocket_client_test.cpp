@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tandu_test;
 
 namespace {
@@ -532,6 +534,66 @@ TEST_F(WebSocketClientTest, AServerThatNeverTakesTheConnectionFailsInTime) {
 		::close(fd);
 	}
 	::close(listener);
+}
+
+// Limits whose rings cannot be had end the connection at its handshake,
+// with a report, where the rings were written past their end.
+TEST_F(WebSocketClientTest, LimitsWhoseRingsCannotBeHadEndTheConnection) {
+	ProjectSettings *own = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	ProjectSettings::get_singleton()->set("network/limits/websocket_client/max_out_packets", 1 << 29);
+	Ref<WebSocketClient> greedy = Ref<WebSocketClient>(WebSocketClient::create());
+	ProjectSettings::get_singleton()->set("network/limits/websocket_client/max_out_packets", 1024);
+	WebSocketSignalLog greedy_log;
+	greedy_log.watch_client(greedy.ptr());
+	PythonWebSocketServer server({});
+	ASSERT_GT(server.port, 0);
+	ReportCapture capture;
+	ASSERT_EQ(greedy->connect_to_url(String::utf8(server.url().c_str())), OK);
+	ASSERT_TRUE(ws_pump_until([&]() { return greedy->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { greedy->poll(); }));
+	std::vector<std::string> messages = capture.messages();
+	EXPECT_NE(std::find(messages.begin(), messages.end(),
+					  "Refused a WebSocket connection: its buffers of 2^16 and 2^16 bytes for 2^10 and 2^29 messages cannot be had (the limits under network/limits/websocket_client and websocket_server)."),
+			messages.end());
+	EXPECT_EQ(greedy_log.events.size(), 1u);
+	EXPECT_FALSE(greedy_log.has("established default"));
+	greedy.unref();
+	if (own) {
+		memdelete(own);
+	}
+}
+
+// Answers that are no WebSocket handshake, or one the client did not ask
+// for, fail the attempt before anything is taken.
+TEST_F(WebSocketClientTest, AnswersThatAreNoHandshakeFailTheAttempt) {
+	auto without = [](std::string p_answer, const std::string &p_line) { return p_answer.erase(p_answer.find(p_line), p_line.size()); };
+	struct Case {
+		const char *name;
+		std::function<std::string(const std::string &)> answer;
+	};
+	const Case cases[] = {
+		{ "no upgrade", [&](const std::string &r) { return without(RawWebSocketServer::accept_answer(r), "Upgrade: websocket\r\n"); } },
+		{ "no connection", [&](const std::string &r) { return without(RawWebSocketServer::accept_answer(r), "Connection: Upgrade\r\n"); } },
+		{ "status 200", [](const std::string &r) { return RawWebSocketServer::accept_answer(r).replace(9, 3, "200"); } },
+		{ "a wrong accept before the right one", [](const std::string &r) {
+			 std::string a = RawWebSocketServer::accept_answer(r);
+			 return a.insert(a.find("Sec-WebSocket-Accept"), "Sec-WebSocket-Accept: AAAAAAAAAAAAAAAAAAAAAAAAAAA=\r\n"); } },
+		{ "a sub-protocol not asked for", [](const std::string &r) { return RawWebSocketServer::accept_answer(r, "Sec-WebSocket-Protocol: other\r\n"); } },
+		{ "an extension not asked for", [](const std::string &r) { return RawWebSocketServer::accept_answer(r, "Sec-WebSocket-Extensions: permessage-deflate\r\n"); } },
+		{ "a 1 MiB header line", [](const std::string &r) { return RawWebSocketServer::accept_answer(r, "X-Big: " + std::string(1 << 20, 'a') + "\r\n"); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		log.events.clear();
+		RawWebSocketServer server([&](RawWebSocketConnection &p_connection, const std::string &p_request, RawWebSocketServer &p_self) {
+			p_connection.send_bytes(c.answer(p_request) + RawWebSocketConnection::frame(1, "hi", false));
+			while (!p_self.stop) {
+				usleep(10000);
+			}
+		});
+		ASSERT_EQ(client->connect_to_url(String::utf8(server.url().c_str())), OK);
+		ASSERT_TRUE(ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll(); }));
+		EXPECT_EQ(log.events, std::vector<std::string>{ "error" });
+	}
 }
 
 TEST_F(WebSocketClientTest, SubProtocolsAreChosenByTheServer) {

@@ -286,6 +286,46 @@ TEST(WebSocketPacketBuffer, RingsKeepOneSlotFreeAndDropWholeMessages) {
 	EXPECT_EQ(buf.packets_left(), 0);
 }
 
+// A ring whose array cannot be had (2^29 records of 8 bytes pass what one
+// block holds) leaves the rings with one slot each, so nothing is queued,
+// where its mask grew while the array did not and messages were written
+// past it.
+TEST(WebSocketPacketBuffer, RingsThatCannotBeHadHoldNothing) {
+	ensure_websocket_registered();
+	PacketBuffer<uint8_t> buffer;
+	{
+		ReportCapture capture;
+		EXPECT_EQ(buffer.resize(29, 10), ERR_OUT_OF_MEMORY);
+		EXPECT_FALSE(capture.messages().empty());
+	}
+	uint8_t info = 0;
+	EXPECT_REPORTS(EXPECT_EQ(buffer.write_packet((const uint8_t *)"abc", 3, &info), ERR_OUT_OF_MEMORY),
+			"Condition ' p_payload && (uint32_t)_payload.space_left() < p_size ' is true. returned: ERR_OUT_OF_MEMORY");
+	EXPECT_EQ(buffer.packets_left(), 0);
+
+	Ref<LWSPeer> peer = Ref<LWSPeer>(memnew(LWSPeer));
+	for (unsigned int shifts : { 0u, 1u }) {
+		SCOPED_TRACE(shifts);
+		ReportCapture capture;
+		// The incoming records, then the outgoing ones.
+		EXPECT_EQ(shifts == 0 ? peer->_size_buffers(10, 29, 10, 2) : peer->_size_buffers(10, 2, 10, 29), ERR_OUT_OF_MEMORY);
+		ASSERT_FALSE(capture.messages().empty());
+		const std::string refusal = shifts == 0 ? "Refused a WebSocket connection: its buffers of 2^10 and 2^10 bytes for 2^29 and 2^2 messages cannot be had (the limits under network/limits/websocket_client and websocket_server)."
+												: "Refused a WebSocket connection: its buffers of 2^10 and 2^10 bytes for 2^2 and 2^29 messages cannot be had (the limits under network/limits/websocket_client and websocket_server).";
+		EXPECT_EQ(capture.messages().back(), refusal);
+		EXPECT_EQ(peer->get_max_packet_size(), 0);
+	}
+	{
+		ReportCapture capture;
+		EXPECT_EQ(peer->_read_fragment("abc", 3, true, true, true), ERR_OUT_OF_MEMORY);
+	}
+	EXPECT_EQ(peer->_received_count(), 0);
+	// Rings that can be had work as before.
+	ASSERT_EQ(peer->_size_buffers(10, 2, 10, 2), OK);
+	EXPECT_EQ(peer->_read_fragment("abc", 3, true, true, true), OK);
+	EXPECT_EQ(peer->_received_count(), 1);
+}
+
 TEST(WebSocketLimits, SettingsBecomeExponents) {
 	const int cases[][2] = { { 1, 0 }, { 2, 1 }, { 64, 6 }, { 65, 7 }, { 100, 7 }, { 1024, 10 }, { 1025, 11 }, { 4096, 12 }, { 16384, 14 }, { 0, 0 }, { -5, 0 } };
 	for (const auto &c : cases) {

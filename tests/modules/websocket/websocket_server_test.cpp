@@ -1,6 +1,8 @@
 #include "modules/websocket/websocket_client.h"
 #include "modules/websocket/websocket_server.h"
 
+#include "core/project_settings.h"
+
 #include "support/shell_command.h"
 #include "support/test_os.h"
 #include "websocket_raw_peer.h"
@@ -14,6 +16,7 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -333,6 +336,145 @@ TEST_F(WebSocketServerTest, AMultiplayerClientThatConnectsAgainIsAnnouncedAgain)
 		client->disconnect_from_host();
 		ASSERT_TRUE(ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED && !server->has_peer(client->get_unique_id()); }, pump));
 	}
+}
+
+// Limits whose rings cannot be had refuse each connection at its handshake,
+// with a report, and the server goes on: its connections' rings used to
+// be written past their end.
+TEST_F(WebSocketServerTest, LimitsWhoseRingsCannotBeHadRefuseConnections) {
+	ProjectSettings *own = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	ProjectSettings::get_singleton()->set("network/limits/websocket_server/max_in_packets", 1 << 29);
+	Ref<WebSocketServer> greedy = Ref<WebSocketServer>(WebSocketServer::create());
+	ProjectSettings::get_singleton()->set("network/limits/websocket_server/max_in_packets", 1024);
+	WebSocketSignalLog greedy_log;
+	greedy_log.watch_server(greedy.ptr());
+	greedy->set_bind_ip(IP_Address("127.0.0.1"));
+	ASSERT_EQ(greedy->listen(port), OK);
+	{
+		ReportCapture capture;
+		PythonClientRun run({ "--url", url() });
+		ws_pump_until([&]() { return run.done.load(); }, [&]() { greedy->poll(); }, 10000);
+		for (int i = 0; i < 20; i++) {
+			greedy->poll();
+		}
+		// Dropped right after the handshake, without a close.
+		EXPECT_NE(run.result.out.find("closed 1006"), std::string::npos) << run.result.out;
+		std::vector<std::string> messages = capture.messages();
+		EXPECT_NE(std::find(messages.begin(), messages.end(),
+						  "Refused a WebSocket connection: its buffers of 2^16 and 2^16 bytes for 2^29 and 2^10 messages cannot be had (the limits under network/limits/websocket_client and websocket_server)."),
+				messages.end());
+	}
+	EXPECT_TRUE(greedy_log.events.empty());
+	EXPECT_TRUE(greedy->is_listening());
+	greedy->stop();
+	if (own) {
+		memdelete(own);
+	}
+}
+
+// Requests that are no WebSocket handshake, or one the server cannot take,
+// make no connection: the server drops them without an answer and takes a
+// good one after.
+TEST_F(WebSocketServerTest, RequestsThatAreNoHandshakeMakeNoConnection) {
+	ASSERT_EQ(server->listen(port), OK);
+	const std::string key = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+	const std::string upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n";
+	const std::string version = "Sec-WebSocket-Version: 13\r\n";
+	std::string many_lines;
+	for (int i = 0; i < 1000; i++) {
+		many_lines += "X-" + std::to_string(i) + ": v\r\n";
+	}
+	struct Case {
+		const char *name;
+		std::string request;
+	};
+	const Case cases[] = {
+		{ "no key", "GET / HTTP/1.1\r\nHost: a\r\n" + upgrade + version + "\r\n" },
+		{ "no upgrade", "GET / HTTP/1.1\r\nHost: a\r\n" + key + version + "\r\n" },
+		{ "HTTP/1.0", "GET / HTTP/1.0\r\n" + upgrade + key + version + "\r\n" },
+		{ "a sub-protocol not offered", "GET / HTTP/1.1\r\nHost: a\r\n" + upgrade + key + version + "Sec-WebSocket-Protocol: other\r\n\r\n" },
+		{ "a 1 MiB header line", "GET / HTTP/1.1\r\nHost: a\r\n" + upgrade + key + version + "X-Big: " + std::string(1 << 20, 'a') + "\r\n\r\n" },
+		{ "1,000 header lines", "GET / HTTP/1.1\r\nHost: a\r\n" + upgrade + key + version + many_lines + "\r\n" },
+	};
+	auto answer = [&](const std::string &p_request) {
+		std::string head;
+		std::atomic<bool> done{ false };
+		std::thread t([&] {
+			RawWebSocketClient raw(port);
+			raw.send_bytes(p_request);
+			head = raw.read_head();
+			done = true;
+		});
+		ws_pump_until([&]() { return done.load(); }, [&]() { poll(); }, 8000);
+		t.join();
+		return head;
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_EQ(answer(c.request), "");
+	}
+	EXPECT_TRUE(log.events.empty());
+	EXPECT_EQ(answer("GET / HTTP/1.1\r\nHost: a\r\n" + upgrade + key + version + "\r\n").substr(0, 12), "HTTP/1.1 101");
+}
+
+// A client flooding the server with fragments or pings, and one that never
+// reads, hold nothing without bound: a message past the ring is dropped whole
+// and the next arrives; put_packet on a full ring fails at once instead of
+// waiting or growing, and the connection still closes.
+TEST_F(WebSocketServerTest, FloodsAndAClientThatNeverReadsStayBounded) {
+	ASSERT_EQ(server->listen(port), OK);
+	std::string floods = RawWebSocketClient::frame(2, "a", true, false);
+	for (int i = 0; i < 99998; i++) {
+		floods += RawWebSocketClient::frame(0, "a", true, false);
+	}
+	floods += RawWebSocketClient::frame(0, "a", true, true);
+	for (int i = 0; i < 10000; i++) {
+		floods += RawWebSocketClient::frame(9, std::string(125, 'p'), true);
+	}
+	floods += RawWebSocketClient::frame(1, "after", true);
+	std::atomic<bool> stop{ false };
+	std::thread client([&] {
+		RawWebSocketClient raw(port);
+		raw.handshake("13");
+		raw.send_bytes(floods);
+		// Reads nothing from here on.
+		while (!stop) {
+			usleep(10000);
+		}
+	});
+	std::vector<std::string> got;
+	{
+		ReportCapture capture;
+		ASSERT_TRUE(ws_pump_until([&]() { return !got.empty(); }, [&]() {
+			poll();
+			if (log.last_id && server->has_peer(log.last_id)) {
+				Ref<WebSocketPeer> p = server->get_peer(log.last_id);
+				while (p->get_available_packet_count() > 0) {
+					const uint8_t *data;
+					int size;
+					p->get_packet(&data, size);
+					got.emplace_back((const char *)data, size_t(size));
+				}
+			} }, 10000));
+	}
+	EXPECT_EQ(got, std::vector<std::string>{ "after" });
+	Ref<WebSocketPeer> p = server->get_peer(log.last_id);
+	const std::string chunk(60000, 'x');
+	Error err = OK;
+	int sent = 0;
+	{
+		ReportCapture capture;
+		for (; sent < 1000 && err == OK; sent++) {
+			err = p->put_packet((const uint8_t *)chunk.data(), int(chunk.size()));
+			poll();
+		}
+	}
+	EXPECT_EQ(err, ERR_OUT_OF_MEMORY);
+	EXPECT_LT(sent, 1000);
+	server->disconnect_peer(log.last_id);
+	EXPECT_TRUE(ws_pump_until([&]() { return log.count("client_disconnected clean") == 1; }, [&]() { poll(); }, 5000));
+	stop = true;
+	client.join();
 }
 
 TEST_F(WebSocketServerTest, APeerHeldPastStopIsDetached) {
