@@ -872,6 +872,9 @@ public:
 	}
 
 	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		// Read before the set: it may free the object, and this node with
+		// its script's instance, and still report the property invalid.
+		const StringName property = this->property;
 		bool valid = false;
 		switch (call_mode) {
 			case VisualScriptPropertySet::CALL_MODE_SELF:
@@ -891,10 +894,6 @@ public:
 						return 0;
 					}
 				}
-				// Read before the set: it may free the object, and this node
-				// with its script's instance, and still report the property
-				// invalid.
-				const StringName property = this->property;
 				const String object_class = object->get_class();
 				_write(object, *p_inputs[0], &valid);
 				if (!valid) {
