@@ -268,6 +268,7 @@ static void _register_loaders_and_savers() {
 	// loader (the shader saver, then the text saver) before the rest.
 	resource_saver_text.instance();
 	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
+	ResourceSaver::set_save_check(PackedScene::check_saved_resource);
 	resource_loader_text.instance();
 	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
 	resource_saver_shader.instance();
@@ -809,6 +810,7 @@ void unregister_scene_types() {
 
 	DynamicFont::finish_dynamic_fonts();
 
+	ResourceSaver::set_save_check(nullptr);
 	ResourceSaver::remove_resource_format_saver(resource_saver_text);
 	resource_saver_text.unref();
 	ResourceFormatSaverText::singleton = nullptr;

@@ -8,6 +8,7 @@
 Ref<ResourceFormatSaver> *ResourceSaver::saver = nullptr;
 int ResourceSaver::saver_count = 0;
 ResourceSavedCallback ResourceSaver::save_callback = nullptr;
+ResourceSaveCheck ResourceSaver::save_check = nullptr;
 
 // ResourceFormatSaver
 
@@ -62,6 +63,15 @@ void ResourceFormatSaver::_bind_methods() {
 Error ResourceSaver::save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {
 	const String extension = p_path.get_extension();
 	Error err = ERR_FILE_UNRECOGNIZED;
+
+	if (save_check) {
+		ProjectSettings *settings = ProjectSettings::get_singleton();
+		err = save_check(p_resource, settings ? settings->localize_path(p_path) : p_path);
+		if (err != OK) {
+			return err;
+		}
+		err = ERR_FILE_UNRECOGNIZED;
+	}
 
 	for (int i = 0; i < saver_count; i++) {
 		if (!saver[i]->recognize(p_resource)) {

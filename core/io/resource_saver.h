@@ -21,6 +21,9 @@ public:
 };
 
 typedef void (*ResourceSavedCallback)(Ref<Resource> p_resource, const String &p_path);
+// Whether a resource can be stored at the localised path at all; OK, or the
+// error to refuse the save with after reporting why.
+typedef Error (*ResourceSaveCheck)(const Ref<Resource> &p_resource, const String &p_local_path);
 
 // The registry of format savers and the one way to write a resource to a
 // file: the first saver in table order that both takes the resource and
@@ -37,6 +40,7 @@ class ResourceSaver {
 	static Ref<ResourceFormatSaver> *saver;
 	static int saver_count;
 	static ResourceSavedCallback save_callback;
+	static ResourceSaveCheck save_check;
 
 public:
 	enum SaverFlags {
@@ -61,6 +65,10 @@ public:
 
 	// Called after a successful save to a res:// path; null clears it.
 	static void set_save_callback(ResourceSavedCallback p_callback) { save_callback = p_callback; }
+	// Asked before any saver, so a refused save leaves the file that is
+	// there. The scene layer installs it: a saver in core cannot see what
+	// a scene's records instance. Null clears it.
+	static void set_save_check(ResourceSaveCheck p_check) { save_check = p_check; }
 
 	// Savers defined by script classes: each global script class whose
 	// first engine ancestor is ResourceFormatSaver, appended when the main

@@ -475,6 +475,47 @@ Ref<PackedScene> SceneState::get_node_instance(int p_idx) const {
 	return Ref<PackedScene>();
 }
 
+bool SceneState::_find_instancing_of(const String &p_path, int p_depth, Set<const SceneState *> &r_seen, Vector<InstanceLink> &r_chain) const {
+	// A scene met before leads to the path no more than it did then.
+	if (p_depth > MAX_INSTANCE_NESTING || r_seen.has(this)) {
+		return false;
+	}
+	r_seen.insert(this);
+	for (int i = 0; i < nodes.size(); i++) {
+		if (is_node_instance_placeholder(i)) {
+			continue;
+		}
+		Ref<PackedScene> instance = get_node_instance(i);
+		if (instance.is_null()) {
+			continue;
+		}
+		InstanceLink link;
+		link.node = String(get_node_path(i).simplified());
+		link.scene = instance->get_path();
+		r_chain.push_back(link);
+		if (link.scene == p_path || instance->get_state()->_find_instancing_of(p_path, p_depth + 1, r_seen, r_chain)) {
+			return true;
+		}
+		r_chain.resize(r_chain.size() - 1);
+	}
+	return false;
+}
+
+Error SceneState::check_self_instancing(const String &p_path) const {
+	Set<const SceneState *> seen;
+	Vector<InstanceLink> chain;
+	if (p_path.empty() || !_find_instancing_of(p_path, 0, seen, chain)) {
+		return OK;
+	}
+	String text = "Node '" + chain[0].node + "' instances ";
+	for (int i = 1; i < chain.size(); i++) {
+		const String &scene = chain[i - 1].scene;
+		text += (scene.empty() ? String("a scene with no file") : "'" + scene + "'") + ", whose node '" + chain[i].node + "' instances ";
+	}
+	REPORT_ERROR(text + "the scene being saved, '" + p_path + "', which would then instance itself and not load; the file is not saved.");
+	return ERR_CYCLIC_LINK;
+}
+
 Ref<PackedScene> SceneState::get_base_scene() const {
 	if (base_scene_index >= 0 && base_scene_index < variants.size()) {
 		return variants[base_scene_index];
@@ -973,6 +1014,11 @@ void PackedScene::recreate_state() {
 void PackedScene::set_path(const String &p_path, bool p_take_over) {
 	state->set_path(p_path);
 	Resource::set_path(p_path, p_take_over);
+}
+
+Error PackedScene::check_saved_resource(const Ref<Resource> &p_resource, const String &p_local_path) {
+	Ref<PackedScene> scene = p_resource;
+	return scene.is_valid() ? scene->get_state()->check_self_instancing(p_local_path) : OK;
 }
 
 PackedScene::PackedScene() {

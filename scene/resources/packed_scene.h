@@ -4,6 +4,7 @@
 #include "core/map.h"
 #include "core/node_path.h"
 #include "core/resource.h"
+#include "core/set.h"
 #include "core/vector.h"
 
 class Node;
@@ -116,6 +117,14 @@ private:
 	Error _parse_node(Node *p_owner, Node *p_node, int p_parent_idx, PackTables &p_tables);
 	Error _parse_connections(Node *p_owner, Node *p_node, PackTables &p_tables);
 
+	// One step of a chain of instancing: the record's path and the scene it
+	// instances.
+	struct InstanceLink {
+		String node;
+		String scene;
+	};
+	bool _find_instancing_of(const String &p_path, int p_depth, Set<const SceneState *> &r_seen, Vector<InstanceLink> &r_chain) const;
+
 	PoolVector<String> _get_node_groups(int p_idx) const;
 	Array _get_connection_binds(int p_idx) const;
 
@@ -162,6 +171,13 @@ public:
 	Node *instance(GenEditState p_edit_state) const;
 	Error pack(Node *p_scene);
 	Ref<PackedScene> get_node_instance(int p_idx) const;
+	// Whether this scene, stored at the localised p_path, would instance
+	// itself on loading: a record that instances, or a root that inherits,
+	// the scene at p_path, or a scene that does so through the scenes they
+	// instance as loaded now. ERR_CYCLIC_LINK, with one report naming the
+	// chain, when it would; OK otherwise. Placeholders load nothing and do
+	// not count.
+	Error check_self_instancing(const String &p_path) const;
 
 	// Queries over the records, by record index.
 	int get_node_count() const { return nodes.size(); }
@@ -238,6 +254,10 @@ public:
 	void set_path(const String &p_path, bool p_take_over = false) override;
 	String get_base_extension() const override { return "scn"; }
 	bool editor_can_reload_from_file() override { return false; }
+
+	// The check the saver registry asks before storing a resource: a scene
+	// that would instance itself is refused in every format.
+	static Error check_saved_resource(const Ref<Resource> &p_resource, const String &p_local_path);
 
 	PackedScene();
 };

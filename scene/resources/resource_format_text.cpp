@@ -1182,21 +1182,9 @@ Error ResourceFormatSaverTextInstance::_check_node_scripts() const {
 }
 
 Error ResourceFormatSaverTextInstance::_check_node_instances() const {
-	if (scene.is_null()) {
-		return OK;
-	}
-	Ref<SceneState> state = scene->get_state();
-	for (int i = 0; i < state->get_node_count(); i++) {
-		if (state->is_node_instance_placeholder(i)) {
-			continue;
-		}
-		Ref<PackedScene> instance = state->get_node_instance(i);
-		if (instance.is_valid() && instance->get_path() == localized_path) {
-			REPORT_ERROR("Node '" + String(state->get_node_path(i).simplified()) + "' instances the scene being saved, '" + localized_path + "', which would then instance itself and not load; the file is not saved.");
-			return ERR_CYCLIC_LINK;
-		}
-	}
-	return OK;
+	// The saver registry asks this before any saver; a caller of this saver
+	// alone is answered the same.
+	return scene.is_null() ? OK : scene->get_state()->check_self_instancing(localized_path);
 }
 
 bool ResourceFormatSaverTextInstance::_enter_container(int p_depth) {
