@@ -979,13 +979,22 @@ void PopupMenu::_gui_input(const Ref<InputEvent> &p_event) {
 		}
 	} else if (p_event->is_action("ui_right") && p_event->is_pressed()) {
 		if (mouse_over >= 0 && mouse_over < items.size() && !items[mouse_over].separator && !items[mouse_over].submenu.empty() && mouse_over != pending_submenu) {
+			// Opening the submenu may free this menu.
+			const DeletionMark self = _deletion_mark();
 			_activate_submenu(mouse_over);
+			if (_freed_since(self, this)) {
+				return;
+			}
 			accept_event();
 		}
 	} else if (p_event->is_action("ui_accept") && p_event->is_pressed()) {
 		if (mouse_over >= 0 && mouse_over < items.size() && !items[mouse_over].separator) {
 			if (!items[mouse_over].submenu.empty() && mouse_over != pending_submenu) {
+				const DeletionMark self = _deletion_mark();
 				_activate_submenu(mouse_over);
+				if (_freed_since(self, this)) {
+					return;
+				}
 			} else {
 				// The item's handler may free the menu.
 				const ObjectID self = get_instance_id();
@@ -1091,7 +1100,12 @@ void PopupMenu::_gui_input(const Ref<InputEvent> &p_event) {
 void PopupMenu::_submenu_timeout() {
 	// Scripts may call this too, at any time: check the index first.
 	if (mouse_over == pending_submenu && mouse_over >= 0 && mouse_over < items.size()) {
+		// Opening the submenu may free this menu.
+		const DeletionMark self = _deletion_mark();
 		_activate_submenu(mouse_over);
+		if (_freed_since(self, this)) {
+			return;
+		}
 	}
 	pending_submenu = -1;
 }
@@ -1122,7 +1136,13 @@ void PopupMenu::_activate_submenu(int p_over) {
 		pos.x = p.x - pm->get_size().x;
 	}
 	pm->set_position(pos);
+	// The submenu's opening handlers may free it, or this menu with it.
+	const DeletionMark self = _deletion_mark();
+	const DeletionMark shown = { pm->get_instance_id(), deletions_on_thread };
 	pm->popup();
+	if (_freed_since(self, this) || _freed_since(shown, pm)) {
+		return;
+	}
 
 	PopupMenu *sub = Object::cast_to<PopupMenu>(pm);
 	if (!sub) {

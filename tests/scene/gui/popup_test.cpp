@@ -341,6 +341,30 @@ TEST_F(PopupTest, AHandlerMayFreeThePopupOrItsOwnerOnTheWay) {
 				 menu->hide();
 			 } };
 		 } },
+		// Opening a submenu beside its item.
+		{ "submenu opened from its item, its about_to_show", "about_to_show", false, [this]() {
+			 PopupMenu *menu = add(memnew(PopupMenu));
+			 PopupMenu *sub = memnew(PopupMenu);
+			 sub->set_name("Sub");
+			 menu->add_child(sub);
+			 menu->add_submenu_item("more", "Sub");
+			 return Setup{ sub, sub, [menu]() {
+				 menu->popup();
+				 menu->_activate_submenu(0);
+			 } };
+		 } },
+		{ "submenu opened by the right key, its about_to_show frees the menu", "about_to_show", false, [this]() {
+			 PopupMenu *menu = add(memnew(PopupMenu));
+			 PopupMenu *sub = memnew(PopupMenu);
+			 sub->set_name("Sub");
+			 menu->add_child(sub);
+			 menu->add_submenu_item("more", "Sub");
+			 return Setup{ menu, sub, [menu]() {
+				 menu->popup();
+				 menu->call("_gui_input", popup_action("ui_down"));
+				 menu->call("_gui_input", popup_action("ui_right"));
+			 } };
+		 } },
 		{ "menu button, about_to_show", "about_to_show", false, [this]() {
 			 MenuButton *b = add(memnew(MenuButton));
 			 b->set_size(Size2(40, 20));
