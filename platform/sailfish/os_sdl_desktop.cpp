@@ -282,6 +282,20 @@ static SDL_Surface *_surface_over(const uint8_t *p_pixels, int p_width, int p_he
 	return SDL_CreateRGBSurfaceWithFormatFrom((void *)p_pixels, p_width, p_height, 32, p_width * 4, SDL_PIXELFORMAT_RGBA32);
 }
 
+// Whether an image converted for the window holds RGBA8 pixels for its whole
+// size. A compressed image does not convert: its smaller data, read as
+// RGBA8, ran past its end (a 4096x4096 DXT1 icon crashed the game). What is
+// refused is reported with p_what.
+static bool _has_rgba8_pixels(const Ref<Image> &p_image, const char *p_what) {
+	const int w = p_image->get_width();
+	const int h = p_image->get_height();
+	if (w > 0 && h > 0 && p_image->get_format() == Image::FORMAT_RGBA8 && int64_t(p_image->get_data().size()) >= int64_t(w) * h * 4) {
+		return true;
+	}
+	REPORT_ERROR(String(p_what) + " is refused: its image (" + itos(w) + "x" + itos(h) + ", " + Image::get_format_name(p_image->get_format()) + ") has no pixels that convert to RGBA8.");
+	return false;
+}
+
 void OS_SDL::set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape p_shape, const Vector2 &p_hotspot) {
 	if (p_cursor.is_null()) {
 		return;
@@ -298,6 +312,9 @@ void OS_SDL::set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape 
 	const int w = image->get_width();
 	const int h = image->get_height();
 	FAIL_IF(w != 32 || h != 32);
+	if (!_has_rgba8_pixels(image, "The custom mouse cursor")) {
+		return;
+	}
 
 	PoolVector<uint8_t> data = image->get_data();
 	PoolVector<uint8_t>::Read pixels = data.read();
@@ -325,6 +342,9 @@ void OS_SDL::set_icon(const Ref<Image> &p_icon) {
 	}
 	Ref<Image> image = p_icon->duplicate();
 	image->convert(Image::FORMAT_RGBA8);
+	if (!_has_rgba8_pixels(image, "The window icon")) {
+		return;
+	}
 	PoolVector<uint8_t> data = image->get_data();
 	PoolVector<uint8_t>::Read pixels = data.read();
 	SDL_Surface *surface = _surface_over(pixels.ptr(), image->get_width(), image->get_height());

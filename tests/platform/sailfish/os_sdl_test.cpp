@@ -758,6 +758,7 @@ class SolidTexture : public Texture {
 
 public:
 	int size = 32;
+	bool compressed = false;
 	RID get_rid() const override { return RID(); }
 	int get_width() const override { return size; }
 	int get_height() const override { return size; }
@@ -767,6 +768,10 @@ public:
 	Ref<Image> get_data() const override {
 		Ref<Image> image;
 		image.instance();
+		if (compressed) {
+			image->create(size, size, false, Image::FORMAT_DXT1);
+			return image;
+		}
 		PoolVector<uint8_t> data;
 		data.resize(size * size * 3);
 		image->create(size, size, false, Image::FORMAT_RGB8, data);
@@ -794,6 +799,36 @@ TEST_F(OSSDLTest, CustomCursorsMustBe32By32) {
 	EXPECT_TRUE(reports.messages.empty());
 	os->set_custom_mouse_cursor(texture, (OS::CursorShape)17, Vector2());
 	EXPECT_EQ(reports.messages, std::vector<std::string>{ "Index p_shape=17 out of size (CURSOR_MAX=17)" });
+}
+
+// A compressed image converts to nothing: its data, smaller than RGBA8
+// pixels, was read as such past its end (a 4096x4096 DXT1 icon crashed).
+// Such an image, and an empty one, is refused; the icon and cursor stay.
+TEST_F(OSSDLTest, IconsAndCursorsWithoutRgbaPixelsAreRefused) {
+	Ref<Image> compressed;
+	compressed.instance();
+	compressed->create(32, 32, false, Image::FORMAT_DXT1);
+	Ref<Image> empty;
+	empty.instance();
+	{
+		sailfish_test::ReportRecorder reports;
+		SDL_ClearError();
+		os->set_icon(compressed);
+		os->set_icon(empty);
+		EXPECT_STREQ(SDL_GetError(), "");
+		EXPECT_EQ(reports.messages, (std::vector<std::string>{
+				"Method/Function Failed.",
+				"The window icon is refused: its image (32x32, DXT1 RGB8) has no pixels that convert to RGBA8.",
+				"The window icon is refused: its image (0x0, Lum8) has no pixels that convert to RGBA8." }));
+	}
+	Ref<SolidTexture> texture;
+	texture.instance();
+	texture->compressed = true;
+	sailfish_test::ReportRecorder reports;
+	os->set_custom_mouse_cursor(texture, OS::CURSOR_ARROW, Vector2());
+	EXPECT_EQ(reports.messages, (std::vector<std::string>{
+			"Method/Function Failed.",
+			"The custom mouse cursor is refused: its image (32x32, DXT1 RGB8) has no pixels that convert to RGBA8." }));
 }
 
 TEST_F(OSSDLTest, ImeRectangleAndTextInput) {
