@@ -169,6 +169,8 @@ void register_core_types() {
 	ClassDB::register_class<MultiplayerAPI>();
 	ClassDB::register_class<MainLoop>();
 	ClassDB::register_class<Translation>();
+	// Translations save as ".translation" binary files, which load back by it.
+	ClassDB::add_resource_base_extension("translation", "Translation");
 	ClassDB::register_class<PHashTranslation>();
 	ClassDB::register_class<UndoRedo>();
 	ClassDB::register_class<HTTPClient>();

@@ -255,6 +255,36 @@ static void _yield_between_groups() {
 	}
 }
 
+// The extensions the scene classes save under by default (their
+// get_base_extension): the binary loader takes every recorded one, so a file
+// the binary saver wrote as "level.scn" or "rock.mesh" loads back. "tex"
+// comes first for ImageTexture, whose ".tex" files lightmap bakes write.
+static void _register_base_extensions() {
+	static const char *const extensions[][2] = {
+		{ "tex", "ImageTexture" },
+		{ "scn", "PackedScene" },
+		{ "mesh", "ArrayMesh" },
+		{ "multimesh", "MultiMesh" },
+		{ "material", "Material" },
+		{ "anim", "Animation" },
+		{ "theme", "Theme" },
+		{ "stylebox", "StyleBox" },
+		{ "font", "BitmapFont" },
+		{ "shape", "Shape" },
+		{ "phymat", "PhysicsMaterial" },
+		{ "meshlib", "MeshLibrary" },
+		{ "world", "World" },
+		{ "cubemap", "CubeMap" },
+		{ "atlastex", "AtlasTexture" },
+		{ "largetex", "LargeTexture" },
+		{ "curvetex", "CurveTexture" },
+		{ "sample", "AudioStreamSample" },
+	};
+	for (const auto &extension : extensions) {
+		ClassDB::add_resource_base_extension(extension[0], extension[1]);
+	}
+}
+
 static void _register_loaders_and_savers() {
 	resource_loader_dynamic_font.instance();
 	ResourceLoader::add_resource_format_loader(resource_loader_dynamic_font);
@@ -665,8 +695,7 @@ static void _register_classes() {
 	class_set_up.add<StreamTexture>();
 	class_set_up.add<ImageTexture>();
 	if (!class_set_up.is_ahead()) {
-		// Lightmap bakes save image textures as ".tex" binary files, loaded back by it.
-		ClassDB::add_resource_base_extension("tex", "ImageTexture");
+		_register_base_extensions();
 	}
 	class_set_up.add<AtlasTexture>();
 	class_set_up.add<LargeTexture>();

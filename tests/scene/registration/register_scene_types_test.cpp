@@ -1,6 +1,7 @@
 #include "scene/register_scene_types.h"
 
 #include "core/class_db.h"
+#include "core/io/resource_format_binary.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/error_list.h"
@@ -223,6 +224,32 @@ TEST_F(RegisterSceneTypesTest, LoadersAndSaversAreAskedInOrder) {
 	ASSERT_GE(ResourceSaver::get_saver_count(), 2);
 	EXPECT_NE(Object::cast_to<ResourceFormatSaverShader>(ResourceSaver::get_saver(0).ptr()), nullptr);
 	EXPECT_NE(Object::cast_to<ResourceFormatSaverText>(ResourceSaver::get_saver(1).ptr()), nullptr);
+}
+
+// What the binary saver writes under a class's own extension loads back:
+// the binary loader takes every recorded extension, and each creatable
+// resource class's own is recorded (".scn" files did not load).
+TEST_F(RegisterSceneTypesTest, EveryResourceClassExtensionLoadsThroughTheBinaryLoader) {
+	Ref<ResourceFormatLoaderBinary> binary_loader = memnew(ResourceFormatLoaderBinary);
+	std::vector<std::string> not_taken;
+	int asked = 0;
+	for (const ListedClass &row : listed_classes()) {
+		const StringName name(row.name.c_str());
+		if (row.abstract || row.disabled || !ClassDB::class_exists(name) || !ClassDB::is_parent_class(name, "Resource")) {
+			continue;
+		}
+		Ref<Resource> resource = Object::cast_to<Resource>(ClassDB::instance(name));
+		ASSERT_TRUE(resource.is_valid()) << row.name;
+		asked++;
+		const String extension = resource->get_base_extension();
+		if (!binary_loader->recognize_path("res://a." + extension, row.name.c_str())) {
+			not_taken.push_back(row.name + " (." + extension.utf8().get_data() + ")");
+		}
+	}
+	EXPECT_GT(asked, 100);
+	EXPECT_EQ(not_taken, std::vector<std::string>{});
+	EXPECT_TRUE(binary_loader->recognize_path("res://level.scn"));
+	EXPECT_FALSE(binary_loader->recognize_path("res://level.tscn"));
 }
 
 // The layer-name settings, by their built-in order.
