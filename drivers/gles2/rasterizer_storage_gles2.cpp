@@ -1858,6 +1858,9 @@ void RasterizerStorageGLES2::initialize() {
 	GLint max_varying_vectors = 0;
 	glGetIntegerv(GL_MAX_VARYING_VECTORS, &max_varying_vectors);
 	shaders.compiler.set_max_varying_vectors(max_varying_vectors);
+	GLint combined_units = 0;
+	glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &combined_units);
+	shaders.compiler.set_max_texture_units(combined_units);
 
 	shaders.copy.init();
 	shaders.cubemap_filter.init();

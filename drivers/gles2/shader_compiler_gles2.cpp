@@ -1001,6 +1001,27 @@ void ShaderCompilerGLES2::set_max_varying_vectors(int p_vectors) {
 	max_varying_vectors = p_vectors;
 }
 
+// Each sampler uniform takes the texture unit of its order, used or not: one
+// past the GPU's units can be neither assigned nor bound (GL errors at each
+// build and draw).
+String ShaderCompilerGLES2::_too_many_samplers(const ShaderLanguage::ShaderNode *p_shader) const {
+	if (max_texture_units <= 0) {
+		return String();
+	}
+	int samplers = 0;
+	for (const Map<StringName, SL::ShaderNode::Uniform>::Element *E = p_shader->uniforms.front(); E; E = E->next()) {
+		samplers += SL::is_sampler_type(E->get().type) ? 1 : 0;
+	}
+	if (samplers <= max_texture_units) {
+		return String();
+	}
+	return "The shader has " + itos(samplers) + " sampler uniforms, more than the " + itos(max_texture_units) + " texture units of this GPU";
+}
+
+void ShaderCompilerGLES2::set_max_texture_units(int p_units) {
+	max_texture_units = p_units;
+}
+
 Error ShaderCompilerGLES2::compile(DodazoRuzudu::ShaderMode p_mode, const String &p_code, IdentifierActions *p_actions, const String &p_path, GeneratedCode &r_gen_code) {
 	FAIL_INDEX_V(p_mode, DodazoRuzudu::SHADER_MAX, ERR_INVALID_PARAMETER);
 	ShaderTypes *types = ShaderTypes::get_singleton();
@@ -1022,6 +1043,9 @@ Error ShaderCompilerGLES2::compile(DodazoRuzudu::ShaderMode p_mode, const String
 		unsupported = _colliding_names(parser.get_shader());
 		if (unsupported.empty()) {
 			unsupported = _too_many_varyings(parser.get_shader());
+		}
+		if (unsupported.empty()) {
+			unsupported = _too_many_samplers(parser.get_shader());
 		}
 		if (unsupported.empty()) {
 			unsupported = _oversized_stage(parser.get_shader());

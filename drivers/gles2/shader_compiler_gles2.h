@@ -72,6 +72,9 @@ private:
 	// GL_MAX_VARYING_VECTORS of the GPU; 0 until the storage reads it.
 	int max_varying_vectors = 0;
 	String _too_many_varyings(const ShaderLanguage::ShaderNode *p_shader) const;
+	// GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS of the GPU; 0 until the storage reads it.
+	int max_texture_units = 0;
+	String _too_many_samplers(const ShaderLanguage::ShaderNode *p_shader) const;
 
 	void _dump_function_deps(ShaderLanguage::ShaderNode *p_node, const StringName &p_for_func, const Map<StringName, String> &p_func_code, String &r_to_add, Set<StringName> &r_added);
 	String _dump_node_code(ShaderLanguage::Node *p_node, int p_level, GeneratedCode &r_gen_code, IdentifierActions &p_actions, const DefaultIdentifierActions &p_default_actions, bool p_assigning);
@@ -88,6 +91,8 @@ public:
 
 	// Shaders whose varyings pass what the GPU carries are refused.
 	void set_max_varying_vectors(int p_vectors);
+	// Shaders with more sampler uniforms than the GPU has units are refused.
+	void set_max_texture_units(int p_units);
 
 	Error compile(DodazoRuzudu::ShaderMode p_mode, const String &p_code, IdentifierActions *p_actions, const String &p_path, GeneratedCode &r_gen_code);
 

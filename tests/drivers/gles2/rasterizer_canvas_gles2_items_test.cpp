@@ -124,6 +124,38 @@ TEST_F(CanvasItems, AMaterialTheDriverRefusesDrawsAsNone) {
 	}
 }
 
+// Sampler uniforms take the units of their order, used or not: a shader with
+// more than the GPU's units is refused, where the units past them were
+// assigned and bound with GL errors at every draw; up to them it draws.
+TEST_F(CanvasItems, SamplersPastTheGPUUnitsAreRefused) {
+	GLint units = 0;
+	glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+	ASSERT_GT(units, 0);
+	for (int samplers : { 20, int(units), int(units) + 1 }) {
+		SCOPED_TRACE(samplers);
+		std::string s = "shader_type canvas_item;\n";
+		for (int i = 0; i < samplers; i++) {
+			s += "uniform sampler2D t" + std::to_string(i) + " : hint_black;\n";
+		}
+		s += "void fragment() { COLOR = texture(t0, UV) + vec4(0.0, 0.0, 1.0, 1.0); }\n";
+		RID target = make_target();
+		ReportCapture capture;
+		RID material = make_material(s.c_str());
+		Item custom;
+		rect_item(custom, Rect2(0, 0, 64, 64), Color(1, 0, 0));
+		custom.material = material;
+		Pixels pixels = draw(target, { &custom });
+		const bool refused = samplers > units;
+		EXPECT_EQ(storage->material_get(material)->shader->valid, !refused);
+		// Refused, the item draws as one without a material.
+		EXPECT_TRUE(refused ? pixel_is(pixels, 32, 32, 255, 0, 0) : pixel_is(pixels, 32, 32, 0, 0, 255));
+		std::vector<std::string> messages = capture.messages();
+		const std::string message = "The shader has " + std::to_string(samplers) + " sampler uniforms, more than the " + std::to_string(units) + " texture units of this GPU";
+		EXPECT_EQ(std::count(messages.begin(), messages.end(), message), refused ? 1 : 0);
+		EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+	}
+}
+
 // A back-buffer copy lets a later item read what was drawn before it.
 TEST_F(CanvasItems, BackBufferCopyFeedsTheScreenTexture) {
 	RID target = make_target();
