@@ -30,8 +30,8 @@ constexpr uint32_t NODE_PATH_NEW_FORMAT = 0x80000000;
 constexpr uint32_t NODE_PATH_FLAG_ABSOLUTE = 1;
 constexpr uint32_t NODE_PATH_FLAG_EXTRA_SUBNAME = 2;
 
-inline int pad4(int p_len) {
-	return (4 - (p_len % 4)) % 4;
+inline int pad4(int64_t p_len) {
+	return int((4 - (p_len % 4)) % 4);
 }
 
 // Writes `p_count` zero bytes of padding when writing.
@@ -42,7 +42,7 @@ void write_padding(uint8_t *&r_buf, int p_count) {
 	}
 }
 
-void _encode_string(const String &p_string, uint8_t *&buf, int &r_len) {
+void _encode_string(const String &p_string, uint8_t *&buf, int64_t &r_len) {
 	CharString utf8 = p_string.utf8();
 	int len = utf8.length();
 	if (buf) {
@@ -87,7 +87,7 @@ Error _decode_string(const uint8_t *&buf, int &len, int *r_len, String &r_string
 }
 
 Error _decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len, bool p_allow_objects, int p_depth);
-Error _encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len, bool p_full_objects, int p_depth);
+Error _encode_variant(const Variant &p_variant, uint8_t *r_buffer, int64_t &r_len, bool p_full_objects, int p_depth);
 
 // A fixed number of floats after the type word.
 template <int N>
@@ -600,7 +600,7 @@ Error _decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, in
 }
 
 // Writes one float when writing and counts it either way.
-inline void put_float(real_t p_value, uint8_t *&r_buf, int &r_len) {
+inline void put_float(real_t p_value, uint8_t *&r_buf, int64_t &r_len) {
 	if (r_buf) {
 		encode_float(p_value, r_buf);
 		r_buf += 4;
@@ -608,7 +608,7 @@ inline void put_float(real_t p_value, uint8_t *&r_buf, int &r_len) {
 	r_len += 4;
 }
 
-inline void put_u32(uint32_t p_value, uint8_t *&r_buf, int &r_len) {
+inline void put_u32(uint32_t p_value, uint8_t *&r_buf, int64_t &r_len) {
 	if (r_buf) {
 		encode_uint32(p_value, r_buf);
 		r_buf += 4;
@@ -617,8 +617,8 @@ inline void put_u32(uint32_t p_value, uint8_t *&r_buf, int &r_len) {
 }
 
 // Encodes a nested value at the current position and moves past it.
-Error put_nested(const Variant &p_value, uint8_t *&r_buf, int &r_len, bool p_full_objects, int p_depth) {
-	int len;
+Error put_nested(const Variant &p_value, uint8_t *&r_buf, int64_t &r_len, bool p_full_objects, int p_depth) {
+	int64_t len;
 	Error err = _encode_variant(p_value, r_buf, len, p_full_objects, p_depth);
 	if (err) {
 		return err;
@@ -631,7 +631,7 @@ Error put_nested(const Variant &p_value, uint8_t *&r_buf, int &r_len, bool p_ful
 	return OK;
 }
 
-Error _encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len, bool p_full_objects, int p_depth) {
+Error _encode_variant(const Variant &p_variant, uint8_t *r_buffer, int64_t &r_len, bool p_full_objects, int p_depth) {
 	uint8_t *buf = r_buffer;
 	r_len = 0;
 
@@ -967,5 +967,18 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 }
 
 Error encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len, bool p_full_objects) {
-	return _encode_variant(p_variant, r_buffer, r_len, p_full_objects, 0);
+	// Measured in 64 bits: containers sharing one large array can add up
+	// past the int range, where the caller's buffer would be sized short.
+	int64_t len = 0;
+	r_len = 0;
+	Error err = _encode_variant(p_variant, r_buffer, len, p_full_objects, 0);
+	if (err != OK) {
+		return err;
+	}
+	if (len > ENCODE_MAX_LENGTH) {
+		REPORT_ERROR("Can't encode a value of " + itos(len) + " bytes: an encoded value holds at most " + itos(ENCODE_MAX_LENGTH) + " bytes.");
+		return ERR_OUT_OF_MEMORY;
+	}
+	r_len = int(len);
+	return OK;
 }

@@ -99,10 +99,16 @@ enum {
 	ENCODE_MAX_DEPTH = VariantRecursion::MAX_DEPTH
 };
 
+// The longest encoding: its length is an int everywhere it goes (the
+// measured length, byte arrays, packets and the length words before it).
+static const int64_t ENCODE_MAX_LENGTH = INT32_MAX;
+
 // Measures the encoding of a value into r_len and, when r_buffer is not
 // null, writes it there (the caller has sized it by measuring first).
 // p_full_objects writes objects whole (class and stored properties) instead
-// of by instance id. Every byte written is defined: padding is zeros.
+// of by instance id. Every byte written is defined: padding is zeros. A value
+// whose encoding would pass ENCODE_MAX_LENGTH is refused with
+// ERR_OUT_OF_MEMORY, r_len 0.
 Error encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len, bool p_full_objects = false);
 
 // Reads one value from the first p_len bytes, storing the bytes consumed in

@@ -162,11 +162,15 @@ void StreamPeer::put_utf8_string(const String &p_string) {
 
 void StreamPeer::put_var(const Variant &p_variant, bool p_full_objects) {
 	int len = 0;
+	// A value that cannot be encoded sends nothing, rather than a length
+	// and bytes that no reader takes back.
+	Error err = encode_variant(p_variant, nullptr, len, p_full_objects);
+	FAIL_IF(err != OK);
 	Vector<uint8_t> buf;
-	encode_variant(p_variant, nullptr, len, p_full_objects);
-	buf.resize(len);
+	FAIL_IF(buf.resize(len) != OK);
+	err = encode_variant(p_variant, buf.ptrw(), len, p_full_objects);
+	FAIL_IF(err != OK);
 	put_32(len);
-	encode_variant(p_variant, buf.ptrw(), len, p_full_objects);
 	put_data(buf.ptr(), buf.size());
 }
 

@@ -1,4 +1,5 @@
 #include "core/io/marshalls.h"
+#include "core/io/stream_peer.h"
 
 #include "core/class_db.h"
 #include "core/property_info.h"
@@ -452,6 +453,51 @@ TEST_F(MarshallsTest, NestingIsBounded) {
 	EXPECT_EQ(decode_variant(v, hostile.data(), int(hostile.size()), nullptr, false), ERR_INVALID_DATA);
 	ASSERT_FALSE(capture.messages().empty());
 	EXPECT_EQ(capture.messages()[0], "Condition ' p_depth > ENCODE_MAX_DEPTH ' is true. returned: ERR_INVALID_DATA");
+}
+
+// Containers that share one array add up past the int range in little
+// memory: the measured length wrapped, and the writing pass ran past the
+// buffer sized by it.
+TEST_F(MarshallsTest, EncodingsPastTheIntRangeAreRefused) {
+	PoolVector<uint8_t> block;
+	ASSERT_EQ(block.resize(65536), OK);
+	// 8 bytes of type and count before each copy's 64 KiB: 32,764 copies
+	// and the array's own 8 bytes end 23 bytes short of the limit.
+	const int copies = 32765;
+	Array shared;
+	Dictionary keyed;
+	for (int i = 0; i < copies; i++) {
+		shared.push_back(block);
+		keyed[i] = block;
+	}
+	const std::string text_array = "Can't encode a value of " + std::to_string(8 + int64_t(copies) * (8 + 65536)) + " bytes: an encoded value holds at most 2147483647 bytes.";
+	const std::string text_dictionary = "Can't encode a value of " + std::to_string(8 + int64_t(copies) * (8 + 8 + 65536)) + " bytes: an encoded value holds at most 2147483647 bytes.";
+	const struct {
+		Variant value;
+		std::string report;
+	} cases[] = { { shared, text_array }, { keyed, text_dictionary } };
+	for (const auto &c : cases) {
+		int len = -1;
+		EXPECT_REPORT(EXPECT_EQ(encode_variant(c.value, nullptr, len, false), ERR_OUT_OF_MEMORY), c.report);
+		EXPECT_EQ(len, 0);
+
+		// A stream sends nothing for it.
+		Ref<StreamPeerBuffer> stream;
+		stream.instance();
+		tandu_test::ReportCapture capture;
+		stream->put_var(c.value);
+		EXPECT_EQ(stream->get_size(), 0);
+		EXPECT_FALSE(capture.messages().empty());
+	}
+
+	// One copy fewer still fits.
+	Array fits;
+	for (int i = 0; i < copies - 1; i++) {
+		fits.push_back(block);
+	}
+	int len = 0;
+	EXPECT_EQ(encode_variant(fits, nullptr, len, false), OK);
+	EXPECT_EQ(int64_t(len), 8 + int64_t(copies - 1) * (8 + 65536));
 }
 
 TEST_F(MarshallsTest, EncodedObjectAsIDIsBoundForScripts) {
