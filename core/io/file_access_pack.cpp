@@ -326,13 +326,25 @@ bool FileAccessPack::eof_reached() const {
 	return eof;
 }
 
+void FileAccessPack::_container_cut_short() {
+	eof = true;
+	if (!cut_short) {
+		cut_short = true;
+		REPORT_ERROR("Pack '" + pf.pack + "' is shorter than its table says; '" + path + "' can't be read.");
+	}
+}
+
 uint8_t FileAccessPack::get_8() {
 	if (!f || pos >= pf.size) {
 		eof = true;
 		return 0;
 	}
 	pos++;
-	return f->get_8();
+	const uint8_t b = f->get_8();
+	if (f->eof_reached()) {
+		_container_cut_short();
+	}
+	return b;
 }
 
 int FileAccessPack::get_buffer(uint8_t *p_dst, int p_length) {
@@ -351,7 +363,11 @@ int FileAccessPack::get_buffer(uint8_t *p_dst, int p_length) {
 	if (to_read == 0) {
 		return 0;
 	}
-	return f->get_buffer(p_dst, to_read);
+	const int got = f->get_buffer(p_dst, to_read);
+	if (got < int(to_read)) {
+		_container_cut_short();
+	}
+	return got > 0 ? got : 0;
 }
 
 void FileAccessPack::set_endian_swap(bool p_swap) {
@@ -362,6 +378,9 @@ void FileAccessPack::set_endian_swap(bool p_swap) {
 }
 
 Error FileAccessPack::get_error() const {
+	if (cut_short) {
+		return ERR_FILE_CORRUPT;
+	}
 	if (eof) {
 		return ERR_FILE_EOF;
 	}
@@ -385,7 +404,7 @@ bool FileAccessPack::file_exists(const String &p_name) {
 }
 
 FileAccessPack::FileAccessPack(const String &p_path, const PackedData::PackedFile &p_file)
-    : pf(p_file) {
+    : pf(p_file), path(p_path) {
 	f.reset(FileAccess::open(pf.pack, FileAccess::READ));
 	FAIL_IF(!f);
 	// The container changed since its table was read: nothing is served

@@ -122,7 +122,13 @@ class FileAccessPack : public FileAccess {
 
 	uint64_t pos = 0;
 	bool eof = false;
+	// The container ended inside the window: it was cut on disk after its
+	// table was read. Reads end there and report ERR_FILE_CORRUPT.
+	bool cut_short = false;
+	String path; // For reports.
 	FileAccessOwner f; // The container.
+
+	void _container_cut_short();
 
 protected:
 	Error _open(const String &p_path, int p_mode_flags) override;

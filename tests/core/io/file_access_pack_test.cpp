@@ -383,6 +383,47 @@ TEST_F(PackTest, PackedFileKeepsToItsWindow) {
 	EXPECT_EQ(f->get_8(), '9');
 }
 
+// A pack cut on disk after a packed file was opened from it: the reads end
+// where the container does and report the damage, where they answered the
+// missing bytes as zeros (one byte at a time) or a short count with no error.
+TEST_F(PackTest, AContainerCutAfterOpeningEndsTheReads) {
+	std::string path = dir.write("cut.pck", make_pack({ { "res://ten", "0123456789" } }));
+	ASSERT_EQ(packs->add_pack(str(path)), OK);
+	const std::string report = "Pack '" + path + "' is shorter than its table says; 'res://ten' can't be read.";
+	const size_t data_at = 88 + 4 + 9 + 8 + 8 + 16;
+
+	// Block reads, then byte reads, each through an access opened whole.
+	for (bool by_bytes : { false, true }) {
+		FileScope f(FileAccess::open("res://ten", FileAccess::READ));
+		ASSERT_TRUE(f);
+		ASSERT_EQ(truncate(path.c_str(), off_t(data_at + 4)), 0);
+		uint8_t buf[10] = {};
+		ReportCapture capture;
+		if (by_bytes) {
+			for (int i = 0; i < 4; i++) {
+				EXPECT_EQ(f->get_8(), '0' + i);
+			}
+			EXPECT_EQ(f->get_error(), OK);
+			f->get_8();
+			f->get_8();
+		} else {
+			EXPECT_EQ(f->get_buffer(buf, 10), 4);
+			EXPECT_EQ(std::string((char *)buf, 4), "0123");
+		}
+		EXPECT_TRUE(f->eof_reached());
+		EXPECT_EQ(f->get_error(), ERR_FILE_CORRUPT);
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{ report });
+
+		// What is there stays readable; the damage stays reported.
+		f->seek(2);
+		EXPECT_EQ(f->get_8(), '2');
+		EXPECT_EQ(f->get_error(), ERR_FILE_CORRUPT);
+
+		// Put back whole for the next round.
+		dir.write("cut.pck", make_pack({ { "res://ten", "0123456789" } }));
+	}
+}
+
 // An entry whose data lies past 4 GiB in a (sparse) pack: the table's 64-bit
 // offsets reach it through the file layer on every host.
 TEST_F(PackTest, EntriesPastFourGibibytesAreRead) {
