@@ -109,6 +109,9 @@ Error FileAccessCompressed::_open(const String &p_path, int p_mode_flags) {
 	FAIL_IF_V(p_mode_flags == READ_WRITE, ERR_UNAVAILABLE);
 	// Writing needs the block size that configure gives.
 	FAIL_IF_V((p_mode_flags & WRITE) && block_size == 0, ERR_UNCONFIGURED);
+	// No codec would take the blocks of another mode, and the file would be
+	// written unreadable over the old one: refused before it is opened.
+	FAIL_IF_V((p_mode_flags & WRITE) && (int(cmode) < Compression::MODE_FASTLZ || int(cmode) > Compression::MODE_GZIP), ERR_INVALID_PARAMETER);
 
 	if (f) {
 		close();

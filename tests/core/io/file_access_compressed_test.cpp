@@ -251,6 +251,27 @@ TEST_F(FileAccessCompressedTest, OpenErrors) {
 	memdelete(fa);
 }
 
+// A mode outside the list has no codec: a file written with it was written
+// unreadable over the old one while every call answered OK.
+TEST_F(FileAccessCompressedTest, WritingWithAModeOutsideTheListIsRefusedAndKeepsTheFile) {
+	const FileAccessCompressedBytes kept = pattern(3000, 9);
+	write(path("kept.bin"), kept);
+	for (int mode : { -1, 4, 7 }) {
+		SCOPED_TRACE(mode);
+		FileAccessCompressed *fa = memnew(FileAccessCompressed);
+		fa->configure("TCMP", Compression::Mode(mode), 4096);
+		for (int flags : { int(FileAccess::WRITE), int(FileAccess::WRITE_READ) }) {
+			EXPECT_REPORT(EXPECT_EQ(fa->reopen(path("kept.bin"), flags), ERR_INVALID_PARAMETER), "Condition ' (p_mode_flags & WRITE) && (int(cmode) < Compression::MODE_FASTLZ || int(cmode) > Compression::MODE_GZIP) ' is true. returned: ERR_INVALID_PARAMETER");
+			EXPECT_FALSE(fa->is_open());
+		}
+		memdelete(fa);
+	}
+	FileAccessCompressed *back = open_read(path("kept.bin"));
+	ASSERT_NE(back, nullptr);
+	EXPECT_EQ(read_all(back), kept);
+	memdelete(back);
+}
+
 TEST_F(FileAccessCompressedTest, ClientReadsTheMagicItself) {
 	FileAccessCompressedBytes data = pattern(5000, 4);
 	write(path("r.bin"), data, Compression::MODE_DEFLATE, "RSCC");
