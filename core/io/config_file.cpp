@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/os/file_access.h"
+#include "core/utf8_sequence.h"
 #include "core/variant_parser.h"
 
 PoolStringArray ConfigFile::_get_sections() const {
@@ -101,11 +102,60 @@ bool config_key_reads_back(const String &p_key) {
 	}
 	for (int i = 0; i < len; i++) {
 		const CharType c = p_key[i];
-		if (c <= 32 || c == '=' || c == ';' || c == '"') {
+		// Past ASCII: an unquoted key is read one byte per character, so
+		// its UTF-8 bytes would come back as that many Latin-1 characters.
+		if (c <= 32 || c == '=' || c == ';' || c == '"' || c > 127) {
 			return false;
 		}
 	}
 	return true;
+}
+
+// A header's name as save wrote it. Headers have no quoted form and are
+// read one byte per character, while save writes them in UTF-8: a name whose
+// characters are bytes forming well-formed UTF-8 is decoded. Any other name
+// (written by hand in another encoding) stays as read.
+String config_header_name(const String &p_raw) {
+	const int len = p_raw.length();
+	CharString bytes;
+	bytes.resize(len + 1);
+	bool ascii = true;
+	for (int i = 0; i < len; i++) {
+		const CharType c = p_raw[i];
+		if (c > 255) {
+			return p_raw;
+		}
+		ascii = ascii && c < 128;
+		bytes.set(i, char(c));
+	}
+	if (ascii) {
+		return p_raw;
+	}
+	const uint8_t *src = (const uint8_t *)bytes.ptr();
+	String decoded;
+	for (int i = 0; i < len;) {
+		const int count = Utf8Sequence::continuation_count(src[i]);
+		if (count == 0) {
+			decoded += CharType(src[i]);
+			i++;
+			continue;
+		}
+		if (count < 0 || i + count >= len) {
+			return p_raw;
+		}
+		for (int j = 1; j <= count; j++) {
+			if (!Utf8Sequence::is_continuation(src[i + j])) {
+				return p_raw;
+			}
+		}
+		const uint32_t value = Utf8Sequence::decode(src + i, count);
+		if (Utf8Sequence::is_overlong(value, count) || !Utf8Sequence::is_scalar(value)) {
+			return p_raw;
+		}
+		decoded += CharType(value);
+		i += count + 1;
+	}
+	return decoded;
 }
 
 // Why a section cannot be written so that it reads back whole, or empty
@@ -237,7 +287,7 @@ Error ConfigFile::load(const String &p_path) {
 		if (assign != String()) {
 			set_value(section, assign, value);
 		} else if (next_tag.name != String()) {
-			section = next_tag.name;
+			section = config_header_name(next_tag.name);
 		}
 	}
 }

@@ -215,6 +215,9 @@ TEST_F(ConfigFileTest, KeysThatWouldNotReadBackAreSavedQuoted) {
 		{ "[bracket", "\"[bracket\"=1\n" },
 		{ "tab\tkey", "\"tab\tkey\"=1\n" },
 		{ "new\nline", "\"new\nline\"=1\n" },
+		// Unquoted, each UTF-8 byte came back as a character of its own.
+		{ "caf\xC3\xA9", "\"caf\xC3\xA9\"=1\n" },
+		{ "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87", "\"\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87\"=1\n" },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.key);
@@ -236,7 +239,9 @@ TEST_F(ConfigFileTest, KeysThatWouldNotReadBackAreSavedQuoted) {
 // dropped, and has no quoted form; other section names are written as they
 // are and read back as themselves.
 TEST_F(ConfigFileTest, SectionNamesThatReadBackAreSavedAsTheyAre) {
-	const char *names[] = { "plain", "a[b", "a b", "a;b", "a=b", "\"q\"", "a\nb", "a\tb" };
+	// Names past ASCII are written in UTF-8 and decoded from it when read
+	// (they came back one character per byte).
+	const char *names[] = { "plain", "a[b", "a b", "a;b", "a=b", "\"q\"", "a\nb", "a\tb", "caf\xC3\xA9", "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87", "\xF0\x9F\x8E\xAE", "\xC3\x83\xC2\xA9" };
 	for (const char *name : names) {
 		SCOPED_TRACE(name);
 		cf.instance();
@@ -320,20 +325,40 @@ TEST_F(ConfigFileTest, LoadingMerges) {
 }
 
 TEST_F(ConfigFileTest, NonAsciiNames) {
-	// Written unquoted in UTF-8, an unquoted name reads back byte by byte;
-	// quoted keys and strings are decoded.
+	// Saved names past ASCII read back as themselves: a key is quoted, a
+	// header is decoded from the UTF-8 it is written in. Both came back one
+	// character per byte, so the section and key were lost at the next load.
 	cf->set_value(String::utf8("s\xC3\xA9"), String::utf8("k\xC3\xA9"), String::utf8("v\xC3\xA9"));
 	ASSERT_EQ(cf->save(path("u.cfg")), OK);
-	EXPECT_EQ(tandu_test::read_file(dir.file("u.cfg")), "[s\xC3\xA9]\n\nk\xC3\xA9=\"v\xC3\xA9\"\n");
+	EXPECT_EQ(tandu_test::read_file(dir.file("u.cfg")), "[s\xC3\xA9]\n\n\"k\xC3\xA9\"=\"v\xC3\xA9\"\n");
 	Ref<ConfigFile> back;
 	back.instance();
 	ASSERT_EQ(back->load(path("u.cfg")), OK);
-	String bytes_name = String("s") + String::chr(0xC3) + String::chr(0xA9);
-	EXPECT_TRUE(back->has_section(bytes_name));
+	EXPECT_EQ(String(back->get_value(String::utf8("s\xC3\xA9"), String::utf8("k\xC3\xA9"), "missing")), String::utf8("v\xC3\xA9"));
+	List<String> back_sections;
+	back->get_sections(&back_sections);
+	EXPECT_EQ(back_sections.size(), 1);
 
+	// Written by hand: an unquoted key is still read byte by byte, and a
+	// header that is no UTF-8 (a Latin-1 byte) stays as read.
 	cf.instance();
-	ASSERT_EQ(load_text("[s]\n\"k\xC3\xA9\"=1\n"), OK);
-	EXPECT_TRUE(cf->has_section_key("s", String::utf8("k\xC3\xA9")));
+	ASSERT_EQ(load_text("[s\xE9]\nk\xC3\xA9=1\n\"q\xC3\xA9\"=2\n"), OK);
+	const String latin1_section = String("s") + String::chr(0xE9);
+	EXPECT_TRUE(cf->has_section_key(latin1_section, String("k") + String::chr(0xC3) + String::chr(0xA9)));
+	EXPECT_TRUE(cf->has_section_key(latin1_section, String::utf8("q\xC3\xA9")));
+	// Cut or overlong sequences are no UTF-8 either.
+	for (const char *raw : { "[a\xC3]\nk=1\n", "[a\xC0\xA9]\nk=1\n", "[a\xED\xA0\x80]\nk=1\n" }) {
+		cf.instance();
+		ASSERT_EQ(load_text(raw), OK);
+		List<String> names;
+		cf->get_sections(&names);
+		ASSERT_EQ(names.size(), 1);
+		String expected;
+		for (const char *c = raw + 1; *c != ']'; c++) {
+			expected += CharType(uint8_t(*c));
+		}
+		EXPECT_EQ(names.front()->get(), expected);
+	}
 }
 
 TEST_F(ConfigFileTest, LoadErrors) {
