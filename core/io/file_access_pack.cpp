@@ -364,7 +364,8 @@ int FileAccessPack::get_buffer(uint8_t *p_dst, int p_length) {
 		return 0;
 	}
 	const int got = f->get_buffer(p_dst, to_read);
-	if (got < int(to_read)) {
+	// A closed container reports that itself.
+	if (got < int(to_read) && f->is_open()) {
 		_container_cut_short();
 	}
 	return got > 0 ? got : 0;
