@@ -233,8 +233,9 @@ ZipArchive::~ZipArchive() {
 // Moves the read position of the open entry to p_pos uncompressed bytes.
 // minizip offers no seek, so a seek back reopens the entry, and every seek
 // reads forward to the position; a position past the end stops at the end.
-// Answers p_pos, or minizip's error code.
-static int _seek_current_file(unzFile p_file, uint32_t p_pos) {
+// Positions are 64-bit, as an entry's size is: one past 4 GiB is not cut to
+// its low bits. Answers UNZ_OK, or minizip's error code.
+static int _seek_current_file(unzFile p_file, uint64_t p_pos) {
 	if (!p_file) {
 		return UNZ_PARAMERROR;
 	}
@@ -264,7 +265,7 @@ static int _seek_current_file(unzFile p_file, uint32_t p_pos) {
 		}
 		current += read;
 	}
-	return (int)p_pos;
+	return UNZ_OK;
 }
 
 Error FileAccessZip::_open(const String &p_path, int p_mode_flags) {
@@ -281,6 +282,7 @@ Error FileAccessZip::_open(const String &p_path, int p_mode_flags) {
 	FAIL_IF_V(err != UNZ_OK, FAILED);
 	uncompressed_size = file_info.uncompressed_size;
 	at_eof = false;
+	read_failed = false;
 	return OK;
 }
 
@@ -311,12 +313,12 @@ void FileAccessZip::seek_end(int64_t p_position) {
 
 uint64_t FileAccessZip::get_position() const {
 	FAIL_IF_V(!zfile, 0);
-	return (uint32_t)unztell64((unzFile)zfile);
+	return unztell64((unzFile)zfile);
 }
 
 uint64_t FileAccessZip::get_len() const {
 	FAIL_IF_V(!zfile, 0);
-	return (uint32_t)uncompressed_size;
+	return uncompressed_size;
 }
 
 bool FileAccessZip::eof_reached() const {
@@ -338,7 +340,11 @@ int FileAccessZip::get_buffer(uint8_t *p_dst, int p_length) {
 		return 0;
 	}
 	int read = unzReadCurrentFile((unzFile)zfile, p_dst, p_length);
-	FAIL_IF_V(read < 0, read);
+	if (read < 0) {
+		at_eof = true;
+		read_failed = true;
+		FAIL_IF_V(read < 0, read);
+	}
 	if (read < p_length) {
 		at_eof = true;
 	}
@@ -348,6 +354,9 @@ int FileAccessZip::get_buffer(uint8_t *p_dst, int p_length) {
 Error FileAccessZip::get_error() const {
 	if (!zfile) {
 		return ERR_UNCONFIGURED;
+	}
+	if (read_failed) {
+		return ERR_FILE_CORRUPT;
 	}
 	if (eof_reached()) {
 		return ERR_FILE_EOF;

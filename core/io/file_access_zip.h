@@ -61,6 +61,10 @@ class FileAccessZip : public FileAccess {
 	uint64_t uncompressed_size = 0;
 
 	mutable bool at_eof = false;
+	// A read met damaged data: the entry ends there (the library would give
+	// the same error at every later read, and readers that loop until the
+	// end would never stop), and get_error reports ERR_FILE_CORRUPT.
+	bool read_failed = false;
 
 protected:
 	Error _open(const String &p_path, int p_mode_flags) override;

@@ -175,6 +175,44 @@ TEST_F(ZipTest, DamagedArchivesAreRefused) {
 	EXPECT_TRUE(got < 0 || std::string((char *)buf.data(), got) != text);
 }
 
+// A deflated entry whose data the library cannot inflate: the failed read
+// ends the entry and the error shows in get_error, where the entry stayed
+// open with no error, so every reader that loops until the end (a line, a
+// token, a CSV record) asked again for ever.
+TEST_F(ZipTest, AReadThatFailsEndsTheEntry) {
+	std::string bytes = read_file(make_zip("one.zip", "-9", "text.txt"));
+	// The first entry's data follows its 30-byte local header, name and
+	// extra field; 0xFF starts a block of the reserved type 3.
+	const size_t data = 30 + (uint8_t(bytes[26]) | uint8_t(bytes[27]) << 8) + (uint8_t(bytes[28]) | uint8_t(bytes[29]) << 8);
+	bytes[data] = char(0xFF);
+	ASSERT_EQ(packs->add_pack(str(dir.write("bad.zip", bytes))), OK);
+
+	FileScope f(FileAccess::open("res://text.txt", FileAccess::READ));
+	ASSERT_TRUE(f);
+	ReportCapture capture;
+	uint8_t buf[64];
+	EXPECT_LT(f->get_buffer(buf, sizeof(buf)), 0);
+	EXPECT_TRUE(f->eof_reached());
+	EXPECT_EQ(f->get_error(), ERR_FILE_CORRUPT);
+	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Condition ' read < 0 ' is true. returned: read" });
+
+	// Each of these read until the end came, and it never did.
+	EXPECT_EQ(u8(f->get_token()), "");
+	EXPECT_EQ(u8(f->get_line()), "");
+	EXPECT_EQ(f->get_csv_line().size(), 1);
+	EXPECT_EQ(u8(f->get_as_utf8_string()), "");
+	EXPECT_TRUE(f->eof_reached());
+	EXPECT_EQ(f->get_error(), ERR_FILE_CORRUPT);
+
+	// A sound entry opened afterwards reads whole, with no error.
+	std::string good = make_zip("good.zip", "-9", "text.txt");
+	ASSERT_EQ(packs->add_pack(str(good)), OK);
+	FileScope g(FileAccess::open("res://text.txt", FileAccess::READ));
+	ASSERT_TRUE(g);
+	EXPECT_EQ(file_access_zip_read_all(g.f), text);
+	EXPECT_EQ(g->get_error(), OK);
+}
+
 TEST_F(ZipTest, Bzip2EntriesAreRefusedCleanly) {
 	std::string zip = make_zip("bz.zip", "-Z bzip2", "text.txt");
 	ASSERT_EQ(packs->add_pack(str(zip)), OK);
@@ -246,6 +284,22 @@ TEST_F(ZipTest, SeekingInsideEntries) {
 		EXPECT_TRUE(f->eof_reached());
 		f->seek(0);
 		EXPECT_EQ(u8(f->get_line()), "line 0 of a text that deflates well");
+	}
+}
+
+// Positions are 64-bit, as every file access's are: a seek past 4 GiB went
+// to its low 32 bits (byte 10 for 2^32 + 10) instead of the end.
+TEST_F(ZipTest, SeeksPastFourGibibytesStopAtTheEnd) {
+	for (const char *options : { "-9", "-0" }) {
+		SCOPED_TRACE(options);
+		std::string zip = make_zip(std::string("far") + options + ".zip", options, "text.txt");
+		ASSERT_EQ(packs->add_pack(str(zip)), OK);
+		FileScope f(FileAccess::open("res://text.txt", FileAccess::READ));
+		ASSERT_TRUE(f);
+		f->seek((uint64_t(1) << 32) + 10);
+		EXPECT_EQ(f->get_position(), uint64_t(text.size()));
+		EXPECT_EQ(f->get_8(), 0);
+		EXPECT_TRUE(f->eof_reached());
 	}
 }
 
