@@ -65,7 +65,7 @@ Error _File::open_compressed(const String &p_path, ModeFlags p_mode_flags, Compr
 		return ERR_INVALID_PARAMETER;
 	}
 	FileAccessCompressed *fac = memnew(FileAccessCompressed);
-	fac->configure(SCRIPT_COMPRESSED_MAGIC, (Compression::Mode)p_compress_mode, SCRIPT_COMPRESSED_BLOCK_SIZE);
+	fac->configure(SCRIPT_COMPRESSED_MAGIC, compression, SCRIPT_COMPRESSED_BLOCK_SIZE);
 	Error err = fac->reopen(p_path, p_mode_flags);
 	if (err) {
 		memdelete(fac);

@@ -5,7 +5,7 @@
 // The header before the block table: magic, mode, block size, total size.
 static constexpr uint32_t HEADER_SIZE = 16;
 
-void FileAccessCompressed::configure(const String &p_magic, Compression::Mode p_mode, int p_block_size) {
+void FileAccessCompressed::configure(const String &p_magic, int p_mode, int p_block_size) {
 	FAIL_IF(p_block_size <= 0 || uint32_t(p_block_size) > MAX_BLOCK_SIZE);
 	magic = p_magic.ascii().get_data();
 	if (magic.length() > 4) {
@@ -33,7 +33,7 @@ bool FileAccessCompressed::_load_block(int p_block) {
 	FAIL_IF_V(got != int(rb.csize), false);
 
 	int expected = _block_plain_size(p_block);
-	int plain = Compression::decompress(buffer.ptrw(), expected, comp_buffer.ptr(), int(rb.csize), cmode);
+	int plain = Compression::decompress(buffer.ptrw(), expected, comp_buffer.ptr(), int(rb.csize), Compression::Mode(cmode));
 	// FastLZ pads blocks of fewer than 16 bytes and says it made 16.
 	bool padded = cmode == Compression::MODE_FASTLZ && expected < 16 && plain == 16;
 	FAIL_IF_V(plain != expected && !padded, false);
@@ -69,7 +69,7 @@ Error FileAccessCompressed::open_after_magic(FileAccess *p_base) {
 		close();
 		FAIL_IF_V(!header_ok, ERR_FILE_CORRUPT);
 	}
-	cmode = Compression::Mode(mode);
+	cmode = int(mode);
 	read_block_count = int(count);
 
 	uint64_t offset = table_start + count * 4;
@@ -111,7 +111,7 @@ Error FileAccessCompressed::_open(const String &p_path, int p_mode_flags) {
 	FAIL_IF_V((p_mode_flags & WRITE) && block_size == 0, ERR_UNCONFIGURED);
 	// No codec would take the blocks of another mode, and the file would be
 	// written unreadable over the old one: refused before it is opened.
-	FAIL_IF_V((p_mode_flags & WRITE) && (int(cmode) < Compression::MODE_FASTLZ || int(cmode) > Compression::MODE_GZIP), ERR_INVALID_PARAMETER);
+	FAIL_IF_V((p_mode_flags & WRITE) && (cmode < Compression::MODE_FASTLZ || cmode > Compression::MODE_GZIP), ERR_INVALID_PARAMETER);
 
 	if (f) {
 		close();
@@ -172,8 +172,8 @@ void FileAccessCompressed::close() {
 		for (int i = 0; i < bc; i++) {
 			int bs = i < bc - 1 ? int(block_size) : int(write_max % block_size);
 			const uint8_t *bp = plain ? plain + size_t(i) * block_size : nullptr;
-			cblock.resize(Compression::get_max_compressed_buffer_size(bs, cmode));
-			int s = Compression::compress(cblock.ptrw(), bp, bs, cmode);
+			cblock.resize(Compression::get_max_compressed_buffer_size(bs, Compression::Mode(cmode)));
+			int s = Compression::compress(cblock.ptrw(), bp, bs, Compression::Mode(cmode));
 			if (s < 0) {
 				// A block that cannot be written is stored empty, which no
 				// reader accepts: the file is reported and stays unreadable

@@ -29,7 +29,9 @@ private:
 		uint32_t offset = 0;
 	};
 
-	Compression::Mode cmode = Compression::MODE_ZSTD;
+	// Held as an int: a caller may configure a number outside the modes,
+	// which opening to write refuses.
+	int cmode = Compression::MODE_ZSTD;
 	bool writing = false;
 	uint32_t write_pos = 0;
 	uint32_t write_max = 0; // The highest end written: the total size.
@@ -66,7 +68,7 @@ protected:
 public:
 	// Before a file is written: its magic (cut or space-filled to four
 	// characters), codec and block size (1 to MAX_BLOCK_SIZE).
-	void configure(const String &p_magic, Compression::Mode p_mode = Compression::MODE_ZSTD, int p_block_size = 4096);
+	void configure(const String &p_magic, int p_mode = Compression::MODE_ZSTD, int p_block_size = 4096);
 
 	// For a caller that read and recognised the magic itself: takes the base
 	// file, positioned right after the magic, and reads the rest of the

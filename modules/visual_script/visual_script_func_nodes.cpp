@@ -873,7 +873,8 @@ public:
 
 	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
 		// Read before the set: it may free the object, and this node with
-		// its script's instance, and still report the property invalid.
+		// its script's instance (whose members the inputs may point at), and
+		// still report the property invalid.
 		const StringName property = this->property;
 		bool valid = false;
 		switch (call_mode) {
@@ -895,19 +896,21 @@ public:
 					}
 				}
 				const String object_class = object->get_class();
-				_write(object, *p_inputs[0], &valid);
+				const Variant value = *p_inputs[0];
+				_write(object, value, &valid);
 				if (!valid) {
 					r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
-					r_error_str = "Invalid set value '" + String(*p_inputs[0]) + "' on property '" + String(property) + "' of type " + object_class;
+					r_error_str = "Invalid set value '" + String(value) + "' on property '" + String(property) + "' of type " + object_class;
 				}
 			} break;
 			case VisualScriptPropertySet::CALL_MODE_INSTANCE:
 			case VisualScriptPropertySet::CALL_MODE_BASIC_TYPE: {
 				Variant v = *p_inputs[0];
-				_write(v, *p_inputs[1], &valid);
+				const Variant value = *p_inputs[1];
+				_write(v, value, &valid);
 				if (!valid) {
 					r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
-					r_error_str = "Invalid set value '" + String(*p_inputs[1]) + "' (" + Variant::get_type_name(p_inputs[1]->get_type()) + ") on property '" + String(property) + "' of type " + Variant::get_type_name(v.get_type());
+					r_error_str = "Invalid set value '" + String(value) + "' (" + Variant::get_type_name(value.get_type()) + ") on property '" + String(property) + "' of type " + Variant::get_type_name(v.get_type());
 				}
 				*p_outputs[0] = v;
 			} break;

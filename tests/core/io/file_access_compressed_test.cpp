@@ -259,9 +259,9 @@ TEST_F(FileAccessCompressedTest, WritingWithAModeOutsideTheListIsRefusedAndKeeps
 	for (int mode : { -1, 4, 7 }) {
 		SCOPED_TRACE(mode);
 		FileAccessCompressed *fa = memnew(FileAccessCompressed);
-		fa->configure("TCMP", Compression::Mode(mode), 4096);
+		fa->configure("TCMP", mode, 4096);
 		for (int flags : { int(FileAccess::WRITE), int(FileAccess::WRITE_READ) }) {
-			EXPECT_REPORT(EXPECT_EQ(fa->reopen(path("kept.bin"), flags), ERR_INVALID_PARAMETER), "Condition ' (p_mode_flags & WRITE) && (int(cmode) < Compression::MODE_FASTLZ || int(cmode) > Compression::MODE_GZIP) ' is true. returned: ERR_INVALID_PARAMETER");
+			EXPECT_REPORT(EXPECT_EQ(fa->reopen(path("kept.bin"), flags), ERR_INVALID_PARAMETER), "Condition ' (p_mode_flags & WRITE) && (cmode < Compression::MODE_FASTLZ || cmode > Compression::MODE_GZIP) ' is true. returned: ERR_INVALID_PARAMETER");
 			EXPECT_FALSE(fa->is_open());
 		}
 		memdelete(fa);
