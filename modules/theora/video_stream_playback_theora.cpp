@@ -93,6 +93,16 @@ int VideoStreamPlaybackTheora::buffer_data() {
 	return bytes;
 }
 
+bool VideoStreamPlaybackTheora::read_pages() {
+	const int read = buffer_data();
+	bool queued = false;
+	while (ogg_sync_pageout(&codec->sync, &codec->page) > 0) {
+		queue_page();
+		queued = true;
+	}
+	return read != 0 || queued;
+}
+
 // libogg takes a page only into the stream state of its serial number, so
 // offering every page to both is the whole demultiplexer.
 void VideoStreamPlaybackTheora::queue_page() {
@@ -476,13 +486,7 @@ void VideoStreamPlaybackTheora::update_sound_only() {
 			break;
 		}
 		// A cut file ends without its end-of-stream mark.
-		int read = buffer_data();
-		bool queued = false;
-		while (ogg_sync_pageout(&codec->sync, &codec->page) > 0) {
-			queue_page();
-			queued = true;
-		}
-		if (read == 0 && !queued) {
+		if (!read_pages()) {
 			exhausted = true;
 			break;
 		}
@@ -562,16 +566,11 @@ void VideoStreamPlaybackTheora::update(float p_delta) {
 			if (frame_done && queued_video_time - frame_time > MAX_SOUND_SEARCH_AHEAD) {
 				break; // The sound is not near: the next updates look on.
 			}
-			int read = buffer_data();
-			bool queued = false;
-			while (ogg_sync_pageout(&codec->sync, &codec->page) > 0) {
-				queue_page();
-				queued = true;
-			}
+			const bool more = read_pages();
 			// The file ran out without a due frame or an end-of-stream mark
 			// (no Theora stream, a cut file): end as at the end of the video
 			// instead of waiting on a read that never gives anything.
-			if (read == 0 && !queued) {
+			if (!more) {
 				if (!frame_done) {
 					stop();
 					return;

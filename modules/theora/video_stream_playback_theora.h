@@ -45,6 +45,9 @@ class VideoStreamPlaybackTheora : public VideoStreamPlayback {
 
 	int buffer_data();
 	void queue_page();
+	// Reads the next chunk and queues every page it completes; false when
+	// the file gave nothing and no page came.
+	bool read_pages();
 	bool hand_on_sound(float **p_pcm, int p_pending);
 	void update_sound_only();
 	void video_write();
