@@ -212,7 +212,37 @@ void ogg_decode_vorbisfile(benchmark::State &state) {
 	}
 }
 
+// A stream made from the file followed by 32 MiB of zeros (which hold no Ogg
+// page) against one made from the file alone: opening must stay linear in
+// the bytes, not search the zeros again at each step back from the end.
+void ogg_open_with_trailing_zeros(benchmark::State &state, size_t p_zeros) {
+	bench_stream();
+	const std::vector<uint8_t> &file = bench_file();
+	PoolVector<uint8_t> bytes;
+	bytes.resize(int(file.size() + p_zeros));
+	{
+		PoolVector<uint8_t>::Write w = bytes.write();
+		memcpy(w.ptr(), file.data(), file.size());
+		memset(w.ptr() + file.size(), 0, p_zeros);
+	}
+	for (auto _ : state) {
+		Ref<AudioStreamOGGVorbis> stream;
+		stream.instance();
+		stream->set_data(bytes);
+		benchmark::DoNotOptimize(stream->get_length());
+	}
+}
+
+void ogg_open_padded(benchmark::State &state) {
+	ogg_open_with_trailing_zeros(state, size_t(32) << 20);
+}
+
+void ogg_open_plain(benchmark::State &state) {
+	ogg_open_with_trailing_zeros(state, 0);
+}
+
 } // namespace
 
+TANDU_BENCH_PATHS(ogg_open_32mib_of_zeros_after_vs_none, ogg_open_padded, ogg_open_plain);
 TANDU_BENCH_PEER(ogg_playback_vs_stb_vorbis, ogg_playback_engine, ogg_decode_stb);
 TANDU_BENCH_FLOOR(ogg_playback_vs_raw_decode, ogg_playback_engine, ogg_decode_vorbisfile);

@@ -36,9 +36,14 @@ void AudioStreamOGGVorbis::set_data(const PoolVector<uint8_t> &p_data) {
 
 	// A probe over the caller's bytes, before anything is copied: a file the
 	// library refuses leaves the stream as it was.
+	uint64_t damaged = 0;
+	const uint32_t pages_end = uint32_t(OggVorbisDecoder::end_of_pages(bytes, length, &damaged));
 	OggVorbisDecoder probe;
-	OggVorbisDecoder *ogg_stream = probe.open(bytes, length) ? &probe : NULL;
+	OggVorbisDecoder *ogg_stream = probe.open(bytes, pages_end) ? &probe : NULL;
 	FAIL_IF(ogg_stream == NULL);
+	if (damaged) {
+		REPORT_WARNING("Ogg Vorbis data holds " + itos(int64_t(damaged)) + " page(s) whose checksum fails: the sound they carry is skipped.");
+	}
 	AudioServer *server = AudioServer::get_singleton();
 	FAIL_NULL(server);
 	void *block = server->audio_data_alloc(uint32_t(sizeof(FileData)) + length);
@@ -46,6 +51,7 @@ void AudioStreamOGGVorbis::set_data(const PoolVector<uint8_t> &p_data) {
 	FileData *file = new (block) FileData;
 	file->refs.init();
 	file->length = length;
+	file->pages_end = pages_end;
 	file->channels = probe.get_channels();
 	file->sample_rate = float(probe.get_sample_rate());
 	file->seconds = float(probe.get_length());
@@ -101,7 +107,7 @@ Ref<AudioStreamPlayback> AudioStreamOGGVorbis::instance_playback() {
 	ovs.instance();
 	ovs->vorbis_stream = Ref<AudioStreamOGGVorbis>(this);
 	ovs->file = FileData::reference(data);
-	if (ovs->decoder.open(ovs->file->bytes(), ovs->file->length)) {
+	if (ovs->decoder.open(ovs->file->bytes(), ovs->file->pages_end)) {
 		ovs->ogg_stream = &ovs->decoder;
 	}
 	FAIL_IF_V(!ovs->ogg_stream, Ref<AudioStreamPlaybackOGGVorbis>());

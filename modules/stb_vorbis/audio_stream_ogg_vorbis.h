@@ -16,6 +16,8 @@ public:
 	struct FileData {
 		SafeRefCount refs;
 		uint32_t length = 0;
+		// Where the file's last page ends: what the decoders are given.
+		uint32_t pages_end = 0;
 		int channels = 1;
 		float sample_rate = 1.0;
 		float seconds = 0;

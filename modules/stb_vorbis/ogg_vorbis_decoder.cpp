@@ -14,6 +14,65 @@ namespace {
 // file of nothing but holes cannot keep the mixing thread busy.
 const int MAX_SKIPS = 64;
 
+// An Ogg page header: capture pattern, version, type, granule position,
+// serial number, sequence number, checksum, segment count; then the segment
+// table.
+const uint64_t PAGE_HEADER_SIZE = 27;
+const uint64_t PAGE_CHECKSUM_AT = 22;
+
+struct PageChecksumTable {
+	uint32_t entries[256];
+	PageChecksumTable() {
+		for (uint32_t i = 0; i < 256; i++) {
+			uint32_t r = i << 24;
+			for (int bit = 0; bit < 8; bit++) {
+				r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
+			}
+			entries[i] = r;
+		}
+	}
+};
+
+uint32_t page_checksum_step(const PageChecksumTable &p_table, uint32_t p_crc, const uint8_t *p_bytes, uint64_t p_length) {
+	for (uint64_t i = 0; i < p_length; i++) {
+		p_crc = (p_crc << 8) ^ p_table.entries[((p_crc >> 24) ^ p_bytes[i]) & 0xff];
+	}
+	return p_crc;
+}
+
+enum PageCheck {
+	PAGE_NONE, // Not a whole page: a chance match or a page cut short.
+	PAGE_DAMAGED, // A whole page whose checksum fails.
+	PAGE_GOOD,
+};
+
+// Whether a page that fits in the bytes starts at p_at; its length in r_size.
+PageCheck check_page(const PageChecksumTable &p_table, const uint8_t *p_bytes, uint64_t p_length, uint64_t p_at, uint64_t *r_size) {
+	const uint8_t *page = p_bytes + p_at;
+	const uint64_t left = p_length - p_at;
+	if (left < PAGE_HEADER_SIZE || memcmp(page, "OggS", 4) != 0 || page[4] != 0) {
+		return PAGE_NONE;
+	}
+	const uint64_t segments = page[26];
+	if (left < PAGE_HEADER_SIZE + segments) {
+		return PAGE_NONE;
+	}
+	uint64_t size = PAGE_HEADER_SIZE + segments;
+	for (uint64_t i = 0; i < segments; i++) {
+		size += page[PAGE_HEADER_SIZE + i];
+	}
+	if (size > left) {
+		return PAGE_NONE;
+	}
+	static const uint8_t zeros[4] = {};
+	uint32_t crc = page_checksum_step(p_table, 0, page, PAGE_CHECKSUM_AT);
+	crc = page_checksum_step(p_table, crc, zeros, 4);
+	crc = page_checksum_step(p_table, crc, page + PAGE_CHECKSUM_AT + 4, size - PAGE_CHECKSUM_AT - 4);
+	const uint32_t stored = uint32_t(page[22]) | uint32_t(page[23]) << 8 | uint32_t(page[24]) << 16 | uint32_t(page[25]) << 24;
+	*r_size = size;
+	return crc == stored ? PAGE_GOOD : PAGE_DAMAGED;
+}
+
 struct MemoryReader {
 	const uint8_t *bytes = nullptr;
 	uint64_t length = 0;
@@ -100,6 +159,37 @@ struct OggVorbisDecoder::File {
 	MemoryReader reader;
 	OggVorbis_File vorbis;
 };
+
+uint64_t OggVorbisDecoder::end_of_pages(const uint8_t *p_bytes, uint64_t p_length, uint64_t *r_damaged) {
+	static const PageChecksumTable table;
+	uint64_t end = 0;
+	uint64_t damaged = 0;
+	uint64_t at = 0;
+	while (p_bytes && at < p_length) {
+		// A good page is stepped over whole; anything else is searched for
+		// the next capture pattern one byte on, as the library resynchronises.
+		const void *found = memchr(p_bytes + at, 'O', size_t(p_length - at));
+		if (!found) {
+			break;
+		}
+		at = uint64_t(static_cast<const uint8_t *>(found) - p_bytes);
+		uint64_t size = 0;
+		PageCheck check = check_page(table, p_bytes, p_length, at, &size);
+		if (check == PAGE_GOOD) {
+			at += size;
+			end = at;
+			continue;
+		}
+		if (check == PAGE_DAMAGED) {
+			damaged++;
+		}
+		at++;
+	}
+	if (r_damaged) {
+		*r_damaged = damaged;
+	}
+	return end;
+}
 
 OggVorbisDecoder::~OggVorbisDecoder() {
 	close();

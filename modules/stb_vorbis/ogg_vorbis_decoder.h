@@ -14,7 +14,16 @@ public:
 	OggVorbisDecoder &operator=(const OggVorbisDecoder &) = delete;
 	~OggVorbisDecoder();
 
+	// Where the last whole page with a good checksum ends (0 when none
+	// does), found in one pass forward; r_damaged receives the number of
+	// whole pages whose checksum fails. The library searches for the last
+	// page backwards from the end it is given, rescanning to that end at
+	// every step, so bytes past the last page make it quadratic: it is given
+	// the file up to this end only.
+	static uint64_t end_of_pages(const uint8_t *p_bytes, uint64_t p_length, uint64_t *r_damaged = nullptr);
+
 	// False when the bytes are not an Ogg Vorbis file the library accepts.
+	// p_length should be what end_of_pages gives.
 	bool open(const uint8_t *p_bytes, uint64_t p_length);
 	void close();
 	bool is_open() const { return file != nullptr; }

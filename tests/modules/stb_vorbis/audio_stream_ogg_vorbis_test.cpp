@@ -440,3 +440,100 @@ TEST_F(AudioStreamOGGVorbisTest, SavesAndLoadsAsABinaryResource) {
 }
 
 } // namespace
+
+// Where each page of an Ogg file starts, read from the page headers.
+std::vector<size_t> page_starts(const std::string &p_bytes) {
+	std::vector<size_t> starts;
+	size_t at = 0;
+	while (at + 27 <= p_bytes.size()) {
+		starts.push_back(at);
+		const size_t segments = uint8_t(p_bytes[at + 26]);
+		size_t size = 27 + segments;
+		for (size_t i = 0; i < segments; i++) {
+			size += uint8_t(p_bytes[at + 27 + i]);
+		}
+		at += size;
+	}
+	return starts;
+}
+
+PoolVector<uint8_t> pool_of(const std::string &p_bytes) {
+	PoolVector<uint8_t> data;
+	data.resize(int(p_bytes.size()));
+	memcpy(data.write().ptr(), p_bytes.data(), p_bytes.size());
+	return data;
+}
+
+// The decoders are given the file up to the end of its last good page: what
+// follows it (which the library would search backwards through, rescanning
+// to the end at every step) never reaches them.
+TEST_F(AudioStreamOGGVorbisTest, DecodersAreGivenTheFileUpToItsLastPage) {
+	const std::string clean = read_file(file("stereo"));
+	const std::vector<size_t> starts = page_starts(clean);
+	ASSERT_GE(starts.size(), 3u);
+	const size_t last = starts.back();
+	// A page header that looks whole but whose checksum is wrong, among junk.
+	std::string fake_page = std::string("OggS") + std::string(22, '\0') + std::string(1, '\1') + std::string(1, '\20') + std::string(16, 'x');
+	std::string damaged_last = clean;
+	damaged_last[last + 22] ^= 0x5a;
+	std::string damaged_middle = clean;
+	damaged_middle[starts[2] + 22] ^= 0x5a;
+
+	struct Case {
+		const char *name;
+		std::string bytes;
+		uint64_t end;
+		uint64_t damaged;
+	};
+	const Case cases[] = {
+		{ "the file alone", clean, clean.size(), 0 },
+		{ "followed by zeros", clean + std::string(1 << 20, '\0'), clean.size(), 0 },
+		{ "followed by junk with a false page", clean + std::string(5000, 'O') + fake_page + std::string(3000, 'S'), clean.size(), 1 },
+		{ "its last page cut short", clean.substr(0, clean.size() - 10), last, 0 },
+		{ "its last page damaged", damaged_last, last, 1 },
+		{ "a middle page damaged", damaged_middle, clean.size(), 1 },
+		{ "no page at all", std::string(4096, 'O'), 0, 0 },
+		{ "nothing", std::string(), 0, 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		uint64_t damaged = 99;
+		const uint8_t *bytes = reinterpret_cast<const uint8_t *>(c.bytes.data());
+		EXPECT_EQ(OggVorbisDecoder::end_of_pages(bytes, c.bytes.size(), &damaged), c.end);
+		EXPECT_EQ(damaged, c.damaged);
+	}
+
+	// A stream over the file and a mebibyte of zeros plays as the file does.
+	Ref<AudioStreamOGGVorbis> padded;
+	padded.instance();
+	EXPECT_NO_REPORT(padded->set_data(pool_of(clean + std::string(1 << 20, '\0'))));
+	Ref<AudioStreamOGGVorbis> plain = stream_of("stereo");
+	EXPECT_EQ(padded->get_length(), plain->get_length());
+	EXPECT_EQ(padded->get_data().size(), int(clean.size()) + (1 << 20));
+	Ref<AudioStreamPlayback> a = padded->instance_playback();
+	Ref<AudioStreamPlayback> b = plain->instance_playback();
+	ASSERT_TRUE(a.is_valid() && b.is_valid());
+	a->start(0);
+	b->start(0);
+	std::vector<AudioFrame> from_padded = mix_blocks(a, 8);
+	std::vector<AudioFrame> from_plain = mix_blocks(b, 8);
+	for (size_t i = 0; i < from_plain.size(); i++) {
+		ASSERT_EQ(from_padded[i].l, from_plain[i].l) << i;
+		ASSERT_EQ(from_padded[i].r, from_plain[i].r) << i;
+	}
+}
+
+// A page whose checksum fails is skipped by the decoder; the stream says so
+// instead of quietly playing short (a one-page file then lasts 0 s).
+TEST_F(AudioStreamOGGVorbisTest, DamagedPagesAreReported) {
+	std::string bytes = read_file(file("stereo"));
+	const std::vector<size_t> starts = page_starts(bytes);
+	ASSERT_GE(starts.size(), 4u);
+	bytes[starts[2] + 22] ^= 0x5a;
+	bytes[starts[3] + 22] ^= 0x5a;
+	Ref<AudioStreamOGGVorbis> stream;
+	stream.instance();
+	EXPECT_REPORT(stream->set_data(pool_of(bytes)), "Ogg Vorbis data holds 2 page(s) whose checksum fails: the sound they carry is skipped.");
+	EXPECT_EQ(stream->get_data().size(), int(bytes.size()));
+	EXPECT_TRUE(stream->instance_playback().is_valid());
+}
