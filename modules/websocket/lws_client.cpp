@@ -17,6 +17,20 @@
 #include <cerrno>
 #include <cstring>
 
+// The library's own wait for the answer to its request runs from the start
+// of the attempt, across the client's waits for the TCP connection, the TLS
+// handshake and the answer. When it runs out first, the library drops the
+// connection without a callback and the attempt stays connecting for good,
+// so it is made to outlast all three: each of them ends the attempt with
+// its report. With a limit off, the library is given none either.
+static unsigned int _library_wait_sec(const NetworkTimeouts &p_timeouts) {
+	if (p_timeouts.connect_usec == 0 || p_timeouts.handshake_usec == 0 || p_timeouts.idle_usec == 0) {
+		return LWSClient::LIBRARY_WAIT_UNBOUNDED_SEC;
+	}
+	const uint64_t sum_sec = (p_timeouts.connect_usec + p_timeouts.handshake_usec + p_timeouts.idle_usec + 999999) / 1000000;
+	return unsigned(MIN(sum_sec + LWSClient::LIBRARY_WAIT_MARGIN_SEC, uint64_t(LWSClient::LIBRARY_WAIT_UNBOUNDED_SEC)));
+}
+
 Error LWSClient::connect_to_host(String p_host, String p_path, uint16_t p_port, bool p_ssl, PoolVector<String> p_protocols) {
 	FAIL_IF_V(context != nullptr, FAILED);
 	if (!_lws_protocol_names_sound(p_protocols)) {
@@ -69,6 +83,7 @@ Error LWSClient::connect_to_host(String p_host, String p_path, uint16_t p_port, 
 	// A text message that is not UTF-8 fails the connection (close 1007).
 	// The library needs no TLS of its own: the relay carries it.
 	info.options = LWS_SERVER_OPTION_VALIDATE_UTF8;
+	info.timeout_secs = _library_wait_sec(_timeouts);
 
 	_server_protocol = String();
 	context = lws_library().lws_create_context(&info);

@@ -79,6 +79,13 @@ public:
 	// included, and cuts a longer one.
 	static const int MAX_REQUEST_PATH_BYTES = 2032;
 
+	// Added to the client's waits to make the library's (see
+	// _library_wait_sec): the polls between two of the client's checks.
+	static const int LIBRARY_WAIT_MARGIN_SEC = 5;
+	// The library's wait when the client has none: the longest it takes (it
+	// counts seconds in an int).
+	static const int LIBRARY_WAIT_UNBOUNDED_SEC = 0x7fffffff;
+
 	Error connect_to_host(String p_host, String p_path, uint16_t p_port, bool p_ssl, PoolVector<String> p_protocol = PoolVector<String>()) override;
 	int get_max_packet_size() const override;
 	Ref<WebSocketPeer> get_peer(int p_peer_id) const override;

@@ -497,6 +497,50 @@ TEST_F(WebSocketClientTest, AHandshakeThatIsNeverAnsweredFailsInTime) {
 	}
 }
 
+// A server that takes the connection and then says nothing fails the
+// attempt at the client's own limit, whatever its value, over TCP and under
+// TLS: the idle limit for the answer to the handshake, the TLS handshake
+// limit for a server that never speaks TLS. 6 s is past the 5 s after which
+// the library gives up its side of a connection that was never answered on
+// its own, without a word; the report names the client's limit, so the
+// attempt ended there and not at the library's.
+TEST_F(WebSocketClientTest, AServerThatSaysNothingFailsAtTheClientsLimit) {
+	struct Case {
+		const char *scheme;
+		int connect_msec, handshake_msec, idle_msec;
+		const char *report; // the TLS stream's whole, or the client's after "WebSocket timeout with HOST:PORT: "
+	};
+	const Case cases[] = {
+		{ "ws", 1000, 1000, 6000, "no answer to the WebSocket handshake within 6000 ms (network/limits/http/idle_timeout_msec)." },
+		{ "wss", 1000, 6000, 1000, "TLS handshake timed out after 6000 ms (network/limits/ssl/handshake_timeout_msec)." },
+		{ "ws", 1000, 1000, 400, "no answer to the WebSocket handshake within 400 ms (network/limits/http/idle_timeout_msec)." },
+		{ "wss", 1000, 400, 1000, "TLS handshake timed out after 400 ms (network/limits/ssl/handshake_timeout_msec)." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.scheme) + " " + std::to_string(c.idle_msec) + " " + std::to_string(c.handshake_msec));
+		NetworkTimeoutsScope timeouts(c.connect_msec, c.handshake_msec, c.idle_msec);
+		log.events.clear();
+		RawWebSocketServer server([&](RawWebSocketConnection &, const std::string &, RawWebSocketServer &p_self) {
+			while (!p_self.stop) {
+				usleep(20000);
+			}
+		});
+		client->set_verify_ssl_enabled(false);
+		ReportCapture capture;
+		ASSERT_EQ(client->connect_to_url(String::utf8((std::string(c.scheme) + "://127.0.0.1:" + std::to_string(server.port) + "/").c_str())), OK);
+		const int limit = std::max(c.handshake_msec, c.idle_msec);
+		EXPECT_TRUE(ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll(); }, limit + 5000));
+		EXPECT_EQ(log.events, std::vector<std::string>{ "error" });
+		std::string report = c.report;
+		if (report.rfind("TLS", 0) != 0) {
+			report = "WebSocket timeout with 127.0.0.1:" + std::to_string(server.port) + ": " + report;
+		}
+		std::vector<std::string> messages = capture.messages();
+		ASSERT_FALSE(messages.empty());
+		EXPECT_EQ(messages.back(), report);
+	}
+}
+
 // A server whose listening queue is full never takes the connection: the
 // attempt fails after the connect limit, over TCP and under TLS.
 TEST_F(WebSocketClientTest, AServerThatNeverTakesTheConnectionFailsInTime) {
