@@ -460,6 +460,22 @@ static bool _same_kind(Variant::Type p_stored, Variant::Type p_default) {
 	return family != 0 && family == _kind_family(p_default);
 }
 
+Variant ProjectSettings::get_typed_setting(const String &p_setting) const {
+	const Variant value = get_setting(p_setting);
+	Variant initial;
+	{
+		MutexLock lock(mutex);
+		const VariantContainer *v = props.getptr(p_setting);
+		if (v) {
+			initial = v->initial_value;
+		}
+	}
+	if (value.get_type() != Variant::NIL && !_same_kind(value.get_type(), initial.get_type())) {
+		return initial;
+	}
+	return value;
+}
+
 void ProjectSettings::hold_definitions(List<HeldDefinition> *p_into) {
 	held = p_into;
 }
@@ -486,7 +502,11 @@ Variant ProjectSettings::define_builtin(const String &p_var, const StringName &p
 		d.default_value = p_default;
 		d.restart_if_changed = p_restart_if_changed;
 		held->push_back(d);
-		return has_setting(p_var) ? get(p_name) : p_default;
+		if (!has_setting(p_var)) {
+			return p_default;
+		}
+		const Variant value = get(p_name);
+		return _same_kind(value.get_type(), p_default.get_type()) ? value : p_default;
 	}
 	bool stored;
 	{
@@ -497,8 +517,13 @@ Variant ProjectSettings::define_builtin(const String &p_var, const StringName &p
 		set(p_name, p_default);
 	}
 	Variant ret = get(p_name);
-	if (stored && ProjectRunWarnings::is_enabled() && !_same_kind(ret.get_type(), p_default.get_type()) && ProjectRunWarnings::first_time("setting type " + p_var)) {
-		REPORT_WARNING("Setting \"" + p_var + "\" has a value of type " + Variant::get_type_name(ret.get_type()) + " (" + ret.get_construct_string() + ") where the engine takes " + Variant::get_type_name(p_default.get_type()) + " (default " + p_default.get_construct_string() + "); correct it in project.tandu.");
+	if (stored && !_same_kind(ret.get_type(), p_default.get_type())) {
+		if (ProjectRunWarnings::is_enabled() && ProjectRunWarnings::first_time("setting type " + p_var)) {
+			REPORT_WARNING("Setting \"" + p_var + "\" has a value of type " + Variant::get_type_name(ret.get_type()) + " (" + ret.get_construct_string() + ") where the engine takes " + Variant::get_type_name(p_default.get_type()) + " (default " + p_default.get_construct_string() + "); correct it in project.tandu.");
+		}
+		// A text where a number belongs would read as 0: the engine goes on
+		// with the default, as the warning says. The project's value is kept.
+		ret = p_default;
 	}
 
 	VariantContainer *v = props.getptr(p_name);

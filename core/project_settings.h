@@ -119,6 +119,10 @@ public:
 	bool has_setting(const String &p_var) const;
 	void set_setting(const String &p_setting, const Variant &p_value);
 	Variant get_setting(const String &p_setting) const;
+	// The value, or the default it was defined with when the value is of
+	// another kind (a text where a number belongs): what start-up goes on
+	// with. The stored value is left as it is.
+	Variant get_typed_setting(const String &p_setting) const;
 
 	void set_initial_value(const String &p_name, const Variant &p_value);
 	void set_restart_if_changed(const String &p_name, bool p_restart);

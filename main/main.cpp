@@ -218,11 +218,12 @@ float usec_to_sec(uint64_t p_usec) {
 	return p_usec / 1000000.0f;
 }
 
-// Nil without a project (a frame run outside start-up, as by the platform's
+// A setting as start-up takes it (its default when the project gives a value
+// of another kind); nil without a project (a frame run outside start-up, as by the platform's
 // own tests).
 Variant global_get(const String &p_name) {
 	ProjectSettings *ps = ProjectSettings::get_singleton();
-	return ps ? ps->get_setting(p_name) : Variant();
+	return ps ? ps->get_typed_setting(p_name) : Variant();
 }
 
 // Defines a setting with its default and an editor range hint.

@@ -278,10 +278,10 @@ Error StreamPeerMbedTLS::connect_to_stream(Ref<StreamPeer> p_base, bool p_valida
 }
 
 Error StreamPeerMbedTLS::accept_stream(Ref<StreamPeer> p_base) {
-	// This back end is a client only: accepting leaves the stream as it was
-	// and keeps nothing of the base stream, and a server would see its
-	// handshake go unanswered.
-	return OK;
+	// This back end is a client only. Saying so keeps a server from waiting
+	// on a handshake nobody answers; the stream and its status stay as they
+	// were and nothing of the base stream is kept.
+	FAIL_NOW_V_MSG(ERR_UNAVAILABLE, "Server-side TLS is not available: this TLS stream can only connect as a client, so accept_stream cannot take the stream.");
 }
 
 Error StreamPeerMbedTLS::put_data(const uint8_t *p_data, int p_bytes) {

@@ -181,6 +181,37 @@ TEST_F(ProjectSettingsTest, GlobalDefKeepsALoadedValueAndRecordsTheDefault) {
 	EXPECT_EQ(ps->get_order("display/window/size/height"), 28);
 }
 
+TEST_F(ProjectSettingsTest, AValueOfAnotherKindReadsAsTheDefaultAndIsKept) {
+	struct Case {
+		const char *name;
+		Variant stored;
+		Variant default_value;
+		Variant answer;
+	};
+	const std::vector<Case> cases = {
+		{ "text for a number", "wide", 1024, 1024 },
+		{ "text for a truth", "yes", true, true },
+		{ "number for a text", 3, "GLES3", "GLES3" },
+		{ "list for a number", Array(), 60, 60 },
+		{ "number for a colour", 5, Color(0.3, 0.3, 0.3), Color(0.3, 0.3, 0.3) },
+		{ "a real for a number is a number", 0.25, 60, 0.25 },
+		{ "a truth for a number is a number", true, 0, true },
+		{ "a path for a text is a text", NodePath("a/b"), "", NodePath("a/b") },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const String key = String("game/") + c.name;
+		ps->set_setting(key, c.stored);
+		EXPECT_EQ(_GLOBAL_DEF(key, c.default_value), c.answer);
+		EXPECT_EQ(ps->get_typed_setting(key), c.answer);
+		// The project's own value stays for whoever reads or saves it.
+		EXPECT_EQ(read(key), c.stored);
+	}
+	// A setting without a recorded default is read as stored.
+	ps->set_setting("game/undefined", "wide");
+	EXPECT_EQ(ps->get_typed_setting("game/undefined"), Variant("wide"));
+}
+
 TEST_F(ProjectSettingsTest, GlobalDefOfANilDefaultStoresNothingAndReportsEachBookkeepingStep) {
 	ReportCapture capture;
 	EXPECT_EQ(_GLOBAL_DEF("game/nothing", Variant(), true), Variant());
@@ -203,9 +234,10 @@ TEST_F(ProjectSettingsTest, HeldDefinitionsTakeTheOrdersAndReportsOfWhereTheyAre
 	{
 		ReportCapture capture;
 		ps->hold_definitions(&held);
-		// The answers a definition gives: the stored value, else the default.
+		// The answers a definition gives: the stored value, else the default
+		// (also for a stored value of another kind).
 		EXPECT_EQ(_GLOBAL_DEF("game/held", 1), Variant(1));
-		EXPECT_EQ(_GLOBAL_DEF("game/loaded", 2, true), Variant("five"));
+		EXPECT_EQ(_GLOBAL_DEF("game/loaded", 2, true), Variant(2));
 		ps->set_custom_property_info("game/held", PropertyInfo(Variant::INT, "game/held", PROPERTY_HINT_ENUM, "A,B"));
 		ps->hold_definitions(nullptr);
 		// Nothing done yet: no report (not even of the wrong type), no setting.

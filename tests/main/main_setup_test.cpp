@@ -108,4 +108,53 @@ TEST(MainSetupDeathTest, SettingsAndOptionsCombineIntoTheStartUpState) {
 	}
 }
 
+// A project value of another kind than a setting's default (a text where a
+// number belongs) is warned about, and start-up goes on with the default.
+TEST(MainSetupDeathTest, SettingsOfTheWrongKindStartWithTheirDefaults) {
+	tandu_test::TempDir dir;
+	const std::vector<SetupCase> cases = {
+		{ "window width", "window/size/width=\"wide\"\n", {}, [](const MainOptions &o) {
+			 return o.video_mode.width == 1024 && o.video_mode.height == 600;
+		 } },
+		{ "window height", "window/size/height=[ 480 ]\n", {}, [](const MainOptions &o) {
+			 return o.video_mode.width == 1024 && o.video_mode.height == 600;
+		 } },
+		{ "resizable", "window/size/resizable=\"yes\"\n", {}, [](const MainOptions &o) {
+			 return o.video_mode.resizable;
+		 } },
+		{ "vsync", "window/vsync/use_vsync=\"on\"\n", {}, [](const MainOptions &o) {
+			 return o.video_mode.use_vsync && OS::get_singleton()->is_vsync_enabled();
+		 } },
+		{ "keep the screen on", "window/energy_saving/keep_screen_on=\"on\"\n", {}, [](const MainOptions &o) {
+			 return OS::get_singleton()->is_keep_screen_on();
+		 } },
+		{ "orientation", "window/handheld/orientation=[ \"portrait\" ]\n", {}, [](const MainOptions &o) {
+			 return OS::get_singleton()->get_screen_orientation() == OS::SCREEN_ORIENTATION_LANDSCAPE;
+		 } },
+		{ "video driver", "[rendering]\n\nquality/driver/driver_name=2\n", {}, [](const MainOptions &o) {
+			 return o.video_driver == "GLES3";
+		 } },
+		{ "render thread model", "[rendering]\n\nthreads/thread_model=\"separate\"\n", {}, [](const MainOptions &o) {
+			 return o.render_thread_mode == 1;
+		 } },
+		{ "physics steps", "[physics]\n\ncommon/physics_fps=\"fast\"\n", {}, [](const MainOptions &o) {
+			 return Engine::get_singleton()->get_iterations_per_second() == 60;
+		 } },
+		{ "jitter fix", "[physics]\n\ncommon/physics_jitter_fix=\"none\"\n", {}, [](const MainOptions &o) {
+			 return Engine::get_singleton()->get_physics_jitter_fix() == 0.5f;
+		 } },
+		{ "low-processor sleep", "[application]\n\nrun/low_processor_mode_sleep_usec=\"long\"\n", {}, [](const MainOptions &o) {
+			 return OS::get_singleton()->get_low_processor_usage_mode_sleep_usec() == 8000;
+		 } },
+		{ "the kept value", "window/size/width=\"wide\"\n", {}, [](const MainOptions &o) {
+			 return ProjectSettings::get_singleton()->get_setting("display/window/size/width") == Variant("wide");
+		 } },
+	};
+	for (const SetupCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		dir.write("project.tandu", "config_version=4\n\n[application]\n\nrun/main_scene=\"res://main.tscn\"\n\n[display]\n\n" + c.settings);
+		EXPECT_EXIT(run_phase_one({ "--path", dir.path() }, c.check), ::testing::ExitedWithCode(0), "");
+	}
+}
+
 } // namespace

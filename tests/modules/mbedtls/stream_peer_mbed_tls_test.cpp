@@ -278,9 +278,25 @@ TEST(StreamPeerMbedTLS, PolledHandshakesAndClosesFromEitherSide) {
 	}));
 	EXPECT_EQ(ssl2->get_status(), StreamPeerSSL::STATUS_ERROR);
 
-	Ref<StreamPeerSSL> ssl3 = Ref<StreamPeerSSL>(StreamPeerSSL::create());
-	EXPECT_EQ(ssl3->accept_stream(tcp_to(bad.port())), OK);
-	EXPECT_EQ(ssl3->get_status(), StreamPeerSSL::STATUS_DISCONNECTED);
+}
+
+TEST(StreamPeerMbedTLS, AcceptingAsAServerIsRefusedAndKeepsNothing) {
+	install_tls();
+	TLSScriptedServer server(TestCertificates::get().localhost, echo);
+	server.start();
+	Ref<StreamPeerTCP> base = tcp_to(server.port());
+	Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+	const int held_before = base->reference_get_count();
+	Error err = OK;
+	EXPECT_REPORT(err = ssl->accept_stream(base), "Method/Function Failed, returning: ERR_UNAVAILABLE Server-side TLS is not available: this TLS stream can only connect as a client, so accept_stream cannot take the stream.");
+	EXPECT_EQ(err, ERR_UNAVAILABLE);
+	EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_DISCONNECTED);
+	EXPECT_EQ(base->reference_get_count(), held_before);
+	// The script binding answers the same.
+	ReportCapture reports;
+	EXPECT_EQ((int)ssl->call("accept_stream", base), ERR_UNAVAILABLE);
+	EXPECT_EQ(reports.messages().size(), 1u);
+	EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_DISCONNECTED);
 }
 
 TEST(StreamPeerSSL, RootsComeFromTheProjectFileOrTheBuiltInBundle) {
