@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,7 +70,53 @@ TEST_P(GuideExamplesExecutableTest, TheExampleStartsCleanAfterTheGuidesSteps) {
 const GuideExample GUIDE_EXAMPLES[] = {
 	{ "first-2d", true, "imported res://art/player.png\nimported res://sfx/jump.wav\nimport-assets: 2 imported, 0 up to date, 0 failed\n", "First 2D: the player is at (135, 300)\n" },
 	{ "first-3d", false, "", "First 3D: the ball drops from (0, 2, 0)\n" },
+	{ "tiles", true, "imported res://art/tiles.png\nimport-assets: 1 imported, 0 up to date, 0 failed\n", "Tiles: 28 walls and 22 floor cells; the cell under (56, 40) is 1\n" },
 };
+
+// The guide's "Ship it" steps: the imported game made into a pack and into
+// one file with the engine inside, each run from an empty folder with
+// nothing of the game folder beside it.
+TEST(GuideShippingExecutableTest, ThePackAndTheSingleFileRunTheGameFromAnEmptyFolder) {
+	tandu_test::TempDir dir;
+	const std::string data_home = dir.file("data");
+	const std::string game = dir.file("game");
+	const std::string empty = dir.file("empty");
+	mkdir(data_home.c_str(), 0700);
+	mkdir(empty.c_str(), 0700);
+	ASSERT_TRUE(tandu_test::run_command("cp -R '" + GUIDE_SOURCE_DIR + "/docs/examples/first-2d' '" + game + "'"));
+	const std::vector<std::string> build_env = { "TANDU_BUILD_DIR=" + GUIDE_BUILD_DIR };
+	const tandu_test::ChildRun imported = tandu_test::run_child_process(GUIDE_SOURCE_DIR + "/tools/import-assets", { game }, dir.path(), build_env, GUIDE_RUN_TIMEOUT_SEC);
+	ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
+
+	const std::string pack = dir.file("first-2d.pck");
+	const std::string single = dir.file("first-2d");
+	const tandu_test::ChildRun packed = tandu_test::run_child_process(GUIDE_SOURCE_DIR + "/tools/make-pack", { game, pack }, dir.path(), build_env, GUIDE_RUN_TIMEOUT_SEC);
+	ASSERT_EQ(packed.status, 0) << packed.out << packed.err;
+	EXPECT_EQ(packed.out, "make-pack: 9 files into " + pack + "\n");
+	const tandu_test::ChildRun made = tandu_test::run_child_process(GUIDE_SOURCE_DIR + "/tools/make-pack", { "--executable", game, single }, dir.path(), build_env, GUIDE_RUN_TIMEOUT_SEC);
+	ASSERT_EQ(made.status, 0) << made.out << made.err;
+	ASSERT_TRUE(tandu_test::run_command("rm -rf '" + game + "'"));
+
+	tandu_test::PulseServer pulse;
+	ASSERT_TRUE(pulse.running()) << pulse.error();
+	const std::vector<std::string> run_env = { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen" };
+	const struct {
+		const char *what;
+		std::string program;
+		std::vector<std::string> args;
+	} runs[] = {
+		{ "the pack", TANDU_EXECUTABLE, { "--main-pack", pack, "-q" } },
+		{ "the single file", single, { "--main-pack", single, "-q" } },
+	};
+	for (const auto &run : runs) {
+		SCOPED_TRACE(run.what);
+		const tandu_test::ChildRun result = tandu_test::run_child_process(run.program, run.args, empty, run_env, GUIDE_RUN_TIMEOUT_SEC);
+		ASSERT_FALSE(result.timed_out);
+		EXPECT_EQ(result.status, 0) << result.out << result.err;
+		EXPECT_NE(result.out.find("First 2D: the player is at (135, 300)\n"), std::string::npos) << result.out << result.err;
+		EXPECT_EQ(result.err.find("ERROR"), std::string::npos) << result.err;
+	}
+}
 
 INSTANTIATE_TEST_SUITE_P(Guide, GuideExamplesExecutableTest, ::testing::ValuesIn(GUIDE_EXAMPLES),
 		[](const ::testing::TestParamInfo<GuideExample> &p_info) {

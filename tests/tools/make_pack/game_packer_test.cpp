@@ -1,0 +1,132 @@
+#include "tools/make_pack/game_packer.h"
+
+#include "core/io/file_access_pack.h"
+#include "core/os/file_access.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A game folder with what a real one holds beside its own files: a
+// checkout's hidden folder, the imported forms, a pack made earlier and
+// links of every kind.
+class GamePackerTest : public ::testing::Test {
+protected:
+	tandu_test::TempDir dir;
+	tandu_test::TempDir outside;
+	std::string game;
+
+	void SetUp() override {
+		game = dir.file("game");
+		for (const char *folder : { "game", "game/art", "game/.import", "game/.git", "game/levels" }) {
+			mkdir(dir.file(folder).c_str(), 0700);
+		}
+		dir.write("game/project.tandu", "config_version=4\n");
+		dir.write("game/art/ship.png", "png bytes");
+		dir.write("game/art/ship.png.import", "[remap]\n");
+		dir.write("game/.import/ship.png-0123.stex", "stex bytes");
+		dir.write("game/.git/HEAD", "ref: main\n");
+		dir.write("game/old.pck", "an earlier pack");
+		dir.write("game/levels/one.tscn", "[gd_scene]\n");
+		outside.write("secret.txt", "not the game's");
+		symlink(outside.file("secret.txt").c_str(), dir.file("game/art/stolen.txt").c_str());
+		symlink(outside.path().c_str(), dir.file("game/elsewhere").c_str());
+		symlink("../levels/one.tscn", dir.file("game/art/again.tscn").c_str());
+	}
+
+	static std::string read_packed(const String &p_path) {
+		FileAccessOwner f(FileAccess::open(p_path, FileAccess::READ));
+		if (!f) {
+			return "<not found>";
+		}
+		std::string data(f->get_len(), '\0');
+		if (!data.empty()) {
+			f->get_buffer((uint8_t *)&data[0], (int)data.size());
+		}
+		return data;
+	}
+};
+
+TEST_F(GamePackerTest, TheGameIsListedWithItsImportsAndNothingFromOutside) {
+	GamePacker packer(String::utf8(game.c_str()));
+	ASSERT_EQ(packer.collect(), OK);
+	std::vector<std::string> listed;
+	for (int i = 0; i < packer.get_files().size(); i++) {
+		listed.push_back(packer.get_files()[i].res_path.utf8().get_data());
+	}
+	const std::vector<std::string> expected = {
+		"res://.import/ship.png-0123.stex",
+		"res://art/again.tscn",
+		"res://art/ship.png",
+		"res://art/ship.png.import",
+		"res://levels/one.tscn",
+		"res://project.tandu",
+	};
+	EXPECT_EQ(listed, expected);
+	std::vector<std::string> left_out;
+	for (int i = 0; i < packer.get_left_out().size(); i++) {
+		left_out.push_back(packer.get_left_out()[i].utf8().get_data());
+	}
+	const std::vector<std::string> expected_left_out = {
+		"art/stolen.txt: a link that leads out of the game folder",
+		"elsewhere: a link to a folder",
+	};
+	EXPECT_EQ(left_out, expected_left_out);
+}
+
+TEST_F(GamePackerTest, AFolderWithoutAProjectIsRefused) {
+	GamePacker packer(String::utf8(dir.file("game/art").c_str()));
+	EXPECT_EQ(packer.collect(), ERR_FILE_NOT_FOUND);
+}
+
+// The pack and the executable with the pack appended both serve the game's
+// files by their res:// paths; in the appended form every offset counts from
+// the start of the executable, so a pack copied there unchanged would read
+// the executable's own bytes.
+TEST_F(GamePackerTest, ThePackAndTheAppendedPackServeTheGamesFiles) {
+	const std::string executable = dir.write("engine", std::string(5000, 'E'));
+	for (bool appended : { false, true }) {
+		SCOPED_TRACE(appended ? "appended to the executable" : "a pack");
+		GamePacker packer(String::utf8(game.c_str()));
+		ASSERT_EQ(packer.collect(), OK);
+		const String out = String::utf8(dir.file(appended ? "shipped" : "shipped.pck").c_str());
+		ASSERT_EQ(appended ? packer.write_executable(String::utf8(executable.c_str()), out) : packer.write_pack(out), OK);
+		if (appended) {
+			const std::string whole = tandu_test::read_file(out.utf8().get_data());
+			EXPECT_EQ(whole.substr(0, 5000), std::string(5000, 'E'));
+			EXPECT_EQ(whole.substr(whole.size() - 4), "TUPC");
+			struct stat flags;
+			ASSERT_EQ(stat(out.utf8().get_data(), &flags), 0);
+			EXPECT_TRUE(flags.st_mode & S_IXUSR);
+		}
+		PackedData *packs = memnew(PackedData);
+		ASSERT_EQ(packs->add_pack(out), OK);
+		EXPECT_EQ(read_packed("res://art/ship.png"), "png bytes");
+		EXPECT_EQ(read_packed("res://.import/ship.png-0123.stex"), "stex bytes");
+		EXPECT_EQ(read_packed("res://art/again.tscn"), "[gd_scene]\n");
+		EXPECT_FALSE(packs->has_packed_path("res://art/stolen.txt"));
+		EXPECT_FALSE(packs->has_packed_path("res://.git/HEAD"));
+		EXPECT_FALSE(packs->has_packed_path("res://old.pck"));
+		memdelete(packs);
+	}
+	// Nothing is left under a temporary name.
+	EXPECT_EQ(access(dir.file("shipped.pck.part" + std::to_string(getpid())).c_str(), F_OK), -1);
+}
+
+TEST_F(GamePackerTest, TheExecutableIsNeverOverwritten) {
+	const std::string executable = dir.write("engine", "engine bytes");
+	GamePacker packer(String::utf8(game.c_str()));
+	ASSERT_EQ(packer.collect(), OK);
+	EXPECT_NE(packer.write_executable(String::utf8(executable.c_str()), String::utf8(executable.c_str())), OK);
+	EXPECT_EQ(tandu_test::read_file(executable), "engine bytes");
+}
+
+} // namespace
