@@ -6,8 +6,10 @@
 #include "core/map.h"
 #include "core/os/os.h"
 #include "core/scoped_owner.h"
+#include "core/set.h"
 #include "modules/upnp/upnp_http_exchange.h"
 #include "modules/upnp/upnp_library.h"
+#include "modules/upnp/upnp_search.h"
 #include "modules/upnp/upnp_soap_call.h"
 #include "scene/main/http_request.h"
 
@@ -31,19 +33,40 @@ struct UPNPDescription {
 	PoolVector<uint8_t> xml;
 };
 
+// The outcome of the gateway selection over a whole device list.
+enum UPNPSelection {
+	SELECTION_NONE = 0,
+	SELECTION_CONNECTED = 1,
+	SELECTION_NOT_CONNECTED = 2,
+	SELECTION_NOT_A_GATEWAY = 3,
+};
+
 struct UPNPDescriptions {
 	Map<String, UPNPDescription> by_url;
 	// When the checks of the discovery must end (OS ticks).
 	uint64_t deadline_usec = 0;
-	// What was skipped or cut short for want of time, each URL once.
+	// What was skipped or cut short for want of time, each URL once, in the
+	// order met.
 	Vector<String> skipped;
+	Set<String> skipped_set;
 	// Whether each connection service asked (control URL and service type)
 	// is connected with a public address.
 	Map<String, bool> connected;
+	// The gateway of the whole list, chosen by the first device check that
+	// asks: every device's check selects over the same list with the same
+	// descriptions, so the others take its outcome as it is.
+	bool selected = false;
+	UPNPSelection selection = SELECTION_NONE;
+	String control_url;
+	String service_type;
+	String our_addr;
+	// Descriptions read by the library's parser.
+	int parses = 0;
 
 	bool out_of_time() const { return OS::get_singleton()->get_ticks_usec() >= deadline_usec; }
 	void skip(const String &p_url) {
-		if (skipped.find(p_url) < 0) {
+		if (!skipped_set.has(p_url)) {
+			skipped_set.insert(p_url);
 			skipped.push_back(p_url);
 		}
 	}
@@ -71,59 +94,47 @@ int UPNP::discover(int timeout, int ttl, const String &device_filter) {
 		return UPNP_RESULT_UNKNOWN_ERROR;
 	}
 
-	int error = 0;
-	CharString multicast_if = discover_multicast_if.utf8();
-	struct UPNPDev *devlist;
-	if (is_common_device(device_filter)) {
-		devlist = upnp->upnpDiscover(timeout, multicast_if.get_data(), nullptr, discover_local_port, discover_ipv6, (unsigned char)ttl, &error);
-	} else {
-		devlist = upnp->upnpDiscoverAll(timeout, multicast_if.get_data(), nullptr, discover_local_port, discover_ipv6, (unsigned char)ttl, &error);
+	UPNPSearch::Settings settings;
+	settings.multicast_if = discover_multicast_if;
+	settings.local_port = discover_local_port;
+	settings.ipv6 = discover_ipv6;
+	settings.ttl = ttl;
+	Vector<UPNPSearch::Answer> answers;
+	if (UPNPSearch::search(settings, !is_common_device(device_filter), timeout, answers) != UPNPSearch::RESULT_OK) {
+		return UPNP_RESULT_SOCKET_ERROR;
 	}
-
-	if (error != 0) {
-		if (devlist) {
-			upnp->freeUPNPDevlist(devlist);
-		}
-		switch (error) {
-			case UPNPDISCOVER_SOCKET_ERROR:
-				return UPNP_RESULT_SOCKET_ERROR;
-			case UPNPDISCOVER_MEMORY_ERROR:
-				return UPNP_RESULT_MEM_ALLOC_ERROR;
-			default:
-				return UPNP_RESULT_UNKNOWN_ERROR;
-		}
-	}
-
-	if (!devlist) {
+	if (answers.empty()) {
 		return UPNP_RESULT_NO_DEVICES;
 	}
 
-	CharString filter = device_filter.utf8();
 	UPNPDescriptions fetched;
 	fetched.deadline_usec = OS::get_singleton()->get_ticks_usec() + uint64_t(DEVICE_CHECKS_MSEC) * 1000;
-	for (struct UPNPDev *dev = devlist; dev; dev = dev->pNext) {
-		if (device_filter.empty() || (dev->st && strstr(dev->st, filter.get_data()))) {
-			add_device_to_list(dev, devlist, fetched);
+	for (int i = 0; i < answers.size(); i++) {
+		if (device_filter.empty() || answers[i].st.find(device_filter) >= 0) {
+			add_device_to_list(answers[i], answers, fetched);
 		}
 	}
+	last_description_parses = fetched.parses;
 	if (!fetched.skipped.empty()) {
 		String urls;
-		for (int i = 0; i < fetched.skipped.size(); i++) {
+		const int named = MIN(fetched.skipped.size(), MAX_SKIPPED_NAMED);
+		for (int i = 0; i < named; i++) {
 			urls += (i > 0 ? ", " : "") + fetched.skipped[i];
+		}
+		if (fetched.skipped.size() > named) {
+			urls += " and " + itos(fetched.skipped.size() - named) + " more";
 		}
 		REPORT_ERROR("The device checks of the discovery took their " + itos(DEVICE_CHECKS_MSEC) + " ms; skipped: " + urls + ".");
 	}
-
-	upnp->freeUPNPDevlist(devlist);
 	return UPNP_RESULT_SUCCESS;
 }
 
-void UPNP::add_device_to_list(UPNPDev *dev, UPNPDev *devlist, UPNPDescriptions &r_fetched) {
+void UPNP::add_device_to_list(const UPNPSearch::Answer &p_answer, const Vector<UPNPSearch::Answer> &p_answers, UPNPDescriptions &r_fetched) {
 	Ref<UPNPDevice> new_device;
 	new_device.instance();
-	new_device->set_description_url(String::utf8(dev->descURL ? dev->descURL : ""));
-	new_device->set_service_type(String::utf8(dev->st ? dev->st : ""));
-	parse_igd(new_device, devlist, r_fetched);
+	new_device->set_description_url(p_answer.location);
+	new_device->set_service_type(p_answer.st);
+	parse_igd(new_device, p_answers, r_fetched);
 	devices.push_back(new_device);
 }
 
@@ -289,22 +300,7 @@ static String _local_address_towards(const String &p_url) {
 	return String::utf8(text);
 }
 
-// The outcome of the gateway selection over a whole device list.
-enum UPNPSelection {
-	SELECTION_NONE = 0,
-	SELECTION_CONNECTED = 1,
-	SELECTION_NOT_CONNECTED = 2,
-	SELECTION_NOT_A_GATEWAY = 3,
-};
 
-// The gateway of the whole list, chosen in three passes over it in list
-// order, each description as fetched once for this discovery: first a
-// gateway (its description has a WAN common interface service) whose
-// connection service, or else its second one, is connected with a public
-// external address; then the first gateway; then the first device whose
-// description came with any bytes at all. On SELECTION_CONNECTED the URLs
-// and data describe the chosen service (a second one that answered stands
-// first in the data) and r_our_addr is this host's address towards it.
 // The description read into r_data by the library; true when it is a
 // gateway's (it has a WAN common interface service).
 static bool _parse_description(const UPNPFunctions *p_library, const PoolVector<uint8_t> &p_xml, IGDdatas &r_data) {
@@ -332,36 +328,43 @@ bool UPNP::read_description(const PoolVector<uint8_t> &p_xml, const String &p_ur
 	return is_gateway;
 }
 
-static UPNPSelection _select_gateway(const UPNPFunctions *p_library, UPNPDev *p_list, UPNPDescriptions &r_fetched,
+// The gateway of the whole list, chosen in three passes over it in list
+// order, each description as fetched once for this discovery: first a
+// gateway (its description has a WAN common interface service) whose
+// connection service, or else its second one, is connected with a public
+// external address; then the first gateway; then the first device whose
+// description came with any bytes at all. On SELECTION_CONNECTED the URLs
+// and data describe the chosen service (a second one that answered stands
+// first in the data) and r_our_addr is this host's address towards it.
+static UPNPSelection _select_gateway(const UPNPFunctions *p_library, const Vector<UPNPSearch::Answer> &p_list, UPNPDescriptions &r_fetched,
 		UPNPUrlsHolder &r_urls, IGDdatas &r_data, String &r_our_addr) {
 	for (int pass = SELECTION_CONNECTED; pass <= SELECTION_NOT_A_GATEWAY; pass++) {
-		for (UPNPDev *dev = p_list; dev; dev = dev->pNext) {
-			if (!dev->descURL) {
-				continue;
-			}
-			const String url = String::utf8(dev->descURL);
-			const PoolVector<uint8_t> xml = _fetch_description(url, r_fetched).xml;
+		for (int i = 0; i < p_list.size(); i++) {
+			const UPNPSearch::Answer &answer = p_list[i];
+			const PoolVector<uint8_t> xml = _fetch_description(answer.location, r_fetched).xml;
 			if (xml.size() < 1) {
 				continue;
 			}
 			r_urls.clear();
+			r_fetched.parses++;
 			const bool is_gateway = _parse_description(p_library, xml, r_data);
 			if (!is_gateway && pass < SELECTION_NOT_A_GATEWAY) {
 				continue;
 			}
-			r_urls.fill(r_data, dev->descURL, dev->scope_id);
+			const CharString location = answer.location.utf8();
+			r_urls.fill(r_data, location.get_data(), answer.scope_id);
 			if (pass != SELECTION_CONNECTED) {
 				return UPNPSelection(pass);
 			}
 			if (_is_connected_with_address(r_urls.urls, r_data, r_fetched)) {
-				r_our_addr = _local_address_towards(url);
+				r_our_addr = _local_address_towards(answer.location);
 				return SELECTION_CONNECTED;
 			}
 			if (r_data.second.servicetype[0] != '\0') {
 				std::swap(r_data.first, r_data.second);
-				r_urls.fill(r_data, dev->descURL, dev->scope_id);
+				r_urls.fill(r_data, location.get_data(), answer.scope_id);
 				if (_is_connected_with_address(r_urls.urls, r_data, r_fetched)) {
-					r_our_addr = _local_address_towards(url);
+					r_our_addr = _local_address_towards(answer.location);
 					return SELECTION_CONNECTED;
 				}
 			}
@@ -371,7 +374,23 @@ static UPNPSelection _select_gateway(const UPNPFunctions *p_library, UPNPDev *p_
 	return SELECTION_NONE;
 }
 
-void UPNP::parse_igd(Ref<UPNPDevice> dev, UPNPDev *devlist, UPNPDescriptions &r_fetched) {
+// The selection of the discovery, made once: what the device checks need
+// of it is kept, the library's records are released.
+static void _select_once(const UPNPFunctions *p_library, const Vector<UPNPSearch::Answer> &p_list, UPNPDescriptions &r_fetched) {
+	if (r_fetched.selected) {
+		return;
+	}
+	r_fetched.selected = true;
+	UPNPUrlsHolder urls(p_library);
+	IGDdatas data;
+	r_fetched.selection = _select_gateway(p_library, p_list, r_fetched, urls, data, r_fetched.our_addr);
+	if (r_fetched.selection == SELECTION_CONNECTED) {
+		r_fetched.control_url = urls.urls.controlURL ? String::utf8(urls.urls.controlURL) : String();
+		r_fetched.service_type = String::utf8(data.first.servicetype);
+	}
+}
+
+void UPNP::parse_igd(Ref<UPNPDevice> dev, const Vector<UPNPSearch::Answer> &p_answers, UPNPDescriptions &r_fetched) {
 	const UPNPFunctions *upnp = upnp_library();
 	if (!upnp) {
 		dev->set_igd_status(UPNPDevice::IGD_STATUS_UNKNOWN_ERROR);
@@ -389,10 +408,8 @@ void UPNP::parse_igd(Ref<UPNPDevice> dev, UPNPDev *devlist, UPNPDescriptions &r_
 		return;
 	}
 
-	UPNPUrlsHolder urls(upnp);
-	IGDdatas data;
-	String our_addr;
-	switch (_select_gateway(upnp, devlist, r_fetched, urls, data, our_addr)) {
+	_select_once(upnp, p_answers, r_fetched);
+	switch (r_fetched.selection) {
 		case SELECTION_CONNECTED:
 			break;
 		case SELECTION_NONE:
@@ -405,13 +422,13 @@ void UPNP::parse_igd(Ref<UPNPDevice> dev, UPNPDev *devlist, UPNPDescriptions &r_
 			dev->set_igd_status(UPNPDevice::IGD_STATUS_UNKNOWN_DEVICE);
 			return;
 	}
-	if (urls.urls.controlURL == nullptr || urls.urls.controlURL[0] == '\0') {
+	if (r_fetched.control_url.empty()) {
 		dev->set_igd_status(UPNPDevice::IGD_STATUS_INVALID_CONTROL);
 		return;
 	}
-	dev->set_igd_control_url(String::utf8(urls.urls.controlURL));
-	dev->set_igd_service_type(String::utf8(data.first.servicetype));
-	dev->set_igd_our_addr(our_addr);
+	dev->set_igd_control_url(r_fetched.control_url);
+	dev->set_igd_service_type(r_fetched.service_type);
+	dev->set_igd_our_addr(r_fetched.our_addr);
 	dev->set_igd_status(UPNPDevice::IGD_STATUS_OK);
 }
 

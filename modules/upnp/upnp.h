@@ -4,8 +4,8 @@
 #include "core/reference.h"
 #include "core/vector.h"
 #include "modules/upnp/upnp_device.h"
+#include "modules/upnp/upnp_search.h"
 
-struct UPNPDev;
 struct UPNPDescriptions;
 
 // UPnP port mapping on the local network: a multicast search finds the
@@ -55,6 +55,10 @@ public:
 	// is left when this runs out is skipped, with a report.
 	static const int DEVICE_CHECKS_MSEC = 5000;
 
+	// Skipped URLs named in the report of a discovery that ran out of time;
+	// the rest are counted.
+	static const int MAX_SKIPPED_NAMED = 8;
+
 	static int upnp_result(int p_code);
 
 	// What a device's description at p_url names, read as a discovery reads
@@ -73,6 +77,10 @@ public:
 	Ref<UPNPDevice> get_gateway() const;
 
 	int discover(int timeout = 2000, int ttl = 2, const String &device_filter = "InternetGatewayDevice");
+	// How many descriptions the last discovery's checks read through the
+	// library, for tests: each answer's at most three times (one per pass of
+	// the gateway selection), however many devices answered.
+	int get_last_description_parses() const { return last_description_parses; }
 
 	String query_external_address() const;
 	int add_port_mapping(int port, int port_internal = 0, String desc = "", String proto = "UDP", int duration = 0) const;
@@ -93,12 +101,13 @@ private:
 	int discover_local_port = 0;
 	bool discover_ipv6 = false;
 	Vector<Ref<UPNPDevice>> devices;
+	int last_description_parses = 0;
 
 	bool is_common_device(const String &dev) const;
 	// The description at the URL, fetched once per discovery however many
 	// devices of the list ask for it (the gateway check of each device looks
 	// at every description of the list).
 	void load_description(const String &url, int &status_code, PoolVector<uint8_t> &r_xml, UPNPDescriptions &r_fetched) const;
-	void parse_igd(Ref<UPNPDevice> dev, UPNPDev *devlist, UPNPDescriptions &r_fetched);
-	void add_device_to_list(UPNPDev *dev, UPNPDev *devlist, UPNPDescriptions &r_fetched);
+	void parse_igd(Ref<UPNPDevice> dev, const Vector<UPNPSearch::Answer> &p_answers, UPNPDescriptions &r_fetched);
+	void add_device_to_list(const UPNPSearch::Answer &p_answer, const Vector<UPNPSearch::Answer> &p_answers, UPNPDescriptions &r_fetched);
 };

@@ -6,12 +6,10 @@
 #include <miniupnpc/upnpcommands.h>
 
 // miniupnpc is opened by the first discovery, not at start-up. Only its
-// search and its pure parsers are used: every HTTP request goes through
-// UPNPHttpExchange, whose bounds the library's own reader lacks.
+// pure parsers are used: the search is UPNPSearch's and every HTTP request
+// goes through UPNPHttpExchange, which have the bounds the library's own
+// receive loops lack.
 #define UPNP_FUNCTIONS(F)                    \
-	F(upnpDiscover)                          \
-	F(upnpDiscoverAll)                       \
-	F(freeUPNPDevlist)                       \
 	F(parserootdesc)                         \
 	F(GetUPNPUrls)                           \
 	F(FreeUPNPUrls)

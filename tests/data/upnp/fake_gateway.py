@@ -15,7 +15,9 @@ description), --device ST:PATH (extra devices answering searches),
 --hostile garbage|endless-chunks|slow (every control request gets a 200 of
 non-SOAP bytes, a chunked body that never ends, or a valid answer one byte
 per half second), --hostile-description MODE (the same for the gateway's
-description).
+description), --answers N (the gateway answers each search N times, each
+with its own description URL, /desc.xml?n=I), --repeat S (answers the last
+search again every S seconds, for its whole lifetime).
 """
 import argparse
 import json
@@ -89,6 +91,8 @@ def main():
     ap.add_argument("--lifetime", type=float, default=30.0)
     ap.add_argument("--hostile", choices=["garbage", "endless-chunks", "slow"])
     ap.add_argument("--hostile-description", choices=["garbage", "endless-chunks", "slow"])
+    ap.add_argument("--answers", type=int, default=1)
+    ap.add_argument("--repeat", type=float, default=0.0)
     args = ap.parse_args()
 
     mappings = {}
@@ -120,14 +124,15 @@ def main():
 
         def do_GET(self):
             port = self.server.server_address[1]
-            if self.path == "/desc.xml":
+            path = self.path.split("?")[0]
+            if path == "/desc.xml":
                 if args.hostile_description:
                     self.answer_hostile(args.hostile_description, DESCRIPTION.format(port=port, service=SERVICE).encode())
                 elif args.desc_status != 200:
                     self.send(args.desc_status, "missing")
                 else:
                     self.send(200, DESCRIPTION.format(port=port, service=SERVICE))
-            elif self.path == "/plain.xml":
+            elif path == "/plain.xml":
                 self.send(200, PLAIN_DESCRIPTION)
             else:
                 self.send(404, "missing")
@@ -228,6 +233,20 @@ def main():
         mreq = struct.pack("4s4s", socket.inet_aton("239.255.255.250"), socket.inet_aton("127.0.0.1"))
         sock.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP, mreq)
 
+        def answers_for(want):
+            out = []
+            for st, path in devices:
+                if want in ("ssdp:all", "upnp:rootdevice") or want == st:
+                    count = args.answers if path == "/desc.xml" else 1
+                    for i in range(count):
+                        where = path if count == 1 else "%s?n=%d" % (path, i)
+                        out.append(("HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=120\r\nST: %s\r\nUSN: uuid:%s::%s\r\n"
+                                    "EXT:\r\nSERVER: Test/1.0 UPnP/1.1 Fake/1.0\r\nLOCATION: http://127.0.0.1:%d%s\r\n\r\n"
+                                    % (st, abs(hash(where)), st, port, where)).encode())
+            return out
+
+        last = {}
+
         def serve_ssdp():
             while True:
                 data, addr = sock.recvfrom(4096)
@@ -236,13 +255,22 @@ def main():
                     continue
                 m = re.search(r"(?im)^ST:\s*(.+?)\s*$", text)
                 want = m.group(1) if m else ""
-                for st, path in devices:
-                    if want in ("ssdp:all", "upnp:rootdevice") or want == st:
-                        answer = ("HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=120\r\nST: %s\r\nUSN: uuid:%s::%s\r\n"
-                                  "EXT:\r\nSERVER: Test/1.0 UPnP/1.1 Fake/1.0\r\nLOCATION: http://127.0.0.1:%d%s\r\n\r\n"
-                                  % (st, abs(hash(path)), st, port, path))
-                        sock.sendto(answer.encode(), addr)
+                answers = answers_for(want)
+                if answers:
+                    last["to"] = (addr, answers)
+                for answer in answers:
+                    sock.sendto(answer, addr)
 
+        def repeat_answers():
+            while True:
+                time.sleep(args.repeat)
+                if "to" in last:
+                    addr, answers = last["to"]
+                    for answer in answers:
+                        sock.sendto(answer, addr)
+
+        if args.repeat > 0:
+            threading.Thread(target=repeat_answers, daemon=True).start()
         threading.Thread(target=serve_ssdp, daemon=True).start()
 
     with open(args.port_file + ".tmp", "w") as f:

@@ -2,6 +2,7 @@
 #include "modules/upnp/upnp.h"
 #include "modules/upnp/upnp_device.h"
 #include "modules/upnp/upnp_http_exchange.h"
+#include "modules/upnp/upnp_search.h"
 #include "modules/upnp/upnp_soap_call.h"
 
 #include "core/class_db.h"
@@ -346,6 +347,43 @@ TEST(UPNP, ADescriptionNamesItsGatewayServiceOrNone) {
 	}
 }
 
+// What an answer to the search says, apart from the network: the header
+// names in any case, the values without the blanks around them, the last
+// line of a name given twice; an answer without both, or with anything but
+// plain text in them, says nothing.
+TEST(UPNPSearch, AnAnswerGivesItsLocationAndTypeOrNothing) {
+	struct Case {
+		const char *name;
+		std::string datagram;
+		bool read;
+		const char *location;
+		const char *st;
+	};
+	const Case cases[] = {
+		{ "a gateway's", "HTTP/1.1 200 OK\r\nST: urn:x:InternetGatewayDevice:1\r\nLOCATION: http://192.168.1.1:5000/d.xml\r\n\r\n", true,
+				"http://192.168.1.1:5000/d.xml", "urn:x:InternetGatewayDevice:1" },
+		{ "names in any case, blanks around values", "HTTP/1.1 200 OK\nlocation:\t http://10.0.0.1/d  \nSt:upnp:rootdevice", true,
+				"http://10.0.0.1/d", "upnp:rootdevice" },
+		{ "a name given twice", "ST: a\r\nLOCATION: http://1/\r\nST: b\r\n", true, "http://1/", "b" },
+		{ "empty values", "ST:\r\nLOCATION:\r\n", true, "", "" },
+		{ "no type", "HTTP/1.1 200 OK\r\nLOCATION: http://1/\r\n\r\n", false, "", "" },
+		{ "no location", "HTTP/1.1 200 OK\r\nST: a\r\n\r\n", false, "", "" },
+		{ "a blank before the colon", "ST : a\r\nLOCATION: http://1/\r\n", false, "", "" },
+		{ "a NUL in the location", std::string("ST: a\r\nLOCATION: http://1/\0x\r\n", 30), false, "", "" },
+		{ "bytes past ASCII in the type", "ST: caf\xc3\xa9\r\nLOCATION: http://1/\r\n", false, "", "" },
+		{ "nothing", "", false, "", "" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		String location = "stale", st = "stale";
+		ASSERT_EQ(UPNPSearch::parse_answer((const uint8_t *)c.datagram.data(), int(c.datagram.size()), location, st), c.read);
+		if (c.read) {
+			EXPECT_EQ(location, String(c.location));
+			EXPECT_EQ(st, String(c.st));
+		}
+	}
+}
+
 TEST(UPNP, ResultCodesDeviceListAndDiscoveryArguments) {
 	ensure_upnp_registered();
 	const int codes[][2] = {
@@ -605,6 +643,52 @@ TEST(UPNPInNamespace, TheConnectedGatewayOfTheWholeListIsChosen) {
 	}
 }
 
+// A device that answers the search again and again cannot hold it: the
+// search ends at its own deadline. The gateway lives longer than the test
+// run's watchdog, so a search that waited for the answers to stop would
+// never end.
+TEST(UPNPInNamespace, ARepeatedAnswerCannotHoldTheSearch) {
+	if (!getenv(UPNP_NAMESPACE_ENV)) {
+		return;
+	}
+	ensure_upnp_registered();
+	FakeGateway gw({ "--ssdp", "--repeat", "0.1", "--lifetime", "600" });
+	ASSERT_GT(gw.port, 0);
+	Ref<UPNP> upnp;
+	upnp.instance();
+	for (int timeout : { 300, 1000 }) {
+		SCOPED_TRACE(timeout);
+		ASSERT_EQ(upnp->discover(timeout), UPNP::UPNP_RESULT_SUCCESS);
+		ASSERT_EQ(upnp->get_device_count(), 1);
+		EXPECT_EQ(upnp->get_device(0)->get_igd_status(), UPNPDevice::IGD_STATUS_OK);
+	}
+}
+
+// Many devices are checked in time linear in their number: the gateway
+// selection over the whole list is made once per discovery, not once per
+// device, so each description is read a bounded number of times. The
+// gateway is not connected, so the selection walks the whole list.
+TEST(UPNPInNamespace, ManyDevicesAreCheckedInLinearTime) {
+	if (!getenv(UPNP_NAMESPACE_ENV)) {
+		return;
+	}
+	ensure_upnp_registered();
+	const int count = 100;
+	FakeGateway gw({ "--ssdp", "--status", "Disconnected", "--answers", std::to_string(count) });
+	ASSERT_GT(gw.port, 0);
+	Ref<UPNP> upnp;
+	upnp.instance();
+	ASSERT_EQ(upnp->discover(1000), UPNP::UPNP_RESULT_SUCCESS);
+	ASSERT_EQ(upnp->get_device_count(), count);
+	for (int i = 0; i < count; i++) {
+		EXPECT_EQ(upnp->get_device(i)->get_igd_status(), UPNPDevice::IGD_STATUS_DISCONNECTED) << i;
+	}
+	EXPECT_GE(upnp->get_last_description_parses(), count);
+	EXPECT_LE(upnp->get_last_description_parses(), 3 * count);
+	std::vector<std::string> asked = gw.actions();
+	EXPECT_EQ(std::count(asked.begin(), asked.end(), "GetStatusInfo"), 1);
+}
+
 TEST(UPNP, DiscoveryRunsInANetworkOfItsOwn) {
 	std::string self;
 	{
@@ -619,7 +703,7 @@ TEST(UPNP, DiscoveryRunsInANetworkOfItsOwn) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}
 	EXPECT_EQ(run.status, 0) << run.out << run.err;
-	EXPECT_NE(run.out.find("[  PASSED  ] 5 tests"), std::string::npos) << run.out;
+	EXPECT_NE(run.out.find("[  PASSED  ] 7 tests"), std::string::npos) << run.out;
 }
 
 } // namespace

@@ -1,0 +1,27 @@
+// A datagram that came back to a UPnP search, any bytes from anyone on the
+// local network: the reading stays inside the datagram, and what it takes
+// is plain text no longer than what came.
+#include "fuzz_target.h"
+
+#include "modules/upnp/upnp_search.h"
+
+#include <cstdlib>
+
+TANDU_FUZZ_TARGET(upnp_search_answer) {
+	String location = "stale";
+	String st = "stale";
+	if (!UPNPSearch::parse_answer(data, int(size), location, st)) {
+		return 0;
+	}
+	if (location.length() + st.length() > int(size)) {
+		abort();
+	}
+	for (const String &text : { location, st }) {
+		for (int i = 0; i < text.length(); i++) {
+			if (text[i] < 0x20 || text[i] > 0x7e) {
+				abort();
+			}
+		}
+	}
+	return 0;
+}
