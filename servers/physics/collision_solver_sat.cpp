@@ -15,6 +15,15 @@ static const int MAX_SUPPORTS = 16;
 // The face clipper's buffers: a polygon of 16 points clipped by 16 planes
 // stays well within 32 unless the input is degenerate.
 static const int max_clip = 32;
+// A point this close to a side plane of the face it is clipped by, as a
+// share of that side's length, lies on the plane. Without it two faces
+// whose edges lie along each other (a box resting square on another) cut
+// each such edge at whatever place rounding gives, and contacts wander
+// along the edge from one step to the next.
+static const real_t CLIP_TOLERANCE = 0.0001;
+// A resting face is held by four points; the clipped face of two boxes
+// turned a little against each other has up to eight.
+static const int MAX_FACE_CONTACTS = 4;
 // Below this every component of an axis counts as zero.
 static const real_t AXIS_EPSILON = 0.00001;
 // Edges whose cross product's squared length is below this are parallel,
@@ -132,6 +141,28 @@ void _generate_contacts_edge_edge(const Vector3 *p_points_A, int p_point_count_A
 	p_callback->call(closest_A, _closest_on_line(closest_A, p_points_B[0], p_points_B[1]));
 }
 
+Vector3 _face_contact_centre(const Vector3 *p_points, int p_count) {
+	Vector3 sum;
+	for (int i = 0; i < p_count; i++) {
+		sum += p_points[i];
+	}
+	return sum / real_t(p_count);
+}
+
+// The first of the points farthest from p_from.
+int _face_contact_farthest(const Vector3 *p_points, int p_count, const Vector3 &p_from) {
+	int farthest = 0;
+	real_t distance = -1;
+	for (int i = 0; i < p_count; i++) {
+		const real_t d = p_points[i].distance_squared_to(p_from);
+		if (d > distance) {
+			distance = d;
+			farthest = i;
+		}
+	}
+	return farthest;
+}
+
 void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
 	Vector3 clipbuf_A[max_clip];
 	Vector3 clipbuf_B[max_clip];
@@ -150,8 +181,10 @@ void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_count_A
 	for (int i = 0; i < p_point_count_B; i++) {
 		const Vector3 &edge0_B = p_points_B[i];
 		const Vector3 &edge1_B = p_points_B[i + 1 == p_point_count_B ? 0 : i + 1];
-		const Vector3 clip_normal = (edge0_B - edge1_B).cross(plane_B.normal).normalized();
+		const Vector3 side = (edge0_B - edge1_B).cross(plane_B.normal);
+		const Vector3 clip_normal = side.normalized();
 		const Plane clip(clip_normal, clip_normal.dot(edge0_B));
+		const real_t tolerance = side.length() * CLIP_TOLERANCE;
 
 		int dst_idx = 0;
 		bool edge = clipbuf_len == 2;
@@ -166,11 +199,13 @@ void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_count_A
 			const real_t d0 = d1;
 			d1 = next == 0 ? first_d : clip.normal.dot(p1) - clip.d;
 
-			if (d0 <= 0) {
+			if (d0 <= tolerance) {
 				FAIL_IF(dst_idx >= max_clip);
 				clipbuf_dst[dst_idx++] = p0;
 			}
-			if (d0 * d1 < 0 && !(edge && j)) {
+			// A crossing only between points clearly on either side: one
+			// within the tolerance is kept itself.
+			if (((d0 < -tolerance && d1 > tolerance) || (d0 > tolerance && d1 < -tolerance)) && !(edge && j)) {
 				FAIL_IF(dst_idx >= max_clip);
 				// The crossing from the two distances already worked out:
 				// of opposite signs, their difference is never 0 and the
@@ -185,14 +220,66 @@ void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_count_A
 		clipbuf_len = dst_idx;
 	}
 
+	Vector3 *points = clipbuf_dst;
+	Vector3 projected[max_clip];
+	int count = 0;
 	for (int i = 0; i < clipbuf_len; i++) {
 		const Vector3 &point = clipbuf_src[i];
-		const Vector3 projected = plane_B.project(point);
+		const Vector3 on_B = plane_B.project(point);
 		// A point on or beyond B's plane along the normal is no contact.
-		if (p_callback->normal.dot(point) >= p_callback->normal.dot(projected)) {
+		if (p_callback->normal.dot(point) >= p_callback->normal.dot(on_B)) {
 			continue;
 		}
-		p_callback->call(point, projected);
+		points[count] = point;
+		projected[count] = on_B;
+		count++;
+	}
+
+	if (count <= MAX_FACE_CONTACTS) {
+		for (int i = 0; i < count; i++) {
+			p_callback->call(points[i], projected[i]);
+		}
+		return;
+	}
+
+	// More points than a pair keeps: the four that span the most of the
+	// face, so that the same corners are reported step after step and keep
+	// their impulses (the pair would otherwise trade a held corner for each
+	// newcomer, losing its impulse).
+	int chosen[MAX_FACE_CONTACTS];
+	chosen[0] = _face_contact_farthest(points, count, _face_contact_centre(points, count));
+	chosen[1] = _face_contact_farthest(points, count, points[chosen[0]]);
+	const Vector3 normal = plane_B.normal;
+	const Vector3 base = points[chosen[0]];
+	const Vector3 along = points[chosen[1]] - base;
+	real_t most = 0, least = 0;
+	int most_at = -1, least_at = -1;
+	for (int i = 0; i < count; i++) {
+		const real_t area = (points[i] - base).cross(along).dot(normal);
+		if (area > most) {
+			most = area;
+			most_at = i;
+		}
+		if (area < least) {
+			least = area;
+			least_at = i;
+		}
+	}
+	int chosen_count = 2;
+	if (most_at >= 0) {
+		chosen[chosen_count++] = most_at;
+	}
+	if (least_at >= 0) {
+		chosen[chosen_count++] = least_at;
+	}
+	// In the clipped polygon's order, as the pair would have seen them.
+	for (int i = 0; i < count; i++) {
+		for (int c = 0; c < chosen_count; c++) {
+			if (chosen[c] == i) {
+				p_callback->call(points[i], projected[i]);
+				break;
+			}
+		}
 	}
 }
 

@@ -730,6 +730,48 @@ TEST(SatCalculatePenetration, ContactGeneratorsPairFeatures) {
 	cs_expect_vec(contacts[0].second, Vector3(0, reach, 0), 1e-3);
 }
 
+// A box resting on another of its size, square to it up to rounding or
+// turned about the vertical: the face contacts are at most four, each at a
+// corner of the overlap, and they span it. Edges lying along each other are
+// not cut at whatever place rounding gives, and a turned box's eight-cornered
+// overlap is not reported whole (a pair keeps four and would trade its held
+// corners for the rest, losing their impulses).
+TEST(SatCalculatePenetration, FaceContactsOfBoxesAreTheOverlapsSpanningCorners) {
+	struct FaceCase {
+		real_t turn; // of the upper box about the vertical
+		Vector3 offset; // of the upper box, sideways
+		real_t least_apart; // between any two contacts
+	};
+	const FaceCase cases[] = {
+		{ 0, Vector3(), 0.99 },
+		{ 0.00002, Vector3(0.000003, 0, -0.000002), 0.99 },
+		{ -0.00003, Vector3(0.00001, 0, 0.000004), 0.99 },
+		{ 0.3, Vector3(), 0.6 },
+		{ Math_PI / 4, Vector3(0.05, 0, 0.02), 0.6 },
+	};
+	BoxShapeSW box;
+	box.set_data(Vector3(0.5, 0.5, 0.5));
+	for (const FaceCase &fc : cases) {
+		SCOPED_TRACE(fc.turn);
+		const Transform upper(Basis(Vector3(0, 1, 0), fc.turn), Vector3(0, 0.99, 0) + fc.offset);
+		std::vector<CsContactPair> contacts;
+		EXPECT_TRUE(sat_calculate_penetration(&box, upper, &box, Transform(), cs_collect_contact, &contacts));
+		ASSERT_GE(contacts.size(), 3u);
+		EXPECT_LE(contacts.size(), 4u);
+		for (size_t i = 0; i < contacts.size(); i++) {
+			// On the upper box's bottom face, paired with the point above it
+			// on the lower box's top face, both inside the lower box's face.
+			EXPECT_NEAR(contacts[i].first.y, 0.49, 1e-4);
+			EXPECT_NEAR(contacts[i].second.y, 0.5, 1e-4);
+			EXPECT_LE(Math::abs(contacts[i].second.x), 0.5 + 1e-4);
+			EXPECT_LE(Math::abs(contacts[i].second.z), 0.5 + 1e-4);
+			for (size_t j = 0; j < i; j++) {
+				EXPECT_GE(contacts[i].first.distance_to(contacts[j].first), fc.least_apart);
+			}
+		}
+	}
+}
+
 TEST(FaceShapeSW, SupportsAndSegmentNormalsFaceTheCaller) {
 	FaceShapeSW face;
 	face.normal = Vector3(0, 0, -1);
