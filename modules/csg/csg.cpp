@@ -411,13 +411,85 @@ int CSGBrushOperation::MeshMerge::count_intersections(const Vector3 &p_from, con
 	return count;
 }
 
+CSGBrushOperation::MeshMerge::Coplanar CSGBrushOperation::MeshMerge::coplanar_facing(int p_face) const {
+	if (bvh_root < 0) {
+		return COPLANAR_NONE;
+	}
+	const Face &f = faces[p_face];
+	const Vector3 &p0 = points[f.points[0]];
+	const Vector3 &p1 = points[f.points[1]];
+	const Vector3 &p2 = points[f.points[2]];
+	const Vector3 normal = csg_face_normal(p0, p1, p2);
+	if (normal == Vector3()) {
+		return COPLANAR_NONE;
+	}
+	const Vector3 center = (p0 + p1 + p2) * 0.33333334f;
+	// Welding moves corners by up to the snap, so planes agree to it.
+	const real_t tolerance = MAX(vertex_snap, CMP_EPSILON_CSG);
+	const Vector3 grow(tolerance, tolerance, tolerance);
+	const Vector3 from = center - grow;
+	const Vector3 to = center + grow;
+
+	const BVH *nodes = bvh.ptr();
+	int pending[64];
+	int pending_count = 0;
+	pending[pending_count++] = bvh_root;
+	while (pending_count) {
+		const int index = pending[--pending_count];
+		const BVH &node = nodes[index];
+		const bool near = from.x <= node.end.x && to.x >= node.aabb.position.x && from.y <= node.end.y && to.y >= node.aabb.position.y && from.z <= node.end.z && to.z >= node.aabb.position.z;
+		if (node.face < 0) {
+			if (near) {
+				pending[pending_count++] = node.right;
+				pending[pending_count++] = node.left;
+			}
+			continue;
+		}
+		for (int leaf = index; leaf >= 0; leaf = nodes[leaf].next) {
+			const BVH &l = nodes[leaf];
+			if (from.x > l.end.x || to.x < l.aabb.position.x || from.y > l.end.y || to.y < l.aabb.position.y || from.z > l.end.z || to.z < l.aabb.position.z) {
+				continue;
+			}
+			const Face &g = faces[l.face];
+			if (g.from_b == f.from_b) {
+				continue;
+			}
+			const Vector3 q[3] = { points[g.points[0]], points[g.points[1]], points[g.points[2]] };
+			const Vector3 other = csg_face_normal(q[0], q[1], q[2]);
+			const real_t facing = normal.dot(other);
+			if (Math::abs(facing) < 0.999f || Math::abs(other.dot(center - q[0])) > tolerance) {
+				continue;
+			}
+			// The centre within the triangle (on a side counts: the pieces
+			// of two faces cut along each other meet there).
+			int over = 0, under = 0;
+			for (int k = 0; k < 3; k++) {
+				const Vector3 side = q[(k + 1) % 3] - q[k];
+				const real_t length = side.length();
+				if (length == 0) {
+					continue;
+				}
+				const real_t dist = other.dot(side.cross(center - q[k])) / length;
+				over += dist > CMP_EPSILON_CSG;
+				under += dist < -CMP_EPSILON_CSG;
+			}
+			if (over == 0 || under == 0) {
+				return facing > 0 ? COPLANAR_SAME : COPLANAR_OPPOSITE;
+			}
+		}
+	}
+	return COPLANAR_NONE;
+}
+
 // One inside ray a face: from its centre along its outward normal, past the
-// merge's bounds.
+// merge's bounds. A face lying on a face of the other brush is marked
+// coplanar instead.
 struct CSGBrushOperation::MeshMerge::InsideRays {
 	const MeshMerge *merge = nullptr;
 	AABB intersection;
 	float ray_length = 0;
 	uint8_t *inside = nullptr;
+	uint8_t *coplanar = nullptr;
 
 	void cast(uint32_t p_face, int);
 };
@@ -490,11 +562,14 @@ void CSGBrushOperation::MeshMerge::mark_inside_faces(const Parallel *p_parallel)
 	// slot and is copied in after all rays are cast.
 	Vector<uint8_t> inside;
 	inside.resize(face_count);
+	Vector<uint8_t> coplanar;
+	coplanar.resize(face_count);
 	InsideRays rays;
 	rays.merge = this;
 	rays.intersection = intersection;
 	rays.ray_length = ray_length;
 	rays.inside = inside.ptrw();
+	rays.coplanar = coplanar.ptrw();
 	const Parallel serial;
 	const Parallel &parallel = p_parallel ? *p_parallel : serial;
 	csg_for_each(parallel, face_count, parallel.min_rays, face_count, &rays, &InsideRays::cast);
@@ -504,13 +579,19 @@ void CSGBrushOperation::MeshMerge::mark_inside_faces(const Parallel *p_parallel)
 		if (inside[i]) {
 			fw[i].inside = true;
 		}
+		fw[i].coplanar = Coplanar(coplanar[i]);
 	}
 }
 
 void CSGBrushOperation::MeshMerge::InsideRays::cast(uint32_t p_face, int) {
 	const int i = int(p_face);
 	inside[i] = 0;
+	coplanar[i] = COPLANAR_NONE;
 	if (!merge->bvh[i].aabb.intersects(intersection)) {
+		return;
+	}
+	coplanar[i] = merge->coplanar_facing(i);
+	if (coplanar[i] != COPLANAR_NONE) {
 		return;
 	}
 	const Face &f = merge->faces[i];
@@ -609,6 +690,86 @@ void CSGBrushOperation::BuildPoly::clip(const CSGBrush *p_brush, int p_face, Mes
 		return;
 	}
 	_clip_segment(p_brush, p_face, segment, p_mesh_merge, p_for_b);
+}
+
+void CSGBrushOperation::BuildPoly::clip_coplanar(const CSGBrush *p_brush, const int *p_faces, int p_count, MeshMerge &p_mesh_merge, bool p_for_b) {
+	for (int f = 0; f < p_count; f++) {
+		_clip_coplanar_face(p_brush, p_faces, p_count, f, p_mesh_merge, p_for_b);
+	}
+}
+
+void CSGBrushOperation::BuildPoly::_clip_coplanar_face(const CSGBrush *p_brush, const int *p_faces, int p_count, int p_index, MeshMerge &p_mesh_merge, bool p_for_b) {
+	const int p_face = p_faces[p_index];
+	const CSGBrush::Face &face = p_brush->faces[p_face];
+	const Vector2 corners[3] = { points[0].point, points[1].point, points[2].point };
+	const real_t area = (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+	if (area == 0) {
+		return;
+	}
+	const real_t turn = area > 0 ? 1 : -1;
+	for (int i = 0; i < 3; i++) {
+		const Vector3 &q0 = face.vertices[i];
+		const Vector3 &q1 = face.vertices[(i + 1) % 3];
+		// A side two of the faces share is no border of the surface they
+		// cover together; a cut along it would only split this face into
+		// more pieces classed alike.
+		bool shared = false;
+		for (int g = 0; g < p_count && !shared; g++) {
+			if (g == p_index) {
+				continue;
+			}
+			const Vector3 *v = p_brush->faces[p_faces[g]].vertices;
+			int ends = 0;
+			for (int k = 0; k < 3; k++) {
+				ends += v[k].distance_to(q0) < CMP_EPSILON_CSG || v[k].distance_to(q1) < CMP_EPSILON_CSG;
+			}
+			shared = ends >= 2;
+		}
+		if (shared) {
+			continue;
+		}
+		const Vector3 from = world_to_poly.xform(q0);
+		const Vector3 to = world_to_poly.xform(q1);
+		const Vector2 s0(from.x, from.y);
+		const Vector2 s1(to.x, to.y);
+		// The part of the side within this triangle.
+		real_t t0 = 0, t1 = 1;
+		bool outside = false;
+		for (int k = 0; k < 3 && !outside; k++) {
+			const Vector2 edge = corners[(k + 1) % 3] - corners[k];
+			const real_t length = edge.length();
+			if (length == 0) {
+				continue;
+			}
+			const real_t d0 = turn * edge.cross(s0 - corners[k]) / length;
+			const real_t d1 = turn * edge.cross(s1 - corners[k]) / length;
+			if (d0 < -CMP_EPSILON_CSG && d1 < -CMP_EPSILON_CSG) {
+				outside = true;
+			} else if (d0 < -CMP_EPSILON_CSG) {
+				t0 = MAX(t0, d0 / (d0 - d1));
+			} else if (d1 < -CMP_EPSILON_CSG) {
+				t1 = MIN(t1, d0 / (d0 - d1));
+			}
+		}
+		if (outside || t0 >= t1) {
+			continue;
+		}
+		Vector2 segment[2] = { s0 + (s1 - s0) * t0, s0 + (s1 - s0) * t1 };
+		if (segment[0].distance_to(segment[1]) < CMP_EPSILON_CSG) {
+			continue;
+		}
+		// Along this face's own outline there is nothing to cut.
+		bool on_outline = false;
+		for (int k = 0; k < 3 && !on_outline; k++) {
+			const Vector2 edge = corners[(k + 1) % 3] - corners[k];
+			const real_t length = edge.length();
+			on_outline = length > 0 && Math::abs(edge.cross(segment[0] - corners[k])) / length < CMP_EPSILON_CSG && Math::abs(edge.cross(segment[1] - corners[k])) / length < CMP_EPSILON_CSG;
+		}
+		if (on_outline) {
+			continue;
+		}
+		_clip_segment(p_brush, p_face, segment, p_mesh_merge, p_for_b);
+	}
 }
 
 namespace {
@@ -1238,10 +1399,70 @@ bool CSGBrushOperation::_faces_cross(const CSGBrush::Face &p_a, const CSGBrush::
 	return true;
 }
 
+bool CSGBrushOperation::_faces_overlap_coplanar(const CSGBrush::Face &p_a, const CSGBrush::Face &p_b, float p_snap) {
+	const Vector3 *va = p_a.vertices;
+	const Vector3 *vb = p_b.vertices;
+	const Vector3 na = csg_face_normal(va[0], va[1], va[2]);
+	const Vector3 nb = csg_face_normal(vb[0], vb[1], vb[2]);
+	if (na == Vector3() || nb == Vector3() || Math::abs(na.dot(nb)) < 0.999f) {
+		return false;
+	}
+	const real_t tolerance = MAX(p_snap, CMP_EPSILON_CSG);
+	int shared = 0;
+	for (int i = 0; i < 3; i++) {
+		if (Math::abs(na.dot(vb[i] - va[0])) > tolerance || Math::abs(nb.dot(va[i] - vb[0])) > tolerance) {
+			return false;
+		}
+		for (int j = 0; j < 3; j++) {
+			if (va[i].distance_to(vb[j]) < p_snap) {
+				shared++;
+				break;
+			}
+		}
+	}
+	if (shared == 3) {
+		return false; // The same triangle: nothing to cut.
+	}
+
+	// Separating sides in A's plane; faces that only touch do not overlap.
+	Vector3 u = va[1] - va[0];
+	if (u.length() == 0) {
+		return false;
+	}
+	u.normalize();
+	const Vector3 v = na.cross(u);
+	Vector2 a[3], b[3];
+	for (int i = 0; i < 3; i++) {
+		a[i] = Vector2(u.dot(va[i] - va[0]), v.dot(va[i] - va[0]));
+		b[i] = Vector2(u.dot(vb[i] - va[0]), v.dot(vb[i] - va[0]));
+	}
+	for (int s = 0; s < 2; s++) {
+		const Vector2 *t = s ? b : a;
+		for (int i = 0; i < 3; i++) {
+			Vector2 axis = t[(i + 1) % 3] - t[i];
+			if (axis.length() == 0) {
+				return false;
+			}
+			axis = Vector2(-axis.y, axis.x).normalized();
+			real_t min_a = 1e20, max_a = -1e20, min_b = 1e20, max_b = -1e20;
+			for (int k = 0; k < 3; k++) {
+				min_a = MIN(min_a, axis.dot(a[k]));
+				max_a = MAX(max_a, axis.dot(a[k]));
+				min_b = MIN(min_b, axis.dot(b[k]));
+				max_b = MAX(max_b, axis.dot(b[k]));
+			}
+			if (MIN(max_a, max_b) - MAX(min_a, min_b) <= CMP_EPSILON_CSG) {
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
 namespace {
 
-// The pair search, a face of A at a time: the faces of B that cross it, in
-// B's order.
+// The pair search, a face of A at a time: the faces of B that cut it, in
+// B's order; a face of B in the same plane is entered as -1 - its index.
 struct CSGCrossingRows {
 	const CSGBrush *a = nullptr;
 	const CSGBrush *b = nullptr;
@@ -1254,8 +1475,13 @@ struct CSGCrossingRows {
 		const int count = b->faces.size();
 		Vector<int> &row = rows[p_face];
 		for (int j = 0; j < count; j++) {
-			if (fa.aabb.intersects(fb[j].aabb) && CSGBrushOperation::_faces_cross(fa, fb[j], snap)) {
+			if (!fa.aabb.intersects(fb[j].aabb)) {
+				continue;
+			}
+			if (CSGBrushOperation::_faces_cross(fa, fb[j], snap)) {
 				row.push_back(j);
+			} else if (CSGBrushOperation::_faces_overlap_coplanar(fa, fb[j], snap)) {
+				row.push_back(-1 - j);
 			}
 		}
 	}
@@ -1286,8 +1512,16 @@ struct CSGCutFaces {
 		// Made here, so a worker's poly grows in its own thread's heap.
 		face.poly.create(face.brush, face.face, *merge, face.from_b);
 		const int *cuts = face.cuts.ptr();
+		Vector<int> coplanar;
 		for (int i = 0; i < face.cuts.size(); i++) {
-			face.poly.clip(face.cutter, cuts[i], *merge, face.from_b);
+			if (cuts[i] >= 0) {
+				face.poly.clip(face.cutter, cuts[i], *merge, face.from_b);
+			} else {
+				coplanar.push_back(-1 - cuts[i]);
+			}
+		}
+		if (coplanar.size()) {
+			face.poly.clip_coplanar(face.cutter, coplanar.ptr(), coplanar.size(), *merge, face.from_b);
 		}
 		op->_triangulate_poly(face.poly, face.triangles);
 	}
@@ -1329,7 +1563,7 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_a
 		const Vector<int> &row = rows[i];
 		cut_count_a += !row.empty();
 		for (int k = 0; k < row.size(); k++) {
-			slot_b[row[k]]++;
+			slot_b[row[k] >= 0 ? row[k] : -1 - row[k]]++;
 		}
 	}
 	Vector<CSGCutFace> cut_faces;
@@ -1374,8 +1608,9 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_a
 	for (int i = 0; i < count_a; i++) {
 		const Vector<int> &row = rows[i];
 		for (int k = 0; k < row.size(); k++) {
-			const int to = slot_b[row[k]];
-			cut[to].cuts.ptrw()[fill[to]++] = i;
+			const bool coplanar = row[k] < 0;
+			const int to = slot_b[coplanar ? -1 - row[k] : row[k]];
+			cut[to].cuts.ptrw()[fill[to]++] = coplanar ? -1 - i : i;
 		}
 	}
 
@@ -1409,15 +1644,23 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_a
 
 	r_result.faces.clear();
 	// Which merge faces the operation keeps; the kept faces of B in a
-	// subtraction are turned over, to face into the cavity they line.
+	// subtraction are turned over, to face into the cavity they line. Where
+	// the brushes share a surface facing the same way, union and
+	// intersection keep it once (A's) and subtraction neither; facing each
+	// other, the surface is inside the union and outside the intersection,
+	// and A's side bounds what subtraction leaves.
 	auto keeps = [p_operation](const MeshMerge::Face &p_face) {
+		const MeshMerge::Coplanar coplanar = p_face.coplanar;
 		switch (p_operation) {
 			case OPERATION_UNION:
-				return !p_face.inside;
+				return coplanar == MeshMerge::COPLANAR_NONE ? !p_face.inside : coplanar == MeshMerge::COPLANAR_SAME && !p_face.from_b;
 			case OPERATION_INTERSECTION:
-				return p_face.inside;
+				return coplanar == MeshMerge::COPLANAR_NONE ? p_face.inside : coplanar == MeshMerge::COPLANAR_SAME && !p_face.from_b;
 			case OPERATION_SUBTRACTION:
-				return p_face.from_b ? p_face.inside : !p_face.inside;
+				if (p_face.from_b) {
+					return coplanar == MeshMerge::COPLANAR_NONE && p_face.inside;
+				}
+				return coplanar == MeshMerge::COPLANAR_NONE ? !p_face.inside : coplanar == MeshMerge::COPLANAR_OPPOSITE;
 		}
 		return false;
 	};

@@ -124,9 +124,21 @@ public:
 			}
 		};
 
+		// How a face lies on a face of the other brush in the same plane:
+		// not at all, facing the same way, or facing it.
+		enum Coplanar {
+			COPLANAR_NONE,
+			COPLANAR_SAME,
+			COPLANAR_OPPOSITE,
+		};
+
 		struct Face {
 			bool from_b = false;
 			bool inside = false;
+			// Set by mark_inside_faces instead of inside: a ray from a face
+			// lying on the other brush's surface counts that surface at
+			// random.
+			Coplanar coplanar = COPLANAR_NONE;
 			int points[3] = {};
 			Vector2 uvs[3];
 			bool smooth = false;
@@ -163,12 +175,17 @@ public:
 		int _create_bvh(BVH *p_nodes, BVH **p_list, int p_from, int p_count, int p_depth, int &r_max_depth, int &r_next_node);
 
 		void add_face(const Vector3 &p_a, const Vector3 &p_b, const Vector3 &p_c, const Vector2 &p_uv_a, const Vector2 &p_uv_b, const Vector2 &p_uv_c, bool p_smooth, bool p_invert, const Ref<Material> &p_material, bool p_from_b);
-		// p_parallel says where the rays are cast (null: on this thread);
-		// the result is the same.
+		// Marks each face lying on a face of the other brush as coplanar,
+		// and each other face inside when its ray crosses the faces an odd
+		// number of times. p_parallel says where the rays are cast (null: on
+		// this thread); the result is the same.
 		void mark_inside_faces(const Parallel *p_parallel = nullptr);
 		// The number of faces other than p_exclude that the segment crosses,
 		// counting both brushes.
 		int count_intersections(const Vector3 &p_from, const Vector3 &p_to, int p_exclude) const;
+		// How face p_face lies on the faces of the other brush: on one in
+		// its plane (within the snap) that holds its centre, or not.
+		Coplanar coplanar_facing(int p_face) const;
 
 		MeshMerge();
 
@@ -210,6 +227,11 @@ public:
 
 		void create(const CSGBrush *p_brush, int p_face, MeshMerge &p_mesh_merge, bool p_for_b);
 		void clip(const CSGBrush *p_brush, int p_face, MeshMerge &p_mesh_merge, bool p_for_b);
+		// Cuts along the border of the surface that p_faces (faces of the
+		// other brush in this face's plane) cover, where it runs inside
+		// this face.
+		void clip_coplanar(const CSGBrush *p_brush, const int *p_faces, int p_count, MeshMerge &p_mesh_merge, bool p_for_b);
+		void _clip_coplanar_face(const CSGBrush *p_brush, const int *p_faces, int p_count, int p_index, MeshMerge &p_mesh_merge, bool p_for_b);
 		void _clip_segment(const CSGBrush *p_brush, int p_face, const Vector2 *p_segment, MeshMerge &p_mesh_merge, bool p_for_b);
 	};
 
@@ -254,6 +276,10 @@ public:
 	// edge (corners within p_snap), each with corners on both sides of the
 	// other's plane and no side pair separating them.
 	static bool _faces_cross(const CSGBrush::Face &p_a, const CSGBrush::Face &p_b, float p_snap);
+	// Whether two faces lie in one plane (within p_snap, facing either way)
+	// and overlap over an area without being the same triangle: each is
+	// then cut along the other's sides.
+	static bool _faces_overlap_coplanar(const CSGBrush::Face &p_a, const CSGBrush::Face &p_b, float p_snap);
 
 	// Writes the combination of A and B into r_result, replacing its faces
 	// and materials; r_result is emptied only after both inputs are read,

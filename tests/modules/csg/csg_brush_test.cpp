@@ -588,6 +588,13 @@ TEST(CSGBooleanTest, ResultsAreClosedWithTheVolumesOfTheirOperations) {
 		{ "sphere and box", csg_sphere_corners(Vector3(0.1, 0.05, 0.02), 1.0, 24, 12), csg_box_corners(Vector3(0.3, -0.4, -0.45), Vector3(1.6, 0.5, 0.55)), sphere_a, sphere_a, sphere_a },
 		{ "apart", csg_box_corners(Vector3(0, 0, 0), Vector3(1, 1, 1)), csg_box_corners(Vector3(3, 0, 0), Vector3(4, 2, 1)), 3, 0, 1 },
 		{ "inside", csg_box_corners(Vector3(-1, -1, -1), Vector3(1, 1, 1)), csg_box_corners(Vector3(-0.3, -0.2, -0.1), Vector3(0.2, 0.3, 0.4)), 8, 0.125, 7.875 },
+		{ "the same box", csg_box_corners(Vector3(-1, -1, -1), Vector3(1, 1, 1)), csg_box_corners(Vector3(-1, -1, -1), Vector3(1, 1, 1)), 8, 8, 0 },
+		{ "sharing a face", csg_box_corners(Vector3(0, 0, 0), Vector3(1, 2, 2)), csg_box_corners(Vector3(1, 0, 0), Vector3(2, 2, 2)), 8, 0, 4 },
+		{ "flush with a face", csg_box_corners(Vector3(-2, -1, -2), Vector3(2, 1, 2)), csg_box_corners(Vector3(-0.5, 0, -0.5), Vector3(0.5, 1, 0.5)), 32, 1, 31 },
+		{ "resting on a face", csg_box_corners(Vector3(-2, -1, -2), Vector3(2, 1, 2)), csg_box_corners(Vector3(-0.5, 1, -0.5), Vector3(0.5, 2, 0.5)), 33, 0, 32 },
+		{ "flush off the middle", csg_box_corners(Vector3(-2, -1, -2), Vector3(2, 1, 2)), csg_box_corners(Vector3(0.5, 0.25, -1.1), Vector3(1.5, 1, 0.3)), 32, 1.05, 30.95 },
+		{ "flush with a face, reaching out", csg_box_corners(Vector3(-2, -1, -2), Vector3(2, 1, 2)), csg_box_corners(Vector3(-0.5, 0, 1), Vector3(0.5, 1, 3)), 33, 1, 31 },
+		{ "flush on a side and the top", csg_box_corners(Vector3(0, 0, 0), Vector3(2, 2, 2)), csg_box_corners(Vector3(1, 1, 0.5), Vector3(2, 2, 1.5)), 8, 1, 7 },
 	};
 	// The check itself sees a missing face.
 	std::vector<Vector3> open_box = csg_box_corners(Vector3(), Vector3(1, 1, 1));

@@ -834,6 +834,83 @@ TEST_F(CSGShapeTest, ARootKeepsAStaticBodyOfItsFacesThatRaysHit) {
 	EXPECT_FALSE(combiner->get_collision_body().is_valid());
 }
 
+// Two boxes whose surfaces meet in one plane, combined as the root's two
+// children and read back through the root's collision body and its faces.
+// Each ray runs down (or along x) and names where it first meets the body,
+// or that it passes.
+struct CSGFlushCase {
+	const char *name;
+	Vector3 size_a, at_a, size_b, at_b;
+	CSGShape::Operation operation;
+	int faces; // -1: not known in closed form.
+	double volume;
+	struct Ray {
+		Vector3 from, to;
+		bool hits;
+		Vector3 at;
+	};
+	std::vector<Ray> rays;
+};
+
+TEST_F(CSGShapeTest, SurfacesInOnePlaneCountOnceByTheirFacing) {
+	const Vector3 cube(2, 2, 2);
+	const Vector3 down(0, -10, 0);
+	const CSGFlushCase cases[] = {
+		{ "a box minus itself is empty", cube, Vector3(), cube, Vector3(), CSGShape::OPERATION_SUBTRACTION, 0, 0,
+				{ { Vector3(0.3, 5, 0.2), down, false, Vector3() }, { Vector3(-5, 0.1, 0.2), Vector3(10, 0, 0), false, Vector3() } } },
+		{ "a box and itself is the box", cube, Vector3(), cube, Vector3(), CSGShape::OPERATION_INTERSECTION, 12, 8,
+				{ { Vector3(0.3, 5, 0.2), down, true, Vector3(0.3, 1, 0.2) }, { Vector3(-5, 0.1, 0.2), Vector3(10, 0, 0), true, Vector3(-1, 0.1, 0.2) } } },
+		{ "a box with itself is the box", cube, Vector3(), cube, Vector3(), CSGShape::OPERATION_UNION, 12, 8,
+				{ { Vector3(0.3, 5, 0.2), down, true, Vector3(0.3, 1, 0.2) }, { Vector3(0.3, -5, 0.2), Vector3(0, 10, 0), true, Vector3(0.3, -1, 0.2) } } },
+		{ "two boxes sharing a face unite without it", cube, Vector3(), cube, Vector3(2, 0, 0), CSGShape::OPERATION_UNION, 20, 16,
+				{ { Vector3(0, 0.1, 0.2), Vector3(5, 0, 0), true, Vector3(3, 0.1, 0.2) }, { Vector3(2, 0.1, 0.2), Vector3(-5, 0, 0), true, Vector3(-1, 0.1, 0.2) },
+						{ Vector3(1, 5, 0.2), down, true, Vector3(1, 1, 0.2) } } },
+		{ "two boxes sharing a face meet in no volume", cube, Vector3(), cube, Vector3(2, 0, 0), CSGShape::OPERATION_INTERSECTION, 0, 0,
+				{ { Vector3(1, 5, 0.2), down, false, Vector3() } } },
+		{ "a box flush with the top cut out leaves a notch", Vector3(4, 2, 4), Vector3(), Vector3(1, 1, 1), Vector3(0, 0.5, 0), CSGShape::OPERATION_SUBTRACTION, -1, 31,
+				{ { Vector3(0.1, 5, 0.2), down, true, Vector3(0.1, 0, 0.2) }, { Vector3(1.5, 5, 0.2), down, true, Vector3(1.5, 1, 0.2) },
+						{ Vector3(0.1, 0.5, 0.2), Vector3(5, 0, 0), true, Vector3(0.5, 0.5, 0.2) } } },
+		{ "a box resting on top cuts nothing away", Vector3(4, 2, 4), Vector3(), Vector3(1, 1, 1), Vector3(0, 1.5, 0), CSGShape::OPERATION_SUBTRACTION, -1, 32,
+				{ { Vector3(0.1, 5, 0.2), down, true, Vector3(0.1, 1, 0.2) }, { Vector3(1.5, 5, 0.2), down, true, Vector3(1.5, 1, 0.2) } } },
+	};
+	for (const CSGFlushCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		CSGCombiner *combiner = add<CSGCombiner>();
+		combiner->set_use_collision(true);
+		CSGBox *a = add<CSGBox>(combiner);
+		a->set_width(c.size_a.x);
+		a->set_height(c.size_a.y);
+		a->set_depth(c.size_a.z);
+		a->set_translation(c.at_a);
+		CSGBox *b = add<CSGBox>(combiner);
+		b->set_width(c.size_b.x);
+		b->set_height(c.size_b.y);
+		b->set_depth(c.size_b.z);
+		b->set_translation(c.at_b);
+		b->set_operation(c.operation);
+		step();
+
+		const PoolVector<Vector3> faces = combiner->get_brush_faces();
+		if (c.faces >= 0) {
+			EXPECT_EQ(faces.size() / 3, c.faces);
+		}
+		EXPECT_NEAR(faces.size() ? faces_volume(faces) : 0.0, c.volume, 1e-3);
+
+		PhysicsDirectSpaceState *space = physics->space_get_direct_state(root()->get_world()->get_space());
+		ASSERT_TRUE(space);
+		for (const CSGFlushCase::Ray &ray : c.rays) {
+			PhysicsDirectSpaceState::RayResult hit;
+			const bool hits = space->intersect_ray(ray.from, ray.from + ray.to, hit);
+			EXPECT_EQ(hits, ray.hits) << "ray from " << ray.from.x << ", " << ray.from.y << ", " << ray.from.z;
+			if (hits && ray.hits) {
+				EXPECT_LT(hit.position.distance_to(ray.at), 1e-3) << "ray from " << ray.from.x << ", " << ray.from.y << ", " << ray.from.z << " meets " << hit.position.x << ", " << hit.position.y << ", " << hit.position.z;
+			}
+		}
+		combiner->queue_delete();
+		step();
+	}
+}
+
 TEST_F(CSGShapeTest, AMeshBrushTakesTriangleSurfacesAndRebuildsWhenTheMeshChanges) {
 	auto surface = [](const std::vector<Vector3> &p_vertices, const std::vector<int> &p_indices, bool p_normals) {
 		Array arrays;
