@@ -664,6 +664,34 @@ TEST(UPNPInNamespace, ARepeatedAnswerCannotHoldTheSearch) {
 	}
 }
 
+// However many devices the checks leave out, the report names a few and
+// counts the rest. One gateway answers twenty times, each answer with its
+// own description URL; its descriptions come a byte at a time, so the
+// first fetch takes one exchange's bound, the second is cut short at the
+// shared one and the rest are skipped.
+TEST(UPNPInNamespace, TheSkippedDevicesAreNamedUpToALimit) {
+	if (!getenv(UPNP_NAMESPACE_ENV)) {
+		return;
+	}
+	ensure_upnp_registered();
+	const int count = 20;
+	FakeGateway gw({ "--ssdp", "--hostile-description", "slow", "--answers", std::to_string(count) });
+	ASSERT_GT(gw.port, 0);
+	Ref<UPNP> upnp;
+	upnp.instance();
+	ReportCapture reports;
+	ASSERT_EQ(upnp->discover(500), UPNP::UPNP_RESULT_SUCCESS);
+	ASSERT_EQ(upnp->get_device_count(), count);
+	std::vector<std::string> messages = reports.messages();
+	ASSERT_EQ(messages.size(), 2u);
+	std::string named;
+	for (int i = 1; i <= UPNP::MAX_SKIPPED_NAMED; i++) {
+		named += (i > 1 ? ", " : "") + std::string(upnp->get_device(i)->get_description_url().utf8().get_data());
+	}
+	EXPECT_EQ(messages[1], "The device checks of the discovery took their " + std::to_string(UPNP::DEVICE_CHECKS_MSEC) + " ms; skipped: " + named + " and " +
+			std::to_string(count - 1 - UPNP::MAX_SKIPPED_NAMED) + " more.");
+}
+
 // Many devices are checked in time linear in their number: the gateway
 // selection over the whole list is made once per discovery, not once per
 // device, so each description is read a bounded number of times. The
@@ -703,7 +731,7 @@ TEST(UPNP, DiscoveryRunsInANetworkOfItsOwn) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}
 	EXPECT_EQ(run.status, 0) << run.out << run.err;
-	EXPECT_NE(run.out.find("[  PASSED  ] 7 tests"), std::string::npos) << run.out;
+	EXPECT_NE(run.out.find("[  PASSED  ] 8 tests"), std::string::npos) << run.out;
 }
 
 } // namespace
