@@ -664,6 +664,36 @@ TEST(UPNPInNamespace, ARepeatedAnswerCannotHoldTheSearch) {
 	}
 }
 
+// The search goes out on the interface named, by name or by address; a
+// name the system does not know is reported, and the system chooses.
+TEST(UPNPInNamespace, TheSearchGoesOutOnTheInterfaceNamed) {
+	if (!getenv(UPNP_NAMESPACE_ENV)) {
+		return;
+	}
+	ensure_upnp_registered();
+	FakeGateway gw({ "--ssdp" });
+	ASSERT_GT(gw.port, 0);
+	struct Case {
+		const char *multicast_if;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "lo", nullptr },
+		{ "127.0.0.1", nullptr },
+		{ "nosuchif0", "No network interface is named \"nosuchif0\": the UPnP search goes out where the system sends it." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.multicast_if);
+		Ref<UPNP> upnp;
+		upnp.instance();
+		upnp->set_discover_multicast_if(c.multicast_if);
+		ReportCapture reports;
+		ASSERT_EQ(upnp->discover(300), UPNP::UPNP_RESULT_SUCCESS);
+		EXPECT_EQ(upnp->get_device_count(), 1);
+		EXPECT_EQ(reports.messages(), c.report ? std::vector<std::string>{ c.report } : std::vector<std::string>());
+	}
+}
+
 // However many devices the checks leave out, the report names a few and
 // counts the rest. One gateway answers twenty times, each answer with its
 // own description URL; its descriptions come a byte at a time, so the
@@ -731,7 +761,7 @@ TEST(UPNP, DiscoveryRunsInANetworkOfItsOwn) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}
 	EXPECT_EQ(run.status, 0) << run.out << run.err;
-	EXPECT_NE(run.out.find("[  PASSED  ] 8 tests"), std::string::npos) << run.out;
+	EXPECT_NE(run.out.find("[  PASSED  ] 9 tests"), std::string::npos) << run.out;
 }
 
 } // namespace
