@@ -60,24 +60,34 @@ Error FileAccessCompressed::open_after_magic(FileAccess *p_base) {
 	read_total = f->get_32();
 
 	// Everything the header claims is held against the file before any of
-	// it is allocated or trusted.
+	// it is allocated or trusted, in 64 bits: a block size of 1 makes up to
+	// 2^32 blocks.
 	const uint64_t file_len = f->get_len();
 	const uint64_t table_start = f->get_position();
-	uint64_t count = block_size ? uint64_t(read_total) / block_size + 1 : 0;
+	const uint64_t count = block_size ? uint64_t(read_total) / block_size + 1 : 0;
 	bool header_ok = !f->eof_reached() && mode <= Compression::MODE_GZIP && block_size > 0 && block_size <= MAX_BLOCK_SIZE && table_start + count * 4 <= file_len;
 	if (!header_ok) {
 		close();
 		FAIL_IF_V(!header_ok, ERR_FILE_CORRUPT);
+	}
+	if (count > uint64_t(MAX_BLOCK_COUNT)) {
+		close();
+		REPORT_ERROR("A compressed file of " + itos(int64_t(count)) + " blocks is refused: at most " + itos(MAX_BLOCK_COUNT) + " are read.");
+		return ERR_FILE_CORRUPT;
 	}
 	cmode = int(mode);
 	read_block_count = int(count);
 
 	uint64_t offset = table_start + count * 4;
 	uint32_t max_csize = 0;
-	read_blocks.resize(read_block_count);
+	if (read_blocks.resize(read_block_count) != OK) {
+		close();
+		REPORT_ERROR("No memory for the block table of a compressed file (" + itos(read_block_count) + " blocks).");
+		return ERR_OUT_OF_MEMORY;
+	}
 	for (int i = 0; i < read_block_count; i++) {
 		ReadBlock rb;
-		rb.offset = uint32_t(offset);
+		rb.offset = offset;
 		rb.csize = f->get_32();
 		offset += rb.csize;
 		if (offset > file_len) {

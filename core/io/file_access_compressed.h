@@ -10,9 +10,9 @@
 //   blocks, the compressed blocks in order, and the magic again.
 //
 // A header is checked against the base file before anything is allocated:
-// a block size of 0 or beyond MAX_BLOCK_SIZE, a table or blocks that do not
-// fit the file, and a block that does not decompress to its size are all
-// refused as ERR_FILE_CORRUPT.
+// a block size of 0 or beyond MAX_BLOCK_SIZE, more than MAX_BLOCK_COUNT
+// blocks, a table or blocks that do not fit the file, and a block that does
+// not decompress to its size are all refused as ERR_FILE_CORRUPT.
 
 #include "core/io/compression.h"
 #include "core/os/file_access.h"
@@ -22,11 +22,14 @@ public:
 	// The largest block a reader accepts (the plain buffer of one block
 	// lives in memory); writers use 4 KiB.
 	static constexpr uint32_t MAX_BLOCK_SIZE = 64 * 1024 * 1024;
+	// The most blocks a reader accepts: the block table is held in memory
+	// (16 bytes a block). Writers of 4 KiB blocks never come near it.
+	static constexpr int64_t MAX_BLOCK_COUNT = int64_t(1) << 24;
 
 private:
 	struct ReadBlock {
+		uint64_t offset = 0;
 		uint32_t csize = 0;
-		uint32_t offset = 0;
 	};
 
 	// Held as an int: a caller may configure a number outside the modes,

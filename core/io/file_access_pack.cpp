@@ -244,8 +244,14 @@ bool PackedSourcePCK::try_open_pack(const String &p_path) {
 			return false;
 		}
 
+		// A path and its terminator must fit in a string, whose size is an
+		// int: 2^31 - 1 bytes or more can only be a damaged table.
+		if (sl >= uint32_t(INT32_MAX)) {
+			REPORT_ERROR("Pack '" + p_path + "' is corrupt: an entry's path is " + itos(int64_t(sl)) + " bytes long.");
+			return false;
+		}
 		CharString cs;
-		if (cs.resize(sl + 1) != OK) {
+		if (cs.resize(int(sl) + 1) != OK) {
 			FAIL_NOW_V(false);
 		}
 		f->get_buffer((uint8_t *)cs.ptrw(), sl);

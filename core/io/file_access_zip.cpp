@@ -15,16 +15,16 @@ ZipArchive *ZipArchive::instance = nullptr;
 // The minizip callbacks over an engine file access: the opaque value is the
 // file access that the caller opened on the archive already.
 
-static voidpf tandu_open(voidpf p_opaque, const char *p_fname, int p_mode) {
+static voidpf tandu_open(voidpf p_opaque, const void *p_fname, int p_mode) {
 	if (p_mode & ZLIB_FILEFUNC_MODE_WRITE) {
 		return nullptr;
 	}
-	FileAccess *f = (FileAccess *)p_opaque;
-	return (f && f->is_open()) ? f : nullptr;
+	ZipArchive::Source *s = (ZipArchive::Source *)p_opaque;
+	return (s && s->file && s->file->is_open()) ? s : nullptr;
 }
 
 static uLong tandu_read(voidpf p_opaque, voidpf p_stream, void *p_buf, uLong p_size) {
-	FileAccess *f = (FileAccess *)p_opaque;
+	FileAccess *f = ((ZipArchive::Source *)p_opaque)->file;
 	int read = f->get_buffer((uint8_t *)p_buf, (int)p_size);
 	return read > 0 ? (uLong)read : 0;
 }
@@ -33,50 +33,135 @@ static uLong tandu_write(voidpf p_opaque, voidpf p_stream, const void *p_buf, uL
 	return 0;
 }
 
-static long tandu_tell(voidpf p_opaque, voidpf p_stream) {
-	FileAccess *f = (FileAccess *)p_opaque;
-	return f->get_position();
+// Positions are 64-bit on every host: zip64 archives place entries and their
+// directory past 4 GiB.
+static ZPOS64_T tandu_tell(voidpf p_opaque, voidpf p_stream) {
+	const ZipArchive::Source *s = (const ZipArchive::Source *)p_opaque;
+	const uint64_t pos = s->file->get_position();
+	if (s->moved_length && pos >= s->moved_to && pos - s->moved_to < s->moved_length) {
+		return s->moved_from + (pos - s->moved_to);
+	}
+	return pos;
 }
 
-static long tandu_seek(voidpf p_opaque, voidpf p_stream, uLong p_offset, int p_origin) {
-	FileAccess *f = (FileAccess *)p_opaque;
-	uint32_t pos = (uint32_t)p_offset;
+static long tandu_seek(voidpf p_opaque, voidpf p_stream, ZPOS64_T p_offset, int p_origin) {
+	const ZipArchive::Source *s = (const ZipArchive::Source *)p_opaque;
+	FileAccess *f = s->file;
+	// Relative offsets arrive as unsigned 64-bit values: a step back wraps.
+	uint64_t pos = p_offset;
+	if (p_origin == ZLIB_FILEFUNC_SEEK_SET && s->moved_length && pos >= s->moved_from && pos - s->moved_from < s->moved_length) {
+		pos = s->moved_to + (pos - s->moved_from);
+	}
 	switch (p_origin) {
 		case ZLIB_FILEFUNC_SEEK_CUR:
-			pos = f->get_position() + (uint32_t)p_offset;
+			pos = f->get_position() + p_offset;
 			break;
 		case ZLIB_FILEFUNC_SEEK_END:
-			pos = f->get_len() + (uint32_t)p_offset;
+			pos = f->get_len() + p_offset;
 			break;
 		default:
 			break;
+	}
+	if (pos > f->get_len()) {
+		return -1;
 	}
 	f->seek(pos);
 	return 0;
 }
 
 static int tandu_close(voidpf p_opaque, voidpf p_stream) {
-	FileAccess *f = (FileAccess *)p_opaque;
-	f->close();
+	((ZipArchive::Source *)p_opaque)->file->close();
 	return 0;
 }
 
 static int tandu_testerror(voidpf p_opaque, voidpf p_stream) {
-	FileAccess *f = (FileAccess *)p_opaque;
-	return f->get_error() != OK ? 1 : 0;
+	return ((ZipArchive::Source *)p_opaque)->file->get_error() != OK ? 1 : 0;
 }
 
-static zlib_filefunc_def _make_io(FileAccess *p_file) {
-	zlib_filefunc_def io = {};
-	io.opaque = p_file;
-	io.zopen_file = tandu_open;
+static zlib_filefunc64_def _make_io(ZipArchive::Source *p_source) {
+	zlib_filefunc64_def io = {};
+	io.opaque = p_source;
+	io.zopen64_file = tandu_open;
 	io.zread_file = tandu_read;
 	io.zwrite_file = tandu_write;
-	io.ztell_file = tandu_tell;
-	io.zseek_file = tandu_seek;
+	io.ztell64_file = tandu_tell;
+	io.zseek64_file = tandu_seek;
 	io.zclose_file = tandu_close;
 	io.zerror_file = tandu_testerror;
 	return io;
+}
+
+static uint64_t _le(const uint8_t *p_bytes, int p_count) {
+	uint64_t v = 0;
+	for (int i = p_count - 1; i >= 0; i--) {
+		v = (v << 8) | p_bytes[i];
+	}
+	return v;
+}
+
+// Debian's minizip, where long is 64-bit, never takes an entry's offset or
+// sizes from its zip64 extra field (it compares the 32-bit field with a
+// 64-bit all-ones value), so it looks for an entry placed past 4 GiB at
+// 0xFFFFFFFF. The entry's central record is read here instead: when it
+// holds such an offset, the stretch minizip reads at 0xFFFFFFFF (the local
+// header, name, extra field and data) is moved to where the entry lies.
+// Sizes given there too go to r_size. False when the record holds none.
+static bool _move_zip64_entry(ZipArchive::Source *p_source, uint64_t p_record, uint64_t *r_size) {
+	static const uint64_t ALL_ONES_32 = 0xFFFFFFFFu;
+	FileAccess *f = p_source->file;
+	uint8_t record[46];
+	f->seek(p_record);
+	if (f->get_buffer(record, 46) != 46 || _le(record, 4) != 0x02014b50) {
+		return false;
+	}
+	uint64_t csize = _le(record + 20, 4);
+	uint64_t usize = _le(record + 24, 4);
+	uint64_t offset = _le(record + 42, 4);
+	const int name_length = int(_le(record + 28, 2));
+	const int extra_length = int(_le(record + 30, 2));
+	if (offset != ALL_ONES_32) {
+		return false;
+	}
+	Vector<uint8_t> extra;
+	if (extra.resize(extra_length) != OK) {
+		return false;
+	}
+	f->seek(p_record + 46 + name_length);
+	if (f->get_buffer(extra.ptrw(), extra_length) != extra_length) {
+		return false;
+	}
+	bool found = false;
+	for (int at = 0; at + 4 <= extra_length;) {
+		const int id = int(_le(extra.ptr() + at, 2));
+		const int size = int(_le(extra.ptr() + at + 2, 2));
+		const uint8_t *data = extra.ptr() + at + 4;
+		at += 4 + size;
+		if (id != 1 || at > extra_length) {
+			continue;
+		}
+		// The fields present are those whose 32-bit field is all ones, in
+		// this order, 8 bytes each.
+		int used = 0;
+		uint64_t *fields[] = { &usize, &csize, &offset };
+		for (uint64_t *field : fields) {
+			if (*field == ALL_ONES_32 && used + 8 <= size) {
+				*field = _le(data + used, 8);
+				used += 8;
+			}
+		}
+		found = offset != ALL_ONES_32;
+		break;
+	}
+	uint8_t local[30];
+	f->seek(offset);
+	if (!found || f->get_buffer(local, 30) != 30 || _le(local, 4) != 0x04034b50) {
+		return false;
+	}
+	p_source->moved_from = ALL_ONES_32;
+	p_source->moved_to = offset;
+	p_source->moved_length = 30 + _le(local + 26, 2) + _le(local + 28, 2) + csize;
+	*r_size = usize;
+	return true;
 }
 
 ZipArchive *ZipArchive::get_singleton() {
@@ -86,50 +171,66 @@ ZipArchive *ZipArchive::get_singleton() {
 	return instance;
 }
 
-void ZipArchive::close_handle(void *p_file, FileAccess *p_access) const {
+void ZipArchive::close_handle(void *p_file, Source *p_source) const {
 	FAIL_IF(!p_file);
 	unzCloseCurrentFile((unzFile)p_file);
 	unzClose((unzFile)p_file);
-	if (p_access) {
-		memdelete(p_access);
+	if (p_source) {
+		memdelete(p_source->file);
+		memdelete(p_source);
 	}
 }
 
-void *ZipArchive::get_file_handle(String p_file, FileAccess **r_file) const {
+void *ZipArchive::get_file_handle(String p_file, Source **r_source, uint64_t *r_size) const {
 	FAIL_IF_V(!file_exists(p_file), NULL);
 	const File &file = files.find(p_file)->get();
 
 	FileAccessOwner f(FileAccess::open(packages[file.package].filename, FileAccess::READ));
 	FAIL_IF_V(!f, NULL);
+	Source *source = memnew(Source);
+	source->file = f.get();
 
-	zlib_filefunc_def io = _make_io(f.get());
-	unzFile pkg = unzOpen2(packages[file.package].filename.utf8().get_data(), &io);
-	FAIL_IF_V(!pkg, NULL);
+	zlib_filefunc64_def io = _make_io(source);
+	unzFile pkg = unzOpen2_64(packages[file.package].filename.utf8().get_data(), &io);
+	if (!pkg) {
+		memdelete(source);
+		FAIL_NOW_V(NULL);
+	}
 
-	unz_file_pos pos;
+	unz64_file_pos pos;
 	pos.pos_in_zip_directory = file.pos_in_zip_directory;
 	pos.num_of_file = file.num_of_file;
-	int unz_err = unzGoToFilePos(pkg, &pos);
+	int unz_err = unzGoToFilePos64(pkg, &pos);
 
 	// minizip hands out the stored bytes of entries it cannot decompress
 	// (bzip2 and others) as if they were the data, and of encrypted ones
 	// without a password: only stored and deflated plain entries are read.
 	unz_file_info64 info;
-	if (unz_err == UNZ_OK && unzGetCurrentFileInfo64(pkg, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK) {
+	if (unz_err == UNZ_OK) {
+		unz_err = unzGetCurrentFileInfo64(pkg, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+	}
+	if (unz_err == UNZ_OK) {
 		bool supported = (info.compression_method == 0 || info.compression_method == Z_DEFLATED) && !(info.flag & ZIP_FLAG_ENCRYPTED);
 		if (!supported) {
 			unzClose(pkg);
+			memdelete(source);
 			REPORT_ERROR("Cannot read zip entry '" + p_file + "': it is encrypted or compressed with a method other than deflate.");
 			return nullptr;
 		}
+		*r_size = info.uncompressed_size;
+		unz_err = unzOpenCurrentFile(pkg);
+		if (unz_err == UNZ_BADZIPFILE && _move_zip64_entry(source, file.pos_in_zip_directory, r_size)) {
+			unz_err = unzOpenCurrentFile(pkg);
+		}
 	}
-
-	if (unz_err != UNZ_OK || unzOpenCurrentFile(pkg) != UNZ_OK) {
+	if (unz_err != UNZ_OK) {
 		unzClose(pkg);
+		memdelete(source);
 		FAIL_NOW_V(NULL);
 	}
 
-	*r_file = f.release();
+	f.release();
+	*r_source = source;
 	return pkg;
 }
 
@@ -143,23 +244,30 @@ bool ZipArchive::try_open_pack(const String &p_path) {
 	if (!f) {
 		return false;
 	}
-	uint32_t archive_len = f->get_len();
+	const uint64_t archive_len = f->get_len();
 
-	zlib_filefunc_def io = _make_io(f.get());
-	unzFile zfile = unzOpen2(p_path.utf8().get_data(), &io);
-	FAIL_IF_V(!zfile, false);
+	Source *source = memnew(Source);
+	source->file = f.get();
+	zlib_filefunc64_def io = _make_io(source);
+	unzFile zfile = unzOpen2_64(p_path.utf8().get_data(), &io);
+	if (!zfile) {
+		memdelete(source);
+		FAIL_IF_V(!zfile, false);
+	}
 
 	unz_global_info64 gi;
 	int err = unzGetGlobalInfo64(zfile, &gi);
 	if (err != UNZ_OK) {
 		unzClose(zfile);
+		memdelete(source);
 		FAIL_IF_V(err != UNZ_OK, false);
 	}
 
 	Package pkg;
 	pkg.filename = p_path;
 	pkg.zfile = zfile;
-	pkg.file = f.release();
+	f.release();
+	pkg.source = source;
 	packages.push_back(pkg);
 	int pkg_num = packages.size() - 1;
 
@@ -180,8 +288,8 @@ bool ZipArchive::try_open_pack(const String &p_path) {
 		BREAK_IF(err != UNZ_OK);
 		name.set(info.size_filename, 0);
 
-		unz_file_pos pos;
-		unzGetFilePos(zfile, &pos);
+		unz64_file_pos pos;
+		unzGetFilePos64(zfile, &pos);
 		File file;
 		file.package = pkg_num;
 		file.pos_in_zip_directory = pos.pos_in_zip_directory;
@@ -219,7 +327,8 @@ ZipArchive::ZipArchive() {
 ZipArchive::~ZipArchive() {
 	for (int i = 0; i < packages.size(); i++) {
 		unzClose((unzFile)packages[i].zfile);
-		memdelete(packages[i].file);
+		memdelete(packages[i].source->file);
+		memdelete(packages[i].source);
 	}
 	packages.clear();
 	files.clear();
@@ -274,13 +383,8 @@ Error FileAccessZip::_open(const String &p_path, int p_mode_flags) {
 	FAIL_IF_V(p_mode_flags & FileAccess::WRITE, FAILED);
 	ZipArchive *arch = ZipArchive::get_singleton();
 	FAIL_IF_V(!arch, FAILED);
-	zfile = arch->get_file_handle(p_path, &zfile_access);
+	zfile = arch->get_file_handle(p_path, &zfile_source, &uncompressed_size);
 	FAIL_IF_V(!zfile, FAILED);
-
-	unz_file_info64 file_info;
-	int err = unzGetCurrentFileInfo64((unzFile)zfile, &file_info, nullptr, 0, nullptr, 0, nullptr, 0);
-	FAIL_IF_V(err != UNZ_OK, FAILED);
-	uncompressed_size = file_info.uncompressed_size;
 	at_eof = false;
 	read_failed = false;
 	return OK;
@@ -292,9 +396,9 @@ void FileAccessZip::close() {
 	}
 	ZipArchive *arch = ZipArchive::get_singleton();
 	FAIL_IF(!arch);
-	arch->close_handle(zfile, zfile_access);
+	arch->close_handle(zfile, zfile_source);
 	zfile = nullptr;
-	zfile_access = nullptr;
+	zfile_source = nullptr;
 }
 
 bool FileAccessZip::is_open() const {

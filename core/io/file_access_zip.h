@@ -19,15 +19,25 @@ public:
 	struct File {
 		int package = -1;
 		// The entry's place in the central directory, as minizip reports it.
-		uint32_t pos_in_zip_directory = 0;
-		uint32_t num_of_file = 0;
+		uint64_t pos_in_zip_directory = 0;
+		uint64_t num_of_file = 0;
+	};
+
+	// What a minizip handle reads through: a file access on the archive and
+	// a stretch of positions that reads are moved from, to where an entry
+	// really lies (see get_file_handle).
+	struct Source {
+		FileAccess *file = nullptr; // Owned.
+		uint64_t moved_from = 0;
+		uint64_t moved_length = 0;
+		uint64_t moved_to = 0;
 	};
 
 private:
 	struct Package {
 		String filename;
-		void *zfile = nullptr;      // A minizip handle.
-		FileAccess *file = nullptr; // What zfile reads through; owned.
+		void *zfile = nullptr; // A minizip handle.
+		Source *source = nullptr; // What zfile reads through; owned.
 	};
 
 	Vector<Package> packages;
@@ -46,10 +56,11 @@ public:
 	bool file_exists(String p_name) const;
 
 	// A handle of its own on the entry, with the entry open for reading,
-	// and the file access it reads through in r_file; null on failure.
-	void *get_file_handle(String p_file, FileAccess **r_file) const;
-	// Closes the entry, the handle and the file access it reads through.
-	void close_handle(void *p_file, FileAccess *p_access) const;
+	// what it reads through in r_source and the entry's size in r_size;
+	// null on failure.
+	void *get_file_handle(String p_file, Source **r_source, uint64_t *r_size) const;
+	// Closes the entry, the handle and what it reads through.
+	void close_handle(void *p_file, Source *p_source) const;
 
 	ZipArchive();
 	~ZipArchive() override;
@@ -57,7 +68,7 @@ public:
 
 class FileAccessZip : public FileAccess {
 	void *zfile = nullptr;              // A minizip handle on the open entry.
-	FileAccess *zfile_access = nullptr; // What zfile reads through; owned.
+	ZipArchive::Source *zfile_source = nullptr; // What zfile reads through; owned.
 	uint64_t uncompressed_size = 0;
 
 	mutable bool at_eof = false;

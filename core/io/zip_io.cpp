@@ -54,13 +54,15 @@ long zipio_seek(voidpf p_opaque, voidpf p_stream, uLong p_offset, int p_origin) 
 	if (!f) {
 		return -1;
 	}
-	uint32_t pos = (uint32_t)p_offset;
+	// Not cut to 32 bits: where uLong is 64-bit, positions past 4 GiB pass.
+	// A relative offset is signed, as long as uLong is.
+	uint64_t pos = p_offset;
 	switch (p_origin) {
 		case ZLIB_FILEFUNC_SEEK_CUR:
-			pos = f->get_position() + (uint32_t)p_offset;
+			pos = f->get_position() + uint64_t(int64_t(long(p_offset)));
 			break;
 		case ZLIB_FILEFUNC_SEEK_END:
-			pos = f->get_len() + (uint32_t)p_offset;
+			pos = f->get_len() + uint64_t(int64_t(long(p_offset)));
 			break;
 		default:
 			break;

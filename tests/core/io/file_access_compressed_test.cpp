@@ -11,6 +11,7 @@
 #include <csignal>
 #include <random>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,39 @@ TEST_F(FileAccessCompressedTest, DamagedFilesAreRefused) {
 	ASSERT_NE(fa, nullptr);
 	EXPECT_TRUE(read_all(fa) == FileAccessCompressedBytes(data.begin(), data.begin() + 100));
 	memdelete(fa);
+}
+
+// Headers whose block size of 1, 2 or 3 and total of 0xFFFFFFFF make 2^32,
+// 2^31 or 1.43e9 blocks, in files (sparse) long enough for their tables: the
+// count is held in 64 bits and refused with a report, where it wrapped to 0
+// or a negative int, or sized a table of gigabytes unchecked.
+TEST_F(FileAccessCompressedTest, BlockCountsBeyondTheTableLimitAreRefused) {
+	struct Case {
+		uint32_t block_size;
+		uint64_t blocks;
+	};
+	const Case cases[] = {
+		{ 1, uint64_t(1) << 32 },
+		{ 2, uint64_t(1) << 31 },
+		{ 3, 1431655766 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.block_size);
+		std::string header = "TCMP";
+		header.resize(16);
+		put_u32(header, 4, Compression::MODE_ZSTD);
+		put_u32(header, 8, c.block_size);
+		put_u32(header, 12, 0xFFFFFFFF);
+		dir.write("many.bin", header);
+		const std::string file = dir.file("many.bin");
+		ASSERT_EQ(truncate(file.c_str(), off_t(16 + c.blocks * 4 + 64)), 0);
+		Error err = OK;
+		FileAccessCompressed *fa = nullptr;
+		EXPECT_REPORT(fa = open_read(path("many.bin"), &err), "A compressed file of " + std::to_string(c.blocks) + " blocks is refused: at most 16777216 are read.");
+		EXPECT_EQ(fa, nullptr);
+		EXPECT_EQ(err, ERR_FILE_CORRUPT);
+		ASSERT_EQ(unlink(file.c_str()), 0);
+	}
 }
 
 // Blocks compressed by the system's gzip and zstd tools, assembled into the

@@ -449,6 +449,23 @@ TEST_F(PackTest, EntriesPastFourGibibytesAreRead) {
 	EXPECT_EQ(f->get_position(), 5u);
 }
 
+// A table naming a path of 2^31 - 1 bytes or more in a pack big enough to
+// hold it (sparse, 4.1 GiB): refused with a report, where a length of
+// 0xffffffff sized its buffer to 0 and the read wrote past it.
+TEST_F(PackTest, PathsTooLongForAStringAreRefused) {
+	const uint64_t pack_size = (uint64_t(41) << 30) / 10;
+	for (uint32_t length : { 0xffffffffu, 0x80000000u, 0x7fffffffu }) {
+		SCOPED_TRACE(length);
+		std::string bytes = make_pack({ { "res://a", "1" } });
+		bytes.replace(88, 4, std::string(1, char(length & 0xff)) + char((length >> 8) & 0xff) + char((length >> 16) & 0xff) + char(length >> 24));
+		String pck = write("long.pck", bytes);
+		ASSERT_EQ(truncate(u8(pck).c_str(), off_t(pack_size)), 0);
+		EXPECT_REPORT(EXPECT_EQ(packs->add_pack(pck), ERR_FILE_UNRECOGNIZED), "Pack '" + u8(pck) + "' is corrupt: an entry's path is " + std::to_string(length) + " bytes long.");
+		ASSERT_EQ(unlink(u8(pck).c_str()), 0);
+	}
+	EXPECT_FALSE(packs->has_packed_path("res://a"));
+}
+
 TEST_F(PackTest, PackedFilesAreReadOnly) {
 	ASSERT_EQ(packs->add_pack(write("r.pck", make_pack({ { "res://r", "r" } }))), OK);
 	FileScope f(FileAccess::open("res://r", FileAccess::READ));

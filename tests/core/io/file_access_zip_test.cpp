@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace tandu_test;
@@ -351,6 +352,60 @@ TEST_F(ZipTest, LongNamesAreRegisteredWhole) {
 
 } // namespace
 namespace {
+
+// A zip64 archive of 4.25 GiB made by Python's zipfile: a sparse stretch of
+// zeros before it, so that its entries and directory lie past 4 GiB. It was
+// refused whole when the seek callback cut positions to 32 bits.
+TEST_F(ZipTest, Zip64ArchivesPastFourGibibytesAreRead) {
+	if (!run_command("command -v python3 >/dev/null")) {
+		GTEST_SKIP() << "python3 is not installed";
+	}
+	const std::string zip = dir.file("big.zip");
+	const std::string script =
+			"import sys, zipfile\n"
+			"path = sys.argv[1]\n"
+			"with open(path, 'wb') as f:\n"
+			"    f.truncate(4563402752)\n"
+			"with zipfile.ZipFile(path, 'a') as z:\n"
+			"    z.writestr('far/stored.txt', 'stored past four gibibytes')\n"
+			"    z.writestr(zipfile.ZipInfo('far/deflated.txt'), 'deflated ' * 300, compress_type=zipfile.ZIP_DEFLATED)\n"
+			"with zipfile.ZipFile(path) as z:\n"
+			"    assert min(i.header_offset for i in z.infolist()) > 4 << 30\n"
+			"    assert z.read('far/stored.txt') == b'stored past four gibibytes'\n";
+	dir.write("make_zip64.py", script);
+	std::string output;
+	ASSERT_TRUE(run_command("python3 '" + dir.file("make_zip64.py") + "' '" + zip + "'", &output)) << output;
+	std::string listed;
+	ASSERT_TRUE(run_command("unzip -Z1 '" + zip + "'", &listed)) << listed;
+	EXPECT_EQ(lines_of(listed), (std::vector<std::string>{ "far/stored.txt", "far/deflated.txt" }));
+
+	{
+		ReportCapture capture;
+		EXPECT_EQ(packs->add_pack(str(zip)), OK);
+		EXPECT_TRUE(capture.messages().empty());
+	}
+	std::string deflated;
+	for (int i = 0; i < 300; i++) {
+		deflated += "deflated ";
+	}
+	struct Case {
+		const char *path;
+		std::string bytes;
+	};
+	const Case cases[] = {
+		{ "res://far/stored.txt", "stored past four gibibytes" },
+		{ "res://far/deflated.txt", deflated },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.path);
+		FileScope f(FileAccess::open(c.path, FileAccess::READ));
+		ASSERT_TRUE(f);
+		EXPECT_EQ(file_access_zip_read_all(f.f), c.bytes);
+		f->seek(7);
+		EXPECT_EQ(f->get_8(), uint8_t(c.bytes[7]));
+	}
+	ASSERT_EQ(unlink(zip.c_str()), 0);
+}
 
 TEST_F(ZipTest, ZipIoWritesAndReadsArchivesThroughTheFileLayer) {
 	UserDataDirScope user(dir.path());

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -427,6 +429,39 @@ TEST_F(BinaryResourceCorruptTest, CompressedFilesClaimingHugeContentTakeOnlyWhat
 			EXPECT_GT(peak.peak, 0u);
 			EXPECT_LT(peak.peak - std::min(peak.peak, before), size_t(32 * 1024 * 1024));
 		}
+	}
+}
+
+// A compressed resource whose header makes 2^32, 2^31 or 1.43e9 blocks, in a
+// file (sparse) long enough for the table: refused with a report as corrupt,
+// not sized by a wrapped count.
+TEST_F(BinaryResourceCorruptTest, CompressedFilesWithBillionsOfBlocksAreRefused) {
+	struct Case {
+		uint32_t block_size;
+		uint64_t blocks;
+	};
+	const Case cases[] = {
+		{ 1, uint64_t(1) << 32 },
+		{ 2, uint64_t(1) << 31 },
+		{ 3, 1431655766 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.block_size);
+		Bytes file;
+		file.raw("RSCC").u32(Compression::MODE_ZSTD).u32(c.block_size).u32(0xFFFFFFFFu);
+		dir.write("c.res", file.b);
+		ASSERT_EQ(truncate(dir.file("c.res").c_str(), off_t(16 + c.blocks * 4 + 64)), 0);
+		ReportCapture capture;
+		Error err = OK;
+		Ref<ResourceInteractiveLoader> ril = loader->load_interactive(res("c.res"), "", &err);
+		if (ril.is_valid()) {
+			while ((err = ril->poll()) == OK) {
+			}
+		}
+		EXPECT_EQ(err, ERR_FILE_CORRUPT);
+		ASSERT_FALSE(capture.messages().empty());
+		EXPECT_EQ(capture.messages().front(), "A compressed file of " + std::to_string(c.blocks) + " blocks is refused: at most 16777216 are read.");
+		ASSERT_EQ(unlink(dir.file("c.res").c_str()), 0);
 	}
 }
 
