@@ -170,7 +170,7 @@ String Image::get_format_name(Format p_format) {
 // One level's bytes. PVRTC levels are sized at least at the format's minimum
 // (2 × 2 blocks), as the decoder reads them: the chain and the per-level
 // queries then agree for every format.
-int Image::_get_level_size(int p_width, int p_height, Format p_format) {
+int64_t Image::_get_level_size(int p_width, int p_height, Format p_format) {
 	int min_w, min_h;
 	get_format_min_pixel_size(p_format, min_w, min_h);
 	if (p_format >= FORMAT_PVRTC2 && p_format <= FORMAT_PVRTC4A) {
@@ -185,11 +185,11 @@ int Image::_get_level_size(int p_width, int p_height, Format p_format) {
 		p_height += block - p_height % block;
 	}
 	const int64_t size = (int64_t)p_width * p_height * get_format_pixel_size(p_format);
-	return (int)(size >> get_format_pixel_rshift(p_format));
+	return size >> get_format_pixel_rshift(p_format);
 }
 
-int Image::_get_dst_image_size(int p_width, int p_height, Format p_format, int &r_mipmaps, int p_mipmaps) {
-	int size = 0;
+int64_t Image::_get_dst_image_size(int p_width, int p_height, Format p_format, int &r_mipmaps, int p_mipmaps) {
+	int64_t size = 0;
 	int w = p_width;
 	int h = p_height;
 	int mm = 0;
@@ -209,9 +209,18 @@ int Image::_get_dst_image_size(int p_width, int p_height, Format p_format, int &
 	return size;
 }
 
+bool Image::_too_large(int p_width, int p_height, Format p_format, bool p_mipmaps, int64_t p_size) {
+	if (p_size <= MAX_DATA_SIZE) {
+		return false;
+	}
+	REPORT_ERROR("An image of " + itos(p_width) + "x" + itos(p_height) + " in format " + get_format_name(p_format) + (p_mipmaps ? " with mipmaps" : "") + " needs " + itos(p_size) + " bytes, more than the " + itos(MAX_DATA_SIZE) + " an image holds.");
+	return true;
+}
+
 int Image::get_image_data_size(int p_width, int p_height, Format p_format, bool p_mipmaps) {
 	int mm;
-	return _get_dst_image_size(p_width, p_height, p_format, mm, p_mipmaps ? -1 : 0);
+	const int64_t size = _get_dst_image_size(p_width, p_height, p_format, mm, p_mipmaps ? -1 : 0);
+	return size <= MAX_DATA_SIZE ? int(size) : -1;
 }
 
 int Image::get_image_required_mipmaps(int p_width, int p_height, Format p_format) {
@@ -231,7 +240,8 @@ int Image::get_image_mipmap_offset(int p_width, int p_height, Format p_format, i
 		return 0;
 	}
 	int mm;
-	return _get_dst_image_size(p_width, p_height, p_format, mm, p_mipmap - 1);
+	const int64_t offset = _get_dst_image_size(p_width, p_height, p_format, mm, p_mipmap - 1);
+	return offset <= MAX_DATA_SIZE ? int(offset) : -1;
 }
 
 int Image::get_mipmap_count() const {
@@ -253,7 +263,8 @@ void Image::_get_mipmap_offset_and_size(int p_mipmap, int &r_offset, int &r_widt
 	int min_w, min_h;
 	get_format_min_pixel_size(format, min_w, min_h);
 	for (int i = 0; i < p_mipmap; i++) {
-		ofs += _get_level_size(w, h, format);
+		// Within the image's own bytes, which fit an int.
+		ofs += int(_get_level_size(w, h, format));
 		w = MAX(min_w, w >> 1);
 		h = MAX(min_h, h >> 1);
 	}
@@ -278,7 +289,7 @@ void Image::get_mipmap_offset_size_and_dimensions(int p_mipmap, int &r_ofs, int 
 	int ofs;
 	_get_mipmap_offset_and_size(p_mipmap, ofs, w, h);
 	r_ofs = ofs;
-	r_size = _get_level_size(w, h, format);
+	r_size = int(_get_level_size(w, h, format));
 }
 
 bool Image::_locked_refusal() const {
@@ -300,7 +311,11 @@ void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_forma
 		return;
 	}
 	int mm = 0;
-	const int size = _get_dst_image_size(p_width, p_height, p_format, mm, p_use_mipmaps ? -1 : 0);
+	const int64_t size64 = _get_dst_image_size(p_width, p_height, p_format, mm, p_use_mipmaps ? -1 : 0);
+	if (_too_large(p_width, p_height, p_format, p_use_mipmaps, size64)) {
+		return;
+	}
+	const int size = int(size64);
 	PoolVector<uint8_t> bytes;
 	FAIL_IF(bytes.resize(size) != OK);
 	{
@@ -321,7 +336,11 @@ void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_forma
 	FAIL_INDEX(p_height - 1, MAX_HEIGHT);
 	FAIL_INDEX(int(p_format), FORMAT_MAX);
 	int mm = 0;
-	const int size = _get_dst_image_size(p_width, p_height, p_format, mm, p_use_mipmaps ? -1 : 0);
+	const int64_t size64 = _get_dst_image_size(p_width, p_height, p_format, mm, p_use_mipmaps ? -1 : 0);
+	if (_too_large(p_width, p_height, p_format, p_use_mipmaps, size64)) {
+		return;
+	}
+	const int size = int(size64);
 	FAIL_IF(p_data.size() != size);
 	if (_locked_refusal()) {
 		return;
@@ -692,6 +711,8 @@ void Image::convert(Format p_new_format) {
 
 	const bool gen_mipmaps = mipmaps;
 	Ref<Image> target = memnew(Image(width, height, false, p_new_format));
+	// A wider format may not fit (creating it reported why).
+	FAIL_IF(target->empty());
 
 	if (format <= FORMAT_RGBA8 && p_new_format <= FORMAT_RGBA8) {
 		PoolVector<uint8_t>::Read r = data.read();
@@ -938,8 +959,11 @@ Error Image::generate_mipmaps(bool p_renormalize) {
 	FAIL_IF_V(is_locked(), ERR_LOCKED);
 
 	int mmcount;
-	const int size = _get_dst_image_size(width, height, format, mmcount);
-	FAIL_IF_V(data.resize(size) != OK, ERR_OUT_OF_MEMORY);
+	const int64_t size = _get_dst_image_size(width, height, format, mmcount);
+	if (_too_large(width, height, format, true, size)) {
+		return ERR_OUT_OF_MEMORY;
+	}
+	FAIL_IF_V(data.resize(int(size)) != OK, ERR_OUT_OF_MEMORY);
 
 	PoolVector<uint8_t>::Write wp = data.write();
 	uint8_t *bytes = wp.ptr();
@@ -967,7 +991,7 @@ void Image::clear_mipmaps() {
 	if (_locked_refusal()) {
 		return;
 	}
-	FAIL_IF(data.resize(_get_level_size(width, height, format)) != OK);
+	FAIL_IF(data.resize(int(_get_level_size(width, height, format))) != OK);
 	mipmaps = false;
 }
 

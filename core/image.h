@@ -18,12 +18,14 @@ class Image : public Resource {
 	TDCLASS(Image, Resource);
 
 public:
-	// Largest side of any image: texture uploads and every size computation
-	// (a 16384² RGBAF level is 4 GiB) stay within 32-bit sizes below it.
+	// Largest side of any image. Sizes are computed in 64 bits: a 16384²
+	// RGBAF level is 4 GiB, more than the byte array (int-sized) holds, so
+	// an image whose bytes pass MAX_DATA_SIZE is refused with a report.
 	enum {
 		MAX_WIDTH = 16384,
 		MAX_HEIGHT = 16384
 	};
+	static constexpr int64_t MAX_DATA_SIZE = 0x7fffffff;
 
 	enum Format {
 		FORMAT_L8,
@@ -141,8 +143,11 @@ private:
 	int height = 0;
 	bool mipmaps = false;
 
-	static int _get_level_size(int p_width, int p_height, Format p_format);
-	static int _get_dst_image_size(int p_width, int p_height, Format p_format, int &r_mipmaps, int p_mipmaps = -1);
+	static int64_t _get_level_size(int p_width, int p_height, Format p_format);
+	static int64_t _get_dst_image_size(int p_width, int p_height, Format p_format, int &r_mipmaps, int p_mipmaps = -1);
+	// Reports and answers true when an image of this size and format would
+	// hold more than MAX_DATA_SIZE bytes.
+	static bool _too_large(int p_width, int p_height, Format p_format, bool p_mipmaps, int64_t p_size);
 	void _get_mipmap_offset_and_size(int p_mipmap, int &r_offset, int &r_width, int &r_height) const;
 	bool _can_modify(Format p_format) const;
 	// One 2 × 2 averaging step from a level of p_width × p_height, shared by
@@ -178,8 +183,10 @@ public:
 	static void get_format_min_pixel_size(Format p_format, int &r_w, int &r_h);
 	static String get_format_name(Format p_format);
 
+	// -1 when the bytes would pass MAX_DATA_SIZE.
 	static int get_image_data_size(int p_width, int p_height, Format p_format, bool p_mipmaps = false);
 	static int get_image_required_mipmaps(int p_width, int p_height, Format p_format);
+	// -1 when the offset would pass MAX_DATA_SIZE.
 	static int get_image_mipmap_offset(int p_width, int p_height, Format p_format, int p_mipmap);
 
 	int get_width() const { return width; }

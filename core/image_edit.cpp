@@ -566,7 +566,7 @@ Image::AlphaMode Image::detect_alpha() const {
 		return ALPHA_NONE;
 	}
 	const int pixel_size = get_format_pixel_size(format);
-	const int count = _get_level_size(width, height, format) / pixel_size;
+	const int count = int(_get_level_size(width, height, format) / pixel_size);
 	PoolVector<uint8_t>::Read rp = data.read();
 	const uint8_t *ptr = rp.ptr();
 	bool bit = false;
@@ -591,7 +591,7 @@ bool Image::is_invisible() const {
 	}
 	if (format == FORMAT_LA8 || format == FORMAT_RGBA8) {
 		const int pixel_size = get_format_pixel_size(format);
-		const int count = _get_level_size(width, height, format) / pixel_size;
+		const int count = int(_get_level_size(width, height, format) / pixel_size);
 		PoolVector<uint8_t>::Read rp = data.read();
 		const uint8_t *ptr = rp.ptr();
 		for (int i = 0; i < count; i++) {

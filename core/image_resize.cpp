@@ -311,6 +311,8 @@ void Image::resize(int p_width, int p_height, Interpolation p_interpolation) {
 	FAIL_INDEX(p_interpolation, INTERPOLATE_TRILINEAR + 1);
 
 	Image dst(p_width, p_height, false, format);
+	// A size whose bytes do not fit an image (creating it reported why).
+	FAIL_IF(dst.empty());
 	Image dst2;
 
 	int mip1 = 0;
@@ -330,6 +332,7 @@ void Image::resize(int p_width, int p_height, Interpolation p_interpolation) {
 				blend = true;
 				mip2 = mip1 + 1;
 				dst2.create(p_width, p_height, false, format);
+				FAIL_IF(dst2.empty());
 			}
 		}
 	}

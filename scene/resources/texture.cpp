@@ -503,6 +503,9 @@ Error StreamTexture::_load_data(const String &p_path, int &r_width, int &r_heigh
 		}
 
 		if (levels.size() == 1) {
+			// The one level is the picture: the header's size must be its
+			// size, or the texture would report one it has no pixels for.
+			FAIL_IF_V(levels[0]->get_width() != r_width || levels[0]->get_height() != r_height, ERR_FILE_CORRUPT);
 			r_image = levels[0];
 			return OK;
 		}

@@ -165,6 +165,57 @@ TEST(ImageModel, CreationRefusesBadSizesAndArraysAndKeepsTheImage) {
 	EXPECT_FALSE(Image(5, 3, false, Image::FORMAT_L8).is_size_po2());
 }
 
+// Sizes are counted in 64 bits: an image whose bytes pass what a byte array
+// holds (2^31 - 1) is refused with a report and the image is kept, where a
+// 16384² RGBAF image (4 GiB, 0 in an int) was made with no bytes at all.
+TEST(ImageModel, ImagesPastTheByteLimitAreRefusedNotMadeHollow) {
+	struct Case {
+		int width, height;
+		bool mipmaps;
+		Image::Format format;
+		const char *format_text;
+		int64_t bytes;
+	};
+	const Case cases[] = {
+		{ 16384, 16384, false, Image::FORMAT_RGBAF, "RGBAFloat", int64_t(1) << 32 },
+		{ 16384, 8192, false, Image::FORMAT_RGBAF, "RGBAFloat", int64_t(1) << 31 },
+		{ 16384, 16384, false, Image::FORMAT_RGBF, "RGBFloat", int64_t(3) << 30 },
+		{ 16384, 16384, true, Image::FORMAT_RGBAH, "RGBAHalf", 2863311528 },
+		{ 16384, 16384, true, Image::FORMAT_RGF, "RGFloat", 2863311528 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.format_text);
+		const std::string report = "An image of " + std::to_string(c.width) + "x" + std::to_string(c.height) + " in format " + c.format_text + (c.mipmaps ? " with mipmaps" : "") + " needs " + std::to_string(c.bytes) + " bytes, more than the 2147483647 an image holds.";
+		EXPECT_EQ(Image::get_image_data_size(c.width, c.height, c.format, c.mipmaps), -1);
+		Image image(2, 2, false, Image::FORMAT_L8);
+		EXPECT_REPORT(image.create(c.width, c.height, c.mipmaps, c.format), report);
+		EXPECT_REPORT(image.create(c.width, c.height, c.mipmaps, c.format, PoolVector<uint8_t>()), report);
+		EXPECT_EQ(image.get_width(), 2);
+		EXPECT_EQ(image.get_format(), Image::FORMAT_L8);
+		EXPECT_EQ(image.get_data().size(), 4);
+		Image made(c.width, c.height, c.mipmaps, c.format);
+		EXPECT_TRUE(made.empty());
+		EXPECT_EQ(made.get_width(), 0);
+	}
+	// Just below the limit the size is exact.
+	EXPECT_EQ(Image::get_image_data_size(16384, 16384, Image::FORMAT_RGBA8, true), 1431655764);
+	EXPECT_EQ(Image::get_image_data_size(16384, 8191, Image::FORMAT_RGBAF, false), 2147221504);
+
+	// Operations that widen an image refuse where the result would not fit:
+	// a conversion to a wider format, a resize to a larger size.
+	Image wide(16384, 8192, false, Image::FORMAT_L8);
+	ASSERT_EQ(wide.get_data().size(), 16384 * 8192);
+	ReportCapture capture;
+	wide.convert(Image::FORMAT_RGBAF);
+	EXPECT_EQ(wide.get_format(), Image::FORMAT_L8);
+	EXPECT_EQ(wide.get_data().size(), 16384 * 8192);
+	Image small(4, 4, false, Image::FORMAT_RGBAF);
+	small.resize(16384, 16384);
+	EXPECT_EQ(small.get_width(), 4);
+	EXPECT_EQ(small.get_data().size(), 4 * 4 * 16);
+	EXPECT_EQ(capture.messages().size(), 4u);
+}
+
 // A format value from a script that names no format is refused wherever an
 // image takes one: an image of it would claim a size with no bytes behind it,
 // and converting to it wrote a whole image into an empty array.

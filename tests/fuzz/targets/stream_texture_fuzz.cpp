@@ -29,6 +29,11 @@ TANDU_FUZZ_TARGET(stream_texture) {
 	if (image.is_null() || image->get_data().size() != Image::get_image_data_size(image->get_width(), image->get_height(), image->get_format(), image->has_mipmaps())) {
 		abort();
 	}
+	// Without a custom size the texture reports the size of its picture.
+	const bool custom_size = data[6] || data[7] || data[10] || data[11];
+	if (!custom_size && (texture->get_width() != image->get_width() || texture->get_height() != image->get_height())) {
+		abort();
+	}
 	texture->is_pixel_opaque(0, 0);
 	return 0;
 }

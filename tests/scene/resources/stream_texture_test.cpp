@@ -147,6 +147,19 @@ TEST_F(StreamTextureTest, DamagedFilesAreCorrupt) {
 		{ "levels that make no chain", chain_of(2, { packed(picture), packed(picture) }) },
 		{ "format past the list", stream_texture_header(4, 0, 4, 0, 0, 99) + stream_texture_bytes_of(picture) },
 		{ "zero size", stream_texture_header(0, 0, 4, 0, 0, Image::FORMAT_RGBA8) },
+		// One packed level whose size is not the header's.
+		{ "65535 x 65535 over a 4 x 4 level", [&] {
+			 std::string f = stream_texture_header(65535, 0, 65535, 0, 0, StreamTexture::FORMAT_BIT_LOSSLESS);
+			 put(f, 1, 4);
+			 put(f, packed(picture).size(), 4);
+			 return f + packed(picture);
+		 }() },
+		{ "4 x 8 over a 4 x 4 level", [&] {
+			 std::string f = stream_texture_header(4, 0, 8, 0, 0, StreamTexture::FORMAT_BIT_LOSSLESS);
+			 put(f, 1, 4);
+			 put(f, packed(picture).size(), 4);
+			 return f + packed(picture);
+		 }() },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
