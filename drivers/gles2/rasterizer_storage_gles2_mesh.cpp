@@ -306,18 +306,14 @@ void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, Dod
 	for (int i = 0; i < DodazoRuzudu::ARRAY_MAX; i++) {
 		surface->attribs[i] = attribs[i];
 	}
-	// Without float textures the scene renderer weights the bones of each
-	// vertex on the processor, from this copy.
-	if ((p_format & DodazoRuzudu::ARRAY_FORMAT_BONES) && !config.has_float_textures) {
-		surface->data = array;
-	}
-	// A surface made for rewriting (a soft body's copy) keeps its arrays
-	// too: the physics server builds its body from them, and nothing else
-	// could give them back.
-	if (p_format & ARRAY_FLAG_USE_DYNAMIC_UPDATE) {
-		surface->data = array;
-		surface->index_data = p_index_array;
-	}
+	// Every surface keeps its arrays: GL gives nothing back, and saving,
+	// duplicating, soft bodies, tangent rebuilds and the light bakers all
+	// read a mesh back. The arrays share the caller's buffers until either
+	// side writes. The scene renderer also weights bones on the processor
+	// from this copy when there are no float textures.
+	surface->data = array;
+	surface->index_data = p_index_array;
+	surface->blend_shape_data = p_blend_shapes;
 
 	{
 		PoolVector<uint8_t>::Read r = array.read();
@@ -440,11 +436,6 @@ PoolVector<uint8_t> RasterizerStorageGLES2::mesh_surface_get_array(RID p_mesh, i
 	Mesh *mesh = mesh_get(p_mesh);
 	FAIL_IF_V(!mesh, PoolVector<uint8_t>());
 	FAIL_INDEX_V(p_surface, mesh->surfaces.size(), PoolVector<uint8_t>());
-	// Only surfaces that keep a copy (bones skinned on the processor,
-	// surfaces made for rewriting) have one to give.
-	if (mesh->surfaces[p_surface]->data.size() == 0) {
-		REPORT_ERROR("OpenGL ES 2.0 does not allow retrieving mesh array data");
-	}
 	return mesh->surfaces[p_surface]->data;
 }
 
@@ -480,7 +471,6 @@ Vector<PoolVector<uint8_t>> RasterizerStorageGLES2::mesh_surface_get_blend_shape
 	Mesh *mesh = mesh_get(p_mesh);
 	FAIL_IF_V(!mesh, Vector<PoolVector<uint8_t>>());
 	FAIL_INDEX_V(p_surface, mesh->surfaces.size(), Vector<PoolVector<uint8_t>>());
-	REPORT_ERROR("OpenGL ES 2.0 does not allow retrieving mesh array data");
 	return mesh->surfaces[p_surface]->blend_shape_data;
 }
 

@@ -298,8 +298,7 @@ Ref<Image> BakedLightmap::make_lightmap_image(int p_width, int p_height, const P
 }
 
 // Whether every surface of a mesh gives its arrays back: a rendering back
-// end may keep none (GLES2 keeps them only for surfaces made for rewriting),
-// and the baker needs them whole.
+// end may keep none, and the baker needs them whole.
 static bool _mesh_arrays_readable(const Ref<Mesh> &p_mesh) {
 	for (int i = 0; i < p_mesh->get_surface_count(); i++) {
 		if (p_mesh->surface_get_arrays(i).size() != Mesh::ARRAY_MAX) {

@@ -112,31 +112,49 @@ TEST_F(StorageGLES2Meshes, RefusalsAndWidenedPositions) {
 	EXPECT_REPORTS(storage->mesh_set_blend_shape_count(mesh, 2), "Condition ' mesh->surfaces.size() != 0 ' is true.");
 	EXPECT_REPORTS(storage->mesh_surface_update_region(mesh, 0, 20, bytes(8)), "Condition ' int64_t(p_offset) + total_size > mesh->surfaces[p_surface]->array_byte_size ' is true.");
 	storage->mesh_surface_update_region(mesh, 0, 16, bytes(8, 1));
-	EXPECT_REPORTS(storage->mesh_surface_get_array(mesh, 0), "OpenGL ES 2.0 does not allow retrieving mesh array data");
+	// The surface gives back its widened array, with the region written.
+	PoolVector<uint8_t> kept;
+	EXPECT_NO_REPORT(kept = storage->mesh_surface_get_array(mesh, 0));
+	ASSERT_EQ(kept.size(), 24);
+	EXPECT_EQ(kept[6], 0x00);
+	EXPECT_EQ(kept[7], 0x3C);
+	EXPECT_EQ(kept[15], 0x3C);
+	EXPECT_EQ(kept[16], 1);
+	EXPECT_EQ(kept[23], 1);
 	EXPECT_EQ(storage->mesh_surface_get_index_array(mesh, 0).size(), 0);
 	EXPECT_REPORTS(storage->mesh_surface_get_format(mesh, 1), "Index p_surface=1 out of size (mesh->surfaces.size()=1)");
 	EXPECT_REPORTS(storage->mesh_get_surface_count(RID()), "Condition ' !mesh ' is true. returned: 0");
 	storage->free(mesh);
 }
 
-// A surface made for rewriting (the flag soft bodies set on their copy)
-// keeps its vertex and index bytes, and reads back what was last written.
-TEST_F(StorageGLES2Meshes, ASurfaceMadeForRewritingGivesItsArraysBack) {
+// Every surface keeps its vertex and index bytes, drawn once or made for
+// rewriting (the flag soft bodies set on their copy), and reads back what
+// was last written: GL gives nothing back, and saving, duplicating and the
+// bakers read meshes back through here.
+TEST_F(StorageGLES2Meshes, EverySurfaceGivesItsArraysBack) {
 	typedef DodazoRuzudu V;
 	const uint32_t dynamic_update = 1u << 20;
-	RID mesh = storage->mesh_create();
-	storage->mesh_add_surface(mesh, V::ARRAY_FORMAT_VERTEX | V::ARRAY_FORMAT_INDEX | dynamic_update, V::PRIMITIVE_TRIANGLES, bytes(36, 2), 3, bytes(6, 1), 3, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
-	ASSERT_EQ(storage->mesh_get_surface_count(mesh), 1);
-	storage->mesh_surface_update_region(mesh, 0, 12, bytes(12, 7));
-	PoolVector<uint8_t> vertices;
-	EXPECT_NO_REPORT(vertices = storage->mesh_surface_get_array(mesh, 0));
-	ASSERT_EQ(vertices.size(), 36);
-	EXPECT_EQ(vertices[0], 2);
-	EXPECT_EQ(vertices[12], 7);
-	EXPECT_EQ(vertices[23], 7);
-	EXPECT_EQ(vertices[24], 2);
-	EXPECT_EQ(storage->mesh_surface_get_index_array(mesh, 0).size(), 6);
-	storage->free(mesh);
+	for (uint32_t extra : { 0u, dynamic_update }) {
+		SCOPED_TRACE(extra);
+		RID mesh = storage->mesh_create();
+		PoolVector<uint8_t> given = bytes(36, 2);
+		storage->mesh_add_surface(mesh, V::ARRAY_FORMAT_VERTEX | V::ARRAY_FORMAT_INDEX | extra, V::PRIMITIVE_TRIANGLES, given, 3, bytes(6, 1), 3, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+		ASSERT_EQ(storage->mesh_get_surface_count(mesh), 1);
+		storage->mesh_surface_update_region(mesh, 0, 12, bytes(12, 7));
+		PoolVector<uint8_t> vertices;
+		EXPECT_NO_REPORT(vertices = storage->mesh_surface_get_array(mesh, 0));
+		ASSERT_EQ(vertices.size(), 36);
+		EXPECT_EQ(vertices[0], 2);
+		EXPECT_EQ(vertices[12], 7);
+		EXPECT_EQ(vertices[23], 7);
+		EXPECT_EQ(vertices[24], 2);
+		// The caller's array is its own: the write went to the kept copy.
+		EXPECT_EQ(given[12], 2);
+		const PoolVector<uint8_t> indices = storage->mesh_surface_get_index_array(mesh, 0);
+		ASSERT_EQ(indices.size(), 6);
+		EXPECT_EQ(indices[5], 1);
+		storage->free(mesh);
+	}
 }
 
 TEST_F(StorageGLES2Meshes, BlendShapesAndBounds) {
@@ -147,8 +165,15 @@ TEST_F(StorageGLES2Meshes, BlendShapesAndBounds) {
 	shapes.push_back(bytes(36));
 	EXPECT_REPORTS(storage->mesh_add_surface(mesh, V::ARRAY_FORMAT_VERTEX, V::PRIMITIVE_TRIANGLES, bytes(36), 3, PoolVector<uint8_t>(), 0, AABB(), shapes, Vector<AABB>()), "Condition ' p_blend_shapes.size() != mesh->blend_shape_count ' is true.");
 	shapes.push_back(bytes(36));
+	shapes.write_proxy[1] = bytes(36, 5);
 	storage->mesh_add_surface(mesh, V::ARRAY_FORMAT_VERTEX, V::PRIMITIVE_TRIANGLES, bytes(36), 3, PoolVector<uint8_t>(), 0, AABB(Vector3(0, 0, 0), Vector3(1, 1, 1)), shapes, Vector<AABB>());
 	EXPECT_EQ(storage->info.vertex_memory, 36u * 3);
+	// Each shape's array comes back as given.
+	Vector<PoolVector<uint8_t>> kept;
+	EXPECT_NO_REPORT(kept = storage->mesh_surface_get_blend_shapes(mesh, 0));
+	ASSERT_EQ(kept.size(), 2);
+	ASSERT_EQ(kept[1].size(), 36);
+	EXPECT_EQ(kept[1][35], 5);
 	storage->mesh_add_surface(mesh, V::ARRAY_FORMAT_VERTEX, V::PRIMITIVE_TRIANGLES, bytes(36), 3, PoolVector<uint8_t>(), 0, AABB(Vector3(2, 0, 0), Vector3(1, 1, 1)), shapes, Vector<AABB>());
 	EXPECT_EQ(storage->mesh_get_aabb(mesh, RID()), AABB(Vector3(0, 0, 0), Vector3(3, 1, 1)));
 	storage->mesh_set_custom_aabb(mesh, AABB(Vector3(-1, -1, -1), Vector3(2, 2, 2)));
