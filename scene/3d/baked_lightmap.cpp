@@ -302,6 +302,9 @@ Ref<Image> BakedLightmap::make_lightmap_image(int p_width, int p_height, const P
 static bool _mesh_arrays_readable(const Ref<Mesh> &p_mesh) {
 	for (int i = 0; i < p_mesh->get_surface_count(); i++) {
 		if (p_mesh->surface_get_arrays(i).size() != Mesh::ARRAY_MAX) {
+			if (p_mesh->surface_get_array_len(i) > 0) {
+				REPORT_ERROR("Surface " + itos(i) + " of the mesh gives back no arrays, so the mesh is left out of the bake.");
+			}
 			return false;
 		}
 	}

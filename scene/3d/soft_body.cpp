@@ -32,7 +32,9 @@ void SoftBody::set_ray_pickable(bool p_ray_pickable) {
 }
 
 void SoftBody::_draw_soft_mesh() {
-	if (get_mesh().is_null()) {
+	// Without a surface of its own there is nothing to write; taking the
+	// mesh over has said why, once.
+	if (get_mesh().is_null() || !get_mesh()->get_surface_count()) {
 		return;
 	}
 	if (!visual_server_handler.is_prepared()) {
@@ -41,7 +43,7 @@ void SoftBody::_draw_soft_mesh() {
 		call_deferred("set_as_toplevel", true);
 		call_deferred("set_transform", Transform());
 	}
-	if (!visual_server_handler.is_prepared() || !_soft_server()) {
+	if (!visual_server_handler.is_prepared() || !visual_server_handler.has_vertices() || !_soft_server()) {
 		return;
 	}
 	visual_server_handler.open();
@@ -85,6 +87,11 @@ void SoftBody::become_mesh_owner() {
 	FAIL_IF(!mesh->get_surface_count());
 
 	const Array arrays = mesh->surface_get_arrays(0);
+	const int given_vertices = arrays.size() == Mesh::ARRAY_MAX ? PoolVector<Vector3>(arrays[Mesh::ARRAY_VERTEX]).size() : 0;
+	if (given_vertices == 0 && mesh->surface_get_array_len(0) > 0) {
+		REPORT_ERROR("The rendering server gives back no arrays of the mesh's first surface, so the soft body can't make its copy; the mesh stays as it is.");
+		return;
+	}
 	const Array blend_shapes = mesh->surface_get_blend_shape_arrays(0);
 	uint32_t format = mesh->surface_get_format(0);
 	format &= ~(Mesh::ARRAY_COMPRESS_VERTEX | Mesh::ARRAY_COMPRESS_NORMAL);
@@ -93,6 +100,9 @@ void SoftBody::become_mesh_owner() {
 	Ref<ArrayMesh> soft_mesh;
 	soft_mesh.instance();
 	soft_mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, arrays, blend_shapes, format);
+	if (!soft_mesh->get_surface_count()) {
+		return; // The copy was refused, as reported; the mesh stays.
+	}
 	soft_mesh->surface_set_material(0, mesh->surface_get_material(0));
 	set_mesh(soft_mesh);
 	// Only surface 0 survives: overrides of the others have no surface.

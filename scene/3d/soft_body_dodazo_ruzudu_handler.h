@@ -34,6 +34,8 @@ public:
 	void prepare(RID p_mesh, int p_surface);
 	void clear();
 	bool is_prepared() const { return mesh.is_valid(); }
+	// Whether the prepared copy holds any vertex to write.
+	bool has_vertices() const { return prepared_count > 0; }
 	// Opens the prepared copy for writing.
 	void open();
 	void commit_changes();

@@ -442,6 +442,9 @@ void VoxelLightBaker::plot_mesh(const Transform &p_xform, const Ref<Mesh> &p_mes
 		const Array a = p_mesh->surface_get_arrays(s);
 		// A mesh whose arrays were not kept (or a broken one) gives fewer.
 		if (a.size() != Mesh::ARRAY_MAX) {
+			if (p_mesh->surface_get_array_len(s) > 0) {
+				REPORT_ERROR("Surface " + itos(s) + " of the mesh gives back no arrays, so it is left out of the bake.");
+			}
 			continue;
 		}
 		const PoolVector<Vector3> vertices = a[Mesh::ARRAY_VERTEX];

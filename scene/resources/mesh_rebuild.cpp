@@ -15,6 +15,12 @@ void ArrayMesh::regen_normalmaps() {
 	for (int i = 0; i < get_surface_count(); i++) {
 		Ref<SurfaceTool> st = memnew(SurfaceTool);
 		st->create_from(Ref<ArrayMesh>(this), i);
+		// Rebuilt from nothing, the surface would be lost: refuse before
+		// any is removed.
+		if (st->get_vertex_array().size() == 0 && surface_get_array_len(i) > 0) {
+			REPORT_ERROR("The rendering server gives back no arrays of surface " + itos(i) + ", so its tangents can't be rebuilt; the mesh stays as it is.");
+			return;
+		}
 		surfs.push_back(st);
 	}
 	while (get_surface_count()) {

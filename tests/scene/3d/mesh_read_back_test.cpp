@@ -21,6 +21,7 @@
 #include "support/test_support.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -237,6 +238,128 @@ TEST_F(MeshReadBackTest, AGIProbeBakeOfRunTimeMeshesMatchesOneOfPrimitiveCubes) 
 	const int run_time = bake_size(run_time_cube());
 	EXPECT_GT(primitive, 10000);
 	EXPECT_EQ(run_time, primitive);
+}
+
+// A rendering server that keeps no arrays: what needs them refuses, says
+// why, and leaves the mesh as it was; a soft body draws nothing and reports
+// nothing more frame after frame.
+class ForgetfulServer : public Scene3DRecordingServer {
+public:
+	PoolVector<uint8_t> mesh_surface_get_array(RID p_mesh, int p_surface) const override { return PoolVector<uint8_t>(); }
+	PoolVector<uint8_t> mesh_surface_get_index_array(RID p_mesh, int p_surface) const override { return PoolVector<uint8_t>(); }
+	Vector<PoolVector<uint8_t>> mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const override { return Vector<PoolVector<uint8_t>>(); }
+};
+
+bool names(const std::vector<std::string> &p_messages, const std::string &p_text) {
+	for (const std::string &m : p_messages) {
+		if (m.find(p_text) != std::string::npos) {
+			return true;
+		}
+	}
+	return false;
+}
+
+class MeshNotKeptTest : public SceneTest {
+protected:
+	ScopedOS<TestOS> os;
+	ForgetfulServer *server = nullptr;
+	MovingSoftServer *physics = nullptr;
+	SceneTree *tree = nullptr;
+
+	void SetUp() override {
+		SceneTest::SetUp();
+		ensure_canvas_test_types();
+		server = memnew(ForgetfulServer);
+		physics = memnew(MovingSoftServer);
+		tree = memnew(SceneTree);
+		tree->init();
+		MessageQueue::get_singleton()->flush();
+	}
+	void TearDown() override {
+		MessageQueue::get_singleton()->flush();
+		tree->finish();
+		memdelete(tree);
+		MessageQueue::get_singleton()->flush();
+		memdelete(physics);
+		memdelete(server);
+		SceneTest::TearDown();
+	}
+};
+
+TEST_F(MeshNotKeptTest, RegeneratingNormalMapsRefusesAndKeepsTheSurfaces) {
+	Ref<ArrayMesh> mesh = run_time_cube();
+	const uint32_t format = mesh->surface_get_format(0);
+	ReportCapture capture;
+	mesh->regen_normalmaps();
+	EXPECT_TRUE(names(capture.messages(), "gives back no arrays of surface 0, so its tangents can't be rebuilt")) << ::testing::PrintToString(capture.messages());
+	ASSERT_EQ(mesh->get_surface_count(), 1);
+	EXPECT_EQ(mesh->surface_get_format(0), format);
+	EXPECT_EQ(mesh->surface_get_array_len(0), 24);
+}
+
+TEST_F(MeshNotKeptTest, ASoftBodyRefusesOnceAndDrawsNothing) {
+	const struct {
+		const char *name;
+		bool with_surface;
+		const char *reason;
+	} cases[] = {
+		{ "unreadable", true, "so the soft body can't make its copy" },
+		{ "no surface", false, "Condition ' !mesh->get_surface_count() ' is true." },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Ref<ArrayMesh> mesh = c.with_surface ? run_time_cube() : Ref<ArrayMesh>(memnew(ArrayMesh));
+		SoftBody *soft = memnew(SoftBody);
+		physics->updates = 0;
+		ReportCapture capture;
+		soft->set_mesh(mesh);
+		tree->get_root()->add_child(soft);
+		DodazoRuzudu::get_singleton()->emit_signal("frame_pre_draw");
+		const std::vector<std::string> first = capture.messages();
+		for (int frame = 0; frame < 3; frame++) {
+			DodazoRuzudu::get_singleton()->emit_signal("frame_pre_draw");
+		}
+		EXPECT_TRUE(names(first, c.reason)) << ::testing::PrintToString(first);
+		EXPECT_EQ(capture.messages(), first);
+		EXPECT_EQ(physics->updates, 0);
+		EXPECT_EQ(soft->get_mesh(), mesh);
+		EXPECT_EQ(mesh->get_surface_count(), c.with_surface ? 1 : 0);
+		memdelete(soft);
+	}
+}
+
+// Each bake says which mesh it left out, once per bake.
+TEST_F(MeshNotKeptTest, BakesNameTheMeshesTheyLeaveOut) {
+	TempDir dir;
+	ProjectDirScope project(dir.path());
+	Spatial *scene = memnew(Spatial);
+	scene->set_filename("res://main.tscn");
+	tree->get_root()->add_child(scene);
+	MeshInstance *mi = memnew(MeshInstance);
+	mi->set_mesh(run_time_cube());
+	mi->set_flag(GeometryInstance::FLAG_USE_BAKED_LIGHT, true);
+	scene->add_child(mi);
+	mi->set_owner(scene);
+	GIProbe *probe = memnew(GIProbe);
+	scene->add_child(probe);
+	probe->set_owner(scene);
+	BakedLightmap *lightmap = memnew(BakedLightmap);
+	scene->add_child(lightmap);
+	lightmap->set_owner(scene);
+	const std::function<void()> bakes[] = {
+		[&] { probe->bake(); },
+		[&] { lightmap->bake(); },
+	};
+	for (const auto &bake : bakes) {
+		ReportCapture capture;
+		bake();
+		size_t named = 0;
+		for (const std::string &m : capture.messages()) {
+			named += m.find("Surface 0 of the mesh gives back no arrays, so") != std::string::npos;
+		}
+		EXPECT_EQ(named, 1u) << ::testing::PrintToString(capture.messages());
+	}
+	memdelete(scene);
 }
 
 } // namespace mesh_read_back_test
