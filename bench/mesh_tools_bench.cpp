@@ -6,6 +6,9 @@
 // - tangents of a 256 x 256 grid through SurfaceTool::generate_tangents (the
 //   engine's own tangent kit) against assimp's tangent step on the same mesh
 //   (aim: at most 2x);
+// - smooth normals of the same grid, indexed, through
+//   SurfaceTool::generate_normals against assimp's smooth normal step
+//   (aim: at most 2x);
 // - regenerating the default sphere (arrays and the server upload through
 //   the recording back end) against the floor of writing its position,
 //   normal, tangent, UV and index arrays in a plain loop.
@@ -198,6 +201,46 @@ void BM_SphereEngine(benchmark::State &state) {
 	state.counters["vertices"] = sphere->surface_get_array_len(0);
 }
 
+// Smooth normals of the same grid, indexed: the tool from the grid's
+// positions and UVs with one smooth group, against assimp's smooth normal
+// step over the grid's OBJ (aim: at most 2x; the tool took a copy of every
+// vertex per corner before).
+void BM_NormalsEngine(benchmark::State &state) {
+	bench_ensure_gui();
+	const Array arrays = tangent_grid_arrays();
+	const PoolVector<Vector3> positions = arrays[Mesh::ARRAY_VERTEX];
+	const PoolVector<Vector2> uvs = arrays[Mesh::ARRAY_TEX_UV];
+	const PoolVector<int> indices = arrays[Mesh::ARRAY_INDEX];
+	Ref<SurfaceTool> st = memnew(SurfaceTool);
+	for (auto _ : state) {
+		state.PauseTiming();
+		st->begin(Mesh::PRIMITIVE_TRIANGLES);
+		st->add_smooth_group(true);
+		for (int i = 0; i < positions.size(); i++) {
+			st->add_uv(uvs[i]);
+			st->add_vertex(positions[i]);
+		}
+		for (int i = 0; i < indices.size(); i++) {
+			st->add_index(indices[i]);
+		}
+		state.ResumeTiming();
+		st->generate_normals();
+		benchmark::DoNotOptimize(st->get_format());
+	}
+}
+
+void BM_NormalsPeer(benchmark::State &state) {
+	const std::string obj = tangent_grid_obj();
+	Assimp::Importer importer;
+	for (auto _ : state) {
+		state.PauseTiming();
+		importer.ReadFileFromMemory(obj.data(), obj.size(), 0, "obj");
+		state.ResumeTiming();
+		const aiScene *scene = importer.ApplyPostProcessing(aiProcess_GenSmoothNormals | aiProcess_ForceGenNormals);
+		benchmark::DoNotOptimize(scene);
+	}
+}
+
 // Writes the default sphere's arrays (65 x 34 vertices) into arrays made
 // once.
 void BM_SphereFloor(benchmark::State &state) {
@@ -240,5 +283,7 @@ BENCHMARK(BM_WeldEngine)->Name("mesh_weld/engine")->Arg(10000)->Arg(1000000)->Un
 BENCHMARK(BM_WeldPeer)->Name("mesh_weld/peer")->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TangentsEngine)->Name("mesh_tangents/engine")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TangentsPeer)->Name("mesh_tangents/peer")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormalsEngine)->Name("mesh_smooth_normals/engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormalsPeer)->Name("mesh_smooth_normals/peer")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SphereEngine)->Name("mesh_sphere_regen/engine")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SphereFloor)->Name("mesh_sphere_regen/floor")->Unit(benchmark::kMicrosecond);

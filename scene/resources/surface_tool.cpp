@@ -7,6 +7,8 @@
 #include "scene/resources/tangent_space_kit.h"
 #include "servers/visual_server.h"
 
+#include <cstring>
+
 bool SurfaceTool::Vertex::operator==(const Vertex &p_vertex) const {
 	if (vertex != p_vertex.vertex || uv != p_vertex.uv || uv2 != p_vertex.uv2 || normal != p_vertex.normal || binormal != p_vertex.binormal || color != p_vertex.color) {
 		return false;
@@ -636,13 +638,176 @@ void SurfaceTool::generate_tangents() {
 	format |= Mesh::ARRAY_FORMAT_TANGENT;
 }
 
+namespace {
+
+// A corner of an indexed surface after its normal is made: the welded
+// vertex it names, less its normal, and the new normal's bits. Equal keys
+// are one vertex of the result.
+struct NormalCornerKey {
+	int vertex = 0;
+	Vector3 normal;
+
+	bool operator==(const NormalCornerKey &p_other) const {
+		return vertex == p_other.vertex && memcmp(&normal, &p_other.normal, sizeof(Vector3)) == 0;
+	}
+};
+
+struct NormalCornerKeyHasher {
+	static uint32_t hash(const NormalCornerKey &p_key) {
+		return hash_djb2_buffer((const uint8_t *)&p_key.normal, sizeof(Vector3), hash_djb2_one_32(uint32_t(p_key.vertex)));
+	}
+};
+
+// Maps over every vertex of a surface, at one element per bucket: the long
+// chains of the default load would be walked once per corner.
+typedef HashMap<SurfaceTool::Vertex, int, SurfaceTool::VertexHasher, HashMapComparatorDefault<SurfaceTool::Vertex>, 3, 1> VertexNumbers;
+typedef HashMap<NormalCornerKey, int, NormalCornerKeyHasher, HashMapComparatorDefault<NormalCornerKey>, 3, 1> CornerNumbers;
+
+// Numbers the vertices so that those the tool's welding takes as one share
+// a number; a vertex not equal to itself (a NaN) gets one of its own and is
+// marked, as welding never finds it.
+void _weld_numbers(const Vector<SurfaceTool::Vertex> &p_vertices, bool p_without_normal, Vector<int> &r_number, Vector<bool> &r_alone) {
+	VertexNumbers numbers;
+	r_number.resize(p_vertices.size());
+	r_alone.resize(p_vertices.size());
+	int *number = r_number.ptrw();
+	for (int i = 0; i < p_vertices.size(); i++) {
+		SurfaceTool::Vertex key = p_vertices[i];
+		if (p_without_normal) {
+			key.normal = Vector3();
+		}
+		r_alone.write_proxy[i] = !(key == key);
+		const int *found = numbers.getptr(key);
+		if (found) {
+			number[i] = *found;
+		} else {
+			number[i] = numbers.size();
+			numbers.set(VertexNumbers::Pair(key, number[i]));
+		}
+	}
+}
+
+} // namespace
+
+// The same result as expanding the indices, making the normals and welding
+// again, without a copy of every vertex per corner: the corners' normals
+// are made from the indices, and each vertex of the result is made once.
+void SurfaceTool::_generate_indexed_normals(bool p_flip) {
+	Vector<Vertex> varr;
+	varr.resize(vertex_array.size());
+	int idx = 0;
+	for (const List<Vertex>::Element *E = vertex_array.front(); E; E = E->next()) {
+		varr.write_proxy[idx++] = E->get();
+	}
+	// Every index is checked before anything changes, as expanding does.
+	for (const List<int>::Element *E = index_array.front(); E; E = E->next()) {
+		FAIL_INDEX(E->get(), varr.size());
+	}
+	// So is a last, incomplete triangle.
+	FAIL_IF(index_array.size() % 3 != 0);
+	Vector<int> corners;
+	corners.resize(index_array.size());
+	idx = 0;
+	for (const List<int>::Element *E = index_array.front(); E; E = E->next()) {
+		corners.write_proxy[idx++] = E->get();
+	}
+	const int corner_count = corners.size();
+	const int *corner = corners.ptr();
+	const Vertex *v = varr.ptr();
+
+	// Smoothing sums the faces around each vertex as welding sees it
+	// (normal included), within a group.
+	Vector<int> smooth_number, weld_number;
+	Vector<bool> smooth_alone, weld_alone;
+	_weld_numbers(varr, false, smooth_number, smooth_alone);
+	_weld_numbers(varr, true, weld_number, weld_alone);
+	Vector<Vector3> sums;
+	Vector<int> sum_group;
+	sums.resize(varr.size());
+	sum_group.resize(varr.size());
+	for (int i = 0; i < sum_group.size(); i++) {
+		sum_group.write_proxy[i] = -1;
+	}
+
+	Vector<Vector3> normals;
+	normals.resize(corner_count);
+	Vector3 *normal = normals.ptrw();
+	bool smooth = smooth_groups.has(0) ? smooth_groups[0] : false;
+	int group = 0;
+	int group_start = 0;
+	for (int c = 0; c < corner_count; c += 3) {
+		// Not weighted by area or angle.
+		const Vector3 &p0 = v[corner[c]].vertex, &p1 = v[corner[c + 1]].vertex, &p2 = v[corner[c + 2]].vertex;
+		const Vector3 face = p_flip ? (p2 - p0).cross(p2 - p1).normalized() : (p0 - p2).cross(p0 - p1).normalized();
+		for (int k = 0; k < 3; k++) {
+			const int vi = corner[c + k];
+			if (!smooth) {
+				normal[c + k] = face;
+			} else if (!smooth_alone[vi]) {
+				// The first face is taken as it is, not added to zero (which
+				// would turn a -0 into 0).
+				const int n = smooth_number[vi];
+				if (sum_group[n] != group) {
+					sum_group.write_proxy[n] = group;
+					sums.write_proxy[n] = face;
+				} else {
+					sums.write_proxy[n] += face;
+				}
+			}
+		}
+		const int count = c + 3;
+		if (smooth_groups.has(count) || count == corner_count) {
+			if (smooth) {
+				for (int k = group_start; k < count; k++) {
+					const int vi = corner[k];
+					// Welding never finds a vertex unequal to itself: it
+					// keeps the normal it had.
+					normal[k] = smooth_alone[vi] ? v[vi].normal : sums[smooth_number[vi]].normalized();
+				}
+			}
+			group++;
+			group_start = count;
+			if (count != corner_count) {
+				smooth = smooth_groups[count];
+			}
+		}
+	}
+
+	// The result: each vertex once, in the order of the corners that first
+	// name it, as welding numbers them.
+	CornerNumbers made;
+	vertex_array.clear();
+	index_array.clear();
+	int result_count = 0;
+	for (int c = 0; c < corner_count; c++) {
+		const int vi = corner[c];
+		NormalCornerKey key;
+		key.vertex = weld_number[vi];
+		key.normal = normal[c];
+		const bool alone = weld_alone[vi] || !(normal[c] == normal[c]);
+		const int *found = alone ? nullptr : made.getptr(key);
+		if (found) {
+			index_array.push_back(*found);
+			continue;
+		}
+		vertex_array.push_back(v[vi]);
+		vertex_array.back()->get().normal = normal[c];
+		if (!alone) {
+			made.set(CornerNumbers::Pair(key, result_count));
+		}
+		index_array.push_back(result_count++);
+	}
+
+	format |= Mesh::ARRAY_FORMAT_NORMAL | Mesh::ARRAY_FORMAT_INDEX;
+	smooth_groups.clear();
+}
+
 void SurfaceTool::generate_normals(bool p_flip) {
 	FAIL_IF(primitive != Mesh::PRIMITIVE_TRIANGLES);
 
-	const bool was_indexed = index_array.size();
-	deindex();
 	if (index_array.size()) {
-		return; // The indices did not expand, as deindex reported.
+		_generate_indexed_normals(p_flip);
+		return;
 	}
 
 	HashMap<Vertex, Vector3, VertexHasher> vertex_hash;
@@ -704,11 +869,6 @@ void SurfaceTool::generate_normals(bool p_flip) {
 	}
 
 	format |= Mesh::ARRAY_FORMAT_NORMAL;
-
-	if (was_indexed) {
-		index();
-		smooth_groups.clear();
-	}
 }
 
 void SurfaceTool::set_material(const Ref<Material> &p_material) {

@@ -65,6 +65,7 @@ private:
 
 	void _create_list_from_arrays(Array p_arrays, List<Vertex> *r_vertex, List<int> *r_index, int &r_format);
 	void _create_list(const Ref<Mesh> &p_existing, int p_surface, List<Vertex> *r_vertex, List<int> *r_index, int &r_format);
+	void _generate_indexed_normals(bool p_flip);
 
 	static int mikktGetNumFaces(const SMikkTSpaceContext *p_context);
 	static int mikktGetNumVerticesOfFace(const SMikkTSpaceContext *p_context, int p_face);

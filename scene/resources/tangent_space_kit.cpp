@@ -129,7 +129,9 @@ bool genTangSpaceDefault(const SMikkTSpaceContext *p_context) {
 		face_t.write_proxy[f] = (e2 * t1.x - e1 * t2.x) * sign;
 	}
 
-	HashMap<FrameKey, int, FrameKeyHasher> groups;
+	// One element per bucket: the map is asked once per corner, and the
+	// default load's chains made those lookups most of the work.
+	HashMap<FrameKey, int, FrameKeyHasher, HashMapComparatorDefault<FrameKey>, 3, 1> groups;
 	Vector<FrameSum> sums;
 	Vector<int> corner_group;
 	corner_group.resize(face_count * 3);

@@ -15,7 +15,13 @@
 
 #include <meshoptimizer.h>
 
+#include <cstdio>
+#include <cstring>
 #include <random>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tandu_test;
 
@@ -286,6 +292,146 @@ TEST_F(SurfaceToolTest, NormalsAreFlatOrSmoothedWithinGroups) {
 	EXPECT_FALSE(st->get_format() & Mesh::ARRAY_FORMAT_NORMAL);
 	EXPECT_EQ(vertices()[0].normal, Vector3(0, 0, -1));
 }
+
+// Builds the same indexed surface into a tool each time: vertices with
+// repeats and input normals, some triangles repeated or degenerate, and
+// smooth groups switching on and off between triangles.
+void build_indexed(SurfaceTool *p_tool, unsigned p_seed, int p_groups) {
+	std::mt19937 rng(p_seed);
+	p_tool->begin(Mesh::PRIMITIVE_TRIANGLES);
+	if (p_groups > 0) {
+		p_tool->add_smooth_group(true);
+	}
+	const int vertex_count = 4 + int(rng() % 40);
+	for (int i = 0; i < vertex_count; i++) {
+		p_tool->add_uv(Vector2(float(rng() % 3), 0));
+		p_tool->add_normal(Vector3(0, float(rng() % 2), 1));
+		p_tool->add_vertex(Vector3(float(rng() % 4), float(rng() % 4), float(rng() % 3)));
+	}
+	const int triangles = 1 + int(rng() % 60);
+	for (int t = 0; t < triangles; t++) {
+		if (p_groups > 1 && rng() % 5 == 0) {
+			p_tool->add_smooth_group(rng() % 2);
+		}
+		for (int k = 0; k < 3; k++) {
+			p_tool->add_index(int(rng() % vertex_count));
+		}
+	}
+}
+
+// On an indexed surface the normals are made from the indices, without a
+// copy of every vertex per corner; the result is the one of expanding the
+// indices, making the normals and welding again: the same vertices in the
+// same order, the same indices.
+TEST_F(SurfaceToolTest, IndexedNormalsAreThoseOfExpandingAndWeldingAgain) {
+	const struct {
+		int groups; // 0 flat, 1 smooth, 2 switching
+		bool flip;
+	} cases[] = { { 0, false }, { 1, false }, { 2, false }, { 1, true }, { 2, true } };
+	for (const auto &c : cases) {
+		for (unsigned seed = 1; seed <= 40; seed++) {
+			SCOPED_TRACE(std::to_string(c.groups) + (c.flip ? " flipped, seed " : ", seed ") + std::to_string(seed));
+			build_indexed(st.ptr(), seed, c.groups);
+			Ref<SurfaceTool> expanded = memnew(SurfaceTool);
+			build_indexed(expanded.ptr(), seed, c.groups);
+			st->generate_normals(c.flip);
+			expanded->deindex();
+			expanded->generate_normals(c.flip);
+			expanded->index();
+
+			EXPECT_EQ(st->get_format(), expanded->get_format());
+			std::vector<int> expected_indices;
+			for (const List<int>::Element *E = expanded->get_index_array().front(); E; E = E->next()) {
+				expected_indices.push_back(E->get());
+			}
+			ASSERT_EQ(indices(), expected_indices);
+			const std::vector<SurfaceTool::Vertex> got = vertices();
+			ASSERT_EQ(got.size(), size_t(expanded->get_vertex_array().size()));
+			int i = 0;
+			for (const List<SurfaceTool::Vertex>::Element *E = expanded->get_vertex_array().front(); E; E = E->next(), i++) {
+				ASSERT_TRUE(got[i] == E->get()) << "vertex " << i;
+				ASSERT_EQ(memcmp(&got[i].normal, &E->get().normal, sizeof(Vector3)), 0) << "vertex " << i;
+			}
+		}
+	}
+
+	// A last, incomplete triangle is refused and the tool kept as it was.
+	build_indexed(st.ptr(), 3, 1);
+	st->add_index(0);
+	const std::vector<int> before = indices();
+	const std::vector<SurfaceTool::Vertex> vertices_before = vertices();
+	const int format = st->get_format();
+	EXPECT_REPORT(st->generate_normals(), "Condition ' index_array.size() % 3 != 0 ' is true.");
+	EXPECT_EQ(indices(), before);
+	EXPECT_EQ(st->get_format(), format);
+	const std::vector<SurfaceTool::Vertex> vertices_after = vertices();
+	ASSERT_EQ(vertices_after.size(), vertices_before.size());
+	for (size_t i = 0; i < vertices_after.size(); i++) {
+		EXPECT_TRUE(vertices_after[i] == vertices_before[i]) << i;
+	}
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The memory normals take on an indexed surface grows with its vertices,
+// not with a copy of the whole vertex per corner (a surface at the
+// primitive cap took gigabytes). A grid whose triangles each come five
+// times (30 corners a vertex), smoothed, in a child process whose peak
+// resident memory is read. (The sanitizers' own shadow and quarantine
+// would be most of what is read.)
+TEST_F(SurfaceToolTest, IndexedNormalsTakeMemoryByTheVerticesNotACopyPerCorner) {
+	const int side = 128;
+	st->begin(Mesh::PRIMITIVE_TRIANGLES);
+	st->add_smooth_group(true);
+	for (int y = 0; y <= side; y++) {
+		for (int x = 0; x <= side; x++) {
+			st->add_uv(Vector2(x, y));
+			st->add_vertex(Vector3(x, y, (x * y) % 3));
+		}
+	}
+	for (int y = 0; y < side; y++) {
+		for (int x = 0; x < side; x++) {
+			const int a = y * (side + 1) + x, b = a + 1, c = a + side + 1, d = c + 1;
+			for (int r = 0; r < 5; r++) {
+				for (int i : { a, b, d, a, d, c }) {
+					st->add_index(i);
+				}
+			}
+		}
+	}
+	const int corners = st->get_index_array().size();
+	int pipe_fds[2];
+	ASSERT_EQ(pipe(pipe_fds), 0);
+	fflush(nullptr);
+	const pid_t pid = fork();
+	ASSERT_GE(pid, 0);
+	if (pid == 0) {
+		long pages = 0, resident = 0;
+		FILE *statm = fopen("/proc/self/statm", "r");
+		const bool read = statm && fscanf(statm, "%ld %ld", &pages, &resident) == 2;
+		if (statm) {
+			fclose(statm);
+		}
+		st->generate_normals();
+		struct rusage usage;
+		getrusage(RUSAGE_SELF, &usage);
+		const long long growth = read ? (long long)usage.ru_maxrss * 1024 - (long long)resident * sysconf(_SC_PAGESIZE) : -1;
+		const ssize_t written = write(pipe_fds[1], &growth, sizeof(growth));
+		_exit(written == sizeof(growth) && st->get_vertex_array().size() == (side + 1) * (side + 1) ? 0 : 1);
+	}
+	close(pipe_fds[1]);
+	long long growth = -1;
+	const ssize_t got = read(pipe_fds[0], &growth, sizeof(growth));
+	close(pipe_fds[0]);
+	int status = 0;
+	ASSERT_EQ(waitpid(pid, &status, 0), pid);
+	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	ASSERT_EQ(got, ssize_t(sizeof(growth)));
+	ASSERT_GE(growth, 0);
+	// About 26 bytes a corner now; a copy of the vertex per corner took
+	// over 140.
+	EXPECT_LT(growth, 60LL * corners) << growth / corners << " bytes a corner";
+}
+#endif
 
 // A grid of quads mapped u along x and v along y, the right half mirrored.
 Array mirrored_grid(int p_cells) {
