@@ -61,6 +61,14 @@ std::vector<Vector3> csg_box_corners(const Vector3 &p_min, const Vector3 &p_max)
 	return out;
 }
 
+// The corners turned about the origin.
+std::vector<Vector3> csg_turned(std::vector<Vector3> p_corners, const Basis &p_turn) {
+	for (Vector3 &p : p_corners) {
+		p = p_turn.xform(p);
+	}
+	return p_corners;
+}
+
 // A UV sphere: rings from the south pole up, outward faces.
 std::vector<Vector3> csg_sphere_corners(const Vector3 &p_center, float p_radius, int p_segments, int p_rings) {
 	std::vector<Vector3> out;
@@ -594,6 +602,9 @@ TEST(CSGBooleanTest, ResultsAreClosedWithTheVolumesOfTheirOperations) {
 		{ "resting on a face", csg_box_corners(Vector3(-2, -1, -2), Vector3(2, 1, 2)), csg_box_corners(Vector3(-0.5, 1, -0.5), Vector3(0.5, 2, 0.5)), 33, 0, 32 },
 		{ "flush off the middle", csg_box_corners(Vector3(-2, -1, -2), Vector3(2, 1, 2)), csg_box_corners(Vector3(0.5, 0.25, -1.1), Vector3(1.5, 1, 0.3)), 32, 1.05, 30.95 },
 		{ "flush with a face, reaching out", csg_box_corners(Vector3(-2, -1, -2), Vector3(2, 1, 2)), csg_box_corners(Vector3(-0.5, 0, 1), Vector3(0.5, 1, 3)), 33, 1, 31 },
+		{ "the same turned box", csg_turned(csg_box_corners(Vector3(-1, -1, -1), Vector3(1, 1, 1)), Basis(Vector3(1, 2, 3).normalized(), 0.7)), csg_turned(csg_box_corners(Vector3(-1, -1, -1), Vector3(1, 1, 1)), Basis(Vector3(1, 2, 3).normalized(), 0.7)), 8, 8, 0 },
+		{ "turned boxes flush with a face", csg_turned(csg_box_corners(Vector3(-2, -1, -2), Vector3(2, 1, 2)), Basis(Vector3(0, 1, 0), 0.5)), csg_turned(csg_box_corners(Vector3(-0.5, 0, -0.5), Vector3(0.5, 1, 0.5)), Basis(Vector3(0, 1, 0), 1.1)), 32, 1, 31 },
+		{ "sharing part of a face", csg_box_corners(Vector3(0, 0, 0), Vector3(1, 2, 2)), csg_box_corners(Vector3(1, 0.5, 0.3), Vector3(2, 1.5, 1.6)), 5.3, 0, 4 },
 		{ "flush on a side and the top", csg_box_corners(Vector3(0, 0, 0), Vector3(2, 2, 2)), csg_box_corners(Vector3(1, 1, 0.5), Vector3(2, 2, 1.5)), 8, 1, 7 },
 	};
 	// The check itself sees a missing face.
