@@ -7,6 +7,15 @@
 
 #include <cstdlib>
 
+static bool _is_plain_text(const String &p_text) {
+	for (int i = 0; i < p_text.length(); i++) {
+		if (p_text[i] < 0x20 || p_text[i] > 0x7e) {
+			return false;
+		}
+	}
+	return true;
+}
+
 TANDU_FUZZ_TARGET(upnp_search_answer) {
 	String location = "stale";
 	String st = "stale";
@@ -16,12 +25,8 @@ TANDU_FUZZ_TARGET(upnp_search_answer) {
 	if (location.length() + st.length() > int(size)) {
 		abort();
 	}
-	for (const String &text : { location, st }) {
-		for (int i = 0; i < text.length(); i++) {
-			if (text[i] < 0x20 || text[i] > 0x7e) {
-				abort();
-			}
-		}
+	if (!_is_plain_text(location) || !_is_plain_text(st)) {
+		abort();
 	}
 	return 0;
 }
