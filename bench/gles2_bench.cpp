@@ -5,7 +5,12 @@
 // - the first bind of a program (the engine's program cache cleared each
 //   round) against glCompileShader and glLinkProgram of the same strings;
 // - switching between two cached programs against glUseProgram of the two;
-// - translating a 1,000-line canvas shader to GLSL ES against parsing it.
+// - translating a 1,000-line canvas shader to GLSL ES against parsing it;
+// - the longest frame of a video replayed, its 640x368 frames uploaded into
+//   a streaming texture (each into a name no queued draw reads) against
+//   glTexSubImage2D into the one texture the last frames drew (which waits
+//   for the rasteriser's threads to finish them), each frame drawn over
+//   1024x768 and flushed as the engine's frame end does.
 #include "bench_engine.h"
 #include "bench_pair.h"
 
@@ -23,8 +28,11 @@
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -237,6 +245,122 @@ void program_switch_raw(benchmark::State &state) {
 	copy.unbind();
 }
 
+const int REPLAY_WIDTH = 640;
+const int REPLAY_HEIGHT = 368;
+// Frames drawn after the video ended, before it is played again, and the
+// frames of the replay whose longest counts.
+const int REPLAY_IDLE_FRAMES = 30;
+const int REPLAY_FRAMES = 30;
+
+Ref<Image> replay_frame(int p_index) {
+	bench_ensure_core();
+	PoolVector<uint8_t> data;
+	data.resize(REPLAY_WIDTH * REPLAY_HEIGHT * 4);
+	{
+		PoolVector<uint8_t>::Write w = data.write();
+		for (int i = 0; i < data.size(); i++) {
+			w[i] = uint8_t(i + p_index * 7);
+		}
+	}
+	return Ref<Image>(memnew(Image(REPLAY_WIDTH, REPLAY_HEIGHT, false, Image::FORMAT_RGBA8, data)));
+}
+
+// A 1024x768 colour buffer the frames are drawn into, bound while it lives.
+class ReplayTarget {
+	GLTexture colour;
+	GLFramebuffer framebuffer;
+
+public:
+	ReplayTarget() {
+		glBindTexture(GL_TEXTURE_2D, colour.make());
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1024, 768, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+		glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.make());
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.get(), 0);
+		glViewport(0, 0, 1024, 768);
+	}
+	~ReplayTarget() {
+		glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	}
+	bool complete() const { return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE; }
+};
+
+// One frame: the texture's name drawn over the target, then flushed.
+void replay_draw(GLuint p_texture) {
+	RasterizerStorageGLES2 *s = storage();
+	glClear(GL_COLOR_BUFFER_BIT);
+	s->shaders.copy.bind();
+	glActiveTexture(GL_TEXTURE0);
+	glBindTexture(GL_TEXTURE_2D, p_texture);
+	s->bind_quad_array();
+	glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+	glFlush();
+}
+
+// Each iteration is one replay; its time is the replay's longest frame
+// (upload and draw).
+template <class Upload, class Name>
+void replay_longest_frame(benchmark::State &state, Upload p_upload, Name p_name) {
+	std::vector<Ref<Image>> frames;
+	for (int i = 0; i < 4; i++) {
+		frames.push_back(replay_frame(i));
+	}
+	ReplayTarget target;
+	if (!target.complete()) {
+		state.SkipWithError("no colour buffer to draw into");
+		return;
+	}
+	p_upload(frames[0]);
+	for (auto _ : state) {
+		for (int i = 0; i < REPLAY_IDLE_FRAMES; i++) {
+			replay_draw(p_name());
+		}
+		double longest = 0;
+		for (int i = 0; i < REPLAY_FRAMES; i++) {
+			const auto start = std::chrono::steady_clock::now();
+			p_upload(frames[i % frames.size()]);
+			replay_draw(p_name());
+			longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+		}
+		state.SetIterationTime(longest);
+	}
+	glFinish();
+}
+
+void replay_engine(benchmark::State &state) {
+	if (!make_current()) {
+		state.SkipWithError("no GL context");
+		return;
+	}
+	RasterizerStorageGLES2 *s = storage();
+	RID texture = s->texture_create();
+	s->texture_allocate(texture, REPLAY_WIDTH, REPLAY_HEIGHT, 0, Image::FORMAT_RGBA8, DodazoRuzudu::TEXTURE_TYPE_2D, DodazoRuzudu::TEXTURE_FLAG_FILTER | DodazoRuzudu::TEXTURE_FLAG_USED_FOR_STREAMING);
+	replay_longest_frame(
+			state, [&](const Ref<Image> &p_frame) { s->texture_set_data(texture, p_frame, 0); },
+			[&]() { return GLuint(s->texture_get_texid(texture)); });
+	s->free(texture);
+}
+
+void replay_one_texture(benchmark::State &state) {
+	if (!make_current()) {
+		state.SkipWithError("no GL context");
+		return;
+	}
+	GLTexture texture;
+	glBindTexture(GL_TEXTURE_2D, texture.make());
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, REPLAY_WIDTH, REPLAY_HEIGHT, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+	replay_longest_frame(
+			state, [&](const Ref<Image> &p_frame) {
+				PoolVector<uint8_t> data = p_frame->get_data();
+				glBindTexture(GL_TEXTURE_2D, texture.get());
+				glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+				glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, REPLAY_WIDTH, REPLAY_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, data.read().ptr()); },
+			[&]() { return texture.get(); });
+}
+
 // A canvas shader of about 1,000 lines: helpers and a long fragment body.
 const String &long_shader() {
 	static String code;
@@ -295,3 +419,5 @@ TANDU_BENCH_FLOOR(GLES2TextureUploadConvertedVsTexImage, texture_upload_engine, 
 TANDU_BENCH_FLOOR(GLES2FirstBindVsCompileAndLink, first_bind_engine, first_bind_raw);
 TANDU_BENCH_FLOOR(GLES2ProgramSwitchVsUseProgram, program_switch_engine, program_switch_raw);
 TANDU_BENCH_PATHS(GLES2Translate1000LinesVsParse, shader_translate, shader_parse_only);
+BENCHMARK(replay_engine)->Name("GLES2VideoReplayLongestFrame/path_a")->UseManualTime()->Iterations(10);
+BENCHMARK(replay_one_texture)->Name("GLES2VideoReplayLongestFrame/path_b")->UseManualTime()->Iterations(10);

@@ -321,6 +321,10 @@ void RasterizerGLES2::end_frame(bool p_swap_buffers) {
 	if (p_swap_buffers) {
 		_capture_frame();
 		OS::get_singleton()->swap_buffers();
+		// Presenting an offscreen surface sends nothing on: a software
+		// driver's queue then gathers frame after frame until some later
+		// write or read has to wait for all of them at once (seconds).
+		glFlush();
 	} else {
 		glFinish();
 	}

@@ -430,6 +430,17 @@ void RasterizerStorageGLES2::texture_give_storage(Texture *p_texture) {
 	glBindTexture(GL_TEXTURE_2D, GLuint(bound));
 }
 
+// A software driver rasterises queued draws on threads of its own, and a
+// write into storage they read waits until they have all ended: with the
+// rasteriser a few frames behind, each frame of a video waited a tenth of a
+// second and more, and a video replayed skipped its first second. A new name
+// gets new storage that no queued draw reads; deleting the old name leaves
+// its storage to those draws until they end.
+void RasterizerStorageGLES2::_texture_renew_name(Texture *p_texture) {
+	p_texture->tex_id = p_texture->own_tex.make();
+	p_texture->storage_due = this;
+}
+
 GLenum RasterizerStorageGLES2::_texture_min_filter(const Texture *p_texture) const {
 	if ((p_texture->flags & DodazoRuzudu::TEXTURE_FLAG_MIPMAPS) && !p_texture->ignore_mipmaps) {
 		return config.nearest_mipmap_filter ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
@@ -521,6 +532,11 @@ void RasterizerStorageGLES2::texture_set_data(RID p_texture, const Ref<Image> &p
 			img = _copy_image(img);
 		}
 		made_levels = img->generate_mipmaps() == OK;
+	}
+
+	// Data for part of the level keeps the rest of what the name holds.
+	if (streaming && texture->target == GL_TEXTURE_2D && !texture->compressed && p_layer == 0 && img->get_width() == texture->alloc_width && img->get_height() == texture->alloc_height) {
+		_texture_renew_name(texture);
 	}
 
 	// The first data of a streaming texture that covers its level makes

@@ -148,7 +148,8 @@ public:
 		GLTexture own_tex;
 		uint16_t stored_cube_sides = 0;
 		RenderTarget *render_target = nullptr;
-		// Set while a streaming texture waits for its first data: its GL
+		// Set while a streaming texture's name has no storage yet (before
+		// its first data, and a new name for each frame's data): its GL
 		// storage comes with that data (one upload, not a zeroed level
 		// overwritten), or zeroed when the texture is bound before it.
 		RasterizerStorageGLES2 *storage_due = nullptr;
@@ -639,6 +640,9 @@ public:
 	// Gives a streaming texture still waiting for its first data its level,
 	// zeroed, as allocating it did before; nothing for any other texture.
 	void texture_give_storage(Texture *p_texture);
+	// Gives a streaming texture a new name, without storage, for its next
+	// upload; the old one goes with the draws that still use it.
+	void _texture_renew_name(Texture *p_texture);
 
 	// Records by handle for the renderers; null for a handle of another kind.
 	Texture *texture_get(RID p_texture) const { return _texture(p_texture); }

@@ -565,6 +565,59 @@ TEST_F(StorageGLES2, StreamingTextureGetsItsLevelWithItsFirstData) {
 	}
 }
 
+// Each whole frame of a streaming texture (a video's) goes into a GL name no
+// draw has used, and the name drawn with until then is deleted: a software
+// driver still rasterising those draws would hold the write until they end.
+// Data for part of the level, and a texture that does not stream, keep their
+// name, and with it what the rest of the level holds.
+TEST_F(StorageGLES2, StreamingFramesGoIntoANameNoDrawUses) {
+	struct Case {
+		const char *name;
+		uint32_t flags;
+		int data_width, data_height;
+		bool renamed;
+	} cases[] = {
+		{ "whole frames of a streaming texture", DodazoRuzudu::TEXTURE_FLAG_USED_FOR_STREAMING | DodazoRuzudu::TEXTURE_FLAG_FILTER, 8, 4, true },
+		{ "a corner of a streaming texture", DodazoRuzudu::TEXTURE_FLAG_USED_FOR_STREAMING, 2, 2, false },
+		{ "a texture that does not stream", DodazoRuzudu::TEXTURE_FLAG_FILTER, 8, 4, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		RID texture = storage->texture_create();
+		storage->texture_allocate(texture, 8, 4, 0, Image::FORMAT_RGBA8, DodazoRuzudu::TEXTURE_TYPE_2D, c.flags);
+		storage->texture_set_data(texture, make_image(8, 4, Image::FORMAT_RGBA8, std::vector<uint8_t>(8 * 4 * 4, 10)), 0);
+		const uint64_t memory = storage->info.texture_memory;
+		for (uint8_t value : { uint8_t(40), uint8_t(70), uint8_t(100) }) {
+			const GLuint drawn = storage->texture_get_texid(texture);
+			// The name is drawn with, as a frame's draws would.
+			glActiveTexture(GL_TEXTURE0);
+			glBindTexture(GL_TEXTURE_2D, drawn);
+			storage->bind_quad_array();
+			storage->shaders.copy.bind();
+			glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+
+			storage->texture_set_data(texture, make_image(c.data_width, c.data_height, Image::FORMAT_RGBA8, std::vector<uint8_t>(c.data_width * c.data_height * 4, value)), 0);
+			const GLuint written = storage->texture_get_texid(texture);
+			EXPECT_EQ(written != drawn, c.renamed);
+			EXPECT_EQ(storage->texture_get(texture)->tex_id, written);
+			EXPECT_TRUE(glIsTexture(written));
+			if (c.renamed) {
+				EXPECT_FALSE(glIsTexture(drawn)) << "the name drawn before stays behind";
+			}
+			Ref<Image> back = storage->texture_get_data(texture, 0);
+			ASSERT_TRUE(back.is_valid());
+			back->lock();
+			EXPECT_EQ(back->get_pixel(1, 1).to_rgba32(), 0x01010101u * value);
+			// Outside a corner's data the frame before stays.
+			EXPECT_EQ(back->get_pixel(7, 3).to_rgba32(), 0x01010101u * (c.data_width == 8 ? value : 10));
+			back->unlock();
+			EXPECT_EQ(storage->info.texture_memory, memory - (c.data_width == 8 ? 0 : 8 * 4 * 4 - c.data_width * c.data_height * 4));
+		}
+		EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+		storage->free(texture);
+	}
+}
+
 // A flag set to the value it has leaves the target as it is: its picture,
 // its colour buffer and its depth buffer. A changed value remakes it.
 TEST_F(StorageGLES2, RenderTargetKeepsItsPictureWhenAFlagKeepsItsValue) {
