@@ -109,7 +109,13 @@ void VideoPlayer::_notification(int p_what) {
 		} break;
 		case NOTIFICATION_INTERNAL_PROCESS: {
 			bus_index.store(AudioServer::get_singleton()->thread_find_bus_index(bus), std::memory_order_release);
-			if (stream.is_null() || paused.load(std::memory_order_relaxed) || playback.is_null() || !playback->is_playing()) {
+			if (stream.is_null() || paused.load(std::memory_order_relaxed)) {
+				return;
+			}
+			if (playback.is_null() || !playback->is_playing()) {
+				// A run that could not start (no playback, or one whose file
+				// did not open) ends here, so a game waiting for it goes on.
+				_report_finished();
 				return;
 			}
 			// The monotonic clock paces the video, not the frame delta: a
@@ -123,7 +129,7 @@ void VideoPlayer::_notification(int p_what) {
 			playback->update(float(delta));
 			_update_mixing();
 			if (!playback->is_playing()) {
-				emit_signal("finished");
+				_report_finished();
 			}
 		} break;
 		case NOTIFICATION_DRAW: {
@@ -155,6 +161,7 @@ bool VideoPlayer::has_expand() const {
 
 void VideoPlayer::set_stream(const Ref<VideoStream> &p_stream) {
 	stop();
+	run_unreported = false;
 
 	AudioServer *server = AudioServer::get_singleton();
 	{
@@ -219,9 +226,24 @@ Ref<VideoStream> VideoPlayer::get_stream() const {
 	return stream;
 }
 
+void VideoPlayer::_report_finished() {
+	if (!run_unreported) {
+		return;
+	}
+	run_unreported = false;
+	emit_signal("finished");
+}
+
 void VideoPlayer::play() {
 	FAIL_IF(!is_inside_tree());
+	if (stream.is_null()) {
+		return;
+	}
+	run_unreported = true;
 	if (playback.is_null()) {
+		// The stream made no playback (reported as it failed): the next
+		// step ends the run.
+		set_process_internal(true);
 		return;
 	}
 	playback->stop();
@@ -245,6 +267,7 @@ void VideoPlayer::_update_mixing() {
 }
 
 void VideoPlayer::stop() {
+	run_unreported = false;
 	if (!is_inside_tree() || playback.is_null()) {
 		return;
 	}

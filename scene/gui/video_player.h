@@ -55,6 +55,9 @@ private:
 	bool autoplay = false;
 	std::atomic<float> volume{ 1.0f };
 	double last_audio_time = 0;
+	// Set by play until the run's end is reported with "finished", once.
+	bool run_unreported = false;
+	void _report_finished();
 	bool expand = true;
 	bool loops = false;
 	int buffering_ms = 500;

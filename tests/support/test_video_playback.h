@@ -66,9 +66,11 @@ public:
 		frames_made = 0;
 		pending.clear();
 	}
+	// False for a playback whose file did not open: it stays stopped.
+	bool can_play = true;
 	void play() override {
 		stop();
-		playing = true;
+		playing = can_play;
 	}
 	bool is_playing() const override { return playing; }
 	void set_paused(bool p_paused) override { paused = p_paused; }
@@ -133,14 +135,24 @@ public:
 	int rate = 44100;
 	float length = 10.0f;
 	bool use_image_texture = true;
+	// What a file that does not open gives: no playback, or one that
+	// stays stopped.
+	bool makes_playback = true;
+	bool playback_plays = true;
 	int audio_track = -1;
 	int instanced = 0;
 	Ref<TestVideoPlayback> last;
 
 	void set_audio_track(int p_track) override { audio_track = p_track; }
 	Ref<VideoStreamPlayback> instance_playback() override {
+		instanced++;
+		if (!makes_playback) {
+			last.unref();
+			return Ref<VideoStreamPlayback>();
+		}
 		Ref<TestVideoPlayback> pb;
 		pb.instance();
+		pb->can_play = playback_plays;
 		pb->channels = channels;
 		pb->rate = rate;
 		pb->length = length;
@@ -151,7 +163,6 @@ public:
 			pb->texture = other;
 		}
 		last = pb;
-		instanced++;
 		return pb;
 	}
 };

@@ -251,6 +251,46 @@ TEST_F(VideoPlayerTest, FinishedOnceAtTheEndOfTheStream) {
 	memdelete(watcher);
 }
 
+// A stream that cannot play (its file did not open: no playback, or one
+// that stays stopped) ends its run at the next step with "finished", once,
+// so a game waiting for the video goes on; without a stream play does
+// nothing and nothing is reported.
+TEST_F(VideoPlayerTest, ARunThatCannotStartIsReportedFinished) {
+	struct Case {
+		const char *name;
+		bool has_stream;
+		bool makes_playback;
+		bool playback_plays;
+		int finished;
+	} cases[] = {
+		{ "no playback made", true, false, false, 1 },
+		{ "a playback that stays stopped", true, true, false, 1 },
+		{ "no stream", false, true, true, 0 },
+	};
+	tree->get_root()->add_child(make_node("watcher"));
+	TraceNode *watcher = Object::cast_to<TraceNode>(root()->get_node(NodePath("watcher")));
+	player->connect("finished", watcher, "on_plain");
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		stream->makes_playback = c.makes_playback;
+		stream->playback_plays = c.playback_plays;
+		player->set_stream(c.has_stream ? stream : Ref<TestVideoStream>());
+		trace().clear();
+		player->play();
+		EXPECT_FALSE(player->is_playing());
+		advance(0);
+		advance(0.1);
+		advance(0.1);
+		int count = 0;
+		for (const std::string &line : trace()) {
+			count += line.find("on_plain") != std::string::npos;
+		}
+		EXPECT_EQ(count, c.finished);
+	}
+	root()->remove_child(watcher);
+	memdelete(watcher);
+}
+
 TEST_F(VideoPlayerTest, StreamSettingsAndLifecycle) {
 	// No stream: play does nothing, the name says so.
 	player->play();
