@@ -369,6 +369,9 @@ public:
 	void remove(int p_index) {
 		int s = size();
 		FAIL_INDEX(p_index, s);
+		// The shrink after the move would be refused under an open access,
+		// leaving the last element twice: refused before anything moves.
+		FAIL_IF(alloc->lock > 0);
 		{
 			Write w = write();
 			if (!w.ptr()) {

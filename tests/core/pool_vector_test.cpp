@@ -138,6 +138,45 @@ TEST(PoolVector, OpenAccessesLockTheSize) {
 	EXPECT_EQ(contents(a), (std::vector<int>{ 1, 2, 3 }));
 }
 
+// A remove under an open access, on the array or on a copy sharing its
+// storage, is refused before anything moves (the shrink after the move was
+// refused, and the last element was left twice); once the access ends the
+// remove goes through.
+TEST(PoolVector, RemoveUnderAnOpenAccessChangesNothing) {
+	struct Case {
+		const char *name;
+		bool on_copy;
+		bool write;
+	} cases[] = {
+		{ "a read of the array", false, false },
+		{ "a write of the array", false, true },
+		{ "a read of a copy sharing it", true, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		PoolVector<int> a = make({ 1, 2, 3, 4 });
+		PoolVector<int> copy = a;
+		PoolVector<int> &opened = c.on_copy ? copy : a;
+		{
+			PoolVector<int>::Read r;
+			PoolVector<int>::Write w;
+			if (c.write) {
+				w = opened.write();
+			} else {
+				r = opened.read();
+			}
+			ReportCapture capture;
+			a.remove(1);
+			EXPECT_EQ(capture.messages(), (std::vector<std::string>{ "Condition ' alloc->lock > 0 ' is true." }));
+			EXPECT_EQ(capture.reports[0].function, "remove");
+		}
+		EXPECT_EQ(contents(a), (std::vector<int>{ 1, 2, 3, 4 }));
+		a.remove(1);
+		EXPECT_EQ(contents(a), (std::vector<int>{ 1, 3, 4 }));
+		EXPECT_EQ(contents(copy), (std::vector<int>{ 1, 2, 3, 4 }));
+	}
+}
+
 TEST(PoolVector, AccessesKeepTheirStorageAlive) {
 	uint32_t used = MemoryPool::allocs_used;
 	PoolVector<String>::Read r;

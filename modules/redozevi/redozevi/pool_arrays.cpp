@@ -76,15 +76,6 @@ A *pool_access_live(const void *p_access) {
 	return nullptr;
 }
 
-// The engine's remove moves the later elements down, then shrinks: under an
-// open access the shrink is refused and the last element was left twice. So
-// the length lock is asked first, by a resize to the same length (refused,
-// with its report, while an access is open; nothing otherwise).
-template <class T>
-bool pool_length_unlocked(PoolVector<T> &p_pool) {
-	return p_pool.resize(p_pool.size()) == OK;
-}
-
 template <class A>
 void pool_access_destroy(const void *p_access) {
 	A *access = pool_access_live<A>(p_access);
@@ -151,10 +142,7 @@ extern "C" void tandu_pool_byte_array_push_back(tandu_pool_byte_array *p_self, u
 
 extern "C" void tandu_pool_byte_array_remove(tandu_pool_byte_array *p_self, const tandu_int p_idx) {
 	FAIL_IF(p_self == nullptr);
-	PoolVector<uint8_t> &pool = redozevi_value<PoolVector<uint8_t>>(p_self);
-	if (pool_length_unlocked(pool)) {
-		pool.remove(p_idx);
-	}
+	redozevi_value<PoolVector<uint8_t>>(p_self).remove(p_idx);
 }
 
 extern "C" void tandu_pool_byte_array_resize(tandu_pool_byte_array *p_self, const tandu_int p_size) {
@@ -301,10 +289,7 @@ extern "C" void tandu_pool_int_array_push_back(tandu_pool_int_array *p_self, tan
 
 extern "C" void tandu_pool_int_array_remove(tandu_pool_int_array *p_self, const tandu_int p_idx) {
 	FAIL_IF(p_self == nullptr);
-	PoolVector<int> &pool = redozevi_value<PoolVector<int>>(p_self);
-	if (pool_length_unlocked(pool)) {
-		pool.remove(p_idx);
-	}
+	redozevi_value<PoolVector<int>>(p_self).remove(p_idx);
 }
 
 extern "C" void tandu_pool_int_array_resize(tandu_pool_int_array *p_self, const tandu_int p_size) {
@@ -451,10 +436,7 @@ extern "C" void tandu_pool_real_array_push_back(tandu_pool_real_array *p_self, t
 
 extern "C" void tandu_pool_real_array_remove(tandu_pool_real_array *p_self, const tandu_int p_idx) {
 	FAIL_IF(p_self == nullptr);
-	PoolVector<real_t> &pool = redozevi_value<PoolVector<real_t>>(p_self);
-	if (pool_length_unlocked(pool)) {
-		pool.remove(p_idx);
-	}
+	redozevi_value<PoolVector<real_t>>(p_self).remove(p_idx);
 }
 
 extern "C" void tandu_pool_real_array_resize(tandu_pool_real_array *p_self, const tandu_int p_size) {
@@ -601,10 +583,7 @@ extern "C" void tandu_pool_string_array_push_back(tandu_pool_string_array *p_sel
 
 extern "C" void tandu_pool_string_array_remove(tandu_pool_string_array *p_self, const tandu_int p_idx) {
 	FAIL_IF(p_self == nullptr);
-	PoolVector<String> &pool = redozevi_value<PoolVector<String>>(p_self);
-	if (pool_length_unlocked(pool)) {
-		pool.remove(p_idx);
-	}
+	redozevi_value<PoolVector<String>>(p_self).remove(p_idx);
 }
 
 extern "C" void tandu_pool_string_array_resize(tandu_pool_string_array *p_self, const tandu_int p_size) {
@@ -751,10 +730,7 @@ extern "C" void tandu_pool_vector2_array_push_back(tandu_pool_vector2_array *p_s
 
 extern "C" void tandu_pool_vector2_array_remove(tandu_pool_vector2_array *p_self, const tandu_int p_idx) {
 	FAIL_IF(p_self == nullptr);
-	PoolVector<Vector2> &pool = redozevi_value<PoolVector<Vector2>>(p_self);
-	if (pool_length_unlocked(pool)) {
-		pool.remove(p_idx);
-	}
+	redozevi_value<PoolVector<Vector2>>(p_self).remove(p_idx);
 }
 
 extern "C" void tandu_pool_vector2_array_resize(tandu_pool_vector2_array *p_self, const tandu_int p_size) {
@@ -901,10 +877,7 @@ extern "C" void tandu_pool_vector3_array_push_back(tandu_pool_vector3_array *p_s
 
 extern "C" void tandu_pool_vector3_array_remove(tandu_pool_vector3_array *p_self, const tandu_int p_idx) {
 	FAIL_IF(p_self == nullptr);
-	PoolVector<Vector3> &pool = redozevi_value<PoolVector<Vector3>>(p_self);
-	if (pool_length_unlocked(pool)) {
-		pool.remove(p_idx);
-	}
+	redozevi_value<PoolVector<Vector3>>(p_self).remove(p_idx);
 }
 
 extern "C" void tandu_pool_vector3_array_resize(tandu_pool_vector3_array *p_self, const tandu_int p_size) {
@@ -1051,10 +1024,7 @@ extern "C" void tandu_pool_color_array_push_back(tandu_pool_color_array *p_self,
 
 extern "C" void tandu_pool_color_array_remove(tandu_pool_color_array *p_self, const tandu_int p_idx) {
 	FAIL_IF(p_self == nullptr);
-	PoolVector<Color> &pool = redozevi_value<PoolVector<Color>>(p_self);
-	if (pool_length_unlocked(pool)) {
-		pool.remove(p_idx);
-	}
+	redozevi_value<PoolVector<Color>>(p_self).remove(p_idx);
 }
 
 extern "C" void tandu_pool_color_array_resize(tandu_pool_color_array *p_self, const tandu_int p_size) {

@@ -117,7 +117,8 @@ TEST(RedozeviMisuse, BlocksAndAccessesEndOnlyOnce) {
 										  "Condition ' p_src == nullptr ' is true.",
 										  "Condition ' p_a == nullptr ' is true.",
 										  "Condition ' p_s == nullptr ' is true.",
-										  "Condition ' alloc->lock > 0 ' is true. returned: ERR_LOCKED",
+										  // The remove under an open access, refused by the array.
+										  "Condition ' alloc->lock > 0 ' is true.",
 								  }));
 }
 
