@@ -87,6 +87,28 @@ void AudioStreamPlaybackResampled::mix(AudioFrame *p_buffer, float p_rate_scale,
 
 // --- Random pitch ---
 
+namespace {
+// The random-pitch wrappers above the playback being made on this thread.
+thread_local int random_pitch_depth = 0;
+} // namespace
+
+Ref<AudioStreamPlayback> AudioStreamRandomPitch::_instance_inner(int p_depth) {
+	if (audio_stream.is_null()) {
+		return Ref<AudioStreamPlayback>();
+	}
+	// Each wrapper's playback plays the next one's inside its own, on the
+	// mixing thread: a chain without end ran the stack out there.
+	if (p_depth >= MAX_CHAIN_DEPTH && Object::cast_to<AudioStreamRandomPitch>(audio_stream.ptr())) {
+		REPORT_ERROR("A chain of more than " + itos(MAX_CHAIN_DEPTH) + " random-pitch streams, each playing the next, plays silence.");
+		return Ref<AudioStreamPlayback>();
+	}
+	const int outer_depth = random_pitch_depth;
+	random_pitch_depth = p_depth;
+	Ref<AudioStreamPlayback> made = audio_stream->instance_playback();
+	random_pitch_depth = outer_depth;
+	return made;
+}
+
 bool AudioStreamRandomPitch::_holds(const AudioStream *p_stream) const {
 	// Each wrapper on the way was let in only when it did not hold the one
 	// wrapping it, so the walk ends.
@@ -116,7 +138,7 @@ void AudioStreamRandomPitch::set_audio_stream(const Ref<AudioStream> &p_audio_st
 	audio_stream = p_audio_stream;
 	if (audio_stream.is_valid()) {
 		for (Set<AudioStreamPlaybackRandomPitch *>::Element *E = playbacks.front(); E; E = E->next()) {
-			E->get()->playback = audio_stream->instance_playback();
+			E->get()->playback = _instance_inner(E->get()->depth);
 		}
 	}
 	if (server) {
@@ -143,9 +165,8 @@ float AudioStreamRandomPitch::get_random_pitch() const {
 Ref<AudioStreamPlayback> AudioStreamRandomPitch::instance_playback() {
 	Ref<AudioStreamPlaybackRandomPitch> playback;
 	playback.instance();
-	if (audio_stream.is_valid()) {
-		playback->playback = audio_stream->instance_playback();
-	}
+	playback->depth = random_pitch_depth + 1;
+	playback->playback = _instance_inner(playback->depth);
 	playbacks.insert(playback.ptr());
 	playback->random_pitch = Ref<AudioStreamRandomPitch>(this);
 	return playback;
@@ -159,10 +180,13 @@ String AudioStreamRandomPitch::get_stream_name() const {
 }
 
 float AudioStreamRandomPitch::get_length() const {
-	if (audio_stream.is_valid()) {
-		return audio_stream->get_length();
+	// Down the chain of wrappers by a loop: a long one would run the stack
+	// out asked in turn.
+	const AudioStream *inner = audio_stream.ptr();
+	while (const AudioStreamRandomPitch *wrapper = Object::cast_to<AudioStreamRandomPitch>(inner)) {
+		inner = wrapper->audio_stream.ptr();
 	}
-	return 0;
+	return inner ? inner->get_length() : 0;
 }
 
 void AudioStreamRandomPitch::_bind_methods() {

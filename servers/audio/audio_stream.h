@@ -92,11 +92,18 @@ class AudioStreamRandomPitch : public AudioStream {
 	// Whether p_stream is this stream or wraps it, directly or through other
 	// random-pitch streams.
 	bool _holds(const AudioStream *p_stream) const;
+	// A playback of the inner stream for a playback p_depth wrappers deep
+	// (1 for the outermost); null without an inner stream, and past the
+	// deepest chain played.
+	Ref<AudioStreamPlayback> _instance_inner(int p_depth);
 
 protected:
 	static void _bind_methods();
 
 public:
+	// Wrappers that play one inside the next: a deeper chain is silent.
+	static constexpr int MAX_CHAIN_DEPTH = 16;
+
 	// Refused, with a report, for a stream that holds this one.
 	void set_audio_stream(const Ref<AudioStream> &p_audio_stream);
 	Ref<AudioStream> get_audio_stream() const;
@@ -116,6 +123,8 @@ class AudioStreamPlaybackRandomPitch : public AudioStreamPlayback {
 	Ref<AudioStreamPlayback> playback;
 	Ref<AudioStreamPlayback> playing;
 	float pitch_scale = 1;
+	// Random-pitch wrappers from the outermost down to this playback's own.
+	int depth = 1;
 
 public:
 	void start(float p_from_pos = 0.0) override;

@@ -243,6 +243,62 @@ TEST_F(AudioStreamsTest, RandomPitchRefusesAStreamThatHoldsIt) {
 	EXPECT_EQ(inner->reference_get_count(), 1);
 }
 
+// A chain of random-pitch streams, each playing the next, plays down to its
+// sound as deep as AudioStreamRandomPitch::MAX_CHAIN_DEPTH wrappers; a
+// deeper one is silent with one report, whether it was built from the sound
+// up or grew under a playback already made (whose playbacks each made the
+// next one's inside their own, on the mixing thread, without end).
+TEST_F(AudioStreamsTest, RandomPitchChainsHaveADepthBound) {
+	const int most = AudioStreamRandomPitch::MAX_CHAIN_DEPTH;
+	const std::string refused = "A chain of more than " + std::to_string(most) + " random-pitch streams, each playing the next, plays silence.";
+	struct Case {
+		const char *name;
+		int wrappers;
+		bool grown_under_a_playback;
+		bool plays;
+	} cases[] = {
+		{ "the deepest chain played", most, false, true },
+		{ "one wrapper more", most + 1, false, false },
+		{ "the deepest chain, grown under a playback", most, true, true },
+		{ "one more, grown under a playback", most + 1, true, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Ref<AudioStreamGenerator> generator;
+		generator.instance();
+		std::vector<Ref<AudioStreamRandomPitch>> wrappers(c.wrappers);
+		for (Ref<AudioStreamRandomPitch> &w : wrappers) {
+			w.instance();
+		}
+		tandu_test::ReportCapture capture;
+		Ref<AudioStreamPlaybackRandomPitch> playback;
+		if (c.grown_under_a_playback) {
+			// The outermost's playback first, then each link below it.
+			playback = wrappers[0]->instance_playback();
+			for (int i = 0; i + 1 < c.wrappers; i++) {
+				wrappers[i]->set_audio_stream(wrappers[i + 1]);
+			}
+			wrappers.back()->set_audio_stream(generator);
+		} else {
+			wrappers.back()->set_audio_stream(generator);
+			for (int i = c.wrappers - 2; i >= 0; i--) {
+				wrappers[i]->set_audio_stream(wrappers[i + 1]);
+			}
+			playback = wrappers[0]->instance_playback();
+		}
+		playback->start(0);
+		EXPECT_EQ(playback->is_playing(), c.plays);
+		std::vector<AudioFrame> out(256, AudioFrame(1, 1));
+		playback->mix(out.data(), 1, 256);
+		EXPECT_EQ(capture.messages(), c.plays ? std::vector<std::string>() : std::vector<std::string>{ refused });
+		EXPECT_EQ(wrappers[0]->get_length(), generator->get_length());
+		playback.unref();
+		for (Ref<AudioStreamRandomPitch> &w : wrappers) {
+			w->set_audio_stream(Ref<AudioStream>());
+		}
+	}
+}
+
 TEST(AudioFilter, CoefficientsFollowTheDesign) {
 	struct Case {
 		AudioFilterSW::Mode mode;
