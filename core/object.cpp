@@ -458,9 +458,18 @@ void Object::remove_change_receptor(Object *p_receptor) {
 // Properties.
 
 void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid) {
+	// A script's or a class's set hook may free the object and still say it
+	// did not take the name: then nothing of it is asked again.
+	const DeletionMark mark = _deletion_mark();
 	if (script_instance && script_instance->set(p_name, p_value)) {
 		if (r_valid) {
 			*r_valid = true;
+		}
+		return;
+	}
+	if (_freed_since(mark, this)) {
+		if (r_valid) {
+			*r_valid = false;
 		}
 		return;
 	}
@@ -488,6 +497,12 @@ void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid
 	if (_setv(p_name, p_value)) {
 		if (r_valid) {
 			*r_valid = true;
+		}
+		return;
+	}
+	if (_freed_since(mark, this)) {
+		if (r_valid) {
+			*r_valid = false;
 		}
 		return;
 	}

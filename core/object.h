@@ -77,14 +77,19 @@ public:                                                                         
                                                                                                                       \
 protected:                                                                                                            \
 	virtual void _initialize_classv() override { initialize_class(); }                                                \
+	/* A base class's hook that frees the object ends the chain there. */                                          \
 	virtual bool _setv(const StringName &p_name, const Variant &p_value) override {                                   \
-		if (m_inherits::_setv(p_name, p_value)) {                                                                     \
-			return true;                                                                                              \
-		}                                                                                                             \
 		if constexpr (Object::_declares<decltype(&m_class::_set), bool (m_class::*)(const StringName &, const Variant &)>()) { \
+			const Object::DeletionMark mark = _deletion_mark();                                                       \
+			if (m_inherits::_setv(p_name, p_value)) {                                                                 \
+				return true;                                                                                          \
+			}                                                                                                         \
+			if (_freed_since(mark, this)) {                                                                           \
+				return false;                                                                                         \
+			}                                                                                                         \
 			return m_class::_set(p_name, p_value);                                                                    \
 		}                                                                                                             \
-		return false;                                                                                                 \
+		return m_inherits::_setv(p_name, p_value);                                                                    \
 	}                                                                                                                 \
 	virtual bool _getv(const StringName &p_name, Variant &r_ret) const override {                                     \
 		if constexpr (Object::_declares<decltype(&m_class::_get), bool (m_class::*)(const StringName &, Variant &) const>()) { \

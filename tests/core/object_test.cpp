@@ -811,6 +811,42 @@ TEST_F(ObjectTest, MultilevelCallsEndWhereTheObjectIsFreed) {
 	mallopt(M_PERTURB, 0);
 }
 
+// A set hook that frees the object and still leaves the name unanswered
+// (the script's, a base class's or the class's own) ends the set there: no
+// later hook of the class chain, and not setvar, is asked of the freed
+// object, and the set is invalid.
+TEST_F(ObjectTest, ASetThatFreesTheObjectEndsThere) {
+	// Freed memory is filled, so that an object read after its free
+	// misbehaves here and not only under a memory checker.
+	mallopt(M_PERTURB, 0xA5);
+	Ref<TestScript> script;
+	script.instance();
+	struct Case {
+		const char *name;
+		std::vector<std::string> before_free;
+	} cases[] = {
+		{ "script_frees", {} },
+		{ "parent_frees", {} },
+		{ "child_frees", { "child_set" } },
+	};
+	const std::vector<std::string> deleted = { "C:1", "P:1", "G:1", "S:1" };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		TestChild *child = memnew(TestChild);
+		child->set_script(script.get_ref_ptr());
+		const ObjectID id = child->get_instance_id();
+		notification_log().clear();
+		bool valid = true;
+		child->set(c.name, 5, &valid);
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		EXPECT_FALSE(valid);
+		std::vector<std::string> expected = c.before_free;
+		expected.insert(expected.end(), deleted.begin(), deleted.end());
+		EXPECT_EQ(notification_log(), expected);
+	}
+	mallopt(M_PERTURB, 0);
+}
+
 TEST_F(ObjectTest, ConvenienceCallsStopAtTheFirstNil) {
 	TestChild *c = memnew(TestChild);
 	// Two arguments reach the method; the defaults fill the rest.

@@ -61,6 +61,10 @@ protected:
 			hook = p_value;
 			return true;
 		}
+		if (String(p_name) == "parent_frees") {
+			// Frees the object and leaves the name to the rest.
+			memdelete(this);
+		}
 		return false;
 	}
 	bool _get(const StringName &p_name, Variant &r_ret) const {
@@ -116,8 +120,24 @@ protected:
 			child_hook = p_value;
 			return true;
 		}
+		if (String(p_name).ends_with("_frees")) {
+			notification_log().push_back("child_set");
+		}
+		if (String(p_name) == "child_frees") {
+			memdelete(this);
+		}
 		return false;
 	}
+
+public:
+	void setvar(const Variant &p_key, const Variant &p_value, bool *r_valid = nullptr) override {
+		if (String(p_key).ends_with("_frees")) {
+			notification_log().push_back("setvar");
+		}
+		Object::setvar(p_key, p_value, r_valid);
+	}
+
+protected:
 	void _notification(int p_what) { notification_log().push_back("C:" + std::to_string(p_what)); }
 };
 
@@ -184,6 +204,11 @@ public:
 		if (String(p_name) == "script_prop" || String(p_name) == "g") {
 			value = p_value;
 			return true;
+		}
+		if (String(p_name) == "script_frees") {
+			// Frees the owner, and so this instance, and leaves the name to
+			// the class.
+			memdelete(owner);
 		}
 		return false;
 	}
