@@ -5,7 +5,7 @@
 #include "core/os/memory.h"
 #include "core/os/os.h"
 #include "core/print_string.h"
-#include "core/set.h"
+#include "core/map.h"
 
 #include <cstdio>
 
@@ -111,31 +111,39 @@ void RotatedFileLogger::close_file() {
 	}
 }
 
-// Whether p_name is one of this log's own backups: the base name, "-", the
-// zero-padded date and time (year-month-day-hour-minute-second) and the log's
-// extension. Anything else that merely shares the base name is not ours.
-static bool _is_backup_name(const String &p_name, const String &p_basename, const String &p_ext) {
+// The order key of p_name when it is one of this log's own backups, else
+// the empty string. A backup is the base name, "-", the zero-padded date and
+// time (year-month-day-hour-minute-second) and the log's extension; a later
+// start within the same second adds "-" and a count before the extension.
+// Anything else that merely shares the base name is not ours. The key sorts
+// by the moment, then by the count (none first).
+static String _backup_order_key(const String &p_name, const String &p_basename, const String &p_ext) {
 	String suffix_ext = p_ext == "" ? String() : "." + p_ext;
 	if (!p_name.begins_with(p_basename + "-") || (suffix_ext != "" && !p_name.ends_with(suffix_ext))) {
-		return false;
+		return String();
 	}
 	String stamp = p_name.substr(p_basename.length() + 1, p_name.length() - p_basename.length() - 1 - suffix_ext.length());
-	// At least four digits of year, then five two-digit fields.
+	// At least four digits of year, then five two-digit fields, then maybe
+	// the count.
 	Vector<String> fields = stamp.split("-");
-	if (fields.size() != 6 || fields[0].length() < 4) {
-		return false;
+	if (fields.size() < 6 || fields.size() > 7 || fields[0].length() < 4) {
+		return String();
 	}
 	for (int i = 0; i < fields.size(); i++) {
-		if (i > 0 && fields[i].length() != 2) {
-			return false;
+		if ((i > 0 && i < 6 && fields[i].length() != 2) || fields[i].length() == 0 || fields[i].length() > 9) {
+			return String();
 		}
 		for (int j = 0; j < fields[i].length(); j++) {
 			if (fields[i][j] < '0' || fields[i][j] > '9') {
-				return false;
+				return String();
 			}
 		}
 	}
-	return true;
+	String key;
+	for (int i = 0; i < 6; i++) {
+		key += fields[i].lpad(9, "0");
+	}
+	return key + (fields.size() == 7 ? fields[6] : String("0")).lpad(9, "0");
 }
 
 void RotatedFileLogger::clear_old_backups() {
@@ -151,19 +159,21 @@ void RotatedFileLogger::clear_old_backups() {
 
 	da->list_dir_begin();
 	String f = da->get_next();
-	Set<String> backups;
+	Map<String, String> backups; // By order key, oldest first.
 	while (f != String()) {
-		if (!da->current_is_dir() && f != base_path.get_file() && f.get_extension() == extension && _is_backup_name(f, basename, extension)) {
-			backups.insert(f);
+		if (!da->current_is_dir() && f != base_path.get_file() && f.get_extension() == extension) {
+			const String key = _backup_order_key(f, basename, extension);
+			if (key != String()) {
+				backups.insert(key, f);
+			}
 		}
 		f = da->get_next();
 	}
 	da->list_dir_end();
 
 	if (backups.size() > max_backups) {
-		// The zero-padded stamps make the smallest names the oldest backups.
 		int to_delete = backups.size() - max_backups;
-		for (Set<String>::Element *E = backups.front(); E && to_delete > 0; E = E->next(), --to_delete) {
+		for (Map<String, String>::Element *E = backups.front(); E && to_delete > 0; E = E->next(), --to_delete) {
 			da->remove(E->get());
 		}
 	}
@@ -181,9 +191,12 @@ void RotatedFileLogger::rotate_file() {
 			OS::Time time = OS::get_singleton()->get_time();
 			snprintf(timestamp, sizeof(timestamp), "-%04d-%02d-%02d-%02d-%02d-%02d", date.year, date.month, date.day, time.hour, time.min, time.sec);
 
-			String backup_name = base_path.get_basename() + timestamp;
-			if (base_path.get_extension() != String()) {
-				backup_name += "." + base_path.get_extension();
+			// A start within the same second as the last one must not copy
+			// over that one's backup: it takes the next free count.
+			const String ext = base_path.get_extension() != String() ? "." + base_path.get_extension() : String();
+			String backup_name = base_path.get_basename() + timestamp + ext;
+			for (int count = 1; FileAccess::exists(backup_name) && count <= MAX_BACKUPS_IN_A_SECOND; count++) {
+				backup_name = base_path.get_basename() + timestamp + "-" + itos(count) + ext;
 			}
 
 			DirAccess *da = DirAccess::open(base_path.get_base_dir());

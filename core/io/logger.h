@@ -69,6 +69,9 @@ class RotatedFileLogger : public Logger {
 	void close_file();
 
 public:
+	// Starts within one second each keep their backup up to this many.
+	static constexpr int MAX_BACKUPS_IN_A_SECOND = 1000;
+
 	// p_max_files counts the current log; below 1 means 1 (no backups).
 	RotatedFileLogger(const String &p_base_path, int p_max_files = 10);
 

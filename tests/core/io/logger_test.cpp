@@ -229,6 +229,41 @@ TEST_F(RotatedFileLoggerTest, KeepsTheNewestBackups) {
 	EXPECT_EQ(read_file(dir.file("logs/log-2024-05-01-13-05-20.txt")), "10\n");
 }
 
+// Starts within one second each keep their backup under a count after the
+// stamp (the second start copied over the first one's backup), and pruning
+// takes them oldest first: by the moment, then by the count.
+TEST_F(RotatedFileLoggerTest, StartsWithinOneSecondKeepEachBackup) {
+	struct Case {
+		int max_files;
+		std::vector<std::string> names;
+		const char *newest_backup;
+	} cases[] = {
+		{ 10, { "log-2024-05-01-13-05-10-1.txt", "log-2024-05-01-13-05-10-2.txt", "log-2024-05-01-13-05-10.txt", "log-2024-05-01-13-05-11.txt", "log.txt" }, "3\n" },
+		{ 3, { "log-2024-05-01-13-05-10-2.txt", "log-2024-05-01-13-05-11.txt", "log.txt" }, "3\n" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.max_files);
+		TempDir fresh;
+		UserDataDirScope scope(fresh.path());
+		// Starts at 13:05:09, three at 13:05:10 and one at 13:05:11: each
+		// backup is named by the start that makes it.
+		const int seconds[] = { 9, 10, 10, 10, 11 };
+		for (int i = 0; i < 5; i++) {
+			now = 1714568700 + seconds[i];
+			TestOS::get_test_singleton()->set_fixed_now(now);
+			start("user://log.txt", c.max_files, std::to_string(i).c_str());
+		}
+		EXPECT_EQ(names_in(fresh.path()), c.names);
+		if (c.max_files == 10) {
+			EXPECT_EQ(read_file(fresh.file("log-2024-05-01-13-05-10.txt")), "0\n");
+			EXPECT_EQ(read_file(fresh.file("log-2024-05-01-13-05-10-1.txt")), "1\n");
+			EXPECT_EQ(read_file(fresh.file("log-2024-05-01-13-05-10-2.txt")), "2\n");
+		}
+		EXPECT_EQ(read_file(fresh.file("log-2024-05-01-13-05-11.txt")), c.newest_backup);
+		EXPECT_EQ(read_file(fresh.file("log.txt")), "4\n");
+	}
+}
+
 TEST_F(RotatedFileLoggerTest, OneFileMeansNoBackups) {
 	const int counts[] = { 1, 0, -3 };
 	for (int count : counts) {
