@@ -641,15 +641,26 @@ void MultiplayerAPI::rpcp(Object *p_node, int p_peer_id, bool p_unreliable, cons
 	}
 
 	if (call_local_native || call_local_script) {
+		// The call may free the node (and what the method name and the
+		// arguments live in): what the error text needs of them is read
+		// first, and the node only while it lives.
+		const ObjectID node_object = p_node->get_instance_id();
+		const StringName node_class = p_node->get_class_name();
+		const StringName method = p_method;
 		Variant::CallError ce;
 		if (call_local_native) {
-			p_node->call(p_method, p_arg, p_argcount, ce);
+			p_node->call(method, p_arg, p_argcount, ce);
 		} else {
 			ce.error = Variant::CallError::CALL_OK;
-			p_node->get_script_instance()->call(p_method, p_arg, p_argcount, ce);
+			p_node->get_script_instance()->call(method, p_arg, p_argcount, ce);
 		}
 		if (ce.error != Variant::CallError::CALL_OK) {
-			String error = Variant::get_call_error_text(p_node, p_method, p_arg, p_argcount, ce);
+			String error;
+			if (ObjectDB::get_instance(node_object) == p_node) {
+				error = Variant::get_call_error_text(p_node, method, p_arg, p_argcount, ce);
+			} else {
+				error = "'" + String(node_class) + "::" + String(method) + "': the call freed its node.";
+			}
 			error = String(call_local_native ? "rpc() aborted in local call:  - " : "rpc() aborted in script local call:  - ") + error;
 			REPORT_ERROR(error);
 		}

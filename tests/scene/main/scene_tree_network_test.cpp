@@ -7,6 +7,8 @@
 #include "../scene_test_util.h"
 #include "support/test_os.h"
 
+#include <malloc.h>
+
 using namespace tandu_test;
 
 namespace {
@@ -75,9 +77,17 @@ public:
 		log.push_back("hp=" + utf8(p_value));
 		return true;
 	}
-	bool has_method(const StringName &p_method) const override { return String(p_method) == "jump"; }
+	// "vanish" frees this owner and then fails.
+	Object *owner = nullptr;
+	bool has_method(const StringName &p_method) const override { return String(p_method) == "jump" || String(p_method) == "vanish"; }
 	using ScriptInstance::call;
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		if (String(p_method) == "vanish") {
+			memdelete(owner);
+			r_error.error = Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS;
+			r_error.argument = 0;
+			return Variant();
+		}
 		if (!has_method(p_method)) {
 			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
 			return Variant();
@@ -87,7 +97,7 @@ public:
 		return Variant();
 	}
 	Ref<Script> get_script() const override { return script; }
-	MultiplayerAPI::RPCMode get_rpc_mode(const StringName &p_method) const override { return String(p_method) == "jump" || String(p_method) == "fly" ? rpc_mode : MultiplayerAPI::RPC_MODE_DISABLED; }
+	MultiplayerAPI::RPCMode get_rpc_mode(const StringName &p_method) const override { return String(p_method) == "jump" || String(p_method) == "fly" || String(p_method) == "vanish" ? rpc_mode : MultiplayerAPI::RPC_MODE_DISABLED; }
 	MultiplayerAPI::RPCMode get_rset_mode(const StringName &p_property) const override { return rset_mode; }
 };
 
@@ -217,6 +227,26 @@ TEST_F(SceneTreeNetworkTest, RemoteCallsRunLocallyAsTheirModeSays) {
 	EXPECT_NO_REPORT(a->rset_unreliable("missing", 1));
 	a->rset_config("missing", MultiplayerAPI::RPC_MODE_REMOTESYNC);
 	EXPECT_REPORT(a->rset_unreliable("missing", 1), "rset() aborted in local set, property not found:  - missing");
+}
+
+// A local call that frees its node and fails is reported without reading
+// the freed node: its class and the method name are taken before the call.
+TEST_F(SceneTreeNetworkTest, ALocalCallThatFreesItsNodeIsReportedWithoutIt) {
+	mallopt(M_PERTURB, 0xA5);
+	tree->set_network_peer(peer);
+	NetNode *a = add("A");
+	const ObjectID id = a->get_instance_id();
+	Ref<TraceScript> script = memnew(TraceScript);
+	ModeScriptInstance *si = memnew(ModeScriptInstance);
+	si->script = script;
+	si->owner = a;
+	si->rpc_mode = MultiplayerAPI::RPC_MODE_REMOTESYNC;
+	a->set_script_instance(si);
+	Variant arg = String("a text argument");
+	const Variant *args[] = { &arg };
+	EXPECT_REPORT(tree->get_multiplayer()->rpcp(a, 0, false, StringName("vanish"), args, 1), "rpc() aborted in script local call:  - 'NetNode::vanish': the call freed its node.");
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	mallopt(M_PERTURB, 0);
 }
 
 TEST_F(SceneTreeNetworkTest, TheScriptsModeDecidesWhenTheNodeHasNone) {
