@@ -309,12 +309,9 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 	FileAccessNetwork::configure();
 
 	if (o.remote_fs != "") {
-		int port = 6010;
-		String host = o.remote_fs;
-		if (host.find(":") != -1) {
-			port = host.get_slicec(':', 1).to_int();
-			host = host.get_slicec(':', 0);
-		}
+		int port = 0;
+		String host;
+		MainOptions::split_remote_fs(o.remote_fs, 6010, host, port);
 		file_access_network_client = memnew(FileAccessNetworkClient);
 		if (file_access_network_client->connect(host, port, o.remote_fs_password) != OK) {
 			OS::get_singleton()->printerr("Could not connect to remotefs: %s:%i.\n", host.utf8().get_data(), port);

@@ -27,6 +27,17 @@ void change_to_project_dir(const String &p_dir, String &r_project_path) {
 
 } // namespace
 
+void MainOptions::split_remote_fs(const String &p_address, int p_default_port, String &r_host, int &r_port) {
+	r_host = p_address;
+	r_port = p_default_port;
+	if (p_address.find(":") == -1) {
+		return;
+	}
+	const int64_t port = p_address.get_slicec(':', 1).to_int64();
+	r_port = int(CLAMP(port, int64_t(0), int64_t(65536)));
+	r_host = p_address.get_slicec(':', 0);
+}
+
 Error MainOptions::parse(const List<String> &p_args) {
 	OS *os = OS::get_singleton();
 	const List<String>::Element *I = p_args.front();

@@ -67,6 +67,12 @@ struct MainOptions {
 	// becomes a space, which is how an argument carries spaces.
 	static List<String> prepare_arguments(int p_argc, char *p_argv[]);
 
+	// The host and port of a --remote-fs address, "<host>[:<port>]": the
+	// port is read whole and held to 0..65536, so one past the 16-bit range
+	// stays out of it (the connection refuses it) instead of wrapping onto
+	// another port; p_default_port without one.
+	static void split_remote_fs(const String &p_address, int p_default_port, String &r_host, int &r_port);
+
 	// Walks the options; the first match of each argument wins and an
 	// option's value is the next argument, whatever it looks like. A missing
 	// or malformed value prints its message; then, and for the help and the

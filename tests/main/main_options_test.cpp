@@ -239,6 +239,33 @@ TEST_F(MainOptionsTest, HelpStopsTheWalkAndVersionPrintsOneLine) {
 	EXPECT_EQ(capture.printed.find('\n'), capture.printed.size() - 1);
 }
 
+// A --remote-fs address gives its host and port; a port past 16 bits stays
+// past them (the connection refuses it) rather than wrapping onto a port
+// (4294967297 read as 1).
+TEST(MainOptionsRemoteFs, AddressesGiveTheirHostAndPort) {
+	struct Case {
+		const char *address;
+		const char *host;
+		int port;
+	} cases[] = {
+		{ "host", "host", 6010 },
+		{ "host:7000", "host", 7000 },
+		{ "10.0.0.2:65535", "10.0.0.2", 65535 },
+		{ "host:4294967297", "host", 65536 },
+		{ "host:65536", "host", 65536 },
+		{ "host:-1", "host", 0 },
+		{ "host:port", "host", 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.address);
+		String host;
+		int port = -5;
+		MainOptions::split_remote_fs(c.address, 6010, host, port);
+		EXPECT_EQ(host, String(c.host));
+		EXPECT_EQ(port, c.port);
+	}
+}
+
 TEST(MainOptionsPrepare, ArgumentsLoseOuterControlCharactersAndCarrySpaces) {
 	char a0[] = "a%20b";
 	char a1[] = "level.tscn\n";
