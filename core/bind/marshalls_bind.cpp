@@ -8,12 +8,23 @@
 _Marshalls *_Marshalls::singleton = nullptr;
 
 // Base64 text of p_len bytes; the encoder's buffer is sized as it asks.
+// The size is reckoned in 64 bits: past about 1.6 GB an int wrapped and the
+// encoder wrote through an empty buffer. Text longer than a String holds is
+// refused before anything is made.
 static String _bytes_to_base64(const uint8_t *p_bytes, int p_len) {
-	if (p_len == 0) {
+	if (p_len <= 0) {
+		return String();
+	}
+	// A String's characters and terminator live in one block of at most
+	// 2 GiB.
+	const int64_t longest_text = int64_t(0x80000000u / sizeof(CharType)) - 1;
+	const int64_t characters = (int64_t(p_len) + 2) / 3 * 4;
+	if (characters > longest_text) {
+		REPORT_ERROR("Can't encode " + itos(p_len) + " bytes as Base64: their " + itos(characters) + " characters are more than a text holds.");
 		return String();
 	}
 	Vector<char> buffer;
-	buffer.resize(p_len / 3 * 4 + 4 + 1);
+	FAIL_IF_V(buffer.resize(p_len / 3 * 4 + 4 + 1) != OK, String());
 	base64_encode(buffer.ptrw(), p_bytes, p_len);
 	return String(buffer.ptr());
 }

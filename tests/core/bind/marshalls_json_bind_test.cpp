@@ -49,6 +49,22 @@ TEST(Base64, EncodesAndDecodesTheStandardVectors) {
 	EXPECT_EQ(base64_decode(out, "Zg=a", 4), -1);
 }
 
+// Bytes whose Base64 text is longer than a String holds are refused with a
+// report before any buffer is made (past about 1.6 GB the buffer's size
+// wrapped in an int and the encoder wrote through an empty one). The bytes
+// are never read, so the array's pages stay untouched.
+TEST(Base64, TextLongerThanAStringHoldsIsRefused) {
+	_Marshalls *m = _Marshalls::get_singleton();
+	ASSERT_NE(m, nullptr);
+	// 536,870,912 characters: one more, with the terminator, than 2 GiB holds.
+	const int bytes = 402653184;
+	PoolVector<uint8_t> big;
+	ASSERT_EQ(big.resize_for_overwrite(bytes), OK);
+	String text;
+	EXPECT_REPORT(text = m->raw_to_base64(big), "Can't encode 402653184 bytes as Base64: their 536870912 characters are more than a text holds.");
+	EXPECT_TRUE(text.empty());
+}
+
 TEST(Marshalls, TextAndValuesGoThroughBase64) {
 	_Marshalls *m = _Marshalls::get_singleton();
 	ASSERT_NE(m, nullptr);
