@@ -10,6 +10,7 @@
 #include <cstring>
 
 class String;
+class Variant;
 
 #define TANDU_API(m_table, m_result, m_name, m_args) extern "C" m_result m_name m_args;
 #define TANDU_API_STUB(m_table, m_name)
@@ -80,3 +81,35 @@ bool redozevi_variant_type_known(const tandu_variant *p_value);
 // ("Native method 'm'"); the caller takes nil in its place and leaves the
 // block alone (nothing in it is the engine's to release).
 void redozevi_refuse_variant(const tandu_variant *p_value, const String &p_source);
+
+// A variant a library hands in is read as itself only when its type is one
+// the engine knows; a block it never made is taken as nil, with a report
+// (read as it stood, its type code indexed the per-type tables). A block
+// the engine may change is made nil in place: nothing in it was the
+// engine's to release.
+const Variant &redozevi_variant_in(const tandu_variant *p_block);
+Variant &redozevi_variant_in(tandu_variant *p_block);
+
+template <>
+inline const Variant &redozevi_value<Variant, tandu_variant>(const tandu_variant *p_block) {
+	return redozevi_variant_in(p_block);
+}
+
+template <>
+inline Variant &redozevi_value<Variant, tandu_variant>(tandu_variant *p_block) {
+	return redozevi_variant_in(p_block);
+}
+
+// Argument lists in: each argument of unknown type stands as nil. Holds
+// the list it hands on (the library's own when every argument is known).
+class RedozeviVariantArgs {
+	const Variant **args = nullptr;
+	const Variant **checked = nullptr; // Owned; made at the first unknown one.
+
+public:
+	RedozeviVariantArgs(const tandu_variant **p_args, int p_count);
+	~RedozeviVariantArgs();
+	RedozeviVariantArgs(const RedozeviVariantArgs &) = delete;
+	RedozeviVariantArgs &operator=(const RedozeviVariantArgs &) = delete;
+	const Variant **get() const { return args; }
+};

@@ -76,7 +76,8 @@ extern "C" tandu_variant tandu_method_bind_call(tandu_method_bind *p_method_bind
 		redozevi_copy_call_error(error, r_call_error);
 		return redozevi_result<tandu_variant>(Variant());
 	}
-	Variant ret = static_cast<MethodBind *>(p_method_bind)->call(static_cast<Object *>(p_instance), reinterpret_cast<const Variant **>(p_args), p_arg_count, error);
+	const RedozeviVariantArgs args(p_args, p_arg_count);
+	Variant ret = static_cast<MethodBind *>(p_method_bind)->call(static_cast<Object *>(p_instance), args.get(), p_arg_count, error);
 	redozevi_copy_call_error(error, r_call_error);
 	return redozevi_result<tandu_variant>(ret);
 }

@@ -28,6 +28,46 @@ void redozevi_refuse_variant(const tandu_variant *p_value, const String &p_sourc
 	REPORT_ERROR(p_source + " gave a value of unknown type " + itos(code) + ": it is taken as nil.");
 }
 
+const Variant &redozevi_variant_in(const tandu_variant *p_block) {
+	if (likely(redozevi_variant_type_known(p_block))) {
+		return *reinterpret_cast<const Variant *>(p_block);
+	}
+	redozevi_refuse_variant(p_block, "A native library");
+	static const Variant nil;
+	return nil;
+}
+
+Variant &redozevi_variant_in(tandu_variant *p_block) {
+	if (unlikely(!redozevi_variant_type_known(p_block))) {
+		redozevi_refuse_variant(p_block, "A native library");
+		memnew_placement(p_block, Variant);
+	}
+	return *reinterpret_cast<Variant *>(p_block);
+}
+
+RedozeviVariantArgs::RedozeviVariantArgs(const tandu_variant **p_args, int p_count) {
+	args = reinterpret_cast<const Variant **>(p_args);
+	for (int i = 0; p_args && i < p_count; i++) {
+		if (likely(!p_args[i] || redozevi_variant_type_known(p_args[i]))) {
+			continue;
+		}
+		if (!checked) {
+			checked = memnew_arr(const Variant *, p_count);
+			for (int j = 0; j < p_count; j++) {
+				checked[j] = reinterpret_cast<const Variant *>(p_args[j]);
+			}
+			args = checked;
+		}
+		checked[i] = &redozevi_variant_in(p_args[i]);
+	}
+}
+
+RedozeviVariantArgs::~RedozeviVariantArgs() {
+	if (checked) {
+		memdelete_arr(checked);
+	}
+}
+
 extern "C" tandu_variant_type tandu_variant_get_type(const tandu_variant *p_self) {
 	FAIL_IF_V(p_self == nullptr, Variant::NIL);
 	return (tandu_variant_type)redozevi_value<Variant>(p_self).get_type();
@@ -129,7 +169,8 @@ extern "C" tandu_variant tandu_variant_call(tandu_variant *p_self, const tandu_s
 		REPORT_ERROR("tandu_variant_call needs a value, a method name and its arguments");
 		error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
 	} else {
-		ret = redozevi_value<Variant>(p_self).call(StringName(redozevi_value<String>(p_method)), reinterpret_cast<const Variant **>(p_args), p_argcount, error);
+		const RedozeviVariantArgs args(p_args, p_argcount);
+		ret = redozevi_value<Variant>(p_self).call(StringName(redozevi_value<String>(p_method)), args.get(), p_argcount, error);
 	}
 	if (r_error) {
 		r_error->error = (int32_t)error.error;

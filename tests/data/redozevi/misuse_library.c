@@ -228,6 +228,47 @@ static void misuse_remove_under_access(void) {
 	api->tandu_pool_int_array_destroy(&ints);
 }
 
+/* A variant block the library never made, handed in: read, put in an array,
+ * passed as a call's argument and destroyed, each time as nil. */
+static void misuse_unknown_variants(void) {
+	tandu_variant junk;
+	tandu_variant v;
+	tandu_variant result;
+	tandu_array array;
+	tandu_string text;
+	tandu_string method;
+	tandu_variant_call_error error;
+	const tandu_variant *args[1];
+	memset(&junk, 0xEE, sizeof(junk));
+
+	record_int("unknown/type", api->tandu_variant_get_type(&junk));
+	text = api->tandu_variant_as_string(&junk);
+	record_string("unknown/as_string", &text);
+	api->tandu_string_destroy(&text);
+
+	api->tandu_array_new(&array);
+	api->tandu_array_push_back(&array, &junk);
+	api->tandu_variant_new_array(&v, &array);
+	record("unknown/in_array", &v);
+	api->tandu_variant_destroy(&v);
+	api->tandu_array_destroy(&array);
+
+	/* [].append(junk): the argument arrives as nil. */
+	api->tandu_array_new(&array);
+	api->tandu_variant_new_array(&v, &array);
+	method = api->tandu_string_chars_to_utf8("append");
+	args[0] = &junk;
+	result = api->tandu_variant_call(&v, &method, args, 1, &error);
+	api->tandu_variant_destroy(&result);
+	record("unknown/appended", &v);
+	api->tandu_string_destroy(&method);
+	api->tandu_variant_destroy(&v);
+	api->tandu_array_destroy(&array);
+
+	api->tandu_variant_destroy(&junk);
+	record_int("unknown/type_after_destroy", api->tandu_variant_get_type(&junk));
+}
+
 void misuse_cases(const tandu_core_api_struct *p_api, record_func p_record) {
 	api = p_api;
 	record = p_record;
@@ -239,4 +280,5 @@ void misuse_cases(const tandu_core_api_struct *p_api, record_func p_record) {
 	misuse_hex_length();
 	misuse_null_sources();
 	misuse_remove_under_access();
+	misuse_unknown_variants();
 }

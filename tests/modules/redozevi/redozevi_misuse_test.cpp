@@ -8,6 +8,7 @@
 // its block (empty), so the destroy the library owes it is safe; an element
 // removed while an access is open moves nothing.
 
+#include "core/array.h"
 #include "core/pool_vector.h"
 #include "core/variant.h"
 #include "modules/redozevi/redozevi_api.h"
@@ -36,6 +37,12 @@ PoolIntArray misuse_ints(std::initializer_list<int> p_values) {
 		ints.push_back(value);
 	}
 	return ints;
+}
+
+Array misuse_array_of_nil() {
+	Array array;
+	array.push_back(Variant());
+	return array;
 }
 
 TEST(RedozeviMisuse, BlocksAndAccessesEndOnlyOnce) {
@@ -85,6 +92,11 @@ TEST(RedozeviMisuse, BlocksAndAccessesEndOnlyOnce) {
 		{ "null/variant_type", 0 },
 		{ "remove/under_access", Variant(misuse_ints({ 1, 2, 3, 4 })) },
 		{ "remove/after_access", Variant(misuse_ints({ 1, 3, 4 })) },
+		{ "unknown/type", Variant::NIL },
+		{ "unknown/as_string", "Null" },
+		{ "unknown/in_array", misuse_array_of_nil() },
+		{ "unknown/appended", misuse_array_of_nil() },
+		{ "unknown/type_after_destroy", Variant::NIL },
 	};
 	EXPECT_EQ(recorded.size(), sizeof(expected) / sizeof(expected[0]));
 	for (const auto &c : expected) {
@@ -94,6 +106,7 @@ TEST(RedozeviMisuse, BlocksAndAccessesEndOnlyOnce) {
 	}
 
 	const std::string refused = "Pooled array access refused: it is no live access of this kind (ended already, or made for another kind).";
+	const std::string unknown = "A native library gave a value of unknown type 4008636142: it is taken as nil.";
 	EXPECT_EQ(reports.messages(), (std::vector<std::string>{
 										  refused, // ended twice
 										  refused, // its pointer after the end
@@ -119,6 +132,8 @@ TEST(RedozeviMisuse, BlocksAndAccessesEndOnlyOnce) {
 										  "Condition ' p_s == nullptr ' is true.",
 										  // The remove under an open access, refused by the array.
 										  "Condition ' alloc->lock > 0 ' is true.",
+										  // A block never made, taken as nil each time it is handed in.
+										  unknown, unknown, unknown, unknown, unknown,
 								  }));
 }
 
