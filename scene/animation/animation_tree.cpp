@@ -216,13 +216,26 @@ void AnimationTree::set_active(bool p_active) {
 	}
 
 	if (!active && is_inside_tree()) {
+		// A stop may free this tree or another target: the targets are
+		// taken by id first, and nothing of the tree is read after a stop
+		// that freed it.
+		Vector<ObjectID> targets;
 		for (Set<TrackCache *>::Element *E = playing_caches.front(); E; E = E->next()) {
-			Object *target = _live_target(E->get());
-			if (target) {
-				target->call("stop");
+			if (_live_target(E->get())) {
+				targets.push_back(E->get()->object_id);
 			}
 		}
 		playing_caches.clear();
+		const ObjectID self = get_instance_id();
+		for (int i = 0; i < targets.size(); i++) {
+			Object *target = ObjectDB::get_instance(targets[i]);
+			if (target) {
+				target->call("stop");
+			}
+			if (!ObjectDB::get_instance(self)) {
+				return;
+			}
+		}
 	}
 }
 
@@ -759,10 +772,14 @@ bool AnimationTree::_blend_record(const AnimationNode::AnimationState &p_record,
 				t->value = t->value + (bezier - t->value) * blend;
 			} break;
 			case Animation::TYPE_AUDIO: {
-				_blend_audio(static_cast<TrackCacheAudio *>(track), a, i, p_record, blend);
+				if (!_blend_audio(static_cast<TrackCacheAudio *>(track), a, i, p_record, blend)) {
+					return false;
+				}
 			} break;
 			case Animation::TYPE_ANIMATION: {
-				_blend_nested(static_cast<TrackCacheAnimation *>(track), a, i, p_record);
+				if (!_blend_nested(static_cast<TrackCacheAnimation *>(track), a, i, p_record)) {
+					return false;
+				}
 			} break;
 		}
 	}
@@ -846,20 +863,28 @@ void AnimationTree::_blend_transform(TrackCacheTransform *p_cache, const Animati
 	p_cache->scale = p_cache->scale + ((scale - Vector3(1, 1, 1)) - p_cache->scale) * p_weight;
 }
 
-void AnimationTree::_stop_audio(TrackCacheAudio *p_cache) {
-	Object *target = _live_target(p_cache);
-	if (target) {
-		target->call("stop");
-	}
+// The calls out to audio and nested players may free this tree (a handler
+// of theirs), or the player itself: the cache is brought up to date before
+// each call, the player looked up again after it, and nothing of the tree is
+// read once it is gone. Each returns whether the tree still lives.
+
+bool AnimationTree::_stop_audio(TrackCacheAudio *p_cache) {
 	p_cache->playing = false;
 	playing_caches.erase(p_cache);
-}
-
-void AnimationTree::_blend_audio(TrackCacheAudio *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record, float p_weight) {
 	Object *target = _live_target(p_cache);
 	if (!target) {
-		return;
+		return true;
 	}
+	const ObjectID self = get_instance_id();
+	target->call("stop");
+	return ObjectDB::get_instance(self) != nullptr;
+}
+
+bool AnimationTree::_blend_audio(TrackCacheAudio *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record, float p_weight) {
+	if (!_live_target(p_cache)) {
+		return true;
+	}
+	const ObjectID self = get_instance_id();
 	const float time = p_record.time;
 
 	RES stream;
@@ -871,19 +896,20 @@ void AnimationTree::_blend_audio(TrackCacheAudio *p_cache, const Animation *p_an
 	if (p_record.seeked) {
 		const int idx = p_animation->track_find_key(p_track, time);
 		if (idx < 0) {
-			return;
+			return true;
 		}
 		stream = p_animation->audio_track_get_key_stream(p_track, idx);
 		if (!stream.is_valid()) {
-			_stop_audio(p_cache);
+			if (!_stop_audio(p_cache)) {
+				return false;
+			}
 		} else {
 			start_ofs = p_animation->audio_track_get_key_start_offset(p_track, idx) + time - p_animation->track_get_key_time(p_track, idx);
 			end_ofs = p_animation->audio_track_get_key_end_offset(p_track, idx);
 			AudioStream *audio = Object::cast_to<AudioStream>(stream.ptr());
 			stream_len = audio ? audio->get_length() : 0;
 			if (start_ofs > stream_len - end_ofs) {
-				_stop_audio(p_cache);
-				return;
+				return _stop_audio(p_cache);
 			}
 			start = true;
 		}
@@ -894,7 +920,9 @@ void AnimationTree::_blend_audio(TrackCacheAudio *p_cache, const Animation *p_an
 			const int idx = to_play.back()->get();
 			stream = p_animation->audio_track_get_key_stream(p_track, idx);
 			if (!stream.is_valid()) {
-				_stop_audio(p_cache);
+				if (!_stop_audio(p_cache)) {
+					return false;
+				}
 			} else {
 				start_ofs = p_animation->audio_track_get_key_start_offset(p_track, idx);
 				end_ofs = p_animation->audio_track_get_key_end_offset(p_track, idx);
@@ -910,34 +938,52 @@ void AnimationTree::_blend_audio(TrackCacheAudio *p_cache, const Animation *p_an
 				const float elapsed = p_cache->start > time ? (p_animation->get_length() - p_cache->start) + time : time - p_cache->start;
 				stop = elapsed > p_cache->len;
 			}
-			if (stop) {
-				_stop_audio(p_cache);
+			if (stop && !_stop_audio(p_cache)) {
+				return false;
 			}
 		}
 	}
 
 	if (start) {
-		target->call("set_stream", stream);
-		target->call("play", start_ofs);
 		p_cache->playing = true;
 		playing_caches.insert(p_cache);
 		p_cache->len = (stream_len != 0 && end_ofs > 0) ? stream_len - start_ofs - end_ofs : 0;
 		p_cache->start = time;
+		Object *target = _live_target(p_cache);
+		if (target) {
+			target->call("set_stream", stream);
+		}
+		if (!ObjectDB::get_instance(self)) {
+			return false;
+		}
+		target = _live_target(p_cache);
+		if (target) {
+			target->call("play", start_ofs);
+		}
+		if (!ObjectDB::get_instance(self)) {
+			return false;
+		}
 	}
 
+	Object *target = _live_target(p_cache);
+	if (!target) {
+		return true;
+	}
 	const float db = Math::linear2db(MAX(p_weight, 0.00001));
 	if (target->has_method("set_unit_db")) {
 		target->call("set_unit_db", db);
 	} else {
 		target->call("set_volume_db", db);
 	}
+	return ObjectDB::get_instance(self) != nullptr;
 }
 
-void AnimationTree::_blend_nested(TrackCacheAnimation *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record) {
+bool AnimationTree::_blend_nested(TrackCacheAnimation *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record) {
 	AnimationPlayer *player2 = Object::cast_to<AnimationPlayer>(_live_target(p_cache));
 	if (!player2) {
-		return;
+		return true;
 	}
+	const ObjectID self = get_instance_id();
 	const float time = p_record.time;
 
 	if (p_record.delta != 0 && !p_record.seeked) {
@@ -948,26 +994,26 @@ void AnimationTree::_blend_nested(TrackCacheAnimation *p_cache, const Animation 
 			if (String(anim_name) == ANIMATION_TREE_STOP_NAME || !player2->has_animation(anim_name)) {
 				if (playing_caches.has(p_cache)) {
 					playing_caches.erase(p_cache);
-					player2->stop();
 					p_cache->playing = false;
+					player2->stop();
 				}
 			} else {
-				player2->play(anim_name);
 				p_cache->playing = true;
 				playing_caches.insert(p_cache);
+				player2->play(anim_name);
 			}
 		}
-		return;
+		return ObjectDB::get_instance(self) != nullptr;
 	}
 
 	const int idx = p_animation->track_find_key(p_track, time);
 	if (idx < 0) {
-		return;
+		return true;
 	}
 	const float key_time = p_animation->track_get_key_time(p_track, idx);
 	const StringName anim_name = p_animation->animation_track_get_key_animation(p_track, idx);
 	if (String(anim_name) == ANIMATION_TREE_STOP_NAME || !player2->has_animation(anim_name)) {
-		return;
+		return true;
 	}
 	Ref<Animation> nested = player2->get_animation(anim_name);
 	float pos = time - key_time;
@@ -982,14 +1028,27 @@ void AnimationTree::_blend_nested(TrackCacheAnimation *p_cache, const Animation 
 	}
 
 	if (player2->is_playing() || p_record.seeked) {
-		player2->play(anim_name);
-		player2->seek(pos);
 		p_cache->playing = true;
 		playing_caches.insert(p_cache);
+		player2->play(anim_name);
+		if (!ObjectDB::get_instance(self)) {
+			return false;
+		}
+		player2 = Object::cast_to<AnimationPlayer>(_live_target(p_cache));
+		if (player2) {
+			player2->seek(pos);
+		}
 	} else {
 		player2->set_assigned_animation(anim_name);
-		player2->seek(pos, true);
+		if (!ObjectDB::get_instance(self)) {
+			return false;
+		}
+		player2 = Object::cast_to<AnimationPlayer>(_live_target(p_cache));
+		if (player2) {
+			player2->seek(pos, true);
+		}
 	}
+	return ObjectDB::get_instance(self) != nullptr;
 }
 
 bool AnimationTree::_write_caches() {

@@ -200,10 +200,10 @@ private:
 	// False when a setter freed this tree (then it is gone: touch nothing).
 	bool _blend_record(const AnimationNode::AnimationState &p_record, bool p_can_call);
 	void _blend_transform(TrackCacheTransform *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record, float p_weight);
-	void _blend_audio(TrackCacheAudio *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record, float p_weight);
-	void _blend_nested(TrackCacheAnimation *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record);
+	bool _blend_audio(TrackCacheAudio *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record, float p_weight);
+	bool _blend_nested(TrackCacheAnimation *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record);
 	bool _write_caches();
-	void _stop_audio(TrackCacheAudio *p_cache);
+	bool _stop_audio(TrackCacheAudio *p_cache);
 
 	// The cache's target when it still exists, else null.
 	Object *_live_target(const TrackCache *p_cache) const;

@@ -12,6 +12,7 @@
 #include "support/freed_memory_poison_scope.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -28,6 +29,32 @@ public:
 	float get_length() const override { return length; }
 };
 
+// Run after each call an audio player answers and at each nested start, with
+// its name, when a test sets it.
+std::function<void(const std::string &)> &tree_call_hook() {
+	static std::function<void(const std::string &)> hook;
+	return hook;
+}
+
+void run_tree_call_hook(const std::string &p_call) {
+	if (tree_call_hook()) {
+		tree_call_hook()(p_call);
+	}
+}
+
+// Hears a nested player's start.
+class TreeStartListener : public Node {
+	TDCLASS(TreeStartListener, Node);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("on_started", &TreeStartListener::on_started);
+	}
+
+public:
+	void on_started(const String &p_name) { run_tree_call_hook("animation_started"); }
+};
+
 // Answers the calls audio tracks make, logged.
 class TreeAudioPlayer : public Node {
 	TDCLASS(TreeAudioPlayer, Node);
@@ -41,10 +68,22 @@ protected:
 	}
 
 public:
-	void set_stream(const RES &p_stream) { anim_log("audio.set_stream(" + anim_text(Ref<TreeTimedStream>(p_stream)->length) + ")"); }
-	void play(float p_from) { anim_log("audio.play(" + anim_text(p_from) + ")"); }
-	void stop() { anim_log("audio.stop"); }
-	void set_volume_db(float p_db) { anim_log("audio.volume(" + std::to_string(int(std::lround(p_db))) + ")"); }
+	void set_stream(const RES &p_stream) {
+		anim_log("audio.set_stream(" + anim_text(Ref<TreeTimedStream>(p_stream)->length) + ")");
+		run_tree_call_hook("set_stream");
+	}
+	void play(float p_from) {
+		anim_log("audio.play(" + anim_text(p_from) + ")");
+		run_tree_call_hook("play");
+	}
+	void stop() {
+		anim_log("audio.stop");
+		run_tree_call_hook("stop");
+	}
+	void set_volume_db(float p_db) {
+		anim_log("audio.volume(" + std::to_string(int(std::lround(p_db))) + ")");
+		run_tree_call_hook("volume");
+	}
 };
 
 Ref<Animation> transform_animation(float p_length, const char *p_path, const Vector3 &p_loc, const Quat &p_rot, const Vector3 &p_scale) {
@@ -88,6 +127,7 @@ protected:
 		if (!registered) {
 			ClassDB::register_class<TreeTimedStream>();
 			ClassDB::register_class<TreeAudioPlayer>();
+			ClassDB::register_class<TreeStartListener>();
 			registered = true;
 		}
 	}
@@ -256,6 +296,88 @@ TEST_F(TreeTracksTest, AudioTracksStartStopAndSetTheLevel) {
 	step(1.0);
 	anim_tree->set_active(false);
 	EXPECT_EQ(trace().back(), std::to_string(anim_tick()) + " audio.stop");
+}
+
+// An audio player's call, or a nested player's start, that frees the tree
+// ends the step there: nothing of the tree is touched again, and the calls
+// it had still to make are not made.
+TEST_F(TreeTracksTest, APlayerCallThatFreesTheTreeEndsTheStep) {
+	struct Case {
+		const char *call;
+		bool switch_off; // The stop comes from switching the tree off.
+		std::vector<std::string> heard;
+	} cases[] = {
+		{ "set_stream", false, { "audio.set_stream(1)" } },
+		{ "play", false, { "audio.set_stream(1)", "audio.play(0)" } },
+		{ "volume", false, { "audio.set_stream(1)", "audio.play(0)", "audio.volume(0)" } },
+		{ "stop", false, { "audio.set_stream(1)", "audio.play(0)", "audio.volume(0)", "audio.stop" } },
+		{ "stop", true, { "audio.set_stream(1)", "audio.play(0)", "audio.volume(0)", "audio.stop" } },
+		{ "animation_started", false, {} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.call) + (c.switch_off ? ", switching off" : ""));
+		FreedMemoryPoisonScope poison;
+		TreeAudioPlayer *audio = memnew(TreeAudioPlayer);
+		audio->set_name("audio");
+		scene->add_child(audio);
+		AnimationPlayer *inner = memnew(AnimationPlayer);
+		inner->set_name("inner");
+		scene->add_child(inner);
+		inner->add_animation("spin", linear_animation(3, 0, "t:count"));
+		TreeStartListener *listener = memnew(TreeStartListener);
+		scene->add_child(listener);
+		inner->connect("animation_started", listener, "on_started");
+		Ref<TreeTimedStream> stream;
+		stream.instance();
+		stream->length = 1.0;
+		Ref<Animation> a;
+		a.instance();
+		a->set_length(4);
+		const bool nested = std::string(c.call) == "animation_started";
+		const int track = a->add_track(nested ? Animation::TYPE_ANIMATION : Animation::TYPE_AUDIO);
+		a->track_set_path(track, NodePath(nested ? "inner" : "audio"));
+		if (nested) {
+			a->animation_track_insert_key(track, 0.5, "spin");
+		} else {
+			a->audio_track_insert_key(track, 0.5, stream, 0.0, 0.25);
+		}
+		player->add_animation("s", a);
+		use_graph(leaf("s"));
+		restart();
+		trace().clear();
+		bool freed = false;
+		tree_call_hook() = [&](const std::string &p_call) {
+			if (!freed && p_call == c.call) {
+				freed = true;
+				memdelete(anim_tree);
+				anim_tree = nullptr;
+			}
+		};
+		step(1.0); // passes the key at 0.5: starts the stream or the nested player
+		if (anim_tree) {
+			if (c.switch_off) {
+				anim_tree->set_active(false);
+			} else {
+				step(1.0); // past the stream's end: stopped
+			}
+		}
+		tree_call_hook() = nullptr;
+		EXPECT_TRUE(freed);
+		std::vector<std::string> heard;
+		for (const std::string &line : trace()) {
+			heard.push_back(line.substr(line.find(' ') + 1));
+		}
+		EXPECT_EQ(heard, c.heard);
+		memdelete(listener);
+		memdelete(inner);
+		memdelete(audio);
+		player->remove_animation("s");
+		anim_tree = memnew(AnimationTree);
+		anim_tree->set_name("tree");
+		scene->add_child(anim_tree);
+		anim_tree->set_process_mode(AnimationTree::ANIMATION_PROCESS_MANUAL);
+		anim_tree->set_animation_player(NodePath("../player"));
+	}
 }
 
 TEST_F(TreeTracksTest, NestedPlayersFollowTheirKeys) {
