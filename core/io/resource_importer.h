@@ -23,6 +23,12 @@ public:
 		Variant metadata;
 	};
 
+	// Where the asset import tool records, in the side file of a file it
+	// never imported, why it failed (with no path, so nothing loads): the
+	// loader registry reports it when the file is asked for.
+	static constexpr const char *IMPORT_FAILURE_SECTION = "deps";
+	static constexpr const char *IMPORT_FAILURE_KEY = "import_error";
+
 	// Side files that name further side files are followed to this depth:
 	// an import that leads back to a file being imported fails instead of
 	// recursing.

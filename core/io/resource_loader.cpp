@@ -1,6 +1,8 @@
 #include "core/io/resource_loader.h"
 
 #include "core/class_db.h"
+#include "core/io/config_file.h"
+#include "core/io/resource_importer.h"
 #include "core/os/file_access.h"
 #include "core/os/mutex.h"
 #include "core/os/rw_lock.h"
@@ -396,6 +398,20 @@ void ResourceLoader::_remove_from_loading_map_and_thread(const String &p_path, T
 	}
 }
 
+// Why the asset import tool failed on p_path, when its side file says so.
+static String _recorded_import_failure(const String &p_path) {
+	const String side = p_path + ".import";
+	if (!FileAccess::exists(side)) {
+		return String();
+	}
+	Ref<ConfigFile> config;
+	config.instance();
+	if (config->load(side) != OK || !config->has_section_key(ResourceFormatImporter::IMPORT_FAILURE_SECTION, ResourceFormatImporter::IMPORT_FAILURE_KEY)) {
+		return String();
+	}
+	return config->get_value(ResourceFormatImporter::IMPORT_FAILURE_SECTION, ResourceFormatImporter::IMPORT_FAILURE_KEY);
+}
+
 Ref<Resource> ResourceLoader::_load(const String &p_path, const String &p_original_path, const String &p_type_hint, bool p_no_cache, Error *r_error) {
 	const String original = p_original_path.empty() ? p_path : p_original_path;
 	if (t_load_depth >= MAX_LOAD_DEPTH) {
@@ -435,7 +451,12 @@ Ref<Resource> ResourceLoader::_load(const String &p_path, const String &p_origin
 		}
 		cause += ".";
 	} else {
-		cause += ": its loader failed.";
+		const String import_failure = _recorded_import_failure(p_path);
+		if (!import_failure.empty()) {
+			cause += ": tools/import-assets could not import it: " + import_failure + ".";
+		} else {
+			cause += ": its loader failed.";
+		}
 	}
 	FAIL_NOW_V_MSG(RES(), cause);
 }

@@ -8,9 +8,12 @@
 
 // libpng reports through these; a failure then long-jumps back to the
 // recovery point of the libpng phase that runs. Every such phase is a plain
-// function holding no C++ object, so nothing is skipped unwinding.
-static void _png_error_function(png_structp, png_const_charp p_text) {
+// function holding no C++ object, so nothing is skipped unwinding. The jump
+// is taken here: a handler that returns hands the message on to libpng's
+// own, which prints it a second time, raw, on standard error.
+static void _png_error_function(png_structp p_png, png_const_charp p_text) {
 	REPORT_ERROR(p_text);
+	png_longjmp(p_png, 1);
 }
 
 static void _png_warn_function(png_structp, png_const_charp p_text) {

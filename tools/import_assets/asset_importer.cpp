@@ -1,6 +1,10 @@
 #include "asset_importer.h"
 
+#include "bytes_file.h"
+#include "game_folder.h"
+#include "import_logger.h"
 #include "import_settings.h"
+#include "staging_folder.h"
 #include "wav_decoder.h"
 
 #include "core/image.h"
@@ -8,7 +12,7 @@
 #include "core/io/image_loader.h"
 #include "core/io/resource_importer.h"
 #include "core/io/resource_saver.h"
-#include "core/os/dir_access.h"
+#include "core/md5.h"
 #include "core/os/file_access.h"
 #include "core/print_string.h"
 #include "core/scoped_owner.h"
@@ -16,29 +20,225 @@
 #include "scene/resources/audio_stream_sample.h"
 #include "scene/resources/texture.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 typedef ScopedOwner<FileAccess *, MemdeletePolicy<FileAccess>> OwnedFile;
-typedef ScopedOwner<DirAccess *, MemdeletePolicy<DirAccess>> OwnedDir;
 
-// Writes go to this name beside the target and are renamed over it; it keeps
-// the target's extension, which picks the resource saver.
-String import_part_path(const String &p_path) {
-	return p_path.get_basename() + ".part." + p_path.get_extension();
+// A source file is read in pieces of this size: large enough that the
+// system calls cost nothing beside the reading, small beside any sound.
+const uint32_t READ_PIECE = 1 << 20;
+// The first bytes of a file, which tell what it is.
+const int SNIFF_BYTES = 32;
+
+struct OwnedFd {
+	int fd = -1;
+	OwnedFd() {}
+	~OwnedFd() {
+		if (fd >= 0) {
+			close(fd);
+		}
+	}
+	OwnedFd(const OwnedFd &) = delete;
+	OwnedFd &operator=(const OwnedFd &) = delete;
+};
+
+String errno_text() {
+	return String::utf8(strerror(errno));
 }
 
-bool read_whole_file(const String &p_path, PoolVector<uint8_t> &r_bytes) {
-	OwnedFile f(FileAccess::open(p_path, FileAccess::READ));
-	if (!f) {
-		return false;
+// Reads up to p_size bytes at p_position, as many as there are.
+int64_t read_some(int p_fd, uint64_t p_position, uint8_t *p_to, uint32_t p_size) {
+	uint32_t done = 0;
+	while (done < p_size) {
+		const ssize_t n = pread(p_fd, p_to + done, p_size - done, off_t(p_position + done));
+		if (n < 0 && errno == EINTR) {
+			continue;
+		}
+		if (n < 0) {
+			return -1;
+		}
+		if (n == 0) {
+			break;
+		}
+		done += uint32_t(n);
 	}
-	const uint64_t len = f->get_len();
-	if (len > uint64_t(INT32_MAX) || r_bytes.resize(int(len)) != OK) {
-		return false;
+	return done;
+}
+
+bool read_exactly(void *p_fd, uint64_t p_position, uint8_t *p_to, uint32_t p_size) {
+	return read_some(*(const int *)p_fd, p_position, p_to, p_size) == int64_t(p_size);
+}
+
+String digest_text(MD5_CTX &p_md5) {
+	MD5Final(&p_md5);
+	return String::md5(p_md5.digest);
+}
+
+// The MD5 of the whole file, as it is now.
+Error digest_file(int p_fd, String &r_md5) {
+	Vector<uint8_t> piece;
+	FAIL_IF_V(piece.resize(READ_PIECE) != OK, ERR_OUT_OF_MEMORY);
+	MD5_CTX md5;
+	MD5Init(&md5);
+	for (uint64_t pos = 0;;) {
+		const int64_t n = read_some(p_fd, pos, piece.ptrw(), READ_PIECE);
+		if (n < 0) {
+			return ERR_FILE_CANT_READ;
+		}
+		if (n == 0) {
+			break;
+		}
+		MD5Update(&md5, piece.ptrw(), uint32_t(n));
+		pos += uint64_t(n);
 	}
-	if (len) {
+	r_md5 = digest_text(md5);
+	return OK;
+}
+
+// The whole file in memory with the digest of those very bytes.
+Error read_whole_file(int p_fd, PoolVector<uint8_t> &r_bytes, String &r_md5, String &r_why) {
+	struct stat st;
+	if (fstat(p_fd, &st) != 0) {
+		r_why = "cannot be read (" + errno_text() + ")";
+		return ERR_FILE_CANT_READ;
+	}
+	if (uint64_t(st.st_size) > uint64_t(INT32_MAX)) {
+		r_why = "the file is larger than the importer reads (2 GiB)";
+		return ERR_FILE_CANT_READ;
+	}
+	const uint32_t size = uint32_t(st.st_size);
+	if (r_bytes.resize(int(size)) != OK) {
+		r_why = "out of memory";
+		return ERR_OUT_OF_MEMORY;
+	}
+	uint8_t extra;
+	{
 		PoolVector<uint8_t>::Write w = r_bytes.write();
-		if (f->get_buffer(w.ptr(), int(len)) != int(len)) {
+		if (read_some(p_fd, 0, w.ptr(), size) != int64_t(size) || read_some(p_fd, size, &extra, 1) != 0) {
+			r_why = "the file changed while it was read (run the import again when it is saved)";
+			return ERR_FILE_CANT_READ;
+		}
+		MD5_CTX md5;
+		MD5Init(&md5);
+		if (size) {
+			MD5Update(&md5, w.ptr(), size);
+		}
+		r_md5 = digest_text(md5);
+	}
+	return OK;
+}
+
+// The kind of file its first bytes show ("png", "jpg", "webp", "bmp",
+// "hdr", "wav", "ogg"), or "" when they show none of those. SVG and TGA
+// have no signature to tell them by; their extension is taken at its word.
+String kind_of_content(const uint8_t *p_bytes, int p_size) {
+	const auto starts = [&](const char *p_magic, int p_at = 0) {
+		const int n = int(strlen(p_magic));
+		return p_size >= p_at + n && memcmp(p_bytes + p_at, p_magic, n) == 0;
+	};
+	if (starts("\x89PNG\r\n\x1a\n")) {
+		return "png";
+	}
+	if (starts("\xff\xd8\xff")) {
+		return "jpg";
+	}
+	if (starts("RIFF") && starts("WEBP", 8)) {
+		return "webp";
+	}
+	if (starts("RIFF") && starts("WAVE", 8)) {
+		return "wav";
+	}
+	if (starts("OggS")) {
+		return "ogg";
+	}
+	if (starts("#?RADIANCE") || starts("#?RGBE")) {
+		return "hdr";
+	}
+	// "BM" alone is two bytes any file may start with: the size of the
+	// header that follows the file header must be one of the known ones.
+	if (starts("BM") && p_size >= 18) {
+		const uint32_t header = uint32_t(p_bytes[14]) | (uint32_t(p_bytes[15]) << 8) | (uint32_t(p_bytes[16]) << 16) | (uint32_t(p_bytes[17]) << 24);
+		if (header == 12 || header == 40 || header == 52 || header == 56 || header == 64 || header == 108 || header == 124) {
+			return "bmp";
+		}
+	}
+	return String();
+}
+
+// What an extension says a file is, in the names kind_of_content uses.
+String kind_of_extension(const String &p_extension) {
+	const String extension = p_extension.to_lower();
+	return extension == "jpeg" ? String("jpg") : extension;
+}
+
+String kind_name(const String &p_kind) {
+	static const char *const names[][2] = { { "png", "PNG" }, { "jpg", "JPEG" }, { "webp", "WebP" }, { "bmp", "BMP" }, { "hdr", "Radiance HDR" }, { "wav", "WAV" }, { "ogg", "Ogg Vorbis" } };
+	for (const auto &name : names) {
+		if (p_kind == name[0]) {
+			return name[1];
+		}
+	}
+	return p_kind.to_upper();
+}
+
+// A file name as it can be shown: bytes that are not printable ASCII as \xNN.
+String shown_bytes(const char *p_name) {
+	String shown;
+	for (const unsigned char *c = (const unsigned char *)p_name; *c; c++) {
+		if (*c >= 0x20 && *c < 0x7f) {
+			shown += String::chr(*c);
+		} else {
+			char escaped[8];
+			snprintf(escaped, sizeof(escaped), "\\x%02x", *c);
+			shown += escaped;
+		}
+	}
+	return shown;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool is_utf8(const char *p_name) {
+	const unsigned char *c = (const unsigned char *)p_name;
+	while (*c) {
+		int follow = 0;
+		uint32_t code = 0;
+		uint32_t least = 0;
+		if (*c < 0x80) {
+			c++;
+			continue;
+		} else if ((*c & 0xe0) == 0xc0) {
+			follow = 1;
+			code = *c & 0x1f;
+			least = 0x80;
+		} else if ((*c & 0xf0) == 0xe0) {
+			follow = 2;
+			code = *c & 0x0f;
+			least = 0x800;
+		} else if ((*c & 0xf8) == 0xf0) {
+			follow = 3;
+			code = *c & 0x07;
+			least = 0x10000;
+		} else {
+			return false;
+		}
+		c++;
+		for (int i = 0; i < follow; i++, c++) {
+			if ((*c & 0xc0) != 0x80) {
+				return false;
+			}
+			code = (code << 6) | (*c & 0x3f);
+		}
+		if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
 			return false;
 		}
 	}
@@ -104,29 +304,26 @@ Error write_stream_texture(const String &p_path, const Ref<Image> &p_image, uint
 	return f->get_error() == OK ? OK : ERR_FILE_CANT_WRITE;
 }
 
-Error rename_into_place(const String &p_from, const String &p_to) {
-	OwnedDir da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
-	FAIL_IF_V(!da, ERR_CANT_CREATE);
-	return da->rename(p_from, p_to);
-}
-
-void remove_file(const String &p_path) {
-	OwnedDir da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
-	if (da && da->file_exists(p_path)) {
-		da->remove(p_path);
-	}
-}
-
 } // namespace
 
 AssetImporter::AssetImporter(const String &p_root) :
 		root(p_root) {
 }
 
-Error AssetImporter::_import_texture(const String &p_source, const String &p_dest, const ImportSettings &p_settings, String &r_why) {
+Error AssetImporter::_import_texture(int p_source_fd, const String &p_kind, const String &p_dest, const ImportSettings &p_settings, String &r_md5, String &r_why) {
+	PoolVector<uint8_t> bytes;
+	Error err = read_whole_file(p_source_fd, bytes, r_md5, r_why);
+	if (err != OK) {
+		return err;
+	}
 	Ref<Image> image;
 	image.instance();
-	const Error err = ImageLoader::load_image(p_source, image);
+	{
+		// The loader goes by the extension of the name it is given.
+		BytesFile file(bytes);
+		ImportLogger::Quiet quiet;
+		err = ImageLoader::load_image("source." + p_kind, image, &file);
+	}
 	if (err != OK || image->empty()) {
 		r_why = "the picture cannot be read (corrupt, or not what its extension says)";
 		return err != OK ? err : ERR_FILE_CORRUPT;
@@ -156,23 +353,58 @@ Error AssetImporter::_import_texture(const String &p_source, const String &p_des
 	return OK;
 }
 
-Error AssetImporter::_import_wav(const String &p_source, const String &p_dest, const ImportSettings &p_settings, String &r_why) {
-	PoolVector<uint8_t> bytes;
-	if (!read_whole_file(p_source, bytes)) {
-		r_why = "cannot be read";
+Error AssetImporter::_import_wav(int p_source_fd, const String &p_dest, const ImportSettings &p_settings, String &r_md5, String &r_why) {
+	struct stat st;
+	if (fstat(p_source_fd, &st) != 0) {
+		r_why = "cannot be read (" + errno_text() + ")";
 		return ERR_FILE_CANT_READ;
 	}
-	WavDecoder::Sound sound;
-	const Error err = WavDecoder::decode(bytes.read().ptr(), uint64_t(bytes.size()), sound, r_why);
+	// The header first: a sound too long for a sample is refused before its
+	// bytes are read. Then the whole file once, for its digest and its sound.
+	WavDecoder decoder;
+	int fd = p_source_fd;
+	Error err = decoder.begin(read_exactly, &fd, uint64_t(st.st_size), r_why);
 	if (err != OK) {
 		return err;
 	}
+	Vector<uint8_t> piece;
+	if (piece.resize(READ_PIECE) != OK) {
+		r_why = "out of memory";
+		return ERR_OUT_OF_MEMORY;
+	}
+	MD5_CTX md5;
+	MD5Init(&md5);
+	for (uint64_t pos = 0;;) {
+		const int64_t n = read_some(p_source_fd, pos, piece.ptrw(), READ_PIECE);
+		if (n < 0) {
+			r_why = "cannot be read (" + errno_text() + ")";
+			return ERR_FILE_CANT_READ;
+		}
+		if (n == 0) {
+			break;
+		}
+		MD5Update(&md5, piece.ptrw(), uint32_t(n));
+		err = decoder.feed(pos, piece.ptr(), uint64_t(n), r_why);
+		if (err != OK) {
+			return err;
+		}
+		pos += uint64_t(n);
+	}
+	WavDecoder::Sound sound;
+	err = decoder.finish(sound, r_why);
+	if (err != OK) {
+		return err;
+	}
+	r_md5 = digest_text(md5);
+
 	Ref<AudioStreamSample> sample;
 	sample.instance();
 	sample->set_format(sound.sixteen_bits ? AudioStreamSample::FORMAT_16_BITS : AudioStreamSample::FORMAT_8_BITS);
 	sample->set_mix_rate(sound.mix_rate);
 	sample->set_stereo(sound.stereo);
 	sample->set_data(sound.data);
+	// The sample holds its own copy from here on.
+	sound.data = PoolVector<uint8_t>();
 	if (p_settings.loop) {
 		sample->set_loop_mode(AudioStreamSample::LOOP_FORWARD);
 		sample->set_loop_begin(0);
@@ -185,15 +417,18 @@ Error AssetImporter::_import_wav(const String &p_source, const String &p_dest, c
 	return OK;
 }
 
-Error AssetImporter::_import_ogg(const String &p_source, const String &p_dest, const ImportSettings &p_settings, String &r_why) {
+Error AssetImporter::_import_ogg(int p_source_fd, const String &p_dest, const ImportSettings &p_settings, String &r_md5, String &r_why) {
 	PoolVector<uint8_t> bytes;
-	if (!read_whole_file(p_source, bytes)) {
-		r_why = "cannot be read";
-		return ERR_FILE_CANT_READ;
+	Error err = read_whole_file(p_source_fd, bytes, r_md5, r_why);
+	if (err != OK) {
+		return err;
 	}
 	Ref<AudioStreamOGGVorbis> stream;
 	stream.instance();
-	stream->set_data(bytes);
+	{
+		ImportLogger::Quiet quiet;
+		stream->set_data(bytes);
+	}
 	if (stream->get_data().size() == 0) {
 		r_why = "not an Ogg Vorbis file the decoder takes";
 		return ERR_FILE_CORRUPT;
@@ -206,28 +441,52 @@ Error AssetImporter::_import_ogg(const String &p_source, const String &p_dest, c
 	return OK;
 }
 
-AssetImporter::Outcome AssetImporter::import_file(const String &p_relative, String &r_why) {
+void AssetImporter::_record_failure(const GameFolder &p_folder, const String &p_name, const String &p_res_path, const String &p_importer, const String &p_type, const String &p_why) {
+	// Only where no import was made yet: an earlier import stays in use.
+	const String side = p_folder.get_path() + "/" + p_name + ".import";
+	if (FileAccess::exists(side)) {
+		Ref<ConfigFile> old;
+		old.instance();
+		if (old->load(side) != OK || !old->has_section_key(ResourceFormatImporter::IMPORT_FAILURE_SECTION, ResourceFormatImporter::IMPORT_FAILURE_KEY)) {
+			return;
+		}
+	}
+	// No path: the importer loader finds nothing to load, and the loader
+	// registry reports the recorded failure.
+	Ref<ConfigFile> record;
+	record.instance();
+	record->set_value("remap", "importer", p_importer);
+	record->set_value("remap", "type", p_type);
+	record->set_value("remap", "valid", false);
+	record->set_value(ResourceFormatImporter::IMPORT_FAILURE_SECTION, "source_file", p_res_path);
+	record->set_value(ResourceFormatImporter::IMPORT_FAILURE_SECTION, ResourceFormatImporter::IMPORT_FAILURE_KEY, p_why);
+	StagingFolder staging;
+	String why;
+	if (staging.make(p_folder, why) != OK || record->save(staging.file_path("side")) != OK) {
+		return;
+	}
+	staging.move_into_place("side", p_name + ".import", why);
+}
+
+AssetImporter::Outcome AssetImporter::import_file(const String &p_relative, String &r_why, String &r_warning) {
 	const String extension = p_relative.get_extension().to_lower();
-	String importer;
-	String type;
-	String dest_extension;
 	List<String> image_extensions;
 	ImageLoader::get_recognized_extensions(&image_extensions);
-	if (image_extensions.find(extension)) {
-		importer = IMPORTER_TEXTURE;
-		type = "StreamTexture";
-		dest_extension = "stex";
-	} else if (extension == "wav") {
-		importer = IMPORTER_WAV;
-		type = "AudioStreamSample";
-		// The binary loader knows a sample by the generic extension only.
-		dest_extension = "res";
-	} else if (extension == "ogg") {
-		importer = IMPORTER_OGG;
-		type = "AudioStreamOGGVorbis";
-		dest_extension = "oggstr";
-	} else {
+	if (!image_extensions.find(extension) && extension != "wav" && extension != "ogg") {
 		return NOT_AN_ASSET;
+	}
+
+	// The run-time opens the file by its whole path and finds its side file
+	// by name: both must fit the system's limits.
+	const String file_name = p_relative.get_file();
+	const String folder_relative = p_relative.get_base_dir();
+	if ((file_name + ".import").utf8().length() > NAME_MAX) {
+		r_why = "the name is too long: with \".import\" after it, it passes the system's limit of " + itos(NAME_MAX) + " bytes, so it cannot have a side file";
+		return FAILED;
+	}
+	if ((root.plus_file(p_relative) + ".import").utf8().length() >= PATH_MAX) {
+		r_why = "the path is too long: with \".import\" after it, it passes the system's limit of " + itos(PATH_MAX - 1) + " bytes, so the engine cannot load it";
+		return FAILED;
 	}
 
 	ImportSettings settings;
@@ -235,15 +494,80 @@ AssetImporter::Outcome AssetImporter::import_file(const String &p_relative, Stri
 		return FAILED;
 	}
 
-	const String source = root.plus_file(p_relative);
+	GameFolder folder;
+	if (folder.open(root, folder_relative, false, r_why) != OK) {
+		return FAILED;
+	}
+	OwnedFd source;
+	source.fd = openat(folder.get_fd(), file_name.utf8().get_data(), O_RDONLY | O_CLOEXEC);
+	struct stat st;
+	if (source.fd < 0 || fstat(source.fd, &st) != 0) {
+		r_why = "cannot be read (" + errno_text() + ")";
+		return FAILED;
+	}
+	if (!S_ISREG(st.st_mode)) {
+		r_why = "not a file";
+		return FAILED;
+	}
+
+	// What the file is, by its content where that tells, else by its name.
+	uint8_t head[SNIFF_BYTES];
+	const int64_t head_size = read_some(source.fd, 0, head, SNIFF_BYTES);
+	if (head_size < 0) {
+		r_why = "cannot be read (" + errno_text() + ")";
+		return FAILED;
+	}
+	const String named_kind = kind_of_extension(extension);
+	const String content_kind = kind_of_content(head, int(head_size));
+	String kind = named_kind;
+	String warning;
+	if (!content_kind.empty() && content_kind != named_kind) {
+		kind = content_kind;
+		warning = "its content is " + kind_name(kind) + ", not " + kind_name(named_kind) + " as its extension says: imported as " + kind_name(kind);
+	}
+
+	String importer;
+	String type;
+	String dest_extension;
+	if (kind == "wav") {
+		importer = IMPORTER_WAV;
+		type = "AudioStreamSample";
+		// The binary loader knows a sample by the generic extension only.
+		dest_extension = "res";
+	} else if (kind == "ogg") {
+		importer = IMPORTER_OGG;
+		type = "AudioStreamOGGVorbis";
+		dest_extension = "oggstr";
+	} else {
+		importer = IMPORTER_TEXTURE;
+		type = "StreamTexture";
+		dest_extension = "stex";
+	}
+
 	const String res_path = "res://" + p_relative;
 	const String dest_res = ResourceFormatImporter::get_singleton()->get_import_base_path(res_path) + "." + dest_extension;
-	const String dest = root.plus_file(dest_res.substr(6, dest_res.length() - 6));
-	const String side = source + ".import";
-	const String md5 = FileAccess::get_md5(source);
+	const String dest_name = dest_res.get_file();
+	const String dest = root.plus_file(IMPORT_DIR).plus_file(dest_name);
+	const String side = folder.get_path() + "/" + file_name + ".import";
 	const String described = settings.describe();
 
 	{
+		// A sound too long for a sample is refused by its header, before its
+		// digest is taken.
+		if (kind == "wav") {
+			WavDecoder header;
+			int fd = source.fd;
+			const Error err = header.begin(read_exactly, &fd, uint64_t(st.st_size), r_why);
+			if (err != OK) {
+				_record_failure(folder, file_name, res_path, importer, type, r_why);
+				return FAILED;
+			}
+		}
+		String md5;
+		if (digest_file(source.fd, md5) != OK) {
+			r_why = "cannot be read (" + errno_text() + ")";
+			return FAILED;
+		}
 		Ref<ConfigFile> old;
 		old.instance();
 		if (FileAccess::exists(side) && old->load(side) == OK && String(old->get_value("deps", "source_md5", "")) == md5 && String(old->get_value("deps", "settings", "")) == described && String(old->get_value("remap", "path", "")) == dest_res && String(old->get_value("remap", "importer", "")) == importer && FileAccess::exists(dest)) {
@@ -251,25 +575,33 @@ AssetImporter::Outcome AssetImporter::import_file(const String &p_relative, Stri
 		}
 	}
 
-	{
-		OwnedDir da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
-		if (!da || da->make_dir_recursive(root.plus_file(IMPORT_DIR)) != OK) {
-			r_why = "cannot make the folder " + root.plus_file(IMPORT_DIR);
-			return FAILED;
-		}
+	GameFolder imports;
+	if (imports.open(root, IMPORT_DIR, true, r_why) != OK) {
+		return FAILED;
 	}
-
-	const String dest_part = import_part_path(dest);
+	StagingFolder import_staging;
+	if (import_staging.make(imports, r_why) != OK) {
+		return FAILED;
+	}
+	// The staged name keeps the extension, which picks the resource saver.
+	const String staged = "import." + dest_extension;
+	const String staged_path = import_staging.file_path(staged);
+	// The digest of the bytes the import is made from.
+	String md5;
 	Error err = ERR_BUG;
 	if (importer == IMPORTER_TEXTURE) {
-		err = _import_texture(source, dest_part, settings, r_why);
+		err = _import_texture(source.fd, kind == named_kind ? extension : kind, staged_path, settings, md5, r_why);
 	} else if (importer == IMPORTER_WAV) {
-		err = _import_wav(source, dest_part, settings, r_why);
+		err = _import_wav(source.fd, staged_path, settings, md5, r_why);
 	} else {
-		err = _import_ogg(source, dest_part, settings, r_why);
+		err = _import_ogg(source.fd, staged_path, settings, md5, r_why);
 	}
 	if (err != OK) {
-		remove_file(dest_part);
+		if (r_why.begins_with("cannot write ")) {
+			r_why = "cannot write " + dest;
+		} else {
+			_record_failure(folder, file_name, res_path, importer, type, r_why);
+		}
 		return FAILED;
 	}
 
@@ -285,55 +617,104 @@ AssetImporter::Outcome AssetImporter::import_file(const String &p_relative, Stri
 	Array dest_files;
 	dest_files.push_back(dest_res);
 	side_file->set_value("deps", "dest_files", dest_files);
-	const String side_part = side + ".part";
-	if (side_file->save(side_part) != OK) {
-		remove_file(dest_part);
-		r_why = "cannot write " + side_part;
+	StagingFolder side_staging;
+	if (side_staging.make(folder, r_why) != OK) {
 		return FAILED;
 	}
-	if (rename_into_place(dest_part, dest) != OK) {
-		remove_file(dest_part);
-		remove_file(side_part);
-		r_why = "cannot move the import into " + dest;
+	if (side_file->save(side_staging.file_path("side")) != OK) {
+		r_why = "cannot write " + side;
 		return FAILED;
 	}
-	if (rename_into_place(side_part, side) != OK) {
-		remove_file(side_part);
-		r_why = "cannot move the side file into " + side;
+	if (import_staging.move_into_place(staged, dest_name, r_why) != OK) {
 		return FAILED;
 	}
+	if (side_staging.move_into_place("side", file_name + ".import", r_why) != OK) {
+		return FAILED;
+	}
+	r_warning = warning;
 	return IMPORTED;
 }
 
 void AssetImporter::_walk(const String &p_relative_dir, Counts &r_counts) {
-	const String dir = p_relative_dir.empty() ? root : root.plus_file(p_relative_dir);
+	const String shown_dir = p_relative_dir.empty() ? String("res://") : "res://" + p_relative_dir + "/";
+	GameFolder folder;
+	String why;
+	if (folder.open(root, p_relative_dir, false, why) != OK) {
+		print_error("import-assets: " + why);
+		r_counts.failed++;
+		return;
+	}
+	// Each real folder once, whatever names lead to it.
+	const String identity = itos(int64_t(folder.get_device())) + ":" + itos(int64_t(folder.get_inode()));
+	if (walked.has(identity)) {
+		return;
+	}
+	walked.insert(identity);
+
 	Vector<String> files;
 	Vector<String> dirs;
 	{
-		OwnedDir da(DirAccess::open(dir));
-		if (!da) {
-			print_error("import-assets: " + dir + ": the folder cannot be read");
+		DIR *d = fdopendir(dup(folder.get_fd()));
+		if (!d) {
+			print_error("import-assets: " + shown_dir + ": the folder cannot be read");
 			r_counts.failed++;
 			return;
 		}
-		da->list_dir_begin();
-		bool is_dir = false;
-		for (String name = da->get_next(&is_dir); !name.empty(); name = da->get_next(&is_dir)) {
-			if (name.begins_with(".")) {
+		for (struct dirent *e = readdir(d); e; e = readdir(d)) {
+			const char *name = e->d_name;
+			if (name[0] == '.') {
 				continue;
 			}
-			(is_dir ? dirs : files).push_back(name);
+			struct stat st;
+			if (fstatat(folder.get_fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+				continue;
+			}
+			bool is_dir = S_ISDIR(st.st_mode);
+			if (S_ISLNK(st.st_mode)) {
+				struct stat target;
+				is_dir = fstatat(folder.get_fd(), name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+			}
+			if (!is_utf8(name)) {
+				// A res:// path is text: the engine cannot name this one.
+				const String shown = shown_bytes(name);
+				String ext = shown.get_extension().to_lower();
+				List<String> image_extensions;
+				ImageLoader::get_recognized_extensions(&image_extensions);
+				if (is_dir || image_extensions.find(ext) || ext == "wav" || ext == "ogg") {
+					print_error("import-assets: " + shown_dir + shown + ": the name is not UTF-8 text, so no res:// path names it: rename it");
+					r_counts.failed++;
+				}
+				continue;
+			}
+			const String entry = String::utf8(name);
+			if (is_dir && S_ISLNK(st.st_mode)) {
+				// A link to a folder is not followed: the folder is walked
+				// under its own name when it is in the game, and refused
+				// when it leads out of it.
+				char real[PATH_MAX];
+				const String link_path = folder.get_path() + "/" + entry;
+				const bool inside = realpath(link_path.utf8().get_data(), real) && (String::utf8(real) == root || String::utf8(real).begins_with(root + "/"));
+				if (!inside) {
+					print_error("import-assets: " + shown_dir + entry + " is a symbolic link to a folder outside the game: refused, the importer writes only in the game's own folders");
+					r_counts.failed++;
+				}
+				continue;
+			}
+			(is_dir ? dirs : files).push_back(entry);
 		}
-		da->list_dir_end();
+		closedir(d);
 	}
 	files.sort();
 	dirs.sort();
 
 	for (int i = 0; i < files.size(); i++) {
 		const String relative = p_relative_dir.empty() ? files[i] : p_relative_dir + "/" + files[i];
-		String why;
-		switch (import_file(relative, why)) {
+		String warning;
+		switch (import_file(relative, why, warning)) {
 			case IMPORTED:
+				if (!warning.empty()) {
+					print_error("import-assets: res://" + relative + ": warning: " + warning);
+				}
 				print_line("imported res://" + relative);
 				r_counts.imported++;
 				break;
@@ -355,6 +736,7 @@ void AssetImporter::_walk(const String &p_relative_dir, Counts &r_counts) {
 
 AssetImporter::Counts AssetImporter::import_all() {
 	Counts counts;
+	walked.clear();
 	_walk(String(), counts);
 	return counts;
 }

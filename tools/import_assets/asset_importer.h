@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/error_list.h"
+#include "core/set.h"
 #include "core/ustring.h"
 
+class GameFolder;
 class ImportSettings;
 
 // Brings a game directory's pictures and sounds into the forms the run-time
@@ -17,11 +19,23 @@ class ImportSettings;
 // - WAV: a sample stream (binary resource, .res);
 // - Ogg Vorbis: an Ogg stream resource holding the file's bytes (.oggstr).
 //
+// A file is imported as what its first bytes show it is, when that is
+// another kind the importer reads than its extension says (a JPEG saved as
+// ufo.png), with a warning naming both.
+//
 // A side file also records the source's MD5 and the settings it was made
 // with: a file whose digest and settings match, and whose import is there,
-// is left alone. Outputs are written beside their places and renamed into
-// them, the import first and the side file last, so a file that cannot be
-// read leaves its earlier import, and everything else, as it was.
+// is left alone. The digest recorded is the one of the bytes the import was
+// made from, read once for both. Outputs are written in fresh folders beside
+// their places and renamed into them, the import first and the side file
+// last, so a file that cannot be read leaves its earlier import, and
+// everything else, as it was. A file that was never imported and fails gets
+// a side file that records why (and names no import), which the run-time
+// reports when the file is loaded.
+//
+// Nothing is written through a link: a sub-folder or .import that is a
+// symbolic link is refused by name (see GameFolder), and each folder is
+// walked once, however many names lead to it.
 class AssetImporter {
 	String root;
 
@@ -55,12 +69,17 @@ public:
 	Counts import_all();
 
 	// One file by its path from the root ("/" separated). On FAILED r_why
-	// says what was wrong.
-	Outcome import_file(const String &p_relative, String &r_why);
+	// says what was wrong; r_warning says what a successful import should
+	// know (its content is not what its extension says), or stays empty.
+	Outcome import_file(const String &p_relative, String &r_why, String &r_warning);
 
 private:
-	Error _import_texture(const String &p_source, const String &p_dest, const ImportSettings &p_settings, String &r_why);
-	Error _import_wav(const String &p_source, const String &p_dest, const ImportSettings &p_settings, String &r_why);
-	Error _import_ogg(const String &p_source, const String &p_dest, const ImportSettings &p_settings, String &r_why);
+	// The real folders walked so far, by device and inode.
+	Set<String> walked;
+
+	Error _import_texture(int p_source_fd, const String &p_kind, const String &p_dest, const ImportSettings &p_settings, String &r_md5, String &r_why);
+	Error _import_wav(int p_source_fd, const String &p_dest, const ImportSettings &p_settings, String &r_md5, String &r_why);
+	Error _import_ogg(int p_source_fd, const String &p_dest, const ImportSettings &p_settings, String &r_md5, String &r_why);
+	void _record_failure(const GameFolder &p_folder, const String &p_name, const String &p_res_path, const String &p_importer, const String &p_type, const String &p_why);
 	void _walk(const String &p_relative_dir, Counts &r_counts);
 };

@@ -1,5 +1,6 @@
 #include "wav_decoder.h"
 
+#include "core/error_macros.h"
 #include "core/math/math_funcs.h"
 
 #include <cstring>
@@ -47,37 +48,89 @@ int16_t wav_sample_16(const uint8_t *p_in, int p_bits, bool p_float) {
 	return int16_t(wav_u16(p_in + bytes - 2));
 }
 
+struct WavMemory {
+	const uint8_t *bytes;
+	uint64_t size;
+};
+
+bool wav_read_memory(void *p_user, uint64_t p_position, uint8_t *p_to, uint32_t p_size) {
+	const WavMemory *m = (const WavMemory *)p_user;
+	if (p_position > m->size || m->size - p_position < p_size) {
+		return false;
+	}
+	memcpy(p_to, m->bytes + p_position, p_size);
+	return true;
+}
+
+// The bytes of the format chunk that are read: the extensible header's
+// sub-format ends at 26; the rest of a longer chunk is not looked at.
+const uint32_t FMT_READ_BYTES = 40;
+
 } // namespace
 
 Error WavDecoder::decode(const uint8_t *p_bytes, uint64_t p_size, Sound &r_sound, String &r_why) {
-	if (p_size < 12 || memcmp(p_bytes, "RIFF", 4) != 0 || memcmp(p_bytes + 8, "WAVE", 4) != 0) {
+	WavMemory memory = { p_bytes, p_size };
+	WavDecoder decoder;
+	Error err = decoder.begin(wav_read_memory, &memory, p_size, r_why);
+	if (err == OK) {
+		err = decoder.feed(0, p_bytes, p_size, r_why);
+	}
+	if (err == OK) {
+		err = decoder.finish(r_sound, r_why);
+	}
+	return err;
+}
+
+Error WavDecoder::begin(ReadAt p_read, void *p_user, uint64_t p_file_size, String &r_why) {
+	FAIL_IF_V(begun, ERR_ALREADY_IN_USE);
+	file_size = p_file_size;
+	Kept &riff = kept[0];
+	riff.position = 0;
+	riff.size = 12;
+	if (p_file_size < 12 || !p_read(p_user, 0, riff.bytes, 12) || memcmp(riff.bytes, "RIFF", 4) != 0 || memcmp(riff.bytes + 8, "WAVE", 4) != 0) {
 		r_why = "not a WAV file (no RIFF WAVE header)";
 		return ERR_FILE_UNRECOGNIZED;
 	}
 
-	// The chunks, each to the end of what the file holds.
-	const uint8_t *fmt = nullptr;
+	// The chunk headers, each chunk to the end of what the file holds; those
+	// between are passed over unread.
+	Kept &fmt_chunk = kept[1];
+	Kept &data_chunk = kept[2];
+	bool fmt_found = false;
+	bool data_found = false;
 	uint32_t fmt_size = 0;
-	const uint8_t *data = nullptr;
-	uint64_t data_size = 0;
 	uint64_t pos = 12;
-	while (p_size - pos >= 8) {
-		const uint8_t *chunk = p_bytes + pos;
-		const uint64_t size = wav_u32(chunk + 4);
-		const uint64_t left = p_size - pos - 8;
-		if (memcmp(chunk, "fmt ", 4) == 0 && !fmt) {
-			fmt = chunk + 8;
+	while (p_file_size - pos >= 8 && !(fmt_found && data_found)) {
+		uint8_t header[8];
+		if (!p_read(p_user, pos, header, 8)) {
+			r_why = "the WAV file cannot be read";
+			return ERR_FILE_CANT_READ;
+		}
+		const uint64_t size = wav_u32(header + 4);
+		const uint64_t left = p_file_size - pos - 8;
+		if (memcmp(header, "fmt ", 4) == 0 && !fmt_found) {
+			fmt_found = true;
 			fmt_size = uint32_t(MIN(size, left));
-		} else if (memcmp(chunk, "data", 4) == 0 && !data) {
-			data = chunk + 8;
+			fmt_chunk.position = pos;
+			fmt_chunk.size = 8 + MIN(fmt_size, FMT_READ_BYTES);
+			if (!p_read(p_user, pos, fmt_chunk.bytes, fmt_chunk.size)) {
+				r_why = "the WAV file cannot be read";
+				return ERR_FILE_CANT_READ;
+			}
+		} else if (memcmp(header, "data", 4) == 0 && !data_found) {
+			data_found = true;
+			data_position = pos + 8;
 			data_size = MIN(size, left);
+			data_chunk.position = pos;
+			data_chunk.size = 8;
+			memcpy(data_chunk.bytes, header, 8);
 		}
 		if (size >= left) {
 			break;
 		}
 		pos += 8 + size + (size & 1);
 	}
-	if (!fmt) {
+	if (!fmt_found) {
 		r_why = "the WAV file has no format chunk";
 		return ERR_FILE_CORRUPT;
 	}
@@ -85,15 +138,16 @@ Error WavDecoder::decode(const uint8_t *p_bytes, uint64_t p_size, Sound &r_sound
 		r_why = "the WAV file's format chunk is too short";
 		return ERR_FILE_CORRUPT;
 	}
-	if (!data) {
+	if (!data_found) {
 		r_why = "the WAV file has no data chunk";
 		return ERR_FILE_CORRUPT;
 	}
 
+	const uint8_t *fmt = fmt_chunk.bytes + 8;
 	uint16_t tag = wav_u16(fmt);
-	const uint16_t channels = wav_u16(fmt + 2);
-	const uint32_t rate = wav_u32(fmt + 4);
-	const uint16_t bits = wav_u16(fmt + 14);
+	channels = wav_u16(fmt + 2);
+	rate = wav_u32(fmt + 4);
+	bits = wav_u16(fmt + 14);
 	if (tag == WAV_FORMAT_EXTENSIBLE) {
 		if (fmt_size < 26) {
 			r_why = "the WAV file's extensible format chunk is too short";
@@ -102,7 +156,7 @@ Error WavDecoder::decode(const uint8_t *p_bytes, uint64_t p_size, Sound &r_sound
 		// The sub-format's first two bytes are the plain format tag.
 		tag = wav_u16(fmt + 24);
 	}
-	const bool is_float = tag == WAV_FORMAT_FLOAT;
+	is_float = tag == WAV_FORMAT_FLOAT;
 	if (tag != WAV_FORMAT_PCM && !is_float) {
 		r_why = "the WAV file is compressed (format " + itos(tag) + "); only PCM and float WAV files are read";
 		return ERR_FILE_UNRECOGNIZED;
@@ -122,39 +176,104 @@ Error WavDecoder::decode(const uint8_t *p_bytes, uint64_t p_size, Sound &r_sound
 	}
 
 	const uint64_t in_frame = uint64_t(channels) * (bits / 8);
-	const uint64_t frames = data_size / in_frame;
-	const bool sixteen = bits != 8;
-	const uint64_t out_frame = uint64_t(channels) * (sixteen ? 2 : 1);
+	frames = data_size / in_frame;
+	data_size = frames * in_frame;
+	const uint64_t out_frame = uint64_t(channels) * (bits != 8 ? 2 : 1);
 	if (frames * out_frame > MAX_DATA_BYTES) {
 		r_why = "the WAV file's sound is longer than a sample holds";
 		return ERR_FILE_CORRUPT;
 	}
-
-	PoolVector<uint8_t> out;
 	if (out.resize(int(frames * out_frame)) != OK) {
 		r_why = "out of memory";
 		return ERR_OUT_OF_MEMORY;
 	}
-	if (frames) {
-		PoolVector<uint8_t>::Write w = out.write();
-		uint8_t *o = w.ptr();
-		const uint64_t count = frames * channels;
-		for (uint64_t i = 0; i < count; i++) {
-			const uint8_t *in = data + i * (bits / 8);
-			if (!sixteen) {
-				o[i] = uint8_t(in[0] - 128); // Unsigned in the file, signed in a sample.
-			} else {
-				const uint16_t s = uint16_t(wav_sample_16(in, bits, is_float));
-				o[i * 2] = uint8_t(s & 0xff);
-				o[i * 2 + 1] = uint8_t(s >> 8);
-			}
+	begun = true;
+	return OK;
+}
+
+Error WavDecoder::_check_kept(uint64_t p_position, const uint8_t *p_bytes, uint64_t p_size, String &r_why) {
+	for (int i = 0; i < KEPT_COUNT; i++) {
+		const Kept &k = kept[i];
+		const uint64_t from = MAX(k.position, p_position);
+		const uint64_t to = MIN(k.position + k.size, p_position + p_size);
+		if (from < to && memcmp(k.bytes + (from - k.position), p_bytes + (from - p_position), to - from) != 0) {
+			r_why = "the WAV file changed while it was read (run the import again when it is saved)";
+			return ERR_FILE_CORRUPT;
 		}
 	}
+	return OK;
+}
 
-	r_sound.sixteen_bits = sixteen;
+void WavDecoder::_convert(const uint8_t *p_in, uint8_t *p_out, uint64_t p_samples) {
+	const uint32_t in_size = bits / 8;
+	for (uint64_t i = 0; i < p_samples; i++) {
+		const uint8_t *in = p_in + i * in_size;
+		if (bits == 8) {
+			p_out[i] = uint8_t(in[0] - 128); // Unsigned in the file, signed in a sample.
+		} else {
+			const uint16_t s = uint16_t(wav_sample_16(in, bits, is_float));
+			p_out[i * 2] = uint8_t(s & 0xff);
+			p_out[i * 2 + 1] = uint8_t(s >> 8);
+		}
+	}
+}
+
+Error WavDecoder::feed(uint64_t p_position, const uint8_t *p_bytes, uint64_t p_size, String &r_why) {
+	FAIL_IF_V(!begun || p_position != fed, ERR_INVALID_PARAMETER);
+	if (p_size > file_size - fed) {
+		r_why = "the WAV file changed while it was read (run the import again when it is saved)";
+		return ERR_FILE_CORRUPT;
+	}
+	const Error err = _check_kept(p_position, p_bytes, p_size, r_why);
+	if (err != OK) {
+		return err;
+	}
+	fed += p_size;
+
+	// The part of this piece inside the data chunk.
+	const uint64_t from = MAX(data_position, p_position);
+	const uint64_t to = MIN(data_position + data_size, p_position + p_size);
+	if (from >= to) {
+		return OK;
+	}
+	const uint8_t *in = p_bytes + (from - p_position);
+	uint64_t left = to - from;
+	const uint32_t in_size = bits / 8;
+	const uint32_t out_size = bits == 8 ? 1 : 2;
+	PoolVector<uint8_t>::Write w = out.write();
+	if (carry_size) {
+		const uint32_t take = uint32_t(MIN(uint64_t(in_size - carry_size), left));
+		memcpy(carry + carry_size, in, take);
+		carry_size += take;
+		in += take;
+		left -= take;
+		if (carry_size < in_size) {
+			return OK;
+		}
+		_convert(carry, w.ptr() + samples_done * out_size, 1);
+		samples_done++;
+		carry_size = 0;
+	}
+	const uint64_t whole = left / in_size;
+	_convert(in, w.ptr() + samples_done * out_size, whole);
+	samples_done += whole;
+	carry_size = uint32_t(left - whole * in_size);
+	memcpy(carry, in + whole * in_size, carry_size);
+	return OK;
+}
+
+Error WavDecoder::finish(Sound &r_sound, String &r_why) {
+	FAIL_IF_V(!begun, ERR_UNCONFIGURED);
+	if (fed != file_size || samples_done != frames * channels) {
+		r_why = "the WAV file changed while it was read (run the import again when it is saved)";
+		return ERR_FILE_CORRUPT;
+	}
+	r_sound.sixteen_bits = bits != 8;
 	r_sound.stereo = channels == 2;
 	r_sound.mix_rate = int(rate);
 	r_sound.frames = int(frames);
 	r_sound.data = out;
+	out = PoolVector<uint8_t>();
+	begun = false;
 	return OK;
 }

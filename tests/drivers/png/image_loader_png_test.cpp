@@ -106,6 +106,22 @@ TEST_F(ImageLoaderPNGTest, BrokenFilesAreRefusedWithAReport) {
 	EXPECT_EQ(capture.reports.size(), 4u);
 }
 
+// The reports go through the engine alone: libpng prints nothing of its own
+// (a tool's output would show its lines beside the engine's).
+TEST_F(ImageLoaderPNGTest, LibpngPrintsNothingOfItsOwnOnABrokenFile) {
+	const std::string good = make_png(4, 4, 6, 1);
+	Ref<Image> image;
+	testing::internal::CaptureStderr();
+	{
+		tandu_test::ReportCapture capture;
+		EXPECT_EQ(decode("not a png at all", image), ERR_FILE_CORRUPT);
+		EXPECT_EQ(decode(good.substr(0, good.size() / 2), image), ERR_FILE_CORRUPT);
+		EXPECT_EQ(capture.reports.size(), 4u);
+	}
+	const std::string printed = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(printed.find("libpng"), std::string::npos) << printed;
+}
+
 // A chunk that claims more bytes than the file has left is read to the file's
 // end and no further (past it there is nothing, not zeros to inflate).
 TEST_F(ImageLoaderPNGTest, AChunkLongerThanTheFileStopsAtItsEnd) {
