@@ -575,6 +575,8 @@ AssetImporter::Outcome AssetImporter::import_file(const String &p_relative, Stri
 		}
 	}
 
+	_between_reads(p_relative);
+
 	GameFolder imports;
 	if (imports.open(root, IMPORT_DIR, true, r_why) != OK) {
 		return FAILED;

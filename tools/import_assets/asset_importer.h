@@ -62,6 +62,7 @@ public:
 
 	// p_root: the game directory, absolute, without a trailing slash.
 	explicit AssetImporter(const String &p_root);
+	virtual ~AssetImporter() {}
 
 	// Every file under the root whose kind is known, folders and files in
 	// name order; hidden entries (a leading ".") are skipped. Prints one line
@@ -72,6 +73,12 @@ public:
 	// says what was wrong; r_warning says what a successful import should
 	// know (its content is not what its extension says), or stays empty.
 	Outcome import_file(const String &p_relative, String &r_why, String &r_warning);
+
+protected:
+	// Called between the read that tells whether a file is up to date and
+	// the read that imports it: a test saves the file again here, as an
+	// editor might at that moment.
+	virtual void _between_reads(const String &p_relative) {}
 
 private:
 	// The real folders walked so far, by device and inode.

@@ -1,0 +1,186 @@
+// The importer on a game folder of WAV files: what it records is what it
+// imported from, and a sound too long for a sample is refused by its header.
+
+#include "tools/import_assets/asset_importer.h"
+
+#include "core/class_db.h"
+#include "core/io/config_file.h"
+#include "core/io/resource_loader.h"
+#include "core/md5.h"
+#include "scene/resources/audio_stream_sample.h"
+#include "servers/audio_server.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+void importer_put(std::string &r_bytes, uint64_t p_value, int p_size) {
+	for (int i = 0; i < p_size; i++) {
+		r_bytes.push_back(char((p_value >> (8 * i)) & 0xff));
+	}
+}
+
+// A 16-bit mono WAV at 44.1 kHz holding p_frames frames of a ramp, its data
+// chunk claiming their size or, when given, p_claimed bytes.
+std::string importer_wav(uint32_t p_frames, int64_t p_claimed = -1) {
+	std::string fmt;
+	importer_put(fmt, 1, 2);
+	importer_put(fmt, 1, 2);
+	importer_put(fmt, 44100, 4);
+	importer_put(fmt, 44100 * 2, 4);
+	importer_put(fmt, 2, 2);
+	importer_put(fmt, 16, 2);
+	std::string data;
+	for (uint32_t i = 0; i < p_frames; i++) {
+		importer_put(data, i & 0x7fff, 2);
+	}
+	std::string chunks = "fmt ";
+	importer_put(chunks, fmt.size(), 4);
+	chunks += fmt + "data";
+	importer_put(chunks, p_claimed < 0 ? data.size() : uint64_t(p_claimed), 4);
+	chunks += data;
+	std::string file = "RIFF";
+	importer_put(file, 4 + chunks.size(), 4);
+	return file + "WAVE" + chunks;
+}
+
+std::string importer_md5(const std::string &p_bytes) {
+	MD5_CTX md5;
+	MD5Init(&md5);
+	MD5Update(&md5, (unsigned char *)p_bytes.data(), p_bytes.size());
+	MD5Final(&md5);
+	return String::md5(md5.digest).utf8().get_data();
+}
+
+// The bytes this process has read through system calls so far.
+uint64_t importer_bytes_read() {
+	std::ifstream io("/proc/self/io");
+	std::string key;
+	uint64_t value = 0;
+	while (io >> key >> value) {
+		if (key == "rchar:") {
+			return value;
+		}
+	}
+	return 0;
+}
+
+// Saves the file again, in place, between the importer's two reads.
+class SavedAgainImporter : public AssetImporter {
+public:
+	std::string path;
+	std::string bytes;
+
+	explicit SavedAgainImporter(const String &p_root) :
+			AssetImporter(p_root) {}
+
+protected:
+	void _between_reads(const String &p_relative) override {
+		// In place, as an editor saving over the file does: the same file,
+		// its length cut to nothing first.
+		std::ofstream out(path, std::ios::binary | std::ios::trunc);
+		out << bytes;
+	}
+};
+
+class AssetImporterTest : public ::testing::Test {
+protected:
+	tandu_test::TempDir dir;
+	String root = String::utf8(dir.path().c_str());
+	AudioServer *audio = nullptr;
+
+	void SetUp() override {
+		// The sample stream keeps its data in the audio server's blocks.
+		if (!AudioServer::get_singleton()) {
+			audio = memnew(AudioServer);
+		}
+		if (!ClassDB::class_exists("AudioStreamSample")) {
+			ClassDB::register_class<AudioStreamSample>();
+		}
+	}
+	void TearDown() override {
+		if (audio) {
+			memdelete(audio);
+		}
+	}
+
+	Ref<ConfigFile> side_file(const std::string &p_name) {
+		Ref<ConfigFile> side;
+		side.instance();
+		EXPECT_EQ(side->load(root.plus_file(String::utf8(p_name.c_str())) + ".import"), OK);
+		return side;
+	}
+};
+
+struct SavedAgainCase {
+	const char *name;
+	uint32_t frames_before;
+	uint32_t frames_after;
+};
+
+TEST_F(AssetImporterTest, AFileSavedAgainBetweenItsReadsIsRecordedAsTheBytesItWasImportedFrom) {
+	const SavedAgainCase cases[] = {
+		{ "saved shorter", 4410, 441 },
+		{ "saved longer", 441, 4410 },
+	};
+	for (const SavedAgainCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string name = std::string(c.name).substr(6) + ".wav";
+		dir.write(name, importer_wav(c.frames_before));
+		SavedAgainImporter importer(root);
+		importer.path = dir.file(name);
+		importer.bytes = importer_wav(c.frames_after);
+		String why, warning;
+		ASSERT_EQ(importer.import_file(String::utf8(name.c_str()), why, warning), AssetImporter::IMPORTED) << why.utf8().get_data();
+
+		// The digest and the sound are both those of the file as saved again.
+		const Ref<ConfigFile> side = side_file(name);
+		EXPECT_EQ(std::string(String(side->get_value("deps", "source_md5", "")).utf8().get_data()), importer_md5(importer.bytes));
+		const Ref<AudioStreamSample> sample = ResourceLoader::load(root.plus_file(String(side->get_value("remap", "path", "")).replace_first("res://", "")));
+		ASSERT_TRUE(sample.is_valid());
+		EXPECT_EQ(sample->get_data().size(), int(c.frames_after * 2));
+
+		// So the next run finds it up to date with the truth.
+		AssetImporter again(root);
+		EXPECT_EQ(again.import_file(String::utf8(name.c_str()), why, warning), AssetImporter::UP_TO_DATE);
+	}
+}
+
+struct TooLongCase {
+	const char *name;
+	uint64_t file_size;
+	uint32_t claimed;
+};
+
+TEST_F(AssetImporterTest, ASoundTooLongForASampleIsRefusedByItsHeaderBeforeItsBytesAreRead) {
+	const TooLongCase cases[] = {
+		{ "1.1 GiB, its size in the header", 1181116006ull, 1181116006u - 44 },
+		{ "2.5 GiB, its size left unset", 2684354560ull, 0xFFFFFFFFu },
+	};
+	for (const TooLongCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		// Sparse: the header, then a hole to the full size.
+		const std::string path = dir.write("long.wav", importer_wav(0, c.claimed));
+		ASSERT_EQ(truncate(path.c_str(), off_t(c.file_size)), 0);
+		AssetImporter importer(root);
+		String why, warning;
+		const uint64_t read_before = importer_bytes_read();
+		EXPECT_EQ(importer.import_file("long.wav", why, warning), AssetImporter::FAILED);
+		const uint64_t read = importer_bytes_read() - read_before;
+		EXPECT_EQ(std::string(why.utf8().get_data()), "the WAV file's sound is longer than a sample holds");
+		// The header and the settings, not the gigabytes.
+		EXPECT_LT(read, 1u << 20);
+		unlink(path.c_str());
+	}
+}
+
+} // namespace
