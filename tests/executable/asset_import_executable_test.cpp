@@ -12,7 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
 
 #include <chrono>
 #include <cmath>
@@ -238,6 +243,201 @@ TEST_F(AssetImportExecutableTest, ARunBringsInOnlyWhatChangedAndACorruptFileIsNa
 		before = after;
 	}
 	EXPECT_EQ(before.size(), 6u);
+}
+
+// A folder of the game, set up in one of the ways a downloaded game may hold
+// (links leading out of it, odd names, misnamed files), then imported.
+struct ImportCase {
+	const char *name;
+	// Sets up p_game (which holds art/tiles.png) and p_outside, a folder
+	// beside it that must stay as it was.
+	void (*setup)(const std::string &p_game, const std::string &p_outside);
+	int status;
+	std::string out;
+	std::string err;
+	// Checks what the run left, when there is more to check.
+	void (*check)(const std::string &p_game, const std::string &p_outside);
+};
+
+// What a folder holds, each file's name with its bytes.
+std::map<std::string, std::string> import_folder_files(const std::string &p_folder) {
+	std::map<std::string, std::string> files;
+	DIR *d = opendir(p_folder.c_str());
+	for (struct dirent *e = d ? readdir(d) : nullptr; e; e = readdir(d)) {
+		if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) {
+			files[e->d_name] = tandu_test::read_file(p_folder + "/" + e->d_name);
+		}
+	}
+	if (d) {
+		closedir(d);
+	}
+	return files;
+}
+
+std::string import_md5_text(const std::string &p_text) {
+	std::string out;
+	EXPECT_TRUE(tandu_test::run_command("printf '%s' '" + p_text + "' | md5sum | cut -c1-32", &out));
+	return out.substr(0, 32);
+}
+
+bool import_is_link(const std::string &p_path) {
+	struct stat st;
+	return lstat(p_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A tree of folders whose path, from the game, passes the system's limit.
+std::string import_deep_folder(const std::string &p_game) {
+	const std::string part(200, 'd');
+	std::string relative = "art";
+	int fd = open((p_game + "/art").c_str(), O_RDONLY | O_DIRECTORY);
+	while (p_game.size() + relative.size() < PATH_MAX) {
+		mkdirat(fd, part.c_str(), 0700);
+		const int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY);
+		close(fd);
+		fd = next;
+		relative += "/" + part;
+	}
+	const std::string picture = tandu_test::read_file(p_game + "/art/tiles.png");
+	const int out = openat(fd, "deep.png", O_WRONLY | O_CREAT, 0600);
+	EXPECT_EQ(write(out, picture.data(), picture.size()), ssize_t(picture.size()));
+	close(out);
+	close(fd);
+	return relative + "/deep.png";
+}
+
+const char *const IMPORT_REFUSED_LINK = ": refused, the importer writes only in the game's own folders";
+
+TEST_F(AssetImportExecutableTest, EachTrapOrOddFileInAGameFolderGetsOneClearLineAndNothingIsWrittenOutsideIt) {
+	ASSERT_TRUE(tandu_test::run_command("convert -size 2x1 xc:red -fill blue -draw 'point 1,0' '" + dir.file("tiles.png") + "'"));
+	ASSERT_TRUE(tandu_test::run_command("convert -size 2x2 xc:green '" + dir.file("ufo.jpg") + "'"));
+	ASSERT_TRUE(tandu_test::run_command("sox -n -r 44100 -b 16 -c 1 '" + dir.file("shot.wav") + "' synth 0.1 sine 440"));
+	static std::string fixtures;
+	fixtures = dir.path();
+	const std::string imported_tiles = "imported res://art/tiles.png\n";
+	const ImportCase cases[] = {
+		{ "links where the importer's own files go lead out",
+				[](const std::string &p_game, const std::string &p_outside) {
+					// The names of its writes, and its side file.
+					const std::string base = "tiles.png-" + import_md5_text("res://art/tiles.png");
+					mkdir((p_game + "/.import").c_str(), 0700);
+					symlink((p_outside + "/a").c_str(), (p_game + "/art/tiles.png.import.part").c_str());
+					symlink((p_outside + "/b").c_str(), (p_game + "/art/tiles.png.import").c_str());
+					symlink((p_outside + "/c").c_str(), (p_game + "/.import/" + base + ".part.stex").c_str());
+					symlink((p_outside + "/d").c_str(), (p_game + "/.import/" + base + ".stex").c_str());
+				},
+				0, imported_tiles + "import-assets: 1 imported, 0 up to date, 0 failed\n", "",
+				[](const std::string &p_game, const std::string &) {
+					// The links at the import's places are replaced, not written through.
+					EXPECT_FALSE(import_is_link(p_game + "/art/tiles.png.import"));
+					EXPECT_NE(tandu_test::read_file(p_game + "/art/tiles.png.import").find("[remap]"), std::string::npos);
+				} },
+		{ ".import leads out",
+				[](const std::string &p_game, const std::string &p_outside) {
+					symlink(p_outside.c_str(), (p_game + "/.import").c_str());
+				},
+				1, "import-assets: 0 imported, 0 up to date, 1 failed\n", std::string("import-assets: res://art/tiles.png: res://.import is a symbolic link") + IMPORT_REFUSED_LINK + "\n", nullptr },
+		{ "a sub-folder leads out",
+				[](const std::string &p_game, const std::string &p_outside) {
+					symlink(p_outside.c_str(), (p_game + "/music").c_str());
+				},
+				1, imported_tiles + "import-assets: 1 imported, 0 up to date, 1 failed\n", std::string("import-assets: res://music is a symbolic link to a folder outside the game") + IMPORT_REFUSED_LINK + "\n", nullptr },
+		{ "a link loop",
+				[](const std::string &p_game, const std::string &) {
+					symlink("..", (p_game + "/art/loop").c_str());
+					symlink("../art", (p_game + "/art/again").c_str());
+				},
+				0, imported_tiles + "import-assets: 1 imported, 0 up to date, 0 failed\n", "", nullptr },
+		{ "a name that is not UTF-8",
+				[](const std::string &p_game, const std::string &) {
+					symlink("tiles.png", (p_game + "/art/caf\xe9.png").c_str());
+				},
+				1, imported_tiles + "import-assets: 1 imported, 0 up to date, 1 failed\n", "import-assets: res://art/caf\\xe9.png: the name is not UTF-8 text, so no res:// path names it: rename it\n", nullptr },
+		{ "a picture past the system's path limit",
+				[](const std::string &p_game, const std::string &) {
+					import_deep_folder(p_game);
+				},
+				1, imported_tiles + "import-assets: 1 imported, 0 up to date, 1 failed\n", "", // Checked below: the path is long.
+				[](const std::string &p_game, const std::string &) {} },
+		{ "a JPEG saved as .png",
+				[](const std::string &p_game, const std::string &) {
+					ASSERT_TRUE(tandu_test::run_command("cp '" + fixtures + "/ufo.jpg' '" + p_game + "/art/ufo.png'"));
+				},
+				0, imported_tiles + "imported res://art/ufo.png\nimport-assets: 2 imported, 0 up to date, 0 failed\n", "import-assets: res://art/ufo.png: warning: its content is JPEG, not PNG as its extension says: imported as JPEG\n",
+				[](const std::string &p_game, const std::string &) {
+					EXPECT_NE(tandu_test::read_file(p_game + "/art/ufo.png.import").find("importer=\"texture\""), std::string::npos);
+				} },
+		{ "a WAV saved as .ogg",
+				[](const std::string &p_game, const std::string &) {
+					ASSERT_TRUE(tandu_test::run_command("cp '" + fixtures + "/shot.wav' '" + p_game + "/art/shot.ogg'"));
+				},
+				0, "imported res://art/shot.ogg\n" + imported_tiles + "import-assets: 2 imported, 0 up to date, 0 failed\n", "import-assets: res://art/shot.ogg: warning: its content is WAV, not Ogg Vorbis as its extension says: imported as WAV\n",
+				[](const std::string &p_game, const std::string &) {
+					EXPECT_NE(tandu_test::read_file(p_game + "/art/shot.ogg.import").find("importer=\"wav\""), std::string::npos);
+				} },
+		{ "a broken PNG, named alone",
+				[](const std::string &p_game, const std::string &) {
+					tandu_test::run_command("head -c 40 '" + p_game + "/art/tiles.png' > '" + p_game + "/art/cut.png'");
+				},
+				1, imported_tiles + "import-assets: 1 imported, 0 up to date, 1 failed\n", "import-assets: res://art/cut.png: the picture cannot be read (corrupt, or not what its extension says)\n", nullptr },
+	};
+	int row = 0;
+	for (const ImportCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string base = dir.file("case" + std::to_string(row++));
+		const std::string case_game = base + "/game";
+		const std::string outside = base + "/outside";
+		for (const std::string &folder : { base, case_game, case_game + "/art", outside }) {
+			mkdir(folder.c_str(), 0700);
+		}
+		tandu_test::run_command("cp '" + dir.file("tiles.png") + "' '" + case_game + "/art/tiles.png'");
+		tandu_test::run_command("cp '" + dir.file("shot.wav") + "' '" + outside + "/jump.wav'");
+		c.setup(case_game, outside);
+		const std::map<std::string, std::string> outside_before = import_folder_files(outside);
+
+		const tandu_test::ChildRun run = tandu_test::run_child_process(IMPORT_COMMAND, { case_game }, dir.path(), { "TANDU_BUILD_DIR=" + IMPORT_BUILD_DIR }, IMPORT_RUN_TIMEOUT_SEC);
+		EXPECT_EQ(run.status, c.status) << run.err;
+		EXPECT_EQ(run.out, c.out);
+		if (std::string(c.name) == "a picture past the system's path limit") {
+			const std::string prefix = "import-assets: res://art/dddd";
+			const std::string suffix = "/deep.png: the path is too long: with \".import\" after it, it passes the system's limit of " + std::to_string(PATH_MAX - 1) + " bytes, so the engine cannot load it\n";
+			EXPECT_EQ(run.err.compare(0, prefix.size(), prefix), 0) << run.err;
+			EXPECT_TRUE(run.err.size() > suffix.size() && run.err.compare(run.err.size() - suffix.size(), suffix.size(), suffix) == 0) << run.err;
+			EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+			// The test's own clean-up walks paths no longer than the limit.
+			tandu_test::run_command("rm -rf '" + case_game + "/art/" + std::string(200, 'd') + "'");
+		} else {
+			EXPECT_EQ(run.err, c.err);
+		}
+		EXPECT_EQ(import_folder_files(outside), outside_before);
+		if (c.check) {
+			c.check(case_game, outside);
+		}
+	}
+}
+
+// A picture that fails its first import is named as such by the engine,
+// with the reason, where a picture never imported is told to be.
+TEST_F(AssetImportExecutableTest, TheEngineNamesTheFailureOfAFirstImport) {
+	make_assets();
+	dir.write("game/art/ufo.png", "not a picture");
+	dir.write("game/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Failed\"\nrun/main_scene=\"res://main.tscn\"\n");
+	dir.write("game/main.tu", "extends Node\n\nfunc _ready():\n\tprint(\"loaded: \", load(\"res://art/ufo.png\") != null)\n\tget_tree().quit()\n");
+	dir.write("game/main.tscn", "[tu_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n");
+	const tandu_test::ChildRun imported = import();
+	EXPECT_EQ(imported.status, 1);
+	EXPECT_EQ(imported.err, "import-assets: res://art/ufo.png: the picture cannot be read (corrupt, or not what its extension says)\n");
+
+	const tandu_test::ChildRun result = tandu({ "--path", game });
+	ASSERT_FALSE(result.timed_out);
+	EXPECT_NE(result.out.find("loaded: False"), std::string::npos) << result.out << result.err;
+	EXPECT_NE(result.err.find("Cannot load resource \"res://art/ufo.png\": tools/import-assets could not import it: the picture cannot be read (corrupt, or not what its extension says)."), std::string::npos) << result.err;
+	EXPECT_EQ(result.err.find("run tools/import-assets"), std::string::npos) << result.err;
+
+	// Mended, it imports and loads.
+	ASSERT_TRUE(tandu_test::run_command("cp '" + game + "/art/tiles.png' '" + game + "/art/ufo.png'"));
+	EXPECT_EQ(import().status, 0);
+	const tandu_test::ChildRun mended = tandu({ "--path", game });
+	EXPECT_NE(mended.out.find("loaded: True"), std::string::npos) << mended.out << mended.err;
 }
 
 } // namespace

@@ -8,8 +8,7 @@
 
 namespace {
 
-// O_NOFOLLOW makes a link in the last place fail with ELOOP; O_DIRECTORY a
-// file there with ENOTDIR.
+// O_NOFOLLOW makes a link in the last place fail; O_DIRECTORY a file there.
 const int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 String folder_refusal(const String &p_shown, int p_errno) {
@@ -54,7 +53,13 @@ Error GameFolder::open(const String &p_root, const String &p_relative, bool p_ma
 			}
 		}
 		if (next < 0) {
-			r_why = folder_refusal(shown_so_far, errno);
+			// A link makes O_DIRECTORY fail first, with ENOTDIR.
+			int error = errno;
+			struct stat st;
+			if (fstatat(current, name.get_data(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+				error = ELOOP;
+			}
+			r_why = folder_refusal(shown_so_far, error);
 			close(current);
 			return ERR_FILE_NO_PERMISSION;
 		}

@@ -271,6 +271,9 @@ TEST_F(ResourceLoaderTest, AFailedLoadSaysWhichFileAndWhy) {
 	dir.write("here.x", "data");
 	dir.write("here.unknown", "data");
 	dir.write("here.png", "data");
+	// The import tool failed on it and recorded why, naming no import.
+	dir.write("failed.png", "data");
+	dir.write("failed.png.import", "[remap]\n\nimporter=\"texture\"\ntype=\"StreamTexture\"\nvalid=false\n\n[deps]\n\nsource_file=\"res://failed.png\"\nimport_error=\"the picture cannot be read\"\n");
 	Ref<FakeLoader> l = fake("X", { "x" });
 	l->on_load = [](const String &, const String &, Error *) { return Ref<Resource>(); };
 	struct Case {
@@ -282,6 +285,7 @@ TEST_F(ResourceLoaderTest, AFailedLoadSaysWhichFileAndWhy) {
 		{ "here.unknown", "no loader takes this kind of file" },
 		{ "here.png", "no loader takes this kind of file; it has not been imported (no here.png.import beside it): run tools/import-assets on the game's folder" },
 		{ "here.x", "its loader failed" },
+		{ "failed.png", "tools/import-assets could not import it: the picture cannot be read" },
 	};
 	for (const Case &c : cases) {
 		const std::string path = dir.file(c.file);

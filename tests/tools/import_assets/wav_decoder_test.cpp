@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -153,6 +154,74 @@ TEST(WavDecoderTest, AFileItCannotReadIsRefusedWithWhatIsWrong) {
 		EXPECT_EQ(WavDecoder::decode((const uint8_t *)c.file.data(), c.file.size(), sound, why), c.error);
 		EXPECT_EQ(std::string(why.utf8().get_data()), c.why);
 		EXPECT_EQ(sound.frames, 99); // Untouched.
+	}
+}
+
+bool wav_read_string(void *p_file, uint64_t p_position, uint8_t *p_to, uint32_t p_size) {
+	const std::string &file = *(const std::string *)p_file;
+	if (p_position > file.size() || file.size() - p_position < p_size) {
+		return false;
+	}
+	memcpy(p_to, file.data() + p_position, p_size);
+	return true;
+}
+
+// The header read from p_header, then p_fed handed over in pieces of p_piece.
+Error wav_decode_in_pieces(const std::string &p_header, const std::string &p_fed, size_t p_piece, WavDecoder::Sound &r_sound, String &r_why) {
+	WavDecoder decoder;
+	Error err = decoder.begin(wav_read_string, (void *)&p_header, p_header.size(), r_why);
+	for (size_t pos = 0; err == OK && pos < p_fed.size(); pos += p_piece) {
+		const size_t n = std::min(p_piece, p_fed.size() - pos);
+		err = decoder.feed(pos, (const uint8_t *)p_fed.data() + pos, n, r_why);
+	}
+	return err == OK ? decoder.finish(r_sound, r_why) : err;
+}
+
+TEST(WavDecoderTest, FedInPiecesOfAnySizeTheSoundIsTheSame) {
+	const std::string list_chunk = wav_chunk("LIST", std::string("INFOabc", 7));
+	const std::string files[] = {
+		wav_riff(wav_chunk("fmt ", wav_fmt(1, 2, 48000, 24)) + list_chunk + wav_chunk("data", std::string("\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc", 12))),
+		wav_riff(wav_chunk("fmt ", wav_fmt(3, 1, 44100, 64)) + wav_chunk("data", wav_floats64({ -0.25, 0.5, 1.0 }))),
+		wav_riff(wav_chunk("data", std::string("\x80\xff\x00", 3)) + wav_chunk("fmt ", wav_fmt(1, 1, 8000, 8))),
+	};
+	for (const std::string &file : files) {
+		WavDecoder::Sound whole;
+		String why;
+		ASSERT_EQ(WavDecoder::decode((const uint8_t *)file.data(), file.size(), whole, why), OK) << why.utf8().get_data();
+		const std::string expected((const char *)whole.data.read().ptr(), whole.data.size());
+		for (size_t piece : { 1, 2, 3, 5, 7, 4096 }) {
+			SCOPED_TRACE(piece);
+			WavDecoder::Sound sound;
+			ASSERT_EQ(wav_decode_in_pieces(file, file, piece, sound, why), OK) << why.utf8().get_data();
+			EXPECT_EQ(sound.frames, whole.frames);
+			EXPECT_EQ(std::string((const char *)sound.data.read().ptr(), sound.data.size()), expected);
+		}
+	}
+}
+
+struct ChangedWavCase {
+	const char *name;
+	std::string header; // What the header was read from.
+	std::string fed; // What the whole read found.
+};
+
+TEST(WavDecoderTest, AFileThatChangedAfterItsHeaderWasReadIsRefused) {
+	const std::string fmt = wav_chunk("fmt ", wav_fmt(1, 1, 44100, 16));
+	const std::string before = wav_riff(fmt + wav_chunk("data", wav_s16({ 1, 2, 3, 4 })));
+	const std::vector<ChangedWavCase> cases = {
+		{ "cut short", before, before.substr(0, before.size() - 4) },
+		{ "grown", before, before + std::string(4, '\0') },
+		{ "another format", before, wav_riff(wav_chunk("fmt ", wav_fmt(1, 1, 44100, 8)) + wav_chunk("data", wav_s16({ 1, 2, 3, 4 }))) },
+		{ "the data moved", before, wav_riff(wav_chunk("LIST", "") + fmt + wav_chunk("data", wav_s16({ 1, 2 }))) },
+	};
+	for (const ChangedWavCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		WavDecoder::Sound sound;
+		sound.frames = 99;
+		String why;
+		EXPECT_EQ(wav_decode_in_pieces(c.header, c.fed, 5, sound, why), ERR_FILE_CORRUPT);
+		EXPECT_EQ(std::string(why.utf8().get_data()), "the WAV file changed while it was read (run the import again when it is saved)");
+		EXPECT_EQ(sound.frames, 99);
 	}
 }
 
