@@ -183,4 +183,41 @@ TEST_F(AssetImporterTest, ASoundTooLongForASampleIsRefusedByItsHeaderBeforeItsBy
 	}
 }
 
+// The process's resident memory now and at its peak, in bytes, from
+// /proc/self/status.
+uint64_t importer_status_bytes(const char *p_key) {
+	std::ifstream status("/proc/self/status");
+	std::string line;
+	const std::string key = std::string(p_key) + ":";
+	while (std::getline(status, line)) {
+		if (line.compare(0, key.size(), key) == 0) {
+			return std::stoull(line.substr(key.size())) * 1024;
+		}
+	}
+	return 0;
+}
+
+TEST_F(AssetImporterTest, ALongSoundImportsInAboutTwiceItsSizeOfMemory) {
+	// 128 MiB of 16-bit samples, which a sample keeps as they are: the
+	// sample holds one copy and its saver takes another; the file itself is
+	// streamed, never held.
+	const uint64_t data_bytes = 128u << 20;
+	const std::string header = importer_wav(0, int64_t(data_bytes));
+	const std::string path = dir.write("long.wav", header);
+	ASSERT_EQ(truncate(path.c_str(), off_t(header.size() + data_bytes)), 0);
+	// The peak is measured from here (writing 5 resets it).
+	std::ofstream clear("/proc/self/clear_refs");
+	clear << "5";
+	clear.close();
+	const uint64_t before = importer_status_bytes("VmRSS");
+	ASSERT_LE(importer_status_bytes("VmHWM"), before + (1u << 20));
+
+	AssetImporter importer(root);
+	String why, warning;
+	ASSERT_EQ(importer.import_file("long.wav", why, warning), AssetImporter::IMPORTED) << why.utf8().get_data();
+	const uint64_t peak = importer_status_bytes("VmHWM") - before;
+	EXPECT_LT(peak, data_bytes * 5 / 2) << peak;
+	EXPECT_GT(peak, data_bytes); // It was measured at all.
+}
+
 } // namespace
