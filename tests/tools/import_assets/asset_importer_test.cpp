@@ -198,6 +198,9 @@ uint64_t importer_status_bytes(const char *p_key) {
 }
 
 TEST_F(AssetImporterTest, ALongSoundImportsInAboutTwiceItsSizeOfMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+	GTEST_SKIP() << "the sanitizers' allocators keep freed blocks resident";
+#endif
 	// 128 MiB of 16-bit samples, which a sample keeps as they are: the
 	// sample holds one copy and its saver takes another; the file itself is
 	// streamed, never held.
