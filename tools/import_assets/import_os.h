@@ -1,11 +1,9 @@
 #pragma once
 
-#include "import_logger.h"
-
 #include "drivers/unix/os_unix.h"
 
 // The platform object of the asset importer: the POSIX layer (files,
-// threads, the clock; plain output, see ImportLogger) and nothing of a window, a
+// threads, the clock, the terminal logger) and nothing of a window, a
 // display, input or a main loop, so it runs where no display is.
 class ImportOS : public OS_Unix {
 protected:
@@ -16,14 +14,8 @@ protected:
 	bool _check_internal_feature_support(const String &p_feature) override { return false; }
 
 public:
-	// The core start-up of the POSIX layer; once, before anything else. The
-	// output goes through the importer's own logger.
-	void start_core() {
-		initialize_core();
-		Vector<Logger *> loggers;
-		loggers.push_back(memnew(ImportLogger));
-		_set_logger(memnew(CompositeLogger(loggers)));
-	}
+	// The core start-up of the POSIX layer; once, before anything else.
+	void start_core() { initialize_core(); }
 
 	Point2 get_mouse_position() const override { return Point2(); }
 	int get_mouse_button_state() const override { return 0; }

@@ -4,6 +4,7 @@
 // file failed (each named on standard error), 2 for a wrong command line.
 
 #include "asset_importer.h"
+#include "import_logger.h"
 #include "import_os.h"
 
 #include "core/class_db.h"
@@ -95,6 +96,10 @@ int main(int argc, char *argv[]) {
 
 	ImportOS os;
 	os.start_core();
+	// Plain output, and a decoder's own reports left to the importer's line.
+	Vector<Logger *> loggers;
+	loggers.push_back(memnew(ImportLogger));
+	os._set_logger(memnew(CompositeLogger(loggers)));
 	int status = 0;
 	{
 		ImportEngine parts;
