@@ -317,8 +317,35 @@ void _generate_contacts_from_supports(const Vector3 *p_points_A, int p_point_cou
 	generate_contacts_func_table[pointcount_A][pointcount_B](p_points_A, p_point_count_A, p_points_B, p_point_count_B, p_callback);
 }
 
+// The local direction of the box face (of a box placed by p_basis) whose
+// outward normal lies nearest to the world direction p_direction: a unit
+// axis of the box, signed.
+Vector3 _box_face_direction(const Basis &p_basis, const Vector3 &p_direction) {
+	const Vector3 local = p_basis.xform_inv(p_direction);
+	int axis = 0;
+	for (int i = 1; i < 3; i++) {
+		if (Math::abs(local[i]) > Math::abs(local[axis])) {
+			axis = i;
+		}
+	}
+	Vector3 face;
+	face[axis] = local[axis] < 0 ? -1 : 1;
+	return face;
+}
+
+// How nearly p_direction lies along a face normal of a box placed by
+// p_basis: the cosine of the angle to the nearest one.
+real_t _box_face_alignment(const Basis &p_basis, const Vector3 &p_direction) {
+	const Vector3 local = p_basis.xform_inv(p_direction).normalized();
+	return MAX(Math::abs(local.x), MAX(Math::abs(local.y), Math::abs(local.z)));
+}
+
 template <class ShapeA, class ShapeB, bool withMargin = false>
 class SeparatorAxisTest {
+public:
+	static const bool WITH_MARGIN = withMargin;
+
+private:
 	const ShapeA *shape_A;
 	const ShapeB *shape_B;
 	const Transform *transform_A;
@@ -401,6 +428,44 @@ public:
 			best_axis = axis;
 		}
 		return true;
+	}
+
+	const Vector3 &get_best_axis() const { return best_axis; }
+
+	// Two boxes meeting on a face of one (the reference: the box with a face
+	// across the best axis): the face of the other box that faces it most
+	// is clipped by it, whatever its tilt. The supports of generate_contacts
+	// take a face only within about a degree of the axis and otherwise a
+	// corner, so a box resting a little askew on another touched it at one
+	// corner a step, and its other corners sank in unheld.
+	void generate_box_face_contacts(bool p_reference_A) {
+		Vector3 face_A[MAX_SUPPORTS];
+		Vector3 face_B[MAX_SUPPORTS];
+		int count_A = 0;
+		int count_B = 0;
+		shape_A->get_supports(_box_face_direction(transform_A->basis, -best_axis), MAX_SUPPORTS, face_A, count_A);
+		shape_B->get_supports(_box_face_direction(transform_B->basis, best_axis), MAX_SUPPORTS, face_B, count_B);
+		for (int i = 0; i < count_A; i++) {
+			face_A[i] = transform_A->xform(face_A[i]);
+		}
+		for (int i = 0; i < count_B; i++) {
+			face_B[i] = transform_B->xform(face_B[i]);
+		}
+		callback->normal = best_axis;
+		if (callback->prev_axis) {
+			*callback->prev_axis = best_axis;
+		}
+		if (count_A > 0 && count_B > 0) {
+			// The clipper clips its first face by its second's sides.
+			if (p_reference_A) {
+				callback->swap = !callback->swap;
+				callback->normal = -callback->normal;
+				_generate_contacts_face_face(face_B, count_B, face_A, count_A, callback);
+			} else {
+				_generate_contacts_face_face(face_A, count_A, face_B, count_B, callback);
+			}
+		}
+		callback->collided = true;
 	}
 
 	_FORCE_INLINE_ void generate_contacts() {
@@ -724,6 +789,27 @@ static void _sat_box_box_overlaps(_BoxBoxAxes &r_axes, const Transform &p_transf
 
 bool sat_box_box_wide = true;
 
+// A best axis this near a face normal of a box makes that face the
+// reference of a face contact (about 2.6 degrees): the previous step's axis,
+// tried first, lags a turning box by its turn in a step.
+static const real_t BOX_FACE_AXIS_ALIGNMENT = 0.999;
+
+template <class Separator>
+void _box_box_contacts(Separator &r_separator, const Transform &p_transform_a, const Transform &p_transform_b, _CollectorCallback *p_collector) {
+	const Vector3 &axis = r_separator.get_best_axis();
+	if (axis == Vector3() || !p_collector->callback || Separator::WITH_MARGIN) {
+		r_separator.generate_contacts();
+		return;
+	}
+	const real_t alignment_A = _box_face_alignment(p_transform_a.basis, axis);
+	const real_t alignment_B = _box_face_alignment(p_transform_b.basis, axis);
+	if (MAX(alignment_A, alignment_B) < BOX_FACE_AXIS_ALIGNMENT) {
+		r_separator.generate_contacts(); // edge against edge
+		return;
+	}
+	r_separator.generate_box_face_contacts(alignment_A > alignment_B);
+}
+
 template <bool withMargin>
 void _collision_box_box(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, real_t p_margin_a, real_t p_margin_b) {
 	const BoxShapeSW *box_A = static_cast<const BoxShapeSW *>(p_a);
@@ -758,7 +844,7 @@ void _collision_box_box(const ShapeSW *p_a, const Transform &p_transform_a, cons
 				return;
 			}
 		}
-		separator.generate_contacts();
+		_box_box_contacts(separator, p_transform_a, p_transform_b, p_collector);
 		return;
 	}
 #endif
@@ -806,7 +892,7 @@ void _collision_box_box(const ShapeSW *p_a, const Transform &p_transform_a, cons
 		}
 	}
 
-	separator.generate_contacts();
+	_box_box_contacts(separator, p_transform_a, p_transform_b, p_collector);
 }
 
 template <bool withMargin>

@@ -772,6 +772,66 @@ TEST(SatCalculatePenetration, FaceContactsOfBoxesAreTheOverlapsSpanningCorners) 
 	}
 }
 
+// A box tilted a little and sunk into a floor box, given either way round:
+// every corner of its bottom face below the floor's top is a contact, paired
+// with the point above it on the floor, and the points come back in the
+// caller's order. A tilt past about a degree took the box's support for a
+// single corner, so a box landing askew was held at its lowest corner alone
+// while the others sank in.
+TEST(SatCalculatePenetration, ATiltedBoxSunkIntoAFloorTouchesAtEveryCornerBelowIt) {
+	struct TiltCase {
+		real_t tilt; // about a horizontal axis between x and z
+		real_t depth; // of the lowest corner
+		bool floor_first;
+	};
+	const TiltCase cases[] = {
+		{ 0.035, 0.05, false },
+		{ 0.035, 0.05, true },
+		{ 0.035, 0.01, false },
+		{ 0.1, 0.06, true },
+		{ 0.3, 0.02, false },
+	};
+	BoxShapeSW box;
+	box.set_data(Vector3(0.5, 0.5, 0.5));
+	BoxShapeSW floor;
+	floor.set_data(Vector3(3, 0.5, 3));
+	for (const TiltCase &tc : cases) {
+		SCOPED_TRACE(tc.tilt);
+		SCOPED_TRACE(tc.depth);
+		SCOPED_TRACE(tc.floor_first);
+		const Basis turn(Vector3(1, 0, 0.6).normalized(), tc.tilt);
+		real_t lowest = 1e10;
+		for (int c = 0; c < 4; c++) {
+			lowest = MIN(lowest, turn.xform(Vector3(c & 1 ? 0.5 : -0.5, -0.5, c & 2 ? 0.5 : -0.5)).y);
+		}
+		const Transform placed(turn, Vector3(0.1, 0.5 - tc.depth - lowest, -0.2));
+		size_t below = 0;
+		for (int c = 0; c < 4; c++) {
+			below += placed.xform(Vector3(c & 1 ? 0.5 : -0.5, -0.5, c & 2 ? 0.5 : -0.5)).y < 0.5f - 1e-5f;
+		}
+		std::vector<CsContactPair> contacts;
+		if (tc.floor_first) {
+			EXPECT_TRUE(sat_calculate_penetration(&floor, Transform(), &box, placed, cs_collect_contact, &contacts));
+		} else {
+			EXPECT_TRUE(sat_calculate_penetration(&box, placed, &floor, Transform(), cs_collect_contact, &contacts));
+		}
+		ASSERT_EQ(contacts.size(), below);
+		for (const CsContactPair &c : contacts) {
+			const Vector3 on_box = tc.floor_first ? c.second : c.first;
+			const Vector3 on_floor = tc.floor_first ? c.first : c.second;
+			EXPECT_NEAR(on_floor.y, 0.5, 1e-4);
+			EXPECT_LT(on_box.y, 0.5);
+			EXPECT_NEAR(on_box.x, on_floor.x, 1e-4);
+			EXPECT_NEAR(on_box.z, on_floor.z, 1e-4);
+			// A corner of the box's bottom face.
+			const Vector3 local = placed.affine_inverse().xform(on_box);
+			EXPECT_NEAR(Math::abs(local.x), 0.5, 1e-3);
+			EXPECT_NEAR(local.y, -0.5, 1e-3);
+			EXPECT_NEAR(Math::abs(local.z), 0.5, 1e-3);
+		}
+	}
+}
+
 TEST(FaceShapeSW, SupportsAndSegmentNormalsFaceTheCaller) {
 	FaceShapeSW face;
 	face.normal = Vector3(0, 0, -1);
