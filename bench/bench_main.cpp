@@ -4,11 +4,15 @@
 // frame and their peak memory get a row for each with its ratio. The two
 // sides of a row run in rounds, one after the other in each
 // (bench_schedule.h); a row prints the least time of each side, their ratio
-// and the median of the rounds' own ratios. With --tandu_results=FILE the
+// and the median of the rounds' own ratios. A row whose cases report their
+// quality (bench_quality.h) prints it under the times, quality by quality,
+// and fails instead of printing a ratio when the two sides' work ended apart
+// by more than a quality's bound. With --tandu_results=FILE the
 // same table is also written to FILE, headed by the machine it ran on and the
 // method.
 #include "bench_engine.h"
 #include "bench_pair.h"
+#include "bench_quality.h"
 #include "bench_schedule.h"
 #include "bench_temp_dir.h"
 #include "memory_latency.h"
@@ -156,6 +160,9 @@ public:
 			if (first_frame != run.counters.end()) {
 				sample.first_frame_ns = first_frame->second.value * 1e6;
 			}
+			for (const auto &counter : run.counters) {
+				sample.quality.take_counter(counter.first, counter.second.value);
+			}
 			r.best.keep_least(sample);
 			size_t index = round == BenchCall::ROUND_PER_RUN ? size_t(r.repetitions) : size_t(round);
 			if (r.rounds.size() <= index) {
@@ -196,11 +203,17 @@ private:
 		double peak_mib = 0;
 		// "first_frame_ms", in nanoseconds.
 		double first_frame_ns = 0;
+		// What the work left, as the last run read it: not a time, so no
+		// least of it is kept.
+		BenchQuality quality;
 
 		void keep_least(const Sample &p_other) {
 			keep_least(time_ns, p_other.time_ns);
 			keep_least(peak_mib, p_other.peak_mib);
 			keep_least(first_frame_ns, p_other.first_frame_ns);
+			if (!p_other.quality.empty()) {
+				quality = p_other.quality;
+			}
 		}
 
 		static void keep_least(double &r_value, double p_other) {
@@ -238,6 +251,29 @@ private:
 	std::string machine;
 	std::string table;
 
+	// A row whose sides report their quality: its times and ratio with a
+	// line for each quality under them, or, when the two sides' work ended
+	// apart, its times and why in place of the ratio.
+	static std::string quality_rows(const std::string &p_base, const Result &p_a, const Result &p_b) {
+		char line[512];
+		const BenchQualityVerdict verdict = compare_bench_quality(p_a.best.quality, p_b.best.quality);
+		std::string out;
+		if (!verdict.failure.empty()) {
+			snprintf(line, sizeof(line), "%-52s %14s %14s failed: not the same work: %s\n", p_base.c_str(), format_time(p_a.best.time_ns).c_str(), format_time(p_b.best.time_ns).c_str(), verdict.failure.c_str());
+			out += line;
+		} else {
+			snprintf(line, sizeof(line), "%-52s %14s %14s %12.2f %16.2f\n", p_base.c_str(), format_time(p_a.best.time_ns).c_str(), format_time(p_b.best.time_ns).c_str(), p_b.best.time_ns > 0 ? p_a.best.time_ns / p_b.best.time_ns : 0.0, median_of_rounds(p_a, p_b, &Sample::time_ns));
+			out += line;
+		}
+		for (const BenchQualityVerdict::Line &q : verdict.lines) {
+			char within[32];
+			snprintf(within, sizeof(within), "within %.3g", q.bound);
+			snprintf(line, sizeof(line), "%-52s %14.4g %14.4g %12s\n", ("  quality " + q.name).c_str(), q.value_a, q.value_b, within);
+			out += line;
+		}
+		return out;
+	}
+
 	std::string make_table() const {
 		std::string out;
 		char line[256];
@@ -258,6 +294,9 @@ private:
 				} else if (!a_it->second.error.empty() || !b.error.empty()) {
 					std::string error = a_it->second.error.empty() ? b.error : a_it->second.error;
 					snprintf(line, sizeof(line), "%-52s failed: %s\n", base.c_str(), error.c_str());
+				} else if (!a_it->second.best.quality.empty() || !b.best.quality.empty()) {
+					rows += quality_rows(base, a_it->second, b);
+					continue;
 				} else {
 					const Result &a = a_it->second;
 					snprintf(line, sizeof(line), "%-52s %14s %14s %12.2f %16.2f\n", base.c_str(), format_time(a.best.time_ns).c_str(), format_time(b.best.time_ns).c_str(), b.best.time_ns > 0 ? a.best.time_ns / b.best.time_ns : 0.0, median_of_rounds(a, b, &Sample::time_ns));

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "bench_quality.h"
+
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 // Every engine case is registered beside what it is measured against, and the
 // benchmark main prints the ratios in three groups, since they mean different
@@ -29,3 +33,11 @@
 #define TANDU_BENCH_PAIR(name, engine_fn, reference_fn) \
 	BENCHMARK(engine_fn)->Name(#name "/engine");        \
 	BENCHMARK(reference_fn)->Name(#name "/reference")
+
+// A row's quality (bench_quality.h), set by each side after its timed loop
+// under the same names: p_value what the work left, p_bound the most the two
+// sides may differ by in it and still count as the same work.
+inline void tandu_bench_quality(benchmark::State &p_state, const std::string &p_name, double p_value, double p_bound) {
+	p_state.counters[BENCH_QUALITY_PREFIX + p_name] = p_value;
+	p_state.counters[BENCH_QUALITY_BOUND_PREFIX + p_name] = p_bound;
+}

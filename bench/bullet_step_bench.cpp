@@ -4,11 +4,16 @@
 // on a plane, one step of 1/60 s per iteration, one thread. Both sides run
 // the same fixed number of steps from the same start, so they meet the same
 // contacts and the same sleeping bodies, whose count is printed beside the
-// times. Aim: within 1.15x of plain Bullet for these rigid-only scenes.
+// times, and each side's quality after its steps (greatest overlap, top box
+// height, bench_quality.h): a row whose pyramids ended apart by more than a
+// quality's bound fails instead of printing a ratio. Aim: within 1.15x of
+// plain Bullet for these rigid-only scenes.
 #include "bench_engine.h"
 #include "bench_pair.h"
+#include "physics_quality_3d.h"
 
 #include "core/os/memory.h"
+#include "servers/physics/shape_sw.h"
 #include "modules/bullet/bullet_physics_server.h"
 
 #include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
@@ -33,6 +38,23 @@ std::vector<Vector3> pyramid(int p_base) {
 		}
 	}
 	return at;
+}
+
+// How far the two sides' pyramids may end apart and still be the same work:
+// 2 cm of overlap, a quarter of a box in the top box's height.
+constexpr double BULLET_BENCH_OVERLAP_BOUND = 0.02;
+constexpr double BULLET_BENCH_TOP_BOUND = 0.25;
+
+// The pyramid's quality, the same for both sides: worked out from the boxes'
+// final places with the engine's shapes, the plane as a thick floor under it.
+void pyramid_quality(benchmark::State &state, const std::vector<Transform> &p_places) {
+	BoxShapeSW floor;
+	floor.set_data(Vector3(1000, 1, 1000));
+	BoxShapeSW box;
+	box.set_data(Vector3(0.5, 0.5, 0.5));
+	const std::vector<const ShapeSW *> shapes(p_places.size(), &box);
+	tandu_bench_quality(state, "greatest_overlap_m", bench_greatest_overlap(shapes, p_places, &floor, Transform(Basis(), Vector3(0, -1, 0))), BULLET_BENCH_OVERLAP_BOUND);
+	tandu_bench_quality(state, "top_body_m", bench_top_height(p_places), BULLET_BENCH_TOP_BOUND);
 }
 
 template <int BASE>
@@ -62,6 +84,11 @@ void BM_BulletStep_Engine(benchmark::State &state) {
 	for (auto _ : state) {
 		ps->step(BULLET_BENCH_STEP);
 	}
+	std::vector<Transform> places;
+	for (const RID &body : bodies) {
+		places.push_back(ps->body_get_state(body, PhysicsServer::BODY_STATE_TRANSFORM));
+	}
+	pyramid_quality(state, places);
 	int sleeping = 0;
 	for (const RID &body : bodies) {
 		sleeping += bool(ps->body_get_state(body, PhysicsServer::BODY_STATE_SLEEPING));
@@ -106,6 +133,13 @@ void BM_BulletStep_Peer(benchmark::State &state) {
 	for (auto _ : state) {
 		world.stepSimulation(BULLET_BENCH_STEP, 0, 0);
 	}
+	std::vector<Transform> places;
+	for (size_t i = 0; i < boxes.size(); i++) {
+		const btTransform &t = bodies[i]->getWorldTransform();
+		const btMatrix3x3 &m = t.getBasis();
+		places.push_back(Transform(Basis(m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]), Vector3(t.getOrigin().x(), t.getOrigin().y(), t.getOrigin().z())));
+	}
+	pyramid_quality(state, places);
 	int sleeping = 0;
 	for (size_t i = 0; i < boxes.size(); i++) {
 		sleeping += !bodies[i]->isActive();

@@ -9,6 +9,9 @@
 // overlap by the engine's shape test on the bodies' final placements, the
 // settling as the last step at which a body moved faster than 5 cm/s; once
 // every case has run, a table puts the two sides' figures beside each other.
+// The deepest overlap and the highest body are each row's quality too
+// (bench_quality.h): a row whose two sides ended apart by more than 2 cm of
+// overlap or a quarter of a metre in height fails instead of printing a ratio.
 #include "bench_engine.h"
 #include "bench_pair.h"
 
@@ -42,6 +45,9 @@ constexpr int PB_WARMUP = 60;
 constexpr int PB_TIMED_STEPS = 600;
 // A body slower than this (m/s) counts as at rest.
 constexpr float PB_REST_SPEED = 0.05f;
+// How far the two sides may end apart and still be the same work.
+constexpr double PB_OVERLAP_BOUND_CM = 2;
+constexpr double PB_TOP_BOUND_M = 0.25;
 
 // Where the bodies start, in metres, y up; the engine flips y.
 struct PhysicsScene {
@@ -366,6 +372,8 @@ void pb_run(benchmark::State &state, const PhysicsScene &p_scene, const char *p_
 	world.report_stages(state, steps);
 	state.counters["deepest_cm"] = pb_deepest_overlap(p_scene, world.placements()) * 100;
 	state.counters["settled_s"] = (PB_WARMUP + last_moving) * PB_DT;
+	tandu_bench_quality(state, "deepest_overlap_cm", state.counters["deepest_cm"], PB_OVERLAP_BOUND_CM);
+	tandu_bench_quality(state, "top_body_m", state.counters["top_m"], PB_TOP_BOUND_M);
 	pb_quality.record(p_case, p_side, state);
 }
 

@@ -4,7 +4,10 @@
 //   boxes, and 1,000 spheres and capsules, dropped in columns onto a floor
 //   box, both worlds built from one scene description with the engine's
 //   sleep settings (thresholds and time to sleep) given to Bullet; the
-//   sleeping counts are printed beside the times. Both sides time the same
+//   sleeping counts are printed beside the times, and each side's quality
+//   after its timed steps (columns standing, greatest overlap, top body
+//   height, bench_quality.h): a row whose two piles ended apart by more than
+//   a quality's bound fails instead of printing a ratio. Both sides time the same
 //   fixed stretch of steps after the same settling, so they do the same
 //   part of the pile's life (as the pile comes to rest its bodies fall
 //   asleep, and a count chosen by each side's own speed would not). Aim:
@@ -18,6 +21,7 @@
 //   mesh size, sets the cost.
 #include "bench_engine.h"
 #include "bench_pair.h"
+#include "physics_quality_3d.h"
 
 #include "core/math/random_pcg.h"
 #include "core/os/memory.h"
@@ -40,6 +44,15 @@ constexpr int PILE_SETTLE_STEPS = 60;
 // Steps timed after them, the same on both sides: half a second of the pile.
 constexpr int PILE_TIMED_STEPS = 30;
 constexpr int PILE_COLUMNS_SPACING = 3;
+constexpr int PILE_LEVELS = 10;
+// Where a column's top box rests: ten unit boxes on the floor.
+constexpr real_t PILE_TOP_REST = PILE_LEVELS - 0.5f;
+// How far the two sides' piles may end apart and still be the same work: 5
+// of 100 columns, 2 cm of overlap (twice the engine's allowed penetration),
+// a quarter of a box in the top body's height.
+constexpr double PILE_COLUMNS_BOUND_SHARE = 0.05;
+constexpr double PILE_OVERLAP_BOUND = 0.02;
+constexpr double PILE_TOP_BOUND = 0.25;
 
 enum PileKind {
 	PILE_BOXES,
@@ -56,15 +69,15 @@ std::vector<PileBody> pile_scene(int p_count, PileKind p_kind) {
 	std::vector<PileBody> bodies;
 	// Columns of ten, spread on a square: the pile is as tall at 4,000 as at
 	// 100, so the time per body can stay flat.
-	const int columns = (p_count + 9) / 10;
+	const int columns = (p_count + PILE_LEVELS - 1) / PILE_LEVELS;
 	int side = 1;
 	while (side * side < columns) {
 		side++;
 	}
 	RandomPCG rng(p_count);
 	for (int i = 0; i < p_count; i++) {
-		const int column = i / 10;
-		const int level = i % 10;
+		const int column = i / PILE_LEVELS;
+		const int level = i % PILE_LEVELS;
 		PileBody b;
 		b.origin = Vector3((column % side - side / 2) * PILE_COLUMNS_SPACING + rng.random(-0.1f, 0.1f), 1 + level * 1.1f, (column / side - side / 2) * PILE_COLUMNS_SPACING + rng.random(-0.1f, 0.1f));
 		b.shape = p_kind == PILE_BOXES ? 0 : 1 + (i % 2);
@@ -121,6 +134,13 @@ struct EnginePile {
 		}
 		return count;
 	}
+	std::vector<Transform> places() const {
+		std::vector<Transform> out;
+		for (const RID &b : bodies) {
+			out.push_back(server->body_get_state(b, PhysicsServer::BODY_STATE_TRANSFORM));
+		}
+		return out;
+	}
 	real_t param(PhysicsServer::SpaceParameter p_param) const { return server->space_get_param(space, p_param); }
 	~EnginePile() {
 		server->finish();
@@ -147,7 +167,8 @@ struct BulletPile {
 		shapes.emplace_back(new btBoxShape(btVector3(p_floor, 1, p_floor)));
 		shapes.emplace_back(new btBoxShape(btVector3(0.5, 0.5, 0.5)));
 		shapes.emplace_back(new btSphereShape(0.5));
-		shapes.emplace_back(new btCapsuleShape(0.3, 0.4));
+		// The engine's capsule lies along its Z axis.
+		shapes.emplace_back(new btCapsuleShapeZ(0.3, 0.4));
 		add(shapes[0].get(), Vector3(0, -1, 0), 0, p_linear_sleep, p_angular_sleep);
 		for (const PileBody &b : p_scene) {
 			add(shapes[1 + b.shape].get(), b.origin, 1, p_linear_sleep, p_angular_sleep);
@@ -168,6 +189,15 @@ struct BulletPile {
 		world.addRigidBody(bodies.back().get());
 	}
 	void step() { world.stepSimulation(PILE_DT, 0, PILE_DT); }
+	std::vector<Transform> places() const {
+		std::vector<Transform> out;
+		for (size_t i = 1; i < bodies.size(); i++) {
+			const btTransform &t = bodies[i]->getWorldTransform();
+			const btMatrix3x3 &m = t.getBasis();
+			out.push_back(Transform(Basis(m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]), Vector3(t.getOrigin().x(), t.getOrigin().y(), t.getOrigin().z())));
+		}
+		return out;
+	}
 	int sleeping() const {
 		int count = 0;
 		for (size_t i = 1; i < bodies.size(); i++) {
@@ -184,18 +214,54 @@ struct BulletPile {
 };
 
 real_t pile_floor(int p_count) {
-	return real_t(((p_count + 9) / 10 + 1) * PILE_COLUMNS_SPACING);
+	return real_t(((p_count + PILE_LEVELS - 1) / PILE_LEVELS + 1) * PILE_COLUMNS_SPACING);
+}
+
+// The pile's quality, the same for both sides: worked out from the bodies'
+// final places with the engine's shapes of the scene's sizes.
+void pile_quality(benchmark::State &state, const std::vector<PileBody> &p_scene, real_t p_floor, const std::vector<Transform> &p_places) {
+	BoxShapeSW floor;
+	floor.set_data(Vector3(p_floor, 1, p_floor));
+	BoxShapeSW box;
+	box.set_data(Vector3(0.5, 0.5, 0.5));
+	SphereShapeSW sphere;
+	sphere.set_data(0.5);
+	CapsuleShapeSW capsule;
+	Dictionary capsule_data;
+	capsule_data["radius"] = 0.3;
+	capsule_data["height"] = 0.4;
+	capsule.set_data(capsule_data);
+	const ShapeSW *const kinds[3] = { &box, &sphere, &capsule };
+	std::vector<const ShapeSW *> shapes;
+	std::vector<Vector3> top_starts;
+	bool boxes = true;
+	for (size_t i = 0; i < p_scene.size(); i++) {
+		shapes.push_back(kinds[p_scene[i].shape]);
+		boxes = boxes && p_scene[i].shape == 0;
+		if (i % PILE_LEVELS == PILE_LEVELS - 1) {
+			top_starts.push_back(p_scene[i].origin);
+		}
+	}
+	// Spheres and capsules roll off their columns on either side: only
+	// boxes are counted in columns.
+	if (boxes) {
+		tandu_bench_quality(state, "columns_standing", bench_columns_standing(p_places, PILE_LEVELS, top_starts, PILE_TOP_REST, 1), PILE_COLUMNS_BOUND_SHARE * top_starts.size());
+	}
+	tandu_bench_quality(state, "greatest_overlap_m", bench_greatest_overlap(shapes, p_places, &floor, Transform(Basis(), Vector3(0, -1, 0))), PILE_OVERLAP_BOUND);
+	tandu_bench_quality(state, "top_body_m", bench_top_height(p_places), PILE_TOP_BOUND);
 }
 
 template <int N, PileKind K>
 void BM_Physics3DPile_Engine(benchmark::State &state) {
-	EnginePile pile(pile_scene(N, K), pile_floor(N));
+	const std::vector<PileBody> scene = pile_scene(N, K);
+	EnginePile pile(scene, pile_floor(N));
 	for (int i = 0; i < PILE_SETTLE_STEPS; i++) {
 		pile.step();
 	}
 	for (auto _ : state) {
 		pile.step();
 	}
+	pile_quality(state, scene, pile_floor(N), pile.places());
 	state.counters["sleeping"] = pile.sleeping();
 	state.counters["bodies"] = N;
 	state.SetItemsProcessed(state.iterations() * N);
@@ -211,13 +277,15 @@ void BM_Physics3DPile_Bullet(benchmark::State &state) {
 		angular = settings.param(PhysicsServer::SPACE_PARAM_BODY_ANGULAR_VELOCITY_SLEEP_THRESHOLD);
 		time_to_sleep = settings.param(PhysicsServer::SPACE_PARAM_BODY_TIME_TO_SLEEP);
 	}
-	BulletPile pile(pile_scene(N, K), pile_floor(N), linear, angular, time_to_sleep);
+	const std::vector<PileBody> scene = pile_scene(N, K);
+	BulletPile pile(scene, pile_floor(N), linear, angular, time_to_sleep);
 	for (int i = 0; i < PILE_SETTLE_STEPS; i++) {
 		pile.step();
 	}
 	for (auto _ : state) {
 		pile.step();
 	}
+	pile_quality(state, scene, pile_floor(N), pile.places());
 	state.counters["sleeping"] = pile.sleeping();
 	state.counters["bodies"] = N;
 	state.SetItemsProcessed(state.iterations() * N);
