@@ -37,10 +37,14 @@ void AudioStreamOGGVorbis::set_data(const PoolVector<uint8_t> &p_data) {
 	// A probe over the caller's bytes, before anything is copied: a file the
 	// library refuses leaves the stream as it was.
 	uint64_t damaged = 0;
-	const uint32_t pages_end = uint32_t(OggVorbisDecoder::end_of_pages(bytes, length, &damaged));
+	bool cut = false;
+	const uint32_t pages_end = uint32_t(OggVorbisDecoder::end_of_pages(bytes, length, &damaged, &cut));
 	OggVorbisDecoder probe;
 	OggVorbisDecoder *ogg_stream = probe.open(bytes, pages_end) ? &probe : NULL;
 	FAIL_IF(ogg_stream == NULL);
+	if (cut) {
+		REPORT_WARNING("Ogg Vorbis data: the " + itos(int64_t(length - pages_end)) + " bytes after byte " + itos(int64_t(pages_end)) + " are left out: a stream of its own starts there after more than 65536 bytes that hold no page.");
+	}
 	if (damaged) {
 		REPORT_WARNING("Ogg Vorbis data holds " + itos(int64_t(damaged)) + " page(s) whose checksum fails: the sound they carry is skipped.");
 	}

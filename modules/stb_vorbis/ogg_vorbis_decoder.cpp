@@ -19,6 +19,9 @@ const int MAX_SKIPS = 64;
 // table.
 const uint64_t PAGE_HEADER_SIZE = 27;
 const uint64_t PAGE_CHECKSUM_AT = 22;
+// The library's backward search steps 64 KiB at a time: a stretch without
+// pages up to this long costs it a step or two.
+const uint64_t MAX_PAGE_GAP = 65536;
 
 struct PageChecksumTable {
 	uint32_t entries[256];
@@ -160,11 +163,13 @@ struct OggVorbisDecoder::File {
 	OggVorbis_File vorbis;
 };
 
-uint64_t OggVorbisDecoder::end_of_pages(const uint8_t *p_bytes, uint64_t p_length, uint64_t *r_damaged) {
+uint64_t OggVorbisDecoder::end_of_pages(const uint8_t *p_bytes, uint64_t p_length, uint64_t *r_damaged, bool *r_cut) {
 	static const PageChecksumTable table;
 	uint64_t end = 0;
 	uint64_t damaged = 0;
 	uint64_t at = 0;
+	bool cut = false;
+	uint32_t last_serial = 0;
 	while (p_bytes && at < p_length) {
 		// A good page is stepped over whole; anything else is searched for
 		// the next capture pattern one byte on, as the library resynchronises.
@@ -176,6 +181,18 @@ uint64_t OggVorbisDecoder::end_of_pages(const uint8_t *p_bytes, uint64_t p_lengt
 		uint64_t size = 0;
 		PageCheck check = check_page(table, p_bytes, p_length, at, &size);
 		if (check == PAGE_GOOD) {
+			const uint8_t *page = p_bytes + at;
+			const uint32_t serial = uint32_t(page[14]) | uint32_t(page[15]) << 8 | uint32_t(page[16]) << 16 | uint32_t(page[17]) << 24;
+			// The library finds where a stream ends by searching backwards
+			// from the start of the next one, rescanning to that start at
+			// every step: a long stretch without pages before a new stream
+			// is as quadratic as one after the last page. The file ends
+			// before such a stretch.
+			if (end && serial != last_serial && at - end > MAX_PAGE_GAP) {
+				cut = true;
+				break;
+			}
+			last_serial = serial;
 			at += size;
 			end = at;
 			continue;
@@ -187,6 +204,9 @@ uint64_t OggVorbisDecoder::end_of_pages(const uint8_t *p_bytes, uint64_t p_lengt
 	}
 	if (r_damaged) {
 		*r_damaged = damaged;
+	}
+	if (r_cut) {
+		*r_cut = cut;
 	}
 	return end;
 }

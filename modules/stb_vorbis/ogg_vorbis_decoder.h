@@ -19,8 +19,10 @@ public:
 	// whole pages whose checksum fails. The library searches for the last
 	// page backwards from the end it is given, rescanning to that end at
 	// every step, so bytes past the last page make it quadratic: it is given
-	// the file up to this end only.
-	static uint64_t end_of_pages(const uint8_t *p_bytes, uint64_t p_length, uint64_t *r_damaged = nullptr);
+	// the file up to this end only. It searches the same way back from the
+	// first page of each further stream, so the end also comes before a
+	// stream that starts after more than 64 KiB without pages (r_cut true).
+	static uint64_t end_of_pages(const uint8_t *p_bytes, uint64_t p_length, uint64_t *r_damaged = nullptr, bool *r_cut = nullptr);
 
 	// False when the bytes are not an Ogg Vorbis file the library accepts.
 	// p_length should be what end_of_pages gives.

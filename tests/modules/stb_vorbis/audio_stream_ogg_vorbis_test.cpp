@@ -479,13 +479,24 @@ TEST_F(AudioStreamOGGVorbisTest, DecodersAreGivenTheFileUpToItsLastPage) {
 	std::string damaged_middle = clean;
 	damaged_middle[starts[2] + 22] ^= 0x5a;
 
+	// A whole page of a stream of its own: the first page of another file.
+	const std::string other = read_file(file("mono"));
+	const std::string foreign_page = other.substr(0, page_starts(other)[1]);
+	ASSERT_NE(foreign_page.substr(14, 4), clean.substr(14, 4)) << "the two files share a serial number";
+	const std::string own_page = clean.substr(last);
+	const std::string far = std::string(65537, '\0');
+
 	struct Case {
 		const char *name;
 		std::string bytes;
 		uint64_t end;
 		uint64_t damaged;
+		bool cut = false;
 	};
 	const Case cases[] = {
+		{ "a stream of its own after 64 KiB without pages", clean + far + foreign_page, clean.size(), 0, true },
+		{ "a stream of its own after a short stretch", clean + std::string(65536, '\0') + foreign_page, clean.size() + 65536 + foreign_page.size(), 0 },
+		{ "a page of the same stream after 64 KiB", clean + far + own_page, clean.size() + far.size() + own_page.size(), 0 },
 		{ "the file alone", clean, clean.size(), 0 },
 		{ "followed by zeros", clean + std::string(1 << 20, '\0'), clean.size(), 0 },
 		{ "followed by junk with a false page", clean + std::string(5000, 'O') + fake_page + std::string(3000, 'S'), clean.size(), 1 },
@@ -498,10 +509,18 @@ TEST_F(AudioStreamOGGVorbisTest, DecodersAreGivenTheFileUpToItsLastPage) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		uint64_t damaged = 99;
+		bool cut = !c.cut;
 		const uint8_t *bytes = reinterpret_cast<const uint8_t *>(c.bytes.data());
-		EXPECT_EQ(OggVorbisDecoder::end_of_pages(bytes, c.bytes.size(), &damaged), c.end);
+		EXPECT_EQ(OggVorbisDecoder::end_of_pages(bytes, c.bytes.size(), &damaged, &cut), c.end);
 		EXPECT_EQ(damaged, c.damaged);
+		EXPECT_EQ(cut, c.cut);
 	}
+
+	// What is left out is reported.
+	Ref<AudioStreamOGGVorbis> chained;
+	chained.instance();
+	EXPECT_REPORT(chained->set_data(pool_of(clean + far + foreign_page)), "Ogg Vorbis data: the " + std::to_string(far.size() + foreign_page.size()) + " bytes after byte " + std::to_string(clean.size()) + " are left out: a stream of its own starts there after more than 65536 bytes that hold no page.");
+	EXPECT_EQ(chained->get_length(), stream_of("stereo")->get_length());
 
 	// A stream over the file and a mebibyte of zeros plays as the file does.
 	Ref<AudioStreamOGGVorbis> padded;
