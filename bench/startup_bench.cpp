@@ -26,6 +26,8 @@
 #include "platform/sailfish/api/api.h"
 #include "platform/sailfish/os_sdl.h"
 
+#include <GLES2/gl2.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -243,8 +245,9 @@ TANDU_BENCH_FLOOR(empty_frame, BM_FrameEngine, BM_FrameFloor);
 // The frame server itself, run by bench_main when given
 // --tandu_serve_engine_frames: start-up on the empty project (the floor only
 // clears, so the engine's frame draws nothing either), then one frame as the
-// platform's loop runs it (events pumped, then one iteration) for each byte
-// read from standard input, each answered on standard output.
+// platform's loop runs it (events pumped, then one iteration, then finished
+// as the floor's is) for each byte read from standard input, each answered on
+// standard output.
 int tandu_bench_serve_engine_frames() {
 	const int requests = dup(STDIN_FILENO);
 	const int answers = dup(STDOUT_FILENO);
@@ -263,6 +266,7 @@ int tandu_bench_serve_engine_frames() {
 		const uint64_t begin = os.get_ticks_usec();
 		os.process_events();
 		Main::iteration();
+		glFinish();
 		const uint64_t elapsed = (os.get_ticks_usec() - begin) * 1000;
 		if (write(answers, &elapsed, sizeof(elapsed)) != (ssize_t)sizeof(elapsed)) {
 			break;

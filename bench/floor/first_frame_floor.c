@@ -4,9 +4,11 @@
  * window the engine opens (full screen at the display's size).
  *
  * Without arguments it opens its window, clears, presents one frame and ends.
- * With --serve it runs one frame (events pumped, cleared, presented) for each
- * byte read from standard input and answers each with the frame's time in
- * nanoseconds, as 8 bytes, until its input ends.
+ * With --serve it runs one frame (events pumped, cleared, presented and
+ * finished) for each byte read from standard input and answers each with the
+ * frame's time in nanoseconds, as 8 bytes, until its input ends. The frame
+ * is finished (glFinish) before it is answered: under SDL's offscreen driver
+ * a swap returns before the software rasteriser has drawn it.
  *
  * With --draw its one frame also shows a 160x160 image through a textured
  * quad program, as the engine's boot image is shown: the floor of a program
@@ -74,6 +76,7 @@ static void frame(SDL_Window *window) {
 	glClearColor(0.3f, 0.3f, 0.3f, 1.0f);
 	glClear(GL_COLOR_BUFFER_BIT);
 	SDL_GL_SwapWindow(window);
+	glFinish();
 }
 
 int main(int argc, char **argv) {
