@@ -8,6 +8,7 @@
 #include "modules/rovozazu/rovozazu_functions.h"
 #include "modules/rovozazu/rovozazu_language.h"
 #include "modules/rovozazu/rovozazu_native_class.h"
+#include "modules/rovozazu/rovozazu_short_forms.h"
 
 #include <cstring>
 
@@ -1597,22 +1598,8 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	for (Map<StringName, int>::Element *E = codegen.global_name_indices.front(); E; E = E->next()) {
 		tf->global_names.write_proxy[E->get()] = E->key();
 	}
-	// Operators whose operands all live in the frame or the constants take
-	// their frame-only form, now that every result word is final.
-	for (int i = 0; i < codegen.operator_positions.size(); i++) {
-		const int pos = codegen.operator_positions[i];
-		codegen.code.write_proxy[pos] = F::frame_operator_opcode(codegen.code.ptr() + pos, codegen.code.ptr() + codegen.code.size(), tf->constants);
-	}
-	// Calls on self or on a frame slot likewise take their short form.
-	for (int i = 0; i < codegen.call_positions.size(); i++) {
-		const int pos = codegen.call_positions[i];
-		codegen.code.write_proxy[pos] = F::short_call_opcode(codegen.code.ptr() + pos);
-	}
-	// And engine property reads and writes and named reads of frame slots.
-	for (int i = 0; i < codegen.access_positions.size(); i++) {
-		const int pos = codegen.access_positions[i];
-		codegen.code.write_proxy[pos] = F::access_opcode(codegen.code.ptr() + pos, codegen.code.ptr() + codegen.code.size(), tf->global_names);
-	}
+	const ROVozazuShortForms::Positions positions = { &codegen.operator_positions, &codegen.call_positions, &codegen.access_positions };
+	ROVozazuShortForms::choose(codegen.code, positions, tf->constants, tf->global_names);
 	tf->code = codegen.code;
 	tf->line_table = codegen.line_table;
 	if (codegen.track_scopes) {

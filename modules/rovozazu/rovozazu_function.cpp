@@ -267,13 +267,43 @@ struct OpcodeShape {
 	int words;
 	int count_word;
 	int words_per_count;
+	const char *layout;
 };
+
+// Whether a row's layout agrees with its lengths: one letter per fixed word
+// after the opcode, the count ('c') at count_word, and words_per_count
+// letters in brackets for each counted operand.
+constexpr bool layout_fits(const char *p_layout, int p_words, int p_count_word, int p_words_per_count) {
+	int fixed = 0;
+	int counted = 0;
+	int count_at = 0;
+	bool in_brackets = false;
+	for (const char *c = p_layout; *c; c++) {
+		if (*c == '[') {
+			in_brackets = true;
+		} else if (*c == ']') {
+			in_brackets = false;
+		} else if (in_brackets) {
+			counted++;
+		} else {
+			fixed++;
+			if (*c == 'c') {
+				count_at = fixed;
+			}
+		}
+	}
+	return fixed + 1 == p_words && count_at == p_count_word && counted == p_words_per_count && !in_brackets;
+}
+
 const OpcodeShape opcode_shapes[] = {
-#define ROVOZAZU_OPCODE_SHAPE(m_name, m_handler, m_words, m_count_word, m_words_per_count) { "OPCODE_" #m_name, m_words, m_count_word, m_words_per_count },
+#define ROVOZAZU_OPCODE_SHAPE(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout) { "OPCODE_" #m_name, m_words, m_count_word, m_words_per_count, m_layout },
 	ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_SHAPE)
 #undef ROVOZAZU_OPCODE_SHAPE
 };
 static_assert(sizeof(opcode_shapes) / sizeof(opcode_shapes[0]) == ROVozazuFunction::OPCODE_MAX, "one shape per opcode");
+#define ROVOZAZU_OPCODE_LAYOUT_FITS(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout) static_assert(layout_fits(m_layout, m_words, m_count_word, m_words_per_count), "OPCODE_" #m_name "'s layout and lengths agree");
+ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_LAYOUT_FITS)
+#undef ROVOZAZU_OPCODE_LAYOUT_FITS
 } // namespace
 
 const char *ROVozazuFunction::get_opcode_name(int p_opcode) {
@@ -283,6 +313,96 @@ const char *ROVozazuFunction::get_opcode_name(int p_opcode) {
 int ROVozazuFunction::get_instruction_length(const int *p_instruction) {
 	const OpcodeShape &shape = opcode_shapes[p_instruction[0]];
 	return shape.words + (shape.count_word ? p_instruction[shape.count_word] * shape.words_per_count : 0);
+}
+
+String ROVozazuFunction::_dump_operand(char p_kind, int p_word) const {
+	switch (p_kind) {
+		case 'a': {
+			const int index = operand_index(p_word);
+			switch (operand_kind(p_word)) {
+				case ADDR_STACK:
+				case ADDR_STACK_VARIABLE:
+					return "slot " + itos(index);
+				case ADDR_MEMBER:
+					return "member " + itos(index);
+				case ADDR_LOCAL_CONSTANT:
+					return "constant " + itos(index) + (index < constant_count ? " (" + String(constant_data[index]) + ")" : String(" (missing)"));
+				case ADDR_CLASS_CONSTANT:
+					return "class constant " + itos(index);
+				case ADDR_CLASS:
+					return "class " + itos(index);
+				case ADDR_GLOBAL:
+					return "global " + itos(index);
+				case ADDR_SELF:
+					return "self";
+				case ADDR_NIL:
+					return "nil";
+				default:
+					return "bad address " + itos(p_word);
+			}
+		}
+		case 'o':
+			return p_word >= 0 && p_word < Variant::OP_MAX ? Variant::get_operator_name(Variant::Operator(p_word)) : "bad operator " + itos(p_word);
+		case 'n':
+			return p_word >= 0 && p_word < global_name_count ? "'" + String(global_name_data[p_word]) + "'" : "bad name " + itos(p_word);
+		case 't':
+			return p_word >= 0 && p_word < Variant::VARIANT_MAX ? Variant::get_type_name(Variant::Type(p_word)) : "bad type " + itos(p_word);
+		case 'f':
+			return p_word >= 0 && p_word < ROVozazuFunctions::FUNC_MAX ? String(ROVozazuFunctions::get_func_name(ROVozazuFunctions::Function(p_word))) : "bad function " + itos(p_word);
+		case 'j':
+			return "to " + itos(p_word);
+		case 'l':
+			return "line " + itos(p_word);
+		default:
+			return itos(p_word);
+	}
+}
+
+String ROVozazuFunction::dump_code() const {
+	String text;
+	for (int ip = 0; ip < code_size;) {
+		const int opcode = code_data[ip];
+		if (unsigned(opcode) >= unsigned(OPCODE_MAX)) {
+			text += itos(ip) + " bad opcode " + itos(opcode) + "\n";
+			break;
+		}
+		const OpcodeShape &shape = opcode_shapes[opcode];
+		const int length = get_instruction_length(code_data + ip);
+		if (length > code_size - ip) {
+			text += itos(ip) + " " + shape.name + " cut short\n";
+			break;
+		}
+		String line = itos(ip) + " " + shape.name;
+		int word = ip + 1;
+		const char *separator = " ";
+		for (const char *c = shape.layout; *c; c++) {
+			if (*c == ']') {
+				continue;
+			}
+			if (*c == '[') {
+				// The bracketed letters, once for each counted operand.
+				const char *group = c + 1;
+				const char *group_end = group;
+				while (*group_end != ']') {
+					group_end++;
+				}
+				const int count = code_data[ip + shape.count_word];
+				for (int i = 0; i < count; i++) {
+					for (const char *g = group; g < group_end; g++) {
+						line += separator + _dump_operand(*g, code_data[word++]);
+						separator = ", ";
+					}
+				}
+				c = group_end;
+				continue;
+			}
+			line += separator + _dump_operand(*c, code_data[word++]);
+			separator = ", ";
+		}
+		text += line + "\n";
+		ip += length;
+	}
+	return text;
 }
 
 void ROVozazuFunction::convert_frame_words(int *p_code, int p_size) {
@@ -329,134 +449,6 @@ ROVozazuFunction::Opcode ROVozazuFunction::binary_operator_opcode(Variant::Opera
 			return OPCODE_OPERATOR;
 	}
 }
-int ROVozazuFunction::frame_operator_opcode(const int *p_instruction, const int *p_code_end, const Vector<Variant> &p_constants) {
-	const int opcode = p_instruction[0];
-	if (opcode < OPCODE_ADD || opcode > OPCODE_GREATER_EQUAL) {
-		return opcode;
-	}
-	auto kind = [](int p_word) { return unsigned(p_word) >> ADDRESS_KIND_SHIFT; };
-	auto in_frame = [&](int p_word) { return kind(p_word) == ADDR_STACK || kind(p_word) == ADDR_STACK_VARIABLE; };
-	auto member = [&](int p_word) { return kind(p_word) == ADDR_MEMBER; };
-	if (in_frame(p_instruction[2]) && in_frame(p_instruction[4])) {
-		if (in_frame(p_instruction[3])) {
-			// A sum the next instruction writes to a property (not yet in
-			// its slot form: accesses take theirs after the operators).
-			const int *next = p_instruction + 5;
-			if ((opcode == OPCODE_ADD || opcode == OPCODE_SUBTRACT) && p_code_end - next >= 3 && (next[0] == OPCODE_SET_MEMBER || next[0] == OPCODE_SET_MEMBER_SLOT) && next[2] == p_instruction[4]) {
-				return opcode == OPCODE_ADD ? OPCODE_ADD_SLOTS_SET_MEMBER : OPCODE_SUBTRACT_SLOTS_SET_MEMBER;
-			}
-			return OPCODE_ADD_SLOTS + (opcode - OPCODE_ADD);
-		}
-		if (kind(p_instruction[3]) == ADDR_LOCAL_CONSTANT) {
-			const int constant = p_instruction[3] & ADDRESS_INDEX_MASK;
-			if (opcode >= OPCODE_EQUAL && constant < p_constants.size() && p_constants[constant].get_type() == Variant::REAL) {
-				const int *next = p_instruction + 5;
-				if (p_code_end - next >= 3 && next[0] == OPCODE_JUMP_IF_NOT && next[1] == p_instruction[4]) {
-					return OPCODE_EQUAL_SLOT_REAL_JUMP_IF_NOT + (opcode - OPCODE_EQUAL);
-				}
-				return OPCODE_EQUAL_SLOT_REAL + (opcode - OPCODE_EQUAL);
-			}
-			if (opcode >= OPCODE_EQUAL && constant < p_constants.size() && p_constants[constant].get_type() == Variant::INT) {
-				const int *next = p_instruction + 5;
-				if (p_code_end - next >= 3 && next[0] == OPCODE_JUMP_IF_NOT && next[1] == p_instruction[4]) {
-					return OPCODE_EQUAL_SLOT_INT_JUMP_IF_NOT + (opcode - OPCODE_EQUAL);
-				}
-			}
-			return OPCODE_ADD_SLOT_CONSTANT + (opcode - OPCODE_ADD);
-		}
-	}
-	// The left operand and the result may be members too, the right one a
-	// member or a constant as well.
-	const bool left = in_frame(p_instruction[2]) || member(p_instruction[2]);
-	const bool right = in_frame(p_instruction[3]) || member(p_instruction[3]) || kind(p_instruction[3]) == ADDR_LOCAL_CONSTANT;
-	const bool result = in_frame(p_instruction[4]) || member(p_instruction[4]);
-	if (left && right && result && (member(p_instruction[2]) || member(p_instruction[3]) || member(p_instruction[4]))) {
-		if (opcode <= OPCODE_MULTIPLY && member(p_instruction[2]) && in_frame(p_instruction[3]) && in_frame(p_instruction[4])) {
-			return OPCODE_ADD_MEMBER_SLOTS + (opcode - OPCODE_ADD);
-		}
-		if ((opcode == OPCODE_ADD || opcode == OPCODE_SUBTRACT) && member(p_instruction[2]) && p_instruction[4] == p_instruction[2] && (in_frame(p_instruction[3]) || kind(p_instruction[3]) == ADDR_LOCAL_CONSTANT)) {
-			return opcode == OPCODE_ADD ? OPCODE_ADD_MEMBER_IN_PLACE : OPCODE_SUBTRACT_MEMBER_IN_PLACE;
-		}
-		return OPCODE_ADD_MEMBER + (opcode - OPCODE_ADD);
-	}
-	return opcode;
-}
-
-int ROVozazuFunction::short_call_opcode(const int *p_instruction) {
-	const int opcode = p_instruction[0];
-	auto kind = [](int p_word) { return unsigned(p_word) >> ADDRESS_KIND_SHIFT; };
-	auto in_frame = [&](int p_word) { return kind(p_word) == ADDR_STACK || kind(p_word) == ADDR_STACK_VARIABLE; };
-	const bool on_self = p_instruction[2] == (ADDR_SELF << ADDRESS_KIND_SHIFT);
-	if ((opcode != OPCODE_CALL && opcode != OPCODE_CALL_RETURN) || (!on_self && !in_frame(p_instruction[2]))) {
-		return opcode;
-	}
-	const int argc = p_instruction[1];
-	for (int i = 0; i < argc; i++) {
-		if (!in_frame(p_instruction[4 + i]) && kind(p_instruction[4 + i]) != ADDR_LOCAL_CONSTANT) {
-			return opcode;
-		}
-	}
-	if (opcode == OPCODE_CALL) {
-		return on_self ? OPCODE_CALL_SELF : OPCODE_CALL_SLOT;
-	}
-	if (!in_frame(p_instruction[4 + argc])) {
-		return opcode;
-	}
-	return on_self ? OPCODE_CALL_SELF_RETURN : OPCODE_CALL_SLOT_RETURN;
-}
-
-int ROVozazuFunction::access_opcode(const int *p_instruction, const int *p_code_end, const Vector<StringName> &p_global_names) {
-	const int opcode = p_instruction[0];
-	auto in_frame = [](int p_word) {
-		const unsigned kind = unsigned(p_word) >> ADDRESS_KIND_SHIFT;
-		return kind == ADDR_STACK || kind == ADDR_STACK_VARIABLE;
-	};
-	if (opcode == OPCODE_GET_NAMED) {
-		return in_frame(p_instruction[1]) && in_frame(p_instruction[3]) ? OPCODE_GET_NAMED_SLOTS : opcode;
-	}
-	if ((opcode != OPCODE_GET_MEMBER && opcode != OPCODE_SET_MEMBER) || !in_frame(p_instruction[2])) {
-		return opcode;
-	}
-	if (opcode == OPCODE_SET_MEMBER) {
-		return OPCODE_SET_MEMBER_SLOT;
-	}
-	// The named read that follows, not yet (or already) in its slot form.
-	const int *next = p_instruction + 3;
-	// Or the sum into the value's slot (the operators have their short
-	// forms by now) and the write of that slot back to the property.
-	const int value = p_instruction[2];
-	const bool adds = next[0] == OPCODE_ADD_SLOTS || next[0] == OPCODE_ADD_SLOTS_SET_MEMBER || next[0] == OPCODE_ADD_SLOT_CONSTANT;
-	const bool subtracts = next[0] == OPCODE_SUBTRACT_SLOTS || next[0] == OPCODE_SUBTRACT_SLOTS_SET_MEMBER || next[0] == OPCODE_SUBTRACT_SLOT_CONSTANT;
-	// Or a member times a slot into a slot of its own, that product summed
-	// with the value into the value's slot and the write of that slot back
-	// (`position += velocity * delta`): the product reads neither the
-	// value's slot nor writes it, so each step sees what it would one by one.
-	const int *product = next;
-	const int *sum = next + 5;
-	if (p_code_end - next >= 13 && product[0] == OPCODE_MULTIPLY_MEMBER_SLOTS && product[3] != value && product[4] != value && (sum[0] == OPCODE_ADD_SLOTS_SET_MEMBER || sum[0] == OPCODE_SUBTRACT_SLOTS_SET_MEMBER) && sum[2] == value && sum[3] == product[4] && sum[4] == value && (sum[5] == OPCODE_SET_MEMBER || sum[5] == OPCODE_SET_MEMBER_SLOT) && sum[6] == p_instruction[1] && sum[7] == value) {
-		return sum[0] == OPCODE_ADD_SLOTS_SET_MEMBER ? OPCODE_ADD_PRODUCT_TO_MEMBER : OPCODE_SUBTRACT_PRODUCT_FROM_MEMBER;
-	}
-	if (p_code_end - next >= 8 && (adds || subtracts) && next[2] == value && next[4] == value && next[3] != value && (next[5] == OPCODE_SET_MEMBER || next[5] == OPCODE_SET_MEMBER_SLOT) && next[6] == p_instruction[1] && next[7] == value) {
-		return adds ? OPCODE_ADD_TO_MEMBER : OPCODE_SUBTRACT_FROM_MEMBER;
-	}
-	if (p_code_end - next >= 4 && (next[0] == OPCODE_GET_NAMED || next[0] == OPCODE_GET_NAMED_SLOTS) && next[1] == p_instruction[2] && in_frame(next[3]) && next[2] >= 0 && next[2] < p_global_names.size()) {
-		const StringName &axis = p_global_names[next[2]];
-		const CoreStringNames *names = CoreStringNames::get_singleton();
-		const bool x = axis == names->x;
-		if (!x && axis != names->y) {
-			return OPCODE_GET_MEMBER_SLOT;
-		}
-		// The axis compared with a float constant and the jump on the
-		// result, all through the value's own slot.
-		const int *test = next + 4;
-		if (p_code_end - test >= 8 && test[0] >= OPCODE_EQUAL_SLOT_REAL_JUMP_IF_NOT && test[0] <= OPCODE_GREATER_EQUAL_SLOT_REAL_JUMP_IF_NOT && next[3] == value && test[2] == value && test[4] == value) {
-			return (x ? OPCODE_EQUAL_MEMBER_X_REAL_JUMP_IF_NOT : OPCODE_EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT) + (test[0] - OPCODE_EQUAL_SLOT_REAL_JUMP_IF_NOT);
-		}
-		return x ? OPCODE_GET_MEMBER_X_SLOT : OPCODE_GET_MEMBER_Y_SLOT;
-	}
-	return OPCODE_GET_MEMBER_SLOT;
-}
-
 thread_local int64_t ROVozazuFunction::instruction_budget = -1;
 
 ROVozazuFunction::ROVozazuFunction() {
@@ -2189,7 +2181,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	// The instance a call on another object runs on (see enter_foreign_frame).
 	ROVozazuInstance *entering_target = nullptr;
 	static const void *const dispatch_table[] = {
-#define ROVOZAZU_OPCODE_HANDLER(m_name, m_handler, m_words, m_count_word, m_words_per_count) &&op_##m_handler,
+#define ROVOZAZU_OPCODE_HANDLER(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout) &&op_##m_handler,
 		ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_HANDLER)
 #undef ROVOZAZU_OPCODE_HANDLER
 	};

@@ -23,7 +23,7 @@ class ROVozazuFunction {
 public:
 	// One per line of ROVOZAZU_OPCODES (rovozazu_opcodes.h), in its order.
 	enum Opcode {
-#define ROVOZAZU_OPCODE_ENUM(m_name, m_handler, m_words, m_count_word, m_words_per_count) OPCODE_##m_name,
+#define ROVOZAZU_OPCODE_ENUM(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout) OPCODE_##m_name,
 		ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_ENUM)
 #undef ROVOZAZU_OPCODE_ENUM
 		OPCODE_MAX
@@ -37,28 +37,12 @@ public:
 
 	// The opcode that computes a binary operator: its own, or OPCODE_OPERATOR.
 	static Opcode binary_operator_opcode(Variant::Operator p_op);
-	// The frame-only form of an operator instruction (opcode, operator,
-	// left, right, result) where its operands allow one; else its opcode.
-	// A sum or difference of two slots that the next instruction writes to
-	// an engine property takes the form that makes both.
-	// p_constants are the function's constants, which a right operand
-	// among them indexes; p_code_end is where the code ends.
-	static int frame_operator_opcode(const int *p_instruction, const int *p_code_end, const Vector<Variant> &p_constants);
-	// The short form of a call instruction (opcode, argument count, base,
-	// name, arguments, result) where its operands allow one (the base self
-	// or a frame slot); else its opcode.
-	static int short_call_opcode(const int *p_instruction);
-	// The frame-slot form of an engine property read or write (opcode,
-	// name, value) where its value is in a frame slot, or of a named read
-	// (opcode, base, name, result) where its base and result are; else its
-	// opcode. A read whose value the next instruction reads the `.x` or `.y`
-	// of, from slot to slot, takes the form that makes both, or, where the
-	// two after compare that axis with a float constant and jump on the
-	// result through the same slot, the form that makes all four; one that
-	// the next two add to or subtract from and write back, the form that
-	// makes all three (see the opcode list). p_code_end is
-	// where the code ends; p_global_names are the function's names.
-	static int access_opcode(const int *p_instruction, const int *p_code_end, const Vector<StringName> &p_global_names);
+
+	// The function's code as text, one instruction a line: its position,
+	// its opcode's name and its operands as the opcode list lays them out
+	// (frame slots, constants with their values, names, jump targets). For
+	// debugging and for tests of what the compiler made.
+	String dump_code() const;
 
 	enum Address {
 		ADDRESS_KIND_SHIFT = 24,
@@ -129,6 +113,8 @@ public:
 	};
 
 private:
+	String _dump_operand(char p_kind, int p_word) const;
+
 	friend class ROVozazuCompiler;
 	friend class ROVozazuFunctionState;
 

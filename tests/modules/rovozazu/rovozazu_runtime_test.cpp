@@ -374,6 +374,38 @@ TEST_F(ROVozazuRuntime, EveryOpcodeHasOneName) {
 	EXPECT_EQ(ROVozazuFunction::get_opcode_name(-1), nullptr);
 }
 
+// The dump names each instruction and reads its operands by the opcode
+// list's layout: slots, constants with their values, names, operators and
+// jump targets, one instruction a line, the counted operands included.
+TEST_F(ROVozazuRuntime, TheCodeDumpReadsOperandsByTheOpcodeListsLayout) {
+	::tandu_test::ReportCapture capture;
+	Ref<ROVozazu> script;
+	script.instance();
+	script->set_source_code("var hp = 3\nfunc f(n):\n\tvar s = 0\n\tfor i in range(n):\n\t\ts += i % 7\n\tif s < 2:\n\t\treturn s\n\thp += n\n\treturn [s, hp]\n");
+	ASSERT_EQ(script->reload(), OK);
+	const ROVozazuFunction *f = script->debug_get_member_functions()["f"];
+	ASSERT_NE(f, nullptr);
+	const char *expected =
+			"0 OPCODE_ASSIGN slot 1, constant 0 (0)\n"
+			"3 OPCODE_CONSTRUCT int, 1, slot 0, slot 5\n"
+			"8 OPCODE_ASSIGN slot 4, slot 5\n"
+			"11 OPCODE_ITERATE_BEGIN slot 3, slot 4, to 18, slot 2\n"
+			"16 OPCODE_JUMP to 25\n"
+			"18 OPCODE_JUMP to 40\n"
+			"20 OPCODE_ITERATE slot 3, slot 4, to 18, slot 2\n"
+			"25 OPCODE_MODULE_SLOT_CONSTANT %, slot 2, constant 1 (7), slot 5\n"
+			"30 OPCODE_ADD_SLOTS +, slot 1, slot 5, slot 1\n"
+			"35 OPCODE_ITERATE_BACK slot 3, slot 4, to 25, slot 2\n"
+			"40 OPCODE_LESS_SLOT_INT_JUMP_IF_NOT <, slot 1, constant 2 (2), slot 2\n"
+			"45 OPCODE_JUMP_IF_NOT slot 2, to 50\n"
+			"48 OPCODE_RETURN_SLOT slot 1\n"
+			"50 OPCODE_ADD_MEMBER_IN_PLACE +, member 0, slot 0, member 0\n"
+			"55 OPCODE_CONSTRUCT_ARRAY 2, slot 1, member 0, slot 2\n"
+			"60 OPCODE_RETURN_SLOT slot 2\n"
+			"62 OPCODE_END\n";
+	EXPECT_EQ(std::string(f->dump_code().utf8().get_data()), expected);
+}
+
 TEST_F(ROVozazuRuntime, CompileErrorsAreReported) {
 	RunResult r = run_script("func run():\n\tprint(nope)\n");
 	EXPECT_FALSE(r.compiled);
