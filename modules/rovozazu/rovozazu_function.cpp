@@ -2193,20 +2193,20 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	DISPATCH();
 	{
 			op_evaluate_operator: {
-				Variant::Operator op = Variant::Operator(pc[1]);
-				GET(a, pc[2]);
-				GET(b, pc[3]);
-				GET(dst, pc[4]);
+				Variant::Operator op = Variant::Operator(pc[OPERATOR_OP]);
+				GET(a, pc[OPERATOR_LEFT]);
+				GET(b, pc[OPERATOR_RIGHT]);
+				GET(dst, pc[OPERATOR_RESULT]);
 				// Plain numbers take a short road; everything else goes
 				// through the full operator table.
 				if (a->get_type() == Variant::INT && b->get_type() == Variant::INT) {
 					if (_numeric_operator<int64_t>(op, VariantInternal::get_int(*a), VariantInternal::get_int(*b), *dst)) {
-						pc += 5;
+						pc += words_of(OPCODE_OPERATOR);
 						DISPATCH();
 					}
 				} else if (a->get_type() == Variant::REAL && b->get_type() == Variant::REAL) {
 					if (_numeric_operator<double>(op, VariantInternal::get_real(*a), VariantInternal::get_real(*b), *dst)) {
-						pc += 5;
+						pc += words_of(OPCODE_OPERATOR);
 						DISPATCH();
 					}
 				}
@@ -2220,18 +2220,18 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				} else {
 					VariantInternal::move_over(*dst, ret);
 				}
-				pc += 5;
+				pc += words_of(OPCODE_OPERATOR);
 			} DISPATCH();
 			// One binary operator each, with its own dispatch site: numbers are
 			// computed by _number_operator, anything else (and integer division
 			// by zero) goes to op_evaluate_operator. The operand pointers are shared by
 			// all of them, which keeps the frame small in unoptimised builds.
 #define NUMBER_OPERATOR(m_label, m_opcode)                                                                   \
-	m_label : number_a = addr(pc[2]);                                                                 \
-	number_b = addr(pc[3]);                                                                           \
-	number_dst = addr(pc[4]);                                                                         \
+	m_label : number_a = addr(pc[OPERATOR_LEFT]);                                                                 \
+	number_b = addr(pc[OPERATOR_RIGHT]);                                                                           \
+	number_dst = addr(pc[OPERATOR_RESULT]);                                                                         \
 	if (number_a && number_b && number_dst && (_number_operator<m_opcode>(*number_a, *number_b, *number_dst) || _vector2_operator<m_opcode>(*number_a, *number_b, *number_dst) || _append_string<m_opcode>(*number_a, *number_b, *number_dst))) { \
-		pc += 5;                                                                                             \
+		pc += words_of(m_opcode);                                                                                             \
 		DISPATCH();                                                                                          \
 	}                                                                                                        \
 	goto op_evaluate_operator;
@@ -2254,32 +2254,32 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			// would, without a dispatch of its own. m_test is the bool just
 			// written to the slot the jump tests.
 #define TAKE_TEST_JUMP(m_test)                                                                         \
-	if ((pc[0] == OPCODE_JUMP_IF_NOT || pc[0] == OPCODE_JUMP_IF) && pc[1] == pc[-1]) { \
+	if ((pc[0] == OPCODE_JUMP_IF_NOT || pc[0] == OPCODE_JUMP_IF) && pc[JUMP_IF_TEST] == pc[OPERATOR_RESULT - words_of(OPCODE_EQUAL)]) { \
 		const bool truth = VariantInternal::get_bool(m_test);                                         \
-		pc = truth == (pc[0] == OPCODE_JUMP_IF) ? code + pc[2] : pc + 3;                           \
+		pc = truth == (pc[0] == OPCODE_JUMP_IF) ? code + pc[JUMP_IF_TARGET] : pc + words_of(OPCODE_JUMP_IF);                           \
 	}
 #define FRAME_OPERATOR(m_label, m_opcode, m_right, m_general)                \
 	m_label : {                                                              \
 		Variant *const frame = _in_register(stack);                   \
-		Variant &a = _slot(frame, pc[2]);               \
+		Variant &a = _slot(frame, pc[OPERATOR_LEFT]);               \
 		const Variant &b = m_right;                                   \
-		Variant &dst = _slot(frame, pc[4]);             \
+		Variant &dst = _slot(frame, pc[OPERATOR_RESULT]);             \
 		if (_number_operator_inline<m_opcode>(a, b, dst)) {                  \
-			pc += 5;                                                         \
+			pc += words_of(m_opcode);                                                         \
 			if (m_opcode >= OPCODE_EQUAL) {                                  \
 				TAKE_TEST_JUMP(dst);                                         \
 			}                                                                \
 			DISPATCH();                                                      \
 		}                                                                    \
 		if (m_opcode <= OPCODE_MULTIPLY && (_vector2_operator_inline<m_opcode>(a, b, dst) || _vector2_operator<m_opcode>(a, b, dst))) { \
-			pc += 5;                                                         \
+			pc += words_of(m_opcode);                                                         \
 			DISPATCH();                                                      \
 		}                                                                    \
 	}                                                                        \
 	goto m_general;
 #define FRAME_OPERATORS(m_name, m_opcode)                                     \
-	FRAME_OPERATOR(op_##m_name##_slots, m_opcode, _slot(frame, pc[3]), op_##m_name) \
-	FRAME_OPERATOR(op_##m_name##_slot_constant, m_opcode, fn->constant_data[pc[3] & ADDRESS_INDEX_MASK], op_##m_name)
+	FRAME_OPERATOR(op_##m_name##_slots, m_opcode, _slot(frame, pc[OPERATOR_RIGHT]), op_##m_name) \
+	FRAME_OPERATOR(op_##m_name##_slot_constant, m_opcode, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], op_##m_name)
 			FRAME_OPERATORS(add, OPCODE_ADD)
 			FRAME_OPERATORS(subtract, OPCODE_SUBTRACT)
 			FRAME_OPERATORS(multiply, OPCODE_MULTIPLY)
@@ -2300,19 +2300,19 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 #define MEMBER_OPERATOR(m_label, m_opcode, m_general)                                  \
 	m_label : {                                                                        \
 		Variant *const frame = _in_register(stack);                                    \
-		Variant *a = near_operand(frame, pc[2]);                                       \
-		const Variant *b = near_operand(frame, pc[3]);                                 \
-		Variant *dst = pc[4] == pc[2] ? a : near_operand(frame, pc[4]);                \
+		Variant *a = near_operand(frame, pc[OPERATOR_LEFT]);                                       \
+		const Variant *b = near_operand(frame, pc[OPERATOR_RIGHT]);                                 \
+		Variant *dst = pc[OPERATOR_RESULT] == pc[OPERATOR_LEFT] ? a : near_operand(frame, pc[OPERATOR_RESULT]);                \
 		if (a && b && dst) {                                                           \
 			if (_number_operator_inline<m_opcode>(*a, *b, *dst)) {                     \
-				pc += 5;                                                               \
+				pc += words_of(m_opcode);                                                               \
 				if (m_opcode >= OPCODE_EQUAL) {                                        \
 					TAKE_TEST_JUMP(*dst);                                              \
 				}                                                                      \
 				DISPATCH();                                                            \
 			}                                                                          \
 			if (m_opcode <= OPCODE_MULTIPLY && (_vector2_operator_inline<m_opcode>(*a, *b, *dst) || _vector2_operator<m_opcode>(*a, *b, *dst))) { \
-				pc += 5;                                                               \
+				pc += words_of(m_opcode);                                                               \
 				DISPATCH();                                                            \
 			}                                                                          \
 		}                                                                              \
@@ -2336,13 +2336,13 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	op_##m_name##_member_slots : {                                                                   \
 		Variant *const frame = _in_register(stack);                                                  \
 		ROVozazuInstance *const instance = _in_register(p_instance);                                 \
-		const int index = pc[2] & ADDRESS_INDEX_MASK;                                                \
+		const int index = pc[OPERATOR_LEFT] & ADDRESS_INDEX_MASK;                                                \
 		if (likely(instance) && index < instance->members.size()) {                                  \
 			const Variant &a = instance->members.ptr()[index];                                       \
-			const Variant &b = _slot(frame, pc[3]);                                    \
-			Variant &dst = _slot(frame, pc[4]);                                        \
+			const Variant &b = _slot(frame, pc[OPERATOR_RIGHT]);                                    \
+			Variant &dst = _slot(frame, pc[OPERATOR_RESULT]);                                        \
 			if (_number_operator_inline<m_opcode>(a, b, dst) || _vector2_operator_inline<m_opcode>(a, b, dst)) { \
-				pc += 5;                                                                             \
+				pc += words_of(m_opcode);                                                                             \
 				DISPATCH();                                                                          \
 			}                                                                                        \
 		}                                                                                            \
@@ -2357,15 +2357,15 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 #define MEMBER_IN_PLACE_OPERATOR(m_name, m_opcode)                                                   \
 	op_##m_name##_member_in_place : {                                                                \
 		ROVozazuInstance *const instance = _in_register(p_instance);                                 \
-		const int index = pc[2] & ADDRESS_INDEX_MASK;                                                \
+		const int index = pc[OPERATOR_LEFT] & ADDRESS_INDEX_MASK;                                                \
 		if (likely(instance) && index < instance->members.size()) {                                  \
 			Variant &a = instance->members.ptrw()[index];                                            \
-			const Variant &b = _frame_operand(stack, fn->constant_data, pc[3]);                      \
+			const Variant &b = _frame_operand(stack, fn->constant_data, pc[OPERATOR_RIGHT]);                      \
 			if (likely(a.get_type() == Variant::INT && b.get_type() == Variant::INT)) {              \
 				const uint64_t x = uint64_t(VariantInternal::get_int(a));                            \
 				const uint64_t y = uint64_t(VariantInternal::get_int(b));                            \
 				VariantInternal::set_int_over_plain(a, int64_t(m_opcode == OPCODE_ADD ? x + y : x - y)); \
-				pc += 5;                                                                             \
+				pc += words_of(m_opcode);                                                                             \
 				DISPATCH();                                                                          \
 			}                                                                                        \
 		}                                                                                            \
@@ -2380,12 +2380,12 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			// vouches for a constant's slot holding what the compiler saw.
 #define REAL_CONSTANT_COMPARISON(m_name, m_opcode)                                   \
 	op_##m_name##_slot_real : {                                                      \
-		Variant &a = _slot(stack, pc[2]);                              \
-		const Variant &b = fn->constant_data[pc[3] & ADDRESS_INDEX_MASK];            \
+		Variant &a = _slot(stack, pc[OPERATOR_LEFT]);                              \
+		const Variant &b = fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK];            \
 		if (likely(a.get_type() == Variant::REAL && b.get_type() == Variant::REAL)) {                 \
-			Variant &dst = _slot(stack, pc[4]);                        \
+			Variant &dst = _slot(stack, pc[OPERATOR_RESULT]);                        \
 			_write_bool(dst, _compare_numbers<m_opcode>(VariantInternal::get_real(a), VariantInternal::get_real(b))); \
-			pc += 5;                                                                 \
+			pc += words_of(m_opcode);                                                                 \
 			TAKE_TEST_JUMP(dst);                                                     \
 			DISPATCH();                                                              \
 		}                                                                            \
@@ -2403,12 +2403,12 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			// float constant with a float on the left, one for ints.
 #define CONSTANT_TEST(m_name, m_opcode, m_kind, m_type, m_get)                             \
 	op_##m_name##_slot_##m_kind##_jump_if_not : {                                          \
-		const Variant &a = _slot(stack, pc[2]);                              \
-		const Variant &b = fn->constant_data[pc[3] & ADDRESS_INDEX_MASK];                  \
+		const Variant &a = _slot(stack, pc[OPERATOR_LEFT]);                              \
+		const Variant &b = fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK];                  \
 		if (likely(a.get_type() == m_type && b.get_type() == m_type)) {                    \
 			const bool truth = _compare_numbers<m_opcode>(VariantInternal::m_get(a), VariantInternal::m_get(b)); \
-			_write_bool(_slot(stack, pc[4]), truth);                         \
-			pc = truth ? pc + 8 : code + pc[7];                                            \
+			_write_bool(_slot(stack, pc[OPERATOR_RESULT]), truth);                         \
+			pc = truth ? pc + words_of(m_opcode) + words_of(OPCODE_JUMP_IF_NOT) : code + pc[words_of(m_opcode) + JUMP_IF_TARGET];                                            \
 			DISPATCH();                                                                    \
 		}                                                                                  \
 	}                                                                                      \
@@ -2434,19 +2434,19 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		Variant *const frame = _in_register(stack);                                                 \
 		ROVozazuInstance *const instance = _in_register(p_instance);                                \
 		const ROVozazuFunction *const function = _in_register(fn);                                  \
-		const Variant &a = _slot(frame, pc[2]);                                       \
-		const Variant &b = _slot(frame, pc[3]);                                       \
-		Variant &sum = _slot(frame, pc[4]);                                           \
+		const Variant &a = _slot(frame, pc[OPERATOR_LEFT]);                                       \
+		const Variant &b = _slot(frame, pc[OPERATOR_RIGHT]);                                       \
+		Variant &sum = _slot(frame, pc[OPERATOR_RESULT]);                                           \
 		const Variant::Type type = a.get_type();                                                    \
 		if (likely(instance) && b.get_type() == type && VariantInternal::holds_plain(sum)) {        \
-			const PropertyRecord *setter = function->property_caches[function->global_name_count + pc[6]].load(std::memory_order_acquire); \
+			const PropertyRecord *setter = function->property_caches[function->global_name_count + pc[words_of(m_opcode) + MEMBER_NAME]].load(std::memory_order_acquire); \
 			if (setter->plain_class_key == instance->owner_class_key && setter->plain_type == type) { \
 				if (type == Variant::VECTOR2) {                                                     \
 					const Vector2 &l = VariantInternal::get<Vector2>(a);                            \
 					const Vector2 &r = VariantInternal::get<Vector2>(b);                            \
 					VariantInternal::set_vector2_in_place(sum, m_opcode == OPCODE_ADD ? Vector2(l.x + r.x, l.y + r.y) : Vector2(l.x - r.x, l.y - r.y)); \
 					_call_setter<Vector2>(setter->plain, instance->owner, VariantInternal::get<Vector2>(sum)); \
-					pc += 8;                                                                        \
+					pc += words_of(m_opcode) + words_of(OPCODE_SET_MEMBER_SLOT);                                                                        \
 					DISPATCH();                                                                     \
 				}                                                                                   \
 				if (type == Variant::REAL) {                                                        \
@@ -2455,7 +2455,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					const double value = m_opcode == OPCODE_ADD ? x + y : x - y;                    \
 					VariantInternal::set_real_over_plain(sum, value);                               \
 					_call_setter<float>(setter->plain, instance->owner, float(value));              \
-					pc += 8;                                                                        \
+					pc += words_of(m_opcode) + words_of(OPCODE_SET_MEMBER_SLOT);                                                                        \
 					DISPATCH();                                                                     \
 				}                                                                                   \
 			}                                                                                       \
@@ -2471,15 +2471,17 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 #define MEMBER_AXIS_TEST(m_name, m_opcode, m_axis)                                                  \
 	op_##m_name##_member_##m_axis##_real_jump_if_not : {                                           \
 		Variant *const frame = _in_register(stack);                                                 \
+		constexpr int test_at = words_of(OPCODE_GET_MEMBER_SLOT) + words_of(OPCODE_GET_NAMED_SLOTS); \
+		constexpr int jump_at = test_at + words_of(OPCODE_EQUAL_SLOT_REAL_JUMP_IF_NOT);             \
 		ROVozazuInstance *const instance = _in_register(p_instance);                                \
 		const ROVozazuFunction *const function = _in_register(fn);                                  \
-		Variant &slot = _slot(frame, pc[2]);                                          \
-		const Variant &limit = function->constant_data[pc[10] & ADDRESS_INDEX_MASK];                \
+		Variant &slot = _slot(frame, pc[MEMBER_VALUE]);                                          \
+		const Variant &limit = function->constant_data[pc[test_at + OPERATOR_RIGHT] & ADDRESS_INDEX_MASK];                \
 		Vector2 value;                                                                              \
-		if (likely(instance) && VariantInternal::holds_plain(slot) && limit.get_type() == Variant::REAL && _get_plain_vector2(function->property_caches[pc[1]], instance->owner, instance->owner_class_key, value)) { \
+		if (likely(instance) && VariantInternal::holds_plain(slot) && limit.get_type() == Variant::REAL && _get_plain_vector2(function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, value)) { \
 			const bool truth = _compare_numbers<m_opcode>(double(value.m_axis), VariantInternal::get_real(limit)); \
 			VariantInternal::set_bool_over_plain(slot, truth);                                      \
-			pc = truth ? pc + 15 : code + pc[14];                                                   \
+			pc = truth ? pc + jump_at + words_of(OPCODE_JUMP_IF_NOT) : code + pc[jump_at + JUMP_IF_TARGET];                                                   \
 			DISPATCH();                                                                             \
 		}                                                                                           \
 	}                                                                                               \
@@ -2496,9 +2498,9 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 #undef MEMBER_AXIS_TESTS
 #undef MEMBER_AXIS_TEST
 			op_test_instance: {
-				GET(a, pc[1]);
-				GET(b, pc[2]);
-				GET(dst, pc[3]);
+				GET(a, pc[TEST_VALUE]);
+				GET(b, pc[TEST_TYPE]);
+				GET(dst, pc[TEST_RESULT]);
 				bool extends_ok = false;
 				if (b->get_type() != Variant::OBJECT || !(Object *)*b) {
 					FAIL("Right operand of 'is' is not a class.");
@@ -2523,29 +2525,29 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					}
 				}
 				*dst = extends_ok;
-				pc += 4;
+				pc += words_of(OPCODE_IS_INSTANCE);
 			} DISPATCH();
 			op_test_builtin_type: {
-				GET(value, pc[1]);
-				GET(dst, pc[3]);
-				*dst = value->get_type() == Variant::Type(pc[2]);
-				pc += 4;
+				GET(value, pc[TEST_VALUE]);
+				GET(dst, pc[TEST_RESULT]);
+				*dst = value->get_type() == Variant::Type(pc[TEST_TYPE]);
+				pc += words_of(OPCODE_IS_BUILTIN_TYPE);
 			} DISPATCH();
 			op_set_indexed: {
-				GET(dst, pc[1]);
-				GET(index, pc[2]);
-				GET(value, pc[3]);
+				GET(dst, pc[ACCESS_BASE]);
+				GET(index, pc[ACCESS_KEY]);
+				GET(value, pc[ACCESS_VALUE]);
 				bool valid;
 				dst->set(*index, *value, &valid);
 				if (!valid) {
 					fn->_script_error(int(pc - code), _index_error_text(true, *index, *dst, value));
 				}
-				pc += 4;
+				pc += words_of(OPCODE_SET_INDEXED);
 			} DISPATCH();
 			op_get_indexed: {
-				GET(src, pc[1]);
-				GET(index, pc[2]);
-				GET(dst, pc[3]);
+				GET(src, pc[ACCESS_BASE]);
+				GET(index, pc[ACCESS_KEY]);
+				GET(dst, pc[ACCESS_VALUE]);
 				bool valid;
 				Variant ret = src->get(*index, &valid);
 				if (!valid) {
@@ -2554,45 +2556,45 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				} else {
 					VariantInternal::move_over(*dst, ret);
 				}
-				pc += 4;
+				pc += words_of(OPCODE_GET_INDEXED);
 			} DISPATCH();
 			op_set_named: {
-				GET(dst, pc[1]);
-				GET(value, pc[3]);
-				const StringName &index = fn->global_name_data[pc[2]];
+				GET(dst, pc[ACCESS_BASE]);
+				GET(value, pc[ACCESS_VALUE]);
+				const StringName &index = fn->global_name_data[pc[ACCESS_KEY]];
 				bool valid;
 				// An engine object without a script answers from its class's
 				// registry first, as Object::set would: its property record
 				// serves, as for self's properties.
 				bool counted;
 				Object *target = VariantInternal::checked_object(*dst, counted);
-				if (target && !target->get_script_instance() && fn->_set_property(target, pc[2], *value, &valid)) {
+				if (target && !target->get_script_instance() && fn->_set_property(target, pc[ACCESS_KEY], *value, &valid)) {
 					if (!valid) {
 						fn->_script_error(int(pc - code), _index_error_text(true, index, *dst, value));
 					}
-					pc += 4;
+					pc += words_of(OPCODE_SET_NAMED);
 					DISPATCH();
 				}
 				dst->set_named(index, *value, &valid);
 				if (!valid) {
 					fn->_script_error(int(pc - code), _index_error_text(true, index, *dst, value));
 				}
-				pc += 4;
+				pc += words_of(OPCODE_SET_NAMED);
 			} DISPATCH();
 			op_get_named: {
-				GET(src, pc[1]);
-				GET(dst, pc[3]);
-				const StringName &index = fn->global_name_data[pc[2]];
+				GET(src, pc[ACCESS_BASE]);
+				GET(dst, pc[ACCESS_VALUE]);
+				const StringName &index = fn->global_name_data[pc[ACCESS_KEY]];
 				if (_get_vector2_axis(*src, index, *dst)) {
-					pc += 4;
+					pc += words_of(OPCODE_GET_NAMED);
 					DISPATCH();
 				}
 				// As for a write: a script-less engine object's property
 				// from its record.
 				bool counted;
 				Object *source = VariantInternal::checked_object(*src, counted);
-				if (source && !source->get_script_instance() && fn->_get_property(source, pc[2], *dst)) {
-					pc += 4;
+				if (source && !source->get_script_instance() && fn->_get_property(source, pc[ACCESS_KEY], *dst)) {
+					pc += words_of(OPCODE_GET_NAMED);
 					DISPATCH();
 				}
 				bool valid;
@@ -2603,43 +2605,43 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				} else {
 					VariantInternal::move_over(*dst, ret);
 				}
-				pc += 4;
+				pc += words_of(OPCODE_GET_NAMED);
 			} DISPATCH();
 			op_set_member: {
 				if (!p_instance) {
 					FAIL("Property access without an instance.");
 				}
-				GET(src, pc[2]);
+				GET(src, pc[MEMBER_VALUE]);
 				bool valid = false;
-				if (!_set_plain_property(fn->property_caches[fn->global_name_count + pc[1]], p_instance->owner, p_instance->owner_class_key, *src, valid)) {
-					fn->_set_property(p_instance->owner, pc[1], *src, &valid);
+				if (!_set_plain_property(fn->property_caches[fn->global_name_count + pc[MEMBER_NAME]], p_instance->owner, p_instance->owner_class_key, *src, valid)) {
+					fn->_set_property(p_instance->owner, pc[MEMBER_NAME], *src, &valid);
 				}
 				if (!valid) {
-					fn->_script_error(int(pc - code), _property_error_text(true, fn->global_name_data[pc[1]], p_instance->owner));
+					fn->_script_error(int(pc - code), _property_error_text(true, fn->global_name_data[pc[MEMBER_NAME]], p_instance->owner));
 				}
-				pc += 3;
+				pc += words_of(OPCODE_SET_MEMBER);
 			} DISPATCH();
 			op_get_member: {
 				if (!p_instance) {
 					FAIL("Property access without an instance.");
 				}
-				GET(dst, pc[2]);
-				if (_get_plain_property(fn->property_caches[pc[1]], p_instance->owner, p_instance->owner_class_key, *dst)) {
-					pc += 3;
+				GET(dst, pc[MEMBER_VALUE]);
+				if (_get_plain_property(fn->property_caches[pc[MEMBER_NAME]], p_instance->owner, p_instance->owner_class_key, *dst)) {
+					pc += words_of(OPCODE_GET_MEMBER);
 					DISPATCH();
 				}
-				if (!fn->_get_property(p_instance->owner, pc[1], *dst)) {
+				if (!fn->_get_property(p_instance->owner, pc[MEMBER_NAME], *dst)) {
 					*dst = Variant();
-					fn->_script_error(int(pc - code), _property_error_text(false, fn->global_name_data[pc[1]], p_instance->owner));
+					fn->_script_error(int(pc - code), _property_error_text(false, fn->global_name_data[pc[MEMBER_NAME]], p_instance->owner));
 				}
-				pc += 3;
+				pc += words_of(OPCODE_GET_MEMBER);
 			} DISPATCH();
 			op_get_member_slot: {
 				Variant *const frame = _in_register(stack);
-				Variant &dst = _slot(frame, pc[2]);
+				Variant &dst = _slot(frame, pc[MEMBER_VALUE]);
 				ROVozazuInstance *const instance = _in_register(p_instance);
-				if (likely(instance) && _get_plain_property(fn->property_caches[pc[1]], instance->owner, instance->owner_class_key, dst)) {
-					pc += 3;
+				if (likely(instance) && _get_plain_property(fn->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, dst)) {
+					pc += words_of(OPCODE_GET_MEMBER_SLOT);
 					DISPATCH();
 				}
 			}
@@ -2651,12 +2653,12 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		Variant *const frame = _in_register(stack);                                            \
 		ROVozazuInstance *const instance = _in_register(p_instance);                           \
 		Vector2 value;                                                                         \
-		if (likely(instance) && (pc[2] == pc[6] || VariantInternal::holds_plain(_slot(frame, pc[2]))) && _get_plain_vector2(fn->property_caches[pc[1]], instance->owner, instance->owner_class_key, value)) { \
-			if (pc[2] != pc[6]) {                                                              \
-				VariantInternal::set_vector2_in_place(_slot(frame, pc[2]), value); \
+		if (likely(instance) && (pc[MEMBER_VALUE] == pc[words_of(OPCODE_GET_MEMBER_SLOT) + ACCESS_VALUE] || VariantInternal::holds_plain(_slot(frame, pc[MEMBER_VALUE]))) && _get_plain_vector2(fn->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, value)) { \
+			if (pc[MEMBER_VALUE] != pc[words_of(OPCODE_GET_MEMBER_SLOT) + ACCESS_VALUE]) {                                                              \
+				VariantInternal::set_vector2_in_place(_slot(frame, pc[MEMBER_VALUE]), value); \
 			}                                                                                  \
-			_write_number(_slot(frame, pc[6]), double(value.m_axis));           \
-			pc += 7;                                                                           \
+			_write_number(_slot(frame, pc[words_of(OPCODE_GET_MEMBER_SLOT) + ACCESS_VALUE]), double(value.m_axis));           \
+			pc += words_of(OPCODE_GET_MEMBER_SLOT) + words_of(OPCODE_GET_NAMED_SLOTS);                                                                           \
 			DISPATCH();                                                                        \
 		}                                                                                      \
 	}                                                                                          \
@@ -2674,10 +2676,10 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		ROVozazuInstance *const instance = _in_register(p_instance);                                \
 		const ROVozazuFunction *const function = _in_register(fn);                                  \
 		if (likely(instance)) {                                                                     \
-			const PropertyRecord *getter = function->property_caches[pc[1]].load(std::memory_order_acquire); \
-			const PropertyRecord *setter = function->property_caches[function->global_name_count + pc[1]].load(std::memory_order_acquire); \
-			Variant &sum = _slot(frame, pc[2]);                                       \
-			const Variant &operand = _frame_operand(frame, function->constant_data, pc[6]);         \
+			const PropertyRecord *getter = function->property_caches[pc[MEMBER_NAME]].load(std::memory_order_acquire); \
+			const PropertyRecord *setter = function->property_caches[function->global_name_count + pc[MEMBER_NAME]].load(std::memory_order_acquire); \
+			Variant &sum = _slot(frame, pc[MEMBER_VALUE]);                                       \
+			const Variant &operand = _frame_operand(frame, function->constant_data, pc[words_of(OPCODE_GET_MEMBER_SLOT) + OPERATOR_RIGHT]);         \
 			const void *const key = instance->owner_class_key;                                      \
 			const Variant::Type type = getter->plain_type;                                          \
 			if (getter->plain_class_key == key && setter->plain_class_key == key && setter->plain_type == type && operand.get_type() == type && VariantInternal::holds_plain(sum)) { \
@@ -2688,7 +2690,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					value = m_opcode == OPCODE_ADD ? value + y : value - y;                         \
 					VariantInternal::set_real_over_plain(sum, value);                               \
 					_call_setter<float>(setter->plain, owner, float(value));                        \
-					pc += 11;                                                                       \
+					pc += words_of(OPCODE_GET_MEMBER_SLOT) + words_of(m_opcode) + words_of(OPCODE_SET_MEMBER_SLOT);                                                                       \
 					DISPATCH();                                                                     \
 				}                                                                                   \
 				if (type == Variant::VECTOR2) {                                                     \
@@ -2697,7 +2699,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					value = m_opcode == OPCODE_ADD ? Vector2(value.x + r.x, value.y + r.y) : Vector2(value.x - r.x, value.y - r.y); \
 					VariantInternal::set_vector2_in_place(sum, value);                              \
 					_call_setter<Vector2>(setter->plain, owner, VariantInternal::get<Vector2>(sum)); \
-					pc += 11;                                                                       \
+					pc += words_of(OPCODE_GET_MEMBER_SLOT) + words_of(m_opcode) + words_of(OPCODE_SET_MEMBER_SLOT);                                                                       \
 					DISPATCH();                                                                     \
 				}                                                                                   \
 			}                                                                                       \
@@ -2721,45 +2723,45 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		ROVozazuInstance *const instance = _in_register(p_instance);                                \
 		const ROVozazuFunction *const function = _in_register(fn);                                  \
 		if (likely(instance)) {                                                                     \
-			const PropertyRecord *getter = function->property_caches[pc[1]].load(std::memory_order_acquire); \
-			const PropertyRecord *setter = function->property_caches[function->global_name_count + pc[1]].load(std::memory_order_acquire); \
-			Variant &sum = _slot(frame, pc[2]);                                       \
+			const PropertyRecord *getter = function->property_caches[pc[MEMBER_NAME]].load(std::memory_order_acquire); \
+			const PropertyRecord *setter = function->property_caches[function->global_name_count + pc[MEMBER_NAME]].load(std::memory_order_acquire); \
+			Variant &sum = _slot(frame, pc[MEMBER_VALUE]);                                       \
 			const void *const key = instance->owner_class_key;                                      \
 			const Variant::Type type = getter->plain_type;                                          \
 			if (getter->plain_class_key == key && setter->plain_class_key == key && setter->plain_type == type && VariantInternal::holds_plain(sum)) { \
 				Object *const owner = instance->owner;                                              \
-				const int member = pc[5] & ADDRESS_INDEX_MASK;                                      \
-				const Variant &by = _slot(frame, pc[6]);                              \
-				Variant &product = _slot(frame, pc[7]);                               \
+				const int member = pc[words_of(OPCODE_GET_MEMBER_SLOT) + OPERATOR_LEFT] & ADDRESS_INDEX_MASK;                                      \
+				const Variant &by = _slot(frame, pc[words_of(OPCODE_GET_MEMBER_SLOT) + OPERATOR_RIGHT]);                              \
+				Variant &product = _slot(frame, pc[words_of(OPCODE_GET_MEMBER_SLOT) + OPERATOR_RESULT]);                               \
 				if (type == Variant::VECTOR2) {                                                     \
 					Vector2 value = _call_getter<Vector2>(getter->plain, owner);                    \
 					if (member < instance->members.size() && _vector2_operator_inline<OPCODE_MULTIPLY>(instance->members.ptr()[member], by, product)) { \
 						const Vector2 &r = VariantInternal::get<Vector2>(product);                  \
 						VariantInternal::set_vector2_in_place(sum, m_opcode == OPCODE_ADD ? Vector2(value.x + r.x, value.y + r.y) : Vector2(value.x - r.x, value.y - r.y)); \
 						_call_setter<Vector2>(setter->plain, owner, VariantInternal::get<Vector2>(sum)); \
-						pc += 16;                                                                   \
+						pc += words_of(OPCODE_GET_MEMBER_SLOT) + words_of(OPCODE_MULTIPLY) + words_of(m_opcode) + words_of(OPCODE_SET_MEMBER_SLOT);                                                                   \
 						DISPATCH();                                                                 \
 					}                                                                               \
 					VariantInternal::set_vector2_in_place(sum, value);                              \
-					pc += 3;                                                                        \
+					pc += words_of(OPCODE_GET_MEMBER_SLOT);                                                                        \
 					DISPATCH();                                                                     \
 				}                                                                                   \
 				if (type == Variant::REAL) {                                                        \
 					double value = double(_call_getter<float>(getter->plain, owner));               \
 					VariantInternal::set_real_over_plain(sum, value);                               \
 					if (member >= instance->members.size() || !_number_operator_inline<OPCODE_MULTIPLY>(instance->members.ptr()[member], by, product)) { \
-						pc += 3;                                                                    \
+						pc += words_of(OPCODE_GET_MEMBER_SLOT);                                                                    \
 						DISPATCH();                                                                 \
 					}                                                                               \
 					if (product.get_type() != Variant::REAL) {                                      \
-						pc += 8;                                                                    \
+						pc += words_of(OPCODE_GET_MEMBER_SLOT) + words_of(OPCODE_MULTIPLY);                                                                    \
 						DISPATCH();                                                                 \
 					}                                                                               \
 					const double y = VariantInternal::get_real(product);                            \
 					value = m_opcode == OPCODE_ADD ? value + y : value - y;                         \
 					VariantInternal::set_real_over_plain(sum, value);                               \
 					_call_setter<float>(setter->plain, owner, float(value));                        \
-					pc += 16;                                                                       \
+					pc += words_of(OPCODE_GET_MEMBER_SLOT) + words_of(OPCODE_MULTIPLY) + words_of(m_opcode) + words_of(OPCODE_SET_MEMBER_SLOT);                                                                       \
 					DISPATCH();                                                                     \
 				}                                                                                   \
 			}                                                                                       \
@@ -2771,46 +2773,46 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 #undef PRODUCT_TO_MEMBER
 			op_get_named_slots: {
 				Variant *const frame = _in_register(stack);
-				if (_get_vector2_axis(_slot(frame, pc[1]), fn->global_name_data[pc[2]], _slot(frame, pc[3]))) {
-					pc += 4;
+				if (_get_vector2_axis(_slot(frame, pc[ACCESS_BASE]), fn->global_name_data[pc[ACCESS_KEY]], _slot(frame, pc[ACCESS_VALUE]))) {
+					pc += words_of(OPCODE_GET_NAMED_SLOTS);
 					DISPATCH();
 				}
 			}
 				goto op_get_named;
 			op_set_member_slot: {
-				const Variant &src = _slot(stack, pc[2]);
+				const Variant &src = _slot(stack, pc[MEMBER_VALUE]);
 				bool valid = false;
 				ROVozazuInstance *const instance = _in_register(p_instance);
-				if (likely(instance) && _set_plain_property(fn->property_caches[fn->global_name_count + pc[1]], instance->owner, instance->owner_class_key, src, valid)) {
+				if (likely(instance) && _set_plain_property(fn->property_caches[fn->global_name_count + pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, src, valid)) {
 					// The setter ran: a refusal is reported, never retried.
 					if (unlikely(!valid)) {
-						fn->_script_error(int(pc - code), _property_error_text(true, fn->global_name_data[pc[1]], p_instance->owner));
+						fn->_script_error(int(pc - code), _property_error_text(true, fn->global_name_data[pc[MEMBER_NAME]], p_instance->owner));
 					}
-					pc += 3;
+					pc += words_of(OPCODE_SET_MEMBER_SLOT);
 					DISPATCH();
 				}
 			}
 				goto op_set_member;
 			op_assign: {
-				GET(dst, pc[1]);
-				GET(src, pc[2]);
+				GET(dst, pc[ASSIGN_DST]);
+				GET(src, pc[ASSIGN_SRC]);
 				_assign(*dst, *src);
-				pc += 3;
+				pc += words_of(OPCODE_ASSIGN);
 			} DISPATCH();
 			op_assign_true: {
-				GET(dst, pc[1]);
+				GET(dst, pc[ASSIGN_DST]);
 				_write_bool(*dst, true);
-				pc += 2;
+				pc += words_of(OPCODE_ASSIGN_TRUE);
 			} DISPATCH();
 			op_assign_false: {
-				GET(dst, pc[1]);
+				GET(dst, pc[ASSIGN_DST]);
 				_write_bool(*dst, false);
-				pc += 2;
+				pc += words_of(OPCODE_ASSIGN_FALSE);
 			} DISPATCH();
 			op_assign_typed_builtin: {
-				Variant::Type type = Variant::Type(pc[1]);
-				GET(dst, pc[2]);
-				GET(src, pc[3]);
+				Variant::Type type = Variant::Type(pc[TYPED_TYPE]);
+				GET(dst, pc[TYPED_DST]);
+				GET(src, pc[TYPED_SRC]);
 				// A typed variable holds its type: convert, or refuse.
 				if (src->get_type() == type) {
 					*dst = *src;
@@ -2821,12 +2823,12 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				} else {
 					FAIL(_type_text("Trying to assign value of type '", *src, "' to a variable of type '") + Variant::get_type_name(type) + "'.");
 				}
-				pc += 4;
+				pc += words_of(OPCODE_ASSIGN_TYPED_BUILTIN);
 			} DISPATCH();
 			op_assign_typed_class: {
-				GET(type, pc[1]);
-				GET(dst, pc[2]);
-				GET(src, pc[3]);
+				GET(type, pc[TYPED_TYPE]);
+				GET(dst, pc[TYPED_DST]);
+				GET(src, pc[TYPED_SRC]);
 				ROVozazuDataType dt;
 				dt.has_type = true;
 				Object *type_obj = *type;
@@ -2842,12 +2844,12 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					FAIL(_type_text("Trying to assign value of type '", *src, "' to a variable of a different type."));
 				}
 				*dst = *src;
-				pc += 4;
+				pc += words_of(OPCODE_ASSIGN_TYPED_NATIVE);
 			} DISPATCH();
 			op_cast_to_builtin: {
-				Variant::Type to_type = Variant::Type(pc[1]);
-				GET(src, pc[2]);
-				GET(dst, pc[3]);
+				Variant::Type to_type = Variant::Type(pc[CAST_TYPE]);
+				GET(src, pc[CAST_SRC]);
+				GET(dst, pc[CAST_DST]);
 				Variant::CallError ce;
 				const Variant *arg = src;
 				Variant ret = Variant::construct(to_type, &arg, 1, ce);
@@ -2856,12 +2858,12 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					FAIL("Invalid cast: could not convert value to '" + Variant::get_type_name(to_type) + "'.");
 				}
 				VariantInternal::move_over(*dst, ret);
-				pc += 4;
+				pc += words_of(OPCODE_CAST_TO_BUILTIN);
 			} DISPATCH();
 			op_cast_to_class: {
-				GET(to_type, pc[1]);
-				GET(src, pc[2]);
-				GET(dst, pc[3]);
+				GET(to_type, pc[CAST_TYPE]);
+				GET(src, pc[CAST_SRC]);
+				GET(dst, pc[CAST_DST]);
 				Object *type_obj = *to_type;
 				ROVozazuDataType dt;
 				dt.has_type = true;
@@ -2883,21 +2885,21 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				} else {
 					*dst = Variant();
 				}
-				pc += 4;
+				pc += words_of(OPCODE_CAST_TO_NATIVE);
 			} DISPATCH();
 			op_construct: {
 				const Variant **call_args = frame_call_args();
-				Variant::Type t = Variant::Type(pc[1]);
-				int argc = pc[2];
+				Variant::Type t = Variant::Type(pc[CONSTRUCT_TYPE]);
+				int argc = pc[CONSTRUCT_ARGC];
 				bool ok = true;
 				for (int i = 0; i < argc && ok; i++) {
-					call_args[i] = addr(pc[3 + i]);
+					call_args[i] = addr(pc[CONSTRUCT_ARGS + i]);
 					ok = call_args[i] != nullptr;
 				}
 				if (!ok) {
 					goto vm_fail;
 				}
-				GET(dst, pc[3 + argc]);
+				GET(dst, pc[CONSTRUCT_ARGS + argc]);
 				Variant::CallError ce;
 				Variant ret = Variant::construct(t, call_args, argc, ce);
 				if (ce.error != Variant::CallError::CALL_OK) {
@@ -2906,12 +2908,12 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				} else {
 					VariantInternal::move_over(*dst, ret);
 				}
-				pc += 4 + argc;
+				pc += words_of(OPCODE_CONSTRUCT) + argc;
 			} DISPATCH();
 			op_construct_array: {
-				int argc = pc[1];
-				if (argc > 0 && _refill_array(addr(pc[2 + argc]), stack, fn->constant_data, pc + 2, argc)) {
-					pc += 3 + argc;
+				int argc = pc[LIST_COUNT];
+				if (argc > 0 && _refill_array(addr(pc[LIST_ITEMS + argc]), stack, fn->constant_data, pc + LIST_ITEMS, argc)) {
+					pc += words_of(OPCODE_CONSTRUCT_ARRAY) + argc;
 					DISPATCH();
 				}
 				// Built in a variant of its own and moved to its slot, so the
@@ -2922,31 +2924,31 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				if (argc > 0 && array.resize(argc) == OK) {
 					Variant *elements = array.ptrw();
 					for (int i = 0; i < argc; i++) {
-						Variant *v = addr(pc[2 + i]);
+						Variant *v = addr(pc[LIST_ITEMS + i]);
 						if (!v) {
 							goto vm_fail;
 						}
 						VariantInternal::copy_construct(&elements[i], *v);
 					}
 				}
-				GET(dst, pc[2 + argc]);
+				GET(dst, pc[LIST_ITEMS + argc]);
 				VariantInternal::move_over(*dst, made);
-				pc += 3 + argc;
+				pc += words_of(OPCODE_CONSTRUCT_ARRAY) + argc;
 			} DISPATCH();
 			op_format_list: {
 				Variant result;
 				fn->_format_list(int(pc - code), stack, pc, result);
-				GET(dst, pc[3 + pc[1]]);
+				GET(dst, pc[FORMAT_VALUES + pc[FORMAT_COUNT]]);
 				VariantInternal::move_over(*dst, result);
-				pc += 4 + pc[1];
+				pc += words_of(OPCODE_FORMAT_LIST) + pc[FORMAT_COUNT];
 			} DISPATCH();
 			op_construct_dictionary: {
-				int argc = pc[1];
+				int argc = pc[LIST_COUNT];
 				Dictionary dict;
 				bool ok = true;
 				for (int i = 0; i < argc && ok; i++) {
-					Variant *k = addr(pc[2 + i * 2]);
-					Variant *v = addr(pc[3 + i * 2]);
+					Variant *k = addr(pc[LIST_ITEMS + i * 2]);
+					Variant *v = addr(pc[LIST_ITEMS + i * 2 + 1]);
 					ok = k && v;
 					if (ok) {
 						dict[*k] = *v;
@@ -2955,25 +2957,25 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				if (!ok) {
 					goto vm_fail;
 				}
-				GET(dst, pc[2 + argc * 2]);
+				GET(dst, pc[LIST_ITEMS + argc * 2]);
 				*dst = dict;
-				pc += 3 + argc * 2;
+				pc += words_of(OPCODE_CONSTRUCT_DICTIONARY) + argc * 2;
 			} DISPATCH();
 			op_call_method: {
 				const Variant **call_args = frame_call_args();
 				const bool call_ret = pc[0] == OPCODE_CALL_RETURN || pc[0] == OPCODE_CALL_SELF_RETURN || pc[0] == OPCODE_CALL_SLOT_RETURN;
-				const int argc = pc[1];
-				const int base_word = pc[2];
-				const int name_index = pc[3];
+				const int argc = pc[CALL_ARGC];
+				const int base_word = pc[CALL_ON];
+				const int name_index = pc[CALL_NAME];
 				bool ok = true;
 				for (int i = 0; i < argc && ok; i++) {
-					call_args[i] = addr(pc[4 + i]);
+					call_args[i] = addr(pc[CALL_ARGS + i]);
 					ok = call_args[i] != nullptr;
 				}
 				if (!ok) {
 					goto vm_fail;
 				}
-				GET(dst, pc[4 + argc]);
+				GET(dst, pc[CALL_ARGS + argc]);
 				const int base_kind = int(operand_kind(base_word));
 				const CallSite site = { fn, pc, innermost_call_site };
 				innermost_call_site = &site;
@@ -3029,7 +3031,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 								*dst = Variant();
 							}
 							innermost_call_site = site.outer;
-							pc += 5 + argc;
+							pc += words_of(OPCODE_CALL) + argc;
 							DISPATCH();
 						}
 						ForeignCallSave *save = counted_base ? reinterpret_cast<ForeignCallSave *>(area_top) : nullptr;
@@ -3103,21 +3105,21 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				if (call_ret && !delivered) {
 					VariantInternal::move_over(*dst, ret);
 				}
-				pc += 5 + argc;
+				pc += words_of(OPCODE_CALL) + argc;
 			} DISPATCH();
 			op_call_builtin: {
 				const Variant **call_args = frame_call_args();
-				ROVozazuFunctions::Function func = ROVozazuFunctions::Function(pc[1]);
-				int argc = pc[2];
+				ROVozazuFunctions::Function func = ROVozazuFunctions::Function(pc[BUILTIN_FUNCTION]);
+				int argc = pc[BUILTIN_ARGC];
 				bool ok = true;
 				for (int i = 0; i < argc && ok; i++) {
-					call_args[i] = addr(pc[3 + i]);
+					call_args[i] = addr(pc[BUILTIN_ARGS + i]);
 					ok = call_args[i] != nullptr;
 				}
 				if (!ok) {
 					goto vm_fail;
 				}
-				GET(dst, pc[3 + argc]);
+				GET(dst, pc[BUILTIN_ARGS + argc]);
 				Variant::CallError ce;
 				Variant ret;
 				if (func == ROVozazuFunctions::BUILTIN_STR && argc == 1 && call_args[0]->get_type() == Variant::INT) {
@@ -3132,21 +3134,21 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					ret = Variant();
 				}
 				VariantInternal::move_over(*dst, ret);
-				pc += 4 + argc;
+				pc += words_of(OPCODE_CALL_BUILTIN) + argc;
 			} DISPATCH();
 			op_call_base: {
 				const Variant **call_args = frame_call_args();
-				const StringName &methodname = fn->global_name_data[pc[1]];
-				int argc = pc[2];
+				const StringName &methodname = fn->global_name_data[pc[BASE_CALL_NAME]];
+				int argc = pc[BASE_CALL_ARGC];
 				bool ok = true;
 				for (int i = 0; i < argc && ok; i++) {
-					call_args[i] = addr(pc[3 + i]);
+					call_args[i] = addr(pc[BASE_CALL_ARGS + i]);
 					ok = call_args[i] != nullptr;
 				}
 				if (!ok) {
 					goto vm_fail;
 				}
-				GET(dst, pc[3 + argc]);
+				GET(dst, pc[BASE_CALL_ARGS + argc]);
 				ROVozazu *g = fn->class_script;
 				ROVozazuFunction *found = nullptr;
 				while (g->base_ptr && !found) {
@@ -3175,15 +3177,15 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					*dst = Variant();
 					FAIL(_call_error_text(ce, "function '" + String(methodname) + "' in base class", call_args));
 				}
-				pc += 4 + argc;
+				pc += words_of(OPCODE_CALL_BASE) + argc;
 			} DISPATCH();
 			op_suspend: {
-				int ipofs = 1;
+				int ipofs = words_of(OPCODE_YIELD);
 				Object *signal_object = nullptr;
 				StringName signal_name;
 				if (pc[0] == OPCODE_YIELD_SIGNAL) {
-					GET(argobj, pc[1]);
-					GET(argname, pc[2]);
+					GET(argobj, pc[SIGNAL_OBJECT]);
+					GET(argname, pc[SIGNAL_NAME]);
 					if (argobj->get_type() != Variant::OBJECT || !(Object *)*argobj) {
 						FAIL("First argument of yield() is not a valid object.");
 					}
@@ -3192,7 +3194,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					}
 					signal_object = *argobj;
 					signal_name = String(*argname);
-					ipofs = 3;
+					ipofs = words_of(OPCODE_YIELD_SIGNAL);
 				}
 				Ref<ROVozazuFunctionState> gfs = memnew(ROVozazuFunctionState);
 				gfs->function = fn;
@@ -3230,26 +3232,26 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				if (!p_state) {
 					FAIL("Invalid resume.");
 				}
-				GET(result, pc[1]);
+				GET(result, pc[RESUME_DST]);
 				*result = p_state->resume_value;
-				pc += 2;
+				pc += words_of(OPCODE_YIELD_RESUME);
 			} DISPATCH();
 			op_jump:
-				if (code + pc[1] <= pc && instruction_budget >= 0 && --instruction_budget < 0) {
+				if (code + pc[JUMP_TARGET] <= pc && instruction_budget >= 0 && --instruction_budget < 0) {
 					instruction_budget = 0;
 					FAIL("Instruction budget spent.");
 				}
-				pc = code + pc[1];
+				pc = code + pc[JUMP_TARGET];
 				DISPATCH();
 			op_jump_if: {
-				GET(test, pc[1]);
+				GET(test, pc[JUMP_IF_TEST]);
 				const bool truth = test->get_type() == Variant::BOOL ? VariantInternal::get_bool(*test) : test->booleanize();
-				pc = truth ? code + pc[2] : pc + 3;
+				pc = truth ? code + pc[JUMP_IF_TARGET] : pc + words_of(OPCODE_JUMP_IF);
 			} DISPATCH();
 			op_jump_if_not: {
-				GET(test, pc[1]);
+				GET(test, pc[JUMP_IF_TEST]);
 				const bool truth = test->get_type() == Variant::BOOL ? VariantInternal::get_bool(*test) : test->booleanize();
-				pc = !truth ? code + pc[2] : pc + 3;
+				pc = !truth ? code + pc[JUMP_IF_TARGET] : pc + words_of(OPCODE_JUMP_IF_NOT);
 			} DISPATCH();
 			op_jump_to_default_argument: {
 				// Only a function's first instruction, so the frame running is
@@ -3258,7 +3260,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// call on another object, the record its save names); the
 				// loop's own frame by the entry's index.
 				const InlineFrame *const entered = inline_frame ? inline_frame : (foreign_save ? foreign_save->frame : nullptr);
-				const int missing = entered ? fn->argument_count - entered->site.pc[1] : defarg;
+				const int missing = entered ? fn->argument_count - entered->site.pc[CALL_ARGC] : defarg;
 				pc = code + fn->default_argument_data[missing];
 			} DISPATCH();
 			op_return_value: {
@@ -3268,7 +3270,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// nothing is released by the write, so it may come before the
 				// frame's release, and the result variant is not passed through.
 				if (inline_frame) {
-					const int word = pc[1];
+					const int word = pc[RETURN_VALUE];
 					const unsigned kind = unsigned(word) >> ADDRESS_KIND_SHIFT;
 					if (likely(is_frame_word(word) || kind == ADDR_LOCAL_CONSTANT)) {
 						const Variant &r = kind == ADDR_LOCAL_CONSTANT ? fn->constant_data[word & ADDRESS_INDEX_MASK] : _slot(stack, word);
@@ -3281,7 +3283,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 						}
 					}
 				}
-				GET(r, pc[1]);
+				GET(r, pc[RETURN_VALUE]);
 				_assign(retvalue, *r);
 				// Most returns are of calls run inside the loop: straight to
 				// their caller.
@@ -3292,7 +3294,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			} DISPATCH();
 			op_return_slot: {
 				// As op_return_value, of a value known to be in the frame.
-				const Variant &r = _slot(stack, pc[1]);
+				const Variant &r = _slot(stack, pc[RETURN_VALUE]);
 				if (inline_frame) {
 					Variant *const dst = inline_frame->dst;
 					if (likely(VariantInternal::owns_nothing(r) && (!dst || VariantInternal::holds_plain(*dst)))) {
@@ -3312,17 +3314,17 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// where no instruction budget is kept; every other case
 				// goes on to the general step below.
 				Variant *const frame = _in_register(stack);
-				Variant &counter = _slot(frame, pc[1]);
-				const Variant &container = _slot(frame, pc[2]);
+				Variant &counter = _slot(frame, pc[ITERATE_COUNTER]);
+				const Variant &container = _slot(frame, pc[ITERATE_CONTAINER]);
 				if (container.get_type() == Variant::INT && counter.get_type() == Variant::INT && instruction_budget < 0) {
 					const int64_t next = VariantInternal::get_int(counter) + 1;
 					if (next >= VariantInternal::get_int(container)) {
-						pc += 5;
+						pc += words_of(OPCODE_ITERATE_BACK);
 						DISPATCH();
 					}
 					VariantInternal::set_int_over_plain(counter, next);
-					_write_number(_slot(frame, pc[4]), next);
-					pc = code + pc[3];
+					_write_number(_slot(frame, pc[ITERATE_VALUE]), next);
+					pc = code + pc[ITERATE_JUMP];
 					DISPATCH();
 				}
 			}
@@ -3333,11 +3335,11 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				const int opcode = pc[0];
 				const bool begin = opcode == OPCODE_ITERATE_BEGIN;
 				const bool back = opcode == OPCODE_ITERATE_BACK;
-				Variant &counter = _slot(stack, pc[1]);
-				const Variant &container = _slot(stack, pc[2]);
-				Variant &iterator = _slot(stack, pc[4]);
-				const int *more_ip = back ? code + pc[3] : pc + 5;
-				const int *done_ip = back ? pc + 5 : code + pc[3];
+				Variant &counter = _slot(stack, pc[ITERATE_COUNTER]);
+				const Variant &container = _slot(stack, pc[ITERATE_CONTAINER]);
+				Variant &iterator = _slot(stack, pc[ITERATE_VALUE]);
+				const int *more_ip = back ? code + pc[ITERATE_JUMP] : pc + words_of(OPCODE_ITERATE);
+				const int *done_ip = back ? pc + words_of(OPCODE_ITERATE) : code + pc[ITERATE_JUMP];
 				if (back && instruction_budget >= 0 && --instruction_budget < 0) {
 					instruction_budget = 0;
 					FAIL("Instruction budget spent.");
@@ -3363,7 +3365,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					// Errors of the step name the loop's line, where the
 					// step that the body's end goes back to stands: just
 					// before the body.
-					pc = code + pc[3] - 5;
+					pc = code + pc[ITERATE_JUMP] - words_of(OPCODE_ITERATE);
 				}
 				bool valid;
 				bool more = begin ? container.iter_init(counter, valid) : container.iter_next(counter, valid);
@@ -3382,14 +3384,14 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				pc = more_ip;
 			} DISPATCH();
 			op_skip_assert:
-				pc += 2;
+				pc += words_of(OPCODE_ASSERT);
 				DISPATCH();
 			op_skip_breakpoint:
-				pc += 1;
+				pc += words_of(OPCODE_BREAKPOINT);
 				DISPATCH();
 			op_line: {
-				int line = pc[1];
-				pc += 2;
+				int line = pc[LINE_NUMBER];
+				pc += words_of(OPCODE_LINE);
 				fn->debug_line_hook(line);
 			} DISPATCH();
 			op_call_self: {
@@ -3398,7 +3400,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// Everything else (a first call, another record, a native
 				// method, too deep, an instruction budget kept) is the general
 				// call's.
-				const CallRecord *record = fn->call_caches[pc[3]].load(std::memory_order_acquire);
+				const CallRecord *record = fn->call_caches[pc[CALL_NAME]].load(std::memory_order_acquire);
 				if (record != self_record) {
 					goto op_call_method;
 				}
@@ -3413,21 +3415,21 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// than kept: kept, it takes a register the loop's other
 				// handlers want.
 				// inline_frame_bytes - 1 wraps where the callee never runs inline.
-				if (unsigned(callee->argument_count - pc[1]) > unsigned(callee->default_argument_count) || callee->inline_frame_bytes - 1 >= size_t(area_end - area_top) || call_depth >= max_call_depth || instruction_budget >= 0) {
+				if (unsigned(callee->argument_count - pc[CALL_ARGC]) > unsigned(callee->default_argument_count) || callee->inline_frame_bytes - 1 >= size_t(area_end - area_top) || call_depth >= max_call_depth || instruction_budget >= 0) {
 					goto op_call_method;
 				}
 				// Read once, as the other values of the loop below: each use
 				// after a store through a frame pointer would read it again.
 				InlineFrame *const frame = reinterpret_cast<InlineFrame *>(_in_register(area_top));
 				Variant *const callee_stack = reinterpret_cast<Variant *>(frame + 1);
-				_copy_call_arguments(callee_stack, stack, fn->constant_data, pc + 4, pc[1]);
+				_copy_call_arguments(callee_stack, stack, fn->constant_data, pc + CALL_ARGS, pc[CALL_ARGC]);
 				frame->site.function = fn;
 				frame->site.pc = pc;
 				frame->site.outer = innermost_call_site;
-				frame->dst = likely(pc[0] == OPCODE_CALL_SELF_RETURN) ? &_slot(stack, pc[4 + pc[1]]) : nullptr;
+				frame->dst = likely(pc[0] == OPCODE_CALL_SELF_RETURN) ? &_slot(stack, pc[CALL_ARGS + pc[CALL_ARGC]]) : nullptr;
 				// As enter_inline_frame enters it, without passing the frame
 				// and the callee through the loop's state.
-				_make_nil_slots(callee_stack + pc[1], callee->stack_size - pc[1]);
+				_make_nil_slots(callee_stack + pc[CALL_ARGC], callee->stack_size - pc[CALL_ARGC]);
 				frame->stack = stack;
 				frame->outer = inline_frame;
 				innermost_call_site = &frame->site;
@@ -3446,7 +3448,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// refuse: it runs here. Everything else (a first call, a
 				// plain object, a native method, too deep, an instruction
 				// budget kept) is the general call's.
-				Variant &base = _slot(stack, pc[2]);
+				Variant &base = _slot(stack, pc[CALL_ON]);
 				if (base.get_type() != Variant::OBJECT) {
 					goto call_builtin_type_method;
 				}
@@ -3457,24 +3459,24 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					goto op_call_method;
 				}
 				ROVozazuInstance *target = static_cast<ROVozazuInstance *>(si);
-				const CallRecord *record = fn->call_caches[pc[3]].load(std::memory_order_acquire);
+				const CallRecord *record = fn->call_caches[pc[CALL_NAME]].load(std::memory_order_acquire);
 				// As _reaches_self_function checks it, on the object whose
 				// instance target is.
 				if (!record || !record->function || record->script != target->script.ptr() || record->epoch != script_epoch.load(std::memory_order_acquire) || record->class_key != target->owner_class_key) {
 					goto op_call_method;
 				}
 				ROVozazuFunction *callee = record->function;
-				const int argc = pc[1];
+				const int argc = pc[CALL_ARGC];
 				if (!callee->inline_frame_bytes || unsigned(callee->argument_count - argc) > unsigned(callee->default_argument_count) || callee->inline_frame_bytes + sizeof(ForeignCallSave) > size_t(area_end - area_top) || call_depth >= max_call_depth || instruction_budget >= 0) {
 					goto op_call_method;
 				}
 				InlineFrame *frame = reinterpret_cast<InlineFrame *>(area_top + sizeof(ForeignCallSave));
 				Variant *callee_stack = reinterpret_cast<Variant *>(frame + 1);
-				_copy_call_arguments(callee_stack, stack, fn->constant_data, pc + 4, argc);
+				_copy_call_arguments(callee_stack, stack, fn->constant_data, pc + CALL_ARGS, argc);
 				frame->site.function = fn;
 				frame->site.pc = pc;
 				frame->site.outer = innermost_call_site;
-				frame->dst = pc[0] == OPCODE_CALL_SLOT_RETURN ? &_slot(stack, pc[4 + argc]) : nullptr;
+				frame->dst = pc[0] == OPCODE_CALL_SLOT_RETURN ? &_slot(stack, pc[CALL_ARGS + argc]) : nullptr;
 				entering = frame;
 				entering_function = callee;
 				entering_argc = argc;
@@ -3487,32 +3489,32 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// method that the call site's record names, called as the
 				// general call would call it. A first call, another type and
 				// null are the general call's.
-				const Variant::Type type = _slot(stack, pc[2]).get_type();
-				const BuiltinRecord *record = static_cast<const BuiltinRecord *>(fn->builtin_call_caches[pc[3]].load(std::memory_order_acquire));
+				const Variant::Type type = _slot(stack, pc[CALL_ON]).get_type();
+				const BuiltinRecord *record = static_cast<const BuiltinRecord *>(fn->builtin_call_caches[pc[CALL_NAME]].load(std::memory_order_acquire));
 				if (type == Variant::NIL || !record || record->type != type || record->registration != _VariantCall::registration) {
 					goto op_call_method;
 				}
-				const int argc = pc[1];
+				const int argc = pc[CALL_ARGC];
 				const Variant **call_args = frame_call_args();
 				for (int i = 0; i < argc; i++) {
-					call_args[i] = &_frame_operand(stack, fn->constant_data, pc[4 + i]);
+					call_args[i] = &_frame_operand(stack, fn->constant_data, pc[CALL_ARGS + i]);
 				}
 				const bool call_ret = pc[0] == OPCODE_CALL_SLOT_RETURN;
 				const CallSite site = { fn, pc, innermost_call_site };
 				innermost_call_site = &site;
 				Variant::CallError ce;
 				Variant ret;
-				Variant &base = _slot(stack, pc[2]);
+				Variant &base = _slot(stack, pc[CALL_ON]);
 				_VariantCall::call_func(*record->method, base, call_args, argc, call_ret ? &ret : nullptr, ce);
 				innermost_call_site = site.outer;
 				if (unlikely(ce.error != Variant::CallError::CALL_OK)) {
-					fn->_script_error(int(pc - code), _method_call_error_text(ce, fn->global_name_data[pc[3]], base, call_args));
+					fn->_script_error(int(pc - code), _method_call_error_text(ce, fn->global_name_data[pc[CALL_NAME]], base, call_args));
 					ret = Variant();
 				}
 				if (call_ret) {
-					VariantInternal::move_over(_slot(stack, pc[4 + argc]), ret);
+					VariantInternal::move_over(_slot(stack, pc[CALL_ARGS + argc]), ret);
 				}
-				pc += 5 + argc;
+				pc += words_of(OPCODE_CALL_SLOT) + argc;
 			} DISPATCH();
 			op_end_call:
 				goto vm_end;
@@ -3530,7 +3532,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				Variant *const callee_stack = reinterpret_cast<Variant *>(frame + 1);
 				// The call instruction's own count, which the caller's
 				// handler read a moment ago.
-				const int argc = frame->site.pc[1];
+				const int argc = frame->site.pc[CALL_ARGC];
 				_make_nil_slots(callee_stack + argc, callee->stack_size - argc);
 				frame->stack = stack;
 				frame->outer = inline_frame;
@@ -3617,7 +3619,7 @@ vm_end:
 		fn = caller;
 		stack = frame->stack;
 		pc = frame->site.pc;
-		pc += 5 + pc[1];
+		pc += words_of(OPCODE_CALL) + pc[CALL_ARGC];
 		area_top = reinterpret_cast<char *>(frame);
 		inline_frame = frame->outer;
 		code = caller->code_data;
@@ -3639,7 +3641,7 @@ vm_end:
 		fn = const_cast<ROVozazuFunction *>(frame->site.function);
 		stack = frame->stack;
 		pc = frame->site.pc;
-		pc += 5 + pc[1];
+		pc += words_of(OPCODE_CALL) + pc[CALL_ARGC];
 		inline_frame = frame->outer;
 		code = fn->code_data;
 		SelfState &callee_state = save->callee;

@@ -29,6 +29,92 @@ public:
 		OPCODE_MAX
 	};
 
+	// Each opcode's length in words from its row of the list, opcode
+	// included, without its counted operands. A handler steps past its
+	// instruction by it; a fused form steps by the sum of its rows'.
+	static constexpr int opcode_words[OPCODE_MAX] = {
+#define ROVOZAZU_OPCODE_WORDS(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout) m_words,
+		ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_WORDS)
+#undef ROVOZAZU_OPCODE_WORDS
+	};
+	static constexpr int words_of(Opcode p_opcode) { return opcode_words[p_opcode]; }
+
+	// Where each operand sits in its instruction (the opcode is word 0), one
+	// family a layout of the opcode list; the short and fused forms have
+	// their general opcode's. Counted operands start at the _ARGS word; the
+	// result follows them.
+	enum OperandWord {
+		// OPERATOR and the operators' forms (oaaa).
+		OPERATOR_OP = 1,
+		OPERATOR_LEFT = 2,
+		OPERATOR_RIGHT = 3,
+		OPERATOR_RESULT = 4,
+		// IS_INSTANCE, IS_BUILTIN_TYPE (aaa, ata).
+		TEST_VALUE = 1,
+		TEST_TYPE = 2,
+		TEST_RESULT = 3,
+		// SET_INDEXED, GET_INDEXED, SET_NAMED, GET_NAMED (aaa, ana): the
+		// value is the one written, or the result.
+		ACCESS_BASE = 1,
+		ACCESS_KEY = 2,
+		ACCESS_VALUE = 3,
+		// SET_MEMBER, GET_MEMBER and their forms (na).
+		MEMBER_NAME = 1,
+		MEMBER_VALUE = 2,
+		// ASSIGN, ASSIGN_TRUE, ASSIGN_FALSE (aa, a).
+		ASSIGN_DST = 1,
+		ASSIGN_SRC = 2,
+		// ASSIGN_TYPED_* (taa, aaa).
+		TYPED_TYPE = 1,
+		TYPED_DST = 2,
+		TYPED_SRC = 3,
+		// CAST_TO_* (taa, aaa).
+		CAST_TYPE = 1,
+		CAST_SRC = 2,
+		CAST_DST = 3,
+		// CONSTRUCT (tc[a]a).
+		CONSTRUCT_TYPE = 1,
+		CONSTRUCT_ARGC = 2,
+		CONSTRUCT_ARGS = 3,
+		// CONSTRUCT_ARRAY, CONSTRUCT_DICTIONARY (c[a]a, c[aa]a).
+		LIST_COUNT = 1,
+		LIST_ITEMS = 2,
+		// FORMAT_LIST (ca[a]a).
+		FORMAT_COUNT = 1,
+		FORMAT_TEXT = 2,
+		FORMAT_VALUES = 3,
+		// CALL, CALL_RETURN and their forms (can[a]a).
+		CALL_ARGC = 1,
+		CALL_ON = 2,
+		CALL_NAME = 3,
+		CALL_ARGS = 4,
+		// CALL_BUILTIN (fc[a]a).
+		BUILTIN_FUNCTION = 1,
+		BUILTIN_ARGC = 2,
+		BUILTIN_ARGS = 3,
+		// CALL_BASE (nc[a]a).
+		BASE_CALL_NAME = 1,
+		BASE_CALL_ARGC = 2,
+		BASE_CALL_ARGS = 3,
+		// YIELD_SIGNAL (aa).
+		SIGNAL_OBJECT = 1,
+		SIGNAL_NAME = 2,
+		// YIELD_RESUME, RETURN and RETURN_SLOT (a).
+		RESUME_DST = 1,
+		RETURN_VALUE = 1,
+		// JUMP (j); JUMP_IF, JUMP_IF_NOT (aj).
+		JUMP_TARGET = 1,
+		JUMP_IF_TEST = 1,
+		JUMP_IF_TARGET = 2,
+		// ITERATE_BEGIN, ITERATE, ITERATE_BACK (aaja).
+		ITERATE_COUNTER = 1,
+		ITERATE_CONTAINER = 2,
+		ITERATE_JUMP = 3,
+		ITERATE_VALUE = 4,
+		// LINE (l).
+		LINE_NUMBER = 1,
+	};
+
 	// "OPCODE_ADD" for OPCODE_ADD; null past the last opcode.
 	static const char *get_opcode_name(int p_opcode);
 	// The length in words of the instruction at p_instruction (its opcode
