@@ -1918,6 +1918,81 @@ void ROVozazuFunction::_choose_call_entry() {
 
 // The machine's entry: the checks and the frame, then the loop that runs the
 // code, threaded through the opcodes' handlers.
+namespace {
+using F = ROVozazuFunction;
+} // namespace
+
+// The operators' forms share their bodies through these. Each makes the
+// instruction's work where its operands allow and returns where the machine
+// goes on; null (or false) leaves the instruction to the general opcode's
+// handler, which also words the errors.
+
+// The instruction after a comparison, or, where that is the conditional jump
+// testing the comparison's result, where the jump goes: a comparison is most
+// often that test, and the jump is taken here, as its own handler would,
+// without a dispatch of its own.
+static _FORCE_INLINE_ const int *_past_test_jump(const int *p_next, const int *p_code, const Variant &p_test) {
+	if ((p_next[0] == F::OPCODE_JUMP_IF_NOT || p_next[0] == F::OPCODE_JUMP_IF) && p_next[F::JUMP_IF_TEST] == p_next[F::OPERATOR_RESULT - F::words_of(F::OPCODE_EQUAL)]) {
+		const bool truth = VariantInternal::get_bool(p_test);
+		return truth == (p_next[0] == F::OPCODE_JUMP_IF) ? p_code + p_next[F::JUMP_IF_TARGET] : p_next + F::words_of(F::OPCODE_JUMP_IF);
+	}
+	return p_next;
+}
+
+// One binary operator's own opcode on operands of any address kind: numbers,
+// 2D vectors and string sums. The operand pointers are the caller's, shared by
+// all the operators, which keeps the frame small in unoptimised builds.
+template <int OPCODE, class Addr>
+static _FORCE_INLINE_ bool _general_operator_step(Addr &p_addr, const int *p_pc, Variant *&r_a, Variant *&r_b, Variant *&r_dst) {
+	r_a = p_addr(p_pc[F::OPERATOR_LEFT]);
+	r_b = p_addr(p_pc[F::OPERATOR_RIGHT]);
+	r_dst = p_addr(p_pc[F::OPERATOR_RESULT]);
+	return r_a && r_b && r_dst && (_number_operator<OPCODE>(*r_a, *r_b, *r_dst) || _vector2_operator<OPCODE>(*r_a, *r_b, *r_dst) || _append_string<OPCODE>(*r_a, *r_b, *r_dst));
+}
+
+// An operator on operands the compiler placed in the frame or among the
+// constants: numbers, and 2D vectors for the sums and products.
+template <int OPCODE>
+static _FORCE_INLINE_ const int *_frame_operator_step(const Variant &p_a, const Variant &p_b, Variant &r_dst, const int *p_pc, const int *p_code) {
+	const int *const next = p_pc + F::words_of(F::Opcode(OPCODE));
+	if (_number_operator_inline<OPCODE>(p_a, p_b, r_dst)) {
+		return OPCODE >= F::OPCODE_EQUAL ? _past_test_jump(next, p_code, r_dst) : next;
+	}
+	if (OPCODE <= F::OPCODE_MULTIPLY && (_vector2_operator_inline<OPCODE>(p_a, p_b, r_dst) || _vector2_operator<OPCODE>(p_a, p_b, r_dst))) {
+		return next;
+	}
+	return nullptr;
+}
+
+// A comparison of a frame slot with a float constant, a float on the left.
+template <int OPCODE>
+static _FORCE_INLINE_ const int *_real_comparison_step(const Variant &p_a, const Variant &p_b, Variant *p_frame, const int *p_pc, const int *p_code) {
+	if (likely(p_a.get_type() == Variant::REAL && p_b.get_type() == Variant::REAL)) {
+		Variant &dst = _slot(p_frame, p_pc[F::OPERATOR_RESULT]);
+		_write_bool(dst, _compare_numbers<OPCODE>(VariantInternal::get_real(p_a), VariantInternal::get_real(p_b)));
+		return _past_test_jump(p_pc + F::words_of(F::Opcode(OPCODE)), p_code, dst);
+	}
+	return nullptr;
+}
+
+// A comparison of a frame slot with a constant of TYPE, both of it, and the
+// JUMP_IF_NOT after it that tests the bool just written.
+template <int OPCODE, Variant::Type TYPE>
+static _FORCE_INLINE_ const int *_constant_test_step(const Variant &p_a, const Variant &p_b, Variant *p_frame, const int *p_pc, const int *p_code) {
+	if (likely(p_a.get_type() == TYPE && p_b.get_type() == TYPE)) {
+		bool truth;
+		if constexpr (TYPE == Variant::REAL) {
+			truth = _compare_numbers<OPCODE>(VariantInternal::get_real(p_a), VariantInternal::get_real(p_b));
+		} else {
+			truth = _compare_numbers<OPCODE>(VariantInternal::get_int(p_a), VariantInternal::get_int(p_b));
+		}
+		_write_bool(_slot(p_frame, p_pc[F::OPERATOR_RESULT]), truth);
+		const int *const jump = p_pc + F::words_of(F::Opcode(OPCODE));
+		return truth ? jump + F::words_of(F::OPCODE_JUMP_IF_NOT) : p_code + jump[F::JUMP_IF_TARGET];
+	}
+	return nullptr;
+}
+
 Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state) {
 	// Every return names this one variant, so the result is built where the
 	// caller wants it rather than copied there.
@@ -2226,73 +2301,250 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			// computed by _number_operator, anything else (and integer division
 			// by zero) goes to op_evaluate_operator. The operand pointers are shared by
 			// all of them, which keeps the frame small in unoptimised builds.
-#define NUMBER_OPERATOR(m_label, m_opcode)                                                                   \
-	m_label : number_a = addr(pc[OPERATOR_LEFT]);                                                                 \
-	number_b = addr(pc[OPERATOR_RIGHT]);                                                                           \
-	number_dst = addr(pc[OPERATOR_RESULT]);                                                                         \
-	if (number_a && number_b && number_dst && (_number_operator<m_opcode>(*number_a, *number_b, *number_dst) || _vector2_operator<m_opcode>(*number_a, *number_b, *number_dst) || _append_string<m_opcode>(*number_a, *number_b, *number_dst))) { \
-		pc += words_of(m_opcode);                                                                                             \
-		DISPATCH();                                                                                          \
-	}                                                                                                        \
-	goto op_evaluate_operator;
-			NUMBER_OPERATOR(op_add, OPCODE_ADD)
-			NUMBER_OPERATOR(op_subtract, OPCODE_SUBTRACT)
-			NUMBER_OPERATOR(op_multiply, OPCODE_MULTIPLY)
-			NUMBER_OPERATOR(op_divide, OPCODE_DIVIDE)
-			NUMBER_OPERATOR(op_module, OPCODE_MODULE)
-			NUMBER_OPERATOR(op_equal, OPCODE_EQUAL)
-			NUMBER_OPERATOR(op_not_equal, OPCODE_NOT_EQUAL)
-			NUMBER_OPERATOR(op_less, OPCODE_LESS)
-			NUMBER_OPERATOR(op_less_equal, OPCODE_LESS_EQUAL)
-			NUMBER_OPERATOR(op_greater, OPCODE_GREATER)
-			NUMBER_OPERATOR(op_greater_equal, OPCODE_GREATER_EQUAL)
-#undef NUMBER_OPERATOR
+			op_add:
+				if (_general_operator_step<OPCODE_ADD>(addr, pc, number_a, number_b, number_dst)) {
+					pc += words_of(OPCODE_ADD);
+					DISPATCH();
+				}
+				goto op_evaluate_operator;
+			op_subtract:
+				if (_general_operator_step<OPCODE_SUBTRACT>(addr, pc, number_a, number_b, number_dst)) {
+					pc += words_of(OPCODE_SUBTRACT);
+					DISPATCH();
+				}
+				goto op_evaluate_operator;
+			op_multiply:
+				if (_general_operator_step<OPCODE_MULTIPLY>(addr, pc, number_a, number_b, number_dst)) {
+					pc += words_of(OPCODE_MULTIPLY);
+					DISPATCH();
+				}
+				goto op_evaluate_operator;
+			op_divide:
+				if (_general_operator_step<OPCODE_DIVIDE>(addr, pc, number_a, number_b, number_dst)) {
+					pc += words_of(OPCODE_DIVIDE);
+					DISPATCH();
+				}
+				goto op_evaluate_operator;
+			op_module:
+				if (_general_operator_step<OPCODE_MODULE>(addr, pc, number_a, number_b, number_dst)) {
+					pc += words_of(OPCODE_MODULE);
+					DISPATCH();
+				}
+				goto op_evaluate_operator;
+			op_equal:
+				if (_general_operator_step<OPCODE_EQUAL>(addr, pc, number_a, number_b, number_dst)) {
+					pc += words_of(OPCODE_EQUAL);
+					DISPATCH();
+				}
+				goto op_evaluate_operator;
+			op_not_equal:
+				if (_general_operator_step<OPCODE_NOT_EQUAL>(addr, pc, number_a, number_b, number_dst)) {
+					pc += words_of(OPCODE_NOT_EQUAL);
+					DISPATCH();
+				}
+				goto op_evaluate_operator;
+			op_less:
+				if (_general_operator_step<OPCODE_LESS>(addr, pc, number_a, number_b, number_dst)) {
+					pc += words_of(OPCODE_LESS);
+					DISPATCH();
+				}
+				goto op_evaluate_operator;
+			op_less_equal:
+				if (_general_operator_step<OPCODE_LESS_EQUAL>(addr, pc, number_a, number_b, number_dst)) {
+					pc += words_of(OPCODE_LESS_EQUAL);
+					DISPATCH();
+				}
+				goto op_evaluate_operator;
+			op_greater:
+				if (_general_operator_step<OPCODE_GREATER>(addr, pc, number_a, number_b, number_dst)) {
+					pc += words_of(OPCODE_GREATER);
+					DISPATCH();
+				}
+				goto op_evaluate_operator;
+			op_greater_equal:
+				if (_general_operator_step<OPCODE_GREATER_EQUAL>(addr, pc, number_a, number_b, number_dst)) {
+					pc += words_of(OPCODE_GREATER_EQUAL);
+					DISPATCH();
+				}
+				goto op_evaluate_operator;
 			// The frame-only forms: numbers and 2D vectors here, anything
 			// else (and the refusals) through the general opcode's handler.
-			// A comparison is most often the test of the conditional jump
-			// that follows it: that jump is taken here, as its own handler
-			// would, without a dispatch of its own. m_test is the bool just
-			// written to the slot the jump tests.
-#define TAKE_TEST_JUMP(m_test)                                                                         \
-	if ((pc[0] == OPCODE_JUMP_IF_NOT || pc[0] == OPCODE_JUMP_IF) && pc[JUMP_IF_TEST] == pc[OPERATOR_RESULT - words_of(OPCODE_EQUAL)]) { \
-		const bool truth = VariantInternal::get_bool(m_test);                                         \
-		pc = truth == (pc[0] == OPCODE_JUMP_IF) ? code + pc[JUMP_IF_TARGET] : pc + words_of(OPCODE_JUMP_IF);                           \
-	}
-#define FRAME_OPERATOR(m_label, m_opcode, m_right, m_general)                \
-	m_label : {                                                              \
-		Variant *const frame = _in_register(stack);                   \
-		Variant &a = _slot(frame, pc[OPERATOR_LEFT]);               \
-		const Variant &b = m_right;                                   \
-		Variant &dst = _slot(frame, pc[OPERATOR_RESULT]);             \
-		if (_number_operator_inline<m_opcode>(a, b, dst)) {                  \
-			pc += words_of(m_opcode);                                                         \
-			if (m_opcode >= OPCODE_EQUAL) {                                  \
-				TAKE_TEST_JUMP(dst);                                         \
-			}                                                                \
-			DISPATCH();                                                      \
-		}                                                                    \
-		if (m_opcode <= OPCODE_MULTIPLY && (_vector2_operator_inline<m_opcode>(a, b, dst) || _vector2_operator<m_opcode>(a, b, dst))) { \
-			pc += words_of(m_opcode);                                                         \
-			DISPATCH();                                                      \
-		}                                                                    \
-	}                                                                        \
-	goto m_general;
-#define FRAME_OPERATORS(m_name, m_opcode)                                     \
-	FRAME_OPERATOR(op_##m_name##_slots, m_opcode, _slot(frame, pc[OPERATOR_RIGHT]), op_##m_name) \
-	FRAME_OPERATOR(op_##m_name##_slot_constant, m_opcode, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], op_##m_name)
-			FRAME_OPERATORS(add, OPCODE_ADD)
-			FRAME_OPERATORS(subtract, OPCODE_SUBTRACT)
-			FRAME_OPERATORS(multiply, OPCODE_MULTIPLY)
-			FRAME_OPERATORS(divide, OPCODE_DIVIDE)
-			FRAME_OPERATORS(module, OPCODE_MODULE)
-			FRAME_OPERATORS(equal, OPCODE_EQUAL)
-			FRAME_OPERATORS(not_equal, OPCODE_NOT_EQUAL)
-			FRAME_OPERATORS(less, OPCODE_LESS)
-			FRAME_OPERATORS(less_equal, OPCODE_LESS_EQUAL)
-			FRAME_OPERATORS(greater, OPCODE_GREATER)
-			FRAME_OPERATORS(greater_equal, OPCODE_GREATER_EQUAL)
-#undef FRAME_OPERATORS
-#undef FRAME_OPERATOR
+			op_add_slots: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_ADD>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_add;
+			op_add_slot_constant: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_ADD>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_add;
+			op_subtract_slots: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_SUBTRACT>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_subtract;
+			op_subtract_slot_constant: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_SUBTRACT>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_subtract;
+			op_multiply_slots: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_MULTIPLY>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_multiply;
+			op_multiply_slot_constant: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_MULTIPLY>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_multiply;
+			op_divide_slots: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_DIVIDE>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_divide;
+			op_divide_slot_constant: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_DIVIDE>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_divide;
+			op_module_slots: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_MODULE>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_module;
+			op_module_slot_constant: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_MODULE>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_module;
+			op_equal_slots: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_equal;
+			op_equal_slot_constant: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_equal;
+			op_not_equal_slots: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_NOT_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_not_equal;
+			op_not_equal_slot_constant: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_NOT_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_not_equal;
+			op_less_slots: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_LESS>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_less;
+			op_less_slot_constant: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_LESS>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_less;
+			op_less_equal_slots: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_LESS_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_less_equal;
+			op_less_equal_slot_constant: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_LESS_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_less_equal;
+			op_greater_slots: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_GREATER>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_greater;
+			op_greater_slot_constant: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_GREATER>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_greater;
+			op_greater_equal_slots: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_GREATER_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_greater_equal;
+			op_greater_equal_slot_constant: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _frame_operator_step<OPCODE_GREATER_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_greater_equal;
 			// The forms with a member among the operands: each operand is a
 			// frame slot, a constant or a member, found without the general
 			// decoding; a member past the instance's slots (or no instance)
@@ -2307,7 +2559,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			if (_number_operator_inline<m_opcode>(*a, *b, *dst)) {                     \
 				pc += words_of(m_opcode);                                                               \
 				if (m_opcode >= OPCODE_EQUAL) {                                        \
-					TAKE_TEST_JUMP(*dst);                                              \
+					pc = _past_test_jump(pc, code, *dst);                              \
 				}                                                                      \
 				DISPATCH();                                                            \
 			}                                                                          \
@@ -2378,53 +2630,153 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			// case looked for first; everything else is the _SLOT_CONSTANT
 			// form's. The constant's type is checked too, as nothing else
 			// vouches for a constant's slot holding what the compiler saw.
-#define REAL_CONSTANT_COMPARISON(m_name, m_opcode)                                   \
-	op_##m_name##_slot_real : {                                                      \
-		Variant &a = _slot(stack, pc[OPERATOR_LEFT]);                              \
-		const Variant &b = fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK];            \
-		if (likely(a.get_type() == Variant::REAL && b.get_type() == Variant::REAL)) {                 \
-			Variant &dst = _slot(stack, pc[OPERATOR_RESULT]);                        \
-			_write_bool(dst, _compare_numbers<m_opcode>(VariantInternal::get_real(a), VariantInternal::get_real(b))); \
-			pc += words_of(m_opcode);                                                                 \
-			TAKE_TEST_JUMP(dst);                                                     \
-			DISPATCH();                                                              \
-		}                                                                            \
-	}                                                                                \
-	goto op_##m_name##_slot_constant;
-			REAL_CONSTANT_COMPARISON(equal, OPCODE_EQUAL)
-			REAL_CONSTANT_COMPARISON(not_equal, OPCODE_NOT_EQUAL)
-			REAL_CONSTANT_COMPARISON(less, OPCODE_LESS)
-			REAL_CONSTANT_COMPARISON(less_equal, OPCODE_LESS_EQUAL)
-			REAL_CONSTANT_COMPARISON(greater, OPCODE_GREATER)
-			REAL_CONSTANT_COMPARISON(greater_equal, OPCODE_GREATER_EQUAL)
-#undef REAL_CONSTANT_COMPARISON
+			op_equal_slot_real: {
+				Variant *const frame = stack;
+				if (const int *next = _real_comparison_step<OPCODE_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_equal_slot_constant;
+			op_not_equal_slot_real: {
+				Variant *const frame = stack;
+				if (const int *next = _real_comparison_step<OPCODE_NOT_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_not_equal_slot_constant;
+			op_less_slot_real: {
+				Variant *const frame = stack;
+				if (const int *next = _real_comparison_step<OPCODE_LESS>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_less_slot_constant;
+			op_less_equal_slot_real: {
+				Variant *const frame = stack;
+				if (const int *next = _real_comparison_step<OPCODE_LESS_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_less_equal_slot_constant;
+			op_greater_slot_real: {
+				Variant *const frame = stack;
+				if (const int *next = _real_comparison_step<OPCODE_GREATER>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_greater_slot_constant;
+			op_greater_equal_slot_real: {
+				Variant *const frame = stack;
+				if (const int *next = _real_comparison_step<OPCODE_GREATER_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_greater_equal_slot_constant;
 			// The comparison and the JUMP_IF_NOT after it (see the opcode
 			// list): the jump's test is the bool just written. One form for a
 			// float constant with a float on the left, one for ints.
-#define CONSTANT_TEST(m_name, m_opcode, m_kind, m_type, m_get)                             \
-	op_##m_name##_slot_##m_kind##_jump_if_not : {                                          \
-		const Variant &a = _slot(stack, pc[OPERATOR_LEFT]);                              \
-		const Variant &b = fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK];                  \
-		if (likely(a.get_type() == m_type && b.get_type() == m_type)) {                    \
-			const bool truth = _compare_numbers<m_opcode>(VariantInternal::m_get(a), VariantInternal::m_get(b)); \
-			_write_bool(_slot(stack, pc[OPERATOR_RESULT]), truth);                         \
-			pc = truth ? pc + words_of(m_opcode) + words_of(OPCODE_JUMP_IF_NOT) : code + pc[words_of(m_opcode) + JUMP_IF_TARGET];                                            \
-			DISPATCH();                                                                    \
-		}                                                                                  \
-	}                                                                                      \
-	goto op_##m_name##_slot_constant;
-#define REAL_AND_INT_CONSTANT_TESTS(m_name, m_opcode)                  \
-	CONSTANT_TEST(m_name, m_opcode, real, Variant::REAL, get_real) \
-	CONSTANT_TEST(m_name, m_opcode, int, Variant::INT, get_int)
-			REAL_AND_INT_CONSTANT_TESTS(equal, OPCODE_EQUAL)
-			REAL_AND_INT_CONSTANT_TESTS(not_equal, OPCODE_NOT_EQUAL)
-			REAL_AND_INT_CONSTANT_TESTS(less, OPCODE_LESS)
-			REAL_AND_INT_CONSTANT_TESTS(less_equal, OPCODE_LESS_EQUAL)
-			REAL_AND_INT_CONSTANT_TESTS(greater, OPCODE_GREATER)
-			REAL_AND_INT_CONSTANT_TESTS(greater_equal, OPCODE_GREATER_EQUAL)
-#undef REAL_AND_INT_CONSTANT_TESTS
-#undef CONSTANT_TEST
-#undef TAKE_TEST_JUMP
+			op_equal_slot_real_jump_if_not: {
+				Variant *const frame = stack;
+				if (const int *next = _constant_test_step<OPCODE_EQUAL, Variant::REAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_equal_slot_constant;
+			op_equal_slot_int_jump_if_not: {
+				Variant *const frame = stack;
+				if (const int *next = _constant_test_step<OPCODE_EQUAL, Variant::INT>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_equal_slot_constant;
+			op_not_equal_slot_real_jump_if_not: {
+				Variant *const frame = stack;
+				if (const int *next = _constant_test_step<OPCODE_NOT_EQUAL, Variant::REAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_not_equal_slot_constant;
+			op_not_equal_slot_int_jump_if_not: {
+				Variant *const frame = stack;
+				if (const int *next = _constant_test_step<OPCODE_NOT_EQUAL, Variant::INT>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_not_equal_slot_constant;
+			op_less_slot_real_jump_if_not: {
+				Variant *const frame = stack;
+				if (const int *next = _constant_test_step<OPCODE_LESS, Variant::REAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_less_slot_constant;
+			op_less_slot_int_jump_if_not: {
+				Variant *const frame = stack;
+				if (const int *next = _constant_test_step<OPCODE_LESS, Variant::INT>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_less_slot_constant;
+			op_less_equal_slot_real_jump_if_not: {
+				Variant *const frame = stack;
+				if (const int *next = _constant_test_step<OPCODE_LESS_EQUAL, Variant::REAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_less_equal_slot_constant;
+			op_less_equal_slot_int_jump_if_not: {
+				Variant *const frame = stack;
+				if (const int *next = _constant_test_step<OPCODE_LESS_EQUAL, Variant::INT>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_less_equal_slot_constant;
+			op_greater_slot_real_jump_if_not: {
+				Variant *const frame = stack;
+				if (const int *next = _constant_test_step<OPCODE_GREATER, Variant::REAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_greater_slot_constant;
+			op_greater_slot_int_jump_if_not: {
+				Variant *const frame = stack;
+				if (const int *next = _constant_test_step<OPCODE_GREATER, Variant::INT>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_greater_slot_constant;
+			op_greater_equal_slot_real_jump_if_not: {
+				Variant *const frame = stack;
+				if (const int *next = _constant_test_step<OPCODE_GREATER_EQUAL, Variant::REAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_greater_equal_slot_constant;
+			op_greater_equal_slot_int_jump_if_not: {
+				Variant *const frame = stack;
+				if (const int *next = _constant_test_step<OPCODE_GREATER_EQUAL, Variant::INT>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_greater_equal_slot_constant;
 			// The sum and the write's work where the setter is a plain one
 			// of the owner's class taking the operands' type and the slot
 			// takes a value in place: the slot is left holding the sum, as
