@@ -1993,6 +1993,56 @@ static _FORCE_INLINE_ const int *_constant_test_step(const Variant &p_a, const V
 	return nullptr;
 }
 
+// An operator with a member among its operands, each operand found by
+// p_near (a frame slot, a constant or a member; null for a member the
+// instance lacks, which the general opcode reports).
+template <int OPCODE, class Near>
+static _FORCE_INLINE_ const int *_member_operator_step(Near &p_near, Variant *p_frame, const int *p_pc, const int *p_code) {
+	Variant *a = p_near(p_frame, p_pc[F::OPERATOR_LEFT]);
+	const Variant *b = p_near(p_frame, p_pc[F::OPERATOR_RIGHT]);
+	Variant *dst = p_pc[F::OPERATOR_RESULT] == p_pc[F::OPERATOR_LEFT] ? a : p_near(p_frame, p_pc[F::OPERATOR_RESULT]);
+	return a && b && dst ? _frame_operator_step<OPCODE>(*a, *b, *dst, p_pc, p_code) : nullptr;
+}
+
+// A member read in place, without the copy-on-write check of the members'
+// array, with a frame slot into another slot: numbers and 2D vectors.
+template <int OPCODE>
+static _FORCE_INLINE_ bool _member_slots_operator(const Variant &p_member, const Variant &p_b, Variant &r_dst) {
+	return _number_operator_inline<OPCODE>(p_member, p_b, r_dst) || _vector2_operator_inline<OPCODE>(p_member, p_b, r_dst);
+}
+
+// An int member's sum or difference with an int, written in place (the
+// members' array made our own first, as any write of a member makes it).
+template <int OPCODE>
+static _FORCE_INLINE_ bool _int_sum_in_place(Variant &r_member, const Variant &p_b) {
+	if (likely(r_member.get_type() == Variant::INT && p_b.get_type() == Variant::INT)) {
+		const uint64_t x = uint64_t(VariantInternal::get_int(r_member));
+		const uint64_t y = uint64_t(VariantInternal::get_int(p_b));
+		VariantInternal::set_int_over_plain(r_member, int64_t(OPCODE == F::OPCODE_ADD ? x + y : x - y));
+		return true;
+	}
+	return false;
+}
+
+// GET_MEMBER_X_SLOT or _Y_SLOT, its named read, the comparison of that axis
+// with a float constant and the JUMP_IF_NOT on it, all through the value's
+// slot (see the opcode list), where the getter is a plain 2D vector one of
+// the owner's class, the slot takes a value in place and the constant is a
+// float. The slot is left holding the comparison's bool, as the four leave it.
+template <int OPCODE, bool AXIS_Y>
+static _FORCE_INLINE_ const int *_member_axis_test_step(Variant &r_slot, const Variant *p_constants, const std::atomic<const ROVozazuFunction::PropertyRecord *> &p_getter, Object *p_owner, const void *p_class_key, const int *p_pc, const int *p_code) {
+	constexpr int test_at = F::words_of(F::OPCODE_GET_MEMBER_SLOT) + F::words_of(F::OPCODE_GET_NAMED_SLOTS);
+	constexpr int jump_at = test_at + F::words_of(F::OPCODE_EQUAL_SLOT_REAL_JUMP_IF_NOT);
+	const Variant &limit = p_constants[p_pc[test_at + F::OPERATOR_RIGHT] & F::ADDRESS_INDEX_MASK];
+	Vector2 value;
+	if (VariantInternal::holds_plain(r_slot) && limit.get_type() == Variant::REAL && _get_plain_vector2(p_getter, p_owner, p_class_key, value)) {
+		const bool truth = _compare_numbers<OPCODE>(double(AXIS_Y ? value.y : value.x), VariantInternal::get_real(limit));
+		VariantInternal::set_bool_over_plain(r_slot, truth);
+		return truth ? p_pc + jump_at + F::words_of(F::OPCODE_JUMP_IF_NOT) : p_code + p_pc[jump_at + F::JUMP_IF_TARGET];
+	}
+	return nullptr;
+}
+
 Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state) {
 	// Every return names this one variant, so the result is built where the
 	// caller wants it rather than copied there.
@@ -2549,83 +2599,146 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			// frame slot, a constant or a member, found without the general
 			// decoding; a member past the instance's slots (or no instance)
 			// is the general opcode's to report.
-#define MEMBER_OPERATOR(m_label, m_opcode, m_general)                                  \
-	m_label : {                                                                        \
-		Variant *const frame = _in_register(stack);                                    \
-		Variant *a = near_operand(frame, pc[OPERATOR_LEFT]);                                       \
-		const Variant *b = near_operand(frame, pc[OPERATOR_RIGHT]);                                 \
-		Variant *dst = pc[OPERATOR_RESULT] == pc[OPERATOR_LEFT] ? a : near_operand(frame, pc[OPERATOR_RESULT]);                \
-		if (a && b && dst) {                                                           \
-			if (_number_operator_inline<m_opcode>(*a, *b, *dst)) {                     \
-				pc += words_of(m_opcode);                                                               \
-				if (m_opcode >= OPCODE_EQUAL) {                                        \
-					pc = _past_test_jump(pc, code, *dst);                              \
-				}                                                                      \
-				DISPATCH();                                                            \
-			}                                                                          \
-			if (m_opcode <= OPCODE_MULTIPLY && (_vector2_operator_inline<m_opcode>(*a, *b, *dst) || _vector2_operator<m_opcode>(*a, *b, *dst))) { \
-				pc += words_of(m_opcode);                                                               \
-				DISPATCH();                                                            \
-			}                                                                          \
-		}                                                                              \
-	}                                                                                  \
-	goto m_general;
-			MEMBER_OPERATOR(op_add_member, OPCODE_ADD, op_add)
-			MEMBER_OPERATOR(op_subtract_member, OPCODE_SUBTRACT, op_subtract)
-			MEMBER_OPERATOR(op_multiply_member, OPCODE_MULTIPLY, op_multiply)
-			MEMBER_OPERATOR(op_divide_member, OPCODE_DIVIDE, op_divide)
-			MEMBER_OPERATOR(op_module_member, OPCODE_MODULE, op_module)
-			MEMBER_OPERATOR(op_equal_member, OPCODE_EQUAL, op_equal)
-			MEMBER_OPERATOR(op_not_equal_member, OPCODE_NOT_EQUAL, op_not_equal)
-			MEMBER_OPERATOR(op_less_member, OPCODE_LESS, op_less)
-			MEMBER_OPERATOR(op_less_equal_member, OPCODE_LESS_EQUAL, op_less_equal)
-			MEMBER_OPERATOR(op_greater_member, OPCODE_GREATER, op_greater)
-			MEMBER_OPERATOR(op_greater_equal_member, OPCODE_GREATER_EQUAL, op_greater_equal)
-#undef MEMBER_OPERATOR
+			op_add_member: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _member_operator_step<OPCODE_ADD>(near_operand, frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_add;
+			op_subtract_member: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _member_operator_step<OPCODE_SUBTRACT>(near_operand, frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_subtract;
+			op_multiply_member: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _member_operator_step<OPCODE_MULTIPLY>(near_operand, frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_multiply;
+			op_divide_member: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _member_operator_step<OPCODE_DIVIDE>(near_operand, frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_divide;
+			op_module_member: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _member_operator_step<OPCODE_MODULE>(near_operand, frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_module;
+			op_equal_member: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _member_operator_step<OPCODE_EQUAL>(near_operand, frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_equal;
+			op_not_equal_member: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _member_operator_step<OPCODE_NOT_EQUAL>(near_operand, frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_not_equal;
+			op_less_member: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _member_operator_step<OPCODE_LESS>(near_operand, frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_less;
+			op_less_equal_member: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _member_operator_step<OPCODE_LESS_EQUAL>(near_operand, frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_less_equal;
+			op_greater_member: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _member_operator_step<OPCODE_GREATER>(near_operand, frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_greater;
+			op_greater_equal_member: {
+				Variant *const frame = _in_register(stack);
+				if (const int *next = _member_operator_step<OPCODE_GREATER_EQUAL>(near_operand, frame, pc, code)) {
+					pc = next;
+					DISPATCH();
+				}
+			}
+				goto op_greater_equal;
 			// The member is only read here, so it is read without the
 			// copy-on-write check of the members' array.
-#define MEMBER_SLOTS_OPERATOR(m_name, m_opcode)                                                      \
-	op_##m_name##_member_slots : {                                                                   \
-		Variant *const frame = _in_register(stack);                                                  \
-		ROVozazuInstance *const instance = _in_register(p_instance);                                 \
-		const int index = pc[OPERATOR_LEFT] & ADDRESS_INDEX_MASK;                                                \
-		if (likely(instance) && index < instance->members.size()) {                                  \
-			const Variant &a = instance->members.ptr()[index];                                       \
-			const Variant &b = _slot(frame, pc[OPERATOR_RIGHT]);                                    \
-			Variant &dst = _slot(frame, pc[OPERATOR_RESULT]);                                        \
-			if (_number_operator_inline<m_opcode>(a, b, dst) || _vector2_operator_inline<m_opcode>(a, b, dst)) { \
-				pc += words_of(m_opcode);                                                                             \
-				DISPATCH();                                                                          \
-			}                                                                                        \
-		}                                                                                            \
-	}                                                                                                \
-	goto op_##m_name##_member;
-			MEMBER_SLOTS_OPERATOR(add, OPCODE_ADD)
-			MEMBER_SLOTS_OPERATOR(subtract, OPCODE_SUBTRACT)
-			MEMBER_SLOTS_OPERATOR(multiply, OPCODE_MULTIPLY)
-#undef MEMBER_SLOTS_OPERATOR
+			op_add_member_slots: {
+				Variant *const frame = _in_register(stack);
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const int index = pc[OPERATOR_LEFT] & ADDRESS_INDEX_MASK;
+				if (likely(instance) && index < instance->members.size() && _member_slots_operator<OPCODE_ADD>(instance->members.ptr()[index], _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]))) {
+					pc += words_of(OPCODE_ADD_MEMBER_SLOTS);
+					DISPATCH();
+				}
+			}
+				goto op_add_member;
+			op_subtract_member_slots: {
+				Variant *const frame = _in_register(stack);
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const int index = pc[OPERATOR_LEFT] & ADDRESS_INDEX_MASK;
+				if (likely(instance) && index < instance->members.size() && _member_slots_operator<OPCODE_SUBTRACT>(instance->members.ptr()[index], _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]))) {
+					pc += words_of(OPCODE_SUBTRACT_MEMBER_SLOTS);
+					DISPATCH();
+				}
+			}
+				goto op_subtract_member;
+			op_multiply_member_slots: {
+				Variant *const frame = _in_register(stack);
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const int index = pc[OPERATOR_LEFT] & ADDRESS_INDEX_MASK;
+				if (likely(instance) && index < instance->members.size() && _member_slots_operator<OPCODE_MULTIPLY>(instance->members.ptr()[index], _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]))) {
+					pc += words_of(OPCODE_MULTIPLY_MEMBER_SLOTS);
+					DISPATCH();
+				}
+			}
+				goto op_multiply_member;
 			// Written in place, so the members' array is made our own first,
 			// as any write of a member makes it.
-#define MEMBER_IN_PLACE_OPERATOR(m_name, m_opcode)                                                   \
-	op_##m_name##_member_in_place : {                                                                \
-		ROVozazuInstance *const instance = _in_register(p_instance);                                 \
-		const int index = pc[OPERATOR_LEFT] & ADDRESS_INDEX_MASK;                                                \
-		if (likely(instance) && index < instance->members.size()) {                                  \
-			Variant &a = instance->members.ptrw()[index];                                            \
-			const Variant &b = _frame_operand(stack, fn->constant_data, pc[OPERATOR_RIGHT]);                      \
-			if (likely(a.get_type() == Variant::INT && b.get_type() == Variant::INT)) {              \
-				const uint64_t x = uint64_t(VariantInternal::get_int(a));                            \
-				const uint64_t y = uint64_t(VariantInternal::get_int(b));                            \
-				VariantInternal::set_int_over_plain(a, int64_t(m_opcode == OPCODE_ADD ? x + y : x - y)); \
-				pc += words_of(m_opcode);                                                                             \
-				DISPATCH();                                                                          \
-			}                                                                                        \
-		}                                                                                            \
-	}                                                                                                \
-	goto op_##m_name##_member;
-			MEMBER_IN_PLACE_OPERATOR(add, OPCODE_ADD)
-			MEMBER_IN_PLACE_OPERATOR(subtract, OPCODE_SUBTRACT)
-#undef MEMBER_IN_PLACE_OPERATOR
+			op_add_member_in_place: {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const int index = pc[OPERATOR_LEFT] & ADDRESS_INDEX_MASK;
+				if (likely(instance) && index < instance->members.size() && _int_sum_in_place<OPCODE_ADD>(instance->members.ptrw()[index], _frame_operand(stack, fn->constant_data, pc[OPERATOR_RIGHT]))) {
+					pc += words_of(OPCODE_ADD_MEMBER_IN_PLACE);
+					DISPATCH();
+				}
+			}
+				goto op_add_member;
+			op_subtract_member_in_place: {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const int index = pc[OPERATOR_LEFT] & ADDRESS_INDEX_MASK;
+				if (likely(instance) && index < instance->members.size() && _int_sum_in_place<OPCODE_SUBTRACT>(instance->members.ptrw()[index], _frame_operand(stack, fn->constant_data, pc[OPERATOR_RIGHT]))) {
+					pc += words_of(OPCODE_SUBTRACT_MEMBER_IN_PLACE);
+					DISPATCH();
+				}
+			}
+				goto op_subtract_member;
 			// A comparison with a float constant: a float on the left is the
 			// case looked for first; everything else is the _SLOT_CONSTANT
 			// form's. The constant's type is checked too, as nothing else
@@ -2820,35 +2933,138 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			// The four instructions' work where the getter is a plain 2D
 			// vector one of the owner's class, the slot takes a value in
 			// place and the constant is a float.
-#define MEMBER_AXIS_TEST(m_name, m_opcode, m_axis)                                                  \
-	op_##m_name##_member_##m_axis##_real_jump_if_not : {                                           \
-		Variant *const frame = _in_register(stack);                                                 \
-		constexpr int test_at = words_of(OPCODE_GET_MEMBER_SLOT) + words_of(OPCODE_GET_NAMED_SLOTS); \
-		constexpr int jump_at = test_at + words_of(OPCODE_EQUAL_SLOT_REAL_JUMP_IF_NOT);             \
-		ROVozazuInstance *const instance = _in_register(p_instance);                                \
-		const ROVozazuFunction *const function = _in_register(fn);                                  \
-		Variant &slot = _slot(frame, pc[MEMBER_VALUE]);                                          \
-		const Variant &limit = function->constant_data[pc[test_at + OPERATOR_RIGHT] & ADDRESS_INDEX_MASK];                \
-		Vector2 value;                                                                              \
-		if (likely(instance) && VariantInternal::holds_plain(slot) && limit.get_type() == Variant::REAL && _get_plain_vector2(function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, value)) { \
-			const bool truth = _compare_numbers<m_opcode>(double(value.m_axis), VariantInternal::get_real(limit)); \
-			VariantInternal::set_bool_over_plain(slot, truth);                                      \
-			pc = truth ? pc + jump_at + words_of(OPCODE_JUMP_IF_NOT) : code + pc[jump_at + JUMP_IF_TARGET];                                                   \
-			DISPATCH();                                                                             \
-		}                                                                                           \
-	}                                                                                               \
-	goto op_get_member_##m_axis##_slot;
-#define MEMBER_AXIS_TESTS(m_name, m_opcode) \
-	MEMBER_AXIS_TEST(m_name, m_opcode, x)   \
-	MEMBER_AXIS_TEST(m_name, m_opcode, y)
-			MEMBER_AXIS_TESTS(equal, OPCODE_EQUAL)
-			MEMBER_AXIS_TESTS(not_equal, OPCODE_NOT_EQUAL)
-			MEMBER_AXIS_TESTS(less, OPCODE_LESS)
-			MEMBER_AXIS_TESTS(less_equal, OPCODE_LESS_EQUAL)
-			MEMBER_AXIS_TESTS(greater, OPCODE_GREATER)
-			MEMBER_AXIS_TESTS(greater_equal, OPCODE_GREATER_EQUAL)
-#undef MEMBER_AXIS_TESTS
-#undef MEMBER_AXIS_TEST
+			op_equal_member_x_real_jump_if_not: {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const ROVozazuFunction *const function = _in_register(fn);
+				if (likely(instance)) {
+					if (const int *next = _member_axis_test_step<OPCODE_EQUAL, false>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
+						pc = next;
+						DISPATCH();
+					}
+				}
+			}
+				goto op_get_member_x_slot;
+			op_equal_member_y_real_jump_if_not: {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const ROVozazuFunction *const function = _in_register(fn);
+				if (likely(instance)) {
+					if (const int *next = _member_axis_test_step<OPCODE_EQUAL, true>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
+						pc = next;
+						DISPATCH();
+					}
+				}
+			}
+				goto op_get_member_y_slot;
+			op_not_equal_member_x_real_jump_if_not: {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const ROVozazuFunction *const function = _in_register(fn);
+				if (likely(instance)) {
+					if (const int *next = _member_axis_test_step<OPCODE_NOT_EQUAL, false>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
+						pc = next;
+						DISPATCH();
+					}
+				}
+			}
+				goto op_get_member_x_slot;
+			op_not_equal_member_y_real_jump_if_not: {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const ROVozazuFunction *const function = _in_register(fn);
+				if (likely(instance)) {
+					if (const int *next = _member_axis_test_step<OPCODE_NOT_EQUAL, true>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
+						pc = next;
+						DISPATCH();
+					}
+				}
+			}
+				goto op_get_member_y_slot;
+			op_less_member_x_real_jump_if_not: {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const ROVozazuFunction *const function = _in_register(fn);
+				if (likely(instance)) {
+					if (const int *next = _member_axis_test_step<OPCODE_LESS, false>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
+						pc = next;
+						DISPATCH();
+					}
+				}
+			}
+				goto op_get_member_x_slot;
+			op_less_member_y_real_jump_if_not: {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const ROVozazuFunction *const function = _in_register(fn);
+				if (likely(instance)) {
+					if (const int *next = _member_axis_test_step<OPCODE_LESS, true>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
+						pc = next;
+						DISPATCH();
+					}
+				}
+			}
+				goto op_get_member_y_slot;
+			op_less_equal_member_x_real_jump_if_not: {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const ROVozazuFunction *const function = _in_register(fn);
+				if (likely(instance)) {
+					if (const int *next = _member_axis_test_step<OPCODE_LESS_EQUAL, false>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
+						pc = next;
+						DISPATCH();
+					}
+				}
+			}
+				goto op_get_member_x_slot;
+			op_less_equal_member_y_real_jump_if_not: {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const ROVozazuFunction *const function = _in_register(fn);
+				if (likely(instance)) {
+					if (const int *next = _member_axis_test_step<OPCODE_LESS_EQUAL, true>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
+						pc = next;
+						DISPATCH();
+					}
+				}
+			}
+				goto op_get_member_y_slot;
+			op_greater_member_x_real_jump_if_not: {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const ROVozazuFunction *const function = _in_register(fn);
+				if (likely(instance)) {
+					if (const int *next = _member_axis_test_step<OPCODE_GREATER, false>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
+						pc = next;
+						DISPATCH();
+					}
+				}
+			}
+				goto op_get_member_x_slot;
+			op_greater_member_y_real_jump_if_not: {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const ROVozazuFunction *const function = _in_register(fn);
+				if (likely(instance)) {
+					if (const int *next = _member_axis_test_step<OPCODE_GREATER, true>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
+						pc = next;
+						DISPATCH();
+					}
+				}
+			}
+				goto op_get_member_y_slot;
+			op_greater_equal_member_x_real_jump_if_not: {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const ROVozazuFunction *const function = _in_register(fn);
+				if (likely(instance)) {
+					if (const int *next = _member_axis_test_step<OPCODE_GREATER_EQUAL, false>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
+						pc = next;
+						DISPATCH();
+					}
+				}
+			}
+				goto op_get_member_x_slot;
+			op_greater_equal_member_y_real_jump_if_not: {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const ROVozazuFunction *const function = _in_register(fn);
+				if (likely(instance)) {
+					if (const int *next = _member_axis_test_step<OPCODE_GREATER_EQUAL, true>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
+						pc = next;
+						DISPATCH();
+					}
+				}
+			}
+				goto op_get_member_y_slot;
 			op_test_instance: {
 				GET(a, pc[TEST_VALUE]);
 				GET(b, pc[TEST_TYPE]);
