@@ -2043,6 +2043,146 @@ static _FORCE_INLINE_ const int *_member_axis_test_step(Variant &r_slot, const V
 	return nullptr;
 }
 
+// The fused forms of engine property reads and writes (see the opcode list)
+// share their bodies through these. Each is entered with an instance and
+// makes the instructions' work where the accessors are plain ones of the
+// owner's class (p_class_key) and the slots take values in place; false
+// (or null) runs the instructions one by one from the first.
+typedef std::atomic<const ROVozazuFunction::PropertyRecord *> PropertyCache;
+
+// ADD_SLOTS or SUBTRACT_SLOTS and the SET_MEMBER_SLOT of its result, where
+// the setter takes the operands' type: the slot is left holding the sum, as
+// the pair leaves it.
+template <int OPCODE>
+static _FORCE_INLINE_ bool _sum_to_member(const Variant &p_a, const Variant &p_b, Variant &r_sum, const PropertyCache &p_setter, Object *p_owner, const void *p_class_key) {
+	const Variant::Type type = p_a.get_type();
+	if (p_b.get_type() != type || !VariantInternal::holds_plain(r_sum)) {
+		return false;
+	}
+	const ROVozazuFunction::PropertyRecord *setter = p_setter.load(std::memory_order_acquire);
+	if (setter->plain_class_key != p_class_key || setter->plain_type != type) {
+		return false;
+	}
+	if (type == Variant::VECTOR2) {
+		const Vector2 &l = VariantInternal::get<Vector2>(p_a);
+		const Vector2 &r = VariantInternal::get<Vector2>(p_b);
+		VariantInternal::set_vector2_in_place(r_sum, OPCODE == F::OPCODE_ADD ? Vector2(l.x + r.x, l.y + r.y) : Vector2(l.x - r.x, l.y - r.y));
+		_call_setter<Vector2>(setter->plain, p_owner, VariantInternal::get<Vector2>(r_sum));
+		return true;
+	}
+	if (type == Variant::REAL) {
+		const double x = VariantInternal::get_real(p_a);
+		const double y = VariantInternal::get_real(p_b);
+		const double value = OPCODE == F::OPCODE_ADD ? x + y : x - y;
+		VariantInternal::set_real_over_plain(r_sum, value);
+		_call_setter<float>(setter->plain, p_owner, float(value));
+		return true;
+	}
+	return false;
+}
+
+// GET_MEMBER_SLOT and the GET_NAMED_SLOTS of its value's axis, where the
+// getter is a plain 2D vector one: the vector lands in the read's own slot
+// only where the named read's result is another slot.
+template <bool AXIS_Y>
+static _FORCE_INLINE_ bool _get_member_axis(Variant *p_frame, const PropertyCache &p_getter, Object *p_owner, const void *p_class_key, const int *p_pc) {
+	const int value_word = p_pc[F::MEMBER_VALUE];
+	const int axis_word = p_pc[F::words_of(F::OPCODE_GET_MEMBER_SLOT) + F::ACCESS_VALUE];
+	Vector2 value;
+	if ((value_word == axis_word || VariantInternal::holds_plain(_slot(p_frame, value_word))) && _get_plain_vector2(p_getter, p_owner, p_class_key, value)) {
+		if (value_word != axis_word) {
+			VariantInternal::set_vector2_in_place(_slot(p_frame, value_word), value);
+		}
+		_write_number(_slot(p_frame, axis_word), double(AXIS_Y ? value.y : value.x));
+		return true;
+	}
+	return false;
+}
+
+// GET_MEMBER_SLOT, the ADD or SUBTRACT of a slot or a constant to the value
+// read and the SET_MEMBER_SLOT of the sum back, where getter and setter have
+// one native type and the operand is of it: the slot is left holding the
+// sum, as the three leave it.
+template <int OPCODE>
+static _FORCE_INLINE_ bool _compound_member(Variant *p_frame, const Variant *p_constants, const PropertyCache &p_getter, const PropertyCache &p_setter, Object *p_owner, const void *p_class_key, const int *p_pc) {
+	const ROVozazuFunction::PropertyRecord *getter = p_getter.load(std::memory_order_acquire);
+	const ROVozazuFunction::PropertyRecord *setter = p_setter.load(std::memory_order_acquire);
+	Variant &sum = _slot(p_frame, p_pc[F::MEMBER_VALUE]);
+	const Variant &operand = _frame_operand(p_frame, p_constants, p_pc[F::words_of(F::OPCODE_GET_MEMBER_SLOT) + F::OPERATOR_RIGHT]);
+	const Variant::Type type = getter->plain_type;
+	if (getter->plain_class_key != p_class_key || setter->plain_class_key != p_class_key || setter->plain_type != type || operand.get_type() != type || !VariantInternal::holds_plain(sum)) {
+		return false;
+	}
+	if (type == Variant::REAL) {
+		double value = double(_call_getter<float>(getter->plain, p_owner));
+		const double y = VariantInternal::get_real(operand);
+		value = OPCODE == F::OPCODE_ADD ? value + y : value - y;
+		VariantInternal::set_real_over_plain(sum, value);
+		_call_setter<float>(setter->plain, p_owner, float(value));
+		return true;
+	}
+	if (type == Variant::VECTOR2) {
+		Vector2 value = _call_getter<Vector2>(getter->plain, p_owner);
+		const Vector2 &r = VariantInternal::get<Vector2>(operand);
+		value = OPCODE == F::OPCODE_ADD ? Vector2(value.x + r.x, value.y + r.y) : Vector2(value.x - r.x, value.y - r.y);
+		VariantInternal::set_vector2_in_place(sum, value);
+		_call_setter<Vector2>(setter->plain, p_owner, VariantInternal::get<Vector2>(sum));
+		return true;
+	}
+	return false;
+}
+
+// GET_MEMBER_SLOT, the MULTIPLY_MEMBER_SLOTS of a member by a slot, the sum
+// or difference of the two slots and its write back, step by step in their
+// order: the read where getter and setter have one native type; then the
+// product where both operands are of the kinds the multiply's handler makes
+// in place; then the sum and the write where the product is of the
+// property's type. A step that cannot be made here leaves the slots as the
+// steps before it leave them and goes on from its own instruction.
+template <int OPCODE>
+static _FORCE_INLINE_ const int *_product_to_member(Variant *p_frame, const Variant *p_members, int p_member_count, const PropertyCache &p_getter, const PropertyCache &p_setter, Object *p_owner, const void *p_class_key, const int *p_pc) {
+	constexpr int product_at = F::words_of(F::OPCODE_GET_MEMBER_SLOT);
+	constexpr int sum_at = product_at + F::words_of(F::OPCODE_MULTIPLY);
+	constexpr int all = sum_at + F::words_of(F::Opcode(OPCODE)) + F::words_of(F::OPCODE_SET_MEMBER_SLOT);
+	const ROVozazuFunction::PropertyRecord *getter = p_getter.load(std::memory_order_acquire);
+	const ROVozazuFunction::PropertyRecord *setter = p_setter.load(std::memory_order_acquire);
+	Variant &sum = _slot(p_frame, p_pc[F::MEMBER_VALUE]);
+	const Variant::Type type = getter->plain_type;
+	if (getter->plain_class_key != p_class_key || setter->plain_class_key != p_class_key || setter->plain_type != type || !VariantInternal::holds_plain(sum)) {
+		return nullptr;
+	}
+	const int member = p_pc[product_at + F::OPERATOR_LEFT] & F::ADDRESS_INDEX_MASK;
+	const Variant &by = _slot(p_frame, p_pc[product_at + F::OPERATOR_RIGHT]);
+	Variant &product = _slot(p_frame, p_pc[product_at + F::OPERATOR_RESULT]);
+	if (type == Variant::VECTOR2) {
+		Vector2 value = _call_getter<Vector2>(getter->plain, p_owner);
+		if (member < p_member_count && _vector2_operator_inline<F::OPCODE_MULTIPLY>(p_members[member], by, product)) {
+			const Vector2 &r = VariantInternal::get<Vector2>(product);
+			VariantInternal::set_vector2_in_place(sum, OPCODE == F::OPCODE_ADD ? Vector2(value.x + r.x, value.y + r.y) : Vector2(value.x - r.x, value.y - r.y));
+			_call_setter<Vector2>(setter->plain, p_owner, VariantInternal::get<Vector2>(sum));
+			return p_pc + all;
+		}
+		VariantInternal::set_vector2_in_place(sum, value);
+		return p_pc + product_at;
+	}
+	if (type == Variant::REAL) {
+		double value = double(_call_getter<float>(getter->plain, p_owner));
+		VariantInternal::set_real_over_plain(sum, value);
+		if (member >= p_member_count || !_number_operator_inline<F::OPCODE_MULTIPLY>(p_members[member], by, product)) {
+			return p_pc + product_at;
+		}
+		if (product.get_type() != Variant::REAL) {
+			return p_pc + sum_at;
+		}
+		const double y = VariantInternal::get_real(product);
+		value = OPCODE == F::OPCODE_ADD ? value + y : value - y;
+		VariantInternal::set_real_over_plain(sum, value);
+		_call_setter<float>(setter->plain, p_owner, float(value));
+		return p_pc + all;
+	}
+	return nullptr;
+}
+
 Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state) {
 	// Every return names this one variant, so the result is built where the
 	// caller wants it rather than copied there.
@@ -2894,42 +3034,28 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			// of the owner's class taking the operands' type and the slot
 			// takes a value in place: the slot is left holding the sum, as
 			// the pair leaves it.
-#define SUM_TO_MEMBER(m_label, m_opcode, m_general)                                                 \
-	m_label : {                                                                                     \
-		Variant *const frame = _in_register(stack);                                                 \
-		ROVozazuInstance *const instance = _in_register(p_instance);                                \
-		const ROVozazuFunction *const function = _in_register(fn);                                  \
-		const Variant &a = _slot(frame, pc[OPERATOR_LEFT]);                                       \
-		const Variant &b = _slot(frame, pc[OPERATOR_RIGHT]);                                       \
-		Variant &sum = _slot(frame, pc[OPERATOR_RESULT]);                                           \
-		const Variant::Type type = a.get_type();                                                    \
-		if (likely(instance) && b.get_type() == type && VariantInternal::holds_plain(sum)) {        \
-			const PropertyRecord *setter = function->property_caches[function->global_name_count + pc[words_of(m_opcode) + MEMBER_NAME]].load(std::memory_order_acquire); \
-			if (setter->plain_class_key == instance->owner_class_key && setter->plain_type == type) { \
-				if (type == Variant::VECTOR2) {                                                     \
-					const Vector2 &l = VariantInternal::get<Vector2>(a);                            \
-					const Vector2 &r = VariantInternal::get<Vector2>(b);                            \
-					VariantInternal::set_vector2_in_place(sum, m_opcode == OPCODE_ADD ? Vector2(l.x + r.x, l.y + r.y) : Vector2(l.x - r.x, l.y - r.y)); \
-					_call_setter<Vector2>(setter->plain, instance->owner, VariantInternal::get<Vector2>(sum)); \
-					pc += words_of(m_opcode) + words_of(OPCODE_SET_MEMBER_SLOT);                                                                        \
-					DISPATCH();                                                                     \
-				}                                                                                   \
-				if (type == Variant::REAL) {                                                        \
-					const double x = VariantInternal::get_real(a);                                  \
-					const double y = VariantInternal::get_real(b);                                  \
-					const double value = m_opcode == OPCODE_ADD ? x + y : x - y;                    \
-					VariantInternal::set_real_over_plain(sum, value);                               \
-					_call_setter<float>(setter->plain, instance->owner, float(value));              \
-					pc += words_of(m_opcode) + words_of(OPCODE_SET_MEMBER_SLOT);                                                                        \
-					DISPATCH();                                                                     \
-				}                                                                                   \
-			}                                                                                       \
-		}                                                                                           \
-	}                                                                                               \
-	goto m_general;
-			SUM_TO_MEMBER(op_add_slots_set_member, OPCODE_ADD, op_add_slots)
-			SUM_TO_MEMBER(op_subtract_slots_set_member, OPCODE_SUBTRACT, op_subtract_slots)
-#undef SUM_TO_MEMBER
+			op_add_slots_set_member: {
+				Variant *const frame = _in_register(stack);
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const ROVozazuFunction *const function = _in_register(fn);
+				const int name = pc[words_of(OPCODE_ADD) + MEMBER_NAME];
+				if (likely(instance) && _sum_to_member<OPCODE_ADD>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), function->property_caches[function->global_name_count + name], instance->owner, instance->owner_class_key)) {
+					pc += words_of(OPCODE_ADD) + words_of(OPCODE_SET_MEMBER_SLOT);
+					DISPATCH();
+				}
+			}
+				goto op_add_slots;
+			op_subtract_slots_set_member: {
+				Variant *const frame = _in_register(stack);
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const ROVozazuFunction *const function = _in_register(fn);
+				const int name = pc[words_of(OPCODE_SUBTRACT) + MEMBER_NAME];
+				if (likely(instance) && _sum_to_member<OPCODE_SUBTRACT>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), function->property_caches[function->global_name_count + name], instance->owner, instance->owner_class_key)) {
+					pc += words_of(OPCODE_SUBTRACT) + words_of(OPCODE_SET_MEMBER_SLOT);
+					DISPATCH();
+				}
+			}
+				goto op_subtract_slots;
 			// The four instructions' work where the getter is a plain 2D
 			// vector one of the owner's class, the slot takes a value in
 			// place and the constant is a float.
@@ -3216,67 +3342,44 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				goto op_get_member;
 			// The pair's work: the vector lands in the read's own slot only
 			// where the named read's result is another slot.
-#define GET_MEMBER_AXIS(m_label, m_axis)                                                       \
-	m_label : {                                                                                \
-		Variant *const frame = _in_register(stack);                                            \
-		ROVozazuInstance *const instance = _in_register(p_instance);                           \
-		Vector2 value;                                                                         \
-		if (likely(instance) && (pc[MEMBER_VALUE] == pc[words_of(OPCODE_GET_MEMBER_SLOT) + ACCESS_VALUE] || VariantInternal::holds_plain(_slot(frame, pc[MEMBER_VALUE]))) && _get_plain_vector2(fn->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, value)) { \
-			if (pc[MEMBER_VALUE] != pc[words_of(OPCODE_GET_MEMBER_SLOT) + ACCESS_VALUE]) {                                                              \
-				VariantInternal::set_vector2_in_place(_slot(frame, pc[MEMBER_VALUE]), value); \
-			}                                                                                  \
-			_write_number(_slot(frame, pc[words_of(OPCODE_GET_MEMBER_SLOT) + ACCESS_VALUE]), double(value.m_axis));           \
-			pc += words_of(OPCODE_GET_MEMBER_SLOT) + words_of(OPCODE_GET_NAMED_SLOTS);                                                                           \
-			DISPATCH();                                                                        \
-		}                                                                                      \
-	}                                                                                          \
-	goto op_get_member_slot;
-			GET_MEMBER_AXIS(op_get_member_x_slot, x)
-			GET_MEMBER_AXIS(op_get_member_y_slot, y)
-#undef GET_MEMBER_AXIS
+			op_get_member_x_slot: {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				if (likely(instance) && _get_member_axis<false>(_in_register(stack), fn->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc)) {
+					pc += words_of(OPCODE_GET_MEMBER_SLOT) + words_of(OPCODE_GET_NAMED_SLOTS);
+					DISPATCH();
+				}
+			}
+				goto op_get_member_slot;
+			op_get_member_y_slot: {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				if (likely(instance) && _get_member_axis<true>(_in_register(stack), fn->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc)) {
+					pc += words_of(OPCODE_GET_MEMBER_SLOT) + words_of(OPCODE_GET_NAMED_SLOTS);
+					DISPATCH();
+				}
+			}
+				goto op_get_member_slot;
 			// The three instructions' work where the getter and the setter
 			// are plain ones of the owner's class with one native type, the
 			// operand is of that type and the slot takes a value in place:
 			// the slot is left holding the sum, as the three leave it.
-#define COMPOUND_MEMBER(m_label, m_opcode)                                                          \
-	m_label : {                                                                                     \
-		Variant *const frame = _in_register(stack);                                                 \
-		ROVozazuInstance *const instance = _in_register(p_instance);                                \
-		const ROVozazuFunction *const function = _in_register(fn);                                  \
-		if (likely(instance)) {                                                                     \
-			const PropertyRecord *getter = function->property_caches[pc[MEMBER_NAME]].load(std::memory_order_acquire); \
-			const PropertyRecord *setter = function->property_caches[function->global_name_count + pc[MEMBER_NAME]].load(std::memory_order_acquire); \
-			Variant &sum = _slot(frame, pc[MEMBER_VALUE]);                                       \
-			const Variant &operand = _frame_operand(frame, function->constant_data, pc[words_of(OPCODE_GET_MEMBER_SLOT) + OPERATOR_RIGHT]);         \
-			const void *const key = instance->owner_class_key;                                      \
-			const Variant::Type type = getter->plain_type;                                          \
-			if (getter->plain_class_key == key && setter->plain_class_key == key && setter->plain_type == type && operand.get_type() == type && VariantInternal::holds_plain(sum)) { \
-				Object *const owner = instance->owner;                                              \
-				if (type == Variant::REAL) {                                                        \
-					double value = double(_call_getter<float>(getter->plain, owner));               \
-					const double y = VariantInternal::get_real(operand);                            \
-					value = m_opcode == OPCODE_ADD ? value + y : value - y;                         \
-					VariantInternal::set_real_over_plain(sum, value);                               \
-					_call_setter<float>(setter->plain, owner, float(value));                        \
-					pc += words_of(OPCODE_GET_MEMBER_SLOT) + words_of(m_opcode) + words_of(OPCODE_SET_MEMBER_SLOT);                                                                       \
-					DISPATCH();                                                                     \
-				}                                                                                   \
-				if (type == Variant::VECTOR2) {                                                     \
-					Vector2 value = _call_getter<Vector2>(getter->plain, owner);                    \
-					const Vector2 &r = VariantInternal::get<Vector2>(operand);                      \
-					value = m_opcode == OPCODE_ADD ? Vector2(value.x + r.x, value.y + r.y) : Vector2(value.x - r.x, value.y - r.y); \
-					VariantInternal::set_vector2_in_place(sum, value);                              \
-					_call_setter<Vector2>(setter->plain, owner, VariantInternal::get<Vector2>(sum)); \
-					pc += words_of(OPCODE_GET_MEMBER_SLOT) + words_of(m_opcode) + words_of(OPCODE_SET_MEMBER_SLOT);                                                                       \
-					DISPATCH();                                                                     \
-				}                                                                                   \
-			}                                                                                       \
-		}                                                                                           \
-	}                                                                                               \
-	goto op_get_member_slot;
-			COMPOUND_MEMBER(op_add_to_member, OPCODE_ADD)
-			COMPOUND_MEMBER(op_subtract_from_member, OPCODE_SUBTRACT)
-#undef COMPOUND_MEMBER
+			op_add_to_member: {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const ROVozazuFunction *const function = _in_register(fn);
+				if (likely(instance) && _compound_member<OPCODE_ADD>(_in_register(stack), function->constant_data, function->property_caches[pc[MEMBER_NAME]], function->property_caches[function->global_name_count + pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc)) {
+					pc += words_of(OPCODE_GET_MEMBER_SLOT) + words_of(OPCODE_ADD) + words_of(OPCODE_SET_MEMBER_SLOT);
+					DISPATCH();
+				}
+			}
+				goto op_get_member_slot;
+			op_subtract_from_member: {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const ROVozazuFunction *const function = _in_register(fn);
+				if (likely(instance) && _compound_member<OPCODE_SUBTRACT>(_in_register(stack), function->constant_data, function->property_caches[pc[MEMBER_NAME]], function->property_caches[function->global_name_count + pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc)) {
+					pc += words_of(OPCODE_GET_MEMBER_SLOT) + words_of(OPCODE_SUBTRACT) + words_of(OPCODE_SET_MEMBER_SLOT);
+					DISPATCH();
+				}
+			}
+				goto op_get_member_slot;
 			// The four instructions' work, step by step in their order: the
 			// read where the getter and the setter are plain ones of the
 			// owner's class with one native type and the value's slot takes a
@@ -3285,60 +3388,28 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			// the write where the product is of the property's type. A step
 			// that cannot be made here leaves the slots as the steps before it
 			// leave them and goes on from its own instruction.
-#define PRODUCT_TO_MEMBER(m_label, m_opcode)                                                        \
-	m_label : {                                                                                     \
-		Variant *const frame = _in_register(stack);                                                 \
-		ROVozazuInstance *const instance = _in_register(p_instance);                                \
-		const ROVozazuFunction *const function = _in_register(fn);                                  \
-		if (likely(instance)) {                                                                     \
-			const PropertyRecord *getter = function->property_caches[pc[MEMBER_NAME]].load(std::memory_order_acquire); \
-			const PropertyRecord *setter = function->property_caches[function->global_name_count + pc[MEMBER_NAME]].load(std::memory_order_acquire); \
-			Variant &sum = _slot(frame, pc[MEMBER_VALUE]);                                       \
-			const void *const key = instance->owner_class_key;                                      \
-			const Variant::Type type = getter->plain_type;                                          \
-			if (getter->plain_class_key == key && setter->plain_class_key == key && setter->plain_type == type && VariantInternal::holds_plain(sum)) { \
-				Object *const owner = instance->owner;                                              \
-				const int member = pc[words_of(OPCODE_GET_MEMBER_SLOT) + OPERATOR_LEFT] & ADDRESS_INDEX_MASK;                                      \
-				const Variant &by = _slot(frame, pc[words_of(OPCODE_GET_MEMBER_SLOT) + OPERATOR_RIGHT]);                              \
-				Variant &product = _slot(frame, pc[words_of(OPCODE_GET_MEMBER_SLOT) + OPERATOR_RESULT]);                               \
-				if (type == Variant::VECTOR2) {                                                     \
-					Vector2 value = _call_getter<Vector2>(getter->plain, owner);                    \
-					if (member < instance->members.size() && _vector2_operator_inline<OPCODE_MULTIPLY>(instance->members.ptr()[member], by, product)) { \
-						const Vector2 &r = VariantInternal::get<Vector2>(product);                  \
-						VariantInternal::set_vector2_in_place(sum, m_opcode == OPCODE_ADD ? Vector2(value.x + r.x, value.y + r.y) : Vector2(value.x - r.x, value.y - r.y)); \
-						_call_setter<Vector2>(setter->plain, owner, VariantInternal::get<Vector2>(sum)); \
-						pc += words_of(OPCODE_GET_MEMBER_SLOT) + words_of(OPCODE_MULTIPLY) + words_of(m_opcode) + words_of(OPCODE_SET_MEMBER_SLOT);                                                                   \
-						DISPATCH();                                                                 \
-					}                                                                               \
-					VariantInternal::set_vector2_in_place(sum, value);                              \
-					pc += words_of(OPCODE_GET_MEMBER_SLOT);                                                                        \
-					DISPATCH();                                                                     \
-				}                                                                                   \
-				if (type == Variant::REAL) {                                                        \
-					double value = double(_call_getter<float>(getter->plain, owner));               \
-					VariantInternal::set_real_over_plain(sum, value);                               \
-					if (member >= instance->members.size() || !_number_operator_inline<OPCODE_MULTIPLY>(instance->members.ptr()[member], by, product)) { \
-						pc += words_of(OPCODE_GET_MEMBER_SLOT);                                                                    \
-						DISPATCH();                                                                 \
-					}                                                                               \
-					if (product.get_type() != Variant::REAL) {                                      \
-						pc += words_of(OPCODE_GET_MEMBER_SLOT) + words_of(OPCODE_MULTIPLY);                                                                    \
-						DISPATCH();                                                                 \
-					}                                                                               \
-					const double y = VariantInternal::get_real(product);                            \
-					value = m_opcode == OPCODE_ADD ? value + y : value - y;                         \
-					VariantInternal::set_real_over_plain(sum, value);                               \
-					_call_setter<float>(setter->plain, owner, float(value));                        \
-					pc += words_of(OPCODE_GET_MEMBER_SLOT) + words_of(OPCODE_MULTIPLY) + words_of(m_opcode) + words_of(OPCODE_SET_MEMBER_SLOT);                                                                       \
-					DISPATCH();                                                                     \
-				}                                                                                   \
-			}                                                                                       \
-		}                                                                                           \
-	}                                                                                               \
-	goto op_get_member_slot;
-			PRODUCT_TO_MEMBER(op_add_product_to_member, OPCODE_ADD)
-			PRODUCT_TO_MEMBER(op_subtract_product_from_member, OPCODE_SUBTRACT)
-#undef PRODUCT_TO_MEMBER
+			op_add_product_to_member: {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const ROVozazuFunction *const function = _in_register(fn);
+				if (likely(instance)) {
+					if (const int *next = _product_to_member<OPCODE_ADD>(_in_register(stack), instance->members.ptr(), instance->members.size(), function->property_caches[pc[MEMBER_NAME]], function->property_caches[function->global_name_count + pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc)) {
+						pc = next;
+						DISPATCH();
+					}
+				}
+			}
+				goto op_get_member_slot;
+			op_subtract_product_from_member: {
+				ROVozazuInstance *const instance = _in_register(p_instance);
+				const ROVozazuFunction *const function = _in_register(fn);
+				if (likely(instance)) {
+					if (const int *next = _product_to_member<OPCODE_SUBTRACT>(_in_register(stack), instance->members.ptr(), instance->members.size(), function->property_caches[pc[MEMBER_NAME]], function->property_caches[function->global_name_count + pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc)) {
+						pc = next;
+						DISPATCH();
+					}
+				}
+			}
+				goto op_get_member_slot;
 			op_get_named_slots: {
 				Variant *const frame = _in_register(stack);
 				if (_get_vector2_axis(_slot(frame, pc[ACCESS_BASE]), fn->global_name_data[pc[ACCESS_KEY]], _slot(frame, pc[ACCESS_VALUE]))) {
