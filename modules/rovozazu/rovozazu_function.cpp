@@ -1918,9 +1918,8 @@ void ROVozazuFunction::_choose_call_entry() {
 
 // The machine's entry: the checks and the frame, then the loop that runs the
 // code, threaded through the opcodes' handlers.
-namespace {
-using F = ROVozazuFunction;
-} // namespace
+// The machine, as the helpers below name it.
+using VM = ROVozazuFunction;
 
 // The operators' forms share their bodies through these. Each makes the
 // instruction's work where its operands allow and returns where the machine
@@ -1932,9 +1931,9 @@ using F = ROVozazuFunction;
 // often that test, and the jump is taken here, as its own handler would,
 // without a dispatch of its own.
 static _FORCE_INLINE_ const int *_past_test_jump(const int *p_next, const int *p_code, const Variant &p_test) {
-	if ((p_next[0] == F::OPCODE_JUMP_IF_NOT || p_next[0] == F::OPCODE_JUMP_IF) && p_next[F::JUMP_IF_TEST] == p_next[F::OPERATOR_RESULT - F::words_of(F::OPCODE_EQUAL)]) {
+	if ((p_next[0] == VM::OPCODE_JUMP_IF_NOT || p_next[0] == VM::OPCODE_JUMP_IF) && p_next[VM::JUMP_IF_TEST] == p_next[VM::OPERATOR_RESULT - VM::words_of(VM::OPCODE_EQUAL)]) {
 		const bool truth = VariantInternal::get_bool(p_test);
-		return truth == (p_next[0] == F::OPCODE_JUMP_IF) ? p_code + p_next[F::JUMP_IF_TARGET] : p_next + F::words_of(F::OPCODE_JUMP_IF);
+		return truth == (p_next[0] == VM::OPCODE_JUMP_IF) ? p_code + p_next[VM::JUMP_IF_TARGET] : p_next + VM::words_of(VM::OPCODE_JUMP_IF);
 	}
 	return p_next;
 }
@@ -1944,9 +1943,9 @@ static _FORCE_INLINE_ const int *_past_test_jump(const int *p_next, const int *p
 // all the operators, which keeps the frame small in unoptimised builds.
 template <int OPCODE, class Addr>
 static _FORCE_INLINE_ bool _general_operator_step(Addr &p_addr, const int *p_pc, Variant *&r_a, Variant *&r_b, Variant *&r_dst) {
-	r_a = p_addr(p_pc[F::OPERATOR_LEFT]);
-	r_b = p_addr(p_pc[F::OPERATOR_RIGHT]);
-	r_dst = p_addr(p_pc[F::OPERATOR_RESULT]);
+	r_a = p_addr(p_pc[VM::OPERATOR_LEFT]);
+	r_b = p_addr(p_pc[VM::OPERATOR_RIGHT]);
+	r_dst = p_addr(p_pc[VM::OPERATOR_RESULT]);
 	return r_a && r_b && r_dst && (_number_operator<OPCODE>(*r_a, *r_b, *r_dst) || _vector2_operator<OPCODE>(*r_a, *r_b, *r_dst) || _append_string<OPCODE>(*r_a, *r_b, *r_dst));
 }
 
@@ -1954,11 +1953,11 @@ static _FORCE_INLINE_ bool _general_operator_step(Addr &p_addr, const int *p_pc,
 // constants: numbers, and 2D vectors for the sums and products.
 template <int OPCODE>
 static _FORCE_INLINE_ const int *_frame_operator_step(const Variant &p_a, const Variant &p_b, Variant &r_dst, const int *p_pc, const int *p_code) {
-	const int *const next = p_pc + F::words_of(F::Opcode(OPCODE));
+	const int *const next = p_pc + VM::words_of(VM::Opcode(OPCODE));
 	if (_number_operator_inline<OPCODE>(p_a, p_b, r_dst)) {
-		return OPCODE >= F::OPCODE_EQUAL ? _past_test_jump(next, p_code, r_dst) : next;
+		return OPCODE >= VM::OPCODE_EQUAL ? _past_test_jump(next, p_code, r_dst) : next;
 	}
-	if (OPCODE <= F::OPCODE_MULTIPLY && (_vector2_operator_inline<OPCODE>(p_a, p_b, r_dst) || _vector2_operator<OPCODE>(p_a, p_b, r_dst))) {
+	if (OPCODE <= VM::OPCODE_MULTIPLY && (_vector2_operator_inline<OPCODE>(p_a, p_b, r_dst) || _vector2_operator<OPCODE>(p_a, p_b, r_dst))) {
 		return next;
 	}
 	return nullptr;
@@ -1968,9 +1967,9 @@ static _FORCE_INLINE_ const int *_frame_operator_step(const Variant &p_a, const 
 template <int OPCODE>
 static _FORCE_INLINE_ const int *_real_comparison_step(const Variant &p_a, const Variant &p_b, Variant *p_frame, const int *p_pc, const int *p_code) {
 	if (likely(p_a.get_type() == Variant::REAL && p_b.get_type() == Variant::REAL)) {
-		Variant &dst = _slot(p_frame, p_pc[F::OPERATOR_RESULT]);
+		Variant &dst = _slot(p_frame, p_pc[VM::OPERATOR_RESULT]);
 		_write_bool(dst, _compare_numbers<OPCODE>(VariantInternal::get_real(p_a), VariantInternal::get_real(p_b)));
-		return _past_test_jump(p_pc + F::words_of(F::Opcode(OPCODE)), p_code, dst);
+		return _past_test_jump(p_pc + VM::words_of(VM::Opcode(OPCODE)), p_code, dst);
 	}
 	return nullptr;
 }
@@ -1986,9 +1985,9 @@ static _FORCE_INLINE_ const int *_constant_test_step(const Variant &p_a, const V
 		} else {
 			truth = _compare_numbers<OPCODE>(VariantInternal::get_int(p_a), VariantInternal::get_int(p_b));
 		}
-		_write_bool(_slot(p_frame, p_pc[F::OPERATOR_RESULT]), truth);
-		const int *const jump = p_pc + F::words_of(F::Opcode(OPCODE));
-		return truth ? jump + F::words_of(F::OPCODE_JUMP_IF_NOT) : p_code + jump[F::JUMP_IF_TARGET];
+		_write_bool(_slot(p_frame, p_pc[VM::OPERATOR_RESULT]), truth);
+		const int *const jump = p_pc + VM::words_of(VM::Opcode(OPCODE));
+		return truth ? jump + VM::words_of(VM::OPCODE_JUMP_IF_NOT) : p_code + jump[VM::JUMP_IF_TARGET];
 	}
 	return nullptr;
 }
@@ -1998,9 +1997,9 @@ static _FORCE_INLINE_ const int *_constant_test_step(const Variant &p_a, const V
 // instance lacks, which the general opcode reports).
 template <int OPCODE, class Near>
 static _FORCE_INLINE_ const int *_member_operator_step(Near &p_near, Variant *p_frame, const int *p_pc, const int *p_code) {
-	Variant *a = p_near(p_frame, p_pc[F::OPERATOR_LEFT]);
-	const Variant *b = p_near(p_frame, p_pc[F::OPERATOR_RIGHT]);
-	Variant *dst = p_pc[F::OPERATOR_RESULT] == p_pc[F::OPERATOR_LEFT] ? a : p_near(p_frame, p_pc[F::OPERATOR_RESULT]);
+	Variant *a = p_near(p_frame, p_pc[VM::OPERATOR_LEFT]);
+	const Variant *b = p_near(p_frame, p_pc[VM::OPERATOR_RIGHT]);
+	Variant *dst = p_pc[VM::OPERATOR_RESULT] == p_pc[VM::OPERATOR_LEFT] ? a : p_near(p_frame, p_pc[VM::OPERATOR_RESULT]);
 	return a && b && dst ? _frame_operator_step<OPCODE>(*a, *b, *dst, p_pc, p_code) : nullptr;
 }
 
@@ -2018,7 +2017,7 @@ static _FORCE_INLINE_ bool _int_sum_in_place(Variant &r_member, const Variant &p
 	if (likely(r_member.get_type() == Variant::INT && p_b.get_type() == Variant::INT)) {
 		const uint64_t x = uint64_t(VariantInternal::get_int(r_member));
 		const uint64_t y = uint64_t(VariantInternal::get_int(p_b));
-		VariantInternal::set_int_over_plain(r_member, int64_t(OPCODE == F::OPCODE_ADD ? x + y : x - y));
+		VariantInternal::set_int_over_plain(r_member, int64_t(OPCODE == VM::OPCODE_ADD ? x + y : x - y));
 		return true;
 	}
 	return false;
@@ -2031,14 +2030,14 @@ static _FORCE_INLINE_ bool _int_sum_in_place(Variant &r_member, const Variant &p
 // float. The slot is left holding the comparison's bool, as the four leave it.
 template <int OPCODE, bool AXIS_Y>
 static _FORCE_INLINE_ const int *_member_axis_test_step(Variant &r_slot, const Variant *p_constants, const std::atomic<const ROVozazuFunction::PropertyRecord *> &p_getter, Object *p_owner, const void *p_class_key, const int *p_pc, const int *p_code) {
-	constexpr int test_at = F::words_of(F::OPCODE_GET_MEMBER_SLOT) + F::words_of(F::OPCODE_GET_NAMED_SLOTS);
-	constexpr int jump_at = test_at + F::words_of(F::OPCODE_EQUAL_SLOT_REAL_JUMP_IF_NOT);
-	const Variant &limit = p_constants[p_pc[test_at + F::OPERATOR_RIGHT] & F::ADDRESS_INDEX_MASK];
+	constexpr int test_at = VM::words_of(VM::OPCODE_GET_MEMBER_SLOT) + VM::words_of(VM::OPCODE_GET_NAMED_SLOTS);
+	constexpr int jump_at = test_at + VM::words_of(VM::OPCODE_EQUAL_SLOT_REAL_JUMP_IF_NOT);
+	const Variant &limit = p_constants[p_pc[test_at + VM::OPERATOR_RIGHT] & VM::ADDRESS_INDEX_MASK];
 	Vector2 value;
 	if (VariantInternal::holds_plain(r_slot) && limit.get_type() == Variant::REAL && _get_plain_vector2(p_getter, p_owner, p_class_key, value)) {
 		const bool truth = _compare_numbers<OPCODE>(double(AXIS_Y ? value.y : value.x), VariantInternal::get_real(limit));
 		VariantInternal::set_bool_over_plain(r_slot, truth);
-		return truth ? p_pc + jump_at + F::words_of(F::OPCODE_JUMP_IF_NOT) : p_code + p_pc[jump_at + F::JUMP_IF_TARGET];
+		return truth ? p_pc + jump_at + VM::words_of(VM::OPCODE_JUMP_IF_NOT) : p_code + p_pc[jump_at + VM::JUMP_IF_TARGET];
 	}
 	return nullptr;
 }
@@ -2066,14 +2065,14 @@ static _FORCE_INLINE_ bool _sum_to_member(const Variant &p_a, const Variant &p_b
 	if (type == Variant::VECTOR2) {
 		const Vector2 &l = VariantInternal::get<Vector2>(p_a);
 		const Vector2 &r = VariantInternal::get<Vector2>(p_b);
-		VariantInternal::set_vector2_in_place(r_sum, OPCODE == F::OPCODE_ADD ? Vector2(l.x + r.x, l.y + r.y) : Vector2(l.x - r.x, l.y - r.y));
+		VariantInternal::set_vector2_in_place(r_sum, OPCODE == VM::OPCODE_ADD ? Vector2(l.x + r.x, l.y + r.y) : Vector2(l.x - r.x, l.y - r.y));
 		_call_setter<Vector2>(setter->plain, p_owner, VariantInternal::get<Vector2>(r_sum));
 		return true;
 	}
 	if (type == Variant::REAL) {
 		const double x = VariantInternal::get_real(p_a);
 		const double y = VariantInternal::get_real(p_b);
-		const double value = OPCODE == F::OPCODE_ADD ? x + y : x - y;
+		const double value = OPCODE == VM::OPCODE_ADD ? x + y : x - y;
 		VariantInternal::set_real_over_plain(r_sum, value);
 		_call_setter<float>(setter->plain, p_owner, float(value));
 		return true;
@@ -2086,8 +2085,8 @@ static _FORCE_INLINE_ bool _sum_to_member(const Variant &p_a, const Variant &p_b
 // only where the named read's result is another slot.
 template <bool AXIS_Y>
 static _FORCE_INLINE_ bool _get_member_axis(Variant *p_frame, const PropertyCache &p_getter, Object *p_owner, const void *p_class_key, const int *p_pc) {
-	const int value_word = p_pc[F::MEMBER_VALUE];
-	const int axis_word = p_pc[F::words_of(F::OPCODE_GET_MEMBER_SLOT) + F::ACCESS_VALUE];
+	const int value_word = p_pc[VM::MEMBER_VALUE];
+	const int axis_word = p_pc[VM::words_of(VM::OPCODE_GET_MEMBER_SLOT) + VM::ACCESS_VALUE];
 	Vector2 value;
 	if ((value_word == axis_word || VariantInternal::holds_plain(_slot(p_frame, value_word))) && _get_plain_vector2(p_getter, p_owner, p_class_key, value)) {
 		if (value_word != axis_word) {
@@ -2107,8 +2106,8 @@ template <int OPCODE>
 static _FORCE_INLINE_ bool _compound_member(Variant *p_frame, const Variant *p_constants, const PropertyCache &p_getter, const PropertyCache &p_setter, Object *p_owner, const void *p_class_key, const int *p_pc) {
 	const ROVozazuFunction::PropertyRecord *getter = p_getter.load(std::memory_order_acquire);
 	const ROVozazuFunction::PropertyRecord *setter = p_setter.load(std::memory_order_acquire);
-	Variant &sum = _slot(p_frame, p_pc[F::MEMBER_VALUE]);
-	const Variant &operand = _frame_operand(p_frame, p_constants, p_pc[F::words_of(F::OPCODE_GET_MEMBER_SLOT) + F::OPERATOR_RIGHT]);
+	Variant &sum = _slot(p_frame, p_pc[VM::MEMBER_VALUE]);
+	const Variant &operand = _frame_operand(p_frame, p_constants, p_pc[VM::words_of(VM::OPCODE_GET_MEMBER_SLOT) + VM::OPERATOR_RIGHT]);
 	const Variant::Type type = getter->plain_type;
 	if (getter->plain_class_key != p_class_key || setter->plain_class_key != p_class_key || setter->plain_type != type || operand.get_type() != type || !VariantInternal::holds_plain(sum)) {
 		return false;
@@ -2116,7 +2115,7 @@ static _FORCE_INLINE_ bool _compound_member(Variant *p_frame, const Variant *p_c
 	if (type == Variant::REAL) {
 		double value = double(_call_getter<float>(getter->plain, p_owner));
 		const double y = VariantInternal::get_real(operand);
-		value = OPCODE == F::OPCODE_ADD ? value + y : value - y;
+		value = OPCODE == VM::OPCODE_ADD ? value + y : value - y;
 		VariantInternal::set_real_over_plain(sum, value);
 		_call_setter<float>(setter->plain, p_owner, float(value));
 		return true;
@@ -2124,7 +2123,7 @@ static _FORCE_INLINE_ bool _compound_member(Variant *p_frame, const Variant *p_c
 	if (type == Variant::VECTOR2) {
 		Vector2 value = _call_getter<Vector2>(getter->plain, p_owner);
 		const Vector2 &r = VariantInternal::get<Vector2>(operand);
-		value = OPCODE == F::OPCODE_ADD ? Vector2(value.x + r.x, value.y + r.y) : Vector2(value.x - r.x, value.y - r.y);
+		value = OPCODE == VM::OPCODE_ADD ? Vector2(value.x + r.x, value.y + r.y) : Vector2(value.x - r.x, value.y - r.y);
 		VariantInternal::set_vector2_in_place(sum, value);
 		_call_setter<Vector2>(setter->plain, p_owner, VariantInternal::get<Vector2>(sum));
 		return true;
@@ -2141,24 +2140,24 @@ static _FORCE_INLINE_ bool _compound_member(Variant *p_frame, const Variant *p_c
 // steps before it leave them and goes on from its own instruction.
 template <int OPCODE>
 static _FORCE_INLINE_ const int *_product_to_member(Variant *p_frame, const Variant *p_members, int p_member_count, const PropertyCache &p_getter, const PropertyCache &p_setter, Object *p_owner, const void *p_class_key, const int *p_pc) {
-	constexpr int product_at = F::words_of(F::OPCODE_GET_MEMBER_SLOT);
-	constexpr int sum_at = product_at + F::words_of(F::OPCODE_MULTIPLY);
-	constexpr int all = sum_at + F::words_of(F::Opcode(OPCODE)) + F::words_of(F::OPCODE_SET_MEMBER_SLOT);
+	constexpr int product_at = VM::words_of(VM::OPCODE_GET_MEMBER_SLOT);
+	constexpr int sum_at = product_at + VM::words_of(VM::OPCODE_MULTIPLY);
+	constexpr int all = sum_at + VM::words_of(VM::Opcode(OPCODE)) + VM::words_of(VM::OPCODE_SET_MEMBER_SLOT);
 	const ROVozazuFunction::PropertyRecord *getter = p_getter.load(std::memory_order_acquire);
 	const ROVozazuFunction::PropertyRecord *setter = p_setter.load(std::memory_order_acquire);
-	Variant &sum = _slot(p_frame, p_pc[F::MEMBER_VALUE]);
+	Variant &sum = _slot(p_frame, p_pc[VM::MEMBER_VALUE]);
 	const Variant::Type type = getter->plain_type;
 	if (getter->plain_class_key != p_class_key || setter->plain_class_key != p_class_key || setter->plain_type != type || !VariantInternal::holds_plain(sum)) {
 		return nullptr;
 	}
-	const int member = p_pc[product_at + F::OPERATOR_LEFT] & F::ADDRESS_INDEX_MASK;
-	const Variant &by = _slot(p_frame, p_pc[product_at + F::OPERATOR_RIGHT]);
-	Variant &product = _slot(p_frame, p_pc[product_at + F::OPERATOR_RESULT]);
+	const int member = p_pc[product_at + VM::OPERATOR_LEFT] & VM::ADDRESS_INDEX_MASK;
+	const Variant &by = _slot(p_frame, p_pc[product_at + VM::OPERATOR_RIGHT]);
+	Variant &product = _slot(p_frame, p_pc[product_at + VM::OPERATOR_RESULT]);
 	if (type == Variant::VECTOR2) {
 		Vector2 value = _call_getter<Vector2>(getter->plain, p_owner);
-		if (member < p_member_count && _vector2_operator_inline<F::OPCODE_MULTIPLY>(p_members[member], by, product)) {
+		if (member < p_member_count && _vector2_operator_inline<VM::OPCODE_MULTIPLY>(p_members[member], by, product)) {
 			const Vector2 &r = VariantInternal::get<Vector2>(product);
-			VariantInternal::set_vector2_in_place(sum, OPCODE == F::OPCODE_ADD ? Vector2(value.x + r.x, value.y + r.y) : Vector2(value.x - r.x, value.y - r.y));
+			VariantInternal::set_vector2_in_place(sum, OPCODE == VM::OPCODE_ADD ? Vector2(value.x + r.x, value.y + r.y) : Vector2(value.x - r.x, value.y - r.y));
 			_call_setter<Vector2>(setter->plain, p_owner, VariantInternal::get<Vector2>(sum));
 			return p_pc + all;
 		}
@@ -2168,14 +2167,14 @@ static _FORCE_INLINE_ const int *_product_to_member(Variant *p_frame, const Vari
 	if (type == Variant::REAL) {
 		double value = double(_call_getter<float>(getter->plain, p_owner));
 		VariantInternal::set_real_over_plain(sum, value);
-		if (member >= p_member_count || !_number_operator_inline<F::OPCODE_MULTIPLY>(p_members[member], by, product)) {
+		if (member >= p_member_count || !_number_operator_inline<VM::OPCODE_MULTIPLY>(p_members[member], by, product)) {
 			return p_pc + product_at;
 		}
 		if (product.get_type() != Variant::REAL) {
 			return p_pc + sum_at;
 		}
 		const double y = VariantInternal::get_real(product);
-		value = OPCODE == F::OPCODE_ADD ? value + y : value - y;
+		value = OPCODE == VM::OPCODE_ADD ? value + y : value - y;
 		VariantInternal::set_real_over_plain(sum, value);
 		_call_setter<float>(setter->plain, p_owner, float(value));
 		return p_pc + all;

@@ -3,8 +3,6 @@
 #include "core/core_string_names.h"
 #include "modules/rovozazu/rovozazu_function.h"
 
-using F = ROVozazuFunction;
-
 void ROVozazuShortForms::choose(Vector<int> &r_code, const Positions &p_positions, const Vector<Variant> &p_constants, const Vector<StringName> &p_global_names) {
 	// Operators whose operands all live in the frame or the constants take
 	// their frame-only form, now that every result word is final.

@@ -4,6 +4,8 @@
 #include "core/variant.h"
 #include "core/vector.h"
 
+class ROVozazuFunction;
+
 // The compiler's last pass over a function's code: where an instruction's
 // operands (or the instructions after it) allow, its opcode is replaced by
 // a short or fused form of the same layout, which the machine runs faster.
@@ -11,6 +13,8 @@
 // every short form falls back to its general opcode's handler at run time
 // for operands it does not take, so a form chosen here can only cost speed.
 class ROVozazuShortForms {
+	using F = ROVozazuFunction;
+
 public:
 	// The code positions of the instructions the pass may rewrite, as the
 	// compiler noted them while emitting.
