@@ -979,73 +979,6 @@ void AnimationTreePlayer::animation_node_set_master_animation(const StringName &
 	}
 }
 
-void AnimationTreePlayer::animation_node_set_filter_path(const StringName &p_node, const NodePath &p_track_path, bool p_filter) {
-	FAIL_IF(!node_map.has(p_node));
-	FAIL_IF(node_map[p_node]->type != NODE_ANIMATION);
-	AnimationNode *n = static_cast<AnimationNode *>(node_map[p_node]);
-
-	if (p_filter) {
-		n->filter[p_track_path] = true;
-	} else {
-		n->filter.erase(p_track_path);
-	}
-}
-
-void AnimationTreePlayer::animation_node_set_get_filtered_paths(const StringName &p_node, List<NodePath> *r_paths) const {
-	FAIL_IF(!node_map.has(p_node));
-	FAIL_IF(node_map[p_node]->type != NODE_ANIMATION);
-	AnimationNode *n = static_cast<AnimationNode *>(node_map[p_node]);
-
-	n->filter.get_key_list(r_paths);
-}
-
-// Fades, amounts, scales, seeks and cross-fades that are no finite number
-// are refused with the old value kept: one NaN reaches every weight or clock
-// below the node and stays there.
-void AnimationTreePlayer::oneshot_node_set_fadein_time(const StringName &p_node, float p_time) {
-	FAIL_IF(!node_map.has(p_node));
-	FAIL_IF(node_map[p_node]->type != NODE_ONESHOT);
-	FAIL_IF(!is_finite(p_time));
-	OneShotNode *n = static_cast<OneShotNode *>(node_map[p_node]);
-	n->fade_in = p_time;
-}
-
-void AnimationTreePlayer::oneshot_node_set_fadeout_time(const StringName &p_node, float p_time) {
-	FAIL_IF(!node_map.has(p_node));
-	FAIL_IF(node_map[p_node]->type != NODE_ONESHOT);
-	FAIL_IF(!is_finite(p_time));
-	OneShotNode *n = static_cast<OneShotNode *>(node_map[p_node]);
-	n->fade_out = p_time;
-}
-
-void AnimationTreePlayer::oneshot_node_set_mix_mode(const StringName &p_node, bool p_mix) {
-	FAIL_IF(!node_map.has(p_node));
-	FAIL_IF(node_map[p_node]->type != NODE_ONESHOT);
-	OneShotNode *n = static_cast<OneShotNode *>(node_map[p_node]);
-	n->mix = p_mix;
-}
-
-void AnimationTreePlayer::oneshot_node_set_autorestart(const StringName &p_node, bool p_active) {
-	FAIL_IF(!node_map.has(p_node));
-	FAIL_IF(node_map[p_node]->type != NODE_ONESHOT);
-	OneShotNode *n = static_cast<OneShotNode *>(node_map[p_node]);
-	n->autorestart = p_active;
-}
-
-void AnimationTreePlayer::oneshot_node_set_autorestart_delay(const StringName &p_node, float p_time) {
-	FAIL_IF(!node_map.has(p_node));
-	FAIL_IF(node_map[p_node]->type != NODE_ONESHOT);
-	OneShotNode *n = static_cast<OneShotNode *>(node_map[p_node]);
-	n->autorestart_delay = p_time;
-}
-
-void AnimationTreePlayer::oneshot_node_set_autorestart_random_delay(const StringName &p_node, float p_time) {
-	FAIL_IF(!node_map.has(p_node));
-	FAIL_IF(node_map[p_node]->type != NODE_ONESHOT);
-	OneShotNode *n = static_cast<OneShotNode *>(node_map[p_node]);
-	n->autorestart_random_delay = p_time;
-}
-
 void AnimationTreePlayer::oneshot_node_start(const StringName &p_node) {
 	FAIL_IF(!node_map.has(p_node));
 	FAIL_IF(node_map[p_node]->type != NODE_ONESHOT);
@@ -1061,93 +994,63 @@ void AnimationTreePlayer::oneshot_node_stop(const StringName &p_node) {
 	n->active = false;
 }
 
-void AnimationTreePlayer::oneshot_node_set_filter_path(const StringName &p_node, const NodePath &p_filter, bool p_enable) {
-	FAIL_IF(!node_map.has(p_node));
-	FAIL_IF(node_map[p_node]->type != NODE_ONESHOT);
-	OneShotNode *n = static_cast<OneShotNode *>(node_map[p_node]);
+#define TREE_NODE_CHECK_FINITE(m_param) FAIL_IF(!is_finite(m_param))
+#define TREE_NODE_CHECK_ANY(m_param) ((void)0)
 
-	if (p_enable) {
-		n->filter[p_filter] = true;
-	} else {
-		n->filter.erase(p_filter);
+#define TREE_NODE_SET(m_name, m_kind, m_struct, m_type, m_param, m_field, m_check) \
+	void AnimationTreePlayer::m_name(const StringName &p_node, m_type m_param) {   \
+		FAIL_IF(!node_map.has(p_node));                                            \
+		FAIL_IF(node_map[p_node]->type != m_kind);                                 \
+		TREE_NODE_CHECK_##m_check(m_param);                                        \
+		m_struct *n = static_cast<m_struct *>(node_map[p_node]);                   \
+		n->m_field = m_param;                                                      \
 	}
-}
 
-void AnimationTreePlayer::oneshot_node_set_get_filtered_paths(const StringName &p_node, List<NodePath> *r_paths) const {
-	FAIL_IF(!node_map.has(p_node));
-	FAIL_IF(node_map[p_node]->type != NODE_ONESHOT);
-	OneShotNode *n = static_cast<OneShotNode *>(node_map[p_node]);
-
-	n->filter.get_key_list(r_paths);
-}
-
-void AnimationTreePlayer::mix_node_set_amount(const StringName &p_node, float p_amount) {
-	FAIL_IF(!node_map.has(p_node));
-	FAIL_IF(node_map[p_node]->type != NODE_MIX);
-	FAIL_IF(!is_finite(p_amount));
-	MixNode *n = static_cast<MixNode *>(node_map[p_node]);
-	n->amount = p_amount;
-}
-
-void AnimationTreePlayer::blend2_node_set_amount(const StringName &p_node, float p_amount) {
-	FAIL_IF(!node_map.has(p_node));
-	FAIL_IF(node_map[p_node]->type != NODE_BLEND2);
-	FAIL_IF(!is_finite(p_amount));
-	Blend2Node *n = static_cast<Blend2Node *>(node_map[p_node]);
-	n->value = p_amount;
-}
-
-void AnimationTreePlayer::blend2_node_set_filter_path(const StringName &p_node, const NodePath &p_filter, bool p_enable) {
-	FAIL_IF(!node_map.has(p_node));
-	FAIL_IF(node_map[p_node]->type != NODE_BLEND2);
-	Blend2Node *n = static_cast<Blend2Node *>(node_map[p_node]);
-
-	if (p_enable) {
-		n->filter[p_filter] = true;
-	} else {
-		n->filter.erase(p_filter);
+#define TREE_NODE_GET(m_type, m_name, m_kind, m_struct, m_value, m_default) \
+	m_type AnimationTreePlayer::m_name(const StringName &p_node) const {      \
+		FAIL_IF_V(!node_map.has(p_node), m_default);                          \
+		FAIL_IF_V(node_map[p_node]->type != m_kind, m_default);               \
+		m_struct *n = static_cast<m_struct *>(node_map[p_node]);              \
+		return n->m_value;                                                    \
 	}
-}
 
-void AnimationTreePlayer::blend2_node_set_get_filtered_paths(const StringName &p_node, List<NodePath> *r_paths) const {
-	FAIL_IF(!node_map.has(p_node));
-	FAIL_IF(node_map[p_node]->type != NODE_BLEND2);
-	Blend2Node *n = static_cast<Blend2Node *>(node_map[p_node]);
+#define TREE_NODE_FILTER_SET(m_name, m_kind, m_struct)                                                 \
+	void AnimationTreePlayer::m_name(const StringName &p_node, const NodePath &p_path, bool p_enable) { \
+		FAIL_IF(!node_map.has(p_node));                                                                \
+		FAIL_IF(node_map[p_node]->type != m_kind);                                                     \
+		m_struct *n = static_cast<m_struct *>(node_map[p_node]);                                       \
+		if (p_enable) {                                                                                \
+			n->filter[p_path] = true;                                                                  \
+		} else {                                                                                       \
+			n->filter.erase(p_path);                                                                   \
+		}                                                                                              \
+	}
 
-	n->filter.get_key_list(r_paths);
-}
+#define TREE_NODE_FILTER_LIST(m_name, m_kind, m_struct)                                          \
+	void AnimationTreePlayer::m_name(const StringName &p_node, List<NodePath> *r_paths) const { \
+		FAIL_IF(!node_map.has(p_node));                                                          \
+		FAIL_IF(node_map[p_node]->type != m_kind);                                               \
+		m_struct *n = static_cast<m_struct *>(node_map[p_node]);                                 \
+		n->filter.get_key_list(r_paths);                                                         \
+	}
 
-void AnimationTreePlayer::blend3_node_set_amount(const StringName &p_node, float p_amount) {
-	FAIL_IF(!node_map.has(p_node));
-	FAIL_IF(node_map[p_node]->type != NODE_BLEND3);
-	FAIL_IF(!is_finite(p_amount));
-	Blend3Node *n = static_cast<Blend3Node *>(node_map[p_node]);
-	n->value = p_amount;
-}
+#define TREE_NODE_FILTER_HAS(m_name, m_kind, m_struct)                                          \
+	bool AnimationTreePlayer::m_name(const StringName &p_node, const NodePath &p_path) const { \
+		FAIL_IF_V(!node_map.has(p_node), 0);                                                    \
+		FAIL_IF_V(node_map[p_node]->type != m_kind, 0);                                         \
+		m_struct *n = static_cast<m_struct *>(node_map[p_node]);                                \
+		return n->filter.has(p_path);                                                           \
+	}
 
-void AnimationTreePlayer::blend4_node_set_amount(const StringName &p_node, const Vector2 &p_amount) {
-	FAIL_IF(!node_map.has(p_node));
-	FAIL_IF(node_map[p_node]->type != NODE_BLEND4);
-	FAIL_IF(!is_finite(p_amount));
-	Blend4Node *n = static_cast<Blend4Node *>(node_map[p_node]);
-	n->value = p_amount;
-}
+#include "scene/animation/animation_tree_player_accessors.inc"
 
-void AnimationTreePlayer::timescale_node_set_scale(const StringName &p_node, float p_scale) {
-	FAIL_IF(!node_map.has(p_node));
-	FAIL_IF(node_map[p_node]->type != NODE_TIMESCALE);
-	FAIL_IF(!is_finite(p_scale));
-	TimeScaleNode *n = static_cast<TimeScaleNode *>(node_map[p_node]);
-	n->scale = p_scale;
-}
-
-void AnimationTreePlayer::timeseek_node_seek(const StringName &p_node, float p_pos) {
-	FAIL_IF(!node_map.has(p_node));
-	FAIL_IF(node_map[p_node]->type != NODE_TIMESEEK);
-	FAIL_IF(!is_finite(p_pos));
-	TimeSeekNode *n = static_cast<TimeSeekNode *>(node_map[p_node]);
-	n->seek_pos = p_pos;
-}
+#undef TREE_NODE_SET
+#undef TREE_NODE_GET
+#undef TREE_NODE_FILTER_SET
+#undef TREE_NODE_FILTER_LIST
+#undef TREE_NODE_FILTER_HAS
+#undef TREE_NODE_CHECK_FINITE
+#undef TREE_NODE_CHECK_ANY
 
 void AnimationTreePlayer::_clamp_transition(TransitionNode *p_node) {
 	const int count = p_node->inputs.size();
@@ -1180,14 +1083,6 @@ void AnimationTreePlayer::transition_node_set_input_auto_advance(const StringNam
 	FAIL_INDEX(p_input, n->input_data.size());
 
 	n->input_data.write_proxy[p_input].auto_advance = p_auto_advance;
-}
-
-void AnimationTreePlayer::transition_node_set_xfade_time(const StringName &p_node, float p_time) {
-	FAIL_IF(!node_map.has(p_node));
-	FAIL_IF(node_map[p_node]->type != NODE_TRANSITION);
-	FAIL_IF(!is_finite(p_time));
-	TransitionNode *n = static_cast<TransitionNode *>(node_map[p_node]);
-	n->xfade = p_time;
 }
 
 void AnimationTreePlayer::TransitionNode::set_current(int p_current) {
@@ -1226,132 +1121,6 @@ Point2 AnimationTreePlayer::node_get_position(const StringName &p_node) const {
 	return node_map[p_node]->pos;
 }
 
-Ref<Animation> AnimationTreePlayer::animation_node_get_animation(const StringName &p_node) const {
-	FAIL_IF_V(!node_map.has(p_node), Ref<Animation>());
-	FAIL_IF_V(node_map[p_node]->type != NODE_ANIMATION, Ref<Animation>());
-	AnimationNode *n = static_cast<AnimationNode *>(node_map[p_node]);
-	return n->animation;
-}
-
-String AnimationTreePlayer::animation_node_get_master_animation(const StringName &p_node) const {
-	FAIL_IF_V(!node_map.has(p_node), String());
-	FAIL_IF_V(node_map[p_node]->type != NODE_ANIMATION, String());
-	AnimationNode *n = static_cast<AnimationNode *>(node_map[p_node]);
-	return n->from;
-}
-
-float AnimationTreePlayer::animation_node_get_position(const StringName &p_node) const {
-	FAIL_IF_V(!node_map.has(p_node), 0);
-	FAIL_IF_V(node_map[p_node]->type != NODE_ANIMATION, 0);
-	AnimationNode *n = static_cast<AnimationNode *>(node_map[p_node]);
-	return n->time;
-}
-
-bool AnimationTreePlayer::animation_node_is_path_filtered(const StringName &p_node, const NodePath &p_path) const {
-	FAIL_IF_V(!node_map.has(p_node), 0);
-	FAIL_IF_V(node_map[p_node]->type != NODE_ANIMATION, 0);
-	AnimationNode *n = static_cast<AnimationNode *>(node_map[p_node]);
-	return n->filter.has(p_path);
-}
-
-float AnimationTreePlayer::oneshot_node_get_fadein_time(const StringName &p_node) const {
-	FAIL_IF_V(!node_map.has(p_node), 0);
-	FAIL_IF_V(node_map[p_node]->type != NODE_ONESHOT, 0);
-	OneShotNode *n = static_cast<OneShotNode *>(node_map[p_node]);
-	return n->fade_in;
-}
-
-float AnimationTreePlayer::oneshot_node_get_fadeout_time(const StringName &p_node) const {
-	FAIL_IF_V(!node_map.has(p_node), 0);
-	FAIL_IF_V(node_map[p_node]->type != NODE_ONESHOT, 0);
-	OneShotNode *n = static_cast<OneShotNode *>(node_map[p_node]);
-	return n->fade_out;
-}
-
-bool AnimationTreePlayer::oneshot_node_get_mix_mode(const StringName &p_node) const {
-	FAIL_IF_V(!node_map.has(p_node), 0);
-	FAIL_IF_V(node_map[p_node]->type != NODE_ONESHOT, 0);
-	OneShotNode *n = static_cast<OneShotNode *>(node_map[p_node]);
-	return n->mix;
-}
-
-bool AnimationTreePlayer::oneshot_node_has_autorestart(const StringName &p_node) const {
-	FAIL_IF_V(!node_map.has(p_node), 0);
-	FAIL_IF_V(node_map[p_node]->type != NODE_ONESHOT, 0);
-	OneShotNode *n = static_cast<OneShotNode *>(node_map[p_node]);
-	return n->autorestart;
-}
-
-float AnimationTreePlayer::oneshot_node_get_autorestart_delay(const StringName &p_node) const {
-	FAIL_IF_V(!node_map.has(p_node), 0);
-	FAIL_IF_V(node_map[p_node]->type != NODE_ONESHOT, 0);
-	OneShotNode *n = static_cast<OneShotNode *>(node_map[p_node]);
-	return n->autorestart_delay;
-}
-
-float AnimationTreePlayer::oneshot_node_get_autorestart_random_delay(const StringName &p_node) const {
-	FAIL_IF_V(!node_map.has(p_node), 0);
-	FAIL_IF_V(node_map[p_node]->type != NODE_ONESHOT, 0);
-	OneShotNode *n = static_cast<OneShotNode *>(node_map[p_node]);
-	return n->autorestart_random_delay;
-}
-
-bool AnimationTreePlayer::oneshot_node_is_active(const StringName &p_node) const {
-	FAIL_IF_V(!node_map.has(p_node), 0);
-	FAIL_IF_V(node_map[p_node]->type != NODE_ONESHOT, 0);
-	OneShotNode *n = static_cast<OneShotNode *>(node_map[p_node]);
-	return n->active;
-}
-
-bool AnimationTreePlayer::oneshot_node_is_path_filtered(const StringName &p_node, const NodePath &p_path) const {
-	FAIL_IF_V(!node_map.has(p_node), 0);
-	FAIL_IF_V(node_map[p_node]->type != NODE_ONESHOT, 0);
-	OneShotNode *n = static_cast<OneShotNode *>(node_map[p_node]);
-	return n->filter.has(p_path);
-}
-
-float AnimationTreePlayer::mix_node_get_amount(const StringName &p_node) const {
-	FAIL_IF_V(!node_map.has(p_node), 0);
-	FAIL_IF_V(node_map[p_node]->type != NODE_MIX, 0);
-	MixNode *n = static_cast<MixNode *>(node_map[p_node]);
-	return n->amount;
-}
-
-float AnimationTreePlayer::blend2_node_get_amount(const StringName &p_node) const {
-	FAIL_IF_V(!node_map.has(p_node), 0);
-	FAIL_IF_V(node_map[p_node]->type != NODE_BLEND2, 0);
-	Blend2Node *n = static_cast<Blend2Node *>(node_map[p_node]);
-	return n->value;
-}
-
-bool AnimationTreePlayer::blend2_node_is_path_filtered(const StringName &p_node, const NodePath &p_path) const {
-	FAIL_IF_V(!node_map.has(p_node), 0);
-	FAIL_IF_V(node_map[p_node]->type != NODE_BLEND2, 0);
-	Blend2Node *n = static_cast<Blend2Node *>(node_map[p_node]);
-	return n->filter.has(p_path);
-}
-
-float AnimationTreePlayer::blend3_node_get_amount(const StringName &p_node) const {
-	FAIL_IF_V(!node_map.has(p_node), 0);
-	FAIL_IF_V(node_map[p_node]->type != NODE_BLEND3, 0);
-	Blend3Node *n = static_cast<Blend3Node *>(node_map[p_node]);
-	return n->value;
-}
-
-Vector2 AnimationTreePlayer::blend4_node_get_amount(const StringName &p_node) const {
-	FAIL_IF_V(!node_map.has(p_node), Vector2());
-	FAIL_IF_V(node_map[p_node]->type != NODE_BLEND4, Vector2());
-	Blend4Node *n = static_cast<Blend4Node *>(node_map[p_node]);
-	return n->value;
-}
-
-float AnimationTreePlayer::timescale_node_get_scale(const StringName &p_node) const {
-	FAIL_IF_V(!node_map.has(p_node), 0);
-	FAIL_IF_V(node_map[p_node]->type != NODE_TIMESCALE, 0);
-	TimeScaleNode *n = static_cast<TimeScaleNode *>(node_map[p_node]);
-	return n->scale;
-}
-
 void AnimationTreePlayer::transition_node_delete_input(const StringName &p_node, int p_input) {
 	FAIL_IF(!node_map.has(p_node));
 	FAIL_IF(node_map[p_node]->type != NODE_TRANSITION);
@@ -1368,33 +1137,12 @@ void AnimationTreePlayer::transition_node_delete_input(const StringName &p_node,
 	_graph_test();
 }
 
-int AnimationTreePlayer::transition_node_get_input_count(const StringName &p_node) const {
-	FAIL_IF_V(!node_map.has(p_node), 0);
-	FAIL_IF_V(node_map[p_node]->type != NODE_TRANSITION, 0);
-	TransitionNode *n = static_cast<TransitionNode *>(node_map[p_node]);
-	return n->inputs.size();
-}
-
 bool AnimationTreePlayer::transition_node_has_input_auto_advance(const StringName &p_node, int p_input) const {
 	FAIL_IF_V(!node_map.has(p_node), false);
 	FAIL_IF_V(node_map[p_node]->type != NODE_TRANSITION, false);
 	TransitionNode *n = static_cast<TransitionNode *>(node_map[p_node]);
 	FAIL_INDEX_V(p_input, n->inputs.size(), false);
 	return n->input_data[p_input].auto_advance;
-}
-
-float AnimationTreePlayer::transition_node_get_xfade_time(const StringName &p_node) const {
-	FAIL_IF_V(!node_map.has(p_node), 0);
-	FAIL_IF_V(node_map[p_node]->type != NODE_TRANSITION, 0);
-	TransitionNode *n = static_cast<TransitionNode *>(node_map[p_node]);
-	return n->xfade;
-}
-
-int AnimationTreePlayer::transition_node_get_current(const StringName &p_node) const {
-	FAIL_IF_V(!node_map.has(p_node), -1);
-	FAIL_IF_V(node_map[p_node]->type != NODE_TRANSITION, -1);
-	TransitionNode *n = static_cast<TransitionNode *>(node_map[p_node]);
-	return n->current;
 }
 
 /*misc  */

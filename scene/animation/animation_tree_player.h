@@ -323,78 +323,35 @@ public:
 
 	String get_configuration_warning() const override;
 
+	// The accessors that read or write one value of one node kind.
+#define TREE_NODE_SET(m_name, m_kind, m_struct, m_type, m_param, m_field, m_check) void m_name(const StringName &p_node, m_type m_param);
+#define TREE_NODE_GET(m_type, m_name, m_kind, m_struct, m_value, m_default) m_type m_name(const StringName &p_node) const;
+#define TREE_NODE_FILTER_SET(m_name, m_kind, m_struct) void m_name(const StringName &p_node, const NodePath &p_path, bool p_enable);
+#define TREE_NODE_FILTER_LIST(m_name, m_kind, m_struct) void m_name(const StringName &p_node, List<NodePath> *r_paths) const;
+#define TREE_NODE_FILTER_HAS(m_name, m_kind, m_struct) bool m_name(const StringName &p_node, const NodePath &p_path) const;
+#include "scene/animation/animation_tree_player_accessors.inc"
+#undef TREE_NODE_SET
+#undef TREE_NODE_GET
+#undef TREE_NODE_FILTER_SET
+#undef TREE_NODE_FILTER_LIST
+#undef TREE_NODE_FILTER_HAS
+
 	/* ANIMATION NODE */
 	void animation_node_set_animation(const StringName &p_node, const Ref<Animation> &p_animation);
-	Ref<Animation> animation_node_get_animation(const StringName &p_node) const;
 	void animation_node_set_master_animation(const StringName &p_node, const String &p_master_animation);
-	String animation_node_get_master_animation(const StringName &p_node) const;
-	float animation_node_get_position(const StringName &p_node) const;
-
-	void animation_node_set_filter_path(const StringName &p_node, const NodePath &p_track_path, bool p_filter);
-	void animation_node_set_get_filtered_paths(const StringName &p_node, List<NodePath> *r_paths) const;
-	bool animation_node_is_path_filtered(const StringName &p_node, const NodePath &p_path) const;
 
 	/* ONE SHOT NODE */
-	void oneshot_node_set_fadein_time(const StringName &p_node, float p_time);
-	void oneshot_node_set_fadeout_time(const StringName &p_node, float p_time);
-
-	float oneshot_node_get_fadein_time(const StringName &p_node) const;
-	float oneshot_node_get_fadeout_time(const StringName &p_node) const;
-
-	void oneshot_node_set_autorestart(const StringName &p_node, bool p_active);
-	void oneshot_node_set_autorestart_delay(const StringName &p_node, float p_time);
-	void oneshot_node_set_autorestart_random_delay(const StringName &p_node, float p_time);
-
-	bool oneshot_node_has_autorestart(const StringName &p_node) const;
-	float oneshot_node_get_autorestart_delay(const StringName &p_node) const;
-	float oneshot_node_get_autorestart_random_delay(const StringName &p_node) const;
-
-	void oneshot_node_set_mix_mode(const StringName &p_node, bool p_mix);
-	bool oneshot_node_get_mix_mode(const StringName &p_node) const;
-
 	void oneshot_node_start(const StringName &p_node);
 	void oneshot_node_stop(const StringName &p_node);
-	bool oneshot_node_is_active(const StringName &p_node) const;
-
-	void oneshot_node_set_filter_path(const StringName &p_node, const NodePath &p_filter, bool p_enable);
-	void oneshot_node_set_get_filtered_paths(const StringName &p_node, List<NodePath> *r_paths) const;
-	bool oneshot_node_is_path_filtered(const StringName &p_node, const NodePath &p_path) const;
-
-	/* MIX/BLEND NODES */
-	void mix_node_set_amount(const StringName &p_node, float p_amount);
-	float mix_node_get_amount(const StringName &p_node) const;
-
-	void blend2_node_set_amount(const StringName &p_node, float p_amount);
-	float blend2_node_get_amount(const StringName &p_node) const;
-	void blend2_node_set_filter_path(const StringName &p_node, const NodePath &p_filter, bool p_enable);
-	void blend2_node_set_get_filtered_paths(const StringName &p_node, List<NodePath> *r_paths) const;
-	bool blend2_node_is_path_filtered(const StringName &p_node, const NodePath &p_path) const;
-
-	void blend3_node_set_amount(const StringName &p_node, float p_amount);
-	float blend3_node_get_amount(const StringName &p_node) const;
-
-	void blend4_node_set_amount(const StringName &p_node, const Point2 &p_amount);
-	Point2 blend4_node_get_amount(const StringName &p_node) const;
-
-	/* TIMESCALE/TIMESEEK NODES */
-	void timescale_node_set_scale(const StringName &p_node, float p_scale);
-	float timescale_node_get_scale(const StringName &p_node) const;
-
-	void timeseek_node_seek(const StringName &p_node, float p_pos);
 
 	/* TRANSITION NODE */
 	void transition_node_set_input_count(const StringName &p_node, int p_inputs);
-	int transition_node_get_input_count(const StringName &p_node) const;
 	void transition_node_delete_input(const StringName &p_node, int p_input);
 
 	void transition_node_set_input_auto_advance(const StringName &p_node, int p_input, bool p_auto_advance);
 	bool transition_node_has_input_auto_advance(const StringName &p_node, int p_input) const;
 
-	void transition_node_set_xfade_time(const StringName &p_node, float p_time);
-	float transition_node_get_xfade_time(const StringName &p_node) const;
-
 	void transition_node_set_current(const StringName &p_node, int p_current);
-	int transition_node_get_current(const StringName &p_node) const;
 
 	void node_set_position(const StringName &p_node, const Vector2 &p_pos);
 	Vector2 node_get_position(const StringName &p_node) const;
