@@ -71,6 +71,12 @@ void postinitialize_handler(Object *p_object) {
 }
 
 bool predelete_handler(Object *p_object) {
+	if (p_object->call_outs > 0 && p_object->predelete_state == 0) {
+		// Freed from a handler of its own call-out: the free waits for the
+		// outermost scope on it (CallOutScope), which frees it on leaving.
+		p_object->free_pending = true;
+		return false;
+	}
 	if (p_object->predelete_state == 3) {
 		// A handler of the deletion under way, run after the class chain
 		// had its notice (a script's), frees the object again: that
@@ -98,6 +104,15 @@ bool Object::_take_deletion_notice() {
 	}
 	predelete_state = 1;
 	return true;
+}
+
+Object::CallOutScope::~CallOutScope() {
+	object->call_outs--;
+	if (object->call_outs > 0 || !object->free_pending) {
+		return;
+	}
+	object->free_pending = false;
+	memdelete(object);
 }
 
 void Object::cancel_delete() {

@@ -256,6 +256,9 @@ private:
 	// once the notice goes out, 3 once the class chain kept it and the
 	// script hears of it, 2 once destroyed.
 	int32_t predelete_state = 0;
+	// CallOutScopes held on the object, and whether a free() came meanwhile.
+	uint32_t call_outs = 0;
+	bool free_pending = false;
 	// A copy of every connection whose target is this object.
 	List<Connection> connections;
 	Set<Object *> change_receptors;
@@ -546,6 +549,24 @@ public:
 	bool is_queued_for_deletion() const { return queued_for_deletion; }
 	// From a PREDELETE handler: keeps the object alive.
 	void cancel_delete();
+
+	// Held by a method of the object around the work that calls out of it
+	// (emits signals, runs handlers, moves children whose handlers run): a
+	// free of the object meanwhile waits until the outermost scope on it
+	// ends, so that nothing between the call-outs runs on a freed object and
+	// no hand check after each call-out is needed. The caller of that method
+	// finds the object gone once it returns, as if it had been freed at once.
+	class CallOutScope {
+	public:
+		explicit CallOutScope(Object *p_object) :
+				object(p_object) { object->call_outs++; }
+		~CallOutScope();
+		CallOutScope(const CallOutScope &) = delete;
+		CallOutScope &operator=(const CallOutScope &) = delete;
+
+	private:
+		Object *object;
+	};
 
 	Object();
 

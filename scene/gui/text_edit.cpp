@@ -372,21 +372,17 @@ void TextEdit::_queue_cursor_changed() {
 	cursor_changed_dirty = true;
 }
 
-// A handler may free the editor: its flag then has nobody to belong to.
+// A handler may free the editor: the free waits for the flag to be cleared.
 void TextEdit::_text_changed_emit() {
-	const ObjectID id = get_instance_id();
+	const CallOutScope call_out(this);
 	emit_signal("text_changed");
-	if (ObjectDB::get_instance(id) == this) {
-		text_changed_dirty = false;
-	}
+	text_changed_dirty = false;
 }
 
 void TextEdit::_cursor_changed_emit() {
-	const ObjectID id = get_instance_id();
+	const CallOutScope call_out(this);
 	emit_signal("cursor_changed");
-	if (ObjectDB::get_instance(id) == this) {
-		cursor_changed_dirty = false;
-	}
+	cursor_changed_dirty = false;
 }
 
 void TextEdit::_line_edited_from(int p_line) {
@@ -416,7 +412,7 @@ void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 	// every caller that checks its own mark after an edit that splits or
 	// joins lines.
 	if (k > 0) {
-		const DeletionMark mark = _deletion_mark();
+		const CallOutScope call_out(this);
 		int line_count = text.size();
 		for (int i = new_empty_line ? p_line : p_line + 1; i < line_count; i++) {
 			if (!text.is_breakpoint(i)) {
@@ -429,15 +425,9 @@ void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 			bool moved_onto = src >= p_line && text.is_breakpoint(src) && (src != p_line || new_empty_line);
 			if (!moved_onto) {
 				emit_signal("breakpoint_toggled", i);
-				if (_freed_since(mark, this)) {
-					return;
-				}
 			}
 			if (i + k >= line_count || !text.is_breakpoint(i + k)) {
 				emit_signal("breakpoint_toggled", i + k);
-				if (_freed_since(mark, this)) {
-					return;
-				}
 			}
 		}
 		// A handler may have edited the document.
@@ -506,7 +496,7 @@ void TextEdit::_base_remove_text(int p_from_line, int p_from_column, int p_to_li
 	int k = p_to_line - p_from_line;
 
 	if (k > 0) {
-		const DeletionMark mark = _deletion_mark();
+		const CallOutScope call_out(this);
 		int line_count = text.size();
 		for (int i = p_from_line + 1; i < line_count; i++) {
 			if (!text.is_breakpoint(i)) {
@@ -516,15 +506,9 @@ void TextEdit::_base_remove_text(int p_from_line, int p_from_column, int p_to_li
 			// Lines below move up by k and their breakpoints with them.
 			if (i + k >= line_count || !text.is_breakpoint(i + k)) {
 				emit_signal("breakpoint_toggled", i);
-				if (_freed_since(mark, this)) {
-					return;
-				}
 			}
 			if (i > p_to_line && !text.is_breakpoint(i - k)) {
 				emit_signal("breakpoint_toggled", i - k);
-				if (_freed_since(mark, this)) {
-					return;
-				}
 			}
 		}
 		// A handler may have edited the document.
@@ -668,11 +652,8 @@ void TextEdit::_remove_text(int p_from_line, int p_from_column, int p_to_line, i
 	}
 	_clear_redo();
 	String removed = _base_get_text(p_from_line, p_from_column, p_to_line, p_to_column);
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	_base_remove_text(p_from_line, p_from_column, p_to_line, p_to_column);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 
 	TextOperation op;
 	op.type = TextOperation::TYPE_REMOVE;
@@ -733,11 +714,8 @@ void TextEdit::_do_text_op(const TextOperation &p_op, bool p_reverse) {
 		int check_column = -1;
 		// Replaying an insert must end where it ended the first time; anything
 		// else means the document and the history disagree.
-		const DeletionMark mark = _deletion_mark();
+		const CallOutScope call_out(this);
 		_base_insert_text(p_op.from_line, p_op.from_column, p_op.text, check_line, check_column);
-		if (_freed_since(mark, this)) {
-			return;
-		}
 		FAIL_IF(check_line != p_op.to_line);
 		FAIL_IF(check_column != p_op.to_column);
 	} else {
@@ -760,12 +738,9 @@ void TextEdit::undo() {
 
 	deselect();
 
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	TextOperation op = undo_stack_pos->get();
 	_do_text_op(op, true);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	// The version after an undo is the one before the operation, so that
 	// undoing back to a tagged save gives the saved version again.
 	current_op.version = op.prev_version;
@@ -775,9 +750,6 @@ void TextEdit::undo() {
 			undo_stack_pos = undo_stack_pos->prev();
 			op = undo_stack_pos->get();
 			_do_text_op(op, true);
-			if (_freed_since(mark, this)) {
-				return;
-			}
 			current_op.version = op.prev_version;
 			if (op.chain_forward) {
 				break;
@@ -792,9 +764,7 @@ void TextEdit::undo() {
 	const bool removed = last.type == TextOperation::TYPE_REMOVE;
 	const int caret_line = removed ? last.to_line : last.from_line;
 	const int caret_column = removed ? last.to_column : last.from_column;
-	if (!_caret_to(caret_line, caret_column)) {
-		return;
-	}
+	_caret_to(caret_line, caret_column);
 	if (removed) {
 		completion_hint = "";
 	}
@@ -808,12 +778,9 @@ void TextEdit::redo() {
 	}
 	deselect();
 
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	TextOperation op = undo_stack_pos->get();
 	_do_text_op(op, false);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	current_op.version = op.version;
 	if (op.chain_forward) {
 		while (true) {
@@ -821,9 +788,6 @@ void TextEdit::redo() {
 			undo_stack_pos = undo_stack_pos->next();
 			op = undo_stack_pos->get();
 			_do_text_op(op, false);
-			if (_freed_since(mark, this)) {
-				return;
-			}
 			current_op.version = op.version;
 			if (op.chain_backward) {
 				break;
@@ -834,9 +798,7 @@ void TextEdit::redo() {
 	const int caret_line = undo_stack_pos->get().to_line;
 	const int caret_column = undo_stack_pos->get().to_column;
 	undo_stack_pos = undo_stack_pos->next();
-	if (!_caret_to(caret_line, caret_column)) {
-		return;
-	}
+	_caret_to(caret_line, caret_column);
 	update();
 }
 
@@ -932,63 +894,38 @@ void TextEdit::set_text(String p_text) {
 	cursor.last_fit_x = 0;
 	// Moving the caret and the bars runs the bars' handlers, which may free
 	// the editor.
-	const DeletionMark mark = _deletion_mark();
-	if (!_caret_to(0, 0)) {
-		return;
-	}
+	const CallOutScope call_out(this);
+	_caret_to(0, 0);
 	// The bars go back to the top too: a long text inserted while a bar
 	// was hidden would otherwise leave its value at the end, and the view
 	// would open there, away from the caret.
 	updating_scrolls = true;
 	_v_set(0);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	_h_set(0);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	updating_scrolls = false;
 	update();
 	setting_text = false;
 }
 
 void TextEdit::insert_text_at_cursor(const String &p_text) {
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	if (selection.active) {
 		cursor_set_line(selection.from_line);
-		if (_freed_since(mark, this)) {
-			return;
-		}
 		cursor_set_column(selection.from_column);
-		if (_freed_since(mark, this)) {
-			return;
-		}
 		_remove_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
-		if (_freed_since(mark, this)) {
-			return;
-		}
 		selection.active = false;
 		selection.selecting_mode = SELECTION_MODE_NONE;
 	}
 	_insert_text_at_cursor(p_text);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	update();
 }
 
 void TextEdit::_insert_text_at_cursor(const String &p_text) {
 	int new_line = cursor.line;
 	int new_column = cursor.column;
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	_insert_text(cursor.line, cursor.column, p_text, &new_line, &new_column);
-	if (_freed_since(mark, this)) {
-		return;
-	}
-	if (!_caret_to(new_line, new_column)) {
-		return;
-	}
+	_caret_to(new_line, new_column);
 	update();
 }
 
@@ -996,11 +933,8 @@ void TextEdit::insert_at(const String &p_text, int p_line) {
 	// A bad line is refused before the caret moves, not by the insert after.
 	FAIL_INDEX(p_line, text.size());
 	// The caret's move runs the bars' handlers, which may free the editor.
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	cursor_set_column(0);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	cursor_set_line(p_line, false);
 	// The line's start: a remembered x of 0 falls after a leading glyph of no
 	// width, which would leave the caret past the end of an empty new line.
@@ -1034,11 +968,8 @@ void TextEdit::set_line(int p_line, String p_new_text) {
 	// A remove and an insert, so the change is undoable and the line keeps
 	// its flags (a breakpoint, a fold) where replacing the record would not.
 	_remove_text(p_line, 0, p_line, text[p_line].length());
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	_insert_text(p_line, 0, p_new_text);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	if (cursor.line == p_line) {
 		cursor.column = MIN(cursor.column, p_new_text.length());
 	}
@@ -1058,11 +989,8 @@ void TextEdit::set_line(int p_line, String p_new_text) {
 void TextEdit::swap_lines(int p_line_a, int p_line_b) {
 	String a = get_line(p_line_a);
 	String b = get_line(p_line_b);
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	set_line(p_line_b, a);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	set_line(p_line_a, b);
 }
 
@@ -1237,11 +1165,8 @@ void TextEdit::_update_wrap_at() {
 	// Then the bar's range and the first row, from the new counts: a line
 	// that wraps less may no longer have the row the view started at, and
 	// the rows before the first line may reach past the old range.
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	_update_scrollbars();
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	update_cursor_wrap_offset();
 }
 
@@ -1580,11 +1505,8 @@ double TextEdit::get_v_scroll() const {
 }
 
 void TextEdit::_set_v_scroll_value(double p_value) {
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	_v_set(p_value);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	int max_v = int(_v_max() - _v_page());
 	// Near the end the bar may clamp the value to what it already was, which
 	// sends no change signal, so the first visible line is worked out here.
@@ -1670,19 +1592,15 @@ void TextEdit::_scroll_moved(double p_value) {
 }
 
 // A handler of a bar's signals ("resized", "visibility_changed", "changed",
-// "value_changed") may free the editor with its bars: every step that
-// moves a bar is followed by a look whether the editor is still there.
+// "value_changed") may free the editor with its bars: that free waits for
+// the update to end.
 void TextEdit::_update_scrollbars() {
-	const DeletionMark mark = _deletion_mark();
-	const auto gone = [&]() { return _freed_since(mark, this); };
+	const CallOutScope call_out(this);
 	Size2 size = get_size();
 	// A bar a script freed is left out: its axis stays where it is. One
 	// freed by a step's handlers ends the update, and the bars are heard
 	// again.
 	const auto v_gone = [&]() {
-		if (gone()) {
-			return true;
-		}
 		if (!_v_bar()) {
 			updating_scrolls = false;
 			return true;
@@ -1690,9 +1608,6 @@ void TextEdit::_update_scrollbars() {
 		return false;
 	};
 	const auto h_gone = [&]() {
-		if (gone()) {
-			return true;
-		}
 		if (!_h_bar()) {
 			updating_scrolls = false;
 			return true;
@@ -1706,27 +1621,15 @@ void TextEdit::_update_scrollbars() {
 
 	if (_v_bar()) {
 		_v_bar()->set_begin(Point2(size.x - vmin.x, top));
-		if (gone()) {
-			return;
-		}
 	}
 	if (_v_bar()) {
 		_v_bar()->set_end(Point2(size.x, size.y - top - bottom));
-		if (gone()) {
-			return;
-		}
 	}
 	if (_h_bar()) {
 		_h_bar()->set_begin(Point2(0, size.y - hmin.y));
-		if (gone()) {
-			return;
-		}
 	}
 	if (_h_bar()) {
 		_h_bar()->set_end(Point2(size.x - vmin.x, size.y));
-		if (gone()) {
-			return;
-		}
 	}
 
 	int visible_rows = get_visible_rows();
@@ -1780,9 +1683,6 @@ void TextEdit::_update_scrollbars() {
 		}
 		_v_bar()->hide();
 	}
-	if (gone()) {
-		return;
-	}
 
 	if (!_h_bar()) {
 		// No bar: the view stays where it is.
@@ -1814,9 +1714,6 @@ void TextEdit::_update_scrollbars() {
 			return;
 		}
 		_h_bar()->hide();
-	}
-	if (gone()) {
-		return;
 	}
 	updating_scrolls = false;
 }
@@ -1878,11 +1775,8 @@ void TextEdit::_scroll_down(real_t p_delta) {
 // (the caret stays put while a selection is held).
 void TextEdit::_scroll_lines_up() {
 	scrolling = false;
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	_set_v_scroll_value(_v_value() - 1);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	if (!selection.active) {
 		int cur_line = cursor.line;
 		int cur_wrap = get_cursor_wrap_index();
@@ -1896,11 +1790,8 @@ void TextEdit::_scroll_lines_up() {
 
 void TextEdit::_scroll_lines_down() {
 	scrolling = false;
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	_set_v_scroll_value(_v_value() + 1);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	if (!selection.active) {
 		int cur_line = cursor.line;
 		int cur_wrap = get_cursor_wrap_index();
@@ -1937,7 +1828,7 @@ int TextEdit::_text_area_width() const {
 
 void TextEdit::adjust_viewport_to_cursor() {
 	scrolling = false;
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	int cur_line = cursor.line;
 	int cur_wrap = get_cursor_wrap_index();
 	int first_line = get_first_visible_line();
@@ -1951,9 +1842,6 @@ void TextEdit::adjust_viewport_to_cursor() {
 		_set_v_scroll_value(get_scroll_pos_for_line(cur_line, cur_wrap));
 	} else if (cur_line > last_line || (cur_line == last_line && cur_wrap > last_wrap)) {
 		set_line_as_last_visible(cur_line, cur_wrap);
-	}
-	if (_freed_since(mark, this)) {
-		return;
 	}
 
 	int visible_width = _text_area_width();
@@ -1971,25 +1859,16 @@ void TextEdit::adjust_viewport_to_cursor() {
 		}
 	}
 	_h_set(cursor.x_offset);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	update();
 }
 
 void TextEdit::center_viewport_to_cursor() {
 	scrolling = false;
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	if (is_line_hidden(cursor.line)) {
 		unfold_line(cursor.line);
-		if (_freed_since(mark, this)) {
-			return;
-		}
 	}
 	set_line_as_center_visible(cursor.line, get_cursor_wrap_index());
-	if (_freed_since(mark, this)) {
-		return;
-	}
 
 	int visible_width = _text_area_width();
 	if (wrap_enabled) {
@@ -2004,26 +1883,16 @@ void TextEdit::center_viewport_to_cursor() {
 		}
 	}
 	_h_set(cursor.x_offset);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	update();
 }
 
 // ---------------------------------------------------------------------------
 // Caret and selection.
 
-// The caret to a line, then a column, the view following. The moves run the
-// bars' handlers, which may free the editor: false then, and nothing of it
-// may be touched.
-bool TextEdit::_caret_to(int p_line, int p_column, bool p_can_be_hidden) {
-	const DeletionMark mark = _deletion_mark();
+// The caret to a line, then a column, the view following.
+void TextEdit::_caret_to(int p_line, int p_column, bool p_can_be_hidden) {
 	cursor_set_line(p_line, true, p_can_be_hidden);
-	if (_freed_since(mark, this)) {
-		return false;
-	}
 	cursor_set_column(p_column);
-	return !_freed_since(mark, this);
 }
 
 void TextEdit::cursor_set_line(int p_row, bool p_adjust_viewport, bool p_can_be_hidden, int p_wrap_index) {
@@ -2085,11 +1954,8 @@ void TextEdit::cursor_set_line(int p_row, bool p_adjust_viewport, bool p_can_be_
 
 	if (p_adjust_viewport) {
 		// The view moves the bars, whose handlers may free the editor.
-		const DeletionMark mark = _deletion_mark();
+		const CallOutScope call_out(this);
 		adjust_viewport_to_cursor();
-		if (_freed_since(mark, this)) {
-			return;
-		}
 	}
 	setting_line = false;
 	_queue_cursor_changed();
@@ -2104,11 +1970,8 @@ void TextEdit::cursor_set_column(int p_col, bool p_adjust_viewport) {
 	// A sideways move sets the x that up and down moves keep to.
 	cursor.last_fit_x = get_column_x_offset_for_line(cursor.column, cursor.line);
 	if (p_adjust_viewport) {
-		const DeletionMark mark = _deletion_mark();
+		const CallOutScope call_out(this);
 		adjust_viewport_to_cursor();
-		if (_freed_since(mark, this)) {
-			return;
-		}
 	}
 	_queue_cursor_changed();
 }
@@ -2669,11 +2532,8 @@ void TextEdit::_set_syntax_highlighting(SyntaxHighlighter *p_highlighter) {
 
 void TextEdit::set_hiding_enabled(int p_enabled) {
 	if (!p_enabled) {
-		const DeletionMark mark = _deletion_mark();
+		const CallOutScope call_out(this);
 		unhide_all_lines();
-		if (_freed_since(mark, this)) {
-			return;
-		}
 	}
 	hiding_enabled = p_enabled != 0;
 	update();
@@ -2707,11 +2567,8 @@ void TextEdit::unhide_all_lines() {
 		text.set_hidden(i, false);
 	}
 	// The bars' handlers may free the editor; so in every fold operation.
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	_update_scrollbars();
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	update();
 }
 
@@ -2828,11 +2685,8 @@ void TextEdit::fold_line(int p_line) {
 		cursor_set_line(p_line, false, false);
 		cursor_set_column(text[p_line].length(), false);
 	}
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	_update_scrollbars();
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	update();
 }
 
@@ -2858,26 +2712,17 @@ void TextEdit::unfold_line(int p_line) {
 		}
 		set_line_as_hidden(i, false);
 	}
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	_update_scrollbars();
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	update();
 }
 
 void TextEdit::fold_all_lines() {
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	for (int i = 0; i < text.size(); i++) {
 		fold_line(i);
-		if (_freed_since(mark, this)) {
-			return;
-		}
 	}
 	_update_scrollbars();
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	update();
 }
 
@@ -3130,11 +2975,8 @@ void TextEdit::_notification(int p_what) {
 				// frame rate; the last step lands on the target exactly.
 				double step = v_scroll_speed * get_physics_process_delta_time() * (dist < 0 ? -1 : 1);
 				if (std::fabs(step) >= std::fabs(dist)) {
-					const DeletionMark mark = _deletion_mark();
+					const CallOutScope call_out(this);
 					set_v_scroll(target_v_scroll);
-					if (_freed_since(mark, this)) {
-						break;
-					}
 					scrolling = false;
 					set_physics_process_internal(false);
 				} else {
@@ -3150,11 +2992,9 @@ void TextEdit::_notification(int p_what) {
 			_draw();
 			break;
 		case NOTIFICATION_RESIZED: {
-			const DeletionMark mark = _deletion_mark();
+			const CallOutScope call_out(this);
 			_update_scrollbars();
-			if (!_freed_since(mark, this)) {
-				call_deferred("_update_wrap_at");
-			}
+			call_deferred("_update_wrap_at");
 		} break;
 		case NOTIFICATION_FOCUS_ENTER: {
 			if (!caret_blink_enabled) {
@@ -3366,11 +3206,8 @@ void TextEdit::_draw() {
 	// before the text.
 	cache.line_number_w = line_numbers ? int((line_number_digits + 1) * zero_width) : 0;
 
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	_update_scrollbars();
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	vs->canvas_item_set_clip(ci, true);
 
 	Rect2 whole(Point2(), size);
@@ -4111,16 +3948,13 @@ void TextEdit::backspace_at_cursor() {
 	// Joining with the line above merges the two: the joined line keeps a
 	// fold or a breakpoint the removed line had. A handler that frees the
 	// editor ends the backspace there.
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	if (is_line_hidden(cursor.line)) {
 		set_line_as_hidden(prev_line, true);
 	}
 	if (is_line_set_as_breakpoint(cursor.line)) {
 		if (!text.is_breakpoint(prev_line)) {
 			emit_signal("breakpoint_toggled", prev_line);
-			if (_freed_since(mark, this)) {
-				return;
-			}
 		}
 		set_line_as_breakpoint(prev_line, true);
 	}
@@ -4154,14 +3988,8 @@ void TextEdit::backspace_at_cursor() {
 	} else {
 		_remove_text(prev_line, prev_column, cursor.line, cursor.column);
 	}
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	// The caret's move runs the bars' handlers: a caller checks its own mark.
 	cursor_set_line(prev_line, true, true);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	cursor_set_column(prev_column);
 }
 
@@ -4179,7 +4007,7 @@ void TextEdit::_consume_backspace_for_pair_symbol(int p_prev_line, int p_prev_co
 // The caret's moves run the bars' handlers, which may free the editor: the
 // caller checks its own mark.
 void TextEdit::_consume_pair_symbol(CharType p_char) {
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	int k = cursor.column;
 	String single = String::chr(p_char);
 	CharType partner = text_edit_get_right_pair_symbol(p_char);
@@ -4198,9 +4026,7 @@ void TextEdit::_consume_pair_symbol(CharType p_char) {
 		int offset = from_line == to_line ? 1 : 0;
 		_insert_text(to_line, to_column + offset, partner_text);
 		end_complex_operation();
-		if (!_caret_to(to_line, to_column + offset)) {
-			return;
-		}
+		_caret_to(to_line, to_column + offset);
 		selection.active = false;
 		update();
 		return;
@@ -4210,9 +4036,6 @@ void TextEdit::_consume_pair_symbol(CharType p_char) {
 	// A quote right after a word is an apostrophe (don't), not a string's start.
 	if ((p_char == '\'' || p_char == '"') && k > 0 && text_edit_is_word_char(line_text[k - 1])) {
 		insert_text_at_cursor(single);
-		if (_freed_since(mark, this)) {
-			return;
-		}
 		cursor_set_column(k + 1);
 		return;
 	}
@@ -4220,9 +4043,6 @@ void TextEdit::_consume_pair_symbol(CharType p_char) {
 		// Right before a word the opener is meant for it; no partner is added.
 		if (text_edit_is_word_char(line_text[k])) {
 			insert_text_at_cursor(single);
-			if (_freed_since(mark, this)) {
-				return;
-			}
 			cursor_set_column(k + 1);
 			return;
 		}
@@ -4233,9 +4053,6 @@ void TextEdit::_consume_pair_symbol(CharType p_char) {
 		}
 	}
 	insert_text_at_cursor(pair);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	cursor_set_column(k + 1);
 }
 
@@ -4281,23 +4098,14 @@ void TextEdit::copy() {
 }
 
 void TextEdit::cut() {
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	if (selection.active) {
 		String clip = _base_get_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
 		OS::get_singleton()->set_clipboard(clip);
 		_remove_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
-		if (_freed_since(mark, this)) {
-			return;
-		}
 		// The caret's moves run the bars' handlers, which may free the editor.
 		cursor_set_line(selection.from_line, true, true);
-		if (_freed_since(mark, this)) {
-			return;
-		}
 		cursor_set_column(selection.from_column);
-		if (_freed_since(mark, this)) {
-			return;
-		}
 		selection.active = false;
 		selection.selecting_mode = SELECTION_MODE_NONE;
 		update();
@@ -4307,40 +4115,26 @@ void TextEdit::cut() {
 	int line = cursor.line;
 	String clip = text[line];
 	OS::get_singleton()->set_clipboard(clip);
-	if (!_caret_to(line, 0)) {
-		return;
-	}
+	_caret_to(line, 0);
 	// Cut with nothing selected cuts the caret's whole line: emptied, then
 	// joined with the line above by a backspace.
 	_remove_text(line, 0, line, text[line].length());
 	backspace_at_cursor();
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	update();
 	cursor_set_line(cursor.line + 1, true, true);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	copied_line = clip;
 }
 
 void TextEdit::paste() {
 	String clip = OS::get_singleton()->get_clipboard();
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	begin_complex_operation();
 	if (selection.active) {
 		selection.active = false;
 		selection.selecting_mode = SELECTION_MODE_NONE;
 		_remove_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
-		if (_freed_since(mark, this)) {
-			return;
-		}
 		// The caret's moves run the bars' handlers, which may free the editor.
 		cursor_set_line(selection.from_line, true, true);
-		if (_freed_since(mark, this)) {
-			return;
-		}
 		cursor_set_column(selection.from_column);
 	// A line copied or cut without a selection pastes as a line of its own,
 	// at the start of the caret's line, wherever the caret is on it.
@@ -4348,18 +4142,10 @@ void TextEdit::paste() {
 		cursor_set_column(0);
 		clip += "\n";
 	}
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	int end_line = cursor.line;
 	int end_column = cursor.column;
 	_insert_text(cursor.line, cursor.column, clip, &end_line, &end_column);
-	if (_freed_since(mark, this)) {
-		return;
-	}
-	if (!_caret_to(end_line, end_column)) {
-		return;
-	}
+	_caret_to(end_line, end_column);
 	update();
 	end_complex_operation();
 	update();
@@ -4608,11 +4394,8 @@ void TextEdit::_confirm_completion() {
 	// without regard to case comes out in its own case.
 	_remove_text(cursor.line, cursor.column - completion_base.length(), cursor.line, cursor.column);
 	cursor_set_column(cursor.column - completion_base.length(), false);
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	insert_text_at_cursor(completion_current);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 
 	// An empty candidate has no last character to look at.
 	CharType last = completion_current.empty() ? 0 : completion_current[completion_current.length() - 1];
@@ -4626,9 +4409,6 @@ void TextEdit::_confirm_completion() {
 		}
 		if (last == '(' && auto_brace_completion_enabled) {
 			insert_text_at_cursor(")");
-			if (_freed_since(mark, this)) {
-				return;
-			}
 			cursor.column--;
 		}
 	}
@@ -4860,14 +4640,11 @@ void TextEdit::_gui_input(const Ref<InputEvent> &p_event) {
 	if (pan.is_valid()) {
 		Vector2 delta = pan->get_delta();
 		// A handler of the vertical bar may free the editor.
-		const DeletionMark mark = _deletion_mark();
+		const CallOutScope call_out(this);
 		if (delta.y < 0) {
 			_scroll_up(-delta.y);
 		} else {
 			_scroll_down(delta.y);
-		}
-		if (_freed_since(mark, this)) {
-			return;
 		}
 
 		// A touchpad's sideways pan is in wheel notches, as a sideways wheel is.
@@ -4900,7 +4677,7 @@ struct TextEditKey {
 void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 	// A key's edit can free the editor (a handler of "breakpoint_toggled" or
 	// of "request_completion"): the key's handling ends there.
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	TextEditKey key;
 	key.scancode = p_key->get_scancode();
 	key.unicode = CharType(p_key->get_unicode());
@@ -4984,22 +4761,10 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 						// selection past the text).
 						selection.active = false;
 						_remove_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
-						if (_freed_since(mark, this)) {
-							return;
-						}
 						cursor_set_line(selection.from_line, true, false);
-						if (_freed_since(mark, this)) {
-							return;
-						}
 						cursor_set_column(selection.from_column);
-						if (_freed_since(mark, this)) {
-							return;
-						}
 					} else {
 						backspace_at_cursor();
-						if (_freed_since(mark, this)) {
-							return;
-						}
 					}
 					_update_completion_candidates();
 					handled = true;
@@ -5026,23 +4791,14 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 					}
 				}
 				_insert_text_at_cursor(String::chr(key.unicode));
-				if (_freed_since(mark, this)) {
-					return;
-				}
 				if (insert_mode) {
 					end_complex_operation();
 				}
-			}
-			if (_freed_since(mark, this)) {
-				return;
 			}
 			_update_completion_candidates();
 			handled = true;
 		}
 		if (handled) {
-			if (_freed_since(mark, this)) {
-				return;
-			}
 			accept_event();
 			return;
 		}
@@ -5129,17 +4885,8 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 			selection.active = false;
 			update();
 			_remove_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
-			if (_freed_since(mark, this)) {
-				return;
-			}
 			cursor_set_line(selection.from_line, true, false);
-			if (_freed_since(mark, this)) {
-				return;
-			}
 			cursor_set_column(selection.from_column);
-			if (_freed_since(mark, this)) {
-				return;
-			}
 			update();
 			if (clear) {
 				return;
@@ -5148,9 +4895,6 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 	}
 
 	bool handled = _handle_key_map(key);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	if (handled) {
 		accept_event();
 		return;
@@ -5182,9 +4926,6 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 		_consume_pair_symbol(key.unicode);
 	} else {
 		_insert_text_at_cursor(String::chr(key.unicode));
-	}
-	if (_freed_since(mark, this)) {
-		return;
 	}
 	if (insert_mode && !had_selection) {
 		end_complex_operation();
@@ -5303,11 +5044,8 @@ bool TextEdit::_handle_key_map(const TextEditKey &p_key) {
 			}
 			if (line > 0 && is_line_hidden(line - 1)) {
 				// Unfolding moves the bars, whose handlers may free the editor.
-				const DeletionMark mark = _deletion_mark();
+				const CallOutScope call_out(this);
 				unfold_line(line - 1);
-				if (_freed_since(mark, this)) {
-					return true;
-				}
 			}
 			backspace_at_cursor();
 			return true;
@@ -5343,19 +5081,13 @@ bool TextEdit::_handle_key_map(const TextEditKey &p_key) {
 				// Joining the next line can free the editor (a breakpoint handler,
 				// or a bar's as a fold opens): the caller checks before it touches
 				// it again.
-				const DeletionMark mark = _deletion_mark();
+				const CallOutScope call_out(this);
 				// A hidden next line is shown first, as Backspace shows the line it
 				// joins: the join is then in view instead of editing hidden text.
 				if (is_line_hidden(line + 1)) {
 					unfold_line(line + 1);
-					if (_freed_since(mark, this)) {
-						return true;
-					}
 				}
 				_remove_text(line, column, line + 1, 0);
-				if (_freed_since(mark, this)) {
-					return true;
-				}
 			}
 			update();
 			return true;
@@ -5443,7 +5175,7 @@ bool TextEdit::_handle_key_map(const TextEditKey &p_key) {
 
 // The caret's move runs the bars' handlers, which may free the editor.
 void TextEdit::_unindent_at_caret() {
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	const String line_text = text[cursor.line];
 	int k = cursor.column;
 	int left = 0;
@@ -5459,9 +5191,6 @@ void TextEdit::_unindent_at_caret() {
 			_remove_text(cursor.line, c - 1, cursor.line, c);
 			if (k >= left) {
 				cursor_set_column(MAX(k - 1, 0));
-				if (_freed_since(mark, this)) {
-					return;
-				}
 			}
 		} else {
 			int n = 0;
@@ -5473,9 +5202,6 @@ void TextEdit::_unindent_at_caret() {
 				_remove_text(cursor.line, c - n, cursor.line, c);
 				if (k > left - n) {
 					cursor_set_column(MAX(k - n, 0));
-					if (_freed_since(mark, this)) {
-						return;
-					}
 				}
 			}
 		}
@@ -5525,11 +5251,8 @@ void TextEdit::_word_backspace() {
 	int line = cursor.line;
 	_remove_text(line, c, line, k);
 	// The caret's move runs the bars' handlers, which may free the editor.
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	cursor_set_line(line, true, true);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	cursor_set_column(c);
 }
 
@@ -5596,12 +5319,9 @@ void TextEdit::_new_line(const TextEditKey &p_key) {
 	String ins = "\n" + indentation;
 	// Unfolding and the caret's moves run the bars' handlers, which may free
 	// the editor.
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	if (is_folded(cursor.line)) {
 		unfold_line(cursor.line);
-		if (_freed_since(mark, this)) {
-			return;
-		}
 	}
 	bool brace_indent = false;
 	if (auto_indent && !(p_key.cmd && p_key.shift) && k > 0) {
@@ -5624,9 +5344,6 @@ void TextEdit::_new_line(const TextEditKey &p_key) {
 		if (p_key.shift) {
 			if (cursor.line > 0) {
 				cursor_set_line(cursor.line - 1, true, true);
-				if (_freed_since(mark, this)) {
-					return;
-				}
 				cursor_set_column(text[cursor.line].length());
 			} else {
 				cursor_set_column(0);
@@ -5636,29 +5353,14 @@ void TextEdit::_new_line(const TextEditKey &p_key) {
 		} else {
 			cursor_set_column(line_text.length());
 		}
-		if (_freed_since(mark, this)) {
-			return;
-		}
 	}
 	insert_text_at_cursor(ins);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	if (first_line) {
 		cursor_set_line(0, true, true);
-		if (_freed_since(mark, this)) {
-			return;
-		}
 		cursor_set_column(ins.length() - 1);
 	} else if (brace_indent) {
 		cursor_set_line(cursor.line - 1, true, true);
-		if (_freed_since(mark, this)) {
-			return;
-		}
 		cursor_set_column(text[cursor.line].length());
-	}
-	if (_freed_since(mark, this)) {
-		return;
 	}
 	end_complex_operation();
 }
@@ -5666,15 +5368,12 @@ void TextEdit::_new_line(const TextEditKey &p_key) {
 // The caret keys move the caret with the view, whose bars' handlers may free
 // the editor: each key ends there, and _handle_key checks its own mark.
 void TextEdit::_key_home(const TextEditKey &p_key) {
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	if (p_key.shift) {
 		_pre_shift_selection();
 	}
 	if (p_key.cmd) {
 		cursor_set_line(0, true, true);
-		if (_freed_since(mark, this)) {
-			return;
-		}
 		cursor_set_column(0);
 	} else {
 		Vector<String> rows = get_wrap_rows_text(cursor.line);
@@ -5697,9 +5396,6 @@ void TextEdit::_key_home(const TextEditKey &p_key) {
 			cursor_set_column(cursor.column == first ? 0 : first);
 		}
 	}
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	if (p_key.shift) {
 		_post_shift_selection();
 	} else if (p_key.cmd || p_key.ctrl) {
@@ -5710,15 +5406,12 @@ void TextEdit::_key_home(const TextEditKey &p_key) {
 }
 
 void TextEdit::_key_end(const TextEditKey &p_key) {
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	if (p_key.shift) {
 		_pre_shift_selection();
 	}
 	if (p_key.cmd) {
 		cursor_set_line(get_last_unhidden_line(), true, false, TEXT_EDIT_LINE_END);
-		if (_freed_since(mark, this)) {
-			return;
-		}
 	}
 	Vector<String> rows = get_wrap_rows_text(cursor.line);
 	int row = get_cursor_wrap_index();
@@ -5732,9 +5425,6 @@ void TextEdit::_key_end(const TextEditKey &p_key) {
 		cursor_set_column(text[cursor.line].length());
 	} else {
 		cursor_set_column(row_end);
-	}
-	if (_freed_since(mark, this)) {
-		return;
 	}
 	if (p_key.shift) {
 		_post_shift_selection();
@@ -5751,7 +5441,7 @@ bool TextEdit::_key_left(const TextEditKey &p_key) {
 	if (p_key.alt) {
 		return false;
 	}
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	if (p_key.shift) {
 		_pre_shift_selection();
 	} else {
@@ -5762,9 +5452,6 @@ bool TextEdit::_key_left(const TextEditKey &p_key) {
 	if (p_key.cmd) {
 		if (column == 0 && line > 0) {
 			cursor_set_line(line - 1, true, true);
-			if (_freed_since(mark, this)) {
-				return true;
-			}
 			cursor_set_column(text[line - 1].length());
 		} else {
 			const String &line_text = text[line];
@@ -5784,13 +5471,7 @@ bool TextEdit::_key_left(const TextEditKey &p_key) {
 		// across a fold.
 		int n = num_lines_from(MIN(line - 1, text.size() - 1), -1);
 		cursor_set_line(line - n, true, true);
-		if (_freed_since(mark, this)) {
-			return true;
-		}
 		cursor_set_column(text[cursor.line].length());
-	}
-	if (_freed_since(mark, this)) {
-		return true;
 	}
 	if (p_key.shift) {
 		_post_shift_selection();
@@ -5804,7 +5485,7 @@ bool TextEdit::_key_right(const TextEditKey &p_key) {
 	if (p_key.alt) {
 		return false;
 	}
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	if (p_key.shift) {
 		_pre_shift_selection();
 	} else {
@@ -5817,9 +5498,6 @@ bool TextEdit::_key_right(const TextEditKey &p_key) {
 	if (p_key.cmd) {
 		if (column == line_text.length() && line < last) {
 			cursor_set_line(line + 1, true, true);
-			if (_freed_since(mark, this)) {
-				return true;
-			}
 			cursor_set_column(0);
 		} else {
 			int c = column;
@@ -5838,16 +5516,10 @@ bool TextEdit::_key_right(const TextEditKey &p_key) {
 		// start.
 		if (line < get_last_unhidden_line()) {
 			cursor_set_line(line + num_lines_from(line + 1, 1), true, false);
-			if (_freed_since(mark, this)) {
-				return true;
-			}
 			cursor_set_column(0);
 		}
 	} else {
 		cursor_set_column(column + 1);
-	}
-	if (_freed_since(mark, this)) {
-		return true;
 	}
 	if (p_key.shift) {
 		_post_shift_selection();
@@ -5856,7 +5528,7 @@ bool TextEdit::_key_right(const TextEditKey &p_key) {
 }
 
 void TextEdit::_key_up_down(const TextEditKey &p_key, bool p_up) {
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	if (p_key.shift) {
 		_pre_shift_selection();
 	}
@@ -5883,9 +5555,6 @@ void TextEdit::_key_up_down(const TextEditKey &p_key, bool p_up) {
 			cursor_set_line(line + num_lines_from(CLAMP(line + 1, 0, text.size() - 1), 1), true, false);
 		}
 	}
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	if (p_key.shift) {
 		_post_shift_selection();
 	}
@@ -5893,7 +5562,7 @@ void TextEdit::_key_up_down(const TextEditKey &p_key, bool p_up) {
 }
 
 void TextEdit::_key_page(const TextEditKey &p_key, bool p_up) {
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	if (p_key.shift) {
 		_pre_shift_selection();
 	}
@@ -5906,9 +5575,6 @@ void TextEdit::_key_page(const TextEditKey &p_key, bool p_up) {
 	} else {
 		int n = num_lines_from_rows(cursor.line, get_cursor_wrap_index(), visible, wrap);
 		cursor_set_line(cursor.line + n - 1, true, false, wrap);
-	}
-	if (_freed_since(mark, this)) {
-		return;
 	}
 	if (p_key.shift) {
 		_post_shift_selection();
@@ -6064,10 +5730,8 @@ void TextEdit::_left_click(const Ref<InputEventMouseButton> &p_mb, int p_x, int 
 	int prev_line = cursor.line;
 	int prev_col = cursor.column;
 	// The caret's moves run the bars' handlers, which may free the editor.
-	const DeletionMark mark = _deletion_mark();
-	if (!_caret_to(row, col, false)) {
-		return;
-	}
+	const CallOutScope call_out(this);
+	_caret_to(row, col, false);
 
 	// Shift+click selects from the old caret to the click, or, with a
 	// selection already made, moves its moving end to the click, turning it
@@ -6131,17 +5795,11 @@ void TextEdit::_left_click(const Ref<InputEventMouseButton> &p_mb, int p_x, int 
 	if (!p_mb->is_doubleclick() && last_dblclk != 0 && now - last_dblclk < TEXT_EDIT_TRIPLE_CLICK_MSEC && cursor.line == prev_line) {
 		selection.selecting_mode = SELECTION_MODE_LINE;
 		_update_selection_mode_line();
-		if (_freed_since(mark, this)) {
-			return;
-		}
 		last_dblclk = 0;
 	// A double click selects the word and opens the triple-click window.
 	} else if (p_mb->is_doubleclick() && text[cursor.line].length()) {
 		selection.selecting_mode = SELECTION_MODE_WORD;
 		_update_selection_mode_word();
-		if (_freed_since(mark, this)) {
-			return;
-		}
 		last_dblclk = now;
 	}
 	update();
@@ -6150,7 +5808,7 @@ void TextEdit::_left_click(const Ref<InputEventMouseButton> &p_mb, int p_x, int 
 // A handler of the bars (the caret's move) or of the menu's "about_to_show"
 // may free the editor.
 void TextEdit::_right_click(int p_x, int p_y) {
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	_reset_caret_blink_timer();
 	int row = 0;
 	int col = 0;
@@ -6165,9 +5823,7 @@ void TextEdit::_right_click(int p_x, int p_y) {
 			}
 		}
 		if (!selection.active) {
-			if (!_caret_to(row, col, false)) {
-				return;
-			}
+			_caret_to(row, col, false);
 		}
 	}
 	FAIL_IF(_menu_freed());
@@ -6175,9 +5831,6 @@ void TextEdit::_right_click(int p_x, int p_y) {
 	// The smallest size: the menu grows to its items when it pops up.
 	menu->set_size(Vector2(1, 1));
 	menu->popup();
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	grab_focus();
 }
 
@@ -6233,11 +5886,8 @@ void TextEdit::_update_selection_mode_pointer() {
 	select(selection.selecting_line, selection.selecting_column, row, col);
 	cursor_set_line(row, false);
 	// The view follows the pointer; the bars' handlers may free the editor.
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	cursor_set_column(col);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	update();
 	// The held-click timer keeps updating the selection while the mouse
 	// rests past an edge, so it goes on scrolling.
@@ -6246,7 +5896,7 @@ void TextEdit::_update_selection_mode_pointer() {
 
 // The caret's column moves the view, whose bars' handlers may free the editor.
 void TextEdit::_update_selection_mode_word() {
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	int row = 0;
 	int col = 0;
 	_mouse_text_pos(row, col);
@@ -6295,9 +5945,6 @@ void TextEdit::_update_selection_mode_word() {
 		cursor_set_line(selection.to_line, false);
 		cursor_set_column(selection.to_column);
 	}
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	update();
 	click_select_held->start();
 }
@@ -6320,11 +5967,8 @@ void TextEdit::_update_selection_mode_line() {
 		col = text[row].length();
 	}
 	// The view follows the pointer; the bars' handlers may free the editor.
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope call_out(this);
 	cursor_set_column(0);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	select(selection.selecting_line, selection.selecting_column, row, col);
 	update();
 	click_select_held->start();

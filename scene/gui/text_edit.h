@@ -436,7 +436,7 @@ private:
 	void _mouse_text_pos(int &r_row, int &r_col) const;
 	void _set_completion_index(int p_index);
 	String _text_with_marker(int p_line, int p_column) const;
-	bool _caret_to(int p_line, int p_column, bool p_can_be_hidden = true);
+	void _caret_to(int p_line, int p_column, bool p_can_be_hidden = true);
 
 protected:
 	void _notification(int p_what);

@@ -847,6 +847,40 @@ TEST_F(ObjectTest, ASetThatFreesTheObjectEndsThere) {
 	mallopt(M_PERTURB, 0);
 }
 
+// A free that comes while the object holds a call-out scope waits for the
+// outermost scope to end, once however often it came; without one it is at
+// once, and a scope with no free in it leaves the object alone.
+TEST_F(ObjectTest, AFreeDuringACallOutWaitsForTheOutermostScope) {
+	const std::vector<std::string> deleted = { "C:1", "P:1", "G:1", "S:1" };
+	TestChild *c = memnew(TestChild);
+	const ObjectID id = c->get_instance_id();
+	notification_log().clear();
+	{
+		Object::CallOutScope outer(c);
+		{
+			Object::CallOutScope inner(c);
+			memdelete(c);
+			memdelete(c);
+			EXPECT_EQ(ObjectDB::get_instance(id), c);
+		}
+		EXPECT_EQ(ObjectDB::get_instance(id), c);
+		EXPECT_TRUE(notification_log().empty());
+	}
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	EXPECT_EQ(notification_log(), deleted);
+
+	c = memnew(TestChild);
+	const ObjectID kept = c->get_instance_id();
+	{
+		Object::CallOutScope scope(c);
+	}
+	EXPECT_EQ(ObjectDB::get_instance(kept), c);
+	notification_log().clear();
+	memdelete(c);
+	EXPECT_EQ(ObjectDB::get_instance(kept), nullptr);
+	EXPECT_EQ(notification_log(), deleted);
+}
+
 TEST_F(ObjectTest, ConvenienceCallsStopAtTheFirstNil) {
 	TestChild *c = memnew(TestChild);
 	// Two arguments reach the method; the defaults fill the rest.
