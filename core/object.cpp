@@ -74,7 +74,10 @@ bool predelete_handler(Object *p_object) {
 	if (p_object->call_outs > 0 && p_object->predelete_state == 0) {
 		// Freed from a handler of its own call-out: the free waits for the
 		// outermost scope on it (CallOutScope), which frees it on leaving.
-		p_object->free_pending = true;
+		if (!p_object->free_pending) {
+			p_object->free_pending = true;
+			Object::frees_put_off_on_thread++;
+		}
 		return false;
 	}
 	if (p_object->predelete_state == 3) {
@@ -112,6 +115,7 @@ Object::CallOutScope::~CallOutScope() {
 		return;
 	}
 	object->free_pending = false;
+	frees_put_off_on_thread--;
 	memdelete(object);
 }
 

@@ -378,6 +378,15 @@ protected:
 	}
 	static bool _is_gone(ObjectID p_id, const Object *p_object);
 
+	// Frees put off by a CallOutScope on this thread. While there are any, an
+	// emission first asks whether its object goes with one of them.
+	static inline thread_local uint32_t frees_put_off_on_thread = 0;
+	bool _is_free_put_off() const { return free_pending; }
+	// Whether a free put off takes this object with it (a node's goes with
+	// its parent's): a freed object says nothing more, so its signals reach
+	// nobody until the free is done.
+	virtual bool _goes_with_put_off_free() const { return free_pending; }
+
 	// Object's own class hooks: nothing to add. Classes declare their own.
 	static void _bind_methods();
 	bool _set(const StringName &p_name, const Variant &p_property) { return false; }

@@ -221,6 +221,9 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	if (signals_blocked) {
 		return ERR_CANT_ACQUIRE_RESOURCE;
 	}
+	if (unlikely(frees_put_off_on_thread > 0) && _goes_with_put_off_free()) {
+		return ERR_CANT_ACQUIRE_RESOURCE;
+	}
 
 	// The signal the last emission found is asked first.
 	Signal *s = last_emitted.load(std::memory_order_relaxed);

@@ -396,6 +396,7 @@ void TextEdit::_line_edited_from(int p_line) {
 }
 
 void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, int &r_end_line, int &r_end_column) {
+	const CallOutScope call_out(this);
 	FAIL_INDEX(p_line, text.size());
 	FAIL_IF(p_char < 0);
 
@@ -408,11 +409,8 @@ void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 	bool new_empty_line = p_char == 0 && clean == "\n";
 
 	// Breakpoints move with their lines; handlers see the old document. A
-	// handler may free the editor: the edit then ends there, and so does
-	// every caller that checks its own mark after an edit that splits or
-	// joins lines.
+	// handler may free the editor: the free waits for the edit to end.
 	if (k > 0) {
-		const CallOutScope call_out(this);
 		int line_count = text.size();
 		for (int i = new_empty_line ? p_line : p_line + 1; i < line_count; i++) {
 			if (!text.is_breakpoint(i)) {
@@ -484,6 +482,7 @@ void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 }
 
 void TextEdit::_base_remove_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column) {
+	const CallOutScope call_out(this);
 	FAIL_INDEX(p_from_line, text.size());
 	FAIL_INDEX(p_from_column, text[p_from_line].length() + 1);
 	FAIL_INDEX(p_to_line, text.size());
@@ -496,7 +495,6 @@ void TextEdit::_base_remove_text(int p_from_line, int p_from_column, int p_to_li
 	int k = p_to_line - p_from_line;
 
 	if (k > 0) {
-		const CallOutScope call_out(this);
 		int line_count = text.size();
 		for (int i = p_from_line + 1; i < line_count; i++) {
 			if (!text.is_breakpoint(i)) {
@@ -598,9 +596,8 @@ void TextEdit::_insert_text(int p_line, int p_char, const String &p_text, int *r
 	}
 	_clear_redo();
 
-	// A refused position leaves the document unchanged and records nothing.
-	// So does an editor freed by a handler of the insert: the end is only
-	// written once the insert is done.
+	// A refused position leaves the document unchanged and records nothing:
+	// the end is only written once the insert is done.
 	int end_line = -1;
 	int end_column = -1;
 	_base_insert_text(p_line, p_char, p_text, end_line, end_column);
@@ -639,6 +636,7 @@ void TextEdit::_insert_text(int p_line, int p_char, const String &p_text, int *r
 }
 
 void TextEdit::_remove_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column) {
+	const CallOutScope call_out(this);
 	// A refused range leaves the document and the history as they were: an
 	// operation recorded for it could not be undone.
 	FAIL_INDEX(p_from_line, text.size());
@@ -652,7 +650,6 @@ void TextEdit::_remove_text(int p_from_line, int p_from_column, int p_to_line, i
 	}
 	_clear_redo();
 	String removed = _base_get_text(p_from_line, p_from_column, p_to_line, p_to_column);
-	const CallOutScope call_out(this);
 	_base_remove_text(p_from_line, p_from_column, p_to_line, p_to_column);
 
 	TextOperation op;
@@ -704,6 +701,7 @@ void TextEdit::clear_undo_history() {
 }
 
 void TextEdit::_do_text_op(const TextOperation &p_op, bool p_reverse) {
+	const CallOutScope call_out(this);
 	FAIL_IF(p_op.type == TextOperation::TYPE_NONE);
 	bool insert = p_op.type == TextOperation::TYPE_INSERT;
 	if (p_reverse) {
@@ -714,7 +712,6 @@ void TextEdit::_do_text_op(const TextOperation &p_op, bool p_reverse) {
 		int check_column = -1;
 		// Replaying an insert must end where it ended the first time; anything
 		// else means the document and the history disagree.
-		const CallOutScope call_out(this);
 		_base_insert_text(p_op.from_line, p_op.from_column, p_op.text, check_line, check_column);
 		FAIL_IF(check_line != p_op.to_line);
 		FAIL_IF(check_column != p_op.to_column);
@@ -724,6 +721,7 @@ void TextEdit::_do_text_op(const TextOperation &p_op, bool p_reverse) {
 }
 
 void TextEdit::undo() {
+	const CallOutScope call_out(this);
 	_push_current_op();
 	if (undo_stack_pos == nullptr) {
 		if (!undo_stack.size()) {
@@ -738,7 +736,6 @@ void TextEdit::undo() {
 
 	deselect();
 
-	const CallOutScope call_out(this);
 	TextOperation op = undo_stack_pos->get();
 	_do_text_op(op, true);
 	// The version after an undo is the one before the operation, so that
@@ -772,13 +769,13 @@ void TextEdit::undo() {
 }
 
 void TextEdit::redo() {
+	const CallOutScope call_out(this);
 	_push_current_op();
 	if (undo_stack_pos == nullptr) {
 		return;
 	}
 	deselect();
 
-	const CallOutScope call_out(this);
 	TextOperation op = undo_stack_pos->get();
 	_do_text_op(op, false);
 	current_op.version = op.version;
@@ -879,6 +876,7 @@ void TextEdit::clear() {
 }
 
 void TextEdit::set_text(String p_text) {
+	const CallOutScope call_out(this);
 	setting_text = true;
 	clear_undo_history();
 	_clear();
@@ -894,7 +892,6 @@ void TextEdit::set_text(String p_text) {
 	cursor.last_fit_x = 0;
 	// Moving the caret and the bars runs the bars' handlers, which may free
 	// the editor.
-	const CallOutScope call_out(this);
 	_caret_to(0, 0);
 	// The bars go back to the top too: a long text inserted while a bar
 	// was hidden would otherwise leave its value at the end, and the view
@@ -921,19 +918,19 @@ void TextEdit::insert_text_at_cursor(const String &p_text) {
 }
 
 void TextEdit::_insert_text_at_cursor(const String &p_text) {
+	const CallOutScope call_out(this);
 	int new_line = cursor.line;
 	int new_column = cursor.column;
-	const CallOutScope call_out(this);
 	_insert_text(cursor.line, cursor.column, p_text, &new_line, &new_column);
 	_caret_to(new_line, new_column);
 	update();
 }
 
 void TextEdit::insert_at(const String &p_text, int p_line) {
+	const CallOutScope call_out(this);
 	// A bad line is refused before the caret moves, not by the insert after.
 	FAIL_INDEX(p_line, text.size());
 	// The caret's move runs the bars' handlers, which may free the editor.
-	const CallOutScope call_out(this);
 	cursor_set_column(0);
 	cursor_set_line(p_line, false);
 	// The line's start: a remembered x of 0 falls after a leading glyph of no
@@ -962,13 +959,13 @@ void TextEdit::insert_at(const String &p_text, int p_line) {
 }
 
 void TextEdit::set_line(int p_line, String p_new_text) {
+	const CallOutScope call_out(this);
 	if (p_line < 0 || p_line >= text.size()) {
 		return;
 	}
 	// A remove and an insert, so the change is undoable and the line keeps
 	// its flags (a breakpoint, a fold) where replacing the record would not.
 	_remove_text(p_line, 0, p_line, text[p_line].length());
-	const CallOutScope call_out(this);
 	_insert_text(p_line, 0, p_new_text);
 	if (cursor.line == p_line) {
 		cursor.column = MIN(cursor.column, p_new_text.length());
@@ -987,9 +984,9 @@ void TextEdit::set_line(int p_line, String p_new_text) {
 }
 
 void TextEdit::swap_lines(int p_line_a, int p_line_b) {
+	const CallOutScope call_out(this);
 	String a = get_line(p_line_a);
 	String b = get_line(p_line_b);
-	const CallOutScope call_out(this);
 	set_line(p_line_b, a);
 	set_line(p_line_a, b);
 }
@@ -1150,6 +1147,7 @@ void TextEdit::set_wrap_enabled(bool p_wrap) {
 }
 
 void TextEdit::_update_wrap_at() {
+	const CallOutScope call_out(this);
 	float min_w = cache.style_normal.is_valid() ? cache.style_normal->get_minimum_size().x : 0;
 	// The text area's width, less a margin so the last glyph of a wrapped row
 	// never touches the scroll bar.
@@ -1165,7 +1163,6 @@ void TextEdit::_update_wrap_at() {
 	// Then the bar's range and the first row, from the new counts: a line
 	// that wraps less may no longer have the row the view started at, and
 	// the rows before the first line may reach past the old range.
-	const CallOutScope call_out(this);
 	_update_scrollbars();
 	update_cursor_wrap_offset();
 }
@@ -1774,8 +1771,8 @@ void TextEdit::_scroll_down(real_t p_delta) {
 // Ctrl+Up and Ctrl+Down move the view a row and keep the caret inside it
 // (the caret stays put while a selection is held).
 void TextEdit::_scroll_lines_up() {
-	scrolling = false;
 	const CallOutScope call_out(this);
+	scrolling = false;
 	_set_v_scroll_value(_v_value() - 1);
 	if (!selection.active) {
 		int cur_line = cursor.line;
@@ -1789,8 +1786,8 @@ void TextEdit::_scroll_lines_up() {
 }
 
 void TextEdit::_scroll_lines_down() {
-	scrolling = false;
 	const CallOutScope call_out(this);
+	scrolling = false;
 	_set_v_scroll_value(_v_value() + 1);
 	if (!selection.active) {
 		int cur_line = cursor.line;
@@ -1827,8 +1824,8 @@ int TextEdit::_text_area_width() const {
 }
 
 void TextEdit::adjust_viewport_to_cursor() {
-	scrolling = false;
 	const CallOutScope call_out(this);
+	scrolling = false;
 	int cur_line = cursor.line;
 	int cur_wrap = get_cursor_wrap_index();
 	int first_line = get_first_visible_line();
@@ -1863,8 +1860,8 @@ void TextEdit::adjust_viewport_to_cursor() {
 }
 
 void TextEdit::center_viewport_to_cursor() {
-	scrolling = false;
 	const CallOutScope call_out(this);
+	scrolling = false;
 	if (is_line_hidden(cursor.line)) {
 		unfold_line(cursor.line);
 	}
@@ -1896,6 +1893,7 @@ void TextEdit::_caret_to(int p_line, int p_column, bool p_can_be_hidden) {
 }
 
 void TextEdit::cursor_set_line(int p_row, bool p_adjust_viewport, bool p_can_be_hidden, int p_wrap_index) {
+	const CallOutScope call_out(this);
 	if (setting_line) {
 		return;
 	}
@@ -1954,7 +1952,6 @@ void TextEdit::cursor_set_line(int p_row, bool p_adjust_viewport, bool p_can_be_
 
 	if (p_adjust_viewport) {
 		// The view moves the bars, whose handlers may free the editor.
-		const CallOutScope call_out(this);
 		adjust_viewport_to_cursor();
 	}
 	setting_line = false;
@@ -1962,6 +1959,7 @@ void TextEdit::cursor_set_line(int p_row, bool p_adjust_viewport, bool p_can_be_
 }
 
 void TextEdit::cursor_set_column(int p_col, bool p_adjust_viewport) {
+	const CallOutScope call_out(this);
 	cursor.column = MAX(p_col, 0);
 	int len = text[cursor.line].length();
 	if (cursor.column > len) {
@@ -1970,7 +1968,6 @@ void TextEdit::cursor_set_column(int p_col, bool p_adjust_viewport) {
 	// A sideways move sets the x that up and down moves keep to.
 	cursor.last_fit_x = get_column_x_offset_for_line(cursor.column, cursor.line);
 	if (p_adjust_viewport) {
-		const CallOutScope call_out(this);
 		adjust_viewport_to_cursor();
 	}
 	_queue_cursor_changed();
@@ -2531,8 +2528,8 @@ void TextEdit::_set_syntax_highlighting(SyntaxHighlighter *p_highlighter) {
 // Hiding and folding.
 
 void TextEdit::set_hiding_enabled(int p_enabled) {
+	const CallOutScope call_out(this);
 	if (!p_enabled) {
-		const CallOutScope call_out(this);
 		unhide_all_lines();
 	}
 	hiding_enabled = p_enabled != 0;
@@ -2563,11 +2560,11 @@ bool TextEdit::is_folded(int p_line) const {
 }
 
 void TextEdit::unhide_all_lines() {
+	const CallOutScope call_out(this);
 	for (int i = 0; i < text.size(); i++) {
 		text.set_hidden(i, false);
 	}
 	// The bars' handlers may free the editor; so in every fold operation.
-	const CallOutScope call_out(this);
 	_update_scrollbars();
 	update();
 }
@@ -2646,6 +2643,7 @@ bool TextEdit::can_fold(int p_line) const {
 }
 
 void TextEdit::fold_line(int p_line) {
+	const CallOutScope call_out(this);
 	FAIL_INDEX(p_line, text.size());
 	if (!hiding_enabled || !can_fold(p_line)) {
 		return;
@@ -2685,12 +2683,12 @@ void TextEdit::fold_line(int p_line) {
 		cursor_set_line(p_line, false, false);
 		cursor_set_column(text[p_line].length(), false);
 	}
-	const CallOutScope call_out(this);
 	_update_scrollbars();
 	update();
 }
 
 void TextEdit::unfold_line(int p_line) {
+	const CallOutScope call_out(this);
 	FAIL_INDEX(p_line, text.size());
 	if (!is_folded(p_line) && !is_line_hidden(p_line)) {
 		return;
@@ -2712,7 +2710,6 @@ void TextEdit::unfold_line(int p_line) {
 		}
 		set_line_as_hidden(i, false);
 	}
-	const CallOutScope call_out(this);
 	_update_scrollbars();
 	update();
 }
@@ -2932,6 +2929,7 @@ void TextEdit::_update_caches() {
 }
 
 void TextEdit::_notification(int p_what) {
+	const CallOutScope call_out(this);
 	switch (p_what) {
 		case MainLoop::NOTIFICATION_WM_FOCUS_IN:
 			window_has_focus = true;
@@ -2975,7 +2973,6 @@ void TextEdit::_notification(int p_what) {
 				// frame rate; the last step lands on the target exactly.
 				double step = v_scroll_speed * get_physics_process_delta_time() * (dist < 0 ? -1 : 1);
 				if (std::fabs(step) >= std::fabs(dist)) {
-					const CallOutScope call_out(this);
 					set_v_scroll(target_v_scroll);
 					scrolling = false;
 					set_physics_process_internal(false);
@@ -2992,7 +2989,6 @@ void TextEdit::_notification(int p_what) {
 			_draw();
 			break;
 		case NOTIFICATION_RESIZED: {
-			const CallOutScope call_out(this);
 			_update_scrollbars();
 			call_deferred("_update_wrap_at");
 		} break;
@@ -3180,6 +3176,7 @@ void TextEdit::set_scroll_past_end_of_file(bool p_enabled) {
 }
 
 void TextEdit::_draw() {
+	const CallOutScope call_out(this);
 	if ((!has_focus() && (_menu_freed() || !menu->has_focus())) || !window_has_focus) {
 		draw_caret = false;
 	}
@@ -3206,7 +3203,6 @@ void TextEdit::_draw() {
 	// before the text.
 	cache.line_number_w = line_numbers ? int((line_number_digits + 1) * zero_width) : 0;
 
-	const CallOutScope call_out(this);
 	_update_scrollbars();
 	vs->canvas_item_set_clip(ci, true);
 
@@ -3936,6 +3932,7 @@ void TextEdit::indent_left() {
 }
 
 void TextEdit::backspace_at_cursor() {
+	const CallOutScope call_out(this);
 	if (readonly) {
 		return;
 	}
@@ -3948,7 +3945,6 @@ void TextEdit::backspace_at_cursor() {
 	// Joining with the line above merges the two: the joined line keeps a
 	// fold or a breakpoint the removed line had. A handler that frees the
 	// editor ends the backspace there.
-	const CallOutScope call_out(this);
 	if (is_line_hidden(cursor.line)) {
 		set_line_as_hidden(prev_line, true);
 	}
@@ -4005,7 +4001,7 @@ void TextEdit::_consume_backspace_for_pair_symbol(int p_prev_line, int p_prev_co
 }
 
 // The caret's moves run the bars' handlers, which may free the editor: the
-// caller checks its own mark.
+// free waits for the edit to end.
 void TextEdit::_consume_pair_symbol(CharType p_char) {
 	const CallOutScope call_out(this);
 	int k = cursor.column;
@@ -4126,8 +4122,8 @@ void TextEdit::cut() {
 }
 
 void TextEdit::paste() {
-	String clip = OS::get_singleton()->get_clipboard();
 	const CallOutScope call_out(this);
+	String clip = OS::get_singleton()->get_clipboard();
 	begin_complex_operation();
 	if (selection.active) {
 		selection.active = false;
@@ -4376,6 +4372,7 @@ void TextEdit::_update_completion_candidates() {
 }
 
 void TextEdit::_confirm_completion() {
+	const CallOutScope call_out(this);
 	// The typed word is replaced only when it is still right before the
 	// caret: a script may have moved the caret or set the text under the open
 	// box, and there is then nothing to replace.
@@ -4394,7 +4391,6 @@ void TextEdit::_confirm_completion() {
 	// without regard to case comes out in its own case.
 	_remove_text(cursor.line, cursor.column - completion_base.length(), cursor.line, cursor.column);
 	cursor_set_column(cursor.column - completion_base.length(), false);
-	const CallOutScope call_out(this);
 	insert_text_at_cursor(completion_current);
 
 	// An empty candidate has no last character to look at.
@@ -4631,6 +4627,7 @@ void TextEdit::_reset_caret_blink_timer() {
 }
 
 void TextEdit::_gui_input(const Ref<InputEvent> &p_event) {
+	const CallOutScope call_out(this);
 	Ref<InputEventMouseButton> mb = p_event;
 	if (mb.is_valid()) {
 		_handle_mouse_button(mb);
@@ -4640,7 +4637,6 @@ void TextEdit::_gui_input(const Ref<InputEvent> &p_event) {
 	if (pan.is_valid()) {
 		Vector2 delta = pan->get_delta();
 		// A handler of the vertical bar may free the editor.
-		const CallOutScope call_out(this);
 		if (delta.y < 0) {
 			_scroll_up(-delta.y);
 		} else {
@@ -4675,9 +4671,9 @@ struct TextEditKey {
 };
 
 void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
-	// A key's edit can free the editor (a handler of "breakpoint_toggled" or
-	// of "request_completion"): the key's handling ends there.
 	const CallOutScope call_out(this);
+	// A key's edit can free the editor (a handler of "breakpoint_toggled" or
+	// of "request_completion"): the free waits for the key's handling to end.
 	TextEditKey key;
 	key.scancode = p_key->get_scancode();
 	key.unicode = CharType(p_key->get_unicode());
@@ -4937,6 +4933,7 @@ void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
 }
 
 bool TextEdit::_handle_key_map(const TextEditKey &p_key) {
+	const CallOutScope call_out(this);
 	const int line = cursor.line;
 	const int column = cursor.column;
 	const String &line_text = text[line];
@@ -5044,7 +5041,6 @@ bool TextEdit::_handle_key_map(const TextEditKey &p_key) {
 			}
 			if (line > 0 && is_line_hidden(line - 1)) {
 				// Unfolding moves the bars, whose handlers may free the editor.
-				const CallOutScope call_out(this);
 				unfold_line(line - 1);
 			}
 			backspace_at_cursor();
@@ -5079,9 +5075,8 @@ bool TextEdit::_handle_key_map(const TextEditKey &p_key) {
 				_remove_text(line, column, line, column + 1);
 			} else {
 				// Joining the next line can free the editor (a breakpoint handler,
-				// or a bar's as a fold opens): the caller checks before it touches
-				// it again.
-				const CallOutScope call_out(this);
+				// or a bar's as a fold opens): the free waits for the key's
+				// handling to end.
 				// A hidden next line is shown first, as Backspace shows the line it
 				// joins: the join is then in view instead of editing hidden text.
 				if (is_line_hidden(line + 1)) {
@@ -5216,6 +5211,7 @@ static bool text_edit_is_blank(CharType c) {
 }
 
 void TextEdit::_word_backspace() {
+	const CallOutScope call_out(this);
 	const String &line_text = text[cursor.line];
 	int k = cursor.column;
 	int c = k;
@@ -5251,7 +5247,6 @@ void TextEdit::_word_backspace() {
 	int line = cursor.line;
 	_remove_text(line, c, line, k);
 	// The caret's move runs the bars' handlers, which may free the editor.
-	const CallOutScope call_out(this);
 	cursor_set_line(line, true, true);
 	cursor_set_column(c);
 }
@@ -5294,6 +5289,7 @@ void TextEdit::_word_delete() {
 }
 
 void TextEdit::_new_line(const TextEditKey &p_key) {
+	const CallOutScope call_out(this);
 	const String line_text = text[cursor.line];
 	int k = cursor.column;
 	String unit = _indent_unit();
@@ -5319,7 +5315,6 @@ void TextEdit::_new_line(const TextEditKey &p_key) {
 	String ins = "\n" + indentation;
 	// Unfolding and the caret's moves run the bars' handlers, which may free
 	// the editor.
-	const CallOutScope call_out(this);
 	if (is_folded(cursor.line)) {
 		unfold_line(cursor.line);
 	}
@@ -5366,7 +5361,7 @@ void TextEdit::_new_line(const TextEditKey &p_key) {
 }
 
 // The caret keys move the caret with the view, whose bars' handlers may free
-// the editor: each key ends there, and _handle_key checks its own mark.
+// the editor: the free waits for the key's handling to end.
 void TextEdit::_key_home(const TextEditKey &p_key) {
 	const CallOutScope call_out(this);
 	if (p_key.shift) {
@@ -5436,12 +5431,12 @@ void TextEdit::_key_end(const TextEditKey &p_key) {
 }
 
 bool TextEdit::_key_left(const TextEditKey &p_key) {
+	const CallOutScope call_out(this);
 	// Alt leaves the key to others before anything changes: a shift
 	// selection opened here would stay active without its bounds.
 	if (p_key.alt) {
 		return false;
 	}
-	const CallOutScope call_out(this);
 	if (p_key.shift) {
 		_pre_shift_selection();
 	} else {
@@ -5480,12 +5475,12 @@ bool TextEdit::_key_left(const TextEditKey &p_key) {
 }
 
 bool TextEdit::_key_right(const TextEditKey &p_key) {
+	const CallOutScope call_out(this);
 	// Alt leaves the key to others before anything changes: a shift
 	// selection opened here would stay active without its bounds.
 	if (p_key.alt) {
 		return false;
 	}
-	const CallOutScope call_out(this);
 	if (p_key.shift) {
 		_pre_shift_selection();
 	} else {
@@ -5693,6 +5688,7 @@ bool TextEdit::_is_over_folded_marker(int p_row, int p_x) const {
 }
 
 void TextEdit::_left_click(const Ref<InputEventMouseButton> &p_mb, int p_x, int p_y) {
+	const CallOutScope call_out(this);
 	_reset_caret_blink_timer();
 	int row = 0;
 	int col = 0;
@@ -5730,7 +5726,6 @@ void TextEdit::_left_click(const Ref<InputEventMouseButton> &p_mb, int p_x, int 
 	int prev_line = cursor.line;
 	int prev_col = cursor.column;
 	// The caret's moves run the bars' handlers, which may free the editor.
-	const CallOutScope call_out(this);
 	_caret_to(row, col, false);
 
 	// Shift+click selects from the old caret to the click, or, with a
@@ -5880,13 +5875,13 @@ void TextEdit::_mouse_text_pos(int &r_row, int &r_col) const {
 }
 
 void TextEdit::_update_selection_mode_pointer() {
+	const CallOutScope call_out(this);
 	int row = 0;
 	int col = 0;
 	_mouse_text_pos(row, col);
 	select(selection.selecting_line, selection.selecting_column, row, col);
 	cursor_set_line(row, false);
 	// The view follows the pointer; the bars' handlers may free the editor.
-	const CallOutScope call_out(this);
 	cursor_set_column(col);
 	update();
 	// The held-click timer keeps updating the selection while the mouse
@@ -5950,6 +5945,7 @@ void TextEdit::_update_selection_mode_word() {
 }
 
 void TextEdit::_update_selection_mode_line() {
+	const CallOutScope call_out(this);
 	int row = 0;
 	int col = 0;
 	_mouse_text_pos(row, col);
@@ -5967,7 +5963,6 @@ void TextEdit::_update_selection_mode_line() {
 		col = text[row].length();
 	}
 	// The view follows the pointer; the bars' handlers may free the editor.
-	const CallOutScope call_out(this);
 	cursor_set_column(0);
 	select(selection.selecting_line, selection.selecting_column, row, col);
 	update();

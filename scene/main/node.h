@@ -224,6 +224,8 @@ protected:
 	void _unblock() { data.blocked--; }
 
 	void _notification(int p_notification);
+	// A node goes with its parent's free as well as with its own.
+	bool _goes_with_put_off_free() const override { return _is_free_put_off() || (data.parent && data.parent->_goes_with_put_off_free()); }
 
 	virtual void add_child_notify(Node *p_child);
 	virtual void remove_child_notify(Node *p_child);

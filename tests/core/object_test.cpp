@@ -851,7 +851,7 @@ TEST_F(ObjectTest, ASetThatFreesTheObjectEndsThere) {
 // outermost scope to end, once however often it came; without one it is at
 // once, and a scope with no free in it leaves the object alone.
 TEST_F(ObjectTest, AFreeDuringACallOutWaitsForTheOutermostScope) {
-	const std::vector<std::string> deleted = { "C:1", "P:1", "G:1", "S:1" };
+	const std::vector<std::string> deleted = { "C:1", "P:1", "G:1" };
 	TestChild *c = memnew(TestChild);
 	const ObjectID id = c->get_instance_id();
 	notification_log().clear();
@@ -879,6 +879,36 @@ TEST_F(ObjectTest, AFreeDuringACallOutWaitsForTheOutermostScope) {
 	memdelete(c);
 	EXPECT_EQ(ObjectDB::get_instance(kept), nullptr);
 	EXPECT_EQ(notification_log(), deleted);
+}
+
+// An object whose free waits says nothing more: a handler that freed it is
+// not called again by the rest of the work, and its signals are heard again
+// by the next object.
+TEST_F(ObjectTest, AnObjectWhoseFreeWaitsEmitsNothing) {
+	TestReceiver *receiver = memnew(TestReceiver);
+	TestReceiver::log().clear();
+	TestChild *c = memnew(TestChild);
+	const ObjectID id = c->get_instance_id();
+	c->connect("grand_signal", receiver, "act");
+	receiver->action = [&]() {
+		if (Object *object = ObjectDB::get_instance(id)) {
+			memdelete(object);
+		}
+	};
+	{
+		Object::CallOutScope scope(c);
+		EXPECT_EQ(c->emit_signal("grand_signal"), OK);
+		EXPECT_EQ(c->emit_signal("grand_signal"), ERR_CANT_ACQUIRE_RESOURCE);
+	}
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	EXPECT_EQ(TestReceiver::log().size(), 1u);
+
+	TestChild *next = memnew(TestChild);
+	next->connect("grand_signal", receiver, "other");
+	EXPECT_EQ(next->emit_signal("grand_signal"), OK);
+	EXPECT_EQ(TestReceiver::log().size(), 2u);
+	memdelete(next);
+	memdelete(receiver);
 }
 
 TEST_F(ObjectTest, ConvenienceCallsStopAtTheFirstNil) {
