@@ -170,6 +170,9 @@ public:
 	// The code hint's x before the first draw that places it.
 	static constexpr int COMPLETION_HINT_UNPLACED = -65535;
 
+	// A column past any line's end: select() cuts it to the line.
+	static constexpr int COLUMN_PAST_END = 9999;
+
 	// Stored operations beyond this many drop the oldest (a whole chain at a
 	// time), so a long session's history stays bounded.
 	static constexpr int UNDO_HISTORY_LIMIT = 10000;
