@@ -1,15 +1,12 @@
 // The expression language's 64 built-in functions.
 #include "core/math/expression.h"
 
-#include "core/class_db.h"
-#include "core/color.h"
-#include "core/func_ref.h"
+#include "core/math/builtin_function_table.h"
+
 #include "core/io/marshalls.h"
 #include "core/math/math_funcs.h"
-#include "core/os/os.h"
-#include "core/print_string.h"
-#include "core/reference.h"
-#include "core/variant_parser.h"
+
+#include <array>
 
 const char *Expression::func_name[Expression::FUNC_MAX] = {
 	"sin",
@@ -90,6 +87,18 @@ const int func_argument_count[Expression::FUNC_MAX] = {
 	1, 2, 2, 2, // str2var .. color_named
 };
 
+// The shared row of each function; null where this language has its own.
+const BuiltinFunctionTable::Row *expression_shared_row(Expression::BuiltinFunc p_func) {
+	static const std::array<const BuiltinFunctionTable::Row *, Expression::FUNC_MAX> rows = [] {
+		std::array<const BuiltinFunctionTable::Row *, Expression::FUNC_MAX> found;
+		for (int i = 0; i < Expression::FUNC_MAX; i++) {
+			found[i] = BuiltinFunctionTable::find(Expression::get_func_name(Expression::BuiltinFunc(i)).utf8().get_data());
+		}
+		return found;
+	}();
+	return p_func >= 0 && p_func < Expression::FUNC_MAX ? rows[p_func] : nullptr;
+}
+
 } // namespace
 
 Expression::BuiltinFunc Expression::find_function(const String &p_string) {
@@ -129,88 +138,13 @@ void Expression::exec_func(BuiltinFunc p_func, const Variant **p_inputs, Variant
 		r_error.expected = p_expected;
 	};
 
+	if (const BuiltinFunctionTable::Row *row = expression_shared_row(p_func)) {
+		if (BuiltinFunctionTable::check_numbers(*row, p_inputs, r_error)) {
+			row->call(p_inputs, *r_return, r_error);
+		}
+		return;
+	}
 	switch (p_func) {
-		case MATH_SIN: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = Math::sin((double)*p_inputs[0]);
-		} break;
-		case MATH_COS: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = Math::cos((double)*p_inputs[0]);
-		} break;
-		case MATH_TAN: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = Math::tan((double)*p_inputs[0]);
-		} break;
-		case MATH_SINH: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = Math::sinh((double)*p_inputs[0]);
-		} break;
-		case MATH_COSH: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = Math::cosh((double)*p_inputs[0]);
-		} break;
-		case MATH_TANH: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = Math::tanh((double)*p_inputs[0]);
-		} break;
-		case MATH_ASIN: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = Math::asin((double)*p_inputs[0]);
-		} break;
-		case MATH_ACOS: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = Math::acos((double)*p_inputs[0]);
-		} break;
-		case MATH_ATAN: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = Math::atan((double)*p_inputs[0]);
-		} break;
-		case MATH_ATAN2: {
-			VALIDATE_ARG_NUM(0);
-			VALIDATE_ARG_NUM(1);
-			*r_return = Math::atan2((double)*p_inputs[0], (double)*p_inputs[1]);
-		} break;
-		case MATH_SQRT: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = Math::sqrt((double)*p_inputs[0]);
-		} break;
-		case MATH_FMOD: {
-			VALIDATE_ARG_NUM(0);
-			VALIDATE_ARG_NUM(1);
-			*r_return = Math::fmod((double)*p_inputs[0], (double)*p_inputs[1]);
-		} break;
-		case MATH_FPOSMOD: {
-			VALIDATE_ARG_NUM(0);
-			VALIDATE_ARG_NUM(1);
-			*r_return = Math::fposmod((double)*p_inputs[0], (double)*p_inputs[1]);
-		} break;
-		case MATH_FLOOR: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = Math::floor((double)*p_inputs[0]);
-		} break;
-		case MATH_CEIL: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = Math::ceil((double)*p_inputs[0]);
-		} break;
-		case MATH_ROUND: {
-			VALIDATE_ARG_NUM(0);
-			double x = *p_inputs[0];
-			*r_return = x >= 0 ? Math::floor(x + 0.5) : -Math::floor(0.5 - x);
-		} break;
-		case MATH_ABS: {
-			if (p_inputs[0]->get_type() == Variant::INT) {
-				int64_t i = *p_inputs[0];
-				// The absolute value of the most negative int does not exist;
-				// it stays as it is rather than overflowing.
-				*r_return = i < 0 && i != INT64_MIN ? -i : i;
-			} else if (p_inputs[0]->get_type() == Variant::REAL) {
-				real_t r = *p_inputs[0];
-				*r_return = Math::abs(r);
-			} else {
-				fail(0, Variant::REAL);
-			}
-		} break;
 		case MATH_SIGN: {
 			if (p_inputs[0]->get_type() == Variant::INT) {
 				int64_t i = *p_inputs[0];
@@ -223,64 +157,6 @@ void Expression::exec_func(BuiltinFunc p_func, const Variant **p_inputs, Variant
 				fail(0, Variant::REAL);
 			}
 		} break;
-		case MATH_POW: {
-			VALIDATE_ARG_NUM(0);
-			VALIDATE_ARG_NUM(1);
-			*r_return = Math::pow((double)*p_inputs[0], (double)*p_inputs[1]);
-		} break;
-		case MATH_LOG: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = Math::log((double)*p_inputs[0]);
-		} break;
-		case MATH_EXP: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = Math::exp((double)*p_inputs[0]);
-		} break;
-		case MATH_ISNAN: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = Math::is_nan((double)*p_inputs[0]);
-		} break;
-		case MATH_ISINF: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = Math::is_inf((double)*p_inputs[0]);
-		} break;
-		case MATH_EASE: {
-			VALIDATE_ARG_NUM(0);
-			VALIDATE_ARG_NUM(1);
-			*r_return = Math::ease((double)*p_inputs[0], (double)*p_inputs[1]);
-		} break;
-		case MATH_DECIMALS: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = Math::step_decimals((double)*p_inputs[0]);
-		} break;
-		case MATH_STEPIFY: {
-			VALIDATE_ARG_NUM(0);
-			VALIDATE_ARG_NUM(1);
-			*r_return = Math::stepify((double)*p_inputs[0], (double)*p_inputs[1]);
-		} break;
-		case MATH_LERP: {
-			VALIDATE_ARG_NUM(0);
-			VALIDATE_ARG_NUM(1);
-			VALIDATE_ARG_NUM(2);
-			double from = *p_inputs[0], to = *p_inputs[1], weight = *p_inputs[2];
-			*r_return = from + (to - from) * weight;
-		} break;
-		case MATH_INVERSE_LERP: {
-			VALIDATE_ARG_NUM(0);
-			VALIDATE_ARG_NUM(1);
-			VALIDATE_ARG_NUM(2);
-			double from = *p_inputs[0], to = *p_inputs[1], value = *p_inputs[2];
-			*r_return = (value - from) / (to - from);
-		} break;
-		case MATH_RANGE_LERP: {
-			VALIDATE_ARG_NUM(0);
-			VALIDATE_ARG_NUM(1);
-			VALIDATE_ARG_NUM(2);
-			VALIDATE_ARG_NUM(3);
-			VALIDATE_ARG_NUM(4);
-			double value = *p_inputs[0], istart = *p_inputs[1], istop = *p_inputs[2], ostart = *p_inputs[3], ostop = *p_inputs[4];
-			*r_return = ostart + (ostop - ostart) * ((value - istart) / (istop - istart));
-		} break;
 		case MATH_SMOOTHSTEP: {
 			VALIDATE_ARG_NUM(0);
 			VALIDATE_ARG_NUM(1);
@@ -291,110 +167,6 @@ void Expression::exec_func(BuiltinFunc p_func, const Variant **p_inputs, Variant
 			} else {
 				double s = CLAMP((weight - from) / (to - from), 0.0, 1.0);
 				*r_return = s * s * (3.0 - 2.0 * s);
-			}
-		} break;
-		case MATH_DECTIME: {
-			VALIDATE_ARG_NUM(0);
-			VALIDATE_ARG_NUM(1);
-			VALIDATE_ARG_NUM(2);
-			*r_return = Math::dectime((double)*p_inputs[0], (double)*p_inputs[1], (double)*p_inputs[2]);
-		} break;
-		case MATH_RANDOMIZE: {
-			Math::randomize();
-		} break;
-		case MATH_RAND: {
-			*r_return = (int64_t)Math::rand();
-		} break;
-		case MATH_RANDF: {
-			*r_return = Math::randf();
-		} break;
-		case MATH_RANDOM: {
-			VALIDATE_ARG_NUM(0);
-			VALIDATE_ARG_NUM(1);
-			*r_return = Math::random((double)*p_inputs[0], (double)*p_inputs[1]);
-		} break;
-		case MATH_SEED: {
-			VALIDATE_ARG_NUM(0);
-			uint64_t seed = *p_inputs[0];
-			Math::seed(seed);
-		} break;
-		case MATH_RANDSEED: {
-			VALIDATE_ARG_NUM(0);
-			uint64_t seed = *p_inputs[0];
-			int ret = Math::rand_from_seed(&seed);
-			Array reta;
-			reta.push_back(ret);
-			reta.push_back(seed);
-			*r_return = reta;
-		} break;
-		case MATH_DEG2RAD: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = (double)*p_inputs[0] * 0.017453292519943295;
-		} break;
-		case MATH_RAD2DEG: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = (double)*p_inputs[0] * 57.29577951308232;
-		} break;
-		case MATH_LINEAR2DB: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = Math::log((double)*p_inputs[0]) * 8.685889638065037;
-		} break;
-		case MATH_DB2LINEAR: {
-			VALIDATE_ARG_NUM(0);
-			*r_return = Math::exp((double)*p_inputs[0] * 0.11512925464970228);
-		} break;
-		case MATH_POLAR2CARTESIAN: {
-			VALIDATE_ARG_NUM(0);
-			VALIDATE_ARG_NUM(1);
-			double r = *p_inputs[0];
-			double th = *p_inputs[1];
-			*r_return = Vector2(r * Math::cos(th), r * Math::sin(th));
-		} break;
-		case MATH_CARTESIAN2POLAR: {
-			VALIDATE_ARG_NUM(0);
-			VALIDATE_ARG_NUM(1);
-			double x = *p_inputs[0];
-			double y = *p_inputs[1];
-			*r_return = Vector2(Math::sqrt(x * x + y * y), Math::atan2(y, x));
-		} break;
-		case MATH_WRAP: {
-			VALIDATE_ARG_NUM(0);
-			VALIDATE_ARG_NUM(1);
-			VALIDATE_ARG_NUM(2);
-			*r_return = Math::wrapi(int64_t(*p_inputs[0]), int64_t(*p_inputs[1]), int64_t(*p_inputs[2]));
-		} break;
-		case MATH_WRAPF: {
-			VALIDATE_ARG_NUM(0);
-			VALIDATE_ARG_NUM(1);
-			VALIDATE_ARG_NUM(2);
-			double value = *p_inputs[0], min = *p_inputs[1], max = *p_inputs[2];
-			double range = max - min;
-			*r_return = Math::abs(float(range)) < float(CMP_EPSILON) ? min : value - (range * Math::floor((value - min) / range));
-		} break;
-		case LOGIC_MAX: {
-			if (p_inputs[0]->get_type() == Variant::INT && p_inputs[1]->get_type() == Variant::INT) {
-				int64_t a = *p_inputs[0];
-				int64_t b = *p_inputs[1];
-				*r_return = MAX(a, b);
-			} else {
-				VALIDATE_ARG_NUM(0);
-				VALIDATE_ARG_NUM(1);
-				real_t a = *p_inputs[0];
-				real_t b = *p_inputs[1];
-				*r_return = MAX(a, b);
-			}
-		} break;
-		case LOGIC_MIN: {
-			if (p_inputs[0]->get_type() == Variant::INT && p_inputs[1]->get_type() == Variant::INT) {
-				int64_t a = *p_inputs[0];
-				int64_t b = *p_inputs[1];
-				*r_return = MIN(a, b);
-			} else {
-				VALIDATE_ARG_NUM(0);
-				VALIDATE_ARG_NUM(1);
-				real_t a = *p_inputs[0];
-				real_t b = *p_inputs[1];
-				*r_return = MIN(a, b);
 			}
 		} break;
 		case LOGIC_CLAMP: {
@@ -414,48 +186,6 @@ void Expression::exec_func(BuiltinFunc p_func, const Variant **p_inputs, Variant
 				*r_return = a < b ? b : (!(a < c) ? c : a);
 			}
 		} break;
-		case LOGIC_NEAREST_PO2: {
-			VALIDATE_ARG_NUM(0);
-			int64_t num = *p_inputs[0];
-			*r_return = next_power_of_2(uint32_t(num));
-		} break;
-		case OBJ_WEAKREF: {
-			if (p_inputs[0]->get_type() != Variant::OBJECT) {
-				fail(0, Variant::OBJECT);
-				return;
-			}
-			if (p_inputs[0]->is_ref()) {
-				REF r = *p_inputs[0];
-				if (!r.is_valid()) {
-					return;
-				}
-				Ref<WeakRef> wref = memnew(WeakRef);
-				wref->set_ref(r);
-				*r_return = wref;
-			} else {
-				Object *obj = *p_inputs[0];
-				if (!obj) {
-					return;
-				}
-				Ref<WeakRef> wref = memnew(WeakRef);
-				wref->set_obj(obj);
-				*r_return = wref;
-			}
-		} break;
-		case FUNC_FUNCREF: {
-			if (p_inputs[0]->get_type() != Variant::OBJECT) {
-				fail(0, Variant::OBJECT);
-				return;
-			}
-			if (p_inputs[1]->get_type() != Variant::STRING && p_inputs[1]->get_type() != Variant::NODE_PATH) {
-				fail(1, Variant::STRING);
-				return;
-			}
-			Ref<FuncRef> fr = memnew(FuncRef);
-			fr->set_instance(*p_inputs[0]);
-			fr->set_function(*p_inputs[1]);
-			*r_return = fr;
-		} break;
 		case TYPE_CONVERT: {
 			VALIDATE_ARG_NUM(1);
 			int type = *p_inputs[1];
@@ -465,54 +195,6 @@ void Expression::exec_func(BuiltinFunc p_func, const Variant **p_inputs, Variant
 				return;
 			}
 			*r_return = Variant::construct(Variant::Type(type), p_inputs, 1, r_error);
-		} break;
-		case TYPE_OF: {
-			*r_return = p_inputs[0]->get_type();
-		} break;
-		case TYPE_EXISTS: {
-			*r_return = ClassDB::class_exists(*p_inputs[0]);
-		} break;
-		case TEXT_CHAR: {
-			CharType result[2] = { *p_inputs[0], 0 };
-			*r_return = String(result);
-		} break;
-		case TEXT_STR: {
-			String str = *p_inputs[0];
-			*r_return = str;
-		} break;
-		case TEXT_PRINT: {
-			String str = *p_inputs[0];
-			print_line(str);
-		} break;
-		case TEXT_PRINTERR: {
-			String str = *p_inputs[0];
-			print_error(str);
-		} break;
-		case TEXT_PRINTRAW: {
-			String str = *p_inputs[0];
-			OS::get_singleton()->print("%s", str.utf8().get_data());
-		} break;
-		case VAR_TO_STR: {
-			String vars;
-			VariantWriter::write_to_string(*p_inputs[0], vars);
-			*r_return = vars;
-		} break;
-		case STR_TO_VAR: {
-			if (p_inputs[0]->get_type() != Variant::STRING) {
-				fail(0, Variant::STRING);
-				return;
-			}
-			VariantParser::StreamString ss;
-			ss.text = *p_inputs[0];
-			String errs;
-			// The parser counts line breaks onto this; lines count from 1.
-			int line = 1;
-			Error err = VariantParser::parse(&ss, *r_return, errs, line);
-			if (err != OK) {
-				fail(0, Variant::STRING);
-				*r_return = "Parse error at line " + itos(line) + ": " + errs;
-				return;
-			}
 		} break;
 		case VAR_TO_BYTES: {
 			PoolByteArray barr;
@@ -549,12 +231,6 @@ void Expression::exec_func(BuiltinFunc p_func, const Variant **p_inputs, Variant
 				}
 			}
 			*r_return = ret;
-		} break;
-		case COLORN: {
-			VALIDATE_ARG_NUM(1);
-			Color color = Color::named(*p_inputs[0]);
-			color.a = *p_inputs[1];
-			*r_return = String(color);
 		} break;
 		default: {
 		}
