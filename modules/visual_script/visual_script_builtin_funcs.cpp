@@ -6,6 +6,7 @@
 #include "core/func_ref.h"
 #include "core/hash_map.h"
 #include "core/io/marshalls.h"
+#include "core/math/builtin_function_table.h"
 #include "core/math/math_funcs.h"
 #include "core/os/os.h"
 #include "core/print_string.h"
@@ -13,6 +14,7 @@
 #include "core/variant_parser.h"
 #include "modules/visual_script/visual_script_language.h"
 
+#include <array>
 #include <utility>
 
 namespace {
@@ -110,6 +112,18 @@ bool func_in_catalogue(VisualScriptBuiltinFunc::BuiltinFunc p_func) {
 	return uint32_t(p_func) < uint32_t(VisualScriptBuiltinFunc::FUNC_MAX);
 }
 
+// The shared row of each function; null where visual scripts have their own.
+const BuiltinFunctionTable::Row *visual_script_shared_row(VisualScriptBuiltinFunc::BuiltinFunc p_func) {
+	static const std::array<const BuiltinFunctionTable::Row *, VisualScriptBuiltinFunc::FUNC_MAX> rows = [] {
+		std::array<const BuiltinFunctionTable::Row *, VisualScriptBuiltinFunc::FUNC_MAX> found;
+		for (int i = 0; i < VisualScriptBuiltinFunc::FUNC_MAX; i++) {
+			found[i] = BuiltinFunctionTable::find(func_table[i].name);
+		}
+		return found;
+	}();
+	return rows[p_func];
+}
+
 } // namespace
 
 String VisualScriptBuiltinFunc::get_func_name(BuiltinFunc p_func) {
@@ -204,69 +218,13 @@ void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_in
 	if (!func_in_catalogue(p_func)) {
 		return;
 	}
-	// The double-precision functions of one argument.
-	typedef double (*UnaryMath)(double);
-	UnaryMath unary = nullptr;
-	switch (p_func) {
-		case MATH_SIN: unary = [](double x) { return std::sin(x); }; break;
-		case MATH_COS: unary = [](double x) { return std::cos(x); }; break;
-		case MATH_TAN: unary = [](double x) { return std::tan(x); }; break;
-		case MATH_SINH: unary = [](double x) { return std::sinh(x); }; break;
-		case MATH_COSH: unary = [](double x) { return std::cosh(x); }; break;
-		case MATH_TANH: unary = [](double x) { return std::tanh(x); }; break;
-		case MATH_ASIN: unary = [](double x) { return std::asin(x); }; break;
-		case MATH_ACOS: unary = [](double x) { return std::acos(x); }; break;
-		case MATH_ATAN: unary = [](double x) { return std::atan(x); }; break;
-		case MATH_SQRT: unary = [](double x) { return std::sqrt(x); }; break;
-		case MATH_FLOOR: unary = [](double x) { return std::floor(x); }; break;
-		case MATH_CEIL: unary = [](double x) { return std::ceil(x); }; break;
-		// Halves away from zero; a float although the port says int.
-		case MATH_ROUND: unary = [](double x) { return x >= 0 ? std::floor(x + 0.5) : -std::floor(0.5 - x); }; break;
-		case MATH_LOG: unary = [](double x) { return std::log(x); }; break;
-		case MATH_EXP: unary = [](double x) { return std::exp(x); }; break;
-		case MATH_DEG2RAD: unary = [](double x) { return x * 0.017453292519943295; }; break;
-		case MATH_RAD2DEG: unary = [](double x) { return x * 57.29577951308232; }; break;
-		case MATH_LINEAR2DB: unary = [](double x) { return std::log(x) * 8.685889638065037; }; break;
-		case MATH_DB2LINEAR: unary = [](double x) { return std::exp(x * 0.11512925464970228); }; break;
-		default: break;
-	}
-	if (unary) {
-		if (numbers(1)) {
-			*r_return = unary(d(0));
+	if (const BuiltinFunctionTable::Row *row = visual_script_shared_row(p_func)) {
+		if (BuiltinFunctionTable::check_numbers(*row, p_inputs, r_error)) {
+			row->call(p_inputs, *r_return, r_error);
 		}
 		return;
 	}
-
 	switch (p_func) {
-		case MATH_ATAN2: {
-			if (numbers(2)) {
-				*r_return = std::atan2(d(0), d(1));
-			}
-		} break;
-		case MATH_FMOD: {
-			if (numbers(2)) {
-				*r_return = std::fmod(d(0), d(1));
-			}
-		} break;
-		case MATH_FPOSMOD: {
-			if (numbers(2)) {
-				const double y = d(1);
-				const double r = std::fmod(d(0), y);
-				*r_return = (r < 0 && y > 0) || (r > 0 && y < 0) ? r + y : r;
-			}
-		} break;
-		case MATH_ABS: {
-			if (is_int(0)) {
-				// In unsigned arithmetic: the most negative value comes back
-				// unchanged instead of overflowing.
-				const int64_t i = *p_inputs[0];
-				*r_return = i < 0 ? (int64_t)(0 - (uint64_t)i) : i;
-			} else if (p_inputs[0]->get_type() == Variant::REAL) {
-				*r_return = std::fabs(f(0));
-			} else {
-				fail(0, Variant::REAL);
-			}
-		} break;
 		case MATH_SIGN: {
 			if (is_int(0)) {
 				const int64_t i = *p_inputs[0];
@@ -278,122 +236,6 @@ void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_in
 				fail(0, Variant::REAL);
 			}
 		} break;
-		case MATH_POW: {
-			if (numbers(2)) {
-				*r_return = std::pow(d(0), d(1));
-			}
-		} break;
-		case MATH_ISNAN: {
-			if (numbers(1)) {
-				*r_return = (bool)std::isnan(d(0));
-			}
-		} break;
-		case MATH_ISINF: {
-			if (numbers(1)) {
-				*r_return = (bool)std::isinf(d(0));
-			}
-		} break;
-		case MATH_EASE: {
-			if (numbers(2)) {
-				*r_return = Math::ease(d(0), d(1));
-			}
-		} break;
-		case MATH_DECIMALS: {
-			if (numbers(1)) {
-				*r_return = Math::step_decimals(d(0));
-			}
-		} break;
-		case MATH_STEPIFY: {
-			if (numbers(2)) {
-				*r_return = Math::stepify(d(0), d(1));
-			}
-		} break;
-		case MATH_LERP: {
-			if (numbers(3)) {
-				const double from = d(0), to = d(1);
-				*r_return = from + (to - from) * d(2);
-			}
-		} break;
-		case MATH_INVERSE_LERP: {
-			if (numbers(3)) {
-				const double from = d(0), to = d(1);
-				*r_return = (d(2) - from) / (to - from);
-			}
-		} break;
-		case MATH_RANGE_LERP: {
-			if (numbers(5)) {
-				const double istart = d(1), istop = d(2), ostart = d(3), ostop = d(4);
-				*r_return = ostart + (ostop - ostart) * ((d(0) - istart) / (istop - istart));
-			}
-		} break;
-		case MATH_DECTIME: {
-			if (numbers(3)) {
-				*r_return = Math::dectime(d(0), d(1), d(2));
-			}
-		} break;
-		case MATH_RANDOMIZE: {
-			Math::randomize();
-		} break;
-		case MATH_RAND: {
-			*r_return = (int64_t)Math::rand();
-		} break;
-		case MATH_RANDF: {
-			*r_return = Math::randf();
-		} break;
-		case MATH_RANDOM: {
-			if (numbers(2)) {
-				*r_return = Math::random(d(0), d(1));
-			}
-		} break;
-		case MATH_SEED: {
-			if (numbers(1)) {
-				Math::seed((uint64_t)*p_inputs[0]);
-			}
-		} break;
-		case MATH_RANDSEED: {
-			if (numbers(1)) {
-				uint64_t seed = *p_inputs[0];
-				const int32_t drawn = (int32_t)Math::rand_from_seed(&seed);
-				Array pair;
-				pair.push_back(drawn);
-				pair.push_back((int64_t)seed);
-				*r_return = pair;
-			}
-		} break;
-		case MATH_POLAR2CARTESIAN: {
-			if (numbers(2)) {
-				const double r = d(0), th = d(1);
-				*r_return = Vector2(r * std::cos(th), r * std::sin(th));
-			}
-		} break;
-		case MATH_CARTESIAN2POLAR: {
-			if (numbers(2)) {
-				const double x = d(0), y = d(1);
-				*r_return = Vector2(std::sqrt(x * x + y * y), std::atan2(y, x));
-			}
-		} break;
-		case MATH_WRAP: {
-			if (numbers(3)) {
-				*r_return = Math::wrapi(int64_t(*p_inputs[0]), int64_t(*p_inputs[1]), int64_t(*p_inputs[2]));
-			}
-		} break;
-		case MATH_WRAPF: {
-			if (numbers(3)) {
-				const double value = d(0), min = d(1), range = d(2) - min;
-				*r_return = std::fabs(float(range)) < EMPTY_RANGE ? min : value - range * std::floor((value - min) / range);
-			}
-		} break;
-		case LOGIC_MAX:
-		case LOGIC_MIN: {
-			const bool want_max = p_func == LOGIC_MAX;
-			if (is_int(0) && is_int(1)) {
-				const int64_t a = *p_inputs[0], b = *p_inputs[1];
-				*r_return = want_max ? MAX(a, b) : MIN(a, b);
-			} else if (numbers(2)) {
-				const float a = f(0), b = f(1);
-				*r_return = want_max ? MAX(a, b) : MIN(a, b);
-			}
-		} break;
 		case LOGIC_CLAMP: {
 			if (is_int(0) && is_int(1) && is_int(2)) {
 				const int64_t v = *p_inputs[0], min = *p_inputs[1], max = *p_inputs[2];
@@ -402,59 +244,6 @@ void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_in
 				const float v = f(0), min = f(1), max = f(2);
 				*r_return = v < min ? min : (v >= max ? max : v);
 			}
-		} break;
-		case LOGIC_NEAREST_PO2: {
-			if (numbers(1)) {
-				// 32-bit arithmetic: 0 and values above 2^31 wrap to 0.
-				uint32_t x = (uint32_t)(int64_t)*p_inputs[0];
-				x--;
-				x |= x >> 1;
-				x |= x >> 2;
-				x |= x >> 4;
-				x |= x >> 8;
-				x |= x >> 16;
-				x++;
-				*r_return = (int64_t)x;
-			}
-		} break;
-		case OBJ_WEAKREF: {
-			if (p_inputs[0]->get_type() != Variant::OBJECT) {
-				fail(0, Variant::OBJECT);
-				return;
-			}
-			// A null object ends the call with no result and no failure.
-			if (p_inputs[0]->is_ref()) {
-				REF ref = *p_inputs[0];
-				if (ref.is_null()) {
-					return;
-				}
-				Ref<WeakRef> weak = memnew(WeakRef);
-				weak->set_ref(ref);
-				*r_return = weak;
-			} else {
-				Object *obj = *p_inputs[0];
-				if (!obj) {
-					return;
-				}
-				Ref<WeakRef> weak = memnew(WeakRef);
-				weak->set_obj(obj);
-				*r_return = weak;
-			}
-		} break;
-		case FUNC_FUNCREF: {
-			if (p_inputs[0]->get_type() != Variant::OBJECT) {
-				fail(0, Variant::OBJECT);
-				return;
-			}
-			const Variant::Type name_type = p_inputs[1]->get_type();
-			if (name_type != Variant::STRING && name_type != Variant::NODE_PATH) {
-				fail(1, Variant::STRING);
-				return;
-			}
-			Ref<FuncRef> ref = memnew(FuncRef);
-			ref->set_instance(p_inputs[0]->operator Object *());
-			ref->set_function(p_inputs[1]->operator StringName());
-			*r_return = ref;
 		} break;
 		case TYPE_CONVERT: {
 			if (!p_inputs[1]->is_num()) {
@@ -468,48 +257,6 @@ void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_in
 				return;
 			}
 			*r_return = Variant::construct(Variant::Type(type), p_inputs, 1, r_error, true);
-		} break;
-		case TYPE_OF: {
-			*r_return = (int64_t)p_inputs[0]->get_type();
-		} break;
-		case TYPE_EXISTS: {
-			*r_return = ClassDB::class_exists(p_inputs[0]->operator StringName());
-		} break;
-		case TEXT_CHAR: {
-			const CharType text[2] = { (CharType)*p_inputs[0], 0 };
-			*r_return = String(text);
-		} break;
-		case TEXT_STR: {
-			*r_return = String(*p_inputs[0]);
-		} break;
-		case TEXT_PRINT: {
-			print_line(String(*p_inputs[0]));
-		} break;
-		case TEXT_PRINTERR: {
-			print_error(String(*p_inputs[0]));
-		} break;
-		case TEXT_PRINTRAW: {
-			OS::get_singleton()->print("%s", String(*p_inputs[0]).utf8().get_data());
-		} break;
-		case VAR_TO_STR: {
-			String text;
-			VariantWriter::write_to_string(*p_inputs[0], text);
-			*r_return = text;
-		} break;
-		case STR_TO_VAR: {
-			if (p_inputs[0]->get_type() != Variant::STRING) {
-				fail(0, Variant::STRING);
-				return;
-			}
-			VariantParser::StreamString stream;
-			stream.text = *p_inputs[0];
-			String parse_error;
-			// Lines count from 1, as in every other parse message.
-			int line = 1;
-			if (VariantParser::parse(&stream, *r_return, parse_error, line) != OK) {
-				fail(0, Variant::STRING);
-				*r_return = "Parse error at line " + itos(line) + ": " + parse_error;
-			}
 		} break;
 		case VAR_TO_BYTES: {
 			if (p_inputs[1]->get_type() != Variant::BOOL) {
@@ -554,16 +301,6 @@ void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_in
 				return;
 			}
 			*r_return = value;
-		} break;
-		case COLORN: {
-			if (!p_inputs[1]->is_num()) {
-				fail(1, Variant::REAL);
-				return;
-			}
-			Color color = Color::named(*p_inputs[0]);
-			color.a = f(1);
-			// The colour's text, not the colour, as the catalogue has it.
-			*r_return = String(color);
 		} break;
 		case MATH_SMOOTHSTEP: {
 			if (numbers(3)) {
