@@ -6,6 +6,7 @@
 #include "core/io/json.h"
 #include "core/io/marshalls.h"
 #include "core/io/resource_loader.h"
+#include "core/math/builtin_function_table.h"
 #include "core/math/math_funcs.h"
 #include "core/object_db.h"
 #include "core/os/os.h"
@@ -15,6 +16,7 @@
 #include "modules/rovozazu/rovozazu.h"
 #include "modules/rovozazu/rovozazu_language.h"
 
+#include <array>
 #include <cmath>
 
 static const char *_names[ROVozazuFunctions::FUNC_MAX] = {
@@ -150,6 +152,45 @@ static const ArgRange _arg_ranges[ROVozazuFunctions::FUNC_MAX] = {
 	{ 1, -1 }, { 1, -1 }, { 1, -1 }, // instance_from_id, len, is_instance_valid
 };
 
+// The functions whose behaviour here differs from the row of the same name
+// that the other languages share: they take any number of arguments, convert
+// through another precision, or always assign a result.
+static const ROVozazuFunctions::Function _own_versions[] = {
+	ROVozazuFunctions::BUILTIN_ABS,
+	ROVozazuFunctions::BUILTIN_LERP,
+	ROVozazuFunctions::BUILTIN_RANDOMIZE,
+	ROVozazuFunctions::BUILTIN_RANDF,
+	ROVozazuFunctions::BUILTIN_SEED,
+	ROVozazuFunctions::BUILTIN_RAND_SEED,
+	ROVozazuFunctions::BUILTIN_MAX,
+	ROVozazuFunctions::BUILTIN_MIN,
+	ROVozazuFunctions::BUILTIN_NEAREST_PO2,
+	ROVozazuFunctions::BUILTIN_WEAKREF,
+	ROVozazuFunctions::BUILTIN_FUNCREF,
+	ROVozazuFunctions::BUILTIN_CHAR,
+	ROVozazuFunctions::BUILTIN_STR,
+	ROVozazuFunctions::BUILTIN_PRINT,
+	ROVozazuFunctions::BUILTIN_PRINTERR,
+	ROVozazuFunctions::BUILTIN_PRINTRAW,
+	ROVozazuFunctions::BUILTIN_STR2VAR,
+};
+
+// The shared row of each built-in; null where this language has its own. The
+// shared functions convert their arguments, as this language's do: no kind
+// check before the call.
+static const BuiltinFunctionTable::Row *_shared_row(ROVozazuFunctions::Function p_func) {
+	static const std::array<const BuiltinFunctionTable::Row *, ROVozazuFunctions::FUNC_MAX> rows = [] {
+		std::array<const BuiltinFunctionTable::Row *, ROVozazuFunctions::FUNC_MAX> found;
+		for (int i = 0; i < ROVozazuFunctions::FUNC_MAX; i++) {
+			found[i] = BuiltinFunctionTable::find(_names[i]);
+		}
+		for (ROVozazuFunctions::Function own : _own_versions) {
+			found[own] = nullptr;
+		}
+		return found;
+	}();
+	return rows[p_func];
+}
 
 const char *ROVozazuFunctions::get_func_name(Function p_func) {
 	FAIL_INDEX_V(p_func, FUNC_MAX, "");
@@ -261,61 +302,11 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 		return;
 	}
 	const Variant **a = p_args;
+	if (const BuiltinFunctionTable::Row *row = _shared_row(p_func)) {
+		row->call(a, r_ret, r_error);
+		return;
+	}
 	switch (p_func) {
-		case BUILTIN_SIN:
-			r_ret = std::sin(double(*a[0]));
-			break;
-		case BUILTIN_COS:
-			r_ret = std::cos(double(*a[0]));
-			break;
-		case BUILTIN_TAN:
-			r_ret = std::tan(double(*a[0]));
-			break;
-		case BUILTIN_SINH:
-			r_ret = std::sinh(double(*a[0]));
-			break;
-		case BUILTIN_COSH:
-			r_ret = std::cosh(double(*a[0]));
-			break;
-		case BUILTIN_TANH:
-			r_ret = std::tanh(double(*a[0]));
-			break;
-		case BUILTIN_ASIN:
-			r_ret = std::asin(double(*a[0]));
-			break;
-		case BUILTIN_ACOS:
-			r_ret = std::acos(double(*a[0]));
-			break;
-		case BUILTIN_ATAN:
-			r_ret = std::atan(double(*a[0]));
-			break;
-		case BUILTIN_ATAN2:
-			r_ret = std::atan2(double(*a[0]), double(*a[1]));
-			break;
-		case BUILTIN_SQRT:
-			r_ret = std::sqrt(double(*a[0]));
-			break;
-		case BUILTIN_FMOD:
-			r_ret = std::fmod(double(*a[0]), double(*a[1]));
-			break;
-		case BUILTIN_FPOSMOD: {
-			double b = double(*a[1]);
-			double r = std::fmod(double(*a[0]), b);
-			if ((r < 0 && b > 0) || (r > 0 && b < 0)) {
-				r += b;
-			}
-			r_ret = r;
-		} break;
-		case BUILTIN_FLOOR:
-			r_ret = std::floor(double(*a[0]));
-			break;
-		case BUILTIN_CEIL:
-			r_ret = std::ceil(double(*a[0]));
-			break;
-		case BUILTIN_ROUND: {
-			double x = double(*a[0]);
-			r_ret = x >= 0 ? std::floor(x + 0.5) : -std::floor(0.5 - x);
-		} break;
 		case BUILTIN_ABS:
 			if (a[0]->get_type() == Variant::INT) {
 				int64_t i = *a[0];
@@ -337,30 +328,6 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 				_fail_arg(r_error, r_ret, 0, Variant::REAL);
 			}
 			break;
-		case BUILTIN_POW:
-			r_ret = std::pow(double(*a[0]), double(*a[1]));
-			break;
-		case BUILTIN_LOG:
-			r_ret = std::log(double(*a[0]));
-			break;
-		case BUILTIN_EXP:
-			r_ret = std::exp(double(*a[0]));
-			break;
-		case BUILTIN_IS_NAN:
-			r_ret = bool(std::isnan(double(*a[0])));
-			break;
-		case BUILTIN_IS_INF:
-			r_ret = bool(std::isinf(double(*a[0])));
-			break;
-		case BUILTIN_EASE:
-			r_ret = Math::ease(double(*a[0]), double(*a[1]));
-			break;
-		case BUILTIN_DECIMALS:
-			r_ret = int64_t(Math::step_decimals(double(*a[0])));
-			break;
-		case BUILTIN_STEPIFY:
-			r_ret = Math::stepify(double(*a[0]), double(*a[1]));
-			break;
 		case BUILTIN_LERP: {
 			double t = double(*a[2]);
 			float tf = float(t);
@@ -379,14 +346,6 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 				r_ret = f + (to - f) * t;
 			}
 		} break;
-		case BUILTIN_INVERSE_LERP: {
-			double f = *a[0], to = *a[1], v = *a[2];
-			r_ret = (v - f) / (to - f);
-		} break;
-		case BUILTIN_RANGE_LERP: {
-			double v = *a[0], i0 = *a[1], i1 = *a[2], o0 = *a[3], o1 = *a[4];
-			r_ret = o0 + (o1 - o0) * ((v - i0) / (i1 - i0));
-		} break;
 		case BUILTIN_SMOOTHSTEP: {
 			double from = *a[0], to = *a[1], x = *a[2];
 			if (std::fabs(float(from - to)) < 0.00001f) {
@@ -397,21 +356,12 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			s = s < 0 ? 0 : (s > 1 ? 1 : s);
 			r_ret = s * s * (3.0 - 2.0 * s);
 		} break;
-		case BUILTIN_DECTIME:
-			r_ret = Math::dectime(double(*a[0]), double(*a[1]), double(*a[2]));
-			break;
 		case BUILTIN_RANDOMIZE:
 			Math::randomize();
 			r_ret = Variant();
 			break;
-		case BUILTIN_RANDI:
-			r_ret = int64_t(Math::rand());
-			break;
 		case BUILTIN_RANDF:
 			r_ret = double(float(Math::rand() * 2.3283064365386963e-10));
-			break;
-		case BUILTIN_RAND_RANGE:
-			r_ret = Math::random(double(*a[0]), double(*a[1]));
 			break;
 		case BUILTIN_SEED:
 			Math::seed(uint64_t(int64_t(*a[0])));
@@ -424,34 +374,6 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			reta.push_back(int64_t(ret));
 			reta.push_back(int64_t(seed));
 			r_ret = reta;
-		} break;
-		case BUILTIN_DEG2RAD:
-			r_ret = double(*a[0]) * 0.017453292519943295;
-			break;
-		case BUILTIN_RAD2DEG:
-			r_ret = double(*a[0]) * 57.29577951308232;
-			break;
-		case BUILTIN_LINEAR2DB:
-			r_ret = std::log(double(*a[0])) * 8.685889638065037;
-			break;
-		case BUILTIN_DB2LINEAR:
-			r_ret = std::exp(double(*a[0]) * 0.11512925464970228);
-			break;
-		case BUILTIN_POLAR2CARTESIAN: {
-			double r = *a[0], th = *a[1];
-			r_ret = Vector2(r * std::cos(th), r * std::sin(th));
-		} break;
-		case BUILTIN_CARTESIAN2POLAR: {
-			double x = *a[0], y = *a[1];
-			r_ret = Vector2(std::sqrt(x * x + y * y), std::atan2(y, x));
-		} break;
-		case BUILTIN_WRAPI: {
-			r_ret = Math::wrapi(int64_t(*a[0]), int64_t(*a[1]), int64_t(*a[2]));
-		} break;
-		case BUILTIN_WRAPF: {
-			double v = *a[0], mn = *a[1], mx = *a[2];
-			double span = mx - mn;
-			r_ret = std::fabs(float(span)) < 0.00001f ? mn : v - span * std::floor((v - mn) / span);
 		} break;
 		case BUILTIN_MAX:
 		case BUILTIN_MIN:
@@ -535,12 +457,6 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			}
 			r_ret = Variant::construct(Variant::Type(type), a, 1, r_error);
 		} break;
-		case BUILTIN_TYPEOF:
-			r_ret = int64_t(a[0]->get_type());
-			break;
-		case BUILTIN_TYPE_EXISTS:
-			r_ret = ClassDB::class_exists(StringName(*a[0]));
-			break;
 		case BUILTIN_CHAR: {
 			CharType result[2] = { CharType(int64_t(*a[0])), 0 };
 			r_ret = String(result);
@@ -586,11 +502,6 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			_err_print_error("call", "modules/rovozazu/rovozazu_functions", p_func == BUILTIN_PUSH_ERROR ? 737 : 751, String(*a[0]).utf8().get_data(), p_func == BUILTIN_PUSH_ERROR ? ERR_HANDLER_ERROR : ERR_HANDLER_WARNING);
 			r_ret = Variant();
 			break;
-		case BUILTIN_VAR2STR: {
-			String vars;
-			VariantWriter::write_to_string(*a[0], vars);
-			r_ret = vars;
-		} break;
 		case BUILTIN_STR2VAR: {
 			if (a[0]->get_type() != Variant::STRING) {
 				_fail_arg(r_error, r_ret, 0, Variant::STRING);
@@ -879,6 +790,8 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			} else {
 				r_ret = ObjectDB::instance_validate(*a[0]);
 			}
+			break;
+		default:
 			break;
 		case FUNC_MAX:
 			break;
