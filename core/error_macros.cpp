@@ -3,6 +3,7 @@
 #include "core/io/logger.h"
 #include "core/os/memory.h"
 #include "core/os/os.h"
+#include "core/script_call_site.h"
 #include "core/ustring.h"
 
 #include <cinttypes>
@@ -74,6 +75,26 @@ void _err_print_error(const char *p_function, const char *p_file, int p_line, co
 	// the flag.
 	const bool explained = _err_error_exists && os;
 	const char *rationale = explained ? os->get_last_error() : "";
+
+	// A failed engine call made by a script names the script's line too,
+	// after the engine's own text. The site is looked up only here, on the
+	// way out, and the lookup's own reports are not sited again.
+	static thread_local bool siting = false;
+	CharString sited;
+	if (p_type != ERR_HANDLER_SCRIPT && !siting) {
+		siting = true;
+		const String site = script_call_site();
+		siting = false;
+		const char *shown = (rationale && rationale[0]) ? rationale : p_error;
+		if (!site.empty() && String::utf8(shown).find(site) < 0) {
+			sited = (String::utf8(shown) + " (called from " + site + ")").utf8();
+			if (shown == rationale) {
+				rationale = sited.get_data();
+			} else {
+				p_error = sited.get_data();
+			}
+		}
+	}
 
 	// The printer runs outside the lock so that a logger may itself take it.
 	if (os) {

@@ -5,7 +5,7 @@
 String script_call_site() {
 	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
 		const Vector<ScriptLanguage::StackInfo> stack = ScriptServer::get_language(i)->debug_get_current_stack_info();
-		if (stack.size()) {
+		if (stack.size() && !stack[0].file.empty()) {
 			return stack[0].file + ":" + itos(stack[0].line);
 		}
 	}

@@ -3765,7 +3765,12 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					// road makes it, without that road.
 					ret = itos(VariantInternal::get_int(*call_args[0]));
 				} else {
+					// Named as a call site, so that what the function reports
+					// (a load() of a missing file) names this line.
+					const CallSite site = { fn, pc, innermost_call_site };
+					innermost_call_site = &site;
 					ROVozazuFunctions::call(func, call_args, argc, ret, ce);
+					innermost_call_site = site.outer;
 				}
 				if (ce.error != Variant::CallError::CALL_OK) {
 					fn->_script_error(int(pc - code), _builtin_error_text(func, ce, call_args, ret));

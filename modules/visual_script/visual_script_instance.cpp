@@ -617,6 +617,9 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 		unwinding_depth_overflow = true;
 	}
 
+	const String running_source = script->get_path();
+	const VisualScriptLanguage::RunningCallScope running_scope(&running_source, &p_method, &node_id);
+
 	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
 	bool recorded = false;
 	StringName source;

@@ -79,6 +79,21 @@ void VisualScriptLanguage::_pop_call_level() {
 	}
 }
 
+thread_local const VisualScriptLanguage::RunningCall *VisualScriptLanguage::running_call = nullptr;
+
+// The line of a visual script level is the id of the node it runs.
+Vector<ScriptLanguage::StackInfo> VisualScriptLanguage::debug_get_current_stack_info() {
+	Vector<StackInfo> stack;
+	for (const RunningCall *call = running_call; call; call = call->outer) {
+		StackInfo info;
+		info.file = *call->source;
+		info.function = *call->function;
+		info.line = *call->node_id;
+		stack.push_back(info);
+	}
+	return stack;
+}
+
 int VisualScriptLanguage::debug_get_stack_level_count() const {
 	if (parse_error_node >= 0) {
 		return 1;

@@ -38,6 +38,30 @@ public:
 
 	static VisualScriptLanguage *singleton;
 
+	// The visual script calls running on this thread, innermost first, with
+	// or without a debugger: a report made while one runs names its script
+	// and node. Each record lives in its call's frame.
+	struct RunningCall {
+		const String *source = nullptr;
+		const StringName *function = nullptr;
+		const int *node_id = nullptr;
+		const RunningCall *outer = nullptr;
+	};
+	static thread_local const RunningCall *running_call;
+	class RunningCallScope {
+		RunningCall call;
+
+	public:
+		RunningCallScope(const String *p_source, const StringName *p_function, const int *p_node_id) {
+			call.source = p_source;
+			call.function = p_function;
+			call.node_id = p_node_id;
+			call.outer = running_call;
+			running_call = &call;
+		}
+		~RunningCallScope() { running_call = call.outer; }
+	};
+
 	StringName notification_callback;
 	StringName step_callback;
 	StringName subcall_callback;
@@ -130,6 +154,7 @@ public:
 	int debug_get_stack_level_line(int p_level) const override;
 	String debug_get_stack_level_function(int p_level) const override;
 	String debug_get_stack_level_source(int p_level) const override;
+	Vector<StackInfo> debug_get_current_stack_info() override;
 	void debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override;
 	void debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override;
 	void debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override {}

@@ -364,4 +364,21 @@ TEST_F(VisualScriptExecutor, FrameVariantsAreReleasedWhenTheCallEnds) {
 	}
 }
 
+// An engine report made while a node runs names the script and the node
+// after the engine's own text; one made once the call is over names none.
+TEST_F(VisualScriptExecutor, EngineReportsDuringACallNameTheScriptAndNode) {
+	Ref<VisualScript> vs = make_function_script();
+	vs->set_path("res://probe.vs");
+	vs->add_node("f", 7, make_probe(0, [](ProbeContext &) { REPORT_ERROR("The engine refused."); return 0; }));
+	vs->sequence_connect("f", 0, 0, 7);
+	ExecutorRun run = run_function(vs);
+	EXPECT_EQ(run.error.error, Variant::CallError::CALL_OK);
+	EXPECT_EQ(run.reports, std::vector<std::string>{ "The engine refused. (called from res://probe.vs:7)" });
+
+	::tandu_test::ReportCapture after;
+	REPORT_ERROR("The engine refused.");
+	ASSERT_EQ(after.reports.size(), size_t(1));
+	EXPECT_EQ(after.reports[0].message, "The engine refused.");
+}
+
 } // namespace
