@@ -4,6 +4,7 @@
 #include "core/os/os.h"
 #include "core/print_string.h"
 #include "core/sort_array.h"
+#include "core/script_call_site.h"
 
 // Longest total time first; ties in no particular order.
 struct _ScriptDebuggerLocalProfileInfoSort {
@@ -115,6 +116,10 @@ void ScriptDebuggerLocal::print_variables(const List<String> &p_names, const Lis
 }
 
 void ScriptDebuggerLocal::debug(ScriptLanguage *p_script, bool p_can_continue) {
+	// What the debugger reports during the break is its own, not the
+	// stopped script line's.
+	const String no_site;
+	const CallSiteScope site_scope(no_site);
 	// A pending "finish" runs on, a line at a time, until the stop is inside
 	// the function it waits for.
 	if (!target_function.empty()) {

@@ -13,6 +13,7 @@
 #include "core/project_settings.h"
 #include "core/resource.h"
 #include "core/sort_array.h"
+#include "core/script_call_site.h"
 
 ScriptDebuggerRemote::ResourceUsageFunc ScriptDebuggerRemote::resource_usage_func = nullptr;
 
@@ -332,6 +333,10 @@ bool ScriptDebuggerRemote::_run_common_command(const String &p_command, const Ar
 // The break loop.
 
 void ScriptDebuggerRemote::debug(ScriptLanguage *p_script, bool p_can_continue) {
+	// What the debugger reports during the break is its own, not the
+	// stopped script line's.
+	const String no_site;
+	const CallSiteScope site_scope(no_site);
 	// No host to wait for: the script goes on as if nothing stopped it.
 	if (!_is_connected()) {
 		FAIL_NOW();

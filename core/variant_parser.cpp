@@ -1652,6 +1652,10 @@ Error VariantParser::_parse_tag(Token &r_token, Stream *p_stream, int &r_line, S
 		return OK;
 	}
 
+	// The line of the tag's "[": a tag left open is reported there, however
+	// many of its fields follow on later lines.
+	const int open_line = r_line;
+
 	// Names and texts are read into buffers and made into strings only where
 	// a string is kept: a field sink's tag keeps none.
 	StringBuffer<> text;
@@ -1712,7 +1716,7 @@ Error VariantParser::_parse_tag(Token &r_token, Stream *p_stream, int &r_line, S
 			// The next tag began before this one was closed: the line that
 			// lacks the "]" is this tag's, not the next one's.
 			keep_name();
-			r_line = tag_line;
+			r_line = open_line;
 			r_err_str = "Expected Identifier (the tag \"" + r_tag.name + "\" lacks its closing ']')";
 			return ERR_PARSE_ERROR;
 		}

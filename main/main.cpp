@@ -259,7 +259,15 @@ static String _game_data_error(const MainOptions &p_options, Error p_err) {
 	} else {
 		cause = "its project file could not be read";
 	}
-	return "Error: Could not load game data at path '" + p_options.project_dir_given + "': " + cause + ".\n";
+	String text = "Error: Could not load game data at path '" + p_options.project_dir_given + "': " + cause + ".";
+	// A folder named without --path is taken as an argument for the game.
+	for (const List<String>::Element *E = p_options.game_args.front(); E; E = E->next()) {
+		if (DirAccess::exists(E->get())) {
+			text += " To run the project in '" + E->get() + "', give --path " + E->get() + ".";
+			break;
+		}
+	}
+	return text + "\n";
 }
 
 Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_second_phase) {
@@ -392,7 +400,12 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 	if (o.game_args.size() == 0) {
 		const String main_scene = GLOBAL_DEF("application/run/main_scene", "");
 		if (main_scene == "") {
-			OS::get_singleton()->print("Error: Can't run project: no main scene defined.\n");
+			String where = "the project file";
+			const String project_file = globals->get_resource_path().plus_file("project.tandu");
+			if (!globals->is_using_datapack() && FileAccess::exists(project_file)) {
+				where = project_file;
+			}
+			OS::get_singleton()->print("%s", ("Error: Can't run project: no main scene defined. Set application/run/main_scene in " + where + " to the scene to run.\n").utf8().get_data());
 			goto error;
 		}
 	}

@@ -1466,6 +1466,9 @@ static String _operator_error_text(Variant::Operator p_op, const Variant &p_a, c
 		// A failed format leaves the formatter's reason as its result.
 		return text + ": " + String(p_result) + ".";
 	}
+	if ((p_op == Variant::OP_DIVIDE || p_op == Variant::OP_MODULE) && p_a.get_type() == Variant::INT && p_b.get_type() == Variant::INT && int64_t(p_b) == 0) {
+		return text + ". It is a division by zero.";
+	}
 	return text + ".";
 }
 

@@ -1338,6 +1338,11 @@ ROVozazuParser::Node *ROVozazuParser::_reduce_expression(Node *p_node, bool p_to
 					bool valid;
 					Variant::evaluate(_get_variant_operation(op->op), static_cast<ConstantNode *>(op->arguments[0])->value, static_cast<ConstantNode *>(op->arguments[1])->value, res, valid);
 					if (!valid) {
+						const Variant &a = static_cast<ConstantNode *>(op->arguments[0])->value;
+						const Variant &b = static_cast<ConstantNode *>(op->arguments[1])->value;
+						if ((op->op == OperatorNode::OP_DIV || op->op == OperatorNode::OP_MOD) && a.get_type() == Variant::INT && b.get_type() == Variant::INT && int64_t(b) == 0) {
+							FOLD_ERROR("Invalid operands for operator: division by zero");
+						}
 						FOLD_ERROR("Invalid operands for operator");
 					}
 					ConstantNode *cn = alloc_node<ConstantNode>();

@@ -1092,6 +1092,9 @@ bool VisualScriptNodeInstanceExpression::_execute(const Variant **p_inputs, Visu
 			Variant::evaluate(op->op, *pa, *pb, r_ret, valid);
 			if (!valid) {
 				r_error_str = "Invalid operands to operator " + Variant::get_operator_name(op->op) + ": " + Variant::get_type_name(pa->get_type()) + " and " + Variant::get_type_name(pb->get_type()) + ".";
+				if ((op->op == Variant::OP_DIVIDE || op->op == Variant::OP_MODULE) && pa->get_type() == Variant::INT && pb->get_type() == Variant::INT && int64_t(*pb) == 0) {
+					r_error_str += " It is a division by zero.";
+				}
 				return true;
 			}
 		} break;

@@ -4,6 +4,7 @@
 #include "core/core_string_names.h"
 #include "core/io/resource_loader.h"
 #include "core/object_db.h"
+#include "core/script_call_site.h"
 #include "core/script_language.h"
 #include "core/variant_parser.h"
 #include "scene/main/instance_placeholder.h"
@@ -69,7 +70,7 @@ void SceneState::add_node_group(int p_node, int p_group) {
 	nodes.write_proxy[p_node].groups.push_back(p_group);
 }
 
-void SceneState::add_connection(int p_from, int p_to, int p_signal, int p_method, int p_flags, const Vector<int> &p_binds) {
+void SceneState::add_connection(int p_from, int p_to, int p_signal, int p_method, int p_flags, const Vector<int> &p_binds, int p_line) {
 	FAIL_INDEX(p_signal, names.size());
 	FAIL_INDEX(p_method, names.size());
 	for (int i = 0; i < p_binds.size(); i++) {
@@ -81,6 +82,7 @@ void SceneState::add_connection(int p_from, int p_to, int p_signal, int p_method
 	c.signal = p_signal;
 	c.method = p_method;
 	c.flags = p_flags;
+	c.line = p_line;
 	for (int i = 0; i < p_binds.size(); i++) {
 		c.binds.push_back(p_binds[i]);
 	}
@@ -937,6 +939,11 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 			FAIL_INDEX_V(c.binds[j], prop_count, nullptr);
 			binds.write_proxy[j] = props[c.binds[j]];
 		}
+		// A connection the engine refuses (a misspelt signal or method) is
+		// reported at its line in the scene, with the node it comes from.
+		const String from_path = ret_nodes[0] ? String(ret_nodes[0]->get_path_to(cfrom)) : String(cfrom->get_name());
+		const String site = _source_position(c.line) + " (node \"" + from_path + "\")";
+		const CallSiteScope site_scope(site);
 		cfrom->connect(snames[c.signal], cto, snames[c.method], binds, CONNECT_PERSIST | c.flags);
 	}
 

@@ -66,6 +66,8 @@ public:
 		int32_t method = -1;
 		int32_t flags = 0;
 		Vector<int32_t> binds;
+		// The line of the connection in the scene's text file; 0 when unknown.
+		int32_t line = 0;
 	};
 
 private:
@@ -152,7 +154,7 @@ public:
 	int add_node(int p_parent, int p_owner, int p_type, int p_name, int p_instance, int p_index, int p_line = 0);
 	void add_node_property(int p_node, int p_name, int p_value, int p_line = 0);
 	void add_node_group(int p_node, int p_group);
-	void add_connection(int p_from, int p_to, int p_signal, int p_method, int p_flags, const Vector<int> &p_binds);
+	void add_connection(int p_from, int p_to, int p_signal, int p_method, int p_flags, const Vector<int> &p_binds, int p_line = 0);
 	void add_editable_instance(const NodePath &p_path);
 	void set_base_scene(int p_idx);
 	// Frees these plain objects with the state (on clear() or when it goes).

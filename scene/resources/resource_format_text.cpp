@@ -397,7 +397,7 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 			int signal_idx = state->add_name(signal);
 			int to_idx = state->add_node_path(to.simplified());
 			int from_idx = state->add_node_path(from.simplified());
-			state->add_connection(from_idx, to_idx, signal_idx, method_idx, flags, bind_ints);
+			state->add_connection(from_idx, to_idx, signal_idx, method_idx, flags, bind_ints, line);
 
 			Error err = VariantParser::parse_tag(&text_stream, line, error_message, pending_tag, &p_parser);
 			fields_in_sink = false;

@@ -30,10 +30,23 @@ struct MistakeCase {
 	std::vector<std::pair<std::string, std::string>> files;
 	// Appended to the project file.
 	const char *project_extra;
-	// The message, whole, and how many times it is given.
+	// The message, whole, and how many times it is given. "%GAME%" stands
+	// for the project's folder.
 	const char *message;
 	int times;
+	// The arguments, in the folder that holds the project's folder "game";
+	// none for "--path game -q".
+	std::vector<std::string> args = {};
+	// Whether the message goes to standard output rather than to errors.
+	bool on_stdout = false;
 };
+
+std::string mistake_replace(std::string p_text, const std::string &p_what, const std::string &p_with) {
+	for (size_t at = p_text.find(p_what); at != std::string::npos; at = p_text.find(p_what, at + p_with.size())) {
+		p_text.replace(at, p_what.size(), p_with);
+	}
+	return p_text;
+}
 
 size_t mistake_count(const std::string &p_text, const std::string &p_part) {
 	size_t count = 0;
@@ -102,7 +115,28 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 		{ "a scene connecting a signal to a method its target lacks",
 				{ { "main.tscn", std::string(MISTAKE_SCRIPTED_SCENE) + "\n[connection signal=\"body_entered\" from=\"Area\" to=\".\" method=\"_on_bdy\"]\n" },
 						{ "main.tu", "extends Node2D\n\nfunc _on_body(_body):\n\tpass\n" } },
-				"", "Method \"_on_bdy\" does not exist in Node2D (res://main.tu), connected to the signal \"body_entered\" of Area2D; the signal will not reach it.", 1 },
+				"", "Method \"_on_bdy\" does not exist in Node2D (res://main.tu), connected to the signal \"body_entered\" of Area2D at res://main.tscn:10 (node \"Area\"); the signal will not reach it.", 1 },
+		{ "a scene connecting a misspelt signal",
+				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node2D\"]\n\n[node name=\"Level\" type=\"Node2D\" parent=\".\"]\n\n"
+								 "[node name=\"Tick\" type=\"Timer\" parent=\"Level\"]\n\n[connection signal=\"timeuot\" from=\"Level/Tick\" to=\".\" method=\"_on_tick\"]\n" } },
+				"", "Signal \"timeuot\" does not exist in Timer, connected at res://main.tscn:9 (node \"Level/Tick\").", 1 },
+		{ "a node tag without its ']' and with a property after it",
+				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node2D\"]\n\n[node name=\"Player\" type=\"Node2D\" parent=\".\"\nposition = Vector2( 1, 2 )\n\n[node name=\"Tick\" type=\"Timer\" parent=\".\"]\n" } },
+				"", "res://main.tscn:5 - Parse Error: Expected Identifier (the tag \"node\" lacks its closing ']')", 1 },
+		{ "a project without a main scene",
+				{ { "level.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
+				"run/main_scene=\"\"\n", "Error: Can't run project: no main scene defined. Set application/run/main_scene in %GAME%/project.tandu to the scene to run.", 1, {}, true },
+		{ "a project folder given without --path",
+				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
+				"", "Error: Could not load game data at path '.': no project.tandu or project.binary there, and no .pck file beside the executable. To run the project in 'game', give --path game.", 1, { "game", "-q" } },
+		{ "an integer division by zero",
+				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE },
+						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tvar none = 0\n\tprint(7 / none)\n" } },
+				"", "Invalid operands 'int' and 'int' in operator '/'. It is a division by zero.", 1 },
+		{ "an integer modulo by zero",
+				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE },
+						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tvar none = 0\n\tprint(7 % none)\n" } },
+				"", "Invalid operands 'int' and 'int' in operator '%'. It is a division by zero.", 1 },
 		{ "a main scene that is not there",
 				{ { "level.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
 				"", "Can't run the main scene 'res://main.tscn': not found. Set application/run/main_scene in the project file to a scene that exists.", 1 },
@@ -134,9 +168,11 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 		for (const auto &file : c.files) {
 			dir.write("game/" + file.first, file.second);
 		}
-		const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game"), "-q" }, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, MISTAKE_RUN_TIMEOUT_SEC);
+		const std::vector<std::string> args = c.args.empty() ? std::vector<std::string>{ "--path", dir.file("game"), "-q" } : c.args;
+		const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, args, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, MISTAKE_RUN_TIMEOUT_SEC);
 		ASSERT_FALSE(run.timed_out);
-		EXPECT_EQ(mistake_count(run.err, c.message), size_t(c.times)) << run.err;
+		const std::string message = mistake_replace(c.message, "%GAME%", dir.file("game"));
+		EXPECT_EQ(mistake_count(c.on_stdout ? run.out : run.err, message), size_t(c.times)) << run.out << run.err;
 	}
 }
 
