@@ -8,6 +8,7 @@
 #include "core/message_queue.h"
 #include "core/project_run_warnings.h"
 #include "core/reference.h"
+#include "core/near_name.h"
 #include "core/script_call_site.h"
 #include "core/script_language.h"
 
@@ -385,7 +386,13 @@ static String _missing_signal_text(const Object *p_object, const StringName &p_s
 	if (!asked_at.empty()) {
 		text += ", connected at " + asked_at;
 	}
-	return text + ".";
+	List<MethodInfo> signals;
+	p_object->get_signal_list(&signals);
+	Vector<String> names;
+	for (const List<MethodInfo>::Element *E = signals.front(); E; E = E->next()) {
+		names.push_back(E->get().name);
+	}
+	return text + "." + did_you_mean(p_signal, names);
 }
 
 // A connection to a method its target lacks is told when it is made, with
@@ -404,7 +411,13 @@ static void _warn_if_no_method(const Object *p_source, const StringName &p_signa
 	if (!asked_at.empty()) {
 		text += " at " + asked_at;
 	}
-	text += "; the signal will not reach it.";
+	List<MethodInfo> methods;
+	p_target->get_method_list(&methods);
+	Vector<String> names;
+	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
+		names.push_back(E->get().name);
+	}
+	text += "; the signal will not reach it." + did_you_mean(p_method, names);
 	if (ProjectRunWarnings::first_time("missing method " + text)) {
 		REPORT_WARNING(text);
 	}

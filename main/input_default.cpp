@@ -8,6 +8,7 @@
 #include "core/os/main_loop.h"
 #include "core/os/os.h"
 #include "core/project_run_warnings.h"
+#include "core/near_name.h"
 #include "core/script_call_site.h"
 
 #include <cmath>
@@ -566,7 +567,12 @@ static void _warn_if_not_an_action(const StringName &p_action) {
 	if (!asked_at.empty()) {
 		text += " (first asked at " + asked_at + ")";
 	}
-	REPORT_WARNING(text + "; it never counts as pressed.");
+	Vector<String> names;
+	const List<StringName> actions = InputMap::get_singleton()->get_actions();
+	for (const List<StringName>::Element *E = actions.front(); E; E = E->next()) {
+		names.push_back(E->get());
+	}
+	REPORT_WARNING(text + "; it never counts as pressed." + did_you_mean(p_action, names));
 }
 
 bool InputDefault::is_action_pressed(const StringName &p_action) const {

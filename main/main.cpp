@@ -405,7 +405,8 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 			if (!globals->is_using_datapack() && FileAccess::exists(project_file)) {
 				where = project_file;
 			}
-			OS::get_singleton()->print("%s", ("Error: Can't run project: no main scene defined. Set application/run/main_scene in " + where + " to the scene to run.\n").utf8().get_data());
+			OS::get_singleton()->print("Error: Can't run project: no main scene defined.\n");
+			OS::get_singleton()->print("%s", ("Set application/run/main_scene in " + where + " to the scene to run.\n").utf8().get_data());
 			goto error;
 		}
 	}

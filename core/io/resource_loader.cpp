@@ -3,6 +3,8 @@
 #include "core/class_db.h"
 #include "core/io/config_file.h"
 #include "core/io/resource_importer.h"
+#include "core/near_name.h"
+#include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "core/os/mutex.h"
 #include "core/os/rw_lock.h"
@@ -412,6 +414,26 @@ static String _recorded_import_failure(const String &p_path) {
 	return config->get_value(ResourceFormatImporter::IMPORT_FAILURE_SECTION, ResourceFormatImporter::IMPORT_FAILURE_KEY);
 }
 
+// For a path that names no file: the one near name among the files in the
+// folder it names, as the same path, when one is plainly meant.
+static String _near_file_hint(const String &p_path) {
+	DirAccess *dir = DirAccess::open(p_path.get_base_dir());
+	if (!dir) {
+		return String();
+	}
+	Vector<String> files;
+	dir->list_dir_begin();
+	for (String name = dir->get_next(); !name.empty(); name = dir->get_next()) {
+		if (!dir->current_is_dir() && !name.ends_with(".import")) {
+			files.push_back(name);
+		}
+	}
+	dir->list_dir_end();
+	memdelete(dir);
+	const String near = near_name(p_path.get_file(), files);
+	return near.empty() ? String() : " (did you mean \"" + p_path.get_base_dir().plus_file(near) + "\"?)";
+}
+
 Ref<Resource> ResourceLoader::_load(const String &p_path, const String &p_original_path, const String &p_type_hint, bool p_no_cache, Error *r_error) {
 	const String original = p_original_path.empty() ? p_path : p_original_path;
 	if (t_load_depth >= MAX_LOAD_DEPTH) {
@@ -436,7 +458,7 @@ Ref<Resource> ResourceLoader::_load(const String &p_path, const String &p_origin
 		cause += " from \"" + p_path + "\"";
 	}
 	if (!FileAccess::exists(p_path)) {
-		cause += ": the file does not exist.";
+		cause += ": the file does not exist." + _near_file_hint(original);
 	} else if (!recognized) {
 		cause += ": no loader takes this kind of file";
 		// Pictures and sounds load only in the forms the import tool makes;

@@ -462,7 +462,8 @@ ScriptInstance *ROVozazu::instance_create(Object *p_this) {
 			if (ScriptDebugger::get_singleton()) {
 				ROVozazuLanguage::get_singleton()->debug_break_parse(get_path(), 0, "Script inherits from native type '" + String(top->native->get_name()) + "', so it can't be instanced in object of type: '" + p_this->get_class() + "'");
 			}
-			REPORT_ERROR("Script inherits from native type '" + String(top->native->get_name()) + "', so it can't be instanced in object of type: '" + p_this->get_class() + "'");
+			const String which = get_path().empty() ? path : get_path();
+			REPORT_ERROR("Script inherits from native type '" + String(top->native->get_name()) + "', so it can't be instanced in object of type: '" + p_this->get_class() + "'" + (which.empty() ? String() : " (script " + which + ")"));
 			FAIL_NOW_V(nullptr);
 		}
 	}

@@ -1,7 +1,9 @@
 #include "scene/animation/tween.h"
 
 #include "core/class_db.h"
+#include "core/near_name.h"
 #include "core/object_db.h"
+#include "scene/main/node.h"
 #include "scene/scene_string_names.h"
 
 #include <cmath>
@@ -10,6 +12,30 @@
 static const char *const TWEEN_INVALID_TYPE_TEXT = "Invalid param type, except(int/real/vector2/vector/matrix/matrix32/quat/aabb/transform/color)";
 
 // An int value is eased as a float.
+// Names the property a tween call asked for and the object that lacks it,
+// with the object's nearest property when one is plainly meant.
+static String _missing_property_text(const Object *p_object, const NodePath &p_property) {
+	const Node *node = Object::cast_to<Node>(p_object);
+	String object = p_object->get_class();
+	if (node) {
+		object += " \"" + (node->is_inside_tree() ? String(node->get_path()) : String(node->get_name())) + "\"";
+	}
+	const String property = p_property.get_concatenated_subnames();
+	String text = "Property \"" + property + "\" does not exist in " + object + ".";
+	if (p_property.get_subname_count() == 1) {
+		List<PropertyInfo> properties;
+		p_object->get_property_list(&properties);
+		Vector<String> names;
+		for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+			if (E->get().usage & (PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_STORAGE)) {
+				names.push_back(E->get().name);
+			}
+		}
+		text += did_you_mean(property, names);
+	}
+	return text;
+}
+
 static Variant _tween_int_to_real(const Variant &p_value) {
 	if (p_value.get_type() == Variant::INT) {
 		return float(p_value);
@@ -804,6 +830,10 @@ bool Tween::interpolate_property(Object *p_object, NodePath p_property, Variant 
 	p_property = p_property.get_as_property_path();
 
 	TWEEN_CHECK_LIVE(p_object);
+	// A misspelt property is named before its missing value is compared.
+	bool prop_valid = false;
+	p_object->get_indexed(p_property.get_subnames(), &prop_valid);
+	FAIL_IF_V_MSG(!prop_valid, false, _missing_property_text(p_object, p_property));
 	if (p_initial_val.get_type() == Variant::NIL) {
 		p_initial_val = p_object->get_indexed(p_property.get_subnames());
 	}
@@ -811,10 +841,6 @@ bool Tween::interpolate_property(Object *p_object, NodePath p_property, Variant 
 	p_final_val = _tween_int_to_real(p_final_val);
 	FAIL_IF_V(p_initial_val.get_type() != p_final_val.get_type(), false);
 	TWEEN_CHECK_TIMES();
-
-	bool prop_valid = false;
-	p_object->get_indexed(p_property.get_subnames(), &prop_valid);
-	FAIL_IF_V(!prop_valid, false);
 
 	InterpolateData data = _new_record(INTERPOLATE_PROPERTY, p_object, p_property.get_subnames(), p_duration, p_trans_type, p_ease_type, p_delay);
 	data.initial_val = p_initial_val;
@@ -896,11 +922,11 @@ bool Tween::follow_property(Object *p_object, NodePath p_property, Variant p_ini
 
 	bool prop_valid = false;
 	p_object->get_indexed(p_property.get_subnames(), &prop_valid);
-	FAIL_IF_V(!prop_valid, false);
+	FAIL_IF_V_MSG(!prop_valid, false, _missing_property_text(p_object, p_property));
 
 	bool target_prop_valid = false;
 	Variant target_val = _tween_int_to_real(p_target->get_indexed(p_target_property.get_subnames(), &target_prop_valid));
-	FAIL_IF_V(!target_prop_valid, false);
+	FAIL_IF_V_MSG(!target_prop_valid, false, _missing_property_text(p_target, p_target_property));
 	FAIL_IF_V(target_val.get_type() != p_initial_val.get_type(), false);
 
 	InterpolateData data = _new_record(FOLLOW_PROPERTY, p_object, p_property.get_subnames(), p_duration, p_trans_type, p_ease_type, p_delay);
@@ -950,11 +976,11 @@ bool Tween::targeting_property(Object *p_object, NodePath p_property, Object *p_
 
 	bool prop_valid = false;
 	p_object->get_indexed(p_property.get_subnames(), &prop_valid);
-	FAIL_IF_V(!prop_valid, false);
+	FAIL_IF_V_MSG(!prop_valid, false, _missing_property_text(p_object, p_property));
 
 	bool initial_prop_valid = false;
 	Variant initial_val = _tween_int_to_real(p_initial->get_indexed(p_initial_property.get_subnames(), &initial_prop_valid));
-	FAIL_IF_V(!initial_prop_valid, false);
+	FAIL_IF_V_MSG(!initial_prop_valid, false, _missing_property_text(p_initial, p_initial_property));
 	FAIL_IF_V(initial_val.get_type() != p_final_val.get_type(), false);
 
 	InterpolateData data = _new_record(TARGETING_PROPERTY, p_object, p_property.get_subnames(), p_duration, p_trans_type, p_ease_type, p_delay);

@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/core_string_names.h"
 #include "core/io/resource_loader.h"
+#include "core/near_name.h"
 #include "core/object_db.h"
 #include "core/script_call_site.h"
 #include "core/script_language.h"
@@ -636,11 +637,25 @@ String SceneState::_source_position(int p_line) const {
 }
 
 String SceneState::_missing_type_text(const StringName &p_type, const StringName &p_node_name, int p_line) const {
-	return "Node type \"" + String(p_type) + "\" does not exist (node \"" + String(p_node_name) + "\" in " + _source_position(p_line) + "); the node and its children are left out.";
+	List<StringName> classes;
+	ClassDB::get_class_list(&classes);
+	Vector<String> names;
+	for (const List<StringName>::Element *E = classes.front(); E; E = E->next()) {
+		names.push_back(E->get());
+	}
+	return "Node type \"" + String(p_type) + "\" does not exist (node \"" + String(p_node_name) + "\" in " + _source_position(p_line) + "); the node and its children are left out." + did_you_mean(p_type, names);
 }
 
 String SceneState::_missing_property_text(const StringName &p_node_name, const String &p_class, const StringName &p_property, int p_line) const {
-	return "Node \"" + String(p_node_name) + "\" of type " + p_class + " has no property \"" + String(p_property) + "\" (" + _source_position(p_line) + "); its value is dropped.";
+	List<PropertyInfo> properties;
+	ClassDB::get_property_list(p_class, &properties);
+	Vector<String> names;
+	for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+		if (E->get().usage & (PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_STORAGE)) {
+			names.push_back(E->get().name);
+		}
+	}
+	return "Node \"" + String(p_node_name) + "\" of type " + p_class + " has no property \"" + String(p_property) + "\" (" + _source_position(p_line) + "); its value is dropped." + did_you_mean(p_property, names);
 }
 
 Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
@@ -799,7 +814,14 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 						}
 					}
 				}
-				node->set(snames[np.name], props[np.value]);
+				{
+					// What the script's language reports while it attaches
+					// names the node and its line in the scene.
+					const String node_where = i == 0 ? String(_record_name(n, snames, sname_count)) : String(get_node_path(i)).trim_prefix("./");
+					const String site = _source_position(np.line) + " (node \"" + node_where + "\")";
+					const CallSiteScope site_scope(site);
+					node->set(snames[np.name], props[np.value]);
+				}
 				// A script can refuse to be attached (its language says
 				// why); the node goes on as one of its class alone.
 				const Ref<Script> s = props[np.value];

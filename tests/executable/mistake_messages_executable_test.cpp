@@ -125,7 +125,7 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 				"", "res://main.tscn:5 - Parse Error: Expected Identifier (the tag \"node\" lacks its closing ']')", 1 },
 		{ "a project without a main scene",
 				{ { "level.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
-				"run/main_scene=\"\"\n", "Error: Can't run project: no main scene defined. Set application/run/main_scene in %GAME%/project.tandu to the scene to run.", 1, {}, true },
+				"run/main_scene=\"\"\n", "Error: Can't run project: no main scene defined.\nSet application/run/main_scene in %GAME%/project.tandu to the scene to run.\n", 1, {}, true },
 		{ "a project folder given without --path",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
 				"", "Error: Could not load game data at path '.': no project.tandu or project.binary there, and no .pck file beside the executable. To run the project in 'game', give --path game.", 1, { "game", "-q" } },

@@ -421,7 +421,7 @@ TEST_F(TanduExecutableTest, AProjectWithoutAMainSceneNeedsASceneArgument) {
 	dir.write("project/project.tandu", project_file("E2E", "MainLoop", false));
 	RunResult result = tandu({ "--path", project_dir, "-q" });
 	EXPECT_EQ(result.status, 255);
-	EXPECT_EQ(result.out, "Error: Can't run project: no main scene defined.\n");
+	EXPECT_EQ(result.out, "Error: Can't run project: no main scene defined.\nSet application/run/main_scene in " + project_dir + "/project.tandu to the scene to run.\n");
 
 	result = tandu({ "--path", project_dir, "-q", "res://level.tscn" });
 	EXPECT_EQ(result.status, 0) << result.out << result.err;

@@ -280,6 +280,8 @@ TEST(ROVozazuParserTest, ErrorsWithTheirLines) {
 		{ "func f():\n\treturn {a = 1, \"a\": 2}\n", "Duplicate key found in Dictionary literal", 2 },
 		{ "func f():\n\treturn [, 1]\n", "expression or ']' expected", 2 },
 		{ "func f():\n\treturn \"a\" + 1\n", "Invalid operands for operator", 2 },
+		{ "func f():\n\treturn 7 / 0\n", "Invalid operands for operator: division by zero", 2 },
+		{ "func f():\n\treturn 7 % 0\n", "Invalid operands for operator: division by zero", 2 },
 		{ "func f():\n\treturn Vector2(1, 2, 3, 4)\n", "Invalid arguments for 'Vector2' constructor.", 2 },
 		{ "func f():\n\treturn Vector2(1, 2).z\n", "invalid index 'z' in constant expression", 2 },
 		{ "func f():\n\t5 = x\n", "Can't assign to constant", 2 },

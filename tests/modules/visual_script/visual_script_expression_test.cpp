@@ -402,7 +402,9 @@ TEST(VisualScriptExpressionEval, EveryOperatorMatchesTheValueOperatorsOverAGridO
 					ASSERT_EQ(got.error, "") << text << " with " << u8(String(a)) << ", " << u8(String(b));
 					ASSERT_TRUE(got.value.get_type() == want.get_type() && got.value.hash_compare(want)) << text;
 				} else {
-					ASSERT_EQ(got.error, "error: Invalid operands to operator " + u8(Variant::get_operator_name(op.op)) + ": " + u8(Variant::get_type_name(a.get_type())) + " and " + u8(Variant::get_type_name(b.get_type())) + ".") << text;
+					// An integer division by zero says so after the operands.
+					const bool by_zero = (op.op == Variant::OP_DIVIDE || op.op == Variant::OP_MODULE) && a.get_type() == Variant::INT && b.get_type() == Variant::INT && int64_t(b) == 0;
+					ASSERT_EQ(got.error, "error: Invalid operands to operator " + u8(Variant::get_operator_name(op.op)) + ": " + u8(Variant::get_type_name(a.get_type())) + " and " + u8(Variant::get_type_name(b.get_type())) + "." + (by_zero ? " It is a division by zero." : "")) << text;
 				}
 				compared++;
 			}
