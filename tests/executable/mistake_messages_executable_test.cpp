@@ -24,6 +24,15 @@ const char *MISTAKE_SCRIPTED_SCENE = "[tu_scene load_steps=2 format=2]\n\n"
 									 "[node name=\"Main\" type=\"Node2D\"]\nscript = ExtResource( 1 )\n\n"
 									 "[node name=\"Area\" type=\"Area2D\" parent=\".\"]\n";
 
+// A scripted root with a player (whose script, when there is one, is
+// player.tu) and a tween.
+const char *MISTAKE_PLAYER_SCENE = "[tu_scene load_steps=3 format=2]\n\n"
+								   "[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n"
+								   "[ext_resource path=\"res://player.tu\" type=\"Script\" id=2]\n\n"
+								   "[node name=\"Main\" type=\"Node2D\"]\nscript = ExtResource( 1 )\n\n"
+								   "[node name=\"Player\" type=\"Node2D\" parent=\".\"]\nscript = ExtResource( 2 )\n\n"
+								   "[node name=\"Tween\" type=\"Tween\" parent=\".\"]\n";
+
 struct MistakeCase {
 	const char *name;
 	// The project's files besides project.tandu, by path, and their text.
@@ -61,16 +70,16 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 		{ "a misspelt signal in connect",
 				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE },
 						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\t$Area.connect(\"body_enterd\", self, \"_on_body\")\n\nfunc _on_body(_body):\n\tpass\n" } },
-				"", "Condition ' !signal_is_valid ' is true. returned: ERR_INVALID_PARAMETER Signal \"body_enterd\" does not exist in Area2D, connected at res://main.tu:4.", 1 },
+				"", "Condition ' !signal_is_valid ' is true. returned: ERR_INVALID_PARAMETER Signal \"body_enterd\" does not exist in Area2D, connected at res://main.tu:4. (did you mean \"body_entered\"?)", 1 },
 		{ "a misspelt property in a sub-resource",
 				{ { "main.tscn", "[tu_scene load_steps=2 format=2]\n\n[sub_resource type=\"Environment\" id=1]\nbackground_mode = 1\nbackground_mod = 2\n\n"
 								 "[node name=\"Main\" type=\"Node\"]\n\n[node name=\"World\" type=\"WorldEnvironment\" parent=\".\"]\nenvironment = SubResource( 1 )\n" } },
-				"", "Sub-resource 1 of type Environment has no property \"background_mod\" (res://main.tscn:5); its value is dropped.", 1 },
+				"", "Sub-resource 1 of type Environment has no property \"background_mod\" (res://main.tscn:5); its value is dropped. (did you mean \"background_mode\"?)", 1 },
 		{ "a misspelt property in a resource file",
 				{ { "main.tscn", "[tu_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://sky.tres\" type=\"Environment\" id=1]\n\n"
 								 "[node name=\"Main\" type=\"Node\"]\n\n[node name=\"World\" type=\"WorldEnvironment\" parent=\".\"]\nenvironment = ExtResource( 1 )\n" },
 						{ "sky.tres", "[tu_resource type=\"Environment\" format=2]\n\n[resource]\nambient_light_colr = Color( 1, 0, 0, 1 )\n" } },
-				"", "Resource of type Environment has no property \"ambient_light_colr\" (res://sky.tres:4); its value is dropped.", 1 },
+				"", "Resource of type Environment has no property \"ambient_light_colr\" (res://sky.tres:4); its value is dropped. (did you mean \"ambient_light_color\"?)", 1 },
 		{ "an autoload path typo",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
 				"\n[autoload]\n\nGame=\"*res://gmae.tu\"\n", "Condition ' res.is_null() ' is true. Continuing..: the autoload \"Game\" (res://gmae.tu) does not load.", 1 },
@@ -111,15 +120,15 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 		{ "a script connecting a signal to a method its target lacks",
 				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE },
 						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\t$Area.connect(\"body_entered\", self, \"_on_bdy\")\n\nfunc _on_body(_body):\n\tpass\n" } },
-				"", "Method \"_on_bdy\" does not exist in Node2D (res://main.tu), connected to the signal \"body_entered\" of Area2D at res://main.tu:4; the signal will not reach it.", 1 },
+				"", "Method \"_on_bdy\" does not exist in Node2D (res://main.tu), connected to the signal \"body_entered\" of Area2D at res://main.tu:4; the signal will not reach it. (did you mean \"_on_body\"?)", 1 },
 		{ "a scene connecting a signal to a method its target lacks",
 				{ { "main.tscn", std::string(MISTAKE_SCRIPTED_SCENE) + "\n[connection signal=\"body_entered\" from=\"Area\" to=\".\" method=\"_on_bdy\"]\n" },
 						{ "main.tu", "extends Node2D\n\nfunc _on_body(_body):\n\tpass\n" } },
-				"", "Method \"_on_bdy\" does not exist in Node2D (res://main.tu), connected to the signal \"body_entered\" of Area2D at res://main.tscn:10 (node \"Area\"); the signal will not reach it.", 1 },
+				"", "Method \"_on_bdy\" does not exist in Node2D (res://main.tu), connected to the signal \"body_entered\" of Area2D at res://main.tscn:10 (node \"Area\"); the signal will not reach it. (did you mean \"_on_body\"?)", 1 },
 		{ "a scene connecting a misspelt signal",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node2D\"]\n\n[node name=\"Level\" type=\"Node2D\" parent=\".\"]\n\n"
 								 "[node name=\"Tick\" type=\"Timer\" parent=\"Level\"]\n\n[connection signal=\"timeuot\" from=\"Level/Tick\" to=\".\" method=\"_on_tick\"]\n" } },
-				"", "Signal \"timeuot\" does not exist in Timer, connected at res://main.tscn:9 (node \"Level/Tick\").", 1 },
+				"", "Signal \"timeuot\" does not exist in Timer, connected at res://main.tscn:9 (node \"Level/Tick\"). (did you mean \"timeout\"?)", 1 },
 		{ "a node tag without its ']' and with a property after it",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node2D\"]\n\n[node name=\"Player\" type=\"Node2D\" parent=\".\"\nposition = Vector2( 1, 2 )\n\n[node name=\"Tick\" type=\"Timer\" parent=\".\"]\n" } },
 				"", "res://main.tscn:5 - Parse Error: Expected Identifier (the tag \"node\" lacks its closing ']')", 1 },
@@ -154,6 +163,31 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE },
 						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tvar t = load(\"res://nothere.png\")\n" } },
 				"", "Cannot load resource \"res://nothere.png\": the file does not exist. (called from res://main.tu:4)", 1 },
+		{ "a tween call naming a property its object lacks",
+				{ { "main.tscn", MISTAKE_PLAYER_SCENE }, { "player.tu", "extends Node2D\n" },
+						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\t$Tween.interpolate_property($Player, \"positon\", Vector2(), Vector2(1, 1), 1.0, Tween.TRANS_LINEAR, Tween.EASE_IN_OUT)\n" } },
+				"", "Property \"positon\" does not exist in Node2D \"/root/Main/Player\". (did you mean \"position\"?) (called from res://main.tu:4)", 1 },
+		{ "a script whose extends does not fit its node",
+				{ { "main.tscn", MISTAKE_PLAYER_SCENE },
+						{ "player.tu", "extends Spatial\n" },
+						{ "main.tu", "extends Node2D\n" } },
+				"", "Script inherits from native type 'Spatial', so it can't be instanced in object of type: 'Node2D' (script res://player.tu) (called from res://main.tscn:11 (node \"Player\"))", 1 },
+		{ "a misspelt node path",
+				{ { "main.tscn", MISTAKE_PLAYER_SCENE }, { "player.tu", "extends Node2D\n" },
+						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tprint($Playr.position)\n" } },
+				"", "Node not found: \"Playr\" (relative to \"/root/Main\"), asked at res://main.tu:4. (did you mean \"Player\"?)", 1 },
+		{ "a misspelt input action",
+				{ { "main.tscn", MISTAKE_PLAYER_SCENE }, { "player.tu", "extends Node2D\n" },
+						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tprint(Input.is_action_pressed(\"jupm\"))\n" } },
+				"\n[input]\n\njump={ \"deadzone\": 0.5, \"events\": [  ] }\n", "Input action \"jupm\" is not in the input map (first asked at res://main.tu:4); it never counts as pressed. (did you mean \"jump\"?)", 1 },
+		{ "a node type in the wrong case",
+				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node2D\"]\n\n[node name=\"Player\" type=\"Node2d\" parent=\".\"]\n" } },
+				"", "Node type \"Node2d\" does not exist (node \"Player\" in res://main.tscn:5); the node and its children are left out. (did you mean \"Node2D\"?)", 1 },
+		{ "a misspelt resource path",
+				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE },
+						{ "player.tscn", "[tu_scene format=2]\n\n[node name=\"Player\" type=\"Node2D\"]\n" },
+						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tvar scene = load(\"res://playr.tscn\")\n" } },
+				"", "Cannot load resource \"res://playr.tscn\": the file does not exist. (did you mean \"res://player.tscn\"?) (called from res://main.tu:4)", 1 },
 		{ "an input action with a deadzone past the float range",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
 				"\n[input]\n\njump={ \"deadzone\": 1e999, \"events\": [  ] }\n", "Input action setting \"input/jump\": \"deadzone\" is float (inf), not a finite number; the action takes 0.5.", 1 },
