@@ -9,6 +9,13 @@ CallSiteScope::CallSiteScope(const String &p_site) :
 	named_call_site = &p_site;
 }
 
+CallSiteScope::CallSiteScope(const String *p_site) :
+		outer(named_call_site) {
+	if (p_site) {
+		named_call_site = p_site;
+	}
+}
+
 CallSiteScope::~CallSiteScope() {
 	named_call_site = outer;
 }

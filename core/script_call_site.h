@@ -16,6 +16,8 @@ class CallSiteScope {
 
 public:
 	explicit CallSiteScope(const String &p_site);
+	// Null names no place: the one around it, if any, goes on.
+	explicit CallSiteScope(const String *p_site);
 	~CallSiteScope();
 	CallSiteScope(const CallSiteScope &) = delete;
 	CallSiteScope &operator=(const CallSiteScope &) = delete;

@@ -819,7 +819,8 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 					// names the node and its line in the scene.
 					const String node_where = i == 0 ? String(_record_name(n, snames, sname_count)) : String(get_node_path(i)).trim_prefix("./");
 					const String site = _source_position(np.line) + " (node \"" + node_where + "\")";
-					const CallSiteScope site_scope(site);
+					// A scene made in code has no file to point into.
+					const CallSiteScope site_scope(path.empty() ? nullptr : &site);
 					node->set(snames[np.name], props[np.value]);
 				}
 				// A script can refuse to be attached (its language says
@@ -965,7 +966,7 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 		// reported at its line in the scene, with the node it comes from.
 		const String from_path = ret_nodes[0] ? String(ret_nodes[0]->get_path_to(cfrom)) : String(cfrom->get_name());
 		const String site = _source_position(c.line) + " (node \"" + from_path + "\")";
-		const CallSiteScope site_scope(site);
+		const CallSiteScope site_scope(path.empty() ? nullptr : &site);
 		cfrom->connect(snames[c.signal], cto, snames[c.method], binds, CONNECT_PERSIST | c.flags);
 	}
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-Vector<String> names_of(const std::vector<const char *> &p_names) {
+Vector<String> near_candidates(const std::vector<const char *> &p_names) {
 	Vector<String> names;
 	for (const char *name : p_names) {
 		names.push_back(String::utf8(name));
@@ -38,13 +38,13 @@ TEST(NearNameTest, PicksTheOneNearNameOrNone) {
 		{ "one near and one in two edits", "body_enterd", { "body_entered", "body_exited" }, "body_entered" },
 	};
 	for (const Case &c : cases) {
-		EXPECT_EQ(std::string(near_name(String::utf8(c.name), names_of(c.candidates)).utf8().get_data()), c.expected) << c.what;
+		EXPECT_EQ(std::string(near_name(String::utf8(c.name), near_candidates(c.candidates)).utf8().get_data()), c.expected) << c.what;
 	}
 }
 
 TEST(NearNameTest, DidYouMeanQuotesTheNearName) {
-	EXPECT_EQ(std::string(did_you_mean("Playr", names_of({ "Player" })).utf8().get_data()), " (did you mean \"Player\"?)");
-	EXPECT_TRUE(did_you_mean("Bat", names_of({ "Cat", "Hat" })).empty());
+	EXPECT_EQ(std::string(did_you_mean("Playr", near_candidates({ "Player" })).utf8().get_data()), " (did you mean \"Player\"?)");
+	EXPECT_TRUE(did_you_mean("Bat", near_candidates({ "Cat", "Hat" })).empty());
 }
 
 } // namespace

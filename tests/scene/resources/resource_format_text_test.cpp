@@ -179,7 +179,7 @@ TEST_F(TextLoaderTest, TypesAndPropertiesTheEngineLacksAreNamedWithTheirFileAndL
 	EXPECT_REPORTS(root = scene->instance(),
 			"Condition ' !ti ' is true. returned: false",
 			"Node type \"NoSuchType\" does not exist (node \"Odd\" in res://lacks.tscn:5); the node and its children are left out.",
-			"Node \"Child\" of type TraceNode has no property \"sotred\" (res://lacks.tscn:11); its value is dropped.",
+			"Node \"Child\" of type TraceNode has no property \"sotred\" (res://lacks.tscn:11); its value is dropped. (did you mean \"stored\"?)",
 			"Node \"Child\" of type TraceNode has no property \"quoted name\" (res://lacks.tscn:13); its value is dropped.");
 	ASSERT_NE(root, nullptr);
 	ASSERT_EQ(root->get_child_count(), 1);
