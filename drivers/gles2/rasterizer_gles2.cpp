@@ -44,13 +44,7 @@ RasterizerScene *RasterizerGLES2::get_scene() {
 }
 
 Vector2i RasterizerGLES2::window_viewport_size() {
-	const Size2 window = OS::get_singleton()->get_window_size();
-	Vector2i size(int(window.x), int(window.y));
-	const OS::ScreenOrientation orientation = OS::get_singleton()->get_screen_orientation();
-	if (orientation == OS::SCREEN_ORIENTATION_LANDSCAPE || orientation == OS::SCREEN_ORIENTATION_REVERSE_LANDSCAPE || orientation == OS::SCREEN_ORIENTATION_SENSOR_LANDSCAPE) {
-		SWAP(size.x, size.y);
-	}
-	return size;
+	return RasterizerStorageGLES2::window_viewport_size();
 }
 
 Rect2 RasterizerGLES2::boot_image_rect(const Vector2i &p_window, const Vector2i &p_image) {
@@ -383,6 +377,9 @@ RasterizerGLES2::RasterizerGLES2() {
 	scene->storage = storage;
 	storage->canvas = canvas;
 	storage->scene = scene;
+	storage->canvas_program = &canvas->canvas_program;
+	storage->scene_program = &scene->state.scene_shader;
+	storage->canvas_target_turned_upright = [](RasterizerCanvasGLES2 *p_canvas) { p_canvas->target_turned_upright(); };
 	time_total = 0;
 }
 

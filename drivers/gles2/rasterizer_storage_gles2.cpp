@@ -2,9 +2,6 @@
 
 #include "core/project_settings.h"
 #include "core/os/os.h"
-#include "drivers/gles2/rasterizer_canvas_gles2.h"
-#include "drivers/gles2/rasterizer_gles2.h"
-#include "drivers/gles2/rasterizer_scene_gles2.h"
 
 #include <GLES2/gl2ext.h>
 
@@ -17,6 +14,16 @@
 #endif
 
 GLuint RasterizerStorageGLES2::system_fbo = 0;
+
+Vector2i RasterizerStorageGLES2::window_viewport_size() {
+	const Size2 window = OS::get_singleton()->get_window_size();
+	Vector2i size(int(window.x), int(window.y));
+	const OS::ScreenOrientation orientation = OS::get_singleton()->get_screen_orientation();
+	if (orientation == OS::SCREEN_ORIENTATION_LANDSCAPE || orientation == OS::SCREEN_ORIENTATION_REVERSE_LANDSCAPE || orientation == OS::SCREEN_ORIENTATION_SENSOR_LANDSCAPE) {
+		SWAP(size.x, size.y);
+	}
+	return size;
+}
 
 #ifndef GL_COMPRESSED_RED_RGTC1
 #define GL_COMPRESSED_RED_RGTC1 0x8DBB
@@ -1231,8 +1238,8 @@ void RasterizerStorageGLES2::render_target_leave_screen(RenderTarget *p_rt) {
 	if (current && turn != 0) {
 		// The frame goes on upright, in the target's own pixels.
 		glViewport(0, 0, p_rt->width, p_rt->height);
-		if (canvas) {
-			canvas->target_turned_upright();
+		if (canvas && canvas_target_turned_upright) {
+			canvas_target_turned_upright(canvas);
 		}
 	}
 }
@@ -1323,7 +1330,7 @@ int RasterizerStorageGLES2::_render_target_screen_turn(const RenderTarget *p_rt)
 	} else if (orientation == OS::SCREEN_ORIENTATION_REVERSE_LANDSCAPE) {
 		turn = 2;
 	}
-	const Vector2i window = RasterizerGLES2::window_viewport_size();
+	const Vector2i window = window_viewport_size();
 	const Size2 shown = turn ? Size2(p_rt->height, p_rt->width) : Size2(p_rt->width, p_rt->height);
 	const Rect2 &rect = p_rt->screen_rect;
 	if (rect.position != Vector2() || rect.size != Size2(window.x, window.y) || rect.size != shown) {

@@ -32,6 +32,18 @@ public:
 	RasterizerCanvasGLES2 *canvas = nullptr;
 	RasterizerSceneGLES2 *scene = nullptr;
 
+	// What the storage needs of the renderers above it, handed in with them
+	// so that it never reads their classes: the programs its shaders compile
+	// into, and the 2D renderer's hook for a current target bound upright
+	// again mid-frame. Null until the renderers are made.
+	ShaderGLES2 *canvas_program = nullptr;
+	ShaderGLES2 *scene_program = nullptr;
+	void (*canvas_target_turned_upright)(RasterizerCanvasGLES2 *p_canvas) = nullptr;
+
+	// The window's size along the viewport's axes: width and height swap
+	// while the screen is held on its side.
+	static Vector2i window_viewport_size();
+
 	// Up to 512 x 512 texels (1 MiB of RGBA) the CPU makes all levels in
 	// well under a millisecond.
 	static const int CPU_MIPMAP_MAX_TEXELS = 512 * 512;

@@ -3,8 +3,6 @@
 #include "drivers/gles2/rasterizer_storage_gles2.h"
 
 #include "core/object.h"
-#include "drivers/gles2/rasterizer_canvas_gles2.h"
-#include "drivers/gles2/rasterizer_scene_gles2.h"
 
 // How long a chain of next passes may be: a material whose passes lead
 // back to itself is refused, so the walk ends; this bounds it anyway.
@@ -13,7 +11,7 @@ static const int MATERIAL_NEXT_PASS_MAX = 64;
 RID RasterizerStorageGLES2::shader_create() {
 	Shader *shader = memnew(Shader);
 	shader->mode = DodazoRuzudu::SHADER_SPATIAL;
-	shader->shader = scene ? &scene->state.scene_shader : nullptr;
+	shader->shader = scene_program;
 	RID rid = shader_owner.make_rid(shader);
 	shader->self = rid;
 	_shader_make_dirty(shader);
@@ -57,9 +55,9 @@ void RasterizerStorageGLES2::shader_set_code(RID p_shader, const String &p_code)
 		return;
 	}
 	if (mode == DodazoRuzudu::SHADER_CANVAS_ITEM) {
-		shader->shader = &canvas->canvas_program;
+		shader->shader = canvas_program;
 	} else {
-		shader->shader = &scene->state.scene_shader;
+		shader->shader = scene_program;
 	}
 
 	if (shader->custom_code_id == 0) {

@@ -66,5 +66,10 @@ fail|scene/2d/sprite.cpp|#include "scene/physics/body.h"
 fail|core/a.cpp|#include "scene/main/node.h"
 fail|servers/a.cpp|#include "drivers/a.h"
 fail|scene/a.cpp|#include "modules/a.h"
+pass|drivers/gles2/rasterizer_storage_gles2_mesh.cpp|#include "drivers/gles2/rasterizer_storage_gles2.h"
+pass|drivers/gles2/rasterizer_canvas_gles2.cpp|#include "drivers/gles2/rasterizer_scene_gles2.h"
+fail|drivers/gles2/rasterizer_storage_gles2.cpp|#include "drivers/gles2/rasterizer_canvas_gles2.h"
+fail|drivers/gles2/rasterizer_storage_gles2_shader.cpp|#include "drivers/gles2/rasterizer_scene_gles2.h"
+fail|drivers/gles2/rasterizer_storage_gles2.h|#include "drivers/gles2/rasterizer_gles2.h"
 CASES
 exit $failures
