@@ -117,10 +117,31 @@ public:
 	}
 };
 
-class RecordingStorage : public RasterizerStorage, public RasterizerStubRIDs {
+// Every storage method of the list, logged by name and answering nothing (a
+// zero, an empty value); RecordingStorage below writes out the ones the tests
+// steer or read.
+class RecordingStorageRows : public RasterizerStorage {
+protected:
 	RecordingBackend *log;
 
 	void _record(const char *p_name) const { log->record(p_name); }
+	template <class T>
+	static T _nothing() { return T(); }
+
+	explicit RecordingStorageRows(RecordingBackend *p_log)
+	    : log(p_log) {}
+
+public:
+#define RASTERIZER_STORAGE_METHOD(m_ret, m_name, m_params, m_cv) \
+	m_ret m_name m_params m_cv override {       \
+		_record("storage." #m_name);            \
+		return _nothing<m_ret>();               \
+	}
+#include "servers/visual/rasterizer_storage_methods.inc"
+#undef RASTERIZER_STORAGE_METHOD
+};
+
+class RecordingStorage : public RecordingStorageRows, public RasterizerStubRIDs {
 	AABB _aabb(RID p_rid) const {
 		auto E = log->aabbs.find(p_rid);
 		return E == log->aabbs.end() ? AABB() : E->second;
@@ -200,287 +221,46 @@ public:
 		return _free(p_rid);
 	}
 
-	void texture_allocate(RID p_texture, int p_width, int p_height, int p_depth, Image::Format p_format, DodazoRuzudu::TextureType p_type, uint32_t p_flags) override { _record("storage.texture_allocate"); }
-	void texture_set_data(RID p_texture, const Ref<Image> &p_image, int p_layer) override { _record("storage.texture_set_data"); }
-	void texture_set_data_partial(RID p_texture, const Ref<Image> &p_image, int p_source_x, int p_source_y, int p_source_width, int p_source_height, int p_destination_x, int p_destination_y, int p_destination_mipmap, int p_layer) override { _record("storage.texture_set_data_partial"); }
-	Ref<Image> texture_get_data(RID p_texture, int p_layer) const override {
-		_record("storage.texture_get_data");
-		return Ref<Image>();
-	}
-	void texture_set_flags(RID p_texture, uint32_t p_flags) override { _record("storage.texture_set_flags"); }
-	uint32_t texture_get_flags(RID p_texture) const override {
-		_record("storage.texture_get_flags");
-		return uint32_t();
-	}
-	Image::Format texture_get_format(RID p_texture) const override {
-		_record("storage.texture_get_format");
-		return Image::Format();
-	}
-	DodazoRuzudu::TextureType texture_get_type(RID p_texture) const override {
-		_record("storage.texture_get_type");
-		return DodazoRuzudu::TextureType();
-	}
-	uint32_t texture_get_texid(RID p_texture) const override {
-		_record("storage.texture_get_texid");
-		return uint32_t();
-	}
-	uint32_t texture_get_width(RID p_texture) const override {
-		_record("storage.texture_get_width");
-		return uint32_t();
-	}
-	uint32_t texture_get_height(RID p_texture) const override {
-		_record("storage.texture_get_height");
-		return uint32_t();
-	}
-	uint32_t texture_get_depth(RID p_texture) const override {
-		_record("storage.texture_get_depth");
-		return uint32_t();
-	}
-	void texture_set_size_override(RID p_texture, int p_width, int p_height, int p_depth) override { _record("storage.texture_set_size_override"); }
-	void texture_set_path(RID p_texture, const String &p_path) override { _record("storage.texture_set_path"); }
-	String texture_get_path(RID p_texture) const override {
-		_record("storage.texture_get_path");
-		return String();
-	}
-	void texture_set_shrink_all_x2_on_set_data(bool p_enable) override { _record("storage.texture_set_shrink_all_x2_on_set_data"); }
-	void texture_debug_usage(List<DodazoRuzudu::TextureInfo> *p_info_list) override { _record("storage.texture_debug_usage"); }
-	RID texture_create_radiance_cubemap(RID p_source, int p_resolution) const override {
-		_record("storage.texture_create_radiance_cubemap");
-		return RID();
-	}
-	void texture_set_detect_3d_callback(RID p_texture, DodazoRuzudu::TextureDetectCallback p_callback, void *p_user_data) override { _record("storage.texture_set_detect_3d_callback"); }
-	void texture_set_detect_srgb_callback(RID p_texture, DodazoRuzudu::TextureDetectCallback p_callback, void *p_user_data) override { _record("storage.texture_set_detect_srgb_callback"); }
-	void texture_set_detect_normal_callback(RID p_texture, DodazoRuzudu::TextureDetectCallback p_callback, void *p_user_data) override { _record("storage.texture_set_detect_normal_callback"); }
-	void textures_keep_original(bool p_enable) override { _record("storage.textures_keep_original"); }
-	void texture_set_proxy(RID p_texture, RID p_proxied_texture) override { _record("storage.texture_set_proxy"); }
 	// Every texture is 64 by 64 pixels.
 	Size2 texture_size_with_proxy(RID p_texture) const override {
 		_record("storage.texture_size_with_proxy");
 		return Size2(64, 64);
 	}
-	void texture_set_force_redraw_if_visible(RID p_texture, bool p_enable) override { _record("storage.texture_set_force_redraw_if_visible"); }
 	RID sky_create() override {
 		_record("storage.sky_create");
 		return _make();
 	}
-	void sky_set_texture(RID p_sky, RID p_panorama_texture, int p_radiance_size) override { _record("storage.sky_set_texture"); }
 	RID shader_create() override {
 		_record("storage.shader_create");
 		return _make();
-	}
-	void shader_set_code(RID p_shader, const String &p_code) override { _record("storage.shader_set_code"); }
-	String shader_get_code(RID p_shader) const override {
-		_record("storage.shader_get_code");
-		return String();
-	}
-	void shader_get_param_list(RID p_shader, List<PropertyInfo> *p_parameter_list) const override { _record("storage.shader_get_param_list"); }
-	void shader_set_default_texture_param(RID p_shader, const StringName &p_parameter_name, RID p_texture) override { _record("storage.shader_set_default_texture_param"); }
-	RID shader_get_default_texture_param(RID p_shader, const StringName &p_parameter_name) const override {
-		_record("storage.shader_get_default_texture_param");
-		return RID();
 	}
 	RID material_create() override {
 		_record("storage.material_create");
 		return _make();
 	}
-	void material_set_render_priority(RID p_material, int p_priority) override { _record("storage.material_set_render_priority"); }
-	void material_set_shader(RID p_material, RID p_shader) override { _record("storage.material_set_shader"); }
-	RID material_get_shader(RID p_material) const override {
-		_record("storage.material_get_shader");
-		return RID();
-	}
-	void material_set_param(RID p_material, const StringName &p_parameter_name, const Variant &p_value) override { _record("storage.material_set_param"); }
-	Variant material_get_param(RID p_material, const StringName &p_parameter_name) const override {
-		_record("storage.material_get_param");
-		return Variant();
-	}
-	Variant material_get_param_default(RID p_material, const StringName &p_parameter_name) const override {
-		_record("storage.material_get_param_default");
-		return Variant();
-	}
-	void material_set_line_width(RID p_material, float p_width) override { _record("storage.material_set_line_width"); }
-	void material_set_next_pass(RID p_material, RID p_next_material) override { _record("storage.material_set_next_pass"); }
-	bool material_is_animated(RID p_material) override {
-		_record("storage.material_is_animated");
-		return bool();
-	}
-	bool material_casts_shadows(RID p_material) override {
-		_record("storage.material_casts_shadows");
-		return bool();
-	}
-	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override { _record("storage.material_add_instance_owner"); }
-	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override { _record("storage.material_remove_instance_owner"); }
 	RID mesh_create() override {
 		_record("storage.mesh_create");
 		return _make();
 	}
-	void mesh_add_surface(RID p_mesh, uint32_t p_format, DodazoRuzudu::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_vertex_bytes, int p_vertex_count, const PoolVector<uint8_t> &p_index_bytes, int p_index_count, const AABB &p_bounds, const Vector<PoolVector<uint8_t>> &p_blend_shape_bytes, const Vector<AABB> &p_bone_bounds) override { _record("storage.mesh_add_surface"); }
-	void mesh_set_blend_shape_count(RID p_mesh, int p_count) override { _record("storage.mesh_set_blend_shape_count"); }
-	void mesh_set_blend_shape_mode(RID p_mesh, DodazoRuzudu::BlendShapeMode p_mode) override { _record("storage.mesh_set_blend_shape_mode"); }
-	DodazoRuzudu::BlendShapeMode mesh_get_blend_shape_mode(RID p_mesh) const override {
-		_record("storage.mesh_get_blend_shape_mode");
-		return DodazoRuzudu::BlendShapeMode();
-	}
-	void mesh_surface_update_region(RID p_mesh, int p_surface, int p_byte_offset, const PoolVector<uint8_t> &p_data) override { _record("storage.mesh_surface_update_region"); }
-	void mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) override { _record("storage.mesh_surface_set_material"); }
-	RID mesh_surface_get_material(RID p_mesh, int p_surface) const override {
-		_record("storage.mesh_surface_get_material");
-		return RID();
-	}
-	int mesh_surface_get_array_len(RID p_mesh, int p_surface) const override {
-		_record("storage.mesh_surface_get_array_len");
-		return int();
-	}
-	int mesh_surface_get_array_index_len(RID p_mesh, int p_surface) const override {
-		_record("storage.mesh_surface_get_array_index_len");
-		return int();
-	}
-	PoolVector<uint8_t> mesh_surface_get_array(RID p_mesh, int p_surface) const override {
-		_record("storage.mesh_surface_get_array");
-		return PoolVector<uint8_t>();
-	}
-	PoolVector<uint8_t> mesh_surface_get_index_array(RID p_mesh, int p_surface) const override {
-		_record("storage.mesh_surface_get_index_array");
-		return PoolVector<uint8_t>();
-	}
-	uint32_t mesh_surface_get_format(RID p_mesh, int p_surface) const override {
-		_record("storage.mesh_surface_get_format");
-		return uint32_t();
-	}
-	DodazoRuzudu::PrimitiveType mesh_surface_get_primitive_type(RID p_mesh, int p_surface) const override {
-		_record("storage.mesh_surface_get_primitive_type");
-		return DodazoRuzudu::PrimitiveType();
-	}
-	AABB mesh_surface_get_aabb(RID p_mesh, int p_surface) const override {
-		_record("storage.mesh_surface_get_aabb");
-		return AABB();
-	}
-	Vector<PoolVector<uint8_t>> mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const override {
-		_record("storage.mesh_surface_get_blend_shapes");
-		return Vector<PoolVector<uint8_t>>();
-	}
-	Vector<AABB> mesh_surface_get_skeleton_aabb(RID p_mesh, int p_surface) const override {
-		_record("storage.mesh_surface_get_skeleton_aabb");
-		return Vector<AABB>();
-	}
-	void mesh_remove_surface(RID p_mesh, int p_surface) override { _record("storage.mesh_remove_surface"); }
-	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_bounds) override { _record("storage.mesh_set_custom_aabb"); }
-	AABB mesh_get_custom_aabb(RID p_mesh) const override {
-		_record("storage.mesh_get_custom_aabb");
-		return AABB();
-	}
-	void mesh_clear(RID p_mesh) override { _record("storage.mesh_clear"); }
 	RID multimesh_create() override {
 		_record("storage.multimesh_create");
 		return _make();
-	}
-	void multimesh_allocate(RID p_multimesh, int p_instances, DodazoRuzudu::MultimeshTransformFormat p_transform_format, DodazoRuzudu::MultimeshColorFormat p_color_format, DodazoRuzudu::MultimeshCustomDataFormat p_custom_data_format) override { _record("storage.multimesh_allocate"); }
-	int multimesh_get_instance_count(RID p_multimesh) const override {
-		_record("storage.multimesh_get_instance_count");
-		return int();
-	}
-	void multimesh_set_mesh(RID p_multimesh, RID p_mesh) override { _record("storage.multimesh_set_mesh"); }
-	void multimesh_instance_set_transform(RID p_multimesh, int p_instance, const Transform &p_transform) override { _record("storage.multimesh_instance_set_transform"); }
-	void multimesh_instance_set_transform_2d(RID p_multimesh, int p_instance, const Transform2D &p_transform) override { _record("storage.multimesh_instance_set_transform_2d"); }
-	void multimesh_instance_set_color(RID p_multimesh, int p_instance, const Color &p_color) override { _record("storage.multimesh_instance_set_color"); }
-	void multimesh_instance_set_custom_data(RID p_multimesh, int p_instance, const Color &p_custom_data) override { _record("storage.multimesh_instance_set_custom_data"); }
-	RID multimesh_get_mesh(RID p_multimesh) const override {
-		_record("storage.multimesh_get_mesh");
-		return RID();
-	}
-	Transform multimesh_instance_get_transform(RID p_multimesh, int p_instance) const override {
-		_record("storage.multimesh_instance_get_transform");
-		return Transform();
-	}
-	Transform2D multimesh_instance_get_transform_2d(RID p_multimesh, int p_instance) const override {
-		_record("storage.multimesh_instance_get_transform_2d");
-		return Transform2D();
-	}
-	Color multimesh_instance_get_color(RID p_multimesh, int p_instance) const override {
-		_record("storage.multimesh_instance_get_color");
-		return Color();
-	}
-	Color multimesh_instance_get_custom_data(RID p_multimesh, int p_instance) const override {
-		_record("storage.multimesh_instance_get_custom_data");
-		return Color();
-	}
-	void multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_data) override { _record("storage.multimesh_set_as_bulk_array"); }
-	void multimesh_set_visible_instances(RID p_multimesh, int p_count) override { _record("storage.multimesh_set_visible_instances"); }
-	int multimesh_get_visible_instances(RID p_multimesh) const override {
-		_record("storage.multimesh_get_visible_instances");
-		return int();
-	}
-	AABB multimesh_get_aabb(RID p_multimesh) const override {
-		_record("storage.multimesh_get_aabb");
-		return AABB();
 	}
 	RID immediate_create() override {
 		_record("storage.immediate_create");
 		return _make();
 	}
-	void immediate_begin(RID p_immediate, DodazoRuzudu::PrimitiveType p_primitive, RID p_texture) override { _record("storage.immediate_begin"); }
-	void immediate_vertex(RID p_immediate, const Vector3 &p_position) override { _record("storage.immediate_vertex"); }
-	void immediate_normal(RID p_immediate, const Vector3 &p_normal) override { _record("storage.immediate_normal"); }
-	void immediate_tangent(RID p_immediate, const Plane &p_tangent) override { _record("storage.immediate_tangent"); }
-	void immediate_color(RID p_immediate, const Color &p_color) override { _record("storage.immediate_color"); }
-	void immediate_uv(RID p_immediate, const Vector2 &p_uv) override { _record("storage.immediate_uv"); }
-	void immediate_uv2(RID p_immediate, const Vector2 &p_uv) override { _record("storage.immediate_uv2"); }
-	void immediate_end(RID p_immediate) override { _record("storage.immediate_end"); }
-	void immediate_clear(RID p_immediate) override { _record("storage.immediate_clear"); }
-	void immediate_set_material(RID p_immediate, RID p_material) override { _record("storage.immediate_set_material"); }
-	RID immediate_get_material(RID p_immediate) const override {
-		_record("storage.immediate_get_material");
-		return RID();
-	}
-	AABB immediate_get_aabb(RID p_immediate) const override {
-		_record("storage.immediate_get_aabb");
-		return AABB();
-	}
 	RID skeleton_create() override {
 		_record("storage.skeleton_create");
 		return _make();
 	}
-	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override { _record("storage.skeleton_allocate"); }
-	int skeleton_get_bone_count(RID p_skeleton) const override {
-		_record("storage.skeleton_get_bone_count");
-		return int();
-	}
-	void skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) override { _record("storage.skeleton_bone_set_transform"); }
-	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) const override {
-		_record("storage.skeleton_bone_get_transform");
-		return Transform();
-	}
-	void skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) override { _record("storage.skeleton_bone_set_transform_2d"); }
-	Transform2D skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const override {
-		_record("storage.skeleton_bone_get_transform_2d");
-		return Transform2D();
-	}
-	void skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_transform) override { _record("storage.skeleton_set_base_transform_2d"); }
-	void skeleton_set_world_transform(RID p_skeleton, bool p_enable, const Transform &p_world_transform) override { _record("storage.skeleton_set_world_transform"); }
 	RID light_create(DodazoRuzudu::LightType p_type) override {
 		_record("storage.light_create");
 		return _make();
 	}
-	void light_set_color(RID p_light, const Color &p_color) override { _record("storage.light_set_color"); }
-	void light_set_param(RID p_light, DodazoRuzudu::LightParam p_parameter, float p_value) override { _record("storage.light_set_param"); }
-	void light_set_shadow(RID p_light, bool p_enable) override { _record("storage.light_set_shadow"); }
-	void light_set_shadow_color(RID p_light, const Color &p_color) override { _record("storage.light_set_shadow_color"); }
-	void light_set_projector(RID p_light, RID p_texture) override { _record("storage.light_set_projector"); }
-	void light_set_negative(RID p_light, bool p_enable) override { _record("storage.light_set_negative"); }
-	void light_set_cull_mask(RID p_light, uint32_t p_mask) override { _record("storage.light_set_cull_mask"); }
-	void light_set_reverse_cull_face_mode(RID p_light, bool p_enable) override { _record("storage.light_set_reverse_cull_face_mode"); }
-	void light_omni_set_shadow_mode(RID p_light, DodazoRuzudu::LightOmniShadowMode p_mode) override { _record("storage.light_omni_set_shadow_mode"); }
-	void light_omni_set_shadow_detail(RID p_light, DodazoRuzudu::LightOmniShadowDetail p_detail) override { _record("storage.light_omni_set_shadow_detail"); }
-	void light_directional_set_shadow_mode(RID p_light, DodazoRuzudu::LightDirectionalShadowMode p_mode) override { _record("storage.light_directional_set_shadow_mode"); }
-	void light_directional_set_blend_splits(RID p_light, bool p_enable) override { _record("storage.light_directional_set_blend_splits"); }
 	bool light_directional_get_blend_splits(RID p_light) const override {
 		_record("storage.light_directional_get_blend_splits");
 		return log->blended_splits.has(p_light);
-	}
-	void light_directional_set_shadow_depth_range_mode(RID p_light, DodazoRuzudu::LightDirectionalShadowDepthRangeMode p_mode) override { _record("storage.light_directional_set_shadow_depth_range_mode"); }
-	DodazoRuzudu::LightDirectionalShadowDepthRangeMode light_directional_get_shadow_depth_range_mode(RID p_light) const override {
-		_record("storage.light_directional_get_shadow_depth_range_mode");
-		return DodazoRuzudu::LightDirectionalShadowDepthRangeMode();
 	}
 	DodazoRuzudu::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override {
 		_record("storage.light_directional_get_shadow_mode");
@@ -496,106 +276,38 @@ public:
 		auto E = log->light_colors.find(p_light);
 		return E == log->light_colors.end() ? Color(1, 1, 1) : E->second;
 	}
-	uint64_t light_get_version(RID p_light) const override {
-		_record("storage.light_get_version");
-		return uint64_t();
-	}
 	RID reflection_probe_create() override {
 		_record("storage.reflection_probe_create");
 		return _make();
 	}
-	void reflection_probe_set_update_mode(RID p_probe, DodazoRuzudu::ReflectionProbeUpdateMode p_mode) override { _record("storage.reflection_probe_set_update_mode"); }
-	void reflection_probe_set_resolution(RID p_probe, int p_resolution) override { _record("storage.reflection_probe_set_resolution"); }
-	void reflection_probe_set_intensity(RID p_probe, float p_intensity) override { _record("storage.reflection_probe_set_intensity"); }
-	void reflection_probe_set_interior_ambient(RID p_probe, const Color &p_color) override { _record("storage.reflection_probe_set_interior_ambient"); }
-	void reflection_probe_set_interior_ambient_energy(RID p_probe, float p_energy) override { _record("storage.reflection_probe_set_interior_ambient_energy"); }
-	void reflection_probe_set_interior_ambient_probe_contribution(RID p_probe, float p_contribution) override { _record("storage.reflection_probe_set_interior_ambient_probe_contribution"); }
-	void reflection_probe_set_max_distance(RID p_probe, float p_distance) override { _record("storage.reflection_probe_set_max_distance"); }
-	void reflection_probe_set_extents(RID p_probe, const Vector3 &p_extents) override { _record("storage.reflection_probe_set_extents"); }
-	void reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_offset) override { _record("storage.reflection_probe_set_origin_offset"); }
-	void reflection_probe_set_as_interior(RID p_probe, bool p_enable) override { _record("storage.reflection_probe_set_as_interior"); }
-	void reflection_probe_set_enable_box_projection(RID p_probe, bool p_enable) override { _record("storage.reflection_probe_set_enable_box_projection"); }
-	void reflection_probe_set_enable_shadows(RID p_probe, bool p_enable) override { _record("storage.reflection_probe_set_enable_shadows"); }
-	void reflection_probe_set_cull_mask(RID p_probe, uint32_t p_mask) override { _record("storage.reflection_probe_set_cull_mask"); }
-	uint32_t reflection_probe_get_cull_mask(RID p_probe) const override {
-		_record("storage.reflection_probe_get_cull_mask");
-		return uint32_t();
-	}
-	Vector3 reflection_probe_get_extents(RID p_probe) const override {
-		_record("storage.reflection_probe_get_extents");
-		return Vector3();
-	}
-	Vector3 reflection_probe_get_origin_offset(RID p_probe) const override {
-		_record("storage.reflection_probe_get_origin_offset");
-		return Vector3();
-	}
-	float reflection_probe_get_origin_max_distance(RID p_probe) const override {
-		_record("storage.reflection_probe_get_origin_max_distance");
-		return float();
-	}
-	bool reflection_probe_renders_shadows(RID p_probe) const override {
-		_record("storage.reflection_probe_renders_shadows");
-		return bool();
-	}
-	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override { _record("storage.instance_add_skeleton"); }
-	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override { _record("storage.instance_remove_skeleton"); }
-	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override { _record("storage.instance_add_dependency"); }
-	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override { _record("storage.instance_remove_dependency"); }
 	RID gi_probe_create() override {
 		_record("storage.gi_probe_create");
 		return _make();
 	}
-	void gi_probe_set_bounds(RID p_probe, const AABB &p_bounds) override { _record("storage.gi_probe_set_bounds"); }
 	AABB gi_probe_get_bounds(RID p_probe) const override {
 		_record("storage.gi_probe_get_bounds");
 		return gi(p_probe).bounds;
 	}
-	void gi_probe_set_cell_size(RID p_probe, float p_size) override { _record("storage.gi_probe_set_cell_size"); }
 	float gi_probe_get_cell_size(RID p_probe) const override {
 		_record("storage.gi_probe_get_cell_size");
 		return gi(p_probe).cell_size;
 	}
-	void gi_probe_set_to_cell_xform(RID p_probe, const Transform &p_transform) override { _record("storage.gi_probe_set_to_cell_xform"); }
 	Transform gi_probe_get_to_cell_xform(RID p_probe) const override {
 		_record("storage.gi_probe_get_to_cell_xform");
 		return gi(p_probe).to_cell;
 	}
-	void gi_probe_set_dynamic_data(RID p_probe, const PoolVector<int> &p_data) override { _record("storage.gi_probe_set_dynamic_data"); }
 	PoolVector<int> gi_probe_get_dynamic_data(RID p_probe) const override {
 		_record("storage.gi_probe_get_dynamic_data");
 		return gi(p_probe).data;
 	}
-	void gi_probe_set_dynamic_range(RID p_probe, int p_range) override { _record("storage.gi_probe_set_dynamic_range"); }
 	int gi_probe_get_dynamic_range(RID p_probe) const override {
 		_record("storage.gi_probe_get_dynamic_range");
 		return gi(p_probe).dynamic_range;
 	}
-	void gi_probe_set_energy(RID p_probe, float p_energy) override { _record("storage.gi_probe_set_energy"); }
-	float gi_probe_get_energy(RID p_probe) const override {
-		_record("storage.gi_probe_get_energy");
-		return float();
-	}
-	void gi_probe_set_bias(RID p_probe, float p_bias) override { _record("storage.gi_probe_set_bias"); }
-	float gi_probe_get_bias(RID p_probe) const override {
-		_record("storage.gi_probe_get_bias");
-		return float();
-	}
-	void gi_probe_set_normal_bias(RID p_probe, float p_bias) override { _record("storage.gi_probe_set_normal_bias"); }
-	float gi_probe_get_normal_bias(RID p_probe) const override {
-		_record("storage.gi_probe_get_normal_bias");
-		return float();
-	}
-	void gi_probe_set_propagation(RID p_probe, float p_propagation) override { _record("storage.gi_probe_set_propagation"); }
 	float gi_probe_get_propagation(RID p_probe) const override {
 		_record("storage.gi_probe_get_propagation");
 		return gi(p_probe).propagation;
 	}
-	void gi_probe_set_interior(RID p_probe, bool p_enable) override { _record("storage.gi_probe_set_interior"); }
-	bool gi_probe_is_interior(RID p_probe) const override {
-		_record("storage.gi_probe_is_interior");
-		return bool();
-	}
-	void gi_probe_set_compress(RID p_probe, bool p_enable) override { _record("storage.gi_probe_set_compress"); }
 	bool gi_probe_is_compressed(RID p_probe) const override {
 		_record("storage.gi_probe_is_compressed");
 		return gi(p_probe).compressed;
@@ -626,85 +338,10 @@ public:
 		_record("storage.lightmap_capture_create");
 		return _make();
 	}
-	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override { _record("storage.lightmap_capture_set_bounds"); }
-	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override { _record("storage.lightmap_capture_set_octree"); }
-	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override {
-		_record("storage.lightmap_capture_get_octree");
-		return PoolVector<uint8_t>();
-	}
-	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_transform) override { _record("storage.lightmap_capture_set_octree_cell_transform"); }
-	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override {
-		_record("storage.lightmap_capture_get_octree_cell_transform");
-		return Transform();
-	}
-	void lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdivision) override { _record("storage.lightmap_capture_set_octree_cell_subdiv"); }
-	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override {
-		_record("storage.lightmap_capture_get_octree_cell_subdiv");
-		return int();
-	}
-	void lightmap_capture_set_energy(RID p_capture, float p_energy) override { _record("storage.lightmap_capture_set_energy"); }
-	float lightmap_capture_get_energy(RID p_capture) const override {
-		_record("storage.lightmap_capture_get_energy");
-		return float();
-	}
-	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override {
-		_record("storage.lightmap_capture_get_octree_ptr");
-		return nullptr;
-	}
 	RID particles_create() override {
 		_record("storage.particles_create");
 		return _make();
 	}
-	void particles_set_emitting(RID p_particles, bool p_enable) override { _record("storage.particles_set_emitting"); }
-	bool particles_get_emitting(RID p_particles) override {
-		_record("storage.particles_get_emitting");
-		return bool();
-	}
-	void particles_set_amount(RID p_particles, int p_amount) override { _record("storage.particles_set_amount"); }
-	void particles_set_lifetime(RID p_particles, float p_seconds) override { _record("storage.particles_set_lifetime"); }
-	void particles_set_one_shot(RID p_particles, bool p_enable) override { _record("storage.particles_set_one_shot"); }
-	void particles_set_pre_process_time(RID p_particles, float p_seconds) override { _record("storage.particles_set_pre_process_time"); }
-	void particles_set_explosiveness_ratio(RID p_particles, float p_ratio) override { _record("storage.particles_set_explosiveness_ratio"); }
-	void particles_set_randomness_ratio(RID p_particles, float p_ratio) override { _record("storage.particles_set_randomness_ratio"); }
-	void particles_set_custom_aabb(RID p_particles, const AABB &p_bounds) override { _record("storage.particles_set_custom_aabb"); }
-	void particles_set_speed_scale(RID p_particles, float p_scale) override { _record("storage.particles_set_speed_scale"); }
-	void particles_set_use_local_coordinates(RID p_particles, bool p_enable) override { _record("storage.particles_set_use_local_coordinates"); }
-	void particles_set_process_material(RID p_particles, RID p_material) override { _record("storage.particles_set_process_material"); }
-	void particles_set_fixed_fps(RID p_particles, int p_fps) override { _record("storage.particles_set_fixed_fps"); }
-	void particles_set_fractional_delta(RID p_particles, bool p_enable) override { _record("storage.particles_set_fractional_delta"); }
-	void particles_restart(RID p_particles) override { _record("storage.particles_restart"); }
-	bool particles_is_inactive(RID p_particles) const override {
-		_record("storage.particles_is_inactive");
-		return bool();
-	}
-	void particles_set_draw_order(RID p_particles, DodazoRuzudu::ParticlesDrawOrder p_order) override { _record("storage.particles_set_draw_order"); }
-	void particles_set_draw_passes(RID p_particles, int p_count) override { _record("storage.particles_set_draw_passes"); }
-	void particles_set_draw_pass_mesh(RID p_particles, int p_pass, RID p_mesh) override { _record("storage.particles_set_draw_pass_mesh"); }
-	void particles_request_process(RID p_particles) override { _record("storage.particles_request_process"); }
-	AABB particles_get_current_aabb(RID p_particles) override {
-		_record("storage.particles_get_current_aabb");
-		return AABB();
-	}
-	AABB particles_get_aabb(RID p_particles) const override {
-		_record("storage.particles_get_aabb");
-		return AABB();
-	}
-	void particles_set_emission_transform(RID p_particles, const Transform &p_transform) override { _record("storage.particles_set_emission_transform"); }
-	int particles_get_draw_passes(RID p_particles) const override {
-		_record("storage.particles_get_draw_passes");
-		return int();
-	}
-	RID particles_get_draw_pass_mesh(RID p_particles, int p_pass) const override {
-		_record("storage.particles_get_draw_pass_mesh");
-		return RID();
-	}
-	void render_target_set_size(RID p_render_target, int p_width, int p_height) override { _record("storage.render_target_set_size"); }
-	RID render_target_get_texture(RID p_render_target) const override {
-		_record("storage.render_target_get_texture");
-		return RID();
-	}
-	void render_target_clear_used(RID p_render_target) override { _record("storage.render_target_clear_used"); }
-	void render_target_set_msaa(RID p_render_target, DodazoRuzudu::ViewportMSAA p_msaa) override { _record("storage.render_target_set_msaa"); }
 	RID canvas_light_shadow_buffer_create(int p_width) override {
 		_record("storage.canvas_light_shadow_buffer_create");
 		return _make();
@@ -713,27 +350,35 @@ public:
 		_record("storage.canvas_light_occluder_create");
 		return _make();
 	}
-	void canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) override { _record("storage.canvas_light_occluder_set_polylines"); }
-	bool has_os_feature(const String &p_feature) const override {
-		_record("storage.has_os_feature");
-		return bool();
-	}
-	void update_dirty_resources() override { _record("storage.update_dirty_resources"); }
-	void set_debug_generate_wireframes(bool p_generate) override { _record("storage.set_debug_generate_wireframes"); }
-	void render_info_begin_capture() override { _record("storage.render_info_begin_capture"); }
-	void render_info_end_capture() override { _record("storage.render_info_end_capture"); }
-	int get_render_info(DodazoRuzudu::RenderInfo p_info) override {
-		_record("storage.get_render_info");
-		return int();
-	}
 	explicit RecordingStorage(RecordingBackend *p_log)
-	    : RasterizerStubRIDs(VISUAL_RID_STORAGE_STUB), log(p_log) {}
+	    : RecordingStorageRows(p_log), RasterizerStubRIDs(VISUAL_RID_STORAGE_STUB) {}
 };
 
-class RecordingScene : public RasterizerScene, public RasterizerStubRIDs {
+// Every scene method of the list, logged by name and answering nothing (a
+// zero, an empty value); RecordingScene below writes out the ones the tests
+// steer or read.
+class RecordingSceneRows : public RasterizerScene {
+protected:
 	RecordingBackend *log;
 
 	void _record(const char *p_name) const { log->record(p_name); }
+	template <class T>
+	static T _nothing() { return T(); }
+
+	explicit RecordingSceneRows(RecordingBackend *p_log)
+	    : log(p_log) {}
+
+public:
+#define RASTERIZER_SCENE_METHOD(m_ret, m_name, m_params, m_cv) \
+	m_ret m_name m_params m_cv override {       \
+		_record("scene." #m_name);            \
+		return _nothing<m_ret>();               \
+	}
+#include "servers/visual/rasterizer_scene_methods.inc"
+#undef RASTERIZER_SCENE_METHOD
+};
+
+class RecordingScene : public RecordingSceneRows, public RasterizerStubRIDs {
 
 public:
 	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override {
@@ -779,77 +424,36 @@ public:
 		_record("scene.shadow_atlas_create");
 		return _make();
 	}
-	void shadow_atlas_set_size(RID p_atlas, int p_size) override { _record("scene.shadow_atlas_set_size"); }
-	void shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) override { _record("scene.shadow_atlas_set_quadrant_subdivision"); }
 	int get_directional_light_shadow_size(RID p_light_instance) override {
 		_record("scene.get_directional_light_shadow_size");
 		return log->directional_shadow_size;
 	}
-	void set_directional_shadow_count(int p_count) override { _record("scene.set_directional_shadow_count"); }
 	RID environment_create() override {
 		_record("scene.environment_create");
 		return _make();
 	}
-	void environment_set_background(RID p_environment, DodazoRuzudu::EnvironmentBG p_mode) override { _record("scene.environment_set_background"); }
-	void environment_set_sky(RID p_environment, RID p_sky) override { _record("scene.environment_set_sky"); }
-	void environment_set_sky_custom_fov(RID p_environment, float p_field_of_view) override { _record("scene.environment_set_sky_custom_fov"); }
-	void environment_set_sky_orientation(RID p_environment, const Basis &p_orientation) override { _record("scene.environment_set_sky_orientation"); }
-	void environment_set_bg_color(RID p_environment, const Color &p_color) override { _record("scene.environment_set_bg_color"); }
-	void environment_set_bg_energy(RID p_environment, float p_energy) override { _record("scene.environment_set_bg_energy"); }
-	void environment_set_canvas_max_layer(RID p_environment, int p_max_layer) override { _record("scene.environment_set_canvas_max_layer"); }
-	void environment_set_ambient_light(RID p_environment, const Color &p_color, float p_energy, float p_sky_contribution) override { _record("scene.environment_set_ambient_light"); }
-	void environment_set_dof_blur_near(RID p_environment, bool p_enable, float p_distance, float p_transition, float p_amount, DodazoRuzudu::EnvironmentDOFBlurQuality p_quality) override { _record("scene.environment_set_dof_blur_near"); }
-	void environment_set_dof_blur_far(RID p_environment, bool p_enable, float p_distance, float p_transition, float p_amount, DodazoRuzudu::EnvironmentDOFBlurQuality p_quality) override { _record("scene.environment_set_dof_blur_far"); }
-	void environment_set_glow(RID p_environment, bool p_enable, int p_level_flags, float p_intensity, float p_strength, float p_bloom_threshold, DodazoRuzudu::EnvironmentGlowBlendMode p_blend_mode, float p_hdr_bleed_threshold, float p_hdr_bleed_scale, float p_hdr_luminance_cap, bool p_bicubic_upscale) override { _record("scene.environment_set_glow"); }
-	void environment_set_fog(RID p_environment, bool p_enable, float p_begin, float p_end, RID p_gradient_texture) override { _record("scene.environment_set_fog"); }
-	void environment_set_ssr(RID p_environment, bool p_enable, int p_max_steps, float p_fade_in, float p_fade_out, float p_depth_tolerance, bool p_roughness) override { _record("scene.environment_set_ssr"); }
-	void environment_set_ssao(RID p_environment, bool p_enable, float p_radius, float p_intensity, float p_second_radius, float p_second_intensity, float p_bias, float p_direct_light_affect, float p_ao_channel_affect, const Color &p_color, DodazoRuzudu::EnvironmentSSAOQuality p_quality, DodazoRuzudu::EnvironmentSSAOBlur p_blur, float p_edge_sharpness) override { _record("scene.environment_set_ssao"); }
-	void environment_set_tonemap(RID p_environment, DodazoRuzudu::EnvironmentToneMapper p_tone_mapper, float p_exposure, float p_white, bool p_auto_exposure, float p_minimum_luminance, float p_maximum_luminance, float p_auto_exposure_speed, float p_auto_exposure_grey) override { _record("scene.environment_set_tonemap"); }
-	void environment_set_adjustment(RID p_environment, bool p_enable, float p_brightness, float p_contrast, float p_saturation, RID p_color_correction_texture) override { _record("scene.environment_set_adjustment"); }
-	void environment_set_fog(RID p_environment, bool p_enable, const Color &p_color, const Color &p_sun_color, float p_sun_amount) override { _record("scene.environment_set_fog"); }
-	void environment_set_fog_depth(RID p_environment, bool p_enable, float p_depth_begin, float p_depth_end, float p_depth_curve, bool p_transmit_enable, float p_transmit_curve) override { _record("scene.environment_set_fog_depth"); }
-	void environment_set_fog_height(RID p_environment, bool p_enable, float p_minimum_height, float p_maximum_height, float p_height_curve) override { _record("scene.environment_set_fog_height"); }
 	RID light_instance_create(RID p_light) override {
 		_record("scene.light_instance_create");
 		return _make();
 	}
-	void light_instance_set_transform(RID p_light_instance, const Transform &p_transform) override { _record("scene.light_instance_set_transform"); }
 	// The split distance, far distance and bias scale go in the colour.
 	void light_instance_set_shadow_transform(RID p_light_instance, const CameraMatrix &p_projection, const Transform &p_transform, float p_far, float p_split, int p_pass, float p_bias_scale) override {
 		log->record("scene.light_instance_set_shadow_transform", p_light_instance, Color(p_split, p_far, p_bias_scale), p_pass);
 	}
-	void light_instance_mark_visible(RID p_light_instance) override { _record("scene.light_instance_mark_visible"); }
 	RID reflection_atlas_create() override {
 		_record("scene.reflection_atlas_create");
 		return _make();
 	}
-	void reflection_atlas_set_size(RID p_atlas, int p_size) override { _record("scene.reflection_atlas_set_size"); }
-	void reflection_atlas_set_subdivision(RID p_atlas, int p_subdiv) override { _record("scene.reflection_atlas_set_subdivision"); }
 	RID reflection_probe_instance_create(RID p_probe) override {
 		_record("scene.reflection_probe_instance_create");
 		return _make();
-	}
-	void reflection_probe_instance_set_transform(RID p_instance, const Transform &p_transform) override { _record("scene.reflection_probe_instance_set_transform"); }
-	void reflection_probe_release_atlas_index(RID p_instance) override { _record("scene.reflection_probe_release_atlas_index"); }
-	bool reflection_probe_instance_needs_redraw(RID p_instance) override {
-		_record("scene.reflection_probe_instance_needs_redraw");
-		return bool();
-	}
-	bool reflection_probe_instance_has_reflection(RID p_instance) override {
-		_record("scene.reflection_probe_instance_has_reflection");
-		return bool();
 	}
 	RID gi_probe_instance_create() override {
 		_record("scene.gi_probe_instance_create");
 		return _make();
 	}
-	void gi_probe_instance_set_light_data(RID p_probe, RID p_base, RID p_data) override { _record("scene.gi_probe_instance_set_light_data"); }
-	void gi_probe_instance_set_transform_to_data(RID p_probe, const Transform &p_xform) override { _record("scene.gi_probe_instance_set_transform_to_data"); }
-	void gi_probe_instance_set_bounds(RID p_probe, const Vector3 &p_bounds) override { _record("scene.gi_probe_instance_set_bounds"); }
-	void set_scene_pass(uint64_t p_pass) override { _record("scene.set_scene_pass"); }
-	void set_debug_draw_mode(DodazoRuzudu::ViewportDebugDraw p_debug_draw) override { _record("scene.set_debug_draw_mode"); }
 	explicit RecordingScene(RecordingBackend *p_log)
-	    : RasterizerStubRIDs(VISUAL_RID_SCENE_STUB), log(p_log) {}
+	    : RecordingSceneRows(p_log), RasterizerStubRIDs(VISUAL_RID_SCENE_STUB) {}
 };
 
 class RecordingCanvas : public RasterizerCanvas {
