@@ -410,12 +410,10 @@ void ScrollBar::_drag_node_input(const Ref<InputEvent> &p_event) {
 		}
 		drag_node_accum = accum;
 		const Vector2 diff = drag_node_from + drag_node_accum;
-		// A "value_changed" handler may free the bar.
-		const DeletionMark mark = _deletion_mark();
+		// A "value_changed" handler may free the bar: the free waits for the
+		// motion to be taken in.
+		const CallOutScope call_out(this);
 		set_value(orientation == HORIZONTAL ? diff.x : diff.y);
-		if (_freed_since(mark, this)) {
-			return;
-		}
 		time_since_motion = 0;
 	}
 }

@@ -211,15 +211,14 @@ void ScrollContainer::_gui_input(const Ref<InputEvent> &p_event) {
 void ScrollContainer::_update_scrollbar_position() {
 	// Runs deferred, and each step may run a bar's handlers (its script,
 	// "resized"): a freed bar is skipped, a freed container ends the placing.
+	// The free of a container that a bar's handler freed waits for the
+	// placing to end.
+	const CallOutScope call_out(this);
 	if (!_place_edge_scroll_bars(h_scroll_id, v_scroll_id)) {
 		return;
 	}
-	const DeletionMark mark = _deletion_mark();
 	if (HScrollBar *h = _h_bar()) {
 		h->raise();
-		if (_freed_since(mark, this)) {
-			return;
-		}
 	}
 	if (VScrollBar *v = _v_bar()) {
 		v->raise();
@@ -365,36 +364,30 @@ void ScrollContainer::_update_scrollbars() {
 
 	// Showing, hiding and ranging a bar run its handlers (its script,
 	// "visibility_changed", "changed", "value_changed"), which may free
-	// this container or the other bar: the update ends there, or goes on
-	// without the bar. An axis whose bar was freed does not scroll.
-	const DeletionMark mark = _deletion_mark();
-	const auto gone = [&]() { return _freed_since(mark, this); };
+	// this container or the other bar: the container's free waits for the
+	// update to end, which goes on without a freed bar. An axis whose bar
+	// was freed does not scroll.
+	const CallOutScope call_out(this);
 	VScrollBar *vs = _v_bar();
 	if (!vs) {
 		scroll.y = 0;
 	} else if (!scroll_v || min.y <= size.y - hmin.y) {
 		vs->hide();
-		if (gone()) {
-			return;
-		}
 		if (_v_bar()) {
 			vs->set_max(0);
-			if (gone()) {
-				return;
-			}
 		}
 		scroll.y = 0;
 	} else {
 		vs->show();
-		if (gone() || !_v_bar()) {
+		if (!_v_bar()) {
 			return;
 		}
 		vs->set_max(min.y);
-		if (gone() || !_v_bar()) {
+		if (!_v_bar()) {
 			return;
 		}
 		vs->set_page(size.y - hmin.y);
-		if (gone() || !_v_bar()) {
+		if (!_v_bar()) {
 			return;
 		}
 		scroll.y = vs->get_value();
@@ -405,27 +398,21 @@ void ScrollContainer::_update_scrollbars() {
 		scroll.x = 0;
 	} else if (!scroll_h || min.x <= size.x - vmin.x) {
 		hs->hide();
-		if (gone()) {
-			return;
-		}
 		if (_h_bar()) {
 			hs->set_max(0);
-			if (gone()) {
-				return;
-			}
 		}
 		scroll.x = 0;
 	} else {
 		hs->show();
-		if (gone() || !_h_bar()) {
+		if (!_h_bar()) {
 			return;
 		}
 		hs->set_max(min.x);
-		if (gone() || !_h_bar()) {
+		if (!_h_bar()) {
 			return;
 		}
 		hs->set_page(size.x - vmin.x);
-		if (gone() || !_h_bar()) {
+		if (!_h_bar()) {
 			return;
 		}
 		scroll.x = hs->get_value();

@@ -202,35 +202,30 @@ void SpinBox::_gui_input(const Ref<InputEvent> &p_event) {
 	}
 }
 
-bool SpinBox::_adjust_width_for_icon(const Ref<Texture> &p_icon) {
+void SpinBox::_adjust_width_for_icon(const Ref<Texture> &p_icon) {
 	const int w = p_icon.is_valid() ? p_icon->get_width() : 0;
 	if (w == last_w) {
-		return true;
+		return;
 	}
 	last_w = w;
-	// The line edit's handlers (its script, "resized") may free this box.
 	LineEdit *field = _field();
-	if (!field) {
-		return true;
+	if (field) {
+		field->set_margin(MARGIN_RIGHT, -w);
 	}
-	const DeletionMark mark = _deletion_mark();
-	field->set_margin(MARGIN_RIGHT, -w);
-	return !_freed_since(mark, this);
 }
 
 void SpinBox::_notification(int p_what) {
+	// The line edit's handlers (its script, "resized") may free this box as
+	// its width is adjusted: the free waits for the notification to end.
+	const CallOutScope call_out(this);
 	if (p_what == NOTIFICATION_DRAW) {
 		const Ref<Texture> updown = get_icon("updown");
-		if (!_adjust_width_for_icon(updown)) {
-			return;
-		}
+		_adjust_width_for_icon(updown);
 		if (updown.is_valid()) {
 			updown->draw(get_canvas_item(), Point2(int(get_size().x) - updown->get_width(), (int(get_size().y) - updown->get_height()) / 2));
 		}
 	} else if (p_what == NOTIFICATION_ENTER_TREE) {
-		if (!_adjust_width_for_icon(get_icon("updown"))) {
-			return;
-		}
+		_adjust_width_for_icon(get_icon("updown"));
 		_value_changed(0);
 	}
 }

@@ -36,12 +36,12 @@ class SpinBox : public Range {
 		float diff_y = 0;
 	} drag;
 
-	// False when the line edit's handlers freed this box as it was resized.
 	// Null once freed.
 	LineEdit *_field() const;
 	// Null once freed: a held arrow then steps once per press.
 	Timer *_click_timer() const;
-	bool _adjust_width_for_icon(const Ref<Texture> &p_icon);
+	// Makes room in the line edit for the arrows' icon.
+	void _adjust_width_for_icon(const Ref<Texture> &p_icon);
 	void _line_edit_input(const Ref<InputEvent> &p_event) {}
 	void _line_edit_focus_exit();
 	void _range_click_timeout();
