@@ -3,7 +3,12 @@
 #include "core/core_string_names.h"
 #include "modules/rovozazu/rovozazu_function.h"
 
+bool ROVozazuShortForms::choosing = true;
+
 void ROVozazuShortForms::choose(Vector<int> &r_code, const Positions &p_positions, const Vector<Variant> &p_constants, const Vector<StringName> &p_global_names) {
+	if (!choosing) {
+		return;
+	}
 	// Operators whose operands all live in the frame or the constants take
 	// their frame-only form, now that every result word is final.
 	for (int i = 0; i < p_positions.operators->size(); i++) {

@@ -24,6 +24,12 @@ public:
 		const Vector<int> *accesses;
 	};
 
+	// Off, the pass leaves every instruction as the compiler emitted it, in
+	// its general opcode: the reference the script corpus benchmark measures
+	// the forms against (what they buy together), never a game's setting.
+	// Read as each function is compiled; main thread only.
+	static bool choosing;
+
 	// Rewrites r_code's opcodes in place, in the order the fused forms need
 	// (operators, then calls, then property accesses, which look at the
 	// operators' forms). p_constants and p_global_names are the function's.
