@@ -96,44 +96,12 @@ RID PhysicsServerSW::shape_create(ShapeType p_shape) {
 	return id;
 }
 
-void PhysicsServerSW::shape_set_data(RID p_shape, const Variant &p_data) {
-	ShapeSW *shape = shape_owner.getornull(p_shape);
-	FAIL_IF(!shape);
-	shape->set_data(p_data);
-}
-
-void PhysicsServerSW::shape_set_custom_solver_bias(RID p_shape, real_t p_bias) {
-	ShapeSW *shape = shape_owner.getornull(p_shape);
-	FAIL_IF(!shape);
-	FAIL_IF(!std::isfinite(p_bias));
-	shape->set_custom_bias(p_bias);
-}
-
-PhysicsServer::ShapeType PhysicsServerSW::shape_get_type(RID p_shape) const {
-	const ShapeSW *shape = shape_owner.getornull(p_shape);
-	FAIL_IF_V(!shape, SHAPE_CUSTOM);
-	return shape->get_type();
-}
-
-Variant PhysicsServerSW::shape_get_data(RID p_shape) const {
-	const ShapeSW *shape = shape_owner.getornull(p_shape);
-	FAIL_IF_V(!shape, Variant());
-	FAIL_IF_V(!shape->is_configured(), Variant());
-	return shape->get_data();
-}
-
 void PhysicsServerSW::shape_set_margin(RID p_shape, real_t p_margin) {
 	// The software engine has no shape margins.
 }
 
 real_t PhysicsServerSW::shape_get_margin(RID p_shape) const {
 	return 0;
-}
-
-real_t PhysicsServerSW::shape_get_custom_solver_bias(RID p_shape) const {
-	const ShapeSW *shape = shape_owner.getornull(p_shape);
-	FAIL_IF_V(!shape, 0);
-	return shape->get_custom_bias();
 }
 
 // Spaces.
@@ -181,19 +149,6 @@ bool PhysicsServerSW::space_is_active(RID p_space) const {
 	return active_spaces.has(space);
 }
 
-void PhysicsServerSW::space_set_param(RID p_space, SpaceParameter p_param, real_t p_value) {
-	SpaceSW *space = space_owner.getornull(p_space);
-	FAIL_IF(!space);
-	FAIL_IF(!std::isfinite(p_value));
-	space->set_param(p_param, p_value);
-}
-
-real_t PhysicsServerSW::space_get_param(RID p_space, SpaceParameter p_param) const {
-	const SpaceSW *space = space_owner.getornull(p_space);
-	FAIL_IF_V(!space, 0);
-	return space->get_param(p_param);
-}
-
 PhysicsDirectSpaceState *PhysicsServerSW::space_get_direct_state(RID p_space) {
 	SpaceSW *space = space_owner.getornull(p_space);
 	FAIL_IF_V(!space, NULL);
@@ -201,24 +156,6 @@ PhysicsDirectSpaceState *PhysicsServerSW::space_get_direct_state(RID p_space) {
 		FAIL_NOW_V(NULL);
 	}
 	return space->get_direct_state();
-}
-
-void PhysicsServerSW::space_set_debug_contacts(RID p_space, int p_max_contacts) {
-	SpaceSW *space = space_owner.getornull(p_space);
-	FAIL_IF(!space);
-	space->set_debug_contacts(p_max_contacts);
-}
-
-Vector<Vector3> PhysicsServerSW::space_get_contacts(RID p_space) const {
-	const SpaceSW *space = space_owner.getornull(p_space);
-	FAIL_IF_V(!space, Vector<Vector3>());
-	return space->get_debug_contacts();
-}
-
-int PhysicsServerSW::space_get_contact_count(RID p_space) const {
-	const SpaceSW *space = space_owner.getornull(p_space);
-	FAIL_IF_V(!space, 0);
-	return space->get_debug_contact_count();
 }
 
 // Freeing.

@@ -31,24 +31,6 @@ BodySW *PhysicsServerSW::_joint_body_b(BodySW *p_body_a, RID p_body_b) const {
 	return body_owner.getornull(p_body_a->get_space()->get_static_global_body());
 }
 
-PhysicsServer::JointType PhysicsServerSW::joint_get_type(RID p_joint) const {
-	const JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF_V(!joint, JOINT_PIN);
-	return joint->get_type();
-}
-
-void PhysicsServerSW::joint_set_solver_priority(RID p_joint, int p_priority) {
-	JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	joint->set_priority(p_priority);
-}
-
-int PhysicsServerSW::joint_get_solver_priority(RID p_joint) const {
-	const JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF_V(!joint, 0);
-	return joint->get_priority();
-}
-
 void PhysicsServerSW::joint_disable_collisions_between_bodies(RID p_joint, bool p_disable) {
 	JointSW *joint = joint_owner.getornull(p_joint);
 	FAIL_IF(!joint);
@@ -67,12 +49,6 @@ void PhysicsServerSW::joint_disable_collisions_between_bodies(RID p_joint, bool 
 	}
 }
 
-bool PhysicsServerSW::joint_is_disabled_collisions_between_bodies(RID p_joint) const {
-	const JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF_V(!joint, true);
-	return joint->is_disabled_collisions_between_bodies();
-}
-
 // Pin joints.
 
 RID PhysicsServerSW::joint_create_pin(RID p_body_A, const Vector3 &p_local_A, RID p_body_B, const Vector3 &p_local_B) {
@@ -85,51 +61,6 @@ RID PhysicsServerSW::joint_create_pin(RID p_body_A, const Vector3 &p_local_A, RI
 	FAIL_IF_V(body_A == body_B, RID());
 	FAIL_IF_V(!is_finite_sw(p_local_A) || !is_finite_sw(p_local_B), RID());
 	return _make_joint(memnew(PinJointSW(body_A, p_local_A, body_B, p_local_B)));
-}
-
-void PhysicsServerSW::pin_joint_set_param(RID p_joint, PinJointParam p_param, real_t p_value) {
-	JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	FAIL_IF(joint->get_type() != JOINT_PIN);
-	FAIL_IF(!is_finite_sw(p_value));
-	static_cast<PinJointSW *>(joint)->set_param(p_param, p_value);
-}
-
-real_t PhysicsServerSW::pin_joint_get_param(RID p_joint, PinJointParam p_param) const {
-	const JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF_V(!joint, 0);
-	FAIL_IF_V(joint->get_type() != JOINT_PIN, 0);
-	return static_cast<const PinJointSW *>(joint)->get_param(p_param);
-}
-
-void PhysicsServerSW::pin_joint_set_local_a(RID p_joint, const Vector3 &p_A) {
-	JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	FAIL_IF(joint->get_type() != JOINT_PIN);
-	FAIL_IF(!is_finite_sw(p_A));
-	static_cast<PinJointSW *>(joint)->set_pos_a(p_A);
-}
-
-Vector3 PhysicsServerSW::pin_joint_get_local_a(RID p_joint) const {
-	const JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF_V(!joint, Vector3());
-	FAIL_IF_V(joint->get_type() != JOINT_PIN, Vector3());
-	return static_cast<const PinJointSW *>(joint)->get_position_a();
-}
-
-void PhysicsServerSW::pin_joint_set_local_b(RID p_joint, const Vector3 &p_B) {
-	JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	FAIL_IF(joint->get_type() != JOINT_PIN);
-	FAIL_IF(!is_finite_sw(p_B));
-	static_cast<PinJointSW *>(joint)->set_pos_b(p_B);
-}
-
-Vector3 PhysicsServerSW::pin_joint_get_local_b(RID p_joint) const {
-	const JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF_V(!joint, Vector3());
-	FAIL_IF_V(joint->get_type() != JOINT_PIN, Vector3());
-	return static_cast<const PinJointSW *>(joint)->get_position_b();
 }
 
 // Hinge joints.
@@ -156,35 +87,6 @@ RID PhysicsServerSW::joint_create_hinge_simple(RID p_body_A, const Vector3 &p_pi
 	return _make_joint(memnew(HingeJointSW(body_A, body_B, p_pivot_A, p_pivot_B, p_axis_A, p_axis_B)));
 }
 
-void PhysicsServerSW::hinge_joint_set_param(RID p_joint, HingeJointParam p_param, real_t p_value) {
-	JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	FAIL_IF(joint->get_type() != JOINT_HINGE);
-	FAIL_IF(!is_finite_sw(p_value));
-	static_cast<HingeJointSW *>(joint)->set_param(p_param, p_value);
-}
-
-real_t PhysicsServerSW::hinge_joint_get_param(RID p_joint, HingeJointParam p_param) const {
-	const JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF_V(!joint, 0);
-	FAIL_IF_V(joint->get_type() != JOINT_HINGE, 0);
-	return static_cast<const HingeJointSW *>(joint)->get_param(p_param);
-}
-
-void PhysicsServerSW::hinge_joint_set_flag(RID p_joint, HingeJointFlag p_flag, bool p_value) {
-	JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	FAIL_IF(joint->get_type() != JOINT_HINGE);
-	static_cast<HingeJointSW *>(joint)->set_flag(p_flag, p_value);
-}
-
-bool PhysicsServerSW::hinge_joint_get_flag(RID p_joint, HingeJointFlag p_flag) const {
-	const JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF_V(!joint, false);
-	FAIL_IF_V(joint->get_type() != JOINT_HINGE, false);
-	return static_cast<const HingeJointSW *>(joint)->get_flag(p_flag);
-}
-
 RID PhysicsServerSW::joint_create_slider(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
 	BodySW *body_A = body_owner.getornull(p_body_A);
 	FAIL_IF_V(!body_A, RID());
@@ -194,21 +96,6 @@ RID PhysicsServerSW::joint_create_slider(RID p_body_A, const Transform &p_local_
 	FAIL_IF_V(body_A == body_B, RID());
 	FAIL_IF_V(!is_finite_sw(p_local_frame_A) || !is_finite_sw(p_local_frame_B), RID());
 	return _make_joint(memnew(SliderJointSW(body_A, body_B, p_local_frame_A, p_local_frame_B)));
-}
-
-void PhysicsServerSW::slider_joint_set_param(RID p_joint, SliderJointParam p_param, real_t p_value) {
-	JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	FAIL_IF(joint->get_type() != JOINT_SLIDER);
-	FAIL_IF(!is_finite_sw(p_value));
-	static_cast<SliderJointSW *>(joint)->set_param(p_param, p_value);
-}
-
-real_t PhysicsServerSW::slider_joint_get_param(RID p_joint, SliderJointParam p_param) const {
-	const JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF_V(!joint, 0);
-	FAIL_IF_V(joint->get_type() != JOINT_SLIDER, 0);
-	return static_cast<const SliderJointSW *>(joint)->get_param(p_param);
 }
 
 // Cone-twist joints.
@@ -222,21 +109,6 @@ RID PhysicsServerSW::joint_create_cone_twist(RID p_body_A, const Transform &p_lo
 	FAIL_IF_V(body_A == body_B, RID());
 	FAIL_IF_V(!is_finite_sw(p_local_frame_A) || !is_finite_sw(p_local_frame_B), RID());
 	return _make_joint(memnew(ConeTwistJointSW(body_A, body_B, p_local_frame_A, p_local_frame_B)));
-}
-
-void PhysicsServerSW::cone_twist_joint_set_param(RID p_joint, ConeTwistJointParam p_param, real_t p_value) {
-	JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	FAIL_IF(joint->get_type() != JOINT_CONE_TWIST);
-	FAIL_IF(!is_finite_sw(p_value));
-	static_cast<ConeTwistJointSW *>(joint)->set_param(p_param, p_value);
-}
-
-real_t PhysicsServerSW::cone_twist_joint_get_param(RID p_joint, ConeTwistJointParam p_param) const {
-	const JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF_V(!joint, 0);
-	FAIL_IF_V(joint->get_type() != JOINT_CONE_TWIST, 0);
-	return static_cast<const ConeTwistJointSW *>(joint)->get_param(p_param);
 }
 
 // Six-degree-of-freedom joints. The joint node passes parameter and flag
@@ -254,26 +126,11 @@ RID PhysicsServerSW::joint_create_generic_6dof(RID p_body_A, const Transform &p_
 	return _make_joint(memnew(Generic6DOFJointSW(body_A, body_B, p_local_frame_A, p_local_frame_B, true)));
 }
 
-void PhysicsServerSW::generic_6dof_joint_set_param(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisParam p_param, real_t p_value) {
-	JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	FAIL_IF(joint->get_type() != JOINT_6DOF);
-	FAIL_IF(!is_finite_sw(p_value));
-	static_cast<Generic6DOFJointSW *>(joint)->set_param(p_axis, p_param, p_value);
-}
-
 real_t PhysicsServerSW::generic_6dof_joint_get_param(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisParam p_param) {
 	const JointSW *joint = joint_owner.getornull(p_joint);
 	FAIL_IF_V(!joint, 0);
 	FAIL_IF_V(joint->get_type() != JOINT_6DOF, 0);
 	return static_cast<const Generic6DOFJointSW *>(joint)->get_param(p_axis, p_param);
-}
-
-void PhysicsServerSW::generic_6dof_joint_set_flag(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisFlag p_flag, bool p_enable) {
-	JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	FAIL_IF(joint->get_type() != JOINT_6DOF);
-	static_cast<Generic6DOFJointSW *>(joint)->set_flag(p_axis, p_flag, p_enable);
 }
 
 bool PhysicsServerSW::generic_6dof_joint_get_flag(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisFlag p_flag) {

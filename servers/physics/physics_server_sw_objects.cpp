@@ -4,13 +4,21 @@
 #include "servers/physics/body_direct_state_sw.h"
 #include "servers/physics/body_sw.h"
 #include "servers/physics/finite_sw.h"
+#include "servers/physics/joints/cone_twist_joint_sw.h"
+#include "servers/physics/joints/generic_6dof_joint_sw.h"
+#include "servers/physics/joints/hinge_joint_sw.h"
+#include "servers/physics/joints/pin_joint_sw.h"
+#include "servers/physics/joints/slider_joint_sw.h"
 #include "servers/physics/shape_sw.h"
 #include "servers/physics/space_sw.h"
+
+#include <cmath>
 
 // Areas and bodies. Every entry point looks its handle up in the owner of
 // its kind, so an empty, freed or wrong-kind handle fails the same check.
 // Values that are not finite are refused at this boundary: one NaN would
-// spread through a whole island.
+// spread through a whole island. The plain forwarders of every kind, joints
+// too, are made at the end from their list.
 
 // A Variant carrying a vector, a transform or a number with NaN or infinity.
 static bool _finite_variant(const Variant &p_value) {
@@ -73,18 +81,6 @@ RID PhysicsServerSW::area_get_space(RID p_area) const {
 	return space ? space->get_self() : RID();
 }
 
-void PhysicsServerSW::area_set_space_override_mode(RID p_area, AreaSpaceOverrideMode p_mode) {
-	AreaSW *area = area_owner.getornull(p_area);
-	FAIL_IF(!area);
-	area->set_space_override_mode(p_mode);
-}
-
-PhysicsServer::AreaSpaceOverrideMode PhysicsServerSW::area_get_space_override_mode(RID p_area) const {
-	const AreaSW *area = area_owner.getornull(p_area);
-	FAIL_IF_V(!area, AREA_SPACE_OVERRIDE_DISABLED);
-	return area->get_space_override_mode();
-}
-
 void PhysicsServerSW::_warn_if_height_map(const ShapeSW *p_shape) {
 	if (p_shape->get_type() == SHAPE_HEIGHTMAP && !height_map_warned) {
 		height_map_warned = true;
@@ -112,19 +108,6 @@ void PhysicsServerSW::area_set_shape(RID p_area, int p_shape_idx, RID p_shape) {
 	area->set_shape(p_shape_idx, shape);
 }
 
-void PhysicsServerSW::area_set_shape_transform(RID p_area, int p_shape_idx, const Transform &p_transform) {
-	AreaSW *area = area_owner.getornull(p_area);
-	FAIL_IF(!area);
-	FAIL_IF(!is_finite_sw(p_transform));
-	area->set_shape_transform(p_shape_idx, p_transform);
-}
-
-int PhysicsServerSW::area_get_shape_count(RID p_area) const {
-	const AreaSW *area = area_owner.getornull(p_area);
-	FAIL_IF_V(!area, -1);
-	return area->get_shape_count();
-}
-
 RID PhysicsServerSW::area_get_shape(RID p_area, int p_shape_idx) const {
 	const AreaSW *area = area_owner.getornull(p_area);
 	FAIL_IF_V(!area, RID());
@@ -139,12 +122,6 @@ Transform PhysicsServerSW::area_get_shape_transform(RID p_area, int p_shape_idx)
 	FAIL_IF_V(!area, Transform());
 	FAIL_INDEX_V(p_shape_idx, area->get_shape_count(), Transform());
 	return area->get_shape_transform(p_shape_idx);
-}
-
-void PhysicsServerSW::area_remove_shape(RID p_area, int p_shape_idx) {
-	AreaSW *area = area_owner.getornull(p_area);
-	FAIL_IF(!area);
-	area->remove_shape(p_shape_idx);
 }
 
 void PhysicsServerSW::area_clear_shapes(RID p_area) {
@@ -189,31 +166,6 @@ Variant PhysicsServerSW::area_get_param(RID p_area, AreaParameter p_param) const
 	return area->get_param(p_param);
 }
 
-void PhysicsServerSW::area_set_transform(RID p_area, const Transform &p_transform) {
-	AreaSW *area = area_owner.getornull(p_area);
-	FAIL_IF(!area);
-	FAIL_IF(!is_finite_sw(p_transform));
-	area->set_transform(p_transform);
-}
-
-Transform PhysicsServerSW::area_get_transform(RID p_area) const {
-	const AreaSW *area = area_owner.getornull(p_area);
-	FAIL_IF_V(!area, Transform());
-	return area->get_transform();
-}
-
-void PhysicsServerSW::area_set_collision_mask(RID p_area, uint32_t p_mask) {
-	AreaSW *area = area_owner.getornull(p_area);
-	FAIL_IF(!area);
-	area->set_collision_mask(p_mask);
-}
-
-void PhysicsServerSW::area_set_collision_layer(RID p_area, uint32_t p_layer) {
-	AreaSW *area = area_owner.getornull(p_area);
-	FAIL_IF(!area);
-	area->set_collision_layer(p_layer);
-}
-
 void PhysicsServerSW::area_set_monitorable(RID p_area, bool p_monitorable) {
 	AreaSW *area = area_owner.getornull(p_area);
 	FAIL_IF(!area);
@@ -221,30 +173,6 @@ void PhysicsServerSW::area_set_monitorable(RID p_area, bool p_monitorable) {
 		FAIL_NOW();
 	}
 	area->set_monitorable(p_monitorable);
-}
-
-void PhysicsServerSW::area_set_monitor_callback(RID p_area, Object *p_receiver, const StringName &p_method) {
-	AreaSW *area = area_owner.getornull(p_area);
-	FAIL_IF(!area);
-	area->set_monitor_callback(p_receiver ? p_receiver->get_instance_id() : 0, p_method);
-}
-
-void PhysicsServerSW::area_set_area_monitor_callback(RID p_area, Object *p_receiver, const StringName &p_method) {
-	AreaSW *area = area_owner.getornull(p_area);
-	FAIL_IF(!area);
-	area->set_area_monitor_callback(p_receiver ? p_receiver->get_instance_id() : 0, p_method);
-}
-
-void PhysicsServerSW::area_set_ray_pickable(RID p_area, bool p_enable) {
-	AreaSW *area = area_owner.getornull(p_area);
-	FAIL_IF(!area);
-	area->set_ray_pickable(p_enable);
-}
-
-bool PhysicsServerSW::area_is_ray_pickable(RID p_area) const {
-	const AreaSW *area = area_owner.getornull(p_area);
-	FAIL_IF_V(!area, false);
-	return area->is_ray_pickable();
 }
 
 // Bodies.
@@ -298,19 +226,6 @@ RID PhysicsServerSW::body_get_space(RID p_body) const {
 	return space ? space->get_self() : RID();
 }
 
-void PhysicsServerSW::body_set_mode(RID p_body, BodyMode p_mode) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	FAIL_IF(p_mode < BODY_MODE_STATIC || p_mode > BODY_MODE_CHARACTER);
-	body->set_mode(p_mode);
-}
-
-PhysicsServer::BodyMode PhysicsServerSW::body_get_mode(RID p_body) const {
-	const BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, BODY_MODE_STATIC);
-	return body->get_mode();
-}
-
 void PhysicsServerSW::body_add_shape(RID p_body, RID p_shape, const Transform &p_transform) {
 	BodySW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
@@ -331,19 +246,6 @@ void PhysicsServerSW::body_set_shape(RID p_body, int p_shape_idx, RID p_shape) {
 	body->set_shape(p_shape_idx, shape);
 }
 
-void PhysicsServerSW::body_set_shape_transform(RID p_body, int p_shape_idx, const Transform &p_transform) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	FAIL_IF(!is_finite_sw(p_transform));
-	body->set_shape_transform(p_shape_idx, p_transform);
-}
-
-int PhysicsServerSW::body_get_shape_count(RID p_body) const {
-	const BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, -1);
-	return body->get_shape_count();
-}
-
 RID PhysicsServerSW::body_get_shape(RID p_body, int p_shape_idx) const {
 	const BodySW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, RID());
@@ -358,12 +260,6 @@ Transform PhysicsServerSW::body_get_shape_transform(RID p_body, int p_shape_idx)
 	FAIL_IF_V(!body, Transform());
 	FAIL_INDEX_V(p_shape_idx, body->get_shape_count(), Transform());
 	return body->get_shape_transform(p_shape_idx);
-}
-
-void PhysicsServerSW::body_remove_shape(RID p_body, int p_shape_idx) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->remove_shape(p_shape_idx);
 }
 
 void PhysicsServerSW::body_clear_shapes(RID p_body) {
@@ -384,56 +280,6 @@ void PhysicsServerSW::body_set_shape_disabled(RID p_body, int p_shape_idx, bool 
 	body->set_shape_as_disabled(p_shape_idx, p_disabled);
 }
 
-void PhysicsServerSW::body_attach_object_instance_id(RID p_body, uint32_t p_id) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_instance_id(p_id);
-}
-
-uint32_t PhysicsServerSW::body_get_object_instance_id(RID p_body) const {
-	const BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, 0);
-	return uint32_t(body->get_instance_id());
-}
-
-void PhysicsServerSW::body_set_enable_continuous_collision_detection(RID p_body, bool p_enable) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_continuous_collision_detection(p_enable);
-}
-
-bool PhysicsServerSW::body_is_continuous_collision_detection_enabled(RID p_body) const {
-	const BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, false);
-	return body->is_continuous_collision_detection_enabled();
-}
-
-void PhysicsServerSW::body_set_collision_layer(RID p_body, uint32_t p_layer) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_collision_layer(p_layer);
-	body->wakeup();
-}
-
-uint32_t PhysicsServerSW::body_get_collision_layer(RID p_body) const {
-	const BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, 0);
-	return body->get_collision_layer();
-}
-
-void PhysicsServerSW::body_set_collision_mask(RID p_body, uint32_t p_mask) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_collision_mask(p_mask);
-	body->wakeup();
-}
-
-uint32_t PhysicsServerSW::body_get_collision_mask(RID p_body) const {
-	const BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, 0);
-	return body->get_collision_mask();
-}
-
 void PhysicsServerSW::body_set_user_flags(RID p_body, uint32_t p_flags) {
 	BodySW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
@@ -443,97 +289,6 @@ uint32_t PhysicsServerSW::body_get_user_flags(RID p_body) const {
 	const BodySW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, 0);
 	return 0;
-}
-
-void PhysicsServerSW::body_set_param(RID p_body, BodyParameter p_param, real_t p_value) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	FAIL_IF(!is_finite_sw(p_value));
-	body->set_param(p_param, p_value);
-}
-
-real_t PhysicsServerSW::body_get_param(RID p_body, BodyParameter p_param) const {
-	const BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, 0);
-	return body->get_param(p_param);
-}
-
-void PhysicsServerSW::body_set_kinematic_safe_margin(RID p_body, real_t p_margin) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	FAIL_IF(!is_finite_sw(p_margin));
-	body->set_kinematic_margin(p_margin);
-}
-
-real_t PhysicsServerSW::body_get_kinematic_safe_margin(RID p_body) const {
-	const BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, 0);
-	return body->get_kinematic_margin();
-}
-
-void PhysicsServerSW::body_set_state(RID p_body, BodyState p_state, const Variant &p_variant) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	FAIL_IF(!_finite_variant(p_variant));
-	body->set_state(p_state, p_variant);
-}
-
-Variant PhysicsServerSW::body_get_state(RID p_body, BodyState p_state) const {
-	const BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, Variant());
-	return body->get_state(p_state);
-}
-
-void PhysicsServerSW::body_set_applied_force(RID p_body, const Vector3 &p_force) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	FAIL_IF(!is_finite_sw(p_force));
-	body->set_applied_force(p_force);
-	body->wakeup();
-}
-
-Vector3 PhysicsServerSW::body_get_applied_force(RID p_body) const {
-	const BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, Vector3());
-	return body->get_applied_force();
-}
-
-void PhysicsServerSW::body_set_applied_torque(RID p_body, const Vector3 &p_torque) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	FAIL_IF(!is_finite_sw(p_torque));
-	body->set_applied_torque(p_torque);
-	body->wakeup();
-}
-
-Vector3 PhysicsServerSW::body_get_applied_torque(RID p_body) const {
-	const BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, Vector3());
-	return body->get_applied_torque();
-}
-
-void PhysicsServerSW::body_add_central_force(RID p_body, const Vector3 &p_force) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	FAIL_IF(!is_finite_sw(p_force));
-	body->add_central_force(p_force);
-	body->wakeup();
-}
-
-void PhysicsServerSW::body_add_force(RID p_body, const Vector3 &p_force, const Vector3 &p_pos) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	FAIL_IF(!is_finite_sw(p_force) || !is_finite_sw(p_pos));
-	body->add_force(p_force, p_pos);
-	body->wakeup();
-}
-
-void PhysicsServerSW::body_add_torque(RID p_body, const Vector3 &p_torque) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	FAIL_IF(!is_finite_sw(p_torque));
-	body->add_torque(p_torque);
-	body->wakeup();
 }
 
 void PhysicsServerSW::body_apply_central_impulse(RID p_body, const Vector3 &p_impulse) {
@@ -576,33 +331,6 @@ void PhysicsServerSW::body_set_axis_velocity(RID p_body, const Vector3 &p_axis_v
 	body->wakeup();
 }
 
-void PhysicsServerSW::body_set_axis_lock(RID p_body, BodyAxis p_axis, bool p_lock) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_axis_lock(p_axis, p_lock);
-	body->wakeup();
-}
-
-bool PhysicsServerSW::body_is_axis_locked(RID p_body, BodyAxis p_axis) const {
-	const BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, false);
-	return body->is_axis_locked(p_axis);
-}
-
-void PhysicsServerSW::body_add_collision_exception(RID p_body, RID p_body_b) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->add_exception(p_body_b);
-	body->wakeup();
-}
-
-void PhysicsServerSW::body_remove_collision_exception(RID p_body, RID p_body_b) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->remove_exception(p_body_b);
-	body->wakeup();
-}
-
 void PhysicsServerSW::body_get_collision_exceptions(RID p_body, List<RID> *p_exceptions) {
 	const BodySW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
@@ -610,18 +338,6 @@ void PhysicsServerSW::body_get_collision_exceptions(RID p_body, List<RID> *p_exc
 	for (const Set<RID>::Element *E = body->get_exceptions().front(); E; E = E->next()) {
 		p_exceptions->push_back(E->get());
 	}
-}
-
-void PhysicsServerSW::body_set_max_contacts_reported(RID p_body, int p_contacts) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_max_contacts_reported(p_contacts);
-}
-
-int PhysicsServerSW::body_get_max_contacts_reported(RID p_body) const {
-	const BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, -1);
-	return body->get_max_contacts_reported();
 }
 
 void PhysicsServerSW::body_set_contacts_reported_depth_threshold(RID p_body, real_t p_threshold) {
@@ -633,36 +349,6 @@ real_t PhysicsServerSW::body_get_contacts_reported_depth_threshold(RID p_body) c
 	const BodySW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, 0);
 	return 0;
-}
-
-void PhysicsServerSW::body_set_omit_force_integration(RID p_body, bool p_omit) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_omit_force_integration(p_omit);
-}
-
-bool PhysicsServerSW::body_is_omitting_force_integration(RID p_body) const {
-	const BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, false);
-	return body->get_omit_force_integration();
-}
-
-void PhysicsServerSW::body_set_force_integration_callback(RID p_body, Object *p_receiver, const StringName &p_method, const Variant &p_udata) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_force_integration_callback(p_receiver ? p_receiver->get_instance_id() : 0, p_method, p_udata);
-}
-
-void PhysicsServerSW::body_set_ray_pickable(RID p_body, bool p_enable) {
-	BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_ray_pickable(p_enable);
-}
-
-bool PhysicsServerSW::body_is_ray_pickable(RID p_body) const {
-	const BodySW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, false);
-	return body->is_ray_pickable();
 }
 
 PhysicsDirectBodyState *PhysicsServerSW::body_get_direct_state(RID p_body) {
@@ -698,3 +384,9 @@ int PhysicsServerSW::body_test_ray_separation(RID p_body, const Transform &p_tra
 	FAIL_IF_V(p_result_max < 0, 0);
 	return body->get_space()->test_body_ray_separation(body, p_transform, p_infinite_inertia, r_recover_motion, r_results, p_result_max, p_margin);
 }
+
+// The plain forwarders of every kind.
+
+#define FORWARD_CLASS PhysicsServerSW
+#define FORWARD_LIST "servers/physics/physics_server_sw_forwards.inc"
+#include "servers/server_forward_bodies.inc"

@@ -94,37 +94,6 @@ RID Physics2DServerSW::concave_polygon_shape_create() {
 	return _shape_create(SHAPE_CONCAVE_POLYGON);
 }
 
-void Physics2DServerSW::shape_set_data(RID p_shape, const Variant &p_data) {
-	Shape2DSW *shape = shape_owner.getornull(p_shape);
-	FAIL_IF(!shape);
-	shape->set_data(p_data);
-}
-
-void Physics2DServerSW::shape_set_custom_solver_bias(RID p_shape, real_t p_bias) {
-	Shape2DSW *shape = shape_owner.getornull(p_shape);
-	FAIL_IF(!shape);
-	shape->set_custom_bias(p_bias);
-}
-
-Physics2DServer::ShapeType Physics2DServerSW::shape_get_type(RID p_shape) const {
-	const Shape2DSW *shape = shape_owner.getornull(p_shape);
-	FAIL_IF_V(!shape, SHAPE_CUSTOM);
-	return shape->get_type();
-}
-
-Variant Physics2DServerSW::shape_get_data(RID p_shape) const {
-	const Shape2DSW *shape = shape_owner.getornull(p_shape);
-	FAIL_IF_V(!shape, Variant());
-	FAIL_IF_V(!shape->is_configured(), Variant());
-	return shape->get_data();
-}
-
-real_t Physics2DServerSW::shape_get_custom_solver_bias(RID p_shape) const {
-	const Shape2DSW *shape = shape_owner.getornull(p_shape);
-	FAIL_IF_V(!shape, 0);
-	return shape->get_custom_bias();
-}
-
 void Physics2DServerSW::_shape_col_cbk(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_userdata) {
 	CollCbkData *cbk = static_cast<CollCbkData *>(p_userdata);
 	if (cbk->max <= 0) {
@@ -227,18 +196,6 @@ bool Physics2DServerSW::space_is_active(RID p_space) const {
 	return active_spaces.has(space);
 }
 
-void Physics2DServerSW::space_set_param(RID p_space, SpaceParameter p_param, real_t p_value) {
-	Space2DSW *space = space_owner.getornull(p_space);
-	FAIL_IF(!space);
-	space->set_param(p_param, p_value);
-}
-
-real_t Physics2DServerSW::space_get_param(RID p_space, SpaceParameter p_param) const {
-	const Space2DSW *space = space_owner.getornull(p_space);
-	FAIL_IF_V(!space, 0);
-	return space->get_param(p_param);
-}
-
 Physics2DDirectSpaceState *Physics2DServerSW::space_get_direct_state(RID p_space) {
 	Space2DSW *space = space_owner.getornull(p_space);
 	FAIL_IF_V(!space, NULL);
@@ -246,24 +203,6 @@ Physics2DDirectSpaceState *Physics2DServerSW::space_get_direct_state(RID p_space
 		FAIL_NOW_V(NULL);
 	}
 	return space_states[p_space];
-}
-
-void Physics2DServerSW::space_set_debug_contacts(RID p_space, int p_max_contacts) {
-	Space2DSW *space = space_owner.getornull(p_space);
-	FAIL_IF(!space);
-	space->set_debug_contacts(p_max_contacts);
-}
-
-Vector<Vector2> Physics2DServerSW::space_get_contacts(RID p_space) const {
-	const Space2DSW *space = space_owner.getornull(p_space);
-	FAIL_IF_V(!space, Vector<Vector2>());
-	return space->get_debug_contacts();
-}
-
-int Physics2DServerSW::space_get_contact_count(RID p_space) const {
-	const Space2DSW *space = space_owner.getornull(p_space);
-	FAIL_IF_V(!space, 0);
-	return space->get_debug_contact_count();
 }
 
 // Freeing.

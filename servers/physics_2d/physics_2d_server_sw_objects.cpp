@@ -1,4 +1,5 @@
-// The software server's operations on areas, bodies and joints.
+// The software server's operations on areas, bodies and joints. The plain
+// forwarders of every kind are made at the end from their list.
 
 #include "servers/physics_2d/physics_2d_server_sw.h"
 
@@ -67,24 +68,6 @@ void Physics2DServerSW::area_set_space(RID p_area, RID p_space) {
 	area->set_space(space);
 }
 
-RID Physics2DServerSW::area_get_space(RID p_area) const {
-	const Area2DSW *area = area_owner.getornull(p_area);
-	FAIL_IF_V(!area, RID());
-	return area->get_space() ? area->get_space()->get_self() : RID();
-}
-
-void Physics2DServerSW::area_set_space_override_mode(RID p_area, AreaSpaceOverrideMode p_mode) {
-	Area2DSW *area = area_owner.getornull(p_area);
-	FAIL_IF(!area);
-	area->set_space_override_mode(p_mode);
-}
-
-Physics2DServer::AreaSpaceOverrideMode Physics2DServerSW::area_get_space_override_mode(RID p_area) const {
-	const Area2DSW *area = area_owner.getornull(p_area);
-	FAIL_IF_V(!area, AREA_SPACE_OVERRIDE_DISABLED);
-	return area->get_space_override_mode();
-}
-
 void Physics2DServerSW::area_add_shape(RID p_area, RID p_shape, const Transform2D &p_transform) {
 	Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF(!area);
@@ -102,36 +85,12 @@ void Physics2DServerSW::area_set_shape(RID p_area, int p_shape_idx, RID p_shape)
 	area->set_shape(p_shape_idx, shape);
 }
 
-void Physics2DServerSW::area_set_shape_transform(RID p_area, int p_shape_idx, const Transform2D &p_transform) {
-	Area2DSW *area = area_owner.getornull(p_area);
-	FAIL_IF(!area);
-	area->set_shape_transform(p_shape_idx, p_transform);
-}
-
-int Physics2DServerSW::area_get_shape_count(RID p_area) const {
-	const Area2DSW *area = area_owner.getornull(p_area);
-	FAIL_IF_V(!area, -1);
-	return area->get_shape_count();
-}
-
 RID Physics2DServerSW::area_get_shape(RID p_area, int p_shape_idx) const {
 	const Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF_V(!area, RID());
 	const Shape2DSW *shape = area->get_shape(p_shape_idx);
 	FAIL_IF_V(!shape, RID());
 	return shape->get_self();
-}
-
-Transform2D Physics2DServerSW::area_get_shape_transform(RID p_area, int p_shape_idx) const {
-	const Area2DSW *area = area_owner.getornull(p_area);
-	FAIL_IF_V(!area, Transform2D());
-	return area->get_shape_transform(p_shape_idx);
-}
-
-void Physics2DServerSW::area_remove_shape(RID p_area, int p_shape_idx) {
-	Area2DSW *area = area_owner.getornull(p_area);
-	FAIL_IF(!area);
-	area->remove_shape(p_shape_idx);
 }
 
 void Physics2DServerSW::area_clear_shapes(RID p_area) {
@@ -182,34 +141,10 @@ void Physics2DServerSW::area_set_param(RID p_area, AreaParameter p_param, const 
 	area->set_param(p_param, p_value);
 }
 
-void Physics2DServerSW::area_set_transform(RID p_area, const Transform2D &p_transform) {
-	Area2DSW *area = area_owner.getornull(p_area);
-	FAIL_IF(!area);
-	area->set_transform(p_transform);
-}
-
 Variant Physics2DServerSW::area_get_param(RID p_area, AreaParameter p_param) const {
 	const Area2DSW *area = _area_or_default(p_area);
 	FAIL_IF_V(!area, Variant());
 	return area->get_param(p_param);
-}
-
-Transform2D Physics2DServerSW::area_get_transform(RID p_area) const {
-	const Area2DSW *area = area_owner.getornull(p_area);
-	FAIL_IF_V(!area, Transform2D());
-	return area->get_transform();
-}
-
-void Physics2DServerSW::area_set_collision_mask(RID p_area, uint32_t p_mask) {
-	Area2DSW *area = area_owner.getornull(p_area);
-	FAIL_IF(!area);
-	area->set_collision_mask(p_mask);
-}
-
-void Physics2DServerSW::area_set_collision_layer(RID p_area, uint32_t p_layer) {
-	Area2DSW *area = area_owner.getornull(p_area);
-	FAIL_IF(!area);
-	area->set_collision_layer(p_layer);
 }
 
 void Physics2DServerSW::area_set_monitorable(RID p_area, bool p_monitorable) {
@@ -219,24 +154,6 @@ void Physics2DServerSW::area_set_monitorable(RID p_area, bool p_monitorable) {
 		FAIL_NOW();
 	}
 	area->set_monitorable(p_monitorable);
-}
-
-void Physics2DServerSW::area_set_pickable(RID p_area, bool p_pickable) {
-	Area2DSW *area = area_owner.getornull(p_area);
-	FAIL_IF(!area);
-	area->set_pickable(p_pickable);
-}
-
-void Physics2DServerSW::area_set_monitor_callback(RID p_area, Object *p_receiver, const StringName &p_method) {
-	Area2DSW *area = area_owner.getornull(p_area);
-	FAIL_IF(!area);
-	area->set_monitor_callback(p_receiver ? p_receiver->get_instance_id() : 0, p_method);
-}
-
-void Physics2DServerSW::area_set_area_monitor_callback(RID p_area, Object *p_receiver, const StringName &p_method) {
-	Area2DSW *area = area_owner.getornull(p_area);
-	FAIL_IF(!area);
-	area->set_area_monitor_callback(p_receiver ? p_receiver->get_instance_id() : 0, p_method);
 }
 
 // Bodies.
@@ -267,12 +184,6 @@ void Physics2DServerSW::body_set_space(RID p_body, RID p_space) {
 	body->set_space(space);
 }
 
-RID Physics2DServerSW::body_get_space(RID p_body) const {
-	const Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, RID());
-	return body->get_space() ? body->get_space()->get_self() : RID();
-}
-
 void Physics2DServerSW::body_set_mode(RID p_body, BodyMode p_mode) {
 	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
@@ -280,12 +191,6 @@ void Physics2DServerSW::body_set_mode(RID p_body, BodyMode p_mode) {
 		FAIL_NOW();
 	}
 	body->set_mode(p_mode);
-}
-
-Physics2DServer::BodyMode Physics2DServerSW::body_get_mode(RID p_body) const {
-	const Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, BODY_MODE_STATIC);
-	return body->get_mode();
 }
 
 void Physics2DServerSW::body_add_shape(RID p_body, RID p_shape, const Transform2D &p_transform) {
@@ -305,42 +210,12 @@ void Physics2DServerSW::body_set_shape(RID p_body, int p_shape_idx, RID p_shape)
 	body->set_shape(p_shape_idx, shape);
 }
 
-void Physics2DServerSW::body_set_shape_transform(RID p_body, int p_shape_idx, const Transform2D &p_transform) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_shape_transform(p_shape_idx, p_transform);
-}
-
-void Physics2DServerSW::body_set_shape_metadata(RID p_body, int p_shape_idx, const Variant &p_metadata) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_shape_metadata(p_shape_idx, p_metadata);
-}
-
-int Physics2DServerSW::body_get_shape_count(RID p_body) const {
-	const Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, -1);
-	return body->get_shape_count();
-}
-
 RID Physics2DServerSW::body_get_shape(RID p_body, int p_shape_idx) const {
 	const Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, RID());
 	const Shape2DSW *shape = body->get_shape(p_shape_idx);
 	FAIL_IF_V(!shape, RID());
 	return shape->get_self();
-}
-
-Transform2D Physics2DServerSW::body_get_shape_transform(RID p_body, int p_shape_idx) const {
-	const Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, Transform2D());
-	return body->get_shape_transform(p_shape_idx);
-}
-
-Variant Physics2DServerSW::body_get_shape_metadata(RID p_body, int p_shape_idx) const {
-	const Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, Variant());
-	return body->get_shape_metadata(p_shape_idx);
 }
 
 void Physics2DServerSW::body_set_shape_disabled(RID p_body, int p_shape_idx, bool p_disabled) {
@@ -363,170 +238,12 @@ void Physics2DServerSW::body_set_shape_as_one_way_collision(RID p_body, int p_sh
 	body->set_shape_as_one_way_collision(p_shape_idx, p_enabled, p_margin);
 }
 
-void Physics2DServerSW::body_remove_shape(RID p_body, int p_shape_idx) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->remove_shape(p_shape_idx);
-}
-
 void Physics2DServerSW::body_clear_shapes(RID p_body) {
 	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
 	while (body->get_shape_count()) {
 		body->remove_shape(0);
 	}
-}
-
-void Physics2DServerSW::body_attach_object_instance_id(RID p_body, uint32_t p_id) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_instance_id(p_id);
-}
-
-uint32_t Physics2DServerSW::body_get_object_instance_id(RID p_body) const {
-	const Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, 0);
-	return uint32_t(body->get_instance_id());
-}
-
-void Physics2DServerSW::body_attach_canvas_instance_id(RID p_body, uint32_t p_id) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_canvas_instance_id(p_id);
-}
-
-uint32_t Physics2DServerSW::body_get_canvas_instance_id(RID p_body) const {
-	const Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, 0);
-	return uint32_t(body->get_canvas_instance_id());
-}
-
-void Physics2DServerSW::body_set_continuous_collision_detection_mode(RID p_body, CCDMode p_mode) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_continuous_collision_detection_mode(p_mode);
-}
-
-Physics2DServer::CCDMode Physics2DServerSW::body_get_continuous_collision_detection_mode(RID p_body) const {
-	const Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, CCD_MODE_DISABLED);
-	return body->get_continuous_collision_detection_mode();
-}
-
-void Physics2DServerSW::body_set_collision_layer(RID p_body, uint32_t p_layer) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_collision_layer(p_layer);
-}
-
-uint32_t Physics2DServerSW::body_get_collision_layer(RID p_body) const {
-	const Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, 0);
-	return body->get_collision_layer();
-}
-
-void Physics2DServerSW::body_set_collision_mask(RID p_body, uint32_t p_mask) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_collision_mask(p_mask);
-}
-
-uint32_t Physics2DServerSW::body_get_collision_mask(RID p_body) const {
-	const Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, 0);
-	return body->get_collision_mask();
-}
-
-void Physics2DServerSW::body_set_param(RID p_body, BodyParameter p_param, real_t p_value) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_param(p_param, p_value);
-}
-
-real_t Physics2DServerSW::body_get_param(RID p_body, BodyParameter p_param) const {
-	const Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, 0);
-	return body->get_param(p_param);
-}
-
-void Physics2DServerSW::body_set_state(RID p_body, BodyState p_state, const Variant &p_variant) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_state(p_state, p_variant);
-}
-
-Variant Physics2DServerSW::body_get_state(RID p_body, BodyState p_state) const {
-	const Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, Variant());
-	return body->get_state(p_state);
-}
-
-void Physics2DServerSW::body_set_applied_force(RID p_body, const Vector2 &p_force) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_applied_force(p_force);
-	body->wakeup();
-}
-
-Vector2 Physics2DServerSW::body_get_applied_force(RID p_body) const {
-	const Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, Vector2());
-	return body->get_applied_force();
-}
-
-void Physics2DServerSW::body_set_applied_torque(RID p_body, real_t p_torque) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_applied_torque(p_torque);
-	body->wakeup();
-}
-
-real_t Physics2DServerSW::body_get_applied_torque(RID p_body) const {
-	const Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, 0);
-	return body->get_applied_torque();
-}
-
-void Physics2DServerSW::body_add_central_force(RID p_body, const Vector2 &p_force) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->add_central_force(p_force);
-	body->wakeup();
-}
-
-void Physics2DServerSW::body_add_force(RID p_body, const Vector2 &p_offset, const Vector2 &p_force) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->add_force(p_offset, p_force);
-	body->wakeup();
-}
-
-void Physics2DServerSW::body_add_torque(RID p_body, real_t p_torque) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->add_torque(p_torque);
-	body->wakeup();
-}
-
-void Physics2DServerSW::body_apply_central_impulse(RID p_body, const Vector2 &p_impulse) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->apply_central_impulse(p_impulse);
-	body->wakeup();
-}
-
-void Physics2DServerSW::body_apply_torque_impulse(RID p_body, real_t p_torque) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	// No wake: a sleeping body keeps sleeping with its new spin.
-	body->apply_torque_impulse(p_torque);
-}
-
-void Physics2DServerSW::body_apply_impulse(RID p_body, const Vector2 &p_offset, const Vector2 &p_impulse) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->apply_impulse(p_offset, p_impulse);
-	body->wakeup();
 }
 
 void Physics2DServerSW::body_set_axis_velocity(RID p_body, const Vector2 &p_axis_velocity) {
@@ -541,38 +258,12 @@ void Physics2DServerSW::body_set_axis_velocity(RID p_body, const Vector2 &p_axis
 	body->wakeup();
 }
 
-void Physics2DServerSW::body_add_collision_exception(RID p_body, RID p_body_b) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->add_exception(p_body_b);
-	body->wakeup();
-}
-
-void Physics2DServerSW::body_remove_collision_exception(RID p_body, RID p_body_b) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->remove_exception(p_body_b);
-	body->wakeup();
-}
-
 void Physics2DServerSW::body_get_collision_exceptions(RID p_body, List<RID> *r_exceptions) {
 	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
 	for (int i = 0; i < body->get_exceptions().size(); i++) {
 		r_exceptions->push_back(body->get_exceptions()[i]);
 	}
-}
-
-void Physics2DServerSW::body_set_max_contacts_reported(RID p_body, int p_contacts) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_max_contacts_reported(p_contacts);
-}
-
-int Physics2DServerSW::body_get_max_contacts_reported(RID p_body) const {
-	const Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, -1);
-	return body->get_max_contacts_reported();
 }
 
 void Physics2DServerSW::body_set_contacts_reported_depth_threshold(RID p_body, real_t p_threshold) {
@@ -586,35 +277,11 @@ real_t Physics2DServerSW::body_get_contacts_reported_depth_threshold(RID p_body)
 	return 0;
 }
 
-void Physics2DServerSW::body_set_omit_force_integration(RID p_body, bool p_omit) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_omit_force_integration(p_omit);
-}
-
-bool Physics2DServerSW::body_is_omitting_force_integration(RID p_body) const {
-	const Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF_V(!body, false);
-	return body->get_omit_force_integration();
-}
-
-void Physics2DServerSW::body_set_force_integration_callback(RID p_body, Object *p_receiver, const StringName &p_method, const Variant &p_udata) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_force_integration_callback(p_receiver ? p_receiver->get_instance_id() : 0, p_method, p_udata);
-}
-
 bool Physics2DServerSW::body_collide_shape(RID p_body, int p_body_shape, RID p_shape, const Transform2D &p_shape_xform, const Vector2 &p_motion, Vector2 *r_results, int p_result_max, int &r_result_count) {
 	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, false);
 	FAIL_INDEX_V(p_body_shape, body->get_shape_count(), false);
 	return shape_collide(body->get_shape(p_body_shape)->get_self(), body->get_transform() * body->get_shape_transform(p_body_shape), Vector2(), p_shape, p_shape_xform, p_motion, r_results, p_result_max, r_result_count);
-}
-
-void Physics2DServerSW::body_set_pickable(RID p_body, bool p_pickable) {
-	Body2DSW *body = body_owner.getornull(p_body);
-	FAIL_IF(!body);
-	body->set_pickable(p_pickable);
 }
 
 Physics2DDirectBodyState *Physics2DServerSW::body_get_direct_state(RID p_body) {
@@ -720,12 +387,6 @@ void Physics2DServerSW::joint_disable_collisions_between_bodies(RID p_joint, con
 	}
 }
 
-bool Physics2DServerSW::joint_is_disabled_collisions_between_bodies(RID p_joint) const {
-	const Joint2DSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF_V(!joint, true);
-	return joint->is_disabled_collisions_between_bodies();
-}
-
 RID Physics2DServerSW::pin_joint_create(const Vector2 &p_anchor, RID p_body_a, RID p_body_b) {
 	FAIL_IF_V(!_server_finite(p_anchor), RID());
 	Body2DSW *A = body_owner.getornull(p_body_a);
@@ -756,14 +417,6 @@ RID Physics2DServerSW::damped_spring_joint_create(const Vector2 &p_anchor_a, con
 	return _make_joint(memnew(DampedSpringJoint2DSW(p_anchor_a, p_anchor_b, A, B)));
 }
 
-void Physics2DServerSW::pin_joint_set_param(RID p_joint, PinJointParam p_param, real_t p_value) {
-	Joint2DSW *j = joint_owner.getornull(p_joint);
-	FAIL_IF(!j);
-	FAIL_IF(j->get_type() != JOINT_PIN);
-	FAIL_IF(!_server_finite(p_value));
-	static_cast<PinJoint2DSW *>(j)->set_param(p_param, p_value);
-}
-
 real_t Physics2DServerSW::pin_joint_get_param(RID p_joint, PinJointParam p_param) const {
 	Joint2DSW *j = joint_owner.getornull(p_joint);
 	FAIL_IF_V(!j, 0);
@@ -771,25 +424,11 @@ real_t Physics2DServerSW::pin_joint_get_param(RID p_joint, PinJointParam p_param
 	return static_cast<PinJoint2DSW *>(j)->get_param(p_param);
 }
 
-void Physics2DServerSW::damped_string_joint_set_param(RID p_joint, DampedStringParam p_param, real_t p_value) {
-	Joint2DSW *j = joint_owner.getornull(p_joint);
-	FAIL_IF(!j);
-	FAIL_IF(j->get_type() != JOINT_DAMPED_SPRING);
-	FAIL_IF(!_server_finite(p_value));
-	static_cast<DampedSpringJoint2DSW *>(j)->set_param(p_param, p_value);
-}
-
 real_t Physics2DServerSW::damped_string_joint_get_param(RID p_joint, DampedStringParam p_param) const {
 	Joint2DSW *j = joint_owner.getornull(p_joint);
 	FAIL_IF_V(!j, 0);
 	FAIL_IF_V(j->get_type() != JOINT_DAMPED_SPRING, 0);
 	return static_cast<DampedSpringJoint2DSW *>(j)->get_param(p_param);
-}
-
-Physics2DServer::JointType Physics2DServerSW::joint_get_type(RID p_joint) const {
-	const Joint2DSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF_V(!joint, JOINT_PIN);
-	return joint->get_type();
 }
 
 // Freeing.
@@ -837,3 +476,9 @@ void Physics2DServerSW::_free_joint(RID p_rid) {
 	joint_owner.free(p_rid);
 	memdelete(joint);
 }
+
+// The plain forwarders of every kind.
+
+#define FORWARD_CLASS Physics2DServerSW
+#define FORWARD_LIST "servers/physics_2d/physics_2d_server_sw_forwards.inc"
+#include "servers/server_forward_bodies.inc"
