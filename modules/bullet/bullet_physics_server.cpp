@@ -64,39 +64,9 @@ RID BulletPhysicsServer::shape_create(ShapeType p_shape) {
 	return bind(shape_owner, shape);
 }
 
-void BulletPhysicsServer::shape_set_data(RID p_shape, const Variant &p_data) {
-	ShapeBullet *shape = shape_owner.getornull(p_shape);
-	FAIL_IF(!shape);
-	shape->set_data(p_data);
-}
-
 void BulletPhysicsServer::shape_set_custom_solver_bias(RID p_shape, real_t p_bias) {
 	(void)p_shape;
 	(void)p_bias;
-}
-
-PhysicsServer::ShapeType BulletPhysicsServer::shape_get_type(RID p_shape) const {
-	ShapeBullet *shape = shape_owner.getornull(p_shape);
-	FAIL_IF_V(!shape, PhysicsServer::SHAPE_CUSTOM);
-	return shape->get_type();
-}
-
-Variant BulletPhysicsServer::shape_get_data(RID p_shape) const {
-	ShapeBullet *shape = shape_owner.getornull(p_shape);
-	FAIL_IF_V(!shape, Variant());
-	return shape->get_data();
-}
-
-void BulletPhysicsServer::shape_set_margin(RID p_shape, real_t p_margin) {
-	ShapeBullet *shape = shape_owner.getornull(p_shape);
-	FAIL_IF(!shape);
-	shape->set_margin(p_margin);
-}
-
-real_t BulletPhysicsServer::shape_get_margin(RID p_shape) const {
-	ShapeBullet *shape = shape_owner.getornull(p_shape);
-	FAIL_IF_V(!shape, 0.0);
-	return shape->get_margin();
 }
 
 real_t BulletPhysicsServer::shape_get_custom_solver_bias(RID p_shape) const {
@@ -130,43 +100,6 @@ bool BulletPhysicsServer::space_is_active(RID p_space) const {
 	SpaceBullet *space = space_owner.getornull(p_space);
 	FAIL_IF_V(!space, false);
 	return -1 != active_spaces.find(space);
-}
-
-void BulletPhysicsServer::space_set_param(RID p_space, SpaceParameter p_param, real_t p_value) {
-	SpaceBullet *space = space_owner.getornull(p_space);
-	FAIL_IF(!space);
-	space->set_param(p_param, p_value);
-}
-
-real_t BulletPhysicsServer::space_get_param(RID p_space, SpaceParameter p_param) const {
-	SpaceBullet *space = space_owner.getornull(p_space);
-	FAIL_IF_V(!space, 0);
-	return space->get_param(p_param);
-}
-
-PhysicsDirectSpaceState *BulletPhysicsServer::space_get_direct_state(RID p_space) {
-	SpaceBullet *space = space_owner.getornull(p_space);
-	FAIL_IF_V(!space, NULL);
-	return space->get_direct_state();
-}
-
-void BulletPhysicsServer::space_set_debug_contacts(RID p_space, int p_max_contacts) {
-	SpaceBullet *space = space_owner.getornull(p_space);
-	FAIL_IF(!space);
-	FAIL_IF(p_max_contacts < 0);
-	space->set_debug_contacts(p_max_contacts);
-}
-
-Vector<Vector3> BulletPhysicsServer::space_get_contacts(RID p_space) const {
-	SpaceBullet *space = space_owner.getornull(p_space);
-	FAIL_IF_V(!space, Vector<Vector3>());
-	return space->get_debug_contacts();
-}
-
-int BulletPhysicsServer::space_get_contact_count(RID p_space) const {
-	SpaceBullet *space = space_owner.getornull(p_space);
-	FAIL_IF_V(!space, 0);
-	return space->get_debug_contact_count();
 }
 
 /* Lookups */

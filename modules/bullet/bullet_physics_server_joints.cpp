@@ -51,12 +51,6 @@ bool BulletPhysicsServer::free_joint(RID p_rid) {
 	return true;
 }
 
-PhysicsServer::JointType BulletPhysicsServer::joint_get_type(RID p_joint) const {
-	JointBullet *joint = joint_owner.getornull(p_joint);
-	FAIL_IF_V(!joint, JOINT_PIN);
-	return joint->get_type();
-}
-
 void BulletPhysicsServer::joint_set_solver_priority(RID p_joint, int p_priority) {
 	(void)p_joint;
 	(void)p_priority;
@@ -67,33 +61,12 @@ int BulletPhysicsServer::joint_get_solver_priority(RID p_joint) const {
 	return 0;
 }
 
-void BulletPhysicsServer::joint_disable_collisions_between_bodies(RID p_joint, bool p_disable) {
-	JointBullet *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	joint->disable_collisions_between_bodies(p_disable);
-}
-
-bool BulletPhysicsServer::joint_is_disabled_collisions_between_bodies(RID p_joint) const {
-	JointBullet *joint = joint_owner.getornull(p_joint);
-	FAIL_IF_V(!joint, false);
-	return joint->is_disabled_collisions_between_bodies();
-}
-
 /* Pin joints */
 
 RID BulletPhysicsServer::joint_create_pin(RID p_body_A, const Vector3 &p_local_A, RID p_body_B, const Vector3 &p_local_B) {
 	JOINT_RESOLVE_BODIES(false);
 	FAIL_IF_V(!is_finite_bt(p_local_A) || !is_finite_bt(p_local_B), RID());
 	return add_joint(new PinJointBullet(body_A, p_local_A, body_B, p_local_B), body_A);
-}
-
-void BulletPhysicsServer::pin_joint_set_param(RID p_joint, PinJointParam p_param, real_t p_value) {
-	JointBullet *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	FAIL_IF(joint->get_type() != JOINT_PIN);
-	// Scene files can carry anything: a non-finite value keeps the old one.
-	FAIL_IF(!is_finite_bt(p_value));
-	static_cast<PinJointBullet *>(joint)->set_param(p_param, p_value);
 }
 
 real_t BulletPhysicsServer::pin_joint_get_param(RID p_joint, PinJointParam p_param) const {
@@ -103,27 +76,11 @@ real_t BulletPhysicsServer::pin_joint_get_param(RID p_joint, PinJointParam p_par
 	return static_cast<PinJointBullet *>(joint)->get_param(p_param);
 }
 
-void BulletPhysicsServer::pin_joint_set_local_a(RID p_joint, const Vector3 &p_A) {
-	JointBullet *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	FAIL_IF(joint->get_type() != JOINT_PIN);
-	FAIL_IF(!is_finite_bt(p_A));
-	static_cast<PinJointBullet *>(joint)->setPivotInA(p_A);
-}
-
 Vector3 BulletPhysicsServer::pin_joint_get_local_a(RID p_joint) const {
 	JointBullet *joint = joint_owner.getornull(p_joint);
 	FAIL_IF_V(!joint, Vector3());
 	FAIL_IF_V(joint->get_type() != JOINT_PIN, Vector3());
 	return static_cast<PinJointBullet *>(joint)->getPivotInA();
-}
-
-void BulletPhysicsServer::pin_joint_set_local_b(RID p_joint, const Vector3 &p_B) {
-	JointBullet *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	FAIL_IF(joint->get_type() != JOINT_PIN);
-	FAIL_IF(!is_finite_bt(p_B));
-	static_cast<PinJointBullet *>(joint)->setPivotInB(p_B);
 }
 
 Vector3 BulletPhysicsServer::pin_joint_get_local_b(RID p_joint) const {
@@ -147,26 +104,11 @@ RID BulletPhysicsServer::joint_create_hinge_simple(RID p_body_A, const Vector3 &
 	return add_joint(new HingeJointBullet(body_A, body_B, p_pivot_A, p_pivot_B, p_axis_A, p_axis_B), body_A);
 }
 
-void BulletPhysicsServer::hinge_joint_set_param(RID p_joint, HingeJointParam p_param, real_t p_value) {
-	JointBullet *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	FAIL_IF(joint->get_type() != JOINT_HINGE);
-	FAIL_IF(!is_finite_bt(p_value));
-	static_cast<HingeJointBullet *>(joint)->set_param(p_param, p_value);
-}
-
 real_t BulletPhysicsServer::hinge_joint_get_param(RID p_joint, HingeJointParam p_param) const {
 	JointBullet *joint = joint_owner.getornull(p_joint);
 	FAIL_IF_V(!joint, 0);
 	FAIL_IF_V(joint->get_type() != JOINT_HINGE, 0);
 	return static_cast<HingeJointBullet *>(joint)->get_param(p_param);
-}
-
-void BulletPhysicsServer::hinge_joint_set_flag(RID p_joint, HingeJointFlag p_flag, bool p_value) {
-	JointBullet *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	FAIL_IF(joint->get_type() != JOINT_HINGE);
-	static_cast<HingeJointBullet *>(joint)->set_flag(p_flag, p_value);
 }
 
 bool BulletPhysicsServer::hinge_joint_get_flag(RID p_joint, HingeJointFlag p_flag) const {
@@ -182,14 +124,6 @@ RID BulletPhysicsServer::joint_create_slider(RID p_body_A, const Transform &p_lo
 	JOINT_RESOLVE_BODIES(false);
 	FAIL_IF_V(!is_finite_bt(p_local_frame_A) || !is_finite_bt(p_local_frame_B), RID());
 	return add_joint(new SliderJointBullet(body_A, body_B, p_local_frame_A, p_local_frame_B), body_A);
-}
-
-void BulletPhysicsServer::slider_joint_set_param(RID p_joint, SliderJointParam p_param, real_t p_value) {
-	JointBullet *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	FAIL_IF(joint->get_type() != JOINT_SLIDER);
-	FAIL_IF(!is_finite_bt(p_value));
-	static_cast<SliderJointBullet *>(joint)->set_param(p_param, p_value);
 }
 
 real_t BulletPhysicsServer::slider_joint_get_param(RID p_joint, SliderJointParam p_param) const {
@@ -208,14 +142,6 @@ RID BulletPhysicsServer::joint_create_cone_twist(RID p_body_A, const Transform &
 	return add_joint(new ConeTwistJointBullet(body_A, body_B, p_local_frame_A, p_local_frame_B), body_A);
 }
 
-void BulletPhysicsServer::cone_twist_joint_set_param(RID p_joint, ConeTwistJointParam p_param, real_t p_value) {
-	JointBullet *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	FAIL_IF(joint->get_type() != JOINT_CONE_TWIST);
-	FAIL_IF(!is_finite_bt(p_value));
-	static_cast<ConeTwistJointBullet *>(joint)->set_param(p_param, p_value);
-}
-
 real_t BulletPhysicsServer::cone_twist_joint_get_param(RID p_joint, ConeTwistJointParam p_param) const {
 	JointBullet *joint = joint_owner.getornull(p_joint);
 	FAIL_IF_V(!joint, 0.);
@@ -231,45 +157,3 @@ RID BulletPhysicsServer::joint_create_generic_6dof(RID p_body_A, const Transform
 	return add_joint(new Generic6DOFJointBullet(body_A, body_B, p_local_frame_A, p_local_frame_B), body_A);
 }
 
-void BulletPhysicsServer::generic_6dof_joint_set_param(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisParam p_param, real_t p_value) {
-	JointBullet *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	FAIL_IF(joint->get_type() != JOINT_6DOF);
-	FAIL_IF(!is_finite_bt(p_value));
-	static_cast<Generic6DOFJointBullet *>(joint)->set_param(p_axis, p_param, p_value);
-}
-
-real_t BulletPhysicsServer::generic_6dof_joint_get_param(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisParam p_param) {
-	JointBullet *joint = joint_owner.getornull(p_joint);
-	FAIL_IF_V(!joint, 0);
-	FAIL_IF_V(joint->get_type() != JOINT_6DOF, 0);
-	return static_cast<Generic6DOFJointBullet *>(joint)->get_param(p_axis, p_param);
-}
-
-void BulletPhysicsServer::generic_6dof_joint_set_flag(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisFlag p_flag, bool p_enable) {
-	JointBullet *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	FAIL_IF(joint->get_type() != JOINT_6DOF);
-	static_cast<Generic6DOFJointBullet *>(joint)->set_flag(p_axis, p_flag, p_enable);
-}
-
-bool BulletPhysicsServer::generic_6dof_joint_get_flag(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisFlag p_flag) {
-	JointBullet *joint = joint_owner.getornull(p_joint);
-	FAIL_IF_V(!joint, false);
-	FAIL_IF_V(joint->get_type() != JOINT_6DOF, false);
-	return static_cast<Generic6DOFJointBullet *>(joint)->get_flag(p_axis, p_flag);
-}
-
-void BulletPhysicsServer::generic_6dof_joint_set_precision(RID p_joint, int p_precision) {
-	JointBullet *joint = joint_owner.getornull(p_joint);
-	FAIL_IF(!joint);
-	FAIL_IF(joint->get_type() != JOINT_6DOF);
-	static_cast<Generic6DOFJointBullet *>(joint)->set_precision(p_precision);
-}
-
-int BulletPhysicsServer::generic_6dof_joint_get_precision(RID p_joint) {
-	JointBullet *joint = joint_owner.getornull(p_joint);
-	FAIL_IF_V(!joint, 0);
-	FAIL_IF_V(joint->get_type() != JOINT_6DOF, 0);
-	return static_cast<Generic6DOFJointBullet *>(joint)->get_precision();
-}

@@ -126,20 +126,6 @@ RID PhysicsServerSW::joint_create_generic_6dof(RID p_body_A, const Transform &p_
 	return _make_joint(memnew(Generic6DOFJointSW(body_A, body_B, p_local_frame_A, p_local_frame_B, true)));
 }
 
-real_t PhysicsServerSW::generic_6dof_joint_get_param(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisParam p_param) {
-	const JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF_V(!joint, 0);
-	FAIL_IF_V(joint->get_type() != JOINT_6DOF, 0);
-	return static_cast<const Generic6DOFJointSW *>(joint)->get_param(p_axis, p_param);
-}
-
-bool PhysicsServerSW::generic_6dof_joint_get_flag(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisFlag p_flag) {
-	const JointSW *joint = joint_owner.getornull(p_joint);
-	FAIL_IF_V(!joint, false);
-	FAIL_IF_V(joint->get_type() != JOINT_6DOF, false);
-	return static_cast<const Generic6DOFJointSW *>(joint)->get_flag(p_axis, p_flag);
-}
-
 // Precision is not a setting of this engine.
 void PhysicsServerSW::generic_6dof_joint_set_precision(RID p_joint, int p_precision) {
 }
