@@ -332,7 +332,8 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 	if (err != OK) {
 		const String message = _game_data_error(o, err);
 		OS::get_singleton()->print("%s", message.ascii().get_data());
-		OS::get_singleton()->alert(message);
+		// Printed already: where no box can be shown, nothing more.
+		OS::get_singleton()->show_alert_box(message);
 		goto error;
 	}
 	// A project run from its directory is one being made: its developer is

@@ -284,6 +284,10 @@ protected:
 
 public:
 	virtual void alert(const String &p_alert, const String &p_title = "ALERT!") = 0;
+	// The box of `alert` alone: false when the platform has no box to show,
+	// where `alert` would print the text instead. For a text the caller has
+	// printed already, so a terminal is not given it twice.
+	virtual bool show_alert_box(const String &p_alert, const String &p_title = "ALERT!") { return false; }
 	// One line of standard input when p_block is set, else "".
 	virtual String get_stdin_string(bool p_block = true) = 0;
 

@@ -156,6 +156,7 @@ public:
 
 	// Desktop services.
 	void alert(const String &p_alert, const String &p_title = "ALERT!") override;
+	bool show_alert_box(const String &p_alert, const String &p_title = "ALERT!") override;
 	void set_clipboard(const String &p_text) override;
 	String get_clipboard() const override;
 	int get_audio_driver_count() const override;

@@ -190,12 +190,16 @@ static bool _has_visible_display() {
 	return strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0;
 }
 
-void OS_SDL::alert(const String &p_alert, const String &p_title) {
+bool OS_SDL::show_alert_box(const String &p_alert, const String &p_title) {
 	// Before the window, the driver's thread may still be in SDL.
 	if (driver_start.is_pending()) {
 		driver_start.finish();
 	}
-	if (_has_visible_display() && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, p_title.utf8().get_data(), p_alert.utf8().get_data(), sdl_window) == 0) {
+	return _has_visible_display() && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, p_title.utf8().get_data(), p_alert.utf8().get_data(), sdl_window) == 0;
+}
+
+void OS_SDL::alert(const String &p_alert, const String &p_title) {
+	if (show_alert_box(p_alert, p_title)) {
 		return;
 	}
 	// No box could be shown: the text still reaches the person running it.

@@ -46,7 +46,8 @@ struct MistakeCase {
 	// The arguments, in the folder that holds the project's folder "game";
 	// none for "--path game -q".
 	std::vector<std::string> args = {};
-	// Whether the message goes to standard output rather than to errors.
+	// Whether the message goes to standard output rather than to errors; it
+	// never goes to both.
 	bool on_stdout = false;
 };
 
@@ -137,7 +138,7 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 				"run/main_scene=\"\"\n", "Error: Can't run project: no main scene defined.\nSet application/run/main_scene in %GAME%/project.tandu to the scene to run.\n", 1, {}, true },
 		{ "a project folder given without --path",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
-				"", "Error: Could not load game data at path '.': no project.tandu or project.binary there, and no .pck file beside the executable. To run the project in 'game', give --path game.", 1, { "game", "-q" } },
+				"", "Error: Could not load game data at path '.': no project.tandu or project.binary there, and no .pck file beside the executable. To run the project in 'game', give --path game.", 1, { "game", "-q" }, true },
 		{ "an integer division by zero",
 				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE },
 						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tvar none = 0\n\tprint(7 / none)\n" } },
@@ -207,6 +208,8 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 		ASSERT_FALSE(run.timed_out);
 		const std::string message = mistake_replace(c.message, "%GAME%", dir.file("game"));
 		EXPECT_EQ(mistake_count(c.on_stdout ? run.out : run.err, message), size_t(c.times)) << run.out << run.err;
+		// Said once in all: not repeated on the other stream.
+		EXPECT_EQ(mistake_count(c.on_stdout ? run.err : run.out, message), size_t(0)) << run.out << run.err;
 	}
 }
 

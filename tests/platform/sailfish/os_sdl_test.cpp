@@ -849,6 +849,8 @@ TEST_F(OSSDLTest, AlertReturnsAtOnceWithoutADisplay) {
 	const uint64_t start = os->get_ticks_usec();
 	os->alert("Nothing to see", "ALERT!");
 	EXPECT_LT(os->get_ticks_usec() - start, 5000000u);
+	// A caller that printed the text itself learns that no box showed it.
+	EXPECT_FALSE(os->show_alert_box("Nothing to see", "ALERT!"));
 }
 
 TEST_F(OSSDLTest, IconFromAnImage) {
