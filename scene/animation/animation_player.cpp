@@ -2,10 +2,13 @@
 
 #include "core/class_db.h"
 #include "core/message_queue.h"
+#include "core/near_name.h"
 #include "core/object_db.h"
+#include "core/project_run_warnings.h"
 #include "scene/3d/skeleton.h"
 #include "scene/3d/spatial.h"
 #include "scene/main/animation_pause_hooks.h"
+#include "scene/main/near_node_path.h"
 #include "scene/scene_string_names.h"
 #include "servers/audio/audio_stream.h"
 
@@ -53,6 +56,74 @@ static bool _anim_bone_ignores_animation(Node *p_skeleton, int p_bone) {
 // empty path has no sub-names to join).
 static StringName _anim_property_key(const NodePath &p_path) {
 	return p_path.get_subname_count() ? p_path.get_concatenated_subnames() : StringName();
+}
+
+// ---- Reports of what a user wrote wrong --------------------------------
+
+// An object as a report names it: its class, and a node's path (its name
+// out of the tree) or a resource's file.
+static String _anim_object_text(const Object *p_object) {
+	String text = p_object->get_class();
+	if (const Node *node = Object::cast_to<Node>(p_object)) {
+		text += " \"" + (node->is_inside_tree() ? String(node->get_path()) : String(node->get_name())) + "\"";
+	} else if (const Resource *resource = Object::cast_to<Resource>(p_object)) {
+		if (!resource->get_path().empty()) {
+			text += " \"" + resource->get_path() + "\"";
+		}
+	}
+	return text;
+}
+
+// The node part of a track path, without its sub-names.
+static String _anim_node_part(const NodePath &p_path) {
+	String text = p_path.is_absolute() ? "/" : "";
+	for (int i = 0; i < p_path.get_name_count(); i++) {
+		text += (i ? "/" : "") + String(p_path.get_name(i));
+	}
+	return text;
+}
+
+String AnimationPlayer::_track_text(const StringName &p_animation, int p_track, const NodePath &p_path) const {
+	return "Animation \"" + String(p_animation) + "\" of " + _anim_object_text(this) + ", track " + itos(p_track) + " (\"" + String(p_path) + "\")";
+}
+
+String AnimationPlayer::_missing_animation_text(const StringName &p_name) const {
+	Vector<String> names;
+	for (const Map<StringName, AnimationData>::Element *E = animation_set.front(); E; E = E->next()) {
+		names.push_back(E->key());
+	}
+	return "Animation \"" + String(p_name) + "\" does not exist in " + _anim_object_text(this) + "." + did_you_mean(p_name, names);
+}
+
+void AnimationPlayer::_tell_refused_value(ObjectID p_target_id, const Vector<StringName> &p_property_path, const Variant &p_value, TrackOrigin &r_origin) {
+	r_origin.refusal_told = true;
+	// The write may have run a setter that freed the target.
+	const Object *target = ObjectDB::get_instance(p_target_id);
+	if (!target || !ProjectRunWarnings::is_enabled() || !ProjectRunWarnings::first_time("animation track " + String(r_origin.animation) + " " + String(r_origin.path))) {
+		return;
+	}
+	String text = _track_text(r_origin.animation, r_origin.track, r_origin.path) + ": ";
+	if (p_property_path.empty()) {
+		REPORT_WARNING(text + "the path names no property of " + _anim_object_text(target) + "; the track changes nothing.");
+		return;
+	}
+	String property = p_property_path[0];
+	for (int i = 1; i < p_property_path.size(); i++) {
+		property += ":" + String(p_property_path[i]);
+	}
+	text += _anim_object_text(target) + " has no property \"" + property + "\" that takes " + Variant::get_type_name(p_value.get_type()) + "; the track changes nothing.";
+	if (p_property_path.size() == 1) {
+		List<PropertyInfo> properties;
+		target->get_property_list(&properties);
+		Vector<String> names;
+		for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+			if (E->get().usage & (PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_STORAGE)) {
+				names.push_back(E->get().name);
+			}
+		}
+		text += did_you_mean(property, names);
+	}
+	REPORT_WARNING(text);
 }
 
 // ---- Library -------------------------------------------------------------
@@ -252,7 +323,7 @@ bool AnimationPlayer::has_animation(const StringName &p_name) const {
 }
 
 Ref<Animation> AnimationPlayer::get_animation(const StringName &p_name) const {
-	FAIL_IF_V(!animation_set.has(p_name), Ref<Animation>());
+	FAIL_IF_V_MSG(!animation_set.has(p_name), Ref<Animation>(), _missing_animation_text(p_name));
 	return animation_set[p_name].animation;
 }
 
@@ -405,7 +476,11 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
 		if (watch.freed()) {
 			return;
 		}
-		CONTINUE_IF(!child);
+		if (unlikely(!child)) {
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, String(_ERR_CONDITION_TEXT(!child)) + " Continuing..: " + _track_text(p_anim->name, i, path) + " finds no node \"" + _anim_node_part(path) + "\" from " + _anim_object_text(parent) + "; the track is not applied." + did_you_mean_path(parent, path));
+			continue;
+		}
+		_err_clear_passed();
 
 		TrackNodeCacheKey key;
 		key.object_id = resource.is_valid() ? resource->get_instance_id() : child->get_instance_id();
@@ -458,6 +533,9 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
 					pa.property_path = leftover_path;
 					pa.target = resource.is_valid() ? (Object *)resource.ptr() : (Object *)child;
 					pa.target_id = pa.target->get_instance_id();
+					pa.origin.animation = p_anim->name;
+					pa.origin.track = i;
+					pa.origin.path = path;
 					p_anim->node_cache[i]->property_anims[prop] = pa;
 				}
 				p_anim->property_cache.set(i, &p_anim->node_cache[i]->property_anims[prop]);
@@ -472,6 +550,9 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
 					ba.property_path = leftover_path;
 					ba.target = resource.is_valid() ? (Object *)resource.ptr() : (Object *)child;
 					ba.target_id = ba.target->get_instance_id();
+					ba.origin.animation = p_anim->name;
+					ba.origin.track = i;
+					ba.origin.path = path;
 					p_anim->node_cache[i]->bezier_anims[prop] = ba;
 				}
 				p_anim->bezier_cache.set(i, &p_anim->node_cache[i]->bezier_anims[prop]);
@@ -518,9 +599,13 @@ void AnimationPlayer::_animation_update_transforms() {
 		if (!_alive(pa->target_id)) {
 			continue;
 		}
-		pa->target->set_indexed(pa->property_path, pa->accum_value);
+		bool taken = false;
+		pa->target->set_indexed(pa->property_path, pa->accum_value, &taken);
 		if (watch.freed()) {
 			return;
+		}
+		if (unlikely(!taken) && !pa->origin.refusal_told) {
+			_tell_refused_value(pa->target_id, pa->property_path, pa->accum_value, pa->origin);
 		}
 	}
 	cache_update_prop_size = 0;
@@ -531,9 +616,13 @@ void AnimationPlayer::_animation_update_transforms() {
 		if (!_alive(ba->target_id)) {
 			continue;
 		}
-		ba->target->set_indexed(ba->property_path, ba->accum_value);
+		bool taken = false;
+		ba->target->set_indexed(ba->property_path, ba->accum_value, &taken);
 		if (watch.freed()) {
 			return;
+		}
+		if (unlikely(!taken) && !ba->origin.refusal_told) {
+			_tell_refused_value(ba->target_id, ba->property_path, ba->accum_value, ba->origin);
 		}
 	}
 	cache_update_bezier_size = 0;
@@ -797,9 +886,13 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 							break;
 						}
 						const Variant value = a->track_get_key_value(i, F->get());
-						pa->target->set_indexed(pa->property_path, value);
+						bool taken = false;
+						pa->target->set_indexed(pa->property_path, value, &taken);
 						if (watch.freed()) {
 							return;
+						}
+						if (unlikely(!taken) && !pa->origin.refusal_told) {
+							_tell_refused_value(pa->target_id, pa->property_path, value, pa->origin);
 						}
 					}
 				}
@@ -1186,7 +1279,8 @@ void AnimationPlayer::play(const StringName &p_name, float p_custom_blend, float
 	}
 
 	if (!animation_set.has(name)) {
-		FAIL_NOW();
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Method/Function Failed. " + _missing_animation_text(name));
+		return;
 	}
 	// A speed that is no finite number would leave the position nowhere.
 	FAIL_IF(!std::isfinite(p_custom_scale));
@@ -1297,7 +1391,10 @@ void AnimationPlayer::set_assigned_animation(const String &p_anim) {
 	if (is_playing()) {
 		play(p_anim);
 	} else {
-		FAIL_IF(!animation_set.has(p_anim));
+		if (unlikely(!animation_set.has(p_anim))) {
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, String(_ERR_CONDITION_TEXT(!animation_set.has(p_anim))) + " " + _missing_animation_text(p_anim));
+			return;
+		}
 		playback.current.position = 0;
 		playback.current.from = &animation_set[p_anim];
 		playback.assigned = p_anim;

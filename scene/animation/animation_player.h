@@ -44,6 +44,15 @@ private:
 		NODE_CACHE_UPDATE_MAX = 1024,
 	};
 
+	// The track that made an accumulator, for the report of a target that
+	// does not take its values: it is told once, not every pass.
+	struct TrackOrigin {
+		StringName animation;
+		int track = -1;
+		NodePath path;
+		bool refusal_told = false;
+	};
+
 	struct TrackNodeCache {
 		struct PropertyAnim {
 			Vector<StringName> property_path;
@@ -52,6 +61,7 @@ private:
 			Variant accum_value;
 			uint64_t accum_pass = 0;
 			Variant captured_value;
+			TrackOrigin origin;
 		};
 
 		struct BezierAnim {
@@ -60,6 +70,7 @@ private:
 			Object *target = nullptr;
 			ObjectID target_id = 0;
 			uint64_t accum_pass = 0;
+			TrackOrigin origin;
 		};
 
 		RES resource;
@@ -189,6 +200,15 @@ private:
 
 	// Whether a cached object may still be touched in this pass.
 	bool _alive(ObjectID p_id) const;
+
+	// Texts of reports that name what a user wrote wrong: the track (its
+	// animation, this player, its index and path), an animation name the
+	// library lacks.
+	String _track_text(const StringName &p_animation, int p_track, const NodePath &p_path) const;
+	String _missing_animation_text(const StringName &p_name) const;
+	// Called when a target did not take a track's value: warns once in a
+	// project run, naming the property, the target and the track.
+	void _tell_refused_value(ObjectID p_target_id, const Vector<StringName> &p_property_path, const Variant &p_value, TrackOrigin &r_origin);
 
 	void _node_removed(Node *p_node);
 	void _stop_playing_caches();

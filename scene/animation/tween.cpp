@@ -11,17 +11,22 @@
 // The report of a value the per-type subtraction cannot ease.
 static const char *const TWEEN_INVALID_TYPE_TEXT = "Invalid param type, except(int/real/vector2/vector/matrix/matrix32/quat/aabb/transform/color)";
 
-// An int value is eased as a float.
-// Names the property a tween call asked for and the object that lacks it,
-// with the object's nearest property when one is plainly meant.
-static String _missing_property_text(const Object *p_object, const NodePath &p_property) {
+// An object as a report names it: its class, and a node's path (its name
+// out of the tree).
+static String _tween_object_text(const Object *p_object) {
 	const Node *node = Object::cast_to<Node>(p_object);
 	String object = p_object->get_class();
 	if (node) {
 		object += " \"" + (node->is_inside_tree() ? String(node->get_path()) : String(node->get_name())) + "\"";
 	}
+	return object;
+}
+
+// Names the property a tween call asked for and the object that lacks it,
+// with the object's nearest property when one is plainly meant.
+static String _missing_property_text(const Object *p_object, const NodePath &p_property) {
 	const String property = p_property.get_concatenated_subnames();
-	String text = "Property \"" + property + "\" does not exist in " + object + ".";
+	String text = "Property \"" + property + "\" does not exist in " + _tween_object_text(p_object) + ".";
 	if (p_property.get_subname_count() == 1) {
 		List<PropertyInfo> properties;
 		p_object->get_property_list(&properties);
@@ -36,6 +41,19 @@ static String _missing_property_text(const Object *p_object, const NodePath &p_p
 	return text;
 }
 
+// Names the method a tween call asked for and the object that lacks it,
+// with the object's nearest method when one is plainly meant.
+static String _missing_method_text(const Object *p_object, const StringName &p_method) {
+	List<MethodInfo> methods;
+	p_object->get_method_list(&methods);
+	Vector<String> names;
+	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
+		names.push_back(E->get().name);
+	}
+	return "Method \"" + String(p_method) + "\" does not exist in " + _tween_object_text(p_object) + "." + did_you_mean(p_method, names);
+}
+
+// An int value is eased as a float.
 static Variant _tween_int_to_real(const Variant &p_value) {
 	if (p_value.get_type() == Variant::INT) {
 		return float(p_value);
@@ -859,7 +877,7 @@ bool Tween::interpolate_method(Object *p_object, StringName p_method, Variant p_
 	TWEEN_CHECK_LIVE(p_object);
 	FAIL_IF_V(p_initial_val.get_type() != p_final_val.get_type(), false);
 	TWEEN_CHECK_TIMES();
-	FAIL_IF_V(!p_object->has_method(p_method), false);
+	FAIL_IF_V_MSG(!p_object->has_method(p_method), false, _missing_method_text(p_object, p_method));
 
 	InterpolateData data = _new_record(INTERPOLATE_METHOD, p_object, _tween_method_key(p_method), p_duration, p_trans_type, p_ease_type, p_delay);
 	data.initial_val = p_initial_val;
@@ -875,7 +893,7 @@ bool Tween::interpolate_callback(Object *p_object, float p_duration, String p_ca
 	TWEEN_CHECK_LIVE(p_object);
 	FAIL_IF_V(p_duration < 0, false);
 	FAIL_IF_V(!std::isfinite(p_duration), false);
-	FAIL_IF_V(!p_object->has_method(p_callback), false);
+	FAIL_IF_V_MSG(!p_object->has_method(p_callback), false, _missing_method_text(p_object, p_callback));
 
 	// A callback waits its duration and starts at once.
 	InterpolateData data = _new_record(INTERPOLATE_CALLBACK, p_object, _tween_method_key(p_callback), p_duration, TRANS_LINEAR, EASE_IN, 0);
@@ -946,8 +964,8 @@ bool Tween::follow_method(Object *p_object, StringName p_method, Variant p_initi
 	TWEEN_CHECK_LIVE(p_object);
 	TWEEN_CHECK_LIVE(p_target);
 	TWEEN_CHECK_TIMES();
-	FAIL_IF_V(!p_object->has_method(p_method), false);
-	FAIL_IF_V(!p_target->has_method(p_target_method), false);
+	FAIL_IF_V_MSG(!p_object->has_method(p_method), false, _missing_method_text(p_object, p_method));
+	FAIL_IF_V_MSG(!p_target->has_method(p_target_method), false, _missing_method_text(p_target, p_target_method));
 
 	Variant::CallError error;
 	Variant target_val = _tween_int_to_real(p_target->call(p_target_method, nullptr, 0, error));
@@ -1001,8 +1019,8 @@ bool Tween::targeting_method(Object *p_object, StringName p_method, Object *p_in
 	TWEEN_CHECK_LIVE(p_object);
 	TWEEN_CHECK_LIVE(p_initial);
 	TWEEN_CHECK_TIMES();
-	FAIL_IF_V(!p_object->has_method(p_method), false);
-	FAIL_IF_V(!p_initial->has_method(p_initial_method), false);
+	FAIL_IF_V_MSG(!p_object->has_method(p_method), false, _missing_method_text(p_object, p_method));
+	FAIL_IF_V_MSG(!p_initial->has_method(p_initial_method), false, _missing_method_text(p_initial, p_initial_method));
 
 	Variant::CallError error;
 	Variant initial_val = _tween_int_to_real(p_initial->call(p_initial_method, nullptr, 0, error));

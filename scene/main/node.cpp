@@ -9,10 +9,10 @@
 #include "core/project_run_warnings.h"
 #include "core/project_settings.h"
 #include "core/resource.h"
-#include "core/near_name.h"
 #include "core/script_call_site.h"
 #include "core/script_language.h"
 #include "scene/main/instance_placeholder.h"
+#include "scene/main/near_node_path.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/scene_string_names.h"
@@ -1390,44 +1390,6 @@ Node *Node::get_node_or_null(const NodePath &p_path) const {
 	return current;
 }
 
-// The path with its first missing name replaced by the one near name among
-// the children where it was looked for, when that path leads to a node.
-static String _near_node_path(const Node *p_from, const NodePath &p_path) {
-	if (p_path.is_absolute() || p_path.get_name_count() == 0) {
-		return String();
-	}
-	const Node *current = p_from;
-	Vector<String> names;
-	for (int i = 0; i < p_path.get_name_count(); i++) {
-		names.push_back(p_path.get_name(i));
-	}
-	for (int i = 0; i < names.size(); i++) {
-		const Node *next = current->get_node_or_null(NodePath(names[i]));
-		if (next) {
-			current = next;
-			continue;
-		}
-		Vector<String> children;
-		for (int c = 0; c < current->get_child_count(); c++) {
-			children.push_back(current->get_child(c)->get_name());
-		}
-		const String near = near_name(names[i], children);
-		if (near.empty()) {
-			return String();
-		}
-		names.write_proxy[i] = near;
-		String path = names[0];
-		for (int n = 1; n < names.size(); n++) {
-			path += "/" + names[n];
-		}
-		if (p_path.get_subname_count()) {
-			path += ":" + String(p_path.get_concatenated_subnames());
-		}
-		return p_from->get_node_or_null(NodePath(path)) ? path : String();
-	}
-	return String();
-}
-
 static String _missing_node_text(const Node *p_from, const NodePath &p_path) {
 	// Out of the tree a node has no path; its name is what the user knows.
 	const String from = p_from->is_inside_tree() ? String(p_from->get_path()) : String(p_from->get_name());
@@ -1436,12 +1398,7 @@ static String _missing_node_text(const Node *p_from, const NodePath &p_path) {
 	if (!asked_at.empty()) {
 		text += ", asked at " + asked_at;
 	}
-	text += ".";
-	const String near = _near_node_path(p_from, p_path);
-	if (!near.empty()) {
-		text += " (did you mean \"" + near + "\"?)";
-	}
-	return text;
+	return text + "." + did_you_mean_path(p_from, p_path);
 }
 
 Node *Node::get_node(const NodePath &p_path) const {

@@ -33,6 +33,28 @@ const char *MISTAKE_PLAYER_SCENE = "[tu_scene load_steps=3 format=2]\n\n"
 								   "[node name=\"Player\" type=\"Node2D\" parent=\".\"]\nscript = ExtResource( 2 )\n\n"
 								   "[node name=\"Tween\" type=\"Tween\" parent=\".\"]\n";
 
+// A scripted root with a node, a tween and an animation player that plays
+// "move" on start: one value track, on p_track_path.
+std::string mistake_animated_scene(const std::string &p_track_path) {
+	return "[tu_scene load_steps=3 format=2]\n\n"
+		   "[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n"
+		   "[sub_resource type=\"Animation\" id=1]\nlength = 0.5\n"
+		   "tracks/0/type = \"value\"\ntracks/0/path = NodePath(\"" +
+		   p_track_path + "\")\ntracks/0/interp = 1\n"
+						  "tracks/0/keys = {\n\"times\": PoolRealArray( 0, 0.5 ),\n\"transitions\": PoolRealArray( 1, 1 ),\n\"update\": 0,\n"
+						  "\"values\": [ Vector2( 0, 0 ), Vector2( 10, 0 ) ]\n}\n\n"
+						  "[node name=\"Main\" type=\"Node2D\"]\nscript = ExtResource( 1 )\n\n"
+						  "[node name=\"Player\" type=\"Node2D\" parent=\".\"]\n\n"
+						  "[node name=\"Tween\" type=\"Tween\" parent=\".\"]\n\n"
+						  "[node name=\"Anim\" type=\"AnimationPlayer\" parent=\".\"]\nautoplay = \"move\"\nanims/move = SubResource( 1 )\n";
+}
+
+// A script that quits after ten physics steps, with p_ready as its _ready.
+std::string mistake_ten_steps_script(const std::string &p_ready) {
+	return "extends Node2D\n\nvar steps = 0\n\nfunc _ready():\n" + p_ready +
+		   "\nfunc _physics_process(_delta):\n\tsteps += 1\n\tif steps > 10:\n\t\tget_tree().quit()\n";
+}
+
 struct MistakeCase {
 	const char *name;
 	// The project's files besides project.tandu, by path, and their text.
@@ -189,6 +211,25 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 						{ "player.tscn", "[tu_scene format=2]\n\n[node name=\"Player\" type=\"Node2D\"]\n" },
 						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tvar scene = load(\"res://playr.tscn\")\n" } },
 				"", "Cannot load resource \"res://playr.tscn\": the file does not exist. (did you mean \"res://player.tscn\"?) (called from res://main.tu:4)", 1 },
+		{ "an animation track whose node is misspelt",
+				{ { "main.tscn", mistake_animated_scene("Playr:position") }, { "main.tu", mistake_ten_steps_script("\tpass\n") } },
+				"", "Condition ' !child ' is true. Continuing..: Animation \"move\" of AnimationPlayer \"/root/Main/Anim\", track 0 (\"Playr:position\") finds no node \"Playr\" from Node2D \"/root/Main\"; the track is not applied. (did you mean \"Player:position\"?)", 1, { "--path", "game", "--fixed-fps", "60" } },
+		{ "an animation track whose property is misspelt, played for ten steps",
+				{ { "main.tscn", mistake_animated_scene("Player:positon") }, { "main.tu", mistake_ten_steps_script("\tpass\n") } },
+				"", "Animation \"move\" of AnimationPlayer \"/root/Main/Anim\", track 0 (\"Player:positon\"): Node2D \"/root/Main/Player\" has no property \"positon\" that takes Vector2; the track changes nothing. (did you mean \"position\"?)", 1, { "--path", "game", "--fixed-fps", "60" } },
+		{ "an animation track naming no property",
+				{ { "main.tscn", mistake_animated_scene("Player") }, { "main.tu", mistake_ten_steps_script("\tpass\n") } },
+				"", "Animation \"move\" of AnimationPlayer \"/root/Main/Anim\", track 0 (\"Player\"): the path names no property of Node2D \"/root/Main/Player\"; the track changes nothing.", 1, { "--path", "game", "--fixed-fps", "60" } },
+		{ "playing an animation the player lacks",
+				{ { "main.tscn", mistake_animated_scene("Player:position") }, { "main.tu", "extends Node2D\n\nfunc _ready():\n\t$Anim.play(\"mvoe\")\n" } },
+				"", "Method/Function Failed. Animation \"mvoe\" does not exist in AnimationPlayer \"/root/Main/Anim\". (did you mean \"move\"?) (called from res://main.tu:4)", 1 },
+		{ "asking for an animation the player lacks",
+				{ { "main.tscn", mistake_animated_scene("Player:position") }, { "main.tu", "extends Node2D\n\nfunc _ready():\n\tprint($Anim.get_animation(\"Move\"))\n" } },
+				"", "Condition ' !animation_set.has(p_name) ' is true. returned: Ref<Animation>() Animation \"Move\" does not exist in AnimationPlayer \"/root/Main/Anim\". (did you mean \"move\"?) (called from res://main.tu:4)", 1 },
+		{ "a tween call naming a method its object lacks",
+				{ { "main.tscn", mistake_animated_scene("Player:position") },
+						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\t$Tween.interpolate_method($Player, \"set_positon\", Vector2(), Vector2(1, 1), 1.0, Tween.TRANS_LINEAR, Tween.EASE_IN_OUT)\n" } },
+				"", "Condition ' !p_object->has_method(p_method) ' is true. returned: false Method \"set_positon\" does not exist in Node2D \"/root/Main/Player\". (did you mean \"set_position\"?) (called from res://main.tu:4)", 1 },
 		{ "an input action with a deadzone past the float range",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
 				"\n[input]\n\njump={ \"deadzone\": 1e999, \"events\": [  ] }\n", "Input action setting \"input/jump\": \"deadzone\" is float (inf), not a finite number; the action takes 0.5.", 1 },

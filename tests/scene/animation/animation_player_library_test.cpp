@@ -44,11 +44,12 @@ TEST_F(LibraryTest, RefusalsAreReportedAndChangeNothing) {
 		{ [&] { player->rename_animation("walk", "a/b"); }, "Condition ' String(p_new_name).find(\"/\") != -1 || String(p_new_name).find(\":\") != -1 ' is true." },
 		{ [&] { player->rename_animation("walk", "a:b"); }, "Condition ' String(p_new_name).find(\"/\") != -1 || String(p_new_name).find(\":\") != -1 ' is true." },
 		{ [&] { player->rename_animation("walk", "walk"); }, "Condition ' animation_set.has(p_new_name) ' is true." },
-		{ [&] { EXPECT_TRUE(player->get_animation("x").is_null()); }, "Condition ' !animation_set.has(p_name) ' is true. returned: Ref<Animation>()" },
+		{ [&] { EXPECT_TRUE(player->get_animation("x").is_null()); }, "Condition ' !animation_set.has(p_name) ' is true. returned: Ref<Animation>() Animation \"x\" does not exist in AnimationPlayer \"/root/scene/player\"." },
 		{ [&] { player->animation_set_next("x", "walk"); }, "Condition ' !animation_set.has(p_animation) ' is true." },
 		{ [&] { player->set_blend_time("walk", "walk", -1); }, "Condition ' p_time < 0 ' is true." },
-		{ [&] { player->play("x"); }, "Method/Function Failed." },
-		{ [&] { player->set_assigned_animation("x"); }, "Condition ' !animation_set.has(p_anim) ' is true." },
+		{ [&] { player->play("x"); }, "Method/Function Failed. Animation \"x\" does not exist in AnimationPlayer \"/root/scene/player\"." },
+		{ [&] { player->play("wlak"); }, "Method/Function Failed. Animation \"wlak\" does not exist in AnimationPlayer \"/root/scene/player\". (did you mean \"walk\"?)" },
+		{ [&] { player->set_assigned_animation("x"); }, "Condition ' !animation_set.has(p_anim) ' is true. Animation \"x\" does not exist in AnimationPlayer \"/root/scene/player\"." },
 		{ [&] { player->get_current_animation_length(); }, "Condition ' !playback.current.from ' is true. returned: 0" },
 	};
 	int row = 0;

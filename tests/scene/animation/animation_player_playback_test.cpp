@@ -116,7 +116,7 @@ TEST_F(PlaybackTest, AQueuedNameNotInTheLibraryFailsOnlyWhenItsTurnComes) {
 	player->queue("missing");
 	player->queue("b");
 	std::vector<std::string> log;
-	EXPECT_REPORT(log = advances({ 1.0f }), "Method/Function Failed.");
+	EXPECT_REPORT(log = advances({ 1.0f }), "Method/Function Failed. Animation \"missing\" does not exist in AnimationPlayer \"/root/scene/player\".");
 	// The name left the queue; the finished animation stays current at its end.
 	EXPECT_EQ(signals_only(log), (std::vector<std::string>{ "1 changed(a,a)" }));
 	EXPECT_TRUE(player->is_playing());

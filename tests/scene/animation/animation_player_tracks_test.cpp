@@ -581,8 +581,10 @@ TEST_F(TracksTest, ASetterThatFreesAnotherTargetMidPassLeavesNoStalePointer) {
 	// The caches were dropped after the pass; the next one finds no victim.
 	std::vector<std::string> after;
 	EXPECT_REPORTS(after = advances({ 0.1f }),
-			"Condition ' !node ' is true. returned: __null Node not found: \"victim:value\" (relative to \"/root/scene\").", "Condition ' !child ' is true. Continuing..:",
-			"Condition ' !node ' is true. returned: __null Node not found: \"victim:count\" (relative to \"/root/scene\").", "Condition ' !child ' is true. Continuing..:");
+			"Condition ' !node ' is true. returned: __null Node not found: \"victim:value\" (relative to \"/root/scene\").",
+			"Condition ' !child ' is true. Continuing..: Animation \"a\" of AnimationPlayer \"/root/scene/player\", track 1 (\"victim:value\") finds no node \"victim\" from Node \"/root/scene\"; the track is not applied.",
+			"Condition ' !node ' is true. returned: __null Node not found: \"victim:count\" (relative to \"/root/scene\").",
+			"Condition ' !child ' is true. Continuing..: Animation \"a\" of AnimationPlayer \"/root/scene/player\", track 2 (\"victim:count\") finds no node \"victim\" from Node \"/root/scene\"; the track is not applied.");
 	EXPECT_EQ(after, (std::vector<std::string>{}));
 }
 
