@@ -254,13 +254,35 @@ bool BodyPairSW::setup(real_t p_step) {
 		const Vector3 global_B = xform_Bu.xform(c.local_B);
 
 		const real_t depth = c.normal.dot(global_A - global_B);
-		if (depth <= 0) {
-			continue;
-		}
 
 		c.active = true;
 		c.rA = global_A - A->get_center_of_mass();
 		c.rB = global_B - B->get_center_of_mass() - offset_B;
+
+		// Two bodies of no inverse mass (kept because one reports
+		// contacts) have no finite effective mass: they get no impulse.
+		c.angular_A = A->get_inv_inertia_tensor().xform(c.rA.cross(c.normal));
+		c.angular_B = B->get_inv_inertia_tensor().xform(c.rB.cross(c.normal));
+		const real_t kNormal = inv_mass_sum + c.normal.dot(c.angular_A.cross(c.rA) + c.angular_B.cross(c.rB));
+		c.mass_normal = kNormal > 0 ? 1.0f / kNormal : 0;
+		_tangent_mass(A->get_inv_inertia_tensor(), c.rA, B->get_inv_inertia_tensor(), c.rB, c.tangent_k);
+
+		if (depth <= 0) {
+			// A kept contact whose sides have come apart (a box rocking on
+			// another, a landing that bounced): it may close its gap in this
+			// step but not go past it. Left out, a corner that came down
+			// again met nothing until it was inside, and a jittering column
+			// sank through itself. It pushes nothing apart and is not
+			// reported; its impulses start again from zero.
+			c.acc_normal_impulse = 0;
+			c.acc_tangent_impulse = Vector3();
+			c.acc_bias_impulse = 0;
+			c.acc_bias_impulse_center_of_mass = 0;
+			c.bias = 0;
+			c.depth = depth;
+			c.bounce = -depth * inv_dt;
+			continue;
+		}
 
 		if (A->can_report_contacts()) {
 			const Vector3 crA = A->get_angular_velocity().cross(c.rA) + A->get_linear_velocity();
@@ -270,14 +292,6 @@ bool BodyPairSW::setup(real_t p_step) {
 			const Vector3 crB = B->get_angular_velocity().cross(c.rB) + B->get_linear_velocity();
 			B->add_contact(global_B, c.normal, depth, shape_B, global_A, shape_A, A->get_instance_id(), A->get_self(), crB);
 		}
-
-		// Two bodies of no inverse mass (kept because one reports
-		// contacts) have no finite effective mass: they get no impulse.
-		c.angular_A = A->get_inv_inertia_tensor().xform(c.rA.cross(c.normal));
-		c.angular_B = B->get_inv_inertia_tensor().xform(c.rB.cross(c.normal));
-		const real_t kNormal = inv_mass_sum + c.normal.dot(c.angular_A.cross(c.rA) + c.angular_B.cross(c.rB));
-		c.mass_normal = kNormal > 0 ? 1.0f / kNormal : 0;
-		_tangent_mass(A->get_inv_inertia_tensor(), c.rA, B->get_inv_inertia_tensor(), c.rB, c.tangent_k);
 
 		c.bias = -bias * inv_dt * MIN(0.0f, -depth + max_penetration);
 		c.depth = depth;

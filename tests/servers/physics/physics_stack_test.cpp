@@ -143,4 +143,29 @@ TEST(PhysicsStack, APileOfAHundredColumnsKeepsThemStanding) {
 	EXPECT_GE(standing, 95);
 }
 
+// Each box of each column set askew on its own, as a heap of dropped boxes
+// is: their landings rock them, and a corner that lifts must be caught when
+// it comes down again. Read at 1.5 s, when the pile has landed: no box is
+// sunk into another or the floor by more than twice the allowed penetration.
+TEST(PhysicsStack, AHeapOfColumnsOfAskewBoxesLandsWithoutSinkingIn) {
+	const int columns = 100;
+	const int levels = 10;
+	const real_t spacing = 3;
+	StackWorld world(35);
+	const real_t allowed = world.ps->space_get_param(world.space, PS::SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION);
+	RandomPCG rng(1000);
+	for (int c = 0; c < columns; c++) {
+		for (int l = 0; l < levels; l++) {
+			const Vector3 askew(rng.random(-0.1f, 0.1f), 0, rng.random(-0.1f, 0.1f));
+			world.add_box(Vector3((c % 10 - 5) * spacing, 1 + l * (1 + STACK_GAP), (c / 10 - 5) * spacing) + askew, true);
+		}
+	}
+	world.run(1.5f);
+	real_t worst = 0;
+	for (int c = 0; c < columns; c++) {
+		worst = MAX(worst, column_overlap(world, c * levels, levels));
+	}
+	EXPECT_LT(worst, 2 * allowed);
+}
+
 } // namespace physics_stack_test
