@@ -13,6 +13,8 @@
 class Expression : public Reference {
 	TDCLASS(Expression, Reference);
 
+	friend struct ExpressionTokenTestAccess;
+
 public:
 	enum BuiltinFunc {
 		MATH_SIN,

@@ -21,6 +21,7 @@ class VisualScriptExpression : public VisualScriptNode {
 
 	friend class VisualScriptNodeInstanceExpression;
 	friend struct VisualScriptExpressionTestAccess;
+	friend struct ExpressionTokenTestAccess;
 
 public:
 	// Longer texts are refused: 64 KiB of characters is far beyond a typed
