@@ -21,7 +21,7 @@ struct VisualScriptExpressionTestAccess {
 		do {
 			p_node->_get_token(tk);
 			count++;
-		} while (tk.type != VisualScriptExpression::TK_EOF && tk.type != VisualScriptExpression::TK_ERROR);
+		} while (tk.type != ExpressionTokenizer::TK_EOF && tk.type != ExpressionTokenizer::TK_ERROR);
 		return count;
 	}
 	static bool compile(VisualScriptExpression *p_node) {

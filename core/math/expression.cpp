@@ -6,47 +6,6 @@
 #include <cstdint>
 #include <limits>
 
-const char *Expression::token_name[TK_MAX] = {
-	"CURLY BRACKET OPEN",
-	"CURLY BRACKET CLOSE",
-	"BRACKET OPEN",
-	"BRACKET CLOSE",
-	"PARENTHESIS OPEN",
-	"PARENTHESIS CLOSE",
-	"IDENTIFIER",
-	"BUILTIN FUNC",
-	"SELF",
-	"CONSTANT",
-	"BASIC TYPE",
-	"COLON",
-	"COMMA",
-	"PERIOD",
-	"OP IN",
-	"OP EQUAL",
-	"OP NOT EQUAL",
-	"OP LESS",
-	"OP LESS EQUAL",
-	"OP GREATER",
-	"OP GREATER EQUAL",
-	"OP AND",
-	"OP OR",
-	"OP NOT",
-	"OP ADD",
-	"OP SUB",
-	"OP MUL",
-	"OP DIV",
-	"OP MOD",
-	"OP SHIFT LEFT",
-	"OP SHIFT RIGHT",
-	"OP BIT AND",
-	"OP BIT OR",
-	"OP BIT XOR",
-	"OP BIT INVERT",
-	"OP INPUT",
-	"EOF",
-	"ERROR"
-};
-
 // The node tree. Nodes form one list through `next` (newest first) that owns
 // them; tree links never own.
 struct Expression::ENode {
@@ -145,14 +104,6 @@ struct ExpressionNode {
 	Expression::ENode *node = nullptr;
 };
 
-bool is_digit(CharType c) {
-	return c >= '0' && c <= '9';
-}
-
-bool is_hex_digit(CharType c) {
-	return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // Keeps the parse depth counted across every return of one call.
 struct DepthScope {
 	int &depth;
@@ -183,6 +134,23 @@ bool is_numeric_operator(Variant::Operator p_op) {
 	return p_op == Variant::OP_ADD || p_op == Variant::OP_SUBTRACT || p_op == Variant::OP_MULTIPLY || p_op == Variant::OP_DIVIDE;
 }
 
+int find_expression_function(const String &p_name) {
+	const Expression::BuiltinFunc func = Expression::find_function(p_name);
+	return func == Expression::FUNC_MAX ? -1 : int(func);
+}
+
+ExpressionTokenizer::Dialect expression_dialect() {
+	ExpressionTokenizer::Dialect dialect;
+	dialect.numbered_inputs = true;
+	dialect.leading_point_numbers = true;
+	dialect.zero_ends_text = true;
+	dialect.wide_ints = true;
+	dialect.find_function = find_expression_function;
+	return dialect;
+}
+
+const ExpressionTokenizer::Dialect EXPRESSION_DIALECT = expression_dialect();
+
 } // namespace
 
 template <class T>
@@ -206,439 +174,12 @@ void Expression::_free_nodes() {
 }
 
 Error Expression::_get_token(Token &r_token) {
-	while (true) {
-// A character 0 inside the text ends it like the end itself: it is never
-// read past, so every token after it is EOF and the character that ended a
-// number or a word is always the one to go back over.
-#define GET_CHAR() (str_ofs >= expression.length() || expression[str_ofs] == 0 ? 0 : expression[str_ofs++])
-
-		CharType cchar = GET_CHAR();
-
-		switch (cchar) {
-			case 0: {
-				r_token.type = TK_EOF;
-				return OK;
-			}
-			case '{': {
-				r_token.type = TK_CURLY_BRACKET_OPEN;
-				return OK;
-			}
-			case '}': {
-				r_token.type = TK_CURLY_BRACKET_CLOSE;
-				return OK;
-			}
-			case '[': {
-				r_token.type = TK_BRACKET_OPEN;
-				return OK;
-			}
-			case ']': {
-				r_token.type = TK_BRACKET_CLOSE;
-				return OK;
-			}
-			case '(': {
-				r_token.type = TK_PARENTHESIS_OPEN;
-				return OK;
-			}
-			case ')': {
-				r_token.type = TK_PARENTHESIS_CLOSE;
-				return OK;
-			}
-			case ',': {
-				r_token.type = TK_COMMA;
-				return OK;
-			}
-			case ':': {
-				r_token.type = TK_COLON;
-				return OK;
-			}
-			case '$': {
-				r_token.type = TK_INPUT;
-				int index = 0;
-				bool digits = false;
-				while (str_ofs < expression.length() && is_digit(expression[str_ofs])) {
-					index = index * 10 + (expression[str_ofs] - '0');
-					str_ofs++;
-					digits = true;
-					// Indices past the int range would wrap around.
-					if (index >= 100000000) {
-						_set_error("Input index too large after '$'");
-						r_token.type = TK_ERROR;
-						return ERR_PARSE_ERROR;
-					}
-				}
-				if (!digits) {
-					_set_error("Expected number after '$'");
-					r_token.type = TK_ERROR;
-					return ERR_PARSE_ERROR;
-				}
-				r_token.value = index;
-				return OK;
-			}
-			case '=': {
-				cchar = GET_CHAR();
-				if (cchar == '=') {
-					r_token.type = TK_OP_EQUAL;
-				} else {
-					_set_error("Expected '='");
-					r_token.type = TK_ERROR;
-					return ERR_PARSE_ERROR;
-				}
-				return OK;
-			}
-			case '!': {
-				if (str_ofs < expression.length() && expression[str_ofs] == '=') {
-					r_token.type = TK_OP_NOT_EQUAL;
-					str_ofs++;
-				} else {
-					r_token.type = TK_OP_NOT;
-				}
-				return OK;
-			}
-			case '>': {
-				if (str_ofs < expression.length() && expression[str_ofs] == '=') {
-					r_token.type = TK_OP_GREATER_EQUAL;
-					str_ofs++;
-				} else if (str_ofs < expression.length() && expression[str_ofs] == '>') {
-					r_token.type = TK_OP_SHIFT_RIGHT;
-					str_ofs++;
-				} else {
-					r_token.type = TK_OP_GREATER;
-				}
-				return OK;
-			}
-			case '<': {
-				if (str_ofs < expression.length() && expression[str_ofs] == '=') {
-					r_token.type = TK_OP_LESS_EQUAL;
-					str_ofs++;
-				} else if (str_ofs < expression.length() && expression[str_ofs] == '<') {
-					r_token.type = TK_OP_SHIFT_LEFT;
-					str_ofs++;
-				} else {
-					r_token.type = TK_OP_LESS;
-				}
-				return OK;
-			}
-			case '+': {
-				r_token.type = TK_OP_ADD;
-				return OK;
-			}
-			case '-': {
-				r_token.type = TK_OP_SUB;
-				return OK;
-			}
-			case '/': {
-				r_token.type = TK_OP_DIV;
-				return OK;
-			}
-			case '*': {
-				r_token.type = TK_OP_MUL;
-				return OK;
-			}
-			case '%': {
-				r_token.type = TK_OP_MOD;
-				return OK;
-			}
-			case '&': {
-				if (str_ofs < expression.length() && expression[str_ofs] == '&') {
-					r_token.type = TK_OP_AND;
-					str_ofs++;
-				} else {
-					r_token.type = TK_OP_BIT_AND;
-				}
-				return OK;
-			}
-			case '|': {
-				if (str_ofs < expression.length() && expression[str_ofs] == '|') {
-					r_token.type = TK_OP_OR;
-					str_ofs++;
-				} else {
-					r_token.type = TK_OP_BIT_OR;
-				}
-				return OK;
-			}
-			case '^': {
-				r_token.type = TK_OP_BIT_XOR;
-				return OK;
-			}
-			case '~': {
-				r_token.type = TK_OP_BIT_INVERT;
-				return OK;
-			}
-			case '"': {
-				String str;
-				while (true) {
-					CharType ch = GET_CHAR();
-					if (ch == 0) {
-						_set_error("Unterminated String");
-						r_token.type = TK_ERROR;
-						return ERR_PARSE_ERROR;
-					} else if (ch == '"') {
-						break;
-					} else if (ch == '\\') {
-						// Escaped characters.
-						CharType next = GET_CHAR();
-						if (next == 0) {
-							_set_error("Unterminated String");
-							r_token.type = TK_ERROR;
-							return ERR_PARSE_ERROR;
-						}
-						CharType res = 0;
-						switch (next) {
-							case 'b':
-								res = 8;
-								break;
-							case 't':
-								res = 9;
-								break;
-							case 'n':
-								res = 10;
-								break;
-							case 'f':
-								res = 12;
-								break;
-							case 'r':
-								res = 13;
-								break;
-							case 'u': {
-								// Exactly four hexadecimal digits.
-								for (int j = 0; j < 4; j++) {
-									CharType c = GET_CHAR();
-									if (c == 0) {
-										_set_error("Unterminated String");
-										r_token.type = TK_ERROR;
-										return ERR_PARSE_ERROR;
-									}
-									if (!is_hex_digit(c)) {
-										_set_error("Malformed hex constant in string");
-										r_token.type = TK_ERROR;
-										return ERR_PARSE_ERROR;
-									}
-									CharType v;
-									if (is_digit(c)) {
-										v = c - '0';
-									} else if (c >= 'a' && c <= 'f') {
-										v = c - 'a' + 10;
-									} else {
-										v = c - 'A' + 10;
-									}
-									res = (res << 4) | v;
-								}
-							} break;
-							default: {
-								res = next;
-							} break;
-						}
-						str += res;
-					} else {
-						str += ch;
-					}
-				}
-				r_token.type = TK_CONSTANT;
-				r_token.value = str;
-				return OK;
-			}
-			default: {
-				// Codes 1 to 32 are blanks; a negative code (the character
-				// type is signed) is no character and starts no token.
-				if (cchar > 0 && cchar <= 32) {
-					break;
-				}
-
-				CharType next_char = (str_ofs >= expression.length()) ? 0 : expression[str_ofs];
-				if (is_digit(cchar) || (cchar == '.' && is_digit(next_char))) {
-					// A number.
-					String num;
-#define READING_SIGN 0
-#define READING_INT 1
-#define READING_DEC 2
-#define READING_EXP 3
-#define READING_DONE 4
-					int reading = READING_INT;
-
-					CharType c = cchar;
-					bool exp_sign = false;
-					bool exp_beg = false;
-					bool is_float = false;
-
-					while (true) {
-						switch (reading) {
-							case READING_INT: {
-								if (is_digit(c)) {
-									// Pass.
-								} else if (c == '.') {
-									reading = READING_DEC;
-									is_float = true;
-								} else if (c == 'e') {
-									// Only a '.' or a '-' makes the number a
-									// float: 1e5 and 2e+3 are ints.
-									reading = READING_EXP;
-								} else {
-									reading = READING_DONE;
-								}
-							} break;
-							case READING_DEC: {
-								if (is_digit(c)) {
-								} else if (c == 'e') {
-									reading = READING_EXP;
-								} else {
-									reading = READING_DONE;
-								}
-							} break;
-							case READING_EXP: {
-								if (is_digit(c)) {
-									exp_beg = true;
-								} else if ((c == '-' || c == '+') && !exp_sign && !exp_beg) {
-									if (c == '-') {
-										is_float = true;
-									}
-									exp_sign = true;
-								} else {
-									reading = READING_DONE;
-								}
-							} break;
-						}
-
-						if (reading == READING_DONE) {
-							break;
-						}
-						num += String::chr(c);
-						c = GET_CHAR();
-					}
-
-					// The character that ended the number starts the next token.
-					if (c != 0) {
-						str_ofs--;
-					}
-
-					r_token.type = TK_CONSTANT;
-					if (is_float) {
-						r_token.value = num.to_double();
-					} else {
-						// Ints are 64-bit values; wider literals are refused
-						// rather than wrapped. An exponent scales the digits
-						// before it (1e5 is 100000), its digits never run on
-						// as further digits of the int.
-						const int64_t limit = INT64_MAX / 10;
-						int64_t v = 0;
-						int i = 0;
-						bool too_large = false;
-						for (; i < num.length() && is_digit(num[i]); i++) {
-							int d = num[i] - '0';
-							if (v > limit || (v == limit && d > INT64_MAX % 10)) {
-								too_large = true;
-								break;
-							}
-							v = v * 10 + d;
-						}
-						if (!too_large && i < num.length()) {
-							i++; // The 'e', then an optional '+'.
-							if (i < num.length() && num[i] == '+') {
-								i++;
-							}
-							// The exponent saturates: past 19 nothing but a
-							// zero fits in 64 bits anyway.
-							int exponent = 0;
-							for (; i < num.length(); i++) {
-								exponent = MIN(exponent * 10 + (num[i] - '0'), 100);
-							}
-							for (; v != 0 && exponent > 0; exponent--) {
-								if (v > limit) {
-									too_large = true;
-									break;
-								}
-								v *= 10;
-							}
-						}
-						if (too_large) {
-							_set_error("Integer constant too large.");
-							r_token.type = TK_ERROR;
-							return ERR_PARSE_ERROR;
-						}
-						r_token.value = v;
-					}
-					return OK;
-
-				} else if ((cchar >= 'A' && cchar <= 'Z') || (cchar >= 'a' && cchar <= 'z') || cchar == '_') {
-					String id;
-					bool first = true;
-					while ((cchar >= 'A' && cchar <= 'Z') || (cchar >= 'a' && cchar <= 'z') || cchar == '_' || (!first && is_digit(cchar))) {
-						id += String::chr(cchar);
-						cchar = GET_CHAR();
-						first = false;
-					}
-					if (cchar != 0) {
-						str_ofs--; // Go back one.
-					}
-
-					if (id == "in") {
-						r_token.type = TK_OP_IN;
-					} else if (id == "null") {
-						r_token.type = TK_CONSTANT;
-						r_token.value = Variant();
-					} else if (id == "true") {
-						r_token.type = TK_CONSTANT;
-						r_token.value = true;
-					} else if (id == "false") {
-						r_token.type = TK_CONSTANT;
-						r_token.value = false;
-					} else if (id == "PI") {
-						r_token.type = TK_CONSTANT;
-						r_token.value = Math_PI;
-					} else if (id == "TAU") {
-						r_token.type = TK_CONSTANT;
-						r_token.value = Math_TAU;
-					} else if (id == "INF") {
-						r_token.type = TK_CONSTANT;
-						r_token.value = std::numeric_limits<double>::infinity();
-					} else if (id == "NAN") {
-						r_token.type = TK_CONSTANT;
-						r_token.value = std::numeric_limits<double>::quiet_NaN();
-					} else if (id == "not") {
-						r_token.type = TK_OP_NOT;
-					} else if (id == "or") {
-						r_token.type = TK_OP_OR;
-					} else if (id == "and") {
-						r_token.type = TK_OP_AND;
-					} else if (id == "self") {
-						r_token.type = TK_SELF;
-					} else {
-						for (int i = 0; i < Variant::VARIANT_MAX; i++) {
-							if (id == Variant::get_type_name(Variant::Type(i))) {
-								r_token.type = TK_BASIC_TYPE;
-								r_token.value = i;
-								return OK;
-							}
-						}
-
-						BuiltinFunc bifunc = find_function(id);
-						if (bifunc != FUNC_MAX) {
-							r_token.type = TK_BUILTIN_FUNC;
-							r_token.value = bifunc;
-							return OK;
-						}
-
-						r_token.type = TK_IDENTIFIER;
-						r_token.value = id;
-					}
-					return OK;
-
-				} else if (cchar == '.') {
-					// Handled here as it may be a number starting with a dot.
-					r_token.type = TK_PERIOD;
-					return OK;
-
-				} else {
-					_set_error("Unexpected character.");
-					r_token.type = TK_ERROR;
-					return ERR_PARSE_ERROR;
-				}
-			}
-#undef GET_CHAR
-		}
+	const char *error = nullptr;
+	const Error err = ExpressionTokenizer::get_token(EXPRESSION_DIALECT, expression, str_ofs, r_token, error);
+	if (err != OK) {
+		_set_error(error);
 	}
-
-	r_token.type = TK_ERROR;
-	return ERR_PARSE_ERROR;
+	return err;
 }
 
 Expression::ENode *Expression::_parse_expression() {
@@ -676,7 +217,7 @@ Expression::ENode *Expression::_parse_expression() {
 			int cofs = str_ofs;
 			Token tk;
 			_get_token(tk);
-			if (tk.type == TK_PARENTHESIS_CLOSE) {
+			if (tk.type == ExpressionTokenizer::TK_PARENTHESIS_CLOSE) {
 				break;
 			}
 			str_ofs = cofs; // Revert.
@@ -688,9 +229,9 @@ Expression::ENode *Expression::_parse_expression() {
 
 			cofs = str_ofs;
 			_get_token(tk);
-			if (tk.type == TK_COMMA) {
+			if (tk.type == ExpressionTokenizer::TK_COMMA) {
 				// All good.
-			} else if (tk.type == TK_PARENTHESIS_CLOSE) {
+			} else if (tk.type == ExpressionTokenizer::TK_PARENTHESIS_CLOSE) {
 				str_ofs = cofs;
 			} else {
 				_set_error("Expected ',' or ')'");
@@ -713,13 +254,13 @@ Expression::ENode *Expression::_parse_expression() {
 		}
 
 		switch (tk.type) {
-			case TK_CURLY_BRACKET_OPEN: {
+			case ExpressionTokenizer::TK_CURLY_BRACKET_OPEN: {
 				// A dictionary.
 				DictionaryNode *dn = alloc_node<DictionaryNode>();
 				while (true) {
 					int cofs = str_ofs;
 					_get_token(tk);
-					if (tk.type == TK_CURLY_BRACKET_CLOSE) {
+					if (tk.type == ExpressionTokenizer::TK_CURLY_BRACKET_CLOSE) {
 						break;
 					}
 					str_ofs = cofs; // Revert.
@@ -730,7 +271,7 @@ Expression::ENode *Expression::_parse_expression() {
 					dn->dict.push_back(subexpr);
 
 					_get_token(tk);
-					if (tk.type != TK_COLON) {
+					if (tk.type != ExpressionTokenizer::TK_COLON) {
 						_set_error("Expected ':'");
 						return nullptr;
 					}
@@ -743,9 +284,9 @@ Expression::ENode *Expression::_parse_expression() {
 
 					cofs = str_ofs;
 					_get_token(tk);
-					if (tk.type == TK_COMMA) {
+					if (tk.type == ExpressionTokenizer::TK_COMMA) {
 						// All good.
-					} else if (tk.type == TK_CURLY_BRACKET_CLOSE) {
+					} else if (tk.type == ExpressionTokenizer::TK_CURLY_BRACKET_CLOSE) {
 						str_ofs = cofs;
 					} else {
 						_set_error("Expected ',' or '}'");
@@ -755,13 +296,13 @@ Expression::ENode *Expression::_parse_expression() {
 				dn->depth = depth_of_list(dn->dict, nullptr);
 				expr = dn;
 			} break;
-			case TK_BRACKET_OPEN: {
+			case ExpressionTokenizer::TK_BRACKET_OPEN: {
 				// An array.
 				ArrayNode *an = alloc_node<ArrayNode>();
 				while (true) {
 					int cofs = str_ofs;
 					_get_token(tk);
-					if (tk.type == TK_BRACKET_CLOSE) {
+					if (tk.type == ExpressionTokenizer::TK_BRACKET_CLOSE) {
 						break;
 					}
 					str_ofs = cofs; // Revert.
@@ -773,9 +314,9 @@ Expression::ENode *Expression::_parse_expression() {
 
 					cofs = str_ofs;
 					_get_token(tk);
-					if (tk.type == TK_COMMA) {
+					if (tk.type == ExpressionTokenizer::TK_COMMA) {
 						// All good.
-					} else if (tk.type == TK_BRACKET_CLOSE) {
+					} else if (tk.type == ExpressionTokenizer::TK_BRACKET_CLOSE) {
 						str_ofs = cofs;
 					} else {
 						_set_error("Expected ',' or ']'");
@@ -785,25 +326,25 @@ Expression::ENode *Expression::_parse_expression() {
 				an->depth = depth_of_list(an->array, nullptr);
 				expr = an;
 			} break;
-			case TK_PARENTHESIS_OPEN: {
+			case ExpressionTokenizer::TK_PARENTHESIS_OPEN: {
 				// A sub-expression.
 				ENode *e = _parse_expression();
 				if (error_set) {
 					return nullptr;
 				}
 				_get_token(tk);
-				if (tk.type != TK_PARENTHESIS_CLOSE) {
+				if (tk.type != ExpressionTokenizer::TK_PARENTHESIS_CLOSE) {
 					_set_error("Expected ')'");
 					return nullptr;
 				}
 				expr = e;
 			} break;
-			case TK_IDENTIFIER: {
+			case ExpressionTokenizer::TK_IDENTIFIER: {
 				String identifier = tk.value;
 
 				int cofs = str_ofs;
 				_get_token(tk);
-				if (tk.type == TK_PARENTHESIS_OPEN) {
+				if (tk.type == ExpressionTokenizer::TK_PARENTHESIS_OPEN) {
 					// A function call on self.
 					CallNode *func_call = alloc_node<CallNode>();
 					func_call->method = identifier;
@@ -839,26 +380,26 @@ Expression::ENode *Expression::_parse_expression() {
 					}
 				}
 			} break;
-			case TK_INPUT: {
+			case ExpressionTokenizer::TK_INPUT: {
 				InputNode *input = alloc_node<InputNode>();
 				input->index = tk.value;
 				input->numeric = true;
 				expr = input;
 			} break;
-			case TK_SELF: {
+			case ExpressionTokenizer::TK_SELF: {
 				expr = alloc_node<SelfNode>();
 			} break;
-			case TK_CONSTANT: {
+			case ExpressionTokenizer::TK_CONSTANT: {
 				ConstantNode *constant = alloc_node<ConstantNode>();
 				constant->value = tk.value;
 				constant->numeric = constant->value.is_num();
 				expr = constant;
 			} break;
-			case TK_BASIC_TYPE: {
+			case ExpressionTokenizer::TK_BASIC_TYPE: {
 				// A constructor.
 				Variant::Type bt = Variant::Type(int(tk.value));
 				_get_token(tk);
-				if (tk.type != TK_PARENTHESIS_OPEN) {
+				if (tk.type != ExpressionTokenizer::TK_PARENTHESIS_OPEN) {
 					_set_error("Expected '('");
 					return nullptr;
 				}
@@ -870,11 +411,11 @@ Expression::ENode *Expression::_parse_expression() {
 				constructor->depth = depth_of_list(constructor->arguments, nullptr);
 				expr = constructor;
 			} break;
-			case TK_BUILTIN_FUNC: {
+			case ExpressionTokenizer::TK_BUILTIN_FUNC: {
 				// A built-in function.
 				BuiltinFunc func = BuiltinFunc(int(tk.value));
 				_get_token(tk);
-				if (tk.type != TK_PARENTHESIS_OPEN) {
+				if (tk.type != ExpressionTokenizer::TK_PARENTHESIS_OPEN) {
 					_set_error("Expected '('");
 					return nullptr;
 				}
@@ -894,14 +435,14 @@ Expression::ENode *Expression::_parse_expression() {
 				}
 				expr = bifunc;
 			} break;
-			case TK_OP_SUB: {
+			case ExpressionTokenizer::TK_OP_SUB: {
 				ExpressionNode e;
 				e.is_op = true;
 				e.op = Variant::OP_NEGATE;
 				expression_list.push_back(e);
 				continue;
 			}
-			case TK_OP_NOT: {
+			case ExpressionTokenizer::TK_OP_NOT: {
 				ExpressionNode e;
 				e.is_op = true;
 				e.op = Variant::OP_NOT;
@@ -924,7 +465,7 @@ Expression::ENode *Expression::_parse_expression() {
 
 			bool done = false;
 			switch (tk.type) {
-				case TK_BRACKET_OPEN: {
+				case ExpressionTokenizer::TK_BRACKET_OPEN: {
 					// An index.
 					IndexNode *index = alloc_node<IndexNode>();
 					index->base = expr;
@@ -934,17 +475,17 @@ Expression::ENode *Expression::_parse_expression() {
 					}
 					index->index = what;
 					_get_token(tk);
-					if (tk.type != TK_BRACKET_CLOSE) {
+					if (tk.type != ExpressionTokenizer::TK_BRACKET_CLOSE) {
 						_set_error("Expected ']' at end of index.");
 						return nullptr;
 					}
 					index->depth = depth_of({ expr, what });
 					expr = index;
 				} break;
-				case TK_PERIOD: {
+				case ExpressionTokenizer::TK_PERIOD: {
 					// A named index or a method call.
 					_get_token(tk);
-					if (tk.type != TK_IDENTIFIER) {
+					if (tk.type != ExpressionTokenizer::TK_IDENTIFIER) {
 						_set_error("Expected identifier after '.'");
 						return nullptr;
 					}
@@ -952,7 +493,7 @@ Expression::ENode *Expression::_parse_expression() {
 
 					int cofs = str_ofs;
 					_get_token(tk);
-					if (tk.type == TK_PARENTHESIS_OPEN) {
+					if (tk.type == ExpressionTokenizer::TK_PARENTHESIS_OPEN) {
 						CallNode *func_call = alloc_node<CallNode>();
 						func_call->method = identifier;
 						func_call->base = expr;
@@ -1011,67 +552,67 @@ Expression::ENode *Expression::_parse_expression() {
 
 		Variant::Operator op = Variant::OP_MAX;
 		switch (tk.type) {
-			case TK_OP_IN:
+			case ExpressionTokenizer::TK_OP_IN:
 				op = Variant::OP_IN;
 				break;
-			case TK_OP_EQUAL:
+			case ExpressionTokenizer::TK_OP_EQUAL:
 				op = Variant::OP_EQUAL;
 				break;
-			case TK_OP_NOT_EQUAL:
+			case ExpressionTokenizer::TK_OP_NOT_EQUAL:
 				op = Variant::OP_NOT_EQUAL;
 				break;
-			case TK_OP_LESS:
+			case ExpressionTokenizer::TK_OP_LESS:
 				op = Variant::OP_LESS;
 				break;
-			case TK_OP_LESS_EQUAL:
+			case ExpressionTokenizer::TK_OP_LESS_EQUAL:
 				op = Variant::OP_LESS_EQUAL;
 				break;
-			case TK_OP_GREATER:
+			case ExpressionTokenizer::TK_OP_GREATER:
 				op = Variant::OP_GREATER;
 				break;
-			case TK_OP_GREATER_EQUAL:
+			case ExpressionTokenizer::TK_OP_GREATER_EQUAL:
 				op = Variant::OP_GREATER_EQUAL;
 				break;
-			case TK_OP_AND:
+			case ExpressionTokenizer::TK_OP_AND:
 				op = Variant::OP_AND;
 				break;
-			case TK_OP_OR:
+			case ExpressionTokenizer::TK_OP_OR:
 				op = Variant::OP_OR;
 				break;
-			case TK_OP_NOT:
+			case ExpressionTokenizer::TK_OP_NOT:
 				op = Variant::OP_NOT;
 				break;
-			case TK_OP_ADD:
+			case ExpressionTokenizer::TK_OP_ADD:
 				op = Variant::OP_ADD;
 				break;
-			case TK_OP_SUB:
+			case ExpressionTokenizer::TK_OP_SUB:
 				op = Variant::OP_SUBTRACT;
 				break;
-			case TK_OP_MUL:
+			case ExpressionTokenizer::TK_OP_MUL:
 				op = Variant::OP_MULTIPLY;
 				break;
-			case TK_OP_DIV:
+			case ExpressionTokenizer::TK_OP_DIV:
 				op = Variant::OP_DIVIDE;
 				break;
-			case TK_OP_MOD:
+			case ExpressionTokenizer::TK_OP_MOD:
 				op = Variant::OP_MODULE;
 				break;
-			case TK_OP_SHIFT_LEFT:
+			case ExpressionTokenizer::TK_OP_SHIFT_LEFT:
 				op = Variant::OP_SHIFT_LEFT;
 				break;
-			case TK_OP_SHIFT_RIGHT:
+			case ExpressionTokenizer::TK_OP_SHIFT_RIGHT:
 				op = Variant::OP_SHIFT_RIGHT;
 				break;
-			case TK_OP_BIT_AND:
+			case ExpressionTokenizer::TK_OP_BIT_AND:
 				op = Variant::OP_BIT_AND;
 				break;
-			case TK_OP_BIT_OR:
+			case ExpressionTokenizer::TK_OP_BIT_OR:
 				op = Variant::OP_BIT_OR;
 				break;
-			case TK_OP_BIT_XOR:
+			case ExpressionTokenizer::TK_OP_BIT_XOR:
 				op = Variant::OP_BIT_XOR;
 				break;
-			case TK_OP_BIT_INVERT:
+			case ExpressionTokenizer::TK_OP_BIT_INVERT:
 				op = Variant::OP_BIT_NEGATE;
 				break;
 			default: {

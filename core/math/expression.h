@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/math/expression_tokenizer.h"
 #include "core/reference.h"
 
 // Expressions in a small language of their own (operators, constants,
@@ -104,54 +105,7 @@ private:
 	String expression;
 	int str_ofs = 0;
 
-	enum TokenType {
-		TK_CURLY_BRACKET_OPEN,
-		TK_CURLY_BRACKET_CLOSE,
-		TK_BRACKET_OPEN,
-		TK_BRACKET_CLOSE,
-		TK_PARENTHESIS_OPEN,
-		TK_PARENTHESIS_CLOSE,
-		TK_IDENTIFIER,
-		TK_BUILTIN_FUNC,
-		TK_SELF,
-		TK_CONSTANT,
-		TK_BASIC_TYPE,
-		TK_COLON,
-		TK_COMMA,
-		TK_PERIOD,
-		TK_OP_IN,
-		TK_OP_EQUAL,
-		TK_OP_NOT_EQUAL,
-		TK_OP_LESS,
-		TK_OP_LESS_EQUAL,
-		TK_OP_GREATER,
-		TK_OP_GREATER_EQUAL,
-		TK_OP_AND,
-		TK_OP_OR,
-		TK_OP_NOT,
-		TK_OP_ADD,
-		TK_OP_SUB,
-		TK_OP_MUL,
-		TK_OP_DIV,
-		TK_OP_MOD,
-		TK_OP_SHIFT_LEFT,
-		TK_OP_SHIFT_RIGHT,
-		TK_OP_BIT_AND,
-		TK_OP_BIT_OR,
-		TK_OP_BIT_XOR,
-		TK_OP_BIT_INVERT,
-		TK_INPUT,
-		TK_EOF,
-		TK_ERROR,
-		TK_MAX
-	};
-
-	static const char *token_name[TK_MAX];
-
-	struct Token {
-		TokenType type = TK_EOF;
-		Variant value;
-	};
+	typedef ExpressionTokenizer::Token Token;
 
 	void _set_error(const String &p_err) {
 		if (error_set) {
@@ -161,6 +115,8 @@ private:
 		error_set = true;
 	}
 
+	// The next token of the text, by the shared tokenizer in this language's
+	// dialect; an error is recorded through _set_error.
 	Error _get_token(Token &r_token);
 
 	String error_str;

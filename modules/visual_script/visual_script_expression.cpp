@@ -3,53 +3,11 @@
 #include "core/array.h"
 #include "core/class_db.h"
 #include "core/dictionary.h"
-#include "core/math/math_defs.h"
 #include "modules/visual_script/visual_script_builtin_funcs.h"
 #include "modules/visual_script/visual_script_instance.h"
 #include "modules/visual_script/visual_script_language.h"
 #include "modules/visual_script/visual_script_nodes.h"
 
-#include <cmath>
-
-const char *VisualScriptExpression::token_name[TK_MAX] = {
-	"CURLY BRACKET OPEN",
-	"CURLY BRACKET CLOSE",
-	"BRACKET OPEN",
-	"BRACKET CLOSE",
-	"PARENTHESIS OPEN",
-	"PARENTHESIS CLOSE",
-	"IDENTIFIER",
-	"BUILTIN FUNC",
-	"SELF",
-	"CONSTANT",
-	"BASIC TYPE",
-	"COLON",
-	"COMMA",
-	"PERIOD",
-	"OP IN",
-	"OP EQUAL",
-	"OP NOT EQUAL",
-	"OP LESS",
-	"OP LESS EQUAL",
-	"OP GREATER",
-	"OP GREATER EQUAL",
-	"OP AND",
-	"OP OR",
-	"OP NOT",
-	"OP ADD",
-	"OP SUB",
-	"OP MUL",
-	"OP DIV",
-	"OP MOD",
-	"OP SHIFT LEFT",
-	"OP SHIFT RIGHT",
-	"OP BIT AND",
-	"OP BIT OR",
-	"OP BIT XOR",
-	"OP BIT INVERT",
-	"EOF",
-	"ERROR",
-};
 
 // The run-time half: evaluates the node's current tree at every step.
 class VisualScriptNodeInstanceExpression : public VisualScriptNodeInstance {
@@ -82,320 +40,29 @@ private:
 
 namespace {
 
-bool is_ascii_letter(CharType c) {
-	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+int find_node_function(const String &p_name) {
+	const VisualScriptBuiltinFunc::BuiltinFunc func = VisualScriptBuiltinFunc::find_function(p_name);
+	return func == VisualScriptBuiltinFunc::FUNC_MAX ? -1 : int(func);
 }
 
-bool is_digit(CharType c) {
-	return c >= '0' && c <= '9';
+ExpressionTokenizer::Dialect node_dialect() {
+	ExpressionTokenizer::Dialect dialect;
+	dialect.negative_codes_are_blanks = true;
+	dialect.find_function = find_node_function;
+	return dialect;
 }
 
-int hex_value(CharType c) {
-	if (is_digit(c)) {
-		return c - '0';
-	}
-	if (c >= 'a' && c <= 'f') {
-		return c - 'a' + 10;
-	}
-	if (c >= 'A' && c <= 'F') {
-		return c - 'A' + 10;
-	}
-	return -1;
-}
+const ExpressionTokenizer::Dialect NODE_DIALECT = node_dialect();
 
 } // namespace
 
 Error VisualScriptExpression::_get_token(Token &r_token) {
-	const int len = expression.length();
-	// Reading at or past the end yields 0 and leaves the position there.
-	auto get_char = [&]() -> CharType { return str_ofs < len ? expression[str_ofs++] : 0; };
-	auto peek = [&]() -> CharType { return str_ofs < len ? expression[str_ofs] : 0; };
-	auto fail = [&](const char *p_text) {
-		_set_error(p_text);
-		r_token.type = TK_ERROR;
-		return ERR_PARSE_ERROR;
-	};
-
-	while (true) {
-		const CharType c = get_char();
-		switch (c) {
-			case 0: r_token.type = TK_EOF; return OK;
-			case '{': r_token.type = TK_CURLY_BRACKET_OPEN; return OK;
-			case '}': r_token.type = TK_CURLY_BRACKET_CLOSE; return OK;
-			case '[': r_token.type = TK_BRACKET_OPEN; return OK;
-			case ']': r_token.type = TK_BRACKET_CLOSE; return OK;
-			case '(': r_token.type = TK_PARENTHESIS_OPEN; return OK;
-			case ')': r_token.type = TK_PARENTHESIS_CLOSE; return OK;
-			case ',': r_token.type = TK_COMMA; return OK;
-			case ':': r_token.type = TK_COLON; return OK;
-			case '.': r_token.type = TK_PERIOD; return OK;
-			case '%': r_token.type = TK_OP_MOD; return OK;
-			case '*': r_token.type = TK_OP_MUL; return OK;
-			case '+': r_token.type = TK_OP_ADD; return OK;
-			case '-': r_token.type = TK_OP_SUB; return OK;
-			case '/': r_token.type = TK_OP_DIV; return OK;
-			case '^': r_token.type = TK_OP_BIT_XOR; return OK;
-			case '~': r_token.type = TK_OP_BIT_INVERT; return OK;
-			case '!':
-				if (peek() == '=') {
-					str_ofs++;
-					r_token.type = TK_OP_NOT_EQUAL;
-				} else {
-					r_token.type = TK_OP_NOT;
-				}
-				return OK;
-			case '&':
-				if (peek() == '&') {
-					str_ofs++;
-					r_token.type = TK_OP_AND;
-				} else {
-					r_token.type = TK_OP_BIT_AND;
-				}
-				return OK;
-			case '|':
-				if (peek() == '|') {
-					str_ofs++;
-					r_token.type = TK_OP_OR;
-				} else {
-					r_token.type = TK_OP_BIT_OR;
-				}
-				return OK;
-			case '<':
-				if (peek() == '=') {
-					str_ofs++;
-					r_token.type = TK_OP_LESS_EQUAL;
-				} else if (peek() == '<') {
-					str_ofs++;
-					r_token.type = TK_OP_SHIFT_LEFT;
-				} else {
-					r_token.type = TK_OP_LESS;
-				}
-				return OK;
-			case '>':
-				if (peek() == '=') {
-					str_ofs++;
-					r_token.type = TK_OP_GREATER_EQUAL;
-				} else if (peek() == '>') {
-					str_ofs++;
-					r_token.type = TK_OP_SHIFT_RIGHT;
-				} else {
-					r_token.type = TK_OP_GREATER;
-				}
-				return OK;
-			case '=':
-				// The character after a lone = is consumed with it.
-				if (get_char() != '=') {
-					return fail("Expected '='");
-				}
-				r_token.type = TK_OP_EQUAL;
-				return OK;
-			case '"':
-				return _read_string(r_token);
-			default:
-				break;
-		}
-		if (c <= 32) {
-			continue; // Blanks and every other control character.
-		}
-		if (is_digit(c)) {
-			return _read_number(c, r_token);
-		}
-		if (is_ascii_letter(c) || c == '_') {
-			_read_name(r_token);
-			return OK;
-		}
-		return fail("Unexpected character.");
+	const char *error = nullptr;
+	const Error err = ExpressionTokenizer::get_token(NODE_DIALECT, expression, str_ofs, r_token, error);
+	if (err != OK) {
+		_set_error(error);
 	}
-}
-
-Error VisualScriptExpression::_read_string(Token &r_token) {
-	const int len = expression.length();
-	auto fail = [&](const char *p_text) {
-		_set_error(p_text);
-		r_token.type = TK_ERROR;
-		return ERR_PARSE_ERROR;
-	};
-	String str;
-	while (true) {
-		if (str_ofs >= len) {
-			return fail("Unterminated String");
-		}
-		CharType ch = expression[str_ofs++];
-		if (ch == '"') {
-			break;
-		}
-		if (ch == '\\') {
-			if (str_ofs >= len) {
-				return fail("Unterminated String");
-			}
-			const CharType next = expression[str_ofs++];
-			switch (next) {
-				case 'b': ch = 8; break;
-				case 't': ch = 9; break;
-				case 'n': ch = 10; break;
-				case 'f': ch = 12; break;
-				case 'r': ch = 13; break;
-				case 'u': {
-					// Exactly four hexadecimal digits, the most significant first.
-					ch = 0;
-					for (int i = 0; i < 4; i++) {
-						if (str_ofs >= len) {
-							return fail("Unterminated String");
-						}
-						const int v = hex_value(expression[str_ofs++]);
-						if (v < 0) {
-							return fail("Malformed hex constant in string");
-						}
-						ch = CharType((ch << 4) | v);
-					}
-				} break;
-				default: ch = next; break; // Any other escaped character stands for itself.
-			}
-		}
-		str += ch;
-	}
-	r_token.type = TK_CONSTANT;
-	r_token.value = str;
-	return OK;
-}
-
-Error VisualScriptExpression::_read_number(CharType p_first, Token &r_token) {
-	enum State {
-		READING_INT,
-		READING_DEC,
-		READING_EXP,
-	};
-	const int len = expression.length();
-	String num;
-	num += p_first;
-	State state = READING_INT;
-	bool is_float = false;
-	bool exp_sign = false;
-	bool exp_digits = false;
-	// The first character not taken ends the literal and is read next.
-	while (str_ofs < len) {
-		const CharType c = expression[str_ofs];
-		bool take = false;
-		switch (state) {
-			case READING_INT:
-				if (is_digit(c)) {
-					take = true;
-				} else if (c == '.') {
-					take = true;
-					is_float = true;
-					state = READING_DEC;
-				} else if (c == 'e') {
-					take = true;
-					state = READING_EXP;
-				}
-				break;
-			case READING_DEC:
-				if (is_digit(c)) {
-					take = true;
-				} else if (c == 'e') {
-					take = true;
-					state = READING_EXP;
-				}
-				break;
-			case READING_EXP:
-				if (is_digit(c)) {
-					take = true;
-					exp_digits = true;
-				} else if ((c == '+' || c == '-') && !exp_sign && !exp_digits) {
-					take = true;
-					exp_sign = true;
-					if (c == '-') {
-						is_float = true;
-					}
-				}
-				break;
-		}
-		if (!take) {
-			break;
-		}
-		num += c;
-		str_ofs++;
-	}
-	r_token.type = TK_CONSTANT;
-	// A literal with an exponent but neither "." nor "-" reads as an int
-	// through the integer text conversion, which skips the "e": 2e3 is 23.
-	if (is_float) {
-		r_token.value = num.to_double();
-	} else {
-		r_token.value = num.to_int();
-	}
-	return OK;
-}
-
-void VisualScriptExpression::_read_name(Token &r_token) {
-	// The first character, a letter or "_", has been read.
-	const int len = expression.length();
-	const int from = str_ofs - 1;
-	while (str_ofs < len) {
-		const CharType c = expression[str_ofs];
-		if (!is_ascii_letter(c) && !is_digit(c) && c != '_') {
-			break;
-		}
-		str_ofs++;
-	}
-	const String id = expression.substr(from, str_ofs - from);
-
-	if (id == "in") {
-		r_token.type = TK_OP_IN;
-	} else if (id == "null") {
-		r_token.type = TK_CONSTANT;
-		r_token.value = Variant();
-	} else if (id == "true") {
-		r_token.type = TK_CONSTANT;
-		r_token.value = true;
-	} else if (id == "false") {
-		r_token.type = TK_CONSTANT;
-		r_token.value = false;
-	} else if (id == "PI") {
-		r_token.type = TK_CONSTANT;
-		r_token.value = Math_PI;
-	} else if (id == "TAU") {
-		r_token.type = TK_CONSTANT;
-		r_token.value = Math_TAU;
-	} else if (id == "INF") {
-		r_token.type = TK_CONSTANT;
-		r_token.value = (double)INFINITY;
-	} else if (id == "NAN") {
-		r_token.type = TK_CONSTANT;
-		r_token.value = (double)NAN;
-	} else if (id == "not") {
-		r_token.type = TK_OP_NOT;
-	} else if (id == "or") {
-		r_token.type = TK_OP_OR;
-	} else if (id == "and") {
-		r_token.type = TK_OP_AND;
-	} else if (id == "self") {
-		r_token.type = TK_SELF;
-	} else {
-		// Made once: a name is compared with every type name.
-		static const Vector<String> type_names = [] {
-			Vector<String> names;
-			for (int i = 0; i < Variant::VARIANT_MAX; i++) {
-				names.push_back(Variant::get_type_name(Variant::Type(i)));
-			}
-			return names;
-		}();
-		for (int i = 0; i < type_names.size(); i++) {
-			if (id == type_names[i]) {
-				r_token.type = TK_BASIC_TYPE;
-				r_token.value = i;
-				return;
-			}
-		}
-		const VisualScriptBuiltinFunc::BuiltinFunc func = VisualScriptBuiltinFunc::find_function(id);
-		if (func != VisualScriptBuiltinFunc::FUNC_MAX) {
-			r_token.type = TK_BUILTIN_FUNC;
-			r_token.value = func;
-			return;
-		}
-		r_token.type = TK_IDENTIFIER;
-		r_token.value = id;
-	}
+	return err;
 }
 
 // Parser.
@@ -439,30 +106,29 @@ bool operator_is_unary(Variant::Operator p_op) {
 }
 
 // The operator of a token in operator position, or false.
-bool token_operator(VisualScriptExpression::TokenType p_type, Variant::Operator &r_op) {
-	typedef VisualScriptExpression VSE;
+bool token_operator(ExpressionTokenizer::TokenType p_type, Variant::Operator &r_op) {
 	switch (p_type) {
-		case VSE::TK_OP_IN: r_op = Variant::OP_IN; break;
-		case VSE::TK_OP_EQUAL: r_op = Variant::OP_EQUAL; break;
-		case VSE::TK_OP_NOT_EQUAL: r_op = Variant::OP_NOT_EQUAL; break;
-		case VSE::TK_OP_LESS: r_op = Variant::OP_LESS; break;
-		case VSE::TK_OP_LESS_EQUAL: r_op = Variant::OP_LESS_EQUAL; break;
-		case VSE::TK_OP_GREATER: r_op = Variant::OP_GREATER; break;
-		case VSE::TK_OP_GREATER_EQUAL: r_op = Variant::OP_GREATER_EQUAL; break;
-		case VSE::TK_OP_AND: r_op = Variant::OP_AND; break;
-		case VSE::TK_OP_OR: r_op = Variant::OP_OR; break;
-		case VSE::TK_OP_NOT: r_op = Variant::OP_NOT; break;
-		case VSE::TK_OP_ADD: r_op = Variant::OP_ADD; break;
-		case VSE::TK_OP_SUB: r_op = Variant::OP_SUBTRACT; break;
-		case VSE::TK_OP_MUL: r_op = Variant::OP_MULTIPLY; break;
-		case VSE::TK_OP_DIV: r_op = Variant::OP_DIVIDE; break;
-		case VSE::TK_OP_MOD: r_op = Variant::OP_MODULE; break;
-		case VSE::TK_OP_SHIFT_LEFT: r_op = Variant::OP_SHIFT_LEFT; break;
-		case VSE::TK_OP_SHIFT_RIGHT: r_op = Variant::OP_SHIFT_RIGHT; break;
-		case VSE::TK_OP_BIT_AND: r_op = Variant::OP_BIT_AND; break;
-		case VSE::TK_OP_BIT_OR: r_op = Variant::OP_BIT_OR; break;
-		case VSE::TK_OP_BIT_XOR: r_op = Variant::OP_BIT_XOR; break;
-		case VSE::TK_OP_BIT_INVERT: r_op = Variant::OP_BIT_NEGATE; break;
+		case ExpressionTokenizer::TK_OP_IN: r_op = Variant::OP_IN; break;
+		case ExpressionTokenizer::TK_OP_EQUAL: r_op = Variant::OP_EQUAL; break;
+		case ExpressionTokenizer::TK_OP_NOT_EQUAL: r_op = Variant::OP_NOT_EQUAL; break;
+		case ExpressionTokenizer::TK_OP_LESS: r_op = Variant::OP_LESS; break;
+		case ExpressionTokenizer::TK_OP_LESS_EQUAL: r_op = Variant::OP_LESS_EQUAL; break;
+		case ExpressionTokenizer::TK_OP_GREATER: r_op = Variant::OP_GREATER; break;
+		case ExpressionTokenizer::TK_OP_GREATER_EQUAL: r_op = Variant::OP_GREATER_EQUAL; break;
+		case ExpressionTokenizer::TK_OP_AND: r_op = Variant::OP_AND; break;
+		case ExpressionTokenizer::TK_OP_OR: r_op = Variant::OP_OR; break;
+		case ExpressionTokenizer::TK_OP_NOT: r_op = Variant::OP_NOT; break;
+		case ExpressionTokenizer::TK_OP_ADD: r_op = Variant::OP_ADD; break;
+		case ExpressionTokenizer::TK_OP_SUB: r_op = Variant::OP_SUBTRACT; break;
+		case ExpressionTokenizer::TK_OP_MUL: r_op = Variant::OP_MULTIPLY; break;
+		case ExpressionTokenizer::TK_OP_DIV: r_op = Variant::OP_DIVIDE; break;
+		case ExpressionTokenizer::TK_OP_MOD: r_op = Variant::OP_MODULE; break;
+		case ExpressionTokenizer::TK_OP_SHIFT_LEFT: r_op = Variant::OP_SHIFT_LEFT; break;
+		case ExpressionTokenizer::TK_OP_SHIFT_RIGHT: r_op = Variant::OP_SHIFT_RIGHT; break;
+		case ExpressionTokenizer::TK_OP_BIT_AND: r_op = Variant::OP_BIT_AND; break;
+		case ExpressionTokenizer::TK_OP_BIT_OR: r_op = Variant::OP_BIT_OR; break;
+		case ExpressionTokenizer::TK_OP_BIT_XOR: r_op = Variant::OP_BIT_XOR; break;
+		case ExpressionTokenizer::TK_OP_BIT_INVERT: r_op = Variant::OP_BIT_NEGATE; break;
 		default: return false;
 	}
 	return true;
@@ -489,7 +155,7 @@ bool VisualScriptExpression::_adopt(ENode *p_parent, ENode *p_child) {
 	return true;
 }
 
-VisualScriptExpression::ENode *VisualScriptExpression::_parse_operand_list(ENode *p_owner, Vector<ENode *> &r_list, TokenType p_close, const char *p_error) {
+VisualScriptExpression::ENode *VisualScriptExpression::_parse_operand_list(ENode *p_owner, Vector<ENode *> &r_list, ExpressionTokenizer::TokenType p_close, const char *p_error) {
 	// Elements until the closing token; a trailing comma is allowed.
 	while (true) {
 		const int cofs = str_ofs;
@@ -510,7 +176,7 @@ VisualScriptExpression::ENode *VisualScriptExpression::_parse_operand_list(ENode
 
 		const int cofs2 = str_ofs;
 		_get_token(tk);
-		if (tk.type == TK_COMMA) {
+		if (tk.type == ExpressionTokenizer::TK_COMMA) {
 			continue;
 		}
 		if (tk.type == p_close) {
@@ -544,12 +210,12 @@ VisualScriptExpression::ENode *VisualScriptExpression::_parse_expression() {
 
 		ENode *expr = nullptr;
 		switch (tk.type) {
-			case TK_CURLY_BRACKET_OPEN: {
+			case ExpressionTokenizer::TK_CURLY_BRACKET_OPEN: {
 				DictionaryNode *dn = alloc_node<DictionaryNode>();
 				while (true) {
 					int cofs = str_ofs;
 					_get_token(tk);
-					if (tk.type == TK_CURLY_BRACKET_CLOSE) {
+					if (tk.type == ExpressionTokenizer::TK_CURLY_BRACKET_CLOSE) {
 						break;
 					}
 					str_ofs = cofs;
@@ -558,7 +224,7 @@ VisualScriptExpression::ENode *VisualScriptExpression::_parse_expression() {
 						return nullptr;
 					}
 					_get_token(tk);
-					if (tk.type != TK_COLON) {
+					if (tk.type != ExpressionTokenizer::TK_COLON) {
 						_set_error("Expected ':'");
 						return nullptr;
 					}
@@ -571,10 +237,10 @@ VisualScriptExpression::ENode *VisualScriptExpression::_parse_expression() {
 
 					cofs = str_ofs;
 					_get_token(tk);
-					if (tk.type == TK_COMMA) {
+					if (tk.type == ExpressionTokenizer::TK_COMMA) {
 						continue;
 					}
-					if (tk.type == TK_CURLY_BRACKET_CLOSE) {
+					if (tk.type == ExpressionTokenizer::TK_CURLY_BRACKET_CLOSE) {
 						str_ofs = cofs;
 					} else {
 						_set_error("Expected ',' or '}'");
@@ -585,25 +251,25 @@ VisualScriptExpression::ENode *VisualScriptExpression::_parse_expression() {
 				}
 				expr = dn;
 			} break;
-			case TK_BRACKET_OPEN: {
+			case ExpressionTokenizer::TK_BRACKET_OPEN: {
 				ArrayNode *an = alloc_node<ArrayNode>();
-				if (!_parse_operand_list(an, an->array, TK_BRACKET_CLOSE, "Expected ',' or ']'")) {
+				if (!_parse_operand_list(an, an->array, ExpressionTokenizer::TK_BRACKET_CLOSE, "Expected ',' or ']'")) {
 					return nullptr;
 				}
 				expr = an;
 			} break;
-			case TK_PARENTHESIS_OPEN: {
+			case ExpressionTokenizer::TK_PARENTHESIS_OPEN: {
 				expr = _parse_expression();
 				if (error_set) {
 					return nullptr;
 				}
 				_get_token(tk);
-				if (tk.type != TK_PARENTHESIS_CLOSE) {
+				if (tk.type != ExpressionTokenizer::TK_PARENTHESIS_CLOSE) {
 					_set_error("Expected ')'");
 					return nullptr;
 				}
 			} break;
-			case TK_IDENTIFIER: {
+			case ExpressionTokenizer::TK_IDENTIFIER: {
 				const String what = tk.value;
 				int index = -1;
 				for (int i = 0; i < inputs.size(); i++) {
@@ -620,38 +286,38 @@ VisualScriptExpression::ENode *VisualScriptExpression::_parse_expression() {
 				input->index = index;
 				expr = input;
 			} break;
-			case TK_SELF: {
+			case ExpressionTokenizer::TK_SELF: {
 				expr = alloc_node<SelfNode>();
 			} break;
-			case TK_CONSTANT: {
+			case ExpressionTokenizer::TK_CONSTANT: {
 				ConstantNode *constant = alloc_node<ConstantNode>();
 				constant->value = tk.value;
 				expr = constant;
 			} break;
-			case TK_BASIC_TYPE: {
+			case ExpressionTokenizer::TK_BASIC_TYPE: {
 				const Variant::Type bt = Variant::Type(int(tk.value));
 				_get_token(tk);
-				if (tk.type != TK_PARENTHESIS_OPEN) {
+				if (tk.type != ExpressionTokenizer::TK_PARENTHESIS_OPEN) {
 					_set_error("Expected '('");
 					return nullptr;
 				}
 				ConstructorNode *constructor = alloc_node<ConstructorNode>();
 				constructor->data_type = bt;
-				if (!_parse_operand_list(constructor, constructor->arguments, TK_PARENTHESIS_CLOSE, "Expected ',' or ')'")) {
+				if (!_parse_operand_list(constructor, constructor->arguments, ExpressionTokenizer::TK_PARENTHESIS_CLOSE, "Expected ',' or ')'")) {
 					return nullptr;
 				}
 				expr = constructor;
 			} break;
-			case TK_BUILTIN_FUNC: {
+			case ExpressionTokenizer::TK_BUILTIN_FUNC: {
 				const VisualScriptBuiltinFunc::BuiltinFunc func = VisualScriptBuiltinFunc::BuiltinFunc(int(tk.value));
 				_get_token(tk);
-				if (tk.type != TK_PARENTHESIS_OPEN) {
+				if (tk.type != ExpressionTokenizer::TK_PARENTHESIS_OPEN) {
 					_set_error("Expected '('");
 					return nullptr;
 				}
 				BuiltinFuncNode *bifunc = alloc_node<BuiltinFuncNode>();
 				bifunc->func = func;
-				if (!_parse_operand_list(bifunc, bifunc->arguments, TK_PARENTHESIS_CLOSE, "Expected ',' or ')'")) {
+				if (!_parse_operand_list(bifunc, bifunc->arguments, ExpressionTokenizer::TK_PARENTHESIS_CLOSE, "Expected ',' or ')'")) {
 					return nullptr;
 				}
 				const int expected = VisualScriptBuiltinFunc::get_func_argument_count(func);
@@ -661,11 +327,11 @@ VisualScriptExpression::ENode *VisualScriptExpression::_parse_expression() {
 				}
 				expr = bifunc;
 			} break;
-			case TK_OP_SUB:
-			case TK_OP_NOT: {
+			case ExpressionTokenizer::TK_OP_SUB:
+			case ExpressionTokenizer::TK_OP_NOT: {
 				Expression e;
 				e.is_op = true;
-				e.op = tk.type == TK_OP_SUB ? Variant::OP_NEGATE : Variant::OP_NOT;
+				e.op = tk.type == ExpressionTokenizer::TK_OP_SUB ? Variant::OP_NEGATE : Variant::OP_NOT;
 				expression_list.push_back(e);
 				continue;
 			}
@@ -682,7 +348,7 @@ VisualScriptExpression::ENode *VisualScriptExpression::_parse_expression() {
 			if (error_set) {
 				return nullptr;
 			}
-			if (tk.type == TK_BRACKET_OPEN) {
+			if (tk.type == ExpressionTokenizer::TK_BRACKET_OPEN) {
 				IndexNode *index = alloc_node<IndexNode>();
 				index->base = expr;
 				ENode *what = _parse_expression();
@@ -691,25 +357,25 @@ VisualScriptExpression::ENode *VisualScriptExpression::_parse_expression() {
 				}
 				index->index = what;
 				_get_token(tk);
-				if (tk.type != TK_BRACKET_CLOSE) {
+				if (tk.type != ExpressionTokenizer::TK_BRACKET_CLOSE) {
 					_set_error("Expected ']' at end of index.");
 					return nullptr;
 				}
 				expr = index;
-			} else if (tk.type == TK_PERIOD) {
+			} else if (tk.type == ExpressionTokenizer::TK_PERIOD) {
 				_get_token(tk);
-				if (tk.type != TK_IDENTIFIER) {
+				if (tk.type != ExpressionTokenizer::TK_IDENTIFIER) {
 					_set_error("Expected identifier after '.'");
 					return nullptr;
 				}
 				const StringName name = tk.value;
 				const int cofs2 = str_ofs;
 				_get_token(tk);
-				if (tk.type == TK_PARENTHESIS_OPEN) {
+				if (tk.type == ExpressionTokenizer::TK_PARENTHESIS_OPEN) {
 					CallNode *call = alloc_node<CallNode>();
 					call->base = expr;
 					call->method = name;
-					if (!_adopt(call, expr) || !_parse_operand_list(call, call->arguments, TK_PARENTHESIS_CLOSE, "Expected ',' or ')'")) {
+					if (!_adopt(call, expr) || !_parse_operand_list(call, call->arguments, ExpressionTokenizer::TK_PARENTHESIS_CLOSE, "Expected ',' or ')'")) {
 						return nullptr;
 					}
 					expr = call;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/math/expression_tokenizer.h"
 #include "core/string_name.h"
 #include "core/vector.h"
 #include "modules/visual_script/visual_script_node.h"
@@ -8,9 +9,10 @@ class VisualScriptNodeInstanceExpression;
 
 // A node whose behaviour is a one-line expression over its own named inputs
 // (for example a * 2 + sin(b)), with one output "result". The text is
-// compiled when the node is instanced, by a tokenizer and parser of its own,
-// into a tree that every node instance evaluates at each step; the tree is
-// shared by the instances and lives until the next compile.
+// compiled when the node is instanced, by the tokenizer it shares with
+// Expression and a parser of its own, into a tree that every node instance
+// evaluates at each step; the tree is shared by the instances and lives
+// until the next compile.
 //
 // The text is outside data (stored scripts): its length, the nesting of its
 // sub-expressions and the height of its tree are bounded, so parsing,
@@ -42,56 +44,10 @@ public:
 		String name;
 	};
 
-	enum TokenType {
-		TK_CURLY_BRACKET_OPEN,
-		TK_CURLY_BRACKET_CLOSE,
-		TK_BRACKET_OPEN,
-		TK_BRACKET_CLOSE,
-		TK_PARENTHESIS_OPEN,
-		TK_PARENTHESIS_CLOSE,
-		TK_IDENTIFIER,
-		TK_BUILTIN_FUNC,
-		TK_SELF,
-		TK_CONSTANT,
-		TK_BASIC_TYPE,
-		TK_COLON,
-		TK_COMMA,
-		TK_PERIOD,
-		TK_OP_IN,
-		TK_OP_EQUAL,
-		TK_OP_NOT_EQUAL,
-		TK_OP_LESS,
-		TK_OP_LESS_EQUAL,
-		TK_OP_GREATER,
-		TK_OP_GREATER_EQUAL,
-		TK_OP_AND,
-		TK_OP_OR,
-		TK_OP_NOT,
-		TK_OP_ADD,
-		TK_OP_SUB,
-		TK_OP_MUL,
-		TK_OP_DIV,
-		TK_OP_MOD,
-		TK_OP_SHIFT_LEFT,
-		TK_OP_SHIFT_RIGHT,
-		TK_OP_BIT_AND,
-		TK_OP_BIT_OR,
-		TK_OP_BIT_XOR,
-		TK_OP_BIT_INVERT,
-		TK_EOF,
-		TK_ERROR,
-		TK_MAX
-	};
-
-	// For diagnostics only; nothing reads it while parsing.
-	static const char *token_name[TK_MAX];
-
-	// The value is set for CONSTANT (the constant), IDENTIFIER (the name),
-	// BUILTIN FUNC (the function index) and BASIC TYPE (the type code).
-	struct Token {
-		TokenType type = TK_EOF;
-		Variant value;
-	};
+	// Texts are read by the tokenizer shared with Expression, in this node's
+	// dialect: no numbered inputs, no numbers that begin with a point, ints
+	// of 32 bits, and a character 0 read past.
+	typedef ExpressionTokenizer::Token Token;
 
 	// The tree. Every node is linked into the expression node's chain when it
 	// is made; the chain owns them all (child links never own), so a failed
@@ -235,13 +191,11 @@ private:
 		error_str = p_err;
 		error_set = true;
 	}
+	// The next token of the text; an error is recorded through _set_error.
 	Error _get_token(Token &r_token);
-	Error _read_string(Token &r_token);
-	Error _read_number(CharType p_first, Token &r_token);
-	void _read_name(Token &r_token);
 
 	ENode *_parse_expression();
-	ENode *_parse_operand_list(ENode *p_owner, Vector<ENode *> &r_list, TokenType p_close, const char *p_error);
+	ENode *_parse_operand_list(ENode *p_owner, Vector<ENode *> &r_list, ExpressionTokenizer::TokenType p_close, const char *p_error);
 	ENode *_reduce(Vector<Expression> &p_list);
 	// Frees the last tree, parses the text and keeps the outcome; true when
 	// the parse failed.

@@ -29,7 +29,7 @@ struct ExpressionTokenTestAccess {
 		for (int guard = 0; guard < 64; guard++) {
 			typename T::Token tk;
 			const Error err = front_end->_get_token(tk);
-			const std::string kind = T::token_name[tk.type];
+			const std::string kind = ExpressionTokenizer::token_name[tk.type];
 			if (kind == "EOF" && after_eof) {
 				break;
 			}

@@ -34,8 +34,8 @@ struct VisualScriptExpressionTestAccess {
 		for (int guard = 0; guard < 100; guard++) {
 			VSE::Token tk;
 			const Error err = node->_get_token(tk);
-			std::string item = VSE::token_name[tk.type];
-			if (tk.type == VSE::TK_CONSTANT || tk.type == VSE::TK_IDENTIFIER || tk.type == VSE::TK_BUILTIN_FUNC || tk.type == VSE::TK_BASIC_TYPE) {
+			std::string item = ExpressionTokenizer::token_name[tk.type];
+			if (tk.type == ExpressionTokenizer::TK_CONSTANT || tk.type == ExpressionTokenizer::TK_IDENTIFIER || tk.type == ExpressionTokenizer::TK_BUILTIN_FUNC || tk.type == ExpressionTokenizer::TK_BASIC_TYPE) {
 				String text;
 				VariantWriter::write_to_string(tk.value, text);
 				if (tk.value.get_type() == Variant::REAL && std::isnan((double)tk.value)) {
@@ -46,11 +46,11 @@ struct VisualScriptExpressionTestAccess {
 				item += " " + u8(text);
 			}
 			out.push_back(item);
-			if (tk.type == VSE::TK_ERROR) {
+			if (tk.type == ExpressionTokenizer::TK_ERROR) {
 				EXPECT_EQ(err, ERR_PARSE_ERROR);
 				out.push_back(u8(node->error_str));
 			}
-			if (tk.type == VSE::TK_EOF || tk.type == VSE::TK_ERROR) {
+			if (tk.type == ExpressionTokenizer::TK_EOF || tk.type == ExpressionTokenizer::TK_ERROR) {
 				break;
 			}
 		}
