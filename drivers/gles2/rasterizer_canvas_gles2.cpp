@@ -203,6 +203,19 @@ void RasterizerCanvasGLES2::_ensure_polygon_index_buffer(uint32_t p_bytes) {
 	polygon_index_buffer_bytes = size;
 }
 
+RID RasterizerCanvasGLES2::light_internal_create() {
+	return RID();
+}
+
+void RasterizerCanvasGLES2::light_internal_update(RID p_rid, Light *p_light) {
+}
+
+void RasterizerCanvasGLES2::light_internal_free(RID p_rid) {
+}
+
+void RasterizerCanvasGLES2::canvas_debug_viewport_shadows(Light *p_lights_with_shadow) {
+}
+
 void RasterizerCanvasGLES2::canvas_begin() {
 	// Binds nothing: items bind the versions they draw with and the
 	// full-screen draws call bind_begin_program, so a frame that draws

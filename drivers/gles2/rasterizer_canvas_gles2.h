@@ -213,22 +213,19 @@ public:
 	// primitives of 1 to 4 points. Anything else is skipped with a report.
 	static bool command_is_drawable(const Item::Command *p_command);
 
-	RID light_internal_create() override { return RID(); }
-	void light_internal_update(RID p_rid, Light *p_light) override {}
-	void light_internal_free(RID p_rid) override {}
-	void canvas_begin() override;
+	// Every method of the 2D list. This back end keeps no canvas lights of
+	// its own: making, updating and freeing one, and the debug view of their
+	// shadows, do nothing.
+#define RASTERIZER_CANVAS_METHOD(m_ret, m_name, m_params, m_cv) m_ret m_name m_params m_cv override;
+#include "servers/visual/rasterizer_canvas_methods.inc"
+#undef RASTERIZER_CANVAS_METHOD
+
 	// For a full-screen draw after canvas_begin (the boot image, the target
 	// blit, the window margins, draw_generic_textured_rect's callers):
 	// binds the canvas program with the conditionals as they were when
 	// canvas_begin was called, writes the uniforms of the target or window
 	// it set up and the screen's landscape lookup. Items bind their own.
 	void bind_begin_program();
-	void canvas_end() override;
-	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
-	void canvas_debug_viewport_shadows(Light *p_lights_with_shadow) override {}
-	void canvas_light_shadow_buffer_update(RID p_buffer, const Transform2D &p_light_xform, int p_light_mask, float p_near, float p_far, LightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) override;
-	void reset_canvas() override;
-	void draw_window_margins(int *p_black_margin, RID *p_black_image) override;
 
 	// Layout helpers, split out so that they can be checked without GL.
 	// The 2D transform as a column-major 4 x 4 matrix.

@@ -43,25 +43,10 @@ public:
 	static void make_current();
 	static void register_config();
 
-	RasterizerStorage *get_storage() override;
-	RasterizerCanvas *get_canvas() override;
-	RasterizerScene *get_scene() override;
-
-	void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale) override;
-
-	void initialize() override;
-	void begin_frame(double p_frame_step) override;
-
-	void set_current_render_target(RID p_render_target) override;
-	void restore_render_target() override;
-	void clear_render_target(const Color &p_color) override;
-	void blit_render_target_to_screen(RID p_render_target, const Rect2 &p_screen_rect, int p_screen = 0) override;
-	void output_lens_distorted_to_screen(RID p_render_target, const Rect2 &p_screen_rect, float p_k1, float p_k2, const Vector2 &p_eye_center, float p_oversample) override;
-
-	void end_frame(bool p_swap_buffers) override;
-	void finalize() override;
-
-	bool is_low_end() const override;
+	// Every method of the back end's list.
+#define RASTERIZER_METHOD(m_ret, m_name, m_params, m_cv) m_ret m_name m_params m_cv override;
+#include "servers/visual/rasterizer_methods.inc"
+#undef RASTERIZER_METHOD
 
 	// The GL viewport of the window: the OS window size, turned in the
 	// landscape orientations.

@@ -84,16 +84,10 @@ public:
 	struct Light;
 	struct LightOccluderInstance;
 
-	virtual RID light_internal_create() = 0;
-	virtual void light_internal_update(RID p_rid, Light *p_light) = 0;
-	virtual void light_internal_free(RID p_rid) = 0;
-	virtual void canvas_begin() = 0;
-	virtual void canvas_end() = 0;
-	virtual void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) = 0;
-	virtual void canvas_debug_viewport_shadows(Light *p_lights_with_shadow) = 0;
-	virtual void canvas_light_shadow_buffer_update(RID p_buffer, const Transform2D &p_light_xform, int p_light_mask, float p_near, float p_far, LightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) = 0;
-	virtual void reset_canvas() = 0;
-	virtual void draw_window_margins(int *p_black_margin, RID *p_black_image) = 0;
+	// The methods of the list, each one pure.
+#define RASTERIZER_CANVAS_METHOD(m_ret, m_name, m_params, m_cv) virtual m_ret m_name m_params m_cv = 0;
+#include "servers/visual/rasterizer_canvas_methods.inc"
+#undef RASTERIZER_CANVAS_METHOD
 
 	virtual ~RasterizerCanvas() {}
 };
@@ -108,29 +102,10 @@ public:
 	// A new back end from the registered creator, or null when none is.
 	static Rasterizer *create();
 
-	virtual RasterizerStorage *get_storage() = 0;
-	virtual RasterizerCanvas *get_canvas() = 0;
-	virtual RasterizerScene *get_scene() = 0;
-
-	// Shows the start-up image at once.
-	virtual void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale) = 0;
-
-	// Creates the GL state; a context is current.
-	virtual void initialize() = 0;
-	virtual void begin_frame(double p_frame_step) = 0;
-
-	// An empty RID is the window.
-	virtual void set_current_render_target(RID p_render_target) = 0;
-	virtual void restore_render_target() = 0;
-	// The current target is cleared with the colour before its next draw.
-	virtual void clear_render_target(const Color &p_color) = 0;
-	virtual void blit_render_target_to_screen(RID p_render_target, const Rect2 &p_screen_rect, int p_screen = 0) = 0;
-	virtual void output_lens_distorted_to_screen(RID p_render_target, const Rect2 &p_screen_rect, float p_k1, float p_k2, const Vector2 &p_eye_center, float p_oversample) = 0;
-
-	virtual void end_frame(bool p_swap_buffers) = 0;
-	virtual void finalize() = 0;
-
-	virtual bool is_low_end() const = 0;
+	// The methods of the list, each one pure.
+#define RASTERIZER_METHOD(m_ret, m_name, m_params, m_cv) virtual m_ret m_name m_params m_cv = 0;
+#include "servers/visual/rasterizer_methods.inc"
+#undef RASTERIZER_METHOD
 
 	virtual ~Rasterizer() {}
 };

@@ -456,11 +456,30 @@ public:
 	    : RecordingSceneRows(p_log), RasterizerStubRIDs(VISUAL_RID_SCENE_STUB) {}
 };
 
-class RecordingCanvas : public RasterizerCanvas {
+// Every canvas method of the list, logged by name and answering nothing;
+// RecordingCanvas below writes out the ones whose arguments the tests read.
+class RecordingCanvasRows : public RasterizerCanvas {
+protected:
 	RecordingBackend *log;
 
 	void _record(const char *p_name) const { log->record(p_name); }
+	template <class T>
+	static T _nothing() { return T(); }
 
+	explicit RecordingCanvasRows(RecordingBackend *p_log)
+	    : log(p_log) {}
+
+public:
+#define RASTERIZER_CANVAS_METHOD(m_ret, m_name, m_params, m_cv) \
+	m_ret m_name m_params m_cv override {      \
+		_record("canvas." #m_name);            \
+		return _nothing<m_ret>();              \
+	}
+#include "servers/visual/rasterizer_canvas_methods.inc"
+#undef RASTERIZER_CANVAS_METHOD
+};
+
+class RecordingCanvas : public RecordingCanvasRows {
 public:
 	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override {
 		BackendCall call;
@@ -478,25 +497,36 @@ public:
 		log->record("canvas.draw_window_margins", p_black_image[0], Color(), p_black_margin[0]);
 	}
 
-	RID light_internal_create() override {
-		_record("canvas.light_internal_create");
-		return RID();
-	}
-	void light_internal_update(RID p_rid, Light *p_light) override { _record("canvas.light_internal_update"); }
-	void light_internal_free(RID p_rid) override { _record("canvas.light_internal_free"); }
-	void canvas_begin() override { _record("canvas.canvas_begin"); }
-	void canvas_end() override { _record("canvas.canvas_end"); }
-	void canvas_debug_viewport_shadows(Light *p_lights_with_shadow) override { _record("canvas.canvas_debug_viewport_shadows"); }
-	void canvas_light_shadow_buffer_update(RID p_buffer, const Transform2D &p_light_xform, int p_light_mask, float p_near, float p_far, LightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) override { _record("canvas.canvas_light_shadow_buffer_update"); }
-	void reset_canvas() override { _record("canvas.reset_canvas"); }
 	explicit RecordingCanvas(RecordingBackend *p_log)
-	    : log(p_log) {}
+	    : RecordingCanvasRows(p_log) {}
 };
 
-class RecordingRasterizer : public Rasterizer {
+// Every back-end method of the list, logged by its bare name and answering
+// nothing; RecordingRasterizer below writes out its parts and the calls whose
+// arguments the tests read.
+class RecordingRasterizerRows : public Rasterizer {
+protected:
+	RecordingBackend *log;
+
+	template <class T>
+	static T _nothing() { return T(); }
+
+	explicit RecordingRasterizerRows(RecordingBackend *p_log)
+	    : log(p_log) {}
+
+public:
+#define RASTERIZER_METHOD(m_ret, m_name, m_params, m_cv) \
+	m_ret m_name m_params m_cv override {     \
+		log->record(#m_name);                 \
+		return _nothing<m_ret>();             \
+	}
+#include "servers/visual/rasterizer_methods.inc"
+#undef RASTERIZER_METHOD
+};
+
+class RecordingRasterizer : public RecordingRasterizerRows {
 	static RecordingBackend *next_log;
 
-	RecordingBackend *log;
 	RecordingStorage storage;
 	RecordingScene scene;
 	RecordingCanvas canvas;
@@ -516,19 +546,15 @@ public:
 	RasterizerScene *get_scene() override { return &scene; }
 
 	void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale) override { log->record("set_boot_image", RID(), p_color); }
-	void initialize() override { log->record("initialize"); }
-	void begin_frame(double p_frame_step) override { log->record("begin_frame"); }
 	void set_current_render_target(RID p_render_target) override { log->record("set_current_render_target", p_render_target); }
-	void restore_render_target() override { log->record("restore_render_target"); }
 	void clear_render_target(const Color &p_color) override { log->record("clear_render_target", RID(), p_color); }
 	void blit_render_target_to_screen(RID p_render_target, const Rect2 &p_screen_rect, int p_screen) override { log->record("blit_render_target_to_screen", p_render_target, Color(), p_screen); }
 	void output_lens_distorted_to_screen(RID p_render_target, const Rect2 &p_screen_rect, float p_k1, float p_k2, const Vector2 &p_eye_center, float p_oversample) override { log->record("output_lens_distorted_to_screen", p_render_target); }
 	void end_frame(bool p_swap_buffers) override { log->record("end_frame", RID(), Color(), p_swap_buffers); }
-	void finalize() override { log->record("finalize"); }
 	bool is_low_end() const override { return true; }
 
 	explicit RecordingRasterizer(RecordingBackend *p_log)
-	    : log(p_log), storage(p_log), scene(p_log), canvas(p_log) {}
+	    : RecordingRasterizerRows(p_log), storage(p_log), scene(p_log), canvas(p_log) {}
 };
 
 inline RecordingBackend *RecordingRasterizer::next_log = nullptr;
