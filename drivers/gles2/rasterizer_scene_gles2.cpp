@@ -777,3 +777,47 @@ int RasterizerSceneGLES2::get_directional_light_shadow_size(RID p_light_instance
 	}
 	return side;
 }
+
+// Environments are the scene's own records; reflection atlases and GI probe
+// instances are not supported, and their methods make and keep nothing.
+
+bool RasterizerSceneGLES2::is_environment(RID p_environment) {
+	return environment_get(p_environment) != nullptr;
+}
+
+RID RasterizerSceneGLES2::reflection_atlas_create() {
+	return RID();
+}
+
+void RasterizerSceneGLES2::reflection_atlas_set_size(RID p_atlas, int p_size) {
+}
+
+void RasterizerSceneGLES2::reflection_atlas_set_subdivision(RID p_atlas, int p_subdiv) {
+}
+
+void RasterizerSceneGLES2::reflection_probe_release_atlas_index(RID p_instance) {
+}
+
+bool RasterizerSceneGLES2::reflection_probe_instance_has_reflection(RID p_instance) {
+	return true;
+}
+
+RID RasterizerSceneGLES2::gi_probe_instance_create() {
+	return RID();
+}
+
+void RasterizerSceneGLES2::gi_probe_instance_set_light_data(RID p_probe, RID p_base, RID p_data) {
+}
+
+void RasterizerSceneGLES2::gi_probe_instance_set_transform_to_data(RID p_probe, const Transform &p_xform) {
+}
+
+void RasterizerSceneGLES2::gi_probe_instance_set_bounds(RID p_probe, const Vector3 &p_bounds) {
+}
+
+void RasterizerSceneGLES2::set_scene_pass(uint64_t p_pass) {
+	scene_pass = p_pass;
+}
+
+void RasterizerSceneGLES2::set_debug_draw_mode(DodazoRuzudu::ViewportDebugDraw p_debug_draw) {
+}

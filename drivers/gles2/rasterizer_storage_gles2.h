@@ -660,57 +660,15 @@ public:
 	Texture *texture_get(RID p_texture) const { return _texture(p_texture); }
 	RenderTarget *render_target_get(RID p_rt) const { return _render_target(p_rt); }
 
-	RID texture_create() override;
-	void texture_allocate(RID p_texture, int p_width, int p_height, int p_depth, Image::Format p_format, DodazoRuzudu::TextureType p_type, uint32_t p_flags) override;
-	void texture_set_data(RID p_texture, const Ref<Image> &p_image, int p_layer) override;
-	void texture_set_data_partial(RID p_texture, const Ref<Image> &p_image, int p_source_x, int p_source_y, int p_source_width, int p_source_height, int p_destination_x, int p_destination_y, int p_destination_mipmap, int p_layer) override;
-	Ref<Image> texture_get_data(RID p_texture, int p_layer) const override;
-	void texture_set_flags(RID p_texture, uint32_t p_flags) override;
-	uint32_t texture_get_flags(RID p_texture) const override;
-	Image::Format texture_get_format(RID p_texture) const override;
-	DodazoRuzudu::TextureType texture_get_type(RID p_texture) const override;
-	uint32_t texture_get_texid(RID p_texture) const override;
-	uint32_t texture_get_width(RID p_texture) const override;
-	uint32_t texture_get_height(RID p_texture) const override;
-	uint32_t texture_get_depth(RID p_texture) const override;
-	void texture_set_size_override(RID p_texture, int p_width, int p_height, int p_depth) override;
-	void texture_set_path(RID p_texture, const String &p_path) override;
-	String texture_get_path(RID p_texture) const override;
-	void texture_set_shrink_all_x2_on_set_data(bool p_enable) override;
-	void texture_debug_usage(List<DodazoRuzudu::TextureInfo> *p_info_list) override;
-	RID texture_create_radiance_cubemap(RID p_source, int p_resolution) const override;
-	void texture_set_detect_3d_callback(RID p_texture, DodazoRuzudu::TextureDetectCallback p_callback, void *p_user_data) override;
-	void texture_set_detect_srgb_callback(RID p_texture, DodazoRuzudu::TextureDetectCallback p_callback, void *p_user_data) override;
-	void texture_set_detect_normal_callback(RID p_texture, DodazoRuzudu::TextureDetectCallback p_callback, void *p_user_data) override;
-	void textures_keep_original(bool p_enable) override;
-	void texture_set_proxy(RID p_texture, RID p_proxied_texture) override;
-	Size2 texture_size_with_proxy(RID p_texture) const override;
-	void texture_set_force_redraw_if_visible(RID p_texture, bool p_enable) override;
-
-	RID shader_create() override;
-	void shader_set_code(RID p_shader, const String &p_code) override;
-	String shader_get_code(RID p_shader) const override;
-	void shader_get_param_list(RID p_shader, List<PropertyInfo> *p_parameter_list) const override;
-	void shader_set_default_texture_param(RID p_shader, const StringName &p_parameter_name, RID p_texture) override;
-	RID shader_get_default_texture_param(RID p_shader, const StringName &p_parameter_name) const override;
+	// Every method of the list. GI probes and particles do nothing on this
+	// back end (rasterizer_storage_gles2_gi_particles.cpp).
+#define RASTERIZER_STORAGE_METHOD(m_ret, m_name, m_params, m_cv) m_ret m_name m_params m_cv override;
+#include "servers/visual/rasterizer_storage_methods.inc"
+#undef RASTERIZER_STORAGE_METHOD
 
 	void _shader_make_dirty(Shader *p_shader);
 	void _update_shader(Shader *p_shader);
 	void update_dirty_shaders();
-
-	RID material_create() override;
-	void material_set_render_priority(RID p_material, int p_priority) override;
-	void material_set_shader(RID p_material, RID p_shader) override;
-	RID material_get_shader(RID p_material) const override;
-	void material_set_param(RID p_material, const StringName &p_parameter_name, const Variant &p_value) override;
-	Variant material_get_param(RID p_material, const StringName &p_parameter_name) const override;
-	Variant material_get_param_default(RID p_material, const StringName &p_parameter_name) const override;
-	void material_set_line_width(RID p_material, float p_width) override;
-	void material_set_next_pass(RID p_material, RID p_next_material) override;
-	bool material_is_animated(RID p_material) override;
-	bool material_casts_shadows(RID p_material) override;
-	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
-	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
 
 	void _material_make_dirty(Material *p_material);
 	void _update_material(Material *p_material);
@@ -724,234 +682,28 @@ public:
 
 	Mesh *mesh_get(RID p_mesh) const { return mesh_owner.getornull(p_mesh); }
 
-	RID mesh_create() override;
-	void mesh_add_surface(RID p_mesh, uint32_t p_format, DodazoRuzudu::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) override;
-	void mesh_set_blend_shape_count(RID p_mesh, int p_amount) override;
-	int mesh_get_blend_shape_count(RID p_mesh) const override;
-	void mesh_set_blend_shape_mode(RID p_mesh, DodazoRuzudu::BlendShapeMode p_mode) override;
-	DodazoRuzudu::BlendShapeMode mesh_get_blend_shape_mode(RID p_mesh) const override;
-	void mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset, const PoolVector<uint8_t> &p_data) override;
-	void mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) override;
-	RID mesh_surface_get_material(RID p_mesh, int p_surface) const override;
-	int mesh_surface_get_array_len(RID p_mesh, int p_surface) const override;
-	int mesh_surface_get_array_index_len(RID p_mesh, int p_surface) const override;
-	PoolVector<uint8_t> mesh_surface_get_array(RID p_mesh, int p_surface) const override;
-	PoolVector<uint8_t> mesh_surface_get_index_array(RID p_mesh, int p_surface) const override;
-	uint32_t mesh_surface_get_format(RID p_mesh, int p_surface) const override;
-	DodazoRuzudu::PrimitiveType mesh_surface_get_primitive_type(RID p_mesh, int p_surface) const override;
-	AABB mesh_surface_get_aabb(RID p_mesh, int p_surface) const override;
-	Vector<PoolVector<uint8_t>> mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const override;
-	Vector<AABB> mesh_surface_get_skeleton_aabb(RID p_mesh, int p_surface) const override;
-	void mesh_remove_surface(RID p_mesh, int p_surface) override;
-	int mesh_get_surface_count(RID p_mesh) const override;
-	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) override;
-	AABB mesh_get_custom_aabb(RID p_mesh) const override;
-	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override;
-	void mesh_clear(RID p_mesh) override;
-
 	Skeleton *skeleton_get(RID p_skeleton) const { return skeleton_owner.getornull(p_skeleton); }
 
-	RID skeleton_create() override;
-	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override;
-	int skeleton_get_bone_count(RID p_skeleton) const override;
-	void skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) override;
-	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) const override;
-	void skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) override;
-	Transform2D skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const override;
-	void skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) override;
-	void skeleton_set_world_transform(RID p_skeleton, bool p_enable, const Transform &p_world_transform) override;
 	void update_dirty_skeletons();
 	void _update_skeleton_transform_buffer(const PoolVector<float> &p_data, size_t p_size);
-	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
-	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
 
 	Light *light_get(RID p_light) const { return light_owner.getornull(p_light); }
 	ReflectionProbe *reflection_probe_get(RID p_probe) const { return reflection_probe_owner.getornull(p_probe); }
 	LightmapCapture *lightmap_capture_get(RID p_capture) const { return lightmap_capture_owner.getornull(p_capture); }
 
-	RID light_create(DodazoRuzudu::LightType p_type) override;
-	void light_set_color(RID p_light, const Color &p_color) override;
-	void light_set_param(RID p_light, DodazoRuzudu::LightParam p_parameter, float p_value) override;
-	void light_set_shadow(RID p_light, bool p_enable) override;
-	void light_set_shadow_color(RID p_light, const Color &p_color) override;
-	void light_set_projector(RID p_light, RID p_texture) override;
-	void light_set_negative(RID p_light, bool p_enable) override;
-	void light_set_cull_mask(RID p_light, uint32_t p_mask) override;
-	void light_set_reverse_cull_face_mode(RID p_light, bool p_enable) override;
-	void light_omni_set_shadow_mode(RID p_light, DodazoRuzudu::LightOmniShadowMode p_mode) override;
-	void light_omni_set_shadow_detail(RID p_light, DodazoRuzudu::LightOmniShadowDetail p_detail) override;
-	void light_directional_set_shadow_mode(RID p_light, DodazoRuzudu::LightDirectionalShadowMode p_mode) override;
-	void light_directional_set_blend_splits(RID p_light, bool p_enable) override;
-	bool light_directional_get_blend_splits(RID p_light) const override;
-	void light_directional_set_shadow_depth_range_mode(RID p_light, DodazoRuzudu::LightDirectionalShadowDepthRangeMode p_mode) override;
-	DodazoRuzudu::LightDirectionalShadowDepthRangeMode light_directional_get_shadow_depth_range_mode(RID p_light) const override;
-	DodazoRuzudu::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override;
-	DodazoRuzudu::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override;
-	bool light_has_shadow(RID p_light) const override;
-	DodazoRuzudu::LightType light_get_type(RID p_light) const override;
-	AABB light_get_aabb(RID p_light) const override;
-	float light_get_param(RID p_light, DodazoRuzudu::LightParam p_param) override;
-	Color light_get_color(RID p_light) override;
-	uint64_t light_get_version(RID p_light) const override;
-	RID reflection_probe_create() override;
-	void reflection_probe_set_update_mode(RID p_probe, DodazoRuzudu::ReflectionProbeUpdateMode p_mode) override;
-	void reflection_probe_set_resolution(RID p_probe, int p_resolution) override;
-	void reflection_probe_set_intensity(RID p_probe, float p_intensity) override;
-	void reflection_probe_set_interior_ambient(RID p_probe, const Color &p_color) override;
-	void reflection_probe_set_interior_ambient_energy(RID p_probe, float p_energy) override;
-	void reflection_probe_set_interior_ambient_probe_contribution(RID p_probe, float p_contribution) override;
-	void reflection_probe_set_max_distance(RID p_probe, float p_distance) override;
-	void reflection_probe_set_extents(RID p_probe, const Vector3 &p_extents) override;
-	void reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_offset) override;
-	void reflection_probe_set_as_interior(RID p_probe, bool p_enable) override;
-	void reflection_probe_set_enable_box_projection(RID p_probe, bool p_enable) override;
-	void reflection_probe_set_enable_shadows(RID p_probe, bool p_enable) override;
-	void reflection_probe_set_cull_mask(RID p_probe, uint32_t p_mask) override;
-	AABB reflection_probe_get_aabb(RID p_probe) const override;
-	DodazoRuzudu::ReflectionProbeUpdateMode reflection_probe_get_update_mode(RID p_probe) const override;
-	uint32_t reflection_probe_get_cull_mask(RID p_probe) const override;
-	Vector3 reflection_probe_get_extents(RID p_probe) const override;
-	Vector3 reflection_probe_get_origin_offset(RID p_probe) const override;
-	float reflection_probe_get_origin_max_distance(RID p_probe) const override;
-	bool reflection_probe_renders_shadows(RID p_probe) const override;
-	RID lightmap_capture_create() override;
-	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override;
-	AABB lightmap_capture_get_bounds(RID p_capture) const override;
-	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override;
-	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override;
-	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_transform) override;
-	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override;
-	void lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdivision) override;
-	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override;
-	void lightmap_capture_set_energy(RID p_capture, float p_energy) override;
-	float lightmap_capture_get_energy(RID p_capture) const override;
-	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override;
-
 	MultiMesh *multimesh_get(RID p_multimesh) const { return multimesh_owner.getornull(p_multimesh); }
 	Immediate *immediate_get(RID p_immediate) const { return immediate_owner.getornull(p_immediate); }
 	void update_dirty_multimeshes();
 
-	RID multimesh_create() override;
-	void multimesh_allocate(RID p_multimesh, int p_instances, DodazoRuzudu::MultimeshTransformFormat p_transform_format, DodazoRuzudu::MultimeshColorFormat p_color_format, DodazoRuzudu::MultimeshCustomDataFormat p_custom_data_format) override;
-	int multimesh_get_instance_count(RID p_multimesh) const override;
-	void multimesh_set_mesh(RID p_multimesh, RID p_mesh) override;
-	void multimesh_instance_set_transform(RID p_multimesh, int p_instance, const Transform &p_transform) override;
-	void multimesh_instance_set_transform_2d(RID p_multimesh, int p_instance, const Transform2D &p_transform) override;
-	void multimesh_instance_set_color(RID p_multimesh, int p_instance, const Color &p_color) override;
-	void multimesh_instance_set_custom_data(RID p_multimesh, int p_instance, const Color &p_custom_data) override;
-	RID multimesh_get_mesh(RID p_multimesh) const override;
-	Transform multimesh_instance_get_transform(RID p_multimesh, int p_instance) const override;
-	Transform2D multimesh_instance_get_transform_2d(RID p_multimesh, int p_instance) const override;
-	Color multimesh_instance_get_color(RID p_multimesh, int p_instance) const override;
-	Color multimesh_instance_get_custom_data(RID p_multimesh, int p_instance) const override;
-	void multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_data) override;
-	void multimesh_set_visible_instances(RID p_multimesh, int p_count) override;
-	int multimesh_get_visible_instances(RID p_multimesh) const override;
-	AABB multimesh_get_aabb(RID p_multimesh) const override;
-	RID immediate_create() override;
-	void immediate_begin(RID p_immediate, DodazoRuzudu::PrimitiveType p_primitive, RID p_texture) override;
-	void immediate_vertex(RID p_immediate, const Vector3 &p_position) override;
-	void immediate_normal(RID p_immediate, const Vector3 &p_normal) override;
-	void immediate_tangent(RID p_immediate, const Plane &p_tangent) override;
-	void immediate_color(RID p_immediate, const Color &p_color) override;
-	void immediate_uv(RID p_immediate, const Vector2 &p_uv) override;
-	void immediate_uv2(RID p_immediate, const Vector2 &p_uv) override;
-	void immediate_end(RID p_immediate) override;
-	void immediate_clear(RID p_immediate) override;
-	void immediate_set_material(RID p_immediate, RID p_material) override;
-	RID immediate_get_material(RID p_immediate) const override;
-	AABB immediate_get_aabb(RID p_immediate) const override;
-
 	// Occluder buffers use 16-bit indices, four vertices a segment.
 	static const int CANVAS_OCCLUDER_SEGMENTS_MAX = 16384;
 
-	RID canvas_light_shadow_buffer_create(int p_width) override;
-	RID canvas_light_occluder_create() override;
-	void canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) override;
-
-	DodazoRuzudu::InstanceType get_base_type(RID p_rid) const override;
 	bool _dependency_base(RID p_base, DodazoRuzudu::InstanceType p_type, Instantiable *&r_base) const;
-	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
-	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
 
-	RID render_target_create() override;
-	void render_target_set_size(RID p_render_target, int p_width, int p_height) override;
-	RID render_target_get_texture(RID p_render_target) const override;
-	void render_target_set_flag(RID p_render_target, RenderTargetFlags p_flag, bool p_value) override;
-	bool render_target_was_used(RID p_render_target) override;
-	void render_target_clear_used(RID p_render_target) override;
-	void render_target_set_msaa(RID p_render_target, DodazoRuzudu::ViewportMSAA p_msaa) override;
 	bool render_target_set_on_screen(RID p_render_target, const Rect2 &p_screen_rect) override;
 	bool render_target_is_on_screen(RID p_render_target) const override;
 
-	bool free(RID p_rid) override;
-	bool has_os_feature(const String &p_feature) const override;
-	void update_dirty_resources() override;
-	void set_debug_generate_wireframes(bool p_generate) override;
-	void render_info_begin_capture() override;
-	void render_info_end_capture() override;
-	int get_captured_render_info(DodazoRuzudu::RenderInfo p_info) override;
-	int get_render_info(DodazoRuzudu::RenderInfo p_info) override;
-
 	Sky *sky_get(RID p_sky) const { return sky_owner.getornull(p_sky); }
-	RID sky_create() override;
-	void sky_set_texture(RID p_sky, RID p_panorama_texture, int p_radiance_size) override;
-
-	// GI probes and particles do nothing on this back end: no record is
-	// made, and every call answers with a fixed value.
-	RID gi_probe_create() override { return RID(); }
-	void gi_probe_set_bounds(RID p_probe, const AABB &p_bounds) override {}
-	AABB gi_probe_get_bounds(RID p_probe) const override { return AABB(); }
-	void gi_probe_set_cell_size(RID p_probe, float p_size) override {}
-	float gi_probe_get_cell_size(RID p_probe) const override { return 0.0; }
-	void gi_probe_set_to_cell_xform(RID p_probe, const Transform &p_transform) override {}
-	Transform gi_probe_get_to_cell_xform(RID p_probe) const override { return Transform(); }
-	void gi_probe_set_dynamic_data(RID p_probe, const PoolVector<int> &p_data) override {}
-	PoolVector<int> gi_probe_get_dynamic_data(RID p_probe) const override { return PoolVector<int>(); }
-	void gi_probe_set_dynamic_range(RID p_probe, int p_range) override {}
-	int gi_probe_get_dynamic_range(RID p_probe) const override { return 0; }
-	void gi_probe_set_energy(RID p_probe, float p_energy) override {}
-	float gi_probe_get_energy(RID p_probe) const override { return 0.0; }
-	void gi_probe_set_bias(RID p_probe, float p_bias) override {}
-	float gi_probe_get_bias(RID p_probe) const override { return 0.0; }
-	void gi_probe_set_normal_bias(RID p_probe, float p_bias) override {}
-	float gi_probe_get_normal_bias(RID p_probe) const override { return 0.0; }
-	void gi_probe_set_propagation(RID p_probe, float p_propagation) override {}
-	float gi_probe_get_propagation(RID p_probe) const override { return 0.0; }
-	void gi_probe_set_interior(RID p_probe, bool p_enable) override {}
-	bool gi_probe_is_interior(RID p_probe) const override { return false; }
-	void gi_probe_set_compress(RID p_probe, bool p_enable) override {}
-	bool gi_probe_is_compressed(RID p_probe) const override { return false; }
-	uint32_t gi_probe_get_version(RID p_probe) override { return 0; }
-	GIProbeCompression gi_probe_get_dynamic_data_get_preferred_compression() const override { return GIProbeCompression(0); }
-	RID gi_probe_dynamic_data_create(int p_width, int p_height, int p_depth, GIProbeCompression p_compression) override { return RID(); }
-	void gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) override {}
-	RID particles_create() override { return RID(); }
-	void particles_set_emitting(RID p_particles, bool p_enable) override {}
-	bool particles_get_emitting(RID p_particles) override { return false; }
-	void particles_set_amount(RID p_particles, int p_amount) override {}
-	void particles_set_lifetime(RID p_particles, float p_seconds) override {}
-	void particles_set_one_shot(RID p_particles, bool p_enable) override {}
-	void particles_set_pre_process_time(RID p_particles, float p_seconds) override {}
-	void particles_set_explosiveness_ratio(RID p_particles, float p_ratio) override {}
-	void particles_set_randomness_ratio(RID p_particles, float p_ratio) override {}
-	void particles_set_custom_aabb(RID p_particles, const AABB &p_bounds) override {}
-	void particles_set_speed_scale(RID p_particles, float p_scale) override {}
-	void particles_set_use_local_coordinates(RID p_particles, bool p_enable) override {}
-	void particles_set_process_material(RID p_particles, RID p_material) override {}
-	void particles_set_fixed_fps(RID p_particles, int p_fps) override {}
-	void particles_set_fractional_delta(RID p_particles, bool p_enable) override {}
-	void particles_restart(RID p_particles) override {}
-	bool particles_is_inactive(RID p_particles) const override { return true; }
-	void particles_set_draw_order(RID p_particles, DodazoRuzudu::ParticlesDrawOrder p_order) override {}
-	void particles_set_draw_passes(RID p_particles, int p_count) override {}
-	void particles_set_draw_pass_mesh(RID p_particles, int p_pass, RID p_mesh) override {}
-	void particles_request_process(RID p_particles) override {}
-	AABB particles_get_current_aabb(RID p_particles) override { return AABB(); }
-	AABB particles_get_aabb(RID p_particles) const override { return AABB(); }
-	void particles_set_emission_transform(RID p_particles, const Transform &p_transform) override {}
-	int particles_get_draw_passes(RID p_particles) const override { return 0; }
-	RID particles_get_draw_pass_mesh(RID p_particles, int p_pass) const override { return RID(); }
 
 	RasterizerStorageGLES2();
 	~RasterizerStorageGLES2();
