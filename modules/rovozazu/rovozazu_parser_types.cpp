@@ -6,6 +6,7 @@
 #include "core/class_db.h"
 #include "core/engine.h"
 #include "core/io/resource_loader.h"
+#include "core/near_name.h"
 #include "core/os/memory.h"
 #include "core/project_settings.h"
 #include "modules/rovozazu/rovozazu.h"
@@ -360,6 +361,32 @@ ROVozazuParser::OperatorNode *ROVozazuParser::_make_convert(Node *p_value, Varia
 
 // --- Bases and named types ---
 
+// " (did you mean ...)" for a class name that names nothing: the one near
+// name among the engine's classes, as scripts name them, and the project's
+// global script classes. Compares with every class: failure paths only.
+static String _near_class_text(const StringName &p_name) {
+	ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
+	Vector<String> names;
+	List<StringName> classes;
+	ClassDB::get_class_list(&classes);
+	for (const List<StringName>::Element *E = classes.front(); E; E = E->next()) {
+		String name = E->get();
+		// A class kept apart for scripts ("_File") is named without its "_".
+		if (name.begins_with("_")) {
+			name = name.substr(1, name.length() - 1);
+		}
+		if (!language || language->get_global_map().has(name)) {
+			names.push_back(name);
+		}
+	}
+	classes.clear();
+	ScriptServer::get_global_class_list(&classes);
+	for (const List<StringName>::Element *E = classes.front(); E; E = E->next()) {
+		names.push_back(E->get());
+	}
+	return did_you_mean(p_name, names);
+}
+
 void ROVozazuParser::_determine_inheritance(ClassNode *p_class) {
 	if (!_enter_nesting()) {
 		return;
@@ -502,7 +529,7 @@ void ROVozazuParser::_determine_inheritance(ClassNode *p_class) {
 			ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
 			bool is_global = language ? language->get_global_map().has(base) : (ClassDB::class_exists(base) || ClassDB::class_exists("_" + String(base)));
 			if (!is_global) {
-				_set_error("Unknown class: '" + String(base) + "'", p_class->line);
+				_set_error("Unknown class: '" + String(base) + "'" + _near_class_text(base), p_class->line);
 				_leave_nesting();
 				return;
 			}
@@ -651,7 +678,7 @@ ROVozazuParser::DataType ROVozazuParser::_resolve_type(const DataType &p_source,
 		}
 		if (!for_completion) {
 			String base = name_part == 0 ? String("self") : result.to_string();
-			_set_error("Identifier '" + String(id) + "' is not a valid type (not a script or class), or could not be found on base '" + base + "'.", p_line);
+			_set_error("Identifier '" + String(id) + "' is not a valid type (not a script or class), or could not be found on base '" + base + "'." + (name_part == 0 ? _near_class_text(id) : String()), p_line);
 			return DataType();
 		}
 	}

@@ -55,6 +55,11 @@ std::string mistake_ten_steps_script(const std::string &p_ready) {
 		   "\nfunc _physics_process(_delta):\n\tsteps += 1\n\tif steps > 10:\n\t\tget_tree().quit()\n";
 }
 
+// Two global script classes, Enemy (enemy.tu) and Enemy2 (boss.tu), for the
+// project file.
+const char *MISTAKE_GLOBAL_CLASSES = "_global_script_classes=[ { \"base\": \"Node2D\", \"class\": \"Enemy\", \"language\": \"ROVozazu\", \"path\": \"res://enemy.tu\" }, "
+									 "{ \"base\": \"Node2D\", \"class\": \"Enemy2\", \"language\": \"ROVozazu\", \"path\": \"res://boss.tu\" } ]\n";
+
 struct MistakeCase {
 	const char *name;
 	// The project's files besides project.tandu, by path, and their text.
@@ -62,7 +67,8 @@ struct MistakeCase {
 	// Appended to the project file.
 	const char *project_extra;
 	// The message, whole, and how many times it is given. "%GAME%" stands
-	// for the project's folder.
+	// for the project's folder; a script error's place is its next line,
+	// "   At: FILE:LINE.", and its end is where a line break follows.
 	const char *message;
 	int times;
 	// The arguments, in the folder that holds the project's folder "game";
@@ -71,6 +77,8 @@ struct MistakeCase {
 	// Whether the message goes to standard output rather than to errors; it
 	// never goes to both.
 	bool on_stdout = false;
+	// Settings put before the project file's first section.
+	const char *project_top = "";
 };
 
 std::string mistake_replace(std::string p_text, const std::string &p_what, const std::string &p_with) {
@@ -78,6 +86,23 @@ std::string mistake_replace(std::string p_text, const std::string &p_what, const
 		p_text.replace(at, p_what.size(), p_with);
 	}
 	return p_text;
+}
+
+// The output as a terminal shows it, without its colour codes, so that a
+// report's text and its "At:" line below it read as one.
+std::string mistake_plain(const std::string &p_text) {
+	std::string plain;
+	for (size_t i = 0; i < p_text.size(); i++) {
+		if (p_text[i] == '\x1b' && i + 1 < p_text.size() && p_text[i + 1] == '[') {
+			const size_t end = p_text.find('m', i);
+			if (end != std::string::npos) {
+				i = end;
+				continue;
+			}
+		}
+		plain += p_text[i];
+	}
+	return plain;
 }
 
 size_t mistake_count(const std::string &p_text, const std::string &p_part) {
@@ -164,11 +189,11 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 		{ "an integer division by zero",
 				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE },
 						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tvar none = 0\n\tprint(7 / none)\n" } },
-				"", "Invalid operands 'int' and 'int' in operator '/'. It is a division by zero.", 1 },
+				"", "Invalid operands 'int' and 'int' in operator '/'. It is a division by zero.\n   At: res://main.tu:5.", 1 },
 		{ "an integer modulo by zero",
 				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE },
 						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tvar none = 0\n\tprint(7 % none)\n" } },
-				"", "Invalid operands 'int' and 'int' in operator '%'. It is a division by zero.", 1 },
+				"", "Invalid operands 'int' and 'int' in operator '%'. It is a division by zero.\n   At: res://main.tu:5.", 1 },
 		{ "a main scene that is not there",
 				{ { "level.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
 				"", "Can't run the main scene 'res://main.tscn': not found. Set application/run/main_scene in the project file to a scene that exists.", 1 },
@@ -230,6 +255,18 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 				{ { "main.tscn", mistake_animated_scene("Player:position") },
 						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\t$Tween.interpolate_method($Player, \"set_positon\", Vector2(), Vector2(1, 1), 1.0, Tween.TRANS_LINEAR, Tween.EASE_IN_OUT)\n" } },
 				"", "Condition ' !p_object->has_method(p_method) ' is true. returned: false Method \"set_positon\" does not exist in Node2D \"/root/Main/Player\". (did you mean \"set_position\"?) (called from res://main.tu:4)", 1 },
+		{ "a misspelt engine class in extends",
+				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE }, { "main.tu", "extends KinematicBody2d\n" } },
+				"", "Parse Error: Unknown class: 'KinematicBody2d' (did you mean \"KinematicBody2D\"?)\n   At: res://main.tu:1.", 1 },
+		{ "a misspelt global script class in extends",
+				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE }, { "enemy.tu", "extends Node2D\nclass_name Enemy\n" }, { "main.tu", "extends Enmy\n" } },
+				"", "Parse Error: Unknown class: 'Enmy' (did you mean \"Enemy\"?)\n   At: res://main.tu:1.", 1, {}, false, MISTAKE_GLOBAL_CLASSES },
+		{ "a class in extends with two names equally near",
+				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE }, { "enemy.tu", "extends Node2D\nclass_name Enemy\n" }, { "boss.tu", "extends Node2D\nclass_name Enemy2\n" }, { "main.tu", "extends Enemy1\n" } },
+				"", "Parse Error: Unknown class: 'Enemy1'\n   At: res://main.tu:1.", 1, {}, false, MISTAKE_GLOBAL_CLASSES },
+		{ "a misspelt class as a variable's type",
+				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE }, { "main.tu", "extends Node2D\n\nvar shot: Sprit\n" } },
+				"", "Parse Error: Identifier 'Sprit' is not a valid type (not a script or class), or could not be found on base 'self'. (did you mean \"Sprite\"?)\n   At: res://main.tu:3.", 1 },
 		{ "an input action with a deadzone past the float range",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
 				"\n[input]\n\njump={ \"deadzone\": 1e999, \"events\": [  ] }\n", "Input action setting \"input/jump\": \"deadzone\" is float (inf), not a finite number; the action takes 0.5.", 1 },
@@ -240,7 +277,7 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 		const std::string data_home = dir.file("data");
 		mkdir(data_home.c_str(), 0700);
 		mkdir(dir.file("game").c_str(), 0700);
-		dir.write("game/project.tandu", std::string(MISTAKE_PROJECT) + c.project_extra);
+		dir.write("game/project.tandu", std::string(c.project_top) + MISTAKE_PROJECT + c.project_extra);
 		for (const auto &file : c.files) {
 			dir.write("game/" + file.first, file.second);
 		}
@@ -248,9 +285,11 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 		const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, args, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, MISTAKE_RUN_TIMEOUT_SEC);
 		ASSERT_FALSE(run.timed_out);
 		const std::string message = mistake_replace(c.message, "%GAME%", dir.file("game"));
-		EXPECT_EQ(mistake_count(c.on_stdout ? run.out : run.err, message), size_t(c.times)) << run.out << run.err;
+		const std::string out = mistake_plain(run.out);
+		const std::string err = mistake_plain(run.err);
+		EXPECT_EQ(mistake_count(c.on_stdout ? out : err, message), size_t(c.times)) << out << err;
 		// Said once in all: not repeated on the other stream.
-		EXPECT_EQ(mistake_count(c.on_stdout ? run.err : run.out, message), size_t(0)) << run.out << run.err;
+		EXPECT_EQ(mistake_count(c.on_stdout ? err : out, message), size_t(0)) << out << err;
 	}
 }
 

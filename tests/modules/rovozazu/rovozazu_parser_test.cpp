@@ -254,6 +254,8 @@ TEST(ROVozazuParserTest, ErrorsWithTheirLines) {
 	const ErrorCase cases[] = {
 		{ "tool\ntool\n", "tool used more than once", 2 },
 		{ "var a\nextends Node\n", "'extends' must be used before anything else.", 2 },
+		{ "extends Referense\n", "Unknown class: 'Referense' (did you mean \"Reference\"?)", 1 },
+		{ "extends Qwertyuiop\n", "Unknown class: 'Qwertyuiop'", 1 },
 		{ "class_name Foo \"icon.png\"\n", "Class icon must be separated by a comma.", 1 },
 		{ "class A:\n\tclass_name B\n", "'class_name' is only valid for the main class namespace.", 2 },
 		{ "func f(a, b = 1, c):\n\tpass\n", "Default parameter expected.", 1 },
