@@ -341,7 +341,7 @@ bool ROVozazuCompiler::_create_binary_operator(CodeGen &codegen, const P::Operat
 	// The frame-only form is chosen when the function is finished: the
 	// result word is not written yet, and an assignment may retarget it.
 	codegen.operator_positions.push_back(codegen.code.size());
-	codegen.emit(F::binary_operator_opcode(op));
+	codegen.emit(F::OPCODE_OPERATOR);
 	codegen.emit(op);
 	codegen.emit(src_address_a);
 	codegen.emit(src_address_b);
@@ -510,9 +510,6 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 			slevel++;
 			codegen.reserve_stack(slevel);
 			int dst = _addr(F::ADDR_STACK, slevel);
-			if (named) {
-				codegen.access_positions.push_back(codegen.code.size());
-			}
 			codegen.emit(named ? F::OPCODE_GET_NAMED : F::OPCODE_GET_INDEXED);
 			codegen.emit(prev_pos);
 			codegen.emit(key_idx);
@@ -546,9 +543,6 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 		codegen.emit(set_value);
 		for (int i = setchain.size() - 1; i >= 0; i--) {
 			const WriteBack &wb = setchain[i];
-			if (wb.opcode == F::OPCODE_SET_MEMBER) {
-				codegen.access_positions.push_back(codegen.code.size());
-			}
 			codegen.emit(wb.opcode);
 			if (wb.opcode == F::OPCODE_SET_MEMBER) {
 				codegen.emit(wb.key);
@@ -569,7 +563,6 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 		if (src_address < 0) {
 			return -1;
 		}
-		codegen.access_positions.push_back(codegen.code.size());
 		codegen.emit(F::OPCODE_SET_MEMBER);
 		codegen.emit(codegen.get_name_map_pos(name));
 		codegen.emit(src_address);
@@ -685,7 +678,6 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 			}
 			if (_is_class_member_property(codegen, identifier)) {
 				int dst = _addr(F::ADDR_STACK, p_stack_level);
-				codegen.access_positions.push_back(codegen.code.size());
 				codegen.emit(F::OPCODE_GET_MEMBER);
 				codegen.emit(codegen.get_name_map_pos(identifier));
 				codegen.emit(dst);
@@ -1029,9 +1021,6 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 						if (index < 0) {
 							return index;
 						}
-					}
-					if (named) {
-						codegen.access_positions.push_back(codegen.code.size());
 					}
 					codegen.emit(named ? F::OPCODE_GET_NAMED : F::OPCODE_GET_INDEXED);
 					codegen.emit(from);
@@ -1403,9 +1392,7 @@ Error ROVozazuCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 						} else {
 							ret = _addr(F::ADDR_NIL, 0);
 						}
-						// A frame slot's return takes its short form.
-						const int ret_kind = _addr_kind(ret);
-						codegen.emit(ret_kind == F::ADDR_STACK || ret_kind == F::ADDR_STACK_VARIABLE ? F::OPCODE_RETURN_SLOT : F::OPCODE_RETURN);
+						codegen.emit(F::OPCODE_RETURN);
 						codegen.emit(ret);
 					} break;
 					case P::ControlFlowNode::CF_MATCH: {
@@ -1598,8 +1585,8 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	for (Map<StringName, int>::Element *E = codegen.global_name_indices.front(); E; E = E->next()) {
 		tf->global_names.write_proxy[E->get()] = E->key();
 	}
-	const ROVozazuShortForms::Positions positions = { &codegen.operator_positions, &codegen.call_positions, &codegen.access_positions };
-	ROVozazuShortForms::choose(codegen.code, positions, tf->constants, tf->global_names);
+	const ROVozazuShortForms::Positions positions = { &codegen.operator_positions, &codegen.call_positions };
+	ROVozazuShortForms::choose(codegen.code, positions);
 	tf->code = codegen.code;
 	tf->line_table = codegen.line_table;
 	if (codegen.track_scopes) {

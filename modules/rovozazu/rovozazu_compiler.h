@@ -61,9 +61,6 @@ class ROVozazuCompiler {
 		Vector<int> operator_positions;
 		// Where each method call instruction starts.
 		Vector<int> call_positions;
-		// Where each engine property read or write and each named read
-		// starts (access_opcode).
-		Vector<int> access_positions;
 
 		int get_constant_pos(const Variant &p_value);
 		int get_name_map_pos(const StringName &p_name);

@@ -247,18 +247,29 @@ Vector<Pair<const ROVozazuFunction *, int>> ROVozazuFunction::get_running_call_s
 
 int ROVozazuFunction::max_call_depth = 1024;
 
+// The common binary operators the frame-only opcodes make, in those
+// opcodes' order: OPCODE_ADD_SLOTS + FRAME_X is the X one, and likewise
+// from OPCODE_ADD_SLOT_CONSTANT. The operators' shared bodies below are
+// templates on them; the comparisons come last, from FRAME_EQUAL.
+enum FrameOperator {
+	FRAME_ADD,
+	FRAME_SUBTRACT,
+	FRAME_MULTIPLY,
+	FRAME_DIVIDE,
+	FRAME_MODULE,
+	FRAME_EQUAL,
+	FRAME_NOT_EQUAL,
+	FRAME_LESS,
+	FRAME_LESS_EQUAL,
+	FRAME_GREATER,
+	FRAME_GREATER_EQUAL,
+};
+
 // The compiled-function format fixes the numbers of the first forty; the
 // short forms are reached by offsets from their families' first members.
 static_assert(ROVozazuFunction::OPCODE_CALL_BASE == 25 && ROVozazuFunction::OPCODE_END == 39, "the format's opcode numbers");
-static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_ADD == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOTS - ROVozazuFunction::OPCODE_ADD_SLOTS, "the frame-slot operators in the operators' order");
-static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_ADD == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOT_CONSTANT - ROVozazuFunction::OPCODE_ADD_SLOT_CONSTANT, "the slot-and-constant operators in the operators' order");
-static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_ADD == ROVozazuFunction::OPCODE_GREATER_EQUAL_MEMBER - ROVozazuFunction::OPCODE_ADD_MEMBER, "the member operators in the operators' order");
-static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOT_REAL - ROVozazuFunction::OPCODE_EQUAL_SLOT_REAL, "the float-constant comparisons in the operators' order");
-static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOT_REAL_JUMP_IF_NOT - ROVozazuFunction::OPCODE_EQUAL_SLOT_REAL_JUMP_IF_NOT, "the float-constant tests in the operators' order");
-static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_MEMBER_X_REAL_JUMP_IF_NOT - ROVozazuFunction::OPCODE_EQUAL_MEMBER_X_REAL_JUMP_IF_NOT, "the property axis tests in the operators' order");
-static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT - ROVozazuFunction::OPCODE_EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT, "the property axis tests in the operators' order");
-static_assert(ROVozazuFunction::OPCODE_MULTIPLY - ROVozazuFunction::OPCODE_ADD == ROVozazuFunction::OPCODE_MULTIPLY_MEMBER_SLOTS - ROVozazuFunction::OPCODE_ADD_MEMBER_SLOTS, "the member-and-slots operators in the operators' order");
-static_assert(ROVozazuFunction::OPCODE_GREATER_EQUAL - ROVozazuFunction::OPCODE_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOT_INT_JUMP_IF_NOT - ROVozazuFunction::OPCODE_EQUAL_SLOT_INT_JUMP_IF_NOT, "the int-constant tests in the operators' order");
+static_assert(FRAME_GREATER_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOTS - ROVozazuFunction::OPCODE_ADD_SLOTS, "the frame-slot operators in the operators' order");
+static_assert(FRAME_GREATER_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOT_CONSTANT - ROVozazuFunction::OPCODE_ADD_SLOT_CONSTANT, "the slot-and-constant operators in the operators' order");
 
 namespace {
 // An instruction's shape, from its line of ROVOZAZU_OPCODES.
@@ -421,30 +432,31 @@ void ROVozazuFunction::convert_frame_words(int *p_code, int p_size) {
 	}
 }
 
-ROVozazuFunction::Opcode ROVozazuFunction::binary_operator_opcode(Variant::Operator p_op) {
+ROVozazuFunction::Opcode ROVozazuFunction::frame_operator_opcode(Variant::Operator p_op, bool p_constant_right) {
+	const Opcode first = p_constant_right ? OPCODE_ADD_SLOT_CONSTANT : OPCODE_ADD_SLOTS;
 	switch (p_op) {
 		case Variant::OP_ADD:
-			return OPCODE_ADD;
+			return Opcode(first + FRAME_ADD);
 		case Variant::OP_SUBTRACT:
-			return OPCODE_SUBTRACT;
+			return Opcode(first + FRAME_SUBTRACT);
 		case Variant::OP_MULTIPLY:
-			return OPCODE_MULTIPLY;
+			return Opcode(first + FRAME_MULTIPLY);
 		case Variant::OP_DIVIDE:
-			return OPCODE_DIVIDE;
+			return Opcode(first + FRAME_DIVIDE);
 		case Variant::OP_MODULE:
-			return OPCODE_MODULE;
+			return Opcode(first + FRAME_MODULE);
 		case Variant::OP_EQUAL:
-			return OPCODE_EQUAL;
+			return Opcode(first + FRAME_EQUAL);
 		case Variant::OP_NOT_EQUAL:
-			return OPCODE_NOT_EQUAL;
+			return Opcode(first + FRAME_NOT_EQUAL);
 		case Variant::OP_LESS:
-			return OPCODE_LESS;
+			return Opcode(first + FRAME_LESS);
 		case Variant::OP_LESS_EQUAL:
-			return OPCODE_LESS_EQUAL;
+			return Opcode(first + FRAME_LESS_EQUAL);
 		case Variant::OP_GREATER:
-			return OPCODE_GREATER;
+			return Opcode(first + FRAME_GREATER);
 		case Variant::OP_GREATER_EQUAL:
-			return OPCODE_GREATER_EQUAL;
+			return Opcode(first + FRAME_GREATER_EQUAL);
 		default:
 			return OPCODE_OPERATOR;
 	}
@@ -1028,17 +1040,6 @@ static _FORCE_INLINE_ bool _get_plain_property(const std::atomic<const ROVozazuF
 	return true;
 }
 
-// The same for a plain getter of a 2D vector, into r_value; false leaves
-// the read to the general road.
-static _FORCE_INLINE_ bool _get_plain_vector2(const std::atomic<const ROVozazuFunction::PropertyRecord *> &p_cache, Object *p_owner, const void *p_class_key, Vector2 &r_value) {
-	const ROVozazuFunction::PropertyRecord *record = p_cache.load(std::memory_order_acquire);
-	if (record->plain_class_key != p_class_key || record->plain_type != Variant::VECTOR2) {
-		return false;
-	}
-	r_value = _call_getter<Vector2>(record->plain, p_owner);
-	return true;
-}
-
 // A setter's refusal is reported by the caller, as _set_property's is.
 static _FORCE_INLINE_ bool _set_plain_property(const std::atomic<const ROVozazuFunction::PropertyRecord *> &p_cache, Object *p_owner, const void *p_class_key, const Variant &p_value, bool &r_valid) {
 	const ROVozazuFunction::PropertyRecord *record = p_cache.load(std::memory_order_acquire);
@@ -1541,15 +1542,15 @@ static String _constructor_error_text(Variant::Type p_type, const Variant::CallE
 template <int OPCODE, class T>
 static inline bool _compare_numbers(T p_x, T p_y) {
 	switch (OPCODE) {
-		case ROVozazuFunction::OPCODE_EQUAL:
+		case FRAME_EQUAL:
 			return p_x == p_y;
-		case ROVozazuFunction::OPCODE_NOT_EQUAL:
+		case FRAME_NOT_EQUAL:
 			return p_x != p_y;
-		case ROVozazuFunction::OPCODE_LESS:
+		case FRAME_LESS:
 			return p_x < p_y;
-		case ROVozazuFunction::OPCODE_LESS_EQUAL:
+		case FRAME_LESS_EQUAL:
 			return p_x <= p_y;
-		case ROVozazuFunction::OPCODE_GREATER:
+		case FRAME_GREATER:
 			return p_x > p_y;
 		default:
 			return p_x >= p_y;
@@ -1563,7 +1564,7 @@ static inline bool _compare_numbers(T p_x, T p_y) {
 // int by -1, and float modulo.
 template <int OPCODE>
 static _FORCE_INLINE_ bool _number_operator_inline(const Variant &p_a, const Variant &p_b, Variant &r_dst) {
-	constexpr bool comparison = OPCODE >= ROVozazuFunction::OPCODE_EQUAL;
+	constexpr bool comparison = OPCODE >= FRAME_EQUAL;
 	const Variant::Type ta = p_a.get_type();
 	const Variant::Type tb = p_b.get_type();
 	if (ta == Variant::INT && tb == Variant::INT) {
@@ -1574,20 +1575,20 @@ static _FORCE_INLINE_ bool _number_operator_inline(const Variant &p_a, const Var
 			return true;
 		}
 		switch (OPCODE) {
-			case ROVozazuFunction::OPCODE_ADD:
+			case FRAME_ADD:
 				_write_number(r_dst, int64_t(uint64_t(x) + uint64_t(y)));
 				return true;
-			case ROVozazuFunction::OPCODE_SUBTRACT:
+			case FRAME_SUBTRACT:
 				_write_number(r_dst, int64_t(uint64_t(x) - uint64_t(y)));
 				return true;
-			case ROVozazuFunction::OPCODE_MULTIPLY:
+			case FRAME_MULTIPLY:
 				_write_number(r_dst, int64_t(uint64_t(x) * uint64_t(y)));
 				return true;
 			default:
 				if (y == 0 || (y == -1 && x == std::numeric_limits<int64_t>::lowest())) {
 					return false;
 				}
-				_write_number(r_dst, int64_t(OPCODE == ROVozazuFunction::OPCODE_DIVIDE ? x / y : x % y));
+				_write_number(r_dst, int64_t(OPCODE == FRAME_DIVIDE ? x / y : x % y));
 				return true;
 		}
 	}
@@ -1603,28 +1604,21 @@ static _FORCE_INLINE_ bool _number_operator_inline(const Variant &p_a, const Var
 		return true;
 	}
 	switch (OPCODE) {
-		case ROVozazuFunction::OPCODE_ADD:
+		case FRAME_ADD:
 			_write_number(r_dst, x + y);
 			return true;
-		case ROVozazuFunction::OPCODE_SUBTRACT:
+		case FRAME_SUBTRACT:
 			_write_number(r_dst, x - y);
 			return true;
-		case ROVozazuFunction::OPCODE_MULTIPLY:
+		case FRAME_MULTIPLY:
 			_write_number(r_dst, x * y);
 			return true;
-		case ROVozazuFunction::OPCODE_DIVIDE:
+		case FRAME_DIVIDE:
 			_write_number(r_dst, x / y);
 			return true;
 		default:
 			return false;
 	}
-}
-
-// Out of line for the general operator opcodes; the frame-only ones, whose
-// operands are most often numbers, have it in their handlers.
-template <int OPCODE>
-static bool _number_operator(const Variant &p_a, const Variant &p_b, Variant &r_dst) {
-	return _number_operator_inline<OPCODE>(p_a, p_b, r_dst);
 }
 
 // One step of a loop over an array, as the general iteration takes it: the
@@ -1680,19 +1674,19 @@ static _NO_INLINE_ bool _vector2_operator(const Variant &p_a, const Variant &p_b
 		const Vector2 &l = VariantInternal::get<Vector2>(p_a);
 		const Vector2 &r = VariantInternal::get<Vector2>(p_b);
 		switch (OPCODE) {
-			case ROVozazuFunction::OPCODE_ADD:
+			case FRAME_ADD:
 				result = Vector2(l.x + r.x, l.y + r.y);
 				break;
-			case ROVozazuFunction::OPCODE_SUBTRACT:
+			case FRAME_SUBTRACT:
 				result = Vector2(l.x - r.x, l.y - r.y);
 				break;
-			case ROVozazuFunction::OPCODE_MULTIPLY:
+			case FRAME_MULTIPLY:
 				result = Vector2(l.x * r.x, l.y * r.y);
 				break;
 			default:
 				return false;
 		}
-	} else if (OPCODE == ROVozazuFunction::OPCODE_MULTIPLY && (ta == Variant::VECTOR2 || tb == Variant::VECTOR2)) {
+	} else if (OPCODE == FRAME_MULTIPLY && (ta == Variant::VECTOR2 || tb == Variant::VECTOR2)) {
 		const Variant &number = ta == Variant::VECTOR2 ? p_b : p_a;
 		const Vector2 &v = VariantInternal::get<Vector2>(ta == Variant::VECTOR2 ? p_a : p_b);
 		real_t s;
@@ -1730,20 +1724,20 @@ static _FORCE_INLINE_ bool _vector2_operator_inline(const Variant &p_a, const Va
 	if (tb == Variant::VECTOR2) {
 		const Vector2 &r = VariantInternal::get<Vector2>(p_b);
 		switch (OPCODE) {
-			case ROVozazuFunction::OPCODE_ADD:
+			case FRAME_ADD:
 				VariantInternal::set_vector2_in_place(r_dst, Vector2(l.x + r.x, l.y + r.y));
 				return true;
-			case ROVozazuFunction::OPCODE_SUBTRACT:
+			case FRAME_SUBTRACT:
 				VariantInternal::set_vector2_in_place(r_dst, Vector2(l.x - r.x, l.y - r.y));
 				return true;
-			case ROVozazuFunction::OPCODE_MULTIPLY:
+			case FRAME_MULTIPLY:
 				VariantInternal::set_vector2_in_place(r_dst, Vector2(l.x * r.x, l.y * r.y));
 				return true;
 			default:
 				return false;
 		}
 	}
-	if (OPCODE == ROVozazuFunction::OPCODE_MULTIPLY && tb == Variant::REAL) {
+	if (OPCODE == FRAME_MULTIPLY && tb == Variant::REAL) {
 		const real_t s = real_t(VariantInternal::get_real(p_b));
 		VariantInternal::set_vector2_in_place(r_dst, Vector2(l.x * s, l.y * s));
 		return true;
@@ -1755,13 +1749,45 @@ static _FORCE_INLINE_ bool _vector2_operator_inline(const Variant &p_a, const Va
 // the left operand's own slot: appended in place, so a string that its slot
 // alone holds grows into spare room instead of being copied whole each time.
 // The text is what the operator table's sum gives. False for anything else.
-template <int OPCODE>
 static inline bool _append_string(Variant &p_a, const Variant &p_b, Variant &r_dst) {
-	if (OPCODE != ROVozazuFunction::OPCODE_ADD || &p_a != &r_dst || p_a.get_type() != Variant::STRING || p_b.get_type() != Variant::STRING) {
+	if (&p_a != &r_dst || p_a.get_type() != Variant::STRING || p_b.get_type() != Variant::STRING) {
 		return false;
 	}
 	VariantInternal::get<String>(r_dst) += VariantInternal::get<String>(p_b);
 	return true;
+}
+
+// The common operators as the frame-only forms make them (numbers of
+// either kind, 2D vector sums, differences and products, string appends in
+// place), for OPERATOR's handler, whose operands may be anywhere; false
+// leaves the case to the operator table.
+static _NO_INLINE_ bool _common_operator(Variant::Operator p_op, Variant &p_a, const Variant &p_b, Variant &r_dst) {
+	switch (p_op) {
+		case Variant::OP_ADD:
+			return _number_operator_inline<FRAME_ADD>(p_a, p_b, r_dst) || _vector2_operator<FRAME_ADD>(p_a, p_b, r_dst) || _append_string(p_a, p_b, r_dst);
+		case Variant::OP_SUBTRACT:
+			return _number_operator_inline<FRAME_SUBTRACT>(p_a, p_b, r_dst) || _vector2_operator<FRAME_SUBTRACT>(p_a, p_b, r_dst);
+		case Variant::OP_MULTIPLY:
+			return _number_operator_inline<FRAME_MULTIPLY>(p_a, p_b, r_dst) || _vector2_operator<FRAME_MULTIPLY>(p_a, p_b, r_dst);
+		case Variant::OP_DIVIDE:
+			return _number_operator_inline<FRAME_DIVIDE>(p_a, p_b, r_dst);
+		case Variant::OP_MODULE:
+			return _number_operator_inline<FRAME_MODULE>(p_a, p_b, r_dst);
+		case Variant::OP_EQUAL:
+			return _number_operator_inline<FRAME_EQUAL>(p_a, p_b, r_dst);
+		case Variant::OP_NOT_EQUAL:
+			return _number_operator_inline<FRAME_NOT_EQUAL>(p_a, p_b, r_dst);
+		case Variant::OP_LESS:
+			return _number_operator_inline<FRAME_LESS>(p_a, p_b, r_dst);
+		case Variant::OP_LESS_EQUAL:
+			return _number_operator_inline<FRAME_LESS_EQUAL>(p_a, p_b, r_dst);
+		case Variant::OP_GREATER:
+			return _number_operator_inline<FRAME_GREATER>(p_a, p_b, r_dst);
+		case Variant::OP_GREATER_EQUAL:
+			return _number_operator_inline<FRAME_GREATER_EQUAL>(p_a, p_b, r_dst);
+		default:
+			return false;
+	}
 }
 
 // A method call on a value (an instruction's receiver of the given address
@@ -1901,7 +1927,7 @@ void ROVozazuFunction::_choose_call_entry() {
 	}
 	if (code_size == 1 && code_data[0] == OPCODE_END) {
 		short_body = SHORT_BODY_NIL;
-	} else if (code_size == 3 && (code_data[0] == OPCODE_RETURN || code_data[0] == OPCODE_RETURN_SLOT) && code_data[2] == OPCODE_END) {
+	} else if (code_size == 3 && (code_data[0] == OPCODE_RETURN) && code_data[2] == OPCODE_END) {
 		const int index = operand_index(code_data[1]);
 		const unsigned kind = operand_kind(code_data[1]);
 		if (kind == ADDR_NIL) {
@@ -1934,253 +1960,23 @@ using VM = ROVozazuFunction;
 // often that test, and the jump is taken here, as its own handler would,
 // without a dispatch of its own.
 static _FORCE_INLINE_ const int *_past_test_jump(const int *p_next, const int *p_code, const Variant &p_test) {
-	if ((p_next[0] == VM::OPCODE_JUMP_IF_NOT || p_next[0] == VM::OPCODE_JUMP_IF) && p_next[VM::JUMP_IF_TEST] == p_next[VM::OPERATOR_RESULT - VM::words_of(VM::OPCODE_EQUAL)]) {
+	if ((p_next[0] == VM::OPCODE_JUMP_IF_NOT || p_next[0] == VM::OPCODE_JUMP_IF) && p_next[VM::JUMP_IF_TEST] == p_next[VM::OPERATOR_RESULT - VM::words_of(VM::OPCODE_OPERATOR)]) {
 		const bool truth = VariantInternal::get_bool(p_test);
 		return truth == (p_next[0] == VM::OPCODE_JUMP_IF) ? p_code + p_next[VM::JUMP_IF_TARGET] : p_next + VM::words_of(VM::OPCODE_JUMP_IF);
 	}
 	return p_next;
 }
 
-// One binary operator's own opcode on operands of any address kind: numbers,
-// 2D vectors and string sums. The operand pointers are the caller's, shared by
-// all the operators, which keeps the frame small in unoptimised builds.
-template <int OPCODE, class Addr>
-static _FORCE_INLINE_ bool _general_operator_step(Addr &p_addr, const int *p_pc, Variant *&r_a, Variant *&r_b, Variant *&r_dst) {
-	r_a = p_addr(p_pc[VM::OPERATOR_LEFT]);
-	r_b = p_addr(p_pc[VM::OPERATOR_RIGHT]);
-	r_dst = p_addr(p_pc[VM::OPERATOR_RESULT]);
-	return r_a && r_b && r_dst && (_number_operator<OPCODE>(*r_a, *r_b, *r_dst) || _vector2_operator<OPCODE>(*r_a, *r_b, *r_dst) || _append_string<OPCODE>(*r_a, *r_b, *r_dst));
-}
-
 // An operator on operands the compiler placed in the frame or among the
 // constants: numbers, and 2D vectors for the sums and products.
 template <int OPCODE>
-static _FORCE_INLINE_ const int *_frame_operator_step(const Variant &p_a, const Variant &p_b, Variant &r_dst, const int *p_pc, const int *p_code) {
-	const int *const next = p_pc + VM::words_of(VM::Opcode(OPCODE));
+static _FORCE_INLINE_ const int *_frame_operator_step(Variant &p_a, const Variant &p_b, Variant &r_dst, const int *p_pc, const int *p_code) {
+	const int *const next = p_pc + VM::words_of(VM::OPCODE_OPERATOR);
 	if (_number_operator_inline<OPCODE>(p_a, p_b, r_dst)) {
-		return OPCODE >= VM::OPCODE_EQUAL ? _past_test_jump(next, p_code, r_dst) : next;
+		return OPCODE >= FRAME_EQUAL ? _past_test_jump(next, p_code, r_dst) : next;
 	}
-	if (OPCODE <= VM::OPCODE_MULTIPLY && (_vector2_operator_inline<OPCODE>(p_a, p_b, r_dst) || _vector2_operator<OPCODE>(p_a, p_b, r_dst))) {
+	if (OPCODE <= FRAME_MULTIPLY && (_vector2_operator_inline<OPCODE>(p_a, p_b, r_dst) || _vector2_operator<OPCODE>(p_a, p_b, r_dst))) {
 		return next;
-	}
-	return nullptr;
-}
-
-// A comparison of a frame slot with a float constant, a float on the left.
-template <int OPCODE>
-static _FORCE_INLINE_ const int *_real_comparison_step(const Variant &p_a, const Variant &p_b, Variant *p_frame, const int *p_pc, const int *p_code) {
-	if (likely(p_a.get_type() == Variant::REAL && p_b.get_type() == Variant::REAL)) {
-		Variant &dst = _slot(p_frame, p_pc[VM::OPERATOR_RESULT]);
-		_write_bool(dst, _compare_numbers<OPCODE>(VariantInternal::get_real(p_a), VariantInternal::get_real(p_b)));
-		return _past_test_jump(p_pc + VM::words_of(VM::Opcode(OPCODE)), p_code, dst);
-	}
-	return nullptr;
-}
-
-// A comparison of a frame slot with a constant of TYPE, both of it, and the
-// JUMP_IF_NOT after it that tests the bool just written.
-template <int OPCODE, Variant::Type TYPE>
-static _FORCE_INLINE_ const int *_constant_test_step(const Variant &p_a, const Variant &p_b, Variant *p_frame, const int *p_pc, const int *p_code) {
-	if (likely(p_a.get_type() == TYPE && p_b.get_type() == TYPE)) {
-		bool truth;
-		if constexpr (TYPE == Variant::REAL) {
-			truth = _compare_numbers<OPCODE>(VariantInternal::get_real(p_a), VariantInternal::get_real(p_b));
-		} else {
-			truth = _compare_numbers<OPCODE>(VariantInternal::get_int(p_a), VariantInternal::get_int(p_b));
-		}
-		_write_bool(_slot(p_frame, p_pc[VM::OPERATOR_RESULT]), truth);
-		const int *const jump = p_pc + VM::words_of(VM::Opcode(OPCODE));
-		return truth ? jump + VM::words_of(VM::OPCODE_JUMP_IF_NOT) : p_code + jump[VM::JUMP_IF_TARGET];
-	}
-	return nullptr;
-}
-
-// An operator with a member among its operands, each operand found by
-// p_near (a frame slot, a constant or a member; null for a member the
-// instance lacks, which the general opcode reports).
-template <int OPCODE, class Near>
-static _FORCE_INLINE_ const int *_member_operator_step(Near &p_near, Variant *p_frame, const int *p_pc, const int *p_code) {
-	Variant *a = p_near(p_frame, p_pc[VM::OPERATOR_LEFT]);
-	const Variant *b = p_near(p_frame, p_pc[VM::OPERATOR_RIGHT]);
-	Variant *dst = p_pc[VM::OPERATOR_RESULT] == p_pc[VM::OPERATOR_LEFT] ? a : p_near(p_frame, p_pc[VM::OPERATOR_RESULT]);
-	return a && b && dst ? _frame_operator_step<OPCODE>(*a, *b, *dst, p_pc, p_code) : nullptr;
-}
-
-// A member read in place, without the copy-on-write check of the members'
-// array, with a frame slot into another slot: numbers and 2D vectors.
-template <int OPCODE>
-static _FORCE_INLINE_ bool _member_slots_operator(const Variant &p_member, const Variant &p_b, Variant &r_dst) {
-	return _number_operator_inline<OPCODE>(p_member, p_b, r_dst) || _vector2_operator_inline<OPCODE>(p_member, p_b, r_dst);
-}
-
-// An int member's sum or difference with an int, written in place (the
-// members' array made our own first, as any write of a member makes it).
-template <int OPCODE>
-static _FORCE_INLINE_ bool _int_sum_in_place(Variant &r_member, const Variant &p_b) {
-	if (likely(r_member.get_type() == Variant::INT && p_b.get_type() == Variant::INT)) {
-		const uint64_t x = uint64_t(VariantInternal::get_int(r_member));
-		const uint64_t y = uint64_t(VariantInternal::get_int(p_b));
-		VariantInternal::set_int_over_plain(r_member, int64_t(OPCODE == VM::OPCODE_ADD ? x + y : x - y));
-		return true;
-	}
-	return false;
-}
-
-// GET_MEMBER_X_SLOT or _Y_SLOT, its named read, the comparison of that axis
-// with a float constant and the JUMP_IF_NOT on it, all through the value's
-// slot (see the opcode list), where the getter is a plain 2D vector one of
-// the owner's class, the slot takes a value in place and the constant is a
-// float. The slot is left holding the comparison's bool, as the four leave it.
-template <int OPCODE, bool AXIS_Y>
-static _FORCE_INLINE_ const int *_member_axis_test_step(Variant &r_slot, const Variant *p_constants, const std::atomic<const ROVozazuFunction::PropertyRecord *> &p_getter, Object *p_owner, const void *p_class_key, const int *p_pc, const int *p_code) {
-	constexpr int test_at = VM::words_of(VM::OPCODE_GET_MEMBER_SLOT) + VM::words_of(VM::OPCODE_GET_NAMED_SLOTS);
-	constexpr int jump_at = test_at + VM::words_of(VM::OPCODE_EQUAL_SLOT_REAL_JUMP_IF_NOT);
-	const Variant &limit = p_constants[p_pc[test_at + VM::OPERATOR_RIGHT] & VM::ADDRESS_INDEX_MASK];
-	Vector2 value;
-	if (VariantInternal::holds_plain(r_slot) && limit.get_type() == Variant::REAL && _get_plain_vector2(p_getter, p_owner, p_class_key, value)) {
-		const bool truth = _compare_numbers<OPCODE>(double(AXIS_Y ? value.y : value.x), VariantInternal::get_real(limit));
-		VariantInternal::set_bool_over_plain(r_slot, truth);
-		return truth ? p_pc + jump_at + VM::words_of(VM::OPCODE_JUMP_IF_NOT) : p_code + p_pc[jump_at + VM::JUMP_IF_TARGET];
-	}
-	return nullptr;
-}
-
-// The fused forms of engine property reads and writes (see the opcode list)
-// share their bodies through these. Each is entered with an instance and
-// makes the instructions' work where the accessors are plain ones of the
-// owner's class (p_class_key) and the slots take values in place; false
-// (or null) runs the instructions one by one from the first.
-typedef std::atomic<const ROVozazuFunction::PropertyRecord *> PropertyCache;
-
-// ADD_SLOTS or SUBTRACT_SLOTS and the SET_MEMBER_SLOT of its result, where
-// the setter takes the operands' type: the slot is left holding the sum, as
-// the pair leaves it.
-template <int OPCODE>
-static _FORCE_INLINE_ bool _sum_to_member(const Variant &p_a, const Variant &p_b, Variant &r_sum, const PropertyCache &p_setter, Object *p_owner, const void *p_class_key) {
-	const Variant::Type type = p_a.get_type();
-	if (p_b.get_type() != type || !VariantInternal::holds_plain(r_sum)) {
-		return false;
-	}
-	const ROVozazuFunction::PropertyRecord *setter = p_setter.load(std::memory_order_acquire);
-	if (setter->plain_class_key != p_class_key || setter->plain_type != type) {
-		return false;
-	}
-	if (type == Variant::VECTOR2) {
-		const Vector2 &l = VariantInternal::get<Vector2>(p_a);
-		const Vector2 &r = VariantInternal::get<Vector2>(p_b);
-		VariantInternal::set_vector2_in_place(r_sum, OPCODE == VM::OPCODE_ADD ? Vector2(l.x + r.x, l.y + r.y) : Vector2(l.x - r.x, l.y - r.y));
-		_call_setter<Vector2>(setter->plain, p_owner, VariantInternal::get<Vector2>(r_sum));
-		return true;
-	}
-	if (type == Variant::REAL) {
-		const double x = VariantInternal::get_real(p_a);
-		const double y = VariantInternal::get_real(p_b);
-		const double value = OPCODE == VM::OPCODE_ADD ? x + y : x - y;
-		VariantInternal::set_real_over_plain(r_sum, value);
-		_call_setter<float>(setter->plain, p_owner, float(value));
-		return true;
-	}
-	return false;
-}
-
-// GET_MEMBER_SLOT and the GET_NAMED_SLOTS of its value's axis, where the
-// getter is a plain 2D vector one: the vector lands in the read's own slot
-// only where the named read's result is another slot.
-template <bool AXIS_Y>
-static _FORCE_INLINE_ bool _get_member_axis(Variant *p_frame, const PropertyCache &p_getter, Object *p_owner, const void *p_class_key, const int *p_pc) {
-	const int value_word = p_pc[VM::MEMBER_VALUE];
-	const int axis_word = p_pc[VM::words_of(VM::OPCODE_GET_MEMBER_SLOT) + VM::ACCESS_VALUE];
-	Vector2 value;
-	if ((value_word == axis_word || VariantInternal::holds_plain(_slot(p_frame, value_word))) && _get_plain_vector2(p_getter, p_owner, p_class_key, value)) {
-		if (value_word != axis_word) {
-			VariantInternal::set_vector2_in_place(_slot(p_frame, value_word), value);
-		}
-		_write_number(_slot(p_frame, axis_word), double(AXIS_Y ? value.y : value.x));
-		return true;
-	}
-	return false;
-}
-
-// GET_MEMBER_SLOT, the ADD or SUBTRACT of a slot or a constant to the value
-// read and the SET_MEMBER_SLOT of the sum back, where getter and setter have
-// one native type and the operand is of it: the slot is left holding the
-// sum, as the three leave it.
-template <int OPCODE>
-static _FORCE_INLINE_ bool _compound_member(Variant *p_frame, const Variant *p_constants, const PropertyCache &p_getter, const PropertyCache &p_setter, Object *p_owner, const void *p_class_key, const int *p_pc) {
-	const ROVozazuFunction::PropertyRecord *getter = p_getter.load(std::memory_order_acquire);
-	const ROVozazuFunction::PropertyRecord *setter = p_setter.load(std::memory_order_acquire);
-	Variant &sum = _slot(p_frame, p_pc[VM::MEMBER_VALUE]);
-	const Variant &operand = _frame_operand(p_frame, p_constants, p_pc[VM::words_of(VM::OPCODE_GET_MEMBER_SLOT) + VM::OPERATOR_RIGHT]);
-	const Variant::Type type = getter->plain_type;
-	if (getter->plain_class_key != p_class_key || setter->plain_class_key != p_class_key || setter->plain_type != type || operand.get_type() != type || !VariantInternal::holds_plain(sum)) {
-		return false;
-	}
-	if (type == Variant::REAL) {
-		double value = double(_call_getter<float>(getter->plain, p_owner));
-		const double y = VariantInternal::get_real(operand);
-		value = OPCODE == VM::OPCODE_ADD ? value + y : value - y;
-		VariantInternal::set_real_over_plain(sum, value);
-		_call_setter<float>(setter->plain, p_owner, float(value));
-		return true;
-	}
-	if (type == Variant::VECTOR2) {
-		Vector2 value = _call_getter<Vector2>(getter->plain, p_owner);
-		const Vector2 &r = VariantInternal::get<Vector2>(operand);
-		value = OPCODE == VM::OPCODE_ADD ? Vector2(value.x + r.x, value.y + r.y) : Vector2(value.x - r.x, value.y - r.y);
-		VariantInternal::set_vector2_in_place(sum, value);
-		_call_setter<Vector2>(setter->plain, p_owner, VariantInternal::get<Vector2>(sum));
-		return true;
-	}
-	return false;
-}
-
-// GET_MEMBER_SLOT, the MULTIPLY_MEMBER_SLOTS of a member by a slot, the sum
-// or difference of the two slots and its write back, step by step in their
-// order: the read where getter and setter have one native type; then the
-// product where both operands are of the kinds the multiply's handler makes
-// in place; then the sum and the write where the product is of the
-// property's type. A step that cannot be made here leaves the slots as the
-// steps before it leave them and goes on from its own instruction.
-template <int OPCODE>
-static _FORCE_INLINE_ const int *_product_to_member(Variant *p_frame, const Variant *p_members, int p_member_count, const PropertyCache &p_getter, const PropertyCache &p_setter, Object *p_owner, const void *p_class_key, const int *p_pc) {
-	constexpr int product_at = VM::words_of(VM::OPCODE_GET_MEMBER_SLOT);
-	constexpr int sum_at = product_at + VM::words_of(VM::OPCODE_MULTIPLY);
-	constexpr int all = sum_at + VM::words_of(VM::Opcode(OPCODE)) + VM::words_of(VM::OPCODE_SET_MEMBER_SLOT);
-	const ROVozazuFunction::PropertyRecord *getter = p_getter.load(std::memory_order_acquire);
-	const ROVozazuFunction::PropertyRecord *setter = p_setter.load(std::memory_order_acquire);
-	Variant &sum = _slot(p_frame, p_pc[VM::MEMBER_VALUE]);
-	const Variant::Type type = getter->plain_type;
-	if (getter->plain_class_key != p_class_key || setter->plain_class_key != p_class_key || setter->plain_type != type || !VariantInternal::holds_plain(sum)) {
-		return nullptr;
-	}
-	const int member = p_pc[product_at + VM::OPERATOR_LEFT] & VM::ADDRESS_INDEX_MASK;
-	const Variant &by = _slot(p_frame, p_pc[product_at + VM::OPERATOR_RIGHT]);
-	Variant &product = _slot(p_frame, p_pc[product_at + VM::OPERATOR_RESULT]);
-	if (type == Variant::VECTOR2) {
-		Vector2 value = _call_getter<Vector2>(getter->plain, p_owner);
-		if (member < p_member_count && _vector2_operator_inline<VM::OPCODE_MULTIPLY>(p_members[member], by, product)) {
-			const Vector2 &r = VariantInternal::get<Vector2>(product);
-			VariantInternal::set_vector2_in_place(sum, OPCODE == VM::OPCODE_ADD ? Vector2(value.x + r.x, value.y + r.y) : Vector2(value.x - r.x, value.y - r.y));
-			_call_setter<Vector2>(setter->plain, p_owner, VariantInternal::get<Vector2>(sum));
-			return p_pc + all;
-		}
-		VariantInternal::set_vector2_in_place(sum, value);
-		return p_pc + product_at;
-	}
-	if (type == Variant::REAL) {
-		double value = double(_call_getter<float>(getter->plain, p_owner));
-		VariantInternal::set_real_over_plain(sum, value);
-		if (member >= p_member_count || !_number_operator_inline<VM::OPCODE_MULTIPLY>(p_members[member], by, product)) {
-			return p_pc + product_at;
-		}
-		if (product.get_type() != Variant::REAL) {
-			return p_pc + sum_at;
-		}
-		const double y = VariantInternal::get_real(product);
-		value = OPCODE == VM::OPCODE_ADD ? value + y : value - y;
-		VariantInternal::set_real_over_plain(sum, value);
-		_call_setter<float>(setter->plain, p_owner, float(value));
-		return p_pc + all;
 	}
 	return nullptr;
 }
@@ -2381,17 +2177,6 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		}
 	};
 
-	// An operand the compiler placed in the frame, among the constants or
-	// among the members; null for a member the instance lacks.
-	auto near_operand = [&](Variant *p_frame, int p_word) __attribute__((always_inline)) -> Variant * {
-		const int index = p_word & ADDRESS_INDEX_MASK;
-		const unsigned kind = unsigned(p_word) >> ADDRESS_KIND_SHIFT;
-		if (kind == ADDR_MEMBER) {
-			return likely(p_instance && index < p_instance->members.size()) ? &p_instance->members.ptrw()[index] : nullptr;
-		}
-		return kind == ADDR_LOCAL_CONSTANT ? &fn->constant_data[index] : &_slot(p_frame, p_word);
-	};
-
 	// Every frame this loop runs (its own, a resumed one, those of the calls
 	// run inside it) has its argument array right after its slots, so the
 	// array is found from the frame rather than kept beside it.
@@ -2433,9 +2218,6 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	// The innermost call run inside this loop on another object (see
 	// ForeignCallSave); null while every frame runs on the loop's instance.
 	ForeignCallSave *foreign_save = nullptr;
-	Variant *number_a = nullptr;
-	Variant *number_b = nullptr;
-	Variant *number_dst = nullptr;
 	// Threaded dispatch: every instruction jumps straight to the next one's
 	// handler through this table, indexed by opcode.
 	// The position of the instruction running, as a pointer into its
@@ -2477,6 +2259,10 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 						DISPATCH();
 					}
 				}
+				if (_common_operator(op, *a, *b, *dst)) {
+					pc += words_of(OPCODE_OPERATOR);
+					DISPATCH();
+				}
 				bool valid;
 				Variant ret;
 				Variant::evaluate(op, *a, *b, ret, valid);
@@ -2489,710 +2275,206 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				}
 				pc += words_of(OPCODE_OPERATOR);
 			} DISPATCH();
-			// One binary operator each, with its own dispatch site: numbers are
-			// computed by _number_operator, anything else (and integer division
-			// by zero) goes to op_evaluate_operator. The operand pointers are shared by
-			// all of them, which keeps the frame small in unoptimised builds.
-			op_add:
-				if (_general_operator_step<OPCODE_ADD>(addr, pc, number_a, number_b, number_dst)) {
-					pc += words_of(OPCODE_ADD);
-					DISPATCH();
-				}
-				goto op_evaluate_operator;
-			op_subtract:
-				if (_general_operator_step<OPCODE_SUBTRACT>(addr, pc, number_a, number_b, number_dst)) {
-					pc += words_of(OPCODE_SUBTRACT);
-					DISPATCH();
-				}
-				goto op_evaluate_operator;
-			op_multiply:
-				if (_general_operator_step<OPCODE_MULTIPLY>(addr, pc, number_a, number_b, number_dst)) {
-					pc += words_of(OPCODE_MULTIPLY);
-					DISPATCH();
-				}
-				goto op_evaluate_operator;
-			op_divide:
-				if (_general_operator_step<OPCODE_DIVIDE>(addr, pc, number_a, number_b, number_dst)) {
-					pc += words_of(OPCODE_DIVIDE);
-					DISPATCH();
-				}
-				goto op_evaluate_operator;
-			op_module:
-				if (_general_operator_step<OPCODE_MODULE>(addr, pc, number_a, number_b, number_dst)) {
-					pc += words_of(OPCODE_MODULE);
-					DISPATCH();
-				}
-				goto op_evaluate_operator;
-			op_equal:
-				if (_general_operator_step<OPCODE_EQUAL>(addr, pc, number_a, number_b, number_dst)) {
-					pc += words_of(OPCODE_EQUAL);
-					DISPATCH();
-				}
-				goto op_evaluate_operator;
-			op_not_equal:
-				if (_general_operator_step<OPCODE_NOT_EQUAL>(addr, pc, number_a, number_b, number_dst)) {
-					pc += words_of(OPCODE_NOT_EQUAL);
-					DISPATCH();
-				}
-				goto op_evaluate_operator;
-			op_less:
-				if (_general_operator_step<OPCODE_LESS>(addr, pc, number_a, number_b, number_dst)) {
-					pc += words_of(OPCODE_LESS);
-					DISPATCH();
-				}
-				goto op_evaluate_operator;
-			op_less_equal:
-				if (_general_operator_step<OPCODE_LESS_EQUAL>(addr, pc, number_a, number_b, number_dst)) {
-					pc += words_of(OPCODE_LESS_EQUAL);
-					DISPATCH();
-				}
-				goto op_evaluate_operator;
-			op_greater:
-				if (_general_operator_step<OPCODE_GREATER>(addr, pc, number_a, number_b, number_dst)) {
-					pc += words_of(OPCODE_GREATER);
-					DISPATCH();
-				}
-				goto op_evaluate_operator;
-			op_greater_equal:
-				if (_general_operator_step<OPCODE_GREATER_EQUAL>(addr, pc, number_a, number_b, number_dst)) {
-					pc += words_of(OPCODE_GREATER_EQUAL);
-					DISPATCH();
-				}
-				goto op_evaluate_operator;
 			// The frame-only forms: numbers and 2D vectors here, anything
-			// else (and the refusals) through the general opcode's handler.
+			// else (and the refusals) through OPERATOR's handler.
 			op_add_slots: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_ADD>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_ADD>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_add;
+				goto op_evaluate_operator;
 			op_add_slot_constant: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_ADD>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_ADD>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_add;
+				goto op_evaluate_operator;
 			op_subtract_slots: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_SUBTRACT>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_SUBTRACT>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_subtract;
+				goto op_evaluate_operator;
 			op_subtract_slot_constant: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_SUBTRACT>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_SUBTRACT>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_subtract;
+				goto op_evaluate_operator;
 			op_multiply_slots: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_MULTIPLY>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_MULTIPLY>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_multiply;
+				goto op_evaluate_operator;
 			op_multiply_slot_constant: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_MULTIPLY>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_MULTIPLY>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_multiply;
+				goto op_evaluate_operator;
 			op_divide_slots: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_DIVIDE>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_DIVIDE>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_divide;
+				goto op_evaluate_operator;
 			op_divide_slot_constant: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_DIVIDE>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_DIVIDE>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_divide;
+				goto op_evaluate_operator;
 			op_module_slots: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_MODULE>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_MODULE>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_module;
+				goto op_evaluate_operator;
 			op_module_slot_constant: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_MODULE>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_MODULE>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_module;
+				goto op_evaluate_operator;
 			op_equal_slots: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_equal;
+				goto op_evaluate_operator;
 			op_equal_slot_constant: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_equal;
+				goto op_evaluate_operator;
 			op_not_equal_slots: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_NOT_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_NOT_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_not_equal;
+				goto op_evaluate_operator;
 			op_not_equal_slot_constant: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_NOT_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_NOT_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_not_equal;
+				goto op_evaluate_operator;
 			op_less_slots: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_LESS>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_LESS>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_less;
+				goto op_evaluate_operator;
 			op_less_slot_constant: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_LESS>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_LESS>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_less;
+				goto op_evaluate_operator;
 			op_less_equal_slots: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_LESS_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_LESS_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_less_equal;
+				goto op_evaluate_operator;
 			op_less_equal_slot_constant: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_LESS_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_LESS_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_less_equal;
+				goto op_evaluate_operator;
 			op_greater_slots: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_GREATER>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_GREATER>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_greater;
+				goto op_evaluate_operator;
 			op_greater_slot_constant: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_GREATER>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_GREATER>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_greater;
+				goto op_evaluate_operator;
 			op_greater_equal_slots: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_GREATER_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_GREATER_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_greater_equal;
+				goto op_evaluate_operator;
 			op_greater_equal_slot_constant: {
 				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<OPCODE_GREATER_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
+				if (const int *next = _frame_operator_step<FRAME_GREATER_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
 					pc = next;
 					DISPATCH();
 				}
 			}
-				goto op_greater_equal;
+				goto op_evaluate_operator;
 			// The forms with a member among the operands: each operand is a
 			// frame slot, a constant or a member, found without the general
 			// decoding; a member past the instance's slots (or no instance)
 			// is the general opcode's to report.
-			op_add_member: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _member_operator_step<OPCODE_ADD>(near_operand, frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_add;
-			op_subtract_member: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _member_operator_step<OPCODE_SUBTRACT>(near_operand, frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_subtract;
-			op_multiply_member: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _member_operator_step<OPCODE_MULTIPLY>(near_operand, frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_multiply;
-			op_divide_member: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _member_operator_step<OPCODE_DIVIDE>(near_operand, frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_divide;
-			op_module_member: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _member_operator_step<OPCODE_MODULE>(near_operand, frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_module;
-			op_equal_member: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _member_operator_step<OPCODE_EQUAL>(near_operand, frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_equal;
-			op_not_equal_member: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _member_operator_step<OPCODE_NOT_EQUAL>(near_operand, frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_not_equal;
-			op_less_member: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _member_operator_step<OPCODE_LESS>(near_operand, frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_less;
-			op_less_equal_member: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _member_operator_step<OPCODE_LESS_EQUAL>(near_operand, frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_less_equal;
-			op_greater_member: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _member_operator_step<OPCODE_GREATER>(near_operand, frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_greater;
-			op_greater_equal_member: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _member_operator_step<OPCODE_GREATER_EQUAL>(near_operand, frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_greater_equal;
 			// The member is only read here, so it is read without the
 			// copy-on-write check of the members' array.
-			op_add_member_slots: {
-				Variant *const frame = _in_register(stack);
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const int index = pc[OPERATOR_LEFT] & ADDRESS_INDEX_MASK;
-				if (likely(instance) && index < instance->members.size() && _member_slots_operator<OPCODE_ADD>(instance->members.ptr()[index], _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]))) {
-					pc += words_of(OPCODE_ADD_MEMBER_SLOTS);
-					DISPATCH();
-				}
-			}
-				goto op_add_member;
-			op_subtract_member_slots: {
-				Variant *const frame = _in_register(stack);
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const int index = pc[OPERATOR_LEFT] & ADDRESS_INDEX_MASK;
-				if (likely(instance) && index < instance->members.size() && _member_slots_operator<OPCODE_SUBTRACT>(instance->members.ptr()[index], _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]))) {
-					pc += words_of(OPCODE_SUBTRACT_MEMBER_SLOTS);
-					DISPATCH();
-				}
-			}
-				goto op_subtract_member;
-			op_multiply_member_slots: {
-				Variant *const frame = _in_register(stack);
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const int index = pc[OPERATOR_LEFT] & ADDRESS_INDEX_MASK;
-				if (likely(instance) && index < instance->members.size() && _member_slots_operator<OPCODE_MULTIPLY>(instance->members.ptr()[index], _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]))) {
-					pc += words_of(OPCODE_MULTIPLY_MEMBER_SLOTS);
-					DISPATCH();
-				}
-			}
-				goto op_multiply_member;
 			// Written in place, so the members' array is made our own first,
 			// as any write of a member makes it.
-			op_add_member_in_place: {
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const int index = pc[OPERATOR_LEFT] & ADDRESS_INDEX_MASK;
-				if (likely(instance) && index < instance->members.size() && _int_sum_in_place<OPCODE_ADD>(instance->members.ptrw()[index], _frame_operand(stack, fn->constant_data, pc[OPERATOR_RIGHT]))) {
-					pc += words_of(OPCODE_ADD_MEMBER_IN_PLACE);
-					DISPATCH();
-				}
-			}
-				goto op_add_member;
-			op_subtract_member_in_place: {
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const int index = pc[OPERATOR_LEFT] & ADDRESS_INDEX_MASK;
-				if (likely(instance) && index < instance->members.size() && _int_sum_in_place<OPCODE_SUBTRACT>(instance->members.ptrw()[index], _frame_operand(stack, fn->constant_data, pc[OPERATOR_RIGHT]))) {
-					pc += words_of(OPCODE_SUBTRACT_MEMBER_IN_PLACE);
-					DISPATCH();
-				}
-			}
-				goto op_subtract_member;
 			// A comparison with a float constant: a float on the left is the
 			// case looked for first; everything else is the _SLOT_CONSTANT
 			// form's. The constant's type is checked too, as nothing else
 			// vouches for a constant's slot holding what the compiler saw.
-			op_equal_slot_real: {
-				Variant *const frame = stack;
-				if (const int *next = _real_comparison_step<OPCODE_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_equal_slot_constant;
-			op_not_equal_slot_real: {
-				Variant *const frame = stack;
-				if (const int *next = _real_comparison_step<OPCODE_NOT_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_not_equal_slot_constant;
-			op_less_slot_real: {
-				Variant *const frame = stack;
-				if (const int *next = _real_comparison_step<OPCODE_LESS>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_less_slot_constant;
-			op_less_equal_slot_real: {
-				Variant *const frame = stack;
-				if (const int *next = _real_comparison_step<OPCODE_LESS_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_less_equal_slot_constant;
-			op_greater_slot_real: {
-				Variant *const frame = stack;
-				if (const int *next = _real_comparison_step<OPCODE_GREATER>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_greater_slot_constant;
-			op_greater_equal_slot_real: {
-				Variant *const frame = stack;
-				if (const int *next = _real_comparison_step<OPCODE_GREATER_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_greater_equal_slot_constant;
 			// The comparison and the JUMP_IF_NOT after it (see the opcode
 			// list): the jump's test is the bool just written. One form for a
 			// float constant with a float on the left, one for ints.
-			op_equal_slot_real_jump_if_not: {
-				Variant *const frame = stack;
-				if (const int *next = _constant_test_step<OPCODE_EQUAL, Variant::REAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_equal_slot_constant;
-			op_equal_slot_int_jump_if_not: {
-				Variant *const frame = stack;
-				if (const int *next = _constant_test_step<OPCODE_EQUAL, Variant::INT>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_equal_slot_constant;
-			op_not_equal_slot_real_jump_if_not: {
-				Variant *const frame = stack;
-				if (const int *next = _constant_test_step<OPCODE_NOT_EQUAL, Variant::REAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_not_equal_slot_constant;
-			op_not_equal_slot_int_jump_if_not: {
-				Variant *const frame = stack;
-				if (const int *next = _constant_test_step<OPCODE_NOT_EQUAL, Variant::INT>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_not_equal_slot_constant;
-			op_less_slot_real_jump_if_not: {
-				Variant *const frame = stack;
-				if (const int *next = _constant_test_step<OPCODE_LESS, Variant::REAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_less_slot_constant;
-			op_less_slot_int_jump_if_not: {
-				Variant *const frame = stack;
-				if (const int *next = _constant_test_step<OPCODE_LESS, Variant::INT>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_less_slot_constant;
-			op_less_equal_slot_real_jump_if_not: {
-				Variant *const frame = stack;
-				if (const int *next = _constant_test_step<OPCODE_LESS_EQUAL, Variant::REAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_less_equal_slot_constant;
-			op_less_equal_slot_int_jump_if_not: {
-				Variant *const frame = stack;
-				if (const int *next = _constant_test_step<OPCODE_LESS_EQUAL, Variant::INT>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_less_equal_slot_constant;
-			op_greater_slot_real_jump_if_not: {
-				Variant *const frame = stack;
-				if (const int *next = _constant_test_step<OPCODE_GREATER, Variant::REAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_greater_slot_constant;
-			op_greater_slot_int_jump_if_not: {
-				Variant *const frame = stack;
-				if (const int *next = _constant_test_step<OPCODE_GREATER, Variant::INT>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_greater_slot_constant;
-			op_greater_equal_slot_real_jump_if_not: {
-				Variant *const frame = stack;
-				if (const int *next = _constant_test_step<OPCODE_GREATER_EQUAL, Variant::REAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_greater_equal_slot_constant;
-			op_greater_equal_slot_int_jump_if_not: {
-				Variant *const frame = stack;
-				if (const int *next = _constant_test_step<OPCODE_GREATER_EQUAL, Variant::INT>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], frame, pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_greater_equal_slot_constant;
 			// The sum and the write's work where the setter is a plain one
 			// of the owner's class taking the operands' type and the slot
 			// takes a value in place: the slot is left holding the sum, as
 			// the pair leaves it.
-			op_add_slots_set_member: {
-				Variant *const frame = _in_register(stack);
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const ROVozazuFunction *const function = _in_register(fn);
-				const int name = pc[words_of(OPCODE_ADD) + MEMBER_NAME];
-				if (likely(instance) && _sum_to_member<OPCODE_ADD>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), function->property_caches[function->global_name_count + name], instance->owner, instance->owner_class_key)) {
-					pc += words_of(OPCODE_ADD) + words_of(OPCODE_SET_MEMBER_SLOT);
-					DISPATCH();
-				}
-			}
-				goto op_add_slots;
-			op_subtract_slots_set_member: {
-				Variant *const frame = _in_register(stack);
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const ROVozazuFunction *const function = _in_register(fn);
-				const int name = pc[words_of(OPCODE_SUBTRACT) + MEMBER_NAME];
-				if (likely(instance) && _sum_to_member<OPCODE_SUBTRACT>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), function->property_caches[function->global_name_count + name], instance->owner, instance->owner_class_key)) {
-					pc += words_of(OPCODE_SUBTRACT) + words_of(OPCODE_SET_MEMBER_SLOT);
-					DISPATCH();
-				}
-			}
-				goto op_subtract_slots;
 			// The four instructions' work where the getter is a plain 2D
 			// vector one of the owner's class, the slot takes a value in
 			// place and the constant is a float.
-			op_equal_member_x_real_jump_if_not: {
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const ROVozazuFunction *const function = _in_register(fn);
-				if (likely(instance)) {
-					if (const int *next = _member_axis_test_step<OPCODE_EQUAL, false>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
-						pc = next;
-						DISPATCH();
-					}
-				}
-			}
-				goto op_get_member_x_slot;
-			op_equal_member_y_real_jump_if_not: {
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const ROVozazuFunction *const function = _in_register(fn);
-				if (likely(instance)) {
-					if (const int *next = _member_axis_test_step<OPCODE_EQUAL, true>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
-						pc = next;
-						DISPATCH();
-					}
-				}
-			}
-				goto op_get_member_y_slot;
-			op_not_equal_member_x_real_jump_if_not: {
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const ROVozazuFunction *const function = _in_register(fn);
-				if (likely(instance)) {
-					if (const int *next = _member_axis_test_step<OPCODE_NOT_EQUAL, false>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
-						pc = next;
-						DISPATCH();
-					}
-				}
-			}
-				goto op_get_member_x_slot;
-			op_not_equal_member_y_real_jump_if_not: {
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const ROVozazuFunction *const function = _in_register(fn);
-				if (likely(instance)) {
-					if (const int *next = _member_axis_test_step<OPCODE_NOT_EQUAL, true>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
-						pc = next;
-						DISPATCH();
-					}
-				}
-			}
-				goto op_get_member_y_slot;
-			op_less_member_x_real_jump_if_not: {
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const ROVozazuFunction *const function = _in_register(fn);
-				if (likely(instance)) {
-					if (const int *next = _member_axis_test_step<OPCODE_LESS, false>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
-						pc = next;
-						DISPATCH();
-					}
-				}
-			}
-				goto op_get_member_x_slot;
-			op_less_member_y_real_jump_if_not: {
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const ROVozazuFunction *const function = _in_register(fn);
-				if (likely(instance)) {
-					if (const int *next = _member_axis_test_step<OPCODE_LESS, true>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
-						pc = next;
-						DISPATCH();
-					}
-				}
-			}
-				goto op_get_member_y_slot;
-			op_less_equal_member_x_real_jump_if_not: {
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const ROVozazuFunction *const function = _in_register(fn);
-				if (likely(instance)) {
-					if (const int *next = _member_axis_test_step<OPCODE_LESS_EQUAL, false>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
-						pc = next;
-						DISPATCH();
-					}
-				}
-			}
-				goto op_get_member_x_slot;
-			op_less_equal_member_y_real_jump_if_not: {
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const ROVozazuFunction *const function = _in_register(fn);
-				if (likely(instance)) {
-					if (const int *next = _member_axis_test_step<OPCODE_LESS_EQUAL, true>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
-						pc = next;
-						DISPATCH();
-					}
-				}
-			}
-				goto op_get_member_y_slot;
-			op_greater_member_x_real_jump_if_not: {
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const ROVozazuFunction *const function = _in_register(fn);
-				if (likely(instance)) {
-					if (const int *next = _member_axis_test_step<OPCODE_GREATER, false>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
-						pc = next;
-						DISPATCH();
-					}
-				}
-			}
-				goto op_get_member_x_slot;
-			op_greater_member_y_real_jump_if_not: {
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const ROVozazuFunction *const function = _in_register(fn);
-				if (likely(instance)) {
-					if (const int *next = _member_axis_test_step<OPCODE_GREATER, true>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
-						pc = next;
-						DISPATCH();
-					}
-				}
-			}
-				goto op_get_member_y_slot;
-			op_greater_equal_member_x_real_jump_if_not: {
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const ROVozazuFunction *const function = _in_register(fn);
-				if (likely(instance)) {
-					if (const int *next = _member_axis_test_step<OPCODE_GREATER_EQUAL, false>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
-						pc = next;
-						DISPATCH();
-					}
-				}
-			}
-				goto op_get_member_x_slot;
-			op_greater_equal_member_y_real_jump_if_not: {
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const ROVozazuFunction *const function = _in_register(fn);
-				if (likely(instance)) {
-					if (const int *next = _member_axis_test_step<OPCODE_GREATER_EQUAL, true>(_slot(stack, pc[MEMBER_VALUE]), function->constant_data, function->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc, code)) {
-						pc = next;
-						DISPATCH();
-					}
-				}
-			}
-				goto op_get_member_y_slot;
 			op_test_instance: {
 				GET(a, pc[TEST_VALUE]);
 				GET(b, pc[TEST_TYPE]);
@@ -3332,56 +2614,12 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				}
 				pc += words_of(OPCODE_GET_MEMBER);
 			} DISPATCH();
-			op_get_member_slot: {
-				Variant *const frame = _in_register(stack);
-				Variant &dst = _slot(frame, pc[MEMBER_VALUE]);
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				if (likely(instance) && _get_plain_property(fn->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, dst)) {
-					pc += words_of(OPCODE_GET_MEMBER_SLOT);
-					DISPATCH();
-				}
-			}
-				goto op_get_member;
 			// The pair's work: the vector lands in the read's own slot only
 			// where the named read's result is another slot.
-			op_get_member_x_slot: {
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				if (likely(instance) && _get_member_axis<false>(_in_register(stack), fn->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc)) {
-					pc += words_of(OPCODE_GET_MEMBER_SLOT) + words_of(OPCODE_GET_NAMED_SLOTS);
-					DISPATCH();
-				}
-			}
-				goto op_get_member_slot;
-			op_get_member_y_slot: {
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				if (likely(instance) && _get_member_axis<true>(_in_register(stack), fn->property_caches[pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc)) {
-					pc += words_of(OPCODE_GET_MEMBER_SLOT) + words_of(OPCODE_GET_NAMED_SLOTS);
-					DISPATCH();
-				}
-			}
-				goto op_get_member_slot;
 			// The three instructions' work where the getter and the setter
 			// are plain ones of the owner's class with one native type, the
 			// operand is of that type and the slot takes a value in place:
 			// the slot is left holding the sum, as the three leave it.
-			op_add_to_member: {
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const ROVozazuFunction *const function = _in_register(fn);
-				if (likely(instance) && _compound_member<OPCODE_ADD>(_in_register(stack), function->constant_data, function->property_caches[pc[MEMBER_NAME]], function->property_caches[function->global_name_count + pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc)) {
-					pc += words_of(OPCODE_GET_MEMBER_SLOT) + words_of(OPCODE_ADD) + words_of(OPCODE_SET_MEMBER_SLOT);
-					DISPATCH();
-				}
-			}
-				goto op_get_member_slot;
-			op_subtract_from_member: {
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const ROVozazuFunction *const function = _in_register(fn);
-				if (likely(instance) && _compound_member<OPCODE_SUBTRACT>(_in_register(stack), function->constant_data, function->property_caches[pc[MEMBER_NAME]], function->property_caches[function->global_name_count + pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc)) {
-					pc += words_of(OPCODE_GET_MEMBER_SLOT) + words_of(OPCODE_SUBTRACT) + words_of(OPCODE_SET_MEMBER_SLOT);
-					DISPATCH();
-				}
-			}
-				goto op_get_member_slot;
 			// The four instructions' work, step by step in their order: the
 			// read where the getter and the setter are plain ones of the
 			// owner's class with one native type and the value's slot takes a
@@ -3390,50 +2628,6 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			// the write where the product is of the property's type. A step
 			// that cannot be made here leaves the slots as the steps before it
 			// leave them and goes on from its own instruction.
-			op_add_product_to_member: {
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const ROVozazuFunction *const function = _in_register(fn);
-				if (likely(instance)) {
-					if (const int *next = _product_to_member<OPCODE_ADD>(_in_register(stack), instance->members.ptr(), instance->members.size(), function->property_caches[pc[MEMBER_NAME]], function->property_caches[function->global_name_count + pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc)) {
-						pc = next;
-						DISPATCH();
-					}
-				}
-			}
-				goto op_get_member_slot;
-			op_subtract_product_from_member: {
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				const ROVozazuFunction *const function = _in_register(fn);
-				if (likely(instance)) {
-					if (const int *next = _product_to_member<OPCODE_SUBTRACT>(_in_register(stack), instance->members.ptr(), instance->members.size(), function->property_caches[pc[MEMBER_NAME]], function->property_caches[function->global_name_count + pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, pc)) {
-						pc = next;
-						DISPATCH();
-					}
-				}
-			}
-				goto op_get_member_slot;
-			op_get_named_slots: {
-				Variant *const frame = _in_register(stack);
-				if (_get_vector2_axis(_slot(frame, pc[ACCESS_BASE]), fn->global_name_data[pc[ACCESS_KEY]], _slot(frame, pc[ACCESS_VALUE]))) {
-					pc += words_of(OPCODE_GET_NAMED_SLOTS);
-					DISPATCH();
-				}
-			}
-				goto op_get_named;
-			op_set_member_slot: {
-				const Variant &src = _slot(stack, pc[MEMBER_VALUE]);
-				bool valid = false;
-				ROVozazuInstance *const instance = _in_register(p_instance);
-				if (likely(instance) && _set_plain_property(fn->property_caches[fn->global_name_count + pc[MEMBER_NAME]], instance->owner, instance->owner_class_key, src, valid)) {
-					// The setter ran: a refusal is reported, never retried.
-					if (unlikely(!valid)) {
-						fn->_script_error(int(pc - code), _property_error_text(true, fn->global_name_data[pc[MEMBER_NAME]], p_instance->owner));
-					}
-					pc += words_of(OPCODE_SET_MEMBER_SLOT);
-					DISPATCH();
-				}
-			}
-				goto op_set_member;
 			op_assign: {
 				GET(dst, pc[ASSIGN_DST]);
 				GET(src, pc[ASSIGN_SRC]);
@@ -3938,23 +3132,6 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				}
 				goto vm_end;
 			} DISPATCH();
-			op_return_slot: {
-				// As op_return_value, of a value known to be in the frame.
-				const Variant &r = _slot(stack, pc[RETURN_VALUE]);
-				if (inline_frame) {
-					Variant *const dst = inline_frame->dst;
-					if (likely(VariantInternal::owns_nothing(r) && (!dst || VariantInternal::holds_plain(*dst)))) {
-						if (dst) {
-							VariantInternal::copy_plain_over_plain(*dst, r);
-						}
-						goto vm_inline_return_delivered;
-					}
-					_assign(retvalue, r);
-					goto vm_inline_return;
-				}
-				_assign(retvalue, r);
-				goto vm_end;
-			}
 			op_iterate_back: {
 				// The commonest step, at the end of a counted loop's body,
 				// where no instruction budget is kept; every other case

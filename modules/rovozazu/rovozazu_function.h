@@ -31,7 +31,7 @@ public:
 
 	// Each opcode's length in words from its row of the list, opcode
 	// included, without its counted operands. A handler steps past its
-	// instruction by it; a fused form steps by the sum of its rows'.
+	// instruction by it.
 	static constexpr int opcode_words[OPCODE_MAX] = {
 #define ROVOZAZU_OPCODE_WORDS(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout) m_words,
 		ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_WORDS)
@@ -40,8 +40,8 @@ public:
 	static constexpr int words_of(Opcode p_opcode) { return opcode_words[p_opcode]; }
 
 	// Where each operand sits in its instruction (the opcode is word 0), one
-	// family a layout of the opcode list; the short and fused forms have
-	// their general opcode's. Counted operands start at the _ARGS word; the
+	// family a layout of the opcode list; the short forms have their
+	// general opcode's. Counted operands start at the _ARGS word; the
 	// result follows them.
 	enum OperandWord {
 		// OPERATOR and the operators' forms (oaaa).
@@ -99,7 +99,7 @@ public:
 		// YIELD_SIGNAL (aa).
 		SIGNAL_OBJECT = 1,
 		SIGNAL_NAME = 2,
-		// YIELD_RESUME, RETURN and RETURN_SLOT (a).
+		// YIELD_RESUME and RETURN (a).
 		RESUME_DST = 1,
 		RETURN_VALUE = 1,
 		// JUMP (j); JUMP_IF, JUMP_IF_NOT (aj).
@@ -121,8 +121,10 @@ public:
 	// below OPCODE_MAX), the counted operands included.
 	static int get_instruction_length(const int *p_instruction);
 
-	// The opcode that computes a binary operator: its own, or OPCODE_OPERATOR.
-	static Opcode binary_operator_opcode(Variant::Operator p_op);
+	// The frame-only opcode of a binary operator, from OPCODE_ADD_SLOTS or,
+	// with p_constant_right, from OPCODE_ADD_SLOT_CONSTANT; OPCODE_OPERATOR
+	// for an operator that has none.
+	static Opcode frame_operator_opcode(Variant::Operator p_op, bool p_constant_right);
 
 	// The function's code as text, one instruction a line: its position,
 	// its opcode's name and its operands as the opcode list lays them out

@@ -65,27 +65,15 @@
 	X(BREAKPOINT, skip_breakpoint, 1, 0, 0, "") \
 	X(LINE, line, 2, 0, 0, "l") \
 	X(END, end_call, 1, 0, 0, "") \
-	/* The common binary operators, one opcode each so that each has  \
-	   its own number fast path and dispatch site, laid out as        \
-	   OPERATOR (its operator word included), which is their road for \
-	   any other operands. The comparisons come last, from EQUAL. */  \
-	X(ADD, add, 5, 0, 0, "oaaa") \
-	X(SUBTRACT, subtract, 5, 0, 0, "oaaa") \
-	X(MULTIPLY, multiply, 5, 0, 0, "oaaa") \
-	X(DIVIDE, divide, 5, 0, 0, "oaaa") \
-	X(MODULE, module, 5, 0, 0, "oaaa") \
-	X(EQUAL, equal, 5, 0, 0, "oaaa") \
-	X(NOT_EQUAL, not_equal, 5, 0, 0, "oaaa") \
-	X(LESS, less, 5, 0, 0, "oaaa") \
-	X(LESS_EQUAL, less_equal, 5, 0, 0, "oaaa") \
-	X(GREATER, greater, 5, 0, 0, "oaaa") \
-	X(GREATER_EQUAL, greater_equal, 5, 0, 0, "oaaa") \
-	/* The same operators in the same order, on operands the compiler \
-	   placed in the frame: the left one and the result in frame      \
-	   slots, the right one in a slot (_SLOTS) or among the           \
-	   function's constants (_SLOT_CONSTANT). Their handlers index    \
-	   the frame without decoding the address words, which stay as    \
-	   written, so each falls back to its general opcode's handler. */ \
+	/* The common binary operators on operands the compiler placed in \
+	   the frame, one opcode each so that each has its own number and  \
+	   2D vector fast path and dispatch site: the left one and the      \
+	   result in frame slots, the right one in a slot (_SLOTS) or among \
+	   the function's constants (_SLOT_CONSTANT), in the order ADD,     \
+	   SUBTRACT, MULTIPLY, DIVIDE, MODULE, then the comparisons from    \
+	   EQUAL. They keep OPERATOR's layout, its operator word included,  \
+	   index the frame without decoding the address words, and fall     \
+	   back to OPERATOR's handler for any other operands. */           \
 	X(ADD_SLOTS, add_slots, 5, 0, 0, "oaaa") \
 	X(SUBTRACT_SLOTS, subtract_slots, 5, 0, 0, "oaaa") \
 	X(MULTIPLY_SLOTS, multiply_slots, 5, 0, 0, "oaaa") \
@@ -108,20 +96,6 @@
 	X(LESS_EQUAL_SLOT_CONSTANT, less_equal_slot_constant, 5, 0, 0, "oaaa") \
 	X(GREATER_SLOT_CONSTANT, greater_slot_constant, 5, 0, 0, "oaaa") \
 	X(GREATER_EQUAL_SLOT_CONSTANT, greater_equal_slot_constant, 5, 0, 0, "oaaa") \
-	/* The same operators again where a member of the instance is    \
-	   among the operands (`n += k`, `hp <= 0`) and every other one   \
-	   is in a frame slot or among the constants. */                  \
-	X(ADD_MEMBER, add_member, 5, 0, 0, "oaaa") \
-	X(SUBTRACT_MEMBER, subtract_member, 5, 0, 0, "oaaa") \
-	X(MULTIPLY_MEMBER, multiply_member, 5, 0, 0, "oaaa") \
-	X(DIVIDE_MEMBER, divide_member, 5, 0, 0, "oaaa") \
-	X(MODULE_MEMBER, module_member, 5, 0, 0, "oaaa") \
-	X(EQUAL_MEMBER, equal_member, 5, 0, 0, "oaaa") \
-	X(NOT_EQUAL_MEMBER, not_equal_member, 5, 0, 0, "oaaa") \
-	X(LESS_MEMBER, less_member, 5, 0, 0, "oaaa") \
-	X(LESS_EQUAL_MEMBER, less_equal_member, 5, 0, 0, "oaaa") \
-	X(GREATER_MEMBER, greater_member, 5, 0, 0, "oaaa") \
-	X(GREATER_EQUAL_MEMBER, greater_equal_member, 5, 0, 0, "oaaa") \
 	/* The step at the end of a for loop's body: ITERATE's step, which \
 	   goes back to the body's start while there are elements left    \
 	   and on past itself when there are none (one instruction a      \
@@ -146,118 +120,4 @@
 	   one of our scripts, which the slot holds counted, runs inside  \
 	   the caller's loop; anything else goes the general call's way. */ \
 	X(CALL_SLOT, call_slot, 5, 1, 1, "can[a]a") \
-	X(CALL_SLOT_RETURN, call_slot, 5, 1, 1, "can[a]a") \
-	/* GET_MEMBER and SET_MEMBER with their value in a frame slot, as \
-	   the compiler always places it: the slot is indexed without the \
-	   address word decoded; anything but a plain accessor's read or  \
-	   write goes the general opcode's way, whose layout these keep. */ \
-	X(GET_MEMBER_SLOT, get_member_slot, 3, 0, 0, "na") \
-	X(SET_MEMBER_SLOT, set_member_slot, 3, 0, 0, "na") \
-	/* GET_NAMED with its base and result in frame slots (`p.x` of a  \
-	   vector variable): a vector's axis is read without the address  \
-	   words decoded; anything else goes the general opcode's way.    */ \
-	X(GET_NAMED_SLOTS, get_named_slots, 4, 0, 0, "ana") \
-	/* GET_MEMBER_SLOT followed by the GET_NAMED_SLOTS of its value's \
-	   `.x` or `.y` (`position.x`): a 2D vector property's axis is    \
-	   read straight into the named read's result, which the handler  \
-	   leaves behind as the pair would, and both instructions are     \
-	   passed; anything else runs them one by one. Both keep their    \
-	   layout, so a jump to the second finds it as written. */         \
-	X(GET_MEMBER_X_SLOT, get_member_x_slot, 3, 0, 0, "na") \
-	X(GET_MEMBER_Y_SLOT, get_member_y_slot, 3, 0, 0, "na") \
-	/* GET_MEMBER_SLOT, then the ADD or SUBTRACT of a frame slot or a  \
-	   constant to the value read, into its own slot, then the         \
-	   SET_MEMBER_SLOT of that slot to the same property (`rotation += \
-	   delta`): a float or 2D vector property's getter, the sum and    \
-	   the setter are made here and the three instructions passed;     \
-	   all keep their layout, and anything else runs them one by one. */ \
-	X(ADD_TO_MEMBER, add_to_member, 3, 0, 0, "na") \
-	X(SUBTRACT_FROM_MEMBER, subtract_from_member, 3, 0, 0, "na") \
-	/* The _SLOT_CONSTANT comparisons again where the constant is a  \
-	   float (`x > 1024.0`): a float on the left is compared (and the \
-	   jump that tests the result taken) without the int case tried   \
-	   first; any other left operand goes the _SLOT_CONSTANT form's   \
-	   way. */                                                        \
-	X(EQUAL_SLOT_REAL, equal_slot_real, 5, 0, 0, "oaaa") \
-	X(NOT_EQUAL_SLOT_REAL, not_equal_slot_real, 5, 0, 0, "oaaa") \
-	X(LESS_SLOT_REAL, less_slot_real, 5, 0, 0, "oaaa") \
-	X(LESS_EQUAL_SLOT_REAL, less_equal_slot_real, 5, 0, 0, "oaaa") \
-	X(GREATER_SLOT_REAL, greater_slot_real, 5, 0, 0, "oaaa") \
-	X(GREATER_EQUAL_SLOT_REAL, greater_equal_slot_real, 5, 0, 0, "oaaa") \
-	/* The same comparisons where the next instruction is the          \
-	   JUMP_IF_NOT that tests their result (`if x > 1024.0:`): a float \
-	   on the left is compared and the jump taken or passed here; both \
-	   instructions keep their layout, so a jump to the second finds   \
-	   it as written, and anything else runs them one by one. */       \
-	X(EQUAL_SLOT_REAL_JUMP_IF_NOT, equal_slot_real_jump_if_not, 5, 0, 0, "oaaa") \
-	X(NOT_EQUAL_SLOT_REAL_JUMP_IF_NOT, not_equal_slot_real_jump_if_not, 5, 0, 0, "oaaa") \
-	X(LESS_SLOT_REAL_JUMP_IF_NOT, less_slot_real_jump_if_not, 5, 0, 0, "oaaa") \
-	X(LESS_EQUAL_SLOT_REAL_JUMP_IF_NOT, less_equal_slot_real_jump_if_not, 5, 0, 0, "oaaa") \
-	X(GREATER_SLOT_REAL_JUMP_IF_NOT, greater_slot_real_jump_if_not, 5, 0, 0, "oaaa") \
-	X(GREATER_EQUAL_SLOT_REAL_JUMP_IF_NOT, greater_equal_slot_real_jump_if_not, 5, 0, 0, "oaaa") \
-	/* ADD_SLOTS or SUBTRACT_SLOTS whose result the next instruction,  \
-	   a SET_MEMBER_SLOT, writes to an engine property (`position +=   \
-	   velocity * delta`): two floats or two 2D vectors are summed and \
-	   the property's setter called here, both instructions passed;    \
-	   both keep their layout, and anything else runs them one by one. */ \
-	X(ADD_SLOTS_SET_MEMBER, add_slots_set_member, 5, 0, 0, "oaaa") \
-	X(SUBTRACT_SLOTS_SET_MEMBER, subtract_slots_set_member, 5, 0, 0, "oaaa") \
-	/* GET_MEMBER_X_SLOT or GET_MEMBER_Y_SLOT and the named read after  \
-	   it, then the _SLOT_REAL_JUMP_IF_NOT comparison of that axis with \
-	   a float constant and its jump, all four through one frame slot   \
-	   (`if position.x > 1024.0:`): the getter, the comparison and the  \
-	   jump are made here, the slot left holding the comparison's bool  \
-	   as the four leave it; all keep their layout, and anything else   \
-	   runs them one by one. In the comparisons' order, x then y. */    \
-	X(EQUAL_MEMBER_X_REAL_JUMP_IF_NOT, equal_member_x_real_jump_if_not, 3, 0, 0, "na") \
-	X(NOT_EQUAL_MEMBER_X_REAL_JUMP_IF_NOT, not_equal_member_x_real_jump_if_not, 3, 0, 0, "na") \
-	X(LESS_MEMBER_X_REAL_JUMP_IF_NOT, less_member_x_real_jump_if_not, 3, 0, 0, "na") \
-	X(LESS_EQUAL_MEMBER_X_REAL_JUMP_IF_NOT, less_equal_member_x_real_jump_if_not, 3, 0, 0, "na") \
-	X(GREATER_MEMBER_X_REAL_JUMP_IF_NOT, greater_member_x_real_jump_if_not, 3, 0, 0, "na") \
-	X(GREATER_EQUAL_MEMBER_X_REAL_JUMP_IF_NOT, greater_equal_member_x_real_jump_if_not, 3, 0, 0, "na") \
-	X(EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT, equal_member_y_real_jump_if_not, 3, 0, 0, "na") \
-	X(NOT_EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT, not_equal_member_y_real_jump_if_not, 3, 0, 0, "na") \
-	X(LESS_MEMBER_Y_REAL_JUMP_IF_NOT, less_member_y_real_jump_if_not, 3, 0, 0, "na") \
-	X(LESS_EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT, less_equal_member_y_real_jump_if_not, 3, 0, 0, "na") \
-	X(GREATER_MEMBER_Y_REAL_JUMP_IF_NOT, greater_member_y_real_jump_if_not, 3, 0, 0, "na") \
-	X(GREATER_EQUAL_MEMBER_Y_REAL_JUMP_IF_NOT, greater_equal_member_y_real_jump_if_not, 3, 0, 0, "na") \
-	/* ADD_MEMBER, SUBTRACT_MEMBER and MULTIPLY_MEMBER where the left  \
-	   operand alone is a member and the right one and the result are \
-	   in frame slots (`velocity * delta`): the member is read in      \
-	   place, the operands not decoded; anything else goes the         \
-	   _MEMBER form's way. In the operators' order. */                 \
-	X(ADD_MEMBER_SLOTS, add_member_slots, 5, 0, 0, "oaaa") \
-	X(SUBTRACT_MEMBER_SLOTS, subtract_member_slots, 5, 0, 0, "oaaa") \
-	X(MULTIPLY_MEMBER_SLOTS, multiply_member_slots, 5, 0, 0, "oaaa") \
-	/* GET_MEMBER_SLOT, then the MULTIPLY_MEMBER_SLOTS of a member by a \
-	   frame slot into another slot, then the ADD_SLOTS_SET_MEMBER or  \
-	   SUBTRACT_SLOTS_SET_MEMBER of the two slots into the first and    \
-	   its write to the same property (`position += velocity * delta`): \
-	   a float or 2D vector property's getter, the product, the sum and \
-	   the setter are made here in the four's order, the slots left as  \
-	   the four leave them. Where a step cannot be made here the rest   \
-	   run one by one from its instruction; all keep their layout.     */ \
-	X(ADD_PRODUCT_TO_MEMBER, add_product_to_member, 3, 0, 0, "na") \
-	X(SUBTRACT_PRODUCT_FROM_MEMBER, subtract_product_from_member, 3, 0, 0, "na") \
-	/* The _SLOT_CONSTANT comparisons again where the constant is an   \
-	   int and the next instruction is the JUMP_IF_NOT that tests their \
-	   result (`if n < 2:`): an int on the left is compared and the    \
-	   jump taken or passed here; both instructions keep their layout, \
-	   so a jump to the second finds it as written, and anything else  \
-	   goes the _SLOT_CONSTANT form's way. */                           \
-	X(EQUAL_SLOT_INT_JUMP_IF_NOT, equal_slot_int_jump_if_not, 5, 0, 0, "oaaa") \
-	X(NOT_EQUAL_SLOT_INT_JUMP_IF_NOT, not_equal_slot_int_jump_if_not, 5, 0, 0, "oaaa") \
-	X(LESS_SLOT_INT_JUMP_IF_NOT, less_slot_int_jump_if_not, 5, 0, 0, "oaaa") \
-	X(LESS_EQUAL_SLOT_INT_JUMP_IF_NOT, less_equal_slot_int_jump_if_not, 5, 0, 0, "oaaa") \
-	X(GREATER_SLOT_INT_JUMP_IF_NOT, greater_slot_int_jump_if_not, 5, 0, 0, "oaaa") \
-	X(GREATER_EQUAL_SLOT_INT_JUMP_IF_NOT, greater_equal_slot_int_jump_if_not, 5, 0, 0, "oaaa") \
-	/* ADD_MEMBER and SUBTRACT_MEMBER whose result is their left       \
-	   operand, a member, and whose right one is in a frame slot or     \
-	   among the constants (`n += k`): two ints are summed in place,    \
-	   the operands not decoded; anything else goes the _MEMBER form's  \
-	   way. */                                                          \
-	X(ADD_MEMBER_IN_PLACE, add_member_in_place, 5, 0, 0, "oaaa") \
-	X(SUBTRACT_MEMBER_IN_PLACE, subtract_member_in_place, 5, 0, 0, "oaaa") \
-	/* RETURN of a frame slot (`return n`): the value is read from the \
-	   slot without its address word decoded; RETURN's layout. */      \
-	X(RETURN_SLOT, return_slot, 2, 0, 0, "a")
+	X(CALL_SLOT_RETURN, call_slot, 5, 1, 1, "can[a]a")
