@@ -267,28 +267,20 @@ bool BodyPairSW::setup(real_t p_step) {
 		c.mass_normal = kNormal > 0 ? 1.0f / kNormal : 0;
 		_tangent_mass(A->get_inv_inertia_tensor(), c.rA, B->get_inv_inertia_tensor(), c.rB, c.tangent_k);
 
-		if (depth <= 0) {
-			// A kept contact whose sides have come apart (a box rocking on
-			// another, a landing that bounced): it may close its gap in this
-			// step but not go past it. Left out, a corner that came down
-			// again met nothing until it was inside, and a jittering column
-			// sank through itself. It pushes nothing apart and is not
-			// reported; its impulses start again from zero.
-			c.acc_normal_impulse = 0;
-			c.acc_tangent_impulse = Vector3();
-			c.acc_bias_impulse = 0;
-			c.acc_bias_impulse_center_of_mass = 0;
-			c.bias = 0;
-			c.depth = depth;
-			c.bounce = -depth * inv_dt;
-			continue;
-		}
+		// A kept contact whose sides have come apart (a box rocking on
+		// another, a landing that bounced) is solved too, as one that may
+		// close its gap in this step but not go past it: left out, a corner
+		// that came down again met nothing until it was inside, and a
+		// jittering column sank through itself. It keeps its impulses (its
+		// warm start is taken back in the solve when nothing holds it), has
+		// no position error to correct and is not reported.
+		const bool apart = depth <= 0;
 
-		if (A->can_report_contacts()) {
+		if (!apart && A->can_report_contacts()) {
 			const Vector3 crA = A->get_angular_velocity().cross(c.rA) + A->get_linear_velocity();
 			A->add_contact(global_A, -c.normal, depth, shape_A, global_B, shape_B, B->get_instance_id(), B->get_self(), crA);
 		}
-		if (B->can_report_contacts()) {
+		if (!apart && B->can_report_contacts()) {
 			const Vector3 crB = B->get_angular_velocity().cross(c.rB) + B->get_linear_velocity();
 			B->add_contact(global_B, c.normal, depth, shape_B, global_A, shape_A, A->get_instance_id(), A->get_self(), crB);
 		}
@@ -308,6 +300,9 @@ bool BodyPairSW::setup(real_t p_step) {
 			const Vector3 crB = B->get_angular_velocity().cross(c.rB);
 			const Vector3 dv = B->get_linear_velocity() + crB - A->get_linear_velocity() - crA;
 			c.bounce = c.bounce * dv.dot(c.normal);
+		}
+		if (apart) {
+			c.bounce = -depth * inv_dt; // the speed that closes the gap
 		}
 	}
 

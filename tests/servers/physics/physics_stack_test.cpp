@@ -168,4 +168,31 @@ TEST(PhysicsStack, AHeapOfColumnsOfAskewBoxesLandsWithoutSinkingIn) {
 	EXPECT_LT(worst, 2 * allowed);
 }
 
+// A pyramid of twenty rows, each box placed touching the two below it (5 cm
+// apart in their row), comes to rest and sleeps within four seconds, its
+// top sunk by the allowed penetration of each of the twenty layers of
+// contacts under it (the floor's included) and no more: a top that sways
+// out of the pyramid's plane never sleeps and wanders off.
+TEST(PhysicsStack, APyramidOfTwentyRowsSleepsWithItsTopOnTheAllowedPenetration) {
+	const int rows = 20;
+	const real_t apart = 1.05;
+	StackWorld world(30);
+	const real_t allowed = world.ps->space_get_param(world.space, PS::SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION);
+	for (int r = 0; r < rows; r++) {
+		for (int i = 0; i < rows - r; i++) {
+			world.add_box(Vector3((i - (rows - r - 1) * 0.5f) * apart, 0.5f + r, 0), true);
+		}
+	}
+	const int top = int(world.bodies.size()) - 1;
+	const Vector3 start = world.origin(top);
+	world.run(4);
+	int awake = 0;
+	for (const RID &b : world.bodies) {
+		awake += !bool(world.ps->body_get_state(b, PS::BODY_STATE_SLEEPING));
+	}
+	EXPECT_EQ(awake, 0);
+	// A centimetre of rounding and settling on top of the layers' share.
+	EXPECT_LT(world.origin(top).distance_to(start), rows * allowed + 0.01f);
+}
+
 } // namespace physics_stack_test
