@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -124,6 +125,32 @@ TEST_F(Physics2DServerSWObjects, HandlesOfNoAreaBodyOrJointAreRefused) {
 	EXPECT_EQ(double(ps->area_get_param(space, PS::AREA_PARAM_GRAVITY)), 12.0);
 	ps->area_attach_object_instance_id(space, 77);
 	EXPECT_EQ(ps->area_get_object_instance_id(space), 77u);
+}
+
+TEST_F(Physics2DServerSWObjects, AJointSetterRefusesAnotherKindBeforeABadValue) {
+	const RID a = box_body(Vector2(0, 0));
+	const RID b = box_body(Vector2(0, 20));
+	const RID pin = ps->pin_joint_create(Vector2(), a, b);
+	const RID spring = ps->damped_spring_joint_create(Vector2(), Vector2(0, 20), a, b);
+	ps->pin_joint_set_param(pin, PS::PIN_JOINT_SOFTNESS, 0.5);
+	ps->damped_string_joint_set_param(spring, PS::DAMPED_STRING_STIFFNESS, 3);
+	struct Case {
+		const char *report;
+		std::function<void()> call;
+	};
+	const Case cases[] = {
+		{ "Condition ' j->get_type() != JOINT_PIN ' is true.", [&] { ps->pin_joint_set_param(spring, PS::PIN_JOINT_SOFTNESS, NAN); } },
+		{ "Condition ' !_server_finite(p_value) ' is true.", [&] { ps->pin_joint_set_param(pin, PS::PIN_JOINT_SOFTNESS, NAN); } },
+		{ "Condition ' j->get_type() != JOINT_DAMPED_SPRING ' is true.", [&] { ps->damped_string_joint_set_param(pin, PS::DAMPED_STRING_STIFFNESS, INFINITY); } },
+		{ "Condition ' !_server_finite(p_value) ' is true.", [&] { ps->damped_string_joint_set_param(spring, PS::DAMPED_STRING_STIFFNESS, INFINITY); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.report);
+		EXPECT_REPORT(c.call(), c.report);
+	}
+	// Each refused call kept the value it would have changed.
+	EXPECT_FLOAT_EQ(ps->pin_joint_get_param(pin, PS::PIN_JOINT_SOFTNESS), 0.5);
+	EXPECT_FLOAT_EQ(ps->damped_string_joint_get_param(spring, PS::DAMPED_STRING_STIFFNESS), 3);
 }
 
 TEST_F(Physics2DServerSWObjects, AFreeFallFollowsTheClosedForm) {
