@@ -6,6 +6,7 @@
 #include "scene/3d/skeleton.h"
 #include "scene/3d/spatial.h"
 #include "scene/animation/animation_player.h"
+#include "scene/main/near_node_path.h"
 #include "scene/resources/animation.h"
 #include "scene/scene_string_names.h"
 #include "servers/audio/audio_stream.h"
@@ -374,7 +375,7 @@ bool AnimationTree::_update_caches(AnimationPlayer *p_player) {
 			// Looked up quietly first: a missing node has a report of its own below.
 			Node *child = parent->get_node_or_null(path) ? parent->get_node_and_resource(path, resource, leftover_path) : nullptr;
 			if (!child) {
-				REPORT_ERROR("AnimationTree: '" + String(E->get()) + "', couldn't resolve track:  '" + String(path) + "'");
+				REPORT_ERROR("AnimationTree: '" + String(E->get()) + "', couldn't resolve track:  '" + String(path) + "'" + did_you_mean_path(parent, path));
 				continue;
 			}
 

@@ -452,6 +452,26 @@ TEST_F(TreeTracksTest, AFreedTargetIsLeftAloneAndItsCacheMadeAgain) {
 	EXPECT_EQ(messages[2], messages[1]);
 }
 
+TEST_F(TreeTracksTest, AMisspeltTrackPathIsReportedWithTheNearPath) {
+	AnimTarget *mover = make_anim_target("mover");
+	scene->add_child(mover);
+	Ref<Animation> a = linear_animation(4, 0);
+	const int near = a->add_track(Animation::TYPE_VALUE);
+	a->track_set_path(near, NodePath("movr:value"));
+	a->track_insert_key(near, 0, 0.0);
+	const int far = a->add_track(Animation::TYPE_VALUE);
+	a->track_set_path(far, NodePath("elsewhere:value"));
+	a->track_insert_key(far, 0, 0.0);
+	player->add_animation("a", a);
+	use_graph(leaf("a"));
+	ReportCapture capture;
+	restart();
+	const std::vector<std::string> messages = capture.messages();
+	ASSERT_GE(messages.size(), 2u) << ::testing::PrintToString(messages);
+	EXPECT_EQ(messages[0], "AnimationTree: 'a', couldn't resolve track:  'movr:value' (did you mean \"mover:value\"?)");
+	EXPECT_EQ(messages[1], "AnimationTree: 'a', couldn't resolve track:  'elsewhere:value'");
+}
+
 TEST_F(TreeTracksTest, ATargetFreedByAnotherTargetsWriteIsNotWritten) {
 	// Whichever of the two is written first frees the other, mid write-out.
 	AnimTarget *second = make_anim_target("u");
