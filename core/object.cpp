@@ -109,14 +109,10 @@ bool Object::_take_deletion_notice() {
 	return true;
 }
 
-Object::CallOutScope::~CallOutScope() {
-	object->call_outs--;
-	if (object->call_outs > 0 || !object->free_pending) {
-		return;
-	}
-	object->free_pending = false;
+void Object::_free_put_off() {
+	free_pending = false;
 	frees_put_off_on_thread--;
-	memdelete(object);
+	memdelete(this);
 }
 
 void Object::cancel_delete() {

@@ -310,6 +310,8 @@ private:
 	void _clear_internal_resource_paths(const Variant &p_var);
 	// Deletes this object for "free", unless handles still hold it.
 	bool _free_self();
+	// The free put off by the last CallOutScope on this object, done now.
+	void _free_put_off();
 
 public:
 	// The name of one class, made by the first object of the class and
@@ -381,11 +383,6 @@ protected:
 	// Frees put off by a CallOutScope on this thread. While there are any, an
 	// emission first asks whether its object goes with one of them.
 	static inline thread_local uint32_t frees_put_off_on_thread = 0;
-	bool _is_free_put_off() const { return free_pending; }
-	// Whether a free put off takes this object with it (a node's goes with
-	// its parent's): a freed object says nothing more, so its signals reach
-	// nobody until the free is done.
-	virtual bool _goes_with_put_off_free() const { return free_pending; }
 
 	// Object's own class hooks: nothing to add. Classes declare their own.
 	static void _bind_methods();
@@ -559,6 +556,14 @@ public:
 	// From a PREDELETE handler: keeps the object alive.
 	void cancel_delete();
 
+	// Whether a free of this object waits for a CallOutScope on it.
+	bool _is_free_put_off() const { return free_pending; }
+	// Whether a free put off takes this object with it (a node's goes with
+	// its parent's): a freed object says nothing more, so its signals reach
+	// nobody until the free is done, and a pass that hands back whether it
+	// may go on answers no for it.
+	virtual bool _goes_with_put_off_free() const { return free_pending; }
+
 	// Held by a method of the object around the work that calls out of it
 	// (emits signals, runs handlers, moves children whose handlers run): a
 	// free of the object meanwhile waits until the outermost scope on it
@@ -569,9 +574,21 @@ public:
 	public:
 		explicit CallOutScope(Object *p_object) :
 				object(p_object) { object->call_outs++; }
-		~CallOutScope();
+		// Inline: scopes sit on per-item paths (a redraw, a layout), and
+		// almost none of them ends with a free to do.
+		~CallOutScope() {
+			if (--object->call_outs == 0 && unlikely(object->free_pending)) {
+				object->_free_put_off();
+			}
+		}
 		CallOutScope(const CallOutScope &) = delete;
 		CallOutScope &operator=(const CallOutScope &) = delete;
+
+		// Whether the object was freed meanwhile (by its own free, or for a
+		// node by an ancestor's), the free waiting for the scope: a method
+		// that ends its work where its object is freed asks this after a
+		// call-out, and the object stays readable either way.
+		bool freed() const { return frees_put_off_on_thread != 0 && object->_goes_with_put_off_free(); }
 
 	private:
 		Object *object;

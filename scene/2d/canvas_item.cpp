@@ -109,23 +109,23 @@ void CanvasItem::_update_tree_visibility() {
 }
 
 void CanvasItem::_propagate_visibility_changed(bool p_visible) {
-	// A handler may free the item (a popup freed when it closes): nothing of
-	// it is touched once it is gone.
-	const DeletionMark mark = _deletion_mark();
+	// A handler may free the item (a popup freed when it closes): the free
+	// waits until this returns, and the pass ends there.
+	const CallOutScope scope(this);
 	if (p_visible) {
 		first_draw = false;
 		notification(NOTIFICATION_VISIBILITY_CHANGED);
-		if (_freed_since(mark, this)) {
+		if (scope.freed()) {
 			return;
 		}
 		update();
 	} else {
 		notification(NOTIFICATION_VISIBILITY_CHANGED);
-		if (_freed_since(mark, this)) {
+		if (scope.freed()) {
 			return;
 		}
 		emit_signal("hide");
-		if (_freed_since(mark, this)) {
+		if (scope.freed()) {
 			return;
 		}
 	}
@@ -217,13 +217,13 @@ _FORCE_INLINE_ void CanvasItem::_update_callback() {
 		return;
 	}
 	VS_SEND(canvas_item_clear(canvas_item));
+	// The notices, the "draw" handlers and the script may free the item: the
+	// free waits until this returns, and the redraw ends there.
+	const CallOutScope scope(this);
 	if (is_visible_in_tree()) {
-		// The notices, the "draw" handlers and the script may free the item:
-		// the redraw ends there, touching nothing of it.
-		const DeletionMark mark = _deletion_mark();
 		if (first_draw) {
 			notification(NOTIFICATION_VISIBILITY_CHANGED);
-			if (_freed_since(mark, this)) {
+			if (scope.freed()) {
 				return;
 			}
 			first_draw = false;
@@ -232,14 +232,14 @@ _FORCE_INLINE_ void CanvasItem::_update_callback() {
 		current_item_drawn = this;
 		notification(NOTIFICATION_DRAW);
 		const SceneStringNames *names = SceneStringNames::get_singleton();
-		if (!_freed_since(mark, this) && _has_signal_entries()) {
+		if (!scope.freed() && _has_signal_entries()) {
 			emit_signal(names->draw, nullptr, 0);
 		}
-		if (!_freed_since(mark, this) && get_script_instance()) {
+		if (!scope.freed() && get_script_instance()) {
 			get_script_instance()->call_multilevel_reversed(names->_draw, nullptr, 0);
 		}
 		current_item_drawn = nullptr;
-		if (_freed_since(mark, this)) {
+		if (scope.freed()) {
 			return;
 		}
 		drawing = false;
@@ -350,11 +350,11 @@ void CanvasItem::_enter_tree_item() {
 	// Linked now: the parent item entered first, and its changes reach
 	// this item from here on.
 	tree_visibility = _compute_tree_visibility();
-	const DeletionMark mark = _deletion_mark();
+	// Joining the canvas runs handlers, which may free this item (the free
+	// waits until this returns, and the entry ends there) or take it out.
+	const CallOutScope scope(this);
 	_enter_canvas();
-	// Joining the canvas runs handlers, which may free this item (nothing of
-	// it is read then) or take it out.
-	if (_freed_since(mark, this)) {
+	if (scope.freed()) {
 		return;
 	}
 	if (!block_transform_notify && !xform_change.in_list() && is_inside_tree()) {

@@ -49,16 +49,12 @@ void Container::_sort_children() {
 	if (!is_inside_tree()) {
 		return;
 	}
-	// The layout and the listeners may free the container.
+	// The layout and the listeners may free the container: the free waits
+	// until the sort is over.
+	const CallOutScope scope(this);
 	const ChildPass pass = _begin_child_pass();
 	notification(NOTIFICATION_SORT_CHILDREN);
-	if (_freed_since(pass.self, this)) {
-		return;
-	}
 	emit_signal("sort_children");
-	if (_freed_since(pass.self, this)) {
-		return;
-	}
 	pending_sort = false;
 	// A child freed while the pass ran (by a script answering a minimum
 	// size, by its own "resized" handler, by a "sort_children" listener)
@@ -78,8 +74,20 @@ void Container::fit_child_in_rect(Control *p_child, const Rect2 &p_rect) {
 }
 
 bool Container::_fit_child(Control *p_child, const Rect2 &p_rect) {
+	// Each step may run the child's handlers ("resized" ...), which may free
+	// the child or this container: the child's free waits until it is
+	// placed, this container's until the answer is given.
+	const CallOutScope scope(this);
+	if (!_place_child(p_child, p_rect)) {
+		return false;
+	}
+	// A container on its way out lays out nothing more.
+	return !_goes_with_put_off_free();
+}
+
+bool Container::_place_child(Control *p_child, const Rect2 &p_rect) {
+	const CallOutScope scope(p_child);
 	const ChildPass pass = _begin_child_pass();
-	const DeletionMark child = { p_child->get_instance_id(), deletions_on_thread };
 	Size2 minsize;
 	if (!_measure_child(pass, p_child, minsize)) {
 		return false;
@@ -103,25 +111,14 @@ bool Container::_fit_child(Control *p_child, const Rect2 &p_rect) {
 		}
 	}
 
-	// Each step may run the child's "resized" handlers, which may free the
-	// child (or this container with it): placing stops there.
-	const auto child_alive = [&]() { return !_freed_since(child, p_child); };
-	for (int m = 0; m < 4 && child_alive(); m++) {
+	for (int m = 0; m < 4; m++) {
 		p_child->set_anchor(Margin(m), ANCHOR_BEGIN, true, true);
 	}
-	if (child_alive()) {
-		p_child->set_position(r.position);
-	}
-	if (child_alive()) {
-		p_child->set_size(r.size);
-	}
-	if (child_alive()) {
-		p_child->set_rotation(0);
-	}
-	if (child_alive()) {
-		p_child->set_scale(Vector2(1, 1));
-	}
-	return !_freed_since(pass.self, this);
+	p_child->set_position(r.position);
+	p_child->set_size(r.size);
+	p_child->set_rotation(0);
+	p_child->set_scale(Vector2(1, 1));
+	return true;
 }
 
 void Container::queue_sort() {

@@ -15,6 +15,9 @@ class Container : public Control {
 
 	void _sort_children();
 	void _child_minsize_changed();
+	// _fit_child's measuring and placing; false when the measure ends the
+	// pass.
+	bool _place_child(Control *p_child, const Rect2 &p_rect);
 
 protected:
 	void add_child_notify(Node *p_child) override;
@@ -26,9 +29,9 @@ protected:
 
 	// fit_child_in_rect for a pass over the children: false when the pass
 	// must end, this container being freed (by the child's "resized"
-	// handlers, say) or the child's minimum size ending it as
-	// _measure_child does. A child its own handlers free is left behind and
-	// the pass goes on.
+	// handlers, say; it goes once the pass returns) or the child's minimum
+	// size ending it as _measure_child does. A child its own handlers free
+	// goes once it is placed, and the pass goes on.
 	bool _fit_child(Control *p_child, const Rect2 &p_rect);
 
 public:

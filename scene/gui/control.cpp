@@ -81,6 +81,10 @@ Size2 Control::get_parent_area_size() const {
 }
 
 void Control::_size_changed() {
+	// A script's _get_minimum_size, the "resized" handlers and the children
+	// following may free the control: the free waits until the change is
+	// through.
+	const CallOutScope scope(this);
 	const Size2 area = get_parent_area_size();
 	const float edge[4] = {
 		data.anchor[MARGIN_LEFT] * area.x + data.margin[MARGIN_LEFT],
@@ -91,12 +95,7 @@ void Control::_size_changed() {
 	Point2 new_position(edge[MARGIN_LEFT], edge[MARGIN_TOP]);
 	Size2 new_size(edge[MARGIN_RIGHT] - edge[MARGIN_LEFT], edge[MARGIN_BOTTOM] - edge[MARGIN_TOP]);
 
-	// A script's _get_minimum_size may free the control.
-	const DeletionMark mark = _deletion_mark();
 	const Size2 minimum = get_combined_minimum_size();
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	if (minimum.x > new_size.x) {
 		if (data.h_grow == GROW_DIRECTION_BEGIN) {
 			new_position.x += new_size.x - minimum.x;
@@ -129,19 +128,12 @@ void Control::_size_changed() {
 	if (!is_inside_tree()) {
 		return;
 	}
-	const ObjectID id = get_instance_id();
 	if (size_changed) {
 		notification(NOTIFICATION_RESIZED);
-		if (!_alive(id, this)) {
-			return;
-		}
 	}
 	if (position_changed || size_changed) {
-		// Children follow at once, and their handlers may free this one.
+		// Children follow at once.
 		item_rect_changed(size_changed);
-		if (!_alive(id, this)) {
-			return;
-		}
 		_notify_transform();
 	}
 	// A pure move redraws nothing: the server learns the new place at once.
@@ -386,11 +378,9 @@ void Control::set_position(const Point2 &p_point) {
 void Control::set_size(const Size2 &p_size) {
 	FAIL_IF(!_is_finite(p_size));
 	Size2 new_size = p_size;
-	const DeletionMark mark = _deletion_mark();
+	// A script's _get_minimum_size may free the control: the free waits.
+	const CallOutScope scope(this);
 	const Size2 minimum = get_combined_minimum_size();
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	if (new_size.x < minimum.x) {
 		new_size.x = minimum.x;
 	}
@@ -513,20 +503,18 @@ Size2 Control::get_minimum_size() const {
 Size2 Control::get_combined_minimum_size() const {
 	if (!data.minimum_size_valid) {
 		Control *self = const_cast<Control *>(this);
-		// Freed by its script's _get_minimum_size: nothing of it is left
-		// to cache the answer in.
-		const DeletionMark mark = _deletion_mark();
+		// Freed by its script's _get_minimum_size: the free waits until the
+		// answer is cached.
+		const CallOutScope scope(self);
+		const uint32_t deletions = deletions_on_thread;
 		const int child_count = get_child_count();
 		Size2 minimum = get_minimum_size();
-		if (_freed_since(mark, this)) {
-			return Size2();
-		}
 		minimum.x = MAX(minimum.x, data.custom_minimum_size.x);
 		minimum.y = MAX(minimum.y, data.custom_minimum_size.y);
 		// A child freed while its script was measured ended the measure
 		// part-way: that answer is not kept, and the next look-up measures
 		// again.
-		if (mark.deletions != deletions_on_thread && get_child_count() != child_count) {
+		if (deletions != deletions_on_thread && get_child_count() != child_count) {
 			self->data.minimum_size_partial = true;
 			return minimum;
 		}
@@ -564,16 +552,15 @@ bool Control::_place_edge_scroll_bars(ObjectID p_h_bar, ObjectID p_v_bar) {
 		{ false, MARGIN_TOP, ANCHOR_END, -hmin.y },
 		{ false, MARGIN_BOTTOM, ANCHOR_END, 0 },
 	};
-	const DeletionMark mark = _deletion_mark();
+	// A bar's handlers may free this control: the free waits until both
+	// bars are placed.
+	const CallOutScope scope(this);
 	for (const Step &step : steps) {
 		Control *bar = Object::cast_to<Control>(ObjectDB::get_instance(step.vertical ? p_v_bar : p_h_bar));
 		if (!bar) {
 			continue;
 		}
 		bar->set_anchor_and_margin(step.margin, step.anchor, step.offset, true);
-		if (_freed_since(mark, this)) {
-			return false;
-		}
 	}
 	return true;
 }
@@ -625,17 +612,12 @@ void Control::_update_minimum_size() {
 		data.updating_last_minimum_size = false;
 		return;
 	}
-	const DeletionMark mark = _deletion_mark();
+	// The measure, the resize and the listeners may free the control: the
+	// free waits until the update is through.
+	const CallOutScope scope(this);
 	const Size2 minimum = get_combined_minimum_size();
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	if (minimum.x > data.size.x || minimum.y > data.size.y) {
-		const ObjectID id = get_instance_id();
 		_size_changed();
-		if (!_alive(id, this)) {
-			return;
-		}
 	}
 	data.updating_last_minimum_size = false;
 	if (minimum == data.last_minimum_size && !data.minimum_size_partial) {
@@ -1000,16 +982,12 @@ void Control::_propagate_theme_changed(CanvasItem *p_at, Control *p_owner, bool 
 		return;
 	}
 	// A THEME_CHANGED handler below may free this branch (its control, or
-	// one above it, closing a panel): the pass ends there, and the caller
-	// asks after its own control.
-	// The mark is taken by hand: p_at may be any canvas item.
-	const DeletionMark mark = { p_at->get_instance_id(), _deletion_mark().deletions };
+	// one above it, closing a panel): each level's free waits until the
+	// pass has left that level.
+	const CallOutScope scope(p_at);
 	for (int i = 0; i < p_at->get_child_count(); i++) {
 		if (CanvasItem *child = Object::cast_to<CanvasItem>(p_at->get_child(i))) {
 			_propagate_theme_changed(child, p_owner, p_assign);
-			if (_freed_since(mark, p_at)) {
-				return;
-			}
 		}
 	}
 	if (c) {
@@ -1025,11 +1003,8 @@ void Control::_theme_changed() {
 }
 
 void Control::_override_changed() {
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope scope(this);
 	notification(NOTIFICATION_THEME_CHANGED);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	minimum_size_changed();
 }
 
@@ -1047,11 +1022,8 @@ void Control::set_theme(const Ref<Theme> &p_theme) {
 	} else if (Control *parent = Object::cast_to<Control>(get_parent())) {
 		owner = parent->data.theme_owner;
 	}
-	const DeletionMark mark = _deletion_mark();
+	const CallOutScope scope(this);
 	_propagate_theme_changed(this, owner);
-	if (_freed_since(mark, this)) {
-		return;
-	}
 	if (data.theme.is_valid()) {
 		data.theme->connect("changed", this, "_theme_changed");
 	}
@@ -1966,17 +1938,18 @@ void Control::show_modal(bool p_exclusive) {
 	FAIL_IF(!is_inside_tree());
 	FAIL_IF(!data.SI);
 	// A "popup_hide", "hide" or "visibility_changed" handler may free the
-	// control or take it out of the tree: then there is nothing to show.
-	const DeletionMark mark = _deletion_mark();
+	// control (the free waits until it is shown) or take it out of the
+	// tree: then there is nothing to show.
+	const CallOutScope scope(this);
 	if (is_visible_in_tree()) {
 		hide();
-		if (_freed_since(mark, this) || !is_inside_tree()) {
+		if (!is_inside_tree()) {
 			return;
 		}
 	}
 	FAIL_IF(data.MI != NULL);
 	show();
-	if (_freed_since(mark, this) || !is_inside_tree()) {
+	if (!is_inside_tree()) {
 		return;
 	}
 	raise();

@@ -529,7 +529,9 @@ void GraphEdit::_draw_cos_line(CanvasItem *p_where, const Vector2 &p_from, const
 
 void GraphEdit::_connections_layer_draw() {
 	const Color activity_color = get_color("activity");
-	const DeletionMark self = _deletion_mark();
+	// Each port read may free the graph, or either end: the frees wait, the
+	// ends' until their wire is read, the graph's until the drawing is over.
+	const CallOutScope scope(this);
 	const uint32_t removals = connections_removals;
 	List<List<Connection>::Element *> to_erase;
 	for (List<Connection>::Element *E = connections.front(); E; E = E->next()) {
@@ -539,31 +541,25 @@ void GraphEdit::_connections_layer_draw() {
 			to_erase.push_back(E);
 			continue;
 		}
-		// Each port read may free the graph, or either end: the drawing
-		// ends with the graph, and a wire that lost an end dangles.
-		const DeletionMark from_mark = { gfrom->get_instance_id(), deletions_on_thread };
-		const DeletionMark to_mark = { gto->get_instance_id(), deletions_on_thread };
-		const auto ended = [&]() { return _freed_since(self, this) || _freed_since(from_mark, gfrom) || _freed_since(to_mark, gto); };
 		// Copied: the reads may also take this wire away.
 		const int from_port = E->get().from_port;
 		const int to_port = E->get().to_port;
-		Vector2 frompos = gfrom->get_connection_output_position(from_port);
+		Vector2 frompos;
 		Color color;
 		Vector2 topos;
 		Color tocolor;
-		if (!ended()) {
+		// A wire that loses an end dangles.
+		bool lost_end;
+		{
+			const CallOutScope from_scope(gfrom);
+			const CallOutScope to_scope(gto);
+			frompos = gfrom->get_connection_output_position(from_port);
 			frompos += gfrom->get_offset() * zoom;
 			color = gfrom->get_connection_output_color(from_port);
-		}
-		if (!ended()) {
 			topos = gto->get_connection_input_position(to_port);
-		}
-		if (!ended()) {
 			topos += gto->get_offset() * zoom;
 			tocolor = gto->get_connection_input_color(to_port);
-		}
-		if (_freed_since(self, this)) {
-			return;
+			lost_end = gfrom->_goes_with_put_off_free() || gto->_goes_with_put_off_free();
 		}
 		// A row's script took wires away (this one, maybe, or one to be
 		// dropped): the walk ends, and the wires left are drawn again once
@@ -572,7 +568,7 @@ void GraphEdit::_connections_layer_draw() {
 			connections_layer->call_deferred("update");
 			return;
 		}
-		if (ended()) {
+		if (lost_end) {
 			to_erase.push_back(E);
 			continue;
 		}
@@ -594,15 +590,13 @@ void GraphEdit::_top_layer_draw() {
 		FAIL_IF(!fromn);
 		GraphNode *from = Object::cast_to<GraphNode>(fromn);
 		FAIL_IF(!from);
-		const DeletionMark self = _deletion_mark();
-		const DeletionMark from_mark = { from->get_instance_id(), deletions_on_thread };
+		// Its rows may free the wire's origin or this graph: the frees wait
+		// until the wire is drawn, and the drag ends with its origin, as
+		// when a handler frees it.
+		const CallOutScope scope(this);
+		const CallOutScope from_scope(from);
 		Vector2 pos = connecting_out ? from->get_connection_output_position(connecting_index) : from->get_connection_input_position(connecting_index);
-		if (_freed_since(self, this)) {
-			return;
-		}
-		// Its rows freed the wire's origin: the drag ends, as when a
-		// handler frees it.
-		if (_freed_since(from_mark, from)) {
+		if (from->_goes_with_put_off_free()) {
 			connecting = false;
 			return;
 		}
@@ -729,11 +723,12 @@ bool GraphEdit::_check_clickable_control(Control *p_control, const Vector2 &p_po
 		return false;
 	}
 	// Its has_point script may free it, or more (its node, this graph):
-	// the check ends. A control freed frees those under it, so the end
-	// reaches every level above.
-	const DeletionMark mark = { p_control->get_instance_id(), deletions_on_thread };
+	// the free waits until the check has left it, and the check ends. A
+	// control freed takes those under it along, so the end reaches every
+	// level above.
+	const CallOutScope scope(p_control);
 	const bool hit = p_control->has_point(p_pos);
-	if (_freed_since(mark, p_control)) {
+	if (p_control->_goes_with_put_off_free()) {
 		r_ended = true;
 		return false;
 	}
@@ -746,8 +741,7 @@ bool GraphEdit::_check_clickable_control(Control *p_control, const Vector2 &p_po
 			continue;
 		}
 		const bool clickable = _check_clickable_control(subchild, p_pos - subchild->get_position(), r_ended);
-		if (r_ended || _freed_since(mark, p_control)) {
-			r_ended = true;
+		if (r_ended) {
 			return false;
 		}
 		if (clickable) {
@@ -807,6 +801,9 @@ bool GraphEdit::_filter_input(const Point2 &p_point) {
 }
 
 void GraphEdit::_top_layer_input(const Ref<InputEvent> &p_ev) {
+	// The nodes' rows may free this graph: the free waits until the event
+	// is handled.
+	const CallOutScope scope(this);
 	Ref<InputEventMouseButton> mb = p_ev;
 	if (mb.is_valid() && mb->get_button_index() == BUTTON_LEFT && mb->is_pressed()) {
 		GraphNode *gn;
@@ -817,12 +814,11 @@ void GraphEdit::_top_layer_input(const Ref<InputEvent> &p_ev) {
 			return;
 		}
 		// Reading a port may free the node, another node or this graph
-		// (a row's script): the press is dropped then.
-		const DeletionMark self = _deletion_mark();
-		const DeletionMark gn_mark = { gn->get_instance_id(), deletions_on_thread };
-		const auto gone = [&](const DeletionMark &p_mark, const Object *p_node) { return _freed_since(self, this) || _freed_since(gn_mark, gn) || _freed_since(p_mark, p_node); };
+		// (a row's script): the frees wait, and the press is dropped when a
+		// node read goes.
+		const CallOutScope gn_scope(gn);
 		const int type = output ? gn->get_connection_output_type(j) : gn->get_connection_input_type(j);
-		if (gone(gn_mark, gn)) {
+		if (gn->_goes_with_put_off_free()) {
 			return;
 		}
 		const bool picks_up = output ? valid_left_disconnect_types.has(type) : (right_disconnects || valid_right_disconnect_types.has(type));
@@ -836,13 +832,10 @@ void GraphEdit::_top_layer_input(const Ref<InputEvent> &p_ev) {
 				if (!other) {
 					continue;
 				}
-				const DeletionMark other_mark = { other->get_instance_id(), deletions_on_thread };
+				const CallOutScope other_scope(other);
 				const int other_type = output ? other->get_connection_input_type(c.to_port) : other->get_connection_output_type(c.from_port);
-				if (gone(other_mark, other)) {
-					return;
-				}
 				const Color other_color = output ? other->get_connection_input_color(c.to_port) : other->get_connection_output_color(c.from_port);
-				if (gone(other_mark, other)) {
+				if (gn->_goes_with_put_off_free() || other->_goes_with_put_off_free()) {
 					return;
 				}
 				connecting_from = output ? c.to : c.from;
@@ -860,7 +853,7 @@ void GraphEdit::_top_layer_input(const Ref<InputEvent> &p_ev) {
 			}
 		}
 		const Color color = output ? gn->get_connection_output_color(j) : gn->get_connection_input_color(j);
-		if (gone(gn_mark, gn)) {
+		if (gn->_goes_with_put_off_free()) {
 			return;
 		}
 		connecting = true;
@@ -952,6 +945,9 @@ void GraphEdit::_top_layer_input(const Ref<InputEvent> &p_ev) {
 }
 
 void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
+	// The nodes' scripts may free this graph: the free waits until the event
+	// is handled.
+	const CallOutScope scope(this);
 	Ref<InputEventMouseMotion> mm = p_ev;
 	if (mm.is_valid() && ((mm->get_button_mask() & BUTTON_MASK_MIDDLE) || ((mm->get_button_mask() & BUTTON_MASK_LEFT) && _key_pressed(KEY_SPACE)))) {
 		_graph_bar_set(get_h_scroll(), _graph_bar_value(get_h_scroll()) - mm->get_relative().x);
@@ -1064,10 +1060,9 @@ void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 			}
 			if (gn) {
 				// Looking for a port may free the node or this graph (a
-				// row's script): the press is dropped then.
-				const DeletionMark self = _deletion_mark();
-				const DeletionMark gn_mark = { gn->get_instance_id(), deletions_on_thread };
-				if (_filter_input(b->get_position()) || _freed_since(self, this) || _freed_since(gn_mark, gn)) {
+				// row's script): the frees wait, and the press is dropped.
+				const CallOutScope gn_scope(gn);
+				if (_filter_input(b->get_position()) || gn->_goes_with_put_off_free()) {
 					return;
 				}
 				dragging = true;
@@ -1090,8 +1085,7 @@ void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 					}
 				}
 			} else {
-				const DeletionMark self = _deletion_mark();
-				if (_filter_input(b->get_position()) || _freed_since(self, this) || _key_pressed(KEY_SPACE)) {
+				if (_filter_input(b->get_position()) || _goes_with_put_off_free() || _key_pressed(KEY_SPACE)) {
 					return;
 				}
 				box_selecting = true;

@@ -368,12 +368,16 @@ bool GraphNode::_connpos_update() {
 	conn_input_cache.clear();
 	conn_output_cache.clear();
 	int vofs = 0;
+	// A row's script may free this node: the free waits until the pass is
+	// over, and the answer is false then, so that the caller reads nothing
+	// more of it.
+	const CallOutScope scope(this);
 	const ChildPass pass = _begin_child_pass();
 	Vector<Control *> rows = _rows();
 	for (int idx = 0; idx < rows.size(); idx++) {
 		Size2 minsize;
 		if (!_measure_child(pass, rows[idx], minsize)) {
-			return !_freed_since(pass.self, this);
+			return !_goes_with_put_off_free();
 		}
 		const int h = int(minsize.y);
 		if (vofs > 0) {
@@ -400,7 +404,7 @@ bool GraphNode::_connpos_update() {
 		vofs += h;
 	}
 	connpos_dirty = false;
-	return true;
+	return !_goes_with_put_off_free();
 }
 
 bool GraphNode::_ports_placed() {

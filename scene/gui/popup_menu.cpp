@@ -714,16 +714,16 @@ void PopupMenu::_notification(int p_what) {
 // out of stack.
 void PopupMenu::_hide_submenus() {
 	// A hide handler may edit the list or free this menu: walk a copy of the
-	// paths, while the menu lasts.
+	// paths; the free waits until the walk is over.
+	const CallOutScope scope(this);
 	Vector<String> submenus;
 	for (int i = 0; i < items.size(); i++) {
 		if (!items[i].submenu.empty()) {
 			submenus.push_back(items[i].submenu);
 		}
 	}
-	const DeletionMark self = _deletion_mark();
 	submenu_hide_depth++;
-	for (int i = 0; i < submenus.size() && !_freed_since(self, this); i++) {
+	for (int i = 0; i < submenus.size(); i++) {
 		PopupMenu *pm = Object::cast_to<PopupMenu>(get_node(submenus[i]));
 		if (!pm || !pm->is_visible()) {
 			continue;
@@ -913,29 +913,29 @@ void PopupMenu::activate_item(int p_item) {
 	// Close the chain of menus this one opened from, as far as each agrees.
 	// Each hide runs handlers ("popup_hide" of that menu and of the submenus
 	// it closes, this one among them) that may free this menu or the menu
-	// hidden: the walk ends where either is gone.
-	const DeletionMark self = _deletion_mark();
+	// hidden: their frees wait, and the walk ends at a menu on its way out.
+	// The menu above is named by id: the one hidden may take it along as it
+	// goes.
+	const CallOutScope scope(this);
 	PopupMenu *pop = Object::cast_to<PopupMenu>(get_parent());
 	while (pop && hide_this && pop->_hide_flag(kind)) {
-		const DeletionMark hidden = pop->_deletion_mark();
-		pop->hide();
-		if (_freed_since(self, this)) {
-			return;
+		ObjectID above = 0;
+		{
+			const CallOutScope hidden_scope(pop);
+			pop->hide();
+			if (!pop->_goes_with_put_off_free() && pop->get_parent()) {
+				above = pop->get_parent()->get_instance_id();
+			}
 		}
-		if (_freed_since(hidden, pop)) {
-			break;
-		}
-		pop = Object::cast_to<PopupMenu>(pop->get_parent());
+		pop = Object::cast_to<PopupMenu>(ObjectDB::get_instance(above));
 	}
 
 	// A handler may change the flag or the items; the choice above stands.
-	// It may also free the menu (with the button that owns it).
+	// It may also free the menu (with the button that owns it): then it says
+	// nothing more, and goes once this is over.
 	emit_signal("id_pressed", id);
-	if (_freed_since(self, this)) {
-		return;
-	}
 	emit_signal("index_pressed", p_item);
-	if (hide_this && !_freed_since(self, this)) {
+	if (hide_this) {
 		hide();
 	}
 }
@@ -966,6 +966,9 @@ void PopupMenu::_highlight_next(int p_step) {
 
 void PopupMenu::_gui_input(const Ref<InputEvent> &p_event) {
 	FAIL_IF(p_event.is_null());
+	// Opening a submenu or activating an item may free this menu: the free
+	// waits until the event is handled.
+	const CallOutScope scope(this);
 	if (p_event->is_action("ui_down") && p_event->is_pressed()) {
 		_highlight_next(1);
 	} else if (p_event->is_action("ui_up") && p_event->is_pressed()) {
@@ -979,29 +982,15 @@ void PopupMenu::_gui_input(const Ref<InputEvent> &p_event) {
 		}
 	} else if (p_event->is_action("ui_right") && p_event->is_pressed()) {
 		if (mouse_over >= 0 && mouse_over < items.size() && !items[mouse_over].separator && !items[mouse_over].submenu.empty() && mouse_over != pending_submenu) {
-			// Opening the submenu may free this menu.
-			const DeletionMark self = _deletion_mark();
 			_activate_submenu(mouse_over);
-			if (_freed_since(self, this)) {
-				return;
-			}
 			accept_event();
 		}
 	} else if (p_event->is_action("ui_accept") && p_event->is_pressed()) {
 		if (mouse_over >= 0 && mouse_over < items.size() && !items[mouse_over].separator) {
 			if (!items[mouse_over].submenu.empty() && mouse_over != pending_submenu) {
-				const DeletionMark self = _deletion_mark();
 				_activate_submenu(mouse_over);
-				if (_freed_since(self, this)) {
-					return;
-				}
 			} else {
-				// The item's handler may free the menu.
-				const ObjectID self = get_instance_id();
 				activate_item(mouse_over);
-				if (!ObjectDB::get_instance(self)) {
-					return;
-				}
 			}
 			accept_event();
 		}
@@ -1099,13 +1088,10 @@ void PopupMenu::_gui_input(const Ref<InputEvent> &p_event) {
 
 void PopupMenu::_submenu_timeout() {
 	// Scripts may call this too, at any time: check the index first.
+	// Opening the submenu may free this menu: the free waits.
+	const CallOutScope scope(this);
 	if (mouse_over == pending_submenu && mouse_over >= 0 && mouse_over < items.size()) {
-		// Opening the submenu may free this menu.
-		const DeletionMark self = _deletion_mark();
 		_activate_submenu(mouse_over);
-		if (_freed_since(self, this)) {
-			return;
-		}
 	}
 	pending_submenu = -1;
 }
@@ -1136,13 +1122,11 @@ void PopupMenu::_activate_submenu(int p_over) {
 		pos.x = p.x - pm->get_size().x;
 	}
 	pm->set_position(pos);
-	// The submenu's opening handlers may free it, or this menu with it.
-	const DeletionMark self = _deletion_mark();
-	const DeletionMark shown = { pm->get_instance_id(), deletions_on_thread };
+	// The submenu's opening handlers may free it, or this menu with it: the
+	// frees wait until it is open.
+	const CallOutScope scope(this);
+	const CallOutScope shown_scope(pm);
 	pm->popup();
-	if (_freed_since(self, this) || _freed_since(shown, pm)) {
-		return;
-	}
 
 	PopupMenu *sub = Object::cast_to<PopupMenu>(pm);
 	if (!sub) {

@@ -91,12 +91,13 @@ void SplitContainer::_resort() {
 	}
 
 	const int s = Math::truncate_to_int(double(middle_sep) + sep);
-	// The first child's handlers may free the second.
-	const DeletionMark second_mark = { second->get_instance_id(), deletions_on_thread };
+	// The first child's handlers may free the second: its free waits until
+	// both are placed.
+	const CallOutScope second_scope(second);
 	if (!_fit_child(first, vertical ? Rect2(0, 0, get_size().x, middle_sep) : Rect2(0, 0, middle_sep, get_size().y))) {
 		return;
 	}
-	if (!_freed_since(second_mark, second) && second->get_parent() == this && !_fit_child(second, vertical ? Rect2(0, s, get_size().x, get_size().y - s) : Rect2(s, 0, get_size().x - s, get_size().y))) {
+	if (second->get_parent() == this && !_fit_child(second, vertical ? Rect2(0, s, get_size().x, get_size().y - s) : Rect2(s, 0, get_size().x - s, get_size().y))) {
 		return;
 	}
 	update();

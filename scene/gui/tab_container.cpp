@@ -130,33 +130,29 @@ int TabContainer::_get_tab_width(int p_index) const {
 
 // A page fills the container below the header, inside the panel's margins.
 // Each margin set may ask the page's minimum size, whose script may free the
-// page or this container: false then, and nothing of either may be read.
+// page or this container: the frees wait, the page's until it is laid out,
+// this container's until the answer is given, and the answer is false when
+// either went.
 bool TabContainer::_layout_page(Control *p_page) const {
-	const DeletionMark self = _deletion_mark();
-	const DeletionMark page = { p_page->get_instance_id(), deletions_on_thread };
-	const auto left = [&]() { return !_freed_since(self, this) && !_freed_since(page, p_page); };
-	p_page->set_anchors_and_margins_preset(Control::PRESET_WIDE);
-	if (!left()) {
-		return false;
-	}
-	if (tabs_visible) {
-		p_page->set_margin(MARGIN_TOP, _get_top_margin());
-		if (!left()) {
-			return false;
+	const CallOutScope scope(const_cast<TabContainer *>(this));
+	bool page_goes = false;
+	{
+		const CallOutScope page_scope(p_page);
+		p_page->set_anchors_and_margins_preset(Control::PRESET_WIDE);
+		if (tabs_visible) {
+			p_page->set_margin(MARGIN_TOP, _get_top_margin());
 		}
-	}
-	Ref<StyleBox> panel = get_stylebox("panel");
-	if (panel.is_valid()) {
-		const Margin sides[] = { MARGIN_TOP, MARGIN_LEFT, MARGIN_RIGHT, MARGIN_BOTTOM };
-		const real_t inward[] = { 1, 1, -1, -1 };
-		for (int i = 0; i < 4; i++) {
-			p_page->set_margin(sides[i], p_page->get_margin(sides[i]) + inward[i] * panel->get_margin(sides[i]));
-			if (!left()) {
-				return false;
+		Ref<StyleBox> panel = get_stylebox("panel");
+		if (panel.is_valid()) {
+			const Margin sides[] = { MARGIN_TOP, MARGIN_LEFT, MARGIN_RIGHT, MARGIN_BOTTOM };
+			const real_t inward[] = { 1, 1, -1, -1 };
+			for (int i = 0; i < 4; i++) {
+				p_page->set_margin(sides[i], p_page->get_margin(sides[i]) + inward[i] * panel->get_margin(sides[i]));
 			}
 		}
+		page_goes = p_page->_goes_with_put_off_free();
 	}
-	return true;
+	return !page_goes && !_goes_with_put_off_free();
 }
 
 void TabContainer::add_child_notify(Node *p_child) {
@@ -166,10 +162,10 @@ void TabContainer::add_child_notify(Node *p_child) {
 		return;
 	}
 	// The page's scripts (its visibility notice, its minimum size) may free
-	// the page or this container: the adding ends there. The removal has
-	// told this container already.
-	const DeletionMark self = _deletion_mark();
-	const DeletionMark page = { c->get_instance_id(), deletions_on_thread };
+	// the page or this container: the frees wait, and the adding ends with
+	// either on its way out. The removal then tells this container.
+	const CallOutScope scope(this);
+	const CallOutScope page_scope(c);
 	// The first page shows and becomes current; later ones wait hidden.
 	const bool first = get_tab_count() == 1;
 	if (first) {
@@ -179,7 +175,7 @@ void TabContainer::add_child_notify(Node *p_child) {
 	} else {
 		c->hide();
 	}
-	if (_freed_since(self, this) || _freed_since(page, c) || !_layout_page(c)) {
+	if (!_layout_page(c)) {
 		return;
 	}
 	update();

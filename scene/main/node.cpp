@@ -167,19 +167,20 @@ void Node::_attach_child(Node *p_child, const StringName &p_name) {
 	p_child->data.index = data.children.size();
 	data.children.push_back(p_child);
 	p_child->data.parent = this;
-	const DeletionMark child_mark = p_child->_deletion_mark();
+	// A handler of the parenting or of the child's passes may free the child
+	// or this node (which frees the child too): the frees wait until this
+	// returns, and the adding ends there. A handler may also take the child
+	// away again.
+	const CallOutScope scope(this);
+	const CallOutScope child_scope(p_child);
 	p_child->notification(NOTIFICATION_PARENTED);
-	// A handler of the parenting freed the child or this node (which frees
-	// the child too), or took the child away again.
-	if (_freed_since(child_mark, p_child) || p_child->data.parent != this) {
+	if (child_scope.freed() || p_child->data.parent != this) {
 		return;
 	}
 
 	if (data.tree) {
 		p_child->_set_tree(data.tree);
-		// A handler of the child's passes freed it, or took it away again
-		// (freeing this node takes it away too).
-		if (_freed_since(child_mark, p_child) || p_child->data.parent != this) {
+		if (child_scope.freed() || p_child->data.parent != this) {
 			return;
 		}
 	}
@@ -636,19 +637,19 @@ void Node::_set_tree(SceneTree *p_tree) {
 	data.tree = p_tree;
 
 	if (data.tree) {
-		// The node starting the passes is the one a handler may free at once
-		// (no walk of its parent's defers the free): nothing of it is read
-		// after a pass that freed it.
-		const DeletionMark mark = _deletion_mark();
+		// The node starting the passes is the one whose free no walk of its
+		// parent's defers: it waits until this returns, and the passes end
+		// at a pass that freed it.
+		const CallOutScope scope(this);
 		_propagate_enter_tree();
-		if (_freed_since(mark, this)) {
+		if (scope.freed()) {
 			return;
 		}
 		// A child of a node that has not had its ready pass gets it together
 		// with that node's. A node that a handler took out again gets none.
 		if (data.inside_tree && (!data.parent || data.parent->data.ready_passed)) {
 			_propagate_ready();
-			if (_freed_since(mark, this)) {
+			if (scope.freed()) {
 				return;
 			}
 		}
@@ -659,8 +660,9 @@ void Node::_set_tree(SceneTree *p_tree) {
 }
 
 void Node::_propagate_enter_tree() {
-	// The id is looked up only when something was freed meanwhile.
-	const DeletionMark mark = _deletion_mark();
+	// A handler below may free the node: the free waits until its pass
+	// returns (or a walk of its parent's is over), and the pass ends there.
+	const CallOutScope scope(this);
 	if (data.parent) {
 		data.tree = data.parent->data.tree;
 		data.depth = data.parent->data.depth + 1;
@@ -679,16 +681,14 @@ void Node::_propagate_enter_tree() {
 		E->get().group = data.tree->add_to_group(E->key(), this);
 	}
 
-	// Each handler below may free the node when no walk defers the free
-	// (the node starting the passes): nothing of it is read then.
 	notification(NOTIFICATION_ENTER_TREE);
-	if (_freed_since(mark, this)) {
+	if (scope.freed()) {
 		return;
 	}
 
 	if (get_script_instance()) {
 		get_script_instance()->call_multilevel_reversed(SceneStringNames::get_singleton()->_enter_tree, nullptr, 0);
-		if (_freed_since(mark, this)) {
+		if (scope.freed()) {
 			return;
 		}
 	}
@@ -697,7 +697,7 @@ void Node::_propagate_enter_tree() {
 
 	// A handler may have taken the node out again; the exit pass has then
 	// undone all of the above.
-	if (_freed_since(mark, this) || !data.inside_tree) {
+	if (scope.freed() || !data.inside_tree) {
 		return;
 	}
 	data.tree->node_added(this);
@@ -717,9 +717,9 @@ void Node::_propagate_enter_tree() {
 
 void Node::_propagate_ready() {
 	// The raised counter defers the frees of this node and of its children
-	// while they have their pass; past it, a handler of this node's own may
-	// free it at once, and then nothing of it is read.
-	const DeletionMark mark = _deletion_mark();
+	// while they have their pass; past it, a free by a handler of this
+	// node's own waits until this returns, and the pass ends there.
+	const CallOutScope scope(this);
 	data.ready_passed = true;
 	data.blocked++;
 	for (int i = 0; i < data.children.size(); i++) {
@@ -728,14 +728,14 @@ void Node::_propagate_ready() {
 	data.blocked--;
 
 	notification(NOTIFICATION_AFTER_ENTER_TREE);
-	if (_freed_since(mark, this)) {
+	if (scope.freed()) {
 		return;
 	}
 
 	if (data.ready_pending) {
 		data.ready_pending = false;
 		notification(NOTIFICATION_READY);
-		if (_freed_since(mark, this)) {
+		if (scope.freed()) {
 			return;
 		}
 		emit_signal(SceneStringNames::get_singleton()->ready);
@@ -2291,16 +2291,20 @@ void Node::replace_by(Node *p_node, bool p_keep_data) {
 
 	const List<ObjectID> owned_by_owner_ids = _ids_of(owned_by_owner);
 
-	const DeletionMark mark = _deletion_mark();
-	const DeletionMark new_mark = p_node->_deletion_mark();
+	// The handlers of the moves below may free either node or the parent:
+	// the frees wait until this returns, and the replacing ends where one of
+	// the two nodes is freed.
+	const CallOutScope scope(this);
+	const CallOutScope new_scope(p_node);
 	Node *parent = data.parent;
 	int pos_in_parent = data.index;
 
-	if (data.parent) {
+	if (parent) {
+		const CallOutScope parent_scope(parent);
 		parent->remove_child(this);
 		parent->add_child(p_node);
-		if (_freed_since(mark, this) || _freed_since(new_mark, p_node)) {
-			return; // A handler of the new node's entry freed one of the two.
+		if (scope.freed() || new_scope.freed()) {
+			return;
 		}
 		parent->move_child(p_node, pos_in_parent);
 	}
@@ -2319,8 +2323,8 @@ void Node::replace_by(Node *p_node, bool p_keep_data) {
 			break; // A handler refused the move; stop rather than spin.
 		}
 		p_node->add_child(child);
-		if (_freed_since(mark, this) || _freed_since(new_mark, p_node)) {
-			return; // A handler of the child's move freed one of the two.
+		if (scope.freed() || new_scope.freed()) {
+			return;
 		}
 	}
 

@@ -224,8 +224,6 @@ protected:
 	void _unblock() { data.blocked--; }
 
 	void _notification(int p_notification);
-	// A node goes with its parent's free as well as with its own.
-	bool _goes_with_put_off_free() const override { return _is_free_put_off() || (data.parent && data.parent->_goes_with_put_off_free()); }
 
 	virtual void add_child_notify(Node *p_child);
 	virtual void remove_child_notify(Node *p_child);
@@ -238,6 +236,9 @@ protected:
 	void _set_name_nocheck(const StringName &p_name);
 
 public:
+	// A node goes with its parent's free as well as with its own.
+	bool _goes_with_put_off_free() const override { return _is_free_put_off() || (data.parent && data.parent->_goes_with_put_off_free()); }
+
 	// Names.
 	StringName get_name() const { return data.name; }
 	void set_name(const String &p_name);

@@ -161,9 +161,11 @@ Control *Viewport::_gui_find_control_at_pos(CanvasItem *p_node, const Point2 &p_
 	}
 
 	Control *c = Object::cast_to<Control>(p_node);
-	const DeletionMark mark = static_cast<Node *>(p_node)->_deletion_mark();
+	// The free of a node asked waits until the search has left it, and the
+	// search ends at it.
+	const CallOutScope scope(p_node);
 	const bool look_inside = !c || !c->clips_input() || c->has_point(matrix.affine_inverse().xform(p_global));
-	if (_freed_since(mark, p_node) || !p_node->is_inside_tree()) {
+	if (scope.freed() || !p_node->is_inside_tree()) {
 		r_ended = true;
 		return nullptr;
 	}
@@ -193,7 +195,7 @@ Control *Viewport::_gui_find_control_at_pos(CanvasItem *p_node, const Point2 &p_
 	}
 	const Transform2D inverse = matrix.affine_inverse();
 	const bool hit = c->has_point(inverse.xform(p_global));
-	if (_freed_since(mark, c) || !c->is_inside_tree()) {
+	if (scope.freed() || !c->is_inside_tree()) {
 		r_ended = true;
 		return nullptr;
 	}
@@ -321,6 +323,9 @@ static void _set_cursor(int p_shape) {
 
 void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 	FAIL_IF(p_event.is_null());
+	// The controls' answers and handlers may free this viewport: the free
+	// waits until the event is handled, and the handling ends where it came.
+	const CallOutScope scope(this);
 
 	Ref<InputEventMouseButton> mb = p_event;
 	if (mb.is_valid()) {
@@ -336,11 +341,20 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 				_gui_sort_modal_stack();
 				while (!gui.modal_stack.empty()) {
 					Control *top = gui.modal_stack.back()->get();
-					const DeletionMark top_mark = top->_deletion_mark();
-					const bool inside = top->has_point(top->get_global_transform_with_canvas().affine_inverse().xform(mpos));
+					bool inside;
+					bool freed;
+					{
+						const CallOutScope top_scope(top);
+						inside = top->has_point(top->get_global_transform_with_canvas().affine_inverse().xform(mpos));
+						freed = top_scope.freed();
+					}
 					// Freed or taken out by its has_point: it left the stack
-					// as it went, as if closed.
-					if (_freed_since(top_mark, top) || !top->is_inside_tree()) {
+					// as it went, as if closed. Only the address is compared:
+					// nothing ran between its free and this.
+					if (freed && (gui.modal_stack.empty() || gui.modal_stack.back()->get() != top)) {
+						continue;
+					}
+					if (!top->is_inside_tree()) {
 						continue;
 					}
 					if (inside) {
@@ -416,9 +430,8 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 			// A forced drag with no button held ends with this click.
 			if (gui.drag_data.get_type() != Variant::NIL && mb->get_button_index() == BUTTON_LEFT) {
 				if (gui.mouse_focus) {
-					const DeletionMark self_mark = _deletion_mark();
 					_gui_drop(gui.mouse_focus, mb->get_position(), false);
-					if (_freed_since(self_mark, this)) {
+					if (scope.freed()) {
 						return;
 					}
 				}
@@ -428,9 +441,8 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 		} else {
 			if (gui.drag_data.get_type() != Variant::NIL && mb->get_button_index() == BUTTON_LEFT) {
 				if (gui.hovered_control) {
-					const DeletionMark self_mark = _deletion_mark();
 					_gui_drop(gui.hovered_control, gui.mouse_focus_inverse.xform(mpos), false);
-					if (_freed_since(self_mark, this)) {
+					if (scope.freed()) {
 						return;
 					}
 				}
@@ -478,9 +490,8 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 						// Where the drag began, in the asked control's space (the
 						// distance is the viewport's, so it goes back first).
 						// The source may free this viewport as it answers.
-						const DeletionMark self_mark = _deletion_mark();
 						const Variant data = control->get_drag_data(control->get_global_transform_with_canvas().affine_inverse().xform(mpos - gui.drag_distance));
-						if (_freed_since(self_mark, this)) {
+						if (scope.freed()) {
 							return;
 						}
 						gui.drag_data = data;
@@ -569,13 +580,13 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 		// with them): the event then ends there, unhandled.
 		Control::CursorShape shape = Control::CURSOR_ARROW;
 		{
-			const DeletionMark over_mark = over->_deletion_mark();
+			const CallOutScope over_scope(over);
 			Control *c = over;
 			Vector2 cpos = pos;
 			while (c) {
-				const DeletionMark mark = c->_deletion_mark();
+				const CallOutScope asked_scope(c);
 				shape = c->get_cursor_shape(cpos);
-				if (_freed_since(mark, c) || _freed_since(over_mark, over)) {
+				if (asked_scope.freed() || over_scope.freed()) {
 					return;
 				}
 				cpos = c->get_transform().xform(cpos);
@@ -991,9 +1002,9 @@ bool Viewport::_gui_drop(Control *p_at_control, Point2 p_at_pos, bool p_just_che
 	CanvasItem *ci = p_at_control;
 	while (ci) {
 		if (Control *control = Object::cast_to<Control>(ci)) {
-			const DeletionMark mark = control->_deletion_mark();
+			const CallOutScope asked_scope(control);
 			const bool can_drop = control->can_drop_data(p_at_pos, data);
-			if (_freed_since(mark, control)) {
+			if (asked_scope.freed()) {
 				return false;
 			}
 			if (can_drop) {
@@ -1059,9 +1070,9 @@ String Viewport::_gui_get_tooltip(Control *p_control, const Vector2 &p_pos, Cont
 	Vector2 pos = p_pos;
 	String tooltip;
 	while (p_control) {
-		const DeletionMark mark = p_control->_deletion_mark();
+		const CallOutScope asked_scope(p_control);
 		tooltip = p_control->get_tooltip(pos);
-		if (_freed_since(mark, p_control)) {
+		if (asked_scope.freed()) {
 			if (r_which) {
 				*r_which = nullptr;
 			}
@@ -1096,9 +1107,9 @@ bool Viewport::_gui_tooltip_motion(Control *p_over, const Point2 &p_mpos) {
 		if (allowed && gui.tooltip_target) {
 			// The answers may free p_over (the viewport with it), or the
 			// tooltip: a freed tooltip left the viewport as it went.
-			const DeletionMark over_mark = p_over->_deletion_mark();
+			const CallOutScope over_scope(p_over);
 			const String tooltip = _gui_get_tooltip(p_over, _tooltip_local(gui.tooltip_target, p_mpos));
-			if (_freed_since(over_mark, p_over)) {
+			if (over_scope.freed()) {
 				return false;
 			}
 			if (tooltip.empty() || !gui.tooltip_popup) {
@@ -1108,7 +1119,7 @@ bool Viewport::_gui_tooltip_motion(Control *p_over, const Point2 &p_mpos) {
 			} else {
 				// A custom tooltip's script answers.
 				const String shown = gui.tooltip_popup->call("get_tooltip_text");
-				if (_freed_since(over_mark, p_over)) {
+				if (over_scope.freed()) {
 					return false;
 				}
 				current = tooltip == shown;
@@ -1131,9 +1142,11 @@ void Viewport::_gui_show_tooltip() {
 		return;
 	}
 	Control *which = nullptr;
-	const DeletionMark self_mark = _deletion_mark();
+	// The answers may free this viewport: the free waits, and the showing
+	// ends.
+	const CallOutScope scope(this);
 	const String tooltip = _gui_get_tooltip(gui.tooltip_target, _tooltip_local(gui.tooltip_target, gui.tooltip_position), &which);
-	if (_freed_since(self_mark, this) || tooltip.empty() || !which) {
+	if (scope.freed() || tooltip.empty() || !which) {
 		return;
 	}
 
@@ -1143,10 +1156,10 @@ void Viewport::_gui_show_tooltip() {
 		gui.tooltip_label = nullptr;
 	}
 
-	const DeletionMark which_mark = which->_deletion_mark();
+	const CallOutScope which_scope(which);
 	Control *popup = which->make_custom_tooltip(tooltip);
 	// Freed while making it: there is no control left to show it for.
-	if (_freed_since(which_mark, which)) {
+	if (which_scope.freed()) {
 		if (popup && !popup->get_parent()) {
 			memdelete(popup);
 		}
@@ -1180,22 +1193,13 @@ void Viewport::_gui_show_tooltip() {
 	gui.tooltip_popup = popup;
 
 	// A custom tooltip's script may free it from any hook asked below (its
-	// notices, its minimum size): it then left the viewport as it went, and
-	// the showing ends.
-	const DeletionMark popup_mark = popup->_deletion_mark();
+	// notices, its minimum size): the free waits until it is placed, and it
+	// then leaves the viewport as it goes.
+	const CallOutScope popup_scope(popup);
 	which->add_child(popup);
-	if (_freed_since(popup_mark, popup)) {
-		return;
-	}
 	popup->Node::data.parent_owned = true;
 	popup->set_as_toplevel(true);
-	if (_freed_since(popup_mark, popup)) {
-		return;
-	}
 	const Size2 minimum = popup->get_minimum_size();
-	if (_freed_since(popup_mark, popup)) {
-		return;
-	}
 
 	// Declared at start-up; the same default serves a tree run without it.
 	const String offset_setting = "display/mouse_cursor/tooltip_position_offset";
@@ -1213,13 +1217,7 @@ void Viewport::_gui_show_tooltip() {
 		r.position.y = 0;
 	}
 	popup->set_global_position(r.position);
-	if (_freed_since(popup_mark, popup)) {
-		return;
-	}
 	popup->set_size(r.size);
-	if (_freed_since(popup_mark, popup)) {
-		return;
-	}
 	popup->raise();
 	popup->show();
 }

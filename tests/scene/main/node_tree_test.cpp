@@ -529,12 +529,12 @@ TEST_F(NodeTreeTest, AHandlerThatFreesANodeOutsideAWalkEndsThePassesAtIt) {
 				{ "H", "S", "A" } },
 		{ "the enter notice frees its own node", "A(B)", "A", Node::NOTIFICATION_ENTER_TREE, "A",
 				{ "A:PREDELETE", "A:tree_exiting", "A:EXIT", "B:tree_exited", "A:tree_exited", "B:PREDELETE" }, { "A", "B" } },
-		// The added node's free is deferred: it has its ready pass outside
-		// the tree, as its pending ready asks, and goes at the flush.
+		// The parent's free waits until the adding returns; the added nodes
+		// go with it, so their passes end there, and they are freed with it.
 		{ "a child's _ready frees the added node's parent", "A(B)", "B", ready, "H",
 				{ "B:_ready", "B:READY", "H:PREDELETE", "B:tree_exiting", "B:EXIT", "A:tree_exiting", "A:EXIT", "S:tree_exiting", "S:EXIT",
-						"H:tree_exiting", "H:EXIT", "S:tree_exited", "B:tree_exited", "A:tree_exited", "H:tree_exited", "A:PREDELETE", "S:PREDELETE",
-						"B:ready", "A:_ready", "A:READY", "A:ready", "A:PREDELETE", "B:PREDELETE" },
+						"H:tree_exiting", "H:EXIT", "S:tree_exited", "B:tree_exited", "A:tree_exited", "H:tree_exited", "A:PREDELETE", "B:PREDELETE",
+						"S:PREDELETE" },
 				{ "H", "S", "A", "B" } },
 	};
 	mallopt(M_PERTURB, 0xA5);
