@@ -857,12 +857,15 @@ TEST_F(ObjectTest, AFreeDuringACallOutWaitsForTheOutermostScope) {
 	notification_log().clear();
 	{
 		Object::CallOutScope outer(c);
+		EXPECT_FALSE(outer.freed());
 		{
 			Object::CallOutScope inner(c);
 			memdelete(c);
+			EXPECT_TRUE(inner.freed());
 			memdelete(c);
 			EXPECT_EQ(ObjectDB::get_instance(id), c);
 		}
+		EXPECT_TRUE(outer.freed());
 		EXPECT_EQ(ObjectDB::get_instance(id), c);
 		EXPECT_TRUE(notification_log().empty());
 	}
@@ -873,6 +876,7 @@ TEST_F(ObjectTest, AFreeDuringACallOutWaitsForTheOutermostScope) {
 	const ObjectID kept = c->get_instance_id();
 	{
 		Object::CallOutScope scope(c);
+		EXPECT_FALSE(scope.freed());
 	}
 	EXPECT_EQ(ObjectDB::get_instance(kept), c);
 	notification_log().clear();

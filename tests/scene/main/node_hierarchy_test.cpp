@@ -1,5 +1,8 @@
 #include "scene/main/node.h"
 
+#include <algorithm>
+#include <map>
+
 #include "core/project_settings.h"
 #include "scene/main/viewport.h"
 
@@ -374,3 +377,53 @@ TEST_F(NodeHierarchyTest, ChildrenAddedDuringConstructionAreParentOwned) {
 }
 
 } // namespace
+
+// A node goes with a free that waits on it or on any node above it: a scope
+// on it answers that it was freed, its signals reach nobody, and once the
+// waiting scope ends the whole branch is gone. A node beside the branch is
+// untouched.
+TEST_F(NodeHierarchyTest, ANodeGoesWithAFreeThatWaitsOnItOrAbove) {
+	struct Row {
+		const char *freed;
+		std::vector<std::string> goes;
+	};
+	const Row rows[] = {
+		{ "A", { "A", "B", "C" } },
+		{ "B", { "B", "C" } },
+		{ "C", { "C" } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.freed);
+		std::map<std::string, Node *> nodes;
+		for (const char *name : { "A", "B", "C", "D" }) {
+			nodes[name] = memnew(Node);
+			nodes[name]->set_name(name);
+		}
+		nodes["A"]->add_child(nodes["B"]);
+		nodes["B"]->add_child(nodes["C"]);
+		std::map<std::string, ObjectID> ids;
+		for (const auto &n : nodes) {
+			ids[n.first] = n.second->get_instance_id();
+		}
+		{
+			const Object::CallOutScope waiting(nodes[row.freed]);
+			memdelete(nodes[row.freed]);
+			for (const auto &n : nodes) {
+				const bool goes = std::find(row.goes.begin(), row.goes.end(), n.first) != row.goes.end();
+				const Object::CallOutScope asked(n.second);
+				EXPECT_EQ(asked.freed(), goes) << n.first;
+				n.second->add_user_signal("asked");
+				EXPECT_EQ(n.second->emit_signal("asked") == OK, !goes) << n.first;
+			}
+		}
+		for (const auto &id : ids) {
+			const bool goes = std::find(row.goes.begin(), row.goes.end(), id.first) != row.goes.end();
+			EXPECT_EQ(ObjectDB::get_instance(id.second) == nullptr, goes) << id.first;
+		}
+		for (const char *name : { "A", "D" }) {
+			if (Object *left = ObjectDB::get_instance(ids[name])) {
+				memdelete(left);
+			}
+		}
+	}
+}
