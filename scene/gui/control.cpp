@@ -501,30 +501,31 @@ Size2 Control::get_minimum_size() const {
 }
 
 Size2 Control::get_combined_minimum_size() const {
-	if (!data.minimum_size_valid) {
-		Control *self = const_cast<Control *>(this);
-		// Freed by its script's _get_minimum_size: the free waits until the
-		// answer is cached.
-		const CallOutScope scope(self);
-		const uint32_t deletions = deletions_on_thread;
-		const int child_count = get_child_count();
-		Size2 minimum = get_minimum_size();
-		minimum.x = MAX(minimum.x, data.custom_minimum_size.x);
-		minimum.y = MAX(minimum.y, data.custom_minimum_size.y);
-		// A child freed while its script was measured ended the measure
-		// part-way: that answer is not kept, and the next look-up measures
-		// again.
-		if (deletions != deletions_on_thread && get_child_count() != child_count) {
-			self->data.minimum_size_partial = true;
-			return minimum;
-		}
-		if (minimum != data.minimum_size_cache) {
-			self->data.minimum_size_cache = minimum;
-			self->data.minimum_size_valid = true;
-			self->minimum_size_changed();
-		} else {
-			self->data.minimum_size_valid = true;
-		}
+	if (data.minimum_size_valid) {
+		return data.minimum_size_cache;
+	}
+	Control *self = const_cast<Control *>(this);
+	// Freed by its script's _get_minimum_size: the free waits until the
+	// answer is cached and handed back.
+	const CallOutScope scope(self);
+	const uint32_t deletions = deletions_on_thread;
+	const int child_count = get_child_count();
+	Size2 minimum = get_minimum_size();
+	minimum.x = MAX(minimum.x, data.custom_minimum_size.x);
+	minimum.y = MAX(minimum.y, data.custom_minimum_size.y);
+	// A child freed while its script was measured ended the measure
+	// part-way: that answer is not kept, and the next look-up measures
+	// again.
+	if (deletions != deletions_on_thread && get_child_count() != child_count) {
+		self->data.minimum_size_partial = true;
+		return minimum;
+	}
+	if (minimum != data.minimum_size_cache) {
+		self->data.minimum_size_cache = minimum;
+		self->data.minimum_size_valid = true;
+		self->minimum_size_changed();
+	} else {
+		self->data.minimum_size_valid = true;
 	}
 	return data.minimum_size_cache;
 }
@@ -553,7 +554,7 @@ bool Control::_place_edge_scroll_bars(ObjectID p_h_bar, ObjectID p_v_bar) {
 		{ false, MARGIN_BOTTOM, ANCHOR_END, 0 },
 	};
 	// A bar's handlers may free this control: the free waits until both
-	// bars are placed.
+	// bars are placed, and the answer is false then.
 	const CallOutScope scope(this);
 	for (const Step &step : steps) {
 		Control *bar = Object::cast_to<Control>(ObjectDB::get_instance(step.vertical ? p_v_bar : p_h_bar));
@@ -562,7 +563,7 @@ bool Control::_place_edge_scroll_bars(ObjectID p_h_bar, ObjectID p_v_bar) {
 		}
 		bar->set_anchor_and_margin(step.margin, step.anchor, step.offset, true);
 	}
-	return true;
+	return !scope.freed();
 }
 
 bool Control::_child_pass_goes_on(const ChildPass &p_pass, const Control *p_self, ObjectID p_child_id, const Control *p_child) {

@@ -584,16 +584,16 @@ void GraphEdit::_connections_layer_draw() {
 }
 
 void GraphEdit::_top_layer_draw() {
+	// Its rows may free the wire's origin or this graph: the frees wait
+	// until the layer is drawn, and the drag ends with its origin, as when a
+	// handler frees it.
+	const CallOutScope scope(this);
 	_update_scroll();
 	if (connecting) {
 		Node *fromn = get_node_or_null(NodePath(connecting_from));
 		FAIL_IF(!fromn);
 		GraphNode *from = Object::cast_to<GraphNode>(fromn);
 		FAIL_IF(!from);
-		// Its rows may free the wire's origin or this graph: the frees wait
-		// until the wire is drawn, and the drag ends with its origin, as
-		// when a handler frees it.
-		const CallOutScope scope(this);
 		const CallOutScope from_scope(from);
 		Vector2 pos = connecting_out ? from->get_connection_output_position(connecting_index) : from->get_connection_input_position(connecting_index);
 		if (from->_goes_with_put_off_free()) {
