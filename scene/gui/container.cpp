@@ -82,7 +82,7 @@ bool Container::_fit_child(Control *p_child, const Rect2 &p_rect) {
 		return false;
 	}
 	// A container on its way out lays out nothing more.
-	return !_goes_with_put_off_free();
+	return !scope.freed();
 }
 
 bool Container::_place_child(Control *p_child, const Rect2 &p_rect) {

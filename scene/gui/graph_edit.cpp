@@ -559,7 +559,7 @@ void GraphEdit::_connections_layer_draw() {
 			topos = gto->get_connection_input_position(to_port);
 			topos += gto->get_offset() * zoom;
 			tocolor = gto->get_connection_input_color(to_port);
-			lost_end = gfrom->_goes_with_put_off_free() || gto->_goes_with_put_off_free();
+			lost_end = from_scope.freed() || to_scope.freed();
 		}
 		// A row's script took wires away (this one, maybe, or one to be
 		// dropped): the walk ends, and the wires left are drawn again once
@@ -596,7 +596,7 @@ void GraphEdit::_top_layer_draw() {
 		FAIL_IF(!from);
 		const CallOutScope from_scope(from);
 		Vector2 pos = connecting_out ? from->get_connection_output_position(connecting_index) : from->get_connection_input_position(connecting_index);
-		if (from->_goes_with_put_off_free()) {
+		if (from_scope.freed()) {
 			connecting = false;
 			return;
 		}
@@ -728,7 +728,7 @@ bool GraphEdit::_check_clickable_control(Control *p_control, const Vector2 &p_po
 	// level above.
 	const CallOutScope scope(p_control);
 	const bool hit = p_control->has_point(p_pos);
-	if (p_control->_goes_with_put_off_free()) {
+	if (scope.freed()) {
 		r_ended = true;
 		return false;
 	}
@@ -818,7 +818,7 @@ void GraphEdit::_top_layer_input(const Ref<InputEvent> &p_ev) {
 		// node read goes.
 		const CallOutScope gn_scope(gn);
 		const int type = output ? gn->get_connection_output_type(j) : gn->get_connection_input_type(j);
-		if (gn->_goes_with_put_off_free()) {
+		if (gn_scope.freed()) {
 			return;
 		}
 		const bool picks_up = output ? valid_left_disconnect_types.has(type) : (right_disconnects || valid_right_disconnect_types.has(type));
@@ -835,7 +835,7 @@ void GraphEdit::_top_layer_input(const Ref<InputEvent> &p_ev) {
 				const CallOutScope other_scope(other);
 				const int other_type = output ? other->get_connection_input_type(c.to_port) : other->get_connection_output_type(c.from_port);
 				const Color other_color = output ? other->get_connection_input_color(c.to_port) : other->get_connection_output_color(c.from_port);
-				if (gn->_goes_with_put_off_free() || other->_goes_with_put_off_free()) {
+				if (gn_scope.freed() || other_scope.freed()) {
 					return;
 				}
 				connecting_from = output ? c.to : c.from;
@@ -853,7 +853,7 @@ void GraphEdit::_top_layer_input(const Ref<InputEvent> &p_ev) {
 			}
 		}
 		const Color color = output ? gn->get_connection_output_color(j) : gn->get_connection_input_color(j);
-		if (gn->_goes_with_put_off_free()) {
+		if (gn_scope.freed()) {
 			return;
 		}
 		connecting = true;
@@ -1062,7 +1062,7 @@ void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 				// Looking for a port may free the node or this graph (a
 				// row's script): the frees wait, and the press is dropped.
 				const CallOutScope gn_scope(gn);
-				if (_filter_input(b->get_position()) || gn->_goes_with_put_off_free()) {
+				if (_filter_input(b->get_position()) || gn_scope.freed()) {
 					return;
 				}
 				dragging = true;
@@ -1085,7 +1085,7 @@ void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 					}
 				}
 			} else {
-				if (_filter_input(b->get_position()) || _goes_with_put_off_free() || _key_pressed(KEY_SPACE)) {
+				if (_filter_input(b->get_position()) || scope.freed() || _key_pressed(KEY_SPACE)) {
 					return;
 				}
 				box_selecting = true;

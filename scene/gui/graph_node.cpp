@@ -377,7 +377,7 @@ bool GraphNode::_connpos_update() {
 	for (int idx = 0; idx < rows.size(); idx++) {
 		Size2 minsize;
 		if (!_measure_child(pass, rows[idx], minsize)) {
-			return !_goes_with_put_off_free();
+			return !scope.freed();
 		}
 		const int h = int(minsize.y);
 		if (vofs > 0) {
@@ -404,7 +404,7 @@ bool GraphNode::_connpos_update() {
 		vofs += h;
 	}
 	connpos_dirty = false;
-	return !_goes_with_put_off_free();
+	return !scope.freed();
 }
 
 bool GraphNode::_ports_placed() {

@@ -923,7 +923,7 @@ void PopupMenu::activate_item(int p_item) {
 		{
 			const CallOutScope hidden_scope(pop);
 			pop->hide();
-			if (!pop->_goes_with_put_off_free() && pop->get_parent()) {
+			if (!hidden_scope.freed() && pop->get_parent()) {
 				above = pop->get_parent()->get_instance_id();
 			}
 		}

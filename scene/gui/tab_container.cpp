@@ -150,9 +150,9 @@ bool TabContainer::_layout_page(Control *p_page) const {
 				p_page->set_margin(sides[i], p_page->get_margin(sides[i]) + inward[i] * panel->get_margin(sides[i]));
 			}
 		}
-		page_goes = p_page->_goes_with_put_off_free();
+		page_goes = page_scope.freed();
 	}
-	return !page_goes && !_goes_with_put_off_free();
+	return !page_goes && !scope.freed();
 }
 
 void TabContainer::add_child_notify(Node *p_child) {
