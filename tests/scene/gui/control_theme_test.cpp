@@ -7,21 +7,30 @@
 #include "scene/2d/node_2d.h"
 #include "scene/gui/control.h"
 #include "scene/resources/theme.h"
+#include "support/freed_memory_poison_scope.h"
+
+#include <map>
 
 using namespace tandu_test;
 
 namespace control_theme_test {
 
-// Traces its theme notifications and minimum-size changes.
+// Traces its theme notifications and minimum-size changes. Armed with a
+// victim, its next theme notification frees it, as a script's might.
 class ThemedControl : public Control {
 	TDCLASS(ThemedControl, Control);
 
 public:
 	int minimum_changes = 0;
+	ObjectID frees_on_theme = 0;
 
 	void _notification(int p_what) {
 		if (p_what == NOTIFICATION_THEME_CHANGED) {
 			trace().push_back(utf8(String(get_name())) + ":theme");
+			if (Object *victim = ObjectDB::get_instance(frees_on_theme)) {
+				frees_on_theme = 0;
+				memdelete(victim);
+			}
 		}
 	}
 	void on_minimum() { minimum_changes++; }
@@ -264,6 +273,48 @@ TEST_F(ControlThemeTest, OverridesNotifyAndResourceChangesMarkTheMinimumSize) {
 	EXPECT_EQ(usage["custom_constants/gap"], 51u);
 	EXPECT_EQ(usage["custom_constants/other"], 18u);
 	EXPECT_EQ(usage.count("custom_colors/font_color"), 0u);
+}
+
+// A theme notification may free the control whose change sent it, or one
+// above it: the change goes on to the end of the notices it had started and
+// the control goes once it is over; nothing freed is read.
+TEST_F(ControlThemeTest, AThemeNoticeMayFreeTheControlItWasSentFor) {
+	FreedMemoryPoisonScope poison;
+	struct Row {
+		const char *name;
+		const char *freer;
+		const char *victim;
+		bool set_theme; // else an override
+		std::vector<std::string> trace;
+		bool top_goes; // the child goes in every row
+	};
+	const Row rows[] = {
+		{ "an override's notice frees its control", "Top", "Top", false, { "Top:theme" }, true },
+		{ "a theme's notice frees the control it was set on", "Top", "Top", true, { "Child:theme", "Top:theme" }, true },
+		{ "a theme's notice frees the control above", "Child", "Top", true, { "Child:theme", "Top:theme" }, true },
+		{ "a theme's notice frees the control below", "Child", "Child", true, { "Child:theme", "Top:theme" }, false },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		std::map<std::string, ThemedControl *> controls;
+		controls["Top"] = make(root(), "Top");
+		controls["Child"] = make(controls["Top"], "Child");
+		const ObjectID top = controls["Top"]->get_instance_id();
+		const ObjectID child = controls["Child"]->get_instance_id();
+		controls[row.freer]->frees_on_theme = controls[row.victim]->get_instance_id();
+		trace().clear();
+		if (row.set_theme) {
+			controls["Top"]->set_theme(theme_with("ThemedControl", "x", Color(1, 0, 0)));
+		} else {
+			controls["Top"]->add_color_override("x", Color(0, 1, 0));
+		}
+		EXPECT_EQ(trace(), row.trace);
+		EXPECT_EQ(ObjectDB::get_instance(top) == nullptr, row.top_goes);
+		EXPECT_EQ(ObjectDB::get_instance(child), nullptr);
+		if (Object *left = ObjectDB::get_instance(top)) {
+			memdelete(left);
+		}
+	}
 }
 
 } // namespace control_theme_test

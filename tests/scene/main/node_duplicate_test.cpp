@@ -302,6 +302,49 @@ TEST_F(NodeDuplicateTest, ReplaceByGoesOnWithoutTheOwnedNodesAHandlerOfTheMovesF
 	mallopt(M_PERTURB, 0);
 }
 
+// A handler of the moves frees the node replaced or the new one: the
+// replacing ends there, the node freed goes once it is over, with the
+// children it holds then, and nothing freed is read.
+TEST_F(NodeDuplicateTest, ReplaceByEndsWhereAHandlerOfTheMovesFreesEitherNode) {
+	mallopt(M_PERTURB, 0xA5);
+	for (const bool frees_new : { false, true }) {
+		SCOPED_TRACE(frees_new ? "the new node" : "the node replaced");
+		// Old(A, B), each child owned by Old.
+		TraceNode *old = make_node("Old");
+		TraceNode *first = make_node("First");
+		TraceNode *second = make_node("Second");
+		old->add_child(first);
+		old->add_child(second);
+		first->set_owner(old);
+		second->set_owner(old);
+		TraceNode *n = make_node("New");
+		const ObjectID ids[] = { old->get_instance_id(), n->get_instance_id(), first->get_instance_id(), second->get_instance_id() };
+		const ObjectID victim = frees_new ? ids[1] : ids[0];
+		first->action_on = Node::NOTIFICATION_PARENTED;
+		first->action = [victim](TraceNode *p_self) {
+			p_self->action = nullptr;
+			memdelete(ObjectDB::get_instance(victim));
+		};
+		old->replace_by(n);
+		// The first child moved and goes with the new node; the second was
+		// still to move and goes with the old one.
+		const bool gone[] = { !frees_new, frees_new, frees_new, !frees_new };
+		for (int i = 0; i < 4; i++) {
+			EXPECT_EQ(ObjectDB::get_instance(ids[i]) == nullptr, gone[i]) << i;
+		}
+		if (frees_new) {
+			EXPECT_EQ(old->get_child_count(), 1);
+			EXPECT_EQ(second->get_parent(), old);
+			memdelete(old);
+		} else {
+			EXPECT_EQ(n->get_child_count(), 1);
+			EXPECT_EQ(first->get_parent(), n);
+			memdelete(n);
+		}
+	}
+	mallopt(M_PERTURB, 0);
+}
+
 TEST_F(NodeDuplicateTest, ReplaceByDropsConnectionsTheNewScriptLacks) {
 	TraceNode *parent = make_node("Parent");
 	parent->add_child(r);
