@@ -402,4 +402,32 @@ TEST_F(ContainerChildFreeTest, APageScriptThatFreesWhileThePageIsLaidOutEndsTheP
 	}
 }
 
+TEST_F(ContainerChildFreeTest, ASplitsFirstChildMayFreeTheSecondAsItIsPlaced) {
+	// The first child's "resized" script frees the second while the split
+	// places the first: the second is placed all the same and goes once the
+	// layout is over; nothing of it is read after.
+	FreedMemoryPoisonScope poison;
+	for (const bool vertical : { false, true }) {
+		SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+		SplitContainer *split = add(vertical ? static_cast<SplitContainer *>(memnew(VSplitContainer)) : memnew(HSplitContainer));
+		split->set_size(Size2(100, 100));
+		Control *first = add_child_control(split, Size2(10, 10));
+		Control *second = add_child_control(split, Size2(10, 10));
+		settle();
+		FreeingNoticeInstance *script = memnew(FreeingNoticeInstance);
+		first->set_script_instance(script);
+		const ObjectID second_id = second->get_instance_id();
+		script->victim = second_id;
+		script->armed = true;
+		split->set_size(Size2(160, 140));
+		settle();
+		EXPECT_FALSE(script->armed);
+		EXPECT_EQ(ObjectDB::get_instance(second_id), nullptr);
+		EXPECT_EQ(first->get_parent(), split);
+		EXPECT_EQ(split->get_child_count(), 1);
+		memdelete(split);
+		settle();
+	}
+}
+
 } // namespace container_child_free_test
