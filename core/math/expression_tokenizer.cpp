@@ -147,15 +147,15 @@ Error read_string(TextReader &p_in, ET::Token &r_token, const char *&r_error) {
 	return OK;
 }
 
-// A 64-bit int from digits and an optional exponent (1e5 is 100000); false
-// when it does not fit.
-bool wide_int_value(const String &p_num, int64_t &r_value) {
-	const int64_t limit = INT64_MAX / 10;
+// An int from digits and an optional exponent (1e5 is 100000); false when
+// it is above p_max.
+bool scaled_int_value(const String &p_num, int64_t p_max, int64_t &r_value) {
+	const int64_t limit = p_max / 10;
 	int64_t v = 0;
 	int i = 0;
 	for (; i < p_num.length() && is_digit(p_num[i]); i++) {
 		const int d = p_num[i] - '0';
-		if (v > limit || (v == limit && d > INT64_MAX % 10)) {
+		if (v > limit || (v == limit && d > p_max % 10)) {
 			return false;
 		}
 		v = v * 10 + d;
@@ -192,6 +192,7 @@ Error read_number(TextReader &p_in, CharType p_first, ET::Token &r_token, const 
 	num += p_first;
 	State state = p_first == '.' ? READING_DEC : READING_INT;
 	bool is_float = p_first == '.';
+	bool has_exp = false;
 	bool exp_sign = false;
 	bool exp_digits = false;
 	// The first character not taken ends the number and is read next.
@@ -210,6 +211,7 @@ Error read_number(TextReader &p_in, CharType p_first, ET::Token &r_token, const 
 					// Only a "." or a "-" makes the number a float: 1e5 and
 					// 2e+3 are ints.
 					take = true;
+					has_exp = true;
 					state = READING_EXP;
 				}
 				break;
@@ -244,13 +246,14 @@ Error read_number(TextReader &p_in, CharType p_first, ET::Token &r_token, const 
 	r_token.type = ET::TK_CONSTANT;
 	if (is_float) {
 		r_token.value = num.to_double();
-	} else if (p_in.dialect.wide_ints) {
+	} else if (p_in.dialect.wide_ints || has_exp) {
 		int64_t v = 0;
-		if (!wide_int_value(num, v)) {
+		if (!scaled_int_value(num, p_in.dialect.wide_ints ? INT64_MAX : INT32_MAX, v)) {
 			return fail(r_token, r_error, "Integer constant too large.");
 		}
 		r_token.value = v;
 	} else {
+		// Plain digits wrap at 32 bits, as the string conversion does.
 		r_token.value = num.to_int();
 	}
 	return OK;

@@ -77,9 +77,11 @@ public:
 		// so every later token is EOF and it ends a string unterminated.
 		// Otherwise it reads as EOF but is stepped over, and a string keeps it.
 		bool zero_ends_text = false;
-		// Int constants are 64-bit, scaled by their exponent (1e5 is 100000),
-		// and wider ones are refused. Otherwise they are the 32-bit integer
-		// conversion of their text, which reads the digits only (2e3 is 23).
+		// Int constants are 64-bit and wider ones are refused. Otherwise they
+		// are 32-bit: a plain run of digits is the 32-bit integer conversion
+		// of its text, which wraps (4000000000 is -294967296), and one with
+		// an exponent too wide for 32 bits is refused. Either way an int
+		// constant is scaled by its exponent (2e3 is 2000).
 		bool wide_ints = false;
 		// Codes below 0 (the character type is signed) are skipped as blanks;
 		// otherwise they start no token.

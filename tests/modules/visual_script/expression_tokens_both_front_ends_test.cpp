@@ -148,11 +148,15 @@ TEST(ExpressionTokensBothFrontEnds, EachKeepsItsTokensAndErrorTexts) {
 		// So are numbers that begin with a point.
 		{ ".5", { "CONSTANT 0.5", "EOF" }, { "PERIOD", "CONSTANT 5", "EOF" } },
 		{ "1.2.3", { "CONSTANT 1.2", "CONSTANT 0.29999999999999999", "EOF" }, { "CONSTANT 1.2", "PERIOD", "CONSTANT 3", "EOF" } },
-		// The expression language's ints are 64-bit and scaled by their
-		// exponent; the node's are 32-bit and read digits only.
-		{ "2e3 1e+5 4000000000", { "CONSTANT 2000", "CONSTANT 100000", "CONSTANT 4000000000", "EOF" }, { "CONSTANT 23", "CONSTANT 15", "CONSTANT -294967296", "EOF" } },
+		// Both scale an int by its exponent. The expression language's ints
+		// are 64-bit; the node's are 32-bit, where plain digits wrap and an
+		// int with an exponent that does not fit is refused.
+		{ "2e3 1e+5 4000000000", { "CONSTANT 2000", "CONSTANT 100000", "CONSTANT 4000000000", "EOF" }, { "CONSTANT 2000", "CONSTANT 100000", "CONSTANT -294967296", "EOF" } },
+		{ "2147483647e0 1e9 0e99 1e 1e+", { "CONSTANT 2147483647", "CONSTANT 1000000000", "CONSTANT 0", "CONSTANT 1", "CONSTANT 1", "EOF" }, {} },
+		{ "2147483648e0", { "CONSTANT 2147483648", "EOF" }, { "ERROR", "Integer constant too large." } },
+		{ "3e9", { "CONSTANT 3000000000", "EOF" }, { "ERROR", "Integer constant too large." } },
 		{ "99999999999999999999", { "ERROR", "Integer constant too large." }, { "CONSTANT 1661992959", "EOF" } },
-		{ "1e19", { "ERROR", "Integer constant too large." }, { "CONSTANT 119", "EOF" } },
+		{ "1e19", { "ERROR", "Integer constant too large." }, {} },
 		// A character 0 ends the expression language's text; the node ends
 		// the token there and reads on after it.
 		{ std::string("a\0b", 3), { "IDENTIFIER \"a\"", "EOF" }, { "IDENTIFIER \"a\"", "EOF", "IDENTIFIER \"b\"", "EOF" } },

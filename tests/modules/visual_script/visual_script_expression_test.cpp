@@ -168,8 +168,8 @@ TEST(VisualScriptExpressionTokens, TextsSplitIntoTheirTokens) {
 		{ "1.x", { "CONSTANT 1.0", "IDENTIFIER \"x\"", "EOF" } },
 		{ "1E5", { "CONSTANT 1", "IDENTIFIER \"E5\"", "EOF" } },
 		{ "0x10", { "CONSTANT 0", "IDENTIFIER \"x10\"", "EOF" } },
-		// An exponent without "." or "-" reads as an int, digits only.
-		{ "2e3 1e+5 2e-3", { "CONSTANT 23", "CONSTANT 15", "CONSTANT 0.002", "EOF" } },
+		// An exponent without "." or "-" makes an int, scaled by it.
+		{ "2e3 1e+5 2e-3", { "CONSTANT 2000", "CONSTANT 100000", "CONSTANT 0.002", "EOF" } },
 		{ "a = b", { "IDENTIFIER \"a\"", "ERROR", "Expected '='" } },
 		{ "a == b", { "IDENTIFIER \"a\"", "OP EQUAL", "IDENTIFIER \"b\"", "EOF" } },
 		{ "!a", { "OP NOT", "IDENTIFIER \"a\"", "EOF" } },
