@@ -1,5 +1,6 @@
 #include "core/math/expression_tokenizer.h"
 
+#include "core/hex_digit.h"
 #include "core/math/math_funcs.h"
 
 #include <cstdint>
@@ -62,19 +63,6 @@ bool is_name_start(CharType c) {
 	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-int hex_value(CharType c) {
-	if (is_digit(c)) {
-		return c - '0';
-	}
-	if (c >= 'a' && c <= 'f') {
-		return c - 'a' + 10;
-	}
-	if (c >= 'A' && c <= 'F') {
-		return c - 'A' + 10;
-	}
-	return -1;
-}
-
 // The text and the caller's read position, with the dialect's idea of where
 // the text ends.
 struct TextReader {
@@ -130,7 +118,7 @@ Error read_string(TextReader &p_in, ET::Token &r_token, const char *&r_error) {
 						if (p_in.at_end()) {
 							return fail(r_token, r_error, "Unterminated String");
 						}
-						const int v = hex_value(p_in.next());
+						const int v = hex_digit_value(p_in.next());
 						if (v < 0) {
 							return fail(r_token, r_error, "Malformed hex constant in string");
 						}
