@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/error_macros.h"
 #include "core/hash_map.h"
+#include "core/hex_digit.h"
 #include "core/io/image_loader.h"
 #include "core/math/math_funcs.h"
 #include "core/math/vector3.h"
@@ -1153,19 +1154,6 @@ Error Image::load_webp_from_buffer(const PoolVector<uint8_t> &p_array) {
 // ---------------------------------------------------------------------------
 // Text pictures
 
-static int _hex_nibble(char p_char) {
-	if (p_char >= '0' && p_char <= '9') {
-		return p_char - '0';
-	}
-	if (p_char >= 'a' && p_char <= 'f') {
-		return p_char - 'a' + 10;
-	}
-	if (p_char >= 'A' && p_char <= 'F') {
-		return p_char - 'A' + 10;
-	}
-	return -1;
-}
-
 static uint64_t _xpm_key(const char *p_chars, int p_count) {
 	uint64_t key = 0;
 	for (int i = 0; i < p_count; i++) {
@@ -1228,7 +1216,7 @@ void Image::create(const char **p_xpm) {
 		cur++;
 		uint8_t col[3] = { 0, 0, 0 };
 		for (int n = 0; n < 6; n++) {
-			const int nibble = _hex_nibble(cur[n]);
+			const int nibble = hex_digit_value(cur[n]);
 			if (nibble < 0) {
 				break;
 			}

@@ -1,6 +1,7 @@
 #include "core/io/ip_address.h"
 
 #include "core/error_macros.h"
+#include "core/hex_digit.h"
 
 #include <string.h>
 
@@ -56,19 +57,6 @@ IP_Address::operator String() const {
 	return ret;
 }
 
-static int _hex_digit(wchar_t p_c) {
-	if (p_c >= '0' && p_c <= '9') {
-		return p_c - '0';
-	}
-	if (p_c >= 'a' && p_c <= 'f') {
-		return p_c - 'a' + 10;
-	}
-	if (p_c >= 'A' && p_c <= 'F') {
-		return p_c - 'A' + 10;
-	}
-	return -1;
-}
-
 // One group of up to four hexadecimal digits into two bytes, high first; a
 // fifth digit or more is ignored.
 static void _parse_hex(const String &p_string, int p_start, uint8_t *r_dest) {
@@ -81,7 +69,7 @@ static void _parse_hex(const String &p_string, int p_start, uint8_t *r_dest) {
 		if (c == ':') {
 			break;
 		}
-		int n = _hex_digit(c);
+		int n = hex_digit_value(c);
 		if (n < 0) {
 			FAIL_NOW();
 		}
@@ -150,7 +138,7 @@ void IP_Address::_parse_ipv6(const String &p_string) {
 			gap_seen = true;
 		} else if (c == '.') {
 			dotted = true;
-		} else if (_hex_digit(c) >= 0) {
+		} else if (hex_digit_value(c) >= 0) {
 			if (!in_group) {
 				if (part_count == MAX_PARTS) {
 					REPORT_ERROR("Invalid IPv6 address: more than eight groups");

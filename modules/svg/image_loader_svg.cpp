@@ -3,6 +3,7 @@
 #include "core/color.h"
 #include "core/dictionary.h"
 #include "core/error_macros.h"
+#include "core/hex_digit.h"
 #include "core/os/file_access.h"
 #include "drivers/unix/system_library.h"
 
@@ -31,19 +32,6 @@ void ImageLoaderSVG::set_convert_colors(Dictionary *p_replace_color) {
 	}
 }
 
-static int _hex_digit(char32_t p_c) {
-	if (p_c >= '0' && p_c <= '9') {
-		return p_c - '0';
-	}
-	if (p_c >= 'a' && p_c <= 'f') {
-		return p_c - 'a' + 10;
-	}
-	if (p_c >= 'A' && p_c <= 'F') {
-		return p_c - 'A' + 10;
-	}
-	return -1;
-}
-
 // Reads a colour value (#rgb, #rrggbb or rgb(r, g, b)) as a to_abgr32()
 // word; false for anything else (names, none, url(...), currentColor).
 static bool _parse_color(const String &p_value, uint32_t &r_abgr) {
@@ -54,14 +42,14 @@ static bool _parse_color(const String &p_value, uint32_t &r_abgr) {
 		for (int i = 0; i < 3; i++) {
 			int channel;
 			if (digits == 3) {
-				const int d = _hex_digit(value[1 + i]);
+				const int d = hex_digit_value(value[1 + i]);
 				channel = d * 17;
 				if (d < 0) {
 					return false;
 				}
 			} else {
-				const int hi = _hex_digit(value[1 + i * 2]);
-				const int lo = _hex_digit(value[2 + i * 2]);
+				const int hi = hex_digit_value(value[1 + i * 2]);
+				const int lo = hex_digit_value(value[2 + i * 2]);
 				if (hi < 0 || lo < 0) {
 					return false;
 				}
