@@ -1,10 +1,10 @@
 // The script corpus (rovozazu_corpus.h: the language's test scripts, not
 // written for the benchmark) run in this process, each script as its main
 // loop to its end, one round an iteration: compiled with the compiler's short
-// and fused forms, against the same scripts compiled to the general opcodes
+// forms, against the same scripts compiled to the general opcodes
 // alone. The ratio is what the forms buy on code nobody shaped for them, the
-// measure a form is kept by (at least 3% of the corpus). bench/count runs the
-// same workload for instruction counts.
+// measure a form is weighed by. bench/count runs the same workload for
+// instruction counts.
 #include "bench_pair.h"
 #include "rovozazu_corpus.h"
 

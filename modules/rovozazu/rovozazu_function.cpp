@@ -2453,28 +2453,6 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				}
 			}
 				goto op_evaluate_operator;
-			// The forms with a member among the operands: each operand is a
-			// frame slot, a constant or a member, found without the general
-			// decoding; a member past the instance's slots (or no instance)
-			// is the general opcode's to report.
-			// The member is only read here, so it is read without the
-			// copy-on-write check of the members' array.
-			// Written in place, so the members' array is made our own first,
-			// as any write of a member makes it.
-			// A comparison with a float constant: a float on the left is the
-			// case looked for first; everything else is the _SLOT_CONSTANT
-			// form's. The constant's type is checked too, as nothing else
-			// vouches for a constant's slot holding what the compiler saw.
-			// The comparison and the JUMP_IF_NOT after it (see the opcode
-			// list): the jump's test is the bool just written. One form for a
-			// float constant with a float on the left, one for ints.
-			// The sum and the write's work where the setter is a plain one
-			// of the owner's class taking the operands' type and the slot
-			// takes a value in place: the slot is left holding the sum, as
-			// the pair leaves it.
-			// The four instructions' work where the getter is a plain 2D
-			// vector one of the owner's class, the slot takes a value in
-			// place and the constant is a float.
 			op_test_instance: {
 				GET(a, pc[TEST_VALUE]);
 				GET(b, pc[TEST_TYPE]);
@@ -2614,20 +2592,6 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				}
 				pc += words_of(OPCODE_GET_MEMBER);
 			} DISPATCH();
-			// The pair's work: the vector lands in the read's own slot only
-			// where the named read's result is another slot.
-			// The three instructions' work where the getter and the setter
-			// are plain ones of the owner's class with one native type, the
-			// operand is of that type and the slot takes a value in place:
-			// the slot is left holding the sum, as the three leave it.
-			// The four instructions' work, step by step in their order: the
-			// read where the getter and the setter are plain ones of the
-			// owner's class with one native type and the value's slot takes a
-			// value in place; then the product where both operands are of the
-			// kinds the multiply's handler makes in place; then the sum and
-			// the write where the product is of the property's type. A step
-			// that cannot be made here leaves the slots as the steps before it
-			// leave them and goes on from its own instruction.
 			op_assign: {
 				GET(dst, pc[ASSIGN_DST]);
 				GET(src, pc[ASSIGN_SRC]);

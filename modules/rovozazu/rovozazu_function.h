@@ -115,7 +115,7 @@ public:
 		LINE_NUMBER = 1,
 	};
 
-	// "OPCODE_ADD" for OPCODE_ADD; null past the last opcode.
+	// "OPCODE_END" for OPCODE_END; null past the last opcode.
 	static const char *get_opcode_name(int p_opcode);
 	// The length in words of the instruction at p_instruction (its opcode
 	// below OPCODE_MAX), the counted operands included.

@@ -11,10 +11,11 @@ class ROVozazuFunction;
 // opcode's handler at run time for operands it does not take, so a form
 // chosen here can only cost speed.
 //
-// A form is kept only where it pays on scripts nobody wrote for it: the
-// script corpus benchmark (bench/rovozazu_corpus_bench.cpp, and bench/count
-// for instruction counts) measures what the forms buy, with this pass
-// against the general opcodes alone.
+// A form is kept only where it pays on code nobody shaped for it: the
+// script corpus (bench/rovozazu_corpus_bench.cpp, and bench/count for
+// instruction counts, this pass against the general opcodes alone) and the
+// general programs of the machine's benchmark (recursion, loops, calls), not
+// one game line's pattern.
 class ROVozazuShortForms {
 	using F = ROVozazuFunction;
 

@@ -3,6 +3,7 @@
 #include "modules/rovozazu/rovozazu_compiler.h"
 #include "modules/rovozazu/rovozazu_function.h"
 #include "modules/rovozazu/rovozazu_language.h"
+#include "modules/rovozazu/rovozazu_short_forms.h"
 
 #include "core/class_db.h"
 #include "support/test_os.h"
@@ -356,6 +357,51 @@ TEST_F(ROVozazuRuntime, CompiledCodeWalksByTheOpcodeListsLengths) {
 	// forms, whose lengths are the ones most easily typed wrong.
 	for (const char *name : { "OPCODE_CONSTRUCT", "OPCODE_CONSTRUCT_ARRAY", "OPCODE_CONSTRUCT_DICTIONARY", "OPCODE_CALL", "OPCODE_CALL_RETURN", "OPCODE_CALL_SELF", "OPCODE_CALL_SELF_RETURN", "OPCODE_CALL_SLOT", "OPCODE_CALL_SLOT_RETURN", "OPCODE_CALL_BUILTIN", "OPCODE_CALL_BASE", "OPCODE_YIELD", "OPCODE_YIELD_SIGNAL", "OPCODE_FORMAT_LIST", "OPCODE_ITERATE_BACK", "OPCODE_JUMP_TO_DEFAULT_ARGUMENT", "OPCODE_OPERATOR", "OPCODE_ADD_SLOTS", "OPCODE_LESS_SLOT_CONSTANT", "OPCODE_ASSIGN_TYPED_BUILTIN", "OPCODE_IS_INSTANCE", "OPCODE_IS_BUILTIN_TYPE", "OPCODE_CAST_TO_BUILTIN", "OPCODE_GET_MEMBER", "OPCODE_SET_MEMBER", "OPCODE_GET_NAMED" }) {
 		EXPECT_TRUE(seen.count(name)) << name;
+	}
+}
+
+// The code dump of a script's run(), or "" where it does not compile.
+std::string run_dump(const char *p_source) {
+	::tandu_test::ReportCapture capture;
+	Ref<ROVozazu> script;
+	script.instance();
+	script->set_source_code(String::utf8(p_source));
+	if (script->reload() != OK || !script->debug_get_member_functions().has("run")) {
+		return "";
+	}
+	return script->debug_get_member_functions()["run"]->dump_code().utf8().get_data();
+}
+
+// The short forms are a speed-up only: every case prints and reports the
+// same with the compiler's short-forms pass on and off, and with it off no
+// short form is left in the code (the corpus benchmark's reference).
+TEST_F(ROVozazuRuntime, ShortFormsGiveWhatTheGeneralOpcodesGive) {
+	const char *const sources[] = {
+		"func run():\n\tvar a = 7\n\tvar b = 2\n\tprint(a + b, a - b, a * b, a / b, a % b, a == b, a != b, a < b, a <= b, a > b, a >= b)\n\tprint(a + 0.5, 1.5 * b, a / 2.0, 7.5 > a, a <= 7.0)\n\tif a > 3:\n\t\tprint(\"big\")\n",
+		"func run():\n\tvar v = Vector2(1, 2)\n\tvar w = Vector2(3, 4)\n\tprint(v + w, v - w, v * w, v * 2.0, v == w, v != w)\n\tvar s = \"ab\"\n\ts += \"cd\"\n\tprint(s, s + \"e\", s == \"abcd\", s < \"b\")\n",
+		"func run():\n\tvar a = 1\n\tvar z = 0\n\tprint(a / z)\n\tprint(a % z)\n\tprint(a + \"x\")\n",
+		"var n = 0\nfunc add(k):\n\tn += k\n\treturn n\nfunc fib(x):\n\tif x < 2:\n\t\treturn x\n\treturn fib(x - 1) + fib(x - 2)\nfunc run():\n\tvar t = 0\n\tfor i in range(5):\n\t\tt = add(i)\n\tvar c = Counter.new()\n\tc.step(3)\n\tprint(t, fib(10), c.m, \"%d:%s\" % [t, \"x\"])\nclass Counter:\n\tvar m = 1\n\tfunc step(k):\n\t\tm *= k\n",
+	};
+	const char *const forms[] = { "_SLOTS ", "_SLOT_CONSTANT ", "OPCODE_CALL_SELF", "OPCODE_CALL_SLOT" };
+	for (const char *source : sources) {
+		SCOPED_TRACE(source);
+		const RunResult with_forms = run_script(source);
+		const std::string with_forms_dump = run_dump(source);
+		ROVozazuShortForms::choosing = false;
+		const RunResult general = run_script(source);
+		const std::string general_dump = run_dump(source);
+		ROVozazuShortForms::choosing = true;
+		ASSERT_TRUE(with_forms.compiled);
+		EXPECT_FALSE(with_forms.printed.empty());
+		EXPECT_EQ(general.printed, with_forms.printed);
+		EXPECT_EQ(general.errors, with_forms.errors);
+		ASSERT_FALSE(general_dump.empty());
+		bool any_form = false;
+		for (const char *form : forms) {
+			any_form = any_form || with_forms_dump.find(form) != std::string::npos;
+			EXPECT_EQ(general_dump.find(form), std::string::npos) << form << "\n" << general_dump;
+		}
+		EXPECT_TRUE(any_form) << with_forms_dump;
 	}
 }
 
