@@ -1,6 +1,10 @@
 // The 2D broad phase's move of 4,000 boxes, each shifted a little every round
 // (as bodies move in a step), against a floor: a plain loop that computes
 // every box's cells and hashes them, with no cell sets, counts or pairs.
+// The quality of both sides is the pairs of boxes overlapping at one round
+// after the timed ones (the same on both sides, whatever their iterations):
+// those the broad phase holds once its boxes are moved there, and on the
+// floor's side those a test of every two boxes finds.
 #include "bench_pair.h"
 
 #include "core/math/math_funcs.h"
@@ -17,6 +21,7 @@ constexpr int BP_BOX_COUNT = 4000;
 constexpr float BP_WORLD = 4000;
 constexpr int BP_CELL = 128;
 constexpr int BP_ROUNDS = 8; // distinct shifts, cycled
+constexpr int BP_QUALITY_ROUND = BP_ROUNDS - 1;
 
 struct BroadPhaseScene {
 	std::vector<Rect2> boxes;
@@ -49,11 +54,25 @@ void *bp_bench_pair(CollisionObject2DSW *, int, CollisionObject2DSW *, int, void
 	return nullptr;
 }
 
+void bp_bench_unpair(CollisionObject2DSW *, int, CollisionObject2DSW *, int, void *, void *p_count) {
+	--*static_cast<int *>(p_count);
+}
+
+// Boxes that share an edge do not overlap, as in the broad phase.
+bool bp_overlap(const Rect2 &p_a, const Rect2 &p_b) {
+	return p_a.position.x < p_b.position.x + p_b.size.x && p_b.position.x < p_a.position.x + p_a.size.x && p_a.position.y < p_b.position.y + p_b.size.y && p_b.position.y < p_a.position.y + p_a.size.y;
+}
+
+void bp_quality(benchmark::State &p_state, int p_pairs) {
+	tandu_bench_quality(p_state, "pairs_overlapping", p_pairs, 0);
+}
+
 void broad_phase_move(benchmark::State &state) {
 	const BroadPhaseScene &scene = bp_scene();
 	BroadPhase2DHashGrid bp(4096, BP_CELL, 512);
 	int pairs = 0;
 	bp.set_pair_callback(bp_bench_pair, &pairs);
+	bp.set_unpair_callback(bp_bench_unpair, &pairs);
 	std::vector<BroadPhase2DSW::ID> ids;
 	std::vector<char> owners(BP_BOX_COUNT);
 	for (int i = 0; i < BP_BOX_COUNT; i++) {
@@ -69,6 +88,11 @@ void broad_phase_move(benchmark::State &state) {
 	}
 	benchmark::DoNotOptimize(pairs);
 	state.SetItemsProcessed(state.iterations() * BP_BOX_COUNT);
+	for (int i = 0; i < BP_BOX_COUNT; i++) {
+		bp.move(ids[i], scene.at(i, BP_QUALITY_ROUND));
+	}
+	bp.update();
+	bp_quality(state, pairs);
 }
 
 void broad_phase_move_floor(benchmark::State &state) {
@@ -99,6 +123,17 @@ void broad_phase_move_floor(benchmark::State &state) {
 	}
 	benchmark::DoNotOptimize(sum);
 	state.SetItemsProcessed(state.iterations() * BP_BOX_COUNT);
+	std::vector<Rect2> last;
+	for (int i = 0; i < BP_BOX_COUNT; i++) {
+		last.push_back(scene.at(i, BP_QUALITY_ROUND));
+	}
+	int pairs = 0;
+	for (int i = 0; i < BP_BOX_COUNT; i++) {
+		for (int j = i + 1; j < BP_BOX_COUNT; j++) {
+			pairs += bp_overlap(last[i], last[j]);
+		}
+	}
+	bp_quality(state, pairs);
 }
 
 } // namespace

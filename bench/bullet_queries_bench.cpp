@@ -11,6 +11,9 @@
 //   same slides done with plain Bullet's tools: contact tests to get out of
 //   penetration before each sweep and after it, and a convex sweep (aim:
 //   within 1.5x).
+// Each row prints what its work left as its quality: the rays' hits and
+// where they met, the balls' entries into the areas and their height, the
+// capsules' places and hits after the same frames.
 #include "bench_engine.h"
 #include "bench_pair.h"
 
@@ -108,9 +111,19 @@ Vector3 bullet_bench_grid(int p_i) {
 	return Vector3((p_i % 20) * 2.0 - 19, 0, (p_i / 20) * 2.0 - 19);
 }
 
-// Rays straight down through the grid, some hitting, some between objects.
+// Rays straight down through the grid, some hitting, some between objects;
+// the pattern repeats every 41 rays.
 Vector3 bullet_bench_ray_x(int p_i) {
 	return Vector3(((p_i * 7) % 41) - 20.0, 10, ((p_i * 13) % 41) - 20.0);
+}
+
+constexpr int BULLET_BENCH_RAY_PATTERN = 41;
+
+// The pattern's hits and the mean height where they met the objects: Bullet
+// rounds box edges by its margin, so a ray on an edge may hit one side only.
+void bullet_bench_ray_quality(benchmark::State &p_state, int p_hits, double p_height_sum) {
+	tandu_bench_quality(p_state, "hits", p_hits, 1);
+	tandu_bench_quality(p_state, "mean_hit_height_m", p_hits ? p_height_sum / p_hits : 0.0, 0.01);
 }
 
 void BM_BulletRay_Engine(benchmark::State &state) {
@@ -131,6 +144,17 @@ void BM_BulletRay_Engine(benchmark::State &state) {
 		benchmark::DoNotOptimize(result.position);
 	}
 	state.counters["hits"] = hits;
+	int pattern_hits = 0;
+	double height_sum = 0;
+	for (int k = 0; k < BULLET_BENCH_RAY_PATTERN; k++) {
+		const Vector3 from = bullet_bench_ray_x(k);
+		PhysicsDirectSpaceState::RayResult result;
+		if (direct->intersect_ray(from, from - Vector3(0, 20, 0), result)) {
+			pattern_hits++;
+			height_sum += result.position.y;
+		}
+	}
+	bullet_bench_ray_quality(state, pattern_hits, height_sum);
 }
 
 void BM_BulletRay_Peer(benchmark::State &state) {
@@ -154,6 +178,20 @@ void BM_BulletRay_Peer(benchmark::State &state) {
 		benchmark::DoNotOptimize(result.m_hitPointWorld);
 	}
 	state.counters["hits"] = hits;
+	int pattern_hits = 0;
+	double height_sum = 0;
+	for (int k = 0; k < BULLET_BENCH_RAY_PATTERN; k++) {
+		const Vector3 f = bullet_bench_ray_x(k);
+		const btVector3 from(f.x, f.y, f.z);
+		const btVector3 to(f.x, f.y - 20, f.z);
+		btCollisionWorld::ClosestRayResultCallback result(from, to);
+		w.world.rayTest(from, to, result);
+		if (result.hasHit()) {
+			pattern_hits++;
+			height_sum += result.m_hitPointWorld.y();
+		}
+	}
+	bullet_bench_ray_quality(state, pattern_hits, height_sum);
 }
 
 // Ten 4 m boxes in a row at height 5 and 200 balls falling through them
@@ -166,18 +204,34 @@ Vector3 bullet_bench_ball_at(int p_i) {
 	return Vector3((p_i % 20) * 2.0 - 19.5, 10 + (p_i / 20) * 0.5, (p_i / 20) * 0.4 - 2);
 }
 
+constexpr int BULLET_BENCH_BALLS = 200;
+
 class BulletBenchMonitor : public Object {
 public:
 	int events = 0;
+	int entries = 0;
+	int exits = 0;
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
 		(void)p_method;
-		(void)p_args;
-		(void)p_argcount;
 		r_error.error = Variant::CallError::CALL_OK;
 		events++;
+		if (p_argcount > 0 && int(*p_args[0]) == PhysicsServer::AREA_BODY_ADDED) {
+			entries++;
+		} else {
+			exits++;
+		}
 		return Variant();
 	}
 };
+
+// Every ball falls through one area in the 2 s: the entries into areas, the
+// pairs still inside at the end, and the balls' mean height, which says both
+// sides stepped the same fall.
+void bullet_bench_area_quality(benchmark::State &p_state, int p_entries, int p_inside, double p_height_sum) {
+	tandu_bench_quality(p_state, "area_entries", p_entries, 2);
+	tandu_bench_quality(p_state, "inside_at_end", p_inside, 2);
+	tandu_bench_quality(p_state, "mean_ball_height_m", p_height_sum / BULLET_BENCH_BALLS, 0.05);
+}
 
 void BM_BulletAreas_Engine(benchmark::State &state) {
 	BulletBenchServer s;
@@ -192,13 +246,23 @@ void BM_BulletAreas_Engine(benchmark::State &state) {
 		s.made.push_back(area);
 	}
 	const RID ball = s.shape(PhysicsServer::SHAPE_SPHERE, 0.25);
-	for (int i = 0; i < 200; i++) {
-		s.body(PhysicsServer::BODY_MODE_RIGID, ball, bullet_bench_ball_at(i));
+	std::vector<RID> balls;
+	for (int i = 0; i < BULLET_BENCH_BALLS; i++) {
+		balls.push_back(s.body(PhysicsServer::BODY_MODE_RIGID, ball, bullet_bench_ball_at(i)));
 	}
+	// The server's first step puts the new balls in its world, which the
+	// peer's did as they were added: after it both have the same steps of
+	// falling to time.
+	s.ps->step(BULLET_QUERY_BENCH_STEP);
 	for (auto _ : state) {
 		s.ps->step(BULLET_QUERY_BENCH_STEP);
 	}
 	state.counters["events"] = monitor.events;
+	double height_sum = 0;
+	for (const RID &b : balls) {
+		height_sum += Transform(s.ps->body_get_state(b, PhysicsServer::BODY_STATE_TRANSFORM)).origin.y;
+	}
+	bullet_bench_area_quality(state, monitor.entries, monitor.entries - monitor.exits, height_sum);
 }
 
 void BM_BulletAreas_Peer(benchmark::State &state) {
@@ -216,9 +280,11 @@ void BM_BulletAreas_Peer(benchmark::State &state) {
 		w.world.addCollisionObject(ghosts.back().get());
 	}
 	btCollisionShape *ball = w.shape(new btSphereShape(0.25));
-	for (int i = 0; i < 200; i++) {
+	std::vector<btRigidBody *> balls;
+	for (int i = 0; i < BULLET_BENCH_BALLS; i++) {
 		const Vector3 at = bullet_bench_ball_at(i);
-		w.add(ball, 1, btVector3(at.x, at.y, at.z));
+		balls.push_back(w.add(ball, 1, btVector3(at.x, at.y, at.z)));
+		balls.back()->setUserIndex(i);
 	}
 	struct Touch : btCollisionWorld::ContactResultCallback {
 		int touching = 0;
@@ -228,18 +294,39 @@ void BM_BulletAreas_Peer(benchmark::State &state) {
 		}
 	};
 	int overlaps = 0;
+	// The step each ball last touched each ghost at, to count entries as
+	// the engine's monitor reports them.
+	std::vector<int> touched_at(ghosts.size() * BULLET_BENCH_BALLS, -2);
+	int step = 0;
+	int entries = 0;
+	int inside = 0;
 	for (auto _ : state) {
 		w.world.stepSimulation(BULLET_QUERY_BENCH_STEP, 0, 0);
-		for (auto &ghost : ghosts) {
-			btAlignedObjectArray<btCollisionObject *> &pairs = ghost->getOverlappingPairs();
+		inside = 0;
+		for (size_t g = 0; g < ghosts.size(); g++) {
+			btAlignedObjectArray<btCollisionObject *> &pairs = ghosts[g]->getOverlappingPairs();
 			for (int i = 0; i < pairs.size(); i++) {
 				Touch touch;
-				w.world.contactPairTest(ghost.get(), pairs[i], touch);
+				w.world.contactPairTest(ghosts[g].get(), pairs[i], touch);
 				overlaps += touch.touching > 0;
+				// Neighbouring ghosts touch too; only the balls have an index.
+				const int ball_index = pairs[i]->getUserIndex();
+				if (touch.touching > 0 && ball_index >= 0) {
+					inside++;
+					int &at = touched_at[g * BULLET_BENCH_BALLS + ball_index];
+					entries += at != step - 1;
+					at = step;
+				}
 			}
 		}
+		step++;
 	}
 	state.counters["overlaps"] = overlaps;
+	double height_sum = 0;
+	for (btRigidBody *b : balls) {
+		height_sum += b->getWorldTransform().getOrigin().y();
+	}
+	bullet_bench_area_quality(state, entries, inside, height_sum);
 	for (auto &ghost : ghosts) {
 		w.world.removeCollisionObject(ghost.get());
 	}
@@ -255,6 +342,23 @@ Vector3 bullet_bench_mover_at(int p_i) {
 }
 
 const Vector3 BULLET_BENCH_MOTION(0.1, -0.05, 0.07);
+
+// The same frames on both sides, so that their capsules end at the same
+// places: ten times across a cell and back, and most of the way across again,
+// where they press on their walls.
+constexpr int BULLET_BENCH_SLIDE_FRAMES = 172;
+
+// Where the capsules ended, as their mean offset from their starts: both
+// sides stop each capsule on the floor and at its wall, within half of
+// Bullet's 4 cm margin. (Their hits are counted differently, a test of the
+// motion against a sweep after a way out of the floor, so they are not a
+// quality.)
+void bullet_bench_slide_quality(benchmark::State &p_state, const Vector3 &p_offset_sum) {
+	const Vector3 mean = p_offset_sum / BULLET_BENCH_MOVERS;
+	tandu_bench_quality(p_state, "mean_offset_x_m", mean.x, 0.02);
+	tandu_bench_quality(p_state, "mean_offset_y_m", mean.y, 0.02);
+	tandu_bench_quality(p_state, "mean_offset_z_m", mean.z, 0.02);
+}
 
 void BM_BulletMoveAndSlide_Engine(benchmark::State &state) {
 	BulletBenchServer s;
@@ -303,6 +407,11 @@ void BM_BulletMoveAndSlide_Engine(benchmark::State &state) {
 		}
 	}
 	state.counters["collisions"] = collisions;
+	Vector3 offset_sum;
+	for (int i = 0; i < BULLET_BENCH_MOVERS; i++) {
+		offset_sum += at[i].origin - bullet_bench_mover_at(i);
+	}
+	bullet_bench_slide_quality(state, offset_sum);
 }
 
 void BM_BulletMoveAndSlide_Peer(benchmark::State &state) {
@@ -386,6 +495,12 @@ void BM_BulletMoveAndSlide_Peer(benchmark::State &state) {
 		}
 	}
 	state.counters["collisions"] = collisions;
+	Vector3 offset_sum;
+	for (int i = 0; i < BULLET_BENCH_MOVERS; i++) {
+		const btVector3 &o = at[i].getOrigin();
+		offset_sum += Vector3(o.x(), o.y(), o.z()) - bullet_bench_mover_at(i);
+	}
+	bullet_bench_slide_quality(state, offset_sum);
 }
 
 } // namespace
@@ -394,5 +509,5 @@ TANDU_BENCH_PEER(bullet_intersect_ray_400, BM_BulletRay_Engine, BM_BulletRay_Pee
 // The same 2 s of falling on both sides, so they meet the same overlaps.
 BENCHMARK(BM_BulletAreas_Engine)->Name("bullet_areas_10_balls_200/engine")->Iterations(120)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulletAreas_Peer)->Name("bullet_areas_10_balls_200/peer")->Iterations(120)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BulletMoveAndSlide_Engine)->Name("bullet_move_and_slide_100/engine")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BulletMoveAndSlide_Peer)->Name("bullet_move_and_slide_100/peer")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulletMoveAndSlide_Engine)->Name("bullet_move_and_slide_100/engine")->Iterations(BULLET_BENCH_SLIDE_FRAMES)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulletMoveAndSlide_Peer)->Name("bullet_move_and_slide_100/peer")->Iterations(BULLET_BENCH_SLIDE_FRAMES)->Unit(benchmark::kMicrosecond);

@@ -6,7 +6,9 @@
 // predictor has learnt. Aims: 1.5x Box2D on overlapping pairs; pairs that
 // stay apart, settled by the axis each remembered from its previous step,
 // below 0.3x. Polygons with margins are measured against the same pairs
-// without.
+// without. Each side's quality is what it finds on the first placements of
+// its set, solved once more after the timed loop: the pairs touching and the
+// contact points.
 #include "bench_pair.h"
 
 #include "core/math/random_pcg.h"
@@ -91,6 +93,10 @@ struct BenchShapes {
 
 	int b2_collide(const Placement &p_at) const {
 		b2Manifold manifold;
+		return b2_collide(p_at, manifold);
+	}
+
+	int b2_collide(const Placement &p_at, b2Manifold &manifold) const {
 		if (A->get_type() == Physics2DServer::SHAPE_CIRCLE) {
 			b2CollidePolygonAndCircle(&manifold, &polygon_B, p_at.b2_B, &circle_A, p_at.b2_A);
 		} else {
@@ -139,7 +145,49 @@ struct ContactSum {
 	}
 };
 
-void collision_engine(benchmark::State &state, PairKind p_kind, bool p_overlapping, real_t p_margin = 0) {
+// The placements each side's quality is read on.
+constexpr int COLLISION_2D_QUALITY_PLACEMENTS = 1 << 14;
+
+// Every placement of a set touches on both sides or on neither (the sets are
+// made so), so the touching pairs must agree exactly. The points differ by
+// design (Box2D clips an edge to two points, some above the other shape;
+// the engine reports the supports that overlap), so it is the depth of a
+// pair's deepest point, meaned over the touching pairs, that must agree:
+// within a tenth of a millimetre on shapes of a metre, unless the sides'
+// margins differ.
+constexpr double COLLISION_2D_DEPTH_BOUND = 1e-4;
+
+void collision_quality(benchmark::State &p_state, int p_touching, double p_depth_sum, double p_depth_bound = COLLISION_2D_DEPTH_BOUND) {
+	tandu_bench_quality(p_state, "touching_pairs", p_touching, 0);
+	tandu_bench_quality(p_state, "mean_depth_m", p_touching ? p_depth_sum / p_touching : 0.0, p_depth_bound);
+}
+
+// The deepest of a pair's contacts: the distance between its two points.
+struct ContactDepth {
+	real_t deepest = 0;
+	static void add(const Vector2 &p_a, const Vector2 &p_b, void *p_userdata) {
+		ContactDepth *depth = static_cast<ContactDepth *>(p_userdata);
+		depth->deepest = MAX(depth->deepest, p_a.distance_to(p_b));
+	}
+};
+
+// The engine's quality, each pair solved as its timed loop solves it (with
+// its remembered axis when p_axes is given).
+void collision_engine_quality(benchmark::State &p_state, const BenchShapes &p_shapes, const std::vector<Placement> &p_set, real_t p_margin, std::vector<Vector2> *p_axes, double p_depth_bound = COLLISION_2D_DEPTH_BOUND) {
+	int touching = 0;
+	double depth_sum = 0;
+	for (int k = 0; k < COLLISION_2D_QUALITY_PLACEMENTS; k++) {
+		const Placement &p = p_set[k];
+		ContactDepth depth;
+		if (CollisionSolver2DSW::solve(p_shapes.A, p.xform_A, Vector2(), p_shapes.B, p.xform_B, Vector2(), ContactDepth::add, &depth, p_axes ? &(*p_axes)[k] : nullptr, p_margin, p_margin)) {
+			touching++;
+			depth_sum += depth.deepest;
+		}
+	}
+	collision_quality(p_state, touching, depth_sum, p_depth_bound);
+}
+
+void collision_engine(benchmark::State &state, PairKind p_kind, bool p_overlapping, real_t p_margin = 0, double p_depth_bound = COLLISION_2D_DEPTH_BOUND) {
 	BenchShapes shapes(p_kind);
 	const std::vector<Placement> &set = collision_bench_set(p_kind, p_overlapping);
 	ContactSum sum;
@@ -150,6 +198,7 @@ void collision_engine(benchmark::State &state, PairKind p_kind, bool p_overlappi
 		benchmark::DoNotOptimize(CollisionSolver2DSW::solve(shapes.A, p.xform_A, Vector2(), shapes.B, p.xform_B, Vector2(), ContactSum::add, &sum, nullptr, p_margin, p_margin));
 	}
 	benchmark::DoNotOptimize(sum.sum);
+	collision_engine_quality(state, shapes, set, p_margin, nullptr, p_depth_bound);
 }
 
 void collision_peer(benchmark::State &state, PairKind p_kind, bool p_overlapping) {
@@ -160,6 +209,32 @@ void collision_peer(benchmark::State &state, PairKind p_kind, bool p_overlapping
 		benchmark::DoNotOptimize(shapes.b2_collide(set[i]));
 		i = (i + 1) & (COLLISION_2D_PLACEMENTS - 1);
 	}
+	int touching = 0;
+	double depth_sum = 0;
+	for (int k = 0; k < COLLISION_2D_QUALITY_PLACEMENTS; k++) {
+		b2Manifold manifold;
+		if (shapes.b2_collide(set[k], manifold) == 0) {
+			continue;
+		}
+		touching++;
+		// Box2D's separations count both shapes' skins (their radii) in;
+		// the depth is of the shapes themselves.
+		// (a circle's radius is its own size, not a skin).
+		b2WorldManifold world;
+		real_t skins = shapes.polygon_B.m_radius;
+		if (shapes.A->get_type() == Physics2DServer::SHAPE_CIRCLE) {
+			world.Initialize(&manifold, set[k].b2_B, shapes.polygon_B.m_radius, set[k].b2_A, shapes.circle_A.m_radius);
+		} else {
+			world.Initialize(&manifold, set[k].b2_A, shapes.polygon_A.m_radius, set[k].b2_B, shapes.polygon_B.m_radius);
+			skins += shapes.polygon_A.m_radius;
+		}
+		real_t deepest = 0;
+		for (int m = 0; m < manifold.pointCount; m++) {
+			deepest = MAX(deepest, -(world.separations[m] + skins));
+		}
+		depth_sum += deepest;
+	}
+	collision_quality(state, touching, depth_sum);
 }
 
 // Pairs that stay apart, each with the axis that separated it at its
@@ -179,6 +254,7 @@ void collision_engine_cached(benchmark::State &state, PairKind p_kind) {
 		i = (i + 1) & (COLLISION_2D_PLACEMENTS - 1);
 	}
 	benchmark::DoNotOptimize(sum.sum);
+	collision_engine_quality(state, shapes, set, 0, &axes);
 }
 
 void collision_box_box_engine(benchmark::State &state) { collision_engine(state, PAIR_BOX_BOX, true); }
@@ -195,9 +271,12 @@ void collision_hexagons_apart_peer(benchmark::State &state) { collision_peer(sta
 void collision_circle_box_apart_engine(benchmark::State &state) { collision_engine_cached(state, PAIR_CIRCLE_BOX); }
 void collision_circle_box_apart_peer(benchmark::State &state) { collision_peer(state, PAIR_CIRCLE_BOX, false); }
 
-// The margin form adds an axis for every vertex pair.
-void collision_hexagons_margin(benchmark::State &state) { collision_engine(state, PAIR_HEXAGON_HEXAGON, true, 0.01); }
-void collision_hexagons_no_margin(benchmark::State &state) { collision_engine(state, PAIR_HEXAGON_HEXAGON, true); }
+// The margin form adds an axis for every vertex pair; the margins make each
+// pair deeper by up to their sum.
+constexpr real_t COLLISION_2D_MARGIN = 0.01;
+constexpr double COLLISION_2D_MARGIN_DEPTH_BOUND = 2 * COLLISION_2D_MARGIN + COLLISION_2D_DEPTH_BOUND;
+void collision_hexagons_margin(benchmark::State &state) { collision_engine(state, PAIR_HEXAGON_HEXAGON, true, COLLISION_2D_MARGIN, COLLISION_2D_MARGIN_DEPTH_BOUND); }
+void collision_hexagons_no_margin(benchmark::State &state) { collision_engine(state, PAIR_HEXAGON_HEXAGON, true, 0, COLLISION_2D_MARGIN_DEPTH_BOUND); }
 
 } // namespace
 

@@ -284,7 +284,8 @@ public:
 	bool complete() const { return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE; }
 };
 
-// One frame: the texture's name drawn over the target, then flushed.
+// One frame: the texture's name drawn over the target, then finished, so
+// that a frame's time is its drawing's and not only its submission's.
 void replay_draw(GLuint p_texture) {
 	RasterizerStorageGLES2 *s = storage();
 	glClear(GL_COLOR_BUFFER_BIT);
@@ -293,7 +294,7 @@ void replay_draw(GLuint p_texture) {
 	glBindTexture(GL_TEXTURE_2D, p_texture);
 	s->bind_quad_array();
 	glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-	glFlush();
+	glFinish();
 }
 
 // Each iteration is one replay; its time is the replay's longest frame

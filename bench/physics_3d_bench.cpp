@@ -3,7 +3,9 @@
 // the nearest hit. Bullet's world is built from the same scene description
 // with its default broad phase. Aim: within 2x of Bullet. The engine culls
 // through its octree, testing each box against the ray with the ray's
-// reciprocal extents prepared once per ray.
+// reciprocal extents prepared once per ray. Each side's quality is the
+// batch's hits and their mean distance from the ray's start, read once more
+// after the timed batches.
 #include "bench_engine.h"
 #include "bench_pair.h"
 
@@ -28,15 +30,31 @@ struct RayScene {
 	std::vector<Vector3> half_extents;
 	std::vector<Vector3> from, to;
 
+	bool inside_a_box(const Vector3 &p_point) const {
+		for (size_t i = 0; i < boxes.size(); i++) {
+			const Vector3 d = (p_point - boxes[i].origin).abs();
+			if (d.x <= half_extents[i].x && d.y <= half_extents[i].y && d.z <= half_extents[i].z) {
+				return true;
+			}
+		}
+		return false;
+	}
+
 	RayScene() {
 		RandomPCG rng(5000);
 		for (int i = 0; i < PHYSICS_3D_BENCH_BOXES; i++) {
 			boxes.push_back(Transform(Basis(), Vector3(rng.random(-100.0f, 100.0f), rng.random(-100.0f, 100.0f), rng.random(-100.0f, 100.0f))));
 			half_extents.push_back(Vector3(rng.random(0.5f, 2.0f), rng.random(0.5f, 2.0f), rng.random(0.5f, 2.0f)));
 		}
-		for (int i = 0; i < PHYSICS_3D_BENCH_RAYS; i++) {
-			from.push_back(Vector3(rng.random(-100.0f, 100.0f), rng.random(-100.0f, 100.0f), rng.random(-100.0f, 100.0f)));
-			to.push_back(Vector3(rng.random(-100.0f, 100.0f), rng.random(-100.0f, 100.0f), rng.random(-100.0f, 100.0f)));
+		// Rays start outside every box: from inside one, the engine reports
+		// the start and Bullet the next box along, a different answer.
+		while (int(from.size()) < PHYSICS_3D_BENCH_RAYS) {
+			const Vector3 start(rng.random(-100.0f, 100.0f), rng.random(-100.0f, 100.0f), rng.random(-100.0f, 100.0f));
+			const Vector3 end(rng.random(-100.0f, 100.0f), rng.random(-100.0f, 100.0f), rng.random(-100.0f, 100.0f));
+			if (!inside_a_box(start)) {
+				from.push_back(start);
+				to.push_back(end);
+			}
 		}
 	}
 };
@@ -44,6 +62,19 @@ struct RayScene {
 const RayScene &ray_scene() {
 	static RayScene scene;
 	return scene;
+}
+
+// Bullet's convex cast counts some of these long rays (up to 350 m) that
+// pass within a few millimetres of a box's edge as hits, which the engine
+// does not: up to 1% of the batch.
+constexpr double RAY_HITS_BOUND = 10;
+// Those few hits move the mean by up to about half a metre; a side answering
+// a farther hit than the nearest moves it by many metres.
+constexpr double RAY_DISTANCE_BOUND_M = 0.5;
+
+void ray_quality(benchmark::State &p_state, int p_hits, double p_distance_sum) {
+	tandu_bench_quality(p_state, "hits", p_hits, RAY_HITS_BOUND);
+	tandu_bench_quality(p_state, "mean_hit_distance_m", p_hits ? p_distance_sum / p_hits : 0.0, RAY_DISTANCE_BOUND_M);
 }
 
 void BM_Physics3DRays_Engine(benchmark::State &state) {
@@ -75,6 +106,16 @@ void BM_Physics3DRays_Engine(benchmark::State &state) {
 	}
 	state.counters["hits_per_batch"] = double(hits) / double(state.iterations());
 	state.SetItemsProcessed(state.iterations() * PHYSICS_3D_BENCH_RAYS);
+	int batch_hits = 0;
+	double distance_sum = 0;
+	for (int i = 0; i < PHYSICS_3D_BENCH_RAYS; i++) {
+		PhysicsDirectSpaceState::RayResult result;
+		if (direct->intersect_ray(scene.from[i], scene.to[i], result)) {
+			batch_hits++;
+			distance_sum += scene.from[i].distance_to(result.position);
+		}
+	}
+	ray_quality(state, batch_hits, distance_sum);
 	ps->finish();
 	memdelete(server);
 }
@@ -112,6 +153,19 @@ void BM_Physics3DRays_Bullet(benchmark::State &state) {
 	}
 	state.counters["hits_per_batch"] = double(hits) / double(state.iterations());
 	state.SetItemsProcessed(state.iterations() * PHYSICS_3D_BENCH_RAYS);
+	int batch_hits = 0;
+	double distance_sum = 0;
+	for (int i = 0; i < PHYSICS_3D_BENCH_RAYS; i++) {
+		const btVector3 from(scene.from[i].x, scene.from[i].y, scene.from[i].z);
+		const btVector3 to(scene.to[i].x, scene.to[i].y, scene.to[i].z);
+		btCollisionWorld::ClosestRayResultCallback callback(from, to);
+		world.rayTest(from, to, callback);
+		if (callback.hasHit()) {
+			batch_hits++;
+			distance_sum += from.distance(callback.m_hitPointWorld);
+		}
+	}
+	ray_quality(state, batch_hits, distance_sum);
 	for (auto &object : objects) {
 		world.removeCollisionObject(object.get());
 	}

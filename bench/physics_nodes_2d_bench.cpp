@@ -7,6 +7,9 @@
 //   rectangles with move_and_slide, against Box2D's b2TimeOfImpact run for
 //   each candidate rectangle of the same sweeps (a peer doing part of the
 //   work, for reference only). Both report their query counts.
+// Both rows run the same frames on both sides and print what they left as
+// their quality: the pile's top, deepest overlap and contacts; the
+// characters' distance from their starts and their hits.
 #include "bench_engine.h"
 #include "bench_pair.h"
 
@@ -21,6 +24,7 @@
 #include "scene/resources/circle_shape_2d.h"
 #include "scene/resources/rectangle_shape_2d.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
+#include "servers/physics_2d_direct_body_state.h"
 #include "tests/support/canvas_recording_server.h"
 #include "tests/support/engine_frame_stepper.h"
 
@@ -45,6 +49,37 @@ constexpr real_t PN_FIELD_SPACING = 100;
 constexpr real_t PN_BLOCK = 20; // a rectangle's half size
 constexpr real_t PN_CHARACTER = 4; // a character's half size
 constexpr int PN_MAX_SLIDES = 4;
+
+// Timed frames, the same on both sides of a row: the pile has landed by
+// them, and the characters have met blocks many times over.
+constexpr int PN_RIGID_FRAMES = 120;
+constexpr int PN_KINEMATIC_FRAMES = 120;
+
+// The pile's quality from its balls' centres and the contacts the server
+// reports for them: the highest ball (y grows downwards, the floor's top at
+// 0), the deepest two balls or a ball and the floor overlap, in pixels.
+void pn_rigid_quality(benchmark::State &p_state, const std::vector<Vector2> &p_centres, int p_contacts) {
+	real_t top = 0;
+	real_t deepest = 0;
+	for (size_t i = 0; i < p_centres.size(); i++) {
+		top = MAX(top, -p_centres[i].y);
+		deepest = MAX(deepest, p_centres[i].y + PN_RIGID_RADIUS);
+		for (size_t j = i + 1; j < p_centres.size(); j++) {
+			deepest = MAX(deepest, 2 * PN_RIGID_RADIUS - p_centres[i].distance_to(p_centres[j]));
+		}
+	}
+	tandu_bench_quality(p_state, "top_body_px", top, 2 * PN_RIGID_RADIUS);
+	tandu_bench_quality(p_state, "deepest_overlap_px", deepest, 0.5);
+	tandu_bench_quality(p_state, "contacts", p_contacts, 0.02 * PN_RIGID_COLUMNS * PN_RIGID_ROWS);
+}
+
+int pn_contacts(Physics2DServer *p_server, const std::vector<RID> &p_bodies) {
+	int contacts = 0;
+	for (const RID &body : p_bodies) {
+		contacts += p_server->body_get_direct_state(body)->get_contact_count();
+	}
+	return contacts;
+}
 
 // The engine's frame counters, which the nodes read; made once for the run
 // when no other benchmark made them.
@@ -113,8 +148,10 @@ void rigid_1000_nodes(benchmark::State &state) {
 	root->add_child(floor);
 	Ref<CircleShape2D> ball = memnew(CircleShape2D);
 	ball->set_radius(PN_RIGID_RADIUS);
+	std::vector<RigidBody2D *> balls;
 	for (int i = 0; i < PN_RIGID_COLUMNS * PN_RIGID_ROWS; i++) {
 		RigidBody2D *body = memnew(RigidBody2D);
+		balls.push_back(body);
 		body->set_position(pn_rigid_position(i));
 		body->set_contact_monitor(true);
 		body->set_max_contacts_reported(4);
@@ -130,6 +167,13 @@ void rigid_1000_nodes(benchmark::State &state) {
 		frame.step();
 	}
 	state.SetItemsProcessed(state.iterations() * PN_RIGID_COLUMNS * PN_RIGID_ROWS);
+	std::vector<Vector2> centres;
+	std::vector<RID> rids;
+	for (RigidBody2D *body : balls) {
+		centres.push_back(Transform2D(frame.physics->body_get_state(body->get_rid(), Physics2DServer::BODY_STATE_TRANSFORM)).get_origin());
+		rids.push_back(body->get_rid());
+	}
+	pn_rigid_quality(state, centres, pn_contacts(frame.physics, rids));
 }
 
 void rigid_1000_server(benchmark::State &state) {
@@ -165,6 +209,11 @@ void rigid_1000_server(benchmark::State &state) {
 		frame.step();
 	}
 	state.SetItemsProcessed(state.iterations() * PN_RIGID_COLUMNS * PN_RIGID_ROWS);
+	std::vector<Vector2> centres;
+	for (const RID &body : bodies) {
+		centres.push_back(Transform2D(ps->body_get_state(body, Physics2DServer::BODY_STATE_TRANSFORM)).get_origin());
+	}
+	pn_rigid_quality(state, centres, pn_contacts(ps, bodies));
 	for (const RID &body : bodies) {
 		ps->free(body);
 	}
@@ -188,6 +237,13 @@ Vector2 pn_character(int p_index) {
 Vector2 pn_heading(int p_index) {
 	static const Vector2 headings[] = { Vector2(1, 1), Vector2(-1, 1), Vector2(1, -1), Vector2(-1, -1) };
 	return headings[p_index % 4] * (8 * 60 / Math_SQRT2);
+}
+
+// The characters' mean distance from where they started (within a twentieth
+// of the frames' walk), and the slides that met a block, a frame.
+void pn_kinematic_quality(benchmark::State &p_state, double p_distance_sum, int64_t p_hits) {
+	tandu_bench_quality(p_state, "mean_distance_px", p_distance_sum / PN_CHARACTERS, 0.05 * 8 * PN_KINEMATIC_FRAMES);
+	tandu_bench_quality(p_state, "hits_per_frame", double(p_hits) / double(p_state.iterations()), 0.05 * PN_CHARACTERS);
 }
 
 void kinematic_500_nodes(benchmark::State &state) {
@@ -219,6 +275,7 @@ void kinematic_500_nodes(benchmark::State &state) {
 	}
 	frame.step();
 	int64_t tests = 0;
+	int64_t hits = 0;
 	Engine &engine = pn_engine();
 	for (auto _ : state) {
 		EngineFrameStepper::set(engine, frame.frames, frame.frames, true);
@@ -231,12 +288,18 @@ void kinematic_500_nodes(benchmark::State &state) {
 			// One test a slide, and one more that ran free unless the slides ran out.
 			const int slides = characters[i]->get_slide_count();
 			tests += slides < PN_MAX_SLIDES ? slides + 1 : slides;
+			hits += slides;
 		}
 		EngineFrameStepper::set(engine, frame.frames, frame.frames, false);
 		frame.step();
 	}
 	state.counters["motion_tests"] = benchmark::Counter(double(tests), benchmark::Counter::kIsRate);
 	state.SetItemsProcessed(state.iterations() * PN_CHARACTERS);
+	double distance_sum = 0;
+	for (int i = 0; i < PN_CHARACTERS; i++) {
+		distance_sum += characters[i]->get_position().distance_to(pn_character(i));
+	}
+	pn_kinematic_quality(state, distance_sum, hits);
 }
 
 // The same characters, moved by time of impact against every block whose
@@ -261,6 +324,7 @@ void kinematic_500_peer(benchmark::State &state) {
 	}
 	int64_t tois = 0;
 	int64_t frames = 0;
+	int64_t hits = 0;
 	for (auto _ : state) {
 		frames++;
 		for (int i = 0; i < PN_CHARACTERS; i++) {
@@ -297,10 +361,18 @@ void kinematic_500_peer(benchmark::State &state) {
 						b2TOIOutput output;
 						b2TimeOfImpact(&output, &input);
 						tois++;
-						if (output.state == b2TOIOutput::e_touching && output.t < first) {
+						if (output.state != b2TOIOutput::e_touching || output.t >= first) {
+							continue;
+						}
+						const b2Vec2 d = from + output.t * motion - centre;
+						const b2Vec2 face = Math::abs(d.x) > Math::abs(d.y) ? b2Vec2(d.x > 0 ? 1 : -1, 0) : b2Vec2(0, d.y > 0 ? 1 : -1);
+						// A block the character rests on stops only a motion
+						// into it, not one along or away from its face, as in
+						// the engine's slide: else a character stays where it
+						// first touched a block.
+						if (b2Dot(motion, face) < 0) {
 							first = output.t;
-							const b2Vec2 d = from + output.t * motion - centre;
-							normal = Math::abs(d.x) > Math::abs(d.y) ? b2Vec2(d.x > 0 ? 1 : -1, 0) : b2Vec2(0, d.y > 0 ? 1 : -1);
+							normal = face;
 						}
 					}
 				}
@@ -308,6 +380,7 @@ void kinematic_500_peer(benchmark::State &state) {
 				if (first >= 1) {
 					break;
 				}
+				hits++;
 				// The rest of the motion and the velocity along the face.
 				motion = (1 - first) * motion;
 				motion -= b2Dot(motion, normal) * normal;
@@ -321,9 +394,16 @@ void kinematic_500_peer(benchmark::State &state) {
 	}
 	state.counters["toi_calls"] = benchmark::Counter(double(tois), benchmark::Counter::kIsRate);
 	state.SetItemsProcessed(state.iterations() * PN_CHARACTERS);
+	double distance_sum = 0;
+	for (int i = 0; i < PN_CHARACTERS; i++) {
+		distance_sum += Vector2(positions[i].x, positions[i].y).distance_to(pn_character(i));
+	}
+	pn_kinematic_quality(state, distance_sum, hits);
 }
 
 } // namespace
 
-TANDU_BENCH_FLOOR(physics_nodes_2d_rigid_1000_contact_monitor, rigid_1000_nodes, rigid_1000_server);
-TANDU_BENCH_PEER(physics_nodes_2d_kinematic_500_slide, kinematic_500_nodes, kinematic_500_peer);
+BENCHMARK(rigid_1000_nodes)->Name("physics_nodes_2d_rigid_1000_contact_monitor/engine")->Iterations(PN_RIGID_FRAMES);
+BENCHMARK(rigid_1000_server)->Name("physics_nodes_2d_rigid_1000_contact_monitor/floor")->Iterations(PN_RIGID_FRAMES);
+BENCHMARK(kinematic_500_nodes)->Name("physics_nodes_2d_kinematic_500_slide/engine")->Iterations(PN_KINEMATIC_FRAMES);
+BENCHMARK(kinematic_500_peer)->Name("physics_nodes_2d_kinematic_500_slide/peer")->Iterations(PN_KINEMATIC_FRAMES);

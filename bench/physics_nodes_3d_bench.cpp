@@ -4,6 +4,8 @@
 // controller taking the same step on the same scene (its ghost object's
 // sweeps and recovery). Aim: within 2x. The character walks in a circle so
 // that it keeps meeting the boxes; both report the steps that went short of the walk, held up by a box.
+// Both take the same steps and print as their quality where the character
+// ended and those steps.
 #include "bench_engine.h"
 #include "bench_pair.h"
 
@@ -49,6 +51,15 @@ Vector3 slide_box_position(int p_x, int p_z) {
 Vector3 slide_velocity(uint64_t p_step) {
 	const real_t a = real_t(p_step) * SLIDE_DT;
 	return Vector3(std::cos(a), 0, std::sin(a)) * SLIDE_SPEED;
+}
+
+// The timed steps, the same on both sides: one walk round the circle.
+constexpr int SLIDE_STEPS = 377;
+
+void slide_quality(benchmark::State &p_state, const Vector3 &p_at, int p_touching) {
+	tandu_bench_quality(p_state, "final_x_m", p_at.x, 0.25);
+	tandu_bench_quality(p_state, "final_z_m", p_at.z, 0.25);
+	tandu_bench_quality(p_state, "touching_steps", p_touching, 0.1 * SLIDE_STEPS);
 }
 
 void BM_Physics3DSlide_Engine(benchmark::State &state) {
@@ -113,6 +124,7 @@ void BM_Physics3DSlide_Engine(benchmark::State &state) {
 		step++;
 	}
 	state.counters["touching_steps"] = touching;
+	slide_quality(state, character->get_translation(), touching);
 
 	bench_finish_physics_tree(tree, physics, canvas);
 	EngineFrameStepper::set(engine, 0, 0, false);
@@ -175,6 +187,8 @@ void BM_Physics3DSlide_Bullet(benchmark::State &state) {
 		step++;
 	}
 	state.counters["touching_steps"] = touching;
+	const btVector3 &at = ghost.getWorldTransform().getOrigin();
+	slide_quality(state, Vector3(at.x(), at.y(), at.z()), touching);
 	world.removeCollisionObject(&ghost);
 	for (auto &o : objects) {
 		world.removeCollisionObject(o.get());
@@ -183,4 +197,5 @@ void BM_Physics3DSlide_Bullet(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PEER(physics_3d_move_and_slide_character, BM_Physics3DSlide_Engine, BM_Physics3DSlide_Bullet);
+BENCHMARK(BM_Physics3DSlide_Engine)->Name("physics_3d_move_and_slide_character/engine")->Iterations(SLIDE_STEPS);
+BENCHMARK(BM_Physics3DSlide_Bullet)->Name("physics_3d_move_and_slide_character/peer")->Iterations(SLIDE_STEPS);

@@ -7,6 +7,9 @@
 // - a chain of 100 boxes hanging from a static anchor by HingeJoint nodes,
 //   against the same chain of btHingeConstraints. Aim: within 2x. Both
 //   report how many boxes sleep at the end.
+// Both rows take the same steps on both sides and print as their quality
+// what the steps left: the car's speed, height and distance from its start;
+// the chain's lowest link and the widest gap at a hinge.
 #include "bench_engine.h"
 #include "bench_pair.h"
 
@@ -34,7 +37,45 @@ namespace {
 
 constexpr float VJ_DT = 1.0f / 60;
 constexpr int VJ_CHAIN = 100;
+// The engine's default linear and angular damping of a world's bodies.
+constexpr float VJ_DEFAULT_DAMP = 0.1f;
 const Vector3 VJ_WHEELS[4] = { Vector3(-1, 0, 1.5), Vector3(1, 0, 1.5), Vector3(-1, 0, -1.5), Vector3(1, 0, -1.5) };
+// Timed steps: 5 s of driving; 5 s of the chain swinging down.
+constexpr int VJ_VEHICLE_STEPS = 300;
+constexpr int VJ_CHAIN_STEPS = 300;
+const Vector3 VJ_CAR_START(0, 1, 0);
+
+// The car's speed within a tenth and its ride height within a twentieth of
+// Bullet's, as the tests hold the vehicle to beside Bullet's.
+void vj_vehicle_quality(benchmark::State &p_state, real_t p_speed, const Vector3 &p_at) {
+	tandu_bench_quality(p_state, "speed_m_s", p_speed, 0.4);
+	tandu_bench_quality(p_state, "height_m", p_at.y, 0.04);
+}
+
+// p_links' places in chain order. The chain swings down from level; where
+// each link is after 5 s follows each solver's rounding, so the quality is
+// where the chain as a whole went: its mean and lowest height, within a
+// twentieth of its 60 m, and the links still awake (none may have slept on
+// one side only). The widest gap at a hinge (its pivot as each of its two
+// boxes holds it) is printed for reading: neither solver holds a chain of
+// 100 hanging level at 10 iterations.
+void vj_chain_quality(benchmark::State &p_state, const std::vector<Transform> &p_links, int p_awake) {
+	real_t gap = 0;
+	real_t lowest = 0;
+	real_t height_sum = 0;
+	Vector3 previous_pivot(0.3f, 0, 0);
+	for (const Transform &link : p_links) {
+		gap = MAX(gap, previous_pivot.distance_to(link.xform(Vector3(-0.3f, 0, 0))));
+		previous_pivot = link.xform(Vector3(0.3f, 0, 0));
+		lowest = MIN(lowest, link.origin.y);
+		height_sum += link.origin.y;
+	}
+	const real_t length = 0.6f * VJ_CHAIN;
+	tandu_bench_quality(p_state, "mean_link_height_m", height_sum / p_links.size(), 0.05 * length);
+	tandu_bench_quality(p_state, "lowest_link_m", lowest, 0.05 * length);
+	tandu_bench_quality(p_state, "links_awake", p_awake, 0);
+	p_state.counters["widest_hinge_gap_m"] = gap;
+}
 
 Engine &vj_engine() {
 	if (!Engine::get_singleton()) {
@@ -94,7 +135,7 @@ void BM_VehicleStep_Engine(benchmark::State &state) {
 	root->add_child(floor);
 	VehicleBody *car = memnew(VehicleBody);
 	car->add_child(vj_box(Vector3(1, 0.2, 2)));
-	car->set_translation(Vector3(0, 1, 0));
+	car->set_translation(VJ_CAR_START);
 	for (int i = 0; i < 4; i++) {
 		VehicleWheel *wheel = memnew(VehicleWheel);
 		wheel->set_translation(VJ_WHEELS[i]);
@@ -116,6 +157,7 @@ void BM_VehicleStep_Engine(benchmark::State &state) {
 		t.step();
 	}
 	state.counters["speed"] = car->get_linear_velocity().length();
+	vj_vehicle_quality(state, car->get_linear_velocity().length(), car->get_global_transform().origin);
 }
 
 struct VjBulletWorld {
@@ -155,7 +197,7 @@ void BM_VehicleStep_Bullet(benchmark::State &state) {
 	w.shapes.emplace_back(new btBoxShape(btVector3(500, 1, 500)));
 	w.add(w.shapes.back().get(), 0, btVector3(0, -1, 0));
 	w.shapes.emplace_back(new btBoxShape(btVector3(1, 0.2, 2)));
-	btRigidBody *chassis = w.add(w.shapes.back().get(), 40, btVector3(0, 1, 0));
+	btRigidBody *chassis = w.add(w.shapes.back().get(), 40, btVector3(VJ_CAR_START.x, VJ_CAR_START.y, VJ_CAR_START.z));
 	chassis->setActivationState(DISABLE_DEACTIVATION);
 	btRaycastVehicle::btVehicleTuning tuning;
 	tuning.m_suspensionStiffness = 50;
@@ -185,6 +227,8 @@ void BM_VehicleStep_Bullet(benchmark::State &state) {
 		w.world.stepSimulation(VJ_DT, 0, VJ_DT);
 	}
 	state.counters["speed"] = chassis->getLinearVelocity().length();
+	const btVector3 &at = chassis->getWorldTransform().getOrigin();
+	vj_vehicle_quality(state, chassis->getLinearVelocity().length(), Vector3(at.x(), at.y(), at.z()));
 	w.world.removeAction(&vehicle);
 }
 
@@ -215,10 +259,13 @@ void BM_HingeChain_Engine(benchmark::State &state) {
 		t.step();
 	}
 	int sleeping = 0;
+	std::vector<Transform> places;
 	for (RigidBody *link : links) {
 		sleeping += link->is_sleeping();
+		places.push_back(Transform(t.physics->body_get_state(link->get_rid(), PhysicsServer::BODY_STATE_TRANSFORM)));
 	}
 	state.counters["sleeping"] = sleeping;
+	vj_chain_quality(state, places, VJ_CHAIN - sleeping);
 }
 
 void BM_HingeChain_Bullet(benchmark::State &state) {
@@ -228,6 +275,8 @@ void BM_HingeChain_Bullet(benchmark::State &state) {
 	std::vector<btRigidBody *> links;
 	for (int i = 0; i < VJ_CHAIN; i++) {
 		btRigidBody *link = w.add(w.shapes.back().get(), 1, btVector3(0.6f * (i + 1), 0, 0));
+		// The damping a project's world gives the engine's links by default.
+		link->setDamping(VJ_DEFAULT_DAMP, VJ_DEFAULT_DAMP);
 		links.push_back(link);
 		const btVector3 pivot(0.6f * i + 0.3f, 0, 0);
 		const btVector3 axis(0, 0, 1);
@@ -240,13 +289,20 @@ void BM_HingeChain_Bullet(benchmark::State &state) {
 		w.world.stepSimulation(VJ_DT, 0, VJ_DT);
 	}
 	int sleeping = 0;
+	std::vector<Transform> places;
 	for (btRigidBody *link : links) {
 		sleeping += link->getActivationState() == ISLAND_SLEEPING;
+		const btTransform &t = link->getWorldTransform();
+		const btMatrix3x3 &b = t.getBasis();
+		places.push_back(Transform(Basis(b[0][0], b[0][1], b[0][2], b[1][0], b[1][1], b[1][2], b[2][0], b[2][1], b[2][2]), Vector3(t.getOrigin().x(), t.getOrigin().y(), t.getOrigin().z())));
 	}
 	state.counters["sleeping"] = sleeping;
+	vj_chain_quality(state, places, VJ_CHAIN - sleeping);
 }
 
 } // namespace
 
-TANDU_BENCH_PEER(vehicle_step_four_wheels, BM_VehicleStep_Engine, BM_VehicleStep_Bullet);
-TANDU_BENCH_PEER(hinge_chain_100, BM_HingeChain_Engine, BM_HingeChain_Bullet);
+BENCHMARK(BM_VehicleStep_Engine)->Name("vehicle_step_four_wheels/engine")->Iterations(VJ_VEHICLE_STEPS);
+BENCHMARK(BM_VehicleStep_Bullet)->Name("vehicle_step_four_wheels/peer")->Iterations(VJ_VEHICLE_STEPS);
+BENCHMARK(BM_HingeChain_Engine)->Name("hinge_chain_100/engine")->Iterations(VJ_CHAIN_STEPS);
+BENCHMARK(BM_HingeChain_Bullet)->Name("hinge_chain_100/peer")->Iterations(VJ_CHAIN_STEPS);
