@@ -8,7 +8,11 @@
 // - a grid map's full rebuild of 100,000 cells (two items, octants of 8) and
 //   its deferred octant update, against a plain loop making the same
 //   multimeshes and instance transforms on the same rendering server (aim:
-//   within 3x; the grid map also makes one static body per octant).
+//   within 3x; the grid map also makes one static body per octant). Each
+//   case makes the grid's servers and tree for itself and frees them: the
+//   engine keeps the first physics server made as the one every node
+//   reaches, so a fixture that kept its own for the run would take the nodes
+//   of every later case that makes a server of its own.
 #include "bench_engine.h"
 #include "bench_pair.h"
 
@@ -231,7 +235,11 @@ struct GridFixture {
 		physics = memnew(PhysicsServerSW);
 		physics->init();
 		bench_ensure_scene_types();
-		register_gridmap_types();
+		static bool gridmap_registered = false;
+		if (!gridmap_registered) {
+			register_gridmap_types();
+			gridmap_registered = true;
+		}
 		tree = memnew(SceneTree);
 		tree->init();
 
@@ -263,15 +271,21 @@ struct GridFixture {
 		MessageQueue::get_singleton()->flush();
 		backend.calls.clear();
 	}
+	~GridFixture() {
+		MessageQueue::get_singleton()->flush();
+		tree->finish();
+		memdelete(tree);
+		// The meshes free their rendering data: before the server goes.
+		lib.unref();
+		MessageQueue::get_singleton()->flush();
+		physics->finish();
+		memdelete(physics);
+		memdelete(server);
+	}
 };
 
-GridFixture &grid_fixture() {
-	static GridFixture *f = new GridFixture;
-	return *f;
-}
-
 void BM_GridMapFullRebuild(benchmark::State &state) {
-	GridFixture &f = grid_fixture();
+	GridFixture f;
 	for (auto _ : state) {
 		f.map->resource_changed(f.lib);
 		MessageQueue::get_singleton()->flush();
@@ -286,7 +300,7 @@ void BM_GridMapFullRebuild(benchmark::State &state) {
 // one ordered map, each cell's transform from its orientation and place,
 // one multimesh and instance per item per octant, last round's freed first.
 void BM_GridMapPlainMultimeshes(benchmark::State &state) {
-	GridFixture &f = grid_fixture();
+	GridFixture f;
 	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
 	const RID scenario = f.map->get_world()->get_scenario();
 	const RID meshes[2] = { f.lib->get_item_mesh(0)->get_rid(), f.lib->get_item_mesh(1)->get_rid() };
@@ -329,6 +343,9 @@ void BM_GridMapPlainMultimeshes(benchmark::State &state) {
 		state.ResumeTiming();
 	}
 	state.SetItemsProcessed(state.iterations() * GRID_BENCH_SIDE * GRID_BENCH_LAYERS * GRID_BENCH_SIDE);
+	for (const RID &rid : made) {
+		vs->free(rid);
+	}
 }
 
 } // namespace
