@@ -13,7 +13,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -179,23 +178,25 @@ Error LWSClient::_open_relay(const IP_Address &p_addr, uint16_t p_port, bool p_t
 	_close_relay();
 	_relay_tls = tls;
 	_relay_tls_host = tls_host;
-	r_library_address = "+@";
-	// An abstract local name: nothing on disk, gone with the socket.
-	static std::atomic<uint32_t> serial{ 0 };
-	const String name = "tandu-ws-" + itos(OS::get_singleton()->get_process_id()) + "-" + itos(int64_t(++serial));
-	CharString name_ch = name.utf8();
+	// An abstract local name (nothing on disk, gone with the socket) that the
+	// system picks: bound with no name of its own, the socket gets one no
+	// other socket holds, where a name made from the process id could meet
+	// another engine's (an OS without process ids answers -1 in each).
 	sockaddr_un local;
 	memset(&local, 0, sizeof(local));
 	local.sun_family = AF_UNIX;
-	memcpy(local.sun_path + 1, name_ch.get_data(), size_t(name_ch.length()));
-	const socklen_t local_len = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name_ch.length()));
+	socklen_t local_len = sizeof(local);
 	_relay_listen_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-	if (_relay_listen_fd < 0 || ::bind(_relay_listen_fd, (sockaddr *)&local, local_len) != 0 || ::listen(_relay_listen_fd, 1) != 0) {
+	if (_relay_listen_fd < 0 || ::bind(_relay_listen_fd, (sockaddr *)&local, sizeof(sa_family_t)) != 0 ||
+			::getsockname(_relay_listen_fd, (sockaddr *)&local, &local_len) != 0 ||
+			local_len <= socklen_t(offsetof(sockaddr_un, sun_path) + 1) || local.sun_path[0] != '\0' ||
+			::listen(_relay_listen_fd, 1) != 0) {
 		_close_relay();
 		return ERR_CANT_CREATE;
 	}
 
-	r_library_address += name;
+	const size_t name_length = size_t(local_len) - offsetof(sockaddr_un, sun_path) - 1;
+	r_library_address = "+@" + String::utf8(local.sun_path + 1, int(name_length));
 	_relay_host = p_addr;
 	_relay_port = p_port;
 

@@ -15,6 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace tandu_test;
 
@@ -538,6 +543,35 @@ TEST_F(WebSocketClientTest, AServerThatSaysNothingFailsAtTheClientsLimit) {
 		std::vector<std::string> messages = capture.messages();
 		ASSERT_FALSE(messages.empty());
 		EXPECT_EQ(messages.back(), report);
+	}
+}
+
+// Every engine on the machine (each test program too) holds local sockets of
+// its own while it connects, and an OS that knows no process ids answers -1
+// in all of them: the names such a process would take for its connections
+// are held here, and each connection still gets a local socket of its own.
+TEST_F(WebSocketClientTest, LocalNamesAnotherEngineHoldsDoNotStopAConnection) {
+	std::vector<int> held;
+	for (int i = 1; i <= 2048; i++) {
+		const std::string name = "tandu-ws-" + std::to_string(OS::get_singleton()->get_process_id()) + "-" + std::to_string(i);
+		sockaddr_un local = {};
+		local.sun_family = AF_UNIX;
+		memcpy(local.sun_path + 1, name.data(), name.size());
+		const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		ASSERT_GE(fd, 0);
+		held.push_back(fd);
+		ASSERT_EQ(bind(fd, (sockaddr *)&local, socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())), 0);
+	}
+	PythonWebSocketServer server({});
+	ASSERT_GT(server.port, 0);
+	for (int round = 0; round < 3; round++) {
+		SCOPED_TRACE(round);
+		open(server);
+		client->disconnect_from_host();
+		ASSERT_TRUE(ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll(); }, 2000));
+	}
+	for (int fd : held) {
+		::close(fd);
 	}
 }
 
