@@ -4,6 +4,7 @@
 #include "core/class_db.h"
 #include "core/dictionary.h"
 #include "core/io/resource_loader.h"
+#include "core/near_name.h"
 #include "core/script_debugger.h"
 #include "modules/rovozazu/rovozazu_functions.h"
 #include "modules/rovozazu/rovozazu_language.h"
@@ -253,6 +254,60 @@ bool ROVozazuCompiler::_is_class_member_property(ROVozazu *owner, const StringNa
 	}
 	FAIL_IF_V(!nc, false);
 	return ClassDB::has_property(nc->get_name(), p_name);
+}
+
+// The one name in scope near an unknown identifier, looked for where the
+// identifier itself was: locals, the engine object's properties, members,
+// class constants, native constants, globals and named script classes.
+// Only for the error's text.
+String ROVozazuCompiler::_near_identifier_text(CodeGen &codegen, const StringName &p_name) {
+	Vector<String> names;
+	for (const Map<StringName, int>::Element *E = codegen.scope_slots.front(); E; E = E->next()) {
+		names.push_back(E->key());
+	}
+	const bool is_static = codegen.function_decl && codegen.function_decl->is_static;
+	if (!is_static) {
+		for (const Map<StringName, ROVozazu::MemberInfo>::Element *E = codegen.script->member_indices.front(); E; E = E->next()) {
+			names.push_back(E->key());
+		}
+	}
+	for (ROVozazu *owner = codegen.script; owner; owner = owner->owner_script) {
+		ROVozazu *root = owner;
+		for (ROVozazu *scr = owner; scr; scr = scr->base_ptr) {
+			for (const Map<StringName, Variant>::Element *E = scr->constants.front(); E; E = E->next()) {
+				names.push_back(E->key());
+			}
+			root = scr;
+		}
+		if (root->native.is_valid()) {
+			List<String> constants;
+			ClassDB::get_integer_constant_list(root->native->get_name(), &constants);
+			for (const List<String>::Element *E = constants.front(); E; E = E->next()) {
+				names.push_back(E->get());
+			}
+			if (!is_static && owner == codegen.script) {
+				List<PropertyInfo> properties;
+				ClassDB::get_property_list(root->native->get_name(), &properties);
+				for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+					if (!(E->get().usage & (PROPERTY_USAGE_CATEGORY | PROPERTY_USAGE_GROUP))) {
+						names.push_back(E->get().name);
+					}
+				}
+			}
+		}
+	}
+	ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
+	if (language) {
+		for (const Map<StringName, int>::Element *E = language->get_global_map().front(); E; E = E->next()) {
+			names.push_back(E->key());
+		}
+	}
+	List<StringName> classes;
+	ScriptServer::get_global_class_list(&classes);
+	for (const List<StringName>::Element *E = classes.front(); E; E = E->next()) {
+		names.push_back(E->get());
+	}
+	return did_you_mean(p_name, names);
 }
 
 ROVozazuDataType ROVozazuCompiler::_tutype_from_datatype(const P::DataType &p_datatype) const {
@@ -730,7 +785,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 				}
 				return _addr(F::ADDR_LOCAL_CONSTANT, codegen.get_constant_pos(res));
 			}
-			_set_error("Identifier not found: " + String(identifier), p_expression);
+			_set_error("Identifier not found: " + String(identifier) + _near_identifier_text(codegen, identifier), p_expression);
 			return -1;
 		}
 		case P::Node::TYPE_CONSTANT:

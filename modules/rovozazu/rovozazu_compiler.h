@@ -82,6 +82,7 @@ class ROVozazuCompiler {
 	};
 
 	void _set_error(const String &p_error, const P::Node *p_node);
+	String _near_identifier_text(CodeGen &codegen, const StringName &p_name);
 
 	bool _is_class_member_property(CodeGen &codegen, const StringName &p_name);
 	bool _is_class_member_property(ROVozazu *owner, const StringName &p_name);

@@ -4,6 +4,7 @@
 #include "core/connection_loss.h"
 #include "core/core_string_names.h"
 #include "core/in_turn.h"
+#include "core/near_name.h"
 #include "core/os/os.h"
 #include "core/os/thread.h"
 #include "core/project_run_warnings.h"
@@ -1502,11 +1503,44 @@ _NO_INLINE_ void ROVozazuFunction::_format_list(int p_ip, const Variant *p_stack
 	}
 }
 
+// The base's one property (or method) near a name it lacks, as
+// " (did you mean ...)"; nothing when the base has that name (the access
+// failed for another reason) or no one name is near. Failure paths only.
+static String _near_member_text(const Variant &p_base, const String &p_name, bool p_method) {
+	if (p_base.get_type() == Variant::OBJECT && !p_base.operator Object *()) {
+		return String();
+	}
+	Vector<String> names;
+	if (p_method) {
+		List<MethodInfo> methods;
+		if (p_base.get_type() == Variant::OBJECT) {
+			p_base.operator Object *()->get_method_list(&methods);
+		} else {
+			p_base.get_method_list(&methods);
+		}
+		for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
+			names.push_back(E->get().name);
+		}
+	} else {
+		List<PropertyInfo> properties;
+		p_base.get_property_list(&properties);
+		for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+			if (!(E->get().usage & (PROPERTY_USAGE_CATEGORY | PROPERTY_USAGE_GROUP))) {
+				names.push_back(E->get().name);
+			}
+		}
+	}
+	if (names.find(p_name) != -1) {
+		return String();
+	}
+	return did_you_mean(p_name, names);
+}
+
 static String _index_error_text(bool p_set, const String &p_index, const Variant &p_base, const Variant *p_value) {
 	if (p_set) {
-		return "Invalid set index '" + p_index + "' (on base: '" + _type_name_of(p_base) + "') with value of type '" + _type_name_of(*p_value) + "'.";
+		return "Invalid set index '" + p_index + "' (on base: '" + _type_name_of(p_base) + "') with value of type '" + _type_name_of(*p_value) + "'." + _near_member_text(p_base, p_index, false);
 	}
-	return "Invalid get index '" + p_index + "' (on base: '" + _type_name_of(p_base) + "').";
+	return "Invalid get index '" + p_index + "' (on base: '" + _type_name_of(p_base) + "')." + _near_member_text(p_base, p_index, false);
 }
 
 static String _property_error_text(bool p_set, const StringName &p_name, const Object *p_owner) {
@@ -1522,7 +1556,11 @@ static String _method_call_error_text(const Variant::CallError &p_err, const Str
 	if (p_err.error == Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL) {
 		return _call_error_text(p_err, "function '" + String(p_method) + "'", p_args);
 	}
-	return _call_error_text(p_err, "function '" + String(p_method) + "' in base '" + _type_name_of(p_base) + "'", p_args);
+	String text = _call_error_text(p_err, "function '" + String(p_method) + "' in base '" + _type_name_of(p_base) + "'", p_args);
+	if (p_err.error == Variant::CallError::CALL_ERROR_INVALID_METHOD) {
+		text += _near_member_text(p_base, p_method, true);
+	}
+	return text;
 }
 
 static String _builtin_error_text(ROVozazuFunctions::Function p_func, const Variant::CallError &p_err, const Variant **p_args, const Variant &p_result) {

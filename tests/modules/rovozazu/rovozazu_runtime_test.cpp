@@ -453,10 +453,16 @@ TEST_F(ROVozazuRuntime, TheCodeDumpReadsOperandsByTheOpcodeListsLayout) {
 }
 
 TEST_F(ROVozazuRuntime, CompileErrorsAreReported) {
-	RunResult r = run_script("func run():\n\tprint(nope)\n");
+	// A name near nothing in scope (engine classes among the globals
+	// included) gets no suggestion; a misspelt local gets the local.
+	RunResult r = run_script("func run():\n\tprint(qzxqzx)\n");
 	EXPECT_FALSE(r.compiled);
 	ASSERT_GE(r.errors.size(), 1u);
-	EXPECT_EQ(r.errors[0], "Compile Error: Identifier not found: nope");
+	EXPECT_EQ(r.errors[0], "Compile Error: Identifier not found: qzxqzx");
+	r = run_script("func run():\n\tvar score = 1\n\tprint(scroe)\n");
+	EXPECT_FALSE(r.compiled);
+	ASSERT_GE(r.errors.size(), 1u);
+	EXPECT_EQ(r.errors[0], "Compile Error: Identifier not found: scroe (did you mean \"score\"?)");
 	r = run_script("func run():\n\tbreak\n");
 	EXPECT_FALSE(r.compiled);
 	ASSERT_GE(r.errors.size(), 1u);
