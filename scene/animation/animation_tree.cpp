@@ -2,7 +2,9 @@
 
 #include "core/class_db.h"
 #include "core/message_queue.h"
+#include "core/near_name.h"
 #include "core/object_db.h"
+#include "core/project_run_warnings.h"
 #include "scene/3d/skeleton.h"
 #include "scene/3d/spatial.h"
 #include "scene/animation/animation_player.h"
@@ -326,6 +328,62 @@ String AnimationTree::get_configuration_warning() const {
 
 // ---- Track caches ----------------------------------------------------------
 
+// An object as a report names it: its class, and a node's path (its name
+// out of the tree) or a resource's file.
+static String _tree_object_text(const Object *p_object) {
+	String text = p_object->get_class();
+	if (const Node *node = Object::cast_to<Node>(p_object)) {
+		text += " \"" + (node->is_inside_tree() ? String(node->get_path()) : String(node->get_name())) + "\"";
+	} else if (const Resource *resource = Object::cast_to<Resource>(p_object)) {
+		if (!resource->get_path().empty()) {
+			text += " \"" + resource->get_path() + "\"";
+		}
+	}
+	return text;
+}
+
+// Sets a value or bezier track's value on its target. A target that refuses
+// it (no such property, or not of that type) would leave the track silently
+// doing nothing: in a project run that is told once per track, with the
+// target's near property.
+void AnimationTree::_set_track_value(TrackCache *p_cache, Object *p_target, const Vector<StringName> &p_subpath, const Variant &p_value) {
+	const ObjectID self = get_instance_id();
+	const ObjectID target_id = p_target->get_instance_id();
+	bool taken = true;
+	p_target->set_indexed(p_subpath, p_value, &taken);
+	// A setter may have freed this tree and its caches, or the target.
+	if (taken || !ObjectDB::get_instance(self) || p_cache->refusal_told) {
+		return;
+	}
+	p_cache->refusal_told = true;
+	const Object *target = ObjectDB::get_instance(target_id);
+	if (!target || !ProjectRunWarnings::is_enabled() || !ProjectRunWarnings::first_time("animation tree track " + itos(get_instance_id()) + " " + String(p_cache->path))) {
+		return;
+	}
+	String text = "Animation \"" + String(p_cache->animation) + "\" of " + _tree_object_text(this) + ", track " + itos(p_cache->track) + " (\"" + String(p_cache->path) + "\"): ";
+	if (p_subpath.empty()) {
+		REPORT_WARNING(text + "the path names no property of " + _tree_object_text(target) + "; the track changes nothing.");
+		return;
+	}
+	String property = p_subpath[0];
+	for (int i = 1; i < p_subpath.size(); i++) {
+		property += ":" + String(p_subpath[i]);
+	}
+	text += _tree_object_text(target) + " has no property \"" + property + "\" that takes " + Variant::get_type_name(p_value.get_type()) + "; the track changes nothing.";
+	if (p_subpath.size() == 1) {
+		List<PropertyInfo> properties;
+		target->get_property_list(&properties);
+		Vector<String> names;
+		for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+			if (E->get().usage & (PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_STORAGE)) {
+				names.push_back(E->get().name);
+			}
+		}
+		text += did_you_mean(property, names);
+	}
+	REPORT_WARNING(text);
+}
+
 Object *AnimationTree::_live_target(const TrackCache *p_cache) const {
 	// A node target leaves the scene tree before it can be freed, and its
 	// "tree_exited" marks the caches invalid: while they are valid the node
@@ -442,6 +500,9 @@ bool AnimationTree::_update_caches(AnimationPlayer *p_player) {
 			cache->object_id = cache->object->get_instance_id();
 			cache->is_node = cache->object == child;
 			cache->setup_pass = setup_pass;
+			cache->animation = E->get();
+			cache->track = i;
+			cache->path = path;
 			track_cache[path] = cache;
 		}
 	}
@@ -718,7 +779,7 @@ bool AnimationTree::_blend_record(const AnimationNode::AnimationState &p_record,
 						if (!target) {
 							break;
 						}
-						target->set_indexed(t->subpath, a->track_get_key_value(i, F->get()));
+						_set_track_value(t, target, t->subpath, a->track_get_key_value(i, F->get()));
 						if (!ObjectDB::get_instance(self)) {
 							return false;
 						}
@@ -1085,14 +1146,14 @@ bool AnimationTree::_write_caches() {
 				TrackCacheValue *t = static_cast<TrackCacheValue *>(track);
 				Object *target = _live_target(t);
 				if (target) {
-					target->set_indexed(t->subpath, t->value);
+					_set_track_value(t, target, t->subpath, t->value);
 				}
 			} break;
 			case Animation::TYPE_BEZIER: {
 				TrackCacheBezier *t = static_cast<TrackCacheBezier *>(track);
 				Object *target = _live_target(t);
 				if (target) {
-					target->set_indexed(t->subpath, t->value);
+					_set_track_value(t, target, t->subpath, t->value);
 				}
 			} break;
 			default: {

@@ -69,6 +69,12 @@ public:
 		ObjectID object_id = 0;
 		// The target is the node the path named (not a resource under it).
 		bool is_node = false;
+		// The first animation and track that use the path, for the report
+		// of a target that refuses the track's values (told once).
+		StringName animation;
+		int track = -1;
+		NodePath path;
+		bool refusal_told = false;
 		virtual ~TrackCache() {}
 	};
 
@@ -207,6 +213,7 @@ private:
 
 	// The cache's target when it still exists, else null.
 	Object *_live_target(const TrackCache *p_cache) const;
+	void _set_track_value(TrackCache *p_cache, Object *p_target, const Vector<StringName> &p_subpath, const Variant &p_value);
 
 protected:
 	bool _set(const StringName &p_name, const Variant &p_value);

@@ -33,6 +33,13 @@ const char *MISTAKE_PLAYER_SCENE = "[tu_scene load_steps=3 format=2]\n\n"
 								   "[node name=\"Player\" type=\"Node2D\" parent=\".\"]\nscript = ExtResource( 2 )\n\n"
 								   "[node name=\"Tween\" type=\"Tween\" parent=\".\"]\n";
 
+std::string mistake_replace(std::string p_text, const std::string &p_what, const std::string &p_with) {
+	for (size_t at = p_text.find(p_what); at != std::string::npos; at = p_text.find(p_what, at + p_with.size())) {
+		p_text.replace(at, p_what.size(), p_with);
+	}
+	return p_text;
+}
+
 // A scripted root with a node, a tween and an animation player that plays
 // "move" on start: one value track, on p_track_path.
 std::string mistake_animated_scene(const std::string &p_track_path) {
@@ -47,6 +54,14 @@ std::string mistake_animated_scene(const std::string &p_track_path) {
 						  "[node name=\"Player\" type=\"Node2D\" parent=\".\"]\n\n"
 						  "[node name=\"Tween\" type=\"Tween\" parent=\".\"]\n\n"
 						  "[node name=\"Anim\" type=\"AnimationPlayer\" parent=\".\"]\nautoplay = \"move\"\nanims/move = SubResource( 1 )\n";
+}
+
+// The animated scene with the animation played by an animation tree rather
+// than by the player itself.
+std::string mistake_animation_tree_scene(const std::string &p_track_path) {
+	std::string scene = mistake_replace(mistake_animated_scene(p_track_path), "autoplay = \"move\"\n", "");
+	scene = mistake_replace(scene, "[node name=\"Main\"", "[sub_resource type=\"AnimationNodeAnimation\" id=2]\nanimation = \"move\"\n\n[node name=\"Main\"");
+	return scene + "\n[node name=\"Tree\" type=\"AnimationTree\" parent=\".\"]\ntree_root = SubResource( 2 )\nanim_player = NodePath(\"../Anim\")\nactive = true\n";
 }
 
 // A script that quits after ten physics steps, with p_ready as its _ready.
@@ -80,13 +95,6 @@ struct MistakeCase {
 	// Settings put before the project file's first section.
 	const char *project_top = "";
 };
-
-std::string mistake_replace(std::string p_text, const std::string &p_what, const std::string &p_with) {
-	for (size_t at = p_text.find(p_what); at != std::string::npos; at = p_text.find(p_what, at + p_with.size())) {
-		p_text.replace(at, p_what.size(), p_with);
-	}
-	return p_text;
-}
 
 // The output as a terminal shows it, without its colour codes, so that a
 // report's text and its "At:" line below it read as one.
@@ -288,6 +296,9 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 		{ "a misspelt engine property in a function",
 				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE }, { "main.tu", "extends Node2D\n\nfunc _ready():\n\tprint(rotaton)\n" } },
 				"", "Compile Error: Identifier not found: rotaton (did you mean \"rotation\"?)\n   At: res://main.tu:4.", 1 },
+		{ "an animation tree track whose property is misspelt, played for ten steps",
+				{ { "main.tscn", mistake_animation_tree_scene("Player:positon") }, { "main.tu", mistake_ten_steps_script("\tpass\n") } },
+				"", "Animation \"move\" of AnimationTree \"/root/Main/Tree\", track 0 (\"Player:positon\"): Node2D \"/root/Main/Player\" has no property \"positon\" that takes Vector2; the track changes nothing. (did you mean \"position\"?)", 1, { "--path", "game", "--fixed-fps", "60" } },
 		{ "an input action with a deadzone past the float range",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
 				"\n[input]\n\njump={ \"deadzone\": 1e999, \"events\": [  ] }\n", "Input action setting \"input/jump\": \"deadzone\" is float (inf), not a finite number; the action takes 0.5.", 1 },
