@@ -7,6 +7,9 @@
 // scripts needs, and counts the same work on any load.
 //
 //   tandu-vm-count corpus [rounds]     the script corpus (rovozazu_corpus.h)
+//   tandu-vm-count corpus_general [rounds]
+//                                      the same compiled to the general
+//                                      opcodes alone (what the forms buy)
 //   tandu-vm-count <row> [rounds]      one of the benchmark's rows: fib27,
 //                                      int_loop, ... sort, nodes_process,
 //                                      set_position, sprites_each, sprites_loop
@@ -15,6 +18,7 @@
 
 #include "core/image.h"
 #include "modules/rovozazu/rovozazu.h"
+#include "modules/rovozazu/rovozazu_short_forms.h"
 #include "scene/2d/node_2d.h"
 #include "scene/2d/sprite.h"
 #include "scene/resources/texture.h"
@@ -110,11 +114,14 @@ int main(int argc, char **argv) {
 		}
 	}
 	if (round) {
-	} else if (strcmp(workload, "corpus") == 0) {
+	} else if (strcmp(workload, "corpus") == 0 || strcmp(workload, "corpus_general") == 0) {
 		Vector<String> dirs;
 		dirs.push_back(String(TANDU_SOURCE_DIR) + "/tests/data/scripts/vm");
 		String error;
-		if (!corpus.load(dirs, error)) {
+		ROVozazuShortForms::choosing = strcmp(workload, "corpus") == 0;
+		const bool loaded = corpus.load(dirs, error);
+		ROVozazuShortForms::choosing = true;
+		if (!loaded) {
 			fprintf(stderr, "tandu-vm-count: %s\n", error.utf8().get_data());
 			_exit(1);
 		}
