@@ -1,5 +1,8 @@
 #include "core/near_name.h"
 
+#include "core/class_db.h"
+#include "core/object.h"
+
 namespace {
 
 // Edits allowed for a name of this length: one for short names, two from
@@ -53,6 +56,17 @@ int edit_distance(const String &p_a, const String &p_b, int p_limit) {
 	return prev[lb];
 }
 
+// The names of the properties a user sets: shown or stored ones.
+Vector<String> settable_names(const List<PropertyInfo> &p_properties) {
+	Vector<String> names;
+	for (const List<PropertyInfo>::Element *E = p_properties.front(); E; E = E->next()) {
+		if (E->get().usage & (PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_STORAGE)) {
+			names.push_back(E->get().name);
+		}
+	}
+	return names;
+}
+
 } // namespace
 
 String near_name(const String &p_name, const Vector<String> &p_candidates) {
@@ -90,4 +104,16 @@ String near_name(const String &p_name, const Vector<String> &p_candidates) {
 String did_you_mean(const String &p_name, const Vector<String> &p_candidates) {
 	const String near = near_name(p_name, p_candidates);
 	return near.empty() ? String() : " (did you mean \"" + near + "\"?)";
+}
+
+String did_you_mean_property(const Object *p_object, const String &p_property) {
+	List<PropertyInfo> properties;
+	p_object->get_property_list(&properties);
+	return did_you_mean(p_property, settable_names(properties));
+}
+
+String did_you_mean_class_property(const StringName &p_class, const String &p_property) {
+	List<PropertyInfo> properties;
+	ClassDB::get_property_list(p_class, &properties);
+	return did_you_mean(p_property, settable_names(properties));
 }

@@ -5,6 +5,7 @@
 #include "core/near_name.h"
 #include "core/object_db.h"
 #include "core/project_run_warnings.h"
+#include "scene/animation/animation_reports.h"
 #include "scene/3d/skeleton.h"
 #include "scene/3d/spatial.h"
 #include "scene/main/animation_pause_hooks.h"
@@ -60,19 +61,6 @@ static StringName _anim_property_key(const NodePath &p_path) {
 
 // ---- Reports of what a user wrote wrong --------------------------------
 
-// An object as a report names it: its class, and a node's path (its name
-// out of the tree) or a resource's file.
-static String _anim_object_text(const Object *p_object) {
-	String text = p_object->get_class();
-	if (const Node *node = Object::cast_to<Node>(p_object)) {
-		text += " \"" + (node->is_inside_tree() ? String(node->get_path()) : String(node->get_name())) + "\"";
-	} else if (const Resource *resource = Object::cast_to<Resource>(p_object)) {
-		if (!resource->get_path().empty()) {
-			text += " \"" + resource->get_path() + "\"";
-		}
-	}
-	return text;
-}
 
 // The node part of a track path, without its sub-names.
 static String _anim_node_part(const NodePath &p_path) {
@@ -84,7 +72,7 @@ static String _anim_node_part(const NodePath &p_path) {
 }
 
 String AnimationPlayer::_track_text(const StringName &p_animation, int p_track, const NodePath &p_path) const {
-	return "Animation \"" + String(p_animation) + "\" of " + _anim_object_text(this) + ", track " + itos(p_track) + " (\"" + String(p_path) + "\")";
+	return "Animation \"" + String(p_animation) + "\" of " + animation_object_text(this) + ", track " + itos(p_track) + " (\"" + String(p_path) + "\")";
 }
 
 String AnimationPlayer::_missing_animation_text(const StringName &p_name) const {
@@ -92,7 +80,7 @@ String AnimationPlayer::_missing_animation_text(const StringName &p_name) const 
 	for (const Map<StringName, AnimationData>::Element *E = animation_set.front(); E; E = E->next()) {
 		names.push_back(E->key());
 	}
-	return "Animation \"" + String(p_name) + "\" does not exist in " + _anim_object_text(this) + "." + did_you_mean(p_name, names);
+	return "Animation \"" + String(p_name) + "\" does not exist in " + animation_object_text(this) + "." + did_you_mean(p_name, names);
 }
 
 void AnimationPlayer::_tell_refused_value(ObjectID p_target_id, const Vector<StringName> &p_property_path, const Variant &p_value, TrackOrigin &r_origin) {
@@ -102,28 +90,7 @@ void AnimationPlayer::_tell_refused_value(ObjectID p_target_id, const Vector<Str
 	if (!target || !ProjectRunWarnings::is_enabled() || !ProjectRunWarnings::first_time("animation track " + String(r_origin.animation) + " " + String(r_origin.path))) {
 		return;
 	}
-	String text = _track_text(r_origin.animation, r_origin.track, r_origin.path) + ": ";
-	if (p_property_path.empty()) {
-		REPORT_WARNING(text + "the path names no property of " + _anim_object_text(target) + "; the track changes nothing.");
-		return;
-	}
-	String property = p_property_path[0];
-	for (int i = 1; i < p_property_path.size(); i++) {
-		property += ":" + String(p_property_path[i]);
-	}
-	text += _anim_object_text(target) + " has no property \"" + property + "\" that takes " + Variant::get_type_name(p_value.get_type()) + "; the track changes nothing.";
-	if (p_property_path.size() == 1) {
-		List<PropertyInfo> properties;
-		target->get_property_list(&properties);
-		Vector<String> names;
-		for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
-			if (E->get().usage & (PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_STORAGE)) {
-				names.push_back(E->get().name);
-			}
-		}
-		text += did_you_mean(property, names);
-	}
-	REPORT_WARNING(text);
+	REPORT_WARNING(_track_text(r_origin.animation, r_origin.track, r_origin.path) + ": " + refused_track_value_text(target, p_property_path, p_value));
 }
 
 // ---- Library -------------------------------------------------------------
@@ -477,7 +444,7 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
 			return;
 		}
 		if (unlikely(!child)) {
-			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, String(_ERR_CONDITION_TEXT(!child)) + " Continuing..: " + _track_text(p_anim->name, i, path) + " finds no node \"" + _anim_node_part(path) + "\" from " + _anim_object_text(parent) + "; the track is not applied." + did_you_mean_path(parent, path));
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, String(_ERR_CONDITION_TEXT(!child)) + " Continuing..: " + _track_text(p_anim->name, i, path) + " finds no node \"" + _anim_node_part(path) + "\" from " + animation_object_text(parent) + "; the track is not applied." + did_you_mean_path(parent, path));
 			continue;
 		}
 		_err_clear_passed();

@@ -5,6 +5,7 @@
 #include "core/near_name.h"
 #include "core/object_db.h"
 #include "core/project_run_warnings.h"
+#include "scene/animation/animation_reports.h"
 #include "scene/3d/skeleton.h"
 #include "scene/3d/spatial.h"
 #include "scene/animation/animation_player.h"
@@ -328,19 +329,6 @@ String AnimationTree::get_configuration_warning() const {
 
 // ---- Track caches ----------------------------------------------------------
 
-// An object as a report names it: its class, and a node's path (its name
-// out of the tree) or a resource's file.
-static String _tree_object_text(const Object *p_object) {
-	String text = p_object->get_class();
-	if (const Node *node = Object::cast_to<Node>(p_object)) {
-		text += " \"" + (node->is_inside_tree() ? String(node->get_path()) : String(node->get_name())) + "\"";
-	} else if (const Resource *resource = Object::cast_to<Resource>(p_object)) {
-		if (!resource->get_path().empty()) {
-			text += " \"" + resource->get_path() + "\"";
-		}
-	}
-	return text;
-}
 
 // Sets a value or bezier track's value on its target. A target that refuses
 // it (no such property, or not of that type) would leave the track silently
@@ -360,28 +348,7 @@ void AnimationTree::_set_track_value(TrackCache *p_cache, Object *p_target, cons
 	if (!target || !ProjectRunWarnings::is_enabled() || !ProjectRunWarnings::first_time("animation tree track " + itos(get_instance_id()) + " " + String(p_cache->path))) {
 		return;
 	}
-	String text = "Animation \"" + String(p_cache->animation) + "\" of " + _tree_object_text(this) + ", track " + itos(p_cache->track) + " (\"" + String(p_cache->path) + "\"): ";
-	if (p_subpath.empty()) {
-		REPORT_WARNING(text + "the path names no property of " + _tree_object_text(target) + "; the track changes nothing.");
-		return;
-	}
-	String property = p_subpath[0];
-	for (int i = 1; i < p_subpath.size(); i++) {
-		property += ":" + String(p_subpath[i]);
-	}
-	text += _tree_object_text(target) + " has no property \"" + property + "\" that takes " + Variant::get_type_name(p_value.get_type()) + "; the track changes nothing.";
-	if (p_subpath.size() == 1) {
-		List<PropertyInfo> properties;
-		target->get_property_list(&properties);
-		Vector<String> names;
-		for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
-			if (E->get().usage & (PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_STORAGE)) {
-				names.push_back(E->get().name);
-			}
-		}
-		text += did_you_mean(property, names);
-	}
-	REPORT_WARNING(text);
+	REPORT_WARNING("Animation \"" + String(p_cache->animation) + "\" of " + animation_object_text(this) + ", track " + itos(p_cache->track) + " (\"" + String(p_cache->path) + "\"): " + refused_track_value_text(target, p_subpath, p_value));
 }
 
 Object *AnimationTree::_live_target(const TrackCache *p_cache) const {

@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/near_name.h"
 #include "core/object_db.h"
+#include "scene/animation/animation_reports.h"
 #include "scene/main/node.h"
 #include "scene/scene_string_names.h"
 
@@ -11,32 +12,13 @@
 // The report of a value the per-type subtraction cannot ease.
 static const char *const TWEEN_INVALID_TYPE_TEXT = "Invalid param type, except(int/real/vector2/vector/matrix/matrix32/quat/aabb/transform/color)";
 
-// An object as a report names it: its class, and a node's path (its name
-// out of the tree).
-static String _tween_object_text(const Object *p_object) {
-	const Node *node = Object::cast_to<Node>(p_object);
-	String object = p_object->get_class();
-	if (node) {
-		object += " \"" + (node->is_inside_tree() ? String(node->get_path()) : String(node->get_name())) + "\"";
-	}
-	return object;
-}
-
 // Names the property a tween call asked for and the object that lacks it,
 // with the object's nearest property when one is plainly meant.
 static String _missing_property_text(const Object *p_object, const NodePath &p_property) {
 	const String property = p_property.get_concatenated_subnames();
-	String text = "Property \"" + property + "\" does not exist in " + _tween_object_text(p_object) + ".";
+	String text = "Property \"" + property + "\" does not exist in " + animation_object_text(p_object) + ".";
 	if (p_property.get_subname_count() == 1) {
-		List<PropertyInfo> properties;
-		p_object->get_property_list(&properties);
-		Vector<String> names;
-		for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
-			if (E->get().usage & (PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_STORAGE)) {
-				names.push_back(E->get().name);
-			}
-		}
-		text += did_you_mean(property, names);
+		text += did_you_mean_property(p_object, property);
 	}
 	return text;
 }
@@ -50,7 +32,7 @@ static String _missing_method_text(const Object *p_object, const StringName &p_m
 	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
 		names.push_back(E->get().name);
 	}
-	return "Method \"" + String(p_method) + "\" does not exist in " + _tween_object_text(p_object) + "." + did_you_mean(p_method, names);
+	return "Method \"" + String(p_method) + "\" does not exist in " + animation_object_text(p_object) + "." + did_you_mean(p_method, names);
 }
 
 // An int value is eased as a float.

@@ -647,15 +647,7 @@ String SceneState::_missing_type_text(const StringName &p_type, const StringName
 }
 
 String SceneState::_missing_property_text(const StringName &p_node_name, const String &p_class, const StringName &p_property, int p_line) const {
-	List<PropertyInfo> properties;
-	ClassDB::get_property_list(p_class, &properties);
-	Vector<String> names;
-	for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
-		if (E->get().usage & (PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_STORAGE)) {
-			names.push_back(E->get().name);
-		}
-	}
-	return "Node \"" + String(p_node_name) + "\" of type " + p_class + " has no property \"" + String(p_property) + "\" (" + _source_position(p_line) + "); its value is dropped." + did_you_mean(p_property, names);
+	return "Node \"" + String(p_node_name) + "\" of type " + p_class + " has no property \"" + String(p_property) + "\" (" + _source_position(p_line) + "); its value is dropped." + did_you_mean_class_property(p_class, p_property);
 }
 
 Node *SceneState::_instance_checked(GenEditState p_edit_state) const {

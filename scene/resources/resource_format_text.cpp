@@ -97,15 +97,7 @@ void ResourceInteractiveLoaderText::_set_or_warn(Resource *p_res, const String &
 	bool valid = false;
 	p_res->set(p_property, p_value, &valid);
 	if (!valid) {
-		List<PropertyInfo> properties;
-		p_res->get_property_list(&properties);
-		Vector<String> names;
-		for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
-			if (E->get().usage & (PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_STORAGE)) {
-				names.push_back(E->get().name);
-			}
-		}
-		REPORT_WARNING(p_which + p_res->get_class() + " has no property \"" + p_property + "\" (" + target_path + ":" + itos(p_line) + "); its value is dropped." + did_you_mean(p_property, names));
+		REPORT_WARNING(p_which + p_res->get_class() + " has no property \"" + p_property + "\" (" + target_path + ":" + itos(p_line) + "); its value is dropped." + did_you_mean_property(p_res, p_property));
 		// The dropped value's plain objects (Object() forms) are held by
 		// nothing else.
 		text_stream.free_plain_objects_since(p_objects_mark);

@@ -1,0 +1,32 @@
+#include "scene/animation/animation_reports.h"
+
+#include "core/near_name.h"
+#include "core/resource.h"
+#include "scene/main/node.h"
+
+String animation_object_text(const Object *p_object) {
+	String text = p_object->get_class();
+	if (const Node *node = Object::cast_to<Node>(p_object)) {
+		text += " \"" + (node->is_inside_tree() ? String(node->get_path()) : String(node->get_name())) + "\"";
+	} else if (const Resource *resource = Object::cast_to<Resource>(p_object)) {
+		if (!resource->get_path().empty()) {
+			text += " \"" + resource->get_path() + "\"";
+		}
+	}
+	return text;
+}
+
+String refused_track_value_text(const Object *p_target, const Vector<StringName> &p_property_path, const Variant &p_value) {
+	if (p_property_path.empty()) {
+		return "the path names no property of " + animation_object_text(p_target) + "; the track changes nothing.";
+	}
+	String property = p_property_path[0];
+	for (int i = 1; i < p_property_path.size(); i++) {
+		property += ":" + String(p_property_path[i]);
+	}
+	String text = animation_object_text(p_target) + " has no property \"" + property + "\" that takes " + Variant::get_type_name(p_value.get_type()) + "; the track changes nothing.";
+	if (p_property_path.size() == 1) {
+		text += did_you_mean_property(p_target, property);
+	}
+	return text;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/string_name.h"
+#include "core/ustring.h"
+#include "core/vector.h"
+
+class Object;
+class Variant;
+
+// An object as the animation classes' reports name it: its class, and a
+// node's path (its name out of the tree) or a resource's file.
+String animation_object_text(const Object *p_object);
+
+// What a value or bezier track's target did with a value it refused, for the
+// warning after the track's own name: the path names no property, or the
+// target has no such property taking the value's type (with the near one).
+String refused_track_value_text(const Object *p_target, const Vector<StringName> &p_property_path, const Variant &p_value);
