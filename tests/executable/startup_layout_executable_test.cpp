@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,6 +61,7 @@ TEST(StartupLayoutExecutableTest, StartUpFunctionsSitTogether) {
 	CodeSpan start_up, setup_only, later;
 	uint64_t begin_marker = 0, end_marker = 0;
 	std::vector<Function> others;
+	std::set<uint64_t> listed_at;
 	std::istringstream lines(symbols);
 	for (std::string line; std::getline(lines, line);) {
 		std::istringstream fields(line);
@@ -82,14 +84,18 @@ TEST(StartupLayoutExecutableTest, StartUpFunctionsSitTogether) {
 			continue;
 		}
 		start_up.add(function.address, function.size);
+		listed_at.insert(function.address);
 		(found->second == 1 ? setup_only : later).add(function.address, function.size);
 	}
 	// A list gone stale still lays out what it names; most of it must exist.
 	ASSERT_GT(start_up.functions, int(listed.size() / 2)) << "most listed functions are gone: rerun tools/startup-layout";
 
+	// A second name at a listed function's very address (a constructor's or
+	// destructor's other variant, an alias) is that function's code, not
+	// another function among them.
 	CodeSpan other_in_span; // functions no start-up runs that landed among them
 	for (const Function &function : others) {
-		if (start_up.holds(function.address)) {
+		if (start_up.holds(function.address) && !listed_at.count(function.address)) {
 			other_in_span.add(function.address, function.size);
 		}
 	}
