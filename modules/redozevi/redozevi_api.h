@@ -5,6 +5,7 @@
 // that drifts from its slot does not compile), the tables themselves and the
 // casts between the C blocks and the engine values they hold in place.
 
+#include "core/typedefs.h"
 #include "modules/redozevi/include/tandu_native.h"
 
 #include <cstring>
@@ -17,6 +18,11 @@ class Variant;
 #include "modules/redozevi/include/tandu_api_list.inc"
 #undef TANDU_API
 #undef TANDU_API_STUB
+
+// Variant::VARIANT_MAX, the count of the engine's value types, spelt here so
+// that this header need not include the variant's (variant.cpp holds the two
+// equal).
+constexpr uint32_t REDOZEVI_VARIANT_TYPE_COUNT = 27;
 
 extern "C" void _redozevi_report_version_mismatch(const tandu_object *p_library, const char *p_extension, tandu_api_version p_want, tandu_api_version p_have);
 extern "C" void _redozevi_report_loading_error(const tandu_object *p_library, const char *p_message);
@@ -74,8 +80,13 @@ bool redozevi_object_live(const tandu_object *p_object);
 // holds one of the engine's value types only if the library made it: one
 // returned without a constructor holds whatever its stack held, and a type
 // code past the last type would index the engine's per-type tables. The
-// code is read as stored, the first 32 bits of the block.
-bool redozevi_variant_type_known(const tandu_variant *p_value);
+// code is read as stored, the first 32 bits of the block. Inline: every
+// value a library hands in or back passes it.
+inline bool redozevi_variant_type_known(const tandu_variant *p_value) {
+	uint32_t code = 0;
+	memcpy(&code, p_value, sizeof(code));
+	return code < REDOZEVI_VARIANT_TYPE_COUNT;
+}
 
 // Reports a variant whose type is not known, naming where it came from
 // ("Native method 'm'"); the caller takes nil in its place and leaves the
@@ -86,9 +97,23 @@ void redozevi_refuse_variant(const tandu_variant *p_value, const String &p_sourc
 // the engine knows; a block it never made is taken as nil, with a report
 // (read as it stood, its type code indexed the per-type tables). A block
 // the engine may change is made nil in place: nothing in it was the
-// engine's to release.
-const Variant &redozevi_variant_in(const tandu_variant *p_block);
-Variant &redozevi_variant_in(tandu_variant *p_block);
+// engine's to release. The check is inline, the refusal out of line.
+const Variant &redozevi_variant_refused(const tandu_variant *p_block);
+Variant &redozevi_variant_refused(tandu_variant *p_block);
+
+inline const Variant &redozevi_variant_in(const tandu_variant *p_block) {
+	if (likely(redozevi_variant_type_known(p_block))) {
+		return *reinterpret_cast<const Variant *>(p_block);
+	}
+	return redozevi_variant_refused(p_block);
+}
+
+inline Variant &redozevi_variant_in(tandu_variant *p_block) {
+	if (likely(redozevi_variant_type_known(p_block))) {
+		return *reinterpret_cast<Variant *>(p_block);
+	}
+	return redozevi_variant_refused(p_block);
+}
 
 template <>
 inline const Variant &redozevi_value<Variant, tandu_variant>(const tandu_variant *p_block) {

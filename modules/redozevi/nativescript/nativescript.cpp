@@ -17,8 +17,11 @@ static bool nativescript_take(tandu_variant &p_result, Variant &r_value) {
 		r_value = Variant();
 		return false;
 	}
-	r_value = redozevi_value<Variant>(&p_result);
-	tandu_variant_destroy(&p_result);
+	// Known from here on: read and destroyed in place, where the C entries
+	// would check the block again on every call.
+	Variant &value = *reinterpret_cast<Variant *>(&p_result);
+	r_value = value;
+	value.~Variant();
 	return true;
 }
 

@@ -15,12 +15,7 @@
 
 static_assert(sizeof(tandu_variant) == sizeof(Variant), "a C variant holds the engine's value in place");
 static_assert(sizeof(tandu_bool) == 1, "booleans cross as one byte");
-
-bool redozevi_variant_type_known(const tandu_variant *p_value) {
-	uint32_t code = 0;
-	memcpy(&code, p_value, sizeof(code));
-	return code < (uint32_t)Variant::VARIANT_MAX;
-}
+static_assert(REDOZEVI_VARIANT_TYPE_COUNT == Variant::VARIANT_MAX, "the type check counts the engine's value types");
 
 void redozevi_refuse_variant(const tandu_variant *p_value, const String &p_source) {
 	uint32_t code = 0;
@@ -28,21 +23,15 @@ void redozevi_refuse_variant(const tandu_variant *p_value, const String &p_sourc
 	REPORT_ERROR(p_source + " gave a value of unknown type " + itos(code) + ": it is taken as nil.");
 }
 
-const Variant &redozevi_variant_in(const tandu_variant *p_block) {
-	if (likely(redozevi_variant_type_known(p_block))) {
-		return *reinterpret_cast<const Variant *>(p_block);
-	}
+const Variant &redozevi_variant_refused(const tandu_variant *p_block) {
 	redozevi_refuse_variant(p_block, "A native library");
 	static const Variant nil;
 	return nil;
 }
 
-Variant &redozevi_variant_in(tandu_variant *p_block) {
-	if (unlikely(!redozevi_variant_type_known(p_block))) {
-		redozevi_refuse_variant(p_block, "A native library");
-		memnew_placement(p_block, Variant);
-	}
-	return *reinterpret_cast<Variant *>(p_block);
+Variant &redozevi_variant_refused(tandu_variant *p_block) {
+	redozevi_refuse_variant(p_block, "A native library");
+	return *memnew_placement(p_block, Variant);
 }
 
 RedozeviVariantArgs::RedozeviVariantArgs(const tandu_variant **p_args, int p_count) {

@@ -332,6 +332,30 @@ void classes_register_unmade(void *p_handle) {
 	api->tandu_string_destroy(&signal.name);
 }
 
+/* Answers a copy of its first argument, nil without one: the engine takes
+ * the value and destroys the library's block. */
+static tandu_variant echo_method(tandu_object *p_owner, void *p_data, void *p_user, int p_num_args, tandu_variant **p_args) {
+	tandu_variant v;
+	(void)p_owner;
+	(void)p_data;
+	(void)p_user;
+	if (p_num_args < 1) {
+		return nil();
+	}
+	api->tandu_variant_new_copy(&v, p_args[0]);
+	return v;
+}
+
+/* A class "Echo" whose method "echo" hands back what it was given. */
+void classes_register_echo(void *p_handle) {
+	tandu_class_create_callback create_cb = { create, "create_echo", NULL };
+	tandu_class_destroy_callback destroy_cb = { destroy, NULL, NULL };
+	tandu_method_options plain = { 0 };
+	tandu_method_callback method = { echo_method, NULL, NULL };
+	ns->tandu_nativescript_register_class(p_handle, "Echo", "Reference", create_cb, destroy_cb);
+	ns->tandu_nativescript_register_method(p_handle, "Echo", "echo", plain, method);
+}
+
 /* The handle the init hook received, kept as a library may keep it. */
 static void *kept_handle;
 

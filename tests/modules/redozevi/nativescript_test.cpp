@@ -496,6 +496,38 @@ TEST_F(NativeScriptTest, UnmadeValuesFromTheLibraryReadAsNil) {
 	EXPECT_EQ(events(), "create_unmade unmade_method unmade_get");
 }
 
+// A method's answer is the engine's once the call returns: the library's
+// block is destroyed exactly once, so a shared value keeps the count it had
+// (one more while the answer is held) and nothing leaks or is freed twice.
+TEST_F(NativeScriptTest, AnswersAreTakenWholeAndTheLibraryBlockEnded) {
+	auto echo = symbol<void (*)(void *)>("classes_register_echo");
+	ASSERT_NE(echo, nullptr);
+	String handle = "res://libclasses.so";
+	echo(&handle);
+	Ref<Reference> object = instance_of("Echo");
+	ASSERT_TRUE(object.is_valid());
+
+	Ref<Reference> shared;
+	shared.instance();
+	Array items;
+	items.push_back(3);
+	const Variant cases[] = { Variant(), Variant(42), Variant(2.5), Variant(String("a text")), Variant(items), Variant(shared) };
+	for (const Variant &given : cases) {
+		const int before = shared->reference_get_count();
+		Variant::CallError error;
+		const Variant *args[1] = { &given };
+		Variant answer = object->call("echo", args, 1, error);
+		EXPECT_EQ(error.error, Variant::CallError::CALL_OK) << given.get_type();
+		EXPECT_EQ(answer.get_type(), given.get_type());
+		EXPECT_TRUE(answer == given) << given.get_type();
+		EXPECT_EQ(shared->reference_get_count(), before + (given.get_type() == Variant::OBJECT ? 1 : 0)) << given.get_type();
+		answer = Variant();
+		EXPECT_EQ(shared->reference_get_count(), before) << given.get_type();
+	}
+	EXPECT_EQ(items.size(), 1);
+	EXPECT_EQ(int(items[0]), 3);
+}
+
 // Fills the stack below the caller with a pattern, where earlier calls
 // (the library's init hook among them) left their locals.
 __attribute__((noinline)) void scribble_stack() {
