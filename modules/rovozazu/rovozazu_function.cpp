@@ -2019,6 +2019,200 @@ static _FORCE_INLINE_ const int *_frame_operator_step(Variant &p_a, const Varian
 	return nullptr;
 }
 
+// The machine's cold and self-contained work, out of its loop, so that the
+// loop reads as the dispatch of its handlers and keeps its registers.
+
+// A call whose count of arguments is outside what the function takes: the
+// error names the bound it crossed.
+static _NO_INLINE_ void _argument_count_error(int p_argcount, int p_declared, int p_defaults, Variant::CallError &r_err) {
+	if (p_argcount > p_declared) {
+		r_err.error = Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS;
+		r_err.argument = p_declared;
+	} else {
+		r_err.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
+		r_err.argument = p_declared - p_defaults;
+	}
+}
+
+_FORCE_INLINE_ bool ROVozazuFunction::_fill_frame(Variant *r_stack, const Variant **p_args, int p_argcount, Variant::CallError &r_err) const {
+	// Untyped arguments, the common case, are copied as they are.
+	if (likely(untyped_arguments)) {
+		// One argument, the commonest count (a frame or input callback),
+		// without the loop.
+		if (likely(p_argcount == 1)) {
+			VariantInternal::copy_construct(r_stack, *p_args[0]);
+		} else {
+			for (int i = 0; i < p_argcount; i++) {
+				VariantInternal::copy_construct(&r_stack[i], *p_args[i]);
+			}
+		}
+	} else if (!_take_typed_arguments(r_stack, p_args, p_argcount, r_err)) {
+		return false;
+	}
+	_make_nil_slots(r_stack + p_argcount, stack_size - p_argcount);
+	return true;
+}
+
+_NO_INLINE_ void ROVozazuFunction::_refuse_call(const String &p_error, Variant *p_stack, CallState *p_state) const {
+	_script_error(0, p_error);
+	if (p_stack) {
+		for (int i = 0; i < stack_size; i++) {
+			p_stack[i].~Variant();
+		}
+	}
+	if (p_state) {
+		p_state->stack_size = 0;
+	}
+}
+
+_NO_INLINE_ void ROVozazuFunction::_refuse_inline_call() const {
+	if (call_depth >= max_call_depth) {
+		_script_error(0, _stack_overflow_text(call_depth));
+	} else {
+		instruction_budget = 0;
+		_script_error(0, "Instruction budget spent.");
+	}
+}
+
+_FORCE_INLINE_ ROVozazuFunction *ROVozazuFunction::_own_function_on(Variant &p_base, int p_name, ROVozazuInstance *&r_target) const {
+	bool counted = false;
+	Object *obj = VariantInternal::checked_object(p_base, counted);
+	ScriptInstance *si = counted ? obj->get_script_instance() : nullptr;
+	if (likely(!si || si->get_language() != ROVozazuLanguage::get_singleton())) {
+		return nullptr;
+	}
+	ROVozazuInstance *other = static_cast<ROVozazuInstance *>(si);
+	const CallRecord *record = call_caches[p_name].load(std::memory_order_acquire);
+	if (!_reaches_self_function(record, other) && global_name_data[p_name] != CoreStringNames::get_singleton()->free) {
+		record = _find_call_record(call_caches[p_name], obj, other, global_name_data[p_name]);
+	}
+	if (!record || !record->function || record->script != other->script.ptr()) {
+		return nullptr;
+	}
+	r_target = other;
+	return record->function;
+}
+
+_NO_INLINE_ void ROVozazuFunction::_report_call_error(int p_ip, const Variant::CallError &p_err, int p_name, const Variant &p_base, const Variant **p_args, bool p_self_gone) const {
+	if (p_self_gone) {
+		_script_error(p_ip, "Attempt to call function '" + String(global_name_data[p_name]) + "' after the instance was freed while its function ran.");
+	} else {
+		_script_error(p_ip, _method_call_error_text(p_err, global_name_data[p_name], p_base, p_args));
+	}
+}
+
+_NO_INLINE_ void ROVozazuFunction::_call_base(ROVozazuInstance *p_instance, const StringName &p_method, const Variant **p_args, int p_argcount, Variant &r_dst, Variant::CallError &r_err) const {
+	ROVozazu *g = class_script;
+	ROVozazuFunction *found = nullptr;
+	while (g->base_ptr && !found) {
+		g = g->base_ptr;
+		Map<StringName, ROVozazuFunction *>::Element *E = g->member_functions.find(p_method);
+		if (E) {
+			found = E->get();
+		}
+	}
+	if (found) {
+		r_dst = found->call(p_instance, p_args, p_argcount, r_err);
+	} else if (p_method == ROVozazuLanguage::get_singleton()->init_name) {
+		// No base initialiser to run.
+	} else if (g->native.is_valid() && p_instance) {
+		MethodBind *mb = ClassDB::get_method(g->native->get_name(), p_method);
+		if (!mb) {
+			r_err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		} else {
+			r_dst = mb->call(p_instance->owner, p_args, p_argcount, r_err);
+		}
+	} else {
+		r_err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+	}
+}
+
+_NO_INLINE_ Ref<ROVozazuFunctionState> ROVozazuFunction::_suspend(const Variant *p_stack, int p_ip, int p_resume_ip, const Variant &p_self, ROVozazuInstance *p_instance, bool p_instance_gone, int p_default_argument_index) {
+	Ref<ROVozazuFunctionState> gfs = memnew(ROVozazuFunctionState);
+	gfs->function = this;
+	gfs->function_generation = generation;
+	CallState &cs = gfs->call_state;
+	cs.frame_bytes.resize(sizeof(Variant) * stack_size + sizeof(const Variant *) * max_call_arguments);
+	Variant *saved = (Variant *)cs.frame_bytes.ptrw();
+	for (int i = 0; i < stack_size; i++) {
+		memnew_placement(&saved[i], Variant(p_stack[i]));
+	}
+	cs.stack_size = stack_size;
+	cs.saved_self = p_self;
+	cs.frame_size = cs.frame_bytes.size();
+	cs.script = Ref<ROVozazu>(class_script);
+	cs.resume_ip = p_resume_ip;
+	cs.line = get_line_at(p_ip);
+	cs.instance = p_instance;
+	cs.owner_id = p_instance && p_instance->owner ? p_instance->owner->get_instance_id() : 0;
+	cs.instance_serial = p_instance ? p_instance->serial : 0;
+	cs.instance_gone = p_instance_gone;
+	gfs->function_name = name;
+	cs.default_argument_index = p_default_argument_index;
+	return gfs;
+}
+
+_NO_INLINE_ bool ROVozazuFunction::_is_instance_of(const Variant &p_value, const Variant &p_type, bool &r_is_instance) {
+	r_is_instance = false;
+	if (p_type.get_type() != Variant::OBJECT || !(Object *)p_type) {
+		return false;
+	}
+	if (p_value.get_type() != Variant::OBJECT || !(Object *)p_value) {
+		return true;
+	}
+	Object *obj = p_value;
+	ROVozazu *script = Object::cast_to<ROVozazu>((Object *)p_type);
+	if (script) {
+		ScriptInstance *si = obj->get_script_instance();
+		if (si && si->get_language() == ROVozazuLanguage::get_singleton()) {
+			for (ROVozazu *s = static_cast<ROVozazuInstance *>(si)->script.ptr(); s && !r_is_instance; s = s->base_ptr) {
+				r_is_instance = s == script;
+			}
+		}
+		return true;
+	}
+	ROVozazuNativeClass *nc = Object::cast_to<ROVozazuNativeClass>((Object *)p_type);
+	if (!nc) {
+		return false;
+	}
+	r_is_instance = ClassDB::is_parent_class(obj->get_class_name(), nc->get_name());
+	return true;
+}
+
+// The type a typed assignment or a cast to a class checks against: the
+// engine class (p_native) or the script p_type holds. False where an engine
+// class is wanted and p_type is none: the type then names no class.
+static _NO_INLINE_ bool _class_data_type(bool p_native, Object *p_type, ROVozazuDataType &r_type) {
+	r_type.has_type = true;
+	if (!p_native) {
+		r_type.kind = ROVozazuDataType::SCRIPT;
+		r_type.script_type = Ref<Script>(Object::cast_to<Script>(p_type));
+		return true;
+	}
+	ROVozazuNativeClass *nc = Object::cast_to<ROVozazuNativeClass>(p_type);
+	r_type.kind = ROVozazuDataType::NATIVE;
+	r_type.native_type = nc ? nc->get_name() : StringName();
+	return nc != nullptr;
+}
+
+// A loop's step over anything but an integer range or an array, through
+// the container's iterator: r_more says whether r_element holds the next
+// element. The head of the error text where the container cannot be
+// iterated, otherwise null.
+static _NO_INLINE_ const char *_iterate_general(bool p_begin, Variant &r_counter, const Variant &p_container, Variant &r_element, bool &r_more) {
+	bool valid;
+	r_more = p_begin ? p_container.iter_init(r_counter, valid) : p_container.iter_next(r_counter, valid);
+	if (!valid) {
+		return "Unable to iterate on object of type '";
+	}
+	if (!r_more) {
+		return nullptr;
+	}
+	Variant element = p_container.iter_get(r_counter, valid);
+	VariantInternal::move_over(r_element, element);
+	return valid ? nullptr : "Unable to obtain iterator object of type '";
+}
+
 Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state) {
 	// Every return names this one variant, so the result is built where the
 	// caller wants it rather than copied there.
@@ -2044,13 +2238,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		// difference from the declared count may be no more than the
 		// defaults, and a count above it wraps around past them.
 		if (unlikely(unsigned(p_function->argument_count) - unsigned(p_argcount) > unsigned(p_function->default_argument_count))) {
-			if (p_argcount > p_function->argument_count) {
-				r_err.error = Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS;
-				r_err.argument = p_function->argument_count;
-			} else {
-				r_err.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
-				r_err.argument = p_function->argument_count - p_function->default_argument_count;
-			}
+			_argument_count_error(p_argcount, p_function->argument_count, p_function->default_argument_count, r_err);
 			return retvalue;
 		}
 		char stack_here;
@@ -2070,22 +2258,9 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		if (p_function->frame_bytes) {
 			// The frame's slots, then its argument array (see frame_call_args).
 			stack = (Variant *)alloca(p_function->frame_bytes);
-			// Untyped arguments, the common case, are copied as they are.
-			// The first slot past the arguments.
-			if (likely(p_function->untyped_arguments)) {
-				// One argument, the commonest count (a frame or input
-				// callback), without the loop.
-				if (likely(p_argcount == 1)) {
-					VariantInternal::copy_construct(stack, *p_args[0]);
-				} else {
-					for (int i = 0; i < p_argcount; i++) {
-						VariantInternal::copy_construct(&stack[i], *p_args[i]);
-					}
-				}
-			} else if (!p_function->_take_typed_arguments(stack, p_args, p_argcount, r_err)) {
+			if (!p_function->_fill_frame(stack, p_args, p_argcount, r_err)) {
 				return retvalue;
 			}
-			_make_nil_slots(stack + p_argcount, p_function->stack_size - p_argcount);
 		}
 		if (p_instance) {
 			// Whether a caller holds a count of the owner matters only for a
@@ -2109,11 +2284,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		stack = (Variant *)p_state->frame_bytes.ptr();
 		char stack_here = 0;
 		if (!_stack_left(&stack_here)) {
-			p_function->_script_error(0, _stack_overflow_text(call_depth));
-			for (int i = 0; i < p_function->stack_size; i++) {
-				stack[i].~Variant();
-			}
-			p_state->stack_size = 0;
+			p_function->_refuse_call(_stack_overflow_text(call_depth), stack, p_state);
 			return retvalue;
 		}
 		ip = p_state->resume_ip;
@@ -2128,13 +2299,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 
 	if (instruction_budget >= 0 && --instruction_budget < 0) {
 		instruction_budget = 0;
-		p_function->_script_error(0, "Instruction budget spent.");
-		for (int i = 0; i < p_function->stack_size; i++) {
-			stack[i].~Variant();
-		}
-		if (resumed) {
-			p_state->stack_size = 0;
-		}
+		p_function->_refuse_call("Instruction budget spent.", stack, p_state);
 		return retvalue;
 	}
 	call_depth++;
@@ -2232,6 +2397,18 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		err_text = m_text; \
 		goto vm_fail;      \
 	}
+	// A frame-only operator's handler: its left operand and result in frame
+	// slots, its right one named by m_right. Whatever the shared body leaves
+	// goes to OPERATOR's handler.
+#define FRAME_OPERATOR(m_operator, m_right)                                                                                                    \
+	{                                                                                                                                          \
+		Variant *const frame = _in_register(stack);                                                                                            \
+		if (const int *next = _frame_operator_step<m_operator>(_slot(frame, pc[OPERATOR_LEFT]), m_right, _slot(frame, pc[OPERATOR_RESULT]), pc, code)) { \
+			pc = next;                                                                                                                         \
+			DISPATCH();                                                                                                                        \
+		}                                                                                                                                      \
+	}                                                                                                                                          \
+	goto op_evaluate_operator;
 	// The instance went during a call out: the rest of the frame runs with
 	// none (its self is the owner by id, which knows whether it was freed),
 	// and each use of a member is refused. The script and its code stay
@@ -2315,210 +2492,59 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			} DISPATCH();
 			// The frame-only forms: numbers and 2D vectors here, anything
 			// else (and the refusals) through OPERATOR's handler.
-			op_add_slots: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_ADD>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_add_slot_constant: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_ADD>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_subtract_slots: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_SUBTRACT>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_subtract_slot_constant: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_SUBTRACT>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_multiply_slots: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_MULTIPLY>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_multiply_slot_constant: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_MULTIPLY>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_divide_slots: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_DIVIDE>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_divide_slot_constant: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_DIVIDE>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_module_slots: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_MODULE>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_module_slot_constant: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_MODULE>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_equal_slots: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_equal_slot_constant: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_not_equal_slots: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_NOT_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_not_equal_slot_constant: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_NOT_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_less_slots: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_LESS>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_less_slot_constant: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_LESS>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_less_equal_slots: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_LESS_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_less_equal_slot_constant: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_LESS_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_greater_slots: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_GREATER>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_greater_slot_constant: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_GREATER>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_greater_equal_slots: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_GREATER_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), _slot(frame, pc[OPERATOR_RIGHT]), _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
-			op_greater_equal_slot_constant: {
-				Variant *const frame = _in_register(stack);
-				if (const int *next = _frame_operator_step<FRAME_GREATER_EQUAL>(_slot(frame, pc[OPERATOR_LEFT]), fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK], _slot(frame, pc[OPERATOR_RESULT]), pc, code)) {
-					pc = next;
-					DISPATCH();
-				}
-			}
-				goto op_evaluate_operator;
+			op_add_slots:
+				FRAME_OPERATOR(FRAME_ADD, _slot(frame, pc[OPERATOR_RIGHT]));
+			op_add_slot_constant:
+				FRAME_OPERATOR(FRAME_ADD, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
+			op_subtract_slots:
+				FRAME_OPERATOR(FRAME_SUBTRACT, _slot(frame, pc[OPERATOR_RIGHT]));
+			op_subtract_slot_constant:
+				FRAME_OPERATOR(FRAME_SUBTRACT, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
+			op_multiply_slots:
+				FRAME_OPERATOR(FRAME_MULTIPLY, _slot(frame, pc[OPERATOR_RIGHT]));
+			op_multiply_slot_constant:
+				FRAME_OPERATOR(FRAME_MULTIPLY, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
+			op_divide_slots:
+				FRAME_OPERATOR(FRAME_DIVIDE, _slot(frame, pc[OPERATOR_RIGHT]));
+			op_divide_slot_constant:
+				FRAME_OPERATOR(FRAME_DIVIDE, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
+			op_module_slots:
+				FRAME_OPERATOR(FRAME_MODULE, _slot(frame, pc[OPERATOR_RIGHT]));
+			op_module_slot_constant:
+				FRAME_OPERATOR(FRAME_MODULE, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
+			op_equal_slots:
+				FRAME_OPERATOR(FRAME_EQUAL, _slot(frame, pc[OPERATOR_RIGHT]));
+			op_equal_slot_constant:
+				FRAME_OPERATOR(FRAME_EQUAL, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
+			op_not_equal_slots:
+				FRAME_OPERATOR(FRAME_NOT_EQUAL, _slot(frame, pc[OPERATOR_RIGHT]));
+			op_not_equal_slot_constant:
+				FRAME_OPERATOR(FRAME_NOT_EQUAL, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
+			op_less_slots:
+				FRAME_OPERATOR(FRAME_LESS, _slot(frame, pc[OPERATOR_RIGHT]));
+			op_less_slot_constant:
+				FRAME_OPERATOR(FRAME_LESS, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
+			op_less_equal_slots:
+				FRAME_OPERATOR(FRAME_LESS_EQUAL, _slot(frame, pc[OPERATOR_RIGHT]));
+			op_less_equal_slot_constant:
+				FRAME_OPERATOR(FRAME_LESS_EQUAL, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
+			op_greater_slots:
+				FRAME_OPERATOR(FRAME_GREATER, _slot(frame, pc[OPERATOR_RIGHT]));
+			op_greater_slot_constant:
+				FRAME_OPERATOR(FRAME_GREATER, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
+			op_greater_equal_slots:
+				FRAME_OPERATOR(FRAME_GREATER_EQUAL, _slot(frame, pc[OPERATOR_RIGHT]));
+			op_greater_equal_slot_constant:
+				FRAME_OPERATOR(FRAME_GREATER_EQUAL, fn->constant_data[pc[OPERATOR_RIGHT] & ADDRESS_INDEX_MASK]);
 			op_test_instance: {
 				GET(a, pc[TEST_VALUE]);
 				GET(b, pc[TEST_TYPE]);
 				GET(dst, pc[TEST_RESULT]);
-				bool extends_ok = false;
-				if (b->get_type() != Variant::OBJECT || !(Object *)*b) {
+				bool is_instance;
+				if (!_is_instance_of(*a, *b, is_instance)) {
 					FAIL("Right operand of 'is' is not a class.");
 				}
-				Object *obj_b = *b;
-				if (a->get_type() == Variant::OBJECT && (Object *)*a) {
-					Object *obj_a = *a;
-					ROVozazu *scr_b = Object::cast_to<ROVozazu>(obj_b);
-					if (scr_b) {
-						ScriptInstance *si = obj_a->get_script_instance();
-						if (si && si->get_language() == ROVozazuLanguage::get_singleton()) {
-							for (ROVozazu *s = static_cast<ROVozazuInstance *>(si)->script.ptr(); s && !extends_ok; s = s->base_ptr) {
-								extends_ok = s == scr_b;
-							}
-						}
-					} else {
-						ROVozazuNativeClass *nc = Object::cast_to<ROVozazuNativeClass>(obj_b);
-						if (!nc) {
-							FAIL("Right operand of 'is' is not a class.");
-						}
-						extends_ok = ClassDB::is_parent_class(obj_a->get_class_name(), nc->get_name());
-					}
-				}
-				*dst = extends_ok;
+				*dst = is_instance;
 				pc += words_of(OPCODE_IS_INSTANCE);
 			} DISPATCH();
 			op_test_builtin_type: {
@@ -2666,17 +2692,9 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				GET(type, pc[TYPED_TYPE]);
 				GET(dst, pc[TYPED_DST]);
 				GET(src, pc[TYPED_SRC]);
+				// A native type that names no class takes no value but null.
 				ROVozazuDataType dt;
-				dt.has_type = true;
-				Object *type_obj = *type;
-				if (pc[0] == OPCODE_ASSIGN_TYPED_NATIVE) {
-					ROVozazuNativeClass *nc = Object::cast_to<ROVozazuNativeClass>(type_obj);
-					dt.kind = ROVozazuDataType::NATIVE;
-					dt.native_type = nc ? nc->get_name() : StringName();
-				} else {
-					dt.kind = ROVozazuDataType::SCRIPT;
-					dt.script_type = Ref<Script>(Object::cast_to<Script>(type_obj));
-				}
+				_class_data_type(pc[0] == OPCODE_ASSIGN_TYPED_NATIVE, *type, dt);
 				if (!dt.is_type(*src)) {
 					FAIL(_type_text("Trying to assign value of type '", *src, "' to a variable of a different type."));
 				}
@@ -2701,19 +2719,9 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				GET(to_type, pc[CAST_TYPE]);
 				GET(src, pc[CAST_SRC]);
 				GET(dst, pc[CAST_DST]);
-				Object *type_obj = *to_type;
 				ROVozazuDataType dt;
-				dt.has_type = true;
-				if (pc[0] == OPCODE_CAST_TO_NATIVE) {
-					ROVozazuNativeClass *nc = Object::cast_to<ROVozazuNativeClass>(type_obj);
-					if (!nc) {
-						FAIL("Bad cast class.");
-					}
-					dt.kind = ROVozazuDataType::NATIVE;
-					dt.native_type = nc->get_name();
-				} else {
-					dt.kind = ROVozazuDataType::SCRIPT;
-					dt.script_type = Ref<Script>(Object::cast_to<Script>(type_obj));
+				if (!_class_data_type(pc[0] == OPCODE_CAST_TO_NATIVE, *to_type, dt)) {
+					FAIL("Bad cast class.");
 				}
 				if (src->get_type() == Variant::OBJECT && dt.is_type(*src)) {
 					*dst = *src;
@@ -2829,21 +2837,8 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					}
 				} else if (base_kind == ADDR_STACK) {
 					Variant &b = _slot(stack, base_word);
-					bool counted = false;
-					Object *obj = VariantInternal::checked_object(b, counted);
-					ScriptInstance *si = counted ? obj->get_script_instance() : nullptr;
-					if (unlikely(si && si->get_language() == ROVozazuLanguage::get_singleton())) {
-						ROVozazuInstance *other = static_cast<ROVozazuInstance *>(si);
-						const CallRecord *record = fn->call_caches[name_index].load(std::memory_order_acquire);
-						if (!_reaches_self_function(record, other) && fn->global_name_data[name_index] != CoreStringNames::get_singleton()->free) {
-							record = _find_call_record(fn->call_caches[name_index], obj, other, fn->global_name_data[name_index]);
-						}
-						if (record && record->function && record->script == other->script.ptr()) {
-							own_function = record->function;
-							target = other;
-							counted_base = &b;
-						}
-					}
+					own_function = fn->_own_function_on(b, name_index, target);
+					counted_base = own_function ? &b : nullptr;
 				}
 				// Where nothing about the arguments can fail, our own function
 				// runs inside this loop, as call() would run it.
@@ -2858,12 +2853,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					}
 					if (size_t(area_end - area_top) >= frame_bytes) {
 						if (call_depth >= max_call_depth || (instruction_budget >= 0 && --instruction_budget < 0)) {
-							if (call_depth >= max_call_depth) {
-								own_function->_script_error(0, _stack_overflow_text(call_depth));
-							} else {
-								instruction_budget = 0;
-								own_function->_script_error(0, "Instruction budget spent.");
-							}
+							own_function->_refuse_inline_call();
 							if (call_ret) {
 								*dst = Variant();
 							}
@@ -2932,11 +2922,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 						make_self();
 						base = &self_state->self;
 					}
-					if (unlikely(self_state->instance_gone) && base_kind == ADDR_SELF) {
-						fn->_script_error(int(pc - code), "Attempt to call function '" + String(fn->global_name_data[name_index]) + "' after the instance was freed while its function ran.");
-					} else {
-						fn->_script_error(int(pc - code), _method_call_error_text(ce, fn->global_name_data[name_index], *base, call_args));
-					}
+					fn->_report_call_error(int(pc - code), ce, name_index, *base, call_args, unlikely(self_state->instance_gone) && base_kind == ADDR_SELF);
 					ret = Variant();
 				}
 				if (call_ret && !delivered) {
@@ -2991,30 +2977,8 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					goto vm_fail;
 				}
 				GET(dst, pc[BASE_CALL_ARGS + argc]);
-				ROVozazu *g = fn->class_script;
-				ROVozazuFunction *found = nullptr;
-				while (g->base_ptr && !found) {
-					g = g->base_ptr;
-					Map<StringName, ROVozazuFunction *>::Element *E = g->member_functions.find(methodname);
-					if (E) {
-						found = E->get();
-					}
-				}
 				Variant::CallError ce;
-				if (found) {
-					*dst = found->call(p_instance, call_args, argc, ce);
-				} else if (methodname == ROVozazuLanguage::get_singleton()->init_name) {
-					// No base initialiser to run.
-				} else if (g->native.is_valid() && p_instance) {
-					MethodBind *mb = ClassDB::get_method(g->native->get_name(), methodname);
-					if (!mb) {
-						ce.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
-					} else {
-						*dst = mb->call(p_instance->owner, call_args, argc, ce);
-					}
-				} else {
-					ce.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
-				}
+				fn->_call_base(p_instance, methodname, call_args, argc, *dst, ce);
 				if (ce.error != Variant::CallError::CALL_OK) {
 					*dst = Variant();
 					FAIL(_call_error_text(ce, "function '" + String(methodname) + "' in base class", call_args));
@@ -3038,28 +3002,8 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					signal_name = String(*argname);
 					ipofs = words_of(OPCODE_YIELD_SIGNAL);
 				}
-				Ref<ROVozazuFunctionState> gfs = memnew(ROVozazuFunctionState);
-				gfs->function = fn;
-				gfs->function_generation = fn->generation;
-				CallState &cs = gfs->call_state;
-				cs.frame_bytes.resize(sizeof(Variant) * fn->stack_size + sizeof(const Variant *) * fn->max_call_arguments);
-				Variant *saved = (Variant *)cs.frame_bytes.ptrw();
-				for (int i = 0; i < fn->stack_size; i++) {
-					memnew_placement(&saved[i], Variant(stack[i]));
-				}
-				cs.stack_size = fn->stack_size;
 				make_self();
-				cs.saved_self = self_state->self;
-				cs.frame_size = cs.frame_bytes.size();
-				cs.script = Ref<ROVozazu>(fn->class_script);
-				cs.resume_ip = int(pc - code) + ipofs;
-				cs.line = fn->get_line_at(int(pc - code));
-				cs.instance = p_instance;
-				cs.owner_id = p_instance && p_instance->owner ? p_instance->owner->get_instance_id() : 0;
-				cs.instance_serial = p_instance ? p_instance->serial : 0;
-				cs.instance_gone = self_state->instance_gone;
-				gfs->function_name = fn->name;
-				cs.default_argument_index = defarg;
+				Ref<ROVozazuFunctionState> gfs = fn->_suspend(stack, int(pc - code), int(pc - code) + ipofs, self_state->self, p_instance, self_state->instance_gone, defarg);
 				retvalue = gfs;
 				if (signal_object) {
 					Vector<Variant> binds;
@@ -3192,21 +3136,11 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					// before the body.
 					pc = code + pc[ITERATE_JUMP] - words_of(OPCODE_ITERATE);
 				}
-				bool valid;
-				bool more = begin ? container.iter_init(counter, valid) : container.iter_next(counter, valid);
-				if (!valid) {
-					FAIL(_type_text("Unable to iterate on object of type '", container, "'."));
+				bool more;
+				if (const char *unable = _iterate_general(begin, counter, container, iterator, more)) {
+					FAIL(_type_text(unable, container, "'."));
 				}
-				if (!more) {
-					pc = done_ip;
-					DISPATCH();
-				}
-				Variant element = container.iter_get(counter, valid);
-				VariantInternal::move_over(iterator, element);
-				if (!valid) {
-					FAIL(_type_text("Unable to obtain iterator object of type '", container, "'."));
-				}
-				pc = more_ip;
+				pc = more ? more_ip : done_ip;
 			} DISPATCH();
 			op_skip_assert:
 				pc += words_of(OPCODE_ASSERT);
@@ -3486,6 +3420,7 @@ vm_end:
 #undef DISPATCH
 #undef GET
 #undef FAIL
+#undef FRAME_OPERATOR
 #undef LET_GO_OF_FREED_INSTANCE
 
 	call_depth--;

@@ -294,6 +294,32 @@ private:
 	// OPCODE_FORMAT_LIST's work, out of the machine's loop: r_result (null
 	// on entry) gets the text, or stays null after an error reported at p_ip.
 	void _format_list(int p_ip, const Variant *p_stack, const int *p_instruction, Variant &r_result) const;
+	// The machine's cold and self-contained work, out of its loop (see
+	// rovozazu_function.cpp).
+	// A call's arguments into r_stack, its frame's first slots, and the rest
+	// of its slots nil; false with r_err set where a typed one does not fit.
+	bool _fill_frame(Variant *r_stack, const Variant **p_args, int p_argcount, Variant::CallError &r_err) const;
+	// A call refused before its first instruction: reported, its frame
+	// (p_stack, if any) let go of, and a resumed call's state left holding none.
+	void _refuse_call(const String &p_error, Variant *p_stack, CallState *p_state) const;
+	// A call that would run inside the machine's loop, refused as a call of
+	// its own would be: too deep, or the instruction budget spent.
+	void _refuse_inline_call() const;
+	// Our own function that a call of global name p_name reaches on the
+	// object p_base holds counted, where that carries one of our scripts:
+	// the function, with r_target the object's instance; otherwise null.
+	ROVozazuFunction *_own_function_on(Variant &p_base, int p_name, ROVozazuInstance *&r_target) const;
+	// A call instruction's failed call of global name p_name, reported at p_ip.
+	void _report_call_error(int p_ip, const Variant::CallError &p_err, int p_name, const Variant &p_base, const Variant **p_args, bool p_self_gone) const;
+	// A call of the base classes' function of that name (or their engine
+	// class's method), the result into r_dst.
+	void _call_base(ROVozazuInstance *p_instance, const StringName &p_method, const Variant **p_args, int p_argcount, Variant &r_dst, Variant::CallError &r_err) const;
+	// A yield's suspended call: a copy of p_stack, this function's frame, and
+	// what it needs to go on at p_resume_ip.
+	Ref<ROVozazuFunctionState> _suspend(const Variant *p_stack, int p_ip, int p_resume_ip, const Variant &p_self, ROVozazuInstance *p_instance, bool p_instance_gone, int p_default_argument_index);
+	// Whether p_value is an instance of the class p_type holds: false where
+	// p_type is no class (r_is_instance is then false).
+	static bool _is_instance_of(const Variant &p_value, const Variant &p_type, bool &r_is_instance);
 	void _make_caches();
 	static inline bool _reaches_self_function(const CallRecord *p_record, ROVozazuInstance *p_instance);
 	static const CallRecord *_find_call_record(std::atomic<const CallRecord *> &r_cache, Object *p_object, ROVozazuInstance *p_target, const StringName &p_method);
