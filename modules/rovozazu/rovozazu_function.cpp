@@ -2101,6 +2101,31 @@ _NO_INLINE_ void ROVozazuFunction::_report_call_error(int p_ip, const Variant::C
 	}
 }
 
+_NO_INLINE_ bool ROVozazuFunction::_call_own_function(ROVozazuFunction *p_function, ROVozazuInstance *p_target, bool p_counted, const Variant **p_args, int p_argcount, Variant *r_dst, Variant &r_ret, Variant::CallError &r_err) {
+	if (p_counted) {
+		held_by_caller = p_target->owner;
+	}
+	Variant r = p_function->call(p_target, p_args, p_argcount, r_err);
+	held_by_caller = nullptr;
+	if (r_dst && likely(r_err.error == Variant::CallError::CALL_OK)) {
+		VariantInternal::move_over(*r_dst, r);
+		return true;
+	}
+	VariantInternal::move_over(r_ret, r);
+	return false;
+}
+
+_NO_INLINE_ void ROVozazuFunction::_construct(int p_ip, Variant::Type p_type, const Variant **p_args, int p_argcount, Variant &r_dst) const {
+	Variant::CallError ce;
+	Variant ret = Variant::construct(p_type, p_args, p_argcount, ce);
+	if (ce.error != Variant::CallError::CALL_OK) {
+		_script_error(p_ip, _constructor_error_text(p_type, ce, p_args));
+		r_dst = Variant();
+	} else {
+		VariantInternal::move_over(r_dst, ret);
+	}
+}
+
 _NO_INLINE_ void ROVozazuFunction::_call_base(ROVozazuInstance *p_instance, const StringName &p_method, const Variant **p_args, int p_argcount, Variant &r_dst, Variant::CallError &r_err) const {
 	ROVozazu *g = class_script;
 	ROVozazuFunction *found = nullptr;
@@ -2396,6 +2421,18 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	{                      \
 		err_text = m_text; \
 		goto vm_fail;      \
+	}
+	// The counted operands of a call or a construction, from word m_first on.
+#define GET_ARGS(m_args, m_first, m_count)                 \
+	{                                                      \
+		bool ok = true;                                    \
+		for (int i = 0; i < m_count && ok; i++) {          \
+			m_args[i] = addr(pc[m_first + i]);             \
+			ok = m_args[i] != nullptr;                     \
+		}                                                  \
+		if (!ok) {                                         \
+			goto vm_fail;                                  \
+		}                                                  \
 	}
 	// A frame-only operator's handler: its left operand and result in frame
 	// slots, its right one named by m_right. Whatever the shared body leaves
@@ -2736,23 +2773,9 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				const Variant **call_args = frame_call_args();
 				Variant::Type t = Variant::Type(pc[CONSTRUCT_TYPE]);
 				int argc = pc[CONSTRUCT_ARGC];
-				bool ok = true;
-				for (int i = 0; i < argc && ok; i++) {
-					call_args[i] = addr(pc[CONSTRUCT_ARGS + i]);
-					ok = call_args[i] != nullptr;
-				}
-				if (!ok) {
-					goto vm_fail;
-				}
+				GET_ARGS(call_args, CONSTRUCT_ARGS, argc);
 				GET(dst, pc[CONSTRUCT_ARGS + argc]);
-				Variant::CallError ce;
-				Variant ret = Variant::construct(t, call_args, argc, ce);
-				if (ce.error != Variant::CallError::CALL_OK) {
-					fn->_script_error(int(pc - code), _constructor_error_text(t, ce, call_args));
-					*dst = Variant();
-				} else {
-					VariantInternal::move_over(*dst, ret);
-				}
+				fn->_construct(int(pc - code), t, call_args, argc, *dst);
 				pc += words_of(OPCODE_CONSTRUCT) + argc;
 			} DISPATCH();
 			op_construct_array: {
@@ -2812,14 +2835,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				const int argc = pc[CALL_ARGC];
 				const int base_word = pc[CALL_ON];
 				const int name_index = pc[CALL_NAME];
-				bool ok = true;
-				for (int i = 0; i < argc && ok; i++) {
-					call_args[i] = addr(pc[CALL_ARGS + i]);
-					ok = call_args[i] != nullptr;
-				}
-				if (!ok) {
-					goto vm_fail;
-				}
+				GET_ARGS(call_args, CALL_ARGS, argc);
 				GET(dst, pc[CALL_ARGS + argc]);
 				const int base_kind = int(operand_kind(base_word));
 				const CallSite site = { fn, pc, innermost_call_site };
@@ -2889,22 +2905,11 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// A call on self that goes straight to our own function needs
 				// no self value: it is made only where the call takes the
 				// general road or fails.
-				Variant *base = nullptr;
+				Variant *base = counted_base;
 				// A result that came without error goes straight to its slot.
 				bool delivered = false;
 				if (own_function) {
-					if (counted_base) {
-						base = counted_base;
-						held_by_caller = target->owner;
-					}
-					Variant r = own_function->call(target, call_args, argc, ce);
-					held_by_caller = nullptr;
-					if (call_ret && likely(ce.error == Variant::CallError::CALL_OK)) {
-						VariantInternal::move_over(*dst, r);
-						delivered = true;
-					} else {
-						VariantInternal::move_over(ret, r);
-					}
+					delivered = _call_own_function(own_function, target, counted_base != nullptr, call_args, argc, call_ret ? dst : nullptr, ret, ce);
 				} else {
 					base = addr(base_word);
 					if (!base) {
@@ -2934,14 +2939,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				const Variant **call_args = frame_call_args();
 				ROVozazuFunctions::Function func = ROVozazuFunctions::Function(pc[BUILTIN_FUNCTION]);
 				int argc = pc[BUILTIN_ARGC];
-				bool ok = true;
-				for (int i = 0; i < argc && ok; i++) {
-					call_args[i] = addr(pc[BUILTIN_ARGS + i]);
-					ok = call_args[i] != nullptr;
-				}
-				if (!ok) {
-					goto vm_fail;
-				}
+				GET_ARGS(call_args, BUILTIN_ARGS, argc);
 				GET(dst, pc[BUILTIN_ARGS + argc]);
 				Variant::CallError ce;
 				Variant ret;
@@ -2968,14 +2966,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				const Variant **call_args = frame_call_args();
 				const StringName &methodname = fn->global_name_data[pc[BASE_CALL_NAME]];
 				int argc = pc[BASE_CALL_ARGC];
-				bool ok = true;
-				for (int i = 0; i < argc && ok; i++) {
-					call_args[i] = addr(pc[BASE_CALL_ARGS + i]);
-					ok = call_args[i] != nullptr;
-				}
-				if (!ok) {
-					goto vm_fail;
-				}
+				GET_ARGS(call_args, BASE_CALL_ARGS, argc);
 				GET(dst, pc[BASE_CALL_ARGS + argc]);
 				Variant::CallError ce;
 				fn->_call_base(p_instance, methodname, call_args, argc, *dst, ce);
@@ -3420,6 +3411,7 @@ vm_end:
 #undef DISPATCH
 #undef GET
 #undef FAIL
+#undef GET_ARGS
 #undef FRAME_OPERATOR
 #undef LET_GO_OF_FREED_INSTANCE
 

@@ -311,6 +311,14 @@ private:
 	ROVozazuFunction *_own_function_on(Variant &p_base, int p_name, ROVozazuInstance *&r_target) const;
 	// A call instruction's failed call of global name p_name, reported at p_ip.
 	void _report_call_error(int p_ip, const Variant::CallError &p_err, int p_name, const Variant &p_base, const Variant **p_args, bool p_self_gone) const;
+	// A call of our own function that does not run inside the machine's
+	// loop: a C++ call on p_target, whose owner the caller's frame holds
+	// counted where p_counted. True where the result went to r_dst (null:
+	// dropped); otherwise it is in r_ret.
+	static bool _call_own_function(ROVozazuFunction *p_function, ROVozazuInstance *p_target, bool p_counted, const Variant **p_args, int p_argcount, Variant *r_dst, Variant &r_ret, Variant::CallError &r_err);
+	// A built-in type's construction, the result (or null, after an error
+	// reported at p_ip) into r_dst.
+	void _construct(int p_ip, Variant::Type p_type, const Variant **p_args, int p_argcount, Variant &r_dst) const;
 	// A call of the base classes' function of that name (or their engine
 	// class's method), the result into r_dst.
 	void _call_base(ROVozazuInstance *p_instance, const StringName &p_method, const Variant **p_args, int p_argcount, Variant &r_dst, Variant::CallError &r_err) const;
