@@ -2022,6 +2022,48 @@ static _FORCE_INLINE_ const int *_frame_operator_step(Variant &p_a, const Varian
 // The machine's cold and self-contained work, out of its loop, so that the
 // loop reads as the dispatch of its handlers and keeps its registers.
 
+// A fresh call's self, of an instance whose owner is p_owner: counted now
+// where the owner is a counted object that no call up this thread's chain
+// holds a count of, otherwise made on first use. The owner's id also tells,
+// after a call out, whether the instance is still there.
+static _FORCE_INLINE_ void _take_self(SelfState &r_state, Object *p_owner, ObjectID p_owner_id, bool p_counted_owner, ROVozazu *p_script) {
+	// Whether a caller holds a count of the owner matters only for a
+	// counted owner.
+	Object *const caller_held = held_by_caller;
+	held_by_caller = nullptr;
+	r_state.pending_self_id = p_owner_id;
+	if (p_counted_owner && held_self != p_owner && caller_held != p_owner && static_cast<Reference *>(p_owner)->is_held_by_handles()) {
+		r_state.self = REF(static_cast<Reference *>(p_owner));
+	} else {
+		r_state.self_pending = true;
+		r_state.pending_self = p_owner;
+	}
+	r_state.script = p_script;
+}
+
+// A resumed call's self, as the call had it when it yielded; as for a fresh
+// call, the owner's id tells after a call out whether the instance is still
+// there.
+static _NO_INLINE_ void _take_saved_self(SelfState &r_state, ROVozazuFunction::CallState &p_state) {
+	r_state.self = p_state.saved_self;
+	r_state.pending_self_id = p_state.owner_id;
+	r_state.script = p_state.script.ptr();
+}
+
+// The object and the signal of yield(object, "signal"), or why they are
+// refused.
+static _NO_INLINE_ const char *_yield_signal(const Variant &p_object, const Variant &p_signal, Object *&r_object, StringName &r_signal) {
+	if (p_object.get_type() != Variant::OBJECT || !(Object *)p_object) {
+		return "First argument of yield() is not a valid object.";
+	}
+	if (p_signal.get_type() != Variant::STRING) {
+		return "Second argument of yield() is not a string (for signal name).";
+	}
+	r_object = p_object;
+	r_signal = String(p_signal);
+	return nullptr;
+}
+
 // A call whose count of arguments is outside what the function takes: the
 // error names the bound it crossed.
 static _NO_INLINE_ void _argument_count_error(int p_argcount, int p_declared, int p_defaults, Variant::CallError &r_err) {
@@ -2288,20 +2330,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			}
 		}
 		if (p_instance) {
-			// Whether a caller holds a count of the owner matters only for a
-			// counted owner.
-			Object *const caller_held = held_by_caller;
-			held_by_caller = nullptr;
-			// The owner's id also tells, after a call out, whether the
-			// instance is still there.
-			self_state->pending_self_id = p_instance->owner_id;
-			if (p_instance->base_ref && held_self != p_instance->owner && caller_held != p_instance->owner && static_cast<Reference *>(p_instance->owner)->is_held_by_handles()) {
-				self_state->self = REF(static_cast<Reference *>(p_instance->owner));
-			} else {
-				self_state->self_pending = true;
-				self_state->pending_self = p_instance->owner;
-			}
-			self_state->script = p_instance->script.ptr();
+			_take_self(*self_state, p_instance->owner, p_instance->owner_id, p_instance->base_ref, p_instance->script.ptr());
 		} else {
 			self_state->script = p_function->class_script;
 		}
@@ -2313,13 +2342,9 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			return retvalue;
 		}
 		ip = p_state->resume_ip;
-		self_state->self = p_state->saved_self;
 		p_instance = p_state->instance;
-		// As for a fresh call: a call out tells by it whether the instance
-		// is still there.
-		self_state->pending_self_id = p_state->owner_id;
-		self_state->script = p_state->script.ptr();
 		defarg = p_state->default_argument_index;
+		_take_saved_self(*self_state, *p_state);
 	}
 
 	if (instruction_budget >= 0 && --instruction_budget < 0) {
@@ -2983,14 +3008,9 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				if (pc[0] == OPCODE_YIELD_SIGNAL) {
 					GET(argobj, pc[SIGNAL_OBJECT]);
 					GET(argname, pc[SIGNAL_NAME]);
-					if (argobj->get_type() != Variant::OBJECT || !(Object *)*argobj) {
-						FAIL("First argument of yield() is not a valid object.");
+					if (const char *refusal = _yield_signal(*argobj, *argname, signal_object, signal_name)) {
+						FAIL(refusal);
 					}
-					if (argname->get_type() != Variant::STRING) {
-						FAIL("Second argument of yield() is not a string (for signal name).");
-					}
-					signal_object = *argobj;
-					signal_name = String(*argname);
 					ipofs = words_of(OPCODE_YIELD_SIGNAL);
 				}
 				make_self();
