@@ -2280,6 +2280,58 @@ static _NO_INLINE_ const char *_iterate_general(bool p_begin, Variant &r_counter
 	return valid ? nullptr : "Unable to obtain iterator object of type '";
 }
 
+// The handlers' words, over the machine's own locals (pc, stack, code, fn,
+// addr, err_text and the loop's state): defined here, so that the machine
+// below reads as its handlers, and undefined after it.
+#define DISPATCH()                 \
+	do {                           \
+		goto *dispatch_table[*pc]; \
+	} while (0)
+#define GET(m_var, m_word)         \
+	Variant *m_var = addr(m_word); \
+	if (!m_var) {                  \
+		goto vm_fail;              \
+	}
+#define FAIL(m_text)       \
+	{                      \
+		err_text = m_text; \
+		goto vm_fail;      \
+	}
+// The counted operands of a call or a construction, from word m_first on.
+#define GET_ARGS(m_args, m_first, m_count)        \
+	{                                             \
+		bool ok = true;                           \
+		for (int i = 0; i < m_count && ok; i++) { \
+			m_args[i] = addr(pc[m_first + i]);    \
+			ok = m_args[i] != nullptr;            \
+		}                                         \
+		if (!ok) {                                \
+			goto vm_fail;                         \
+		}                                         \
+	}
+// The instance went during a call out: the rest of the frame runs with
+// none (its self is the owner by id, which knows whether it was freed),
+// and each use of a member is refused. The script and its code stay
+// until the outermost call ends (see instance_freeing).
+#define LET_GO_OF_FREED_INSTANCE()                                                \
+	if (p_instance && !instance_lives(p_instance, self_state->pending_self_id)) { \
+		p_instance = nullptr;                                                     \
+		self_record = &no_call_record;                                            \
+		self_state->instance_gone = true;                                         \
+	}
+// A frame-only operator's handler: its left operand and result in frame
+// slots (of frame, the handler's own copy of stack), its right one m_right.
+// Whatever the shared body leaves goes to OPERATOR's handler.
+#define FRAME_OPERATOR(m_operator, m_right)                                                                                                              \
+	{                                                                                                                                                    \
+		Variant *const frame = _in_register(stack);                                                                                                      \
+		if (const int *next = _frame_operator_step<m_operator>(_slot(frame, pc[OPERATOR_LEFT]), m_right, _slot(frame, pc[OPERATOR_RESULT]), pc, code)) { \
+			pc = next;                                                                                                                                   \
+			DISPATCH();                                                                                                                                  \
+		}                                                                                                                                                \
+	}                                                                                                                                                    \
+	goto op_evaluate_operator;
+
 Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state) {
 	// Every return names this one variant, so the result is built where the
 	// caller wants it rather than copied there.
@@ -2437,50 +2489,6 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		return reinterpret_cast<const Variant **>(stack + fn->stack_size);
 	};
 
-#define GET(m_var, m_word)         \
-	Variant *m_var = addr(m_word); \
-	if (!m_var) {                  \
-		goto vm_fail;              \
-	}
-#define FAIL(m_text)       \
-	{                      \
-		err_text = m_text; \
-		goto vm_fail;      \
-	}
-	// The counted operands of a call or a construction, from word m_first on.
-#define GET_ARGS(m_args, m_first, m_count)                 \
-	{                                                      \
-		bool ok = true;                                    \
-		for (int i = 0; i < m_count && ok; i++) {          \
-			m_args[i] = addr(pc[m_first + i]);             \
-			ok = m_args[i] != nullptr;                     \
-		}                                                  \
-		if (!ok) {                                         \
-			goto vm_fail;                                  \
-		}                                                  \
-	}
-	// A frame-only operator's handler: its left operand and result in frame
-	// slots, its right one named by m_right. Whatever the shared body leaves
-	// goes to OPERATOR's handler.
-#define FRAME_OPERATOR(m_operator, m_right)                                                                                                    \
-	{                                                                                                                                          \
-		Variant *const frame = _in_register(stack);                                                                                            \
-		if (const int *next = _frame_operator_step<m_operator>(_slot(frame, pc[OPERATOR_LEFT]), m_right, _slot(frame, pc[OPERATOR_RESULT]), pc, code)) { \
-			pc = next;                                                                                                                         \
-			DISPATCH();                                                                                                                        \
-		}                                                                                                                                      \
-	}                                                                                                                                          \
-	goto op_evaluate_operator;
-	// The instance went during a call out: the rest of the frame runs with
-	// none (its self is the owner by id, which knows whether it was freed),
-	// and each use of a member is refused. The script and its code stay
-	// until the outermost call ends (see instance_freeing).
-#define LET_GO_OF_FREED_INSTANCE()                                                \
-	if (p_instance && !instance_lives(p_instance, self_state->pending_self_id)) { \
-		p_instance = nullptr;                                                     \
-		self_record = &no_call_record;                                            \
-		self_state->instance_gone = true;                                         \
-	}
 
 	// The innermost frame of the calls run inside this loop, and what is
 	// left of the area their frames are carved from (see InlineFrame).
@@ -2495,8 +2503,6 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	// The innermost call run inside this loop on another object (see
 	// ForeignCallSave); null while every frame runs on the loop's instance.
 	ForeignCallSave *foreign_save = nullptr;
-	// Threaded dispatch: every instruction jumps straight to the next one's
-	// handler through this table, indexed by opcode.
 	// The position of the instruction running, as a pointer into its
 	// function's code (the loop's hottest value, kept in a register).
 	const int *pc = code + ip;
@@ -2506,16 +2512,14 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 	int entering_argc = 0;
 	// The instance a call on another object runs on (see enter_foreign_frame).
 	ROVozazuInstance *entering_target = nullptr;
+	// Threaded dispatch: every instruction jumps straight to the next one's
+	// handler through this table, indexed by opcode.
 	static const void *const dispatch_table[] = {
 #define ROVOZAZU_OPCODE_HANDLER(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout) &&op_##m_handler,
 		ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_HANDLER)
 #undef ROVOZAZU_OPCODE_HANDLER
 	};
 	static_assert(sizeof(dispatch_table) / sizeof(dispatch_table[0]) == OPCODE_MAX, "one handler per opcode");
-#define DISPATCH()                  \
-	do {                            \
-		goto *dispatch_table[*pc];  \
-	} while (0)
 	DISPATCH();
 	{
 			op_evaluate_operator: {
@@ -3428,12 +3432,6 @@ vm_end:
 		}
 		DISPATCH();
 	}
-#undef DISPATCH
-#undef GET
-#undef FAIL
-#undef GET_ARGS
-#undef FRAME_OPERATOR
-#undef LET_GO_OF_FREED_INSTANCE
 
 	call_depth--;
 	held_self = outer_held_self;
@@ -3446,6 +3444,13 @@ vm_end:
 	}
 	return retvalue;
 }
+
+#undef DISPATCH
+#undef GET
+#undef FAIL
+#undef GET_ARGS
+#undef FRAME_OPERATOR
+#undef LET_GO_OF_FREED_INSTANCE
 
 // --- Suspended calls ---
 
