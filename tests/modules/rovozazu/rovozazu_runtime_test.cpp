@@ -469,6 +469,36 @@ TEST_F(ROVozazuRuntime, CompileErrorsAreReported) {
 	EXPECT_EQ(r.errors[0], "Compile Error: 'break'' not within loop");
 }
 
+// The refusals the machine words itself, each ending the call after its
+// report, the last, which names the line: what comes before the refused
+// instruction has run, nothing after it. A yield on a missing signal is
+// told by the engine's connect first.
+TEST_F(ROVozazuRuntime, RefusedInstructionsEndTheCallWithTheirReport) {
+	struct Case {
+		const char *name;
+		const char *source;
+		const char *printed;
+		size_t reports;
+		const char *error;
+		int line;
+	};
+	const Case cases[] = {
+		{ "yield on a value that is no object", "func run():\n\tvar o = 5\n\tprint(\"a\")\n\tyield(o, \"done\")\n\tprint(\"b\")\n", "a\n", 1, "First argument of yield() is not a valid object.", 4 },
+		{ "yield on a signal named by no string", "func run():\n\tvar o = Reference.new()\n\tvar s = 5\n\tprint(\"a\")\n\tyield(o, s)\n\tprint(\"b\")\n", "a\n", 1, "Second argument of yield() is not a string (for signal name).", 5 },
+		{ "yield on a signal the object lacks", "func run():\n\tvar o = Reference.new()\n\tprint(\"a\")\n\tyield(o, \"no_such_signal\")\n\tprint(\"b\")\n", "a\n", 2, "Yield: object has no signal 'no_such_signal'.", 4 },
+		{ "is on an object with no class on its right", "func run():\n\tvar t = Reference.new()\n\tprint(\"a\")\n\tprint(t is t)\n\tprint(\"b\")\n", "a\n", 1, "Right operand of 'is' is not a class.", 4 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const RunResult r = run_script(c.source);
+		ASSERT_TRUE(r.compiled);
+		EXPECT_EQ(r.printed, c.printed);
+		ASSERT_EQ(r.errors.size(), c.reports) << (r.errors.empty() ? "" : r.errors[0]);
+		EXPECT_EQ(r.errors.back(), c.error);
+		EXPECT_EQ(r.error_lines.back(), c.line);
+	}
+}
+
 // An operand indexes a function's constants, names and frame slots in the
 // bits below its address kind: a function needing one more is refused
 // whole, in every build. The limit is lowered so that small functions reach it.
