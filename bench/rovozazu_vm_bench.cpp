@@ -21,6 +21,7 @@
 #include "bench_pair.h"
 #include "rovozazu_corpus.h"
 #include "rovozazu_vm_programs.h"
+#include "spread_nodes.h"
 
 #include "core/class_db.h"
 #include "core/core_string_names.h"
@@ -281,24 +282,6 @@ Ref<ROVozazu> compile_script(const char *p_source) {
 		return Ref<ROVozazu>();
 	}
 	return script;
-}
-
-// p_count nodes spread over the window, each readied by p_ready and given
-// the script when there is one. The scripted rows and their C++ references
-// start from the same nodes.
-template <class T, class F>
-std::vector<T *> make_spread(int p_count, const Ref<ROVozazu> &p_script, F p_ready) {
-	std::vector<T *> nodes;
-	for (int i = 0; i < p_count; i++) {
-		T *n = memnew(T);
-		p_ready(n);
-		n->set_position(Vector2((i * 37) % 1024, (i * 53) % 600));
-		if (p_script.is_valid()) {
-			n->set_script(p_script.get_ref_ptr());
-		}
-		nodes.push_back(n);
-	}
-	return nodes;
 }
 
 template <class T>

@@ -15,6 +15,7 @@
 //                                      set_position, sprites_each, sprites_loop
 #include "rovozazu_corpus.h"
 #include "rovozazu_vm_programs.h"
+#include "spread_nodes.h"
 
 #include "core/image.h"
 #include "modules/rovozazu/rovozazu.h"
@@ -43,22 +44,6 @@ Ref<ROVozazu> compile_script(const char *p_source) {
 		_exit(1);
 	}
 	return script;
-}
-
-// p_count nodes spread over the window, each with p_script where one is given.
-template <class T>
-std::vector<T *> spread(int p_count, const Ref<ROVozazu> &p_script, const std::function<void(T *)> &p_ready) {
-	std::vector<T *> nodes;
-	for (int i = 0; i < p_count; i++) {
-		T *n = memnew(T);
-		p_ready(n);
-		n->set_position(Vector2((i * 37) % 1024, (i * 53) % 600));
-		if (p_script.is_valid()) {
-			n->set_script(p_script.get_ref_ptr());
-		}
-		nodes.push_back(n);
-	}
-	return nodes;
 }
 
 std::function<void(Sprite *)> textured() {
@@ -129,13 +114,13 @@ int main(int argc, char **argv) {
 		round = [&corpus]() { corpus.run_round(); };
 	} else if (strcmp(workload, "nodes_process") == 0) {
 		script = compile_script(mover_script);
-		for (Node2D *n : spread<Node2D>(GAME_NODES, script, [](Node2D *) {})) {
+		for (Node2D *n : make_spread<Node2D>(GAME_NODES, script, [](Node2D *) {})) {
 			objects.push_back(n);
 		}
 		round = [&objects]() { process_all(objects); };
 	} else if (strcmp(workload, "sprites_each") == 0) {
 		script = compile_script(sprite_mover_script);
-		for (Sprite *s : spread<Sprite>(SPRITE_COUNT, script, textured())) {
+		for (Sprite *s : make_spread<Sprite>(SPRITE_COUNT, script, textured())) {
 			objects.push_back(s);
 		}
 		round = [&objects]() { process_all(objects); };
@@ -143,7 +128,7 @@ int main(int argc, char **argv) {
 		script = compile_script(sprite_loop_script);
 		Node *mover = memnew(Node);
 		mover->set_script(script.get_ref_ptr());
-		for (Sprite *s : spread<Sprite>(SPRITE_COUNT, Ref<ROVozazu>(), textured())) {
+		for (Sprite *s : make_spread<Sprite>(SPRITE_COUNT, Ref<ROVozazu>(), textured())) {
 			sprites.push_back(s);
 		}
 		mover->set("sprites", sprites);
