@@ -1007,10 +1007,17 @@ bool Main::start() {
 			add_autoloads(sml);
 		}
 
-		const String stretch_mode = GLOBAL_DEF("display/window/stretch/mode", "disabled");
-		const String stretch_aspect = GLOBAL_DEF("display/window/stretch/aspect", "ignore");
-		const Size2 stretch_size = Size2((int)GLOBAL_DEF("display/window/size/width", 0), (int)GLOBAL_DEF("display/window/size/height", 0));
-		const real_t stretch_shrink = GLOBAL_DEF("display/window/stretch/shrink", 1.0);
+		GLOBAL_DEF("display/window/stretch/mode", "disabled");
+		GLOBAL_DEF("display/window/stretch/aspect", "ignore");
+		GLOBAL_DEF("display/window/stretch/shrink", 1.0);
+		// Each through the typed read, as the window's size was read in
+		// setup: a value of the wrong kind stretches as its default does.
+		// The size keeps the defaults setup gave it (defining it again here
+		// with 0 would make 0 its default).
+		const String stretch_mode = global_get("display/window/stretch/mode");
+		const String stretch_aspect = global_get("display/window/stretch/aspect");
+		const Size2 stretch_size = Size2((int)global_get("display/window/size/width"), (int)global_get("display/window/size/height"));
+		const real_t stretch_shrink = global_get("display/window/stretch/shrink");
 
 		SceneTree::StretchMode sml_sm = SceneTree::STRETCH_MODE_DISABLED;
 		if (stretch_mode == "2d") {

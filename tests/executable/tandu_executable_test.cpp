@@ -1526,6 +1526,77 @@ TEST_F(TanduExecutableTest, AStretched2DProjectDrawsItsCanvasBetweenBlackBars) {
 }
 
 
+// A display setting of the wrong kind is taken at its default everywhere
+// start-up reads it: the frame is the one the project draws without that
+// setting (and not black).
+TEST_F(TanduExecutableTest, AWrongTypedDisplaySettingDrawsWhatItsDefaultDraws) {
+	struct Case {
+		const char *setting;
+		const char *wrong;
+	};
+	const Case cases[] = {
+		{ "window/size/width", "\"wide\"" },
+		{ "window/size/height", "\"tall\"" },
+		{ "window/size/test_width", "\"wide\"" },
+		{ "window/stretch/mode", "1" },
+		{ "window/stretch/aspect", "true" },
+		{ "window/stretch/shrink", "\"big\"" },
+	};
+	// A small 2D project stretched with its aspect kept; a test size whose
+	// width is the one read as a number.
+	const std::vector<std::pair<std::string, std::string>> display = {
+		{ "window/size/width", "160" },
+		{ "window/size/height", "120" },
+		{ "window/size/test_width", "200" },
+		{ "window/size/test_height", "100" },
+		{ "window/stretch/mode", "\"2d\"" },
+		{ "window/stretch/aspect", "\"keep\"" },
+		{ "window/stretch/shrink", "2.0" },
+	};
+	dir.write("project/main.tscn",
+			"[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node2D\"]\n\n"
+			"[node name=\"Line\" type=\"Line2D\" parent=\".\"]\n"
+			"points = PoolVector2Array( 10, 20, 90, 20, 50, 90 )\nwidth = 8.0\ndefault_color = Color( 1, 0.8, 0.2, 1 )\n");
+	// The frame of the project whose p_setting is p_value, or left out when
+	// p_value is null.
+	auto frame_with = [&](const std::string &p_setting, const char *p_value, tandu_test::Pixels &r_pixels) {
+		std::string text = "config_version=4\n\n[application]\n\nconfig/name=\"Stretch\"\nrun/main_scene=\"res://main.tscn\"\n\n[display]\n\n";
+		for (const auto &line : display) {
+			if (line.first != p_setting) {
+				text += line.first + "=" + line.second + "\n";
+			} else if (p_value) {
+				text += line.first + "=" + p_value + "\n";
+			}
+		}
+		text += "\n[rendering]\n\nenvironment/default_clear_color=Color( 0.2, 0.4, 0.6, 1 )\n";
+		dir.write("project/project.tandu", text);
+		const std::string frame = dir.file("frame.png");
+		unlink(frame.c_str());
+		std::vector<std::string> environment = env();
+		environment.push_back("TANDU_CAPTURE_FRAME=" + frame);
+		RunResult result = run(TANDU_EXECUTABLE, { "--path", project_dir, "-q" }, dir.path(), environment);
+		EXPECT_EQ(result.status, 0) << result.out << result.err;
+		return tandu_test::read_png_file(frame, r_pixels);
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.setting);
+		tandu_test::Pixels wrong;
+		tandu_test::Pixels by_default;
+		ASSERT_TRUE(frame_with(c.setting, c.wrong, wrong));
+		ASSERT_TRUE(frame_with(c.setting, nullptr, by_default));
+		EXPECT_EQ(wrong.width, by_default.width);
+		EXPECT_EQ(wrong.height, by_default.height);
+		EXPECT_TRUE(wrong.rgba == by_default.rgba);
+		// The clear colour shows: the root viewport has a size.
+		size_t cleared = 0;
+		for (size_t i = 0; i + 3 < wrong.rgba.size(); i += 4) {
+			cleared += std::abs(wrong.rgba[i + 2] - 153) <= 2 ? 1 : 0;
+		}
+		EXPECT_GT(cleared, size_t(wrong.width) * wrong.height / 20);
+	}
+}
+
+
 // Three colour rectangles in a row inside a margin container over the whole
 // 320 x 60 project: the row is 300 wide with a separation of 4, the first
 // keeps its 50, the other two expand by ratios 1 and 2 (cells at x 0, 54 and
