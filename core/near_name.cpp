@@ -14,47 +14,70 @@ int allowed_edits(int p_length) {
 	return p_length < 6 ? 1 : 2;
 }
 
-// The edit distance of two names (given in lower case), with a swap of two
-// neighbouring characters counted as one edit; past p_limit it answers
-// p_limit + 1 without finishing.
-int edit_distance(const String &p_a, const String &p_b, int p_limit) {
+} // namespace
+
+int near_name_distance(const String &p_a, const String &p_b, int p_limit, int *r_cells) {
 	const int la = p_a.length();
 	const int lb = p_b.length();
-	if (ABS(la - lb) > p_limit) {
+	if (r_cells) {
+		*r_cells = 0;
+	}
+	if (p_limit < 0 || ABS(la - lb) > p_limit) {
 		return p_limit + 1;
 	}
+	// Only the cells within p_limit of the diagonal can hold p_limit or less;
+	// the others count as p_limit + 1, so a row computes at most
+	// 2 * p_limit + 1 cells. Each row also sets the cell just outside its
+	// band on either side, the only ones the next two rows read beyond it,
+	// so nothing an earlier row left in the buffer is read.
+	const int beyond = p_limit + 1;
 	Vector<int> rows;
-	rows.resize(3 * (lb + 1));
-	int *row = rows.ptrw();
-	int *before = row;
-	int *prev = row + (lb + 1);
-	int *cur = row + 2 * (lb + 1);
-	for (int j = 0; j <= lb; j++) {
+	rows.resize(3 * (lb + 2));
+	int *before = rows.ptrw();
+	int *prev = before + (lb + 2);
+	int *cur = prev + (lb + 2);
+	for (int j = 0; j <= MIN(lb, p_limit); j++) {
 		prev[j] = j;
 	}
+	prev[MIN(lb, p_limit) + 1] = beyond;
+	int cells = 0;
+	int result = la == 0 ? lb : beyond;
 	for (int i = 1; i <= la; i++) {
-		cur[0] = i;
-		int row_best = cur[0];
+		const int lo = MAX(1, i - p_limit);
+		const int hi = MIN(lb, i + p_limit);
+		cur[lo - 1] = lo == 1 ? i : beyond;
+		int row_best = cur[lo - 1];
 		const CharType ca = p_a[i - 1];
-		for (int j = 1; j <= lb; j++) {
+		for (int j = lo; j <= hi; j++) {
 			const CharType cb = p_b[j - 1];
 			int d = MIN(MIN(prev[j] + 1, cur[j - 1] + 1), prev[j - 1] + (ca == cb ? 0 : 1));
 			if (i > 1 && j > 1 && ca == p_b[j - 2] && p_a[i - 2] == cb) {
 				d = MIN(d, before[j - 2] + 1);
 			}
-			cur[j] = d;
+			cur[j] = MIN(d, beyond);
 			row_best = MIN(row_best, d);
 		}
+		cur[hi + 1] = beyond;
+		cells += MAX(0, hi - lo + 1);
 		if (row_best > p_limit) {
-			return p_limit + 1;
+			// Every later row is at least as far.
+			break;
+		}
+		if (i == la) {
+			result = cur[lb];
 		}
 		int *spare = before;
 		before = prev;
 		prev = cur;
 		cur = spare;
 	}
-	return prev[lb];
+	if (r_cells) {
+		*r_cells = cells;
+	}
+	return result;
 }
+
+namespace {
 
 // The names of the properties a user sets: shown or stored ones.
 Vector<String> settable_names(const List<PropertyInfo> &p_properties) {
@@ -70,6 +93,9 @@ Vector<String> settable_names(const List<PropertyInfo> &p_properties) {
 } // namespace
 
 String near_name(const String &p_name, const Vector<String> &p_candidates) {
+	if (p_name.length() > NEAR_NAME_MAX_LENGTH) {
+		return String();
+	}
 	const int limit = allowed_edits(p_name.length());
 	const String lower_name = p_name.to_lower();
 	// Case-only differences come first, as distance 0.
@@ -78,7 +104,9 @@ String near_name(const String &p_name, const Vector<String> &p_candidates) {
 	String found;
 	for (int i = 0; i < p_candidates.size(); i++) {
 		const String &candidate = p_candidates[i];
-		if (candidate == p_name || candidate.empty()) {
+		// A case-only difference keeps the length; a nearer spelling is
+		// within the allowed edits of it. Others are not even lower-cased.
+		if (ABS(candidate.length() - p_name.length()) > MAX(limit, 0) || candidate == p_name || candidate.empty()) {
 			continue;
 		}
 		const String lower_candidate = candidate.to_lower();
@@ -88,7 +116,7 @@ String near_name(const String &p_name, const Vector<String> &p_candidates) {
 		} else if (limit < 0) {
 			continue;
 		} else {
-			distance = edit_distance(lower_name, lower_candidate, limit);
+			distance = near_name_distance(lower_name, lower_candidate, limit);
 		}
 		if (distance < best) {
 			best = distance;

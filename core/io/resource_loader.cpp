@@ -417,13 +417,21 @@ static String _recorded_import_failure(const String &p_path) {
 // For a path that names no file: the one near name among the files in the
 // folder it names, as the same path, when one is plainly meant.
 static String _near_file_hint(const String &p_path) {
+	if (p_path.get_file().length() > NEAR_NAME_MAX_LENGTH) {
+		return String(); // No suggestion would come of the listing.
+	}
 	DirAccess *dir = DirAccess::open(p_path.get_base_dir());
 	if (!dir) {
 		return String();
 	}
 	Vector<String> files;
+	int listed = 0;
 	dir->list_dir_begin();
 	for (String name = dir->get_next(); !name.empty(); name = dir->get_next()) {
+		if (++listed > ResourceLoader::NEAR_FILE_HINT_MAX_ENTRIES) {
+			files.clear();
+			break;
+		}
 		if (!dir->current_is_dir() && !name.ends_with(".import")) {
 			files.push_back(name);
 		}

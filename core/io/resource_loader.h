@@ -126,6 +126,13 @@ class ResourceLoader {
 	static Mutex *loading_map_mutex;
 
 public:
+	// The report of a path that names no file suggests a near name from its
+	// folder, listing the folder at every miss. A folder of more entries than
+	// this gives no suggestion: listing it (a look-up per entry) would cost
+	// each miss milliseconds, and a game that misses a file every frame would
+	// spend its frames there.
+	static constexpr int NEAR_FILE_HINT_MAX_ENTRIES = 1024;
+
 	static void initialize();
 	// Reports the loads still registered, then drops the loading map, its
 	// lock and the table.

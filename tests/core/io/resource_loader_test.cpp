@@ -294,6 +294,33 @@ TEST_F(ResourceLoaderTest, AFailedLoadSaysWhichFileAndWhy) {
 	}
 }
 
+// A path that names no file is answered with the near name from its folder,
+// which the report lists at every miss: a folder past the bound on what it
+// lists gives no suggestion.
+TEST_F(ResourceLoaderTest, AMissingFileSuggestsANearNameWithinBoundedWork) {
+	struct Case {
+		const char *what;
+		int other_files;
+		bool suggested;
+	};
+	const Case cases[] = {
+		{ "a small folder", 10, true },
+		{ "a folder of nearly as many entries as are listed", ResourceLoader::NEAR_FILE_HINT_MAX_ENTRIES - 10, true },
+		{ "a folder of more", ResourceLoader::NEAR_FILE_HINT_MAX_ENTRIES, false },
+	};
+	for (const Case &c : cases) {
+		tandu_test::TempDir dir;
+		dir.write("player.tres", "");
+		for (int i = 0; i < c.other_files; i++) {
+			dir.write("other" + std::to_string(i) + ".bin", "");
+		}
+		const std::string path = dir.file("playr.tres");
+		const std::string meant = dir.file("player.tres");
+		EXPECT_REPORT(EXPECT_TRUE(ResourceLoader::load(String::utf8(path.c_str()), "", true).is_null()) << c.what,
+		              "Method/Function Failed, returning: RES() Cannot load resource \"" + path + "\": the file does not exist." + (c.suggested ? " (did you mean \"" + meant + "\"?)" : ""));
+	}
+}
+
 TEST_F(ResourceLoaderTest, ACyclicLoadOnOneThreadEndsWithNull) {
 	Ref<FakeLoader> l = fake("cyc", { "cyc" });
 	std::vector<bool> inner_null;
