@@ -43,6 +43,20 @@ static bool _is_plain_resource_path(const String &p_path) {
 	return true;
 }
 
+bool PackedData::check_path_depth(const String &p_pack, const String &p_path) {
+	// The folders are the slashes after the root's.
+	const int start = p_path.begins_with("res://") ? 6 : 0;
+	int depth = 0;
+	for (int i = start; i < p_path.length(); i++) {
+		depth += p_path[i] == '/';
+	}
+	if (depth > MAX_PATH_DEPTH) {
+		REPORT_ERROR("Pack '" + p_pack + "' is refused: an entry's path nests " + itos(depth) + " folders, more than the " + itos(MAX_PATH_DEPTH) + " a pack may hold.");
+		return false;
+	}
+	return true;
+}
+
 void PackedData::add_path(const String &p_pkg_path, const String &p_path, uint64_t p_ofs, uint64_t p_size, const uint8_t *p_md5, PackSource *p_src) {
 	if (!_is_plain_resource_path(p_path)) {
 		REPORT_WARNING("Pack '" + p_pkg_path + "' lists '" + p_path + "', which is not a plain res:// path; the entry is ignored.");
@@ -117,11 +131,19 @@ bool PackedData::has_packed_path(const String &p_path) {
 	return files.has(_path_md5(p_path));
 }
 
+// The tree is as deep as the deepest path a source registered: it is freed
+// level by level with a list of its own, not by a call per level.
 void PackedData::_free_packed_dirs(PackedDir *p_dir) {
-	for (Map<String, PackedDir *>::Element *E = p_dir->subdirs.front(); E; E = E->next()) {
-		_free_packed_dirs(E->get());
+	Vector<PackedDir *> pending;
+	pending.push_back(p_dir);
+	while (!pending.empty()) {
+		PackedDir *dir = pending[pending.size() - 1];
+		pending.resize(pending.size() - 1);
+		for (Map<String, PackedDir *>::Element *E = dir->subdirs.front(); E; E = E->next()) {
+			pending.push_back(E->get());
+		}
+		memdelete(dir);
 	}
-	memdelete(p_dir);
 }
 
 PackedData::PackedData() {
@@ -259,6 +281,9 @@ bool PackedSourcePCK::try_open_pack(const String &p_path) {
 
 		PackTableEntry &entry = table.ptrw()[i];
 		entry.path.parse_utf8(cs.ptr());
+		if (!PackedData::check_path_depth(p_path, entry.path)) {
+			return false;
+		}
 		entry.offset = f->get_64();
 		entry.size = f->get_64();
 		f->get_buffer(entry.md5, 16);

@@ -63,6 +63,13 @@ public:
 		explicit PathMD5(const Vector<uint8_t> &p_buf);
 	};
 
+	// The most folders a packed path may nest. The directory accessor and
+	// whatever walks res:// go one level at a time, and the folder tree is
+	// kept in memory per level; 1,024 levels, the depth a node tree may
+	// have, are far beyond any real game's and keep every walk well inside
+	// a thread's stack. A pack that lists a deeper path is refused whole.
+	static const int MAX_PATH_DEPTH = 1024;
+
 	struct PackedDir {
 		PackedDir *parent = nullptr;
 		String name;
@@ -81,6 +88,11 @@ private:
 
 public:
 	static PackedData *get_singleton() { return singleton; }
+
+	// Whether a path listed by pack p_pack nests at most MAX_PATH_DEPTH
+	// folders; reports the refusal of the pack when not. For the sources,
+	// before they register anything.
+	static bool check_path_depth(const String &p_pack, const String &p_path);
 
 	// Takes ownership; a null source is ignored.
 	void add_pack_source(PackSource *p_source);

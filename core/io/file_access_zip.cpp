@@ -263,15 +263,14 @@ bool ZipArchive::try_open_pack(const String &p_path) {
 		FAIL_IF_V(err != UNZ_OK, false);
 	}
 
-	Package pkg;
-	pkg.filename = p_path;
-	pkg.zfile = zfile;
-	f.release();
-	pkg.source = source;
-	packages.push_back(pkg);
-	int pkg_num = packages.size() - 1;
-
-	static const uint8_t no_digest[16] = {};
+	// The names are all read before any is registered, so that a pack
+	// refused for one of them registers nothing.
+	struct Listed {
+		String name;
+		File file;
+	};
+	Vector<Listed> listed;
+	const int pkg_num = packages.size();
 	for (uint64_t i = 0; i < gi.number_entry; i++) {
 		unz_file_info64 info;
 		err = unzGetCurrentFileInfo64(zfile, &info, nullptr, 0, nullptr, 0, nullptr, 0);
@@ -290,23 +289,38 @@ bool ZipArchive::try_open_pack(const String &p_path) {
 
 		unz64_file_pos pos;
 		unzGetFilePos64(zfile, &pos);
-		File file;
-		file.package = pkg_num;
-		file.pos_in_zip_directory = pos.pos_in_zip_directory;
-		file.num_of_file = pos.num_of_file;
-
+		Listed entry;
+		entry.file.package = pkg_num;
+		entry.file.pos_in_zip_directory = pos.pos_in_zip_directory;
+		entry.file.num_of_file = pos.num_of_file;
 		// Each byte of the name is one character, as the archive holds it.
-		String fname = String("res://") + String(name.get_data());
-		files[fname] = file;
-
-		if (PackedData::get_singleton()) {
-			// Offset 1 keeps the entry from counting as erased; zip entries
-			// are opened by name, not by window.
-			PackedData::get_singleton()->add_path(p_path, fname, 1, 0, no_digest, this);
+		entry.name = String("res://") + String(name.get_data());
+		if (!PackedData::check_path_depth(p_path, entry.name)) {
+			unzClose(zfile);
+			memdelete(source);
+			return false;
 		}
+		listed.push_back(entry);
 
 		if (i + 1 < gi.number_entry) {
 			BREAK_IF(unzGoToNextFile(zfile) != UNZ_OK);
+		}
+	}
+
+	Package pkg;
+	pkg.filename = p_path;
+	pkg.zfile = zfile;
+	f.release();
+	pkg.source = source;
+	packages.push_back(pkg);
+
+	static const uint8_t no_digest[16] = {};
+	for (int i = 0; i < listed.size(); i++) {
+		files[listed[i].name] = listed[i].file;
+		if (PackedData::get_singleton()) {
+			// Offset 1 keeps the entry from counting as erased; zip entries
+			// are opened by name, not by window.
+			PackedData::get_singleton()->add_path(p_path, listed[i].name, 1, 0, no_digest, this);
 		}
 	}
 	return true;

@@ -466,6 +466,55 @@ TEST_F(PackTest, PathsTooLongForAStringAreRefused) {
 	EXPECT_FALSE(packs->has_packed_path("res://a"));
 }
 
+// A path of a folder per level, a few bytes each.
+std::string nested_path(int p_depth) {
+	std::string path = "res://";
+	for (int i = 0; i < p_depth; i++) {
+		path += "d/";
+	}
+	return path + "f";
+}
+
+// A pack listing a path that nests more folders than a pack may hold is
+// refused whole, with one line naming it: 300,000 levels loaded, and the
+// engine died at quit freeing the folder tree one call per level.
+TEST_F(PackTest, PathsNestedPastTheLimitRefuseThePack) {
+	struct Case {
+		int depth;
+		bool accepted;
+	};
+	const Case cases[] = { { PackedData::MAX_PATH_DEPTH, true }, { PackedData::MAX_PATH_DEPTH + 1, false }, { 300000, false } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.depth);
+		memdelete(packs);
+		packs = memnew(PackedData);
+		const std::string deep = nested_path(c.depth);
+		String pck = write("deep.pck", make_pack({ { "res://before.txt", "b" }, { deep, "deep" } }));
+		ReportCapture capture;
+		EXPECT_EQ(packs->add_pack(pck) == OK, c.accepted);
+		EXPECT_EQ(packs->has_packed_path("res://before.txt"), c.accepted);
+		EXPECT_EQ(packs->has_packed_path(str(deep)), c.accepted);
+		std::vector<std::string> expected;
+		if (!c.accepted) {
+			expected.push_back("Pack '" + u8(pck) + "' is refused: an entry's path nests " + std::to_string(c.depth) + " folders, more than the 1024 a pack may hold.");
+		}
+		EXPECT_EQ(capture.messages(), expected);
+		EXPECT_EQ(read_all(str(deep)), c.accepted ? "deep" : "<none>");
+	}
+}
+
+// Whatever depth the sources let through, the registry frees its folder
+// tree without a call per level.
+TEST_F(PackTest, ADeepFolderTreeIsFreed) {
+	const uint8_t digest[16] = {};
+	const String deep = str(nested_path(300000));
+	packs->add_path("deep.pck", deep, 100, 1, digest, nullptr);
+	EXPECT_TRUE(packs->has_packed_path(deep));
+	memdelete(packs);
+	EXPECT_EQ(PackedData::get_singleton(), nullptr);
+	packs = memnew(PackedData);
+}
+
 TEST_F(PackTest, PackedFilesAreReadOnly) {
 	ASSERT_EQ(packs->add_pack(write("r.pck", make_pack({ { "res://r", "r" } }))), OK);
 	FileScope f(FileAccess::open("res://r", FileAccess::READ));

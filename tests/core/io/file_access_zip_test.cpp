@@ -474,6 +474,46 @@ TEST_F(ZipTest, NamesThatAreNotPlainResourcePathsAreRefused) {
 	EXPECT_EQ(file_access_zip_read_all(f.f), "ok.txt");
 }
 
+// A name nesting more folders than a pack may hold refuses the archive
+// before any of its names is served.
+TEST_F(ZipTest, NamesNestedPastTheLimitRefuseTheArchive) {
+	UserDataDirScope user(dir.path());
+	for (int depth : { PackedData::MAX_PATH_DEPTH, PackedData::MAX_PATH_DEPTH + 1, 30000 }) {
+		SCOPED_TRACE(depth);
+		memdelete(packs);
+		packs = memnew(PackedData);
+		packs->add_pack_source(memnew(ZipArchive));
+		std::string deep;
+		for (int i = 0; i < depth; i++) {
+			deep += "d/";
+		}
+		deep += "f";
+		const std::string zip_name = "deep" + std::to_string(depth) + ".zip";
+		FileAccess *file = nullptr;
+		zlib_filefunc_def io = zipio_create_io_from_file(&file);
+		zipFile zip = zipOpen2(("user://" + zip_name).c_str(), APPEND_STATUS_CREATE, nullptr, &io);
+		ASSERT_NE(zip, nullptr);
+		for (const std::string &name : { std::string("ok.txt"), deep }) {
+			ASSERT_EQ(zipOpenNewFileInZip(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9), ZIP_OK);
+			EXPECT_EQ(zipWriteInFileInZip(zip, "x", 1), ZIP_OK);
+			EXPECT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+		}
+		EXPECT_EQ(zipClose(zip, nullptr), ZIP_OK);
+
+		const String archive = str(dir.file(zip_name));
+		const bool accepted = depth <= PackedData::MAX_PATH_DEPTH;
+		ReportCapture capture;
+		EXPECT_EQ(packs->add_pack(archive) == OK, accepted);
+		EXPECT_EQ(packs->has_packed_path("res://ok.txt"), accepted);
+		EXPECT_EQ(packs->has_packed_path(str("res://" + deep)), accepted);
+		std::vector<std::string> expected;
+		if (!accepted) {
+			expected.push_back("Pack '" + u8(archive) + "' is refused: an entry's path nests " + std::to_string(depth) + " folders, more than the 1024 a pack may hold.");
+		}
+		EXPECT_EQ(capture.messages(), expected);
+	}
+}
+
 TEST(ZipIo, AllocationIsClearedAndBounded) {
 	uint8_t *p = (uint8_t *)zipio_alloc(nullptr, 16, 4);
 	ASSERT_NE(p, nullptr);
