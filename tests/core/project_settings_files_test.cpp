@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -587,6 +588,70 @@ TEST_F(ProjectPackTest, ResourcesOfAProjectDirectoryStayWritable) {
 	ps->set_setting("game/y", 3);
 	EXPECT_EQ(ps->save(), OK);
 	EXPECT_NE(read_file(project + "/project.tandu").find("y=3"), std::string::npos);
+}
+
+// A pack's bytes as the writer lays them out: the header, the table, the
+// data. Offsets are positions in a file that holds p_prefix bytes before it.
+std::string pack_of(const std::vector<std::pair<std::string, std::string>> &p_files, size_t p_prefix) {
+	std::string table;
+	size_t data_at = p_prefix + 88;
+	for (const auto &file : p_files) {
+		data_at += 4 + file.first.size() + 8 + 8 + 16;
+	}
+	std::string data;
+	for (const auto &file : p_files) {
+		table += u32(file.first.size()) + file.first;
+		table += u32(uint32_t(data_at + data.size())) + u32(0);
+		table += u32(file.second.size()) + u32(0);
+		table += std::string(16, '\0');
+		data += file.second;
+	}
+	std::string header = "TUPC" + u32(1) + u32(3) + u32(1) + u32(0) + std::string(64, '\0') + u32(p_files.size());
+	return header + table + data;
+}
+
+// A pack whose one entry nests 300,000 folders is refused with one line,
+// whichever way it comes in: it loaded, and the engine died at quit.
+TEST_F(ProjectPackTest, APathNestedTooDeeplyRefusesThePackOnEveryRoad) {
+	std::string deep = "res://";
+	for (int i = 0; i < 300000; i++) {
+		deep += "d/";
+	}
+	deep += "f.txt";
+	const std::vector<std::pair<std::string, std::string>> files = { { "res://project.tandu", "[game]\nfrom=\"pack\"\n" }, { deep, "deep" } };
+	dir("opt");
+	dir("started");
+	WorkingDirScope cwd(tmp.file("started"));
+	const std::string main_pack = tmp.write("opt/game.pck", pack_of(files, 0));
+	const std::string beside = tmp.write("opt/run.pck", pack_of(files, 0));
+	const std::string prefix = "#!an executable...";
+	std::string appended = prefix + pack_of(files, prefix.size());
+	appended += u32(uint32_t(appended.size() - prefix.size())) + u32(0) + "TUPC";
+	const std::string appended_path = tmp.write("opt/game.run", appended);
+
+	ScopedOS<ExecutableAt> scoped;
+	scoped.os.path = project_settings_files_str(tmp.file("opt/run.x86"));
+	struct Road {
+		const char *name;
+		std::string pack;
+		std::function<bool()> load;
+	};
+	const Road roads[] = {
+		{ "the main pack", main_pack, [&] { return fresh()->setup(".", project_settings_files_str(main_pack)) == OK; } },
+		{ "a pack beside the executable", beside, [&] { fresh()->setup(".", ""); return ps->is_using_datapack(); } },
+		{ "an appended pack", appended_path, [&] { return fresh()->setup(".", project_settings_files_str(appended_path)) == OK; } },
+		{ "load_resource_pack", main_pack, [&] { return fresh()->call("load_resource_pack", project_settings_files_str(main_pack)).operator bool(); } },
+	};
+	for (const Road &road : roads) {
+		SCOPED_TRACE(road.name);
+		ReportCapture capture;
+		EXPECT_FALSE(road.load());
+		EXPECT_FALSE(ps->is_using_datapack());
+		EXPECT_FALSE(packs->has_packed_path("res://project.tandu"));
+		const std::string refusal = "Pack '" + road.pack + "' is refused: an entry's path nests 300000 folders, more than the 1024 a pack may hold.";
+		const std::vector<std::string> messages = capture.messages();
+		EXPECT_EQ(std::count(messages.begin(), messages.end(), refusal), 1) << ::testing::PrintToString(messages);
+	}
 }
 
 class ProjectAt : public ProjectSettings {
