@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,8 +57,9 @@ protected:
 };
 
 TEST_F(GamePackerTest, TheGameIsListedWithItsImportsAndNothingFromOutside) {
-	GamePacker packer(String::utf8(game.c_str()));
-	ASSERT_EQ(packer.collect(), OK);
+	GamePacker packer(String::utf8(game.c_str()), String::utf8(dir.file("game.pck").c_str()));
+	String why;
+	ASSERT_EQ(packer.collect(why), OK) << why.utf8().get_data();
 	std::vector<std::string> listed;
 	for (int i = 0; i < packer.get_files().size(); i++) {
 		listed.push_back(packer.get_files()[i].res_path.utf8().get_data());
@@ -83,8 +85,10 @@ TEST_F(GamePackerTest, TheGameIsListedWithItsImportsAndNothingFromOutside) {
 }
 
 TEST_F(GamePackerTest, AFolderWithoutAProjectIsRefused) {
-	GamePacker packer(String::utf8(dir.file("game/art").c_str()));
-	EXPECT_EQ(packer.collect(), ERR_FILE_NOT_FOUND);
+	GamePacker packer(String::utf8(dir.file("game/art").c_str()), String::utf8(dir.file("game.pck").c_str()));
+	String why;
+	EXPECT_EQ(packer.collect(why), ERR_FILE_NOT_FOUND);
+	EXPECT_EQ(why, String::utf8(dir.file("game/art").c_str()) + ": it holds no project.tandu, so it is not a game folder");
 }
 
 // The pack and the executable with the pack appended both serve the game's
@@ -95,10 +99,11 @@ TEST_F(GamePackerTest, ThePackAndTheAppendedPackServeTheGamesFiles) {
 	const std::string executable = dir.write("engine", std::string(5000, 'E'));
 	for (bool appended : { false, true }) {
 		SCOPED_TRACE(appended ? "appended to the executable" : "a pack");
-		GamePacker packer(String::utf8(game.c_str()));
-		ASSERT_EQ(packer.collect(), OK);
 		const String out = String::utf8(dir.file(appended ? "shipped" : "shipped.pck").c_str());
-		ASSERT_EQ(appended ? packer.write_executable(String::utf8(executable.c_str()), out) : packer.write_pack(out), OK);
+		GamePacker packer(String::utf8(game.c_str()), out);
+		String why;
+		ASSERT_EQ(packer.collect(why), OK) << why.utf8().get_data();
+		ASSERT_EQ(appended ? packer.write_executable(String::utf8(executable.c_str()), why) : packer.write_pack(why), OK) << why.utf8().get_data();
 		if (appended) {
 			const std::string whole = tandu_test::read_file(out.utf8().get_data());
 			EXPECT_EQ(whole.substr(0, 5000), std::string(5000, 'E'));
@@ -119,13 +124,21 @@ TEST_F(GamePackerTest, ThePackAndTheAppendedPackServeTheGamesFiles) {
 	}
 	// Nothing is left under a temporary name.
 	EXPECT_EQ(access(dir.file("shipped.pck.part" + std::to_string(getpid())).c_str(), F_OK), -1);
+	DIR *d = opendir(dir.path().c_str());
+	ASSERT_NE(d, nullptr);
+	for (struct dirent *e = readdir(d); e; e = readdir(d)) {
+		EXPECT_NE(std::string(e->d_name).rfind(".shipped", 0), 0u) << e->d_name;
+	}
+	closedir(d);
 }
 
 TEST_F(GamePackerTest, TheExecutableIsNeverOverwritten) {
 	const std::string executable = dir.write("engine", "engine bytes");
-	GamePacker packer(String::utf8(game.c_str()));
-	ASSERT_EQ(packer.collect(), OK);
-	EXPECT_NE(packer.write_executable(String::utf8(executable.c_str()), String::utf8(executable.c_str())), OK);
+	GamePacker packer(String::utf8(game.c_str()), String::utf8(executable.c_str()));
+	String why;
+	ASSERT_EQ(packer.collect(why), OK) << why.utf8().get_data();
+	EXPECT_NE(packer.write_executable(String::utf8(executable.c_str()), why), OK);
+	EXPECT_EQ(why, String::utf8(executable.c_str()) + ": the output would overwrite the executable");
 	EXPECT_EQ(tandu_test::read_file(executable), "engine bytes");
 }
 

@@ -1,0 +1,88 @@
+#include "tools/make_pack/temporary_output.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+// Random bytes that are 0, 1, 2... in turn, so the names the output tries
+// are known to a test before it runs.
+int temporary_output_draws = 0;
+
+bool temporary_output_counting(uint8_t *r_bytes, int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		r_bytes[i] = 0;
+	}
+	r_bytes[p_count - 1] = uint8_t(temporary_output_draws++);
+	return true;
+}
+
+std::string temporary_output_name(int p_draw) {
+	char hex[3];
+	snprintf(hex, sizeof(hex), "%02x", p_draw);
+	return ".out.pck.00000000000000" + std::string(hex);
+}
+
+bool temporary_output_is_link(const std::string &p_path) {
+	struct stat st;
+	return lstat(p_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A name someone else holds, by a link to what they want overwritten or by
+// a file of their own, is passed over: neither it nor the link's target is
+// touched, and the bytes reach the final name alone.
+TEST(TemporaryOutputTest, NamesAlreadyTakenAreNeverOpenedAndTheFileLandsInPlace) {
+	tandu_test::TempDir dir;
+	const std::string target = dir.write("target.txt", "not to be overwritten");
+	symlink(target.c_str(), dir.file(temporary_output_name(0)).c_str());
+	symlink(dir.file("would-be-made").c_str(), dir.file(temporary_output_name(1)).c_str());
+	dir.write(temporary_output_name(2), "someone's file");
+	temporary_output_draws = 0;
+	{
+		TemporaryOutput output(temporary_output_counting);
+		String why;
+		ASSERT_EQ(output.create(String::utf8(dir.file("out.pck").c_str()), why), OK) << why.utf8().get_data();
+		EXPECT_EQ(output.get_name(), String::utf8(temporary_output_name(3).c_str()));
+		struct stat st;
+		ASSERT_EQ(fstat(output.get_fd(), &st), 0);
+		EXPECT_EQ(st.st_mode & 0777, 0600u);
+		ASSERT_EQ(write(output.get_fd(), "pack", 4), 4);
+		ASSERT_EQ(output.commit(0640, why), OK) << why.utf8().get_data();
+	}
+	EXPECT_EQ(tandu_test::read_file(dir.file("out.pck")), "pack");
+	struct stat st;
+	ASSERT_EQ(stat(dir.file("out.pck").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0640u);
+	EXPECT_EQ(tandu_test::read_file(target), "not to be overwritten");
+	EXPECT_EQ(access(dir.file("would-be-made").c_str(), F_OK), -1);
+	EXPECT_TRUE(temporary_output_is_link(dir.file(temporary_output_name(0))));
+	EXPECT_TRUE(temporary_output_is_link(dir.file(temporary_output_name(1))));
+	EXPECT_EQ(tandu_test::read_file(dir.file(temporary_output_name(2))), "someone's file");
+	EXPECT_EQ(access(dir.file(temporary_output_name(3)).c_str(), F_OK), -1);
+}
+
+// Given up before the commit, the file is removed and the final place keeps
+// what it held.
+TEST(TemporaryOutputTest, AnOutputNotCommittedIsRemovedAndTheOldFileStays) {
+	tandu_test::TempDir dir;
+	const std::string final_path = dir.write("out.pck", "the old pack");
+	temporary_output_draws = 0;
+	{
+		TemporaryOutput output(temporary_output_counting);
+		String why;
+		ASSERT_EQ(output.create(String::utf8(final_path.c_str()), why), OK) << why.utf8().get_data();
+		ASSERT_EQ(write(output.get_fd(), "half", 4), 4);
+		EXPECT_EQ(access(dir.file(temporary_output_name(0)).c_str(), F_OK), 0);
+	}
+	EXPECT_EQ(access(dir.file(temporary_output_name(0)).c_str(), F_OK), -1);
+	EXPECT_EQ(tandu_test::read_file(final_path), "the old pack");
+}
+
+} // namespace

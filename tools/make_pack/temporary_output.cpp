@@ -1,0 +1,111 @@
+#include "temporary_output.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+// Names tried before giving up: each taken name is one someone else made in
+// the folder, so a few hundred means the folder is being flooded.
+static const int TEMPORARY_NAME_ATTEMPTS = 256;
+// Random bytes in each name: 64 bits, past guessing.
+static const int TEMPORARY_NAME_RANDOM_BYTES = 8;
+// The final name is cut to this many characters in the temporary's, so that
+// it stays inside the system's limit on a name (255 bytes) at four bytes a
+// character.
+static const int TEMPORARY_NAME_KEPT_CHARS = 50;
+
+static bool _system_random(uint8_t *r_bytes, int p_count) {
+	int filled = 0;
+	while (filled < p_count) {
+		const ssize_t got = getrandom(r_bytes + filled, p_count - filled, 0);
+		if (got < 0 && errno == EINTR) {
+			continue;
+		}
+		if (got <= 0) {
+			return false;
+		}
+		filled += int(got);
+	}
+	return true;
+}
+
+static String _system_error() {
+	return String::utf8(strerror(errno));
+}
+
+TemporaryOutput::TemporaryOutput(RandomSource p_random) :
+		random(p_random ? p_random : _system_random) {
+}
+
+TemporaryOutput::~TemporaryOutput() {
+	if (fd >= 0) {
+		close(fd);
+	}
+	if (folder_fd >= 0) {
+		if (!name.empty()) {
+			unlinkat(folder_fd, name.utf8().get_data(), 0);
+		}
+		close(folder_fd);
+	}
+}
+
+Error TemporaryOutput::create(const String &p_final, String &r_why) {
+	final_path = p_final;
+	const int slash = p_final.find_last("/");
+	final_name = slash < 0 ? p_final : p_final.substr(slash + 1, p_final.length());
+	if (final_name.empty() || final_name == "." || final_name == "..") {
+		r_why = p_final + ": not a file name";
+		return ERR_INVALID_PARAMETER;
+	}
+	// The folder as the user named it: its path is theirs to trust.
+	const String folder = slash < 0 ? String(".") : (slash == 0 ? String("/") : p_final.substr(0, slash));
+	folder_fd = open(folder.utf8().get_data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (folder_fd < 0) {
+		r_why = p_final + ": its folder cannot be opened (" + _system_error() + ")";
+		return ERR_CANT_OPEN;
+	}
+	for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; attempt++) {
+		uint8_t bytes[TEMPORARY_NAME_RANDOM_BYTES];
+		if (!random(bytes, TEMPORARY_NAME_RANDOM_BYTES)) {
+			r_why = p_final + ": no random name for the file to write first (" + _system_error() + ")";
+			return ERR_CANT_CREATE;
+		}
+		const String candidate = "." + final_name.substr(0, TEMPORARY_NAME_KEPT_CHARS) + "." + String::hex_encode_buffer(bytes, TEMPORARY_NAME_RANDOM_BYTES);
+		fd = openat(folder_fd, candidate.utf8().get_data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+		if (fd >= 0) {
+			name = candidate;
+			return OK;
+		}
+		if (errno != EEXIST) {
+			break;
+		}
+	}
+	r_why = p_final + ": cannot make the file to write first in its folder (" + _system_error() + ")";
+	return ERR_CANT_CREATE;
+}
+
+Error TemporaryOutput::commit(mode_t p_mode, String &r_why) {
+	if (fd < 0) {
+		r_why = final_path + ": nothing was written";
+		return ERR_UNCONFIGURED;
+	}
+	const bool moded = fchmod(fd, p_mode) == 0;
+	// A write the system deferred can still fail at the close.
+	const bool closed = close(fd) == 0;
+	fd = -1;
+	if (!moded || !closed) {
+		r_why = final_path + ": cannot be written (" + _system_error() + ")";
+		return ERR_FILE_CANT_WRITE;
+	}
+	if (renameat(folder_fd, name.utf8().get_data(), folder_fd, final_name.utf8().get_data()) != 0) {
+		r_why = final_path + ": cannot move the new file into place (" + _system_error() + ")";
+		return ERR_CANT_CREATE;
+	}
+	name = String(); // Moved into place: nothing left to remove.
+	return OK;
+}

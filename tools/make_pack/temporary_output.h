@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/error_list.h"
+#include "core/ustring.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+
+// A file written under a fresh name in the folder of its final place and
+// renamed over that place once complete: a run that fails, or is cut short,
+// never leaves a half-written file where the old one stood, and every
+// failure path removes what it made (the destructor, unless commit() moved
+// it into place).
+//
+// That folder may be shared (a temporary folder anyone writes in), so the
+// file is made as mkstemp makes one: an unpredictable name, O_CREAT|O_EXCL|
+// O_NOFOLLOW and mode 0600 until commit() gives it its own. A link or a file
+// planted at any name is never opened, let alone written through, and a
+// name taken is passed over for another. The name is hidden
+// (".OUT.XXXXXXXXXXXXXXXX"), so a folder walk that skips hidden entries,
+// as the game packer's does when OUT lies in the game, never takes it in.
+// The folder is opened once and the rename goes through its descriptor, so
+// the file lands in the folder it was made in.
+class TemporaryOutput {
+public:
+	// Fills p_count bytes at r_bytes with unpredictable ones; false when it
+	// cannot. Tests give a predictable one, to plant links at its names.
+	typedef bool (*RandomSource)(uint8_t *r_bytes, int p_count);
+
+	explicit TemporaryOutput(RandomSource p_random = nullptr);
+	~TemporaryOutput();
+	TemporaryOutput(const TemporaryOutput &) = delete;
+	TemporaryOutput &operator=(const TemporaryOutput &) = delete;
+
+	// Makes the file beside p_final; r_why names what failed.
+	Error create(const String &p_final, String &r_why);
+	// Open for writing, from create() until commit().
+	int get_fd() const { return fd; }
+	// Its name in the folder, for reports.
+	const String &get_name() const { return name; }
+	// Gives the file p_mode, closes it and renames it over the final place.
+	Error commit(mode_t p_mode, String &r_why);
+
+private:
+	RandomSource random;
+	int folder_fd = -1;
+	int fd = -1;
+	String name;
+	String final_path; // As given, for reports.
+	String final_name; // In the folder.
+};
