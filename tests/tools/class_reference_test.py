@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""class_reference_test.py TOOL DUMP_TOOL: the reference check (tools/class-reference
+--check) fails for each kind of drift between the code and docs/reference/: a
+class, method, argument, property or signal added, removed or renamed in the
+registry, an argument renamed in its declaration, and a line of purpose that is
+missing or names what does not exist. One case a row; the unchanged inputs pass."""
+
+import copy
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+tool, dump_tool = sys.argv[1], sys.argv[2]
+root = os.path.dirname(os.path.dirname(os.path.abspath(tool)))
+work = tempfile.mkdtemp(prefix="class-reference-test-")
+failures = 0
+
+
+def run(*args):
+    result = subprocess.run([sys.executable, tool, "--check"] + list(args), stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    return result.returncode, result.stdout.decode("utf-8", "replace")
+
+
+def expect(name, args, failing, text):
+    global failures
+    code, output = run(*args)
+    if (code != 0) != failing or text not in output:
+        failures += 1
+        print("case %r: expected %s with %r; got exit %d:\n%s" % (name, "failure" if failing else "success", text, code, output[-2000:]))
+
+
+def cls(dump, name):
+    return next(c for c in dump["classes"] if c["name"] == name)
+
+
+def mutated(name, change):
+    d = copy.deepcopy(dump)
+    change(d)
+    path = os.path.join(work, name + ".json")
+    with open(path, "w") as f:
+        json.dump(d, f)
+    return ["--dump", path]
+
+
+try:
+    dump_path = os.path.join(work, "dump.json")
+    code, output = run("--dump-tool", dump_tool, "--write-dump", dump_path)
+    if code != 0:
+        sys.exit("the committed reference differs from the code to begin with:\n" + output[-3000:])
+    with open(dump_path) as f:
+        dump = json.load(f)
+
+    def add_argument(d):
+        m = next(m for m in cls(d, "Node")["methods"] if m["name"] == "add_child")
+        m["argument_count"] += 1
+        m["defaults"].append("true")
+
+    def rename_property(d):
+        p = next(p for p in cls(d, "Node2D")["properties"] if p["name"] == "position")
+        p["name"] = "place"
+
+    def new_node_class(d):
+        c = copy.deepcopy(cls(d, "Node2D"))
+        c["name"] = "FreshNode2D"
+        c["inherits"] = "Node2D"
+        d["classes"].append(c)
+
+    rows = [
+        ("a class removed", lambda d: d["classes"].remove(cls(d, "Timer")), "classes/Timer.md"),
+        ("a method renamed", lambda d: cls(d, "Node")["methods"][0].update(name="_get_import_path2"), "classes/Node.md"),
+        ("an argument added", add_argument, "classes/Node.md"),
+        ("a property renamed", rename_property, "classes/Node2D.md"),
+        ("a signal removed", lambda d: cls(d, "Timer")["signals"].clear(), "classes/Timer.md"),
+        ("a setting's default changed", lambda d: d["settings"][0].update(default='"x"'), "project-settings.md"),
+        ("a node class without its line", new_node_class, "without a line of purpose"),
+    ]
+    expect("the code as it is", ["--dump", dump_path], False, "")
+    for name, change, text in rows:
+        expect(name, mutated(name.replace(" ", "_"), change), True, text)
+
+    # An argument renamed where the method is declared.
+    copy_root = os.path.join(work, "src")
+    for top in ("core", "servers", "drivers", "scene", "modules", "main", "platform"):
+        shutil.copytree(os.path.join(root, top), os.path.join(copy_root, top))
+    header = os.path.join(copy_root, "scene", "main", "node.h")
+    with open(header) as f:
+        text = f.read()
+    with open(header, "w") as f:
+        f.write(text.replace("void add_child(Node *p_child,", "void add_child(Node *p_kid,"))
+    expect("an argument renamed", ["--dump", dump_path, "--source-root", copy_root], True, "classes/Node.md")
+
+    # Lines of purpose that name nothing, or a class still listed as waiting.
+    with open(os.path.join(root, "tools", "class_reference", "descriptions.txt")) as f:
+        descriptions = f.read()
+    stale = os.path.join(work, "stale.txt")
+    with open(stale, "w") as f:
+        f.write(descriptions + "\nNode.no_such_member: nothing.\nNoSuchClass: nothing.\n")
+    expect("a line for a missing member", ["--dump", dump_path, "--descriptions", stale], True, "Node has no method, property or signal no_such_member")
+    expect("a line for a missing class", ["--dump", dump_path, "--descriptions", stale], True, "NoSuchClass is no class")
+    with open(os.path.join(root, "tools", "class_reference", "undescribed.txt")) as f:
+        listed = f.read()
+    waiting = os.path.join(work, "waiting.txt")
+    with open(waiting, "w") as f:
+        f.write(listed + "NoSuchNode\n")
+    expect("a class listed as waiting that needs no line", ["--dump", dump_path, "--undescribed", waiting], True, "take them off: ")
+finally:
+    shutil.rmtree(work)
+
+if failures:
+    sys.exit("%d case(s) failed" % failures)

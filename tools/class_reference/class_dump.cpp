@@ -1,0 +1,411 @@
+#include "tools/class_reference/class_dump.h"
+
+#include "core/array.h"
+#include "core/class_db.h"
+#include "core/engine.h"
+#include "core/global_constants.h"
+#include "core/method_bind.h"
+#include "core/project_settings.h"
+#include "core/reference.h"
+#include "core/script_language.h"
+#include "core/variant_call.h"
+#include "core/variant_parser.h"
+#include "modules/rovozazu/rovozazu_functions.h"
+#include "modules/rovozazu/rovozazu_tokenizer.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// A value as a text resource writes it; an object other than null by its class.
+String _value_text(const Variant &p_value) {
+	if (p_value.get_type() == Variant::OBJECT) {
+		Object *obj = p_value;
+		if (obj) {
+			return obj->get_class();
+		}
+		return "null";
+	}
+	String text;
+	VariantWriter::write_to_string(p_value, text);
+	return text;
+}
+
+std::vector<String> _sorted(const List<StringName> &p_names) {
+	std::vector<String> names;
+	for (const List<StringName>::Element *E = p_names.front(); E; E = E->next()) {
+		names.push_back(E->get());
+	}
+	std::sort(names.begin(), names.end(), [](const String &a, const String &b) { return a < b; });
+	return names;
+}
+
+Dictionary _property(const PropertyInfo &p_info) {
+	Dictionary d;
+	d["name"] = p_info.name;
+	d["type"] = Variant::get_type_name(p_info.type);
+	d["class_name"] = String(p_info.class_name);
+	d["hint"] = int(p_info.hint);
+	d["hint_string"] = p_info.hint_string;
+	d["usage"] = int64_t(p_info.usage);
+	return d;
+}
+
+Array _arguments(const List<PropertyInfo> &p_args) {
+	Array args;
+	for (const List<PropertyInfo>::Element *E = p_args.front(); E; E = E->next()) {
+		args.push_back(_property(E->get()));
+	}
+	return args;
+}
+
+Array _methods(const StringName &p_class) {
+	List<MethodInfo> list;
+	ClassDB::get_method_list(p_class, &list, true);
+	List<StringName> names;
+	for (const List<MethodInfo>::Element *E = list.front(); E; E = E->next()) {
+		names.push_back(E->get().name);
+	}
+	Array methods;
+	for (const String &name : _sorted(names)) {
+		MethodBind *bind = ClassDB::get_method(p_class, name);
+		if (!bind) {
+			continue;
+		}
+		Dictionary m;
+		m["name"] = name;
+		m["argument_count"] = bind->get_argument_count();
+		// The defaults of the last arguments, in argument order.
+		Array defaults;
+		const int first_default = bind->get_argument_count() - bind->get_default_argument_count();
+		for (int i = MAX(first_default, 0); i < bind->get_argument_count(); i++) {
+			defaults.push_back(_value_text(bind->get_default_argument(i)));
+		}
+		m["defaults"] = defaults;
+		m["returns"] = bind->has_return();
+		m["const"] = bind->is_const();
+		m["vararg"] = bind->is_vararg();
+		m["bound_on"] = String(bind->get_instance_class());
+		methods.push_back(m);
+	}
+	return methods;
+}
+
+// The class's own properties, with the value a new object of the class holds
+// when p_object is one.
+Array _properties(const StringName &p_class, Object *p_object) {
+	List<PropertyInfo> list;
+	ClassDB::get_property_list(p_class, &list, true);
+	Array properties;
+	for (const List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+		const PropertyInfo &info = E->get();
+		// Groups head a listing; internal entries are the engine's own.
+		if (info.usage & (PROPERTY_USAGE_GROUP | PROPERTY_USAGE_CATEGORY | PROPERTY_USAGE_INTERNAL)) {
+			continue;
+		}
+		Dictionary p = _property(info);
+		p["setter"] = String(ClassDB::get_property_setter(p_class, info.name));
+		p["getter"] = String(ClassDB::get_property_getter(p_class, info.name));
+		if (p_object) {
+			p["default"] = _value_text(p_object->get(info.name));
+		}
+		properties.push_back(p);
+	}
+	return properties;
+}
+
+Array _signals(const StringName &p_class) {
+	List<MethodInfo> list;
+	ClassDB::get_signal_list(p_class, &list, true);
+	List<StringName> names;
+	for (const List<MethodInfo>::Element *E = list.front(); E; E = E->next()) {
+		names.push_back(E->get().name);
+	}
+	Array signals;
+	for (const String &name : _sorted(names)) {
+		MethodInfo info;
+		ClassDB::get_signal(p_class, name, &info);
+		Dictionary s;
+		s["name"] = name;
+		s["arguments"] = _arguments(info.args);
+		signals.push_back(s);
+	}
+	return signals;
+}
+
+Array _constants(const StringName &p_class) {
+	List<String> list;
+	ClassDB::get_integer_constant_list(p_class, &list, true);
+	Array constants;
+	for (const List<String>::Element *E = list.front(); E; E = E->next()) {
+		Dictionary c;
+		c["name"] = E->get();
+		c["value"] = ClassDB::get_integer_constant(p_class, E->get());
+		c["enum"] = String(ClassDB::get_integer_constant_enum(p_class, E->get(), true));
+		constants.push_back(c);
+	}
+	return constants;
+}
+
+// A throwaway object of the class, to read its defaults; null for a class
+// that cannot be made, or whose object would take over a live singleton.
+Object *_throwaway(const StringName &p_class) {
+	if (!ClassDB::can_instance(p_class) || !ClassDB::is_class_enabled(p_class) || ClassDB::is_singleton_class(p_class)) {
+		return nullptr;
+	}
+	return ClassDB::instance(p_class);
+}
+
+Array _classes() {
+	List<StringName> list;
+	ClassDB::get_class_list(&list);
+	Array classes;
+	for (const String &name : _sorted(list)) {
+		Dictionary c;
+		c["name"] = name;
+		c["inherits"] = String(ClassDB::get_parent_class_nocheck(name));
+		c["exposed"] = ClassDB::is_class_exposed(name);
+		c["enabled"] = ClassDB::is_class_enabled(name);
+		c["instanceable"] = ClassDB::can_instance(name);
+		c["methods"] = _methods(name);
+		Object *object = _throwaway(name);
+		c["properties"] = _properties(name, object);
+		if (object) {
+			memdelete(object);
+		}
+		c["signals"] = _signals(name);
+		c["constants"] = _constants(name);
+		classes.push_back(c);
+	}
+	return classes;
+}
+
+Array _singletons() {
+	List<Engine::Singleton> list;
+	Engine::get_singleton()->get_singletons(&list);
+	Array singletons;
+	for (const List<Engine::Singleton>::Element *E = list.front(); E; E = E->next()) {
+		Dictionary s;
+		s["name"] = String(E->get().name);
+		s["class"] = E->get().ptr ? E->get().ptr->get_class() : String();
+		singletons.push_back(s);
+	}
+	return singletons;
+}
+
+Array _global_constants() {
+	Array constants;
+	for (int i = 0; i < GlobalConstants::get_global_constant_count(); i++) {
+		Dictionary c;
+		c["name"] = GlobalConstants::get_global_constant_name(i);
+		c["value"] = GlobalConstants::get_global_constant_value(i);
+		constants.push_back(c);
+	}
+	return constants;
+}
+
+// The value an operator is tried on: a type's empty value, numbers 1 so that
+// division and remainder are defined.
+Variant _sample(Variant::Type p_type) {
+	switch (p_type) {
+		case Variant::INT:
+			return 1;
+		case Variant::REAL:
+			return 1.0;
+		default: {
+			Variant::CallError error;
+			return Variant::construct(p_type, nullptr, 0, error);
+		}
+	}
+}
+
+Array _operators(Variant::Type p_type) {
+	Array operators;
+	for (int op = 0; op < Variant::OP_MAX; op++) {
+		// A unary operator reads no right side: tried once, with nil there.
+		const bool unary = op == Variant::OP_NEGATE || op == Variant::OP_POSITIVE || op == Variant::OP_NOT || op == Variant::OP_BIT_NEGATE;
+		for (int right = 0; right < (unary ? 1 : int(Variant::VARIANT_MAX)); right++) {
+			Variant result;
+			bool valid = false;
+			Variant::evaluate(Variant::Operator(op), _sample(p_type), _sample(Variant::Type(right)), result, valid);
+			if (!valid) {
+				continue;
+			}
+			Dictionary o;
+			o["operator"] = Variant::get_operator_name(Variant::Operator(op));
+			o["right"] = Variant::get_type_name(Variant::Type(right));
+			o["result"] = Variant::get_type_name(result.get_type());
+			operators.push_back(o);
+		}
+	}
+	return operators;
+}
+
+Array _builtin_types() {
+	Array types;
+	for (int t = 0; t < Variant::VARIANT_MAX; t++) {
+		const Variant::Type type = Variant::Type(t);
+		Dictionary d;
+		d["name"] = Variant::get_type_name(type);
+
+		Array methods;
+		if (_VariantCall::type_funcs) {
+			List<StringName> names;
+			for (const Map<StringName, _VariantCall::FuncData>::Element *E = _VariantCall::type_funcs[t].methods.front(); E; E = E->next()) {
+				names.push_back(E->key());
+			}
+			for (const String &name : _sorted(names)) {
+				const _VariantCall::FuncData &data = _VariantCall::type_funcs[t].methods[name];
+				Dictionary m;
+				m["name"] = name;
+				Array arg_types;
+				for (int i = 0; i < data.argument_count; i++) {
+					arg_types.push_back(Variant::get_type_name(data.argument_types[i]));
+				}
+				m["argument_types"] = arg_types;
+				Array defaults;
+				for (int i = 0; i < data.default_arguments.size(); i++) {
+					defaults.push_back(_value_text(data.default_arguments[i]));
+				}
+				m["defaults"] = defaults;
+				m["returns"] = data.has_return;
+				m["return_type"] = Variant::get_type_name(data.return_type);
+				m["const"] = data.is_const;
+				methods.push_back(m);
+			}
+		}
+		d["methods"] = methods;
+
+		List<MethodInfo> constructors;
+		Variant::get_constructor_list(type, &constructors);
+		Array ctors;
+		for (const List<MethodInfo>::Element *E = constructors.front(); E; E = E->next()) {
+			ctors.push_back(_arguments(E->get().args));
+		}
+		d["constructors"] = ctors;
+
+		List<StringName> constant_names;
+		Variant::get_constants_for_type(type, &constant_names);
+		Array constants;
+		for (const List<StringName>::Element *E = constant_names.front(); E; E = E->next()) {
+			Dictionary c;
+			c["name"] = String(E->get());
+			c["value"] = _value_text(Variant::get_constant_value(type, E->get()));
+			constants.push_back(c);
+		}
+		d["constants"] = constants;
+		d["operators"] = _operators(type);
+		types.push_back(d);
+	}
+	return types;
+}
+
+// The tokenizer's keyword table is kept for its own kind; read through it.
+struct KeywordTable : public ROVozazuTokenizer {
+	static Array words() {
+		Array words;
+		for (int i = 0; _keyword_list[i].text; i++) {
+			words.push_back(_keyword_list[i].text);
+		}
+		return words;
+	}
+};
+
+Dictionary _script_language() {
+	Dictionary d;
+	Array functions;
+	for (int i = 0; i < ROVozazuFunctions::FUNC_MAX; i++) {
+		functions.push_back(ROVozazuFunctions::get_func_name(ROVozazuFunctions::Function(i)));
+	}
+	d["functions"] = functions;
+	d["keywords"] = KeywordTable::words();
+	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+		ScriptLanguage *language = ScriptServer::get_language(i);
+		if (language->get_name() != "ROVozazu") {
+			continue;
+		}
+		d["name"] = language->get_name();
+		d["extension"] = language->get_extension();
+		List<String> reserved;
+		language->get_reserved_words(&reserved);
+		Array words;
+		for (const List<String>::Element *E = reserved.front(); E; E = E->next()) {
+			words.push_back(E->get());
+		}
+		d["reserved_words"] = words;
+		List<Pair<String, Variant>> public_constants;
+		language->get_public_constants(&public_constants);
+		Array constants;
+		for (const List<Pair<String, Variant>>::Element *E = public_constants.front(); E; E = E->next()) {
+			Dictionary c;
+			c["name"] = E->get().first;
+			c["value"] = _value_text(E->get().second);
+			constants.push_back(c);
+		}
+		d["constants"] = constants;
+	}
+	return d;
+}
+
+// An input action's default (its dead zone and events) in short: the events
+// by their own text rather than as whole objects.
+String _action_text(const Dictionary &p_action) {
+	String text = "deadzone " + _value_text(p_action.get("deadzone", Variant())) + ", events:";
+	const Array events = p_action.get("events", Array());
+	for (int i = 0; i < events.size(); i++) {
+		Object *event = events[i];
+		String event_text = "null";
+		if (event) {
+			// Some events' text names their class already.
+			event_text = event->call("as_text");
+			if (!event_text.begins_with(event->get_class())) {
+				event_text = event->get_class() + "(" + event_text + ")";
+			}
+		}
+		text += String(i ? ", " : " ") + event_text;
+	}
+	return text;
+}
+
+// The settings the engine defines: those in the built-in range with a
+// recorded default.
+Array _settings() {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	List<PropertyInfo> list;
+	settings->get_property_list(&list);
+	std::vector<PropertyInfo> defined;
+	for (const List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+		const String &name = E->get().name;
+		if (settings->get_order(name) < ProjectSettings::NO_BUILTIN_ORDER_BASE && settings->property_get_revert(name).get_type() != Variant::NIL) {
+			defined.push_back(E->get());
+		}
+	}
+	std::sort(defined.begin(), defined.end(), [](const PropertyInfo &a, const PropertyInfo &b) { return a.name < b.name; });
+	Array result;
+	for (const PropertyInfo &info : defined) {
+		Dictionary s = _property(info);
+		const Variant value = settings->property_get_revert(info.name);
+		if (value.get_type() == Variant::DICTIONARY && Dictionary(value).has("events")) {
+			s["default"] = _action_text(value);
+		} else {
+			s["default"] = _value_text(value);
+		}
+		result.push_back(s);
+	}
+	return result;
+}
+
+} // namespace
+
+Dictionary ClassDump::make() {
+	Dictionary d;
+	d["classes"] = _classes();
+	d["singletons"] = _singletons();
+	d["global_constants"] = _global_constants();
+	d["builtin_types"] = _builtin_types();
+	d["script_language"] = _script_language();
+	// Last: making the classes' objects defines the settings they read first.
+	d["settings"] = _settings();
+	return d;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/dictionary.h"
+
+// What a script can reach once start-up has registered everything, read from
+// the registries themselves: every class with its own methods (argument
+// counts and defaults as the bindings hold them), properties with their
+// defaults, signals and constants; the engine's singletons and named
+// integers; the built-in value types' methods, constructors, constants and
+// operators; the script language's built-in function names, reserved words
+// and constants; and every project setting the engine defines.
+//
+// Argument names are not in the registry (it keeps none); tools/class-reference
+// reads them from the binding declarations in the sources and writes the
+// reference from both.
+//
+// Values are given as their text (as text resources write them), so that the
+// result holds only strings, integers and booleans, the same on every host.
+class ClassDump {
+public:
+	// Runs after start-up, before the main loop. Makes and frees one throwaway
+	// object of every class that can be made, to read its defaults.
+	static Dictionary make();
+};
