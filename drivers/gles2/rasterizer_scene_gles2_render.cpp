@@ -954,8 +954,10 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 			}
 			if (surface->index_array_len > 0) {
 				glDrawElements(mode, surface->index_array_len, surface->array_len >= (1 << 16) ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
+				storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_VERTICES] += surface->index_array_len;
 			} else {
 				glDrawArrays(mode, 0, surface->array_len);
+				storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_VERTICES] += surface->array_len;
 			}
 			storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_DRAW_CALLS]++;
 		};
