@@ -183,14 +183,21 @@ Ref<RegExMatch> RegEx::_search(const String &p_subject, int p_offset, int p_end)
 	// count, two atomic steps a search.
 	Ref<RegExMatch> match;
 
+	// Nothing lies past the end: an offset there (a negative one read as a
+	// huge one) finds no match, as a loop searching on from its last match
+	// expects, and is not reported; the library would call it a bad offset.
+	const PCRE2_SIZE end = _effective_end(p_subject, p_end);
+	if (p_offset < 0 || PCRE2_SIZE(p_offset) > end) {
+		return match;
+	}
+
 	MatchScope scope(*pcre2, match_pairs, code, general_ctx);
 	FAIL_IF_V_MSG(!scope.data || !match_ctx, match, "Out of memory for a search.");
 
-	// A negative offset reaches the library as a huge one and fails as a bad offset.
-	int result = pcre2->pcre2_match(code, _units(p_subject), _effective_end(p_subject, p_end), PCRE2_SIZE(p_offset), 0, scope.data, match_ctx);
+	int result = pcre2->pcre2_match(code, _units(p_subject), end, PCRE2_SIZE(p_offset), 0, scope.data, match_ctx);
 	if (result < 0) {
-		// No match is an answer; anything else (a bad offset, a limit hit) is
-		// a failure the caller should hear about.
+		// No match is an answer; anything else (a limit hit) is a failure
+		// the caller should hear about, or it would read as no match.
 		if (result != PCRE2_ERROR_NOMATCH) {
 			REPORT_ERROR(_library_message(*pcre2, result));
 		}

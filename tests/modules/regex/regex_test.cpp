@@ -289,6 +289,8 @@ TEST_F(RegExTest, SearchesAgreeWithTheLibrarysTestProgram) {
 		{ "(?i)WORLD", "hello world", 0, -1 },
 		{ "a", "aaa", 4, -1 }, // an offset past the end
 		{ "a", "aaa", -1, -1 }, // a negative offset is a huge one
+		{ "", "abcd", 3, 2 }, // an offset past the end the search is given
+		{ "", "abc", 3, -1 }, // the empty match at the end
 		{ "(a+)+$", "aaaaaaaaaaaaaaaaaaaaaaaaaaab", 0, -1 }, // the match limit
 		{ "b", "aaa", 0, -1 },
 		// Seven groups and the whole match, then one more, then a group that
@@ -300,6 +302,12 @@ TEST_F(RegExTest, SearchesAgreeWithTheLibrarysTestProgram) {
 	std::vector<Outcome> expected = reference_searches(rows);
 	ASSERT_EQ(expected.size(), rows.size());
 	for (size_t i = 0; i < rows.size(); i++) {
+		// An offset past the end finds nothing, without the library's
+		// report of a bad offset.
+		if (rows[i].offset < 0 || rows[i].offset > int(cut(rows[i].subject, rows[i].end).size())) {
+			EXPECT_EQ(expected[i].error, "bad offset value") << rows[i].pattern << " from " << rows[i].offset;
+			expected[i] = Outcome();
+		}
 		EXPECT_EQ(engine_search(rows[i]), expected[i]) << "/" << rows[i].pattern << "/ over '" << rows[i].subject << "' from " << rows[i].offset << " to " << rows[i].end;
 	}
 }
