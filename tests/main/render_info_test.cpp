@@ -1,11 +1,14 @@
 // The renderer's counts for a frame of a 3D scene, drawn for real by the
 // rendering server over GLES2 into the test window: each draw adds its
 // indices (its vertices, for a mesh without indices) to the frame's vertex
-// count, and a multimesh one draw per instance drawn.
+// count, and a multimesh one draw per instance drawn; the performance
+// monitor shows the same count.
 
 #include "scene/3d/camera.h"
 #include "scene/3d/mesh_instance.h"
 #include "scene/3d/multimesh_instance.h"
+#include "core/class_db.h"
+#include "main/performance.h"
 #include "scene/gui/gui_gl_test_util.h"
 #include "scene/resources/mesh.h"
 #include "scene/resources/multimesh.h"
@@ -20,7 +23,12 @@ namespace render_info_test {
 using namespace tandu_test;
 typedef DodazoRuzudu VS;
 
-class RenderInfoTest : public GuiGLTest {};
+class RenderInfoTest : public GuiGLTest {
+protected:
+	static void SetUpTestSuite() {
+		ClassDB::register_class<Performance>();
+	}
+};
 
 // Twelve triangles as a list of 36 vertices, without indices.
 Ref<ArrayMesh> unindexed_box() {
@@ -58,6 +66,7 @@ TEST_F(RenderInfoTest, EachDrawCountsItsVerticesOncePerInstanceDrawn) {
 		{ "a multimesh of four cubes", 0, 0, 4, -1, 144, 4 },
 		{ "two of them visible", 0, 0, 4, 2, 72, 2 },
 	};
+	Performance *performance = memnew(Performance);
 	for (const Case &c : cases) {
 		Spatial *scene = memnew(Spatial);
 		tree->get_root()->add_child(scene);
@@ -94,9 +103,12 @@ TEST_F(RenderInfoTest, EachDrawCountsItsVerticesOncePerInstanceDrawn) {
 		frame();
 		EXPECT_EQ(server->get_render_info(VS::INFO_VERTICES_IN_FRAME), c.vertices) << c.what;
 		EXPECT_EQ(server->get_render_info(VS::INFO_DRAW_CALLS_IN_FRAME), c.draw_calls) << c.what;
+		// The monitor a game reads shows the same count.
+		EXPECT_EQ(performance->get_monitor(Performance::RENDER_VERTICES_IN_FRAME), float(c.vertices)) << c.what;
 		EXPECT_EQ(GLTestContext::take_errors(), std::vector<std::string>()) << c.what;
 		memdelete(scene);
 	}
+	memdelete(performance);
 }
 
 } // namespace render_info_test
