@@ -1,9 +1,11 @@
 // The example projects of docs/first-game.md, run as the guide tells a user:
 // copied to a folder of their own, brought in with tools/import-assets when
-// they hold pictures or sounds, then started. Each must start clean, so an
-// engine change that breaks a step of the guide fails here.
+// they hold pictures or sounds, then started. Each must start clean and print
+// what the guide says it prints, so an engine change that breaks a step of the
+// guide fails here; the examples that save something have it checked too.
 
 #include "support/child_process.h"
+#include "support/gl_test_context.h"
 #include "support/pulse_server.h"
 #include "support/shell_command.h"
 #include "support/test_support.h"
@@ -12,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,49 +32,214 @@ std::string guide_parent_dir(const std::string &p_path) {
 const std::string GUIDE_SOURCE_DIR = guide_parent_dir(TANDU_DEMO_DIR);
 const std::string GUIDE_BUILD_DIR = guide_parent_dir(guide_parent_dir(TANDU_EXECUTABLE));
 
+// The lines of p_out that begin with p_prefix, each with its newline: what an
+// example's scripts print, apart from the engine's own lines.
+std::string guide_lines_with_prefix(const std::string &p_out, const std::string &p_prefix) {
+	std::istringstream lines(p_out);
+	std::string line;
+	std::string kept;
+	while (std::getline(lines, line)) {
+		if (line.rfind(p_prefix, 0) == 0) {
+			kept += line + "\n";
+		}
+	}
+	return kept;
+}
+
+// A copy of one example in a folder of its own, with a user data folder of
+// its own (XDG_DATA_HOME) and a sound server as a user's desktop has, so a
+// run has nothing to report about falling back to silence.
+class GuideGame {
+public:
+	explicit GuideGame(const std::string &p_folder) :
+			data_home(dir.file("data")), game(dir.file("game")) {
+		mkdir(data_home.c_str(), 0700);
+		copied = tandu_test::run_command("cp -R '" + GUIDE_SOURCE_DIR + "/docs/examples/" + p_folder + "' '" + game + "'");
+	}
+
+	tandu_test::ChildRun import_assets() const {
+		return tandu_test::run_child_process(GUIDE_SOURCE_DIR + "/tools/import-assets", { game }, dir.path(), { "TANDU_BUILD_DIR=" + GUIDE_BUILD_DIR }, GUIDE_RUN_TIMEOUT_SEC);
+	}
+
+	// One frame under -q, or until the game quits on its own.
+	tandu_test::ChildRun run(bool p_quits_itself) const {
+		std::vector<std::string> args = { "--path", game };
+		if (!p_quits_itself) {
+			args.push_back("-q");
+		}
+		return tandu_test::run_child_process(TANDU_EXECUTABLE, args, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen" }, GUIDE_RUN_TIMEOUT_SEC);
+	}
+
+	// Where user:// is for the game named p_name, as the guide says.
+	std::string user_dir(const std::string &p_name) const {
+		return data_home + "/tandu/app_userdata/" + p_name;
+	}
+
+	tandu_test::TempDir dir;
+	const std::string data_home;
+	const std::string game;
+	bool copied = false;
+	tandu_test::PulseServer pulse;
+};
+
+// A run that ended well and reported nothing.
+void expect_clean_run(const tandu_test::ChildRun &p_result) {
+	ASSERT_FALSE(p_result.timed_out) << p_result.out << p_result.err;
+	EXPECT_EQ(p_result.status, 0) << p_result.out << p_result.err;
+	for (const char *report : { "ERROR", "WARNING" }) {
+		EXPECT_EQ(p_result.out.find(report), std::string::npos) << p_result.out;
+		EXPECT_EQ(p_result.err.find(report), std::string::npos) << p_result.err;
+	}
+}
+
 struct GuideExample {
 	const char *folder; // Under docs/examples/.
 	bool imports; // Holds pictures or sounds the guide brings in first.
 	const char *import_out; // What the import prints.
-	const char *ready_line; // What the example's script prints once it runs.
+	bool quits_itself; // Runs several frames and quits, rather than one under -q.
+	const char *prefix; // What the example's own lines begin with.
+	const char *printed; // Those lines, in order.
 };
 
 class GuideExamplesExecutableTest : public ::testing::TestWithParam<GuideExample> {};
 
 TEST_P(GuideExamplesExecutableTest, TheExampleStartsCleanAfterTheGuidesSteps) {
 	const GuideExample &example = GetParam();
-	tandu_test::TempDir dir;
-	const std::string data_home = dir.file("data");
-	const std::string game = dir.file("game");
-	mkdir(data_home.c_str(), 0700);
-	ASSERT_TRUE(tandu_test::run_command("cp -R '" + GUIDE_SOURCE_DIR + "/docs/examples/" + example.folder + "' '" + game + "'"));
+	GuideGame game(example.folder);
+	ASSERT_TRUE(game.copied);
+	ASSERT_TRUE(game.pulse.running()) << game.pulse.error();
 
 	if (example.imports) {
-		const tandu_test::ChildRun imported = tandu_test::run_child_process(GUIDE_SOURCE_DIR + "/tools/import-assets", { game }, dir.path(), { "TANDU_BUILD_DIR=" + GUIDE_BUILD_DIR }, GUIDE_RUN_TIMEOUT_SEC);
+		const tandu_test::ChildRun imported = game.import_assets();
 		ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
 		EXPECT_EQ(imported.out, example.import_out);
 		EXPECT_EQ(imported.err, "");
 	}
 
-	// A sound server as a user's desktop has, so the run has nothing to
-	// report about falling back to silence.
-	tandu_test::PulseServer pulse;
-	ASSERT_TRUE(pulse.running()) << pulse.error();
-	const tandu_test::ChildRun result = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", game, "-q" }, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen" }, GUIDE_RUN_TIMEOUT_SEC);
-	ASSERT_FALSE(result.timed_out);
-	EXPECT_EQ(result.status, 0) << result.out << result.err;
-	EXPECT_NE(result.out.find(example.ready_line), std::string::npos) << result.out << result.err;
-	for (const char *report : { "ERROR", "WARNING" }) {
-		EXPECT_EQ(result.out.find(report), std::string::npos) << result.out;
-		EXPECT_EQ(result.err.find(report), std::string::npos) << result.err;
-	}
+	const tandu_test::ChildRun result = game.run(example.quits_itself);
+	expect_clean_run(result);
+	EXPECT_EQ(guide_lines_with_prefix(result.out, example.prefix), example.printed) << result.out << result.err;
 }
 
 const GuideExample GUIDE_EXAMPLES[] = {
-	{ "first-2d", true, "imported res://art/player.png\nimported res://sfx/jump.wav\nimport-assets: 2 imported, 0 up to date, 0 failed\n", "First 2D: the player is at (135, 300)\n" },
-	{ "first-3d", false, "", "First 3D: the ball drops from (0, 2, 0)\n" },
-	{ "tiles", true, "imported res://art/tiles.png\nimport-assets: 1 imported, 0 up to date, 0 failed\n", "Tiles: 28 walls and 22 floor cells; the cell under (56, 40) is 1\n" },
+	{ "first-2d", true, "imported res://art/player.png\nimported res://sfx/jump.wav\nimport-assets: 2 imported, 0 up to date, 0 failed\n", false, "First 2D: ",
+			"First 2D: the player is at (135, 300)\n" },
+	{ "first-3d", false, "", false, "First 3D: ",
+			"First 3D: the ball drops from (0, 2, 0)\n" },
+	{ "tiles", true, "imported res://art/tiles.png\nimport-assets: 1 imported, 0 up to date, 0 failed\n", false, "Tiles: ",
+			"Tiles: 28 walls and 22 floor cells; the cell under (56, 40) is 1\n" },
+	{ "fonts", false, "", false, "Fonts: ",
+			"Fonts: the title is 40 px, the hint 18 px, the button 18 px\n"
+			"Fonts: the hint and the button share the project font: True\n" },
+	{ "pause", false, "", true, "Pause: ",
+			"Pause: paused is True at step 10\n"
+			"Pause: paused is False at step 30\n"
+			"Pause: in 40 steps the ball moved in 20, to x = 60\n" },
+	{ "scenes", false, "", true, "Scenes: ",
+			"Scenes: the title is the current scene: True\n"
+			"Scenes: change_scene asked; the title is still current: True\n"
+			"Scenes: the title leaves the tree and is freed\n"
+			"Scenes: the game made 18 bricks, the last named Brick18\n"
+			"Scenes: the game leaves the tree and is freed\n"
+			"Scenes: the end screen; the root holds [Progress, End]; bricks broken: 18\n" },
+	{ "input-map", false, "", false, "Input map: ",
+			"Input map: Space presses jump: True\n"
+			"Input map: the stick at 0.1 gives steer_right 0\n"
+			"Input map: the stick at 0.6 gives steer_right 0.5\n"
+			"Input map: the stick at 1 gives steer_right 1\n"
+			"Input map: the stick at -1 gives steer_left 1 and steer_right 0\n"
+			"Input map: S alone presses save: False; Ctrl+S: True\n"
+			"Input map: a left click is fire: True\n"
+			"Input map: jump now has 1 event, Enter (16777221)\n" },
 };
+
+// The fonts-and-themes chapter's project theme: the example saves what the
+// screen shows, and the panel, the button and the bare background have the
+// colours the theme and the engine give them.
+TEST(GuideThemeExecutableTest, TheProjectThemeDrawsThePanelAndTheButton) {
+	GuideGame game("theme");
+	ASSERT_TRUE(game.copied);
+	ASSERT_TRUE(game.pulse.running()) << game.pulse.error();
+	const tandu_test::ChildRun result = game.run(true);
+	expect_clean_run(result);
+	EXPECT_EQ(guide_lines_with_prefix(result.out, "Theme: "),
+			"Theme: the Play button's face is 0.9,0.5,0.1,1\n"
+			"Theme: saved the screen: True\n")
+			<< result.out << result.err;
+
+	tandu_test::Pixels shot;
+	ASSERT_TRUE(tandu_test::read_png_file(game.user_dir("Theme") + "/screenshot.png", shot));
+	const struct {
+		const char *what;
+		int x, y;
+		uint8_t r, g, b;
+	} points[] = {
+		{ "the panel", 280, 180, 26, 38, 77 },
+		{ "the button", 45, 165, 230, 128, 26 },
+		{ "the background", 500, 400, 77, 77, 77 },
+	};
+	for (const auto &point : points) {
+		SCOPED_TRACE(point.what);
+		ASSERT_LT(point.x, shot.width);
+		ASSERT_LT(point.y, shot.height);
+		const uint8_t *p = shot.at(point.x, point.y);
+		EXPECT_NEAR(p[0], point.r, 2);
+		EXPECT_NEAR(p[1], point.g, 2);
+		EXPECT_NEAR(p[2], point.b, 2);
+	}
+}
+
+// The saving chapter: the first run finds no save and writes one in the
+// folder the guide names; the second reads it back and counts on.
+TEST(GuideSaveDataExecutableTest, TheSecondRunReadsWhatTheFirstSaved) {
+	GuideGame game("save-data");
+	ASSERT_TRUE(game.copied);
+	ASSERT_TRUE(game.pulse.running()) << game.pulse.error();
+	const std::string user_dir = game.user_dir("High Score");
+	const std::string printed[] = {
+		"Save data: user:// is " + user_dir + "\n"
+				"Save data: no save yet\n"
+				"Save data: play 1, best so far 0\n",
+		"Save data: user:// is " + user_dir + "\n"
+				"Save data: play 2, best so far 120\n",
+	};
+	for (const std::string &lines : printed) {
+		const tandu_test::ChildRun result = game.run(false);
+		expect_clean_run(result);
+		EXPECT_EQ(guide_lines_with_prefix(result.out, "Save data: "), lines) << result.out << result.err;
+	}
+	EXPECT_EQ(tandu_test::read_file(user_dir + "/save.cfg"),
+			"[scores]\n\nbest=120\nbest_play=1\n\n"
+			"[stats]\n\nplays=2\nlast_spawn=Vector2( 48, 120 )\nlevels_done=[ 1, 2 ]\n");
+}
+
+// The file-format chapter: the headers and sections the engine writes are
+// the ones the guide shows, and the saved scene loads back.
+TEST(GuideFormatsExecutableTest, TheSavedSceneAndResourceReadAsTheGuideShows) {
+	GuideGame game("formats");
+	ASSERT_TRUE(game.copied);
+	ASSERT_TRUE(game.pulse.running()) << game.pulse.error();
+	const tandu_test::ChildRun result = game.run(false);
+	expect_clean_run(result);
+	EXPECT_EQ(guide_lines_with_prefix(result.out, "Formats: "),
+			"Formats: the paddle's shape is res://paddle_shape.tres, the ball's is built into the scene: res://main.tscn::1\n"
+			"Formats: the saved brick loads back with its RectangleShape2D of (15, 6)\n")
+			<< result.out << result.err;
+	const std::string user_dir = game.user_dir("Formats");
+	EXPECT_EQ(tandu_test::read_file(user_dir + "/brick.tscn"),
+			"[tu_scene load_steps=3 format=2]\n\n"
+			"[ext_resource path=\"res://brick.tu\" type=\"Script\" id=1]\n\n"
+			"[sub_resource type=\"RectangleShape2D\" id=1]\n"
+			"extents = Vector2( 15, 6 )\n\n"
+			"[node name=\"Brick\" type=\"StaticBody2D\"]\n"
+			"script = ExtResource( 1 )\n\n"
+			"[node name=\"Shape\" type=\"CollisionShape2D\" parent=\".\"]\n"
+			"shape = SubResource( 1 )\n");
+	EXPECT_EQ(tandu_test::read_file(user_dir + "/brick_look.tres"),
+			"[tu_resource type=\"StyleBoxFlat\" format=2]\n\n"
+			"[resource]\n"
+			"bg_color = Color( 0.8, 0.4, 0.2, 1 )\n");
+}
 
 // The guide's "Ship it" steps: the imported game made into a pack and into
 // one file with the engine inside, each run from an empty folder with
