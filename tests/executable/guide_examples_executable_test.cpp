@@ -144,6 +144,7 @@ const GuideExample GUIDE_EXAMPLES[] = {
 			"Scenes: the end screen; the root holds [Progress, End]; bricks broken: 18\n" },
 	{ "input-map", false, "", false, "Input map: ",
 			"Input map: Space presses jump: True\n"
+			"Input map: the second pad's bottom button presses jump: True\n"
 			"Input map: the stick at 0.1 gives steer_right 0\n"
 			"Input map: the stick at 0.6 gives steer_right 0.5\n"
 			"Input map: the stick at 1 gives steer_right 1\n"
@@ -241,9 +242,10 @@ TEST(GuideFormatsExecutableTest, TheSavedSceneAndResourceReadAsTheGuideShows) {
 			"bg_color = Color( 0.8, 0.4, 0.2, 1 )\n");
 }
 
-// The guide's "Ship it" steps: the imported game made into a pack and into
-// one file with the engine inside, each run from an empty folder with
-// nothing of the game folder beside it.
+// The guide's "Ship it" steps: the imported game made into a pack, into
+// one file with the engine inside, and into a pack beside a stripped engine
+// of the same name, each run from an empty folder with nothing of the game
+// folder beside it.
 TEST(GuideShippingExecutableTest, ThePackAndTheSingleFileRunTheGameFromAnEmptyFolder) {
 	tandu_test::TempDir dir;
 	const std::string data_home = dir.file("data");
@@ -263,6 +265,13 @@ TEST(GuideShippingExecutableTest, ThePackAndTheSingleFileRunTheGameFromAnEmptyFo
 	EXPECT_EQ(packed.out, "make-pack: 9 files into " + pack + "\n");
 	const tandu_test::ChildRun made = tandu_test::run_child_process(GUIDE_SOURCE_DIR + "/tools/make-pack", { "--executable", game, single }, dir.path(), build_env, GUIDE_RUN_TIMEOUT_SEC);
 	ASSERT_EQ(made.status, 0) << made.out << made.err;
+	// The two-file way: the engine and a pack named after it, side by side.
+	const std::string two = dir.file("two");
+	mkdir(two.c_str(), 0700);
+	const std::string beside = two + "/first-2d";
+	const tandu_test::ChildRun packed_beside = tandu_test::run_child_process(GUIDE_SOURCE_DIR + "/tools/make-pack", { game, beside + ".pck" }, dir.path(), build_env, GUIDE_RUN_TIMEOUT_SEC);
+	ASSERT_EQ(packed_beside.status, 0) << packed_beside.out << packed_beside.err;
+	ASSERT_TRUE(tandu_test::run_command("strip -o '" + beside + "' '" + TANDU_EXECUTABLE + "'"));
 	ASSERT_TRUE(tandu_test::run_command("rm -rf '" + game + "'"));
 
 	tandu_test::PulseServer pulse;
@@ -275,6 +284,7 @@ TEST(GuideShippingExecutableTest, ThePackAndTheSingleFileRunTheGameFromAnEmptyFo
 	} runs[] = {
 		{ "the pack", TANDU_EXECUTABLE, { "--main-pack", pack, "-q" } },
 		{ "the single file", single, { "--main-pack", single, "-q" } },
+		{ "the engine with the pack beside it", beside, { "-q" } },
 	};
 	for (const auto &run : runs) {
 		SCOPED_TRACE(run.what);

@@ -21,6 +21,13 @@ func _ready():
 	print("Input map: Space presses jump: ", Input.is_action_pressed("jump"))
 	_key(KEY_SPACE, false)
 
+	# Pads are numbered from 0; jump takes the button from any of them.
+	var button = InputEventJoypadButton.new()
+	button.device = 1
+	button.button_index = JOY_BUTTON_0
+	button.pressed = true
+	print("Input map: the second pad's bottom button presses jump: ", button.is_action_pressed("jump"))
+
 	for value in [0.1, 0.6, 1.0]:
 		_stick(value)
 		print("Input map: the stick at ", value, " gives steer_right ", Input.get_action_strength("steer_right"))
