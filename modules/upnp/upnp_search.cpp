@@ -132,6 +132,10 @@ static int _open_socket(const UPNPSearch::Settings &p_settings) {
 	FAIL_IF_V_MSG(!fd, -1, "Cannot make the socket of the UPnP search: " + _system_error());
 	const int yes = 1;
 	setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+	// Asked before any answer can come; a system that grants less (its
+	// net.core.rmem_max) still searches, with the buffer it gives.
+	const int receive_buffer = UPNPSearch::RECEIVE_BUFFER_BYTES;
+	setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof(receive_buffer));
 	_choose_interface(fd.get(), p_settings.multicast_if, p_settings.ipv6);
 	const int ttl = p_settings.ttl;
 	const uint16_t port = uint16_t(p_settings.local_port == LOCAL_PORT_SAME ? SSDP_PORT : p_settings.local_port);
@@ -237,37 +241,42 @@ UPNPSearch::Result UPNPSearch::search(const Settings &p_settings, bool p_all, in
 		if (ready <= 0) {
 			continue;
 		}
-		sockaddr_storage from;
-		socklen_t from_len = sizeof(from);
-		const ssize_t got = recvfrom(fd.get(), datagram, sizeof(datagram), MSG_DONTWAIT, (sockaddr *)&from, &from_len);
-		if (got < 0) {
-			continue;
-		}
-		Answer answer;
-		if (!parse_answer(datagram, int(got), answer.location, answer.st)) {
-			continue;
-		}
-		if (from.ss_family == AF_INET6) {
-			answer.scope_id = ((sockaddr_in6 *)&from)->sin6_scope_id;
-		}
-		const String key = answer.location + "\n" + answer.st;
-		if (seen.has(key)) {
-			continue;
-		}
-		if (kept == MAX_ANSWERS) {
-			left_out++;
-			continue;
-		}
-		seen.insert(key);
-		kept++;
-		int slot = type_count;
-		for (int t = 0; t < type_count && !p_all; t++) {
-			if (answer.st == GATEWAY_TYPES[t]) {
-				slot = t;
+		// Everything queued is read before the next wait, so that the
+		// buffer is emptied as fast as answers come in; a sender that keeps
+		// it full still ends the search at its deadline.
+		while (OS::get_singleton()->get_ticks_usec() < deadline_usec) {
+			sockaddr_storage from;
+			socklen_t from_len = sizeof(from);
+			const ssize_t got = recvfrom(fd.get(), datagram, sizeof(datagram), MSG_DONTWAIT, (sockaddr *)&from, &from_len);
+			if (got < 0) {
 				break;
 			}
+			Answer answer;
+			if (!parse_answer(datagram, int(got), answer.location, answer.st)) {
+				continue;
+			}
+			if (from.ss_family == AF_INET6) {
+				answer.scope_id = ((sockaddr_in6 *)&from)->sin6_scope_id;
+			}
+			const String key = answer.location + "\n" + answer.st;
+			if (seen.has(key)) {
+				continue;
+			}
+			if (kept == MAX_ANSWERS) {
+				left_out++;
+				continue;
+			}
+			seen.insert(key);
+			kept++;
+			int slot = type_count;
+			for (int t = 0; t < type_count && !p_all; t++) {
+				if (answer.st == GATEWAY_TYPES[t]) {
+					slot = t;
+					break;
+				}
+			}
+			by_type.write_proxy[p_all ? 0 : slot].push_back(answer);
 		}
-		by_type.write_proxy[p_all ? 0 : slot].push_back(answer);
 	}
 	if (left_out > 0) {
 		REPORT_ERROR("The UPnP search kept the first " + itos(MAX_ANSWERS) + " answers and left out " + itos(left_out) + " more.");

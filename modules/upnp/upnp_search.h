@@ -27,6 +27,12 @@ public:
 	// An answer is a dozen short header lines; an Ethernet frame carries at
 	// most 1,500 bytes, and a longer datagram is read cut to this.
 	static const int MAX_DATAGRAM_BYTES = 4096;
+	// The receive buffer the search asks for. Every device answers at once,
+	// some several times, and a full buffer drops what comes next, maybe the
+	// gateway's answer; the system's default holds about a hundred. 4 MiB
+	// holds some 2,000 answers at the 2 KiB a small datagram takes in the
+	// kernel, which grants at most its net.core.rmem_max.
+	static const int RECEIVE_BUFFER_BYTES = 4 * 1024 * 1024;
 
 	struct Answer {
 		// The device's description URL and the type it answered for.

@@ -15,10 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fstream>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +103,59 @@ public:
 		}
 		Dictionary args = r[p_index]["args"];
 		return args.has(p_name) ? String(args[p_name]) : String("<missing>");
+	}
+};
+
+// Hears SSDP searches on the loopback and answers the first with a burst of
+// junk answers, then one true answer naming the gateway's description: what
+// a crowded network or a hostile host sends before the gateway's own. The
+// searcher is stopped while the burst comes in, as a busy system may leave
+// it unscheduled, so that only its receive buffer stands between the
+// burst and the gateway's answer.
+class SsdpBurst {
+	int fd = -1;
+
+public:
+	SsdpBurst() {
+		fd = socket(AF_INET, SOCK_DGRAM, 0);
+		const int yes = 1;
+		setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+		sockaddr_in local = {};
+		local.sin_family = AF_INET;
+		local.sin_port = htons(1900);
+		EXPECT_EQ(bind(fd, (sockaddr *)&local, sizeof(local)), 0);
+		ip_mreq group = {};
+		inet_pton(AF_INET, "239.255.255.250", &group.imr_multiaddr);
+		inet_pton(AF_INET, "127.0.0.1", &group.imr_interface);
+		EXPECT_EQ(setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof(group)), 0);
+	}
+	~SsdpBurst() { close(fd); }
+
+	// False when no search came within seconds or the burst did not go out.
+	bool answer_first_search(pid_t p_searcher, int p_junk, int p_junk_bytes, const std::string &p_location) {
+		char request[4096];
+		sockaddr_in from = {};
+		socklen_t from_len = sizeof(from);
+		pollfd pfd = { fd, POLLIN, 0 };
+		if (poll(&pfd, 1, 10000) != 1 || recvfrom(fd, request, sizeof(request), 0, (sockaddr *)&from, &from_len) <= 0) {
+			return false;
+		}
+		int status = 0;
+		if (kill(p_searcher, SIGSTOP) != 0 || waitpid(p_searcher, &status, WUNTRACED) != p_searcher) {
+			return false;
+		}
+		std::string junk = "HTTP/1.1 200 OK\r\nEXT:\r\n";
+		junk += std::string(size_t(p_junk_bytes) - junk.size(), 'x');
+		// The true answer as long as the junk, as a gateway's with all its
+		// headers is: a short one still finds room in a buffer the junk filled.
+		std::string answer = "HTTP/1.1 200 OK\r\nST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\nLOCATION: " + p_location + "\r\nSERVER: ";
+		answer += std::string(size_t(p_junk_bytes) - answer.size() - 4, 'g') + "\r\n\r\n";
+		bool sent = true;
+		for (int i = 0; i <= p_junk && sent; i++) {
+			const std::string &bytes = i < p_junk ? junk : answer;
+			sent = sendto(fd, bytes.data(), bytes.size(), 0, (sockaddr *)&from, from_len) == ssize_t(bytes.size());
+		}
+		return kill(p_searcher, SIGCONT) == 0 && sent;
 	}
 };
 
@@ -747,6 +804,54 @@ TEST(UPNPInNamespace, ManyDevicesAreCheckedInLinearTime) {
 	EXPECT_EQ(std::count(asked.begin(), asked.end(), "GetStatusInfo"), 1);
 }
 
+// A burst of a thousand junk answers just before the gateway's, as a crowded
+// network or a hostile host sends it, overflowed the system's default
+// receive buffer: the gateway's answer was dropped and discovery found no
+// device. The search asks for a buffer that holds them, and empties it
+// between waits.
+TEST(UPNPInNamespace, TheGatewayIsFoundAfterABurstOfJunkAnswers) {
+	if (!getenv(UPNP_NAMESPACE_ENV)) {
+		return;
+	}
+	const int junk = 1000;
+	const int junk_bytes = 1400;
+	// What one datagram of that size takes in the kernel, with room to spare.
+	const int needed = (junk + 1) * 4096;
+	{
+		const int probe = socket(AF_INET, SOCK_DGRAM, 0);
+		const int asked = UPNPSearch::RECEIVE_BUFFER_BYTES;
+		setsockopt(probe, SOL_SOCKET, SO_RCVBUF, &asked, sizeof(asked));
+		int granted = 0;
+		socklen_t granted_len = sizeof(granted);
+		getsockopt(probe, SOL_SOCKET, SO_RCVBUF, &granted, &granted_len);
+		close(probe);
+		if (granted < needed) {
+			GTEST_SKIP() << "the system grants a receive buffer of " << granted << " bytes (net.core.rmem_max), too few for the burst";
+		}
+	}
+	ensure_upnp_registered();
+	FakeGateway gw({});
+	ASSERT_GT(gw.port, 0);
+	SsdpBurst burst;
+	const pid_t searcher = fork();
+	ASSERT_GE(searcher, 0);
+	if (searcher == 0) {
+		// The search, in a process of its own that the burst can stop: its
+		// exit status is discover's result, or 100 when the gateway found
+		// is not the one that answered.
+		Ref<UPNP> upnp;
+		upnp.instance();
+		const int result = upnp->discover(2000);
+		const bool found = upnp->get_device_count() == 1 && upnp->get_device(0)->get_igd_status() == UPNPDevice::IGD_STATUS_OK;
+		_exit(result != UPNP::UPNP_RESULT_SUCCESS ? result : (found ? 0 : 100));
+	}
+	EXPECT_TRUE(burst.answer_first_search(searcher, junk, junk_bytes, "http://127.0.0.1:" + std::to_string(gw.port) + "/desc.xml"));
+	int status = 0;
+	ASSERT_EQ(waitpid(searcher, &status, 0), searcher);
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 0) << "the search gave " << WEXITSTATUS(status);
+}
+
 TEST(UPNP, DiscoveryRunsInANetworkOfItsOwn) {
 	std::string self;
 	{
@@ -761,7 +866,11 @@ TEST(UPNP, DiscoveryRunsInANetworkOfItsOwn) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}
 	EXPECT_EQ(run.status, 0) << run.out << run.err;
-	EXPECT_NE(run.out.find("[  PASSED  ] 9 tests"), std::string::npos) << run.out;
+	// Every test ran, or the burst's was skipped where the system grants too
+	// small a receive buffer.
+	const bool all_passed = run.out.find("[  PASSED  ] 10 tests") != std::string::npos;
+	const bool burst_skipped = run.out.find("[  PASSED  ] 9 tests") != std::string::npos && run.out.find("[  SKIPPED ] 1 test") != std::string::npos;
+	EXPECT_TRUE(all_passed || burst_skipped) << run.out;
 }
 
 } // namespace
