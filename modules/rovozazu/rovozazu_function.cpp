@@ -2774,9 +2774,11 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				Variant::CallError ce;
 				const Variant *arg = src;
 				Variant ret = Variant::construct(to_type, &arg, 1, ce);
+				// A cast's outcome is reported, not acted on: the value is
+				// null and the function goes on.
 				if (ce.error != Variant::CallError::CALL_OK) {
-					*dst = Variant();
-					FAIL("Invalid cast: could not convert value to '" + Variant::get_type_name(to_type) + "'.");
+					fn->_script_error(int(pc - code), "Invalid cast: could not convert value to '" + Variant::get_type_name(to_type) + "'.");
+					ret = Variant();
 				}
 				VariantInternal::move_over(*dst, ret);
 				pc += words_of(OPCODE_CAST_TO_BUILTIN);
@@ -3151,9 +3153,13 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					// before the body.
 					pc = code + pc[ITERATE_JUMP] - words_of(OPCODE_ITERATE);
 				}
+				// A step that fails is reported and the loop goes on as the
+				// step left it: past the loop where no next element was had,
+				// into the body with a null element where one could not be
+				// read.
 				bool more;
 				if (const char *unable = _iterate_general(begin, counter, container, iterator, more)) {
-					FAIL(_type_text(unable, container, "'."));
+					fn->_script_error(int(pc - code), _type_text(unable, container, "'."));
 				}
 				pc = more ? more_ip : done_ip;
 			} DISPATCH();
@@ -3365,8 +3371,8 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 			} DISPATCH();
 	}
 vm_fail:
-	// A run-time error ends this call with null; the message names the
-	// function, the file and the line.
+	// One of the errors that end the call (rovozazu_function.h lists them):
+	// reported, and the call returns null.
 	fn->_script_error(int(pc - code), err_text);
 	retvalue = Variant();
 vm_end:

@@ -469,33 +469,64 @@ TEST_F(ROVozazuRuntime, CompileErrorsAreReported) {
 	EXPECT_EQ(r.errors[0], "Compile Error: 'break'' not within loop");
 }
 
-// The refusals the machine words itself, each ending the call after its
-// report, the last, which names the line: what comes before the refused
-// instruction has run, nothing after it. A yield on a missing signal is
-// told by the engine's connect first.
-TEST_F(ROVozazuRuntime, RefusedInstructionsEndTheCallWithTheirReport) {
+// Every run-time error the machine words itself, by the one rule of
+// rovozazu_function.h: each is reported once at its statement's line, and
+// then either the function goes on ("b" is printed) or the call ends with
+// null. A yield on a missing signal is told by the engine's connect first.
+TEST_F(ROVozazuRuntime, EveryRunTimeErrorIsReportedAtItsLineThenGoesOnOrEndsTheCall) {
 	struct Case {
 		const char *name;
 		const char *source;
-		const char *printed;
-		size_t reports;
+		bool goes_on;
 		const char *error;
 		int line;
+		size_t reports = 1;
 	};
+	// A class whose iteration has a first element it cannot give.
+	const char *no_element = "class NoElement:\n\textends Reference\n\tfunc _iter_init(arg):\n\t\treturn true\n\tfunc _iter_next(arg):\n\t\treturn false\n";
+	// An object of its own iteration, freed by the loop's body.
+	const std::string walk_freed = "class Walker:\n\textends Object\n\tfunc _iter_init(arg):\n\t\treturn true\n\tfunc _iter_next(arg):\n\t\treturn true\n\tfunc _iter_get(arg):\n\t\treturn 1\nfunc run():\n\tvar w = Walker.new()\n\tfor e in w:\n\t\tprint(\"a\")\n\t\tw.free()\n\tprint(\"b\")\n";
+	const std::string iterate_no_element = std::string(no_element) + "func run():\n\tprint(\"a\")\n\tfor e in NoElement.new():\n\t\tprint(e)\n\tprint(\"b\")\n";
 	const Case cases[] = {
-		{ "yield on a value that is no object", "func run():\n\tvar o = 5\n\tprint(\"a\")\n\tyield(o, \"done\")\n\tprint(\"b\")\n", "a\n", 1, "First argument of yield() is not a valid object.", 4 },
-		{ "yield on a signal named by no string", "func run():\n\tvar o = Reference.new()\n\tvar s = 5\n\tprint(\"a\")\n\tyield(o, s)\n\tprint(\"b\")\n", "a\n", 1, "Second argument of yield() is not a string (for signal name).", 5 },
-		{ "yield on a signal the object lacks", "func run():\n\tvar o = Reference.new()\n\tprint(\"a\")\n\tyield(o, \"no_such_signal\")\n\tprint(\"b\")\n", "a\n", 2, "Yield: object has no signal 'no_such_signal'.", 4 },
-		{ "is on an object with no class on its right", "func run():\n\tvar t = Reference.new()\n\tprint(\"a\")\n\tprint(t is t)\n\tprint(\"b\")\n", "a\n", 1, "Right operand of 'is' is not a class.", 4 },
+		// What goes on, its destination null.
+		{ "an operator on operands it does not take", "func run():\n\tvar d = {}\n\tprint(\"a\")\n\tvar x = d + 1\n\tprint(\"b\")\n", true, "Invalid operands 'Dictionary' and 'int' in operator '+'.", 4 },
+		{ "an integer division by zero", "func run():\n\tvar z = 0\n\tprint(\"a\")\n\tvar x = 1 / z\n\tprint(\"b\")\n", true, "Invalid operands 'int' and 'int' in operator '/'. It is a division by zero.", 4 },
+		{ "a format that lacks values", "func run():\n\tvar f = \"%d %d\"\n\tprint(\"a\")\n\tvar x = f % [1]\n\tprint(\"b\")\n", true, "Invalid operands 'String' and 'Array' in operator '%': not enough arguments for format string.", 4 },
+		{ "a read of a missing key", "func run():\n\tvar d = {}\n\tprint(\"a\")\n\tvar x = d[\"k\"]\n\tprint(\"b\")\n", true, "Invalid get index 'k' (on base: 'Dictionary').", 4 },
+		{ "a write past an array's end", "func run():\n\tvar a = []\n\tprint(\"a\")\n\ta[3] = 1\n\tprint(\"b\")\n", true, "Invalid set index '3' (on base: 'Array') with value of type 'int'.", 4 },
+		{ "a read of a missing name", "func run():\n\tvar v = Vector2()\n\tprint(\"a\")\n\tvar x = v.nope\n\tprint(\"b\")\n", true, "Invalid get index 'nope' (on base: 'Vector2').", 4 },
+		{ "a write of a missing name", "func run():\n\tvar o = Reference.new()\n\tprint(\"a\")\n\to.nope = 1\n\tprint(\"b\")\n", true, "Invalid set index 'nope' (on base: 'Reference') with value of type 'int'.", 4 },
+		{ "a construction from values it does not take", "func run():\n\tvar d = {}\n\tprint(\"a\")\n\tvar x = Vector2(d, d)\n\tprint(\"b\")\n", true, "Invalid type in 'Vector2' constructor. Cannot convert argument 1 from Dictionary to float.", 4 },
+		{ "a call of a missing method", "func run():\n\tvar a = []\n\tprint(\"a\")\n\ta.nope()\n\tprint(\"b\")\n", true, "Invalid call. Nonexistent function 'nope' in base 'Array'.", 4 },
+		{ "a call on null", "func run():\n\tvar o = null\n\tprint(\"a\")\n\to.foo()\n\tprint(\"b\")\n", true, "Attempt to call function 'foo' on a null instance.", 4 },
+		{ "a call with too many arguments", "func f(a):\n\treturn a\nfunc run():\n\tprint(\"a\")\n\tf(1, 2)\n\tprint(\"b\")\n", true, "Invalid call to function 'f' in base 'Reference'. Expected 1 arguments.", 5 },
+		{ "a built-in function's refusal", "func run():\n\tvar r = Reference.new()\n\tprint(\"a\")\n\tvar x = inst2dict(r)\n\tprint(\"b\")\n", true, "Error calling built-in function 'inst2dict': Not a script with an instance", 4 },
+		{ "a call on self after the instance went", "extends Object\nfunc f():\n\tpass\nfunc run():\n\tfree()\n\tprint(\"a\")\n\tf()\n\tprint(\"b\")\n", true, "Attempt to call function 'f' after the instance was freed while its function ran.", 7 },
+		{ "a cast to a type the value cannot become", "func run():\n\tvar v = Vector2()\n\tprint(\"a\")\n\tvar w = v as Vector3\n\tprint(\"b \", w)\n", true, "Invalid cast: could not convert value to 'Vector3'.", 4 },
+		{ "a loop over a value that cannot be iterated", "func run():\n\tvar n = null\n\tprint(\"a\")\n\tfor x in n:\n\t\tprint(\"never\")\n\tprint(\"b\")\n", true, "Unable to iterate on object of type 'Nil'.", 4 },
+		{ "a loop whose object is freed in its body", walk_freed.c_str(), true, "Unable to iterate on object of type 'null instance'.", 11 },
+		{ "a loop step whose element cannot be read", iterate_no_element.c_str(), true, "Unable to obtain iterator object of type 'Reference'.", 9 },
+		// What ends the call.
+		{ "a typed assignment of a value of another type", "func run():\n\tvar n: int = 0\n\tvar s = \"x\"\n\tprint(\"a\")\n\tn = s\n\tprint(\"b\")\n", false, "Trying to assign value of type 'String' to a variable of type 'int'.", 5 },
+		{ "a typed assignment of an object of another class", "func run():\n\tvar n: FuncRef = null\n\tvar held = [Reference.new()]\n\tprint(\"a\")\n\tn = held[0]\n\tprint(\"b\")\n", false, "Trying to assign value of type 'Reference' to a variable of a different type.", 5 },
+		{ "a member read after the instance went", "extends Object\nvar m = 1\nfunc run():\n\tfree()\n\tprint(\"a\")\n\tvar x = m\n\tprint(\"b\")\n", false, "Member access after the instance was freed while its function ran.", 6 },
+		{ "a base call that no base answers", "class Base:\n\textends Reference\nclass Derived:\n\textends Base\n\tfunc h():\n\t\tprint(\"a\")\n\t\t.nope()\n\t\tprint(\"b\")\nfunc run():\n\tDerived.new().h()\n", false, "Invalid call. Nonexistent function 'nope' in base class.", 7 },
+		{ "yield on a value that is no object", "func run():\n\tvar o = 5\n\tprint(\"a\")\n\tyield(o, \"done\")\n\tprint(\"b\")\n", false, "First argument of yield() is not a valid object.", 4 },
+		{ "yield on a signal named by no string", "func run():\n\tvar o = Reference.new()\n\tvar s = 5\n\tprint(\"a\")\n\tyield(o, s)\n\tprint(\"b\")\n", false, "Second argument of yield() is not a string (for signal name).", 5 },
+		{ "yield on a signal the object lacks", "func run():\n\tvar o = Reference.new()\n\tprint(\"a\")\n\tyield(o, \"no_such_signal\")\n\tprint(\"b\")\n", false, "Yield: object has no signal 'no_such_signal'.", 4, 2 },
+		{ "is on an object with no class on its right", "func run():\n\tvar t = Reference.new()\n\tprint(\"a\")\n\tprint(t is t)\n\tprint(\"b\")\n", false, "Right operand of 'is' is not a class.", 4 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		const RunResult r = run_script(c.source);
 		ASSERT_TRUE(r.compiled);
-		EXPECT_EQ(r.printed, c.printed);
+		EXPECT_EQ(r.printed.compare(0, 2, "a\n"), 0) << r.printed;
+		EXPECT_EQ(r.printed.find("b") != std::string::npos, c.goes_on) << r.printed;
 		ASSERT_EQ(r.errors.size(), c.reports) << (r.errors.empty() ? "" : r.errors[0]);
-		EXPECT_EQ(r.errors.back(), c.error);
-		EXPECT_EQ(r.error_lines.back(), c.line);
+		if (c.error) {
+			EXPECT_EQ(r.errors.back(), c.error);
+			EXPECT_EQ(r.error_lines.back(), c.line);
+		}
 	}
 }
 

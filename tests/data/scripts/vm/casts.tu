@@ -16,7 +16,7 @@ class Stone:
 	extends Reference
 
 func _init():
-	# First, so that a call ended by an error still lets the run end.
+	# First, so that the run ends whatever the call does.
 	quit()
 	var d = Dog.new()
 	var a = Animal.new()
@@ -37,7 +37,8 @@ func _init():
 	print(typeof(3 as float) == TYPE_REAL, " ", 3 is int, " ", 3.0 is float, " ", "x" is String, " ", 3 is float)
 	node.free()
 	sprite.free()
-	# A value that cannot become the type ends the call.
+	# A value that cannot become the type is reported; the cast gives null
+	# and the call goes on.
 	var v = Vector2(1, 2)
 	var w = v as Vector3
-	print("not reached ", w)
+	print("after a failed cast ", w)

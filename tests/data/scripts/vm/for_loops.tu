@@ -4,7 +4,7 @@ extends SceneTree
 # steps, strings, dictionaries, objects with their own iteration, nested
 # loops with break and continue, the loop variable assigned in the body, and
 # an object freed while a loop runs over it (the step that follows fails on
-# the loop's line).
+# the loop's line and the loop ends there).
 
 class Countdown:
 	var start = 3

@@ -48,7 +48,7 @@ func bad_iteration():
 	var nothing = null
 	for x in nothing:
 		print("never ", x)
-	print("not reached")
+	print("past the loop")
 
 func bad_constructor():
 	print(Vector2("a", "b"))

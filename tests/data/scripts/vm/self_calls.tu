@@ -24,7 +24,7 @@ func letters(n):
 
 func failing(d):
 	var v = d["missing"]
-	var cast = d as int
+	var n: int = d
 	return "unreached"
 
 func after_failure():
