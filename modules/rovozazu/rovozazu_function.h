@@ -20,23 +20,25 @@ class ROVozazuFunctionState;
 // the code addresses. The compiler fills it; the script owns it; the
 // virtual machine (call) runs it.
 //
-// Run-time errors. Each is reported once, as a script error naming the
-// function, the file and the line of the statement; the caller's error
-// record is not touched, so no caller reports it again. Most go on with the
-// next instruction, the destination holding null: an operator or an index,
-// a property or a name that does not fit its operands, a failed
+// Run-time errors, the one rule. Each is reported once, as a script error
+// naming the function, the file and the line of the statement; the caller's
+// error record is not touched, so no caller reports it again. Most go on
+// with the next instruction, the destination holding null: an operator or
+// an index, a property or a name that does not fit its operands, a failed
 // construction or format, a failed call (of a method, a built-in function,
 // a method on null, on self after the instance went), a cast to a built-in
 // type the value cannot become, and a loop step that fails, which leaves
 // the loop where no next element was had (a freed object, a value that
 // cannot be iterated) and runs the body with a null element where one could
-// not be read. These end the call with null instead, as there is no sound
-// value to go on with: an operand that names nothing (a member without an
-// instance, a missing class constant), `is` or `as` with no class on the
-// right, a refused yield, a failed base call, and a typed assignment of a
-// value its type does not take, which would otherwise break the variable's
-// declared type. A call refused before its first instruction (too deep, the
-// instruction budget spent) returns null to a caller that goes on.
+// not be read. A call refused before its first instruction (too deep, the
+// instruction budget spent) returns null to a caller that goes on. These end
+// the call with null instead, as there is no sound value to go on with: an
+// operand that names nothing (a member or an engine property of an instance
+// that went, a missing class constant), `is` or `as` with no class on the
+// right, a refused yield, a failed base call, the instruction budget spent
+// inside a loop, and a typed assignment of a value its type does not take.
+// That last is the one place the machine reads a typed assignment's type
+// word: a variable keeps its declared type.
 class ROVozazuFunction {
 public:
 	// One per line of ROVOZAZU_OPCODES (rovozazu_opcodes.h), in its order.

@@ -28,10 +28,26 @@
 
 namespace {
 
+// An engine class whose one property can be read and not written.
+class FixedProperty : public Object {
+	TDCLASS(FixedProperty, Object);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("get_fixed", &FixedProperty::get_fixed);
+		ADD_PROPERTY(PropertyInfo(Variant::INT, "fixed"), "", "get_fixed");
+	}
+
+public:
+	int get_fixed() const { return 1; }
+};
+
 // The language, its classes and its globals, once for the whole binary.
 class ROVozazuRuntime : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
+		// Before the language lists the classes scripts may extend.
+		ClassDB::register_class<FixedProperty>();
 		register_rovozazu_types();
 		ROVozazuLanguage::get_singleton()->init();
 	}
@@ -473,6 +489,9 @@ TEST_F(ROVozazuRuntime, CompileErrorsAreReported) {
 // rovozazu_function.h: each is reported once at its statement's line, and
 // then either the function goes on ("b" is printed) or the call ends with
 // null. A yield on a missing signal is told by the engine's connect first.
+// A call refused before it starts (past the call limit or the instruction
+// budget, where a case sets them; making the instance spends one call of
+// it) names the refused function's first statement.
 TEST_F(ROVozazuRuntime, EveryRunTimeErrorIsReportedAtItsLineThenGoesOnOrEndsTheCall) {
 	struct Case {
 		const char *name;
@@ -481,6 +500,8 @@ TEST_F(ROVozazuRuntime, EveryRunTimeErrorIsReportedAtItsLineThenGoesOnOrEndsTheC
 		const char *error;
 		int line;
 		size_t reports = 1;
+		int call_limit = 0;
+		int64_t budget = -1;
 	};
 	// A class whose iteration has a first element it cannot give.
 	const char *no_element = "class NoElement:\n\textends Reference\n\tfunc _iter_init(arg):\n\t\treturn true\n\tfunc _iter_next(arg):\n\t\treturn false\n";
@@ -506,9 +527,14 @@ TEST_F(ROVozazuRuntime, EveryRunTimeErrorIsReportedAtItsLineThenGoesOnOrEndsTheC
 		{ "a loop over a value that cannot be iterated", "func run():\n\tvar n = null\n\tprint(\"a\")\n\tfor x in n:\n\t\tprint(\"never\")\n\tprint(\"b\")\n", true, "Unable to iterate on object of type 'Nil'.", 4 },
 		{ "a loop whose object is freed in its body", walk_freed.c_str(), true, "Unable to iterate on object of type 'null instance'.", 11 },
 		{ "a loop step whose element cannot be read", iterate_no_element.c_str(), true, "Unable to obtain iterator object of type 'Reference'.", 9 },
+		{ "a write of an engine property that refuses it", "extends FixedProperty\nfunc run():\n\tprint(\"a\")\n\tfixed = 2\n\tprint(\"b\")\n\tfree()\n", true, "Invalid set property 'fixed' (on base: 'FixedProperty').", 4 },
+		{ "a call past the call limit", "func f():\n\treturn 1\nfunc run():\n\tprint(\"a\")\n\tf()\n\tprint(\"b\")\n", true, "Stack overflow (stack size: 1). Check for infinite recursion in your script.", 2, 1, 1 },
+		{ "a call past the instruction budget", "func f():\n\treturn 1\nfunc run():\n\tprint(\"a\")\n\tf()\n\tprint(\"b\")\n", true, "Instruction budget spent.", 2, 1, 0, 2 },
 		// What ends the call.
 		{ "a typed assignment of a value of another type", "func run():\n\tvar n: int = 0\n\tvar s = \"x\"\n\tprint(\"a\")\n\tn = s\n\tprint(\"b\")\n", false, "Trying to assign value of type 'String' to a variable of type 'int'.", 5 },
 		{ "a typed assignment of an object of another class", "func run():\n\tvar n: FuncRef = null\n\tvar held = [Reference.new()]\n\tprint(\"a\")\n\tn = held[0]\n\tprint(\"b\")\n", false, "Trying to assign value of type 'Reference' to a variable of a different type.", 5 },
+		{ "a loop past the instruction budget", "func run():\n\tprint(\"a\")\n\twhile true:\n\t\tpass\n\tprint(\"b\")\n", false, "Instruction budget spent.", 3, 1, 0, 10 },
+		{ "an engine property read after the instance went", "extends FixedProperty\nfunc run():\n\tfree()\n\tprint(\"a\")\n\tvar x = fixed\n\tprint(\"b\")\n", false, "Property access without an instance.", 5 },
 		{ "a member read after the instance went", "extends Object\nvar m = 1\nfunc run():\n\tfree()\n\tprint(\"a\")\n\tvar x = m\n\tprint(\"b\")\n", false, "Member access after the instance was freed while its function ran.", 6 },
 		{ "a base call that no base answers", "class Base:\n\textends Reference\nclass Derived:\n\textends Base\n\tfunc h():\n\t\tprint(\"a\")\n\t\t.nope()\n\t\tprint(\"b\")\nfunc run():\n\tDerived.new().h()\n", false, "Invalid call. Nonexistent function 'nope' in base class.", 7 },
 		{ "yield on a value that is no object", "func run():\n\tvar o = 5\n\tprint(\"a\")\n\tyield(o, \"done\")\n\tprint(\"b\")\n", false, "First argument of yield() is not a valid object.", 4 },
@@ -518,8 +544,15 @@ TEST_F(ROVozazuRuntime, EveryRunTimeErrorIsReportedAtItsLineThenGoesOnOrEndsTheC
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
+		const int saved_limit = ROVozazuFunction::max_call_depth;
+		if (c.call_limit) {
+			ROVozazuFunction::max_call_depth = c.call_limit;
+		}
+		ROVozazuFunction::instruction_budget = c.budget;
 		const RunResult r = run_script(c.source);
-		ASSERT_TRUE(r.compiled);
+		ROVozazuFunction::instruction_budget = -1;
+		ROVozazuFunction::max_call_depth = saved_limit;
+		ASSERT_TRUE(r.compiled) << (r.errors.empty() ? "" : r.errors[0]);
 		EXPECT_EQ(r.printed.compare(0, 2, "a\n"), 0) << r.printed;
 		EXPECT_EQ(r.printed.find("b") != std::string::npos, c.goes_on) << r.printed;
 		ASSERT_EQ(r.errors.size(), c.reports) << (r.errors.empty() ? "" : r.errors[0]);
