@@ -494,7 +494,22 @@ private:
 
 	bool _parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static, bool p_can_codecomplete = false, bool p_parsing_constant = false);
 	Node *_parse_expression(Node *p_parent, bool p_static, bool p_allow_assign = false, bool p_parsing_constant = false);
-	Node *_parse_expression_operand(Node *p_parent, bool p_static, bool &r_allow_assign, bool p_parsing_constant, Vector<Expression> &r_expression, bool &r_stop);
+	// The operand readers, one per kind of operand (rovozazu_parser_expression.cpp).
+	Node *_parse_expression_operand(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant, Vector<Expression> &r_expression);
+	bool _parse_unary_operator(Vector<Expression> &r_expression);
+	Node *_parse_bracketed_operand(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant);
+	Node *_parse_node_path_operand();
+	Node *_parse_constant_operand();
+	Node *_parse_preload_operand(Node *p_parent, bool p_static);
+	Node *_parse_yield_operand(Node *p_parent, bool p_static);
+	Node *_parse_built_in_type_member(bool p_static, bool p_parsing_constant);
+	Node *_parse_call_operand(bool p_static, bool p_parsing_constant);
+	Node *_parse_identifier_operand(bool p_parsing_constant);
+	Node *_parse_parent_call_operand(bool p_static, bool p_parsing_constant);
+	Node *_parse_array_operand(bool p_static, bool p_allow_assign, bool p_parsing_constant);
+	Node *_parse_dictionary_operand(bool p_static, bool p_allow_assign, bool p_parsing_constant);
+	Node *_parse_operand_suffixes(Node *p_operand, bool p_static, bool p_allow_assign, bool p_parsing_constant);
+	Node *_parse_member_suffix(Node *p_base, bool p_static, bool p_parsing_constant);
 	Node *_reduce_expression(Node *p_node, bool p_to_const = false);
 	Node *_parse_and_reduce_expression(Node *p_parent, bool p_static, bool p_reduce_const = false, bool p_allow_assign = false);
 	Node *_fold_expression(Vector<Expression> &r_expression, int p_line);

@@ -71,14 +71,8 @@ ROVozazuParser::Node *ROVozazuParser::_parse_expression(Node *p_parent, bool p_s
 	Node *result = nullptr;
 
 	while (true) {
-		bool stop = false;
-		Node *expr = _parse_expression_operand(p_parent, p_static, p_allow_assign, p_parsing_constant, expression, stop);
-		if (error_set || (!expr && !stop)) {
-			_leave_nesting();
-			return nullptr;
-		}
-		if (!expr) {
-			// A consumed completion cursor where an operand stood.
+		Node *expr = _parse_expression_operand(p_parent, p_static, p_allow_assign, p_parsing_constant, expression);
+		if (error_set || !expr) {
 			_leave_nesting();
 			return nullptr;
 		}
@@ -169,658 +163,743 @@ ROVozazuParser::Node *ROVozazuParser::_parse_expression(Node *p_parent, bool p_s
 }
 
 // One operand, with the unary operators before it pushed to r_expression and
-// its subscripts, member accesses, calls and cast applied. Null with
-// r_stop set: a completion cursor was consumed where the operand stood.
-ROVozazuParser::Node *ROVozazuParser::_parse_expression_operand(Node *p_parent, bool p_static, bool &r_allow_assign, bool p_parsing_constant, Vector<Expression> &r_expression, bool &r_stop) {
+// its member accesses, calls, subscripts and cast applied. Null after an
+// error, or when completion stopped the parse inside a call's arguments.
+//
+// Each kind of operand has its own reader below, chosen by the token it
+// starts with. The literal tests come last because keywords such as `self`
+// or `preload` also count as literals (they are usable as member names).
+ROVozazuParser::Node *ROVozazuParser::_parse_expression_operand(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant, Vector<Expression> &r_expression) {
 	Node *expr = nullptr;
 	while (!expr) {
+		// Inside brackets a line break does not end the expression.
 		if (parenthesis > 0) {
 			while (tokenizer->get_token() == TK::TK_NEWLINE) {
 				tokenizer->advance();
 			}
 		}
-		TK::Token token = tokenizer->get_token();
-
-		if (token == TK::TK_PAREN_OPEN) {
-			tokenizer->advance();
-			parenthesis++;
-			Node *subexpr = _parse_expression(p_parent, p_static, r_allow_assign, p_parsing_constant);
-			parenthesis--;
-			if (!subexpr) {
-				return nullptr;
-			}
-			if (tokenizer->get_token() != TK::TK_PAREN_CLOSE) {
-				_set_error("Expected ')' in expression");
-				return nullptr;
-			}
-			tokenizer->advance();
-			expr = subexpr;
-		} else if (token == TK::TK_DOLLAR) {
-			tokenizer->advance();
-			String path;
-			bool need_identifier = true;
-			bool done = false;
-			int line = tokenizer->get_token_line();
-			while (!done) {
-				switch (tokenizer->get_token()) {
-					case TK::TK_CURSOR:
-						completion_cursor = path;
-						_record_completion(COMPLETION_GET_NODE);
-						completion_argument = 0;
-						tokenizer->advance();
-						break;
-					case TK::TK_CONSTANT: {
-						if (!need_identifier) {
-							done = true;
-							break;
-						}
-						if (tokenizer->get_token_constant().get_type() != Variant::STRING) {
-							_set_error("Expected string constant or identifier after '$' or '/'.");
-							return nullptr;
-						}
-						path += String(tokenizer->get_token_constant());
-						tokenizer->advance();
-						need_identifier = false;
-					} break;
-					case TK::TK_SLASH:
-						if (need_identifier) {
-							done = true;
-							break;
-						}
-						path += "/";
-						tokenizer->advance();
-						need_identifier = true;
-						break;
-					default:
-						if (need_identifier && tokenizer->is_token_literal(0, false)) {
-							path += String(tokenizer->get_token_literal(0));
-							tokenizer->advance();
-							need_identifier = false;
-						} else {
-							done = true;
-						}
-						break;
-				}
-			}
-			if (path == "") {
-				_set_error("Path expected after $.");
-				return nullptr;
-			}
-			OperatorNode *op = alloc_node<OperatorNode>();
-			op->op = OperatorNode::OP_CALL;
-			op->line = line;
-			op->arguments.push_back(alloc_node<SelfNode>());
-			op->arguments[0]->line = line;
-			IdentifierNode *funcname = alloc_node<IdentifierNode>();
-			funcname->name = "get_node";
-			funcname->line = line;
-			op->arguments.push_back(funcname);
-			ConstantNode *nodepath = alloc_node<ConstantNode>();
-			nodepath->value = NodePath(path);
-			nodepath->datatype = _type_from_variant(nodepath->value);
-			nodepath->line = line;
-			op->arguments.push_back(nodepath);
-			expr = op;
-		} else if (token == TK::TK_CURSOR) {
-			tokenizer->advance();
-			continue;
-		} else if (token == TK::TK_CONSTANT) {
-			ConstantNode *constant = alloc_node<ConstantNode>();
-			constant->value = tokenizer->get_token_constant();
-			constant->datatype = _type_from_variant(constant->value);
-			tokenizer->advance();
-			expr = constant;
-		} else if (token == TK::TK_CONST_PI || token == TK::TK_CONST_TAU || token == TK::TK_CONST_INF || token == TK::TK_CONST_NAN) {
-			ConstantNode *constant = alloc_node<ConstantNode>();
-			switch (token) {
-				case TK::TK_CONST_PI:
-					constant->value = 3.141592653589793;
-					break;
-				case TK::TK_CONST_TAU:
-					constant->value = 6.283185307179586;
-					break;
-				case TK::TK_CONST_INF:
-					constant->value = double(INFINITY);
-					break;
-				default:
-					constant->value = double(NAN);
-					break;
-			}
-			constant->datatype = _type_from_variant(constant->value);
-			tokenizer->advance();
-			expr = constant;
-		} else if (token == TK::TK_PRELOAD) {
-			tokenizer->advance();
-			if (tokenizer->get_token() != TK::TK_PAREN_OPEN) {
-				_set_error("Expected '(' after 'preload'");
-				return nullptr;
-			}
-			tokenizer->advance();
-			if (tokenizer->get_token() == TK::TK_CURSOR) {
-				completion_cursor = StringName();
-				completion_node = p_parent;
-				_record_completion(COMPLETION_PRELOAD_PATH);
-				completion_argument = 0;
+		const TK::Token token = tokenizer->get_token();
+		switch (token) {
+			case TK::TK_CURSOR:
+				// Nothing of the operand is typed yet, so there is nothing to
+				// complete from; what follows the cursor is read as usual.
 				tokenizer->advance();
-			}
-			String path;
-			bool found_constant = false;
-			bool valid = false;
-			ConstantNode *cn;
-			Node *subexpr = _parse_and_reduce_expression(p_parent, p_static);
-			if (subexpr) {
-				if (subexpr->type == Node::TYPE_CONSTANT) {
-					cn = static_cast<ConstantNode *>(subexpr);
-					found_constant = true;
-				}
-				if (subexpr->type == Node::TYPE_IDENTIFIER) {
-					IdentifierNode *in = static_cast<IdentifierNode *>(subexpr);
-					if (current_class->constant_expressions.has(in->name)) {
-						Node *cn_exp = current_class->constant_expressions[in->name].expression;
-						if (cn_exp->type == Node::TYPE_CONSTANT) {
-							cn = static_cast<ConstantNode *>(cn_exp);
-							found_constant = true;
-						}
-					}
-				}
-				if (found_constant && cn->value.get_type() == Variant::STRING) {
-					valid = true;
-					path = cn->value;
-				}
-			}
-			if (!valid) {
-				_set_error("expected string constant as 'preload' argument.");
-				return nullptr;
-			}
-			if (!path.is_abs_path() && base_path != "") {
-				path = base_path + "/" + path;
-			}
-			path = path.replace("///", "//").simplify_path();
-			if (path == self_path) {
-				_set_error("Can't preload itself (use 'get_script()').");
-				return nullptr;
-			}
-			Ref<Resource> res;
-			dependencies.push_back(path);
-			if (!dependencies_only) {
-				if (!validating) {
-					if (!for_completion || FileAccess::exists(path)) {
-						res = ResourceLoader::load(path);
-					}
-				} else if (!FileAccess::exists(path)) {
-					_set_error("Can't preload resource at path: " + path);
-					return nullptr;
-				} else {
-					res = ResourceLoader::load(path);
-				}
-				if (!res.is_valid()) {
-					_set_error("Can't preload resource at path: " + path);
+				continue;
+			case TK::TK_PLUS:
+			case TK::TK_MINUS:
+			case TK::TK_NOT:
+			case TK::TK_BIT_INVERT:
+				if (!_parse_unary_operator(r_expression)) {
 					return nullptr;
 				}
-			}
-			if (tokenizer->get_token() != TK::TK_PAREN_CLOSE) {
-				_set_error("Expected ')' after 'preload' path");
-				return nullptr;
-			}
-			tokenizer->advance();
-			ConstantNode *constant = alloc_node<ConstantNode>();
-			constant->value = res;
-			constant->datatype = _type_from_variant(constant->value);
-			expr = constant;
-		} else if (token == TK::TK_YIELD) {
-			if (!current_function) {
-				_set_error("yield() can only be used inside function blocks.");
-				return nullptr;
-			}
-			current_function->has_yield = true;
-			tokenizer->advance();
-			if (tokenizer->get_token() != TK::TK_PAREN_OPEN) {
-				_set_error("Expected '(' after 'yield'");
-				return nullptr;
-			}
-			tokenizer->advance();
-			OperatorNode *yield = alloc_node<OperatorNode>();
-			yield->op = OperatorNode::OP_YIELD;
-			while (tokenizer->get_token() == TK::TK_NEWLINE) {
+				continue;
+			case TK::TK_PAREN_OPEN:
+				expr = _parse_bracketed_operand(p_parent, p_static, p_allow_assign, p_parsing_constant);
+				break;
+			case TK::TK_DOLLAR:
+				expr = _parse_node_path_operand();
+				break;
+			case TK::TK_CONSTANT:
+			case TK::TK_CONST_PI:
+			case TK::TK_CONST_TAU:
+			case TK::TK_CONST_INF:
+			case TK::TK_CONST_NAN:
+				expr = _parse_constant_operand();
+				break;
+			case TK::TK_PRELOAD:
+				expr = _parse_preload_operand(p_parent, p_static);
+				break;
+			case TK::TK_YIELD:
+				expr = _parse_yield_operand(p_parent, p_static);
+				break;
+			case TK::TK_SELF:
+				// A static function or a constant has no instance to name.
+				if (p_static) {
+					_set_error("'self'' not allowed in static function or constant expression");
+					return nullptr;
+				}
+				expr = alloc_node<SelfNode>();
 				tokenizer->advance();
-			}
-			if (tokenizer->get_token() == TK::TK_PAREN_CLOSE) {
-				expr = yield;
-				tokenizer->advance();
-			} else {
-				parenthesis++;
-				Node *object = _parse_and_reduce_expression(p_parent, p_static);
-				if (!object) {
-					return nullptr;
-				}
-				yield->arguments.push_back(object);
-				if (tokenizer->get_token() != TK::TK_COMMA) {
-					_set_error("Expected ',' after first argument of 'yield'");
-					return nullptr;
-				}
-				tokenizer->advance();
-				if (tokenizer->get_token() == TK::TK_CURSOR) {
-					completion_cursor = StringName();
-					completion_node = object;
-					_record_completion(COMPLETION_YIELD);
-					completion_argument = 0;
-					tokenizer->advance();
-				}
-				Node *signal = _parse_and_reduce_expression(p_parent, p_static);
-				if (!signal) {
-					return nullptr;
-				}
-				yield->arguments.push_back(signal);
-				if (tokenizer->get_token() != TK::TK_PAREN_CLOSE) {
-					_set_error("Expected ')' after second argument of 'yield'");
-					return nullptr;
-				}
-				parenthesis--;
-				tokenizer->advance();
-				expr = yield;
-			}
-		} else if (token == TK::TK_SELF) {
-			if (p_static) {
-				_set_error("'self'' not allowed in static function or constant expression");
-				return nullptr;
-			}
-			expr = alloc_node<SelfNode>();
-			tokenizer->advance();
-		} else if (token == TK::TK_BUILT_IN_TYPE && tokenizer->get_token(1) == TK::TK_PERIOD) {
-			Variant::Type bi_type = tokenizer->get_token_type();
-			tokenizer->advance(2);
-			StringName identifier;
-			if (_get_completable_identifier(COMPLETION_BUILT_IN_TYPE_CONSTANT, identifier)) {
-				completion_built_in_constant = bi_type;
-			}
-			if (identifier == StringName()) {
-				_set_error("Built-in type constant or static function expected after '.'");
-				return nullptr;
-			}
-			if (Variant::has_constant(bi_type, identifier)) {
-				ConstantNode *cn = alloc_node<ConstantNode>();
-				cn->value = Variant::get_constant_value(bi_type, identifier);
-				cn->datatype = _type_from_variant(cn->value);
-				expr = cn;
-			} else if (tokenizer->get_token() == TK::TK_PAREN_OPEN && Variant::is_method_const(bi_type, identifier) && Variant::get_method_return_type(bi_type, identifier) == bi_type) {
-				tokenizer->advance();
-				OperatorNode *construct = alloc_node<OperatorNode>();
-				construct->op = OperatorNode::OP_CALL;
-				TypeNode *tn = alloc_node<TypeNode>();
-				tn->vtype = bi_type;
-				construct->arguments.push_back(tn);
-				OperatorNode *op = alloc_node<OperatorNode>();
-				op->op = OperatorNode::OP_CALL;
-				op->arguments.push_back(construct);
-				IdentifierNode *id = alloc_node<IdentifierNode>();
-				id->name = identifier;
-				op->arguments.push_back(id);
-				if (!_parse_arguments(op, op->arguments, p_static, true, p_parsing_constant)) {
-					return nullptr;
-				}
-				expr = op;
-			} else {
-				bool valid = false;
-				ConstantNode *cn = nullptr;
-				if (bi_type == Variant::OBJECT) {
-					int object_constant = ClassDB::get_integer_constant("Object", identifier, &valid);
-					if (valid) {
-						cn = alloc_node<ConstantNode>();
-						cn->value = object_constant;
-						cn->datatype = _type_from_variant(cn->value);
-						expr = cn;
-					}
-				}
-				if (!valid) {
-					_set_error("Static constant  '" + String(identifier) + "' not present in built-in type " + Variant::get_type_name(bi_type) + ".");
-					return nullptr;
-				}
-			}
-		} else if (tokenizer->is_token_literal(0, false) && tokenizer->get_token(1) == TK::TK_PAREN_OPEN) {
-			OperatorNode *op = alloc_node<OperatorNode>();
-			op->op = OperatorNode::OP_CALL;
-			if (tokenizer->get_token() == TK::TK_BUILT_IN_TYPE) {
-				Variant::Type vt = tokenizer->get_token_type();
-				if (!p_parsing_constant && vt == Variant::ARRAY && tokenizer->get_token(2) == TK::TK_PAREN_CLOSE) {
-					expr = alloc_node<ArrayNode>();
-					tokenizer->advance(3);
-				} else if (!p_parsing_constant && vt == Variant::DICTIONARY && tokenizer->get_token(2) == TK::TK_PAREN_CLOSE) {
-					expr = alloc_node<DictionaryNode>();
-					tokenizer->advance(3);
-				} else {
+				break;
+			case TK::TK_BRACKET_OPEN:
+				expr = _parse_array_operand(p_static, p_allow_assign, p_parsing_constant);
+				break;
+			case TK::TK_BRACE_OPEN:
+				expr = _parse_dictionary_operand(p_static, p_allow_assign, p_parsing_constant);
+				break;
+			default:
+				if (token == TK::TK_BUILT_IN_TYPE && tokenizer->get_token(1) == TK::TK_PERIOD) {
+					expr = _parse_built_in_type_member(p_static, p_parsing_constant);
+				} else if (tokenizer->is_token_literal(0, false) && tokenizer->get_token(1) == TK::TK_PAREN_OPEN) {
+					expr = _parse_call_operand(p_static, p_parsing_constant);
+				} else if (tokenizer->is_token_literal(0, true)) {
+					expr = _parse_identifier_operand(p_parsing_constant);
+				} else if (token == TK::TK_PERIOD && (tokenizer->is_token_literal(1, false) || tokenizer->get_token(1) == TK::TK_CURSOR)) {
+					expr = _parse_parent_call_operand(p_static, p_parsing_constant);
+				} else if (token == TK::TK_BUILT_IN_TYPE && r_expression.size() > 1 && r_expression[r_expression.size() - 1].is_op && r_expression[r_expression.size() - 1].op == OperatorNode::OP_IS) {
+					// `is` with a built-in type compares the value's variant
+					// type, not its class, so it is an operator of its own.
+					r_expression.write_proxy[r_expression.size() - 1].op = OperatorNode::OP_IS_BUILTIN;
 					TypeNode *tn = alloc_node<TypeNode>();
-					tn->vtype = vt;
-					op->arguments.push_back(tn);
-					tokenizer->advance(2);
-				}
-			} else if (tokenizer->get_token() == TK::TK_BUILT_IN_FUNC) {
-				BuiltInFunctionNode *bn = alloc_node<BuiltInFunctionNode>();
-				bn->function = tokenizer->get_token_built_in_func();
-				op->arguments.push_back(bn);
-				tokenizer->advance(2);
-			} else {
-				SelfNode *self = alloc_node<SelfNode>();
-				op->arguments.push_back(self);
-				StringName identifier;
-				if (_get_completable_identifier(COMPLETION_FUNCTION, identifier)) {
-				}
-				IdentifierNode *id = alloc_node<IdentifierNode>();
-				id->name = identifier;
-				op->arguments.push_back(id);
-				tokenizer->advance();
-			}
-			if (tokenizer->get_token() == TK::TK_CURSOR) {
-				_make_completable_call(0);
-				completion_node = op;
-			}
-			if (!expr) {
-				if (!_parse_arguments(op, op->arguments, p_static, true, p_parsing_constant)) {
-					return nullptr;
-				}
-				expr = op;
-			}
-		} else if (tokenizer->is_token_literal(0, true)) {
-			int line = tokenizer->get_token_line();
-			StringName identifier;
-			_get_completable_identifier(COMPLETION_IDENTIFIER, identifier);
-
-			BlockNode *b = current_block;
-			while (b && !expr) {
-				if (b->variables.has(identifier)) {
-					IdentifierNode *id = alloc_node<IdentifierNode>();
-					id->name = identifier;
-					id->declared_block = b;
-					id->line = line;
-					expr = id;
-				}
-				b = b->parent_block;
-			}
-			if (!expr && p_parsing_constant) {
-				Variant global;
-				ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
-				if (current_class->constant_expressions.has(identifier)) {
-					expr = current_class->constant_expressions[identifier].expression;
-				} else if (language && language->get_global_map().has(identifier)) {
-					ConstantNode *constant = alloc_node<ConstantNode>();
-					constant->value = language->get_global_array()[language->get_global_map()[identifier]];
-					constant->datatype = _type_from_variant(constant->value);
-					constant->line = line;
-					expr = constant;
-				} else if (language && language->get_named_globals_map().has(identifier)) {
-					ConstantNode *constant = alloc_node<ConstantNode>();
-					constant->value = language->get_named_globals_map()[identifier];
-					expr = constant;
-				} else if (!dependencies_only && ScriptServer::is_global_class(identifier)) {
-					Ref<Resource> scr = ResourceLoader::load(ScriptServer::get_global_class_path(identifier));
-					Ref<Script> script = scr;
-					if (script.is_valid()) {
-						ConstantNode *constant = alloc_node<ConstantNode>();
-						constant->value = script;
-						expr = constant;
-					}
-				}
-			}
-			if (!expr) {
-				IdentifierNode *id = alloc_node<IdentifierNode>();
-				id->name = identifier;
-				id->line = line;
-				expr = id;
-			}
-		} else if (token == TK::TK_PLUS || token == TK::TK_MINUS || token == TK::TK_NOT || token == TK::TK_BIT_INVERT) {
-			Expression e;
-			e.is_op = true;
-			switch (token) {
-				case TK::TK_MINUS:
-					e.op = OperatorNode::OP_NEG;
-					break;
-				case TK::TK_PLUS:
-					e.op = OperatorNode::OP_POS;
-					break;
-				case TK::TK_NOT:
-					e.op = OperatorNode::OP_NOT;
-					break;
-				default:
-					e.op = OperatorNode::OP_BIT_INVERT;
-					break;
-			}
-			tokenizer->advance();
-			if (e.op != OperatorNode::OP_NOT && tokenizer->get_token() == TK::TK_NOT) {
-				_set_error("Misplaced 'not'.");
-				return nullptr;
-			}
-			r_expression.push_back(e);
-			continue;
-		} else if (token == TK::TK_BRACKET_OPEN) {
-			tokenizer->advance();
-			ArrayNode *arr = alloc_node<ArrayNode>();
-			bool expecting_comma = false;
-			while (true) {
-				if (tokenizer->get_token() == TK::TK_EOF) {
-					_set_error("Unterminated array");
-					return nullptr;
-				} else if (tokenizer->get_token() == TK::TK_BRACKET_CLOSE) {
+					tn->vtype = tokenizer->get_token_type();
 					tokenizer->advance();
-					break;
-				} else if (tokenizer->get_token() == TK::TK_NEWLINE) {
-					tokenizer->advance();
-				} else if (tokenizer->get_token() == TK::TK_COMMA) {
-					if (!expecting_comma) {
-						_set_error("expression or ']' expected");
-						return nullptr;
-					}
-					expecting_comma = false;
-					tokenizer->advance();
+					expr = tn;
 				} else {
-					if (expecting_comma) {
-						_set_error("',' or ']' expected");
-						return nullptr;
-					}
-					Node *n = _parse_expression(arr, p_static, r_allow_assign, p_parsing_constant);
-					if (!n) {
-						return nullptr;
-					}
-					arr->elements.push_back(n);
-					expecting_comma = true;
-				}
-			}
-			expr = arr;
-		} else if (token == TK::TK_BRACE_OPEN) {
-			tokenizer->advance();
-			enum DictExpect {
-				DICT_EXPECT_KEY,
-				DICT_EXPECT_COLON,
-				DICT_EXPECT_VALUE,
-				DICT_EXPECT_COMMA
-			};
-			Node *key = nullptr;
-			Set<Variant> keys;
-			DictExpect expecting = DICT_EXPECT_KEY;
-			DictionaryNode *dict = alloc_node<DictionaryNode>();
-			while (true) {
-				TK::Token t = tokenizer->get_token();
-				if (t == TK::TK_EOF) {
-					_set_error("Unterminated dictionary");
-					return nullptr;
-				} else if (t == TK::TK_BRACE_CLOSE) {
-					if (expecting == DICT_EXPECT_COLON) {
-						_set_error("':' expected");
-						return nullptr;
-					}
-					if (expecting == DICT_EXPECT_VALUE) {
-						_set_error("value expected");
-						return nullptr;
-					}
-					tokenizer->advance();
-					break;
-				} else if (t == TK::TK_NEWLINE) {
-					tokenizer->advance();
-				} else if (t == TK::TK_COMMA) {
-					if (expecting == DICT_EXPECT_KEY) {
-						_set_error("key or '}' expected");
-						return nullptr;
-					}
-					if (expecting == DICT_EXPECT_VALUE) {
-						_set_error("value expected");
-						return nullptr;
-					}
-					if (expecting == DICT_EXPECT_COLON) {
-						_set_error("':' expected");
-						return nullptr;
-					}
-					expecting = DICT_EXPECT_KEY;
-					tokenizer->advance();
-				} else if (t == TK::TK_COLON) {
-					if (expecting == DICT_EXPECT_KEY) {
-						_set_error("key or '}' expected");
-						return nullptr;
-					}
-					if (expecting == DICT_EXPECT_VALUE) {
-						_set_error("value expected");
-						return nullptr;
-					}
-					if (expecting == DICT_EXPECT_COMMA) {
-						_set_error("',' or '}' expected");
-						return nullptr;
-					}
-					expecting = DICT_EXPECT_VALUE;
-					tokenizer->advance();
-				} else {
-					if (expecting == DICT_EXPECT_COMMA) {
-						_set_error("',' or '}' expected");
-						return nullptr;
-					}
-					if (expecting == DICT_EXPECT_COLON) {
-						_set_error("':' expected");
-						return nullptr;
-					}
-					if (expecting == DICT_EXPECT_KEY) {
-						if (tokenizer->is_token_literal() && tokenizer->get_token(1) == TK::TK_ASSIGN) {
-							ConstantNode *cn = alloc_node<ConstantNode>();
-							cn->value = String(tokenizer->get_token_literal());
-							cn->datatype = _type_from_variant(cn->value);
-							key = cn;
-							tokenizer->advance(2);
-							expecting = DICT_EXPECT_VALUE;
-						} else {
-							key = _parse_expression(dict, p_static, r_allow_assign, p_parsing_constant);
-							if (!key) {
-								return nullptr;
-							}
-							expecting = DICT_EXPECT_COLON;
-						}
-					}
-					if (expecting == DICT_EXPECT_VALUE) {
-						Node *value = _parse_expression(dict, p_static, r_allow_assign, p_parsing_constant);
-						if (!value) {
-							return nullptr;
-						}
-						expecting = DICT_EXPECT_COMMA;
-						if (key->type == Node::TYPE_CONSTANT) {
-							Variant const &keyName = static_cast<const ConstantNode *>(key)->value;
-							if (keys.has(keyName)) {
-								_set_error("Duplicate key found in Dictionary literal");
-								return nullptr;
-							}
-							keys.insert(keyName);
-						}
-						DictionaryNode::Pair pair;
-						pair.key = key;
-						pair.value = value;
-						dict->elements.push_back(pair);
-						key = nullptr;
-					}
-				}
-			}
-			expr = dict;
-		} else if (token == TK::TK_PERIOD && (tokenizer->is_token_literal(1, false) || tokenizer->get_token(1) == TK::TK_CURSOR)) {
-			tokenizer->advance();
-			OperatorNode *op = alloc_node<OperatorNode>();
-			op->op = OperatorNode::OP_PARENT_CALL;
-			StringName identifier;
-			bool is_completion = _get_completable_identifier(COMPLETION_PARENT_FUNCTION, identifier) && for_completion;
-			IdentifierNode *id = alloc_node<IdentifierNode>();
-			id->name = identifier;
-			op->arguments.push_back(id);
-			if (tokenizer->get_token() != TK::TK_PAREN_OPEN) {
-				if (!is_completion) {
-					_set_error("Expected '(' for parent function call.");
+					_set_error(String("Error parsing expression, misplaced: ") + ROVozazuTokenizer::get_token_name(token));
 					return nullptr;
 				}
-			} else {
-				tokenizer->advance();
-				if (!_parse_arguments(op, op->arguments, p_static, false, p_parsing_constant)) {
-					return nullptr;
-				}
-			}
-			expr = op;
-		} else if (token == TK::TK_BUILT_IN_TYPE && r_expression.size() > 0 && r_expression[r_expression.size() - 1].is_op && r_expression[r_expression.size() - 1].op == OperatorNode::OP_IS && r_expression.size() > 1) {
-			r_expression.write_proxy[r_expression.size() - 1].op = OperatorNode::OP_IS_BUILTIN;
-			TypeNode *tn = alloc_node<TypeNode>();
-			tn->vtype = tokenizer->get_token_type();
-			tokenizer->advance();
-			expr = tn;
-		} else {
-			_set_error(String("Error parsing expression, misplaced: ") + ROVozazuTokenizer::get_token_name(token));
+				break;
+		}
+		if (!expr) {
 			return nullptr;
 		}
 	}
+	return _parse_operand_suffixes(expr, p_static, p_allow_assign, p_parsing_constant);
+}
 
-	// Postfix: members, method calls, subscripts.
+// `-`, `+`, `not` or `~` before an operand, pushed for the fold to apply.
+bool ROVozazuParser::_parse_unary_operator(Vector<Expression> &r_expression) {
+	Expression e;
+	e.is_op = true;
+	switch (tokenizer->get_token()) {
+		case TK::TK_MINUS:
+			e.op = OperatorNode::OP_NEG;
+			break;
+		case TK::TK_PLUS:
+			e.op = OperatorNode::OP_POS;
+			break;
+		case TK::TK_NOT:
+			e.op = OperatorNode::OP_NOT;
+			break;
+		default:
+			e.op = OperatorNode::OP_BIT_INVERT;
+			break;
+	}
+	tokenizer->advance();
+	// `not` binds looser than the arithmetic operators, so `-not x` has no
+	// reading; `not not x` is fine.
+	if (e.op != OperatorNode::OP_NOT && tokenizer->get_token() == TK::TK_NOT) {
+		_set_error("Misplaced 'not'.");
+		return false;
+	}
+	r_expression.push_back(e);
+	return true;
+}
+
+// `( expression )`: the inner expression is the operand, no node of its own.
+ROVozazuParser::Node *ROVozazuParser::_parse_bracketed_operand(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant) {
+	tokenizer->advance();
+	parenthesis++;
+	Node *subexpr = _parse_expression(p_parent, p_static, p_allow_assign, p_parsing_constant);
+	parenthesis--;
+	if (!subexpr) {
+		return nullptr;
+	}
+	if (tokenizer->get_token() != TK::TK_PAREN_CLOSE) {
+		_set_error("Expected ')' in expression");
+		return nullptr;
+	}
+	tokenizer->advance();
+	return subexpr;
+}
+
+// `$a/"b c"/d`: the short form of `get_node("a/b c/d")` on self, built as
+// that call so that typing and completion treat both forms alike. A name is
+// an identifier, a keyword or a string (for names no identifier can spell).
+ROVozazuParser::Node *ROVozazuParser::_parse_node_path_operand() {
+	tokenizer->advance();
+	String path;
+	bool need_identifier = true;
+	bool done = false;
+	int line = tokenizer->get_token_line();
+	while (!done) {
+		switch (tokenizer->get_token()) {
+			case TK::TK_CURSOR:
+				completion_cursor = path;
+				_record_completion(COMPLETION_GET_NODE);
+				completion_argument = 0;
+				tokenizer->advance();
+				break;
+			case TK::TK_CONSTANT: {
+				if (!need_identifier) {
+					done = true;
+					break;
+				}
+				if (tokenizer->get_token_constant().get_type() != Variant::STRING) {
+					_set_error("Expected string constant or identifier after '$' or '/'.");
+					return nullptr;
+				}
+				path += String(tokenizer->get_token_constant());
+				tokenizer->advance();
+				need_identifier = false;
+			} break;
+			case TK::TK_SLASH:
+				// Tokens ignore spaces, so every '/' after a name continues
+				// the path: `$a / b` is the path "a/b".
+				if (need_identifier) {
+					done = true;
+					break;
+				}
+				path += "/";
+				tokenizer->advance();
+				need_identifier = true;
+				break;
+			default:
+				if (need_identifier && tokenizer->is_token_literal(0, false)) {
+					path += String(tokenizer->get_token_literal(0));
+					tokenizer->advance();
+					need_identifier = false;
+				} else {
+					done = true;
+				}
+				break;
+		}
+	}
+	if (path == "") {
+		_set_error("Path expected after $.");
+		return nullptr;
+	}
+	OperatorNode *op = alloc_node<OperatorNode>();
+	op->op = OperatorNode::OP_CALL;
+	op->line = line;
+	op->arguments.push_back(alloc_node<SelfNode>());
+	op->arguments[0]->line = line;
+	IdentifierNode *funcname = alloc_node<IdentifierNode>();
+	funcname->name = "get_node";
+	funcname->line = line;
+	op->arguments.push_back(funcname);
+	ConstantNode *nodepath = alloc_node<ConstantNode>();
+	nodepath->value = NodePath(path);
+	nodepath->datatype = _type_from_variant(nodepath->value);
+	nodepath->line = line;
+	op->arguments.push_back(nodepath);
+	return op;
+}
+
+// A literal value, or one of the named numbers PI, TAU, INF and NAN.
+ROVozazuParser::Node *ROVozazuParser::_parse_constant_operand() {
+	ConstantNode *constant = alloc_node<ConstantNode>();
+	switch (tokenizer->get_token()) {
+		case TK::TK_CONST_PI:
+			constant->value = 3.141592653589793;
+			break;
+		case TK::TK_CONST_TAU:
+			constant->value = 6.283185307179586;
+			break;
+		case TK::TK_CONST_INF:
+			constant->value = double(INFINITY);
+			break;
+		case TK::TK_CONST_NAN:
+			constant->value = double(NAN);
+			break;
+		default:
+			constant->value = tokenizer->get_token_constant();
+			break;
+	}
+	constant->datatype = _type_from_variant(constant->value);
+	tokenizer->advance();
+	return constant;
+}
+
+// `preload("path")`: the resource is loaded while the script is parsed and
+// becomes a constant of it, so the path must be known then: a string, or a
+// class constant holding one.
+ROVozazuParser::Node *ROVozazuParser::_parse_preload_operand(Node *p_parent, bool p_static) {
+	tokenizer->advance();
+	if (tokenizer->get_token() != TK::TK_PAREN_OPEN) {
+		_set_error("Expected '(' after 'preload'");
+		return nullptr;
+	}
+	tokenizer->advance();
+	if (tokenizer->get_token() == TK::TK_CURSOR) {
+		completion_cursor = StringName();
+		completion_node = p_parent;
+		_record_completion(COMPLETION_PRELOAD_PATH);
+		completion_argument = 0;
+		tokenizer->advance();
+	}
+	String path;
+	bool found_constant = false;
+	bool valid = false;
+	ConstantNode *cn;
+	Node *subexpr = _parse_and_reduce_expression(p_parent, p_static);
+	if (subexpr) {
+		if (subexpr->type == Node::TYPE_CONSTANT) {
+			cn = static_cast<ConstantNode *>(subexpr);
+			found_constant = true;
+		}
+		if (subexpr->type == Node::TYPE_IDENTIFIER) {
+			IdentifierNode *in = static_cast<IdentifierNode *>(subexpr);
+			if (current_class->constant_expressions.has(in->name)) {
+				Node *cn_exp = current_class->constant_expressions[in->name].expression;
+				if (cn_exp->type == Node::TYPE_CONSTANT) {
+					cn = static_cast<ConstantNode *>(cn_exp);
+					found_constant = true;
+				}
+			}
+		}
+		if (found_constant && cn->value.get_type() == Variant::STRING) {
+			valid = true;
+			path = cn->value;
+		}
+	}
+	if (!valid) {
+		_set_error("expected string constant as 'preload' argument.");
+		return nullptr;
+	}
+	// A relative path is relative to the script's folder; joining it to
+	// "res://" gives a third slash, which is folded away.
+	if (!path.is_abs_path() && base_path != "") {
+		path = base_path + "/" + path;
+	}
+	path = path.replace("///", "//").simplify_path();
+	// The script is not loaded yet while it is parsed; loading it from within
+	// would start its own parse again.
+	if (path == self_path) {
+		_set_error("Can't preload itself (use 'get_script()').");
+		return nullptr;
+	}
+	// A dependency scan only lists the path. Completion and validation run on
+	// text still being typed: they ask the loader only for a file that exists,
+	// which spares a loader report for each half-typed path.
+	Ref<Resource> res;
+	dependencies.push_back(path);
+	if (!dependencies_only) {
+		if (!validating) {
+			if (!for_completion || FileAccess::exists(path)) {
+				res = ResourceLoader::load(path);
+			}
+		} else if (!FileAccess::exists(path)) {
+			_set_error("Can't preload resource at path: " + path);
+			return nullptr;
+		} else {
+			res = ResourceLoader::load(path);
+		}
+		if (!res.is_valid()) {
+			_set_error("Can't preload resource at path: " + path);
+			return nullptr;
+		}
+	}
+	if (tokenizer->get_token() != TK::TK_PAREN_CLOSE) {
+		_set_error("Expected ')' after 'preload' path");
+		return nullptr;
+	}
+	tokenizer->advance();
+	ConstantNode *constant = alloc_node<ConstantNode>();
+	constant->value = res;
+	constant->datatype = _type_from_variant(constant->value);
+	return constant;
+}
+
+// `yield()` or `yield(object, "signal")`: the function suspends and hands
+// its caller a state to resume, by hand or when the signal comes.
+ROVozazuParser::Node *ROVozazuParser::_parse_yield_operand(Node *p_parent, bool p_static) {
+	if (!current_function) {
+		_set_error("yield() can only be used inside function blocks.");
+		return nullptr;
+	}
+	// The type check then does not hold the declared return type against the
+	// function: its first caller gets the suspended state instead.
+	current_function->has_yield = true;
+	tokenizer->advance();
+	if (tokenizer->get_token() != TK::TK_PAREN_OPEN) {
+		_set_error("Expected '(' after 'yield'");
+		return nullptr;
+	}
+	tokenizer->advance();
+	OperatorNode *yield = alloc_node<OperatorNode>();
+	yield->op = OperatorNode::OP_YIELD;
+	while (tokenizer->get_token() == TK::TK_NEWLINE) {
+		tokenizer->advance();
+	}
+	if (tokenizer->get_token() == TK::TK_PAREN_CLOSE) {
+		tokenizer->advance();
+		return yield;
+	}
+	// Inside the brackets the arguments may span lines.
+	parenthesis++;
+	Node *object = _parse_and_reduce_expression(p_parent, p_static);
+	if (!object) {
+		return nullptr;
+	}
+	yield->arguments.push_back(object);
+	if (tokenizer->get_token() != TK::TK_COMMA) {
+		_set_error("Expected ',' after first argument of 'yield'");
+		return nullptr;
+	}
+	tokenizer->advance();
+	if (tokenizer->get_token() == TK::TK_CURSOR) {
+		completion_cursor = StringName();
+		completion_node = object;
+		_record_completion(COMPLETION_YIELD);
+		completion_argument = 0;
+		tokenizer->advance();
+	}
+	Node *signal = _parse_and_reduce_expression(p_parent, p_static);
+	if (!signal) {
+		return nullptr;
+	}
+	yield->arguments.push_back(signal);
+	if (tokenizer->get_token() != TK::TK_PAREN_CLOSE) {
+		_set_error("Expected ')' after second argument of 'yield'");
+		return nullptr;
+	}
+	parenthesis--;
+	tokenizer->advance();
+	return yield;
+}
+
+// `Vector2.ZERO`, `Color.html("f00")`, `Object.NOTIFICATION_PREDELETE`: a
+// built-in type's constant, or one of its functions.
+ROVozazuParser::Node *ROVozazuParser::_parse_built_in_type_member(bool p_static, bool p_parsing_constant) {
+	Variant::Type bi_type = tokenizer->get_token_type();
+	tokenizer->advance(2);
+	StringName identifier;
+	if (_get_completable_identifier(COMPLETION_BUILT_IN_TYPE_CONSTANT, identifier)) {
+		completion_built_in_constant = bi_type;
+	}
+	if (identifier == StringName()) {
+		_set_error("Built-in type constant or static function expected after '.'");
+		return nullptr;
+	}
+	if (Variant::has_constant(bi_type, identifier)) {
+		ConstantNode *cn = alloc_node<ConstantNode>();
+		cn->value = Variant::get_constant_value(bi_type, identifier);
+		cn->datatype = _type_from_variant(cn->value);
+		return cn;
+	}
+	// Built-in types have no static functions: a const method that returns
+	// the type serves as one, called on the type's default value
+	// (`Type().name(...)`).
+	if (tokenizer->get_token() == TK::TK_PAREN_OPEN && Variant::is_method_const(bi_type, identifier) && Variant::get_method_return_type(bi_type, identifier) == bi_type) {
+		tokenizer->advance();
+		OperatorNode *construct = alloc_node<OperatorNode>();
+		construct->op = OperatorNode::OP_CALL;
+		TypeNode *tn = alloc_node<TypeNode>();
+		tn->vtype = bi_type;
+		construct->arguments.push_back(tn);
+		OperatorNode *op = alloc_node<OperatorNode>();
+		op->op = OperatorNode::OP_CALL;
+		op->arguments.push_back(construct);
+		IdentifierNode *id = alloc_node<IdentifierNode>();
+		id->name = identifier;
+		op->arguments.push_back(id);
+		if (!_parse_arguments(op, op->arguments, p_static, true, p_parsing_constant)) {
+			return nullptr;
+		}
+		return op;
+	}
+	// Object's constants are the engine class's, kept in the class registry
+	// rather than with the variant types.
+	if (bi_type == Variant::OBJECT) {
+		bool valid = false;
+		int object_constant = ClassDB::get_integer_constant("Object", identifier, &valid);
+		if (valid) {
+			ConstantNode *cn = alloc_node<ConstantNode>();
+			cn->value = object_constant;
+			cn->datatype = _type_from_variant(cn->value);
+			return cn;
+		}
+	}
+	_set_error("Static constant  '" + String(identifier) + "' not present in built-in type " + Variant::get_type_name(bi_type) + ".");
+	return nullptr;
+}
+
+// `name(...)`: a constructor of a built-in type, a built-in function, or a
+// method called on self.
+ROVozazuParser::Node *ROVozazuParser::_parse_call_operand(bool p_static, bool p_parsing_constant) {
+	OperatorNode *op = alloc_node<OperatorNode>();
+	op->op = OperatorNode::OP_CALL;
+	Node *literal = nullptr;
+	if (tokenizer->get_token() == TK::TK_BUILT_IN_TYPE) {
+		Variant::Type vt = tokenizer->get_token_type();
+		// A constructor call with constant arguments folds into a constant,
+		// and arrays and dictionaries are shared by reference: outside a
+		// constant, `Array()` and `Dictionary()` are the empty literals, so
+		// that each run makes a new one.
+		if (!p_parsing_constant && vt == Variant::ARRAY && tokenizer->get_token(2) == TK::TK_PAREN_CLOSE) {
+			literal = alloc_node<ArrayNode>();
+			tokenizer->advance(3);
+		} else if (!p_parsing_constant && vt == Variant::DICTIONARY && tokenizer->get_token(2) == TK::TK_PAREN_CLOSE) {
+			literal = alloc_node<DictionaryNode>();
+			tokenizer->advance(3);
+		} else {
+			TypeNode *tn = alloc_node<TypeNode>();
+			tn->vtype = vt;
+			op->arguments.push_back(tn);
+			tokenizer->advance(2);
+		}
+	} else if (tokenizer->get_token() == TK::TK_BUILT_IN_FUNC) {
+		BuiltInFunctionNode *bn = alloc_node<BuiltInFunctionNode>();
+		bn->function = tokenizer->get_token_built_in_func();
+		op->arguments.push_back(bn);
+		tokenizer->advance(2);
+	} else {
+		SelfNode *self = alloc_node<SelfNode>();
+		op->arguments.push_back(self);
+		StringName identifier;
+		_get_completable_identifier(COMPLETION_FUNCTION, identifier);
+		IdentifierNode *id = alloc_node<IdentifierNode>();
+		id->name = identifier;
+		op->arguments.push_back(id);
+		tokenizer->advance();
+	}
+	if (tokenizer->get_token() == TK::TK_CURSOR) {
+		_make_completable_call(0);
+		completion_node = op;
+	}
+	if (literal) {
+		return literal;
+	}
+	if (!_parse_arguments(op, op->arguments, p_static, true, p_parsing_constant)) {
+		return nullptr;
+	}
+	return op;
+}
+
+// A name. In a constant expression a name that is known now (a class
+// constant, a global constant or singleton, a named script class) becomes
+// its value, so that the expression folds; any other name is left for the
+// type check and the compiler to resolve.
+ROVozazuParser::Node *ROVozazuParser::_parse_identifier_operand(bool p_parsing_constant) {
+	int line = tokenizer->get_token_line();
+	StringName identifier;
+	_get_completable_identifier(COMPLETION_IDENTIFIER, identifier);
+
+	// A local variable: the innermost block that declares it is noted, since
+	// an inner block's variable hides an outer one of the same name.
+	for (BlockNode *b = current_block; b; b = b->parent_block) {
+		if (b->variables.has(identifier)) {
+			IdentifierNode *id = alloc_node<IdentifierNode>();
+			id->name = identifier;
+			id->declared_block = b;
+			id->line = line;
+			return id;
+		}
+	}
+	if (p_parsing_constant) {
+		ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
+		if (current_class->constant_expressions.has(identifier)) {
+			return current_class->constant_expressions[identifier].expression;
+		} else if (language && language->get_global_map().has(identifier)) {
+			ConstantNode *constant = alloc_node<ConstantNode>();
+			constant->value = language->get_global_array()[language->get_global_map()[identifier]];
+			constant->datatype = _type_from_variant(constant->value);
+			constant->line = line;
+			return constant;
+		} else if (language && language->get_named_globals_map().has(identifier)) {
+			ConstantNode *constant = alloc_node<ConstantNode>();
+			constant->value = language->get_named_globals_map()[identifier];
+			return constant;
+		} else if (!dependencies_only && ScriptServer::is_global_class(identifier)) {
+			// A dependency scan loads nothing.
+			Ref<Resource> scr = ResourceLoader::load(ScriptServer::get_global_class_path(identifier));
+			Ref<Script> script = scr;
+			if (script.is_valid()) {
+				ConstantNode *constant = alloc_node<ConstantNode>();
+				constant->value = script;
+				return constant;
+			}
+		}
+	}
+	IdentifierNode *id = alloc_node<IdentifierNode>();
+	id->name = identifier;
+	id->line = line;
+	return id;
+}
+
+// `.name(...)`: the method as the parent class defines it, called on self.
+ROVozazuParser::Node *ROVozazuParser::_parse_parent_call_operand(bool p_static, bool p_parsing_constant) {
+	tokenizer->advance();
+	OperatorNode *op = alloc_node<OperatorNode>();
+	op->op = OperatorNode::OP_PARENT_CALL;
+	StringName identifier;
+	bool is_completion = _get_completable_identifier(COMPLETION_PARENT_FUNCTION, identifier) && for_completion;
+	IdentifierNode *id = alloc_node<IdentifierNode>();
+	id->name = identifier;
+	op->arguments.push_back(id);
+	if (tokenizer->get_token() != TK::TK_PAREN_OPEN) {
+		// While a name is completed its '(' may not be typed yet.
+		if (!is_completion) {
+			_set_error("Expected '(' for parent function call.");
+			return nullptr;
+		}
+	} else {
+		tokenizer->advance();
+		if (!_parse_arguments(op, op->arguments, p_static, false, p_parsing_constant)) {
+			return nullptr;
+		}
+	}
+	return op;
+}
+
+// `[a, b, c]`, a trailing comma allowed; line breaks inside do not count.
+ROVozazuParser::Node *ROVozazuParser::_parse_array_operand(bool p_static, bool p_allow_assign, bool p_parsing_constant) {
+	tokenizer->advance();
+	ArrayNode *arr = alloc_node<ArrayNode>();
+	bool expecting_comma = false;
+	while (true) {
+		if (tokenizer->get_token() == TK::TK_EOF) {
+			_set_error("Unterminated array");
+			return nullptr;
+		} else if (tokenizer->get_token() == TK::TK_BRACKET_CLOSE) {
+			tokenizer->advance();
+			break;
+		} else if (tokenizer->get_token() == TK::TK_NEWLINE) {
+			tokenizer->advance();
+		} else if (tokenizer->get_token() == TK::TK_COMMA) {
+			if (!expecting_comma) {
+				_set_error("expression or ']' expected");
+				return nullptr;
+			}
+			expecting_comma = false;
+			tokenizer->advance();
+		} else {
+			if (expecting_comma) {
+				_set_error("',' or ']' expected");
+				return nullptr;
+			}
+			Node *n = _parse_expression(arr, p_static, p_allow_assign, p_parsing_constant);
+			if (!n) {
+				return nullptr;
+			}
+			arr->elements.push_back(n);
+			expecting_comma = true;
+		}
+	}
+	return arr;
+}
+
+// `{key: value, name = value}`: a key is an expression followed by ':', or a
+// bare name followed by '=' (the name's text is the key). Line breaks inside
+// do not count; a trailing comma is allowed.
+ROVozazuParser::Node *ROVozazuParser::_parse_dictionary_operand(bool p_static, bool p_allow_assign, bool p_parsing_constant) {
+	tokenizer->advance();
+	enum DictExpect {
+		DICT_EXPECT_KEY,
+		DICT_EXPECT_COLON,
+		DICT_EXPECT_VALUE,
+		DICT_EXPECT_COMMA
+	};
+	Node *key = nullptr;
+	// Constant keys seen so far: a repeated one would silently drop a value.
+	Set<Variant> keys;
+	DictExpect expecting = DICT_EXPECT_KEY;
+	DictionaryNode *dict = alloc_node<DictionaryNode>();
+	while (true) {
+		TK::Token t = tokenizer->get_token();
+		if (t == TK::TK_EOF) {
+			_set_error("Unterminated dictionary");
+			return nullptr;
+		} else if (t == TK::TK_BRACE_CLOSE) {
+			if (expecting == DICT_EXPECT_COLON) {
+				_set_error("':' expected");
+				return nullptr;
+			}
+			if (expecting == DICT_EXPECT_VALUE) {
+				_set_error("value expected");
+				return nullptr;
+			}
+			tokenizer->advance();
+			break;
+		} else if (t == TK::TK_NEWLINE) {
+			tokenizer->advance();
+		} else if (t == TK::TK_COMMA) {
+			if (expecting == DICT_EXPECT_KEY) {
+				_set_error("key or '}' expected");
+				return nullptr;
+			}
+			if (expecting == DICT_EXPECT_VALUE) {
+				_set_error("value expected");
+				return nullptr;
+			}
+			if (expecting == DICT_EXPECT_COLON) {
+				_set_error("':' expected");
+				return nullptr;
+			}
+			expecting = DICT_EXPECT_KEY;
+			tokenizer->advance();
+		} else if (t == TK::TK_COLON) {
+			if (expecting == DICT_EXPECT_KEY) {
+				_set_error("key or '}' expected");
+				return nullptr;
+			}
+			if (expecting == DICT_EXPECT_VALUE) {
+				_set_error("value expected");
+				return nullptr;
+			}
+			if (expecting == DICT_EXPECT_COMMA) {
+				_set_error("',' or '}' expected");
+				return nullptr;
+			}
+			expecting = DICT_EXPECT_VALUE;
+			tokenizer->advance();
+		} else {
+			if (expecting == DICT_EXPECT_COMMA) {
+				_set_error("',' or '}' expected");
+				return nullptr;
+			}
+			if (expecting == DICT_EXPECT_COLON) {
+				_set_error("':' expected");
+				return nullptr;
+			}
+			if (expecting == DICT_EXPECT_KEY) {
+				if (tokenizer->is_token_literal() && tokenizer->get_token(1) == TK::TK_ASSIGN) {
+					ConstantNode *cn = alloc_node<ConstantNode>();
+					cn->value = String(tokenizer->get_token_literal());
+					cn->datatype = _type_from_variant(cn->value);
+					key = cn;
+					tokenizer->advance(2);
+					expecting = DICT_EXPECT_VALUE;
+				} else {
+					key = _parse_expression(dict, p_static, p_allow_assign, p_parsing_constant);
+					if (!key) {
+						return nullptr;
+					}
+					expecting = DICT_EXPECT_COLON;
+				}
+			}
+			if (expecting == DICT_EXPECT_VALUE) {
+				Node *value = _parse_expression(dict, p_static, p_allow_assign, p_parsing_constant);
+				if (!value) {
+					return nullptr;
+				}
+				expecting = DICT_EXPECT_COMMA;
+				if (key->type == Node::TYPE_CONSTANT) {
+					Variant const &keyName = static_cast<const ConstantNode *>(key)->value;
+					if (keys.has(keyName)) {
+						_set_error("Duplicate key found in Dictionary literal");
+						return nullptr;
+					}
+					keys.insert(keyName);
+				}
+				DictionaryNode::Pair pair;
+				pair.key = key;
+				pair.value = value;
+				dict->elements.push_back(pair);
+				key = nullptr;
+			}
+		}
+	}
+	return dict;
+}
+
+// What follows an operand: member accesses, method calls and subscripts in
+// any number, then at most one cast.
+ROVozazuParser::Node *ROVozazuParser::_parse_operand_suffixes(Node *p_operand, bool p_static, bool p_allow_assign, bool p_parsing_constant) {
+	Node *expr = p_operand;
 	while (true) {
 		TK::Token t = tokenizer->get_token();
 		if (t == TK::TK_PERIOD) {
-			if (tokenizer->get_token(1) != TK::TK_CURSOR && !tokenizer->is_token_literal(1, false)) {
-				_set_error("Expected identifier as member");
+			expr = _parse_member_suffix(expr, p_static, p_parsing_constant);
+			if (!expr) {
 				return nullptr;
-			}
-			if (tokenizer->get_token(2) == TK::TK_PAREN_OPEN) {
-				OperatorNode *op = alloc_node<OperatorNode>();
-				op->op = OperatorNode::OP_CALL;
-				tokenizer->advance();
-				IdentifierNode *id = alloc_node<IdentifierNode>();
-				if (tokenizer->get_token() == TK::TK_BUILT_IN_FUNC) {
-					id->name = ROVozazuFunctions::get_func_name(tokenizer->get_token_built_in_func());
-					tokenizer->advance();
-				} else {
-					StringName identifier;
-					if (_get_completable_identifier(COMPLETION_METHOD, identifier)) {
-						completion_node = op;
-					}
-					id->name = identifier;
-				}
-				op->arguments.push_back(expr);
-				op->arguments.push_back(id);
-				tokenizer->advance();
-				if (tokenizer->get_token() == TK::TK_CURSOR) {
-					_make_completable_call(0);
-					completion_node = op;
-				}
-				if (!_parse_arguments(op, op->arguments, p_static, true, p_parsing_constant)) {
-					return nullptr;
-				}
-				expr = op;
-			} else {
-				OperatorNode *op = alloc_node<OperatorNode>();
-				op->op = OperatorNode::OP_INDEX_NAMED;
-				tokenizer->advance();
-				StringName name;
-				if (_get_completable_identifier(COMPLETION_INDEX, name)) {
-					if (name == "") {
-						name = "@temp";
-					}
-					completion_node = op;
-				}
-				IdentifierNode *id = alloc_node<IdentifierNode>();
-				id->name = name;
-				op->arguments.push_back(expr);
-				op->arguments.push_back(id);
-				expr = op;
 			}
 		} else if (t == TK::TK_BRACKET_OPEN) {
 			OperatorNode *op = alloc_node<OperatorNode>();
 			op->op = OperatorNode::OP_INDEX;
 			tokenizer->advance();
-			Node *subexpr = _parse_expression(op, p_static, r_allow_assign, p_parsing_constant);
+			Node *subexpr = _parse_expression(op, p_static, p_allow_assign, p_parsing_constant);
 			if (!subexpr) {
 				return nullptr;
 			}
@@ -838,6 +917,8 @@ ROVozazuParser::Node *ROVozazuParser::_parse_expression_operand(Node *p_parent, 
 	}
 
 	if (tokenizer->get_token() == TK::TK_AS) {
+		// A bracketed cast is a cast too: `(x as A) as B` is refused like
+		// `x as A as B`.
 		if (expr->type == Node::TYPE_CAST) {
 			_set_error("Unexpected 'as'.");
 			return nullptr;
@@ -851,6 +932,60 @@ ROVozazuParser::Node *ROVozazuParser::_parse_expression_operand(Node *p_parent, 
 		expr = cn;
 	}
 	return expr;
+}
+
+// `.name(...)` or `.name` after p_base: a method call or a named member.
+ROVozazuParser::Node *ROVozazuParser::_parse_member_suffix(Node *p_base, bool p_static, bool p_parsing_constant) {
+	if (tokenizer->get_token(1) != TK::TK_CURSOR && !tokenizer->is_token_literal(1, false)) {
+		_set_error("Expected identifier as member");
+		return nullptr;
+	}
+	if (tokenizer->get_token(2) == TK::TK_PAREN_OPEN) {
+		OperatorNode *op = alloc_node<OperatorNode>();
+		op->op = OperatorNode::OP_CALL;
+		tokenizer->advance();
+		IdentifierNode *id = alloc_node<IdentifierNode>();
+		// A method may share a built-in function's name (`v.abs()`): after
+		// '.' the token is only the method's name.
+		if (tokenizer->get_token() == TK::TK_BUILT_IN_FUNC) {
+			id->name = ROVozazuFunctions::get_func_name(tokenizer->get_token_built_in_func());
+			tokenizer->advance();
+		} else {
+			StringName identifier;
+			if (_get_completable_identifier(COMPLETION_METHOD, identifier)) {
+				completion_node = op;
+			}
+			id->name = identifier;
+		}
+		op->arguments.push_back(p_base);
+		op->arguments.push_back(id);
+		tokenizer->advance();
+		if (tokenizer->get_token() == TK::TK_CURSOR) {
+			_make_completable_call(0);
+			completion_node = op;
+		}
+		if (!_parse_arguments(op, op->arguments, p_static, true, p_parsing_constant)) {
+			return nullptr;
+		}
+		return op;
+	}
+	OperatorNode *op = alloc_node<OperatorNode>();
+	op->op = OperatorNode::OP_INDEX_NAMED;
+	tokenizer->advance();
+	StringName name;
+	if (_get_completable_identifier(COMPLETION_INDEX, name)) {
+		// A member not typed yet still needs a name for the tree to be
+		// typed; this one no script can spell.
+		if (name == "") {
+			name = "@temp";
+		}
+		completion_node = op;
+	}
+	IdentifierNode *id = alloc_node<IdentifierNode>();
+	id->name = name;
+	op->arguments.push_back(p_base);
+	op->arguments.push_back(id);
+	return op;
 }
 
 ROVozazuParser::Node *ROVozazuParser::_fold_expression(Vector<Expression> &expression, int p_line) {
