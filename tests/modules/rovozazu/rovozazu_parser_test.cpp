@@ -219,6 +219,61 @@ TEST(ROVozazuParserTest, ExpressionTrees) {
 	}
 }
 
+// The operand rules that are easy to get wrong when the operand readers
+// change: each row an operand returned from a function, then (where it can
+// be one) the same text as a class constant.
+TEST(ROVozazuParserTest, OperandRulesInBodiesAndConstants) {
+	struct OperandCase {
+		const char *operand;
+		P::Node::Type body_type;
+		const char *in_body;
+		const char *as_constant; // Null: not a constant expression.
+	};
+	const P::Node::Type ARRAY = P::Node::TYPE_ARRAY, CONSTANT = P::Node::TYPE_CONSTANT, DICTIONARY = P::Node::TYPE_DICTIONARY, OPERATOR = P::Node::TYPE_OPERATOR;
+	const OperandCase cases[] = {
+		// Spaces do not end a node path: every '/' after a name continues it.
+		{ "$a / b", OPERATOR, "CALL(self, get_node, @\"a/b\")", nullptr },
+		// An empty array or dictionary made in a body is new on each run (a
+		// literal, not a folded constructor call); in a constant it is the
+		// one folded value.
+		{ "Array()", ARRAY, "[]", "[]" },
+		{ "Dictionary()", DICTIONARY, "{}", "{}" },
+		{ "Array([1])", OPERATOR, "CALL(Array, [1])", "[1]" },
+		// A built-in type's const method returning the type is called on the
+		// type's default value.
+		{ "Vector2.normalized()", OPERATOR, "CALL((0, 0), normalized)", nullptr },
+		{ "Object.NOTIFICATION_PREDELETE", CONSTANT, "1", "1" },
+		// After '.' a built-in function's name is only a method's name.
+		{ "Vector2(3, 4).abs()", OPERATOR, "CALL((3, 4), abs)", nullptr },
+		{ "PI * 0 + TAU", CONSTANT, "6.283185f", "6.283185f" },
+		{ "- + 1", CONSTANT, "-1", "-1" },
+	};
+	for (const OperandCase &c : cases) {
+		P body_parser;
+		ASSERT_EQ(body_parser.parse(String("func f():\n\treturn ") + c.operand + "\n"), OK) << c.operand << ": " << utf8(body_parser.get_error());
+		const P::FunctionNode *f = first_function(static_cast<const P::ClassNode *>(body_parser.get_parse_tree()));
+		ASSERT_TRUE(f) << c.operand;
+		const P::Node *returned = nullptr;
+		for (const List<P::Node *>::Element *E = f->body->statements.front(); E && !returned; E = E->next()) {
+			if (E->get()->type == P::Node::TYPE_CONTROL_FLOW) {
+				returned = static_cast<const P::ControlFlowNode *>(E->get())->arguments[0];
+			}
+		}
+		ASSERT_TRUE(returned) << c.operand;
+		EXPECT_EQ(returned->type, c.body_type) << c.operand;
+		EXPECT_EQ(print_node(returned), c.in_body) << c.operand;
+		if (!c.as_constant) {
+			continue;
+		}
+		P constant_parser;
+		ASSERT_EQ(constant_parser.parse(String("const C = ") + c.operand + "\n"), OK) << c.operand << ": " << utf8(constant_parser.get_error());
+		const P::ClassNode *root = static_cast<const P::ClassNode *>(constant_parser.get_parse_tree());
+		const P::Node *value = root->constant_expressions["C"].expression;
+		EXPECT_EQ(value->type, P::Node::TYPE_CONSTANT) << c.operand;
+		EXPECT_EQ(print_node(value), c.as_constant) << c.operand;
+	}
+}
+
 TEST(ROVozazuParserTest, StatementTrees) {
 	const TreeCase cases[] = {
 		{ "func f():\n\tvar x: int\n\tvar y = x + 1\n", "{var x:int; ASSIGN(x, 0); var y; ASSIGN(y, ADD(x, 1))}" },
