@@ -6,7 +6,11 @@
 #include "core/project_settings.h"
 #include "core/set.h"
 #include "core/sort_array.h"
+#include "core/utf8_sequence.h"
 #include "core/variant_parser.h"
+
+#include <cstdio>
+#include <cstring>
 
 ResourceFormatImporter *ResourceFormatImporter::singleton = nullptr;
 
@@ -20,7 +24,181 @@ struct ImportDepth {
 	~ImportDepth() { import_depth--; }
 };
 
+// A failure record is the import tool's one sentence, naming a file or a
+// setting; past this many characters a record (which a downloaded game's side
+// file may forge) would only flood the terminal, so it is cut.
+const int IMPORT_FAILURE_SHOWN_LENGTH = 1024;
+// The tool's side files are a few short lines: the record is looked for in
+// this many first bytes of one, whatever its size.
+const int IMPORT_FAILURE_READ_LENGTH = 64 * 1024;
+
+// p_code as it can be shown on a terminal: control characters (C0, DEL, C1)
+// and lone surrogates as escapes, so a record cannot move the cursor, clear
+// the screen or begin a line that reads as another report.
+void append_shown(String &r_shown, uint32_t p_code) {
+	char escaped[8];
+	if (p_code == '\n' || p_code == '\t' || p_code == '\r') {
+		r_shown += p_code == '\n' ? "\\n" : (p_code == '\t' ? "\\t" : "\\r");
+	} else if (p_code < 0x20 || (p_code >= 0x7f && p_code <= 0x9f)) {
+		snprintf(escaped, sizeof(escaped), "\\x%02x", unsigned(p_code));
+		r_shown += escaped;
+	} else if (p_code >= 0xd800 && p_code <= 0xdfff) {
+		snprintf(escaped, sizeof(escaped), "\\u%04x", unsigned(p_code));
+		r_shown += escaped;
+	} else {
+		r_shown += CharType(p_code);
+	}
+}
+
+int hex_digit(uint8_t p_c) {
+	if (p_c >= '0' && p_c <= '9') {
+		return p_c - '0';
+	}
+	const uint8_t lower = p_c | 0x20;
+	return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+// The character of a quoted text at p_text[r_pos], decoded as the text
+// notation writes it (escapes, then UTF-8); r_pos moves past it. -1 for a
+// byte that begins no UTF-8 character (r_pos moves past that byte).
+int64_t literal_char(const uint8_t *p_text, int p_length, int &r_pos) {
+	if (p_text[r_pos] == '\\' && r_pos + 1 < p_length) {
+		r_pos++;
+		static const char escapes[] = "b\bt\tn\nf\fr\r";
+		for (int e = 0; escapes[e]; e += 2) {
+			if (p_text[r_pos] == escapes[e]) {
+				r_pos++;
+				return escapes[e + 1];
+			}
+		}
+		if (p_text[r_pos] == 'u' && r_pos + 4 < p_length) {
+			uint32_t code = 0;
+			int j = 1;
+			for (; j <= 4 && hex_digit(p_text[r_pos + j]) >= 0; j++) {
+				code = (code << 4) | uint32_t(hex_digit(p_text[r_pos + j]));
+			}
+			if (j == 5) {
+				r_pos += 5;
+				return code;
+			}
+		}
+		// \" and \\, as any other escaped character, stand for that character.
+	}
+	const uint8_t lead = p_text[r_pos++];
+	const int count = Utf8Sequence::continuation_count(lead);
+	if (count == 0) {
+		return lead;
+	}
+	if (count < 0 || Utf8Sequence::is_overlong_lead(lead) || r_pos + count > p_length) {
+		return -1;
+	}
+	for (int j = 0; j < count; j++) {
+		if (!Utf8Sequence::is_continuation(p_text[r_pos + j])) {
+			return -1;
+		}
+	}
+	const uint32_t code = Utf8Sequence::decode(p_text + r_pos - 1, count);
+	if (Utf8Sequence::is_overlong(code, count) || !Utf8Sequence::is_scalar(code)) {
+		return -1;
+	}
+	r_pos += count;
+	return code;
+}
+
+// The quoted text that starts at p_text[p_pos] (past its opening quote),
+// made showable and cut.
+String shown_literal(const uint8_t *p_text, int p_length, int p_pos) {
+	String shown;
+	for (int i = p_pos; i < p_length && p_text[i] != '"';) {
+		if (shown.length() >= IMPORT_FAILURE_SHOWN_LENGTH) {
+			return shown + "...";
+		}
+		const uint8_t byte = p_text[i];
+		const int64_t code = literal_char(p_text, p_length, i);
+		if (code == 0) {
+			break; // Text holds no character 0: the record ends there.
+		}
+		if (code < 0) {
+			char escaped[8];
+			snprintf(escaped, sizeof(escaped), "\\x%02x", unsigned(byte));
+			shown += escaped;
+		} else {
+			append_shown(shown, uint32_t(code));
+		}
+	}
+	return shown;
+}
+
+bool is_blank(uint8_t p_c) {
+	return p_c == ' ' || p_c == '\t' || p_c == '\r';
+}
+
+// Whether p_text[p_from, p_to) is p_word once the blanks at its ends go.
+bool is_word_between_blanks(const uint8_t *p_text, int p_from, int p_to, const char *p_word) {
+	while (p_from < p_to && is_blank(p_text[p_from])) {
+		p_from++;
+	}
+	while (p_to > p_from && is_blank(p_text[p_to - 1])) {
+		p_to--;
+	}
+	const int length = int(strlen(p_word));
+	return p_to - p_from == length && memcmp(p_text + p_from, p_word, length) == 0;
+}
+
 } // namespace
+
+String ResourceFormatImporter::get_recorded_failure(const String &p_path) {
+	const String side = p_path + ".import";
+	if (!FileAccess::exists(side)) {
+		return String();
+	}
+	FileAccessOwner file(FileAccess::open(side, FileAccess::READ));
+	if (!file) {
+		return String();
+	}
+	Vector<uint8_t> bytes;
+	if (bytes.resize(int(MIN(file->get_len(), uint64_t(IMPORT_FAILURE_READ_LENGTH)))) != OK) {
+		return String();
+	}
+	const int got = file->get_buffer(bytes.ptrw(), bytes.size());
+	const int length = MAX(got, 0);
+	const uint8_t *text = bytes.ptr();
+	bool in_section = false;
+	for (int i = 0; i < length;) {
+		// One line: a header, or a key and its value.
+		while (i < length && is_blank(text[i])) {
+			i++;
+		}
+		if (i < length && text[i] == '[') {
+			const int name = ++i;
+			while (i < length && text[i] != ']' && text[i] != '\n') {
+				i++;
+			}
+			in_section = is_word_between_blanks(text, name, i, IMPORT_FAILURE_SECTION);
+		} else {
+			const int key = i;
+			while (i < length && text[i] != '=' && text[i] != '\n') {
+				i++;
+			}
+			if (in_section && i < length && text[i] == '=' && is_word_between_blanks(text, key, i, IMPORT_FAILURE_KEY)) {
+				for (i++; i < length && is_blank(text[i]); i++) {
+				}
+				return i < length && text[i] == '"' ? shown_literal(text, length, i + 1) : String();
+			}
+		}
+		// The rest of the line, a quoted text in it read whole (it may hold
+		// line breaks).
+		for (bool quoted = false; i < length && (quoted || text[i] != '\n'); i++) {
+			if (quoted && text[i] == '\\') {
+				i++;
+			} else if (text[i] == '"') {
+				quoted = !quoted;
+			}
+		}
+		i++;
+	}
+	return String();
+}
 
 Error ResourceFormatImporter::_get_path_and_type(const String &p_path, PathAndType &r_path_and_type, bool *r_valid) const {
 	Error err;

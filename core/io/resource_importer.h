@@ -28,6 +28,12 @@ public:
 	// loader registry reports it when the file is asked for.
 	static constexpr const char *IMPORT_FAILURE_SECTION = "deps";
 	static constexpr const char *IMPORT_FAILURE_KEY = "import_error";
+	// The failure recorded in p_path's side file, as it can be shown, or
+	// empty. Read as plain text (the record is one quoted text; nothing of
+	// the file becomes a value, so an Object() form there makes no object),
+	// its control characters escaped and its length cut: a downloaded game
+	// may forge it.
+	static String get_recorded_failure(const String &p_path);
 
 	// Side files that name further side files are followed to this depth:
 	// an import that leads back to a file being imported fails instead of

@@ -1,7 +1,6 @@
 #include "core/io/resource_loader.h"
 
 #include "core/class_db.h"
-#include "core/io/config_file.h"
 #include "core/io/resource_importer.h"
 #include "core/near_name.h"
 #include "core/os/dir_access.h"
@@ -400,20 +399,6 @@ void ResourceLoader::_remove_from_loading_map_and_thread(const String &p_path, T
 	}
 }
 
-// Why the asset import tool failed on p_path, when its side file says so.
-static String _recorded_import_failure(const String &p_path) {
-	const String side = p_path + ".import";
-	if (!FileAccess::exists(side)) {
-		return String();
-	}
-	Ref<ConfigFile> config;
-	config.instance();
-	if (config->load(side) != OK || !config->has_section_key(ResourceFormatImporter::IMPORT_FAILURE_SECTION, ResourceFormatImporter::IMPORT_FAILURE_KEY)) {
-		return String();
-	}
-	return config->get_value(ResourceFormatImporter::IMPORT_FAILURE_SECTION, ResourceFormatImporter::IMPORT_FAILURE_KEY);
-}
-
 // For a path that names no file: the one near name among the files in the
 // folder it names, as the same path, when one is plainly meant.
 static String _near_file_hint(const String &p_path) {
@@ -481,7 +466,7 @@ Ref<Resource> ResourceLoader::_load(const String &p_path, const String &p_origin
 		}
 		cause += ".";
 	} else {
-		const String import_failure = _recorded_import_failure(p_path);
+		const String import_failure = ResourceFormatImporter::get_recorded_failure(p_path);
 		if (!import_failure.empty()) {
 			cause += ": tools/import-assets could not import it: " + import_failure + ".";
 		} else {

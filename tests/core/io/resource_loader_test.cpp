@@ -321,6 +321,46 @@ TEST_F(ResourceLoaderTest, AMissingFileSuggestsANearNameWithinBoundedWork) {
 	}
 }
 
+// A downloaded game's side file may forge the import tool's failure record:
+// it is shown as text, its control characters escaped and its length cut,
+// and nothing in the file becomes an object.
+TEST_F(ResourceLoaderTest, AForgedImportFailureRecordIsShownAsPlainTextOnly) {
+	tandu_test::TempDir dir;
+	const std::string head = "[remap]\n\nimporter=\"texture\"\ntype=\"StreamTexture\"\nvalid=false\n\n[deps]\n\nsource_file=\"res://f.png\"\n";
+	const std::string loader_failed = "its loader failed";
+	const std::string told = "tools/import-assets could not import it: ";
+	struct Case {
+		const char *name;
+		std::string record; // What follows "import_error=".
+		std::string cause;
+	};
+	const Case cases[] = {
+		{ "the tool's own record", "\"the picture \\\"a\\\\b\\\" cannot be read\"", told + "the picture \"a\\b\" cannot be read" },
+		{ "a line break and a forged report", "\"bad\nERROR: forged\\r\\n\"", told + "bad\\nERROR: forged\\r\\n" },
+		{ "terminal escapes, raw and escaped", std::string("\"\x1b[2J\\u001b]0;title\x07\xc2\x9b") + "31m\x7f\"", told + "\\x1b[2J\\x1b]0;title\\x07\\x9b31m\\x7f" },
+		{ "bytes that are not UTF-8, a lone surrogate", "\"caf\xe9 \xff \\ud800 \xc3\xa9\"", told + "caf\\xe9 \\xff \\ud800 \xc3\xa9" },
+		{ "a record past the length shown", "\"" + std::string(100000, 'x') + "\"", told + std::string(1024, 'x') + "..." },
+		{ "an Object() form", "Object(Object,\"script\":null)", loader_failed },
+		{ "a list of them", "[ Object(Object,\"script\":null), \"text\" ]", loader_failed },
+		{ "the key in another section", "\"x\"\n[other]\nimport_error=\"y\"", told + "x" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		dir.write("f.png", "data");
+		dir.write("f.png.import", head + "import_error=" + c.record + "\n");
+		const std::string path = dir.file("f.png");
+		const int objects = ObjectDB::get_object_count();
+		EXPECT_REPORT(EXPECT_TRUE(ResourceLoader::load(String::utf8(path.c_str()), "", true).is_null()),
+		              "Method/Function Failed, returning: RES() Cannot load resource \"" + path + "\": " + c.cause + ".");
+		EXPECT_EQ(ObjectDB::get_object_count(), objects);
+	}
+	// A record in another section, or after a text holding a line break
+	// that reads as one, is none.
+	dir.write("f.png.import", "[remap]\n\nimport_error=\"no\"\n\n[deps]\n\nsource_file=\"res://a\nimport_error=\\\"no\\\"\"\n");
+	EXPECT_REPORT(ResourceLoader::load(String::utf8(dir.file("f.png").c_str()), "", true),
+	              "Method/Function Failed, returning: RES() Cannot load resource \"" + dir.file("f.png") + "\": " + loader_failed + ".");
+}
+
 TEST_F(ResourceLoaderTest, ACyclicLoadOnOneThreadEndsWithNull) {
 	Ref<FakeLoader> l = fake("cyc", { "cyc" });
 	std::vector<bool> inner_null;

@@ -1,6 +1,6 @@
 // The import side-file reader over arbitrary bytes: every query that reads
 // the side file of a source path, which is the input's file name without
-// its ".import".
+// its ".import", and the plain-text read of the import tool's failure record.
 #include "fuzz_target.h"
 #include "plain_objects.h"
 #include "temp_input_file.h"
@@ -24,5 +24,6 @@ TANDU_FUZZ_TARGET(import_file) {
 	List<String> paths;
 	importer->get_internal_resource_path_list(source, &paths);
 	tandu_fuzz::free_plain_objects(importer->get_resource_metadata(source));
+	ResourceFormatImporter::get_recorded_failure(source);
 	return 0;
 }
