@@ -304,6 +304,24 @@ Error write_stream_texture(const String &p_path, const Ref<Image> &p_image, uint
 	return f->get_error() == OK ? OK : ERR_FILE_CANT_WRITE;
 }
 
+// Whether the importer takes files of p_extension (lower case).
+bool is_asset_extension(const String &p_extension) {
+	if (p_extension == "wav" || p_extension == "ogg") {
+		return true;
+	}
+	List<String> image_extensions;
+	ImageLoader::get_recognized_extensions(&image_extensions);
+	return image_extensions.find(p_extension) != nullptr;
+}
+
+// One folder of a walk, held open while its sub-folders are walked.
+struct WalkLevel {
+	GameFolder folder;
+	String relative;
+	Vector<String> sub_folders;
+	int next = 0;
+};
+
 } // namespace
 
 AssetImporter::AssetImporter(const String &p_root) :
@@ -469,17 +487,25 @@ void AssetImporter::_record_failure(const GameFolder &p_folder, const String &p_
 }
 
 AssetImporter::Outcome AssetImporter::import_file(const String &p_relative, String &r_why, String &r_warning) {
+	if (!is_asset_extension(p_relative.get_extension().to_lower())) {
+		return NOT_AN_ASSET;
+	}
+	GameFolder folder;
+	if (folder.open(root, p_relative.get_base_dir(), false, r_why) != OK) {
+		return FAILED;
+	}
+	return _import_in(folder, p_relative, r_why, r_warning);
+}
+
+AssetImporter::Outcome AssetImporter::_import_in(const GameFolder &p_folder, const String &p_relative, String &r_why, String &r_warning) {
 	const String extension = p_relative.get_extension().to_lower();
-	List<String> image_extensions;
-	ImageLoader::get_recognized_extensions(&image_extensions);
-	if (!image_extensions.find(extension) && extension != "wav" && extension != "ogg") {
+	if (!is_asset_extension(extension)) {
 		return NOT_AN_ASSET;
 	}
 
 	// The run-time opens the file by its whole path and finds its side file
 	// by name: both must fit the system's limits.
 	const String file_name = p_relative.get_file();
-	const String folder_relative = p_relative.get_base_dir();
 	if ((file_name + ".import").utf8().length() > NAME_MAX) {
 		r_why = "the name is too long: with \".import\" after it, it passes the system's limit of " + itos(NAME_MAX) + " bytes, so it cannot have a side file";
 		return FAILED;
@@ -494,10 +520,7 @@ AssetImporter::Outcome AssetImporter::import_file(const String &p_relative, Stri
 		return FAILED;
 	}
 
-	GameFolder folder;
-	if (folder.open(root, folder_relative, false, r_why) != OK) {
-		return FAILED;
-	}
+	const GameFolder &folder = p_folder;
 	OwnedFd source;
 	source.fd = openat(folder.get_fd(), file_name.utf8().get_data(), O_RDONLY | O_CLOEXEC);
 	struct stat st;
@@ -585,6 +608,12 @@ AssetImporter::Outcome AssetImporter::import_file(const String &p_relative, Stri
 	if (import_staging.make(imports, r_why) != OK) {
 		return FAILED;
 	}
+	StagingFolder side_staging;
+	if (side_staging.make(folder, r_why) != OK) {
+		return FAILED;
+	}
+	_before_writes(p_relative);
+
 	// The staged name keeps the extension, which picks the resource saver.
 	const String staged = "import." + dest_extension;
 	const String staged_path = import_staging.file_path(staged);
@@ -619,10 +648,6 @@ AssetImporter::Outcome AssetImporter::import_file(const String &p_relative, Stri
 	Array dest_files;
 	dest_files.push_back(dest_res);
 	side_file->set_value("deps", "dest_files", dest_files);
-	StagingFolder side_staging;
-	if (side_staging.make(folder, r_why) != OK) {
-		return FAILED;
-	}
 	if (side_file->save(side_staging.file_path("side")) != OK) {
 		r_why = "cannot write " + side;
 		return FAILED;
@@ -637,30 +662,22 @@ AssetImporter::Outcome AssetImporter::import_file(const String &p_relative, Stri
 	return IMPORTED;
 }
 
-void AssetImporter::_walk(const String &p_relative_dir, Counts &r_counts) {
-	const String shown_dir = p_relative_dir.empty() ? String("res://") : "res://" + p_relative_dir + "/";
-	GameFolder folder;
-	String why;
-	if (folder.open(root, p_relative_dir, false, why) != OK) {
-		print_error("import-assets: " + why);
-		r_counts.failed++;
-		return;
-	}
+bool AssetImporter::_walk_folder(const GameFolder &p_folder, const String &p_relative, Vector<String> &r_sub_folders, Counts &r_counts) {
+	const String shown_dir = p_relative.empty() ? String("res://") : "res://" + p_relative + "/";
 	// Each real folder once, whatever names lead to it.
-	const String identity = itos(int64_t(folder.get_device())) + ":" + itos(int64_t(folder.get_inode()));
+	const String identity = itos(int64_t(p_folder.get_device())) + ":" + itos(int64_t(p_folder.get_inode()));
 	if (walked.has(identity)) {
-		return;
+		return false;
 	}
 	walked.insert(identity);
 
 	Vector<String> files;
-	Vector<String> dirs;
 	{
-		DIR *d = fdopendir(dup(folder.get_fd()));
+		DIR *d = fdopendir(dup(p_folder.get_fd()));
 		if (!d) {
 			print_error("import-assets: " + shown_dir + ": the folder cannot be read");
 			r_counts.failed++;
-			return;
+			return false;
 		}
 		for (struct dirent *e = readdir(d); e; e = readdir(d)) {
 			const char *name = e->d_name;
@@ -668,21 +685,18 @@ void AssetImporter::_walk(const String &p_relative_dir, Counts &r_counts) {
 				continue;
 			}
 			struct stat st;
-			if (fstatat(folder.get_fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+			if (fstatat(p_folder.get_fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
 				continue;
 			}
 			bool is_dir = S_ISDIR(st.st_mode);
 			if (S_ISLNK(st.st_mode)) {
 				struct stat target;
-				is_dir = fstatat(folder.get_fd(), name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+				is_dir = fstatat(p_folder.get_fd(), name, &target, 0) == 0 && S_ISDIR(target.st_mode);
 			}
 			if (!is_utf8(name)) {
 				// A res:// path is text: the engine cannot name this one.
 				const String shown = shown_bytes(name);
-				String ext = shown.get_extension().to_lower();
-				List<String> image_extensions;
-				ImageLoader::get_recognized_extensions(&image_extensions);
-				if (is_dir || image_extensions.find(ext) || ext == "wav" || ext == "ogg") {
+				if (is_dir || is_asset_extension(shown.get_extension().to_lower())) {
 					print_error("import-assets: " + shown_dir + shown + ": the name is not UTF-8 text, so no res:// path names it: rename it");
 					r_counts.failed++;
 				}
@@ -694,7 +708,7 @@ void AssetImporter::_walk(const String &p_relative_dir, Counts &r_counts) {
 				// under its own name when it is in the game, and refused
 				// when it leads out of it.
 				char real[PATH_MAX];
-				const String link_path = folder.get_path() + "/" + entry;
+				const String link_path = p_folder.get_path() + "/" + entry;
 				const bool inside = realpath(link_path.utf8().get_data(), real) && (String::utf8(real) == root || String::utf8(real).begins_with(root + "/"));
 				if (!inside) {
 					print_error("import-assets: " + shown_dir + entry + " is a symbolic link to a folder outside the game: refused, the importer writes only in the game's own folders");
@@ -702,17 +716,18 @@ void AssetImporter::_walk(const String &p_relative_dir, Counts &r_counts) {
 				}
 				continue;
 			}
-			(is_dir ? dirs : files).push_back(entry);
+			(is_dir ? r_sub_folders : files).push_back(entry);
 		}
 		closedir(d);
 	}
 	files.sort();
-	dirs.sort();
+	r_sub_folders.sort();
 
 	for (int i = 0; i < files.size(); i++) {
-		const String relative = p_relative_dir.empty() ? files[i] : p_relative_dir + "/" + files[i];
+		const String relative = p_relative.empty() ? files[i] : p_relative + "/" + files[i];
+		String why;
 		String warning;
-		switch (import_file(relative, why, warning)) {
+		switch (_import_in(p_folder, relative, why, warning)) {
 			case IMPORTED:
 				if (!warning.empty()) {
 					print_error("import-assets: res://" + relative + ": warning: " + warning);
@@ -731,14 +746,53 @@ void AssetImporter::_walk(const String &p_relative_dir, Counts &r_counts) {
 				break;
 		}
 	}
-	for (int i = 0; i < dirs.size(); i++) {
-		_walk(p_relative_dir.empty() ? dirs[i] : p_relative_dir + "/" + dirs[i], r_counts);
-	}
+	return true;
 }
 
 AssetImporter::Counts AssetImporter::import_all() {
 	Counts counts;
 	walked.clear();
-	_walk(String(), counts);
+	// Depth first, folders and files in name order, without recursion: a
+	// level per folder open, each opened from its parent's, and a nest past
+	// the limit refused where it passes it.
+	WalkLevel levels[GameFolder::DEPTH_LIMIT + 1];
+	String why;
+	if (levels[0].folder.open(root, String(), false, why) != OK) {
+		print_error("import-assets: " + why);
+		counts.failed++;
+		return counts;
+	}
+	if (!_walk_folder(levels[0].folder, String(), levels[0].sub_folders, counts)) {
+		return counts;
+	}
+	for (int depth = 0; depth >= 0;) {
+		WalkLevel &level = levels[depth];
+		if (level.next == level.sub_folders.size()) {
+			level.folder.close();
+			depth--;
+			continue;
+		}
+		const String &name = level.sub_folders[level.next++];
+		const String relative = level.relative.empty() ? name : level.relative + "/" + name;
+		if (depth == GameFolder::DEPTH_LIMIT) {
+			print_error("import-assets: res://" + relative + ": folders nest deeper than " + itos(GameFolder::DEPTH_LIMIT) + " levels: left out, with everything in it");
+			counts.failed++;
+			continue;
+		}
+		WalkLevel &child = levels[depth + 1];
+		child.relative = relative;
+		child.sub_folders.clear();
+		child.next = 0;
+		if (child.folder.open_in(level.folder, name, why) != OK) {
+			print_error("import-assets: " + why);
+			counts.failed++;
+			continue;
+		}
+		if (_walk_folder(child.folder, relative, child.sub_folders, counts)) {
+			depth++;
+		} else {
+			child.folder.close();
+		}
+	}
 	return counts;
 }

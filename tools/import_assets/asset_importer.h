@@ -3,6 +3,7 @@
 #include "core/error_list.h"
 #include "core/set.h"
 #include "core/ustring.h"
+#include "core/vector.h"
 
 class GameFolder;
 class ImportSettings;
@@ -34,8 +35,9 @@ class ImportSettings;
 // reports when the file is loaded.
 //
 // Nothing is written through a link: a sub-folder or .import that is a
-// symbolic link is refused by name (see GameFolder), and each folder is
-// walked once, however many names lead to it.
+// symbolic link is refused by name (see GameFolder), each folder is opened
+// once, from its parent, and walked once, however many names lead to it;
+// folders nested deeper than GameFolder::DEPTH_LIMIT are refused by name.
 class AssetImporter {
 	String root;
 
@@ -79,14 +81,23 @@ protected:
 	// the read that imports it: a test saves the file again here, as an
 	// editor might at that moment.
 	virtual void _between_reads(const String &p_relative) {}
+	// Called once the folders that the import and the side file are written
+	// in are made, before a byte goes into them: a test swaps their names
+	// here, as another program might at that moment.
+	virtual void _before_writes(const String &p_relative) {}
 
 private:
 	// The real folders walked so far, by device and inode.
 	Set<String> walked;
 
+	// import_file of p_relative, a file of p_folder.
+	Outcome _import_in(const GameFolder &p_folder, const String &p_relative, String &r_why, String &r_warning);
 	Error _import_texture(int p_source_fd, const String &p_kind, const String &p_dest, const ImportSettings &p_settings, String &r_md5, String &r_why);
 	Error _import_wav(int p_source_fd, const String &p_dest, const ImportSettings &p_settings, String &r_md5, String &r_why);
 	Error _import_ogg(int p_source_fd, const String &p_dest, const ImportSettings &p_settings, String &r_md5, String &r_why);
 	void _record_failure(const GameFolder &p_folder, const String &p_name, const String &p_res_path, const String &p_importer, const String &p_type, const String &p_why);
-	void _walk(const String &p_relative_dir, Counts &r_counts);
+	// Imports the files of p_folder (p_relative from the root) and lists its
+	// sub-folders in r_sub_folders; false when it was walked already or
+	// cannot be read (named on standard error).
+	bool _walk_folder(const GameFolder &p_folder, const String &p_relative, Vector<String> &r_sub_folders, Counts &r_counts);
 };

@@ -21,9 +21,17 @@ class GameFolder {
 	dev_t device = 0;
 	ino_t inode = 0;
 
+	// Keeps p_fd, an open folder, as this one.
+	Error _take(int p_fd, String &r_why);
+
 public:
+	// Folders nest at most this deep below the game's own (as make-pack
+	// takes them): far past any real game's tree, and it bounds the folders
+	// a walk holds open at once.
+	static constexpr int DEPTH_LIMIT = 128;
+
 	GameFolder() {}
-	~GameFolder();
+	~GameFolder() { close(); }
 	GameFolder(const GameFolder &) = delete;
 	GameFolder &operator=(const GameFolder &) = delete;
 
@@ -31,6 +39,9 @@ public:
 	// itself, whose own path is trusted as given). With p_make a missing last
 	// folder is made. On an error r_why names the part that was refused.
 	Error open(const String &p_root, const String &p_relative, bool p_make, String &r_why);
+	// Opens the folder p_name of p_parent, from p_parent's descriptor.
+	Error open_in(const GameFolder &p_parent, const String &p_name, String &r_why);
+	void close();
 
 	int get_fd() const { return fd; }
 	const String &get_path() const { return path; }

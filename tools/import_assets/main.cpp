@@ -1,16 +1,15 @@
 // tandu-import-assets GAME_DIR: brings the game directory's pictures and
 // sounds into the forms the run-time loads (see asset_importer.h), run by
-// tools/import-assets. Exit status 0 when every file is in, 1 when some
-// file failed (each named on standard error), 2 for a wrong command line.
+// tools/import-assets. Exit status as ImportAssetsCommand gives it, 2 also
+// for a wrong command line.
 
-#include "asset_importer.h"
+#include "import_assets_command.h"
 #include "import_logger.h"
 #include "import_os.h"
 
 #include "core/class_db.h"
 #include "core/engine.h"
 #include "core/message_queue.h"
-#include "core/os/dir_access.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
 #include "core/register_core_types.h"
@@ -25,9 +24,7 @@
 #include "scene/resources/audio_stream_sample.h"
 #include "servers/audio_server.h"
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -88,11 +85,6 @@ int main(int argc, char *argv[]) {
 		fputs(USAGE, argc == 2 ? stdout : stderr);
 		return argc == 2 ? 0 : 2;
 	}
-	char resolved[PATH_MAX];
-	if (!realpath(argv[1], resolved)) {
-		fprintf(stderr, "import-assets: %s: no such folder\n", argv[1]);
-		return 2;
-	}
 
 	ImportOS os;
 	os.start_core();
@@ -103,19 +95,8 @@ int main(int argc, char *argv[]) {
 	int status = 0;
 	{
 		ImportEngine parts;
-		String root = String::utf8(resolved);
-		if (!DirAccess::exists(root)) {
-			print_error("import-assets: " + root + ": not a folder");
-			status = 2;
-		} else {
-			while (root.length() > 1 && root.ends_with("/")) {
-				root = root.substr(0, root.length() - 1);
-			}
-			AssetImporter importer(root);
-			const AssetImporter::Counts counts = importer.import_all();
-			print_line("import-assets: " + itos(counts.imported) + " imported, " + itos(counts.up_to_date) + " up to date, " + itos(counts.failed) + " failed");
-			status = counts.failed ? 1 : 0;
-		}
+		ImportAssetsCommand command;
+		status = command.run(String::utf8(argv[1]));
 	}
 	return status;
 }
