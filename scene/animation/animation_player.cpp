@@ -22,19 +22,13 @@ static const char *const ANIMATION_PLAYER_STOP_NAME = "[stop]";
 // (a macro, so that the report of a longer key shows the number).
 #define ANIMATION_PLAYER_METHOD_ARGS_MAX 5
 
-// Kept over a stretch of the player's own code that calls out to code which
-// may free the player (a getter or setter, a transform notice, an audio
-// node's or a nested player's script, a signal handler): the stretch asks
-// after each such call and, when the player is gone, returns at once and
-// touches nothing of it. By instance id, which is never reused.
-class AnimationPlayerFreeWatch {
-	const ObjectID player_id;
-
-public:
-	explicit AnimationPlayerFreeWatch(const Object *p_player) :
-			player_id(p_player->get_instance_id()) {}
-	bool freed() const { return ObjectDB::get_instance(player_id) == nullptr; }
-};
+// The player's code that calls out to code which may free the player (a
+// getter or setter, a transform notice, an audio node's or a nested
+// player's script, a signal handler) holds a CallOutScope on it: a free
+// meanwhile waits until the outermost scope ends, so the player stays
+// readable throughout. Work that would call out again (write more targets,
+// start a sound, drive a nested player, emit) ends where the player was
+// freed; its own bookkeeping may run on.
 
 // Orders property entries by name.
 struct AnimationPlayerPropertyOrder {
@@ -188,15 +182,12 @@ void AnimationPlayer::_validate_property(PropertyInfo &property) const {
 
 Error AnimationPlayer::add_animation(const StringName &p_name, const Ref<Animation> &p_animation) {
 	FAIL_IF_V(p_animation.is_null(), ERR_INVALID_PARAMETER);
+	const CallOutScope call_out(this);
 
 	if (animation_set.has(p_name)) {
 		_unref_anim(animation_set[p_name].animation);
 		animation_set[p_name].animation = p_animation;
-		AnimationPlayerFreeWatch watch(this);
 		clear_caches();
-		if (watch.freed()) {
-			return OK;
-		}
 	} else {
 		AnimationData ad;
 		ad.animation = p_animation;
@@ -215,11 +206,8 @@ void AnimationPlayer::remove_animation(const StringName &p_name) {
 	// leave it with a freed one.
 	FAIL_IF(pass_depth > 0);
 
-	AnimationPlayerFreeWatch watch(this);
+	const CallOutScope call_out(this);
 	stop();
-	if (watch.freed()) {
-		return;
-	}
 	_unref_anim(animation_set[p_name].animation);
 	animation_set.erase(p_name);
 
@@ -240,11 +228,8 @@ void AnimationPlayer::rename_animation(const StringName &p_name, const StringNam
 	FAIL_IF(animation_set.has(p_new_name));
 	FAIL_IF(pass_depth > 0);
 
-	AnimationPlayerFreeWatch watch(this);
+	const CallOutScope call_out(this);
 	stop();
-	if (watch.freed()) {
-		return;
-	}
 	AnimationData ad = animation_set[p_name];
 	ad.name = p_new_name;
 	animation_set.erase(p_name);
@@ -390,15 +375,10 @@ NodePath AnimationPlayer::get_root() const {
 }
 
 void AnimationPlayer::_animation_changed() {
-	AnimationPlayerFreeWatch watch(this);
+	// A player freed meanwhile emits to nobody.
+	const CallOutScope call_out(this);
 	clear_caches();
-	if (watch.freed()) {
-		return;
-	}
 	emit_signal(SceneStringNames::get_singleton()->caches_cleared);
-	if (watch.freed()) {
-		return; // Freed by a handler.
-	}
 	if (is_playing()) {
 		playback.seek_pending = true;
 	}
@@ -431,7 +411,7 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
 	p_anim->bezier_cache.resize(a->get_track_count());
 
 	// A path through a resource reads properties, which a script may answer.
-	AnimationPlayerFreeWatch watch(this);
+	const CallOutScope call_out(this);
 	for (int i = 0; i < a->get_track_count(); i++) {
 		p_anim->node_cache.set(i, nullptr);
 		p_anim->property_cache.set(i, nullptr);
@@ -440,7 +420,7 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
 		Vector<StringName> leftover_path;
 		const NodePath path = a->track_get_path(i);
 		Node *child = parent->get_node_and_resource(path, resource, leftover_path);
-		if (watch.freed()) {
+		if (call_out.freed()) {
 			return;
 		}
 		if (unlikely(!child)) {
@@ -538,7 +518,7 @@ bool AnimationPlayer::_alive(ObjectID p_id) const {
 
 void AnimationPlayer::_animation_update_transforms() {
 	// Each write may run the target's script (a setter, a transform notice).
-	AnimationPlayerFreeWatch watch(this);
+	const CallOutScope call_out(this);
 	for (int i = 0; i < cache_update_size; i++) {
 		TrackNodeCache *nc = cache_update[i];
 		CONTINUE_IF(nc->accum_pass != accum_pass);
@@ -554,7 +534,7 @@ void AnimationPlayer::_animation_update_transforms() {
 		} else if (nc->spatial) {
 			nc->spatial->set_transform(t);
 		}
-		if (watch.freed()) {
+		if (call_out.freed()) {
 			return;
 		}
 	}
@@ -568,7 +548,7 @@ void AnimationPlayer::_animation_update_transforms() {
 		}
 		bool taken = false;
 		pa->target->set_indexed(pa->property_path, pa->accum_value, &taken);
-		if (watch.freed()) {
+		if (call_out.freed()) {
 			return;
 		}
 		if (unlikely(!taken) && !pa->origin.refusal_told) {
@@ -585,7 +565,7 @@ void AnimationPlayer::_animation_update_transforms() {
 		}
 		bool taken = false;
 		ba->target->set_indexed(ba->property_path, ba->accum_value, &taken);
-		if (watch.freed()) {
+		if (call_out.freed()) {
 			return;
 		}
 		if (unlikely(!taken) && !ba->origin.refusal_told) {
@@ -612,7 +592,7 @@ void AnimationPlayer::_stop_playing_caches() {
 		}
 	}
 	playing_cache_set.clear();
-	AnimationPlayerFreeWatch watch(this);
+	const CallOutScope call_out(this);
 	for (int i = 0; i < stopping.size(); i++) {
 		const Stopping &s = stopping[i];
 		if (s.audio) {
@@ -627,7 +607,7 @@ void AnimationPlayer::_stop_playing_caches() {
 				player->stop();
 			}
 		}
-		if (watch.freed()) {
+		if (call_out.freed()) {
 			return;
 		}
 	}
@@ -644,11 +624,8 @@ void AnimationPlayer::clear_caches() {
 		caches_clear_pending = true;
 		return;
 	}
-	AnimationPlayerFreeWatch watch(this);
+	const CallOutScope call_out(this);
 	_stop_playing_caches();
-	if (watch.freed()) {
-		return;
-	}
 
 	node_caches.clear();
 	for (Map<StringName, AnimationData>::Element *E = animation_set.front(); E; E = E->next()) {
@@ -702,11 +679,8 @@ void AnimationPlayer::_accumulate_bezier(TrackNodeCache::BezierAnim *ba, float p
 }
 
 void AnimationPlayer::_stop_audio(TrackNodeCache *nc) {
-	AnimationPlayerFreeWatch watch(this);
+	const CallOutScope call_out(this);
 	nc->node->call("stop");
-	if (watch.freed()) {
-		return;
-	}
 	nc->audio_active = false;
 	playing_cache_set.erase(nc);
 }
@@ -714,16 +688,13 @@ void AnimationPlayer::_stop_audio(TrackNodeCache *nc) {
 void AnimationPlayer::_start_audio(TrackNodeCache *nc, const RES &p_stream, float p_start, float p_end, float p_time) {
 	Ref<AudioStream> stream = p_stream;
 	const float len = stream->get_length();
-	AnimationPlayerFreeWatch watch(this);
+	const CallOutScope call_out(this);
 	nc->node->call("set_stream", stream);
 	// The node's script may free it, or this player.
-	if (watch.freed() || !_alive(nc->node_id)) {
+	if (call_out.freed() || !_alive(nc->node_id)) {
 		return;
 	}
 	nc->node->call("play", p_start);
-	if (watch.freed()) {
-		return;
-	}
 	nc->audio_active = true;
 	playing_cache_set.insert(nc);
 	if (len && p_end > 0) {
@@ -737,9 +708,9 @@ void AnimationPlayer::_start_audio(TrackNodeCache *nc, const RES &p_stream, floa
 void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float p_time, float p_delta, float p_weight, bool p_is_current, bool p_seeked, bool p_started) {
 	// Getters, setters, audio nodes and nested players below may run script
 	// code that frees this player: the pass ends there.
-	AnimationPlayerFreeWatch watch(this);
+	const CallOutScope call_out(this);
 	_ensure_node_caches(p_anim);
-	if (watch.freed()) {
+	if (call_out.freed()) {
 		return;
 	}
 	// Held for the call: a setter may replace the library's resource.
@@ -752,7 +723,7 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 	for (int i = 0; i < a->get_track_count(); i++) {
 		if (p_anim->node_cache.size() != a->get_track_count()) {
 			_ensure_node_caches(p_anim);
-			if (watch.freed()) {
+			if (call_out.freed()) {
 				return;
 			}
 			// Tracks added while the root cannot be found: the rest of this
@@ -803,7 +774,7 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 				if (update_mode == Animation::UPDATE_CAPTURE) {
 					if (p_started) {
 						const Variant captured = pa->target->get_indexed(pa->property_path);
-						if (watch.freed()) {
+						if (call_out.freed()) {
 							return;
 						}
 						pa->captured_value = captured;
@@ -855,7 +826,7 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 						const Variant value = a->track_get_key_value(i, F->get());
 						bool taken = false;
 						pa->target->set_indexed(pa->property_path, value, &taken);
-						if (watch.freed()) {
+						if (call_out.freed()) {
 							return;
 						}
 						if (unlikely(!taken) && !pa->origin.refusal_told) {
@@ -916,7 +887,7 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 					const Ref<AudioStream> stream = a->audio_track_get_key_stream(i, idx);
 					if (!stream.is_valid()) {
 						_stop_audio(nc);
-						if (watch.freed()) {
+						if (call_out.freed()) {
 							return;
 						}
 						continue;
@@ -929,7 +900,7 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 					} else {
 						_start_audio(nc, stream, start_ofs, end_ofs, p_time);
 					}
-					if (watch.freed()) {
+					if (call_out.freed()) {
 						return;
 					}
 				} else {
@@ -943,7 +914,7 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 						} else {
 							_start_audio(nc, stream, a->audio_track_get_key_start_offset(i, idx), a->audio_track_get_key_end_offset(i, idx), p_time);
 						}
-						if (watch.freed()) {
+						if (call_out.freed()) {
 							return;
 						}
 					} else if (nc->audio_active) {
@@ -965,7 +936,7 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 						}
 						if (stop) {
 							_stop_audio(nc);
-							if (watch.freed()) {
+							if (call_out.freed()) {
 								return;
 							}
 						}
@@ -1000,12 +971,14 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 						at_anim_pos = MIN(anim_len, p_time - pos);
 					}
 					if (player->is_playing() || p_seeked) {
+						// A handler of its start may free it: it is not
+						// sought then, and goes when this block ends.
+						const CallOutScope nested_call_out(player);
 						player->play(anim_name);
-						if (watch.freed()) {
+						if (call_out.freed()) {
 							return;
 						}
-						// A handler of its start may have freed it.
-						if (!ObjectDB::get_instance(nc->node_id)) {
+						if (nested_call_out.freed()) {
 							continue;
 						}
 						player->seek(at_anim_pos);
@@ -1014,7 +987,7 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 					} else {
 						player->set_assigned_animation(anim_name);
 						player->seek(at_anim_pos, true);
-						if (watch.freed()) {
+						if (call_out.freed()) {
 							return;
 						}
 					}
@@ -1028,14 +1001,14 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 							if (playing_cache_set.has(nc)) {
 								playing_cache_set.erase(nc);
 								player->stop();
-								if (watch.freed()) {
+								if (call_out.freed()) {
 									return;
 								}
 								nc->subanimation_active = false;
 							}
 						} else {
 							player->play(anim_name);
-							if (watch.freed()) {
+							if (call_out.freed()) {
 								return;
 							}
 							nc->subanimation_active = true;
@@ -1105,9 +1078,9 @@ void AnimationPlayer::_animation_process2(float p_delta, bool p_started) {
 
 	accum_pass++;
 
-	AnimationPlayerFreeWatch watch(this);
+	const CallOutScope call_out(this);
 	_animation_process_data(c.current, p_delta, 1.0f, c.seek_pending && p_delta != 0, p_started);
-	if (watch.freed()) {
+	if (call_out.freed()) {
 		return;
 	}
 	if (p_delta != 0) {
@@ -1121,7 +1094,7 @@ void AnimationPlayer::_animation_process2(float p_delta, bool p_started) {
 		Blend &b = E->get();
 		const float blend = b.time_left / b.blend_time;
 		_animation_process_data(b.data, p_delta, blend, false, false);
-		if (watch.freed()) {
+		if (call_out.freed()) {
 			return;
 		}
 
@@ -1159,38 +1132,35 @@ void AnimationPlayer::_animation_process(float p_delta) {
 	reached_end = false;
 	announce_end = false;
 
-	// Code the pass runs may free this player; then nothing of it is left
-	// to finish (its pass depth and pending requests went with it).
-	AnimationPlayerFreeWatch watch(this);
+	// Code the pass runs may free this player; then the pass ends there,
+	// and the free is done as this returns.
+	const CallOutScope call_out(this);
 	pass_depth++;
 	_animation_process2(p_delta, playback.start_pending);
-	if (watch.freed()) {
+	if (call_out.freed()) {
 		return;
 	}
 	if (playback.start_pending) {
 		playback.start_pending = false;
 	}
 	_animation_update_transforms();
-	if (watch.freed()) {
+	if (call_out.freed()) {
 		return;
 	}
 	_end_pass();
-	if (watch.freed()) {
+	if (call_out.freed()) {
 		return;
 	}
 
 	if (reached_end) {
-		// The handlers of the signals below may free this player: each
-		// emission is the last thing done when it did.
-		const ObjectID self_id = get_instance_id();
 		if (queued.size()) {
 			const String old = playback.assigned;
 			// A copy: a handler of the start may empty the queue, and play
 			// still reads the name's next link after emitting.
 			const StringName first = queued.front()->get();
 			play(first);
-			if (!ObjectDB::get_instance(self_id)) {
-				return;
+			if (call_out.freed()) {
+				return; // By a handler of the start: it hears of no change.
 			}
 			const String new_name = playback.assigned;
 			queued.pop_front();
@@ -1203,9 +1173,6 @@ void AnimationPlayer::_animation_process(float p_delta) {
 			if (announce_end) {
 				emit_signal(SceneStringNames::get_singleton()->animation_finished, playback.assigned);
 			}
-		}
-		if (!ObjectDB::get_instance(self_id)) {
-			return;
 		}
 		reached_end = false;
 	}
@@ -1296,9 +1263,9 @@ void AnimationPlayer::play(const StringName &p_name, float p_custom_blend, float
 		}
 	}
 
-	AnimationPlayerFreeWatch watch(this);
+	const CallOutScope call_out(this);
 	_stop_playing_caches();
-	if (watch.freed()) {
+	if (call_out.freed()) {
 		return;
 	}
 
@@ -1325,11 +1292,9 @@ void AnimationPlayer::play(const StringName &p_name, float p_custom_blend, float
 	_set_process(true);
 	playing = true;
 
-	// A handler may free this player; nothing of it may be touched then.
-	const ObjectID self_id = get_instance_id();
 	emit_signal(SceneStringNames::get_singleton()->animation_started, c.assigned);
-	if (!ObjectDB::get_instance(self_id)) {
-		return;
+	if (call_out.freed()) {
+		return; // By a handler: its next animation is not queued.
 	}
 
 	const StringName next = animation_get_next(p_name);
@@ -1373,9 +1338,9 @@ String AnimationPlayer::get_assigned_animation() const {
 }
 
 void AnimationPlayer::stop(bool p_reset) {
-	AnimationPlayerFreeWatch watch(this);
+	const CallOutScope call_out(this);
 	_stop_playing_caches();
-	if (watch.freed()) {
+	if (call_out.freed()) {
 		return;
 	}
 	if (pass_depth > 0) {
@@ -1537,9 +1502,9 @@ void AnimationPlayer::_notification(int p_what) {
 			break;
 		case NOTIFICATION_READY:
 			if (animation_set.has(autoplay)) {
-				AnimationPlayerFreeWatch watch(this);
+				const CallOutScope call_out(this);
 				play(autoplay);
-				if (watch.freed()) {
+				if (call_out.freed()) {
 					return; // By a handler of its start.
 				}
 				_animation_process(0);

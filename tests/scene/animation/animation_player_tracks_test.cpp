@@ -261,6 +261,49 @@ TEST_F(TracksTest, AMethodKeyThatFreesThePlayerRunsAfterThePass) {
 	player = nullptr;
 }
 
+TEST_F(TracksTest, AMethodKeyThatFreesItsTargetLeavesItsLaterCallsNobody) {
+	// The keys' calls are queued by id: at the flush the first frees t, the
+	// second then finds nobody and is dropped, and u's call still comes. The
+	// player lives on, and its caches have forgotten t.
+	AnimTarget *u = make_anim_target("u");
+	scene->add_child(u);
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(2);
+	const int on_t = a->add_track(Animation::TYPE_METHOD);
+	a->track_set_path(on_t, NodePath("t"));
+	const int on_u = a->add_track(Animation::TYPE_METHOD);
+	a->track_set_path(on_u, NodePath("u"));
+	auto key = [&](int p_track, float p_time, const char *p_method, const Array &p_args) {
+		Dictionary d;
+		d["method"] = p_method;
+		d["args"] = p_args;
+		a->track_insert_key(p_track, p_time, d);
+	};
+	Array one;
+	one.push_back(1);
+	Array two;
+	two.push_back(2);
+	key(on_t, 0.25f, "free", Array());
+	key(on_t, 0.5f, "take", one);
+	key(on_u, 0.5f, "take", two);
+	player->add_animation("doom", a);
+	player->play("doom");
+	const ObjectID t_id = target->get_instance_id();
+	EXPECT_EQ(advances({ 0.75f }), (std::vector<std::string>{}));
+	MessageQueue::get_singleton()->flush();
+	target = nullptr;
+	EXPECT_EQ(ObjectDB::get_instance(t_id), nullptr);
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "1 u.take(2)" }));
+	// The next step finds no t for its track and says so.
+	ReportCapture capture;
+	advance(0.5f);
+	const std::vector<std::string> messages = capture.messages();
+	ASSERT_EQ(messages.size(), 2u);
+	EXPECT_NE(messages[1].find("track 0 (\"t\") finds no node \"t\""), std::string::npos) << messages[1];
+	EXPECT_TRUE(player->is_playing());
+}
+
 TEST_F(TracksTest, ACaptureEasesFromThePropertysValueAtTheStart) {
 	target->set_value(4);
 	Ref<Animation> a = value_animation(2, "t:value", { { 0, 10.0 }, { 1, 20.0 } }, Animation::UPDATE_CAPTURE);
@@ -590,7 +633,8 @@ TEST_F(TracksTest, ASetterThatFreesAnotherTargetMidPassLeavesNoStalePointer) {
 
 TEST_F(TracksTest, CodeThatFreesThePlayerFromInsideItsOwnWorkEndsThatWorkThere) {
 	// Each row frees a player from code the player itself called: a setter,
-	// a transform notice, an audio node, a nested player's pass. Nothing of
+	// a transform notice, an audio node, a nested player's pass or a handler
+	// of a nested player's start. Nothing of
 	// the freed player may be touched afterwards: u's track comes after the
 	// one that frees, so u is never written once the player is gone. Freed
 	// memory is filled (glibc's perturb byte), so that a player touched after
@@ -642,6 +686,15 @@ TEST_F(TracksTest, CodeThatFreesThePlayerFromInsideItsOwnWorkEndsThatWorkThere) 
 			};
 		};
 	};
+	// The inner player's start is heard; the listener logs it.
+	auto on_inner_started = [&](const std::function<void()> &p_free) {
+		listener->listen(inner);
+		listener->on_started_action = [&, p_free](const String &) {
+			const std::function<void()> free_now = p_free;
+			listener->on_started_action = nullptr;
+			free_now();
+		};
+	};
 	auto step = [&] {
 		anim_tick()++;
 		doomed->advance(0.5f);
@@ -677,6 +730,10 @@ TEST_F(TracksTest, CodeThatFreesThePlayerFromInsideItsOwnWorkEndsThatWorkThere) 
 				{ "1 audio.set_stream(2)", "1 audio.play(0)", "1 u.value=2", "1 audio.stop" } },
 		{ "a nested player's pass frees the outer one", "doomed", nested_track, on_t_write, seek_outer, { "0 t.value=0.5" } },
 		{ "a nested player's pass frees the nested one", "inner", nested_track, on_t_write, seek_outer, { "0 t.value=0.5", "0 u.value=2" } },
+		// Started by the step whose window holds its key.
+		{ "an inner player's start frees the outer one", "doomed", nested_track, on_inner_started, step, { "1 started(walk)" } },
+		{ "an inner player's start frees the holder", "holder", nested_track, on_inner_started, step, { "1 started(walk)" } },
+		{ "an inner player's start frees itself", "inner", nested_track, on_inner_started, step, { "1 started(walk)", "1 u.value=2" } },
 	};
 	mallopt(M_PERTURB, 0xA5);
 	for (const Case &c : cases) {
@@ -725,6 +782,7 @@ TEST_F(TracksTest, CodeThatFreesThePlayerFromInsideItsOwnWorkEndsThatWorkThere) 
 		target->set_notify_local_transform(false);
 		target->log_transforms = false;
 		audio->on_call = nullptr;
+		listener->on_started_action = nullptr;
 		memdelete(audio);
 		Object *objects[] = { ObjectDB::get_instance(inner_id), ObjectDB::get_instance(doomed_id), ObjectDB::get_instance(holder_id) };
 		for (Object *o : objects) {
