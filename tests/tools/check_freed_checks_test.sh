@@ -1,46 +1,49 @@
 #!/bin/sh
 # check_freed_checks_test.sh TOOL: runs tools/check-freed-checks over a
 # made-up source tree, one line per case, and checks that it passes or fails
-# as each case says. The list allows scene/a.cpp two checks; each case writes
-# one file with the given number of checks in it (the other files of the tree
-# are laid anew for each case). The check is spelt in two pieces so that this
-# file holds none.
+# as each case says. The list allows scene/a.cpp two checks, which it holds;
+# each case writes one file with the given text (\n and \t as in printf; FS
+# stands for the object model's freed-since test, spelt in two pieces so
+# that this file holds none). The other files are laid anew for each case.
 set -eu
 tool=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 check="_freed""_since"
 failures=0
-# expected result | file | checks in it | other text on its line
-while IFS='|' read -r expect file count text; do
+# expected result | file | its text | what the case is
+while IFS='|' read -r expect file text what; do
 	rm -rf "$dir/scene" "$dir/tests" "$dir/core" "$dir/tools"
 	mkdir -p "$dir/scene" "$dir/tests" "$dir/core" "$dir/tools"
 	printf 'scene/a.cpp 2\n' >"$dir/tools/freed-checks.txt"
 	printf '\tif (%s(mark, this)) {\n\tif (%s(mark, this)) {\n' "$check" "$check" >"$dir/scene/a.cpp"
-	: >"$dir/$file"
-	i=0
-	while [ "$i" -lt "$count" ]; do
-		printf '\tif (%s(mark, this)) { %s }\n' "$check" "$text" >>"$dir/$file"
-		i=$((i + 1))
-	done
-	[ "$count" -gt 0 ] || printf '%s\n' "$text" >>"$dir/$file"
+	printf '%b\n' "$text" | sed "s/FS/$check/g" >"$dir/$file"
 	if "$tool" "$dir" >/dev/null 2>&1; then
 		got=pass
 	else
 		got=fail
 	fi
 	if [ "$got" != "$expect" ]; then
-		echo "expected $expect, got $got, for $count check(s) in $file: $text"
+		echo "expected $expect, got $got, for $what ($file)"
 		failures=$((failures + 1))
 	fi
-done <<CASES
-pass|scene/b.cpp|0|	const CallOutScope call_out(this);
-pass|scene/b.cpp|0|	bool freed_since_last = true;
-fail|scene/b.cpp|1|return;
-fail|core/b.h|1|return false;
-fail|tests/b_test.cpp|1|return;
-fail|scene/a.cpp|3|return;
-fail|scene/a.cpp|1|return;
-fail|scene/a.cpp|0|	const CallOutScope call_out(this);
+done <<'CASES'
+pass|scene/b.cpp|void B::f() {\n\tconst CallOutScope call_out(this);\n\temit_signal("changed");\n}|a scope over the call-out
+pass|scene/b.cpp|\tbool freed_since_last = true;|a name that only looks like the test
+pass|scene/b.cpp|void B::f() {\n\tconst ObjectID id = get_instance_id();\n\tMessageQueue::get_singleton()->push_call(id, "g");\n}|an id handed on, never looked up
+pass|scene/b.cpp|class Follow {\n\tObjectID target;\npublic:\n\tvoid set(Object *p) { target = p->get_instance_id(); }\n\tObject *get() const { return ObjectDB::get_instance(target); }\n};|a held reference, not kept from a constructor
+pass|scene/b.cpp|// const ObjectID me = get_instance_id(); emit(); if (!ObjectDB::get_instance(me)) {\nconst char *text = "ObjectID me = get_instance_id(); ObjectDB::get_instance(me)";|a watch in a comment and a string
+pass|tests/b_test.cpp|TEST(B, Gone) {\n\tconst ObjectID id = b->get_instance_id();\n\tb->go();\n\tEXPECT_EQ(ObjectDB::get_instance(id), nullptr);\n}|a test asserting that its object went
+fail|scene/b.cpp|\tif (FS(mark, this)) { return; }|the freed-since test
+fail|core/b.h|\tif (FS(mark, this)) { return false; }|the freed-since test in a header
+fail|tests/b_test.cpp|\tif (FS(mark, this)) { return; }|the freed-since test in a test
+fail|scene/b.cpp|void B::f() {\n\tconst ObjectID me = get_instance_id();\n\temit_signal("changed");\n\tif (!ObjectDB::get_instance(me)) {\n\t\treturn;\n\t}\n}|a local id looked up after a call-out
+fail|scene/b.cpp|void B::f(Node *p_child) {\n\tauto child{ p_child->get_instance_id() };\n\tp_child->notification(1);\n\tif (ObjectDB::get_instance(child) == nullptr) {\n\t\treturn;\n\t}\n}|another object's id looked up
+fail|scene/b.cpp|static bool still_here(ObjectID p_id) {\n\treturn ObjectDB::get_instance(p_id) != nullptr;\n}\nvoid B::f() {\n\tconst ObjectID me = get_instance_id();\n\temit_signal("changed");\n\tif (!still_here(me)) {\n\t\treturn;\n\t}\n}|a local id asked through a helper
+fail|scene/b.cpp|class GoneCheck {\n\tconst ObjectID who;\npublic:\n\texplicit GoneCheck(const Object *p) :\n\t\t\twho(p->get_instance_id()) {}\n\tbool gone() const { return ObjectDB::get_instance(who) == nullptr; }\n};|a renamed watch class
+fail|scene/b.cpp|struct Sentry {\n\tObjectID watched;\n\tSentry(Object *p);\n\tbool lost() const;\n};\nSentry::Sentry(Object *p) :\n\t\twatched(p->get_instance_id()) {}\nbool Sentry::lost() const {\n\treturn !ObjectDB::get_instance(watched);\n}|a watch struct defined out of line
+fail|scene/a.cpp|\tif (FS(mark, this)) {\n\tif (FS(mark, this)) {\n\tif (FS(mark, this)) {|more checks than the list allows
+fail|scene/a.cpp|\tif (FS(mark, this)) {|fewer checks than the list allows
+fail|scene/a.cpp|\tconst CallOutScope call_out(this);|none left in a listed file
 CASES
 exit $failures
