@@ -262,7 +262,9 @@ TEST(GuideShippingExecutableTest, ThePackAndTheSingleFileRunTheGameFromAnEmptyFo
 	const std::string single = dir.file("first-2d");
 	const tandu_test::ChildRun packed = tandu_test::run_child_process(GUIDE_SOURCE_DIR + "/tools/make-pack", { game, pack }, dir.path(), build_env, GUIDE_RUN_TIMEOUT_SEC);
 	ASSERT_EQ(packed.status, 0) << packed.out << packed.err;
-	EXPECT_EQ(packed.out, "make-pack: 9 files into " + pack + "\n");
+	// project.tandu, the scene and the script, the picture and the sound with
+	// their .import side files and imported forms, and the README.
+	EXPECT_EQ(packed.out, "make-pack: 10 files into " + pack + "\n");
 	const tandu_test::ChildRun made = tandu_test::run_child_process(GUIDE_SOURCE_DIR + "/tools/make-pack", { "--executable", game, single }, dir.path(), build_env, GUIDE_RUN_TIMEOUT_SEC);
 	ASSERT_EQ(made.status, 0) << made.out << made.err;
 	// The two-file way: the engine and a pack named after it, side by side.
