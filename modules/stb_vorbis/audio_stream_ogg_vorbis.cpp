@@ -36,17 +36,16 @@ void AudioStreamOGGVorbis::set_data(const PoolVector<uint8_t> &p_data) {
 
 	// A probe over the caller's bytes, before anything is copied: a file the
 	// library refuses leaves the stream as it was.
-	uint64_t damaged = 0;
-	bool cut = false;
-	const uint32_t pages_end = uint32_t(OggVorbisDecoder::end_of_pages(bytes, length, &damaged, &cut));
+	const OggVorbisDecoder::Pages pages = OggVorbisDecoder::find_pages(bytes, length);
+	const uint32_t pages_end = uint32_t(pages.end);
 	OggVorbisDecoder probe;
 	OggVorbisDecoder *ogg_stream = probe.open(bytes, pages_end) ? &probe : NULL;
 	FAIL_IF(ogg_stream == NULL);
-	if (cut) {
+	if (pages.cut) {
 		REPORT_WARNING("Ogg Vorbis data: the " + itos(int64_t(length - pages_end)) + " bytes after byte " + itos(int64_t(pages_end)) + " are left out: a stream of its own starts there after more than 65536 bytes that hold no page.");
 	}
-	if (damaged) {
-		REPORT_WARNING("Ogg Vorbis data holds " + itos(int64_t(damaged)) + " page(s) whose checksum fails: the sound they carry is skipped.");
+	if (pages.damaged) {
+		REPORT_WARNING("Ogg Vorbis data holds " + itos(int64_t(pages.damaged)) + " page(s) whose checksum fails: the sound they carry is skipped.");
 	}
 	AudioServer *server = AudioServer::get_singleton();
 	FAIL_NULL(server);

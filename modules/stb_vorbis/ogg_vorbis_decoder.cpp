@@ -1,6 +1,8 @@
 #include "modules/stb_vorbis/ogg_vorbis_decoder.h"
 
+#include "core/error_macros.h"
 #include "core/os/memory.h"
+#include "core/vector.h"
 #include "drivers/unix/system_library.h"
 #include "servers/audio/audio_frame.h"
 
@@ -19,29 +21,135 @@ const int MAX_SKIPS = 64;
 // table.
 const uint64_t PAGE_HEADER_SIZE = 27;
 const uint64_t PAGE_CHECKSUM_AT = 22;
+const uint64_t PAGE_CHECKSUM_SIZE = 4;
+// A page of 255 segments of 255 bytes, the most its header can claim.
+const uint64_t MAX_PAGE_SIZE = PAGE_HEADER_SIZE + 255 + 255 * 255;
 // The library's backward search steps 64 KiB at a time: a stretch without
 // pages up to this long costs it a step or two.
 const uint64_t MAX_PAGE_GAP = 65536;
 
+const uint32_t PAGE_CHECKSUM_POLYNOMIAL = 0x04c11db7u;
+// Running checksum values kept behind the scan: a power of two past the
+// longest page, so that every page start's values are still there.
+const uint64_t CHECKSUM_WINDOW = 65536;
+
+// The product of two checksum values as polynomials, modulo the checksum's.
+uint32_t checksum_multiply(uint32_t p_a, uint32_t p_b) {
+	uint32_t r = 0;
+	for (int bit = 31; bit >= 0; bit--) {
+		r = (r & 0x80000000u) ? (r << 1) ^ PAGE_CHECKSUM_POLYNOMIAL : r << 1;
+		if ((p_b >> bit) & 1) {
+			r ^= p_a;
+		}
+	}
+	return r;
+}
+
 struct PageChecksumTable {
 	uint32_t entries[256];
+	// x^(8 k) and x^(2048 k) modulo the polynomial, for k below 256: running
+	// a value on over n zero bytes, n below 65536, is two multiplications.
+	uint32_t byte_powers[256];
+	uint32_t block_powers[256];
+
 	PageChecksumTable() {
 		for (uint32_t i = 0; i < 256; i++) {
 			uint32_t r = i << 24;
 			for (int bit = 0; bit < 8; bit++) {
-				r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
+				r = (r & 0x80000000u) ? (r << 1) ^ PAGE_CHECKSUM_POLYNOMIAL : r << 1;
 			}
 			entries[i] = r;
 		}
+		byte_powers[0] = 1;
+		for (int k = 1; k < 256; k++) {
+			byte_powers[k] = checksum_multiply(byte_powers[k - 1], 0x100);
+		}
+		const uint32_t block = checksum_multiply(byte_powers[255], 0x100);
+		block_powers[0] = 1;
+		for (int k = 1; k < 256; k++) {
+			block_powers[k] = checksum_multiply(block_powers[k - 1], block);
+		}
+	}
+
+	uint32_t step(uint32_t p_crc, uint8_t p_byte) const { return (p_crc << 8) ^ entries[((p_crc >> 24) ^ p_byte) & 0xff]; }
+
+	// p_crc run on over p_zeros zero bytes (fewer than 65536).
+	uint32_t run_over_zeros(uint32_t p_crc, uint64_t p_zeros) const {
+		return checksum_multiply(checksum_multiply(p_crc, byte_powers[p_zeros & 0xff]), block_powers[(p_zeros >> 8) & 0xff]);
 	}
 };
 
-uint32_t page_checksum_step(const PageChecksumTable &p_table, uint32_t p_crc, const uint8_t *p_bytes, uint64_t p_length) {
-	for (uint64_t i = 0; i < p_length; i++) {
-		p_crc = (p_crc << 8) ^ p_table.entries[((p_crc >> 24) ^ p_bytes[i]) & 0xff];
+// The page checksum is a CRC with no reflection, no initial value and no
+// final xor, so it is linear: over the bytes [a, b) it is C(b) xor C(a) run
+// on over b - a zero bytes, C(i) being the checksum of the bytes from any
+// fixed start up to i. C is kept for the last 64 KiB, so the page starts a scan meets are checked in one pass over the
+// bytes however their claimed lengths overlap: false starts every few
+// hundred bytes, each claiming 64 KiB, would otherwise be checksummed whole
+// one after the other, some 230 times over.
+class RunningPageChecksum {
+	const PageChecksumTable &table;
+	const uint8_t *bytes;
+	Vector<uint32_t> storage;
+	uint32_t *values = nullptr; // C(i) at i & mask, for i from the start to the cursor
+	uint64_t mask = 0;
+	uint64_t cursor = 0;
+	uint32_t crc = 0;
+
+public:
+	// Bytes run through the checksum so far.
+	uint64_t checksummed = 0;
+
+	RunningPageChecksum(const PageChecksumTable &p_table, const uint8_t *p_bytes, uint64_t p_length) :
+			table(p_table), bytes(p_bytes) {
+		static_assert(CHECKSUM_WINDOW > MAX_PAGE_SIZE && (CHECKSUM_WINDOW & (CHECKSUM_WINDOW - 1)) == 0, "the values kept span a page");
+		// Positions past the length never come: a short file needs fewer.
+		uint64_t window = 1;
+		while (window <= p_length && window < CHECKSUM_WINDOW) {
+			window <<= 1;
+		}
+		if (storage.resize(int(window)) == OK) {
+			values = storage.ptrw();
+			mask = window - 1;
+			values[0] = 0;
+		}
 	}
-	return p_crc;
-}
+	bool is_ready() const { return values != nullptr; }
+
+	// Starts C afresh at p_at when the values have not reached it: no
+	// position before it is wanted any more, and the bytes between pages
+	// are never run through.
+	void start_at(uint64_t p_at) {
+		if (p_at >= cursor) {
+			cursor = p_at;
+			crc = 0;
+			values[p_at & mask] = 0;
+		}
+	}
+
+	// C(p_at): at or after the start, and less than a page behind the
+	// furthest position asked.
+	uint32_t at(uint64_t p_at) {
+		if (p_at > cursor) {
+			checksummed += p_at - cursor;
+		}
+		while (cursor < p_at) {
+			crc = table.step(crc, bytes[cursor]);
+			cursor++;
+			values[cursor & mask] = crc;
+		}
+		return values[p_at & mask];
+	}
+
+	// The checksum of p_length bytes at p_at, apart from what C keeps.
+	uint32_t of(const uint8_t *p_at, uint64_t p_length) {
+		uint32_t r = 0;
+		for (uint64_t i = 0; i < p_length; i++) {
+			r = table.step(r, p_at[i]);
+		}
+		checksummed += p_length;
+		return r;
+	}
+};
 
 enum PageCheck {
 	PAGE_NONE, // Not a whole page: a chance match or a page cut short.
@@ -49,13 +157,11 @@ enum PageCheck {
 	PAGE_GOOD,
 };
 
-// Whether a page that fits in the bytes starts at p_at; its length in r_size.
-PageCheck check_page(const PageChecksumTable &p_table, const uint8_t *p_bytes, uint64_t p_length, uint64_t p_at, uint64_t *r_size) {
+// Whether a page that fits in the bytes starts at p_at; its length in
+// r_size. Page starts are checked in increasing order.
+PageCheck check_page(const PageChecksumTable &p_table, RunningPageChecksum &r_running, const uint8_t *p_bytes, uint64_t p_length, uint64_t p_at, uint64_t *r_size) {
 	const uint8_t *page = p_bytes + p_at;
 	const uint64_t left = p_length - p_at;
-	if (left < PAGE_HEADER_SIZE || memcmp(page, "OggS", 4) != 0 || page[4] != 0) {
-		return PAGE_NONE;
-	}
 	const uint64_t segments = page[26];
 	if (left < PAGE_HEADER_SIZE + segments) {
 		return PAGE_NONE;
@@ -64,13 +170,17 @@ PageCheck check_page(const PageChecksumTable &p_table, const uint8_t *p_bytes, u
 	for (uint64_t i = 0; i < segments; i++) {
 		size += page[PAGE_HEADER_SIZE + i];
 	}
+	// Runs past the data: nothing to checksum.
 	if (size > left) {
 		return PAGE_NONE;
 	}
-	static const uint8_t zeros[4] = {};
-	uint32_t crc = page_checksum_step(p_table, 0, page, PAGE_CHECKSUM_AT);
-	crc = page_checksum_step(p_table, crc, zeros, 4);
-	crc = page_checksum_step(p_table, crc, page + PAGE_CHECKSUM_AT + 4, size - PAGE_CHECKSUM_AT - 4);
+	// The checksum is taken with its own field as zeros: the page's as it
+	// stands, less the stored bytes run on to the page's end.
+	r_running.start_at(p_at);
+	const uint32_t before = r_running.at(p_at);
+	const uint32_t whole = r_running.at(p_at + size) ^ p_table.run_over_zeros(before, size);
+	const uint32_t field = r_running.of(page + PAGE_CHECKSUM_AT, PAGE_CHECKSUM_SIZE);
+	const uint32_t crc = whole ^ p_table.run_over_zeros(field, size - PAGE_CHECKSUM_AT - PAGE_CHECKSUM_SIZE);
 	const uint32_t stored = uint32_t(page[22]) | uint32_t(page[23]) << 8 | uint32_t(page[24]) << 16 | uint32_t(page[25]) << 24;
 	*r_size = size;
 	return crc == stored ? PAGE_GOOD : PAGE_DAMAGED;
@@ -163,14 +273,17 @@ struct OggVorbisDecoder::File {
 	OggVorbis_File vorbis;
 };
 
-uint64_t OggVorbisDecoder::end_of_pages(const uint8_t *p_bytes, uint64_t p_length, uint64_t *r_damaged, bool *r_cut) {
+OggVorbisDecoder::Pages OggVorbisDecoder::find_pages(const uint8_t *p_bytes, uint64_t p_length) {
 	static const PageChecksumTable table;
-	uint64_t end = 0;
-	uint64_t damaged = 0;
+	Pages pages;
+	if (!p_bytes || p_length == 0) {
+		return pages;
+	}
+	RunningPageChecksum running(table, p_bytes, p_length);
+	FAIL_IF_V(!running.is_ready(), pages);
 	uint64_t at = 0;
-	bool cut = false;
 	uint32_t last_serial = 0;
-	while (p_bytes && at < p_length) {
+	while (at < p_length) {
 		// A good page is stepped over whole; anything else is searched for
 		// the next capture pattern one byte on, as the library resynchronises.
 		const void *found = memchr(p_bytes + at, 'O', size_t(p_length - at));
@@ -178,37 +291,37 @@ uint64_t OggVorbisDecoder::end_of_pages(const uint8_t *p_bytes, uint64_t p_lengt
 			break;
 		}
 		at = uint64_t(static_cast<const uint8_t *>(found) - p_bytes);
+		const uint8_t *page = p_bytes + at;
+		if (p_length - at < PAGE_HEADER_SIZE || memcmp(page, "OggS", 4) != 0 || page[4] != 0) {
+			at++;
+			continue;
+		}
+		pages.starts++;
 		uint64_t size = 0;
-		PageCheck check = check_page(table, p_bytes, p_length, at, &size);
+		const PageCheck check = check_page(table, running, p_bytes, p_length, at, &size);
 		if (check == PAGE_GOOD) {
-			const uint8_t *page = p_bytes + at;
 			const uint32_t serial = uint32_t(page[14]) | uint32_t(page[15]) << 8 | uint32_t(page[16]) << 16 | uint32_t(page[17]) << 24;
 			// The library finds where a stream ends by searching backwards
 			// from the start of the next one, rescanning to that start at
 			// every step: a long stretch without pages before a new stream
 			// is as quadratic as one after the last page. The file ends
 			// before such a stretch.
-			if (end && serial != last_serial && at - end > MAX_PAGE_GAP) {
-				cut = true;
+			if (pages.end && serial != last_serial && at - pages.end > MAX_PAGE_GAP) {
+				pages.cut = true;
 				break;
 			}
 			last_serial = serial;
 			at += size;
-			end = at;
+			pages.end = at;
 			continue;
 		}
 		if (check == PAGE_DAMAGED) {
-			damaged++;
+			pages.damaged++;
 		}
 		at++;
 	}
-	if (r_damaged) {
-		*r_damaged = damaged;
-	}
-	if (r_cut) {
-		*r_cut = cut;
-	}
-	return end;
+	pages.checksummed = running.checksummed;
+	return pages;
 }
 
 OggVorbisDecoder::~OggVorbisDecoder() {

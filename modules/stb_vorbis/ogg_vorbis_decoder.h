@@ -14,18 +14,32 @@ public:
 	OggVorbisDecoder &operator=(const OggVorbisDecoder &) = delete;
 	~OggVorbisDecoder();
 
-	// Where the last whole page with a good checksum ends (0 when none
-	// does), found in one pass forward; r_damaged receives the number of
-	// whole pages whose checksum fails. The library searches for the last
-	// page backwards from the end it is given, rescanning to that end at
-	// every step, so bytes past the last page make it quadratic: it is given
-	// the file up to this end only. It searches the same way back from the
-	// first page of each further stream, so the end also comes before a
-	// stream that starts after more than 64 KiB without pages (r_cut true).
-	static uint64_t end_of_pages(const uint8_t *p_bytes, uint64_t p_length, uint64_t *r_damaged = nullptr, bool *r_cut = nullptr);
+	// What one pass forward over a file's pages found.
+	struct Pages {
+		// Where the last whole page with a good checksum ends (0 when none
+		// does).
+		uint64_t end = 0;
+		// Whole pages whose checksum fails.
+		uint64_t damaged = 0;
+		// True when the end comes before a further stream (below).
+		bool cut = false;
+		// The pass's work: bytes run through the checksum and page starts
+		// examined. Each byte is run through once, whatever the starts
+		// claim, so this stays near the file's length.
+		uint64_t checksummed = 0;
+		uint64_t starts = 0;
+	};
+
+	// The library searches for the last page backwards from the end it is
+	// given, rescanning to that end at every step, so bytes past the last
+	// page make it quadratic: it is given the file up to the end found here
+	// only. It searches the same way back from the first page of each
+	// further stream, so the end also comes before a stream that starts
+	// after more than 64 KiB without pages.
+	static Pages find_pages(const uint8_t *p_bytes, uint64_t p_length);
 
 	// False when the bytes are not an Ogg Vorbis file the library accepts.
-	// p_length should be what end_of_pages gives.
+	// p_length should be the end find_pages gives.
 	bool open(const uint8_t *p_bytes, uint64_t p_length);
 	void close();
 	bool is_open() const { return file != nullptr; }

@@ -17,6 +17,7 @@
 #include "core/print_string.h"
 #include "core/scoped_owner.h"
 #include "modules/stb_vorbis/audio_stream_ogg_vorbis.h"
+#include "modules/stb_vorbis/ogg_vorbis_decoder.h"
 #include "scene/resources/audio_stream_sample.h"
 #include "scene/resources/texture.h"
 
@@ -440,6 +441,17 @@ Error AssetImporter::_import_ogg(int p_source_fd, const String &p_dest, const Im
 	Error err = read_whole_file(p_source_fd, bytes, r_md5, r_why);
 	if (err != OK) {
 		return err;
+	}
+	// Saved up to its last good page, as far as the decoders are given it:
+	// what follows plays no sound, and each load of the import then checks
+	// the pages alone, not a tail of junk a hostile file can make slow.
+	uint64_t pages_end = 0;
+	{
+		PoolVector<uint8_t>::Read r = bytes.read();
+		pages_end = OggVorbisDecoder::find_pages(bytes.size() ? r.ptr() : nullptr, uint64_t(bytes.size())).end;
+	}
+	if (pages_end < uint64_t(bytes.size())) {
+		bytes.resize(int(pages_end));
 	}
 	Ref<AudioStreamOGGVorbis> stream;
 	stream.instance();

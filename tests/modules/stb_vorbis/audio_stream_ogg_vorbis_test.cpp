@@ -508,12 +508,10 @@ TEST_F(AudioStreamOGGVorbisTest, DecodersAreGivenTheFileUpToItsLastPage) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		uint64_t damaged = 99;
-		bool cut = !c.cut;
-		const uint8_t *bytes = reinterpret_cast<const uint8_t *>(c.bytes.data());
-		EXPECT_EQ(OggVorbisDecoder::end_of_pages(bytes, c.bytes.size(), &damaged, &cut), c.end);
-		EXPECT_EQ(damaged, c.damaged);
-		EXPECT_EQ(cut, c.cut);
+		const OggVorbisDecoder::Pages pages = OggVorbisDecoder::find_pages(reinterpret_cast<const uint8_t *>(c.bytes.data()), c.bytes.size());
+		EXPECT_EQ(pages.end, c.end);
+		EXPECT_EQ(pages.damaged, c.damaged);
+		EXPECT_EQ(pages.cut, c.cut);
 	}
 
 	// What is left out is reported.
@@ -539,6 +537,53 @@ TEST_F(AudioStreamOGGVorbisTest, DecodersAreGivenTheFileUpToItsLastPage) {
 	for (size_t i = 0; i < from_plain.size(); i++) {
 		ASSERT_EQ(from_padded[i].l, from_plain[i].l) << i;
 		ASSERT_EQ(from_padded[i].r, from_plain[i].r) << i;
+	}
+}
+
+// False page starts every 282 bytes ("OggS", version 0, 255 segments of 255
+// bytes: a header and its segment table, back to back), each claiming 64 KiB
+// that run over the next 231 starts, with a wrong checksum. Checksumming each
+// claim whole cost some 230 times the bytes; the scan runs each byte through
+// the checksum once, and still finds a good page among the claims.
+TEST_F(AudioStreamOGGVorbisTest, FalsePageStartsAreCheckedInOnePassOverTheBytes) {
+	const std::string clean = read_file(file("stereo"));
+	const std::string own_page = clean.substr(page_starts(clean).back());
+	std::string false_page = std::string("OggS") + std::string(18, '\0') + "\x01\x02\x03\x04" + std::string(1, '\xff');
+	false_page += std::string(255, '\xff');
+	ASSERT_EQ(false_page.size(), 282u);
+	const size_t count = 4000;
+	std::string junk;
+	for (size_t i = 0; i < count; i++) {
+		junk += false_page;
+	}
+	// Those whose claim fits in the bytes after them are whole pages.
+	const auto whole_pages = [&](size_t p_after_junk) {
+		uint64_t whole = 0;
+		for (size_t i = 0; i < count; i++) {
+			whole += 282 * i + 65307 <= junk.size() + p_after_junk;
+		}
+		return whole;
+	};
+	struct Case {
+		const char *name;
+		std::string bytes;
+		uint64_t end;
+		uint64_t damaged;
+	};
+	const Case cases[] = {
+		{ "after the file", clean + junk, clean.size(), whole_pages(0) },
+		{ "before a page of the same stream", clean + junk + own_page, clean.size() + junk.size() + own_page.size(), whole_pages(own_page.size()) },
+		{ "alone", junk, 0, whole_pages(0) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const OggVorbisDecoder::Pages pages = OggVorbisDecoder::find_pages(reinterpret_cast<const uint8_t *>(c.bytes.data()), c.bytes.size());
+		EXPECT_EQ(pages.end, c.end);
+		EXPECT_EQ(pages.damaged, c.damaged);
+		EXPECT_FALSE(pages.cut);
+		EXPECT_GE(pages.starts, count);
+		// Each byte once, and the checksum field of each start apart.
+		EXPECT_LE(pages.checksummed, c.bytes.size() + 4 * pages.starts);
 	}
 }
 

@@ -7,8 +7,11 @@
 #include "core/io/config_file.h"
 #include "core/io/resource_loader.h"
 #include "core/md5.h"
+#include "modules/stb_vorbis/audio_stream_ogg_vorbis.h"
+#include "modules/stb_vorbis/register_types.h"
 #include "scene/resources/audio_stream_sample.h"
 #include "servers/audio_server.h"
+#include "support/shell_command.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +184,38 @@ TEST_F(AssetImporterTest, ASoundTooLongForASampleIsRefusedByItsHeaderBeforeItsBy
 		EXPECT_LT(read, 1u << 20);
 		unlink(path.c_str());
 	}
+}
+
+// An Ogg file followed by false page starts (each claiming 64 KiB with a
+// wrong checksum) is saved up to its last good page: nothing after it
+// plays, and every load of the import would check it all again.
+TEST_F(AssetImporterTest, AnOggSoundIsSavedUpToItsLastGoodPage) {
+	if (!ClassDB::class_exists("AudioStreamOGGVorbis")) {
+		register_stb_vorbis_types();
+	}
+	const std::string wav = dir.write("tone.wav", importer_wav(44100));
+	std::string output;
+	ASSERT_TRUE(tandu_test::run_command("oggenc -Q -o '" + dir.file("tone.ogg") + "' '" + wav + "'", &output)) << output;
+	const std::string clean = tandu_test::read_file(dir.file("tone.ogg"));
+	unlink(wav.c_str());
+	unlink(dir.file("tone.ogg").c_str());
+	std::string false_page = std::string("OggS") + std::string(18, '\0') + "\x01\x02\x03\x04" + std::string(256, '\xff');
+	std::string junk;
+	for (int i = 0; i < 1000; i++) {
+		junk += false_page;
+	}
+	dir.write("music.ogg", clean + junk);
+
+	AssetImporter importer(root);
+	String why, warning;
+	ASSERT_EQ(importer.import_file("music.ogg", why, warning), AssetImporter::IMPORTED) << why.utf8().get_data();
+	const Ref<ConfigFile> side = side_file("music.ogg");
+	const Ref<AudioStreamOGGVorbis> stream = ResourceLoader::load(root.plus_file(String(side->get_value("remap", "path", "")).replace_first("res://", "")));
+	ASSERT_TRUE(stream.is_valid());
+	const PoolVector<uint8_t> data = stream->get_data();
+	ASSERT_EQ(size_t(data.size()), clean.size());
+	EXPECT_EQ(std::string(reinterpret_cast<const char *>(data.read().ptr()), clean.size()), clean);
+	EXPECT_NEAR(stream->get_length(), 1.0, 0.01);
 }
 
 // The process's resident memory now and at its peak, in bytes, from
