@@ -1,18 +1,26 @@
 #include "core/func_ref.h"
 
+#include "core/call_failure.h"
 #include "core/class_db.h"
 
 Variant FuncRef::call_func(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
-	if (id == 0) {
-		r_error.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
-		return Variant();
-	}
-	Object *obj = ObjectDB::get_instance(id);
+	// A failure is the held method's, with its own arguments, also where
+	// its object went: the note says which. Both ids are read before the
+	// call, which may free this reference or the object.
+	const ObjectID own_id = get_instance_id();
+	const ObjectID target_id = id;
+	const StringName method = function;
+	Object *obj = target_id ? ObjectDB::get_instance(target_id) : nullptr;
+	Variant ret;
 	if (!obj) {
 		r_error.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
-		return Variant();
+	} else {
+		ret = obj->call(method, p_args, p_argcount, r_error);
 	}
-	return obj->call(function, p_args, p_argcount, r_error);
+	if (r_error.error != Variant::CallError::CALL_OK) {
+		CallFailure::note_passed_on(own_id, "call_func", obj ? target_id : 0, method, p_args, p_argcount, r_error);
+	}
+	return ret;
 }
 
 void FuncRef::set_instance(Object *p_obj) {

@@ -17,7 +17,8 @@ protected:
 
 public:
 	// Calls the method on the object; the instance-is-null error when there
-	// is no object (any more), else the call's own outcome. Reports nothing.
+	// is no object (any more), else the call's own outcome. Reports nothing:
+	// a failure's CallFailure note names the held method for the caller.
 	Variant call_func(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	// A null object is reported and keeps the previous target.
 	void set_instance(Object *p_obj);

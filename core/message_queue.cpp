@@ -1,5 +1,6 @@
 #include "core/message_queue.h"
 
+#include "core/call_failure.h"
 #include "core/map.h"
 #include "core/prefetch.h"
 #include "core/print_string.h"
@@ -369,10 +370,18 @@ void MessageQueue::_call_function(Object *p_target, const StringName &p_func, co
 		argptrs[i] = &p_args[i];
 	}
 
+	const ObjectID id = p_target->get_instance_id();
 	Variant::CallError ce;
 	p_target->call(p_func, p_argcount ? argptrs : nullptr, p_argcount, ce);
-	if (p_show_error && ce.error != Variant::CallError::CALL_OK) {
-		String text = "Error calling deferred method: " + Variant::get_call_error_text(p_target, p_func, argptrs, p_argcount, ce);
+	if (ce.error == Variant::CallError::CALL_OK) {
+		return;
+	}
+	// Not again where the method said why it refused; as the method that
+	// failed where the call was passed on.
+	CallFailure failure;
+	const bool noted = CallFailure::take(id, p_func, ce, failure);
+	if (p_show_error && !(noted && failure.reported)) {
+		String text = "Error calling deferred method: " + (noted ? failure.text(ce) : Variant::get_call_error_text(p_target, p_func, argptrs, p_argcount, ce));
 		_err_print_error("_call_function", "core/message_queue", __LINE__, text.utf8().get_data());
 	}
 }

@@ -1,5 +1,6 @@
 #include "core/object.h"
 
+#include "core/call_failure.h"
 #include "core/class_db.h"
 #include "core/connection_loss.h"
 #include "core/core_string_names.h"
@@ -850,6 +851,7 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 	if (p_method == CoreStringNames::get_singleton()->free) {
 		if (!_free_self()) {
 			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			CallFailure::note_reported(instance_id, p_method, r_error);
 		}
 		return Variant();
 	}
@@ -940,10 +942,23 @@ Variant Object::callv(const StringName &p_method, const Array &p_args) {
 		argptrs[i] = &p_args[i];
 	}
 
+	// callv gives its caller no error, so a failure is reported here: as
+	// the method that failed, unless that method said why it refused.
+	const ObjectID id = instance_id;
 	Variant::CallError ce;
 	Variant ret = call(p_method, argc ? argptrs : nullptr, argc, ce);
 	if (ce.error != Variant::CallError::CALL_OK) {
-		FAIL_NOW_V(Variant());
+		CallFailure failure;
+		if (!CallFailure::take(id, p_method, ce, failure)) {
+			failure.base_id = id;
+			failure.method = p_method;
+			failure.argument_count = argc;
+			failure.argument_type = ce.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT && ce.argument >= 0 && ce.argument < argc ? argptrs[ce.argument]->get_type() : Variant::NIL;
+		}
+		if (!failure.reported) {
+			REPORT_ERROR("Error calling method from callv: " + failure.text(ce));
+		}
+		return Variant();
 	}
 	return ret;
 }
@@ -961,8 +976,14 @@ Variant Object::_call_bind(const Variant **p_args, int p_argcount, Variant::Call
 		return Variant();
 	}
 
+	// A failure is the called method's, not call's: the note says which.
+	const ObjectID id = instance_id;
 	StringName method = *p_args[0];
-	return call(method, &p_args[1], p_argcount - 1, r_error);
+	Variant ret = call(method, &p_args[1], p_argcount - 1, r_error);
+	if (r_error.error != Variant::CallError::CALL_OK) {
+		CallFailure::note_passed_on(id, "call", id, method, &p_args[1], p_argcount - 1, r_error);
+	}
+	return ret;
 }
 
 Variant Object::_call_deferred_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
@@ -982,7 +1003,9 @@ Variant Object::_call_deferred_bind(const Variant **p_args, int p_argcount, Vari
 	StringName method = *p_args[0];
 	MessageQueue *queue = MessageQueue::get_singleton();
 	FAIL_NULL_V(queue, Variant());
-	queue->push_call(get_instance_id(), method, &p_args[1], p_argcount - 1, false);
+	// A script's deferred call that fails is reported when it runs: its
+	// caller has gone on by then and cannot.
+	queue->push_call(get_instance_id(), method, &p_args[1], p_argcount - 1, true);
 	return Variant();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/object.h"
 
+#include "core/call_failure.h"
 #include "core/class_db.h"
 #include "core/connection_loss.h"
 #include "core/core_string_names.h"
@@ -293,12 +294,16 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 			if (ce.error != Variant::CallError::CALL_OK) {
 				// A target that freed itself in the call answered it.
 				target = ObjectDB::get_instance(key._id);
+				// Not again where the slot said why it failed; as the method
+				// that failed where the slot passed the call on.
+				CallFailure failure;
+				const bool noted = CallFailure::take(key._id, c.method, ce, failure);
 				if (target && !(ce.error == Variant::CallError::CALL_ERROR_INVALID_METHOD && !ClassDB::class_exists(target->get_class_name()))) {
 					// The given name may have gone with a freed source (a member, the
 					// table's own key): the walk kept a copy then.
 					const StringName &name = emission.source_freed ? *emission.kept_name : p_name;
-					const String text = "Error calling method from signal '" + String(name) + "': " + Variant::get_call_error_text(target, c.method, args, argc, ce);
-					if (!ProjectRunWarnings::is_repeat("signal call " + text)) {
+					const String text = "Error calling method from signal '" + String(name) + "': " + (noted ? failure.text(ce) : Variant::get_call_error_text(target, c.method, args, argc, ce));
+					if (!(noted && failure.reported) && !ProjectRunWarnings::is_repeat("signal call " + text)) {
 						REPORT_ERROR(text);
 					}
 					err = ERR_METHOD_NOT_FOUND;

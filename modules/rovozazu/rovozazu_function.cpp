@@ -1,5 +1,6 @@
 #include "modules/rovozazu/rovozazu_function.h"
 
+#include "core/call_failure.h"
 #include "core/class_db.h"
 #include "core/connection_loss.h"
 #include "core/core_string_names.h"
@@ -736,10 +737,11 @@ static String _type_name_of(const Variant &p_value) {
 	return Variant::get_type_name(p_value.get_type());
 }
 
-static String _call_error_text(const Variant::CallError &p_err, const String &p_where, const Variant **p_args) {
+// p_refused: the type of the argument an invalid-argument error names.
+static String _call_error_text(const Variant::CallError &p_err, const String &p_where, Variant::Type p_refused) {
 	switch (p_err.error) {
 		case Variant::CallError::CALL_ERROR_INVALID_ARGUMENT:
-			return "Invalid type in " + p_where + ". Cannot convert argument " + itos(p_err.argument + 1) + " from " + Variant::get_type_name(p_args[p_err.argument]->get_type()) + " to " + Variant::get_type_name(p_err.expected) + ".";
+			return "Invalid type in " + p_where + ". Cannot convert argument " + itos(p_err.argument + 1) + " from " + Variant::get_type_name(p_refused) + " to " + Variant::get_type_name(p_err.expected) + ".";
 		case Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS:
 			return "Invalid call to " + p_where + ". Expected " + itos(p_err.argument) + " arguments.";
 		case Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS:
@@ -751,6 +753,14 @@ static String _call_error_text(const Variant::CallError &p_err, const String &p_
 		default:
 			return "Bug, call error: #" + itos(p_err.error);
 	}
+}
+
+static Variant::Type _refused_type(const Variant::CallError &p_err, const Variant **p_args) {
+	return p_err.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT ? p_args[p_err.argument]->get_type() : Variant::NIL;
+}
+
+static String _call_error_text(const Variant::CallError &p_err, const String &p_where, const Variant **p_args) {
+	return _call_error_text(p_err, p_where, _refused_type(p_err, p_args));
 }
 
 // --- Engine properties of the instance's owner ---
@@ -1552,15 +1562,19 @@ static String _type_text(const char *p_head, const Variant &p_value, const char 
 	return String(p_head) + _type_name_of(p_value) + p_tail;
 }
 
-static String _method_call_error_text(const Variant::CallError &p_err, const StringName &p_method, const Variant &p_base, const Variant **p_args) {
+static String _method_call_error_text(const Variant::CallError &p_err, const StringName &p_method, const Variant &p_base, Variant::Type p_refused) {
 	if (p_err.error == Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL) {
-		return _call_error_text(p_err, "function '" + String(p_method) + "'", p_args);
+		return _call_error_text(p_err, "function '" + String(p_method) + "'", p_refused);
 	}
-	String text = _call_error_text(p_err, "function '" + String(p_method) + "' in base '" + _type_name_of(p_base) + "'", p_args);
+	String text = _call_error_text(p_err, "function '" + String(p_method) + "' in base '" + _type_name_of(p_base) + "'", p_refused);
 	if (p_err.error == Variant::CallError::CALL_ERROR_INVALID_METHOD) {
 		text += _near_member_text(p_base, p_method, true);
 	}
 	return text;
+}
+
+static String _method_call_error_text(const Variant::CallError &p_err, const StringName &p_method, const Variant &p_base, const Variant **p_args) {
+	return _method_call_error_text(p_err, p_method, p_base, _refused_type(p_err, p_args));
 }
 
 static String _builtin_error_text(ROVozazuFunctions::Function p_func, const Variant::CallError &p_err, const Variant **p_args, const Variant &p_result) {
@@ -2138,9 +2152,20 @@ _FORCE_INLINE_ ROVozazuFunction *ROVozazuFunction::_own_function_on(Variant &p_b
 _NO_INLINE_ void ROVozazuFunction::_report_call_error(int p_ip, const Variant::CallError &p_err, int p_name, const Variant &p_base, const Variant **p_args, bool p_self_gone) const {
 	if (p_self_gone) {
 		_script_error(p_ip, "Attempt to call function '" + String(global_name_data[p_name]) + "' after the instance was freed while its function ran.");
-	} else {
-		_script_error(p_ip, _method_call_error_text(p_err, global_name_data[p_name], p_base, p_args));
+		return;
 	}
+	// A call passed on (`call`, a FuncRef) is told as the method that
+	// failed; one whose method said why it refused is not told again.
+	const Object *object = p_base.get_type() == Variant::OBJECT ? p_base.operator Object *() : nullptr;
+	CallFailure failure;
+	if (object && CallFailure::take(object->get_instance_id(), global_name_data[p_name], p_err, failure)) {
+		if (!failure.reported) {
+			Object *failed_on = ObjectDB::get_instance(failure.base_id);
+			_script_error(p_ip, _method_call_error_text(p_err, failure.method, failed_on ? Variant(failed_on) : Variant(), failure.argument_type));
+		}
+		return;
+	}
+	_script_error(p_ip, _method_call_error_text(p_err, global_name_data[p_name], p_base, p_args));
 }
 
 _NO_INLINE_ bool ROVozazuFunction::_call_own_function(ROVozazuFunction *p_function, ROVozazuInstance *p_target, bool p_counted, const Variant **p_args, int p_argcount, Variant *r_dst, Variant &r_ret, Variant::CallError &r_err) {

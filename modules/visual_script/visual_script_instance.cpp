@@ -1,5 +1,6 @@
 #include "modules/visual_script/visual_script_instance.h"
 
+#include "core/call_failure.h"
 #include "core/object_db.h"
 #include "core/os/thread.h"
 #include "core/script_debugger.h"
@@ -899,6 +900,11 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 	// instance, and the function record, may go with it.
 	for (int i = 0; i < variant_slots; i++) {
 		variant_stack[i].~Variant();
+	}
+	if (error) {
+		// Said once, above or by the call that overflowed: whoever called
+		// the function does not say it again.
+		CallFailure::note_reported(owner_id, p_method, r_error);
 	}
 	return return_value;
 }

@@ -924,7 +924,8 @@ TEST_F(ObjectTest, ConvenienceCallsStopAtTheFirstNil) {
 
 TEST_F(ObjectTest, CallvAndTheVariadicFormsReportBadCalls) {
 	Object *o = memnew(Object);
-	EXPECT_REPORT(EXPECT_EQ(o->callv("missing", Array()).get_type(), Variant::NIL), "Method/Function Failed, returning: Variant()");
+	// Reported as the method that failed, in the engine's words for a failed call.
+	EXPECT_REPORT(EXPECT_EQ(o->callv("missing", Array()).get_type(), Variant::NIL), "Error calling method from callv: 'Object::missing': Method not found.");
 
 	Variant::CallError ce;
 	o->_call_bind(nullptr, 0, ce);
