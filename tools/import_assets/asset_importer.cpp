@@ -532,10 +532,25 @@ AssetImporter::Outcome AssetImporter::_import_in(const GameFolder &p_folder, con
 		return FAILED;
 	}
 
+	// Only a regular file is read: a named pipe would block the open, a
+	// device may act on it. So the entry is looked at before it is opened
+	// (a link to a file is followed, as the walk takes it), and what was
+	// opened is looked at again, should the name have changed in between:
+	// O_NONBLOCK keeps a pipe swapped in meanwhile from blocking the open,
+	// O_NOCTTY a terminal from becoming the command's.
 	const GameFolder &folder = p_folder;
-	OwnedFd source;
-	source.fd = openat(folder.get_fd(), file_name.utf8().get_data(), O_RDONLY | O_CLOEXEC);
+	const CharString name = file_name.utf8();
 	struct stat st;
+	if (fstatat(folder.get_fd(), name.get_data(), &st, 0) != 0) {
+		r_why = "cannot be read (" + errno_text() + ")";
+		return FAILED;
+	}
+	if (!S_ISREG(st.st_mode)) {
+		r_why = "not a file";
+		return FAILED;
+	}
+	OwnedFd source;
+	source.fd = openat(folder.get_fd(), name.get_data(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	if (source.fd < 0 || fstat(source.fd, &st) != 0) {
 		r_why = "cannot be read (" + errno_text() + ")";
 		return FAILED;

@@ -38,6 +38,8 @@ class ImportSettings;
 // symbolic link is refused by name (see GameFolder), each folder is opened
 // once, from its parent, and walked once, however many names lead to it;
 // folders nested deeper than GameFolder::DEPTH_LIMIT are refused by name.
+// Only regular files are read: a named pipe, a socket or a device is refused
+// as "not a file" before it is opened.
 class AssetImporter {
 	String root;
 

@@ -16,7 +16,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -213,6 +216,20 @@ bool assets_plant_nest(const AssetsPlaces &p_places) {
 	return true;
 }
 
+bool assets_plant_socket(const AssetsPlaces &p_places) {
+	const std::string path = p_places.game + "/art/voice.wav";
+	struct sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	if (path.size() >= sizeof(address.sun_path)) {
+		return false;
+	}
+	memcpy(address.sun_path, path.c_str(), path.size() + 1);
+	const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+	const bool made = fd >= 0 && bind(fd, (struct sockaddr *)&address, sizeof(address)) == 0;
+	close(fd);
+	return made;
+}
+
 // Every name the command writes, and the names earlier versions wrote,
 // holds a link to a file outside (or to where one would be made).
 bool assets_plant_links_at_its_names(const AssetsPlaces &p_places) {
@@ -279,6 +296,18 @@ const std::vector<HostileImportRow> &assets_rows() {
 		{ "ANestOf2000FoldersPastTheLimit", assets_plant_nest, nullptr, nullptr, 1,
 				{ ASSETS_JUMP, "imported res://" + assets_nest(ASSETS_DEPTH_LIMIT) + "/deep.wav", ASSETS_SHOT, "import-assets: 3 imported, 0 up to date, 1 failed" },
 				{ "import-assets: res://" + assets_nest(ASSETS_DEPTH_LIMIT + 1) + ": folders nest deeper than 128 levels: left out, with everything in it" }, nullptr },
+		{ "ANamedPipe",
+				[](const AssetsPlaces &p) { return mkfifo((p.game + "/art/pipe.wav").c_str(), 0600) == 0; },
+				nullptr, nullptr, 1, { ASSETS_JUMP, ASSETS_SHOT, "import-assets: 2 imported, 0 up to date, 1 failed" }, { "import-assets: res://art/pipe.wav: not a file" }, nullptr },
+		{ "ASocket", assets_plant_socket, nullptr, nullptr, 1,
+				{ ASSETS_JUMP, ASSETS_SHOT, "import-assets: 2 imported, 0 up to date, 1 failed" }, { "import-assets: res://art/voice.wav: not a file" }, nullptr },
+		// Only a process that may make devices (root) makes one here.
+		{ "ADevice",
+				[](const AssetsPlaces &p) { return mknod((p.game + "/art/null.wav").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+				nullptr, nullptr, 1, { ASSETS_JUMP, ASSETS_SHOT, "import-assets: 2 imported, 0 up to date, 1 failed" }, { "import-assets: res://art/null.wav: not a file" }, nullptr },
+		{ "ALinkToADevice",
+				[](const AssetsPlaces &p) { return symlink("/dev/zero", (p.game + "/art/zero.wav").c_str()) == 0; },
+				nullptr, nullptr, 1, { ASSETS_JUMP, ASSETS_SHOT, "import-assets: 2 imported, 0 up to date, 1 failed" }, { "import-assets: res://art/zero.wav: not a file" }, nullptr },
 		// Neither is read: what stands there is not a file, and the side
 		// file's place is taken by the new one.
 		{ "PipesAtTheSettingsFilesAndASideFilesNames",
@@ -308,6 +337,31 @@ const std::vector<HostileImportRow> &assets_rows() {
 					}
 				},
 				nullptr, 1, { ASSETS_JUMP, "import-assets: 1 imported, 0 up to date, 1 failed" }, { "import-assets: res://sfx is a symbolic link" + ASSETS_REFUSED_LINK }, nullptr },
+		// land.wav is listed with jump.wav, and opened after it is imported.
+		{ "AFileSwappedForAPipeBetweenTheListingAndItsReading",
+				[](const AssetsPlaces &p) {
+					assets_write(p.game + "/art/land.wav", assets_wav());
+					return true;
+				},
+				[](const AssetsPlaces &p, const std::string &p_relative) {
+					if (p_relative == "art/jump.wav") {
+						ASSERT_EQ(unlink((p.game + "/art/land.wav").c_str()), 0);
+						ASSERT_EQ(mkfifo((p.game + "/art/land.wav").c_str(), 0600), 0);
+					}
+				},
+				nullptr, 1, { ASSETS_JUMP, ASSETS_SHOT, "import-assets: 2 imported, 0 up to date, 1 failed" }, { "import-assets: res://art/land.wav: not a file" }, nullptr },
+		{ "AFileSwappedForALinkToADeviceBetweenTheListingAndItsReading",
+				[](const AssetsPlaces &p) {
+					assets_write(p.game + "/art/land.wav", assets_wav());
+					return true;
+				},
+				[](const AssetsPlaces &p, const std::string &p_relative) {
+					if (p_relative == "art/jump.wav") {
+						ASSERT_EQ(unlink((p.game + "/art/land.wav").c_str()), 0);
+						assets_link("/dev/zero", p.game + "/art/land.wav");
+					}
+				},
+				nullptr, 1, { ASSETS_JUMP, ASSETS_SHOT, "import-assets: 2 imported, 0 up to date, 1 failed" }, { "import-assets: res://art/land.wav: not a file" }, nullptr },
 	};
 	return rows;
 }
