@@ -17,6 +17,7 @@
 #include "scene/resources/gradient.h"
 #include "servers/visual_server.h"
 
+#include <cstring>
 #include <mutex>
 
 Size2 Texture::get_size() const {
@@ -451,6 +452,71 @@ struct StreamTextureFile {
 	uint64_t left() const { return f->get_len() - MIN((uint64_t)f->get_len(), (uint64_t)f->get_position()); }
 };
 
+static uint32_t _read_be32(const uint8_t *p_at) {
+	return uint32_t(p_at[0]) << 24 | uint32_t(p_at[1]) << 16 | uint32_t(p_at[2]) << 8 | uint32_t(p_at[3]);
+}
+
+static uint32_t _read_le(const uint8_t *p_at, int p_bytes) {
+	uint32_t value = 0;
+	for (int i = p_bytes - 1; i >= 0; i--) {
+		value = value << 8 | p_at[i];
+	}
+	return value;
+}
+
+// The size a packed level declares, read from its header without unpacking
+// it: false when the bytes hold no header of the form. A lossless level is
+// "PNG " and a PNG stream, whose first chunk is always IHDR (width and
+// height, big-endian); a lossy one is "WEBP" and a WebP stream, its size in
+// the first chunk (VP8X for the extended form, else the VP8 or VP8L frame),
+// with or without the RIFF container around it.
+static bool _packed_png_size(const uint8_t *p_bytes, uint64_t p_size, uint64_t &r_width, uint64_t &r_height) {
+	static const uint8_t signature[] = { 'P', 'N', 'G', ' ', 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+	// The tag and signature, the chunk's length and type, width and height.
+	if (p_size < sizeof(signature) + 16 || memcmp(p_bytes, signature, sizeof(signature)) != 0 || memcmp(p_bytes + sizeof(signature) + 4, "IHDR", 4) != 0) {
+		return false;
+	}
+	r_width = _read_be32(p_bytes + sizeof(signature) + 8);
+	r_height = _read_be32(p_bytes + sizeof(signature) + 12);
+	return true;
+}
+
+static bool _packed_webp_size(const uint8_t *p_bytes, uint64_t p_size, uint64_t &r_width, uint64_t &r_height) {
+	if (p_size < 4 || memcmp(p_bytes, "WEBP", 4) != 0) {
+		return false;
+	}
+	const uint8_t *at = p_bytes + 4;
+	uint64_t left = p_size - 4;
+	// The container names the first chunk's form; a bare frame says it by
+	// its own first bytes.
+	const uint8_t *form = nullptr;
+	if (left >= 20 && memcmp(at, "RIFF", 4) == 0 && memcmp(at + 8, "WEBP", 4) == 0) {
+		form = at + 12;
+		at += 20;
+		left -= 20;
+		if (memcmp(form, "VP8X", 4) == 0) {
+			if (left < 10) {
+				return false;
+			}
+			r_width = uint64_t(_read_le(at + 4, 3)) + 1;
+			r_height = uint64_t(_read_le(at + 7, 3)) + 1;
+			return true;
+		}
+	}
+	if ((!form || memcmp(form, "VP8L", 4) == 0) && left >= 5 && at[0] == 0x2f) {
+		const uint32_t bits = _read_le(at + 1, 4);
+		r_width = (bits & 0x3fff) + 1;
+		r_height = ((bits >> 14) & 0x3fff) + 1;
+		return true;
+	}
+	if ((!form || memcmp(form, "VP8 ", 4) == 0) && left >= 10 && at[3] == 0x9d && at[4] == 0x01 && at[5] == 0x2a) {
+		r_width = _read_le(at + 6, 2) & 0x3fff;
+		r_height = _read_le(at + 8, 2) & 0x3fff;
+		return true;
+	}
+	return false;
+}
+
 // Every count, length and size in the file is checked against the bytes
 // left and the image limits before it is used: a chain that does not add up
 // to one image, a level count of 0 and a short raw chain are corrupt.
@@ -475,12 +541,24 @@ Error StreamTexture::_load_data(const String &p_path, int &r_width, int &r_heigh
 	FAIL_IF_V(f->eof_reached(), ERR_FILE_CORRUPT);
 
 	if (df & (FORMAT_BIT_LOSSLESS | FORMAT_BIT_LOSSY)) {
+		const bool lossless = df & FORMAT_BIT_LOSSLESS;
 		const uint32_t mipmaps = f->get_32();
 		// Every level is at least its size word: the count cannot exceed
 		// what the file holds, nor the chain of the largest image.
 		FAIL_IF_V(mipmaps == 0 || mipmaps > uint32_t(Image::get_image_required_mipmaps(Image::MAX_WIDTH, Image::MAX_HEIGHT, Image::FORMAT_RGBA8)) + 1, ERR_FILE_CORRUPT);
+		// The header's size gives every level's: one level is the picture,
+		// more are its whole chain. Each level is held to that before it is
+		// unpacked, so a file of small packed levels that each unpack to a
+		// huge picture takes no more memory than the header admits.
+		const uint32_t chain = uint32_t(Image::get_image_required_mipmaps(MAX(r_width, 1), MAX(r_height, 1), Image::FORMAT_RGBA8)) + 1;
+		if (mipmaps != 1 && (mipmaps != chain || r_width < 1 || r_height < 1)) {
+			REPORT_ERROR("Corrupt stream texture '" + p_path + "': " + itos(mipmaps) + " levels, where its " + itos(r_width) + "x" + itos(r_height) + " header gives 1 or " + itos(chain) + ".");
+			return ERR_FILE_CORRUPT;
+		}
 		Vector<Ref<Image>> levels;
 		uint64_t total_size = 0;
+		int level_width = r_width;
+		int level_height = r_height;
 		for (uint32_t i = 0; i < mipmaps; i++) {
 			const uint32_t size = f->get_32();
 			FAIL_IF_V(f->eof_reached() || size > file.left(), ERR_FILE_CORRUPT);
@@ -489,28 +567,39 @@ Error StreamTexture::_load_data(const String &p_path, int &r_width, int &r_heigh
 			if (size) {
 				f->get_buffer(pv.write().ptr(), size);
 			}
+			uint64_t declared_width = 0;
+			uint64_t declared_height = 0;
+			bool declared = false;
+			{
+				PoolVector<uint8_t>::Read r = pv.read();
+				declared = lossless ? _packed_png_size(r.ptr(), size, declared_width, declared_height) : _packed_webp_size(r.ptr(), size, declared_width, declared_height);
+			}
+			if (declared && (declared_width != uint64_t(level_width) || declared_height != uint64_t(level_height))) {
+				REPORT_ERROR("Corrupt stream texture '" + p_path + "': level " + itos(i) + " is " + itos(int64_t(declared_width)) + "x" + itos(int64_t(declared_height)) + ", where its " + itos(r_width) + "x" + itos(r_height) + " header gives " + itos(level_width) + "x" + itos(level_height) + ".");
+				return ERR_FILE_CORRUPT;
+			}
+			// A level whose header cannot be read is not unpacked at all.
 			Ref<Image> img;
-			if (df & FORMAT_BIT_LOSSLESS) {
-				if (Image::lossless_unpacker) {
-					img = Image::lossless_unpacker(pv);
-				}
-			} else if (Image::lossy_unpacker) {
-				img = Image::lossy_unpacker(pv);
+			Ref<Image> (*unpacker)(const PoolVector<uint8_t> &) = lossless ? Image::lossless_unpacker : Image::lossy_unpacker;
+			if (declared && unpacker) {
+				img = unpacker(pv);
 			}
 			FAIL_IF_V(img.is_null() || img->empty(), ERR_FILE_CORRUPT);
+			// What was unpacked is what the header said.
+			FAIL_IF_V(img->get_width() != level_width || img->get_height() != level_height, ERR_FILE_CORRUPT);
 			total_size += img->get_data().size();
 			levels.push_back(img);
+			level_width = MAX(1, level_width >> 1);
+			level_height = MAX(1, level_height >> 1);
 		}
 
 		if (levels.size() == 1) {
-			// The one level is the picture: the header's size must be its
-			// size, or the texture would report one it has no pixels for.
-			FAIL_IF_V(levels[0]->get_width() != r_width || levels[0]->get_height() != r_height, ERR_FILE_CORRUPT);
+			// The one level is the picture, of the header's size (checked
+			// above), or the texture would report one it has no pixels for.
 			r_image = levels[0];
 			return OK;
 		}
 		const Image::Format level_format = levels[0]->get_format();
-		FAIL_IF_V(r_width < 1 || r_height < 1, ERR_FILE_CORRUPT);
 		FAIL_IF_V(total_size != (uint64_t)Image::get_image_data_size(r_width, r_height, level_format, true), ERR_FILE_CORRUPT);
 		PoolVector<uint8_t> img_data;
 		FAIL_IF_V(img_data.resize(total_size) != OK, ERR_OUT_OF_MEMORY);

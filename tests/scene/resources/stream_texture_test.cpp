@@ -172,6 +172,129 @@ TEST_F(StreamTextureTest, DamagedFilesAreCorrupt) {
 	}
 }
 
+// Counts the levels handed to the unpackers while it lives; the unpackers
+// installed before it do the work.
+struct CountingUnpackers {
+	static Ref<Image> (*lossless)(const PoolVector<uint8_t> &);
+	static Ref<Image> (*lossy)(const PoolVector<uint8_t> &);
+	static int calls;
+
+	static Ref<Image> count_lossless(const PoolVector<uint8_t> &p_bytes) {
+		calls++;
+		return lossless ? lossless(p_bytes) : Ref<Image>();
+	}
+	static Ref<Image> count_lossy(const PoolVector<uint8_t> &p_bytes) {
+		calls++;
+		return lossy ? lossy(p_bytes) : Ref<Image>();
+	}
+	CountingUnpackers() {
+		calls = 0;
+		lossless = Image::lossless_unpacker;
+		lossy = Image::lossy_unpacker;
+		Image::lossless_unpacker = count_lossless;
+		Image::lossy_unpacker = count_lossy;
+	}
+	~CountingUnpackers() {
+		Image::lossless_unpacker = lossless;
+		Image::lossy_unpacker = lossy;
+	}
+};
+Ref<Image> (*CountingUnpackers::lossless)(const PoolVector<uint8_t> &) = nullptr;
+Ref<Image> (*CountingUnpackers::lossy)(const PoolVector<uint8_t> &) = nullptr;
+int CountingUnpackers::calls = 0;
+
+std::string be32(uint32_t p_value) {
+	std::string s;
+	for (int i = 3; i >= 0; i--) {
+		s.push_back(char((p_value >> (8 * i)) & 0xff));
+	}
+	return s;
+}
+
+// The start of a packed PNG that declares the size: its IHDR, then no data
+// worth unpacking. Zeros of that size pack to a few KiB per level.
+std::string packed_png_header(uint32_t p_width, uint32_t p_height) {
+	return std::string("PNG \x89PNG\r\n\x1a\n", 12) + be32(13) + "IHDR" + be32(p_width) + be32(p_height) + std::string("\x08\x06\0\0\0", 5) + be32(0) + std::string(64, '\0');
+}
+
+// Packed WebP starts that declare 8192 x 8192: extended, lossless and lossy
+// frames in their container, and a bare lossy frame.
+std::string packed_webp_header(const std::string &p_form) {
+	std::string frame;
+	if (p_form == "VP8X") {
+		frame = std::string("\x10\0\0\0\xff\x1f\0\xff\x1f\0", 10);
+	} else if (p_form == "VP8L") {
+		const uint32_t bits = 8191 | 8191 << 14;
+		frame = "\x2f" + std::string(1, char(bits & 0xff)) + char((bits >> 8) & 0xff) + char((bits >> 16) & 0xff) + char(bits >> 24);
+	} else {
+		frame = std::string("\x50\x02\0\x9d\x01\x2a\0\x20\0\x20", 10);
+	}
+	frame += std::string(64, '\0');
+	if (p_form == "bare VP8") {
+		return "WEBP" + frame;
+	}
+	std::string chunk = p_form;
+	put(chunk, frame.size(), 4);
+	chunk += frame;
+	std::string riff = "RIFF";
+	put(riff, 4 + chunk.size(), 4);
+	return "WEBP" + riff + "WEBP" + chunk;
+}
+
+// Each packed level is held to the size the header gives before it is
+// unpacked: a small file of levels that each unpack to 8192 x 8192 once took
+// gigabytes before its chain was found not to add up.
+TEST_F(StreamTextureTest, ALevelUnlikeItsHeaderIsRefusedBeforeItIsUnpacked) {
+	const Ref<Image> four = gradient(4, 4);
+	const Ref<Image> two = gradient(2, 2);
+	const Ref<Image> one = gradient(1, 1);
+	const std::string huge = packed_png_header(8192, 8192);
+	auto chain_of = [&](const std::vector<std::string> &p_levels, uint32_t p_bit = StreamTexture::FORMAT_BIT_LOSSLESS) {
+		std::string f = stream_texture_header(4, 0, 4, 0, 0, p_bit);
+		put(f, p_levels.size(), 4);
+		for (const std::string &l : p_levels) {
+			put(f, l.size(), 4);
+			f += l;
+		}
+		return f;
+	};
+	struct Case {
+		const char *name;
+		std::string bytes;
+		const char *report; // After "Corrupt stream texture '<path>': "; none when it loads.
+		int unpacked;
+	};
+	const Case cases[] = {
+		{ "the chain", chain_of({ packed(four), packed(two), packed(one) }), nullptr, 3 },
+		{ "a first level of 8192 x 8192", chain_of({ huge, packed(two), packed(one) }), "level 0 is 8192x8192, where its 4x4 header gives 4x4.", 0 },
+		{ "a second level of the first's size", chain_of({ packed(four), packed(four), packed(one) }), "level 1 is 4x4, where its 4x4 header gives 2x2.", 1 },
+		{ "a last level of 8192 x 8192", chain_of({ packed(four), packed(two), huge }), "level 2 is 8192x8192, where its 4x4 header gives 1x1.", 2 },
+		{ "one level of 8192 x 8192", chain_of({ huge }), "level 0 is 8192x8192, where its 4x4 header gives 4x4.", 0 },
+		{ "fifteen levels of 8192 x 8192", chain_of(std::vector<std::string>(15, huge)), "15 levels, where its 4x4 header gives 1 or 3.", 0 },
+		{ "two levels", chain_of({ packed(four), packed(two) }), "2 levels, where its 4x4 header gives 1 or 3.", 0 },
+		{ "an extended WebP of 8192 x 8192", chain_of({ packed_webp_header("VP8X") }, StreamTexture::FORMAT_BIT_LOSSY), "level 0 is 8192x8192, where its 4x4 header gives 4x4.", 0 },
+		{ "a lossless WebP of 8192 x 8192", chain_of({ packed_webp_header("VP8L") }, StreamTexture::FORMAT_BIT_LOSSY), "level 0 is 8192x8192, where its 4x4 header gives 4x4.", 0 },
+		{ "a lossy WebP of 8192 x 8192", chain_of({ packed_webp_header("VP8 ") }, StreamTexture::FORMAT_BIT_LOSSY), "level 0 is 8192x8192, where its 4x4 header gives 4x4.", 0 },
+		{ "a bare lossy WebP frame of 8192 x 8192", chain_of({ packed_webp_header("bare VP8") }, StreamTexture::FORMAT_BIT_LOSSY), "level 0 is 8192x8192, where its 4x4 header gives 4x4.", 0 },
+	};
+	const std::string path = dir.file("t.stex");
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		CountingUnpackers counting;
+		Error err = OK;
+		Ref<StreamTexture> texture;
+		if (c.report) {
+			EXPECT_REPORT(texture = load(c.bytes, err), "Corrupt stream texture '" + path + "': " + c.report);
+			EXPECT_EQ(err, ERR_FILE_CORRUPT);
+			EXPECT_TRUE(texture.is_null());
+		} else {
+			EXPECT_NO_REPORT(texture = load(c.bytes, err));
+			EXPECT_EQ(err, OK);
+		}
+		EXPECT_EQ(CountingUnpackers::calls, c.unpacked);
+	}
+}
+
 TEST_F(StreamTextureTest, TheLoaderNamesItsType) {
 	EXPECT_EQ(loader->get_resource_type("a/B.STEX"), "StreamTexture");
 	EXPECT_EQ(loader->get_resource_type("a/b.png"), "");
