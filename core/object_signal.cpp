@@ -347,6 +347,63 @@ void Object::_disconnect_one_shots(const StringName &p_name, const VMap<Signal::
 	}
 }
 
+// An object as a signal report names it: its class, a node's path (its
+// name out of the tree) and the script it carries.
+static String _signal_object_text(const Object *p_object) {
+	String text = p_object->get_class();
+	if (p_object->is_class("Node")) {
+		// The scene layer's node, asked through its bound methods (which
+		// change nothing).
+		Object *node = const_cast<Object *>(p_object);
+		const bool in_tree = node->call("is_inside_tree");
+		text += " \"" + String(node->call(in_tree ? "get_path" : "get_name")) + "\"";
+	}
+	const Ref<Script> script = p_object->get_script();
+	if (script.is_valid() && !script->get_path().empty()) {
+		text += " (" + script->get_path() + ")";
+	}
+	return text;
+}
+
+// The names of the signals an object has: its script's, its class's and
+// its user signals.
+static Vector<String> _signal_names(const Object *p_object) {
+	List<MethodInfo> signals;
+	p_object->get_signal_list(&signals);
+	Vector<String> names;
+	for (const List<MethodInfo>::Element *E = signals.front(); E; E = E->next()) {
+		names.push_back(E->get().name);
+	}
+	return names;
+}
+
+// A script emitting a signal nothing declared reaches no one, silently
+// otherwise (an emission without connections is no error): named once for
+// each signal of each class and script. Asked only of an emission that
+// found no connection, so a connected signal costs nothing more.
+static void _warn_if_undeclared(const Object *p_object, const StringName &p_signal) {
+	if (ClassDB::has_signal(p_object->get_class_name(), p_signal)) {
+		return;
+	}
+	const Ref<Script> script = p_object->get_script();
+	if (script.is_valid() && script->has_script_signal(p_signal)) {
+		return;
+	}
+	const String key = "undeclared signal " + p_object->get_class() + " " + (script.is_valid() ? script->get_path() : String()) + " " + String(p_signal);
+	if (!ProjectRunWarnings::first_time(key)) {
+		return;
+	}
+	String text = "Signal \"" + String(p_signal) + "\" is not declared in " + p_object->get_class();
+	if (script.is_valid() && !script->get_path().empty()) {
+		text += " (" + script->get_path() + ")";
+	}
+	const String asked_at = script_call_site();
+	if (!asked_at.empty()) {
+		text += ", emitted at " + asked_at;
+	}
+	REPORT_WARNING(text + "; nothing can connect to it." + did_you_mean(p_signal, _signal_names(p_object)));
+}
+
 Error Object::emit_signal(const StringName &p_name, VARIANT_ARG_DECLARE) {
 	const Variant *args[VARIANT_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
 	int argc = 0;
@@ -377,7 +434,9 @@ Variant Object::_emit_signal(const Variant **p_args, int p_argcount, Variant::Ca
 	if (argc) {
 		args = &p_args[1];
 	}
-	emit_signal(signal, args, argc);
+	if (emit_signal(signal, args, argc) == ERR_UNAVAILABLE && ProjectRunWarnings::is_enabled()) {
+		_warn_if_undeclared(this, signal);
+	}
 	return Variant();
 }
 
@@ -391,13 +450,7 @@ static String _missing_signal_text(const Object *p_object, const StringName &p_s
 	if (!asked_at.empty()) {
 		text += ", connected at " + asked_at;
 	}
-	List<MethodInfo> signals;
-	p_object->get_signal_list(&signals);
-	Vector<String> names;
-	for (const List<MethodInfo>::Element *E = signals.front(); E; E = E->next()) {
-		names.push_back(E->get().name);
-	}
-	return text + "." + did_you_mean(p_signal, names);
+	return text + "." + did_you_mean(p_signal, _signal_names(p_object));
 }
 
 // A connection to a method its target lacks is told when it is made, with
@@ -428,6 +481,18 @@ static void _warn_if_no_method(const Object *p_source, const StringName &p_signa
 	}
 }
 
+// A second connection of the same signal to the same method is refused; the
+// report names both ends and the line that tried, since the first one
+// (often a scene's, the second a script's) is not where the reader looks.
+static String _connected_twice_text(const Object *p_source, const StringName &p_signal, const Object *p_target, const StringName &p_method) {
+	String text = "Signal \"" + String(p_signal) + "\" of " + _signal_object_text(p_source) + " is already connected to the method \"" + String(p_method) + "\" of " + _signal_object_text(p_target);
+	const String asked_at = script_call_site();
+	if (!asked_at.empty()) {
+		text += "; connected again at " + asked_at;
+	}
+	return text + ".";
+}
+
 Error Object::connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds, uint32_t p_flags) {
 	FAIL_NULL_V(p_to_object, ERR_INVALID_PARAMETER);
 
@@ -453,7 +518,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 			s->slot_map[target].reference_count++;
 			return OK;
 		}
-		FAIL_IF_V(s->slot_map.has(target), ERR_INVALID_PARAMETER);
+		FAIL_IF_V_MSG(s->slot_map.has(target), ERR_INVALID_PARAMETER, _connected_twice_text(this, p_signal, p_to_object, p_to_method));
 	}
 
 	Connection conn;
