@@ -3,9 +3,12 @@
 #include "core/array.h"
 #include "core/class_db.h"
 #include "core/dictionary.h"
+#include "core/near_name.h"
 #include "core/os/input.h"
 #include "core/os/keyboard.h"
+#include "core/project_run_warnings.h"
 #include "core/project_settings.h"
+#include "core/script_call_site.h"
 
 #include <cfloat>
 #include <cmath>
@@ -151,9 +154,32 @@ bool InputMap::event_is_action(const Ref<InputEvent> &p_event, const StringName 
 	return event_get_action_status(p_event, p_action);
 }
 
+String InputMap::missing_action_text(const StringName &p_action, const String &p_outcome) const {
+	String text = "Input action \"" + String(p_action) + "\" is not in the input map";
+	const String asked_at = script_call_site();
+	if (!asked_at.empty()) {
+		text += " (first asked at " + asked_at + ")";
+	}
+	Vector<String> names;
+	for (const Map<StringName, Action>::Element *E = input_map.front(); E; E = E->next()) {
+		names.push_back(E->key());
+	}
+	return text + "; " + p_outcome + "." + did_you_mean(p_action, names);
+}
+
 bool InputMap::event_get_action_status(const Ref<InputEvent> &p_event, const StringName &p_action, bool *p_pressed, float *p_strength) const {
 	Map<StringName, Action>::Element *E = input_map.find(p_action);
-	FAIL_IF_V(!E, false);
+	if (unlikely(!E)) {
+		// A project's run names the action, once (a handler asks of every
+		// event); elsewhere every failed question is reported as it is.
+		if (!ProjectRunWarnings::is_enabled()) {
+			FAIL_IF_V(!E, false);
+		}
+		if (ProjectRunWarnings::first_time("input action " + String(p_action))) {
+			REPORT_WARNING(missing_action_text(p_action, "no event is that action"));
+		}
+		return false;
+	}
 	// A null event belongs to no action.
 	if (p_event.is_null()) {
 		return false;

@@ -64,6 +64,12 @@ public:
 
 	const Map<StringName, Action> &get_action_map() const { return input_map; }
 
+	// A project-run report of a name the map lacks, asked by a script:
+	// "Input action \"<name>\" is not in the input map (first asked at
+	// <file:line>); <p_outcome>." and the near action's name. One text for
+	// every way of asking, so a misspelt name reads alike wherever it is.
+	String missing_action_text(const StringName &p_action, const String &p_outcome) const;
+
 	// Replaces every action by those of the "input/" project settings.
 	void load_from_globals();
 	// Adds the built-in interface actions bound to their keys.

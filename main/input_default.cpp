@@ -8,8 +8,6 @@
 #include "core/os/main_loop.h"
 #include "core/os/os.h"
 #include "core/project_run_warnings.h"
-#include "core/near_name.h"
-#include "core/script_call_site.h"
 
 #include <cmath>
 
@@ -562,17 +560,7 @@ static void _warn_if_not_an_action(const StringName &p_action) {
 	if (!ProjectRunWarnings::first_time("input action " + String(p_action))) {
 		return;
 	}
-	String text = "Input action \"" + String(p_action) + "\" is not in the input map";
-	const String asked_at = script_call_site();
-	if (!asked_at.empty()) {
-		text += " (first asked at " + asked_at + ")";
-	}
-	Vector<String> names;
-	const List<StringName> actions = InputMap::get_singleton()->get_actions();
-	for (const List<StringName>::Element *E = actions.front(); E; E = E->next()) {
-		names.push_back(E->get());
-	}
-	REPORT_WARNING(text + "; it never counts as pressed." + did_you_mean(p_action, names));
+	REPORT_WARNING(InputMap::get_singleton()->missing_action_text(p_action, "it never counts as pressed"));
 }
 
 bool InputDefault::is_action_pressed(const StringName &p_action) const {
