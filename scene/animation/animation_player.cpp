@@ -10,6 +10,7 @@
 #include "scene/3d/spatial.h"
 #include "scene/main/animation_pause_hooks.h"
 #include "scene/main/near_node_path.h"
+#include "scene/main/node_run_warnings.h"
 #include "scene/scene_string_names.h"
 #include "servers/audio/audio_stream.h"
 
@@ -1508,6 +1509,12 @@ void AnimationPlayer::_notification(int p_what) {
 					return; // By a handler of its start.
 				}
 				_animation_process(0);
+			} else if (!autoplay.empty() && ProjectRunWarnings::is_enabled()) {
+				Vector<String> names;
+				for (const Map<StringName, AnimationData>::Element *E = animation_set.front(); E; E = E->next()) {
+					names.push_back(E->key());
+				}
+				NodeRunWarnings::warn_missing_autoplay(this, autoplay, names);
 			}
 			break;
 		case NOTIFICATION_INTERNAL_PROCESS:

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/ustring.h"
+#include "core/vector.h"
+
 class Node;
 
 // The project-run warnings that are about one node, worded alike for the 2D
@@ -11,4 +14,8 @@ public:
 	// developer is told once for each node of each scene file, the node named
 	// by its path in that file where it has one.
 	static void warn_shapeless(const Node *p_node);
+	// An animation player whose autoplay names none of its animations
+	// plays nothing at start, silently: told once for each such player of
+	// each scene file, with the near name among p_animations.
+	static void warn_missing_autoplay(const Node *p_player, const String &p_autoplay, const Vector<String> &p_animations);
 };
