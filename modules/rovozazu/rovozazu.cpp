@@ -4,6 +4,7 @@
 #include "core/io/file_access_encrypted.h"
 #include "core/os/file_access.h"
 #include "core/script_debugger.h"
+#include "modules/rovozazu/rovozazu_callback_names.h"
 #include "modules/rovozazu/rovozazu_compiler.h"
 #include "modules/rovozazu/rovozazu_function.h"
 #include "modules/rovozazu/rovozazu_language.h"
@@ -249,6 +250,9 @@ Error ROVozazu::reload(bool p_keep_state) {
 	for (Map<StringName, Ref<ROVozazu>>::Element *E = subclasses.front(); E; E = E->next()) {
 		_set_subclass_path(E->get(), path);
 	}
+	if (parser.get_parse_tree() && parser.get_parse_tree()->type == ROVozazuParser::Node::TYPE_CLASS) {
+		rovozazu_warn_near_callbacks(static_cast<const ROVozazuParser::ClassNode *>(parser.get_parse_tree()), this, source, path.empty() ? get_path() : path);
+	}
 	if (p_keep_state) {
 		// Live instances gain slots for members the reload added.
 		MutexLock lock(_language_lock());
@@ -333,6 +337,9 @@ Error ROVozazu::load_byte_code(const String &p_path) {
 	valid = true;
 	for (Map<StringName, Ref<ROVozazu>>::Element *E = subclasses.front(); E; E = E->next()) {
 		_set_subclass_path(E->get(), path);
+	}
+	if (parser.get_parse_tree() && parser.get_parse_tree()->type == ROVozazuParser::Node::TYPE_CLASS) {
+		rovozazu_warn_near_callbacks(static_cast<const ROVozazuParser::ClassNode *>(parser.get_parse_tree()), this, source, path.empty() ? get_path() : path);
 	}
 	return OK;
 }
