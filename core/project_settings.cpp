@@ -5,6 +5,7 @@
 #include "core/default_input_actions.h"
 #include "core/dictionary.h"
 #include "core/io/compression.h"
+#include "core/near_name.h"
 #include "core/os/dir_access.h"
 #include "core/os/mutex.h"
 #include "core/os/os.h"
@@ -460,6 +461,25 @@ static bool _same_kind(Variant::Type p_stored, Variant::Type p_default) {
 	return family != 0 && family == _kind_family(p_default);
 }
 
+// A text setting whose description lists its values (an enumeration hint)
+// and that the project gives another text: the engine takes such a text as
+// it takes any unknown one, so the developer is told, once, with the list.
+static void _warn_if_unlisted(const Map<StringName, PropertyInfo> &p_descriptions, const String &p_var, const Variant &p_value) {
+	if (p_value.get_type() != Variant::STRING || !ProjectRunWarnings::is_enabled()) {
+		return;
+	}
+	const Map<StringName, PropertyInfo>::Element *E = p_descriptions.find(p_var);
+	if (!E || E->get().hint != PROPERTY_HINT_ENUM || E->get().type != Variant::STRING || E->get().hint_string.empty()) {
+		return;
+	}
+	const String value = p_value;
+	const Vector<String> listed = E->get().hint_string.split(",");
+	if (listed.find(value) != -1 || !ProjectRunWarnings::first_time("setting value " + p_var)) {
+		return;
+	}
+	REPORT_WARNING("Setting \"" + p_var + "\" is \"" + value + "\", which is none of its values (" + E->get().hint_string.replace(",", ", ") + "); correct it in project.tandu." + did_you_mean(value, listed));
+}
+
 Variant ProjectSettings::get_typed_setting(const String &p_setting) const {
 	const Variant value = get_setting(p_setting);
 	Variant initial;
@@ -473,6 +493,7 @@ Variant ProjectSettings::get_typed_setting(const String &p_setting) const {
 	if (value.get_type() != Variant::NIL && !_same_kind(value.get_type(), initial.get_type())) {
 		return initial;
 	}
+	_warn_if_unlisted(custom_property_info, p_setting, value);
 	return value;
 }
 
@@ -524,6 +545,8 @@ Variant ProjectSettings::define_builtin(const String &p_var, const StringName &p
 		// A text where a number belongs would read as 0: the engine goes on
 		// with the default, as the warning says. The project's value is kept.
 		ret = p_default;
+	} else if (stored) {
+		_warn_if_unlisted(custom_property_info, p_var, ret);
 	}
 
 	VariantContainer *v = props.getptr(p_name);

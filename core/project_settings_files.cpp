@@ -7,6 +7,7 @@
 #include "core/io/file_access_network.h"
 #include "core/io/file_access_pack.h"
 #include "core/io/marshalls.h"
+#include "core/near_name.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "core/os/os.h"
@@ -250,6 +251,10 @@ Error ProjectSettings::_load_settings_text(const String &p_path) {
 
 	VariantParser::StreamFile stream;
 	stream.file = f.get();
+	// A misspelt field of a hand-written event would leave it silently
+	// different (a key event without its key).
+	Vector<VariantParser::Stream::RefusedProperty> refused;
+	stream.refused_properties = &refused;
 
 	String assign;
 	Variant value;
@@ -276,6 +281,11 @@ Error ProjectSettings::_load_settings_text(const String &p_path) {
 
 		if (assign != String()) {
 			const String key = section == String() ? assign : section + "/" + assign;
+			for (int i = 0; i < refused.size(); i++) {
+				const String property = refused[i].property;
+				REPORT_ERROR("Setting \"" + key + "\" in " + p_path + " at line " + itos(refused[i].line) + ": " + String(refused[i].object_class) + " has no property \"" + property + "\"; its value is dropped." + did_you_mean_class_property(refused[i].object_class, property));
+			}
+			refused.clear();
 			if (VariantParser::check_value_end(&stream, key, error_text) != OK) {
 				REPORT_ERROR("Error parsing " + p_path + " at line " + itos(lines) + ": " + error_text + "; the setting keeps its value.");
 				continue;

@@ -1286,7 +1286,11 @@ Error VariantParser::_parse_object(Variant &r_value, Stream *p_stream, int &r_li
 			if (err) {
 				break;
 			}
-			obj->set(key, v);
+			bool taken = true;
+			obj->set(key, v, &taken);
+			if (!taken && p_stream->refused_properties) {
+				p_stream->refused_properties->push_back({ obj->get_class_name(), key, r_line });
+			}
 			need_comma = true;
 			at_key = true;
 		}

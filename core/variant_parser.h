@@ -130,6 +130,16 @@ public:
 		// else the source holds; 0 when none is saved.
 		CharType pushed_back = 0;
 
+		// When set, each property an Object() form names that its object
+		// does not take is added here; the value is dropped either way. A
+		// reader that knows its file (the project settings) tells them.
+		struct RefusedProperty {
+			StringName object_class;
+			StringName property;
+			int line = 0; // The line of its value, as the reader counts.
+		};
+		Vector<RefusedProperty> *refused_properties = nullptr;
+
 		// The next character; 0 once the source is exhausted.
 		virtual CharType get_char() = 0;
 		// Whether the characters are the bytes of UTF-8 text, which string
