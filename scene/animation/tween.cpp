@@ -806,10 +806,17 @@ bool Tween::_add_record(InterpolateData &p_data) {
 	return true;
 }
 
+// Names the call and what it was to ease when the object it was given is
+// missing: a script's freed object arrives as null, so "null" alone would not
+// say which of its calls or objects it was.
+static String _no_object_text(const char *p_call, const char *p_role, const String &p_key) {
+	return String("Tween.") + p_call + " was given a null or freed " + p_role + " for \"" + p_key + "\"; nothing is added.";
+}
+
 // An object argument must be given and alive (a script may pass a freed one).
-#define TWEEN_CHECK_LIVE(m_object)         \
-	FAIL_IF_V(m_object == NULL, false); \
-	FAIL_IF_V(!ObjectDB::instance_validate(m_object), false)
+#define TWEEN_CHECK_LIVE(m_object, m_call, m_role, m_key)                                \
+	FAIL_IF_V_MSG(m_object == NULL, false, _no_object_text(m_call, m_role, m_key)); \
+	FAIL_IF_V_MSG(!ObjectDB::instance_validate(m_object), false, _no_object_text(m_call, m_role, m_key))
 
 // The checks every easing record makes of its times and curve. A duration or
 // delay that is no finite number is refused like a negative one: it would
@@ -829,7 +836,7 @@ bool Tween::interpolate_property(Object *p_object, NodePath p_property, Variant 
 	}
 	p_property = p_property.get_as_property_path();
 
-	TWEEN_CHECK_LIVE(p_object);
+	TWEEN_CHECK_LIVE(p_object, "interpolate_property", "object", p_property.get_concatenated_subnames());
 	// A misspelt property is named before its missing value is compared.
 	bool prop_valid = false;
 	p_object->get_indexed(p_property.get_subnames(), &prop_valid);
@@ -856,7 +863,7 @@ bool Tween::interpolate_method(Object *p_object, StringName p_method, Variant p_
 	p_initial_val = _tween_int_to_real(p_initial_val);
 	p_final_val = _tween_int_to_real(p_final_val);
 
-	TWEEN_CHECK_LIVE(p_object);
+	TWEEN_CHECK_LIVE(p_object, "interpolate_method", "object", String(p_method));
 	FAIL_IF_V(p_initial_val.get_type() != p_final_val.get_type(), false);
 	TWEEN_CHECK_TIMES();
 	FAIL_IF_V_MSG(!p_object->has_method(p_method), false, _missing_method_text(p_object, p_method));
@@ -872,7 +879,7 @@ bool Tween::interpolate_callback(Object *p_object, float p_duration, String p_ca
 		_add_pending_command("interpolate_callback", p_object, p_duration, p_callback, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
 		return true;
 	}
-	TWEEN_CHECK_LIVE(p_object);
+	TWEEN_CHECK_LIVE(p_object, "interpolate_callback", "object", p_callback);
 	FAIL_IF_V(p_duration < 0, false);
 	FAIL_IF_V(!std::isfinite(p_duration), false);
 	FAIL_IF_V_MSG(!p_object->has_method(p_callback), false, _missing_method_text(p_object, p_callback));
@@ -912,12 +919,12 @@ bool Tween::follow_property(Object *p_object, NodePath p_property, Variant p_ini
 	p_property = p_property.get_as_property_path();
 	p_target_property = p_target_property.get_as_property_path();
 
-	TWEEN_CHECK_LIVE(p_object);
+	TWEEN_CHECK_LIVE(p_object, "follow_property", "object", p_property.get_concatenated_subnames());
 	if (p_initial_val.get_type() == Variant::NIL) {
 		p_initial_val = p_object->get_indexed(p_property.get_subnames());
 	}
 	p_initial_val = _tween_int_to_real(p_initial_val);
-	TWEEN_CHECK_LIVE(p_target);
+	TWEEN_CHECK_LIVE(p_target, "follow_property", "target", p_target_property.get_concatenated_subnames());
 	TWEEN_CHECK_TIMES();
 
 	bool prop_valid = false;
@@ -943,8 +950,8 @@ bool Tween::follow_method(Object *p_object, StringName p_method, Variant p_initi
 	}
 	p_initial_val = _tween_int_to_real(p_initial_val);
 
-	TWEEN_CHECK_LIVE(p_object);
-	TWEEN_CHECK_LIVE(p_target);
+	TWEEN_CHECK_LIVE(p_object, "follow_method", "object", String(p_method));
+	TWEEN_CHECK_LIVE(p_target, "follow_method", "target", String(p_target_method));
 	TWEEN_CHECK_TIMES();
 	FAIL_IF_V_MSG(!p_object->has_method(p_method), false, _missing_method_text(p_object, p_method));
 	FAIL_IF_V_MSG(!p_target->has_method(p_target_method), false, _missing_method_text(p_target, p_target_method));
@@ -970,8 +977,8 @@ bool Tween::targeting_property(Object *p_object, NodePath p_property, Object *p_
 	p_initial_property = p_initial_property.get_as_property_path();
 	p_final_val = _tween_int_to_real(p_final_val);
 
-	TWEEN_CHECK_LIVE(p_object);
-	TWEEN_CHECK_LIVE(p_initial);
+	TWEEN_CHECK_LIVE(p_object, "targeting_property", "object", p_property.get_concatenated_subnames());
+	TWEEN_CHECK_LIVE(p_initial, "targeting_property", "initial object", p_initial_property.get_concatenated_subnames());
 	TWEEN_CHECK_TIMES();
 
 	bool prop_valid = false;
@@ -998,8 +1005,8 @@ bool Tween::targeting_method(Object *p_object, StringName p_method, Object *p_in
 	}
 	p_final_val = _tween_int_to_real(p_final_val);
 
-	TWEEN_CHECK_LIVE(p_object);
-	TWEEN_CHECK_LIVE(p_initial);
+	TWEEN_CHECK_LIVE(p_object, "targeting_method", "object", String(p_method));
+	TWEEN_CHECK_LIVE(p_initial, "targeting_method", "initial object", String(p_initial_method));
 	TWEEN_CHECK_TIMES();
 	FAIL_IF_V_MSG(!p_object->has_method(p_method), false, _missing_method_text(p_object, p_method));
 	FAIL_IF_V_MSG(!p_initial->has_method(p_initial_method), false, _missing_method_text(p_initial, p_initial_method));

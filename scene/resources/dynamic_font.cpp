@@ -266,7 +266,7 @@ Error DynamicFontAtSize::_open_face(DynamicFontData *p_data, FreeTypeState *p_ft
 		FileAccess *f = FileAccess::open(p_data->font_path, FileAccess::READ);
 		if (!f) {
 			ft->api->FT_Done_FreeType(ft->library);
-			FAIL_IF_V(!f, ERR_CANT_OPEN);
+			FAIL_IF_V_MSG(!f, ERR_CANT_OPEN, "Font file \"" + p_data->font_path + "\" " + (FileAccess::exists(p_data->font_path) ? "does not open" : "does not exist") + "; text in this font is not drawn.");
 		}
 		memset(&ft->stream, 0, sizeof(FT_StreamRec));
 		ft->stream.base = nullptr;

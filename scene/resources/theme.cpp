@@ -3,8 +3,8 @@
 #include "core/class_db.h"
 #include "core/core_string_names.h"
 #include "core/error_macros.h"
+#include "core/project_run_warnings.h"
 #include "core/set.h"
-
 
 Ref<Theme> Theme::default_theme;
 Ref<Texture> Theme::default_icon;
@@ -13,6 +13,20 @@ Ref<Font> Theme::default_font;
 
 void Theme::set_default_builder(void (*p_builder)()) {
 	_default_build().set(p_builder);
+}
+
+// A theme from a file in the default theme's place is the project's own
+// ("gui/theme/custom"), which replaces the built-in one whole: an item it
+// lacks is drawn as the placeholder, which reads as a fault of the control.
+// Told once for each item, where a control asked for it.
+static void _tell_missing_item(const Theme *p_theme, const char *p_kind, const StringName &p_name, const StringName &p_type) {
+	if (!ProjectRunWarnings::is_enabled() || p_theme->get_path().empty() || Theme::get_default().ptr() != p_theme) {
+		return;
+	}
+	const String text = "The project theme " + p_theme->get_path() + " has no " + p_kind + " \"" + String(p_name) + "\" for " + String(p_type) + ": it replaced the default theme whole, so " + String(p_type) + " gets the placeholder in its place.";
+	if (ProjectRunWarnings::first_time("theme item " + text)) {
+		REPORT_WARNING(text);
+	}
 }
 
 // The relay target of every watched item.
@@ -95,6 +109,7 @@ Ref<Texture> Theme::get_icon(const StringName &p_name, const StringName &p_type)
 	if (icon && icon->is_valid()) {
 		return *icon;
 	}
+	_tell_missing_item(this, "icon", p_name, p_type);
 	_ensure_default();
 	return default_icon;
 }
@@ -166,6 +181,7 @@ Ref<StyleBox> Theme::get_stylebox(const StringName &p_name, const StringName &p_
 	if (style && style->is_valid()) {
 		return *style;
 	}
+	_tell_missing_item(this, "style box", p_name, p_type);
 	_ensure_default();
 	return default_style;
 }
@@ -216,6 +232,7 @@ Ref<Font> Theme::get_font(const StringName &p_name, const StringName &p_type) co
 	if (default_theme_font.is_valid()) {
 		return default_theme_font;
 	}
+	_tell_missing_item(this, "font", p_name, p_type);
 	_ensure_default();
 	return default_font;
 }
@@ -260,7 +277,11 @@ void Theme::set_color(const StringName &p_name, const StringName &p_type, const 
 
 Color Theme::get_color(const StringName &p_name, const StringName &p_type) const {
 	const Color *color = _find(color_map, p_name, p_type);
-	return color ? *color : Color();
+	if (unlikely(!color)) {
+		_tell_missing_item(this, "color", p_name, p_type);
+		return Color();
+	}
+	return *color;
 }
 
 bool Theme::has_color(const StringName &p_name, const StringName &p_type) const {
@@ -288,7 +309,11 @@ void Theme::set_constant(const StringName &p_name, const StringName &p_type, int
 
 int Theme::get_constant(const StringName &p_name, const StringName &p_type) const {
 	const int *constant = _find(constant_map, p_name, p_type);
-	return constant ? *constant : 0;
+	if (unlikely(!constant)) {
+		_tell_missing_item(this, "constant", p_name, p_type);
+		return 0;
+	}
+	return *constant;
 }
 
 bool Theme::has_constant(const StringName &p_name, const StringName &p_type) const {
