@@ -235,6 +235,17 @@ Variant global_def_range(const String &p_name, const Variant &p_default, const S
 
 } // namespace
 
+// Whether the file ends as a pack appended to it does (its magic last): a
+// game shipped as one file, which start-up reads only through --main-pack.
+static bool _carries_pack(const String &p_path) {
+	FileAccessOwner f(FileAccess::open(p_path, FileAccess::READ));
+	if (!f || f->get_len() < 4) {
+		return false;
+	}
+	f->seek(f->get_len() - 4);
+	return f->get_32() == PACK_HEADER_MAGIC;
+}
+
 // The message when no project could be loaded: what was tried, as the
 // command line named it, and why it failed.
 static String _game_data_error(const MainOptions &p_options, Error p_err) {
@@ -260,6 +271,11 @@ static String _game_data_error(const MainOptions &p_options, Error p_err) {
 		cause = "its project file could not be read";
 	}
 	String text = "Error: Could not load game data at path '" + p_options.project_dir_given + "': " + cause + ".";
+	const String executable = OS::get_singleton()->get_executable_path();
+	if (p_err != ERR_CANT_OPEN && !executable.empty() && _carries_pack(executable)) {
+		const String name = executable.get_file();
+		text += " The executable " + name + " carries its game: run it from its folder as './" + name + " --main-pack " + name + "'.";
+	}
 	// A folder named without --path is taken as an argument for the game.
 	for (const List<String>::Element *E = p_options.game_args.front(); E; E = E->next()) {
 		if (DirAccess::exists(E->get())) {
