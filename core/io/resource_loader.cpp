@@ -399,9 +399,8 @@ void ResourceLoader::_remove_from_loading_map_and_thread(const String &p_path, T
 	}
 }
 
-// For a path that names no file: the one near name among the files in the
-// folder it names, as the same path, when one is plainly meant.
-static String _near_file_hint(const String &p_path) {
+// The near name is looked for among the files of the folder the path names.
+String ResourceLoader::near_file_hint(const String &p_path) {
 	if (p_path.get_file().length() > NEAR_NAME_MAX_LENGTH) {
 		return String(); // No suggestion would come of the listing.
 	}
@@ -413,7 +412,7 @@ static String _near_file_hint(const String &p_path) {
 	int listed = 0;
 	dir->list_dir_begin();
 	for (String name = dir->get_next(); !name.empty(); name = dir->get_next()) {
-		if (++listed > ResourceLoader::NEAR_FILE_HINT_MAX_ENTRIES) {
+		if (++listed > NEAR_FILE_HINT_MAX_ENTRIES) {
 			files.clear();
 			break;
 		}
@@ -451,7 +450,7 @@ Ref<Resource> ResourceLoader::_load(const String &p_path, const String &p_origin
 		cause += " from \"" + p_path + "\"";
 	}
 	if (!FileAccess::exists(p_path)) {
-		cause += ": the file does not exist." + _near_file_hint(original);
+		cause += ": the file does not exist." + near_file_hint(original);
 	} else if (!recognized) {
 		cause += ": no loader takes this kind of file";
 		// Pictures and sounds load only in the forms the import tool makes;

@@ -132,6 +132,10 @@ public:
 	// each miss milliseconds, and a game that misses a file every frame would
 	// spend its frames there.
 	static constexpr int NEAR_FILE_HINT_MAX_ENTRIES = 1024;
+	// " (did you mean \"<path>\"?)" for a path that names no file, when one
+	// file of its folder is plainly meant; else empty. Also for the readers
+	// that open their files themselves (fonts).
+	static String near_file_hint(const String &p_path);
 
 	static void initialize();
 	// Reports the loads still registered, then drops the loading map, its

@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/error_macros.h"
+#include "core/io/resource_loader.h"
 #include "core/math/finite.h"
 #include "core/os/file_access.h"
 #include "core/os/mutex.h"
@@ -266,7 +267,7 @@ Error DynamicFontAtSize::_open_face(DynamicFontData *p_data, FreeTypeState *p_ft
 		FileAccess *f = FileAccess::open(p_data->font_path, FileAccess::READ);
 		if (!f) {
 			ft->api->FT_Done_FreeType(ft->library);
-			FAIL_IF_V_MSG(!f, ERR_CANT_OPEN, "Font file \"" + p_data->font_path + "\" " + (FileAccess::exists(p_data->font_path) ? "does not open" : "does not exist") + "; text in this font is not drawn.");
+			FAIL_IF_V_MSG(!f, ERR_CANT_OPEN, "Font file \"" + p_data->font_path + "\" " + (FileAccess::exists(p_data->font_path) ? "does not open; text in this font is not drawn." : "does not exist; text in this font is not drawn." + ResourceLoader::near_file_hint(p_data->font_path)));
 		}
 		memset(&ft->stream, 0, sizeof(FT_StreamRec));
 		ft->stream.base = nullptr;

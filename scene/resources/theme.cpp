@@ -23,7 +23,7 @@ static void _tell_missing_item(const Theme *p_theme, const char *p_kind, const S
 	if (!ProjectRunWarnings::is_enabled() || p_theme->get_path().empty() || Theme::get_default().ptr() != p_theme) {
 		return;
 	}
-	const String text = "The project theme " + p_theme->get_path() + " has no " + p_kind + " \"" + String(p_name) + "\" for " + String(p_type) + ": it replaced the default theme whole, so " + String(p_type) + " gets the placeholder in its place.";
+	const String text = "Project theme " + p_theme->get_path() + " has no " + p_kind + " \"" + String(p_name) + "\" for " + String(p_type) + "; it replaced the default theme whole, so a placeholder is used.";
 	if (ProjectRunWarnings::first_time("theme item " + text)) {
 		REPORT_WARNING(text);
 	}

@@ -75,6 +75,37 @@ std::string mistake_ten_steps_script(const std::string &p_ready) {
 const char *MISTAKE_GLOBAL_CLASSES = "_global_script_classes=[ { \"base\": \"Node2D\", \"class\": \"Enemy\", \"language\": \"ROVozazu\", \"path\": \"res://enemy.tu\" }, "
 									 "{ \"base\": \"Node2D\", \"class\": \"Enemy2\", \"language\": \"ROVozazu\", \"path\": \"res://boss.tu\" } ]\n";
 
+// The source tree and the build, found from the demo and the executable the
+// executable tests already know: make-pack runs from them.
+std::string mistake_parent_dir(const std::string &p_path) {
+	return p_path.substr(0, p_path.find_last_of('/'));
+}
+
+const std::string MISTAKE_SOURCE_DIR = mistake_parent_dir(TANDU_DEMO_DIR);
+const std::string MISTAKE_BUILD_DIR = mistake_parent_dir(mistake_parent_dir(TANDU_EXECUTABLE));
+
+// A control scene (two labels and a button) for the project theme, and a
+// theme that has the labels' colour only.
+const char *MISTAKE_CONTROLS_SCENE = "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Control\"]\n\n"
+									 "[node name=\"Title\" type=\"Label\" parent=\".\"]\ntext = \"Breakout\"\n\n"
+									 "[node name=\"Score\" type=\"Label\" parent=\".\"]\ntext = \"0\"\n\n"
+									 "[node name=\"Play\" type=\"Button\" parent=\".\"]\ntext = \"Play\"\n";
+const char *MISTAKE_THEME = "[tu_resource type=\"Theme\" format=2]\n\n[resource]\nLabel/colors/font_color = Color( 1, 1, 1, 1 )\n";
+
+// Two labels in one font whose file is misspelt ("tittle" for "title").
+const char *MISTAKE_FONT_SCENE = "[tu_scene load_steps=3 format=2]\n\n"
+								 "[sub_resource type=\"DynamicFontData\" id=1]\nfont_path = \"res://fonts/tittle.ttf\"\n\n"
+								 "[sub_resource type=\"DynamicFont\" id=2]\nsize = 24\nfont_data = SubResource( 1 )\n\n"
+								 "[node name=\"Main\" type=\"Control\"]\n\n"
+								 "[node name=\"Title\" type=\"Label\" parent=\".\"]\ncustom_fonts/font = SubResource( 2 )\ntext = \"Breakout\"\n\n"
+								 "[node name=\"Score\" type=\"Label\" parent=\".\"]\ncustom_fonts/font = SubResource( 2 )\ntext = \"0\"\n";
+
+// A script of one misspelt callback, p_function, among functions that are
+// meant as named (one called, one a callback).
+std::string mistake_callback_script(const std::string &p_function) {
+	return "extends Node2D\n\nfunc _ready():\n\t_set_score(1)\n\nfunc " + p_function + ":\n\tpass\n\nfunc _set_score(_v):\n\tpass\n";
+}
+
 struct MistakeCase {
 	const char *name;
 	// The project's files besides project.tandu, by path, and their text.
@@ -94,6 +125,10 @@ struct MistakeCase {
 	bool on_stdout = false;
 	// Settings put before the project file's first section.
 	const char *project_top = "";
+	// Whether the game is made into one file with the engine inside
+	// (tools/make-pack --executable), named "my-game" beside the game's
+	// folder, and that file is run with the arguments instead.
+	bool as_one_file = false;
 };
 
 // The output as a terminal shows it, without its colour codes, so that a
@@ -302,6 +337,63 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 		{ "an input action with a deadzone past the float range",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
 				"\n[input]\n\njump={ \"deadzone\": 1e999, \"events\": [  ] }\n", "Input action setting \"input/jump\": \"deadzone\" is float (inf), not a finite number; the action takes 0.5.", 1 },
+		{ "emitting a signal the object never declared, three times",
+				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE }, { "main.tu", "extends Node2D\n\nsignal scored\n\nfunc _ready():\n\tfor i in 3:\n\t\temit_signal(\"scord\")\n\temit_signal(\"scored\")\n" } },
+				"", "Signal \"scord\" is not declared in Node2D (res://main.tu), emitted at res://main.tu:7; nothing can connect to it. (did you mean \"scored\"?)", 1 },
+		{ "an engine node emitting a signal its class lacks",
+				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE }, { "main.tu", "extends Node2D\n\nfunc _ready():\n\t$Area.emit_signal(\"body_enterd\", self)\n" } },
+				"", "Signal \"body_enterd\" is not declared in Area2D, emitted at res://main.tu:4; nothing can connect to it. (did you mean \"body_entered\"?)", 1 },
+		{ "an input event asked about a misspelt action, three times",
+				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE },
+						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tvar event = InputEventKey.new()\n\tfor i in 3:\n\t\tprint(event.is_action_pressed(\"jupm\"), event.is_action(\"jupm\"))\n" } },
+				"\n[input]\n\njump={ \"deadzone\": 0.5, \"events\": [  ] }\n", "Input action \"jupm\" is not in the input map (first asked at res://main.tu:6); no event is that action. (did you mean \"jump\"?)", 1 },
+		{ "an autoplay naming an animation the player lacks",
+				{ { "main.tscn", mistake_replace(mistake_animated_scene("Player:position"), "autoplay = \"move\"", "autoplay = \"mvoe\"") }, { "main.tu", "extends Node2D\n" } },
+				"", "AnimationPlayer \"Anim\" in res://main.tscn has no animation \"mvoe\", which its autoplay names: nothing plays at start. (did you mean \"move\"?)", 1 },
+		{ "a misspelt _ready",
+				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE }, { "main.tu", mistake_replace(mistake_callback_script("_process(_delta)"), "func _ready", "func _redy") } },
+				"", "Function \"_redy\" at res://main.tu:3 is not a callback of Node2D, so the engine never calls it. (did you mean \"_ready\"?)", 1 },
+		{ "a misspelt _physics_process",
+				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE }, { "main.tu", mistake_callback_script("_physics_proces(_delta)") } },
+				"", "Function \"_physics_proces\" at res://main.tu:6 is not a callback of Node2D, so the engine never calls it. (did you mean \"_physics_process\"?)", 1 },
+		{ "a misspelt _process",
+				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE }, { "main.tu", mistake_callback_script("_proces(_delta)") } },
+				"", "Function \"_proces\" at res://main.tu:6 is not a callback of Node2D, so the engine never calls it. (did you mean \"_process\"?)", 1 },
+		{ "a misspelt _unhandled_input",
+				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE }, { "main.tu", mistake_callback_script("_unhandled_inpt(_event)") } },
+				"", "Function \"_unhandled_inpt\" at res://main.tu:6 is not a callback of Node2D, so the engine never calls it. (did you mean \"_unhandled_input\"?)", 1 },
+		{ "a key event in the project file with a misspelt field",
+				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
+				"\n[input]\n\njump={ \"deadzone\": 0.5, \"events\": [ Object(InputEventKey,\"pressed\":false,\"scancod\":32) ] }\n",
+				"Setting \"input/jump\" in %GAME%/project.tandu at line 10: InputEventKey has no property \"scancod\"; its value is dropped. (did you mean \"scancode\"?)", 1 },
+		{ "a setting given a value none of its listed ones",
+				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
+				"\n[display]\n\nwindow/handheld/orientation=\"upright\"\n",
+				"Setting \"display/window/handheld/orientation\" is \"upright\", which is none of its values (landscape, portrait, reverse_landscape, reverse_portrait, sensor_landscape, sensor_portrait, sensor); correct it in project.tandu.", 1 },
+		{ "a font whose file is misspelt, on two labels",
+				{ { "main.tscn", MISTAKE_FONT_SCENE }, { "fonts/title.ttf", "not a font, never opened" } },
+				"", "Condition ' !f ' is true. returned: ERR_CANT_OPEN Font file \"res://fonts/tittle.ttf\" does not exist; text in this font is not drawn. (did you mean \"res://fonts/title.ttf\"?)", 1 },
+		{ "a signal a script connects that its scene already connected",
+				{ { "main.tscn", std::string(MISTAKE_SCRIPTED_SCENE) + "\n[connection signal=\"body_entered\" from=\"Area\" to=\".\" method=\"_on_body\"]\n" },
+						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\t$Area.connect(\"body_entered\", self, \"_on_body\")\n\nfunc _on_body(_body):\n\tpass\n" } },
+				"", "Condition ' s->slot_map.has(target) ' is true. returned: ERR_INVALID_PARAMETER Signal \"body_entered\" of Area2D \"/root/Main/Area\" is already connected to the method \"_on_body\" of Node2D \"/root/Main\" (res://main.tu); connected again at res://main.tu:4.", 1 },
+		{ "a tween given a freed object",
+				{ { "main.tscn", MISTAKE_PLAYER_SCENE }, { "player.tu", "extends Node2D\n" },
+						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\tvar player = $Player\n\tplayer.free()\n\t$Tween.interpolate_property(player, \"position\", Vector2(), Vector2(1, 1), 1.0, Tween.TRANS_LINEAR, Tween.EASE_IN_OUT)\n" } },
+				"", "Condition ' p_object == __null ' is true. returned: false Tween.interpolate_property was given a null or freed object for \"position\"; nothing is added. (called from res://main.tu:6)", 1 },
+		{ "a tween following a null target",
+				{ { "main.tscn", MISTAKE_PLAYER_SCENE }, { "player.tu", "extends Node2D\n" },
+						{ "main.tu", "extends Node2D\n\nfunc _ready():\n\t$Tween.follow_property($Player, \"position\", Vector2(), null, \"position\", 1.0, Tween.TRANS_LINEAR, Tween.EASE_IN_OUT)\n" } },
+				"", "Condition ' p_target == __null ' is true. returned: false Tween.follow_property was given a null or freed target for \"position\"; nothing is added. (called from res://main.tu:4)", 1 },
+		{ "a game made into one file, run without --main-pack",
+				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
+				"", "Error: Could not load game data at path '.': no project.tandu or project.binary there, and no .pck file beside the executable. The executable my-game carries its game: run it from its folder as './my-game --main-pack my-game'.\n", 1, { "-q" }, true, "", true },
+		{ "a project theme lacking an item two labels ask for",
+				{ { "main.tscn", MISTAKE_CONTROLS_SCENE }, { "theme.tres", MISTAKE_THEME } },
+				"\n[gui]\n\ntheme/custom=\"res://theme.tres\"\n", "Project theme res://theme.tres has no font \"font\" for Label; it replaced the default theme whole, so a placeholder is used.", 1 },
+		{ "a project theme lacking a colour a button asks for",
+				{ { "main.tscn", MISTAKE_CONTROLS_SCENE }, { "theme.tres", MISTAKE_THEME } },
+				"\n[gui]\n\ntheme/custom=\"res://theme.tres\"\n", "Project theme res://theme.tres has no color \"font_color\" for Button; it replaced the default theme whole, so a placeholder is used.", 1 },
 	};
 	for (const MistakeCase &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -311,10 +403,20 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 		mkdir(dir.file("game").c_str(), 0700);
 		dir.write("game/project.tandu", std::string(c.project_top) + MISTAKE_PROJECT + c.project_extra);
 		for (const auto &file : c.files) {
+			const size_t slash = file.first.rfind('/');
+			if (slash != std::string::npos) {
+				mkdir(dir.file("game/" + file.first.substr(0, slash)).c_str(), 0700);
+			}
 			dir.write("game/" + file.first, file.second);
 		}
 		const std::vector<std::string> args = c.args.empty() ? std::vector<std::string>{ "--path", dir.file("game"), "-q" } : c.args;
-		const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, args, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, MISTAKE_RUN_TIMEOUT_SEC);
+		std::string program = TANDU_EXECUTABLE;
+		if (c.as_one_file) {
+			program = dir.file("my-game");
+			const tandu_test::ChildRun made = tandu_test::run_child_process(MISTAKE_SOURCE_DIR + "/tools/make-pack", { "--executable", "game", "my-game" }, dir.path(), { "TANDU_BUILD_DIR=" + MISTAKE_BUILD_DIR }, MISTAKE_RUN_TIMEOUT_SEC);
+			ASSERT_EQ(made.status, 0) << made.out << made.err;
+		}
+		const tandu_test::ChildRun run = tandu_test::run_child_process(program, args, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, MISTAKE_RUN_TIMEOUT_SEC);
 		ASSERT_FALSE(run.timed_out);
 		const std::string message = mistake_replace(c.message, "%GAME%", dir.file("game"));
 		const std::string out = mistake_plain(run.out);
@@ -373,20 +475,24 @@ TEST(MistakeMessagesExecutableTest, AProjectWithoutThoseMistakesGetsNoneOfTheirM
 	const std::string data_home = dir.file("data");
 	mkdir(data_home.c_str(), 0700);
 	mkdir(dir.file("game").c_str(), 0700);
-	dir.write("game/project.tandu", std::string(MISTAKE_PROJECT) + "\n[autoload]\n\nGame=\"*res://game.tu\"\n");
+	dir.write("game/project.tandu", std::string(MISTAKE_PROJECT) + "\n[autoload]\n\nGame=\"*res://game.tu\"\n\n[display]\n\nwindow/handheld/orientation=\"portrait\"\n\n"
+															  "[input]\n\njump={ \"deadzone\": 0.5, \"events\": [ Object(InputEventKey,\"pressed\":false,\"scancode\":32) ] }\n");
 	dir.write("game/game.tu", "extends Node\n");
-	dir.write("game/main.tscn", "[tu_scene load_steps=4 format=2]\n\n"
+	dir.write("game/main.tscn", "[tu_scene load_steps=5 format=2]\n\n"
 								"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n"
 								"[sub_resource type=\"Environment\" id=1]\nbackground_mode = 1\n\n"
 								"[sub_resource type=\"RectangleShape2D\" id=2]\n\n"
+								"[sub_resource type=\"Animation\" id=3]\nlength = 0.5\n\n"
 								"[node name=\"Main\" type=\"Node2D\"]\nscript = ExtResource( 1 )\n\n"
 								"[node name=\"World\" type=\"WorldEnvironment\" parent=\".\"]\nenvironment = SubResource( 1 )\n\n"
 								"[node name=\"Area\" type=\"Area2D\" parent=\".\"]\n\n"
-								"[node name=\"Shape\" type=\"CollisionShape2D\" parent=\"Area\"]\nshape = SubResource( 2 )\n");
-	dir.write("game/main.tu", "extends Node2D\n\nfunc _ready():\n\t$Area.connect(\"body_entered\", self, \"_on_body\")\n\tprint(Input.is_action_pressed(\"ui_accept\"))\n\nfunc _on_body(_body):\n\tpass\n");
+								"[node name=\"Shape\" type=\"CollisionShape2D\" parent=\"Area\"]\nshape = SubResource( 2 )\n\n"
+								"[node name=\"Anim\" type=\"AnimationPlayer\" parent=\".\"]\nautoplay = \"move\"\nanims/move = SubResource( 3 )\n");
+	dir.write("game/main.tu", "extends Node2D\n\nsignal scored\n\nfunc _ready():\n\t$Area.connect(\"body_entered\", self, \"_on_body\")\n\tprint(Input.is_action_pressed(\"ui_accept\"), InputEventKey.new().is_action(\"ui_accept\"))\n"
+							  "\temit_signal(\"scored\")\n\t$Area.emit_signal(\"body_entered\", self)\n\t_set_x(1)\n\nfunc _on_body(_body):\n\tpass\n\nfunc _set_x(_v):\n\tpass\n\nfunc _process(_delta):\n\tpass\n");
 	const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game"), "-q" }, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, MISTAKE_RUN_TIMEOUT_SEC);
 	EXPECT_EQ(run.status, 0) << run.err;
-	for (const char *part : { "has no property", "does not exist", "does not load", "Parse Error", "has no shape", "is not in the input map", "ERROR" }) {
+	for (const char *part : { "has no property", "does not exist", "does not load", "Parse Error", "has no shape", "is not in the input map", "is not declared", "is not a callback", "which its autoplay names", "none of its values", "already connected", "ERROR" }) {
 		EXPECT_EQ(run.err.find(part), std::string::npos) << part << "\n"
 														  << run.err;
 	}
