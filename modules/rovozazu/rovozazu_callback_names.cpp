@@ -22,6 +22,9 @@ const EngineCallback ENGINE_CALLBACKS[] = {
 	{ "Object", "_get" },
 	{ "Object", "_set" },
 	{ "Object", "_get_property_list" },
+	{ "Object", "_iter_init" },
+	{ "Object", "_iter_next" },
+	{ "Object", "_iter_get" },
 	{ "Resource", "_setup_local_to_scene" },
 	{ "MainLoop", "_initialize" },
 	{ "MainLoop", "_iteration" },
@@ -50,6 +53,12 @@ const EngineCallback ENGINE_CALLBACKS[] = {
 	{ "RigidBody", "_integrate_forces" },
 	{ "Spatial", "_enter_world" },
 	{ "Spatial", "_exit_world" },
+	{ "BaseButton", "_pressed" },
+	{ "BaseButton", "_toggled" },
+	{ "AStar", "_compute_cost" },
+	{ "AStar", "_estimate_cost" },
+	{ "TileSet", "_is_tile_bound" },
+	{ "TileSet", "_forward_subtile_selection" },
 };
 
 bool is_any_callback(const StringName &p_name) {

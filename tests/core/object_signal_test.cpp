@@ -201,7 +201,7 @@ TEST_F(SignalTest, OneShotAndReferenceCountedSlots) {
 
 	// Without the flag, a second connect fails and keeps the first binds.
 	source->connect("grand_signal", receivers[2], "act", binds({ 1 }));
-	EXPECT_REPORT(EXPECT_EQ(source->connect("grand_signal", receivers[2], "act", binds({ 2 })), ERR_INVALID_PARAMETER), "Condition ' s->slot_map.has(target) ' is true. returned: ERR_INVALID_PARAMETER");
+	EXPECT_REPORT(EXPECT_EQ(source->connect("grand_signal", receivers[2], "act", binds({ 2 })), ERR_INVALID_PARAMETER), "Condition ' s->slot_map.has(target) ' is true. returned: ERR_INVALID_PARAMETER Signal \"grand_signal\" of TestGrand is already connected to the method \"act\" of TestReceiver.");
 	List<Object::Connection> conns;
 	source->get_signal_connection_list("grand_signal", &conns);
 	ASSERT_EQ(conns.size(), 1);

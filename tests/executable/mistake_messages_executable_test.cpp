@@ -489,7 +489,7 @@ TEST(MistakeMessagesExecutableTest, AProjectWithoutThoseMistakesGetsNoneOfTheirM
 								"[node name=\"Shape\" type=\"CollisionShape2D\" parent=\"Area\"]\nshape = SubResource( 2 )\n\n"
 								"[node name=\"Anim\" type=\"AnimationPlayer\" parent=\".\"]\nautoplay = \"move\"\nanims/move = SubResource( 3 )\n");
 	dir.write("game/main.tu", "extends Node2D\n\nsignal scored\n\nfunc _ready():\n\t$Area.connect(\"body_entered\", self, \"_on_body\")\n\tprint(Input.is_action_pressed(\"ui_accept\"), InputEventKey.new().is_action(\"ui_accept\"))\n"
-							  "\temit_signal(\"scored\")\n\t$Area.emit_signal(\"body_entered\", self)\n\t_set_x(1)\n\nfunc _on_body(_body):\n\tpass\n\nfunc _set_x(_v):\n\tpass\n\nfunc _process(_delta):\n\tpass\n");
+							  "\temit_signal(\"scored\")\n\t$Area.emit_signal(\"body_entered\", self)\n\t_set_x(1)\n\nfunc _on_body(_body):\n\tpass\n\nfunc _set_x(_v):\n\tpass\n\nfunc _get_x():\n\treturn 0\n\nfunc _process(_delta):\n\tpass\n");
 	const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game"), "-q" }, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, MISTAKE_RUN_TIMEOUT_SEC);
 	EXPECT_EQ(run.status, 0) << run.err;
 	for (const char *part : { "has no property", "does not exist", "does not load", "Parse Error", "has no shape", "is not in the input map", "is not declared", "is not a callback", "which its autoplay names", "none of its values", "already connected", "ERROR" }) {

@@ -568,7 +568,7 @@ TEST_F(DynamicFontTest, LoaderAndBrokenSources) {
 	EXPECT_EQ(err, OK);
 	ASSERT_TRUE(missing.is_valid());
 	Ref<DynamicFont> f = memnew(DynamicFont);
-	EXPECT_REPORT(f->set_font_data(missing), "Condition ' !f ' is true. returned: ERR_CANT_OPEN");
+	EXPECT_REPORT(f->set_font_data(missing), "Condition ' !f ' is true. returned: ERR_CANT_OPEN Font file \"/nonexistent/font.ttf\" does not exist; text in this font is not drawn.");
 	EXPECT_FALSE(f->get_face_at_size()->is_valid());
 	EXPECT_EQ(f->get_char_size('a'), Size2(1, 1));
 	server.draws.clear();
@@ -630,7 +630,7 @@ TEST_F(DynamicFontTest, AFileIsReadOnceForEveryFaceUnlessItIsLarge) {
 			ASSERT_TRUE(later->get_face_at_size()->is_valid());
 			EXPECT_FLOAT_EQ(later->get_char_size('g').x, freetype_glyph(DEJAVU, 30, 'g', FT_LOAD_TARGET_NORMAL).advance);
 		} else {
-			EXPECT_REPORT(later->set_font_data(d), "Condition ' !f ' is true. returned: ERR_CANT_OPEN");
+			EXPECT_REPORT(later->set_font_data(d), "Condition ' !f ' is true. returned: ERR_CANT_OPEN Font file \"" + path + "\" does not exist; text in this font is not drawn.");
 			EXPECT_FALSE(later->get_face_at_size()->is_valid());
 		}
 		// The first face keeps drawing whatever became of the file.
