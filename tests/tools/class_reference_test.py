@@ -3,7 +3,8 @@
 --check) fails for each kind of drift between the code and docs/reference/: a
 class, method, argument, property or signal added, removed or renamed in the
 registry, an argument renamed in its declaration, and a line of purpose that is
-missing or names what does not exist. One case a row; the unchanged inputs pass."""
+missing, names what does not exist or sits in another area's file. One case a
+row; the unchanged inputs pass."""
 
 import copy
 import json
@@ -75,7 +76,7 @@ try:
         ("a property renamed", rename_property, "classes/Node2D.md"),
         ("a signal removed", lambda d: cls(d, "Timer")["signals"].clear(), "classes/Timer.md"),
         ("a setting's default changed", lambda d: d["settings"][0].update(default='"x"'), "project-settings.md"),
-        ("a node class without its line", new_node_class, "without a line of purpose"),
+        ("a node class without its line", new_node_class, "the node class FreshNode2D has no line of purpose"),
     ]
     expect("the code as it is", ["--dump", dump_path], False, "")
     for name, change, text in rows:
@@ -92,20 +93,36 @@ try:
         f.write(text.replace("void add_child(Node *p_child,", "void add_child(Node *p_kid,"))
     expect("an argument renamed", ["--dump", dump_path, "--source-root", copy_root], True, "classes/Node.md")
 
-    # Lines of purpose that name nothing, or a class still listed as waiting.
-    with open(os.path.join(root, "tools", "class_reference", "descriptions.txt")) as f:
-        descriptions = f.read()
-    stale = os.path.join(work, "stale.txt")
-    with open(stale, "w") as f:
-        f.write(descriptions + "\nNode.no_such_member: nothing.\nNoSuchClass: nothing.\n")
-    expect("a line for a missing member", ["--dump", dump_path, "--descriptions", stale], True, "Node has no method, property or signal no_such_member")
-    expect("a line for a missing class", ["--dump", dump_path, "--descriptions", stale], True, "NoSuchClass is no class")
-    with open(os.path.join(root, "tools", "class_reference", "undescribed.txt")) as f:
-        listed = f.read()
-    waiting = os.path.join(work, "waiting.txt")
-    with open(waiting, "w") as f:
-        f.write(listed + "NoSuchNode\n")
-    expect("a class listed as waiting that needs no line", ["--dump", dump_path, "--undescribed", waiting], True, "take them off: ")
+    # The hand-written lines and the list still to write, each a folder of
+    # one file per area: a copy of each, with one fault added.
+    lines_dir = os.path.join(root, "tools", "class_reference", "descriptions")
+    waiting_dir = os.path.join(root, "tools", "class_reference", "undescribed")
+
+    def folder_with(name, source, changes):
+        path = os.path.join(work, name)
+        shutil.copytree(source, path)
+        for filename, text in changes.items():
+            with open(os.path.join(path, filename), "a") as f:
+                f.write("\n" + text + "\n")
+        return path
+
+    with open(os.path.join(lines_dir, "builtins.txt")) as f:
+        sin_line = next(line for line in f if line.startswith("@sin("))
+    line_rows = [
+        ("a line for a missing member", {"core.txt": "Node.no_such_member: nothing."}, "Node has no method, property or signal no_such_member"),
+        ("a line for a missing class", {"core.txt": "NoSuchClass: nothing."}, "NoSuchClass is no class"),
+        ("a line in another area's file", {"gui.txt": "Node2D.position: where it is."}, "Node2D.position belongs in the 2D area's file, "),
+        ("a key with two lines", {"core.txt": sin_line.strip()}, "@sin has a line already, in "),
+        ("a file that is no area's", {"sound.txt": "AudioServer: sound."}, "sound.txt is no area's file"),
+    ]
+    for name, changes, text in line_rows:
+        expect(name, ["--dump", dump_path, "--descriptions", folder_with(name.replace(" ", "_"), lines_dir, changes)], True, text)
+    waiting_rows = [
+        ("a class listed as waiting that needs no line", {"core.txt": "NoSuchNode"}, "NoSuchNode has its line now (or is gone, or needs none)"),
+        ("a class listed in another area's file", {"gui.txt": "Input"}, "Input is in the core area; list it in "),
+    ]
+    for name, changes, text in waiting_rows:
+        expect(name, ["--dump", dump_path, "--undescribed", folder_with(name.replace(" ", "_"), waiting_dir, changes)], True, text)
 finally:
     shutil.rmtree(work)
 
