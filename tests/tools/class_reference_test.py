@@ -99,21 +99,47 @@ try:
     waiting_dir = os.path.join(root, "tools", "class_reference", "undescribed")
 
     def folder_with(name, source, changes):
+        """A copy of the folder with text added to files; a value that is a
+        function takes the files' texts and gives them back changed."""
         path = os.path.join(work, name)
         shutil.copytree(source, path)
+        if callable(changes):
+            texts = {}
+            for filename in os.listdir(path):
+                with open(os.path.join(path, filename)) as f:
+                    texts[filename] = f.read()
+            changes = changes(texts)
+            for filename in os.listdir(path):
+                os.remove(os.path.join(path, filename))
+            for filename, text in changes.items():
+                with open(os.path.join(path, filename), "w") as f:
+                    f.write(text)
+            return path
         for filename, text in changes.items():
             with open(os.path.join(path, filename), "a") as f:
                 f.write("\n" + text + "\n")
         return path
+
+    def move_first_line(source, target):
+        """Moves the first class's line of one area's file to another's."""
+        def change(texts):
+            line = next(l for l in texts[source].split("\n") if l[:1].isupper() and "." not in l.split(":")[0])
+            texts[source] = texts[source].replace(line + "\n", "", 1)
+            texts[target] += "\n" + line + "\n"
+            return texts
+        return change
 
     with open(os.path.join(lines_dir, "builtins.txt")) as f:
         sin_line = next(line for line in f if line.startswith("@sin("))
     line_rows = [
         ("a line for a missing member", {"core.txt": "Node.no_such_member: nothing."}, "Node has no method, property or signal no_such_member"),
         ("a line for a missing class", {"core.txt": "NoSuchClass: nothing."}, "NoSuchClass is no class"),
-        ("a line in another area's file", {"gui.txt": "Node2D.position: where it is."}, "Node2D.position belongs in the 2D area's file, "),
+        ("a line for a missing kind of member", {"core.txt": "Node.add_child[signal]: nothing."}, "Node has no signal add_child"),
+        ("a callback the engine never calls", {"core.txt": "Node._redy() -> void: nothing."}, "the engine calls no _redy"),
+        ("a keyword that is none", {"builtins.txt": "%forever: nothing."}, "forever is no keyword"),
+        ("a line in another area's file", move_first_line("2d.txt", "gui.txt"), "belongs in the 2D area's file, "),
         ("a key with two lines", {"core.txt": sin_line.strip()}, "@sin has a line already, in "),
-        ("a file that is no area's", {"sound.txt": "AudioServer: sound."}, "sound.txt is no area's file"),
+        ("a file that is no area's", {"sound.txt": "# nothing yet"}, "sound.txt is no area's file"),
     ]
     for name, changes, text in line_rows:
         expect(name, ["--dump", dump_path, "--descriptions", folder_with(name.replace(" ", "_"), lines_dir, changes)], True, text)

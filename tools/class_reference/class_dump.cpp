@@ -3,6 +3,7 @@
 #include "core/array.h"
 #include "core/class_db.h"
 #include "core/engine.h"
+#include "core/math/math_funcs.h"
 #include "core/global_constants.h"
 #include "core/method_bind.h"
 #include "core/project_settings.h"
@@ -295,6 +296,18 @@ Array _builtin_types() {
 			constants.push_back(c);
 		}
 		d["constants"] = constants;
+
+		// The fields a value of the type has (a Vector2's x and y), as an
+		// empty value lists them.
+		Array members;
+		if (type != Variant::NIL && type != Variant::OBJECT && type != Variant::DICTIONARY) {
+			List<PropertyInfo> fields;
+			_sample(type).get_property_list(&fields);
+			for (const List<PropertyInfo>::Element *E = fields.front(); E; E = E->next()) {
+				members.push_back(_property(E->get()));
+			}
+		}
+		d["members"] = members;
 		d["operators"] = _operators(type);
 		types.push_back(d);
 	}
@@ -340,7 +353,15 @@ Dictionary _script_language() {
 		for (const List<Pair<String, Variant>>::Element *E = public_constants.front(); E; E = E->next()) {
 			Dictionary c;
 			c["name"] = E->get().first;
-			c["value"] = _value_text(E->get().second);
+			// PI and the like in full, INF and NAN by name: the resource
+			// notation rounds numbers to six digits.
+			const Variant &value = E->get().second;
+			if (value.get_type() == Variant::REAL) {
+				const double number = value;
+				c["value"] = Math::is_nan(number) ? String("nan") : Math::is_inf(number) ? String(number > 0 ? "inf" : "-inf") : String::num(number, 14);
+			} else {
+				c["value"] = _value_text(value);
+			}
 			constants.push_back(c);
 		}
 		d["constants"] = constants;

@@ -13,6 +13,7 @@ _BIND = re.compile(r'ClassDB::bind_method\(\s*"(\w+)"\s*,\s*(?:static_cast<(.*?)
 _VARARG_BIND = re.compile(r'ClassDB::bind_vararg_method\(\s*\w+\s*,\s*"(\w+)"\s*,\s*&(\w+)::(\w+)')
 _CALL = re.compile(r"(?<![\w.>:~])([A-Za-z_]\w*)\s*\(")
 _TDCLASS = re.compile(r"\bTDCLASS\(\s*(\w+)")
+_CALLED_NAME = re.compile(r'"([A-Za-z_]\w*)"|\(([A-Za-z_]\w*)\)')
 _SPECIFIERS = re.compile(r"^(?:(?:public|protected|private)\s*:\s*)+")
 _DECL_WORDS = {"virtual", "static", "inline", "_FORCE_INLINE_", "_ALWAYS_INLINE_", "explicit", "friend", "constexpr", "typename"}
 
@@ -141,6 +142,9 @@ class SourceIndex:
         self._rank = {}
         self._macro_bindings = None
         self.enums = {}  # class -> {constant name: enum name}
+        # Names the engine spells as a text or a table entry ("_ready",
+        # _scs_create(_ready)): the script callbacks it calls are among them.
+        self.called_names = set()
         for top in SOURCE_DIRS:
             for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
                 dirnames.sort()
@@ -152,6 +156,8 @@ class SourceIndex:
         with open(path, encoding="utf-8", errors="replace") as f:
             text = _strip_comments(f.read())
         rel = os.path.relpath(path, self.root)
+        for m in _CALLED_NAME.finditer(text):
+            self.called_names.add(m.group(1) or m.group(2))
         for m in _CLASS.finditer(text):
             name = m.group(1)
             bases = []
