@@ -137,6 +137,7 @@ try:
         ("a line for a missing kind of member", {"core.txt": "Node.add_child[signal]: nothing."}, "Node has no signal add_child"),
         ("a callback the engine never calls", {"core.txt": "Node._redy() -> void: nothing."}, "the engine calls no _redy"),
         ("a keyword that is none", {"builtins.txt": "%forever: nothing."}, "forever is no keyword"),
+        ("a setting the engine lacks", {"settings.txt": "$display/window/size/widht: nothing."}, "the engine defines no setting display/window/size/widht"),
         ("a line in another area's file", move_first_line("2d.txt", "gui.txt"), "belongs in the 2D area's file, "),
         ("a key with two lines", {"core.txt": sin_line.strip()}, "@sin has a line already, in "),
         ("a file that is no area's", {"sound.txt": "# nothing yet"}, "sound.txt is no area's file"),

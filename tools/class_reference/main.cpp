@@ -1,7 +1,7 @@
 // The class registry's dump for tools/class-reference: starts the engine as
-// the `tandu` executable does (every class, singleton and setting registered),
-// writes what the registries hold as JSON, and shuts down without running a
-// frame.
+// the `tandu` executable does (every class, singleton and setting registered,
+// the main loop made), writes what the registries hold as JSON, and shuts
+// down without running a frame.
 //
 //     tandu-class-dump OUT.json --path EMPTY_PROJECT_DIR [engine options...]
 
@@ -48,6 +48,14 @@ int main(int argc, char *argv[]) {
 
 	if (Main::setup(argv[0], argc - 2, &argv[2]) != OK) {
 		fprintf(stderr, "tandu-class-dump: start-up failed\n");
+		return 1;
+	}
+	// Start-up's second half defines the settings the main loop reads (the
+	// stretch mode, quitting): run it, with the project's one-node main
+	// scene, but no frame.
+	if (!Main::start()) {
+		fprintf(stderr, "tandu-class-dump: the main loop did not start\n");
+		Main::cleanup(true);
 		return 1;
 	}
 	const bool written = write_file(argv[1], JSON::print(ClassDump::make(), "\t") + "\n");
