@@ -259,6 +259,11 @@ String RegEx::sub(const String &p_subject, const String &p_replacement, bool p_a
 	FAIL_IF_V_MSG(!scope.data || !match_ctx, String(), "Out of memory for a substitution.");
 
 	PCRE2_SIZE subject_end = _effective_end(p_subject, p_end);
+	// As for a search, an offset past the end is no error of the caller's:
+	// nothing is substituted and the result is empty, unreported.
+	if (p_offset < 0 || PCRE2_SIZE(p_offset) > subject_end) {
+		return String();
+	}
 	int result = pcre2->pcre2_substitute(code, _units(p_subject), subject_end, PCRE2_SIZE(p_offset), flags, scope.data, match_ctx,
 			_units(p_replacement), p_replacement.length(), reinterpret_cast<PCRE2_UCHAR *>(output.ptrw()), &length);
 	if (result == PCRE2_ERROR_NOMEMORY) {
