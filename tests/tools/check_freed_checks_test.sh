@@ -42,6 +42,11 @@ fail|scene/b.cpp|void B::f(Node *p_child) {\n\tauto child{ p_child->get_instance
 fail|scene/b.cpp|static bool still_here(ObjectID p_id) {\n\treturn ObjectDB::get_instance(p_id) != nullptr;\n}\nvoid B::f() {\n\tconst ObjectID me = get_instance_id();\n\temit_signal("changed");\n\tif (!still_here(me)) {\n\t\treturn;\n\t}\n}|a local id asked through a helper
 fail|scene/b.cpp|class GoneCheck {\n\tconst ObjectID who;\npublic:\n\texplicit GoneCheck(const Object *p) :\n\t\t\twho(p->get_instance_id()) {}\n\tbool gone() const { return ObjectDB::get_instance(who) == nullptr; }\n};|a renamed watch class
 fail|scene/b.cpp|struct Sentry {\n\tObjectID watched;\n\tSentry(Object *p);\n\tbool lost() const;\n};\nSentry::Sentry(Object *p) :\n\t\twatched(p->get_instance_id()) {}\nbool Sentry::lost() const {\n\treturn !ObjectDB::get_instance(watched);\n}|a watch struct defined out of line
+fail|scene/b.cpp|void B::f() {\n\temit_signal("changed");\n\tif (!ObjectDB::instance_validate(this)) {\n\t\treturn;\n\t}\n}|an object asking whether it is still an object
+fail|scene/b.h|template <class F>\nstatic bool hand_on(const Vector<int> &p_items, ObjectID p_self_id, F p_call) {\n\tfor (int i = 0; i < p_items.size(); i++) {\n\t\tp_call(p_items[i]);\n\t\tif (!ObjectDB::get_instance(p_self_id)) {\n\t\t\treturn false;\n\t\t}\n\t}\n\treturn true;\n}|an id handed in, looked up after a call
+fail|scene/b.cpp|class Keep {\n\tuint64_t who;\npublic:\n\texplicit Keep(Object *p) :\n\t\t\twho(p->get_instance_id()) {}\n\tbool gone() const { return ObjectDB::get_instance(who) == nullptr; }\n};|a watch keeping the id as a plain number
+pass|scene/b.cpp|static bool lives(const Object *p_object, ObjectID p_id) {\n\treturn p_object && ObjectDB::get_instance(p_id) == p_object;\n}|a helper of an id and a pointer, asked at once
+pass|scene/b.cpp|Node *B::part(ObjectID p_id, Node *p_part) const {\n\treturn ObjectDB::get_instance(p_id) == p_part ? p_part : nullptr;\n}|a part looked up by its id
 fail|scene/a.cpp|\tif (FS(mark, this)) {\n\tif (FS(mark, this)) {\n\tif (FS(mark, this)) {|more checks than the list allows
 fail|scene/a.cpp|\tif (FS(mark, this)) {|fewer checks than the list allows
 fail|scene/a.cpp|\tconst CallOutScope call_out(this);|none left in a listed file
