@@ -94,15 +94,23 @@ Error ProjectSettings::_setup(const String &p_path, const String &p_main_pack, b
 		const String exec_filename = exec_path.get_file();
 		const String exec_basename = exec_filename.get_basename();
 
-		bool found = _load_resource_pack(exec_dir.plus_file(exec_basename + ".pck"));
-		if (!found) {
-			found = _load_resource_pack(exec_dir.plus_file(exec_filename + ".pck"));
-		}
-		if (!found) {
-			found = _load_resource_pack(exec_basename + ".pck");
-		}
-		if (!found) {
-			found = _load_resource_pack(exec_filename + ".pck");
+		// An executable without an extension, started from its own folder,
+		// names one file all four ways: each file is tried once, so that a
+		// pack it refuses is reported once.
+		const String working_dir = DirAccess::get_full_path(".", DirAccess::ACCESS_FILESYSTEM);
+		const String candidates[] = { exec_dir.plus_file(exec_basename + ".pck"), exec_dir.plus_file(exec_filename + ".pck"), exec_basename + ".pck", exec_filename + ".pck" };
+		Vector<String> tried;
+		bool found = false;
+		for (const String &candidate : candidates) {
+			const String full = (candidate.is_abs_path() ? candidate : working_dir.plus_file(candidate)).simplify_path();
+			if (tried.find(full) >= 0) {
+				continue;
+			}
+			tried.push_back(full);
+			found = _load_resource_pack(candidate);
+			if (found) {
+				break;
+			}
 		}
 
 		if (found) {

@@ -639,6 +639,15 @@ TEST_F(ProjectPackTest, APathNestedTooDeeplyRefusesThePackOnEveryRoad) {
 	const Road roads[] = {
 		{ "the main pack", main_pack, [&] { return fresh()->setup(".", project_settings_files_str(main_pack)) == OK; } },
 		{ "a pack beside the executable", beside, [&] { fresh()->setup(".", ""); return ps->is_using_datapack(); } },
+		// Named without an extension and started from its own folder, the
+		// executable names its pack four ways.
+		{ "a pack beside an executable without an extension, started from its folder", beside, [&] {
+			 scoped.os.path = project_settings_files_str(tmp.file("opt/run"));
+			 WorkingDirScope in_opt(tmp.file("opt"));
+			 fresh()->setup(".", "");
+			 scoped.os.path = project_settings_files_str(tmp.file("opt/run.x86"));
+			 return ps->is_using_datapack();
+		 } },
 		{ "an appended pack", appended_path, [&] { return fresh()->setup(".", project_settings_files_str(appended_path)) == OK; } },
 		{ "load_resource_pack", main_pack, [&] { return fresh()->call("load_resource_pack", project_settings_files_str(main_pack)).operator bool(); } },
 	};
@@ -651,6 +660,7 @@ TEST_F(ProjectPackTest, APathNestedTooDeeplyRefusesThePackOnEveryRoad) {
 		const std::string refusal = "Pack '" + road.pack + "' is refused: an entry's path nests 300000 folders, more than the 1024 a pack may hold.";
 		const std::vector<std::string> messages = capture.messages();
 		EXPECT_EQ(std::count(messages.begin(), messages.end(), refusal), 1) << ::testing::PrintToString(messages);
+		EXPECT_EQ(std::count_if(messages.begin(), messages.end(), [](const std::string &m) { return m.find("' is refused: ") != std::string::npos; }), 1) << ::testing::PrintToString(messages);
 	}
 }
 
