@@ -197,16 +197,42 @@ void config_write_section(FileAccess *p_file, const String &p_name, const Ordere
 
 } // namespace
 
-Error ConfigFile::save(const String &p_path) {
-	// Refused before the file is opened, so that the file saved last stays.
-	for (OrderedHashMap<String, OrderedHashMap<String, Variant>>::Element E = values.front(); E; E = E.next()) {
+Error ConfigFile::_check_saveable() const {
+	for (OrderedHashMap<String, OrderedHashMap<String, Variant>>::ConstElement E = values.front(); E; E = E.next()) {
 		const String problem = config_section_unsaveable(E.key(), E.get());
 		if (!problem.empty()) {
 			FAIL_NOW_V_MSG(ERR_INVALID_DATA, "Section \"" + E.key().c_escape() + "\" cannot be saved: " + problem);
 		}
 	}
+	return OK;
+}
 
-	Error err;
+void ConfigFile::_write_sections(FileAccess *p_file) const {
+	// The empty-named section reads back only before the first named header
+	// (a later "[]" changes nothing and its keys would join the section
+	// before it), so it goes first.
+	OrderedHashMap<String, OrderedHashMap<String, Variant>>::ConstElement unnamed = values.find(String());
+	bool first = true;
+	if (unnamed) {
+		config_write_section(p_file, unnamed.key(), unnamed.get(), first);
+		first = false;
+	}
+	for (OrderedHashMap<String, OrderedHashMap<String, Variant>>::ConstElement E = values.front(); E; E = E.next()) {
+		if (E.key().empty()) {
+			continue;
+		}
+		config_write_section(p_file, E.key(), E.get(), first);
+		first = false;
+	}
+}
+
+Error ConfigFile::save(const String &p_path) {
+	// Refused before the file is opened, so that the file saved last stays.
+	Error err = _check_saveable();
+	if (err != OK) {
+		return err;
+	}
+
 	FileAccess *file = FileAccess::open(p_path, FileAccess::WRITE, &err);
 	if (err) {
 		if (file) {
@@ -214,23 +240,7 @@ Error ConfigFile::save(const String &p_path) {
 		}
 		return err;
 	}
-
-	// The empty-named section reads back only before the first named header
-	// (a later "[]" changes nothing and its keys would join the section
-	// before it), so it goes first.
-	OrderedHashMap<String, OrderedHashMap<String, Variant>>::Element unnamed = values.find(String());
-	bool first = true;
-	if (unnamed) {
-		config_write_section(file, unnamed.key(), unnamed.get(), first);
-		first = false;
-	}
-	for (OrderedHashMap<String, OrderedHashMap<String, Variant>>::Element E = values.front(); E; E = E.next()) {
-		if (E.key().empty()) {
-			continue;
-		}
-		config_write_section(file, E.key(), E.get(), first);
-		first = false;
-	}
+	_write_sections(file);
 
 	// A full disk or a failed final move shows only now: report it rather
 	// than claim the file was saved.
@@ -238,6 +248,17 @@ Error ConfigFile::save(const String &p_path) {
 	err = file->get_error();
 	memdelete(file);
 	return err == OK || err == ERR_FILE_EOF ? OK : ERR_FILE_CANT_WRITE;
+}
+
+Error ConfigFile::save_to_file(FileAccess *p_file) {
+	FAIL_NULL_V(p_file, ERR_INVALID_PARAMETER);
+	const Error err = _check_saveable();
+	if (err != OK) {
+		return err;
+	}
+	_write_sections(p_file);
+	const Error file_error = p_file->get_error();
+	return file_error == OK || file_error == ERR_FILE_EOF ? OK : ERR_FILE_CANT_WRITE;
 }
 
 Error ConfigFile::load(const String &p_path) {

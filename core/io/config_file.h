@@ -16,6 +16,8 @@
 #include "core/reference.h"
 #include "core/variant.h"
 
+class FileAccess;
+
 class ConfigFile : public Reference {
 	TDCLASS(ConfigFile, Reference);
 
@@ -23,6 +25,9 @@ class ConfigFile : public Reference {
 
 	PoolStringArray _get_sections() const;
 	PoolStringArray _get_section_keys(const String &p_section) const;
+	// ERR_INVALID_DATA, reported, when a section would not read back whole.
+	Error _check_saveable() const;
+	void _write_sections(FileAccess *p_file) const;
 
 protected:
 	static void _bind_methods();
@@ -45,4 +50,8 @@ public:
 	Error load(const String &p_path);
 	// The open error, ERR_FILE_CANT_WRITE when writing or closing failed.
 	Error save(const String &p_path);
+	// The same into a file open for writing, for a writer that opens its
+	// own files; the file stays open, its close and the error there the
+	// caller's.
+	Error save_to_file(FileAccess *p_file);
 };

@@ -441,6 +441,11 @@ private:
 	// Set when collecting met what the format cannot store; the save fails.
 	Error collect_error = OK;
 
+	// Takes the flags and gathers what p_resource stores, before any file
+	// is opened.
+	Error _collect(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags);
+	// Writes what _collect gathered into f.
+	Error _write(FileAccess *f, const Ref<Resource> &p_resource, uint32_t p_flags);
 	void _find_resources(const Variant &p_variant, bool p_main = false, int p_depth = 0);
 	void _gather_late(SavedResource &r_saved);
 	static void _write_variant_nested(Output &p_out, const Variant &p_property, Set<Ref<Resource>> &resource_set, Map<Ref<Resource>, int> &external_resources, Map<StringName, int> &string_map, int p_depth);
@@ -455,6 +460,11 @@ public:
 
 	int get_string_index(const StringName &p_string);
 	Error save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags = 0);
+	// The same into p_file, open for writing, for a writer that opens its
+	// own files; p_path is where the file is to be found. Not compressed
+	// (FLAG_COMPRESS is refused). The file stays open, its error the
+	// caller's to check at the close.
+	Error save_to_file(FileAccess *p_file, const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags = 0);
 };
 
 class ResourceFormatSaverBinary : public ResourceFormatSaver {

@@ -613,7 +613,7 @@ void ResourceFormatSaverBinaryInstance::_gather_late(SavedResource &r_saved) {
 	r_saved.gathered = true;
 }
 
-Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {
+Error ResourceFormatSaverBinaryInstance::_collect(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {
 	FAIL_IF_V(p_resource.is_null(), ERR_INVALID_PARAMETER);
 
 	relative_paths = p_flags & ResourceSaver::FLAG_RELATIVE_PATHS;
@@ -627,11 +627,14 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const Ref<Re
 	// Collected before the target is opened: a set of resources that cannot
 	// be stored must not cost the file that is there.
 	_find_resources(p_resource, true);
-	if (collect_error != OK) {
-		return collect_error;
-	}
+	return collect_error;
+}
 
-	Error err;
+Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {
+	Error err = _collect(p_path, p_resource, p_flags);
+	if (err != OK) {
+		return err;
+	}
 	FileAccessOwner file;
 	if (p_flags & ResourceSaver::FLAG_COMPRESS) {
 		FileAccessCompressed *fac = memnew(FileAccessCompressed);
@@ -642,7 +645,17 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const Ref<Re
 		file.reset(FileAccess::open(p_path, FileAccess::WRITE, &err));
 	}
 	FAIL_IF_V(err, err);
-	FileAccess *f = file.get();
+	return _write(file.get(), p_resource, p_flags);
+}
+
+Error ResourceFormatSaverBinaryInstance::save_to_file(FileAccess *p_file, const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {
+	FAIL_NULL_V(p_file, ERR_INVALID_PARAMETER);
+	FAIL_IF_V_MSG(p_flags & ResourceSaver::FLAG_COMPRESS, ERR_INVALID_PARAMETER, "A compressed resource is saved by path only.");
+	const Error err = _collect(p_path, p_resource, p_flags);
+	return err != OK ? err : _write(p_file, p_resource, p_flags);
+}
+
+Error ResourceFormatSaverBinaryInstance::_write(FileAccess *f, const Ref<Resource> &p_resource, uint32_t p_flags) {
 	if (f->get_error() != OK && f->get_error() != ERR_FILE_EOF) {
 		return ERR_CANT_CREATE;
 	}

@@ -1,6 +1,7 @@
 #include "asset_importer.h"
 
 #include "bytes_file.h"
+#include "descriptor_file.h"
 #include "game_folder.h"
 #include "import_logger.h"
 #include "import_settings.h"
@@ -10,8 +11,8 @@
 #include "core/image.h"
 #include "core/io/config_file.h"
 #include "core/io/image_loader.h"
+#include "core/io/resource_format_binary.h"
 #include "core/io/resource_importer.h"
-#include "core/io/resource_saver.h"
 #include "core/md5.h"
 #include "core/os/file_access.h"
 #include "core/print_string.h"
@@ -32,8 +33,6 @@
 #include <unistd.h>
 
 namespace {
-
-typedef ScopedOwner<FileAccess *, MemdeletePolicy<FileAccess>> OwnedFile;
 
 // A source file is read in pieces of this size: large enough that the
 // system calls cost nothing beside the reading, small beside any sound.
@@ -250,7 +249,7 @@ bool is_utf8(const char *p_name) {
 // (16 bits each; no custom size here), flags, then the data format word.
 // Pictures of 8-bit channels are stored as one packed PNG per level, the
 // rest raw in their own format.
-Error write_stream_texture(const String &p_path, const Ref<Image> &p_image, uint32_t p_flags) {
+Error write_stream_texture(FileAccess *f, const Ref<Image> &p_image, uint32_t p_flags) {
 	const Image::Format format = p_image->get_format();
 	const bool packed = format == Image::FORMAT_L8 || format == Image::FORMAT_LA8 || format == Image::FORMAT_RGB8 || format == Image::FORMAT_RGBA8;
 	uint32_t data_format = uint32_t(format);
@@ -281,10 +280,6 @@ Error write_stream_texture(const String &p_path, const Ref<Image> &p_image, uint
 		}
 	}
 
-	OwnedFile f(FileAccess::open(p_path, FileAccess::WRITE));
-	if (!f) {
-		return ERR_CANT_CREATE;
-	}
 	f->store_buffer((const uint8_t *)"TUST", 4);
 	f->store_16(uint16_t(p_image->get_width()));
 	f->store_16(0);
@@ -315,6 +310,17 @@ bool is_asset_extension(const String &p_extension) {
 	return image_extensions.find(p_extension) != nullptr;
 }
 
+// Saves p_resource, as the binary saver writes it, into p_dest: the file
+// to be found at p_dest_res.
+Error save_binary_resource(FileAccess *p_dest, const String &p_dest_res, const Ref<Resource> &p_resource, String &r_why) {
+	ResourceFormatSaverBinaryInstance saver;
+	if (saver.save_to_file(p_dest, p_dest_res, p_resource) != OK) {
+		r_why = "cannot write";
+		return ERR_FILE_CANT_WRITE;
+	}
+	return OK;
+}
+
 // One folder of a walk, held open while its sub-folders are walked.
 struct WalkLevel {
 	GameFolder folder;
@@ -329,7 +335,7 @@ AssetImporter::AssetImporter(const String &p_root) :
 		root(p_root) {
 }
 
-Error AssetImporter::_import_texture(int p_source_fd, const String &p_kind, const String &p_dest, const ImportSettings &p_settings, String &r_md5, String &r_why) {
+Error AssetImporter::_import_texture(int p_source_fd, const String &p_kind, FileAccess *p_dest, const ImportSettings &p_settings, String &r_md5, String &r_why) {
 	PoolVector<uint8_t> bytes;
 	Error err = read_whole_file(p_source_fd, bytes, r_md5, r_why);
 	if (err != OK) {
@@ -366,13 +372,13 @@ Error AssetImporter::_import_texture(int p_source_fd, const String &p_kind, cons
 		}
 	}
 	if (write_stream_texture(p_dest, image, flags) != OK) {
-		r_why = "cannot write " + p_dest;
+		r_why = "cannot write";
 		return ERR_FILE_CANT_WRITE;
 	}
 	return OK;
 }
 
-Error AssetImporter::_import_wav(int p_source_fd, const String &p_dest, const ImportSettings &p_settings, String &r_md5, String &r_why) {
+Error AssetImporter::_import_wav(int p_source_fd, FileAccess *p_dest, const String &p_dest_res, const ImportSettings &p_settings, String &r_md5, String &r_why) {
 	struct stat st;
 	if (fstat(p_source_fd, &st) != 0) {
 		r_why = "cannot be read (" + errno_text() + ")";
@@ -429,14 +435,10 @@ Error AssetImporter::_import_wav(int p_source_fd, const String &p_dest, const Im
 		sample->set_loop_begin(0);
 		sample->set_loop_end(sound.frames);
 	}
-	if (ResourceSaver::save(p_dest, sample) != OK) {
-		r_why = "cannot write " + p_dest;
-		return ERR_FILE_CANT_WRITE;
-	}
-	return OK;
+	return save_binary_resource(p_dest, p_dest_res, sample, r_why);
 }
 
-Error AssetImporter::_import_ogg(int p_source_fd, const String &p_dest, const ImportSettings &p_settings, String &r_md5, String &r_why) {
+Error AssetImporter::_import_ogg(int p_source_fd, FileAccess *p_dest, const String &p_dest_res, const ImportSettings &p_settings, String &r_md5, String &r_why) {
 	PoolVector<uint8_t> bytes;
 	Error err = read_whole_file(p_source_fd, bytes, r_md5, r_why);
 	if (err != OK) {
@@ -464,11 +466,7 @@ Error AssetImporter::_import_ogg(int p_source_fd, const String &p_dest, const Im
 		return ERR_FILE_CORRUPT;
 	}
 	stream->set_loop(p_settings.loop);
-	if (ResourceSaver::save(p_dest, stream) != OK) {
-		r_why = "cannot write " + p_dest;
-		return ERR_FILE_CANT_WRITE;
-	}
-	return OK;
+	return save_binary_resource(p_dest, p_dest_res, stream, r_why);
 }
 
 void AssetImporter::_record_failure(const GameFolder &p_folder, const String &p_name, const String &p_res_path, const String &p_importer, const String &p_type, const String &p_why) {
@@ -492,10 +490,20 @@ void AssetImporter::_record_failure(const GameFolder &p_folder, const String &p_
 	record->set_value(ResourceFormatImporter::IMPORT_FAILURE_SECTION, ResourceFormatImporter::IMPORT_FAILURE_KEY, p_why);
 	StagingFolder staging;
 	String why;
-	if (staging.make(p_folder, why) != OK || record->save(staging.file_path("side")) != OK) {
+	if (staging.make(p_folder, why) != OK) {
 		return;
 	}
-	staging.move_into_place("side", p_name + ".import", why);
+	_before_writes(p_res_path.trim_prefix("res://"));
+	int fd = -1;
+	if (staging.create_file("side", fd, why) != OK) {
+		return;
+	}
+	DescriptorFile side_file(fd);
+	const Error err = record->save_to_file(&side_file);
+	side_file.close();
+	if (err == OK && side_file.get_error() == OK) {
+		staging.move_into_place("side", p_name + ".import", why);
+	}
 }
 
 AssetImporter::Outcome AssetImporter::import_file(const String &p_relative, String &r_why, String &r_warning) {
@@ -641,25 +649,35 @@ AssetImporter::Outcome AssetImporter::_import_in(const GameFolder &p_folder, con
 	}
 	_before_writes(p_relative);
 
-	// The staged name keeps the extension, which picks the resource saver.
+	// The staged name keeps the extension the import has.
 	const String staged = "import." + dest_extension;
-	const String staged_path = import_staging.file_path(staged);
+	int staged_fd = -1;
+	if (import_staging.create_file(staged, staged_fd, r_why) != OK) {
+		return FAILED;
+	}
 	// The digest of the bytes the import is made from.
 	String md5;
 	Error err = ERR_BUG;
-	if (importer == IMPORTER_TEXTURE) {
-		err = _import_texture(source.fd, kind == named_kind ? extension : kind, staged_path, settings, md5, r_why);
-	} else if (importer == IMPORTER_WAV) {
-		err = _import_wav(source.fd, staged_path, settings, md5, r_why);
-	} else {
-		err = _import_ogg(source.fd, staged_path, settings, md5, r_why);
+	{
+		DescriptorFile staged_file(staged_fd);
+		if (importer == IMPORTER_TEXTURE) {
+			err = _import_texture(source.fd, kind == named_kind ? extension : kind, &staged_file, settings, md5, r_why);
+		} else if (importer == IMPORTER_WAV) {
+			err = _import_wav(source.fd, &staged_file, dest_res, settings, md5, r_why);
+		} else {
+			err = _import_ogg(source.fd, &staged_file, dest_res, settings, md5, r_why);
+		}
+		staged_file.close();
+		if (err == OK && staged_file.get_error() != OK) {
+			err = ERR_FILE_CANT_WRITE;
+		}
+	}
+	if (err == ERR_FILE_CANT_WRITE) {
+		r_why = "cannot write " + dest;
+		return FAILED;
 	}
 	if (err != OK) {
-		if (r_why.begins_with("cannot write ")) {
-			r_why = "cannot write " + dest;
-		} else {
-			_record_failure(folder, file_name, res_path, importer, type, r_why);
-		}
+		_record_failure(folder, file_name, res_path, importer, type, r_why);
 		return FAILED;
 	}
 
@@ -675,9 +693,18 @@ AssetImporter::Outcome AssetImporter::_import_in(const GameFolder &p_folder, con
 	Array dest_files;
 	dest_files.push_back(dest_res);
 	side_file->set_value("deps", "dest_files", dest_files);
-	if (side_file->save(side_staging.file_path("side")) != OK) {
-		r_why = "cannot write " + side;
+	int side_fd = -1;
+	if (side_staging.create_file("side", side_fd, r_why) != OK) {
 		return FAILED;
+	}
+	{
+		DescriptorFile staged_side(side_fd);
+		err = side_file->save_to_file(&staged_side);
+		staged_side.close();
+		if (err != OK || staged_side.get_error() != OK) {
+			r_why = "cannot write " + side;
+			return FAILED;
+		}
 	}
 	if (import_staging.move_into_place(staged, dest_name, r_why) != OK) {
 		return FAILED;

@@ -5,6 +5,7 @@
 #include "core/ustring.h"
 #include "core/vector.h"
 
+class FileAccess;
 class GameFolder;
 class ImportSettings;
 
@@ -39,7 +40,9 @@ class ImportSettings;
 // once, from its parent, and walked once, however many names lead to it;
 // folders nested deeper than GameFolder::DEPTH_LIMIT are refused by name.
 // Only regular files are read: a named pipe, a socket or a device is refused
-// as "not a file" before it is opened.
+// as "not a file" before it is opened. Every file is written through the
+// descriptor of the fresh folder it is made in (see StagingFolder), so no
+// folder swapped for a link meanwhile leads a write out of the game.
 class AssetImporter {
 	String root;
 
@@ -83,9 +86,10 @@ protected:
 	// the read that imports it: a test saves the file again here, as an
 	// editor might at that moment.
 	virtual void _between_reads(const String &p_relative) {}
-	// Called once the folders that the import and the side file are written
-	// in are made, before a byte goes into them: a test swaps their names
-	// here, as another program might at that moment.
+	// Called each time the folders that a file's outputs (its import and
+	// side file, or its failure record) are written in are made, before a
+	// byte goes into them: a test swaps their names here, as another program
+	// might at that moment.
 	virtual void _before_writes(const String &p_relative) {}
 
 private:
@@ -94,9 +98,9 @@ private:
 
 	// import_file of p_relative, a file of p_folder.
 	Outcome _import_in(const GameFolder &p_folder, const String &p_relative, String &r_why, String &r_warning);
-	Error _import_texture(int p_source_fd, const String &p_kind, const String &p_dest, const ImportSettings &p_settings, String &r_md5, String &r_why);
-	Error _import_wav(int p_source_fd, const String &p_dest, const ImportSettings &p_settings, String &r_md5, String &r_why);
-	Error _import_ogg(int p_source_fd, const String &p_dest, const ImportSettings &p_settings, String &r_md5, String &r_why);
+	Error _import_texture(int p_source_fd, const String &p_kind, FileAccess *p_dest, const ImportSettings &p_settings, String &r_md5, String &r_why);
+	Error _import_wav(int p_source_fd, FileAccess *p_dest, const String &p_dest_res, const ImportSettings &p_settings, String &r_md5, String &r_why);
+	Error _import_ogg(int p_source_fd, FileAccess *p_dest, const String &p_dest_res, const ImportSettings &p_settings, String &r_md5, String &r_why);
 	void _record_failure(const GameFolder &p_folder, const String &p_name, const String &p_res_path, const String &p_importer, const String &p_type, const String &p_why);
 	// Imports the files of p_folder (p_relative from the root) and lists its
 	// sub-folders in r_sub_folders; false when it was walked already or

@@ -16,7 +16,7 @@
 // standing there instead of writing through it.
 class GameFolder {
 	int fd = -1;
-	String path; // Absolute: for the savers that take a path.
+	String path; // Absolute: for the reads that go by name (an earlier side file, where a link leads).
 	String shown; // res://art: for reports.
 	dev_t device = 0;
 	ino_t inode = 0;

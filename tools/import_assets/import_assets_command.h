@@ -10,10 +10,10 @@
 class ImportAssetsCommand {
 public:
 	// Called with a file's path from the game between the read that tells
-	// whether it is up to date and the read that imports it, and once the
-	// folders its outputs are written in are made, before a byte goes into
-	// them: the moments a folder changed under the run shows, where tests
-	// change it.
+	// whether it is up to date and the read that imports it, and each time
+	// the folders its outputs (or its failure record) are written in are
+	// made, before a byte goes into them: the moments a folder changed under
+	// the run shows, where tests change it.
 	void (*between_reads)(void *p_data, const String &p_relative) = nullptr;
 	void (*before_writes)(void *p_data, const String &p_relative) = nullptr;
 	void *hook_data = nullptr;

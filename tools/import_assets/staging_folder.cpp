@@ -66,8 +66,14 @@ Error StagingFolder::make(const GameFolder &p_parent, String &r_why) {
 	return ERR_CANT_CREATE;
 }
 
-String StagingFolder::file_path(const String &p_file) const {
-	return parent->get_path() + "/" + name + "/" + p_file;
+Error StagingFolder::create_file(const String &p_file, int &r_fd, String &r_why) {
+	FAIL_IF_V(fd < 0, ERR_UNCONFIGURED);
+	r_fd = openat(fd, p_file.utf8().get_data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+	if (r_fd < 0) {
+		r_why = "cannot write in " + parent->get_shown() + " (" + String::utf8(strerror(errno)) + ")";
+		return ERR_CANT_CREATE;
+	}
+	return OK;
 }
 
 Error StagingFolder::move_into_place(const String &p_file, const String &p_final, String &r_why) {

@@ -5,11 +5,13 @@
 
 class GameFolder;
 
-// A fresh, private folder made inside a game folder for the writers that
-// take a path (the engine's savers). Made here under a name nothing held, so
-// nothing in it can be a link; a finished file is renamed from it over its
-// place in the game folder, and whatever is left (a failed write's remains)
-// goes with the folder when this is destroyed.
+// A fresh, private folder made inside a game folder for the writers. Made
+// here under a name nothing held, and every file in it is made and written
+// through its descriptor, so no name swapped meanwhile (the game folder's,
+// this one's, a link planted at a file's) leads a write elsewhere; a finished
+// file is renamed from it over its place in the game folder, and whatever is
+// left (a failed write's remains) goes with the folder when this is
+// destroyed.
 class StagingFolder {
 	const GameFolder *parent = nullptr;
 	String name;
@@ -26,8 +28,9 @@ public:
 
 	Error make(const GameFolder &p_parent, String &r_why);
 
-	// Where a writer puts p_file (absolute).
-	String file_path(const String &p_file) const;
+	// Makes p_file here and opens it for writing into r_fd, the caller's to
+	// close; nothing that stands at the name already is written through.
+	Error create_file(const String &p_file, int &r_fd, String &r_why);
 
 	// Renames p_file of this folder over p_final in the parent folder.
 	Error move_into_place(const String &p_file, const String &p_final, String &r_why);

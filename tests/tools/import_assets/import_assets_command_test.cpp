@@ -176,6 +176,58 @@ void assets_link(const std::string &p_target, const std::string &p_at) {
 	ASSERT_EQ(symlink(p_target.c_str(), p_at.c_str()), 0) << p_at;
 }
 
+// Moves p_folder of the game to p_moved and leaves a link to the outside
+// folder in its place, where a folder of each name the command made in it
+// waits with a file at each name it might write: had it written by name, it
+// would have written there.
+void assets_swap_for_link_out(const AssetsPlaces &p_places, const std::string &p_folder, const std::string &p_moved) {
+	const std::string real = p_places.game + "/" + p_folder;
+	DIR *d = opendir(real.c_str());
+	for (struct dirent *e = d ? readdir(d) : nullptr; e; e = readdir(d)) {
+		if (strncmp(e->d_name, ".import-part-", 13) == 0) {
+			const std::string trap = p_places.outside + "/" + e->d_name;
+			mkdir(trap.c_str(), 0700);
+			for (const char *name : { "import.res", "import.res.tmp", "side", "side.tmp" }) {
+				assets_write(trap + "/" + name, "outside");
+			}
+		}
+	}
+	if (d) {
+		closedir(d);
+	}
+	ASSERT_EQ(rename(real.c_str(), (p_places.game + "/" + p_moved).c_str()), 0) << real;
+	assets_link(p_places.outside, real);
+}
+
+// Each folder the command made to write in, in the game and in .import,
+// moved aside and replaced by a link to a folder outside holding a file at
+// each name the command might write in it.
+void assets_swap_staging_for_links_out(const AssetsPlaces &p_places) {
+	int moved = 0;
+	for (const std::string &folder : { p_places.game + "/art", p_places.game + "/.import" }) {
+		std::vector<std::string> staging;
+		DIR *d = opendir(folder.c_str());
+		for (struct dirent *e = d ? readdir(d) : nullptr; e; e = readdir(d)) {
+			if (strncmp(e->d_name, ".import-part-", 13) == 0) {
+				staging.push_back(e->d_name);
+			}
+		}
+		if (d) {
+			closedir(d);
+		}
+		for (const std::string &name : staging) {
+			const std::string trap = p_places.outside + "/trap" + std::to_string(moved);
+			mkdir(trap.c_str(), 0700);
+			for (const char *file : { "import.res", "import.res.tmp", "side", "side.tmp" }) {
+				assets_write(trap + "/" + file, "outside");
+			}
+			ASSERT_EQ(rename((folder + "/" + name).c_str(), (folder + "/moved" + std::to_string(moved++)).c_str()), 0);
+			assets_link(trap, folder + "/" + name);
+		}
+	}
+	EXPECT_EQ(moved, 2);
+}
+
 // The name of res://art/jump.wav's import in .import.
 std::string assets_jump_import() {
 	return "jump.wav-" + std::string(String("res://art/jump.wav").md5_text().utf8().get_data()) + ".res";
@@ -271,6 +323,10 @@ void PrintTo(const HostileImportRow &p_row, std::ostream *r_out) {
 	*r_out << p_row.id;
 }
 
+bool assets_nothing(const AssetsPlaces &) {
+	return true;
+}
+
 const std::string ASSETS_JUMP = "imported res://art/jump.wav";
 const std::string ASSETS_SHOT = "imported res://sfx/shot.wav";
 const std::string ASSETS_REFUSED_LINK = ": refused, the importer writes only in the game's own folders";
@@ -324,6 +380,55 @@ const std::vector<HostileImportRow> &assets_rows() {
 				[](const AssetsPlaces &p) { return symlink(p.outside.c_str(), (p.game + "/.import").c_str()) == 0; },
 				nullptr, nullptr, 1, { "import-assets: 0 imported, 0 up to date, 2 failed" },
 				{ "import-assets: res://art/jump.wav: res://.import is a symbolic link" + ASSETS_REFUSED_LINK, "import-assets: res://sfx/shot.wav: res://.import is a symbolic link" + ASSETS_REFUSED_LINK }, nullptr },
+		{ "ImportFolderSwappedForALinkOutBeforeTheWrites", assets_nothing, nullptr,
+				[](const AssetsPlaces &p, const std::string &p_relative) {
+					if (p_relative == "art/jump.wav") {
+						assets_swap_for_link_out(p, ".import", "moved");
+					}
+				},
+				1, { ASSETS_JUMP, "import-assets: 1 imported, 0 up to date, 1 failed" },
+				{ "import-assets: res://sfx/shot.wav: res://.import is a symbolic link" + ASSETS_REFUSED_LINK },
+				// The import went where the folder the command opened went.
+				[](const AssetsPlaces &p) { assets_expect_import(p, "moved"); } },
+		{ "TheFilesFolderSwappedForALinkOutBeforeTheWrites", assets_nothing, nullptr,
+				[](const AssetsPlaces &p, const std::string &p_relative) {
+					if (p_relative == "art/jump.wav") {
+						assets_swap_for_link_out(p, "art", "moved");
+					}
+				},
+				0, { ASSETS_JUMP, ASSETS_SHOT, "import-assets: 2 imported, 0 up to date, 0 failed" }, {},
+				[](const AssetsPlaces &p) {
+					assets_expect_side_file(p, "moved/jump.wav.import");
+					assets_expect_import(p, ".import");
+				} },
+		{ "AFailureRecordsFolderSwappedForALinkOutBeforeItIsWritten",
+				[](const AssetsPlaces &p) {
+					assets_write(p.game + "/art/bad.wav", "not a sound");
+					return true;
+				},
+				nullptr,
+				[](const AssetsPlaces &p, const std::string &p_relative) {
+					if (p_relative == "art/bad.wav") {
+						assets_swap_for_link_out(p, "art", "moved");
+					}
+				},
+				1, { ASSETS_JUMP, ASSETS_SHOT, "import-assets: 2 imported, 0 up to date, 1 failed" }, { "import-assets: res://art/bad.wav: not a WAV file (no RIFF WAVE header)" },
+				[](const AssetsPlaces &p) {
+					assets_expect_side_file(p, "moved/bad.wav.import");
+					EXPECT_NE(tandu_test::read_file(p.game + "/moved/bad.wav.import").find("import_error=\"not a WAV file"), std::string::npos);
+					assets_expect_side_file(p, "moved/jump.wav.import");
+				} },
+		{ "TheFoldersItWritesInSwappedForLinksOut", assets_nothing, nullptr,
+				[](const AssetsPlaces &p, const std::string &p_relative) {
+					if (p_relative == "art/jump.wav") {
+						assets_swap_staging_for_links_out(p);
+					}
+				},
+				0, { ASSETS_JUMP, ASSETS_SHOT, "import-assets: 2 imported, 0 up to date, 0 failed" }, {},
+				[](const AssetsPlaces &p) {
+					assets_expect_side_file(p, "art/jump.wav.import");
+					assets_expect_import(p, ".import");
+				} },
 		// sfx is listed with art, and opened after art's files are imported.
 		{ "AFolderSwappedForALinkOutBetweenTheListingAndItsReading",
 				[](const AssetsPlaces &p) {
