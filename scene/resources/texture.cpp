@@ -15,6 +15,7 @@
 #include "scene/resources/bit_map.h"
 #include "scene/resources/curve.h"
 #include "scene/resources/gradient.h"
+#include "scene/resources/packed_image_header.h"
 #include "servers/visual_server.h"
 
 #include <cstring>
@@ -452,71 +453,6 @@ struct StreamTextureFile {
 	uint64_t left() const { return f->get_len() - MIN((uint64_t)f->get_len(), (uint64_t)f->get_position()); }
 };
 
-static uint32_t _read_be32(const uint8_t *p_at) {
-	return uint32_t(p_at[0]) << 24 | uint32_t(p_at[1]) << 16 | uint32_t(p_at[2]) << 8 | uint32_t(p_at[3]);
-}
-
-static uint32_t _read_le(const uint8_t *p_at, int p_bytes) {
-	uint32_t value = 0;
-	for (int i = p_bytes - 1; i >= 0; i--) {
-		value = value << 8 | p_at[i];
-	}
-	return value;
-}
-
-// The size a packed level declares, read from its header without unpacking
-// it: false when the bytes hold no header of the form. A lossless level is
-// "PNG " and a PNG stream, whose first chunk is always IHDR (width and
-// height, big-endian); a lossy one is "WEBP" and a WebP stream, its size in
-// the first chunk (VP8X for the extended form, else the VP8 or VP8L frame),
-// with or without the RIFF container around it.
-static bool _packed_png_size(const uint8_t *p_bytes, uint64_t p_size, uint64_t &r_width, uint64_t &r_height) {
-	static const uint8_t signature[] = { 'P', 'N', 'G', ' ', 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
-	// The tag and signature, the chunk's length and type, width and height.
-	if (p_size < sizeof(signature) + 16 || memcmp(p_bytes, signature, sizeof(signature)) != 0 || memcmp(p_bytes + sizeof(signature) + 4, "IHDR", 4) != 0) {
-		return false;
-	}
-	r_width = _read_be32(p_bytes + sizeof(signature) + 8);
-	r_height = _read_be32(p_bytes + sizeof(signature) + 12);
-	return true;
-}
-
-static bool _packed_webp_size(const uint8_t *p_bytes, uint64_t p_size, uint64_t &r_width, uint64_t &r_height) {
-	if (p_size < 4 || memcmp(p_bytes, "WEBP", 4) != 0) {
-		return false;
-	}
-	const uint8_t *at = p_bytes + 4;
-	uint64_t left = p_size - 4;
-	// The container names the first chunk's form; a bare frame says it by
-	// its own first bytes.
-	const uint8_t *form = nullptr;
-	if (left >= 20 && memcmp(at, "RIFF", 4) == 0 && memcmp(at + 8, "WEBP", 4) == 0) {
-		form = at + 12;
-		at += 20;
-		left -= 20;
-		if (memcmp(form, "VP8X", 4) == 0) {
-			if (left < 10) {
-				return false;
-			}
-			r_width = uint64_t(_read_le(at + 4, 3)) + 1;
-			r_height = uint64_t(_read_le(at + 7, 3)) + 1;
-			return true;
-		}
-	}
-	if ((!form || memcmp(form, "VP8L", 4) == 0) && left >= 5 && at[0] == 0x2f) {
-		const uint32_t bits = _read_le(at + 1, 4);
-		r_width = (bits & 0x3fff) + 1;
-		r_height = ((bits >> 14) & 0x3fff) + 1;
-		return true;
-	}
-	if ((!form || memcmp(form, "VP8 ", 4) == 0) && left >= 10 && at[3] == 0x9d && at[4] == 0x01 && at[5] == 0x2a) {
-		r_width = _read_le(at + 6, 2) & 0x3fff;
-		r_height = _read_le(at + 8, 2) & 0x3fff;
-		return true;
-	}
-	return false;
-}
-
 // Every count, length and size in the file is checked against the bytes
 // left and the image limits before it is used: a chain that does not add up
 // to one image, a level count of 0 and a short raw chain are corrupt.
@@ -569,11 +505,7 @@ Error StreamTexture::_load_data(const String &p_path, int &r_width, int &r_heigh
 			}
 			uint64_t declared_width = 0;
 			uint64_t declared_height = 0;
-			bool declared = false;
-			{
-				PoolVector<uint8_t>::Read r = pv.read();
-				declared = lossless ? _packed_png_size(r.ptr(), size, declared_width, declared_height) : _packed_webp_size(r.ptr(), size, declared_width, declared_height);
-			}
+			const bool declared = PackedImageHeader::read_size(pv, lossless, declared_width, declared_height);
 			if (declared && (declared_width != uint64_t(level_width) || declared_height != uint64_t(level_height))) {
 				REPORT_ERROR("Corrupt stream texture '" + p_path + "': level " + itos(i) + " is " + itos(int64_t(declared_width)) + "x" + itos(int64_t(declared_height)) + ", where its " + itos(r_width) + "x" + itos(r_height) + " header gives " + itos(level_width) + "x" + itos(level_height) + ".");
 				return ERR_FILE_CORRUPT;

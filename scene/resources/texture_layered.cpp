@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/error_macros.h"
 #include "core/os/file_access.h"
+#include "scene/resources/packed_image_header.h"
 #include "servers/visual_server.h"
 
 #include <string.h>
@@ -157,7 +158,13 @@ struct LayeredTextureFile {
 // One layer of a layered file into r_image. Raw layers are one chain read
 // whole; lossless layers are a count of packed levels joined into one chain
 // that must fill it exactly.
-static Error _load_layer(LayeredTextureFile &p_file, int p_width, int p_height, Image::Format p_format, bool p_raw, bool p_mipmaps, Ref<Image> &r_image) {
+//
+// The header gives every packed level's size: the first is the layer's,
+// each next one half the one before, as in the image's chain. Each level is
+// held to its size, and the count to the chain's length, before anything is
+// unpacked, so a small file of packed levels that would each unpack to a
+// huge picture takes no more memory than its header admits.
+static Error _load_layer(LayeredTextureFile &p_file, const String &p_path, uint32_t p_layer, int p_width, int p_height, Image::Format p_format, bool p_raw, bool p_mipmaps, Ref<Image> &r_image) {
 	FileAccess *f = p_file.f;
 	if (p_raw) {
 		const int size = Image::get_image_data_size(p_width, p_height, p_format, p_mipmaps);
@@ -171,11 +178,20 @@ static Error _load_layer(LayeredTextureFile &p_file, int p_width, int p_height, 
 		return OK;
 	}
 
+	const String corrupt = "Corrupt layered texture '" + p_path + "': layer " + itos(p_layer);
+	const String header = itos(p_width) + "x" + itos(p_height) + " header";
 	const uint32_t mipmaps = f->get_32();
-	// A level count of 0 gives the layer nothing; more levels than the
-	// largest chain has cannot join into one.
-	FAIL_IF_V(f->eof_reached() || mipmaps == 0 || mipmaps > (uint32_t)Image::get_image_required_mipmaps(p_width, p_height, p_format) + 1, ERR_FILE_CORRUPT);
+	FAIL_IF_V(f->eof_reached(), ERR_FILE_CORRUPT);
+	// A level count of 0 gives the layer nothing; more levels than its chain
+	// has cannot join into one.
+	const uint32_t chain = uint32_t(Image::get_image_required_mipmaps(p_width, p_height, p_format)) + 1;
+	if (mipmaps == 0 || mipmaps > chain) {
+		REPORT_ERROR(corrupt + " has " + itos(mipmaps) + " levels, where its " + header + " gives 1 to " + itos(chain) + ".");
+		return ERR_FILE_CORRUPT;
+	}
 	Vector<Ref<Image>> levels;
+	int level_width = p_width;
+	int level_height = p_height;
 	for (uint32_t i = 0; i < mipmaps; i++) {
 		const uint32_t size = f->get_32();
 		FAIL_IF_V(f->eof_reached() || size > p_file.left(), ERR_FILE_CORRUPT);
@@ -184,13 +200,24 @@ static Error _load_layer(LayeredTextureFile &p_file, int p_width, int p_height, 
 		if (size) {
 			f->get_buffer(pv.write().ptr(), size);
 		}
-		Ref<Image> img = Image::lossless_unpacker ? Image::lossless_unpacker(pv) : Ref<Image>();
+		uint64_t declared_width = 0;
+		uint64_t declared_height = 0;
+		const bool declared = PackedImageHeader::read_size(pv, true, declared_width, declared_height);
+		if (declared && (declared_width != uint64_t(level_width) || declared_height != uint64_t(level_height))) {
+			REPORT_ERROR(corrupt + ", level " + itos(i) + " is " + itos(int64_t(declared_width)) + "x" + itos(int64_t(declared_height)) + ", where its " + header + " gives " + itos(level_width) + "x" + itos(level_height) + ".");
+			return ERR_FILE_CORRUPT;
+		}
+		// A level whose header cannot be read is not unpacked at all.
+		Ref<Image> img = declared && Image::lossless_unpacker ? Image::lossless_unpacker(pv) : Ref<Image>();
 		FAIL_IF_V(img.is_null() || img->empty() || img->get_format() != p_format, ERR_FILE_CORRUPT);
+		// What was unpacked is what the level's header said.
+		FAIL_IF_V(img->get_width() != level_width || img->get_height() != level_height, ERR_FILE_CORRUPT);
 		levels.push_back(img);
+		level_width = MAX(1, level_width >> 1);
+		level_height = MAX(1, level_height >> 1);
 	}
 	if (levels.size() == 1) {
-		// The one level is the layer, so it must be of the stack's size.
-		FAIL_IF_V(levels[0]->get_width() != p_width || levels[0]->get_height() != p_height, ERR_FILE_CORRUPT);
+		// The one level is the layer, of the stack's size (checked above).
 		r_image = levels[0];
 		return OK;
 	}
@@ -271,7 +298,7 @@ Ref<Resource> ResourceFormatLoaderTextureLayered::load(const String &p_path, con
 
 	for (uint32_t layer = 0; layer < td; layer++) {
 		Ref<Image> image;
-		if (_load_layer(file, tw, th, format, raw, mipmaps, image) != OK) {
+		if (_load_layer(file, p_path, layer, tw, th, format, raw, mipmaps, image) != OK) {
 			if (r_error) {
 				*r_error = ERR_FILE_CORRUPT;
 			}

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace tandu_test {
@@ -66,6 +67,47 @@ inline double psnr(const std::vector<uint8_t> &p_a, const std::vector<uint8_t> &
 		return 99;
 	}
 	return 10.0 * std::log10(255.0 * 255.0 / (sum / p_a.size()));
+}
+
+// Counts the packed images handed to the unpackers while it lives; the
+// unpackers installed before it do the work.
+struct CountingUnpackers {
+	inline static Ref<Image> (*lossless)(const PoolVector<uint8_t> &) = nullptr;
+	inline static Ref<Image> (*lossy)(const PoolVector<uint8_t> &) = nullptr;
+	inline static int calls = 0;
+
+	static Ref<Image> count_lossless(const PoolVector<uint8_t> &p_bytes) {
+		calls++;
+		return lossless ? lossless(p_bytes) : Ref<Image>();
+	}
+	static Ref<Image> count_lossy(const PoolVector<uint8_t> &p_bytes) {
+		calls++;
+		return lossy ? lossy(p_bytes) : Ref<Image>();
+	}
+	CountingUnpackers() {
+		calls = 0;
+		lossless = Image::lossless_unpacker;
+		lossy = Image::lossy_unpacker;
+		Image::lossless_unpacker = count_lossless;
+		Image::lossy_unpacker = count_lossy;
+	}
+	~CountingUnpackers() {
+		Image::lossless_unpacker = lossless;
+		Image::lossy_unpacker = lossy;
+	}
+};
+
+// The start of a packed PNG that declares the size: its IHDR, then no data
+// worth unpacking. Zeros of that size pack to about 260 KB of PNG.
+inline std::string packed_png_header(uint32_t p_width, uint32_t p_height) {
+	auto be32 = [](uint32_t p_value) {
+		std::string s;
+		for (int i = 3; i >= 0; i--) {
+			s.push_back(char((p_value >> (8 * i)) & 0xff));
+		}
+		return s;
+	};
+	return std::string("PNG \x89PNG\r\n\x1a\n", 12) + be32(13) + "IHDR" + be32(p_width) + be32(p_height) + std::string("\x08\x06\0\0\0", 5) + be32(0) + std::string(64, '\0');
 }
 
 } // namespace tandu_test

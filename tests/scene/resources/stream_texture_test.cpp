@@ -172,51 +172,6 @@ TEST_F(StreamTextureTest, DamagedFilesAreCorrupt) {
 	}
 }
 
-// Counts the levels handed to the unpackers while it lives; the unpackers
-// installed before it do the work.
-struct CountingUnpackers {
-	static Ref<Image> (*lossless)(const PoolVector<uint8_t> &);
-	static Ref<Image> (*lossy)(const PoolVector<uint8_t> &);
-	static int calls;
-
-	static Ref<Image> count_lossless(const PoolVector<uint8_t> &p_bytes) {
-		calls++;
-		return lossless ? lossless(p_bytes) : Ref<Image>();
-	}
-	static Ref<Image> count_lossy(const PoolVector<uint8_t> &p_bytes) {
-		calls++;
-		return lossy ? lossy(p_bytes) : Ref<Image>();
-	}
-	CountingUnpackers() {
-		calls = 0;
-		lossless = Image::lossless_unpacker;
-		lossy = Image::lossy_unpacker;
-		Image::lossless_unpacker = count_lossless;
-		Image::lossy_unpacker = count_lossy;
-	}
-	~CountingUnpackers() {
-		Image::lossless_unpacker = lossless;
-		Image::lossy_unpacker = lossy;
-	}
-};
-Ref<Image> (*CountingUnpackers::lossless)(const PoolVector<uint8_t> &) = nullptr;
-Ref<Image> (*CountingUnpackers::lossy)(const PoolVector<uint8_t> &) = nullptr;
-int CountingUnpackers::calls = 0;
-
-std::string be32(uint32_t p_value) {
-	std::string s;
-	for (int i = 3; i >= 0; i--) {
-		s.push_back(char((p_value >> (8 * i)) & 0xff));
-	}
-	return s;
-}
-
-// The start of a packed PNG that declares the size: its IHDR, then no data
-// worth unpacking. Zeros of that size pack to a few KiB per level.
-std::string packed_png_header(uint32_t p_width, uint32_t p_height) {
-	return std::string("PNG \x89PNG\r\n\x1a\n", 12) + be32(13) + "IHDR" + be32(p_width) + be32(p_height) + std::string("\x08\x06\0\0\0", 5) + be32(0) + std::string(64, '\0');
-}
-
 // Packed WebP starts that declare 8192 x 8192: extended, lossless and lossy
 // frames in their container, and a bare lossy frame.
 std::string packed_webp_header(const std::string &p_form) {

@@ -160,10 +160,11 @@ TEST_F(TextureLayeredTest, DamagedFilesAreRefused) {
 		{ "huge sides", "t.tex3d", header("TU3T", 100000, 4, 1, 4, 5, 1) + raw(a), ERR_FILE_CORRUPT, { fail } },
 		{ "more layers than bytes", "t.tex3d", header("TU3T", 4, 4, 0xFFFFFFFF, 4, 5, 1) + raw(a), ERR_FILE_CORRUPT, { fail } },
 		{ "deeper than a stack is made", "t.tex3d", header("TU3T", 1, 1, TextureLayered::MAX_DEPTH + 1, 4, 5, 1) + std::string(4 * (TextureLayered::MAX_DEPTH + 1), 'x'), ERR_FILE_CORRUPT, { fail } },
-		{ "one level of another size", "t.texarr", header("TUAT", 4, 4, 1, 4, 5, 0) + wide_level, ERR_FILE_CORRUPT, { "Condition ' levels[0]->get_width() != p_width || levels[0]->get_height() != p_height ' is true. returned: ERR_FILE_CORRUPT", fail } },
+		{ "one level of another size", "t.texarr", header("TUAT", 4, 4, 1, 4, 5, 0) + wide_level, ERR_FILE_CORRUPT, { "Corrupt layered texture '" + dir.file("t.texarr") + "': layer 0, level 0 is 8x8, where its 4x4 header gives 4x4.", fail } },
 		{ "bad format", "t.tex3d", header("TU3T", 4, 4, 1, 4, 99, 1) + raw(a), ERR_FILE_CORRUPT, { fail } },
-		{ "no levels", "t.texarr", header("TUAT", 4, 4, 1, 4, 5, 0) + zero_levels, ERR_FILE_CORRUPT, { "Condition ' f->eof_reached() || mipmaps == 0 || mipmaps > (uint32_t)Image::get_image_required_mipmaps(p_width, p_height, p_format) + 1 ' is true. returned: ERR_FILE_CORRUPT", fail } },
-		{ "more levels than the chain", "t.texarr", header("TUAT", 4, 4, 1, 4, 5, 0) + two_levels_too_many, ERR_FILE_CORRUPT, { "Condition ' f->eof_reached() || mipmaps == 0 || mipmaps > (uint32_t)Image::get_image_required_mipmaps(p_width, p_height, p_format) + 1 ' is true. returned: ERR_FILE_CORRUPT", fail } },
+		{ "no levels", "t.texarr", header("TUAT", 4, 4, 1, 4, 5, 0) + zero_levels, ERR_FILE_CORRUPT, { "Corrupt layered texture '" + dir.file("t.texarr") + "': layer 0 has 0 levels, where its 4x4 header gives 1 to 3.", fail } },
+		{ "more levels than the chain", "t.texarr", header("TUAT", 4, 4, 1, 4, 5, 0) + two_levels_too_many, ERR_FILE_CORRUPT, { "Corrupt layered texture '" + dir.file("t.texarr") + "': layer 0 has 5 levels, where its 4x4 header gives 1 to 3.", fail } },
+		{ "no level count", "t.texarr", header("TUAT", 4, 4, 1, 4, 5, 0) + "x", ERR_FILE_CORRUPT, { "Condition ' f->eof_reached() ' is true. returned: ERR_FILE_CORRUPT", fail } },
 		{ "level of another format", "t.texarr", header("TUAT", 4, 4, 1, 4, 5, 0) + l8_level, ERR_FILE_CORRUPT, { "Condition ' img.is_null() || img->empty() || img->get_format() != p_format ' is true. returned: ERR_FILE_CORRUPT", fail } },
 		{ "level longer than the file", "t.texarr", header("TUAT", 4, 4, 1, 4, 5, 0) + long_length, ERR_FILE_CORRUPT, { "Condition ' f->eof_reached() || size > p_file.left() ' is true. returned: ERR_FILE_CORRUPT", fail } },
 	};
@@ -184,6 +185,66 @@ TEST_F(TextureLayeredTest, DamagedFilesAreRefused) {
 	EXPECT_EQ(plain.get_resource_type("a/b.texarr"), "TextureArray");
 	EXPECT_EQ(plain.get_resource_type("a/b.tex"), "");
 	EXPECT_TRUE(plain.handles_type("TextureArray"));
+}
+
+// Each packed level is held to the size the header gives before it is
+// unpacked: a small file of levels that each unpack to 8192 x 8192 once took
+// gigabytes before the joined chain was found not to fit.
+TEST_F(TextureLayeredTest, ALevelUnlikeItsHeaderIsRefusedBeforeItIsUnpacked) {
+	const std::string huge = packed_png_header(8192, 8192);
+	auto level = [](const std::string &p_packed) {
+		std::string s;
+		texture_layered_put(s, p_packed.size());
+		return s + p_packed;
+	};
+	auto packed = [&](int p_size, int p_seed) {
+		return packed_level(pattern(p_size, p_size, p_seed));
+	};
+	// A layer of packed levels.
+	auto layer = [](const std::vector<std::string> &p_levels) {
+		std::string s;
+		texture_layered_put(s, p_levels.size());
+		for (const std::string &l : p_levels) {
+			s += l;
+		}
+		return s;
+	};
+	const std::string stack = header("TUAT", 4, 4, 1, 4, Image::FORMAT_RGBA8, 0);
+	const std::string two_deep = header("TU3T", 4, 4, 2, 4, Image::FORMAT_RGBA8, 0);
+	struct Case {
+		const char *what;
+		const char *name;
+		std::string bytes;
+		const char *report; // After "Corrupt layered texture '<path>': "; none when it loads.
+		int unpacked;
+	};
+	const Case cases[] = {
+		{ "the chain", "t.texarr", stack + layer({ packed(4, 1), packed(2, 2), packed(1, 3) }), nullptr, 3 },
+		{ "the chain's first two levels", "t.texarr", stack + layer({ packed(4, 1), packed(2, 2) }), nullptr, 2 },
+		{ "a first level of 8192 x 8192", "t.texarr", stack + layer({ level(huge), packed(2, 2), packed(1, 3) }), "layer 0, level 0 is 8192x8192, where its 4x4 header gives 4x4.", 0 },
+		{ "a second level of the first's size", "t.texarr", stack + layer({ packed(4, 1), packed(4, 2), packed(1, 3) }), "layer 0, level 1 is 4x4, where its 4x4 header gives 2x2.", 1 },
+		{ "a last level of 8192 x 8192", "t.texarr", stack + layer({ packed(4, 1), packed(2, 2), level(huge) }), "layer 0, level 2 is 8192x8192, where its 4x4 header gives 1x1.", 2 },
+		{ "one level of 8192 x 8192", "t.texarr", stack + layer({ level(huge) }), "layer 0, level 0 is 8192x8192, where its 4x4 header gives 4x4.", 0 },
+		{ "fifteen levels of 8192 x 8192", "t.texarr", stack + layer(std::vector<std::string>(15, level(huge))), "layer 0 has 15 levels, where its 4x4 header gives 1 to 3.", 0 },
+		{ "a second layer of 8192 x 8192", "t.tex3d", two_deep + layer({ packed(4, 1) }) + layer({ level(huge) }), "layer 1, level 0 is 8192x8192, where its 4x4 header gives 4x4.", 1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		CountingUnpackers counting;
+		Error err = OK;
+		Ref<TextureLayered> tex;
+		if (c.report) {
+			EXPECT_REPORTS(tex = load(c.name, c.bytes, err), "Corrupt layered texture '" + dir.file(c.name) + "': " + c.report, "Method/Function Failed, returning: Ref<Resource>()");
+			EXPECT_EQ(err, ERR_FILE_CORRUPT);
+			EXPECT_TRUE(tex.is_null());
+		} else {
+			EXPECT_NO_REPORT(tex = load(c.name, c.bytes, err));
+			EXPECT_EQ(err, OK);
+			ASSERT_TRUE(tex.is_valid());
+			EXPECT_EQ(tex->get_layer_data(0)->get_width(), 4);
+		}
+		EXPECT_EQ(CountingUnpackers::calls, c.unpacked);
+	}
 }
 
 TEST_F(TextureLayeredTest, StoredFormSkipsMismatchedLayers) {
