@@ -244,9 +244,9 @@ TEST(GuideFormatsExecutableTest, TheSavedSceneAndResourceReadAsTheGuideShows) {
 
 // The guide's "Ship it" steps: the imported game made into a pack, into
 // one file with the engine inside, and into a pack beside a stripped engine
-// of the same name, each run from an empty folder with nothing of the game
-// folder beside it.
-TEST(GuideShippingExecutableTest, ThePackAndTheSingleFileRunTheGameFromAnEmptyFolder) {
+// of the same name, each run with nothing of the game folder beside it; and
+// the single file started without --main-pack says what the guide says.
+TEST(GuideShippingExecutableTest, ThePackAndTheSingleFileRunAsTheGuideSays) {
 	tandu_test::TempDir dir;
 	const std::string data_home = dir.file("data");
 	const std::string game = dir.file("game");
@@ -259,7 +259,10 @@ TEST(GuideShippingExecutableTest, ThePackAndTheSingleFileRunTheGameFromAnEmptyFo
 	ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
 
 	const std::string pack = dir.file("first-2d.pck");
-	const std::string single = dir.file("first-2d");
+	// The single file in a folder of its own, as the guide makes it.
+	const std::string dist = dir.file("dist");
+	mkdir(dist.c_str(), 0700);
+	const std::string single = dist + "/first-2d";
 	const tandu_test::ChildRun packed = tandu_test::run_child_process(GUIDE_SOURCE_DIR + "/tools/make-pack", { game, pack }, dir.path(), build_env, GUIDE_RUN_TIMEOUT_SEC);
 	ASSERT_EQ(packed.status, 0) << packed.out << packed.err;
 	// project.tandu, the scene and the script, the picture and the sound with
@@ -283,19 +286,29 @@ TEST(GuideShippingExecutableTest, ThePackAndTheSingleFileRunTheGameFromAnEmptyFo
 		const char *what;
 		std::string program;
 		std::vector<std::string> args;
+		std::string cwd;
 	} runs[] = {
-		{ "the pack", TANDU_EXECUTABLE, { "--main-pack", pack, "-q" } },
-		{ "the single file", single, { "--main-pack", single, "-q" } },
-		{ "the engine with the pack beside it", beside, { "-q" } },
+		{ "the pack", TANDU_EXECUTABLE, { "--main-pack", pack, "-q" }, empty },
+		{ "the single file from another folder", single, { "--main-pack", single, "-q" }, empty },
+		{ "the single file from its folder", "./first-2d", { "--main-pack", "first-2d", "-q" }, dist },
+		{ "the engine with the pack beside it", beside, { "-q" }, empty },
 	};
 	for (const auto &run : runs) {
 		SCOPED_TRACE(run.what);
-		const tandu_test::ChildRun result = tandu_test::run_child_process(run.program, run.args, empty, run_env, GUIDE_RUN_TIMEOUT_SEC);
+		const tandu_test::ChildRun result = tandu_test::run_child_process(run.program, run.args, run.cwd, run_env, GUIDE_RUN_TIMEOUT_SEC);
 		ASSERT_FALSE(result.timed_out);
 		EXPECT_EQ(result.status, 0) << result.out << result.err;
 		EXPECT_NE(result.out.find("First 2D: the player is at (135, 300)\n"), std::string::npos) << result.out << result.err;
 		EXPECT_EQ(result.err.find("ERROR"), std::string::npos) << result.err;
 	}
+
+	// Started without --main-pack, the single file finds no game and says
+	// how to start it, as the guide does.
+	const tandu_test::ChildRun alone = tandu_test::run_child_process("./first-2d", { "-q" }, dist, run_env, GUIDE_RUN_TIMEOUT_SEC);
+	ASSERT_FALSE(alone.timed_out);
+	EXPECT_EQ(alone.status, 255);
+	EXPECT_NE(alone.out.find("run it from its folder as './first-2d --main-pack first-2d'."), std::string::npos) << alone.out << alone.err;
+	EXPECT_NE(tandu_test::read_file(GUIDE_SOURCE_DIR + "/docs/first-game.md").find("run it from its folder as './my-game --main-pack my-game'."), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Guide, GuideExamplesExecutableTest, ::testing::ValuesIn(GUIDE_EXAMPLES),
