@@ -411,8 +411,12 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
 	p_anim->property_cache.resize(a->get_track_count());
 	p_anim->bezier_cache.resize(a->get_track_count());
 
-	// A path through a resource reads properties, which a script may answer.
+	// A path through a resource reads properties, which a script may answer
+	// by freeing this player, the root (it need not hold the player) or the
+	// node the path names. Their frees wait for these scopes, and a node so
+	// freed is not resolved (get_node_and_resource holds its own scope).
 	const CallOutScope call_out(this);
+	const CallOutScope root_call_out(parent);
 	for (int i = 0; i < a->get_track_count(); i++) {
 		p_anim->node_cache.set(i, nullptr);
 		p_anim->property_cache.set(i, nullptr);
@@ -422,6 +426,13 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
 		const NodePath path = a->track_get_path(i);
 		Node *child = parent->get_node_and_resource(path, resource, leftover_path);
 		if (call_out.freed()) {
+			return;
+		}
+		if (root_call_out.freed()) {
+			// The nodes resolved so far go with the root as this returns;
+			// a root outside the tree tells no one, so the caches are
+			// dropped here (after the pass). The next pass finds no root.
+			clear_caches();
 			return;
 		}
 		if (unlikely(!child)) {

@@ -1527,7 +1527,11 @@ Node *Node::get_node_and_resource(const NodePath &p_path, Ref<Resource> &r_res, 
 	}
 
 	int j = 0;
-	// Every subname but a last property name may lead to a resource.
+	// Every subname but a last property name may lead to a resource. The
+	// reads may run a script's getter, which may free the node (or an
+	// ancestor of it): the free waits for this scope, and the node is then
+	// not handed back.
+	const CallOutScope node_call_out(node);
 	for (; j < subname_count - (int)p_last_is_property; j++) {
 		Variant value = j == 0 ? node->get(p_path.get_subname(j)) : r_res->get(p_path.get_subname(j));
 		if (value.get_type() != Variant::OBJECT) {
@@ -1538,6 +1542,10 @@ Node *Node::get_node_and_resource(const NodePath &p_path, Ref<Resource> &r_res, 
 			break;
 		}
 		r_res = res;
+	}
+	if (node_call_out.freed()) {
+		r_res = Ref<Resource>();
+		return nullptr;
 	}
 	for (; j < subname_count; j++) {
 		r_leftovers.push_back(p_path.get_subname(j));

@@ -10,6 +10,7 @@
 #include "scene/animation/animation_test_util.h"
 #include "scene/3d/skeleton.h"
 #include "servers/audio/audio_stream.h"
+#include "support/freed_memory_poison_scope.h"
 #include "support/recording_visual_server.h"
 
 #include <cmath>
@@ -629,6 +630,82 @@ TEST_F(TracksTest, ASetterThatFreesAnotherTargetMidPassLeavesNoStalePointer) {
 			"Condition ' !node ' is true. returned: __null Node not found: \"victim:count\" (relative to \"/root/scene\").",
 			"Condition ' !child ' is true. Continuing..: Animation \"a\" of AnimationPlayer \"/root/scene/player\", track 2 (\"victim:count\") finds no node \"victim\" from Node \"/root/scene\"; the track is not applied.");
 	EXPECT_EQ(after, (std::vector<std::string>{}));
+}
+
+TEST_F(TracksTest, AGetterThatFreesWhatTracksAreResolvedFromEndsTheResolvingThere) {
+	// The player's root is "stage", which does not hold the player. Track 0
+	// names "u", track 1 reads s's resource, whose getter frees a node while
+	// the player resolves its tracks: the root, the root's holder, s itself,
+	// or the player. Whatever the getter freed is not touched again; a freed
+	// root leaves the rest unresolved, a freed s its own track alone. Freed
+	// memory is filled, so that a touch shows in the release build too.
+	struct Case {
+		const char *frees;
+		bool out_of_tree; // the scene taken out of the tree: no node hears of leaving it
+		std::vector<std::string> log;
+		std::vector<std::string> reports;
+	};
+	const std::string unresolved = "Condition ' !child ' is true. Continuing..: Animation \"a\" of AnimationPlayer \"/root/scene/player\", track 1 (\"s:resource:amount\") finds no node \"s\" from Node \"/root/scene/holder/stage\"; the track is not applied.";
+	const Case cases[] = {
+		{ "stage", false, {}, {} },
+		{ "holder", false, {}, {} },
+		{ "holder", true, {}, {} },
+		{ "s", false, { "1 u.value=2" }, { unresolved } },
+		{ "player", false, {}, {} },
+	};
+	FreedMemoryPoisonScope poison;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.frees) + (c.out_of_tree ? ", out of the tree" : ""));
+		Node *holder = memnew(Node);
+		holder->set_name("holder");
+		scene->add_child(holder);
+		Node *stage = memnew(Node);
+		stage->set_name("stage");
+		holder->add_child(stage);
+		AnimTarget *u = make_anim_target("u");
+		stage->add_child(u);
+		AnimTarget *s = make_anim_target("s");
+		stage->add_child(s);
+		Ref<AnimResource> res;
+		res.instance();
+		s->set_resource(res);
+		player->set_root(NodePath("../holder/stage"));
+		Ref<Animation> a = value_animation(1, "u:value", { { 0, 2.0 } });
+		const int track = a->add_track(Animation::TYPE_VALUE);
+		a->track_set_path(track, NodePath("s:resource:amount"));
+		a->track_insert_key(track, 0, 0.0);
+		a->track_insert_key(track, 1, 4.0);
+		player->add_animation("a", a);
+		player->play("a");
+		const std::string frees = c.frees;
+		Object *freed = frees == "stage" ? (Object *)stage : frees == "holder" ? (Object *)holder : frees == "s" ? (Object *)s : (Object *)player;
+		const ObjectID freed_id = freed->get_instance_id();
+		const ObjectID holder_id = holder->get_instance_id();
+		s->on_read = [freed] { memdelete(freed); };
+		if (c.out_of_tree) {
+			root()->remove_child(scene);
+		}
+		anim_tick() = 0;
+		trace().clear();
+		ReportCapture capture;
+		advance(0.5f);
+		EXPECT_EQ(trace(), c.log);
+		EXPECT_EQ(capture.messages(), c.reports);
+		EXPECT_EQ(ObjectDB::get_instance(freed_id), nullptr);
+		if (c.out_of_tree) {
+			root()->add_child(scene);
+		}
+		if (frees == "s") {
+			EXPECT_EQ(res->amount, 0.0f);
+		}
+		if (Object *left = ObjectDB::get_instance(holder_id)) {
+			memdelete(left);
+		}
+		if (frees != "player") {
+			player->remove_animation("a");
+		}
+	}
+	player = nullptr;
 }
 
 TEST_F(TracksTest, CodeThatFreesThePlayerFromInsideItsOwnWorkEndsThatWorkThere) {

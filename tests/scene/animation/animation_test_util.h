@@ -108,6 +108,9 @@ protected:
 
 public:
 	std::function<void(AnimTarget *)> on_write;
+	// Runs once, inside the next read of "resource", as a script's getter
+	// would.
+	mutable std::function<void()> on_read;
 	bool log_transforms = false;
 
 	void set_value(float p_value) {
@@ -141,7 +144,17 @@ public:
 	}
 	Color get_tint() const { return tint; }
 	void set_resource(const Ref<Resource> &p_resource) { resource = p_resource; }
-	Ref<Resource> get_resource() const { return resource; }
+	Ref<Resource> get_resource() const {
+		const Ref<Resource> held = resource;
+		if (on_read) {
+			// Taken out first: the hook may free this node, and the hook
+			// with it.
+			const std::function<void()> read = on_read;
+			on_read = nullptr;
+			read();
+		}
+		return held;
+	}
 
 	// Logs its arguments up to the first nil one.
 	void take(const Variant &p_a, const Variant &p_b, const Variant &p_c, const Variant &p_d, const Variant &p_e) {
