@@ -374,10 +374,25 @@ bool AnimationTree::_update_caches(AnimationPlayer *p_player) {
 	// Index arrays point at caches that may go below.
 	animation_index.clear();
 
+	// A path through a resource reads properties, which a script may answer
+	// by freeing this tree, the player, the root or a node resolved before
+	// (get_node_and_resource holds the node it reads through), or by editing
+	// the library. The frees wait for these scopes. A free of the three or an
+	// edit ends the step with the caches unmade; a node that left meanwhile
+	// has them made again at the next step.
+	const CallOutScope call_out(this);
+	const CallOutScope player_call_out(p_player);
+	const CallOutScope root_call_out(parent);
+	const uint64_t library_version = p_player->get_library_version();
+	const uint64_t exits_before = node_exits;
+
 	List<StringName> names;
 	p_player->get_animation_list(&names);
 
 	for (List<StringName>::Element *E = names.front(); E; E = E->next()) {
+		if (!p_player->has_animation(E->get())) {
+			continue; // removed by a getter
+		}
 		Ref<Animation> anim = p_player->get_animation(E->get());
 		for (int i = 0; i < anim->get_track_count(); i++) {
 			const NodePath path = anim->track_get_path(i);
@@ -399,6 +414,9 @@ bool AnimationTree::_update_caches(AnimationPlayer *p_player) {
 			Vector<StringName> leftover_path;
 			// Looked up quietly first: a missing node has a report of its own below.
 			Node *child = parent->get_node_or_null(path) ? parent->get_node_and_resource(path, resource, leftover_path) : nullptr;
+			if (call_out.freed() || player_call_out.freed() || root_call_out.freed()) {
+				return false;
+			}
 			if (!child) {
 				REPORT_ERROR("AnimationTree: '" + String(E->get()) + "', couldn't resolve track:  '" + String(path) + "'" + did_you_mean_path(parent, path));
 				continue;
@@ -474,6 +492,12 @@ bool AnimationTree::_update_caches(AnimationPlayer *p_player) {
 		}
 	}
 
+	if (p_player->get_library_version() != library_version) {
+		// Edited by a getter meanwhile: what was resolved before the edit
+		// may be gone with it.
+		return false;
+	}
+
 	// Drop the caches of paths no animation has any more.
 	List<NodePath> to_delete;
 	for (const NodePath *K = track_cache.next(nullptr); K; K = track_cache.next(K)) {
@@ -500,8 +524,8 @@ bool AnimationTree::_update_caches(AnimationPlayer *p_player) {
 
 	cache_player = p_player->get_instance_id();
 	cache_player_root = p_player->get_root();
-	cache_library_version = p_player->get_library_version();
-	cache_valid = true;
+	cache_library_version = library_version;
+	cache_valid = node_exits == exits_before;
 	return true;
 }
 
@@ -523,6 +547,7 @@ void AnimationTree::_clear_caches() {
 
 void AnimationTree::_node_removed(Node *p_node) {
 	cache_valid = false;
+	node_exits++;
 }
 
 void AnimationTree::_index_animation(const Ref<Animation> &p_animation, AnimationIndex &r_index) {

@@ -158,6 +158,9 @@ private:
 	ObjectID cache_player = 0;
 	NodePath cache_player_root;
 	uint64_t cache_library_version = 0;
+	// Counts the cached nodes' exits from the tree: one while the caches
+	// are made leaves them invalid.
+	uint64_t node_exits = 0;
 	uint64_t setup_pass = 1;
 	uint64_t process_pass = 0;
 

@@ -452,6 +452,112 @@ TEST_F(TreeTracksTest, AFreedTargetIsLeftAloneAndItsCacheMadeAgain) {
 	EXPECT_EQ(messages[2], messages[1]);
 }
 
+// The player's root is "stage", which does not hold the player or the tree.
+// Track 0 of "a" names "u", track 1 reads s's resource, whose getter acts
+// while the tree resolves the tracks: it frees the root, the root's holder,
+// s, u (resolved before), the tree or the player, removes the animation "b"
+// resolved after, or adds a track to "a". Nothing freed is touched again: a
+// freed root, tree or player, or an edit of the library, ends the step with
+// the caches unmade; a freed s leaves its track unresolved; a node gone
+// meanwhile has the caches made again at the next step.
+TEST_F(TreeTracksTest, AGetterRunWhileTracksAreResolvedTouchesNothingItFreed) {
+	struct Case {
+		const char *acts; // what the getter frees, or "removes b", "edits a"
+		std::vector<std::string> log; // of the step that resolves and the next
+		std::vector<std::string> reports; // of the step that resolves
+		float amount; // s's resource after the step
+	};
+	const std::string s_unresolved = "AnimationTree: 'a', couldn't resolve track:  's:resource:amount'";
+	// Said by each record that blends the unresolved track; the start step
+	// blends two.
+	const std::string uncached = _ERR_CONDITION_TEXT(!track_cache.has(path)) " Continuing..:";
+	const Case cases[] = {
+		{ "stage", {}, {}, 0 },
+		{ "holder", {}, {}, 0 },
+		{ "s", { "1 u.value=2", "2 u.value=2" }, { s_unresolved, uncached, uncached }, 0 },
+		{ "u", {}, { "AnimationTree: 'b', couldn't resolve track:  'u:count'" }, 5 },
+		{ "removes b", { "2 u.value=2" }, {}, 0 },
+		{ "edits a", { "1 caches_cleared", "1 caches_cleared", "2 u.value=2" }, {}, 0 },
+		{ "tree", {}, {}, 0 },
+		{ "player", {}, {}, 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.acts);
+		FreedMemoryPoisonScope poison;
+		Node *holder = memnew(Node);
+		holder->set_name("holder");
+		scene->add_child(holder);
+		Node *stage = memnew(Node);
+		stage->set_name("stage");
+		holder->add_child(stage);
+		AnimTarget *u = make_anim_target("u");
+		stage->add_child(u);
+		AnimTarget *s = make_anim_target("s");
+		stage->add_child(s);
+		Ref<AnimResource> res;
+		res.instance();
+		s->set_resource(res);
+		player->set_root(NodePath("../holder/stage"));
+		Ref<Animation> a = value_animation(4, "u:value", { { 0, 2.0 } });
+		const int track = a->add_track(Animation::TYPE_VALUE);
+		a->track_set_path(track, NodePath("s:resource:amount"));
+		a->track_insert_key(track, 0, 5.0);
+		player->add_animation("a", a);
+		player->add_animation("b", value_animation(4, "u:count", { { 0, 1 } }));
+		use_graph(leaf("a"));
+		const std::string acts = c.acts;
+		Object *freed = acts == "stage" ? (Object *)stage : acts == "holder" ? (Object *)holder : acts == "s" ? (Object *)s : acts == "u" ? (Object *)u : acts == "tree" ? (Object *)anim_tree : acts == "player" ? (Object *)player : nullptr;
+		const ObjectID freed_id = freed ? freed->get_instance_id() : 0;
+		const ObjectID holder_id = holder->get_instance_id();
+		AnimationPlayer *p = player;
+		Animation *edited = a.ptr();
+		s->on_read = [freed, p, acts, edited] {
+			if (freed) {
+				memdelete(freed);
+			} else if (acts == "removes b") {
+				p->remove_animation("b");
+			} else {
+				edited->track_set_path(edited->add_track(Animation::TYPE_VALUE), NodePath("u:flag"));
+			}
+		};
+		anim_tick() = 0;
+		trace().clear();
+		{
+			ReportCapture capture;
+			restart();
+			EXPECT_EQ(capture.messages(), c.reports);
+		}
+		if (freed) {
+			EXPECT_EQ(ObjectDB::get_instance(freed_id), nullptr);
+		}
+		EXPECT_EQ(res->amount, c.amount);
+		if (acts == "tree") {
+			anim_tree = memnew(AnimationTree);
+			anim_tree->set_name("tree");
+			scene->add_child(anim_tree);
+			anim_tree->set_process_mode(AnimationTree::ANIMATION_PROCESS_MANUAL);
+			anim_tree->set_animation_player(NodePath("../player"));
+		}
+		if (acts == "s" || !freed) {
+			ReportCapture next;
+			step(0.5);
+			EXPECT_EQ(next.messages(), acts == "s" ? std::vector<std::string>{ uncached } : std::vector<std::string>{});
+		}
+		EXPECT_EQ(trace(), c.log);
+		if (acts == "player") {
+			player = nullptr;
+			break; // the last row: the fixture has no player any more
+		}
+		if (Object *left = ObjectDB::get_instance(holder_id)) {
+			memdelete(left);
+		}
+		player->remove_animation("a");
+		if (player->has_animation("b")) {
+			player->remove_animation("b");
+		}
+	}
+}
+
 TEST_F(TreeTracksTest, AMisspeltTrackPathIsReportedWithTheNearPath) {
 	AnimTarget *mover = make_anim_target("mover");
 	scene->add_child(mover);
