@@ -398,26 +398,28 @@ void AnimationPlayer::get_argument_options(const StringName &p_function, int p_i
 
 // ---- Track caches --------------------------------------------------------
 
-void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
-	Animation *a = p_anim->animation.ptr();
-	if (p_anim->node_cache.size() == a->get_track_count()) {
+void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim, Animation *p_animation) {
+	Animation *a = p_animation;
+	const int track_count = a->get_track_count();
+	if (p_anim->node_cache.size() == track_count) {
 		return;
 	}
 
 	Node *parent = get_node(root);
 	FAIL_IF(!parent);
 
-	p_anim->node_cache.resize(a->get_track_count());
-	p_anim->property_cache.resize(a->get_track_count());
-	p_anim->bezier_cache.resize(a->get_track_count());
+	p_anim->node_cache.resize(track_count);
+	p_anim->property_cache.resize(track_count);
+	p_anim->bezier_cache.resize(track_count);
 
 	// A path through a resource reads properties, which a script may answer
 	// by freeing this player, the root (it need not hold the player) or the
-	// node the path names. Their frees wait for these scopes, and a node so
-	// freed is not resolved (get_node_and_resource holds its own scope).
+	// node the path names, or by editing the animation. The frees wait for
+	// these scopes, and a node so freed is not resolved (get_node_and_resource
+	// holds its own scope). The caller holds the animation.
 	const CallOutScope call_out(this);
 	const CallOutScope root_call_out(parent);
-	for (int i = 0; i < a->get_track_count(); i++) {
+	for (int i = 0; i < track_count; i++) {
 		p_anim->node_cache.set(i, nullptr);
 		p_anim->property_cache.set(i, nullptr);
 		p_anim->bezier_cache.set(i, nullptr);
@@ -433,6 +435,11 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
 			// a root outside the tree tells no one, so the caches are
 			// dropped here (after the pass). The next pass finds no root.
 			clear_caches();
+			return;
+		}
+		if (a->get_track_count() != track_count) {
+			// Its change dropped the caches after the pass, which skips the
+			// animation: the next pass resolves the tracks as they are then.
 			return;
 		}
 		if (unlikely(!child)) {
@@ -721,20 +728,21 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 	// Getters, setters, audio nodes and nested players below may run script
 	// code that frees this player: the pass ends there.
 	const CallOutScope call_out(this);
-	_ensure_node_caches(p_anim);
+	// Held for the call: a getter or a setter may replace the library's
+	// resource. The pass plays the one it took.
+	Ref<Animation> a_ref = p_anim->animation;
+	Animation *a = a_ref.ptr();
+	_ensure_node_caches(p_anim, a);
 	if (call_out.freed()) {
 		return;
 	}
-	// Held for the call: a setter may replace the library's resource.
-	Ref<Animation> a_ref = p_anim->animation;
-	Animation *a = a_ref.ptr();
-	FAIL_IF(p_anim->node_cache.size() != p_anim->animation->get_track_count());
+	FAIL_IF(p_anim->node_cache.size() != a->get_track_count());
 
 	const bool can_call = is_inside_tree();
 
 	for (int i = 0; i < a->get_track_count(); i++) {
 		if (p_anim->node_cache.size() != a->get_track_count()) {
-			_ensure_node_caches(p_anim);
+			_ensure_node_caches(p_anim, a);
 			if (call_out.freed()) {
 				return;
 			}

@@ -190,7 +190,9 @@ private:
 	// resolves its tracks elsewhere knows to resolve them again.
 	uint64_t library_version = 0;
 
-	void _ensure_node_caches(AnimationData *p_anim);
+	// Resolves the tracks of p_animation (p_anim's as the pass took it; the
+	// caller holds it) into p_anim's caches, unless they are made.
+	void _ensure_node_caches(AnimationData *p_anim, Animation *p_animation);
 	void _animation_process_animation(AnimationData *p_anim, float p_time, float p_delta, float p_weight, bool p_is_current, bool p_seeked, bool p_started);
 	void _animation_process_data(PlaybackData &p_data, float p_delta, float p_weight, bool p_seeked, bool p_started);
 	void _animation_process2(float p_delta, bool p_started);

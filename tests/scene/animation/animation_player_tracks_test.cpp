@@ -598,7 +598,7 @@ TEST_F(TracksTest, CachesFollowTheTreeAndTheLibrary) {
 	advance(0.1f);
 	const std::vector<std::string> messages = capture.messages();
 	EXPECT_NE(std::find(messages.begin(), messages.end(), "Condition ' !parent ' is true."), messages.end());
-	EXPECT_NE(std::find(messages.begin(), messages.end(), "Condition ' p_anim->node_cache.size() != p_anim->animation->get_track_count() ' is true."), messages.end());
+	EXPECT_NE(std::find(messages.begin(), messages.end(), "Condition ' p_anim->node_cache.size() != a->get_track_count() ' is true."), messages.end());
 }
 
 TEST_F(TracksTest, ASetterThatFreesAnotherTargetMidPassLeavesNoStalePointer) {
@@ -632,30 +632,36 @@ TEST_F(TracksTest, ASetterThatFreesAnotherTargetMidPassLeavesNoStalePointer) {
 	EXPECT_EQ(after, (std::vector<std::string>{}));
 }
 
-TEST_F(TracksTest, AGetterThatFreesWhatTracksAreResolvedFromEndsTheResolvingThere) {
+TEST_F(TracksTest, AGetterRunWhileTracksAreResolvedTouchesNothingItFreed) {
 	// The player's root is "stage", which does not hold the player. Track 0
-	// names "u", track 1 reads s's resource, whose getter frees a node while
-	// the player resolves its tracks: the root, the root's holder, s itself,
-	// or the player. Whatever the getter freed is not touched again; a freed
-	// root leaves the rest unresolved, a freed s its own track alone. Freed
-	// memory is filled, so that a touch shows in the release build too.
+	// names "u", track 1 reads s's resource, whose getter acts while the
+	// player resolves its tracks: it frees the root, the root's holder, s or
+	// the player, replaces the animation in the library or adds a track to
+	// it. Nothing freed is touched again: a freed root leaves the rest
+	// unresolved, a freed s its own track alone; a replaced animation plays
+	// to the end of the pass and its successor from the next; an edited one
+	// is skipped for the pass and resolved anew at the next. Freed memory is
+	// filled, so that a touch shows in the release build too.
 	struct Case {
-		const char *frees;
+		const char *acts; // what the getter frees, or "replaces a", "edits a"
 		bool out_of_tree; // the scene taken out of the tree: no node hears of leaving it
-		std::vector<std::string> log;
+		std::vector<std::string> log; // of two passes when nothing is freed, else of one
 		std::vector<std::string> reports;
+		float amount; // s's resource after them
 	};
 	const std::string unresolved = "Condition ' !child ' is true. Continuing..: Animation \"a\" of AnimationPlayer \"/root/scene/player\", track 1 (\"s:resource:amount\") finds no node \"s\" from Node \"/root/scene/holder/stage\"; the track is not applied.";
 	const Case cases[] = {
-		{ "stage", false, {}, {} },
-		{ "holder", false, {}, {} },
-		{ "holder", true, {}, {} },
-		{ "s", false, { "1 u.value=2" }, { unresolved } },
-		{ "player", false, {}, {} },
+		{ "stage", false, {}, {}, 0 },
+		{ "holder", false, {}, {}, 0 },
+		{ "holder", true, {}, {}, 0 },
+		{ "s", false, { "1 u.value=2" }, { unresolved }, 0 },
+		{ "replaces a", false, { "1 u.value=2", "2 u.value=7" }, {}, 2 },
+		{ "edits a", false, { "1 caches_cleared", "1 caches_cleared", "2 u.value=2" }, { "Condition ' p_anim->node_cache.size() != a->get_track_count() ' is true." }, 3 },
+		{ "player", false, {}, {}, 0 },
 	};
 	FreedMemoryPoisonScope poison;
 	for (const Case &c : cases) {
-		SCOPED_TRACE(std::string(c.frees) + (c.out_of_tree ? ", out of the tree" : ""));
+		SCOPED_TRACE(std::string(c.acts) + (c.out_of_tree ? ", out of the tree" : ""));
 		Node *holder = memnew(Node);
 		holder->set_name("holder");
 		scene->add_child(holder);
@@ -676,12 +682,23 @@ TEST_F(TracksTest, AGetterThatFreesWhatTracksAreResolvedFromEndsTheResolvingTher
 		a->track_insert_key(track, 0, 0.0);
 		a->track_insert_key(track, 1, 4.0);
 		player->add_animation("a", a);
+		Animation *edited = a.ptr();
+		a = Ref<Animation>(); // the library holds it alone
 		player->play("a");
-		const std::string frees = c.frees;
-		Object *freed = frees == "stage" ? (Object *)stage : frees == "holder" ? (Object *)holder : frees == "s" ? (Object *)s : (Object *)player;
-		const ObjectID freed_id = freed->get_instance_id();
+		const std::string acts = c.acts;
+		Object *freed = acts == "stage" ? (Object *)stage : acts == "holder" ? (Object *)holder : acts == "s" ? (Object *)s : acts == "player" ? (Object *)player : nullptr;
+		const ObjectID freed_id = freed ? freed->get_instance_id() : 0;
 		const ObjectID holder_id = holder->get_instance_id();
-		s->on_read = [freed] { memdelete(freed); };
+		AnimationPlayer *p = player;
+		s->on_read = [freed, p, acts, edited] {
+			if (freed) {
+				memdelete(freed);
+			} else if (acts == "replaces a") {
+				p->add_animation("a", value_animation(1, "u:value", { { 0, 7.0 } }));
+			} else {
+				edited->track_set_path(edited->add_track(Animation::TYPE_VALUE), NodePath("u:flag"));
+			}
+		};
 		if (c.out_of_tree) {
 			root()->remove_child(scene);
 		}
@@ -689,19 +706,22 @@ TEST_F(TracksTest, AGetterThatFreesWhatTracksAreResolvedFromEndsTheResolvingTher
 		trace().clear();
 		ReportCapture capture;
 		advance(0.5f);
+		if (!freed) {
+			advance(0.25f);
+		}
 		EXPECT_EQ(trace(), c.log);
 		EXPECT_EQ(capture.messages(), c.reports);
-		EXPECT_EQ(ObjectDB::get_instance(freed_id), nullptr);
+		if (freed) {
+			EXPECT_EQ(ObjectDB::get_instance(freed_id), nullptr);
+		}
+		EXPECT_EQ(res->amount, c.amount);
 		if (c.out_of_tree) {
 			root()->add_child(scene);
-		}
-		if (frees == "s") {
-			EXPECT_EQ(res->amount, 0.0f);
 		}
 		if (Object *left = ObjectDB::get_instance(holder_id)) {
 			memdelete(left);
 		}
-		if (frees != "player") {
+		if (acts != "player") {
 			player->remove_animation("a");
 		}
 	}
