@@ -664,25 +664,9 @@ void AnimationTree::_process_graph(float p_delta) {
 		root_blends[i] = 1.0;
 	}
 
-	const StringName &base = SceneStringNames::get_singleton()->parameters_prefix;
-	const Vector<StringName> no_connections;
-	// The graph may be replaced by code it runs; hold it for the pass.
-	Ref<AnimationNode> graph = root;
 	pass_running = true;
-	bool too_costly = false;
-	if (started) {
-		state.entries = 0;
-		state.entries_exceeded = false;
-		graph->_pre_process(base, nullptr, &state, 0, true, no_connections, &root_place.blends);
-		too_costly = state.entries_exceeded;
-		started = false;
-	}
-	state.entries = 0;
-	state.entries_exceeded = false;
-	graph->_pre_process(base, nullptr, &state, p_delta, false, no_connections, &root_place.blends);
-	too_costly = too_costly || state.entries_exceeded;
-	if (!too_costly) {
-		state.entries_reported = false;
+	if (!_evaluate_graph(player, p_delta)) {
+		return;
 	}
 
 	if (state.valid) {
@@ -698,6 +682,45 @@ void AnimationTree::_process_graph(float p_delta) {
 		}
 	}
 
+	_end_step();
+}
+
+bool AnimationTree::_evaluate_graph(AnimationPlayer *p_player, float p_delta) {
+	// A node of the graph may run a script that frees this tree or the
+	// player, while the rest of the graph goes on reading both: their frees
+	// wait for these scopes, and the step ends once the graph is done.
+	const CallOutScope call_out(this);
+	const CallOutScope player_call_out(p_player);
+	const StringName &base = SceneStringNames::get_singleton()->parameters_prefix;
+	const Vector<StringName> no_connections;
+	// The graph may be replaced by code it runs; hold it for the pass.
+	Ref<AnimationNode> graph = root;
+	bool too_costly = false;
+	if (started) {
+		state.entries = 0;
+		state.entries_exceeded = false;
+		graph->_pre_process(base, nullptr, &state, 0, true, no_connections, &root_place.blends);
+		too_costly = state.entries_exceeded;
+		started = false;
+	}
+	state.entries = 0;
+	state.entries_exceeded = false;
+	graph->_pre_process(base, nullptr, &state, p_delta, false, no_connections, &root_place.blends);
+	too_costly = too_costly || state.entries_exceeded;
+	if (!too_costly) {
+		state.entries_reported = false;
+	}
+	if (call_out.freed()) {
+		return false;
+	}
+	if (player_call_out.freed()) {
+		_end_step();
+		return false;
+	}
+	return true;
+}
+
+void AnimationTree::_end_step() {
 	// The records hold their animations only for the pass.
 	for (int i = 0; i < state.animation_state_count; i++) {
 		state.animation_states.write_proxy[i].animation = Ref<Animation>();
@@ -1163,10 +1186,12 @@ bool AnimationTree::_write_caches() {
 // ---- Notifications and registration ----------------------------------------
 
 void AnimationTree::_notification(int p_what) {
-	if (active && p_what == NOTIFICATION_INTERNAL_PHYSICS_PROCESS && process_mode == ANIMATION_PROCESS_PHYSICS) {
+	// The notice is asked first: a step may free this tree, and nothing of
+	// it is read after one.
+	if (p_what == NOTIFICATION_INTERNAL_PHYSICS_PROCESS && active && process_mode == ANIMATION_PROCESS_PHYSICS) {
 		_process_graph(get_physics_process_delta_time());
 	}
-	if (active && p_what == NOTIFICATION_INTERNAL_PROCESS && process_mode == ANIMATION_PROCESS_IDLE) {
+	if (p_what == NOTIFICATION_INTERNAL_PROCESS && active && process_mode == ANIMATION_PROCESS_IDLE) {
 		_process_graph(get_process_delta_time());
 	}
 

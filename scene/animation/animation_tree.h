@@ -206,6 +206,10 @@ private:
 	Place *_get_place(const StringName &p_base, const StringName &p_sub);
 
 	void _process_graph(float p_delta);
+	// False when the graph's code freed this tree (then it is gone: touch
+	// nothing) or the player (then the step is over).
+	bool _evaluate_graph(AnimationPlayer *p_player, float p_delta);
+	void _end_step();
 	// False when a setter freed this tree (then it is gone: touch nothing).
 	bool _blend_record(const AnimationNode::AnimationState &p_record, bool p_can_call);
 	void _blend_transform(TrackCacheTransform *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record, float p_weight);

@@ -13,6 +13,8 @@
 #include "scene/animation/animation_test_util.h"
 #include "scene/animation/animation_tree.h"
 
+#include <functional>
+
 namespace tandu_test {
 
 // A root that runs one child and keeps what it reported: the remaining time
@@ -26,6 +28,8 @@ public:
 	// When set, every pass seeks the child to seek_position instead.
 	bool force_seek = false;
 	float seek_position = 0;
+	// Runs once, at the start of the next process, as a script's would.
+	std::function<void()> on_process;
 
 	void get_child_nodes(List<ChildNode> *r_child_nodes) override {
 		ChildNode c;
@@ -34,6 +38,11 @@ public:
 		r_child_nodes->push_back(c);
 	}
 	float process(float p_time, bool p_seek) override {
+		if (on_process) {
+			const std::function<void()> run = on_process;
+			on_process = nullptr;
+			run();
+		}
 		last_result = force_seek ? blend_node("child", child, seek_position, true, 1.0) : blend_node("child", child, p_time, p_seek, 1.0);
 		return last_result;
 	}

@@ -558,6 +558,64 @@ TEST_F(TreeTracksTest, AGetterRunWhileTracksAreResolvedTouchesNothingItFreed) {
 	}
 }
 
+// A node of the graph may run a script that frees the tree or the player
+// while the graph is evaluated; the rest of the graph still reads both (the
+// player's animations, the tree's records). Nothing is written then, and the
+// step ends there. Each row has a holder of its own with a player "p", its
+// target "w" and a tree "tr".
+TEST_F(TreeTracksTest, AGraphNodeThatFreesTheTreeOrThePlayerEndsTheStep) {
+	struct Case {
+		const char *frees;
+		std::vector<std::string> next_reports; // of the next step, when the tree is left
+	};
+	const Case cases[] = {
+		{ "tr", {} },
+		{ "p", { "AnimationTree: no valid AnimationPlayer path set, disabling playback" } },
+		{ "holder", {} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.frees);
+		FreedMemoryPoisonScope poison;
+		Node *holder = memnew(Node);
+		holder->set_name("holder");
+		scene->add_child(holder);
+		AnimationPlayer *p = memnew(AnimationPlayer);
+		p->set_name("p");
+		holder->add_child(p);
+		AnimTarget *w = make_anim_target("w");
+		holder->add_child(w);
+		p->add_animation("a", value_animation(4, "w:value", { { 0, 2.0 } }));
+		AnimationTree *tr = memnew(AnimationTree);
+		tr->set_name("tr");
+		holder->add_child(tr);
+		tr->set_process_mode(AnimationTree::ANIMATION_PROCESS_MANUAL);
+		tr->set_animation_player(NodePath("../p"));
+		Ref<ProbeRoot> graph;
+		graph.instance();
+		graph->child = leaf("a");
+		tr->set_tree_root(graph);
+		tr->set_active(true);
+		const std::string frees = c.frees;
+		Object *freed = frees == "tr" ? (Object *)tr : frees == "p" ? (Object *)p : (Object *)holder;
+		const ObjectID freed_id = freed->get_instance_id();
+		const ObjectID holder_id = holder->get_instance_id();
+		graph->on_process = [freed] { memdelete(freed); };
+		trace().clear();
+		anim_tick() = 1;
+		tr->advance(0.5f);
+		EXPECT_EQ(trace(), std::vector<std::string>{});
+		EXPECT_EQ(ObjectDB::get_instance(freed_id), nullptr);
+		if (frees == "p") {
+			ReportCapture next;
+			tr->advance(0.5f);
+			EXPECT_EQ(next.messages(), c.next_reports);
+		}
+		if (Object *left = ObjectDB::get_instance(holder_id)) {
+			memdelete(left);
+		}
+	}
+}
+
 TEST_F(TreeTracksTest, AMisspeltTrackPathIsReportedWithTheNearPath) {
 	AnimTarget *mover = make_anim_target("mover");
 	scene->add_child(mover);
@@ -697,15 +755,18 @@ TEST_F(TreeTracksTest, ASetterThatEditsTheAnimationsOrTheGraphWaitsForTheStepsEn
 }
 
 // A setter run by the tree's step may free the tree: a discrete key's while
-// the step blends, a blended value's while it writes. The step ends there,
-// and what the tree was to write after it is not written.
+// the step blends, a blended value's while it writes, in a step of its own
+// or of the physics frame. The step ends there, and what the tree was to
+// write after it is not written.
 TEST_F(TreeTracksTest, ASetterThatFreesTheTreeEndsTheStep) {
 	const struct {
 		const char *what;
 		Animation::UpdateMode mode;
+		AnimationTree::AnimationProcessMode driven;
 	} cases[] = {
-		{ "a discrete key", Animation::UPDATE_DISCRETE },
-		{ "a blended value", Animation::UPDATE_CONTINUOUS },
+		{ "a discrete key", Animation::UPDATE_DISCRETE, AnimationTree::ANIMATION_PROCESS_MANUAL },
+		{ "a blended value", Animation::UPDATE_CONTINUOUS, AnimationTree::ANIMATION_PROCESS_MANUAL },
+		{ "a blended value, in a physics frame", Animation::UPDATE_CONTINUOUS, AnimationTree::ANIMATION_PROCESS_PHYSICS },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -720,6 +781,7 @@ TEST_F(TreeTracksTest, ASetterThatFreesTheTreeEndsTheStep) {
 		a->track_insert_key(track, 0.75, 2);
 		player->add_animation("a", a);
 		use_graph(leaf("a"));
+		anim_tree->set_process_mode(c.driven);
 		restart();
 		step(0.5);
 		bool freed = false;
@@ -732,7 +794,11 @@ TEST_F(TreeTracksTest, ASetterThatFreesTheTreeEndsTheStep) {
 		};
 		target->on_write = free_tree;
 		later->on_write = free_tree;
-		step(0.5);
+		if (c.driven == AnimationTree::ANIMATION_PROCESS_PHYSICS) {
+			tree->iteration(0.5f);
+		} else {
+			step(0.5);
+		}
 		EXPECT_TRUE(freed);
 		// One of the two was written, the tree freed, the other left.
 		EXPECT_EQ(target->get_count() + later->get_count(), 3);
