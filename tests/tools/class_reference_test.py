@@ -139,6 +139,9 @@ try:
         ("a keyword that is none", {"builtins.txt": "%forever: nothing."}, "forever is no keyword"),
         ("a setting the engine lacks", {"settings.txt": "$display/window/size/widht: nothing."}, "the engine defines no setting display/window/size/widht"),
         ("a line in another area's file", move_first_line("2d.txt", "gui.txt"), "belongs in the 2D area's file, "),
+        ("a callback of the engine's table without its line", lambda texts: dict(texts, **{"core.txt": "\n".join(
+            l for l in texts["core.txt"].split("\n") if not l.startswith("Node._ready("))}),
+         "the engine calls _ready on scripts extending Node"),
         ("a key with two lines", {"core.txt": sin_line.strip()}, "@sin has a line already, in "),
         ("a file that is no area's", {"sound.txt": "# nothing yet"}, "sound.txt is no area's file"),
     ]

@@ -125,6 +125,22 @@ def _enums(body):
     return result
 
 
+# The script language's table of the callbacks the engine calls on scripts,
+# by the class that calls them.
+CALLBACK_TABLE = os.path.join("modules", "rovozazu", "rovozazu_callback_names.cpp")
+
+
+def _engine_callbacks(root):
+    """[(class, callback name)] of the callback table; empty without one."""
+    path = os.path.join(root, CALLBACK_TABLE)
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        text = _strip_comments(f.read())
+    table = re.search(r"ENGINE_CALLBACKS\[\]\s*=\s*\{(.*?)\n\};", text, re.S)
+    return re.findall(r'\{\s*"(\w+)"\s*,\s*"(\w+)"\s*\}', table.group(1)) if table else []
+
+
 class Declaration:
     def __init__(self, result, parameters, is_const):
         self.result = result
@@ -145,6 +161,7 @@ class SourceIndex:
         # Names the engine spells as a text or a table entry ("_ready",
         # _scs_create(_ready)): the script callbacks it calls are among them.
         self.called_names = set()
+        self.engine_callbacks = _engine_callbacks(root)
         for top in SOURCE_DIRS:
             for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
                 dirnames.sort()
