@@ -267,6 +267,10 @@ Error DynamicFontAtSize::_open_face(DynamicFontData *p_data, FreeTypeState *p_ft
 		FileAccess *f = FileAccess::open(p_data->font_path, FileAccess::READ);
 		if (!f) {
 			ft->api->FT_Done_FreeType(ft->library);
+			if (p_data->missing_path_told == p_data->font_path) {
+				return ERR_CANT_OPEN;
+			}
+			p_data->missing_path_told = p_data->font_path;
 			FAIL_IF_V_MSG(!f, ERR_CANT_OPEN, "Font file \"" + p_data->font_path + "\" " + (FileAccess::exists(p_data->font_path) ? "does not open; text in this font is not drawn." : "does not exist; text in this font is not drawn." + ResourceLoader::near_file_hint(p_data->font_path)));
 		}
 		memset(&ft->stream, 0, sizeof(FT_StreamRec));

@@ -68,6 +68,10 @@ private:
 		FILE_STREAMED,
 	};
 	FileSource file_source = FILE_UNREAD;
+	// The path whose absence was last reported: every face tries the file
+	// again, but a font at two sizes, or with an outline, opens a face for
+	// each, and the same missing file is told once.
+	String missing_path_told;
 	// Reads a small file into file_bytes; true when the faces read it there.
 	bool _read_file_bytes();
 

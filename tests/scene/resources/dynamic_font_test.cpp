@@ -571,6 +571,14 @@ TEST_F(DynamicFontTest, LoaderAndBrokenSources) {
 	EXPECT_REPORT(f->set_font_data(missing), "Condition ' !f ' is true. returned: ERR_CANT_OPEN Font file \"/nonexistent/font.ttf\" does not exist; text in this font is not drawn.");
 	EXPECT_FALSE(f->get_face_at_size()->is_valid());
 	EXPECT_EQ(f->get_char_size('a'), Size2(1, 1));
+	// Told once for the data: another size, or an outline, opens another
+	// face of the same missing file.
+	Ref<DynamicFont> other = memnew(DynamicFont);
+	other->set_size(30);
+	other->set_outline_size(2);
+	EXPECT_NO_REPORT(other->set_font_data(missing));
+	EXPECT_FALSE(other->get_face_at_size()->is_valid());
+	EXPECT_NO_REPORT(other->get_char_size('a'));
 	server.draws.clear();
 	EXPECT_EQ(f->draw_char(RID(), Point2(), 'a'), 0);
 	EXPECT_TRUE(server.draws.empty());
