@@ -29,13 +29,16 @@ void ROVozazuParser::_set_error(const String &p_error, int p_line, int p_column)
 
 // --- Completion ---
 
-void ROVozazuParser::_record_completion(CompletionType p_type) {
+void ROVozazuParser::_record_completion_and_advance(CompletionType p_type, const StringName &p_typed, int p_argument) {
+	completion_cursor = p_typed;
+	completion_argument = p_argument;
 	completion_type = p_type;
 	completion_class = current_class;
 	completion_function = current_function;
 	completion_block = current_block;
 	completion_line = tokenizer->get_token_line();
 	completion_found = true;
+	tokenizer->advance();
 }
 
 bool ROVozazuParser::_get_completable_identifier(CompletionType p_type, StringName &r_identifier) {
@@ -47,11 +50,8 @@ bool ROVozazuParser::_get_completable_identifier(CompletionType p_type, StringNa
 	if (tokenizer->get_token() != ROVozazuTokenizer::TK_CURSOR) {
 		return false;
 	}
-	completion_cursor = r_identifier;
-	_record_completion(p_type);
-	completion_argument = 0;
+	_record_completion_and_advance(p_type, r_identifier);
 	completion_ident_is_call = false;
-	tokenizer->advance();
 	if (tokenizer->is_token_literal()) {
 		r_identifier = String(r_identifier) + String(tokenizer->get_token_literal());
 		tokenizer->advance();
@@ -60,13 +60,6 @@ bool ROVozazuParser::_get_completable_identifier(CompletionType p_type, StringNa
 		completion_ident_is_call = true;
 	}
 	return true;
-}
-
-void ROVozazuParser::_make_completable_call(int p_arg) {
-	completion_cursor = "";
-	_record_completion(COMPLETION_CALL_ARGUMENTS);
-	completion_argument = p_arg;
-	tokenizer->advance();
 }
 
 bool ROVozazuParser::_recover_from_completion() {
@@ -678,11 +671,8 @@ bool ROVozazuParser::_parse_type(DataType &r_type, bool p_can_be_void) {
 	String full_name;
 
 	if (tokenizer->get_token() == TK::TK_CURSOR) {
-		completion_cursor = StringName();
-		_record_completion(COMPLETION_TYPE_HINT);
-		completion_argument = 0;
+		_record_completion_and_advance(COMPLETION_TYPE_HINT);
 		completion_ident_is_call = p_can_be_void;
-		tokenizer->advance();
 	}
 
 	switch (tokenizer->get_token()) {
@@ -719,11 +709,8 @@ bool ROVozazuParser::_parse_type(DataType &r_type, bool p_can_be_void) {
 	tokenizer->advance();
 
 	if (tokenizer->get_token() == TK::TK_CURSOR) {
-		completion_cursor = r_type.native_type;
-		_record_completion(COMPLETION_TYPE_HINT);
-		completion_argument = 0;
+		_record_completion_and_advance(COMPLETION_TYPE_HINT, r_type.native_type);
 		completion_ident_is_call = p_can_be_void;
-		tokenizer->advance();
 	}
 
 	if (can_index) {

@@ -489,8 +489,10 @@ private:
 
 	bool _recover_from_completion();
 	bool _get_completable_identifier(CompletionType p_type, StringName &r_identifier);
-	void _make_completable_call(int p_arg);
-	void _record_completion(CompletionType p_type);
+	// Records a completion of p_type at the current token (the cursor, or a
+	// string the cursor is in) and steps past it: p_typed is what was typed
+	// of the name, p_argument the argument of the call the cursor is in.
+	void _record_completion_and_advance(CompletionType p_type, const StringName &p_typed = StringName(), int p_argument = 0);
 
 	bool _parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static, bool p_can_codecomplete = false, bool p_parsing_constant = false);
 	Node *_parse_expression(Node *p_parent, bool p_static, bool p_allow_assign = false, bool p_parsing_constant = false);

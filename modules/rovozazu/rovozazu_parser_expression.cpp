@@ -22,17 +22,13 @@ bool ROVozazuParser::_parse_arguments(Node *p_parent, Vector<Node *> &p_args, bo
 	int argidx = 0;
 	while (true) {
 		if (tokenizer->get_token() == TK::TK_CURSOR) {
-			completion_cursor = StringName();
-			_record_completion(COMPLETION_CALL_ARGUMENTS);
+			_record_completion_and_advance(COMPLETION_CALL_ARGUMENTS, StringName(), argidx);
 			completion_node = p_parent;
-			completion_argument = argidx;
-			tokenizer->advance();
 		}
 		if (tokenizer->get_token() == TK::TK_CONSTANT && tokenizer->get_token_constant().get_type() == Variant::STRING && tokenizer->get_token(1) == TK::TK_CURSOR) {
 			// The text typed so far inside the string is what completion needs.
 			String typed = tokenizer->get_token_constant();
-			_make_completable_call(argidx);
-			completion_cursor = typed;
+			_record_completion_and_advance(COMPLETION_CALL_ARGUMENTS, typed, argidx);
 			completion_node = p_parent;
 			tokenizer->advance();
 			return false;
@@ -144,11 +140,8 @@ ROVozazuParser::Node *ROVozazuParser::_parse_expression(Node *p_parent, bool p_s
 			}
 			p_allow_assign = false;
 			if (op == OperatorNode::OP_ASSIGN && tokenizer->get_token(1) == TK::TK_CURSOR) {
-				completion_cursor = StringName();
-				_record_completion(COMPLETION_ASSIGN);
+				_record_completion_and_advance(COMPLETION_ASSIGN);
 				completion_node = expr;
-				completion_argument = 0;
-				tokenizer->advance();
 			}
 		}
 		e.is_op = true;
@@ -315,10 +308,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_node_path_operand() {
 	while (!done) {
 		switch (tokenizer->get_token()) {
 			case TK::TK_CURSOR:
-				completion_cursor = path;
-				_record_completion(COMPLETION_GET_NODE);
-				completion_argument = 0;
-				tokenizer->advance();
+				_record_completion_and_advance(COMPLETION_GET_NODE, path);
 				break;
 			case TK::TK_CONSTANT: {
 				if (!need_identifier) {
@@ -412,11 +402,8 @@ ROVozazuParser::Node *ROVozazuParser::_parse_preload_operand(Node *p_parent, boo
 	}
 	tokenizer->advance();
 	if (tokenizer->get_token() == TK::TK_CURSOR) {
-		completion_cursor = StringName();
+		_record_completion_and_advance(COMPLETION_PRELOAD_PATH);
 		completion_node = p_parent;
-		_record_completion(COMPLETION_PRELOAD_PATH);
-		completion_argument = 0;
-		tokenizer->advance();
 	}
 	String path;
 	bool found_constant = false;
@@ -529,11 +516,8 @@ ROVozazuParser::Node *ROVozazuParser::_parse_yield_operand(Node *p_parent, bool 
 	}
 	tokenizer->advance();
 	if (tokenizer->get_token() == TK::TK_CURSOR) {
-		completion_cursor = StringName();
+		_record_completion_and_advance(COMPLETION_YIELD);
 		completion_node = object;
-		_record_completion(COMPLETION_YIELD);
-		completion_argument = 0;
-		tokenizer->advance();
 	}
 	Node *signal = _parse_and_reduce_expression(p_parent, p_static);
 	if (!signal) {
@@ -645,7 +629,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_call_operand(bool p_static, bool p_
 		tokenizer->advance();
 	}
 	if (tokenizer->get_token() == TK::TK_CURSOR) {
-		_make_completable_call(0);
+		_record_completion_and_advance(COMPLETION_CALL_ARGUMENTS);
 		completion_node = op;
 	}
 	if (literal) {
@@ -781,6 +765,8 @@ ROVozazuParser::Node *ROVozazuParser::_parse_dictionary_operand(bool p_static, b
 		DICT_EXPECT_VALUE,
 		DICT_EXPECT_COMMA
 	};
+	// The error of a token that does not come where each part is expected.
+	static const char *const expected_error[] = { "key or '}' expected", "':' expected", "value expected", "',' or '}' expected" };
 	Node *key = nullptr;
 	// Constant keys seen so far: a repeated one would silently drop a value.
 	Set<Variant> keys;
@@ -792,12 +778,8 @@ ROVozazuParser::Node *ROVozazuParser::_parse_dictionary_operand(bool p_static, b
 			_set_error("Unterminated dictionary");
 			return nullptr;
 		} else if (t == TK::TK_BRACE_CLOSE) {
-			if (expecting == DICT_EXPECT_COLON) {
-				_set_error("':' expected");
-				return nullptr;
-			}
-			if (expecting == DICT_EXPECT_VALUE) {
-				_set_error("value expected");
+			if (expecting == DICT_EXPECT_COLON || expecting == DICT_EXPECT_VALUE) {
+				_set_error(expected_error[expecting]);
 				return nullptr;
 			}
 			tokenizer->advance();
@@ -805,42 +787,22 @@ ROVozazuParser::Node *ROVozazuParser::_parse_dictionary_operand(bool p_static, b
 		} else if (t == TK::TK_NEWLINE) {
 			tokenizer->advance();
 		} else if (t == TK::TK_COMMA) {
-			if (expecting == DICT_EXPECT_KEY) {
-				_set_error("key or '}' expected");
-				return nullptr;
-			}
-			if (expecting == DICT_EXPECT_VALUE) {
-				_set_error("value expected");
-				return nullptr;
-			}
-			if (expecting == DICT_EXPECT_COLON) {
-				_set_error("':' expected");
+			if (expecting != DICT_EXPECT_COMMA) {
+				_set_error(expected_error[expecting]);
 				return nullptr;
 			}
 			expecting = DICT_EXPECT_KEY;
 			tokenizer->advance();
 		} else if (t == TK::TK_COLON) {
-			if (expecting == DICT_EXPECT_KEY) {
-				_set_error("key or '}' expected");
-				return nullptr;
-			}
-			if (expecting == DICT_EXPECT_VALUE) {
-				_set_error("value expected");
-				return nullptr;
-			}
-			if (expecting == DICT_EXPECT_COMMA) {
-				_set_error("',' or '}' expected");
+			if (expecting != DICT_EXPECT_COLON) {
+				_set_error(expected_error[expecting]);
 				return nullptr;
 			}
 			expecting = DICT_EXPECT_VALUE;
 			tokenizer->advance();
 		} else {
-			if (expecting == DICT_EXPECT_COMMA) {
-				_set_error("',' or '}' expected");
-				return nullptr;
-			}
-			if (expecting == DICT_EXPECT_COLON) {
-				_set_error("':' expected");
+			if (expecting == DICT_EXPECT_COMMA || expecting == DICT_EXPECT_COLON) {
+				_set_error(expected_error[expecting]);
 				return nullptr;
 			}
 			if (expecting == DICT_EXPECT_KEY) {
@@ -961,7 +923,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_member_suffix(Node *p_base, bool p_
 		op->arguments.push_back(id);
 		tokenizer->advance();
 		if (tokenizer->get_token() == TK::TK_CURSOR) {
-			_make_completable_call(0);
+			_record_completion_and_advance(COMPLETION_CALL_ARGUMENTS);
 			completion_node = op;
 		}
 		if (!_parse_arguments(op, op->arguments, p_static, true, p_parsing_constant)) {

@@ -49,4 +49,18 @@ public:
 	FileScope &operator=(const FileScope &) = delete;
 };
 
+// The bytes of p_path read through the file layer (a res:// path is served
+// from a loaded pack), or "<not found>" when it does not open.
+inline std::string read_through_file_layer(const String &p_path) {
+	FileScope f(FileAccess::open(p_path, FileAccess::READ));
+	if (!f) {
+		return "<not found>";
+	}
+	std::string data(f->get_len(), '\0');
+	if (!data.empty()) {
+		f->get_buffer((uint8_t *)&data[0], (int)data.size());
+	}
+	return data;
+}
+
 } // namespace tandu_test

@@ -17,6 +17,7 @@
 #include "core/os/file_access.h"
 #include "core/print_string.h"
 #include "core/scoped_owner.h"
+#include "core/shown_bytes.h"
 #include "modules/stb_vorbis/audio_stream_ogg_vorbis.h"
 #include "modules/stb_vorbis/ogg_vorbis_decoder.h"
 #include "scene/resources/audio_stream_sample.h"
@@ -189,21 +190,6 @@ String kind_name(const String &p_kind) {
 		}
 	}
 	return p_kind.to_upper();
-}
-
-// A file name as it can be shown: bytes that are not printable ASCII as \xNN.
-String shown_bytes(const char *p_name) {
-	String shown;
-	for (const unsigned char *c = (const unsigned char *)p_name; *c; c++) {
-		if (*c >= 0x20 && *c < 0x7f) {
-			shown += String::chr(*c);
-		} else {
-			char escaped[8];
-			snprintf(escaped, sizeof(escaped), "\\x%02x", *c);
-			shown += escaped;
-		}
-	}
-	return shown;
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.

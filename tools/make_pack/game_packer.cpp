@@ -5,6 +5,7 @@
 #include "core/io/file_access_pack.h"
 #include "core/io/marshalls.h"
 #include "core/scoped_owner.h"
+#include "core/shown_bytes.h"
 #include "core/utf8_sequence.h"
 
 #include <dirent.h>
@@ -77,21 +78,6 @@ bool is_text_name(const char *p_name) {
 	}
 	// The decoder drops a leading byte-order mark.
 	return strcmp(String::utf8(p_name).utf8().get_data(), p_name) == 0;
-}
-
-// A name as it can be shown: bytes that are not printable ASCII as \xNN.
-String shown_bytes(const char *p_name) {
-	String shown;
-	for (const unsigned char *c = (const unsigned char *)p_name; *c; c++) {
-		if (*c >= 0x20 && *c < 0x7f) {
-			shown += String::chr(*c);
-		} else {
-			char escaped[8];
-			snprintf(escaped, sizeof(escaped), "\\x%02x", *c);
-			shown += escaped;
-		}
-	}
-	return shown;
 }
 
 // The path the system resolves for p_name in the folder p_fd (the folder

@@ -69,19 +69,6 @@ std::string make_pack(const std::vector<Entry> &p_entries, size_t p_prefix = 0, 
 	return pack + table + data;
 }
 
-// The bytes of a packed file read through the file layer, or "<none>".
-std::string read_all(const String &p_path) {
-	FileScope f(FileAccess::open(p_path, FileAccess::READ));
-	if (!f) {
-		return "<none>";
-	}
-	std::string out(f->get_len(), '\0');
-	if (!out.empty()) {
-		f->get_buffer((uint8_t *)&out[0], (int)out.size());
-	}
-	return out;
-}
-
 std::vector<std::string> list(DirAccess *p_da) {
 	std::vector<std::string> names;
 	p_da->list_dir_begin();
@@ -108,8 +95,8 @@ protected:
 TEST_F(PackTest, FilesAreReadFromThePack) {
 	String pck = write("game.pck", make_pack({ { "res://a.txt", "alpha" }, { "res://dir/b.bin", std::string("b\0b", 3) } }));
 	EXPECT_EQ(packs->add_pack(pck), OK);
-	EXPECT_EQ(read_all("res://a.txt"), "alpha");
-	EXPECT_EQ(read_all("res://dir/b.bin"), std::string("b\0b", 3));
+	EXPECT_EQ(read_through_file_layer("res://a.txt"), "alpha");
+	EXPECT_EQ(read_through_file_layer("res://dir/b.bin"), std::string("b\0b", 3));
 	EXPECT_TRUE(FileAccess::exists("res://a.txt"));
 	EXPECT_EQ(FileAccess::get_modified_time("res://a.txt"), 0u);
 	EXPECT_FALSE(packs->has_packed_path("res://c.txt"));
@@ -130,7 +117,7 @@ TEST_F(PackTest, ModesOutsideTheFourOpenNothing) {
 		EXPECT_EQ(FileAccess::open("res://a.txt", mode, &err), nullptr) << mode;
 		EXPECT_EQ(err, ERR_INVALID_PARAMETER) << mode;
 	}
-	EXPECT_EQ(read_all("res://a.txt"), "alpha");
+	EXPECT_EQ(read_through_file_layer("res://a.txt"), "alpha");
 }
 
 TEST_F(PackTest, WritesNeverComeFromThePack) {
@@ -138,7 +125,7 @@ TEST_F(PackTest, WritesNeverComeFromThePack) {
 	String pck = write("game.pck", make_pack({ { "res://save.txt", "packed" } }));
 	ASSERT_EQ(packs->add_pack(pck), OK);
 	dir.write("save.txt", "on disk");
-	EXPECT_EQ(read_all("res://save.txt"), "packed");
+	EXPECT_EQ(read_through_file_layer("res://save.txt"), "packed");
 	const int modes[] = { FileAccess::WRITE, FileAccess::READ_WRITE, FileAccess::WRITE_READ };
 	for (int mode : modes) {
 		FileScope f(FileAccess::open("res://save.txt", mode));
@@ -154,7 +141,7 @@ TEST_F(PackTest, AppendedPack) {
 	put64(file, pack.size());
 	file += "TUPC";
 	EXPECT_EQ(packs->add_pack(write("game.run", file)), OK);
-	EXPECT_EQ(read_all("res://x"), "appended data");
+	EXPECT_EQ(read_through_file_layer("res://x"), "appended data");
 }
 
 TEST_F(PackTest, AppendedPackIsFoundFromItsTrailer) {
@@ -185,7 +172,7 @@ TEST_F(PackTest, LeadingMagicWinsOverATrailer) {
 	put64(pack, 9999);
 	pack += "TUPC";
 	EXPECT_EQ(packs->add_pack(write("p.pck", pack)), OK);
-	EXPECT_EQ(read_all("res://lead"), "lead");
+	EXPECT_EQ(read_through_file_layer("res://lead"), "lead");
 }
 
 TEST_F(PackTest, VersionRule) {
@@ -269,7 +256,7 @@ TEST_F(PackTest, EntriesOutsideThePackDataAreRefused) {
 	ReportCapture capture;
 	EXPECT_EQ(FileAccess::open("res://b", FileAccess::READ), nullptr);
 	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Pack '" + u8(pck) + "' is shorter than its table says; 'res://b' can't be read." });
-	EXPECT_EQ(read_all("res://a"), "AAAA");
+	EXPECT_EQ(read_through_file_layer("res://a"), "AAAA");
 }
 
 TEST_F(PackTest, EmptyAndNegativeCounts) {
@@ -309,7 +296,7 @@ TEST_F(PackTest, DamagedTablesAreRefusedWhole) {
 TEST_F(PackTest, LaterPacksReplaceEntries) {
 	ASSERT_EQ(packs->add_pack(write("1.pck", make_pack({ { "res://a.txt", "first" } }))), OK);
 	ASSERT_EQ(packs->add_pack(write("2.pck", make_pack({ { "res://a.txt", "second" } }))), OK);
-	EXPECT_EQ(read_all("res://a.txt"), "second");
+	EXPECT_EQ(read_through_file_layer("res://a.txt"), "second");
 	DirAccessPack da;
 	EXPECT_EQ(list(&da), std::vector<std::string>{ "a.txt" });
 }
@@ -325,7 +312,7 @@ TEST_F(PackTest, ErasedAndOddEntries) {
 
 	// Offset 0: listed and existing, but opened from disk.
 	EXPECT_TRUE(packs->has_packed_path(disk));
-	EXPECT_EQ(read_all(disk), "from disk");
+	EXPECT_EQ(read_through_file_layer(disk), "from disk");
 	// The empty path names nothing under res://.
 	EXPECT_FALSE(packs->has_packed_path(""));
 	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Pack '" + u8(pck) + "' lists '', which is not a plain res:// path; the entry is ignored." });
@@ -439,8 +426,8 @@ TEST_F(PackTest, EntriesPastFourGibibytesAreRead) {
 		fclose(raw);
 	}
 	EXPECT_EQ(packs->add_pack(pck), OK);
-	EXPECT_EQ(read_all("res://near.txt"), "near");
-	EXPECT_EQ(read_all("res://far.txt"), "far away");
+	EXPECT_EQ(read_through_file_layer("res://near.txt"), "near");
+	EXPECT_EQ(read_through_file_layer("res://far.txt"), "far away");
 
 	FileScope f(FileAccess::open("res://far.txt", FileAccess::READ));
 	ASSERT_TRUE(f);
@@ -499,7 +486,7 @@ TEST_F(PackTest, PathsNestedPastTheLimitRefuseThePack) {
 			expected.push_back("Pack '" + u8(pck) + "' is refused: an entry's path nests " + std::to_string(c.depth) + " folders, more than the 1024 a pack may hold.");
 		}
 		EXPECT_EQ(capture.messages(), expected);
-		EXPECT_EQ(read_all(str(deep)), c.accepted ? "deep" : "<none>");
+		EXPECT_EQ(read_through_file_layer(str(deep)), c.accepted ? "deep" : "<not found>");
 	}
 }
 
@@ -656,13 +643,13 @@ TEST_F(PackTest, EntriesThatAreNotPlainResourcePathsAreRefused) {
 	}
 
 	// Reads of the player's files and the system's come from the disk.
-	EXPECT_EQ(read_all("user://u.txt"), "saved by the player");
-	EXPECT_EQ(read_all(str(absolute)), "system file");
+	EXPECT_EQ(read_through_file_layer("user://u.txt"), "saved by the player");
+	EXPECT_EQ(read_through_file_layer(str(absolute)), "system file");
 
 	for (const std::string &path : accepted) {
 		EXPECT_TRUE(packs->has_packed_path(str(path))) << path;
 	}
-	EXPECT_EQ(read_all("res://a/kept.txt"), "res://a/kept.txt");
+	EXPECT_EQ(read_through_file_layer("res://a/kept.txt"), "res://a/kept.txt");
 	DirAccessPack da;
 	EXPECT_EQ(list(&da), (std::vector<std::string>{ "a/", "c/", "..dots", "b.txt" }));
 	ASSERT_EQ(da.change_dir("a"), OK);

@@ -10,8 +10,8 @@
 #include "modules/stb_vorbis/audio_stream_ogg_vorbis.h"
 #include "modules/stb_vorbis/register_types.h"
 #include "scene/resources/audio_stream_sample.h"
-#include "servers/audio_server.h"
 #include "support/shell_command.h"
+#include "support/sample_stream_scope.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -99,22 +99,7 @@ class AssetImporterTest : public ::testing::Test {
 protected:
 	tandu_test::TempDir dir;
 	String root = String::utf8(dir.path().c_str());
-	AudioServer *audio = nullptr;
-
-	void SetUp() override {
-		// The sample stream keeps its data in the audio server's blocks.
-		if (!AudioServer::get_singleton()) {
-			audio = memnew(AudioServer);
-		}
-		if (!ClassDB::class_exists("AudioStreamSample")) {
-			ClassDB::register_class<AudioStreamSample>();
-		}
-	}
-	void TearDown() override {
-		if (audio) {
-			memdelete(audio);
-		}
-	}
+	tandu_test::SampleStreamScope sample_streams;
 
 	Ref<ConfigFile> side_file(const std::string &p_name) {
 		Ref<ConfigFile> side;

@@ -6,9 +6,8 @@
 
 #include "tools/import_assets/import_assets_command.h"
 
-#include "core/class_db.h"
-#include "scene/resources/audio_stream_sample.h"
-#include "servers/audio_server.h"
+#include "support/game_folder_test_util.h"
+#include "support/sample_stream_scope.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 
@@ -16,10 +15,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -79,70 +76,6 @@ void assets_write(const std::string &p_path, const std::string &p_bytes) {
 	fclose(f);
 }
 
-// The bytes of p_name in the folder p_folder_fd.
-std::string assets_read_at(int p_folder_fd, const char *p_name) {
-	std::string bytes;
-	const int fd = openat(p_folder_fd, p_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-	char piece[4096];
-	for (ssize_t n = fd >= 0 ? read(fd, piece, sizeof(piece)) : 0; n > 0; n = read(fd, piece, sizeof(piece))) {
-		bytes.append(piece, size_t(n));
-	}
-	if (fd >= 0) {
-		close(fd);
-	}
-	return bytes;
-}
-
-// Everything under p_root by path: kind and bytes, or a link's target.
-// Each folder is opened from its parent's descriptor off a list, so a nest
-// of thousands costs no more than its folders.
-std::map<std::string, std::string> assets_tree(const std::string &p_root) {
-	std::map<std::string, std::string> tree;
-	std::vector<std::pair<int, std::string>> folders;
-	const int root = open(p_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (root >= 0) {
-		folders.push_back({ root, std::string() });
-	}
-	std::string target(4096, '\0');
-	while (!folders.empty()) {
-		const std::pair<int, std::string> folder = folders.back();
-		folders.pop_back();
-		DIR *d = fdopendir(folder.first);
-		for (struct dirent *e = d ? readdir(d) : nullptr; e; e = readdir(d)) {
-			const std::string name = e->d_name;
-			if (name == "." || name == "..") {
-				continue;
-			}
-			const std::string relative = folder.second + "/" + name;
-			struct stat st;
-			if (fstatat(folder.first, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-				continue;
-			}
-			std::string &what = tree[relative];
-			if (S_ISDIR(st.st_mode)) {
-				what = "folder";
-				const int sub = openat(folder.first, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-				if (sub >= 0) {
-					folders.push_back({ sub, relative });
-				}
-			} else if (S_ISLNK(st.st_mode)) {
-				const ssize_t n = readlinkat(folder.first, e->d_name, &target[0], target.size());
-				what = "link to " + target.substr(0, n > 0 ? size_t(n) : 0);
-			} else if (S_ISREG(st.st_mode)) {
-				what = "file " + assets_read_at(folder.first, e->d_name);
-			} else {
-				what = "special " + std::to_string(st.st_mode & S_IFMT);
-			}
-		}
-		if (d) {
-			closedir(d);
-		} else {
-			close(folder.first);
-		}
-	}
-	return tree;
-}
-
 // The named pipes under p_folder, a few levels down.
 void assets_pipes(const std::string &p_folder, int p_levels, std::vector<std::string> &r_pipes) {
 	DIR *d = opendir(p_folder.c_str());
@@ -172,10 +105,6 @@ std::vector<std::string> assets_lines(const std::string &p_text) {
 	return lines;
 }
 
-void assets_link(const std::string &p_target, const std::string &p_at) {
-	ASSERT_EQ(symlink(p_target.c_str(), p_at.c_str()), 0) << p_at;
-}
-
 // Moves p_folder of the game to p_moved and leaves a link to the outside
 // folder in its place, where a folder of each name the command made in it
 // waits with a file at each name it might write: had it written by name, it
@@ -196,7 +125,7 @@ void assets_swap_for_link_out(const AssetsPlaces &p_places, const std::string &p
 		closedir(d);
 	}
 	ASSERT_EQ(rename(real.c_str(), (p_places.game + "/" + p_moved).c_str()), 0) << real;
-	assets_link(p_places.outside, real);
+	tandu_test::make_link(p_places.outside, real);
 }
 
 // Each folder the command made to write in, in the game and in .import,
@@ -222,7 +151,7 @@ void assets_swap_staging_for_links_out(const AssetsPlaces &p_places) {
 				assets_write(trap + "/" + file, "outside");
 			}
 			ASSERT_EQ(rename((folder + "/" + name).c_str(), (folder + "/moved" + std::to_string(moved++)).c_str()), 0);
-			assets_link(trap, folder + "/" + name);
+			tandu_test::make_link(trap, folder + "/" + name);
 		}
 	}
 	EXPECT_EQ(moved, 2);
@@ -269,17 +198,7 @@ bool assets_plant_nest(const AssetsPlaces &p_places) {
 }
 
 bool assets_plant_socket(const AssetsPlaces &p_places) {
-	const std::string path = p_places.game + "/art/voice.wav";
-	struct sockaddr_un address = {};
-	address.sun_family = AF_UNIX;
-	if (path.size() >= sizeof(address.sun_path)) {
-		return false;
-	}
-	memcpy(address.sun_path, path.c_str(), path.size() + 1);
-	const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-	const bool made = fd >= 0 && bind(fd, (struct sockaddr *)&address, sizeof(address)) == 0;
-	close(fd);
-	return made;
+	return tandu_test::make_socket(p_places.game + "/art/voice.wav");
 }
 
 // Every name the command writes, and the names earlier versions wrote,
@@ -438,7 +357,7 @@ const std::vector<HostileImportRow> &assets_rows() {
 				[](const AssetsPlaces &p, const std::string &p_relative) {
 					if (p_relative == "art/jump.wav") {
 						ASSERT_EQ(rename((p.game + "/sfx").c_str(), (p.game + "/moved").c_str()), 0);
-						assets_link(p.outside, p.game + "/sfx");
+						tandu_test::make_link(p.outside, p.game + "/sfx");
 					}
 				},
 				nullptr, 1, { ASSETS_JUMP, "import-assets: 1 imported, 0 up to date, 1 failed" }, { "import-assets: res://sfx is a symbolic link" + ASSETS_REFUSED_LINK }, nullptr },
@@ -463,7 +382,7 @@ const std::vector<HostileImportRow> &assets_rows() {
 				[](const AssetsPlaces &p, const std::string &p_relative) {
 					if (p_relative == "art/jump.wav") {
 						ASSERT_EQ(unlink((p.game + "/art/land.wav").c_str()), 0);
-						assets_link("/dev/zero", p.game + "/art/land.wav");
+						tandu_test::make_link("/dev/zero", p.game + "/art/land.wav");
 					}
 				},
 				nullptr, 1, { ASSETS_JUMP, ASSETS_SHOT, "import-assets: 2 imported, 0 up to date, 1 failed" }, { "import-assets: res://art/land.wav: not a file" }, nullptr },
@@ -482,36 +401,21 @@ struct AssetsRunContext {
 void assets_between_reads(void *p_data, const String &p_relative) {
 	AssetsRunContext *context = (AssetsRunContext *)p_data;
 	context->row->between_reads(context->places, p_relative.utf8().get_data());
-	context->outside_after_change = assets_tree(context->places.outside);
+	context->outside_after_change = tandu_test::folder_tree(context->places.outside);
 	context->changed = true;
 }
 
 void assets_before_writes(void *p_data, const String &p_relative) {
 	AssetsRunContext *context = (AssetsRunContext *)p_data;
 	context->row->before_writes(context->places, p_relative.utf8().get_data());
-	context->outside_after_change = assets_tree(context->places.outside);
+	context->outside_after_change = tandu_test::folder_tree(context->places.outside);
 	context->changed = true;
 }
 
 class ImportAssetsCommandTest : public ::testing::TestWithParam<HostileImportRow> {
 protected:
 	tandu_test::TempDir dir;
-	AudioServer *audio = nullptr;
-
-	void SetUp() override {
-		// The sample stream keeps its data in the audio server's blocks.
-		if (!AudioServer::get_singleton()) {
-			audio = memnew(AudioServer);
-		}
-		if (!ClassDB::class_exists("AudioStreamSample")) {
-			ClassDB::register_class<AudioStreamSample>();
-		}
-	}
-	void TearDown() override {
-		if (audio) {
-			memdelete(audio);
-		}
-	}
+	tandu_test::SampleStreamScope sample_streams;
 };
 
 TEST_P(ImportAssetsCommandTest, EndsWithOneLineForEachRefusalAndChangesNothingOutsideTheGame) {
@@ -530,7 +434,7 @@ TEST_P(ImportAssetsCommandTest, EndsWithOneLineForEachRefusalAndChangesNothingOu
 	if (!row.plant(context.places)) {
 		GTEST_SKIP() << row.id << ": this system does not let the test make it";
 	}
-	const std::map<std::string, std::string> outside_before = assets_tree(context.places.outside);
+	const std::map<std::string, std::string> outside_before = tandu_test::folder_tree(context.places.outside);
 
 	ImportAssetsCommand command;
 	command.hook_data = &context;
@@ -582,9 +486,9 @@ TEST_P(ImportAssetsCommandTest, EndsWithOneLineForEachRefusalAndChangesNothingOu
 	EXPECT_EQ(assets_lines(printed), row.out_lines);
 	EXPECT_EQ(assets_lines(printed_errors), row.err_lines);
 	EXPECT_EQ(context.changed, row.between_reads || row.before_writes);
-	EXPECT_EQ(assets_tree(context.places.outside), context.changed ? context.outside_after_change : outside_before);
+	EXPECT_EQ(tandu_test::folder_tree(context.places.outside), context.changed ? context.outside_after_change : outside_before);
 	// No folder the command wrote in is left behind.
-	const std::map<std::string, std::string> game_after = assets_tree(context.places.game);
+	const std::map<std::string, std::string> game_after = tandu_test::folder_tree(context.places.game);
 	for (const auto &entry : game_after) {
 		const size_t slash = entry.first.rfind('/');
 		if (entry.first.compare(slash + 1, 13, ".import-part-") == 0) {

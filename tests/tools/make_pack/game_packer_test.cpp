@@ -3,6 +3,7 @@
 #include "core/io/file_access_pack.h"
 #include "core/os/file_access.h"
 
+#include "support/file_test_util.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -41,18 +42,6 @@ protected:
 		symlink(outside.file("secret.txt").c_str(), dir.file("game/art/stolen.txt").c_str());
 		symlink(outside.path().c_str(), dir.file("game/elsewhere").c_str());
 		symlink("../levels/one.tscn", dir.file("game/art/again.tscn").c_str());
-	}
-
-	static std::string read_packed(const String &p_path) {
-		FileAccessOwner f(FileAccess::open(p_path, FileAccess::READ));
-		if (!f) {
-			return "<not found>";
-		}
-		std::string data(f->get_len(), '\0');
-		if (!data.empty()) {
-			f->get_buffer((uint8_t *)&data[0], (int)data.size());
-		}
-		return data;
 	}
 };
 
@@ -114,9 +103,9 @@ TEST_F(GamePackerTest, ThePackAndTheAppendedPackServeTheGamesFiles) {
 		}
 		PackedData *packs = memnew(PackedData);
 		ASSERT_EQ(packs->add_pack(out), OK);
-		EXPECT_EQ(read_packed("res://art/ship.png"), "png bytes");
-		EXPECT_EQ(read_packed("res://.import/ship.png-0123.stex"), "stex bytes");
-		EXPECT_EQ(read_packed("res://art/again.tscn"), "[gd_scene]\n");
+		EXPECT_EQ(tandu_test::read_through_file_layer("res://art/ship.png"), "png bytes");
+		EXPECT_EQ(tandu_test::read_through_file_layer("res://.import/ship.png-0123.stex"), "stex bytes");
+		EXPECT_EQ(tandu_test::read_through_file_layer("res://art/again.tscn"), "[gd_scene]\n");
 		EXPECT_FALSE(packs->has_packed_path("res://art/stolen.txt"));
 		EXPECT_FALSE(packs->has_packed_path("res://.git/HEAD"));
 		EXPECT_FALSE(packs->has_packed_path("res://old.pck"));

@@ -3,16 +3,15 @@
 #include "core/io/file_access_pack.h"
 #include "core/os/file_access.h"
 
+#include "support/file_test_util.h"
+#include "support/game_folder_test_util.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -33,43 +32,6 @@ struct PackPlaces {
 	std::string engine;
 };
 
-// Everything under p_root by path: kind and bytes, or a link's target.
-void pack_tree(const std::string &p_root, const std::string &p_relative, std::map<std::string, std::string> &r_tree) {
-	DIR *d = opendir((p_root + p_relative).c_str());
-	if (!d) {
-		return;
-	}
-	std::vector<std::string> folders;
-	for (struct dirent *e = readdir(d); e; e = readdir(d)) {
-		const std::string name = e->d_name;
-		if (name == "." || name == "..") {
-			continue;
-		}
-		const std::string relative = p_relative + "/" + name;
-		struct stat st;
-		if (lstat((p_root + relative).c_str(), &st) != 0) {
-			continue;
-		}
-		std::string &what = r_tree[relative];
-		if (S_ISDIR(st.st_mode)) {
-			what = "folder";
-			folders.push_back(relative);
-		} else if (S_ISLNK(st.st_mode)) {
-			char target[4096];
-			const ssize_t n = readlink((p_root + relative).c_str(), target, sizeof(target));
-			what = "link to " + std::string(target, n > 0 ? size_t(n) : 0);
-		} else if (S_ISREG(st.st_mode)) {
-			what = "file " + tandu_test::read_file(p_root + relative);
-		} else {
-			what = "special " + std::to_string(st.st_mode & S_IFMT);
-		}
-	}
-	closedir(d);
-	for (const std::string &folder : folders) {
-		pack_tree(p_root, folder, r_tree);
-	}
-}
-
 std::string pack_replaced(std::string p_text, const std::string &p_mark, const std::string &p_with) {
 	for (size_t at = p_text.find(p_mark); at != std::string::npos; at = p_text.find(p_mark, at + p_with.size())) {
 		p_text.replace(at, p_mark.size(), p_with);
@@ -85,26 +47,10 @@ std::vector<std::string> pack_lines(const Vector<String> &p_lines) {
 	return lines;
 }
 
-void pack_link(const std::string &p_target, const std::string &p_at) {
-	ASSERT_EQ(symlink(p_target.c_str(), p_at.c_str()), 0) << p_at;
-}
-
 // Moves a link to p_target over p_at in one step, as a swap does.
 void pack_swap_for_link(const std::string &p_target, const std::string &p_at) {
-	pack_link(p_target, p_at + ".swap");
+	tandu_test::make_link(p_target, p_at + ".swap");
 	ASSERT_EQ(rename((p_at + ".swap").c_str(), p_at.c_str()), 0) << p_at;
-}
-
-std::string pack_read(const String &p_path) {
-	FileAccessOwner f(FileAccess::open(p_path, FileAccess::READ));
-	if (!f) {
-		return "<not found>";
-	}
-	std::string data(f->get_len(), '\0');
-	if (!data.empty()) {
-		f->get_buffer((uint8_t *)&data[0], (int)data.size());
-	}
-	return data;
 }
 
 // The res:// paths a pack at p_out serves, with their bytes.
@@ -114,7 +60,7 @@ std::map<std::string, std::string> pack_contents(const std::string &p_out, const
 	if (packs->add_pack(String::utf8(p_out.c_str())) == OK) {
 		for (const std::string &path : p_paths) {
 			if (packs->has_packed_path(String::utf8(path.c_str()))) {
-				contents[path] = pack_read(String::utf8(path.c_str()));
+				contents[path] = tandu_test::read_through_file_layer(String::utf8(path.c_str()));
 			}
 		}
 	}
@@ -148,7 +94,7 @@ struct PackSwapContext {
 void pack_between(void *p_data) {
 	PackSwapContext *context = (PackSwapContext *)p_data;
 	context->row->swap(context->places);
-	pack_tree(context->places.base, "", context->after_swap);
+	context->after_swap = tandu_test::folder_tree(context->places.base);
 }
 
 bool pack_nothing(const PackPlaces &) {
@@ -182,24 +128,14 @@ std::string pack_deep_line() {
 bool pack_links_at_its_names(const PackPlaces &p_places) {
 	const std::string out = p_places.out_dir + "/game.pck";
 	const std::string pid = std::to_string(getpid());
-	pack_link(p_places.outside + "/secret.txt", out);
-	pack_link(p_places.outside + "/made-by-the-packer", out + ".part" + pid);
-	pack_link(p_places.outside + "/other.txt", out + ".part" + pid + ".pck");
+	tandu_test::make_link(p_places.outside + "/secret.txt", out);
+	tandu_test::make_link(p_places.outside + "/made-by-the-packer", out + ".part" + pid);
+	tandu_test::make_link(p_places.outside + "/other.txt", out + ".part" + pid + ".pck");
 	return true;
 }
 
 bool pack_socket(const PackPlaces &p_places) {
-	const std::string path = p_places.game + "/art/voice.ogg";
-	struct sockaddr_un address = {};
-	address.sun_family = AF_UNIX;
-	if (path.size() >= sizeof(address.sun_path)) {
-		return false;
-	}
-	memcpy(address.sun_path, path.c_str(), path.size() + 1);
-	const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-	const bool made = fd >= 0 && bind(fd, (struct sockaddr *)&address, sizeof(address)) == 0;
-	close(fd);
-	return made;
+	return tandu_test::make_socket(p_places.game + "/art/voice.ogg");
 }
 
 // The packer must refuse to write the output, in the game, a second time.
@@ -261,7 +197,7 @@ TEST(MakePackCommandTest, HostileFoldersGetOneLineEachAndNothingOutsideTheGameOr
 		{ "a folder swapped for a link out", pack_nothing,
 				[](const PackPlaces &p) {
 					ASSERT_EQ(rename((p.game + "/art").c_str(), (p.game + "/art.old").c_str()), 0);
-					pack_link(p.outside + "/art", p.game + "/art");
+					tandu_test::make_link(p.outside + "/art", p.game + "/art");
 				},
 				true, "out/game", 1, {}, { "make-pack: res://art/ship.png: " + changed }, -1 },
 		{ "a file swapped for a pipe", pack_nothing,
@@ -307,8 +243,7 @@ TEST(MakePackCommandTest, HostileFoldersGetOneLineEachAndNothingOutsideTheGameOr
 			continue;
 		}
 		const std::string out = places.base + "/" + row.out;
-		std::map<std::string, std::string> before;
-		pack_tree(places.base, "", before);
+		const std::map<std::string, std::string> before = tandu_test::folder_tree(places.base);
 
 		PackSwapContext context = { &row, places, {} };
 		MakePackCommand command;
@@ -330,8 +265,7 @@ TEST(MakePackCommandTest, HostileFoldersGetOneLineEachAndNothingOutsideTheGameOr
 		EXPECT_EQ(pack_lines(command.get_err_lines()), expected_err);
 
 		// Nothing changed but OUT, and OUT only when a pack was written.
-		std::map<std::string, std::string> after;
-		pack_tree(places.base, "", after);
+		std::map<std::string, std::string> after = tandu_test::folder_tree(places.base);
 		std::map<std::string, std::string> expected = row.swap ? context.after_swap : before;
 		const std::string out_key = out.substr(places.base.size());
 		if (row.packed >= 0) {
