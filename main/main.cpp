@@ -246,6 +246,22 @@ static bool _carries_pack(const String &p_path) {
 	return f->get_32() == PACK_HEADER_MAGIC;
 }
 
+// The first pack start-up looks for when given neither a pack nor a
+// project, named after the executable, that is there; empty when none is.
+static String _pack_named_after(const String &p_executable) {
+	if (p_executable.empty()) {
+		return String();
+	}
+	const String file = p_executable.get_file();
+	const String candidates[] = { p_executable.get_base_dir().plus_file(file.get_basename() + ".pck"), p_executable.get_base_dir().plus_file(file + ".pck"), file.get_basename() + ".pck", file + ".pck" };
+	for (const String &candidate : candidates) {
+		if (FileAccess::exists(candidate)) {
+			return candidate;
+		}
+	}
+	return String();
+}
+
 // The message when no project could be loaded: what was tried, as the
 // command line named it, and why it failed.
 static String _game_data_error(const MainOptions &p_options, Error p_err) {
@@ -262,16 +278,23 @@ static String _game_data_error(const MainOptions &p_options, Error p_err) {
 		}
 		return "Error: Could not load game data from the pack '" + p_options.main_pack + "': " + cause + ".\n";
 	}
+	const String executable = OS::get_singleton()->get_executable_path();
 	String cause;
 	if (p_err == ERR_CANT_OPEN) {
 		cause = "the directory can't be opened";
 	} else if (p_err == ERR_FILE_NOT_FOUND || p_err == ERR_FILE_CANT_OPEN) {
-		cause = "no project.tandu or project.binary there, and no .pck file beside the executable";
+		const String beside = _pack_named_after(executable);
+		if (beside.empty()) {
+			cause = "no project.tandu or project.binary there, and no .pck file beside the executable";
+		} else if (ProjectSettings::get_singleton()->is_using_datapack()) {
+			cause = "the pack '" + beside + "' beside the executable holds no project.tandu or project.binary";
+		} else {
+			cause = "no project.tandu or project.binary there, and the pack '" + beside + "' beside the executable is not one this engine reads";
+		}
 	} else {
 		cause = "its project file could not be read";
 	}
 	String text = "Error: Could not load game data at path '" + p_options.project_dir_given + "': " + cause + ".";
-	const String executable = OS::get_singleton()->get_executable_path();
 	if (p_err != ERR_CANT_OPEN && !executable.empty() && _carries_pack(executable)) {
 		const String name = executable.get_file();
 		text += " The executable " + name + " carries its game: run it from its folder as './" + name + " --main-pack " + name + "'.";

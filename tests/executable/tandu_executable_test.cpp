@@ -408,6 +408,30 @@ TEST_F(TanduExecutableTest, AMissingProjectCannotBeLoaded) {
 		EXPECT_EQ(result.status, 255);
 		EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
 	}
+	// A pack named after the engine beside it, which start-up takes up
+	// without arguments: the message names it rather than saying there is
+	// none. The engine is linked under those names (copied where it cannot be).
+	struct Beside {
+		const char *engine;
+		std::string pack;
+		std::string cause;
+	};
+	const Beside besides[] = {
+		{ "runner", "plain text", "no project.tandu or project.binary there, and the pack '" + dir.file("runner.pck") + "' beside the executable is not one this engine reads" },
+		{ "holder", make_pack("res://other.txt", "x"), "the pack '" + dir.file("holder.pck") + "' beside the executable holds no project.tandu or project.binary" },
+	};
+	for (const Beside &b : besides) {
+		SCOPED_TRACE(b.engine);
+		const std::string engine = dir.file(b.engine);
+		if (link(TANDU_EXECUTABLE, engine.c_str()) != 0) {
+			dir.write(b.engine, read_file(TANDU_EXECUTABLE));
+			chmod(engine.c_str(), 0755);
+		}
+		dir.write(std::string(b.engine) + ".pck", b.pack);
+		RunResult result = run(engine, { "-q" }, dir.path(), env());
+		EXPECT_EQ(result.status, 255);
+		EXPECT_NE(result.out.find("Error: Could not load game data at path '.': " + b.cause + ".\n"), std::string::npos) << result.out;
+	}
 	// An unreadable directory (root reads every directory: not checked then).
 	if (geteuid() != 0) {
 		RunResult result = tandu({ "--path", dir.file("locked"), "-q" });
