@@ -6,6 +6,7 @@
 #include "core/message_queue.h"
 #include "core/reference.h"
 #include "support/test_os.h"
+#include "../visual_script/both_languages_fixture.h"
 #include "../visual_script/visual_script_probe_node.h"
 
 #include <gtest/gtest.h>
@@ -19,18 +20,7 @@ namespace {
 
 // Calls by name from scripts, of engine methods and of a visual script's
 // function.
-class ROVozazuDynamicCalls : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() {
-		register_visual_script_types();
-		register_rovozazu_types();
-		ROVozazuLanguage::get_singleton()->init();
-	}
-	static void TearDownTestSuite() {
-		unregister_rovozazu_types();
-		unregister_visual_script_types();
-	}
-};
+class ROVozazuDynamicCalls : public BothLanguagesTest {};
 
 // A visual script whose function f fails in its one node, which reports why.
 Ref<VisualScript> failing_function_script() {

@@ -8,6 +8,7 @@
 
 #include "core/reference.h"
 #include "support/test_os.h"
+#include "both_languages_fixture.h"
 #include "visual_script_probe_node.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +21,8 @@ using namespace visual_script_test;
 namespace {
 
 // Nodes whose behaviour a ROVozazu script supplies.
-class VisualScriptScriptedNodes : public ::testing::Test {
+class VisualScriptScriptedNodes : public BothLanguagesTest {
 protected:
-	static void SetUpTestSuite() {
-		register_visual_script_types();
-		register_rovozazu_types();
-		ROVozazuLanguage::get_singleton()->init();
-	}
-	static void TearDownTestSuite() {
-		unregister_rovozazu_types();
-		unregister_visual_script_types();
-	}
 	void SetUp() override { probe_log().clear(); }
 };
 

@@ -105,51 +105,50 @@ std::vector<std::string> assets_lines(const std::string &p_text) {
 	return lines;
 }
 
-// Moves p_folder of the game to p_moved and leaves a link to the outside
-// folder in its place, where a folder of each name the command made in it
-// waits with a file at each name it might write: had it written by name, it
-// would have written there.
-void assets_swap_for_link_out(const AssetsPlaces &p_places, const std::string &p_folder, const std::string &p_moved) {
-	const std::string real = p_places.game + "/" + p_folder;
-	DIR *d = opendir(real.c_str());
+// The names of the folders the command made to write in, in p_folder.
+std::vector<std::string> assets_staging(const std::string &p_folder) {
+	std::vector<std::string> staging;
+	DIR *d = opendir(p_folder.c_str());
 	for (struct dirent *e = d ? readdir(d) : nullptr; e; e = readdir(d)) {
 		if (strncmp(e->d_name, ".import-part-", 13) == 0) {
-			const std::string trap = p_places.outside + "/" + e->d_name;
-			mkdir(trap.c_str(), 0700);
-			for (const char *name : { "import.res", "import.res.tmp", "side", "side.tmp" }) {
-				assets_write(trap + "/" + name, "outside");
-			}
+			staging.push_back(e->d_name);
 		}
 	}
 	if (d) {
 		closedir(d);
+	}
+	return staging;
+}
+
+// A folder at p_trap with a file at each name the command might write in a
+// folder it made: had it written by name, it would have written there.
+void assets_make_trap(const std::string &p_trap) {
+	mkdir(p_trap.c_str(), 0700);
+	for (const char *name : { "import.res", "import.res.tmp", "side", "side.tmp" }) {
+		assets_write(p_trap + "/" + name, "outside");
+	}
+}
+
+// Moves p_folder of the game to p_moved and leaves a link to the outside
+// folder in its place, where a trap of each name the command made in it
+// waits.
+void assets_swap_for_link_out(const AssetsPlaces &p_places, const std::string &p_folder, const std::string &p_moved) {
+	const std::string real = p_places.game + "/" + p_folder;
+	for (const std::string &name : assets_staging(real)) {
+		assets_make_trap(p_places.outside + "/" + name);
 	}
 	ASSERT_EQ(rename(real.c_str(), (p_places.game + "/" + p_moved).c_str()), 0) << real;
 	tandu_test::make_link(p_places.outside, real);
 }
 
 // Each folder the command made to write in, in the game and in .import,
-// moved aside and replaced by a link to a folder outside holding a file at
-// each name the command might write in it.
+// moved aside and replaced by a link to a trap outside.
 void assets_swap_staging_for_links_out(const AssetsPlaces &p_places) {
 	int moved = 0;
 	for (const std::string &folder : { p_places.game + "/art", p_places.game + "/.import" }) {
-		std::vector<std::string> staging;
-		DIR *d = opendir(folder.c_str());
-		for (struct dirent *e = d ? readdir(d) : nullptr; e; e = readdir(d)) {
-			if (strncmp(e->d_name, ".import-part-", 13) == 0) {
-				staging.push_back(e->d_name);
-			}
-		}
-		if (d) {
-			closedir(d);
-		}
-		for (const std::string &name : staging) {
+		for (const std::string &name : assets_staging(folder)) {
 			const std::string trap = p_places.outside + "/trap" + std::to_string(moved);
-			mkdir(trap.c_str(), 0700);
-			for (const char *file : { "import.res", "import.res.tmp", "side", "side.tmp" }) {
-				assets_write(trap + "/" + file, "outside");
-			}
+			assets_make_trap(trap);
 			ASSERT_EQ(rename((folder + "/" + name).c_str(), (folder + "/moved" + std::to_string(moved++)).c_str()), 0);
 			tandu_test::make_link(trap, folder + "/" + name);
 		}
@@ -222,15 +221,18 @@ bool assets_plant_links_at_its_names(const AssetsPlaces &p_places) {
 	return true;
 }
 
+// A change a row makes at one of the command's moments, given the file's path.
+typedef void (*AssetsChange)(const AssetsPlaces &, const std::string &);
+
 // A row of hostile folders: what is planted before the run, what changes
 // during it, and what the run must say. The game holds art/jump.wav and
 // sfx/shot.wav besides.
 struct HostileImportRow {
 	const char *id; // The test's name.
 	bool (*plant)(const AssetsPlaces &); // False where this system cannot make it.
-	// Called with each file's path at the command's moment, when given.
-	void (*between_reads)(const AssetsPlaces &, const std::string &);
-	void (*before_writes)(const AssetsPlaces &, const std::string &);
+	// Made at each file at the command's moment, when given.
+	AssetsChange between_reads;
+	AssetsChange before_writes;
 	int status;
 	std::vector<std::string> out_lines;
 	std::vector<std::string> err_lines;
@@ -264,6 +266,12 @@ void assets_expect_import(const AssetsPlaces &p_places, const std::string &p_fol
 	ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
 	EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
 	EXPECT_EQ(tandu_test::read_file(path).compare(0, 4, "RSRC"), 0) << path;
+}
+
+// land.wav beside jump.wav, for the rows that swap it while the command works.
+bool assets_plant_land(const AssetsPlaces &p_places) {
+	assets_write(p_places.game + "/art/land.wav", assets_wav());
+	return true;
 }
 
 const std::vector<HostileImportRow> &assets_rows() {
@@ -363,10 +371,7 @@ const std::vector<HostileImportRow> &assets_rows() {
 				nullptr, 1, { ASSETS_JUMP, "import-assets: 1 imported, 0 up to date, 1 failed" }, { "import-assets: res://sfx is a symbolic link" + ASSETS_REFUSED_LINK }, nullptr },
 		// land.wav is listed with jump.wav, and opened after it is imported.
 		{ "AFileSwappedForAPipeBetweenTheListingAndItsReading",
-				[](const AssetsPlaces &p) {
-					assets_write(p.game + "/art/land.wav", assets_wav());
-					return true;
-				},
+				assets_plant_land,
 				[](const AssetsPlaces &p, const std::string &p_relative) {
 					if (p_relative == "art/jump.wav") {
 						ASSERT_EQ(unlink((p.game + "/art/land.wav").c_str()), 0);
@@ -375,10 +380,7 @@ const std::vector<HostileImportRow> &assets_rows() {
 				},
 				nullptr, 1, { ASSETS_JUMP, ASSETS_SHOT, "import-assets: 2 imported, 0 up to date, 1 failed" }, { "import-assets: res://art/land.wav: not a file" }, nullptr },
 		{ "AFileSwappedForALinkToADeviceBetweenTheListingAndItsReading",
-				[](const AssetsPlaces &p) {
-					assets_write(p.game + "/art/land.wav", assets_wav());
-					return true;
-				},
+				assets_plant_land,
 				[](const AssetsPlaces &p, const std::string &p_relative) {
 					if (p_relative == "art/jump.wav") {
 						ASSERT_EQ(unlink((p.game + "/art/land.wav").c_str()), 0);
@@ -398,16 +400,12 @@ struct AssetsRunContext {
 	bool changed = false;
 };
 
-void assets_between_reads(void *p_data, const String &p_relative) {
+// The command's hook at one of its moments: the row's change for that
+// moment, then the outside folder as the change left it.
+template <AssetsChange HostileImportRow::*t_change>
+void assets_at_moment(void *p_data, const String &p_relative) {
 	AssetsRunContext *context = (AssetsRunContext *)p_data;
-	context->row->between_reads(context->places, p_relative.utf8().get_data());
-	context->outside_after_change = tandu_test::folder_tree(context->places.outside);
-	context->changed = true;
-}
-
-void assets_before_writes(void *p_data, const String &p_relative) {
-	AssetsRunContext *context = (AssetsRunContext *)p_data;
-	context->row->before_writes(context->places, p_relative.utf8().get_data());
+	(context->row->*t_change)(context->places, p_relative.utf8().get_data());
 	context->outside_after_change = tandu_test::folder_tree(context->places.outside);
 	context->changed = true;
 }
@@ -439,10 +437,10 @@ TEST_P(ImportAssetsCommandTest, EndsWithOneLineForEachRefusalAndChangesNothingOu
 	ImportAssetsCommand command;
 	command.hook_data = &context;
 	if (row.between_reads) {
-		command.between_reads = assets_between_reads;
+		command.between_reads = assets_at_moment<&HostileImportRow::between_reads>;
 	}
 	if (row.before_writes) {
-		command.before_writes = assets_before_writes;
+		command.before_writes = assets_at_moment<&HostileImportRow::before_writes>;
 	}
 	// Should the command block on a pipe, a writer's open after a minute
 	// lets it go on, and the row fails instead of hanging.
