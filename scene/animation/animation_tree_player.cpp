@@ -714,8 +714,8 @@ void AnimationTreePlayer::_process_animation(float p_delta) {
 		return;
 	}
 
-	if (dirty_caches || _caches_stale()) {
-		_recompute_caches();
+	if ((dirty_caches || _caches_stale()) && !_recompute_caches()) {
+		return;
 	}
 
 	active_list = nullptr;
@@ -1354,7 +1354,7 @@ bool AnimationTreePlayer::_caches_stale() const {
 	return false;
 }
 
-void AnimationTreePlayer::_recompute_caches() {
+bool AnimationTreePlayer::_recompute_caches() {
 	track_map.clear();
 	// Nodes the walk below does not reach keep no references.
 	for (Map<StringName, NodeBase *>::Element *E = node_map.front(); E; E = E->next()) {
@@ -1365,16 +1365,23 @@ void AnimationTreePlayer::_recompute_caches() {
 			an->cached_paths.clear();
 		}
 	}
-	_recompute_caches(out_name, 0);
+	// A path through a resource reads properties, which a script may answer
+	// by freeing this player: the free waits for this scope, and the binding
+	// ends there.
+	const CallOutScope call_out(this);
+	if (!_recompute_caches(out_name, 0, call_out)) {
+		return false;
+	}
 	dirty_caches = false;
+	return true;
 }
 
-void AnimationTreePlayer::_recompute_caches(const StringName &p_node, int p_depth) {
-	FAIL_IF(!node_map.has(p_node));
+bool AnimationTreePlayer::_recompute_caches(const StringName &p_node, int p_depth, const CallOutScope &p_call_out) {
+	FAIL_IF_V(!node_map.has(p_node), true);
 	// A graph that reaches a node twice is refused by the graph test; the
 	// walk still ends on any graph.
 	if (p_depth > node_map.size()) {
-		return;
+		return true;
 	}
 
 	NodeBase *nb = node_map[p_node];
@@ -1392,6 +1399,9 @@ void AnimationTreePlayer::_recompute_caches(const StringName &p_node, int p_dept
 				const NodePath path = a->track_get_path(i);
 				an->cached_paths.write_proxy[i] = path;
 				Track *tr = _find_track(path);
+				if (p_call_out.freed()) {
+					return false;
+				}
 				if (!tr) {
 					continue;
 				}
@@ -1407,8 +1417,11 @@ void AnimationTreePlayer::_recompute_caches(const StringName &p_node, int p_dept
 	}
 
 	for (int i = 0; i < nb->inputs.size(); i++) {
-		_recompute_caches(nb->inputs[i].node, p_depth + 1);
+		if (!_recompute_caches(nb->inputs[i].node, p_depth + 1, p_call_out)) {
+			return false;
+		}
 	}
+	return true;
 }
 
 void AnimationTreePlayer::recompute_caches() {

@@ -293,11 +293,13 @@ private:
 	void _clear_cycle_test();
 
 	Track *_find_track(const NodePath &p_path);
-	void _recompute_caches();
+	// False when a getter run by the binding freed this player (then it is
+	// gone: touch nothing).
+	bool _recompute_caches();
 	// Whether an animation's tracks changed since the references to them
 	// were made (tracks added, removed, moved or pointed elsewhere).
 	bool _caches_stale() const;
-	void _recompute_caches(const StringName &p_node, int p_depth);
+	bool _recompute_caches(const StringName &p_node, int p_depth, const CallOutScope &p_call_out);
 	PoolVector<String> _get_node_list();
 
 	void _compute_weights(float *p_fallback_weight, HashMap<NodePath, float> *p_weights, float p_coeff, const HashMap<NodePath, bool> *p_filter = nullptr, float p_filtered_coeff = 0);

@@ -15,6 +15,7 @@
 #include "scene/3d/skeleton.h"
 #include "scene/animation/animation_tree_player.h"
 #include "scene/resources/packed_scene.h"
+#include "support/freed_memory_poison_scope.h"
 #include "support/project_dir_scope.h"
 #include "support/test_support.h"
 
@@ -844,6 +845,56 @@ TEST_F(LegacyPlayerTest, EditedAnimationsAreBoundAfreshAtTheNextStep) {
 	a->track_set_path(value_track, NodePath("gone:value"));
 	EXPECT_REPORTS(step(0.5), "Condition ' !node ' is true. returned: __null Node not found: \"gone:value\" (relative to \"/root/scene\").", "Animation track references unknown Node: 'gone:value'.");
 	EXPECT_EQ(target->get_offset(), Vector2(3, 3));
+}
+
+TEST_F(LegacyPlayerTest, AGetterThatFreesThePlayerWhileTracksAreBoundEndsTheStep) {
+	// Track 1 reads s's resource, whose getter frees the player (or a holder
+	// of it) while the step binds the tracks. The binding and the step end
+	// there: nothing is written, and the freed player is not touched again.
+	// Freed memory is filled, so that a touch shows in the release build too.
+	const char *const frees[] = { "legacy", "holder" };
+	FreedMemoryPoisonScope poison;
+	for (const char *f : frees) {
+		SCOPED_TRACE(f);
+		Node *holder = memnew(Node);
+		holder->set_name("holder");
+		scene->add_child(holder);
+		scene->remove_child(atp);
+		holder->add_child(atp);
+		atp->set_base_path(NodePath("../.."));
+		AnimTarget *s = make_anim_target("s");
+		scene->add_child(s);
+		Ref<AnimResource> res;
+		res.instance();
+		s->set_resource(res);
+		Ref<Animation> a = legacy_linear(4, 0);
+		const int track = a->add_track(Animation::TYPE_VALUE);
+		a->track_set_path(track, NodePath("s:resource:amount"));
+		a->track_insert_key(track, 0, 5.0);
+		wire(ATP::NODE_TIMESCALE, { a });
+		Object *freed = String(f) == "legacy" ? (Object *)atp : (Object *)holder;
+		const ObjectID freed_id = freed->get_instance_id();
+		const ObjectID holder_id = holder->get_instance_id();
+		s->on_read = [freed] { memdelete(freed); };
+		trace().clear();
+		{
+			ReportCapture capture;
+			anim_tick()++;
+			atp->advance(0.5);
+			EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+		}
+		EXPECT_EQ(ObjectDB::get_instance(freed_id), nullptr);
+		EXPECT_EQ(trace(), std::vector<std::string>{});
+		EXPECT_EQ(res->amount, 0.0f);
+		if (Object *left = ObjectDB::get_instance(holder_id)) {
+			memdelete(left);
+		}
+		memdelete(s);
+		// A fresh player for the next row.
+		atp = memnew(ATP);
+		atp->set_name("legacy");
+		scene->add_child(atp);
+	}
 }
 
 } // namespace animation_tree_player_test
