@@ -59,9 +59,9 @@ void AnimationTree::_tree_changed() {
 	properties_dirty = true;
 }
 
-void AnimationTree::_update_properties() {
+bool AnimationTree::_update_properties() {
 	if (!properties_dirty || pass_running) {
-		return;
+		return true;
 	}
 	properties.clear();
 	property_parent_map.clear();
@@ -75,7 +75,13 @@ void AnimationTree::_update_properties() {
 
 	if (root.is_valid()) {
 		Vector<StringName> new_values;
-		_update_properties_for_node(SceneStringNames::get_singleton()->parameters_prefix, root, 0, new_values);
+		// The graph's nodes may run scripts, which may free this tree: the
+		// free waits for this scope, and the listing ends there.
+		const CallOutScope call_out(this);
+		_update_properties_for_node(SceneStringNames::get_singleton()->parameters_prefix, root, 0, new_values, call_out);
+		if (call_out.freed()) {
+			return false;
+		}
 		if (graph_too_large) {
 			// Nothing of the refused graph stays: no properties, no defaults.
 			properties.clear();
@@ -89,11 +95,12 @@ void AnimationTree::_update_properties() {
 		}
 	}
 	properties_dirty = false;
+	return true;
 }
 
-void AnimationTree::_update_properties_for_node(const String &p_base_path, Ref<AnimationNode> p_node, int p_depth, Vector<StringName> &r_new_values) {
+void AnimationTree::_update_properties_for_node(const String &p_base_path, Ref<AnimationNode> p_node, int p_depth, Vector<StringName> &r_new_values, const CallOutScope &p_call_out) {
 	FAIL_IF(p_depth >= AnimationNode::MAX_GRAPH_DEPTH);
-	if (graph_too_large) {
+	if (graph_too_large || p_call_out.freed()) {
 		return;
 	}
 	if (++property_positions > MAX_GRAPH_POSITIONS) {
@@ -116,6 +123,9 @@ void AnimationTree::_update_properties_for_node(const String &p_base_path, Ref<A
 	List<PropertyInfo> plist;
 	p_node->get_parameter_list(&plist);
 	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+		if (p_call_out.freed()) {
+			return;
+		}
 		PropertyInfo pinfo = E->get();
 		const StringName key = pinfo.name;
 		const StringName full = p_base_path + String(key);
@@ -134,12 +144,14 @@ void AnimationTree::_update_properties_for_node(const String &p_base_path, Ref<A
 		if (E->get().node.is_null()) {
 			continue;
 		}
-		_update_properties_for_node(p_base_path + String(E->get().name) + "/", E->get().node, p_depth + 1, r_new_values);
+		_update_properties_for_node(p_base_path + String(E->get().name) + "/", E->get().node, p_depth + 1, r_new_values, p_call_out);
 	}
 }
 
 bool AnimationTree::_set(const StringName &p_name, const Variant &p_value) {
-	_update_properties();
+	if (!_update_properties()) {
+		return false;
+	}
 	Variant *value = property_map.getptr(p_name);
 	if (!value) {
 		return false;
@@ -149,7 +161,12 @@ bool AnimationTree::_set(const StringName &p_name, const Variant &p_value) {
 }
 
 bool AnimationTree::_get(const StringName &p_name, Variant &r_ret) const {
-	const_cast<AnimationTree *>(this)->_update_properties();
+	if (!const_cast<AnimationTree *>(this)->_update_properties()) {
+		// Answered, with nothing: the rest of the lookup would read the
+		// freed tree.
+		r_ret = Variant();
+		return true;
+	}
 	const Variant *value = property_map.getptr(p_name);
 	if (!value) {
 		return false;
@@ -159,7 +176,9 @@ bool AnimationTree::_get(const StringName &p_name, Variant &r_ret) const {
 }
 
 void AnimationTree::_get_property_list(List<PropertyInfo> *p_list) const {
-	const_cast<AnimationTree *>(this)->_update_properties();
+	if (!const_cast<AnimationTree *>(this)->_update_properties()) {
+		return;
+	}
 	for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
 		p_list->push_back(E->get());
 	}
@@ -590,7 +609,9 @@ void AnimationTree::advance(float p_time) {
 }
 
 void AnimationTree::_process_graph(float p_delta) {
-	_update_properties();
+	if (!_update_properties()) {
+		return;
+	}
 	root_motion_transform = Transform();
 
 	if (!root.is_valid()) {

@@ -194,8 +194,10 @@ private:
 	ObjectID last_animation_player = 0;
 
 	void _tree_changed();
-	void _update_properties();
-	void _update_properties_for_node(const String &p_base_path, Ref<AnimationNode> p_node, int p_depth, Vector<StringName> &r_new_values);
+	// False when a graph node's script freed this tree (then it is gone:
+	// touch nothing).
+	bool _update_properties();
+	void _update_properties_for_node(const String &p_base_path, Ref<AnimationNode> p_node, int p_depth, Vector<StringName> &r_new_values, const CallOutScope &p_call_out);
 
 	bool _update_caches(AnimationPlayer *p_player);
 	void _clear_caches();

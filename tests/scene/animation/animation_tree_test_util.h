@@ -30,12 +30,22 @@ public:
 	float seek_position = 0;
 	// Runs once, at the start of the next process, as a script's would.
 	std::function<void()> on_process;
+	// Runs once, inside the next listing of the parameters.
+	mutable std::function<void()> on_parameter_list;
 
 	void get_child_nodes(List<ChildNode> *r_child_nodes) override {
 		ChildNode c;
 		c.name = "child";
 		c.node = child;
 		r_child_nodes->push_back(c);
+	}
+	void get_parameter_list(List<PropertyInfo> *r_list) const override {
+		if (on_parameter_list) {
+			const std::function<void()> run = on_parameter_list;
+			on_parameter_list = nullptr;
+			run();
+		}
+		AnimationRootNode::get_parameter_list(r_list);
 	}
 	float process(float p_time, bool p_seek) override {
 		if (on_process) {

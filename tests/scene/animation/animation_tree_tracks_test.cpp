@@ -616,6 +616,66 @@ TEST_F(TreeTracksTest, AGraphNodeThatFreesTheTreeOrThePlayerEndsTheStep) {
 	}
 }
 
+// The tree lists the graph's parameters again when the graph changed, at
+// the next step, read or write of a parameter; a graph node's script that
+// lists them may free the tree or its holder. Nothing of it is touched
+// after: the step writes nothing, the read answers nothing.
+TEST_F(TreeTracksTest, AGraphNodeThatFreesTheTreeWhileItsParametersAreListedEndsThere) {
+	struct Case {
+		const char *via; // "a step", "a read", "a write"
+		const char *frees;
+	};
+	const Case cases[] = {
+		{ "a step", "tr" },
+		{ "a step", "holder" },
+		{ "a read", "tr" },
+		{ "a write", "tr" },
+		{ "a write", "holder" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.via) + ", frees " + c.frees);
+		FreedMemoryPoisonScope poison;
+		Node *holder = memnew(Node);
+		holder->set_name("holder");
+		scene->add_child(holder);
+		AnimationTree *tr = memnew(AnimationTree);
+		tr->set_name("tr");
+		holder->add_child(tr);
+		tr->set_process_mode(AnimationTree::ANIMATION_PROCESS_MANUAL);
+		tr->set_animation_player(NodePath("../../player"));
+		player->add_animation("a", value_animation(4, "t:value", { { 0, 2.0 } }));
+		Ref<ProbeRoot> graph;
+		graph.instance();
+		graph->child = leaf("a");
+		tr->set_tree_root(graph);
+		tr->set_active(true);
+		const std::string via = c.via;
+		Object *freed = std::string(c.frees) == "tr" ? (Object *)tr : (Object *)holder;
+		const ObjectID freed_id = freed->get_instance_id();
+		const ObjectID holder_id = holder->get_instance_id();
+		graph->on_parameter_list = [freed] { memdelete(freed); };
+		trace().clear();
+		anim_tick() = 1;
+		{
+			ReportCapture capture;
+			if (via == "a step") {
+				tr->advance(0.5f);
+			} else if (via == "a read") {
+				EXPECT_EQ(tr->get("parameters/child/time"), Variant());
+			} else {
+				tr->set("parameters/child/time", 1.0f);
+			}
+			EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+		}
+		EXPECT_EQ(ObjectDB::get_instance(freed_id), nullptr);
+		EXPECT_EQ(trace(), std::vector<std::string>{});
+		if (Object *left = ObjectDB::get_instance(holder_id)) {
+			memdelete(left);
+		}
+		player->remove_animation("a");
+	}
+}
+
 TEST_F(TreeTracksTest, AMisspeltTrackPathIsReportedWithTheNearPath) {
 	AnimTarget *mover = make_anim_target("mover");
 	scene->add_child(mover);
