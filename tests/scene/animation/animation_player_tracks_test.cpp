@@ -662,19 +662,11 @@ TEST_F(TracksTest, AGetterRunWhileTracksAreResolvedTouchesNothingItFreed) {
 	FreedMemoryPoisonScope poison;
 	for (const Case &c : cases) {
 		SCOPED_TRACE(std::string(c.acts) + (c.out_of_tree ? ", out of the tree" : ""));
-		Node *holder = memnew(Node);
-		holder->set_name("holder");
-		scene->add_child(holder);
-		Node *stage = memnew(Node);
-		stage->set_name("stage");
-		holder->add_child(stage);
-		AnimTarget *u = make_anim_target("u");
-		stage->add_child(u);
-		AnimTarget *s = make_anim_target("s");
-		stage->add_child(s);
-		Ref<AnimResource> res;
-		res.instance();
-		s->set_resource(res);
+		const TrackStage nodes = make_track_stage(scene);
+		Node *holder = nodes.holder;
+		Node *stage = nodes.stage;
+		AnimTarget *s = nodes.s;
+		Ref<AnimResource> res = nodes.res;
 		player->set_root(NodePath("../holder/stage"));
 		Ref<Animation> a = value_animation(1, "u:value", { { 0, 2.0 } });
 		const int track = a->add_track(Animation::TYPE_VALUE);

@@ -186,6 +186,33 @@ inline AnimTarget *make_anim_target(const char *p_name) {
 	return t;
 }
 
+// holder/stage under p_parent, with targets u and s in stage and s holding an
+// AnimResource: the nodes the tests of getters freed mid-resolve animate.
+struct TrackStage {
+	Node *holder;
+	Node *stage;
+	AnimTarget *u;
+	AnimTarget *s;
+	Ref<AnimResource> res;
+};
+
+inline TrackStage make_track_stage(Node *p_parent) {
+	TrackStage t;
+	t.holder = memnew(Node);
+	t.holder->set_name("holder");
+	p_parent->add_child(t.holder);
+	t.stage = memnew(Node);
+	t.stage->set_name("stage");
+	t.holder->add_child(t.stage);
+	t.u = make_anim_target("u");
+	t.stage->add_child(t.u);
+	t.s = make_anim_target("s");
+	t.stage->add_child(t.s);
+	t.res.instance();
+	t.s->set_resource(t.res);
+	return t;
+}
+
 // Logs the signals of an animation player as "<tick> <signal>(<args>)".
 class AnimListener : public Node {
 	TDCLASS(AnimListener, Node);
