@@ -60,8 +60,9 @@ try:
         m["defaults"].append("true")
 
     def rename_property(d):
-        p = next(p for p in cls(d, "Node2D")["properties"] if p["name"] == "position")
-        p["name"] = "place"
+        p = next(p for p in cls(d, "Timer")["properties"] if p["name"] == "one_shot")
+        p["name"] = "once"
+        cls(d, "Timer")["values"]["once"] = cls(d, "Timer")["values"].pop("one_shot")
 
     def new_node_class(d):
         c = copy.deepcopy(cls(d, "Node2D"))
@@ -69,11 +70,27 @@ try:
         c["inherits"] = "Node2D"
         d["classes"].append(c)
 
+    def set_value(class_name, prop, text=None, type_name=None):
+        def change(d):
+            value = cls(d, class_name)["values"][prop]
+            if text is not None:
+                value["text"] = text
+            if type_name is not None:
+                value["type"] = type_name
+        return change
+
     rows = [
+        ("a default changed", set_value("Timer", "wait_time", text="2.0"), "classes/Timer.md"),
+        ("an inherited default changed", set_value("ProgressBar", "min_value", text="5.0"), "classes/ProgressBar.md"),
+        ("a singleton's default changed", set_value("_Engine", "iterations_per_second", text="30"), "classes/Engine.md"),
+        ("a handed-out object's default changed", set_value("TreeItem", "collapsed", text="true"), "classes/TreeItem.md"),
+        ("a base's default changed in what is made from it", lambda d: [set_value(n, "step", text="2.0")(d) for n in ("SpinBox", "TextureProgress")],
+         "classes/Range.md"),
+        ("the type a property reads as changed", set_value("Area2D", "priority", text="0", type_name="int"), "classes/Area2D.md"),
         ("a class removed", lambda d: d["classes"].remove(cls(d, "Timer")), "classes/Timer.md"),
         ("a method renamed", lambda d: cls(d, "Node")["methods"][0].update(name="_get_import_path2"), "classes/Node.md"),
         ("an argument added", add_argument, "classes/Node.md"),
-        ("a property renamed", rename_property, "classes/Node2D.md"),
+        ("a property renamed", rename_property, "classes/Timer.md"),
         ("a signal removed", lambda d: cls(d, "Timer")["signals"].clear(), "classes/Timer.md"),
         ("a setting's default changed", lambda d: d["settings"][0].update(default='"x"'), "project-settings.md"),
         ("a node class without its line", new_node_class, "the node class FreshNode2D has no line of purpose"),
@@ -81,6 +98,73 @@ try:
     expect("the code as it is", ["--dump", dump_path], False, "")
     for name, change, text in rows:
         expect(name, mutated(name.replace(" ", "_"), change), True, text)
+
+    # What the pages say of the defaults and the types, read back against
+    # the dump: every property row of every class page has its default, and
+    # its type is the one reading it gives (or says what reading gives where
+    # the registration says otherwise).
+    pages_dir = os.path.join(root, "docs", "reference", "classes")
+    builtin_types = {t["name"] for t in dump["builtin_types"]}
+
+    def page(name):
+        with open(os.path.join(pages_dir, name + ".md"), encoding="utf-8") as f:
+            return f.read()
+
+    def property_rows(text):
+        """{name: (type cell, default cell)} of a page's properties table."""
+        rows = {}
+        section = text.split("\n## Properties\n", 1)[1].split("\n## ", 1)[0] if "\n## Properties\n" in text else ""
+        for line in section.split("\n"):
+            if line.startswith("| `"):
+                cells = [c.strip() for c in line.strip("|").split(" | ")]
+                rows[cells[0].strip("`")] = (cells[1], cells[2])
+        return rows
+
+    def cell_type(cell):
+        """The value type a type cell names: a class's name stands for an object."""
+        import re
+        m = re.match(r"^\[?(\w+)", cell)
+        first = m.group(1) if m else ""
+        return first if first in builtin_types | {"bool", "int", "float", "Variant"} else "Object"
+
+    shown = {c["name"]: (c["name"][1:] if c["name"].startswith("_") and not any(x["name"] == c["name"][1:] for x in dump["classes"]) else c["name"]) for c in dump["classes"]}
+    for c in dump["classes"]:
+        path = os.path.join(pages_dir, shown[c["name"]] + ".md")
+        if not os.path.exists(path):
+            continue
+        rows_here = property_rows(page(shown[c["name"]]))
+        for p in c["properties"]:
+            if p["name"] not in rows_here:
+                continue
+            type_cell, default_cell = rows_here[p["name"]]
+            if not default_cell:
+                failures += 1
+                print("%s.%s: the page gives no default" % (shown[c["name"]], p["name"]))
+            value = c.get("values", {}).get(p["name"])
+            if not value:
+                continue
+            reads = value["type"]
+            agrees = cell_type(type_cell) == reads or (reads == "Nil" and cell_type(type_cell) in ("Object", "Variant")) or cell_type(type_cell) == "Variant"
+            if not agrees and "(reads as %s)" % reads not in type_cell and "(reads as [%s]" % reads not in type_cell:
+                failures += 1
+                print("%s.%s: the page types it %s; reading it gives %s" % (shown[c["name"]], p["name"], type_cell, reads))
+
+    page_rows = [
+        ("a base not made directly", "Range", "| `max_value` | float | `100.0` |"),
+        ("a derived class starting an inherited property otherwise", "ProgressBar", "`step` = `0.01` (Range: `1.0`)"),
+        ("a button's base", "Button", "- From [BaseButton](BaseButton.md): `disabled` = `false`"),
+        ("a light's base", "DirectionalLight", "- From [Light](Light.md): `light_color` = `Color( 1, 1, 1, 1 )`"),
+        ("a 3D sprite's base", "Sprite3D", "- From [SpriteBase3D](SpriteBase3D.md): `centered` = `true`"),
+        ("a control's drawing base", "Button", "- From [CanvasItem](CanvasItem.md): `visible` = `true`"),
+        ("a singleton", "OS", "| `exit_code` | int | `0` |"),
+        ("an object the engine hands out", "TreeItem", "`Tree.create_item()`"),
+        ("an int property whose getter gives a float", "Area2D", "| `priority` | int (reads as float) | `0.0` |"),
+        ("a bool property whose getter gives an int", "TextEdit", "| `hiding_enabled` | bool (reads as int) | `0` |"),
+    ]
+    for name, class_name, text in page_rows:
+        if text not in page(class_name):
+            failures += 1
+            print("case %r: classes/%s.md lacks %r" % (name, class_name, text))
 
     # An argument renamed where the method is declared.
     copy_root = os.path.join(work, "src")

@@ -6,6 +6,7 @@
 #include "core/math/math_funcs.h"
 #include "core/global_constants.h"
 #include "core/method_bind.h"
+#include "core/os/os.h"
 #include "core/project_settings.h"
 #include "core/reference.h"
 #include "core/script_language.h"
@@ -13,6 +14,14 @@
 #include "core/variant_parser.h"
 #include "modules/rovozazu/rovozazu_functions.h"
 #include "modules/rovozazu/rovozazu_tokenizer.h"
+#include "scene/animation/root_motion_view.h"
+#include "scene/gui/tree.h"
+#include "scene/main/instance_placeholder.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/scene_tree_timer.h"
+#include "servers/physics_2d_server.h"
+#include "scene/resources/visual_shader.h"
+#include "servers/physics_server.h"
 
 #include <algorithm>
 #include <vector>
@@ -109,11 +118,37 @@ Array _properties(const StringName &p_class, Object *p_object) {
 		p["setter"] = String(ClassDB::get_property_setter(p_class, info.name));
 		p["getter"] = String(ClassDB::get_property_getter(p_class, info.name));
 		if (p_object) {
-			p["default"] = _value_text(p_object->get(info.name));
+			const Variant value = p_object->get(info.name);
+			p["default"] = _value_text(value);
+			p["default_type"] = Variant::get_type_name(value.get_type());
 		}
 		properties.push_back(p);
 	}
 	return properties;
+}
+
+// What every property of the object, its class's own and inherited, holds:
+// name -> {"text", "type"}. A derived class may start an inherited property
+// otherwise than its base; the reference shows each class's own start.
+Dictionary _values(const StringName &p_class, Object *p_object) {
+	List<PropertyInfo> list;
+	Dictionary values;
+	if (!p_object) {
+		return values;
+	}
+	ClassDB::get_property_list(p_class, &list, false);
+	for (const List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+		const PropertyInfo &info = E->get();
+		if (info.usage & (PROPERTY_USAGE_GROUP | PROPERTY_USAGE_CATEGORY | PROPERTY_USAGE_INTERNAL)) {
+			continue;
+		}
+		const Variant value = p_object->get(info.name);
+		Dictionary v;
+		v["text"] = _value_text(value);
+		v["type"] = Variant::get_type_name(value.get_type());
+		values[info.name] = v;
+	}
+	return values;
 }
 
 Array _signals(const StringName &p_class) {
@@ -158,9 +193,93 @@ Object *_throwaway(const StringName &p_class) {
 	return ClassDB::instance(p_class);
 }
 
+// The classes a script never makes with new(): the engine hands them out
+// (a tree's item, a body's state) or, for one off in games, the class is
+// made directly. Each is read as the engine first hands it out, and the page
+// says how (`made`).
+struct HandedOut {
+	const char *name;
+	const char *made;
+};
+
+const HandedOut HANDED_OUT[] = {
+	{ "TreeItem", "Tree.create_item()" },
+	{ "SceneTreeTimer", "SceneTree.create_timer(1.0)" },
+	{ "Physics2DDirectBodyState", "Physics2DServer.body_get_direct_state() of a new body in a space" },
+	{ "PhysicsDirectBodyState", "PhysicsServer.body_get_direct_state() of a new body" },
+	{ "RootMotionView", "RootMotionView, made though the class is off in games" },
+	{ "InstancePlaceholder", "the scene loader, for an instance it keeps as a placeholder" },
+	{ "VisualShaderNodeOutput", "VisualShader, as a shader's output node" },
+};
+
+// What an object the engine makes with memnew holds.
+template <typename T>
+Dictionary _values_of_new(const StringName &p_class) {
+	T *object = memnew(T);
+	const Dictionary values = _values(p_class, object);
+	memdelete(object);
+	return values;
+}
+
+// Reads what a handed-out object of the class holds into p_class's entry;
+// false when the class is none of those.
+bool _read_handed_out(const String &p_class, Dictionary &r_class) {
+	const HandedOut *found = nullptr;
+	for (const HandedOut &entry : HANDED_OUT) {
+		if (p_class == entry.name) {
+			found = &entry;
+		}
+	}
+	if (!found) {
+		return false;
+	}
+	const StringName name = p_class;
+	Dictionary values;
+	if (p_class == "TreeItem") {
+		Tree *tree = memnew(Tree);
+		values = _values(name, tree->create_item());
+		memdelete(tree);
+	} else if (p_class == "SceneTreeTimer") {
+		SceneTree *tree = Object::cast_to<SceneTree>(OS::get_singleton()->get_main_loop());
+		if (tree) {
+			Ref<SceneTreeTimer> timer = tree->create_timer(1.0);
+			values = _values(name, timer.ptr());
+		}
+		// Never fires: the dump runs no frame, and the tree goes at shutdown.
+	} else if (p_class == "Physics2DDirectBodyState") {
+		// The 2D server hands out the state of a body in a space only.
+		Physics2DServer *server = Physics2DServer::get_singleton();
+		const RID space = server->space_create();
+		const RID body = server->body_create();
+		server->body_set_space(body, space);
+		values = _values(name, server->body_get_direct_state(body));
+		server->free(body);
+		server->free(space);
+	} else if (p_class == "PhysicsDirectBodyState") {
+		PhysicsServer *server = PhysicsServer::get_singleton();
+		const RID body = server->body_create();
+		values = _values(name, server->body_get_direct_state(body));
+		server->free(body);
+	} else if (p_class == "RootMotionView") {
+		values = _values_of_new<RootMotionView>(name);
+	} else if (p_class == "InstancePlaceholder") {
+		values = _values_of_new<InstancePlaceholder>(name);
+	} else {
+		values = _values_of_new<VisualShaderNodeOutput>(name);
+	}
+	if (values.empty()) {
+		return false;
+	}
+	r_class["values"] = values;
+	r_class["values_from"] = found->made;
+	return true;
+}
+
 Array _classes() {
 	List<StringName> list;
 	ClassDB::get_class_list(&list);
+	List<Engine::Singleton> singletons;
+	Engine::get_singleton()->get_singletons(&singletons);
 	Array classes;
 	for (const String &name : _sorted(list)) {
 		Dictionary c;
@@ -170,8 +289,23 @@ Array _classes() {
 		c["enabled"] = ClassDB::is_class_enabled(name);
 		c["instanceable"] = ClassDB::can_instance(name);
 		c["methods"] = _methods(name);
+		// A singleton's class is read from the singleton itself.
 		Object *object = _throwaway(name);
-		c["properties"] = _properties(name, object);
+		Object *singleton = nullptr;
+		for (const List<Engine::Singleton>::Element *E = singletons.front(); E && !object; E = E->next()) {
+			if (E->get().ptr && E->get().ptr->get_class_name() == StringName(name)) {
+				singleton = E->get().ptr;
+				break;
+			}
+		}
+		Object *read = object ? object : singleton;
+		c["properties"] = _properties(name, read);
+		if (read) {
+			c["values"] = _values(name, read);
+			c["values_from"] = object ? "instance" : "singleton";
+		} else {
+			_read_handed_out(name, c);
+		}
 		if (object) {
 			memdelete(object);
 		}

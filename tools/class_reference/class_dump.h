@@ -4,8 +4,11 @@
 
 // What a script can reach once start-up has registered everything, read from
 // the registries themselves: every class with its own methods (argument
-// counts and defaults as the bindings hold them), properties with their
-// defaults, signals and constants; the engine's singletons and named
+// counts and defaults as the bindings hold them), properties, signals and
+// constants, and what every property (inherited ones too) holds on a new
+// object of the class: one made, the singleton the class is, or one the
+// engine hands out (a tree's item); a class none of these reaches takes its
+// defaults from its subclasses in tools/class-reference; the engine's singletons and named
 // integers; the built-in value types' methods, constructors, constants and
 // operators; the script language's built-in function names, reserved words
 // and constants; and every project setting the engine defines.
