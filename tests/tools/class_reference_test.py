@@ -87,6 +87,8 @@ try:
         ("a base's default changed in what is made from it", lambda d: [set_value(n, "step", text="2.0")(d) for n in ("SpinBox", "TextureProgress")],
          "classes/Range.md"),
         ("the type a property reads as changed", set_value("Area2D", "priority", text="0", type_name="int"), "classes/Area2D.md"),
+        ("a default theme's colour changed", lambda d: d["default_theme"]["Button"]["color"].update(font_color="Color( 1, 0, 0, 1 )"), "classes/Button.md"),
+        ("a default theme's item removed", lambda d: d["default_theme"]["HBoxContainer"]["constant"].clear(), "classes/HBoxContainer.md"),
         ("a class removed", lambda d: d["classes"].remove(cls(d, "Timer")), "classes/Timer.md"),
         ("a method renamed", lambda d: cls(d, "Node")["methods"][0].update(name="_get_import_path2"), "classes/Node.md"),
         ("an argument added", add_argument, "classes/Node.md"),
@@ -161,6 +163,26 @@ try:
         ("an int property whose getter gives a float", "Area2D", "| `priority` | int (reads as float) | `0.0` |"),
         ("a bool property whose getter gives an int", "TextEdit", "| `hiding_enabled` | bool (reads as int) | `0` |"),
     ]
+    page_rows += [
+        ("a style box by its class", "Button", "| stylebox | `normal` | [StyleBoxTexture](StyleBoxTexture.md) |"),
+        ("a colour as text", "Button", "| color | `font_color` | `Color( "),
+        ("a constant as a number", "Button", "| constant | `hseparation` | `2` |"),
+        ("a font by its class", "Label", "| font | `font` | [BitmapFont](BitmapFont.md) |"),
+        ("an icon by its class", "WindowDialog", "| icon | `close` | [ImageTexture](ImageTexture.md) |"),
+        ("an item read under another type", "AcceptDialog", "| constant | `margin` (of `Dialogs`) | `8` |"),
+        ("an item read that the default theme lacks", "Button", "| stylebox | `hover_pressed` | none: "),
+        ("a base read under each made class", "ScrollBar", "see those of [HScrollBar](HScrollBar.md), [VScrollBar](VScrollBar.md)"),
+    ]
+    # Every item the default theme holds for a class is on that class's page.
+    for type_name, kinds in dump["default_theme"].items():
+        if not os.path.exists(os.path.join(pages_dir, type_name + ".md")):
+            continue
+        text = page(type_name)
+        for kind, items in kinds.items():
+            for item in items:
+                if "| %s | `%s` |" % (kind, item) not in text:
+                    failures += 1
+                    print("classes/%s.md lacks the default theme's %s %s" % (type_name, kind, item))
     for name, class_name, text in page_rows:
         if text not in page(class_name):
             failures += 1
@@ -176,6 +198,15 @@ try:
     with open(header, "w") as f:
         f.write(text.replace("void add_child(Node *p_child,", "void add_child(Node *p_kid,"))
     expect("an argument renamed", ["--dump", dump_path, "--source-root", copy_root], True, "classes/Node.md")
+    with open(header, "w") as f:
+        f.write(text)
+    # A theme item a control's code reads, added there.
+    label = os.path.join(copy_root, "scene", "gui", "label.cpp")
+    with open(label) as f:
+        label_text = f.read()
+    with open(label, "w") as f:
+        f.write(label_text.replace('get_font("font")', 'get_font("font"); get_color("font_color_glow")', 1))
+    expect("a theme item read in the code", ["--dump", dump_path, "--source-root", copy_root], True, "classes/Label.md")
 
     # The hand-written lines and the list still to write, each a folder of
     # one file per area: a copy of each, with one fault added.

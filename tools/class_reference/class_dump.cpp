@@ -20,6 +20,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/scene_tree_timer.h"
 #include "servers/physics_2d_server.h"
+#include "scene/resources/theme.h"
 #include "scene/resources/visual_shader.h"
 #include "servers/physics_server.h"
 
@@ -551,6 +552,63 @@ Array _settings() {
 	return result;
 }
 
+// A resource item of the theme by its class ("StyleBoxFlat"); null for none.
+String _class_of(const Ref<Resource> &p_item) {
+	return p_item.is_valid() ? p_item->get_class() : String("null");
+}
+
+// The default theme's items: type -> kind -> name -> value text (a colour or
+// a number as text, a style box, font or icon by its class).
+Dictionary _default_theme() {
+	Dictionary types;
+	const Ref<Theme> theme = Theme::get_default();
+	if (theme.is_null()) {
+		return types;
+	}
+	List<StringName> type_list;
+	theme->get_type_list(&type_list);
+	for (const String &type : _sorted(type_list)) {
+		Dictionary kinds;
+		List<StringName> names;
+		Dictionary colors;
+		theme->get_color_list(type, &names);
+		for (const String &name : _sorted(names)) {
+			colors[name] = _value_text(theme->get_color(name, type));
+		}
+		kinds["color"] = colors;
+		names.clear();
+		Dictionary constants;
+		theme->get_constant_list(type, &names);
+		for (const String &name : _sorted(names)) {
+			constants[name] = itos(theme->get_constant(name, type));
+		}
+		kinds["constant"] = constants;
+		names.clear();
+		Dictionary fonts;
+		theme->get_font_list(type, &names);
+		for (const String &name : _sorted(names)) {
+			fonts[name] = _class_of(theme->get_font(name, type));
+		}
+		kinds["font"] = fonts;
+		names.clear();
+		Dictionary styles;
+		theme->get_stylebox_list(type, &names);
+		for (const String &name : _sorted(names)) {
+			styles[name] = _class_of(theme->get_stylebox(name, type));
+		}
+		kinds["stylebox"] = styles;
+		names.clear();
+		Dictionary icons;
+		theme->get_icon_list(type, &names);
+		for (const String &name : _sorted(names)) {
+			icons[name] = _class_of(theme->get_icon(name, type));
+		}
+		kinds["icon"] = icons;
+		types[type] = kinds;
+	}
+	return types;
+}
+
 } // namespace
 
 Dictionary ClassDump::make() {
@@ -560,6 +618,7 @@ Dictionary ClassDump::make() {
 	d["global_constants"] = _global_constants();
 	d["builtin_types"] = _builtin_types();
 	d["script_language"] = _script_language();
+	d["default_theme"] = _default_theme();
 	// Last: making the classes' objects defines the settings they read first.
 	d["settings"] = _settings();
 	return d;

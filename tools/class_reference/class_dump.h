@@ -7,11 +7,12 @@
 // counts and defaults as the bindings hold them), properties, signals and
 // constants, and what every property (inherited ones too) holds on a new
 // object of the class: one made, the singleton the class is, or one the
-// engine hands out (a tree's item); a class none of these reaches takes its
-// defaults from its subclasses in tools/class-reference; the engine's singletons and named
-// integers; the built-in value types' methods, constructors, constants and
-// operators; the script language's built-in function names, reserved words
-// and constants; and every project setting the engine defines.
+// engine hands out (a tree's item); tools/class-reference gives a class none
+// of these reaches its subclasses' defaults. Also the engine's singletons and
+// named integers; the default theme's items; the built-in value types'
+// methods, constructors, constants and operators; the script language's
+// built-in function names, reserved words and constants; and every project
+// setting the engine defines.
 //
 // Argument names are not in the registry (it keeps none); tools/class-reference
 // reads them from the binding declarations in the sources and writes the

@@ -141,6 +141,45 @@ def _engine_callbacks(root):
     return re.findall(r'\{\s*"(\w+)"\s*,\s*"(\w+)"\s*\}', table.group(1)) if table else []
 
 
+_THEME_READ = re.compile(r"\b(?:get|has)_(color|constant|font|stylebox|icon)\s*\(")
+_LITERAL = re.compile(r'"(\w+)"')
+# A function defined at the start of a line, `Type Class::name(...)`: the
+# theme reads below it up to the next are that class's.
+_DEFINITION = re.compile(r"^[A-Za-z_][\w:<>,\s*&]*?\b([A-Za-z_]\w*)::~?[A-Za-z_]\w*\s*\(", re.M)
+
+
+def _theme_reads(text):
+    """[(class, kind, item name, theme type or None)] of the theme items the
+    functions of a source file read by a literal name: `get_color("font_color")`
+    reads the control's own type (None), `get_icon("close", "Dialogs")` a named
+    one; a name chosen by a ternary gives each of its literals."""
+    reads = []
+    definitions = [(m.start(), m.group(1)) for m in _DEFINITION.finditer(text)]
+    for m in _THEME_READ.finditer(text):
+        close = _match_close(text, m.end() - 1, "(", ")")
+        if close < 0:
+            continue
+        args = split_top(text[m.end():close])
+        if not args:
+            continue
+        owner = None
+        for start, cls in definitions:
+            if start > m.start():
+                break
+            owner = cls
+        if owner is None:
+            continue
+        type_name = None
+        if len(args) > 1:
+            typed = re.match(r'^\s*"(\w+)"\s*$', args[1])
+            if not typed:
+                continue
+            type_name = typed.group(1)
+        for name in _LITERAL.findall(args[0]):
+            reads.append((owner, m.group(1), name, type_name))
+    return reads
+
+
 class Declaration:
     def __init__(self, result, parameters, is_const):
         self.result = result
@@ -162,6 +201,8 @@ class SourceIndex:
         # _scs_create(_ready)): the script callbacks it calls are among them.
         self.called_names = set()
         self.engine_callbacks = _engine_callbacks(root)
+        # class -> {(kind, item name, theme type or None)} its code reads.
+        self.theme_reads = {}
         for top in SOURCE_DIRS:
             for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
                 dirnames.sort()
@@ -199,6 +240,8 @@ class SourceIndex:
                 self._rank[name] = rank
                 self.enums[name] = _enums(full_body)
         if path.endswith(".cpp"):
+            for owner, kind, name, type_name in _theme_reads(text):
+                self.theme_reads.setdefault(owner, set()).add((kind, name, type_name))
             for m in _BIND.finditer(text):
                 self.bindings.setdefault((m.group(3), m.group(1)), (m.group(4), m.group(2)))
             for m in _VARARG_BIND.finditer(text):
