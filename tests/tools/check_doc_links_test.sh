@@ -17,6 +17,8 @@ make_tree() {
 		printf '# %s\n' "$class" >"docs/reference/classes/$class.md"
 	done
 	printf '# Node\n\n### enum PauseMode\n' >docs/reference/classes/Node.md
+	printf '# File\n' >docs/reference/classes/File.md
+	printf '# _File\n\nScripts name this class `File`: see [File](File.md).\n' >docs/reference/classes/_File.md
 	printf '# Global scope\n\n| Name | Class |\n|---|---|\n| `OS` | [_OS](classes/_OS.md) |\n' >docs/reference/global-scope.md
 	printf '# Game\n\nSee [the guide](docs/first-game.md).\n' >README.md
 	printf '# Guide\n\n## 1. Where `user://` is\n\nThe [example](examples/ex/README.md).\n' >docs/first-game.md
@@ -66,6 +68,10 @@ pass||printf '\tvar l = Label.new()\n' >>docs/examples/ex/main.tu && echo '[Labe
 fail|links no reference page for Label (used in main.tscn)|printf '[sub_resource type="Label" id=1]\n' >>docs/examples/ex/main.tscn
 pass||printf '[node name="Other" type="Unregistered" parent="."]\n' >>docs/examples/ex/main.tscn
 fail|docs/reference/classes: not there|rm -r docs/reference/classes
+fail|docs/first-game.md:6: the link reference/classes/_File.md reaches a page that only sends the reader on to File.md; link reference/classes/File.md|echo '[File](reference/classes/_File.md)' >>docs/first-game.md
+fail|the link ../../reference/classes/_File.md#x reaches a page that only sends the reader on to File.md; link ../../reference/classes/File.md|echo '[File](../../reference/classes/_File.md#x)' >>docs/examples/ex/README.md
+pass||echo '[File](reference/classes/File.md)' >>docs/first-game.md
+pass||printf '# _File\n\nScripts name this class `File`: see [File](File.md), and more.\n' >docs/reference/classes/_File.md && echo '[File](reference/classes/_File.md)' >>docs/first-game.md
 CASES
 
 if [ "$failures" -ne 0 ]; then
