@@ -1152,16 +1152,44 @@ static void op_string_concat(const Variant &p_a, const Variant &p_b, Variant &r_
 	r_ret = p_a.operator String() + p_b.operator String();
 }
 
-// Bitwise operators: two ints only. A shift count outside 0 to 63 is refused.
+// Bitwise operators: two ints only.
+//
+// A shift takes any int count, with the result a shift of unbounded width
+// would give, cut to 64 bits: a count of 64 or more shifts every bit out (0
+// to the left; 0, or -1 for a negative value, to the right) and a negative
+// count shifts the other way, so `a << -n` is `a >> n`. The other choice, the
+// count modulo 64 as the processor takes it, makes `1 << 64` give 1, which
+// no game means. Every front end and the script compiler's constant folding
+// evaluate shifts here, so a folded constant and a run-time shift agree.
+
+// Bits past the last of a 64-bit value: a count this far shifts all of them out.
+static const int64_t SHIFT_WIDTH = 64;
+
+static int64_t shift_left_int(int64_t p_value, uint64_t p_count) {
+	return p_count >= uint64_t(SHIFT_WIDTH) ? 0 : (int64_t)((uint64_t)p_value << p_count);
+}
+
+static int64_t shift_right_int(int64_t p_value, uint64_t p_count) {
+	if (p_count >= uint64_t(SHIFT_WIDTH)) {
+		return p_value < 0 ? -1 : 0;
+	}
+	// Arithmetic shift, spelled so that it does not depend on the compiler.
+	return p_value >= 0 ? (int64_t)((uint64_t)p_value >> p_count) : (int64_t) ~(~(uint64_t)p_value >> p_count);
+}
+
+// The size of a negative count, taken in unsigned arithmetic so that the
+// lowest int has one too.
+static uint64_t shift_count_size(int64_t p_count) {
+	return p_count < 0 ? uint64_t(0) - uint64_t(p_count) : uint64_t(p_count);
+}
 
 template <int T>
 static void op_shift_left(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
 	if (T == Variant::INT && p_b.get_type() == Variant::INT) {
+		int64_t a = VI::get_int(p_a);
 		int64_t count = VI::get_int(p_b);
-		if (count >= 0 && count <= 63) {
-			r_ret = (int64_t)((uint64_t)VI::get_int(p_a) << count);
-			return;
-		}
+		r_ret = count >= 0 ? shift_left_int(a, count) : shift_right_int(a, shift_count_size(count));
+		return;
 	}
 	r_valid = false;
 }
@@ -1169,13 +1197,10 @@ static void op_shift_left(const Variant &p_a, const Variant &p_b, Variant &r_ret
 template <int T>
 static void op_shift_right(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
 	if (T == Variant::INT && p_b.get_type() == Variant::INT) {
+		int64_t a = VI::get_int(p_a);
 		int64_t count = VI::get_int(p_b);
-		if (count >= 0 && count <= 63) {
-			int64_t a = VI::get_int(p_a);
-			// Arithmetic shift, spelled so that it does not depend on the compiler.
-			r_ret = a >= 0 ? (int64_t)((uint64_t)a >> count) : (int64_t) ~(~(uint64_t)a >> count);
-			return;
-		}
+		r_ret = count >= 0 ? shift_right_int(a, count) : shift_left_int(a, shift_count_size(count));
+		return;
 	}
 	r_valid = false;
 }

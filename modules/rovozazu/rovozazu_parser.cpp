@@ -2279,11 +2279,13 @@ void ROVozazuParser::_parse_pattern_block(BlockNode *p_block, Vector<PatternBran
 			branch->patterns.push_back(pattern);
 		}
 		// A branch of several patterns binds no names: whichever pattern
-		// matched, each name it declares must have a value.
+		// matched, each name it declares must have a value. Refused here,
+		// with the text lowering would give, since lowering lets a binding
+		// pattern through after one that binds nothing.
 		if (branch->patterns.size() > 1) {
 			for (int i = 0; i < branch->patterns.size(); i++) {
 				if (_pattern_binds(branch->patterns[i])) {
-					_set_error("Cannot use bindings with multipattern.");
+					_set_error("Multipatterns can't contain bindings");
 					return;
 				}
 			}

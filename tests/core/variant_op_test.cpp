@@ -198,15 +198,47 @@ TEST(VariantOperators, Bitwise) {
 			{ Variant::OP_SHIFT_RIGHT, MIN, 63, true, -1 },
 			{ Variant::OP_SHIFT_RIGHT, 16, 0, true, 16 },
 			{ Variant::OP_SHIFT_LEFT, 1, 4.0, false, Variant() },
-			{ Variant::OP_SHIFT_LEFT, 1, 64, false, Variant() },
-			{ Variant::OP_SHIFT_LEFT, 1, -1, false, Variant() },
-			{ Variant::OP_SHIFT_RIGHT, 1, 1000, false, Variant() },
 			{ Variant::OP_BIT_AND, 12, 10, true, 8 },
 			{ Variant::OP_BIT_OR, 12, 10, true, 14 },
 			{ Variant::OP_BIT_XOR, 12, 10, true, 6 },
 			{ Variant::OP_BIT_AND, true, 1, false, Variant() },
 			{ Variant::OP_BIT_NEGATE, 0, "ignored", true, -1 },
 			{ Variant::OP_BIT_NEGATE, 1.0, Variant(), false, Variant() },
+	});
+}
+
+// A shift takes any count: as far as a shift of unbounded width would go, cut
+// to 64 bits, and a negative count shifts the other way.
+TEST(VariantOperators, ShiftsTakeAnyCount) {
+	const int64_t MIN = std::numeric_limits<int64_t>::min();
+	check_cases({
+			{ Variant::OP_SHIFT_LEFT, 5, -65, true, 0 },
+			{ Variant::OP_SHIFT_LEFT, 5, -1, true, 2 },
+			{ Variant::OP_SHIFT_LEFT, 5, 0, true, 5 },
+			{ Variant::OP_SHIFT_LEFT, 5, 63, true, MIN },
+			{ Variant::OP_SHIFT_LEFT, 5, 64, true, 0 },
+			{ Variant::OP_SHIFT_LEFT, 5, 1000, true, 0 },
+			{ Variant::OP_SHIFT_LEFT, -5, -65, true, -1 },
+			{ Variant::OP_SHIFT_LEFT, -5, -1, true, -3 },
+			{ Variant::OP_SHIFT_LEFT, -5, 0, true, -5 },
+			{ Variant::OP_SHIFT_LEFT, -5, 63, true, MIN },
+			{ Variant::OP_SHIFT_LEFT, -5, 64, true, 0 },
+			{ Variant::OP_SHIFT_LEFT, -5, 1000, true, 0 },
+			{ Variant::OP_SHIFT_RIGHT, 5, -65, true, 0 },
+			{ Variant::OP_SHIFT_RIGHT, 5, -1, true, 10 },
+			{ Variant::OP_SHIFT_RIGHT, 5, 0, true, 5 },
+			{ Variant::OP_SHIFT_RIGHT, 5, 63, true, 0 },
+			{ Variant::OP_SHIFT_RIGHT, 5, 64, true, 0 },
+			{ Variant::OP_SHIFT_RIGHT, 5, 1000, true, 0 },
+			{ Variant::OP_SHIFT_RIGHT, -5, -65, true, 0 },
+			{ Variant::OP_SHIFT_RIGHT, -5, -1, true, -10 },
+			{ Variant::OP_SHIFT_RIGHT, -5, 0, true, -5 },
+			{ Variant::OP_SHIFT_RIGHT, -5, 63, true, -1 },
+			{ Variant::OP_SHIFT_RIGHT, -5, 64, true, -1 },
+			{ Variant::OP_SHIFT_RIGHT, -5, 1000, true, -1 },
+			// The lowest count has a size too: past 63 the other way.
+			{ Variant::OP_SHIFT_LEFT, -5, MIN, true, -1 },
+			{ Variant::OP_SHIFT_RIGHT, 5, MIN, true, 0 },
 	});
 }
 

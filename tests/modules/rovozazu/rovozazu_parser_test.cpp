@@ -363,6 +363,11 @@ TEST(ROVozazuParserTest, ErrorsWithTheirLines) {
 		{ "func f():\n\tpass x\n", "Expected ';' or <NewLine>.", 2 },
 		{ "func f():\n\tif true\n\t\tpass\n", "':' expected at end of line.", 2 },
 		{ "func f(x):\n\tmatch x:\n\t\t1, var y:\n\t\t\tpass\n", "Cannot use bindings with multipattern.", 3 },
+		// A branch of several patterns binds nothing, however deep the binding.
+		{ "func f(x):\n\tmatch x:\n\t\t[var a], [var b]:\n\t\t\tpass\n", "Multipatterns can't contain bindings", 3 },
+		{ "func f(x):\n\tmatch x:\n\t\t[var a], 1:\n\t\t\tpass\n", "Multipatterns can't contain bindings", 3 },
+		{ "func f(x):\n\tmatch x:\n\t\tvar a, 1:\n\t\t\tpass\n", "Multipatterns can't contain bindings", 3 },
+		{ "func f(x):\n\tmatch x:\n\t\t1, {\"k\": var v}:\n\t\t\tpass\n", "Multipatterns can't contain bindings", 3 },
 		{ "func f(x):\n\tmatch x:\n\t\t[1, .., 2]:\n\t\t\tpass\n", "'..' pattern only allowed at the end of an array pattern", 3 },
 		{ "func f(x):\n\tmatch x:\n\t\tx + 1:\n\t\t\tpass\n", "Invalid operator in pattern. Only index (`A.B`) is allowed", 3 },
 		{ "func f() -> int:\n\tpass\n", "Non-void function must return a value in all possible paths.", 1 },

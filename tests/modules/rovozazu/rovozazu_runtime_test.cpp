@@ -485,6 +485,44 @@ TEST_F(ROVozazuRuntime, CompileErrorsAreReported) {
 	EXPECT_EQ(r.errors[0], "Compile Error: 'break'' not within loop");
 }
 
+// A shift folded while the script compiles, one run by the machine and one
+// in place give what the engine's operator gives, for every count: the
+// folding and the running share one rule (its values are the core tests').
+TEST_F(ROVozazuRuntime, ShiftsFoldedAndRunGiveTheOperatorsResult) {
+	const int64_t values[] = { 5, -5 };
+	const int64_t counts[] = { -65, -1, 0, 63, 64, 1000 };
+	const Variant::Operator ops[] = { Variant::OP_SHIFT_LEFT, Variant::OP_SHIFT_RIGHT };
+	std::string constants;
+	std::string body = "func v(x):\n\treturn x\nfunc run():\n";
+	std::string expected;
+	int row = 0;
+	for (Variant::Operator op : ops) {
+		const std::string sign = op == Variant::OP_SHIFT_LEFT ? "<<" : ">>";
+		for (int64_t value : values) {
+			for (int64_t count : counts) {
+				const std::string a = std::to_string(value);
+				const std::string n = std::to_string(count);
+				const std::string c = "C" + std::to_string(row++);
+				constants += "const " + c + " = " + a + " " + sign + " " + n + "\n";
+				// Through v() the operands are unknown until the call runs.
+				body += "\tvar " + c + "_run = v(" + a + ") " + sign + " v(" + n + ")\n";
+				body += "\tvar " + c + "_in_place = v(" + a + ")\n\t" + c + "_in_place " + sign + "= v(" + n + ")\n";
+				body += "\tprint(" + c + ", \" \", " + c + "_run, \" \", " + c + "_in_place)\n";
+				Variant result;
+				bool valid = true;
+				Variant::evaluate(op, value, count, result, valid);
+				ASSERT_TRUE(valid) << a << " " << sign << " " << n;
+				const std::string text = String(result).utf8().get_data();
+				expected += text + " " + text + " " + text + "\n";
+			}
+		}
+	}
+	RunResult r = run_script((constants + body).c_str());
+	ASSERT_TRUE(r.compiled) << (r.errors.empty() ? std::string() : r.errors[0]);
+	EXPECT_EQ(r.errors, std::vector<std::string>{});
+	EXPECT_EQ(r.printed, expected);
+}
+
 // Every run-time error the machine words itself, by the one rule of
 // rovozazu_function.h: each is reported once at its statement's line, and
 // then either the function goes on ("b" is printed) or the call ends with
