@@ -275,7 +275,7 @@ void ROVozazuParser::_parse_statement(BlockNode *p_block, bool p_static, int p_b
 			}
 			if (tokenizer->get_token() == TK::TK_ASSIGN) {
 				tokenizer->advance();
-				Node *subexpr = _parse_and_reduce_expression(p_block, p_static);
+				Node *subexpr = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
 				if (!subexpr) {
 					if (_recover_from_completion()) {
 						break;
@@ -316,7 +316,7 @@ void ROVozazuParser::_parse_statement(BlockNode *p_block, bool p_static, int p_b
 		} break;
 		case TK::TK_IF: {
 			tokenizer->advance();
-			Node *condition = _parse_and_reduce_expression(p_block, p_static);
+			Node *condition = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
 			if (!condition) {
 				if (_recover_from_completion()) {
 					break;
@@ -375,7 +375,7 @@ void ROVozazuParser::_parse_statement(BlockNode *p_block, bool p_static, int p_b
 					ControlFlowNode *cf_else = alloc_node<ControlFlowNode>();
 					cf_else->cf_type = ControlFlowNode::CF_IF;
 
-					Node *elif_cond = _parse_and_reduce_expression(p_block, p_static);
+					Node *elif_cond = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
 					if (!elif_cond) {
 						if (_recover_from_completion()) {
 							break;
@@ -443,7 +443,7 @@ void ROVozazuParser::_parse_statement(BlockNode *p_block, bool p_static, int p_b
 		} break;
 		case TK::TK_WHILE: {
 			tokenizer->advance();
-			Node *condition = _parse_and_reduce_expression(p_block, p_static);
+			Node *condition = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
 			if (!condition) {
 				if (_recover_from_completion()) {
 					break;
@@ -480,12 +480,11 @@ void ROVozazuParser::_parse_statement(BlockNode *p_block, bool p_static, int p_b
 			IdentifierNode *id = alloc_node<IdentifierNode>();
 			id->name = tokenizer->get_token_literal();
 			tokenizer->advance();
-			if (tokenizer->get_token() != TK::TK_IN) {
-				_set_error("'in' expected after identifier");
+			if (!_expect(TK::TK_IN, "'in' expected after identifier")) {
 				return;
 			}
 			tokenizer->advance();
-			Node *container = _parse_and_reduce_expression(p_block, p_static);
+			Node *container = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
 			if (!container) {
 				if (_recover_from_completion()) {
 					break;
@@ -570,7 +569,7 @@ void ROVozazuParser::_parse_statement(BlockNode *p_block, bool p_static, int p_b
 				p_block->statements.push_back(cf_return);
 				_end_statement();
 			} else {
-				Node *retexpr = _parse_and_reduce_expression(p_block, p_static);
+				Node *retexpr = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
 				if (!retexpr) {
 					if (_recover_from_completion()) {
 						break;
@@ -589,7 +588,7 @@ void ROVozazuParser::_parse_statement(BlockNode *p_block, bool p_static, int p_b
 		case TK::TK_MATCH: {
 			tokenizer->advance();
 			MatchNode *match_node = alloc_node<MatchNode>();
-			Node *val_to_match = _parse_and_reduce_expression(p_block, p_static);
+			Node *val_to_match = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
 			if (!val_to_match) {
 				if (_recover_from_completion()) {
 					break;
@@ -620,7 +619,7 @@ void ROVozazuParser::_parse_statement(BlockNode *p_block, bool p_static, int p_b
 		} break;
 		case TK::TK_ASSERT: {
 			tokenizer->advance();
-			Node *condition = _parse_and_reduce_expression(p_block, p_static);
+			Node *condition = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
 			if (!condition) {
 				if (_recover_from_completion()) {
 					break;
@@ -645,7 +644,7 @@ void ROVozazuParser::_parse_statement(BlockNode *p_block, bool p_static, int p_b
 			}
 		} break;
 		default: {
-			Node *expression = _parse_and_reduce_expression(p_block, p_static, false, true);
+			Node *expression = _parse_and_reduce_expression(p_block, ExpressionContext::statement(p_static));
 			if (!expression) {
 				if (_recover_from_completion()) {
 					break;
@@ -968,8 +967,7 @@ void ROVozazuParser::_parse_class_body(ClassNode *p_class) {
 			} break;
 			case TK::TK_STATIC:
 				tokenizer->advance();
-				if (tokenizer->get_token() != TK::TK_FUNC) {
-					_set_error("Expected 'func'.");
+				if (!_expect(TK::TK_FUNC, "Expected 'func'.")) {
 					return;
 				}
 				if (!_parse_function(p_class)) {
@@ -985,8 +983,7 @@ void ROVozazuParser::_parse_class_body(ClassNode *p_class) {
 				tokenizer->advance();
 				// Any name-like token would do, but a keyword has no identifier
 				// to read; such a signal could never be connected by name.
-				if (tokenizer->get_token() != TK::TK_IDENTIFIER) {
-					_set_error("Expected identifier after 'signal'.");
+				if (!_expect(TK::TK_IDENTIFIER, "Expected identifier after 'signal'.")) {
 					return;
 				}
 				ClassNode::Signal sig;
@@ -1017,8 +1014,7 @@ void ROVozazuParser::_parse_class_body(ClassNode *p_class) {
 						}
 						if (tokenizer->get_token() == TK::TK_COMMA) {
 							tokenizer->advance();
-						} else if (tokenizer->get_token() != TK::TK_PAREN_CLOSE) {
-							_set_error("Expected ',' or ')' after signal parameter identifier.");
+						} else if (!_expect(TK::TK_PAREN_CLOSE, "Expected ',' or ')' after signal parameter identifier.")) {
 							return;
 						}
 					}
@@ -1059,8 +1055,7 @@ void ROVozazuParser::_parse_class_body(ClassNode *p_class) {
 				break;
 			case TK::TK_ONREADY:
 				tokenizer->advance();
-				if (tokenizer->get_token() != TK::TK_VAR) {
-					_set_error("Expected 'var'.");
+				if (!_expect(TK::TK_VAR, "Expected 'var'.")) {
 					return;
 				}
 				break;
@@ -1147,8 +1142,7 @@ bool ROVozazuParser::_parse_function(ClassNode *p_class) {
 	if (earlier) {
 		_set_error(_line_clash("Function", name, (*earlier)->line));
 	}
-	if (tokenizer->get_token() != TK::TK_PAREN_OPEN) {
-		_set_error("Expected '(' after identifier (syntax: 'func <identifier>([arguments]):' ).");
+	if (!_expect(TK::TK_PAREN_OPEN, "Expected '(' after identifier (syntax: 'func <identifier>([arguments]):' ).")) {
 		return false;
 	}
 	tokenizer->advance();
@@ -1195,7 +1189,7 @@ bool ROVozazuParser::_parse_function(ClassNode *p_class) {
 			if (tokenizer->get_token() == TK::TK_ASSIGN) {
 				defaulting = true;
 				tokenizer->advance();
-				Node *defval = _parse_and_reduce_expression(p_class, is_static);
+				Node *defval = _parse_and_reduce_expression(p_class, ExpressionContext::code(is_static));
 				if (!defval || error_set) {
 					return false;
 				}
@@ -1216,8 +1210,7 @@ bool ROVozazuParser::_parse_function(ClassNode *p_class) {
 			if (tokenizer->get_token() == TK::TK_COMMA) {
 				tokenizer->advance();
 				continue;
-			} else if (tokenizer->get_token() != TK::TK_PAREN_CLOSE) {
-				_set_error("Expected ',' or ')'.");
+			} else if (!_expect(TK::TK_PAREN_CLOSE, "Expected ',' or ')'.")) {
 				return false;
 			}
 			break;
@@ -1254,8 +1247,7 @@ bool ROVozazuParser::_parse_function(ClassNode *p_class) {
 
 			if (tokenizer->get_token() == TK::TK_PERIOD) {
 				tokenizer->advance();
-				if (tokenizer->get_token() != TK::TK_PAREN_OPEN) {
-					_set_error("expected '(' for parent constructor arguments.");
+				if (!_expect(TK::TK_PAREN_OPEN, "expected '(' for parent constructor arguments.")) {
 					return false;
 				}
 				tokenizer->advance();
@@ -1263,7 +1255,7 @@ bool ROVozazuParser::_parse_function(ClassNode *p_class) {
 					parenthesis++;
 					while (true) {
 						current_function = function;
-						Node *arg = _parse_and_reduce_expression(p_class, false);
+						Node *arg = _parse_and_reduce_expression(p_class, ExpressionContext::code(false));
 						current_function = nullptr;
 						if (!arg) {
 							return false;
@@ -1273,8 +1265,7 @@ bool ROVozazuParser::_parse_function(ClassNode *p_class) {
 							tokenizer->advance();
 							continue;
 						}
-						if (tokenizer->get_token() != TK::TK_PAREN_CLOSE) {
-							_set_error("Expected ',' or ')'.");
+						if (!_expect(TK::TK_PAREN_CLOSE, "Expected ',' or ')'.")) {
 							return false;
 						}
 						break;
@@ -1384,7 +1375,7 @@ bool ROVozazuParser::_parse_member(ClassNode *p_class) {
 	if (tokenizer->get_token() == TK::TK_ASSIGN) {
 		int line = tokenizer->get_token_line();
 		tokenizer->advance();
-		Node *subexpr = _parse_and_reduce_expression(p_class, false, autoexport || member.export_info.type != Variant::NIL);
+		Node *subexpr = _parse_and_reduce_expression(p_class, ExpressionContext::member_default(autoexport || member.export_info.type != Variant::NIL));
 		if (!subexpr) {
 			if (_recover_from_completion()) {
 				return true;
@@ -1543,13 +1534,12 @@ bool ROVozazuParser::_parse_constant(ClassNode *p_class) {
 		}
 	}
 
-	if (tokenizer->get_token() != TK::TK_ASSIGN) {
-		_set_error("Constant expects assignment.");
+	if (!_expect(TK::TK_ASSIGN, "Constant expects assignment.")) {
 		return false;
 	}
 	tokenizer->advance();
 
-	Node *subexpr = _parse_and_reduce_expression(p_class, true, true);
+	Node *subexpr = _parse_and_reduce_expression(p_class, ExpressionContext::constant());
 	if (!subexpr) {
 		if (_recover_from_completion()) {
 			return true;
@@ -1588,8 +1578,7 @@ bool ROVozazuParser::_parse_enum(ClassNode *p_class) {
 		}
 		tokenizer->advance();
 	}
-	if (tokenizer->get_token() != TK::TK_BRACE_OPEN) {
-		_set_error("Expected '{' in enum declaration");
+	if (!_expect(TK::TK_BRACE_OPEN, "Expected '{' in enum declaration")) {
 		return false;
 	}
 	tokenizer->advance();
@@ -1608,7 +1597,7 @@ bool ROVozazuParser::_parse_enum(ClassNode *p_class) {
 			ConstantNode *enum_value_expr;
 			if (tokenizer->get_token() == TK::TK_ASSIGN) {
 				tokenizer->advance();
-				Node *subexpr = _parse_and_reduce_expression(p_class, true, true);
+				Node *subexpr = _parse_and_reduce_expression(p_class, ExpressionContext::constant());
 				if (!subexpr) {
 					if (_recover_from_completion()) {
 						break;
@@ -1748,8 +1737,7 @@ bool ROVozazuParser::_parse_export_hint(ClassNode *p_class) {
 							WARN_DEPRECATED_ONCE();
 							break;
 						}
-						if (tokenizer->get_token() != TK::TK_COMMA) {
-							_set_error("Expected ',' in bit flags hint.");
+						if (!_expect(TK::TK_COMMA, "Expected ',' in bit flags hint.")) {
 							return false;
 						}
 						pending_export.hint = PROPERTY_HINT_FLAGS;
@@ -1782,8 +1770,7 @@ bool ROVozazuParser::_parse_export_hint(ClassNode *p_class) {
 						if (is_ident("EASE")) {
 							pending_export.hint = PROPERTY_HINT_EXP_EASING;
 							tokenizer->advance();
-							if (tokenizer->get_token() != TK::TK_PAREN_CLOSE) {
-								_set_error("Expected ')' in hint.");
+							if (!_expect(TK::TK_PAREN_CLOSE, "Expected ')' in hint.")) {
 								return false;
 							}
 							break;
@@ -1794,8 +1781,7 @@ bool ROVozazuParser::_parse_export_hint(ClassNode *p_class) {
 							if (tokenizer->get_token() == TK::TK_PAREN_CLOSE) {
 								break;
 							}
-							if (tokenizer->get_token() != TK::TK_COMMA) {
-								_set_error("Expected ')' or ',' in exponential range hint.");
+							if (!_expect(TK::TK_COMMA, "Expected ')' or ',' in exponential range hint.")) {
 								return false;
 							}
 							tokenizer->advance();
@@ -1878,8 +1864,7 @@ bool ROVozazuParser::_parse_export_hint(ClassNode *p_class) {
 							}
 							pending_export.hint = PROPERTY_HINT_GLOBAL_DIR;
 							tokenizer->advance();
-							if (tokenizer->get_token() != TK::TK_PAREN_CLOSE) {
-								_set_error("Expected ')' in hint.");
+							if (!_expect(TK::TK_PAREN_CLOSE, "Expected ')' in hint.")) {
 								return false;
 							}
 						} else {
@@ -1919,8 +1904,7 @@ bool ROVozazuParser::_parse_export_hint(ClassNode *p_class) {
 								tokenizer->advance();
 							}
 						}
-						if (tokenizer->get_token() != TK::TK_PAREN_CLOSE) {
-							_set_error("Expected ')' in hint.");
+						if (!_expect(TK::TK_PAREN_CLOSE, "Expected ')' in hint.")) {
 							return false;
 						}
 						break;
@@ -1928,8 +1912,7 @@ bool ROVozazuParser::_parse_export_hint(ClassNode *p_class) {
 					if (is_ident("MULTILINE")) {
 						pending_export.hint = PROPERTY_HINT_MULTILINE_TEXT;
 						tokenizer->advance();
-						if (tokenizer->get_token() != TK::TK_PAREN_CLOSE) {
-							_set_error("Expected ')' in hint.");
+						if (!_expect(TK::TK_PAREN_CLOSE, "Expected ')' in hint.")) {
 							return false;
 						}
 						break;
@@ -1953,7 +1936,7 @@ bool ROVozazuParser::_parse_export_hint(ClassNode *p_class) {
 		}
 	} else {
 		parenthesis++;
-		Node *subexpr = _parse_and_reduce_expression(p_class, true, true);
+		Node *subexpr = _parse_and_reduce_expression(p_class, ExpressionContext::constant());
 		if (!subexpr) {
 			if (_recover_from_completion()) {
 				return false;
@@ -2113,7 +2096,7 @@ ROVozazuParser::PatternNode *ROVozazuParser::_parse_pattern(bool p_static) {
 				if (error_set) {
 					return nullptr;
 				}
-				Node *key = _parse_and_reduce_expression(pattern, p_static);
+				Node *key = _parse_and_reduce_expression(pattern, ExpressionContext::code(p_static));
 				if (!key) {
 					_set_error("Not a valid key in pattern");
 					return nullptr;
@@ -2143,7 +2126,7 @@ ROVozazuParser::PatternNode *ROVozazuParser::_parse_pattern(bool p_static) {
 			}
 		} break;
 		default: {
-			Node *value = _parse_and_reduce_expression(pattern, p_static);
+			Node *value = _parse_and_reduce_expression(pattern, ExpressionContext::code(p_static));
 			if (!value) {
 				_set_error("Expect constant expression or variables in a pattern");
 				return nullptr;

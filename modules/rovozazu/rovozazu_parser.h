@@ -494,26 +494,57 @@ private:
 	// of the name, p_argument the argument of the call the cursor is in.
 	void _record_completion_and_advance(CompletionType p_type, const StringName &p_typed = StringName(), int p_argument = 0);
 
-	bool _parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static, bool p_can_codecomplete = false, bool p_parsing_constant = false);
-	Node *_parse_expression(Node *p_parent, bool p_static, bool p_allow_assign = false, bool p_parsing_constant = false);
+	// What the expression being read may hold. The readers of its parts pass
+	// it down as it is; a part that may hold less (a call's argument holds no
+	// assignment) is read with a narrowed copy.
+	struct ExpressionContext {
+		// No instance to name: a static function's body, or a class constant.
+		bool is_static = false;
+		// An assignment may follow the first operand: only in a statement's
+		// own expression, since an assignment gives no value.
+		bool allow_assign = false;
+		// A name known now (a class constant, a global constant, a named
+		// script class) is read as its value, so that the expression folds
+		// into one constant: constants, enum values and exported defaults.
+		bool is_constant = false;
+
+		// An expression inside a function body (or a default argument).
+		static ExpressionContext code(bool p_static) { return ExpressionContext{ p_static, false, false }; }
+		// A statement's own expression, which may assign.
+		static ExpressionContext statement(bool p_static) { return ExpressionContext{ p_static, true, false }; }
+		// A class constant or enum value.
+		static ExpressionContext constant() { return ExpressionContext{ true, false, true }; }
+		// A member variable's default, constant when it is exported.
+		static ExpressionContext member_default(bool p_exported) { return ExpressionContext{ false, false, p_exported }; }
+		ExpressionContext without_assign() const { return ExpressionContext{ is_static, false, is_constant }; }
+	};
+
+	// The current token must be p_token; if it is not, p_error is set and
+	// the answer is false. The token is not consumed: callers step past it.
+	bool _expect(ROVozazuTokenizer::Token p_token, const char *p_error);
+
+	bool _parse_arguments(Node *p_parent, Vector<Node *> &p_args, const ExpressionContext &p_context);
+	Node *_parse_expression(Node *p_parent, const ExpressionContext &p_context);
 	// The operand readers, one per kind of operand (rovozazu_parser_expression.cpp).
-	Node *_parse_expression_operand(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant, Vector<Expression> &r_expression);
+	Node *_parse_expression_operand(Node *p_parent, const ExpressionContext &p_context, Vector<Expression> &r_expression);
 	bool _parse_unary_operator(Vector<Expression> &r_expression);
-	Node *_parse_bracketed_operand(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant);
+	Node *_parse_bracketed_operand(Node *p_parent, const ExpressionContext &p_context);
 	Node *_parse_node_path_operand();
 	Node *_parse_constant_operand();
-	Node *_parse_preload_operand(Node *p_parent, bool p_static);
-	Node *_parse_yield_operand(Node *p_parent, bool p_static);
-	Node *_parse_built_in_type_member(bool p_static, bool p_parsing_constant);
-	Node *_parse_call_operand(bool p_static, bool p_parsing_constant);
-	Node *_parse_identifier_operand(bool p_parsing_constant);
-	Node *_parse_parent_call_operand(bool p_static, bool p_parsing_constant);
-	Node *_parse_array_operand(bool p_static, bool p_allow_assign, bool p_parsing_constant);
-	Node *_parse_dictionary_operand(bool p_static, bool p_allow_assign, bool p_parsing_constant);
-	Node *_parse_operand_suffixes(Node *p_operand, bool p_static, bool p_allow_assign, bool p_parsing_constant);
-	Node *_parse_member_suffix(Node *p_base, bool p_static, bool p_parsing_constant);
+	Node *_parse_preload_operand(Node *p_parent, const ExpressionContext &p_context);
+	Node *_parse_yield_operand(Node *p_parent, const ExpressionContext &p_context);
+	Node *_parse_built_in_type_member(const ExpressionContext &p_context);
+	Node *_parse_call_operand(const ExpressionContext &p_context);
+	Node *_parse_identifier_operand(const ExpressionContext &p_context);
+	Node *_parse_parent_call_operand(const ExpressionContext &p_context);
+	Node *_parse_array_operand(const ExpressionContext &p_context);
+	Node *_parse_dictionary_operand(const ExpressionContext &p_context);
+	Node *_parse_operand_suffixes(Node *p_operand, const ExpressionContext &p_context);
+	Node *_parse_member_suffix(Node *p_base, const ExpressionContext &p_context);
 	Node *_reduce_expression(Node *p_node, bool p_to_const = false);
-	Node *_parse_and_reduce_expression(Node *p_parent, bool p_static, bool p_reduce_const = false, bool p_allow_assign = false);
+	// Reads an expression and folds what is constant in it (all of it, for a
+	// constant context, or the read fails).
+	Node *_parse_and_reduce_expression(Node *p_parent, const ExpressionContext &p_context);
 	Node *_fold_expression(Vector<Expression> &r_expression, int p_line);
 
 	Variant::Operator _get_variant_operation(const OperatorNode::Operator &p_op) const;

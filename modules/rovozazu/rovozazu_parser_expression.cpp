@@ -13,7 +13,15 @@
 
 typedef ROVozazuTokenizer TK;
 
-bool ROVozazuParser::_parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static, bool p_can_codecomplete, bool p_parsing_constant) {
+bool ROVozazuParser::_expect(TK::Token p_token, const char *p_error) {
+	if (tokenizer->get_token() == p_token) {
+		return true;
+	}
+	_set_error(p_error);
+	return false;
+}
+
+bool ROVozazuParser::_parse_arguments(Node *p_parent, Vector<Node *> &p_args, const ExpressionContext &p_context) {
 	if (tokenizer->get_token() == TK::TK_PAREN_CLOSE) {
 		tokenizer->advance();
 		return true;
@@ -33,7 +41,7 @@ bool ROVozazuParser::_parse_arguments(Node *p_parent, Vector<Node *> &p_args, bo
 			tokenizer->advance();
 			return false;
 		}
-		Node *arg = _parse_expression(p_parent, p_static, false, p_parsing_constant);
+		Node *arg = _parse_expression(p_parent, p_context.without_assign());
 		if (!arg) {
 			return false;
 		}
@@ -58,16 +66,18 @@ bool ROVozazuParser::_parse_arguments(Node *p_parent, Vector<Node *> &p_args, bo
 	return true;
 }
 
-ROVozazuParser::Node *ROVozazuParser::_parse_expression(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant) {
+ROVozazuParser::Node *ROVozazuParser::_parse_expression(Node *p_parent, const ExpressionContext &p_context) {
 	if (!_enter_nesting()) {
 		return nullptr;
 	}
+	// One assignment at most: the operands after it are read without.
+	ExpressionContext context = p_context;
 	Vector<Expression> expression;
 	int expr_line = tokenizer->get_token_line();
 	Node *result = nullptr;
 
 	while (true) {
-		Node *expr = _parse_expression_operand(p_parent, p_static, p_allow_assign, p_parsing_constant, expression);
+		Node *expr = _parse_expression_operand(p_parent, context, expression);
 		if (error_set || !expr) {
 			_leave_nesting();
 			return nullptr;
@@ -133,12 +143,12 @@ ROVozazuParser::Node *ROVozazuParser::_parse_expression(Node *p_parent, bool p_s
 			break;
 		}
 		if (op >= OperatorNode::OP_ASSIGN && op <= OperatorNode::OP_ASSIGN_BIT_XOR) {
-			if (!p_allow_assign || expr->type == Node::TYPE_CAST) {
+			if (!context.allow_assign || expr->type == Node::TYPE_CAST) {
 				_set_error("Unexpected assign.");
 				_leave_nesting();
 				return nullptr;
 			}
-			p_allow_assign = false;
+			context.allow_assign = false;
 			if (op == OperatorNode::OP_ASSIGN && tokenizer->get_token(1) == TK::TK_CURSOR) {
 				_record_completion_and_advance(COMPLETION_ASSIGN);
 				completion_node = expr;
@@ -162,7 +172,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_expression(Node *p_parent, bool p_s
 // Each kind of operand has its own reader below, chosen by the token it
 // starts with. The literal tests come last because keywords such as `self`
 // or `preload` also count as literals (they are usable as member names).
-ROVozazuParser::Node *ROVozazuParser::_parse_expression_operand(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant, Vector<Expression> &r_expression) {
+ROVozazuParser::Node *ROVozazuParser::_parse_expression_operand(Node *p_parent, const ExpressionContext &p_context, Vector<Expression> &r_expression) {
 	Node *expr = nullptr;
 	while (!expr) {
 		// Inside brackets a line break does not end the expression.
@@ -187,7 +197,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_expression_operand(Node *p_parent, 
 				}
 				continue;
 			case TK::TK_PAREN_OPEN:
-				expr = _parse_bracketed_operand(p_parent, p_static, p_allow_assign, p_parsing_constant);
+				expr = _parse_bracketed_operand(p_parent, p_context);
 				break;
 			case TK::TK_DOLLAR:
 				expr = _parse_node_path_operand();
@@ -200,35 +210,35 @@ ROVozazuParser::Node *ROVozazuParser::_parse_expression_operand(Node *p_parent, 
 				expr = _parse_constant_operand();
 				break;
 			case TK::TK_PRELOAD:
-				expr = _parse_preload_operand(p_parent, p_static);
+				expr = _parse_preload_operand(p_parent, p_context);
 				break;
 			case TK::TK_YIELD:
-				expr = _parse_yield_operand(p_parent, p_static);
+				expr = _parse_yield_operand(p_parent, p_context);
 				break;
 			case TK::TK_SELF:
 				// A static function or a constant has no instance to name.
-				if (p_static) {
-					_set_error("'self'' not allowed in static function or constant expression");
+				if (p_context.is_static) {
+					_set_error("'self' not allowed in static function or constant expression");
 					return nullptr;
 				}
 				expr = alloc_node<SelfNode>();
 				tokenizer->advance();
 				break;
 			case TK::TK_BRACKET_OPEN:
-				expr = _parse_array_operand(p_static, p_allow_assign, p_parsing_constant);
+				expr = _parse_array_operand(p_context);
 				break;
 			case TK::TK_BRACE_OPEN:
-				expr = _parse_dictionary_operand(p_static, p_allow_assign, p_parsing_constant);
+				expr = _parse_dictionary_operand(p_context);
 				break;
 			default:
 				if (token == TK::TK_BUILT_IN_TYPE && tokenizer->get_token(1) == TK::TK_PERIOD) {
-					expr = _parse_built_in_type_member(p_static, p_parsing_constant);
+					expr = _parse_built_in_type_member(p_context);
 				} else if (tokenizer->is_token_literal(0, false) && tokenizer->get_token(1) == TK::TK_PAREN_OPEN) {
-					expr = _parse_call_operand(p_static, p_parsing_constant);
+					expr = _parse_call_operand(p_context);
 				} else if (tokenizer->is_token_literal(0, true)) {
-					expr = _parse_identifier_operand(p_parsing_constant);
+					expr = _parse_identifier_operand(p_context);
 				} else if (token == TK::TK_PERIOD && (tokenizer->is_token_literal(1, false) || tokenizer->get_token(1) == TK::TK_CURSOR)) {
-					expr = _parse_parent_call_operand(p_static, p_parsing_constant);
+					expr = _parse_parent_call_operand(p_context);
 				} else if (token == TK::TK_BUILT_IN_TYPE && r_expression.size() > 1 && r_expression[r_expression.size() - 1].is_op && r_expression[r_expression.size() - 1].op == OperatorNode::OP_IS) {
 					// `is` with a built-in type compares the value's variant
 					// type, not its class, so it is an operator of its own.
@@ -247,7 +257,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_expression_operand(Node *p_parent, 
 			return nullptr;
 		}
 	}
-	return _parse_operand_suffixes(expr, p_static, p_allow_assign, p_parsing_constant);
+	return _parse_operand_suffixes(expr, p_context);
 }
 
 // `-`, `+`, `not` or `~` before an operand, pushed for the fold to apply.
@@ -280,16 +290,15 @@ bool ROVozazuParser::_parse_unary_operator(Vector<Expression> &r_expression) {
 }
 
 // `( expression )`: the inner expression is the operand, no node of its own.
-ROVozazuParser::Node *ROVozazuParser::_parse_bracketed_operand(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant) {
+ROVozazuParser::Node *ROVozazuParser::_parse_bracketed_operand(Node *p_parent, const ExpressionContext &p_context) {
 	tokenizer->advance();
 	parenthesis++;
-	Node *subexpr = _parse_expression(p_parent, p_static, p_allow_assign, p_parsing_constant);
+	Node *subexpr = _parse_expression(p_parent, p_context);
 	parenthesis--;
 	if (!subexpr) {
 		return nullptr;
 	}
-	if (tokenizer->get_token() != TK::TK_PAREN_CLOSE) {
-		_set_error("Expected ')' in expression");
+	if (!_expect(TK::TK_PAREN_CLOSE, "Expected ')' in expression")) {
 		return nullptr;
 	}
 	tokenizer->advance();
@@ -394,10 +403,9 @@ ROVozazuParser::Node *ROVozazuParser::_parse_constant_operand() {
 // `preload("path")`: the resource is loaded while the script is parsed and
 // becomes a constant of it, so the path must be known then: a string, or a
 // class constant holding one.
-ROVozazuParser::Node *ROVozazuParser::_parse_preload_operand(Node *p_parent, bool p_static) {
+ROVozazuParser::Node *ROVozazuParser::_parse_preload_operand(Node *p_parent, const ExpressionContext &p_context) {
 	tokenizer->advance();
-	if (tokenizer->get_token() != TK::TK_PAREN_OPEN) {
-		_set_error("Expected '(' after 'preload'");
+	if (!_expect(TK::TK_PAREN_OPEN, "Expected '(' after 'preload'")) {
 		return nullptr;
 	}
 	tokenizer->advance();
@@ -409,7 +417,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_preload_operand(Node *p_parent, boo
 	bool found_constant = false;
 	bool valid = false;
 	ConstantNode *cn;
-	Node *subexpr = _parse_and_reduce_expression(p_parent, p_static);
+	Node *subexpr = _parse_and_reduce_expression(p_parent, ExpressionContext::code(p_context.is_static));
 	if (subexpr) {
 		if (subexpr->type == Node::TYPE_CONSTANT) {
 			cn = static_cast<ConstantNode *>(subexpr);
@@ -467,8 +475,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_preload_operand(Node *p_parent, boo
 			return nullptr;
 		}
 	}
-	if (tokenizer->get_token() != TK::TK_PAREN_CLOSE) {
-		_set_error("Expected ')' after 'preload' path");
+	if (!_expect(TK::TK_PAREN_CLOSE, "Expected ')' after 'preload' path")) {
 		return nullptr;
 	}
 	tokenizer->advance();
@@ -480,7 +487,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_preload_operand(Node *p_parent, boo
 
 // `yield()` or `yield(object, "signal")`: the function suspends and hands
 // its caller a state to resume, by hand or when the signal comes.
-ROVozazuParser::Node *ROVozazuParser::_parse_yield_operand(Node *p_parent, bool p_static) {
+ROVozazuParser::Node *ROVozazuParser::_parse_yield_operand(Node *p_parent, const ExpressionContext &p_context) {
 	if (!current_function) {
 		_set_error("yield() can only be used inside function blocks.");
 		return nullptr;
@@ -489,8 +496,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_yield_operand(Node *p_parent, bool 
 	// function: its first caller gets the suspended state instead.
 	current_function->has_yield = true;
 	tokenizer->advance();
-	if (tokenizer->get_token() != TK::TK_PAREN_OPEN) {
-		_set_error("Expected '(' after 'yield'");
+	if (!_expect(TK::TK_PAREN_OPEN, "Expected '(' after 'yield'")) {
 		return nullptr;
 	}
 	tokenizer->advance();
@@ -505,13 +511,12 @@ ROVozazuParser::Node *ROVozazuParser::_parse_yield_operand(Node *p_parent, bool 
 	}
 	// Inside the brackets the arguments may span lines.
 	parenthesis++;
-	Node *object = _parse_and_reduce_expression(p_parent, p_static);
+	Node *object = _parse_and_reduce_expression(p_parent, ExpressionContext::code(p_context.is_static));
 	if (!object) {
 		return nullptr;
 	}
 	yield->arguments.push_back(object);
-	if (tokenizer->get_token() != TK::TK_COMMA) {
-		_set_error("Expected ',' after first argument of 'yield'");
+	if (!_expect(TK::TK_COMMA, "Expected ',' after first argument of 'yield'")) {
 		return nullptr;
 	}
 	tokenizer->advance();
@@ -519,13 +524,12 @@ ROVozazuParser::Node *ROVozazuParser::_parse_yield_operand(Node *p_parent, bool 
 		_record_completion_and_advance(COMPLETION_YIELD);
 		completion_node = object;
 	}
-	Node *signal = _parse_and_reduce_expression(p_parent, p_static);
+	Node *signal = _parse_and_reduce_expression(p_parent, ExpressionContext::code(p_context.is_static));
 	if (!signal) {
 		return nullptr;
 	}
 	yield->arguments.push_back(signal);
-	if (tokenizer->get_token() != TK::TK_PAREN_CLOSE) {
-		_set_error("Expected ')' after second argument of 'yield'");
+	if (!_expect(TK::TK_PAREN_CLOSE, "Expected ')' after second argument of 'yield'")) {
 		return nullptr;
 	}
 	parenthesis--;
@@ -535,7 +539,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_yield_operand(Node *p_parent, bool 
 
 // `Vector2.ZERO`, `Color.html("f00")`, `Object.NOTIFICATION_PREDELETE`: a
 // built-in type's constant, or one of its functions.
-ROVozazuParser::Node *ROVozazuParser::_parse_built_in_type_member(bool p_static, bool p_parsing_constant) {
+ROVozazuParser::Node *ROVozazuParser::_parse_built_in_type_member(const ExpressionContext &p_context) {
 	Variant::Type bi_type = tokenizer->get_token_type();
 	tokenizer->advance(2);
 	StringName identifier;
@@ -568,7 +572,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_built_in_type_member(bool p_static,
 		IdentifierNode *id = alloc_node<IdentifierNode>();
 		id->name = identifier;
 		op->arguments.push_back(id);
-		if (!_parse_arguments(op, op->arguments, p_static, true, p_parsing_constant)) {
+		if (!_parse_arguments(op, op->arguments, p_context)) {
 			return nullptr;
 		}
 		return op;
@@ -591,7 +595,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_built_in_type_member(bool p_static,
 
 // `name(...)`: a constructor of a built-in type, a built-in function, or a
 // method called on self.
-ROVozazuParser::Node *ROVozazuParser::_parse_call_operand(bool p_static, bool p_parsing_constant) {
+ROVozazuParser::Node *ROVozazuParser::_parse_call_operand(const ExpressionContext &p_context) {
 	OperatorNode *op = alloc_node<OperatorNode>();
 	op->op = OperatorNode::OP_CALL;
 	Node *literal = nullptr;
@@ -601,10 +605,10 @@ ROVozazuParser::Node *ROVozazuParser::_parse_call_operand(bool p_static, bool p_
 		// and arrays and dictionaries are shared by reference: outside a
 		// constant, `Array()` and `Dictionary()` are the empty literals, so
 		// that each run makes a new one.
-		if (!p_parsing_constant && vt == Variant::ARRAY && tokenizer->get_token(2) == TK::TK_PAREN_CLOSE) {
+		if (!p_context.is_constant && vt == Variant::ARRAY && tokenizer->get_token(2) == TK::TK_PAREN_CLOSE) {
 			literal = alloc_node<ArrayNode>();
 			tokenizer->advance(3);
-		} else if (!p_parsing_constant && vt == Variant::DICTIONARY && tokenizer->get_token(2) == TK::TK_PAREN_CLOSE) {
+		} else if (!p_context.is_constant && vt == Variant::DICTIONARY && tokenizer->get_token(2) == TK::TK_PAREN_CLOSE) {
 			literal = alloc_node<DictionaryNode>();
 			tokenizer->advance(3);
 		} else {
@@ -635,7 +639,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_call_operand(bool p_static, bool p_
 	if (literal) {
 		return literal;
 	}
-	if (!_parse_arguments(op, op->arguments, p_static, true, p_parsing_constant)) {
+	if (!_parse_arguments(op, op->arguments, p_context)) {
 		return nullptr;
 	}
 	return op;
@@ -645,7 +649,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_call_operand(bool p_static, bool p_
 // constant, a global constant or singleton, a named script class) becomes
 // its value, so that the expression folds; any other name is left for the
 // type check and the compiler to resolve.
-ROVozazuParser::Node *ROVozazuParser::_parse_identifier_operand(bool p_parsing_constant) {
+ROVozazuParser::Node *ROVozazuParser::_parse_identifier_operand(const ExpressionContext &p_context) {
 	int line = tokenizer->get_token_line();
 	StringName identifier;
 	_get_completable_identifier(COMPLETION_IDENTIFIER, identifier);
@@ -661,7 +665,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_identifier_operand(bool p_parsing_c
 			return id;
 		}
 	}
-	if (p_parsing_constant) {
+	if (p_context.is_constant) {
 		ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
 		if (current_class->constant_expressions.has(identifier)) {
 			return current_class->constant_expressions[identifier].expression;
@@ -693,7 +697,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_identifier_operand(bool p_parsing_c
 }
 
 // `.name(...)`: the method as the parent class defines it, called on self.
-ROVozazuParser::Node *ROVozazuParser::_parse_parent_call_operand(bool p_static, bool p_parsing_constant) {
+ROVozazuParser::Node *ROVozazuParser::_parse_parent_call_operand(const ExpressionContext &p_context) {
 	tokenizer->advance();
 	OperatorNode *op = alloc_node<OperatorNode>();
 	op->op = OperatorNode::OP_PARENT_CALL;
@@ -710,7 +714,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_parent_call_operand(bool p_static, 
 		}
 	} else {
 		tokenizer->advance();
-		if (!_parse_arguments(op, op->arguments, p_static, false, p_parsing_constant)) {
+		if (!_parse_arguments(op, op->arguments, p_context)) {
 			return nullptr;
 		}
 	}
@@ -718,7 +722,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_parent_call_operand(bool p_static, 
 }
 
 // `[a, b, c]`, a trailing comma allowed; line breaks inside do not count.
-ROVozazuParser::Node *ROVozazuParser::_parse_array_operand(bool p_static, bool p_allow_assign, bool p_parsing_constant) {
+ROVozazuParser::Node *ROVozazuParser::_parse_array_operand(const ExpressionContext &p_context) {
 	tokenizer->advance();
 	ArrayNode *arr = alloc_node<ArrayNode>();
 	bool expecting_comma = false;
@@ -743,7 +747,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_array_operand(bool p_static, bool p
 				_set_error("',' or ']' expected");
 				return nullptr;
 			}
-			Node *n = _parse_expression(arr, p_static, p_allow_assign, p_parsing_constant);
+			Node *n = _parse_expression(arr, p_context);
 			if (!n) {
 				return nullptr;
 			}
@@ -757,7 +761,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_array_operand(bool p_static, bool p
 // `{key: value, name = value}`: a key is an expression followed by ':', or a
 // bare name followed by '=' (the name's text is the key). Line breaks inside
 // do not count; a trailing comma is allowed.
-ROVozazuParser::Node *ROVozazuParser::_parse_dictionary_operand(bool p_static, bool p_allow_assign, bool p_parsing_constant) {
+ROVozazuParser::Node *ROVozazuParser::_parse_dictionary_operand(const ExpressionContext &p_context) {
 	tokenizer->advance();
 	enum DictExpect {
 		DICT_EXPECT_KEY,
@@ -814,7 +818,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_dictionary_operand(bool p_static, b
 					tokenizer->advance(2);
 					expecting = DICT_EXPECT_VALUE;
 				} else {
-					key = _parse_expression(dict, p_static, p_allow_assign, p_parsing_constant);
+					key = _parse_expression(dict, p_context);
 					if (!key) {
 						return nullptr;
 					}
@@ -822,7 +826,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_dictionary_operand(bool p_static, b
 				}
 			}
 			if (expecting == DICT_EXPECT_VALUE) {
-				Node *value = _parse_expression(dict, p_static, p_allow_assign, p_parsing_constant);
+				Node *value = _parse_expression(dict, p_context);
 				if (!value) {
 					return nullptr;
 				}
@@ -848,12 +852,12 @@ ROVozazuParser::Node *ROVozazuParser::_parse_dictionary_operand(bool p_static, b
 
 // What follows an operand: member accesses, method calls and subscripts in
 // any number, then at most one cast.
-ROVozazuParser::Node *ROVozazuParser::_parse_operand_suffixes(Node *p_operand, bool p_static, bool p_allow_assign, bool p_parsing_constant) {
+ROVozazuParser::Node *ROVozazuParser::_parse_operand_suffixes(Node *p_operand, const ExpressionContext &p_context) {
 	Node *expr = p_operand;
 	while (true) {
 		TK::Token t = tokenizer->get_token();
 		if (t == TK::TK_PERIOD) {
-			expr = _parse_member_suffix(expr, p_static, p_parsing_constant);
+			expr = _parse_member_suffix(expr, p_context);
 			if (!expr) {
 				return nullptr;
 			}
@@ -861,12 +865,11 @@ ROVozazuParser::Node *ROVozazuParser::_parse_operand_suffixes(Node *p_operand, b
 			OperatorNode *op = alloc_node<OperatorNode>();
 			op->op = OperatorNode::OP_INDEX;
 			tokenizer->advance();
-			Node *subexpr = _parse_expression(op, p_static, p_allow_assign, p_parsing_constant);
+			Node *subexpr = _parse_expression(op, p_context);
 			if (!subexpr) {
 				return nullptr;
 			}
-			if (tokenizer->get_token() != TK::TK_BRACKET_CLOSE) {
-				_set_error("Expected ']'");
+			if (!_expect(TK::TK_BRACKET_CLOSE, "Expected ']'")) {
 				return nullptr;
 			}
 			op->arguments.push_back(expr);
@@ -897,7 +900,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_operand_suffixes(Node *p_operand, b
 }
 
 // `.name(...)` or `.name` after p_base: a method call or a named member.
-ROVozazuParser::Node *ROVozazuParser::_parse_member_suffix(Node *p_base, bool p_static, bool p_parsing_constant) {
+ROVozazuParser::Node *ROVozazuParser::_parse_member_suffix(Node *p_base, const ExpressionContext &p_context) {
 	if (tokenizer->get_token(1) != TK::TK_CURSOR && !tokenizer->is_token_literal(1, false)) {
 		_set_error("Expected identifier as member");
 		return nullptr;
@@ -926,7 +929,7 @@ ROVozazuParser::Node *ROVozazuParser::_parse_member_suffix(Node *p_base, bool p_
 			_record_completion_and_advance(COMPLETION_CALL_ARGUMENTS);
 			completion_node = op;
 		}
-		if (!_parse_arguments(op, op->arguments, p_static, true, p_parsing_constant)) {
+		if (!_parse_arguments(op, op->arguments, p_context)) {
 			return nullptr;
 		}
 		return op;
@@ -1209,12 +1212,12 @@ Variant::Operator ROVozazuParser::_get_variant_operation(const OperatorNode::Ope
 	}
 }
 
-ROVozazuParser::Node *ROVozazuParser::_parse_and_reduce_expression(Node *p_parent, bool p_static, bool p_reduce_const, bool p_allow_assign) {
-	Node *expr = _parse_expression(p_parent, p_static, p_allow_assign, p_reduce_const);
+ROVozazuParser::Node *ROVozazuParser::_parse_and_reduce_expression(Node *p_parent, const ExpressionContext &p_context) {
+	Node *expr = _parse_expression(p_parent, p_context);
 	if (!expr || error_set) {
 		return nullptr;
 	}
-	expr = _reduce_expression(expr, p_reduce_const);
+	expr = _reduce_expression(expr, p_context.is_constant);
 	if (!expr || error_set) {
 		return nullptr;
 	}

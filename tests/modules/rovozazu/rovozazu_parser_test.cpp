@@ -355,7 +355,7 @@ TEST(ROVozazuParserTest, ErrorsWithTheirLines) {
 		{ "func f():\n\t5 = x\n", "Can't assign to constant", 2 },
 		{ "func f():\n\tf() = x\n", "Can't assign to an expression", 2 },
 		{ "func f():\n\treturn Vector2.NOPE\n", "Static constant  'NOPE' not present in built-in type Vector2.", 3 },
-		{ "static func f():\n\treturn self\n", "'self'' not allowed in static function or constant expression", 2 },
+		{ "static func f():\n\treturn self\n", "'self' not allowed in static function or constant expression", 2 },
 		{ "func f():\n\treturn $\n", "Path expected after $.", 3 },
 		{ "func f():\n\tpass\n\t\tpass\n", "Unexpected indent.", 3 },
 		{ "func f(a):\n\tif a:\n\t\t\tpass\n\t\tpass\n", "Unindent does not match any outer indentation level.", 4 },
