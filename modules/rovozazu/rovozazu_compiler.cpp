@@ -716,78 +716,598 @@ void ROVozazuCompiler::_emit_plain_assign(CodeGen &codegen, int p_dst, int p_src
 	codegen.emit(p_src);
 }
 
-int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expression, int p_stack_level, bool p_root, bool p_initializer) {
-	switch (p_expression->type) {
-		case P::Node::TYPE_IDENTIFIER: {
-			// A name is looked for from the nearest scope outwards: locals
-			// (not while their own initializer runs, where the name means
-			// what it meant before), the engine object's properties, the
-			// script's members, class constants (this class and its bases,
-			// then each enclosing class), the native base's integer
-			// constants, the language's globals, then named script classes.
-			const P::IdentifierNode *in = static_cast<const P::IdentifierNode *>(p_expression);
-			StringName identifier = in->name;
+// A name is looked for from the nearest scope outwards: locals (not while
+// their own initializer runs, where the name means what it meant before),
+// the engine object's properties, the script's members, class constants
+// (this class and its bases, then each enclosing class), the native base's
+// integer constants, the language's globals, then named script classes.
+int ROVozazuCompiler::_parse_identifier(CodeGen &codegen, const P::IdentifierNode *in, int p_stack_level, bool p_initializer) {
+	StringName identifier = in->name;
 
-			if (!p_initializer && codegen.scope_slots.has(identifier)) {
-				return _addr(F::ADDR_STACK_VARIABLE, codegen.scope_slots[identifier]);
+	if (!p_initializer && codegen.scope_slots.has(identifier)) {
+		return _addr(F::ADDR_STACK_VARIABLE, codegen.scope_slots[identifier]);
+	}
+	if (_is_class_member_property(codegen, identifier)) {
+		int dst = _addr(F::ADDR_STACK, p_stack_level);
+		codegen.emit(F::OPCODE_GET_MEMBER);
+		codegen.emit(codegen.get_name_map_pos(identifier));
+		codegen.emit(dst);
+		codegen.reserve_stack(p_stack_level);
+		return dst;
+	}
+	if (!codegen.function_decl || !codegen.function_decl->is_static) {
+		const Map<StringName, ROVozazu::MemberInfo>::Element *M = codegen.script->member_indices.find(identifier);
+		if (M) {
+			return _addr(F::ADDR_MEMBER, M->get().index);
+		}
+	}
+	for (ROVozazu *owner = codegen.script; owner; owner = owner->owner_script) {
+		for (ROVozazu *scr = owner; scr; scr = scr->base_ptr) {
+			if (scr->constants.has(identifier)) {
+				return _addr(F::ADDR_CLASS_CONSTANT, codegen.get_name_map_pos(identifier));
 			}
-			if (_is_class_member_property(codegen, identifier)) {
-				int dst = _addr(F::ADDR_STACK, p_stack_level);
-				codegen.emit(F::OPCODE_GET_MEMBER);
-				codegen.emit(codegen.get_name_map_pos(identifier));
-				codegen.emit(dst);
-				codegen.reserve_stack(p_stack_level);
-				return dst;
+		}
+		ROVozazu *root = owner;
+		while (root->base_ptr) {
+			root = root->base_ptr;
+		}
+		if (root->native.is_valid()) {
+			bool valid = false;
+			int value = ClassDB::get_integer_constant(root->native->get_name(), identifier, &valid);
+			if (valid) {
+				return _addr(F::ADDR_LOCAL_CONSTANT, codegen.get_constant_pos(value));
 			}
-			if (!codegen.function_decl || !codegen.function_decl->is_static) {
-				const Map<StringName, ROVozazu::MemberInfo>::Element *M = codegen.script->member_indices.find(identifier);
-				if (M) {
-					return _addr(F::ADDR_MEMBER, M->get().index);
-				}
-			}
-			for (ROVozazu *owner = codegen.script; owner; owner = owner->owner_script) {
-				for (ROVozazu *scr = owner; scr; scr = scr->base_ptr) {
-					if (scr->constants.has(identifier)) {
-						return _addr(F::ADDR_CLASS_CONSTANT, codegen.get_name_map_pos(identifier));
-					}
-				}
-				ROVozazu *root = owner;
-				while (root->base_ptr) {
-					root = root->base_ptr;
-				}
-				if (root->native.is_valid()) {
-					bool valid = false;
-					int value = ClassDB::get_integer_constant(root->native->get_name(), identifier, &valid);
-					if (valid) {
-						return _addr(F::ADDR_LOCAL_CONSTANT, codegen.get_constant_pos(value));
-					}
-				}
-			}
-			ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
-			if (language && language->get_global_map().has(identifier)) {
-				return _addr(F::ADDR_GLOBAL, language->get_global_map()[identifier]);
-			}
-			if (ScriptServer::is_global_class(identifier)) {
-				const P::ClassNode *class_node = codegen.owner_class;
-				while (class_node->owner) {
-					class_node = class_node->owner;
-				}
-				// Loading our own file from inside its compilation would
-				// recurse into this compiler.
-				if (class_node->name == identifier) {
-					_set_error("Using own name in class file is not allowed (creates a cyclic reference)", p_expression);
-					return -1;
-				}
-				Ref<Resource> res = ResourceLoader::load(ScriptServer::get_global_class_path(identifier));
-				if (res.is_null()) {
-					_set_error("Can't load global class " + String(identifier) + ", cyclic reference?", p_expression);
-					return -1;
-				}
-				return _addr(F::ADDR_LOCAL_CONSTANT, codegen.get_constant_pos(res));
-			}
-			_set_error("Identifier not found: " + String(identifier) + _near_identifier_text(codegen, identifier), p_expression);
+		}
+	}
+	ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
+	if (language && language->get_global_map().has(identifier)) {
+		return _addr(F::ADDR_GLOBAL, language->get_global_map()[identifier]);
+	}
+	if (ScriptServer::is_global_class(identifier)) {
+		const P::ClassNode *class_node = codegen.owner_class;
+		while (class_node->owner) {
+			class_node = class_node->owner;
+		}
+		// Loading our own file from inside its compilation would
+		// recurse into this compiler.
+		if (class_node->name == identifier) {
+			_set_error("Using own name in class file is not allowed (creates a cyclic reference)", in);
 			return -1;
 		}
+		Ref<Resource> res = ResourceLoader::load(ScriptServer::get_global_class_path(identifier));
+		if (res.is_null()) {
+			_set_error("Can't load global class " + String(identifier) + ", cyclic reference?", in);
+			return -1;
+		}
+		return _addr(F::ADDR_LOCAL_CONSTANT, codegen.get_constant_pos(res));
+	}
+	_set_error("Identifier not found: " + String(identifier) + _near_identifier_text(codegen, identifier), in);
+	return -1;
+}
+
+// Each element in turn, then the array made of them.
+int ROVozazuCompiler::_parse_array(CodeGen &codegen, const P::ArrayNode *an, int p_stack_level) {
+	Vector<int> values;
+	int slevel = p_stack_level;
+	for (int i = 0; i < an->elements.size(); i++) {
+		int ret = _parse_expression(codegen, an->elements[i], slevel);
+		if (ret < 0) {
+			return ret;
+		}
+		if (_addr_kind(ret) == F::ADDR_STACK) {
+			slevel++;
+			codegen.reserve_stack(slevel);
+		}
+		values.push_back(ret);
+	}
+	codegen.emit(F::OPCODE_CONSTRUCT_ARRAY);
+	codegen.emit(values.size());
+	for (int i = 0; i < values.size(); i++) {
+		codegen.emit(values[i]);
+	}
+	int dst = _addr(F::ADDR_STACK, p_stack_level);
+	// Made in full before it is written: a plain assignment may
+	// retarget the result (see _emit_plain_assign).
+	codegen.operator_result_pos = codegen.code.size();
+	codegen.emit(dst);
+	codegen.reserve_stack(p_stack_level);
+	return dst;
+}
+
+// Each key and its value in turn, then the dictionary made of them.
+int ROVozazuCompiler::_parse_dictionary(CodeGen &codegen, const P::DictionaryNode *dn, int p_stack_level) {
+	Vector<int> values;
+	int slevel = p_stack_level;
+	for (int i = 0; i < dn->elements.size(); i++) {
+		int ret = _parse_expression(codegen, dn->elements[i].key, slevel);
+		if (ret < 0) {
+			return ret;
+		}
+		if (_addr_kind(ret) == F::ADDR_STACK) {
+			slevel++;
+			codegen.reserve_stack(slevel);
+		}
+		values.push_back(ret);
+		ret = _parse_expression(codegen, dn->elements[i].value, slevel);
+		if (ret < 0) {
+			return ret;
+		}
+		if (_addr_kind(ret) == F::ADDR_STACK) {
+			slevel++;
+			codegen.reserve_stack(slevel);
+		}
+		values.push_back(ret);
+	}
+	codegen.emit(F::OPCODE_CONSTRUCT_DICTIONARY);
+	codegen.emit(dn->elements.size());
+	for (int i = 0; i < values.size(); i++) {
+		codegen.emit(values[i]);
+	}
+	int dst = _addr(F::ADDR_STACK, p_stack_level);
+	// Made in full before it is written: a plain assignment may
+	// retarget the result (see _emit_plain_assign).
+	codegen.operator_result_pos = codegen.code.size();
+	codegen.emit(dst);
+	codegen.reserve_stack(p_stack_level);
+	return dst;
+}
+
+// `value as Type`: the cast instruction names the type by its kind.
+int ROVozazuCompiler::_parse_cast(CodeGen &codegen, const P::CastNode *cn, int p_stack_level) {
+	int slevel = p_stack_level;
+	int src_addr = _parse_expression(codegen, cn->source_node, slevel);
+	if (src_addr < 0) {
+		return src_addr;
+	}
+	if (_addr_kind(src_addr) == F::ADDR_STACK) {
+		slevel++;
+		codegen.reserve_stack(slevel);
+	}
+	P::DataType cast_type = cn->cast_type;
+	switch (cast_type.kind) {
+		case P::DataType::BUILTIN:
+			codegen.emit(F::OPCODE_CAST_TO_BUILTIN);
+			codegen.emit(cast_type.builtin_type);
+			break;
+		case P::DataType::NATIVE: {
+			ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
+			StringName native = cast_type.native_type;
+			if (!language || !language->get_global_map().has(native)) {
+				_set_error("Invalid native class type '" + String(native) + "'.", cn);
+				return -1;
+			}
+			codegen.emit(F::OPCODE_CAST_TO_NATIVE);
+			codegen.emit(_addr(F::ADDR_GLOBAL, language->get_global_map()[native]));
+		} break;
+		case P::DataType::SCRIPT:
+		case P::DataType::ROVOZAZU:
+			codegen.emit(F::OPCODE_CAST_TO_SCRIPT);
+			codegen.emit(_addr(F::ADDR_LOCAL_CONSTANT, codegen.get_constant_pos(cast_type.script_type)));
+			break;
+		case P::DataType::CLASS:
+			codegen.emit(F::OPCODE_CAST_TO_SCRIPT);
+			codegen.emit(_class_address(codegen, cast_type.class_type));
+			break;
+		default:
+			_set_error("Parser bug: unresolved data type.", cn);
+			return -1;
+	}
+	codegen.emit(src_addr);
+	int dst = _addr(F::ADDR_STACK, p_stack_level);
+	codegen.emit(dst);
+	codegen.reserve_stack(p_stack_level);
+	return dst;
+}
+
+// arguments[0] says what is called: a built-in type (a
+// constructor), a built-in function, or a base value
+// with the method's name in arguments[1]. The call's own
+// arguments follow.
+int ROVozazuCompiler::_parse_call(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, bool p_root) {
+	FAIL_IF_V(on->arguments.size() < 1, -1);
+	Vector<int> arguments;
+	int slevel = p_stack_level;
+	auto compile_args = [&](int p_from) {
+		for (int i = p_from; i < on->arguments.size(); i++) {
+			int ret = _parse_expression(codegen, on->arguments[i], slevel);
+			if (ret < 0) {
+				return false;
+			}
+			if (_addr_kind(ret) == F::ADDR_STACK) {
+				slevel++;
+				codegen.reserve_stack(slevel);
+			}
+			arguments.push_back(ret);
+		}
+		return true;
+	};
+	if (on->arguments[0]->type == P::Node::TYPE_TYPE) {
+		if (!compile_args(1)) {
+			return -1;
+		}
+		codegen.emit(F::OPCODE_CONSTRUCT);
+		codegen.emit(static_cast<const P::TypeNode *>(on->arguments[0])->vtype);
+		codegen.emit(arguments.size());
+	} else if (on->arguments[0]->type == P::Node::TYPE_BUILT_IN_FUNCTION) {
+		if (!compile_args(1)) {
+			return -1;
+		}
+		codegen.emit(F::OPCODE_CALL_BUILTIN);
+		codegen.emit(static_cast<const P::BuiltInFunctionNode *>(on->arguments[0])->function);
+		codegen.emit(arguments.size());
+	} else {
+		FAIL_IF_V(on->arguments.size() < 2, -1);
+		int base;
+		// A static function has no self: its calls of the
+		// class's functions go to the class.
+		if (on->arguments[0]->type == P::Node::TYPE_SELF && codegen.function_decl && codegen.function_decl->is_static) {
+			base = _addr(F::ADDR_CLASS, 0);
+		} else {
+			base = _parse_expression(codegen, on->arguments[0], slevel);
+			if (base < 0) {
+				return -1;
+			}
+			if (_addr_kind(base) == F::ADDR_STACK) {
+				slevel++;
+				codegen.reserve_stack(slevel);
+			}
+		}
+		if (on->arguments[1]->type != P::Node::TYPE_IDENTIFIER) {
+			_set_error("Attempt to call a non-identifier.", on);
+			return -1;
+		}
+		int name = codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(on->arguments[1])->name);
+		if (!compile_args(2)) {
+			return -1;
+		}
+		// A call made as a statement keeps no result: nothing
+		// is written to its result slot.
+		codegen.call_positions.push_back(codegen.code.size());
+		codegen.emit(p_root ? F::OPCODE_CALL : F::OPCODE_CALL_RETURN);
+		codegen.emit(arguments.size());
+		codegen.emit(base);
+		codegen.emit(name);
+	}
+	for (int i = 0; i < arguments.size(); i++) {
+		codegen.emit(arguments[i]);
+	}
+	int dst = _addr(F::ADDR_STACK, p_stack_level);
+	codegen.emit(dst);
+	codegen.reserve_stack(p_stack_level);
+	codegen.reserve_call_args(arguments.size());
+	return dst;
+}
+
+// `.name(...)`: the method as the base class defines it, on self.
+int ROVozazuCompiler::_parse_parent_call(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level) {
+	FAIL_IF_V(on->arguments.size() < 1, -1);
+	Vector<int> arguments;
+	int slevel = p_stack_level;
+	for (int i = 1; i < on->arguments.size(); i++) {
+		int ret = _parse_expression(codegen, on->arguments[i], slevel);
+		if (ret < 0) {
+			return -1;
+		}
+		if (_addr_kind(ret) == F::ADDR_STACK) {
+			slevel++;
+			codegen.reserve_stack(slevel);
+		}
+		arguments.push_back(ret);
+	}
+	codegen.emit(F::OPCODE_CALL_BASE);
+	codegen.emit(codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(on->arguments[0])->name));
+	codegen.emit(arguments.size());
+	for (int i = 0; i < arguments.size(); i++) {
+		codegen.emit(arguments[i]);
+	}
+	int dst = _addr(F::ADDR_STACK, p_stack_level);
+	codegen.emit(dst);
+	codegen.reserve_stack(p_stack_level);
+	codegen.reserve_call_args(arguments.size());
+	return dst;
+}
+
+// `yield()` or `yield(object, signal)`.
+int ROVozazuCompiler::_parse_yield(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level) {
+	FAIL_IF_V(on->arguments.size() && on->arguments.size() != 2, -1);
+	Vector<int> arguments;
+	int slevel = p_stack_level;
+	for (int i = 0; i < on->arguments.size(); i++) {
+		int ret = _parse_expression(codegen, on->arguments[i], slevel);
+		if (ret < 0) {
+			return -1;
+		}
+		if (_addr_kind(ret) == F::ADDR_STACK) {
+			slevel++;
+			codegen.reserve_stack(slevel);
+		}
+		arguments.push_back(ret);
+	}
+	// The suspension, then where the resumed call takes the
+	// value it was resumed with.
+	codegen.emit(arguments.size() == 0 ? F::OPCODE_YIELD : F::OPCODE_YIELD_SIGNAL);
+	for (int i = 0; i < arguments.size(); i++) {
+		codegen.emit(arguments[i]);
+	}
+	codegen.emit(F::OPCODE_YIELD_RESUME);
+	int dst = _addr(F::ADDR_STACK, p_stack_level);
+	codegen.emit(dst);
+	codegen.reserve_stack(p_stack_level);
+	return dst;
+}
+
+// `base[index]` and `base.name`.
+int ROVozazuCompiler::_parse_index(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level) {
+	FAIL_IF_V(on->arguments.size() != 2, -1);
+	int slevel = p_stack_level;
+	bool named = on->op == P::OperatorNode::OP_INDEX_NAMED;
+	// `self.m` of a member without a getter is the member's
+	// slot itself: no name look-up at run time.
+	if (named && on->arguments[0]->type == P::Node::TYPE_SELF && codegen.function_decl && !codegen.function_decl->is_static) {
+		const Map<StringName, ROVozazu::MemberInfo>::Element *M = codegen.script->member_indices.find(static_cast<const P::IdentifierNode *>(on->arguments[1])->name);
+		if (M && M->get().getter == StringName()) {
+			return _addr(F::ADDR_MEMBER, M->get().index);
+		}
+	}
+	int from = _parse_expression(codegen, on->arguments[0], slevel);
+	if (from < 0) {
+		return from;
+	}
+	int index;
+	if (named) {
+		index = codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(on->arguments[1])->name);
+	} else if (on->arguments[1]->type == P::Node::TYPE_CONSTANT && static_cast<const P::ConstantNode *>(on->arguments[1])->value.get_type() == Variant::STRING) {
+		// o["name"] is o.name: the named read gives the same
+		// value and keeps a per-name cache.
+		index = codegen.get_name_map_pos(StringName(String(static_cast<const P::ConstantNode *>(on->arguments[1])->value)));
+		named = true;
+	} else {
+		if (_addr_kind(from) == F::ADDR_STACK) {
+			slevel++;
+			codegen.reserve_stack(slevel);
+		}
+		index = _parse_expression(codegen, on->arguments[1], slevel);
+		if (index < 0) {
+			return index;
+		}
+	}
+	codegen.emit(named ? F::OPCODE_GET_NAMED : F::OPCODE_GET_INDEXED);
+	codegen.emit(from);
+	codegen.emit(index);
+	int dst = _addr(F::ADDR_STACK, p_stack_level);
+	codegen.emit(dst);
+	codegen.reserve_stack(p_stack_level);
+	return dst;
+}
+
+// Short-circuit: the right side runs only when the left
+// did not decide, and the result is always a bool, not
+// either operand.
+int ROVozazuCompiler::_parse_and_or(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level) {
+	bool is_and = on->op == P::OperatorNode::OP_AND;
+	int res = _parse_expression(codegen, on->arguments[0], p_stack_level);
+	if (res < 0) {
+		return res;
+	}
+	codegen.emit(is_and ? F::OPCODE_JUMP_IF_NOT : F::OPCODE_JUMP_IF);
+	codegen.emit(res);
+	int jump_fail_pos = codegen.code.size();
+	codegen.emit(0);
+	res = _parse_expression(codegen, on->arguments[1], p_stack_level);
+	if (res < 0) {
+		return res;
+	}
+	codegen.emit(is_and ? F::OPCODE_JUMP_IF_NOT : F::OPCODE_JUMP_IF);
+	codegen.emit(res);
+	int jump_fail_pos2 = codegen.code.size();
+	codegen.emit(0);
+	codegen.reserve_stack(p_stack_level);
+	int dst = _addr(F::ADDR_STACK, p_stack_level);
+	codegen.emit(is_and ? F::OPCODE_ASSIGN_TRUE : F::OPCODE_ASSIGN_FALSE);
+	codegen.emit(dst);
+	codegen.emit(F::OPCODE_JUMP);
+	codegen.emit(codegen.code.size() + 3);
+	codegen.code.write_proxy[jump_fail_pos] = codegen.code.size();
+	codegen.code.write_proxy[jump_fail_pos2] = codegen.code.size();
+	codegen.emit(is_and ? F::OPCODE_ASSIGN_FALSE : F::OPCODE_ASSIGN_TRUE);
+	codegen.emit(dst);
+	return dst;
+}
+
+// `a if condition else b`: only the branch chosen runs.
+int ROVozazuCompiler::_parse_ternary(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level) {
+	int res = _parse_expression(codegen, on->arguments[0], p_stack_level);
+	if (res < 0) {
+		return res;
+	}
+	codegen.emit(F::OPCODE_JUMP_IF_NOT);
+	codegen.emit(res);
+	int jump_fail_pos = codegen.code.size();
+	codegen.emit(0);
+	res = _parse_expression(codegen, on->arguments[1], p_stack_level);
+	if (res < 0) {
+		return res;
+	}
+	codegen.reserve_stack(p_stack_level);
+	int dst = _addr(F::ADDR_STACK, p_stack_level);
+	codegen.emit(F::OPCODE_ASSIGN);
+	codegen.emit(dst);
+	codegen.emit(res);
+	codegen.emit(F::OPCODE_JUMP);
+	int jump_past_pos = codegen.code.size();
+	codegen.emit(0);
+	codegen.code.write_proxy[jump_fail_pos] = codegen.code.size();
+	res = _parse_expression(codegen, on->arguments[2], p_stack_level);
+	if (res < 0) {
+		return res;
+	}
+	codegen.emit(F::OPCODE_ASSIGN);
+	codegen.emit(dst);
+	codegen.emit(res);
+	codegen.code.write_proxy[jump_past_pos] = codegen.code.size();
+	return dst;
+}
+
+// `value is Class`, against a class or script value.
+int ROVozazuCompiler::_parse_is(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level) {
+	FAIL_IF_V(on->arguments.size() != 2, -1);
+	int slevel = p_stack_level;
+	int src_address_a = _parse_expression(codegen, on->arguments[0], slevel);
+	if (src_address_a < 0) {
+		return -1;
+	}
+	if (_addr_kind(src_address_a) == F::ADDR_STACK) {
+		slevel++;
+	}
+	int src_address_b = _parse_expression(codegen, on->arguments[1], slevel);
+	if (src_address_b < 0) {
+		return -1;
+	}
+	codegen.emit(F::OPCODE_IS_INSTANCE);
+	codegen.emit(src_address_a);
+	codegen.emit(src_address_b);
+	int dst = _addr(F::ADDR_STACK, p_stack_level);
+	codegen.emit(dst);
+	codegen.reserve_stack(p_stack_level);
+	return dst;
+}
+
+// `value is int`: a built-in type compares the value's variant type.
+int ROVozazuCompiler::_parse_is_builtin(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level) {
+	FAIL_IF_V(on->arguments.size() != 2, -1);
+	FAIL_IF_V(on->arguments[1]->type != P::Node::TYPE_TYPE, -1);
+	int src_address_a = _parse_expression(codegen, on->arguments[0], p_stack_level);
+	if (src_address_a < 0) {
+		return -1;
+	}
+	codegen.emit(F::OPCODE_IS_BUILTIN_TYPE);
+	codegen.emit(src_address_a);
+	codegen.emit(static_cast<const P::TypeNode *>(on->arguments[1])->vtype);
+	int dst = _addr(F::ADDR_STACK, p_stack_level);
+	codegen.emit(dst);
+	codegen.reserve_stack(p_stack_level);
+	return dst;
+}
+
+// An operator node: the readers above for those that write their own
+// code, and here the unary, binary and assignment operators, whose
+// instruction ends with the result's address.
+int ROVozazuCompiler::_parse_operator(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, bool p_root, bool p_initializer) {
+	switch (on->op) {
+		case P::OperatorNode::OP_CALL:
+			return _parse_call(codegen, on, p_stack_level, p_root);
+		case P::OperatorNode::OP_PARENT_CALL:
+			return _parse_parent_call(codegen, on, p_stack_level);
+		case P::OperatorNode::OP_YIELD:
+			return _parse_yield(codegen, on, p_stack_level);
+		case P::OperatorNode::OP_INDEX:
+		case P::OperatorNode::OP_INDEX_NAMED:
+			return _parse_index(codegen, on, p_stack_level);
+		case P::OperatorNode::OP_AND:
+		case P::OperatorNode::OP_OR:
+			return _parse_and_or(codegen, on, p_stack_level);
+		case P::OperatorNode::OP_TERNARY_IF:
+			return _parse_ternary(codegen, on, p_stack_level);
+		case P::OperatorNode::OP_IS:
+			return _parse_is(codegen, on, p_stack_level);
+		case P::OperatorNode::OP_IS_BUILTIN:
+			return _parse_is_builtin(codegen, on, p_stack_level);
+		case P::OperatorNode::OP_NEG:
+		case P::OperatorNode::OP_POS:
+		case P::OperatorNode::OP_NOT:
+		case P::OperatorNode::OP_BIT_INVERT: {
+			Variant::Operator vop = on->op == P::OperatorNode::OP_NEG ? Variant::OP_NEGATE : on->op == P::OperatorNode::OP_POS ? Variant::OP_POSITIVE : on->op == P::OperatorNode::OP_NOT ? Variant::OP_NOT : Variant::OP_BIT_NEGATE;
+			if (!_create_unary_operator(codegen, on, vop, p_stack_level)) {
+				return -1;
+			}
+		} break;
+		case P::OperatorNode::OP_IN:
+		case P::OperatorNode::OP_EQUAL:
+		case P::OperatorNode::OP_NOT_EQUAL:
+		case P::OperatorNode::OP_LESS:
+		case P::OperatorNode::OP_LESS_EQUAL:
+		case P::OperatorNode::OP_GREATER:
+		case P::OperatorNode::OP_GREATER_EQUAL:
+		case P::OperatorNode::OP_ADD:
+		case P::OperatorNode::OP_SUB:
+		case P::OperatorNode::OP_MUL:
+		case P::OperatorNode::OP_DIV:
+		case P::OperatorNode::OP_MOD:
+		case P::OperatorNode::OP_SHIFT_LEFT:
+		case P::OperatorNode::OP_SHIFT_RIGHT:
+		case P::OperatorNode::OP_BIT_AND:
+		case P::OperatorNode::OP_BIT_OR:
+		case P::OperatorNode::OP_BIT_XOR: {
+			// The parser's operators from OP_IN to OP_SHIFT_RIGHT, in
+			// its order (AND and OR hold their places; they never get
+			// here, being short-circuited above); the bit operators
+			// follow assignments in the parser's list, so they are
+			// mapped one by one.
+			static const Variant::Operator table[] = {
+				Variant::OP_IN, Variant::OP_EQUAL, Variant::OP_NOT_EQUAL, Variant::OP_LESS, Variant::OP_LESS_EQUAL,
+				Variant::OP_GREATER, Variant::OP_GREATER_EQUAL, Variant::OP_AND, Variant::OP_OR, Variant::OP_ADD,
+				Variant::OP_SUBTRACT, Variant::OP_MULTIPLY, Variant::OP_DIVIDE, Variant::OP_MODULE,
+				Variant::OP_SHIFT_LEFT, Variant::OP_SHIFT_RIGHT
+			};
+			Variant::Operator vop;
+			if (on->op == P::OperatorNode::OP_BIT_AND) {
+				vop = Variant::OP_BIT_AND;
+			} else if (on->op == P::OperatorNode::OP_BIT_OR) {
+				vop = Variant::OP_BIT_OR;
+			} else if (on->op == P::OperatorNode::OP_BIT_XOR) {
+				vop = Variant::OP_BIT_XOR;
+			} else {
+				vop = table[on->op - P::OperatorNode::OP_IN];
+			}
+			if (!_create_binary_operator(codegen, on, vop, p_stack_level, p_initializer)) {
+				return -1;
+			}
+			// The result word written below may be retargeted by an
+			// assignment that follows (see _emit_plain_assign).
+			codegen.operator_result_pos = codegen.code.size();
+		} break;
+		case P::OperatorNode::OP_INIT_ASSIGN: {
+			// A member's initial value runs at the start of a declared
+			// `_init` or `_ready` but means the names it meant at class
+			// level: that function's arguments are hidden from all of
+			// it, however deep in the value a name stands.
+			const Map<StringName, int> locals = codegen.scope_slots;
+			codegen.scope_slots.clear();
+			const int ret = _parse_assignment(codegen, on, p_stack_level, true);
+			codegen.scope_slots = locals;
+			return ret;
+		}
+		case P::OperatorNode::OP_ASSIGN:
+		case P::OperatorNode::OP_ASSIGN_ADD:
+		case P::OperatorNode::OP_ASSIGN_SUB:
+		case P::OperatorNode::OP_ASSIGN_MUL:
+		case P::OperatorNode::OP_ASSIGN_DIV:
+		case P::OperatorNode::OP_ASSIGN_MOD:
+		case P::OperatorNode::OP_ASSIGN_SHIFT_LEFT:
+		case P::OperatorNode::OP_ASSIGN_SHIFT_RIGHT:
+		case P::OperatorNode::OP_ASSIGN_BIT_AND:
+		case P::OperatorNode::OP_ASSIGN_BIT_OR:
+		case P::OperatorNode::OP_ASSIGN_BIT_XOR:
+			return _parse_assignment(codegen, on, p_stack_level, p_initializer);
+		default:
+			FAIL_NOW_V(-1);
+	}
+	int dst = _addr(F::ADDR_STACK, p_stack_level);
+	codegen.emit(dst);
+	codegen.reserve_stack(p_stack_level);
+	return dst;
+}
+
+// The code that computes p_expression, using frame slots from p_stack_level
+// up; the answer is the operand address holding the result, or -1 after an
+// error. p_root: the value is not used (a call made as a statement keeps
+// none). p_initializer: an initial value, in which names are read as they
+// were before the variable it starts (see _parse_identifier). Each kind of
+// node has its reader above.
+int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expression, int p_stack_level, bool p_root, bool p_initializer) {
+	switch (p_expression->type) {
+		case P::Node::TYPE_IDENTIFIER:
+			return _parse_identifier(codegen, static_cast<const P::IdentifierNode *>(p_expression), p_stack_level, p_initializer);
 		case P::Node::TYPE_CONSTANT:
 			return _addr(F::ADDR_LOCAL_CONSTANT, codegen.get_constant_pos(static_cast<const P::ConstantNode *>(p_expression)->value));
 		case P::Node::TYPE_SELF:
@@ -796,483 +1316,14 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 				return -1;
 			}
 			return _addr(F::ADDR_SELF, 0);
-		case P::Node::TYPE_ARRAY: {
-			const P::ArrayNode *an = static_cast<const P::ArrayNode *>(p_expression);
-			Vector<int> values;
-			int slevel = p_stack_level;
-			for (int i = 0; i < an->elements.size(); i++) {
-				int ret = _parse_expression(codegen, an->elements[i], slevel);
-				if (ret < 0) {
-					return ret;
-				}
-				if (_addr_kind(ret) == F::ADDR_STACK) {
-					slevel++;
-					codegen.reserve_stack(slevel);
-				}
-				values.push_back(ret);
-			}
-			codegen.emit(F::OPCODE_CONSTRUCT_ARRAY);
-			codegen.emit(values.size());
-			for (int i = 0; i < values.size(); i++) {
-				codegen.emit(values[i]);
-			}
-			int dst = _addr(F::ADDR_STACK, p_stack_level);
-			// Made in full before it is written: a plain assignment may
-			// retarget the result (see _emit_plain_assign).
-			codegen.operator_result_pos = codegen.code.size();
-			codegen.emit(dst);
-			codegen.reserve_stack(p_stack_level);
-			return dst;
-		}
-		case P::Node::TYPE_DICTIONARY: {
-			const P::DictionaryNode *dn = static_cast<const P::DictionaryNode *>(p_expression);
-			Vector<int> values;
-			int slevel = p_stack_level;
-			for (int i = 0; i < dn->elements.size(); i++) {
-				int ret = _parse_expression(codegen, dn->elements[i].key, slevel);
-				if (ret < 0) {
-					return ret;
-				}
-				if (_addr_kind(ret) == F::ADDR_STACK) {
-					slevel++;
-					codegen.reserve_stack(slevel);
-				}
-				values.push_back(ret);
-				ret = _parse_expression(codegen, dn->elements[i].value, slevel);
-				if (ret < 0) {
-					return ret;
-				}
-				if (_addr_kind(ret) == F::ADDR_STACK) {
-					slevel++;
-					codegen.reserve_stack(slevel);
-				}
-				values.push_back(ret);
-			}
-			codegen.emit(F::OPCODE_CONSTRUCT_DICTIONARY);
-			codegen.emit(dn->elements.size());
-			for (int i = 0; i < values.size(); i++) {
-				codegen.emit(values[i]);
-			}
-			int dst = _addr(F::ADDR_STACK, p_stack_level);
-			// Made in full before it is written: a plain assignment may
-			// retarget the result (see _emit_plain_assign).
-			codegen.operator_result_pos = codegen.code.size();
-			codegen.emit(dst);
-			codegen.reserve_stack(p_stack_level);
-			return dst;
-		}
-		case P::Node::TYPE_CAST: {
-			const P::CastNode *cn = static_cast<const P::CastNode *>(p_expression);
-			int slevel = p_stack_level;
-			int src_addr = _parse_expression(codegen, cn->source_node, slevel);
-			if (src_addr < 0) {
-				return src_addr;
-			}
-			if (_addr_kind(src_addr) == F::ADDR_STACK) {
-				slevel++;
-				codegen.reserve_stack(slevel);
-			}
-			P::DataType cast_type = cn->cast_type;
-			switch (cast_type.kind) {
-				case P::DataType::BUILTIN:
-					codegen.emit(F::OPCODE_CAST_TO_BUILTIN);
-					codegen.emit(cast_type.builtin_type);
-					break;
-				case P::DataType::NATIVE: {
-					ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
-					StringName native = cast_type.native_type;
-					if (!language || !language->get_global_map().has(native)) {
-						_set_error("Invalid native class type '" + String(native) + "'.", cn);
-						return -1;
-					}
-					codegen.emit(F::OPCODE_CAST_TO_NATIVE);
-					codegen.emit(_addr(F::ADDR_GLOBAL, language->get_global_map()[native]));
-				} break;
-				case P::DataType::SCRIPT:
-				case P::DataType::ROVOZAZU:
-					codegen.emit(F::OPCODE_CAST_TO_SCRIPT);
-					codegen.emit(_addr(F::ADDR_LOCAL_CONSTANT, codegen.get_constant_pos(cast_type.script_type)));
-					break;
-				case P::DataType::CLASS:
-					codegen.emit(F::OPCODE_CAST_TO_SCRIPT);
-					codegen.emit(_class_address(codegen, cast_type.class_type));
-					break;
-				default:
-					_set_error("Parser bug: unresolved data type.", cn);
-					return -1;
-			}
-			codegen.emit(src_addr);
-			int dst = _addr(F::ADDR_STACK, p_stack_level);
-			codegen.emit(dst);
-			codegen.reserve_stack(p_stack_level);
-			return dst;
-		}
-		case P::Node::TYPE_OPERATOR: {
-			const P::OperatorNode *on = static_cast<const P::OperatorNode *>(p_expression);
-			switch (on->op) {
-				case P::OperatorNode::OP_CALL: {
-					// arguments[0] says what is called: a built-in type (a
-					// constructor), a built-in function, or a base value
-					// with the method's name in arguments[1]. The call's own
-					// arguments follow.
-					FAIL_IF_V(on->arguments.size() < 1, -1);
-					Vector<int> arguments;
-					int slevel = p_stack_level;
-					auto compile_args = [&](int p_from) {
-						for (int i = p_from; i < on->arguments.size(); i++) {
-							int ret = _parse_expression(codegen, on->arguments[i], slevel);
-							if (ret < 0) {
-								return false;
-							}
-							if (_addr_kind(ret) == F::ADDR_STACK) {
-								slevel++;
-								codegen.reserve_stack(slevel);
-							}
-							arguments.push_back(ret);
-						}
-						return true;
-					};
-					if (on->arguments[0]->type == P::Node::TYPE_TYPE) {
-						if (!compile_args(1)) {
-							return -1;
-						}
-						codegen.emit(F::OPCODE_CONSTRUCT);
-						codegen.emit(static_cast<const P::TypeNode *>(on->arguments[0])->vtype);
-						codegen.emit(arguments.size());
-					} else if (on->arguments[0]->type == P::Node::TYPE_BUILT_IN_FUNCTION) {
-						if (!compile_args(1)) {
-							return -1;
-						}
-						codegen.emit(F::OPCODE_CALL_BUILTIN);
-						codegen.emit(static_cast<const P::BuiltInFunctionNode *>(on->arguments[0])->function);
-						codegen.emit(arguments.size());
-					} else {
-						FAIL_IF_V(on->arguments.size() < 2, -1);
-						int base;
-						// A static function has no self: its calls of the
-						// class's functions go to the class.
-						if (on->arguments[0]->type == P::Node::TYPE_SELF && codegen.function_decl && codegen.function_decl->is_static) {
-							base = _addr(F::ADDR_CLASS, 0);
-						} else {
-							base = _parse_expression(codegen, on->arguments[0], slevel);
-							if (base < 0) {
-								return -1;
-							}
-							if (_addr_kind(base) == F::ADDR_STACK) {
-								slevel++;
-								codegen.reserve_stack(slevel);
-							}
-						}
-						if (on->arguments[1]->type != P::Node::TYPE_IDENTIFIER) {
-							_set_error("Attempt to call a non-identifier.", on);
-							return -1;
-						}
-						int name = codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(on->arguments[1])->name);
-						if (!compile_args(2)) {
-							return -1;
-						}
-						// A call made as a statement keeps no result: nothing
-						// is written to its result slot.
-						codegen.call_positions.push_back(codegen.code.size());
-						codegen.emit(p_root ? F::OPCODE_CALL : F::OPCODE_CALL_RETURN);
-						codegen.emit(arguments.size());
-						codegen.emit(base);
-						codegen.emit(name);
-					}
-					for (int i = 0; i < arguments.size(); i++) {
-						codegen.emit(arguments[i]);
-					}
-					int dst = _addr(F::ADDR_STACK, p_stack_level);
-					codegen.emit(dst);
-					codegen.reserve_stack(p_stack_level);
-					codegen.reserve_call_args(arguments.size());
-					return dst;
-				}
-				case P::OperatorNode::OP_PARENT_CALL: {
-					FAIL_IF_V(on->arguments.size() < 1, -1);
-					Vector<int> arguments;
-					int slevel = p_stack_level;
-					for (int i = 1; i < on->arguments.size(); i++) {
-						int ret = _parse_expression(codegen, on->arguments[i], slevel);
-						if (ret < 0) {
-							return -1;
-						}
-						if (_addr_kind(ret) == F::ADDR_STACK) {
-							slevel++;
-							codegen.reserve_stack(slevel);
-						}
-						arguments.push_back(ret);
-					}
-					codegen.emit(F::OPCODE_CALL_BASE);
-					codegen.emit(codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(on->arguments[0])->name));
-					codegen.emit(arguments.size());
-					for (int i = 0; i < arguments.size(); i++) {
-						codegen.emit(arguments[i]);
-					}
-					int dst = _addr(F::ADDR_STACK, p_stack_level);
-					codegen.emit(dst);
-					codegen.reserve_stack(p_stack_level);
-					codegen.reserve_call_args(arguments.size());
-					return dst;
-				}
-				case P::OperatorNode::OP_YIELD: {
-					FAIL_IF_V(on->arguments.size() && on->arguments.size() != 2, -1);
-					Vector<int> arguments;
-					int slevel = p_stack_level;
-					for (int i = 0; i < on->arguments.size(); i++) {
-						int ret = _parse_expression(codegen, on->arguments[i], slevel);
-						if (ret < 0) {
-							return -1;
-						}
-						if (_addr_kind(ret) == F::ADDR_STACK) {
-							slevel++;
-							codegen.reserve_stack(slevel);
-						}
-						arguments.push_back(ret);
-					}
-					// The suspension, then where the resumed call takes the
-					// value it was resumed with.
-					codegen.emit(arguments.size() == 0 ? F::OPCODE_YIELD : F::OPCODE_YIELD_SIGNAL);
-					for (int i = 0; i < arguments.size(); i++) {
-						codegen.emit(arguments[i]);
-					}
-					codegen.emit(F::OPCODE_YIELD_RESUME);
-					int dst = _addr(F::ADDR_STACK, p_stack_level);
-					codegen.emit(dst);
-					codegen.reserve_stack(p_stack_level);
-					return dst;
-				}
-				case P::OperatorNode::OP_INDEX:
-				case P::OperatorNode::OP_INDEX_NAMED: {
-					FAIL_IF_V(on->arguments.size() != 2, -1);
-					int slevel = p_stack_level;
-					bool named = on->op == P::OperatorNode::OP_INDEX_NAMED;
-					// `self.m` of a member without a getter is the member's
-					// slot itself: no name look-up at run time.
-					if (named && on->arguments[0]->type == P::Node::TYPE_SELF && codegen.function_decl && !codegen.function_decl->is_static) {
-						const Map<StringName, ROVozazu::MemberInfo>::Element *M = codegen.script->member_indices.find(static_cast<const P::IdentifierNode *>(on->arguments[1])->name);
-						if (M && M->get().getter == StringName()) {
-							return _addr(F::ADDR_MEMBER, M->get().index);
-						}
-					}
-					int from = _parse_expression(codegen, on->arguments[0], slevel);
-					if (from < 0) {
-						return from;
-					}
-					int index;
-					if (named) {
-						index = codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(on->arguments[1])->name);
-					} else if (on->arguments[1]->type == P::Node::TYPE_CONSTANT && static_cast<const P::ConstantNode *>(on->arguments[1])->value.get_type() == Variant::STRING) {
-						// o["name"] is o.name: the named read gives the same
-						// value and keeps a per-name cache.
-						index = codegen.get_name_map_pos(StringName(String(static_cast<const P::ConstantNode *>(on->arguments[1])->value)));
-						named = true;
-					} else {
-						if (_addr_kind(from) == F::ADDR_STACK) {
-							slevel++;
-							codegen.reserve_stack(slevel);
-						}
-						index = _parse_expression(codegen, on->arguments[1], slevel);
-						if (index < 0) {
-							return index;
-						}
-					}
-					codegen.emit(named ? F::OPCODE_GET_NAMED : F::OPCODE_GET_INDEXED);
-					codegen.emit(from);
-					codegen.emit(index);
-					int dst = _addr(F::ADDR_STACK, p_stack_level);
-					codegen.emit(dst);
-					codegen.reserve_stack(p_stack_level);
-					return dst;
-				}
-				case P::OperatorNode::OP_AND:
-				case P::OperatorNode::OP_OR: {
-					// Short-circuit: the right side runs only when the left
-					// did not decide, and the result is always a bool, not
-					// either operand.
-					bool is_and = on->op == P::OperatorNode::OP_AND;
-					int res = _parse_expression(codegen, on->arguments[0], p_stack_level);
-					if (res < 0) {
-						return res;
-					}
-					codegen.emit(is_and ? F::OPCODE_JUMP_IF_NOT : F::OPCODE_JUMP_IF);
-					codegen.emit(res);
-					int jump_fail_pos = codegen.code.size();
-					codegen.emit(0);
-					res = _parse_expression(codegen, on->arguments[1], p_stack_level);
-					if (res < 0) {
-						return res;
-					}
-					codegen.emit(is_and ? F::OPCODE_JUMP_IF_NOT : F::OPCODE_JUMP_IF);
-					codegen.emit(res);
-					int jump_fail_pos2 = codegen.code.size();
-					codegen.emit(0);
-					codegen.reserve_stack(p_stack_level);
-					int dst = _addr(F::ADDR_STACK, p_stack_level);
-					codegen.emit(is_and ? F::OPCODE_ASSIGN_TRUE : F::OPCODE_ASSIGN_FALSE);
-					codegen.emit(dst);
-					codegen.emit(F::OPCODE_JUMP);
-					codegen.emit(codegen.code.size() + 3);
-					codegen.code.write_proxy[jump_fail_pos] = codegen.code.size();
-					codegen.code.write_proxy[jump_fail_pos2] = codegen.code.size();
-					codegen.emit(is_and ? F::OPCODE_ASSIGN_FALSE : F::OPCODE_ASSIGN_TRUE);
-					codegen.emit(dst);
-					return dst;
-				}
-				case P::OperatorNode::OP_TERNARY_IF: {
-					int res = _parse_expression(codegen, on->arguments[0], p_stack_level);
-					if (res < 0) {
-						return res;
-					}
-					codegen.emit(F::OPCODE_JUMP_IF_NOT);
-					codegen.emit(res);
-					int jump_fail_pos = codegen.code.size();
-					codegen.emit(0);
-					res = _parse_expression(codegen, on->arguments[1], p_stack_level);
-					if (res < 0) {
-						return res;
-					}
-					codegen.reserve_stack(p_stack_level);
-					int dst = _addr(F::ADDR_STACK, p_stack_level);
-					codegen.emit(F::OPCODE_ASSIGN);
-					codegen.emit(dst);
-					codegen.emit(res);
-					codegen.emit(F::OPCODE_JUMP);
-					int jump_past_pos = codegen.code.size();
-					codegen.emit(0);
-					codegen.code.write_proxy[jump_fail_pos] = codegen.code.size();
-					res = _parse_expression(codegen, on->arguments[2], p_stack_level);
-					if (res < 0) {
-						return res;
-					}
-					codegen.emit(F::OPCODE_ASSIGN);
-					codegen.emit(dst);
-					codegen.emit(res);
-					codegen.code.write_proxy[jump_past_pos] = codegen.code.size();
-					return dst;
-				}
-				case P::OperatorNode::OP_IS: {
-					FAIL_IF_V(on->arguments.size() != 2, -1);
-					int slevel = p_stack_level;
-					int src_address_a = _parse_expression(codegen, on->arguments[0], slevel);
-					if (src_address_a < 0) {
-						return -1;
-					}
-					if (_addr_kind(src_address_a) == F::ADDR_STACK) {
-						slevel++;
-					}
-					int src_address_b = _parse_expression(codegen, on->arguments[1], slevel);
-					if (src_address_b < 0) {
-						return -1;
-					}
-					codegen.emit(F::OPCODE_IS_INSTANCE);
-					codegen.emit(src_address_a);
-					codegen.emit(src_address_b);
-					int dst = _addr(F::ADDR_STACK, p_stack_level);
-					codegen.emit(dst);
-					codegen.reserve_stack(p_stack_level);
-					return dst;
-				}
-				case P::OperatorNode::OP_IS_BUILTIN: {
-					FAIL_IF_V(on->arguments.size() != 2, -1);
-					FAIL_IF_V(on->arguments[1]->type != P::Node::TYPE_TYPE, -1);
-					int src_address_a = _parse_expression(codegen, on->arguments[0], p_stack_level);
-					if (src_address_a < 0) {
-						return -1;
-					}
-					codegen.emit(F::OPCODE_IS_BUILTIN_TYPE);
-					codegen.emit(src_address_a);
-					codegen.emit(static_cast<const P::TypeNode *>(on->arguments[1])->vtype);
-					int dst = _addr(F::ADDR_STACK, p_stack_level);
-					codegen.emit(dst);
-					codegen.reserve_stack(p_stack_level);
-					return dst;
-				}
-				case P::OperatorNode::OP_NEG:
-				case P::OperatorNode::OP_POS:
-				case P::OperatorNode::OP_NOT:
-				case P::OperatorNode::OP_BIT_INVERT: {
-					Variant::Operator vop = on->op == P::OperatorNode::OP_NEG ? Variant::OP_NEGATE : on->op == P::OperatorNode::OP_POS ? Variant::OP_POSITIVE : on->op == P::OperatorNode::OP_NOT ? Variant::OP_NOT : Variant::OP_BIT_NEGATE;
-					if (!_create_unary_operator(codegen, on, vop, p_stack_level)) {
-						return -1;
-					}
-				} break;
-				case P::OperatorNode::OP_IN:
-				case P::OperatorNode::OP_EQUAL:
-				case P::OperatorNode::OP_NOT_EQUAL:
-				case P::OperatorNode::OP_LESS:
-				case P::OperatorNode::OP_LESS_EQUAL:
-				case P::OperatorNode::OP_GREATER:
-				case P::OperatorNode::OP_GREATER_EQUAL:
-				case P::OperatorNode::OP_ADD:
-				case P::OperatorNode::OP_SUB:
-				case P::OperatorNode::OP_MUL:
-				case P::OperatorNode::OP_DIV:
-				case P::OperatorNode::OP_MOD:
-				case P::OperatorNode::OP_SHIFT_LEFT:
-				case P::OperatorNode::OP_SHIFT_RIGHT:
-				case P::OperatorNode::OP_BIT_AND:
-				case P::OperatorNode::OP_BIT_OR:
-				case P::OperatorNode::OP_BIT_XOR: {
-					// The parser's operators from OP_IN to OP_SHIFT_RIGHT, in
-					// its order (AND and OR hold their places; they never get
-					// here, being short-circuited above); the bit operators
-					// follow assignments in the parser's list, so they are
-					// mapped one by one.
-					static const Variant::Operator table[] = {
-						Variant::OP_IN, Variant::OP_EQUAL, Variant::OP_NOT_EQUAL, Variant::OP_LESS, Variant::OP_LESS_EQUAL,
-						Variant::OP_GREATER, Variant::OP_GREATER_EQUAL, Variant::OP_AND, Variant::OP_OR, Variant::OP_ADD,
-						Variant::OP_SUBTRACT, Variant::OP_MULTIPLY, Variant::OP_DIVIDE, Variant::OP_MODULE,
-						Variant::OP_SHIFT_LEFT, Variant::OP_SHIFT_RIGHT
-					};
-					Variant::Operator vop;
-					if (on->op == P::OperatorNode::OP_BIT_AND) {
-						vop = Variant::OP_BIT_AND;
-					} else if (on->op == P::OperatorNode::OP_BIT_OR) {
-						vop = Variant::OP_BIT_OR;
-					} else if (on->op == P::OperatorNode::OP_BIT_XOR) {
-						vop = Variant::OP_BIT_XOR;
-					} else {
-						vop = table[on->op - P::OperatorNode::OP_IN];
-					}
-					if (!_create_binary_operator(codegen, on, vop, p_stack_level, p_initializer)) {
-						return -1;
-					}
-					// The result word written below may be retargeted by an
-					// assignment that follows (see _emit_plain_assign).
-					codegen.operator_result_pos = codegen.code.size();
-				} break;
-				case P::OperatorNode::OP_INIT_ASSIGN: {
-					// A member's initial value runs at the start of a declared
-					// `_init` or `_ready` but means the names it meant at class
-					// level: that function's arguments are hidden from all of
-					// it, however deep in the value a name stands.
-					const Map<StringName, int> locals = codegen.scope_slots;
-					codegen.scope_slots.clear();
-					const int ret = _parse_assignment(codegen, on, p_stack_level, true);
-					codegen.scope_slots = locals;
-					return ret;
-				}
-				case P::OperatorNode::OP_ASSIGN:
-				case P::OperatorNode::OP_ASSIGN_ADD:
-				case P::OperatorNode::OP_ASSIGN_SUB:
-				case P::OperatorNode::OP_ASSIGN_MUL:
-				case P::OperatorNode::OP_ASSIGN_DIV:
-				case P::OperatorNode::OP_ASSIGN_MOD:
-				case P::OperatorNode::OP_ASSIGN_SHIFT_LEFT:
-				case P::OperatorNode::OP_ASSIGN_SHIFT_RIGHT:
-				case P::OperatorNode::OP_ASSIGN_BIT_AND:
-				case P::OperatorNode::OP_ASSIGN_BIT_OR:
-				case P::OperatorNode::OP_ASSIGN_BIT_XOR:
-					return _parse_assignment(codegen, on, p_stack_level, p_initializer);
-				default:
-					FAIL_NOW_V(-1);
-			}
-			int dst = _addr(F::ADDR_STACK, p_stack_level);
-			codegen.emit(dst);
-			codegen.reserve_stack(p_stack_level);
-			return dst;
-		}
+		case P::Node::TYPE_ARRAY:
+			return _parse_array(codegen, static_cast<const P::ArrayNode *>(p_expression), p_stack_level);
+		case P::Node::TYPE_DICTIONARY:
+			return _parse_dictionary(codegen, static_cast<const P::DictionaryNode *>(p_expression), p_stack_level);
+		case P::Node::TYPE_CAST:
+			return _parse_cast(codegen, static_cast<const P::CastNode *>(p_expression), p_stack_level);
+		case P::Node::TYPE_OPERATOR:
+			return _parse_operator(codegen, static_cast<const P::OperatorNode *>(p_expression), p_stack_level, p_root, p_initializer);
 		default:
 			FAIL_NOW_V(-1);
 	}

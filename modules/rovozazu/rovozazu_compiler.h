@@ -96,6 +96,20 @@ class ROVozazuCompiler {
 	int _parse_assignment(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, bool p_initializer);
 	void _emit_plain_assign(CodeGen &codegen, int p_dst, int p_src);
 	int _parse_expression(CodeGen &codegen, const P::Node *p_expression, int p_stack_level, bool p_root = false, bool p_initializer = false);
+	// The readers _parse_expression chooses from, one per kind of node.
+	int _parse_identifier(CodeGen &codegen, const P::IdentifierNode *in, int p_stack_level, bool p_initializer);
+	int _parse_array(CodeGen &codegen, const P::ArrayNode *an, int p_stack_level);
+	int _parse_dictionary(CodeGen &codegen, const P::DictionaryNode *dn, int p_stack_level);
+	int _parse_cast(CodeGen &codegen, const P::CastNode *cn, int p_stack_level);
+	int _parse_operator(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, bool p_root, bool p_initializer);
+	int _parse_call(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, bool p_root);
+	int _parse_parent_call(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
+	int _parse_yield(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
+	int _parse_index(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
+	int _parse_and_or(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
+	int _parse_ternary(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
+	int _parse_is(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
+	int _parse_is_builtin(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
 	Error _parse_block(CodeGen &codegen, const P::BlockNode *p_block, int p_stack_level = 0, int p_break_addr = -1, int p_continue_addr = -1);
 	Error _parse_function(ROVozazu *p_script, const P::ClassNode *p_class, const P::FunctionNode *p_func, bool p_for_ready = false);
 	Error _parse_class_level(ROVozazu *p_script, ROVozazu *p_owner, const P::ClassNode *p_class, bool p_keep_state);

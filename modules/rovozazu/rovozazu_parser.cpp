@@ -234,319 +234,18 @@ void ROVozazuParser::_parse_statement(BlockNode *p_block, bool p_static, int p_b
 				tokenizer->advance();
 			}
 			break;
-		case TK::TK_VAR: {
-			tokenizer->advance();
-			int var_line = tokenizer->get_token_line();
-			if (!tokenizer->is_token_literal(0, true)) {
-				_set_error("Expected identifier for local variable name.");
-				return;
-			}
-			StringName n = tokenizer->get_token_literal();
-			tokenizer->advance();
-			if (current_function) {
-				for (int i = 0; i < current_function->arguments.size(); i++) {
-					if (n == current_function->arguments[i]) {
-						_set_error("Variable '" + String(n) + "' already defined in the scope (at line: " + itos(current_function->line) + ").");
-						return;
-					}
-				}
-			}
-			for (BlockNode *check = p_block; check; check = check->parent_block) {
-				if (check->variables.has(n)) {
-					_set_error("Variable '" + String(n) + "' already defined in the scope (at line: " + itos(check->variables[n]->line) + ").");
-					return;
-				}
-			}
-
-			LocalVarNode *lv = alloc_node<LocalVarNode>();
-			lv->name = n;
-			lv->line = var_line;
-			p_block->statements.push_back(lv);
-
-			Node *assigned = nullptr;
-			if (tokenizer->get_token() == TK::TK_COLON) {
-				if (tokenizer->get_token(1) == TK::TK_ASSIGN) {
-					lv->datatype = DataType();
-					tokenizer->advance();
-				} else if (!_parse_type(lv->datatype)) {
-					_set_error("Expected type for variable.");
-					return;
-				}
-			}
-			if (tokenizer->get_token() == TK::TK_ASSIGN) {
-				tokenizer->advance();
-				Node *subexpr = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
-				if (!subexpr) {
-					if (_recover_from_completion()) {
-						break;
-					}
-					return;
-				}
-				lv->assignments++;
-				assigned = subexpr;
-			} else {
-				ConstantNode *c = alloc_node<ConstantNode>();
-				if (lv->datatype.has_type && lv->datatype.kind == DataType::BUILTIN) {
-					Variant::CallError err;
-					c->value = Variant::construct(lv->datatype.builtin_type, nullptr, 0, err);
-				}
-				c->line = var_line;
-				assigned = c;
-			}
-			lv->assign = assigned;
-			p_block->variables.insert(n, lv);
-
-			IdentifierNode *id = alloc_node<IdentifierNode>();
-			id->name = n;
-			id->declared_block = p_block;
-			id->line = var_line;
-
-			OperatorNode *op = alloc_node<OperatorNode>();
-			op->op = OperatorNode::OP_ASSIGN;
-			op->arguments.push_back(id);
-			op->arguments.push_back(assigned);
-			op->line = var_line;
-			p_block->statements.push_back(op);
-			lv->assign_op = op;
-
-			if (!_end_statement()) {
-				_set_end_statement_error("var");
-				return;
-			}
-		} break;
-		case TK::TK_IF: {
-			tokenizer->advance();
-			Node *condition = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
-			if (!condition) {
-				if (_recover_from_completion()) {
-					break;
-				}
-				return;
-			}
-			ControlFlowNode *cf_if = alloc_node<ControlFlowNode>();
-			cf_if->cf_type = ControlFlowNode::CF_IF;
-			cf_if->arguments.push_back(condition);
-
-			cf_if->body = alloc_node<BlockNode>();
-			cf_if->body->parent_block = p_block;
-			cf_if->body->if_condition = condition;
-			p_block->nested_blocks.push_back(cf_if->body);
-
-			if (!_enter_indent_block(cf_if->body)) {
-				_set_error("Expected indented block after 'if'");
-				r_finish = true;
-				p_block->end_line = tokenizer->get_token_line();
-				return;
-			}
-
-			current_block = cf_if->body;
-			_parse_block(cf_if->body, p_static);
-			current_block = p_block;
-			if (error_set) {
-				return;
-			}
-			p_block->statements.push_back(cf_if);
-
-			bool all_have_return = cf_if->body->has_return;
-			bool have_else = false;
-
-			while (true) {
-				while (tokenizer->get_token() == TK::TK_NEWLINE && _parse_newline()) {
-				}
-				if (error_set) {
-					return;
-				}
-				if (indent_levels.back()->get() < p_block_level) {
-					r_finish = true;
-					p_block->end_line = tokenizer->get_token_line();
-					return;
-				}
-				if (tokenizer->get_token() == TK::TK_ELIF) {
-					if (indent_levels.back()->get() > p_block_level) {
-						_set_error("Invalid indent");
-						return;
-					}
-					tokenizer->advance();
-
-					cf_if->body_else = alloc_node<BlockNode>();
-					cf_if->body_else->parent_block = p_block;
-					p_block->nested_blocks.push_back(cf_if->body_else);
-
-					ControlFlowNode *cf_else = alloc_node<ControlFlowNode>();
-					cf_else->cf_type = ControlFlowNode::CF_IF;
-
-					Node *elif_cond = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
-					if (!elif_cond) {
-						if (_recover_from_completion()) {
-							break;
-						}
-						return;
-					}
-					cf_else->arguments.push_back(elif_cond);
-					cf_if->body_else->statements.push_back(cf_else);
-					cf_if = cf_else;
-
-					cf_if->body = alloc_node<BlockNode>();
-					cf_if->body->parent_block = p_block;
-					p_block->nested_blocks.push_back(cf_if->body);
-
-					if (!_enter_indent_block(cf_if->body)) {
-						_set_error("Expected indented block after 'elif'");
-						r_finish = true;
-						p_block->end_line = tokenizer->get_token_line();
-						return;
-					}
-
-					current_block = cf_if->body;
-					_parse_block(cf_if->body, p_static);
-					current_block = p_block;
-					if (error_set) {
-						return;
-					}
-					all_have_return = all_have_return && cf_if->body->has_return;
-
-				} else if (tokenizer->get_token() == TK::TK_ELSE) {
-					if (indent_levels.back()->get() > p_block_level) {
-						_set_error("Invalid indent");
-						return;
-					}
-					tokenizer->advance();
-					cf_if->body_else = alloc_node<BlockNode>();
-					cf_if->body_else->parent_block = p_block;
-					p_block->nested_blocks.push_back(cf_if->body_else);
-
-					if (!_enter_indent_block(cf_if->body_else)) {
-						_set_error("Expected indented block after 'else'");
-						r_finish = true;
-						p_block->end_line = tokenizer->get_token_line();
-						return;
-					}
-					current_block = cf_if->body_else;
-					_parse_block(cf_if->body_else, p_static);
-					current_block = p_block;
-					if (error_set) {
-						return;
-					}
-					all_have_return = all_have_return && cf_if->body_else->has_return;
-					cf_if->body->has_return = all_have_return;
-					p_block->has_return = all_have_return;
-					have_else = true;
-					break;
-				} else {
-					break;
-				}
-			}
-			if (!have_else) {
-				cf_if->body->has_return = all_have_return;
-				p_block->has_return = false;
-			}
-		} break;
-		case TK::TK_WHILE: {
-			tokenizer->advance();
-			Node *condition = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
-			if (!condition) {
-				if (_recover_from_completion()) {
-					break;
-				}
-				return;
-			}
-			ControlFlowNode *cf_while = alloc_node<ControlFlowNode>();
-			cf_while->cf_type = ControlFlowNode::CF_WHILE;
-			cf_while->arguments.push_back(condition);
-			cf_while->body = alloc_node<BlockNode>();
-			cf_while->body->parent_block = p_block;
-			p_block->nested_blocks.push_back(cf_while->body);
-			if (!_enter_indent_block(cf_while->body)) {
-				_set_error("Expected indented block after 'while'");
-				r_finish = true;
-				p_block->end_line = tokenizer->get_token_line();
-				return;
-			}
-			current_block = cf_while->body;
-			_parse_block(cf_while->body, p_static);
-			current_block = p_block;
-			if (error_set) {
-				return;
-			}
-			p_block->has_return = cf_while->body->has_return;
-			p_block->statements.push_back(cf_while);
-		} break;
-		case TK::TK_FOR: {
-			tokenizer->advance();
-			if (!tokenizer->is_token_literal(0, true)) {
-				_set_error("identifier expected after 'for'");
-				return;
-			}
-			IdentifierNode *id = alloc_node<IdentifierNode>();
-			id->name = tokenizer->get_token_literal();
-			tokenizer->advance();
-			if (!_expect(TK::TK_IN, "'in' expected after identifier")) {
-				return;
-			}
-			tokenizer->advance();
-			Node *container = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
-			if (!container) {
-				if (_recover_from_completion()) {
-					break;
-				}
-				return;
-			}
-
-			DataType iter_type;
-			if (container->type == Node::TYPE_OPERATOR) {
-				OperatorNode *op = static_cast<OperatorNode *>(container);
-				if (op->op == OperatorNode::OP_CALL && op->arguments[0]->type == Node::TYPE_BUILT_IN_FUNCTION && static_cast<BuiltInFunctionNode *>(op->arguments[0])->function == ROVozazuFunctions::BUILTIN_RANGE) {
-					// range(n) loops over the int n, which the value iteration
-					// walks without building an array. Two or three bounds stay a
-					// range() call: a two- or three-vector range would round
-					// bounds above 2^24.
-					if (op->arguments.size() == 2) {
-						OperatorNode *on = alloc_node<OperatorNode>();
-						on->op = OperatorNode::OP_CALL;
-						TypeNode *tn = alloc_node<TypeNode>();
-						tn->vtype = Variant::INT;
-						on->arguments.push_back(tn);
-						on->arguments.push_back(op->arguments[1]);
-						container = on;
-					}
-					iter_type.has_type = true;
-					iter_type.kind = DataType::BUILTIN;
-					iter_type.builtin_type = Variant::INT;
-				}
-			}
-
-			ControlFlowNode *cf_for = alloc_node<ControlFlowNode>();
-			cf_for->cf_type = ControlFlowNode::CF_FOR;
-			cf_for->arguments.push_back(id);
-			cf_for->arguments.push_back(container);
-			cf_for->body = alloc_node<BlockNode>();
-			cf_for->body->parent_block = p_block;
-			p_block->nested_blocks.push_back(cf_for->body);
-			if (!_enter_indent_block(cf_for->body)) {
-				_set_error("Expected indented block after 'for'");
-				r_finish = true;
-				p_block->end_line = tokenizer->get_token_line();
-				return;
-			}
-			current_block = cf_for->body;
-
-			LocalVarNode *lv = alloc_node<LocalVarNode>();
-			lv->name = id->name;
-			lv->line = id->line;
-			lv->assignments = 1;
-			id->declared_block = cf_for->body;
-			lv->set_datatype(iter_type);
-			id->set_datatype(iter_type);
-			cf_for->body->variables.insert(id->name, lv);
-
-			_parse_block(cf_for->body, p_static);
-			current_block = p_block;
-			if (error_set) {
-				return;
-			}
-			p_block->has_return = cf_for->body->has_return;
-			p_block->statements.push_back(cf_for);
-		} break;
+		case TK::TK_VAR:
+			_parse_local_var(p_block, p_static);
+			break;
+		case TK::TK_IF:
+			_parse_if(p_block, p_static, p_block_level, r_finish);
+			break;
+		case TK::TK_WHILE:
+			_parse_while(p_block, p_static, r_finish);
+			break;
+		case TK::TK_FOR:
+			_parse_for(p_block, p_static, r_finish);
+			break;
 		case TK::TK_CONTINUE:
 		case TK::TK_BREAK: {
 			bool is_break = tokenizer->get_token() == TK::TK_BREAK;
@@ -559,64 +258,12 @@ void ROVozazuParser::_parse_statement(BlockNode *p_block, bool p_static, int p_b
 				return;
 			}
 		} break;
-		case TK::TK_RETURN: {
-			int line = tokenizer->get_token_line();
-			tokenizer->advance();
-			ControlFlowNode *cf_return = alloc_node<ControlFlowNode>();
-			cf_return->cf_type = ControlFlowNode::CF_RETURN;
-			cf_return->line = line;
-			if (tokenizer->get_token() == TK::TK_SEMICOLON || tokenizer->get_token() == TK::TK_NEWLINE || tokenizer->get_token() == TK::TK_EOF) {
-				p_block->statements.push_back(cf_return);
-				_end_statement();
-			} else {
-				Node *retexpr = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
-				if (!retexpr) {
-					if (_recover_from_completion()) {
-						break;
-					}
-					return;
-				}
-				cf_return->arguments.push_back(retexpr);
-				p_block->statements.push_back(cf_return);
-				if (!_end_statement()) {
-					_set_error("Expected end of statement after return expression.");
-					return;
-				}
-			}
-			p_block->has_return = true;
-		} break;
-		case TK::TK_MATCH: {
-			tokenizer->advance();
-			MatchNode *match_node = alloc_node<MatchNode>();
-			Node *val_to_match = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
-			if (!val_to_match) {
-				if (_recover_from_completion()) {
-					break;
-				}
-				return;
-			}
-			match_node->val_to_match = val_to_match;
-			if (!_enter_indent_block()) {
-				_set_error("Expected indented pattern matching block after 'match'");
-				return;
-			}
-			BlockNode *compiled_branches = alloc_node<BlockNode>();
-			compiled_branches->parent_block = p_block;
-			compiled_branches->parent_class = p_block->parent_class;
-			p_block->nested_blocks.push_back(compiled_branches);
-
-			_parse_pattern_block(compiled_branches, match_node->branches, p_static);
-			if (error_set) {
-				return;
-			}
-			ControlFlowNode *match_cf_node = alloc_node<ControlFlowNode>();
-			match_cf_node->cf_type = ControlFlowNode::CF_MATCH;
-			match_cf_node->match = match_node;
-			match_cf_node->body = compiled_branches;
-			p_block->has_return = p_block->has_return || compiled_branches->has_return;
-			p_block->statements.push_back(match_cf_node);
-			_end_statement();
-		} break;
+		case TK::TK_RETURN:
+			_parse_return(p_block, p_static);
+			break;
+		case TK::TK_MATCH:
+			_parse_match(p_block, p_static);
+			break;
 		case TK::TK_ASSERT: {
 			tokenizer->advance();
 			Node *condition = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
@@ -658,6 +305,406 @@ void ROVozazuParser::_parse_statement(BlockNode *p_block, bool p_static, int p_b
 			}
 		} break;
 	}
+}
+
+// `var name[: type][ = value]`: the local, and the assignment that gives it
+// its first value (its type's default when none is written).
+void ROVozazuParser::_parse_local_var(BlockNode *p_block, bool p_static) {
+	typedef ROVozazuTokenizer TK;
+
+	tokenizer->advance();
+	int var_line = tokenizer->get_token_line();
+	if (!tokenizer->is_token_literal(0, true)) {
+		_set_error("Expected identifier for local variable name.");
+		return;
+	}
+	StringName n = tokenizer->get_token_literal();
+	tokenizer->advance();
+	if (current_function) {
+		for (int i = 0; i < current_function->arguments.size(); i++) {
+			if (n == current_function->arguments[i]) {
+				_set_error("Variable '" + String(n) + "' already defined in the scope (at line: " + itos(current_function->line) + ").");
+				return;
+			}
+		}
+	}
+	for (BlockNode *check = p_block; check; check = check->parent_block) {
+		if (check->variables.has(n)) {
+			_set_error("Variable '" + String(n) + "' already defined in the scope (at line: " + itos(check->variables[n]->line) + ").");
+			return;
+		}
+	}
+
+	LocalVarNode *lv = alloc_node<LocalVarNode>();
+	lv->name = n;
+	lv->line = var_line;
+	p_block->statements.push_back(lv);
+
+	Node *assigned = nullptr;
+	if (tokenizer->get_token() == TK::TK_COLON) {
+		if (tokenizer->get_token(1) == TK::TK_ASSIGN) {
+			lv->datatype = DataType();
+			tokenizer->advance();
+		} else if (!_parse_type(lv->datatype)) {
+			_set_error("Expected type for variable.");
+			return;
+		}
+	}
+	if (tokenizer->get_token() == TK::TK_ASSIGN) {
+		tokenizer->advance();
+		Node *subexpr = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
+		if (!subexpr) {
+			// The statement ends here; after a completion the parse goes on
+			// from the next line.
+			_recover_from_completion();
+			return;
+		}
+		lv->assignments++;
+		assigned = subexpr;
+	} else {
+		ConstantNode *c = alloc_node<ConstantNode>();
+		if (lv->datatype.has_type && lv->datatype.kind == DataType::BUILTIN) {
+			Variant::CallError err;
+			c->value = Variant::construct(lv->datatype.builtin_type, nullptr, 0, err);
+		}
+		c->line = var_line;
+		assigned = c;
+	}
+	lv->assign = assigned;
+	p_block->variables.insert(n, lv);
+
+	IdentifierNode *id = alloc_node<IdentifierNode>();
+	id->name = n;
+	id->declared_block = p_block;
+	id->line = var_line;
+
+	OperatorNode *op = alloc_node<OperatorNode>();
+	op->op = OperatorNode::OP_ASSIGN;
+	op->arguments.push_back(id);
+	op->arguments.push_back(assigned);
+	op->line = var_line;
+	p_block->statements.push_back(op);
+	lv->assign_op = op;
+
+	if (!_end_statement()) {
+		_set_end_statement_error("var");
+		return;
+	}
+}
+
+// `if` with its `elif` and `else` branches. Each `elif` becomes an `if` in
+// the `else` block of the one before, so the compiler sees only if/else;
+// the block returns in all paths only when every branch does and there is
+// an `else`.
+void ROVozazuParser::_parse_if(BlockNode *p_block, bool p_static, int p_block_level, bool &r_finish) {
+	typedef ROVozazuTokenizer TK;
+
+	tokenizer->advance();
+	Node *condition = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
+	if (!condition) {
+		// The statement ends here; after a completion the parse goes on
+		// from the next line.
+		_recover_from_completion();
+		return;
+	}
+	ControlFlowNode *cf_if = alloc_node<ControlFlowNode>();
+	cf_if->cf_type = ControlFlowNode::CF_IF;
+	cf_if->arguments.push_back(condition);
+
+	cf_if->body = alloc_node<BlockNode>();
+	cf_if->body->parent_block = p_block;
+	cf_if->body->if_condition = condition;
+	p_block->nested_blocks.push_back(cf_if->body);
+
+	if (!_enter_indent_block(cf_if->body)) {
+		_set_error("Expected indented block after 'if'");
+		r_finish = true;
+		p_block->end_line = tokenizer->get_token_line();
+		return;
+	}
+
+	current_block = cf_if->body;
+	_parse_block(cf_if->body, p_static);
+	current_block = p_block;
+	if (error_set) {
+		return;
+	}
+	p_block->statements.push_back(cf_if);
+
+	bool all_have_return = cf_if->body->has_return;
+	bool have_else = false;
+
+	while (true) {
+		while (tokenizer->get_token() == TK::TK_NEWLINE && _parse_newline()) {
+		}
+		if (error_set) {
+			return;
+		}
+		if (indent_levels.back()->get() < p_block_level) {
+			r_finish = true;
+			p_block->end_line = tokenizer->get_token_line();
+			return;
+		}
+		if (tokenizer->get_token() == TK::TK_ELIF) {
+			if (indent_levels.back()->get() > p_block_level) {
+				_set_error("Invalid indent");
+				return;
+			}
+			tokenizer->advance();
+
+			cf_if->body_else = alloc_node<BlockNode>();
+			cf_if->body_else->parent_block = p_block;
+			p_block->nested_blocks.push_back(cf_if->body_else);
+
+			ControlFlowNode *cf_else = alloc_node<ControlFlowNode>();
+			cf_else->cf_type = ControlFlowNode::CF_IF;
+
+			Node *elif_cond = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
+			if (!elif_cond) {
+				if (_recover_from_completion()) {
+					break;
+				}
+				return;
+			}
+			cf_else->arguments.push_back(elif_cond);
+			cf_if->body_else->statements.push_back(cf_else);
+			cf_if = cf_else;
+
+			cf_if->body = alloc_node<BlockNode>();
+			cf_if->body->parent_block = p_block;
+			p_block->nested_blocks.push_back(cf_if->body);
+
+			if (!_enter_indent_block(cf_if->body)) {
+				_set_error("Expected indented block after 'elif'");
+				r_finish = true;
+				p_block->end_line = tokenizer->get_token_line();
+				return;
+			}
+
+			current_block = cf_if->body;
+			_parse_block(cf_if->body, p_static);
+			current_block = p_block;
+			if (error_set) {
+				return;
+			}
+			all_have_return = all_have_return && cf_if->body->has_return;
+
+		} else if (tokenizer->get_token() == TK::TK_ELSE) {
+			if (indent_levels.back()->get() > p_block_level) {
+				_set_error("Invalid indent");
+				return;
+			}
+			tokenizer->advance();
+			cf_if->body_else = alloc_node<BlockNode>();
+			cf_if->body_else->parent_block = p_block;
+			p_block->nested_blocks.push_back(cf_if->body_else);
+
+			if (!_enter_indent_block(cf_if->body_else)) {
+				_set_error("Expected indented block after 'else'");
+				r_finish = true;
+				p_block->end_line = tokenizer->get_token_line();
+				return;
+			}
+			current_block = cf_if->body_else;
+			_parse_block(cf_if->body_else, p_static);
+			current_block = p_block;
+			if (error_set) {
+				return;
+			}
+			all_have_return = all_have_return && cf_if->body_else->has_return;
+			cf_if->body->has_return = all_have_return;
+			p_block->has_return = all_have_return;
+			have_else = true;
+			break;
+		} else {
+			break;
+		}
+	}
+	if (!have_else) {
+		cf_if->body->has_return = all_have_return;
+		p_block->has_return = false;
+	}
+}
+
+// `while condition:` and its body.
+void ROVozazuParser::_parse_while(BlockNode *p_block, bool p_static, bool &r_finish) {
+	typedef ROVozazuTokenizer TK;
+
+	tokenizer->advance();
+	Node *condition = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
+	if (!condition) {
+		// The statement ends here; after a completion the parse goes on
+		// from the next line.
+		_recover_from_completion();
+		return;
+	}
+	ControlFlowNode *cf_while = alloc_node<ControlFlowNode>();
+	cf_while->cf_type = ControlFlowNode::CF_WHILE;
+	cf_while->arguments.push_back(condition);
+	cf_while->body = alloc_node<BlockNode>();
+	cf_while->body->parent_block = p_block;
+	p_block->nested_blocks.push_back(cf_while->body);
+	if (!_enter_indent_block(cf_while->body)) {
+		_set_error("Expected indented block after 'while'");
+		r_finish = true;
+		p_block->end_line = tokenizer->get_token_line();
+		return;
+	}
+	current_block = cf_while->body;
+	_parse_block(cf_while->body, p_static);
+	current_block = p_block;
+	if (error_set) {
+		return;
+	}
+	p_block->has_return = cf_while->body->has_return;
+	p_block->statements.push_back(cf_while);
+}
+
+// `for name in container:`: the loop variable is a local of the body.
+void ROVozazuParser::_parse_for(BlockNode *p_block, bool p_static, bool &r_finish) {
+	typedef ROVozazuTokenizer TK;
+
+	tokenizer->advance();
+	if (!tokenizer->is_token_literal(0, true)) {
+		_set_error("identifier expected after 'for'");
+		return;
+	}
+	IdentifierNode *id = alloc_node<IdentifierNode>();
+	id->name = tokenizer->get_token_literal();
+	tokenizer->advance();
+	if (!_expect(TK::TK_IN, "'in' expected after identifier")) {
+		return;
+	}
+	tokenizer->advance();
+	Node *container = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
+	if (!container) {
+		// The statement ends here; after a completion the parse goes on
+		// from the next line.
+		_recover_from_completion();
+		return;
+	}
+
+	DataType iter_type;
+	if (container->type == Node::TYPE_OPERATOR) {
+		OperatorNode *op = static_cast<OperatorNode *>(container);
+		if (op->op == OperatorNode::OP_CALL && op->arguments[0]->type == Node::TYPE_BUILT_IN_FUNCTION && static_cast<BuiltInFunctionNode *>(op->arguments[0])->function == ROVozazuFunctions::BUILTIN_RANGE) {
+			// range(n) loops over the int n, which the value iteration
+			// walks without building an array. Two or three bounds stay a
+			// range() call: a two- or three-vector range would round
+			// bounds above 2^24.
+			if (op->arguments.size() == 2) {
+				OperatorNode *on = alloc_node<OperatorNode>();
+				on->op = OperatorNode::OP_CALL;
+				TypeNode *tn = alloc_node<TypeNode>();
+				tn->vtype = Variant::INT;
+				on->arguments.push_back(tn);
+				on->arguments.push_back(op->arguments[1]);
+				container = on;
+			}
+			iter_type.has_type = true;
+			iter_type.kind = DataType::BUILTIN;
+			iter_type.builtin_type = Variant::INT;
+		}
+	}
+
+	ControlFlowNode *cf_for = alloc_node<ControlFlowNode>();
+	cf_for->cf_type = ControlFlowNode::CF_FOR;
+	cf_for->arguments.push_back(id);
+	cf_for->arguments.push_back(container);
+	cf_for->body = alloc_node<BlockNode>();
+	cf_for->body->parent_block = p_block;
+	p_block->nested_blocks.push_back(cf_for->body);
+	if (!_enter_indent_block(cf_for->body)) {
+		_set_error("Expected indented block after 'for'");
+		r_finish = true;
+		p_block->end_line = tokenizer->get_token_line();
+		return;
+	}
+	current_block = cf_for->body;
+
+	LocalVarNode *lv = alloc_node<LocalVarNode>();
+	lv->name = id->name;
+	lv->line = id->line;
+	lv->assignments = 1;
+	id->declared_block = cf_for->body;
+	lv->set_datatype(iter_type);
+	id->set_datatype(iter_type);
+	cf_for->body->variables.insert(id->name, lv);
+
+	_parse_block(cf_for->body, p_static);
+	current_block = p_block;
+	if (error_set) {
+		return;
+	}
+	p_block->has_return = cf_for->body->has_return;
+	p_block->statements.push_back(cf_for);
+}
+
+// `return [value]`.
+void ROVozazuParser::_parse_return(BlockNode *p_block, bool p_static) {
+	typedef ROVozazuTokenizer TK;
+
+	int line = tokenizer->get_token_line();
+	tokenizer->advance();
+	ControlFlowNode *cf_return = alloc_node<ControlFlowNode>();
+	cf_return->cf_type = ControlFlowNode::CF_RETURN;
+	cf_return->line = line;
+	if (tokenizer->get_token() == TK::TK_SEMICOLON || tokenizer->get_token() == TK::TK_NEWLINE || tokenizer->get_token() == TK::TK_EOF) {
+		p_block->statements.push_back(cf_return);
+		_end_statement();
+	} else {
+		Node *retexpr = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
+		if (!retexpr) {
+			// The statement ends here; after a completion the parse goes on
+			// from the next line.
+			_recover_from_completion();
+			return;
+		}
+		cf_return->arguments.push_back(retexpr);
+		p_block->statements.push_back(cf_return);
+		if (!_end_statement()) {
+			_set_error("Expected end of statement after return expression.");
+			return;
+		}
+	}
+	p_block->has_return = true;
+}
+
+// `match value:` and its branches, which the type check lowers into
+// conditions (_transform_match_statment).
+void ROVozazuParser::_parse_match(BlockNode *p_block, bool p_static) {
+	typedef ROVozazuTokenizer TK;
+
+	tokenizer->advance();
+	MatchNode *match_node = alloc_node<MatchNode>();
+	Node *val_to_match = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
+	if (!val_to_match) {
+		// The statement ends here; after a completion the parse goes on
+		// from the next line.
+		_recover_from_completion();
+		return;
+	}
+	match_node->val_to_match = val_to_match;
+	if (!_enter_indent_block()) {
+		_set_error("Expected indented pattern matching block after 'match'");
+		return;
+	}
+	BlockNode *compiled_branches = alloc_node<BlockNode>();
+	compiled_branches->parent_block = p_block;
+	compiled_branches->parent_class = p_block->parent_class;
+	p_block->nested_blocks.push_back(compiled_branches);
+
+	_parse_pattern_block(compiled_branches, match_node->branches, p_static);
+	if (error_set) {
+		return;
+	}
+	ControlFlowNode *match_cf_node = alloc_node<ControlFlowNode>();
+	match_cf_node->cf_type = ControlFlowNode::CF_MATCH;
+	match_cf_node->match = match_node;
+	match_cf_node->body = compiled_branches;
+	p_block->has_return = p_block->has_return || compiled_branches->has_return;
+	p_block->statements.push_back(match_cf_node);
+	_end_statement();
 }
 
 // --- Class level ---

@@ -558,6 +558,14 @@ private:
 
 	void _parse_block(BlockNode *p_block, bool p_static);
 	void _parse_statement(BlockNode *p_block, bool p_static, int p_block_level, bool &r_finish);
+	// The readers _parse_statement chooses from, one per kind of statement;
+	// r_finish as for _parse_statement.
+	void _parse_local_var(BlockNode *p_block, bool p_static);
+	void _parse_if(BlockNode *p_block, bool p_static, int p_block_level, bool &r_finish);
+	void _parse_while(BlockNode *p_block, bool p_static, bool &r_finish);
+	void _parse_for(BlockNode *p_block, bool p_static, bool &r_finish);
+	void _parse_return(BlockNode *p_block, bool p_static);
+	void _parse_match(BlockNode *p_block, bool p_static);
 	void _parse_extends(ClassNode *p_class);
 	void _parse_class(ClassNode *p_class);
 	void _parse_class_body(ClassNode *p_class);
