@@ -373,7 +373,7 @@ static Error _close_written(FileAccessOwner &r_file) {
 
 Error ProjectSettings::_save_settings_binary(const String &p_file, const Map<String, List<String>> &p_props, const Map<String, Variant> &p_custom, const String &p_custom_features) {
 	Error err;
-	FileAccessOwner file(FileAccess::open(p_file, FileAccess::WRITE, &err));
+	FileAccessOwner file(FileAccess::open_replacing(p_file, &err));
 	FAIL_IF_V(err, err);
 
 	const uint8_t hdr[4] = { 'E', 'C', 'F', 'G' };
@@ -489,7 +489,7 @@ static bool _section_reads_back(const String &p_section) {
 
 Error ProjectSettings::_save_settings_text(const String &p_file, const Map<String, List<String>> &p_props, const Map<String, Variant> &p_custom, const String &p_custom_features) {
 	Error err;
-	FileAccessOwner file(FileAccess::open(p_file, FileAccess::WRITE, &err));
+	FileAccessOwner file(FileAccess::open_replacing(p_file, &err));
 	FAIL_IF_V(err, err);
 
 	file->store_line("; Engine configuration file.");

@@ -233,7 +233,7 @@ Error ConfigFile::save(const String &p_path) {
 		return err;
 	}
 
-	FileAccess *file = FileAccess::open(p_path, FileAccess::WRITE, &err);
+	FileAccess *file = FileAccess::open_replacing(p_path, &err);
 	if (err) {
 		if (file) {
 			memdelete(file);

@@ -115,7 +115,7 @@ Error FileAccessCompressed::open_after_magic(FileAccess *p_base) {
 	return OK;
 }
 
-Error FileAccessCompressed::_open(const String &p_path, int p_mode_flags) {
+Error FileAccessCompressed::_check_open(int p_mode_flags) {
 	FAIL_IF_V(p_mode_flags == READ_WRITE, ERR_UNAVAILABLE);
 	// Writing needs the block size that configure gives.
 	FAIL_IF_V((p_mode_flags & WRITE) && block_size == 0, ERR_UNCONFIGURED);
@@ -126,10 +126,18 @@ Error FileAccessCompressed::_open(const String &p_path, int p_mode_flags) {
 	if (f) {
 		close();
 	}
-	// The damage of a file read before is not this file's.
+	// The damage of a file read or written before is not this file's.
 	read_corrupt = false;
+	write_failed = false;
+	replacing = false;
+	return OK;
+}
 
-	Error err;
+Error FileAccessCompressed::_open(const String &p_path, int p_mode_flags) {
+	Error err = _check_open(p_mode_flags);
+	if (err != OK) {
+		return err;
+	}
 	f = FileAccess::open(p_path, p_mode_flags, &err);
 	if (err != OK) {
 		// The file access gave nothing back.
@@ -138,12 +146,7 @@ Error FileAccessCompressed::_open(const String &p_path, int p_mode_flags) {
 	}
 
 	if (p_mode_flags & WRITE) {
-		buffer.clear();
-		writing = true;
-		write_pos = 0;
-		write_buffer_size = 256;
-		buffer.resize(int(write_buffer_size));
-		write_max = 0;
+		_start_writing();
 		return OK;
 	}
 
@@ -159,11 +162,39 @@ Error FileAccessCompressed::_open(const String &p_path, int p_mode_flags) {
 	return open_after_magic(f);
 }
 
+Error FileAccessCompressed::reopen_replacing(const String &p_path) {
+	Error err = _check_open(WRITE);
+	if (err != OK) {
+		return err;
+	}
+	f = FileAccess::open_replacing(p_path, &err);
+	if (err != OK) {
+		f = nullptr;
+		return err;
+	}
+	replacing = true;
+	_start_writing();
+	return OK;
+}
+
+void FileAccessCompressed::_start_writing() {
+	buffer.clear();
+	writing = true;
+	write_pos = 0;
+	write_buffer_size = 256;
+	buffer.resize(int(write_buffer_size));
+	write_max = 0;
+}
+
 void FileAccessCompressed::close() {
 	if (!f) {
 		return;
 	}
 
+	bool failed = false;
+	// A file the codec could not make is dropped unclosed, never moved
+	// into place.
+	bool compressed = true;
 	if (writing) {
 		CharString m = magic.ascii();
 		f->store_buffer((const uint8_t *)m.get_data(), 4);
@@ -190,6 +221,7 @@ void FileAccessCompressed::close() {
 				// rather than silently wrong.
 				REPORT_ERROR("Compressing a block of a compressed file failed; the file is written unreadable.");
 				s = 0;
+				compressed = false;
 			}
 			if (s > 0) {
 				f->store_buffer(cblock.ptr(), s);
@@ -207,8 +239,16 @@ void FileAccessCompressed::close() {
 		Error err = f->get_error();
 		if (err != OK && err != ERR_FILE_EOF) {
 			REPORT_ERROR("Writing a compressed file failed: its content is incomplete.");
+			failed = true;
 		}
 		buffer.clear();
+		if (compressed) {
+			// A whole-file save moves into place here, and may fail doing so.
+			f->close();
+			err = f->get_error();
+			failed = failed || (err != OK && err != ERR_FILE_EOF);
+		}
+		failed = failed || !compressed;
 	} else {
 		comp_buffer.clear();
 		buffer.clear();
@@ -216,10 +256,12 @@ void FileAccessCompressed::close() {
 	}
 
 	// Closing the base file reports its own failures (a full disk, a failed
-	// final move).
+	// final move); a whole-file save that failed is dropped by the freeing.
 	memdelete(f);
 	f = nullptr;
 	writing = false;
+	replacing = false;
+	write_failed = failed;
 }
 
 bool FileAccessCompressed::is_open() const {
@@ -339,6 +381,9 @@ int FileAccessCompressed::get_buffer(uint8_t *p_dst, int p_length) {
 }
 
 Error FileAccessCompressed::get_error() const {
+	if (write_failed) {
+		return ERR_FILE_CANT_WRITE;
+	}
 	if (read_corrupt) {
 		return ERR_FILE_CORRUPT;
 	}
@@ -389,6 +434,11 @@ uint64_t FileAccessCompressed::_get_modified_time(const String &p_file) {
 }
 
 FileAccessCompressed::~FileAccessCompressed() {
+	if (f && replacing) {
+		// A whole-file save given up before close(): the old file stays.
+		memdelete(f);
+		f = nullptr;
+	}
 	if (f) {
 		close();
 	}

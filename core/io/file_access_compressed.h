@@ -45,6 +45,11 @@ private:
 	mutable bool at_end = false;
 	// A block failed to read or decompress after the file was opened.
 	bool read_corrupt = false;
+	// Writing a whole-file save (reopen_replacing): freed before close(),
+	// the object drops what it was given and the old file stays.
+	bool replacing = false;
+	// The blocks, or the base file's close, failed at the last close.
+	bool write_failed = false;
 
 	Vector<uint8_t> comp_buffer;
 	int read_block = 0;
@@ -66,6 +71,10 @@ private:
 
 protected:
 	Error _open(const String &p_path, int p_mode_flags) override;
+	// Refuses a mode or a configuration no file can be opened with, and
+	// closes what is open.
+	Error _check_open(int p_mode_flags);
+	void _start_writing();
 	uint64_t _get_modified_time(const String &p_file) override;
 
 public:
@@ -78,6 +87,8 @@ public:
 	// header. The base file is owned from here on, also when it is refused.
 	Error open_after_magic(FileAccess *p_base);
 
+	// The base file is opened with FileAccess::open_replacing.
+	Error reopen_replacing(const String &p_path) override;
 	void close() override;
 	bool is_open() const override;
 
@@ -92,7 +103,8 @@ public:
 	int get_buffer(uint8_t *p_dst, int p_length) override;
 
 	// ERR_FILE_EOF after a read past the end, ERR_FILE_CORRUPT after a block
-	// that could not be read.
+	// that could not be read, ERR_FILE_CANT_WRITE after a close that could
+	// not write the file.
 	Error get_error() const override;
 
 	// Compression happens at close only: this does nothing but check.

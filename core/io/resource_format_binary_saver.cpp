@@ -640,12 +640,25 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const Ref<Re
 		FileAccessCompressed *fac = memnew(FileAccessCompressed);
 		file.reset(fac);
 		fac->configure("RSCC", Compression::MODE_ZSTD, COMPRESSION_BLOCK_SIZE);
-		err = fac->reopen(p_path, FileAccess::WRITE);
+		err = fac->reopen_replacing(p_path);
 	} else {
-		file.reset(FileAccess::open(p_path, FileAccess::WRITE, &err));
+		file.reset(FileAccess::open_replacing(p_path, &err));
 	}
 	FAIL_IF_V(err, err);
-	return _write(file.get(), p_resource, p_flags);
+	err = _write(file.get(), p_resource, p_flags);
+	const bool write_failed = file->get_error() != OK && file->get_error() != ERR_FILE_EOF;
+	if (err != OK && !write_failed) {
+		// Given up for another reason: freed unclosed, the new file goes
+		// and the old one stays.
+		return err;
+	}
+	// The new file replaces the old one here, or not at all: a failed
+	// write is told here, naming the file.
+	file->close();
+	if (file->get_error() != OK && file->get_error() != ERR_FILE_EOF) {
+		return ERR_CANT_CREATE;
+	}
+	return OK;
 }
 
 Error ResourceFormatSaverBinaryInstance::save_to_file(FileAccess *p_file, const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {

@@ -282,7 +282,7 @@ Error DirAccess::copy(String p_from, String p_to, int p_chmod_flags) {
 		return err;
 	}
 
-	FileAccess *fdst = FileAccess::open(p_to, FileAccess::WRITE, &err);
+	FileAccess *fdst = FileAccess::open_replacing(p_to, &err);
 	if (err) {
 		fsrc->close();
 		memdelete(fsrc);

@@ -79,13 +79,7 @@ FileAccess *FileAccess::open(const String &p_path, int p_mode_flags, Error *r_er
 		}
 	}
 
-	// A game run from its pack has no directory behind res://: written
-	// there, the file would land wherever the game was started from.
-	if ((p_mode_flags & WRITE) && p_path.begins_with("res://") && ProjectSettings::get_singleton() && ProjectSettings::get_singleton()->is_resource_tree_read_only()) {
-		REPORT_ERROR("Can't write '" + p_path + "': the game runs from a pack, and res:// is read-only.");
-		if (r_error) {
-			*r_error = ERR_FILE_NO_PERMISSION;
-		}
+	if ((p_mode_flags & WRITE) && !_may_write(p_path, r_error)) {
 		return nullptr;
 	}
 
@@ -97,6 +91,44 @@ FileAccess *FileAccess::open(const String &p_path, int p_mode_flags, Error *r_er
 		return nullptr;
 	}
 	Error err = ret->_open(p_path, p_mode_flags);
+	if (r_error) {
+		*r_error = err;
+	}
+	if (err != OK) {
+		memdelete(ret);
+		ret = nullptr;
+	}
+	return ret;
+}
+
+bool FileAccess::_may_write(const String &p_path, Error *r_error) {
+	// A game run from its pack has no directory behind res://: written
+	// there, the file would land wherever the game was started from.
+	if (p_path.begins_with("res://") && ProjectSettings::get_singleton() && ProjectSettings::get_singleton()->is_resource_tree_read_only()) {
+		REPORT_ERROR("Can't write '" + p_path + "': the game runs from a pack, and res:// is read-only.");
+		if (r_error) {
+			*r_error = ERR_FILE_NO_PERMISSION;
+		}
+		return false;
+	}
+	return true;
+}
+
+FileAccess *FileAccess::open_replacing(const String &p_path, Error *r_error) {
+	if (!_may_write(p_path, r_error)) {
+		return nullptr;
+	}
+	FileAccess *ret = create_for_path(p_path);
+	if (!ret) {
+		if (r_error) {
+			*r_error = ERR_UNAVAILABLE;
+		}
+		return nullptr;
+	}
+	Error err = ret->reopen_replacing(p_path);
+	if (err == ERR_UNAVAILABLE) {
+		err = ret->_open(p_path, WRITE);
+	}
 	if (r_error) {
 		*r_error = err;
 	}

@@ -86,6 +86,8 @@ protected:
 	virtual void _set_access_type(AccessType p_access);
 
 	static bool is_backup_save_enabled() { return backup_save; }
+	// False, with the report, for a path no file may be written at.
+	static bool _may_write(const String &p_path, Error *r_error);
 
 public:
 	virtual void close() = 0;
@@ -148,6 +150,9 @@ public:
 
 	// Opens another path on the same object; an open file is closed first.
 	virtual Error reopen(const String &p_path, int p_mode_flags);
+	// Opens p_path on this object for writing a whole file at once; see
+	// open_replacing. ERR_UNAVAILABLE from a back-end that cannot.
+	virtual Error reopen_replacing(const String &p_path) { return ERR_UNAVAILABLE; }
 	virtual Error _chmod(const String &p_path, int p_mod) { return ERR_UNAVAILABLE; }
 	// False only when the back-end knows the side file p_path (a name ending
 	// in ".remap" or ".import") is not there; see side_file_may_exist.
@@ -156,6 +161,14 @@ public:
 	// Writes with a pack or archive source are never served from a pack.
 	// The caller owns the result and frees it with memdelete, which closes it.
 	static FileAccess *open(const String &p_path, int p_mode_flags, Error *r_error = nullptr);
+	// Opens p_path to write it whole, as a save does. The bytes go to a new
+	// file beside it, which close() moves over p_path only when every write,
+	// the flush and the close succeeded; after a failure get_error() says
+	// ERR_FILE_CANT_WRITE, the new file is gone and p_path is as it was.
+	// Freed before close(), the access removes the new file too, so a saver
+	// that gives up half-way leaves the old file. A back-end that cannot
+	// make such a file (a remote one) has p_path opened for WRITE instead.
+	static FileAccess *open_replacing(const String &p_path, Error *r_error = nullptr);
 
 	static FileAccess *create(AccessType p_access);
 	static FileAccess *create_for_path(const String &p_path);

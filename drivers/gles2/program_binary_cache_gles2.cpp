@@ -274,27 +274,19 @@ void ProgramBinaryCacheGLES2::save(const Key &p_key, GLuint p_program) {
 	}
 	const Vector<uint8_t> file = make_file(p_key, format, binary.ptr(), uint32_t(written));
 
-	// Written whole under a name of this process, then renamed over the
-	// file's own name: another run reading meanwhile finds the old file or
-	// the new one.
+	// Written whole under a new name, then moved over the file's own name:
+	// another run reading meanwhile finds the old file or the new one.
 	const String path = file_path(p_key);
-	const String temp = path + ".tmp" + itos(OS::get_singleton()->get_process_id());
 	Error err = ERR_FILE_CANT_WRITE;
 	{
-		FileAccessOwner f(FileAccess::open(temp, FileAccess::WRITE, &err));
+		FileAccessOwner f(FileAccess::open_replacing(path, &err));
 		if (f) {
 			f->store_buffer(file.ptr(), file.size());
+			f->close();
 			err = f->get_error();
 		}
 	}
-	ProgramCacheDirOwner da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
-	if (err == OK) {
-		err = da ? da->rename(temp, path) : ERR_CANT_CREATE;
-	}
 	if (err != OK) {
-		if (da) {
-			da->remove(temp);
-		}
 		print_verbose("Program binary " + path + " not kept: it could not be written.");
 		return;
 	}

@@ -1,7 +1,6 @@
 #include "drivers/png/resource_saver_png.h"
 
 #include "core/error_macros.h"
-#include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "core/os/memory.h"
 #include "drivers/png/image_loader_png.h"
@@ -22,29 +21,16 @@ Error ResourceSaverPNG::save_image(const String &p_path, const Ref<Image> &p_img
 	}
 	FAIL_IF_V(img->is_compressed(), ERR_INVALID_PARAMETER);
 
-	const String temp_path = p_path + ".tmp";
 	Error err;
-	FileAccess *f = FileAccess::open(temp_path, FileAccess::WRITE, &err);
+	FileAccessOwner f(FileAccess::open_replacing(p_path, &err));
 	if (err) {
 		FAIL_NOW_V(err);
 	}
-	const Error write_err = ImageLoaderPNG::_write_image(img, f, _write_png_data);
+	const Error write_err = ImageLoaderPNG::_write_image(img, f.get(), _write_png_data);
+	// Given up unclosed, the new file goes and the old one stays.
+	FAIL_IF_V(write_err != OK, ERR_CANT_OPEN);
 	f->close();
-	const Error close_err = f->get_error();
-	memdelete(f);
-
-	DirAccess *dir = DirAccess::create_for_path(p_path);
-	if (write_err != OK || close_err != OK) {
-		dir->remove(temp_path);
-		memdelete(dir);
-		FAIL_NOW_V(ERR_CANT_OPEN);
-	}
-	const Error rename_err = dir->rename(temp_path, p_path);
-	if (rename_err != OK) {
-		dir->remove(temp_path);
-	}
-	memdelete(dir);
-	FAIL_IF_V(rename_err != OK, ERR_CANT_OPEN);
+	FAIL_IF_V(f->get_error() != OK, ERR_CANT_OPEN);
 	return OK;
 }
 

@@ -3,8 +3,11 @@
 #include "core/os/memory.h"
 #include "drivers/unix/path_confinement.h"
 #include "drivers/unix/side_file_index.h"
+#include "drivers/unix/temporary_output.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -32,14 +35,43 @@ bool FileAccessUnix::_is_inside_root(const String &p_path, const String &p_fixed
 	return path_is_inside_root(p_fixed, fix_path(prefix));
 }
 
-Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
+void FileAccessUnix::_close_for_open() {
+	if (replacement) {
+		// Left unfinished: the target keeps what it held.
+		_end_replacement(false);
+	}
 	if (f) {
 		fclose(f);
 	}
 	f = nullptr;
+}
 
+Error FileAccessUnix::_take_path(const String &p_path, struct stat *r_stat) {
 	path_src = p_path;
 	path = fix_path(p_path);
+
+	Error path_error = check_system_path(p_path, path);
+	if (path_error != OK) {
+		return path_error;
+	}
+	if (!_is_inside_root(p_path, path)) {
+		return ERR_FILE_NO_PERMISSION;
+	}
+
+	// Only regular files (after following links) are opened; a path that
+	// does not exist yet goes on, since a write creates it.
+	if (stat(path.utf8().get_data(), r_stat) == 0) {
+		if (!S_ISREG(r_stat->st_mode)) {
+			return ERR_FILE_CANT_OPEN;
+		}
+	} else {
+		r_stat->st_mode = 0;
+	}
+	return OK;
+}
+
+Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
+	_close_for_open();
 
 	const char *mode_string;
 	if (p_mode_flags == READ) {
@@ -54,21 +86,10 @@ Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
 		return ERR_INVALID_PARAMETER;
 	}
 
-	Error path_error = check_system_path(p_path, path);
+	struct stat st;
+	Error path_error = _take_path(p_path, &st);
 	if (path_error != OK) {
 		return path_error;
-	}
-	if (!_is_inside_root(p_path, path)) {
-		return ERR_FILE_NO_PERMISSION;
-	}
-
-	// Only regular files (after following links) are opened; a path that
-	// does not exist yet goes on, since a write creates it.
-	struct stat st;
-	if (stat(path.utf8().get_data(), &st) == 0) {
-		if (!S_ISREG(st.st_mode)) {
-			return ERR_FILE_CANT_OPEN;
-		}
 	}
 
 	if (is_backup_save_enabled() && p_mode_flags == WRITE) {
@@ -97,7 +118,87 @@ Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
 	return OK;
 }
 
+Error FileAccessUnix::reopen_replacing(const String &p_path) {
+	_close_for_open();
+	struct stat st;
+	const Error err = _take_path(p_path, &st);
+	if (err != OK) {
+		return err;
+	}
+	String target = path;
+	replaced_mode = TemporaryOutput::MODE_AS_MADE;
+	if (S_ISREG(st.st_mode)) {
+		// The file a link names is the one replaced, as a write through
+		// the link would change it; the link stays.
+		struct stat link_st;
+		char real[PATH_MAX];
+		if (lstat(target.utf8().get_data(), &link_st) == 0 && S_ISLNK(link_st.st_mode) && realpath(target.utf8().get_data(), real)) {
+			target = String::utf8(real);
+		}
+		// Written in place, a file keeps its mode: so does its replacement.
+		replaced_mode = unsigned(st.st_mode & 07777);
+	}
+
+	write_failed = false;
+	replacement = memnew(TemporaryOutput);
+	String why;
+	// Made as fopen makes a file, so a new one gets the same mode.
+	if (replacement->create(target, why, 0666) != OK) {
+		memdelete(replacement);
+		replacement = nullptr;
+		REPORT_ERROR("Can't save '" + p_path + "': " + why + ".");
+		last_error = ERR_FILE_CANT_OPEN;
+		return ERR_FILE_CANT_OPEN;
+	}
+	// The stream writes a second descriptor of the new file; the output
+	// keeps its own for the sync and the move.
+	const int stream_fd = dup(replacement->get_fd());
+	f = stream_fd < 0 ? nullptr : fdopen(stream_fd, "wb");
+	if (!f) {
+		if (stream_fd >= 0) {
+			::close(stream_fd);
+		}
+		memdelete(replacement);
+		replacement = nullptr;
+		last_error = ERR_FILE_CANT_OPEN;
+		return ERR_FILE_CANT_OPEN;
+	}
+	path = target;
+	last_error = OK;
+	flags = WRITE;
+	return OK;
+}
+
+void FileAccessUnix::_end_replacement(bool p_keep) {
+	bool written = p_keep && !write_failed;
+	if (f) {
+		// Buffered bytes reach the file here, so this is where a full disk
+		// shows first.
+		written = fflush(f) == 0 && written;
+		written = fclose(f) == 0 && written;
+		f = nullptr;
+	}
+	String why;
+	if (written && replacement->commit(mode_t(replaced_mode), why) != OK) {
+		written = false;
+	}
+	// Not committed, the new file is removed here.
+	memdelete(replacement);
+	replacement = nullptr;
+	if (close_notification_func) {
+		close_notification_func(path, flags);
+	}
+	if (p_keep && !written) {
+		write_failed = true;
+		REPORT_ERROR("Writing failed; not replacing '" + path + "'." + (why.empty() ? String() : " " + why + "."));
+	}
+}
+
 void FileAccessUnix::close() {
+	if (replacement) {
+		_end_replacement(true);
+		return;
+	}
 	if (!f) {
 		return;
 	}
@@ -113,10 +214,11 @@ void FileAccessUnix::close() {
 
 	if (save_path != "") {
 		if (write_failed) {
-			// Never swap a half-written file over the good one; the temporary
-			// file stays beside the untouched target.
+			// Never swap a half-written file over the good one, nor leave it
+			// taking the space of a disk that is full: the target stays.
 			String target = save_path;
 			save_path = "";
+			unlink((target + ".tmp").utf8().get_data());
 			if (close_fail_notify) {
 				close_fail_notify(target);
 			}
@@ -334,5 +436,9 @@ Error FileAccessUnix::_chmod(const String &p_path, int p_mod) {
 }
 
 FileAccessUnix::~FileAccessUnix() {
+	if (replacement) {
+		// A whole-file save given up before close(): the target stays.
+		_end_replacement(false);
+	}
 	close();
 }

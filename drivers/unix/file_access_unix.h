@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+class TemporaryOutput;
+
 class FileAccessUnix : public FileAccess {
 public:
 	typedef void (*CloseNotificationFunc)(const String &p_file, int p_flags);
@@ -25,10 +27,24 @@ private:
 	bool write_failed = false;
 	// During a save-and-swap, the real target; empty otherwise.
 	String save_path;
+	// During a whole-file save (reopen_replacing), the new file the stream
+	// writes; close() moves it over the target, any other end removes it.
+	TemporaryOutput *replacement = nullptr;
+	// The mode the target had, given to the new file; MODE_AS_MADE for a
+	// target that did not exist.
+	unsigned replaced_mode = 0;
 	String path;
 	String path_src;
 
 	void check_errors() const;
+	// Closes what is open (a whole-file save left unfinished is removed).
+	void _close_for_open();
+	// Takes p_path as the one opened and checks it may be; r_stat is the
+	// file there (st_mode 0 for none).
+	Error _take_path(const String &p_path, struct stat *r_stat);
+	// Ends a whole-file save: p_keep moves the new file into place when every
+	// write succeeded; otherwise, or when that fails, it is removed.
+	void _end_replacement(bool p_keep);
 	// False when the path names a res:// or user:// file outside its root.
 	bool _is_inside_root(const String &p_path, const String &p_fixed) const;
 
@@ -66,6 +82,8 @@ public:
 	bool file_exists(const String &p_path) override;
 
 	Error _chmod(const String &p_path, int p_mod) override;
+
+	Error reopen_replacing(const String &p_path) override;
 
 	FileAccessUnix() {}
 	~FileAccessUnix() override;

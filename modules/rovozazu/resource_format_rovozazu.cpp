@@ -77,15 +77,16 @@ Error ResourceFormatSaverROVozazu::save(const String &p_path, const Ref<Resource
 	}
 	String source = sqscr->get_source_code();
 	Error err;
-	FileAccess *file = FileAccess::open(p_path, FileAccess::WRITE, &err);
+	FileAccess *file = FileAccess::open_replacing(p_path, &err);
 	FAIL_IF_V(err, err);
 	file->store_string(source);
-	if (file->get_error() != OK && file->get_error() != ERR_FILE_EOF) {
-		memdelete(file);
+	// The new file replaces the old one at the close, or not at all.
+	file->close();
+	err = file->get_error();
+	memdelete(file);
+	if (err != OK && err != ERR_FILE_EOF) {
 		return ERR_CANT_CREATE;
 	}
-	file->close();
-	memdelete(file);
 	if (ScriptServer::is_reload_scripts_on_save_enabled() && ROVozazuLanguage::get_singleton()) {
 		ROVozazuLanguage::get_singleton()->reload_tool_script(p_resource, false);
 	}

@@ -1,7 +1,6 @@
 #include "scene/resources/audio_stream_sample.h"
 
 #include "core/class_db.h"
-#include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "core/os/memory.h"
 #include "servers/audio_server.h"
@@ -527,10 +526,8 @@ Error AudioStreamSample::save_to_wav(const String &p_path) {
 		file_path += ".wav";
 	}
 
-	// Written beside the target and renamed over it once complete, so a full
-	// disk or a failed write leaves any earlier file as it was.
-	String temp_path = file_path + ".tmp";
-	FileAccess *file = FileAccess::open(temp_path, FileAccess::WRITE);
+	// A full disk or a failed write leaves any earlier file as it was.
+	FileAccess *file = FileAccess::open_replacing(file_path);
 	FAIL_IF_V(!file, ERR_FILE_CANT_WRITE);
 
 	file->store_string("RIFF");
@@ -559,20 +556,9 @@ Error AudioStreamSample::save_to_wav(const String &p_path) {
 		}
 	}
 
-	file->flush();
-	Error err = file->get_error();
 	file->close();
+	const Error err = file->get_error();
 	memdelete(file);
-
-	DirAccess *dir = DirAccess::create_for_path(file_path);
-	if (err == OK && dir) {
-		err = dir->rename(temp_path, file_path);
-	} else if (dir) {
-		dir->remove(temp_path);
-	}
-	if (dir) {
-		memdelete(dir);
-	}
 	FAIL_IF_V(err != OK, ERR_FILE_CANT_WRITE);
 	return OK;
 }

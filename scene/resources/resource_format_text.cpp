@@ -1233,7 +1233,7 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Reso
 	}
 
 	Error err;
-	file = FileAccess::open(p_path, FileAccess::WRITE, &err);
+	file = FileAccess::open_replacing(p_path, &err);
 	FAIL_IF_V(err, ERR_CANT_OPEN);
 	FileAccess *f = file;
 
@@ -1448,8 +1448,9 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Reso
 		}
 	}
 
-	Error ferr = f->get_error();
+	// The new file replaces the old one here, or not at all.
 	f->close();
+	Error ferr = f->get_error();
 	memdelete(f);
 	file = nullptr;
 	if (ferr != OK && ferr != ERR_FILE_EOF) {

@@ -183,7 +183,7 @@ Error ResourceFormatSaverShader::save(const String &p_path, const Ref<Resource> 
 	const String source = shader->get_code();
 
 	Error err = OK;
-	FileAccess *file = FileAccess::open(p_path, FileAccess::WRITE, &err);
+	FileAccess *file = FileAccess::open_replacing(p_path, &err);
 	if (err) {
 		if (file) {
 			memdelete(file);
@@ -200,9 +200,11 @@ Error ResourceFormatSaverShader::save(const String &p_path, const Ref<Resource> 
 		memdelete(file);
 		return ERR_CANT_CREATE;
 	}
+	// The new file replaces the old one here, or not at all.
 	file->close();
+	err = file->get_error();
 	memdelete(file);
-	return OK;
+	return err == OK || err == ERR_FILE_EOF ? OK : ERR_CANT_CREATE;
 }
 
 void ResourceFormatSaverShader::get_recognized_extensions(const Ref<Resource> &p_resource, List<String> *p_extensions) const {

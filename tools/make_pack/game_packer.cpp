@@ -1,6 +1,6 @@
 #include "game_packer.h"
 
-#include "temporary_output.h"
+#include "drivers/unix/temporary_output.h"
 
 #include "core/io/file_access_pack.h"
 #include "core/io/marshalls.h"

@@ -41,16 +41,17 @@ Error ResourceFormatSaverPluginScript::save(const String &p_path, const Ref<Reso
 
 	String source = sqscr->get_source_code();
 	Error err = OK;
-	FileAccess *file = FileAccess::open(p_path, FileAccess::WRITE, &err);
+	FileAccess *file = FileAccess::open_replacing(p_path, &err);
 	FAIL_IF_V(err, err);
 	FAIL_NULL_V(file, ERR_CANT_CREATE);
 	FileAccessOwner holder(file);
 
 	file->store_string(source);
+	// The new file replaces the old one at the close, or not at all.
+	file->close();
 	if (file->get_error() != OK && file->get_error() != ERR_FILE_EOF) {
 		return ERR_CANT_CREATE;
 	}
-	file->close();
 	return OK;
 }
 

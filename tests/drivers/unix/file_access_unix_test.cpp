@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <dirent.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -512,5 +515,120 @@ TEST_F(RootConfinementTest, PathsInsideTheRootWork) {
 	FileScope plain(FileAccess::open(str(dir.file("secret")), FileAccess::READ));
 	EXPECT_TRUE(plain);
 }
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> replacing_entries(const std::string &p_dir) {
+	std::vector<std::string> out;
+	DIR *d = opendir(p_dir.c_str());
+	while (const dirent *e = d ? readdir(d) : nullptr) {
+		if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") {
+			out.push_back(e->d_name);
+		}
+	}
+	if (d) {
+		closedir(d);
+	}
+	std::sort(out.begin(), out.end());
+	return out;
+}
+
+unsigned replacing_mode(const std::string &p_path) {
+	struct stat st;
+	return stat(p_path.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+}
+
+unsigned replacing_umask() {
+	const mode_t mask = umask(022);
+	umask(mask);
+	return unsigned(mask);
+}
+
+// What a whole-file save finds at the target, and how it ends.
+struct ReplacingCase {
+	const char *name;
+	// Makes what stands at "target" before the save.
+	void (*before)(const TempDir &);
+	// Closes the save (true) or frees it unclosed (false).
+	bool closed;
+	// Done between the writes and the end: something changes the folder.
+	void (*meanwhile)(const TempDir &);
+	Error error;
+	// What "target" reads as after the save, and its permission bits (0:
+	// those a new file gets).
+	const char *content;
+	unsigned mode;
+	std::vector<std::string> entries;
+};
+
+void PrintTo(const ReplacingCase &p_case, std::ostream *r_out) {
+	*r_out << p_case.name;
+}
+
+class ReplacingSaveTest : public ::testing::TestWithParam<ReplacingCase> {
+protected:
+	TempDir dir;
+};
+
+TEST_P(ReplacingSaveTest, TheTargetIsReplacedWholeOrLeftAsItWas) {
+	const ReplacingCase &c = GetParam();
+	if (c.before) {
+		c.before(dir);
+	}
+	Error err = ERR_BUG;
+	FileAccess *f = FileAccess::open_replacing(str(dir.file("target")), &err);
+	ASSERT_EQ(err, OK);
+	ASSERT_NE(f, nullptr);
+	f->store_string("new");
+	// The bytes go to a hidden file beside the target until the end.
+	const std::vector<std::string> during = replacing_entries(dir.path());
+	EXPECT_EQ(std::count_if(during.begin(), during.end(), [](const std::string &p_name) { return p_name[0] == '.'; }), 1);
+	if (c.meanwhile) {
+		c.meanwhile(dir);
+	}
+	ReportCapture capture;
+	if (c.closed) {
+		f->close();
+		EXPECT_EQ(f->get_error(), c.error);
+	}
+	memdelete(f);
+	EXPECT_EQ(read_file(dir.file("target")), c.content);
+	EXPECT_EQ(replacing_mode(dir.file("target")), c.mode ? c.mode : (0666u & ~replacing_umask()));
+	EXPECT_EQ(replacing_entries(dir.path()), c.entries);
+	if (c.error != OK) {
+		ASSERT_EQ(capture.messages().size(), 1u);
+		EXPECT_EQ(capture.messages()[0].rfind("Writing failed; not replacing '" + dir.file("target") + "'.", 0), 0u) << capture.messages()[0];
+	} else {
+		EXPECT_TRUE(capture.messages().empty());
+	}
+}
+
+void replacing_old_file(const TempDir &p_dir) {
+	p_dir.write("target", "old");
+	chmod(p_dir.file("target").c_str(), 0640);
+}
+
+void replacing_link(const TempDir &p_dir) {
+	p_dir.write("real", "old");
+	chmod(p_dir.file("real").c_str(), 0604);
+	symlink(p_dir.file("real").c_str(), p_dir.file("target").c_str());
+}
+
+void replacing_directory_at_target(const TempDir &p_dir) {
+	unlink(p_dir.file("target").c_str());
+	mkdir(p_dir.file("target").c_str(), 0700);
+	p_dir.write("target/inside", "x");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ReplacingSaveTest,
+		::testing::Values(
+				ReplacingCase{ "NewFile", nullptr, true, nullptr, OK, "new", 0, { "target" } },
+				ReplacingCase{ "OldFileKeepsItsMode", replacing_old_file, true, nullptr, OK, "new", 0640, { "target" } },
+				ReplacingCase{ "ALinkedFileIsReplacedAndTheLinkStays", replacing_link, true, nullptr, OK, "new", 0604, { "real", "target" } },
+				ReplacingCase{ "FreedUnclosedLeavesTheOldFile", replacing_old_file, false, nullptr, OK, "old", 0640, { "target" } },
+				ReplacingCase{ "AMoveThatFailsLeavesNothing", replacing_old_file, true, replacing_directory_at_target, ERR_FILE_CANT_WRITE, "", 0700, { "target" } }),
+		[](const ::testing::TestParamInfo<ReplacingCase> &p_info) { return std::string(p_info.param.name); });
 
 } // namespace

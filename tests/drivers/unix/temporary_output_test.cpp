@@ -1,4 +1,4 @@
-#include "tools/make_pack/temporary_output.h"
+#include "drivers/unix/temporary_output.h"
 
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "temporary_output.h"
+#include "drivers/unix/temporary_output.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -54,7 +54,7 @@ TemporaryOutput::~TemporaryOutput() {
 	}
 }
 
-Error TemporaryOutput::create(const String &p_final, String &r_why) {
+Error TemporaryOutput::create(const String &p_final, String &r_why, mode_t p_mode) {
 	final_path = p_final;
 	const int slash = p_final.find_last("/");
 	final_name = slash < 0 ? p_final : p_final.substr(slash + 1, p_final.length());
@@ -76,7 +76,7 @@ Error TemporaryOutput::create(const String &p_final, String &r_why) {
 			return ERR_CANT_CREATE;
 		}
 		const String candidate = "." + final_name.substr(0, TEMPORARY_NAME_KEPT_CHARS) + "." + String::hex_encode_buffer(bytes, TEMPORARY_NAME_RANDOM_BYTES);
-		fd = openat(folder_fd, candidate.utf8().get_data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+		fd = openat(folder_fd, candidate.utf8().get_data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, p_mode);
 		if (fd >= 0) {
 			name = candidate;
 			return OK;
@@ -94,11 +94,14 @@ Error TemporaryOutput::commit(mode_t p_mode, String &r_why) {
 		r_why = final_path + ": nothing was written";
 		return ERR_UNCONFIGURED;
 	}
-	const bool moded = fchmod(fd, p_mode) == 0;
-	// A write the system deferred can still fail at the close.
+	const bool moded = p_mode == MODE_AS_MADE || fchmod(fd, p_mode) == 0;
+	// A write the system deferred can still fail at the sync or the close;
+	// synced first, the new file is whole on the disk before its name
+	// replaces the old one's.
+	const bool synced = moded && fsync(fd) == 0;
 	const bool closed = close(fd) == 0;
 	fd = -1;
-	if (!moded || !closed) {
+	if (!moded || !synced || !closed) {
 		r_why = final_path + ": cannot be written (" + _system_error() + ")";
 		return ERR_FILE_CANT_WRITE;
 	}

@@ -15,13 +15,15 @@
 //
 // That folder may be shared (a temporary folder anyone writes in), so the
 // file is made as mkstemp makes one: an unpredictable name, O_CREAT|O_EXCL|
-// O_NOFOLLOW and mode 0600 until commit() gives it its own. A link or a file
+// O_NOFOLLOW and mode 0600 (or the mode asked, less the umask) until
+// commit() gives it its own. A link or a file
 // planted at any name is never opened, let alone written through, and a
 // name taken is passed over for another. The name is hidden
 // (".OUT.XXXXXXXXXXXXXXXX"), so a folder walk that skips hidden entries,
 // as the game packer's does when OUT lies in the game, never takes it in.
 // The folder is opened once and the rename goes through its descriptor, so
-// the file lands in the folder it was made in.
+// the file lands in the folder it was made in. commit() checks every step
+// (mode, sync, close, rename): a full disk that a write let pass shows there.
 class TemporaryOutput {
 public:
 	// Fills p_count bytes at r_bytes with unpredictable ones; false when it
@@ -33,13 +35,18 @@ public:
 	TemporaryOutput(const TemporaryOutput &) = delete;
 	TemporaryOutput &operator=(const TemporaryOutput &) = delete;
 
-	// Makes the file beside p_final; r_why names what failed.
-	Error create(const String &p_final, String &r_why);
+	// For commit(): the file keeps the mode it was made with.
+	static const mode_t MODE_AS_MADE = mode_t(-1);
+
+	// Makes the file beside p_final with p_mode less the umask; r_why names
+	// what failed.
+	Error create(const String &p_final, String &r_why, mode_t p_mode = 0600);
 	// Open for writing, from create() until commit().
 	int get_fd() const { return fd; }
 	// Its name in the folder, for reports.
 	const String &get_name() const { return name; }
-	// Gives the file p_mode, closes it and renames it over the final place.
+	// Gives the file p_mode (unless MODE_AS_MADE), syncs and closes it and
+	// renames it over the final place.
 	Error commit(mode_t p_mode, String &r_why);
 
 private:

@@ -1,0 +1,103 @@
+// Text saves that meet a full disk keep the save they would replace.
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
+#include "scene/gui/label.h"
+#include "scene/resources/animation.h"
+#include "scene/resources/packed_scene.h"
+
+#include "../scene_test_util.h"
+#include "support/small_disk.h"
+#include "support/test_os.h"
+#include "support/test_support.h"
+
+#include <string>
+#include <vector>
+
+using namespace tandu_test;
+
+namespace {
+
+const size_t TEXT_FULL_DISK_BYTES = 64 * 1024;
+const size_t TEXT_FULL_DISK_LEFT = 8 * 1024;
+const char *TEXT_FULL_DISK_OLD_TEXT = "old";
+
+// A resource and a scene, each holding one text: both go through the text
+// saver, the scene through its node records.
+Ref<Resource> text_full_disk_make_resource(const String &p_text) {
+	Ref<Animation> animation;
+	animation.instance();
+	animation->set_name(p_text);
+	return animation;
+}
+
+String text_full_disk_resource_text(const Ref<Resource> &p_loaded) {
+	return p_loaded.is_valid() ? p_loaded->get_name() : String();
+}
+
+Ref<Resource> text_full_disk_make_scene(const String &p_text) {
+	Label *label = memnew(Label);
+	label->set_text(p_text);
+	Ref<PackedScene> scene;
+	scene.instance();
+	scene->pack(label);
+	memdelete(label);
+	return scene;
+}
+
+String text_full_disk_scene_text(const Ref<Resource> &p_loaded) {
+	Ref<PackedScene> scene = p_loaded;
+	if (scene.is_null()) {
+		return String();
+	}
+	Label *label = Object::cast_to<Label>(scene->instance());
+	if (!label) {
+		return String();
+	}
+	const String text = label->get_text();
+	memdelete(label);
+	return text;
+}
+
+struct TextFullDiskCase {
+	const char *name;
+	const char *file;
+	Ref<Resource> (*make)(const String &);
+	String (*text_of)(const Ref<Resource> &);
+};
+
+void PrintTo(const TextFullDiskCase &p_case, std::ostream *r_out) {
+	*r_out << p_case.name;
+}
+
+class TextFullDiskSaveTest : public SceneTest, public ::testing::WithParamInterface<TextFullDiskCase> {
+};
+
+TEST_P(TextFullDiskSaveTest, TheOldSaveStaysAndNothingIsLeftOnTheDisk) {
+	const TextFullDiskCase &c = GetParam();
+	SmallDisk disk(TEXT_FULL_DISK_BYTES);
+	if (!disk.is_mounted()) {
+		GTEST_SKIP() << disk.why_not();
+	}
+	const String path = String::utf8(disk.file(c.file).c_str());
+	ASSERT_EQ(ResourceSaver::save(path, c.make(TEXT_FULL_DISK_OLD_TEXT)), OK);
+	const std::string old_bytes = read_file(disk.file(c.file));
+	ASSERT_TRUE(disk.fill_leaving(TEXT_FULL_DISK_LEFT));
+
+	ReportCapture capture;
+	const Error err = ResourceSaver::save(path, c.make(String::utf8(std::string(40000, 'x').c_str())));
+
+	EXPECT_EQ(err, ERR_CANT_CREATE);
+	EXPECT_EQ(read_file(disk.file(c.file)), old_bytes);
+	EXPECT_EQ(c.text_of(ResourceLoader::load(path, "", true)), String(TEXT_FULL_DISK_OLD_TEXT));
+	EXPECT_EQ(disk.names(), (std::vector<std::string>{ "filler", c.file }));
+	ASSERT_FALSE(capture.messages().empty());
+	EXPECT_EQ(capture.messages().back(), "Writing failed; not replacing '" + disk.file(c.file) + "'.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Savers, TextFullDiskSaveTest,
+		::testing::Values(
+				TextFullDiskCase{ "TextResource", "moves.tres", text_full_disk_make_resource, text_full_disk_resource_text },
+				TextFullDiskCase{ "TextScene", "title.tscn", text_full_disk_make_scene, text_full_disk_scene_text }),
+		[](const ::testing::TestParamInfo<TextFullDiskCase> &p_info) { return std::string(p_info.param.name); });
+
+} // namespace
