@@ -142,11 +142,11 @@ Error FileAccessUnix::reopen_replacing(const String &p_path) {
 	write_failed = false;
 	replacement = memnew(TemporaryOutput);
 	String why;
-	// Made as fopen makes a file, so a new one gets the same mode.
+	// Made as fopen makes a file, so a new one gets the same mode. A failed
+	// open is the caller's to tell, as for any open.
 	if (replacement->create(target, why, 0666) != OK) {
 		memdelete(replacement);
 		replacement = nullptr;
-		REPORT_ERROR("Can't save '" + p_path + "': " + why + ".");
 		last_error = ERR_FILE_CANT_OPEN;
 		return ERR_FILE_CANT_OPEN;
 	}

@@ -232,7 +232,7 @@ public:
 };
 
 // The length is taken whole: a file of 4 GiB and 3 bytes is not copied as
-// its first 3 bytes and called a success.
+// its first 3 bytes and called a success, nor left half-copied.
 TEST_F(DirAccessTest, CopyTakesLengthsPastFourGibibytes) {
 	DirScope da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
 	Error err = OK;
@@ -241,7 +241,15 @@ TEST_F(DirAccessTest, CopyTakesLengthsPastFourGibibytes) {
 		err = da->copy(str(dir.file("huge.bin")), str(dir.file("copy")));
 	}
 	EXPECT_EQ(err, ERR_FILE_CORRUPT);
-	EXPECT_EQ(read_file(dir.file("copy")), std::string(HugeSourceFile::READABLE, 'h'));
+	// Nothing of the copy is left, under its name or another.
+	DirScope listing(DirAccess::open(str(dir.path())));
+	ASSERT_NE(listing.da, nullptr);
+	listing->list_dir_begin();
+	int entries = 0;
+	for (String n = listing->get_next(); n != String(); n = listing->get_next()) {
+		entries += n != "." && n != "..";
+	}
+	EXPECT_EQ(entries, 0);
 }
 
 // A copy onto the file itself, however the two paths are written, leaves it
