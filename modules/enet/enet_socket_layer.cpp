@@ -34,6 +34,13 @@ struct IPv6Entry {
 IPv6Entry ipv6_entries[enet_layer::MAX_IPV6_ENDPOINTS];
 HashMap<Endpoint16, int, Endpoint16Hasher, Endpoint16Comparator> ipv6_index;
 uint64_t ipv6_clock = 0;
+// The hosts whose peers hold entries.
+Vector<ENetHost *> watched_hosts;
+// Set once a full table refused a sender; cleared when an entry is given
+// again, so a flood is told in one line.
+bool refusal_told = false;
+// The token of a refused sender: past the table, so nothing is sent to it.
+const uint32_t REFUSED_TOKEN = uint32_t(enet_layer::MAX_IPV6_ENDPOINTS) + 1;
 
 // ENet's sockets by handle; a handle is an index, ENET_SOCKET_NULL none.
 Vector<Ref<NetSocket>> sockets;
@@ -46,6 +53,50 @@ bool is_token(uint32_t p_host) {
 	return p_host != ENET_HOST_ANY && (ntohl(p_host) >> 24) == 0;
 }
 
+// Marks the entries a peer of a watched host holds: one in any state but
+// disconnected (a zombie may still be told apart from a newcomer by it).
+void mark_held_entries(bool *r_held) {
+	for (int h = 0; h < watched_hosts.size(); h++) {
+		const ENetHost *host = watched_hosts[h];
+		for (size_t i = 0; i < host->peerCount; i++) {
+			const ENetPeer &peer = host->peers[i];
+			if (peer.state == ENET_PEER_STATE_DISCONNECTED || !is_token(peer.address.host)) {
+				continue;
+			}
+			const uint32_t k = ntohl(peer.address.host);
+			if (k >= 1 && k <= uint32_t(enet_layer::MAX_IPV6_ENDPOINTS)) {
+				r_held[k - 1] = true;
+			}
+		}
+	}
+}
+
+// The entry a new address may take: a free one, else the one heard from
+// least recently that no peer holds; -1 when peers hold them all.
+int free_entry() {
+	if (ipv6_index.size() < enet_layer::MAX_IPV6_ENDPOINTS) {
+		for (int i = 0; i < enet_layer::MAX_IPV6_ENDPOINTS; i++) {
+			if (!ipv6_entries[i].used) {
+				return i;
+			}
+		}
+	}
+	static bool held[enet_layer::MAX_IPV6_ENDPOINTS];
+	memset(held, 0, sizeof(held));
+	mark_held_entries(held);
+	int slot = -1;
+	uint64_t oldest = UINT64_MAX;
+	for (int i = 0; i < enet_layer::MAX_IPV6_ENDPOINTS; i++) {
+		if (!held[i] && ipv6_entries[i].last_seen < oldest) {
+			oldest = ipv6_entries[i].last_seen;
+			slot = i;
+		}
+	}
+	return slot;
+}
+
+// The token of an address, given an entry when it has none; REFUSED_TOKEN
+// (in network order) when none can be given.
 uint32_t token_for(const uint8_t *p_ip16) {
 	Endpoint16 key;
 	memcpy(key.bytes, p_ip16, 16);
@@ -55,18 +106,17 @@ uint32_t token_for(const uint8_t *p_ip16) {
 		ipv6_entries[*found].last_seen = ipv6_clock;
 		return htonl(uint32_t(*found + 1));
 	}
-	int slot = -1;
-	uint64_t oldest = UINT64_MAX;
-	for (int i = 0; i < enet_layer::MAX_IPV6_ENDPOINTS; i++) {
-		if (!ipv6_entries[i].used) {
-			slot = i;
-			break;
+	const int slot = free_entry();
+	if (slot < 0) {
+		if (!refusal_told) {
+			refusal_told = true;
+			IP_Address sender;
+			sender.set_ipv6(p_ip16);
+			REPORT_ERROR("Ignoring IPv6 sender " + String(sender) + ": peers hold all " + itos(enet_layer::MAX_IPV6_ENDPOINTS) + " address entries (told once until one is free).");
 		}
-		if (ipv6_entries[i].last_seen < oldest) {
-			oldest = ipv6_entries[i].last_seen;
-			slot = i;
-		}
+		return htonl(REFUSED_TOKEN);
 	}
+	refusal_told = false;
 	if (ipv6_entries[slot].used) {
 		ipv6_index.erase(ipv6_entries[slot].address);
 	}
@@ -88,16 +138,30 @@ NetSocket *socket_of(ENetSocket p_socket) {
 
 namespace enet_layer {
 
-void set_address_ip(ENetAddress *r_address, const uint8_t *p_ip16) {
+bool set_address_ip(ENetAddress *r_address, const uint8_t *p_ip16) {
 	if (memcmp(p_ip16, MAPPED_PREFIX, 12) == 0) {
 		memcpy(&r_address->host, p_ip16 + 12, 4);
-	} else {
-		r_address->host = token_for(p_ip16);
+		return true;
+	}
+	r_address->host = token_for(p_ip16);
+	return r_address->host != htonl(REFUSED_TOKEN);
+}
+
+bool set_address_ip(ENetAddress *r_address, const IP_Address &p_ip) {
+	return set_address_ip(r_address, p_ip.get_ipv6());
+}
+
+void watch_host(ENetHost *p_host) {
+	if (p_host && watched_hosts.find(p_host) < 0) {
+		watched_hosts.push_back(p_host);
 	}
 }
 
-void set_address_ip(ENetAddress *r_address, const IP_Address &p_ip) {
-	set_address_ip(r_address, p_ip.get_ipv6());
+void forget_host(ENetHost *p_host) {
+	const int at = watched_hosts.find(p_host);
+	if (at >= 0) {
+		watched_hosts.remove(at);
+	}
 }
 
 IP_Address get_address_ip(const ENetAddress &p_address) {
@@ -121,6 +185,8 @@ int get_ipv6_endpoint_count() {
 }
 
 void release_tables() {
+	watched_hosts.clear();
+	refusal_told = false;
 	ipv6_index.clear();
 	for (int i = 0; i < MAX_IPV6_ENDPOINTS; i++) {
 		ipv6_entries[i] = IPv6Entry();
@@ -303,7 +369,10 @@ int enet_socket_receive(ENetSocket socket, ENetAddress *address, ENetBuffer *buf
 		if (memcmp(ip16, MAPPED_PREFIX, 12) == 0 && ip16[12] == 0) {
 			continue;
 		}
-		enet_layer::set_address_ip(address, ip16);
+		if (!enet_layer::set_address_ip(address, ip16)) {
+			// A new IPv6 sender while peers hold every entry.
+			continue;
+		}
 		address->port = port;
 		return read;
 	}

@@ -14,16 +14,30 @@
 // entry of a table of 16-byte addresses. One endpoint always gets the same
 // value while it stays in the table, so ENet's match of datagram to peer
 // (host and port compared) holds for both families.
+//
+// Anyone may send from as many IPv6 addresses as a /64 holds, so an entry a
+// peer holds is never given to another address: a flood of new senders
+// takes only entries no peer of a watched host holds, and when peers hold
+// every entry, new senders are refused (their datagrams dropped) with one
+// line. A connect takes its entry when it arrives and is held from the
+// moment ENet makes its peer, before the next datagram is read.
 namespace enet_layer {
 
-// The table keeps this many IPv6 addresses; when full, the one heard from
-// least recently makes room.
+// The table keeps this many IPv6 addresses: as many peers as one ENet host
+// can hold (4,095) and room for a sender more. When full, the one heard
+// from least recently that no peer holds makes room.
 static const int MAX_IPV6_ENDPOINTS = 4096;
 
 // Sets the record's host from a 16-byte address (IPv4 in mapped form); the
-// port is untouched.
-void set_address_ip(ENetAddress *r_address, const uint8_t *p_ip16);
-void set_address_ip(ENetAddress *r_address, const IP_Address &p_ip);
+// port is untouched. False, with the host set to a token that reaches no
+// one, when the table is full of entries peers hold.
+bool set_address_ip(ENetAddress *r_address, const uint8_t *p_ip16);
+bool set_address_ip(ENetAddress *r_address, const IP_Address &p_ip);
+
+// A host whose peers hold their entries, from its creation to its
+// destruction.
+void watch_host(ENetHost *p_host);
+void forget_host(ENetHost *p_host);
 // The address a record's host stands for; invalid for a token that is no
 // longer in the table.
 IP_Address get_address_ip(const ENetAddress &p_address);

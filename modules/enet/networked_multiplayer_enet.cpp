@@ -74,6 +74,8 @@ Error NetworkedMultiplayerENet::create_server(int p_port, int p_max_clients, int
 
 	host = enet_host_create(&address, size_t(p_max_clients), size_t(channel_count), enet_uint32(p_in_bandwidth), enet_uint32(p_out_bandwidth));
 	FAIL_IF_V(!host, ERR_CANT_CREATE);
+	// Its peers keep their IPv6 address entries from here on.
+	enet_layer::watch_host(host);
 	_configure_host();
 	_setup_compressor();
 	host_serial++;
@@ -105,6 +107,8 @@ Error NetworkedMultiplayerENet::create_client(const String &p_address, int p_por
 		host = enet_host_create(nullptr, 1, size_t(channel_count), enet_uint32(p_in_bandwidth), enet_uint32(p_out_bandwidth));
 	}
 	FAIL_IF_V(!host, ERR_CANT_CREATE);
+	// Its peers keep their IPv6 address entries from here on.
+	enet_layer::watch_host(host);
 	_configure_host();
 	_setup_compressor();
 	host_serial++;
@@ -116,6 +120,7 @@ Error NetworkedMultiplayerENet::create_client(const String &p_address, int p_por
 		ip = IP::get_singleton()->resolve_hostname(p_address, IP::TYPE_ANY);
 	}
 	if (!ip.is_valid()) {
+		enet_layer::forget_host(host);
 		enet_host_destroy(host);
 		host = nullptr;
 	}
@@ -123,13 +128,20 @@ Error NetworkedMultiplayerENet::create_client(const String &p_address, int p_por
 
 	ENetAddress address;
 	memset(&address, 0, sizeof(address));
-	enet_layer::set_address_ip(&address, ip);
+	const bool addressed = enet_layer::set_address_ip(&address, ip);
+	if (!addressed) {
+		enet_layer::forget_host(host);
+		enet_host_destroy(host);
+		host = nullptr;
+	}
+	FAIL_IF_V(!addressed, ERR_CANT_CREATE);
 	address.port = uint16_t(p_port);
 
 	unique_id = _gen_unique_id();
 
 	ENetPeer *peer = enet_host_connect(host, &address, size_t(channel_count), unique_id);
 	if (!peer) {
+		enet_layer::forget_host(host);
 		enet_host_destroy(host);
 		host = nullptr;
 	}
@@ -474,6 +486,7 @@ void NetworkedMultiplayerENet::close_connection(uint32_t wait_usec) {
 	}
 	// The map's peers go with the host: the map and its records go first.
 	_clear_peer_map();
+	enet_layer::forget_host(host);
 	enet_host_destroy(host);
 	host = nullptr;
 	active = false;

@@ -17,7 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -82,11 +90,11 @@ protected:
 	}
 
 	// A client that joined; each client already there has heard of it.
-	Ref<ENetPeerClass> join(const String &p_address = "127.0.0.1", int p_compression = ENetPeerClass::COMPRESS_NONE) {
+	Ref<ENetPeerClass> join(const String &p_address = "127.0.0.1", int p_compression = ENetPeerClass::COMPRESS_NONE, int p_client_port = 0) {
 		Ref<ENetPeerClass> c;
 		c.instance();
 		c->set_compression_mode(ENetPeerClass::CompressionMode(p_compression));
-		EXPECT_EQ(c->create_client(p_address, port), OK);
+		EXPECT_EQ(c->create_client(p_address, port, 0, 0, p_client_port), OK);
 		clients.push_back(c);
 		size_t expected_peers = clients.size();
 		bool ok = pump_until([&]() {
@@ -231,6 +239,75 @@ TEST_F(ENetNetworkTest, ClientsJoinOverIPv4AndIPv6AndLearnOfEachOther) {
 		EXPECT_FALSE(_knows(b, a_id));
 		TearDown();
 	}
+}
+
+// Sends junk datagrams to p_port on ::1 from p_count addresses of one /64,
+// polling between bursts as a frame would. Needs IPV6_TRANSPARENT to send
+// from addresses the machine does not have; false with r_why otherwise.
+bool flood_from_a_slash_64(int p_port, int p_count, const std::function<void()> &p_poll, std::string &r_why) {
+	// Sent before the peers read: below what a socket's default buffer holds.
+	const int FLOOD_BURST = 32;
+	sockaddr_in6 to = {};
+	to.sin6_family = AF_INET6;
+	to.sin6_addr = in6addr_loopback;
+	to.sin6_port = htons(uint16_t(p_port));
+	for (int i = 0; i < p_count; i++) {
+		const int fd = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+		const int on = 1;
+		if (fd < 0 || setsockopt(fd, SOL_IPV6, IPV6_TRANSPARENT, &on, sizeof(on)) != 0) {
+			r_why = std::string("sending from many IPv6 addresses needs IPV6_TRANSPARENT (CAP_NET_ADMIN): ") + strerror(errno);
+			if (fd >= 0) {
+				close(fd);
+			}
+			return false;
+		}
+		sockaddr_in6 from = {};
+		from.sin6_family = AF_INET6;
+		inet_pton(AF_INET6, "2001:db8:130::", &from.sin6_addr);
+		from.sin6_addr.s6_addr[14] = uint8_t((i + 1) >> 8);
+		from.sin6_addr.s6_addr[15] = uint8_t(i + 1);
+		const bool sent = bind(fd, (sockaddr *)&from, sizeof(from)) == 0 && sendto(fd, "junk", 4, 0, (sockaddr *)&to, sizeof(to)) == 4;
+		close(fd);
+		if (!sent) {
+			r_why = std::string("a datagram could not be sent from an address of 2001:db8:130::/64: ") + strerror(errno);
+			return false;
+		}
+		if (i % FLOOD_BURST == FLOOD_BURST - 1) {
+			p_poll();
+		}
+	}
+	p_poll();
+	return true;
+}
+
+// A flood from more addresses than the table holds, at the server and at
+// the client, takes neither side's entry for the other: the server still
+// knows the client at ::1 and packets go both ways.
+TEST_F(ENetNetworkTest, AnIPv6FloodFromASlash64KeepsTheConnectedPeers) {
+	open_server(true);
+	const int client_port = free_udp_port(true);
+	Ref<ENetPeerClass> c = join("::1", ENetPeerClass::COMPRESS_NONE, client_port);
+	ASSERT_EQ(c->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
+	const int id = c->get_unique_id();
+	std::string why;
+	ReportCapture quiet;
+	for (int target : { port, client_port }) {
+		if (!flood_from_a_slash_64(target, enet_layer::MAX_IPV6_ENDPOINTS + 64, [&]() { poll_all(); }, why)) {
+			GTEST_SKIP() << why;
+		}
+	}
+	EXPECT_TRUE(server->get_peer_address(id) == IP_Address("::1"));
+	EXPECT_TRUE(c->get_peer_address(1) == IP_Address("::1"));
+	server->set_target_peer(id);
+	ASSERT_EQ(server->put_packet((const uint8_t *)"to client", 9), OK);
+	c->set_target_peer(1);
+	ASSERT_EQ(c->put_packet((const uint8_t *)"to server", 9), OK);
+	std::map<int, std::vector<Received>> got = settle(100, { 1, id });
+	ASSERT_EQ(got[id].size(), 1u);
+	EXPECT_EQ(got[id][0].payload, "to client");
+	ASSERT_EQ(got[1].size(), 1u);
+	EXPECT_EQ(got[1][0].payload, "to server");
+	EXPECT_EQ(c->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
 }
 
 TEST_F(ENetNetworkTest, PacketsReachTheTargetsOfTheRelayTable) {
@@ -1192,6 +1269,93 @@ TEST(NetworkedMultiplayerENet, ScriptsSeeTheClassItsPropertiesAndConstants) {
 	o->set("transfer_mode", 1);
 	EXPECT_EQ(int(o->call("get_transfer_mode")), 1);
 	EXPECT_FALSE(ClassDB::has_method("NetworkedMultiplayerENet", "is_server"));
+}
+
+// The socket layer's table, driven as receive drives it: new senders of a
+// /64 come in and each row's peer must keep (or may lose) its entry.
+struct HeldEntryCase {
+	const char *name;
+	ENetPeerState state;
+	bool kept;
+};
+
+void PrintTo(const HeldEntryCase &p_case, std::ostream *r_out) {
+	*r_out << p_case.name;
+}
+
+// A host record with p_count peers, as the layer reads one.
+struct WatchedHostRecord {
+	ENetHost host;
+	std::vector<ENetPeer> peers;
+
+	explicit WatchedHostRecord(int p_count) :
+			peers(size_t(p_count)) {
+		memset(&host, 0, sizeof(host));
+		memset(peers.data(), 0, sizeof(ENetPeer) * peers.size());
+		host.peers = peers.data();
+		host.peerCount = peers.size();
+		enet_layer::watch_host(&host);
+	}
+	~WatchedHostRecord() { enet_layer::forget_host(&host); }
+};
+
+IP_Address held_entry_sender(int p_index) {
+	return IP_Address("2001:db8:130::" + String::num_int64(p_index + 1, 16));
+}
+
+class HeldEntryTest : public ::testing::TestWithParam<HeldEntryCase> {
+protected:
+	void SetUp() override {
+		ensure_enet_registered();
+		enet_layer::release_tables();
+	}
+	void TearDown() override { enet_layer::release_tables(); }
+};
+
+TEST_P(HeldEntryTest, NewSendersTakeNoEntryAPeerHolds) {
+	const HeldEntryCase &c = GetParam();
+	WatchedHostRecord record(1);
+	ENetPeer &peer = record.peers[0];
+	ASSERT_TRUE(enet_layer::set_address_ip(&peer.address, IP_Address("::1")));
+	peer.state = c.state;
+	for (int i = 0; i < 2 * enet_layer::MAX_IPV6_ENDPOINTS; i++) {
+		ENetAddress a = {};
+		EXPECT_TRUE(enet_layer::set_address_ip(&a, held_entry_sender(i)));
+	}
+	EXPECT_EQ(enet_layer::get_ipv6_endpoint_count(), enet_layer::MAX_IPV6_ENDPOINTS);
+	EXPECT_EQ(enet_layer::get_address_ip(peer.address) == IP_Address("::1"), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(PeerStates, HeldEntryTest,
+		::testing::Values(
+				HeldEntryCase{ "Connected", ENET_PEER_STATE_CONNECTED, true },
+				HeldEntryCase{ "Connecting", ENET_PEER_STATE_CONNECTING, true },
+				HeldEntryCase{ "AcknowledgingAConnect", ENET_PEER_STATE_ACKNOWLEDGING_CONNECT, true },
+				HeldEntryCase{ "Disconnecting", ENET_PEER_STATE_DISCONNECTING, true },
+				HeldEntryCase{ "Disconnected", ENET_PEER_STATE_DISCONNECTED, false }),
+		[](const ::testing::TestParamInfo<HeldEntryCase> &p_info) { return std::string(p_info.param.name); });
+
+// Peers holding every entry: new senders are refused in one line, the
+// peers keep theirs, and a freed entry serves the next sender.
+TEST_F(HeldEntryTest, AFullTableRefusesNewSendersInOneLine) {
+	WatchedHostRecord record(enet_layer::MAX_IPV6_ENDPOINTS);
+	for (int i = 0; i < enet_layer::MAX_IPV6_ENDPOINTS; i++) {
+		ASSERT_TRUE(enet_layer::set_address_ip(&record.peers[i].address, held_entry_sender(i)));
+		record.peers[i].state = ENET_PEER_STATE_CONNECTED;
+	}
+	ENetAddress first = {}, second = {};
+	EXPECT_REPORT({
+		EXPECT_FALSE(enet_layer::set_address_ip(&first, IP_Address("2001:db8:131::1")));
+		EXPECT_FALSE(enet_layer::set_address_ip(&second, IP_Address("2001:db8:131::2")));
+	},
+			"Ignoring IPv6 sender 2001:db8:131:0:0:0:0:1: peers hold all 4096 address entries (told once until one is free).");
+	EXPECT_FALSE(enet_layer::get_address_ip(first).is_valid());
+	for (int i = 0; i < enet_layer::MAX_IPV6_ENDPOINTS; i++) {
+		ASSERT_TRUE(enet_layer::get_address_ip(record.peers[i].address) == held_entry_sender(i)) << i;
+	}
+	record.peers[7].state = ENET_PEER_STATE_DISCONNECTED;
+	EXPECT_TRUE(enet_layer::set_address_ip(&second, IP_Address("2001:db8:131::2")));
+	EXPECT_EQ(second.host, record.peers[7].address.host);
 }
 
 TEST(ENetSocketLayer, AddressesClockAndReceivesFollowENetsConventions) {
