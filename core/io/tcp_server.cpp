@@ -1,6 +1,7 @@
 #include "core/io/tcp_server.h"
 
 #include "core/class_db.h"
+#include "core/object_db.h"
 
 Error TCP_Server::listen(uint16_t p_port, const IP_Address &p_bind_address) {
 	FAIL_IF_V(!_sock.is_valid(), ERR_UNAVAILABLE);
@@ -27,6 +28,8 @@ Error TCP_Server::listen(uint16_t p_port, const IP_Address &p_bind_address) {
 		_sock->close();
 		return FAILED;
 	}
+	_port = p_port;
+	_accept_failed = false;
 	return OK;
 }
 
@@ -35,7 +38,22 @@ bool TCP_Server::is_connection_available() const {
 	if (!_sock->is_open()) {
 		return false;
 	}
+	if (_accept_failed) {
+		_accept_failed = false;
+		return false;
+	}
 	return _sock->poll(NetSocket::POLL_READABLE, 0) == OK;
+}
+
+int TCP_Server::_count_open_connections() {
+	for (int i = _taken.size() - 1; i >= 0; i--) {
+		StreamPeerTCP *peer = Object::cast_to<StreamPeerTCP>(ObjectDB::get_instance(_taken[i]));
+		const StreamPeerTCP::Status status = peer ? peer->get_status() : StreamPeerTCP::STATUS_NONE;
+		if (status == StreamPeerTCP::STATUS_NONE || status == StreamPeerTCP::STATUS_ERROR) {
+			_taken.remove(i);
+		}
+	}
+	return _taken.size();
 }
 
 Ref<StreamPeerTCP> TCP_Server::take_connection() {
@@ -47,10 +65,22 @@ Ref<StreamPeerTCP> TCP_Server::take_connection() {
 	uint16_t port = 0;
 	Ref<NetSocket> ns = _sock->accept(ip, port);
 	if (!ns.is_valid()) {
+		// The socket layer has told why.
+		_accept_failed = true;
 		return conn;
 	}
+	if (_count_open_connections() >= MAX_CONNECTIONS) {
+		if (!_limit_told) {
+			_limit_told = true;
+			REPORT_ERROR("TCP server on port " + itos(_port) + ": closing the connection from " + String(ip) + ", past the " + itos(MAX_CONNECTIONS) + " it keeps open (told once until one closes).");
+		}
+		ns->close();
+		return conn;
+	}
+	_limit_told = false;
 	conn.instance();
 	conn->accept_socket(ns, ip, port);
+	_taken.push_back(conn->get_instance_id());
 	return conn;
 }
 

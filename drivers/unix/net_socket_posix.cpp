@@ -246,7 +246,18 @@ Ref<NetSocket> NetSocketPosix::accept(IP_Address &r_ip, uint16_t &r_port) {
 	struct sockaddr_storage their_addr;
 	socklen_t size = sizeof(their_addr);
 	int fd = ::accept(_sock, (struct sockaddr *)&their_addr, &size);
-	FAIL_IF_V(fd == -1, out);
+	if (fd == -1) {
+		// Taken by the time of the call (the client gave up): nothing failed.
+		if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED) {
+			return out;
+		}
+		if (!_accept_failing) {
+			_accept_failing = true;
+			REPORT_ERROR(String("Can't accept a connection: ") + strerror(errno) + " (told once until one is accepted).");
+		}
+		return out;
+	}
+	_accept_failing = false;
 
 	_set_ip_port(&their_addr, r_ip, r_port);
 	NetSocketPosix *ns = memnew(NetSocketPosix);

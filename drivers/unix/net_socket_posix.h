@@ -13,6 +13,9 @@ class NetSocketPosix : public NetSocket {
 	int _sock = -1;
 	IP::Type _ip_type = IP::TYPE_NONE;
 	bool _is_stream = false;
+	// Accepting failed and has not succeeded since: the failure (out of
+	// descriptors, say) is told once, not at every try.
+	bool _accept_failing = false;
 
 	enum SocketErrorKind {
 		SOCKET_WOULD_BLOCK,

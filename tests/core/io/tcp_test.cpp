@@ -8,9 +8,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -284,6 +286,118 @@ TEST(TCP_Server, ListensOncePerStopAndHandsOutEachClient) {
 
 	server->stop();
 	EXPECT_EQ(server->listen(port, IP_Address("127.0.0.1")), OK);
+}
+
+// Loops as a game takes its connections, at most p_bound times; the count
+// of connections tried.
+int tcp_take_while_available(TCP_Server *p_server, int p_bound, std::vector<Ref<StreamPeerTCP>> *r_taken = nullptr) {
+	int tries = 0;
+	while (tries < p_bound && p_server->is_connection_available()) {
+		Ref<StreamPeerTCP> c = p_server->take_connection();
+		if (c.is_valid() && r_taken) {
+			r_taken->push_back(c);
+		}
+		tries++;
+	}
+	return tries;
+}
+
+// Out of descriptors, the waiting connection cannot be accepted: the loop
+// that takes connections while one is available ends after one try, the
+// failure is told once, and the connection is taken once there is room.
+TEST(TCP_Server, AcceptingWithoutADescriptorEndsTheTakingLoop) {
+	Ref<TCP_Server> server;
+	server.instance();
+	uint16_t port = tcp_listen_somewhere(server.ptr(), "127.0.0.1", false);
+	ASSERT_NE(port, 0);
+	Ref<StreamPeerTCP> client;
+	client.instance();
+	ASSERT_EQ(client->connect_to_host(IP_Address("127.0.0.1"), port), OK);
+	ASSERT_TRUE(eventually([&] { return server->is_connection_available(); }));
+
+	struct rlimit saved;
+	ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+	// The lowest free descriptor is the next one made: a limit at it leaves none.
+	const int lowest_free = dup(0);
+	ASSERT_GE(lowest_free, 0);
+	close(lowest_free);
+	struct rlimit none = saved;
+	none.rlim_cur = rlim_t(lowest_free);
+	ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+	int first_frame = 0, second_frame = 0;
+	std::vector<std::string> told;
+	{
+		ReportCapture capture;
+		first_frame = tcp_take_while_available(server.ptr(), 100);
+		second_frame = tcp_take_while_available(server.ptr(), 100);
+		told = capture.messages();
+	}
+	setrlimit(RLIMIT_NOFILE, &saved);
+	EXPECT_EQ(first_frame, 1);
+	EXPECT_LE(second_frame, 1);
+	EXPECT_EQ(told, std::vector<std::string>{ "Can't accept a connection: Too many open files (told once until one is accepted)." });
+
+	std::vector<Ref<StreamPeerTCP>> taken;
+	EXPECT_TRUE(eventually([&] {
+		tcp_take_while_available(server.ptr(), 100, &taken);
+		return !taken.empty();
+	}));
+}
+
+// Past the connections a server keeps open, each one accepted is closed at
+// once, told in one line; one that closes makes room for the next.
+TEST(TCP_Server, ConnectionsPastTheLimitAreClosedAsTheyAreAccepted) {
+	// Two descriptors a connection (client and server side), and a few more.
+	const rlim_t needed = rlim_t(2 * TCP_Server::MAX_CONNECTIONS + 64);
+	struct rlimit saved;
+	ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+	if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < needed) {
+		GTEST_SKIP() << "the limit of descriptors (" << saved.rlim_max << ") is below the " << needed << " the test needs";
+	}
+	struct rlimit raised = saved;
+	raised.rlim_cur = std::max(saved.rlim_cur, needed);
+	ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
+
+	Ref<TCP_Server> server;
+	server.instance();
+	uint16_t port = tcp_listen_somewhere(server.ptr(), "127.0.0.1", false);
+	ASSERT_NE(port, 0);
+	std::vector<Ref<StreamPeerTCP>> clients, taken;
+	auto connect_one = [&]() {
+		Ref<StreamPeerTCP> c;
+		c.instance();
+		EXPECT_EQ(c->connect_to_host(IP_Address("127.0.0.1"), port), OK);
+		clients.push_back(c);
+	};
+	for (int i = 0; i < TCP_Server::MAX_CONNECTIONS; i++) {
+		connect_one();
+		ASSERT_TRUE(eventually([&] {
+			tcp_take_while_available(server.ptr(), 100, &taken);
+			return taken.size() == clients.size();
+		})) << i;
+	}
+	std::vector<std::string> told;
+	{
+		ReportCapture capture;
+		for (int i = 0; i < 2; i++) {
+			connect_one();
+			ASSERT_TRUE(eventually([&] { return clients.back()->get_status() == StreamPeerTCP::STATUS_ERROR || clients.back()->get_status() == StreamPeerTCP::STATUS_NONE || (tcp_take_while_available(server.ptr(), 100, &taken), false); }));
+		}
+		told = capture.messages();
+	}
+	EXPECT_EQ(taken.size(), size_t(TCP_Server::MAX_CONNECTIONS));
+	EXPECT_EQ(told, std::vector<std::string>{ "TCP server on port " + std::to_string(port) + ": closing the connection from 127.0.0.1, past the 1024 it keeps open (told once until one closes)." });
+
+	taken[0]->disconnect_from_host();
+	connect_one();
+	EXPECT_TRUE(eventually([&] {
+		tcp_take_while_available(server.ptr(), 100, &taken);
+		return taken.size() == size_t(TCP_Server::MAX_CONNECTIONS) + 1;
+	}));
+	clients.clear();
+	taken.clear();
+	server->stop();
+	setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 struct OpenCase {
