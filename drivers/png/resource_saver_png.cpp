@@ -27,10 +27,15 @@ Error ResourceSaverPNG::save_image(const String &p_path, const Ref<Image> &p_img
 		FAIL_NOW_V(err);
 	}
 	const Error write_err = ImageLoaderPNG::_write_image(img, f.get(), _write_png_data);
-	// Given up unclosed, the new file goes and the old one stays.
-	FAIL_IF_V(write_err != OK, ERR_CANT_OPEN);
+	if (write_err != OK) {
+		// Freed unclosed, the new file goes and the old one stays.
+		FAIL_NOW_V(ERR_CANT_OPEN);
+	}
+	// The new file replaces the old one here, or not at all.
 	f->close();
-	FAIL_IF_V(f->get_error() != OK, ERR_CANT_OPEN);
+	if (f->get_error() != OK) {
+		FAIL_NOW_V(ERR_CANT_OPEN);
+	}
 	return OK;
 }
 
