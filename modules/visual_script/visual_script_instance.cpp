@@ -51,6 +51,7 @@ static const int MAX_NODE_PORTS = VisualScript::MAX_SEQUENCE_OUTPUT + 1;
 // fewer, and the frame's byte size stays well inside an int.
 static const int MAX_FRAME_SLOTS = 1 << 20;
 
+const int VisualScriptInstance::MAX_FUNCTION_NODES;
 int VisualScriptInstance::step_limit = 0;
 
 static int _align_up(int p_offset) {
@@ -74,6 +75,10 @@ VisualScriptInstance::FrameLayout VisualScriptInstance::_frame_layout(const Func
 
 static String _frame_too_big_text(const StringName &p_function) {
 	return "Function '" + String(p_function) + "' needs more than the " + itos(MAX_FRAME_SLOTS) + " values a frame holds; its functions from this one on are not built.";
+}
+
+static String _too_many_nodes_text(const String &p_path, const StringName &p_function) {
+	return p_path + ": function '" + String(p_function) + "' has more than the " + itos(VisualScriptInstance::MAX_FUNCTION_NODES) + " nodes a function may have; its functions from this one on are not built.";
 }
 
 bool VisualScriptInstance::_build_node_tables(VisualScriptNodeInstance *p_instance, const StringName &p_function) {
@@ -177,6 +182,10 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 		// of the function that assigned it.
 		Map<int, VisualScriptNodeInstance *> instances;
 		Map<String, int> local_var_indices;
+		if (vsfn.nodes.size() > MAX_FUNCTION_NODES) {
+			REPORT_ERROR(_too_many_nodes_text(script->get_path(), F->key()));
+			return;
+		}
 
 		for (const Map<int, VisualScript::Function::NodeData>::Element *E = vsfn.nodes.front(); E; E = E->next()) {
 			Ref<VisualScriptNode> node = E->get().node;
@@ -226,6 +235,9 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 
 		function.trash_slot = slot++;
 
+		// Each pair listed once: a node reading many outputs of one node
+		// steps it once.
+		Set<uint64_t> dependency_pairs;
 		for (const Set<VisualScript::DataConnection>::Element *E = vsfn.data_connections.front(); E; E = E->next()) {
 			const VisualScript::DataConnection &dc = E->get();
 			CONTINUE_IF(!instances.has(dc.from_node));
@@ -237,7 +249,8 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 			if (from->output_slots[dc.from_port] == -1) {
 				from->output_slots[dc.from_port] = slot++;
 			}
-			if (from->sequence_output_count == 0 && to->dependencies.find(from) == -1) {
+			if (from->sequence_output_count == 0 && !dependency_pairs.has((uint64_t(to->node_index) << 32) | uint64_t(from->node_index))) {
+				dependency_pairs.insert((uint64_t(to->node_index) << 32) | uint64_t(from->node_index));
 				if (from->pass_idx == -1) {
 					from->pass_idx = function.pass_stack_size++;
 				}
@@ -246,6 +259,9 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 			to->input_slots[dc.to_port] = from->output_slots[dc.from_port];
 		}
 
+		// The nodes sequence flow can enter: only their dependency orders
+		// are ever walked.
+		Set<VisualScriptNodeInstance *> flow_nodes;
 		for (const Set<VisualScript::SequenceConnection>::Element *E = vsfn.sequence_connections.front(); E; E = E->next()) {
 			const VisualScript::SequenceConnection &sc = E->get();
 			CONTINUE_IF(!instances.has(sc.from_node));
@@ -254,6 +270,7 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 			VisualScriptNodeInstance *to = instances[sc.to_node];
 			CONTINUE_IF(sc.from_output >= from->sequence_output_count);
 			from->sequence_targets[sc.from_output] = to;
+			flow_nodes.insert(to);
 		}
 
 		for (const Map<int, VisualScript::Function::NodeData>::Element *F = vsfn.nodes.front(); F; F = F->next()) {
@@ -272,11 +289,13 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 			}
 		}
 
-		for (Map<int, VisualScriptNodeInstance *>::Element *E = instances.front(); E; E = E->next()) {
-			Set<VisualScriptNodeInstance *> visited;
-			for (int i = 0; i < E->get()->dependencies.size(); i++) {
-				_order_dependencies(E->get()->dependencies[i], visited, E->get()->dependency_order);
-			}
+		Vector<int> order_marks;
+		order_marks.resize(function.node_count);
+		for (int i = 0; i < function.node_count; i++) {
+			order_marks.set(i, -1);
+		}
+		for (Set<VisualScriptNodeInstance *>::Element *E = flow_nodes.front(); E; E = E->next()) {
+			_order_dependencies(E->get(), order_marks);
 		}
 
 		if (slot > MAX_FRAME_SLOTS) {
@@ -498,17 +517,38 @@ Variant VisualScriptInstance::call(const StringName &p_method, const Variant **p
 	return result;
 }
 
-// The order in which a main step reaches data nodes from p_node: marked on
-// entry (so a cycle ends), added after its own dependencies.
-void VisualScriptInstance::_order_dependencies(VisualScriptNodeInstance *p_node, Set<VisualScriptNodeInstance *> &r_visited, Vector<VisualScriptNodeInstance *> &r_order) {
-	if (r_visited.has(p_node)) {
-		return;
+// The order in which a main step reaches data nodes from p_node: depth
+// first, each node once (so a cycle ends), a node after its own
+// dependencies. Walked with a stack of its own, as a chain of data nodes is
+// as long as the function. r_marks holds per node index the index of the
+// last node whose order took it.
+void VisualScriptInstance::_order_dependencies(VisualScriptNodeInstance *p_node, Vector<int> &r_marks) {
+	struct Entry {
+		VisualScriptNodeInstance *node;
+		int next;
+	};
+	Vector<Entry> stack;
+	int *marks = r_marks.ptrw();
+	// p_node itself is not marked: reached again through a loop of data
+	// connections, it is stepped as a dependency too.
+	const int mark = p_node->node_index;
+	stack.push_back({ p_node, 0 });
+	while (stack.size()) {
+		Entry &top = stack.ptrw()[stack.size() - 1];
+		if (top.next < top.node->dependencies.size()) {
+			VisualScriptNodeInstance *next = top.node->dependencies[top.next++];
+			if (marks[next->node_index] != mark) {
+				marks[next->node_index] = mark;
+				stack.push_back({ next, 0 });
+			}
+			continue;
+		}
+		VisualScriptNodeInstance *done = top.node;
+		stack.resize(stack.size() - 1);
+		if (stack.size()) {
+			p_node->dependency_order.push_back(done);
+		}
 	}
-	r_visited.insert(p_node);
-	for (int i = 0; i < p_node->dependencies.size(); i++) {
-		_order_dependencies(p_node->dependencies[i], r_visited, r_order);
-	}
-	r_order.push_back(p_node);
 }
 
 bool VisualScriptInstance::_step_dependency(VisualScriptNodeInstance *p_node, StepContext *p_context) {

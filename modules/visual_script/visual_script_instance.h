@@ -78,13 +78,23 @@ private:
 	};
 	// Steps one entry of a dependency order; false when it failed.
 	bool _step_dependency(VisualScriptNodeInstance *p_node, StepContext *p_context);
-	static void _order_dependencies(VisualScriptNodeInstance *p_node, Set<VisualScriptNodeInstance *> &r_visited, Vector<VisualScriptNodeInstance *> &r_order);
+	static void _order_dependencies(VisualScriptNodeInstance *p_node, Vector<int> &r_marks);
 	Variant _call_internal(const StringName &p_method, void *p_stack, int p_stack_size, VisualScriptNodeInstance *p_node, int p_flow_stack_pos, int p_pass, bool p_resuming_yield, Variant::CallError &r_error);
 	// Reports a failed call at the node: to the debugger when one takes it,
 	// else as a script error.
 	void _report_error(const StringName &p_method, int p_node_id, const String &p_text, const Variant::CallError &p_error);
 
 public:
+	// The most nodes one function is built with. Each node that sequence flow
+	// enters keeps the list of data nodes it steps, so a function's lists grow
+	// with its flow nodes times its data nodes: at this bound they stay under
+	// a few megabytes, and hand-made graphs have a few hundred nodes.
+#ifndef TANDU_SMALL_LIMITS
+	static const int MAX_FUNCTION_NODES = 4096;
+#else
+	static const int MAX_FUNCTION_NODES = 64;
+#endif
+
 	// Main steps one call may take before it fails, 0 for no bound. Graphs
 	// may loop for ever as any program may; the fuzz targets and tests that
 	// run arbitrary graphs set a bound so that an endless loop ends. Zero in

@@ -128,7 +128,8 @@ private:
 	// Every node the dependency step would reach from this one, in the order
 	// it steps them (depth first, each once, a node after its own
 	// dependencies): resolved when the instance is built, so a main step
-	// walks a flat list instead of recursing.
+	// walks a flat list instead of recursing. Kept only by the nodes that
+	// sequence flow enters, the only ones a main step starts from.
 	Vector<VisualScriptNodeInstance *> dependency_order;
 	int *input_slots = nullptr;
 	int input_port_count = 0;
@@ -150,6 +151,7 @@ public:
 	int get_output_slot(int p_port) const { return output_slots[p_port]; }
 	VisualScriptNodeInstance *get_sequence_target(int p_output) const { return sequence_targets[p_output]; }
 	const Vector<VisualScriptNodeInstance *> &get_dependencies() const { return dependencies; }
+	const Vector<VisualScriptNodeInstance *> &get_dependency_order() const { return dependency_order; }
 	int get_working_memory_slot() const { return working_memory_slot; }
 	int get_pass_idx() const { return pass_idx; }
 

@@ -161,6 +161,77 @@ TEST_F(VisualScriptInstanceBuild, NodesPastThePortAndFrameLimitsStopConstruction
 	}
 }
 
+// A chain of data nodes, each fed from the next, read by one flow node: only
+// the flow node keeps a dependency order, the whole chain deepest first, so
+// the entries kept grow with the chain, not with its square.
+TEST_F(VisualScriptInstanceBuild, DataChainsKeepOneOrderPerFlowNode) {
+	for (int length : { 10, 40 }) {
+		SCOPED_TRACE(length);
+		Ref<VisualScript> vs = make_function_script();
+		Ref<VisualScriptTestProbe> reader = make_probe(1);
+		reader->value_inputs = 1;
+		reader->validate_input_default_values();
+		vs->add_node("f", 1, reader);
+		vs->sequence_connect("f", 0, 0, 1);
+		for (int i = 0; i < length; i++) {
+			Ref<VisualScriptTestProbe> link = make_data_probe(1, 1, ProbeStepFunc());
+			link->validate_input_default_values();
+			vs->add_node("f", i + 2, link);
+			vs->data_connect("f", i + 2, 0, i + 1, 0);
+		}
+		BuiltInstance built = build_instance(vs);
+		ASSERT_NE(built.instance, nullptr);
+		EXPECT_EQ(built.reports, std::vector<std::string>{});
+		int entries = 0;
+		for (const Map<int, VisualScriptNodeInstance *>::Element *E = built.instance->get_node_instances().front(); E; E = E->next()) {
+			entries += E->get()->get_dependency_order().size();
+		}
+		EXPECT_EQ(entries, length);
+		std::vector<int> expected;
+		for (int i = length; i >= 1; i--) {
+			expected.push_back(i + 1);
+		}
+		const Vector<VisualScriptNodeInstance *> &order = built.node(1)->get_dependency_order();
+		std::vector<int> ordered;
+		for (int i = 0; i < order.size(); i++) {
+			ordered.push_back(order[i]->get_id());
+		}
+		EXPECT_EQ(ordered, expected);
+		Variant::CallError ce;
+		built.instance->call("f", nullptr, 0, ce);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+		expected.push_back(1);
+		EXPECT_EQ(probe_ids(), expected);
+		probe_log().clear();
+	}
+}
+
+// A function of more nodes than the bound is not built, with a line naming
+// the script and the function.
+TEST_F(VisualScriptInstanceBuild, FunctionsPastTheNodeLimitAreNotBuilt) {
+	const int limit = VisualScriptInstance::MAX_FUNCTION_NODES;
+	const std::string refused = "res://many.vs: function 'f' has more than the " + std::to_string(limit) + " nodes a function may have; its functions from this one on are not built.";
+	struct Case {
+		int nodes;
+		bool built;
+	} cases[] = {
+		{ limit, true },
+		{ limit + 1, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.nodes);
+		Ref<VisualScript> vs = make_function_script();
+		vs->set_path("res://many.vs");
+		for (int i = 1; i < c.nodes; i++) {
+			vs->add_node("f", i, make_data_probe(0, 1, ProbeStepFunc()));
+		}
+		BuiltInstance built = build_instance(vs);
+		ASSERT_NE(built.instance, nullptr);
+		EXPECT_EQ(built.instance->get_functions().has("f"), c.built);
+		EXPECT_EQ(built.reports, c.built ? std::vector<std::string>{} : std::vector<std::string>{ refused });
+	}
+}
+
 // Of several targets of one output, the one with the largest id runs.
 TEST_F(VisualScriptInstanceBuild, OneOutputFollowsItsLastConnection) {
 	Ref<VisualScript> vs = make_function_script();
