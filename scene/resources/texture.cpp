@@ -10,7 +10,7 @@
 #include "core/os/file_access.h"
 #include "core/os/os.h"
 #include "core/os/rw_lock.h"
-#include "core/set.h"
+#include "core/map.h"
 #include "core/array.h"
 #include "scene/resources/bit_map.h"
 #include "scene/resources/curve.h"
@@ -661,50 +661,150 @@ void StreamTexture::_bind_methods() {
 // ---------------------------------------------------------------------------
 // Composites
 
-// Whether p_texture is p_target or contains it through the textures that
-// composites are made of. A composite that contained itself would recurse
-// without end on every size or draw query, so the setters refuse such links.
-// Each texture is visited once, so shared pieces cost no more than a tree.
-static bool _texture_leads_to_visit(const Texture *p_texture, const Texture *p_target, Set<const Texture *> &r_seen) {
-	if (!p_texture) {
-		return false;
+// How many links deep a texture may wrap others (an atlas of a frame of a
+// proxy ...). Size and draw queries follow the links one call per level, and
+// setting a link walks all below it, so an unbounded chain made loading
+// quadratic. Checked when a link is set, against what is below it, as files
+// are read from the bottom up. Real composites wrap two or three deep.
+static const int MAX_TEXTURE_WRAP_DEPTH = 64;
+
+// The kinds of composite, each made of textures in slots.
+enum TextureWrapKind {
+	TEXTURE_WRAPS_NONE,
+	TEXTURE_WRAPS_ATLAS,
+	TEXTURE_WRAPS_PROXY,
+	TEXTURE_WRAPS_PIECES,
+	TEXTURE_WRAPS_FRAMES,
+};
+
+// A composite's kind and how many slots it has.
+static TextureWrapKind _wrap_kind(const Texture *p_texture, int *r_slots) {
+	*r_slots = 1;
+	if (Object::cast_to<AtlasTexture>(p_texture)) {
+		return TEXTURE_WRAPS_ATLAS;
 	}
-	if (p_texture == p_target) {
-		return true;
-	}
-	if (r_seen.has(p_texture)) {
-		return false;
-	}
-	r_seen.insert(p_texture);
-	if (const AtlasTexture *atlas = Object::cast_to<AtlasTexture>(p_texture)) {
-		return _texture_leads_to_visit(atlas->get_atlas().ptr(), p_target, r_seen);
-	}
-	if (const ProxyTexture *proxy = Object::cast_to<ProxyTexture>(p_texture)) {
-		return _texture_leads_to_visit(proxy->get_base().ptr(), p_target, r_seen);
+	if (Object::cast_to<ProxyTexture>(p_texture)) {
+		return TEXTURE_WRAPS_PROXY;
 	}
 	if (const LargeTexture *large = Object::cast_to<LargeTexture>(p_texture)) {
-		for (int i = 0; i < large->get_piece_count(); i++) {
-			if (_texture_leads_to_visit(large->get_piece_texture(i).ptr(), p_target, r_seen)) {
-				return true;
-			}
-		}
-		return false;
+		*r_slots = large->get_piece_count();
+		return TEXTURE_WRAPS_PIECES;
 	}
-	if (const AnimatedTexture *animated = Object::cast_to<AnimatedTexture>(p_texture)) {
+	if (Object::cast_to<AnimatedTexture>(p_texture)) {
 		// Every slot, not only those in use: raising the frame count
 		// brings the others into use without a check.
-		for (int i = 0; i < AnimatedTexture::MAX_FRAMES; i++) {
-			if (_texture_leads_to_visit(animated->get_frame_texture(i).ptr(), p_target, r_seen)) {
-				return true;
-			}
-		}
+		*r_slots = AnimatedTexture::MAX_FRAMES;
+		return TEXTURE_WRAPS_FRAMES;
 	}
-	return false;
+	*r_slots = 0;
+	return TEXTURE_WRAPS_NONE;
 }
 
-static bool _texture_leads_to(const Ref<Texture> &p_texture, const Texture *p_target) {
-	Set<const Texture *> seen;
-	return _texture_leads_to_visit(p_texture.ptr(), p_target, seen);
+// The texture in one slot of a composite of that kind; null when empty.
+static Ref<Texture> _wrapped_texture(const Texture *p_texture, TextureWrapKind p_kind, int p_slot) {
+	switch (p_kind) {
+		case TEXTURE_WRAPS_ATLAS:
+			return static_cast<const AtlasTexture *>(p_texture)->get_atlas();
+		case TEXTURE_WRAPS_PROXY:
+			return static_cast<const ProxyTexture *>(p_texture)->get_base();
+		case TEXTURE_WRAPS_PIECES:
+			return static_cast<const LargeTexture *>(p_texture)->get_piece_texture(p_slot);
+		case TEXTURE_WRAPS_FRAMES:
+			return static_cast<const AnimatedTexture *>(p_texture)->get_frame_texture(p_slot);
+		case TEXTURE_WRAPS_NONE:
+			break;
+	}
+	return Ref<Texture>();
+}
+
+enum TextureWalk {
+	TEXTURE_WALK_CLEAR,
+	TEXTURE_WALK_REACHES, // p_target is among the wrapped textures
+	TEXTURE_WALK_TOO_DEEP, // wrapping p_texture would pass the depth bound
+};
+
+// Walks what p_texture wraps, depth first with a stack of its own, each
+// texture once: whether it reaches p_target (when given), and whether a
+// texture wrapping p_texture would pass MAX_TEXTURE_WRAP_DEPTH. The longest
+// chain below each texture is kept as it is finished, so a texture shared
+// by a short and a long path is measured by the long one.
+static TextureWalk _walk_wrapped(const Texture *p_texture, const Texture *p_target) {
+	if (!p_texture) {
+		return TEXTURE_WALK_CLEAR;
+	}
+	if (p_texture == p_target) {
+		return TEXTURE_WALK_REACHES;
+	}
+	struct Entry {
+		const Texture *texture;
+		TextureWrapKind kind;
+		int count;
+		int next;
+		int height; // links below it, of the slots walked so far
+	};
+	// The entry at stack index i is i + 1 links below the wrapping texture.
+	auto entry = [](const Texture *p_of) {
+		Entry e = { p_of, TEXTURE_WRAPS_NONE, 0, 0, 0 };
+		e.kind = _wrap_kind(p_of, &e.count);
+		return e;
+	};
+	Map<const Texture *, int> heights; // of the textures finished
+	Vector<Entry> stack;
+	stack.push_back(entry(p_texture));
+	while (stack.size()) {
+		const int level = stack.size();
+		Entry &top = stack.ptrw()[level - 1];
+		if (top.next == top.count) {
+			const Entry done = top;
+			heights[done.texture] = done.height;
+			stack.resize(level - 1);
+			if (level > 1) {
+				Entry &parent = stack.ptrw()[level - 2];
+				parent.height = MAX(parent.height, done.height + 1);
+			}
+			continue;
+		}
+		const Ref<Texture> child = _wrapped_texture(top.texture, top.kind, top.next++);
+		if (child.is_null()) {
+			continue;
+		}
+		if (child.ptr() == p_target) {
+			return TEXTURE_WALK_REACHES;
+		}
+		const Map<const Texture *, int>::Element *finished = heights.find(child.ptr());
+		if (finished) {
+			if (level + 1 + finished->get() > MAX_TEXTURE_WRAP_DEPTH) {
+				return TEXTURE_WALK_TOO_DEEP;
+			}
+			top.height = MAX(top.height, finished->get() + 1);
+			continue;
+		}
+		if (level + 1 > MAX_TEXTURE_WRAP_DEPTH) {
+			return TEXTURE_WALK_TOO_DEEP;
+		}
+		// A texture on the stack met again would be a loop, which the
+		// checks below keep from forming; it is not walked twice.
+		bool on_stack = false;
+		for (int i = 0; i < level && !on_stack; i++) {
+			on_stack = stack[i].texture == child.ptr();
+		}
+		if (!on_stack) {
+			stack.push_back(entry(child.ptr()));
+		}
+	}
+	return TEXTURE_WALK_CLEAR;
+}
+
+// Reports a walk that found wrapping too deep, with the path of p_outer,
+// the composite that would wrap; true then. The setters refuse that link and
+// also one that reaches p_outer itself: a composite that contained itself
+// would recurse without end on every size or draw query.
+static bool _wraps_too_deep(TextureWalk p_walk, const Texture *p_outer) {
+	if (p_walk != TEXTURE_WALK_TOO_DEEP) {
+		return false;
+	}
+	REPORT_ERROR(p_outer->get_path() + ": textures may wrap others at most " + itos(MAX_TEXTURE_WRAP_DEPTH) + " deep; this " + p_outer->get_class() + " would go deeper, the link is refused.");
+	return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -748,7 +848,11 @@ void AtlasTexture::set_atlas(const Ref<Texture> &p_atlas) {
 	if (atlas == p_atlas) {
 		return;
 	}
-	FAIL_IF(_texture_leads_to(p_atlas, this));
+	const TextureWalk walk = _walk_wrapped(p_atlas.ptr(), this);
+	if (_wraps_too_deep(walk, this)) {
+		return;
+	}
+	FAIL_IF(walk == TEXTURE_WALK_REACHES);
 	atlas = p_atlas;
 	emit_changed();
 }
@@ -901,7 +1005,11 @@ uint32_t LargeTexture::get_flags() const {
 int LargeTexture::add_piece(const Point2 &p_offset, const Ref<Texture> &p_texture) {
 	FAIL_IF_V(p_texture.is_null(), -1);
 	FAIL_IF_V(!is_finite(p_offset), -1);
-	FAIL_IF_V(_texture_leads_to(p_texture, this), -1);
+	const TextureWalk walk = _walk_wrapped(p_texture.ptr(), this);
+	if (_wraps_too_deep(walk, this)) {
+		return -1;
+	}
+	FAIL_IF_V(walk == TEXTURE_WALK_REACHES, -1);
 	Piece p;
 	p.offset = p_offset;
 	p.texture = p_texture;
@@ -917,7 +1025,11 @@ void LargeTexture::set_piece_offset(int p_idx, const Point2 &p_offset) {
 
 void LargeTexture::set_piece_texture(int p_idx, const Ref<Texture> &p_texture) {
 	FAIL_IF(p_texture == this);
-	FAIL_IF(_texture_leads_to(p_texture, this));
+	const TextureWalk walk = _walk_wrapped(p_texture.ptr(), this);
+	if (_wraps_too_deep(walk, this)) {
+		return;
+	}
+	FAIL_IF(walk == TEXTURE_WALK_REACHES);
 	FAIL_INDEX(p_idx, pieces.size());
 	pieces.ptrw()[p_idx].texture = p_texture;
 }
@@ -1076,7 +1188,11 @@ ProxyTexture::~ProxyTexture() {
 
 void ProxyTexture::set_base(const Ref<Texture> &p_texture) {
 	FAIL_IF(p_texture == this);
-	FAIL_IF(_texture_leads_to(p_texture, this));
+	const TextureWalk walk = _walk_wrapped(p_texture.ptr(), this);
+	if (_wraps_too_deep(walk, this)) {
+		return;
+	}
+	FAIL_IF(walk == TEXTURE_WALK_REACHES);
 	base = p_texture;
 	DodazoRuzudu::get_singleton()->texture_set_proxy(proxy, base.is_valid() ? base->get_rid() : RID());
 }
@@ -1190,7 +1306,11 @@ void AnimatedTexture::set_fps(float p_fps) {
 
 void AnimatedTexture::set_frame_texture(int p_frame, const Ref<Texture> &p_texture) {
 	FAIL_IF(p_texture == this);
-	FAIL_IF(_texture_leads_to(p_texture, this));
+	const TextureWalk walk = _walk_wrapped(p_texture.ptr(), this);
+	if (_wraps_too_deep(walk, this)) {
+		return;
+	}
+	FAIL_IF(walk == TEXTURE_WALK_REACHES);
 	FAIL_INDEX(p_frame, MAX_FRAMES);
 	RWLockWrite w(rw_lock);
 	frames[p_frame].texture = p_texture;

@@ -209,7 +209,7 @@ TEST_F(TextureKindsTest, CompositesRefuseToContainThemselvesThroughOthers) {
 		SCOPED_TRACE(c.name);
 		Ref<AtlasTexture> inner = memnew(AtlasTexture);
 		Ref<Texture> outer = c.make_outer(inner);
-		EXPECT_REPORT(inner->set_atlas(outer), "Condition ' _texture_leads_to(p_atlas, this) ' is true.");
+		EXPECT_REPORT(inner->set_atlas(outer), "Condition ' walk == TEXTURE_WALK_REACHES ' is true.");
 		EXPECT_TRUE(inner->get_atlas().is_null());
 		EXPECT_EQ(outer->get_size(), Size2(1, 1));
 		outer->draw(RID(), Point2());
@@ -219,18 +219,18 @@ TEST_F(TextureKindsTest, CompositesRefuseToContainThemselvesThroughOthers) {
 	Ref<AtlasTexture> atlas = memnew(AtlasTexture);
 	Ref<LargeTexture> large = memnew(LargeTexture);
 	atlas->set_atlas(large);
-	EXPECT_REPORT(EXPECT_EQ(large->add_piece(Point2(), atlas), -1), "Condition ' _texture_leads_to(p_texture, this) ' is true. returned: -1");
+	EXPECT_REPORT(EXPECT_EQ(large->add_piece(Point2(), atlas), -1), "Condition ' walk == TEXTURE_WALK_REACHES ' is true. returned: -1");
 	large->add_piece(Point2(), picture(2, 2));
-	EXPECT_REPORT(large->set_piece_texture(0, atlas), "Condition ' _texture_leads_to(p_texture, this) ' is true.");
+	EXPECT_REPORT(large->set_piece_texture(0, atlas), "Condition ' walk == TEXTURE_WALK_REACHES ' is true.");
 	Ref<ProxyTexture> proxy = memnew(ProxyTexture);
 	Ref<ProxyTexture> proxy_of_proxy = memnew(ProxyTexture);
 	proxy_of_proxy->set_base(proxy);
-	EXPECT_REPORT(proxy->set_base(proxy_of_proxy), "Condition ' _texture_leads_to(p_texture, this) ' is true.");
+	EXPECT_REPORT(proxy->set_base(proxy_of_proxy), "Condition ' walk == TEXTURE_WALK_REACHES ' is true.");
 	Ref<AnimatedTexture> animated = memnew(AnimatedTexture);
 	Ref<AtlasTexture> of_animated = memnew(AtlasTexture);
 	of_animated->set_atlas(animated);
 	// A frame past the count is still checked: raising the count shows it.
-	EXPECT_REPORT(animated->set_frame_texture(200, of_animated), "Condition ' _texture_leads_to(p_texture, this) ' is true.");
+	EXPECT_REPORT(animated->set_frame_texture(200, of_animated), "Condition ' walk == TEXTURE_WALK_REACHES ' is true.");
 	animated->set_frames(201);
 	EXPECT_EQ(animated->get_size(), Size2(1, 1));
 	EXPECT_EQ(large->get_size(), Size2(0, 0));
@@ -244,6 +244,69 @@ TEST_F(TextureKindsTest, CompositesRefuseToContainThemselvesThroughOthers) {
 	Ref<AtlasTexture> cut = memnew(AtlasTexture);
 	cut->set_atlas(mosaic);
 	EXPECT_EQ(cut->get_atlas(), Ref<Texture>(mosaic));
+}
+
+// How deep textures wrap others is checked where a link is set, against all
+// below it: of a chain read from the bottom up, as files are, the first link
+// past the bound is refused with the path of the texture that would wrap.
+TEST_F(TextureKindsTest, WrappingIsBoundedInDepth) {
+	struct Case {
+		const char *name;
+		std::function<Ref<Texture>()> make;
+		std::function<void(Ref<Texture> p_outer, const Ref<Texture> &p_inner)> link;
+		std::function<Ref<Texture>(Ref<Texture> p_outer)> linked;
+	};
+	const Case cases[] = {
+		{ "AtlasTexture", [] { return Ref<Texture>(memnew(AtlasTexture)); },
+				[](Ref<Texture> p_outer, const Ref<Texture> &p_inner) { Object::cast_to<AtlasTexture>(p_outer.ptr())->set_atlas(p_inner); },
+				[](Ref<Texture> p_outer) { return Object::cast_to<AtlasTexture>(p_outer.ptr())->get_atlas(); } },
+		{ "ProxyTexture", [] { return Ref<Texture>(memnew(ProxyTexture)); },
+				[](Ref<Texture> p_outer, const Ref<Texture> &p_inner) { Object::cast_to<ProxyTexture>(p_outer.ptr())->set_base(p_inner); },
+				[](Ref<Texture> p_outer) { return Object::cast_to<ProxyTexture>(p_outer.ptr())->get_base(); } },
+		{ "LargeTexture", [] { return Ref<Texture>(memnew(LargeTexture)); },
+				[](Ref<Texture> p_outer, const Ref<Texture> &p_inner) { Object::cast_to<LargeTexture>(p_outer.ptr())->add_piece(Point2(), p_inner); },
+				[](Ref<Texture> p_outer) { LargeTexture *large = Object::cast_to<LargeTexture>(p_outer.ptr()); return large->get_piece_count() ? large->get_piece_texture(0) : Ref<Texture>(); } },
+		{ "AnimatedTexture", [] { return Ref<Texture>(memnew(AnimatedTexture)); },
+				[](Ref<Texture> p_outer, const Ref<Texture> &p_inner) { Object::cast_to<AnimatedTexture>(p_outer.ptr())->set_frame_texture(255, p_inner); },
+				[](Ref<Texture> p_outer) { return Object::cast_to<AnimatedTexture>(p_outer.ptr())->get_frame_texture(255); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Ref<Texture> below = picture(1, 1);
+		for (int i = 0; i < 64; i++) {
+			Ref<Texture> outer = c.make();
+			EXPECT_NO_REPORT(c.link(outer, below));
+			ASSERT_EQ(c.linked(outer), below);
+			below = outer;
+		}
+		Ref<Texture> outer = c.make();
+		outer->set_path("res://deep.tres::65");
+		EXPECT_REPORT(c.link(outer, below), "res://deep.tres::65: textures may wrap others at most 64 deep; this " + std::string(c.name) + " would go deeper, the link is refused.");
+		EXPECT_TRUE(c.linked(outer).is_null());
+		// The chain below keeps its links.
+		EXPECT_FALSE(c.linked(below).is_null());
+	}
+
+	// A texture met first by a short path is measured by its longest: 59
+	// atlases under one frame, the same under another frame past four more.
+	Ref<Texture> base = picture(1, 1);
+	for (int i = 0; i < 59; i++) {
+		Ref<AtlasTexture> atlas = memnew(AtlasTexture);
+		atlas->set_atlas(base);
+		base = atlas;
+	}
+	Ref<Texture> longer = base;
+	for (int i = 0; i < 4; i++) {
+		Ref<AtlasTexture> atlas = memnew(AtlasTexture);
+		atlas->set_atlas(longer);
+		longer = atlas;
+	}
+	Ref<AnimatedTexture> both = memnew(AnimatedTexture);
+	both->set_frame_texture(0, base);
+	EXPECT_NO_REPORT(both->set_frame_texture(1, longer));
+	Ref<AtlasTexture> over = memnew(AtlasTexture);
+	EXPECT_REPORT(over->set_atlas(both), ": textures may wrap others at most 64 deep; this AtlasTexture would go deeper, the link is refused.");
+	EXPECT_TRUE(over->get_atlas().is_null());
 }
 
 // A value that is no number would reach every size and draw computed from
