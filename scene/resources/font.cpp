@@ -134,17 +134,20 @@ void BitmapFont::clear() {
 }
 
 const BitmapFont *BitmapFont::_font_with_char(CharType p_char, const Character **r_char) const {
-	// Fallback chains are short; a list of the fonts asked is enough.
-	Vector<const BitmapFont *> asked;
+	// At most MAX_FALLBACKS after this one, so a lookup needs no list of
+	// the fonts asked: a loop back to this one ends it at once, any other
+	// loop at the bound.
 	const BitmapFont *font = this;
-	while (font && asked.find(font) == -1) {
+	for (int asked = 0; font && asked <= MAX_FALLBACKS; asked++) {
 		const Character *c = font->char_map.getptr(p_char);
 		if (c) {
 			*r_char = c;
 			return font;
 		}
-		asked.push_back(font);
 		font = font->fallback.ptr();
+		if (font == this) {
+			break;
+		}
 	}
 	*r_char = nullptr;
 	return nullptr;
@@ -266,6 +269,24 @@ void BitmapFont::set_distance_field_hint(bool p_distance_field) {
 
 void BitmapFont::set_fallback(const Ref<BitmapFont> &p_fallback) {
 	FAIL_IF(p_fallback == this);
+	// The fonts below p_fallback, each once: a loop (back here or among
+	// them) ends the chain as a lookup ends it.
+	const BitmapFont *chain[MAX_FALLBACKS];
+	int length = 0;
+	for (const BitmapFont *font = p_fallback.ptr(); font && font != this; font = font->fallback.ptr()) {
+		bool met = false;
+		for (int i = 0; i < length && !met; i++) {
+			met = chain[i] == font;
+		}
+		if (met) {
+			break;
+		}
+		if (length == MAX_FALLBACKS) {
+			REPORT_ERROR(get_path() + ": a font falls back through at most " + itos(MAX_FALLBACKS) + " fonts; this fallback would go further and is refused.");
+			return;
+		}
+		chain[length++] = font;
+	}
 	fallback = p_fallback;
 }
 

@@ -72,6 +72,12 @@ class BitmapFont : public Font {
 	TDCLASS(BitmapFont, Font);
 
 public:
+	// How many fallbacks one lookup asks after the font itself: each
+	// character laid out walks the chain, and real chains are a font or two
+	// for other scripts. A fallback that would make a longer chain below a
+	// font is refused; a lookup stops here too.
+	static const int MAX_FALLBACKS = 64;
+
 	struct Character {
 		int texture_idx = 0;
 		Rect2 rect;

@@ -129,6 +129,51 @@ TEST_F(FontTest, KerningFallbacksAndCycles) {
 	other->set_fallback(Ref<BitmapFont>());
 }
 
+// A fallback chain is bounded: set from the bottom up, as a file is read, the
+// link past MAX_FALLBACKS is refused with a line naming the font; a chain
+// linked from the top down is cut at the same depth by the lookup.
+TEST_F(FontTest, FallbackChainsAreBounded) {
+	const int limit = BitmapFont::MAX_FALLBACKS;
+	auto holding_z = [&]() {
+		Ref<BitmapFont> f = memnew(BitmapFont);
+		f->add_texture(font->get_texture(0));
+		f->add_char('Z', 0, Rect2(0, 0, 6, 6), Vector2());
+		return f;
+	};
+
+	Ref<BitmapFont> below = holding_z();
+	for (int i = 0; i < limit; i++) {
+		Ref<BitmapFont> f = memnew(BitmapFont);
+		EXPECT_NO_REPORT(f->set_fallback(below));
+		below = f;
+	}
+	EXPECT_EQ(below->get_char_size('Z'), Size2(6, 6));
+	Ref<BitmapFont> over = memnew(BitmapFont);
+	over->set_path("res://fonts.tres::65");
+	EXPECT_REPORT(over->set_fallback(below), "res://fonts.tres::65: a font falls back through at most " + std::to_string(limit) + " fonts; this fallback would go further and is refused.");
+	EXPECT_TRUE(over->get_fallback().is_null());
+
+	struct Case {
+		int depth; // of the font holding the character, below the first
+		Size2 size;
+	} cases[] = {
+		{ limit, Size2(6, 6) },
+		{ limit + 1, Size2() },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.depth);
+		std::vector<Ref<BitmapFont>> chain;
+		for (int i = 0; i < c.depth; i++) {
+			chain.push_back(memnew(BitmapFont));
+		}
+		chain.push_back(holding_z());
+		for (int i = 0; i < c.depth; i++) {
+			EXPECT_NO_REPORT(chain[i]->set_fallback(chain[i + 1]));
+		}
+		EXPECT_EQ(chain[0]->get_char_size('Z'), c.size);
+	}
+}
+
 // A metric that is no number would reach every line and glyph laid out with
 // the font: refused, the old value (or the old character) kept.
 TEST_F(FontTest, MetricsThatAreNoNumberAreRefused) {
