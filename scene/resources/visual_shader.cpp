@@ -153,6 +153,7 @@ void VisualShader::add_node(Type p_type, const Ref<VisualShaderNode> &p_node, co
 	Ref<VisualShaderNodeUniform> uniform = n.node;
 	if (uniform.is_valid()) {
 		uniform->set_uniform_name(validate_uniform_name(uniform->get_uniform_name(), uniform));
+		_hold_uniform_name(uniform);
 		uniform->connect("name_changed", this, "_uniform_name_changed", varray(p_type, p_id));
 	}
 
@@ -234,6 +235,7 @@ void VisualShader::remove_node(Type p_type, int p_id) {
 	Ref<VisualShaderNodeUniform> uniform = node;
 	if (uniform.is_valid()) {
 		uniform->disconnect("name_changed", this, "_uniform_name_changed");
+		_release_uniform_name(uniform);
 	}
 	node->disconnect("changed", this, "_queue_update");
 
@@ -315,6 +317,7 @@ bool VisualShader::_closes_loop(const Graph *g, int p_from_node, int p_to_node) 
 	to->get().walk = walk;
 	while (top) {
 		const Node *n = stack[--top];
+		loop_check_visits++;
 		const int count = n->feeds.size();
 		const Node::Feed *next = n->feeds.ptr();
 		for (int i = 0; i < count; i++) {
@@ -364,6 +367,10 @@ bool VisualShader::can_connect_nodes(Type p_type, int p_from_node, int p_from_po
 }
 
 Error VisualShader::connect_nodes(Type p_type, int p_from_node, int p_from_port, int p_to_node, int p_to_port) {
+	return _connect(p_type, p_from_node, p_from_port, p_to_node, p_to_port, true);
+}
+
+Error VisualShader::_connect(Type p_type, int p_from_node, int p_from_port, int p_to_node, int p_to_port, bool p_check_loop) {
 	FAIL_INDEX_V(p_type, TYPE_MAX, ERR_CANT_CONNECT);
 	Graph *g = &graph[p_type];
 
@@ -384,7 +391,9 @@ Error VisualShader::connect_nodes(Type p_type, int p_from_node, int p_from_port,
 
 	// The writer puts a node's sources before it, which a loop makes
 	// impossible.
-	FAIL_IF_V(_closes_loop(g, p_from_node, p_to_node), ERR_CYCLIC_LINK);
+	if (p_check_loop) {
+		FAIL_IF_V(_closes_loop(g, p_from_node, p_to_node), ERR_CYCLIC_LINK);
+	}
 
 	Connection c;
 	c.from_node = p_from_node;
@@ -399,6 +408,103 @@ Error VisualShader::connect_nodes(Type p_type, int p_from_node, int p_from_port,
 
 	_queue_update();
 	return OK;
+}
+
+bool VisualShader::_holds_loop(const Graph *g) const {
+	_refresh_index(g);
+	// Kahn's order: a node is taken once every connection into it has been;
+	// nodes left over sit on a loop or after one.
+	Map<const Node *, int> fed;
+	for (const Map<int, Node>::Element *E = g->nodes.front(); E; E = E->next()) {
+		const Vector<Node::Feed> &feeds = E->get().feeds;
+		for (int i = 0; i < feeds.size(); i++) {
+			fed[feeds[i].to]++;
+		}
+	}
+	Vector<const Node *> ready;
+	for (const Map<int, Node>::Element *E = g->nodes.front(); E; E = E->next()) {
+		if (!fed.has(&E->get())) {
+			ready.push_back(&E->get());
+		}
+	}
+	int taken = 0;
+	while (ready.size()) {
+		const Node *n = ready[ready.size() - 1];
+		ready.resize(ready.size() - 1);
+		taken++;
+		loop_check_visits++;
+		for (int i = 0; i < n->feeds.size(); i++) {
+			Map<const Node *, int>::Element *F = fed.find(n->feeds[i].to);
+			if (--F->get() == 0) {
+				ready.push_back(n->feeds[i].to);
+			}
+		}
+	}
+	return taken < g->nodes.size();
+}
+
+// Checking each stored connection for a loop walked all the graph made so
+// far: a chain stored end first cost n^2. The list is made whole and checked
+// once. Saved graphs hold no loop; a list edited to close some is made again
+// so that each connection closing one is refused, with connect_nodes' own
+// report, as it would have been made one by one: the first is found by a
+// binary search over the list, each step one topological pass.
+void VisualShader::_connect_stored(Type p_type, const Vector<int> &p_connections) {
+	Graph *g = &graph[p_type];
+	Vector<Connection> made;
+	for (int i = 0; i + 3 < p_connections.size(); i += 4) {
+		if (_connect(p_type, p_connections[i + 0], p_connections[i + 1], p_connections[i + 2], p_connections[i + 3], false) == OK) {
+			made.push_back(g->connections.back()->get());
+		}
+	}
+	if (made.empty() || !_holds_loop(g)) {
+		return;
+	}
+	auto drop_last = [&](int p_count) {
+		for (int i = 0; i < p_count; i++) {
+			g->connections.erase(g->connections.back());
+		}
+		_mark_outgoing_stale(p_type);
+	};
+	auto append = [&](int p_from, int p_to) {
+		for (int i = p_from; i < p_to; i++) {
+			g->connections.push_back(made[i]);
+		}
+		_mark_outgoing_stale(p_type);
+	};
+	drop_last(made.size());
+	int start = 0;
+	int refused = 0;
+	while (start < made.size()) {
+		append(start, made.size());
+		if (!_holds_loop(g)) {
+			return;
+		}
+		drop_last(made.size() - start);
+		if (refused == MAX_STORED_LOOPS) {
+			REPORT_ERROR(get_path() + ": the stored " + String(type_string[p_type]) + " connections close more than " + itos(MAX_STORED_LOOPS) + " loops; the " + itos(made.size() - start) + " from there on are dropped.");
+			return;
+		}
+		// The first connection from start on whose list so far loops.
+		int low = start;
+		int high = made.size() - 1;
+		while (low < high) {
+			const int middle = low + (high - low) / 2;
+			append(start, middle + 1);
+			const bool loops = _holds_loop(g);
+			drop_last(middle + 1 - start);
+			if (loops) {
+				high = middle;
+			} else {
+				low = middle + 1;
+			}
+		}
+		append(start, low);
+		const Connection &closing = made[low];
+		connect_nodes(p_type, closing.from_node, closing.from_port, closing.to_node, closing.to_port);
+		refused++;
+		start = low + 1;
+	}
 }
 
 void VisualShader::disconnect_nodes(Type p_type, int p_from_node, int p_from_port, int p_to_node, int p_to_port) {
@@ -510,9 +616,14 @@ void VisualShader::_uniform_name_changed(Type p_type, int p_id) {
 	if (uniform.is_null()) {
 		return;
 	}
+	_release_uniform_name(uniform);
 	const String valid = validate_uniform_name(uniform->get_uniform_name(), uniform);
 	if (valid != uniform->get_uniform_name()) {
+		// Comes back here with the valid name, which holds it.
 		uniform->set_uniform_name(valid);
+	}
+	if (!uniform_names.has(uniform.ptr())) {
+		_hold_uniform_name(uniform);
 	}
 }
 
@@ -567,6 +678,65 @@ static bool _is_writer_name(const String &p_name) {
 	return false;
 }
 
+// A name as base and number: "speed12" is "speed" and 12, "speed" has no
+// number (0), nor has "speed012" (its digits are not how the number is
+// written, so no suffix search makes it).
+static void _split_numbered_name(const String &p_name, String *r_base, int *r_number) {
+	int end = p_name.length();
+	while (end > 0 && p_name[end - 1] >= '0' && p_name[end - 1] <= '9') {
+		end--;
+	}
+	*r_base = p_name.substr(0, end);
+	const String digits = p_name.substr(end, p_name.length() - end);
+	*r_number = 0;
+	if (digits.length() && digits.length() < 10 && itos(digits.to_int()) == digits) {
+		*r_number = digits.to_int();
+	}
+}
+
+void VisualShader::_hold_uniform_name(const Ref<VisualShaderNodeUniform> &p_uniform) {
+	const String name = p_uniform->get_uniform_name();
+	uniform_names[p_uniform.ptr()] = name;
+	uniform_name_uses[name]++;
+}
+
+void VisualShader::_release_uniform_name(const Ref<VisualShaderNodeUniform> &p_uniform) {
+	Map<const VisualShaderNodeUniform *, String>::Element *E = uniform_names.find(p_uniform.ptr());
+	if (!E) {
+		return;
+	}
+	const String name = E->get();
+	uniform_names.erase(E);
+	Map<String, int>::Element *U = uniform_name_uses.find(name);
+	if (!U || --U->get() > 0) {
+		return;
+	}
+	uniform_name_uses.erase(U);
+	// A numbered name freed below its base's floor lowers the floor.
+	String base;
+	int number;
+	_split_numbered_name(name, &base, &number);
+	Map<String, int>::Element *F = uniform_suffix_floor.find(base);
+	if (F && number >= 2 && number < F->get()) {
+		F->get() = number;
+	}
+}
+
+// Whether a uniform other than p_uniform holds the name, or the text gives
+// it a meaning already.
+bool VisualShader::_uniform_name_taken(const String &p_name, const Ref<VisualShaderNodeUniform> &p_uniform) const {
+	uniform_name_lookups++;
+	const Map<String, int>::Element *U = uniform_name_uses.find(p_name);
+	int uses = U ? U->get() : 0;
+	if (uses) {
+		const Map<const VisualShaderNodeUniform *, String>::Element *own = uniform_names.find(p_uniform.ptr());
+		if (own && own->get() == p_name) {
+			uses--;
+		}
+	}
+	return uses > 0 || _is_language_name(p_name);
+}
+
 String VisualShader::validate_uniform_name(const String &p_name, const Ref<VisualShaderNodeUniform> &p_uniform) const {
 	String name = p_name;
 
@@ -596,36 +766,34 @@ String VisualShader::validate_uniform_name(const String &p_name, const Ref<Visua
 		name = "u_" + name;
 	}
 
-	int attempt = 1;
-
-	while (true) {
-		bool exists = _is_language_name(name);
-		for (int i = 0; i < TYPE_MAX && !exists; i++) {
-			for (const Map<int, Node>::Element *E = graph[i].nodes.front(); E; E = E->next()) {
-				Ref<VisualShaderNodeUniform> node = E->get().node;
-				if (node == p_uniform) {
-					continue;
-				}
-				if (node.is_valid() && node->get_uniform_name() == name) {
-					exists = true;
-					break;
-				}
-			}
-		}
-
-		if (!exists) {
-			break;
-		}
-
-		attempt++;
-		while (name.length() && name[name.length() - 1] >= '0' && name[name.length() - 1] <= '9') {
-			name = name.substr(0, name.length() - 1);
-		}
-		FAIL_IF_V(name == String(), String());
-		name += itos(attempt);
+	if (!_uniform_name_taken(name, p_uniform)) {
+		return name;
 	}
-
-	return name;
+	// The first of base2, base3 ... that is free. Below the base's floor
+	// all are taken, but for p_uniform's own name.
+	String base;
+	int number;
+	_split_numbered_name(name, &base, &number);
+	FAIL_IF_V(base == String(), String());
+	int attempt = 2;
+	const Map<String, int>::Element *F = uniform_suffix_floor.find(base);
+	if (F) {
+		attempt = F->get();
+	}
+	const Map<const VisualShaderNodeUniform *, String>::Element *own = uniform_names.find(p_uniform.ptr());
+	if (own) {
+		String own_base;
+		int own_number;
+		_split_numbered_name(own->get(), &own_base, &own_number);
+		if (own_base == base && own_number >= 2 && own_number < attempt && !_uniform_name_taken(own->get(), p_uniform)) {
+			return own->get();
+		}
+	}
+	while (_uniform_name_taken(base + itos(attempt), p_uniform)) {
+		attempt++;
+	}
+	uniform_suffix_floor[base] = attempt;
+	return base + itos(attempt);
 }
 
 void VisualShader::_queue_update() {
@@ -682,9 +850,7 @@ bool VisualShader::_set(const StringName &p_name, const Variant &p_value) {
 		if (index == "connections") {
 			Vector<int> conns = p_value;
 			if (conns.size() % 4 == 0) {
-				for (int i = 0; i < conns.size(); i += 4) {
-					connect_nodes(type, conns[i + 0], conns[i + 1], conns[i + 2], conns[i + 3]);
-				}
+				_connect_stored(type, conns);
 			}
 			return true;
 		}

@@ -58,6 +58,10 @@ public:
 #else
 	static const int WRITE_DEPTH_MAX = 512;
 #endif
+	// A stored list of connections that closes loops (saved graphs close
+	// none) is searched again for each connection that closes one; past
+	// this many the rest of the list is dropped with one report.
+	static const int MAX_STORED_LOOPS = 16;
 
 	// One unsigned 64-bit key per input port: the node in the low half, the
 	// port in the high half.
@@ -131,6 +135,22 @@ private:
 	// (which made adding n nodes cost n^2).
 	Set<const VisualShaderNode *> held_nodes;
 
+	// The uniform names in use, with how many uniforms hold each, and the
+	// name each held uniform is counted under. Per base name (a name less
+	// its trailing digits), a suffix below which every numbered name
+	// (base2, base3 ...) is taken: n uniforms of one wished name cost n
+	// look-ups each, not a walk of every node per suffix tried.
+	Map<const VisualShaderNodeUniform *, String> uniform_names;
+	Map<String, int> uniform_name_uses;
+	mutable Map<String, int> uniform_suffix_floor;
+	// Work done, for the tests that bound it: nodes the loop checks took,
+	// and names the uniform naming looked up.
+	mutable uint64_t loop_check_visits = 0;
+	mutable uint64_t uniform_name_lookups = 0;
+	void _hold_uniform_name(const Ref<VisualShaderNodeUniform> &p_uniform);
+	void _release_uniform_name(const Ref<VisualShaderNodeUniform> &p_uniform);
+	bool _uniform_name_taken(const String &p_name, const Ref<VisualShaderNodeUniform> &p_uniform) const;
+
 	Mode shader_mode = MODE_SPATIAL;
 	Vector2 graph_offset;
 	Map<String, int> modes;
@@ -148,6 +168,12 @@ private:
 	// a loop (a node feeding itself included).
 	bool _closes_loop(const Graph *g, int p_from_node, int p_to_node) const;
 	static void _refresh_index(const Graph *g);
+	// Whether the graph holds a loop: one topological pass over the index.
+	bool _holds_loop(const Graph *g) const;
+	Error _connect(Type p_type, int p_from_node, int p_from_port, int p_to_node, int p_to_port, bool p_check_loop);
+	// Makes a stored list of connections (four ints each) as connect_nodes
+	// would make them one by one, with one loop check for the whole list.
+	void _connect_stored(Type p_type, const Vector<int> &p_connections);
 	void _mark_outgoing_stale(Type p_type) { graph[p_type].outgoing_dirty = true; }
 	bool _holds_node(const Ref<VisualShaderNode> &p_node) const;
 
@@ -189,6 +215,8 @@ protected:
 
 public:
 	Array _get_node_connections(Type p_type) const;
+	uint64_t get_loop_check_visits() const { return loop_check_visits; }
+	uint64_t get_uniform_name_lookups() const { return uniform_name_lookups; }
 
 	void add_node(Type p_type, const Ref<VisualShaderNode> &p_node, const Vector2 &p_position, int p_id);
 	void set_node_position(Type p_type, int p_id, const Vector2 &p_position);

@@ -441,6 +441,68 @@ TEST_F(VisualShaderTest, LoopsAreRefused) {
 	EXPECT_EQ(compile_error(loaded->get_code(), Shader::MODE_SPATIAL), String());
 }
 
+// A stored list of connections is checked for loops once, whole: a chain
+// stored from the output end first (each connection's loop walk would cover
+// all made before it) takes each node once.
+TEST_F(VisualShaderTest, StoredChainsAreCheckedForLoopsOnce) {
+	const VisualShader::Type F = VisualShader::TYPE_FRAGMENT;
+	for (int length : { 100, 400 }) {
+		SCOPED_TRACE(length);
+		Ref<VisualShader> vs = memnew(VisualShader);
+		Vector<int> conns = vs_ints({ 2, 0, 0, 1 });
+		for (int i = 0; i < length; i++) {
+			vs->set("nodes/fragment/" + itos(2 + i) + "/node", vs_node(memnew(VisualShaderNodeScalarFunc)));
+			if (i) {
+				for (int v : { 2 + i, 0, 1 + i, 0 }) {
+					conns.push_back(v);
+				}
+			}
+		}
+		const uint64_t before = vs->get_loop_check_visits();
+		EXPECT_NO_REPORT(vs->set("nodes/fragment/connections", conns));
+		EXPECT_EQ(vs->_get_node_connections(F).size(), length);
+		// The chain and the output node, once.
+		EXPECT_EQ(vs->get_loop_check_visits() - before, uint64_t(length + 1));
+	}
+}
+
+// A stored list closing loops drops each closing connection with the report
+// connecting it would give; past the bound the rest goes with one line.
+TEST_F(VisualShaderTest, StoredListsClosingManyLoopsAreCutWithALine) {
+	const VisualShader::Type V = VisualShader::TYPE_VERTEX;
+	const std::string closing = "Condition ' _closes_loop(g, p_from_node, p_to_node) ' is true. returned: ERR_CYCLIC_LINK";
+	const int limit = VisualShader::MAX_STORED_LOOPS;
+	struct Case {
+		int pairs; // each two nodes feeding each other
+		int kept;
+		bool cut;
+	} cases[] = {
+		{ limit, limit, false },
+		{ limit + 1, limit, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.pairs);
+		Ref<VisualShader> loaded = memnew(VisualShader);
+		loaded->set_path("res://loops.tres");
+		Vector<int> conns;
+		for (int i = 0; i < c.pairs; i++) {
+			loaded->set("nodes/vertex/" + itos(2 + 2 * i) + "/node", vs_node(memnew(VisualShaderNodeScalarOp)));
+			loaded->set("nodes/vertex/" + itos(3 + 2 * i) + "/node", vs_node(memnew(VisualShaderNodeScalarOp)));
+			for (int v : { 2 + 2 * i, 0, 3 + 2 * i, 0, 3 + 2 * i, 0, 2 + 2 * i, 1 }) {
+				conns.push_back(v);
+			}
+		}
+		ReportCapture capture;
+		loaded->set("nodes/vertex/connections", conns);
+		std::vector<std::string> expected(limit, closing);
+		if (c.cut) {
+			expected.push_back("res://loops.tres: the stored vertex connections close more than " + std::to_string(limit) + " loops; the 2 from there on are dropped.");
+		}
+		EXPECT_EQ(capture.messages(), expected);
+		EXPECT_EQ(loaded->_get_node_connections(V).size(), c.kept);
+	}
+}
+
 // A chain of sources deeper than the writer goes fails with reports and
 // installs nothing; one just within the limit is written.
 TEST_F(VisualShaderTest, OverlongChainsFailTheWrite) {
@@ -1078,6 +1140,33 @@ TEST_F(VisualShaderTest, UniformNames) {
 	EXPECT_NE(code.find("uniform float same2;\n"), -1);
 	EXPECT_NE(code.find("uniform float ScalarUniform;\n"), -1);
 	EXPECT_EQ(compile_error(code, Shader::MODE_SPATIAL), String());
+}
+
+// Uniforms of one wished name are named u, u2, u3 ... with a few name
+// look-ups each, not a walk of every node per suffix tried; a name freed
+// below the others is given again first.
+TEST_F(VisualShaderTest, ClashingUniformNamesCostAFewLookUpsEach) {
+	const VisualShader::Type F = VisualShader::TYPE_FRAGMENT;
+	for (int count : { 50, 200 }) {
+		SCOPED_TRACE(count);
+		Ref<VisualShader> vs = memnew(VisualShader);
+		const uint64_t before = vs->get_uniform_name_lookups();
+		for (int i = 0; i < count; i++) {
+			Ref<VisualShaderNodeScalarUniform> u = memnew(VisualShaderNodeScalarUniform);
+			u->set_uniform_name("u");
+			vs->add_node(F, u, Vector2(), 2 + i);
+			ASSERT_EQ(u->get_uniform_name(), i ? "u" + itos(i + 1) : String("u"));
+		}
+		EXPECT_LE(vs->get_uniform_name_lookups() - before, uint64_t(3 * count));
+
+		vs->remove_node(F, 4); // "u3"
+		Ref<VisualShaderNodeScalarUniform> again = memnew(VisualShaderNodeScalarUniform);
+		again->set_uniform_name("u");
+		vs->add_node(F, again, Vector2(), 2 + count);
+		EXPECT_EQ(again->get_uniform_name(), "u3");
+		again->set_uniform_name("u");
+		EXPECT_EQ(again->get_uniform_name(), "u3");
+	}
 }
 
 // Defaults of the wrong kind (from a file or a script) stand in as the
