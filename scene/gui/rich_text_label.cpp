@@ -191,6 +191,7 @@ void RichTextLabel::_invalidate_current_line(ItemFrame *p_frame) {
 
 void RichTextLabel::_add_item(Item *p_item, bool p_enter, bool p_ensure_newline) {
 	p_item->parent = current_item;
+	p_item->depth = current_item->depth + 1;
 	p_item->element = current_item->subitems.push_back(p_item);
 	p_item->index = next_index++;
 
@@ -755,6 +756,7 @@ Error RichTextLabel::append_bbcode(const String &p_bbcode) {
 	int indent_level = 0;
 	bool in_bold = false;
 	bool in_italics = false;
+	bool too_deep = false;
 
 	while (pos < p_bbcode.length()) {
 		int brk_pos = p_bbcode.find("[", pos);
@@ -797,6 +799,12 @@ Error RichTextLabel::append_bbcode(const String &p_bbcode) {
 			if (tag != "/img") {
 				pop();
 			}
+		} else if (tag != "img" && current_item->depth >= MAX_MARKUP_DEPTH) {
+			// Kept as text, as an unknown tag is; its closing tag then
+			// matches nothing and is text too.
+			too_deep = true;
+			add_text("[");
+			pos = brk_pos + 1;
 		} else if (tag == "b") {
 			// Bold inside italics takes the bold italics font.
 			push_font(in_italics ? bold_italics_font : bold_font);
@@ -928,6 +936,15 @@ Error RichTextLabel::append_bbcode(const String &p_bbcode) {
 		}
 	}
 
+	if (too_deep) {
+		// Named by its scene file, where the markup was read from.
+		String label = "RichTextLabel '" + (is_inside_tree() ? String(get_path()) : String(get_name())) + "'";
+		const Node *scene = get_owner();
+		if (scene && scene->get_filename() != String()) {
+			label = scene->get_filename() + ": " + label;
+		}
+		REPORT_ERROR(label + ": markup opens tags at most " + itos(MAX_MARKUP_DEPTH) + " deep; the tags past that are kept as text.");
+	}
 	return OK;
 }
 

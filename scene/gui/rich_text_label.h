@@ -58,6 +58,12 @@ public:
 	// work doubles with each level of nesting: the depth stays low.
 	static constexpr int MAX_TABLE_COLUMNS = 64;
 	static constexpr int MAX_TABLE_DEPTH = 12;
+	// Markup comes from files: an item's alignment, font, colour and
+	// margin are found by climbing its open tags, for each item of each line
+	// in each pass, so markup opens tags at most this deep and keeps deeper
+	// ones as text. The building calls are not bounded: a script pays for
+	// the nesting it makes.
+	static constexpr int MAX_MARKUP_DEPTH = 256;
 
 	enum ProcessMode {
 		PROCESS_CACHE,
@@ -88,6 +94,7 @@ public:
 		List<Item *> subitems;
 		List<Item *>::Element *element = nullptr;
 		int line = 0;
+		int depth = 0; // items above it: the main frame's is 0
 
 		explicit Item(ItemType p_type) :
 				type(p_type) {}

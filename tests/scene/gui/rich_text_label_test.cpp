@@ -292,6 +292,56 @@ TEST_F(RichTextTest, BbcodeBecomesBuildingCalls) {
 	}
 }
 
+// Markup opens tags at most MAX_MARKUP_DEPTH deep, counting what is open
+// already; deeper tags are kept as text with one line naming the label.
+TEST_F(RichTextTest, MarkupNestsTagsToABoundedDepth) {
+	const int limit = RTL::MAX_MARKUP_DEPTH;
+	const std::string refused = "RichTextLabel '" + utf8(String(label->get_path())) + "': markup opens tags at most " + std::to_string(limit) + " deep; the tags past that are kept as text.";
+	struct Case {
+		const char *tag;
+		int open_before; // by building calls
+		int tags;
+		int depth;
+		int as_text;
+	} cases[] = {
+		{ "[b]", 0, limit, limit, 0 },
+		{ "[b]", 0, limit + 3, limit, 3 },
+		{ "[ul]", 0, limit + 1, limit, 1 },
+		{ "[indent][u]", 0, limit / 2 + 1, limit, 2 },
+		{ "[color=red]", limit - 1, 2, limit, 1 },
+	};
+	label->set_use_bbcode(true);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.tag) + " x" + std::to_string(c.tags));
+		label->clear();
+		for (int i = 0; i < c.open_before; i++) {
+			label->push_underline();
+		}
+		std::string markup;
+		for (int i = 0; i < c.tags; i++) {
+			markup += c.tag;
+		}
+		markup += "x";
+		ReportCapture capture;
+		EXPECT_EQ(label->append_bbcode(String::utf8(markup.c_str())), OK);
+		EXPECT_EQ(capture.messages(), c.as_text ? std::vector<std::string>{ refused } : std::vector<std::string>{});
+		// Down the first items to the text.
+		const RTL::Item *item = label->get_main_frame();
+		int depth = 0;
+		while (!item->subitems.empty() && item->subitems.front()->get()->type != RTL::ITEM_TEXT && item->subitems.front()->get()->type != RTL::ITEM_NEWLINE) {
+			item = item->subitems.front()->get();
+			depth++;
+		}
+		EXPECT_EQ(depth, c.depth);
+		std::string text = utf8(label->get_text());
+		size_t shown = 0;
+		for (size_t at = text.find('['); at != std::string::npos; at = text.find('[', at + 1)) {
+			shown++;
+		}
+		EXPECT_EQ(shown, size_t(c.as_text));
+	}
+}
+
 TEST_F(RichTextTest, BbcodeKeepsOpenTagsAndStoredText) {
 	label->set_use_bbcode(true);
 	label->append_bbcode("[b]x");
