@@ -1,7 +1,6 @@
 #include "core/io/resource_format_binary.h"
 
 #include "core/io/file_access_compressed.h"
-#include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "core/project_settings.h"
 
@@ -72,14 +71,6 @@ public:
 	}
 };
 
-void remove_file(const String &p_path) {
-	DirAccess *da = DirAccess::create_for_path(p_path);
-	if (da) {
-		da->remove(p_path);
-		memdelete(da);
-	}
-}
-
 } // namespace
 
 Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, const Map<String, String> &p_map) {
@@ -87,7 +78,6 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 	FAIL_IF_V(!source, ERR_CANT_OPEN);
 
 	const String dir = p_path.get_base_dir();
-	const String new_path = p_path + ".depren";
 
 	DependencyRewriter rw;
 	rw.path = p_path;
@@ -104,12 +94,13 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 		}
 		FileAccessCompressed *writer = memnew(FileAccessCompressed);
 		writer->configure("RSCC", Compression::MODE_ZSTD, COMPRESSION_BLOCK_SIZE);
-		const Error err = writer->reopen(new_path, FileAccess::WRITE);
+		// Written beside the file and moved over it when closed whole.
+		const Error err = writer->reopen_replacing(p_path);
 		rw.fw.reset(writer);
 		FAIL_IF_V(err, ERR_FILE_CORRUPT);
 	} else if (memcmp(header, "RSRC", 4) == 0) {
 		rw.f.reset(source.release());
-		FileAccess *fw = FileAccess::open(new_path, FileAccess::WRITE);
+		FileAccess *fw = FileAccess::open_replacing(p_path);
 		FAIL_IF_V(!fw, ERR_CANT_CREATE);
 		rw.fw.reset(fw);
 		static const uint8_t magic[4] = { 'R', 'S', 'R', 'C' };
@@ -132,7 +123,6 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 	const uint32_t ver_minor = fr->get_32();
 	const uint32_t ver_format = fr->get_32();
 	if (fr->eof_reached()) {
-		remove_file(new_path);
 		rw.fail("the header is cut short");
 		return ERR_FILE_CORRUPT;
 	}
@@ -142,7 +132,6 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 		// saved anew.
 		rw.f.reset();
 		rw.fw.reset();
-		remove_file(new_path);
 
 		REPORT_WARNING("This file is old, so it can't refactor dependencies, opening and resaving: " + p_path);
 
@@ -170,7 +159,6 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 	if (ver_format > FORMAT_VERSION || ver_major > ENGINE_VERSION_MAJOR) {
 		rw.f.reset();
 		rw.fw.reset();
-		remove_file(new_path);
 		FAIL_NOW_V(ERR_FILE_UNRECOGNIZED);
 	}
 
@@ -249,7 +237,6 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 		rw.fail("the tables are cut short");
 		rw.f.reset();
 		rw.fw.reset();
-		remove_file(new_path);
 		return ERR_FILE_CORRUPT;
 	}
 
@@ -270,7 +257,6 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 		rw.fail("its records cannot be read to the end");
 		rw.f.reset();
 		rw.fw.reset();
-		remove_file(new_path);
 		return ERR_FILE_CORRUPT;
 	}
 
@@ -279,23 +265,14 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 	fw->store_64(uint64_t(int64_t(importmd_ofs) + size_diff));
 
 	rw.f.reset();
-	// Closing a compressing writer compresses and writes its content.
-	rw.fw.reset();
-
 	if (write_failed) {
+		// Freed unclosed with the rewriter, the new file goes and the old
+		// one stays.
 		return ERR_CANT_CREATE;
 	}
-
-	DirAccess *da = DirAccess::create_for_path(p_path);
-	FAIL_NULL_V(da, ERR_CANT_CREATE);
-	// Renamed over the file, which replaces it in one step where the file
-	// system can; only where it cannot is the old file removed first, so a
-	// failure between the two never leaves neither.
-	Error err = da->rename(new_path, p_path);
-	if (err != OK) {
-		da->remove(p_path);
-		err = da->rename(new_path, p_path);
-	}
-	memdelete(da);
-	return err == OK ? OK : ERR_CANT_CREATE;
+	// The new file replaces the old one here, or not at all (a compressing
+	// writer compresses and writes its content first).
+	fw->close();
+	const Error err = fw->get_error();
+	return err == OK || err == ERR_FILE_EOF ? OK : ERR_CANT_CREATE;
 }

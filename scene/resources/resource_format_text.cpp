@@ -866,21 +866,17 @@ Error ResourceInteractiveLoaderText::rename_dependencies(FileAccess *p_f, const 
 			}
 			file->close();
 
+			// The new file replaces the old one here, or not at all.
+			fw->close();
 			bool all_ok = fw->get_error() == OK;
 			memdelete(fw);
-			if (!all_ok) {
-				return ERR_CANT_CREATE;
-			}
-
-			DirAccess *da = DirAccess::create_for_path(p_path);
-			da->remove(p_path);
-			da->rename(p_path + ".depren", p_path);
-			memdelete(da);
-			return OK;
+			return all_ok ? OK : ERR_CANT_CREATE;
 		}
 
 		if (!fw) {
-			fw = FileAccess::open(p_path + ".depren", FileAccess::WRITE);
+			// Written beside the file and moved over it once whole; freed
+			// unclosed on a failure, it leaves the file as it was.
+			fw = FileAccess::open_replacing(p_path);
 			if (!fw) {
 				return ERR_CANT_CREATE;
 			}
@@ -1557,7 +1553,9 @@ Error ResourceInteractiveLoaderText::save_as_binary(FileAccess *p_f, const Strin
 		return load_error;
 	}
 
-	FileAccess *wf = FileAccess::open(p_path, FileAccess::WRITE);
+	// Written beside the target and moved over it once whole; freed
+	// unclosed on a failure, it leaves the target as it was.
+	FileAccess *wf = FileAccess::open_replacing(p_path);
 	if (!wf) {
 		return ERR_CANT_OPEN;
 	}
@@ -1569,7 +1567,8 @@ Error ResourceInteractiveLoaderText::save_as_binary(FileAccess *p_f, const Strin
 	rp_new.sub_resource_func = _parse_sub_resource_dummys;
 	rp_new.user_data = &dummy_read;
 
-	// Both files are closed and freed on every way out.
+	// Both files are freed on every way out; the output, unclosed, leaves
+	// the target as it was.
 	struct Files {
 		FileAccess *wf = nullptr;
 		FileAccess *wf2 = nullptr;
@@ -1790,7 +1789,7 @@ Error ResourceInteractiveLoaderText::save_as_binary(FileAccess *p_f, const Strin
 
 	wf->store_buffer(header, 4);
 	wf->close();
-	return OK;
+	return wf->get_error() == OK ? OK : ERR_CANT_CREATE;
 }
 
 Error ResourceFormatLoaderText::convert_file_to_binary(const String &p_src_path, const String &p_dst_path) {
