@@ -4,6 +4,7 @@
 #include "scene/gui/label.h"
 #include "scene/resources/animation.h"
 #include "scene/resources/packed_scene.h"
+#include "scene/resources/theme.h"
 
 #include "../scene_test_util.h"
 #include "support/small_disk.h"
@@ -92,6 +93,38 @@ TEST_P(TextFullDiskSaveTest, TheOldSaveStaysAndNothingIsLeftOnTheDisk) {
 	EXPECT_EQ(disk.names(), (std::vector<std::string>{ "filler", c.file }));
 	ASSERT_FALSE(capture.messages().empty());
 	EXPECT_EQ(capture.messages().back(), "Writing failed; not replacing '" + disk.file(c.file) + "'.");
+}
+
+// A rewrite of a scene's external paths on a full disk fails and leaves the
+// scene as it was, with nothing of the rewrite beside it.
+TEST_F(SceneTest, ARewriteOfPathsOnAFullDiskLeavesTheSceneAlone) {
+	SmallDisk disk(TEXT_FULL_DISK_BYTES);
+	if (!disk.is_mounted()) {
+		GTEST_SKIP() << disk.why_not();
+	}
+	const String theme_path = String::utf8(disk.file("look.tres").c_str());
+	const String scene_path = String::utf8(disk.file("title.tscn").c_str());
+	Ref<Theme> theme;
+	theme.instance();
+	ASSERT_EQ(ResourceSaver::save(theme_path, theme), OK);
+	theme = ResourceLoader::load(theme_path);
+	ASSERT_TRUE(theme.is_valid());
+	Label *label = memnew(Label);
+	label->set_theme(theme);
+	Ref<PackedScene> scene;
+	scene.instance();
+	scene->pack(label);
+	memdelete(label);
+	ASSERT_EQ(ResourceSaver::save(scene_path, scene), OK);
+	const std::string old_bytes = read_file(disk.file("title.tscn"));
+	ASSERT_TRUE(disk.fill_leaving(0));
+
+	Map<String, String> moved;
+	moved[theme_path] = String::utf8(disk.file("elsewhere/look.tres").c_str());
+	ReportCapture capture;
+	EXPECT_EQ(ResourceLoader::rename_dependencies(scene_path, moved), ERR_CANT_CREATE);
+	EXPECT_EQ(read_file(disk.file("title.tscn")), old_bytes);
+	EXPECT_EQ(disk.names(), (std::vector<std::string>{ "filler", "look.tres", "title.tscn" }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Savers, TextFullDiskSaveTest,
