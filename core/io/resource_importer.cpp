@@ -1,10 +1,12 @@
 #include "core/io/resource_importer.h"
 
 #include "core/class_db.h"
+#include "core/hex_digit.h"
 #include "core/os/file_access.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "core/set.h"
+#include "core/shown_bytes.h"
 #include "core/sort_array.h"
 #include "core/utf8_sequence.h"
 #include "core/variant_parser.h"
@@ -32,32 +34,6 @@ const int IMPORT_FAILURE_SHOWN_LENGTH = 1024;
 // this many first bytes of one, whatever its size.
 const int IMPORT_FAILURE_READ_LENGTH = 64 * 1024;
 
-// p_code as it can be shown on a terminal: control characters (C0, DEL, C1)
-// and lone surrogates as escapes, so a record cannot move the cursor, clear
-// the screen or begin a line that reads as another report.
-void append_shown(String &r_shown, uint32_t p_code) {
-	char escaped[8];
-	if (p_code == '\n' || p_code == '\t' || p_code == '\r') {
-		r_shown += p_code == '\n' ? "\\n" : (p_code == '\t' ? "\\t" : "\\r");
-	} else if (p_code < 0x20 || (p_code >= 0x7f && p_code <= 0x9f)) {
-		snprintf(escaped, sizeof(escaped), "\\x%02x", unsigned(p_code));
-		r_shown += escaped;
-	} else if (p_code >= 0xd800 && p_code <= 0xdfff) {
-		snprintf(escaped, sizeof(escaped), "\\u%04x", unsigned(p_code));
-		r_shown += escaped;
-	} else {
-		r_shown += CharType(p_code);
-	}
-}
-
-int hex_digit(uint8_t p_c) {
-	if (p_c >= '0' && p_c <= '9') {
-		return p_c - '0';
-	}
-	const uint8_t lower = p_c | 0x20;
-	return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
-}
-
 // The character of a quoted text at p_text[r_pos], decoded as the text
 // notation writes it (escapes, then UTF-8); r_pos moves past it. -1 for a
 // byte that begins no UTF-8 character (r_pos moves past that byte).
@@ -74,8 +50,8 @@ int64_t literal_char(const uint8_t *p_text, int p_length, int &r_pos) {
 		if (p_text[r_pos] == 'u' && r_pos + 4 < p_length) {
 			uint32_t code = 0;
 			int j = 1;
-			for (; j <= 4 && hex_digit(p_text[r_pos + j]) >= 0; j++) {
-				code = (code << 4) | uint32_t(hex_digit(p_text[r_pos + j]));
+			for (; j <= 4 && hex_digit_value(p_text[r_pos + j]) >= 0; j++) {
+				code = (code << 4) | uint32_t(hex_digit_value(p_text[r_pos + j]));
 			}
 			if (j == 5) {
 				r_pos += 5;
@@ -123,7 +99,7 @@ String shown_literal(const uint8_t *p_text, int p_length, int p_pos) {
 			snprintf(escaped, sizeof(escaped), "\\x%02x", unsigned(byte));
 			shown += escaped;
 		} else {
-			append_shown(shown, uint32_t(code));
+			append_shown_char(shown, uint32_t(code));
 		}
 	}
 	return shown;

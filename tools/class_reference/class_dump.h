@@ -22,7 +22,9 @@
 // result holds only strings, integers and booleans, the same on every host.
 class ClassDump {
 public:
-	// Runs after start-up, before the main loop. Makes and frees one throwaway
-	// object of every class that can be made, to read its defaults.
+	// Runs once start-up has made and started the main loop (Main::start),
+	// before its first frame, so the settings the loop defines are there. Makes
+	// and frees one throwaway object of every class that can be made, to read
+	// its defaults.
 	static Dictionary make();
 };
