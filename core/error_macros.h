@@ -191,10 +191,19 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 		return m_retval;                                                                 \
 	} while (0)
 
-// The same two forms with the cause after the check's own text, for failures
+// The same forms with the cause after the check's own text, for failures
 // a user must act on (which path, which file, which text): the check's text
 // stays as tools and tests know it. The cause is a String expression, built
 // only when the check fails; the caller includes core/ustring.h.
+#define FAIL_IF_MSG(m_cond, m_msg)                                                                                   \
+	do {                                                                                                             \
+		if (unlikely(m_cond)) {                                                                                      \
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, String(_ERR_CONDITION_TEXT(m_cond)) + " " + (m_msg)); \
+			return;                                                                                                  \
+		}                                                                                                            \
+		_ERR_PASSED();                                                                                               \
+	} while (0)
+
 #define FAIL_IF_V_MSG(m_cond, m_retval, m_msg)                                                                                         \
 	do {                                                                                                                               \
 		if (unlikely(m_cond)) {                                                                                                        \

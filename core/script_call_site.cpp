@@ -2,27 +2,41 @@
 
 #include "core/script_language.h"
 
-static thread_local const String *named_call_site = nullptr;
+static thread_local const CallSiteScope *named_call_site = nullptr;
+
+// How many script calls run on this thread, in every language.
+static int running_script_calls() {
+	int calls = 0;
+	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+		calls += ScriptServer::get_language(i)->debug_get_current_stack_info().size();
+	}
+	return calls;
+}
 
 CallSiteScope::CallSiteScope(const String &p_site) :
-		outer(named_call_site) {
-	named_call_site = &p_site;
+		outer(named_call_site), site(&p_site), script_calls(running_script_calls()) {
+	named_call_site = this;
 }
 
 CallSiteScope::CallSiteScope(const String *p_site) :
-		outer(named_call_site) {
+		outer(named_call_site), site(p_site), script_calls(p_site ? running_script_calls() : 0) {
 	if (p_site) {
-		named_call_site = p_site;
+		named_call_site = this;
 	}
 }
 
 CallSiteScope::~CallSiteScope() {
-	named_call_site = outer;
+	if (named_call_site == this) {
+		named_call_site = outer;
+	}
 }
 
 String script_call_site() {
-	if (named_call_site) {
-		return *named_call_site;
+	// A script called from inside the scope (a script's _init while its
+	// scene attaches it) is where the call came from; the named place is
+	// only for what the engine does there itself.
+	if (named_call_site && running_script_calls() <= named_call_site->script_calls) {
+		return *named_call_site->site;
 	}
 	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
 		const Vector<ScriptLanguage::StackInfo> stack = ScriptServer::get_language(i)->debug_get_current_stack_info();

@@ -52,6 +52,7 @@ Ref<Resource> TranslationLoaderPO::load_translation(FileAccess *f, Error *r_erro
 
 	Ref<Translation> translation;
 	translation.instance();
+	int line = 0;
 
 	auto finish_entry = [&]() {
 		if (msg_id.empty()) {
@@ -66,12 +67,21 @@ Ref<Resource> TranslationLoaderPO::load_translation(FileAccess *f, Error *r_erro
 	while (true) {
 		String l = f->get_line().strip_edges();
 		const bool is_eof = f->eof_reached();
+		line++;
 
 		if (is_eof && l.empty()) {
 			if (status == STATUS_READING_ID) {
 				FAIL_NOW_V(RES());
 			}
 			break;
+		}
+
+		// Contexts and plural forms are valid PO, just not kept by a
+		// translation here: name the entry, so the file is not taken for a
+		// damaged one.
+		const char *unsupported = l.begins_with("msgctxt") ? "a message context (msgctxt)" : (l.begins_with("msgid_plural") || l.begins_with("msgstr[")) ? "plural forms (msgid_plural, msgstr[N])" : nullptr;
+		if (unsupported) {
+			FAIL_NOW_V_MSG(RES(), p_path + ":" + itos(line) + " has " + unsupported + ", which translations do not support; the file is not loaded.");
 		}
 
 		if (l.begins_with("msgid")) {
@@ -161,7 +171,7 @@ Ref<Resource> TranslationLoaderPO::load(const String &p_path, const String &p_or
 	}
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
 	FAIL_IF_V(!f, RES());
-	return load_translation(f, r_error);
+	return load_translation(f, r_error, p_original_path.empty() ? p_path : p_original_path);
 }
 
 void TranslationLoaderPO::get_recognized_extensions(List<String> *p_extensions) const {

@@ -185,6 +185,31 @@ String OS::get_safe_dir_name(const String &p_dir_name, bool p_allow_dir_separato
 	return safe_dir_name;
 }
 
+// The folders of p_dir made one by one from its first missing one, as
+// make_dir_recursive does, but quietly: the caller names the folder and the
+// reason once. r_reason says what stopped it.
+static Error make_user_data_dirs(DirAccess *p_da, const String &p_dir, String &r_reason) {
+	const bool absolute = p_dir.begins_with("/");
+	const Vector<String> parts = p_dir.simplify_path().split("/", false);
+	String made = absolute ? "/" : "";
+	for (int i = 0; i < parts.size(); i++) {
+		made = made.empty() ? parts[i] : made.plus_file(parts[i]);
+		if (p_da->dir_exists(made)) {
+			continue;
+		}
+		if (p_da->file_exists(made)) {
+			r_reason = made + " is a file, not a folder";
+			return ERR_ALREADY_EXISTS;
+		}
+		const Error err = p_da->make_dir(made);
+		if (err != OK && err != ERR_ALREADY_EXISTS) {
+			r_reason = "the system refused to make " + made + " (no permission to write in " + made.get_base_dir() + ", or a read-only disk)";
+			return err;
+		}
+	}
+	return OK;
+}
+
 void OS::_ensure_user_data_dir() {
 	String dd = get_user_data_dir();
 	DirAccess *da = DirAccess::open(dd);
@@ -195,9 +220,10 @@ void OS::_ensure_user_data_dir() {
 
 	da = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
 	FAIL_NULL(da);
-	Error err = da->make_dir_recursive(dd);
+	String reason;
+	Error err = make_user_data_dirs(da, dd, reason);
 	memdelete(da);
-	FAIL_IF(err != OK);
+	FAIL_IF_MSG(err != OK, "The user data folder " + dd + " cannot be made: " + reason + "; nothing the game saves in user:// can be written.");
 }
 
 String OS::get_resource_dir() const {

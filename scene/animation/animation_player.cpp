@@ -11,6 +11,7 @@
 #include "scene/main/animation_pause_hooks.h"
 #include "scene/main/near_node_path.h"
 #include "scene/main/node_run_warnings.h"
+#include "scene/resources/packed_scene.h"
 #include "scene/scene_string_names.h"
 #include "servers/audio/audio_stream.h"
 
@@ -360,6 +361,9 @@ void AnimationPlayer::set_autoplay(const String &p_name) {
 		REPORT_WARNING("Setting autoplay after the node has been added to the scene has no effect.");
 	}
 	autoplay = p_name;
+	if (ProjectRunWarnings::is_enabled()) {
+		autoplay_position = SceneState::position_being_set();
+	}
 }
 
 String AnimationPlayer::get_autoplay() const {
@@ -1533,7 +1537,7 @@ void AnimationPlayer::_notification(int p_what) {
 				for (const Map<StringName, AnimationData>::Element *E = animation_set.front(); E; E = E->next()) {
 					names.push_back(E->key());
 				}
-				NodeRunWarnings::warn_missing_autoplay(this, autoplay, names);
+				NodeRunWarnings::warn_missing_autoplay(this, autoplay, autoplay_position, names);
 			}
 			break;
 		case NOTIFICATION_INTERNAL_PROCESS:

@@ -172,6 +172,9 @@ private:
 	bool announce_end = false;
 
 	String autoplay;
+	// Where the scene file named the autoplay, for the warning when the
+	// player has no such animation; kept in a project's own runs only.
+	String autoplay_position;
 	AnimationProcessMode animation_process_mode = ANIMATION_PROCESS_IDLE;
 	bool processing = false;
 	bool active = true;

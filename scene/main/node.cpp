@@ -1392,11 +1392,19 @@ Node *Node::get_node_or_null(const NodePath &p_path) const {
 
 static String _missing_node_text(const Node *p_from, const NodePath &p_path) {
 	// Out of the tree a node has no path; its name is what the user knows.
+	// A node a scene is still making (its script's _init runs then) has no
+	// name yet either.
 	const String from = p_from->is_inside_tree() ? String(p_from->get_path()) : String(p_from->get_name());
-	String text = "Node not found: \"" + String(p_path) + "\" (relative to \"" + from + "\")";
+	const String shown_from = from.empty() ? String("a node being made") : "\"" + from + "\"";
+	String text = "Node not found: \"" + String(p_path) + "\" (relative to " + shown_from + ")";
 	const String asked_at = script_call_site();
 	if (!asked_at.empty()) {
 		text += ", asked at " + asked_at;
+	}
+	// The usual cause: a script's _init, or a variable's value, asks for a
+	// child before the scene has put the node together.
+	if (!p_from->is_inside_tree() && p_from->get_child_count() == 0 && !p_path.is_absolute()) {
+		text += "; " + shown_from + " is not in the scene tree and has no children yet (as in its _init, which runs before the scene adds them): ask for the node in _ready";
 	}
 	return text + "." + did_you_mean_path(p_from, p_path);
 }

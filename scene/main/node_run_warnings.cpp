@@ -23,8 +23,14 @@ void NodeRunWarnings::warn_shapeless(const Node *p_node) {
 	}
 }
 
-void NodeRunWarnings::warn_missing_autoplay(const Node *p_player, const String &p_autoplay, const Vector<String> &p_animations) {
-	const String text = p_player->get_class() + " " + _where(p_player) + " has no animation \"" + p_autoplay + "\", which its autoplay names: nothing plays at start.";
+void NodeRunWarnings::warn_missing_autoplay(const Node *p_player, const String &p_autoplay, const String &p_position, const Vector<String> &p_animations) {
+	// "in FILE" becomes "in FILE:LINE" where that file named the autoplay.
+	String where = _where(p_player);
+	const Node *owner = p_player->get_owner();
+	if (owner && !owner->get_filename().empty() && p_position.begins_with(owner->get_filename() + ":")) {
+		where += p_position.substr(owner->get_filename().length(), p_position.length());
+	}
+	const String text = p_player->get_class() + " " + where + " has no animation \"" + p_autoplay + "\", which its autoplay names: nothing plays at start.";
 	if (ProjectRunWarnings::first_time(text)) {
 		REPORT_WARNING(text + did_you_mean(p_autoplay, p_animations));
 	}

@@ -17,5 +17,5 @@ public:
 	// An animation player whose autoplay names none of its animations
 	// plays nothing at start, silently: told once for each such player of
 	// each scene file, with the near name among p_animations.
-	static void warn_missing_autoplay(const Node *p_player, const String &p_autoplay, const Vector<String> &p_animations);
+	static void warn_missing_autoplay(const Node *p_player, const String &p_autoplay, const String &p_position, const Vector<String> &p_animations);
 };

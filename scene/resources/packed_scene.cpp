@@ -631,6 +631,38 @@ static bool _is_below(const Vector<StringName> &p_names, const Vector<Vector<Str
 	return false;
 }
 
+// The property instancing sets on this thread, for position_being_set.
+static thread_local const SceneState *property_set_state = nullptr;
+static thread_local int property_set_line = 0;
+
+namespace {
+
+// Names the property being set for the time of one set; a set that
+// instances another scene restores the outer one after.
+struct PropertyBeingSet {
+	const SceneState *outer_state;
+	int outer_line;
+
+	PropertyBeingSet(const SceneState *p_state, int p_line) :
+			outer_state(property_set_state), outer_line(property_set_line) {
+		property_set_state = p_state;
+		property_set_line = p_line;
+	}
+	~PropertyBeingSet() {
+		property_set_state = outer_state;
+		property_set_line = outer_line;
+	}
+};
+
+} // namespace
+
+String SceneState::position_being_set() {
+	if (!property_set_state || property_set_line <= 0 || property_set_state->path.empty()) {
+		return String();
+	}
+	return property_set_state->_source_position(property_set_line);
+}
+
 String SceneState::_source_position(int p_line) const {
 	const String file = path.empty() ? String("an unsaved scene") : path;
 	return p_line > 0 ? file + ":" + itos(p_line) : file;
@@ -851,7 +883,10 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 					value = value.duplicate(true);
 				}
 				bool valid = false;
-				node->set(snames[np.name], value, &valid);
+				{
+					const PropertyBeingSet being_set(this, np.line);
+					node->set(snames[np.name], value, &valid);
+				}
 				if (!valid && !ClassDB::has_property(node->get_class_name(), snames[np.name])) {
 					REPORT_WARNING(_missing_property_text(_record_name(n, snames, sname_count), node->get_class(), snames[np.name], np.line));
 				} else if (valid) {

@@ -209,6 +209,11 @@ public:
 	int find_name(const StringName &p_name) const;
 	int find_node_by_path(const NodePath &p_node) const;
 	Variant get_property_value(int p_node, const StringName &p_property, bool &found) const;
+	// While instancing sets a property a text scene gave, where the file
+	// set it ("file:line"); empty at any other time. For a setter's reports
+	// of a value it can only check later (a name that must match another
+	// property's).
+	static String position_being_set();
 	bool is_node_in_group(int p_node, const StringName &p_group) const;
 	bool is_connection(int p_node, const StringName &p_signal, int p_to_node, const StringName &p_to_method) const;
 	bool has_connection(const NodePath &p_node_from, const StringName &p_signal, const NodePath &p_node_to, const StringName &p_method) const;

@@ -87,6 +87,16 @@ Ref<Resource> ResourceInteractiveLoaderText::_instance_resource(const String &p_
 	return Ref<Resource>(r);
 }
 
+// A tag's type is what the scene expects of the file; what the file holds
+// wins (it is loaded and used as that), but a mismatch is most often a path
+// pointing at the wrong file, so it is named where it is.
+void ResourceInteractiveLoaderText::_warn_if_not_declared_type(const Ref<Resource> &p_res, const String &p_path, const String &p_type) {
+	if (p_type.empty() || !ClassDB::class_exists(p_type) || ClassDB::is_parent_class(p_res->get_class(), p_type)) {
+		return;
+	}
+	REPORT_WARNING("External resource \"" + p_path + "\" is declared as " + p_type + " but holds " + p_res->get_class() + " (" + target_path + ":" + itos(line) + "); it is loaded as " + p_res->get_class() + ".");
+}
+
 void ResourceInteractiveLoaderText::_report_parse_error() {
 	REPORT_ERROR(target_path + ":" + itos(line) + " - Parse Error: " + error_message);
 }
@@ -497,6 +507,7 @@ Error ResourceInteractiveLoaderText::poll() {
 			ResourceLoader::notify_dependency_error(source_path, path, type);
 		} else {
 			keep_alive.push_back(res);
+			_warn_if_not_declared_type(res, path, type);
 		}
 
 		ExtResource er;

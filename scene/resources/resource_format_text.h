@@ -71,6 +71,7 @@ private:
 	// faster one.
 	bool node_tags_read_whole = false;
 
+	void _warn_if_not_declared_type(const Ref<Resource> &p_res, const String &p_path, const String &p_type);
 	void _report_parse_error();
 	void _set_or_warn(Resource *p_res, const String &p_which, const String &p_property, const Variant &p_value, int p_line, int p_objects_mark);
 	// The resource of a file's tag, or null with the parse error reported.

@@ -5,6 +5,9 @@
 #include "core/error_macros.h"
 #include "core/project_run_warnings.h"
 #include "core/set.h"
+#include "scene/main/scene_tree.h"
+
+#include <mutex>
 
 Ref<Theme> Theme::default_theme;
 Ref<Texture> Theme::default_icon;
@@ -18,15 +21,72 @@ void Theme::set_default_builder(void (*p_builder)()) {
 // A theme from a file in the default theme's place is the project's own
 // ("gui/theme/custom"), which replaces the built-in one whole: an item it
 // lacks is drawn as the placeholder, which reads as a fault of the control.
-// Told once for each item, where a control asked for it.
+// Each item is noted once, where a control first asks for it, and what a
+// frame noted is told at its end as one line per theme, so a theme without
+// style boxes reads as one mistake, not a dozen.
+namespace {
+
+struct MissingThemeItems {
+	String path;
+	Vector<String> items;
+};
+
+std::mutex &missing_theme_items_mutex() {
+	static std::mutex mutex;
+	return mutex;
+}
+
+Vector<MissingThemeItems> &missing_theme_items() {
+	static Vector<MissingThemeItems> pending;
+	return pending;
+}
+
+void tell_missing_theme_items() {
+	Vector<MissingThemeItems> told;
+	{
+		std::lock_guard<std::mutex> lock(missing_theme_items_mutex());
+		if (missing_theme_items().empty()) {
+			return;
+		}
+		told = missing_theme_items();
+		missing_theme_items().clear();
+	}
+	for (int i = 0; i < told.size(); i++) {
+		String items;
+		for (int j = 0; j < told[i].items.size(); j++) {
+			items += (j ? ", " : "") + told[i].items[j];
+		}
+		REPORT_WARNING("Project theme " + told[i].path + " has no " + items + "; it replaced the default theme whole, so placeholders are used.");
+	}
+}
+
+} // namespace
+
 static void _tell_missing_item(const Theme *p_theme, const char *p_kind, const StringName &p_name, const StringName &p_type) {
 	if (!ProjectRunWarnings::is_enabled() || p_theme->get_path().empty() || Theme::get_default().ptr() != p_theme) {
 		return;
 	}
-	const String text = "Project theme " + p_theme->get_path() + " has no " + p_kind + " \"" + String(p_name) + "\" for " + String(p_type) + "; it replaced the default theme whole, so a placeholder is used.";
-	if (ProjectRunWarnings::first_time("theme item " + text)) {
-		REPORT_WARNING(text);
+	const String item = String(p_kind) + " \"" + String(p_name) + "\" for " + String(p_type);
+	if (!ProjectRunWarnings::first_time("theme item " + p_theme->get_path() + " " + item)) {
+		return;
 	}
+	static bool told_at_frame_end = false;
+	std::lock_guard<std::mutex> lock(missing_theme_items_mutex());
+	if (!told_at_frame_end) {
+		SceneTree::add_idle_callback(tell_missing_theme_items);
+		told_at_frame_end = true;
+	}
+	Vector<MissingThemeItems> &pending = missing_theme_items();
+	int at = 0;
+	while (at < pending.size() && pending[at].path != p_theme->get_path()) {
+		at++;
+	}
+	if (at == pending.size()) {
+		MissingThemeItems entry;
+		entry.path = p_theme->get_path();
+		pending.push_back(entry);
+	}
+	pending.write_proxy[at].items.push_back(item);
 }
 
 // The relay target of every watched item.

@@ -349,7 +349,7 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 				"\n[input]\n\njump={ \"deadzone\": 0.5, \"events\": [  ] }\n", "Input action \"jupm\" is not in the input map (first asked at res://main.tu:6); no event is that action. (did you mean \"jump\"?)", 1 },
 		{ "an autoplay naming an animation the player lacks",
 				{ { "main.tscn", mistake_replace(mistake_animated_scene("Player:position"), "autoplay = \"move\"", "autoplay = \"mvoe\"") }, { "main.tu", "extends Node2D\n" } },
-				"", "AnimationPlayer \"Anim\" in res://main.tscn has no animation \"mvoe\", which its autoplay names: nothing plays at start. (did you mean \"move\"?)", 1 },
+				"", "AnimationPlayer \"Anim\" in res://main.tscn:25 has no animation \"mvoe\", which its autoplay names: nothing plays at start. (did you mean \"move\"?)", 1 },
 		{ "a misspelt _ready",
 				{ { "main.tscn", MISTAKE_SCRIPTED_SCENE }, { "main.tu", mistake_replace(mistake_callback_script("_process(_delta)"), "func _ready", "func _redy") } },
 				"", "Function \"_redy\" at res://main.tu:3 is not a callback of Node2D, so the engine never calls it. (did you mean \"_ready\"?)", 1 },
@@ -388,12 +388,29 @@ TEST(MistakeMessagesExecutableTest, EachMistakeIsNamedWhereItIs) {
 		{ "a game made into one file, run without --main-pack",
 				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" } },
 				"", "Error: Could not load game data at path '.': no project.tandu or project.binary there, and no .pck file beside the executable. The executable my-game carries its game: run it from its folder as './my-game --main-pack my-game'.\n", 1, { "-q" }, true, "", true },
-		{ "a project theme lacking an item two labels ask for",
+		{ "a project theme lacking the items two labels and a button ask for, told in one line",
 				{ { "main.tscn", MISTAKE_CONTROLS_SCENE }, { "theme.tres", MISTAKE_THEME } },
-				"\n[gui]\n\ntheme/custom=\"res://theme.tres\"\n", "Project theme res://theme.tres has no font \"font\" for Label; it replaced the default theme whole, so a placeholder is used.", 1 },
-		{ "a project theme lacking a colour a button asks for",
-				{ { "main.tscn", MISTAKE_CONTROLS_SCENE }, { "theme.tres", MISTAKE_THEME } },
-				"\n[gui]\n\ntheme/custom=\"res://theme.tres\"\n", "Project theme res://theme.tres has no color \"font_color\" for Button; it replaced the default theme whole, so a placeholder is used.", 1 },
+				"\n[gui]\n\ntheme/custom=\"res://theme.tres\"\n", "Project theme res://theme.tres has no font \"font\" for Label, style box \"normal\" for Label, constant \"line_spacing\" for Label, "
+																  "font \"font\" for Button, style box \"normal\" for Button, color \"font_color_shadow\" for Label, constant \"shadow_as_outline\" for Label, "
+																  "constant \"shadow_offset_x\" for Label, constant \"shadow_offset_y\" for Label, color \"font_outline_modulate\" for Label, "
+																  "color \"font_color\" for Button, constant \"hseparation\" for Button; it replaced the default theme whole, so placeholders are used.",
+				1 },
+		{ "a resource file of another type than its tag declares",
+				{ { "main.tscn", "[tu_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://shape.tres\" type=\"Texture\" id=1]\n\n"
+								 "[node name=\"Main\" type=\"Node2D\"]\n\n[node name=\"Area\" type=\"Area2D\" parent=\".\"]\n\n"
+								 "[node name=\"Shape\" type=\"CollisionShape2D\" parent=\"Area\"]\nshape = ExtResource( 1 )\n" },
+						{ "shape.tres", "[tu_resource type=\"RectangleShape2D\" format=2]\n\n[resource]\nextents = Vector2( 4, 4 )\n" } },
+				"", "External resource \"res://shape.tres\" is declared as Texture but holds RectangleShape2D (res://main.tscn:3); it is loaded as RectangleShape2D.", 1 },
+		{ "a translation with a message context",
+				{ { "main.tscn", "[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n" },
+						{ "fr.po", "msgid \"\"\nmsgstr \"\"\n\"Language: fr\\n\"\n\nmsgctxt \"menu\"\nmsgid \"Open\"\nmsgstr \"Ouvrir\"\n" } },
+				"\n[locale]\n\ntranslations=PoolStringArray( \"res://fr.po\" )\n",
+				"Method/Function Failed, returning: RES() res://fr.po:5 has a message context (msgctxt), which translations do not support; the file is not loaded.", 1 },
+		{ "a child asked for in _init",
+				{ { "main.tscn", MISTAKE_PLAYER_SCENE }, { "player.tu", "extends Node2D\n" }, { "main.tu", "extends Node2D\n\nfunc _init():\n\tprint($Player)\n" } },
+				"", "Node not found: \"Player\" (relative to a node being made), asked at res://main.tu:4; a node being made is not in the scene tree and has no children yet "
+					"(as in its _init, which runs before the scene adds them): ask for the node in _ready.",
+				1 },
 	};
 	for (const MistakeCase &c : cases) {
 		SCOPED_TRACE(c.name);

@@ -76,12 +76,24 @@ TEST(TranslationLoaderPO, FileMadeByGettextTools) {
 	}
 }
 
-TEST(TranslationLoaderPO, PluralsAndContextsFailTheFile) {
-	for (const char *name : { "po/plural.po", "po/context.po" }) {
-		Loaded l = load_path(tandu_test::data_path(name));
-		EXPECT_EQ(l.error, ERR_FILE_CORRUPT) << name;
-		EXPECT_TRUE(l.translation.is_null()) << name;
-		EXPECT_EQ(l.reports, std::vector<std::string>{ CORRUPT }) << name;
+// Valid PO that translations cannot hold: the file fails, with the entry named
+// where it is, so it is not taken for a damaged file.
+TEST(TranslationLoaderPO, PluralsAndContextsFailTheFileNamingTheEntry) {
+	struct Case {
+		const char *file;
+		const char *entry;
+	};
+	const Case cases[] = {
+		{ "po/plural.po", ":8 has plural forms (msgid_plural, msgstr[N])" },
+		{ "po/context.po", ":6 has a message context (msgctxt)" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.file);
+		const std::string path = tandu_test::data_path(c.file);
+		Loaded l = load_path(path);
+		EXPECT_EQ(l.error, ERR_FILE_CORRUPT);
+		EXPECT_TRUE(l.translation.is_null());
+		EXPECT_EQ(l.reports, std::vector<std::string>{ std::string(CORRUPT) + " " + path + c.entry + ", which translations do not support; the file is not loaded." });
 	}
 }
 

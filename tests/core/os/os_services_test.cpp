@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using tandu_test::ReportCapture;
 using tandu_test::ScopedOS;
@@ -141,15 +142,44 @@ TEST_F(OSServices, UserDataDirectoryIsCreatedWithItsParents) {
 	EXPECT_NO_REPORT(scoped.os._ensure_user_data_dir());
 }
 
-TEST_F(OSServices, UserDataDirectoryThatCannotBeMadeIsReported) {
-	TempDir tmp;
-	ScopedOS<TestOS> scoped;
-	std::string blocker = tmp.write("file", "not a directory");
-	scoped.os.set_user_data_dir(String::utf8((blocker + "/data").c_str()));
-	ReportCapture capture;
-	scoped.os._ensure_user_data_dir();
-	ASSERT_FALSE(capture.messages().empty());
-	EXPECT_EQ(capture.messages().back(), "Condition ' err != OK ' is true.");
+// One line naming the folder and what stopped it, not the steps that failed.
+TEST_F(OSServices, UserDataDirectoryThatCannotBeMadeIsReportedOnceWithItsReason) {
+	struct Case {
+		const char *name;
+		const char *user_dir; // Under the temporary folder (which holds "file"), unless absolute.
+		const char *reason; // "%T" stands for the temporary folder.
+		bool needs_permissions;
+	};
+	const Case cases[] = {
+		{ "a file where a parent folder goes", "file/data", "%T/file is a file, not a folder", false },
+		{ "a file where the folder itself goes", "file", "%T/file is a file, not a folder", false },
+		{ "a parent folder the game may not write in", "locked/game/data",
+				"the system refused to make %T/locked/game (no permission to write in %T/locked, or a read-only disk)", true },
+		// The kernel's own folder refuses new folders even to root.
+		{ "a parent folder nobody may write in", "/sys/tandu-user-data/game",
+				"the system refused to make /sys/tandu-user-data (no permission to write in /sys, or a read-only disk)", false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		if (c.needs_permissions && geteuid() == 0) {
+			// Root writes in any folder whatever its mode.
+			continue;
+		}
+		TempDir tmp;
+		ScopedOS<TestOS> scoped;
+		tmp.write("file", "not a directory");
+		ASSERT_EQ(mkdir(tmp.file("locked").c_str(), 0500), 0);
+		const std::string dir = c.user_dir[0] == '/' ? std::string(c.user_dir) : tmp.file(c.user_dir);
+		scoped.os.set_user_data_dir(String::utf8(dir.c_str()));
+		std::string reason = c.reason;
+		for (size_t at = reason.find("%T"); at != std::string::npos; at = reason.find("%T")) {
+			reason.replace(at, 2, tmp.path());
+		}
+		EXPECT_REPORT(scoped.os._ensure_user_data_dir(),
+				"Condition ' err != OK ' is true. The user data folder " + dir + " cannot be made: " + reason +
+						"; nothing the game saves in user:// can be written.");
+		chmod(tmp.file("locked").c_str(), 0700);
+	}
 }
 
 TEST_F(OSServices, ResourceListing) {
