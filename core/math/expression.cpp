@@ -97,12 +97,16 @@ struct BuiltinFuncNode : public Expression::ENode {
 	BuiltinFuncNode() { type = TYPE_BUILTIN_FUNC; }
 };
 
+} // namespace
+
 // An entry of the flat list that one expression is collected into.
-struct ExpressionNode {
+struct Expression::ExpressionNode {
 	bool is_op = false;
 	Variant::Operator op = Variant::OP_ADD;
 	Expression::ENode *node = nullptr;
 };
+
+namespace {
 
 // Keeps the parse depth counted across every return of one call.
 struct DepthScope {
@@ -182,6 +186,148 @@ Error Expression::_get_token(Token &r_token) {
 	return err;
 }
 
+namespace {
+
+// The deepest level among p_nodes, plus one for the node above them.
+int depth_of(std::initializer_list<Expression::ENode *> p_nodes) {
+	int d = 0;
+	for (Expression::ENode *n : p_nodes) {
+		if (n && n->depth > d) {
+			d = n->depth;
+		}
+	}
+	return d + 1;
+}
+
+// The same for a node over a list (and p_extra, its base, when it has one).
+int depth_of_list(const Vector<Expression::ENode *> &p_nodes, Expression::ENode *p_extra) {
+	int d = p_extra ? p_extra->depth : 0;
+	for (int i = 0; i < p_nodes.size(); i++) {
+		if (p_nodes[i]->depth > d) {
+			d = p_nodes[i]->depth;
+		}
+	}
+	return d + 1;
+}
+
+// The operator a token stands for after an operand, or OP_MAX when it ends
+// the expression. "not" and "~" are listed too: after an operand they can
+// only be a mistake, which the reduction then names.
+Variant::Operator operator_after_operand(ExpressionTokenizer::TokenType p_type) {
+	switch (p_type) {
+		case ExpressionTokenizer::TK_OP_IN:
+			return Variant::OP_IN;
+		case ExpressionTokenizer::TK_OP_EQUAL:
+			return Variant::OP_EQUAL;
+		case ExpressionTokenizer::TK_OP_NOT_EQUAL:
+			return Variant::OP_NOT_EQUAL;
+		case ExpressionTokenizer::TK_OP_LESS:
+			return Variant::OP_LESS;
+		case ExpressionTokenizer::TK_OP_LESS_EQUAL:
+			return Variant::OP_LESS_EQUAL;
+		case ExpressionTokenizer::TK_OP_GREATER:
+			return Variant::OP_GREATER;
+		case ExpressionTokenizer::TK_OP_GREATER_EQUAL:
+			return Variant::OP_GREATER_EQUAL;
+		case ExpressionTokenizer::TK_OP_AND:
+			return Variant::OP_AND;
+		case ExpressionTokenizer::TK_OP_OR:
+			return Variant::OP_OR;
+		case ExpressionTokenizer::TK_OP_NOT:
+			return Variant::OP_NOT;
+		case ExpressionTokenizer::TK_OP_ADD:
+			return Variant::OP_ADD;
+		case ExpressionTokenizer::TK_OP_SUB:
+			return Variant::OP_SUBTRACT;
+		case ExpressionTokenizer::TK_OP_MUL:
+			return Variant::OP_MULTIPLY;
+		case ExpressionTokenizer::TK_OP_DIV:
+			return Variant::OP_DIVIDE;
+		case ExpressionTokenizer::TK_OP_MOD:
+			return Variant::OP_MODULE;
+		case ExpressionTokenizer::TK_OP_SHIFT_LEFT:
+			return Variant::OP_SHIFT_LEFT;
+		case ExpressionTokenizer::TK_OP_SHIFT_RIGHT:
+			return Variant::OP_SHIFT_RIGHT;
+		case ExpressionTokenizer::TK_OP_BIT_AND:
+			return Variant::OP_BIT_AND;
+		case ExpressionTokenizer::TK_OP_BIT_OR:
+			return Variant::OP_BIT_OR;
+		case ExpressionTokenizer::TK_OP_BIT_XOR:
+			return Variant::OP_BIT_XOR;
+		case ExpressionTokenizer::TK_OP_BIT_INVERT:
+			return Variant::OP_BIT_NEGATE;
+		default:
+			return Variant::OP_MAX;
+	}
+}
+
+// How tightly p_op binds (0 tightest) and whether it takes one operand;
+// false for an operator the list can never hold.
+bool operator_priority(Variant::Operator p_op, int &r_priority, bool &r_unary) {
+	r_unary = false;
+	switch (p_op) {
+		case Variant::OP_BIT_NEGATE:
+			r_priority = 0;
+			r_unary = true;
+			return true;
+		case Variant::OP_NEGATE:
+			r_priority = 1;
+			r_unary = true;
+			return true;
+		case Variant::OP_MULTIPLY:
+		case Variant::OP_DIVIDE:
+		case Variant::OP_MODULE:
+			r_priority = 2;
+			return true;
+		case Variant::OP_ADD:
+		case Variant::OP_SUBTRACT:
+			r_priority = 3;
+			return true;
+		case Variant::OP_SHIFT_LEFT:
+		case Variant::OP_SHIFT_RIGHT:
+			r_priority = 4;
+			return true;
+		case Variant::OP_BIT_AND:
+			r_priority = 5;
+			return true;
+		case Variant::OP_BIT_XOR:
+			r_priority = 6;
+			return true;
+		case Variant::OP_BIT_OR:
+			r_priority = 7;
+			return true;
+		case Variant::OP_LESS:
+		case Variant::OP_LESS_EQUAL:
+		case Variant::OP_GREATER:
+		case Variant::OP_GREATER_EQUAL:
+		case Variant::OP_EQUAL:
+		case Variant::OP_NOT_EQUAL:
+			r_priority = 8;
+			return true;
+		case Variant::OP_IN:
+			r_priority = 10;
+			return true;
+		case Variant::OP_NOT:
+			r_priority = 11;
+			r_unary = true;
+			return true;
+		case Variant::OP_AND:
+			r_priority = 12;
+			return true;
+		case Variant::OP_OR:
+			r_priority = 13;
+			return true;
+		default:
+			return false;
+	}
+}
+
+} // namespace
+
+// An expression is read as a flat list, operand (operator operand)*, with
+// unary operators waiting before their operand; the list is then reduced by
+// priority. Every reader below returns null once an error is set.
 Expression::ENode *Expression::_parse_expression() {
 	DepthScope depth_scope(parse_depth);
 	if (parse_depth > MAX_DEPTH) {
@@ -190,342 +336,28 @@ Expression::ENode *Expression::_parse_expression() {
 	}
 
 	Vector<ExpressionNode> expression_list;
-
-	// The deepest level among the nodes below p_nodes, plus one for the new node.
-	auto depth_of = [](std::initializer_list<ENode *> p_nodes) {
-		int d = 0;
-		for (ENode *n : p_nodes) {
-			if (n && n->depth > d) {
-				d = n->depth;
-			}
-		}
-		return d + 1;
-	};
-	auto depth_of_list = [](const Vector<ENode *> &p_nodes, ENode *p_extra) {
-		int d = p_extra ? p_extra->depth : 0;
-		for (int i = 0; i < p_nodes.size(); i++) {
-			if (p_nodes[i]->depth > d) {
-				d = p_nodes[i]->depth;
-			}
-		}
-		return d + 1;
-	};
-
-	// Reads an argument list up to and including ")".
-	auto parse_arguments = [&](Vector<ENode *> &r_args) {
-		while (true) {
-			int cofs = str_ofs;
-			Token tk;
-			_get_token(tk);
-			if (tk.type == ExpressionTokenizer::TK_PARENTHESIS_CLOSE) {
-				break;
-			}
-			str_ofs = cofs; // Revert.
-			ENode *subexpr = _parse_expression();
-			if (!subexpr) {
-				return false;
-			}
-			r_args.push_back(subexpr);
-
-			cofs = str_ofs;
-			_get_token(tk);
-			if (tk.type == ExpressionTokenizer::TK_COMMA) {
-				// All good.
-			} else if (tk.type == ExpressionTokenizer::TK_PARENTHESIS_CLOSE) {
-				str_ofs = cofs;
-			} else {
-				_set_error("Expected ',' or ')'");
-				if (error_set) {
-					return false;
-				}
-			}
-		}
-		return true;
-	};
-
 	while (true) {
-		// Keep appending stuff to the expression.
-		ENode *expr = nullptr;
-
 		Token tk;
 		_get_token(tk);
 		if (error_set) {
 			return nullptr;
 		}
-
-		switch (tk.type) {
-			case ExpressionTokenizer::TK_CURLY_BRACKET_OPEN: {
-				// A dictionary.
-				DictionaryNode *dn = alloc_node<DictionaryNode>();
-				while (true) {
-					int cofs = str_ofs;
-					_get_token(tk);
-					if (tk.type == ExpressionTokenizer::TK_CURLY_BRACKET_CLOSE) {
-						break;
-					}
-					str_ofs = cofs; // Revert.
-					ENode *subexpr = _parse_expression();
-					if (!subexpr) {
-						return nullptr;
-					}
-					dn->dict.push_back(subexpr);
-
-					_get_token(tk);
-					if (tk.type != ExpressionTokenizer::TK_COLON) {
-						_set_error("Expected ':'");
-						return nullptr;
-					}
-
-					subexpr = _parse_expression();
-					if (!subexpr) {
-						return nullptr;
-					}
-					dn->dict.push_back(subexpr);
-
-					cofs = str_ofs;
-					_get_token(tk);
-					if (tk.type == ExpressionTokenizer::TK_COMMA) {
-						// All good.
-					} else if (tk.type == ExpressionTokenizer::TK_CURLY_BRACKET_CLOSE) {
-						str_ofs = cofs;
-					} else {
-						_set_error("Expected ',' or '}'");
-						return nullptr;
-					}
-				}
-				dn->depth = depth_of_list(dn->dict, nullptr);
-				expr = dn;
-			} break;
-			case ExpressionTokenizer::TK_BRACKET_OPEN: {
-				// An array.
-				ArrayNode *an = alloc_node<ArrayNode>();
-				while (true) {
-					int cofs = str_ofs;
-					_get_token(tk);
-					if (tk.type == ExpressionTokenizer::TK_BRACKET_CLOSE) {
-						break;
-					}
-					str_ofs = cofs; // Revert.
-					ENode *subexpr = _parse_expression();
-					if (!subexpr) {
-						return nullptr;
-					}
-					an->array.push_back(subexpr);
-
-					cofs = str_ofs;
-					_get_token(tk);
-					if (tk.type == ExpressionTokenizer::TK_COMMA) {
-						// All good.
-					} else if (tk.type == ExpressionTokenizer::TK_BRACKET_CLOSE) {
-						str_ofs = cofs;
-					} else {
-						_set_error("Expected ',' or ']'");
-						return nullptr;
-					}
-				}
-				an->depth = depth_of_list(an->array, nullptr);
-				expr = an;
-			} break;
-			case ExpressionTokenizer::TK_PARENTHESIS_OPEN: {
-				// A sub-expression.
-				ENode *e = _parse_expression();
-				if (error_set) {
-					return nullptr;
-				}
-				_get_token(tk);
-				if (tk.type != ExpressionTokenizer::TK_PARENTHESIS_CLOSE) {
-					_set_error("Expected ')'");
-					return nullptr;
-				}
-				expr = e;
-			} break;
-			case ExpressionTokenizer::TK_IDENTIFIER: {
-				String identifier = tk.value;
-
-				int cofs = str_ofs;
-				_get_token(tk);
-				if (tk.type == ExpressionTokenizer::TK_PARENTHESIS_OPEN) {
-					// A function call on self.
-					CallNode *func_call = alloc_node<CallNode>();
-					func_call->method = identifier;
-					SelfNode *self_node = alloc_node<SelfNode>();
-					func_call->base = self_node;
-					if (!parse_arguments(func_call->arguments)) {
-						return nullptr;
-					}
-					func_call->depth = depth_of_list(func_call->arguments, self_node);
-					expr = func_call;
-				} else {
-					// A named index on self, unless it names an input.
-					str_ofs = cofs;
-					int input_index = -1;
-					for (int i = 0; i < input_names.size(); i++) {
-						if (input_names[i] == identifier) {
-							input_index = i;
-							break;
-						}
-					}
-					if (input_index != -1) {
-						InputNode *input = alloc_node<InputNode>();
-						input->index = input_index;
-						input->numeric = true;
-						expr = input;
-					} else {
-						NamedIndexNode *index = alloc_node<NamedIndexNode>();
-						SelfNode *self_node = alloc_node<SelfNode>();
-						index->base = self_node;
-						index->name = identifier;
-						index->depth = 2;
-						expr = index;
-					}
-				}
-			} break;
-			case ExpressionTokenizer::TK_INPUT: {
-				InputNode *input = alloc_node<InputNode>();
-				input->index = tk.value;
-				input->numeric = true;
-				expr = input;
-			} break;
-			case ExpressionTokenizer::TK_SELF: {
-				expr = alloc_node<SelfNode>();
-			} break;
-			case ExpressionTokenizer::TK_CONSTANT: {
-				ConstantNode *constant = alloc_node<ConstantNode>();
-				constant->value = tk.value;
-				constant->numeric = constant->value.is_num();
-				expr = constant;
-			} break;
-			case ExpressionTokenizer::TK_BASIC_TYPE: {
-				// A constructor.
-				Variant::Type bt = Variant::Type(int(tk.value));
-				_get_token(tk);
-				if (tk.type != ExpressionTokenizer::TK_PARENTHESIS_OPEN) {
-					_set_error("Expected '('");
-					return nullptr;
-				}
-				ConstructorNode *constructor = alloc_node<ConstructorNode>();
-				constructor->data_type = bt;
-				if (!parse_arguments(constructor->arguments)) {
-					return nullptr;
-				}
-				constructor->depth = depth_of_list(constructor->arguments, nullptr);
-				expr = constructor;
-			} break;
-			case ExpressionTokenizer::TK_BUILTIN_FUNC: {
-				// A built-in function.
-				BuiltinFunc func = BuiltinFunc(int(tk.value));
-				_get_token(tk);
-				if (tk.type != ExpressionTokenizer::TK_PARENTHESIS_OPEN) {
-					_set_error("Expected '('");
-					return nullptr;
-				}
-				BuiltinFuncNode *bifunc = alloc_node<BuiltinFuncNode>();
-				bifunc->func = func;
-				if (!parse_arguments(bifunc->arguments)) {
-					return nullptr;
-				}
-				int expected_args = get_func_argument_count(bifunc->func);
-				if (bifunc->arguments.size() != expected_args) {
-					_set_error("Builtin func '" + get_func_name(bifunc->func) + "' expects " + itos(expected_args) + " arguments.");
-				}
-				bifunc->depth = depth_of_list(bifunc->arguments, nullptr);
-				bifunc->numeric = is_numeric_function(bifunc->func);
-				for (int i = 0; i < bifunc->arguments.size(); i++) {
-					bifunc->numeric = bifunc->numeric && bifunc->arguments[i]->numeric;
-				}
-				expr = bifunc;
-			} break;
-			case ExpressionTokenizer::TK_OP_SUB: {
-				ExpressionNode e;
-				e.is_op = true;
-				e.op = Variant::OP_NEGATE;
-				expression_list.push_back(e);
-				continue;
-			}
-			case ExpressionTokenizer::TK_OP_NOT: {
-				ExpressionNode e;
-				e.is_op = true;
-				e.op = Variant::OP_NOT;
-				expression_list.push_back(e);
-				continue;
-			}
-			default: {
-				_set_error("Expected expression.");
-				return nullptr;
-			}
+		if (tk.type == ExpressionTokenizer::TK_OP_SUB || tk.type == ExpressionTokenizer::TK_OP_NOT) {
+			ExpressionNode e;
+			e.is_op = true;
+			e.op = tk.type == ExpressionTokenizer::TK_OP_SUB ? Variant::OP_NEGATE : Variant::OP_NOT;
+			expression_list.push_back(e);
+			continue;
 		}
 
-		// Postfix: indices, named indices and calls.
-		while (true) {
-			int cofs2 = str_ofs;
-			_get_token(tk);
-			if (error_set) {
-				return nullptr;
-			}
-
-			bool done = false;
-			switch (tk.type) {
-				case ExpressionTokenizer::TK_BRACKET_OPEN: {
-					// An index.
-					IndexNode *index = alloc_node<IndexNode>();
-					index->base = expr;
-					ENode *what = _parse_expression();
-					if (!what) {
-						return nullptr;
-					}
-					index->index = what;
-					_get_token(tk);
-					if (tk.type != ExpressionTokenizer::TK_BRACKET_CLOSE) {
-						_set_error("Expected ']' at end of index.");
-						return nullptr;
-					}
-					index->depth = depth_of({ expr, what });
-					expr = index;
-				} break;
-				case ExpressionTokenizer::TK_PERIOD: {
-					// A named index or a method call.
-					_get_token(tk);
-					if (tk.type != ExpressionTokenizer::TK_IDENTIFIER) {
-						_set_error("Expected identifier after '.'");
-						return nullptr;
-					}
-					StringName identifier = tk.value;
-
-					int cofs = str_ofs;
-					_get_token(tk);
-					if (tk.type == ExpressionTokenizer::TK_PARENTHESIS_OPEN) {
-						CallNode *func_call = alloc_node<CallNode>();
-						func_call->method = identifier;
-						func_call->base = expr;
-						if (!parse_arguments(func_call->arguments)) {
-							return nullptr;
-						}
-						func_call->depth = depth_of_list(func_call->arguments, expr);
-						expr = func_call;
-					} else {
-						str_ofs = cofs;
-						NamedIndexNode *index = alloc_node<NamedIndexNode>();
-						index->base = expr;
-						index->name = identifier;
-						index->depth = depth_of({ expr });
-						expr = index;
-					}
-				} break;
-				default: {
-					str_ofs = cofs2;
-					done = true;
-				} break;
-			}
-
-			if (done) {
-				break;
-			}
-			if (expr->depth > MAX_DEPTH) {
-				_set_error("Expression nests too deeply.");
-				return nullptr;
-			}
+		ENode *expr = _parse_operand(tk);
+		if (!expr) {
+			return nullptr;
 		}
-
+		expr = _parse_postfix(expr);
+		if (!expr) {
+			return nullptr;
+		}
 		if (expr->depth > MAX_DEPTH) {
 			_set_error("Expression nests too deeply.");
 			return nullptr;
@@ -534,177 +366,351 @@ Expression::ENode *Expression::_parse_expression() {
 			_set_error("Expression has too many nodes.");
 			return nullptr;
 		}
+		ExpressionNode operand;
+		operand.node = expr;
+		expression_list.push_back(operand);
 
-		// Push the operand.
-		{
-			ExpressionNode e;
-			e.is_op = false;
-			e.node = expr;
-			expression_list.push_back(e);
-		}
-
-		// Ok, finally, look for an operator.
-		int cofs = str_ofs;
+		// An operator goes on; anything else ends the expression, unread.
+		const int cofs = str_ofs;
 		_get_token(tk);
 		if (error_set) {
 			return nullptr;
 		}
-
-		Variant::Operator op = Variant::OP_MAX;
-		switch (tk.type) {
-			case ExpressionTokenizer::TK_OP_IN:
-				op = Variant::OP_IN;
-				break;
-			case ExpressionTokenizer::TK_OP_EQUAL:
-				op = Variant::OP_EQUAL;
-				break;
-			case ExpressionTokenizer::TK_OP_NOT_EQUAL:
-				op = Variant::OP_NOT_EQUAL;
-				break;
-			case ExpressionTokenizer::TK_OP_LESS:
-				op = Variant::OP_LESS;
-				break;
-			case ExpressionTokenizer::TK_OP_LESS_EQUAL:
-				op = Variant::OP_LESS_EQUAL;
-				break;
-			case ExpressionTokenizer::TK_OP_GREATER:
-				op = Variant::OP_GREATER;
-				break;
-			case ExpressionTokenizer::TK_OP_GREATER_EQUAL:
-				op = Variant::OP_GREATER_EQUAL;
-				break;
-			case ExpressionTokenizer::TK_OP_AND:
-				op = Variant::OP_AND;
-				break;
-			case ExpressionTokenizer::TK_OP_OR:
-				op = Variant::OP_OR;
-				break;
-			case ExpressionTokenizer::TK_OP_NOT:
-				op = Variant::OP_NOT;
-				break;
-			case ExpressionTokenizer::TK_OP_ADD:
-				op = Variant::OP_ADD;
-				break;
-			case ExpressionTokenizer::TK_OP_SUB:
-				op = Variant::OP_SUBTRACT;
-				break;
-			case ExpressionTokenizer::TK_OP_MUL:
-				op = Variant::OP_MULTIPLY;
-				break;
-			case ExpressionTokenizer::TK_OP_DIV:
-				op = Variant::OP_DIVIDE;
-				break;
-			case ExpressionTokenizer::TK_OP_MOD:
-				op = Variant::OP_MODULE;
-				break;
-			case ExpressionTokenizer::TK_OP_SHIFT_LEFT:
-				op = Variant::OP_SHIFT_LEFT;
-				break;
-			case ExpressionTokenizer::TK_OP_SHIFT_RIGHT:
-				op = Variant::OP_SHIFT_RIGHT;
-				break;
-			case ExpressionTokenizer::TK_OP_BIT_AND:
-				op = Variant::OP_BIT_AND;
-				break;
-			case ExpressionTokenizer::TK_OP_BIT_OR:
-				op = Variant::OP_BIT_OR;
-				break;
-			case ExpressionTokenizer::TK_OP_BIT_XOR:
-				op = Variant::OP_BIT_XOR;
-				break;
-			case ExpressionTokenizer::TK_OP_BIT_INVERT:
-				op = Variant::OP_BIT_NEGATE;
-				break;
-			default: {
-			};
-		}
-
+		const Variant::Operator op = operator_after_operand(tk.type);
 		if (op == Variant::OP_MAX) {
-			// Stop appending stuff.
 			str_ofs = cofs;
 			break;
 		}
+		ExpressionNode e;
+		e.is_op = true;
+		e.op = op;
+		expression_list.push_back(e);
+	}
+	return _reduce_expression_list(expression_list);
+}
 
-		// Push the operator and go on.
-		{
-			ExpressionNode e;
-			e.is_op = true;
-			e.op = op;
-			expression_list.push_back(e);
+// One operand, from its first token p_first (already read).
+Expression::ENode *Expression::_parse_operand(const Token &p_first) {
+	switch (p_first.type) {
+		case ExpressionTokenizer::TK_CURLY_BRACKET_OPEN:
+			return _parse_dictionary();
+		case ExpressionTokenizer::TK_BRACKET_OPEN:
+			return _parse_array();
+		case ExpressionTokenizer::TK_PARENTHESIS_OPEN: {
+			ENode *e = _parse_expression();
+			if (error_set) {
+				return nullptr;
+			}
+			Token tk;
+			_get_token(tk);
+			if (tk.type != ExpressionTokenizer::TK_PARENTHESIS_CLOSE) {
+				_set_error("Expected ')'");
+				return nullptr;
+			}
+			return e;
+		}
+		case ExpressionTokenizer::TK_IDENTIFIER:
+			return _parse_identifier(p_first.value);
+		case ExpressionTokenizer::TK_INPUT: {
+			InputNode *input = alloc_node<InputNode>();
+			input->index = p_first.value;
+			input->numeric = true;
+			return input;
+		}
+		case ExpressionTokenizer::TK_SELF:
+			return alloc_node<SelfNode>();
+		case ExpressionTokenizer::TK_CONSTANT: {
+			ConstantNode *constant = alloc_node<ConstantNode>();
+			constant->value = p_first.value;
+			constant->numeric = constant->value.is_num();
+			return constant;
+		}
+		case ExpressionTokenizer::TK_BASIC_TYPE:
+			return _parse_constructor(Variant::Type(int(p_first.value)));
+		case ExpressionTokenizer::TK_BUILTIN_FUNC:
+			return _parse_builtin_call(BuiltinFunc(int(p_first.value)));
+		default:
+			_set_error("Expected expression.");
+			return nullptr;
+	}
+}
+
+// Arguments up to and including ")", the "(" already read.
+bool Expression::_parse_arguments(Vector<ENode *> &r_args) {
+	while (true) {
+		int cofs = str_ofs;
+		Token tk;
+		_get_token(tk);
+		if (tk.type == ExpressionTokenizer::TK_PARENTHESIS_CLOSE) {
+			return true;
+		}
+		str_ofs = cofs; // Not the end: read it as an argument.
+		ENode *subexpr = _parse_expression();
+		if (!subexpr) {
+			return false;
+		}
+		r_args.push_back(subexpr);
+
+		// A ")" is left for the next round, which ends the list.
+		cofs = str_ofs;
+		_get_token(tk);
+		if (tk.type == ExpressionTokenizer::TK_PARENTHESIS_CLOSE) {
+			str_ofs = cofs;
+		} else if (tk.type != ExpressionTokenizer::TK_COMMA) {
+			_set_error("Expected ',' or ')'");
+			return false;
 		}
 	}
+}
 
-	// Reduce the list by priority, tightest first.
-	while (expression_list.size() > 1) {
+// { key: value, ... }, the "{" already read; keys and values alternate in
+// the node's list.
+Expression::ENode *Expression::_parse_dictionary() {
+	DictionaryNode *dn = alloc_node<DictionaryNode>();
+	while (true) {
+		int cofs = str_ofs;
+		Token tk;
+		_get_token(tk);
+		if (tk.type == ExpressionTokenizer::TK_CURLY_BRACKET_CLOSE) {
+			break;
+		}
+		str_ofs = cofs; // Not the end: read it as a key.
+		ENode *subexpr = _parse_expression();
+		if (!subexpr) {
+			return nullptr;
+		}
+		dn->dict.push_back(subexpr);
+
+		_get_token(tk);
+		if (tk.type != ExpressionTokenizer::TK_COLON) {
+			_set_error("Expected ':'");
+			return nullptr;
+		}
+
+		subexpr = _parse_expression();
+		if (!subexpr) {
+			return nullptr;
+		}
+		dn->dict.push_back(subexpr);
+
+		cofs = str_ofs;
+		_get_token(tk);
+		if (tk.type == ExpressionTokenizer::TK_CURLY_BRACKET_CLOSE) {
+			str_ofs = cofs;
+		} else if (tk.type != ExpressionTokenizer::TK_COMMA) {
+			_set_error("Expected ',' or '}'");
+			return nullptr;
+		}
+	}
+	dn->depth = depth_of_list(dn->dict, nullptr);
+	return dn;
+}
+
+// [ value, ... ], the "[" already read.
+Expression::ENode *Expression::_parse_array() {
+	ArrayNode *an = alloc_node<ArrayNode>();
+	while (true) {
+		int cofs = str_ofs;
+		Token tk;
+		_get_token(tk);
+		if (tk.type == ExpressionTokenizer::TK_BRACKET_CLOSE) {
+			break;
+		}
+		str_ofs = cofs; // Not the end: read it as an element.
+		ENode *subexpr = _parse_expression();
+		if (!subexpr) {
+			return nullptr;
+		}
+		an->array.push_back(subexpr);
+
+		cofs = str_ofs;
+		_get_token(tk);
+		if (tk.type == ExpressionTokenizer::TK_BRACKET_CLOSE) {
+			str_ofs = cofs;
+		} else if (tk.type != ExpressionTokenizer::TK_COMMA) {
+			_set_error("Expected ',' or ']'");
+			return nullptr;
+		}
+	}
+	an->depth = depth_of_list(an->array, nullptr);
+	return an;
+}
+
+// A name: a call on self when "(" follows, else an input of that name, else
+// a named index on self.
+Expression::ENode *Expression::_parse_identifier(const String &p_identifier) {
+	const int cofs = str_ofs;
+	Token tk;
+	_get_token(tk);
+	if (tk.type == ExpressionTokenizer::TK_PARENTHESIS_OPEN) {
+		CallNode *func_call = alloc_node<CallNode>();
+		func_call->method = p_identifier;
+		SelfNode *self_node = alloc_node<SelfNode>();
+		func_call->base = self_node;
+		if (!_parse_arguments(func_call->arguments)) {
+			return nullptr;
+		}
+		func_call->depth = depth_of_list(func_call->arguments, self_node);
+		return func_call;
+	}
+
+	str_ofs = cofs;
+	const int input_index = input_names.find(p_identifier);
+	if (input_index != -1) {
+		InputNode *input = alloc_node<InputNode>();
+		input->index = input_index;
+		input->numeric = true;
+		return input;
+	}
+	NamedIndexNode *index = alloc_node<NamedIndexNode>();
+	SelfNode *self_node = alloc_node<SelfNode>();
+	index->base = self_node;
+	index->name = p_identifier;
+	index->depth = 2;
+	return index;
+}
+
+// Type(arguments), the type's name already read.
+Expression::ENode *Expression::_parse_constructor(Variant::Type p_type) {
+	Token tk;
+	_get_token(tk);
+	if (tk.type != ExpressionTokenizer::TK_PARENTHESIS_OPEN) {
+		_set_error("Expected '('");
+		return nullptr;
+	}
+	ConstructorNode *constructor = alloc_node<ConstructorNode>();
+	constructor->data_type = p_type;
+	if (!_parse_arguments(constructor->arguments)) {
+		return nullptr;
+	}
+	constructor->depth = depth_of_list(constructor->arguments, nullptr);
+	return constructor;
+}
+
+// function(arguments), the built-in function's name already read. A wrong
+// argument count sets the error but gives the node: the reader after it
+// stops at the error.
+Expression::ENode *Expression::_parse_builtin_call(BuiltinFunc p_func) {
+	Token tk;
+	_get_token(tk);
+	if (tk.type != ExpressionTokenizer::TK_PARENTHESIS_OPEN) {
+		_set_error("Expected '('");
+		return nullptr;
+	}
+	BuiltinFuncNode *bifunc = alloc_node<BuiltinFuncNode>();
+	bifunc->func = p_func;
+	if (!_parse_arguments(bifunc->arguments)) {
+		return nullptr;
+	}
+	const int expected_args = get_func_argument_count(bifunc->func);
+	if (bifunc->arguments.size() != expected_args) {
+		_set_error("Builtin func '" + get_func_name(bifunc->func) + "' expects " + itos(expected_args) + " arguments.");
+	}
+	bifunc->depth = depth_of_list(bifunc->arguments, nullptr);
+	bifunc->numeric = is_numeric_function(bifunc->func);
+	for (int i = 0; i < bifunc->arguments.size(); i++) {
+		bifunc->numeric = bifunc->numeric && bifunc->arguments[i]->numeric;
+	}
+	return bifunc;
+}
+
+// Indices, named indices and method calls after p_expr, as many as follow.
+Expression::ENode *Expression::_parse_postfix(ENode *p_expr) {
+	ENode *expr = p_expr;
+	while (true) {
+		const int cofs = str_ofs;
+		Token tk;
+		_get_token(tk);
+		if (error_set) {
+			return nullptr;
+		}
+		if (tk.type == ExpressionTokenizer::TK_BRACKET_OPEN) {
+			expr = _parse_index(expr);
+		} else if (tk.type == ExpressionTokenizer::TK_PERIOD) {
+			expr = _parse_member(expr);
+		} else {
+			str_ofs = cofs;
+			return expr;
+		}
+		if (!expr) {
+			return nullptr;
+		}
+		if (expr->depth > MAX_DEPTH) {
+			_set_error("Expression nests too deeply.");
+			return nullptr;
+		}
+	}
+}
+
+// p_base[index], the "[" already read.
+Expression::ENode *Expression::_parse_index(ENode *p_base) {
+	IndexNode *index = alloc_node<IndexNode>();
+	index->base = p_base;
+	ENode *what = _parse_expression();
+	if (!what) {
+		return nullptr;
+	}
+	index->index = what;
+	Token tk;
+	_get_token(tk);
+	if (tk.type != ExpressionTokenizer::TK_BRACKET_CLOSE) {
+		_set_error("Expected ']' at end of index.");
+		return nullptr;
+	}
+	index->depth = depth_of({ p_base, what });
+	return index;
+}
+
+// p_base.name or p_base.method(arguments), the "." already read.
+Expression::ENode *Expression::_parse_member(ENode *p_base) {
+	Token tk;
+	_get_token(tk);
+	if (tk.type != ExpressionTokenizer::TK_IDENTIFIER) {
+		_set_error("Expected identifier after '.'");
+		return nullptr;
+	}
+	const StringName identifier = tk.value;
+
+	const int cofs = str_ofs;
+	_get_token(tk);
+	if (tk.type == ExpressionTokenizer::TK_PARENTHESIS_OPEN) {
+		CallNode *func_call = alloc_node<CallNode>();
+		func_call->method = identifier;
+		func_call->base = p_base;
+		if (!_parse_arguments(func_call->arguments)) {
+			return nullptr;
+		}
+		func_call->depth = depth_of_list(func_call->arguments, p_base);
+		return func_call;
+	}
+	str_ofs = cofs;
+	NamedIndexNode *index = alloc_node<NamedIndexNode>();
+	index->base = p_base;
+	index->name = identifier;
+	index->depth = depth_of({ p_base });
+	return index;
+}
+
+// The list made one node: the tightest operator first, the leftmost of
+// equals (so left to right), until one entry is left.
+Expression::ENode *Expression::_reduce_expression_list(Vector<ExpressionNode> &r_list) {
+	while (r_list.size() > 1) {
 		int next_op = -1;
 		int min_priority = 0xFFFFF;
 		bool is_unary = false;
 
-		for (int i = 0; i < expression_list.size(); i++) {
-			if (!expression_list[i].is_op) {
+		for (int i = 0; i < r_list.size(); i++) {
+			if (!r_list[i].is_op) {
 				continue;
 			}
 			int priority;
-			bool unary = false;
-			switch (expression_list[i].op) {
-				case Variant::OP_BIT_NEGATE:
-					priority = 0;
-					unary = true;
-					break;
-				case Variant::OP_NEGATE:
-					priority = 1;
-					unary = true;
-					break;
-				case Variant::OP_MULTIPLY:
-				case Variant::OP_DIVIDE:
-				case Variant::OP_MODULE:
-					priority = 2;
-					break;
-				case Variant::OP_ADD:
-				case Variant::OP_SUBTRACT:
-					priority = 3;
-					break;
-				case Variant::OP_SHIFT_LEFT:
-				case Variant::OP_SHIFT_RIGHT:
-					priority = 4;
-					break;
-				case Variant::OP_BIT_AND:
-					priority = 5;
-					break;
-				case Variant::OP_BIT_XOR:
-					priority = 6;
-					break;
-				case Variant::OP_BIT_OR:
-					priority = 7;
-					break;
-				case Variant::OP_LESS:
-				case Variant::OP_LESS_EQUAL:
-				case Variant::OP_GREATER:
-				case Variant::OP_GREATER_EQUAL:
-				case Variant::OP_EQUAL:
-				case Variant::OP_NOT_EQUAL:
-					priority = 8;
-					break;
-				case Variant::OP_IN:
-					priority = 10;
-					break;
-				case Variant::OP_NOT:
-					priority = 11;
-					unary = true;
-					break;
-				case Variant::OP_AND:
-					priority = 12;
-					break;
-				case Variant::OP_OR:
-					priority = 13;
-					break;
-				default: {
-					_set_error("Parser bug, invalid operator in expression: " + itos(expression_list[i].op));
-					return nullptr;
-				}
+			bool unary;
+			if (!operator_priority(r_list[i].op, priority, unary)) {
+				_set_error("Parser bug, invalid operator in expression: " + itos(r_list[i].op));
+				return nullptr;
 			}
+			// < keeps the leftmost of equals; <= would take the rightmost.
 			if (priority < min_priority) {
-				// < is used for left to right (default); <= would be right to left.
 				next_op = i;
 				min_priority = priority;
 				is_unary = unary;
@@ -715,76 +721,84 @@ Expression::ENode *Expression::_parse_expression() {
 			_set_error("Yet another parser bug....");
 			FAIL_IF_V(next_op == -1, nullptr);
 		}
+		ENode *made = is_unary ? _reduce_unary(r_list, next_op) : _reduce_binary(r_list, next_op);
+		if (!made) {
+			return nullptr;
+		}
+	}
+	return r_list[0].node;
+}
 
-		// OK! create operator..
-		if (is_unary) {
-			int expr_pos = next_op;
-			while (expression_list[expr_pos].is_op) {
-				expr_pos++;
-				if (expr_pos == expression_list.size()) {
-					// Can happen..
-					_set_error("Unexpected end of expression...");
-					return nullptr;
-				}
-			}
-
-			// Consecutively do unary operators.
-			for (int i = expr_pos - 1; i >= next_op; i--) {
-				OperatorNode *op = alloc_node<OperatorNode>();
-				op->op = expression_list[i].op;
-				op->nodes[0] = expression_list[i + 1].node;
-				op->nodes[1] = nullptr;
-				op->numeric = op->op == Variant::OP_NEGATE && op->nodes[0]->numeric;
-				op->depth = depth_of({ op->nodes[0] });
-				if (op->depth > MAX_DEPTH) {
-					_set_error("Expression nests too deeply.");
-					return nullptr;
-				}
-				expression_list.write_proxy[i].is_op = false;
-				expression_list.write_proxy[i].node = op;
-				expression_list.remove(i + 1);
-			}
-
-		} else {
-			if (next_op < 1 || next_op >= (expression_list.size() - 1)) {
-				_set_error("Parser bug...");
-				FAIL_NOW_V(nullptr);
-			}
-
-			OperatorNode *op = alloc_node<OperatorNode>();
-			op->op = expression_list[next_op].op;
-
-			if (expression_list[next_op - 1].is_op) {
-				_set_error("Parser bug...");
-				FAIL_NOW_V(nullptr);
-			}
-
-			if (expression_list[next_op + 1].is_op) {
-				// This is not invalid and can really appear,
-				// but it becomes invalid anyway because no binary op
-				// can be followed by a unary op in a valid combination,
-				// due to how precedence works, unaries will always disappear first.
-				_set_error("Unexpected two consecutive operators.");
-				return nullptr;
-			}
-
-			op->nodes[0] = expression_list[next_op - 1].node; // Expression goes as left.
-			op->nodes[1] = expression_list[next_op + 1].node; // Next expression goes as right.
-			op->numeric = is_numeric_operator(op->op) && op->nodes[0]->numeric && op->nodes[1]->numeric;
-			op->depth = depth_of({ op->nodes[0], op->nodes[1] });
-			if (op->depth > MAX_DEPTH) {
-				_set_error("Expression nests too deeply.");
-				return nullptr;
-			}
-
-			// Replace all 3 nodes by this operator and make it an expression.
-			expression_list.write_proxy[next_op - 1].node = op;
-			expression_list.remove(next_op);
-			expression_list.remove(next_op);
+// The unary operators from p_next_op up to their operand, innermost first,
+// each replacing itself and what follows it by its node; the last made.
+Expression::ENode *Expression::_reduce_unary(Vector<ExpressionNode> &r_list, int p_next_op) {
+	int expr_pos = p_next_op;
+	while (r_list[expr_pos].is_op) {
+		expr_pos++;
+		if (expr_pos == r_list.size()) {
+			// Operators with no operand after them: "-" at the end.
+			_set_error("Unexpected end of expression...");
+			return nullptr;
 		}
 	}
 
-	return expression_list[0].node;
+	OperatorNode *op = nullptr;
+	for (int i = expr_pos - 1; i >= p_next_op; i--) {
+		op = alloc_node<OperatorNode>();
+		op->op = r_list[i].op;
+		op->nodes[0] = r_list[i + 1].node;
+		op->nodes[1] = nullptr;
+		op->numeric = op->op == Variant::OP_NEGATE && op->nodes[0]->numeric;
+		op->depth = depth_of({ op->nodes[0] });
+		if (op->depth > MAX_DEPTH) {
+			_set_error("Expression nests too deeply.");
+			return nullptr;
+		}
+		r_list.write_proxy[i].is_op = false;
+		r_list.write_proxy[i].node = op;
+		r_list.remove(i + 1);
+	}
+	return op;
+}
+
+// The binary operator at p_next_op and its two operands made one node.
+Expression::ENode *Expression::_reduce_binary(Vector<ExpressionNode> &r_list, int p_next_op) {
+	const int next_op = p_next_op;
+	if (next_op < 1 || next_op >= (r_list.size() - 1)) {
+		_set_error("Parser bug...");
+		FAIL_NOW_V(nullptr);
+	}
+
+	OperatorNode *op = alloc_node<OperatorNode>();
+	op->op = r_list[next_op].op;
+
+	if (r_list[next_op - 1].is_op) {
+		_set_error("Parser bug...");
+		FAIL_NOW_V(nullptr);
+	}
+
+	if (r_list[next_op + 1].is_op) {
+		// Not a parser fault, but never valid: unaries bind tighter than
+		// any binary operator, so one left after a binary one has no
+		// operand of its own.
+		_set_error("Unexpected two consecutive operators.");
+		return nullptr;
+	}
+
+	op->nodes[0] = r_list[next_op - 1].node;
+	op->nodes[1] = r_list[next_op + 1].node;
+	op->numeric = is_numeric_operator(op->op) && op->nodes[0]->numeric && op->nodes[1]->numeric;
+	op->depth = depth_of({ op->nodes[0], op->nodes[1] });
+	if (op->depth > MAX_DEPTH) {
+		_set_error("Expression nests too deeply.");
+		return nullptr;
+	}
+
+	// The operand, the operator and the operand become the one node.
+	r_list.write_proxy[next_op - 1].node = op;
+	r_list.remove(next_op);
+	r_list.remove(next_op);
+	return op;
 }
 
 namespace {

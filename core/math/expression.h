@@ -144,7 +144,22 @@ private:
 	T *alloc_node();
 	void _free_nodes();
 
+	struct ExpressionNode;
+
 	ENode *_parse_expression();
+	ENode *_parse_operand(const Token &p_first);
+	bool _parse_arguments(Vector<ENode *> &r_args);
+	ENode *_parse_dictionary();
+	ENode *_parse_array();
+	ENode *_parse_identifier(const String &p_identifier);
+	ENode *_parse_constructor(Variant::Type p_type);
+	ENode *_parse_builtin_call(BuiltinFunc p_func);
+	ENode *_parse_postfix(ENode *p_expr);
+	ENode *_parse_index(ENode *p_base);
+	ENode *_parse_member(ENode *p_base);
+	ENode *_reduce_expression_list(Vector<ExpressionNode> &r_list);
+	ENode *_reduce_unary(Vector<ExpressionNode> &r_list, int p_next_op);
+	ENode *_reduce_binary(Vector<ExpressionNode> &r_list, int p_next_op);
 	bool _execute(const Array &p_inputs, Object *p_instance, Expression::ENode *p_node, Variant &r_ret, String &r_error_str);
 
 protected:
