@@ -1205,8 +1205,14 @@ TEST_F(TanduExecutableTest, AGeneratorsToneIsHeardAsSoonAsItPlaysEveryTime) {
 	ASSERT_TRUE(pulse.running()) << pulse.error();
 
 	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Generator\"\nrun/main_scene=\"res://main.tscn\"\n");
+	// The tone is heard within 100 ms of play() (as many times that as the
+	// build runs slower), in 10 ms windows; the game quits once the second
+	// it lasts has been heard from that bound, with half a second to spare.
+	const int onset_windows = 10 * TANDU_SANITIZER_SLOWDOWN;
+	const double quit_seconds = 1.0 + onset_windows * 0.01 + 0.5;
 	// One second of 1 kHz at half scale into the generator's ring right after
-	// play(); 1.6 s later the playback has run dry, which it counts as skips.
+	// play(); when the game quits the playback has run dry, which it counts
+	// as skips.
 	dir.write("project/tone.tu",
 			"extends Node\n"
 			"func _ready():\n"
@@ -1237,7 +1243,8 @@ TEST_F(TanduExecutableTest, AGeneratorsToneIsHeardAsSoonAsItPlaysEveryTime) {
 			"stream = SubResource( 1 )\n"
 			"\n"
 			"[node name=\"Timer\" type=\"Timer\" parent=\".\"]\n"
-			"wait_time = 1.6\n"
+			"wait_time = " +
+					std::to_string(quit_seconds) + "\n"
 			"one_shot = true\n"
 			"\n"
 			"[connection signal=\"timeout\" from=\"Timer\" to=\".\" method=\"_on_timeout\"]\n");
@@ -1252,10 +1259,14 @@ TEST_F(TanduExecutableTest, AGeneratorsToneIsHeardAsSoonAsItPlaysEveryTime) {
 		SCOPED_TRACE("run " + std::to_string(run) + ", late recordings " + std::to_string(late_recordings));
 		int out_pipe[2];
 		ASSERT_EQ(pipe(out_pipe), 0);
-		const int null_fd = open("/dev/null", O_WRONLY);
-		const pid_t pid = start(TANDU_EXECUTABLE, { "--path", project_dir }, dir.path(), env(), out_pipe[1], null_fd);
+		// The error output goes to a file, read once the game ended, so a
+		// failure shows what the engine (or a sanitizer) said.
+		const std::string err_path = dir.file("stderr.txt");
+		const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		ASSERT_GE(err_fd, 0);
+		const pid_t pid = start(TANDU_EXECUTABLE, { "--path", project_dir }, dir.path(), env(), out_pipe[1], err_fd);
 		close(out_pipe[1]);
-		close(null_fd);
+		close(err_fd);
 
 		// The recording starts when the game says it called play().
 		std::string out;
@@ -1274,9 +1285,9 @@ TEST_F(TanduExecutableTest, AGeneratorsToneIsHeardAsSoonAsItPlaysEveryTime) {
 		const bool playing = out.find("playing\n") != std::string::npos;
 		std::vector<int16_t> samples;
 		if (playing) {
-			// Until the game quits (1.6 s after play()), so a tone that a
+			// Until the game quits (quit_seconds after play()), so a tone that a
 			// loaded machine stalls for a moment is still heard whole.
-			samples = pulse.record("stereo_sink.monitor", 2, 44100 * 16 / 10);
+			samples = pulse.record("stereo_sink.monitor", 2, int(44100 * quit_seconds));
 		} else {
 			kill(pid, SIGKILL);
 		}
@@ -1288,30 +1299,31 @@ TEST_F(TanduExecutableTest, AGeneratorsToneIsHeardAsSoonAsItPlaysEveryTime) {
 		close(out_pipe[0]);
 		int wait_status = 0;
 		waitpid(pid, &wait_status, 0);
-		ASSERT_TRUE(playing) << out;
-		EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) << wait_status;
+		const std::string err = read_file(err_path);
+		ASSERT_TRUE(playing) << out << err;
+		EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) << wait_status << "\n" << err;
 
-		// Heard within 100 ms of play(), for the second it lasts. A machine
-		// under heavy load may starve the stream for a moment, which delays
-		// the rest of the tone but loses none of it, so the second is summed.
+		// Heard within the bound, for the second it lasts. A machine under
+		// heavy load may starve the stream for a moment, which delays the
+		// rest of the tone but loses none of it, so the second is summed.
 		const ToneWindows heard(samples, 0.4);
 		std::string map;
 		for (bool t : heard.tone) {
 			map += t ? '1' : '.';
 		}
 		const int onset = heard.onset();
-		ASSERT_GE(onset, 0) << out;
+		ASSERT_GE(onset, 0) << out << err;
 		if (onset == 0 && late_recordings < LATE_RECORDINGS_REDONE) {
 			late_recordings++;
 			run--;
 			continue;
 		}
-		EXPECT_LE(onset, 10) << "tone from " << onset * 10 << " ms: " << map;
+		EXPECT_LE(onset, onset_windows) << "tone from " << onset * 10 << " ms: " << map;
 		EXPECT_NEAR(heard.windows_of(0.5), 100, 6) << map;
 		// The playback drained its ring in real time and then ran dry.
 		const size_t skips_at = out.find("skips ");
-		ASSERT_NE(skips_at, std::string::npos) << out;
-		EXPECT_GT(std::atoi(out.c_str() + skips_at + 6), 0) << out;
+		ASSERT_NE(skips_at, std::string::npos) << out << err;
+		EXPECT_GT(std::atoi(out.c_str() + skips_at + 6), 0) << out << err;
 	}
 }
 
