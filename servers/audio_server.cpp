@@ -1067,6 +1067,9 @@ void AudioServer::set_bus_layout(const Ref<AudioBusLayout> &p_bus_layout) {
 	}
 	buses.resize(p_bus_layout->buses.size());
 	bus_by_name.clear();
+	// What the instances placed so far hold, told by each effect before any
+	// instance is made; never above the budget.
+	uint64_t effect_bytes = 0;
 	for (int i = 0; i < p_bus_layout->buses.size(); i++) {
 		const AudioBusLayout::Bus &in = p_bus_layout->buses[i];
 		Bus *bus = _make_bus(i == 0 ? StringName("Master") : in.name);
@@ -1079,12 +1082,21 @@ void AudioServer::set_bus_layout(const Ref<AudioBusLayout> &p_bus_layout) {
 		bus->volume_db = in.volume_db;
 		bus->cached_index = i;
 		for (int j = 0; j < in.effects.size(); j++) {
-			if (in.effects[j].effect.is_valid()) {
-				Bus::Effect fx;
-				fx.effect = in.effects[j].effect;
-				fx.enabled = in.effects[j].enabled;
-				bus->effects.push_back(fx);
+			const Ref<AudioEffect> &effect = in.effects[j].effect;
+			if (effect.is_null()) {
+				continue;
 			}
+			const uint64_t bytes = uint64_t(bus->channels.size()) * effect->get_instance_bytes();
+			if (bytes > BUS_LAYOUT_EFFECT_BYTES_MAX - effect_bytes) {
+				const String layout = p_bus_layout->get_path().empty() ? String("A bus layout") : "Bus layout " + p_bus_layout->get_path();
+				REPORT_ERROR(layout + ": effect " + itos(j) + " (" + effect->get_class() + ") of bus \"" + String(bus->name) + "\" left out: the layout's effects would hold more than " + itos(int64_t(BUS_LAYOUT_EFFECT_BYTES_MAX >> 20)) + " MiB.");
+				continue;
+			}
+			effect_bytes += bytes;
+			Bus::Effect fx;
+			fx.effect = effect;
+			fx.enabled = in.effects[j].enabled;
+			bus->effects.push_back(fx);
 		}
 		bus_by_name[bus->name] = bus;
 		buses.ptrw()[i] = bus;

@@ -140,6 +140,11 @@ public:
 		MAX_BUSES = 256,
 		MAX_EFFECTS_PER_BUS = 64
 	};
+	// What the effect instances of one bus layout may hold in all: sixteen
+	// delays at 192 kHz, about sixty at 44.1 kHz, far more than a mix uses,
+	// while a layout file of a few kilobytes that fills every slot could ask
+	// for tens of gigabytes. Effects past it are left out of the layout.
+	static constexpr uint64_t BUS_LAYOUT_EFFECT_BYTES_MAX = uint64_t(256) << 20;
 
 	typedef void (*AudioCallback)(void *p_userdata);
 

@@ -18,9 +18,19 @@ class AudioEffect : public Resource {
 	TDCLASS(AudioEffect, Resource);
 
 public:
+	// The most one instance may hold: four times the largest at the highest
+	// rate a driver runs (a delay at 192 kHz holds 16 MiB), so only a rate
+	// no device has reaches it.
+	static constexpr uint64_t INSTANCE_BYTES_MAX = uint64_t(64) << 20;
+
 	// Made on the thread that edits the buses, under the audio driver lock;
-	// buffers are sized here from the mix rate of that moment.
+	// buffers are sized here from the mix rate of that moment. Null, with a
+	// report, when its buffers cannot be had.
 	virtual Ref<AudioEffectInstance> instance() = 0;
+	// The bytes an instance made now would hold (the instance and its
+	// buffers), from the same mix rate and parameters that instance() sizes
+	// them by, so what a bus layout asks for is known before any is made.
+	virtual uint64_t get_instance_bytes() const = 0;
 
 	// The rate the effects run at: the server's, or the driver default when
 	// no server exists (an effect made by a tool or a test).
@@ -51,6 +61,11 @@ public:
 	// The smallest power of two strictly greater than p_count (1 for 0 or
 	// less): the length of a ring indexed through a mask.
 	static uint32_t ring_length_above(int64_t p_count);
+
+protected:
+	// False, with a report naming the effect, when an instance of p_bytes
+	// would hold more than INSTANCE_BYTES_MAX; asked before any of it is made.
+	bool _instance_fits(uint64_t p_bytes) const;
 };
 
 // One channel pair's processor of an effect, run on the mixing thread under

@@ -56,7 +56,8 @@ public:
 	ManualAudioDriver driver;
 	AudioServer *server = nullptr;
 
-	ManualAudioServer() {
+	explicit ManualAudioServer(AudioDriver::SpeakerMode p_mode = AudioDriver::SPEAKER_MODE_STEREO) {
+		driver.mode = p_mode;
 		if (!ClassDB::class_exists("AudioServer")) {
 			ClassDB::register_class<AudioServer>();
 		}

@@ -32,6 +32,11 @@ void AudioEffectAmplifyInstance::process(const AudioFrame *p_src, AudioFrame *p_
 	prev_volume_db = volume_db;
 }
 
+// Its state is fixed in size: nothing to allocate beyond the instance.
+uint64_t AudioEffectAmplify::get_instance_bytes() const {
+	return sizeof(AudioEffectAmplifyInstance);
+}
+
 Ref<AudioEffectInstance> AudioEffectAmplify::instance() {
 	Ref<AudioEffectAmplifyInstance> fx;
 	fx.instance();

@@ -17,6 +17,7 @@ protected:
 
 public:
 	Ref<AudioEffectInstance> instance() override;
+	uint64_t get_instance_bytes() const override;
 	void set_volume_db(float p_volume);
 	float get_volume_db() const;
 };

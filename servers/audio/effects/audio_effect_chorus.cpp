@@ -117,12 +117,23 @@ void AudioEffectChorusInstance::_process_chunk(const AudioFrame *p_src_frames, A
 	buffer_pos += p_frame_count;
 }
 
+uint32_t AudioEffectChorus::_ring_length() {
+	return ring_length_above(int64_t(current_mix_rate() * RING_SECONDS));
+}
+
+uint64_t AudioEffectChorus::get_instance_bytes() const {
+	return sizeof(AudioEffectChorusInstance) + uint64_t(_ring_length()) * sizeof(AudioFrame);
+}
+
 Ref<AudioEffectInstance> AudioEffectChorus::instance() {
+	if (!_instance_fits(get_instance_bytes())) {
+		return Ref<AudioEffectInstance>();
+	}
 	Ref<AudioEffectChorusInstance> fx;
 	fx.instance();
 	fx->base = Ref<AudioEffectChorus>(this);
-	uint32_t length = ring_length_above(int64_t(current_mix_rate() * RING_SECONDS));
-	fx->audio_buffer.resize(length);
+	const uint32_t length = _ring_length();
+	FAIL_IF_V(fx->audio_buffer.resize(length) != OK, Ref<AudioEffectInstance>());
 	AudioFrame *ring = fx->audio_buffer.ptrw();
 	for (uint32_t i = 0; i < length; i++) {
 		ring[i] = AudioFrame(0, 0);

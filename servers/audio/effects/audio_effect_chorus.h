@@ -34,12 +34,16 @@ private:
 	std::atomic<float> wet{ 0.5f };
 	std::atomic<float> dry{ 1.0f };
 
+	// The ring's length at the current mix rate.
+	static uint32_t _ring_length();
+
 protected:
 	void _validate_property(PropertyInfo &r_property) const override;
 	static void _bind_methods();
 
 public:
 	Ref<AudioEffectInstance> instance() override;
+	uint64_t get_instance_bytes() const override;
 
 	void set_voice_count(int p_voices);
 	int get_voice_count() const;

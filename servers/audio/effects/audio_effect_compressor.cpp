@@ -80,6 +80,11 @@ void AudioEffectCompressorInstance::process(const AudioFrame *p_src_frames, Audi
 	}
 }
 
+// Its state is fixed in size: nothing to allocate beyond the instance.
+uint64_t AudioEffectCompressor::get_instance_bytes() const {
+	return sizeof(AudioEffectCompressorInstance);
+}
+
 Ref<AudioEffectInstance> AudioEffectCompressor::instance() {
 	Ref<AudioEffectCompressorInstance> fx;
 	fx.instance();

@@ -28,6 +28,7 @@ protected:
 
 public:
 	Ref<AudioEffectInstance> instance() override;
+	uint64_t get_instance_bytes() const override;
 
 	void set_threshold(float p_threshold);
 	float get_threshold() const;

@@ -105,14 +105,24 @@ void AudioEffectDelayInstance::_process_chunk(const AudioFrame *p_src_frames, Au
 	h = fb_h;
 }
 
+uint32_t AudioEffectDelay::_ring_length() {
+	return ring_length_above(int64_t(current_mix_rate() * MAX_DELAY_SECONDS));
+}
+
+uint64_t AudioEffectDelay::get_instance_bytes() const {
+	return sizeof(AudioEffectDelayInstance) + 2 * uint64_t(_ring_length()) * sizeof(AudioFrame);
+}
+
 Ref<AudioEffectInstance> AudioEffectDelay::instance() {
+	if (!_instance_fits(get_instance_bytes())) {
+		return Ref<AudioEffectInstance>();
+	}
 	Ref<AudioEffectDelayInstance> fx;
 	fx.instance();
 	fx->base = Ref<AudioEffectDelay>(this);
 
-	uint32_t length = ring_length_above(int64_t(current_mix_rate() * MAX_DELAY_SECONDS));
-	fx->ring_buffer.resize(length);
-	fx->feedback_buffer.resize(length);
+	const uint32_t length = _ring_length();
+	FAIL_IF_V(fx->ring_buffer.resize(length) != OK || fx->feedback_buffer.resize(length) != OK, Ref<AudioEffectInstance>());
 	AudioFrame *rb = fx->ring_buffer.ptrw();
 	AudioFrame *fb = fx->feedback_buffer.ptrw();
 	for (uint32_t i = 0; i < length; i++) {

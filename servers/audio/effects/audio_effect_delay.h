@@ -35,11 +35,15 @@ private:
 	std::atomic<float> feedback_level{ -6 };
 	std::atomic<float> feedback_lowpass{ 16000 };
 
+	// The length of both rings at the current mix rate.
+	static uint32_t _ring_length();
+
 protected:
 	static void _bind_methods();
 
 public:
 	Ref<AudioEffectInstance> instance() override;
+	uint64_t get_instance_bytes() const override;
 
 	void set_dry(float p_dry);
 	float get_dry();

@@ -89,6 +89,11 @@ void AudioEffectDistortionInstance::process(const AudioFrame *p_src_frames, Audi
 	}
 }
 
+// Its state is fixed in size: nothing to allocate beyond the instance.
+uint64_t AudioEffectDistortion::get_instance_bytes() const {
+	return sizeof(AudioEffectDistortionInstance);
+}
+
 Ref<AudioEffectInstance> AudioEffectDistortion::instance() {
 	Ref<AudioEffectDistortionInstance> fx;
 	fx.instance();

@@ -30,6 +30,7 @@ protected:
 
 public:
 	Ref<AudioEffectInstance> instance() override;
+	uint64_t get_instance_bytes() const override;
 
 	void set_mode(Mode p_mode);
 	Mode get_mode() const;

@@ -29,6 +29,11 @@ void AudioEffectEQInstance::process(const AudioFrame *p_src, AudioFrame *p_dst, 
 	}
 }
 
+// Its state is fixed in size: nothing to allocate beyond the instance.
+uint64_t AudioEffectEQ::get_instance_bytes() const {
+	return sizeof(AudioEffectEQInstance);
+}
+
 Ref<AudioEffectInstance> AudioEffectEQ::instance() {
 	Ref<AudioEffectEQInstance> fx;
 	fx.instance();

@@ -111,6 +111,11 @@ AudioEffectFilterInstance::AudioEffectFilterInstance() {
 	}
 }
 
+// Its state is fixed in size: nothing to allocate beyond the instance.
+uint64_t AudioEffectFilter::get_instance_bytes() const {
+	return sizeof(AudioEffectFilterInstance);
+}
+
 Ref<AudioEffectInstance> AudioEffectFilter::instance() {
 	Ref<AudioEffectFilterInstance> fx;
 	fx.instance();

@@ -31,6 +31,7 @@ protected:
 
 public:
 	Ref<AudioEffectInstance> instance() override;
+	uint64_t get_instance_bytes() const override;
 
 	void set_cutoff(float p_freq);
 	float get_cutoff() const;

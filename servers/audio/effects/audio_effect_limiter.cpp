@@ -36,6 +36,11 @@ void AudioEffectLimiterInstance::process(const AudioFrame *p_src_frames, AudioFr
 	}
 }
 
+// Its state is fixed in size: nothing to allocate beyond the instance.
+uint64_t AudioEffectLimiter::get_instance_bytes() const {
+	return sizeof(AudioEffectLimiterInstance);
+}
+
 Ref<AudioEffectInstance> AudioEffectLimiter::instance() {
 	Ref<AudioEffectLimiterInstance> fx;
 	fx.instance();

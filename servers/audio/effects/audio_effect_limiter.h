@@ -20,6 +20,7 @@ protected:
 
 public:
 	Ref<AudioEffectInstance> instance() override;
+	uint64_t get_instance_bytes() const override;
 
 	void set_threshold_db(float p_threshold);
 	float get_threshold_db() const;

@@ -15,6 +15,11 @@ void AudioEffectPannerInstance::process(const AudioFrame *p_src, AudioFrame *p_d
 	}
 }
 
+// Its state is fixed in size: nothing to allocate beyond the instance.
+uint64_t AudioEffectPanner::get_instance_bytes() const {
+	return sizeof(AudioEffectPannerInstance);
+}
+
 Ref<AudioEffectInstance> AudioEffectPanner::instance() {
 	Ref<AudioEffectPannerInstance> fx;
 	fx.instance();

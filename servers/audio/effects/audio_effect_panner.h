@@ -17,6 +17,7 @@ protected:
 
 public:
 	Ref<AudioEffectInstance> instance() override;
+	uint64_t get_instance_bytes() const override;
 	void set_pan(float p_pan);
 	float get_pan() const;
 };

@@ -64,6 +64,11 @@ void AudioEffectPhaserInstance::process(const AudioFrame *p_src_frames, AudioFra
 	}
 }
 
+// Its state is fixed in size: nothing to allocate beyond the instance.
+uint64_t AudioEffectPhaser::get_instance_bytes() const {
+	return sizeof(AudioEffectPhaserInstance);
+}
+
 Ref<AudioEffectInstance> AudioEffectPhaser::instance() {
 	Ref<AudioEffectPhaserInstance> fx;
 	fx.instance();

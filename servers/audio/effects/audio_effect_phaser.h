@@ -22,6 +22,7 @@ protected:
 
 public:
 	Ref<AudioEffectInstance> instance() override;
+	uint64_t get_instance_bytes() const override;
 
 	void set_range_min_hz(float p_hz);
 	float get_range_min_hz() const;

@@ -204,6 +204,11 @@ void AudioEffectPitchShiftInstance::process(const AudioFrame *p_src_frames, Audi
 	shifter_right.PitchShift(base->pitch_scale, p_frame_count, FRAME_SIZE, OVERSAMPLING, sample_rate, in_r, out_r, 2);
 }
 
+// Its state is fixed in size: nothing to allocate beyond the instance.
+uint64_t AudioEffectPitchShift::get_instance_bytes() const {
+	return sizeof(AudioEffectPitchShiftInstance);
+}
+
 Ref<AudioEffectInstance> AudioEffectPitchShift::instance() {
 	Ref<AudioEffectPitchShiftInstance> fx;
 	fx.instance();

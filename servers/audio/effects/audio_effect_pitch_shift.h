@@ -58,6 +58,7 @@ protected:
 
 public:
 	Ref<AudioEffectInstance> instance() override;
+	uint64_t get_instance_bytes() const override;
 
 	void set_pitch_scale(float p_pitch_scale);
 	float get_pitch_scale() const;

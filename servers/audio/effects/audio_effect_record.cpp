@@ -129,11 +129,22 @@ AudioEffectRecordInstance::~AudioEffectRecordInstance() {
 	finish();
 }
 
+uint32_t AudioEffectRecord::_ring_length() {
+	return ring_length_above(int64_t(current_mix_rate() * AudioEffectRecordInstance::RING_SECONDS));
+}
+
+uint64_t AudioEffectRecord::get_instance_bytes() const {
+	return sizeof(AudioEffectRecordInstance) + uint64_t(_ring_length()) * sizeof(AudioFrame);
+}
+
 Ref<AudioEffectInstance> AudioEffectRecord::instance() {
+	if (!_instance_fits(get_instance_bytes())) {
+		return Ref<AudioEffectInstance>();
+	}
 	Ref<AudioEffectRecordInstance> fx;
 	fx.instance();
-	uint32_t length = ring_length_above(int64_t(current_mix_rate() * AudioEffectRecordInstance::RING_SECONDS));
-	fx->io_ring.resize(length);
+	const uint32_t length = _ring_length();
+	FAIL_IF_V(fx->io_ring.resize(length) != OK, Ref<AudioEffectInstance>());
 	fx->io_ring_write = fx->io_ring.ptrw();
 	fx->io_ring_mask = length - 1;
 

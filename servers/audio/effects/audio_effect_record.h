@@ -96,11 +96,17 @@ private:
 	Ref<AudioEffectRecordInstance> active_instance;
 	std::atomic<int> format{ FORMAT_16_BITS };
 
+	// The ring's length at the current mix rate.
+	static uint32_t _ring_length();
+
 protected:
 	static void _bind_methods();
 
 public:
 	Ref<AudioEffectInstance> instance() override;
+	// The instance and its ring; what a recording gathers comes on top, as
+	// long as the game records.
+	uint64_t get_instance_bytes() const override;
 
 	void set_recording_active(bool p_record);
 	bool is_recording_active() const;

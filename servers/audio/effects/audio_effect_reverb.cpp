@@ -59,9 +59,18 @@ AudioEffectReverbInstance::AudioEffectReverbInstance() {
 	reverb[1].set_extra_spread_base(RIGHT_SPREAD_SECONDS);
 }
 
+uint64_t AudioEffectReverb::get_instance_bytes() const {
+	const float rate = current_mix_rate();
+	return sizeof(AudioEffectReverbInstance) + Reverb::buffer_bytes(rate, 0) + Reverb::buffer_bytes(rate, AudioEffectReverbInstance::RIGHT_SPREAD_SECONDS);
+}
+
 Ref<AudioEffectInstance> AudioEffectReverb::instance() {
+	if (!_instance_fits(get_instance_bytes())) {
+		return Ref<AudioEffectInstance>();
+	}
 	Ref<AudioEffectReverbInstance> fx;
 	fx.instance();
+	FAIL_IF_V(!fx->reverb[0].has_buffers() || !fx->reverb[1].has_buffers(), Ref<AudioEffectInstance>());
 	fx->base = Ref<AudioEffectReverb>(this);
 	return fx;
 }

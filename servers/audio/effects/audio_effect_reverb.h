@@ -25,6 +25,7 @@ protected:
 
 public:
 	Ref<AudioEffectInstance> instance() override;
+	uint64_t get_instance_bytes() const override;
 
 	void set_predelay_msec(float p_msec);
 	float get_predelay_msec() const;

@@ -134,24 +134,48 @@ void AudioEffectSpectrumAnalyzerInstance::_bind_methods() {
 	BIND_ENUM_CONSTANT(MAGNITUDE_MAX);
 }
 
+void AudioEffectSpectrumAnalyzer::_history_shape(int64_t &r_spectra, int &r_bins) const {
+	r_bins = BIN_COUNTS[fft_size.load()];
+	float seconds = MIN(buffer_length.load(), MAX_BUFFER_LENGTH);
+	double entries = double(seconds) / r_bins * current_mix_rate() + 1.0;
+	// At least one spectrum: the ring is indexed modulo its size.
+	r_spectra = entries >= 1.0 ? int64_t(entries) : 1;
+}
+
+// The instance, its history and its capture window.
+static uint64_t spectrum_instance_bytes(int64_t p_spectra, int p_bins) {
+	return sizeof(AudioEffectSpectrumAnalyzerInstance) + uint64_t(p_spectra) * p_bins * sizeof(AudioFrame) + uint64_t(p_bins) * 8 * sizeof(float);
+}
+
+uint64_t AudioEffectSpectrumAnalyzer::get_instance_bytes() const {
+	int64_t spectra = 0;
+	int bins = 0;
+	_history_shape(spectra, bins);
+	return spectrum_instance_bytes(spectra, bins);
+}
+
 Ref<AudioEffectInstance> AudioEffectSpectrumAnalyzer::instance() {
+	// The shape checked is the shape made: a script may change the length
+	// or the size meanwhile.
+	int64_t spectra = 0;
+	int bins = 0;
+	_history_shape(spectra, bins);
+	if (!_instance_fits(spectrum_instance_bytes(spectra, bins))) {
+		return Ref<AudioEffectInstance>();
+	}
 	Ref<AudioEffectSpectrumAnalyzerInstance> fx;
 	fx.instance();
 	fx->base = Ref<AudioEffectSpectrumAnalyzer>(this);
-	fx->bin_count = BIN_COUNTS[fft_size.load()];
+	fx->bin_count = bins;
 	fx->mix_rate = current_mix_rate();
-	float seconds = MIN(buffer_length.load(), MAX_BUFFER_LENGTH);
-	double entries = double(seconds) / fx->bin_count * fx->mix_rate + 1.0;
-	// At least one spectrum: the ring is indexed modulo its size.
-	fx->history_size = entries >= 1.0 ? int(entries) : 1;
+	fx->history_size = int(spectra);
 	fx->history_pos.store(0, std::memory_order_relaxed);
 	fx->last_capture_time.store(0, std::memory_order_relaxed);
-	fx->history.resize(fx->history_size * fx->bin_count);
+	FAIL_IF_V(fx->history.resize(fx->history_size * fx->bin_count) != OK || fx->capture.resize(fx->bin_count * 8) != OK, Ref<AudioEffectInstance>());
 	fx->history_write = fx->history.ptrw();
 	for (int i = 0; i < fx->history_size * fx->bin_count; i++) {
 		fx->history_write[i] = AudioFrame(0, 0);
 	}
-	fx->capture.resize(fx->bin_count * 8);
 	float *capture = fx->capture.ptrw();
 	for (int i = 0; i < fx->bin_count * 8; i++) {
 		capture[i] = 0;

@@ -31,11 +31,16 @@ private:
 	std::atomic<float> tapback_pos{ 0.01f };
 	std::atomic<FFT_Size> fft_size{ FFT_SIZE_1024 };
 
+	// The spectra the history keeps and the bins of each, at the current mix
+	// rate and buffer length.
+	void _history_shape(int64_t &r_spectra, int &r_bins) const;
+
 protected:
 	static void _bind_methods();
 
 public:
 	Ref<AudioEffectInstance> instance() override;
+	uint64_t get_instance_bytes() const override;
 
 	void set_buffer_length(float p_seconds);
 	float get_buffer_length() const;

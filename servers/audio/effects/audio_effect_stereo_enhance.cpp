@@ -41,12 +41,23 @@ void AudioEffectStereoEnhanceInstance::process(const AudioFrame *p_src, AudioFra
 	}
 }
 
+uint32_t AudioEffectStereoEnhance::_ring_length() {
+	return ring_length_above(int64_t(current_mix_rate() * AudioEffectStereoEnhanceInstance::MAX_DELAY_SECONDS));
+}
+
+uint64_t AudioEffectStereoEnhance::get_instance_bytes() const {
+	return sizeof(AudioEffectStereoEnhanceInstance) + uint64_t(_ring_length()) * sizeof(float);
+}
+
 Ref<AudioEffectInstance> AudioEffectStereoEnhance::instance() {
+	if (!_instance_fits(get_instance_bytes())) {
+		return Ref<AudioEffectInstance>();
+	}
 	Ref<AudioEffectStereoEnhanceInstance> fx;
 	fx.instance();
 	fx->base = Ref<AudioEffectStereoEnhance>(this);
-	uint32_t length = ring_length_above(int64_t(current_mix_rate() * AudioEffectStereoEnhanceInstance::MAX_DELAY_SECONDS));
-	fx->delay_ring.resize(length);
+	const uint32_t length = _ring_length();
+	FAIL_IF_V(fx->delay_ring.resize(length) != OK, Ref<AudioEffectInstance>());
 	float *ring = fx->delay_ring.ptrw();
 	for (uint32_t i = 0; i < length; i++) {
 		ring[i] = 0;

@@ -15,11 +15,15 @@ class AudioEffectStereoEnhance : public AudioEffect {
 	std::atomic<float> time_pullout{ 0 };
 	std::atomic<float> surround{ 0 };
 
+	// The ring's length at the current mix rate.
+	static uint32_t _ring_length();
+
 protected:
 	static void _bind_methods();
 
 public:
 	Ref<AudioEffectInstance> instance() override;
+	uint64_t get_instance_bytes() const override;
 
 	void set_pan_pullout(float p_amount);
 	float get_pan_pullout() const;

@@ -36,7 +36,7 @@ Ref<AudioStreamPlayback> AudioStreamGenerator::instance_playback() {
 			}
 		}
 	}
-	playback->ring.resize(1 << bits);
+	FAIL_IF_V(playback->ring.resize(1 << bits) != OK, Ref<AudioStreamPlayback>());
 	playback->ring_mask = (1u << bits) - 1;
 	playback->read_pos = 0;
 	playback->write_pos = 0;

@@ -191,49 +191,87 @@ void Reverb::set_extra_spread_base(float p_sec) {
 	configure_buffers();
 }
 
-void Reverb::configure_buffers() {
+int Reverb::_line_frames(float p_tuning, float p_mix_rate, float p_extra_spread_base) {
+	int len = round_even(double(p_tuning) * p_mix_rate) + _spread_frames(p_mix_rate, p_extra_spread_base);
+	return len < MIN_LINE_FRAMES ? int(MIN_LINE_FRAMES) : len;
+}
+
+int Reverb::_spread_frames(float p_mix_rate, float p_extra_spread_base) {
+	return round_even(double(p_extra_spread_base) * p_mix_rate);
+}
+
+// Half a second of predelay plus one frame.
+int Reverb::_echo_frames(float p_mix_rate) {
+	int frames = int(p_mix_rate * 0.5f + 1);
+	return frames < MIN_PREDELAY_FRAMES + 1 ? int(MIN_PREDELAY_FRAMES + 1) : frames;
+}
+
+uint64_t Reverb::buffer_bytes(float p_mix_rate, float p_extra_spread_base) {
+	uint64_t frames = uint64_t(INPUT_BUFFER_MAX_SIZE) + uint64_t(_echo_frames(p_mix_rate));
+	for (int i = 0; i < MAX_COMBS; i++) {
+		frames += uint64_t(_line_frames(comb_tunings[i], p_mix_rate, p_extra_spread_base));
+	}
+	for (int i = 0; i < MAX_ALLPASS; i++) {
+		frames += uint64_t(_line_frames(allpass_tunings[i], p_mix_rate, p_extra_spread_base));
+	}
+	return frames * sizeof(float);
+}
+
+// A line of p_frames zeros, or null (reported) when it cannot be had.
+static float *zeroed_line(int p_frames) {
+	float *line = memnew_arr(float, p_frames);
+	if (line) {
+		for (int j = 0; j < p_frames; j++) {
+			line[j] = 0;
+		}
+	}
+	return line;
+}
+
+bool Reverb::configure_buffers() {
 	clear_buffers();
 
 	for (int i = 0; i < MAX_COMBS; i++) {
 		Comb &c = comb[i];
-		c.extra_spread_frames = round_even(double(params.extra_spread_base) * params.mix_rate);
-		int len = round_even(double(comb_tunings[i]) * params.mix_rate) + c.extra_spread_frames;
-		if (len < MIN_LINE_FRAMES) {
-			len = MIN_LINE_FRAMES;
-		}
-		c.buffer = memnew_arr(float, len);
+		c.extra_spread_frames = _spread_frames(params.mix_rate, params.extra_spread_base);
+		const int len = _line_frames(comb_tunings[i], params.mix_rate, params.extra_spread_base);
+		c.buffer = zeroed_line(len);
 		c.pos = 0;
-		for (int j = 0; j < len; j++) {
-			c.buffer[j] = 0;
-		}
-		c.size = len;
+		c.size = c.buffer ? len : 0;
 	}
 
 	for (int i = 0; i < MAX_ALLPASS; i++) {
 		AllPass &a = allpass[i];
-		a.extra_spread_frames = round_even(double(params.extra_spread_base) * params.mix_rate);
-		int len = round_even(double(allpass_tunings[i]) * params.mix_rate) + a.extra_spread_frames;
-		if (len < MIN_LINE_FRAMES) {
-			len = MIN_LINE_FRAMES;
-		}
-		a.buffer = memnew_arr(float, len);
+		a.extra_spread_frames = _spread_frames(params.mix_rate, params.extra_spread_base);
+		const int len = _line_frames(allpass_tunings[i], params.mix_rate, params.extra_spread_base);
+		a.buffer = zeroed_line(len);
 		a.pos = 0;
-		for (int j = 0; j < len; j++) {
-			a.buffer[j] = 0;
-		}
-		a.size = len;
+		a.size = a.buffer ? len : 0;
 	}
 
-	// Half a second of predelay plus one frame.
-	echo_buffer_size = int(params.mix_rate * 0.5f + 1);
-	if (echo_buffer_size < MIN_PREDELAY_FRAMES + 1) {
-		echo_buffer_size = MIN_PREDELAY_FRAMES + 1;
-	}
-	echo_buffer = memnew_arr(float, echo_buffer_size);
-	for (int i = 0; i < echo_buffer_size; i++) {
-		echo_buffer[i] = 0;
-	}
+	echo_buffer_size = _echo_frames(params.mix_rate);
+	echo_buffer = zeroed_line(echo_buffer_size);
 	echo_buffer_pos = 0;
+
+	if (!has_buffers()) {
+		clear_buffers();
+		return false;
+	}
+	return true;
+}
+
+bool Reverb::has_buffers() const {
+	for (int i = 0; i < MAX_COMBS; i++) {
+		if (!comb[i].buffer) {
+			return false;
+		}
+	}
+	for (int i = 0; i < MAX_ALLPASS; i++) {
+		if (!allpass[i].buffer) {
+			return false;
+		}
+	}
+	return input_buffer && echo_buffer;
 }
 
 void Reverb::update_parameters() {
@@ -263,6 +301,7 @@ void Reverb::clear_buffers() {
 		memdelete_arr(echo_buffer);
 		echo_buffer = nullptr;
 	}
+	echo_buffer_size = 0;
 	for (int i = 0; i < MAX_COMBS; i++) {
 		if (comb[i].buffer) {
 			memdelete_arr(comb[i].buffer);

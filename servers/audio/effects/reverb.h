@@ -2,6 +2,8 @@
 
 #include "core/typedefs.h"
 
+#include <cstdint>
+
 // A mono reverberation kernel: a predelay line with feedback, an optional
 // one-pole high-pass, eight parallel damped feedback combs and four series
 // all-passes, then a dry/wet mix. Used by one thread at a time: configured
@@ -63,7 +65,14 @@ private:
 		float hpf = 0;
 	} params;
 
-	void configure_buffers();
+	// The frames of each line, the same for the lines made and the bytes
+	// told before.
+	static int _line_frames(float p_tuning, float p_mix_rate, float p_extra_spread_base);
+	static int _spread_frames(float p_mix_rate, float p_extra_spread_base);
+	static int _echo_frames(float p_mix_rate);
+
+	// False, holding no line, when one of them could not be had.
+	bool configure_buffers();
 	void update_parameters();
 	void clear_buffers();
 
@@ -80,8 +89,13 @@ public:
 	void set_extra_spread_base(float p_sec);
 
 	// p_src and p_dst are distinct; at most INPUT_BUFFER_MAX_SIZE frames are
-	// read and written.
+	// read and written. Only a kernel that has its buffers may run.
 	void process(const float *p_src, float *p_dst, int p_frames);
+	bool has_buffers() const;
+
+	// The bytes of the lines and buffers a kernel holds at p_mix_rate with
+	// lines longer by p_extra_spread_base seconds.
+	static uint64_t buffer_bytes(float p_mix_rate, float p_extra_spread_base);
 
 	// The length of comb or all-pass line p_index, for checks of the layout.
 	int get_comb_size(int p_index) const { return comb[p_index].size; }

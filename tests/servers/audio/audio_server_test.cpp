@@ -304,6 +304,7 @@ public:
 		}
 	};
 
+	uint64_t get_instance_bytes() const override { return sizeof(Instance); }
 	Ref<AudioEffectInstance> instance() override {
 		instances++;
 		Ref<Instance> fx;

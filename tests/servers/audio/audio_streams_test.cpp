@@ -1,6 +1,10 @@
 #include "servers/audio/audio_filter_sw.h"
 #include "servers/audio/audio_rb_resampler.h"
 #include "servers/audio/audio_stream.h"
+#include "servers/audio/effects/audio_effect_chorus.h"
+#include "servers/audio/effects/audio_effect_delay.h"
+#include "servers/audio/effects/audio_effect_record.h"
+#include "servers/audio/effects/audio_effect_spectrum_analyzer.h"
 #include "servers/audio/effects/audio_stream_generator.h"
 
 #include "core/project_settings.h"
@@ -10,7 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <vector>
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -137,6 +147,65 @@ TEST_F(AudioStreamsTest, ASourceRateThatIsNoPositiveNumberIsSilence) {
 		EXPECT_EQ(out[0].l, 299.0f) << rate;
 	}
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Caps the address space at what is mapped now and 256 KiB more (room for
+// small blocks, none for a ring), runs p_make, and exits with 0 when it made
+// nothing.
+[[noreturn]] void run_under_a_memory_cap(const std::function<bool()> &p_make) {
+	malloc_trim(0);
+	long pages = 0;
+	FILE *statm = fopen("/proc/self/statm", "r");
+	if (!statm || fscanf(statm, "%ld", &pages) != 1) {
+		_exit(2);
+	}
+	fclose(statm);
+	const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (256 << 10);
+	const rlimit cap = { room, room };
+	if (setrlimit(RLIMIT_AS, &cap) != 0) {
+		_exit(3);
+	}
+	_exit(p_make() ? 0 : 1);
+}
+
+// A ring that cannot be had (a machine out of memory, here a cap on the
+// address space) makes no instance or playback, with a report, so nothing
+// writes the ring that is not there. At 192 kHz the rings take from 512 KiB
+// (the chorus) to 16 MiB. Each case runs in a fresh process of its own,
+// whose heap holds no free block that large; the sanitizers' allocators end
+// the process on a failed allocation instead of answering null, so their
+// builds leave it out (the effects' bound on what an instance holds is shown
+// there too).
+TEST(AudioStreamsDeathTest, ARingThatCannotBeHadMakesNoInstance) {
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	const std::function<bool()> cases[] = {
+		[] { return Ref<AudioEffect>(memnew(AudioEffectDelay))->instance().is_null(); },
+		[] { return Ref<AudioEffect>(memnew(AudioEffectChorus))->instance().is_null(); },
+		[] { return Ref<AudioEffect>(memnew(AudioEffectRecord))->instance().is_null(); },
+		[] { return Ref<AudioEffect>(memnew(AudioEffectSpectrumAnalyzer))->instance().is_null(); },
+		[] {
+			Ref<AudioStreamGenerator> generator;
+			generator.instance();
+			generator->set_mix_rate(192000);
+			generator->set_buffer_length(10);
+			return generator->instance_playback().is_null();
+		},
+	};
+	int row = 0;
+	for (const std::function<bool()> &make : cases) {
+		SCOPED_TRACE(row++);
+		ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+		{
+			ManualAudioServer audio;
+			audio.driver.rate = 192000;
+			EXPECT_EXIT(run_under_a_memory_cap(make), ::testing::ExitedWithCode(0), "");
+		}
+		if (settings) {
+			memdelete(settings);
+		}
+	}
+}
+#endif
 
 TEST_F(AudioStreamsTest, GeneratorRingKeepsOneSlotFree) {
 	struct Case {

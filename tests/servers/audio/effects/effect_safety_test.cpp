@@ -11,6 +11,7 @@
 #include "servers/audio/effects/audio_effect_panner.h"
 #include "servers/audio/effects/audio_effect_phaser.h"
 #include "servers/audio/effects/audio_effect_pitch_shift.h"
+#include "servers/audio/effects/audio_effect_record.h"
 #include "servers/audio/effects/audio_effect_reverb.h"
 #include "servers/audio/effects/audio_effect_spectrum_analyzer.h"
 #include "servers/audio/effects/audio_effect_stereo_enhance.h"
@@ -96,6 +97,42 @@ TEST_F(EffectSafetyTest, EveryParameterAtEveryEdgeGivesFiniteOutput) {
 		}
 	}
 	EXPECT_GT(cases, 500);
+}
+
+// Each effect whose buffers grow with the mix rate, at the highest rate a
+// driver runs and at a billion frames a second, which stands for a machine
+// without the memory: there its instance would hold more than an instance
+// may, so none is made, with one line naming the effect, nothing of it is
+// allocated or written, and the bus it sits on mixes on without it.
+TEST_F(EffectSafetyTest, AnInstanceThatWouldHoldTooMuchIsNotMade) {
+	std::vector<std::function<Ref<AudioEffect>()>> effects = every_effect();
+	effects.push_back([] { return Ref<AudioEffect>(memnew(AudioEffectRecord)); });
+	int buffered = 0;
+	for (const auto &make : effects) {
+		Ref<AudioEffect> fx = make();
+		SCOPED_TRACE(fx->get_class().utf8().get_data());
+		audio->driver.rate = 44100;
+		const uint64_t at_44100 = fx->get_instance_bytes();
+		audio->driver.rate = 192000;
+		if (fx->get_instance_bytes() == at_44100) {
+			continue; // State of a fixed size.
+		}
+		buffered++;
+		EXPECT_LE(fx->get_instance_bytes(), AudioEffect::INSTANCE_BYTES_MAX);
+		EXPECT_NO_REPORT(EXPECT_TRUE(fx->instance().is_valid()));
+
+		audio->driver.rate = 1000000000;
+		const std::string refused = std::string(fx->get_class().utf8().get_data()) + " not made: at 1000000000 Hz an instance would hold " +
+				std::to_string(fx->get_instance_bytes() >> 20) + " MiB, more than the " + std::to_string(AudioEffect::INSTANCE_BYTES_MAX >> 20) + " MiB an effect instance may.";
+		EXPECT_REPORT(EXPECT_TRUE(fx->instance().is_null()), refused);
+		EXPECT_REPORT(audio->server->add_bus_effect(0, fx), refused);
+		EXPECT_TRUE(audio->server->get_bus_effect_instance(0, 0).is_null());
+		std::vector<int32_t> out(2048);
+		audio->driver.process(1024, out.data());
+		audio->server->remove_bus_effect(0, 0);
+	}
+	// Stereo enhance, chorus, the two delays, reverb, spectrum and record.
+	EXPECT_EQ(buffered, 7);
 }
 
 } // namespace
