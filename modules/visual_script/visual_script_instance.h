@@ -89,11 +89,7 @@ public:
 	// enters keeps the list of data nodes it steps, so a function's lists grow
 	// with its flow nodes times its data nodes: at this bound they stay under
 	// a few megabytes, and hand-made graphs have a few hundred nodes.
-#ifndef TANDU_SMALL_LIMITS
 	static const int MAX_FUNCTION_NODES = 4096;
-#else
-	static const int MAX_FUNCTION_NODES = 64;
-#endif
 
 	// Main steps one call may take before it fails, 0 for no bound. Graphs
 	// may loop for ever as any program may; the fuzz targets and tests that
