@@ -6,7 +6,9 @@
 // The one direct body state of the software server, pointed at one body at a
 // time: the body whose callback runs, or the last one body_get_direct_state
 // asked for. Contact indices outside the body's reported contacts are
-// refused with a report and a neutral answer.
+// refused with a report and a neutral answer. A freed body clears the view;
+// every operation on a state that views no body reports and gives a neutral
+// value, so a kept state or a debugger reading it cannot reach freed memory.
 class PhysicsDirectBodyStateSW : public PhysicsDirectBodyState {
 	TDCLASS(PhysicsDirectBodyStateSW, PhysicsDirectBodyState);
 
@@ -15,23 +17,23 @@ public:
 	BodySW *body = nullptr;
 	real_t step = 0;
 
-	Vector3 get_total_gravity() const override { return body->get_gravity(); }
-	real_t get_total_angular_damp() const override { return body->get_area_angular_damp(); }
-	real_t get_total_linear_damp() const override { return body->get_area_linear_damp(); }
+	Vector3 get_total_gravity() const override;
+	real_t get_total_angular_damp() const override;
+	real_t get_total_linear_damp() const override;
 
-	Vector3 get_center_of_mass() const override { return body->get_center_of_mass(); }
-	Basis get_principal_inertia_axes() const override { return body->get_principal_inertia_axes(); }
-	real_t get_inverse_mass() const override { return body->get_inv_mass(); }
-	Vector3 get_inverse_inertia() const override { return body->get_inv_inertia(); }
-	Basis get_inverse_inertia_tensor() const override { return body->get_inv_inertia_tensor(); }
+	Vector3 get_center_of_mass() const override;
+	Basis get_principal_inertia_axes() const override;
+	real_t get_inverse_mass() const override;
+	Vector3 get_inverse_inertia() const override;
+	Basis get_inverse_inertia_tensor() const override;
 
 	// Values that are not finite are refused with a report.
 	void set_linear_velocity(const Vector3 &p_velocity) override;
-	Vector3 get_linear_velocity() const override { return body->get_linear_velocity(); }
+	Vector3 get_linear_velocity() const override;
 	void set_angular_velocity(const Vector3 &p_velocity) override;
-	Vector3 get_angular_velocity() const override { return body->get_angular_velocity(); }
+	Vector3 get_angular_velocity() const override;
 	void set_transform(const Transform &p_transform) override;
-	Transform get_transform() const override { return body->get_transform(); }
+	Transform get_transform() const override;
 
 	void add_central_force(const Vector3 &p_force) override;
 	void add_force(const Vector3 &p_force, const Vector3 &p_pos) override;
@@ -40,10 +42,10 @@ public:
 	void apply_impulse(const Vector3 &p_pos, const Vector3 &p_impulse) override;
 	void apply_torque_impulse(const Vector3 &p_impulse) override;
 
-	void set_sleep_state(bool p_sleep) override { body->set_active(!p_sleep); }
-	bool is_sleeping() const override { return !body->is_active(); }
+	void set_sleep_state(bool p_sleep) override;
+	bool is_sleeping() const override;
 
-	int get_contact_count() const override { return body->get_contact_count(); }
+	int get_contact_count() const override;
 	Vector3 get_contact_local_position(int p_contact_idx) const override;
 	Vector3 get_contact_local_normal(int p_contact_idx) const override;
 	real_t get_contact_impulse(int p_contact_idx) const override;

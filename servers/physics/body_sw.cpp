@@ -720,6 +720,13 @@ std::atomic<uint64_t> BodySW::destroyed_count{ 0 };
 
 BodySW::~BodySW() {
 	destroyed_count.fetch_add(1, std::memory_order_relaxed);
+	// A state kept past its callback (by a script, or a debugger reading
+	// objects in turn) must not reach this body's memory, nor a body made
+	// there later: it views no body until it is handed out again.
+	PhysicsDirectBodyStateSW *dbs = PhysicsDirectBodyStateSW::singleton;
+	if (dbs && dbs->body == this) {
+		dbs->body = nullptr;
+	}
 	if (fi_callback) {
 		memdelete(fi_callback);
 	}

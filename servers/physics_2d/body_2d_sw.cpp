@@ -752,6 +752,13 @@ Body2DSW::Body2DSW() :
 }
 
 Body2DSW::~Body2DSW() {
+	// A state kept past its callback (by a script, or a debugger reading
+	// objects in turn) must not reach this body's memory, nor a body made
+	// there later: it views no body until it is handed out again.
+	Physics2DDirectBodyStateSW *dbs = Physics2DDirectBodyStateSW::singleton;
+	if (dbs && dbs->body == this) {
+		dbs->body = nullptr;
+	}
 	if (fi_callback) {
 		memdelete(fi_callback);
 	}

@@ -9,6 +9,9 @@ class Body2DSW;
 // There is one per server; it views whichever body was last handed out, so
 // a caller may use it only until the next callback or request. Nothing here
 // wakes the body, except set_transform (the body's own transform rules).
+// A freed body clears the view; every operation on a state that views no
+// body (never handed out, or its body freed) reports and gives a neutral
+// value, so a kept state or a debugger reading it cannot reach freed memory.
 class Physics2DDirectBodyStateSW : public Physics2DDirectBodyState {
 	TDCLASS(Physics2DDirectBodyStateSW, Physics2DDirectBodyState);
 
