@@ -6,6 +6,7 @@
 #include "core/math/triangulator.h"
 
 #include <cmath>
+#include <limits>
 
 bool Geometry::segment_intersects_segment_2d(const Vector2 &p_from_a, const Vector2 &p_to_a, const Vector2 &p_from_b, const Vector2 &p_to_b, Vector2 *r_result) {
 	Vector2 B = p_to_a - p_from_a;
@@ -541,6 +542,72 @@ Vector<Vector3> Geometry::clip_polygon(const Vector<Vector3> &p_polygon, const P
 	return clipped;
 }
 
+bool Geometry::is_polygon_convex(const Vector<Vector2> &p_polygon) {
+	const int n = p_polygon.size();
+	const Vector2 *p = p_polygon.ptr();
+	// The edges in order, repeated points dropped.
+	Vector<Vector2> edge_list;
+	edge_list.resize(n);
+	Vector2 *edges = edge_list.ptrw();
+	int count = 0;
+	for (int i = 0; i < n; i++) {
+		const Vector2 edge = p[i + 1 == n ? 0 : i + 1] - p[i];
+		if (edge != Vector2()) {
+			edges[count++] = edge;
+		}
+	}
+	if (count < 3) {
+		return true;
+	}
+	// What rounding the coordinates can make of a product or a difference:
+	// a fine outline (thousands of points round a circle) turns less at
+	// each corner than its stored points are exact, so turns and signs that
+	// small count as none.
+	real_t scale = 0;
+	for (int i = 0; i < n; i++) {
+		scale = MAX(scale, MAX(Math::abs(p[i].x), Math::abs(p[i].y)));
+	}
+	const real_t noise = scale * 8 * std::numeric_limits<real_t>::epsilon();
+	// Every corner turns the same way (a straight one either way, but not
+	// back on itself), and the edge directions go round once: their x and
+	// y each change sign at most twice. An outline that turns one way but
+	// goes round twice (a star drawn in one stroke) flips them more often.
+	int turn = 0;
+	int x_flips = 0;
+	int y_flips = 0;
+	real_t last_x = 0;
+	real_t last_y = 0;
+	for (int i = 0; i <= count; i++) {
+		const Vector2 &a = edges[i == 0 ? count - 1 : i - 1];
+		const Vector2 &b = edges[i == count ? 0 : i];
+		if (i < count) {
+			const real_t cross = a.cross(b);
+			if (Math::abs(cross) <= noise * (a.length() + b.length()) + CMP_EPSILON * a.length() * b.length()) {
+				if (a.dot(b) < 0) {
+					return false;
+				}
+			} else {
+				const int side = cross > 0 ? 1 : -1;
+				if (turn != 0 && side != turn) {
+					return false;
+				}
+				turn = side;
+			}
+		}
+		// Sign changes along the cycle: the first edge is met again at the
+		// end to close it.
+		if (Math::abs(b.x) > noise) {
+			x_flips += (last_x != 0 && (last_x > 0) != (b.x > 0)) ? 1 : 0;
+			last_x = b.x;
+		}
+		if (Math::abs(b.y) > noise) {
+			y_flips += (last_y != 0 && (last_y > 0) != (b.y > 0)) ? 1 : 0;
+			last_y = b.y;
+		}
+	}
+	return x_flips <= 2 && y_flips <= 2;
+}
+
 Vector<Vector2> Geometry::convex_hull_2d(Vector<Vector2> P) {
 	int n = P.size(), k = 0;
 	Vector<Vector2> H;
@@ -573,6 +640,10 @@ Vector<Vector2> Geometry::convex_hull_2d(Vector<Vector2> P) {
 
 Vector<Vector<Vector2>> Geometry::decompose_polygon_in_convex(Vector<Vector2> p_polygon) {
 	Vector<Vector<Vector2>> decomp;
+	if (p_polygon.size() > MAX_DECOMPOSE_POINTS) {
+		REPORT_ERROR("An outline of " + itos(p_polygon.size()) + " points is not decomposed into convex pieces: more than " + itos(MAX_DECOMPOSE_POINTS) + ".");
+		return decomp;
+	}
 	List<TriangulatorPoly> in_poly, out_poly;
 
 	TriangulatorPoly inp;

@@ -14,6 +14,13 @@
 // state or takes a lock.
 class Geometry {
 public:
+	enum {
+		// The convex decomposition clips ears and merges the pieces in work
+		// that grows with the square of the outline: this many points stay
+		// within a fraction of a second, and more than any drawn outline has.
+		MAX_DECOMPOSE_POINTS = 4096,
+	};
+
 	// A polygonal convex solid: faces with outward planes, each undirected
 	// edge once, and the corner positions both index.
 	struct MeshData {
@@ -75,11 +82,17 @@ public:
 	static Vector<int> triangulate_polygon(const Vector<Vector2> &p_polygon);
 	// The part behind the plane, keeping the polygon's orientation.
 	static Vector<Vector3> clip_polygon(const Vector<Vector3> &p_polygon, const Plane &p_plane);
+	// Whether the outline, in its order, goes round once turning one way:
+	// every corner convex or straight, in either winding. Repeated points
+	// count as one; an outline of fewer than three distinct points is convex.
+	static bool is_polygon_convex(const Vector<Vector2> &p_polygon);
 	// Monotone chain, counter-clockwise from the least point, closed (the
 	// first point repeats at the end for two or more points).
 	static Vector<Vector2> convex_hull_2d(Vector<Vector2> p_points);
 	// Hertel-Mehlhorn pieces, counter-clockwise; empty after a report when
-	// the polygon cannot be partitioned.
+	// the polygon cannot be partitioned or has more than
+	// MAX_DECOMPOSE_POINTS points (callers that can name the outline's owner
+	// check the count first).
 	static Vector<Vector<Vector2>> decompose_polygon_in_convex(Vector<Vector2> p_polygon);
 	// 0..23 for eight longitudes in three latitudes, 24 straight up, 25 down.
 	static int get_uv84_normal_bit(const Vector3 &p_vector);

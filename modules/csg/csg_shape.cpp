@@ -940,6 +940,10 @@ CSGBrush *CSGPolygon::_build_brush() {
 	if (polygon.size() < 3) {
 		return nullptr;
 	}
+	if (polygon.size() > MAX_POLYGON_POINTS && !Geometry::is_polygon_convex(polygon)) {
+		REPORT_ERROR("CSGPolygon \"" + String(get_name()) + "\" has " + itos(polygon.size()) + " points, more than the " + itos(MAX_POLYGON_POINTS) + " an outline that is not convex may have: it is left empty.");
+		return nullptr;
+	}
 	// A point that is not finite would reach the triangulation and every
 	// face; nothing sound can be built from it.
 	FAIL_IF_V(!is_finite(polygon), nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/math/aabb.h"
+#include "core/math/geometry.h"
 #include "core/node_path.h"
 #include "core/rid.h"
 #include "modules/csg/csg.h"
@@ -329,6 +330,10 @@ public:
 		MAX_SPIN_FACES = CSGSphere::MAX_FACES,
 		// A sweep's rings multiply the outline's points the same way.
 		MAX_PATH_FACES = CSGSphere::MAX_FACES,
+		// The caps are triangulated by clipping ears, work that grows with
+		// the square of an outline that is not convex, as a convex
+		// decomposition's (a convex one is all ears, and quick).
+		MAX_POLYGON_POINTS = Geometry::MAX_DECOMPOSE_POINTS,
 	};
 
 private:

@@ -20,6 +20,10 @@ void CollisionPolygon2D::_build_polygon() {
 	}
 	// The new shapes start enabled and two-way until the next setter.
 	if (build_mode == BUILD_SOLIDS) {
+		if (polygon.size() > Geometry::MAX_DECOMPOSE_POINTS) {
+			REPORT_ERROR("CollisionPolygon2D \"" + String(get_name()) + "\" has " + itos(polygon.size()) + " points, more than the " + itos(Geometry::MAX_DECOMPOSE_POINTS) + " a solid outline may have: it collides with nothing.");
+			return;
+		}
 		Vector<Vector<Vector2>> decomp = Geometry::decompose_polygon_in_convex(polygon);
 		for (int i = 0; i < decomp.size(); i++) {
 			Ref<ConvexPolygonShape2D> convex = memnew(ConvexPolygonShape2D);

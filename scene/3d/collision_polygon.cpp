@@ -17,6 +17,10 @@ void CollisionPolygon::_build_polygon() {
 	if (polygon.size() == 0) {
 		return;
 	}
+	if (polygon.size() > Geometry::MAX_DECOMPOSE_POINTS) {
+		REPORT_ERROR("CollisionPolygon \"" + String(get_name()) + "\" has " + itos(polygon.size()) + " points, more than the " + itos(Geometry::MAX_DECOMPOSE_POINTS) + " an outline may have: it collides with nothing.");
+		return;
+	}
 	// A failed decomposition reports and gives no piece: no shapes.
 	const Vector<Vector<Vector2>> decomp = Geometry::decompose_polygon_in_convex(polygon);
 	for (int i = 0; i < decomp.size(); i++) {

@@ -20,8 +20,33 @@ ConvexPolygonShape2D::ConvexPolygonShape2D() :
 	_update_shape();
 }
 
+// The convex polygon the server collides: the points themselves when they
+// are convex in their order, else their hull.
+static Vector<Vector2> _collided_points(const Vector<Vector2> &p_points) {
+	if (Geometry::is_polygon_convex(p_points)) {
+		return p_points;
+	}
+	Vector<Vector2> hull = Geometry::convex_hull_2d(p_points);
+	if (hull.size() > 1 && hull[0] == hull[hull.size() - 1]) {
+		hull.resize(hull.size() - 1);
+	}
+	return hull;
+}
+
 void ConvexPolygonShape2D::_update_shape() {
-	Vector<Vector2> final_points = points;
+	Vector<Vector2> final_points = _collided_points(points);
+	if (final_points.size() > MAX_POINTS) {
+		// Corners of a convex outline taken in order stay a convex outline:
+		// the shape keeps colliding, a little coarser.
+		const String which = get_path().empty() ? String() : " '" + get_path() + "'";
+		REPORT_ERROR("ConvexPolygonShape2D" + which + " has " + itos(final_points.size()) + " points on its outline, more than " + itos(MAX_POINTS) + ": it collides with " + itos(MAX_POINTS) + " of them, taken evenly.");
+		Vector<Vector2> kept;
+		kept.resize(MAX_POINTS);
+		for (int i = 0; i < MAX_POINTS; i++) {
+			kept.write_proxy[i] = final_points[int(int64_t(i) * final_points.size() / MAX_POINTS)];
+		}
+		final_points = kept;
+	}
 	const int n = final_points.size();
 	if (n > 2) {
 		// Twice the signed area (shoelace); positive winds the wrong way.

@@ -5,9 +5,26 @@
 // One convex polygon, its vertices in the order given. The server receives
 // them clockwise in screen terms (y down): a list that winds the other way is
 // pushed reversed, while get_points keeps the caller's order.
+//
+// A list that is not convex in its order (a cloud, an outline with dents)
+// is no convex polygon, and the separating-axis test would project all of
+// its points on every one of its edges: the server gets its convex hull
+// instead, while get_points still gives the list as stored (saved files and
+// the tile set's decomposition read it). A convex list goes as it is.
 class ConvexPolygonShape2D : public Shape2D {
 	TDCLASS(ConvexPolygonShape2D, Shape2D);
 
+public:
+	enum {
+		// A pair of polygons is tested on every edge of both, each edge
+		// projecting every point: the work of a pair grows with the square
+		// of the points, every step. Past this many the shape collides with
+		// this many of them, with a report; far more than a drawn outline
+		// needs.
+		MAX_POINTS = 1024,
+	};
+
+private:
 	Vector<Vector2> points;
 
 	void _update_shape();

@@ -305,6 +305,37 @@ TEST(Geometry, ConvexHull2D) {
 	}
 }
 
+TEST(Geometry, AnOutlineIsConvexWhenItGoesRoundOnceTurningOneWay) {
+	Vector<Vector2> fine_circle;
+	for (int i = 0; i < 30000; i++) {
+		fine_circle.push_back(Vector2(Math::cos(i * Math_TAU / 30000), Math::sin(i * Math_TAU / 30000)) * 100);
+	}
+	Vector<Vector2> reversed_circle = fine_circle;
+	reversed_circle.invert();
+	const struct {
+		const char *name;
+		Vector<Vector2> outline;
+		bool convex;
+	} cases[] = {
+		{ "square", pts({ { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } }), true },
+		{ "square the other way", pts({ { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } }), true },
+		{ "square with a point on an edge", pts({ { 0, 0 }, { 0.5, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } }), true },
+		{ "square with a repeated point", pts({ { 0, 0 }, { 1, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 }, { 0, 0 } }), true },
+		{ "30,000 points round a circle", fine_circle, true },
+		{ "the same the other way", reversed_circle, true },
+		{ "triangle", pts({ { 0, 0 }, { 1, 0 }, { 0, 1 } }), true },
+		{ "two points", pts({ { 0, 0 }, { 1, 0 } }), true },
+		{ "nothing", pts({}), true },
+		{ "a dent", pts({ { 0, 0 }, { 2, 0 }, { 1, 1 }, { 2, 2 }, { 0, 2 } }), false },
+		{ "the square's corners crossed", pts({ { 0, 0 }, { 1, 1 }, { 1, 0 }, { 0, 1 } }), false },
+		{ "a star in one stroke", pts({ { 0, 3 }, { 2, -3 }, { -3, 1 }, { 3, 1 }, { -2, -3 } }), false },
+		{ "a spike back along an edge", pts({ { 0, 0 }, { 2, 0 }, { 1, 0 }, { 1, 1 } }), false },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(Geometry::is_polygon_convex(c.outline), c.convex) << c.name;
+	}
+}
+
 // A NaN coordinate makes the points' order no strict weak ordering; the
 // sort under the hull stays inside the array, so the hull is still made of
 // the given points (63 of them, as a fuzz input had).

@@ -236,6 +236,24 @@ TEST_F(CollisionObject3DTest, CollisionShapesOwnOneOwnerOnlyUnderACollisionObjec
 	memdelete(cs);
 }
 
+TEST_F(CollisionObject3DTest, AnOutlinePastTheDecompositionsLimitIsRefusedWithTheNodesName) {
+	StaticBody *body = memnew(StaticBody);
+	root()->add_child(body);
+	CollisionPolygon *cp = memnew(CollisionPolygon);
+	cp->set_name("Wall");
+	body->add_child(cp);
+	const int limit = Geometry::MAX_DECOMPOSE_POINTS;
+	Vector<Vector2> outline;
+	for (int i = 0; i < limit + 2; i++) {
+		const real_t radius = i % 2 == 0 ? 10 : 9;
+		outline.push_back(Vector2(Math::cos(i * Math_TAU / (limit + 2)), Math::sin(i * Math_TAU / (limit + 2))) * radius);
+	}
+	EXPECT_REPORT(cp->set_polygon(outline), "CollisionPolygon \"Wall\" has " + std::to_string(limit + 2) + " points, more than the " + std::to_string(limit) + " an outline may have: it collides with nothing.");
+	EXPECT_EQ(body->shape_owner_get_shape_count(0), 0);
+	EXPECT_EQ(cp->get_polygon().size(), limit + 2);
+	body->queue_delete();
+}
+
 TEST_F(CollisionObject3DTest, APolygonIsExtrudedIntoConvexPiecesRebuiltOnEachChange) {
 	StaticBody *body = memnew(StaticBody);
 	root()->add_child(body);

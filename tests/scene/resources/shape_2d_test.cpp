@@ -1,6 +1,7 @@
 #include "scene/2d/canvas_test_util.h"
 
 #include "core/dictionary.h"
+#include "core/math/geometry.h"
 #include "core/io/resource_format_binary.h"
 #include "core/io/resource_loader.h"
 #include "scene/resources/resource_format_text.h"
@@ -372,6 +373,97 @@ TEST_F(Shape2DTest, CollisionQueriesGoThroughTheServer) {
 
 	EXPECT_REPORT(EXPECT_FALSE(a->collide(at_origin, Ref<Shape2D>(), far)), "Condition ' p_shape.is_null() ' is true. returned: false");
 	EXPECT_REPORT(EXPECT_TRUE(a->collide_and_get_contacts(at_origin, Ref<Shape2D>(), far).empty()), "Condition ' p_shape.is_null() ' is true. returned: Array()");
+}
+
+// Points on a circle of radius 100, in order.
+Vector<Vector2> circle_points(int p_count) {
+	Vector<Vector2> points;
+	for (int i = 0; i < p_count; i++) {
+		points.push_back(Vector2(Math::cos(i * Math_TAU / p_count), Math::sin(i * Math_TAU / p_count)) * 100);
+	}
+	return points;
+}
+
+Vector<Vector2> pts(std::initializer_list<Vector2> p_points) {
+	Vector<Vector2> v;
+	for (const Vector2 &p : p_points) {
+		v.push_back(p);
+	}
+	return v;
+}
+
+// Every other point, then the ones left out: round the outline twice.
+Vector<Vector2> twice_round(const Vector<Vector2> &p_outline) {
+	Vector<Vector2> points;
+	for (int start = 0; start < 2; start++) {
+		for (int i = start; i < p_outline.size(); i += 2) {
+			points.push_back(p_outline[i]);
+		}
+	}
+	return points;
+}
+
+// The corners of a 100 square, then p_count points strewn inside it.
+Vector<Vector2> square_cloud(int p_count) {
+	Vector<Vector2> points;
+	points.push_back(Vector2(0, 0));
+	points.push_back(Vector2(100, 0));
+	points.push_back(Vector2(100, 100));
+	points.push_back(Vector2(0, 100));
+	uint32_t seed = 7;
+	for (int i = 0; i < p_count; i++) {
+		seed = seed * 1664525u + 1013904223u;
+		const real_t x = 1 + (seed >> 8) % 98;
+		seed = seed * 1664525u + 1013904223u;
+		points.push_back(Vector2(x, 1 + (seed >> 8) % 98));
+	}
+	return points;
+}
+
+TEST_F(Shape2DTest, ConvexPolygonsCollideTheHullOfPointsThatAreNotConvexAndAtMostTheLimit) {
+	const int limit = ConvexPolygonShape2D::MAX_POINTS;
+	const std::string too_many = "ConvexPolygonShape2D has " + std::to_string(limit + 1) + " points on its outline, more than " + std::to_string(limit) + ": it collides with " + std::to_string(limit) + " of them, taken evenly.";
+	const struct {
+		const char *name;
+		Vector<Vector2> points;
+		String path;
+		int pushed; // Points the server collides.
+		std::vector<std::string> reports;
+	} cases[] = {
+		// The server's work grows with the hull, not with the cloud.
+		{ "a cloud of 100 in a square", square_cloud(100), "", 4, {} },
+		{ "a cloud of 30,000 in a square", square_cloud(30000), "", 4, {} },
+		{ "an outline with a dent", pts({ Vector2(0, 0), Vector2(20, 0), Vector2(10, 10), Vector2(20, 20), Vector2(0, 20) }), "", 4, {} },
+		{ "a convex outline at the limit", circle_points(limit), "", limit, {} },
+		{ "a convex outline past it", circle_points(limit + 1), "", limit, { too_many } },
+		{ "the same in a file", circle_points(limit + 1), "res://level.tscn::3", limit, { "ConvexPolygonShape2D 'res://level.tscn::3' has " + std::to_string(limit + 1) + " points on its outline, more than " + std::to_string(limit) + ": it collides with " + std::to_string(limit) + " of them, taken evenly." } },
+		{ "points whose hull is past it", twice_round(circle_points(limit + 1)), "", limit, { too_many } },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Ref<ConvexPolygonShape2D> convex = memnew(ConvexPolygonShape2D);
+		convex->set_path(c.path);
+		EXPECT_REPORTS(convex->set_points(c.points), c.reports);
+		const PoolVector<Vector2> pushed = data(convex);
+		EXPECT_EQ(pushed.size(), c.pushed);
+		Vector<Vector2> outline;
+		for (int i = 0; i < pushed.size(); i++) {
+			outline.push_back(pushed[i]);
+		}
+		EXPECT_TRUE(Geometry::is_polygon_convex(outline));
+		// What the shape holds, and what a file saves, stays as given.
+		EXPECT_EQ(CanvasRecordingServer::_std(convex->get_points()), CanvasRecordingServer::_std(c.points));
+	}
+
+	// The hull of a cloud goes round the corners, clockwise on screen.
+	Ref<ConvexPolygonShape2D> convex = memnew(ConvexPolygonShape2D);
+	convex->set_points(square_cloud(50));
+	const PoolVector<Vector2> hull = data(convex);
+	std::vector<Vector2> pushed;
+	for (int i = 0; i < hull.size(); i++) {
+		pushed.push_back(hull[i]);
+	}
+	EXPECT_EQ(pushed, (std::vector<Vector2>{ Vector2(0, 0), Vector2(100, 0), Vector2(100, 100), Vector2(0, 100) }));
 }
 
 TEST_F(Shape2DTest, ManyContactsAreCappedAtSixteenPairs) {
