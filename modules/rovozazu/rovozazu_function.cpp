@@ -16,6 +16,7 @@
 #include "core/variant_format_args.h"
 #include "core/variant_internal.h"
 #include "modules/rovozazu/rovozazu.h"
+#include "modules/rovozazu/rovozazu_error_texts.h"
 #include "modules/rovozazu/rovozazu_functions.h"
 #include "modules/rovozazu/rovozazu_language.h"
 #include "modules/rovozazu/rovozazu_native_class.h"
@@ -28,88 +29,6 @@
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
-
-// --- Data types ---
-
-bool ROVozazuDataType::is_type(const Variant &p_variant, bool p_allow_implicit_conversion) const {
-	if (!has_type) {
-		return true;
-	}
-	switch (kind) {
-		case BUILTIN: {
-			Variant::Type var_type = p_variant.get_type();
-			bool valid = builtin_type == var_type;
-			if (!valid && p_allow_implicit_conversion) {
-				valid = Variant::can_convert_strict(var_type, builtin_type);
-			}
-			return valid;
-		}
-		case NATIVE: {
-			if (p_variant.get_type() == Variant::NIL) {
-				return true;
-			}
-			if (p_variant.get_type() != Variant::OBJECT) {
-				return false;
-			}
-			Object *obj = p_variant.operator Object *();
-			if (!obj) {
-				return true;
-			}
-			if (ClassDB::is_parent_class(obj->get_class_name(), native_type)) {
-				return true;
-			}
-			return ClassDB::is_parent_class(obj->get_class_name(), "_" + String(native_type));
-		}
-		case SCRIPT:
-		case ROVOZAZU: {
-			if (p_variant.get_type() == Variant::NIL) {
-				return true;
-			}
-			if (p_variant.get_type() != Variant::OBJECT) {
-				return false;
-			}
-			Object *obj = p_variant.operator Object *();
-			if (!obj || !obj->get_script_instance()) {
-				return false;
-			}
-			Ref<Script> base = obj->get_script_instance()->get_script();
-			while (base.is_valid()) {
-				if (base == script_type) {
-					return true;
-				}
-				base = base->get_base_script();
-			}
-			return false;
-		}
-		default:
-			return false;
-	}
-}
-
-ROVozazuDataType::operator PropertyInfo() const {
-	PropertyInfo info;
-	if (!has_type) {
-		info.usage |= 0x80000;
-		return info;
-	}
-	switch (kind) {
-		case BUILTIN:
-			info.type = builtin_type;
-			break;
-		case NATIVE:
-			info.type = Variant::OBJECT;
-			info.class_name = native_type;
-			break;
-		case SCRIPT:
-		case ROVOZAZU:
-			info.type = Variant::OBJECT;
-			info.class_name = script_type.is_valid() ? script_type->get_instance_base_type() : StringName();
-			break;
-		default:
-			break;
-	}
-	return info;
-}
 
 // --- Function records ---
 
@@ -273,166 +192,6 @@ static_assert(ROVozazuFunction::OPCODE_CALL_BASE == 25 && ROVozazuFunction::OPCO
 static_assert(FRAME_GREATER_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOTS - ROVozazuFunction::OPCODE_ADD_SLOTS, "the frame-slot operators in the operators' order");
 static_assert(FRAME_GREATER_EQUAL == ROVozazuFunction::OPCODE_GREATER_EQUAL_SLOT_CONSTANT - ROVozazuFunction::OPCODE_ADD_SLOT_CONSTANT, "the slot-and-constant operators in the operators' order");
 
-namespace {
-// An instruction's shape, from its line of ROVOZAZU_OPCODES.
-struct OpcodeShape {
-	const char *name;
-	int words;
-	int count_word;
-	int words_per_count;
-	const char *layout;
-};
-
-// Whether a row's layout agrees with its lengths: one letter per fixed word
-// after the opcode, the count ('c') at count_word, and words_per_count
-// letters in brackets for each counted operand.
-constexpr bool layout_fits(const char *p_layout, int p_words, int p_count_word, int p_words_per_count) {
-	int fixed = 0;
-	int counted = 0;
-	int count_at = 0;
-	bool in_brackets = false;
-	for (const char *c = p_layout; *c; c++) {
-		if (*c == '[') {
-			in_brackets = true;
-		} else if (*c == ']') {
-			in_brackets = false;
-		} else if (in_brackets) {
-			counted++;
-		} else {
-			fixed++;
-			if (*c == 'c') {
-				count_at = fixed;
-			}
-		}
-	}
-	return fixed + 1 == p_words && count_at == p_count_word && counted == p_words_per_count && !in_brackets;
-}
-
-const OpcodeShape opcode_shapes[] = {
-#define ROVOZAZU_OPCODE_SHAPE(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout) { "OPCODE_" #m_name, m_words, m_count_word, m_words_per_count, m_layout },
-	ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_SHAPE)
-#undef ROVOZAZU_OPCODE_SHAPE
-};
-static_assert(sizeof(opcode_shapes) / sizeof(opcode_shapes[0]) == ROVozazuFunction::OPCODE_MAX, "one shape per opcode");
-#define ROVOZAZU_OPCODE_LAYOUT_FITS(m_name, m_handler, m_words, m_count_word, m_words_per_count, m_layout) static_assert(layout_fits(m_layout, m_words, m_count_word, m_words_per_count), "OPCODE_" #m_name "'s layout and lengths agree");
-ROVOZAZU_OPCODES(ROVOZAZU_OPCODE_LAYOUT_FITS)
-#undef ROVOZAZU_OPCODE_LAYOUT_FITS
-} // namespace
-
-const char *ROVozazuFunction::get_opcode_name(int p_opcode) {
-	return unsigned(p_opcode) < unsigned(OPCODE_MAX) ? opcode_shapes[p_opcode].name : nullptr;
-}
-
-int ROVozazuFunction::get_instruction_length(const int *p_instruction) {
-	const OpcodeShape &shape = opcode_shapes[p_instruction[0]];
-	return shape.words + (shape.count_word ? p_instruction[shape.count_word] * shape.words_per_count : 0);
-}
-
-String ROVozazuFunction::_dump_operand(char p_kind, int p_word) const {
-	switch (p_kind) {
-		case 'a': {
-			const int index = operand_index(p_word);
-			switch (operand_kind(p_word)) {
-				case ADDR_STACK:
-				case ADDR_STACK_VARIABLE:
-					return "slot " + itos(index);
-				case ADDR_MEMBER:
-					return "member " + itos(index);
-				case ADDR_LOCAL_CONSTANT:
-					return "constant " + itos(index) + (index < constant_count ? " (" + String(constant_data[index]) + ")" : String(" (missing)"));
-				case ADDR_CLASS_CONSTANT:
-					return "class constant " + itos(index);
-				case ADDR_CLASS:
-					return "class " + itos(index);
-				case ADDR_GLOBAL:
-					return "global " + itos(index);
-				case ADDR_SELF:
-					return "self";
-				case ADDR_NIL:
-					return "nil";
-				default:
-					return "bad address " + itos(p_word);
-			}
-		}
-		case 'o':
-			return p_word >= 0 && p_word < Variant::OP_MAX ? Variant::get_operator_name(Variant::Operator(p_word)) : "bad operator " + itos(p_word);
-		case 'n':
-			return p_word >= 0 && p_word < global_name_count ? "'" + String(global_name_data[p_word]) + "'" : "bad name " + itos(p_word);
-		case 't':
-			return p_word >= 0 && p_word < Variant::VARIANT_MAX ? Variant::get_type_name(Variant::Type(p_word)) : "bad type " + itos(p_word);
-		case 'f':
-			return p_word >= 0 && p_word < ROVozazuFunctions::FUNC_MAX ? String(ROVozazuFunctions::get_func_name(ROVozazuFunctions::Function(p_word))) : "bad function " + itos(p_word);
-		case 'j':
-			return "to " + itos(p_word);
-		case 'l':
-			return "line " + itos(p_word);
-		default:
-			return itos(p_word);
-	}
-}
-
-String ROVozazuFunction::dump_code() const {
-	String text;
-	for (int ip = 0; ip < code_size;) {
-		const int opcode = code_data[ip];
-		if (unsigned(opcode) >= unsigned(OPCODE_MAX)) {
-			text += itos(ip) + " bad opcode " + itos(opcode) + "\n";
-			break;
-		}
-		const OpcodeShape &shape = opcode_shapes[opcode];
-		const int length = get_instruction_length(code_data + ip);
-		if (length > code_size - ip) {
-			text += itos(ip) + " " + shape.name + " cut short\n";
-			break;
-		}
-		String line = itos(ip) + " " + shape.name;
-		int word = ip + 1;
-		const char *separator = " ";
-		for (const char *c = shape.layout; *c; c++) {
-			if (*c == ']') {
-				continue;
-			}
-			if (*c == '[') {
-				// The bracketed letters, once for each counted operand.
-				const char *group = c + 1;
-				const char *group_end = group;
-				while (*group_end != ']') {
-					group_end++;
-				}
-				const int count = code_data[ip + shape.count_word];
-				for (int i = 0; i < count; i++) {
-					for (const char *g = group; g < group_end; g++) {
-						line += separator + _dump_operand(*g, code_data[word++]);
-						separator = ", ";
-					}
-				}
-				c = group_end;
-				continue;
-			}
-			line += separator + _dump_operand(*c, code_data[word++]);
-			separator = ", ";
-		}
-		text += line + "\n";
-		ip += length;
-	}
-	return text;
-}
-
-void ROVozazuFunction::convert_frame_words(int *p_code, int p_size) {
-	for (int ip = 0; ip < p_size;) {
-		const int length = get_instruction_length(p_code + ip);
-		// A line number is no operand, whatever its bits.
-		if (p_code[ip] != OPCODE_LINE) {
-			for (int i = ip + 1; i < ip + length && i < p_size; i++) {
-				const unsigned kind = unsigned(p_code[i]) >> ADDRESS_KIND_SHIFT;
-				if (kind == ADDR_STACK || kind == ADDR_STACK_VARIABLE) {
-					p_code[i] = frame_word(p_code[i] & ADDRESS_INDEX_MASK);
-				}
-			}
-		}
-		ip += length;
-	}
-}
 
 ROVozazuFunction::Opcode ROVozazuFunction::frame_operator_opcode(Variant::Operator p_op, bool p_constant_right) {
 	const Opcode first = p_constant_right ? OPCODE_ADD_SLOT_CONSTANT : OPCODE_ADD_SLOTS;
@@ -463,6 +222,7 @@ ROVozazuFunction::Opcode ROVozazuFunction::frame_operator_opcode(Variant::Operat
 			return OPCODE_OPERATOR;
 	}
 }
+
 thread_local int64_t ROVozazuFunction::instruction_budget = -1;
 
 ROVozazuFunction::ROVozazuFunction() {
@@ -543,118 +303,6 @@ static void _release_kept_scripts() {
 	}
 }
 
-Variant ROVozazuFunction::get_constant(int p_idx) const {
-	FAIL_INDEX_V(p_idx, constants.size(), "<errconst>");
-	return constants[p_idx];
-}
-
-StringName ROVozazuFunction::get_global_name(int p_idx) const {
-	FAIL_INDEX_V(p_idx, global_names.size(), "<errgname>");
-	return global_names[p_idx];
-}
-
-int ROVozazuFunction::get_default_argument_addr(int p_idx) const {
-	FAIL_INDEX_V(p_idx, default_arguments.size(), -1);
-	return default_arguments[p_idx];
-}
-
-ROVozazuDataType ROVozazuFunction::get_argument_type(int p_idx) const {
-	FAIL_INDEX_V(p_idx, argument_types.size(), ROVozazuDataType());
-	return argument_types[p_idx];
-}
-
-int ROVozazuFunction::get_line_at(int p_ip) const {
-	// Pairs of (code position, line), in code order.
-	int line = declaration_line;
-	for (int i = 0; i + 1 < line_table.size(); i += 2) {
-		if (line_table[i] > p_ip) {
-			break;
-		}
-		line = line_table[i + 1];
-	}
-	return line;
-}
-
-namespace {
-struct ScopeVariable {
-	int order = 0;
-	StringName name;
-	int slot = 0;
-	bool operator<(const ScopeVariable &p_other) const { return order < p_other.order; }
-};
-} // namespace
-
-void ROVozazuFunction::debug_get_stack_member_state(int p_line, List<Pair<StringName, int>> *r_stackvars) const {
-	struct ScopeEntry {
-		int order = 0;
-		Vector<int> slots;
-	};
-	Map<StringName, ScopeEntry> sdmap;
-	int order = 0;
-	for (const List<StackDebug>::Element *E = stack_markers.front(); E; E = E->next()) {
-		const StackDebug &sd = E->get();
-		if (sd.line > p_line) {
-			break;
-		}
-		if (sd.added) {
-			Map<StringName, ScopeEntry>::Element *F = sdmap.find(sd.identifier);
-			if (!F) {
-				ScopeEntry entry;
-				entry.order = order++;
-				entry.slots.push_back(sd.slot);
-				sdmap[sd.identifier] = entry;
-			} else {
-				F->get().slots.push_back(sd.slot);
-			}
-			continue;
-		}
-		CONTINUE_IF(!sdmap.has(sd.identifier));
-		ScopeEntry &entry = sdmap[sd.identifier];
-		entry.slots.resize(entry.slots.size() - 1);
-		if (entry.slots.empty()) {
-			sdmap.erase(sd.identifier);
-		}
-	}
-
-	// Orders are distinct, so sorting by them alone is a strict order.
-	Vector<ScopeVariable> in_order;
-	for (Map<StringName, ScopeEntry>::Element *E = sdmap.front(); E; E = E->next()) {
-		const Vector<int> &slots = E->get().slots;
-		ScopeVariable variable;
-		variable.order = E->get().order;
-		variable.name = E->key();
-		variable.slot = slots[slots.size() - 1];
-		in_order.push_back(variable);
-	}
-	SortArray<ScopeVariable> sorter;
-	sorter.sort(in_order.ptrw(), in_order.size());
-	for (int i = 0; i < in_order.size(); i++) {
-		r_stackvars->push_back(Pair<StringName, int>(in_order[i].name, in_order[i].slot));
-	}
-}
-
-bool ROVozazuFunction::debug_line_hook(int p_line) const {
-	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
-	if (!debugger) {
-		return false;
-	}
-	bool stop = false;
-	if (debugger->get_lines_left() > 0) {
-		if (debugger->get_depth() <= 0) {
-			debugger->set_lines_left(debugger->get_lines_left() - 1);
-		}
-		stop = debugger->get_lines_left() <= 0;
-	}
-	if (debugger->is_breakpoint(p_line, source_path)) {
-		stop = true;
-	}
-	if (stop) {
-		ROVozazuLanguage::get_singleton()->debug_break("Breakpoint", true);
-	}
-	debugger->line_poll();
-	return stop;
-}
-
 bool ROVozazuFunction::_take_typed_arguments(Variant *r_slots, const Variant **p_args, int p_argcount, Variant::CallError &r_err) const {
 	const ROVozazuDataType *types = argument_types.ptr();
 	for (int i = 0; i < p_argcount; i++) {
@@ -680,15 +328,6 @@ bool ROVozazuFunction::_take_typed_arguments(Variant *r_slots, const Variant **p
 		}
 	}
 	return true;
-}
-
-void ROVozazuFunction::_script_error(int p_ip, const String &p_error) const {
-	String function = String(name) + "()";
-	const int line = get_line_at(p_ip);
-	if (ProjectRunWarnings::is_repeat("script error " + String(source_path) + ":" + itos(line) + " " + p_error)) {
-		return;
-	}
-	_err_print_error(function.utf8().get_data(), String(source_path).utf8().get_data(), line, p_error, ERR_HANDLER_SCRIPT);
 }
 
 // This thread's budget of script stack. Before start-up names its main
@@ -720,47 +359,6 @@ static _NO_INLINE_ bool _stack_left(const char *p_here) {
 		}
 	}
 	return call_depth < ROVozazuFunction::max_call_depth && size_t(stack_origin - p_here) <= stack_budget;
-}
-
-static String _stack_overflow_text(int p_depth) {
-	return "Stack overflow (stack size: " + itos(p_depth) + "). Check for infinite recursion in your script.";
-}
-
-static String _type_name_of(const Variant &p_value) {
-	if (p_value.get_type() == Variant::OBJECT) {
-		Object *obj = p_value;
-		if (!obj) {
-			return "null instance";
-		}
-		return obj->get_class();
-	}
-	return Variant::get_type_name(p_value.get_type());
-}
-
-// p_refused: the type of the argument an invalid-argument error names.
-static String _call_error_text(const Variant::CallError &p_err, const String &p_where, Variant::Type p_refused) {
-	switch (p_err.error) {
-		case Variant::CallError::CALL_ERROR_INVALID_ARGUMENT:
-			return "Invalid type in " + p_where + ". Cannot convert argument " + itos(p_err.argument + 1) + " from " + Variant::get_type_name(p_refused) + " to " + Variant::get_type_name(p_err.expected) + ".";
-		case Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS:
-			return "Invalid call to " + p_where + ". Expected " + itos(p_err.argument) + " arguments.";
-		case Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS:
-			return "Invalid call to " + p_where + ". Expected " + itos(p_err.argument) + " arguments.";
-		case Variant::CallError::CALL_ERROR_INVALID_METHOD:
-			return "Invalid call. Nonexistent " + p_where + ".";
-		case Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL:
-			return "Attempt to call " + p_where + " on a null instance.";
-		default:
-			return "Bug, call error: #" + itos(p_err.error);
-	}
-}
-
-static Variant::Type _refused_type(const Variant::CallError &p_err, const Variant **p_args) {
-	return p_err.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT ? p_args[p_err.argument]->get_type() : Variant::NIL;
-}
-
-static String _call_error_text(const Variant::CallError &p_err, const String &p_where, const Variant **p_args) {
-	return _call_error_text(p_err, p_where, _refused_type(p_err, p_args));
 }
 
 // --- Engine properties of the instance's owner ---
@@ -1469,21 +1067,6 @@ static _NO_INLINE_ bool _refill_array(Variant *p_dst, const Variant *p_stack, co
 	return true;
 }
 
-static String _operator_error_text(Variant::Operator p_op, const Variant &p_a, const Variant &p_b, const Variant &p_result) {
-	if (p_op == Variant::OP_NEGATE || p_op == Variant::OP_POSITIVE || p_op == Variant::OP_NOT || p_op == Variant::OP_BIT_NEGATE) {
-		return "Invalid operand '" + _type_name_of(p_a) + "' in operator '" + Variant::get_operator_name(p_op) + "'.";
-	}
-	String text = "Invalid operands '" + _type_name_of(p_a) + "' and '" + _type_name_of(p_b) + "' in operator '" + Variant::get_operator_name(p_op) + "'";
-	if (p_op == Variant::OP_MODULE && p_a.get_type() == Variant::STRING && p_result.get_type() == Variant::STRING) {
-		// A failed format leaves the formatter's reason as its result.
-		return text + ": " + String(p_result) + ".";
-	}
-	if ((p_op == Variant::OP_DIVIDE || p_op == Variant::OP_MODULE) && p_a.get_type() == Variant::INT && p_b.get_type() == Variant::INT && int64_t(p_b) == 0) {
-		return text + ". It is a division by zero.";
-	}
-	return text + ".";
-}
-
 _NO_INLINE_ void ROVozazuFunction::_format_list(int p_ip, const Variant *p_stack, const int *p_instruction, Variant &r_result) const {
 	const int argc = p_instruction[1];
 	const Variant &text = _frame_operand(p_stack, constant_data, p_instruction[2]);
@@ -1495,7 +1078,7 @@ _NO_INLINE_ void ROVozazuFunction::_format_list(int p_ip, const Variant *p_stack
 		if (unlikely(error)) {
 			// The formatter's reason, as the operator reports it; the values
 			// are not formatted again.
-			_script_error(p_ip, _operator_error_text(Variant::OP_MODULE, text, Variant(Array()), r_result));
+			_script_error(p_ip, ROVozazuErrorTexts::operator_error(Variant::OP_MODULE, text, Variant(Array()), r_result));
 			r_result = Variant();
 		}
 		return;
@@ -1508,85 +1091,9 @@ _NO_INLINE_ void ROVozazuFunction::_format_list(int p_ip, const Variant *p_stack
 	bool valid;
 	Variant::evaluate(Variant::OP_MODULE, text, values, r_result, valid);
 	if (!valid) {
-		_script_error(p_ip, _operator_error_text(Variant::OP_MODULE, text, values, r_result));
+		_script_error(p_ip, ROVozazuErrorTexts::operator_error(Variant::OP_MODULE, text, values, r_result));
 		r_result = Variant();
 	}
-}
-
-// The base's one property (or method) near a name it lacks, as
-// " (did you mean ...)"; nothing when the base has that name (the access
-// failed for another reason) or no one name is near. Failure paths only.
-static String _near_member_text(const Variant &p_base, const String &p_name, bool p_method) {
-	if (p_base.get_type() == Variant::OBJECT && !p_base.operator Object *()) {
-		return String();
-	}
-	Vector<String> names;
-	if (p_method) {
-		List<MethodInfo> methods;
-		if (p_base.get_type() == Variant::OBJECT) {
-			p_base.operator Object *()->get_method_list(&methods);
-		} else {
-			p_base.get_method_list(&methods);
-		}
-		for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
-			names.push_back(E->get().name);
-		}
-	} else {
-		List<PropertyInfo> properties;
-		p_base.get_property_list(&properties);
-		for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
-			if (!(E->get().usage & (PROPERTY_USAGE_CATEGORY | PROPERTY_USAGE_GROUP))) {
-				names.push_back(E->get().name);
-			}
-		}
-	}
-	if (names.find(p_name) != -1) {
-		return String();
-	}
-	return did_you_mean(p_name, names);
-}
-
-static String _index_error_text(bool p_set, const String &p_index, const Variant &p_base, const Variant *p_value) {
-	if (p_set) {
-		return "Invalid set index '" + p_index + "' (on base: '" + _type_name_of(p_base) + "') with value of type '" + _type_name_of(*p_value) + "'." + _near_member_text(p_base, p_index, false);
-	}
-	return "Invalid get index '" + p_index + "' (on base: '" + _type_name_of(p_base) + "')." + _near_member_text(p_base, p_index, false);
-}
-
-static String _property_error_text(bool p_set, const StringName &p_name, const Object *p_owner) {
-	return String(p_set ? "Invalid set property '" : "Invalid get property '") + String(p_name) + "' (on base: '" + p_owner->get_class() + "').";
-}
-
-// p_head, the value's type name, p_tail.
-static String _type_text(const char *p_head, const Variant &p_value, const char *p_tail) {
-	return String(p_head) + _type_name_of(p_value) + p_tail;
-}
-
-static String _method_call_error_text(const Variant::CallError &p_err, const StringName &p_method, const Variant &p_base, Variant::Type p_refused) {
-	if (p_err.error == Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL) {
-		return _call_error_text(p_err, "function '" + String(p_method) + "'", p_refused);
-	}
-	String text = _call_error_text(p_err, "function '" + String(p_method) + "' in base '" + _type_name_of(p_base) + "'", p_refused);
-	if (p_err.error == Variant::CallError::CALL_ERROR_INVALID_METHOD) {
-		text += _near_member_text(p_base, p_method, true);
-	}
-	return text;
-}
-
-static String _method_call_error_text(const Variant::CallError &p_err, const StringName &p_method, const Variant &p_base, const Variant **p_args) {
-	return _method_call_error_text(p_err, p_method, p_base, _refused_type(p_err, p_args));
-}
-
-static String _builtin_error_text(ROVozazuFunctions::Function p_func, const Variant::CallError &p_err, const Variant **p_args, const Variant &p_result) {
-	const String name = ROVozazuFunctions::get_func_name(p_func);
-	if (p_result.get_type() == Variant::STRING) {
-		return "Error calling built-in function '" + name + "': " + String(p_result);
-	}
-	return _call_error_text(p_err, "built-in function '" + name + "'", p_args);
-}
-
-static String _constructor_error_text(Variant::Type p_type, const Variant::CallError &p_err, const Variant **p_args) {
-	return _call_error_text(p_err, "'" + Variant::get_type_name(p_type) + "' constructor", p_args);
 }
 
 // The comparison opcodes (the last of the operator opcodes) on two numbers of
@@ -2123,7 +1630,7 @@ _NO_INLINE_ void ROVozazuFunction::_refuse_call(const String &p_error, Variant *
 
 _NO_INLINE_ void ROVozazuFunction::_refuse_inline_call() const {
 	if (call_depth >= max_call_depth) {
-		_script_error(0, _stack_overflow_text(call_depth));
+		_script_error(0, ROVozazuErrorTexts::stack_overflow(call_depth));
 	} else {
 		instruction_budget = 0;
 		_script_error(0, "Instruction budget spent.");
@@ -2161,11 +1668,11 @@ _NO_INLINE_ void ROVozazuFunction::_report_call_error(int p_ip, const Variant::C
 	if (object && CallFailure::take(object->get_instance_id(), global_name_data[p_name], p_err, failure)) {
 		if (!failure.reported) {
 			Object *failed_on = ObjectDB::get_instance(failure.base_id);
-			_script_error(p_ip, _method_call_error_text(p_err, failure.method, failed_on ? Variant(failed_on) : Variant(), failure.argument_type));
+			_script_error(p_ip, ROVozazuErrorTexts::method_call_error(p_err, failure.method, failed_on ? Variant(failed_on) : Variant(), failure.argument_type));
 		}
 		return;
 	}
-	_script_error(p_ip, _method_call_error_text(p_err, global_name_data[p_name], p_base, p_args));
+	_script_error(p_ip, ROVozazuErrorTexts::method_call_error(p_err, global_name_data[p_name], p_base, p_args));
 }
 
 _NO_INLINE_ bool ROVozazuFunction::_call_own_function(ROVozazuFunction *p_function, ROVozazuInstance *p_target, bool p_counted, const Variant **p_args, int p_argcount, Variant *r_dst, Variant &r_ret, Variant::CallError &r_err) {
@@ -2186,7 +1693,7 @@ _NO_INLINE_ void ROVozazuFunction::_construct(int p_ip, Variant::Type p_type, co
 	Variant::CallError ce;
 	Variant ret = Variant::construct(p_type, p_args, p_argcount, ce);
 	if (ce.error != Variant::CallError::CALL_OK) {
-		_script_error(p_ip, _constructor_error_text(p_type, ce, p_args));
+		_script_error(p_ip, ROVozazuErrorTexts::constructor_error(p_type, ce, p_args));
 		r_dst = Variant();
 	} else {
 		VariantInternal::move_over(r_dst, ret);
@@ -2394,7 +1901,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		} else if (!_stack_left(&stack_here)) {
 			// Reported once, here: the callers go on with null rather than
 			// each reporting a failed call on the way out.
-			p_function->_script_error(0, _stack_overflow_text(call_depth));
+			p_function->_script_error(0, ROVozazuErrorTexts::stack_overflow(call_depth));
 			return retvalue;
 		}
 		defarg = p_function->argument_count - p_argcount;
@@ -2415,7 +1922,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		stack = (Variant *)p_state->frame_bytes.ptr();
 		char stack_here = 0;
 		if (!_stack_left(&stack_here)) {
-			p_function->_refuse_call(_stack_overflow_text(call_depth), stack, p_state);
+			p_function->_refuse_call(ROVozazuErrorTexts::stack_overflow(call_depth), stack, p_state);
 			return retvalue;
 		}
 		ip = p_state->resume_ip;
@@ -2514,7 +2021,6 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 		return reinterpret_cast<const Variant **>(stack + fn->stack_size);
 	};
 
-
 	// The innermost frame of the calls run inside this loop, and what is
 	// left of the area their frames are carved from (see InlineFrame).
 	InlineFrame *inline_frame = nullptr;
@@ -2574,7 +2080,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				Variant::evaluate(op, *a, *b, ret, valid);
 				if (!valid) {
 					// Never leave the slot's previous value behind.
-					fn->_script_error(int(pc - code), _operator_error_text(op, *a, *b, ret));
+					fn->_script_error(int(pc - code), ROVozazuErrorTexts::operator_error(op, *a, *b, ret));
 					*dst = Variant();
 				} else {
 					VariantInternal::move_over(*dst, ret);
@@ -2651,7 +2157,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				bool valid;
 				dst->set(*index, *value, &valid);
 				if (!valid) {
-					fn->_script_error(int(pc - code), _index_error_text(true, *index, *dst, value));
+					fn->_script_error(int(pc - code), ROVozazuErrorTexts::index_error(true, *index, *dst, value));
 				}
 				pc += words_of(OPCODE_SET_INDEXED);
 			} DISPATCH();
@@ -2662,7 +2168,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				bool valid;
 				Variant ret = src->get(*index, &valid);
 				if (!valid) {
-					fn->_script_error(int(pc - code), _index_error_text(false, *index, *src, nullptr));
+					fn->_script_error(int(pc - code), ROVozazuErrorTexts::index_error(false, *index, *src, nullptr));
 					*dst = Variant();
 				} else {
 					VariantInternal::move_over(*dst, ret);
@@ -2681,14 +2187,14 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				Object *target = VariantInternal::checked_object(*dst, counted);
 				if (target && !target->get_script_instance() && fn->_set_property(target, pc[ACCESS_KEY], *value, &valid)) {
 					if (!valid) {
-						fn->_script_error(int(pc - code), _index_error_text(true, index, *dst, value));
+						fn->_script_error(int(pc - code), ROVozazuErrorTexts::index_error(true, index, *dst, value));
 					}
 					pc += words_of(OPCODE_SET_NAMED);
 					DISPATCH();
 				}
 				dst->set_named(index, *value, &valid);
 				if (!valid) {
-					fn->_script_error(int(pc - code), _index_error_text(true, index, *dst, value));
+					fn->_script_error(int(pc - code), ROVozazuErrorTexts::index_error(true, index, *dst, value));
 				}
 				pc += words_of(OPCODE_SET_NAMED);
 			} DISPATCH();
@@ -2711,7 +2217,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				bool valid;
 				Variant ret = src->get_named(index, &valid);
 				if (!valid) {
-					fn->_script_error(int(pc - code), _index_error_text(false, index, *src, nullptr));
+					fn->_script_error(int(pc - code), ROVozazuErrorTexts::index_error(false, index, *src, nullptr));
 					*dst = Variant();
 				} else {
 					VariantInternal::move_over(*dst, ret);
@@ -2728,7 +2234,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					fn->_set_property(p_instance->owner, pc[MEMBER_NAME], *src, &valid);
 				}
 				if (!valid) {
-					fn->_script_error(int(pc - code), _property_error_text(true, fn->global_name_data[pc[MEMBER_NAME]], p_instance->owner));
+					fn->_script_error(int(pc - code), ROVozazuErrorTexts::property_error(true, fn->global_name_data[pc[MEMBER_NAME]], p_instance->owner));
 				}
 				pc += words_of(OPCODE_SET_MEMBER);
 			} DISPATCH();
@@ -2743,7 +2249,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				}
 				if (!fn->_get_property(p_instance->owner, pc[MEMBER_NAME], *dst)) {
 					*dst = Variant();
-					fn->_script_error(int(pc - code), _property_error_text(false, fn->global_name_data[pc[MEMBER_NAME]], p_instance->owner));
+					fn->_script_error(int(pc - code), ROVozazuErrorTexts::property_error(false, fn->global_name_data[pc[MEMBER_NAME]], p_instance->owner));
 				}
 				pc += words_of(OPCODE_GET_MEMBER);
 			} DISPATCH();
@@ -2775,7 +2281,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					const Variant *arg = src;
 					*dst = Variant::construct(type, &arg, 1, ce);
 				} else {
-					FAIL(_type_text("Trying to assign value of type '", *src, "' to a variable of type '") + Variant::get_type_name(type) + "'.");
+					FAIL(ROVozazuErrorTexts::type_text("Trying to assign value of type '", *src, "' to a variable of type '") + Variant::get_type_name(type) + "'.");
 				}
 				pc += words_of(OPCODE_ASSIGN_TYPED_BUILTIN);
 			} DISPATCH();
@@ -2787,7 +2293,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				ROVozazuDataType dt;
 				_class_data_type(pc[0] == OPCODE_ASSIGN_TYPED_NATIVE, *type, dt);
 				if (!dt.is_type(*src)) {
-					FAIL(_type_text("Trying to assign value of type '", *src, "' to a variable of a different type."));
+					FAIL(ROVozazuErrorTexts::type_text("Trying to assign value of type '", *src, "' to a variable of a different type."));
 				}
 				*dst = *src;
 				pc += words_of(OPCODE_ASSIGN_TYPED_NATIVE);
@@ -3012,7 +2518,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 					innermost_call_site = site.outer;
 				}
 				if (ce.error != Variant::CallError::CALL_OK) {
-					fn->_script_error(int(pc - code), _builtin_error_text(func, ce, call_args, ret));
+					fn->_script_error(int(pc - code), ROVozazuErrorTexts::builtin_error(func, ce, call_args, ret));
 					ret = Variant();
 				}
 				VariantInternal::move_over(*dst, ret);
@@ -3028,7 +2534,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				fn->_call_base(p_instance, methodname, call_args, argc, *dst, ce);
 				if (ce.error != Variant::CallError::CALL_OK) {
 					*dst = Variant();
-					FAIL(_call_error_text(ce, "function '" + String(methodname) + "' in base class", call_args));
+					FAIL(ROVozazuErrorTexts::call_error(ce, "function '" + String(methodname) + "' in base class", call_args));
 				}
 				pc += words_of(OPCODE_CALL_BASE) + argc;
 			} DISPATCH();
@@ -3184,7 +2690,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// read.
 				bool more;
 				if (const char *unable = _iterate_general(begin, counter, container, iterator, more)) {
-					fn->_script_error(int(pc - code), _type_text(unable, container, "'."));
+					fn->_script_error(int(pc - code), ROVozazuErrorTexts::type_text(unable, container, "'."));
 				}
 				pc = more ? more_ip : done_ip;
 			} DISPATCH();
@@ -3313,7 +2819,7 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				_VariantCall::call_func(*record->method, base, call_args, argc, call_ret ? &ret : nullptr, ce);
 				innermost_call_site = site.outer;
 				if (unlikely(ce.error != Variant::CallError::CALL_OK)) {
-					fn->_script_error(int(pc - code), _method_call_error_text(ce, fn->global_name_data[pc[CALL_NAME]], base, call_args));
+					fn->_script_error(int(pc - code), ROVozazuErrorTexts::method_call_error(ce, fn->global_name_data[pc[CALL_NAME]], base, call_args));
 					ret = Variant();
 				}
 				if (call_ret) {
@@ -3482,197 +2988,3 @@ vm_end:
 #undef GET_ARGS
 #undef FRAME_OPERATOR
 #undef LET_GO_OF_FREED_INSTANCE
-
-// --- Suspended calls ---
-
-ROVozazuFunctionState::ROVozazuFunctionState() {
-}
-
-ROVozazuFunctionState::~ROVozazuFunctionState() {
-	// A call that never went on still owns its frame.
-	Variant *stack = (Variant *)call_state.frame_bytes.ptrw();
-	for (int i = 0; i < call_state.stack_size; i++) {
-		stack[i].~Variant();
-	}
-	// Nor will its chain complete. Those waiting on this very state hear of
-	// it as it goes (connection_lost); those waiting on the chain's first
-	// state, which may live on in their frames, are dropped here.
-	if (function && chain_head.is_valid()) {
-		Ref<ROVozazuFunctionState> head = chain_head;
-		chain_head = Ref<ROVozazuFunctionState>();
-		_drop_waiters(head.ptr());
-	}
-}
-
-bool ROVozazuFunctionState::is_valid(bool p_extended_check) const {
-	if (!function || !ROVozazuFunction::is_alive(function_generation) || call_state.instance_gone) {
-		return false;
-	}
-	if (call_state.owner_id) {
-		Object *owner = ObjectDB::get_instance(call_state.owner_id);
-		if (!owner) {
-			return false;
-		}
-		// The owner must still carry the very instance the call ran on, not
-		// a newer one made at its address (the script taken off and set
-		// again).
-		ScriptInstance *si = owner->get_script_instance();
-		if (!si || si != (ScriptInstance *)call_state.instance || si->get_language() != ROVozazuLanguage::get_singleton()) {
-			return false;
-		}
-		return static_cast<ROVozazuInstance *>(si)->get_serial() == call_state.instance_serial;
-	}
-	return true;
-}
-
-void ROVozazuFunctionState::_finish(const Variant &p_result) {
-	bool completed = true;
-	if (p_result.get_type() == Variant::OBJECT) {
-		ROVozazuFunctionState *gfs = Object::cast_to<ROVozazuFunctionState>(p_result);
-		if (gfs && gfs->function == function) {
-			completed = false;
-			gfs->chain_head = chain_head.is_valid() ? chain_head : Ref<ROVozazuFunctionState>(this);
-		}
-	}
-	function = nullptr;
-	call_state.resume_value = Variant();
-	if (completed) {
-		if (chain_head.is_valid()) {
-			chain_head->emit_signal("completed", p_result);
-		} else {
-			emit_signal("completed", p_result);
-		}
-	}
-}
-
-void ROVozazuFunctionState::_refuse() {
-	REPORT_ERROR("Resumed function '" + String(function_name) + "' after yield, but its class or instance is gone.");
-	_let_go();
-}
-
-// A state that lets go disconnects the calls waiting on it, which then let
-// go themselves: in turn, not nested.
-void ROVozazuFunctionState::_let_go() {
-	InTurn<ROVozazuFunctionState>::run(this, &ROVozazuFunctionState::_let_go_of_own);
-}
-
-void ROVozazuFunctionState::_let_go_of_own() {
-	if (!function) {
-		// Queued twice, or continued meanwhile.
-		return;
-	}
-	function = nullptr;
-	// The frame is marked empty before its values go, as freeing one may
-	// run code that reaches this state.
-	const int slots = call_state.stack_size;
-	call_state.stack_size = 0;
-	Variant *stack = (Variant *)call_state.frame_bytes.ptrw();
-	for (int i = 0; i < slots; i++) {
-		stack[i].~Variant();
-	}
-	call_state.frame_bytes = Vector<uint8_t>();
-	call_state.saved_self = Variant();
-	call_state.resume_value = Variant();
-	call_state.script = Ref<ROVozazu>();
-	// The chain will never complete, so whoever waits for it waits for
-	// good: they are disconnected, and the calls among them let go in turn
-	// (connection_lost), as a waiter's frame may hold this state (a cycle
-	// that nothing else would break).
-	Ref<ROVozazuFunctionState> head = chain_head.is_valid() ? chain_head : Ref<ROVozazuFunctionState>(this);
-	chain_head = Ref<ROVozazuFunctionState>();
-	_drop_waiters(head.ptr());
-}
-
-void ROVozazuFunctionState::_drop_waiters(ROVozazuFunctionState *p_head) {
-	const StringName completed = StringName("completed");
-	List<Object::Connection> waiters;
-	p_head->get_signal_connection_list(completed, &waiters);
-	// By id: dropping one waiter may free another.
-	Vector<Pair<ObjectID, StringName>> targets;
-	for (const List<Object::Connection>::Element *E = waiters.front(); E; E = E->next()) {
-		targets.push_back(Pair<ObjectID, StringName>(E->get().target->get_instance_id(), E->get().method));
-	}
-	for (int i = 0; i < targets.size(); i++) {
-		Object *target = ObjectDB::get_instance(targets[i].first);
-		if (target && p_head->is_connected(completed, target, targets[i].second)) {
-			p_head->disconnect(completed, target, targets[i].second);
-		}
-	}
-}
-
-void ROVozazuFunctionState::connection_lost(ObjectID p_state) {
-	ROVozazuFunctionState *state = Object::cast_to<ROVozazuFunctionState>(ObjectDB::get_instance(p_state));
-	// A state whose last count went is being destroyed, and lets go itself;
-	// a running one has been continued already.
-	if (!state || state->reference_get_count() == 0 || !state->function || state->running) {
-		return;
-	}
-	// Another connection may still resume it.
-	if (ConnectionLoss::still_connected(state, ROVozazuLanguage::get_singleton()->signal_callback_name)) {
-		return;
-	}
-	state->_let_go();
-}
-
-Variant ROVozazuFunctionState::_resume(const Variant &p_arg, Variant::CallError &r_err) {
-	if (running) {
-		REPORT_ERROR("Resumed function '" + String(function_name) + "' after yield, but its call is still running.");
-		return Variant();
-	}
-	if (!is_valid(true)) {
-		// The function was recompiled or the instance is gone: the call
-		// cannot go on, and nothing it pointed at is touched.
-		_refuse();
-		return Variant();
-	}
-	// The call runs on the frame kept here, and may let go of the last
-	// other count of this state (the variable that held it cleared).
-	const Ref<ROVozazuFunctionState> keep = Ref<ROVozazuFunctionState>(this);
-	call_state.resume_value = p_arg;
-	running = true;
-	Variant ret = function->call(nullptr, nullptr, 0, r_err, &call_state);
-	running = false;
-	_finish(ret);
-	return ret;
-}
-
-Variant ROVozazuFunctionState::resume(const Variant &p_arg) {
-	FAIL_IF_V(!function, Variant());
-	Variant::CallError err;
-	return _resume(p_arg, err);
-}
-
-Variant ROVozazuFunctionState::_signal_callback(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
-	r_error.error = Variant::CallError::CALL_OK;
-	FAIL_IF_V(!function, Variant());
-	if (p_argcount == 0) {
-		r_error.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
-		r_error.argument = 1;
-		return Variant();
-	}
-	Variant arg;
-	if (p_argcount == 2) {
-		arg = *p_args[0];
-	} else if (p_argcount > 2) {
-		Array extra;
-		for (int i = 0; i < p_argcount - 1; i++) {
-			extra.push_back(*p_args[i]);
-		}
-		arg = extra;
-	}
-	Ref<ROVozazuFunctionState> self = *p_args[p_argcount - 1];
-	if (self.is_null()) {
-		r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
-		r_error.argument = p_argcount - 1;
-		r_error.expected = Variant::OBJECT;
-		return Variant();
-	}
-	return _resume(arg, r_error);
-}
-
-void ROVozazuFunctionState::_bind_methods() {
-	ClassDB::bind_method("resume", &ROVozazuFunctionState::resume, Variant());
-	ClassDB::bind_method("is_valid", &ROVozazuFunctionState::is_valid, false);
-	ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "_signal_callback", &ROVozazuFunctionState::_signal_callback, MethodInfo("_signal_callback"));
-	ADD_SIGNAL(MethodInfo("completed", PropertyInfo(Variant::NIL, "result", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_DEFAULT | 0x80000)));
-}

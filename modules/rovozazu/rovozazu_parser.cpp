@@ -528,8 +528,6 @@ void ROVozazuParser::_parse_if(BlockNode *p_block, bool p_static, int p_block_le
 
 // `while condition:` and its body.
 void ROVozazuParser::_parse_while(BlockNode *p_block, bool p_static, bool &r_finish) {
-	typedef ROVozazuTokenizer TK;
-
 	tokenizer->advance();
 	Node *condition = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
 	if (!condition) {
@@ -673,8 +671,6 @@ void ROVozazuParser::_parse_return(BlockNode *p_block, bool p_static) {
 // `match value:` and its branches, which the type check lowers into
 // conditions (_transform_match_statment).
 void ROVozazuParser::_parse_match(BlockNode *p_block, bool p_static) {
-	typedef ROVozazuTokenizer TK;
-
 	tokenizer->advance();
 	MatchNode *match_node = alloc_node<MatchNode>();
 	Node *val_to_match = _parse_and_reduce_expression(p_block, ExpressionContext::code(p_static));
