@@ -716,6 +716,53 @@ void ROVozazuCompiler::_emit_plain_assign(CodeGen &codegen, int p_dst, int p_src
 	codegen.emit(p_src);
 }
 
+// p_node's value as an operand kept while the next ones are computed: a
+// result left in a frame slot holds that slot, so the next starts above it.
+// -1 after an error.
+int ROVozazuCompiler::_parse_kept_operand(CodeGen &codegen, const P::Node *p_node, int &r_stack_level) {
+	int ret = _parse_expression(codegen, p_node, r_stack_level);
+	if (ret >= 0 && _addr_kind(ret) == F::ADDR_STACK) {
+		r_stack_level++;
+		codegen.reserve_stack(r_stack_level);
+	}
+	return ret;
+}
+
+// p_nodes from p_from on, each kept (see _parse_kept_operand), their
+// addresses appended to r_addresses; false after an error.
+bool ROVozazuCompiler::_parse_operand_list(CodeGen &codegen, const Vector<P::Node *> &p_nodes, int p_from, int &r_stack_level, Vector<int> &r_addresses) {
+	for (int i = p_from; i < p_nodes.size(); i++) {
+		int ret = _parse_kept_operand(codegen, p_nodes[i], r_stack_level);
+		if (ret < 0) {
+			return false;
+		}
+		r_addresses.push_back(ret);
+	}
+	return true;
+}
+
+void ROVozazuCompiler::_emit_operands(CodeGen &codegen, const Vector<int> &p_addresses) {
+	for (int i = 0; i < p_addresses.size(); i++) {
+		codegen.emit(p_addresses[i]);
+	}
+}
+
+// An instruction's last word, its result's slot at p_stack_level.
+int ROVozazuCompiler::_emit_result(CodeGen &codegen, int p_stack_level) {
+	int dst = _addr(F::ADDR_STACK, p_stack_level);
+	codegen.emit(dst);
+	codegen.reserve_stack(p_stack_level);
+	return dst;
+}
+
+// The same for an instruction that makes its value in full before it
+// writes it: a plain assignment after it may retarget the result (see
+// _emit_plain_assign).
+int ROVozazuCompiler::_emit_retargetable_result(CodeGen &codegen, int p_stack_level) {
+	codegen.operator_result_pos = codegen.code.size();
+	return _emit_result(codegen, p_stack_level);
+}
+
 // A name is looked for from the nearest scope outwards: locals (not while
 // their own initializer runs, where the name means what it meant before),
 // the engine object's properties, the script's members, class constants
@@ -728,12 +775,9 @@ int ROVozazuCompiler::_parse_identifier(CodeGen &codegen, const P::IdentifierNod
 		return _addr(F::ADDR_STACK_VARIABLE, codegen.scope_slots[identifier]);
 	}
 	if (_is_class_member_property(codegen, identifier)) {
-		int dst = _addr(F::ADDR_STACK, p_stack_level);
 		codegen.emit(F::OPCODE_GET_MEMBER);
 		codegen.emit(codegen.get_name_map_pos(identifier));
-		codegen.emit(dst);
-		codegen.reserve_stack(p_stack_level);
-		return dst;
+		return _emit_result(codegen, p_stack_level);
 	}
 	if (!codegen.function_decl || !codegen.function_decl->is_static) {
 		const Map<StringName, ROVozazu::MemberInfo>::Element *M = codegen.script->member_indices.find(identifier);
@@ -789,29 +833,13 @@ int ROVozazuCompiler::_parse_identifier(CodeGen &codegen, const P::IdentifierNod
 int ROVozazuCompiler::_parse_array(CodeGen &codegen, const P::ArrayNode *an, int p_stack_level) {
 	Vector<int> values;
 	int slevel = p_stack_level;
-	for (int i = 0; i < an->elements.size(); i++) {
-		int ret = _parse_expression(codegen, an->elements[i], slevel);
-		if (ret < 0) {
-			return ret;
-		}
-		if (_addr_kind(ret) == F::ADDR_STACK) {
-			slevel++;
-			codegen.reserve_stack(slevel);
-		}
-		values.push_back(ret);
+	if (!_parse_operand_list(codegen, an->elements, 0, slevel, values)) {
+		return -1;
 	}
 	codegen.emit(F::OPCODE_CONSTRUCT_ARRAY);
 	codegen.emit(values.size());
-	for (int i = 0; i < values.size(); i++) {
-		codegen.emit(values[i]);
-	}
-	int dst = _addr(F::ADDR_STACK, p_stack_level);
-	// Made in full before it is written: a plain assignment may
-	// retarget the result (see _emit_plain_assign).
-	codegen.operator_result_pos = codegen.code.size();
-	codegen.emit(dst);
-	codegen.reserve_stack(p_stack_level);
-	return dst;
+	_emit_operands(codegen, values);
+	return _emit_retargetable_result(codegen, p_stack_level);
 }
 
 // Each key and its value in turn, then the dictionary made of them.
@@ -819,49 +847,29 @@ int ROVozazuCompiler::_parse_dictionary(CodeGen &codegen, const P::DictionaryNod
 	Vector<int> values;
 	int slevel = p_stack_level;
 	for (int i = 0; i < dn->elements.size(); i++) {
-		int ret = _parse_expression(codegen, dn->elements[i].key, slevel);
-		if (ret < 0) {
-			return ret;
+		int key = _parse_kept_operand(codegen, dn->elements[i].key, slevel);
+		if (key < 0) {
+			return key;
 		}
-		if (_addr_kind(ret) == F::ADDR_STACK) {
-			slevel++;
-			codegen.reserve_stack(slevel);
+		values.push_back(key);
+		int value = _parse_kept_operand(codegen, dn->elements[i].value, slevel);
+		if (value < 0) {
+			return value;
 		}
-		values.push_back(ret);
-		ret = _parse_expression(codegen, dn->elements[i].value, slevel);
-		if (ret < 0) {
-			return ret;
-		}
-		if (_addr_kind(ret) == F::ADDR_STACK) {
-			slevel++;
-			codegen.reserve_stack(slevel);
-		}
-		values.push_back(ret);
+		values.push_back(value);
 	}
 	codegen.emit(F::OPCODE_CONSTRUCT_DICTIONARY);
 	codegen.emit(dn->elements.size());
-	for (int i = 0; i < values.size(); i++) {
-		codegen.emit(values[i]);
-	}
-	int dst = _addr(F::ADDR_STACK, p_stack_level);
-	// Made in full before it is written: a plain assignment may
-	// retarget the result (see _emit_plain_assign).
-	codegen.operator_result_pos = codegen.code.size();
-	codegen.emit(dst);
-	codegen.reserve_stack(p_stack_level);
-	return dst;
+	_emit_operands(codegen, values);
+	return _emit_retargetable_result(codegen, p_stack_level);
 }
 
 // `value as Type`: the cast instruction names the type by its kind.
 int ROVozazuCompiler::_parse_cast(CodeGen &codegen, const P::CastNode *cn, int p_stack_level) {
 	int slevel = p_stack_level;
-	int src_addr = _parse_expression(codegen, cn->source_node, slevel);
+	int src_addr = _parse_kept_operand(codegen, cn->source_node, slevel);
 	if (src_addr < 0) {
 		return src_addr;
-	}
-	if (_addr_kind(src_addr) == F::ADDR_STACK) {
-		slevel++;
-		codegen.reserve_stack(slevel);
 	}
 	P::DataType cast_type = cn->cast_type;
 	switch (cast_type.kind) {
@@ -893,10 +901,7 @@ int ROVozazuCompiler::_parse_cast(CodeGen &codegen, const P::CastNode *cn, int p
 			return -1;
 	}
 	codegen.emit(src_addr);
-	int dst = _addr(F::ADDR_STACK, p_stack_level);
-	codegen.emit(dst);
-	codegen.reserve_stack(p_stack_level);
-	return dst;
+	return _emit_result(codegen, p_stack_level);
 }
 
 // arguments[0] says what is called: a built-in type (a
@@ -907,29 +912,15 @@ int ROVozazuCompiler::_parse_call(CodeGen &codegen, const P::OperatorNode *on, i
 	FAIL_IF_V(on->arguments.size() < 1, -1);
 	Vector<int> arguments;
 	int slevel = p_stack_level;
-	auto compile_args = [&](int p_from) {
-		for (int i = p_from; i < on->arguments.size(); i++) {
-			int ret = _parse_expression(codegen, on->arguments[i], slevel);
-			if (ret < 0) {
-				return false;
-			}
-			if (_addr_kind(ret) == F::ADDR_STACK) {
-				slevel++;
-				codegen.reserve_stack(slevel);
-			}
-			arguments.push_back(ret);
-		}
-		return true;
-	};
 	if (on->arguments[0]->type == P::Node::TYPE_TYPE) {
-		if (!compile_args(1)) {
+		if (!_parse_operand_list(codegen, on->arguments, 1, slevel, arguments)) {
 			return -1;
 		}
 		codegen.emit(F::OPCODE_CONSTRUCT);
 		codegen.emit(static_cast<const P::TypeNode *>(on->arguments[0])->vtype);
 		codegen.emit(arguments.size());
 	} else if (on->arguments[0]->type == P::Node::TYPE_BUILT_IN_FUNCTION) {
-		if (!compile_args(1)) {
+		if (!_parse_operand_list(codegen, on->arguments, 1, slevel, arguments)) {
 			return -1;
 		}
 		codegen.emit(F::OPCODE_CALL_BUILTIN);
@@ -943,13 +934,9 @@ int ROVozazuCompiler::_parse_call(CodeGen &codegen, const P::OperatorNode *on, i
 		if (on->arguments[0]->type == P::Node::TYPE_SELF && codegen.function_decl && codegen.function_decl->is_static) {
 			base = _addr(F::ADDR_CLASS, 0);
 		} else {
-			base = _parse_expression(codegen, on->arguments[0], slevel);
+			base = _parse_kept_operand(codegen, on->arguments[0], slevel);
 			if (base < 0) {
 				return -1;
-			}
-			if (_addr_kind(base) == F::ADDR_STACK) {
-				slevel++;
-				codegen.reserve_stack(slevel);
 			}
 		}
 		if (on->arguments[1]->type != P::Node::TYPE_IDENTIFIER) {
@@ -957,7 +944,7 @@ int ROVozazuCompiler::_parse_call(CodeGen &codegen, const P::OperatorNode *on, i
 			return -1;
 		}
 		int name = codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(on->arguments[1])->name);
-		if (!compile_args(2)) {
+		if (!_parse_operand_list(codegen, on->arguments, 2, slevel, arguments)) {
 			return -1;
 		}
 		// A call made as a statement keeps no result: nothing
@@ -968,14 +955,9 @@ int ROVozazuCompiler::_parse_call(CodeGen &codegen, const P::OperatorNode *on, i
 		codegen.emit(base);
 		codegen.emit(name);
 	}
-	for (int i = 0; i < arguments.size(); i++) {
-		codegen.emit(arguments[i]);
-	}
-	int dst = _addr(F::ADDR_STACK, p_stack_level);
-	codegen.emit(dst);
-	codegen.reserve_stack(p_stack_level);
+	_emit_operands(codegen, arguments);
 	codegen.reserve_call_args(arguments.size());
-	return dst;
+	return _emit_result(codegen, p_stack_level);
 }
 
 // `.name(...)`: the method as the base class defines it, on self.
@@ -983,28 +965,15 @@ int ROVozazuCompiler::_parse_parent_call(CodeGen &codegen, const P::OperatorNode
 	FAIL_IF_V(on->arguments.size() < 1, -1);
 	Vector<int> arguments;
 	int slevel = p_stack_level;
-	for (int i = 1; i < on->arguments.size(); i++) {
-		int ret = _parse_expression(codegen, on->arguments[i], slevel);
-		if (ret < 0) {
-			return -1;
-		}
-		if (_addr_kind(ret) == F::ADDR_STACK) {
-			slevel++;
-			codegen.reserve_stack(slevel);
-		}
-		arguments.push_back(ret);
+	if (!_parse_operand_list(codegen, on->arguments, 1, slevel, arguments)) {
+		return -1;
 	}
 	codegen.emit(F::OPCODE_CALL_BASE);
 	codegen.emit(codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(on->arguments[0])->name));
 	codegen.emit(arguments.size());
-	for (int i = 0; i < arguments.size(); i++) {
-		codegen.emit(arguments[i]);
-	}
-	int dst = _addr(F::ADDR_STACK, p_stack_level);
-	codegen.emit(dst);
-	codegen.reserve_stack(p_stack_level);
+	_emit_operands(codegen, arguments);
 	codegen.reserve_call_args(arguments.size());
-	return dst;
+	return _emit_result(codegen, p_stack_level);
 }
 
 // `yield()` or `yield(object, signal)`.
@@ -1012,28 +981,15 @@ int ROVozazuCompiler::_parse_yield(CodeGen &codegen, const P::OperatorNode *on, 
 	FAIL_IF_V(on->arguments.size() && on->arguments.size() != 2, -1);
 	Vector<int> arguments;
 	int slevel = p_stack_level;
-	for (int i = 0; i < on->arguments.size(); i++) {
-		int ret = _parse_expression(codegen, on->arguments[i], slevel);
-		if (ret < 0) {
-			return -1;
-		}
-		if (_addr_kind(ret) == F::ADDR_STACK) {
-			slevel++;
-			codegen.reserve_stack(slevel);
-		}
-		arguments.push_back(ret);
+	if (!_parse_operand_list(codegen, on->arguments, 0, slevel, arguments)) {
+		return -1;
 	}
 	// The suspension, then where the resumed call takes the
 	// value it was resumed with.
 	codegen.emit(arguments.size() == 0 ? F::OPCODE_YIELD : F::OPCODE_YIELD_SIGNAL);
-	for (int i = 0; i < arguments.size(); i++) {
-		codegen.emit(arguments[i]);
-	}
+	_emit_operands(codegen, arguments);
 	codegen.emit(F::OPCODE_YIELD_RESUME);
-	int dst = _addr(F::ADDR_STACK, p_stack_level);
-	codegen.emit(dst);
-	codegen.reserve_stack(p_stack_level);
-	return dst;
+	return _emit_result(codegen, p_stack_level);
 }
 
 // `base[index]` and `base.name`.
@@ -1074,10 +1030,7 @@ int ROVozazuCompiler::_parse_index(CodeGen &codegen, const P::OperatorNode *on, 
 	codegen.emit(named ? F::OPCODE_GET_NAMED : F::OPCODE_GET_INDEXED);
 	codegen.emit(from);
 	codegen.emit(index);
-	int dst = _addr(F::ADDR_STACK, p_stack_level);
-	codegen.emit(dst);
-	codegen.reserve_stack(p_stack_level);
-	return dst;
+	return _emit_result(codegen, p_stack_level);
 }
 
 // Short-circuit: the right side runs only when the left
@@ -1166,10 +1119,7 @@ int ROVozazuCompiler::_parse_is(CodeGen &codegen, const P::OperatorNode *on, int
 	codegen.emit(F::OPCODE_IS_INSTANCE);
 	codegen.emit(src_address_a);
 	codegen.emit(src_address_b);
-	int dst = _addr(F::ADDR_STACK, p_stack_level);
-	codegen.emit(dst);
-	codegen.reserve_stack(p_stack_level);
-	return dst;
+	return _emit_result(codegen, p_stack_level);
 }
 
 // `value is int`: a built-in type compares the value's variant type.
@@ -1183,10 +1133,7 @@ int ROVozazuCompiler::_parse_is_builtin(CodeGen &codegen, const P::OperatorNode 
 	codegen.emit(F::OPCODE_IS_BUILTIN_TYPE);
 	codegen.emit(src_address_a);
 	codegen.emit(static_cast<const P::TypeNode *>(on->arguments[1])->vtype);
-	int dst = _addr(F::ADDR_STACK, p_stack_level);
-	codegen.emit(dst);
-	codegen.reserve_stack(p_stack_level);
-	return dst;
+	return _emit_result(codegen, p_stack_level);
 }
 
 // An operator node: the readers above for those that write their own
@@ -1292,10 +1239,7 @@ int ROVozazuCompiler::_parse_operator(CodeGen &codegen, const P::OperatorNode *o
 		default:
 			FAIL_NOW_V(-1);
 	}
-	int dst = _addr(F::ADDR_STACK, p_stack_level);
-	codegen.emit(dst);
-	codegen.reserve_stack(p_stack_level);
-	return dst;
+	return _emit_result(codegen, p_stack_level);
 }
 
 // The code that computes p_expression, using frame slots from p_stack_level

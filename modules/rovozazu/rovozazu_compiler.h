@@ -110,6 +110,11 @@ class ROVozazuCompiler {
 	int _parse_ternary(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
 	int _parse_is(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
 	int _parse_is_builtin(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
+	int _parse_kept_operand(CodeGen &codegen, const P::Node *p_node, int &r_stack_level);
+	bool _parse_operand_list(CodeGen &codegen, const Vector<P::Node *> &p_nodes, int p_from, int &r_stack_level, Vector<int> &r_addresses);
+	void _emit_operands(CodeGen &codegen, const Vector<int> &p_addresses);
+	int _emit_result(CodeGen &codegen, int p_stack_level);
+	int _emit_retargetable_result(CodeGen &codegen, int p_stack_level);
 	Error _parse_block(CodeGen &codegen, const P::BlockNode *p_block, int p_stack_level = 0, int p_break_addr = -1, int p_continue_addr = -1);
 	Error _parse_function(ROVozazu *p_script, const P::ClassNode *p_class, const P::FunctionNode *p_func, bool p_for_ready = false);
 	Error _parse_class_level(ROVozazu *p_script, ROVozazu *p_owner, const P::ClassNode *p_class, bool p_keep_state);

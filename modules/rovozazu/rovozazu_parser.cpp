@@ -197,6 +197,35 @@ void ROVozazuParser::_set_end_statement_error(const String &p_name) {
 	_set_error("Expected end of statement (" + p_name + ")");
 }
 
+// A block nested in p_block, for a statement's body.
+ROVozazuParser::BlockNode *ROVozazuParser::_new_nested_block(BlockNode *p_block) {
+	BlockNode *block = alloc_node<BlockNode>();
+	block->parent_block = p_block;
+	p_block->nested_blocks.push_back(block);
+	return block;
+}
+
+// The indented block that must follow p_keyword's line, entered for p_body;
+// false with the error set, which also ends p_block there (r_finish).
+bool ROVozazuParser::_enter_body(BlockNode *p_block, BlockNode *p_body, const char *p_keyword, bool &r_finish) {
+	if (_enter_indent_block(p_body)) {
+		return true;
+	}
+	_set_error(String("Expected indented block after '") + p_keyword + "'");
+	r_finish = true;
+	p_block->end_line = tokenizer->get_token_line();
+	return false;
+}
+
+// p_body read as the current block, p_block current again after it; false
+// after an error.
+bool ROVozazuParser::_parse_body(BlockNode *p_block, BlockNode *p_body, bool p_static) {
+	current_block = p_body;
+	_parse_block(p_body, p_static);
+	current_block = p_block;
+	return !error_set;
+}
+
 // One statement into p_block. r_finish: the block ended (set end_line where
 // the block's own rules say).
 void ROVozazuParser::_parse_statement(BlockNode *p_block, bool p_static, int p_block_level, bool &r_finish) {
@@ -411,22 +440,14 @@ void ROVozazuParser::_parse_if(BlockNode *p_block, bool p_static, int p_block_le
 	cf_if->cf_type = ControlFlowNode::CF_IF;
 	cf_if->arguments.push_back(condition);
 
-	cf_if->body = alloc_node<BlockNode>();
-	cf_if->body->parent_block = p_block;
+	cf_if->body = _new_nested_block(p_block);
 	cf_if->body->if_condition = condition;
-	p_block->nested_blocks.push_back(cf_if->body);
 
-	if (!_enter_indent_block(cf_if->body)) {
-		_set_error("Expected indented block after 'if'");
-		r_finish = true;
-		p_block->end_line = tokenizer->get_token_line();
+	if (!_enter_body(p_block, cf_if->body, "if", r_finish)) {
 		return;
 	}
 
-	current_block = cf_if->body;
-	_parse_block(cf_if->body, p_static);
-	current_block = p_block;
-	if (error_set) {
+	if (!_parse_body(p_block, cf_if->body, p_static)) {
 		return;
 	}
 	p_block->statements.push_back(cf_if);
@@ -452,9 +473,7 @@ void ROVozazuParser::_parse_if(BlockNode *p_block, bool p_static, int p_block_le
 			}
 			tokenizer->advance();
 
-			cf_if->body_else = alloc_node<BlockNode>();
-			cf_if->body_else->parent_block = p_block;
-			p_block->nested_blocks.push_back(cf_if->body_else);
+			cf_if->body_else = _new_nested_block(p_block);
 
 			ControlFlowNode *cf_else = alloc_node<ControlFlowNode>();
 			cf_else->cf_type = ControlFlowNode::CF_IF;
@@ -470,21 +489,13 @@ void ROVozazuParser::_parse_if(BlockNode *p_block, bool p_static, int p_block_le
 			cf_if->body_else->statements.push_back(cf_else);
 			cf_if = cf_else;
 
-			cf_if->body = alloc_node<BlockNode>();
-			cf_if->body->parent_block = p_block;
-			p_block->nested_blocks.push_back(cf_if->body);
+			cf_if->body = _new_nested_block(p_block);
 
-			if (!_enter_indent_block(cf_if->body)) {
-				_set_error("Expected indented block after 'elif'");
-				r_finish = true;
-				p_block->end_line = tokenizer->get_token_line();
+			if (!_enter_body(p_block, cf_if->body, "elif", r_finish)) {
 				return;
 			}
 
-			current_block = cf_if->body;
-			_parse_block(cf_if->body, p_static);
-			current_block = p_block;
-			if (error_set) {
+			if (!_parse_body(p_block, cf_if->body, p_static)) {
 				return;
 			}
 			all_have_return = all_have_return && cf_if->body->has_return;
@@ -495,20 +506,12 @@ void ROVozazuParser::_parse_if(BlockNode *p_block, bool p_static, int p_block_le
 				return;
 			}
 			tokenizer->advance();
-			cf_if->body_else = alloc_node<BlockNode>();
-			cf_if->body_else->parent_block = p_block;
-			p_block->nested_blocks.push_back(cf_if->body_else);
+			cf_if->body_else = _new_nested_block(p_block);
 
-			if (!_enter_indent_block(cf_if->body_else)) {
-				_set_error("Expected indented block after 'else'");
-				r_finish = true;
-				p_block->end_line = tokenizer->get_token_line();
+			if (!_enter_body(p_block, cf_if->body_else, "else", r_finish)) {
 				return;
 			}
-			current_block = cf_if->body_else;
-			_parse_block(cf_if->body_else, p_static);
-			current_block = p_block;
-			if (error_set) {
+			if (!_parse_body(p_block, cf_if->body_else, p_static)) {
 				return;
 			}
 			all_have_return = all_have_return && cf_if->body_else->has_return;
@@ -539,19 +542,11 @@ void ROVozazuParser::_parse_while(BlockNode *p_block, bool p_static, bool &r_fin
 	ControlFlowNode *cf_while = alloc_node<ControlFlowNode>();
 	cf_while->cf_type = ControlFlowNode::CF_WHILE;
 	cf_while->arguments.push_back(condition);
-	cf_while->body = alloc_node<BlockNode>();
-	cf_while->body->parent_block = p_block;
-	p_block->nested_blocks.push_back(cf_while->body);
-	if (!_enter_indent_block(cf_while->body)) {
-		_set_error("Expected indented block after 'while'");
-		r_finish = true;
-		p_block->end_line = tokenizer->get_token_line();
+	cf_while->body = _new_nested_block(p_block);
+	if (!_enter_body(p_block, cf_while->body, "while", r_finish)) {
 		return;
 	}
-	current_block = cf_while->body;
-	_parse_block(cf_while->body, p_static);
-	current_block = p_block;
-	if (error_set) {
+	if (!_parse_body(p_block, cf_while->body, p_static)) {
 		return;
 	}
 	p_block->has_return = cf_while->body->has_return;
@@ -609,16 +604,10 @@ void ROVozazuParser::_parse_for(BlockNode *p_block, bool p_static, bool &r_finis
 	cf_for->cf_type = ControlFlowNode::CF_FOR;
 	cf_for->arguments.push_back(id);
 	cf_for->arguments.push_back(container);
-	cf_for->body = alloc_node<BlockNode>();
-	cf_for->body->parent_block = p_block;
-	p_block->nested_blocks.push_back(cf_for->body);
-	if (!_enter_indent_block(cf_for->body)) {
-		_set_error("Expected indented block after 'for'");
-		r_finish = true;
-		p_block->end_line = tokenizer->get_token_line();
+	cf_for->body = _new_nested_block(p_block);
+	if (!_enter_body(p_block, cf_for->body, "for", r_finish)) {
 		return;
 	}
-	current_block = cf_for->body;
 
 	LocalVarNode *lv = alloc_node<LocalVarNode>();
 	lv->name = id->name;
@@ -629,9 +618,7 @@ void ROVozazuParser::_parse_for(BlockNode *p_block, bool p_static, bool &r_finis
 	id->set_datatype(iter_type);
 	cf_for->body->variables.insert(id->name, lv);
 
-	_parse_block(cf_for->body, p_static);
-	current_block = p_block;
-	if (error_set) {
+	if (!_parse_body(p_block, cf_for->body, p_static)) {
 		return;
 	}
 	p_block->has_return = cf_for->body->has_return;
@@ -2281,9 +2268,7 @@ void ROVozazuParser::_parse_pattern_block(BlockNode *p_block, Vector<PatternBran
 		pending_newline = -1;
 
 		PatternBranchNode *branch = alloc_node<PatternBranchNode>();
-		branch->body = alloc_node<BlockNode>();
-		branch->body->parent_block = p_block;
-		p_block->nested_blocks.push_back(branch->body);
+		branch->body = _new_nested_block(p_block);
 		current_block = branch->body;
 
 		PatternNode *pattern = _parse_pattern(p_static);

@@ -566,6 +566,9 @@ private:
 	void _parse_for(BlockNode *p_block, bool p_static, bool &r_finish);
 	void _parse_return(BlockNode *p_block, bool p_static);
 	void _parse_match(BlockNode *p_block, bool p_static);
+	BlockNode *_new_nested_block(BlockNode *p_block);
+	bool _enter_body(BlockNode *p_block, BlockNode *p_body, const char *p_keyword, bool &r_finish);
+	bool _parse_body(BlockNode *p_block, BlockNode *p_body, bool p_static);
 	void _parse_extends(ClassNode *p_class);
 	void _parse_class(ClassNode *p_class);
 	void _parse_class_body(ClassNode *p_class);
