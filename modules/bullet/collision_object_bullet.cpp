@@ -208,6 +208,8 @@ void CollisionObjectBullet::destroyBulletCollisionObject() {
 
 /* RigidCollisionObjectBullet */
 
+uint64_t RigidCollisionObjectBullet::compound_children_placed = 0;
+
 RigidCollisionObjectBullet::RigidCollisionObjectBullet(Type p_type) :
 		CollisionObjectBullet(p_type) {}
 
@@ -223,7 +225,9 @@ void RigidCollisionObjectBullet::add_shape(ShapeBullet *p_shape, const Transform
 	FAIL_IF(!is_finite_bt(p_transform));
 	shapes.push_back(ShapeWrapper(p_shape, p_transform, !p_disabled));
 	p_shape->add_owner(this);
+	last_entry_added = true;
 	reload_shapes();
+	last_entry_added = false;
 }
 
 void RigidCollisionObjectBullet::set_shape(int p_index, ShapeBullet *p_shape) {
@@ -290,6 +294,11 @@ void RigidCollisionObjectBullet::remove_all_shapes(bool p_permanentely, bool p_n
 void RigidCollisionObjectBullet::set_shape_transform(int p_index, const Transform &p_transform) {
 	FAIL_INDEX(p_index, get_shape_count());
 	FAIL_IF(!is_finite_bt(p_transform));
+	ShapeWrapper placed = shapes[p_index];
+	placed.set_transform(p_transform);
+	if (placed.transform == shapes[p_index].transform && placed.scale == shapes[p_index].scale) {
+		return;
+	}
 	shapes.write_proxy[p_index].set_transform(p_transform);
 	reload_shapes();
 }
@@ -309,6 +318,9 @@ Transform RigidCollisionObjectBullet::get_shape_transform(int p_index) const {
 
 void RigidCollisionObjectBullet::set_shape_disabled(int p_index, bool p_disabled) {
 	FAIL_INDEX(p_index, get_shape_count());
+	if (shapes[p_index].active == !p_disabled) {
+		return;
+	}
 	shapes.write_proxy[p_index].active = !p_disabled;
 	shape_changed(p_index);
 }
@@ -329,7 +341,32 @@ void RigidCollisionObjectBullet::shape_changed(int p_shape_index) {
 	reload_shapes();
 }
 
+bool RigidCollisionObjectBullet::_append_last_entry() {
+	const int shape_count = shapes.size();
+	if (!last_entry_added || force_shape_reset || shape_count < 2 || !main_shape || !main_shape->isCompound()) {
+		return false;
+	}
+	btCompoundShape *compound = static_cast<btCompoundShape *>(main_shape);
+	if (compound->getNumChildShapes() != shape_count - 1) {
+		return false;
+	}
+	ShapeWrapper &entry = shapes.write_proxy[shape_count - 1];
+	const btVector3 body_scale(get_bt_body_scale());
+	entry.claim_bt_shape(body_scale);
+	btTransform scaled = entry.transform;
+	scaled.getOrigin() *= body_scale;
+	// Grows the compound's bounds by the child's: the union a whole rebuild
+	// would compute.
+	compound->addChildShape(scaled, entry.bt_shape);
+	compound_children_placed++;
+	main_shape_changed();
+	return true;
+}
+
 void RigidCollisionObjectBullet::reload_shapes() {
+	if (_append_last_entry()) {
+		return;
+	}
 	if (main_shape && main_shape->isCompound()) {
 		delete main_shape;
 	}
@@ -363,6 +400,7 @@ void RigidCollisionObjectBullet::reload_shapes() {
 		scaled.getOrigin() *= body_scale;
 		compound->addChildShape(scaled, shpWrapptrs[i].bt_shape);
 	}
+	compound_children_placed += shape_count;
 	compound->recalculateLocalAabb();
 	main_shape = compound;
 	main_shape_changed();

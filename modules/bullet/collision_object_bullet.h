@@ -150,10 +150,24 @@ protected:
 // shape when that entry sits at the identity, else a compound with one child
 // per entry (disabled entries hold empty shapes, so child index = entry
 // index, which contacts and queries report).
+//
+// A body loaded with thousands of shapes gets them one at a time, each add
+// asking for a rebuild: an entry added at the end of a compound that holds
+// every other entry is appended to it instead of the compound being made
+// again, which gives the same children and bounds; setting a placement or
+// a disabled flag an entry already has rebuilds nothing.
 class RigidCollisionObjectBullet : public CollisionObjectBullet, public ShapeOwnerBullet {
 protected:
 	btCollisionShape *main_shape = nullptr;
 	Vector<ShapeWrapper> shapes;
+	// Set by add_shape for the rebuild it asks for: the new entry is last.
+	bool last_entry_added = false;
+
+public:
+	// Children placed in compounds by rebuilds and appends, over all
+	// objects: what filling shape lists costs, which tests count. Written on
+	// the server's thread only.
+	static uint64_t compound_children_placed;
 
 public:
 	explicit RigidCollisionObjectBullet(Type p_type);
@@ -187,4 +201,7 @@ public:
 
 private:
 	void internal_shape_destroy(int p_index, bool p_permanentely = false);
+	// Appends the last entry to the compound when the compound holds every
+	// entry before it; false when a whole rebuild is needed.
+	bool _append_last_entry();
 };

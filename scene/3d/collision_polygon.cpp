@@ -38,8 +38,9 @@ void CollisionPolygon::_build_polygon() {
 		convex.instance();
 		convex->set_points(points);
 		parent->shape_owner_add_shape(owner_id, convex);
-		parent->shape_owner_set_disabled(owner_id, disabled);
 	}
+	// Once for all the pieces: per piece it set every piece before it again.
+	parent->shape_owner_set_disabled(owner_id, disabled);
 }
 
 void CollisionPolygon::_update_in_shape_owner(bool p_xform_only) {

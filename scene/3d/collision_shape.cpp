@@ -30,6 +30,9 @@ void CollisionShape::_notification(int p_what) {
 			parent = Object::cast_to<CollisionObject>(get_parent());
 			if (parent) {
 				owner_id = parent->create_shape_owner(this);
+				// Placed before the shape goes in: it is added where it
+				// belongs rather than moved there at once.
+				parent->shape_owner_set_transform(owner_id, get_transform());
 				if (shape.is_valid()) {
 					parent->shape_owner_add_shape(owner_id, shape);
 				}

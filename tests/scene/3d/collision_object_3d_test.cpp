@@ -210,8 +210,9 @@ TEST_F(CollisionObject3DTest, CollisionShapesOwnOneOwnerOnlyUnderACollisionObjec
 	physics->take();
 	plain->remove_child(cs);
 	body->add_child(cs);
-	// Parented: add, transform, disabled; in the tree: both again.
-	EXPECT_EQ(physics->take(), (std::vector<std::string>{ "add:0", "xform:0:2", "disabled:0:on", "xform:0:2", "disabled:0:on" }));
+	// Parented: added where it belongs, then transform and disabled; in the
+	// tree: both again.
+	EXPECT_EQ(physics->take(), (std::vector<std::string>{ "add:2", "xform:0:2", "disabled:0:on", "xform:0:2", "disabled:0:on" }));
 
 	// A new shape keeps the node's disabled state; null leaves the owner.
 	cs->set_shape(box());
