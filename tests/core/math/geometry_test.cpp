@@ -1,5 +1,6 @@
 #include "core/math/geometry.h"
 #include "math_test_util.h"
+#include "support/outline_test_util.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -306,10 +307,7 @@ TEST(Geometry, ConvexHull2D) {
 }
 
 TEST(Geometry, AnOutlineIsConvexWhenItGoesRoundOnceTurningOneWay) {
-	Vector<Vector2> fine_circle;
-	for (int i = 0; i < 30000; i++) {
-		fine_circle.push_back(Vector2(Math::cos(i * Math_TAU / 30000), Math::sin(i * Math_TAU / 30000)) * 100);
-	}
+	const Vector<Vector2> fine_circle = tandu_test::round_outline(30000, 100);
 	Vector<Vector2> reversed_circle = fine_circle;
 	reversed_circle.invert();
 	const struct {

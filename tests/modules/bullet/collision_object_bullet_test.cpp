@@ -10,6 +10,7 @@
 #include "scene/3d/collision_shape.h"
 #include "scene/3d/physics_body.h"
 #include "scene/resources/box_shape.h"
+#include "support/outline_test_util.h"
 
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 
@@ -24,17 +25,6 @@ protected:
 	PhysicsServer *make_physics_server() override { return memnew(BulletPhysicsServer); }
 };
 
-// An outline of 2 * p_dents points with a dent at every second one: a
-// decomposition of it gives about p_dents pieces.
-Vector<Vector2> dented(int p_dents) {
-	Vector<Vector2> points;
-	for (int i = 0; i < 2 * p_dents; i++) {
-		const real_t radius = i % 2 == 0 ? 10 : 9;
-		points.push_back(Vector2(Math::cos(i * Math_TAU / (2 * p_dents)), Math::sin(i * Math_TAU / (2 * p_dents))) * radius);
-	}
-	return points;
-}
-
 TEST_F(BulletShapeListTest, ABodyFilledOneShapeAtATimePlacesEachChildAFewTimes) {
 	const uint64_t PLACED_PER_SHAPE = 8;
 	Ref<BoxShape> box = memnew(BoxShape);
@@ -44,7 +34,8 @@ TEST_F(BulletShapeListTest, ABodyFilledOneShapeAtATimePlacesEachChildAFewTimes) 
 	} cases[] = {
 		{ "a CollisionPolygon", [](StaticBody *p_body, int p_size) {
 			 CollisionPolygon *polygon = memnew(CollisionPolygon);
-			 polygon->set_polygon(dented(p_size));
+			 // A dent at every second of 2 * p_size points: about p_size pieces.
+			 polygon->set_polygon(round_outline(2 * p_size, 10, 9));
 			 p_body->add_child(polygon);
 		 } },
 		{ "CollisionShape children", [&](StaticBody *p_body, int p_size) {

@@ -13,6 +13,7 @@
 #include "scene/resources/mesh.h"
 #include "scene/resources/world.h"
 #include "servers/physics/physics_server_sw.h"
+#include "support/outline_test_util.h"
 #include "scene/resources/spatial_material.h"
 
 #include <cmath>
@@ -150,11 +151,7 @@ TEST_F(CSGShapeTest, APolygonPastItsLimitIsLeftEmptyWithTheNodesName) {
 	CSGPolygon *polygon = add<CSGPolygon>();
 	polygon->set_name("Ridge");
 	const int limit = CSGPolygon::MAX_POLYGON_POINTS;
-	Vector<Vector2> outline;
-	for (int i = 0; i < limit + 2; i++) {
-		const real_t radius = i % 2 == 0 ? 1 : 0.9;
-		outline.push_back(Vector2(Math::cos(i * Math_TAU / (limit + 2)), Math::sin(i * Math_TAU / (limit + 2))) * radius);
-	}
+	const Vector<Vector2> outline = tandu_test::round_outline(limit + 2, 1, 0.9);
 	polygon->set_polygon(outline);
 	EXPECT_REPORT(EXPECT_EQ(polygon->get_brush_faces().size(), 0), "CSGPolygon \"Ridge\" has " + std::to_string(limit + 2) + " points, more than the " + std::to_string(limit) + " an outline that is not convex may have: it is left empty.");
 	EXPECT_EQ(polygon->get_polygon().size(), limit + 2);

@@ -11,6 +11,7 @@
 #include "scene/resources/concave_polygon_shape_2d.h"
 #include "scene/resources/convex_polygon_shape_2d.h"
 #include "scene/resources/world_2d.h"
+#include "support/outline_test_util.h"
 
 using namespace tandu_test;
 
@@ -230,25 +231,14 @@ TEST_F(CollisionObject2DTest, ShapeNodesMakeOwnersUnderCollisionObjectsOnly) {
 	memdelete(cs);
 }
 
-// p_count points round a circle, every other one pulled in: an outline
-// with a dent at every second point, which only a decomposition makes solid.
-Vector<Vector2> dented_circle(int p_count) {
-	Vector<Vector2> points;
-	for (int i = 0; i < p_count; i++) {
-		const real_t radius = i % 2 == 0 ? 100 : 90;
-		points.push_back(Vector2(Math::cos(i * Math_TAU / p_count), Math::sin(i * Math_TAU / p_count)) * radius);
-	}
-	return points;
-}
-
 TEST_F(CollisionObject2DTest, ASolidOutlinePastTheDecompositionsLimitIsRefusedWithTheNodesName) {
 	StaticBody2D *body = add<StaticBody2D>(root());
 	CollisionPolygon2D *poly = add<CollisionPolygon2D>(body);
 	poly->set_name("Ground");
 	const int limit = Geometry::MAX_DECOMPOSE_POINTS;
-	poly->set_polygon(dented_circle(64));
+	poly->set_polygon(tandu_test::round_outline(64, 100, 90));
 	EXPECT_GT(body->shape_owner_get_shape_count(0), 1);
-	EXPECT_REPORT(poly->set_polygon(dented_circle(limit + 2)), "CollisionPolygon2D \"Ground\" has " + std::to_string(limit + 2) + " points, more than the " + std::to_string(limit) + " a solid outline may have: it collides with nothing.");
+	EXPECT_REPORT(poly->set_polygon(tandu_test::round_outline(limit + 2, 100, 90)), "CollisionPolygon2D \"Ground\" has " + std::to_string(limit + 2) + " points, more than the " + std::to_string(limit) + " a solid outline may have: it collides with nothing.");
 	EXPECT_EQ(body->shape_owner_get_shape_count(0), 0);
 	EXPECT_EQ(poly->get_polygon().size(), limit + 2);
 	// Its outline as segments needs no decomposition.

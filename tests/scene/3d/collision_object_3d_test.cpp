@@ -15,6 +15,7 @@
 #include "scene/resources/convex_polygon_shape.h"
 #include "scene/resources/primitive_meshes.h"
 #include "support/recording_physics_server.h"
+#include "support/outline_test_util.h"
 #include "support/test_os.h"
 
 #include <string>
@@ -244,11 +245,7 @@ TEST_F(CollisionObject3DTest, AnOutlinePastTheDecompositionsLimitIsRefusedWithTh
 	cp->set_name("Wall");
 	body->add_child(cp);
 	const int limit = Geometry::MAX_DECOMPOSE_POINTS;
-	Vector<Vector2> outline;
-	for (int i = 0; i < limit + 2; i++) {
-		const real_t radius = i % 2 == 0 ? 10 : 9;
-		outline.push_back(Vector2(Math::cos(i * Math_TAU / (limit + 2)), Math::sin(i * Math_TAU / (limit + 2))) * radius);
-	}
+	const Vector<Vector2> outline = tandu_test::round_outline(limit + 2, 10, 9);
 	EXPECT_REPORT(cp->set_polygon(outline), "CollisionPolygon \"Wall\" has " + std::to_string(limit + 2) + " points, more than the " + std::to_string(limit) + " an outline may have: it collides with nothing.");
 	EXPECT_EQ(body->shape_owner_get_shape_count(0), 0);
 	EXPECT_EQ(cp->get_polygon().size(), limit + 2);

@@ -16,6 +16,7 @@
 #include "scene/resources/segment_shape_2d.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
 #include "support/project_dir_scope.h"
+#include "support/outline_test_util.h"
 #include "support/test_support.h"
 
 using namespace tandu_test;
@@ -375,15 +376,6 @@ TEST_F(Shape2DTest, CollisionQueriesGoThroughTheServer) {
 	EXPECT_REPORT(EXPECT_TRUE(a->collide_and_get_contacts(at_origin, Ref<Shape2D>(), far).empty()), "Condition ' p_shape.is_null() ' is true. returned: Array()");
 }
 
-// Points on a circle of radius 100, in order.
-Vector<Vector2> circle_points(int p_count) {
-	Vector<Vector2> points;
-	for (int i = 0; i < p_count; i++) {
-		points.push_back(Vector2(Math::cos(i * Math_TAU / p_count), Math::sin(i * Math_TAU / p_count)) * 100);
-	}
-	return points;
-}
-
 Vector<Vector2> pts(std::initializer_list<Vector2> p_points) {
 	Vector<Vector2> v;
 	for (const Vector2 &p : p_points) {
@@ -434,10 +426,10 @@ TEST_F(Shape2DTest, ConvexPolygonsCollideTheHullOfPointsThatAreNotConvexAndAtMos
 		{ "a cloud of 100 in a square", square_cloud(100), "", 4, {} },
 		{ "a cloud of 30,000 in a square", square_cloud(30000), "", 4, {} },
 		{ "an outline with a dent", pts({ Vector2(0, 0), Vector2(20, 0), Vector2(10, 10), Vector2(20, 20), Vector2(0, 20) }), "", 4, {} },
-		{ "a convex outline at the limit", circle_points(limit), "", limit, {} },
-		{ "a convex outline past it", circle_points(limit + 1), "", limit, { too_many } },
-		{ "the same in a file", circle_points(limit + 1), "res://level.tscn::3", limit, { "ConvexPolygonShape2D 'res://level.tscn::3' has " + std::to_string(limit + 1) + " points on its outline, more than " + std::to_string(limit) + ": it collides with " + std::to_string(limit) + " of them, taken evenly." } },
-		{ "points whose hull is past it", twice_round(circle_points(limit + 1)), "", limit, { too_many } },
+		{ "a convex outline at the limit", round_outline(limit, 100), "", limit, {} },
+		{ "a convex outline past it", round_outline(limit + 1, 100), "", limit, { too_many } },
+		{ "the same in a file", round_outline(limit + 1, 100), "res://level.tscn::3", limit, { "ConvexPolygonShape2D 'res://level.tscn::3' has " + std::to_string(limit + 1) + " points on its outline, more than " + std::to_string(limit) + ": it collides with " + std::to_string(limit) + " of them, taken evenly." } },
+		{ "points whose hull is past it", twice_round(round_outline(limit + 1, 100)), "", limit, { too_many } },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
