@@ -493,6 +493,8 @@ void RasterizerStorageGLES2::texture_set_data(RID p_texture, const Ref<Image> &p
 	FAIL_IF(!texture->active);
 	FAIL_IF(texture->render_target);
 	FAIL_IF(p_image.is_null());
+	// Nothing to read: the upload below takes the address of its first byte.
+	FAIL_IF(p_image->empty());
 	FAIL_IF(texture->format != p_image->get_format());
 	// One slot per layer: a layer beyond them has no GL face either.
 	FAIL_INDEX(p_layer, texture->images.size());

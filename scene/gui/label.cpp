@@ -15,10 +15,6 @@ bool label_separable(CharType p_char) {
 	return (p_char >= 0x2E08 && p_char <= 0xFAFF) || (p_char >= 0xFE30 && p_char <= 0xFE4F);
 }
 
-int label_round_up(float p_width) {
-	return int(Math::ceil(p_width));
-}
-
 // Lengths measured from the control's size, held to the int range: a label
 // sized 1e30 has a wrapping width and a count of lines that fit past it,
 // whose plain conversion is undefined (it gave the least int, so that no
@@ -31,6 +27,17 @@ int label_to_int(double p_length) {
 		return INT32_MIN;
 	}
 	return p_length == p_length ? int(p_length) : 0;
+}
+
+// Widths of characters and their sums, held to the int range: a font's
+// spacing or advance near it, or a long line of wide characters, would
+// wrap the sums (undefined) and lay out words at the other end.
+int label_round_up(float p_width) {
+	return label_to_int(Math::ceil(double(p_width)));
+}
+
+int label_add(int p_a, int p_b) {
+	return label_to_int(double(p_a) + p_b);
 }
 
 // The characters a share of p_total shows. The share is kept as a float,
@@ -73,7 +80,7 @@ int Label::_get_longest_line_width(const Ref<Font> &p_font) const {
 			longest = MAX(longest, line);
 			line = 0;
 		} else if (c >= 32) {
-			line += _char_width(p_font, i);
+			line = label_add(line, _char_width(p_font, i));
 		}
 	}
 	return MAX(longest, line);
@@ -139,7 +146,7 @@ void Label::_regenerate_word_cache() {
 				// they indent.
 				if (line_width > 0 || !last_is([](const WordCache &w) { return w.first_char == WordCache::BREAK_WRAP; })) {
 					spaces++;
-					line_width += space_width;
+					line_width = label_add(line_width, space_width);
 				} else {
 					spaces = 0;
 				}
@@ -149,8 +156,8 @@ void Label::_regenerate_word_cache() {
 				word_start = i;
 			}
 			char_width = _char_width(font, i);
-			word_width += char_width;
-			line_width += char_width;
+			word_width = label_add(word_width, char_width);
+			line_width = label_add(line_width, char_width);
 			total_char_count++;
 		}
 
@@ -174,7 +181,7 @@ void Label::_regenerate_word_cache() {
 		min_size.x = width;
 	}
 	const int lines = (max_lines_visible > 0 && max_lines_visible < line_count) ? max_lines_visible : line_count;
-	min_size.y = font->get_height() * lines + line_spacing * (lines - 1);
+	min_size.y = font->get_height() * lines + float(line_spacing) * (lines - 1);
 	if (!autowrap || !clip) {
 		minimum_size_changed();
 	}
@@ -222,7 +229,7 @@ void Label::_draw() {
 	style->draw(ci, Rect2(Point2(), size));
 	vs->canvas_item_set_distance_field_mode(ci, font->is_distance_field_hint());
 
-	const int font_h = int(font->get_height() + line_spacing);
+	const int font_h = label_to_int(double(font->get_height()) + line_spacing);
 	// A font of height 0 (and no spacing) has room for no line.
 	int lines_visible = font_h > 0 ? label_to_int((double(size.y) + line_spacing) / font_h) : 0;
 	lines_visible = MIN(lines_visible, line_count);
@@ -278,7 +285,7 @@ void Label::_draw() {
 		}
 		const int from = at;
 		int to = from;
-		int taken = 0;
+		int64_t taken = 0;
 		int spaces = 0;
 		while (to < count && !words[to].is_break()) {
 			taken += words[to].width;
@@ -307,7 +314,7 @@ void Label::_draw() {
 		for (int w = from; w < to; w++) {
 			const WordCache &word = words[w];
 			if (word.spaces_before) {
-				x += space_width * word.spaces_before;
+				x += float(space_width) * word.spaces_before;
 				if (can_fill && align == ALIGN_FILL && spaces) {
 					x += label_to_int((double(size.x) - (double(taken) + double(space_width) * spaces)) / spaces);
 				}
@@ -424,7 +431,7 @@ int Label::get_visible_line_count() const {
 		return 0;
 	}
 	const int line_spacing = get_constant("line_spacing");
-	const int font_h = int(font->get_height() + line_spacing);
+	const int font_h = label_to_int(double(font->get_height()) + line_spacing);
 	if (font_h <= 0) {
 		return 0;
 	}

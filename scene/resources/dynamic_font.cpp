@@ -7,6 +7,7 @@
 #include "core/os/file_access.h"
 #include "core/os/mutex.h"
 #include "drivers/unix/system_library.h"
+#include "scene/resources/shown_resource.h"
 #include "servers/visual_server.h"
 
 #include <ft2build.h>
@@ -887,6 +888,11 @@ void DynamicFont::set_use_filter(bool p_enable) {
 }
 
 void DynamicFont::set_spacing(int p_type, int p_value) {
+	if (p_value < -MAX_SPACING || p_value > MAX_SPACING) {
+		static const char *const names[] = { "extra_spacing_top", "extra_spacing_bottom", "extra_spacing_char", "extra_spacing_space" };
+		REPORT_ERROR(refused_size_text(this, p_type >= 0 && p_type < 4 ? names[p_type] : "extra spacing", p_value, -MAX_SPACING, MAX_SPACING));
+		return;
+	}
 	if (p_type == SPACING_TOP) {
 		spacing_top = p_value;
 	} else if (p_type == SPACING_BOTTOM) {

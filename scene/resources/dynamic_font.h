@@ -273,6 +273,10 @@ public:
 	// size would wrap in the key or cost a page of memory per glyph for
 	// nothing drawn.
 	static constexpr int MAX_SIZE = 4096;
+	// Extra spacing either way, in pixels: past a glyph of the largest size
+	// it only moves text off the screen, and it keeps the sums of a line's
+	// advances that text layout takes in ints within them.
+	static constexpr int MAX_SPACING = MAX_SIZE;
 
 	enum SpacingType {
 		SPACING_TOP,

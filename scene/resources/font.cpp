@@ -5,6 +5,7 @@
 #include "core/math/finite.h"
 #include "core/math/math_funcs.h"
 #include "core/os/file_access.h"
+#include "scene/resources/shown_resource.h"
 #include "servers/visual_server.h"
 
 // ---------------------------------------------------------------------------
@@ -179,6 +180,10 @@ void BitmapFont::add_char(CharType p_char, int p_texture_idx, const Rect2 &p_rec
 	FAIL_IF(!is_finite(p_advance));
 	if (p_advance < 0) {
 		p_advance = p_rect.size.x;
+	}
+	if (p_advance > MAX_ADVANCE || p_advance < -MAX_ADVANCE) {
+		REPORT_ERROR(refused_size_text(this, "the advance of character " + itos(p_char), p_advance, -MAX_ADVANCE, MAX_ADVANCE));
+		return;
 	}
 	Character c;
 	c.rect = p_rect;

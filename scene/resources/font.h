@@ -133,6 +133,13 @@ public:
 	int get_texture_count() const { return textures.size(); }
 	Ref<Texture> get_texture(int p_idx) const;
 
+	// How far one character moves the pen, in pixels: the widest page a
+	// glyph is cut from; it keeps the sums of a line's advances that text
+	// layout takes in ints within them.
+	static constexpr int MAX_ADVANCE = Image::MAX_WIDTH;
+
+	// An advance (or, where it is negative, a rect width) past MAX_ADVANCE
+	// is refused with a report, the character left as it was.
 	void add_char(CharType p_char, int p_texture_idx, const Rect2 &p_rect, const Size2 &p_align, float p_advance = -1);
 	int get_character_count() const { return char_map.size(); }
 	Vector<CharType> get_char_keys() const;

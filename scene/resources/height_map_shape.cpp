@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/dictionary.h"
+#include "scene/resources/shown_resource.h"
 #include "servers/physics_server.h"
 
 static RID _new_height_map_shape_3d() {
@@ -25,37 +26,46 @@ void HeightMapShape::_update_shape() {
 	_push_data(d);
 }
 
-void HeightMapShape::_resize_data(int p_old_count) {
+bool HeightMapShape::_resize_data(int p_old_count) {
 	const int count = map_width * map_depth;
-	map_data.resize(count);
+	FAIL_IF_V(map_data.resize(count) != OK, false);
 	if (count > p_old_count) {
 		PoolRealArray::Write w = map_data.write();
 		for (int i = p_old_count; i < count; i++) {
 			w[i] = 0;
 		}
 	}
+	return true;
+}
+
+void HeightMapShape::_set_side(int &r_side, int p_new, int p_other, const char *p_what) {
+	if (p_new < 1 || p_new == r_side) {
+		return;
+	}
+	// The side's bound, or less where the other side would take the map
+	// past its samples.
+	const int most = int(MIN(int64_t(MAX_SIDE), MAX_SAMPLES / p_other));
+	if (p_new > most) {
+		REPORT_ERROR(refused_size_text(this, p_what, p_new, 1, most));
+		return;
+	}
+	const int old_count = map_width * map_depth;
+	const int old_side = r_side;
+	r_side = p_new;
+	if (!_resize_data(old_count)) {
+		r_side = old_side;
+		return;
+	}
+	_update_shape();
+	notify_change_to_owners();
 }
 
 void HeightMapShape::set_map_width(int p_new) {
-	if (p_new < 1 || p_new == map_width) {
-		return;
-	}
-	const int old_count = map_width * map_depth;
-	map_width = p_new;
-	_resize_data(old_count);
-	_update_shape();
-	notify_change_to_owners();
+	_set_side(map_width, p_new, map_depth, "map_width");
 }
 
 void HeightMapShape::set_map_depth(int p_new) {
-	if (p_new < 1 || p_new == map_depth) {
-		return;
-	}
-	const int old_count = map_width * map_depth;
-	map_depth = p_new;
-	_resize_data(old_count);
-	_update_shape();
-	notify_change_to_owners();
+	_set_side(map_depth, p_new, map_width, "map_depth");
 }
 
 void HeightMapShape::set_map_data(const PoolRealArray &p_new) {
@@ -91,7 +101,7 @@ Vector<Vector3> HeightMapShape::_gen_debug_mesh_lines() {
 	if (map_width < 1 || map_depth < 1 || map_data.size() != map_width * map_depth) {
 		return lines;
 	}
-	lines.resize(2 * ((map_width - 1) * map_depth + map_width * (map_depth - 1)));
+	FAIL_IF_V(lines.resize(2 * ((map_width - 1) * map_depth + map_width * (map_depth - 1))) != OK, Vector<Vector3>());
 	PoolRealArray::Read r = map_data.read();
 	const real_t x0 = (map_width - 1) * -0.5;
 	real_t z = (map_depth - 1) * -0.5;

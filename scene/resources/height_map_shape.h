@@ -13,14 +13,26 @@ class HeightMapShape : public Shape {
 	real_t min_height = 0;
 	real_t max_height = 0;
 
-	// Resizes the data to width * depth, zeroing new entries at the end.
-	void _resize_data(int p_old_count);
+	// Resizes the data to width * depth, zeroing new entries at the end;
+	// false, with the data as it was, when the memory is not there.
+	bool _resize_data(int p_old_count);
+	// Sets the side r_side (the property p_what) to p_new samples, p_other
+	// the other way, and resizes the data to match.
+	void _set_side(int &r_side, int p_new, int p_other, const char *p_what);
 
 protected:
 	static void _bind_methods();
 	virtual void _update_shape();
 
 public:
+	// Samples a side: the most a physics server takes (Bullet's bound).
+	static constexpr int MAX_SIDE = 16384;
+	// Samples in all, 256 MiB of heights: a width and a depth each within
+	// MAX_SIDE would still ask 1 GiB of zeros of a two-line file.
+	static constexpr int64_t MAX_SAMPLES = int64_t(1) << 26;
+
+	// Sizes below 1 are ignored; above MAX_SIDE, or past MAX_SAMPLES with the
+	// other side, refused with a report.
 	void set_map_width(int p_new);
 	int get_map_width() const { return map_width; }
 	void set_map_depth(int p_new);

@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/error_macros.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/resources/shown_resource.h"
 #include "servers/visual_server.h"
 
 #include <math.h>
@@ -16,8 +17,25 @@ StyleBox::StyleBox() {
 	}
 }
 
+// The property names of the sides and corners, in Margin and Corner order.
+static const char *const CONTENT_MARGIN_NAMES[SIDE_COUNT] = { "content_margin_left", "content_margin_top", "content_margin_right", "content_margin_bottom" };
+static const char *const BORDER_WIDTH_NAMES[SIDE_COUNT] = { "border_width_left", "border_width_top", "border_width_right", "border_width_bottom" };
+static const char *const EXPAND_MARGIN_NAMES[SIDE_COUNT] = { "expand_margin_left", "expand_margin_top", "expand_margin_right", "expand_margin_bottom" };
+static const char *const CORNER_RADIUS_NAMES[SIDE_COUNT] = { "corner_radius_top_left", "corner_radius_top_right", "corner_radius_bottom_right", "corner_radius_bottom_left" };
+
+bool StyleBox::_extent_ok(const String &p_what, double p_value) const {
+	if (!(p_value >= -MAX_EXTENT && p_value <= MAX_EXTENT)) {
+		REPORT_ERROR(refused_size_text(this, p_what, p_value, -MAX_EXTENT, MAX_EXTENT));
+		return false;
+	}
+	return true;
+}
+
 void StyleBox::set_default_margin(Margin p_margin, float p_value) {
 	FAIL_INDEX((int)p_margin, 4);
+	if (!_extent_ok(CONTENT_MARGIN_NAMES[p_margin], p_value)) {
+		return;
+	}
 	margin[p_margin] = p_value;
 	emit_changed();
 }
@@ -331,6 +349,9 @@ Color StyleBoxFlat::get_border_color(Margin p_side) const {
 }
 
 void StyleBoxFlat::set_border_width_all(int p_size) {
+	if (!_extent_ok("border_width", p_size)) {
+		return;
+	}
 	for (int i = 0; i < 4; i++) {
 		border_width[i] = p_size;
 	}
@@ -343,6 +364,9 @@ int StyleBoxFlat::get_border_width_min() const {
 
 void StyleBoxFlat::set_border_width(Margin p_margin, int p_width) {
 	FAIL_INDEX((int)p_margin, 4);
+	if (!_extent_ok(BORDER_WIDTH_NAMES[p_margin], p_width)) {
+		return;
+	}
 	border_width[p_margin] = p_width;
 	emit_changed();
 }
@@ -358,6 +382,9 @@ void StyleBoxFlat::set_border_blend(bool p_blend) {
 }
 
 void StyleBoxFlat::set_corner_radius_all(int radius) {
+	if (!_extent_ok("corner_radius", radius)) {
+		return;
+	}
 	for (int i = 0; i < 4; i++) {
 		corner_radius[i] = radius;
 	}
@@ -365,6 +392,12 @@ void StyleBoxFlat::set_corner_radius_all(int radius) {
 }
 
 void StyleBoxFlat::set_corner_radius_individual(const int radius_top_left, const int radius_top_right, const int radius_bottom_right, const int radius_bottom_left) {
+	const int radii[SIDE_COUNT] = { radius_top_left, radius_top_right, radius_bottom_right, radius_bottom_left };
+	for (int i = 0; i < SIDE_COUNT; i++) {
+		if (!_extent_ok(CORNER_RADIUS_NAMES[i], radii[i])) {
+			return;
+		}
+	}
 	corner_radius[CORNER_TOP_LEFT] = radius_top_left;
 	corner_radius[CORNER_TOP_RIGHT] = radius_top_right;
 	corner_radius[CORNER_BOTTOM_RIGHT] = radius_bottom_right;
@@ -378,6 +411,9 @@ int StyleBoxFlat::get_corner_radius_min() const {
 
 void StyleBoxFlat::set_corner_radius(Corner p_corner, const int &radius) {
 	FAIL_INDEX((int)p_corner, 4);
+	if (!_extent_ok(CORNER_RADIUS_NAMES[p_corner], radius)) {
+		return;
+	}
 	corner_radius[p_corner] = radius;
 	emit_changed();
 }
@@ -389,11 +425,17 @@ int StyleBoxFlat::get_corner_radius(Corner p_corner) const {
 
 void StyleBoxFlat::set_expand_margin_size(Margin p_expand_margin, float p_size) {
 	FAIL_INDEX((int)p_expand_margin, 4);
+	if (!_extent_ok(EXPAND_MARGIN_NAMES[p_expand_margin], p_size)) {
+		return;
+	}
 	expand_margin[p_expand_margin] = p_size;
 	emit_changed();
 }
 
 void StyleBoxFlat::set_expand_margin_size_all(float p_expand_margin_size) {
+	if (!_extent_ok("expand_margin", p_expand_margin_size)) {
+		return;
+	}
 	const int size = p_expand_margin_size;
 	for (int i = 0; i < 4; i++) {
 		expand_margin[i] = size;
@@ -402,6 +444,12 @@ void StyleBoxFlat::set_expand_margin_size_all(float p_expand_margin_size) {
 }
 
 void StyleBoxFlat::set_expand_margin_size_individual(float p_left, float p_top, float p_right, float p_bottom) {
+	const float sizes[SIDE_COUNT] = { p_left, p_top, p_right, p_bottom };
+	for (int i = 0; i < SIDE_COUNT; i++) {
+		if (!_extent_ok(EXPAND_MARGIN_NAMES[i], sizes[i])) {
+			return;
+		}
+	}
 	expand_margin[MARGIN_LEFT] = p_left;
 	expand_margin[MARGIN_TOP] = p_top;
 	expand_margin[MARGIN_RIGHT] = p_right;
@@ -425,6 +473,9 @@ void StyleBoxFlat::set_shadow_color(const Color &p_color) {
 }
 
 void StyleBoxFlat::set_shadow_size(const int &p_size) {
+	if (!_extent_ok("shadow_size", p_size)) {
+		return;
+	}
 	shadow_size = p_size;
 	emit_changed();
 }
@@ -579,8 +630,9 @@ void StyleBoxFlat::draw(RID p_canvas_item, const Rect2 &p_rect) const {
 		style_rect = _grow_individual(style_rect, -aa_size_grow, -aa_size_grow, -aa_size_grow, -aa_size_grow);
 	}
 
-	const int width = MAX(style_rect.size.x, 0);
-	const int height = MAX(style_rect.size.y, 0);
+	// Held to the ints: a box drawn in a rectangle past them has no int size.
+	const int width = MAX(Math::truncate_to_int(style_rect.size.x), 0);
+	const int height = MAX(Math::truncate_to_int(style_rect.size.y), 0);
 	int adapted_border[4] = { INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX };
 	_fit_pair(border_width, adapted_border, MARGIN_TOP, MARGIN_BOTTOM, height, height, height);
 	_fit_pair(border_width, adapted_border, MARGIN_LEFT, MARGIN_RIGHT, width, width, width);

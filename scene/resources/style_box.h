@@ -17,8 +17,16 @@ class StyleBox : public Resource {
 
 protected:
 	static void _bind_methods();
+	// Whether p_value, given to the property p_what, is a finite number
+	// within MAX_EXTENT either way; reports it, naming the box, when not.
+	bool _extent_ok(const String &p_what, double p_value) const;
 
 public:
+	// Pixels a margin, border, corner radius or shadow of a box spans either
+	// way: far past any screen, while four of them and a box's size stay
+	// exact in a float and well inside the ints a flat box is drawn in.
+	static constexpr int MAX_EXTENT = 1 << 20;
+
 	virtual float get_style_margin(Margin p_margin) const = 0;
 	virtual bool test_mask(const Point2 &p_point, const Rect2 &p_rect) const { return true; }
 	virtual Size2 get_center_size() const { return Size2(); }

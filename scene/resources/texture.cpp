@@ -16,6 +16,7 @@
 #include "scene/resources/curve.h"
 #include "scene/resources/gradient.h"
 #include "scene/resources/packed_image_header.h"
+#include "scene/resources/shown_resource.h"
 #include "servers/visual_server.h"
 
 #include <cstring>
@@ -203,8 +204,22 @@ void ImageTexture::create_from_image(const Ref<Image> &p_image, uint32_t p_flags
 	_create_from_image(p_image, p_flags);
 }
 
+// An image without pixels (a stored image without data, or data the image
+// refused) has nothing the server could read: it is refused before it gets
+// there, the texture kept as it was.
+bool ImageTexture::_image_has_pixels(const Ref<Image> &p_image) const {
+	if (p_image->empty()) {
+		REPORT_ERROR(shown_resource(this) + " is given an image without pixels, which is refused; the texture stays as it was.");
+		return false;
+	}
+	return true;
+}
+
 void ImageTexture::_create_from_image(const Ref<Image> &p_image, uint32_t p_flags) {
 	FAIL_IF(p_image.is_null());
+	if (!_image_has_pixels(p_image)) {
+		return;
+	}
 	flags = p_flags;
 	w = p_image->get_width();
 	h = p_image->get_height();
@@ -218,6 +233,9 @@ void ImageTexture::_create_from_image(const Ref<Image> &p_image, uint32_t p_flag
 
 void ImageTexture::set_data(const Ref<Image> &p_image) {
 	FAIL_IF(p_image.is_null());
+	if (!_image_has_pixels(p_image)) {
+		return;
+	}
 	_ensure_image();
 	DodazoRuzudu::get_singleton()->texture_set_data(texture, p_image, 0);
 	alpha_cache.unref();
@@ -1417,7 +1435,7 @@ void CurveTexture::ensure_default_setup(float p_min, float p_max) {
 
 void CurveTexture::_update() {
 	PoolVector<uint8_t> data;
-	data.resize(width * sizeof(float));
+	FAIL_IF(data.resize(width * sizeof(float)) != OK);
 	{
 		PoolVector<uint8_t>::Write w = data.write();
 		float *wd = (float *)w.ptr();
@@ -1467,9 +1485,11 @@ void GradientTexture::set_gradient(const Ref<Gradient> &p_gradient) {
 	emit_changed();
 }
 
-// The bake divides by width - 1: a row needs two texels.
 void GradientTexture::set_width(int p_width) {
-	FAIL_IF(p_width < 2);
+	if (p_width < MIN_WIDTH || p_width > MAX_WIDTH) {
+		REPORT_ERROR(refused_size_text(this, "width", p_width, MIN_WIDTH, MAX_WIDTH));
+		return;
+	}
 	width = p_width;
 	_queue_update();
 }
@@ -1488,7 +1508,7 @@ void GradientTexture::_update() {
 		return;
 	}
 	PoolVector<uint8_t> data;
-	data.resize(width * 4);
+	FAIL_IF(data.resize(width * 4) != OK);
 	{
 		PoolVector<uint8_t>::Write wd8 = data.write();
 		Gradient &g = **gradient;

@@ -111,6 +111,8 @@ protected:
 	// lock, whichever thread comes first.
 	void _make_pending_image(bool p_upload) const;
 	void _create_from_image(const Ref<Image> &p_image, uint32_t p_flags);
+	// False, with a report naming the texture, for an image without pixels.
+	bool _image_has_pixels(const Ref<Image> &p_image) const;
 
 public:
 	// A p_width x p_height texture of p_format and p_flags whose image
@@ -450,6 +452,12 @@ class GradientTexture : public Texture {
 	int width = 2048;
 
 	void _queue_update();
+
+public:
+	// Texels in the row: the bake divides by width - 1, so a row needs two,
+	// and the widest row an Image holds keeps width * 4 bytes within an int.
+	static constexpr int MIN_WIDTH = 2;
+	static constexpr int MAX_WIDTH = Image::MAX_WIDTH;
 
 protected:
 	static void _bind_methods();
