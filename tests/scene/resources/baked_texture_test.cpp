@@ -101,7 +101,9 @@ TEST_F(BakedTextureTest, GradientsSampleBothEndsAndClampComponents) {
 	MessageQueue::get_singleton()->flush();
 	EXPECT_EQ(server.count_calls("texture_allocate"), 1u);
 	EXPECT_EQ(t->get_data()->get_width(), 30);
-	EXPECT_REPORT(t->set_width(1), "Condition ' p_width < 2 ' is true.");
+	EXPECT_REPORT(t->set_width(1), "GradientTexture: 1 for width is refused; it takes 2 to 16384.");
+	EXPECT_REPORT(t->set_width(GradientTexture::MAX_WIDTH + 1), "GradientTexture: 16385 for width is refused; it takes 2 to 16384.");
+	EXPECT_EQ(t->get_width(), 30);
 }
 
 } // namespace

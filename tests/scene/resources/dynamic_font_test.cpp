@@ -371,11 +371,14 @@ TEST_F(DynamicFontTest, SettingsSpacingsAndOutlinePass) {
 	EXPECT_FLOAT_EQ(f->draw_char(RID(), Point2(), ' '), sp + 2);
 	EXPECT_FLOAT_EQ(f->get_ascent(), old_face->get_ascent() + 3);
 	EXPECT_FLOAT_EQ(f->get_char_size('A', 'V').x, f->get_char_size('A', 'x').x) << "no kerning";
-	// Spacings at the top of the ints add up as numbers (their int sum
-	// wrapped to -2).
-	f->set_spacing(DynamicFont::SPACING_CHAR, INT32_MAX);
-	f->set_spacing(DynamicFont::SPACING_SPACE, INT32_MAX);
-	EXPECT_FLOAT_EQ(f->get_char_size(' ').x, sp + 2.0f * INT32_MAX);
+	// Spacings past the largest are refused, the old kept; the largest add
+	// up as numbers.
+	EXPECT_REPORT(f->set_spacing(DynamicFont::SPACING_CHAR, INT32_MAX), "DynamicFont: 2147483647 for extra_spacing_char is refused; it takes -4096 to 4096.");
+	EXPECT_REPORT(f->set_spacing(DynamicFont::SPACING_SPACE, INT32_MIN), "DynamicFont: -2147483648 for extra_spacing_space is refused; it takes -4096 to 4096.");
+	EXPECT_FLOAT_EQ(f->get_char_size(' ').x, sp + 7);
+	f->set_spacing(DynamicFont::SPACING_CHAR, DynamicFont::MAX_SPACING);
+	f->set_spacing(DynamicFont::SPACING_SPACE, DynamicFont::MAX_SPACING);
+	EXPECT_FLOAT_EQ(f->get_char_size(' ').x, sp + 2.0f * DynamicFont::MAX_SPACING);
 	f->set_spacing(DynamicFont::SPACING_CHAR, 2);
 	f->set_spacing(DynamicFont::SPACING_SPACE, 5);
 

@@ -89,11 +89,14 @@ TEST_F(FontTest, MeasuringAndDrawing) {
 	EXPECT_REPORT(font->draw_halign(RID(), Point2(), HAlign(7), 20, "B"), "Unknown halignment type");
 }
 
-// Widths past the ints clip as numbers (their int conversion was undefined:
-// a character 3e9 wide passed a clip of 100), and an aligning width that is
-// no number draws nothing instead of text at no position.
+// Advances past a page are refused (a character 3e9 wide passed a clip of
+// 100 through an undefined int conversion); the widest clips, and an
+// aligning width that is no number draws nothing instead of text at no
+// position.
 TEST_F(FontTest, WidthsPastTheIntsClipAsNumbers) {
-	font->add_char('W', 0, Rect2(0, 0, 4, 4), Vector2(), 3e9f);
+	EXPECT_REPORT(font->add_char('W', 0, Rect2(0, 0, 4, 4), Vector2(), 3e9f), "BitmapFont: 3000000000 for the advance of character 87 is refused; it takes -16384 to 16384.");
+	EXPECT_EQ(font->get_char_size('W').x, 0);
+	font->add_char('W', 0, Rect2(0, 0, 4, 4), Vector2(), BitmapFont::MAX_ADVANCE);
 	font->draw(RID(), Point2(), "WB", Color(1, 1, 1), 100);
 	EXPECT_TRUE(server.rects.empty());
 	font->draw(RID(), Point2(), "WB", Color(1, 1, 1), -1);

@@ -61,25 +61,27 @@ TEST_F(StyleBoxFlatTest, EveryRingInOneCommand) {
 	EXPECT_EQ(server.indices.size(), 2274);
 }
 
-// A shadow as wide as an int reaches past the int range around the box; the
-// corner radii of its ring saturate instead of overflowing, and every point
-// stays a number.
+// A shadow as wide as an int is refused (its ring reached past the int
+// range around the box); the widest reaches far out, and every point stays a
+// number.
 TEST_F(StyleBoxFlatTest, ShadowAsWideAsAnInt) {
 	box->set_corner_radius_all(10);
 	box->set_border_width_all(2);
-	box->set_shadow_size(INT32_MAX);
+	EXPECT_REPORT(box->set_shadow_size(INT32_MAX), "StyleBoxFlat: 2147483647 for shadow_size is refused; it takes -1048576 to 1048576.");
+	EXPECT_EQ(box->get_shadow_size(), 0);
+	box->set_shadow_size(StyleBox::MAX_EXTENT);
 	box->draw(RID(), Rect2(0, 0, 200, 100));
 	EXPECT_EQ(server.points.size(), 360);
 	EXPECT_EQ(server.indices.size(), 2274);
 	for (int i = 0; i < server.points.size(); i++) {
 		ASSERT_TRUE(std::isfinite(server.points[i].x) && std::isfinite(server.points[i].y)) << i;
 	}
-	// The shadow's outer ring (its odd points) lies about an int's width out.
+	// The shadow's outer ring (its odd points) lies the shadow's width out.
 	float min_x = 0;
 	for (int i = 1; i < 72; i += 2) {
 		min_x = std::min(min_x, server.points[i].x);
 	}
-	EXPECT_LT(min_x, -1e9f);
+	EXPECT_LT(min_x, -0.99f * StyleBox::MAX_EXTENT);
 }
 
 TEST_F(StyleBoxFlatTest, BordersAndRadiiFitTheBox) {
