@@ -30,36 +30,25 @@ namespace {
 
 const char *const LEVEL = "res://level.tscn";
 
-class FileSizeBoundsTest : public SceneTest {
+class FileSizeBoundsTest : public CanvasTreeTest {
 protected:
-	ScopedOS<TestOS> os;
 	TempDir dir;
 	ProjectDirScope project{ dir.path() };
 	Ref<ResourceFormatLoaderText> loader;
 	PhysicsServerSW *physics = nullptr;
-	CanvasRecordingServer *server = nullptr;
-	SceneTree *tree = nullptr;
 
+	// The physics server first: the tree's world takes its space from it.
 	void SetUp() override {
-		SceneTest::SetUp();
-		loader.instance();
 		physics = memnew(PhysicsServerSW);
 		physics->init();
-		server = memnew(CanvasRecordingServer);
-		tree = memnew(SceneTree);
-		tree->init();
-		MessageQueue::get_singleton()->flush();
+		CanvasTreeTest::SetUp();
+		loader.instance();
 		dir.write("digits.ttf", read_file(data_path("fonts/glyfTest.ttf")));
 	}
 	void TearDown() override {
-		MessageQueue::get_singleton()->flush();
-		tree->finish();
-		memdelete(tree);
-		MessageQueue::get_singleton()->flush();
-		memdelete(server);
+		CanvasTreeTest::TearDown();
 		physics->finish();
 		memdelete(physics);
-		SceneTest::TearDown();
 	}
 
 	// Loads p_text as the level, instances it under the root and runs a
@@ -80,9 +69,9 @@ protected:
 		}
 		Node *level = scene->instance();
 		if (level) {
-			tree->get_root()->add_child(level);
+			root()->add_child(level);
 			MessageQueue::get_singleton()->flush();
-			tree->idle(0.016f);
+			step();
 			tree->iteration(0.016f);
 		}
 		return level;
