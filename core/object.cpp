@@ -809,8 +809,8 @@ void Object::clear_internal_resource_paths() {
 	}
 }
 
-void Object::_set_bind(const String &p_set, const Variant &p_value) {
-	set(p_set, p_value);
+void Object::_set_bind(const String &p_property, const Variant &p_value) {
+	set(p_property, p_value);
 }
 
 Variant Object::_get_bind(const String &p_name) const {

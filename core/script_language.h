@@ -187,7 +187,7 @@ public:
 	// Null: this script kind keeps no property values for scripts that
 	// cannot run.
 	virtual PlaceHolderScriptInstance *placeholder_instance_create(Object *p_this) { return nullptr; }
-	virtual bool instance_has(const Object *p_this) const = 0;
+	virtual bool instance_has(const Object *p_object) const = 0;
 
 	virtual bool has_source_code() const = 0;
 	virtual String get_source_code() const = 0;

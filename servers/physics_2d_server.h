@@ -245,7 +245,7 @@ public:
 	virtual ObjectID area_get_canvas_instance_id(RID p_area) const = 0;
 	virtual void area_set_param(RID p_area, AreaParameter p_param, const Variant &p_value) = 0;
 	virtual void area_set_transform(RID p_area, const Transform2D &p_transform) = 0;
-	virtual Variant area_get_param(RID p_parea, AreaParameter p_param) const = 0;
+	virtual Variant area_get_param(RID p_area, AreaParameter p_param) const = 0;
 	virtual Transform2D area_get_transform(RID p_area) const = 0;
 	virtual void area_set_collision_mask(RID p_area, uint32_t p_mask) = 0;
 	virtual void area_set_collision_layer(RID p_area, uint32_t p_layer) = 0;

@@ -259,8 +259,8 @@ bool _OS::is_vsync_enabled() const {
 	return OS::get_singleton()->is_vsync_enabled();
 }
 
-void _OS::alert(const String &p_alert, const String &p_title) {
-	OS::get_singleton()->alert(p_alert, p_title);
+void _OS::alert(const String &p_text, const String &p_title) {
+	OS::get_singleton()->alert(p_text, p_title);
 }
 
 bool _OS::is_ok_left_and_cancel_right() const {
@@ -327,8 +327,8 @@ String _OS::get_scancode_string(uint32_t p_code) const {
 	return keycode_get_string(p_code);
 }
 
-bool _OS::is_scancode_unicode(uint32_t p_unicode) const {
-	return keycode_has_unicode(p_unicode);
+bool _OS::is_scancode_unicode(uint32_t p_code) const {
+	return keycode_has_unicode(p_code);
 }
 
 int _OS::find_scancode_from_string(const String &p_code) const {

@@ -138,7 +138,7 @@ public:
 	bool can_draw() const;
 	void set_use_vsync(bool p_enable);
 	bool is_vsync_enabled() const;
-	void alert(const String &p_alert, const String &p_title = "Alert!");
+	void alert(const String &p_text, const String &p_title = "Alert!");
 	bool is_ok_left_and_cancel_right() const;
 
 	// Screens.
@@ -155,7 +155,7 @@ public:
 	int get_virtual_keyboard_height();
 	String get_latin_keyboard_variant() const;
 	String get_scancode_string(uint32_t p_code) const;
-	bool is_scancode_unicode(uint32_t p_unicode) const;
+	bool is_scancode_unicode(uint32_t p_code) const;
 	int find_scancode_from_string(const String &p_code) const;
 
 	// Time; the date and time conversions live in os_bind_datetime.cpp.

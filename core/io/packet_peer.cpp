@@ -80,10 +80,10 @@ Error PacketPeer::get_var(Variant &r_variant, bool p_allow_objects) {
 	return decode_variant(r_variant, buffer, buffer_size, nullptr, p_allow_objects || allow_object_decoding);
 }
 
-Error PacketPeer::put_var(const Variant &p_packet, bool p_full_objects) {
+Error PacketPeer::put_var(const Variant &p_var, bool p_full_objects) {
 	const bool full_objects = p_full_objects || allow_object_decoding;
 	int len;
-	Error err = encode_variant(p_packet, nullptr, len, full_objects);
+	Error err = encode_variant(p_var, nullptr, len, full_objects);
 	if (err) {
 		return err;
 	}
@@ -92,7 +92,7 @@ Error PacketPeer::put_var(const Variant &p_packet, bool p_full_objects) {
 	}
 	Vector<uint8_t> buf;
 	buf.resize(len);
-	err = encode_variant(p_packet, buf.ptrw(), len, full_objects);
+	err = encode_variant(p_var, buf.ptrw(), len, full_objects);
 	FAIL_IF_V(err, err);
 	return put_packet(buf.ptr(), len);
 }

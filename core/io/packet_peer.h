@@ -39,7 +39,7 @@ public:
 	// peer's switch allows it; otherwise they go out as ids and a whole
 	// object arriving is refused.
 	virtual Error get_var(Variant &r_variant, bool p_allow_objects = false);
-	virtual Error put_var(const Variant &p_packet, bool p_full_objects = false);
+	virtual Error put_var(const Variant &p_var, bool p_full_objects = false);
 
 	void set_allow_object_decoding(bool p_enable) { allow_object_decoding = p_enable; }
 	bool is_object_decoding_allowed() const { return allow_object_decoding; }

@@ -71,15 +71,15 @@ void MainLoop::init() {
 	_script_call(this, "_initialize");
 }
 
-bool MainLoop::iteration(float p_time) {
-	Variant time = p_time;
-	const Variant *args[1] = { &time };
+bool MainLoop::iteration(float p_delta) {
+	Variant delta = p_delta;
+	const Variant *args[1] = { &delta };
 	return _script_call(this, "_iteration", args, 1);
 }
 
-bool MainLoop::idle(float p_time) {
-	Variant time = p_time;
-	const Variant *args[1] = { &time };
+bool MainLoop::idle(float p_delta) {
+	Variant delta = p_delta;
+	const Variant *args[1] = { &delta };
 	return _script_call(this, "_idle", args, 1);
 }
 

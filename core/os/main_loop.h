@@ -52,9 +52,9 @@ public:
 	virtual void init();
 	// Once per fixed physics step; true asks the frame loop to end after
 	// this frame. False without a script.
-	virtual bool iteration(float p_time);
+	virtual bool iteration(float p_delta);
 	// Once per frame; false without a script.
-	virtual bool idle(float p_time);
+	virtual bool idle(float p_delta);
 	// Calls "_finalize", then detaches the script.
 	virtual void finish();
 

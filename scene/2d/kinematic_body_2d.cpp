@@ -210,9 +210,11 @@ bool KinematicBody2D::test_move(const Transform2D &p_from, const Vector2 &p_moti
 	return Physics2DServer::get_singleton()->body_test_motion(get_rid(), p_from, p_motion, p_infinite_inertia, margin);
 }
 
-KinematicBody2D::Collision KinematicBody2D::get_slide_collision(int p_bounce) const {
+KinematicBody2D::Collision KinematicBody2D::get_slide_collision(int p_index) const {
+	// The index report names the slide index "p_bounce", as it always has.
+	const int p_bounce = p_index;
 	FAIL_INDEX_V(p_bounce, colliders.size(), Collision());
-	return colliders[p_bounce];
+	return colliders[p_index];
 }
 
 Ref<KinematicCollision2D> KinematicBody2D::_move(const Vector2 &p_motion, bool p_infinite_inertia, bool p_exclude_raycast_shapes, bool p_test_only) {
@@ -228,17 +230,19 @@ Ref<KinematicCollision2D> KinematicBody2D::_move(const Vector2 &p_motion, bool p
 	return motion_cache;
 }
 
-Ref<KinematicCollision2D> KinematicBody2D::_get_slide_collision(int p_bounce) {
+Ref<KinematicCollision2D> KinematicBody2D::_get_slide_collision(int p_index) {
+	// The index report names the slide index "p_bounce", as it always has.
+	const int p_bounce = p_index;
 	FAIL_INDEX_V(p_bounce, colliders.size(), Ref<KinematicCollision2D>());
-	if (p_bounce >= slide_colliders.size()) {
-		slide_colliders.resize(p_bounce + 1);
+	if (p_index >= slide_colliders.size()) {
+		slide_colliders.resize(p_index + 1);
 	}
-	if (slide_colliders[p_bounce].is_null()) {
-		slide_colliders.write_proxy[p_bounce].instance();
-		slide_colliders.write_proxy[p_bounce]->owner = this;
+	if (slide_colliders[p_index].is_null()) {
+		slide_colliders.write_proxy[p_index].instance();
+		slide_colliders.write_proxy[p_index]->owner = this;
 	}
-	slide_colliders.write_proxy[p_bounce]->collision = colliders[p_bounce];
-	return slide_colliders[p_bounce];
+	slide_colliders.write_proxy[p_index]->collision = colliders[p_index];
+	return slide_colliders[p_index];
 }
 
 void KinematicBody2D::set_sync_to_physics(bool p_enable) {

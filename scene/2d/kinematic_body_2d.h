@@ -43,7 +43,7 @@ private:
 	Transform2D last_valid_transform;
 
 	Ref<KinematicCollision2D> _move(const Vector2 &p_motion, bool p_infinite_inertia = true, bool p_exclude_raycast_shapes = true, bool p_test_only = false);
-	Ref<KinematicCollision2D> _get_slide_collision(int p_bounce);
+	Ref<KinematicCollision2D> _get_slide_collision(int p_index);
 	void _direct_state_changed(Object *p_state);
 
 protected:
@@ -67,7 +67,7 @@ public:
 	Vector2 get_floor_velocity() const { return floor_velocity; }
 
 	int get_slide_count() const { return colliders.size(); }
-	Collision get_slide_collision(int p_bounce) const;
+	Collision get_slide_collision(int p_index) const;
 
 	void set_sync_to_physics(bool p_enable);
 	bool is_sync_to_physics_enabled() const { return sync_to_physics; }

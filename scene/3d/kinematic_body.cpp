@@ -240,9 +240,11 @@ Vector3 KinematicBody::move_and_slide_with_snap(const Vector3 &p_linear_velocity
 	return ret;
 }
 
-KinematicBody::Collision KinematicBody::get_slide_collision(int p_bounce) const {
+KinematicBody::Collision KinematicBody::get_slide_collision(int p_index) const {
+	// The index report names the slide index "p_bounce", as it always has.
+	const int p_bounce = p_index;
 	FAIL_INDEX_V(p_bounce, colliders.size(), Collision());
-	return colliders[p_bounce];
+	return colliders[p_index];
 }
 
 Ref<KinematicCollision> KinematicBody::_move(const Vector3 &p_motion, bool p_infinite_inertia, bool p_exclude_raycast_shapes, bool p_test_only) {
@@ -258,17 +260,19 @@ Ref<KinematicCollision> KinematicBody::_move(const Vector3 &p_motion, bool p_inf
 	return motion_cache;
 }
 
-Ref<KinematicCollision> KinematicBody::_get_slide_collision(int p_bounce) {
+Ref<KinematicCollision> KinematicBody::_get_slide_collision(int p_index) {
+	// The index report names the slide index "p_bounce", as it always has.
+	const int p_bounce = p_index;
 	FAIL_INDEX_V(p_bounce, colliders.size(), Ref<KinematicCollision>());
-	if (p_bounce >= slide_colliders.size()) {
-		slide_colliders.resize(p_bounce + 1);
+	if (p_index >= slide_colliders.size()) {
+		slide_colliders.resize(p_index + 1);
 	}
-	if (slide_colliders[p_bounce].is_null()) {
-		slide_colliders.write_proxy[p_bounce].instance();
-		slide_colliders.write_proxy[p_bounce]->owner = this;
+	if (slide_colliders[p_index].is_null()) {
+		slide_colliders.write_proxy[p_index].instance();
+		slide_colliders.write_proxy[p_index]->owner = this;
 	}
-	slide_colliders.write_proxy[p_bounce]->collision = colliders[p_bounce];
-	return slide_colliders[p_bounce];
+	slide_colliders.write_proxy[p_index]->collision = colliders[p_index];
+	return slide_colliders[p_index];
 }
 
 void KinematicBody::_bind_methods() {

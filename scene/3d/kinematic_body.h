@@ -44,7 +44,7 @@ private:
 
 	Vector3 _locked(const Vector3 &p_vector) const;
 	Ref<KinematicCollision> _move(const Vector3 &p_motion, bool p_infinite_inertia = true, bool p_exclude_raycast_shapes = true, bool p_test_only = false);
-	Ref<KinematicCollision> _get_slide_collision(int p_bounce);
+	Ref<KinematicCollision> _get_slide_collision(int p_index);
 	// Records one slide contact: floor, wall or ceiling. True when the
 	// body stopped on a slope, the slide then ending at once.
 	bool _slide_contact(const Collision &p_collision, const Vector3 &p_floor_normal, bool p_stop_on_slope, float p_floor_limit, const Vector3 &p_direction, Vector3 &r_motion, Vector3 &r_velocity);
@@ -72,7 +72,7 @@ public:
 	Vector3 get_floor_velocity() const { return floor_velocity; }
 
 	int get_slide_count() const { return colliders.size(); }
-	Collision get_slide_collision(int p_bounce) const;
+	Collision get_slide_collision(int p_index) const;
 
 	KinematicBody();
 	~KinematicBody();

@@ -105,47 +105,47 @@ void Gradient::set_points(const Vector<Point> &p_points) {
 	emit_changed();
 }
 
-void Gradient::set_offset(int pos, float offset) {
+void Gradient::set_offset(int p_index, float p_offset) {
 	// A negative index is refused like every other index check of the engine.
-	FAIL_IF(pos < 0);
-	FAIL_IF(pos >= MAX_STOPS);
-	if (points.size() <= pos) {
+	FAIL_IF(p_index < 0);
+	FAIL_IF(p_index >= MAX_STOPS);
+	if (points.size() <= p_index) {
 		int old = points.size();
-		points.resize(pos + 1);
+		points.resize(p_index + 1);
 		for (int i = old; i < points.size(); i++) {
 			points.write_proxy[i] = Point();
 		}
 	}
-	points.write_proxy[pos].offset = offset;
+	points.write_proxy[p_index].offset = p_offset;
 	is_sorted = false;
 	emit_changed();
 }
 
-float Gradient::get_offset(int pos) const {
-	if (pos >= 0 && points.size() && pos < points.size()) {
-		return points[pos].offset;
+float Gradient::get_offset(int p_index) const {
+	if (p_index >= 0 && points.size() && p_index < points.size()) {
+		return points[p_index].offset;
 	}
 	return 0;
 }
 
-void Gradient::set_color(int pos, const Color &color) {
-	FAIL_IF(pos < 0);
-	FAIL_IF(pos >= MAX_STOPS);
-	if (points.size() <= pos) {
+void Gradient::set_color(int p_index, const Color &p_color) {
+	FAIL_IF(p_index < 0);
+	FAIL_IF(p_index >= MAX_STOPS);
+	if (points.size() <= p_index) {
 		int old = points.size();
-		points.resize(pos + 1);
+		points.resize(p_index + 1);
 		for (int i = old; i < points.size(); i++) {
 			points.write_proxy[i] = Point();
 		}
 		is_sorted = false;
 	}
-	points.write_proxy[pos].color = color;
+	points.write_proxy[p_index].color = p_color;
 	emit_changed();
 }
 
-Color Gradient::get_color(int pos) const {
-	if (pos >= 0 && points.size() && pos < points.size()) {
-		return points[pos].color;
+Color Gradient::get_color(int p_index) const {
+	if (p_index >= 0 && points.size() && p_index < points.size()) {
+		return points[p_index].color;
 	}
 	return Color(0, 0, 0, 1);
 }

@@ -45,10 +45,10 @@ public:
 	// Setters past the end grow the list with opaque black stops (up to
 	// MAX_STOPS; an index at or past it is refused); getters past the end
 	// give 0 and opaque black.
-	void set_offset(int pos, float offset);
-	float get_offset(int pos) const;
-	void set_color(int pos, const Color &color);
-	Color get_color(int pos) const;
+	void set_offset(int p_index, float p_offset);
+	float get_offset(int p_index) const;
+	void set_color(int p_index, const Color &p_color);
+	Color get_color(int p_index) const;
 
 	void set_offsets(const Vector<float> &p_offsets);
 	Vector<float> get_offsets() const;

@@ -173,6 +173,21 @@ try:
         ("an item read that the default theme lacks", "Button", "| stylebox | `hover_pressed` | none: "),
         ("a base read under each made class", "ScrollBar", "see those of [HScrollBar](HScrollBar.md), [VScrollBar](VScrollBar.md)"),
     ]
+    # Argument names say what the method takes.
+    page_rows += [
+        ("a slide's index", "KinematicBody2D", "- **get_slide_collision**(index: int)"),
+        ("a slide's index in 3D", "KinematicBody", "- **get_slide_collision**(index: int)"),
+        ("a gradient stop's index", "Gradient", "- **get_color**(index: int)"),
+        ("a gradient stop's index and offset", "Gradient", "- **set_offset**(index: int, offset: float)"),
+        ("an alert's text", "OS", "- **alert**(text: [String](String.md)"),
+        ("a key code", "OS", "- **is_scancode_unicode**(code: int)"),
+        ("the value sent", "PacketPeer", "- **put_var**(var: Variant"),
+        ("the object asked about", "Script", "- **instance_has**(object: [Object](Object.md))"),
+        ("a property's name", "Object", "- **set**(property: [String](String.md), value: Variant)"),
+        ("a canvas's instance id", "Physics2DDirectSpaceState", "canvas_instance_id: int"),
+        ("an area", "Physics2DServer", "- **area_get_param**(area: [RID](RID.md),"),
+        ("a frame's step", "MainLoop", "- **idle**(delta: float)"),
+    ]
     # Every item the default theme holds for a class is on that class's page.
     for type_name, kinds in dump["default_theme"].items():
         if not os.path.exists(os.path.join(pages_dir, type_name + ".md")):

@@ -237,8 +237,8 @@ TEST_F(GradientTest, GrowingSettersRefuseIndicesTooFarPastTheEnd) {
 		SCOPED_TRACE(index);
 		Ref<Gradient> g;
 		g.instance();
-		EXPECT_REPORT(g->set_color(index, Color(1, 0, 0, 1)), "Condition ' pos >= MAX_STOPS ' is true.");
-		EXPECT_REPORT(g->set_offset(index, 0.5), "Condition ' pos >= MAX_STOPS ' is true.");
+		EXPECT_REPORT(g->set_color(index, Color(1, 0, 0, 1)), "Condition ' p_index >= MAX_STOPS ' is true.");
+		EXPECT_REPORT(g->set_offset(index, 0.5), "Condition ' p_index >= MAX_STOPS ' is true.");
 		EXPECT_EQ(g->get_points_count(), 2);
 		expect_color(g->get_color(1), Color(1, 1, 1, 1));
 	}
