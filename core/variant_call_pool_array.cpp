@@ -230,7 +230,7 @@ void _call_PoolStringArray_join(Variant &r_ret, Variant &p_self, const Variant *
 	{ "append_array", _call_pool_append_array<m_elem>, Variant::NIL, false, true, { { "array", m_pool } }, {} }, \
 	{ "remove", _call_pool_remove<m_elem>, Variant::NIL, false, true, { { "idx", Variant::INT } }, {} }, \
 	{ "insert", _call_pool_insert<m_elem>, Variant::INT, true, true, { { "idx", Variant::INT }, { m_elem_name, m_elem_type } }, {} }, \
-	{ "resize", _call_pool_resize<m_elem>, Variant::NIL, false, true, { { "idx", Variant::INT } }, {} }, \
+	{ "resize", _call_pool_resize<m_elem>, Variant::NIL, false, true, { { "size", Variant::INT } }, {} }, \
 	{ "invert", _call_pool_invert<m_elem>, Variant::NIL, false, true, {}, {} }
 // clang-format on
 

@@ -187,6 +187,8 @@ try:
         ("a canvas's instance id", "Physics2DDirectSpaceState", "canvas_instance_id: int"),
         ("an area", "Physics2DServer", "- **area_get_param**(area: [RID](RID.md),"),
         ("a frame's step", "MainLoop", "- **idle**(delta: float)"),
+        ("a pool array's new size", "PoolIntArray", "- **resize**(size: int) → void"),
+        ("a triangle's point", "Geometry", "- **point_is_inside_triangle**(point: [Vector2](Vector2.md), a:"),
     ]
     # Every item the default theme holds for a class is on that class's page.
     for type_name, kinds in dump["default_theme"].items():

@@ -8,6 +8,12 @@ import re
 _ROW = re.compile(r'^\s*\{\s*"(\w+)"\s*,\s*_call_\w+\s*,\s*Variant::\w+\s*,\s*(?:true|false)\s*,\s*(?:true|false)\s*,\s*\{(.*)$')
 _ROW_ARG = re.compile(r'\{\s*"(\w+)"\s*,\s*Variant::\w+\s*\}')
 _TABLE = re.compile(r"MethodRow\s+(\w+)\[\]\s*=\s*\{")
+# A macro of rows several tables share (a pool type's common methods):
+# `#define NAME(params) \` and its rows, an argument named by a parameter.
+_ROWS_MACRO = re.compile(r"^#define\s+(\w+)\(([^)]*)\)\s*\\$")
+_MACRO_ROW = re.compile(r'^\s*\{\s*"(\w+)"\s*,\s*_call_[\w<>]+\s*,\s*Variant::\w+\s*,\s*(?:true|false)\s*,\s*(?:true|false)\s*,\s*\{(.*)$')
+_MACRO_ARG = re.compile(r'\{\s*("\w+"|\w+)\s*,\s*[\w:]+\s*\}')
+_MACRO_USE = re.compile(r"^\s*(\w+)\((.*)\)\s*,?\s*$")
 _REGISTER = re.compile(r"register_rows\(\s*Variant::(\w+)\s*,\s*(\w+)\s*,")
 
 
@@ -30,7 +36,27 @@ def method_argument_names(root):
             lines = f.read().split("\n")
         tables = {}
         current = None
+        macros = {}  # name -> (parameters, [(method, [argument name or parameter])])
+        macro = None
         for line in lines:
+            m = _ROWS_MACRO.match(line)
+            if m:
+                macro = macros.setdefault(m.group(1), ([x.strip() for x in m.group(2).split(",")], []))
+                continue
+            if macro is not None:
+                m = _MACRO_ROW.match(line)
+                if m:
+                    macro[1].append((m.group(1), _MACRO_ARG.findall(m.group(2))))
+                if not line.rstrip().endswith("\\"):
+                    macro = None
+                continue
+            m = _MACRO_USE.match(line)
+            if m and current is not None and m.group(1) in macros:
+                params, rows = macros[m.group(1)]
+                values = dict(zip(params, [x.strip() for x in m.group(2).split(",")]))
+                for method, args in rows:
+                    current[method] = [values.get(a, a).strip('"') for a in args]
+                continue
             m = _TABLE.search(line)
             if m:
                 current = tables.setdefault(m.group(1), {})
