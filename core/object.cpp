@@ -532,12 +532,22 @@ void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid
 
 Variant Object::get(const StringName &p_name, bool *r_valid) const {
 	Variant ret;
+	if (r_valid) {
+		*r_valid = false;
+	}
 
+	// A script's or a class's get hook may free the object and still leave
+	// the name unanswered: the free waits for this scope, and nothing of the
+	// object is asked after it.
+	const CallOutScope call_out(const_cast<Object *>(this));
 	if (script_instance && script_instance->get(p_name, ret)) {
 		if (r_valid) {
 			*r_valid = true;
 		}
 		return ret;
+	}
+	if (call_out.freed()) {
+		return Variant();
 	}
 
 	// Also answers the names of integer constants.
@@ -570,6 +580,9 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 			*r_valid = true;
 		}
 		return ret;
+	}
+	if (call_out.freed()) {
+		return Variant();
 	}
 
 	bool valid = false;
@@ -605,10 +618,18 @@ void Object::set_indexed(const Vector<StringName> &p_names, const Variant &p_val
 	}
 
 	// Read down the path, write the new value in, then write each changed
-	// container back into the one that holds it, up to the object.
+	// container back into the one that holds it, up to the object. The read
+	// may run a script that frees the object: then nothing is written back.
 	List<Variant> value_stack;
-
-	value_stack.push_back(get(p_names[0], r_valid));
+	bool freed = false;
+	{
+		const CallOutScope call_out(this);
+		value_stack.push_back(get(p_names[0], r_valid));
+		freed = call_out.freed();
+	}
+	if (freed) {
+		*r_valid = false;
+	}
 	if (!*r_valid) {
 		value_stack.clear();
 		return;
@@ -660,12 +681,23 @@ Variant Object::get_indexed(const Vector<StringName> &p_names, bool *r_valid) co
 }
 
 void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) const {
+	// A script's listing, or a class's that runs one (an animation graph's
+	// nodes), may free the object: the free waits for this scope, the rest
+	// of the class chain reads an object still there, and the listing ends
+	// with what was listed before the free.
+	const CallOutScope call_out(const_cast<Object *>(this));
 	if (script_instance && p_reversed) {
 		p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));
 		script_instance->get_property_list(p_list);
+		if (call_out.freed()) {
+			return;
+		}
 	}
 
 	_get_property_listv(p_list, p_reversed);
+	if (call_out.freed()) {
+		return;
+	}
 
 	if (!is_class("Script")) {
 		p_list->push_back(PropertyInfo(Variant::OBJECT, "script", PROPERTY_HINT_RESOURCE_TYPE, "Script", PROPERTY_USAGE_DEFAULT));
@@ -751,10 +783,15 @@ void Object::setvar(const Variant &p_key, const Variant &p_value, bool *r_valid)
 }
 
 void Object::get_translatable_strings(List<String> *p_strings) const {
+	// The listing and the reads may run a script that frees the object.
+	const CallOutScope call_out(const_cast<Object *>(this));
 	List<PropertyInfo> plist;
 	get_property_list(&plist);
 
 	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+		if (call_out.freed()) {
+			return;
+		}
 		if (!(E->get().usage & PROPERTY_USAGE_INTERNATIONALIZED)) {
 			continue;
 		}
@@ -802,9 +839,11 @@ void Object::_clear_internal_resource_paths(const Variant &p_var) {
 }
 
 void Object::clear_internal_resource_paths() {
+	// The listing and the reads may run a script that frees the object.
+	const CallOutScope call_out(this);
 	List<PropertyInfo> pinfo;
 	get_property_list(&pinfo);
-	for (List<PropertyInfo>::Element *E = pinfo.front(); E; E = E->next()) {
+	for (List<PropertyInfo>::Element *E = pinfo.front(); E && !call_out.freed(); E = E->next()) {
 		_clear_internal_resource_paths(get(E->get().name));
 	}
 }

@@ -99,15 +99,20 @@ protected:                                                                      
 		}                                                                                                             \
 		return m_inherits::_getv(p_name, r_ret);                                                                      \
 	}                                                                                                                 \
+	/* Run under the listing's CallOutScope: a hook that frees the object */                                       \
+	/* ends the chain there. */                                                                                       \
 	virtual void _get_property_listv(List<PropertyInfo> *p_list, bool p_reversed) const override {                   \
 		if (!p_reversed) {                                                                                            \
 			m_inherits::_get_property_listv(p_list, p_reversed);                                                      \
+			if (_is_freed_under_call_out()) {                                                                         \
+				return;                                                                                               \
+			}                                                                                                         \
 		}                                                                                                             \
 		_get_registered_property_list(get_class_static(), p_list);                                                    \
 		if constexpr (Object::_declares<decltype(&m_class::_get_property_list), void (m_class::*)(List<PropertyInfo> *) const>()) { \
 			m_class::_get_property_list(p_list);                                                                      \
 		}                                                                                                             \
-		if (p_reversed) {                                                                                             \
+		if (p_reversed && !_is_freed_under_call_out()) {                                                              \
 			m_inherits::_get_property_listv(p_list, p_reversed);                                                      \
 		}                                                                                                             \
 	}                                                                                                                 \
@@ -563,6 +568,9 @@ public:
 	// nobody until the free is done, and a pass that hands back whether it
 	// may go on answers no for it.
 	virtual bool _goes_with_put_off_free() const { return free_pending; }
+	// Whether the object was freed while a CallOutScope holds it (only to
+	// be asked under one: without, a freed object is no longer there).
+	bool _is_freed_under_call_out() const { return frees_put_off_on_thread != 0 && _goes_with_put_off_free(); }
 
 	// Held by a method of the object around the work that calls out of it
 	// (emits signals, runs handlers, moves children whose handlers run): a
@@ -588,7 +596,7 @@ public:
 		// node by an ancestor's), the free waiting for the scope: a method
 		// that ends its work where its object is freed asks this after a
 		// call-out, and the object stays readable either way.
-		bool freed() const { return frees_put_off_on_thread != 0 && object->_goes_with_put_off_free(); }
+		bool freed() const { return object->_is_freed_under_call_out(); }
 
 	private:
 		Object *object;

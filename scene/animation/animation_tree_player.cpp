@@ -1169,7 +1169,13 @@ void AnimationTreePlayer::remove_node(const StringName &p_node) {
 	node_map.erase(p_node);
 	// The active list may still name the record; the next step rebuilds it.
 	active_list = nullptr;
-	memdelete(record);
+	if (binding_tracks) {
+		// Called from a getter the binding runs, which still holds this
+		// record or its parent's: freed once the binding ends.
+		records_put_off.push_back(record);
+	} else {
+		memdelete(record);
+	}
 
 	_graph_test();
 	dirty_caches = true;
@@ -1369,11 +1375,25 @@ bool AnimationTreePlayer::_recompute_caches() {
 	// by freeing this player: the free waits for this scope, and the binding
 	// ends there.
 	const CallOutScope call_out(this);
-	if (!_recompute_caches(out_name, 0, call_out)) {
+	binding_tracks = true;
+	const bool bound = _recompute_caches(out_name, 0, call_out);
+	binding_tracks = false;
+	// A getter that removed a node ended the walk: the next step binds the
+	// graph left.
+	const bool graph_edited = !records_put_off.empty();
+	_free_records_put_off();
+	if (!bound || graph_edited) {
 		return false;
 	}
 	dirty_caches = false;
 	return true;
+}
+
+void AnimationTreePlayer::_free_records_put_off() {
+	for (int i = 0; i < records_put_off.size(); i++) {
+		memdelete(records_put_off[i]);
+	}
+	records_put_off.clear();
 }
 
 bool AnimationTreePlayer::_recompute_caches(const StringName &p_node, int p_depth, const CallOutScope &p_call_out) {
@@ -1399,7 +1419,7 @@ bool AnimationTreePlayer::_recompute_caches(const StringName &p_node, int p_dept
 				const NodePath path = a->track_get_path(i);
 				an->cached_paths.write_proxy[i] = path;
 				Track *tr = _find_track(path);
-				if (p_call_out.freed()) {
+				if (p_call_out.freed() || !records_put_off.empty()) {
 					return false;
 				}
 				if (!tr) {
@@ -1718,6 +1738,7 @@ AnimationTreePlayer::AnimationTreePlayer() {
 }
 
 AnimationTreePlayer::~AnimationTreePlayer() {
+	_free_records_put_off();
 	while (node_map.size()) {
 		memdelete(node_map.front()->get());
 		node_map.erase(node_map.front());

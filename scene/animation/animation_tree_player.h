@@ -274,6 +274,11 @@ private:
 	bool active = false;
 	bool dirty_caches = true;
 	Map<StringName, NodeBase *> node_map;
+	// While the tracks are bound: the walk holds records across the
+	// getters it runs, so a node removed by one is freed after the walk.
+	bool binding_tracks = false;
+	Vector<NodeBase *> records_put_off;
+	void _free_records_put_off();
 
 	Vector<PendingCall> pending_calls;
 
@@ -294,7 +299,8 @@ private:
 
 	Track *_find_track(const NodePath &p_path);
 	// False when a getter run by the binding freed this player (then it is
-	// gone: touch nothing).
+	// gone: touch nothing) or removed a node of its graph (then the step
+	// ends, the caches left to make).
 	bool _recompute_caches();
 	// Whether an animation's tracks changed since the references to them
 	// were made (tracks added, removed, moved or pointed elsewhere).

@@ -1946,13 +1946,19 @@ static Variant _listed_stored_value(const Node *p_from, const StringName &p_name
 	return value;
 }
 
-static void _copy_stored_properties(const Node *p_from, Node *p_to, StoredPropertyCopy p_mode) {
+// False when a script the listing, a read or a write ran freed p_from (it
+// is gone once this returns): the copy is left unfinished.
+static bool _copy_stored_properties(const Node *p_from, Node *p_to, StoredPropertyCopy p_mode) {
+	const Object::CallOutScope call_out(const_cast<Node *>(p_from));
 	List<PropertyInfo> plist;
 	p_from->get_property_list(&plist);
 	const StringName &script_name = CoreStringNames::get_singleton()->script;
 	Map<StringName, int> sets;
 
 	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+		if (call_out.freed()) {
+			return false;
+		}
 		if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
 			continue;
 		}
@@ -1974,11 +1980,12 @@ static void _copy_stored_properties(const Node *p_from, Node *p_to, StoredProper
 			p_to->set(name, value);
 		}
 	}
+	return !call_out.freed();
 }
 
 // Copies the script (when asked) and every stored property of p_from onto
-// p_to, the script first.
-static void _copy_node_state(const Node *p_from, Node *p_to, int p_flags) {
+// p_to, the script first. False as _copy_stored_properties.
+static bool _copy_node_state(const Node *p_from, Node *p_to, int p_flags) {
 	if (p_flags & Node::DUPLICATE_SCRIPTS) {
 		bool is_valid = false;
 		const StringName &script_name = CoreStringNames::get_singleton()->script;
@@ -1994,10 +2001,14 @@ static void _copy_node_state(const Node *p_from, Node *p_to, int p_flags) {
 			}
 		}
 	}
-	_copy_stored_properties(p_from, p_to, COPY_FOR_DUPLICATE);
+	return _copy_stored_properties(p_from, p_to, COPY_FOR_DUPLICATE);
 }
 
 Node *Node::_duplicate(int p_flags, Map<const Node *, Node *> *r_duplimap) const {
+	// Copying runs scripts (listings, getters, the copy's setters), which
+	// may free this node or one it holds: this node's free waits for the
+	// scope, and no copy is made of a node freed meanwhile.
+	const CallOutScope call_out(const_cast<Node *>(this));
 	Node *node = nullptr;
 	bool instanced = false;
 
@@ -2051,7 +2062,11 @@ Node *Node::_duplicate(int p_flags, Map<const Node *, Node *> *r_duplimap) const
 	for (List<const Node *>::Element *N = node_tree.front(); N; N = N->next()) {
 		Node *current_node = node->get_node(get_path_to(N->get()));
 		CONTINUE_IF(!current_node);
-		_copy_node_state(N->get(), current_node, p_flags);
+		if (!_copy_node_state(N->get(), current_node, p_flags) || call_out.freed()) {
+			REPORT_ERROR("Node '" + String(get_name()) + "' is not copied: a script freed it, or a node of it, while it was being copied.");
+			memdelete(node);
+			return nullptr;
+		}
 	}
 
 	if (get_name() != StringName()) {
@@ -2156,7 +2171,10 @@ Node *Node::duplicate_and_reown(const Map<Node *, Node *> &p_reown_map) const {
 	FAIL_IF_V(!node, NULL);
 
 	node->set_name(get_name());
-	_copy_stored_properties(this, node, COPY_AS_IS);
+	if (!_copy_stored_properties(this, node, COPY_AS_IS)) {
+		memdelete(node);
+		return nullptr;
+	}
 
 	List<GroupInfo> groups;
 	get_groups(&groups);
@@ -2194,7 +2212,10 @@ void Node::_duplicate_and_reown(Node *p_new_parent, const Map<Node *, Node *> &p
 		FAIL_IF(!node);
 	}
 
-	_copy_stored_properties(this, node, COPY_DEEP);
+	if (!_copy_stored_properties(this, node, COPY_DEEP)) {
+		memdelete(node);
+		return;
+	}
 
 	List<GroupInfo> groups;
 	get_groups(&groups);

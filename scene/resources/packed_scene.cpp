@@ -1449,6 +1449,10 @@ Error SceneState::_parse_node(Node *p_owner, Node *p_node, int p_parent_idx, Pac
 		}
 	}
 
+	// The listing and the reads may run a script that frees the node (or
+	// its owner, with it): its free waits for this scope, and the pack is
+	// refused.
+	const Object::CallOutScope call_out(p_node);
 	List<PropertyInfo> plist;
 	p_node->get_property_list(&plist);
 	StringName type = p_node->get_class();
@@ -1457,7 +1461,7 @@ Error SceneState::_parse_node(Node *p_owner, Node *p_node, int p_parent_idx, Pac
 	// for it: each listing takes its own set's value, so that the last set
 	// still wins when the placeholder is instanced again.
 	Map<StringName, int> placeholder_sets;
-	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+	for (List<PropertyInfo>::Element *E = plist.front(); E && !call_out.freed(); E = E->next()) {
 		if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
 			continue;
 		}
@@ -1520,6 +1524,10 @@ Error SceneState::_parse_node(Node *p_owner, Node *p_node, int p_parent_idx, Pac
 		prop.name = t._nm_get_string(name);
 		prop.value = t._vm_get_variant(value);
 		nd.properties.push_back(prop);
+	}
+	if (call_out.freed()) {
+		REPORT_ERROR("Node '" + String(p_node->get_name()) + "' is not packed: a script freed it while its properties were being read.");
+		return ERR_INVALID_DATA;
 	}
 
 	List<Node::GroupInfo> groups;

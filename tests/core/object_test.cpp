@@ -847,6 +847,61 @@ TEST_F(ObjectTest, ASetThatFreesTheObjectEndsThere) {
 	mallopt(M_PERTURB, 0);
 }
 
+// A get hook that frees the object and still leaves the name unanswered
+// (the script's or a base class's) ends the get there: nothing more of the
+// freed object is asked, and the get is invalid.
+TEST_F(ObjectTest, AGetThatFreesTheObjectEndsThere) {
+	// Freed memory is filled, so that an object read after its free
+	// misbehaves here and not only under a memory checker.
+	mallopt(M_PERTURB, 0xA5);
+	Ref<TestScript> script;
+	script.instance();
+	for (const char *name : { "script_frees", "parent_frees" }) {
+		SCOPED_TRACE(name);
+		TestChild *child = memnew(TestChild);
+		child->set_script(script.get_ref_ptr());
+		const ObjectID id = child->get_instance_id();
+		bool valid = true;
+		EXPECT_EQ(child->get(name, &valid), Variant());
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		EXPECT_FALSE(valid);
+	}
+	mallopt(M_PERTURB, 0);
+}
+
+// A listing whose hook frees the object (the script's, or a class's in
+// either order) ends with what was listed before the free: nothing of the
+// freed object is read for the rest.
+TEST_F(ObjectTest, AListingThatFreesTheObjectEndsThere) {
+	mallopt(M_PERTURB, 0xA5);
+	Ref<TestScript> script;
+	script.instance();
+	struct Row {
+		const char *what;
+		bool reversed;
+		std::function<void(TestChild *)> arm;
+		const char *last_listed;
+	};
+	const Row rows[] = {
+		{ "the script's, reversed", true, [](TestChild *c) { static_cast<TestScriptInstance *>(c->get_script_instance())->frees_owner_on_listing = true; }, "script_prop" },
+		{ "the class's", false, [](TestChild *c) { c->frees_on_listing = true; }, "hook" },
+		{ "the class's, reversed", true, [](TestChild *c) { c->frees_on_listing = true; }, "hook" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		TestChild *child = memnew(TestChild);
+		child->set_script(script.get_ref_ptr());
+		const ObjectID id = child->get_instance_id();
+		row.arm(child);
+		List<PropertyInfo> listed;
+		child->get_property_list(&listed, row.reversed);
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		ASSERT_FALSE(listed.empty());
+		EXPECT_EQ(String(listed.back()->get().name), String(row.last_listed));
+	}
+	mallopt(M_PERTURB, 0);
+}
+
 // A free that comes while the object holds a call-out scope waits for the
 // outermost scope to end, once however often it came; without one it is at
 // once, and a scope with no free in it leaves the object alone.

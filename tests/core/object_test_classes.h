@@ -49,6 +49,8 @@ class TestParent : public TestGrand {
 
 public:
 	int hook = 0;
+	// The listing of "hook" frees the object.
+	bool frees_on_listing = false;
 	int ro() const { return 11; }
 
 protected:
@@ -72,10 +74,17 @@ protected:
 			r_ret = hook;
 			return true;
 		}
+		if (String(p_name) == "parent_frees") {
+			// Frees the object and leaves the name to the rest.
+			memdelete(const_cast<TestParent *>(this));
+		}
 		return false;
 	}
 	void _get_property_list(List<PropertyInfo> *p_list) const {
 		p_list->push_back(PropertyInfo(Variant::INT, "hook"));
+		if (frees_on_listing) {
+			memdelete(const_cast<TestParent *>(this));
+		}
 	}
 	void _notification(int p_what) {
 		notification_log().push_back("P:" + std::to_string(p_what));
@@ -199,6 +208,8 @@ public:
 	bool keep_alive = false;
 	// call_multilevel frees the owner (and so this instance).
 	bool frees_owner = false;
+	// The listing of "script_prop" frees the owner.
+	bool frees_owner_on_listing = false;
 
 	bool set(const StringName &p_name, const Variant &p_value) override {
 		if (String(p_name) == "script_prop" || String(p_name) == "g") {
@@ -217,10 +228,16 @@ public:
 			r_ret = value;
 			return true;
 		}
+		if (String(p_name) == "script_frees") {
+			memdelete(owner);
+		}
 		return false;
 	}
 	void get_property_list(List<PropertyInfo> *p_properties) const override {
 		p_properties->push_back(PropertyInfo(Variant::INT, "script_prop"));
+		if (frees_owner_on_listing) {
+			memdelete(owner);
+		}
 	}
 	Variant::Type get_property_type(const StringName &p_name, bool *r_is_valid) const override {
 		if (r_is_valid) {

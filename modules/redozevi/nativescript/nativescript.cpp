@@ -325,9 +325,11 @@ void NativeScript::_bind_methods() {
 // Instance.
 
 // A method may free the object it runs on, and this instance with it: the
-// walks along the chain then stop, touching nothing of the instance.
+// walks along the chain then stop, touching nothing of the instance. Under a
+// CallOutScope of the caller (a get or a listing holds one) the free waits,
+// and the object says so.
 static bool nativescript_owner_freed(const Object *p_owner, ObjectID p_id) {
-	return p_owner && ObjectDB::get_instance(p_id) != p_owner;
+	return p_owner && (ObjectDB::get_instance(p_id) != p_owner || p_owner->_is_freed_under_call_out());
 }
 
 bool NativeScriptInstance::set(const StringName &p_name, const Variant &p_value) {

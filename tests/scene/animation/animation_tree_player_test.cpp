@@ -897,4 +897,41 @@ TEST_F(LegacyPlayerTest, AGetterThatFreesThePlayerWhileTracksAreBoundEndsTheStep
 	}
 }
 
+// Track 1 of "a" reads s's resource, whose getter removes the animation
+// node being bound ("l0") or the node that takes it ("n") while the step
+// binds the tracks. The binding goes on writing neither record: the step
+// ends there with nothing written, and the graph left, now incomplete, is
+// never evaluated.
+TEST_F(LegacyPlayerTest, AGetterThatRemovesANodeWhileTracksAreBoundEndsTheStep) {
+	FreedMemoryPoisonScope poison;
+	for (const char *removed : { "l0", "n" }) {
+		SCOPED_TRACE(removed);
+		AnimTarget *s = make_anim_target("s");
+		scene->add_child(s);
+		Ref<AnimResource> res;
+		res.instance();
+		s->set_resource(res);
+		Ref<Animation> a = legacy_linear(4, 0);
+		const int track = a->add_track(Animation::TYPE_VALUE);
+		a->track_set_path(track, NodePath("s:resource:amount"));
+		a->track_insert_key(track, 0, 5.0);
+		wire(ATP::NODE_TIMESCALE, { a });
+		ATP *p = atp;
+		const StringName name = removed;
+		s->on_read = [p, name] { p->remove_node(name); };
+		trace().clear();
+		EXPECT_NO_REPORT(step(0.5));
+		EXPECT_FALSE(atp->node_exists(name));
+		EXPECT_NO_REPORT(step(0.5));
+		EXPECT_EQ(trace(), std::vector<std::string>{});
+		EXPECT_EQ(res->amount, 0.0f);
+		memdelete(s);
+		// A fresh player for the next row.
+		memdelete(atp);
+		atp = memnew(ATP);
+		atp->set_name("legacy");
+		scene->add_child(atp);
+	}
+}
+
 } // namespace animation_tree_player_test

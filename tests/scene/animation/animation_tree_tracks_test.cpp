@@ -8,6 +8,7 @@
 
 #include "scene/3d/skeleton.h"
 #include "scene/3d/visual_3d_test_util.h"
+#include "scene/resources/packed_scene.h"
 #include "servers/audio/audio_stream.h"
 #include "support/freed_memory_poison_scope.h"
 
@@ -113,6 +114,32 @@ class TreeTracksTest : public AnimationTreeTest {
 protected:
 	// Skeletons make their bone data on the rendering server.
 	Scene3DRecordingServer *server = nullptr;
+
+	// A node "holder" of its own under the scene, owning a manual tree "tr"
+	// that is switched on and plays "a" of the player at p_player_path
+	// through a probe graph.
+	struct HeldTree {
+		Node *holder;
+		AnimationTree *tr;
+		Ref<ProbeRoot> graph;
+	};
+	HeldTree hold_tree(const char *p_player_path) {
+		HeldTree h;
+		h.holder = memnew(Node);
+		h.holder->set_name("holder");
+		scene->add_child(h.holder);
+		h.tr = memnew(AnimationTree);
+		h.tr->set_name("tr");
+		h.holder->add_child(h.tr);
+		h.tr->set_owner(h.holder);
+		h.tr->set_process_mode(AnimationTree::ANIMATION_PROCESS_MANUAL);
+		h.tr->set_animation_player(NodePath(p_player_path));
+		h.graph.instance();
+		h.graph->child = leaf("a");
+		h.tr->set_tree_root(h.graph);
+		h.tr->set_active(true);
+		return h;
+	}
 
 	void TearDown() override {
 		AnimationTreeTest::TearDown();
@@ -610,62 +637,68 @@ TEST_F(TreeTracksTest, AGraphNodeThatFreesTheTreeOrThePlayerEndsTheStep) {
 }
 
 // The tree lists the graph's parameters again when the graph changed, at
-// the next step, read or write of a parameter; a graph node's script that
-// lists them may free the tree or its holder. Nothing of it is touched
-// after: the step writes nothing, the read answers nothing.
+// the next step, read, write or listing of its properties, and at a copy or
+// a pack of a node that holds it; a graph node's script that lists them may
+// free the tree or its holder. Nothing of either is touched after: the step
+// writes nothing, the read answers nothing, and the copy or the pack is
+// refused with a line naming the node.
 TEST_F(TreeTracksTest, AGraphNodeThatFreesTheTreeWhileItsParametersAreListedEndsThere) {
 	struct Case {
-		const char *via; // "a step", "a read", "a write"
-		const char *frees;
+		const char *via;
+		bool frees_holder; // else the tree itself
+		std::function<void(const HeldTree &)> ask;
+		std::vector<std::string> reports;
 	};
+	const auto step = [](const HeldTree &h) { h.tr->advance(0.5f); };
+	const auto read = [](const HeldTree &h) { EXPECT_EQ(h.tr->get("parameters/child/time"), Variant()); };
+	const auto write = [](const HeldTree &h) { h.tr->set("parameters/child/time", 1.0f); };
+	const auto list = [](const HeldTree &h) {
+		List<PropertyInfo> listed;
+		h.tr->get_property_list(&listed);
+	};
+	const auto copy = [](const HeldTree &h) { EXPECT_EQ(h.holder->duplicate(), nullptr); };
+	const auto pack = [](const HeldTree &h) {
+		Ref<PackedScene> packed;
+		packed.instance();
+		EXPECT_EQ(packed->pack(h.holder), ERR_INVALID_DATA);
+	};
+	const std::vector<std::string> not_copied = { "Node 'tr' is not copied: a script freed it, or a node of it, while it was being copied." };
+	const std::vector<std::string> not_packed = { "Node 'tr' is not packed: a script freed it while its properties were being read.", "Method/Function Failed, returning: err" };
 	const Case cases[] = {
-		{ "a step", "tr" },
-		{ "a step", "holder" },
-		{ "a read", "tr" },
-		{ "a write", "tr" },
-		{ "a write", "holder" },
+		{ "a step", false, step, {} },
+		{ "a step", true, step, {} },
+		{ "a read", false, read, {} },
+		{ "a read", true, read, {} },
+		{ "a write", false, write, {} },
+		{ "a write", true, write, {} },
+		{ "a listing", false, list, {} },
+		{ "a listing", true, list, {} },
+		{ "a copy of the holder", false, copy, not_copied },
+		{ "a copy of the holder", true, copy, not_copied },
+		{ "a pack of the holder", false, pack, not_packed },
+		{ "a pack of the holder", true, pack, not_packed },
 	};
+	player->add_animation("a", value_animation(4, "t:value", { { 0, 2.0 } }));
 	for (const Case &c : cases) {
-		SCOPED_TRACE(std::string(c.via) + ", frees " + c.frees);
+		SCOPED_TRACE(std::string(c.via) + (c.frees_holder ? ", frees the holder" : ", frees the tree"));
 		FreedMemoryPoisonScope poison;
-		Node *holder = memnew(Node);
-		holder->set_name("holder");
-		scene->add_child(holder);
-		AnimationTree *tr = memnew(AnimationTree);
-		tr->set_name("tr");
-		holder->add_child(tr);
-		tr->set_process_mode(AnimationTree::ANIMATION_PROCESS_MANUAL);
-		tr->set_animation_player(NodePath("../../player"));
-		player->add_animation("a", value_animation(4, "t:value", { { 0, 2.0 } }));
-		Ref<ProbeRoot> graph;
-		graph.instance();
-		graph->child = leaf("a");
-		tr->set_tree_root(graph);
-		tr->set_active(true);
-		const std::string via = c.via;
-		Object *freed = std::string(c.frees) == "tr" ? (Object *)tr : (Object *)holder;
+		const HeldTree h = hold_tree("../../player");
+		Object *freed = c.frees_holder ? (Object *)h.holder : (Object *)h.tr;
 		const ObjectID freed_id = freed->get_instance_id();
-		const ObjectID holder_id = holder->get_instance_id();
-		graph->on_parameter_list = [freed] { memdelete(freed); };
+		const ObjectID holder_id = h.holder->get_instance_id();
+		h.graph->on_parameter_list = [freed] { memdelete(freed); };
 		trace().clear();
 		anim_tick() = 1;
 		{
 			ReportCapture capture;
-			if (via == "a step") {
-				tr->advance(0.5f);
-			} else if (via == "a read") {
-				EXPECT_EQ(tr->get("parameters/child/time"), Variant());
-			} else {
-				tr->set("parameters/child/time", 1.0f);
-			}
-			EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+			c.ask(h);
+			EXPECT_EQ(capture.messages(), c.reports);
 		}
 		EXPECT_EQ(ObjectDB::get_instance(freed_id), nullptr);
 		EXPECT_EQ(trace(), std::vector<std::string>{});
 		if (Object *left = ObjectDB::get_instance(holder_id)) {
 			memdelete(left);
 		}
-		player->remove_animation("a");
 	}
 }
 
