@@ -199,13 +199,19 @@ TEST(VideoExecutableTest, AVideoOfSoundAloneIsHeardToItsEnd) {
 	EXPECT_GE(std::stoi(game_output.substr(finished + 21)), 1900) << game_output;
 
 	// The tone stands well above a frequency it does not play, in the second
-	// half of the recording as in the first.
+	// half of the recording as in the first. A sanitizer build mixes several
+	// times slower than the sound plays, so the server fills the gaps with
+	// silence: there the tone need only be heard in the recording as a whole.
 	ASSERT_EQ(samples.size(), size_t(44100 * 3 / 2 * 2));
 	const std::vector<int16_t> first(samples.begin(), samples.begin() + samples.size() / 2);
 	const std::vector<int16_t> second(samples.begin() + samples.size() / 2, samples.end());
-	for (const std::vector<int16_t> *half : { &first, &second }) {
-		double quiet = tone_power(*half, 650);
-		EXPECT_GT(tone_power(*half, 1000), 100 * quiet) << quiet;
+	std::vector<const std::vector<int16_t> *> parts = { &first, &second };
+	if (TANDU_SANITIZER_SLOWDOWN > 1) {
+		parts = { &samples };
+	}
+	for (const std::vector<int16_t> *part : parts) {
+		double quiet = tone_power(*part, 650);
+		EXPECT_GT(tone_power(*part, 1000), 100 * quiet) << quiet;
 	}
 }
 
