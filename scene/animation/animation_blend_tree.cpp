@@ -1,6 +1,7 @@
 #include "scene/animation/animation_blend_tree.h"
 
 #include "core/class_db.h"
+#include "core/pair.h"
 #include "core/set.h"
 #include "scene/animation/animation_node_animation.h"
 #include "scene/scene_string_names.h"
@@ -180,23 +181,12 @@ void AnimationNodeBlendTree::rename_node(const StringName &p_name, const StringN
 }
 
 void AnimationNodeBlendTree::connect_node(const StringName &p_input_node, int p_input_index, const StringName &p_output_node) {
-	FAIL_IF(!nodes.has(p_output_node));
-	FAIL_IF(!nodes.has(p_input_node));
-	FAIL_IF(p_output_node == SceneStringNames::get_singleton()->output);
-	FAIL_IF(p_input_node == p_output_node);
-
-	Ref<AnimationNode> input = nodes[p_input_node].node;
-	FAIL_INDEX(p_input_index, nodes[p_input_node].connections.size());
-
-	for (Map<StringName, Node>::Element *E = nodes.front(); E; E = E->next()) {
-		for (int i = 0; i < E->get().connections.size(); i++) {
-			const StringName output = E->get().connections[i];
-			FAIL_IF(output == p_output_node);
-		}
+	bool wired = false;
+	StringName previous;
+	_wire(p_input_node, p_input_index, p_output_node, nullptr, wired, previous);
+	if (!wired) {
+		return;
 	}
-
-	const StringName previous = nodes[p_input_node].connections[p_input_index];
-	nodes[p_input_node].connections.write_proxy[p_input_index] = p_output_node;
 	// The wiring lengthens the pass through this tree: held to the same
 	// depth as nesting, so what is accepted here plays in every frame.
 	if (_refuse_too_deep_pass()) {
@@ -204,6 +194,103 @@ void AnimationNodeBlendTree::connect_node(const StringName &p_input_node, int p_
 		return;
 	}
 	emit_changed();
+}
+
+void AnimationNodeBlendTree::_wire(const StringName &p_input_node, int p_input_index, const StringName &p_output_node, Set<StringName> *r_in_use, bool &r_wired, StringName &r_previous) {
+	r_wired = false;
+	FAIL_IF(!nodes.has(p_output_node));
+	FAIL_IF(!nodes.has(p_input_node));
+	FAIL_IF(p_output_node == SceneStringNames::get_singleton()->output);
+	FAIL_IF(p_input_node == p_output_node);
+	FAIL_INDEX(p_input_index, nodes[p_input_node].connections.size());
+	// Each node feeds one input at most.
+	if (r_in_use) {
+		FAIL_IF(r_in_use->has(p_output_node));
+	} else {
+		for (Map<StringName, Node>::Element *E = nodes.front(); E; E = E->next()) {
+			for (int i = 0; i < E->get().connections.size(); i++) {
+				const StringName output = E->get().connections[i];
+				FAIL_IF(output == p_output_node);
+			}
+		}
+	}
+
+	r_previous = nodes[p_input_node].connections[p_input_index];
+	nodes[p_input_node].connections.write_proxy[p_input_index] = p_output_node;
+	if (r_in_use) {
+		r_in_use->erase(r_previous);
+		r_in_use->insert(p_output_node);
+	}
+	r_wired = true;
+}
+
+void AnimationNodeBlendTree::_wire_stored(const Array &p_connections) {
+	// Checked per connection as connect_node does, but with the nodes in use
+	// kept in a set and the depth of the pass checked once at the end: per
+	// connection, each check walks the whole tree, and a stored tree of
+	// thousands of nodes took minutes to load.
+	Set<StringName> in_use;
+	for (const Map<StringName, Node>::Element *E = nodes.front(); E; E = E->next()) {
+		for (int i = 0; i < E->get().connections.size(); i++) {
+			if (E->get().connections[i] != StringName()) {
+				in_use.insert(E->get().connections[i]);
+			}
+		}
+	}
+	bool any = false;
+	for (int i = 0; i + 2 < p_connections.size(); i += 3) {
+		bool wired = false;
+		StringName previous;
+		_wire(p_connections[i], p_connections[i + 1], p_connections[i + 2], &in_use, wired, previous);
+		any = any || wired;
+	}
+	_cut_too_deep_wiring();
+	if (any) {
+		emit_changed();
+	}
+}
+
+void AnimationNodeBlendTree::_cut_too_deep_wiring() {
+	Map<StringName, int> offsets;
+	_get_pass_offsets(offsets);
+	// Each node's consumer, and the wired nodes by their place on the
+	// wiring, nearest "output" first: a node is cut loose where a pass would
+	// enter it deeper than MAX_GRAPH_DEPTH, unless a node it feeds was cut
+	// already (then no pass enters it).
+	Map<StringName, Pair<StringName, int>> consumer;
+	for (const Map<StringName, Node>::Element *E = nodes.front(); E; E = E->next()) {
+		for (int i = 0; i < E->get().connections.size(); i++) {
+			if (E->get().connections[i] != StringName()) {
+				consumer[E->get().connections[i]] = Pair<StringName, int>(E->key(), i);
+			}
+		}
+	}
+	Map<int, Vector<StringName>> by_offset;
+	for (const Map<StringName, int>::Element *E = offsets.front(); E; E = E->next()) {
+		if (E->get() > 0) { // not "output", nor off the wiring
+			by_offset[E->get()].push_back(E->key());
+		}
+	}
+	HashMap<ObjectID, GraphShape> seen;
+	Set<StringName> cut;
+	for (const Map<int, Vector<StringName>>::Element *O = by_offset.front(); O; O = O->next()) {
+		const int offset = O->key();
+		for (int i = 0; i < O->get().size(); i++) {
+			const StringName &name = O->get()[i];
+			const Pair<StringName, int> &fed = consumer[name];
+			if (cut.has(fed.first)) {
+				cut.insert(name);
+				continue;
+			}
+			// This container is one more level above the node's path.
+			if (offset + _pass_levels(nodes[name].node.ptr(), seen) < MAX_GRAPH_DEPTH) {
+				continue;
+			}
+			REPORT_ERROR(vformat(GRAPH_TOO_DEEP_REFUSED, MAX_GRAPH_DEPTH));
+			nodes[fed.first].connections.write_proxy[fed.second] = StringName();
+			cut.insert(name);
+		}
+	}
 }
 
 void AnimationNodeBlendTree::disconnect_node(const StringName &p_node, int p_input_index) {
@@ -306,9 +393,7 @@ bool AnimationNodeBlendTree::_set(const StringName &p_name, const Variant &p_val
 	} else if (name == "node_connections") {
 		const Array conns = p_value;
 		FAIL_IF_V(conns.size() % 3 != 0, false);
-		for (int i = 0; i < conns.size(); i += 3) {
-			connect_node(conns[i], conns[i + 1], conns[i + 2]);
-		}
+		_wire_stored(conns);
 		return true;
 	}
 	return false;

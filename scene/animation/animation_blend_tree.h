@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/map.h"
+#include "core/set.h"
 #include "core/math/vector2.h"
 #include "scene/animation/animation_node.h"
 
@@ -50,6 +51,18 @@ private:
 	// for a node feeding one at k, -1 for a node whose output reaches no
 	// input on the way to "output".
 	void _get_pass_offsets(Map<StringName, int> &r_offsets) const;
+	// Wires p_output_node into an input of p_input_node, checked as
+	// connect_node checks it but for the depth of the pass, which the caller
+	// checks; r_in_use, when given, holds the nodes that feed an input and
+	// is kept so. r_wired tells whether it was taken, r_previous what the
+	// input had.
+	void _wire(const StringName &p_input_node, int p_input_index, const StringName &p_output_node, Set<StringName> *r_in_use, bool &r_wired, StringName &r_previous);
+	// The stored "node_connections" triples, the depth checked once.
+	void _wire_stored(const Array &p_connections);
+	// Cuts each node loose (from the input it feeds) where a pass would
+	// enter it deeper than MAX_GRAPH_DEPTH, with one report each, so that
+	// what is kept plays; nodes it fed are then entered by no pass.
+	void _cut_too_deep_wiring();
 
 protected:
 	static void _bind_methods();

@@ -182,15 +182,7 @@ void AnimationNode::_validate_property(PropertyInfo &r_property) const {
 
 namespace {
 
-// What one walk learned about a node of the graph below a container.
-struct GraphShape {
-	// Nodes a pass enters on the longest path down from this one, itself and
-	// the blend tree nodes it passes through included; at most
-	// MAX_GRAPH_DEPTH (a node reached again while its own walk runs, a cycle
-	// made by scripted children, counts as that deep).
-	int levels = 0;
-	bool holds_sought = false;
-};
+typedef AnimationNode::GraphShape GraphShape;
 
 // Depth first, each node once: a node reached along a second path (one
 // resource held under two names) is answered from `r_seen`. Without that a
@@ -255,6 +247,10 @@ bool AnimationNode::_refuse_container_cycle(const Ref<AnimationNode> &p_node) co
 	return false;
 }
 
+int AnimationNode::_pass_levels(const AnimationNode *p_node, HashMap<ObjectID, GraphShape> &r_seen) {
+	return walk_graph_shape(p_node, nullptr, 1, r_seen).levels;
+}
+
 bool AnimationNode::_refuse_too_deep_pass() const {
 	HashMap<ObjectID, GraphShape> seen;
 	List<ChildNode> children;
@@ -263,9 +259,8 @@ bool AnimationNode::_refuse_too_deep_pass() const {
 		if (E->get().node.is_null()) {
 			continue;
 		}
-		const GraphShape shape = walk_graph_shape(E->get().node.ptr(), nullptr, 1, seen);
 		// This container is one more level above the child's path.
-		if (E->get().pass_offset + shape.levels >= MAX_GRAPH_DEPTH) {
+		if (E->get().pass_offset + _pass_levels(E->get().node.ptr(), seen) >= MAX_GRAPH_DEPTH) {
 			REPORT_ERROR(vformat(GRAPH_TOO_DEEP_REFUSED, MAX_GRAPH_DEPTH));
 			return true;
 		}

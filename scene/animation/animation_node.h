@@ -48,6 +48,16 @@ public:
 		MAX_GRAPH_DEPTH = 64,
 	};
 
+	// What one walk learned about a node of the graph below a container.
+	struct GraphShape {
+		// Nodes a pass enters on the longest path down from this one, itself
+		// and the blend tree nodes it passes through included; at most
+		// MAX_GRAPH_DEPTH (a node reached again while its own walk runs, a
+		// cycle made by scripted children, counts as that deep).
+		int levels = 0;
+		bool holds_sought = false;
+	};
+
 	// A pass enters at most this many nodes: four for each of the most
 	// positions a tree takes (AnimationTree::MAX_GRAPH_POSITIONS), as a state
 	// machine enters its state once to place it and once to play it, besides
@@ -150,6 +160,10 @@ protected:
 	// MAX_GRAPH_DEPTH levels, its children's pass offsets counted (a wiring
 	// change deepens the pass without adding a node). True when refused.
 	bool _refuse_too_deep_pass() const;
+	// The levels a pass enters from p_node down, itself included, at most
+	// MAX_GRAPH_DEPTH; r_seen keeps what the walk learned for the next
+	// (each node walked once for one state of the graph).
+	static int _pass_levels(const AnimationNode *p_node, HashMap<ObjectID, GraphShape> &r_seen);
 
 	void blend_animation(const StringName &p_animation, float p_time, float p_delta, bool p_seeked, float p_blend);
 	float blend_node(const StringName &p_sub_path, Ref<AnimationNode> p_node, float p_time, bool p_seek, float p_blend, FilterAction p_filter = FILTER_IGNORE, bool p_optimize = true);

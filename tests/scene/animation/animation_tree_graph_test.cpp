@@ -52,6 +52,23 @@ protected:
 	}
 };
 
+// A node of two inputs that counts how often a walk of the graph lists its
+// children (it has none).
+class CountedNode : public AnimationNode {
+	TDCLASS(CountedNode, AnimationNode);
+
+public:
+	static int &listings() {
+		static int count = 0;
+		return count;
+	}
+	CountedNode() {
+		add_input("a");
+		add_input("b");
+	}
+	void get_child_nodes(List<ChildNode> *r_child_nodes) override { listings()++; }
+};
+
 Ref<AnimationNodeBlend2> blend2() {
 	Ref<AnimationNodeBlend2> b;
 	b.instance();
@@ -394,6 +411,80 @@ TEST_F(GraphTest, WiringThatWouldMakeThePassTooDeepIsRefusedAndWhatIsKeptPlays) 
 			EXPECT_NEAR(float(target->get("value")), 0.3f, 1e-5);
 		}
 	}
+}
+
+// A stored wiring is checked for the depth of the pass once, not once per
+// connection: loading a tree of n counted nodes, wired as a binary tree
+// under "output", lists each node once (a check per connection listed every
+// node at each of the n connections).
+TEST_F(GraphTest, AStoredWiringIsCheckedForDepthOnceForTheWholeTree) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<CountedNode>();
+		registered = true;
+	}
+	for (int n : { 300, 600 }) {
+		SCOPED_TRACE(n);
+		Ref<AnimationNodeBlendTree> bt;
+		bt.instance();
+		Array wiring;
+		wiring.push_back("output");
+		wiring.push_back(0);
+		wiring.push_back("c0");
+		for (int i = 0; i < n; i++) {
+			Ref<CountedNode> node;
+			node.instance();
+			bt->add_node("c" + itos(i), node);
+			for (int input = 0; input < 2; input++) {
+				const int fed_by = 2 * i + 1 + input;
+				if (fed_by < n) {
+					wiring.push_back("c" + itos(i));
+					wiring.push_back(input);
+					wiring.push_back("c" + itos(fed_by));
+				}
+			}
+		}
+		CountedNode::listings() = 0;
+		EXPECT_NO_REPORT(bt->set("node_connections", wiring));
+		EXPECT_EQ(CountedNode::listings(), n);
+		EXPECT_EQ(Array(bt->get("node_connections")).size(), wiring.size());
+	}
+}
+
+// A stored chain too deep for a pass is cut where the pass would pass the
+// bound, told once, and what is kept plays: output <- s99 <- ... <- s0 <- l
+// keeps the 62 nodes nearest "output", as wiring it by hand keeps them.
+TEST_F(GraphTest, AStoredChainTooDeepIsCutWhereThePassWouldPassTheBound) {
+	const int length = 100;
+	Ref<AnimationNodeBlendTree> bt;
+	bt.instance();
+	bt->add_node("l", leaf("a"));
+	Array wiring;
+	String below = "l";
+	for (int i = 0; i < length; i++) {
+		Ref<AnimationNodeTimeScale> scale;
+		scale.instance();
+		const String name = "s" + itos(i);
+		bt->add_node(name, scale);
+		wiring.push_back(name);
+		wiring.push_back(0);
+		wiring.push_back(below);
+		below = name;
+	}
+	wiring.push_back("output");
+	wiring.push_back(0);
+	wiring.push_back(below);
+	EXPECT_REPORT(bt->set("node_connections", wiring), utf8(vformat(AnimationNode::GRAPH_TOO_DEEP_REFUSED, AnimationNode::MAX_GRAPH_DEPTH)));
+	const int most = AnimationNode::MAX_GRAPH_DEPTH;
+	// The pass enters the tree, "output" and each kept node: s99 down to
+	// s(length - (most - 2)).
+	const int lowest_kept = length - (most - 2);
+	EXPECT_EQ(bt->get_node_connection_array("s" + itos(lowest_kept + 1))[0], StringName("s" + itos(lowest_kept)));
+	EXPECT_EQ(bt->get_node_connection_array("s" + itos(lowest_kept))[0], StringName()) << "cut";
+	EXPECT_EQ(bt->get_node_connection_array("s" + itos(lowest_kept - 1))[0], StringName("s" + itos(lowest_kept - 2))) << "entered by no pass";
+	anim_tree->set_tree_root(bt);
+	restart();
+	EXPECT_NO_REPORT(step(0.1));
 }
 
 TEST_F(GraphTest, SavedGraphsLoadAndSaveBackToTheSameText) {
