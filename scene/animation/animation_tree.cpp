@@ -59,14 +59,18 @@ void AnimationTree::_tree_changed() {
 	properties_dirty = true;
 }
 
-bool AnimationTree::_update_properties() {
-	if (!properties_dirty || pass_running) {
-		return true;
-	}
+void AnimationTree::_clear_graph_properties() {
 	properties.clear();
 	property_parent_map.clear();
 	input_activity_map.clear();
 	input_activity_map_get.clear();
+}
+
+bool AnimationTree::_update_properties() {
+	if (!properties_dirty || pass_running) {
+		return true;
+	}
+	_clear_graph_properties();
 	// Places follow the graph's names; a pass makes them again.
 	places.clear();
 
@@ -84,10 +88,7 @@ bool AnimationTree::_update_properties() {
 		}
 		if (graph_too_large) {
 			// Nothing of the refused graph stays: no properties, no defaults.
-			properties.clear();
-			property_parent_map.clear();
-			input_activity_map.clear();
-			input_activity_map_get.clear();
+			_clear_graph_properties();
 			for (int i = 0; i < new_values.size(); i++) {
 				property_map.erase(new_values[i]);
 			}

@@ -197,6 +197,8 @@ private:
 	// False when a graph node's script freed this tree (then it is gone:
 	// touch nothing).
 	bool _update_properties();
+	// Empties what the last listing of the graph made.
+	void _clear_graph_properties();
 	void _update_properties_for_node(const String &p_base_path, Ref<AnimationNode> p_node, int p_depth, Vector<StringName> &r_new_values, const CallOutScope &p_call_out);
 
 	bool _update_caches(AnimationPlayer *p_player);
