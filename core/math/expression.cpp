@@ -435,72 +435,61 @@ Expression::ENode *Expression::_parse_operand(const Token &p_first) {
 	}
 }
 
-// Arguments up to and including ")", the "(" already read.
-bool Expression::_parse_arguments(Vector<ENode *> &r_args) {
+// The items of a list up to and including p_close, its opening token
+// already read, separated by ","; with p_pairs each item is a key, ":" and a
+// value, both kept in r_items. After an item anything but "," or p_close
+// sets p_error. Arguments, arrays and dictionaries differ only in these.
+bool Expression::_parse_list(Vector<ENode *> &r_items, ExpressionTokenizer::TokenType p_close, bool p_pairs, const char *p_error) {
 	while (true) {
 		int cofs = str_ofs;
 		Token tk;
 		_get_token(tk);
-		if (tk.type == ExpressionTokenizer::TK_PARENTHESIS_CLOSE) {
+		if (tk.type == p_close) {
 			return true;
 		}
-		str_ofs = cofs; // Not the end: read it as an argument.
+		str_ofs = cofs; // Not the end: read it as an item.
 		ENode *subexpr = _parse_expression();
 		if (!subexpr) {
 			return false;
 		}
-		r_args.push_back(subexpr);
+		r_items.push_back(subexpr);
 
-		// A ")" is left for the next round, which ends the list.
+		if (p_pairs) {
+			_get_token(tk);
+			if (tk.type != ExpressionTokenizer::TK_COLON) {
+				_set_error("Expected ':'");
+				return false;
+			}
+			subexpr = _parse_expression();
+			if (!subexpr) {
+				return false;
+			}
+			r_items.push_back(subexpr);
+		}
+
+		// The closing token is left for the next round, which ends the list.
 		cofs = str_ofs;
 		_get_token(tk);
-		if (tk.type == ExpressionTokenizer::TK_PARENTHESIS_CLOSE) {
+		if (tk.type == p_close) {
 			str_ofs = cofs;
 		} else if (tk.type != ExpressionTokenizer::TK_COMMA) {
-			_set_error("Expected ',' or ')'");
+			_set_error(p_error);
 			return false;
 		}
 	}
+}
+
+// Arguments up to and including ")", the "(" already read.
+bool Expression::_parse_arguments(Vector<ENode *> &r_args) {
+	return _parse_list(r_args, ExpressionTokenizer::TK_PARENTHESIS_CLOSE, false, "Expected ',' or ')'");
 }
 
 // { key: value, ... }, the "{" already read; keys and values alternate in
 // the node's list.
 Expression::ENode *Expression::_parse_dictionary() {
 	DictionaryNode *dn = alloc_node<DictionaryNode>();
-	while (true) {
-		int cofs = str_ofs;
-		Token tk;
-		_get_token(tk);
-		if (tk.type == ExpressionTokenizer::TK_CURLY_BRACKET_CLOSE) {
-			break;
-		}
-		str_ofs = cofs; // Not the end: read it as a key.
-		ENode *subexpr = _parse_expression();
-		if (!subexpr) {
-			return nullptr;
-		}
-		dn->dict.push_back(subexpr);
-
-		_get_token(tk);
-		if (tk.type != ExpressionTokenizer::TK_COLON) {
-			_set_error("Expected ':'");
-			return nullptr;
-		}
-
-		subexpr = _parse_expression();
-		if (!subexpr) {
-			return nullptr;
-		}
-		dn->dict.push_back(subexpr);
-
-		cofs = str_ofs;
-		_get_token(tk);
-		if (tk.type == ExpressionTokenizer::TK_CURLY_BRACKET_CLOSE) {
-			str_ofs = cofs;
-		} else if (tk.type != ExpressionTokenizer::TK_COMMA) {
-			_set_error("Expected ',' or '}'");
-			return nullptr;
-		}
+	if (!_parse_list(dn->dict, ExpressionTokenizer::TK_CURLY_BRACKET_CLOSE, true, "Expected ',' or '}'")) {
+		return nullptr;
 	}
 	dn->depth = depth_of_list(dn->dict, nullptr);
 	return dn;
@@ -509,28 +498,8 @@ Expression::ENode *Expression::_parse_dictionary() {
 // [ value, ... ], the "[" already read.
 Expression::ENode *Expression::_parse_array() {
 	ArrayNode *an = alloc_node<ArrayNode>();
-	while (true) {
-		int cofs = str_ofs;
-		Token tk;
-		_get_token(tk);
-		if (tk.type == ExpressionTokenizer::TK_BRACKET_CLOSE) {
-			break;
-		}
-		str_ofs = cofs; // Not the end: read it as an element.
-		ENode *subexpr = _parse_expression();
-		if (!subexpr) {
-			return nullptr;
-		}
-		an->array.push_back(subexpr);
-
-		cofs = str_ofs;
-		_get_token(tk);
-		if (tk.type == ExpressionTokenizer::TK_BRACKET_CLOSE) {
-			str_ofs = cofs;
-		} else if (tk.type != ExpressionTokenizer::TK_COMMA) {
-			_set_error("Expected ',' or ']'");
-			return nullptr;
-		}
+	if (!_parse_list(an->array, ExpressionTokenizer::TK_BRACKET_CLOSE, false, "Expected ',' or ']'")) {
+		return nullptr;
 	}
 	an->depth = depth_of_list(an->array, nullptr);
 	return an;

@@ -148,6 +148,7 @@ private:
 
 	ENode *_parse_expression();
 	ENode *_parse_operand(const Token &p_first);
+	bool _parse_list(Vector<ENode *> &r_items, ExpressionTokenizer::TokenType p_close, bool p_pairs, const char *p_error);
 	bool _parse_arguments(Vector<ENode *> &r_args);
 	ENode *_parse_dictionary();
 	ENode *_parse_array();
