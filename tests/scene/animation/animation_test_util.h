@@ -29,6 +29,34 @@ inline void anim_log(const std::string &p_line) {
 	trace().push_back(std::to_string(anim_tick()) + " " + p_line);
 }
 
+// Runs a hook that is to run once, as a script's would, and clears it:
+// taken out first, since the hook may free what holds it, and the hook with
+// it.
+inline void run_once(std::function<void()> &r_hook) {
+	if (r_hook) {
+		const std::function<void()> run = std::move(r_hook);
+		r_hook = nullptr;
+		run();
+	}
+}
+
+// p_node under p_parent as p_name: how the cases place every holder,
+// player and tree they make.
+template <typename T>
+T *add_named(Node *p_parent, T *p_node, const char *p_name) {
+	p_node->set_name(p_name);
+	p_parent->add_child(p_node);
+	return p_node;
+}
+
+// Frees what p_id names if it is still there: the end of a case that may
+// have freed it itself.
+inline void free_if_left(ObjectID p_id) {
+	if (Object *left = ObjectDB::get_instance(p_id)) {
+		memdelete(left);
+	}
+}
+
 // A resource with one animated number.
 class AnimResource : public Resource {
 	TDCLASS(AnimResource, Resource);
@@ -146,13 +174,7 @@ public:
 	void set_resource(const Ref<Resource> &p_resource) { resource = p_resource; }
 	Ref<Resource> get_resource() const {
 		const Ref<Resource> held = resource;
-		if (on_read) {
-			// Taken out first: the hook may free this node, and the hook
-			// with it.
-			const std::function<void()> read = on_read;
-			on_read = nullptr;
-			read();
-		}
+		run_once(on_read);
 		return held;
 	}
 
@@ -198,12 +220,8 @@ struct TrackStage {
 
 inline TrackStage make_track_stage(Node *p_parent) {
 	TrackStage t;
-	t.holder = memnew(Node);
-	t.holder->set_name("holder");
-	p_parent->add_child(t.holder);
-	t.stage = memnew(Node);
-	t.stage->set_name("stage");
-	t.holder->add_child(t.stage);
+	t.holder = add_named(p_parent, memnew(Node), "holder");
+	t.stage = add_named(t.holder, memnew(Node), "stage");
 	t.u = make_anim_target("u");
 	t.stage->add_child(t.u);
 	t.s = make_anim_target("s");
@@ -260,9 +278,12 @@ public:
 		_any("caches_cleared");
 	}
 
-	void listen(AnimationPlayer *p_player) {
-		p_player->connect("animation_started", this, "on_started");
-		p_player->connect("animation_finished", this, "on_finished");
+	// p_playback: its starts and ends too.
+	void listen(AnimationPlayer *p_player, bool p_playback = true) {
+		if (p_playback) {
+			p_player->connect("animation_started", this, "on_started");
+			p_player->connect("animation_finished", this, "on_finished");
+		}
 		p_player->connect("animation_changed", this, "on_changed");
 		p_player->connect("caches_cleared", this, "on_caches_cleared");
 	}
@@ -293,6 +314,9 @@ protected:
 	AnimTarget *target = nullptr;
 	AnimationPlayer *player = nullptr;
 	AnimListener *listener = nullptr;
+	ObjectID player_id = 0;
+	// The listener hears the player's starts and ends; set before SetUp.
+	bool hear_playback = true;
 
 	void SetUp() override {
 		TreeTest::SetUp();
@@ -302,19 +326,22 @@ protected:
 			registered = true;
 		}
 		anim_tick() = 0;
-		scene = memnew(Node);
-		scene->set_name("scene");
-		root()->add_child(scene);
+		scene = add_named(root(), memnew(Node), "scene");
 		target = make_anim_target("t");
 		scene->add_child(target);
-		listener = memnew(AnimListener);
-		listener->set_name("listener");
-		scene->add_child(listener);
-		player = memnew(AnimationPlayer);
-		player->set_name("player");
-		scene->add_child(player);
-		listener->listen(player);
+		listener = add_named(scene, memnew(AnimListener), "listener");
+		renew_player();
 		trace().clear();
+	}
+
+	// The player as SetUp makes it, in place of the one there, which is
+	// freed unless a case freed it: a row of a table that may free the
+	// player starts with one, so that no row leans on what another left.
+	void renew_player() {
+		free_if_left(player_id);
+		player = add_named(scene, memnew(AnimationPlayer), "player");
+		player_id = player->get_instance_id();
+		listener->listen(player, hear_playback);
 	}
 
 	// One manual step of the player, logged under the next tick.

@@ -40,19 +40,11 @@ public:
 		r_child_nodes->push_back(c);
 	}
 	void get_parameter_list(List<PropertyInfo> *r_list) const override {
-		if (on_parameter_list) {
-			const std::function<void()> run = on_parameter_list;
-			on_parameter_list = nullptr;
-			run();
-		}
+		run_once(on_parameter_list);
 		AnimationRootNode::get_parameter_list(r_list);
 	}
 	float process(float p_time, bool p_seek) override {
-		if (on_process) {
-			const std::function<void()> run = on_process;
-			on_process = nullptr;
-			run();
-		}
+		run_once(on_process);
 		last_result = force_seek ? blend_node("child", child, seek_position, true, 1.0) : blend_node("child", child, p_time, p_seek, 1.0);
 		return last_result;
 	}
@@ -73,6 +65,7 @@ inline Ref<AnimationNodeAnimation> leaf(const char *p_animation) {
 class AnimationTreeTest : public PlayerTreeTest {
 protected:
 	AnimationTree *anim_tree = nullptr;
+	ObjectID tree_id = 0;
 	Ref<ProbeRoot> probe;
 
 	void SetUp() override {
@@ -82,12 +75,36 @@ protected:
 			ClassDB::register_class<ProbeRoot>();
 			registered = true;
 		}
-		anim_tree = memnew(AnimationTree);
-		anim_tree->set_name("tree");
-		scene->add_child(anim_tree);
-		anim_tree->set_process_mode(AnimationTree::ANIMATION_PROCESS_MANUAL);
-		anim_tree->set_animation_player(NodePath("../player"));
+		renew_tree();
 		probe.instance();
+	}
+
+	// A tree under p_parent that the test steps by hand, using the player
+	// at p_player_path.
+	AnimationTree *add_tree(Node *p_parent, const char *p_name, const char *p_player_path) {
+		AnimationTree *t = add_named(p_parent, memnew(AnimationTree), p_name);
+		t->set_process_mode(AnimationTree::ANIMATION_PROCESS_MANUAL);
+		t->set_animation_player(NodePath(p_player_path));
+		return t;
+	}
+
+	// The tree as SetUp makes it, in place of the one there, which is freed
+	// unless a case freed it: a row of a table that may free the tree starts
+	// with one, so that no row leans on what another left.
+	void renew_tree() {
+		free_if_left(tree_id);
+		anim_tree = add_tree(scene, "tree", "../player");
+		tree_id = anim_tree->get_instance_id();
+	}
+
+	// Switches p_tree on to play "a" through a probe graph of its own.
+	static Ref<ProbeRoot> play_a(AnimationTree *p_tree) {
+		Ref<ProbeRoot> graph;
+		graph.instance();
+		graph->child = leaf("a");
+		p_tree->set_tree_root(graph);
+		p_tree->set_active(true);
+		return graph;
 	}
 
 	// The graph under the probe root; its parameters sit under

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -125,19 +126,10 @@ protected:
 	};
 	HeldTree hold_tree(const char *p_player_path) {
 		HeldTree h;
-		h.holder = memnew(Node);
-		h.holder->set_name("holder");
-		scene->add_child(h.holder);
-		h.tr = memnew(AnimationTree);
-		h.tr->set_name("tr");
-		h.holder->add_child(h.tr);
+		h.holder = add_named(scene, memnew(Node), "holder");
+		h.tr = add_tree(h.holder, "tr", p_player_path);
 		h.tr->set_owner(h.holder);
-		h.tr->set_process_mode(AnimationTree::ANIMATION_PROCESS_MANUAL);
-		h.tr->set_animation_player(NodePath(p_player_path));
-		h.graph.instance();
-		h.graph->child = leaf("a");
-		h.tr->set_tree_root(h.graph);
-		h.tr->set_active(true);
+		h.graph = play_a(h.tr);
 		return h;
 	}
 
@@ -329,45 +321,53 @@ TEST_F(TreeTracksTest, AudioTracksStartStopAndSetTheLevel) {
 // ends the step there: nothing of the tree is touched again, and the calls
 // it had still to make are not made.
 TEST_F(TreeTracksTest, APlayerCallThatFreesTheTreeEndsTheStep) {
+	// Keys the player call: the audio node's, or the nested player's start.
+	const auto audio_key = [](Animation *p_anim) {
+		const int track = p_anim->add_track(Animation::TYPE_AUDIO);
+		p_anim->track_set_path(track, NodePath("audio"));
+		Ref<TreeTimedStream> stream;
+		stream.instance();
+		stream->length = 1.0;
+		p_anim->audio_track_insert_key(track, 0.5, stream, 0.0, 0.25);
+	};
+	const auto nested_key = [](Animation *p_anim) {
+		const int track = p_anim->add_track(Animation::TYPE_ANIMATION);
+		p_anim->track_set_path(track, NodePath("inner"));
+		p_anim->animation_track_insert_key(track, 0.5, "spin");
+	};
+	// What stops the stream, when the tree is left: a step past its end, or
+	// switching the tree off.
+	const auto step_past_the_end = [this] { step(1.0); };
+	const auto switch_off = [this] { anim_tree->set_active(false); };
 	struct Case {
-		const char *call;
-		bool switch_off; // The stop comes from switching the tree off.
+		const char *what;
+		const char *call; // the call that frees the tree
+		void (*keys)(Animation *);
+		std::function<void()> then;
 		std::vector<std::string> heard;
-	} cases[] = {
-		{ "set_stream", false, { "audio.set_stream(1)" } },
-		{ "play", false, { "audio.set_stream(1)", "audio.play(0)" } },
-		{ "volume", false, { "audio.set_stream(1)", "audio.play(0)", "audio.volume(0)" } },
-		{ "stop", false, { "audio.set_stream(1)", "audio.play(0)", "audio.volume(0)", "audio.stop" } },
-		{ "stop", true, { "audio.set_stream(1)", "audio.play(0)", "audio.volume(0)", "audio.stop" } },
-		{ "animation_started", false, {} },
+	};
+	const Case cases[] = {
+		{ "set_stream", "set_stream", audio_key, step_past_the_end, { "audio.set_stream(1)" } },
+		{ "play", "play", audio_key, step_past_the_end, { "audio.set_stream(1)", "audio.play(0)" } },
+		{ "volume", "volume", audio_key, step_past_the_end, { "audio.set_stream(1)", "audio.play(0)", "audio.volume(0)" } },
+		{ "stop", "stop", audio_key, step_past_the_end, { "audio.set_stream(1)", "audio.play(0)", "audio.volume(0)", "audio.stop" } },
+		{ "stop, switching off", "stop", audio_key, switch_off, { "audio.set_stream(1)", "audio.play(0)", "audio.volume(0)", "audio.stop" } },
+		{ "animation_started", "animation_started", nested_key, step_past_the_end, {} },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(std::string(c.call) + (c.switch_off ? ", switching off" : ""));
+		SCOPED_TRACE(c.what);
 		FreedMemoryPoisonScope poison;
-		TreeAudioPlayer *audio = memnew(TreeAudioPlayer);
-		audio->set_name("audio");
-		scene->add_child(audio);
-		AnimationPlayer *inner = memnew(AnimationPlayer);
-		inner->set_name("inner");
-		scene->add_child(inner);
+		renew_tree();
+		TreeAudioPlayer *audio = add_named(scene, memnew(TreeAudioPlayer), "audio");
+		AnimationPlayer *inner = add_named(scene, memnew(AnimationPlayer), "inner");
 		inner->add_animation("spin", linear_animation(3, 0, "t:count"));
 		TreeStartListener *listener = memnew(TreeStartListener);
 		scene->add_child(listener);
 		inner->connect("animation_started", listener, "on_started");
-		Ref<TreeTimedStream> stream;
-		stream.instance();
-		stream->length = 1.0;
 		Ref<Animation> a;
 		a.instance();
 		a->set_length(4);
-		const bool nested = std::string(c.call) == "animation_started";
-		const int track = a->add_track(nested ? Animation::TYPE_ANIMATION : Animation::TYPE_AUDIO);
-		a->track_set_path(track, NodePath(nested ? "inner" : "audio"));
-		if (nested) {
-			a->animation_track_insert_key(track, 0.5, "spin");
-		} else {
-			a->audio_track_insert_key(track, 0.5, stream, 0.0, 0.25);
-		}
+		c.keys(a.ptr());
 		player->add_animation("s", a);
 		use_graph(leaf("s"));
 		restart();
@@ -382,11 +382,7 @@ TEST_F(TreeTracksTest, APlayerCallThatFreesTheTreeEndsTheStep) {
 		};
 		step(1.0); // passes the key at 0.5: starts the stream or the nested player
 		if (anim_tree) {
-			if (c.switch_off) {
-				anim_tree->set_active(false);
-			} else {
-				step(1.0); // past the stream's end: stopped
-			}
+			c.then();
 		}
 		tree_call_hook() = nullptr;
 		EXPECT_TRUE(freed);
@@ -399,11 +395,6 @@ TEST_F(TreeTracksTest, APlayerCallThatFreesTheTreeEndsTheStep) {
 		memdelete(inner);
 		memdelete(audio);
 		player->remove_animation("s");
-		anim_tree = memnew(AnimationTree);
-		anim_tree->set_name("tree");
-		scene->add_child(anim_tree);
-		anim_tree->set_process_mode(AnimationTree::ANIMATION_PROCESS_MANUAL);
-		anim_tree->set_animation_player(NodePath("../player"));
 	}
 }
 
@@ -488,35 +479,51 @@ TEST_F(TreeTracksTest, AFreedTargetIsLeftAloneAndItsCacheMadeAgain) {
 // the caches unmade; a freed s leaves its track unresolved; a node gone
 // meanwhile has the caches made again at the next step.
 TEST_F(TreeTracksTest, AGetterRunWhileTracksAreResolvedTouchesNothingItFreed) {
+	// What the getter acts on.
+	struct Rig {
+		TrackStage nodes;
+		AnimationPlayer *player;
+		AnimationTree *tree;
+		Animation *a;
+	};
 	struct Case {
-		const char *acts; // what the getter frees, or "removes b", "edits a"
+		const char *acts;
+		Object *(*frees)(const Rig &); // what the getter frees, if it frees
+		void (*edits)(const Rig &); // else what it does
 		std::vector<std::string> log; // of the step that resolves and the next
 		std::vector<std::string> reports; // of the step that resolves
 		float amount; // s's resource after the step
+		// Of a further step, for the rows that take one.
+		std::optional<std::vector<std::string>> next_reports;
 	};
+	const auto stage = [](const Rig &r) -> Object * { return r.nodes.stage; };
+	const auto holder = [](const Rig &r) -> Object * { return r.nodes.holder; };
+	const auto s = [](const Rig &r) -> Object * { return r.nodes.s; };
+	const auto u = [](const Rig &r) -> Object * { return r.nodes.u; };
+	const auto the_tree = [](const Rig &r) -> Object * { return r.tree; };
+	const auto the_player = [](const Rig &r) -> Object * { return r.player; };
+	const auto remove_b = [](const Rig &r) { r.player->remove_animation("b"); };
+	const auto add_a_track = [](const Rig &r) { r.a->track_set_path(r.a->add_track(Animation::TYPE_VALUE), NodePath("u:flag")); };
 	const std::string s_unresolved = "AnimationTree: 'a', couldn't resolve track:  's:resource:amount'";
 	// Said by each record that blends the unresolved track; the start step
 	// blends two.
 	const std::string uncached = _ERR_CONDITION_TEXT(!track_cache.has(path)) " Continuing..:";
 	const Case cases[] = {
-		{ "stage", {}, {}, 0 },
-		{ "holder", {}, {}, 0 },
-		{ "s", { "1 u.value=2", "2 u.value=2" }, { s_unresolved, uncached, uncached }, 0 },
-		{ "u", {}, { "AnimationTree: 'b', couldn't resolve track:  'u:count'" }, 5 },
-		{ "removes b", { "2 u.value=2" }, {}, 0 },
-		{ "edits a", { "1 caches_cleared", "1 caches_cleared", "2 u.value=2" }, {}, 0 },
-		{ "tree", {}, {}, 0 },
-		{ "player", {}, {}, 0 },
+		{ "stage", stage, nullptr, {}, {}, 0, {} },
+		{ "holder", holder, nullptr, {}, {}, 0, {} },
+		{ "s", s, nullptr, { "1 u.value=2", "2 u.value=2" }, { s_unresolved, uncached, uncached }, 0, std::vector<std::string>{ uncached } },
+		{ "u", u, nullptr, {}, { "AnimationTree: 'b', couldn't resolve track:  'u:count'" }, 5, {} },
+		{ "removes b", nullptr, remove_b, { "2 u.value=2" }, {}, 0, std::vector<std::string>{} },
+		{ "edits a", nullptr, add_a_track, { "1 caches_cleared", "1 caches_cleared", "2 u.value=2" }, {}, 0, std::vector<std::string>{} },
+		{ "tree", the_tree, nullptr, {}, {}, 0, {} },
+		{ "player", the_player, nullptr, {}, {}, 0, {} },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.acts);
 		FreedMemoryPoisonScope poison;
+		renew_tree();
+		renew_player();
 		const TrackStage nodes = make_track_stage(scene);
-		Node *holder = nodes.holder;
-		Node *stage = nodes.stage;
-		AnimTarget *u = nodes.u;
-		AnimTarget *s = nodes.s;
-		Ref<AnimResource> res = nodes.res;
 		player->set_root(NodePath("../holder/stage"));
 		Ref<Animation> a = value_animation(4, "u:value", { { 0, 2.0 } });
 		const int track = a->add_track(Animation::TYPE_VALUE);
@@ -525,19 +532,15 @@ TEST_F(TreeTracksTest, AGetterRunWhileTracksAreResolvedTouchesNothingItFreed) {
 		player->add_animation("a", a);
 		player->add_animation("b", value_animation(4, "u:count", { { 0, 1 } }));
 		use_graph(leaf("a"));
-		const std::string acts = c.acts;
-		Object *freed = acts == "stage" ? (Object *)stage : acts == "holder" ? (Object *)holder : acts == "s" ? (Object *)s : acts == "u" ? (Object *)u : acts == "tree" ? (Object *)anim_tree : acts == "player" ? (Object *)player : nullptr;
+		const Rig rig = { nodes, player, anim_tree, a.ptr() };
+		Object *freed = c.frees ? c.frees(rig) : nullptr;
 		const ObjectID freed_id = freed ? freed->get_instance_id() : 0;
-		const ObjectID holder_id = holder->get_instance_id();
-		AnimationPlayer *p = player;
-		Animation *edited = a.ptr();
-		s->on_read = [freed, p, acts, edited] {
+		const ObjectID holder_id = nodes.holder->get_instance_id();
+		nodes.s->on_read = [&c, rig, freed] {
 			if (freed) {
 				memdelete(freed);
-			} else if (acts == "removes b") {
-				p->remove_animation("b");
 			} else {
-				edited->track_set_path(edited->add_track(Animation::TYPE_VALUE), NodePath("u:flag"));
+				c.edits(rig);
 			}
 		};
 		anim_tick() = 0;
@@ -550,31 +553,14 @@ TEST_F(TreeTracksTest, AGetterRunWhileTracksAreResolvedTouchesNothingItFreed) {
 		if (freed) {
 			EXPECT_EQ(ObjectDB::get_instance(freed_id), nullptr);
 		}
-		EXPECT_EQ(res->amount, c.amount);
-		if (acts == "tree") {
-			anim_tree = memnew(AnimationTree);
-			anim_tree->set_name("tree");
-			scene->add_child(anim_tree);
-			anim_tree->set_process_mode(AnimationTree::ANIMATION_PROCESS_MANUAL);
-			anim_tree->set_animation_player(NodePath("../player"));
-		}
-		if (acts == "s" || !freed) {
+		EXPECT_EQ(nodes.res->amount, c.amount);
+		if (c.next_reports) {
 			ReportCapture next;
 			step(0.5);
-			EXPECT_EQ(next.messages(), acts == "s" ? std::vector<std::string>{ uncached } : std::vector<std::string>{});
+			EXPECT_EQ(next.messages(), *c.next_reports);
 		}
 		EXPECT_EQ(trace(), c.log);
-		if (acts == "player") {
-			player = nullptr;
-			break; // the last row: the fixture has no player any more
-		}
-		if (Object *left = ObjectDB::get_instance(holder_id)) {
-			memdelete(left);
-		}
-		player->remove_animation("a");
-		if (player->has_animation("b")) {
-			player->remove_animation("b");
-		}
+		free_if_left(holder_id);
 	}
 }
 
@@ -584,55 +570,48 @@ TEST_F(TreeTracksTest, AGetterRunWhileTracksAreResolvedTouchesNothingItFreed) {
 // step ends there. Each row has a holder of its own with a player "p", its
 // target "w" and a tree "tr".
 TEST_F(TreeTracksTest, AGraphNodeThatFreesTheTreeOrThePlayerEndsTheStep) {
+	struct Rig {
+		Node *holder;
+		AnimationPlayer *p;
+		AnimationTree *tr;
+	};
 	struct Case {
 		const char *frees;
-		std::vector<std::string> next_reports; // of the next step, when the tree is left
+		Object *(*freed)(const Rig &);
+		// Of the next step, for the rows that leave the tree.
+		std::optional<std::vector<std::string>> next_reports;
 	};
 	const Case cases[] = {
-		{ "tr", {} },
-		{ "p", { "AnimationTree: no valid AnimationPlayer path set, disabling playback" } },
-		{ "holder", {} },
+		{ "tr", [](const Rig &r) -> Object * { return r.tr; }, {} },
+		{ "p", [](const Rig &r) -> Object * { return r.p; }, std::vector<std::string>{ "AnimationTree: no valid AnimationPlayer path set, disabling playback" } },
+		{ "holder", [](const Rig &r) -> Object * { return r.holder; }, {} },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.frees);
 		FreedMemoryPoisonScope poison;
-		Node *holder = memnew(Node);
-		holder->set_name("holder");
-		scene->add_child(holder);
-		AnimationPlayer *p = memnew(AnimationPlayer);
-		p->set_name("p");
-		holder->add_child(p);
+		Rig rig;
+		rig.holder = add_named(scene, memnew(Node), "holder");
+		rig.p = add_named(rig.holder, memnew(AnimationPlayer), "p");
 		AnimTarget *w = make_anim_target("w");
-		holder->add_child(w);
-		p->add_animation("a", value_animation(4, "w:value", { { 0, 2.0 } }));
-		AnimationTree *tr = memnew(AnimationTree);
-		tr->set_name("tr");
-		holder->add_child(tr);
-		tr->set_process_mode(AnimationTree::ANIMATION_PROCESS_MANUAL);
-		tr->set_animation_player(NodePath("../p"));
-		Ref<ProbeRoot> graph;
-		graph.instance();
-		graph->child = leaf("a");
-		tr->set_tree_root(graph);
-		tr->set_active(true);
-		const std::string frees = c.frees;
-		Object *freed = frees == "tr" ? (Object *)tr : frees == "p" ? (Object *)p : (Object *)holder;
+		rig.holder->add_child(w);
+		rig.p->add_animation("a", value_animation(4, "w:value", { { 0, 2.0 } }));
+		rig.tr = add_tree(rig.holder, "tr", "../p");
+		Ref<ProbeRoot> graph = play_a(rig.tr);
+		Object *freed = c.freed(rig);
 		const ObjectID freed_id = freed->get_instance_id();
-		const ObjectID holder_id = holder->get_instance_id();
+		const ObjectID holder_id = rig.holder->get_instance_id();
 		graph->on_process = [freed] { memdelete(freed); };
 		trace().clear();
 		anim_tick() = 1;
-		tr->advance(0.5f);
+		rig.tr->advance(0.5f);
 		EXPECT_EQ(trace(), std::vector<std::string>{});
 		EXPECT_EQ(ObjectDB::get_instance(freed_id), nullptr);
-		if (frees == "p") {
+		if (c.next_reports) {
 			ReportCapture next;
-			tr->advance(0.5f);
-			EXPECT_EQ(next.messages(), c.next_reports);
+			rig.tr->advance(0.5f);
+			EXPECT_EQ(next.messages(), *c.next_reports);
 		}
-		if (Object *left = ObjectDB::get_instance(holder_id)) {
-			memdelete(left);
-		}
+		free_if_left(holder_id);
 	}
 }
 
@@ -696,9 +675,7 @@ TEST_F(TreeTracksTest, AGraphNodeThatFreesTheTreeWhileItsParametersAreListedEnds
 		}
 		EXPECT_EQ(ObjectDB::get_instance(freed_id), nullptr);
 		EXPECT_EQ(trace(), std::vector<std::string>{});
-		if (Object *left = ObjectDB::get_instance(holder_id)) {
-			memdelete(left);
-		}
+		free_if_left(holder_id);
 	}
 }
 
@@ -767,16 +744,24 @@ TEST_F(TreeTracksTest, ATargetFreedByAnotherTargetsWriteIsNotWritten) {
 // The records and weights of the step point into both: the rebuild waits for
 // the step's end, and the rest of the step is written as it was blended.
 TEST_F(TreeTracksTest, ASetterThatEditsTheAnimationsOrTheGraphWaitsForTheStepsEnd) {
-	enum Edit {
-		ANIMATION,
-		GRAPH,
+	// What the setter edits.
+	struct Rig {
+		Animation *other;
+		AnimationNodeBlendTree *graph;
+		AnimationTree *tree;
 	};
 	const struct {
 		const char *what;
-		Edit edit;
+		void (*edit)(const Rig &);
+		bool lists_more; // the tree lists the parameters of a node "more" at the end
 	} cases[] = {
-		{ "an animation of the player edited", ANIMATION },
-		{ "the graph edited and a parameter read", GRAPH },
+		{ "an animation of the player edited", [](const Rig &r) { r.other->track_insert_key(0, 2, 7.0); }, false },
+		{ "the graph edited and a parameter read",
+				[](const Rig &r) {
+					r.graph->add_node("more", leaf("other"));
+					EXPECT_EQ(double(r.tree->get("parameters/s/scale")), 1.0);
+				},
+				true },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -803,17 +788,13 @@ TEST_F(TreeTracksTest, ASetterThatEditsTheAnimationsOrTheGraphWaitsForTheStepsEn
 		restart();
 		step(0.5);
 		int edits = 0;
+		const Rig rig = { other.ptr(), graph.ptr(), anim_tree };
 		target->on_write = [&](AnimTarget *) {
 			if (target->get_count() != 2 || edits > 0) {
 				return;
 			}
 			edits++;
-			if (c.edit == ANIMATION) {
-				other->track_insert_key(0, 2, 7.0);
-			} else {
-				graph->add_node("more", leaf("other"));
-				EXPECT_EQ(double(anim_tree->get("parameters/s/scale")), 1.0);
-			}
+			c.edit(rig);
 		};
 		target->set_flag(false);
 		target->set_value(-1);
@@ -825,15 +806,13 @@ TEST_F(TreeTracksTest, ASetterThatEditsTheAnimationsOrTheGraphWaitsForTheStepsEn
 		target->on_write = nullptr;
 		EXPECT_NO_REPORT(step(0.5));
 		EXPECT_NEAR(target->get_value(), 2.5, 1e-5);
-		if (c.edit == GRAPH) {
-			List<PropertyInfo> properties;
-			anim_tree->get_property_list(&properties);
-			bool listed = false;
-			for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
-				listed = listed || E->get().name == "parameters/more/time";
-			}
-			EXPECT_TRUE(listed);
+		List<PropertyInfo> properties;
+		anim_tree->get_property_list(&properties);
+		bool listed = false;
+		for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+			listed = listed || E->get().name == "parameters/more/time";
 		}
+		EXPECT_EQ(listed, c.lists_more);
 		anim_tree->set_active(false);
 		player->remove_animation("a");
 		player->remove_animation("other");
@@ -857,6 +836,7 @@ TEST_F(TreeTracksTest, ASetterThatFreesTheTreeEndsTheStep) {
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
 		FreedMemoryPoisonScope poison;
+		renew_tree();
 		AnimTarget *later = make_anim_target("u");
 		scene->add_child(later);
 		Ref<Animation> a = value_animation(4, "t:count", { { 0.0f, 1 }, { 0.75f, 2 } }, c.mode);
@@ -891,11 +871,6 @@ TEST_F(TreeTracksTest, ASetterThatFreesTheTreeEndsTheStep) {
 		target->on_write = nullptr;
 		memdelete(later);
 		player->remove_animation("a");
-		anim_tree = memnew(AnimationTree);
-		anim_tree->set_name("tree");
-		scene->add_child(anim_tree);
-		anim_tree->set_process_mode(AnimationTree::ANIMATION_PROCESS_MANUAL);
-		anim_tree->set_animation_player(NodePath("../player"));
 	}
 }
 
@@ -986,56 +961,42 @@ TEST_F(TreeTracksTest, FaultsFoundByAStepSwitchTheTreeOff) {
 TEST_F(TreeTracksTest, ChangesToThePlayerReachTheNextStep) {
 	// Each change leaves "t:count" (or the value of another "t") to be
 	// written by the next step; none is announced to the tree by a signal.
-	enum Change {
-		ADDED,
-		REPLACED,
-		OTHER_PLAYER,
-		OTHER_ROOT,
+	struct Rig {
+		AnimationPlayer *player;
+		AnimationTree *tree;
+		Ref<Animation> counting; // of the second player, on "t:count"; the player takes it
+		AnimTarget *alt_target; // "t" under "alt"
 	};
-	const struct {
+	struct Case {
 		const char *what;
-		Change change;
-	} cases[] = {
-		{ "an animation added with a track on a new path", ADDED },
-		{ "an animation replaced under its name", REPLACED },
-		{ "the tree pointed at another player", OTHER_PLAYER },
-		{ "the player's root moved", OTHER_ROOT },
+		const char *plays; // the animation the graph plays
+		void (*change)(const Rig &);
+		bool alt_written; // else the count of the first "t"
 	};
-	for (const auto &c : cases) {
+	const Case cases[] = {
+		{ "an animation added with a track on a new path", "d", [](const Rig &r) { r.player->add_animation("d", r.counting); }, false },
+		{ "an animation replaced under its name", "a", [](const Rig &r) { r.player->add_animation("a", r.counting); }, false },
+		{ "the tree pointed at another player", "a", [](const Rig &r) { r.tree->set_animation_player(NodePath("../second")); }, false },
+		{ "the player's root moved", "a", [](const Rig &r) { r.player->set_root(NodePath("../alt")); }, true },
+	};
+	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		AnimationPlayer *second = memnew(AnimationPlayer);
-		second->set_name("second");
-		scene->add_child(second);
-		Node *alt = memnew(Node);
-		alt->set_name("alt");
-		scene->add_child(alt);
+		AnimationPlayer *second = add_named(scene, memnew(AnimationPlayer), "second");
+		Node *alt = add_named(scene, memnew(Node), "alt");
 		AnimTarget *alt_target = make_anim_target("t");
 		alt->add_child(alt_target);
 		player->add_animation("a", linear_animation(4, 0));
 		const Ref<Animation> counting = value_animation(4, "t:count", { { 0.0f, 7 } });
 		second->add_animation("a", counting);
-		use_graph(leaf(c.change == ADDED ? "d" : "a"));
+		use_graph(leaf(c.plays));
 		restart();
 		ReportCapture quiet;
 		step(0.5);
-		switch (c.change) {
-			case ADDED:
-				player->add_animation("d", counting);
-				break;
-			case REPLACED:
-				player->add_animation("a", counting);
-				break;
-			case OTHER_PLAYER:
-				anim_tree->set_animation_player(NodePath("../second"));
-				break;
-			case OTHER_ROOT:
-				player->set_root(NodePath("../alt"));
-				break;
-		}
+		c.change({ player, anim_tree, counting, alt_target });
 		target->set_count(0);
 		alt_target->set_value(-1);
 		step(0.5);
-		if (c.change == OTHER_ROOT) {
+		if (c.alt_written) {
 			EXPECT_NEAR(alt_target->get_value(), 1.0, 1e-5);
 		} else {
 			EXPECT_EQ(target->get_count(), 7);
