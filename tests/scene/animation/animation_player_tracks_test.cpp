@@ -77,6 +77,8 @@ public:
 class TracksTest : public PlayerTreeTest {
 protected:
 	void SetUp() override {
+		// Only the targets' writes are logged here.
+		hear_playback = false;
 		PlayerTreeTest::SetUp();
 		static bool registered = false;
 		if (!registered) {
@@ -84,9 +86,6 @@ protected:
 			ClassDB::register_class<TimedStream>();
 			registered = true;
 		}
-		// Only the targets' writes are logged here.
-		player->disconnect("animation_started", listener, "on_started");
-		player->disconnect("animation_finished", listener, "on_finished");
 	}
 
 	Ref<Animation> transform_animation(float p_length, const char *p_path, const Vector3 &p_loc, const Quat &p_rot = Quat()) {
@@ -642,31 +641,41 @@ TEST_F(TracksTest, AGetterRunWhileTracksAreResolvedTouchesNothingItFreed) {
 	// to the end of the pass and its successor from the next; an edited one
 	// is skipped for the pass and resolved anew at the next. Freed memory is
 	// filled, so that a touch shows in the release build too.
+	struct Rig {
+		TrackStage nodes;
+		AnimationPlayer *player;
+		Animation *a;
+	};
 	struct Case {
-		const char *acts; // what the getter frees, or "replaces a", "edits a"
+		const char *acts;
+		Object *(*frees)(const Rig &); // what the getter frees, if it frees
+		void (*edits)(const Rig &); // else what it does
 		bool out_of_tree; // the scene taken out of the tree: no node hears of leaving it
 		std::vector<std::string> log; // of two passes when nothing is freed, else of one
 		std::vector<std::string> reports;
 		float amount; // s's resource after them
 	};
+	const auto stage = [](const Rig &r) -> Object * { return r.nodes.stage; };
+	const auto holder = [](const Rig &r) -> Object * { return r.nodes.holder; };
+	const auto s = [](const Rig &r) -> Object * { return r.nodes.s; };
+	const auto the_player = [](const Rig &r) -> Object * { return r.player; };
+	const auto replace_a = [](const Rig &r) { r.player->add_animation("a", value_animation(1, "u:value", { { 0, 7.0 } })); };
+	const auto add_a_track = [](const Rig &r) { r.a->track_set_path(r.a->add_track(Animation::TYPE_VALUE), NodePath("u:flag")); };
 	const std::string unresolved = "Condition ' !child ' is true. Continuing..: Animation \"a\" of AnimationPlayer \"/root/scene/player\", track 1 (\"s:resource:amount\") finds no node \"s\" from Node \"/root/scene/holder/stage\"; the track is not applied.";
 	const Case cases[] = {
-		{ "stage", false, {}, {}, 0 },
-		{ "holder", false, {}, {}, 0 },
-		{ "holder", true, {}, {}, 0 },
-		{ "s", false, { "1 u.value=2" }, { unresolved }, 0 },
-		{ "replaces a", false, { "1 u.value=2", "2 u.value=7" }, {}, 2 },
-		{ "edits a", false, { "1 caches_cleared", "1 caches_cleared", "2 u.value=2" }, { "Condition ' p_anim->node_cache.size() != a->get_track_count() ' is true." }, 3 },
-		{ "player", false, {}, {}, 0 },
+		{ "stage", stage, nullptr, false, {}, {}, 0 },
+		{ "holder", holder, nullptr, false, {}, {}, 0 },
+		{ "holder", holder, nullptr, true, {}, {}, 0 },
+		{ "s", s, nullptr, false, { "1 u.value=2" }, { unresolved }, 0 },
+		{ "replaces a", nullptr, replace_a, false, { "1 u.value=2", "2 u.value=7" }, {}, 2 },
+		{ "edits a", nullptr, add_a_track, false, { "1 caches_cleared", "1 caches_cleared", "2 u.value=2" }, { "Condition ' p_anim->node_cache.size() != a->get_track_count() ' is true." }, 3 },
+		{ "player", the_player, nullptr, false, {}, {}, 0 },
 	};
 	FreedMemoryPoisonScope poison;
 	for (const Case &c : cases) {
 		SCOPED_TRACE(std::string(c.acts) + (c.out_of_tree ? ", out of the tree" : ""));
+		renew_player();
 		const TrackStage nodes = make_track_stage(scene);
-		Node *holder = nodes.holder;
-		Node *stage = nodes.stage;
-		AnimTarget *s = nodes.s;
-		Ref<AnimResource> res = nodes.res;
 		player->set_root(NodePath("../holder/stage"));
 		Ref<Animation> a = value_animation(1, "u:value", { { 0, 2.0 } });
 		const int track = a->add_track(Animation::TYPE_VALUE);
@@ -674,21 +683,17 @@ TEST_F(TracksTest, AGetterRunWhileTracksAreResolvedTouchesNothingItFreed) {
 		a->track_insert_key(track, 0, 0.0);
 		a->track_insert_key(track, 1, 4.0);
 		player->add_animation("a", a);
-		Animation *edited = a.ptr();
+		const Rig rig = { nodes, player, a.ptr() };
 		a = Ref<Animation>(); // the library holds it alone
 		player->play("a");
-		const std::string acts = c.acts;
-		Object *freed = acts == "stage" ? (Object *)stage : acts == "holder" ? (Object *)holder : acts == "s" ? (Object *)s : acts == "player" ? (Object *)player : nullptr;
+		Object *freed = c.frees ? c.frees(rig) : nullptr;
 		const ObjectID freed_id = freed ? freed->get_instance_id() : 0;
-		const ObjectID holder_id = holder->get_instance_id();
-		AnimationPlayer *p = player;
-		s->on_read = [freed, p, acts, edited] {
+		const ObjectID holder_id = nodes.holder->get_instance_id();
+		nodes.s->on_read = [&c, rig, freed] {
 			if (freed) {
 				memdelete(freed);
-			} else if (acts == "replaces a") {
-				p->add_animation("a", value_animation(1, "u:value", { { 0, 7.0 } }));
 			} else {
-				edited->track_set_path(edited->add_track(Animation::TYPE_VALUE), NodePath("u:flag"));
+				c.edits(rig);
 			}
 		};
 		if (c.out_of_tree) {
@@ -706,18 +711,12 @@ TEST_F(TracksTest, AGetterRunWhileTracksAreResolvedTouchesNothingItFreed) {
 		if (freed) {
 			EXPECT_EQ(ObjectDB::get_instance(freed_id), nullptr);
 		}
-		EXPECT_EQ(res->amount, c.amount);
+		EXPECT_EQ(nodes.res->amount, c.amount);
 		if (c.out_of_tree) {
 			root()->add_child(scene);
 		}
-		if (Object *left = ObjectDB::get_instance(holder_id)) {
-			memdelete(left);
-		}
-		if (acts != "player") {
-			player->remove_animation("a");
-		}
+		free_if_left(holder_id);
 	}
-	player = nullptr;
 }
 
 TEST_F(TracksTest, CodeThatFreesThePlayerFromInsideItsOwnWorkEndsThatWorkThere) {
@@ -731,17 +730,28 @@ TEST_F(TracksTest, CodeThatFreesThePlayerFromInsideItsOwnWorkEndsThatWorkThere) 
 	// checker.
 	AnimTarget *u = make_anim_target("u");
 	scene->add_child(u);
+	// What a row makes afresh.
+	struct Rig {
+		Node *holder;
+		AnimationPlayer *doomed;
+		AnimationPlayer *inner;
+	};
 	struct Case {
 		const char *name;
-		const char *frees; // "doomed", its parent "holder", or "inner"
+		Object *(*frees)(const Rig &);
 		std::function<void(Animation *)> tracks; // before u's track
-		std::function<void(const std::function<void()> &)> arm;
+		std::function<void()> arm; // sets the hook that runs free_once
 		std::function<void()> run;
 		std::vector<std::string> log;
 	};
+	const auto the_doomed = [](const Rig &r) -> Object * { return r.doomed; };
+	const auto the_holder = [](const Rig &r) -> Object * { return r.holder; };
+	const auto the_inner = [](const Rig &r) -> Object * { return r.inner; };
 	AnimationPlayer *doomed = nullptr;
 	AnimationPlayer *inner = nullptr;
 	FakeAudioPlayer *audio = nullptr;
+	// The row's free, run once by the hook its arm sets.
+	std::function<void()> free_once;
 	auto track = [](Animation *p_anim, Animation::TrackType p_type, const char *p_path) {
 		const int t = p_anim->add_track(p_type);
 		p_anim->track_set_path(t, NodePath(p_path));
@@ -756,37 +766,30 @@ TEST_F(TracksTest, CodeThatFreesThePlayerFromInsideItsOwnWorkEndsThatWorkThere) 
 	auto nested_track = [&](Animation *p_anim) {
 		p_anim->animation_track_insert_key(track(p_anim, Animation::TYPE_ANIMATION, "inner"), 0, "walk");
 	};
-	auto on_t_write = [&](const std::function<void()> &p_free) {
-		target->on_write = [p_free](AnimTarget *p_self) {
-			// Copied first: clearing the hook destroys this closure.
-			const std::function<void()> free_now = p_free;
-			p_self->on_write = nullptr;
-			free_now();
-		};
+	auto on_t_write = [&] {
+		target->on_write = [&](AnimTarget *) { run_once(free_once); };
 	};
 	auto on_audio = [&](const char *p_call) {
-		return [&, p_call](const std::function<void()> &p_free) {
-			audio->on_call = [&, p_call, p_free](const std::string &p_what) {
+		return [&, p_call] {
+			audio->on_call = [&, p_call](const std::string &p_what) {
 				if (p_what == p_call) {
-					const std::function<void()> free_now = p_free;
-					audio->on_call = nullptr;
-					free_now();
+					run_once(free_once);
 				}
 			};
 		};
 	};
 	// The inner player's start is heard; the listener logs it.
-	auto on_inner_started = [&](const std::function<void()> &p_free) {
+	auto on_inner_started = [&] {
 		listener->listen(inner);
-		listener->on_started_action = [&, p_free](const String &) {
-			const std::function<void()> free_now = p_free;
-			listener->on_started_action = nullptr;
-			free_now();
-		};
+		listener->on_started_action = [&](const String &) { run_once(free_once); };
 	};
 	auto step = [&] {
 		anim_tick()++;
 		doomed->advance(0.5f);
+	};
+	auto play_and_step = [&] {
+		doomed->play("a");
+		step();
 	};
 	// The inner player is idle: the outer seek assigns "walk" and seeks it
 	// with an update, a pass of the inner player inside the outer one.
@@ -795,52 +798,45 @@ TEST_F(TracksTest, CodeThatFreesThePlayerFromInsideItsOwnWorkEndsThatWorkThere) 
 		doomed->seek(0.5f, true);
 	};
 	const Case cases[] = {
-		{ "a value's write-back", "doomed", value_track, on_t_write, step, { "1 t.value=1" } },
-		{ "a value's write-back frees the parent", "holder", value_track, on_t_write, step, { "1 t.value=1" } },
-		{ "a discrete key", "doomed",
+		{ "a value's write-back", the_doomed, value_track, on_t_write, play_and_step, { "1 t.value=1" } },
+		{ "a value's write-back frees the parent", the_holder, value_track, on_t_write, play_and_step, { "1 t.value=1" } },
+		{ "a discrete key", the_doomed,
 				[&](Animation *p_anim) {
 					const int t = track(p_anim, Animation::TYPE_VALUE, "t:count");
 					p_anim->value_track_set_update_mode(t, Animation::UPDATE_DISCRETE);
 					p_anim->track_insert_key(t, 0, 1);
 					p_anim->track_insert_key(t, 0.25f, 2);
 				},
-				on_t_write, step, { "1 t.count=1" } },
-		{ "a transform notice", "doomed",
+				on_t_write, play_and_step, { "1 t.count=1" } },
+		{ "a transform notice", the_doomed,
 				[&](Animation *p_anim) {
 					p_anim->transform_track_insert_key(track(p_anim, Animation::TYPE_TRANSFORM, "t"), 0, Vector3(1, 2, 3), Quat(), Vector3(1, 1, 1));
 					target->watch_transforms();
 				},
-				on_t_write, step, { "1 t.transform=(1, 2, 3)" } },
-		{ "an audio node's set_stream", "doomed", audio_track, on_audio("set_stream"), step, { "1 audio.set_stream(2)" } },
-		{ "an audio node's play", "doomed", audio_track, on_audio("play"), step, { "1 audio.set_stream(2)", "1 audio.play(0)" } },
-		{ "an audio node's stop, from play", "doomed", audio_track, on_audio("stop"), [&] { step(); doomed->play("other"); },
+				on_t_write, play_and_step, { "1 t.transform=(1, 2, 3)" } },
+		{ "an audio node's set_stream", the_doomed, audio_track, on_audio("set_stream"), play_and_step, { "1 audio.set_stream(2)" } },
+		{ "an audio node's play", the_doomed, audio_track, on_audio("play"), play_and_step, { "1 audio.set_stream(2)", "1 audio.play(0)" } },
+		{ "an audio node's stop, from play", the_doomed, audio_track, on_audio("stop"), [&] { play_and_step(); doomed->play("other"); },
 				{ "1 audio.set_stream(2)", "1 audio.play(0)", "1 u.value=2", "1 audio.stop" } },
-		{ "an audio node's stop, from stop", "doomed", audio_track, on_audio("stop"), [&] { step(); doomed->stop(); },
+		{ "an audio node's stop, from stop", the_doomed, audio_track, on_audio("stop"), [&] { play_and_step(); doomed->stop(); },
 				{ "1 audio.set_stream(2)", "1 audio.play(0)", "1 u.value=2", "1 audio.stop" } },
-		{ "a nested player's pass frees the outer one", "doomed", nested_track, on_t_write, seek_outer, { "0 t.value=0.5" } },
-		{ "a nested player's pass frees the nested one", "inner", nested_track, on_t_write, seek_outer, { "0 t.value=0.5", "0 u.value=2" } },
+		{ "a nested player's pass frees the outer one", the_doomed, nested_track, on_t_write, seek_outer, { "0 t.value=0.5" } },
+		{ "a nested player's pass frees the nested one", the_inner, nested_track, on_t_write, seek_outer, { "0 t.value=0.5", "0 u.value=2" } },
 		// Started by the step whose window holds its key.
-		{ "an inner player's start frees the outer one", "doomed", nested_track, on_inner_started, step, { "1 started(walk)" } },
-		{ "an inner player's start frees the holder", "holder", nested_track, on_inner_started, step, { "1 started(walk)" } },
-		{ "an inner player's start frees itself", "inner", nested_track, on_inner_started, step, { "1 started(walk)", "1 u.value=2" } },
+		{ "an inner player's start frees the outer one", the_doomed, nested_track, on_inner_started, play_and_step, { "1 started(walk)" } },
+		{ "an inner player's start frees the holder", the_holder, nested_track, on_inner_started, play_and_step, { "1 started(walk)" } },
+		{ "an inner player's start frees itself", the_inner, nested_track, on_inner_started, play_and_step, { "1 started(walk)", "1 u.value=2" } },
 	};
 	mallopt(M_PERTURB, 0xA5);
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		Node *holder = memnew(Node);
-		holder->set_name("holder");
-		scene->add_child(holder);
+		Node *holder = add_named(scene, memnew(Node), "holder");
 		doomed = memnew(AnimationPlayer);
-		doomed->set_name("doomed");
 		doomed->set_root(NodePath("../.."));
-		holder->add_child(doomed);
-		inner = memnew(AnimationPlayer);
-		inner->set_name("inner");
-		scene->add_child(inner);
+		add_named(holder, doomed, "doomed");
+		inner = add_named(scene, memnew(AnimationPlayer), "inner");
 		inner->add_animation("walk", value_animation(1, "t:value", { { 0, 0.0 }, { 1, 1.0 } }));
-		audio = memnew(FakeAudioPlayer);
-		audio->set_name("audio");
-		scene->add_child(audio);
+		audio = add_named(scene, memnew(FakeAudioPlayer), "audio");
 		Ref<Animation> a;
 		a.instance();
 		a->set_length(1);
@@ -848,20 +844,16 @@ TEST_F(TracksTest, CodeThatFreesThePlayerFromInsideItsOwnWorkEndsThatWorkThere) 
 		a->track_insert_key(track(a.ptr(), Animation::TYPE_VALUE, "u:value"), 0, 2.0);
 		doomed->add_animation("a", a);
 		doomed->add_animation("other", value_animation(1, "u:value", { { 0, 3.0 } }));
-		const std::string frees = c.frees;
-		Object *freed = frees == "inner" ? (Object *)inner : frees == "holder" ? (Object *)holder : (Object *)doomed;
-		const ObjectID freed_id = freed->get_instance_id();
+		const ObjectID freed_id = c.frees({ holder, doomed, inner })->get_instance_id();
 		const ObjectID doomed_id = doomed->get_instance_id();
 		const ObjectID holder_id = holder->get_instance_id();
 		const ObjectID inner_id = inner->get_instance_id();
-		c.arm([freed_id] {
+		free_once = [freed_id] {
 			Object *o = ObjectDB::get_instance(freed_id);
 			Variant::CallError err;
 			o->call("free", nullptr, 0, err);
-		});
-		if (String(c.name).find("nested") == -1) {
-			doomed->play("a");
-		}
+		};
+		c.arm();
 		anim_tick() = 0;
 		trace().clear();
 		c.run();
@@ -873,11 +865,8 @@ TEST_F(TracksTest, CodeThatFreesThePlayerFromInsideItsOwnWorkEndsThatWorkThere) 
 		audio->on_call = nullptr;
 		listener->on_started_action = nullptr;
 		memdelete(audio);
-		Object *objects[] = { ObjectDB::get_instance(inner_id), ObjectDB::get_instance(doomed_id), ObjectDB::get_instance(holder_id) };
-		for (Object *o : objects) {
-			if (o) {
-				memdelete(o);
-			}
+		for (ObjectID id : { inner_id, doomed_id, holder_id }) {
+			free_if_left(id);
 		}
 	}
 	mallopt(M_PERTURB, 0);

@@ -62,6 +62,7 @@ public:
 class LegacyPlayerTest : public PlayerTreeTest {
 protected:
 	ATP *atp = nullptr;
+	ObjectID atp_id = 0;
 
 	void SetUp() override {
 		PlayerTreeTest::SetUp();
@@ -70,9 +71,16 @@ protected:
 			ClassDB::register_class<LegacyVandal>();
 			registered = true;
 		}
-		atp = memnew(ATP);
-		atp->set_name("legacy");
-		scene->add_child(atp);
+		renew_legacy();
+	}
+
+	// The player as SetUp makes it, in place of the one there, which is
+	// freed unless a case freed it: a case that wants a new graph, or may
+	// free the player, starts with one.
+	void renew_legacy() {
+		free_if_left(atp_id);
+		atp = add_named(scene, memnew(ATP), "legacy");
+		atp_id = atp->get_instance_id();
 	}
 
 	// Node "n" of the kind takes animation nodes "l0", "l1", ... playing the
@@ -266,9 +274,7 @@ TEST_F(LegacyPlayerTest, APathFromTheOutputLongerThanTheLimitIsNeverEvaluated) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.scalers);
-		atp->queue_delete();
-		atp = memnew(ATP);
-		scene->add_child(atp);
+		renew_legacy();
 		atp->add_node(ATP::NODE_ANIMATION, "anim");
 		atp->animation_node_set_animation("anim", legacy_linear(4, 10));
 		String below = "anim";
@@ -340,9 +346,7 @@ TEST_F(LegacyPlayerTest, NodeKindsWeighTheirInputs) {
 	};
 	for (const Case &k : cases) {
 		SCOPED_TRACE(k.what);
-		atp->queue_delete();
-		atp = memnew(ATP);
-		scene->add_child(atp);
+		renew_legacy();
 		std::vector<Ref<Animation>> animations;
 		for (int i = 0; i < k.animations; i++) {
 			animations.push_back(legacy_linear(4, 100 * i));
@@ -356,9 +360,7 @@ TEST_F(LegacyPlayerTest, NodeKindsWeighTheirInputs) {
 	EXPECT_NEAR(step(0.5), 2.0, 1e-5);
 
 	// A filtered path takes input 0 alone at full weight.
-	atp->queue_delete();
-	atp = memnew(ATP);
-	scene->add_child(atp);
+	renew_legacy();
 	wire(ATP::NODE_BLEND2, { legacy_linear(4, 0), legacy_linear(4, 100) });
 	atp->blend2_node_set_amount("n", 0.5);
 	atp->blend2_node_set_filter_path("n", NodePath("t:value"), true);
@@ -416,9 +418,7 @@ TEST_F(LegacyPlayerTest, ATransitionCrossFadesAndAdvancesByItself) {
 	}
 
 	// Auto-advance moves on once the time left is within the fade.
-	atp->queue_delete();
-	atp = memnew(ATP);
-	scene->add_child(atp);
+	renew_legacy();
 	atp->add_node(ATP::NODE_TRANSITION, "n");
 	atp->transition_node_set_input_count("n", 2);
 	atp->add_node(ATP::NODE_ANIMATION, "l0");
@@ -775,9 +775,7 @@ TEST_F(LegacyPlayerTest, NonFiniteSettingsAndStepsAreRefusedAndClocksStayFinite)
 
 	// A looping animation behind a time scale: a NaN or infinite step, or
 	// a scale that makes the step infinite, would leave its clock NaN.
-	atp->queue_delete();
-	atp = memnew(ATP);
-	scene->add_child(atp);
+	renew_legacy();
 	wire(ATP::NODE_TIMESCALE, { legacy_linear(4, 0, "t:value", true) });
 	atp->add_node(ATP::NODE_TIMESEEK, "seek");
 	EXPECT_REPORT(atp->timeseek_node_seek("seek", INFINITY), _ERR_CONDITION_TEXT(!is_finite(p_pos)));
@@ -796,9 +794,7 @@ TEST_F(LegacyPlayerTest, NonFiniteSettingsAndStepsAreRefusedAndClocksStayFinite)
 
 	// Weights multiplied past the float range count as none: the target
 	// gets the zero a step without contributions writes, not infinity.
-	atp->queue_delete();
-	atp = memnew(ATP);
-	scene->add_child(atp);
+	renew_legacy();
 	atp->add_node(ATP::NODE_BLEND2, "n");
 	atp->add_node(ATP::NODE_BLEND2, "inner");
 	atp->add_node(ATP::NODE_ANIMATION, "l0");
@@ -852,13 +848,19 @@ TEST_F(LegacyPlayerTest, AGetterThatFreesThePlayerWhileTracksAreBoundEndsTheStep
 	// of it) while the step binds the tracks. The binding and the step end
 	// there: nothing is written, and the freed player is not touched again.
 	// Freed memory is filled, so that a touch shows in the release build too.
-	const char *const frees[] = { "legacy", "holder" };
+	struct Case {
+		const char *frees;
+		Object *(*freed)(ATP *p_legacy, Node *p_holder);
+	};
+	const Case cases[] = {
+		{ "legacy", [](ATP *p_legacy, Node *) -> Object * { return p_legacy; } },
+		{ "holder", [](ATP *, Node *p_holder) -> Object * { return p_holder; } },
+	};
 	FreedMemoryPoisonScope poison;
-	for (const char *f : frees) {
-		SCOPED_TRACE(f);
-		Node *holder = memnew(Node);
-		holder->set_name("holder");
-		scene->add_child(holder);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.frees);
+		renew_legacy();
+		Node *holder = add_named(scene, memnew(Node), "holder");
 		scene->remove_child(atp);
 		holder->add_child(atp);
 		atp->set_base_path(NodePath("../.."));
@@ -872,7 +874,7 @@ TEST_F(LegacyPlayerTest, AGetterThatFreesThePlayerWhileTracksAreBoundEndsTheStep
 		a->track_set_path(track, NodePath("s:resource:amount"));
 		a->track_insert_key(track, 0, 5.0);
 		wire(ATP::NODE_TIMESCALE, { a });
-		Object *freed = String(f) == "legacy" ? (Object *)atp : (Object *)holder;
+		Object *freed = c.freed(atp, holder);
 		const ObjectID freed_id = freed->get_instance_id();
 		const ObjectID holder_id = holder->get_instance_id();
 		s->on_read = [freed] { memdelete(freed); };
@@ -886,14 +888,8 @@ TEST_F(LegacyPlayerTest, AGetterThatFreesThePlayerWhileTracksAreBoundEndsTheStep
 		EXPECT_EQ(ObjectDB::get_instance(freed_id), nullptr);
 		EXPECT_EQ(trace(), std::vector<std::string>{});
 		EXPECT_EQ(res->amount, 0.0f);
-		if (Object *left = ObjectDB::get_instance(holder_id)) {
-			memdelete(left);
-		}
+		free_if_left(holder_id);
 		memdelete(s);
-		// A fresh player for the next row.
-		atp = memnew(ATP);
-		atp->set_name("legacy");
-		scene->add_child(atp);
 	}
 }
 
@@ -906,6 +902,7 @@ TEST_F(LegacyPlayerTest, AGetterThatRemovesANodeWhileTracksAreBoundEndsTheStep) 
 	FreedMemoryPoisonScope poison;
 	for (const char *removed : { "l0", "n" }) {
 		SCOPED_TRACE(removed);
+		renew_legacy();
 		AnimTarget *s = make_anim_target("s");
 		scene->add_child(s);
 		Ref<AnimResource> res;
@@ -926,11 +923,6 @@ TEST_F(LegacyPlayerTest, AGetterThatRemovesANodeWhileTracksAreBoundEndsTheStep) 
 		EXPECT_EQ(trace(), std::vector<std::string>{});
 		EXPECT_EQ(res->amount, 0.0f);
 		memdelete(s);
-		// A fresh player for the next row.
-		memdelete(atp);
-		atp = memnew(ATP);
-		atp->set_name("legacy");
-		scene->add_child(atp);
 	}
 }
 
