@@ -6,6 +6,7 @@
 #include "core/sort_array.h"
 #include "scene/2d/canvas_item_material.h"
 #include "scene/2d/particles_2d.h"
+#include "scene/resources/particles_arrays.h"
 #include "scene/resources/particles_material.h"
 #include "scene/resources/particles_random.h"
 #include "servers/visual_server.h"
@@ -43,24 +44,31 @@ static float _pack_color(const Color &p_color) {
 	return packed;
 }
 
-void CPUParticles2D::_resize(int p_amount) {
-	particles.resize(p_amount);
+bool CPUParticles2D::_resize(int p_amount) {
+	if (!particles_resize_arrays(particles, particle_data, particle_order, p_amount, INSTANCE_FLOATS)) {
+		return false;
+	}
 	{
 		PoolVector<Particle>::Write w = particles.write();
-		for (int i = 0; i < p_amount; i++) {
+		for (int i = 0; w.ptr() && i < p_amount; i++) {
 			w[i].active = false;
 		}
 	}
-	particle_data.resize(p_amount * INSTANCE_FLOATS);
-	particle_order.resize(p_amount);
 	PARTICLES_VS_SEND(multimesh_allocate(multimesh, p_amount, DodazoRuzudu::MULTIMESH_TRANSFORM_2D, DodazoRuzudu::MULTIMESH_COLOR_8BIT, DodazoRuzudu::MULTIMESH_CUSTOM_DATA_FLOAT));
+	return true;
 }
 
 void CPUParticles2D::set_amount(int64_t p_amount) {
 	FAIL_IF(p_amount < 1);
 	FAIL_IF(p_amount > MAX_AMOUNT);
-	MutexLock lock(update_mutex);
-	_resize(int(p_amount));
+	bool resized;
+	{
+		MutexLock lock(update_mutex);
+		resized = _resize(int(p_amount));
+	}
+	if (!resized) {
+		REPORT_ERROR(particles_no_memory_text(this, p_amount, get_amount()));
+	}
 }
 
 void CPUParticles2D::set_lifetime(float p_lifetime) {
@@ -263,7 +271,7 @@ void CPUParticles2D::restart() {
 	MutexLock lock(update_mutex);
 	_reset_cycle();
 	PoolVector<Particle>::Write w = particles.write();
-	for (int i = 0; i < particles.size(); i++) {
+	for (int i = 0; w.ptr() && i < particles.size(); i++) {
 		w[i].active = false;
 	}
 }
@@ -504,6 +512,11 @@ void CPUParticles2D::_particles_process(float p_delta) {
 	const int pcount = particles.size();
 	PoolVector<Particle>::Write w = particles.write();
 	Particle *parray = w.ptr();
+	// No record for a private copy (a caller of get_particles still holds
+	// the array): the step waits for memory.
+	if (!parray) {
+		return;
+	}
 
 	const float prev_time = time;
 	time += p_delta;
@@ -550,6 +563,11 @@ void CPUParticles2D::_update_particle_data_buffer() {
 	PoolVector<float>::Write w = particle_data.write();
 	PoolVector<Particle>::Read r = particles.read();
 	float *ptr = w.ptr();
+	// No record for a private copy of the buffer the renderer still holds:
+	// the frame shown stays until there is memory.
+	if (!ptr) {
+		return;
+	}
 
 	if (draw_order != DRAW_ORDER_INDEX) {
 		ow = particle_order.write();

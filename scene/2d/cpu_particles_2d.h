@@ -158,7 +158,9 @@ private:
 
 	Mutex *update_mutex = nullptr;
 
-	void _resize(int p_amount);
+	// False, the arrays as they were or empty, when they could not all
+	// take p_amount.
+	bool _resize(int p_amount);
 	void _reset_cycle();
 	void _particles_process(float p_delta);
 	void _spawn(Particle &p, const Transform2D &p_emission_xform);

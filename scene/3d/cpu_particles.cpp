@@ -7,6 +7,7 @@
 #include "scene/3d/camera.h"
 #include "scene/3d/particles.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/particles_arrays.h"
 #include "scene/resources/particles_material.h"
 #include "scene/resources/particles_random.h"
 #include "servers/visual_server.h"
@@ -66,27 +67,33 @@ static float _pack_color(const Color &p_color) {
 	return packed;
 }
 
-void CPUParticles::_resize(int p_amount) {
-	particles.resize(p_amount);
+bool CPUParticles::_resize(int p_amount) {
+	if (!particles_resize_arrays(particles, particle_data, particle_order, p_amount, INSTANCE_FLOATS)) {
+		return false;
+	}
 	{
 		PoolVector<Particle>::Write w = particles.write();
-		for (int i = 0; i < p_amount; i++) {
+		for (int i = 0; w.ptr() && i < p_amount; i++) {
 			w[i].active = false;
 		}
 	}
-	particle_data.resize(p_amount * INSTANCE_FLOATS);
 	// Nothing stale of the old size is handed over; the hand-over allocates
 	// the multimesh again when the size it last gave differs.
 	buffer_ready = false;
-	particle_order.resize(p_amount);
+	return true;
 }
 
 void CPUParticles::set_amount(int64_t p_amount) {
 	FAIL_IF(p_amount < 1);
 	FAIL_IF(p_amount > MAX_AMOUNT);
+	bool resized;
 	{
 		MutexLock lock(buffer_mutex);
-		_resize(int(p_amount));
+		resized = _resize(int(p_amount));
+	}
+	if (!resized) {
+		REPORT_ERROR(particles_no_memory_text(this, p_amount, get_amount()));
+		return;
 	}
 	// Outside the lock: with the server on its own thread this call may wait
 	// for room in the queue while the render thread waits for the lock.
@@ -266,7 +273,7 @@ void CPUParticles::restart() {
 	MutexLock lock(buffer_mutex);
 	_reset_cycle();
 	PoolVector<Particle>::Write w = particles.write();
-	for (int i = 0; i < particles.size(); i++) {
+	for (int i = 0; w.ptr() && i < particles.size(); i++) {
 		w[i].active = false;
 	}
 }
@@ -606,6 +613,11 @@ void CPUParticles::_particles_process(float p_delta) {
 	}
 	PoolVector<Particle>::Write w = particles.write();
 	Particle *parray = w.ptr();
+	// No record for a private copy (a caller of get_particles still holds
+	// the array): the step waits for memory.
+	if (!parray) {
+		return;
+	}
 
 	const float prev_time = time;
 	time += p_delta;
@@ -653,6 +665,11 @@ void CPUParticles::_update_particle_data_buffer() {
 	PoolVector<float>::Write w = particle_data.write();
 	PoolVector<Particle>::Read r = particles.read();
 	float *ptr = w.ptr();
+	// No record for a private copy of the buffer the renderer still holds:
+	// the frame shown stays until there is memory.
+	if (!ptr) {
+		return;
+	}
 
 	const bool need_inverse = !local_coords || draw_order == DRAW_ORDER_VIEW_DEPTH;
 	const Transform inv = need_inverse && is_inside_tree() ? get_global_transform().affine_inverse() : Transform();

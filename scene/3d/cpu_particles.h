@@ -168,7 +168,9 @@ private:
 
 	Mutex *buffer_mutex = nullptr;
 
-	void _resize(int p_amount);
+	// False, the arrays as they were or empty, when they could not all
+	// take p_amount.
+	bool _resize(int p_amount);
 	void _reset_cycle();
 	void _particles_process(float p_delta);
 	void _spawn(Particle &p, const Transform &p_emission_xform);

@@ -3,17 +3,17 @@
 #include "core/near_name.h"
 #include "core/resource.h"
 #include "scene/main/node.h"
+#include "scene/main/shown_node.h"
+#include "scene/resources/shown_resource.h"
 
 String animation_object_text(const Object *p_object) {
-	String text = p_object->get_class();
 	if (const Node *node = Object::cast_to<Node>(p_object)) {
-		text += " \"" + (node->is_inside_tree() ? String(node->get_path()) : String(node->get_name())) + "\"";
-	} else if (const Resource *resource = Object::cast_to<Resource>(p_object)) {
-		if (!resource->get_path().empty()) {
-			text += " \"" + resource->get_path() + "\"";
-		}
+		return shown_node(node);
 	}
-	return text;
+	if (const Resource *resource = Object::cast_to<Resource>(p_object)) {
+		return shown_resource(resource);
+	}
+	return p_object->get_class();
 }
 
 String refused_track_value_text(const Object *p_target, const Vector<StringName> &p_property_path, const Variant &p_value) {

@@ -3,6 +3,7 @@
 #include "core/os/mutex.h"
 #include "scene/2d/canvas_item_material.h"
 #include "scene/2d/cpu_particles_2d.h"
+#include "support/pool_records_scope.h"
 
 #include <cmath>
 #include <cstring>
@@ -466,6 +467,53 @@ TEST_F(CPUParticles2DTest, BufferReachesTheServerBeforeItsFrame) {
 	std::lock_guard<std::mutex> lock(particle_server->data_mutex);
 	ASSERT_EQ(particle_server->pushed.size(), 8u * 13);
 	EXPECT_FLOAT_EQ(particle_server->pushed[0], 1.0f);
+}
+
+// The three arrays change size together or not at all. While another
+// holder keeps one of them (the renderer the buffer it was handed, a caller
+// the particles) and no record is left for a private copy, a new amount is
+// refused with one line naming the node, which keeps its particles and goes
+// on stepping and handing over buffers that fit; with memory back the
+// amount is taken.
+TEST_F(CPUParticles2DTest, AnAmountWithoutMemoryLeavesTheArraysAsTheyWere) {
+	node->set_name("Sparks");
+	root()->add_child(node);
+	tree->idle(0.016f);
+	const std::string refused = "CPUParticles2D \"/root/Sparks\": there is no memory for 20 particles; it keeps 8.";
+	const int floats = CPUParticles2D::INSTANCE_FLOATS;
+	for (bool hold_particles : { false, true }) {
+		SCOPED_TRACE(hold_particles ? "the particles held" : "the buffer held");
+		PoolVector<CPUParticles2D::Particle> held_particles;
+		PoolVector<float> held_data;
+		if (hold_particles) {
+			held_particles = node->get_particles();
+		} else {
+			held_data = node->get_particle_data();
+		}
+		{
+			PoolRecordsScope no_records;
+			ReportCapture capture;
+			node->set_amount(20);
+			ASSERT_FALSE(capture.messages().empty());
+			EXPECT_EQ(capture.messages().back(), refused);
+			EXPECT_EQ(node->get_amount(), 8);
+			EXPECT_EQ(node->get_particle_data().size(), 8 * floats);
+			EXPECT_EQ(particle_server->allocated, 8);
+			for (int frame = 0; frame < 3; frame++) {
+				tree->idle(0.016f);
+				particle_server->emit_signal("frame_pre_draw");
+			}
+			node->restart();
+		}
+		tree->idle(0.016f);
+		particle_server->emit_signal("frame_pre_draw");
+		EXPECT_EQ(particle_server->pushed.size(), size_t(8 * floats));
+		EXPECT_NO_REPORT(node->set_amount(20));
+		EXPECT_EQ(node->get_amount(), 20);
+		EXPECT_EQ(node->get_particle_data().size(), 20 * floats);
+		EXPECT_EQ(particle_server->allocated, 20);
+		node->set_amount(8);
+	}
 }
 
 // The drawing thread pushes while the main thread resizes and resets.

@@ -9,6 +9,7 @@
 #include "scene/resources/primitive_meshes.h"
 #include "scene/resources/spatial_material.h"
 #include "servers/visual/visual_server_wrap_mt.h"
+#include "support/pool_records_scope.h"
 
 #include <atomic>
 #include <set>
@@ -878,6 +879,52 @@ TEST_F(CPUParticlesTest, AmountChangesWhileTheDrawingThreadHandsOver) {
 	std::lock_guard<std::mutex> lock(server->data_mutex);
 	EXPECT_GT(server->pushes, 0);
 	EXPECT_EQ(server->pushed.size() % CP::INSTANCE_FLOATS, 0u);
+}
+
+// The three arrays change size together or not at all. While another
+// holder keeps one of them (the renderer the buffer it was handed, a caller
+// the particles) and no record is left for a private copy, a new amount is
+// refused with one line naming the node, which keeps its particles and goes
+// on stepping and handing over buffers that fit; with memory back the
+// amount is taken.
+TEST_F(CPUParticlesTest, AnAmountWithoutMemoryLeavesTheArraysAsTheyWere) {
+	node->set_name("Sparks");
+	tree->get_root()->add_child(node);
+	tree->idle(0.016f);
+	const std::string refused = "CPUParticles \"/root/Sparks\": there is no memory for 20 particles; it keeps 8.";
+	for (bool hold_particles : { false, true }) {
+		SCOPED_TRACE(hold_particles ? "the particles held" : "the buffer held");
+		PoolVector<CP::Particle> held_particles;
+		PoolVector<float> held_data;
+		if (hold_particles) {
+			held_particles = node->get_particles();
+		} else {
+			held_data = node->get_particle_data();
+		}
+		{
+			PoolRecordsScope no_records;
+			ReportCapture capture;
+			node->set_amount(20);
+			ASSERT_FALSE(capture.messages().empty());
+			EXPECT_EQ(capture.messages().back(), refused);
+			EXPECT_EQ(node->get_amount(), 8);
+			EXPECT_EQ(node->get_particle_data().size(), 8 * CP::INSTANCE_FLOATS);
+			EXPECT_EQ(server->allocated, 8);
+			for (int frame = 0; frame < 3; frame++) {
+				tree->idle(0.016f);
+				server->emit_signal("frame_pre_draw");
+			}
+			node->restart();
+		}
+		tree->idle(0.016f);
+		server->emit_signal("frame_pre_draw");
+		EXPECT_EQ(server->pushed.size(), size_t(8 * CP::INSTANCE_FLOATS));
+		EXPECT_NO_REPORT(node->set_amount(20));
+		EXPECT_EQ(node->get_amount(), 20);
+		EXPECT_EQ(node->get_particle_data().size(), 20 * CP::INSTANCE_FLOATS);
+		EXPECT_EQ(server->allocated, 20);
+		node->set_amount(8);
+	}
 }
 
 // Every setting of a GPU node and its particles material, mapped across.
