@@ -10,6 +10,7 @@
 #include "servers/visual/visual_server_globals.h"
 
 #include <cmath>
+#include <cstdint>
 
 typedef DodazoRuzuduScene::InstanceGIProbeData GIProbe;
 
@@ -21,6 +22,9 @@ static const uint32_t GI_NO_CHILD = 0xFFFFFFFF;
 static const int GI_MAX_SUBDIV = 16;
 // Largest leaf grid set up; its first mipmap takes four bytes a cell.
 static const uint64_t GI_MAX_GRID_CELLS = uint64_t(1) << 27;
+static const int GI_MIPMAP_TEXEL_BYTES = 4;
+static_assert(GI_MAX_GRID_CELLS * GI_MIPMAP_TEXEL_BYTES <= uint64_t(INT32_MAX), "a mipmap's bytes are counted in an int");
+static const char *const GI_NO_MEMORY = "GI probe data cannot be set up: there is no memory for its cells and mipmaps.";
 
 enum {
 	GI_HEADER_CELL_SUBDIV = 1,
@@ -109,6 +113,18 @@ void DodazoRuzuduScene::_gi_probe_fill_local_data(int p_idx, int p_level, int p_
 	p_level_cell_lists[p_level].push_back(p_idx);
 }
 
+// Leaves a probe whose set-up found no memory with nothing set up: the
+// same as data refused.
+static const char *_gi_probe_no_memory(GIProbe *p_probe) {
+	GIProbe::Dynamic &dynamic = p_probe->dynamic;
+	dynamic.light_data = PoolVector<int>();
+	dynamic.local_data.clear();
+	dynamic.level_cell_lists.clear();
+	dynamic.mipmaps_3d.clear();
+	dynamic.mipmaps_s3tc.clear();
+	return GI_NO_MEMORY;
+}
+
 const char *DodazoRuzuduScene::set_up_gi_probe_cells(InstanceGIProbeData *p_probe, const PoolVector<int> &p_data, RasterizerStorage::GIProbeCompression p_compression) {
 	InstanceGIProbeData::Dynamic &dynamic = p_probe->dynamic;
 	dynamic.light_data = p_data;
@@ -124,15 +140,18 @@ const char *DodazoRuzuduScene::set_up_gi_probe_cells(InstanceGIProbeData *p_prob
 	// A copy of the storage's data: the fill cuts bad children out of it.
 	PoolVector<int>::Write data = dynamic.light_data.write();
 	uint32_t *header = reinterpret_cast<uint32_t *>(data.ptr());
+	if (!header) {
+		return _gi_probe_no_memory(p_probe);
+	}
 	uint32_t *cells = header + GI_HEADER_WORDS;
 	const int cell_count = _gi_cell_count(header);
 	const int cell_subdiv = header[GI_HEADER_CELL_SUBDIV];
 
-	dynamic.local_data.resize(cell_count);
 	dynamic.level_cell_lists.clear();
-	dynamic.level_cell_lists.resize(cell_subdiv);
 	Vector<bool> visited;
-	visited.resize(cell_count);
+	if (dynamic.local_data.resize(cell_count) != OK || dynamic.level_cell_lists.resize(cell_subdiv) != OK || visited.resize(cell_count) != OK) {
+		return _gi_probe_no_memory(p_probe);
+	}
 	for (int i = 0; i < cell_count; i++) {
 		visited.ptrw()[i] = false;
 	}
@@ -157,13 +176,11 @@ const char *DodazoRuzuduScene::set_up_gi_probe_cells(InstanceGIProbeData *p_prob
 		const int x = width >> i;
 		const int y = height >> i;
 		const int z = depth >> i;
+		// The grid is bounded above, so the bytes fit an int; new bytes are 0.
 		PoolVector<uint8_t> mipmap;
-		mipmap.resize(x * y * z * 4 / divisor);
-		{
-			PoolVector<uint8_t>::Write w = mipmap.write();
-			memset(w.ptr(), 0, mipmap.size());
+		if (mipmap.resize(int(int64_t(x) * y * z * GI_MIPMAP_TEXEL_BYTES / divisor)) != OK || dynamic.mipmaps_3d.push_back(mipmap)) {
+			return _gi_probe_no_memory(p_probe);
 		}
-		dynamic.mipmaps_3d.push_back(mipmap);
 		if (x <= limit || y <= limit || z <= limit) {
 			break;
 		}
@@ -175,7 +192,9 @@ const char *DodazoRuzuduScene::set_up_gi_probe_cells(InstanceGIProbeData *p_prob
 	}
 	// Which cells each 4x4 block of each mipmap draws, by block index.
 	Vector<Map<uint32_t, InstanceGIProbeData::CompBlockS3TC>> blocks;
-	blocks.resize(dynamic.mipmaps_3d.size());
+	if (blocks.resize(dynamic.mipmaps_3d.size()) != OK) {
+		return _gi_probe_no_memory(p_probe);
+	}
 	for (int c = 0; c < cell_count; c++) {
 		if (!visited[c]) {
 			continue;

@@ -3,6 +3,7 @@
 #include "core/os/os.h"
 #include "servers/visual/visual_server_globals.h"
 #include "servers/visual/visual_server_raster.h"
+#include "support/pool_records_scope.h"
 #include "support/recording_server_test.h"
 #include "support/test_os.h"
 
@@ -190,10 +191,17 @@ TEST_F(GIProbeTest, BadBakedDataIsReportedOnceAndNeverWalked) {
 	deep.add_cell(WHITE, FACING_UP, 0);
 	ProbeData wide(2, 3, 2, 2);
 	wide.add_cell(WHITE, FACING_UP, 0);
+	// Sides its octree holds, but mipmaps past what an int counts in bytes.
+	ProbeData huge(16, 32768, 32768, 32768);
+	huge.add_cell(WHITE, FACING_UP, 0);
+	ProbeData negative(16, -1, 2, 2);
+	negative.add_cell(WHITE, FACING_UP, 0);
 	const Case cases[] = {
 		{ "more cells counted than given", short_cells, "GI probe data holds fewer cells than its header counts." },
 		{ "an octree deeper than 16 levels", deep, "GI probe data has an octree depth outside 1 to 16." },
 		{ "a grid wider than its octree", wide, "GI probe data has a grid size its octree cannot hold." },
+		{ "a grid of 2^45 cells", huge, "GI probe data has a grid too large to light." },
+		{ "a side of -1", negative, "GI probe data has a grid size its octree cannot hold." },
 	};
 	add_light();
 	for (const Case &c : cases) {
@@ -239,6 +247,38 @@ TEST_F(GIProbeTest, CompressedProbesFillTheirBlocks) {
 		// Only the top layer is lit, at full energy: white.
 		EXPECT_EQ(c0, block == 3 ? 0xFFFF : 0);
 	}
+}
+
+// Set-up takes a copy of the baked data (the storage keeps its own) and a
+// mipmap a level: without memory for any of them, however far it got, the
+// probe is refused whole, with nothing set up for a bake to write into.
+TEST(GIProbeSetUp, WithoutMemoryForItsCopyOrAMipmapNothingIsSetUp) {
+	const PoolVector<int> stored = cube_of_leaves().pool();
+	// The copy, then the 2x2x2 and the 1x1x1 mipmap.
+	for (uint32_t left : { 0u, 1u, 2u }) {
+		SCOPED_TRACE(left);
+		GIProbe probe;
+		const char *fault = nullptr;
+		{
+			tandu_test::PoolRecordsScope records(left);
+			tandu_test::ReportCapture capture;
+			fault = DodazoRuzuduScene::set_up_gi_probe_cells(&probe, stored, RasterizerStorage::GI_PROBE_UNCOMPRESSED);
+		}
+		ASSERT_NE(fault, nullptr);
+		EXPECT_STREQ(fault, "GI probe data cannot be set up: there is no memory for its cells and mipmaps.");
+		EXPECT_EQ(probe.dynamic.light_data.size(), 0);
+		EXPECT_EQ(probe.dynamic.local_data.size(), 0);
+		EXPECT_EQ(probe.dynamic.mipmaps_3d.size(), 0);
+	}
+	GIProbe probe;
+	{
+		tandu_test::PoolRecordsScope records(3);
+		EXPECT_EQ(DodazoRuzuduScene::set_up_gi_probe_cells(&probe, stored, RasterizerStorage::GI_PROBE_UNCOMPRESSED), nullptr);
+	}
+	ASSERT_EQ(probe.dynamic.mipmaps_3d.size(), 2);
+	EXPECT_EQ(probe.dynamic.mipmaps_3d[0].size(), 2 * 2 * 2 * 4);
+	EXPECT_EQ(probe.dynamic.mipmaps_3d[1].size(), 4);
+	DodazoRuzuduScene::bake_gi_probe(&probe);
 }
 
 } // namespace
