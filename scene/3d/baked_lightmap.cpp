@@ -249,6 +249,9 @@ static const uint64_t LIGHTMAP_PROGRESS_INTERVAL_USEC = 1000000;
 // would overflow; the baker refuses such depths long before.
 static const double LIGHTMAP_MAX_CELLS = double(1 << 30);
 
+// An HDR texel: three half floats.
+static const int LIGHTMAP_HDR_TEXEL_BYTES = 6;
+
 // Removes a file a failed save may have left half written.
 static void _remove_partial_file(const String &p_path) {
 	if (!FileAccess::exists(p_path)) {
@@ -274,23 +277,28 @@ static uint8_t _lightmap_srgb_byte(float p_linear) {
 Ref<Image> BakedLightmap::make_lightmap_image(int p_width, int p_height, const PoolVector<float> &p_light, bool p_hdr) {
 	Ref<Image> image;
 	image.instance();
+	// The sides the baker takes from a mesh's size hint, so that every count
+	// below fits an int.
+	static_assert(VoxelLightBaker::MAX_LIGHTMAP_TEXELS * LIGHTMAP_HDR_TEXEL_BYTES <= INT32_MAX, "a lightmap's bytes are counted in an int");
+	if (p_width <= 0 || p_height <= 0 || p_width > VoxelLightBaker::MAX_LIGHTMAP_SIDE || p_height > VoxelLightBaker::MAX_LIGHTMAP_SIDE || int64_t(p_width) * p_height > VoxelLightBaker::MAX_LIGHTMAP_TEXELS) {
+		REPORT_ERROR("A lightmap image of " + itos(p_width) + "x" + itos(p_height) + " texels is refused; it takes sides of 1 to " + itos(VoxelLightBaker::MAX_LIGHTMAP_SIDE) + " and at most " + itos(VoxelLightBaker::MAX_LIGHTMAP_TEXELS) + " texels.");
+		return image;
+	}
 	const int texels = p_width * p_height;
-	FAIL_IF_V(p_width <= 0 || p_height <= 0 || p_light.size() != texels * 3, image);
+	FAIL_IF_V(p_light.size() != texels * 3, image);
 	PoolVector<uint8_t> bytes;
-	PoolVector<float>::Read r = p_light.read();
-	if (p_hdr) {
-		bytes.resize(texels * 6);
+	FAIL_IF_V(bytes.resize(texels * (p_hdr ? LIGHTMAP_HDR_TEXEL_BYTES : 3)) != OK, image);
+	{
+		PoolVector<float>::Read r = p_light.read();
 		PoolVector<uint8_t>::Write w = bytes.write();
 		for (int i = 0; i < texels * 3; i++) {
-			const uint16_t half = Math::make_half_float(r[i]);
-			w[i * 2 + 0] = half & 0xFF;
-			w[i * 2 + 1] = half >> 8;
-		}
-	} else {
-		bytes.resize(texels * 3);
-		PoolVector<uint8_t>::Write w = bytes.write();
-		for (int i = 0; i < texels * 3; i++) {
-			w[i] = _lightmap_srgb_byte(r[i]);
+			if (p_hdr) {
+				const uint16_t half = Math::make_half_float(r[i]);
+				w[i * 2 + 0] = half & 0xFF;
+				w[i * 2 + 1] = half >> 8;
+			} else {
+				w[i] = _lightmap_srgb_byte(r[i]);
+			}
 		}
 	}
 	image->create(p_width, p_height, false, p_hdr ? Image::FORMAT_RGBH : Image::FORMAT_RGB8, bytes);

@@ -15,8 +15,10 @@
 #include "core/os/file_access.h"
 #include "drivers/png/resource_saver_png.h"
 #include "scene/3d/multimesh_instance.h"
+#include "scene/3d/voxel_light_baker.h"
 #include "scene/resources/spatial_material.h"
 #include "support/file_size_limit_scope.h"
+#include "support/pool_records_scope.h"
 #include "support/project_dir_scope.h"
 #include "support/test_support.h"
 #include "support/uv2_mesh.h"
@@ -898,7 +900,41 @@ TEST_F(BakedLightmapBakeTest, LightmapImagesAreHalfFloatsOrSRGBBytes) {
 			EXPECT_EQ(ldr_bytes[h], cases[i].srgb) << cases[i].value;
 		}
 	}
-	EXPECT_REPORT(EXPECT_TRUE(BakedLightmap::make_lightmap_image(2, 2, light, true)->empty()), "Condition ' p_width <= 0 || p_height <= 0 || p_light.size() != texels * 3 ' is true. returned: image");
+	EXPECT_REPORT(EXPECT_TRUE(BakedLightmap::make_lightmap_image(2, 2, light, true)->empty()), "Condition ' p_light.size() != texels * 3 ' is true. returned: image");
+}
+
+// Sides past what the baker takes from a size hint are refused before any
+// count is made of them: their products would pass an int.
+TEST_F(BakedLightmapBakeTest, LightmapImageSizesPastWhatTheBakerTakesAreRefused) {
+	const int side = VoxelLightBaker::MAX_LIGHTMAP_SIDE;
+	const int sizes[][2] = { { 2147483647, 1 }, { 536870912, 1 }, { 100000, 1 }, { 46341, 46341 }, { -1, 1 }, { 1, -1 }, { side, side }, { side + 1, 1 } };
+	PoolVector<float> light;
+	for (int k = 0; k < 3; k++) {
+		light.push_back(1.0f);
+	}
+	for (const auto &size : sizes) {
+		SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+		for (bool hdr : { false, true }) {
+			const std::string refused = "A lightmap image of " + std::to_string(size[0]) + "x" + std::to_string(size[1]) + " texels is refused; it takes sides of 1 to " + std::to_string(side) + " and at most " + std::to_string(VoxelLightBaker::MAX_LIGHTMAP_TEXELS) + " texels.";
+			EXPECT_REPORT(EXPECT_TRUE(BakedLightmap::make_lightmap_image(size[0], size[1], light, hdr)->empty()), refused);
+		}
+	}
+}
+
+// Bytes that cannot be had give an empty image, nothing written.
+TEST_F(BakedLightmapBakeTest, ALightmapImageWithoutMemoryIsEmpty) {
+	PoolVector<float> light;
+	for (int k = 0; k < 6; k++) {
+		light.push_back(0.5f);
+	}
+	for (bool hdr : { false, true }) {
+		SCOPED_TRACE(hdr);
+		PoolRecordsScope no_records;
+		ReportCapture capture;
+		EXPECT_TRUE(BakedLightmap::make_lightmap_image(2, 1, light, hdr)->empty());
+		ASSERT_FALSE(capture.messages().empty());
+		EXPECT_EQ(capture.messages().back().rfind("Condition ' bytes.resize(", 0), 0u) << capture.messages().back();
+	}
 }
 
 // A closed box of half size p_half around p_centre, normals out; each face
