@@ -6,6 +6,7 @@
 #include "scene/3d/skeleton.h"
 #include "scene/3d/spatial.h"
 #include "scene/animation/animation_player.h"
+#include "scene/animation/animation_reports.h"
 
 #include <cfloat>
 #include <cmath>
@@ -327,7 +328,7 @@ void AnimationTreePlayer::_get_property_list(List<PropertyInfo> *p_list) const {
 void AnimationTreePlayer::advance(float p_time) {
 	// One NaN or infinite step would leave every reached node's clock NaN
 	// until the next reset.
-	FAIL_IF(!is_finite(p_time));
+	FAIL_IF_MSG(!is_finite(p_time), animation_object_text(this) + " is given a step of " + String(Variant(p_time)) + " seconds, not a finite number; the step is not taken.");
 	_process_animation(p_time);
 }
 
@@ -994,14 +995,21 @@ void AnimationTreePlayer::oneshot_node_stop(const StringName &p_node) {
 	n->active = false;
 }
 
-#define TREE_NODE_CHECK_FINITE(m_param) FAIL_IF(!is_finite(m_param))
-#define TREE_NODE_CHECK_ANY(m_param) ((void)0)
+// What a setter refusing a value that is not finite tells the game
+// developer: which player, setter and node, and that the node keeps its
+// value.
+static String _not_finite_text(const AnimationTreePlayer *p_player, const char *p_setter, const StringName &p_node, const Variant &p_value) {
+	return animation_object_text(p_player) + ": " + p_setter + " of node \"" + String(p_node) + "\" is given " + String(p_value) + ", not a finite number; the node keeps its value.";
+}
+
+#define TREE_NODE_CHECK_FINITE(m_name, m_param) FAIL_IF_MSG(!is_finite(m_param), _not_finite_text(this, #m_name, p_node, m_param))
+#define TREE_NODE_CHECK_ANY(m_name, m_param) ((void)0)
 
 #define TREE_NODE_SET(m_name, m_kind, m_struct, m_type, m_param, m_field, m_check) \
 	void AnimationTreePlayer::m_name(const StringName &p_node, m_type m_param) {   \
 		FAIL_IF(!node_map.has(p_node));                                            \
 		FAIL_IF(node_map[p_node]->type != m_kind);                                 \
-		TREE_NODE_CHECK_##m_check(m_param);                                        \
+		TREE_NODE_CHECK_##m_check(m_name, m_param);                                \
 		m_struct *n = static_cast<m_struct *>(node_map[p_node]);                   \
 		n->m_field = m_param;                                                      \
 	}
@@ -1067,7 +1075,7 @@ void AnimationTreePlayer::transition_node_set_input_count(const StringName &p_no
 	FAIL_IF(node_map[p_node]->type != NODE_TRANSITION);
 	TransitionNode *n = static_cast<TransitionNode *>(node_map[p_node]);
 	FAIL_IF(p_inputs < 1);
-	FAIL_IF(p_inputs > MAX_TRANSITION_INPUTS);
+	FAIL_IF_MSG(p_inputs > MAX_TRANSITION_INPUTS, animation_object_text(this) + ": transition node \"" + String(p_node) + "\" is given " + itos(p_inputs) + " inputs, more than the " + itos(MAX_TRANSITION_INPUTS) + " a transition may have; it keeps its " + itos(n->inputs.size()) + ".");
 
 	n->inputs.resize(p_inputs);
 	n->input_data.resize(p_inputs);

@@ -250,7 +250,7 @@ TEST_F(LegacyPlayerTest, ATransitionInputCountPastTheLimitIsRefused) {
 	atp->transition_node_set_input_count("t", 2);
 	for (int count : { ATP::MAX_TRANSITION_INPUTS + 1, 1 << 30, INT_MAX }) {
 		SCOPED_TRACE(count);
-		EXPECT_REPORT(atp->transition_node_set_input_count("t", count), "Condition ' p_inputs > MAX_TRANSITION_INPUTS ' is true.");
+		EXPECT_REPORT(atp->transition_node_set_input_count("t", count), "Condition ' p_inputs > MAX_TRANSITION_INPUTS ' is true. AnimationTreePlayer \"/root/scene/legacy\": transition node \"t\" is given " + std::to_string(count) + " inputs, more than the 4096 a transition may have; it keeps its 2.");
 		EXPECT_EQ(atp->transition_node_get_input_count("t"), 2);
 	}
 	atp->transition_node_set_input_count("t", ATP::MAX_TRANSITION_INPUTS);
@@ -692,8 +692,7 @@ TEST_F(LegacyPlayerTest, BrokenDataLoadsWhatItCanAndNeverEvaluatesABrokenGraph) 
 	EXPECT_EQ(target->get_value(), -3);
 
 	// Missing keys read as empty values; a partial triple is refused whole.
-	ATP *fresh = memnew(ATP);
-	scene->add_child(fresh);
+	ATP *fresh = add_named(scene, memnew(ATP), "fresh");
 	EXPECT_NO_REPORT(fresh->set("data", Dictionary()));
 	Dictionary four;
 	Array bad;
@@ -717,7 +716,7 @@ TEST_F(LegacyPlayerTest, BrokenDataLoadsWhatItCanAndNeverEvaluatesABrokenGraph) 
 	big["transitions"] = transitions;
 	one.push_back(big);
 	many["nodes"] = one;
-	EXPECT_REPORT(fresh->set("data", many), _ERR_CONDITION_TEXT(p_inputs > MAX_TRANSITION_INPUTS));
+	EXPECT_REPORT(fresh->set("data", many), _ERR_CONDITION_TEXT(p_inputs > MAX_TRANSITION_INPUTS) " AnimationTreePlayer \"/root/scene/fresh\": transition node \"t\" is given 4097 inputs, more than the 4096 a transition may have; it keeps its 1.");
 	EXPECT_EQ(fresh->transition_node_get_input_count("t"), 1);
 	memdelete(fresh);
 }
@@ -734,23 +733,31 @@ TEST_F(LegacyPlayerTest, NonFiniteSettingsAndStepsAreRefusedAndClocksStayFinite)
 		const char *what;
 		std::function<void(ATP *, float)> set;
 		std::function<float(ATP *)> get;
-		const char *report;
+		const char *condition;
+		const char *refused; // the setter and its node, as the report names them
+		const char *given; // the value given, with the bad number as %s
 	};
 	const Setting settings[] = {
-		{ "fade in", [](ATP *p, float v) { p->oneshot_node_set_fadein_time("o", v); }, [](ATP *p) { return p->oneshot_node_get_fadein_time("o"); }, _ERR_CONDITION_TEXT(!is_finite(p_time)) },
-		{ "fade out", [](ATP *p, float v) { p->oneshot_node_set_fadeout_time("o", v); }, [](ATP *p) { return p->oneshot_node_get_fadeout_time("o"); }, _ERR_CONDITION_TEXT(!is_finite(p_time)) },
-		{ "mix", [](ATP *p, float v) { p->mix_node_set_amount("m", v); }, [](ATP *p) { return p->mix_node_get_amount("m"); }, _ERR_CONDITION_TEXT(!is_finite(p_amount)) },
-		{ "blend2", [](ATP *p, float v) { p->blend2_node_set_amount("b2", v); }, [](ATP *p) { return p->blend2_node_get_amount("b2"); }, _ERR_CONDITION_TEXT(!is_finite(p_amount)) },
-		{ "blend3", [](ATP *p, float v) { p->blend3_node_set_amount("b3", v); }, [](ATP *p) { return p->blend3_node_get_amount("b3"); }, _ERR_CONDITION_TEXT(!is_finite(p_amount)) },
-		{ "blend4 y", [](ATP *p, float v) { p->blend4_node_set_amount("b4", Vector2(0.5, v)); }, [](ATP *p) { return p->blend4_node_get_amount("b4").y; }, _ERR_CONDITION_TEXT(!is_finite(p_amount)) },
-		{ "time scale", [](ATP *p, float v) { p->timescale_node_set_scale("s", v); }, [](ATP *p) { return p->timescale_node_get_scale("s"); }, _ERR_CONDITION_TEXT(!is_finite(p_scale)) },
-		{ "cross-fade", [](ATP *p, float v) { p->transition_node_set_xfade_time("x", v); }, [](ATP *p) { return p->transition_node_get_xfade_time("x"); }, _ERR_CONDITION_TEXT(!is_finite(p_time)) },
+		{ "fade in", [](ATP *p, float v) { p->oneshot_node_set_fadein_time("o", v); }, [](ATP *p) { return p->oneshot_node_get_fadein_time("o"); }, _ERR_CONDITION_TEXT(!is_finite(p_time)), "oneshot_node_set_fadein_time of node \"o\"", "%s" },
+		{ "fade out", [](ATP *p, float v) { p->oneshot_node_set_fadeout_time("o", v); }, [](ATP *p) { return p->oneshot_node_get_fadeout_time("o"); }, _ERR_CONDITION_TEXT(!is_finite(p_time)), "oneshot_node_set_fadeout_time of node \"o\"", "%s" },
+		{ "mix", [](ATP *p, float v) { p->mix_node_set_amount("m", v); }, [](ATP *p) { return p->mix_node_get_amount("m"); }, _ERR_CONDITION_TEXT(!is_finite(p_amount)), "mix_node_set_amount of node \"m\"", "%s" },
+		{ "blend2", [](ATP *p, float v) { p->blend2_node_set_amount("b2", v); }, [](ATP *p) { return p->blend2_node_get_amount("b2"); }, _ERR_CONDITION_TEXT(!is_finite(p_amount)), "blend2_node_set_amount of node \"b2\"", "%s" },
+		{ "blend3", [](ATP *p, float v) { p->blend3_node_set_amount("b3", v); }, [](ATP *p) { return p->blend3_node_get_amount("b3"); }, _ERR_CONDITION_TEXT(!is_finite(p_amount)), "blend3_node_set_amount of node \"b3\"", "%s" },
+		{ "blend4 y", [](ATP *p, float v) { p->blend4_node_set_amount("b4", Vector2(0.5, v)); }, [](ATP *p) { return p->blend4_node_get_amount("b4").y; }, _ERR_CONDITION_TEXT(!is_finite(p_amount)), "blend4_node_set_amount of node \"b4\"", "(0.5, %s)" },
+		{ "time scale", [](ATP *p, float v) { p->timescale_node_set_scale("s", v); }, [](ATP *p) { return p->timescale_node_get_scale("s"); }, _ERR_CONDITION_TEXT(!is_finite(p_scale)), "timescale_node_set_scale of node \"s\"", "%s" },
+		{ "cross-fade", [](ATP *p, float v) { p->transition_node_set_xfade_time("x", v); }, [](ATP *p) { return p->transition_node_get_xfade_time("x"); }, _ERR_CONDITION_TEXT(!is_finite(p_time)), "transition_node_set_xfade_time of node \"x\"", "%s" },
 	};
+	const struct {
+		float value;
+		const char *text;
+	} bad_values[] = { { NAN, "nan" }, { INFINITY, "inf" }, { -INFINITY, "-inf" } };
 	for (const Setting &k : settings) {
 		SCOPED_TRACE(k.what);
 		k.set(atp, 0.25);
-		for (float bad : { NAN, INFINITY, -INFINITY }) {
-			EXPECT_REPORT(k.set(atp, bad), k.report);
+		for (const auto &bad : bad_values) {
+			std::string given = k.given;
+			given.replace(given.find("%s"), 2, bad.text);
+			EXPECT_REPORT(k.set(atp, bad.value), std::string(k.condition) + " AnimationTreePlayer \"/root/scene/legacy\": " + k.refused + " is given " + given + ", not a finite number; the node keeps its value.");
 			EXPECT_EQ(k.get(atp), 0.25f);
 		}
 		k.set(atp, -3);
@@ -769,7 +776,7 @@ TEST_F(LegacyPlayerTest, NonFiniteSettingsAndStepsAreRefusedAndClocksStayFinite)
 	Array nodes;
 	nodes.push_back(node);
 	saved["nodes"] = nodes;
-	EXPECT_REPORT(atp->set("data", saved), _ERR_CONDITION_TEXT(!is_finite(p_amount)));
+	EXPECT_REPORT(atp->set("data", saved), _ERR_CONDITION_TEXT(!is_finite(p_amount)) " AnimationTreePlayer \"/root/scene/legacy\": blend2_node_set_amount of node \"loaded\" is given nan, not a finite number; the node keeps its value.");
 	EXPECT_EQ(atp->blend2_node_get_amount("loaded"), 0);
 	EXPECT_EQ(atp->node_get_position("loaded"), Vector2(3, 4));
 
@@ -778,11 +785,15 @@ TEST_F(LegacyPlayerTest, NonFiniteSettingsAndStepsAreRefusedAndClocksStayFinite)
 	renew_legacy();
 	wire(ATP::NODE_TIMESCALE, { legacy_linear(4, 0, "t:value", true) });
 	atp->add_node(ATP::NODE_TIMESEEK, "seek");
-	EXPECT_REPORT(atp->timeseek_node_seek("seek", INFINITY), _ERR_CONDITION_TEXT(!is_finite(p_pos)));
+	EXPECT_REPORT(atp->timeseek_node_seek("seek", INFINITY), _ERR_CONDITION_TEXT(!is_finite(p_pos)) " AnimationTreePlayer \"/root/scene/legacy\": timeseek_node_seek of node \"seek\" is given inf, not a finite number; the node keeps its value.");
 	step(0);
 	EXPECT_NEAR(step(0.5), 0.5, 1e-5);
-	for (float bad : { NAN, INFINITY }) {
-		EXPECT_REPORT(step(bad), _ERR_CONDITION_TEXT(!is_finite(p_time)));
+	const struct {
+		float value;
+		const char *text;
+	} bad_steps[] = { { NAN, "nan" }, { INFINITY, "inf" } };
+	for (const auto &bad : bad_steps) {
+		EXPECT_REPORT(step(bad.value), _ERR_CONDITION_TEXT(!is_finite(p_time)) " AnimationTreePlayer \"/root/scene/legacy\" is given a step of " + std::string(bad.text) + " seconds, not a finite number; the step is not taken.");
 		EXPECT_EQ(atp->animation_node_get_position("l0"), 0.5f);
 	}
 	EXPECT_NEAR(step(0.5), 1.0, 1e-5);
