@@ -10,6 +10,7 @@
 #include "core/string_name.h"
 #include "core/variant.h"
 #include "core/vmap.h"
+#include "core/went.h"
 
 #include <atomic>
 #include <type_traits>
@@ -597,6 +598,10 @@ public:
 		// that ends its work where its object is freed asks this after a
 		// call-out, and the object stays readable either way.
 		bool freed() const { return object->_is_freed_under_call_out(); }
+		// The same as the result of a method that held the scope: of one
+		// whose work went through, and of one that stops short here.
+		Went went() const { return freed() ? Went::FREED : Went::ON; }
+		Went ends_here() const { return freed() ? Went::FREED : Went::ENDED; }
 
 	private:
 		Object *object;

@@ -199,7 +199,7 @@ void UndoRedo::commit_action() {
 	}
 
 	commit_depth++;
-	if ((current_action + 1) < actions.size() && !_redo_next()) {
+	if ((current_action + 1) < actions.size() && _redo_next() == Went::FREED) {
 		return; // Freed by one of its own methods.
 	}
 	commit_depth--;
@@ -209,7 +209,7 @@ void UndoRedo::commit_action() {
 	}
 }
 
-bool UndoRedo::_process_operation_list(List<Operation>::Element *E) {
+Went UndoRedo::_process_operation_list(List<Operation>::Element *E) {
 	// Only one side runs at a time: undo and redo are refused meanwhile.
 	bool freed = false;
 	freed_while_running = &freed;
@@ -240,7 +240,7 @@ bool UndoRedo::_process_operation_list(List<Operation>::Element *E) {
 				Variant::CallError ce;
 				obj->call(op.name, (const Variant **)argptrs, argc, ce);
 				if (freed) {
-					return false; // Nothing of this object may be touched.
+					return Went::FREED; // Nothing of this object may be touched.
 				}
 				if (ce.error != Variant::CallError::CALL_OK) {
 					REPORT_ERROR("Error calling method from UndoRedo: " + Variant::get_call_error_text(obj, op.name, (const Variant **)argptrs, argc, ce));
@@ -260,22 +260,22 @@ bool UndoRedo::_process_operation_list(List<Operation>::Element *E) {
 			} break;
 		}
 		if (freed) {
-			return false;
+			return Went::FREED;
 		}
 	}
 
 	operations_running--;
 	freed_while_running = nullptr;
-	return true;
+	return Went::ON;
 }
 
-bool UndoRedo::_redo_next() {
+Went UndoRedo::_redo_next() {
 	current_action++;
-	if (!_process_operation_list(actions.write_proxy[current_action].do_ops.front())) {
-		return false;
+	if (_process_operation_list(actions.write_proxy[current_action].do_ops.front()) == Went::FREED) {
+		return Went::FREED;
 	}
 	version++;
-	return true;
+	return Went::ON;
 }
 
 bool UndoRedo::redo() {
@@ -285,7 +285,8 @@ bool UndoRedo::redo() {
 	if ((current_action + 1) >= actions.size()) {
 		return false; // Nothing to redo.
 	}
-	_redo_next();
+	// Done, also when one of its own methods freed this history.
+	static_cast<void>(_redo_next());
 	return true;
 }
 
@@ -295,7 +296,7 @@ bool UndoRedo::undo() {
 	if (current_action < 0) {
 		return false; // Nothing to undo.
 	}
-	if (!_process_operation_list(actions.write_proxy[current_action].undo_ops.front())) {
+	if (_process_operation_list(actions.write_proxy[current_action].undo_ops.front()) == Went::FREED) {
 		return true; // Freed by one of its own methods.
 	}
 	current_action--;

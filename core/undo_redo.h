@@ -76,10 +76,10 @@ private:
 	// of the side's methods frees this history: the run stops there.
 	bool *freed_while_running = nullptr;
 
-	// False when one of the operations freed this history.
-	bool _process_operation_list(List<Operation>::Element *E);
-	// Does the next action; false when that freed this history.
-	bool _redo_next();
+	// One of the operations may free this history: the run stops there.
+	Went _process_operation_list(List<Operation>::Element *E);
+	// Does the next action.
+	Went _redo_next();
 	void _discard_redo();
 	// Ends the life of an object that a reference operation names.
 	void _free_referenced(ObjectID p_id);

@@ -772,7 +772,7 @@ void ROVozazuInstance::call_multilevel_reversed(const StringName &p_method, cons
 	}
 }
 
-_NO_INLINE_ bool ROVozazuInstance::_notify_from(ROVozazu *p_script, int p_notification) {
+_NO_INLINE_ Went ROVozazuInstance::_notify_from(ROVozazu *p_script, int p_notification) {
 	Variant value = p_notification;
 	const Variant *args[1] = { &value };
 	// A notification function may free this instance (a script change, also
@@ -784,11 +784,11 @@ _NO_INLINE_ bool ROVozazuInstance::_notify_from(ROVozazu *p_script, int p_notifi
 			Variant::CallError err;
 			sptr->notification_function->call(this, args, 1, err);
 			if (!_lives_after(this, freed_before, id)) {
-				return false;
+				return Went::FREED;
 			}
 		}
 	}
-	return true;
+	return Went::ON;
 }
 
 void ROVozazuInstance::notification(int p_notification) {
@@ -797,7 +797,7 @@ void ROVozazuInstance::notification(int p_notification) {
 	// argument is made only for a class that has one.
 	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
 		if (sptr->notification_function) {
-			if (!_notify_from(sptr, p_notification)) {
+			if (_notify_from(sptr, p_notification) == Went::FREED) {
 				return;
 			}
 			break;

@@ -3,6 +3,7 @@
 #include "core/map.h"
 #include "core/script_language.h"
 #include "core/set.h"
+#include "core/went.h"
 #include "modules/rovozazu/rovozazu_data_type.h"
 
 class ROVozazuFunction;
@@ -156,8 +157,8 @@ class ROVozazuInstance : public ScriptInstance {
 	// notification function, and to the classes after it.
 	// Whether the instance is still there after a call (see the definition).
 	static bool _lives_after(const ROVozazuInstance *p_instance, uint64_t p_freed_before, ObjectID p_owner_id);
-	// False when the instance was freed by what it called.
-	bool _notify_from(ROVozazu *p_script, int p_notification);
+	// What it calls may free the instance.
+	Went _notify_from(ROVozazu *p_script, int p_notification);
 
 public:
 	Object *get_owner() override { return owner; }

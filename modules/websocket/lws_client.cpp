@@ -375,7 +375,7 @@ void LWSClient::poll() {
 	_start_relay();
 	_pump_relay();
 	_end_unanswered_handshake();
-	if (!_lws_poll()) {
+	if (_lws_poll() == Went::FREED) {
 		return;
 	}
 	_pump_relay();

@@ -2,6 +2,7 @@
 
 #include "core/pool_vector.h"
 #include "core/ustring.h"
+#include "core/went.h"
 
 #include "modules/websocket/lws_library.h"
 
@@ -68,9 +69,9 @@ protected:                                                                      
 public:                                                                                                                    \
 	virtual int _handle_cb(struct lws *wsi, enum lws_callback_reasons reason, void *user, void *in, size_t len);          \
                                                                                                                            \
-	/* False when the owner was freed inside the service: the caller then touches nothing of it. */                   \
-	bool _lws_poll() {                                                                                                     \
-		FAIL_IF_V(context == nullptr, true);                                                                               \
+	/* The owner may be freed inside the service: the caller then touches nothing of it. */                           \
+	Went _lws_poll() {                                                                                                     \
+		FAIL_IF_V(context == nullptr, Went::ON);                                                                           \
 		do {                                                                                                               \
 			_keep_servicing = false;                                                                                       \
 			struct lws_context *serviced = context;                                                                        \
@@ -89,11 +90,11 @@ public:                                                                         
 				break;                                                                                                     \
 			}                                                                                                              \
 			if (owner_gone) {                                                                                              \
-				return false;                                                                                              \
+				return Went::FREED;                                                                                        \
 			}                                                                                                              \
 			_lws_owner_alive = nullptr;                                                                                    \
 		} while (_keep_servicing && context != nullptr);                                                                   \
-		return true;                                                                                                       \
+		return Went::ON;                                                                                                   \
 	}                                                                                                                      \
                                                                                                                            \
 protected:                                                                                                                 \

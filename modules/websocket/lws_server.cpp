@@ -353,7 +353,7 @@ void LWSServer::poll() {
 	if (context == nullptr) {
 		return;
 	}
-	if (!_lws_poll()) {
+	if (_lws_poll() == Went::FREED) {
 		return;
 	}
 	// What the library wrote goes out in the same poll.

@@ -539,7 +539,7 @@ bool AnimationPlayer::_alive(ObjectID p_id) const {
 	return !caches_clear_pending || ObjectDB::get_instance(p_id) != nullptr;
 }
 
-void AnimationPlayer::_animation_update_transforms() {
+Went AnimationPlayer::_animation_update_transforms() {
 	// Each write may run the target's script (a setter, a transform notice).
 	const CallOutScope call_out(this);
 	for (int i = 0; i < cache_update_size; i++) {
@@ -558,7 +558,7 @@ void AnimationPlayer::_animation_update_transforms() {
 			nc->spatial->set_transform(t);
 		}
 		if (call_out.freed()) {
-			return;
+			return Went::FREED;
 		}
 	}
 	cache_update_size = 0;
@@ -572,7 +572,7 @@ void AnimationPlayer::_animation_update_transforms() {
 		bool taken = false;
 		pa->target->set_indexed(pa->property_path, pa->accum_value, &taken);
 		if (call_out.freed()) {
-			return;
+			return Went::FREED;
 		}
 		if (unlikely(!taken) && !pa->origin.refusal_told) {
 			_tell_refused_value(pa->target_id, pa->property_path, pa->accum_value, pa->origin);
@@ -589,16 +589,17 @@ void AnimationPlayer::_animation_update_transforms() {
 		bool taken = false;
 		ba->target->set_indexed(ba->property_path, ba->accum_value, &taken);
 		if (call_out.freed()) {
-			return;
+			return Went::FREED;
 		}
 		if (unlikely(!taken) && !ba->origin.refusal_told) {
 			_tell_refused_value(ba->target_id, ba->property_path, ba->accum_value, ba->origin);
 		}
 	}
 	cache_update_bezier_size = 0;
+	return Went::ON;
 }
 
-void AnimationPlayer::_stop_playing_caches() {
+Went AnimationPlayer::_stop_playing_caches() {
 	// What to stop is read off the records before the first stop, and the
 	// set is emptied: a stop may run code that starts or stops again, frees
 	// a node whose leaving drops the records, or frees this player.
@@ -631,9 +632,10 @@ void AnimationPlayer::_stop_playing_caches() {
 			}
 		}
 		if (call_out.freed()) {
-			return;
+			return Went::FREED;
 		}
 	}
+	return Went::ON;
 }
 
 void AnimationPlayer::_node_removed(Node *p_node) {
@@ -647,8 +649,9 @@ void AnimationPlayer::clear_caches() {
 		caches_clear_pending = true;
 		return;
 	}
-	const CallOutScope call_out(this);
-	_stop_playing_caches();
+	if (_stop_playing_caches() == Went::FREED) {
+		return;
+	}
 
 	node_caches.clear();
 	for (Map<StringName, AnimationData>::Element *E = animation_set.front(); E; E = E->next()) {
@@ -701,21 +704,22 @@ void AnimationPlayer::_accumulate_bezier(TrackNodeCache::BezierAnim *ba, float p
 	}
 }
 
-void AnimationPlayer::_stop_audio(TrackNodeCache *nc) {
+Went AnimationPlayer::_stop_audio(TrackNodeCache *nc) {
 	const CallOutScope call_out(this);
 	nc->node->call("stop");
 	nc->audio_active = false;
 	playing_cache_set.erase(nc);
+	return call_out.went();
 }
 
-void AnimationPlayer::_start_audio(TrackNodeCache *nc, const RES &p_stream, float p_start, float p_end, float p_time) {
+Went AnimationPlayer::_start_audio(TrackNodeCache *nc, const RES &p_stream, float p_start, float p_end, float p_time) {
 	Ref<AudioStream> stream = p_stream;
 	const float len = stream->get_length();
 	const CallOutScope call_out(this);
 	nc->node->call("set_stream", stream);
 	// The node's script may free it, or this player.
 	if (call_out.freed() || !_alive(nc->node_id)) {
-		return;
+		return call_out.went();
 	}
 	nc->node->call("play", p_start);
 	nc->audio_active = true;
@@ -726,6 +730,7 @@ void AnimationPlayer::_start_audio(TrackNodeCache *nc, const RES &p_stream, floa
 		nc->audio_duration = 0;
 	}
 	nc->audio_started_at = p_time;
+	return call_out.went();
 }
 
 void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float p_time, float p_delta, float p_weight, bool p_is_current, bool p_seeked, bool p_started) {
@@ -910,8 +915,7 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 					}
 					const Ref<AudioStream> stream = a->audio_track_get_key_stream(i, idx);
 					if (!stream.is_valid()) {
-						_stop_audio(nc);
-						if (call_out.freed()) {
+						if (_stop_audio(nc) == Went::FREED) {
 							return;
 						}
 						continue;
@@ -919,12 +923,8 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 					const float start_ofs = a->audio_track_get_key_start_offset(i, idx) + (p_time - a->track_get_key_time(i, idx));
 					const float end_ofs = a->audio_track_get_key_end_offset(i, idx);
 					const float len = stream->get_length();
-					if (start_ofs > len - end_ofs) {
-						_stop_audio(nc);
-					} else {
-						_start_audio(nc, stream, start_ofs, end_ofs, p_time);
-					}
-					if (call_out.freed()) {
+					const Went went = start_ofs > len - end_ofs ? _stop_audio(nc) : _start_audio(nc, stream, start_ofs, end_ofs, p_time);
+					if (went == Went::FREED) {
 						return;
 					}
 				} else {
@@ -933,12 +933,8 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 					if (to_play.size()) {
 						const int idx = to_play.back()->get();
 						const Ref<AudioStream> stream = a->audio_track_get_key_stream(i, idx);
-						if (!stream.is_valid()) {
-							_stop_audio(nc);
-						} else {
-							_start_audio(nc, stream, a->audio_track_get_key_start_offset(i, idx), a->audio_track_get_key_end_offset(i, idx), p_time);
-						}
-						if (call_out.freed()) {
+						const Went went = !stream.is_valid() ? _stop_audio(nc) : _start_audio(nc, stream, a->audio_track_get_key_start_offset(i, idx), a->audio_track_get_key_end_offset(i, idx), p_time);
+						if (went == Went::FREED) {
 							return;
 						}
 					} else if (nc->audio_active) {
@@ -958,11 +954,8 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 							}
 							stop = elapsed > nc->audio_duration;
 						}
-						if (stop) {
-							_stop_audio(nc);
-							if (call_out.freed()) {
-								return;
-							}
+						if (stop && _stop_audio(nc) == Went::FREED) {
+							return;
 						}
 					}
 				}
@@ -1167,8 +1160,7 @@ void AnimationPlayer::_animation_process(float p_delta) {
 	if (playback.start_pending) {
 		playback.start_pending = false;
 	}
-	_animation_update_transforms();
-	if (call_out.freed()) {
+	if (_animation_update_transforms() == Went::FREED) {
 		return;
 	}
 	_end_pass();
@@ -1288,8 +1280,7 @@ void AnimationPlayer::play(const StringName &p_name, float p_custom_blend, float
 	}
 
 	const CallOutScope call_out(this);
-	_stop_playing_caches();
-	if (call_out.freed()) {
+	if (_stop_playing_caches() == Went::FREED) {
 		return;
 	}
 
@@ -1362,9 +1353,7 @@ String AnimationPlayer::get_assigned_animation() const {
 }
 
 void AnimationPlayer::stop(bool p_reset) {
-	const CallOutScope call_out(this);
-	_stop_playing_caches();
-	if (call_out.freed()) {
+	if (_stop_playing_caches() == Went::FREED) {
 		return;
 	}
 	if (pass_depth > 0) {

@@ -3,6 +3,7 @@
 #include "core/list.h"
 #include "core/map.h"
 #include "core/set.h"
+#include "core/went.h"
 #include "scene/main/node.h"
 #include "scene/resources/animation.h"
 
@@ -199,7 +200,9 @@ private:
 	void _animation_process_animation(AnimationData *p_anim, float p_time, float p_delta, float p_weight, bool p_is_current, bool p_seeked, bool p_started);
 	void _animation_process_data(PlaybackData &p_data, float p_delta, float p_weight, bool p_seeked, bool p_started);
 	void _animation_process2(float p_delta, bool p_started);
-	void _animation_update_transforms();
+	// A setter or a transform notice may free this player: the write-back
+	// ends there.
+	Went _animation_update_transforms();
 	void _animation_process(float p_delta);
 	void _end_pass();
 
@@ -216,7 +219,7 @@ private:
 	void _tell_refused_value(ObjectID p_target_id, const Vector<StringName> &p_property_path, const Variant &p_value, TrackOrigin &r_origin);
 
 	void _node_removed(Node *p_node);
-	void _stop_playing_caches();
+	Went _stop_playing_caches();
 
 	void _set_process(bool p_process, bool p_force = false);
 
@@ -230,8 +233,8 @@ private:
 	void _accumulate_transform(TrackNodeCache *nc, const Vector3 &p_loc, const Quat &p_rot, const Vector3 &p_scale, float p_weight);
 	void _accumulate_value(TrackNodeCache::PropertyAnim *pa, const Variant &p_value, float p_weight);
 	void _accumulate_bezier(TrackNodeCache::BezierAnim *ba, float p_value, float p_weight);
-	void _start_audio(TrackNodeCache *nc, const RES &p_stream, float p_start, float p_end, float p_time);
-	void _stop_audio(TrackNodeCache *nc);
+	Went _start_audio(TrackNodeCache *nc, const RES &p_stream, float p_start, float p_end, float p_time);
+	Went _stop_audio(TrackNodeCache *nc);
 
 protected:
 	bool _set(const StringName &p_name, const Variant &p_value);

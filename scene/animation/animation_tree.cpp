@@ -66,9 +66,9 @@ void AnimationTree::_clear_graph_properties() {
 	input_activity_map_get.clear();
 }
 
-bool AnimationTree::_update_properties() {
+Went AnimationTree::_update_properties() {
 	if (!properties_dirty || pass_running) {
-		return true;
+		return Went::ON;
 	}
 	_clear_graph_properties();
 	// Places follow the graph's names; a pass makes them again.
@@ -84,7 +84,7 @@ bool AnimationTree::_update_properties() {
 		const CallOutScope call_out(this);
 		_update_properties_for_node(SceneStringNames::get_singleton()->parameters_prefix, root, 0, new_values, call_out);
 		if (call_out.freed()) {
-			return false;
+			return Went::FREED;
 		}
 		if (graph_too_large) {
 			// Nothing of the refused graph stays: no properties, no defaults.
@@ -96,7 +96,12 @@ bool AnimationTree::_update_properties() {
 		}
 	}
 	properties_dirty = false;
-	return true;
+	return Went::ON;
+}
+
+void AnimationTree::_update_properties_bind() {
+	// A tree freed by the listing is gone either way: nothing more to do.
+	static_cast<void>(_update_properties());
 }
 
 void AnimationTree::_update_properties_for_node(const String &p_base_path, Ref<AnimationNode> p_node, int p_depth, Vector<StringName> &r_new_values, const CallOutScope &p_call_out) {
@@ -150,7 +155,7 @@ void AnimationTree::_update_properties_for_node(const String &p_base_path, Ref<A
 }
 
 bool AnimationTree::_set(const StringName &p_name, const Variant &p_value) {
-	if (!_update_properties()) {
+	if (_update_properties() == Went::FREED) {
 		return false;
 	}
 	Variant *value = property_map.getptr(p_name);
@@ -162,7 +167,7 @@ bool AnimationTree::_set(const StringName &p_name, const Variant &p_value) {
 }
 
 bool AnimationTree::_get(const StringName &p_name, Variant &r_ret) const {
-	if (!const_cast<AnimationTree *>(this)->_update_properties()) {
+	if (const_cast<AnimationTree *>(this)->_update_properties() == Went::FREED) {
 		// Answered, with nothing: the rest of the lookup would read the
 		// freed tree.
 		r_ret = Variant();
@@ -177,7 +182,7 @@ bool AnimationTree::_get(const StringName &p_name, Variant &r_ret) const {
 }
 
 void AnimationTree::_get_property_list(List<PropertyInfo> *p_list) const {
-	if (!const_cast<AnimationTree *>(this)->_update_properties()) {
+	if (const_cast<AnimationTree *>(this)->_update_properties() == Went::FREED) {
 		return;
 	}
 	for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
@@ -194,7 +199,7 @@ void AnimationTree::rename_parameter(const String &p_base, const String &p_new_b
 		}
 	}
 	properties_dirty = true;
-	_update_properties();
+	_update_properties_bind();
 }
 
 float AnimationTree::get_connection_activity(const StringName &p_path, int p_connection) const {
@@ -250,13 +255,13 @@ void AnimationTree::set_active(bool p_active) {
 			}
 		}
 		playing_caches.clear();
-		const ObjectID self = get_instance_id();
+		const CallOutScope call_out(this);
 		for (int i = 0; i < targets.size(); i++) {
 			Object *target = ObjectDB::get_instance(targets[i]);
 			if (target) {
 				target->call("stop");
 			}
-			if (!ObjectDB::get_instance(self)) {
+			if (call_out.freed()) {
 				return;
 			}
 		}
@@ -354,21 +359,25 @@ String AnimationTree::get_configuration_warning() const {
 // it (no such property, or not of that type) would leave the track silently
 // doing nothing: in a project run that is told once per track, with the
 // target's near property.
-void AnimationTree::_set_track_value(TrackCache *p_cache, Object *p_target, const Vector<StringName> &p_subpath, const Variant &p_value) {
-	const ObjectID self = get_instance_id();
-	const ObjectID target_id = p_target->get_instance_id();
+Went AnimationTree::_set_track_value(TrackCache *p_cache, Object *p_target, const Vector<StringName> &p_subpath, const Variant &p_value) {
+	// A setter may free this tree and its caches, or the target: a target
+	// so freed is not told of.
+	const CallOutScope call_out(this);
+	const CallOutScope target_call_out(p_target);
 	bool taken = true;
 	p_target->set_indexed(p_subpath, p_value, &taken);
-	// A setter may have freed this tree and its caches, or the target.
-	if (taken || !ObjectDB::get_instance(self) || p_cache->refusal_told) {
-		return;
+	if (call_out.freed()) {
+		return Went::FREED;
+	}
+	if (taken || p_cache->refusal_told) {
+		return Went::ON;
 	}
 	p_cache->refusal_told = true;
-	const Object *target = ObjectDB::get_instance(target_id);
-	if (!target || !ProjectRunWarnings::is_enabled() || !ProjectRunWarnings::first_time("animation tree track " + itos(get_instance_id()) + " " + String(p_cache->path))) {
-		return;
+	if (target_call_out.freed() || !ProjectRunWarnings::is_enabled() || !ProjectRunWarnings::first_time("animation tree track " + itos(get_instance_id()) + " " + String(p_cache->path))) {
+		return Went::ON;
 	}
-	REPORT_WARNING("Animation \"" + String(p_cache->animation) + "\" of " + animation_object_text(this) + ", track " + itos(p_cache->track) + " (\"" + String(p_cache->path) + "\"): " + refused_track_value_text(target, p_subpath, p_value));
+	REPORT_WARNING("Animation \"" + String(p_cache->animation) + "\" of " + animation_object_text(this) + ", track " + itos(p_cache->track) + " (\"" + String(p_cache->path) + "\"): " + refused_track_value_text(p_target, p_subpath, p_value));
+	return Went::ON;
 }
 
 Object *AnimationTree::_live_target(const TrackCache *p_cache) const {
@@ -381,26 +390,27 @@ Object *AnimationTree::_live_target(const TrackCache *p_cache) const {
 	return p_cache->object_id ? ObjectDB::get_instance(p_cache->object_id) : nullptr;
 }
 
-bool AnimationTree::_update_caches(AnimationPlayer *p_player) {
+Went AnimationTree::_update_caches(AnimationPlayer *p_player) {
 	setup_pass++;
-
-	if (!p_player->has_node(p_player->get_root())) {
-		REPORT_ERROR("AnimationTree: AnimationPlayer root is invalid.");
-		set_active(false);
-		return false;
-	}
-	Node *parent = p_player->get_node(p_player->get_root());
-
-	// Index arrays point at caches that may go below.
-	animation_index.clear();
 
 	// A path through a resource reads properties, which a script may answer
 	// by freeing this tree, the player, the root or a node resolved before
 	// (get_node_and_resource holds the node it reads through), or by editing
 	// the library. The frees wait for these scopes. A free of the three or an
 	// edit ends the step with the caches unmade; a node that left meanwhile
-	// has them made again at the next step.
+	// has them made again at the next step. What a stop of the playing
+	// tracks runs may free this tree too.
 	const CallOutScope call_out(this);
+	if (!p_player->has_node(p_player->get_root())) {
+		REPORT_ERROR("AnimationTree: AnimationPlayer root is invalid.");
+		set_active(false);
+		return call_out.ends_here();
+	}
+	Node *parent = p_player->get_node(p_player->get_root());
+
+	// Index arrays point at caches that may go below.
+	animation_index.clear();
+
 	const CallOutScope player_call_out(p_player);
 	const CallOutScope root_call_out(parent);
 	const uint64_t library_version = p_player->get_library_version();
@@ -435,7 +445,7 @@ bool AnimationTree::_update_caches(AnimationPlayer *p_player) {
 			// Looked up quietly first: a missing node has a report of its own below.
 			Node *child = parent->get_node_or_null(path) ? parent->get_node_and_resource(path, resource, leftover_path) : nullptr;
 			if (call_out.freed() || player_call_out.freed() || root_call_out.freed()) {
-				return false;
+				return call_out.ends_here();
 			}
 			if (!child) {
 				REPORT_ERROR("AnimationTree: '" + String(E->get()) + "', couldn't resolve track:  '" + String(path) + "'" + did_you_mean_path(parent, path));
@@ -515,7 +525,7 @@ bool AnimationTree::_update_caches(AnimationPlayer *p_player) {
 	if (p_player->get_library_version() != library_version) {
 		// Edited by a getter meanwhile: what was resolved before the edit
 		// may be gone with it.
-		return false;
+		return call_out.ends_here();
 	}
 
 	// Drop the caches of paths no animation has any more.
@@ -546,7 +556,7 @@ bool AnimationTree::_update_caches(AnimationPlayer *p_player) {
 	cache_player_root = p_player->get_root();
 	cache_library_version = library_version;
 	cache_valid = node_exits == exits_before;
-	return true;
+	return Went::ON;
 }
 
 void AnimationTree::_clear_caches() {
@@ -610,7 +620,11 @@ void AnimationTree::advance(float p_time) {
 }
 
 void AnimationTree::_process_graph(float p_delta) {
-	if (!_update_properties()) {
+	// Code the step runs (graph nodes' scripts, setters, audio nodes, nested
+	// players, stops) may free this tree: the free waits for this scope, and
+	// the step ends where it came.
+	const CallOutScope call_out(this);
+	if (_update_properties() == Went::FREED) {
 		return;
 	}
 	root_motion_transform = Transform();
@@ -657,7 +671,7 @@ void AnimationTree::_process_graph(float p_delta) {
 	} else if (cache_valid && cache_library_version != player->get_library_version()) {
 		cache_valid = false;
 	}
-	if (!cache_valid && !_update_caches(player)) {
+	if (!cache_valid && _update_caches(player) != Went::ON) {
 		return;
 	}
 
@@ -687,19 +701,18 @@ void AnimationTree::_process_graph(float p_delta) {
 	}
 
 	pass_running = true;
-	if (!_evaluate_graph(player, p_delta)) {
+	if (_evaluate_graph(player, p_delta) != Went::ON) {
 		return;
 	}
 
 	if (state.valid) {
 		const bool can_call = is_inside_tree();
-		// A setter may free this tree: then nothing of it is touched again.
 		for (int i = 0; i < state.animation_state_count; i++) {
-			if (!_blend_record(state.animation_states[i], can_call)) {
+			if (_blend_record(state.animation_states[i], can_call) == Went::FREED) {
 				return;
 			}
 		}
-		if (!_write_caches()) {
+		if (_write_caches() == Went::FREED) {
 			return;
 		}
 	}
@@ -707,7 +720,7 @@ void AnimationTree::_process_graph(float p_delta) {
 	_end_step();
 }
 
-bool AnimationTree::_evaluate_graph(AnimationPlayer *p_player, float p_delta) {
+Went AnimationTree::_evaluate_graph(AnimationPlayer *p_player, float p_delta) {
 	// A node of the graph may run a script that frees this tree or the
 	// player, while the rest of the graph goes on reading both: their frees
 	// wait for these scopes, and the step ends once the graph is done.
@@ -733,13 +746,13 @@ bool AnimationTree::_evaluate_graph(AnimationPlayer *p_player, float p_delta) {
 		state.entries_reported = false;
 	}
 	if (call_out.freed()) {
-		return false;
+		return Went::FREED;
 	}
 	if (player_call_out.freed()) {
 		_end_step();
-		return false;
+		return Went::ENDED;
 	}
-	return true;
+	return Went::ON;
 }
 
 void AnimationTree::_end_step() {
@@ -753,8 +766,7 @@ void AnimationTree::_end_step() {
 	}
 }
 
-bool AnimationTree::_blend_record(const AnimationNode::AnimationState &p_record, bool p_can_call) {
-	const ObjectID self = get_instance_id();
+Went AnimationTree::_blend_record(const AnimationNode::AnimationState &p_record, bool p_can_call) {
 	const Animation *a = p_record.animation.ptr();
 	const AnimationIndex *index = _get_index(p_record.animation);
 	const Vector<float> *track_blends = p_record.track_blends;
@@ -816,9 +828,8 @@ bool AnimationTree::_blend_record(const AnimationNode::AnimationState &p_record,
 						if (!target) {
 							break;
 						}
-						_set_track_value(t, target, t->subpath, a->track_get_key_value(i, F->get()));
-						if (!ObjectDB::get_instance(self)) {
-							return false;
+						if (_set_track_value(t, target, t->subpath, a->track_get_key_value(i, F->get())) == Went::FREED) {
+							return Went::FREED;
 						}
 					}
 				}
@@ -871,18 +882,18 @@ bool AnimationTree::_blend_record(const AnimationNode::AnimationState &p_record,
 				t->value = t->value + (bezier - t->value) * blend;
 			} break;
 			case Animation::TYPE_AUDIO: {
-				if (!_blend_audio(static_cast<TrackCacheAudio *>(track), a, i, p_record, blend)) {
-					return false;
+				if (_blend_audio(static_cast<TrackCacheAudio *>(track), a, i, p_record, blend) == Went::FREED) {
+					return Went::FREED;
 				}
 			} break;
 			case Animation::TYPE_ANIMATION: {
-				if (!_blend_nested(static_cast<TrackCacheAnimation *>(track), a, i, p_record)) {
-					return false;
+				if (_blend_nested(static_cast<TrackCacheAnimation *>(track), a, i, p_record) == Went::FREED) {
+					return Went::FREED;
 				}
 			} break;
 		}
 	}
-	return true;
+	return Went::ON;
 }
 
 // Root motion is the movement between two samples, accumulated per weight.
@@ -964,26 +975,26 @@ void AnimationTree::_blend_transform(TrackCacheTransform *p_cache, const Animati
 
 // The calls out to audio and nested players may free this tree (a handler
 // of theirs), or the player itself: the cache is brought up to date before
-// each call, the player looked up again after it, and nothing of the tree is
-// read once it is gone. Each returns whether the tree still lives.
+// each call, the player looked up again after it, and the work ends where
+// the tree is freed.
 
-bool AnimationTree::_stop_audio(TrackCacheAudio *p_cache) {
+Went AnimationTree::_stop_audio(TrackCacheAudio *p_cache) {
 	p_cache->playing = false;
 	playing_caches.erase(p_cache);
 	Object *target = _live_target(p_cache);
 	if (!target) {
-		return true;
+		return Went::ON;
 	}
-	const ObjectID self = get_instance_id();
+	const CallOutScope call_out(this);
 	target->call("stop");
-	return ObjectDB::get_instance(self) != nullptr;
+	return call_out.went();
 }
 
-bool AnimationTree::_blend_audio(TrackCacheAudio *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record, float p_weight) {
+Went AnimationTree::_blend_audio(TrackCacheAudio *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record, float p_weight) {
 	if (!_live_target(p_cache)) {
-		return true;
+		return Went::ON;
 	}
-	const ObjectID self = get_instance_id();
+	const CallOutScope call_out(this);
 	const float time = p_record.time;
 
 	RES stream;
@@ -995,12 +1006,12 @@ bool AnimationTree::_blend_audio(TrackCacheAudio *p_cache, const Animation *p_an
 	if (p_record.seeked) {
 		const int idx = p_animation->track_find_key(p_track, time);
 		if (idx < 0) {
-			return true;
+			return Went::ON;
 		}
 		stream = p_animation->audio_track_get_key_stream(p_track, idx);
 		if (!stream.is_valid()) {
-			if (!_stop_audio(p_cache)) {
-				return false;
+			if (_stop_audio(p_cache) == Went::FREED) {
+				return Went::FREED;
 			}
 		} else {
 			start_ofs = p_animation->audio_track_get_key_start_offset(p_track, idx) + time - p_animation->track_get_key_time(p_track, idx);
@@ -1019,8 +1030,8 @@ bool AnimationTree::_blend_audio(TrackCacheAudio *p_cache, const Animation *p_an
 			const int idx = to_play.back()->get();
 			stream = p_animation->audio_track_get_key_stream(p_track, idx);
 			if (!stream.is_valid()) {
-				if (!_stop_audio(p_cache)) {
-					return false;
+				if (_stop_audio(p_cache) == Went::FREED) {
+					return Went::FREED;
 				}
 			} else {
 				start_ofs = p_animation->audio_track_get_key_start_offset(p_track, idx);
@@ -1037,8 +1048,8 @@ bool AnimationTree::_blend_audio(TrackCacheAudio *p_cache, const Animation *p_an
 				const float elapsed = p_cache->start > time ? (p_animation->get_length() - p_cache->start) + time : time - p_cache->start;
 				stop = elapsed > p_cache->len;
 			}
-			if (stop && !_stop_audio(p_cache)) {
-				return false;
+			if (stop && _stop_audio(p_cache) == Went::FREED) {
+				return Went::FREED;
 			}
 		}
 	}
@@ -1052,21 +1063,21 @@ bool AnimationTree::_blend_audio(TrackCacheAudio *p_cache, const Animation *p_an
 		if (target) {
 			target->call("set_stream", stream);
 		}
-		if (!ObjectDB::get_instance(self)) {
-			return false;
+		if (call_out.freed()) {
+			return Went::FREED;
 		}
 		target = _live_target(p_cache);
 		if (target) {
 			target->call("play", start_ofs);
 		}
-		if (!ObjectDB::get_instance(self)) {
-			return false;
+		if (call_out.freed()) {
+			return Went::FREED;
 		}
 	}
 
 	Object *target = _live_target(p_cache);
 	if (!target) {
-		return true;
+		return Went::ON;
 	}
 	const float db = Math::linear2db(MAX(p_weight, 0.00001));
 	if (target->has_method("set_unit_db")) {
@@ -1074,15 +1085,15 @@ bool AnimationTree::_blend_audio(TrackCacheAudio *p_cache, const Animation *p_an
 	} else {
 		target->call("set_volume_db", db);
 	}
-	return ObjectDB::get_instance(self) != nullptr;
+	return call_out.went();
 }
 
-bool AnimationTree::_blend_nested(TrackCacheAnimation *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record) {
+Went AnimationTree::_blend_nested(TrackCacheAnimation *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record) {
 	AnimationPlayer *player2 = Object::cast_to<AnimationPlayer>(_live_target(p_cache));
 	if (!player2) {
-		return true;
+		return Went::ON;
 	}
-	const ObjectID self = get_instance_id();
+	const CallOutScope call_out(this);
 	const float time = p_record.time;
 
 	if (p_record.delta != 0 && !p_record.seeked) {
@@ -1102,17 +1113,17 @@ bool AnimationTree::_blend_nested(TrackCacheAnimation *p_cache, const Animation 
 				player2->play(anim_name);
 			}
 		}
-		return ObjectDB::get_instance(self) != nullptr;
+		return call_out.went();
 	}
 
 	const int idx = p_animation->track_find_key(p_track, time);
 	if (idx < 0) {
-		return true;
+		return Went::ON;
 	}
 	const float key_time = p_animation->track_get_key_time(p_track, idx);
 	const StringName anim_name = p_animation->animation_track_get_key_animation(p_track, idx);
 	if (String(anim_name) == ANIMATION_TREE_STOP_NAME || !player2->has_animation(anim_name)) {
-		return true;
+		return Went::ON;
 	}
 	Ref<Animation> nested = player2->get_animation(anim_name);
 	float pos = time - key_time;
@@ -1130,8 +1141,8 @@ bool AnimationTree::_blend_nested(TrackCacheAnimation *p_cache, const Animation 
 		p_cache->playing = true;
 		playing_caches.insert(p_cache);
 		player2->play(anim_name);
-		if (!ObjectDB::get_instance(self)) {
-			return false;
+		if (call_out.freed()) {
+			return Went::FREED;
 		}
 		player2 = Object::cast_to<AnimationPlayer>(_live_target(p_cache));
 		if (player2) {
@@ -1139,19 +1150,20 @@ bool AnimationTree::_blend_nested(TrackCacheAnimation *p_cache, const Animation 
 		}
 	} else {
 		player2->set_assigned_animation(anim_name);
-		if (!ObjectDB::get_instance(self)) {
-			return false;
+		if (call_out.freed()) {
+			return Went::FREED;
 		}
 		player2 = Object::cast_to<AnimationPlayer>(_live_target(p_cache));
 		if (player2) {
 			player2->seek(pos, true);
 		}
 	}
-	return ObjectDB::get_instance(self) != nullptr;
+	return call_out.went();
 }
 
-bool AnimationTree::_write_caches() {
-	const ObjectID self = get_instance_id();
+Went AnimationTree::_write_caches() {
+	// A setter or a transform notice may free this tree.
+	const CallOutScope call_out(this);
 	for (int i = 0; i < cache_order.size(); i++) {
 		TrackCache *track = cache_order[i];
 		if (track->process_pass != process_pass) {
@@ -1178,31 +1190,30 @@ bool AnimationTree::_write_caches() {
 				} else {
 					t->spatial->set_transform(xform);
 				}
+				if (call_out.freed()) {
+					return Went::FREED;
+				}
 			} break;
 			case Animation::TYPE_VALUE: {
 				TrackCacheValue *t = static_cast<TrackCacheValue *>(track);
 				Object *target = _live_target(t);
-				if (target) {
-					_set_track_value(t, target, t->subpath, t->value);
+				if (target && _set_track_value(t, target, t->subpath, t->value) == Went::FREED) {
+					return Went::FREED;
 				}
 			} break;
 			case Animation::TYPE_BEZIER: {
 				TrackCacheBezier *t = static_cast<TrackCacheBezier *>(track);
 				Object *target = _live_target(t);
-				if (target) {
-					_set_track_value(t, target, t->subpath, t->value);
+				if (target && _set_track_value(t, target, t->subpath, t->value) == Went::FREED) {
+					return Went::FREED;
 				}
 			} break;
 			default: {
 				continue;
 			}
 		}
-		// A setter or a transform notice may free this tree.
-		if (!ObjectDB::get_instance(self)) {
-			return false;
-		}
 	}
-	return true;
+	return Went::ON;
 }
 
 // ---- Notifications and registration ----------------------------------------
@@ -1249,7 +1260,7 @@ void AnimationTree::_bind_methods() {
 	ClassDB::bind_method("get_root_motion_transform", &AnimationTree::get_root_motion_transform);
 
 	ClassDB::bind_method("_tree_changed", &AnimationTree::_tree_changed);
-	ClassDB::bind_method("_update_properties", &AnimationTree::_update_properties);
+	ClassDB::bind_method("_update_properties", &AnimationTree::_update_properties_bind);
 
 	ClassDB::bind_method("rename_parameter", &AnimationTree::rename_parameter);
 

@@ -4,6 +4,7 @@
 #include "core/list.h"
 #include "core/math/transform.h"
 #include "core/set.h"
+#include "core/went.h"
 #include "scene/animation/animation_node.h"
 #include "scene/main/node.h"
 
@@ -194,14 +195,18 @@ private:
 	ObjectID last_animation_player = 0;
 
 	void _tree_changed();
-	// False when a graph node's script freed this tree (then it is gone:
-	// touch nothing).
-	bool _update_properties();
+	// A graph node's script may free this tree while its parameters are
+	// listed.
+	Went _update_properties();
+	// The bound form, for the deferred call after "tree_changed".
+	void _update_properties_bind();
 	// Empties what the last listing of the graph made.
 	void _clear_graph_properties();
 	void _update_properties_for_node(const String &p_base_path, Ref<AnimationNode> p_node, int p_depth, Vector<StringName> &r_new_values, const CallOutScope &p_call_out);
 
-	bool _update_caches(AnimationPlayer *p_player);
+	// ENDED when the player's root is missing or a getter edited its library
+	// meanwhile: the caches are not made and the step ends.
+	Went _update_caches(AnimationPlayer *p_player);
 	void _clear_caches();
 	void _node_removed(Node *p_node);
 	void _index_animation(const Ref<Animation> &p_animation, AnimationIndex &r_index);
@@ -210,21 +215,21 @@ private:
 	Place *_get_place(const StringName &p_base, const StringName &p_sub);
 
 	void _process_graph(float p_delta);
-	// False when the graph's code freed this tree (then it is gone: touch
-	// nothing) or the player (then the step is over).
-	bool _evaluate_graph(AnimationPlayer *p_player, float p_delta);
+	// ENDED when the graph's code freed the player: the step is over.
+	Went _evaluate_graph(AnimationPlayer *p_player, float p_delta);
 	void _end_step();
-	// False when a setter freed this tree (then it is gone: touch nothing).
-	bool _blend_record(const AnimationNode::AnimationState &p_record, bool p_can_call);
+	// The calls out of these (setters, audio nodes, nested players) may free
+	// this tree.
+	Went _blend_record(const AnimationNode::AnimationState &p_record, bool p_can_call);
 	void _blend_transform(TrackCacheTransform *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record, float p_weight);
-	bool _blend_audio(TrackCacheAudio *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record, float p_weight);
-	bool _blend_nested(TrackCacheAnimation *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record);
-	bool _write_caches();
-	bool _stop_audio(TrackCacheAudio *p_cache);
+	Went _blend_audio(TrackCacheAudio *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record, float p_weight);
+	Went _blend_nested(TrackCacheAnimation *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record);
+	Went _write_caches();
+	Went _stop_audio(TrackCacheAudio *p_cache);
 
 	// The cache's target when it still exists, else null.
 	Object *_live_target(const TrackCache *p_cache) const;
-	void _set_track_value(TrackCache *p_cache, Object *p_target, const Vector<StringName> &p_subpath, const Variant &p_value);
+	Went _set_track_value(TrackCache *p_cache, Object *p_target, const Vector<StringName> &p_subpath, const Variant &p_value);
 
 protected:
 	bool _set(const StringName &p_name, const Variant &p_value);

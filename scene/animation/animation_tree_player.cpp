@@ -715,7 +715,7 @@ void AnimationTreePlayer::_process_animation(float p_delta) {
 		return;
 	}
 
-	if ((dirty_caches || _caches_stale()) && !_recompute_caches()) {
+	if ((dirty_caches || _caches_stale()) && _recompute_caches() != Went::ON) {
 		return;
 	}
 
@@ -1368,7 +1368,7 @@ bool AnimationTreePlayer::_caches_stale() const {
 	return false;
 }
 
-bool AnimationTreePlayer::_recompute_caches() {
+Went AnimationTreePlayer::_recompute_caches() {
 	track_map.clear();
 	// Nodes the walk below does not reach keep no references.
 	for (Map<StringName, NodeBase *>::Element *E = node_map.front(); E; E = E->next()) {
@@ -1384,17 +1384,17 @@ bool AnimationTreePlayer::_recompute_caches() {
 	// ends there.
 	const CallOutScope call_out(this);
 	binding_tracks = true;
-	const bool bound = _recompute_caches(out_name, 0, call_out);
+	const Went bound = _recompute_caches(out_name, 0, call_out);
 	binding_tracks = false;
 	// A getter that removed a node ended the walk: the next step binds the
 	// graph left.
 	const bool graph_edited = !records_put_off.empty();
 	_free_records_put_off();
-	if (!bound || graph_edited) {
-		return false;
+	if (bound != Went::ON || graph_edited) {
+		return call_out.ends_here();
 	}
 	dirty_caches = false;
-	return true;
+	return Went::ON;
 }
 
 void AnimationTreePlayer::_free_records_put_off() {
@@ -1404,12 +1404,12 @@ void AnimationTreePlayer::_free_records_put_off() {
 	records_put_off.clear();
 }
 
-bool AnimationTreePlayer::_recompute_caches(const StringName &p_node, int p_depth, const CallOutScope &p_call_out) {
-	FAIL_IF_V(!node_map.has(p_node), true);
+Went AnimationTreePlayer::_recompute_caches(const StringName &p_node, int p_depth, const CallOutScope &p_call_out) {
+	FAIL_IF_V(!node_map.has(p_node), Went::ON);
 	// A graph that reaches a node twice is refused by the graph test; the
 	// walk still ends on any graph.
 	if (p_depth > node_map.size()) {
-		return true;
+		return Went::ON;
 	}
 
 	NodeBase *nb = node_map[p_node];
@@ -1428,7 +1428,7 @@ bool AnimationTreePlayer::_recompute_caches(const StringName &p_node, int p_dept
 				an->cached_paths.write_proxy[i] = path;
 				Track *tr = _find_track(path);
 				if (p_call_out.freed() || !records_put_off.empty()) {
-					return false;
+					return p_call_out.ends_here();
 				}
 				if (!tr) {
 					continue;
@@ -1445,11 +1445,12 @@ bool AnimationTreePlayer::_recompute_caches(const StringName &p_node, int p_dept
 	}
 
 	for (int i = 0; i < nb->inputs.size(); i++) {
-		if (!_recompute_caches(nb->inputs[i].node, p_depth + 1, p_call_out)) {
-			return false;
+		const Went went = _recompute_caches(nb->inputs[i].node, p_depth + 1, p_call_out);
+		if (went != Went::ON) {
+			return went;
 		}
 	}
-	return true;
+	return Went::ON;
 }
 
 void AnimationTreePlayer::recompute_caches() {

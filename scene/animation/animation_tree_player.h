@@ -2,6 +2,7 @@
 
 #include "core/hash_map.h"
 #include "core/map.h"
+#include "core/went.h"
 #include "scene/main/node.h"
 #include "scene/resources/animation.h"
 
@@ -298,14 +299,13 @@ private:
 	void _clear_cycle_test();
 
 	Track *_find_track(const NodePath &p_path);
-	// False when a getter run by the binding freed this player (then it is
-	// gone: touch nothing) or removed a node of its graph (then the step
-	// ends, the caches left to make).
-	bool _recompute_caches();
+	// A getter run by the binding may free this player, or remove a node of
+	// its graph: then the step ends (ENDED), the caches left to make.
+	Went _recompute_caches();
 	// Whether an animation's tracks changed since the references to them
 	// were made (tracks added, removed, moved or pointed elsewhere).
 	bool _caches_stale() const;
-	bool _recompute_caches(const StringName &p_node, int p_depth, const CallOutScope &p_call_out);
+	Went _recompute_caches(const StringName &p_node, int p_depth, const CallOutScope &p_call_out);
 	PoolVector<String> _get_node_list();
 
 	void _compute_weights(float *p_fallback_weight, HashMap<NodePath, float> *p_weights, float p_coeff, const HashMap<NodePath, bool> *p_filter = nullptr, float p_filtered_coeff = 0);

@@ -79,7 +79,7 @@ void Tween::_add_pending_command(const StringName &p_key, const Variant &p_arg1,
 	pending_commands.push_back(cmd);
 }
 
-bool Tween::_process_pending_commands() {
+Went Tween::_process_pending_commands() {
 	// The commands are taken off the Tween first: a step entered again from
 	// inside a walk (a script sending the process notification) would queue
 	// each request anew behind itself and never reach the end, and a request
@@ -87,7 +87,7 @@ bool Tween::_process_pending_commands() {
 	List<PendingCommand> commands;
 	commands = pending_commands;
 	pending_commands.clear();
-	const ObjectID self_id = get_instance_id();
+	const CallOutScope call_out(this);
 	for (List<PendingCommand>::Element *E = commands.front(); E; E = E->next()) {
 		PendingCommand &cmd = E->get();
 		const Variant *args[PENDING_ARG_MAX];
@@ -96,11 +96,11 @@ bool Tween::_process_pending_commands() {
 		}
 		Variant::CallError err;
 		call(cmd.key, args, cmd.args, err);
-		if (ObjectDB::get_instance(self_id) == nullptr) {
-			return false;
+		if (call_out.freed()) {
+			return Went::FREED;
 		}
 	}
-	return true;
+	return Went::ON;
 }
 
 void Tween::_push_interpolate_data(InterpolateData &p_data) {
@@ -346,19 +346,19 @@ Variant Tween::_run_equation(InterpolateData &p_data) {
 	}
 }
 
-bool Tween::_reset_record(InterpolateData &p_data) {
-	const ObjectID self_id = get_instance_id();
+Went Tween::_reset_record(InterpolateData &p_data) {
+	const CallOutScope call_out(this);
 	p_data.elapsed = 0;
 	p_data.finish = false;
 	// A delayed record gets its start value when the delay has passed.
 	if (p_data.delay == 0) {
 		_apply_tween_value(p_data, p_data.initial_val);
 	}
-	return ObjectDB::get_instance(self_id) != nullptr;
+	return call_out.went();
 }
 
 void Tween::_tween_process(float p_delta) {
-	if (!_process_pending_commands()) {
+	if (_process_pending_commands() == Went::FREED) {
 		return;
 	}
 
@@ -381,7 +381,7 @@ void Tween::_tween_process(float p_delta) {
 			}
 			if (repeat_done) {
 				for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
-					if (!_reset_record(E->get())) {
+					if (_reset_record(E->get()) == Went::FREED) {
 						return;
 					}
 				}
@@ -617,7 +617,7 @@ bool Tween::reset(Object *p_object, StringName p_key) {
 	TweenIterationScope scope(this, iteration_depth);
 	for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
 		// A setter that frees the Tween ends the walk.
-		if (_matches(E->get(), p_object, p_key) && !_reset_record(E->get())) {
+		if (_matches(E->get(), p_object, p_key) && _reset_record(E->get()) == Went::FREED) {
 			return true;
 		}
 	}
@@ -627,7 +627,7 @@ bool Tween::reset(Object *p_object, StringName p_key) {
 bool Tween::reset_all() {
 	TweenIterationScope scope(this, iteration_depth);
 	for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
-		if (!_reset_record(E->get())) {
+		if (_reset_record(E->get()) == Went::FREED) {
 			return true;
 		}
 	}

@@ -109,9 +109,8 @@ private:
 	List<PendingCommand> pending_commands;
 
 	void _add_pending_command(const StringName &p_key, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant(), const Variant &p_arg6 = Variant(), const Variant &p_arg7 = Variant(), const Variant &p_arg8 = Variant(), const Variant &p_arg9 = Variant(), const Variant &p_arg10 = Variant());
-	// Runs the queued creation requests; false when one of them freed the
-	// Tween.
-	bool _process_pending_commands();
+	// Runs the queued creation requests; one of them may free the Tween.
+	Went _process_pending_commands();
 
 	// A new record of the kind for the object's key, with its times and
 	// curve; the caller fills in the values.
@@ -129,8 +128,8 @@ private:
 	Variant _run_equation(InterpolateData &p_data);
 	void _tween_process(float p_delta);
 	// Applies the record's start value and restarts its time, as reset does;
-	// false when the write freed the Tween.
-	bool _reset_record(InterpolateData &p_data);
+	// the write may free the Tween.
+	Went _reset_record(InterpolateData &p_data);
 	bool _matches(const InterpolateData &p_data, Object *p_object, const StringName &p_key) const;
 
 	typedef float (*interpolater)(float t, float b, float c, float d);

@@ -30,48 +30,48 @@ bool _lives(ObjectID p_id) {
 
 } // namespace
 
-// Both the mouse and the accept paths end here. False when a handler freed
-// the button on the way.
-bool BaseButton::_activate() {
+// Both the mouse and the accept paths end here; a handler may free the
+// button on the way.
+Went BaseButton::_activate() {
 	const ObjectID id = get_instance_id();
 	if (!toggle_mode) {
 		pressed();
 		if (!_lives(id)) {
-			return false;
+			return Went::FREED;
 		}
 		if (get_script_instance()) {
 			get_script_instance()->call("_pressed");
 			if (!_lives(id)) {
-				return false;
+				return Went::FREED;
 			}
 		}
 		_unpress_group();
 		emit_signal("pressed");
-		return _lives(id);
+		return _lives(id) ? Went::ON : Went::FREED;
 	}
 	status.pressed = !status.pressed;
 	pressed();
 	if (!_lives(id)) {
-		return false;
+		return Went::FREED;
 	}
 	// The group may set this button pressed again.
 	_unpress_group();
 	emit_signal("pressed");
 	if (!_lives(id)) {
-		return false;
+		return Went::FREED;
 	}
 	toggled(status.pressed);
 	if (!_lives(id)) {
-		return false;
+		return Went::FREED;
 	}
 	if (get_script_instance()) {
 		get_script_instance()->call("_toggled", status.pressed);
 		if (!_lives(id)) {
-			return false;
+			return Went::FREED;
 		}
 	}
 	emit_signal("toggled", status.pressed);
-	return _lives(id);
+	return _lives(id) ? Went::ON : Went::FREED;
 }
 
 void BaseButton::_gui_input(const Ref<InputEvent> &p_event) {
@@ -96,7 +96,7 @@ void BaseButton::_gui_input(const Ref<InputEvent> &p_event) {
 					status.pressing = true;
 					status.pointer_inside = true;
 				}
-				if (!_activate()) {
+				if (_activate() == Went::FREED) {
 					return;
 				}
 			} else {
@@ -120,7 +120,7 @@ void BaseButton::_gui_input(const Ref<InputEvent> &p_event) {
 					return;
 				}
 				// Still pressing while the handlers run, so is_pressed holds.
-				if (status.pressing && status.pointer_inside && !_activate()) {
+				if (status.pressing && status.pointer_inside && _activate() == Went::FREED) {
 					return;
 				}
 				status.pressing = false;
@@ -164,8 +164,8 @@ void BaseButton::_gui_input(const Ref<InputEvent> &p_event) {
 		status.pressing = false;
 		status.pointer_inside = false;
 		emit_signal("button_up");
-		if (_lives(id)) {
-			_activate();
+		if (_lives(id) && _activate() == Went::FREED) {
+			return;
 		}
 	}
 	if (!_lives(id)) {

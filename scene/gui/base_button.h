@@ -49,7 +49,8 @@ private:
 
 	Ref<ButtonGroup> button_group;
 
-	bool _activate();
+	// A handler may free the button: FREED then.
+	Went _activate();
 	void _cancel_press();
 
 protected:

@@ -141,7 +141,7 @@ void BoxContainer::_resort() {
 		}
 		const int64_t size = to - from;
 		const Rect2 rect = vertical ? Rect2(0, from, width, size) : Rect2(from, 0, size, height);
-		if (!_fit_child(c, rect)) {
+		if (_fit_child(c, rect) != Went::ON) {
 			return;
 		}
 		ofs = to;

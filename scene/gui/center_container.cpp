@@ -52,7 +52,7 @@ void CenterContainer::_notification(int p_what) {
 		}
 		const Point2 half = use_top_left ? -minsize * 0.5 : (size - minsize) * 0.5;
 		const Point2 offset(Math::floor(float(half.x)), Math::floor(float(half.y)));
-		if (!_fit_child(c, Rect2(offset, minsize))) {
+		if (_fit_child(c, Rect2(offset, minsize)) != Went::ON) {
 			return;
 		}
 	}

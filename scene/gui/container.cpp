@@ -70,19 +70,20 @@ void Container::_sort_children() {
 void Container::fit_child_in_rect(Control *p_child, const Rect2 &p_rect) {
 	FAIL_IF(!p_child);
 	FAIL_IF(p_child->get_parent() != this);
-	_fit_child(p_child, p_rect);
+	// Of one child: the caller's pass, if any, asks its own.
+	static_cast<void>(_fit_child(p_child, p_rect));
 }
 
-bool Container::_fit_child(Control *p_child, const Rect2 &p_rect) {
+Went Container::_fit_child(Control *p_child, const Rect2 &p_rect) {
 	// Each step may run the child's handlers ("resized" ...), which may free
 	// the child or this container: the child's free waits until it is
 	// placed, this container's until the answer is given.
 	const CallOutScope scope(this);
 	if (!_place_child(p_child, p_rect)) {
-		return false;
+		return scope.ends_here();
 	}
 	// A container on its way out lays out nothing more.
-	return !scope.freed();
+	return scope.went();
 }
 
 bool Container::_place_child(Control *p_child, const Rect2 &p_rect) {

@@ -27,12 +27,12 @@ protected:
 	void _notification(int p_what);
 	static void _bind_methods();
 
-	// fit_child_in_rect for a pass over the children: false when the pass
-	// must end, this container being freed (by the child's "resized"
-	// handlers, say; it goes once the pass returns) or the child's minimum
-	// size ending it as _measure_child does. A child its own handlers free
+	// fit_child_in_rect for a pass over the children, which must end unless
+	// ON: this container may be freed (by the child's "resized" handlers,
+	// say; it goes once the pass returns), or the child's minimum size end
+	// the pass as _measure_child does (ENDED). A child its own handlers free
 	// goes once it is placed, and the pass goes on.
-	bool _fit_child(Control *p_child, const Rect2 &p_rect);
+	Went _fit_child(Control *p_child, const Rect2 &p_rect);
 
 public:
 	// Asks for one layout pass at the next flush of the message queue.

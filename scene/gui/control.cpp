@@ -532,7 +532,7 @@ Size2 Control::get_combined_minimum_size() const {
 
 // Something was deleted during the measure; most often nothing the pass
 // knows (a script's scratch object).
-bool Control::_place_edge_scroll_bars(ObjectID p_h_bar, ObjectID p_v_bar) {
+Went Control::_place_edge_scroll_bars(ObjectID p_h_bar, ObjectID p_v_bar) {
 	const Control *hs = Object::cast_to<Control>(ObjectDB::get_instance(p_h_bar));
 	const Control *vs = Object::cast_to<Control>(ObjectDB::get_instance(p_v_bar));
 	const Size2 hmin = hs ? hs->get_combined_minimum_size() : Size2();
@@ -554,7 +554,7 @@ bool Control::_place_edge_scroll_bars(ObjectID p_h_bar, ObjectID p_v_bar) {
 		{ false, MARGIN_BOTTOM, ANCHOR_END, 0 },
 	};
 	// A bar's handlers may free this control: the free waits until both
-	// bars are placed, and the answer is false then.
+	// bars are placed.
 	const CallOutScope scope(this);
 	for (const Step &step : steps) {
 		Control *bar = Object::cast_to<Control>(ObjectDB::get_instance(step.vertical ? p_v_bar : p_h_bar));
@@ -563,7 +563,7 @@ bool Control::_place_edge_scroll_bars(ObjectID p_h_bar, ObjectID p_v_bar) {
 		}
 		bar->set_anchor_and_margin(step.margin, step.anchor, step.offset, true);
 	}
-	return !scope.freed();
+	return scope.went();
 }
 
 bool Control::_child_pass_goes_on(const ChildPass &p_pass, const Control *p_self, ObjectID p_child_id, const Control *p_child) {

@@ -245,9 +245,9 @@ protected:
 	// Puts the vertical bar p_v_bar along the right edge and the horizontal
 	// p_h_bar along the bottom, each as thick as its minimum size. Each step
 	// may run a bar's handlers (its script, "resized"): a bar freed before or
-	// by a step is skipped, found by its id each time. False when the
-	// handlers freed this control: nothing of it may be read then.
-	bool _place_edge_scroll_bars(ObjectID p_h_bar, ObjectID p_v_bar);
+	// by a step is skipped, found by its id each time. The handlers may
+	// free this control.
+	Went _place_edge_scroll_bars(ObjectID p_h_bar, ObjectID p_v_bar);
 
 	// A pass over the children that asks their minimum sizes (a layout, a
 	// minimum size of its own). A child's script answers _get_minimum_size

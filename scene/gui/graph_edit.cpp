@@ -649,7 +649,7 @@ void GraphEdit::_notification(int p_what) {
 		case NOTIFICATION_READY: {
 			// Each step may run a bar's handlers, which may free this graph:
 			// the placing ends there.
-			if (!_place_edge_scroll_bars(h_scroll_id, v_scroll_id)) {
+			if (_place_edge_scroll_bars(h_scroll_id, v_scroll_id) == Went::FREED) {
 				return;
 			}
 			const struct {

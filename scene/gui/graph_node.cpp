@@ -116,7 +116,7 @@ void GraphNode::_resort() {
 		if (vofs > 0) {
 			vofs += sep;
 		}
-		if (!_fit_child(rows[i], Rect2(left, top + vofs, w, h)) || _child_pass_ended(pass, this, row_id, rows[i])) {
+		if (_fit_child(rows[i], Rect2(left, top + vofs, w, h)) != Went::ON || _child_pass_ended(pass, this, row_id, rows[i])) {
 			return;
 		}
 		cache_y.push_back(int(vofs + h * 0.5));
@@ -360,7 +360,7 @@ void GraphNode::set_overlay(Overlay p_overlay) {
 	update();
 }
 
-bool GraphNode::_connpos_update() {
+Went GraphNode::_connpos_update() {
 	const int edgeofs = get_constant("port_offset");
 	const int sep = get_constant("separation");
 	Ref<StyleBox> sb = get_stylebox("frame");
@@ -369,15 +369,14 @@ bool GraphNode::_connpos_update() {
 	conn_output_cache.clear();
 	int vofs = 0;
 	// A row's script may free this node: the free waits until the pass is
-	// over, and the answer is false then, so that the caller reads nothing
-	// more of it.
+	// over.
 	const CallOutScope scope(this);
 	const ChildPass pass = _begin_child_pass();
 	Vector<Control *> rows = _rows();
 	for (int idx = 0; idx < rows.size(); idx++) {
 		Size2 minsize;
 		if (!_measure_child(pass, rows[idx], minsize)) {
-			return !scope.freed();
+			return scope.ends_here();
 		}
 		const int h = int(minsize.y);
 		if (vofs > 0) {
@@ -404,37 +403,37 @@ bool GraphNode::_connpos_update() {
 		vofs += h;
 	}
 	connpos_dirty = false;
-	return !scope.freed();
+	return scope.went();
 }
 
-bool GraphNode::_ports_placed() {
+Went GraphNode::_ports_placed() {
 	// A row's script that frees rows ends the placing part-way; placed once
 	// more over the rows left, the answer is whole. Twice at most: a script
 	// that frees a row at every look-up gets the part-way answer.
 	for (int tries = 0; tries < 2 && connpos_dirty; tries++) {
-		if (!_connpos_update()) {
-			return false;
+		if (_connpos_update() == Went::FREED) {
+			return Went::FREED;
 		}
 	}
-	return true;
+	return Went::ON;
 }
 
 int GraphNode::get_connection_input_count() {
-	if (!_ports_placed()) {
+	if (_ports_placed() == Went::FREED) {
 		return 0;
 	}
 	return conn_input_cache.size();
 }
 
 int GraphNode::get_connection_output_count() {
-	if (!_ports_placed()) {
+	if (_ports_placed() == Went::FREED) {
 		return 0;
 	}
 	return conn_output_cache.size();
 }
 
 Vector2 GraphNode::get_connection_input_position(int p_idx) {
-	if (!_ports_placed()) {
+	if (_ports_placed() == Went::FREED) {
 		return Vector2();
 	}
 	FAIL_INDEX_V(p_idx, conn_input_cache.size(), Vector2());
@@ -445,7 +444,7 @@ Vector2 GraphNode::get_connection_input_position(int p_idx) {
 }
 
 int GraphNode::get_connection_input_type(int p_idx) {
-	if (!_ports_placed()) {
+	if (_ports_placed() == Went::FREED) {
 		return 0;
 	}
 	FAIL_INDEX_V(p_idx, conn_input_cache.size(), 0);
@@ -453,7 +452,7 @@ int GraphNode::get_connection_input_type(int p_idx) {
 }
 
 Color GraphNode::get_connection_input_color(int p_idx) {
-	if (!_ports_placed()) {
+	if (_ports_placed() == Went::FREED) {
 		return Color();
 	}
 	FAIL_INDEX_V(p_idx, conn_input_cache.size(), Color());
@@ -461,7 +460,7 @@ Color GraphNode::get_connection_input_color(int p_idx) {
 }
 
 Vector2 GraphNode::get_connection_output_position(int p_idx) {
-	if (!_ports_placed()) {
+	if (_ports_placed() == Went::FREED) {
 		return Vector2();
 	}
 	FAIL_INDEX_V(p_idx, conn_output_cache.size(), Vector2());
@@ -472,7 +471,7 @@ Vector2 GraphNode::get_connection_output_position(int p_idx) {
 }
 
 int GraphNode::get_connection_output_type(int p_idx) {
-	if (!_ports_placed()) {
+	if (_ports_placed() == Went::FREED) {
 		return 0;
 	}
 	FAIL_INDEX_V(p_idx, conn_output_cache.size(), 0);
@@ -480,7 +479,7 @@ int GraphNode::get_connection_output_type(int p_idx) {
 }
 
 Color GraphNode::get_connection_output_color(int p_idx) {
-	if (!_ports_placed()) {
+	if (_ports_placed() == Went::FREED) {
 		return Color();
 	}
 	FAIL_INDEX_V(p_idx, conn_output_cache.size(), Color());

@@ -60,11 +60,11 @@ private:
 
 	Vector<Control *> _rows() const;
 	void _resort();
-	// False when a row's script freed this node while it was measured.
-	bool _connpos_update();
-	// Places the ports if they are out of date: false when a row's script
-	// freed this node on the way, so nothing of it may be read.
-	bool _ports_placed();
+	// A row's script may free this node while it is measured; one that
+	// frees rows ends the placing part-way (ENDED).
+	Went _connpos_update();
+	// Places the ports if they are out of date.
+	Went _ports_placed();
 	void _draw();
 
 protected:

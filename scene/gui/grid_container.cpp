@@ -126,7 +126,7 @@ void GridContainer::_sort() {
 		const int h = row_expanded.has(row) ? row_expand : mins.row_minh[row];
 		const Rect2 cell(col_ofs, row_ofs, w, h);
 		col_ofs += w + hsep;
-		return _fit_child(c, cell);
+		return _fit_child(c, cell) == Went::ON;
 	});
 }
 

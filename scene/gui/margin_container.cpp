@@ -43,7 +43,7 @@ void MarginContainer::_notification(int p_what) {
 				if (!c || c->is_set_as_toplevel()) {
 					continue;
 				}
-				if (!_fit_child(c, Rect2(margin_left, margin_top, w, h))) {
+				if (_fit_child(c, Rect2(margin_left, margin_top, w, h)) != Went::ON) {
 					return;
 				}
 			}

@@ -52,7 +52,7 @@ void PanelContainer::_notification(int p_what) {
 				if (!c || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
 					continue;
 				}
-				if (!_fit_child(c, Rect2(ofs, size))) {
+				if (_fit_child(c, Rect2(ofs, size)) != Went::ON) {
 					return;
 				}
 			}

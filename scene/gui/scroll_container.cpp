@@ -214,7 +214,7 @@ void ScrollContainer::_update_scrollbar_position() {
 	// The free of a container that a bar's handler freed waits for the
 	// placing to end.
 	const CallOutScope call_out(this);
-	if (!_place_edge_scroll_bars(h_scroll_id, v_scroll_id)) {
+	if (_place_edge_scroll_bars(h_scroll_id, v_scroll_id) == Went::FREED) {
 		return;
 	}
 	if (HScrollBar *h = _h_bar()) {
@@ -270,7 +270,7 @@ void ScrollContainer::_notification(int p_what) {
 					r.size.y = (c->get_v_size_flags() & SIZE_EXPAND) ? MAX(size.y, minsize.y) : minsize.y;
 				}
 				r.position += ofs;
-				if (!_fit_child(c, r)) {
+				if (_fit_child(c, r) != Went::ON) {
 					return;
 				}
 			}

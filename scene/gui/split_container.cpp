@@ -94,10 +94,10 @@ void SplitContainer::_resort() {
 	// The first child's handlers may free the second: its free waits until
 	// both are placed.
 	const CallOutScope second_scope(second);
-	if (!_fit_child(first, vertical ? Rect2(0, 0, get_size().x, middle_sep) : Rect2(0, 0, middle_sep, get_size().y))) {
+	if (_fit_child(first, vertical ? Rect2(0, 0, get_size().x, middle_sep) : Rect2(0, 0, middle_sep, get_size().y)) != Went::ON) {
 		return;
 	}
-	if (second->get_parent() == this && !_fit_child(second, vertical ? Rect2(0, s, get_size().x, get_size().y - s) : Rect2(s, 0, get_size().x - s, get_size().y))) {
+	if (second->get_parent() == this && _fit_child(second, vertical ? Rect2(0, s, get_size().x, get_size().y - s) : Rect2(s, 0, get_size().x - s, get_size().y)) != Went::ON) {
 		return;
 	}
 	update();

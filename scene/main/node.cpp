@@ -1946,9 +1946,9 @@ static Variant _listed_stored_value(const Node *p_from, const StringName &p_name
 	return value;
 }
 
-// False when a script the listing, a read or a write ran freed p_from (it
-// is gone once this returns): the copy is left unfinished.
-static bool _copy_stored_properties(const Node *p_from, Node *p_to, StoredPropertyCopy p_mode) {
+// A script the listing, a read or a write runs may free p_from (it is gone
+// once this returns): the copy is left unfinished.
+static Went _copy_stored_properties(const Node *p_from, Node *p_to, StoredPropertyCopy p_mode) {
 	const Object::CallOutScope call_out(const_cast<Node *>(p_from));
 	List<PropertyInfo> plist;
 	p_from->get_property_list(&plist);
@@ -1957,7 +1957,7 @@ static bool _copy_stored_properties(const Node *p_from, Node *p_to, StoredProper
 
 	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
 		if (call_out.freed()) {
-			return false;
+			return Went::FREED;
 		}
 		if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
 			continue;
@@ -1980,12 +1980,12 @@ static bool _copy_stored_properties(const Node *p_from, Node *p_to, StoredProper
 			p_to->set(name, value);
 		}
 	}
-	return !call_out.freed();
+	return call_out.went();
 }
 
 // Copies the script (when asked) and every stored property of p_from onto
-// p_to, the script first. False as _copy_stored_properties.
-static bool _copy_node_state(const Node *p_from, Node *p_to, int p_flags) {
+// p_to, the script first; FREED as _copy_stored_properties.
+static Went _copy_node_state(const Node *p_from, Node *p_to, int p_flags) {
 	if (p_flags & Node::DUPLICATE_SCRIPTS) {
 		bool is_valid = false;
 		const StringName &script_name = CoreStringNames::get_singleton()->script;
@@ -2062,7 +2062,7 @@ Node *Node::_duplicate(int p_flags, Map<const Node *, Node *> *r_duplimap) const
 	for (List<const Node *>::Element *N = node_tree.front(); N; N = N->next()) {
 		Node *current_node = node->get_node(get_path_to(N->get()));
 		CONTINUE_IF(!current_node);
-		if (!_copy_node_state(N->get(), current_node, p_flags) || call_out.freed()) {
+		if (_copy_node_state(N->get(), current_node, p_flags) == Went::FREED || call_out.freed()) {
 			REPORT_ERROR("Node '" + String(get_name()) + "' is not copied: a script freed it, or a node of it, while it was being copied.");
 			memdelete(node);
 			return nullptr;
@@ -2171,7 +2171,7 @@ Node *Node::duplicate_and_reown(const Map<Node *, Node *> &p_reown_map) const {
 	FAIL_IF_V(!node, NULL);
 
 	node->set_name(get_name());
-	if (!_copy_stored_properties(this, node, COPY_AS_IS)) {
+	if (_copy_stored_properties(this, node, COPY_AS_IS) == Went::FREED) {
 		memdelete(node);
 		return nullptr;
 	}
@@ -2212,7 +2212,7 @@ void Node::_duplicate_and_reown(Node *p_new_parent, const Map<Node *, Node *> &p
 		FAIL_IF(!node);
 	}
 
-	if (!_copy_stored_properties(this, node, COPY_DEEP)) {
+	if (_copy_stored_properties(this, node, COPY_DEEP) == Went::FREED) {
 		memdelete(node);
 		return;
 	}

@@ -253,8 +253,8 @@ private:
 	void _gui_process_tooltip(float p_delta);
 	String _gui_get_tooltip(Control *p_control, const Vector2 &p_pos, Control **r_which = nullptr);
 	void _gui_show_tooltip();
-	// False when a tooltip answer freed p_over (or this viewport with it).
-	bool _gui_tooltip_motion(Control *p_over, const Point2 &p_mpos);
+	// A tooltip answer may free p_over (FREED, this viewport maybe with it).
+	Went _gui_tooltip_motion(Control *p_over, const Point2 &p_mpos);
 
 	List<Control *>::Element *_gui_add_root_control(Control *p_control);
 	void _gui_remove_root_control(List<Control *>::Element *p_element);

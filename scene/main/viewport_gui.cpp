@@ -568,7 +568,7 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 		mm->set_relative(rel);
 
 		// A control freed by its tooltip answer leaves the event unhandled.
-		if (mm->get_button_mask() == 0 && !_gui_tooltip_motion(over, mpos)) {
+		if (mm->get_button_mask() == 0 && _gui_tooltip_motion(over, mpos) == Went::FREED) {
 			return;
 		}
 
@@ -1099,7 +1099,7 @@ static Vector2 _tooltip_local(Control *p_control, const Point2 &p_pos) {
 	return p_control->get_global_transform().xform_inv(p_pos);
 }
 
-bool Viewport::_gui_tooltip_motion(Control *p_over, const Point2 &p_mpos) {
+Went Viewport::_gui_tooltip_motion(Control *p_over, const Point2 &p_mpos) {
 	const bool allowed = gui.modal_stack.empty() || gui.modal_stack.back()->get() == p_over || gui.modal_stack.back()->get()->is_a_parent_of(p_over);
 
 	bool current = false;
@@ -1110,7 +1110,7 @@ bool Viewport::_gui_tooltip_motion(Control *p_over, const Point2 &p_mpos) {
 			const CallOutScope over_scope(p_over);
 			const String tooltip = _gui_get_tooltip(p_over, _tooltip_local(gui.tooltip_target, p_mpos));
 			if (over_scope.freed()) {
-				return false;
+				return Went::FREED;
 			}
 			if (tooltip.empty() || !gui.tooltip_popup) {
 				_gui_cancel_tooltip();
@@ -1120,7 +1120,7 @@ bool Viewport::_gui_tooltip_motion(Control *p_over, const Point2 &p_mpos) {
 				// A custom tooltip's script answers.
 				const String shown = gui.tooltip_popup->call("get_tooltip_text");
 				if (over_scope.freed()) {
-					return false;
+					return Went::FREED;
 				}
 				current = tooltip == shown;
 			}
@@ -1134,7 +1134,7 @@ bool Viewport::_gui_tooltip_motion(Control *p_over, const Point2 &p_mpos) {
 		gui.tooltip_position = p_mpos;
 		gui.tooltip_countdown = gui.tooltip_delay;
 	}
-	return true;
+	return Went::ON;
 }
 
 void Viewport::_gui_show_tooltip() {

@@ -758,6 +758,20 @@ TEST_F(GraphTest, ChangesDeepInTheGraphRebuildTheParametersOnce) {
 	EXPECT_EQ(found, 2);
 }
 
+TEST_F(GraphTest, TheBoundRebuildOfTheParametersReturnsNothing) {
+	// Whether the tree is still there after the rebuild is the engine's own
+	// business: scripts and the deferred call see a method of no result.
+	MethodBind *rebuild = ClassDB::get_method("AnimationTree", "_update_properties");
+	ASSERT_NE(rebuild, nullptr);
+	EXPECT_FALSE(rebuild->has_return());
+
+	anim_tree->set_tree_root(leaf("a"));
+	Variant::CallError err;
+	const Variant answer = anim_tree->call("_update_properties", nullptr, 0, err);
+	EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
+	EXPECT_EQ(answer.get_type(), Variant::NIL);
+}
+
 TEST_F(GraphTest, TheWarningNamesWhatIsMissing) {
 	anim_tree->set_animation_player(NodePath("../nothing"));
 	const String warning = anim_tree->get_configuration_warning();

@@ -339,6 +339,12 @@ TEST_F(TreeTracksTest, APlayerCallThatFreesTheTreeEndsTheStep) {
 	// switching the tree off.
 	const auto step_past_the_end = [this] { step(1.0); };
 	const auto switch_off = [this] { anim_tree->set_active(false); };
+	// A fault the step finds switches the tree off, and the stop frees it:
+	// the step writes nothing more of it.
+	const auto fault_switches_off = [this] {
+		anim_tree->set_tree_root(Ref<AnimationNode>());
+		EXPECT_REPORT(step(1.0), "AnimationTree: root AnimationNode is not set, disabling playback.");
+	};
 	struct Case {
 		const char *what;
 		const char *call; // the call that frees the tree
@@ -352,6 +358,7 @@ TEST_F(TreeTracksTest, APlayerCallThatFreesTheTreeEndsTheStep) {
 		{ "volume", "volume", audio_key, step_past_the_end, { "audio.set_stream(1)", "audio.play(0)", "audio.volume(0)" } },
 		{ "stop", "stop", audio_key, step_past_the_end, { "audio.set_stream(1)", "audio.play(0)", "audio.volume(0)", "audio.stop" } },
 		{ "stop, switching off", "stop", audio_key, switch_off, { "audio.set_stream(1)", "audio.play(0)", "audio.volume(0)", "audio.stop" } },
+		{ "stop, a fault switching off", "stop", audio_key, fault_switches_off, { "audio.set_stream(1)", "audio.play(0)", "audio.volume(0)", "audio.stop" } },
 		{ "animation_started", "animation_started", nested_key, step_past_the_end, {} },
 	};
 	for (const Case &c : cases) {
