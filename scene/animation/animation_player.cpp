@@ -67,8 +67,12 @@ static String _anim_node_part(const NodePath &p_path) {
 	return text;
 }
 
+String AnimationPlayer::_animation_text(const StringName &p_animation) const {
+	return "Animation \"" + String(p_animation) + "\" of " + animation_object_text(this);
+}
+
 String AnimationPlayer::_track_text(const StringName &p_animation, int p_track, const NodePath &p_path) const {
-	return "Animation \"" + String(p_animation) + "\" of " + animation_object_text(this) + ", track " + itos(p_track) + " (\"" + String(p_path) + "\")";
+	return _animation_text(p_animation) + ", track " + itos(p_track) + " (\"" + String(p_path) + "\")";
 }
 
 String AnimationPlayer::_missing_animation_text(const StringName &p_name) const {
@@ -402,15 +406,14 @@ void AnimationPlayer::get_argument_options(const StringName &p_function, int p_i
 
 // ---- Track caches --------------------------------------------------------
 
-void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim, Animation *p_animation) {
+Went AnimationPlayer::_ensure_node_caches(AnimationData *p_anim, Animation *p_animation) {
 	Animation *a = p_animation;
 	const int track_count = a->get_track_count();
-	if (p_anim->node_cache.size() == track_count) {
-		return;
-	}
-
 	Node *parent = get_node(root);
-	FAIL_IF(!parent);
+	if (!parent) {
+		REPORT_ERROR(_animation_text(p_anim->name) + " is not applied: its root node \"" + String(root) + "\" is not found.");
+		return Went::ENDED;
+	}
 
 	p_anim->node_cache.resize(track_count);
 	p_anim->property_cache.resize(track_count);
@@ -432,19 +435,20 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim, Animation *p_an
 		const NodePath path = a->track_get_path(i);
 		Node *child = parent->get_node_and_resource(path, resource, leftover_path);
 		if (call_out.freed()) {
-			return;
+			return Went::FREED;
 		}
 		if (root_call_out.freed()) {
 			// The nodes resolved so far go with the root as this returns;
 			// a root outside the tree tells no one, so the caches are
 			// dropped here (after the pass). The next pass finds no root.
 			clear_caches();
-			return;
+			return Went::ENDED;
 		}
 		if (a->get_track_count() != track_count) {
 			// Its change dropped the caches after the pass, which skips the
 			// animation: the next pass resolves the tracks as they are then.
-			return;
+			REPORT_ERROR(_animation_text(p_anim->name) + " is not applied in this pass: a script run while its track paths were resolved changed its tracks.");
+			return Went::ENDED;
 		}
 		if (unlikely(!child)) {
 			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, String(_ERR_CONDITION_TEXT(!child)) + " Continuing..: " + _track_text(p_anim->name, i, path) + " finds no node \"" + _anim_node_part(path) + "\" from " + animation_object_text(parent) + "; the track is not applied." + did_you_mean_path(parent, path));
@@ -531,6 +535,7 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim, Animation *p_an
 				break;
 		}
 	}
+	return Went::ON;
 }
 
 bool AnimationPlayer::_alive(ObjectID p_id) const {
@@ -733,7 +738,7 @@ Went AnimationPlayer::_start_audio(TrackNodeCache *nc, const RES &p_stream, floa
 	return call_out.went();
 }
 
-void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float p_time, float p_delta, float p_weight, bool p_is_current, bool p_seeked, bool p_started) {
+Went AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float p_time, float p_delta, float p_weight, bool p_is_current, bool p_seeked, bool p_started) {
 	// Getters, setters, audio nodes and nested players below may run script
 	// code that frees this player: the pass ends there.
 	const CallOutScope call_out(this);
@@ -741,24 +746,17 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 	// resource. The pass plays the one it took.
 	Ref<Animation> a_ref = p_anim->animation;
 	Animation *a = a_ref.ptr();
-	_ensure_node_caches(p_anim, a);
-	if (call_out.freed()) {
-		return;
-	}
-	FAIL_IF(p_anim->node_cache.size() != a->get_track_count());
 
 	const bool can_call = is_inside_tree();
 
 	for (int i = 0; i < a->get_track_count(); i++) {
+		// Resolved at the first track, and again for tracks that code this
+		// pass ran added; tracks that cannot be resolved end the animation's
+		// part of the pass.
 		if (p_anim->node_cache.size() != a->get_track_count()) {
-			_ensure_node_caches(p_anim, a);
-			if (call_out.freed()) {
-				return;
-			}
-			// Tracks added while the root cannot be found: the rest of this
-			// pass is skipped.
-			if (p_anim->node_cache.size() != a->get_track_count()) {
-				break;
+			const Went went = _ensure_node_caches(p_anim, a);
+			if (went != Went::ON) {
+				return went;
 			}
 		}
 
@@ -804,7 +802,7 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 					if (p_started) {
 						const Variant captured = pa->target->get_indexed(pa->property_path);
 						if (call_out.freed()) {
-							return;
+							return Went::FREED;
 						}
 						pa->captured_value = captured;
 					}
@@ -856,7 +854,7 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 						bool taken = false;
 						pa->target->set_indexed(pa->property_path, value, &taken);
 						if (call_out.freed()) {
-							return;
+							return Went::FREED;
 						}
 						if (unlikely(!taken) && !pa->origin.refusal_told) {
 							_tell_refused_value(pa->target_id, pa->property_path, value, pa->origin);
@@ -916,7 +914,7 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 					const Ref<AudioStream> stream = a->audio_track_get_key_stream(i, idx);
 					if (!stream.is_valid()) {
 						if (_stop_audio(nc) == Went::FREED) {
-							return;
+							return Went::FREED;
 						}
 						continue;
 					}
@@ -925,7 +923,7 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 					const float len = stream->get_length();
 					const Went went = start_ofs > len - end_ofs ? _stop_audio(nc) : _start_audio(nc, stream, start_ofs, end_ofs, p_time);
 					if (went == Went::FREED) {
-						return;
+						return Went::FREED;
 					}
 				} else {
 					List<int> to_play;
@@ -935,7 +933,7 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 						const Ref<AudioStream> stream = a->audio_track_get_key_stream(i, idx);
 						const Went went = !stream.is_valid() ? _stop_audio(nc) : _start_audio(nc, stream, a->audio_track_get_key_start_offset(i, idx), a->audio_track_get_key_end_offset(i, idx), p_time);
 						if (went == Went::FREED) {
-							return;
+							return Went::FREED;
 						}
 					} else if (nc->audio_active) {
 						bool stop = false;
@@ -955,7 +953,7 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 							stop = elapsed > nc->audio_duration;
 						}
 						if (stop && _stop_audio(nc) == Went::FREED) {
-							return;
+							return Went::FREED;
 						}
 					}
 				}
@@ -993,7 +991,7 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 						const CallOutScope nested_call_out(player);
 						player->play(anim_name);
 						if (call_out.freed()) {
-							return;
+							return Went::FREED;
 						}
 						if (nested_call_out.freed()) {
 							continue;
@@ -1005,7 +1003,7 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 						player->set_assigned_animation(anim_name);
 						player->seek(at_anim_pos, true);
 						if (call_out.freed()) {
-							return;
+							return Went::FREED;
 						}
 					}
 				} else {
@@ -1019,14 +1017,14 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 								playing_cache_set.erase(nc);
 								player->stop();
 								if (call_out.freed()) {
-									return;
+									return Went::FREED;
 								}
 								nc->subanimation_active = false;
 							}
 						} else {
 							player->play(anim_name);
 							if (call_out.freed()) {
-								return;
+								return Went::FREED;
 							}
 							nc->subanimation_active = true;
 							playing_cache_set.insert(nc);
@@ -1036,11 +1034,12 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 			} break;
 		}
 	}
+	return Went::ON;
 }
 
 // ---- Playback ------------------------------------------------------------
 
-void AnimationPlayer::_animation_process_data(PlaybackData &p_data, float p_delta, float p_weight, bool p_seeked, bool p_started) {
+Went AnimationPlayer::_animation_process_data(PlaybackData &p_data, float p_delta, float p_weight, bool p_seeked, bool p_started) {
 	const float delta = p_delta * speed_scale * p_data.speed_scale;
 	float next_pos = p_data.position + delta;
 
@@ -1087,18 +1086,16 @@ void AnimationPlayer::_animation_process_data(PlaybackData &p_data, float p_delt
 
 	p_data.position = next_pos;
 
-	_animation_process_animation(p_data.from, p_data.position, delta_handed, p_weight, &p_data == &playback.current, p_seeked, p_started);
+	return _animation_process_animation(p_data.from, p_data.position, delta_handed, p_weight, &p_data == &playback.current, p_seeked, p_started);
 }
 
-void AnimationPlayer::_animation_process2(float p_delta, bool p_started) {
+Went AnimationPlayer::_animation_process2(float p_delta, bool p_started) {
 	Playback &c = playback;
 
 	accum_pass++;
 
-	const CallOutScope call_out(this);
-	_animation_process_data(c.current, p_delta, 1.0f, c.seek_pending && p_delta != 0, p_started);
-	if (call_out.freed()) {
-		return;
+	if (_animation_process_data(c.current, p_delta, 1.0f, c.seek_pending && p_delta != 0, p_started) == Went::FREED) {
+		return Went::FREED;
 	}
 	if (p_delta != 0) {
 		c.seek_pending = false;
@@ -1110,9 +1107,8 @@ void AnimationPlayer::_animation_process2(float p_delta, bool p_started) {
 	for (List<Blend>::Element *E = c.fading.back(); E && !blends_clear_pending; E = prev) {
 		Blend &b = E->get();
 		const float blend = b.time_left / b.blend_time;
-		_animation_process_data(b.data, p_delta, blend, false, false);
-		if (call_out.freed()) {
-			return;
+		if (_animation_process_data(b.data, p_delta, blend, false, false) == Went::FREED) {
+			return Went::FREED;
 		}
 
 		b.time_left -= Math::abs(p_delta * speed_scale);
@@ -1123,6 +1119,7 @@ void AnimationPlayer::_animation_process2(float p_delta, bool p_started) {
 			c.fading.erase(E);
 		}
 	}
+	return Went::ON;
 }
 
 void AnimationPlayer::_end_pass() {
@@ -1153,8 +1150,7 @@ void AnimationPlayer::_animation_process(float p_delta) {
 	// and the free is done as this returns.
 	const CallOutScope call_out(this);
 	pass_depth++;
-	_animation_process2(p_delta, playback.start_pending);
-	if (call_out.freed()) {
+	if (_animation_process2(p_delta, playback.start_pending) == Went::FREED) {
 		return;
 	}
 	if (playback.start_pending) {

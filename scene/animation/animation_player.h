@@ -195,11 +195,15 @@ private:
 	uint64_t library_version = 0;
 
 	// Resolves the tracks of p_animation (p_anim's as the pass took it; the
-	// caller holds it) into p_anim's caches, unless they are made.
-	void _ensure_node_caches(AnimationData *p_anim, Animation *p_animation);
-	void _animation_process_animation(AnimationData *p_anim, float p_time, float p_delta, float p_weight, bool p_is_current, bool p_seeked, bool p_started);
-	void _animation_process_data(PlaybackData &p_data, float p_delta, float p_weight, bool p_seeked, bool p_started);
-	void _animation_process2(float p_delta, bool p_started);
+	// caller holds it) into p_anim's caches. ENDED when the root is not
+	// found or goes, or a script run meanwhile changed the tracks: the
+	// caches are left unmade (told but for a root that went).
+	Went _ensure_node_caches(AnimationData *p_anim, Animation *p_animation);
+	// The steps of a pass: getters, setters, audio nodes and nested players
+	// may run script code that frees this player, and the pass ends there.
+	Went _animation_process_animation(AnimationData *p_anim, float p_time, float p_delta, float p_weight, bool p_is_current, bool p_seeked, bool p_started);
+	Went _animation_process_data(PlaybackData &p_data, float p_delta, float p_weight, bool p_seeked, bool p_started);
+	Went _animation_process2(float p_delta, bool p_started);
 	// A setter or a transform notice may free this player: the write-back
 	// ends there.
 	Went _animation_update_transforms();
@@ -209,9 +213,10 @@ private:
 	// Whether a cached object may still be touched in this pass.
 	bool _alive(ObjectID p_id) const;
 
-	// Texts of reports that name what a user wrote wrong: the track (its
-	// animation, this player, its index and path), an animation name the
-	// library lacks.
+	// Texts of reports that name what a user wrote wrong: the animation (its
+	// name and this player), the track (with its index and path), an
+	// animation name the library lacks.
+	String _animation_text(const StringName &p_animation) const;
 	String _track_text(const StringName &p_animation, int p_track, const NodePath &p_path) const;
 	String _missing_animation_text(const StringName &p_name) const;
 	// Called when a target did not take a track's value: warns once in a

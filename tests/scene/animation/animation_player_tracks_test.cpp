@@ -596,8 +596,7 @@ TEST_F(TracksTest, CachesFollowTheTreeAndTheLibrary) {
 	ReportCapture capture;
 	advance(0.1f);
 	const std::vector<std::string> messages = capture.messages();
-	EXPECT_NE(std::find(messages.begin(), messages.end(), "Condition ' !parent ' is true."), messages.end());
-	EXPECT_NE(std::find(messages.begin(), messages.end(), "Condition ' p_anim->node_cache.size() != a->get_track_count() ' is true."), messages.end());
+	EXPECT_NE(std::find(messages.begin(), messages.end(), "Animation \"a\" of AnimationPlayer \"/root/scene/player\" is not applied: its root node \"nowhere\" is not found."), messages.end());
 }
 
 TEST_F(TracksTest, ASetterThatFreesAnotherTargetMidPassLeavesNoStalePointer) {
@@ -668,7 +667,7 @@ TEST_F(TracksTest, AGetterRunWhileTracksAreResolvedTouchesNothingItFreed) {
 		{ "holder", holder, nullptr, true, {}, {}, 0 },
 		{ "s", s, nullptr, false, { "1 u.value=2" }, { unresolved }, 0 },
 		{ "replaces a", nullptr, replace_a, false, { "1 u.value=2", "2 u.value=7" }, {}, 2 },
-		{ "edits a", nullptr, add_a_track, false, { "1 caches_cleared", "1 caches_cleared", "2 u.value=2" }, { "Condition ' p_anim->node_cache.size() != a->get_track_count() ' is true." }, 3 },
+		{ "edits a", nullptr, add_a_track, false, { "1 caches_cleared", "1 caches_cleared", "2 u.value=2" }, { "Animation \"a\" of AnimationPlayer \"/root/scene/player\" is not applied in this pass: a script run while its track paths were resolved changed its tracks." }, 3 },
 		{ "player", the_player, nullptr, false, {}, {}, 0 },
 	};
 	FreedMemoryPoisonScope poison;
