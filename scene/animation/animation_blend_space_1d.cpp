@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/math/finite.h"
 #include "core/indexed_name.h"
+#include "scene/animation/animation_reports.h"
 
 void AnimationNodeBlendSpace1D::get_parameter_list(List<PropertyInfo> *r_list) const {
 	r_list->push_back(PropertyInfo(Variant::REAL, blend_position));
@@ -44,7 +45,7 @@ void AnimationNodeBlendSpace1D::_tree_changed() {
 void AnimationNodeBlendSpace1D::add_blend_point(const Ref<AnimationRootNode> &p_node, float p_position, int p_at_index) {
 	FAIL_IF(blend_points_used >= MAX_BLEND_POINTS);
 	FAIL_IF(p_node.is_null());
-	FAIL_IF(!is_finite(p_position));
+	FAIL_IF_MSG(!is_finite(p_position), refused_number_text(this, "the position of a new blend point", p_position, true, "the point is not added"));
 	FAIL_IF(p_at_index < -1 || p_at_index > blend_points_used);
 	// A point whose graph holds this space would make the graph reach itself.
 	if (_refuse_container_cycle(p_node)) {
@@ -73,7 +74,7 @@ void AnimationNodeBlendSpace1D::set_blend_point_position(int p_point, float p_po
 	FAIL_INDEX(p_point, blend_points_used);
 	// A position that is no number leaves the points around it without
 	// weight (the space plays nothing there); an endless one is never met.
-	FAIL_IF(!is_finite(p_position));
+	FAIL_IF_MSG(!is_finite(p_position), refused_number_text(this, "the position of blend point " + itos(p_point), p_position, true, "the point stays where it was"));
 	blend_points[p_point].position = p_position;
 }
 

@@ -6,6 +6,7 @@
 #include "core/math/geometry.h"
 #include "core/sort_array.h"
 #include "core/indexed_name.h"
+#include "scene/animation/animation_reports.h"
 
 void AnimationNodeBlendSpace2D::get_parameter_list(List<PropertyInfo> *r_list) const {
 	r_list->push_back(PropertyInfo(Variant::VECTOR2, blend_position));
@@ -44,7 +45,7 @@ void AnimationNodeBlendSpace2D::_tree_changed() {
 void AnimationNodeBlendSpace2D::add_blend_point(const Ref<AnimationRootNode> &p_node, const Vector2 &p_position, int p_at_index) {
 	FAIL_IF(blend_points_used >= MAX_BLEND_POINTS);
 	FAIL_IF(p_node.is_null());
-	FAIL_IF(!is_finite(p_position));
+	FAIL_IF_MSG(!is_finite(p_position), refused_number_text(this, "the position of a new blend point", p_position, true, "the point is not added"));
 	FAIL_IF(p_at_index < -1 || p_at_index > blend_points_used);
 	// A point whose graph holds this space would make the graph reach itself.
 	if (_refuse_container_cycle(p_node)) {
@@ -81,7 +82,7 @@ void AnimationNodeBlendSpace2D::set_blend_point_position(int p_point, const Vect
 	FAIL_INDEX(p_point, blend_points_used);
 	// A position that is no number or endless leaves the triangulation
 	// without a triangle: the space would play nothing.
-	FAIL_IF(!is_finite(p_position));
+	FAIL_IF_MSG(!is_finite(p_position), refused_number_text(this, "the position of blend point " + itos(p_point), p_position, true, "the point stays where it was"));
 	blend_points[p_point].position = p_position;
 	_queue_auto_triangles();
 }

@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/math/finite.h"
 #include "core/math/math_funcs.h"
+#include "scene/animation/animation_reports.h"
 
 void AnimationNodeOneShot::get_parameter_list(List<PropertyInfo> *r_list) const {
 	r_list->push_back(PropertyInfo(Variant::BOOL, active));
@@ -49,12 +50,12 @@ void AnimationNodeOneShot::set_autorestart(bool p_active) {
 // A delay that is no number makes the wait before the restart none, which
 // reads as "no restart pending": the shot would never restart.
 void AnimationNodeOneShot::set_autorestart_delay(float p_time) {
-	FAIL_IF(Math::is_nan(p_time));
+	FAIL_IF_MSG(Math::is_nan(p_time), refused_number_text(this, "autorestart_delay", p_time, false, "it keeps its value"));
 	autorestart_delay = p_time;
 }
 
 void AnimationNodeOneShot::set_autorestart_random_delay(float p_time) {
-	FAIL_IF(Math::is_nan(p_time));
+	FAIL_IF_MSG(Math::is_nan(p_time), refused_number_text(this, "autorestart_random_delay", p_time, false, "it keeps its value"));
 	autorestart_random_delay = p_time;
 }
 

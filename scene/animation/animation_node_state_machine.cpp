@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/math/finite.h"
+#include "scene/animation/animation_reports.h"
 
 // The bound of the automatic advance's priority search: any priority ranks
 // below it.
@@ -50,7 +51,7 @@ void AnimationNodeStateMachineTransition::set_xfade_time(float p_xfade) {
 	FAIL_IF(p_xfade < 0);
 	// An endless fade would never end, and a machine waits for its fade to
 	// end before it switches again; no number slips past the test above.
-	FAIL_IF(!is_finite(p_xfade));
+	FAIL_IF_MSG(!is_finite(p_xfade), refused_number_text(this, "xfade_time", p_xfade, true, "the transition keeps its fade"));
 	xfade = p_xfade;
 	emit_changed();
 }

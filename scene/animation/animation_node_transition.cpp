@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/math/finite.h"
+#include "scene/animation/animation_reports.h"
 
 // The usage bit that makes an editor refresh every property when this one
 // changes (the input count decides which slot properties are listed).
@@ -86,7 +87,7 @@ String AnimationNodeTransition::get_input_caption(int p_input) const {
 void AnimationNodeTransition::set_cross_fade_time(float p_fade) {
 	// A fade of no number or of infinity never ends: every switch would
 	// leave both inputs without weight for good.
-	FAIL_IF(!is_finite(p_fade));
+	FAIL_IF_MSG(!is_finite(p_fade), refused_number_text(this, "xfade_time", p_fade, true, "the node keeps its fade"));
 	xfade = p_fade;
 }
 

@@ -330,7 +330,7 @@ StringName AnimationPlayer::animation_get_next(const StringName &p_animation) co
 void AnimationPlayer::set_blend_time(const StringName &p_animation1, const StringName &p_animation2, float p_time) {
 	FAIL_IF(p_time < 0);
 	// A time that is no number would fade forever.
-	FAIL_IF(!std::isfinite(p_time));
+	FAIL_IF_MSG(!std::isfinite(p_time), refused_number_text(this, "the blend time from \"" + String(p_animation1) + "\" to \"" + String(p_animation2) + "\"", p_time, true, "it keeps its value"));
 
 	BlendKey bk;
 	bk.from = p_animation1;
@@ -1263,7 +1263,8 @@ void AnimationPlayer::play(const StringName &p_name, float p_custom_blend, float
 		}
 		// An endless fade would weigh the old animation by infinity over
 		// infinity: the new one plays alone instead.
-		if (REPORT_IF(!std::isfinite(blend_time))) {
+		if (unlikely(!std::isfinite(blend_time))) {
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, String(_ERR_CONDITION_TEXT(!std::isfinite(blend_time))) + " " + refused_number_text(this, "the cross-fade from \"" + String(c.current.from->name) + "\" to \"" + String(name) + "\"", blend_time, true, "\"" + String(name) + "\" plays at once, without a fade"));
 			blend_time = 0;
 		}
 		if (blend_time > 0) {
@@ -1386,7 +1387,7 @@ float AnimationPlayer::get_playing_speed() const {
 
 void AnimationPlayer::seek(float p_time, bool p_update) {
 	// A position that is no number would stay one in every later step.
-	FAIL_IF(!std::isfinite(p_time));
+	FAIL_IF_MSG(!std::isfinite(p_time), refused_number_text(this, "seek", p_time, true, "the position stays where it was"));
 	if (!playback.current.from) {
 		if (playback.assigned != StringName()) {
 			FAIL_IF(!animation_set.has(playback.assigned));
@@ -1436,7 +1437,7 @@ float AnimationPlayer::get_current_animation_length() const {
 
 void AnimationPlayer::advance(float p_time) {
 	// A step that is no number would leave the position nowhere.
-	FAIL_IF(!std::isfinite(p_time));
+	FAIL_IF_MSG(!std::isfinite(p_time), refused_number_text(this, "advance", p_time, true, "the step is not taken"));
 	_animation_process(p_time);
 }
 

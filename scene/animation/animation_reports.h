@@ -11,6 +11,11 @@ class Variant;
 // node's path (its name out of the tree) or a resource's file.
 String animation_object_text(const Object *p_object);
 
+// A value refused because it is no number (p_finite: or no finite one),
+// for the line after the check's text: the object and what of it was given
+// the value, and what the object does instead ("it keeps its value").
+String refused_number_text(const Object *p_object, const String &p_what, const Variant &p_value, bool p_finite, const String &p_instead);
+
 // What a value or bezier track's target did with a value it refused, for the
 // warning after the track's own name: the path names no property, or the
 // target has no such property taking the value's type (with the near one).

@@ -328,7 +328,7 @@ void AnimationTreePlayer::_get_property_list(List<PropertyInfo> *p_list) const {
 void AnimationTreePlayer::advance(float p_time) {
 	// One NaN or infinite step would leave every reached node's clock NaN
 	// until the next reset.
-	FAIL_IF_MSG(!is_finite(p_time), animation_object_text(this) + " is given a step of " + String(Variant(p_time)) + " seconds, not a finite number; the step is not taken.");
+	FAIL_IF_MSG(!is_finite(p_time), refused_number_text(this, "advance", p_time, true, "the step is not taken"));
 	_process_animation(p_time);
 }
 
@@ -995,14 +995,7 @@ void AnimationTreePlayer::oneshot_node_stop(const StringName &p_node) {
 	n->active = false;
 }
 
-// What a setter refusing a value that is not finite tells the game
-// developer: which player, setter and node, and that the node keeps its
-// value.
-static String _not_finite_text(const AnimationTreePlayer *p_player, const char *p_setter, const StringName &p_node, const Variant &p_value) {
-	return animation_object_text(p_player) + ": " + p_setter + " of node \"" + String(p_node) + "\" is given " + String(p_value) + ", not a finite number; the node keeps its value.";
-}
-
-#define TREE_NODE_CHECK_FINITE(m_name, m_param) FAIL_IF_MSG(!is_finite(m_param), _not_finite_text(this, #m_name, p_node, m_param))
+#define TREE_NODE_CHECK_FINITE(m_name, m_param) FAIL_IF_MSG(!is_finite(m_param), refused_number_text(this, #m_name " of node \"" + String(p_node) + "\"", m_param, true, "the node keeps its value"))
 #define TREE_NODE_CHECK_ANY(m_name, m_param) ((void)0)
 
 #define TREE_NODE_SET(m_name, m_kind, m_struct, m_type, m_param, m_field, m_check) \

@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/math/finite.h"
 #include "scene/3d/skeleton.h"
+#include "scene/animation/animation_reports.h"
 
 
 // ---- Chain items -----------------------------------------------------------
@@ -429,7 +430,7 @@ StringName SkeletonIK::get_tip_bone() const {
 }
 
 void SkeletonIK::set_interpolation(real_t p_interpolation) {
-	FAIL_IF(!is_finite(p_interpolation));
+	FAIL_IF_MSG(!is_finite(p_interpolation), refused_number_text(this, "interpolation", p_interpolation, true, "it keeps its value"));
 	interpolation = p_interpolation;
 }
 
@@ -438,7 +439,7 @@ real_t SkeletonIK::get_interpolation() const {
 }
 
 void SkeletonIK::set_target_transform(const Transform &p_target) {
-	FAIL_IF(!is_finite(p_target));
+	FAIL_IF_MSG(!is_finite(p_target), refused_number_text(this, "target", p_target, true, "it keeps its value"));
 	target = p_target;
 	reload_goal();
 }
@@ -474,7 +475,7 @@ bool SkeletonIK::is_using_magnet() const {
 }
 
 void SkeletonIK::set_magnet_position(const Vector3 &p_local_position) {
-	FAIL_IF(!is_finite(p_local_position));
+	FAIL_IF_MSG(!is_finite(p_local_position), refused_number_text(this, "magnet", p_local_position, true, "it keeps its value"));
 	magnet_position = p_local_position;
 }
 
@@ -484,7 +485,7 @@ const Vector3 &SkeletonIK::get_magnet_position() const {
 
 void SkeletonIK::set_min_distance(real_t p_min_distance) {
 	// Infinity only stops the solver at once; no number would too, silently.
-	FAIL_IF(Math::is_nan(p_min_distance));
+	FAIL_IF_MSG(Math::is_nan(p_min_distance), refused_number_text(this, "min_distance", p_min_distance, false, "it keeps its value"));
 	min_distance = p_min_distance;
 }
 

@@ -563,7 +563,7 @@ void Tween::_get_property_list(List<PropertyInfo> *p_list) const {
 
 void Tween::set_speed_scale(float p_speed) {
 	// Every record's time would become no number and never end.
-	FAIL_IF(!std::isfinite(p_speed));
+	FAIL_IF_MSG(!std::isfinite(p_speed), refused_number_text(this, "playback_speed", p_speed, true, "it keeps its value"));
 	speed_scale = p_speed;
 }
 
@@ -722,7 +722,7 @@ void Tween::_remove_by_uid(int p_uid, int p_generation) {
 bool Tween::seek(float p_time) {
 	// A time from a script that is no number would leave every record
 	// nowhere: refused.
-	FAIL_IF_V(!std::isfinite(p_time), false);
+	FAIL_IF_V_MSG(!std::isfinite(p_time), false, refused_number_text(this, "seek", p_time, true, "nothing moves"));
 	TweenIterationScope scope(this, iteration_depth);
 	for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
 		InterpolateData &data = E->get();
@@ -818,16 +818,22 @@ static String _no_object_text(const char *p_call, const char *p_role, const Stri
 	FAIL_IF_V_MSG(m_object == NULL, false, _no_object_text(m_call, m_role, m_key)); \
 	FAIL_IF_V_MSG(!ObjectDB::instance_validate(m_object), false, _no_object_text(m_call, m_role, m_key))
 
+// A time of a record that is no finite number, for the line after the
+// check's text.
+static String _not_finite_time_text(const char *p_call, const char *p_time, float p_value, const String &p_key) {
+	return String("Tween.") + p_call + " was given a " + p_time + " of " + String(Variant(p_value)) + " for \"" + p_key + "\", not a finite number; nothing is added.";
+}
+
 // The checks every easing record makes of its times and curve. A duration or
 // delay that is no finite number is refused like a negative one: it would
 // never end or never start, and would turn every eased value into NaN.
-#define TWEEN_CHECK_TIMES()                                                        \
-	FAIL_IF_V(p_duration <= 0, false);                                             \
-	FAIL_IF_V(!std::isfinite(p_duration), false);                                  \
-	FAIL_IF_V(p_trans_type < 0 || p_trans_type >= TRANS_COUNT, false);             \
-	FAIL_IF_V(p_ease_type < 0 || p_ease_type >= EASE_COUNT, false);                \
-	FAIL_IF_V(p_delay < 0, false);                                                 \
-	FAIL_IF_V(!std::isfinite(p_delay), false)
+#define TWEEN_CHECK_TIMES(m_call, m_key)                                                                              \
+	FAIL_IF_V(p_duration <= 0, false);                                                                                \
+	FAIL_IF_V_MSG(!std::isfinite(p_duration), false, _not_finite_time_text(m_call, "duration", p_duration, m_key)); \
+	FAIL_IF_V(p_trans_type < 0 || p_trans_type >= TRANS_COUNT, false);                                                \
+	FAIL_IF_V(p_ease_type < 0 || p_ease_type >= EASE_COUNT, false);                                                   \
+	FAIL_IF_V(p_delay < 0, false);                                                                                    \
+	FAIL_IF_V_MSG(!std::isfinite(p_delay), false, _not_finite_time_text(m_call, "delay", p_delay, m_key))
 
 bool Tween::interpolate_property(Object *p_object, NodePath p_property, Variant p_initial_val, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
 	if (iteration_depth > 0) {
@@ -847,7 +853,7 @@ bool Tween::interpolate_property(Object *p_object, NodePath p_property, Variant 
 	p_initial_val = _tween_int_to_real(p_initial_val);
 	p_final_val = _tween_int_to_real(p_final_val);
 	FAIL_IF_V(p_initial_val.get_type() != p_final_val.get_type(), false);
-	TWEEN_CHECK_TIMES();
+	TWEEN_CHECK_TIMES("interpolate_property", p_property.get_concatenated_subnames());
 
 	InterpolateData data = _new_record(INTERPOLATE_PROPERTY, p_object, p_property.get_subnames(), p_duration, p_trans_type, p_ease_type, p_delay);
 	data.initial_val = p_initial_val;
@@ -865,7 +871,7 @@ bool Tween::interpolate_method(Object *p_object, StringName p_method, Variant p_
 
 	TWEEN_CHECK_LIVE(p_object, "interpolate_method", "object", String(p_method));
 	FAIL_IF_V(p_initial_val.get_type() != p_final_val.get_type(), false);
-	TWEEN_CHECK_TIMES();
+	TWEEN_CHECK_TIMES("interpolate_method", String(p_method));
 	FAIL_IF_V_MSG(!p_object->has_method(p_method), false, _missing_method_text(p_object, p_method));
 
 	InterpolateData data = _new_record(INTERPOLATE_METHOD, p_object, _tween_method_key(p_method), p_duration, p_trans_type, p_ease_type, p_delay);
@@ -881,7 +887,7 @@ bool Tween::interpolate_callback(Object *p_object, float p_duration, String p_ca
 	}
 	TWEEN_CHECK_LIVE(p_object, "interpolate_callback", "object", p_callback);
 	FAIL_IF_V(p_duration < 0, false);
-	FAIL_IF_V(!std::isfinite(p_duration), false);
+	FAIL_IF_V_MSG(!std::isfinite(p_duration), false, _not_finite_time_text("interpolate_callback", "duration", p_duration, p_callback));
 	FAIL_IF_V_MSG(!p_object->has_method(p_callback), false, _missing_method_text(p_object, p_callback));
 
 	// A callback waits its duration and starts at once.
@@ -925,7 +931,7 @@ bool Tween::follow_property(Object *p_object, NodePath p_property, Variant p_ini
 	}
 	p_initial_val = _tween_int_to_real(p_initial_val);
 	TWEEN_CHECK_LIVE(p_target, "follow_property", "target", p_target_property.get_concatenated_subnames());
-	TWEEN_CHECK_TIMES();
+	TWEEN_CHECK_TIMES("follow_property", p_property.get_concatenated_subnames());
 
 	bool prop_valid = false;
 	p_object->get_indexed(p_property.get_subnames(), &prop_valid);
@@ -952,7 +958,7 @@ bool Tween::follow_method(Object *p_object, StringName p_method, Variant p_initi
 
 	TWEEN_CHECK_LIVE(p_object, "follow_method", "object", String(p_method));
 	TWEEN_CHECK_LIVE(p_target, "follow_method", "target", String(p_target_method));
-	TWEEN_CHECK_TIMES();
+	TWEEN_CHECK_TIMES("follow_method", String(p_method));
 	FAIL_IF_V_MSG(!p_object->has_method(p_method), false, _missing_method_text(p_object, p_method));
 	FAIL_IF_V_MSG(!p_target->has_method(p_target_method), false, _missing_method_text(p_target, p_target_method));
 
@@ -979,7 +985,7 @@ bool Tween::targeting_property(Object *p_object, NodePath p_property, Object *p_
 
 	TWEEN_CHECK_LIVE(p_object, "targeting_property", "object", p_property.get_concatenated_subnames());
 	TWEEN_CHECK_LIVE(p_initial, "targeting_property", "initial object", p_initial_property.get_concatenated_subnames());
-	TWEEN_CHECK_TIMES();
+	TWEEN_CHECK_TIMES("targeting_property", p_property.get_concatenated_subnames());
 
 	bool prop_valid = false;
 	p_object->get_indexed(p_property.get_subnames(), &prop_valid);
@@ -1007,7 +1013,7 @@ bool Tween::targeting_method(Object *p_object, StringName p_method, Object *p_in
 
 	TWEEN_CHECK_LIVE(p_object, "targeting_method", "object", String(p_method));
 	TWEEN_CHECK_LIVE(p_initial, "targeting_method", "initial object", String(p_initial_method));
-	TWEEN_CHECK_TIMES();
+	TWEEN_CHECK_TIMES("targeting_method", String(p_method));
 	FAIL_IF_V_MSG(!p_object->has_method(p_method), false, _missing_method_text(p_object, p_method));
 	FAIL_IF_V_MSG(!p_initial->has_method(p_initial_method), false, _missing_method_text(p_initial, p_initial_method));
 

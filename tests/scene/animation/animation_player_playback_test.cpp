@@ -235,13 +235,13 @@ TEST_F(PlaybackTest, SeeksApplyAtOnceOrAtTheNextStep) {
 TEST_F(PlaybackTest, TimesThatAreNoNumberAreRefusedAndChangeNothing) {
 	player->play("a");
 	advance(0.5f);
-	const float bad[] = { NAN, INFINITY, -INFINITY };
-	for (float t : bad) {
-		EXPECT_REPORT(player->seek(t), "Condition ' !std::isfinite(p_time) ' is true.");
-		EXPECT_REPORT(player->advance(t), "Condition ' !std::isfinite(p_time) ' is true.");
+	const std::string refused = "Condition ' !std::isfinite(p_time) ' is true. AnimationPlayer \"/root/scene/player\": ";
+	for (const NotFinite &bad : not_finite_numbers()) {
+		EXPECT_REPORT(player->seek(bad.value), refused + "seek is given " + bad.text + ", not a finite number; the position stays where it was.");
+		EXPECT_REPORT(player->advance(bad.value), refused + "advance is given " + bad.text + ", not a finite number; the step is not taken.");
 		EXPECT_EQ(player->get_current_animation_position(), 0.5f);
 	}
-	EXPECT_REPORT(player->set_blend_time("a", "b", NAN), "Condition ' !std::isfinite(p_time) ' is true.");
+	EXPECT_REPORT(player->set_blend_time("a", "b", NAN), refused + "the blend time from \"a\" to \"b\" is given nan, not a finite number; it keeps its value.");
 	EXPECT_EQ(player->get_blend_time("a", "b"), 0.0f);
 }
 
@@ -291,7 +291,7 @@ TEST_F(PlaybackTest, AnEndlessCrossFadeIsReportedAndPlaysWithoutAFade) {
 		anim_tick() = 0;
 		player->play("a");
 		advance(0.25f);
-		EXPECT_REPORT(player->play("b", c.custom_blend), "Condition ' !std::isfinite(blend_time) ' is true.");
+		EXPECT_REPORT(player->play("b", c.custom_blend), "Condition ' !std::isfinite(blend_time) ' is true. AnimationPlayer \"/root/scene/player\": the cross-fade from \"a\" to \"b\" is given inf, not a finite number; \"b\" plays at once, without a fade.");
 		EXPECT_TRUE(player->is_playing());
 		EXPECT_EQ(advances({ 0.25f }), (std::vector<std::string>{ "2 t.value=10.25" }));
 	}

@@ -10,8 +10,10 @@
 #include "scene/scene_test_util.h"
 #include "support/test_os.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tandu_test {
 
@@ -38,6 +40,17 @@ inline void run_once(std::function<void()> &r_hook) {
 		r_hook = nullptr;
 		run();
 	}
+}
+
+// The numbers a setting that must be finite refuses, each with the text its
+// report gives it.
+struct NotFinite {
+	float value;
+	const char *text;
+};
+inline const std::vector<NotFinite> &not_finite_numbers() {
+	static const std::vector<NotFinite> numbers = { { NAN, "nan" }, { INFINITY, "inf" }, { -INFINITY, "-inf" } };
+	return numbers;
 }
 
 // p_node under p_parent as p_name: how the cases place every holder,

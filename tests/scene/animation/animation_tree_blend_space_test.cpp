@@ -208,15 +208,16 @@ TEST_F(BlendSpaceTest, TwoDimensionsWeighTheTriangleOrItsNearestEdge) {
 // triangulation finds no triangle at all. Refused, the old value kept.
 TEST_F(BlendSpaceTest, PointsThatAreNoNumberOrEndlessAreRefused) {
 	const std::string refused = _ERR_CONDITION_TEXT(!is_finite(p_position));
-	const float bad[] = { NAN, INFINITY, -INFINITY };
-	for (float x : bad) {
+	for (const NotFinite &bad : not_finite_numbers()) {
+		const float x = bad.value;
+		const std::string given = std::string(" is given ") + bad.text;
 		SCOPED_TRACE(x);
 		Ref<AnimationNodeBlendSpace1D> line;
 		line.instance();
 		line->add_blend_point(leaf("a"), 0);
 		line->add_blend_point(leaf("b"), 1);
-		EXPECT_REPORT(line->add_blend_point(leaf("c"), x, 0), refused);
-		EXPECT_REPORT(line->set_blend_point_position(1, x), refused);
+		EXPECT_REPORT(line->add_blend_point(leaf("c"), x, 0), refused + " AnimationNodeBlendSpace1D: the position of a new blend point" + given + ", not a finite number; the point is not added.");
+		EXPECT_REPORT(line->set_blend_point_position(1, x), refused + " AnimationNodeBlendSpace1D: the position of blend point 1" + given + ", not a finite number; the point stays where it was.");
 		ASSERT_EQ(line->get_blend_point_count(), 2);
 		EXPECT_EQ(line->get_blend_point_position(1), 1);
 		use_graph(line);
@@ -226,8 +227,8 @@ TEST_F(BlendSpaceTest, PointsThatAreNoNumberOrEndlessAreRefused) {
 		EXPECT_NEAR(target->get_value(), blended_value({ { SPACE_A, 0.5 }, { SPACE_B, 0.5 } }), 1e-3);
 
 		Ref<AnimationNodeBlendSpace2D> plane = corner_space();
-		EXPECT_REPORT(plane->add_blend_point(leaf("a"), Vector2(x, 5)), refused);
-		EXPECT_REPORT(plane->set_blend_point_position(1, Vector2(1, x)), refused);
+		EXPECT_REPORT(plane->add_blend_point(leaf("a"), Vector2(x, 5)), refused + " AnimationNodeBlendSpace2D: the position of a new blend point is given (" + bad.text + ", 5), not a finite number; the point is not added.");
+		EXPECT_REPORT(plane->set_blend_point_position(1, Vector2(1, x)), refused + " AnimationNodeBlendSpace2D: the position of blend point 1 is given (1, " + bad.text + "), not a finite number; the point stays where it was.");
 		ASSERT_EQ(plane->get_blend_point_count(), 3);
 		EXPECT_EQ(plane->get_blend_point_position(1), Vector2(1, 0));
 		MessageQueue::get_singleton()->flush();

@@ -105,8 +105,8 @@ TEST_F(ShotTest, AutoRestartDelaysOfNoNumberAreRefused) {
 	Ref<AnimationNodeOneShot> shot = one_shot(0, 0);
 	shot->set_autorestart(true);
 	shot->set_autorestart_delay(1.0);
-	EXPECT_REPORT(shot->set_autorestart_delay(NAN), _ERR_CONDITION_TEXT(Math::is_nan(p_time)));
-	EXPECT_REPORT(shot->set_autorestart_random_delay(NAN), _ERR_CONDITION_TEXT(Math::is_nan(p_time)));
+	EXPECT_REPORT(shot->set_autorestart_delay(NAN), _ERR_CONDITION_TEXT(Math::is_nan(p_time)) " AnimationNodeOneShot: autorestart_delay is given nan, not a number; it keeps its value.");
+	EXPECT_REPORT(shot->set_autorestart_random_delay(NAN), _ERR_CONDITION_TEXT(Math::is_nan(p_time)) " AnimationNodeOneShot: autorestart_random_delay is given nan, not a number; it keeps its value.");
 	EXPECT_EQ(shot->get_autorestart_delay(), 1.0f);
 	EXPECT_EQ(shot->get_autorestart_random_delay(), 0.0f);
 	use_graph(wire(shot, { "zero", "one" }));
@@ -157,9 +157,8 @@ TEST_F(TransitionTest, ASwitchRestartsTheNewInputAndCrossFades) {
 // A fade of no number or without end would leave both inputs without weight
 // after every switch.
 TEST_F(TransitionTest, AFadeOfNoNumberOrWithoutEndIsRefusedAndAStoredOneEnds) {
-	const float fades[] = { NAN, INFINITY, -INFINITY };
-	for (float fade : fades) {
-		EXPECT_REPORT(transition->set_cross_fade_time(fade), _ERR_CONDITION_TEXT(!is_finite(p_fade)));
+	for (const NotFinite &fade : not_finite_numbers()) {
+		EXPECT_REPORT(transition->set_cross_fade_time(fade.value), _ERR_CONDITION_TEXT(!is_finite(p_fade)) " AnimationNodeTransition: xfade_time is given " + std::string(fade.text) + ", not a finite number; the node keeps its fade.");
 	}
 	EXPECT_EQ(transition->get_cross_fade_time(), 0.25f);
 	set_param("n/current", 1);

@@ -747,14 +747,10 @@ TEST_F(LegacyPlayerTest, NonFiniteSettingsAndStepsAreRefusedAndClocksStayFinite)
 		{ "time scale", [](ATP *p, float v) { p->timescale_node_set_scale("s", v); }, [](ATP *p) { return p->timescale_node_get_scale("s"); }, _ERR_CONDITION_TEXT(!is_finite(p_scale)), "timescale_node_set_scale of node \"s\"", "%s" },
 		{ "cross-fade", [](ATP *p, float v) { p->transition_node_set_xfade_time("x", v); }, [](ATP *p) { return p->transition_node_get_xfade_time("x"); }, _ERR_CONDITION_TEXT(!is_finite(p_time)), "transition_node_set_xfade_time of node \"x\"", "%s" },
 	};
-	const struct {
-		float value;
-		const char *text;
-	} bad_values[] = { { NAN, "nan" }, { INFINITY, "inf" }, { -INFINITY, "-inf" } };
 	for (const Setting &k : settings) {
 		SCOPED_TRACE(k.what);
 		k.set(atp, 0.25);
-		for (const auto &bad : bad_values) {
+		for (const NotFinite &bad : not_finite_numbers()) {
 			std::string given = k.given;
 			given.replace(given.find("%s"), 2, bad.text);
 			EXPECT_REPORT(k.set(atp, bad.value), std::string(k.condition) + " AnimationTreePlayer \"/root/scene/legacy\": " + k.refused + " is given " + given + ", not a finite number; the node keeps its value.");
@@ -788,12 +784,9 @@ TEST_F(LegacyPlayerTest, NonFiniteSettingsAndStepsAreRefusedAndClocksStayFinite)
 	EXPECT_REPORT(atp->timeseek_node_seek("seek", INFINITY), _ERR_CONDITION_TEXT(!is_finite(p_pos)) " AnimationTreePlayer \"/root/scene/legacy\": timeseek_node_seek of node \"seek\" is given inf, not a finite number; the node keeps its value.");
 	step(0);
 	EXPECT_NEAR(step(0.5), 0.5, 1e-5);
-	const struct {
-		float value;
-		const char *text;
-	} bad_steps[] = { { NAN, "nan" }, { INFINITY, "inf" } };
-	for (const auto &bad : bad_steps) {
-		EXPECT_REPORT(step(bad.value), _ERR_CONDITION_TEXT(!is_finite(p_time)) " AnimationTreePlayer \"/root/scene/legacy\" is given a step of " + std::string(bad.text) + " seconds, not a finite number; the step is not taken.");
+	const NotFinite bad_steps[] = { { NAN, "nan" }, { INFINITY, "inf" } };
+	for (const NotFinite &bad : bad_steps) {
+		EXPECT_REPORT(step(bad.value), _ERR_CONDITION_TEXT(!is_finite(p_time)) " AnimationTreePlayer \"/root/scene/legacy\": advance is given " + std::string(bad.text) + ", not a finite number; the step is not taken.");
 		EXPECT_EQ(atp->animation_node_get_position("l0"), 0.5f);
 	}
 	EXPECT_NEAR(step(0.5), 1.0, 1e-5);

@@ -245,15 +245,16 @@ TEST_F(MachineTest, ACrossFadeWeighsTheNewStateUpOverItsTime) {
 // A fade that never ends would hold the machine in it: the switch modes but
 // the one at the end wait for a fade to end before switching again.
 TEST_F(MachineTest, ACrossFadeOfNoNumberOrWithoutEndIsRefused) {
-	const float fades[] = { NAN, INFINITY };
-	for (float fade : fades) {
+	const NotFinite fades[] = { { NAN, "nan" }, { INFINITY, "inf" } };
+	for (const NotFinite &not_finite : fades) {
+		const float fade = not_finite.value;
 		SCOPED_TRACE(fade);
 		sm.instance();
 		sm->add_node("a", leaf("zero"));
 		sm->add_node("b", leaf("one"));
 		sm->add_node("c", leaf("half"));
 		Ref<SMTransition> a_b = sm_transition(SMTransition::SWITCH_MODE_IMMEDIATE, 0.25);
-		EXPECT_REPORT(a_b->set_xfade_time(fade), _ERR_CONDITION_TEXT(!is_finite(p_xfade)));
+		EXPECT_REPORT(a_b->set_xfade_time(fade), _ERR_CONDITION_TEXT(!is_finite(p_xfade)) " AnimationNodeStateMachineTransition: xfade_time is given " + std::string(not_finite.text) + ", not a finite number; the transition keeps its fade.");
 		EXPECT_EQ(a_b->get_xfade_time(), 0.25f);
 		a_b->set_auto_advance(true);
 		Ref<SMTransition> b_c = sm_transition();

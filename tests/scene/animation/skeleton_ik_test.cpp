@@ -218,23 +218,24 @@ TEST_F(SkeletonIKTest, SettingsThatAreNoNumberAreRefused) {
 	struct Case {
 		const char *what;
 		std::function<void(SkeletonIK *)> set;
-		std::string report;
+		const char *condition;
+		const char *refused; // what the report says after the node's path
 	};
 	const Case cases[] = {
-		{ "interpolation nan", [=](SkeletonIK *p) { p->set_interpolation(nan); }, "Condition ' !is_finite(p_interpolation) ' is true." },
-		{ "interpolation inf", [=](SkeletonIK *p) { p->set_interpolation(inf); }, "Condition ' !is_finite(p_interpolation) ' is true." },
-		{ "target nan", [=](SkeletonIK *p) { p->set_target_transform(Transform(Basis(), Vector3(nan, 0, 0))); }, "Condition ' !is_finite(p_target) ' is true." },
-		{ "target basis inf", [=](SkeletonIK *p) { p->set_target_transform(Transform(Basis(inf, 0, 0, 0, 1, 0, 0, 0, 1), Vector3())); }, "Condition ' !is_finite(p_target) ' is true." },
-		{ "magnet nan", [=](SkeletonIK *p) { p->set_magnet_position(Vector3(0, nan, 0)); }, "Condition ' !is_finite(p_local_position) ' is true." },
-		{ "magnet -inf", [=](SkeletonIK *p) { p->set_magnet_position(Vector3(0, 0, -inf)); }, "Condition ' !is_finite(p_local_position) ' is true." },
-		{ "min distance nan", [=](SkeletonIK *p) { p->set_min_distance(nan); }, "Condition ' Math::is_nan(p_min_distance) ' is true." },
+		{ "interpolation nan", [=](SkeletonIK *p) { p->set_interpolation(nan); }, "Condition ' !is_finite(p_interpolation) ' is true.", "interpolation is given nan, not a finite number; " },
+		{ "interpolation inf", [=](SkeletonIK *p) { p->set_interpolation(inf); }, "Condition ' !is_finite(p_interpolation) ' is true.", "interpolation is given inf, not a finite number; " },
+		{ "target nan", [=](SkeletonIK *p) { p->set_target_transform(Transform(Basis(), Vector3(nan, 0, 0))); }, "Condition ' !is_finite(p_target) ' is true.", "target is given 1, 0, 0, 0, 1, 0, 0, 0, 1 - nan, 0, 0, not a finite number; " },
+		{ "target basis inf", [=](SkeletonIK *p) { p->set_target_transform(Transform(Basis(inf, 0, 0, 0, 1, 0, 0, 0, 1), Vector3())); }, "Condition ' !is_finite(p_target) ' is true.", "target is given inf, 0, 0, 0, 1, 0, 0, 0, 1 - 0, 0, 0, not a finite number; " },
+		{ "magnet nan", [=](SkeletonIK *p) { p->set_magnet_position(Vector3(0, nan, 0)); }, "Condition ' !is_finite(p_local_position) ' is true.", "magnet is given (0, nan, 0), not a finite number; " },
+		{ "magnet -inf", [=](SkeletonIK *p) { p->set_magnet_position(Vector3(0, 0, -inf)); }, "Condition ' !is_finite(p_local_position) ' is true.", "magnet is given (0, 0, -inf), not a finite number; " },
+		{ "min distance nan", [=](SkeletonIK *p) { p->set_min_distance(nan); }, "Condition ' Math::is_nan(p_min_distance) ' is true.", "min_distance is given nan, not a number; " },
 	};
 	make_chain({ Vector3(), Vector3(0, 1, 0), Vector3(0, 1, 0) });
 	const Vector3 goal(1, 1, 0);
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		make_ik(2, goal);
-		EXPECT_REPORT(c.set(ik), c.report);
+		EXPECT_REPORT(c.set(ik), std::string(c.condition) + " SkeletonIK \"" + utf8(String(ik->get_path())) + "\": " + c.refused + "it keeps its value.");
 		EXPECT_FLOAT_EQ(ik->get_interpolation(), 1);
 		EXPECT_EQ(ik->get_target_transform().origin, goal);
 		EXPECT_EQ(ik->get_magnet_position(), Vector3());

@@ -104,19 +104,19 @@ TEST_F(TweenTest, BadRequestsAreRefusedWithTheirReportAndAddNothing) {
 		{ [&] { return tween->interpolate_property(none, NodePath("value"), 0, 1, 1, L, I); }, "Condition ' p_object == __null ' is true. returned: false Tween.interpolate_property was given a null or freed object for \"value\"; nothing is added." },
 		{ [&] { return tween->interpolate_property(target, NodePath("value"), 0, Vector2(), 1, L, I); }, "Condition ' p_initial_val.get_type() != p_final_val.get_type() ' is true. returned: false" },
 		{ [&] { return tween->interpolate_property(target, NodePath("value"), 0, 1, 0, L, I); }, "Condition ' p_duration <= 0 ' is true. returned: false" },
-		{ [&] { return tween->interpolate_property(target, NodePath("value"), 0, 1, nan, L, I); }, "Condition ' !std::isfinite(p_duration) ' is true. returned: false" },
-		{ [&] { return tween->interpolate_property(target, NodePath("value"), 0, 1, inf, L, I); }, "Condition ' !std::isfinite(p_duration) ' is true. returned: false" },
+		{ [&] { return tween->interpolate_property(target, NodePath("value"), 0, 1, nan, L, I); }, "Condition ' !std::isfinite(p_duration) ' is true. returned: false Tween.interpolate_property was given a duration of nan for \"value\", not a finite number; nothing is added." },
+		{ [&] { return tween->interpolate_property(target, NodePath("value"), 0, 1, inf, L, I); }, "Condition ' !std::isfinite(p_duration) ' is true. returned: false Tween.interpolate_property was given a duration of inf for \"value\", not a finite number; nothing is added." },
 		{ [&] { return tween->interpolate_property(target, NodePath("value"), 0, 1, 1, Tween::TransitionType(11), I); }, "Condition ' p_trans_type < 0 || p_trans_type >= TRANS_COUNT ' is true. returned: false" },
 		{ [&] { return tween->interpolate_property(target, NodePath("value"), 0, 1, 1, L, Tween::EaseType(-1)); }, "Condition ' p_ease_type < 0 || p_ease_type >= EASE_COUNT ' is true. returned: false" },
 		{ [&] { return tween->interpolate_property(target, NodePath("value"), 0, 1, 1, L, I, -0.5f); }, "Condition ' p_delay < 0 ' is true. returned: false" },
-		{ [&] { return tween->interpolate_property(target, NodePath("value"), 0, 1, 1, L, I, nan); }, "Condition ' !std::isfinite(p_delay) ' is true. returned: false" },
+		{ [&] { return tween->interpolate_property(target, NodePath("value"), 0, 1, 1, L, I, nan); }, "Condition ' !std::isfinite(p_delay) ' is true. returned: false Tween.interpolate_property was given a delay of nan for \"value\", not a finite number; nothing is added." },
 		{ [&] { return tween->interpolate_property(target, NodePath("missing"), 0, 1, 1, L, I); }, "Condition ' !prop_valid ' is true. returned: false Property \"missing\" does not exist in AnimTarget \"/root/t\"." },
 		{ [&] { return tween->interpolate_property(target, NodePath("vaule"), Variant(), 1, 1, L, I); }, "Condition ' !prop_valid ' is true. returned: false Property \"vaule\" does not exist in AnimTarget \"/root/t\". (did you mean \"value\"?)" },
 		{ [&] { return tween->interpolate_property(target, NodePath("value"), Rect2(), Rect2(0, 0, 1, 1), 1, L, I); }, "Invalid param type, except(int/real/vector2/vector/matrix/matrix32/quat/aabb/transform/color)" },
 		{ [&] { return tween->interpolate_method(target, "nothing", 0, 1, 1, L, I); }, "Condition ' !p_object->has_method(p_method) ' is true. returned: false Method \"nothing\" does not exist in AnimTarget \"/root/t\"." },
 		{ [&] { return tween->interpolate_method(target, "tkae", 0, 1, 1, L, I); }, "Condition ' !p_object->has_method(p_method) ' is true. returned: false Method \"tkae\" does not exist in AnimTarget \"/root/t\". (did you mean \"take\"?)" },
 		{ [&] { return tween->interpolate_callback(target, -1, "take"); }, "Condition ' p_duration < 0 ' is true. returned: false" },
-		{ [&] { return tween->interpolate_callback(target, nan, "take"); }, "Condition ' !std::isfinite(p_duration) ' is true. returned: false" },
+		{ [&] { return tween->interpolate_callback(target, nan, "take"); }, "Condition ' !std::isfinite(p_duration) ' is true. returned: false Tween.interpolate_callback was given a duration of nan for \"take\", not a finite number; nothing is added." },
 		{ [&] { return tween->interpolate_callback(target, 1, "nothing"); }, "Condition ' !p_object->has_method(p_callback) ' is true. returned: false Method \"nothing\" does not exist in AnimTarget \"/root/t\"." },
 		{ [&] { return tween->follow_property(target, NodePath("value"), 0, none, NodePath("value"), 1, L, I); }, "Condition ' p_target == __null ' is true. returned: false Tween.follow_property was given a null or freed target for \"value\"; nothing is added." },
 		{ [&] { return tween->follow_property(target, NodePath("value"), 0, target, NodePath("offset"), 1, L, I); }, "Condition ' target_val.get_type() != p_initial_val.get_type() ' is true. returned: false" },
@@ -313,7 +313,7 @@ TEST_F(TweenTest, SeekPlacesRecordsWithoutSignalsAndFinishesThosePastTheirEnd) {
 	// Both finished: the next step only reports that all are done.
 	EXPECT_EQ(steps(1, 0.1f), (std::vector<std::string>{ "1 all_completed" }));
 	bool sought = true;
-	EXPECT_REPORT(sought = tween->seek(NAN), "Condition ' !std::isfinite(p_time) ' is true. returned: false");
+	EXPECT_REPORT(sought = tween->seek(NAN), "Condition ' !std::isfinite(p_time) ' is true. returned: false Tween \"" + utf8(String(tween->get_path())) + "\": seek is given nan, not a finite number; nothing moves.");
 	EXPECT_FALSE(sought);
 	EXPECT_EQ(tween->tell(), 1.0f);
 }
@@ -590,8 +590,9 @@ TEST_F(TweenTest, OnlyThePlaybackPropertiesAreItsOwn) {
 	// The property names take the setter's refusal of a factor of no number.
 	for (const char *name : { "playback/speed", "speed" }) {
 		SCOPED_TRACE(name);
-		for (const double bad : { double(NAN), double(INFINITY) }) {
-			EXPECT_REPORT(tween->set(name, bad, &valid), "Condition ' !std::isfinite(p_speed) ' is true.");
+		const NotFinite bad_factors[] = { { NAN, "nan" }, { INFINITY, "inf" } };
+		for (const NotFinite &bad : bad_factors) {
+			EXPECT_REPORT(tween->set(name, double(bad.value), &valid), "Condition ' !std::isfinite(p_speed) ' is true. Tween \"" + utf8(String(tween->get_path())) + "\": playback_speed is given " + bad.text + ", not a finite number; it keeps its value.");
 			EXPECT_EQ(tween->get_speed_scale(), 3.0f);
 		}
 	}
