@@ -4,6 +4,7 @@
 #include "core/script_language.h"
 #include "scene/animation/animation_blend_tree.h"
 #include "scene/animation/animation_player.h"
+#include "scene/animation/animation_reports.h"
 #include "scene/animation/animation_tree.h"
 
 const char *const AnimationNode::GRAPH_CYCLE_REFUSED = "An animation node can't hold a graph that contains the node itself.";
@@ -116,7 +117,7 @@ String AnimationNode::get_input_name(int p_input) {
 void AnimationNode::add_input(const String &p_name) {
 	// Root kinds have no inputs; "." and "/" would break the saved keys.
 	FAIL_IF(Object::cast_to<AnimationRootNode>(this) != NULL);
-	FAIL_IF(p_name.find(".") != -1 || p_name.find("/") != -1);
+	FAIL_IF_MSG(p_name.find(".") != -1 || p_name.find("/") != -1, refused_input_name_text(this, "the input name", p_name, "no input is added"));
 	Input input;
 	input.name = p_name;
 	inputs.push_back(input);
@@ -125,7 +126,7 @@ void AnimationNode::add_input(const String &p_name) {
 
 void AnimationNode::set_input_name(int p_input, const String &p_name) {
 	FAIL_INDEX(p_input, inputs.size());
-	FAIL_IF(p_name.find(".") != -1 || p_name.find("/") != -1);
+	FAIL_IF_MSG(p_name.find(".") != -1 || p_name.find("/") != -1, refused_input_name_text(this, "the name for input " + itos(p_input), p_name, "the input keeps its name"));
 	inputs.write_proxy[p_input].name = p_name;
 	emit_changed();
 }

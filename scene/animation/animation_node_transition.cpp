@@ -74,7 +74,7 @@ bool AnimationNodeTransition::is_input_set_as_auto_advance(int p_input) const {
 void AnimationNodeTransition::set_input_caption(int p_input, const String &p_name) {
 	FAIL_INDEX(p_input, MAX_INPUTS);
 	// Captions name inputs, which may hold neither.
-	FAIL_IF(p_name.find(".") != -1 || p_name.find("/") != -1);
+	FAIL_IF_MSG(p_name.find(".") != -1 || p_name.find("/") != -1, refused_input_name_text(this, "the caption for input " + itos(p_input), p_name, "the caption is not set"));
 	inputs[p_input].name = p_name;
 	set_input_name(p_input, p_name);
 }

@@ -20,6 +20,10 @@ String refused_number_text(const Object *p_object, const String &p_what, const V
 	return animation_object_text(p_object) + ": " + p_what + " is given " + String(p_value) + (p_finite ? ", not a finite number; " : ", not a number; ") + p_instead + ".";
 }
 
+String refused_input_name_text(const Object *p_node, const String &p_what, const String &p_name, const String &p_instead) {
+	return animation_object_text(p_node) + ": " + p_what + " \"" + p_name + "\" holds \".\" or \"/\", which input names may not; " + p_instead + ".";
+}
+
 String refused_track_value_text(const Object *p_target, const Vector<StringName> &p_property_path, const Variant &p_value) {
 	if (p_property_path.empty()) {
 		return "the path names no property of " + animation_object_text(p_target) + "; the track changes nothing.";

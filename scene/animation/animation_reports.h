@@ -16,6 +16,11 @@ String animation_object_text(const Object *p_object);
 // the value, and what the object does instead ("it keeps its value").
 String refused_number_text(const Object *p_object, const String &p_what, const Variant &p_value, bool p_finite, const String &p_instead);
 
+// An input name or caption refused for holding "." or "/" (they would break
+// the saved keys), for the line after the check's text: the node, what was
+// given the name, and what the node does instead.
+String refused_input_name_text(const Object *p_node, const String &p_what, const String &p_name, const String &p_instead);
+
 // What a value or bezier track's target did with a value it refused, for the
 // warning after the track's own name: the path names no property, or the
 // target has no such property taking the value's type (with the near one).

@@ -607,8 +607,10 @@ TEST_F(GraphTest, FiltersShapeTheWeightsThatReachAnInput) {
 TEST_F(GraphTest, TheNodeBaseRefusesBadInputNamesAndWorksOnlyInAPass) {
 	Ref<AnimationNodeBlend2> b = blend2();
 	for (const char *bad : { "a.b", "a/b" }) {
-		EXPECT_REPORT(b->add_input(bad), _ERR_CONDITION_TEXT(p_name.find(".") != -1 || p_name.find("/") != -1));
+		EXPECT_REPORT(b->add_input(bad), _ERR_CONDITION_TEXT(p_name.find(".") != -1 || p_name.find("/") != -1) " AnimationNodeBlend2: the input name \"" + std::string(bad) + "\" holds \".\" or \"/\", which input names may not; no input is added.");
+		EXPECT_REPORT(b->set_input_name(1, bad), _ERR_CONDITION_TEXT(p_name.find(".") != -1 || p_name.find("/") != -1) " AnimationNodeBlend2: the name for input 1 \"" + std::string(bad) + "\" holds \".\" or \"/\", which input names may not; the input keeps its name.");
 	}
+	EXPECT_EQ(utf8(b->get_input_name(1)), "blend");
 	Ref<AnimationNodeAnimation> root_kind = leaf("a");
 	EXPECT_REPORT(root_kind->add_input("x"), _ERR_CONDITION_TEXT(Object::cast_to<AnimationRootNode>(this) != NULL));
 	EXPECT_EQ(b->get_input_count(), 2);

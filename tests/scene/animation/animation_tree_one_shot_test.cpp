@@ -209,8 +209,8 @@ TEST_F(TransitionTest, SlotsAreCheckedAndNameTheInputs) {
 	EXPECT_EQ(utf8(tr->get_input_name(30)), "state 30");
 	// Captions that input names cannot hold are refused, and so cannot
 	// stall the input count.
-	EXPECT_REPORT(tr->set_input_caption(3, "a/b"), _ERR_CONDITION_TEXT(p_name.find(".") != -1 || p_name.find("/") != -1));
-	EXPECT_REPORT(tr->set_input_caption(4, "a.b"), _ERR_CONDITION_TEXT(p_name.find(".") != -1 || p_name.find("/") != -1));
+	EXPECT_REPORT(tr->set_input_caption(3, "a/b"), _ERR_CONDITION_TEXT(p_name.find(".") != -1 || p_name.find("/") != -1) " AnimationNodeTransition: the caption for input 3 \"a/b\" holds \".\" or \"/\", which input names may not; the caption is not set.");
+	EXPECT_REPORT(tr->set_input_caption(4, "a.b"), _ERR_CONDITION_TEXT(p_name.find(".") != -1 || p_name.find("/") != -1) " AnimationNodeTransition: the caption for input 4 \"a.b\" holds \".\" or \"/\", which input names may not; the caption is not set.");
 	EXPECT_EQ(utf8(tr->get_input_caption(3)), "state 3");
 	tr->set_enabled_inputs(3);
 	tr->set_input_caption(1, "walk");
