@@ -315,7 +315,7 @@ void RigidBody2D::_update_contacts(Physics2DDirectBodyState *p_state) {
 	// Removals first, then additions.
 	const ObjectID self_id = get_instance_id();
 	auto inout = [this](int p_status, ObjectID p_id, int p_body_shape, int p_local_shape) { _body_inout(p_status, p_id, p_body_shape, p_local_shape); };
-	if (!ContactScratchList::report_step(removals, additions, self_id, inout)) {
+	if (ContactScratchList::report_step(removals, additions, self_id, inout) == Went::FREED) {
 		return;
 	}
 	contact_monitor->locked = was_locked;

@@ -328,7 +328,7 @@ void RigidBody::_update_contacts(PhysicsDirectBodyState *p_state) {
 	// locked, but a freed body takes its monitor along).
 	const ObjectID self_id = get_instance_id();
 	auto inout = [this](int p_status, ObjectID p_id, int p_body_shape, int p_local_shape) { _body_inout(p_status, p_id, p_body_shape, p_local_shape); };
-	if (!ContactScratchList::report_step(leaving, entering, self_id, inout)) {
+	if (ContactScratchList::report_step(leaving, entering, self_id, inout) == Went::FREED) {
 		return;
 	}
 	contact_monitor->locked = was_locked;

@@ -504,33 +504,29 @@ void LineEdit::menu_option(int p_option) {
 
 // Change announcement.
 
-bool LineEdit::_announce_text_change() {
-	const ObjectID id = get_instance_id();
+Went LineEdit::_announce_text_change() {
+	const CallOutScope call_out(this);
 	emit_signal("text_changed", text);
-	if (!ObjectDB::get_instance(id)) {
-		return false;
+	if (call_out.freed()) {
+		return Went::FREED;
 	}
 	change_pending = false;
-	return true;
-}
-
-bool LineEdit::_text_change_step() {
-	if (expand_to_text_length) {
-		minimum_size_changed();
-	}
-	if (!_announce_text_change()) {
-		return false;
-	}
-	_clear_redo();
-	return true;
+	return Went::ON;
 }
 
 void LineEdit::_emit_text_change() {
-	_announce_text_change();
+	// Nothing follows the announcement here, freed field or not.
+	static_cast<void>(_announce_text_change());
 }
 
 void LineEdit::_text_changed() {
-	_text_change_step();
+	if (expand_to_text_length) {
+		minimum_size_changed();
+	}
+	if (_announce_text_change() == Went::FREED) {
+		return;
+	}
+	_clear_redo();
 }
 
 // Input.

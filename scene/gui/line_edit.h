@@ -127,10 +127,9 @@ private:
 	// past the end.
 	void _selection_in_text(int &r_from, int &r_to) const;
 	void _restore_state(const TextOperation &p_state);
-	// Emit "text_changed" (and, for the step, record the state); false when
-	// a handler freed the field, which the caller must then leave alone.
-	bool _announce_text_change();
-	bool _text_change_step();
+	// Emits "text_changed"; a handler may free the field, which the caller
+	// must then leave alone.
+	Went _announce_text_change();
 	void _schedule_text_changed();
 	void _kill_text(bool p_after_caret);
 	int _word_start_before(int p_column) const;

@@ -3,6 +3,7 @@
 #include "core/map.h"
 #include "core/object_db.h"
 #include "core/vector.h"
+#include "core/went.h"
 
 // One physics step's contact changes of a rigid body (2D or 3D): the
 // entries on the stack up to a fixed number, on the heap beyond it. Sized
@@ -82,21 +83,21 @@ public:
 
 	// Hands every leaving pair to p_inout(0, id, body_shape, local_shape),
 	// then every entering one with 1. A handler may free the body p_self_id:
-	// false, and nothing more is handed on, once it is gone.
+	// nothing more is handed on once it is gone.
 	template <class F>
-	static bool report_step(const ContactScratchList &p_leaving, const ContactScratchList &p_entering, ObjectID p_self_id, F p_inout) {
+	static Went report_step(const ContactScratchList &p_leaving, const ContactScratchList &p_entering, ObjectID p_self_id, F p_inout) {
 		for (int i = 0; i < p_leaving.size(); i++) {
 			p_inout(0, p_leaving[i].id, p_leaving[i].body_shape, p_leaving[i].local_shape);
 			if (!ObjectDB::get_instance(p_self_id)) {
-				return false;
+				return Went::FREED;
 			}
 		}
 		for (int i = 0; i < p_entering.size(); i++) {
 			p_inout(1, p_entering[i].id, p_entering[i].body_shape, p_entering[i].local_shape);
 			if (!ObjectDB::get_instance(p_self_id)) {
-				return false;
+				return Went::FREED;
 			}
 		}
-		return true;
+		return Went::ON;
 	}
 };
