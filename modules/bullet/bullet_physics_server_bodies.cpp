@@ -71,9 +71,10 @@ RID BulletPhysicsServer::area_get_shape(RID p_area, int p_shape_idx) const {
 void BulletPhysicsServer::area_clear_shapes(RID p_area) {
 	AreaBullet *area = area_owner.getornull(p_area);
 	FAIL_IF(!area);
-	// One at a time, always the first.
-	for (int i = area->get_shape_count(); i > 0; i--) {
-		area->remove_shape_full(0);
+	// All at once with one rebuild, as a body's: one at a time from the
+	// first, each moved every later one and made the compound again.
+	if (area->get_shape_count() > 0) {
+		area->remove_all_shapes();
 	}
 }
 

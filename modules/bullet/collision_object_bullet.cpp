@@ -5,10 +5,10 @@
 #include "modules/bullet/bullet_types_converter.h"
 #include "modules/bullet/shape_bullet.h"
 #include "modules/bullet/space_bullet.h"
+#include "modules/bullet/tandu_compound_shape.h"
 
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
-#include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 
@@ -225,9 +225,7 @@ void RigidCollisionObjectBullet::add_shape(ShapeBullet *p_shape, const Transform
 	FAIL_IF(!is_finite_bt(p_transform));
 	shapes.push_back(ShapeWrapper(p_shape, p_transform, !p_disabled));
 	p_shape->add_owner(this);
-	last_entry_added = true;
-	reload_shapes();
-	last_entry_added = false;
+	_reload_shapes_after(COMPOUND_EDIT_APPEND);
 }
 
 void RigidCollisionObjectBullet::set_shape(int p_index, ShapeBullet *p_shape) {
@@ -278,7 +276,8 @@ void RigidCollisionObjectBullet::remove_shape_full(int p_index) {
 	FAIL_INDEX(p_index, get_shape_count());
 	internal_shape_destroy(p_index);
 	shapes.remove(p_index);
-	reload_shapes();
+	// The last goes first as a body is freed child by child.
+	_reload_shapes_after(p_index == shapes.size() ? COMPOUND_EDIT_POP : COMPOUND_EDIT_NONE);
 }
 
 void RigidCollisionObjectBullet::remove_all_shapes(bool p_permanentely, bool p_not_update_shapes) {
@@ -341,30 +340,56 @@ void RigidCollisionObjectBullet::shape_changed(int p_shape_index) {
 	reload_shapes();
 }
 
-bool RigidCollisionObjectBullet::_append_last_entry() {
+void RigidCollisionObjectBullet::_reload_shapes_after(CompoundEdit p_edit) {
+	compound_edit = p_edit;
+	reload_shapes();
+	compound_edit = COMPOUND_EDIT_NONE;
+}
+
+// The child an entry makes: its placement, the origin scaled by the body
+// (the scale is built into the entry's Bullet shape).
+static btTransform child_transform(const CollisionObjectBullet::ShapeWrapper &p_entry, const btVector3 &p_body_scale) {
+	btTransform scaled = p_entry.transform;
+	scaled.getOrigin() *= p_body_scale;
+	return scaled;
+}
+
+bool RigidCollisionObjectBullet::_edit_compound() {
+	if (compound_edit == COMPOUND_EDIT_NONE || force_shape_reset || !main_shape || !main_shape->isCompound()) {
+		return false;
+	}
+	// Every compound main shape is made by reload_shapes below.
+	TanduCompoundShape *compound = static_cast<TanduCompoundShape *>(main_shape);
 	const int shape_count = shapes.size();
-	if (!last_entry_added || force_shape_reset || shape_count < 2 || !main_shape || !main_shape->isCompound()) {
-		return false;
-	}
-	btCompoundShape *compound = static_cast<btCompoundShape *>(main_shape);
-	if (compound->getNumChildShapes() != shape_count - 1) {
-		return false;
-	}
-	ShapeWrapper &entry = shapes.write_proxy[shape_count - 1];
+	const int child_count = compound->getNumChildShapes();
 	const btVector3 body_scale(get_bt_body_scale());
-	entry.claim_bt_shape(body_scale);
-	btTransform scaled = entry.transform;
-	scaled.getOrigin() *= body_scale;
-	// Grows the compound's bounds by the child's: the union a whole rebuild
-	// would compute.
-	compound->addChildShape(scaled, entry.bt_shape);
-	compound_children_placed++;
+	switch (compound_edit) {
+		case COMPOUND_EDIT_APPEND: {
+			// A first entry may stand alone, without the compound.
+			if (shape_count < 2 || child_count != shape_count - 1) {
+				return false;
+			}
+			ShapeWrapper &entry = shapes.write_proxy[shape_count - 1];
+			entry.claim_bt_shape(body_scale);
+			compound->append_child(child_transform(entry, body_scale), entry.bt_shape);
+			compound_children_placed++;
+		} break;
+		case COMPOUND_EDIT_POP: {
+			// So may the one entry left.
+			if (shape_count < 2 || child_count != shape_count + 1) {
+				return false;
+			}
+			compound->pop_child();
+		} break;
+		case COMPOUND_EDIT_NONE:
+			return false;
+	}
 	main_shape_changed();
 	return true;
 }
 
 void RigidCollisionObjectBullet::reload_shapes() {
-	if (_append_last_entry()) {
+	if (_edit_compound()) {
 		return;
 	}
 	if (main_shape && main_shape->isCompound()) {
@@ -393,12 +418,10 @@ void RigidCollisionObjectBullet::reload_shapes() {
 		return;
 	}
 
-	btCompoundShape *compound = new btCompoundShape(false, shape_count);
+	TanduCompoundShape *compound = new TanduCompoundShape(shape_count);
 	for (int i = 0; i < shape_count; i++) {
 		shpWrapptrs[i].claim_bt_shape(body_scale);
-		btTransform scaled = shpWrapptrs[i].transform;
-		scaled.getOrigin() *= body_scale;
-		compound->addChildShape(scaled, shpWrapptrs[i].bt_shape);
+		compound->addChildShape(child_transform(shpWrapptrs[i], body_scale), shpWrapptrs[i].bt_shape);
 	}
 	compound_children_placed += shape_count;
 	compound->recalculateLocalAabb();

@@ -151,17 +151,26 @@ protected:
 // per entry (disabled entries hold empty shapes, so child index = entry
 // index, which contacts and queries report).
 //
-// A body loaded with thousands of shapes gets them one at a time, each add
-// asking for a rebuild: an entry added at the end of a compound that holds
-// every other entry is appended to it instead of the compound being made
-// again, which gives the same children and bounds; setting a placement or
-// a disabled flag an entry already has rebuilds nothing.
+// A body loaded or emptied of thousands of shapes gets or loses them one at
+// a time, each change asking for a rebuild. When the compound holds every
+// entry but the one changed, the change is made to it instead of the
+// compound being made again, which gives the same children and bounds
+// (TanduCompoundShape keeps them): an entry added at the end is appended,
+// the last entry removed is taken off. Setting a placement or a disabled
+// flag an entry already has rebuilds nothing.
 class RigidCollisionObjectBullet : public CollisionObjectBullet, public ShapeOwnerBullet {
 protected:
+	// The one change the rebuild a change asks for may make to the compound
+	// instead, set for that rebuild only.
+	enum CompoundEdit {
+		COMPOUND_EDIT_NONE,
+		COMPOUND_EDIT_APPEND, // the last entry is new
+		COMPOUND_EDIT_POP, // the entry after the last is gone
+	};
+
 	btCollisionShape *main_shape = nullptr;
 	Vector<ShapeWrapper> shapes;
-	// Set by add_shape for the rebuild it asks for: the new entry is last.
-	bool last_entry_added = false;
+	CompoundEdit compound_edit = COMPOUND_EDIT_NONE;
 
 public:
 	// Children placed in compounds by rebuilds and appends, over all
@@ -201,7 +210,10 @@ public:
 
 private:
 	void internal_shape_destroy(int p_index, bool p_permanentely = false);
-	// Appends the last entry to the compound when the compound holds every
-	// entry before it; false when a whole rebuild is needed.
-	bool _append_last_entry();
+	// reload_shapes(), which may make p_edit to the compound in place of a
+	// whole rebuild.
+	void _reload_shapes_after(CompoundEdit p_edit);
+	// Makes the pending edit to the compound when the compound holds every
+	// entry but the one edited; false when a whole rebuild is needed.
+	bool _edit_compound();
 };

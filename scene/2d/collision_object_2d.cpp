@@ -255,7 +255,7 @@ void CollisionObject2D::shape_owner_remove_shape(uint32_t p_owner, int p_shape) 
 		Physics2DServer::get_singleton()->body_remove_shape(rid, index_to_remove);
 	}
 	shapes[p_owner].shapes.remove(p_shape);
-	CollisionShapeOwners<ShapeData>::close_gap(shapes, index_to_remove);
+	CollisionShapeOwners<ShapeData>::close_gap(shapes, index_to_remove, total_subshapes);
 	total_subshapes--;
 }
 

@@ -216,7 +216,7 @@ void CollisionObject::shape_owner_remove_shape(uint32_t p_owner, int p_shape) {
 		}
 	}
 	shapes[p_owner].shapes.remove(p_shape);
-	CollisionShapeOwners<ShapeData>::close_gap(shapes, index_to_remove);
+	CollisionShapeOwners<ShapeData>::close_gap(shapes, index_to_remove, total_subshapes);
 	total_subshapes--;
 }
 

@@ -1,14 +1,20 @@
-// The work a Bullet body's shape list costs as a scene fills it one shape at
-// a time: counted as the children placed in its compound, at two sizes.
+// The work a Bullet body's shape list costs as a scene fills, empties or
+// disables it one shape at a time: counted as the children placed in its
+// compound, the children's bounds taken and the scene's owner entries
+// walked, at two sizes.
 
 #include "scene/3d/physics_nodes_3d_test_util.h"
 
 #include "modules/bullet/bullet_physics_server.h"
+#include "modules/bullet/area_bullet.h"
 #include "modules/bullet/collision_object_bullet.h"
 #include "modules/bullet/rigid_body_bullet.h"
+#include "modules/bullet/tandu_compound_shape.h"
+#include "scene/3d/area.h"
 #include "scene/3d/collision_polygon.h"
 #include "scene/3d/collision_shape.h"
 #include "scene/3d/physics_body.h"
+#include "scene/main/collision_shape_owners.h"
 #include "scene/resources/box_shape.h"
 #include "support/outline_test_util.h"
 
@@ -23,6 +29,38 @@ namespace collision_object_bullet_test {
 class BulletShapeListTest : public PhysicsTree3DTest {
 protected:
 	PhysicsServer *make_physics_server() override { return memnew(BulletPhysicsServer); }
+
+	RigidCollisionObjectBullet *bullet_object(RID p_rid) {
+		return static_cast<BulletPhysicsServer *>(physics)->get_rigid_collisin_object(p_rid);
+	}
+
+	// The object's compound is what a whole rebuild makes of its entries:
+	// the same number of children and the same bounds.
+	void expect_compound_as_rebuilt(RigidCollisionObjectBullet *p_object) {
+		ASSERT_NE(p_object, nullptr);
+		ASSERT_TRUE(p_object->get_main_shape()->isCompound());
+		btVector3 kept_min, kept_max, rebuilt_min, rebuilt_max;
+		p_object->get_main_shape()->getAabb(btTransform::getIdentity(), kept_min, kept_max);
+		p_object->reload_shapes();
+		p_object->get_main_shape()->getAabb(btTransform::getIdentity(), rebuilt_min, rebuilt_max);
+		EXPECT_EQ(static_cast<btCompoundShape *>(p_object->get_main_shape())->getNumChildShapes(), p_object->get_shape_count());
+		EXPECT_TRUE(kept_min == rebuilt_min && kept_max == rebuilt_max);
+	}
+};
+
+// What a change costs, read from the counters before and after.
+struct ShapeListWork {
+	uint64_t placed = RigidCollisionObjectBullet::compound_children_placed;
+	uint64_t bounds = TanduCompoundShape::child_bounds_taken;
+	uint64_t walked = CollisionShapeOwnersWork::gap_entries_visited;
+
+	// Linear: at most p_per_shape of each for each of p_shapes shapes, where
+	// a rebuild or a walk per shape cost about half the square of them.
+	void expect_at_most(uint64_t p_shapes, uint64_t p_per_shape) const {
+		EXPECT_LE(RigidCollisionObjectBullet::compound_children_placed - placed, p_shapes * p_per_shape);
+		EXPECT_LE(TanduCompoundShape::child_bounds_taken - bounds, p_shapes * p_per_shape);
+		EXPECT_LE(CollisionShapeOwnersWork::gap_entries_visited - walked, p_shapes * p_per_shape);
+	}
 };
 
 TEST_F(BulletShapeListTest, ABodyFilledOneShapeAtATimePlacesEachChildAFewTimes) {
@@ -63,17 +101,139 @@ TEST_F(BulletShapeListTest, ABodyFilledOneShapeAtATimePlacesEachChildAFewTimes) 
 			// shape placed about half the square of them.
 			EXPECT_LE(RigidCollisionObjectBullet::compound_children_placed - before, uint64_t(shapes) * PLACED_PER_SHAPE);
 			// What the appends made is what a whole rebuild makes.
-			RigidBodyBullet *rigid = static_cast<BulletPhysicsServer *>(physics)->get_rigid_body(body->get_rid());
-			ASSERT_NE(rigid, nullptr);
-			ASSERT_TRUE(rigid->get_main_shape()->isCompound());
-			btVector3 appended_min, appended_max, rebuilt_min, rebuilt_max;
-			rigid->get_main_shape()->getAabb(btTransform::getIdentity(), appended_min, appended_max);
-			rigid->reload_shapes();
-			rigid->get_main_shape()->getAabb(btTransform::getIdentity(), rebuilt_min, rebuilt_max);
-			EXPECT_EQ(static_cast<btCompoundShape *>(rigid->get_main_shape())->getNumChildShapes(), shapes);
-			EXPECT_TRUE(appended_min == rebuilt_min && appended_max == rebuilt_max);
+			expect_compound_as_rebuilt(bullet_object(body->get_rid()));
 			root()->remove_child(body);
 			memdelete(body);
+		}
+	}
+}
+
+// A StaticBody or an Area with p_size CollisionShape children in the tree,
+// each a box at its own place.
+template <class T>
+static T *add_filled(Node *p_root, const Ref<BoxShape> &p_box, int p_size) {
+	T *object = memnew(T);
+	for (int i = 0; i < p_size; i++) {
+		CollisionShape *shape = memnew(CollisionShape);
+		shape->set_shape(p_box);
+		shape->set_translation(Vector3(i % 60, i % 7, i / 60));
+		object->add_child(shape);
+	}
+	p_root->add_child(object);
+	return object;
+}
+
+// A server body or area of p_size boxes, each at its own place.
+static RID server_object(PhysicsServer *p_physics, bool p_area, const Ref<BoxShape> &p_box, int p_size) {
+	const RID object = p_area ? p_physics->area_create() : p_physics->body_create(PhysicsServer::BODY_MODE_STATIC);
+	for (int i = 0; i < p_size; i++) {
+		const Transform place(Basis(), Vector3(i % 60, i % 7, i / 60));
+		if (p_area) {
+			p_physics->area_add_shape(object, p_box->get_rid(), place);
+		} else {
+			p_physics->body_add_shape(object, p_box->get_rid(), place);
+		}
+	}
+	return object;
+}
+
+// Takes out and frees the last p_count children, as freeing the object does.
+static void free_last_children(Node *p_object, int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		Node *child = p_object->get_child(p_object->get_child_count() - 1);
+		p_object->remove_child(child);
+		memdelete(child);
+	}
+}
+
+TEST_F(BulletShapeListTest, ABodyOrAreaEmptiedOfItsShapesTakesAFewStepsForEachShape) {
+	const uint64_t WORK_PER_SHAPE = 4;
+	Ref<BoxShape> box = memnew(BoxShape);
+	// Each row empties an object it makes of p_size shapes and gives back the
+	// server object it left emptied, to check and free (none when freed).
+	const struct {
+		const char *name;
+		std::function<RID(int)> empty;
+	} cases[] = {
+		{ "a StaticBody freed with its CollisionShape children", [&](int p_size) {
+			 StaticBody *body = add_filled<StaticBody>(root(), box, p_size);
+			 step();
+			 const ShapeListWork work;
+			 root()->remove_child(body);
+			 memdelete(body);
+			 work.expect_at_most(p_size, WORK_PER_SHAPE);
+			 return RID();
+		 } },
+		{ "an Area freed with its CollisionShape children", [&](int p_size) {
+			 Area *area = add_filled<Area>(root(), box, p_size);
+			 step();
+			 const ShapeListWork work;
+			 root()->remove_child(area);
+			 memdelete(area);
+			 work.expect_at_most(p_size, WORK_PER_SHAPE);
+			 return RID();
+		 } },
+		{ "half the CollisionShape children of a StaticBody freed", [&](int p_size) {
+			 StaticBody *body = add_filled<StaticBody>(root(), box, p_size);
+			 step();
+			 const ShapeListWork work;
+			 free_last_children(body, p_size / 2);
+			 work.expect_at_most(p_size, WORK_PER_SHAPE);
+			 EXPECT_EQ(physics->body_get_shape_count(body->get_rid()), p_size - p_size / 2);
+			 // What the children taken off left is what a whole rebuild makes.
+			 expect_compound_as_rebuilt(bullet_object(body->get_rid()));
+			 root()->remove_child(body);
+			 memdelete(body);
+			 return RID();
+		 } },
+		{ "body_clear_shapes", [&](int p_size) {
+			 const RID body = server_object(physics, false, box, p_size);
+			 const ShapeListWork work;
+			 physics->body_clear_shapes(body);
+			 work.expect_at_most(p_size, WORK_PER_SHAPE);
+			 EXPECT_EQ(physics->body_get_shape_count(body), 0);
+			 return body;
+		 } },
+		{ "area_clear_shapes", [&](int p_size) {
+			 const RID area = server_object(physics, true, box, p_size);
+			 const ShapeListWork work;
+			 physics->area_clear_shapes(area);
+			 work.expect_at_most(p_size, WORK_PER_SHAPE);
+			 EXPECT_EQ(physics->area_get_shape_count(area), 0);
+			 return area;
+		 } },
+		{ "the server freeing a body", [&](int p_size) {
+			 const RID body = server_object(physics, false, box, p_size);
+			 const ShapeListWork work;
+			 physics->free(body);
+			 work.expect_at_most(p_size, WORK_PER_SHAPE);
+			 return RID();
+		 } },
+		{ "the server freeing an area", [&](int p_size) {
+			 const RID area = server_object(physics, true, box, p_size);
+			 const ShapeListWork work;
+			 physics->free(area);
+			 work.expect_at_most(p_size, WORK_PER_SHAPE);
+			 return RID();
+		 } },
+	};
+	for (const auto &c : cases) {
+		for (int size : { 60, 600 }) {
+			SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(size));
+			const RID left = c.empty(size);
+			if (left.is_valid()) {
+				// Emptied, its main shape is an empty compound.
+				RigidCollisionObjectBullet *object = bullet_object(left);
+				ASSERT_NE(object, nullptr);
+				ASSERT_TRUE(object->get_main_shape()->isCompound());
+				EXPECT_EQ(static_cast<btCompoundShape *>(object->get_main_shape())->getNumChildShapes(), 0);
+				physics->free(left);
+			}
+			while (root()->get_child_count() > 0) {
+				Node *node = root()->get_child(0);
+				root()->remove_child(node);
+				memdelete(node);
+			}
 		}
 	}
 }
