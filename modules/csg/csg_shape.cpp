@@ -937,9 +937,11 @@ CSGPolygon::CSGPolygon() {
 }
 
 CSGBrush *CSGPolygon::_build_brush() {
-	if (polygon.size() < 3) {
+	if (polygon.size() < 3 || outline_refused) {
 		return nullptr;
 	}
+	// Until every check of the outline below has passed.
+	outline_refused = true;
 	if (polygon.size() > MAX_POLYGON_POINTS && !Geometry::is_polygon_convex(polygon)) {
 		REPORT_ERROR("CSGPolygon \"" + String(get_name()) + "\" has " + itos(polygon.size()) + " points, more than the " + itos(MAX_POLYGON_POINTS) + " an outline that is not convex may have: it is left empty.");
 		return nullptr;
@@ -956,6 +958,7 @@ CSGBrush *CSGPolygon::_build_brush() {
 	Vector<int> triangles;
 	// An outline that crosses itself cannot be triangulated.
 	FAIL_IF_V(!Triangulate::triangulate(final_polygon, triangles) || triangles.size() < 3, nullptr);
+	outline_refused = false;
 
 	Rect2 bounds;
 	{
@@ -1221,6 +1224,7 @@ void CSGPolygon::_path_exited() {
 
 void CSGPolygon::set_polygon(const Vector<Vector2> &p_polygon) {
 	polygon = p_polygon;
+	outline_refused = false;
 	_make_dirty();
 }
 

@@ -338,6 +338,10 @@ public:
 
 private:
 	Vector<Vector2> polygon;
+	// Whether the outline was refused; a refusal is told when it is first
+	// met, and the build made ahead at the root's ready and the rebuild
+	// after it both meet it. A new outline is checked again.
+	bool outline_refused = false;
 	Ref<Material> material;
 	Mode mode = MODE_DEPTH;
 	float depth = 1.0;

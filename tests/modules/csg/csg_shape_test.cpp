@@ -16,6 +16,7 @@
 #include "support/outline_test_util.h"
 #include "scene/resources/spatial_material.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -155,6 +156,60 @@ TEST_F(CSGShapeTest, APolygonPastItsLimitIsLeftEmptyWithTheNodesName) {
 	polygon->set_polygon(outline);
 	EXPECT_REPORT(EXPECT_EQ(polygon->get_brush_faces().size(), 0), "CSGPolygon \"Ridge\" has " + std::to_string(limit + 2) + " points, more than the " + std::to_string(limit) + " an outline that is not convex may have: it is left empty.");
 	EXPECT_EQ(polygon->get_polygon().size(), limit + 2);
+}
+
+// A refused outline is told once, however many builds meet it: the build
+// made ahead at the root's ready and the rebuild after it both build the
+// polygon's brush. A new outline refused is told again, once.
+TEST_F(CSGShapeTest, ARefusedPolygonIsToldOnceForEachOutline) {
+	const int limit = CSGPolygon::MAX_POLYGON_POINTS;
+	const std::string too_many = "CSGPolygon \"Ridge\" has " + std::to_string(limit + 2) + " points, more than the " + std::to_string(limit) + " an outline that is not convex may have: it is left empty.";
+	Vector<Vector2> not_finite = outline({ Vector2(0, 0), Vector2(0, 1), Vector2(INFINITY, 1) });
+	struct Case {
+		const char *name;
+		Vector<Vector2> outline;
+		std::string told;
+	} cases[] = {
+		{ "too many points", round_outline(limit + 2, 1, 0.9), too_many },
+		{ "a point not finite", not_finite, "Condition ' !is_finite(polygon) ' is true. returned: nullptr" },
+		{ "an outline that crosses itself", outline({ Vector2(0, 0), Vector2(1, 1), Vector2(1, 0), Vector2(0, 1) }), "Condition ' !Triangulate::triangulate(final_polygon, triangles) || triangles.size() < 3 ' is true. returned: nullptr" },
+	};
+	const CSGShapeBuild::Mode modes[] = { CSGShapeBuild::MODE_ALWAYS, CSGShapeBuild::MODE_NEVER };
+	for (const CSGShapeBuild::Mode mode : modes) {
+		CSGShapeBuild::set_mode(mode);
+		for (const Case &c : cases) {
+			for (const bool under_combiner : { false, true }) {
+				SCOPED_TRACE(std::string(c.name) + (under_combiner ? ", under a combiner" : ", alone") + (mode == CSGShapeBuild::MODE_ALWAYS ? ", built ahead" : ", not built ahead"));
+				CSGCombiner *combiner = under_combiner ? memnew(CSGCombiner) : nullptr;
+				CSGPolygon *polygon = memnew(CSGPolygon);
+				polygon->set_name("Ridge");
+				polygon->set_polygon(c.outline);
+				ReportCapture capture;
+				if (combiner) {
+					combiner->add_child(polygon);
+					combiner->add_child(memnew(CSGBox));
+					root()->add_child(combiner);
+				} else {
+					root()->add_child(polygon);
+				}
+				step();
+				polygon->set_depth(2);
+				polygon->get_brush_faces();
+				step();
+				const std::vector<std::string> once = capture.messages();
+				EXPECT_EQ(std::count(once.begin(), once.end(), c.told), 1);
+
+				polygon->set_polygon(c.outline);
+				polygon->get_brush_faces();
+				step();
+				const std::vector<std::string> twice = capture.messages();
+				EXPECT_EQ(std::count(twice.begin(), twice.end(), c.told), 2);
+				memdelete(combiner ? static_cast<Node *>(combiner) : polygon);
+				step();
+			}
+		}
+	}
+	CSGShapeBuild::set_mode(CSGShapeBuild::MODE_BY_PROCESSORS);
 }
 
 TEST_F(CSGShapeTest, SettersKeepTheirBoundsAndReportRefusals) {
