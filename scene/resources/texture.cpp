@@ -682,8 +682,10 @@ void StreamTexture::_bind_methods() {
 // How many links deep a texture may wrap others (an atlas of a frame of a
 // proxy ...). Size and draw queries follow the links one call per level, and
 // setting a link walks all below it, so an unbounded chain made loading
-// quadratic. Checked when a link is set, against what is below it, as files
-// are read from the bottom up. Real composites wrap two or three deep.
+// quadratic. Checked when a link is set, against the longest chain through
+// it: what wraps the wrapping texture above, what the wrapped one wraps
+// below, whichever end a script or a file links first. Real composites wrap
+// two or three deep.
 static const int MAX_TEXTURE_WRAP_DEPTH = 64;
 
 // The kinds of composite, each made of textures in slots.
@@ -738,15 +740,33 @@ static Ref<Texture> _wrapped_texture(const Texture *p_texture, TextureWrapKind p
 enum TextureWalk {
 	TEXTURE_WALK_CLEAR,
 	TEXTURE_WALK_REACHES, // p_target is among the wrapped textures
-	TEXTURE_WALK_TOO_DEEP, // wrapping p_texture would pass the depth bound
+	TEXTURE_WALK_TOO_DEEP, // the link would pass the depth bound
 };
 
-// Walks what p_texture wraps, depth first with a stack of its own, each
-// texture once: whether it reaches p_target (when given), and whether a
-// texture wrapping p_texture would pass MAX_TEXTURE_WRAP_DEPTH. The longest
-// chain below each texture is kept as it is finished, so a texture shared
-// by a short and a long path is measured by the long one.
-static TextureWalk _walk_wrapped(const Texture *p_texture, const Texture *p_target) {
+// Every composite's list of those that wrap it changes under this lock, and
+// a link is measured and set under it, so that two links set at once on
+// other threads cannot together pass the bound. Recursive: a texture
+// released by a new link may be a composite, which leaves the lists of what
+// it wrapped as it goes.
+static std::recursive_mutex &_wrap_lock() {
+	static std::recursive_mutex *const lock = new std::recursive_mutex;
+	return *lock;
+}
+
+// The one way in to Texture::wrapped_by.
+struct TextureWraps {
+	static Vector<Texture *> &of(const Texture *p_texture) { return p_texture->wrapped_by; }
+};
+
+// Walks the textures linked to p_texture one way, depth first with a
+// stack of its own, each texture once: what it wraps (down), or what
+// wraps it (up). The walk ends when a chain from p_texture passes
+// p_limit links, or when it reaches p_target (when given); *r_height is
+// otherwise the longest chain from p_texture that way. The longest chain
+// from each texture is kept as it is finished, so a texture shared by a
+// short and a long path is measured by the long one.
+static TextureWalk _walk_links(const Texture *p_texture, bool p_up, const Texture *p_target, int p_limit, int *r_height) {
+	*r_height = 0;
 	if (!p_texture) {
 		return TEXTURE_WALK_CLEAR;
 	}
@@ -758,12 +778,16 @@ static TextureWalk _walk_wrapped(const Texture *p_texture, const Texture *p_targ
 		TextureWrapKind kind;
 		int count;
 		int next;
-		int height; // links below it, of the slots walked so far
+		int height; // links from it, of the slots walked so far
 	};
-	// The entry at stack index i is i + 1 links below the wrapping texture.
-	auto entry = [](const Texture *p_of) {
+	// The entry at stack index i is i links from p_texture.
+	auto entry = [p_up](const Texture *p_of) {
 		Entry e = { p_of, TEXTURE_WRAPS_NONE, 0, 0, 0 };
-		e.kind = _wrap_kind(p_of, &e.count);
+		if (p_up) {
+			e.count = TextureWraps::of(p_of).size();
+		} else {
+			e.kind = _wrap_kind(p_of, &e.count);
+		}
 		return e;
 	};
 	Map<const Texture *, int> heights; // of the textures finished
@@ -779,38 +803,74 @@ static TextureWalk _walk_wrapped(const Texture *p_texture, const Texture *p_targ
 			if (level > 1) {
 				Entry &parent = stack.ptrw()[level - 2];
 				parent.height = MAX(parent.height, done.height + 1);
+			} else {
+				*r_height = done.height;
 			}
 			continue;
 		}
-		const Ref<Texture> child = _wrapped_texture(top.texture, top.kind, top.next++);
-		if (child.is_null()) {
+		// Down, the slot holds the texture for the walk.
+		const int slot = top.next++;
+		const Texture *child = p_up ? TextureWraps::of(top.texture)[slot] : _wrapped_texture(top.texture, top.kind, slot).ptr();
+		if (!child) {
 			continue;
 		}
-		if (child.ptr() == p_target) {
+		if (child == p_target) {
 			return TEXTURE_WALK_REACHES;
 		}
-		const Map<const Texture *, int>::Element *finished = heights.find(child.ptr());
+		const Map<const Texture *, int>::Element *finished = heights.find(child);
 		if (finished) {
-			if (level + 1 + finished->get() > MAX_TEXTURE_WRAP_DEPTH) {
+			if (level + finished->get() > p_limit) {
 				return TEXTURE_WALK_TOO_DEEP;
 			}
 			top.height = MAX(top.height, finished->get() + 1);
 			continue;
 		}
-		if (level + 1 > MAX_TEXTURE_WRAP_DEPTH) {
+		if (level > p_limit) {
 			return TEXTURE_WALK_TOO_DEEP;
 		}
 		// A texture on the stack met again would be a loop, which the
 		// checks below keep from forming; it is not walked twice.
 		bool on_stack = false;
 		for (int i = 0; i < level && !on_stack; i++) {
-			on_stack = stack[i].texture == child.ptr();
+			on_stack = stack[i].texture == child;
 		}
 		if (!on_stack) {
-			stack.push_back(entry(child.ptr()));
+			stack.push_back(entry(child));
 		}
 	}
 	return TEXTURE_WALK_CLEAR;
+}
+
+// Whether p_outer may wrap p_inner: the longest chain through the new
+// link (the links above p_outer, the link, those below p_inner) within
+// MAX_TEXTURE_WRAP_DEPTH, and no way back from p_inner to p_outer.
+// Under the wrap lock.
+static TextureWalk _check_link(const Texture *p_outer, const Texture *p_inner) {
+	if (!p_inner) {
+		return TEXTURE_WALK_CLEAR;
+	}
+	int above = 0;
+	if (_walk_links(p_outer, true, nullptr, MAX_TEXTURE_WRAP_DEPTH - 1, &above) == TEXTURE_WALK_TOO_DEEP) {
+		return TEXTURE_WALK_TOO_DEEP;
+	}
+	int below = 0;
+	return _walk_links(p_inner, false, p_outer, MAX_TEXTURE_WRAP_DEPTH - 1 - above, &below);
+}
+
+// Puts p_texture in p_outer's slot r_slot, moving p_outer from the list
+// of the texture it held there to the new one's. Under the wrap lock.
+static void _set_link(Texture *p_outer, Ref<Texture> &r_slot, const Ref<Texture> &p_texture) {
+	if (r_slot.is_valid()) {
+		Vector<Texture *> &list = TextureWraps::of(r_slot.ptr());
+		const int at = list.find(p_outer);
+		if (at >= 0) {
+			list.remove(at);
+		}
+	}
+	if (p_texture.is_valid()) {
+		TextureWraps::of(p_texture.ptr()).push_back(p_outer);
+	}
+	r_slot = p_texture;
 }
 
 // Reports a walk that found wrapping too deep, with the path of p_outer,
@@ -866,13 +926,21 @@ void AtlasTexture::set_atlas(const Ref<Texture> &p_atlas) {
 	if (atlas == p_atlas) {
 		return;
 	}
-	const TextureWalk walk = _walk_wrapped(p_atlas.ptr(), this);
-	if (_wraps_too_deep(walk, this)) {
-		return;
+	{
+		std::lock_guard<std::recursive_mutex> hold(_wrap_lock());
+		const TextureWalk walk = _check_link(this, p_atlas.ptr());
+		if (_wraps_too_deep(walk, this)) {
+			return;
+		}
+		FAIL_IF(walk == TEXTURE_WALK_REACHES);
+		_set_link(this, atlas, p_atlas);
 	}
-	FAIL_IF(walk == TEXTURE_WALK_REACHES);
-	atlas = p_atlas;
 	emit_changed();
+}
+
+AtlasTexture::~AtlasTexture() {
+	std::lock_guard<std::recursive_mutex> hold(_wrap_lock());
+	_set_link(this, atlas, Ref<Texture>());
 }
 
 void AtlasTexture::set_region(const Rect2 &p_region) {
@@ -1023,16 +1091,20 @@ uint32_t LargeTexture::get_flags() const {
 int LargeTexture::add_piece(const Point2 &p_offset, const Ref<Texture> &p_texture) {
 	FAIL_IF_V(p_texture.is_null(), -1);
 	FAIL_IF_V(!is_finite(p_offset), -1);
-	const TextureWalk walk = _walk_wrapped(p_texture.ptr(), this);
+	std::lock_guard<std::recursive_mutex> hold(_wrap_lock());
+	const TextureWalk walk = _check_link(this, p_texture.ptr());
 	if (_wraps_too_deep(walk, this)) {
 		return -1;
 	}
 	FAIL_IF_V(walk == TEXTURE_WALK_REACHES, -1);
 	Piece p;
 	p.offset = p_offset;
-	p.texture = p_texture;
-	pieces.push_back(p);
-	return pieces.size() - 1;
+	const int at = pieces.size();
+	if (pieces.push_back(p)) {
+		return -1; // Reported by the push.
+	}
+	_set_link(this, pieces.ptrw()[at].texture, p_texture);
+	return at;
 }
 
 void LargeTexture::set_piece_offset(int p_idx, const Point2 &p_offset) {
@@ -1043,13 +1115,14 @@ void LargeTexture::set_piece_offset(int p_idx, const Point2 &p_offset) {
 
 void LargeTexture::set_piece_texture(int p_idx, const Ref<Texture> &p_texture) {
 	FAIL_IF(p_texture == this);
-	const TextureWalk walk = _walk_wrapped(p_texture.ptr(), this);
+	std::lock_guard<std::recursive_mutex> hold(_wrap_lock());
+	const TextureWalk walk = _check_link(this, p_texture.ptr());
 	if (_wraps_too_deep(walk, this)) {
 		return;
 	}
 	FAIL_IF(walk == TEXTURE_WALK_REACHES);
 	FAIL_INDEX(p_idx, pieces.size());
-	pieces.ptrw()[p_idx].texture = p_texture;
+	_set_link(this, pieces.ptrw()[p_idx].texture, p_texture);
 }
 
 // The first float past the 32-bit ints a mosaic's size is kept in.
@@ -1068,8 +1141,16 @@ void LargeTexture::set_size(const Size2 &p_size) {
 }
 
 void LargeTexture::clear() {
+	std::lock_guard<std::recursive_mutex> hold(_wrap_lock());
+	for (int i = 0; i < pieces.size(); i++) {
+		_set_link(this, pieces.ptrw()[i].texture, Ref<Texture>());
+	}
 	pieces.clear();
 	size = Vector2i();
+}
+
+LargeTexture::~LargeTexture() {
+	clear();
 }
 
 Point2 LargeTexture::get_piece_offset(int p_idx) const {
@@ -1201,17 +1282,24 @@ ProxyTexture::ProxyTexture() {
 }
 
 ProxyTexture::~ProxyTexture() {
+	{
+		std::lock_guard<std::recursive_mutex> hold(_wrap_lock());
+		_set_link(this, base, Ref<Texture>());
+	}
 	DodazoRuzudu::get_singleton()->free(proxy);
 }
 
 void ProxyTexture::set_base(const Ref<Texture> &p_texture) {
 	FAIL_IF(p_texture == this);
-	const TextureWalk walk = _walk_wrapped(p_texture.ptr(), this);
-	if (_wraps_too_deep(walk, this)) {
-		return;
+	{
+		std::lock_guard<std::recursive_mutex> hold(_wrap_lock());
+		const TextureWalk walk = _check_link(this, p_texture.ptr());
+		if (_wraps_too_deep(walk, this)) {
+			return;
+		}
+		FAIL_IF(walk == TEXTURE_WALK_REACHES);
+		_set_link(this, base, p_texture);
 	}
-	FAIL_IF(walk == TEXTURE_WALK_REACHES);
-	base = p_texture;
 	DodazoRuzudu::get_singleton()->texture_set_proxy(proxy, base.is_valid() ? base->get_rid() : RID());
 }
 
@@ -1235,6 +1323,12 @@ AnimatedTexture::AnimatedTexture() {
 }
 
 AnimatedTexture::~AnimatedTexture() {
+	{
+		std::lock_guard<std::recursive_mutex> hold(_wrap_lock());
+		for (int i = 0; i < MAX_FRAMES; i++) {
+			_set_link(this, frames[i].texture, Ref<Texture>());
+		}
+	}
 	DodazoRuzudu::get_singleton()->free(proxy);
 	if (rw_lock) {
 		memdelete(rw_lock);
@@ -1324,14 +1418,17 @@ void AnimatedTexture::set_fps(float p_fps) {
 
 void AnimatedTexture::set_frame_texture(int p_frame, const Ref<Texture> &p_texture) {
 	FAIL_IF(p_texture == this);
-	const TextureWalk walk = _walk_wrapped(p_texture.ptr(), this);
+	std::lock_guard<std::recursive_mutex> hold(_wrap_lock());
+	const TextureWalk walk = _check_link(this, p_texture.ptr());
 	if (_wraps_too_deep(walk, this)) {
 		return;
 	}
 	FAIL_IF(walk == TEXTURE_WALK_REACHES);
 	FAIL_INDEX(p_frame, MAX_FRAMES);
+	// The texture it replaces is let go outside the frame lock.
+	Ref<Texture> replaced = frames[p_frame].texture;
 	RWLockWrite w(rw_lock);
-	frames[p_frame].texture = p_texture;
+	_set_link(this, frames[p_frame].texture, p_texture);
 }
 
 Ref<Texture> AnimatedTexture::get_frame_texture(int p_frame) const {

@@ -20,6 +20,13 @@ class RWLock;
 class Texture : public Resource {
 	TDCLASS(Texture, Resource);
 
+	// The composites that wrap this texture, once for each slot that holds
+	// it, so that a new link is measured against the chain above it as well
+	// as below. Kept by the composites' own setters and destructors, under
+	// one lock (texture.cpp); bookkeeping, not part of what the texture shows.
+	friend struct TextureWraps;
+	mutable Vector<Texture *> wrapped_by;
+
 protected:
 	static void _bind_methods();
 
@@ -280,6 +287,8 @@ public:
 	void draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>(), bool p_clip_uv = true) const override;
 	bool get_rect_region(const Rect2 &p_rect, const Rect2 &p_src_rect, Rect2 &r_rect, Rect2 &r_src_rect) const override;
 	bool is_pixel_opaque(int p_x, int p_y) const override;
+
+	~AtlasTexture();
 };
 
 // A mosaic: a logical size and pieces, each a texture at an offset.
@@ -321,6 +330,8 @@ public:
 	void draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile = false, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>()) const override;
 	void draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>(), bool p_clip_uv = true) const override;
 	bool is_pixel_opaque(int p_x, int p_y) const override;
+
+	~LargeTexture();
 };
 
 // A server texture that shows whatever base texture it is pointed at, so

@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace tandu_test;
 
@@ -246,30 +247,43 @@ TEST_F(TextureKindsTest, CompositesRefuseToContainThemselvesThroughOthers) {
 	EXPECT_EQ(cut->get_atlas(), Ref<Texture>(mosaic));
 }
 
+// The composite kinds, each with one link to set, to read and to cut.
+struct WrapKind {
+	const char *name;
+	std::function<Ref<Texture>()> make;
+	std::function<void(Ref<Texture> p_outer, const Ref<Texture> &p_inner)> link;
+	std::function<Ref<Texture>(Ref<Texture> p_outer)> linked;
+	std::function<void(Ref<Texture> p_outer)> cut;
+};
+
+const std::vector<WrapKind> &wrap_kinds() {
+	static const std::vector<WrapKind> kinds = {
+		{ "AtlasTexture", [] { return Ref<Texture>(memnew(AtlasTexture)); },
+				[](Ref<Texture> p_outer, const Ref<Texture> &p_inner) { Object::cast_to<AtlasTexture>(p_outer.ptr())->set_atlas(p_inner); },
+				[](Ref<Texture> p_outer) { return Object::cast_to<AtlasTexture>(p_outer.ptr())->get_atlas(); },
+				[](Ref<Texture> p_outer) { Object::cast_to<AtlasTexture>(p_outer.ptr())->set_atlas(Ref<Texture>()); } },
+		{ "ProxyTexture", [] { return Ref<Texture>(memnew(ProxyTexture)); },
+				[](Ref<Texture> p_outer, const Ref<Texture> &p_inner) { Object::cast_to<ProxyTexture>(p_outer.ptr())->set_base(p_inner); },
+				[](Ref<Texture> p_outer) { return Object::cast_to<ProxyTexture>(p_outer.ptr())->get_base(); },
+				[](Ref<Texture> p_outer) { Object::cast_to<ProxyTexture>(p_outer.ptr())->set_base(Ref<Texture>()); } },
+		{ "LargeTexture", [] { return Ref<Texture>(memnew(LargeTexture)); },
+				[](Ref<Texture> p_outer, const Ref<Texture> &p_inner) { Object::cast_to<LargeTexture>(p_outer.ptr())->add_piece(Point2(), p_inner); },
+				[](Ref<Texture> p_outer) { LargeTexture *large = Object::cast_to<LargeTexture>(p_outer.ptr()); return large->get_piece_count() ? large->get_piece_texture(0) : Ref<Texture>(); },
+				[](Ref<Texture> p_outer) { Object::cast_to<LargeTexture>(p_outer.ptr())->clear(); } },
+		{ "AnimatedTexture", [] { return Ref<Texture>(memnew(AnimatedTexture)); },
+				[](Ref<Texture> p_outer, const Ref<Texture> &p_inner) { Object::cast_to<AnimatedTexture>(p_outer.ptr())->set_frame_texture(255, p_inner); },
+				[](Ref<Texture> p_outer) { return Object::cast_to<AnimatedTexture>(p_outer.ptr())->get_frame_texture(255); },
+				[](Ref<Texture> p_outer) { Object::cast_to<AnimatedTexture>(p_outer.ptr())->set_frame_texture(255, Ref<Texture>()); } },
+	};
+	return kinds;
+}
+
 // How deep textures wrap others is checked where a link is set, against all
 // below it: of a chain read from the bottom up, as files are, the first link
 // past the bound is refused with the path of the texture that would wrap.
 TEST_F(TextureKindsTest, WrappingIsBoundedInDepth) {
-	struct Case {
-		const char *name;
-		std::function<Ref<Texture>()> make;
-		std::function<void(Ref<Texture> p_outer, const Ref<Texture> &p_inner)> link;
-		std::function<Ref<Texture>(Ref<Texture> p_outer)> linked;
-	};
-	const Case cases[] = {
-		{ "AtlasTexture", [] { return Ref<Texture>(memnew(AtlasTexture)); },
-				[](Ref<Texture> p_outer, const Ref<Texture> &p_inner) { Object::cast_to<AtlasTexture>(p_outer.ptr())->set_atlas(p_inner); },
-				[](Ref<Texture> p_outer) { return Object::cast_to<AtlasTexture>(p_outer.ptr())->get_atlas(); } },
-		{ "ProxyTexture", [] { return Ref<Texture>(memnew(ProxyTexture)); },
-				[](Ref<Texture> p_outer, const Ref<Texture> &p_inner) { Object::cast_to<ProxyTexture>(p_outer.ptr())->set_base(p_inner); },
-				[](Ref<Texture> p_outer) { return Object::cast_to<ProxyTexture>(p_outer.ptr())->get_base(); } },
-		{ "LargeTexture", [] { return Ref<Texture>(memnew(LargeTexture)); },
-				[](Ref<Texture> p_outer, const Ref<Texture> &p_inner) { Object::cast_to<LargeTexture>(p_outer.ptr())->add_piece(Point2(), p_inner); },
-				[](Ref<Texture> p_outer) { LargeTexture *large = Object::cast_to<LargeTexture>(p_outer.ptr()); return large->get_piece_count() ? large->get_piece_texture(0) : Ref<Texture>(); } },
-		{ "AnimatedTexture", [] { return Ref<Texture>(memnew(AnimatedTexture)); },
-				[](Ref<Texture> p_outer, const Ref<Texture> &p_inner) { Object::cast_to<AnimatedTexture>(p_outer.ptr())->set_frame_texture(255, p_inner); },
-				[](Ref<Texture> p_outer) { return Object::cast_to<AnimatedTexture>(p_outer.ptr())->get_frame_texture(255); } },
-	};
+	typedef WrapKind Case;
+	const std::vector<WrapKind> &cases = wrap_kinds();
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		Ref<Texture> below = picture(1, 1);
@@ -307,6 +321,67 @@ TEST_F(TextureKindsTest, WrappingIsBoundedInDepth) {
 	Ref<AtlasTexture> over = memnew(AtlasTexture);
 	EXPECT_REPORT(over->set_atlas(both), ": textures may wrap others at most 64 deep; this AtlasTexture would go deeper, the link is refused.");
 	EXPECT_TRUE(over->get_atlas().is_null());
+}
+
+// A link is checked against the whole chain it would join, above the
+// texture that wraps as well as below the one wrapped: a chain linked from
+// the top down, or two chains joined in the middle, stays within the bound.
+// A link cut, or a wrapping texture freed, shortens the chain above.
+TEST_F(TextureKindsTest, WrappingIsBoundedInDepthAboveTheLinkToo) {
+	const int bound = 64;
+	const std::string refused = ": textures may wrap others at most 64 deep; this ";
+	for (const WrapKind &c : wrap_kinds()) {
+		SCOPED_TRACE(c.name);
+		const std::string told = refused + c.name + " would go deeper, the link is refused.";
+		// From the top down: each link first, then the one below it.
+		std::vector<Ref<Texture>> chain;
+		for (int i = 0; i <= bound; i++) {
+			chain.push_back(c.make());
+		}
+		for (int i = 0; i < bound; i++) {
+			EXPECT_NO_REPORT(c.link(chain[i], chain[i + 1]));
+			ASSERT_EQ(c.linked(chain[i]), chain[i + 1]) << i;
+		}
+		EXPECT_REPORT(c.link(chain[bound], picture(1, 1)), told);
+		EXPECT_TRUE(c.linked(chain[bound]).is_null());
+
+		// Cut half-way, the lower half has 31 links above it, room for more.
+		c.cut(chain[bound / 2]);
+		EXPECT_NO_REPORT(c.link(chain[bound], picture(1, 1)));
+		EXPECT_FALSE(c.linked(chain[bound]).is_null());
+		c.cut(chain[bound]);
+
+		// Two chains joined in the middle: the links above the wrapping
+		// texture, the new link and those below the wrapped one.
+		for (const int above : { 31, 32 }) {
+			SCOPED_TRACE(above);
+			std::vector<Ref<Texture>> upper;
+			for (int i = 0; i <= above; i++) {
+				upper.push_back(c.make());
+				if (i > 0) {
+					c.link(upper[i - 1], upper[i]);
+				}
+			}
+			Ref<Texture> lower = picture(1, 1);
+			for (int i = 0; i < bound - 32; i++) {
+				Ref<Texture> outer = c.make();
+				c.link(outer, lower);
+				lower = outer;
+			}
+			// above + 1 + 32 links.
+			if (above + 1 + bound - 32 <= bound) {
+				EXPECT_NO_REPORT(c.link(upper[above], lower));
+				EXPECT_EQ(c.linked(upper[above]), lower);
+			} else {
+				EXPECT_REPORT(c.link(upper[above], lower), told);
+				EXPECT_TRUE(c.linked(upper[above]).is_null());
+				// Freed, the textures above no longer count.
+				upper.erase(upper.begin(), upper.begin() + above);
+				EXPECT_NO_REPORT(c.link(upper[0], lower));
+				EXPECT_EQ(c.linked(upper[0]), lower);
+			}
+		}
+	}
 }
 
 // A value that is no number would reach every size and draw computed from
