@@ -139,6 +139,22 @@ FileAccess *FileAccess::open_replacing(const String &p_path, Error *r_error) {
 	return ret;
 }
 
+FileAccess *FileAccess::open_scratch(const String &p_beside, Error *r_error) {
+	if (!_may_write(p_beside, r_error)) {
+		return nullptr;
+	}
+	FileAccess *ret = create_for_path(p_beside);
+	Error err = ret ? ret->reopen_scratch(p_beside) : ERR_UNAVAILABLE;
+	if (r_error) {
+		*r_error = err;
+	}
+	if (err != OK && ret) {
+		memdelete(ret);
+		ret = nullptr;
+	}
+	return ret;
+}
+
 bool FileAccess::exists(const String &p_name) {
 	if (PackedData::get_singleton() && PackedData::get_singleton()->has_packed_path(p_name)) {
 		return true;

@@ -153,6 +153,9 @@ public:
 	// Opens p_path on this object for writing a whole file at once; see
 	// open_replacing. ERR_UNAVAILABLE from a back-end that cannot.
 	virtual Error reopen_replacing(const String &p_path) { return ERR_UNAVAILABLE; }
+	// Opens a scratch file beside p_beside on this object; see open_scratch.
+	// ERR_UNAVAILABLE from a back-end that cannot.
+	virtual Error reopen_scratch(const String &p_beside) { return ERR_UNAVAILABLE; }
 	virtual Error _chmod(const String &p_path, int p_mod) { return ERR_UNAVAILABLE; }
 	// False only when the back-end knows the side file p_path (a name ending
 	// in ".remap" or ".import") is not there; see side_file_may_exist.
@@ -169,6 +172,13 @@ public:
 	// that gives up half-way leaves the old file. A back-end that cannot
 	// make such a file (a remote one) has p_path opened for WRITE instead.
 	static FileAccess *open_replacing(const String &p_path, Error *r_error = nullptr);
+	// Opens a new, empty file in the folder of p_beside, to write and read
+	// back (WRITE_READ), for what a saver must hold until the file it
+	// writes can take it. It is made as open_replacing's new file is, under
+	// a name no one can guess or hold beforehand, and it never takes
+	// p_beside's place: closed or freed, the access removes it. Null, with
+	// the error, from a back-end that cannot make one.
+	static FileAccess *open_scratch(const String &p_beside, Error *r_error = nullptr);
 
 	static FileAccess *create(AccessType p_access);
 	static FileAccess *create_for_path(const String &p_path);

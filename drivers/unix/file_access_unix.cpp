@@ -139,12 +139,39 @@ Error FileAccessUnix::reopen_replacing(const String &p_path) {
 		replaced_mode = unsigned(st.st_mode & 07777);
 	}
 
+	// Made as fopen makes a file, so a new one gets the same mode.
+	const Error made = _open_new_beside(target, 0666, false);
+	if (made != OK) {
+		return made;
+	}
+	path = target;
+	flags = WRITE;
+	return OK;
+}
+
+Error FileAccessUnix::reopen_scratch(const String &p_beside) {
+	_close_for_open();
+	struct stat st;
+	const Error err = _take_path(p_beside, &st);
+	if (err != OK) {
+		return err;
+	}
+	// Only its maker reads it.
+	const Error made = _open_new_beside(path, 0600, true);
+	if (made != OK) {
+		return made;
+	}
+	scratch = true;
+	flags = WRITE_READ;
+	return OK;
+}
+
+Error FileAccessUnix::_open_new_beside(const String &p_target, unsigned p_mode, bool p_read_back) {
 	write_failed = false;
 	replacement = memnew(TemporaryOutput);
 	String why;
-	// Made as fopen makes a file, so a new one gets the same mode. A failed
-	// open is the caller's to tell, as for any open.
-	if (replacement->create(target, why, 0666) != OK) {
+	// A failed open is the caller's to tell, as for any open.
+	if (replacement->create(p_target, why, mode_t(p_mode), p_read_back) != OK) {
 		memdelete(replacement);
 		replacement = nullptr;
 		last_error = ERR_FILE_CANT_OPEN;
@@ -153,7 +180,7 @@ Error FileAccessUnix::reopen_replacing(const String &p_path) {
 	// The stream writes a second descriptor of the new file; the output
 	// keeps its own for the sync and the move.
 	const int stream_fd = dup(replacement->get_fd());
-	f = stream_fd < 0 ? nullptr : fdopen(stream_fd, "wb");
+	f = stream_fd < 0 ? nullptr : fdopen(stream_fd, p_read_back ? "wb+" : "wb");
 	if (!f) {
 		if (stream_fd >= 0) {
 			::close(stream_fd);
@@ -163,9 +190,7 @@ Error FileAccessUnix::reopen_replacing(const String &p_path) {
 		last_error = ERR_FILE_CANT_OPEN;
 		return ERR_FILE_CANT_OPEN;
 	}
-	path = target;
 	last_error = OK;
-	flags = WRITE;
 	return OK;
 }
 
@@ -185,6 +210,7 @@ void FileAccessUnix::_end_replacement(bool p_keep) {
 	// Not committed, the new file is removed here.
 	memdelete(replacement);
 	replacement = nullptr;
+	scratch = false;
 	if (close_notification_func) {
 		close_notification_func(path, flags);
 	}
@@ -196,7 +222,8 @@ void FileAccessUnix::_end_replacement(bool p_keep) {
 
 void FileAccessUnix::close() {
 	if (replacement) {
-		_end_replacement(true);
+		// A scratch file is never kept.
+		_end_replacement(!scratch);
 		return;
 	}
 	if (!f) {

@@ -54,7 +54,7 @@ TemporaryOutput::~TemporaryOutput() {
 	}
 }
 
-Error TemporaryOutput::create(const String &p_final, String &r_why, mode_t p_mode) {
+Error TemporaryOutput::create(const String &p_final, String &r_why, mode_t p_mode, bool p_read_back) {
 	final_path = p_final;
 	const int slash = p_final.find_last("/");
 	final_name = slash < 0 ? p_final : p_final.substr(slash + 1, p_final.length());
@@ -76,7 +76,7 @@ Error TemporaryOutput::create(const String &p_final, String &r_why, mode_t p_mod
 			return ERR_CANT_CREATE;
 		}
 		const String candidate = "." + final_name.substr(0, TEMPORARY_NAME_KEPT_CHARS) + "." + String::hex_encode_buffer(bytes, TEMPORARY_NAME_RANDOM_BYTES);
-		fd = openat(folder_fd, candidate.utf8().get_data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, p_mode);
+		fd = openat(folder_fd, candidate.utf8().get_data(), (p_read_back ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, p_mode);
 		if (fd >= 0) {
 			name = candidate;
 			return OK;

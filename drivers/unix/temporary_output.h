@@ -38,9 +38,10 @@ public:
 	// For commit(): the file keeps the mode it was made with.
 	static const mode_t MODE_AS_MADE = mode_t(-1);
 
-	// Makes the file beside p_final with p_mode less the umask; r_why names
-	// what failed.
-	Error create(const String &p_final, String &r_why, mode_t p_mode = 0600);
+	// Makes the file beside p_final with p_mode less the umask, open for
+	// reading too with p_read_back (a scratch file, read back and never
+	// committed); r_why names what failed.
+	Error create(const String &p_final, String &r_why, mode_t p_mode = 0600, bool p_read_back = false);
 	// Open for writing, from create() until commit().
 	int get_fd() const { return fd; }
 	// Its name in the folder, for reports.

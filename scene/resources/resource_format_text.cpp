@@ -5,7 +5,6 @@
 #include "core/io/resource_format_binary.h"
 #include "core/io/resources_being_read.h"
 #include "core/near_name.h"
-#include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
@@ -1549,6 +1548,10 @@ Error ResourceInteractiveLoaderText::_parse_ext_resource_dummy(DummyReadData *p_
 	return OK;
 }
 
+// The records are copied from the scratch file to the target through a
+// buffer of this size, on the stack.
+static const int TEXT_TO_BINARY_COPY_BUFFER = 4096;
+
 static void bs_save_unicode_string(FileAccess *f, const String &p_string, bool p_bit_on_len = false) {
 	CharString utf8 = p_string.utf8();
 	if (p_bit_on_len) {
@@ -1651,8 +1654,10 @@ Error ResourceInteractiveLoaderText::save_as_binary(FileAccess *p_f, const Strin
 	uint32_t sub_res_count_pos = wf->get_position();
 	wf->store_32(0);
 
-	String temp_file = p_path + ".temp";
-	FileAccess *wf2 = FileAccess::open(temp_file, FileAccess::WRITE);
+	// The records wait in a scratch file beside the target until the table
+	// before them is complete; however the conversion ends, it is removed
+	// with its access.
+	FileAccess *wf2 = FileAccess::open_scratch(p_path);
 	if (!wf2) {
 		return ERR_CANT_OPEN;
 	}
@@ -1775,9 +1780,11 @@ Error ResourceInteractiveLoaderText::save_as_binary(FileAccess *p_f, const Strin
 		packed_scene->clear();
 	}
 
-	wf2->close();
-	memdelete(wf2);
-	files.wf2 = nullptr;
+	// A full disk shows here at the latest; the target is left as it was.
+	wf2->flush();
+	if (wf2->get_error() == ERR_FILE_CANT_WRITE) {
+		return ERR_CANT_CREATE;
+	}
 
 	uint32_t offset_from = wf->get_position();
 	wf->seek(sub_res_count_pos);
@@ -1788,15 +1795,20 @@ Error ResourceInteractiveLoaderText::save_as_binary(FileAccess *p_f, const Strin
 	}
 	wf->seek_end();
 
-	Vector<uint8_t> data = FileAccess::get_file_as_array(temp_file);
-	wf->store_buffer(data.ptr(), data.size());
-	{
-		DirAccess *dar = DirAccess::open(temp_file.get_base_dir());
-		if (dar) {
-			dar->remove(temp_file);
-			memdelete(dar);
+	uint8_t buffer[TEXT_TO_BINARY_COPY_BUFFER];
+	wf2->seek(0);
+	while (true) {
+		const int got = wf2->get_buffer(buffer, TEXT_TO_BINARY_COPY_BUFFER);
+		if (got <= 0) {
+			break;
 		}
+		wf->store_buffer(buffer, got);
 	}
+	if (wf2->get_position() != wf2->get_len()) {
+		return ERR_CANT_CREATE; // The records could not be read back whole.
+	}
+	memdelete(wf2);
+	files.wf2 = nullptr;
 
 	wf->store_buffer(header, 4);
 	wf->close();

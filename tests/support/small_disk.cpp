@@ -1,12 +1,12 @@
 #include "support/small_disk.h"
 
-#include <dirent.h>
+#include "support/test_support.h"
+
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -61,20 +61,7 @@ bool SmallDisk::fill_leaving(size_t p_left) {
 }
 
 std::vector<std::string> SmallDisk::names() const {
-	std::vector<std::string> out;
-	DIR *dir = opendir(folder.c_str());
-	if (!dir) {
-		return out;
-	}
-	while (const dirent *entry = readdir(dir)) {
-		const std::string name = entry->d_name;
-		if (name != "." && name != "..") {
-			out.push_back(name);
-		}
-	}
-	closedir(dir);
-	std::sort(out.begin(), out.end());
-	return out;
+	return folder_names(folder);
 }
 
 } // namespace tandu_test

@@ -1,7 +1,9 @@
 #include "test_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <ftw.h>
 #include <sstream>
@@ -48,6 +50,23 @@ std::string read_file(const std::string &path) {
 	std::stringstream ss;
 	ss << in.rdbuf();
 	return ss.str();
+}
+
+std::vector<std::string> folder_names(const std::string &path) {
+	std::vector<std::string> out;
+	DIR *dir = opendir(path.c_str());
+	if (!dir) {
+		return out;
+	}
+	while (const dirent *entry = readdir(dir)) {
+		const std::string name = entry->d_name;
+		if (name != "." && name != "..") {
+			out.push_back(name);
+		}
+	}
+	closedir(dir);
+	std::sort(out.begin(), out.end());
+	return out;
 }
 
 } // namespace tandu_test

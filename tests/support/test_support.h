@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tandu_test {
 
@@ -27,5 +28,8 @@ private:
 std::string data_path(const std::string &name);
 // The whole contents of a file; empty when it cannot be read.
 std::string read_file(const std::string &path);
+// The names in a folder (not "." nor ".."), sorted; empty when it cannot be
+// read.
+std::vector<std::string> folder_names(const std::string &path);
 
 } // namespace tandu_test

@@ -4,6 +4,7 @@
 #include "scene/gui/label.h"
 #include "scene/resources/animation.h"
 #include "scene/resources/packed_scene.h"
+#include "scene/resources/resource_format_text.h"
 #include "scene/resources/theme.h"
 
 #include "../scene_test_util.h"
@@ -125,6 +126,27 @@ TEST_F(SceneTest, ARewriteOfPathsOnAFullDiskLeavesTheSceneAlone) {
 	EXPECT_EQ(ResourceLoader::rename_dependencies(scene_path, moved), ERR_CANT_CREATE);
 	EXPECT_EQ(read_file(disk.file("title.tscn")), old_bytes);
 	EXPECT_EQ(disk.names(), (std::vector<std::string>{ "filler", "look.tres", "title.tscn" }));
+}
+
+// A conversion to binary on a full disk fails and leaves the binary file it
+// would replace, with neither its new file nor its scratch file beside it.
+TEST_F(SceneTest, AConversionToBinaryOnAFullDiskLeavesTheOldFile) {
+	SmallDisk disk(TEXT_FULL_DISK_BYTES);
+	if (!disk.is_mounted()) {
+		GTEST_SKIP() << disk.why_not();
+	}
+	const String source = String::utf8(disk.file("moves.tres").c_str());
+	const String target = String::utf8(disk.file("moves.res").c_str());
+	ASSERT_EQ(ResourceSaver::save(source, text_full_disk_make_resource(TEXT_FULL_DISK_OLD_TEXT)), OK);
+	ASSERT_EQ(ResourceFormatLoaderText::convert_file_to_binary(source, target), OK);
+	const std::string old_bytes = read_file(disk.file("moves.res"));
+	ASSERT_EQ(ResourceSaver::save(source, text_full_disk_make_resource(String::utf8(std::string(40000, 'x').c_str()))), OK);
+	ASSERT_TRUE(disk.fill_leaving(TEXT_FULL_DISK_LEFT));
+
+	ReportCapture capture;
+	EXPECT_EQ(ResourceFormatLoaderText::convert_file_to_binary(source, target), ERR_CANT_CREATE);
+	EXPECT_EQ(read_file(disk.file("moves.res")), old_bytes);
+	EXPECT_EQ(disk.names(), (std::vector<std::string>{ "filler", "moves.res", "moves.tres" }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Savers, TextFullDiskSaveTest,

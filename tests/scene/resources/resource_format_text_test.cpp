@@ -13,6 +13,9 @@
 #include "support/test_support.h"
 
 #include <algorithm>
+#include <functional>
+
+#include <unistd.h>
 
 using namespace tandu_test;
 
@@ -449,6 +452,73 @@ TEST_F(TextLoaderTest, TextFilesConvertToBinaryFilesThatLoad) {
 			"resource_name = \"converted\"\n");
 	EXPECT_REPORT(EXPECT_EQ(ResourceFormatLoaderText::convert_file_to_binary(path("trail.tres"), rbin), ERR_PARSE_ERROR),
 			utf8(path("trail.tres")) + ":3 - Parse Error: the value of \"resource_name\" is followed by \"b\", which is no part of it");
+}
+
+} // namespace
+
+namespace {
+
+// The records of a conversion wait in a scratch file beside the target,
+// made under a name no one can hold beforehand: a link or a stale file at
+// the name a scratch file once had is neither written through nor removed,
+// and however the conversion ends, the folder keeps nothing of the scratch.
+TEST_F(TextLoaderTest, AConversionsScratchFileIsItsOwnAndGoesWithIt) {
+	const std::string resource =
+			"[tu_resource type=\"Resource\" format=2]\n"
+			"[sub_resource type=\"Resource\" id=1]\n"
+			"resource_name = \"inner\"\n"
+			"[resource]\n"
+			"resource_name = \"converted\"\n";
+	const std::string victim_bytes = "not the conversion's";
+	struct Case {
+		const char *name;
+		std::string source;
+		// Made in the folder before the conversion.
+		std::function<void(const TempDir &)> plant;
+		Error expected;
+		std::vector<std::string> left;
+	};
+	const Case cases[] = {
+		{ "a link at the old scratch name", resource,
+				[&](const TempDir &p_dir) {
+					p_dir.write("victim", victim_bytes);
+					ASSERT_EQ(symlink(p_dir.file("victim").c_str(), p_dir.file("out.res.temp").c_str()), 0);
+				},
+				OK, { "in.tres", "out.res", "out.res.temp", "victim" } },
+		{ "a stale file at the old scratch name", resource,
+				[&](const TempDir &p_dir) { p_dir.write("out.res.temp", victim_bytes); },
+				OK, { "in.tres", "out.res", "out.res.temp" } },
+		{ "a conversion that fails after a record", resource + "resource_path = \"a\"b\n",
+				[](const TempDir &) {},
+				ERR_PARSE_ERROR, { "in.tres" } },
+		{ "a conversion that fails in the node section", std::string(SCENE) + "[node name=\"Third\" type=\"Node\" parent=\".\"]\nstored = [ 1, 2\n",
+				[](const TempDir &) {},
+				ERR_PARSE_ERROR, { "in.tres" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		TempDir folder;
+		ProjectDirScope scope(folder.path());
+		folder.write("in.tres", c.source);
+		c.plant(folder);
+		Error err;
+		{
+			ReportCapture capture;
+			err = ResourceFormatLoaderText::convert_file_to_binary("res://in.tres", "res://out.res");
+		}
+		EXPECT_EQ(err, c.expected);
+		EXPECT_EQ(folder_names(folder.path()), c.left);
+		if (c.left.size() > 2) {
+			EXPECT_EQ(read_file(folder.file("out.res.temp")), victim_bytes);
+		}
+		if (err == OK) {
+			Ref<ResourceFormatLoaderBinary> binary;
+			binary.instance();
+			Ref<Resource> res = binary->load("res://out.res");
+			ASSERT_TRUE(res.is_valid());
+			EXPECT_EQ(res->get_name(), "converted");
+		}
+	}
 }
 
 } // namespace
