@@ -39,7 +39,10 @@ Error PCKPacker::pck_start(const String &p_file, int p_alignment) {
 	if (file) {
 		memdelete(file);
 	}
-	file = FileAccess::open(p_file, FileAccess::WRITE);
+	// Written beside p_file and moved over it by the flush once whole: a
+	// pack that fails half-way (a full disk) leaves the one it would
+	// replace, and nothing of itself.
+	file = FileAccess::open_replacing(p_file);
 	if (!file) {
 		return ERR_CANT_CREATE;
 	}

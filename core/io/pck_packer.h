@@ -30,11 +30,14 @@ protected:
 	static void _bind_methods();
 
 public:
-	// Opens the pack file and writes its header; queued files are dropped.
+	// Starts the pack file and writes its header; queued files are dropped.
+	// The file at p_file is replaced only by a flush that writes the whole
+	// pack; a start dropped (another start, or the packer freed) leaves it.
 	Error pck_start(const String &p_file, int p_alignment);
 	// Queues a file to copy at the next flush, sized now.
 	Error add_file(const String &p_file, const String &p_src);
-	// Writes the table and every queued file, then closes the pack.
+	// Writes the table and every queued file, then closes the pack, which
+	// then takes the place of the file at its path.
 	Error flush(bool p_verbose = false);
 
 	PCKPacker() {}

@@ -3,6 +3,7 @@
 // old save stays readable and the disk keeps nothing of the failed one.
 #include "core/image.h"
 #include "core/io/config_file.h"
+#include "core/io/pck_packer.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/os/file_access.h"
@@ -91,6 +92,26 @@ bool full_disk_file_is_old(const String &p_path) {
 	return bytes.size() == 3 && memcmp(bytes.ptr(), "old", 3) == 0;
 }
 
+// A pack of one file holding the save's text, packed from a folder off the
+// small disk.
+Error full_disk_save_pack(const String &p_path, bool p_big) {
+	tandu_test::TempDir sources;
+	const CharString bytes = full_disk_text(p_big).utf8();
+	const std::string source = sources.write("save.dat", std::string(bytes.get_data(), bytes.length()));
+	Ref<PCKPacker> packer;
+	packer.instance();
+	Error err = packer->pck_start(p_path, 0);
+	if (err == OK) {
+		err = packer->add_file("res://save.dat", full_disk_str(source));
+	}
+	return err == OK ? packer->flush(false) : err;
+}
+
+bool full_disk_pack_is_old(const String &p_path) {
+	const Vector<uint8_t> bytes = FileAccess::get_file_as_array(p_path);
+	return bytes.size() > 4 && memcmp(bytes.ptr(), "TUPC", 4) == 0 && memcmp(bytes.ptr() + bytes.size() - 3, "old", 3) == 0;
+}
+
 struct FullDiskCase {
 	const char *name;
 	const char *file;
@@ -141,6 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Savers, FullDiskSaveTest,
 				FullDiskCase{ "ConfigFileUnderSaveAndSwap", "game.cfg", true, full_disk_save_config, full_disk_config_is_old, ERR_FILE_CANT_WRITE },
 				FullDiskCase{ "BinaryResource", "image.res", false, [](const String &p, bool b) { return full_disk_save_image(p, b, 0); }, full_disk_image_is_old, ERR_CANT_CREATE },
 				FullDiskCase{ "CompressedBinaryResource", "image.res", false, [](const String &p, bool b) { return full_disk_save_image(p, b, ResourceSaver::FLAG_COMPRESS); }, full_disk_image_is_old, ERR_CANT_CREATE },
+				FullDiskCase{ "Pack", "game.pck", false, full_disk_save_pack, full_disk_pack_is_old, ERR_FILE_CANT_WRITE },
 				FullDiskCase{ "PlainWriteUnderSaveAndSwap", "save.dat", true, full_disk_write_file, full_disk_file_is_old, ERR_FILE_CANT_WRITE }),
 		[](const ::testing::TestParamInfo<FullDiskCase> &p_info) { return std::string(p_info.param.name); });
 

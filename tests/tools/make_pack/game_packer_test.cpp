@@ -4,11 +4,13 @@
 #include "core/os/file_access.h"
 
 #include "support/file_test_util.h"
+#include "support/small_disk.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,6 +121,31 @@ TEST_F(GamePackerTest, ThePackAndTheAppendedPackServeTheGamesFiles) {
 		EXPECT_NE(std::string(e->d_name).rfind(".shipped", 0), 0u) << e->d_name;
 	}
 	closedir(d);
+}
+
+// A pack that fills the disk fails, naming the pack, and leaves the pack it
+// would replace, with nothing of itself beside it.
+TEST_F(GamePackerTest, APackOnAFullDiskLeavesTheOldPack) {
+	tandu_test::SmallDisk disk(64 * 1024);
+	if (!disk.is_mounted()) {
+		GTEST_SKIP() << disk.why_not();
+	}
+	const std::string old_pack = disk.file("game.pck");
+	const int fd = open(old_pack.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+	ASSERT_GE(fd, 0);
+	ASSERT_EQ(write(fd, "an earlier pack", 15), 15);
+	close(fd);
+	dir.write("game/levels/big.tscn", std::string(40000, 'x'));
+	ASSERT_TRUE(disk.fill_leaving(8 * 1024));
+
+	const String out = String::utf8(old_pack.c_str());
+	GamePacker packer(String::utf8(game.c_str()), out);
+	String why;
+	ASSERT_EQ(packer.collect(why), OK) << why.utf8().get_data();
+	EXPECT_EQ(packer.write_pack(why), ERR_FILE_CANT_WRITE);
+	EXPECT_EQ(why.utf8().get_data(), old_pack + ": it cannot be written (No space left on device)");
+	EXPECT_EQ(tandu_test::read_file(old_pack), "an earlier pack");
+	EXPECT_EQ(disk.names(), (std::vector<std::string>{ "filler", "game.pck" }));
 }
 
 TEST_F(GamePackerTest, TheExecutableIsNeverOverwritten) {
