@@ -8,6 +8,8 @@
 #include "core/io/resource_saver.h"
 #include "core/os/file_access.h"
 
+#include "binary_resource_test_util.h"
+#include "support/project_dir_scope.h"
 #include "support/small_disk.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
@@ -154,6 +156,45 @@ TEST_P(FullDiskSaveTest, TheOldSaveStaysAndNothingIsLeftOnTheDisk) {
 	EXPECT_EQ(disk.names(), (std::vector<std::string>{ "filler", c.file }));
 	ASSERT_FALSE(capture.messages().empty());
 	EXPECT_EQ(capture.messages().back(), "Writing failed; not replacing '" + disk.file(c.file) + "'.");
+}
+
+// A rewrite of a binary resource's dependency paths on a full disk fails
+// and leaves the file as it was, with nothing of the rewrite beside it;
+// plain and compressed files alike.
+TEST(FullDiskRewriteTest, ARewriteOfBinaryDependenciesLeavesTheFileAlone) {
+	binres_test::register_test_classes();
+	for (const uint32_t flags : { 0u, uint32_t(ResourceSaver::FLAG_COMPRESS) }) {
+		SCOPED_TRACE(flags ? "compressed" : "plain");
+		tandu_test::SmallDisk disk(FULL_DISK_BYTES);
+		if (!disk.is_mounted()) {
+			GTEST_SKIP() << disk.why_not();
+		}
+		std::string folder = disk.file("");
+		folder.pop_back();
+		tandu_test::ProjectDirScope project(folder);
+		Ref<BinResTestRes> dependency;
+		dependency.instance();
+		dependency->set("n", 1);
+		ASSERT_EQ(ResourceSaver::save("res://dep.res", dependency), OK);
+		dependency->set_path("res://dep.res");
+		Ref<BinResTestRes> holder;
+		holder.instance();
+		holder->set("dep", dependency);
+		ASSERT_EQ(ResourceSaver::save("res://holder.res", holder, flags), OK);
+		const std::string old_bytes = tandu_test::read_file(disk.file("holder.res"));
+		ASSERT_TRUE(disk.fill_leaving(0));
+
+		Map<String, String> moved;
+		moved["res://dep.res"] = "res://elsewhere/dep.res";
+		tandu_test::ReportCapture capture;
+		EXPECT_EQ(ResourceLoader::rename_dependencies("res://holder.res", moved), ERR_CANT_CREATE);
+		EXPECT_EQ(tandu_test::read_file(disk.file("holder.res")), old_bytes);
+		EXPECT_EQ(disk.names(), (std::vector<std::string>{ "dep.res", "filler", "holder.res" }));
+		List<String> dependencies;
+		ResourceLoader::get_dependencies("res://holder.res", &dependencies);
+		ASSERT_EQ(dependencies.size(), 1);
+		EXPECT_EQ(dependencies.front()->get(), "res://dep.res");
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Savers, FullDiskSaveTest,
