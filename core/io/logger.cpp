@@ -199,9 +199,15 @@ void RotatedFileLogger::rotate_file() {
 				backup_name = base_path.get_basename() + timestamp + "-" + itos(count) + ext;
 			}
 
+			// Moved, not copied: a move needs no room on the disk, so a full
+			// disk cannot leave the log started afresh over the last run's
+			// with its backup cut short or missing. A log that cannot be
+			// moved is copied, as before.
 			DirAccess *da = DirAccess::open(base_path.get_base_dir());
 			if (da) {
-				da->copy(base_path, backup_name);
+				if (da->rename(base_path, backup_name) != OK) {
+					da->copy(base_path, backup_name);
+				}
 				memdelete(da);
 			}
 			clear_old_backups();

@@ -4,6 +4,7 @@
 #include "core/print_string.h"
 
 #include "support/file_test_util.h"
+#include "support/small_disk.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -159,24 +159,6 @@ TEST(Logger, CompositeForwardsInOrderAndOwnsItsLoggers) {
 	EXPECT_TRUE(second_deleted);
 }
 
-// Names in a directory, sorted.
-std::vector<std::string> names_in(const std::string &p_dir) {
-	std::vector<std::string> names;
-	DIR *d = opendir(p_dir.c_str());
-	if (!d) {
-		return names;
-	}
-	while (dirent *e = readdir(d)) {
-		std::string n = e->d_name;
-		if (n != "." && n != "..") {
-			names.push_back(n);
-		}
-	}
-	closedir(d);
-	std::sort(names.begin(), names.end());
-	return names;
-}
-
 // Log files under a temporary user://, with the clock standing still.
 class RotatedFileLoggerTest : public ::testing::Test {
 protected:
@@ -208,7 +190,7 @@ protected:
 
 TEST_F(RotatedFileLoggerTest, FirstStartMakesTheDirectoryAndNoBackup) {
 	start("user://logs/log.txt", 10, "first");
-	EXPECT_EQ(names_in(dir.file("logs")), std::vector<std::string>{ "log.txt" });
+	EXPECT_EQ(folder_names(dir.file("logs")), std::vector<std::string>{ "log.txt" });
 	EXPECT_EQ(read_file(dir.file("logs/log.txt")), "first\n");
 }
 
@@ -216,7 +198,7 @@ TEST_F(RotatedFileLoggerTest, KeepsTheNewestBackups) {
 	for (int i = 0; i < 12; i++) {
 		start("user://logs/log.txt", 10, std::to_string(i).c_str());
 	}
-	std::vector<std::string> names = names_in(dir.file("logs"));
+	std::vector<std::string> names = folder_names(dir.file("logs"));
 	std::vector<std::string> expected;
 	// The backups of runs 2 to 10 remain, each named by the moment the
 	// next run started.
@@ -253,7 +235,7 @@ TEST_F(RotatedFileLoggerTest, StartsWithinOneSecondKeepEachBackup) {
 			TestOS::get_test_singleton()->set_fixed_now(now);
 			start("user://log.txt", c.max_files, std::to_string(i).c_str());
 		}
-		EXPECT_EQ(names_in(fresh.path()), c.names);
+		EXPECT_EQ(folder_names(fresh.path()), c.names);
 		if (c.max_files == 10) {
 			EXPECT_EQ(read_file(fresh.file("log-2024-05-01-13-05-10.txt")), "0\n");
 			EXPECT_EQ(read_file(fresh.file("log-2024-05-01-13-05-10-1.txt")), "1\n");
@@ -264,6 +246,25 @@ TEST_F(RotatedFileLoggerTest, StartsWithinOneSecondKeepEachBackup) {
 	}
 }
 
+// The last run's log becomes its backup on a disk too full to hold a copy
+// of it; the new run's log starts afresh.
+TEST_F(RotatedFileLoggerTest, AFullDiskKeepsTheLastRunsLogAsItsBackup) {
+	tandu_test::SmallDisk disk(64 * 1024);
+	if (!disk.is_mounted()) {
+		GTEST_SKIP() << disk.why_not();
+	}
+	std::string folder = disk.file("");
+	folder.pop_back();
+	UserDataDirScope scope(folder);
+	const std::string last_run(40000, 'l');
+	start("user://log.txt", 10, last_run.c_str());
+	ASSERT_TRUE(disk.fill_leaving(8 * 1024));
+	start("user://log.txt", 10, "new");
+	EXPECT_EQ(disk.names(), (std::vector<std::string>{ "filler", "log-2024-05-01-13-05-10.txt", "log.txt" }));
+	EXPECT_EQ(read_file(disk.file("log-2024-05-01-13-05-10.txt")), last_run + "\n");
+	EXPECT_EQ(read_file(disk.file("log.txt")), "new\n");
+}
+
 TEST_F(RotatedFileLoggerTest, OneFileMeansNoBackups) {
 	const int counts[] = { 1, 0, -3 };
 	for (int count : counts) {
@@ -271,7 +272,7 @@ TEST_F(RotatedFileLoggerTest, OneFileMeansNoBackups) {
 		UserDataDirScope scope(fresh.path());
 		start("user://log.txt", count, "a");
 		start("user://log.txt", count, "b");
-		EXPECT_EQ(names_in(fresh.path()), std::vector<std::string>{ "log.txt" }) << count;
+		EXPECT_EQ(folder_names(fresh.path()), std::vector<std::string>{ "log.txt" }) << count;
 		EXPECT_EQ(read_file(fresh.file("log.txt")), "b\n");
 	}
 }
@@ -286,7 +287,7 @@ TEST_F(RotatedFileLoggerTest, OnlyOwnBackupsArePruned) {
 	for (int i = 0; i < 4; i++) {
 		start("user://log.txt", 2);
 	}
-	EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{
+	EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{
 	                                    "log-2020-01-01-00-00-00.md",
 	                                    "log-2024-05-01-13-05-12.txt",
 	                                    "log-2024-05-01-13-05.txt",
@@ -301,7 +302,7 @@ TEST_F(RotatedFileLoggerTest, PathWithoutExtension) {
 	for (int i = 0; i < 3; i++) {
 		start("user://journal", 2);
 	}
-	EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{ "journal", "journal-2024-05-01-13-05-11", "journal.txt" }));
+	EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{ "journal", "journal-2024-05-01-13-05-11", "journal.txt" }));
 }
 
 TEST_F(RotatedFileLoggerTest, MessagesReachTheFileWhole) {
