@@ -8,6 +8,7 @@
 
 #include "core/error_macros.h"
 
+#include <cstdint>
 #include <cstring>
 
 // Vertex positions inside this bound are treated as one point when a box is
@@ -516,10 +517,12 @@ void DodazoRuzudu::mesh_add_surface_from_arrays(RID p_mesh, PrimitiveType p_prim
 	const uint32_t stride = _make_offsets(format, array_len, index_array_len, offsets);
 	const int index_size = index_array_len > 0 ? (array_len > MAX_16_BIT_INDEX_VERTICES ? 4 : 2) : 0;
 
+	// The buffers' sizes are ints; the arrays may be past what they count.
+	FAIL_IF(uint64_t(stride) * uint64_t(array_len) > uint64_t(INT32_MAX) || int64_t(index_size) * index_array_len > INT32_MAX);
 	PoolVector<uint8_t> vertex_array;
-	vertex_array.resize(stride * array_len);
+	FAIL_IF(vertex_array.resize(int(stride) * array_len) != OK);
 	PoolVector<uint8_t> index_array;
-	index_array.resize(index_size * index_array_len);
+	FAIL_IF(index_array.resize(index_size * index_array_len) != OK);
 
 	AABB aabb;
 	Vector<AABB> bone_aabb;
@@ -529,7 +532,7 @@ void DodazoRuzudu::mesh_add_surface_from_arrays(RID p_mesh, PrimitiveType p_prim
 	Vector<PoolVector<uint8_t>> blend_shape_data;
 	for (int i = 0; i < p_blend_shapes.size(); i++) {
 		PoolVector<uint8_t> vertex_array_shape;
-		vertex_array_shape.resize(stride * array_len);
+		FAIL_IF(vertex_array_shape.resize(int(stride) * array_len) != OK);
 		PoolVector<uint8_t> no_index;
 		AABB shape_aabb;
 		Error err2 = _surface_set_data(p_blend_shapes[i], format & ~uint32_t(ARRAY_FORMAT_INDEX), offsets, stride, vertex_array_shape, array_len, no_index, 0, shape_aabb, bone_aabb);

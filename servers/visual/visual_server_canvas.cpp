@@ -991,7 +991,8 @@ void DodazoRuzuduCanvas::canvas_occluder_polygon_set_shape(RID p_polygon, const 
 	PoolVector<Vector2> lines;
 	const int n = p_shape.size();
 	const int segments = p_closed ? n : n - 1;
-	lines.resize(segments * 2);
+	// The occluder keeps the shape it had.
+	FAIL_IF(lines.resize(segments * 2) != OK);
 	{
 		PoolVector<Vector2>::Write w = lines.write();
 		PoolVector<Vector2>::Read r = p_shape.read();

@@ -1,5 +1,6 @@
 #include "servers/visual_server.h"
 
+#include "support/pool_records_scope.h"
 #include "support/recording_visual_server.h"
 #include "support/test_os.h"
 
@@ -212,6 +213,36 @@ TEST_F(SurfaceFormat, ATriangleWithNormalsPacksAsPlainFloats) {
 	EXPECT_EQ(s->aabb.position, Vector3(0, 0, 0));
 	EXPECT_EQ(s->aabb.size, Vector3(1, 1, 0.00001));
 	EXPECT_EQ(s->bone_aabbs.size(), 0);
+}
+
+// A buffer that cannot be had refuses the surface before anything is
+// written into it: the vertices, the indices or a blend shape's vertices.
+TEST_F(SurfaceFormat, ASurfaceWhoseBuffersCannotBeHadIsRefused) {
+	const Variant triangle = pool<Vector3>({ Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0) });
+	Array shapes;
+	shapes.push_back(arrays_of({ { VS::ARRAY_VERTEX, triangle } }));
+	struct Row {
+		const char *buffer;
+		Array arrays;
+		Array blend_shapes;
+		// Records left: each buffer made before the one refused takes one.
+		uint32_t left;
+		const char *report;
+	};
+	const Row rows[] = {
+		{ "vertices", arrays_of({ { VS::ARRAY_VERTEX, triangle } }), Array(), 0, "Condition ' vertex_array.resize(int(stride) * array_len) != OK ' is true." },
+		{ "indices", arrays_of({ { VS::ARRAY_VERTEX, triangle }, { VS::ARRAY_INDEX, pool<int>({ 0, 1, 2 }) } }), Array(), 1, "Condition ' index_array.resize(index_size * index_array_len) != OK ' is true." },
+		{ "a blend shape", arrays_of({ { VS::ARRAY_VERTEX, triangle } }), shapes, 1, "Condition ' vertex_array_shape.resize(int(stride) * array_len) != OK ' is true." },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.buffer);
+		tandu_test::PoolRecordsScope records(row.left);
+		tandu_test::ReportCapture capture;
+		EXPECT_EQ(add(row.arrays, 0, row.blend_shapes), nullptr);
+		ASSERT_FALSE(capture.messages().empty());
+		EXPECT_EQ(capture.messages().back(), row.report);
+	}
+	EXPECT_NE(add(rows[2].arrays, 0, rows[2].blend_shapes), nullptr);
 }
 
 TEST_F(SurfaceFormat, OneVertexMakesAnAlmostEmptyBox) {

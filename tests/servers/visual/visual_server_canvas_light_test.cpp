@@ -3,6 +3,7 @@
 #include "core/project_settings.h"
 #include "servers/visual/visual_server_globals.h"
 #include "servers/visual/visual_server_raster.h"
+#include "support/pool_records_scope.h"
 #include "support/recording_server_test.h"
 #include "support/test_os.h"
 
@@ -125,6 +126,28 @@ TEST_F(CanvasLightTest, PolygonShapesBecomeSegmentsSharedWithTheirOccluders) {
 	server->free(poly);
 	EXPECT_FALSE(occluder(occ)->polygon.is_valid());
 	EXPECT_FALSE(occluder(occ)->polygon_buffer.is_valid());
+}
+
+// Segments that cannot be had leave the polygon with the shape it had.
+TEST_F(CanvasLightTest, APolygonShapeWithoutMemoryKeepsTheOldShape) {
+	const RID poly = server->canvas_occluder_polygon_create();
+	const RID occ = server->canvas_light_occluder_create();
+	server->canvas_light_occluder_set_polygon(occ, poly);
+	PoolVector<Vector2> square;
+	for (const Vector2 &p : { Vector2(0, 0), Vector2(4, 0), Vector2(4, 2), Vector2(0, 2) }) {
+		square.push_back(p);
+	}
+	server->canvas_occluder_polygon_set_shape(poly, square, true);
+	PoolVector<Vector2> wide = square;
+	wide.set(1, Vector2(8, 0));
+	{
+		tandu_test::PoolRecordsScope no_records;
+		tandu_test::ReportCapture capture;
+		server->canvas_occluder_polygon_set_shape(poly, wide, true);
+		ASSERT_FALSE(capture.messages().empty());
+		EXPECT_EQ(capture.messages().back(), "Condition ' lines.resize(segments * 2) != OK ' is true.");
+	}
+	EXPECT_EQ(occluder(occ)->aabb_cache, Rect2(0, 0, 4, 2));
 }
 
 TEST_F(CanvasLightTest, LightsInReachAreUpdatedAndCastShadowsOnTheOccluders) {
