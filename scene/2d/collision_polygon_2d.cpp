@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/math/geometry.h"
 #include "scene/2d/collision_object_2d.h"
+#include "scene/main/shown_node.h"
 #include "scene/resources/concave_polygon_shape_2d.h"
 #include "scene/resources/convex_polygon_shape_2d.h"
 
@@ -33,7 +34,10 @@ void CollisionPolygon2D::_build_polygon() {
 	} else {
 		Ref<ConcavePolygonShape2D> concave = memnew(ConcavePolygonShape2D);
 		PoolVector<Vector2> segments;
-		segments.resize(polygon.size() * 2);
+		if (segments.resize(polygon.size() * 2) != OK) {
+			REPORT_ERROR(shown_node(this) + ": there is no memory for the shapes of its outline; it collides with nothing.");
+			return;
+		}
 		{
 			PoolVector<Vector2>::Write w = segments.write();
 			for (int i = 0; i < polygon.size(); i++) {

@@ -362,7 +362,7 @@ Rect2 TileMap::get_used_rect() {
 
 PoolVector<int> TileMap::_get_tile_data() const {
 	PoolVector<int> data;
-	data.resize(tile_map.size() * 3);
+	FAIL_IF_V(data.resize(tile_map.size() * 3) != OK, PoolVector<int>());
 	{
 	PoolVector<int>::Write w = data.write();
 	int idx = 0;

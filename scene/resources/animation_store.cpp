@@ -259,7 +259,7 @@ bool Animation::_get(const StringName &p_name, Variant &r_ret) const {
 				case TYPE_TRANSFORM: {
 					PoolVector<real_t> keys;
 					int kk = track_get_key_count(track);
-					keys.resize(kk * TRANSFORM_KEY_FLOATS);
+					FAIL_IF_V(keys.resize(kk * TRANSFORM_KEY_FLOATS) != OK, false);
 					PoolVector<real_t>::Write w = keys.write();
 					int idx = 0;
 					for (int i = 0; i < kk; i++) {
@@ -291,9 +291,7 @@ bool Animation::_get(const StringName &p_name, Variant &r_ret) const {
 					PoolVector<float> key_transitions;
 					Array key_values;
 					int kk = vt->values.size();
-					key_times.resize(kk);
-					key_transitions.resize(kk);
-					key_values.resize(kk);
+					FAIL_IF_V(key_times.resize(kk) != OK || key_transitions.resize(kk) != OK || key_values.resize(kk) != OK, false);
 					{
 						PoolVector<float>::Write wti = key_times.write();
 						PoolVector<float>::Write wtr = key_transitions.write();
@@ -316,9 +314,7 @@ bool Animation::_get(const StringName &p_name, Variant &r_ret) const {
 					PoolVector<float> key_transitions;
 					Array params;
 					int kk = track_get_key_count(track);
-					key_times.resize(kk);
-					key_transitions.resize(kk);
-					params.resize(kk);
+					FAIL_IF_V(key_times.resize(kk) != OK || key_transitions.resize(kk) != OK || params.resize(kk) != OK, false);
 					{
 						PoolVector<float>::Write wti = key_times.write();
 						PoolVector<float>::Write wtr = key_transitions.write();
@@ -340,8 +336,7 @@ bool Animation::_get(const StringName &p_name, Variant &r_ret) const {
 					PoolVector<float> key_times;
 					PoolVector<float> key_points;
 					int kk = bt->values.size();
-					key_times.resize(kk);
-					key_points.resize(kk * BEZIER_KEY_FLOATS);
+					FAIL_IF_V(key_times.resize(kk) != OK || key_points.resize(kk * BEZIER_KEY_FLOATS) != OK, false);
 					{
 						PoolVector<float>::Write wti = key_times.write();
 						PoolVector<float>::Write wpo = key_points.write();
@@ -366,7 +361,7 @@ bool Animation::_get(const StringName &p_name, Variant &r_ret) const {
 					PoolVector<float> key_times;
 					Array clips;
 					int kk = ad->values.size();
-					key_times.resize(kk);
+					FAIL_IF_V(key_times.resize(kk) != OK, false);
 					{
 						PoolVector<float>::Write wti = key_times.write();
 						for (int i = 0; i < kk; i++) {
@@ -389,8 +384,7 @@ bool Animation::_get(const StringName &p_name, Variant &r_ret) const {
 					PoolVector<float> key_times;
 					PoolVector<String> clips;
 					int kk = an->values.size();
-					key_times.resize(kk);
-					clips.resize(kk);
+					FAIL_IF_V(key_times.resize(kk) != OK || clips.resize(kk) != OK, false);
 					{
 						PoolVector<float>::Write wti = key_times.write();
 						PoolVector<String>::Write wcl = clips.write();

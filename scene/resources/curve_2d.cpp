@@ -133,7 +133,7 @@ Dictionary Curve2D::_get_data() const {
 	Dictionary dc;
 	const Vector<Point> &list = points.get();
 	PoolVector<Vector2> d;
-	d.resize(list.size() * 3);
+	FAIL_IF_V(d.resize(list.size() * 3) != OK, dc);
 	PoolVector<Vector2>::Write w = d.write();
 	for (int i = 0; i < list.size(); i++) {
 		w[i * 3 + 0] = list[i].in;

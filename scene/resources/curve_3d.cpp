@@ -301,9 +301,8 @@ Dictionary Curve3D::_get_data() const {
 	Dictionary dc;
 	const Vector<Point> &list = points.get();
 	PoolVector<Vector3> d;
-	d.resize(list.size() * 3);
 	PoolVector<real_t> t;
-	t.resize(list.size());
+	FAIL_IF_V(d.resize(list.size() * 3) != OK || t.resize(list.size()) != OK, dc);
 	{
 		PoolVector<Vector3>::Write w = d.write();
 		PoolVector<real_t>::Write wt = t.write();

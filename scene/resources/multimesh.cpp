@@ -50,7 +50,7 @@ PoolVector<Vector3> MultiMesh::_get_transform_array() const {
 		return PoolVector<Vector3>();
 	}
 	PoolVector<Vector3> xforms;
-	xforms.resize(instance_count * 4);
+	FAIL_IF_V(xforms.resize(instance_count * 4) != OK, PoolVector<Vector3>());
 	PoolVector<Vector3>::Write w = xforms.write();
 	for (int i = 0; i < instance_count; i++) {
 		const Transform t = get_instance_transform(i);
@@ -93,7 +93,7 @@ PoolVector<Vector2> MultiMesh::_get_transform_2d_array() const {
 		return PoolVector<Vector2>();
 	}
 	PoolVector<Vector2> xforms;
-	xforms.resize(instance_count * 3);
+	FAIL_IF_V(xforms.resize(instance_count * 3) != OK, PoolVector<Vector2>());
 	PoolVector<Vector2>::Write w = xforms.write();
 	for (int i = 0; i < instance_count; i++) {
 		const Transform2D t = get_instance_transform_2d(i);
@@ -128,7 +128,7 @@ PoolVector<Color> MultiMesh::_get_color_array() const {
 		return PoolVector<Color>();
 	}
 	PoolVector<Color> colors;
-	colors.resize(instance_count);
+	FAIL_IF_V(colors.resize(instance_count) != OK, PoolVector<Color>());
 	PoolVector<Color>::Write w = colors.write();
 	for (int i = 0; i < instance_count; i++) {
 		w[i] = get_instance_color(i);
@@ -160,7 +160,7 @@ PoolVector<Color> MultiMesh::_get_custom_data_array() const {
 		return PoolVector<Color>();
 	}
 	PoolVector<Color> custom_data;
-	custom_data.resize(instance_count);
+	FAIL_IF_V(custom_data.resize(instance_count) != OK, PoolVector<Color>());
 	PoolVector<Color>::Write w = custom_data.write();
 	for (int i = 0; i < instance_count; i++) {
 		w[i] = get_instance_custom_data(i);

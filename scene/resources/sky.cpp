@@ -110,7 +110,7 @@ Ref<Image> ProceduralSky::generate_image(const Parameters &p) {
 	const int w = PROCEDURAL_SKY_WIDTHS[CLAMP(int(p.texture_size), 0, TEXTURE_SIZE_MAX - 1)];
 	const int h = w / 2;
 	PoolVector<uint8_t> imgdata;
-	imgdata.resize(w * h * 4);
+	FAIL_IF_V(imgdata.resize(w * h * 4) != OK, Ref<Image>());
 	{
 		PoolVector<uint8_t>::Write dataw = imgdata.write();
 		uint8_t *out = dataw.ptr();
@@ -180,6 +180,10 @@ void ProceduralSky::_radiance_changed() {
 }
 
 void ProceduralSky::_upload(const Ref<Image> &p_image) {
+	// No image (no memory for one): the sky keeps what it shows.
+	if (p_image.is_null()) {
+		return;
+	}
 	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
 	vs->texture_allocate(texture, p_image->get_width(), p_image->get_height(), 0, Image::FORMAT_RGBE9995, DodazoRuzudu::TEXTURE_TYPE_2D, DodazoRuzudu::TEXTURE_FLAG_FILTER | DodazoRuzudu::TEXTURE_FLAG_REPEAT);
 	vs->texture_set_data(texture, p_image);
@@ -218,7 +222,6 @@ void ProceduralSky::_thread_function(void *p_ud) {
 }
 
 void ProceduralSky::_thread_done(const Ref<Image> &p_image) {
-	FAIL_IF(p_image.is_null());
 	_upload(p_image);
 	if (sky_thread) {
 		Thread::wait_to_finish(sky_thread);

@@ -12,6 +12,7 @@
 #include "scene/resources/convex_polygon_shape_2d.h"
 #include "scene/resources/world_2d.h"
 #include "support/outline_test_util.h"
+#include "support/pool_records_scope.h"
 
 using namespace tandu_test;
 
@@ -244,6 +245,25 @@ TEST_F(CollisionObject2DTest, ASolidOutlinePastTheDecompositionsLimitIsRefusedWi
 	// Its outline as segments needs no decomposition.
 	EXPECT_NO_REPORT(poly->set_build_mode(CollisionPolygon2D::BUILD_SEGMENTS));
 	EXPECT_EQ(body->shape_owner_get_shape_count(0), 1);
+}
+
+// Segments that cannot be had leave the outline without shapes, told once
+// naming the node, instead of being written through nothing.
+TEST_F(CollisionObject2DTest, ASegmentOutlineWithoutMemoryCollidesWithNothing) {
+	StaticBody2D *body = add<StaticBody2D>(root());
+	CollisionPolygon2D *poly = add<CollisionPolygon2D>(body);
+	poly->set_name("Ground");
+	poly->set_build_mode(CollisionPolygon2D::BUILD_SEGMENTS);
+	poly->set_polygon(tandu_test::round_outline(8, 100, 90));
+	EXPECT_EQ(body->shape_owner_get_shape_count(0), 1);
+	{
+		tandu_test::PoolRecordsScope no_records;
+		tandu_test::ReportCapture capture;
+		poly->set_polygon(tandu_test::round_outline(12, 100, 90));
+		ASSERT_FALSE(capture.messages().empty());
+		EXPECT_EQ(capture.messages().back(), "CollisionPolygon2D \"" + utf8(String(poly->get_path())) + "\": there is no memory for the shapes of its outline; it collides with nothing.");
+	}
+	EXPECT_EQ(body->shape_owner_get_shape_count(0), 0);
 }
 
 TEST_F(CollisionObject2DTest, PolygonBuildModes) {
