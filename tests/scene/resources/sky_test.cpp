@@ -11,6 +11,7 @@
 #include "core/os/os.h"
 #include "scene/resources/texture.h"
 #include "../scene_test_util.h"
+#include "support/pool_records_scope.h"
 #include "support/recording_visual_server.h"
 #include "support/test_os.h"
 
@@ -121,6 +122,28 @@ TEST_F(SkyTest, UpdatesAreDeferredFirstOnTheMainThreadThenOnOneWorker) {
 	sky->set_sky_curve(0.5);
 	MessageQueue::get_singleton()->flush();
 	sky.unref();
+}
+
+// An image that cannot be had leaves the sky showing what it showed, on the
+// first update and from a worker, which is still joined, so later changes
+// generate again.
+TEST_F(SkyTest, AnImageThatCannotBeHadKeepsWhatTheSkyShows) {
+	Ref<ProceduralSky> sky = memnew(ProceduralSky);
+	{
+		tandu_test::PoolRecordsScope no_records;
+		tandu_test::ReportCapture capture;
+		MessageQueue::get_singleton()->flush();
+		EXPECT_EQ(server.count_calls("texture_allocate"), 0u);
+		sky->set_sky_energy(2);
+		MessageQueue::get_singleton()->flush();
+		settle(sky);
+		EXPECT_EQ(server.count_calls("texture_allocate"), 0u);
+		EXPECT_FALSE(capture.messages().empty());
+	}
+	sky->set_sky_energy(3);
+	MessageQueue::get_singleton()->flush();
+	settle(sky);
+	EXPECT_EQ(server.count_calls("texture_allocate"), 1u);
 }
 
 float srgb_to_linear(float c) {
