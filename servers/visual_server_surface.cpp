@@ -172,7 +172,7 @@ static PoolVector<Vector3> _read_vector3s(const Variant &p_value) {
 	if (p_value.get_type() == Variant::POOL_VECTOR2_ARRAY) {
 		PoolVector<Vector2> src = p_value;
 		PoolVector<Vector3> dst;
-		dst.resize(src.size());
+		FAIL_IF_V(dst.resize(src.size()) != OK, PoolVector<Vector3>());
 		PoolVector<Vector2>::Read r = src.read();
 		PoolVector<Vector3>::Write w = dst.write();
 		for (int i = 0; i < src.size(); i++) {
@@ -187,7 +187,7 @@ static PoolVector<Vector2> _read_vector2s(const Variant &p_value) {
 	if (p_value.get_type() == Variant::POOL_VECTOR3_ARRAY) {
 		PoolVector<Vector3> src = p_value;
 		PoolVector<Vector2> dst;
-		dst.resize(src.size());
+		FAIL_IF_V(dst.resize(src.size()) != OK, PoolVector<Vector2>());
 		PoolVector<Vector3>::Read r = src.read();
 		PoolVector<Vector2>::Write w = dst.write();
 		for (int i = 0; i < src.size(); i++) {
@@ -202,7 +202,7 @@ static PoolVector<int> _read_ints(const Variant &p_value) {
 	if (p_value.get_type() == Variant::POOL_REAL_ARRAY) {
 		PoolVector<float> src = p_value;
 		PoolVector<int> dst;
-		dst.resize(src.size());
+		FAIL_IF_V(dst.resize(src.size()) != OK, PoolVector<int>());
 		PoolVector<float>::Read r = src.read();
 		PoolVector<int>::Write w = dst.write();
 		for (int i = 0; i < src.size(); i++) {
@@ -571,7 +571,7 @@ Array DodazoRuzudu::_get_array_from_surface(uint32_t p_format, PoolVector<uint8_
 			case ARRAY_VERTEX: {
 				if (p_format & ARRAY_FLAG_USE_2D_VERTICES) {
 					PoolVector<Vector2> arr;
-					arr.resize(p_vertex_len);
+					FAIL_IF_V(arr.resize(p_vertex_len) != OK, Array());
 					PoolVector<Vector2>::Write w = arr.write();
 					for (int j = 0; j < p_vertex_len; j++) {
 						const uint8_t *src = &vertices[j * stride + offset];
@@ -586,7 +586,7 @@ Array DodazoRuzudu::_get_array_from_surface(uint32_t p_format, PoolVector<uint8_
 					ret[i] = arr;
 				} else {
 					PoolVector<Vector3> arr;
-					arr.resize(p_vertex_len);
+					FAIL_IF_V(arr.resize(p_vertex_len) != OK, Array());
 					PoolVector<Vector3>::Write w = arr.write();
 					for (int j = 0; j < p_vertex_len; j++) {
 						const uint8_t *src = &vertices[j * stride + offset];
@@ -604,7 +604,7 @@ Array DodazoRuzudu::_get_array_from_surface(uint32_t p_format, PoolVector<uint8_
 			} break;
 			case ARRAY_NORMAL: {
 				PoolVector<Vector3> arr;
-				arr.resize(p_vertex_len);
+				FAIL_IF_V(arr.resize(p_vertex_len) != OK, Array());
 				PoolVector<Vector3>::Write w = arr.write();
 				for (int j = 0; j < p_vertex_len; j++) {
 					const uint8_t *src = &vertices[j * stride + offset];
@@ -622,7 +622,7 @@ Array DodazoRuzudu::_get_array_from_surface(uint32_t p_format, PoolVector<uint8_
 			} break;
 			case ARRAY_TANGENT: {
 				PoolVector<float> arr;
-				arr.resize(p_vertex_len * 4);
+				FAIL_IF_V(arr.resize(p_vertex_len * 4) != OK, Array());
 				PoolVector<float>::Write w = arr.write();
 				for (int j = 0; j < p_vertex_len; j++) {
 					const uint8_t *src = &vertices[j * stride + offset];
@@ -639,7 +639,7 @@ Array DodazoRuzudu::_get_array_from_surface(uint32_t p_format, PoolVector<uint8_
 			} break;
 			case ARRAY_COLOR: {
 				PoolVector<Color> arr;
-				arr.resize(p_vertex_len);
+				FAIL_IF_V(arr.resize(p_vertex_len) != OK, Array());
 				PoolVector<Color>::Write w = arr.write();
 				for (int j = 0; j < p_vertex_len; j++) {
 					const uint8_t *src = &vertices[j * stride + offset];
@@ -658,7 +658,7 @@ Array DodazoRuzudu::_get_array_from_surface(uint32_t p_format, PoolVector<uint8_
 			case ARRAY_TEX_UV2: {
 				const bool compress = p_format & (i == ARRAY_TEX_UV ? ARRAY_COMPRESS_TEX_UV : ARRAY_COMPRESS_TEX_UV2);
 				PoolVector<Vector2> arr;
-				arr.resize(p_vertex_len);
+				FAIL_IF_V(arr.resize(p_vertex_len) != OK, Array());
 				PoolVector<Vector2>::Write w = arr.write();
 				for (int j = 0; j < p_vertex_len; j++) {
 					const uint8_t *src = &vertices[j * stride + offset];
@@ -674,7 +674,7 @@ Array DodazoRuzudu::_get_array_from_surface(uint32_t p_format, PoolVector<uint8_
 			} break;
 			case ARRAY_BONES: {
 				PoolVector<int> arr;
-				arr.resize(p_vertex_len * ARRAY_WEIGHTS_SIZE);
+				FAIL_IF_V(arr.resize(p_vertex_len * ARRAY_WEIGHTS_SIZE) != OK, Array());
 				PoolVector<int>::Write w = arr.write();
 				for (int j = 0; j < p_vertex_len; j++) {
 					const uint8_t *src = &vertices[j * stride + offset];
@@ -687,7 +687,7 @@ Array DodazoRuzudu::_get_array_from_surface(uint32_t p_format, PoolVector<uint8_
 			} break;
 			case ARRAY_WEIGHTS: {
 				PoolVector<float> arr;
-				arr.resize(p_vertex_len * ARRAY_WEIGHTS_SIZE);
+				FAIL_IF_V(arr.resize(p_vertex_len * ARRAY_WEIGHTS_SIZE) != OK, Array());
 				PoolVector<float>::Write w = arr.write();
 				for (int j = 0; j < p_vertex_len; j++) {
 					const uint8_t *src = &vertices[j * stride + offset];
@@ -705,7 +705,7 @@ Array DodazoRuzudu::_get_array_from_surface(uint32_t p_format, PoolVector<uint8_
 			case ARRAY_INDEX: {
 				PoolVector<int> arr;
 				if (has_index) {
-					arr.resize(p_index_len);
+					FAIL_IF_V(arr.resize(p_index_len) != OK, Array());
 					PoolVector<uint8_t>::Read ri = p_index_data.read();
 					PoolVector<int>::Write w = arr.write();
 					for (int j = 0; j < p_index_len; j++) {

@@ -233,6 +233,9 @@ TEST_F(SurfaceFormat, ASurfaceWhoseBuffersCannotBeHadIsRefused) {
 		{ "vertices", arrays_of({ { VS::ARRAY_VERTEX, triangle } }), Array(), 0, "Condition ' vertex_array.resize(int(stride) * array_len) != OK ' is true." },
 		{ "indices", arrays_of({ { VS::ARRAY_VERTEX, triangle }, { VS::ARRAY_INDEX, pool<int>({ 0, 1, 2 }) } }), Array(), 1, "Condition ' index_array.resize(index_size * index_array_len) != OK ' is true." },
 		{ "a blend shape", arrays_of({ { VS::ARRAY_VERTEX, triangle } }), shapes, 1, "Condition ' vertex_array_shape.resize(int(stride) * array_len) != OK ' is true." },
+		// The readers' copies of arrays given in another type.
+		{ "2D positions counted as 3D", arrays_of({ { VS::ARRAY_VERTEX, pool<Vector2>({ Vector2(0, 0), Vector2(1, 0), Vector2(0, 1) }) } }), Array(), 0, "Condition ' array_len == 0 ' is true." },
+		{ "bones given as floats", arrays_of({ { VS::ARRAY_VERTEX, triangle }, { VS::ARRAY_BONES, pool<float>({ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }) }, { VS::ARRAY_WEIGHTS, pool<float>({ 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0 }) } }), Array(), 0, "Condition ' vertex_array.resize(int(stride) * array_len) != OK ' is true." },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.buffer);
@@ -243,6 +246,41 @@ TEST_F(SurfaceFormat, ASurfaceWhoseBuffersCannotBeHadIsRefused) {
 		EXPECT_EQ(capture.messages().back(), row.report);
 	}
 	EXPECT_NE(add(rows[2].arrays, 0, rows[2].blend_shapes), nullptr);
+}
+
+// Reading a surface back makes one array a kind, in the order of the kinds:
+// whichever cannot be had, nothing is written through it and no arrays come
+// back.
+TEST_F(SurfaceFormat, ArraysReadBackWithoutMemoryAreRefused) {
+	const Array every_kind = arrays_of({
+	    { VS::ARRAY_VERTEX, pool<Vector3>({ Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0) }) },
+	    { VS::ARRAY_NORMAL, pool<Vector3>({ Vector3(0, 0, 1), Vector3(0, 0, 1), Vector3(0, 0, 1) }) },
+	    { VS::ARRAY_TANGENT, pool<float>({ 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1 }) },
+	    { VS::ARRAY_COLOR, pool<Color>({ Color(1, 1, 1), Color(1, 1, 1), Color(1, 1, 1) }) },
+	    { VS::ARRAY_TEX_UV, pool<Vector2>({ Vector2(0, 0), Vector2(1, 0), Vector2(0, 1) }) },
+	    { VS::ARRAY_TEX_UV2, pool<Vector2>({ Vector2(0, 0), Vector2(1, 0), Vector2(0, 1) }) },
+	    { VS::ARRAY_BONES, pool<int>({ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }) },
+	    { VS::ARRAY_WEIGHTS, pool<float>({ 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0 }) },
+	    { VS::ARRAY_INDEX, pool<int>({ 0, 1, 2 }) },
+	});
+	ASSERT_NE(add(every_kind), nullptr);
+	ASSERT_NE(add(arrays_of({ { VS::ARRAY_VERTEX, pool<Vector2>({ Vector2(0, 0), Vector2(1, 0), Vector2(0, 1) }) } })), nullptr);
+	const int kinds = VS::ARRAY_MAX;
+	for (int surface = 0; surface < 2; surface++) {
+		ASSERT_EQ(server.mesh_surface_get_arrays(mesh, surface).size(), kinds);
+	}
+	// The array that fails is the one after as many as are left.
+	for (uint32_t left = 0; left < uint32_t(kinds); left++) {
+		SCOPED_TRACE(left);
+		tandu_test::PoolRecordsScope records(left);
+		tandu_test::ReportCapture capture;
+		EXPECT_EQ(server.mesh_surface_get_arrays(mesh, 0).size(), 0);
+		ASSERT_FALSE(capture.messages().empty());
+		EXPECT_EQ(capture.messages().back().rfind("Condition ' arr.resize(", 0), 0u) << capture.messages().back();
+	}
+	// The 2D positions, of their own layout.
+	tandu_test::PoolRecordsScope no_records;
+	EXPECT_REPORTS(EXPECT_EQ(server.mesh_surface_get_arrays(mesh, 1).size(), 0), "Method/Function Failed, returning: ERR_OUT_OF_MEMORY", "Condition ' arr.resize(p_vertex_len) != OK ' is true. returned: Array()");
 }
 
 TEST_F(SurfaceFormat, OneVertexMakesAnAlmostEmptyBox) {
