@@ -172,45 +172,26 @@ Error MeshDataTool::commit_to_surface(const Ref<ArrayMesh> &p_mesh) {
 	PoolVector<real_t> w;
 	PoolVector<int> in;
 
-	{
-		v.resize(vcount);
-		PoolVector<Vector3>::Write vr = v.write();
+	// Every array first: one that cannot be had leaves the mesh as it was.
+	const bool had = v.resize(vcount) == OK && in.resize(faces.size() * 3) == OK &&
+			(!(format & Mesh::ARRAY_FORMAT_NORMAL) || n.resize(vcount) == OK) &&
+			(!(format & Mesh::ARRAY_FORMAT_TANGENT) || t.resize(vcount * 4) == OK) &&
+			(!(format & Mesh::ARRAY_FORMAT_TEX_UV) || u.resize(vcount) == OK) &&
+			(!(format & Mesh::ARRAY_FORMAT_TEX_UV2) || u2.resize(vcount) == OK) &&
+			(!(format & Mesh::ARRAY_FORMAT_COLOR) || c.resize(vcount) == OK) &&
+			(!(format & Mesh::ARRAY_FORMAT_BONES) || b.resize(vcount * 4) == OK) &&
+			(!(format & Mesh::ARRAY_FORMAT_WEIGHTS) || w.resize(vcount * 4) == OK);
+	FAIL_IF_V(!had, ERR_OUT_OF_MEMORY);
 
-		PoolVector<Vector3>::Write nr;
-		if (format & Mesh::ARRAY_FORMAT_NORMAL) {
-			n.resize(vcount);
-			nr = n.write();
-		}
-		PoolVector<real_t>::Write ta;
-		if (format & Mesh::ARRAY_FORMAT_TANGENT) {
-			t.resize(vcount * 4);
-			ta = t.write();
-		}
-		PoolVector<Vector2>::Write uv;
-		if (format & Mesh::ARRAY_FORMAT_TEX_UV) {
-			u.resize(vcount);
-			uv = u.write();
-		}
-		PoolVector<Vector2>::Write uv2;
-		if (format & Mesh::ARRAY_FORMAT_TEX_UV2) {
-			u2.resize(vcount);
-			uv2 = u2.write();
-		}
-		PoolVector<Color>::Write col;
-		if (format & Mesh::ARRAY_FORMAT_COLOR) {
-			c.resize(vcount);
-			col = c.write();
-		}
-		PoolVector<int>::Write bo;
-		if (format & Mesh::ARRAY_FORMAT_BONES) {
-			b.resize(vcount * 4);
-			bo = b.write();
-		}
-		PoolVector<real_t>::Write we;
-		if (format & Mesh::ARRAY_FORMAT_WEIGHTS) {
-			w.resize(vcount * 4);
-			we = w.write();
-		}
+	{
+		PoolVector<Vector3>::Write vr = v.write();
+		PoolVector<Vector3>::Write nr = n.write();
+		PoolVector<real_t>::Write ta = t.write();
+		PoolVector<Vector2>::Write uv = u.write();
+		PoolVector<Vector2>::Write uv2 = u2.write();
+		PoolVector<Color>::Write col = c.write();
+		PoolVector<int>::Write bo = b.write();
+		PoolVector<real_t>::Write we = w.write();
 
 		int short_weights = 0;
 		int short_bones = 0;
@@ -254,7 +235,6 @@ Error MeshDataTool::commit_to_surface(const Ref<ArrayMesh> &p_mesh) {
 		REPORT_IF(short_weights > 0);
 		REPORT_IF(short_bones > 0);
 
-		in.resize(faces.size() * 3);
 		PoolVector<int>::Write iw = in.write();
 		for (int i = 0; i < faces.size(); i++) {
 			for (int j = 0; j < 3; j++) {

@@ -187,7 +187,7 @@ Array SurfaceTool::commit_to_arrays() {
 			case Mesh::ARRAY_VERTEX:
 			case Mesh::ARRAY_NORMAL: {
 				PoolVector<Vector3> array;
-				array.resize(varr_len);
+				FAIL_IF_V(array.resize(varr_len) != OK, Array());
 				PoolVector<Vector3>::Write w = array.write();
 				int idx = 0;
 				for (const List<Vertex>::Element *E = vertex_array.front(); E; E = E->next(), idx++) {
@@ -199,7 +199,7 @@ Array SurfaceTool::commit_to_arrays() {
 			case Mesh::ARRAY_TEX_UV:
 			case Mesh::ARRAY_TEX_UV2: {
 				PoolVector<Vector2> array;
-				array.resize(varr_len);
+				FAIL_IF_V(array.resize(varr_len) != OK, Array());
 				PoolVector<Vector2>::Write w = array.write();
 				int idx = 0;
 				for (const List<Vertex>::Element *E = vertex_array.front(); E; E = E->next(), idx++) {
@@ -210,7 +210,7 @@ Array SurfaceTool::commit_to_arrays() {
 			} break;
 			case Mesh::ARRAY_TANGENT: {
 				PoolVector<float> array;
-				array.resize(varr_len * 4);
+				FAIL_IF_V(array.resize(varr_len * 4) != OK, Array());
 				PoolVector<float>::Write w = array.write();
 				int idx = 0;
 				for (const List<Vertex>::Element *E = vertex_array.front(); E; E = E->next(), idx += 4) {
@@ -226,7 +226,7 @@ Array SurfaceTool::commit_to_arrays() {
 			} break;
 			case Mesh::ARRAY_COLOR: {
 				PoolVector<Color> array;
-				array.resize(varr_len);
+				FAIL_IF_V(array.resize(varr_len) != OK, Array());
 				PoolVector<Color>::Write w = array.write();
 				int idx = 0;
 				for (const List<Vertex>::Element *E = vertex_array.front(); E; E = E->next(), idx++) {
@@ -239,7 +239,7 @@ Array SurfaceTool::commit_to_arrays() {
 				// A vertex without four entries is reported and its entries
 				// left at zero.
 				PoolVector<int> array;
-				array.resize(varr_len * 4);
+				FAIL_IF_V(array.resize(varr_len * 4) != OK, Array());
 				PoolVector<int>::Write w = array.write();
 				if (varr_len > 0) { // an empty array has no block
 					memset(w.ptr(), 0, sizeof(int) * varr_len * 4);
@@ -257,7 +257,7 @@ Array SurfaceTool::commit_to_arrays() {
 			} break;
 			case Mesh::ARRAY_WEIGHTS: {
 				PoolVector<float> array;
-				array.resize(varr_len * 4);
+				FAIL_IF_V(array.resize(varr_len * 4) != OK, Array());
 				PoolVector<float>::Write w = array.write();
 				if (varr_len > 0) { // an empty array has no block
 					memset(w.ptr(), 0, sizeof(float) * varr_len * 4);
@@ -279,7 +279,7 @@ Array SurfaceTool::commit_to_arrays() {
 				for (int once = 0; once < 1; once++) {
 					CONTINUE_IF(index_array.size() == 0);
 					PoolVector<int> array;
-					array.resize(index_array.size());
+					FAIL_IF_V(array.resize(index_array.size()) != OK, Array());
 					PoolVector<int>::Write w = array.write();
 					int idx = 0;
 					for (const List<int>::Element *E = index_array.front(); E; E = E->next(), idx++) {

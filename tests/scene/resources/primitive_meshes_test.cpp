@@ -12,6 +12,7 @@
 #include "core/io/resource_format_binary.h"
 #include "core/io/resource_loader.h"
 #include "scene/resources/resource_format_text.h"
+#include "support/pool_records_scope.h"
 #include "support/project_dir_scope.h"
 #include "support/test_support.h"
 #include "../scene_test_util.h"
@@ -667,6 +668,34 @@ TEST_F(MeshDataToolTest, RecordsAdjacencyAndCommitsBack) {
 	EXPECT_EQ(err, ERR_INVALID_PARAMETER);
 	EXPECT_EQ(mdt->get_face_count(), 2);
 	EXPECT_REPORT(err = mdt->commit_to_surface(Ref<ArrayMesh>()), "Condition ' p_mesh.is_null() ' is true. returned: ERR_INVALID_PARAMETER");
+}
+
+// Every array of the surface is had before any is written: one that cannot
+// be had fails the commit, the mesh as it was.
+TEST_F(MeshDataToolTest, ACommitWithoutMemoryLeavesTheMesh) {
+	Ref<MeshDataTool> mdt = memnew(MeshDataTool);
+	Ref<ArrayMesh> mesh = two_triangles();
+	ASSERT_EQ(mdt->create_from_surface(mesh, 0), OK);
+	mdt->set_vertex_normal(0, Vector3(0, 0, 1));
+	Vector<int> four_bones;
+	for (int i = 0; i < 4; i++) {
+		four_bones.push_back(0);
+	}
+	for (int v = 0; v < 4; v++) {
+		mdt->set_vertex_bones(v, four_bones);
+	}
+	// The vertices, the indices, the normals, the bones.
+	for (uint32_t left = 0; left < 4; left++) {
+		SCOPED_TRACE(left);
+		PoolRecordsScope records(left);
+		ReportCapture capture;
+		EXPECT_EQ(mdt->commit_to_surface(mesh), ERR_OUT_OF_MEMORY);
+		ASSERT_FALSE(capture.messages().empty());
+		EXPECT_EQ(capture.messages().back(), "Condition ' !had ' is true. returned: ERR_OUT_OF_MEMORY");
+		EXPECT_EQ(mesh->get_surface_count(), 1);
+	}
+	EXPECT_EQ(mdt->commit_to_surface(mesh), OK);
+	EXPECT_EQ(mesh->get_surface_count(), 2);
 }
 
 // Vertices given fewer than four bones or weights (or none, after a setter

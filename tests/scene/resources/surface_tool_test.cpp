@@ -8,6 +8,7 @@
 #include "scene/resources/spatial_material.h"
 #include "scene/resources/tangent_space_kit.h"
 #include "../scene_test_util.h"
+#include "support/pool_records_scope.h"
 #include "support/recording_visual_server.h"
 #include "support/test_os.h"
 
@@ -98,6 +99,41 @@ TEST_F(SurfaceToolTest, VerticesCarryTheLastAttributesAndTheFirstFixesTheFormat)
 	EXPECT_EQ(vertices()[0].color, Color(1, 0, 0));
 	st->add_index(-7);
 	EXPECT_EQ(indices(), std::vector<int>{ -7 });
+}
+
+// The arrays are made one a kind, in the order of the kinds: whichever
+// cannot be had, nothing is written through it and no arrays come back.
+TEST_F(SurfaceToolTest, ArraysThatCannotBeHadCommitNothing) {
+	PoolVector<int> bones;
+	PoolVector<float> weights;
+	for (int i = 0; i < 4; i++) {
+		bones.push_back(0);
+		weights.push_back(i == 0 ? 1 : 0);
+	}
+	st->begin(Mesh::PRIMITIVE_TRIANGLES);
+	for (const Vector3 &at : { Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0) }) {
+		st->add_color(Color(1, 1, 1));
+		st->add_normal(Vector3(0, 0, 1));
+		st->add_tangent(Plane(1, 0, 0, 1));
+		st->add_uv(Vector2(at.x, at.y));
+		st->add_uv2(Vector2(at.x, at.y));
+		st->add_bones(bones);
+		st->add_weights(weights);
+		st->add_vertex(at);
+	}
+	for (int i = 0; i < 3; i++) {
+		st->add_index(i);
+	}
+	ASSERT_EQ(st->get_format(), uint32_t(Mesh::ARRAY_FORMAT_INDEX * 2 - 1));
+	EXPECT_EQ(st->commit_to_arrays().size(), Mesh::ARRAY_MAX);
+	for (uint32_t left = 0; left < uint32_t(Mesh::ARRAY_MAX); left++) {
+		SCOPED_TRACE(left);
+		PoolRecordsScope records(left);
+		ReportCapture capture;
+		EXPECT_EQ(st->commit_to_arrays().size(), 0);
+		ASSERT_FALSE(capture.messages().empty());
+		EXPECT_EQ(capture.messages().back().rfind("Condition ' array.resize(", 0), 0u) << capture.messages().back();
+	}
 }
 
 TEST_F(SurfaceToolTest, FansBecomeSeparateTrianglesWithTheirOwnOrCarriedColours) {
