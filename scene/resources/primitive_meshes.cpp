@@ -53,13 +53,21 @@ public:
 			overflow = true;
 			return;
 		}
-		vertex_capacity = int(p_vertices);
-		index_capacity = int(p_indices);
-		points.resize(vertex_capacity);
-		normals.resize(vertex_capacity);
-		tangents.resize(vertex_capacity * 4);
-		uvs.resize(vertex_capacity);
-		indices.resize(index_capacity);
+		const int vertices = int(p_vertices);
+		const int corners = int(p_indices);
+		const bool had = points.resize(vertices) == OK && normals.resize(vertices) == OK && tangents.resize(vertices * 4) == OK && uvs.resize(vertices) == OK && indices.resize(corners) == OK;
+		// Arrays that cannot be had hold nothing, so nothing is written.
+		if (REPORT_IF(!had)) {
+			overflow = true;
+			points.resize(0);
+			normals.resize(0);
+			tangents.resize(0);
+			uvs.resize(0);
+			indices.resize(0);
+			return;
+		}
+		vertex_capacity = vertices;
+		index_capacity = corners;
 		point_w = points.write();
 		normal_w = normals.write();
 		tangent_w = tangents.write();
@@ -182,18 +190,23 @@ Array PrimitiveMesh::_generate_arrays() const {
 		PoolVector<Vector3> normals = arr[DodazoRuzudu::ARRAY_NORMAL];
 		PoolVector<int> indices = arr[DodazoRuzudu::ARRAY_INDEX];
 		if (normals.size() && indices.size()) {
-			{
-				PoolVector<Vector3>::Write w = normals.write();
-				for (int i = 0; i < normals.size(); i++) {
-					w[i] = -w[i];
-				}
+			// Private copies of the arrays: without records for them the
+			// mesh gets no arrays rather than unflipped ones.
+			PoolVector<Vector3>::Write nw = normals.write();
+			PoolVector<int>::Write iw = indices.write();
+			if (REPORT_IF(!nw.ptr() || !iw.ptr())) {
+				Array none;
+				none.resize(DodazoRuzudu::ARRAY_MAX);
+				return none;
 			}
-			{
-				PoolVector<int>::Write w = indices.write();
-				for (int i = 0; i + 1 < indices.size(); i += 3) {
-					SWAP(w[i + 0], w[i + 1]);
-				}
+			for (int i = 0; i < normals.size(); i++) {
+				nw[i] = -nw[i];
 			}
+			for (int i = 0; i + 1 < indices.size(); i += 3) {
+				SWAP(iw[i + 0], iw[i + 1]);
+			}
+			nw = PoolVector<Vector3>::Write();
+			iw = PoolVector<int>::Write();
 			arr[DodazoRuzudu::ARRAY_NORMAL] = normals;
 			arr[DodazoRuzudu::ARRAY_INDEX] = indices;
 		}

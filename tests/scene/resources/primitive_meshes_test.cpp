@@ -203,6 +203,41 @@ void check_geometry(const Expect &p_case, int p_collapsed_allowed) {
 	}
 }
 
+// The generator's five arrays, and the copies flipping faces writes, are
+// had before anything is written into them: whichever cannot be had, the
+// arrays come back without vertices and the mesh keeps what it showed.
+TEST_F(PrimitiveMeshesTest, ArraysThatCannotBeHadLeaveTheMeshAsItWas) {
+	Ref<Exposed<SphereMesh>> sphere = memnew(Exposed<SphereMesh>);
+	sphere->set_rings(4);
+	struct Row {
+		bool flip;
+		// Records left: the positions, normals, tangents, UVs and indices
+		// take one each, then the flip's copies of the normals and indices.
+		uint32_t left;
+	};
+	const Row rows[] = { { false, 0 }, { false, 1 }, { false, 2 }, { false, 3 }, { false, 4 }, { true, 5 }, { true, 6 } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(std::to_string(row.left) + (row.flip ? " flipped" : ""));
+		sphere->set_flip_faces(row.flip);
+		ASSERT_GT(PoolVector<Vector3>(sphere->get_mesh_arrays()[Mesh::ARRAY_VERTEX]).size(), 0);
+		PoolRecordsScope records(row.left);
+		ReportCapture capture;
+		EXPECT_EQ(PoolVector<Vector3>(sphere->get_mesh_arrays()[Mesh::ARRAY_VERTEX]).size(), 0);
+		EXPECT_FALSE(capture.messages().empty());
+	}
+	sphere->set_flip_faces(false);
+	EXPECT_EQ(sphere->get_surface_count(), 1);
+	const size_t added = server.count_calls("mesh_add_surface");
+	{
+		PoolRecordsScope no_records;
+		ReportCapture capture;
+		sphere->set_rings(5);
+		EXPECT_EQ(sphere->get_surface_count(), 1);
+	}
+	EXPECT_EQ(server.count_calls("mesh_add_surface"), added);
+	EXPECT_EQ(server.meshes[sphere->get_rid()].size(), 1u);
+}
+
 TEST_F(PrimitiveMeshesTest, EveryGeneratorMakesItsCountsAndFacesOutwards) {
 	Ref<Exposed<CubeMesh>> cube = memnew(Exposed<CubeMesh>);
 	Ref<Exposed<PrismMesh>> prism = memnew(Exposed<PrismMesh>);
