@@ -132,7 +132,7 @@ Dictionary BitMap::_get_data() const {
 	Dictionary d;
 	d["size"] = get_size();
 	PoolVector<uint8_t> data;
-	data.resize(bitmask.size());
+	FAIL_IF_V(data.resize(bitmask.size()) != OK, Dictionary());
 	if (bitmask.size()) {
 		memcpy(data.write().ptr(), bitmask.ptr(), bitmask.size());
 	}
@@ -453,7 +453,7 @@ Array BitMap::_opaque_to_polygons_bind(const Rect2 &p_rect, float p_epsilon) con
 	for (int i = 0; i < result.size(); i++) {
 		const Vector<Vector2> &polygon = result[i];
 		PoolVector2Array polygon_array;
-		polygon_array.resize(polygon.size());
+		FAIL_IF_V(polygon_array.resize(polygon.size()) != OK, Array());
 		{
 			PoolVector2Array::Write w = polygon_array.write();
 			for (int j = 0; j < polygon.size(); j++) {

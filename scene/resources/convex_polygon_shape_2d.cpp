@@ -60,8 +60,9 @@ void ConvexPolygonShape2D::_update_shape() {
 			final_points.invert();
 		}
 	}
+	// The shape keeps the outline it had.
 	PoolVector<Vector2> data;
-	data.resize(n);
+	FAIL_IF(data.resize(n) != OK);
 	{
 		PoolVector<Vector2>::Write w = data.write();
 		for (int i = 0; i < n; i++) {

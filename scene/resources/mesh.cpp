@@ -90,7 +90,7 @@ Ref<Shape> Mesh::create_trimesh_shape() const {
 		return Ref<Shape>();
 	}
 	PoolVector<Vector3> corners;
-	corners.resize(faces.size() * 3);
+	FAIL_IF_V(corners.resize(faces.size() * 3) != OK, Ref<Shape>());
 	{
 		PoolVector<Vector3>::Write w = corners.write();
 		PoolVector<Face3>::Read r = faces.read();
@@ -181,6 +181,7 @@ Ref<Mesh> Mesh::create_outline(float p_margin) const {
 					}
 					{
 						PoolVector<int>::Write w = more.write();
+						FAIL_IF_V(!w.ptr(), Ref<Mesh>());
 						for (int k = 0; k < more.size(); k++) {
 							w[k] += index_offset;
 						}
@@ -245,6 +246,7 @@ Ref<Mesh> Mesh::create_outline(float p_margin) const {
 
 	{
 		PoolVector<Vector3>::Write w = vertices.write();
+		FAIL_IF_V(!w.ptr(), Ref<ArrayMesh>());
 		for (int k = 0; k < vc; k++) {
 			Map<Vector3, Vector3>::Element *E = normals.find(w[k]);
 			CONTINUE_IF(!E);
@@ -258,6 +260,7 @@ Ref<Mesh> Mesh::create_outline(float p_margin) const {
 	if (has_indices) {
 		{
 			PoolVector<int>::Write w = indices.write();
+			FAIL_IF_V(!w.ptr(), Ref<ArrayMesh>());
 			for (int c = 0; c + 2 < corner_count; c += 3) {
 				SWAP(w[c + 1], w[c + 2]);
 			}
@@ -266,7 +269,7 @@ Ref<Mesh> Mesh::create_outline(float p_margin) const {
 			indices.resize(corner_count - corner_count % 3);
 		}
 	} else {
-		indices.resize(vc - vc % 3);
+		FAIL_IF_V(indices.resize(vc - vc % 3) != OK, Ref<ArrayMesh>());
 		PoolVector<int>::Write w = indices.write();
 		for (int c = 0; c + 2 < vc; c += 3) {
 			w[c + 0] = c + 0;

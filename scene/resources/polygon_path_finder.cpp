@@ -386,10 +386,8 @@ Dictionary PolygonPathFinder::_get_data() const {
 	PoolVector<Vector2> p;
 	PoolVector<int> ind;
 	Array connections;
-	p.resize(count);
-	connections.resize(count);
 	PoolVector<float> penalties;
-	penalties.resize(count);
+	FAIL_IF_V(p.resize(count) != OK || connections.resize(count) != OK || penalties.resize(count) != OK || ind.resize(edges.size() * 2) != OK, Dictionary());
 	{
 		PoolVector<Vector2>::Write wp = p.write();
 		PoolVector<float>::Write pw = penalties.write();
@@ -397,7 +395,7 @@ Dictionary PolygonPathFinder::_get_data() const {
 			wp[i] = points[i].pos;
 			pw[i] = points[i].penalty;
 			PoolVector<int> c;
-			c.resize(points[i].connections.size());
+			FAIL_IF_V(c.resize(points[i].connections.size()) != OK, Dictionary());
 			{
 				PoolVector<int>::Write cw = c.write();
 				int idx = 0;
@@ -409,7 +407,6 @@ Dictionary PolygonPathFinder::_get_data() const {
 		}
 	}
 	{
-		ind.resize(edges.size() * 2);
 		PoolVector<int>::Write iw = ind.write();
 		int idx = 0;
 		for (Set<Edge>::Element *E = edges.front(); E; E = E->next()) {

@@ -46,8 +46,9 @@ Ref<ArrayMesh> Shape::get_debug_mesh() {
 	if (lines.empty()) {
 		return debug_mesh;
 	}
+	// No memory for the lines: the debug mesh stays empty.
 	PoolVector<Vector3> points;
-	points.resize(lines.size());
+	FAIL_IF_V(points.resize(lines.size()) != OK, debug_mesh);
 	{
 		PoolVector<Vector3>::Write w = points.write();
 		for (int i = 0; i < lines.size(); i++) {
@@ -71,7 +72,7 @@ void Shape::add_vertices_to_array(PoolVector<Vector3> &r_array, const Transform 
 		return;
 	}
 	const int base = r_array.size();
-	r_array.resize(base + lines.size());
+	FAIL_IF(r_array.resize(base + lines.size()) != OK);
 	PoolVector<Vector3>::Write w = r_array.write();
 	for (int i = 0; i < lines.size(); i++) {
 		w[base + i] = p_xform.xform(lines[i]);

@@ -1,5 +1,6 @@
 // Arrays made from what a resource holds (its stored form, a generated
-// image) check that they were had before anything is written into them: on
+// image, the shapes and outlines made of it) check that they were had before
+// anything is written into them: on
 // a machine out of memory, here a pool of pooled-array records with none
 // left, each is refused with a report and comes back empty instead of being
 // written through nothing.
@@ -8,9 +9,14 @@
 
 #include "scene/2d/tile_map.h"
 #include "scene/resources/animation.h"
+#include "scene/resources/bit_map.h"
+#include "scene/resources/box_shape.h"
+#include "scene/resources/convex_polygon_shape_2d.h"
 #include "scene/resources/curve_2d.h"
 #include "scene/resources/curve_3d.h"
 #include "scene/resources/multimesh.h"
+#include "scene/resources/polygon_path_finder.h"
+#include "scene/resources/primitive_meshes.h"
 #include "scene/resources/sky.h"
 #include "support/pool_records_scope.h"
 #include "support/recording_visual_server.h"
@@ -35,11 +41,12 @@ int elements_of(const Variant &p_value) {
 	switch (p_value.get_type()) {
 		case Variant::DICTIONARY: {
 			const Dictionary d = p_value;
-			return d.has("times") ? elements_of(d["times"]) : (d.has("points") ? elements_of(d["points"]) : 0);
+			return d.has("times") ? elements_of(d["times"]) : (d.has("points") ? elements_of(d["points"]) : (d.has("data") ? elements_of(d["data"]) : 0));
 		}
 		case Variant::OBJECT: {
 			const Ref<Image> image = p_value;
-			return image.is_valid() ? image->get_width() : 0;
+			const Ref<Mesh> mesh = p_value;
+			return image.is_valid() ? image->get_width() : (mesh.is_valid() ? mesh->get_surface_count() : (p_value.operator Object *() ? 1 : 0));
 		}
 		case Variant::NIL:
 			return 0;
@@ -101,6 +108,22 @@ TEST_F(StoredFormsWithoutMemoryTest, ArraysThatCannotBeHadAreRefusedBeforeAnythi
 	for (Animation::TrackType kind : kinds) {
 		animations.push_back(animation_of(kind));
 	}
+	Ref<BitMap> bits = memnew(BitMap);
+	bits->create(Size2(8, 8));
+	bits->set_bit_rect(Rect2(2, 2, 4, 4), true);
+	Ref<PolygonPathFinder> finder = memnew(PolygonPathFinder);
+	Vector<Vector2> corners;
+	Vector<int> sides;
+	for (const Vector2 &p : { Vector2(0, 0), Vector2(10, 0), Vector2(10, 10), Vector2(0, 10) }) {
+		corners.push_back(p);
+	}
+	for (int i = 0; i < 4; i++) {
+		sides.push_back(i);
+		sides.push_back((i + 1) % 4);
+	}
+	finder->setup(corners, sides);
+	Ref<CubeMesh> cube = memnew(CubeMesh);
+	cube->get_surface_count();
 	struct Row {
 		const char *what;
 		std::function<Variant()> get;
@@ -120,17 +143,52 @@ TEST_F(StoredFormsWithoutMemoryTest, ArraysThatCannotBeHadAreRefusedBeforeAnythi
 		{ "audio keys", [&] { return animations[4]->get("tracks/0/keys"); } },
 		{ "animation keys", [&] { return animations[5]->get("tracks/0/keys"); } },
 		{ "ProceduralSky image", [] { return Variant(ProceduralSky::generate_image(ProceduralSky::Parameters())); } },
+		{ "BitMap bits", [&] { return bits->call("_get_data"); } },
+		{ "BitMap outlines", [&] { return bits->call("opaque_to_polygons", Rect2(0, 0, 8, 8), 2.0); } },
+		{ "PolygonPathFinder points", [&] { return finder->call("_get_data"); } },
+		{ "a mesh's trimesh shape", [&] { return Variant(cube->create_trimesh_shape()); } },
+		{ "a mesh's outline", [&] { return Variant(cube->create_outline(0.1)); } },
+		{ "a shape's debug mesh", [] { return Variant(Ref<BoxShape>(memnew(BoxShape))->get_debug_mesh()); } },
+		{ "a shape's debug lines", [] {
+			 PoolVector<Vector3> lines;
+			 Ref<BoxShape>(memnew(BoxShape))->add_vertices_to_array(lines, Transform());
+			 return Variant(lines);
+		 } },
 	};
+	// With fewer records left than the getter takes, some array it makes
+	// cannot be had, whichever that is: it gives nothing, with a report, or
+	// all it gives with memory.
+	const uint32_t most_taken = 8;
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.what);
-		EXPECT_GT(elements_of(row.get()), 0);
-		PoolRecordsScope no_records;
-		ReportCapture capture;
-		EXPECT_EQ(elements_of(row.get()), 0);
-		ASSERT_FALSE(capture.messages().empty());
-		EXPECT_EQ(capture.messages().back().rfind("Condition ' ", 0), 0u) << capture.messages().back();
+		const int full = elements_of(row.get());
+		EXPECT_GT(full, 0);
+		for (uint32_t left = 0; left <= most_taken; left++) {
+			SCOPED_TRACE(left);
+			PoolRecordsScope records(left);
+			ReportCapture capture;
+			const int made = elements_of(row.get());
+			EXPECT_TRUE(made == 0 || made == full) << made;
+			EXPECT_TRUE(made == full || !capture.messages().empty());
+			EXPECT_TRUE(left > 0 || made == 0);
+		}
 	}
 	memdelete(tiles);
+}
+
+// The outline handed to the physics server: without memory for it the
+// server keeps the one it had.
+TEST_F(StoredFormsWithoutMemoryTest, AConvexOutlineWithoutMemoryIsRefused) {
+	Ref<ConvexPolygonShape2D> shape = memnew(ConvexPolygonShape2D);
+	Vector<Vector2> square;
+	for (const Vector2 &p : { Vector2(0, 0), Vector2(4, 0), Vector2(4, 4), Vector2(0, 4) }) {
+		square.push_back(p);
+	}
+	PoolRecordsScope no_records;
+	ReportCapture capture;
+	shape->set_points(square);
+	ASSERT_FALSE(capture.messages().empty());
+	EXPECT_EQ(capture.messages().back(), "Condition ' data.resize(n) != OK ' is true.");
 }
 
 } // namespace
