@@ -1054,7 +1054,7 @@ void ConcavePolygonShapeSW::_setup(const PoolVector<Vector3> &p_faces) {
 
 PoolVector<Vector3> ConcavePolygonShapeSW::get_faces() const {
 	PoolVector<Vector3> rfaces;
-	rfaces.resize(faces.size() * 3);
+	FAIL_IF_V(rfaces.resize(faces.size() * 3) != OK, PoolVector<Vector3>());
 	PoolVector<Vector3>::Write w = rfaces.write();
 	for (int i = 0; i < faces.size(); i++) {
 		for (int j = 0; j < 3; j++) {

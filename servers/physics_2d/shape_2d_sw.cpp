@@ -599,7 +599,7 @@ void ConvexPolygonShape2DSW::set_data(const Variant &p_data) {
 
 Variant ConvexPolygonShape2DSW::get_data() const {
 	PoolVector<Vector2> dvr;
-	dvr.resize(point_count);
+	FAIL_IF_V(dvr.resize(point_count) != OK, Variant());
 	{
 		PoolVector<Vector2>::Write w = dvr.write();
 		for (int i = 0; i < point_count; i++) {
@@ -892,7 +892,7 @@ void ConcavePolygonShape2DSW::set_data(const Variant &p_data) {
 Variant ConcavePolygonShape2DSW::get_data() const {
 	PoolVector<Vector2> rsegments;
 	int len = segment_list.size();
-	rsegments.resize(len * 2);
+	FAIL_IF_V(rsegments.resize(len * 2) != OK, Variant());
 	{
 		PoolVector<Vector2>::Write w = rsegments.write();
 		for (int i = 0; i < len; i++) {
