@@ -865,7 +865,7 @@ static uint32_t _to_byte(float p_v) {
 
 PoolVector<int> VoxelLightBaker::create_gi_probe_data() {
 	PoolVector<int> data;
-	data.resize(GI_PROBE_HEADER_WORDS + GI_PROBE_CELL_WORDS * cells.size());
+	FAIL_IF_V(data.resize(GI_PROBE_HEADER_WORDS + GI_PROBE_CELL_WORDS * cells.size()) != OK, PoolVector<int>());
 	PoolVector<int>::Write w = data.write();
 	for (int i = 0; i < GI_PROBE_HEADER_WORDS; i++) {
 		w[i] = 0;
@@ -928,7 +928,7 @@ PoolVector<uint8_t> VoxelLightBaker::create_capture_octree(int p_subdiv) {
 	}
 
 	PoolVector<uint8_t> out;
-	out.resize(kept.size() * CAPTURE_ENTRY_BYTES);
+	FAIL_IF_V(out.resize(kept.size() * CAPTURE_ENTRY_BYTES) != OK, PoolVector<uint8_t>());
 	PoolVector<uint8_t>::Write w = out.write();
 	for (int n = 0; n < kept.size(); n++) {
 		const int src = kept[n];

@@ -31,7 +31,11 @@ Error TextFile::load_text(const String &p_path) {
 		memdelete(f);
 		FAIL_NOW_V(ERR_OUT_OF_MEMORY);
 	}
-	sourcef.resize(len + 1);
+	if (sourcef.resize(len + 1) != OK) {
+		f->close();
+		memdelete(f);
+		FAIL_NOW_V(ERR_OUT_OF_MEMORY);
+	}
 	PoolVector<uint8_t>::Write w = sourcef.write();
 	int64_t r = f->get_buffer(w.ptr(), int(len));
 	f->close();

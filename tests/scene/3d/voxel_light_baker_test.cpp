@@ -11,7 +11,9 @@
 #include "scene/resources/spatial_material.h"
 #include "scene/resources/texture.h"
 #include "../scene_test_util.h"
+#include "support/pool_records_scope.h"
 #include "support/recording_visual_server.h"
+#include "support/test_os.h"
 
 #include <gtest/gtest.h>
 
@@ -784,6 +786,29 @@ TEST_F(VoxelLightBakerTest, GIProbeDataPacksHeaderAndCells) {
 	ASSERT_EQ(lone.begin_bake(4, AABB(Vector3(), Vector3(1, 1, 1))), OK);
 	lone.end_bake();
 	EXPECT_EQ(lone.create_gi_probe_data().size(), 28);
+}
+
+// The baked data and the capture octree are made into fresh arrays: with
+// fewer records left than they take, each gives nothing, with a report,
+// rather than writing through nothing.
+TEST_F(VoxelLightBakerTest, BakedDataWithoutMemoryIsNone) {
+	LitFloors f({ 1.5 });
+	f.baker.plot_light_directional(Vector3(0, -1, 0), Color(1, 1, 1), 1, 1, false);
+	f.baker.end_bake();
+	const int words = f.baker.create_gi_probe_data().size();
+	const int bytes = f.baker.create_capture_octree(3).size();
+	ASSERT_GT(words, 0);
+	ASSERT_GT(bytes, 0);
+	for (uint32_t left = 0; left < 4; left++) {
+		SCOPED_TRACE(left);
+		tandu_test::PoolRecordsScope records(left);
+		tandu_test::ReportCapture capture;
+		const int made_words = f.baker.create_gi_probe_data().size();
+		const int made_bytes = f.baker.create_capture_octree(3).size();
+		EXPECT_TRUE(made_words == 0 || made_words == words);
+		EXPECT_TRUE(made_bytes == 0 || made_bytes == bytes);
+		EXPECT_TRUE(left > 0 || (made_words == 0 && made_bytes == 0));
+	}
 }
 
 TEST_F(VoxelLightBakerTest, CaptureOctreeKeepsTheUpperLevelsWithTheirLight) {

@@ -18,9 +18,11 @@
 #include "scene/resources/polygon_path_finder.h"
 #include "scene/resources/primitive_meshes.h"
 #include "scene/resources/sky.h"
+#include "scene/resources/text_file.h"
 #include "support/pool_records_scope.h"
 #include "support/recording_visual_server.h"
 #include "support/test_os.h"
+#include "support/test_support.h"
 
 #include <functional>
 #include <string>
@@ -50,6 +52,8 @@ int elements_of(const Variant &p_value) {
 		}
 		case Variant::NIL:
 			return 0;
+		case Variant::INT:
+			return p_value;
 		default:
 			return Array(p_value).size();
 	}
@@ -124,6 +128,9 @@ TEST_F(StoredFormsWithoutMemoryTest, ArraysThatCannotBeHadAreRefusedBeforeAnythi
 	finder->setup(corners, sides);
 	Ref<CubeMesh> cube = memnew(CubeMesh);
 	cube->get_surface_count();
+	TempDir dir;
+	const String text_path = String::utf8(dir.write("notes.txt", "hello").c_str());
+	Ref<TextFile> text = memnew(TextFile);
 	struct Row {
 		const char *what;
 		std::function<Variant()> get;
@@ -148,6 +155,7 @@ TEST_F(StoredFormsWithoutMemoryTest, ArraysThatCannotBeHadAreRefusedBeforeAnythi
 		{ "PolygonPathFinder points", [&] { return finder->call("_get_data"); } },
 		{ "a mesh's trimesh shape", [&] { return Variant(cube->create_trimesh_shape()); } },
 		{ "a mesh's outline", [&] { return Variant(cube->create_outline(0.1)); } },
+		{ "TextFile text", [&] { return Variant(text->load_text(text_path) == OK ? text->get_text().length() : 0); } },
 		{ "a shape's debug mesh", [] { return Variant(Ref<BoxShape>(memnew(BoxShape))->get_debug_mesh()); } },
 		{ "a shape's debug lines", [] {
 			 PoolVector<Vector3> lines;
