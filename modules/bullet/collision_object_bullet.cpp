@@ -337,13 +337,15 @@ void RigidCollisionObjectBullet::shape_changed(int p_shape_index) {
 	}
 	delete shp.bt_shape;
 	shp.bt_shape = nullptr;
-	reload_shapes();
+	_reload_shapes_after(COMPOUND_EDIT_REPLACE, p_shape_index);
 }
 
-void RigidCollisionObjectBullet::_reload_shapes_after(CompoundEdit p_edit) {
+void RigidCollisionObjectBullet::_reload_shapes_after(CompoundEdit p_edit, int p_index) {
 	compound_edit = p_edit;
+	compound_edit_index = p_index;
 	reload_shapes();
 	compound_edit = COMPOUND_EDIT_NONE;
+	compound_edit_index = -1;
 }
 
 // The child an entry makes: its placement, the origin scaled by the body
@@ -380,6 +382,15 @@ bool RigidCollisionObjectBullet::_edit_compound() {
 				return false;
 			}
 			compound->pop_child();
+		} break;
+		case COMPOUND_EDIT_REPLACE: {
+			if (child_count != shape_count || compound_edit_index < 0 || compound_edit_index >= shape_count) {
+				return false;
+			}
+			ShapeWrapper &entry = shapes.write_proxy[compound_edit_index];
+			entry.claim_bt_shape(body_scale);
+			compound->replace_child_shape(compound_edit_index, entry.bt_shape);
+			compound_children_placed++;
 		} break;
 		case COMPOUND_EDIT_NONE:
 			return false;

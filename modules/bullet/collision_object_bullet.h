@@ -151,13 +151,15 @@ protected:
 // per entry (disabled entries hold empty shapes, so child index = entry
 // index, which contacts and queries report).
 //
-// A body loaded or emptied of thousands of shapes gets or loses them one at
-// a time, each change asking for a rebuild. When the compound holds every
+// A body loaded, emptied or disabled with thousands of shapes has them
+// changed one at a time, each change asking for a rebuild. When the compound holds every
 // entry but the one changed, the change is made to it instead of the
 // compound being made again, which gives the same children and bounds
 // (TanduCompoundShape keeps them): an entry added at the end is appended,
-// the last entry removed is taken off. Setting a placement or a disabled
-// flag an entry already has rebuilds nothing.
+// the last entry removed is taken off, an entry that lost its Bullet shape
+// (disabled, enabled, its shape's data changed) gets its new one in its
+// place, so disabling every shape of a body costs no rebuild. Setting a
+// placement or a disabled flag an entry already has rebuilds nothing.
 class RigidCollisionObjectBullet : public CollisionObjectBullet, public ShapeOwnerBullet {
 protected:
 	// The one change the rebuild a change asks for may make to the compound
@@ -166,14 +168,16 @@ protected:
 		COMPOUND_EDIT_NONE,
 		COMPOUND_EDIT_APPEND, // the last entry is new
 		COMPOUND_EDIT_POP, // the entry after the last is gone
+		COMPOUND_EDIT_REPLACE, // the entry at compound_edit_index has no Bullet shape
 	};
 
 	btCollisionShape *main_shape = nullptr;
 	Vector<ShapeWrapper> shapes;
 	CompoundEdit compound_edit = COMPOUND_EDIT_NONE;
+	int compound_edit_index = -1;
 
 public:
-	// Children placed in compounds by rebuilds and appends, over all
+	// Children placed in compounds by rebuilds and edits, over all
 	// objects: what filling shape lists costs, which tests count. Written on
 	// the server's thread only.
 	static uint64_t compound_children_placed;
@@ -212,7 +216,7 @@ private:
 	void internal_shape_destroy(int p_index, bool p_permanentely = false);
 	// reload_shapes(), which may make p_edit to the compound in place of a
 	// whole rebuild.
-	void _reload_shapes_after(CompoundEdit p_edit);
+	void _reload_shapes_after(CompoundEdit p_edit, int p_index = -1);
 	// Makes the pending edit to the compound when the compound holds every
 	// entry but the one edited; false when a whole rebuild is needed.
 	bool _edit_compound();

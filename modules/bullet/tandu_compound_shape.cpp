@@ -88,6 +88,18 @@ void TanduCompoundShape::pop_child() {
 	_raise_leaf(last);
 }
 
+void TanduCompoundShape::replace_child_shape(int p_index, btCollisionShape *p_shape) {
+	FAIL_INDEX(p_index, m_children.size());
+	// What addChildShape records for a child, and a new revision for the
+	// collision algorithms that cache one per child.
+	btCompoundShapeChild &child = m_children[p_index];
+	child.m_childShape = p_shape;
+	child.m_childShapeType = p_shape->getShapeType();
+	child.m_childMargin = p_shape->getMargin();
+	m_updateRevision++;
+	_raise_leaf(p_index);
+}
+
 void TanduCompoundShape::recalculateLocalAabb() {
 	_make_tree();
 }

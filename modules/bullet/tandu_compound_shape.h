@@ -6,11 +6,12 @@
 #include <cstdint>
 
 // The compound a body or area of several shapes hands to Bullet, without
-// Bullet's dynamic tree. A body of thousands of shapes is filled or emptied
-// one shape at a time, and each change sets the compound's bounds: a walk
-// over every child made that quadratic. This compound keeps the bounds of
-// runs of children in a tree over the child indices, so appending a child
-// or taking the last one off costs a path up the tree. The bounds are the
+// Bullet's dynamic tree. A body of thousands of shapes is filled, emptied or
+// disabled one shape at a time, and each change sets the compound's bounds:
+// a walk over every child made that quadratic. This compound keeps the
+// bounds of runs of children in a tree over the child indices, so appending
+// a child, taking the last one off or giving one child a new shape costs a
+// path up the tree. The bounds are the
 // same min/max union over the children that Bullet's own recalculation
 // makes, exactly: the union does not depend on how the children are grouped.
 class TanduCompoundShape : public btCompoundShape {
@@ -42,6 +43,8 @@ public:
 
 	void append_child(const btTransform &p_transform, btCollisionShape *p_shape);
 	void pop_child();
+	// The child keeps its place and transform; the old shape is not read.
+	void replace_child_shape(int p_index, btCollisionShape *p_shape);
 
 	void recalculateLocalAabb() override;
 };

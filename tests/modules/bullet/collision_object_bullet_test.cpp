@@ -6,9 +6,7 @@
 #include "scene/3d/physics_nodes_3d_test_util.h"
 
 #include "modules/bullet/bullet_physics_server.h"
-#include "modules/bullet/area_bullet.h"
 #include "modules/bullet/collision_object_bullet.h"
-#include "modules/bullet/rigid_body_bullet.h"
 #include "modules/bullet/tandu_compound_shape.h"
 #include "scene/3d/area.h"
 #include "scene/3d/collision_polygon.h"
@@ -21,6 +19,7 @@
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 
 #include <functional>
+#include <vector>
 
 using namespace tandu_test;
 
@@ -148,92 +147,130 @@ static void free_last_children(Node *p_object, int p_count) {
 
 TEST_F(BulletShapeListTest, ABodyOrAreaEmptiedOfItsShapesTakesAFewStepsForEachShape) {
 	const uint64_t WORK_PER_SHAPE = 4;
+	const int GONE = -1;
 	Ref<BoxShape> box = memnew(BoxShape);
-	// Each row empties an object it makes of p_size shapes and gives back the
-	// server object it left emptied, to check and free (none when freed).
+	// Each row makes an Area or a StaticBody of p_size boxes, as a node with
+	// CollisionShape children in the tree or as a bare server object, empties
+	// it and says how many shapes it keeps (GONE once freed).
 	const struct {
 		const char *name;
-		std::function<RID(int)> empty;
+		bool area;
+		bool as_nodes;
+		std::function<int(Node *, RID, int)> empty;
 	} cases[] = {
-		{ "a StaticBody freed with its CollisionShape children", [&](int p_size) {
-			 StaticBody *body = add_filled<StaticBody>(root(), box, p_size);
-			 step();
-			 const ShapeListWork work;
-			 root()->remove_child(body);
-			 memdelete(body);
-			 work.expect_at_most(p_size, WORK_PER_SHAPE);
-			 return RID();
+		{ "a StaticBody freed with its CollisionShape children", false, true, [&](Node *p_node, RID, int) {
+			 root()->remove_child(p_node);
+			 memdelete(p_node);
+			 return GONE;
 		 } },
-		{ "an Area freed with its CollisionShape children", [&](int p_size) {
-			 Area *area = add_filled<Area>(root(), box, p_size);
-			 step();
-			 const ShapeListWork work;
-			 root()->remove_child(area);
-			 memdelete(area);
-			 work.expect_at_most(p_size, WORK_PER_SHAPE);
-			 return RID();
+		{ "an Area freed with its CollisionShape children", true, true, [&](Node *p_node, RID, int) {
+			 root()->remove_child(p_node);
+			 memdelete(p_node);
+			 return GONE;
 		 } },
-		{ "half the CollisionShape children of a StaticBody freed", [&](int p_size) {
-			 StaticBody *body = add_filled<StaticBody>(root(), box, p_size);
-			 step();
-			 const ShapeListWork work;
-			 free_last_children(body, p_size / 2);
-			 work.expect_at_most(p_size, WORK_PER_SHAPE);
-			 EXPECT_EQ(physics->body_get_shape_count(body->get_rid()), p_size - p_size / 2);
-			 // What the children taken off left is what a whole rebuild makes.
-			 expect_compound_as_rebuilt(bullet_object(body->get_rid()));
-			 root()->remove_child(body);
-			 memdelete(body);
-			 return RID();
+		{ "half the CollisionShape children of a StaticBody freed", false, true, [&](Node *p_node, RID, int p_size) {
+			 free_last_children(p_node, p_size / 2);
+			 return p_size - p_size / 2;
 		 } },
-		{ "body_clear_shapes", [&](int p_size) {
-			 const RID body = server_object(physics, false, box, p_size);
-			 const ShapeListWork work;
-			 physics->body_clear_shapes(body);
-			 work.expect_at_most(p_size, WORK_PER_SHAPE);
-			 EXPECT_EQ(physics->body_get_shape_count(body), 0);
-			 return body;
+		{ "body_clear_shapes", false, false, [&](Node *, RID p_rid, int) {
+			 physics->body_clear_shapes(p_rid);
+			 return 0;
 		 } },
-		{ "area_clear_shapes", [&](int p_size) {
-			 const RID area = server_object(physics, true, box, p_size);
-			 const ShapeListWork work;
-			 physics->area_clear_shapes(area);
-			 work.expect_at_most(p_size, WORK_PER_SHAPE);
-			 EXPECT_EQ(physics->area_get_shape_count(area), 0);
-			 return area;
+		{ "area_clear_shapes", true, false, [&](Node *, RID p_rid, int) {
+			 physics->area_clear_shapes(p_rid);
+			 return 0;
 		 } },
-		{ "the server freeing a body", [&](int p_size) {
-			 const RID body = server_object(physics, false, box, p_size);
-			 const ShapeListWork work;
-			 physics->free(body);
-			 work.expect_at_most(p_size, WORK_PER_SHAPE);
-			 return RID();
+		{ "the server freeing a body", false, false, [&](Node *, RID p_rid, int) {
+			 physics->free(p_rid);
+			 return GONE;
 		 } },
-		{ "the server freeing an area", [&](int p_size) {
-			 const RID area = server_object(physics, true, box, p_size);
-			 const ShapeListWork work;
-			 physics->free(area);
-			 work.expect_at_most(p_size, WORK_PER_SHAPE);
-			 return RID();
+		{ "the server freeing an area", true, false, [&](Node *, RID p_rid, int) {
+			 physics->free(p_rid);
+			 return GONE;
 		 } },
 	};
 	for (const auto &c : cases) {
 		for (int size : { 60, 600 }) {
 			SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(size));
-			const RID left = c.empty(size);
-			if (left.is_valid()) {
-				// Emptied, its main shape is an empty compound.
-				RigidCollisionObjectBullet *object = bullet_object(left);
-				ASSERT_NE(object, nullptr);
-				ASSERT_TRUE(object->get_main_shape()->isCompound());
-				EXPECT_EQ(static_cast<btCompoundShape *>(object->get_main_shape())->getNumChildShapes(), 0);
-				physics->free(left);
+			CollisionObject *node = nullptr;
+			RID rid;
+			if (c.as_nodes) {
+				node = c.area ? (CollisionObject *)add_filled<Area>(root(), box, size) : (CollisionObject *)add_filled<StaticBody>(root(), box, size);
+				step();
+				rid = node->get_rid();
+			} else {
+				rid = server_object(physics, c.area, box, size);
 			}
-			while (root()->get_child_count() > 0) {
-				Node *node = root()->get_child(0);
+			const ShapeListWork work;
+			const int kept = c.empty(node, rid, size);
+			work.expect_at_most(size, WORK_PER_SHAPE);
+			if (kept == GONE) {
+				continue;
+			}
+			EXPECT_EQ(c.area ? physics->area_get_shape_count(rid) : physics->body_get_shape_count(rid), kept);
+			// What is left is what a whole rebuild makes: emptied, an empty
+			// compound.
+			expect_compound_as_rebuilt(bullet_object(rid));
+			if (node) {
 				root()->remove_child(node);
 				memdelete(node);
+			} else {
+				physics->free(rid);
 			}
+		}
+	}
+}
+
+TEST_F(BulletShapeListTest, APolygonDisabledOrEnabledSetsEachPieceInItsPlace) {
+	const uint64_t WORK_PER_SHAPE = 8;
+	// Each row gives the polygon's flag as it enters, then the flags set on
+	// it in the tree, one after the other.
+	const struct {
+		const char *name;
+		bool entering_disabled;
+		std::vector<bool> then;
+	} cases[] = {
+		{ "loaded disabled", true, {} },
+		{ "disabled in the tree", false, { true } },
+		{ "disabled and enabled again", false, { true, false } },
+		{ "loaded disabled and enabled", true, { false } },
+	};
+	for (const auto &c : cases) {
+		for (int size : { 60, 600 }) {
+			SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(size));
+			const ShapeListWork work;
+			StaticBody *body = memnew(StaticBody);
+			CollisionPolygon *polygon = memnew(CollisionPolygon);
+			// A dent at every second of 2 * size points: about size pieces.
+			polygon->set_polygon(round_outline(2 * size, 10, 9));
+			polygon->set_disabled(c.entering_disabled);
+			body->add_child(polygon);
+			root()->add_child(body);
+			step();
+			bool disabled = c.entering_disabled;
+			for (bool flag : c.then) {
+				polygon->set_disabled(flag);
+				disabled = flag;
+			}
+			step();
+			const int pieces = physics->body_get_shape_count(body->get_rid());
+			EXPECT_GE(pieces, size / 2);
+			// A few whole rebuilds (entering the space among them), then one
+			// child set in its place for each piece and flag, where a rebuild
+			// per piece placed about the square of them.
+			work.expect_at_most(pieces, WORK_PER_SHAPE);
+			RigidCollisionObjectBullet *object = bullet_object(body->get_rid());
+			ASSERT_NE(object, nullptr);
+			ASSERT_TRUE(object->get_main_shape()->isCompound());
+			const btCompoundShape *compound = static_cast<btCompoundShape *>(object->get_main_shape());
+			for (int i = 0; i < pieces; i++) {
+				EXPECT_EQ(object->is_shape_disabled(i), disabled);
+				EXPECT_EQ(compound->getChildShape(i)->getShapeType() == EMPTY_SHAPE_PROXYTYPE, disabled);
+			}
+			// What the pieces set in place made is what a whole rebuild makes.
+			expect_compound_as_rebuilt(object);
+			root()->remove_child(body);
+			memdelete(body);
 		}
 	}
 }
