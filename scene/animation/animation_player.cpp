@@ -71,6 +71,12 @@ String AnimationPlayer::_animation_text(const StringName &p_animation) const {
 	return "Animation \"" + String(p_animation) + "\" of " + animation_object_text(this);
 }
 
+// The pass skips an animation whose track caches could not be brought up
+// to date, and says so here.
+void AnimationPlayer::_report_stale_caches(const AnimationData *p_anim, const String &p_why) const {
+	FAIL_IF_MSG(p_anim->node_cache.size() != p_anim->animation->get_track_count(), _animation_text(p_anim->name) + " is not applied in this pass: " + p_why + ".");
+}
+
 String AnimationPlayer::_track_text(const StringName &p_animation, int p_track, const NodePath &p_path) const {
 	return _animation_text(p_animation) + ", track " + itos(p_track) + " (\"" + String(p_path) + "\")";
 }
@@ -410,8 +416,9 @@ Went AnimationPlayer::_ensure_node_caches(AnimationData *p_anim, Animation *p_an
 	Animation *a = p_animation;
 	const int track_count = a->get_track_count();
 	Node *parent = get_node(root);
-	if (!parent) {
-		REPORT_ERROR(_animation_text(p_anim->name) + " is not applied: its root node \"" + String(root) + "\" is not found.");
+	if (unlikely(!parent)) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, String(_ERR_CONDITION_TEXT(!parent)) + " " + _animation_text(p_anim->name) + " finds no root node \"" + String(root) + "\".");
+		_report_stale_caches(p_anim, "its root node is not found");
 		return Went::ENDED;
 	}
 
@@ -447,7 +454,7 @@ Went AnimationPlayer::_ensure_node_caches(AnimationData *p_anim, Animation *p_an
 		if (a->get_track_count() != track_count) {
 			// Its change dropped the caches after the pass, which skips the
 			// animation: the next pass resolves the tracks as they are then.
-			REPORT_ERROR(_animation_text(p_anim->name) + " is not applied in this pass: a script run while its track paths were resolved changed its tracks.");
+			_report_stale_caches(p_anim, "a script run while its track paths were resolved changed its tracks");
 			return Went::ENDED;
 		}
 		if (unlikely(!child)) {

@@ -217,6 +217,7 @@ private:
 	// name and this player), the track (with its index and path), an
 	// animation name the library lacks.
 	String _animation_text(const StringName &p_animation) const;
+	void _report_stale_caches(const AnimationData *p_anim, const String &p_why) const;
 	String _track_text(const StringName &p_animation, int p_track, const NodePath &p_path) const;
 	String _missing_animation_text(const StringName &p_name) const;
 	// Called when a target did not take a track's value: warns once in a

@@ -21,6 +21,11 @@ namespace {
 
 using namespace tandu_test;
 
+// What a pass reports for an animation whose track caches stay out of date.
+std::string stale_caches_text(const std::string &p_why) {
+	return "Condition ' p_anim->node_cache.size() != p_anim->animation->get_track_count() ' is true. Animation \"a\" of AnimationPlayer \"/root/scene/player\" is not applied in this pass: " + p_why + ".";
+}
+
 // A stream of a fixed length that plays nothing.
 class TimedStream : public AudioStream {
 	TDCLASS(TimedStream, AudioStream);
@@ -596,7 +601,8 @@ TEST_F(TracksTest, CachesFollowTheTreeAndTheLibrary) {
 	ReportCapture capture;
 	advance(0.1f);
 	const std::vector<std::string> messages = capture.messages();
-	EXPECT_NE(std::find(messages.begin(), messages.end(), "Animation \"a\" of AnimationPlayer \"/root/scene/player\" is not applied: its root node \"nowhere\" is not found."), messages.end());
+	EXPECT_NE(std::find(messages.begin(), messages.end(), "Condition ' !parent ' is true. Animation \"a\" of AnimationPlayer \"/root/scene/player\" finds no root node \"nowhere\"."), messages.end());
+	EXPECT_NE(std::find(messages.begin(), messages.end(), stale_caches_text("its root node is not found")), messages.end());
 }
 
 TEST_F(TracksTest, ASetterThatFreesAnotherTargetMidPassLeavesNoStalePointer) {
@@ -667,7 +673,7 @@ TEST_F(TracksTest, AGetterRunWhileTracksAreResolvedTouchesNothingItFreed) {
 		{ "holder", holder, nullptr, true, {}, {}, 0 },
 		{ "s", s, nullptr, false, { "1 u.value=2" }, { unresolved }, 0 },
 		{ "replaces a", nullptr, replace_a, false, { "1 u.value=2", "2 u.value=7" }, {}, 2 },
-		{ "edits a", nullptr, add_a_track, false, { "1 caches_cleared", "1 caches_cleared", "2 u.value=2" }, { "Animation \"a\" of AnimationPlayer \"/root/scene/player\" is not applied in this pass: a script run while its track paths were resolved changed its tracks." }, 3 },
+		{ "edits a", nullptr, add_a_track, false, { "1 caches_cleared", "1 caches_cleared", "2 u.value=2" }, { stale_caches_text("a script run while its track paths were resolved changed its tracks") }, 3 },
 		{ "player", the_player, nullptr, false, {}, {}, 0 },
 	};
 	FreedMemoryPoisonScope poison;
