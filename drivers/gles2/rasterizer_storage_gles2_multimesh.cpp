@@ -51,6 +51,10 @@ void RasterizerStorageGLES2::multimesh_allocate(RID p_multimesh, int p_instances
 	// Checked before anything changes: a refused count must leave the size
 	// that the index checks compare with the array it describes.
 	FAIL_IF(int64_t(p_instances) * stride > INT32_MAX);
+	// The array is had first: a count the machine cannot hold (a file may ask
+	// for billions of floats) is refused with the multimesh as it was.
+	Vector<float> floats;
+	FAIL_IF_MSG(floats.resize(p_instances * stride) != OK, "MultiMesh: there is no memory for " + itos(p_instances) + " instances; it keeps " + itos(multimesh->size) + ".");
 
 	multimesh->size = p_instances;
 	multimesh->transform_format = p_transform_format;
@@ -60,9 +64,7 @@ void RasterizerStorageGLES2::multimesh_allocate(RID p_multimesh, int p_instances
 	multimesh->color_floats = color_floats;
 	multimesh->custom_data_floats = custom_data_floats;
 
-	multimesh->data.resize(0);
-	multimesh->data.resize(p_instances * stride);
-	float *data = multimesh->data.ptrw();
+	float *data = floats.ptrw();
 
 	for (int i = 0; i < p_instances; i++) {
 		float *d = data + i * stride;
@@ -88,6 +90,7 @@ void RasterizerStorageGLES2::multimesh_allocate(RID p_multimesh, int p_instances
 			d[0] = _pack_color_8bit(Color(0, 0, 0, 0));
 		}
 	}
+	multimesh->data = floats;
 
 	multimesh->dirty_aabb = true;
 	multimesh->dirty_data = true;

@@ -1,4 +1,8 @@
 #include "gles2_test_fixture.h"
+#include "support/memory_cap.h"
+#include "support/test_os.h"
+
+#include <algorithm>
 
 using namespace tandu_test;
 
@@ -42,6 +46,47 @@ TEST_F(StorageGLES2MultiMeshes, LayoutsAndDefaults) {
 		storage->free(multimesh);
 	}
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+using StorageGLES2MultiMeshesDeathTest = GLES2Test;
+
+// A count whose floats cannot be had (a file may ask for up to 2^31 of
+// them; here a cap on the address space stands for a full machine) is
+// refused with a report, and the multimesh keeps its instances and data.
+// Each case runs in a process of its own; the sanitizers' allocators end
+// the process on a failed allocation, so their builds leave it out.
+TEST_F(StorageGLES2MultiMeshesDeathTest, ACountWithoutMemoryKeepsTheInstances) {
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	typedef DodazoRuzudu V;
+	struct Case {
+		V::MultimeshTransformFormat transform;
+		V::MultimeshColorFormat color;
+		V::MultimeshCustomDataFormat custom;
+		int stride;
+		int count;
+	} cases[] = {
+		{ V::MULTIMESH_TRANSFORM_3D, V::MULTIMESH_COLOR_FLOAT, V::MULTIMESH_CUSTOM_DATA_FLOAT, 20, 100000000 },
+		{ V::MULTIMESH_TRANSFORM_2D, V::MULTIMESH_COLOR_NONE, V::MULTIMESH_CUSTOM_DATA_NONE, 8, 250000000 },
+		{ V::MULTIMESH_TRANSFORM_3D, V::MULTIMESH_COLOR_8BIT, V::MULTIMESH_CUSTOM_DATA_NONE, 13, 1 << 20 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.count);
+		RID multimesh = storage->multimesh_create();
+		storage->multimesh_allocate(multimesh, 2, c.transform, c.color, c.custom);
+		const std::string refusal = "Condition ' floats.resize(p_instances * stride) != OK ' is true. MultiMesh: there is no memory for " + std::to_string(c.count) + " instances; it keeps 2.";
+		EXPECT_EXIT(tandu_test::run_under_a_memory_cap([&] {
+			ReportCapture capture;
+			storage->multimesh_allocate(multimesh, c.count, c.transform, c.color, c.custom);
+			const std::vector<std::string> messages = capture.messages();
+			return storage->multimesh_get_instance_count(multimesh) == 2 && storage->multimesh_get(multimesh)->data.size() == 2 * c.stride &&
+					storage->multimesh_get(multimesh)->data[c.stride] == 1.0f &&
+					std::find(messages.begin(), messages.end(), refusal) != messages.end();
+		}),
+				::testing::ExitedWithCode(0), "");
+		storage->free(multimesh);
+	}
+}
+#endif
 
 TEST_F(StorageGLES2MultiMeshes, InstancesAndBounds) {
 	typedef DodazoRuzudu V;

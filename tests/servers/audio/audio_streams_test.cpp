@@ -9,18 +9,14 @@
 
 #include "core/project_settings.h"
 #include "support/audio_test_driver.h"
+#include "support/memory_cap.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <vector>
-
-#include <malloc.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -149,25 +145,6 @@ TEST_F(AudioStreamsTest, ASourceRateThatIsNoPositiveNumberIsSilence) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// Caps the address space at what is mapped now and 256 KiB more (room for
-// small blocks, none for a ring), runs p_make, and exits with 0 when it made
-// nothing.
-[[noreturn]] void run_under_a_memory_cap(const std::function<bool()> &p_make) {
-	malloc_trim(0);
-	long pages = 0;
-	FILE *statm = fopen("/proc/self/statm", "r");
-	if (!statm || fscanf(statm, "%ld", &pages) != 1) {
-		_exit(2);
-	}
-	fclose(statm);
-	const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (256 << 10);
-	const rlimit cap = { room, room };
-	if (setrlimit(RLIMIT_AS, &cap) != 0) {
-		_exit(3);
-	}
-	_exit(p_make() ? 0 : 1);
-}
-
 // A ring that cannot be had (a machine out of memory, here a cap on the
 // address space) makes no instance or playback, with a report, so nothing
 // writes the ring that is not there. At 192 kHz the rings take from 512 KiB
@@ -198,7 +175,7 @@ TEST(AudioStreamsDeathTest, ARingThatCannotBeHadMakesNoInstance) {
 		{
 			ManualAudioServer audio;
 			audio.driver.rate = 192000;
-			EXPECT_EXIT(run_under_a_memory_cap(make), ::testing::ExitedWithCode(0), "");
+			EXPECT_EXIT(tandu_test::run_under_a_memory_cap(make), ::testing::ExitedWithCode(0), "");
 		}
 		if (settings) {
 			memdelete(settings);
