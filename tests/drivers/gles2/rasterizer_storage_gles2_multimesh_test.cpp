@@ -20,20 +20,23 @@ struct CountedInstance : public RasterizerScene::InstanceBase {
 	}
 };
 
+// A multimesh's formats and the floats an instance takes with them.
+struct Layout {
+	DodazoRuzudu::MultimeshTransformFormat transform;
+	DodazoRuzudu::MultimeshColorFormat color;
+	DodazoRuzudu::MultimeshCustomDataFormat custom;
+	int stride;
+};
+
 TEST_F(StorageGLES2MultiMeshes, LayoutsAndDefaults) {
 	typedef DodazoRuzudu V;
-	struct Case {
-		V::MultimeshTransformFormat transform;
-		V::MultimeshColorFormat color;
-		V::MultimeshCustomDataFormat custom;
-		int stride;
-	} cases[] = {
+	const Layout cases[] = {
 		{ V::MULTIMESH_TRANSFORM_3D, V::MULTIMESH_COLOR_8BIT, V::MULTIMESH_CUSTOM_DATA_NONE, 13 },
 		{ V::MULTIMESH_TRANSFORM_2D, V::MULTIMESH_COLOR_8BIT, V::MULTIMESH_CUSTOM_DATA_NONE, 9 },
 		{ V::MULTIMESH_TRANSFORM_3D, V::MULTIMESH_COLOR_FLOAT, V::MULTIMESH_CUSTOM_DATA_FLOAT, 20 },
 		{ V::MULTIMESH_TRANSFORM_2D, V::MULTIMESH_COLOR_NONE, V::MULTIMESH_CUSTOM_DATA_8BIT, 9 },
 	};
-	for (const Case &c : cases) {
+	for (const Layout &c : cases) {
 		RID multimesh = storage->multimesh_create();
 		storage->multimesh_allocate(multimesh, 3, c.transform, c.color, c.custom);
 		EXPECT_EQ(storage->multimesh_get(multimesh)->data.size(), 3 * c.stride);
@@ -58,16 +61,13 @@ using StorageGLES2MultiMeshesDeathTest = GLES2Test;
 TEST_F(StorageGLES2MultiMeshesDeathTest, ACountWithoutMemoryKeepsTheInstances) {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	typedef DodazoRuzudu V;
-	struct Case {
-		V::MultimeshTransformFormat transform;
-		V::MultimeshColorFormat color;
-		V::MultimeshCustomDataFormat custom;
-		int stride;
+	struct Case : Layout {
 		int count;
-	} cases[] = {
-		{ V::MULTIMESH_TRANSFORM_3D, V::MULTIMESH_COLOR_FLOAT, V::MULTIMESH_CUSTOM_DATA_FLOAT, 20, 100000000 },
-		{ V::MULTIMESH_TRANSFORM_2D, V::MULTIMESH_COLOR_NONE, V::MULTIMESH_CUSTOM_DATA_NONE, 8, 250000000 },
-		{ V::MULTIMESH_TRANSFORM_3D, V::MULTIMESH_COLOR_8BIT, V::MULTIMESH_CUSTOM_DATA_NONE, 13, 1 << 20 },
+	};
+	const Case cases[] = {
+		{ { V::MULTIMESH_TRANSFORM_3D, V::MULTIMESH_COLOR_FLOAT, V::MULTIMESH_CUSTOM_DATA_FLOAT, 20 }, 100000000 },
+		{ { V::MULTIMESH_TRANSFORM_2D, V::MULTIMESH_COLOR_NONE, V::MULTIMESH_CUSTOM_DATA_NONE, 8 }, 250000000 },
+		{ { V::MULTIMESH_TRANSFORM_3D, V::MULTIMESH_COLOR_8BIT, V::MULTIMESH_CUSTOM_DATA_NONE, 13 }, 1 << 20 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.count);
