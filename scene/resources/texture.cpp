@@ -755,7 +755,7 @@ static std::recursive_mutex &_wrap_lock() {
 
 // The one way in to Texture::wrapped_by.
 struct TextureWraps {
-	static Vector<Texture *> &of(const Texture *p_texture) { return p_texture->wrapped_by; }
+	static Map<const Texture *, int> &of(const Texture *p_texture) { return p_texture->wrapped_by; }
 };
 
 // Walks the textures linked to p_texture one way, depth first with a
@@ -779,12 +779,13 @@ static TextureWalk _walk_links(const Texture *p_texture, bool p_up, const Textur
 		int count;
 		int next;
 		int height; // links from it, of the slots walked so far
+		const Map<const Texture *, int>::Element *above; // up, the next wrapper to walk
 	};
 	// The entry at stack index i is i links from p_texture.
 	auto entry = [p_up](const Texture *p_of) {
-		Entry e = { p_of, TEXTURE_WRAPS_NONE, 0, 0, 0 };
+		Entry e = { p_of, TEXTURE_WRAPS_NONE, 0, 0, 0, nullptr };
 		if (p_up) {
-			e.count = TextureWraps::of(p_of).size();
+			e.above = TextureWraps::of(p_of).front();
 		} else {
 			e.kind = _wrap_kind(p_of, &e.count);
 		}
@@ -796,7 +797,7 @@ static TextureWalk _walk_links(const Texture *p_texture, bool p_up, const Textur
 	while (stack.size()) {
 		const int level = stack.size();
 		Entry &top = stack.ptrw()[level - 1];
-		if (top.next == top.count) {
+		if (p_up ? !top.above : top.next == top.count) {
 			const Entry done = top;
 			heights[done.texture] = done.height;
 			stack.resize(level - 1);
@@ -808,9 +809,14 @@ static TextureWalk _walk_links(const Texture *p_texture, bool p_up, const Textur
 			}
 			continue;
 		}
-		// Down, the slot holds the texture for the walk.
-		const int slot = top.next++;
-		const Texture *child = p_up ? TextureWraps::of(top.texture)[slot] : _wrapped_texture(top.texture, top.kind, slot).ptr();
+		// Down, the slot holds the texture for the walk; up, the next wrapper.
+		const Texture *child = nullptr;
+		if (p_up) {
+			child = top.above->key();
+			top.above = top.above->next();
+		} else {
+			child = _wrapped_texture(top.texture, top.kind, top.next++).ptr();
+		}
 		if (!child) {
 			continue;
 		}
@@ -861,14 +867,14 @@ static TextureWalk _check_link(const Texture *p_outer, const Texture *p_inner) {
 // of the texture it held there to the new one's. Under the wrap lock.
 static void _set_link(Texture *p_outer, Ref<Texture> &r_slot, const Ref<Texture> &p_texture) {
 	if (r_slot.is_valid()) {
-		Vector<Texture *> &list = TextureWraps::of(r_slot.ptr());
-		const int at = list.find(p_outer);
-		if (at >= 0) {
-			list.remove(at);
+		Map<const Texture *, int> &wrappers = TextureWraps::of(r_slot.ptr());
+		Map<const Texture *, int>::Element *e = wrappers.find(p_outer);
+		if (e && --e->get() == 0) {
+			wrappers.erase(e);
 		}
 	}
 	if (p_texture.is_valid()) {
-		TextureWraps::of(p_texture.ptr()).push_back(p_outer);
+		TextureWraps::of(p_texture.ptr())[p_outer]++;
 	}
 	r_slot = p_texture;
 }

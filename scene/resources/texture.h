@@ -20,12 +20,14 @@ class RWLock;
 class Texture : public Resource {
 	TDCLASS(Texture, Resource);
 
-	// The composites that wrap this texture, once for each slot that holds
-	// it, so that a new link is measured against the chain above it as well
-	// as below. Kept by the composites' own setters and destructors, under
-	// one lock (texture.cpp); bookkeeping, not part of what the texture shows.
+	// The composites that wrap this texture, each with how many of its slots
+	// hold it, so that a new link is measured against the chain above it as
+	// well as below. Kept by the composites' own setters and destructors,
+	// under one lock (texture.cpp); bookkeeping, not part of what the texture
+	// shows. A map: one sheet may be the atlas of thousands of composites,
+	// each of which leaves it as it goes.
 	friend struct TextureWraps;
-	mutable Vector<Texture *> wrapped_by;
+	mutable Map<const Texture *, int> wrapped_by;
 
 protected:
 	static void _bind_methods();
