@@ -46,6 +46,7 @@ static bool _is_custom_features_key(const StringName &p_name) {
 
 bool ProjectSettings::_set(const StringName &p_name, const Variant &p_value) {
 	MutexLock lock(mutex);
+	changes.fetch_add(1, std::memory_order_release);
 
 	if (p_value.get_type() == Variant::NIL) {
 		// The description, the features and any override naming the key stay.
@@ -154,8 +155,10 @@ int ProjectSettings::get_order(const String &p_name) const {
 }
 
 void ProjectSettings::clear(const String &p_name) {
+	MutexLock lock(mutex);
 	FAIL_IF(!props.has(p_name));
 	props.erase(p_name);
+	changes.fetch_add(1, std::memory_order_release);
 }
 
 bool ProjectSettings::property_can_revert(const String &p_name) {
@@ -459,6 +462,22 @@ static bool _same_kind(Variant::Type p_stored, Variant::Type p_default) {
 	}
 	const int family = _kind_family(p_stored);
 	return family != 0 && family == _kind_family(p_default);
+}
+
+Variant ProjectSettings::read_value(const StringName &p_name, const Variant &p_default) const {
+	MutexLock lock(mutex);
+	StringName name = p_name;
+	if (!disable_feature_overrides) {
+		const Map<StringName, StringName>::Element *E = feature_overrides.find(name);
+		if (E) {
+			name = E->get();
+		}
+	}
+	const VariantContainer *v = props.getptr(name);
+	if (!v || !_same_kind(v->value.get_type(), p_default.get_type())) {
+		return p_default;
+	}
+	return v->value;
 }
 
 // A text setting whose description lists its values (an enumeration hint)

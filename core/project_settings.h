@@ -80,6 +80,9 @@ private:
 	bool using_datapack = false;
 
 	Mutex *mutex = nullptr;
+	// Counts the stores and removals of values, so that a reader on another
+	// thread (the renderer's) reads a setting again only when one changed.
+	std::atomic<uint32_t> changes{ 0 };
 
 	static ProjectSettings *singleton;
 
@@ -123,6 +126,13 @@ public:
 	// another kind (a text where a number belongs): what start-up goes on
 	// with. The stored value is left as it is.
 	Variant get_typed_setting(const String &p_setting) const;
+	// For any thread: the value under the settings' lock (feature overrides
+	// applied), or p_default where there is none or it is of another kind.
+	// It goes round the object's property path (no call-out scope, no
+	// script, no warning), which belongs to the thread that owns the object.
+	Variant read_value(const StringName &p_name, const Variant &p_default) const;
+	// Changes with every value stored or removed; for any thread.
+	uint32_t get_changes() const { return changes.load(std::memory_order_acquire); }
 
 	void set_initial_value(const String &p_name, const Variant &p_value);
 	void set_restart_if_changed(const String &p_name, bool p_restart);

@@ -217,6 +217,7 @@ void RasterizerSceneGLES2::initialize() {
 	directional_shadow.size = next_power_of_2(int(GLOBAL_DEF("rendering/quality/directional_shadow/size", 4096)));
 
 	shadow_filter_mode = 0;
+	settings_read = false;
 	glFrontFace(GL_CW);
 	// The window's framebuffer, which what draws next expects.
 	glBindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES2::system_fbo);
@@ -292,7 +293,20 @@ void RasterizerSceneGLES2::_directional_shadow_allocate() {
 }
 
 void RasterizerSceneGLES2::iteration() {
-	shadow_filter_mode = GLOBAL_DEF("rendering/quality/shadows/filter_mode", 1);
+	// The rendering server defines the setting; a frame only follows it.
+	static const int DEFAULT_FILTER_MODE = 1;
+	const ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (!settings) {
+		shadow_filter_mode = DEFAULT_FILTER_MODE;
+		return;
+	}
+	const uint32_t changes = settings->get_changes();
+	if (settings_read && changes == settings_read_at) {
+		return;
+	}
+	shadow_filter_mode = int(settings->read_value(StringName("rendering/quality/shadows/filter_mode"), DEFAULT_FILTER_MODE));
+	settings_read_at = changes;
+	settings_read = true;
 }
 
 bool RasterizerSceneGLES2::free(RID p_rid) {

@@ -22,6 +22,11 @@ public:
 	static constexpr uint16_t LIGHT_INDEX_NONE = 0xFFFF;
 
 	int shadow_filter_mode = 0;
+	// The settings' change count when shadow_filter_mode was last read: a
+	// frame reads the setting again only after a change, since the frame
+	// may run on the render thread while scripts use the settings.
+	uint32_t settings_read_at = 0;
+	bool settings_read = false;
 
 	RID default_material;
 	RID default_material_twosided;

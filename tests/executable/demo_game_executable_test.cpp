@@ -46,7 +46,17 @@ const char *DEMO_GAME_DRIVER =
 		"\t\tprint(get_parent().get_node(\"Hud/Bar/Row/Count\").text)\n"
 		"\t\tget_tree().quit()\n";
 
-TEST(DemoGameExecutableTest, TheHeroRunsCollectsACoinPushesACrateAndJumps) {
+// The rendering thread models a game may choose: frames drawn on the main
+// thread, or on a render thread of their own while scripts run (which the
+// race checker's build then watches for data shared without a guard).
+struct ThreadModel {
+	const char *name;
+	int value;
+};
+
+class DemoGameExecutableTest : public ::testing::TestWithParam<ThreadModel> {};
+
+TEST_P(DemoGameExecutableTest, TheHeroRunsCollectsACoinPushesACrateAndJumps) {
 	tandu_test::TempDir dir;
 	const std::string data_home = dir.file("data");
 	const std::string game = dir.file("game");
@@ -63,6 +73,12 @@ TEST(DemoGameExecutableTest, TheHeroRunsCollectsACoinPushesACrateAndJumps) {
 	ASSERT_NE(child_at, std::string::npos) << "the demo's first child moved: name it here";
 	scene.insert(child_at, "[node name=\"Driver\" type=\"Node\" parent=\".\"]\nscript = ExtResource( 99 )\n\n");
 	dir.write("game/main.tscn", scene);
+	std::string project = tandu_test::read_file(game + "/project.tandu");
+	const std::string display = "\n[display]\n";
+	const size_t display_at = project.find(display);
+	ASSERT_NE(display_at, std::string::npos) << "the demo's settings lost their display section: put the thread model elsewhere";
+	project.insert(display_at, "\n[rendering]\n\nthreads/thread_model=" + std::to_string(GetParam().value) + "\n");
+	dir.write("game/project.tandu", project);
 
 	const tandu_test::ChildRun result = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", game, "--fixed-fps", "60" }, dir.path(),
 			{ "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, DEMO_GAME_RUN_TIMEOUT_SEC);
@@ -86,5 +102,9 @@ TEST(DemoGameExecutableTest, TheHeroRunsCollectsACoinPushesACrateAndJumps) {
 	EXPECT_NEAR(crate_y, 816, 2);
 	EXPECT_LT(top, 704 - 16);
 }
+
+INSTANTIATE_TEST_SUITE_P(ThreadModels, DemoGameExecutableTest,
+		::testing::Values(ThreadModel{ "SingleSafe", 1 }, ThreadModel{ "RenderThread", 2 }),
+		[](const ::testing::TestParamInfo<ThreadModel> &p_info) { return std::string(p_info.param.name); });
 
 } // namespace

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace pluginscript_video_executable_test {
@@ -46,11 +48,15 @@ TEST(PluginScriptVideoExecutableTest, AToyScriptSetsUpAVideoPlayerWhoseFrameShow
 	EXPECT_NE(game_output.find("toy method: 5\n"), std::string::npos) << game_output;
 	EXPECT_NE(game_output.find("expand set: True volume: -6\n"), std::string::npos) << game_output;
 
-	// Frame n is red n*20, green 100, blue 200; the player paused once the
-	// decoder had handed over `shown` frames, the last of them on screen.
+	// Frame n is red n*20 (a byte: it wraps), green 100, blue 200; the player
+	// paused once the decoder had handed over `shown` frames, the last of
+	// them on screen. Half a second is frame 5; a slow frame (0.7 s, ten
+	// times that in a sanitizer's build) carries the clock further, up to the
+	// clip's last frame.
+	const int clip_frames = 20;
 	const int shown = printed_number(game_output, "paused at frame: ");
 	ASSERT_GE(shown, 5) << game_output;
-	ASSERT_LE(shown, 12) << game_output;
+	ASSERT_LE(shown, std::min(clip_frames, 5 + 7 * TANDU_SANITIZER_SLOWDOWN)) << game_output;
 	tandu_test::Pixels frame;
 	ASSERT_TRUE(tandu_test::read_png_file(data_home + "/tandu/app_userdata/Plugin Video/frame.png", frame)) << game_output;
 	ASSERT_GE(frame.width, 100);
@@ -61,7 +67,7 @@ TEST(PluginScriptVideoExecutableTest, AToyScriptSetsUpAVideoPlayerWhoseFrameShow
 	} inside[] = { { 32, 24 }, { 1, 1 }, { 62, 46 } };
 	for (const auto &point : inside) {
 		const uint8_t *pixel = frame.at(point.x, point.y);
-		EXPECT_NEAR(pixel[0], (shown - 1) * 20, 3) << point.x << "," << point.y;
+		EXPECT_NEAR(pixel[0], uint8_t((shown - 1) * 20), 3) << point.x << "," << point.y;
 		EXPECT_NEAR(pixel[1], 100, 3) << point.x << "," << point.y;
 		EXPECT_NEAR(pixel[2], 200, 3) << point.x << "," << point.y;
 	}

@@ -1,8 +1,11 @@
 #include "gles2_test_fixture.h"
 
+#include "core/project_settings.h"
 #include "drivers/gles2/rasterizer_scene_gles2.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace tandu_test;
 
@@ -138,6 +141,55 @@ using RasterizerSceneGles2SceneTest = GLES2Test;
 
 RasterizerSceneGLES2 *scene_of(RasterizerGLES2 *p_rasterizer) {
 	return static_cast<RasterizerSceneGLES2 *>(p_rasterizer->get_scene());
+}
+
+// A frame takes the shadow filter from the settings, reading them again
+// only after one changed: the frame may run on the render thread while the
+// main thread reads and stores settings (a race checker's build watches the
+// two at once here).
+TEST_F(RasterizerSceneGles2SceneTest, FramesFollowTheShadowFilterSettingFromAnotherThread) {
+	// This area's tests run without the settings a game has.
+	struct SettingsScope {
+		ProjectSettings *own = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+		~SettingsScope() {
+			if (own) {
+				memdelete(own);
+			}
+		}
+	} settings_scope;
+	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	ASSERT_NE(settings, nullptr);
+	const char *name = "rendering/quality/shadows/filter_mode";
+	const Variant before = settings->has_setting(name) ? settings->get(name) : Variant();
+
+	settings->set(name, 2);
+	scene->iteration();
+	EXPECT_EQ(scene->shadow_filter_mode, 2);
+	scene->shadow_filter_mode = -1;
+	scene->iteration();
+	EXPECT_EQ(scene->shadow_filter_mode, -1) << "read again with no setting changed";
+	settings->set(name, "PCF13");
+	scene->iteration();
+	EXPECT_EQ(scene->shadow_filter_mode, 1) << "a text where a number belongs gives the default";
+
+	std::atomic<bool> done{ false };
+	std::thread frames([&]() {
+		while (!done.load()) {
+			scene->iteration();
+		}
+	});
+	for (int i = 0; i < 2000; i++) {
+		settings->set(name, i % 3);
+		EXPECT_EQ(int(settings->get(name)), i % 3);
+		settings->set("application/config/name", String::num_int64(i));
+	}
+	done = true;
+	frames.join();
+	scene->iteration();
+	EXPECT_EQ(scene->shadow_filter_mode, 1999 % 3);
+
+	settings->set(name, before);
 }
 
 TEST_F(RasterizerSceneGles2SceneTest, Environments) {
