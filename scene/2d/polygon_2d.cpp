@@ -7,6 +7,7 @@
 #include "servers/visual_server.h"
 
 #include <cmath>
+#include <cstring>
 
 // Node paths restricted to the classes in the hint string.
 static const PropertyHint HINT_NODE_PATH_VALID_TYPES = PropertyHint(35);
@@ -72,6 +73,78 @@ static bool _insert_invert_frame(Vector<Vector2> &r_points, float p_border) {
 		w[highest_idx + 1 + i] = frame[i];
 	}
 	return true;
+}
+
+bool Polygon2D::_triangles_current(bool p_outline_mode) const {
+	if (triangles_dirty || p_outline_mode != triangles_outline_mode) {
+		return false;
+	}
+	if (p_outline_mode) {
+		return true;
+	}
+	if (polygons.size() != triangulated_polygons.size()) {
+		return false;
+	}
+	for (int i = 0; i < polygons.size(); i++) {
+		const PoolVector<int> entry = polygons[i];
+		const PoolVector<int> &kept = triangulated_polygons[i];
+		if (entry.size() != kept.size()) {
+			return false;
+		}
+		if (entry.size() == 0) {
+			continue;
+		}
+		// An entry given back unchanged shares the kept storage.
+		PoolVector<int>::Read r = entry.read();
+		PoolVector<int>::Read k = kept.read();
+		if (r.ptr() != k.ptr() && memcmp(r.ptr(), k.ptr(), entry.size() * sizeof(int)) != 0) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// The index reports name the drawn list `points`, as they always have.
+void Polygon2D::_triangulate(const Vector<Vector2> &points, bool p_outline_mode) {
+	triangles.clear();
+	triangulated_polygons.clear();
+	triangles_outline_mode = p_outline_mode;
+	triangles_dirty = false;
+	if (p_outline_mode) {
+		points_triangulated += points.size();
+		triangles = Geometry::triangulate_polygon(points);
+		return;
+	}
+	for (int i = 0; i < polygons.size(); i++) {
+		const PoolVector<int> src_indices = polygons[i];
+		triangulated_polygons.push_back(src_indices);
+		const int ic = src_indices.size();
+		if (ic < 3) {
+			continue;
+		}
+		PoolVector<int>::Read r = src_indices.read();
+		Vector<Vector2> tmp_points;
+		tmp_points.resize(ic);
+		bool out_of_range = false;
+		for (int j = 0; j < ic; j++) {
+			const int idx = r[j];
+			if (idx < 0 || idx >= points.size()) {
+				out_of_range = true;
+			}
+			CONTINUE_IF(idx < 0 || idx >= points.size());
+			tmp_points.write_proxy[j] = points[idx];
+		}
+		// A corner outside the point list has no place to draw: the
+		// sub-polygon is left out, so no index sent can be out of range.
+		if (out_of_range) {
+			continue;
+		}
+		points_triangulated += ic;
+		const Vector<int> sub = Geometry::triangulate_polygon(tmp_points);
+		for (int j = 0; j < sub.size(); j++) {
+			triangles.push_back(r[sub[j]]);
+		}
+	}
 }
 
 void Polygon2D::_draw() {
@@ -224,45 +297,16 @@ void Polygon2D::_draw() {
 		colors.push_back(color);
 	}
 
-	Vector<int> indices;
-	if (invert || polygons.size() == 0) {
-		indices = Geometry::triangulate_polygon(points);
-	} else {
-		for (int i = 0; i < polygons.size(); i++) {
-			const PoolVector<int> src_indices = polygons[i];
-			const int ic = src_indices.size();
-			if (ic < 3) {
-				continue;
-			}
-			PoolVector<int>::Read r = src_indices.read();
-			Vector<Vector2> tmp_points;
-			tmp_points.resize(ic);
-			bool out_of_range = false;
-			for (int j = 0; j < ic; j++) {
-				const int idx = r[j];
-				if (idx < 0 || idx >= points.size()) {
-					out_of_range = true;
-				}
-				CONTINUE_IF(idx < 0 || idx >= points.size());
-				tmp_points.write_proxy[j] = points[idx];
-			}
-			// A corner outside the point list has no place to draw: the
-			// sub-polygon is left out, so no index sent can be out of range.
-			if (out_of_range) {
-				continue;
-			}
-			const Vector<int> sub = Geometry::triangulate_polygon(tmp_points);
-			for (int j = 0; j < sub.size(); j++) {
-				indices.push_back(r[sub[j]]);
-			}
-		}
+	const bool outline_mode = invert || polygons.size() == 0;
+	if (!_triangles_current(outline_mode)) {
+		_triangulate(points, outline_mode);
 	}
-	if (indices.empty()) {
+	if (triangles.empty()) {
 		return;
 	}
 
-	vs->canvas_item_add_triangle_array(get_canvas_item(), indices, points, colors, uvs, bones, weights,
-			texture.is_valid() ? texture->get_rid() : RID(), -1, RID());
+	vs->canvas_item_add_triangle_array(get_canvas_item(), triangles, points, colors, uvs, bones, weights,
+	                                   texture.is_valid() ? texture->get_rid() : RID(), -1, RID());
 }
 
 void Polygon2D::_notification(int p_what) {
@@ -329,8 +373,15 @@ bool Polygon2D::_edit_is_selected_on_click(const Point2 &p_point, double p_toler
 
 void Polygon2D::set_polygon(const PoolVector<Vector2> &p_polygon) {
 	polygon = p_polygon;
+	triangles_dirty = true;
 	rect_cache_dirty = true;
 	update();
+}
+
+// Stored only: the change shows with the next redraw something else asks for.
+void Polygon2D::set_internal_vertex_count(int p_count) {
+	internal_vertex_count = p_count;
+	triangles_dirty = true;
 }
 
 void Polygon2D::set_uv(const PoolVector<Vector2> &p_uv) {
@@ -340,6 +391,7 @@ void Polygon2D::set_uv(const PoolVector<Vector2> &p_uv) {
 
 void Polygon2D::set_polygons(const Array &p_polygons) {
 	polygons = p_polygons;
+	triangles_dirty = true;
 	update();
 }
 
@@ -383,6 +435,7 @@ void Polygon2D::set_texture_scale(const Size2 &p_scale) {
 
 void Polygon2D::set_invert(bool p_invert) {
 	invert = p_invert;
+	triangles_dirty = true;
 	update();
 }
 
@@ -394,11 +447,13 @@ void Polygon2D::set_antialiased(bool p_antialiased) {
 void Polygon2D::set_invert_border(float p_border) {
 	FAIL_IF(!std::isfinite(p_border));
 	invert_border = p_border;
+	triangles_dirty = true;
 	update();
 }
 
 void Polygon2D::set_offset(const Vector2 &p_offset) {
 	offset = p_offset;
+	triangles_dirty = true;
 	rect_cache_dirty = true;
 	update();
 }

@@ -6,9 +6,15 @@
 // (a hole in a surrounding rectangle), split into sub-polygons that share one
 // point list, and skinned by the bones of a Skeleton2D.
 //
-// Everything is rebuilt on each redraw and sent in one triangle-array call;
-// between redraws the node only stores its properties. The skeleton is held
-// by instance id and looked up on each redraw.
+// Everything but the triangles is rebuilt on each redraw and sent in one
+// triangle-array call. Ear clipping is quadratic in the outline: a polygon of
+// thousands of points whose colour is animated spent its frame triangulating
+// the same outline again. The triangles are kept until what they are made of
+// changes: the points, the offset, the sub-polygons, the inversion or the
+// interior point count. The sub-polygons are an Array a script can change
+// through any handle without a setter, so each redraw compares them with
+// the lists last triangulated. The skeleton is held by instance id and looked
+// up on each redraw.
 class Polygon2D : public Node2D {
 	TDCLASS(Polygon2D, Node2D);
 
@@ -40,6 +46,16 @@ class Polygon2D : public Node2D {
 	NodePath skeleton;
 	ObjectID current_skeleton_id = 0;
 
+	// The index list of the last triangulation, and the sub-polygon lists it
+	// was made from (none in outline mode).
+	Vector<int> triangles;
+	Vector<PoolVector<int>> triangulated_polygons;
+	bool triangles_outline_mode = false;
+	bool triangles_dirty = true;
+
+	bool _triangles_current(bool p_outline_mode) const;
+	void _triangulate(const Vector<Vector2> &p_points, bool p_outline_mode);
+
 	Array _get_bones() const;
 	void _set_bones(const Array &p_bones);
 	void _skeleton_bone_setup_changed();
@@ -62,7 +78,7 @@ public:
 
 	void set_polygon(const PoolVector<Vector2> &p_polygon);
 	PoolVector<Vector2> get_polygon() const { return polygon; }
-	void set_internal_vertex_count(int p_count) { internal_vertex_count = p_count; }
+	void set_internal_vertex_count(int p_count);
 	int get_internal_vertex_count() const { return internal_vertex_count; }
 	void set_uv(const PoolVector<Vector2> &p_uv);
 	PoolVector<Vector2> get_uv() const { return uv; }
@@ -108,4 +124,8 @@ public:
 	NodePath get_skeleton() const { return skeleton; }
 
 	Polygon2D() {}
+
+	// Points handed to the ear clipping over all polygons: what redraws
+	// cost, which tests count. Main thread only.
+	static inline uint64_t points_triangulated = 0;
 };

@@ -4,6 +4,7 @@
 #include "scene/2d/skeleton_2d.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace tandu_test;
@@ -266,6 +267,93 @@ TEST_F(Polygon2DTest, HostileValuesDrawOnlyFiniteCorners) {
 			bad += i >= 0 && i < int(a->points.size()) ? 0 : 1;
 		}
 		EXPECT_EQ(bad, 0) << a->points.size() << " points";
+	}
+}
+
+// A star of p_points points (every other one pulled in), not convex.
+PoolVector<Vector2> star(int p_points) {
+	PoolVector<Vector2> result;
+	for (int i = 0; i < p_points; i++) {
+		const double angle = Math_PI * 2 * i / p_points;
+		const double radius = i % 2 ? 60 : 100;
+		result.push_back(Vector2(radius * std::cos(angle), radius * std::sin(angle)));
+	}
+	return result;
+}
+
+// Redraws that change only the colour triangulate the outline once, however
+// many frames and points: the ear clipping is not paid per frame.
+TEST_F(Polygon2DTest, RedrawsOfAnUnchangedOutlineTriangulateItOnce) {
+	for (int size : { 200, 800 }) {
+		polygon->set_polygon(star(size));
+		const uint64_t before = Polygon2D::points_triangulated;
+		const std::vector<int> first = drawn()->indices;
+		for (int frame = 0; frame < 10; frame++) {
+			polygon->set_color(Color(1, frame / 10.0f, 0));
+			step();
+			EXPECT_EQ(server->triangle_arrays[polygon->get_canvas_item()].indices, first);
+		}
+		EXPECT_EQ(Polygon2D::points_triangulated - before, uint64_t(size)) << size;
+		EXPECT_EQ(first.size(), size_t(3 * (size - 2)));
+	}
+}
+
+// Whatever the triangles are made of changes them on the next redraw; each
+// change is checked against a node given the same settings afresh.
+TEST_F(Polygon2DTest, ChangingWhatTheTrianglesAreMadeOfTriangulatesAgain) {
+	struct Case {
+		const char *name;
+		std::function<void(Polygon2D *)> change;
+	};
+	const Case cases[] = {
+		{ "polygon", [](Polygon2D *p) { p->set_polygon(star(12)); } },
+		{ "offset", [](Polygon2D *p) { p->set_offset(Vector2(3, 4)); } },
+		{ "invert", [](Polygon2D *p) { p->set_invert(true); } },
+		{ "invert border", [](Polygon2D *p) { p->set_invert(true); p->set_invert_border(7); } },
+		{ "interior points", [](Polygon2D *p) { p->set_internal_vertex_count(2); } },
+		{ "sub-polygons", [](Polygon2D *p) {
+			Array polygons;
+			polygons.push_back(ints({ 0, 2, 4, 6 }));
+			p->set_polygons(polygons);
+		} },
+		// The Array is shared with its getter's callers: no setter runs.
+		{ "sub-polygons edited in place", [this](Polygon2D *p) {
+			Array polygons;
+			polygons.push_back(ints({ 0, 2, 4 }));
+			p->set_polygons(polygons);
+			drawn();
+			Array shared = p->get_polygons();
+			shared[0] = ints({ 0, 2, 4, 6 });
+			shared.push_back(ints({ 1, 3, 5 }));
+		} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		polygon->set_polygon(star(10));
+		polygon->set_offset(Vector2());
+		polygon->set_invert(false);
+		polygon->set_invert_border(100);
+		polygon->set_internal_vertex_count(0);
+		polygon->set_polygons(Array());
+		drawn();
+		c.change(polygon);
+		polygon->set_color(Color(0, 1, 0));
+		step();
+		const std::vector<int> kept = server->triangle_arrays[polygon->get_canvas_item()].indices;
+
+		Polygon2D *fresh = memnew(Polygon2D);
+		root()->add_child(fresh);
+		fresh->set_polygon(polygon->get_polygon());
+		fresh->set_offset(polygon->get_offset());
+		fresh->set_invert(polygon->get_invert());
+		fresh->set_invert_border(polygon->get_invert_border());
+		fresh->set_internal_vertex_count(polygon->get_internal_vertex_count());
+		fresh->set_polygons(polygon->get_polygons().duplicate(true));
+		step();
+		EXPECT_EQ(kept, server->triangle_arrays[fresh->get_canvas_item()].indices);
+		EXPECT_FALSE(kept.empty());
+		root()->remove_child(fresh);
+		memdelete(fresh);
 	}
 }
 
