@@ -301,9 +301,21 @@ bool Image::_locked_refusal() const {
 // ---------------------------------------------------------------------------
 // Creation
 
+// FAIL_INDEX(m_size - 1, m_max), the size's check as create reports it,
+// taken in 64 bits: the smallest int (2^31 read from a file) less one is no
+// int, and wrapped it would be reported as the largest.
+#define FAIL_SIZE(m_size, m_max)                                                                                                           \
+	do {                                                                                                                                   \
+		if (unlikely(_ERR_INDEX_OUT(int64_t(m_size) - 1, int64_t(m_max)))) {                                                            \
+			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, int64_t(m_size) - 1, m_max, _MKSTR(m_size) " - 1", _MKSTR(m_max)); \
+			return;                                                                                                                        \
+		}                                                                                                                                  \
+		_ERR_PASSED();                                                                                                                     \
+	} while (0)
+
 void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_format) {
-	FAIL_INDEX(p_width - 1, MAX_WIDTH);
-	FAIL_INDEX(p_height - 1, MAX_HEIGHT);
+	FAIL_SIZE(p_width, MAX_WIDTH);
+	FAIL_SIZE(p_height, MAX_HEIGHT);
 	// A value naming no format sizes to no bytes: the image would claim a
 	// size it has no pixels for. Compared as an int, so that a negative
 	// value reads as one in the report.
@@ -333,8 +345,8 @@ void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_forma
 }
 
 void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_format, const PoolVector<uint8_t> &p_data) {
-	FAIL_INDEX(p_width - 1, MAX_WIDTH);
-	FAIL_INDEX(p_height - 1, MAX_HEIGHT);
+	FAIL_SIZE(p_width, MAX_WIDTH);
+	FAIL_SIZE(p_height, MAX_HEIGHT);
 	FAIL_INDEX(int(p_format), FORMAT_MAX);
 	int mm = 0;
 	const int64_t size64 = _get_dst_image_size(p_width, p_height, p_format, mm, p_use_mipmaps ? -1 : 0);

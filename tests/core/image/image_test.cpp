@@ -141,6 +141,16 @@ TEST(ImageModel, CreationRefusesBadSizesAndArraysAndKeepsTheImage) {
 	EXPECT_REPORT(image.create(16385, 1, false, Image::FORMAT_L8), "Index p_width - 1=16384 out of size (MAX_WIDTH=16384)");
 	EXPECT_REPORT(image.create(0, 1, false, Image::FORMAT_L8), "Index p_width - 1=-1 out of size (MAX_WIDTH=16384)");
 	EXPECT_REPORT(image.create(1, 0, false, Image::FORMAT_L8), "Index p_height - 1=-1 out of size (MAX_HEIGHT=16384)");
+	// The smallest int, as 2^31 in a file arrives: less one it is no int.
+	EXPECT_REPORT(image.create(INT32_MIN, 1, false, Image::FORMAT_L8), "Index p_width - 1=-2147483649 out of size (MAX_WIDTH=16384)");
+	EXPECT_REPORT(image.create(1, INT32_MIN, false, Image::FORMAT_L8, PoolVector<uint8_t>()), "Index p_height - 1=-2147483649 out of size (MAX_HEIGHT=16384)");
+	Dictionary stored;
+	stored["width"] = int64_t(2147483648LL);
+	stored["height"] = 1;
+	stored["format"] = "Lum8";
+	stored["mipmaps"] = false;
+	stored["data"] = PoolVector<uint8_t>();
+	EXPECT_REPORT(image.set("data", stored), "Index p_width - 1=-2147483649 out of size (MAX_WIDTH=16384)");
 	EXPECT_EQ(image.get_width(), 2);
 	EXPECT_EQ(image.get_data().size(), 4);
 
