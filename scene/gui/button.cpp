@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/math/math_funcs.h"
+#include "scene/gui/layout_length.h"
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
@@ -24,7 +25,7 @@ Size2 Button::get_minimum_size() const {
 		size.y = MAX(size.y, shown->get_height());
 		size.x += shown->get_width();
 		if (translated_text != "") {
-			size.x += get_constant("hseparation");
+			size.x += theme_length(get_constant("hseparation"));
 		}
 	}
 	const Ref<StyleBox> style = get_stylebox("normal");
@@ -47,7 +48,7 @@ Size2 Button::_get_minimum_size_with_state_icon(const Size2 &p_icon_size) const 
 	Size2 size = Button::get_minimum_size();
 	size.x += p_icon_size.x;
 	if (text != "") {
-		size.x += get_constant("hseparation");
+		size.x += theme_length(get_constant("hseparation"));
 	}
 	const Ref<StyleBox> style = get_stylebox("normal");
 	const float margins = style.is_valid() ? style->get_margin(MARGIN_TOP) + style->get_margin(MARGIN_BOTTOM) : 0;
@@ -118,7 +119,7 @@ void Button::_notification(int p_what) {
 
 	const Ref<Font> font = get_font("font");
 	const Ref<Texture> shown = _icon_in_use();
-	const int hseparation = get_constant("hseparation");
+	const int hseparation = theme_length(get_constant("hseparation"));
 	const Size2 min = style->get_minimum_size();
 	const Size2 text_size = font.is_valid() ? font->get_string_size(translated_text) : Size2();
 	const int icon_offset = shown.is_valid() ? int(shown->get_width()) + hseparation : 0;

@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/map.h"
 #include "core/set.h"
+#include "scene/gui/layout_length.h"
 
 namespace {
 
@@ -68,8 +69,8 @@ void grid_fit_expanded(Set<int> &r_expanded, const Map<int, int> &p_min, float &
 } // namespace
 
 void GridContainer::_sort() {
-	const int hsep = get_constant("hseparation");
-	const int vsep = get_constant("vseparation");
+	const int hsep = theme_length(get_constant("hseparation"));
+	const int vsep = theme_length(get_constant("vseparation"));
 
 	GridMinimums mins;
 	Set<int> col_expanded;
@@ -104,8 +105,8 @@ void GridContainer::_sort() {
 			remaining.y -= E->get();
 		}
 	}
-	remaining.x -= hsep * mins.max_col;
-	remaining.y -= vsep * mins.max_row;
+	remaining.x -= real_t(hsep) * mins.max_col;
+	remaining.y -= real_t(vsep) * mins.max_row;
 
 	grid_fit_expanded(col_expanded, mins.col_minw, remaining.x);
 	grid_fit_expanded(row_expanded, mins.row_minh, remaining.y);
@@ -113,26 +114,27 @@ void GridContainer::_sort() {
 	const int col_expand = col_expanded.size() > 0 ? Math::truncate_to_int(remaining.x / col_expanded.size()) : 0;
 	const int row_expand = row_expanded.size() > 0 ? Math::truncate_to_int(remaining.y / row_expanded.size()) : 0;
 
-	int col_ofs = 0;
-	int row_ofs = 0;
+	// Each cell may be as wide as an int: the offsets past them are wider.
+	int64_t col_ofs = 0;
+	int64_t row_ofs = 0;
 	grid_each_cell(this, columns, [&](Control *c, int row, int col) {
 		if (col == 0) {
 			col_ofs = 0;
 			if (row > 0) {
-				row_ofs += (row_expanded.has(row - 1) ? row_expand : mins.row_minh[row - 1]) + vsep;
+				row_ofs += int64_t(row_expanded.has(row - 1) ? row_expand : mins.row_minh[row - 1]) + vsep;
 			}
 		}
 		const int w = col_expanded.has(col) ? col_expand : mins.col_minw[col];
 		const int h = row_expanded.has(row) ? row_expand : mins.row_minh[row];
 		const Rect2 cell(col_ofs, row_ofs, w, h);
-		col_ofs += w + hsep;
+		col_ofs += int64_t(w) + hsep;
 		return _fit_child(c, cell) == Went::ON;
 	});
 }
 
 Size2 GridContainer::get_minimum_size() const {
-	const int hsep = get_constant("hseparation");
-	const int vsep = get_constant("vseparation");
+	const int hsep = theme_length(get_constant("hseparation"));
+	const int vsep = theme_length(get_constant("vseparation"));
 	GridMinimums mins;
 	const ChildPass pass = _begin_child_pass();
 	const bool measured = grid_each_cell(this, columns, [&](Control *c, int row, int col) {
@@ -154,8 +156,8 @@ Size2 GridContainer::get_minimum_size() const {
 	for (const Map<int, int>::Element *E = mins.row_minh.front(); E; E = E->next()) {
 		ms.y += E->get();
 	}
-	ms.x += hsep * mins.max_col;
-	ms.y += vsep * mins.max_row;
+	ms.x += real_t(hsep) * mins.max_col;
+	ms.y += real_t(vsep) * mins.max_row;
 	return ms;
 }
 

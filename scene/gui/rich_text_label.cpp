@@ -172,7 +172,7 @@ int RichTextLabel::_find_margin(Item *p_item, const Ref<Font> &p_base_font) cons
 			}
 			if (font.is_valid()) {
 				ItemIndent *indent = static_cast<ItemIndent *>(item);
-				margin += int(indent->level * float(tab_size) * font->get_char_size(' ').x);
+				margin = Math::truncate_to_int(double(margin) + indent->level * double(tab_size) * font->get_char_size(' ').x);
 			}
 		}
 	}
@@ -559,7 +559,7 @@ int RichTextLabel::get_total_character_count() const {
 // Settings.
 
 void RichTextLabel::set_tab_size(int p_spaces) {
-	tab_size = p_spaces;
+	tab_size = CLAMP(p_spaces, 0, MAX_TAB_SIZE);
 	main_frame->first_invalid_line = 0;
 	update();
 }

@@ -64,6 +64,10 @@ public:
 	// ones as text. The building calls are not bounded: a script pays for
 	// the nesting it makes.
 	static constexpr int MAX_MARKUP_DEPTH = 256;
+	// A tab and each level of indent are at most this many spaces wide (a
+	// file or a script may give any int): far past any line, and the indent
+	// of every open tag together stays well inside an int.
+	static constexpr int MAX_TAB_SIZE = 1024;
 
 	enum ProcessMode {
 		PROCESS_CACHE,

@@ -305,6 +305,37 @@ TEST_F(ButtonTest, ToolButtonsAreFlatAndTheMinimumSizeFitsTextAndIcon) {
 	}
 }
 
+// The gap beside an icon from a theme file is held to the range a constant
+// override takes: past it the icon's offset (its width plus the gap) was
+// past the int range.
+TEST_F(ButtonTest, AnIconsGapPastTheThemeRangeIsHeldToIt) {
+	Ref<BitmapFont> font;
+	font.instance();
+	font->set_height(16);
+	for (CharType c = 'a'; c <= 'z'; c++) {
+		font->add_char(c, -1, Rect2(0, 0, 0, 16), Size2(), 8);
+	}
+	theme->set_font("font", "Button", font);
+	theme->set_stylebox("normal", "Button", make_margin_box(0, 0, 0, 0));
+	Ref<Image> image;
+	image.instance();
+	image->create(8, 8, false, Image::FORMAT_RGBA8);
+	Ref<ImageTexture> icon;
+	icon.instance();
+	icon->create_from_image(image);
+	const int cases[][2] = { { INT32_MAX, 16384 }, { INT32_MIN, -16384 }, { 5, 5 } };
+	for (const auto &c : cases) {
+		theme->set_constant("hseparation", "Button", c[0]);
+		Button *b = add(memnew(Button("ab")));
+		b->set_button_icon(icon);
+		EXPECT_EQ(b->get_minimum_size(), Size2(16 + 8 + c[1], 16)) << c[0];
+		b->set_size(Size2(200, 40));
+		b->update();
+		settle();
+		memdelete(b);
+	}
+}
+
 TEST_F(ButtonTest, StateIconsAndLinksSizeTheirButtons) {
 	Ref<BitmapFont> font;
 	font.instance();

@@ -123,4 +123,33 @@ TEST_F(GridContainerTest, ColumnsAreCheckedAndASeparationChangeResorts) {
 	EXPECT_EQ(b->get_position().x, 19);
 }
 
+// Separations from a theme file are held to the range a constant override
+// takes: the largest int times two gaps wrapped the minimum size to -2 and
+// placed the cells at wrapped offsets.
+TEST_F(GridContainerTest, SeparationsPastTheThemeRangeAreHeldToIt) {
+	const int LIMIT = 16384;
+	const int cases[][2] = {
+		{ INT32_MAX, LIMIT },
+		{ INT32_MIN, -LIMIT },
+		{ LIMIT + 1, LIMIT },
+		{ 7, 7 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c[0]);
+		make_grid(c[0], c[0]);
+		grid->set_columns(3);
+		std::vector<Control *> children;
+		for (int i = 0; i < 6; i++) {
+			children.push_back(add_child_control(grid, Size2(10, 10)));
+		}
+		grid->set_size(Size2(100, 100));
+		settle();
+		const int held = c[1];
+		EXPECT_EQ(grid->get_minimum_size(), Size2(30 + 2 * held, 20 + held));
+		EXPECT_EQ(children[2]->get_position(), Point2(20 + 2 * held, 0));
+		EXPECT_EQ(children[5]->get_position(), Point2(20 + 2 * held, 10 + held));
+		memdelete(grid);
+	}
+}
+
 } // namespace

@@ -536,6 +536,38 @@ TEST_F(RichTextTest, MarginsSumIndentsByTheirFontsAtAnyDepth) {
 	}
 }
 
+// A tab size from a file or a script is held to 0 .. MAX_TAB_SIZE spaces:
+// the least int made the indent's margin past the int range, and the row's
+// offset (the width less the margin) overflowed.
+TEST_F(RichTextTest, TabSizesPastTheirRangeAreHeldToIt) {
+	struct Case {
+		int tab_size;
+		int held;
+	};
+	const Case cases[] = {
+		{ INT32_MIN, 0 },
+		{ -1, 0 },
+		{ 3, 3 },
+		{ RTL::MAX_TAB_SIZE + 1, RTL::MAX_TAB_SIZE },
+		{ INT32_MAX, RTL::MAX_TAB_SIZE },
+	};
+	const int WIDTH = 1000000;
+	label->set_size(Size2(WIDTH, 300));
+	for (const Case &c : cases) {
+		label->set_tab_size(c.tab_size);
+		EXPECT_EQ(label->get_tab_size(), c.held) << c.tab_size;
+		label->clear();
+		label->push_align(RTL::ALIGN_RIGHT);
+		label->push_indent(2);
+		label->add_text("x");
+		label->update_layout();
+		const RTL::ItemFrame *frame = label->get_main_frame();
+		const RTL::Line &last = frame->lines[frame->lines.size() - 1];
+		ASSERT_EQ(last.offset_caches.size(), 1) << c.tab_size;
+		EXPECT_EQ(last.offset_caches[0], WIDTH - 2 * c.held * ADVANCE - ADVANCE) << c.tab_size;
+	}
+}
+
 // The deepest nest of tables allowed is measured in a bounded run.
 TEST_F(RichTextTest, TablesNestedToTheLimitAreMeasured) {
 	label->set_size(Size2(200, 300));
