@@ -1,6 +1,7 @@
 #include "core/io/marshalls.h"
 
 #include "core/class_db.h"
+#include "core/io/decoded_objects.h"
 #include "core/object_db.h"
 #include "core/property_info.h"
 
@@ -86,7 +87,7 @@ Error _decode_string(const uint8_t *&buf, int &len, int *r_len, String &r_string
 	return OK;
 }
 
-Error _decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len, bool p_allow_objects, int p_depth);
+Error _decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len, bool p_allow_objects, int p_depth, DecodedObjects &r_made);
 Error _encode_variant(const Variant &p_variant, uint8_t *r_buffer, int64_t &r_len, bool p_full_objects, int p_depth);
 
 // A fixed number of floats after the type word.
@@ -103,7 +104,7 @@ Error decode_floats(const uint8_t *p_buf, int p_len, int *r_len, real_t (&r_valu
 
 // The property count and the name-value pairs of an object sent whole;
 // values are read with objects allowed, as the object itself was.
-Error _decode_object_properties(Object *p_obj, const uint8_t *&buf, int &len, int *r_len, int p_depth) {
+Error _decode_object_properties(Object *p_obj, const uint8_t *&buf, int &len, int *r_len, int p_depth, DecodedObjects &r_made) {
 	FAIL_IF_V(len < 4, ERR_INVALID_DATA);
 	int32_t count = int32_t(decode_uint32(buf));
 	buf += 4;
@@ -119,7 +120,8 @@ Error _decode_object_properties(Object *p_obj, const uint8_t *&buf, int &len, in
 		}
 		Variant value;
 		int used;
-		err = _decode_variant(value, buf, len, &used, true, p_depth + 1);
+		const int made_before = r_made.size();
+		err = _decode_variant(value, buf, len, &used, true, p_depth + 1, r_made);
 		if (err) {
 			return err;
 		}
@@ -134,12 +136,18 @@ Error _decode_object_properties(Object *p_obj, const uint8_t *&buf, int &len, in
 		if (r_len) {
 			(*r_len) += used;
 		}
-		p_obj->set(name, value);
+		bool taken = false;
+		p_obj->set(name, value, &taken);
+		if (!taken) {
+			// Nothing else will ever reach what the value made.
+			value = Variant();
+			r_made.free_since(made_before);
+		}
 	}
 	return OK;
 }
 
-Error _decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len, bool p_allow_objects, int p_depth) {
+Error _decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len, bool p_allow_objects, int p_depth, DecodedObjects &r_made) {
 	const uint8_t *buf = p_buffer;
 	int len = p_len;
 
@@ -367,17 +375,17 @@ Error _decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, in
 					Object *obj = ClassDB::instance(str);
 					FAIL_IF_V(!obj, ERR_UNAVAILABLE);
 					// Until it is handed over, the instance is ours: a
-					// property that fails to decode frees it.
+					// property that fails to decode frees it, with the
+					// decode's other objects.
 					Reference *ref = Object::cast_to<Reference>(obj);
 					REF holder;
 					if (ref) {
 						holder = REF(ref);
+					} else {
+						r_made.add(obj->get_instance_id());
 					}
-					err = _decode_object_properties(obj, buf, len, r_len, p_depth);
+					err = _decode_object_properties(obj, buf, len, r_len, p_depth, r_made);
 					if (err) {
-						if (!ref) {
-							memdelete(obj);
-						}
 						return err;
 					}
 					if (ref) {
@@ -402,7 +410,7 @@ Error _decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, in
 				Variant key, value;
 
 				int used;
-				Error err = _decode_variant(key, buf, len, &used, p_allow_objects, p_depth + 1);
+				Error err = _decode_variant(key, buf, len, &used, p_allow_objects, p_depth + 1, r_made);
 				FAIL_IF_V(err, err);
 				buf += used;
 				len -= used;
@@ -410,7 +418,7 @@ Error _decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, in
 					(*r_len) += used;
 				}
 
-				err = _decode_variant(value, buf, len, &used, p_allow_objects, p_depth + 1);
+				err = _decode_variant(value, buf, len, &used, p_allow_objects, p_depth + 1, r_made);
 				FAIL_IF_V(err, err);
 				buf += used;
 				len -= used;
@@ -435,7 +443,7 @@ Error _decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, in
 			for (int i = 0; i < count; i++) {
 				int used = 0;
 				Variant v;
-				Error err = _decode_variant(v, buf, len, &used, p_allow_objects, p_depth + 1);
+				Error err = _decode_variant(v, buf, len, &used, p_allow_objects, p_depth + 1, r_made);
 				FAIL_IF_V(err, err);
 				buf += used;
 				len -= used;
@@ -961,9 +969,25 @@ Error _encode_variant(const Variant &p_variant, uint8_t *r_buffer, int64_t &r_le
 
 } // namespace
 
-Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len, bool p_allow_objects) {
+Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len, bool p_allow_objects, DecodedObjects *r_made) {
 	FAIL_IF_V(p_len > 0 && !p_buffer, ERR_INVALID_PARAMETER);
-	return _decode_variant(r_variant, p_buffer, p_len, r_len, p_allow_objects, 0);
+	DecodedObjects own;
+	DecodedObjects &made = r_made ? *r_made : own;
+	const int made_before = made.size();
+	Variant value;
+	const Error err = _decode_variant(value, p_buffer, p_len, r_len, p_allow_objects, 0, made);
+	if (err != OK) {
+		// A value that stops part way frees the objects it had made so far:
+		// nothing holds them.
+		value = Variant();
+		made.free_since(made_before);
+		return err;
+	}
+	r_variant = value;
+	if (!r_made) {
+		own.hand_over();
+	}
+	return OK;
 }
 
 Error encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len, bool p_full_objects) {

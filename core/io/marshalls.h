@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+class DecodedObjects;
+
 // Little-endian byte helpers. Each returns the number of bytes it covers.
 
 static inline unsigned int encode_uint16(uint16_t p_uint, uint8_t *p_arr) {
@@ -119,4 +121,9 @@ Error encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len, bo
 // class the input names and sets their properties, so it is only for
 // trusted input (the project's own files). Anything from a network or a
 // user passes false; objects by id are always accepted.
-Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len = nullptr, bool p_allow_objects = false);
+//
+// The objects made that nothing counts references to are the caller's: with
+// r_made they are added there, so a caller that drops the value can free
+// them. A decode that fails frees those it made itself, as it frees those
+// set on a property an object does not have.
+Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len = nullptr, bool p_allow_objects = false, DecodedObjects *r_made = nullptr);

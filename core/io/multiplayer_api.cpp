@@ -1,6 +1,7 @@
 #include "core/io/multiplayer_api.h"
 
 #include "core/class_db.h"
+#include "core/io/decoded_objects.h"
 #include "core/io/marshalls.h"
 #include "core/object_db.h"
 #include "core/script_language.h"
@@ -395,6 +396,10 @@ void MultiplayerAPI::_process_rpc(Object *p_node, const StringName &p_name, int 
 
 	const int argc = p_packet[p_offset];
 	p_offset++;
+	// Declared before the arguments, so they go first: a call that does not
+	// happen frees the objects its arguments made (the method that would
+	// have taken them never runs).
+	DecodedObjects made;
 	Vector<Variant> args;
 	Vector<const Variant *> argp;
 	args.resize(argc);
@@ -403,7 +408,7 @@ void MultiplayerAPI::_process_rpc(Object *p_node, const StringName &p_name, int 
 	for (int i = 0; i < argc; i++) {
 		FAIL_IF(p_offset >= p_packet_len);
 		int vlen;
-		const Error err = decode_variant(args.write_proxy[i], &p_packet[p_offset], p_packet_len - p_offset, &vlen, objects);
+		const Error err = decode_variant(args.write_proxy[i], &p_packet[p_offset], p_packet_len - p_offset, &vlen, objects, &made);
 		FAIL_IF(err != OK);
 		argp.write_proxy[i] = &args[i];
 		p_offset += vlen;
@@ -414,7 +419,9 @@ void MultiplayerAPI::_process_rpc(Object *p_node, const StringName &p_name, int 
 	if (ce.error != Variant::CallError::CALL_OK) {
 		String error = Variant::get_call_error_text(p_node, p_name, (const Variant **)argp.ptr(), argc, ce);
 		REPORT_ERROR("RPC - " + error);
+		return;
 	}
+	made.hand_over();
 }
 
 void MultiplayerAPI::_process_rset(Object *p_node, const StringName &p_name, int p_from, const uint8_t *p_packet, int p_packet_len, int p_offset) {
@@ -423,15 +430,19 @@ void MultiplayerAPI::_process_rset(Object *p_node, const StringName &p_name, int
 	const RPCMode rset_mode = _receiving_mode(p_node, p_name, true, node_hooks);
 	FAIL_IF(!_can_call_mode(p_node, rset_mode, p_from));
 
+	// As for a call: a set that does not happen frees what the value made.
+	DecodedObjects made;
 	Variant value;
-	const Error err = decode_variant(value, &p_packet[p_offset], p_packet_len - p_offset, nullptr, _decode_objects());
+	const Error err = decode_variant(value, &p_packet[p_offset], p_packet_len - p_offset, nullptr, _decode_objects(), &made);
 	FAIL_IF(err != OK);
 
 	bool valid;
 	p_node->set(p_name, value, &valid);
 	if (!valid) {
 		REPORT_ERROR("Error setting remote property '" + String(p_name) + "', not found in object of type " + p_node->get_class());
+		return;
 	}
+	made.hand_over();
 }
 
 void MultiplayerAPI::_process_raw(int p_from, const uint8_t *p_packet, int p_packet_len) {

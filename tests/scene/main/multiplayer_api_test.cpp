@@ -2,6 +2,7 @@
 
 #include "core/io/marshalls.h"
 #include "core/io/networked_multiplayer_peer.h"
+#include "core/object_db.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 
@@ -114,6 +115,7 @@ public:
 	}
 	void take(const Variant &p_value) { last = p_value; log.push_back("take"); }
 	void jump() { log.push_back("jump"); }
+	void pair(const Variant &p_first, const Variant &p_second) { log.push_back("pair"); }
 	void on_packet(int p_id, const PoolVector<uint8_t> &p_packet) {
 		std::string text = "packet";
 		for (int i = 0; i < p_packet.size(); i++) {
@@ -128,6 +130,7 @@ public:
 		ClassDB::bind_method("hit", &Target::hit);
 		ClassDB::bind_method("take", &Target::take);
 		ClassDB::bind_method("jump", &Target::jump);
+		ClassDB::bind_method("pair", &Target::pair);
 		ClassDB::bind_method("on_packet", &Target::on_packet);
 		ClassDB::bind_method("set_hp", &Target::set_hp);
 		ClassDB::bind_method("get_hp", &Target::get_hp);
@@ -1129,6 +1132,109 @@ TEST_F(MultiplayerAPITest, ObjectsTravelAsIdsUnlessAllowedAndNeverWithScripts) {
 	player->log.clear();
 	EXPECT_REPORTS(receive(2, scripted), "Can't decode the 'script' property of an object of type 'Reference': scripts are never taken from encoded values.", "Condition ' err != OK ' is true.");
 	EXPECT_TRUE(player->log.empty());
+}
+
+// The encoding of a value with objects whole.
+std::vector<uint8_t> whole_value(const Variant &p_value) {
+	int len = 0;
+	EXPECT_EQ(encode_variant(p_value, nullptr, len, true), OK);
+	std::vector<uint8_t> out(len);
+	encode_variant(p_value, out.data(), len, true);
+	return out;
+}
+
+// An object of class p_class whose one property p_name holds p_value.
+std::vector<uint8_t> object_with(const char *p_class, const char *p_name, const std::vector<uint8_t> &p_value) {
+	std::vector<uint8_t> out;
+	append_u32(out, Variant::OBJECT);
+	for (const char *text : { p_class, p_name }) {
+		const uint32_t n = uint32_t(strlen(text));
+		append_u32(out, n);
+		out.insert(out.end(), text, text + n);
+		out.resize(out.size() + ((4 - n % 4) % 4), 0);
+		if (text == p_class) {
+			append_u32(out, 1);
+		}
+	}
+	out.insert(out.end(), p_value.begin(), p_value.end());
+	return out;
+}
+
+// With objects allowed, a call or set that does not happen frees the objects
+// its packet made, and an object a method is given stays the method's.
+TEST_F(MultiplayerAPITest, ObjectsOfCallsThatDoNotHappenAreFreed) {
+	peer->emit_signal("peer_connected", 2);
+	player->rpc_config("take", MultiplayerAPI::RPC_MODE_REMOTE);
+	player->rpc_config("pair", MultiplayerAPI::RPC_MODE_REMOTE);
+	player->rset_config("mana", MultiplayerAPI::RPC_MODE_REMOTE);
+	api->set_allow_object_decoding(true);
+
+	Node *sample = memnew(Node);
+	const std::vector<uint8_t> node = whole_value(sample);
+	memdelete(sample);
+	const std::vector<uint8_t> bad = packet_bytes({ 0xFF, 0, 0, 0 });
+	auto cat = [](std::initializer_list<std::vector<uint8_t>> p_parts) {
+		std::vector<uint8_t> out;
+		for (const std::vector<uint8_t> &part : p_parts) {
+			out.insert(out.end(), part.begin(), part.end());
+		}
+		return out;
+	};
+	std::vector<uint8_t> array_head;
+	append_u32(array_head, Variant::ARRAY);
+	append_u32(array_head, 2);
+
+	const struct {
+		const char *name;
+		int command;
+		const char *member;
+		int argc;
+		std::vector<uint8_t> args;
+		int called;
+		int objects_left;
+	} cases[] = {
+		{ "a later argument does not decode", MultiplayerAPI::COMMAND_REMOTE_CALL, "take", 3, cat({ node, node, bad }), 0, 0 },
+		{ "too few arguments", MultiplayerAPI::COMMAND_REMOTE_CALL, "pair", 1, node, 0, 0 },
+		{ "a property the node lacks", MultiplayerAPI::COMMAND_REMOTE_SET, "mana", -1, node, 0, 0 },
+		{ "an array stopping after an object", MultiplayerAPI::COMMAND_REMOTE_CALL, "take", 1, cat({ array_head, node, bad }), 0, 0 },
+		{ "an object on a property its holder lacks", MultiplayerAPI::COMMAND_REMOTE_CALL, "take", 1, object_with("Reference", "nothing_here", node), 1, 0 },
+		{ "a call that happens", MultiplayerAPI::COMMAND_REMOTE_CALL, "take", 1, node, 1, 1 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::vector<uint8_t> packet = packet_bytes({ c.command, 0, 0, 0, 0 });
+		append_text(packet, c.member);
+		if (c.argc >= 0) {
+			packet.push_back(uint8_t(c.argc));
+		}
+		packet.insert(packet.end(), c.args.begin(), c.args.end());
+		const uint32_t field = MultiplayerAPI::PATH_FORM_BIT | uint32_t(packet.size());
+		for (int i = 0; i < 4; i++) {
+			packet[1 + i] = uint8_t(field >> (8 * i));
+		}
+		append_text(packet, "Player");
+
+		player->log.clear();
+		player->last = Variant();
+		const int before = ObjectDB::get_object_count();
+		{
+			ReportCapture capture;
+			receive(2, packet);
+			EXPECT_EQ(capture.messages().empty(), c.called == 1);
+		}
+		EXPECT_EQ(int(player->log.size()), c.called);
+		Object *kept = player->last.get_type() == Variant::OBJECT ? (Object *)player->last : nullptr;
+		if (kept && !Object::cast_to<Reference>(kept)) {
+			// The method's own: still there until it lets go.
+			EXPECT_EQ(kept->get_class(), "Node");
+			player->last = Variant();
+			EXPECT_EQ(ObjectDB::get_object_count() - before, c.objects_left);
+			memdelete(kept);
+		} else {
+			player->last = Variant();
+			EXPECT_EQ(ObjectDB::get_object_count() - before, c.objects_left);
+		}
+	}
 }
 
 TEST_F(MultiplayerAPITest, ScriptFacingInterface) {

@@ -1,0 +1,13 @@
+#include "core/io/decoded_objects.h"
+
+#include "core/object.h"
+
+void DecodedObjects::free_since(int p_size) {
+	for (int i = p_size; i < made.size(); i++) {
+		Object *obj = ObjectDB::get_instance(made[i]);
+		if (obj) {
+			memdelete(obj);
+		}
+	}
+	made.resize(p_size);
+}
