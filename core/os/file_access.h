@@ -175,9 +175,10 @@ public:
 	// Opens a new, empty file in the folder of p_beside, to write and read
 	// back (WRITE_READ), for what a saver must hold until the file it
 	// writes can take it. It is made as open_replacing's new file is, under
-	// a name no one can guess or hold beforehand, and it never takes
-	// p_beside's place: closed or freed, the access removes it. Null, with
-	// the error, from a back-end that cannot make one.
+	// a name no one can guess or hold beforehand, and that name is removed
+	// as soon as it is open: it never takes p_beside's place, and nothing
+	// of it is left however the access or the process ends. Null, with the
+	// error, from a back-end that cannot make one.
 	static FileAccess *open_scratch(const String &p_beside, Error *r_error = nullptr);
 
 	static FileAccess *create(AccessType p_access);

@@ -140,7 +140,7 @@ Error FileAccessUnix::reopen_replacing(const String &p_path) {
 	}
 
 	// Made as fopen makes a file, so a new one gets the same mode.
-	const Error made = _open_new_beside(target, 0666, false);
+	const Error made = _open_new_beside(target, 0666);
 	if (made != OK) {
 		return made;
 	}
@@ -156,22 +156,32 @@ Error FileAccessUnix::reopen_scratch(const String &p_beside) {
 	if (err != OK) {
 		return err;
 	}
-	// Only its maker reads it.
-	const Error made = _open_new_beside(path, 0600, true);
-	if (made != OK) {
-		return made;
+	write_failed = false;
+	// Only its maker reads it, and its name goes as soon as it is open: a
+	// process that dies holding it leaves nothing in the folder, and a close
+	// has nothing to remove.
+	TemporaryOutput made;
+	String why;
+	const int fd = made.create(path, why, 0600, true) == OK ? made.take_unnamed() : -1;
+	f = fd < 0 ? nullptr : fdopen(fd, "wb+");
+	if (!f) {
+		if (fd >= 0) {
+			::close(fd);
+		}
+		last_error = ERR_FILE_CANT_OPEN;
+		return ERR_FILE_CANT_OPEN;
 	}
-	scratch = true;
+	last_error = OK;
 	flags = WRITE_READ;
 	return OK;
 }
 
-Error FileAccessUnix::_open_new_beside(const String &p_target, unsigned p_mode, bool p_read_back) {
+Error FileAccessUnix::_open_new_beside(const String &p_target, unsigned p_mode) {
 	write_failed = false;
 	replacement = memnew(TemporaryOutput);
 	String why;
 	// A failed open is the caller's to tell, as for any open.
-	if (replacement->create(p_target, why, mode_t(p_mode), p_read_back) != OK) {
+	if (replacement->create(p_target, why, mode_t(p_mode)) != OK) {
 		memdelete(replacement);
 		replacement = nullptr;
 		last_error = ERR_FILE_CANT_OPEN;
@@ -180,7 +190,7 @@ Error FileAccessUnix::_open_new_beside(const String &p_target, unsigned p_mode, 
 	// The stream writes a second descriptor of the new file; the output
 	// keeps its own for the sync and the move.
 	const int stream_fd = dup(replacement->get_fd());
-	f = stream_fd < 0 ? nullptr : fdopen(stream_fd, p_read_back ? "wb+" : "wb");
+	f = stream_fd < 0 ? nullptr : fdopen(stream_fd, "wb");
 	if (!f) {
 		if (stream_fd >= 0) {
 			::close(stream_fd);
@@ -210,7 +220,6 @@ void FileAccessUnix::_end_replacement(bool p_keep) {
 	// Not committed, the new file is removed here.
 	memdelete(replacement);
 	replacement = nullptr;
-	scratch = false;
 	if (close_notification_func) {
 		close_notification_func(path, flags);
 	}
@@ -222,8 +231,7 @@ void FileAccessUnix::_end_replacement(bool p_keep) {
 
 void FileAccessUnix::close() {
 	if (replacement) {
-		// A scratch file is never kept.
-		_end_replacement(!scratch);
+		_end_replacement(true);
 		return;
 	}
 	if (!f) {

@@ -29,10 +29,7 @@ private:
 	String save_path;
 	// During a whole-file save (reopen_replacing), the new file the stream
 	// writes; close() moves it over the target, any other end removes it.
-	// A scratch file (reopen_scratch) is the same, never moved: every end
-	// removes it.
 	TemporaryOutput *replacement = nullptr;
-	bool scratch = false;
 	// The mode the target had, given to the new file; MODE_AS_MADE for a
 	// target that did not exist.
 	unsigned replaced_mode = 0;
@@ -46,8 +43,8 @@ private:
 	// file there (st_mode 0 for none).
 	Error _take_path(const String &p_path, struct stat *r_stat);
 	// Makes the new file beside p_target with p_mode (less the umask) and
-	// opens the stream on it, for reading back too with p_read_back.
-	Error _open_new_beside(const String &p_target, unsigned p_mode, bool p_read_back);
+	// opens the stream on it.
+	Error _open_new_beside(const String &p_target, unsigned p_mode);
 	// Ends a whole-file save: p_keep moves the new file into place when every
 	// write succeeded; otherwise, or when that fails, it is removed.
 	void _end_replacement(bool p_keep);

@@ -89,6 +89,17 @@ Error TemporaryOutput::create(const String &p_final, String &r_why, mode_t p_mod
 	return ERR_CANT_CREATE;
 }
 
+int TemporaryOutput::take_unnamed() {
+	if (fd < 0) {
+		return -1;
+	}
+	unlinkat(folder_fd, name.utf8().get_data(), 0);
+	name = String();
+	const int taken = fd;
+	fd = -1;
+	return taken;
+}
+
 Error TemporaryOutput::commit(mode_t p_mode, String &r_why) {
 	if (fd < 0) {
 		r_why = final_path + ": nothing was written";

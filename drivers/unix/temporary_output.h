@@ -49,6 +49,10 @@ public:
 	// Gives the file p_mode (unless MODE_AS_MADE), syncs and closes it and
 	// renames it over the final place.
 	Error commit(mode_t p_mode, String &r_why);
+	// Removes the file's name and hands its descriptor to the caller, who
+	// closes it: a scratch file that no one else can open and that nothing
+	// leaves behind, however the process ends. -1 when nothing was made.
+	int take_unnamed();
 
 private:
 	RandomSource random;

@@ -546,6 +546,26 @@ unsigned replacing_umask() {
 	return unsigned(mask);
 }
 
+// A scratch file has no name once open: the folder holds nothing of it
+// while it is written and read back, so a process that dies holding one
+// leaves nothing behind.
+TEST(ScratchFileTest, AScratchFileHasNoNameInItsFolder) {
+	TempDir dir;
+	dir.write("target", "old");
+	Error err = ERR_BUG;
+	FileScope f(FileAccess::open_scratch(str(dir.file("target")), &err));
+	ASSERT_EQ(err, OK);
+	ASSERT_TRUE(f);
+	EXPECT_EQ(replacing_entries(dir.path()), std::vector<std::string>{ "target" });
+	f->store_string("held\n");
+	f->seek(0);
+	EXPECT_EQ(u8(f->get_line()), "held");
+	EXPECT_EQ(f->get_error(), OK);
+	f->close();
+	EXPECT_EQ(replacing_entries(dir.path()), std::vector<std::string>{ "target" });
+	EXPECT_EQ(read_file(dir.file("target")), "old");
+}
+
 // What a whole-file save finds at the target, and how it ends.
 struct ReplacingCase {
 	const char *name;
