@@ -93,17 +93,17 @@ Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
 	}
 
 	if (is_backup_save_enabled() && p_mode_flags == WRITE) {
-		// The bytes go to the temporary file: it keeps to the root and the
-		// system's limits too.
-		path_error = check_system_path(p_path + ".tmp", path + ".tmp");
-		if (path_error != OK) {
-			return path_error;
-		}
-		if (!_is_inside_root(p_path + ".tmp", path + ".tmp")) {
-			return ERR_FILE_NO_PERMISSION;
-		}
+		// The new file is made as a whole-file save makes its own: at a name
+		// known beforehand ("PATH.tmp") a link could stand, which the write
+		// would go through and the move would then put in PATH's place.
 		save_path = path;
-		path = path + ".tmp";
+		const Error made = _open_replacement(st, false);
+		if (made != OK) {
+			save_path = "";
+			return made;
+		}
+		flags = p_mode_flags;
+		return OK;
 	}
 
 	write_failed = false;
@@ -125,9 +125,18 @@ Error FileAccessUnix::reopen_replacing(const String &p_path) {
 	if (err != OK) {
 		return err;
 	}
+	const Error made = _open_replacement(st, true);
+	if (made != OK) {
+		return made;
+	}
+	flags = WRITE;
+	return OK;
+}
+
+Error FileAccessUnix::_open_replacement(const struct stat &p_stat, bool p_keep_mode) {
 	String target = path;
 	replaced_mode = TemporaryOutput::MODE_AS_MADE;
-	if (S_ISREG(st.st_mode)) {
+	if (S_ISREG(p_stat.st_mode)) {
 		// The file a link names is the one replaced, as a write through
 		// the link would change it; the link stays.
 		struct stat link_st;
@@ -135,8 +144,11 @@ Error FileAccessUnix::reopen_replacing(const String &p_path) {
 		if (lstat(target.utf8().get_data(), &link_st) == 0 && S_ISLNK(link_st.st_mode) && realpath(target.utf8().get_data(), real)) {
 			target = String::utf8(real);
 		}
-		// Written in place, a file keeps its mode: so does its replacement.
-		replaced_mode = unsigned(st.st_mode & 07777);
+		if (p_keep_mode) {
+			// Written in place, a file keeps its mode: so does its
+			// replacement.
+			replaced_mode = unsigned(p_stat.st_mode & 07777);
+		}
 	}
 
 	// Made as fopen makes a file, so a new one gets the same mode.
@@ -144,8 +156,14 @@ Error FileAccessUnix::reopen_replacing(const String &p_path) {
 	if (made != OK) {
 		return made;
 	}
-	path = target;
-	flags = WRITE;
+	if (save_path.empty()) {
+		path = target;
+	} else {
+		// A save-and-swap shows the file it writes until the close.
+		const int slash = target.rfind("/");
+		path = (slash < 0 ? String() : target.substr(0, slash + 1)) + replacement->get_name();
+		save_path = target;
+	}
 	return OK;
 }
 
@@ -214,19 +232,30 @@ void FileAccessUnix::_end_replacement(bool p_keep) {
 		f = nullptr;
 	}
 	String why;
-	if (written && replacement->commit(mode_t(replaced_mode), why) != OK) {
-		written = false;
-	}
+	const Error committed = written ? replacement->commit(mode_t(replaced_mode), why) : ERR_FILE_CANT_WRITE;
 	// Not committed, the new file is removed here.
 	memdelete(replacement);
 	replacement = nullptr;
 	if (close_notification_func) {
 		close_notification_func(path, flags);
 	}
-	if (p_keep && !written) {
-		write_failed = true;
-		REPORT_ERROR("Writing failed; not replacing '" + path + "'." + (why.empty() ? String() : " " + why + "."));
+	const String swapped = save_path;
+	save_path = "";
+	if (!p_keep || committed == OK) {
+		return;
 	}
+	write_failed = true;
+	if (swapped.empty()) {
+		REPORT_ERROR("Writing failed; not replacing '" + path + "'." + (why.empty() ? String() : " " + why + "."));
+		return;
+	}
+	if (close_fail_notify) {
+		close_fail_notify(swapped);
+	}
+	// Whole and synced, only the move failed: told as it always was.
+	const int rename_error = written && committed == ERR_CANT_CREATE ? -1 : 0;
+	FAIL_IF(rename_error != 0);
+	REPORT_ERROR("Writing failed; not replacing '" + swapped + "'.");
 }
 
 void FileAccessUnix::close() {
@@ -246,30 +275,7 @@ void FileAccessUnix::close() {
 	if (close_notification_func) {
 		close_notification_func(path, flags);
 	}
-
-	if (save_path != "") {
-		if (write_failed) {
-			// Never swap a half-written file over the good one, nor leave it
-			// taking the space of a disk that is full: the target stays.
-			String target = save_path;
-			save_path = "";
-			unlink((target + ".tmp").utf8().get_data());
-			if (close_fail_notify) {
-				close_fail_notify(target);
-			}
-			REPORT_ERROR("Writing failed; not replacing '" + target + "'.");
-			return;
-		}
-		int rename_error = rename((save_path + ".tmp").utf8().get_data(), save_path.utf8().get_data());
-		if (rename_error && close_fail_notify) {
-			close_fail_notify(save_path);
-		}
-		save_path = "";
-		if (rename_error != 0) {
-			write_failed = true;
-		}
-		FAIL_IF(rename_error != 0);
-	} else if (write_failed) {
+	if (write_failed) {
 		REPORT_ERROR("Writing failed: '" + path + "'.");
 	}
 }
@@ -471,8 +477,9 @@ Error FileAccessUnix::_chmod(const String &p_path, int p_mod) {
 }
 
 FileAccessUnix::~FileAccessUnix() {
-	if (replacement) {
-		// A whole-file save given up before close(): the target stays.
+	if (replacement && save_path.empty()) {
+		// A whole-file save given up before close(): the target stays. A
+		// save-and-swap is completed by the close below.
 		_end_replacement(false);
 	}
 	close();

@@ -27,8 +27,9 @@ private:
 	bool write_failed = false;
 	// During a save-and-swap, the real target; empty otherwise.
 	String save_path;
-	// During a whole-file save (reopen_replacing), the new file the stream
-	// writes; close() moves it over the target, any other end removes it.
+	// During a whole-file save (reopen_replacing) or a save-and-swap, the
+	// new file the stream writes; close() moves it over the target, any
+	// other end removes it (the destructor completes a save-and-swap).
 	TemporaryOutput *replacement = nullptr;
 	// The mode the target had, given to the new file; MODE_AS_MADE for a
 	// target that did not exist.
@@ -42,6 +43,10 @@ private:
 	// Takes p_path as the one opened and checks it may be; r_stat is the
 	// file there (st_mode 0 for none).
 	Error _take_path(const String &p_path, struct stat *r_stat);
+	// Opens the stream on a new file beside the path taken, to be moved over
+	// it (over the file a link there names), with the mode of the file it
+	// replaces when p_keep_mode.
+	Error _open_replacement(const struct stat &p_stat, bool p_keep_mode);
 	// Makes the new file beside p_target with p_mode (less the umask) and
 	// opens the stream on it.
 	Error _open_new_beside(const String &p_target, unsigned p_mode);

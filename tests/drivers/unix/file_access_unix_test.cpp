@@ -237,21 +237,42 @@ TEST_F(FileAccessUnixTest, ReadWriteModes) {
 	EXPECT_EQ(err, ERR_FILE_CANT_OPEN);
 }
 
+// The hidden entries of a folder: the new files of saves under way.
+std::vector<std::string> hidden_entries(const std::string &p_dir) {
+	std::vector<std::string> out;
+	DIR *d = opendir(p_dir.c_str());
+	while (const dirent *e = d ? readdir(d) : nullptr) {
+		if (e->d_name[0] == '.' && std::string(e->d_name) != "." && std::string(e->d_name) != "..") {
+			out.push_back(e->d_name);
+		}
+	}
+	if (d) {
+		closedir(d);
+	}
+	std::sort(out.begin(), out.end());
+	return out;
+}
+
 TEST_F(FileAccessUnixTest, SaveAndSwapWritesATemporaryFileFirst) {
 	BackupSaveScope backup;
 	dir.write("target", "old");
 	{
 		FileScope f(open(dir.file("target"), FileAccess::WRITE));
 		ASSERT_TRUE(f);
-		EXPECT_EQ(u8(f->get_path_absolute()), dir.file("target") + ".tmp");
+		// A fresh hidden name beside the target, as a whole-file save's.
+		const std::vector<std::string> during = hidden_entries(dir.path());
+		ASSERT_EQ(during.size(), 1u);
+		EXPECT_EQ(during[0].rfind(".target.", 0), 0u) << during[0];
+		EXPECT_EQ(during[0].size(), std::string(".target.").size() + 16) << during[0];
+		EXPECT_EQ(u8(f->get_path_absolute()), dir.file(during[0]));
 		EXPECT_EQ(u8(f->get_path()), dir.file("target"));
 		f->store_string("new");
 		f->flush();
 		EXPECT_EQ(read_file(dir.file("target")), "old");
-		EXPECT_EQ(read_file(dir.file("target.tmp")), "new");
+		EXPECT_EQ(read_file(dir.file(during[0])), "new");
 	}
 	EXPECT_EQ(read_file(dir.file("target")), "new");
-	EXPECT_EQ(access(dir.file("target.tmp").c_str(), F_OK), -1);
+	EXPECT_TRUE(hidden_entries(dir.path()).empty());
 
 	// The modes that also read write the target directly.
 	{
@@ -270,7 +291,8 @@ TEST_F(FileAccessUnixTest, FailedSwapIsReportedAndKeepsTheTarget) {
 	dir.write("target/inside", "x");
 	EXPECT_REPORT(f->close(), "Condition ' rename_error != 0 ' is true.");
 	EXPECT_EQ(f->get_error(), ERR_FILE_CANT_WRITE);
-	EXPECT_EQ(read_file(dir.file("target.tmp")), "data");
+	EXPECT_EQ(read_file(dir.file("target/inside")), "x");
+	EXPECT_TRUE(hidden_entries(dir.path()).empty());
 	memdelete(f);
 }
 
@@ -471,28 +493,36 @@ TEST_F(RootConfinementTest, ChangesAfterTheFirstOpenAreJudgedAsTheyAreNow) {
 					  });
 }
 
-// With save-and-swap a write goes first to the target's name followed by
-// ".tmp": a link there leading out of the root is not written through.
-TEST_F(RootConfinementTest, TheTemporaryFileOfASaveStaysInsideTheRoot) {
+// With save-and-swap a write goes first to a new file of a fresh name: links
+// at the name the temporary once had ("PATH.tmp"), leading out of the root,
+// nowhere or to another file inside it, are neither written through nor put
+// in PATH's place.
+TEST_F(RootConfinementTest, TheTemporaryFileOfASaveIsNeverALinkPlantedForIt) {
 	ASSERT_EQ(symlink(dir.file("secret").c_str(), dir.file("user/save.tmp").c_str()), 0);
 	ASSERT_EQ(symlink(dir.file("nowhere").c_str(), dir.file("user/fresh.tmp").c_str()), 0);
+	ASSERT_EQ(symlink(dir.file("user/inside").c_str(), dir.file("user/other.tmp").c_str()), 0);
 	UserDataDirScope user(dir.file("user"));
 	BackupSaveScope backup;
-	for (const char *path : { "user://save", "user://fresh" }) {
-		Error err = OK;
-		EXPECT_EQ(FileAccess::open(path, FileAccess::WRITE, &err), nullptr) << path;
-		EXPECT_EQ(err, ERR_FILE_NO_PERMISSION) << path;
+	for (const char *name : { "save", "fresh", "other" }) {
+		const std::string path = std::string("user://") + name;
+		{
+			Error err = ERR_BUG;
+			FileScope f(FileAccess::open(str(path), FileAccess::WRITE, &err));
+			ASSERT_EQ(err, OK) << path;
+			ASSERT_TRUE(f) << path;
+			f->store_string("saved");
+		}
+		struct stat st;
+		ASSERT_EQ(lstat(dir.file("user/" + std::string(name)).c_str(), &st), 0) << path;
+		EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
+		EXPECT_EQ(read_file(dir.file("user/" + std::string(name))), "saved") << path;
+		ASSERT_EQ(lstat(dir.file("user/" + std::string(name) + ".tmp").c_str(), &st), 0) << path;
+		EXPECT_TRUE(S_ISLNK(st.st_mode)) << path;
 	}
 	EXPECT_EQ(read_file(dir.file("secret")), "outside");
+	EXPECT_EQ(read_file(dir.file("user/inside")), "inside");
 	EXPECT_EQ(access(dir.file("nowhere").c_str(), F_OK), -1);
-
-	// Without a link in the way the save works as ever.
-	{
-		FileScope f(FileAccess::open("user://other", FileAccess::WRITE));
-		ASSERT_TRUE(f);
-		f->store_string("saved");
-	}
-	EXPECT_EQ(read_file(dir.file("user/other")), "saved");
+	EXPECT_TRUE(hidden_entries(dir.file("user")).empty());
 }
 
 TEST_F(RootConfinementTest, PathsInsideTheRootWork) {
