@@ -22,7 +22,14 @@
 // (".OUT.XXXXXXXXXXXXXXXX"), so a folder walk that skips hidden entries,
 // as the game packer's does when OUT lies in the game, never takes it in.
 // The folder is opened once and the rename goes through its descriptor, so
-// the file lands in the folder it was made in. commit() checks every step
+// the file lands in the folder it was made in.
+//
+// A run killed while it writes cannot remove its file, so each new output
+// removes those that dead runs for the same final name left: files of its
+// name pattern that no run holds. A run holds its file by a lock on it from
+// its making until it is moved or removed; the system drops the lock of a
+// run that dies, in this process or another, and so tells the dead from the
+// live without a clock or a record of its own. commit() checks every step
 // (mode, sync, close, rename): a full disk that a write let pass shows there.
 class TemporaryOutput {
 public:
@@ -55,6 +62,9 @@ public:
 	int take_unnamed();
 
 private:
+	// Removes the files of dead runs whose names start with p_prefix.
+	void _remove_abandoned(const String &p_prefix);
+
 	RandomSource random;
 	int folder_fd = -1;
 	int fd = -1;

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <dirent.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tandu_test;
@@ -594,6 +596,113 @@ TEST(ScratchFileTest, AScratchFileHasNoNameInItsFolder) {
 	f->close();
 	EXPECT_EQ(replacing_entries(dir.path()), std::vector<std::string>{ "target" });
 	EXPECT_EQ(read_file(dir.file("target")), "old");
+}
+
+// A save in a child process, under way when this returns: it has made its
+// new file beside p_target and written into it, and waits to be killed.
+pid_t start_save_in_child(const std::string &p_target) {
+	int ready[2];
+	if (pipe(ready) != 0) {
+		return -1;
+	}
+	fflush(nullptr);
+	const pid_t pid = fork();
+	if (pid == 0) {
+		close(ready[0]);
+		FileAccess *f = FileAccess::open_replacing(str(p_target));
+		if (f) {
+			const std::string chunk(1 << 20, 's');
+			f->store_buffer((const uint8_t *)chunk.data(), int(chunk.size()));
+			f->flush();
+		}
+		const char said = f ? 'y' : 'n';
+		if (write(ready[1], &said, 1) == 1) {
+			while (true) {
+				pause();
+			}
+		}
+		_exit(1);
+	}
+	close(ready[1]);
+	char said = 0;
+	const bool under_way = pid > 0 && read(ready[0], &said, 1) == 1 && said == 'y';
+	close(ready[0]);
+	if (pid > 0 && !under_way) {
+		kill(pid, SIGKILL);
+		waitpid(pid, nullptr, 0);
+		return -1;
+	}
+	return pid;
+}
+
+void kill_child(pid_t p_pid) {
+	kill(p_pid, SIGKILL);
+	waitpid(p_pid, nullptr, 0);
+}
+
+// The one entry of p_after that p_before lacks ("" for none or several).
+std::string added_entry(const std::vector<std::string> &p_before, const std::vector<std::string> &p_after) {
+	std::vector<std::string> added;
+	std::set_difference(p_after.begin(), p_after.end(), p_before.begin(), p_before.end(), std::back_inserter(added));
+	return added.size() == 1 ? added[0] : std::string();
+}
+
+// A save killed while it writes leaves its new file. The next whole-file
+// save of the same target removes it, and never the new file of a save
+// still under way, in this process or another; what dead saves of another
+// target left waits for that target's next save, and a link at such a name
+// is never followed or removed.
+TEST(AbandonedSaveTest, TheNextSaveOfATargetRemovesWhatDeadSavesOfItLeft) {
+	TempDir dir;
+	dir.write("target", "old");
+	const std::string target = dir.file("target");
+	const std::string link_name = ".target.0123456789abcdef";
+	ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file(link_name).c_str()), 0);
+
+	std::vector<std::string> dead;
+	for (const char *name : { "target", "target", "other" }) {
+		const std::vector<std::string> before = replacing_entries(dir.path());
+		const pid_t pid = start_save_in_child(dir.file(name));
+		ASSERT_GT(pid, 0);
+		kill_child(pid);
+		dead.push_back(added_entry(before, replacing_entries(dir.path())));
+		ASSERT_NE(dead.back(), "") << "a killed save leaves its new file";
+	}
+	std::vector<std::string> before = replacing_entries(dir.path());
+	const pid_t live_child = start_save_in_child(target);
+	ASSERT_GT(live_child, 0);
+	const std::string live_child_file = added_entry(before, replacing_entries(dir.path()));
+	before = replacing_entries(dir.path());
+	FileScope live_here(FileAccess::open_replacing(str(target)));
+	ASSERT_TRUE(live_here);
+	const std::string live_here_file = added_entry(before, replacing_entries(dir.path()));
+	ASSERT_NE(live_child_file, "");
+	ASSERT_NE(live_here_file, "");
+
+	auto save = [&](const char *p_text) {
+		FileScope f(FileAccess::open_replacing(str(target)));
+		ASSERT_TRUE(f);
+		f->store_string(p_text);
+		f->close();
+		EXPECT_EQ(f->get_error(), OK);
+	};
+	save("new");
+	EXPECT_EQ(read_file(target), "new");
+	std::vector<std::string> expected = { "target", link_name, dead[2], live_child_file, live_here_file };
+	std::sort(expected.begin(), expected.end());
+	EXPECT_EQ(replacing_entries(dir.path()), expected);
+
+	// The live saves end, one finished and one killed: the next save takes
+	// the killed one's file away.
+	live_here->store_string("here");
+	live_here->close();
+	EXPECT_EQ(read_file(target), "here");
+	kill_child(live_child);
+	save("last");
+	EXPECT_EQ(read_file(target), "last");
+	expected = { "target", link_name, dead[2] };
+	std::sort(expected.begin(), expected.end());
+	EXPECT_EQ(replacing_entries(dir.path()), expected);
 }
 
 // What a whole-file save finds at the target, and how it ends.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,14 +37,17 @@ bool temporary_output_is_link(const std::string &p_path) {
 }
 
 // A name someone else holds, by a link to what they want overwritten or by
-// a file of their own, is passed over: neither it nor the link's target is
-// touched, and the bytes reach the final name alone.
+// a file of their own that a live run holds, is passed over: neither it nor
+// the link's target is touched, and the bytes reach the final name alone.
 TEST(TemporaryOutputTest, NamesAlreadyTakenAreNeverOpenedAndTheFileLandsInPlace) {
 	tandu_test::TempDir dir;
 	const std::string target = dir.write("target.txt", "not to be overwritten");
 	symlink(target.c_str(), dir.file(temporary_output_name(0)).c_str());
 	symlink(dir.file("would-be-made").c_str(), dir.file(temporary_output_name(1)).c_str());
 	dir.write(temporary_output_name(2), "someone's file");
+	const int held = open(dir.file(temporary_output_name(2)).c_str(), O_RDONLY | O_CLOEXEC);
+	ASSERT_GE(held, 0);
+	ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
 	temporary_output_draws = 0;
 	{
 		TemporaryOutput output(temporary_output_counting);
@@ -66,6 +70,7 @@ TEST(TemporaryOutputTest, NamesAlreadyTakenAreNeverOpenedAndTheFileLandsInPlace)
 	EXPECT_TRUE(temporary_output_is_link(dir.file(temporary_output_name(1))));
 	EXPECT_EQ(tandu_test::read_file(dir.file(temporary_output_name(2))), "someone's file");
 	EXPECT_EQ(access(dir.file(temporary_output_name(3)).c_str(), F_OK), -1);
+	close(held);
 }
 
 // Given up before the commit, the file is removed and the final place keeps
