@@ -639,7 +639,13 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 	if (src_address_b < 0) {
 		return -1;
 	}
+	return _emit_assign_store(codegen, on, dst_address_a, src_address_b);
+}
 
+// Stores the value at p_src into the place at p_dst for the assignment on:
+// a typed place converts or checks what it takes, an untyped one copies.
+// The answer is p_dst, or -1 after an error.
+int ROVozazuCompiler::_emit_assign_store(CodeGen &codegen, const P::OperatorNode *on, int p_dst, int p_src) {
 	P::DataType assign_type = on->arguments[0]->get_datatype();
 	// A local's declared type lives on its declaration.
 	if (!assign_type.has_type && on->arguments[0]->type == P::Node::TYPE_IDENTIFIER) {
@@ -649,7 +655,7 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 		}
 	}
 	// A member's declared type comes from the class tables.
-	if (!assign_type.has_type && _addr_kind(dst_address_a) == F::ADDR_MEMBER && on->arguments[0]->type == P::Node::TYPE_IDENTIFIER) {
+	if (!assign_type.has_type && _addr_kind(p_dst) == F::ADDR_MEMBER && on->arguments[0]->type == P::Node::TYPE_IDENTIFIER) {
 		const Map<StringName, ROVozazu::MemberInfo>::Element *M = codegen.script->member_indices.find(static_cast<const P::IdentifierNode *>(on->arguments[0])->name);
 		if (M && M->get().data_type.has_type && M->get().data_type.kind == ROVozazuDataType::BUILTIN) {
 			assign_type.has_type = true;
@@ -662,12 +668,12 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 	if (assign_type.has_type && assign_type.kind == P::DataType::BUILTIN) {
 		// A typed place holds its type: converted when it converts.
 		if (value_node && _compiler_value_is_builtin(value_node, assign_type.builtin_type)) {
-			_emit_plain_assign(codegen, dst_address_a, src_address_b);
+			_emit_plain_assign(codegen, p_dst, p_src);
 		} else {
 			codegen.emit(F::OPCODE_ASSIGN_TYPED_BUILTIN);
 			codegen.emit(assign_type.builtin_type);
-			codegen.emit(dst_address_a);
-			codegen.emit(src_address_b);
+			codegen.emit(p_dst);
+			codegen.emit(p_src);
 		}
 	} else if (assign_type.has_type && !on->arguments[1]->get_datatype().has_type && assign_type.kind != P::DataType::UNRESOLVED) {
 		switch (assign_type.kind) {
@@ -692,12 +698,12 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 			default:
 				break;
 		}
-		codegen.emit(dst_address_a);
-		codegen.emit(src_address_b);
+		codegen.emit(p_dst);
+		codegen.emit(p_src);
 	} else {
-		_emit_plain_assign(codegen, dst_address_a, src_address_b);
+		_emit_plain_assign(codegen, p_dst, p_src);
 	}
-	return dst_address_a;
+	return p_dst;
 }
 
 // A variable or member assigned the result of the operator just emitted
@@ -1276,6 +1282,9 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 Error ROVozazuCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_block, int p_stack_level, int p_break_addr, int p_continue_addr) {
 	codegen.push_stack_identifiers();
 	codegen.line = p_block->line;
+	// The local whose value is the next statement, and its slot.
+	const P::LocalVarNode *declaring = nullptr;
+	int declaring_slot = -1;
 
 	for (const List<P::Node *>::Element *E = p_block->statements.front(); E; E = E->next()) {
 		const P::Node *s = E->get();
@@ -1296,9 +1305,16 @@ Error ROVozazuCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 			case P::Node::TYPE_LOCAL_VAR: {
 				const P::LocalVarNode *lv = static_cast<const P::LocalVarNode *>(s);
 				// The variable owns the next slot for the rest of the block;
-				// temporaries go above it.
-				codegen.add_stack_identifier(lv->name, p_stack_level++);
+				// temporaries go above it. A declaration's value comes as the
+				// next statement and is read before the name is in scope.
+				const int slot = p_stack_level++;
 				codegen.reserve_stack(p_stack_level);
+				if (lv->assign_op) {
+					declaring = lv;
+					declaring_slot = slot;
+				} else {
+					codegen.add_stack_identifier(lv->name, slot);
+				}
 			} break;
 			case P::Node::TYPE_CONTROL_FLOW: {
 				const P::ControlFlowNode *cf = static_cast<const P::ControlFlowNode *>(s);
@@ -1496,6 +1512,14 @@ Error ROVozazuCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 				}
 			} break;
 			default: {
+				if (declaring && s == declaring->assign_op) {
+					Error err = _parse_local_declaration(codegen, declaring, declaring_slot, p_stack_level);
+					declaring = nullptr;
+					if (err) {
+						return err;
+					}
+					break;
+				}
 				int ret = _parse_expression(codegen, s, p_stack_level, true);
 				if (ret < 0) {
 					return ERR_PARSE_ERROR;
@@ -1505,6 +1529,20 @@ Error ROVozazuCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 	}
 	codegen.pop_stack_identifiers();
 	return OK;
+}
+
+// `var a = value`: the value is compiled while `a` still means what it meant
+// before (a member, a constant, a global), never the local's own slot, which
+// may hold what an earlier local or loop of the function left there; only
+// then does the name come into scope, for the store and what follows.
+Error ROVozazuCompiler::_parse_local_declaration(CodeGen &codegen, const P::LocalVarNode *p_local, int p_slot, int p_stack_level) {
+	const P::OperatorNode *on = p_local->assign_op;
+	const int src = _parse_assign_right_expression(codegen, on, p_stack_level);
+	if (src < 0) {
+		return ERR_PARSE_ERROR;
+	}
+	codegen.add_stack_identifier(p_local->name, p_slot);
+	return _emit_assign_store(codegen, on, _addr(F::ADDR_STACK_VARIABLE, p_slot), src) < 0 ? ERR_PARSE_ERROR : OK;
 }
 
 Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *p_class, const P::FunctionNode *p_func, bool p_for_ready) {

@@ -94,6 +94,8 @@ class ROVozazuCompiler {
 	bool _create_format_list(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, bool p_initializer);
 	int _parse_assign_right_expression(CodeGen &codegen, const P::OperatorNode *p_expression, int p_stack_level);
 	int _parse_assignment(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, bool p_initializer);
+	int _emit_assign_store(CodeGen &codegen, const P::OperatorNode *on, int p_dst, int p_src);
+	Error _parse_local_declaration(CodeGen &codegen, const P::LocalVarNode *p_local, int p_slot, int p_stack_level);
 	void _emit_plain_assign(CodeGen &codegen, int p_dst, int p_src);
 	int _parse_expression(CodeGen &codegen, const P::Node *p_expression, int p_stack_level, bool p_root = false, bool p_initializer = false);
 	// The readers _parse_expression chooses from, one per kind of node.
