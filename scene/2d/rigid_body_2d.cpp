@@ -31,8 +31,9 @@ static bool _rigid_finite(const Vector2 &p_value) {
 RigidBody2D::RigidBody2D() :
 		PhysicsBody2D(Physics2DServer::BODY_MODE_RIGID) {
 	// Mass, damping, friction and bounce start equal to the server body's.
-	// Can-sleep is stored true but not sent: a new server body never falls
-	// asleep until set_can_sleep says so.
+	// Can-sleep is sent: a server body never falls asleep until told it may,
+	// and a resting body left awake is integrated at every step.
+	Physics2DServer::get_singleton()->body_set_state(get_rid(), Physics2DServer::BODY_STATE_CAN_SLEEP, can_sleep);
 	Physics2DServer::get_singleton()->body_set_force_integration_callback(get_rid(), this, "_direct_state_changed");
 }
 

@@ -11,9 +11,13 @@
 #include "scene/2d/ray_cast_2d.h"
 #include "scene/2d/rigid_body_2d.h"
 #include "scene/resources/convex_polygon_shape_2d.h"
+#include "scene/resources/packed_scene.h"
+#include "scene/resources/resource_format_text.h"
 #include "scene/resources/ray_shape_2d.h"
 #include "scene/resources/segment_shape_2d.h"
 #include "scene/resources/world_2d.h"
+#include "support/project_dir_scope.h"
+#include "support/test_support.h"
 
 #include <cmath>
 #include <functional>
@@ -285,6 +289,68 @@ TEST_F(PhysicsBodies2DTest, RigidSettingsAndRefusals) {
 	EXPECT_EQ(body->get_linear_velocity(), Vector2(100, -300));
 }
 
+// A box resting on the floor falls asleep by itself as its can_sleep says,
+// whether a script made it or a scene file: the server is told at once, and
+// one with can_sleep false stays awake for good.
+TEST_F(PhysicsBodies2DTest, ARestingBodySleepsAsItsCanSleepSays) {
+	TempDir dir;
+	ProjectDirScope project{ dir.path() };
+	dir.write("boxes.tscn",
+			"[tu_scene load_steps=2 format=2]\n\n"
+			"[sub_resource type=\"RectangleShape2D\" id=1]\n"
+			"extents = Vector2( 10, 10 )\n\n"
+			"[node name=\"Boxes\" type=\"Node2D\"]\n\n"
+			"[node name=\"Sleeper\" type=\"RigidBody2D\" parent=\".\"]\n"
+			"position = Vector2( 100, 90 )\n\n"
+			"[node name=\"Shape\" type=\"CollisionShape2D\" parent=\"Sleeper\"]\n"
+			"shape = SubResource( 1 )\n\n"
+			"[node name=\"Awake\" type=\"RigidBody2D\" parent=\".\"]\n"
+			"position = Vector2( 200, 90 )\n"
+			"can_sleep = false\n\n"
+			"[node name=\"Shape\" type=\"CollisionShape2D\" parent=\"Awake\"]\n"
+			"shape = SubResource( 1 )\n");
+	Ref<ResourceFormatLoaderText> loader;
+	loader.instance();
+	Ref<PackedScene> packed = loader->load("res://boxes.tscn");
+	ASSERT_TRUE(packed.is_valid());
+	Node *boxes = packed->instance();
+	ASSERT_NE(boxes, nullptr);
+
+	floor_at(100);
+	RigidBody2D *sleeper = add<RigidBody2D>(root(), Vector2(-200, 90));
+	add_rect(sleeper, Vector2(10, 10));
+	RigidBody2D *awake = add<RigidBody2D>(root(), Vector2(-100, 90));
+	add_rect(awake, Vector2(10, 10));
+	awake->set_can_sleep(false);
+	root()->add_child(boxes);
+
+	const struct {
+		const char *what;
+		RigidBody2D *body;
+		bool can_sleep;
+	} cases[] = {
+		{ "made by a script", sleeper, true },
+		{ "made by a script, can_sleep false", awake, false },
+		{ "read from a scene", Object::cast_to<RigidBody2D>(boxes->get_node(NodePath("Sleeper"))), true },
+		{ "read from a scene, can_sleep false", Object::cast_to<RigidBody2D>(boxes->get_node(NodePath("Awake"))), false },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		ASSERT_NE(c.body, nullptr);
+		EXPECT_EQ(c.body->is_able_to_sleep(), c.can_sleep);
+		EXPECT_EQ(bool(physics->body_get_state(c.body->get_rid(), Physics2DServer::BODY_STATE_CAN_SLEEP)), c.can_sleep);
+	}
+	// Two seconds: time enough to settle and stay still past the space's
+	// time before sleep.
+	steps(120);
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		EXPECT_EQ(c.body->is_sleeping(), c.can_sleep);
+		EXPECT_EQ(bool(physics->body_get_state(c.body->get_rid(), Physics2DServer::BODY_STATE_SLEEPING)), c.can_sleep);
+		EXPECT_NEAR(c.body->get_position().y, 90, 0.5);
+	}
+}
+
 // Settings and velocities that are no finite number, given by a script to a
 // body resting on another, are refused where they are given: the node keeps
 // its values, and neither body is stopped for running away afterwards.
@@ -346,6 +412,9 @@ TEST_F(PhysicsBodies2DTest, ARigidBodyFallsLandsAndReportsInOrder) {
 	RigidBody2D *box = named<RigidBody2D>(root(), "Box", Vector2(0, 0));
 	add_rect(box, Vector2(10, 10));
 	add_rect(box, Vector2(10, 10), Vector2(25, 0));
+	// Kept awake: moved while asleep, it would fall asleep again where it
+	// is put, its still time being kept across a wake-up.
+	box->set_can_sleep(false);
 	box->set_contact_monitor(true);
 	box->set_max_contacts_reported(8);
 	tracer->watch(box, "body");
