@@ -26,6 +26,8 @@ protected:
 
 public:
 	std::function<void()> on_step_action;
+	// The type of each step's value, in order.
+	std::vector<Variant::Type> step_value_types;
 	// Runs after every logged signal, with the signal's word ("started",
 	// "step", "completed", "all_completed").
 	std::function<void(const std::string &)> on_signal_action;
@@ -33,6 +35,7 @@ public:
 	void on_started(Object *p_object, const NodePath &p_key) { log("started", anim_text(p_key)); }
 	void on_step(Object *p_object, const NodePath &p_key, float p_elapsed, const Variant &p_value) {
 		log("step", anim_text(p_key) + "@" + anim_text(p_elapsed) + "=" + anim_text(p_value));
+		step_value_types.push_back(p_value.get_type());
 		if (on_step_action) {
 			on_step_action();
 		}
@@ -175,6 +178,28 @@ TEST_F(TweenTest, ARecordStartsStepsCompletesAndTheTweenThenStops) {
 	EXPECT_FALSE(tween->is_active());
 	// The finished record left the list at the flush after its last step.
 	EXPECT_EQ(tween->get_runtime(), 0.0f);
+}
+
+// tween_step declares its value an Object, as the class always has, yet
+// carries the value written, of the property's own type: the reference says
+// so on the signal's line, where a script's author looks for what arrives.
+TEST_F(TweenTest, TheStepSignalCarriesTheValueWrittenThoughItDeclaresAnObject) {
+	MethodInfo step_signal;
+	ASSERT_TRUE(ClassDB::get_signal("Tween", "tween_step", &step_signal));
+	ASSERT_EQ(step_signal.args.size(), 4);
+	EXPECT_EQ(step_signal.args.back()->get().type, Variant::OBJECT);
+
+	ASSERT_TRUE(tween->interpolate_property(target, NodePath("value"), 0, 1, 1, Tween::TRANS_LINEAR, Tween::EASE_IN));
+	ASSERT_TRUE(tween->interpolate_property(target, NodePath("tint"), Color(0, 0, 0), Color(1, 1, 1), 1, Tween::TRANS_LINEAR, Tween::EASE_IN));
+	ASSERT_TRUE(tween->start());
+	steps(1, 0.25f);
+	EXPECT_EQ(listener->step_value_types, (std::vector<Variant::Type>{ Variant::REAL, Variant::COLOR }));
+
+	const std::string reference = read_file(data_path("../../docs/reference/classes/Tween.md"));
+	const size_t line = reference.find("- **tween_step**(");
+	ASSERT_NE(line, std::string::npos);
+	const std::string entry = reference.substr(line, reference.find("\n- ", line + 1) - line);
+	EXPECT_NE(entry.find("`value` is declared as Object but carries the value written"), std::string::npos) << entry;
 }
 
 TEST_F(TweenTest, AStartedTweenWithoutRecordsStopsAtItsFirstStep) {
