@@ -485,6 +485,38 @@ TEST(MistakeMessagesExecutableTest, AMistakeMadeEveryFrameIsNamedOnce) {
 	}
 }
 
+// A function near a callback is named only where the guide says it is: in a
+// script that lacks the callback and never names the function again.
+TEST(MistakeMessagesExecutableTest, ANearCallbackIsNamedWhereTheGuideSaysAndOnlyThere) {
+	const std::string warning = "Function \"_redy\" at res://main.tu:3 is not a callback of Node2D, so the engine never calls it. (did you mean \"_ready\"?)";
+	const struct {
+		const char *name;
+		const char *script;
+		size_t times;
+	} cases[] = {
+		{ "alone", "extends Node2D\n\nfunc _redy():\n\tpass\n", 1 },
+		{ "beside _ready", "extends Node2D\n\nfunc _redy():\n\tpass\n\nfunc _ready():\n\tpass\n", 0 },
+		{ "called", "extends Node2D\n\nfunc _redy():\n\tpass\n\nfunc _process(_delta):\n\t_redy()\n", 0 },
+		{ "connected", "extends Node2D\n\nfunc _redy():\n\tpass\n\nfunc _enter_tree():\n\t$Area.connect(\"body_entered\", self, \"_redy\")\n", 0 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		tandu_test::TempDir dir;
+		const std::string data_home = dir.file("data");
+		mkdir(data_home.c_str(), 0700);
+		mkdir(dir.file("game").c_str(), 0700);
+		dir.write("game/project.tandu", MISTAKE_PROJECT);
+		dir.write("game/main.tscn", MISTAKE_SCRIPTED_SCENE);
+		dir.write("game/main.tu", c.script);
+		const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game"), "-q" }, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, MISTAKE_RUN_TIMEOUT_SEC);
+		ASSERT_FALSE(run.timed_out);
+		EXPECT_EQ(mistake_count(mistake_plain(run.err), warning), c.times) << run.err;
+	}
+	const std::string guide = tandu_test::read_file(MISTAKE_SOURCE_DIR + "/docs/first-game.md");
+	EXPECT_NE(guide.find("callback that its script lacks (`_redy` in a script without `_ready`, `_proces`) is named when the script loads"), std::string::npos);
+	EXPECT_NE(guide.find("beside the callback itself, or called or connected by name in the script, it is taken\nfor a function of its own and not named"), std::string::npos);
+}
+
 // A project with none of those mistakes (the same nodes, each complete) is
 // run without any of their messages.
 TEST(MistakeMessagesExecutableTest, AProjectWithoutThoseMistakesGetsNoneOfTheirMessages) {
