@@ -142,6 +142,11 @@ const GuideExample GUIDE_EXAMPLES[] = {
 			"Scenes: the game made 18 bricks, the last named Brick18\n"
 			"Scenes: the game leaves the tree and is freed\n"
 			"Scenes: the end screen; the root holds [Progress, End]; bricks broken: 18\n" },
+	{ "animation", false, "", true, "Animation: ",
+			"Animation: the path has 3 points and is 200 px long\n"
+			"Animation: \"patrol\" lasts 2 s and has 2 tracks\n"
+			"Animation: halfway the guard is at (120, 100)\n"
+			"Animation: at the end the guard is at (160, 40), coloured 1,0.3,0.2,1\n" },
 	{ "input-map", false, "", false, "Input map: ",
 			"Input map: Space presses jump: True\n"
 			"Input map: the second pad's bottom button presses jump: True\n"
