@@ -61,6 +61,7 @@ bool is_excluded(const ExcludedShapePair *p_pairs, int p_count, const Shape2DSW 
 } // namespace
 
 int BodyMotionTests2DSW::cull_aabb_for_body(Space2DSW *p_space, Body2DSW *p_body, const Rect2 &p_aabb) {
+	culls_made++;
 	int amount = p_space->get_broadphase()->cull_aabb(p_aabb, p_space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, p_space->intersection_query_subindex_results);
 	for (int i = 0; i < amount; i++) {
 		CollisionObject2DSW *object = p_space->intersection_query_results[i];
@@ -294,13 +295,18 @@ bool BodyMotionTests2DSW::test_body_motion(Space2DSW *p_space, Body2DSW *p_body,
 
 		const int from_shape = best_shape != -1 ? best_shape : 0;
 		const int to_shape = best_shape != -1 ? best_shape + 1 : p_body->get_shape_count();
+		// Every shape meets the candidates of the one box: culled once, not
+		// once per shape, which made a body of n shapes cull n times.
+		int amount = -1;
 		for (int j = from_shape; j < to_shape; j++) {
 			if (body_shape_skipped(p_body, j, p_exclude_raycast_shapes)) {
 				continue;
 			}
 			const Transform2D body_shape_xform = ugt * p_body->get_shape_transform(j);
 			const Shape2DSW *body_shape = p_body->get_shape(j);
-			const int amount = cull_aabb_for_body(p_space, p_body, body_aabb);
+			if (amount < 0) {
+				amount = cull_aabb_for_body(p_space, p_body, body_aabb);
+			}
 			for (int i = 0; i < amount; i++) {
 				const CollisionObject2DSW *col_obj = p_space->intersection_query_results[i];
 				if (skipped_by_inertia(col_obj, p_infinite_inertia)) {

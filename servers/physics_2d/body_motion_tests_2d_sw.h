@@ -36,6 +36,9 @@ public:
 	// body itself, layers and masks meeting in either direction, no
 	// exception either way, no disabled shape. Returns their number.
 	static int cull_aabb_for_body(Space2DSW *p_space, Body2DSW *p_body, const Rect2 &p_aabb);
+	// The culls above made, over all tests: a test culls a few times
+	// whatever its body's shape count, which tests count.
+	static inline uint64_t culls_made = 0;
 
 	static bool test_body_motion(Space2DSW *p_space, Body2DSW *p_body, const Transform2D &p_from, const Vector2 &p_motion, bool p_infinite_inertia, real_t p_margin, Physics2DServer::MotionResult *r_result, bool p_exclude_raycast_shapes);
 	static int test_body_ray_separation(Space2DSW *p_space, Body2DSW *p_body, const Transform2D &p_transform, bool p_infinite_inertia, Vector2 &r_recover_motion, Physics2DServer::SeparationResult *r_results, int p_result_max, real_t p_margin);

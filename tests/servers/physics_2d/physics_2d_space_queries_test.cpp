@@ -2,6 +2,7 @@
 
 #include "core/os/memory.h"
 #include "core/project_settings.h"
+#include "servers/physics_2d/body_motion_tests_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 #include "support/test_os.h"
 
@@ -258,6 +259,34 @@ TEST_F(SpaceQueries, MotionTestsRecoverCastAndRest) {
 	server->get_space(space)->lock();
 	EXPECT_REPORT(EXPECT_FALSE(ps->body_test_motion(mover, Transform2D(), Vector2(0, 1), true)), "Condition ' body->get_space()->is_locked() ' is true. returned: false");
 	server->get_space(space)->unlock();
+}
+
+// A body of many shapes culls the space a few times per test, not once per
+// shape: the culls made are the same at two shape counts, and so is where
+// the body stops.
+TEST_F(SpaceQueries, MotionTestsCullAFewTimesWhateverTheShapeCount) {
+	body(Vector2(0, 100), Vector2(4000, 10));
+	std::vector<uint64_t> culls;
+	for (int count : { 20, 200 }) {
+		const RID mover = ps->body_create();
+		ps->body_set_mode(mover, PS::BODY_MODE_KINEMATIC);
+		const RID square = shape(PS::SHAPE_RECTANGLE, Vector2(4, 4));
+		for (int i = 0; i < count; i++) {
+			ps->body_add_shape(mover, square, Transform2D(0, Vector2(i * 10 - count * 5, 0)));
+		}
+		ps->body_set_space(mover, space);
+		settle();
+		const uint64_t before = BodyMotionTests2DSW::culls_made;
+		PS::MotionResult r;
+		ASSERT_TRUE(ps->body_test_motion(mover, Transform2D(), Vector2(0, 200), true, 0.08, &r));
+		EXPECT_NEAR(r.motion.y, 86, 200.0 / 256 + 1e-3);
+		PS::MotionResult free_result;
+		EXPECT_FALSE(ps->body_test_motion(mover, Transform2D(), Vector2(0, -50), true, 0.08, &free_result));
+		culls.push_back(BodyMotionTests2DSW::culls_made - before);
+		ps->free(mover);
+	}
+	EXPECT_EQ(culls[0], culls[1]);
+	EXPECT_LE(culls[1], uint64_t(2 * (BodyMotionTests2DSW::RECOVER_ATTEMPTS + 2)));
 }
 
 TEST_F(SpaceQueries, OneWayPlatformsBlockFromOneSide) {
