@@ -239,7 +239,7 @@ void RigidCollisionObjectBullet::set_shape(int p_index, ShapeBullet *p_shape) {
 	delete shp.bt_shape;
 	shp.bt_shape = nullptr;
 	shp.shape = p_shape;
-	reload_shapes();
+	_reload_shapes_after(COMPOUND_EDIT_REPLACE, p_index);
 }
 
 ShapeBullet *RigidCollisionObjectBullet::get_shape(int p_index) const {
@@ -276,8 +276,9 @@ void RigidCollisionObjectBullet::remove_shape_full(int p_index) {
 	FAIL_INDEX(p_index, get_shape_count());
 	internal_shape_destroy(p_index);
 	shapes.remove(p_index);
-	// The last goes first as a body is freed child by child.
-	_reload_shapes_after(p_index == shapes.size() ? COMPOUND_EDIT_POP : COMPOUND_EDIT_NONE);
+	// The last goes first as a body is freed child by child; a polygon's
+	// pieces go first to last.
+	_reload_shapes_after(p_index == shapes.size() ? COMPOUND_EDIT_POP : COMPOUND_EDIT_REMOVE, p_index);
 }
 
 void RigidCollisionObjectBullet::remove_all_shapes(bool p_permanentely, bool p_not_update_shapes) {
@@ -299,7 +300,7 @@ void RigidCollisionObjectBullet::set_shape_transform(int p_index, const Transfor
 		return;
 	}
 	shapes.write_proxy[p_index].set_transform(p_transform);
-	reload_shapes();
+	_reload_shapes_after(COMPOUND_EDIT_MOVE, p_index);
 }
 
 const btTransform &RigidCollisionObjectBullet::get_bt_shape_transform(int p_index) const {
@@ -391,6 +392,20 @@ bool RigidCollisionObjectBullet::_edit_compound() {
 			entry.claim_bt_shape(body_scale);
 			compound->replace_child_shape(compound_edit_index, entry.bt_shape);
 			compound_children_placed++;
+		} break;
+		case COMPOUND_EDIT_MOVE: {
+			// One entry may stand alone once it sits at the identity.
+			if (shape_count < 2 || child_count != shape_count || compound_edit_index < 0 || compound_edit_index >= shape_count) {
+				return false;
+			}
+			compound->move_child(compound_edit_index, child_transform(shapes[compound_edit_index], body_scale));
+			compound_children_placed++;
+		} break;
+		case COMPOUND_EDIT_REMOVE: {
+			if (shape_count < 2 || child_count != shape_count + 1 || compound_edit_index < 0 || compound_edit_index >= child_count) {
+				return false;
+			}
+			compound->remove_child(compound_edit_index);
 		} break;
 		case COMPOUND_EDIT_NONE:
 			return false;

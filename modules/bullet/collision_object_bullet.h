@@ -156,10 +156,12 @@ protected:
 // entry but the one changed, the change is made to it instead of the
 // compound being made again, which gives the same children and bounds
 // (TanduCompoundShape keeps them): an entry added at the end is appended,
-// the last entry removed is taken off, an entry that lost its Bullet shape
-// (disabled, enabled, its shape's data changed) gets its new one in its
-// place, so disabling every shape of a body costs no rebuild. Setting a
-// placement or a disabled flag an entry already has rebuilds nothing.
+// an entry removed is taken out (the later ones moving down), an entry that
+// lost its Bullet shape (disabled, enabled, given another shape, its
+// shape's data changed) gets its new one in its place and an entry placed
+// anew is moved, so disabling or placing every shape of a body costs no
+// rebuild. Setting a placement or a disabled flag an entry already has
+// rebuilds nothing.
 class RigidCollisionObjectBullet : public CollisionObjectBullet, public ShapeOwnerBullet {
 protected:
 	// The one change the rebuild a change asks for may make to the compound
@@ -169,6 +171,8 @@ protected:
 		COMPOUND_EDIT_APPEND, // the last entry is new
 		COMPOUND_EDIT_POP, // the entry after the last is gone
 		COMPOUND_EDIT_REPLACE, // the entry at compound_edit_index has no Bullet shape
+		COMPOUND_EDIT_MOVE, // the entry at compound_edit_index has a new placement
+		COMPOUND_EDIT_REMOVE, // the entry that was at compound_edit_index is gone
 	};
 
 	btCollisionShape *main_shape = nullptr;

@@ -34,13 +34,22 @@ void TanduMotionState::setWorldTransform(const btTransform &p_transform) {
 
 void RigidBodyBullet::KinematicUtilities::setSafeMargin(real_t p_margin) {
 	safe_margin = p_margin;
-	copyAllOwnerShapes();
+	shapes_current = false;
+}
+
+const Vector<RigidBodyBullet::KinematicShape> &RigidBodyBullet::KinematicUtilities::get_shapes() {
+	if (!shapes_current) {
+		copyAllOwnerShapes();
+	}
+	return shapes;
 }
 
 void RigidBodyBullet::KinematicUtilities::copyAllOwnerShapes() {
 	const Vector<ShapeWrapper> &shapes_wrappers = owner->get_shapes_wrappers();
 	const int shapes_count = shapes_wrappers.size();
 	just_delete_shapes(shapes_count);
+	shapes_current = true;
+	kinematic_shapes_copied += shapes_count;
 
 	const btVector3 owner_scale(owner->get_bt_body_scale());
 	for (int i = shapes_count - 1; i >= 0; i--) {
@@ -787,7 +796,7 @@ void RigidBodyBullet::reload_kinematic_shapes() {
 	if (!kinematic_utilities) {
 		return;
 	}
-	kinematic_utilities->copyAllOwnerShapes();
+	kinematic_utilities->shapes_changed();
 }
 
 void RigidBodyBullet::assert_no_constraints() {

@@ -60,19 +60,36 @@ public:
 		btTransform transform = btTransform::getIdentity();
 	};
 
+	// The copies are made when a motion test asks for them after the
+	// owner's shapes or the margin changed, not at each change: a body
+	// loaded, emptied or placed one shape at a time copied all its shapes
+	// for each one.
 	struct KinematicUtilities {
 		RigidBodyBullet *owner;
 		real_t safe_margin = 0.001;
-		Vector<KinematicShape> shapes;
 
 		explicit KinematicUtilities(RigidBodyBullet *p_owner) :
 				owner(p_owner) {}
 		~KinematicUtilities() { just_delete_shapes(shapes.size()); }
 
 		void setSafeMargin(real_t p_margin);
+		void shapes_changed() { shapes_current = false; }
+		// One copy per entry of the owner (null for a disabled entry or a
+		// shape that is not convex), made now if they changed since.
+		const Vector<KinematicShape> &get_shapes();
+
+	private:
+		Vector<KinematicShape> shapes;
+		bool shapes_current = false;
+
 		void copyAllOwnerShapes();
 		void just_delete_shapes(int p_new_size);
 	};
+
+	// Shapes copied for kinematic motion tests, over all bodies: what
+	// keeping the copies costs, which tests count. Written on the server's
+	// thread only.
+	static inline uint64_t kinematic_shapes_copied = 0;
 
 	// Contacts one body keeps per step at most: the lists are allocated at
 	// that size, and a scene file could otherwise ask for any number.

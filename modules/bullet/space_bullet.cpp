@@ -758,7 +758,7 @@ bool SpaceBullet::test_body_motion(RigidBodyBullet *p_body, const Transform &p_f
 
 	btVector3 motion;
 	T_TO_B(p_motion, motion);
-	const Vector<RigidBodyBullet::KinematicShape> &kinematic_shapes = p_body->get_kinematic_utilities()->shapes;
+	const Vector<RigidBodyBullet::KinematicShape> &kinematic_shapes = p_body->get_kinematic_utilities()->get_shapes();
 	const int shape_count = MIN(p_body->get_shape_count(), kinematic_shapes.size());
 	for (int shIndex = 0; shIndex < shape_count; ++shIndex) {
 		if (p_body->is_shape_disabled(shIndex)) {
@@ -926,7 +926,7 @@ bool SpaceBullet::recover_from_penetration(RigidBodyBullet *p_body, const btTran
 	btTransform body_shape_position;
 	btTransform body_shape_position_recovered;
 	bool penetration = false;
-	const Vector<RigidBodyBullet::KinematicShape> &kinematic_shapes = p_body->get_kinematic_utilities()->shapes;
+	const Vector<RigidBodyBullet::KinematicShape> &kinematic_shapes = p_body->get_kinematic_utilities()->get_shapes();
 	for (int kinIndex = kinematic_shapes.size() - 1; 0 <= kinIndex; --kinIndex) {
 		recover_broad_result.reset();
 		const RigidBodyBullet::KinematicShape &kin_shape = kinematic_shapes[kinIndex];
@@ -983,7 +983,7 @@ int SpaceBullet::recover_from_penetration_ray(RigidBodyBullet *p_body, const btT
 	btTransform body_shape_position;
 	btTransform body_shape_position_recovered;
 	int ray_index = 0;
-	const Vector<RigidBodyBullet::KinematicShape> &kinematic_shapes = p_body->get_kinematic_utilities()->shapes;
+	const Vector<RigidBodyBullet::KinematicShape> &kinematic_shapes = p_body->get_kinematic_utilities()->get_shapes();
 	for (int kinIndex = kinematic_shapes.size() - 1; 0 <= kinIndex; --kinIndex) {
 		recover_broad_result.reset();
 		if (ray_index >= p_result_max) {

@@ -67,6 +67,19 @@ void TanduCompoundShape::_raise_leaf(int p_child) {
 	_set_local_bounds();
 }
 
+void TanduCompoundShape::_join_above(int p_from, int p_to) {
+	int from = leaf_count + p_from;
+	int to = leaf_count + p_to;
+	for (from /= 2, to /= 2; from >= 1; from /= 2, to /= 2) {
+		for (int node = from; node <= to; node++) {
+			Bounds &joined = tree[node];
+			joined = tree[2 * node];
+			grow(joined.min, joined.max, tree[2 * node + 1].min, tree[2 * node + 1].max);
+		}
+	}
+	_set_local_bounds();
+}
+
 void TanduCompoundShape::_set_local_bounds() {
 	m_localAabbMin = tree[1].min;
 	m_localAabbMax = tree[1].max;
@@ -102,4 +115,25 @@ void TanduCompoundShape::replace_child_shape(int p_index, btCollisionShape *p_sh
 
 void TanduCompoundShape::recalculateLocalAabb() {
 	_make_tree();
+}
+
+void TanduCompoundShape::move_child(int p_index, const btTransform &p_transform) {
+	FAIL_INDEX(p_index, m_children.size());
+	updateChildTransform(p_index, p_transform, false);
+	_raise_leaf(p_index);
+}
+
+void TanduCompoundShape::remove_child(int p_index) {
+	const int count = m_children.size();
+	FAIL_INDEX(p_index, count);
+	for (int i = p_index; i < count - 1; i++) {
+		m_children[i] = m_children[i + 1];
+		tree[leaf_count + i] = tree[leaf_count + i + 1];
+	}
+	m_children.pop_back();
+	tree[leaf_count + count - 1].min = EMPTY_MIN;
+	tree[leaf_count + count - 1].max = EMPTY_MAX;
+	// The collision algorithms kept per child must be made again.
+	m_updateRevision++;
+	_join_above(p_index, count - 1);
 }

@@ -10,8 +10,8 @@
 // disabled one shape at a time, and each change sets the compound's bounds:
 // a walk over every child made that quadratic. This compound keeps the
 // bounds of runs of children in a tree over the child indices, so appending
-// a child, taking the last one off or giving one child a new shape costs a
-// path up the tree. The bounds are the
+// a child, taking the last one off, giving one child a new shape or a new
+// place costs a path up the tree. The bounds are the
 // same min/max union over the children that Bullet's own recalculation
 // makes, exactly: the union does not depend on how the children are grouped.
 class TanduCompoundShape : public btCompoundShape {
@@ -29,6 +29,8 @@ class TanduCompoundShape : public btCompoundShape {
 	void _take_child_bounds(int p_child, Bounds &r_bounds) const;
 	void _make_tree();
 	void _raise_leaf(int p_child);
+	// Joins again the nodes above leaves p_from to p_to, ends included.
+	void _join_above(int p_from, int p_to);
 	void _set_local_bounds();
 
 public:
@@ -45,6 +47,12 @@ public:
 	void pop_child();
 	// The child keeps its place and transform; the old shape is not read.
 	void replace_child_shape(int p_index, btCollisionShape *p_shape);
+	// The child keeps its place and shape.
+	void move_child(int p_index, const btTransform &p_transform);
+	// The later children move down one place, in order (Bullet's own
+	// removal puts the last child in the gap), their bounds with them: a
+	// child taken from the middle costs what follows it, no bounds taken.
+	void remove_child(int p_index);
 
 	void recalculateLocalAabb() override;
 };

@@ -222,7 +222,19 @@ void CollisionObject::shape_owner_remove_shape(uint32_t p_owner, int p_shape) {
 
 void CollisionObject::shape_owner_clear_shapes(uint32_t p_owner) {
 	FAIL_IF(!shapes.has(p_owner));
-	while (shape_owner_get_shape_count(p_owner) > 0) {
+	// The server still sees one removal per shape, first shape first.
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	const bool cleared = CollisionShapeOwners<ShapeData>::clear_owner(shapes, shapes[p_owner], total_subshapes, [&](int p_index) {
+		if (!ps) {
+			return;
+		}
+		if (area) {
+			ps->area_remove_shape(rid, p_index);
+		} else {
+			ps->body_remove_shape(rid, p_index);
+		}
+	});
+	while (!cleared && shape_owner_get_shape_count(p_owner) > 0) {
 		shape_owner_remove_shape(p_owner, 0);
 	}
 }

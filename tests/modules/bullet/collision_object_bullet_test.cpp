@@ -7,10 +7,13 @@
 
 #include "modules/bullet/bullet_physics_server.h"
 #include "modules/bullet/collision_object_bullet.h"
+#include "modules/bullet/rigid_body_bullet.h"
 #include "modules/bullet/tandu_compound_shape.h"
 #include "scene/3d/area.h"
 #include "scene/3d/collision_polygon.h"
 #include "scene/3d/collision_shape.h"
+#include "scene/3d/kinematic_body.h"
+#include "scene/3d/kinematic_body.h"
 #include "scene/3d/physics_body.h"
 #include "scene/main/collision_shape_owners.h"
 #include "scene/resources/box_shape.h"
@@ -52,6 +55,7 @@ struct ShapeListWork {
 	uint64_t placed = RigidCollisionObjectBullet::compound_children_placed;
 	uint64_t bounds = TanduCompoundShape::child_bounds_taken;
 	uint64_t walked = CollisionShapeOwnersWork::gap_entries_visited;
+	uint64_t copied = RigidBodyBullet::kinematic_shapes_copied;
 
 	// Linear: at most p_per_shape of each for each of p_shapes shapes, where
 	// a rebuild or a walk per shape cost about half the square of them.
@@ -59,6 +63,7 @@ struct ShapeListWork {
 		EXPECT_LE(RigidCollisionObjectBullet::compound_children_placed - placed, p_shapes * p_per_shape);
 		EXPECT_LE(TanduCompoundShape::child_bounds_taken - bounds, p_shapes * p_per_shape);
 		EXPECT_LE(CollisionShapeOwnersWork::gap_entries_visited - walked, p_shapes * p_per_shape);
+		EXPECT_LE(RigidBodyBullet::kinematic_shapes_copied - copied, p_shapes * p_per_shape);
 	}
 };
 
@@ -107,8 +112,8 @@ TEST_F(BulletShapeListTest, ABodyFilledOneShapeAtATimePlacesEachChildAFewTimes) 
 	}
 }
 
-// A StaticBody or an Area with p_size CollisionShape children in the tree,
-// each a box at its own place.
+// A body or an Area with p_size CollisionShape children in the tree, each a
+// box at its own place.
 template <class T>
 static T *add_filled(Node *p_root, const Ref<BoxShape> &p_box, int p_size) {
 	T *object = memnew(T);
@@ -275,4 +280,118 @@ TEST_F(BulletShapeListTest, APolygonDisabledOrEnabledSetsEachPieceInItsPlace) {
 	}
 }
 
+// A kinematic body's motion tests use copies of its shapes: made once for
+// the tests after the shapes changed, not for every shape loaded or freed.
+TEST_F(BulletShapeListTest, AKinematicBodyCopiesItsShapesOnceForItsMotionTests) {
+	Ref<BoxShape> box = memnew(BoxShape);
+	Ref<BoxShape> slab = memnew(BoxShape);
+	slab->set_extents(Vector3(1, 20, 20));
+	StaticBody *wall = memnew(StaticBody);
+	CollisionShape *wall_shape = memnew(CollisionShape);
+	wall_shape->set_shape(slab);
+	wall_shape->set_translation(Vector3(70, 0, 0));
+	wall->add_child(wall_shape);
+	root()->add_child(wall);
+	for (int size : { 60, 600 }) {
+		SCOPED_TRACE(size);
+		const ShapeListWork loading;
+		KinematicBody *body = add_filled<KinematicBody>(root(), box, size);
+		step();
+		loading.expect_at_most(size, 8);
+		EXPECT_EQ(RigidBodyBullet::kinematic_shapes_copied, loading.copied);
+
+		// The boxes reach x = 60: 12 more meet the wall from 69 on.
+		const uint64_t before = RigidBodyBullet::kinematic_shapes_copied;
+		EXPECT_TRUE(body->test_move(body->get_global_transform(), Vector3(12, 0, 0)));
+		EXPECT_TRUE(body->test_move(body->get_global_transform(), Vector3(12, 0, 0)));
+		EXPECT_EQ(RigidBodyBullet::kinematic_shapes_copied - before, uint64_t(size));
+
+		// Freed down to the box at the origin, which 12 do not take there.
+		const ShapeListWork freeing;
+		free_last_children(body, size - 1);
+		freeing.expect_at_most(size, 4);
+		EXPECT_FALSE(body->test_move(body->get_global_transform(), Vector3(12, 0, 0)));
+		EXPECT_EQ(RigidBodyBullet::kinematic_shapes_copied - before, uint64_t(size + 1));
+		root()->remove_child(body);
+		memdelete(body);
+	}
+}
+
+// Every shape of a body changed one after the other, as a scene or a script
+// does, costs a few steps for each: each change is made to the compound in
+// place, and what it holds in the end is what a whole rebuild makes.
+TEST_F(BulletShapeListTest, EveryShapeChangedOneAtATimeCostsAFewStepsForEach) {
+	const uint64_t WORK_PER_SHAPE = 8;
+	Ref<BoxShape> box = memnew(BoxShape);
+	Ref<BoxShape> other = memnew(BoxShape);
+	other->set_extents(Vector3(0.5, 2, 0.5));
+	enum PolygonPlace {
+		NO_POLYGON,
+		POLYGON_FIRST,
+		POLYGON_LAST,
+	};
+	const struct {
+		const char *name;
+		PolygonPlace polygon_place;
+		std::function<void(StaticBody *, CollisionPolygon *, const std::vector<CollisionShape *> &)> change;
+	} cases[] = {
+		{ "every CollisionShape placed anew", NO_POLYGON, [](StaticBody *, CollisionPolygon *, const std::vector<CollisionShape *> &p_boxes) {
+			 for (CollisionShape *b : p_boxes) {
+				 b->set_translation(b->get_translation() + Vector3(0, 0.5, 0));
+			 }
+		 } },
+		{ "every server shape given another box", NO_POLYGON, [&](StaticBody *p_body, CollisionPolygon *, const std::vector<CollisionShape *> &p_boxes) {
+			 for (int i = 0; i < int(p_boxes.size()); i++) {
+				 physics->body_set_shape(p_body->get_rid(), i, other->get_rid());
+			 }
+		 } },
+		{ "a CollisionPolygon after the boxes freed", POLYGON_LAST, [](StaticBody *p_body, CollisionPolygon *p_polygon, const std::vector<CollisionShape *> &) {
+			 p_body->remove_child(p_polygon);
+			 memdelete(p_polygon);
+		 } },
+		{ "a CollisionPolygon before the boxes freed", POLYGON_FIRST, [](StaticBody *p_body, CollisionPolygon *p_polygon, const std::vector<CollisionShape *> &) {
+			 p_body->remove_child(p_polygon);
+			 memdelete(p_polygon);
+		 } },
+	};
+	for (const auto &c : cases) {
+		for (int size : { 60, 600 }) {
+			SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(size));
+			StaticBody *body = memnew(StaticBody);
+			CollisionPolygon *polygon = nullptr;
+			if (c.polygon_place != NO_POLYGON) {
+				polygon = memnew(CollisionPolygon);
+				// A dent at every second of 2 * size points: about size pieces.
+				polygon->set_polygon(round_outline(2 * size, 10, 9));
+			}
+			if (c.polygon_place == POLYGON_FIRST) {
+				body->add_child(polygon);
+			}
+			std::vector<CollisionShape *> boxes;
+			for (int i = 0; i < size; i++) {
+				CollisionShape *shape = memnew(CollisionShape);
+				shape->set_shape(box);
+				shape->set_translation(Vector3(i % 60, i % 7, i / 60));
+				body->add_child(shape);
+				boxes.push_back(shape);
+			}
+			if (c.polygon_place == POLYGON_LAST) {
+				body->add_child(polygon);
+			}
+			root()->add_child(body);
+			step();
+			const int shapes = physics->body_get_shape_count(body->get_rid());
+			const ShapeListWork work;
+			c.change(body, polygon, boxes);
+			step();
+			work.expect_at_most(shapes, WORK_PER_SHAPE);
+			EXPECT_EQ(physics->body_get_shape_count(body->get_rid()), size);
+			expect_compound_as_rebuilt(bullet_object(body->get_rid()));
+			root()->remove_child(body);
+			memdelete(body);
+		}
+	}
+}
+
 } // namespace collision_object_bullet_test
+
