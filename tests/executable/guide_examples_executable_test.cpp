@@ -195,6 +195,32 @@ TEST(GuideThemeExecutableTest, TheProjectThemeDrawsThePanelAndTheButton) {
 	}
 }
 
+// The input chapter's clicks from a script: the window point the example
+// works out for a game point arrives there, and presses the button under
+// it, in the orientation it ships with and turned.
+TEST(GuideClickExecutableTest, TheClickArrivesAtTheGamePointInBothOrientations) {
+	for (const char *orientation : { "portrait", "landscape" }) {
+		SCOPED_TRACE(orientation);
+		GuideGame game("click");
+		ASSERT_TRUE(game.copied);
+		ASSERT_TRUE(game.pulse.running()) << game.pulse.error();
+		const std::string project = game.game + "/project.tandu";
+		const std::string shipped = tandu_test::read_file(project);
+		const std::string setting = "window/handheld/orientation=\"portrait\"";
+		const size_t at = shipped.find(setting);
+		ASSERT_NE(at, std::string::npos) << shipped;
+		std::string turned = shipped;
+		turned.replace(at, setting.size(), std::string("window/handheld/orientation=\"") + orientation + "\"");
+		game.dir.write("game/project.tandu", turned);
+		const tandu_test::ChildRun result = game.run(false);
+		expect_clean_run(result);
+		EXPECT_EQ(guide_lines_with_prefix(result.out, "Click: "),
+				"Click: the click arrives at (160, 165)\n"
+				"Click: Play is pressed\n")
+				<< result.out << result.err;
+	}
+}
+
 // The saving chapter: the first run finds no save and writes one in the
 // folder the guide names; the second reads it back and counts on.
 TEST(GuideSaveDataExecutableTest, TheSecondRunReadsWhatTheFirstSaved) {
