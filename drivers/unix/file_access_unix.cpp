@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -21,7 +22,7 @@ void FileAccessUnix::check_errors() const {
 	}
 }
 
-bool FileAccessUnix::_is_inside_root(const String &p_path, const String &p_fixed) const {
+bool FileAccessUnix::_is_inside_root(const String &p_path, const String &p_fixed, String *r_real_root, String *r_real_path) const {
 	String path = p_path.replace("\\", "/");
 	String prefix;
 	if (get_access_type() == ACCESS_RESOURCES && path.begins_with("res://")) {
@@ -32,7 +33,30 @@ bool FileAccessUnix::_is_inside_root(const String &p_path, const String &p_fixed
 		return true; // Plain paths have no root to keep to.
 	}
 	// The root maps like any path under it; empty means the working directory.
-	return path_is_inside_root(p_fixed, fix_path(prefix));
+	return path_is_inside_root(p_fixed, fix_path(prefix), r_real_path, r_real_root);
+}
+
+// The folder of p_file: for a path below a root, the folder the check saw,
+// walked from the root (p_file is then resolved); otherwise as named. The
+// errno of a failure is kept in r_errno, before anything frees memory.
+int FileAccessUnix::_open_folder_of(const String &p_file, int &r_errno) const {
+	const int slash = p_file.rfind("/");
+	const String folder = slash < 0 ? String(".") : (slash == 0 ? String("/") : p_file.substr(0, slash));
+	const CharString folder_bytes = folder.utf8();
+	const int fd = real_root.empty() ? ::open(folder_bytes.get_data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : open_folder_below_root(real_root, folder);
+	r_errno = errno;
+	return fd;
+}
+
+static String _file_name_of(const String &p_path) {
+	const int slash = p_path.rfind("/");
+	return slash < 0 ? p_path : p_path.substr(slash + 1, p_path.length());
+}
+
+// ERR_FILE_NO_PERMISSION for a walk that met a link where the check saw none
+// (swapped in since), ERR_FILE_CANT_OPEN for any other failure.
+static Error _walk_error(int p_errno) {
+	return p_errno == ELOOP ? ERR_FILE_NO_PERMISSION : ERR_FILE_CANT_OPEN;
 }
 
 void FileAccessUnix::_close_for_open() {
@@ -50,11 +74,14 @@ Error FileAccessUnix::_take_path(const String &p_path, struct stat *r_stat) {
 	path_src = p_path;
 	path = fix_path(p_path);
 
+	real_root = String();
+	real_path = String();
+
 	Error path_error = check_system_path(p_path, path);
 	if (path_error != OK) {
 		return path_error;
 	}
-	if (!_is_inside_root(p_path, path)) {
+	if (!_is_inside_root(p_path, path, &real_root, &real_path)) {
 		return ERR_FILE_NO_PERMISSION;
 	}
 
@@ -107,14 +134,55 @@ Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
 	}
 
 	write_failed = false;
-	f = fopen(path.utf8().get_data(), mode_string);
-	if (f == nullptr) {
-		last_error = ERR_FILE_CANT_OPEN;
-		return ERR_FILE_CANT_OPEN;
+	if (real_root.empty()) {
+		f = fopen(path.utf8().get_data(), mode_string);
+		if (f == nullptr) {
+			last_error = ERR_FILE_CANT_OPEN;
+			return ERR_FILE_CANT_OPEN;
+		}
+	} else {
+		const Error opened = _open_below_root(p_mode_flags, mode_string);
+		if (opened != OK) {
+			last_error = ERR_FILE_CANT_OPEN;
+			return opened;
+		}
 	}
 	last_error = OK;
 	write_failed = false;
 	flags = p_mode_flags;
+	return OK;
+}
+
+Error FileAccessUnix::_open_below_root(int p_mode_flags, const char *p_mode_string) {
+	int open_flags = O_RDONLY;
+	if (p_mode_flags == WRITE) {
+		open_flags = O_WRONLY | O_CREAT | O_TRUNC;
+	} else if (p_mode_flags == READ_WRITE) {
+		open_flags = O_RDWR;
+	} else if (p_mode_flags == WRITE_READ) {
+		open_flags = O_RDWR | O_CREAT | O_TRUNC;
+	}
+	if (path.ends_with("/")) {
+		return ERR_FILE_CANT_OPEN; // A folder's name, which no file takes.
+	}
+	int failed_errno = 0;
+	const int folder_fd = _open_folder_of(real_path, failed_errno);
+	if (folder_fd < 0) {
+		return _walk_error(failed_errno);
+	}
+	// The check resolved every link to the file: one at its name now was
+	// swapped in since, and is not followed.
+	const CharString name = _file_name_of(real_path).utf8();
+	const int fd = openat(folder_fd, name.get_data(), open_flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+	const Error failure = fd < 0 ? _walk_error(errno) : OK;
+	::close(folder_fd);
+	f = fd < 0 ? nullptr : fdopen(fd, p_mode_string);
+	if (!f) {
+		if (fd >= 0) {
+			::close(fd);
+		}
+		return failure != OK ? failure : ERR_FILE_CANT_OPEN;
+	}
 	return OK;
 }
 
@@ -151,8 +219,9 @@ Error FileAccessUnix::_open_replacement(const struct stat &p_stat, bool p_keep_m
 		}
 	}
 
-	// Made as fopen makes a file, so a new one gets the same mode.
-	const Error made = _open_new_beside(target, 0666);
+	// Made as fopen makes a file, so a new one gets the same mode. Below a
+	// root, the folder and name are those the check resolved.
+	const Error made = _open_new_beside(real_root.empty() ? target : real_path, 0666);
 	if (made != OK) {
 		return made;
 	}
@@ -178,9 +247,16 @@ Error FileAccessUnix::reopen_scratch(const String &p_beside) {
 	// Only its maker reads it, and its name goes as soon as it is open: a
 	// process that dies holding it leaves nothing in the folder, and a close
 	// has nothing to remove.
+	const String beside = real_root.empty() ? path : real_path;
+	int failed_errno = 0;
+	const int folder_fd = _open_folder_of(beside, failed_errno);
+	if (folder_fd < 0) {
+		last_error = ERR_FILE_CANT_OPEN;
+		return _walk_error(failed_errno);
+	}
 	TemporaryOutput made;
 	String why;
-	const int fd = made.create(path, why, 0600, true) == OK ? made.take_unnamed() : -1;
+	const int fd = made.create_in(folder_fd, beside, why, 0600, true) == OK ? made.take_unnamed() : -1;
 	f = fd < 0 ? nullptr : fdopen(fd, "wb+");
 	if (!f) {
 		if (fd >= 0) {
@@ -196,10 +272,16 @@ Error FileAccessUnix::reopen_scratch(const String &p_beside) {
 
 Error FileAccessUnix::_open_new_beside(const String &p_target, unsigned p_mode) {
 	write_failed = false;
+	int failed_errno = 0;
+	const int folder_fd = _open_folder_of(p_target, failed_errno);
+	if (folder_fd < 0) {
+		last_error = ERR_FILE_CANT_OPEN;
+		return _walk_error(failed_errno);
+	}
 	replacement = memnew(TemporaryOutput);
 	String why;
 	// A failed open is the caller's to tell, as for any open.
-	if (replacement->create(p_target, why, mode_t(p_mode)) != OK) {
+	if (replacement->create_in(folder_fd, p_target, why, mode_t(p_mode)) != OK) {
 		memdelete(replacement);
 		replacement = nullptr;
 		last_error = ERR_FILE_CANT_OPEN;

@@ -36,6 +36,12 @@ private:
 	unsigned replaced_mode = 0;
 	String path;
 	String path_src;
+	// For a res:// or user:// path, its root and the path itself as the
+	// check against the root resolved them; empty for a plain path. Files
+	// below a root are opened and made beneath their folder walked from the
+	// root by descriptor, so the folder checked is the one written in.
+	String real_root;
+	String real_path;
 
 	void check_errors() const;
 	// Closes what is open (a whole-file save left unfinished is removed).
@@ -53,8 +59,15 @@ private:
 	// Ends a whole-file save: p_keep moves the new file into place when every
 	// write succeeded; otherwise, or when that fails, it is removed.
 	void _end_replacement(bool p_keep);
-	// False when the path names a res:// or user:// file outside its root.
-	bool _is_inside_root(const String &p_path, const String &p_fixed) const;
+	// False when the path names a res:// or user:// file outside its root;
+	// r_real_root and r_real_path take the resolved root and path of one
+	// inside it.
+	bool _is_inside_root(const String &p_path, const String &p_fixed, String *r_real_root = nullptr, String *r_real_path = nullptr) const;
+	// The folder of p_file opened by descriptor; -1 otherwise, with the
+	// failure's errno in r_errno.
+	int _open_folder_of(const String &p_file, int &r_errno) const;
+	// Opens the stream on the path taken below a root.
+	Error _open_below_root(int p_mode_flags, const char *p_mode_string);
 
 protected:
 	Error _open(const String &p_path, int p_mode_flags) override;

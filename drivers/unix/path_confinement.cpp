@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,30 +212,80 @@ bool _resolve_plain_below(const String &p_path, const String &p_root, const Stri
 
 } // namespace
 
-bool path_is_inside_root(const String &p_path, const String &p_root) {
+bool path_is_inside_root(const String &p_path, const String &p_root, String *r_resolved, String *r_real_root) {
 	String path;
 	String root;
+	bool inside = false;
+	bool decided = false;
 	if (_known_real_root(p_root, root)) {
 		if (_resolve_plain_below(p_path, p_root, root, path)) {
-			return true; // Below the root by construction.
-		}
-		if (!resolve_real_path(p_path, path)) {
+			inside = decided = true; // Below the root by construction.
+		} else if (!resolve_real_path(p_path, path)) {
 			return false;
-		}
-		if (path_is_below(path, root)) {
-			return true;
+		} else if (path_is_below(path, root)) {
+			inside = decided = true;
 		}
 		// Refused against the remembered root: decide on a fresh one, so a
 		// root reached by new paths since is judged as it is now.
 	}
-	if (!resolve_real_path(p_root, root)) {
-		return false;
+	if (!decided) {
+		if (!resolve_real_path(p_root, root)) {
+			return false;
+		}
+		_remember_real_root(p_root, root);
+		if (path.empty() && !resolve_real_path(p_path, path)) {
+			return false;
+		}
+		inside = path_is_below(path, root);
 	}
-	_remember_real_root(p_root, root);
-	if (path.empty() && !resolve_real_path(p_path, path)) {
-		return false;
+	if (inside && r_resolved) {
+		*r_resolved = path;
 	}
-	return path_is_below(path, root);
+	if (inside && r_real_root) {
+		*r_real_root = root;
+	}
+	return inside;
+}
+
+#ifdef O_PATH
+// A folder on the way need only be searchable, as for a path.
+static const int FOLDER_WALK_ACCESS = O_PATH;
+#else
+static const int FOLDER_WALK_ACCESS = O_RDONLY;
+#endif
+
+int open_folder_below_root(const String &p_real_root, const String &p_folder) {
+	if (!path_is_below(p_folder, p_real_root)) {
+		errno = EACCES;
+		return -1;
+	}
+	// The root's own path is the user's to trust.
+	int fd = open(p_real_root.utf8().get_data(), FOLDER_WALK_ACCESS | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0) {
+		return -1;
+	}
+	const String root = _without_end_slashes(p_real_root);
+	const Vector<String> parts = p_folder.substr(root == "/" ? 0 : root.length(), p_folder.length()).split("/");
+	for (int i = 0; i < parts.size(); i++) {
+		if (parts[i].empty()) {
+			continue;
+		}
+		const CharString part = parts[i].utf8();
+		const int next = openat(fd, part.get_data(), FOLDER_WALK_ACCESS | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+		if (next < 0) {
+			int failure = errno;
+			struct stat st;
+			if (fstatat(fd, part.get_data(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+				failure = ELOOP; // Some systems tell a link met so as ENOTDIR.
+			}
+			close(fd);
+			errno = failure;
+			return -1;
+		}
+		close(fd);
+		fd = next;
+	}
+	return fd;
 }
 
 bool path_holds_nul(const String &p_path) {

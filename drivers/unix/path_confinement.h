@@ -24,8 +24,21 @@ bool path_is_below(const String &p_path, const String &p_root);
 // remembered with the directory it names, and used while the root's text and
 // the real path both still lead to that same directory (one stat each instead
 // of a look-up per part); a path refused against it is judged again against
-// the root resolved afresh.
-bool path_is_inside_root(const String &p_path, const String &p_root);
+// the root resolved afresh. Given them, r_resolved and r_real_root take
+// the two resolved paths that were compared.
+bool path_is_inside_root(const String &p_path, const String &p_root, String *r_resolved = nullptr, String *r_real_root = nullptr);
+
+// Opens the folder p_folder, a resolved path at or below the resolved root
+// p_real_root (as path_is_inside_root gives them), by descriptor: the root by
+// its path, then each folder below it through the one before, refusing a
+// link on the way. The folder opened is then the one a check against the
+// root saw, whatever is swapped in since; writes go beneath it with openat,
+// renameat and unlinkat. The descriptor may only serve as a base for those
+// (where the system has O_PATH, so that a folder one may search but not
+// list is walked through as a path would be). -1 otherwise, with errno:
+// ELOOP when a link stood on the way, EACCES for a folder not below the
+// root.
+int open_folder_below_root(const String &p_real_root, const String &p_folder);
 
 // Whether a path holds a NUL character. The operating system reads a path
 // only up to one, so such a path names another file than the one given

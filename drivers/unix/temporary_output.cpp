@@ -88,6 +88,15 @@ TemporaryOutput::~TemporaryOutput() {
 }
 
 Error TemporaryOutput::create(const String &p_final, String &r_why, mode_t p_mode, bool p_read_back) {
+	const int slash = p_final.find_last("/");
+	// The folder as the user named it: its path is theirs to trust.
+	const String folder = slash < 0 ? String(".") : (slash == 0 ? String("/") : p_final.substr(0, slash));
+	return create_in(open(folder.utf8().get_data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), p_final, r_why, p_mode, p_read_back);
+}
+
+Error TemporaryOutput::create_in(int p_folder_fd, const String &p_final, String &r_why, mode_t p_mode, bool p_read_back) {
+	const int opened_errno = errno;
+	folder_fd = p_folder_fd;
 	final_path = p_final;
 	const int slash = p_final.find_last("/");
 	final_name = slash < 0 ? p_final : p_final.substr(slash + 1, p_final.length());
@@ -95,10 +104,8 @@ Error TemporaryOutput::create(const String &p_final, String &r_why, mode_t p_mod
 		r_why = p_final + ": not a file name";
 		return ERR_INVALID_PARAMETER;
 	}
-	// The folder as the user named it: its path is theirs to trust.
-	const String folder = slash < 0 ? String(".") : (slash == 0 ? String("/") : p_final.substr(0, slash));
-	folder_fd = open(folder.utf8().get_data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	if (folder_fd < 0) {
+		errno = opened_errno;
 		r_why = p_final + ": its folder cannot be opened (" + _system_error() + ")";
 		return ERR_CANT_OPEN;
 	}

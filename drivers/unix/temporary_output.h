@@ -49,6 +49,11 @@ public:
 	// reading too with p_read_back (a scratch file, read back and never
 	// committed); r_why names what failed.
 	Error create(const String &p_final, String &r_why, mode_t p_mode = 0600, bool p_read_back = false);
+	// The same in the folder open at p_folder_fd, which the output takes
+	// (and closes), for a caller that opened it itself: p_final's folder as
+	// a check saw it. A negative descriptor is a folder that could not be
+	// opened, told with errno as it stands.
+	Error create_in(int p_folder_fd, const String &p_final, String &r_why, mode_t p_mode = 0600, bool p_read_back = false);
 	// Open for writing, from create() until commit().
 	int get_fd() const { return fd; }
 	// Its name in the folder, for reports.

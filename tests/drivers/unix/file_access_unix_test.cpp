@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <iterator>
+#include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -237,6 +241,22 @@ TEST_F(FileAccessUnixTest, ReadWriteModes) {
 	Error err = OK;
 	EXPECT_EQ(open(dir.file("absent"), FileAccess::READ_WRITE, &err), nullptr);
 	EXPECT_EQ(err, ERR_FILE_CANT_OPEN);
+}
+
+// The entries of a folder, sorted.
+std::vector<std::string> replacing_entries(const std::string &p_dir) {
+	std::vector<std::string> out;
+	DIR *d = opendir(p_dir.c_str());
+	while (const dirent *e = d ? readdir(d) : nullptr) {
+		if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") {
+			out.push_back(e->d_name);
+		}
+	}
+	if (d) {
+		closedir(d);
+	}
+	std::sort(out.begin(), out.end());
+	return out;
 }
 
 // The hidden entries of a folder: the new files of saves under way.
@@ -527,6 +547,73 @@ TEST_F(RootConfinementTest, TheTemporaryFileOfASaveIsNeverALinkPlantedForIt) {
 	EXPECT_TRUE(hidden_entries(dir.file("user")).empty());
 }
 
+// A save whose folder is swapped for a link out of the root between the
+// check against the root and the open never lands outside: the folder is
+// walked from the root by descriptor, so the folder checked is the one
+// written in. Another thread swaps user://sub and a link to a folder outside
+// (each exchange atomic) for as long as saves of every kind go on, a
+// bounded number of times.
+TEST_F(RootConfinementTest, AFolderSwappedForALinkDuringSavesIsNeverWrittenThrough) {
+	ASSERT_EQ(mkdir(dir.file("outside").c_str(), 0700), 0);
+	ASSERT_EQ(symlink(dir.file("outside").c_str(), dir.file("user/swap").c_str()), 0);
+	UserDataDirScope user(dir.file("user"));
+	const std::string sub = dir.file("user/sub");
+	const std::string swap = dir.file("user/swap");
+	// Rounds of saves, and a bound on the exchanges should the saves stall.
+	const int save_rounds = 300;
+	const long exchange_bound = 50000000;
+
+	std::atomic<bool> saving(true);
+	std::atomic<long> exchanges(0);
+	std::thread swapper([&] {
+		for (long i = 0; i < exchange_bound && saving.load(); i++) {
+			if (renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) == 0) {
+				exchanges++;
+			}
+		}
+	});
+	struct Kind {
+		const char *name;
+		int rounds_each; // Plain writes cost no sync: more of them.
+		FileAccess *(*open)();
+	};
+	const Kind kinds[] = {
+		{ "plain write", 4, [] { return FileAccess::open("user://sub/save", FileAccess::WRITE); } },
+		{ "whole-file save", 1, [] { return FileAccess::open_replacing("user://sub/save"); } },
+		{ "scratch", 4, [] { return FileAccess::open_scratch("user://sub/save"); } },
+		{ "save-and-swap", 1, [] {
+			 BackupSaveScope backup;
+			 return FileAccess::open("user://sub/save", FileAccess::WRITE);
+		 } },
+	};
+	int saved = 0;
+	{
+		ReportCapture refusals;
+		for (int round = 0; round < save_rounds; round++) {
+			for (const Kind &kind : kinds) {
+				for (int i = 0; i < kind.rounds_each; i++) {
+					FileAccess *f = kind.open();
+					if (f) {
+						f->store_string(kind.name);
+						f->close();
+						saved += f->get_error() == OK;
+						memdelete(f);
+					}
+				}
+			}
+		}
+	}
+	saving = false;
+	swapper.join();
+	if (exchanges % 2) {
+		ASSERT_EQ(renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE), 0);
+	}
+	EXPECT_GT(exchanges.load(), 0);
+	EXPECT_GT(saved, 0);
+	EXPECT_EQ(replacing_entries(dir.file("outside")), std::vector<std::string>());
+	EXPECT_EQ(read_file(dir.file("secret")), "outside");
+}
+
 TEST_F(RootConfinementTest, PathsInsideTheRootWork) {
 	UserDataDirScope user(dir.file("user"));
 	const char *inside[] = {
@@ -551,21 +638,6 @@ TEST_F(RootConfinementTest, PathsInsideTheRootWork) {
 } // namespace
 
 namespace {
-
-std::vector<std::string> replacing_entries(const std::string &p_dir) {
-	std::vector<std::string> out;
-	DIR *d = opendir(p_dir.c_str());
-	while (const dirent *e = d ? readdir(d) : nullptr) {
-		if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") {
-			out.push_back(e->d_name);
-		}
-	}
-	if (d) {
-		closedir(d);
-	}
-	std::sort(out.begin(), out.end());
-	return out;
-}
 
 unsigned replacing_mode(const std::string &p_path) {
 	struct stat st;

@@ -143,7 +143,8 @@ bool pack_earlier_output(const PackPlaces &p_places, const std::string &p_out, b
 	MakePackCommand first;
 	const int status = first.run(String::utf8(p_places.game.c_str()), String::utf8(p_out.c_str()), p_executable ? String::utf8(p_places.engine.c_str()) : String());
 	EXPECT_EQ(status, 0);
-	// And a run cut short left its temporary.
+	// And a run cut short left its temporary, which the next run that writes
+	// the output removes.
 	const std::string name = p_out.substr(p_out.rfind('/') + 1);
 	FILE *f = fopen((p_places.game + "/." + name + ".0123456789abcdef").c_str(), "w");
 	fputs("TUPC cut short", f);
@@ -270,6 +271,8 @@ TEST(MakePackCommandTest, HostileFoldersGetOneLineEachAndNothingOutsideTheGameOr
 		const std::string out_key = out.substr(places.base.size());
 		if (row.packed >= 0) {
 			expected.erase(out_key);
+			// What a dead run left beside OUT goes with the new pack's run.
+			expected.erase(out_key.substr(0, out_key.rfind('/') + 1) + "." + out.substr(out.rfind('/') + 1) + ".0123456789abcdef");
 			ASSERT_EQ(after.count(out_key), 1u);
 			EXPECT_EQ(after[out_key].compare(0, 5, "file "), 0) << "OUT is not a file";
 			after.erase(out_key);
