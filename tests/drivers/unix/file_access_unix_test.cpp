@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <string>
 #include <thread>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -681,6 +682,8 @@ pid_t start_save_in_child(const std::string &p_target) {
 	const pid_t pid = fork();
 	if (pid == 0) {
 		close(ready[0]);
+		// Gone with the test, however it ends.
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
 		FileAccess *f = FileAccess::open_replacing(str(p_target));
 		if (f) {
 			const std::string chunk(1 << 20, 's');
@@ -707,10 +710,26 @@ pid_t start_save_in_child(const std::string &p_target) {
 	return pid;
 }
 
-void kill_child(pid_t p_pid) {
-	kill(p_pid, SIGKILL);
-	waitpid(p_pid, nullptr, 0);
-}
+// Kills a save in a child, at the latest when the scope ends: a test that
+// stops early leaves no child waiting forever on the run's output.
+class SavingChild {
+	pid_t pid;
+
+public:
+	explicit SavingChild(const std::string &p_target)
+	    : pid(start_save_in_child(p_target)) {}
+	~SavingChild() { kill_now(); }
+	SavingChild(const SavingChild &) = delete;
+	SavingChild &operator=(const SavingChild &) = delete;
+	bool under_way() const { return pid > 0; }
+	void kill_now() {
+		if (pid > 0) {
+			kill(pid, SIGKILL);
+			waitpid(pid, nullptr, 0);
+		}
+		pid = -1;
+	}
+};
 
 // The one entry of p_after that p_before lacks ("" for none or several).
 std::string added_entry(const std::vector<std::string> &p_before, const std::vector<std::string> &p_after) {
@@ -734,15 +753,15 @@ TEST(AbandonedSaveTest, TheNextSaveOfATargetRemovesWhatDeadSavesOfItLeft) {
 	std::vector<std::string> dead;
 	for (const char *name : { "target", "target", "other" }) {
 		const std::vector<std::string> before = replacing_entries(dir.path());
-		const pid_t pid = start_save_in_child(dir.file(name));
-		ASSERT_GT(pid, 0);
-		kill_child(pid);
+		SavingChild child(dir.file(name));
+		ASSERT_TRUE(child.under_way());
+		child.kill_now();
 		dead.push_back(added_entry(before, replacing_entries(dir.path())));
 		ASSERT_NE(dead.back(), "") << "a killed save leaves its new file";
 	}
 	std::vector<std::string> before = replacing_entries(dir.path());
-	const pid_t live_child = start_save_in_child(target);
-	ASSERT_GT(live_child, 0);
+	SavingChild live_child(target);
+	ASSERT_TRUE(live_child.under_way());
 	const std::string live_child_file = added_entry(before, replacing_entries(dir.path()));
 	before = replacing_entries(dir.path());
 	FileScope live_here(FileAccess::open_replacing(str(target)));
@@ -769,7 +788,7 @@ TEST(AbandonedSaveTest, TheNextSaveOfATargetRemovesWhatDeadSavesOfItLeft) {
 	live_here->store_string("here");
 	live_here->close();
 	EXPECT_EQ(read_file(target), "here");
-	kill_child(live_child);
+	live_child.kill_now();
 	save("last");
 	EXPECT_EQ(read_file(target), "last");
 	expected = { "target", link_name, dead[2] };
