@@ -3,6 +3,7 @@
 #include "core/io/logger.h"
 #include "core/os/memory.h"
 #include "core/os/os.h"
+#include "core/report_hold.h"
 #include "core/script_call_site.h"
 #include "core/ustring.h"
 
@@ -69,6 +70,10 @@ void remove_error_handler(ErrorHandlerList *p_handler) {
 }
 
 void _err_print_error(const char *p_function, const char *p_file, int p_line, const char *p_error, ErrorHandlerType p_type) {
+	if (ReportHold::_take(p_function, p_file, p_line, p_error, p_type)) {
+		_err_error_exists = false;
+		return;
+	}
 	OS *os = OS::get_singleton();
 
 	// Read once: the checks that pass on the way through the loggers clear

@@ -4,6 +4,7 @@
 #include "core/io/decoded_objects.h"
 #include "core/io/marshalls.h"
 #include "core/object_db.h"
+#include "core/report_hold.h"
 #include "core/script_language.h"
 
 MultiplayerAPI::NodeHooks MultiplayerAPI::node_hooks;
@@ -132,6 +133,7 @@ bool MultiplayerAPI::is_refusing_new_network_connections() const {
 
 void MultiplayerAPI::clear() {
 	connected_peers.clear();
+	told_refusals.clear();
 	path_get_cache.clear();
 	announced_bytes = 0;
 	path_send_cache.clear();
@@ -178,6 +180,72 @@ void MultiplayerAPI::poll() {
 }
 
 void MultiplayerAPI::_process_packet(int p_from, const uint8_t *p_packet, int p_packet_len) {
+	// A method run from here may process a packet of its own.
+	ReportHold *outer = packet_reports;
+	ReportHold reports;
+	packet_reports = &reports;
+	_dispatch_packet(p_from, p_packet, p_packet_len);
+	packet_reports = outer;
+	reports.end();
+	if (!reports.is_empty()) {
+		_tell_refusal(p_from, reports);
+	}
+}
+
+void MultiplayerAPI::_end_packet_reports() {
+	if (packet_reports) {
+		packet_reports->end();
+	}
+}
+
+void MultiplayerAPI::_hold_packet_reports() {
+	if (packet_reports) {
+		packet_reports->hold();
+	}
+}
+
+void MultiplayerAPI::_tell_refusal(int p_from, ReportHold &p_reports) {
+	int key = p_from;
+	if (!connected_peers.has(p_from) && !told_refusals.has(p_from)) {
+		int unconnected = 0;
+		const int *K = nullptr;
+		while ((K = told_refusals.next(K))) {
+			unconnected += (*K != 0 && !connected_peers.has(*K)) ? 1 : 0;
+		}
+		if (unconnected >= MAX_UNCONNECTED_SENDERS) {
+			key = 0;
+		}
+	}
+	Vector<RefusalKind> &kinds = told_refusals[key];
+	const ReportHold::Report &first = p_reports.get_first();
+	for (int i = 0; i < kinds.size(); i++) {
+		RefusalKind &kind = kinds.write_proxy[i];
+		if (kind.file != first.file || kind.line != first.line) {
+			continue;
+		}
+		kind.count++;
+		if (kind.count == kind.next_told) {
+			kind.next_told *= 2;
+			const String who = key ? "peer " + itos(key) : String("senders that are not connected");
+			REPORT_ERROR("Refused " + itos(kind.count) + " packets from " + who + " for what the first was told for (" + kind.first + "); told again at " + itos(kind.next_told) + ".");
+		}
+		p_reports.forget();
+		return;
+	}
+	if (kinds.size() >= MAX_REFUSAL_KINDS) {
+		p_reports.forget();
+		return;
+	}
+	RefusalKind kind;
+	kind.file = first.file;
+	kind.line = first.line;
+	kind.first = first.text;
+	kind.count = 1;
+	kinds.push_back(kind);
+	p_reports.tell();
+}
+
+void MultiplayerAPI::_dispatch_packet(int p_from, const uint8_t *p_packet, int p_packet_len) {
 	const Object *root_node = _get_root();
 	FAIL_IF(root_node == NULL);
 	FAIL_IF(p_packet_len < 1);
@@ -415,7 +483,9 @@ void MultiplayerAPI::_process_rpc(Object *p_node, const StringName &p_name, int 
 	}
 
 	Variant::CallError ce;
+	_end_packet_reports();
 	p_node->call(p_name, (const Variant **)argp.ptr(), argc, ce);
+	_hold_packet_reports();
 	if (ce.error != Variant::CallError::CALL_OK) {
 		String error = Variant::get_call_error_text(p_node, p_name, (const Variant **)argp.ptr(), argc, ce);
 		REPORT_ERROR("RPC - " + error);
@@ -437,7 +507,9 @@ void MultiplayerAPI::_process_rset(Object *p_node, const StringName &p_name, int
 	FAIL_IF(err != OK);
 
 	bool valid;
+	_end_packet_reports();
 	p_node->set(p_name, value, &valid);
+	_hold_packet_reports();
 	if (!valid) {
 		REPORT_ERROR("Error setting remote property '" + String(p_name) + "', not found in object of type " + p_node->get_class());
 		return;
@@ -454,7 +526,9 @@ void MultiplayerAPI::_process_raw(int p_from, const uint8_t *p_packet, int p_pac
 		PoolVector<uint8_t>::Write w = out.write();
 		memcpy(&w[0], &p_packet[1], len);
 	}
+	_end_packet_reports();
 	emit_signal("network_peer_packet", p_from, out);
+	_hold_packet_reports();
 }
 
 bool MultiplayerAPI::_send_confirm_path(const NodePath &p_path, PathSentCache *psc, int p_target) {
@@ -755,6 +829,7 @@ void MultiplayerAPI::_forget_announcements(int p_from) {
 
 void MultiplayerAPI::_add_peer(int p_id) {
 	connected_peers.insert(p_id);
+	told_refusals.erase(p_id);
 	_forget_announcements(p_id);
 	path_get_cache.insert(p_id, PathGetCache());
 	emit_signal("network_peer_connected", p_id);
@@ -762,6 +837,7 @@ void MultiplayerAPI::_add_peer(int p_id) {
 
 void MultiplayerAPI::_del_peer(int p_id) {
 	connected_peers.erase(p_id);
+	told_refusals.erase(p_id);
 	_forget_announcements(p_id);
 	// A later peer may get the same id: it has confirmed nothing.
 	const NodePath *K = nullptr;

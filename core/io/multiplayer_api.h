@@ -8,6 +8,8 @@
 #include "core/set.h"
 #include "core/variant.h"
 
+class ReportHold;
+
 // Remote calls and property sets between the peers of a network game, with
 // nodes addressed by their path from a root node on each side.
 //
@@ -93,8 +95,27 @@ public:
 		int held_bytes = 0;
 	};
 
+	// A sender's refusals of one kind are told in full the first time, then
+	// only counted, with a line of the count when it reaches this and each
+	// doubling after it: a peer that floods refused packets costs the log a
+	// few lines, not one per packet.
+	static const int REFUSALS_RETOLD_FROM = 1024;
+	// Kinds one sender's record keeps; there are far fewer places that
+	// refuse a packet. Kinds past it go untold.
+	static const int MAX_REFUSAL_KINDS = 64;
+
 private:
 	static NodeHooks node_hooks;
+
+	// One kind of refusal from one sender: the place of the packet's first
+	// report, its text the first time, and how many packets had it.
+	struct RefusalKind {
+		const char *file = nullptr;
+		int line = 0;
+		String first;
+		int64_t count = 0;
+		int64_t next_told = REFUSALS_RETOLD_FROM;
+	};
 
 	Ref<NetworkedMultiplayerPeer> network_peer;
 	int rpc_sender_id = 0;
@@ -109,6 +130,12 @@ private:
 	// one outside the tree counts as none.
 	ObjectID root_node_id = 0;
 	bool allow_object_decoding = false;
+	// Per sender (senders not connected past MAX_UNCONNECTED_SENDERS share
+	// 0, no peer's id), the kinds of refusal told so far.
+	HashMap<int, Vector<RefusalKind>> told_refusals;
+	// Holds what the packet being processed makes this side report; null
+	// outside it and while the game's code runs for the packet.
+	ReportHold *packet_reports = nullptr;
 
 	Object *_get_root() const;
 	bool _decode_objects() const;
@@ -120,6 +147,12 @@ private:
 	void _process_rpc(Object *p_node, const StringName &p_name, int p_from, const uint8_t *p_packet, int p_packet_len, int p_offset);
 	void _process_rset(Object *p_node, const StringName &p_name, int p_from, const uint8_t *p_packet, int p_packet_len, int p_offset);
 	void _process_raw(int p_from, const uint8_t *p_packet, int p_packet_len);
+	void _dispatch_packet(int p_from, const uint8_t *p_packet, int p_packet_len);
+	void _tell_refusal(int p_from, ReportHold &p_reports);
+	// Lets the game's code run for a packet report as itself, then holds
+	// the packet's reports again.
+	void _end_packet_reports();
+	void _hold_packet_reports();
 
 	void _send_rpc(Object *p_from, int p_to, bool p_unreliable, bool p_set, const StringName &p_name, const Variant **p_arg, int p_argcount);
 	bool _send_confirm_path(const NodePath &p_path, PathSentCache *psc, int p_target);
@@ -176,7 +209,10 @@ public:
 	void rsetp(Object *p_node, int p_peer_id, bool p_unreliable, const StringName &p_property, const Variant &p_value);
 
 	// One received packet from a peer, as poll hands it on. Every fault in
-	// it is reported and the packet dropped; nothing is answered.
+	// it is reported and the packet dropped; nothing is answered. What a
+	// sender's packets make this side report is told in full once per kind
+	// (the place of the first report), then counted (REFUSALS_RETOLD_FROM);
+	// the game's code run for a packet reports as itself.
 	void _process_packet(int p_from, const uint8_t *p_packet, int p_packet_len);
 
 	MultiplayerAPI();

@@ -115,6 +115,10 @@ public:
 	}
 	void take(const Variant &p_value) { last = p_value; log.push_back("take"); }
 	void jump() { log.push_back("jump"); }
+	void grumble() {
+		REPORT_ERROR("grumble");
+		log.push_back("grumble");
+	}
 	void pair(const Variant &p_first, const Variant &p_second) { log.push_back("pair"); }
 	void on_packet(int p_id, const PoolVector<uint8_t> &p_packet) {
 		std::string text = "packet";
@@ -130,6 +134,7 @@ public:
 		ClassDB::bind_method("hit", &Target::hit);
 		ClassDB::bind_method("take", &Target::take);
 		ClassDB::bind_method("jump", &Target::jump);
+		ClassDB::bind_method("grumble", &Target::grumble);
 		ClassDB::bind_method("pair", &Target::pair);
 		ClassDB::bind_method("on_packet", &Target::on_packet);
 		ClassDB::bind_method("set_hp", &Target::set_hp);
@@ -439,6 +444,9 @@ TEST_F(MultiplayerAPITest, HostilePacketsAreDroppedWithAReport) {
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
+		// Each row from a peer just connected: its first refusal of a kind
+		// is told in full.
+		peer->emit_signal("peer_connected", 2);
 		peer->sent.clear();
 		EXPECT_REPORTS(receive(2, c.packet), c.reports);
 		EXPECT_TRUE(player->log.empty());
@@ -519,6 +527,8 @@ TEST_F(MultiplayerAPITest, AnnouncedPathsThatLeaveTheRootAreRefusedWhenCalled) {
 		SCOPED_TRACE(c.path);
 		player->log.clear();
 		arm->log.clear();
+		// From a peer just connected, so the refusal is told in full.
+		peer->emit_signal("peer_connected", 2);
 		std::vector<uint8_t> announce = packet_bytes({ 2, 7, 0, 0, 0 });
 		append_text(announce, c.path);
 		peer->queue(2, announce);
@@ -684,11 +694,12 @@ TEST_F(MultiplayerAPITest, AnnouncedPathBytesAreBudgeted) {
 		ReportCapture capture;
 		api->poll();
 		stored.push_back(peer->sent.size());
+		// The first refusal is told; the others are only counted.
 		const std::string who = "Refused a path announcement from peer " + std::to_string(from);
 		for (const std::string &m : capture.messages()) {
 			EXPECT_TRUE(m == who + ": its" + over_sender || m == who + over_all) << m;
 		}
-		EXPECT_EQ(capture.messages().size(), 300 - stored.back());
+		EXPECT_EQ(capture.messages().size(), stored.back() < 300 ? 1u : 0u);
 		EXPECT_LE(stored.back() * cost, per_sender);
 	}
 	EXPECT_EQ(stored, std::vector<size_t>({ 252, 252, 252, 252, 0, 0 }));
@@ -707,7 +718,9 @@ TEST_F(MultiplayerAPITest, AnnouncedPathBytesAreBudgeted) {
 	peer->sent.clear();
 	EXPECT_NO_REPORT(receive(3, announce(0, long_path)));
 	EXPECT_EQ(peer->sent.size(), 1u);
-	EXPECT_REPORT(receive(3, announce(999, std::string(200, 'B'))), "Refused a path announcement from peer 3: its" + over_sender);
+	// Refused again, and told no more.
+	EXPECT_NO_REPORT(receive(3, announce(999, std::string(200, 'B'))));
+	EXPECT_EQ(peer->sent.size(), 1u);
 
 	// A sender that leaves gives its bytes back to the others.
 	peer->emit_signal("peer_disconnected", 2);
@@ -717,10 +730,13 @@ TEST_F(MultiplayerAPITest, AnnouncedPathBytesAreBudgeted) {
 	}
 	EXPECT_NO_REPORT(api->poll());
 	EXPECT_EQ(peer->sent.size(), 252u);
-	EXPECT_REPORT(receive(7, announce(0, long_path)), "Refused a path announcement from peer 7" + over_all);
+	peer->sent.clear();
+	EXPECT_NO_REPORT(receive(7, announce(0, long_path)));
+	EXPECT_TRUE(peer->sent.empty());
 	// So does one that connects again under the same id, and clear().
 	peer->emit_signal("peer_connected", 6);
 	EXPECT_NO_REPORT(receive(7, announce(0, long_path)));
+	EXPECT_EQ(peer->sent.size(), 1u);
 	api->clear();
 	peer->emit_signal("peer_connected", 2);
 	for (uint32_t i = 0; i < 252; i++) {
@@ -776,6 +792,8 @@ TEST_F(MultiplayerAPITest, ReceiversCheckTheSenderAgainstTheirOwnMode) {
 		player->set_network_master(c.master);
 		player->rpc_config("hit", c.mode);
 		player->rset_config("hp", c.mode);
+		// From a peer just connected, so a refusal is told in full.
+		peer->emit_signal("peer_connected", c.sender);
 		ReportCapture capture;
 		receive(c.sender, path_call("hit", { 1 }, "Player"));
 		receive(c.sender, path_call("hp", { 8 }, "Player", MultiplayerAPI::COMMAND_REMOTE_SET));
@@ -1216,6 +1234,7 @@ TEST_F(MultiplayerAPITest, ObjectsOfCallsThatDoNotHappenAreFreed) {
 
 		player->log.clear();
 		player->last = Variant();
+		peer->emit_signal("peer_connected", 2);
 		const int before = ObjectDB::get_object_count();
 		{
 			ReportCapture capture;
@@ -1235,6 +1254,69 @@ TEST_F(MultiplayerAPITest, ObjectsOfCallsThatDoNotHappenAreFreed) {
 			EXPECT_EQ(ObjectDB::get_object_count() - before, c.objects_left);
 		}
 	}
+}
+
+// A peer's refusals of one kind are told in full once, then counted: the
+// lines grow with the doublings of the count, not with the packets. Another
+// peer, or the same id connected again, is told afresh, and what the game's
+// own method reports is its own.
+TEST_F(MultiplayerAPITest, RefusalsOfOneKindAreToldOnceThenCounted) {
+	player->rpc_config("hit", MultiplayerAPI::RPC_MODE_REMOTE);
+	player->rpc_config("missing", MultiplayerAPI::RPC_MODE_REMOTE);
+	player->rpc_config("grumble", MultiplayerAPI::RPC_MODE_REMOTE);
+	const struct {
+		const char *name;
+		std::vector<uint8_t> packet;
+	} kinds[] = {
+		{ "a method not open to peers", path_call("jump", {}, "Player") },
+		{ "a node not in the tree", path_call("hit", { 1 }, "Nowhere") },
+		{ "a path that leaves the root", path_call("hit", { 1 }, "/root/Player") },
+		{ "a method the node lacks", path_call("missing", {}, "Player") },
+	};
+	const int retold_from = MultiplayerAPI::REFUSALS_RETOLD_FROM;
+	int sender = 10;
+	for (const auto &k : kinds) {
+		SCOPED_TRACE(k.name);
+		// What one packet from a new sender tells.
+		peer->emit_signal("peer_connected", sender);
+		std::vector<std::string> first;
+		{
+			ReportCapture capture;
+			receive(sender, k.packet);
+			first = capture.messages();
+		}
+		ASSERT_FALSE(first.empty());
+		for (int packets : { 2 * retold_from, 8 * retold_from }) {
+			SCOPED_TRACE(packets);
+			sender++;
+			peer->emit_signal("peer_connected", sender);
+			for (int i = 0; i < packets; i++) {
+				peer->queue(sender, k.packet);
+			}
+			ReportCapture capture;
+			api->poll();
+			std::vector<std::string> expected = first;
+			for (int told = retold_from; told <= packets; told *= 2) {
+				expected.push_back("Refused " + std::to_string(told) + " packets from peer " + std::to_string(sender) + " for what the first was told for (" + first[0] + "); told again at " + std::to_string(told * 2) + ".");
+			}
+			EXPECT_EQ(capture.messages(), expected);
+			EXPECT_TRUE(player->log.empty());
+		}
+		// The same id connected again is a new peer.
+		peer->emit_signal("peer_connected", sender);
+		EXPECT_REPORTS(receive(sender, k.packet), first);
+		sender++;
+	}
+
+	// A called method's own reports are told every time.
+	peer->emit_signal("peer_connected", 2);
+	for (int i = 0; i < 50; i++) {
+		peer->queue(2, path_call("grumble", {}, "Player"));
+	}
+	ReportCapture capture;
+	api->poll();
+	EXPECT_EQ(capture.messages(), std::vector<std::string>(50, "grumble"));
+	EXPECT_EQ(player->log.size(), 50u);
 }
 
 TEST_F(MultiplayerAPITest, ScriptFacingInterface) {
