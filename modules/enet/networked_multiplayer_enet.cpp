@@ -6,6 +6,8 @@
 #include "core/os/os.h"
 #include "modules/enet/enet_socket_layer.h"
 
+#include <enet/time.h>
+
 #include <cstring>
 
 // Compression's FastLZ least block (core/io/compression.cpp).
@@ -51,11 +53,118 @@ int NetworkedMultiplayerENet::get_last_packet_channel() const {
 	return current_packet.channel;
 }
 
+thread_local NetworkedMultiplayerENet *NetworkedMultiplayerENet::servicing = nullptr;
+
 void NetworkedMultiplayerENet::_configure_host() {
 	// ENet's own limits are 32 MiB each: one packet, and what one peer may
 	// keep waiting in fragments; both come down to the largest packet here.
 	host->maximumPacketSize = MAX_PACKET_SIZE;
 	host->maximumWaitingData = MAX_PACKET_SIZE;
+	host->intercept = _intercept;
+	half_open.clear();
+	half_open.resize(int(host->peerCount));
+	half_open_told = false;
+	displace_state = (uint32_t(OS::get_singleton()->get_ticks_usec()) ^ uint32_t(uintptr_t(this))) | 1;
+}
+
+// A server's peer that ENet made for a connect request and that has not
+// acknowledged the server's answer: its handshake is not finished.
+static bool _is_half_open(const ENetPeer &p_peer) {
+	return p_peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT;
+}
+
+int NetworkedMultiplayerENet::_intercept(ENetHost *p_host, ENetEvent *r_event) {
+	NetworkedMultiplayerENet *self = servicing;
+	if (!self || self->host != p_host || !self->server || p_host->receivedDataLength < 2) {
+		return 0;
+	}
+	// The header's peer field, flags and session cleared, names no peer
+	// only in a connect request: nothing else is read without a peer.
+	const enet_uint16 field = enet_uint16((p_host->receivedData[0] << 8) | p_host->receivedData[1]);
+	if ((field & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK)) == ENET_PROTOCOL_MAXIMUM_PEER_ID) {
+		self->_make_room_for_connect();
+	}
+	// ENet goes on with the datagram as ever.
+	return 0;
+}
+
+void NetworkedMultiplayerENet::_tell_half_open(const String &p_what) {
+	if (half_open_told) {
+		return;
+	}
+	half_open_told = true;
+	REPORT_ERROR("ENet server on port " + itos(host->address.port) + ": " + p_what + " (told once per burst).");
+}
+
+void NetworkedMultiplayerENet::_make_room_for_connect() {
+	if (refuse_new_connections) {
+		// Reset at its connect event anyway.
+		return;
+	}
+	int half_open_count = 0;
+	for (size_t i = 0; i < host->peerCount; i++) {
+		const ENetPeer &peer = host->peers[i];
+		if (peer.state == ENET_PEER_STATE_DISCONNECTED) {
+			return;
+		}
+		if (!_is_half_open(peer)) {
+			continue;
+		}
+		// A resend of a request ENet already answered: it is not new.
+		if (peer.address.host == host->receivedAddress.host && peer.address.port == host->receivedAddress.port) {
+			return;
+		}
+		half_open_count++;
+	}
+	if (half_open_count == 0) {
+		// Every slot holds a finished handshake: ENet refuses the request.
+		return;
+	}
+	displace_state ^= displace_state << 13;
+	displace_state ^= displace_state >> 17;
+	displace_state ^= displace_state << 5;
+	int pick = int(displace_state % uint32_t(half_open_count));
+	for (size_t i = 0; i < host->peerCount; i++) {
+		ENetPeer &peer = host->peers[i];
+		if (!_is_half_open(peer) || pick-- > 0) {
+			continue;
+		}
+		// Nothing is sent: the sender never answered, and an honest one
+		// that was slow asks again.
+		enet_peer_reset(&peer);
+		half_open.write_proxy[int(i)] = HalfOpenPeer();
+		break;
+	}
+	_tell_half_open("every one of its " + itos(int64_t(host->peerCount)) + " peer slots was taken; a new connection request took the place of a peer that had not finished its handshake");
+}
+
+void NetworkedMultiplayerENet::_drop_stale_half_open() {
+	const enet_uint32 now = enet_time_get();
+	bool any = false;
+	for (size_t i = 0; i < host->peerCount && int(i) < half_open.size(); i++) {
+		ENetPeer &peer = host->peers[i];
+		HalfOpenPeer &seen = half_open.write_proxy[int(i)];
+		if (!_is_half_open(peer)) {
+			seen = HalfOpenPeer();
+			continue;
+		}
+		any = true;
+		if (!seen.tracked || seen.connect_id != peer.connectID) {
+			seen.tracked = true;
+			seen.connect_id = peer.connectID;
+			seen.since = now;
+			continue;
+		}
+		if (ENET_TIME_DIFFERENCE(now, seen.since) < HALF_OPEN_LIMIT_MSEC) {
+			continue;
+		}
+		enet_peer_reset(&peer);
+		seen = HalfOpenPeer();
+		_tell_half_open("dropping peers that had not finished their handshake in " + itos(HALF_OPEN_LIMIT_MSEC) + " ms");
+	}
+	if (!any) {
+		half_open_told = false;
+	}
 }
 
 Error NetworkedMultiplayerENet::create_server(int p_port, int p_max_clients, int p_in_bandwidth, int p_out_bandwidth) {
@@ -321,6 +430,9 @@ bool NetworkedMultiplayerENet::_queue_is_full() {
 void NetworkedMultiplayerENet::poll() {
 	FAIL_IF(!active);
 	_pop_current_packet();
+	if (server && host) {
+		_drop_stale_half_open();
+	}
 
 	ENetEvent event;
 	while (true) {
@@ -330,7 +442,10 @@ void NetworkedMultiplayerENet::poll() {
 		if (_queue_is_full()) {
 			break;
 		}
-		if (enet_host_service(host, &event, 0) <= 0) {
+		servicing = server ? this : nullptr;
+		const int serviced = enet_host_service(host, &event, 0);
+		servicing = nullptr;
+		if (serviced <= 0) {
 			break;
 		}
 		switch (event.type) {

@@ -55,6 +55,12 @@ public:
 	// What the server may hold relayed to one client and not yet taken by
 	// it: one largest packet, as much as that client's ENet keeps waiting.
 	static const int64_t MAX_RELAYED_BYTES = MAX_PACKET_SIZE;
+	// A client that has not finished ENet's handshake this long after the
+	// server first saw its peer is dropped. An honest handshake is a round
+	// trip, or a few resends on a poor link; a sender that never answers
+	// would hold its slot for ENet's whole peer timeout (about 30 s), and a
+	// burst of one connect per slot would keep every player out.
+	static const uint32_t HALF_OPEN_LIMIT_MSEC = 3000;
 
 private:
 	struct Packet {
@@ -94,6 +100,32 @@ private:
 	Vector<uint8_t> dst_compressor_mem;
 	ENetCompressor enet_compressor;
 	IP_Address bind_ip;
+
+	// Per ENet peer slot of a server, the half-open peer poll saw there (by
+	// ENet's connect id) and the ENet time it was first seen.
+	struct HalfOpenPeer {
+		bool tracked = false;
+		enet_uint32 connect_id = 0;
+		enet_uint32 since = 0;
+	};
+	Vector<HalfOpenPeer> half_open;
+	// Set when a line told of peers dropped or displaced for not finishing
+	// their handshake; cleared once poll finds none half-open.
+	bool half_open_told = false;
+	// Random state for which half-open peer gives way: any one, not always
+	// the oldest, so a flood cannot time its requests to push out an honest
+	// handshake before it completes.
+	uint32_t displace_state = 1;
+	// The server being serviced on this thread, for the intercept hook.
+	static thread_local NetworkedMultiplayerENet *servicing;
+
+	// Sees every datagram a server receives before ENet reads it: a connect
+	// request that finds every slot taken may take the place of a half-open
+	// peer. ENet then reads the datagram as ever.
+	static int _intercept(ENetHost *p_host, ENetEvent *r_event);
+	void _make_room_for_connect();
+	void _drop_stale_half_open();
+	void _tell_half_open(const String &p_what);
 
 	uint32_t _gen_unique_id() const;
 	void _pop_current_packet();
