@@ -62,6 +62,7 @@ bool is_excluded(const ExcludedShapePair *p_pairs, int p_count, const Shape2DSW 
 
 int BodyMotionTests2DSW::cull_aabb_for_body(Space2DSW *p_space, Body2DSW *p_body, const Rect2 &p_aabb) {
 	culls_made++;
+	p_space->place_pending_shapes();
 	int amount = p_space->get_broadphase()->cull_aabb(p_aabb, p_space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, p_space->intersection_query_subindex_results);
 	for (int i = 0; i < amount; i++) {
 		CollisionObject2DSW *object = p_space->intersection_query_results[i];
@@ -88,7 +89,9 @@ int BodyMotionTests2DSW::cull_aabb_for_body(Space2DSW *p_space, Body2DSW *p_body
 }
 
 bool BodyMotionTests2DSW::test_body_motion(Space2DSW *p_space, Body2DSW *p_body, const Transform2D &p_from, const Vector2 &p_motion, bool p_infinite_inertia, real_t p_margin, Physics2DServer::MotionResult *r_result, bool p_exclude_raycast_shapes) {
-	// Phase 0: the body's box where the test starts.
+	// Phase 0: the body's box where the test starts, from boxes placed at
+	// its transform.
+	p_space->place_pending_shapes();
 	if (r_result) {
 		r_result->collider_id = 0;
 		r_result->collider_shape = 0;
@@ -356,6 +359,7 @@ bool BodyMotionTests2DSW::test_body_motion(Space2DSW *p_space, Body2DSW *p_body,
 }
 
 int BodyMotionTests2DSW::test_body_ray_separation(Space2DSW *p_space, Body2DSW *p_body, const Transform2D &p_transform, bool p_infinite_inertia, Vector2 &r_recover_motion, Physics2DServer::SeparationResult *r_results, int p_result_max, real_t p_margin) {
+	p_space->place_pending_shapes();
 	Rect2 body_aabb;
 	bool shapes_found = false;
 	for (int i = 0; i < p_body->get_shape_count(); i++) {

@@ -74,16 +74,52 @@ void CollisionObject2DSW::set_shape_as_disabled(int p_idx, bool p_disabled) {
 
 void CollisionObject2DSW::remove_shape(int p_index) {
 	FAIL_INDEX(p_index, shapes.size());
-	// The later shapes' indices, and so their elements' subindices, change.
+	// The later shapes' indices, and so their elements' subindices, change:
+	// their elements go (those past unplaced_from have none already) and
+	// come back when the space next reads. The earlier shapes keep theirs,
+	// so taking the last shape off places nothing, where placing every shape
+	// made freeing a body shape by shape quadratic.
 	if (space) {
-		for (int i = p_index; i < shapes.size(); i++) {
+		const int end = MIN(unplaced_from, shapes.size());
+		for (int i = p_index; i < end; i++) {
 			_remove_element(i);
 		}
 	}
 	shapes[p_index].shape->remove_owner(this);
 	shapes.remove(p_index);
-	_update_shapes();
+	if (space && !boxes_at_transform) {
+		// Swept or out of date: all go back to the transform at once, as a
+		// change to any one shape does, so the later removals wait.
+		_update_shapes();
+	} else if (space && p_index < shapes.size()) {
+		unplaced_from = MIN(unplaced_from, p_index);
+		if (!pending_placement.in_list()) {
+			space->object_add_to_pending_placement(&pending_placement);
+		}
+	}
 	_shapes_changed();
+}
+
+void CollisionObject2DSW::place_pending_shapes() {
+	if (!space || unplaced_from == PLACED_ALL) {
+		_placed_all();
+		return;
+	}
+	if (boxes_at_transform) {
+		for (int i = unplaced_from; i < shapes.size(); i++) {
+			_update_shape(i);
+		}
+		_placed_all();
+	} else {
+		_update_shapes();
+	}
+}
+
+void CollisionObject2DSW::_placed_all() {
+	unplaced_from = PLACED_ALL;
+	if (pending_placement.in_list() && space) {
+		space->object_remove_from_pending_placement(&pending_placement);
+	}
 }
 
 void CollisionObject2DSW::remove_shape(Shape2DSW *p_shape) {
@@ -174,6 +210,7 @@ void CollisionObject2DSW::_unregister_shapes() {
 	for (int i = 0; i < shapes.size(); i++) {
 		_remove_element(i);
 	}
+	_placed_all();
 	// The next update makes every element afresh.
 	boxes_at_transform = false;
 }
@@ -202,6 +239,9 @@ void CollisionObject2DSW::_update_changed_shape(int p_index) {
 	if (!space) {
 		return;
 	}
+	if (boxes_at_transform && p_index >= unplaced_from) {
+		return; // Placed with the others waiting: none of them has an element.
+	}
 	if (boxes_at_transform) {
 		_update_shape(p_index);
 	} else {
@@ -216,6 +256,7 @@ void CollisionObject2DSW::_update_shapes() {
 	for (int i = 0; i < shapes.size(); i++) {
 		_update_shape(i);
 	}
+	_placed_all();
 	boxes_at_transform = true;
 }
 
@@ -232,6 +273,7 @@ void CollisionObject2DSW::_update_shapes_with_motion(const Vector2 &p_motion) {
 		const Rect2 box = (transform * s.xform).xform(s.shape->get_aabb());
 		_place_shape(i, box.merge(Rect2(box.position + p_motion, box.size)));
 	}
+	_placed_all();
 	boxes_at_transform = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/math/transform_2d.h"
+#include "core/self_list.h"
 #include "core/variant.h"
 #include "core/vector.h"
 #include "servers/physics_2d/broad_phase_2d_sw.h"
@@ -64,6 +65,19 @@ private:
 	// shapes from placing n^2 boxes.
 	bool boxes_at_transform = true;
 
+	// Shapes from this index on lost their elements to a removal before
+	// them (their subindices changed) and are placed again when the space
+	// next reads its broad phase, not at each removal: a polygon's pieces,
+	// removed first to last, placed every later piece again for each.
+	// None of them has an element until then. PLACED_ALL when there are
+	// none.
+	static const int PLACED_ALL = INT32_MAX;
+	int unplaced_from = PLACED_ALL;
+	SelfList<CollisionObject2DSW> pending_placement;
+	// Nothing waits to be placed: every update that places all shapes, and
+	// taking the elements out, end the wait.
+	void _placed_all();
+
 	// Gives shape p_index its world box, making its element first if needed.
 	void _place_shape(int p_index, const Rect2 &p_box);
 	// Places one enabled shape at the object's transform, as _update_shapes
@@ -93,11 +107,15 @@ protected:
 	void _set_space(Space2DSW *p_space);
 
 	explicit CollisionObject2DSW(Type p_type) :
-			type(p_type) {}
+			type(p_type), pending_placement(this) {}
 
 public:
 	// The world boxes of every enabled shape, to the broad phase.
 	void _update_shapes();
+	// Places the shapes a removal left without elements. The space calls it
+	// before anything reads its broad phase (its step, queries and motion
+	// tests).
+	void place_pending_shapes();
 
 	Type get_type() const { return type; }
 

@@ -38,6 +38,7 @@ bool Physics2DDirectSpaceStateSW::intersect_ray(const Vector2 &p_from, const Vec
 	FAIL_IF_V(space->is_locked(), false);
 
 	const Vector2 normal = (p_to - p_from).normalized();
+	space->place_pending_shapes();
 	const int amount = space->get_broadphase()->cull_segment(p_from, p_to, space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
 
 	bool collided = false;
@@ -91,6 +92,7 @@ int Physics2DDirectSpaceStateSW::_intersect_point_impl(const Vector2 &p_point, S
 		return 0;
 	}
 	const Rect2 aabb(p_point - Vector2(0.00001, 0.00001), Vector2(0.00002, 0.00002));
+	space->place_pending_shapes();
 	const int amount = space->get_broadphase()->cull_aabb(aabb, space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
 
 	int cc = 0;
@@ -138,6 +140,7 @@ int Physics2DDirectSpaceStateSW::_cull_shape(const Rect2 &p_local_aabb, const Tr
 		aabb = aabb.merge(Rect2(aabb.position + p_motion, aabb.size));
 	}
 	aabb = aabb.grow(p_margin);
+	space->place_pending_shapes();
 	return space->get_broadphase()->cull_aabb(aabb, space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
 }
 

@@ -149,4 +149,12 @@ Space2DSW::~Space2DSW() {
 	state_query_list.unlink_all_reported();
 	monitor_query_list.unlink_all_reported();
 	area_moved_list.unlink_all_reported();
+	pending_placement_list.unlink_all_reported();
+}
+
+void Space2DSW::place_pending_shapes() {
+	while (SelfList<CollisionObject2DSW> *first = pending_placement_list.first()) {
+		// Unlinks the object.
+		first->self()->place_pending_shapes();
+	}
 }

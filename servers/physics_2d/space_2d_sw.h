@@ -55,6 +55,9 @@ private:
 	SelfList<Body2DSW>::List state_query_list;
 	SelfList<Area2DSW>::List monitor_query_list;
 	SelfList<Area2DSW>::List area_moved_list;
+	// Objects whose shapes wait to be placed in the broad phase after a
+	// removal (CollisionObject2DSW::place_pending_shapes).
+	SelfList<CollisionObject2DSW>::List pending_placement_list;
 
 	Set<CollisionObject2DSW *, CollisionObject2DSWHandleOrder> objects;
 
@@ -107,6 +110,11 @@ public:
 	void area_add_to_moved_list(SelfList<Area2DSW> *p_area) { area_moved_list.add(p_area); }
 	void area_remove_from_moved_list(SelfList<Area2DSW> *p_area) { area_moved_list.remove(p_area); }
 	const SelfList<Area2DSW>::List &get_moved_area_list() const { return area_moved_list; }
+	void object_add_to_pending_placement(SelfList<CollisionObject2DSW> *p_object) { pending_placement_list.add(p_object); }
+	void object_remove_from_pending_placement(SelfList<CollisionObject2DSW> *p_object) { pending_placement_list.remove(p_object); }
+	// Places every waiting shape: the step, the queries and the motion tests
+	// call it before they read the broad phase.
+	void place_pending_shapes();
 
 	// Before a step: clears the debug contact count and recomputes the mass
 	// and inertia of every body queued for it.

@@ -201,6 +201,10 @@ TEST(CollisionObject2DSW, AChangeToOneShapePlacesOnlyItWhileTheOthersAreInPlace)
 		{ "shape", nullptr, [&](TestCollisionObject &o) { o.set_shape(7, other.get()); }, 1 },
 		{ "add after a sweep", [](TestCollisionObject &o) { o.sweep(Vector2(3, 0)); }, [&](TestCollisionObject &o) { o.add_shape(square.get(), Transform2D(0, Vector2(0, 5))); }, SHAPES + 1 },
 		{ "add after unregistering", [](TestCollisionObject &o) { o.unregister(); }, [&](TestCollisionObject &o) { o.add_shape(square.get(), Transform2D(0, Vector2(0, 5))); }, SHAPES + 1 },
+		// The later shapes' subindices change: only they are placed anew.
+		{ "remove the last", nullptr, [](TestCollisionObject &o) { o.remove_shape(SHAPES - 1); }, 0 },
+		{ "remove one in the middle", nullptr, [](TestCollisionObject &o) { o.remove_shape(7); }, SHAPES - 8 },
+		{ "remove after a sweep", [](TestCollisionObject &o) { o.sweep(Vector2(3, 0)); }, [](TestCollisionObject &o) { o.remove_shape(SHAPES - 1); }, SHAPES - 1 },
 	};
 	const BroadPhase2DSW::CreateFunction was = BroadPhase2DSW::create_func;
 	BroadPhase2DSW::create_func = CountingBroadPhase::_create;
@@ -220,6 +224,8 @@ TEST(CollisionObject2DSW, AChangeToOneShapePlacesOnlyItWhileTheOthersAreInPlace)
 		}
 		CountingBroadPhase::moves = 0;
 		c.change(*object);
+		// A removal places the later shapes when the space next reads.
+		f.space.place_pending_shapes();
 		EXPECT_EQ(CountingBroadPhase::moves, c.moves);
 		// Whichever were placed, every shape has its element and its grown
 		// box at the transform.
@@ -231,6 +237,51 @@ TEST(CollisionObject2DSW, AChangeToOneShapePlacesOnlyItWhileTheOthersAreInPlace)
 			EXPECT_NEAR(box.position.y, at.y - 0.55, 1e-4) << i;
 			EXPECT_NEAR(box.size.x, 1.1, 1e-4) << i;
 			EXPECT_NEAR(box.size.y, 1.1, 1e-4) << i;
+		}
+	}
+	BroadPhase2DSW::create_func = was;
+}
+
+// A polygon's pieces leave first to last: each removal renumbers every later
+// shape, which is placed again once, when the space next reads, not again
+// for each removal before it. Counted at two sizes.
+TEST(CollisionObject2DSW, ShapesRemovedFirstToLastArePlacedAgainOnce) {
+	auto square = unit_square();
+	const BroadPhase2DSW::CreateFunction was = BroadPhase2DSW::create_func;
+	BroadPhase2DSW::create_func = CountingBroadPhase::_create;
+	for (int size : { 32, 320 }) {
+		SCOPED_TRACE(size);
+		ObjectFixture f;
+		TestCollisionObject *object = f.make();
+		object->set_space(&f.space);
+		for (int i = 0; i < size; i++) {
+			object->add_shape(square.get(), Transform2D(0, Vector2(i * 2, 0)));
+		}
+		CountingBroadPhase::moves = 0;
+		// The second quarter goes, first to last.
+		for (int i = 0; i < size / 4; i++) {
+			object->remove_shape(size / 4);
+		}
+		f.space.place_pending_shapes();
+		// The last half, placed once each.
+		EXPECT_EQ(CountingBroadPhase::moves, size / 2);
+		ASSERT_EQ(object->get_shape_count(), size - size / 4);
+		for (int i = 0; i < object->get_shape_count(); i++) {
+			const BroadPhase2DSW::ID id = object->get_shape_bpid(i);
+			ASSERT_NE(id, 0u) << i;
+			EXPECT_EQ(f.bp()->get_subindex(id), i);
+			const int was_at = i < size / 4 ? i : i + size / 4;
+			EXPECT_NEAR(object->get_shape_aabb(i).position.x, was_at * 2 - 0.55, 1e-4) << i;
+		}
+		// A shape added while others wait waits with them, so a removal
+		// before it renumbers its element too.
+		object->remove_shape(size / 4);
+		object->add_shape(square.get(), Transform2D(0, Vector2(-10, 0)));
+		object->remove_shape(0);
+		f.space.place_pending_shapes();
+		for (int i = 0; i < object->get_shape_count(); i++) {
+			ASSERT_NE(object->get_shape_bpid(i), 0u) << i;
+			EXPECT_EQ(f.bp()->get_subindex(object->get_shape_bpid(i)), i);
 		}
 	}
 	BroadPhase2DSW::create_func = was;
@@ -249,6 +300,8 @@ TEST(CollisionObject2DSW, RemovingAShapeRenumbersTheLaterOnes) {
 	const BroadPhase2DSW::ID last = object->get_shape_bpid(2);
 	object->remove_shape(1);
 	ASSERT_EQ(object->get_shape_count(), 2);
+	EXPECT_EQ(object->get_shape_bpid(1), 0u);
+	f.space.place_pending_shapes();
 	EXPECT_EQ(object->get_shape_bpid(0), first);
 	EXPECT_NE(object->get_shape_bpid(1), last);
 	EXPECT_EQ(f.bp()->get_subindex(object->get_shape_bpid(1)), 1);

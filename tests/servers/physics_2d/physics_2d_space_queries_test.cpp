@@ -289,6 +289,31 @@ TEST_F(SpaceQueries, MotionTestsCullAFewTimesWhateverTheShapeCount) {
 	EXPECT_LE(culls[1], uint64_t(2 * (BodyMotionTests2DSW::RECOVER_ATTEMPTS + 2)));
 }
 
+// Shapes renumbered by a removal are found by the next query, at their new
+// indices, before any step.
+TEST_F(SpaceQueries, QueriesFindTheShapesARemovalRenumbered) {
+	const RID wall = ps->body_create();
+	ps->body_set_mode(wall, PS::BODY_MODE_STATIC);
+	const RID square = shape(PS::SHAPE_RECTANGLE, Vector2(4, 4));
+	for (int i = 0; i < 10; i++) {
+		ps->body_add_shape(wall, square, Transform2D(0, Vector2(i * 10, 0)));
+	}
+	ps->body_set_space(wall, space);
+	settle();
+	ps->body_remove_shape(wall, 0);
+	ps->body_remove_shape(wall, 0);
+	DSS::ShapeResult results[4];
+	ASSERT_EQ(dss->intersect_point(Vector2(90, 0), results, 4), 1);
+	EXPECT_EQ(results[0].rid, wall);
+	EXPECT_EQ(results[0].shape, 7);
+	DSS::RayResult hit;
+	ASSERT_TRUE(dss->intersect_ray(Vector2(50, -20), Vector2(50, 20), hit));
+	EXPECT_EQ(hit.shape, 3);
+	EXPECT_EQ(dss->intersect_shape(square, Transform2D(0, Vector2(30, 0)), Vector2(), 0, results, 4), 1);
+	EXPECT_EQ(results[0].shape, 1);
+	EXPECT_EQ(dss->intersect_point(Vector2(0, 0), results, 4), 0);
+}
+
 TEST_F(SpaceQueries, OneWayPlatformsBlockFromOneSide) {
 	// The platform's y axis points down (+y): it stops what falls onto it.
 	const RID platform = body(Vector2(0, 100), Vector2(100, 5));
