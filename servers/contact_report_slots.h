@@ -28,4 +28,22 @@ public:
 		}
 		return -1;
 	}
+
+	// Gives up the taken slots whose contact p_names (its other body is
+	// freed or left the space), the others keeping their order: of
+	// p_contacts, r_used are taken.
+	template <class TContact, class TNames>
+	static void drop(TContact *p_contacts, int &r_used, TNames p_names) {
+		int kept = 0;
+		for (int i = 0; i < r_used; i++) {
+			if (p_names(p_contacts[i])) {
+				continue;
+			}
+			if (kept != i) {
+				p_contacts[kept] = p_contacts[i];
+			}
+			kept++;
+		}
+		r_used = kept;
+	}
 };

@@ -150,6 +150,8 @@ void RigidBodyBullet::reload_body() {
 		space->remove_rigid_body(this);
 		if (get_main_shape()) {
 			space->add_rigid_body(this);
+		} else {
+			clear_collisions();
 		}
 	}
 }
@@ -158,6 +160,7 @@ void RigidBodyBullet::set_space(SpaceBullet *p_space) {
 	if (space) {
 		can_integrate_forces = false;
 		assert_no_constraints();
+		space->forget_contacts_with(this);
 		space->remove_rigid_body(this);
 	}
 	space = p_space;
@@ -272,6 +275,47 @@ bool RigidBodyBullet::was_colliding(RigidBodyBullet *p_other_object) {
 		}
 	}
 	return false;
+}
+
+void RigidBodyBullet::drop_collisions_with(const RigidBodyBullet *p_other) {
+	// The current traces run beside the contacts, entry for entry.
+	CollisionData *data = collisions.ptrw();
+	RigidBodyBullet **traces = curr_collision_traces->ptrw();
+	RigidBodyBullet **prev_traces = prev_collision_traces->ptrw();
+	int kept = 0;
+	for (int i = 0; i < collisionsCount; i++) {
+		if (data[i].otherObject == p_other) {
+			continue;
+		}
+		if (kept != i) {
+			data[kept] = data[i];
+			traces[kept] = traces[i];
+		}
+		kept++;
+	}
+	collisionsCount = kept;
+	for (int i = 0; i < maxCollisionsDetection; i++) {
+		if (data[i].otherObject == p_other) {
+			data[i].otherObject = nullptr;
+		}
+		if (traces[i] == p_other) {
+			traces[i] = nullptr;
+		}
+		if (prev_traces[i] == p_other) {
+			prev_traces[i] = nullptr;
+		}
+	}
+}
+
+void RigidBodyBullet::clear_collisions() {
+	collisionsCount = 0;
+	prev_collision_count = 0;
+	CollisionData *data = collisions.ptrw();
+	for (int i = 0; i < maxCollisionsDetection; i++) {
+		data[i].otherObject = nullptr;
+		collision_traces_1.write_proxy[i] = nullptr;
+		collision_traces_2.write_proxy[i] = nullptr;
+	}
 }
 
 void RigidBodyBullet::set_activation_state(bool p_active) {

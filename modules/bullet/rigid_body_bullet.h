@@ -162,6 +162,13 @@ public:
 	bool can_add_collision() const { return collisionsCount < maxCollisionsDetection; }
 	bool add_collision_object(RigidBodyBullet *p_otherObject, const Vector3 &p_hitWorldLocation, const Vector3 &p_hitLocalLocation, const Vector3 &p_hitNormal, const real_t &p_appliedImpulse, int p_other_shape_index, int p_local_shape_index);
 	bool was_colliding(RigidBodyBullet *p_other_object);
+	// Forgets p_other, freed or leaving the space, at once: its contacts
+	// leave this step's list (the next step's callback reads the list before
+	// any collision pass), and entries left from earlier steps and traces
+	// lose their pointer to it.
+	void drop_collisions_with(const RigidBodyBullet *p_other);
+	// Out of the world, where no step refreshes them: no contact, no trace.
+	void clear_collisions();
 
 	int get_contact_count() const { return collisionsCount; }
 	// Entries up to the maximum; the caller checks the index.

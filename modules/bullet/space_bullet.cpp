@@ -239,6 +239,27 @@ void SpaceBullet::reload_collision_filters(RigidBodyBullet *p_body) {
 	add_rigid_body(p_body);
 }
 
+// Contacts are only made between bodies in the world, and a body taken out
+// of it drops its own, so the world's bodies are all that can name p_body.
+// The walk costs what Bullet's own removal of an object does: a pass over
+// the world's objects.
+void SpaceBullet::forget_contacts_with(RigidBodyBullet *p_body) {
+	p_body->clear_collisions();
+	if (!dynamicsWorld) {
+		return;
+	}
+	const btCollisionObjectArray &objects = dynamicsWorld->getCollisionObjectArray();
+	for (int i = 0; i < objects.size(); i++) {
+		if (objects[i]->getUserIndex() != CollisionObjectBullet::TYPE_RIGID_BODY) {
+			continue;
+		}
+		RigidBodyBullet *other = static_cast<RigidBodyBullet *>(objects[i]->getUserPointer());
+		if (other != p_body && other->get_max_collisions_detection() > 0) {
+			other->drop_collisions_with(p_body);
+		}
+	}
+}
+
 void SpaceBullet::add_soft_body(SoftBodyBullet *p_body) {
 	_came(p_body);
 	if (soft_bodies.find(p_body) == -1) {

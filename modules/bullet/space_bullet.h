@@ -176,6 +176,9 @@ public:
 	void add_rigid_body(RigidBodyBullet *p_body);
 	void remove_rigid_body(RigidBodyBullet *p_body);
 	void reload_collision_filters(RigidBodyBullet *p_body);
+	// Before p_body leaves the space (or is freed): no body in the world
+	// keeps a contact naming it, and it keeps none of its own.
+	void forget_contacts_with(RigidBodyBullet *p_body);
 
 	void add_soft_body(SoftBodyBullet *p_body);
 	void remove_soft_body(SoftBodyBullet *p_body);

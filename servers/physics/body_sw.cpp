@@ -283,6 +283,10 @@ Variant BodySW::get_state(PhysicsServer::BodyState p_state) const {
 
 void BodySW::set_space(SpaceSW *p_space) {
 	if (get_space()) {
+		_leave_contacts();
+		if (contact_report_list.in_list()) {
+			get_space()->body_remove_from_contact_report_list(&contact_report_list);
+		}
 		if (inertia_update_list.in_list()) {
 			get_space()->body_remove_from_inertia_update_list(&inertia_update_list);
 		}
@@ -297,6 +301,7 @@ void BodySW::set_space(SpaceSW *p_space) {
 	_set_space(p_space);
 
 	if (get_space()) {
+		_update_contact_report_entry();
 		_update_inertia();
 		if (active) {
 			get_space()->body_add_to_active_list(&active_list);
@@ -682,6 +687,7 @@ void BodySW::set_max_contacts_reported(int p_size) {
 	FAIL_IF(p_size < 0);
 	contacts.resize(p_size);
 	contact_count = 0;
+	_update_contact_report_entry();
 	if (mode == PhysicsServer::BODY_MODE_KINEMATIC && p_size) {
 		set_active(true);
 	}
@@ -712,7 +718,8 @@ BodySW::BodySW() :
 		CollisionObjectSW(TYPE_BODY),
 		active_list(this),
 		inertia_update_list(this),
-		direct_state_query_list(this) {
+		direct_state_query_list(this),
+		contact_report_list(this) {
 	_set_static(false);
 }
 
@@ -729,5 +736,33 @@ BodySW::~BodySW() {
 	}
 	if (fi_callback) {
 		memdelete(fi_callback);
+	}
+}
+
+void BodySW::drop_contacts_with(const RID &p_collider) {
+	ContactReportSlots::drop(contacts.ptrw(), contact_count, [&](const Contact &p_contact) { return p_contact.collider == p_collider; });
+}
+
+// Only a body that reports contacts keeps any, so the space's list of them
+// is every body whose contacts may name this one.
+void BodySW::_leave_contacts() {
+	const RID self = get_self();
+	for (SelfList<BodySW> *E = get_space()->get_contact_report_list().first(); E; E = E->next()) {
+		if (E->self() != this) {
+			E->self()->drop_contacts_with(self);
+		}
+	}
+	contact_count = 0;
+}
+
+void BodySW::_update_contact_report_entry() {
+	if (!get_space()) {
+		return;
+	}
+	const bool reports = !contacts.empty();
+	if (reports && !contact_report_list.in_list()) {
+		get_space()->body_add_to_contact_report_list(&contact_report_list);
+	} else if (!reports && contact_report_list.in_list()) {
+		get_space()->body_remove_from_contact_report_list(&contact_report_list);
 	}
 }

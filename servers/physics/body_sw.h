@@ -103,6 +103,8 @@ private:
 	SelfList<BodySW> active_list;
 	SelfList<BodySW> inertia_update_list;
 	SelfList<BodySW> direct_state_query_list;
+	// In the space's list of bodies that report contacts while it does.
+	SelfList<BodySW> contact_report_list;
 
 	Set<RID> exceptions;
 	bool omit_force_integration = false;
@@ -124,6 +126,10 @@ private:
 
 	void _update_inertia();
 	void _update_transform_dependant();
+	// Leaving the space: no body there keeps a contact naming this one, nor
+	// does it keep its own.
+	void _leave_contacts();
+	void _update_contact_report_entry();
 	void _compute_area_gravity_and_damping(const AreaSW *p_area);
 
 protected:
@@ -143,6 +149,9 @@ public:
 	const Contact &get_contact(int p_index) const { return contacts[p_index]; }
 	// Keeps the deepest contacts when the buffer is full.
 	void add_contact(const Vector3 &p_local_pos, const Vector3 &p_local_normal, real_t p_depth, int p_local_shape, const Vector3 &p_collider_pos, int p_collider_shape, ObjectID p_collider_instance_id, const RID &p_collider, const Vector3 &p_collider_velocity_at_pos);
+	// Forgets the contacts with p_collider, which is freed or leaving the
+	// space: a callback would read them before the next step records anew.
+	void drop_contacts_with(const RID &p_collider);
 
 	void add_exception(const RID &p_exception) { exceptions.insert(p_exception); }
 	void remove_exception(const RID &p_exception) { exceptions.erase(p_exception); }

@@ -178,6 +178,7 @@ SpaceSW::~SpaceSW() {
 	state_query_list.unlink_all_reported();
 	monitor_query_list.unlink_all_reported();
 	area_moved_list.unlink_all_reported();
+	contact_report_list.unlink_all_reported();
 }
 
 // Depenetration: attempts, and the share of the summed contact separations

@@ -54,6 +54,9 @@ private:
 	SelfList<BodySW>::List state_query_list;
 	SelfList<AreaSW>::List monitor_query_list;
 	SelfList<AreaSW>::List area_moved_list;
+	// The bodies that report contacts, the only ones whose contacts can
+	// name a body leaving the space.
+	SelfList<BodySW>::List contact_report_list;
 
 	Set<CollisionObjectSW *, CollisionObjectSWHandleOrder> objects;
 
@@ -105,6 +108,9 @@ public:
 	void area_add_to_moved_list(SelfList<AreaSW> *p_area) { area_moved_list.add(p_area); }
 	void area_remove_from_moved_list(SelfList<AreaSW> *p_area) { area_moved_list.remove(p_area); }
 	const SelfList<AreaSW>::List &get_moved_area_list() const { return area_moved_list; }
+	SelfList<BodySW>::List &get_contact_report_list() { return contact_report_list; }
+	void body_add_to_contact_report_list(SelfList<BodySW> *p_body) { contact_report_list.add(p_body); }
+	void body_remove_from_contact_report_list(SelfList<BodySW> *p_body) { contact_report_list.remove(p_body); }
 
 	void add_object(CollisionObjectSW *p_object);
 	void remove_object(CollisionObjectSW *p_object);

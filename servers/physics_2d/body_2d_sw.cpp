@@ -284,6 +284,10 @@ Variant Body2DSW::get_state(Physics2DServer::BodyState p_state) const {
 
 void Body2DSW::set_space(Space2DSW *p_space) {
 	if (get_space()) {
+		_leave_contacts();
+		if (contact_report_link.in_list()) {
+			get_space()->body_remove_from_contact_report_list(&contact_report_link);
+		}
 		wakeup_neighbours();
 		if (inertia_update_link.in_list()) {
 			get_space()->body_remove_from_inertia_update_list(&inertia_update_link);
@@ -299,6 +303,7 @@ void Body2DSW::set_space(Space2DSW *p_space) {
 	_set_space(p_space);
 
 	if (get_space()) {
+		_update_contact_report_entry();
 		_update_inertia();
 		if (active) {
 			get_space()->body_add_to_active_list(&active_link);
@@ -669,6 +674,7 @@ void Body2DSW::remove_area(Area2DSW *p_area) {
 void Body2DSW::set_max_contacts_reported(int p_size) {
 	contacts.resize(p_size); // A negative size is reported there and changes nothing.
 	contact_count = 0;
+	_update_contact_report_entry();
 	if (mode == Physics2DServer::BODY_MODE_KINEMATIC && p_size) {
 		set_active(true);
 	}
@@ -747,7 +753,8 @@ Body2DSW::Body2DSW() :
 		CollisionObject2DSW(TYPE_BODY),
 		active_link(this),
 		inertia_update_link(this),
-		state_query_link(this) {
+		state_query_link(this),
+		contact_report_link(this) {
 	_set_static(false);
 }
 
@@ -771,5 +778,33 @@ Body2DSW::~Body2DSW() {
 		if (joint) {
 			joint->detach_body(this);
 		}
+	}
+}
+
+void Body2DSW::drop_contacts_with(const RID &p_collider) {
+	ContactReportSlots::drop(contacts.ptrw(), contact_count, [&](const Contact &p_contact) { return p_contact.collider == p_collider; });
+}
+
+// Only a body that reports contacts keeps any, so the space's list of them
+// is every body whose contacts may name this one.
+void Body2DSW::_leave_contacts() {
+	const RID self = get_self();
+	for (SelfList<Body2DSW> *E = get_space()->get_contact_report_list().first(); E; E = E->next()) {
+		if (E->self() != this) {
+			E->self()->drop_contacts_with(self);
+		}
+	}
+	contact_count = 0;
+}
+
+void Body2DSW::_update_contact_report_entry() {
+	if (!get_space()) {
+		return;
+	}
+	const bool reports = !contacts.empty();
+	if (reports && !contact_report_link.in_list()) {
+		get_space()->body_add_to_contact_report_list(&contact_report_link);
+	} else if (!reports && contact_report_link.in_list()) {
+		get_space()->body_remove_from_contact_report_list(&contact_report_link);
 	}
 }

@@ -102,6 +102,8 @@ private:
 	SelfList<Body2DSW> active_link;
 	SelfList<Body2DSW> inertia_update_link;
 	SelfList<Body2DSW> state_query_link;
+	// In the space's list of bodies that report contacts while it does.
+	SelfList<Body2DSW> contact_report_link;
 
 	VSet<RID> exceptions;
 	Physics2DServer::CCDMode continuous_cd_mode = Physics2DServer::CCD_MODE_DISABLED;
@@ -135,6 +137,10 @@ private:
 
 	void _update_inertia();
 	void _stop_runaway();
+	// Leaving the space: no body there keeps a contact naming this one, nor
+	// does it keep its own.
+	void _leave_contacts();
+	void _update_contact_report_entry();
 	void _compute_area_gravity_and_damping(const Area2DSW *p_area);
 
 protected:
@@ -155,6 +161,9 @@ public:
 	bool can_report_contacts() const { return !contacts.empty(); }
 	// Keeps the deepest contacts of the step when the slots are full.
 	void add_contact(const Vector2 &p_local_pos, const Vector2 &p_local_normal, real_t p_depth, int p_local_shape, const Vector2 &p_collider_pos, int p_collider_shape, ObjectID p_collider_instance_id, const RID &p_collider, const Vector2 &p_collider_velocity_at_pos);
+	// Forgets the contacts with p_collider, which is freed or leaving the
+	// space: a callback would read them before the next step records anew.
+	void drop_contacts_with(const RID &p_collider);
 	int get_contact_count() const { return contact_count; }
 	const Contact &get_contact(int p_index) const { return contacts[p_index]; }
 

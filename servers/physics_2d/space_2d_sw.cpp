@@ -150,6 +150,7 @@ Space2DSW::~Space2DSW() {
 	monitor_query_list.unlink_all_reported();
 	area_moved_list.unlink_all_reported();
 	pending_placement_list.unlink_all_reported();
+	contact_report_list.unlink_all_reported();
 }
 
 void Space2DSW::place_pending_shapes() {

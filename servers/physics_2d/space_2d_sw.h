@@ -58,6 +58,9 @@ private:
 	// Objects whose shapes wait to be placed in the broad phase after a
 	// removal (CollisionObject2DSW::place_pending_shapes).
 	SelfList<CollisionObject2DSW>::List pending_placement_list;
+	// The bodies that report contacts, the only ones whose contacts can
+	// name a body leaving the space.
+	SelfList<Body2DSW>::List contact_report_list;
 
 	Set<CollisionObject2DSW *, CollisionObject2DSWHandleOrder> objects;
 
@@ -115,6 +118,9 @@ public:
 	// Places every waiting shape: the step, the queries and the motion tests
 	// call it before they read the broad phase.
 	void place_pending_shapes();
+	SelfList<Body2DSW>::List &get_contact_report_list() { return contact_report_list; }
+	void body_add_to_contact_report_list(SelfList<Body2DSW> *p_body) { contact_report_list.add(p_body); }
+	void body_remove_from_contact_report_list(SelfList<Body2DSW> *p_body) { contact_report_list.remove(p_body); }
 
 	// Before a step: clears the debug contact count and recomputes the mass
 	// and inertia of every body queued for it.

@@ -399,6 +399,44 @@ TEST_F(BulletWorld, ForceIntegrationReadsAndWritesThroughTheDirectState) {
 	EXPECT_REPORT(EXPECT_EQ(state->get_transform(), Transform()), "Parameter ' body ' is null.");
 }
 
+// Entries past the contact count, left from earlier steps, stay readable;
+// one that named a body freed since names nothing, also when the body that
+// kept it moved to another space first.
+TEST_F(BulletWorld, ContactsLeftFromEarlierStepsForgetABodyThatIsGone) {
+	const RID box = shape(PS::SHAPE_BOX, Vector3(0.5, 0.5, 0.5));
+	const RID sphere = shape(PS::SHAPE_SPHERE, 0.5);
+	const RID elsewhere = server->space_create();
+	server->space_set_active(elsewhere, true);
+	for (bool moved : { false, true }) {
+		SCOPED_TRACE(moved ? "moved to another space" : "in the same space");
+		const RID ground = body(PS::BODY_MODE_STATIC, box, Transform(Basis().scaled(Vector3(10, 1, 10)), Vector3(0, -0.5, 0)));
+		const RID ball = body(PS::BODY_MODE_RIGID, sphere, Transform(Basis(), Vector3(0, 0.5, 0)));
+		server->body_attach_object_instance_id(ground, 4242);
+		server->body_set_max_contacts_reported(ball, 4);
+		step(5);
+		PhysicsDirectBodyState *state = server->body_get_direct_state(ball);
+		ASSERT_GT(state->get_contact_count(), 0);
+		ASSERT_EQ(state->get_contact_collider_id(0), 4242u);
+		// Off the ground: no contact this step, the old one left in its entry.
+		server->body_set_state(ball, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(0, 20, 0)));
+		step();
+		ASSERT_EQ(state->get_contact_count(), 0);
+		ASSERT_EQ(state->get_contact_collider_id(0), 4242u);
+		if (moved) {
+			server->body_set_space(ball, elsewhere);
+		}
+		server->free(ground);
+		made.erase(std::find(made.begin(), made.end(), ground));
+		state = server->body_get_direct_state(ball);
+		EXPECT_EQ(state->get_contact_collider_id(0), 0u);
+		EXPECT_EQ(state->get_contact_collider(0), RID());
+		EXPECT_EQ(state->get_contact_collider_velocity_at_position(0), Vector3());
+		server->free(ball);
+		made.erase(std::find(made.begin(), made.end(), ball));
+	}
+	server->free(elsewhere);
+}
+
 TEST_F(BulletWorld, ForceIntegrationTargetThatIsGoneIsDropped) {
 	const RID sphere = shape(PS::SHAPE_SPHERE, 0.5);
 	const RID ball = body(PS::BODY_MODE_RIGID, sphere, Transform(Basis(), Vector3(0, 10, 0)));

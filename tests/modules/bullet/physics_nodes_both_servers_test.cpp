@@ -222,6 +222,71 @@ TEST_P(BothServers3DTest, HandlersThatFreeObjectsLeaveTheStepGoingOn) {
 	}
 }
 
+// A box resting across two slabs, its contacts watched; one slab goes. The
+// body's state names it no more from that moment: the next step's callback
+// reads its contacts before any collision pass has refreshed them.
+TEST_P(BothServers3DTest, ABodyFreedOrRemovedLeavesNoContactThatNamesIt) {
+	struct Case {
+		const char *what;
+		// Frees or removes the slab; returns whether it is still to be freed.
+		std::function<bool(StaticBody *)> take_away;
+	};
+	const Case cases[] = {
+		{ "free", [](StaticBody *p_slab) { memdelete(p_slab); return false; } },
+		{ "queue_free", [this](StaticBody *p_slab) {
+			 p_slab->queue_delete();
+			 tree->iteration(1.0 / 60);
+			 return false;
+		 } },
+		{ "remove_child", [this](StaticBody *p_slab) { root()->remove_child(p_slab); return true; } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		StaticBody *left = add<StaticBody>(root(), "Left", Vector3(-1, -0.5, 0));
+		add_shape(left, box(Vector3(1, 0.5, 1)));
+		StaticBody *right = add<StaticBody>(root(), "Right", Vector3(1, -0.5, 0));
+		add_shape(right, box(Vector3(1, 0.5, 1)));
+		RigidBody *plank = add<RigidBody>(root(), "Plank", Vector3(0, 0.5, 0));
+		add_shape(plank, box(Vector3(1.5, 0.5, 0.5)));
+		plank->set_can_sleep(false);
+		plank->set_contact_monitor(true);
+		plank->set_max_contacts_reported(16);
+		steps(10);
+		const RID left_rid = left->get_rid();
+		const RID right_rid = right->get_rid();
+		auto contacts_with = [&](const RID &p_rid) {
+			PhysicsDirectBodyState *state = physics->body_get_direct_state(plank->get_rid());
+			int count = 0;
+			for (int i = 0; i < state->get_contact_count(); i++) {
+				count += state->get_contact_collider(i) == p_rid;
+			}
+			return count;
+		};
+		// As a game's physics frame does, between the callbacks and the step.
+		in_physics_frame([&]() {
+			ASSERT_GT(contacts_with(left_rid), 0);
+			const int on_right = contacts_with(right_rid);
+			ASSERT_GT(on_right, 0);
+			ASSERT_EQ(plank->get_colliding_bodies().size(), 2);
+
+			const bool still_there = c.take_away(left);
+			EXPECT_EQ(contacts_with(left_rid), 0);
+			EXPECT_EQ(contacts_with(right_rid), on_right);
+			if (still_there) {
+				memdelete(left);
+				EXPECT_EQ(contacts_with(left_rid), 0);
+			}
+		});
+		EXPECT_NO_REPORT(step());
+		const Array colliding = plank->get_colliding_bodies();
+		ASSERT_EQ(colliding.size(), 1);
+		EXPECT_EQ(Object::cast_to<Node>(colliding[0]), right);
+		memdelete(plank);
+		memdelete(right);
+		step();
+	}
+}
+
 TEST_P(BothServers3DTest, MotionsThatAreNoNumberLeaveTheCharacterWhereItIs) {
 	floor_at(0);
 	KinematicBody *character = add<KinematicBody>(root(), "Character", Vector3(0, 2, 0));

@@ -500,6 +500,68 @@ TEST_F(PhysicsBodies2DTest, ABodyFreedByItsOwnSignalHandlerStopsCleanly) {
 	steps(2);
 }
 
+// A plank resting across two slabs, its contacts watched; one slab goes. The
+// plank's state names it no more from that moment, not only from the next
+// step on.
+TEST_F(PhysicsBodies2DTest, ABodyFreedOrRemovedLeavesNoContactThatNamesIt) {
+	struct Case {
+		const char *what;
+		// Frees or removes the slab; returns whether it is still to be freed.
+		std::function<bool(StaticBody2D *)> take_away;
+	};
+	const Case cases[] = {
+		{ "free", [](StaticBody2D *p_slab) { memdelete(p_slab); return false; } },
+		{ "queue_free", [this](StaticBody2D *p_slab) {
+			 p_slab->queue_delete();
+			 in_physics_frame([this]() { tree->iteration(1.0 / 60); });
+			 return false;
+		 } },
+		{ "remove_child", [this](StaticBody2D *p_slab) { root()->remove_child(p_slab); return true; } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		StaticBody2D *left = named<StaticBody2D>(root(), "Left", Vector2(-100, 110));
+		add_rect(left, Vector2(100, 10));
+		StaticBody2D *right = named<StaticBody2D>(root(), "Right", Vector2(100, 110));
+		add_rect(right, Vector2(100, 10));
+		RigidBody2D *plank = named<RigidBody2D>(root(), "Plank", Vector2(0, 90));
+		add_rect(plank, Vector2(150, 10));
+		plank->set_can_sleep(false);
+		plank->set_contact_monitor(true);
+		plank->set_max_contacts_reported(16);
+		steps(10);
+		const RID left_rid = left->get_rid();
+		const RID right_rid = right->get_rid();
+		auto contacts_with = [&](const RID &p_rid) {
+			Physics2DDirectBodyState *state = physics->body_get_direct_state(plank->get_rid());
+			int count = 0;
+			for (int i = 0; i < state->get_contact_count(); i++) {
+				count += state->get_contact_collider(i) == p_rid;
+			}
+			return count;
+		};
+		ASSERT_GT(contacts_with(left_rid), 0);
+		const int on_right = contacts_with(right_rid);
+		ASSERT_GT(on_right, 0);
+		ASSERT_EQ(plank->get_colliding_bodies().size(), 2);
+
+		const bool still_there = c.take_away(left);
+		EXPECT_EQ(contacts_with(left_rid), 0);
+		EXPECT_EQ(contacts_with(right_rid), on_right);
+		if (still_there) {
+			memdelete(left);
+			EXPECT_EQ(contacts_with(left_rid), 0);
+		}
+		EXPECT_NO_REPORT(step());
+		const Array colliding = plank->get_colliding_bodies();
+		ASSERT_EQ(colliding.size(), 1);
+		EXPECT_EQ(Object::cast_to<Node>(colliding[0]), right);
+		memdelete(plank);
+		memdelete(right);
+		step();
+	}
+}
+
 TEST_F(PhysicsBodies2DTest, AreasReportBodiesWithTwoShapes) {
 	Area2D *area = named<Area2D>(root(), "Zone", Vector2(0, 0));
 	add_rect(area, Vector2(50, 50));

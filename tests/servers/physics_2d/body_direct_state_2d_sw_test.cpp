@@ -47,9 +47,11 @@ TEST(Physics2DDirectBodyStateSW, ReadsTheLastStepsContactsAndRefusesOthers) {
 	resolving_world = &world;
 	Physics2DDirectBodyStateSW::resolve_body = resolve_in_world;
 	EXPECT_EQ(String(state->get_contact_collider_shape_metadata(0)), "floor");
-	floor->set_space(nullptr);
 	floor->remove_shape(0);
 	EXPECT_NO_REPORT(EXPECT_EQ(state->get_contact_collider_shape_metadata(0).get_type(), Variant::NIL));
+	// The floor leaving its space takes its contacts along.
+	floor->set_space(nullptr);
+	EXPECT_EQ(state->get_contact_count(), 0);
 	Physics2DDirectBodyStateSW::resolve_body = nullptr;
 	resolving_world = nullptr;
 }
