@@ -680,12 +680,11 @@ void StreamTexture::_bind_methods() {
 // Composites
 
 // How many links deep a texture may wrap others (an atlas of a frame of a
-// proxy ...). Size and draw queries follow the links one call per level, and
-// setting a link walks all below it, so an unbounded chain made loading
-// quadratic. Checked when a link is set, against the longest chain through
-// it: what wraps the wrapping texture above, what the wrapped one wraps
-// below, whichever end a script or a file links first. Real composites wrap
-// two or three deep.
+// proxy ...). Size and draw queries follow the links one call per level, so
+// the bound keeps every query well inside a thread's stack; real composites
+// wrap two or three deep. A link set from the bottom up, as files are read,
+// is measured against the chains below it and refused past the bound; one
+// set from the top down is bounded where the queries recurse.
 static const int MAX_TEXTURE_WRAP_DEPTH = 64;
 
 // The kinds of composite, each made of textures in slots.
@@ -737,163 +736,92 @@ static Ref<Texture> _wrapped_texture(const Texture *p_texture, TextureWrapKind p
 	return Ref<Texture>();
 }
 
-enum TextureWalk {
-	TEXTURE_WALK_CLEAR,
-	TEXTURE_WALK_REACHES, // p_target is among the wrapped textures
-	TEXTURE_WALK_TOO_DEEP, // the link would pass the depth bound
-};
+// What a walk below a texture found instead of a height.
+static const int TEXTURE_WRAP_REACHES = -1; // a chain from it comes to the target
+static const int TEXTURE_WRAP_TOO_DEEP = -2; // a chain from it passes the budget
 
-// Every composite's list of those that wrap it changes under this lock, and
-// a link is measured and set under it, so that two links set at once on
-// other threads cannot together pass the bound. Recursive: a texture
-// released by a new link may be a composite, which leaves the lists of what
-// it wrapped as it goes.
-static std::recursive_mutex &_wrap_lock() {
-	static std::recursive_mutex *const lock = new std::recursive_mutex;
-	return *lock;
-}
-
-// The one way in to Texture::wrapped_by.
-struct TextureWraps {
-	static Map<const Texture *, int> &of(const Texture *p_texture) { return p_texture->wrapped_by; }
-};
-
-// Walks the textures linked to p_texture one way, depth first with a
-// stack of its own, each texture once: what it wraps (down), or what
-// wraps it (up). The walk ends when a chain from p_texture passes
-// p_limit links, or when it reaches p_target (when given); *r_height is
-// otherwise the longest chain from p_texture that way. The longest chain
-// from each texture is kept as it is finished, so a texture shared by a
-// short and a long path is measured by the long one.
-static TextureWalk _walk_links(const Texture *p_texture, bool p_up, const Texture *p_target, int p_limit, int *r_height) {
-	*r_height = 0;
-	if (!p_texture) {
-		return TEXTURE_WALK_CLEAR;
-	}
+// The links on the longest chain below p_texture, or one of the two above.
+// r_heights keeps the textures measured, so one shared by many slots (a
+// sheet under every piece of a mosaic) is walked once, and measured by its
+// longest chain whichever path meets it first. As deep as p_budget.
+static int _height_below(const Texture *p_texture, const Texture *p_target, int p_budget, Map<const Texture *, int> &r_heights) {
 	if (p_texture == p_target) {
-		return TEXTURE_WALK_REACHES;
+		return TEXTURE_WRAP_REACHES;
 	}
-	struct Entry {
-		const Texture *texture;
-		TextureWrapKind kind;
-		int count;
-		int next;
-		int height; // links from it, of the slots walked so far
-		const Map<const Texture *, int>::Element *above; // up, the next wrapper to walk
-	};
-	// The entry at stack index i is i links from p_texture.
-	auto entry = [p_up](const Texture *p_of) {
-		Entry e = { p_of, TEXTURE_WRAPS_NONE, 0, 0, 0, nullptr };
-		if (p_up) {
-			e.above = TextureWraps::of(p_of).front();
-		} else {
-			e.kind = _wrap_kind(p_of, &e.count);
-		}
-		return e;
-	};
-	Map<const Texture *, int> heights; // of the textures finished
-	Vector<Entry> stack;
-	stack.push_back(entry(p_texture));
-	while (stack.size()) {
-		const int level = stack.size();
-		Entry &top = stack.ptrw()[level - 1];
-		if (p_up ? !top.above : top.next == top.count) {
-			const Entry done = top;
-			heights[done.texture] = done.height;
-			stack.resize(level - 1);
-			if (level > 1) {
-				Entry &parent = stack.ptrw()[level - 2];
-				parent.height = MAX(parent.height, done.height + 1);
-			} else {
-				*r_height = done.height;
-			}
-			continue;
-		}
-		// Down, the slot holds the texture for the walk; up, the next wrapper.
-		const Texture *child = nullptr;
-		if (p_up) {
-			child = top.above->key();
-			top.above = top.above->next();
-		} else {
-			child = _wrapped_texture(top.texture, top.kind, top.next++).ptr();
-		}
-		if (!child) {
-			continue;
-		}
-		if (child == p_target) {
-			return TEXTURE_WALK_REACHES;
-		}
-		const Map<const Texture *, int>::Element *finished = heights.find(child);
-		if (finished) {
-			if (level + finished->get() > p_limit) {
-				return TEXTURE_WALK_TOO_DEEP;
-			}
-			top.height = MAX(top.height, finished->get() + 1);
-			continue;
-		}
-		if (level > p_limit) {
-			return TEXTURE_WALK_TOO_DEEP;
-		}
-		// A texture on the stack met again would be a loop, which the
-		// checks below keep from forming; it is not walked twice.
-		bool on_stack = false;
-		for (int i = 0; i < level && !on_stack; i++) {
-			on_stack = stack[i].texture == child;
-		}
-		if (!on_stack) {
-			stack.push_back(entry(child));
-		}
+	if (const Map<const Texture *, int>::Element *known = r_heights.find(p_texture)) {
+		return known->get() <= p_budget ? known->get() : TEXTURE_WRAP_TOO_DEEP;
 	}
-	return TEXTURE_WALK_CLEAR;
+	int slots = 0;
+	const TextureWrapKind kind = _wrap_kind(p_texture, &slots);
+	int height = 0;
+	for (int i = 0; i < slots; i++) {
+		const Ref<Texture> inner = _wrapped_texture(p_texture, kind, i);
+		if (inner.is_null()) {
+			continue;
+		}
+		if (p_budget == 0) {
+			return TEXTURE_WRAP_TOO_DEEP;
+		}
+		const int below = _height_below(inner.ptr(), p_target, p_budget - 1, r_heights);
+		if (below < 0) {
+			return below;
+		}
+		height = MAX(height, below + 1);
+	}
+	r_heights[p_texture] = height;
+	return height;
 }
 
-// Whether p_outer may wrap p_inner: the longest chain through the new
-// link (the links above p_outer, the link, those below p_inner) within
-// MAX_TEXTURE_WRAP_DEPTH, and no way back from p_inner to p_outer.
-// Under the wrap lock.
-static TextureWalk _check_link(const Texture *p_outer, const Texture *p_inner) {
+// The one check of every composite's setter: whether p_outer may wrap
+// p_inner (null clears a slot, always allowed). Refused, with a report naming
+// p_outer, when the chains below the new link would pass the bound, or when
+// p_inner already leads back to p_outer: a composite that contained itself
+// would recurse on every size or draw query until the bound stopped it.
+static bool _may_wrap(const Texture *p_outer, const Texture *p_inner) {
 	if (!p_inner) {
-		return TEXTURE_WALK_CLEAR;
+		return true;
 	}
-	int above = 0;
-	if (_walk_links(p_outer, true, nullptr, MAX_TEXTURE_WRAP_DEPTH - 1, &above) == TEXTURE_WALK_TOO_DEEP) {
-		return TEXTURE_WALK_TOO_DEEP;
-	}
-	int below = 0;
-	return _walk_links(p_inner, false, p_outer, MAX_TEXTURE_WRAP_DEPTH - 1 - above, &below);
-}
-
-// Puts p_texture in p_outer's slot r_slot, moving p_outer from the list
-// of the texture it held there to the new one's. Under the wrap lock.
-static void _set_link(Texture *p_outer, Ref<Texture> &r_slot, const Ref<Texture> &p_texture) {
-	if (r_slot.is_valid()) {
-		Map<const Texture *, int> &wrappers = TextureWraps::of(r_slot.ptr());
-		Map<const Texture *, int>::Element *e = wrappers.find(p_outer);
-		if (e && --e->get() == 0) {
-			wrappers.erase(e);
-		}
-	}
-	if (p_texture.is_valid()) {
-		TextureWraps::of(p_texture.ptr())[p_outer]++;
-	}
-	r_slot = p_texture;
-}
-
-// Reports a walk that found wrapping too deep, with the path of p_outer,
-// the composite that would wrap; true then. The setters refuse that link and
-// also one that reaches p_outer itself: a composite that contained itself
-// would recurse without end on every size or draw query.
-static bool _wraps_too_deep(TextureWalk p_walk, const Texture *p_outer) {
-	if (p_walk != TEXTURE_WALK_TOO_DEEP) {
+	Map<const Texture *, int> heights;
+	const int below = _height_below(p_inner, p_outer, MAX_TEXTURE_WRAP_DEPTH - 1, heights);
+	if (below == TEXTURE_WRAP_REACHES) {
+		REPORT_ERROR(p_outer->get_path() + ": this " + p_outer->get_class() + " would come to wrap itself; the link is refused.");
 		return false;
 	}
-	REPORT_ERROR(p_outer->get_path() + ": textures may wrap others at most " + itos(MAX_TEXTURE_WRAP_DEPTH) + " deep; this " + p_outer->get_class() + " would go deeper, the link is refused.");
+	if (below == TEXTURE_WRAP_TOO_DEEP) {
+		REPORT_ERROR(p_outer->get_path() + ": textures may wrap others at most " + itos(MAX_TEXTURE_WRAP_DEPTH) + " deep; this " + p_outer->get_class() + " would go deeper, the link is refused.");
+		return false;
+	}
 	return true;
 }
+
+// Open while a composite's query asks a texture it wraps: one count per
+// thread of the links being followed, as a script machine counts its nested
+// native calls. Past the bound the composite answers as an empty one would,
+// after a report naming it: a chain linked from the top down (which no setter
+// measures) is cut where it is read, never followed off the stack.
+class TextureWrapDepth {
+	static thread_local int depth;
+	bool within;
+
+public:
+	explicit TextureWrapDepth(const Texture *p_outer) {
+		within = ++depth <= MAX_TEXTURE_WRAP_DEPTH;
+		if (!within) {
+			REPORT_ERROR(p_outer->get_path() + ": textures may wrap others at most " + itos(MAX_TEXTURE_WRAP_DEPTH) + " deep; this " + p_outer->get_class() + " is deeper, what it wraps is left out.");
+		}
+	}
+	~TextureWrapDepth() { depth--; }
+	explicit operator bool() const { return within; }
+	TextureWrapDepth(const TextureWrapDepth &) = delete;
+	TextureWrapDepth &operator=(const TextureWrapDepth &) = delete;
+};
+
+thread_local int TextureWrapDepth::depth = 0;
 
 // ---------------------------------------------------------------------------
 // Atlas textures
 
+// Asks the atlas: called only inside a query's TextureWrapDepth.
 Rect2 AtlasTexture::_effective_region() const {
 	Rect2 rc = region;
 	if (atlas.is_valid()) {
@@ -909,20 +837,38 @@ Rect2 AtlasTexture::_effective_region() const {
 
 int AtlasTexture::get_width() const {
 	if (region.size.x == 0) {
-		return atlas.is_valid() ? atlas->get_width() : 1;
+		const TextureWrapDepth depth(this);
+		return depth && atlas.is_valid() ? atlas->get_width() : 1;
 	}
 	return region.size.x + margin.size.x;
 }
 
 int AtlasTexture::get_height() const {
 	if (region.size.y == 0) {
-		return atlas.is_valid() ? atlas->get_height() : 1;
+		const TextureWrapDepth depth(this);
+		return depth && atlas.is_valid() ? atlas->get_height() : 1;
 	}
 	return region.size.y + margin.size.y;
 }
 
+RID AtlasTexture::get_rid() const {
+	const TextureWrapDepth depth(this);
+	return depth && atlas.is_valid() ? atlas->get_rid() : RID();
+}
+
+bool AtlasTexture::has_alpha() const {
+	const TextureWrapDepth depth(this);
+	return depth && atlas.is_valid() && atlas->has_alpha();
+}
+
+uint32_t AtlasTexture::get_flags() const {
+	const TextureWrapDepth depth(this);
+	return depth && atlas.is_valid() ? atlas->get_flags() : 0;
+}
+
 void AtlasTexture::set_flags(uint32_t p_flags) {
-	if (atlas.is_valid()) {
+	const TextureWrapDepth depth(this);
+	if (depth && atlas.is_valid()) {
 		atlas->set_flags(p_flags);
 	}
 }
@@ -932,21 +878,11 @@ void AtlasTexture::set_atlas(const Ref<Texture> &p_atlas) {
 	if (atlas == p_atlas) {
 		return;
 	}
-	{
-		std::lock_guard<std::recursive_mutex> hold(_wrap_lock());
-		const TextureWalk walk = _check_link(this, p_atlas.ptr());
-		if (_wraps_too_deep(walk, this)) {
-			return;
-		}
-		FAIL_IF(walk == TEXTURE_WALK_REACHES);
-		_set_link(this, atlas, p_atlas);
+	if (!_may_wrap(this, p_atlas.ptr())) {
+		return;
 	}
+	atlas = p_atlas;
 	emit_changed();
-}
-
-AtlasTexture::~AtlasTexture() {
-	std::lock_guard<std::recursive_mutex> hold(_wrap_lock());
-	_set_link(this, atlas, Ref<Texture>());
 }
 
 void AtlasTexture::set_region(const Rect2 &p_region) {
@@ -973,7 +909,8 @@ void AtlasTexture::set_filter_clip(bool p_enable) {
 }
 
 void AtlasTexture::draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) const {
-	if (atlas.is_null()) {
+	const TextureWrapDepth depth(this);
+	if (!depth || atlas.is_null()) {
 		return;
 	}
 	const Rect2 rc = _effective_region();
@@ -981,7 +918,8 @@ void AtlasTexture::draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_m
 }
 
 void AtlasTexture::draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) const {
-	if (atlas.is_null()) {
+	const TextureWrapDepth depth(this);
+	if (!depth || atlas.is_null()) {
 		return;
 	}
 	const Rect2 rc = _effective_region();
@@ -991,7 +929,8 @@ void AtlasTexture::draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile
 }
 
 void AtlasTexture::draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map, bool p_clip_uv) const {
-	if (atlas.is_null()) {
+	const TextureWrapDepth depth(this);
+	if (!depth || atlas.is_null()) {
 		return;
 	}
 	Rect2 dr;
@@ -1038,7 +977,8 @@ bool AtlasTexture::get_rect_region(const Rect2 &p_rect, const Rect2 &p_src_rect,
 }
 
 bool AtlasTexture::is_pixel_opaque(int p_x, int p_y) const {
-	if (atlas.is_null()) {
+	const TextureWrapDepth depth(this);
+	if (!depth || atlas.is_null()) {
 		return true;
 	}
 	const int x = p_x + region.position.x - margin.position.x;
@@ -1070,6 +1010,10 @@ void AtlasTexture::_bind_methods() {
 // Large textures
 
 bool LargeTexture::has_alpha() const {
+	const TextureWrapDepth depth(this);
+	if (!depth) {
+		return false;
+	}
 	for (int i = 0; i < pieces.size(); i++) {
 		if (pieces[i].texture.is_valid() && pieces[i].texture->has_alpha()) {
 			return true;
@@ -1079,6 +1023,10 @@ bool LargeTexture::has_alpha() const {
 }
 
 void LargeTexture::set_flags(uint32_t p_flags) {
+	const TextureWrapDepth depth(this);
+	if (!depth) {
+		return;
+	}
 	for (int i = 0; i < pieces.size(); i++) {
 		Ref<Texture> texture = pieces[i].texture;
 		if (texture.is_valid()) {
@@ -1088,7 +1036,8 @@ void LargeTexture::set_flags(uint32_t p_flags) {
 }
 
 uint32_t LargeTexture::get_flags() const {
-	if (pieces.size() && pieces[0].texture.is_valid()) {
+	const TextureWrapDepth depth(this);
+	if (depth && pieces.size() && pieces[0].texture.is_valid()) {
 		return pieces[0].texture->get_flags();
 	}
 	return 0;
@@ -1097,20 +1046,16 @@ uint32_t LargeTexture::get_flags() const {
 int LargeTexture::add_piece(const Point2 &p_offset, const Ref<Texture> &p_texture) {
 	FAIL_IF_V(p_texture.is_null(), -1);
 	FAIL_IF_V(!is_finite(p_offset), -1);
-	std::lock_guard<std::recursive_mutex> hold(_wrap_lock());
-	const TextureWalk walk = _check_link(this, p_texture.ptr());
-	if (_wraps_too_deep(walk, this)) {
+	if (!_may_wrap(this, p_texture.ptr())) {
 		return -1;
 	}
-	FAIL_IF_V(walk == TEXTURE_WALK_REACHES, -1);
 	Piece p;
 	p.offset = p_offset;
-	const int at = pieces.size();
+	p.texture = p_texture;
 	if (pieces.push_back(p)) {
 		return -1; // Reported by the push.
 	}
-	_set_link(this, pieces.ptrw()[at].texture, p_texture);
-	return at;
+	return pieces.size() - 1;
 }
 
 void LargeTexture::set_piece_offset(int p_idx, const Point2 &p_offset) {
@@ -1121,14 +1066,11 @@ void LargeTexture::set_piece_offset(int p_idx, const Point2 &p_offset) {
 
 void LargeTexture::set_piece_texture(int p_idx, const Ref<Texture> &p_texture) {
 	FAIL_IF(p_texture == this);
-	std::lock_guard<std::recursive_mutex> hold(_wrap_lock());
-	const TextureWalk walk = _check_link(this, p_texture.ptr());
-	if (_wraps_too_deep(walk, this)) {
+	FAIL_INDEX(p_idx, pieces.size());
+	if (!_may_wrap(this, p_texture.ptr())) {
 		return;
 	}
-	FAIL_IF(walk == TEXTURE_WALK_REACHES);
-	FAIL_INDEX(p_idx, pieces.size());
-	_set_link(this, pieces.ptrw()[p_idx].texture, p_texture);
+	pieces.ptrw()[p_idx].texture = p_texture;
 }
 
 // The first float past the 32-bit ints a mosaic's size is kept in.
@@ -1147,10 +1089,6 @@ void LargeTexture::set_size(const Size2 &p_size) {
 }
 
 void LargeTexture::clear() {
-	std::lock_guard<std::recursive_mutex> hold(_wrap_lock());
-	for (int i = 0; i < pieces.size(); i++) {
-		_set_link(this, pieces.ptrw()[i].texture, Ref<Texture>());
-	}
 	pieces.clear();
 	size = Vector2i();
 }
@@ -1196,6 +1134,10 @@ void LargeTexture::_set_data(const Array &p_array) {
 // Pieces whose texture was set to null are left out of drawing and of the
 // picture.
 void LargeTexture::draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) const {
+	const TextureWrapDepth depth(this);
+	if (!depth) {
+		return;
+	}
 	for (int i = 0; i < pieces.size(); i++) {
 		if (pieces[i].texture.is_valid()) {
 			pieces[i].texture->draw(p_canvas_item, pieces[i].offset + p_pos, p_modulate, p_transpose, p_normal_map);
@@ -1205,6 +1147,10 @@ void LargeTexture::draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_m
 
 void LargeTexture::draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) const {
 	if (size.x == 0 || size.y == 0) {
+		return;
+	}
+	const TextureWrapDepth depth(this);
+	if (!depth) {
 		return;
 	}
 	const Size2 scale = p_rect.size / Size2(size.x, size.y);
@@ -1218,6 +1164,10 @@ void LargeTexture::draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile
 
 void LargeTexture::draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map, bool p_clip_uv) const {
 	if (p_src_rect.size.x == 0 || p_src_rect.size.y == 0) {
+		return;
+	}
+	const TextureWrapDepth depth(this);
+	if (!depth) {
 		return;
 	}
 	const Size2 scale = p_rect.size / p_src_rect.size;
@@ -1236,6 +1186,10 @@ void LargeTexture::draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, cons
 }
 
 bool LargeTexture::is_pixel_opaque(int p_x, int p_y) const {
+	const TextureWrapDepth depth(this);
+	if (!depth) {
+		return true;
+	}
 	for (int i = 0; i < pieces.size(); i++) {
 		if (pieces[i].texture.is_null()) {
 			continue;
@@ -1251,6 +1205,10 @@ bool LargeTexture::is_pixel_opaque(int p_x, int p_y) const {
 
 Ref<Image> LargeTexture::to_image() const {
 	Ref<Image> img = memnew(Image(get_width(), get_height(), false, Image::FORMAT_RGBA8));
+	const TextureWrapDepth depth(this);
+	if (!depth) {
+		return img;
+	}
 	for (int i = 0; i < pieces.size(); i++) {
 		if (pieces[i].texture.is_null()) {
 			continue;
@@ -1288,24 +1246,35 @@ ProxyTexture::ProxyTexture() {
 }
 
 ProxyTexture::~ProxyTexture() {
-	{
-		std::lock_guard<std::recursive_mutex> hold(_wrap_lock());
-		_set_link(this, base, Ref<Texture>());
-	}
 	DodazoRuzudu::get_singleton()->free(proxy);
+}
+
+int ProxyTexture::get_width() const {
+	const TextureWrapDepth depth(this);
+	return depth && base.is_valid() ? base->get_width() : 1;
+}
+
+int ProxyTexture::get_height() const {
+	const TextureWrapDepth depth(this);
+	return depth && base.is_valid() ? base->get_height() : 1;
+}
+
+bool ProxyTexture::has_alpha() const {
+	const TextureWrapDepth depth(this);
+	return depth && base.is_valid() && base->has_alpha();
+}
+
+uint32_t ProxyTexture::get_flags() const {
+	const TextureWrapDepth depth(this);
+	return depth && base.is_valid() ? base->get_flags() : 0;
 }
 
 void ProxyTexture::set_base(const Ref<Texture> &p_texture) {
 	FAIL_IF(p_texture == this);
-	{
-		std::lock_guard<std::recursive_mutex> hold(_wrap_lock());
-		const TextureWalk walk = _check_link(this, p_texture.ptr());
-		if (_wraps_too_deep(walk, this)) {
-			return;
-		}
-		FAIL_IF(walk == TEXTURE_WALK_REACHES);
-		_set_link(this, base, p_texture);
+	if (!_may_wrap(this, p_texture.ptr())) {
+		return;
 	}
+	base = p_texture;
 	DodazoRuzudu::get_singleton()->texture_set_proxy(proxy, base.is_valid() ? base->get_rid() : RID());
 }
 
@@ -1329,12 +1298,6 @@ AnimatedTexture::AnimatedTexture() {
 }
 
 AnimatedTexture::~AnimatedTexture() {
-	{
-		std::lock_guard<std::recursive_mutex> hold(_wrap_lock());
-		for (int i = 0; i < MAX_FRAMES; i++) {
-			_set_link(this, frames[i].texture, Ref<Texture>());
-		}
-	}
 	DodazoRuzudu::get_singleton()->free(proxy);
 	if (rw_lock) {
 		memdelete(rw_lock);
@@ -1381,32 +1344,38 @@ Ref<Texture> AnimatedTexture::_current_texture() const {
 }
 
 int AnimatedTexture::get_width() const {
-	const Ref<Texture> t = _current_texture();
+	const TextureWrapDepth depth(this);
+	const Ref<Texture> t = depth ? _current_texture() : Ref<Texture>();
 	return t.is_valid() ? t->get_width() : 1;
 }
 
 int AnimatedTexture::get_height() const {
-	const Ref<Texture> t = _current_texture();
+	const TextureWrapDepth depth(this);
+	const Ref<Texture> t = depth ? _current_texture() : Ref<Texture>();
 	return t.is_valid() ? t->get_height() : 1;
 }
 
 bool AnimatedTexture::has_alpha() const {
-	const Ref<Texture> t = _current_texture();
+	const TextureWrapDepth depth(this);
+	const Ref<Texture> t = depth ? _current_texture() : Ref<Texture>();
 	return t.is_valid() && t->has_alpha();
 }
 
 uint32_t AnimatedTexture::get_flags() const {
-	const Ref<Texture> t = _current_texture();
+	const TextureWrapDepth depth(this);
+	const Ref<Texture> t = depth ? _current_texture() : Ref<Texture>();
 	return t.is_valid() ? t->get_flags() : 0;
 }
 
 Ref<Image> AnimatedTexture::get_data() const {
-	const Ref<Texture> t = _current_texture();
+	const TextureWrapDepth depth(this);
+	const Ref<Texture> t = depth ? _current_texture() : Ref<Texture>();
 	return t.is_valid() ? t->get_data() : Ref<Image>();
 }
 
 bool AnimatedTexture::is_pixel_opaque(int p_x, int p_y) const {
-	const Ref<Texture> t = _current_texture();
+	const TextureWrapDepth depth(this);
+	const Ref<Texture> t = depth ? _current_texture() : Ref<Texture>();
 	return t.is_valid() ? t->is_pixel_opaque(p_x, p_y) : true;
 }
 
@@ -1424,17 +1393,14 @@ void AnimatedTexture::set_fps(float p_fps) {
 
 void AnimatedTexture::set_frame_texture(int p_frame, const Ref<Texture> &p_texture) {
 	FAIL_IF(p_texture == this);
-	std::lock_guard<std::recursive_mutex> hold(_wrap_lock());
-	const TextureWalk walk = _check_link(this, p_texture.ptr());
-	if (_wraps_too_deep(walk, this)) {
+	FAIL_INDEX(p_frame, MAX_FRAMES);
+	if (!_may_wrap(this, p_texture.ptr())) {
 		return;
 	}
-	FAIL_IF(walk == TEXTURE_WALK_REACHES);
-	FAIL_INDEX(p_frame, MAX_FRAMES);
 	// The texture it replaces is let go outside the frame lock.
 	Ref<Texture> replaced = frames[p_frame].texture;
 	RWLockWrite w(rw_lock);
-	_set_link(this, frames[p_frame].texture, p_texture);
+	frames[p_frame].texture = p_texture;
 }
 
 Ref<Texture> AnimatedTexture::get_frame_texture(int p_frame) const {

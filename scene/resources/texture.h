@@ -20,15 +20,6 @@ class RWLock;
 class Texture : public Resource {
 	TDCLASS(Texture, Resource);
 
-	// The composites that wrap this texture, each with how many of its slots
-	// hold it, so that a new link is measured against the chain above it as
-	// well as below. Kept by the composites' own setters and destructors,
-	// under one lock (texture.cpp); bookkeeping, not part of what the texture
-	// shows. A map: one sheet may be the atlas of thousands of composites,
-	// each of which leaves it as it goes.
-	friend struct TextureWraps;
-	mutable Map<const Texture *, int> wrapped_by;
-
 protected:
 	static void _bind_methods();
 
@@ -269,10 +260,10 @@ protected:
 public:
 	int get_width() const override;
 	int get_height() const override;
-	RID get_rid() const override { return atlas.is_valid() ? atlas->get_rid() : RID(); }
-	bool has_alpha() const override { return atlas.is_valid() && atlas->has_alpha(); }
+	RID get_rid() const override;
+	bool has_alpha() const override;
 	void set_flags(uint32_t p_flags) override;
-	uint32_t get_flags() const override { return atlas.is_valid() ? atlas->get_flags() : 0; }
+	uint32_t get_flags() const override;
 	String get_base_extension() const override { return "atlastex"; }
 
 	void set_atlas(const Ref<Texture> &p_atlas);
@@ -289,8 +280,6 @@ public:
 	void draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>(), bool p_clip_uv = true) const override;
 	bool get_rect_region(const Rect2 &p_rect, const Rect2 &p_src_rect, Rect2 &r_rect, Rect2 &r_src_rect) const override;
 	bool is_pixel_opaque(int p_x, int p_y) const override;
-
-	~AtlasTexture();
 };
 
 // A mosaic: a logical size and pieces, each a texture at an offset.
@@ -348,12 +337,12 @@ protected:
 	static void _bind_methods();
 
 public:
-	int get_width() const override { return base.is_valid() ? base->get_width() : 1; }
-	int get_height() const override { return base.is_valid() ? base->get_height() : 1; }
+	int get_width() const override;
+	int get_height() const override;
 	RID get_rid() const override { return proxy; }
-	bool has_alpha() const override { return base.is_valid() && base->has_alpha(); }
+	bool has_alpha() const override;
 	void set_flags(uint32_t p_flags) override {}
-	uint32_t get_flags() const override { return base.is_valid() ? base->get_flags() : 0; }
+	uint32_t get_flags() const override;
 
 	void set_base(const Ref<Texture> &p_texture);
 	Ref<Texture> get_base() const { return base; }

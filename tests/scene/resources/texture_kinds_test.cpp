@@ -125,7 +125,7 @@ TEST_F(TextureKindsTest, LargeTexturePiecesAndStoredForm) {
 	stored->set("_data", data);
 	EXPECT_EQ(stored->get_piece_count(), 2);
 	EXPECT_EQ(stored->get_size(), Size2(300, 100));
-	data.resize(4);
+	ASSERT_EQ(data.resize(4), OK);
 	EXPECT_REPORT(stored->set("_data", data), "Condition ' !(p_array.size() & 1) ' is true.");
 	EXPECT_EQ(stored->get_piece_count(), 2);
 
@@ -210,7 +210,7 @@ TEST_F(TextureKindsTest, CompositesRefuseToContainThemselvesThroughOthers) {
 		SCOPED_TRACE(c.name);
 		Ref<AtlasTexture> inner = memnew(AtlasTexture);
 		Ref<Texture> outer = c.make_outer(inner);
-		EXPECT_REPORT(inner->set_atlas(outer), "Condition ' walk == TEXTURE_WALK_REACHES ' is true.");
+		EXPECT_REPORT(inner->set_atlas(outer), ": this AtlasTexture would come to wrap itself; the link is refused.");
 		EXPECT_TRUE(inner->get_atlas().is_null());
 		EXPECT_EQ(outer->get_size(), Size2(1, 1));
 		outer->draw(RID(), Point2());
@@ -220,18 +220,18 @@ TEST_F(TextureKindsTest, CompositesRefuseToContainThemselvesThroughOthers) {
 	Ref<AtlasTexture> atlas = memnew(AtlasTexture);
 	Ref<LargeTexture> large = memnew(LargeTexture);
 	atlas->set_atlas(large);
-	EXPECT_REPORT(EXPECT_EQ(large->add_piece(Point2(), atlas), -1), "Condition ' walk == TEXTURE_WALK_REACHES ' is true. returned: -1");
+	EXPECT_REPORT(EXPECT_EQ(large->add_piece(Point2(), atlas), -1), ": this LargeTexture would come to wrap itself; the link is refused.");
 	large->add_piece(Point2(), picture(2, 2));
-	EXPECT_REPORT(large->set_piece_texture(0, atlas), "Condition ' walk == TEXTURE_WALK_REACHES ' is true.");
+	EXPECT_REPORT(large->set_piece_texture(0, atlas), ": this LargeTexture would come to wrap itself; the link is refused.");
 	Ref<ProxyTexture> proxy = memnew(ProxyTexture);
 	Ref<ProxyTexture> proxy_of_proxy = memnew(ProxyTexture);
 	proxy_of_proxy->set_base(proxy);
-	EXPECT_REPORT(proxy->set_base(proxy_of_proxy), "Condition ' walk == TEXTURE_WALK_REACHES ' is true.");
+	EXPECT_REPORT(proxy->set_base(proxy_of_proxy), ": this ProxyTexture would come to wrap itself; the link is refused.");
 	Ref<AnimatedTexture> animated = memnew(AnimatedTexture);
 	Ref<AtlasTexture> of_animated = memnew(AtlasTexture);
 	of_animated->set_atlas(animated);
 	// A frame past the count is still checked: raising the count shows it.
-	EXPECT_REPORT(animated->set_frame_texture(200, of_animated), "Condition ' walk == TEXTURE_WALK_REACHES ' is true.");
+	EXPECT_REPORT(animated->set_frame_texture(200, of_animated), ": this AnimatedTexture would come to wrap itself; the link is refused.");
 	animated->set_frames(201);
 	EXPECT_EQ(animated->get_size(), Size2(1, 1));
 	EXPECT_EQ(large->get_size(), Size2(0, 0));
@@ -247,7 +247,8 @@ TEST_F(TextureKindsTest, CompositesRefuseToContainThemselvesThroughOthers) {
 	EXPECT_EQ(cut->get_atlas(), Ref<Texture>(mosaic));
 }
 
-// The composite kinds, each with one link to set, to read and to cut.
+// The composite kinds, each with one link to set, to read and to cut. The
+// animation's link is its first frame, the one its queries follow.
 struct WrapKind {
 	const char *name;
 	std::function<Ref<Texture>()> make;
@@ -271,9 +272,9 @@ const std::vector<WrapKind> &wrap_kinds() {
 				[](Ref<Texture> p_outer) { LargeTexture *large = Object::cast_to<LargeTexture>(p_outer.ptr()); return large->get_piece_count() ? large->get_piece_texture(0) : Ref<Texture>(); },
 				[](Ref<Texture> p_outer) { Object::cast_to<LargeTexture>(p_outer.ptr())->clear(); } },
 		{ "AnimatedTexture", [] { return Ref<Texture>(memnew(AnimatedTexture)); },
-				[](Ref<Texture> p_outer, const Ref<Texture> &p_inner) { Object::cast_to<AnimatedTexture>(p_outer.ptr())->set_frame_texture(255, p_inner); },
-				[](Ref<Texture> p_outer) { return Object::cast_to<AnimatedTexture>(p_outer.ptr())->get_frame_texture(255); },
-				[](Ref<Texture> p_outer) { Object::cast_to<AnimatedTexture>(p_outer.ptr())->set_frame_texture(255, Ref<Texture>()); } },
+				[](Ref<Texture> p_outer, const Ref<Texture> &p_inner) { Object::cast_to<AnimatedTexture>(p_outer.ptr())->set_frame_texture(0, p_inner); },
+				[](Ref<Texture> p_outer) { return Object::cast_to<AnimatedTexture>(p_outer.ptr())->get_frame_texture(0); },
+				[](Ref<Texture> p_outer) { Object::cast_to<AnimatedTexture>(p_outer.ptr())->set_frame_texture(0, Ref<Texture>()); } },
 	};
 	return kinds;
 }
@@ -323,33 +324,42 @@ TEST_F(TextureKindsTest, WrappingIsBoundedInDepth) {
 	EXPECT_TRUE(over->get_atlas().is_null());
 }
 
-// A link is checked against the whole chain it would join, above the
-// texture that wraps as well as below the one wrapped: a chain linked from
-// the top down, or two chains joined in the middle, stays within the bound.
-// A link cut, or a wrapping texture freed, shortens the chain above.
-TEST_F(TextureKindsTest, WrappingIsBoundedInDepthAboveTheLinkToo) {
+// A chain linked from the top down, or two chains joined in the middle, is
+// measured by no setter (each link sees only what is below it): it is
+// bounded where the queries recurse, the composite past the bound named and
+// answering as an empty one, so no query follows it off the stack. A link
+// cut, or a wrapping texture freed, shortens the chain again.
+TEST_F(TextureKindsTest, WrappingIsBoundedInDepthWhereQueriesRecurse) {
 	const int bound = 64;
-	const std::string refused = ": textures may wrap others at most 64 deep; this ";
+	const std::string past = ": textures may wrap others at most 64 deep; this ";
 	for (const WrapKind &c : wrap_kinds()) {
 		SCOPED_TRACE(c.name);
-		const std::string told = refused + c.name + " would go deeper, the link is refused.";
-		// From the top down: each link first, then the one below it.
+		const std::string told = past + c.name + " is deeper, what it wraps is left out.";
+		// From the top down: each link first, then the one below it; the
+		// last composite is the 65th link from the top.
 		std::vector<Ref<Texture>> chain;
 		for (int i = 0; i <= bound; i++) {
 			chain.push_back(c.make());
 		}
+		chain[bound]->set_path("res://deep.tres::65");
 		for (int i = 0; i < bound; i++) {
 			EXPECT_NO_REPORT(c.link(chain[i], chain[i + 1]));
 			ASSERT_EQ(c.linked(chain[i]), chain[i + 1]) << i;
 		}
-		EXPECT_REPORT(c.link(chain[bound], picture(1, 1)), told);
-		EXPECT_TRUE(c.linked(chain[bound]).is_null());
-
-		// Cut half-way, the lower half has 31 links above it, room for more.
-		c.cut(chain[bound / 2]);
 		EXPECT_NO_REPORT(c.link(chain[bound], picture(1, 1)));
 		EXPECT_FALSE(c.linked(chain[bound]).is_null());
-		c.cut(chain[bound]);
+		bool alpha = true;
+		EXPECT_REPORT(alpha = chain[0]->has_alpha(), "res://deep.tres::65" + told);
+		EXPECT_FALSE(alpha);
+		// One link from the top, the chain is within the bound.
+		EXPECT_NO_REPORT(alpha = chain[1]->has_alpha());
+		EXPECT_TRUE(alpha);
+
+		// Cut half-way, the lower half is read from its own top.
+		c.cut(chain[bound / 2]);
+		EXPECT_NO_REPORT(chain[0]->has_alpha());
+		EXPECT_NO_REPORT(alpha = chain[bound / 2 + 1]->has_alpha());
+		EXPECT_TRUE(alpha);
 
 		// Two chains joined in the middle: the links above the wrapping
 		// texture, the new link and those below the wrapped one.
@@ -368,17 +378,18 @@ TEST_F(TextureKindsTest, WrappingIsBoundedInDepthAboveTheLinkToo) {
 				c.link(outer, lower);
 				lower = outer;
 			}
+			EXPECT_NO_REPORT(c.link(upper[above], lower));
+			EXPECT_EQ(c.linked(upper[above]), lower);
 			// above + 1 + 32 links.
 			if (above + 1 + bound - 32 <= bound) {
-				EXPECT_NO_REPORT(c.link(upper[above], lower));
-				EXPECT_EQ(c.linked(upper[above]), lower);
+				EXPECT_NO_REPORT(alpha = upper[0]->has_alpha());
+				EXPECT_TRUE(alpha);
 			} else {
-				EXPECT_REPORT(c.link(upper[above], lower), told);
-				EXPECT_TRUE(c.linked(upper[above]).is_null());
+				EXPECT_REPORT(upper[0]->has_alpha(), told);
 				// Freed, the textures above no longer count.
 				upper.erase(upper.begin(), upper.begin() + above);
-				EXPECT_NO_REPORT(c.link(upper[0], lower));
-				EXPECT_EQ(c.linked(upper[0]), lower);
+				EXPECT_NO_REPORT(alpha = upper[0]->has_alpha());
+				EXPECT_TRUE(alpha);
 			}
 		}
 	}
