@@ -1,4 +1,8 @@
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# A dropped result of a call that can fail (the containers' resize among
+# them) does not compile: the caller checks it, or uses the container's form
+# that cannot fail (resize_shrink).
+add_compile_options(-Werror=unused-result)
 
 # 64-bit file offsets from the C library on 32-bit hosts too (off_t, fseeko):
 # packs and game files may pass 2 GiB. A no-op on 64-bit hosts.

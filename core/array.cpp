@@ -108,6 +108,10 @@ Error Array::resize(int p_new_size) {
 	return _p->array.resize(p_new_size);
 }
 
+void Array::resize_shrink(int p_new_size) {
+	_p->array.resize_shrink(p_new_size);
+}
+
 void Array::insert(int p_pos, const Variant &p_value) {
 	_p->array.insert(p_pos, p_value);
 }
@@ -204,7 +208,7 @@ Array Array::_duplicate(bool p_deep, VariantRecursion &p_rec) const {
 		return new_arr;
 	}
 	int element_count = size();
-	new_arr.resize(element_count);
+	FAIL_IF_V(new_arr.resize(element_count) != OK, Array());
 	if (new_arr.size() == element_count) {
 		for (int i = 0; i < element_count; i++) {
 			new_arr[i] = p_deep ? get(i)._duplicate(true, p_rec) : get(i);
@@ -353,7 +357,7 @@ Variant Array::pop_back() {
 	if (!_p->array.empty()) {
 		int n = _p->array.size() - 1;
 		Variant ret = _p->array.get(n);
-		_p->array.resize(n);
+		FAIL_IF_V(_p->array.resize(n) != OK, Variant());
 		return ret;
 	}
 	return Variant();

@@ -42,7 +42,9 @@ public:
 
 	void push_back(const Variant &p_value);
 	_FORCE_INLINE_ void append(const Variant &p_value) { push_back(p_value); }
-	Error resize(int p_new_size);
+	[[nodiscard]] Error resize(int p_new_size);
+	// Drops the elements past p_new_size (at most size()); see CowData::resize_shrink.
+	void resize_shrink(int p_new_size);
 
 	void insert(int p_pos, const Variant &p_value);
 	void remove(int p_pos);

@@ -89,7 +89,7 @@ String CallFailure::text(const Variant::CallError &p_error) const {
 	Variant::CallError ce;
 	const Variant stand_in = Variant::construct(argument_type, nullptr, 0, ce);
 	Vector<const Variant *> args;
-	args.resize(argument_count);
+	FAIL_IF_V(args.resize(argument_count) != OK, String());
 	for (int i = 0; i < argument_count; i++) {
 		args.ptrw()[i] = &stand_in;
 	}

@@ -94,7 +94,7 @@ StringName PHashTranslation::get_message(const StringName &p_src_text) const {
 	const int64_t most = int64_t(comp_size) * SMAZ_MAX_EXPANSION;
 	const int capacity = int(most < uncomp_size ? most : uncomp_size);
 	Vector<char> uncomp;
-	uncomp.resize(capacity + 1);
+	FAIL_IF_V(uncomp.resize(capacity + 1) != OK, StringName());
 	char *buf = uncomp.ptrw();
 	memset(buf, 0, capacity + 1);
 	smaz_decompress(stored, comp_size, buf, capacity);

@@ -203,7 +203,7 @@ public:
 		return _ptr ? (int)_header()->size : 0;
 	}
 
-	_FORCE_INLINE_ void clear() { resize(0); }
+	_FORCE_INLINE_ void clear() { resize_shrink(0); }
 	_FORCE_INLINE_ bool empty() const { return _ptr == nullptr; }
 
 	_FORCE_INLINE_ void set(int p_index, const T &p_elem) {
@@ -225,7 +225,22 @@ public:
 		return _get_data()[p_index];
 	}
 
-	Error resize(int p_size);
+	// ERR_OUT_OF_MEMORY (after a report) when the block cannot be had; the
+	// elements are then as they were. Callers whose size comes from data
+	// check it; a dropped result does not compile.
+	[[nodiscard]] Error resize(int p_size);
+
+	// Drops the elements past p_size, which may not exceed size(). Needs no
+	// memory when the block is this handle's alone: the block shrinks in place
+	// and stays larger should the allocator refuse. A shared block is copied
+	// first, and should that copy not be had the handle keeps its elements
+	// (after a report), so it never holds fewer than the caller kept.
+	void resize_shrink(int p_size) {
+		FATAL_IF(p_size < 0 || p_size > size());
+		if (p_size < size() && resize(p_size) != OK) {
+			return; // Only a shared block's copy fails, reported by resize.
+		}
+	}
 
 	void remove(int p_index) {
 		FAIL_INDEX(p_index, size());
@@ -237,7 +252,7 @@ public:
 		for (int i = p_index; i < len - 1; i++) {
 			p[i] = p[i + 1];
 		}
-		resize(len - 1);
+		resize_shrink(len - 1);
 	}
 
 	Error insert(int p_pos, const T &p_val) {
@@ -367,11 +382,12 @@ Error CowData<T>::resize(int p_size) {
 				elems[i].~T();
 			}
 		}
-		// The removed elements are gone whether or not the block shrinks.
+		// The removed elements are gone whether or not the block shrinks;
+		// should the allocator refuse the smaller block, the larger one stays.
 		_header()->size = p_size;
 
 		if (alloc_size != _header()->capacity) {
-			FAIL_IF_V(!_realloc_block(alloc_size), ERR_OUT_OF_MEMORY);
+			_realloc_block(alloc_size);
 		}
 	}
 

@@ -192,7 +192,7 @@ uint32_t Dictionary::_hash(VariantRecursion &p_rec) const {
 
 Array Dictionary::keys() const {
 	Array varr;
-	varr.resize(size());
+	FAIL_IF_V(varr.resize(size()) != OK, Array());
 	if (varr.size() != size()) {
 		return Array();
 	}
@@ -206,7 +206,7 @@ Array Dictionary::keys() const {
 
 Array Dictionary::values() const {
 	Array varr;
-	varr.resize(size());
+	FAIL_IF_V(varr.resize(size()) != OK, Array());
 	if (varr.size() != size()) {
 		return Array();
 	}

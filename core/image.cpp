@@ -942,7 +942,7 @@ bool Image::_generate_level(Format p_format, const uint8_t *p_src, uint8_t *p_ds
 
 void Image::_generate_level_by_pixels(Format p_format, const uint8_t *p_src, uint8_t *p_dst, int p_width, int p_height) {
 	PoolVector<uint8_t> src_bytes;
-	src_bytes.resize(Image::get_image_data_size(p_width, p_height, p_format));
+	FAIL_IF(src_bytes.resize(Image::get_image_data_size(p_width, p_height, p_format)) != OK);
 	memcpy(src_bytes.write().ptr(), p_src, src_bytes.size());
 	Ref<Image> src = memnew(Image(p_width, p_height, false, p_format, src_bytes));
 	const int dst_w = MAX(p_width >> 1, 1);

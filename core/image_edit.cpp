@@ -242,7 +242,7 @@ void Image::flip_y() {
 		uint8_t *w_ptr = wp.ptr();
 		const int row_size = get_format_pixel_size(format) * width;
 		Vector<uint8_t> tmp;
-		tmp.resize(row_size);
+		FAIL_IF(tmp.resize(row_size) != OK);
 		for (int y = 0; y < height / 2; y++) {
 			uint8_t *a = &w_ptr[y * row_size];
 			uint8_t *b = &w_ptr[(height - y - 1) * row_size];

@@ -76,7 +76,7 @@ static BilinearStep _bilinear_step(uint32_t p_index, uint32_t p_src_size, uint32
 template <int CC, class T>
 void _scale_bilinear(const uint8_t *__restrict p_src, uint8_t *__restrict p_dst, uint32_t p_src_width, uint32_t p_src_height, uint32_t p_dst_width, uint32_t p_dst_height) {
 	Vector<BilinearStep> columns;
-	columns.resize(p_dst_width);
+	FAIL_IF(columns.resize(p_dst_width) != OK);
 	BilinearStep *column = columns.ptrw();
 	for (uint32_t j = 0; j < p_dst_width; j++) {
 		column[j] = _bilinear_step(j, p_src_width, p_dst_width);

@@ -363,7 +363,7 @@ void MessageQueue::_call_function(Object *p_target, const StringName &p_func, co
 	Vector<const Variant *> heap_ptrs;
 	const Variant **argptrs = inline_ptrs;
 	if (p_argcount > INLINE_ARGS) {
-		heap_ptrs.resize(p_argcount);
+		FAIL_IF(heap_ptrs.resize(p_argcount) != OK);
 		argptrs = heap_ptrs.ptrw();
 	}
 	for (int i = 0; i < p_argcount; i++) {

@@ -32,7 +32,7 @@ int near_name_distance(const String &p_a, const String &p_b, int p_limit, int *r
 	// so nothing an earlier row left in the buffer is read.
 	const int beyond = p_limit + 1;
 	Vector<int> rows;
-	rows.resize(3 * (lb + 2));
+	FAIL_IF_V(rows.resize(3 * (lb + 2)) != OK, beyond);
 	int *before = rows.ptrw();
 	int *prev = before + (lb + 2);
 	int *cur = prev + (lb + 2);

@@ -337,7 +337,7 @@ NodePath::NodePath(const String &p_path) {
 	if (slices == 0) {
 		return;
 	}
-	data->path.resize(slices);
+	FAIL_IF(data->path.resize(slices) != OK);
 	last_is_slash = true;
 	int from = start;
 	int slice = 0;

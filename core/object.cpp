@@ -974,7 +974,7 @@ Variant Object::callv(const StringName &p_method, const Array &p_args) {
 	const Variant **argptrs = inline_ptrs;
 	int argc = p_args.size();
 	if (argc > INLINE_ARGS) {
-		heap_ptrs.resize(argc);
+		FAIL_IF_V(heap_ptrs.resize(argc) != OK, Variant());
 		argptrs = heap_ptrs.ptrw();
 	}
 	for (int i = 0; i < argc; i++) {

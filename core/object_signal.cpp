@@ -25,11 +25,12 @@ class BoundArgs {
 	Vector<const Variant *> heap_args;
 
 public:
+	// Null (after a report) when the array for a long list cannot be had.
 	const Variant **fill(const Variant **p_args, int p_argcount, const Vector<Variant> &p_binds) {
 		int total = p_argcount + p_binds.size();
 		const Variant **dst = inline_args;
 		if (total > INLINE_ARGS) {
-			heap_args.resize(total);
+			FAIL_IF_V(heap_args.resize(total) != OK, nullptr);
 			dst = heap_args.ptrw();
 		}
 		for (int i = 0; i < p_argcount; i++) {
@@ -273,6 +274,9 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 		if (c.binds.size()) {
 			args = bound_args.fill(p_args, p_argcount, c.binds);
 			argc = p_argcount + c.binds.size();
+			if (!args) {
+				continue; // This slot is left out; the report told why.
+			}
 		}
 
 		if (c.flags & CONNECT_DEFERRED) {

@@ -216,7 +216,10 @@ uint32_t PackedDataContainer::_pack(const Variant &p_data, Vector<uint8_t> &tmpd
 			const uint32_t pos = tmpdata.size();
 			int len = 0;
 			encode_variant(p_data, nullptr, len, false);
-			tmpdata.resize(tmpdata.size() + len);
+			if (tmpdata.resize(tmpdata.size() + len) != OK) {
+				r_too_deep = true;
+				return 0;
+			}
 			encode_variant(p_data, tmpdata.ptrw() + pos, len, false);
 			return pos;
 		}
@@ -236,7 +239,10 @@ uint32_t PackedDataContainer::_pack(const Variant &p_data, Vector<uint8_t> &tmpd
 				const Array a = p_data;
 				const uint32_t pos = tmpdata.size();
 				const int len = a.size();
-				tmpdata.resize(tmpdata.size() + 8 + len * 4);
+				if (tmpdata.resize(tmpdata.size() + 8 + len * 4) != OK) {
+					r_too_deep = true;
+					return 0;
+				}
 				encode_uint32(TYPE_ARRAY, tmpdata.ptrw() + pos + 0);
 				encode_uint32(len, tmpdata.ptrw() + pos + 4);
 				for (int i = 0; i < len && !r_too_deep; i++) {
@@ -249,7 +255,10 @@ uint32_t PackedDataContainer::_pack(const Variant &p_data, Vector<uint8_t> &tmpd
 			const Dictionary d = p_data;
 			const uint32_t pos = tmpdata.size();
 			const int len = d.size();
-			tmpdata.resize(tmpdata.size() + 8 + len * 12);
+			if (tmpdata.resize(tmpdata.size() + 8 + len * 12) != OK) {
+				r_too_deep = true;
+				return 0;
+			}
 			encode_uint32(TYPE_DICT, tmpdata.ptrw() + pos + 0);
 			encode_uint32(len, tmpdata.ptrw() + pos + 4);
 
@@ -288,7 +297,7 @@ Error PackedDataContainer::pack(const Variant &p_data) {
 	FAIL_IF_V(too_deep, ERR_INVALID_DATA);
 
 	datalen = tmpdata.size();
-	data.resize(tmpdata.size());
+	FAIL_IF_V(data.resize(tmpdata.size()) != OK, ERR_OUT_OF_MEMORY);
 	PoolVector<uint8_t>::Write w = data.write();
 	memcpy(w.ptr(), tmpdata.ptr(), tmpdata.size());
 	return OK;

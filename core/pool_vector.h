@@ -121,7 +121,7 @@ class PoolVector {
 
 	// The one body of both resizes (reports name it "resize"). p_spare:
 	// a block that must grow takes room for as many elements again.
-	Error resize(int p_size, bool p_initialise, bool p_spare = false);
+	[[nodiscard]] Error resize(int p_size, bool p_initialise, bool p_spare = false);
 
 	// Gives this array a record of its own. False (after a report) when no
 	// record or no storage could be had: the array then stays shared and
@@ -292,11 +292,26 @@ public:
 		return alloc ? alloc->size / sizeof(T) : 0;
 	}
 
-	Error resize(int p_size);
+	// Fails (after a report, the array as it was) when the memory or a
+	// record cannot be had or an access is open: callers whose size comes
+	// from data check it; a dropped result does not compile.
+	[[nodiscard]] Error resize(int p_size);
+	// Drops the elements past p_size (at most size()). Needs no memory when
+	// the storage is this array's alone: it shrinks in place and stays larger
+	// should the allocator refuse. Shared storage is copied first; should the
+	// copy not be had, or an access be open, the array keeps its elements
+	// after a report, so it never holds fewer than the caller kept.
+	void resize_shrink(int p_size) {
+		FATAL_IF(p_size < 0 || p_size > size());
+		if (p_size < size() && resize(p_size) != OK) {
+			return; // Reported by resize.
+		}
+	}
+	void clear() { resize_shrink(0); }
 	// As resize, but elements it adds hold whatever the block held: for a
 	// producer that writes every one of them next (a decoder filling its
 	// rows), which would otherwise pay to clear the block first.
-	Error resize_for_overwrite(int p_size) {
+	[[nodiscard]] Error resize_for_overwrite(int p_size) {
 		static_assert(std::is_trivially_copyable<T>::value, "only plain elements may start unset");
 		return resize(p_size, false);
 	}
@@ -381,7 +396,7 @@ public:
 				w[i] = w[i + 1];
 			}
 		}
-		resize(s - 1);
+		resize_shrink(s - 1);
 	}
 
 	void invert() {

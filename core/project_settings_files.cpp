@@ -218,7 +218,7 @@ Error ProjectSettings::_load_settings_binary(const String &p_path) {
 			return ERR_FILE_CORRUPT;
 		}
 		Vector<uint8_t> key_bytes;
-		key_bytes.resize(slen + 1);
+		FAIL_IF_V(key_bytes.resize(slen + 1) != OK, ERR_OUT_OF_MEMORY);
 		uint8_t *kw = key_bytes.ptrw();
 		f->get_buffer(kw, slen);
 		kw[slen] = 0;
@@ -235,7 +235,7 @@ Error ProjectSettings::_load_settings_binary(const String &p_path) {
 			return ERR_FILE_CORRUPT;
 		}
 		Vector<uint8_t> value_bytes;
-		value_bytes.resize(vlen);
+		FAIL_IF_V(value_bytes.resize(vlen) != OK, ERR_OUT_OF_MEMORY);
 		f->get_buffer(value_bytes.ptrw(), vlen);
 
 		Variant value;
@@ -398,7 +398,7 @@ Error ProjectSettings::_save_settings_binary(const String &p_file, const Map<Str
 			FAIL_NOW_V(err);
 		}
 		Vector<uint8_t> buff;
-		buff.resize(len);
+		FAIL_IF_V(buff.resize(len) != OK, ERR_OUT_OF_MEMORY);
 		err = encode_variant(value, buff.ptrw(), len, false);
 		if (err != OK) {
 			FAIL_NOW_V(err);
@@ -434,7 +434,7 @@ Error ProjectSettings::_save_settings_binary(const String &p_file, const Map<Str
 			}
 
 			Vector<uint8_t> buff;
-			buff.resize(len);
+			FAIL_IF_V(buff.resize(len) != OK, ERR_OUT_OF_MEMORY);
 			err = encode_variant(value, buff.ptrw(), len, true);
 			if (err != OK) {
 				FAIL_IF_V(err != OK, ERR_INVALID_DATA);

@@ -87,7 +87,7 @@ public:
 
 	// 2^p_power slots. Elements queued are kept when they fit. A ring whose
 	// array cannot be had stays as it was.
-	Error resize(int p_power) {
+	[[nodiscard]] Error resize(int p_power) {
 		int old_size = size();
 		int new_size = 1 << p_power;
 		int mask = new_size - 1;
@@ -113,5 +113,11 @@ public:
 		write_pos = 0;
 	}
 
-	RingBuffer(int p_power = 0) { resize(p_power); }
+	// A ring whose array cannot be had (after a report) keeps no slot, and so
+	// takes nothing.
+	RingBuffer(int p_power = 0) {
+		if (resize(p_power) != OK) {
+			size_mask = 0;
+		}
+	}
 };

@@ -281,7 +281,7 @@ void ScriptDebuggerLocal::profiling_start() {
 	}
 	print_line("BEGIN PROFILING");
 	profiling = true;
-	profile_info.resize(PROFILE_ROWS);
+	FAIL_IF(profile_info.resize(PROFILE_ROWS) != OK);
 	frame_time = 0;
 	idle_time = 0;
 	physics_time = 0;

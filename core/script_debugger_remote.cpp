@@ -90,7 +90,7 @@ public:
 		} else if (unsent_from > unsent.size() / 2) {
 			const int left = get_unsent_size();
 			memmove(unsent.ptrw(), unsent.ptr() + unsent_from, left);
-			unsent.resize(left);
+			unsent.resize_shrink(left);
 			unsent_from = 0;
 		}
 		return OK;
@@ -1134,7 +1134,7 @@ void ScriptDebuggerRemote::_send_profiling_data(bool p_for_frame) {
 void ScriptDebuggerRemote::_send_performance() {
 	const int max = performance->get("MONITOR_MAX");
 	Array arr;
-	arr.resize(max);
+	FAIL_IF(arr.resize(max) != OK);
 	for (int i = 0; i < max; i++) {
 		arr[i] = performance->call("get_monitor", i);
 	}
@@ -1200,8 +1200,8 @@ void ScriptDebuggerRemote::_size_profile_buffer() {
 		REPORT_WARNING("Setting \"" + String(setting) + "\" is " + itos(rows) + ", outside " + itos(PROFILE_FUNCTIONS_MIN) + " to " + itos(PROFILE_FUNCTIONS_MAX) + "; the profiler keeps " + itos(held) + " functions.");
 		rows = held;
 	}
-	profile_info.resize(int(rows));
-	profile_info_ptrs.resize(int(rows));
+	FAIL_IF(profile_info.resize(int(rows)) != OK);
+	FAIL_IF(profile_info_ptrs.resize(int(rows)) != OK);
 }
 
 ScriptDebuggerRemote::~ScriptDebuggerRemote() {

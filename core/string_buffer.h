@@ -22,6 +22,9 @@ class StringBuffer {
 	}
 
 	StringBuffer &_append_grown(wchar_t p_char);
+	// Room for p_size characters; false (after a report, the text as it
+	// was) when the heap array cannot be had, and nothing may be appended.
+	bool _reserve(int p_size);
 
 public:
 	// Most texts stay in the inline array: one store, in the caller's loop.
@@ -59,7 +62,9 @@ public:
 
 template <int SHORT_BUFFER_SIZE>
 StringBuffer<SHORT_BUFFER_SIZE> &StringBuffer<SHORT_BUFFER_SIZE>::_append_grown(wchar_t p_char) {
-	reserve(char_count + 2);
+	if (!_reserve(char_count + 2)) {
+		return *this;
+	}
 	current_buffer_ptr()[char_count++] = p_char;
 	return *this;
 }
@@ -71,7 +76,9 @@ StringBuffer<SHORT_BUFFER_SIZE> &StringBuffer<SHORT_BUFFER_SIZE>::append(const S
 	while (src[len]) {
 		len++;
 	}
-	reserve(char_count + len + 1);
+	if (!_reserve(char_count + len + 1)) {
+		return *this;
+	}
 	memcpy(current_buffer_ptr() + char_count, src, len * sizeof(wchar_t));
 	char_count += len;
 	return *this;
@@ -80,7 +87,9 @@ StringBuffer<SHORT_BUFFER_SIZE> &StringBuffer<SHORT_BUFFER_SIZE>::append(const S
 template <int SHORT_BUFFER_SIZE>
 StringBuffer<SHORT_BUFFER_SIZE> &StringBuffer<SHORT_BUFFER_SIZE>::append(const char *p_str) {
 	const int len = (int)strlen(p_str);
-	reserve(char_count + len + 1);
+	if (!_reserve(char_count + len + 1)) {
+		return *this;
+	}
 	wchar_t *dst = current_buffer_ptr() + char_count;
 	// 8-bit text widens with its sign, as String does with C strings.
 	for (int i = 0; i < len; i++) {
@@ -92,7 +101,9 @@ StringBuffer<SHORT_BUFFER_SIZE> &StringBuffer<SHORT_BUFFER_SIZE>::append(const c
 
 template <int SHORT_BUFFER_SIZE>
 StringBuffer<SHORT_BUFFER_SIZE> &StringBuffer<SHORT_BUFFER_SIZE>::append(const wchar_t *p_chars, int p_length) {
-	reserve(char_count + p_length + 1);
+	if (!_reserve(char_count + p_length + 1)) {
+		return *this;
+	}
 	memcpy(current_buffer_ptr() + char_count, p_chars, p_length * sizeof(wchar_t));
 	char_count += p_length;
 	return *this;
@@ -100,8 +111,14 @@ StringBuffer<SHORT_BUFFER_SIZE> &StringBuffer<SHORT_BUFFER_SIZE>::append(const w
 
 template <int SHORT_BUFFER_SIZE>
 StringBuffer<SHORT_BUFFER_SIZE> &StringBuffer<SHORT_BUFFER_SIZE>::reserve(int p_size) {
+	_reserve(p_size);
+	return *this;
+}
+
+template <int SHORT_BUFFER_SIZE>
+bool StringBuffer<SHORT_BUFFER_SIZE>::_reserve(int p_size) {
 	if (p_size < SHORT_BUFFER_SIZE || p_size < buffer.size()) {
-		return *this;
+		return true;
 	}
 	const bool need_copy = char_count > 0 && buffer.empty();
 	// Powers of two keep appending amortised constant per character.
@@ -112,11 +129,11 @@ StringBuffer<SHORT_BUFFER_SIZE> &StringBuffer<SHORT_BUFFER_SIZE>::reserve(int p_
 	size |= size >> 8;
 	size |= size >> 16;
 	size++;
-	buffer.resize((int)size);
+	FAIL_IF_V(buffer.resize((int)size) != OK, false);
 	if (need_copy) {
 		memcpy(buffer.ptrw(), short_buffer, char_count * sizeof(wchar_t));
 	}
-	return *this;
+	return true;
 }
 
 template <int SHORT_BUFFER_SIZE>
@@ -126,7 +143,7 @@ String StringBuffer<SHORT_BUFFER_SIZE>::as_string() {
 		return String(short_buffer);
 	}
 	// Drop the spare room; the result shares the heap block.
-	buffer.resize(char_count + 1);
+	buffer.resize_shrink(char_count + 1);
 	return buffer;
 }
 

@@ -86,7 +86,7 @@ void Translation::get_message_list(List<StringName> *r_messages) const {
 
 PoolVector<String> Translation::_get_message_list() const {
 	PoolVector<String> msgs;
-	msgs.resize(translation_map.size());
+	FAIL_IF_V(msgs.resize(translation_map.size()) != OK, PoolVector<String>());
 	int idx = 0;
 	for (const Map<StringName, StringName>::Element *E = translation_map.front(); E; E = E->next()) {
 		msgs.set(idx, E->key());
@@ -97,7 +97,7 @@ PoolVector<String> Translation::_get_message_list() const {
 
 PoolVector<String> Translation::_get_messages() const {
 	PoolVector<String> msgs;
-	msgs.resize(translation_map.size() * 2);
+	FAIL_IF_V(msgs.resize(translation_map.size() * 2) != OK, PoolVector<String>());
 	int idx = 0;
 	for (const Map<StringName, StringName>::Element *E = translation_map.front(); E; E = E->next()) {
 		msgs.set(idx + 0, E->key());

@@ -35,7 +35,7 @@ void UndoRedo::_discard_redo() {
 		}
 	}
 
-	actions.resize(current_action + 1);
+	FAIL_IF(actions.resize(current_action + 1) != OK);
 }
 
 void UndoRedo::create_action(const String &p_name, MergeMode p_mode) {

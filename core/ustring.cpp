@@ -68,14 +68,14 @@ const char *CharString::get_data() const {
 
 void String::copy_from(const char *p_cstr) {
 	if (!p_cstr) {
-		resize(0);
+		clear();
 		return;
 	}
 
 	size_t len = strlen(p_cstr);
 	// Text longer than a string can hold is refused by resize.
 	if (len == 0 || len >= INT32_MAX || resize((int)len + 1) != OK) {
-		resize(0);
+		clear();
 		return;
 	}
 
@@ -92,7 +92,7 @@ void String::copy_from(const char *p_cstr) {
 
 void String::copy_from(const CharType *p_cstr, int p_clip_to) {
 	if (!p_cstr) {
-		resize(0);
+		clear();
 		return;
 	}
 
@@ -103,7 +103,7 @@ void String::copy_from(const CharType *p_cstr, int p_clip_to) {
 	}
 
 	if (len == 0) {
-		resize(0);
+		clear();
 		return;
 	}
 

@@ -66,7 +66,9 @@ public:
 	_FORCE_INLINE_ char *ptrw() { return _cowdata.ptrw(); }
 	_FORCE_INLINE_ const char *ptr() const { return _cowdata.ptr(); }
 	_FORCE_INLINE_ int size() const { return _cowdata.size(); }
-	Error resize(int p_size) { return _cowdata.resize(p_size); }
+	[[nodiscard]] Error resize(int p_size) { return _cowdata.resize(p_size); }
+	// Drops the bytes past p_size (at most size()); see CowData::resize_shrink.
+	void resize_shrink(int p_size) { _cowdata.resize_shrink(p_size); }
 
 	_FORCE_INLINE_ char get(int p_index) const { return _cowdata.get(p_index); }
 	_FORCE_INLINE_ void set(int p_index, const char &p_elem) { _cowdata.set(p_index, p_elem); }
@@ -141,8 +143,10 @@ public:
 
 	// size() counts the terminator; length() does not.
 	_FORCE_INLINE_ int size() const { return _cowdata.size(); }
-	Error resize(int p_size) { return _cowdata.resize(p_size); }
-	void clear() { resize(0); }
+	[[nodiscard]] Error resize(int p_size) { return _cowdata.resize(p_size); }
+	// Drops the characters past p_size (at most size()); see CowData::resize_shrink.
+	void resize_shrink(int p_size) { _cowdata.resize_shrink(p_size); }
+	void clear() { _cowdata.resize_shrink(0); }
 
 	_FORCE_INLINE_ CharType get(int p_index) const { return _cowdata.get(p_index); }
 	_FORCE_INLINE_ void set(int p_index, const CharType &p_elem) { _cowdata.set(p_index, p_elem); }

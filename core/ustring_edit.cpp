@@ -25,7 +25,7 @@ String String::substr(int p_from, int p_chars) const {
 	// Copied by hand rather than through the C-string constructor, which
 	// would stop at an embedded NUL character.
 	String s;
-	s.resize(p_chars + 1);
+	FAIL_IF_V(s.resize(p_chars + 1) != OK, String());
 	wchar_t *w = s.ptrw();
 	memcpy(w, c_str() + p_from, p_chars * sizeof(wchar_t));
 	w[p_chars] = 0;

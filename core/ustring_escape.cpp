@@ -44,7 +44,7 @@ String String::c_unescape() const {
 	}
 	const wchar_t *src = c_str();
 	String out;
-	out.resize(len + 1);
+	FAIL_IF_V(out.resize(len + 1) != OK, String());
 	wchar_t *dst = out.ptrw();
 	int n = 0;
 	for (int i = 0; i < len; i++) {
@@ -99,7 +99,7 @@ String String::c_unescape() const {
 		}
 	}
 	dst[n] = 0;
-	out.resize(n + 1);
+	out.resize_shrink(n + 1);
 	return out;
 }
 
@@ -226,7 +226,7 @@ String String::xml_unescape() const {
 	const wchar_t *src = c_str();
 	String out;
 	// Decoding never makes the text longer: size it once, shrink at the end.
-	out.resize(len + 1);
+	FAIL_IF_V(out.resize(len + 1) != OK, String());
 	wchar_t *dst = out.ptrw();
 	int n = 0;
 	int i = 0;
@@ -266,7 +266,7 @@ String String::xml_unescape() const {
 		i++;
 	}
 	dst[n] = 0;
-	out.resize(n + 1);
+	out.resize_shrink(n + 1);
 	return out;
 }
 
@@ -429,7 +429,7 @@ Vector<uint8_t> String::md5_buffer() const {
 	MD5Final(&ctx);
 
 	Vector<uint8_t> ret;
-	ret.resize(16);
+	FAIL_IF_V(ret.resize(16) != OK, Vector<uint8_t>());
 	uint8_t *w = ret.ptrw();
 	for (int i = 0; i < 16; i++) {
 		w[i] = ctx.digest[i];
@@ -446,7 +446,7 @@ Vector<uint8_t> String::sha256_buffer() const {
 	sha256_done(&ctx, hash);
 
 	Vector<uint8_t> ret;
-	ret.resize(32);
+	FAIL_IF_V(ret.resize(32) != OK, Vector<uint8_t>());
 	uint8_t *w = ret.ptrw();
 	for (int i = 0; i < 32; i++) {
 		w[i] = hash[i];

@@ -454,7 +454,7 @@ Vector<String> String::bigrams() const {
 	if (n_pairs <= 0) {
 		return b;
 	}
-	b.resize(n_pairs);
+	FAIL_IF_V(b.resize(n_pairs) != OK, Vector<String>());
 	String *w = b.ptrw();
 	for (int i = 0; i < n_pairs; i++) {
 		w[i] = substr(i, 2);

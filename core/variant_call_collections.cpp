@@ -100,7 +100,9 @@ void _call_Array_append(Variant &r_ret, Variant &p_self, const Variant **p_args)
 
 void _call_Array_resize(Variant &r_ret, Variant &p_self, const Variant **p_args) {
 	Array &a = VariantInternal::get<Array>(p_self);
-	a.resize(variant_as<int>(*p_args[0]));
+	if (a.resize(variant_as<int>(*p_args[0])) != OK) {
+		return; // Reported by the array.
+	}
 }
 
 void _call_Array_insert(Variant &r_ret, Variant &p_self, const Variant **p_args) {

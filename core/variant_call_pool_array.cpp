@@ -70,7 +70,9 @@ void _call_pool_insert(Variant &r_ret, Variant &p_self, const Variant **p_args) 
 // The array reports a refused size; the row has no result to carry it.
 template <class T>
 void _call_pool_resize(Variant &r_ret, Variant &p_self, const Variant **p_args) {
-	_pool<T>(p_self).resize(variant_as<int>(*p_args[0]));
+	if (_pool<T>(p_self).resize(variant_as<int>(*p_args[0])) != OK) {
+		return; // Reported by the array.
+	}
 }
 
 template <class T>
@@ -175,7 +177,7 @@ void _call_PoolByteArray_compress(Variant &r_ret, Variant &p_self, const Variant
 		PoolByteArray::Read r = self.read();
 		result = w.ptr() ? Compression::compress(w.ptr(), r.ptr(), self.size(), mode) : -1;
 	}
-	compressed.resize(result > 0 ? result : 0);
+	compressed.resize_shrink(result > 0 ? result : 0);
 	r_ret = compressed;
 }
 
@@ -207,7 +209,7 @@ void _call_PoolByteArray_decompress(Variant &r_ret, Variant &p_self, const Varia
 		PoolByteArray::Read r = self.read();
 		result = Compression::decompress(w.ptr(), buffer_size, r.ptr(), self.size(), mode);
 	}
-	decompressed.resize(CLAMP(result, 0, buffer_size));
+	decompressed.resize_shrink(CLAMP(result, 0, buffer_size));
 	r_ret = decompressed;
 }
 

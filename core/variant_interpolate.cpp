@@ -38,7 +38,7 @@ static String _mix_strings(const String &p_a, const String &p_b, float p_weight)
 	}
 
 	String dst;
-	dst.resize(n + 1);
+	FAIL_IF_V(dst.resize(n + 1) != OK, String());
 	dst.set(n, 0);
 	int split = n / 2;
 	for (int i = 0; i < n; i++) {
@@ -80,7 +80,7 @@ static void _interpolate_pool(const Variant &a, const Variant &b, float c, Varia
 	const PoolVector<T> &arr_b = VI::get<PoolVector<T>>(b);
 	int sz = arr_a.size();
 	PoolVector<T> v;
-	v.resize(sz);
+	FAIL_IF(v.resize(sz) != OK);
 	if (v.size() != sz) {
 		r_dst = a;
 		return;

@@ -628,7 +628,7 @@ static Array _concat_array(const Array &p_l, const Array &p_r) {
 	Array sum;
 	int lsize = p_l.size();
 	int rsize = p_r.size();
-	sum.resize(lsize + rsize);
+	FAIL_IF_V(sum.resize(lsize + rsize) != OK, Array());
 	if (sum.size() != lsize + rsize) {
 		return Array();
 	}

@@ -1816,7 +1816,7 @@ Vector<ObjectID> VariantParser::Stream::take_plain_objects() {
 void VariantParser::Stream::free_plain_objects_since(int p_mark) {
 	if (plain_objects.size() > p_mark) {
 		VariantParser::free_plain_objects(plain_objects, p_mark);
-		plain_objects.resize(p_mark);
+		FAIL_IF(plain_objects.resize(p_mark) != OK);
 	}
 }
 
@@ -1830,7 +1830,7 @@ void VariantParser::Stream::free_plain_objects_since(int p_mark, const Set<Objec
 			dropped.push_back(plain_objects[i]);
 		}
 	}
-	plain_objects.resize(kept);
+	FAIL_IF(plain_objects.resize(kept) != OK);
 	VariantParser::free_plain_objects(dropped);
 }
 

@@ -59,7 +59,7 @@ double AudioDriver::get_mix_time() const {
 
 void AudioDriver::input_buffer_init(int p_driver_buffer_frames) {
 	const int samples_per_frame = 8;
-	input_buffer.resize(samples_per_frame * p_driver_buffer_frames);
+	FAIL_IF(input_buffer.resize(samples_per_frame * p_driver_buffer_frames) != OK);
 	input_position = 0;
 	input_fill = 0;
 }
@@ -192,12 +192,17 @@ int AudioServer::get_channel_count() const {
 	FAIL_NOW_V(1);
 }
 
+// Null (after a report) when the bus's channels cannot be had.
 AudioServer::Bus *AudioServer::_make_bus(const StringName &p_name) {
 	Bus *bus = memnew(Bus);
 	bus->name = p_name;
-	bus->channels.resize(channel_count);
-	for (int j = 0; j < channel_count; j++) {
-		bus->channels.ptrw()[j].mix_buffer.resize(mix_buffer_size);
+	bool had = bus->channels.resize(channel_count) == OK;
+	for (int j = 0; had && j < channel_count; j++) {
+		had = bus->channels.ptrw()[j].mix_buffer.resize(mix_buffer_size) == OK;
+	}
+	if (!had) {
+		memdelete(bus);
+		return nullptr;
 	}
 	return bus;
 }
@@ -246,16 +251,16 @@ StringName AudioServer::_new_bus_name(int p_test_count) const {
 
 void AudioServer::init_channels_and_buffers() {
 	channel_count = get_channel_count();
-	effect_scratch_buffers.resize(channel_count);
+	FAIL_IF(effect_scratch_buffers.resize(channel_count) != OK);
 	for (int i = 0; i < channel_count; i++) {
-		effect_scratch_buffers.ptrw()[i].resize(mix_buffer_size);
+		FAIL_IF(effect_scratch_buffers.ptrw()[i].resize(mix_buffer_size) != OK);
 	}
 	for (int i = 0; i < buses.size(); i++) {
 		Bus *bus = buses[i];
 		int old_channels = bus->channels.size();
-		bus->channels.resize(channel_count);
+		FAIL_IF(bus->channels.resize(channel_count) != OK);
 		for (int j = 0; j < channel_count; j++) {
-			bus->channels.ptrw()[j].mix_buffer.resize(mix_buffer_size);
+			FAIL_IF(bus->channels.ptrw()[j].mix_buffer.resize(mix_buffer_size) != OK);
 		}
 		// New channel pairs need their effect instances before the next step.
 		if (channel_count > old_channels && bus->effects.size()) {
@@ -642,9 +647,18 @@ void AudioServer::set_bus_count(int p_count) {
 			_delete_bus(buses[i]);
 		}
 	}
-	buses.resize(p_count);
+	if (p_count < cb) {
+		buses.resize_shrink(p_count);
+	} else if (buses.resize(p_count) != OK) {
+		unlock();
+		return;
+	}
 	for (int i = cb; i < buses.size(); i++) {
 		Bus *bus = _make_bus(_new_bus_name(i));
+		if (!bus) {
+			buses.resize_shrink(i); // The buses made so far.
+			break;
+		}
 		bus->cached_index = i;
 		if (i > 0) {
 			bus->send = "Master";
@@ -746,6 +760,10 @@ void AudioServer::add_bus(int p_pos) {
 
 	lock();
 	Bus *bus = _make_bus(name);
+	if (!bus) {
+		unlock();
+		return;
+	}
 	bus->cached_index = p_pos == -1 ? buses.size() : p_pos;
 	bus_by_name[name] = bus;
 	if (p_pos == -1) {
@@ -836,7 +854,7 @@ void AudioServer::_update_bus_effects(int p_bus) {
 	Bus *bus = buses[p_bus];
 	for (int i = 0; i < bus->channels.size(); i++) {
 		Bus::Channel &channel = bus->channels.ptrw()[i];
-		channel.effect_instances.resize(bus->effects.size());
+		FAIL_IF(channel.effect_instances.resize(bus->effects.size()) != OK);
 		for (int j = 0; j < bus->effects.size(); j++) {
 			Ref<AudioEffectInstance> fx = bus->effects.ptrw()[j].effect->instance();
 			if (AudioEffectCompressorInstance *compressor = Object::cast_to<AudioEffectCompressorInstance>(fx.ptr())) {
@@ -1035,7 +1053,7 @@ void AudioServer::capture_set_device(const String &p_name) {
 Ref<AudioBusLayout> AudioServer::generate_bus_layout() const {
 	Ref<AudioBusLayout> state;
 	state.instance();
-	state->buses.resize(buses.size());
+	FAIL_IF_V(state->buses.resize(buses.size()) != OK, Ref<AudioBusLayout>());
 	for (int i = 0; i < buses.size(); i++) {
 		AudioBusLayout::Bus &out = state->buses.ptrw()[i];
 		const Bus *bus = buses[i];
@@ -1062,10 +1080,17 @@ void AudioServer::set_bus_layout(const Ref<AudioBusLayout> &p_bus_layout) {
 	FAIL_INDEX(p_bus_layout->buses.size() - 1, int(MAX_BUSES));
 
 	lock();
+	// The list of the new count first: without it the buses stay as they were.
+	Vector<Bus *> made;
+	if (made.resize(p_bus_layout->buses.size()) != OK) {
+		unlock();
+		return;
+	}
 	for (int i = 0; i < buses.size(); i++) {
 		_delete_bus(buses[i]);
 	}
-	buses.resize(p_bus_layout->buses.size());
+	buses = made;
+	made.clear(); // The list is the server's alone, written below without a copy.
 	bus_by_name.clear();
 	// What the instances placed so far hold, told by each effect before any
 	// instance is made; never above the budget.
@@ -1073,6 +1098,10 @@ void AudioServer::set_bus_layout(const Ref<AudioBusLayout> &p_bus_layout) {
 	for (int i = 0; i < p_bus_layout->buses.size(); i++) {
 		const AudioBusLayout::Bus &in = p_bus_layout->buses[i];
 		Bus *bus = _make_bus(i == 0 ? StringName("Master") : in.name);
+		if (!bus) {
+			buses.resize_shrink(i); // The buses made so far.
+			break;
+		}
 		if (i != 0) {
 			bus->send = in.send;
 		}

@@ -21,7 +21,7 @@ static Set<RID> _exclude_set(const Vector<RID> &p_exclude) {
 
 static Array _shape_results_to_array(const Vector<Physics2DDirectSpaceState::ShapeResult> &p_results, int p_count) {
 	Array ret;
-	ret.resize(p_count);
+	FAIL_IF_V(ret.resize(p_count) != OK, Array());
 	for (int i = 0; i < p_count; i++) {
 		const Physics2DDirectSpaceState::ShapeResult &r = p_results[i];
 		Dictionary d;
@@ -64,7 +64,7 @@ Array Physics2DDirectSpaceState::_intersect_point_impl(const Vector2 &p_point, i
 	Vector<ShapeResult> results;
 	// A negative or impossible size is reported by the resize and leaves no
 	// room, so the query writes nothing.
-	results.resize(p_max_results);
+	FAIL_IF_V(results.resize(p_max_results) != OK, Array());
 	int count;
 	if (p_filter_by_canvas) {
 		count = intersect_point_on_canvas(p_point, p_canvas_instance_id, results.ptrw(), results.size(), exclude, p_layers, p_collide_with_bodies, p_collide_with_areas);
@@ -78,7 +78,7 @@ Array Physics2DDirectSpaceState::_intersect_shape(const Ref<Physics2DShapeQueryP
 	FAIL_IF_V(!p_shape_query.is_valid(), Array());
 	const Physics2DShapeQueryParameters &q = **p_shape_query;
 	Vector<ShapeResult> results;
-	results.resize(p_max_results);
+	FAIL_IF_V(results.resize(p_max_results) != OK, Array());
 	const int count = intersect_shape(q.shape, q.transform, q.motion, q.margin, results.ptrw(), results.size(), q.exclude, q.collision_mask, q.collide_with_bodies, q.collide_with_areas);
 	return _shape_results_to_array(results, count);
 }
@@ -91,7 +91,7 @@ Array Physics2DDirectSpaceState::_cast_motion(const Ref<Physics2DShapeQueryParam
 		return Array();
 	}
 	Array ret;
-	ret.resize(2);
+	FAIL_IF_V(ret.resize(2) != OK, Array());
 	ret[0] = closest_safe;
 	ret[1] = closest_unsafe;
 	return ret;
@@ -103,13 +103,13 @@ Array Physics2DDirectSpaceState::_collide_shape(const Ref<Physics2DShapeQueryPar
 	FAIL_IF_V(p_max_results > COLLIDE_SHAPE_MAX_PAIRS, Array());
 	const Physics2DShapeQueryParameters &q = **p_shape_query;
 	Vector<Vector2> points;
-	points.resize(p_max_results * 2);
+	FAIL_IF_V(points.resize(p_max_results * 2) != OK, Array());
 	int count = 0;
 	if (!collide_shape(q.shape, q.transform, q.motion, q.margin, points.ptrw(), points.size() / 2, count, q.exclude, q.collision_mask, q.collide_with_bodies, q.collide_with_areas)) {
 		return Array();
 	}
 	Array ret;
-	ret.resize(count * 2);
+	FAIL_IF_V(ret.resize(count * 2) != OK, Array());
 	for (int i = 0; i < count * 2; i++) {
 		ret[i] = points[i];
 	}

@@ -18,7 +18,7 @@ void Physics2DShapeQueryParameters::set_exclude(const Vector<RID> &p_exclude) {
 
 Vector<RID> Physics2DShapeQueryParameters::get_exclude() const {
 	Vector<RID> ret;
-	ret.resize(exclude.size());
+	FAIL_IF_V(ret.resize(exclude.size()) != OK, Vector<RID>());
 	int idx = 0;
 	for (const Set<RID>::Element *E = exclude.front(); E; E = E->next()) {
 		ret.ptrw()[idx++] = E->get();

@@ -34,7 +34,7 @@ Array PhysicsDirectSpaceState::_intersect_shape(const Ref<PhysicsShapeQueryParam
 	FAIL_IF_V(p_max_results < 0 || p_max_results > MAX_QUERY_RESULTS, Array());
 	const PhysicsShapeQueryParameters &q = **p_shape_query;
 	Vector<ShapeResult> results;
-	results.resize(p_max_results);
+	FAIL_IF_V(results.resize(p_max_results) != OK, Array());
 	const int count = intersect_shape(q.shape, q.transform, q.margin, results.ptrw(), results.size(), q.exclude, q.collision_mask, q.collide_with_bodies, q.collide_with_areas);
 	Array ret;
 	for (int i = 0; i < count && i < results.size(); i++) {
@@ -67,7 +67,7 @@ Array PhysicsDirectSpaceState::_collide_shape(const Ref<PhysicsShapeQueryParamet
 	FAIL_IF_V(p_max_results < 0 || p_max_results > MAX_QUERY_RESULTS, Array());
 	const PhysicsShapeQueryParameters &q = **p_shape_query;
 	Vector<Vector3> points;
-	points.resize(p_max_results * 2);
+	FAIL_IF_V(points.resize(p_max_results * 2) != OK, Array());
 	int count = 0;
 	if (!collide_shape(q.shape, q.transform, q.margin, points.ptrw(), points.size() / 2, count, q.exclude, q.collision_mask, q.collide_with_bodies, q.collide_with_areas)) {
 		return Array();

@@ -58,7 +58,7 @@ RID DodazoRuzudu::get_test_texture() {
 	}
 
 	PoolVector<uint8_t> data;
-	data.resize(TEST_TEXTURE_SIZE * TEST_TEXTURE_SIZE * 3);
+	FAIL_IF_V(data.resize(TEST_TEXTURE_SIZE * TEST_TEXTURE_SIZE * 3) != OK, RID());
 	{
 		PoolVector<uint8_t>::Write w = data.write();
 		for (int y = 0; y < TEST_TEXTURE_SIZE; y++) {
@@ -86,7 +86,7 @@ RID DodazoRuzudu::get_white_texture() {
 	}
 
 	PoolVector<uint8_t> data;
-	data.resize(WHITE_TEXTURE_SIZE * WHITE_TEXTURE_SIZE * 3);
+	FAIL_IF_V(data.resize(WHITE_TEXTURE_SIZE * WHITE_TEXTURE_SIZE * 3) != OK, RID());
 	{
 		PoolVector<uint8_t>::Write w = data.write();
 		for (int i = 0; i < data.size(); i++) {
@@ -141,7 +141,7 @@ RID DodazoRuzudu::_make_test_cube() {
 
 	RID mesh = mesh_create();
 	Array arrays;
-	arrays.resize(ARRAY_MAX);
+	FAIL_IF_V(arrays.resize(ARRAY_MAX) != OK, RID());
 	arrays[ARRAY_NORMAL] = normals;
 	arrays[ARRAY_TANGENT] = tangents;
 	arrays[ARRAY_TEX_UV] = uvs;
@@ -196,7 +196,7 @@ RID DodazoRuzudu::make_sphere_mesh(int p_latitudes, int p_longitudes, float p_ra
 
 	RID mesh = mesh_create();
 	Array arrays;
-	arrays.resize(ARRAY_MAX);
+	FAIL_IF_V(arrays.resize(ARRAY_MAX) != OK, RID());
 	arrays[ARRAY_VERTEX] = vertices;
 	arrays[ARRAY_NORMAL] = normals;
 	mesh_add_surface_from_arrays(mesh, PRIMITIVE_TRIANGLES, arrays, Array(), ARRAY_COMPRESS_DEFAULT);
@@ -225,7 +225,7 @@ void DodazoRuzudu::mesh_add_surface_from_mesh_data(RID p_mesh, const Geometry::M
 	}
 
 	Array arrays;
-	arrays.resize(ARRAY_MAX);
+	FAIL_IF(arrays.resize(ARRAY_MAX) != OK);
 	arrays[ARRAY_VERTEX] = vertices;
 	arrays[ARRAY_NORMAL] = normals;
 	mesh_add_surface_from_arrays(p_mesh, PRIMITIVE_TRIANGLES, arrays, Array(), ARRAY_COMPRESS_DEFAULT);

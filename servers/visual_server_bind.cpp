@@ -11,7 +11,7 @@
 // Object ids as script integers.
 static Array to_array(const Vector<uint64_t> &p_ids) {
 	Array a;
-	a.resize(p_ids.size());
+	FAIL_IF_V(a.resize(p_ids.size()) != OK, Array());
 	for (int i = 0; i < p_ids.size(); i++) {
 		a[i] = p_ids[i];
 	}

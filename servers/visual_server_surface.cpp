@@ -416,7 +416,7 @@ Error DodazoRuzudu::_surface_set_data(Array p_arrays, uint32_t p_format, uint32_
 	if (p_format & ARRAY_FORMAT_BONES) {
 		const int total_bones = max_bone + 1;
 		const bool first = r_bone_aabb.size() == 0;
-		r_bone_aabb.resize(total_bones);
+		FAIL_IF_V(r_bone_aabb.resize(total_bones) != OK, ERR_OUT_OF_MEMORY);
 		if (first) {
 			for (int i = 0; i < total_bones; i++) {
 				r_bone_aabb.ptrw()[i].size = Vector3(-1, -1, -1);
@@ -557,7 +557,7 @@ Array DodazoRuzudu::_get_array_from_surface(uint32_t p_format, PoolVector<uint8_
 	FAIL_IF_V(has_index && uint64_t(p_index_data.size()) < uint64_t(index_size) * uint64_t(p_index_len), Array());
 
 	Array ret;
-	ret.resize(ARRAY_MAX);
+	FAIL_IF_V(ret.resize(ARRAY_MAX) != OK, Array());
 	PoolVector<uint8_t>::Read rv = p_vertex_data.read();
 	const uint8_t *vertices = rv.ptr();
 
@@ -746,7 +746,7 @@ Array DodazoRuzudu::mesh_surface_get_blend_shape_arrays(RID p_mesh, int p_surfac
 	const uint32_t format = mesh_surface_get_format(p_mesh, p_surface);
 
 	Array blend_shape_array;
-	blend_shape_array.resize(blend_shape_data.size());
+	FAIL_IF_V(blend_shape_array.resize(blend_shape_data.size()) != OK, Array());
 	for (int i = 0; i < blend_shape_data.size(); i++) {
 		blend_shape_array[i] = _get_array_from_surface(format, blend_shape_data[i], vertex_len, index_data, index_len);
 	}

@@ -195,7 +195,7 @@ PoolVector<uint8_t> _File::get_buffer(int p_length) const {
 		FAIL_IF_V(len < 0, PoolVector<uint8_t>());
 
 		if (len < wanted) {
-			data.resize(len);
+			data.resize_shrink(len);
 		}
 	}
 	// Asked for more than was left: try one byte past the end, as a read of
@@ -340,7 +340,7 @@ void _File::store_var(const Variant &p_var, bool p_full_objects) {
 	FAIL_IF(err != OK);
 
 	PoolVector<uint8_t> buff;
-	buff.resize(len);
+	FAIL_IF(buff.resize(len) != OK);
 	{
 		PoolVector<uint8_t>::Write w = buff.write();
 		err = encode_variant(p_var, w.ptr(), len, p_full_objects);

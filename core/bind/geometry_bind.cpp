@@ -49,7 +49,7 @@ PoolVector<Vector2> _Geometry::get_closest_points_between_segments_2d(const Vect
 	Vector2 r1, r2;
 	Geometry::get_closest_points_between_segments(p1, q1, p2, q2, r1, r2);
 	PoolVector<Vector2> r;
-	r.resize(2);
+	FAIL_IF_V(r.resize(2) != OK, PoolVector<Vector2>());
 	r.set(0, r1);
 	r.set(1, r2);
 	return r;
@@ -59,7 +59,7 @@ PoolVector<Vector3> _Geometry::get_closest_points_between_segments(const Vector3
 	Vector3 r1, r2;
 	Geometry::get_closest_points_between_segments(p1, p2, q1, q2, r1, r2);
 	PoolVector<Vector3> r;
-	r.resize(2);
+	FAIL_IF_V(r.resize(2) != OK, PoolVector<Vector3>());
 	r.set(0, r1);
 	r.set(1, r2);
 	return r;
@@ -109,7 +109,7 @@ Variant _Geometry::segment_intersects_triangle(const Vector3 &p_from, const Vect
 static PoolVector<Vector3> _hit_pair(bool p_hit, const Vector3 &p_point, const Vector3 &p_normal) {
 	PoolVector<Vector3> r;
 	if (p_hit) {
-		r.resize(2);
+		FAIL_IF_V(r.resize(2) != OK, PoolVector<Vector3>());
 		r.set(0, p_point);
 		r.set(1, p_normal);
 	}

@@ -35,9 +35,9 @@ static Vector<uint8_t> _base64_to_bytes(const String &p_str) {
 	CharString cstr = p_str.ascii();
 	const int len = cstr.length();
 	Vector<uint8_t> buffer;
-	buffer.resize(len / 4 * 3 + 1);
+	FAIL_IF_V(buffer.resize(len / 4 * 3 + 1) != OK, Vector<uint8_t>());
 	const int count = base64_decode(buffer.ptrw(), cstr.get_data(), len);
-	buffer.resize(count < 0 ? 0 : count);
+	buffer.resize_shrink(count < 0 ? 0 : count);
 	return buffer;
 }
 
@@ -47,7 +47,7 @@ String _Marshalls::variant_to_base64(const Variant &p_var, bool p_full_objects) 
 	FAIL_IF_V(err != OK, "");
 
 	Vector<uint8_t> buff;
-	buff.resize(len);
+	FAIL_IF_V(buff.resize(len) != OK, String());
 	err = encode_variant(p_var, buff.ptrw(), len, p_full_objects);
 	FAIL_IF_V(err != OK, "");
 
@@ -58,7 +58,7 @@ Variant _Marshalls::base64_to_variant(const String &p_str, bool p_allow_objects)
 	CharString cstr = p_str.ascii();
 	const int strlen = cstr.length();
 	Vector<uint8_t> buf;
-	buf.resize(strlen / 4 * 3 + 1);
+	FAIL_IF_V(buf.resize(strlen / 4 * 3 + 1) != OK, Variant());
 	int len = base64_decode(buf.ptrw(), cstr.get_data(), strlen);
 	// A refused text decodes to no bytes, which the value decoder refuses in
 	// turn with its own report.
@@ -80,7 +80,7 @@ String _Marshalls::raw_to_base64(const PoolVector<uint8_t> &p_arr) {
 PoolVector<uint8_t> _Marshalls::base64_to_raw(const String &p_str) {
 	Vector<uint8_t> bytes = _base64_to_bytes(p_str);
 	PoolVector<uint8_t> result;
-	result.resize(bytes.size());
+	FAIL_IF_V(result.resize(bytes.size()) != OK, PoolVector<uint8_t>());
 	if (bytes.size()) {
 		PoolVector<uint8_t>::Write w = result.write();
 		memcpy(w.ptr(), bytes.ptr(), bytes.size());

@@ -118,7 +118,7 @@ bool config_key_reads_back(const String &p_key) {
 String config_header_name(const String &p_raw) {
 	const int len = p_raw.length();
 	CharString bytes;
-	bytes.resize(len + 1);
+	FAIL_IF_V(bytes.resize(len + 1) != OK, String());
 	bool ascii = true;
 	for (int i = 0; i < len; i++) {
 		const CharType c = p_raw[i];

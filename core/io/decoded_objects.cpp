@@ -9,5 +9,5 @@ void DecodedObjects::free_since(int p_size) {
 			memdelete(obj);
 		}
 	}
-	made.resize(p_size);
+	made.resize_shrink(MIN(p_size, made.size()));
 }

@@ -182,7 +182,7 @@ void FileAccessCompressed::_start_writing() {
 	writing = true;
 	write_pos = 0;
 	write_buffer_size = 256;
-	buffer.resize(int(write_buffer_size));
+	FAIL_IF(buffer.resize(int(write_buffer_size)) != OK);
 	write_max = 0;
 }
 
@@ -213,7 +213,7 @@ void FileAccessCompressed::close() {
 		for (int i = 0; i < bc; i++) {
 			int bs = i < bc - 1 ? int(block_size) : int(write_max % block_size);
 			const uint8_t *bp = plain ? plain + size_t(i) * block_size : nullptr;
-			cblock.resize(Compression::get_max_compressed_buffer_size(bs, Compression::Mode(cmode)));
+			FAIL_IF(cblock.resize(Compression::get_max_compressed_buffer_size(bs, Compression::Mode(cmode))) != OK);
 			int s = Compression::compress(cblock.ptrw(), bp, bs, Compression::Mode(cmode));
 			if (s < 0) {
 				// A block that cannot be written is stored empty, which no

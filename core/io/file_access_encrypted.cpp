@@ -73,7 +73,7 @@ Error FileAccessEncrypted::open_and_parse(FileAccess *p_base, const Vector<uint8
 		aes256_decrypt_ecb(&ctx, &w[i]);
 	}
 	aes256_done(&ctx);
-	data.resize(int(length));
+	data.resize_shrink(int(length));
 
 	MD5_CTX md5;
 	MD5Init(&md5);
@@ -92,7 +92,7 @@ Error FileAccessEncrypted::open_and_parse_password(FileAccess *p_base, const Str
 	String cs = p_key.md5_text();
 	FAIL_IF_V(cs.length() != 32, ERR_INVALID_PARAMETER);
 	Vector<uint8_t> key;
-	key.resize(32);
+	FAIL_IF_V(key.resize(32) != OK, ERR_OUT_OF_MEMORY);
 	for (int i = 0; i < 32; i++) {
 		key.write_proxy[i] = uint8_t(cs[i]);
 	}

@@ -274,7 +274,7 @@ void FileAccessNetworkClient::_thread_func() {
 					_connection_lost("a data reply longer than a page");
 					break;
 				}
-				block.resize(int(len));
+				FAIL_IF(block.resize(int(len)) != OK);
 				if (!_read(block.ptrw(), int(len))) {
 					break;
 				}

@@ -138,7 +138,7 @@ void PackedData::_free_packed_dirs(PackedDir *p_dir) {
 	pending.push_back(p_dir);
 	while (!pending.empty()) {
 		PackedDir *dir = pending[pending.size() - 1];
-		pending.resize(pending.size() - 1);
+		pending.resize_shrink(pending.size() - 1);
 		for (Map<String, PackedDir *>::Element *E = dir->subdirs.front(); E; E = E->next()) {
 			pending.push_back(E->get());
 		}
@@ -515,7 +515,7 @@ static String _normalise_pack_path(const String &p_path) {
 			continue;
 		}
 		if (part == ".." && kept.size() && kept[kept.size() - 1] != "..") {
-			kept.resize(kept.size() - 1);
+			kept.resize_shrink(kept.size() - 1);
 			continue;
 		}
 		kept.push_back(part);

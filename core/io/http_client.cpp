@@ -242,7 +242,7 @@ Error HTTPClient::_request(Method p_method, const String &p_url, const Vector<St
 
 	CharString head = request.utf8();
 	Vector<uint8_t> data;
-	data.resize(head.length() + p_body_size);
+	FAIL_IF_V(data.resize(head.length() + p_body_size) != OK, ERR_OUT_OF_MEMORY);
 	memcpy(data.ptrw(), head.get_data(), head.length());
 	if (p_body_size > 0) {
 		memcpy(data.ptrw() + head.length(), p_body, p_body_size);
@@ -870,7 +870,7 @@ PoolVector<uint8_t> HTTPClient::_read_plain(Error &r_err) {
 		}
 	}
 	if (placed < to_read) {
-		ret.resize(placed);
+		ret.resize_shrink(placed);
 	}
 	return ret;
 }
@@ -953,7 +953,7 @@ PoolVector<String> HTTPClient::_get_response_headers() {
 	List<String> rh;
 	get_response_headers(&rh);
 	PoolVector<String> ret;
-	ret.resize(rh.size());
+	FAIL_IF_V(ret.resize(rh.size()) != OK, PoolVector<String>());
 	int idx = 0;
 	for (const List<String>::Element *E = rh.front(); E; E = E->next()) {
 		ret.set(idx++, E->get());

@@ -300,7 +300,9 @@ class JSON::Reader {
 
 	void scratch_add(CharType p_char) {
 		if (scratch_len == scratch.size()) {
-			scratch.resize(scratch_len < 32 ? 64 : scratch_len * 2);
+			if (scratch.resize(scratch_len < 32 ? 64 : scratch_len * 2) != OK) {
+				return;
+			}
 		}
 		scratch.ptrw()[scratch_len++] = p_char;
 	}
@@ -1380,7 +1382,7 @@ public:
 			return S();
 		}
 		buf[pos] = 0;
-		out.resize(pos + 1);
+		out.resize_shrink(pos + 1);
 		return out;
 	}
 };

@@ -380,7 +380,7 @@ void MultiplayerAPI::_process_simplify_path(int p_from, const uint8_t *p_packet,
 	// Confirm with the path as stored.
 	const CharString text = String(path).utf8();
 	Vector<uint8_t> packet;
-	packet.resize(text.length() + 2);
+	FAIL_IF(packet.resize(text.length() + 2) != OK);
 	packet.write_proxy[0] = COMMAND_CONFIRM_PATH;
 	memcpy(&packet.write_proxy[1], text.get_data(), text.length() + 1);
 	network_peer->set_transfer_mode(NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE);
@@ -470,8 +470,8 @@ void MultiplayerAPI::_process_rpc(Object *p_node, const StringName &p_name, int 
 	DecodedObjects made;
 	Vector<Variant> args;
 	Vector<const Variant *> argp;
-	args.resize(argc);
-	argp.resize(argc);
+	FAIL_IF(args.resize(argc) != OK);
+	FAIL_IF(argp.resize(argc) != OK);
 	const bool objects = _decode_objects();
 	for (int i = 0; i < argc; i++) {
 		FAIL_IF(p_offset >= p_packet_len);
@@ -521,7 +521,7 @@ void MultiplayerAPI::_process_raw(int p_from, const uint8_t *p_packet, int p_pac
 	FAIL_IF(p_packet_len < 2);
 	PoolVector<uint8_t> out;
 	const int len = p_packet_len - 1;
-	out.resize(len);
+	FAIL_IF(out.resize(len) != OK);
 	{
 		PoolVector<uint8_t>::Write w = out.write();
 		memcpy(&w[0], &p_packet[1], len);
@@ -555,7 +555,7 @@ bool MultiplayerAPI::_send_confirm_path(const NodePath &p_path, PathSentCache *p
 		// Its own buffer: the call is being assembled in the packet cache.
 		const CharString text = String(p_path).utf8();
 		Vector<uint8_t> packet;
-		packet.resize(text.length() + 6);
+		FAIL_IF_V(packet.resize(text.length() + 6) != OK, false);
 		packet.write_proxy[0] = COMMAND_SIMPLIFY_PATH;
 		encode_uint32(psc->id, &packet.write_proxy[1]);
 		memcpy(&packet.write_proxy[5], text.get_data(), text.length() + 1);
@@ -569,11 +569,14 @@ bool MultiplayerAPI::_send_confirm_path(const NodePath &p_path, PathSentCache *p
 	return has_all_peers;
 }
 
-// Grows the packet cache to hold p_size bytes; never shrinks it.
-static void _make_room(Vector<uint8_t> &r_buffer, int p_size) {
+// Grows the packet cache to hold p_size bytes; never shrinks it. False
+// (after a report, the cache as it was) when the bytes cannot be had: the
+// packet is then not sent.
+static bool _make_room(Vector<uint8_t> &r_buffer, int p_size) {
 	if (r_buffer.size() < p_size) {
-		r_buffer.resize(p_size);
+		FAIL_IF_V(r_buffer.resize(p_size) != OK, false);
 	}
+	return true;
 }
 
 void MultiplayerAPI::_send_rpc(Object *p_from, int p_to, bool p_unreliable, bool p_set, const StringName &p_name, const Variant **p_arg, int p_argcount) {
@@ -616,14 +619,18 @@ void MultiplayerAPI::_send_rpc(Object *p_from, int p_to, bool p_unreliable, bool
 	}
 
 	int ofs = 0;
-	_make_room(packet_cache, 5);
+	if (!_make_room(packet_cache, 5)) {
+		return;
+	}
 	packet_cache.write_proxy[0] = p_set ? COMMAND_REMOTE_SET : COMMAND_REMOTE_CALL;
 	encode_uint32(psc->id, &packet_cache.write_proxy[1]);
 	ofs += 5;
 
 	const CharString name = String(p_name).utf8();
 	const int name_len = name.length() + 1;
-	_make_room(packet_cache, ofs + name_len);
+	if (!_make_room(packet_cache, ofs + name_len)) {
+		return;
+	}
 	memcpy(&packet_cache.write_proxy[ofs], name.get_data(), name_len);
 	ofs += name_len;
 
@@ -631,18 +638,24 @@ void MultiplayerAPI::_send_rpc(Object *p_from, int p_to, bool p_unreliable, bool
 		int len;
 		Error err = encode_variant(*p_arg[0], nullptr, len, _decode_objects());
 		FAIL_IF(err != OK);
-		_make_room(packet_cache, ofs + len);
+		if (!_make_room(packet_cache, ofs + len)) {
+			return;
+		}
 		encode_variant(*p_arg[0], &packet_cache.write_proxy[ofs], len, _decode_objects());
 		ofs += len;
 	} else {
-		_make_room(packet_cache, ofs + 1);
+		if (!_make_room(packet_cache, ofs + 1)) {
+			return;
+		}
 		packet_cache.write_proxy[ofs] = uint8_t(p_argcount);
 		ofs += 1;
 		for (int i = 0; i < p_argcount; i++) {
 			int len;
 			Error err = encode_variant(*p_arg[i], nullptr, len, _decode_objects());
 			FAIL_IF(err != OK);
-			_make_room(packet_cache, ofs + len);
+			if (!_make_room(packet_cache, ofs + len)) {
+				return;
+			}
 			encode_variant(*p_arg[i], &packet_cache.write_proxy[ofs], len, _decode_objects());
 			ofs += len;
 		}
@@ -662,7 +675,9 @@ void MultiplayerAPI::_send_rpc(Object *p_from, int p_to, bool p_unreliable, bool
 	// after the arguments once, and each peer is sent as much as it needs.
 	const CharString path_text = String(from_path).utf8();
 	const int path_len = path_text.length() + 1;
-	_make_room(packet_cache, ofs + path_len);
+	if (!_make_room(packet_cache, ofs + path_len)) {
+		return;
+	}
 	memcpy(&packet_cache.write_proxy[ofs], path_text.get_data(), path_len);
 
 	for (Set<int>::Element *E = connected_peers.front(); E; E = E->next()) {
@@ -801,7 +816,9 @@ Error MultiplayerAPI::send_bytes(const PoolVector<uint8_t> &p_data, int p_to, Ne
 	FAIL_IF_V(!network_peer.is_valid(), ERR_UNCONFIGURED);
 	FAIL_IF_V(network_peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED, ERR_UNCONFIGURED);
 
-	_make_room(packet_cache, p_data.size() + 1);
+	if (!_make_room(packet_cache, p_data.size() + 1)) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	{
 		PoolVector<uint8_t>::Read r = p_data.read();
 		packet_cache.write_proxy[0] = COMMAND_RAW;

@@ -42,7 +42,7 @@ PoolVector<uint8_t> PacketPeer::_get_packet() {
 	PoolVector<uint8_t> raw;
 	last_packet_error = get_packet_buffer(raw);
 	if (last_packet_error != OK) {
-		raw.resize(0);
+		raw.clear();
 	}
 	return raw;
 }
@@ -91,7 +91,7 @@ Error PacketPeer::put_var(const Variant &p_var, bool p_full_objects) {
 		return OK;
 	}
 	Vector<uint8_t> buf;
-	buf.resize(len);
+	FAIL_IF_V(buf.resize(len) != OK, ERR_OUT_OF_MEMORY);
 	err = encode_variant(p_var, buf.ptrw(), len, full_objects);
 	FAIL_IF_V(err, err);
 	return put_packet(buf.ptr(), len);
@@ -198,13 +198,13 @@ void PacketPeerStream::set_input_buffer_max_size(int p_max_size) {
 	FAIL_IF(ring_used);
 	FAIL_IF(p_max_size < 0 || p_max_size > (1 << MAX_BUFFER_PO2) - 4);
 	const int size = _next_power_of_2_size(p_max_size);
-	ring.resize(size);
-	input_buffer.resize(size);
+	FAIL_IF(ring.resize(size) != OK);
+	FAIL_IF(input_buffer.resize(size) != OK);
 }
 
 void PacketPeerStream::set_output_buffer_max_size(int p_max_size) {
 	FAIL_IF(p_max_size < 0 || p_max_size > (1 << MAX_BUFFER_PO2) - 4);
-	output_buffer.resize(_next_power_of_2_size(p_max_size));
+	FAIL_IF(output_buffer.resize(_next_power_of_2_size(p_max_size)) != OK);
 }
 
 void PacketPeerStream::_bind_methods() {
@@ -226,7 +226,7 @@ PacketPeerStream::PacketPeerStream() {
 	if (settings && settings->has_setting("network/limits/packet_peer_stream/max_buffer_po2")) {
 		po2 = CLAMP(int(settings->get("network/limits/packet_peer_stream/max_buffer_po2")), 2, MAX_BUFFER_PO2);
 	}
-	ring.resize(1 << po2);
-	input_buffer.resize(1 << po2);
-	output_buffer.resize(1 << po2);
+	FAIL_IF(ring.resize(1 << po2) != OK);
+	FAIL_IF(input_buffer.resize(1 << po2) != OK);
+	FAIL_IF(output_buffer.resize(1 << po2) != OK);
 }

@@ -8,7 +8,7 @@
 static const int MAX_RECV_BUFFER_SIZE = (1 << 30) - 1;
 
 void PacketPeerUDP::_ring_reset(int p_capacity) {
-	ring.resize(p_capacity);
+	FAIL_IF(ring.resize(p_capacity) != OK);
 	ring_read = 0;
 	ring_used = 0;
 	queued_datagrams = 0;

@@ -518,7 +518,7 @@ void ResourceFormatSaverBinaryInstance::_find_resources(const Variant &p_variant
 			List<PropertyInfo> property_list;
 			res->get_property_list(&property_list);
 			// Sized once for every listed property, cut to the stored ones.
-			saved.properties.resize(property_list.size());
+			FAIL_IF(saved.properties.resize(property_list.size()) != OK);
 			Property *stored = saved.properties.ptrw();
 			int count = 0;
 			for (List<PropertyInfo>::Element *E = property_list.front(); E; E = E->next()) {
@@ -546,7 +546,7 @@ void ResourceFormatSaverBinaryInstance::_find_resources(const Variant &p_variant
 					_find_resources(p.value, false, p_depth);
 				}
 			}
-			saved.properties.resize(count);
+			saved.properties.resize_shrink(count);
 
 			collecting.leave(res);
 			resource_set.insert(res);
@@ -731,7 +731,7 @@ Error ResourceFormatSaverBinaryInstance::_write(FileAccess *f, const Ref<Resourc
 
 	// External resources in index order.
 	Vector<Ref<Resource>> save_order;
-	save_order.resize(external_resources.size());
+	FAIL_IF_V(save_order.resize(external_resources.size()) != OK, ERR_OUT_OF_MEMORY);
 	for (Map<Ref<Resource>, int>::Element *E = external_resources.front(); E; E = E->next()) {
 		save_order.write_proxy[E->get()] = E->key();
 	}
@@ -768,7 +768,7 @@ Error ResourceFormatSaverBinaryInstance::_write(FileAccess *f, const Ref<Resourc
 	}
 
 	Vector<uint64_t> offset_positions;
-	offset_positions.resize(saved_resources.size());
+	FAIL_IF_V(offset_positions.resize(saved_resources.size()) != OK, ERR_OUT_OF_MEMORY);
 	{
 		uint64_t *positions = offset_positions.ptrw();
 		int r = 0;
@@ -796,7 +796,7 @@ Error ResourceFormatSaverBinaryInstance::_write(FileAccess *f, const Ref<Resourc
 	}
 
 	Vector<uint64_t> offsets;
-	offsets.resize(saved_resources.size());
+	FAIL_IF_V(offsets.resize(saved_resources.size()) != OK, ERR_OUT_OF_MEMORY);
 	{
 		uint64_t *record_offsets = offsets.ptrw();
 		int r = 0;

@@ -70,9 +70,9 @@ Array StreamPeer::_get_partial_data(int p_bytes) {
 		err = get_partial_data(w.ptr(), p_bytes, received);
 	}
 	if (err != OK) {
-		data.resize(0);
+		data.clear();
 	} else if (received != data.size()) {
-		data.resize(received);
+		data.resize_shrink(received);
 	}
 	ret.push_back(err);
 	ret.push_back(data);
@@ -402,7 +402,7 @@ void StreamPeerBuffer::set_data_array(const PoolVector<uint8_t> &p_data) {
 }
 
 void StreamPeerBuffer::clear() {
-	data.resize(0);
+	data.clear();
 	pointer = 0;
 }
 

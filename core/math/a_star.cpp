@@ -323,7 +323,7 @@ PoolVector<Vector3> AStar::get_point_path(int64_t p_from_id, int64_t p_to_id) {
 	}
 	Vector<Point *> path = _walk_path(a, b);
 	PoolVector<Vector3> ret;
-	ret.resize(path.size());
+	FAIL_IF_V(ret.resize(path.size()) != OK, PoolVector<Vector3>());
 	PoolVector<Vector3>::Write w = ret.write();
 	for (int i = 0; i < path.size(); i++) {
 		w[i] = path[i]->pos;
@@ -349,7 +349,7 @@ PoolVector<int> AStar::get_id_path(int64_t p_from_id, int64_t p_to_id) {
 	}
 	Vector<Point *> path = _walk_path(a, b);
 	PoolVector<int> ret;
-	ret.resize(path.size());
+	FAIL_IF_V(ret.resize(path.size()) != OK, PoolVector<int>());
 	PoolVector<int>::Write w = ret.write();
 	for (int i = 0; i < path.size(); i++) {
 		w[i] = int(path[i]->id);

@@ -785,12 +785,17 @@ struct ArgumentBuffer {
 	Variant *values = nullptr;
 	const Variant **ptrs = local_ptrs;
 	int count = 0;
+	// The heap arrays could not be had (after a report): nothing to evaluate into.
+	bool failed = false;
 
 	explicit ArgumentBuffer(int p_count) :
 			count(p_count) {
 		if (p_count > LOCAL) {
-			heap.resize(p_count);
-			heap_ptrs.resize(p_count);
+			if (heap.resize(p_count) != OK || heap_ptrs.resize(p_count) != OK) {
+				count = 0;
+				failed = true;
+				return;
+			}
 			values = heap.ptrw();
 			ptrs = heap_ptrs.ptrw();
 		} else {
@@ -1012,7 +1017,10 @@ bool Expression::_execute(const Array &p_inputs, Object *p_instance, Expression:
 		case ENode::TYPE_ARRAY: {
 			const ArrayNode *array = static_cast<const ArrayNode *>(p_node);
 			Array arr;
-			arr.resize(array->array.size());
+			if (arr.resize(array->array.size()) != OK) {
+				r_error_str = RTR("There is no memory for the array's elements.");
+				return true;
+			}
 			for (int i = 0; i < array->array.size(); i++) {
 				Variant value;
 				bool ret = _execute(p_inputs, p_instance, array->array[i], value, r_error_str);
@@ -1045,6 +1053,10 @@ bool Expression::_execute(const Array &p_inputs, Object *p_instance, Expression:
 			const ConstructorNode *constructor = static_cast<const ConstructorNode *>(p_node);
 			int argc = constructor->arguments.size();
 			ArgumentBuffer args(argc);
+			if (args.failed) {
+				r_error_str = RTR("There is no memory for the call's arguments.");
+				return true;
+			}
 			for (int i = 0; i < argc; i++) {
 				if (_execute(p_inputs, p_instance, constructor->arguments[i], args.values[i], r_error_str)) {
 					return true;
@@ -1061,6 +1073,10 @@ bool Expression::_execute(const Array &p_inputs, Object *p_instance, Expression:
 			const BuiltinFuncNode *bifunc = static_cast<const BuiltinFuncNode *>(p_node);
 			int argc = bifunc->arguments.size();
 			ArgumentBuffer args(argc);
+			if (args.failed) {
+				r_error_str = RTR("There is no memory for the call's arguments.");
+				return true;
+			}
 			for (int i = 0; i < argc; i++) {
 				if (_execute(p_inputs, p_instance, bifunc->arguments[i], args.values[i], r_error_str)) {
 					return true;
@@ -1081,6 +1097,10 @@ bool Expression::_execute(const Array &p_inputs, Object *p_instance, Expression:
 			}
 			int argc = call->arguments.size();
 			ArgumentBuffer args(argc);
+			if (args.failed) {
+				r_error_str = RTR("There is no memory for the call's arguments.");
+				return true;
+			}
 			for (int i = 0; i < argc; i++) {
 				if (_execute(p_inputs, p_instance, call->arguments[i], args.values[i], r_error_str)) {
 					return true;

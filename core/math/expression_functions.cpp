@@ -206,7 +206,11 @@ void Expression::exec_func(BuiltinFunc p_func, const Variant **p_inputs, Variant
 				r_error_str = "Unexpected error encoding variable to bytes, likely unserializable type found (Object or RID).";
 				return;
 			}
-			barr.resize(len);
+			if (barr.resize(len) != OK) {
+				r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+				r_error_str = "There is no memory for the bytes.";
+				return;
+			}
 			{
 				PoolByteArray::Write w = barr.write();
 				encode_variant(*p_inputs[0], w.ptr(), len, full_objects);

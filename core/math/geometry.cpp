@@ -486,7 +486,7 @@ Vector<Vector3> Geometry::clip_polygon(const Vector<Vector3> &p_polygon, const P
 	const real_t boundary_epsilon = 0.00001f;
 	int n = p_polygon.size();
 	Vector<int> location_cache;
-	location_cache.resize(n);
+	FAIL_IF_V(location_cache.resize(n) != OK, Vector<Vector3>());
 	int *loc = location_cache.ptrw();
 	const Vector3 *pts = p_polygon.ptr();
 	int inside_count = 0;
@@ -547,7 +547,7 @@ bool Geometry::is_polygon_convex(const Vector<Vector2> &p_polygon) {
 	const Vector2 *p = p_polygon.ptr();
 	// The edges in order, repeated points dropped.
 	Vector<Vector2> edge_list;
-	edge_list.resize(n);
+	FAIL_IF_V(edge_list.resize(n) != OK, false);
 	Vector2 *edges = edge_list.ptrw();
 	int count = 0;
 	for (int i = 0; i < n; i++) {
@@ -611,7 +611,7 @@ bool Geometry::is_polygon_convex(const Vector<Vector2> &p_polygon) {
 Vector<Vector2> Geometry::convex_hull_2d(Vector<Vector2> P) {
 	int n = P.size(), k = 0;
 	Vector<Vector2> H;
-	H.resize(2 * n);
+	FAIL_IF_V(H.resize(2 * n) != OK, Vector<Vector2>());
 	P.sort();
 	const Vector2 *p = P.ptr();
 	Vector2 *h = H.ptrw();
@@ -634,7 +634,7 @@ Vector<Vector2> Geometry::convex_hull_2d(Vector<Vector2> P) {
 		}
 		h[k++] = p[i];
 	}
-	H.resize(k);
+	H.resize_shrink(k);
 	return H;
 }
 
@@ -658,7 +658,7 @@ Vector<Vector<Vector2>> Geometry::decompose_polygon_in_convex(Vector<Vector2> p_
 		return decomp;
 	}
 
-	decomp.resize(out_poly.size());
+	FAIL_IF_V(decomp.resize(out_poly.size()) != OK, Vector<Vector<Vector2>>());
 	int idx = 0;
 	for (List<TriangulatorPoly>::Element *I = out_poly.front(); I; I = I->next()) {
 		decomp.write_proxy[idx++] = I->get().get_points();

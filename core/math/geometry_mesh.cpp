@@ -35,7 +35,7 @@ void Geometry::MeshData::optimize_vertices() {
 	}
 
 	Vector<Vector3> new_vertices;
-	new_vertices.resize(vtx_remap.size());
+	FAIL_IF(new_vertices.resize(vtx_remap.size()) != OK);
 	for (int i = 0; i < vertices.size(); i++) {
 		if (vtx_remap.has(i)) {
 			new_vertices.write_proxy[vtx_remap[i]] = vertices[i];

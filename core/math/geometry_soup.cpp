@@ -316,7 +316,7 @@ bool _group_face(FaceClassify *p_faces, int len, int p_index, int p_group) {
 	p_faces[p_index].group = p_group;
 	while (!stack.empty()) {
 		int f = stack[stack.size() - 1];
-		stack.resize(stack.size() - 1);
+		stack.resize_shrink(stack.size() - 1);
 		for (int i = 0; i < 3; i++) {
 			int linked = p_faces[f].links[i].face;
 			if (linked < 0 || linked >= len) {
@@ -352,7 +352,7 @@ PoolVector<PoolVector<Face3>> Geometry::separate_objects(PoolVector<Face3> p_arr
 	int len = p_array.size();
 
 	Vector<FaceClassify> fc;
-	fc.resize(len);
+	FAIL_IF_V(fc.resize(len) != OK, PoolVector<PoolVector<Face3>>());
 	FaceClassify *_fcptr = fc.ptrw();
 	{
 		PoolVector<Face3>::Read r = p_array.read();
@@ -376,7 +376,7 @@ PoolVector<PoolVector<Face3>> Geometry::separate_objects(PoolVector<Face3> p_arr
 	}
 
 	{
-		objects.resize(group);
+		FAIL_IF_V(objects.resize(group) != OK, PoolVector<PoolVector<Face3>>());
 		PoolVector<PoolVector<Face3>>::Write obw = objects.write();
 		PoolVector<Face3> *group_faces = obw.ptr();
 		for (int i = 0; i < len; i++) {
@@ -438,7 +438,7 @@ PoolVector<Face3> Geometry::wrap_geometry(PoolVector<Face3> p_array, real_t *r_e
 	grid.len_x = div_x;
 	grid.len_y = div_y;
 	grid.len_z = div_z;
-	grid.cells.resize(div_x * div_y * div_z);
+	FAIL_IF_V(grid.cells.resize(div_x * div_y * div_z) != OK, PoolVector<Face3>());
 	for (int i = 0; i < grid.cells.size(); i++) {
 		grid.cells.write_proxy[i] = 0;
 	}
@@ -528,7 +528,7 @@ void Geometry::make_atlas(const Vector<Vector2i> &p_rects, Vector<Vector2i> &r_r
 	}
 
 	Vector<_AtlasWorkRect> wrects;
-	wrects.resize(p_rects.size());
+	FAIL_IF(wrects.resize(p_rects.size()) != OK);
 	for (int i = 0; i < p_rects.size(); i++) {
 		wrects.write_proxy[i].s = p_rects[i];
 		wrects.write_proxy[i].idx = i;
@@ -546,7 +546,7 @@ void Geometry::make_atlas(const Vector<Vector2i> &p_rects, Vector<Vector2i> &r_r
 		}
 
 		Vector<int> hmax;
-		hmax.resize(w);
+		FAIL_IF(hmax.resize(w) != OK);
 		for (int j = 0; j < w; j++) {
 			hmax.write_proxy[j] = 0;
 		}
@@ -608,7 +608,7 @@ void Geometry::make_atlas(const Vector<Vector2i> &p_rects, Vector<Vector2i> &r_r
 	// No trial (a rectangle wider than 4096, or all widths or heights zero).
 	FAIL_IF(best == -1);
 
-	r_result.resize(p_rects.size());
+	FAIL_IF(r_result.resize(p_rects.size()) != OK);
 	for (int i = 0; i < p_rects.size(); i++) {
 		r_result.write_proxy[results[best].result[i].idx] = results[best].result[i].p;
 	}

@@ -374,7 +374,7 @@ void Octree<T, use_pairs, AL>::_erase_pair_ref(Element *p_element, int p_index) 
 			moved->second_index = i - 1;
 		}
 	}
-	p_element->pair_refs.resize(count - 1);
+	p_element->pair_refs.resize_shrink(count - 1);
 }
 
 template <class T, bool use_pairs, class AL>

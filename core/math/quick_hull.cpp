@@ -93,7 +93,7 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 	}
 
 	Vector<bool> valid_points;
-	valid_points.resize(n);
+	FAIL_IF_V(valid_points.resize(n) != OK, ERR_OUT_OF_MEMORY);
 	Set<Vector3> valid_cache;
 	for (int i = 0; i < n; i++) {
 		Vector3 sp = pts[i].snapped(Vector3(duplicate_grid, duplicate_grid, duplicate_grid));
@@ -369,12 +369,12 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 	}
 
 	r_mesh.faces.clear();
-	r_mesh.faces.resize(ret_faces.size());
+	FAIL_IF_V(r_mesh.faces.resize(ret_faces.size()) != OK, ERR_OUT_OF_MEMORY);
 	int idx = 0;
 	for (List<Geometry::MeshData::Face>::Element *E = ret_faces.front(); E; E = E->next()) {
 		r_mesh.faces.write_proxy[idx++] = E->get();
 	}
-	r_mesh.edges.resize(ret_edges.size());
+	FAIL_IF_V(r_mesh.edges.resize(ret_edges.size()) != OK, ERR_OUT_OF_MEMORY);
 	idx = 0;
 	for (Map<Edge, RetFaceConnect>::Element *E = ret_edges.front(); E; E = E->next()) {
 		Geometry::MeshData::Edge e;

@@ -194,7 +194,7 @@ void TriangleMesh::create(const PoolVector<Vector3> &p_faces) {
 		}
 
 		Vector<BVH *> bwptrs;
-		bwptrs.resize(fc);
+		FAIL_IF(bwptrs.resize(fc) != OK);
 		BVH **bwp = bwptrs.ptrw();
 		for (int i = 0; i < fc; i++) {
 			bwp[i] = &bw[i];
@@ -203,7 +203,7 @@ void TriangleMesh::create(const PoolVector<Vector3> &p_faces) {
 		max_depth = 0;
 		_create_bvh(bw.ptr(), bwp, 0, fc, 1, max_depth, max_alloc);
 	}
-	bvh.resize(max_alloc); // 2T - 1: the leaves and the inner nodes
+	bvh.resize_shrink(max_alloc); // 2T - 1: the leaves and the inner nodes
 	valid = true;
 }
 
@@ -413,7 +413,7 @@ PoolVector<Face3> TriangleMesh::get_faces() const {
 	}
 	PoolVector<Face3> faces;
 	int ts = triangles.size();
-	faces.resize(ts);
+	FAIL_IF_V(faces.resize(ts) != OK, PoolVector<Face3>());
 	PoolVector<Face3>::Write w = faces.write();
 	PoolVector<Triangle>::Read r = triangles.read();
 	PoolVector<Vector3>::Read rv = vertices.read();
@@ -433,7 +433,7 @@ void TriangleMesh::get_indices(PoolVector<int> *r_triangles_indices) const {
 		return;
 	}
 	int n_triangles = triangles.size();
-	r_triangles_indices->resize(n_triangles * 3);
+	FAIL_IF(r_triangles_indices->resize(n_triangles * 3) != OK);
 	PoolVector<int>::Write w = r_triangles_indices->write();
 	PoolVector<Triangle>::Read r = triangles.read();
 	if (!w.ptr()) {

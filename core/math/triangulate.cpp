@@ -73,7 +73,7 @@ bool Triangulate::triangulate(const Vector<Vector2> &p_contour, Vector<int> &r_r
 
 	// The work list always runs counter-clockwise.
 	Vector<int> V;
-	V.resize(n);
+	FAIL_IF_V(V.resize(n) != OK, false);
 	int *idx = V.ptrw();
 	if (get_area(p_contour) > 0) {
 		for (int k = 0; k < n; k++) {
@@ -88,7 +88,7 @@ bool Triangulate::triangulate(const Vector<Vector2> &p_contour, Vector<int> &r_r
 	// Room for every triangle up front; cut back to what was written.
 	int base = r_result.size();
 	int written = 0;
-	r_result.resize(base + 3 * (n - 2));
+	FAIL_IF_V(r_result.resize(base + 3 * (n - 2)) != OK, false);
 	int *out = r_result.ptrw() + base;
 
 	// The point that last blocked the ear at each tip (contour indices), and
@@ -99,10 +99,10 @@ bool Triangulate::triangulate(const Vector<Vector2> &p_contour, Vector<int> &r_r
 	// is blocked does not depend on which point is found, so the triangles
 	// are those of the plain ear test.
 	Vector<int> blocker;
-	blocker.resize(n);
+	FAIL_IF_V(blocker.resize(n) != OK, false);
 	int *last_blocker = blocker.ptrw();
 	Vector<uint8_t> listed;
-	listed.resize(n);
+	FAIL_IF_V(listed.resize(n) != OK, false);
 	uint8_t *in_list = listed.ptrw();
 	for (int k = 0; k < n; k++) {
 		last_blocker[k] = -1;
@@ -118,7 +118,7 @@ bool Triangulate::triangulate(const Vector<Vector2> &p_contour, Vector<int> &r_r
 	for (int v = nv - 1; nv > 2;) {
 		if (0 >= (count--)) {
 			if (relaxed) {
-				r_result.resize(base + written);
+				r_result.resize_shrink(base + written);
 				return false;
 			}
 			relaxed = true;

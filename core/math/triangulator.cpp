@@ -124,7 +124,7 @@ TriangulatorPoly make_triangle(const Vector2 &p_a, const Vector2 &p_b, const Vec
 } // namespace
 
 void TriangulatorPoly::Init(int p_num_points) {
-	points.resize(MAX(p_num_points, 0));
+	FAIL_IF(points.resize(MAX(p_num_points, 0)) != OK);
 	Vector2 *w = points.ptrw();
 	for (int i = 0; i < points.size(); i++) {
 		w[i] = Vector2();
@@ -272,7 +272,7 @@ int TriangulatorPartition::Triangulate_EC(const TriangulatorPoly &p_poly, List<T
 	// A point repeated right after itself adds nothing but would never be a
 	// convex corner, so it is dropped before clipping.
 	Vector<EarVertex> store;
-	store.resize(n);
+	FAIL_IF_V(store.resize(n) != OK, 0);
 	EarVertex *v = store.ptrw();
 	int kept = 0;
 	for (int i = 0; i < n; i++) {
@@ -392,7 +392,7 @@ int TriangulatorPartition::ConvexPartition_HM(const TriangulatorPoly &p_poly, Li
 		}
 	}
 	Vector<uint8_t> erased_flags;
-	erased_flags.resize(piece_count);
+	FAIL_IF_V(erased_flags.resize(piece_count) != OK, 0);
 	uint8_t *erased = erased_flags.ptrw();
 	for (int t = 0; t < piece_count; t++) {
 		erased[t] = 0;

@@ -100,7 +100,7 @@ Error ProgramBinaryCacheGLES2::parse_file(const uint8_t *p_file, size_t p_size, 
 
 Vector<uint8_t> ProgramBinaryCacheGLES2::make_file(const Key &p_key, uint32_t p_format, const uint8_t *p_binary, uint32_t p_length) {
 	Vector<uint8_t> file;
-	file.resize(HEADER_BYTES + p_length);
+	FAIL_IF_V(file.resize(HEADER_BYTES + p_length) != OK, Vector<uint8_t>());
 	uint8_t *w = file.ptrw();
 	memcpy(w, FILE_MAGIC, sizeof(FILE_MAGIC));
 	_store_u64(w + 4, p_key.hash);
@@ -226,7 +226,7 @@ bool ProgramBinaryCacheGLES2::load(const Key &p_key, GLuint p_program) {
 		}
 		const uint64_t size = f->get_len();
 		if (size <= uint64_t(HEADER_BYTES) + BINARY_BYTES_MAX) {
-			file.resize(int(size));
+			FAIL_IF_V(file.resize(int(size)) != OK, false);
 			if (f->get_buffer(file.ptrw(), int(size)) != int(size)) {
 				file.clear();
 				reason = "cut short";
@@ -265,7 +265,7 @@ void ProgramBinaryCacheGLES2::save(const Key &p_key, GLuint p_program) {
 		return;
 	}
 	Vector<uint8_t> binary;
-	binary.resize(size);
+	FAIL_IF(binary.resize(size) != OK);
 	GLsizei written = 0;
 	GLenum format = 0;
 	get_program_binary(p_program, size, &written, &format, binary.ptrw());

@@ -133,7 +133,7 @@ void RasterizerCanvasGLES2::initialize() {
 	// single rectangle's fan takes them.
 	{
 		Vector<uint16_t> indices;
-		indices.resize(BATCH_RECTS_MAX * 6);
+		FAIL_IF(indices.resize(BATCH_RECTS_MAX * 6) != OK);
 		uint16_t *w = indices.ptrw();
 		for (int i = 0; i < BATCH_RECTS_MAX; i++) {
 			const uint16_t base = uint16_t(i * 4);
@@ -144,9 +144,9 @@ void RasterizerCanvasGLES2::initialize() {
 		glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.size() * sizeof(uint16_t), indices.ptr(), GL_STATIC_DRAW);
 		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 		batch_vertex_buffer.make();
-		rect_batch.rects_given.resize(BATCH_RECTS_MAX);
+		FAIL_IF(rect_batch.rects_given.resize(BATCH_RECTS_MAX) != OK);
 		rect_batch.rect_write = rect_batch.rects_given.ptrw();
-		rect_batch.vertices.resize(BATCH_RECTS_MAX * 4 * BATCH_VERTEX_FLOATS);
+		FAIL_IF(rect_batch.vertices.resize(BATCH_RECTS_MAX * 4 * BATCH_VERTEX_FLOATS) != OK);
 		rect_batch.vertex_write = rect_batch.vertices.ptrw();
 		rect_batch.rects = 0;
 	}

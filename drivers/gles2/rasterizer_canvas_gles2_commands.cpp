@@ -229,7 +229,7 @@ void RasterizerCanvasGLES2::_draw_indexed_polygon(const int *p_indices, int p_in
 		// OpenGL ES 2.0 has no integer attributes: the bone indices go as
 		// floats, which hold every index exactly.
 		Vector<float> bone_floats;
-		bone_floats.resize(p_vertex_count * 4);
+		FAIL_IF(bone_floats.resize(p_vertex_count * 4) != OK);
 		float *w = bone_floats.ptrw();
 		for (int i = 0; i < p_vertex_count * 4; i++) {
 			w[i] = float(p_bones[i]);
@@ -250,7 +250,7 @@ void RasterizerCanvasGLES2::_draw_indexed_polygon(const int *p_indices, int p_in
 	} else {
 		_ensure_polygon_index_buffer(sizeof(uint16_t) * p_index_count);
 		Vector<uint16_t> indices16;
-		indices16.resize(p_index_count);
+		FAIL_IF(indices16.resize(p_index_count) != OK);
 		uint16_t *w = indices16.ptrw();
 		for (int i = 0; i < p_index_count; i++) {
 			w[i] = uint16_t(p_indices[i]);
@@ -598,7 +598,7 @@ void RasterizerCanvasGLES2::_canvas_item_render_commands(Item *p_item, Rasterize
 				const int *indices = polygon->indices.ptr();
 				Vector<int> sequence;
 				if (polygon->indices.empty()) {
-					sequence.resize(polygon->count);
+					FAIL_IF(sequence.resize(polygon->count) != OK);
 					for (int j = 0; j < polygon->count; j++) {
 						sequence.write_proxy[j] = j;
 					}

@@ -338,7 +338,7 @@ void RasterizerGLES2::_capture_frame() {
 	FAIL_IF(path.empty() || size.x <= 0 || size.y <= 0);
 
 	PoolVector<uint8_t> data;
-	data.resize(size.x * size.y * 4);
+	FAIL_IF(data.resize(size.x * size.y * 4) != OK);
 	{
 		PoolVector<uint8_t>::Write w = data.write();
 		glBindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES2::system_fbo);
@@ -347,7 +347,7 @@ void RasterizerGLES2::_capture_frame() {
 		// GL rows run bottom-up.
 		const int stride = size.x * 4;
 		Vector<uint8_t> row;
-		row.resize(stride);
+		FAIL_IF(row.resize(stride) != OK);
 		for (int y = 0; y < size.y / 2; y++) {
 			uint8_t *a = w.ptr() + y * stride;
 			uint8_t *b = w.ptr() + (size.y - 1 - y) * stride;

@@ -621,8 +621,8 @@ void RasterizerSceneGLES2::shadow_atlas_set_quadrant_subdivision(RID p_atlas, in
 	}
 
 	_shadow_atlas_release(this, shadow_atlas, p_atlas, p_quadrant);
-	quadrant.shadows.resize(0);
-	quadrant.shadows.resize(subdiv * subdiv);
+	quadrant.shadows.clear();
+	FAIL_IF(quadrant.shadows.resize(subdiv * subdiv) != OK);
 	quadrant.subdivision = subdiv;
 
 	shadow_atlas->smallest_subdiv = 1 << 30;

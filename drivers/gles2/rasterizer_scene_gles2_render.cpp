@@ -385,7 +385,7 @@ void RasterizerSceneGLES2::_skin_on_processor(const RasterizerStorageGLES2::Surf
 	const int count = p_surface->array_len;
 	const int needed = count * 12;
 	if (state.skinning_floats.size() < needed) {
-		state.skinning_floats.resize(needed);
+		FAIL_IF(state.skinning_floats.resize(needed) != OK);
 	}
 
 	const int bone_size = bones.type == GL_UNSIGNED_SHORT ? 2 : 1;
@@ -1087,7 +1087,7 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	}
 
 	// The frame's probes, stamped for the collection that follows.
-	reflection_probe_instances.resize(p_reflection_probe_cull_count);
+	FAIL_IF(reflection_probe_instances.resize(p_reflection_probe_cull_count) != OK);
 	for (int j = 0; j < p_reflection_probe_cull_count; j++) {
 		ReflectionProbeInstance *rpi = reflection_probe_instance_get(p_reflection_probe_cull_result[j]);
 		reflection_probe_instances.write_proxy[j] = rpi;

@@ -366,16 +366,16 @@ void RasterizerStorageGLES2::texture_allocate(RID p_texture, int p_width, int p_
 	switch (p_type) {
 		case DodazoRuzudu::TEXTURE_TYPE_2D: {
 			texture->target = GL_TEXTURE_2D;
-			texture->images.resize(1);
+			FAIL_IF(texture->images.resize(1) != OK);
 		} break;
 		case DodazoRuzudu::TEXTURE_TYPE_CUBEMAP: {
 			texture->target = GL_TEXTURE_CUBE_MAP;
-			texture->images.resize(6);
+			FAIL_IF(texture->images.resize(6) != OK);
 		} break;
 		case DodazoRuzudu::TEXTURE_TYPE_2D_ARRAY:
 		case DodazoRuzudu::TEXTURE_TYPE_3D: {
 			// GL ES 2 has no target for these: only the image slots exist.
-			texture->images.resize(p_depth);
+			FAIL_IF(texture->images.resize(p_depth) != OK);
 		} break;
 		default: {
 			REPORT_ERROR("Unknown texture type!");
@@ -586,7 +586,7 @@ void RasterizerStorageGLES2::texture_set_data(RID p_texture, const Ref<Image> &p
 		const uint8_t *pixels = &read[offset];
 		if (repack) {
 			if (upload_buffer.size() < size) {
-				upload_buffer.resize(size);
+				FAIL_IF(upload_buffer.resize(size) != OK);
 			}
 			_pack_16bit_for_gl(pixels, upload_buffer.ptrw(), size, texture->gl_type_cache == GL_UNSIGNED_SHORT_5_5_5_1);
 			pixels = upload_buffer.ptr();
@@ -663,7 +663,7 @@ Ref<Image> RasterizerStorageGLES2::texture_get_data(RID p_texture, int p_layer) 
 	const int width = texture->alloc_width;
 	const int height = texture->alloc_height;
 	PoolVector<uint8_t> data;
-	data.resize(Image::get_image_data_size(width, height, Image::FORMAT_RGBA8, false));
+	FAIL_IF_V(data.resize(Image::get_image_data_size(width, height, Image::FORMAT_RGBA8, false)) != OK, Ref<Image>());
 
 	RasterizerStorageGLES2 *self = const_cast<RasterizerStorageGLES2 *>(this);
 
@@ -1169,7 +1169,7 @@ void RasterizerStorageGLES2::_render_target_keep_last_frame(RenderTarget *p_rt, 
 		// Row by row from one cleared row: a whole cleared picture of a
 		// large target would be a large allocation.
 		Vector<uint8_t> row;
-		row.resize(p_rt->width * 4);
+		FAIL_IF(row.resize(p_rt->width * 4) != OK);
 		memset(row.ptrw(), 0, row.size());
 		GLint unpack = 4;
 		glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
@@ -1253,9 +1253,9 @@ void RasterizerStorageGLES2::_copy_turned_window(RenderTarget *p_rt, int p_turn)
 	const int target_height = p_rt->height;
 	const int window_width = target_height;
 	Vector<uint8_t> window_pixels;
-	window_pixels.resize(target_width * target_height * 4);
+	FAIL_IF(window_pixels.resize(target_width * target_height * 4) != OK);
 	Vector<uint8_t> target_pixels;
-	target_pixels.resize(target_width * target_height * 3);
+	FAIL_IF(target_pixels.resize(target_width * target_height * 3) != OK);
 	GLint pack = 4;
 	GLint unpack = 4;
 	glGetIntegerv(GL_PACK_ALIGNMENT, &pack);

@@ -71,8 +71,8 @@ void RasterizerStorageGLES2::canvas_light_occluder_set_polylines(RID p_occluder,
 	const int segments = p_lines.size() / 2;
 	Vector<float> geometry;
 	Vector<uint16_t> indices;
-	geometry.resize(segments * 12);
-	indices.resize(segments * 6);
+	FAIL_IF(geometry.resize(segments * 12) != OK);
+	FAIL_IF(indices.resize(segments * 6) != OK);
 	{
 		PoolVector<Vector2>::Read lines = p_lines.read();
 		float *g = geometry.ptrw();

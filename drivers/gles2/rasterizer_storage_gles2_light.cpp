@@ -353,7 +353,7 @@ void RasterizerStorageGLES2::lightmap_capture_set_octree(RID p_capture, const Po
 	FAIL_IF(!capture);
 	FAIL_IF(p_octree.size() == 0 || (p_octree.size() % sizeof(LightmapCaptureOctree)) != 0);
 
-	capture->octree.resize(p_octree.size() / sizeof(LightmapCaptureOctree));
+	FAIL_IF(capture->octree.resize(p_octree.size() / sizeof(LightmapCaptureOctree)) != OK);
 	{
 		PoolVector<uint8_t>::Read r = p_octree.read();
 		PoolVector<LightmapCaptureOctree>::Write w = capture->octree.write();
@@ -369,7 +369,7 @@ PoolVector<uint8_t> RasterizerStorageGLES2::lightmap_capture_get_octree(RID p_ca
 		return PoolVector<uint8_t>();
 	}
 	PoolVector<uint8_t> result;
-	result.resize(capture->octree.size() * sizeof(LightmapCaptureOctree));
+	FAIL_IF_V(result.resize(capture->octree.size() * sizeof(LightmapCaptureOctree)) != OK, PoolVector<uint8_t>());
 	{
 		PoolVector<uint8_t>::Write w = result.write();
 		PoolVector<LightmapCaptureOctree>::Read r = capture->octree.read();

@@ -257,7 +257,7 @@ void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, Dod
 	if (array.size() != array_size && int64_t(array.size()) + int64_t(p_vertex_count) * 2 == array_size && stride >= 8) {
 		// Older compressed positions: three half floats, widened with 1.0.
 		PoolVector<uint8_t> widened;
-		widened.resize(array_size);
+		FAIL_IF(widened.resize(array_size) != OK);
 		{
 			PoolVector<uint8_t>::Read r = p_array.read();
 			PoolVector<uint8_t>::Write w = widened.write();
@@ -295,7 +295,7 @@ void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, Dod
 	surface->mesh = mesh;
 	surface->format = p_format;
 	surface->skeleton_bone_aabb = p_bone_aabbs;
-	surface->skeleton_bone_used.resize(p_bone_aabbs.size());
+	FAIL_IF(surface->skeleton_bone_used.resize(p_bone_aabbs.size()) != OK);
 	for (int i = 0; i < p_bone_aabbs.size(); i++) {
 		const Vector3 &size = p_bone_aabbs[i].size;
 		surface->skeleton_bone_used.set(i, !(size.x < 0 || size.y < 0 || size.z < 0));

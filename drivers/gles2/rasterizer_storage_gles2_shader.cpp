@@ -491,7 +491,7 @@ void RasterizerStorageGLES2::_update_material(Material *p_material) {
 	}
 
 	if (p_material->shader && p_material->shader->texture_count > 0) {
-		p_material->textures.resize(p_material->shader->texture_count);
+		FAIL_IF(p_material->textures.resize(p_material->shader->texture_count) != OK);
 		for (Map<StringName, ShaderLanguage::ShaderNode::Uniform>::Element *e = p_material->shader->uniforms.front(); e; e = e->next()) {
 			const int order = e->get().texture_order;
 			if (order < 0 || order >= p_material->textures.size()) {

@@ -42,7 +42,7 @@ void RasterizerStorageGLES2::skeleton_allocate(RID p_skeleton, int p_bones, bool
 	}
 
 	const int old_size = skeleton->bone_data.size();
-	skeleton->bone_data.resize(p_bones * (p_2d_skeleton ? BONE_FLOATS_2D : BONE_FLOATS_3D));
+	FAIL_IF(skeleton->bone_data.resize(p_bones * (p_2d_skeleton ? BONE_FLOATS_2D : BONE_FLOATS_3D)) != OK);
 	// New bones start as all zero.
 	for (int i = old_size; i < skeleton->bone_data.size(); i++) {
 		skeleton->bone_data.set(i, 0.0f);

@@ -263,7 +263,7 @@ void ShaderCompilerGLES2::_dump_function_deps(SL::ShaderNode *p_node, const Stri
 		}
 
 		const SL::FunctionNode *fnode = top.function->function;
-		stack.resize(stack.size() - 1);
+		stack.resize_shrink(stack.size() - 1);
 		if (stack.empty()) {
 			break; // The function asked for is written by the caller.
 		}
@@ -318,9 +318,9 @@ String ShaderCompilerGLES2::_dump_node_code(SL::Node *p_node, int p_level, Gener
 					max_uniforms++;
 				}
 			}
-			r_gen_code.texture_uniforms.resize(max_texture_uniforms);
-			r_gen_code.texture_hints.resize(max_texture_uniforms);
-			r_gen_code.uniforms.resize(max_uniforms);
+			FAIL_IF_V(r_gen_code.texture_uniforms.resize(max_texture_uniforms) != OK, String());
+			FAIL_IF_V(r_gen_code.texture_hints.resize(max_texture_uniforms) != OK, String());
+			FAIL_IF_V(r_gen_code.uniforms.resize(max_uniforms) != OK, String());
 
 			// A uniform is declared in both stages, whose default precisions
 			// differ (high in the vertex stage, medium in the fragment one);
@@ -803,7 +803,7 @@ static void _stage_functions(const SL::ShaderNode *p_shader, const StringName &p
 	pending.push_back(p_name);
 	while (pending.size()) {
 		const StringName name = pending[pending.size() - 1];
-		pending.resize(pending.size() - 1);
+		pending.resize_shrink(pending.size() - 1);
 		const SL::ShaderNode::Function *fn = p_shader->find_function(name);
 		if (!fn || r_names.has(name)) {
 			continue;
@@ -877,7 +877,7 @@ static uint64_t _expanded_size(const SL::Node *p_node, const SL::ShaderNode *p_s
 // of 50,000 one-line functions), so such a stage is refused here.
 static String _oversized_stage(const SL::ShaderNode *p_shader) {
 	Vector<uint64_t> sizes;
-	sizes.resize(p_shader->functions.size());
+	FAIL_IF_V(sizes.resize(p_shader->functions.size()) != OK, String());
 	for (int i = 0; i < p_shader->functions.size(); i++) {
 		// Callees stand before their callers: a call names a function
 		// defined above it.
@@ -1060,8 +1060,8 @@ Error ShaderCompilerGLES2::compile(DodazoRuzudu::ShaderMode p_mode, const String
 	}
 
 	r_gen_code.custom_defines.clear();
-	r_gen_code.uniforms.resize(0);
-	r_gen_code.texture_uniforms.resize(0);
+	r_gen_code.uniforms.clear();
+	r_gen_code.texture_uniforms.clear();
 	r_gen_code.texture_hints.clear();
 	r_gen_code.vertex = String();
 	r_gen_code.vertex_global = String();

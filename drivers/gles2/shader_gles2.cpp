@@ -17,7 +17,7 @@ static const char *_find_marker(const char *p_text, const char *p_marker) {
 
 static CharString _piece(const char *p_begin, const char *p_end) {
 	CharString piece;
-	piece.resize(int(p_end - p_begin) + 1);
+	FAIL_IF_V(piece.resize(int(p_end - p_begin) + 1) != OK, CharString());
 	memcpy(piece.ptrw(), p_begin, p_end - p_begin);
 	piece.set(int(p_end - p_begin), 0);
 	return piece;

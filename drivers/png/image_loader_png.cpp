@@ -361,7 +361,7 @@ Ref<Image> ImageLoaderPNG::_lossless_unpack_png(const PoolVector<uint8_t> &p_dat
 PoolVector<uint8_t> ImageLoaderPNG::_lossless_pack_png(const Ref<Image> &p_image) {
 	FAIL_IF_V(p_image.is_null(), PoolVector<uint8_t>());
 	PoolVector<uint8_t> out;
-	out.resize(4);
+	FAIL_IF_V(out.resize(4) != OK, PoolVector<uint8_t>());
 	{
 		PoolVector<uint8_t>::Write w = out.write();
 		memcpy(w.ptr(), "PNG ", 4);

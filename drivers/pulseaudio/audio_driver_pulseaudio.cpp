@@ -222,8 +222,8 @@ Error AudioDriverPulseAudio::init_device() {
 	int error_code = pa_stream_connect_playback(pa_str, device_name == "Default" ? nullptr : device.get_data(), &attr, STREAM_FLAGS, nullptr, nullptr);
 	FAIL_IF_V(error_code < 0, ERR_CANT_OPEN);
 
-	samples_in.resize(buffer_frames * channels);
-	samples_out.resize(pa_buffer_size);
+	FAIL_IF_V(samples_in.resize(buffer_frames * channels) != OK, ERR_OUT_OF_MEMORY);
+	FAIL_IF_V(samples_out.resize(pa_buffer_size) != OK, ERR_OUT_OF_MEMORY);
 
 	// Reset the input ring as well: the capture follows the output's rate.
 	input_position = 0;

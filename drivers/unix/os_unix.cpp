@@ -303,7 +303,7 @@ String OS_Unix::get_executable_path() const {
 	// whole target fits. 1 MiB is far beyond any path the kernel writes.
 	Vector<char> buffer;
 	for (int size = 256; size <= 1024 * 1024; size *= 2) {
-		buffer.resize(size);
+		FAIL_IF_V(buffer.resize(size) != OK, String());
 		ssize_t len = readlink("/proc/self/exe", buffer.ptrw(), size);
 		if (len < 0) {
 			break;

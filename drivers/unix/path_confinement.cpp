@@ -32,7 +32,7 @@ static String _normalise_absolute(const String &p_path) {
 		}
 		if (part == "..") {
 			if (kept.size()) {
-				kept.resize(kept.size() - 1);
+				kept.resize_shrink(kept.size() - 1);
 			}
 			continue;
 		}

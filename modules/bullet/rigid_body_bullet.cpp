@@ -87,7 +87,7 @@ void RigidBodyBullet::KinematicUtilities::just_delete_shapes(int p_new_size) {
 		delete shapes[i].shape;
 		shapes.write_proxy[i].shape = nullptr;
 	}
-	shapes.resize(p_new_size);
+	FAIL_IF(shapes.resize(p_new_size) != OK);
 	for (int i = 0; i < p_new_size; i++) {
 		shapes.write_proxy[i] = KinematicShape();
 	}
@@ -107,7 +107,7 @@ RigidBodyBullet::RigidBodyBullet() :
 	set_mode(PhysicsServer::BODY_MODE_RIGID);
 	reload_axis_lock();
 
-	areasWhereIam.resize(maxAreasWhereIam);
+	FAIL_IF(areasWhereIam.resize(maxAreasWhereIam) != OK);
 	for (int i = areasWhereIam.size() - 1; 0 <= i; --i) {
 		areasWhereIam.write_proxy[i] = nullptr;
 	}
@@ -244,9 +244,9 @@ void RigidBodyBullet::set_max_collisions_detection(int p_maxCollisionsDetection)
 		p_maxCollisionsDetection = MAX_CONTACTS_REPORTED;
 	}
 	maxCollisionsDetection = p_maxCollisionsDetection;
-	collisions.resize(p_maxCollisionsDetection);
-	collision_traces_1.resize(p_maxCollisionsDetection);
-	collision_traces_2.resize(p_maxCollisionsDetection);
+	FAIL_IF(collisions.resize(p_maxCollisionsDetection) != OK);
+	FAIL_IF(collision_traces_1.resize(p_maxCollisionsDetection) != OK);
+	FAIL_IF(collision_traces_2.resize(p_maxCollisionsDetection) != OK);
 	collisionsCount = 0;
 	prev_collision_count = MIN(prev_collision_count, p_maxCollisionsDetection);
 }

@@ -279,7 +279,7 @@ void ConvexPolygonShapeBullet::setup(const Vector<Vector3> &p_vertices) {
 
 void ConvexPolygonShapeBullet::get_vertices(Vector<Vector3> &r_vertices) const {
 	const int count = vertices.size();
-	r_vertices.resize(count);
+	FAIL_IF(r_vertices.resize(count) != OK);
 	for (int i = 0; i < count; i++) {
 		B_TO_T(vertices[i], r_vertices.write_proxy[i]);
 	}
@@ -297,7 +297,7 @@ Variant ConvexPolygonShapeBullet::get_data() const {
 	Vector<Vector3> points;
 	get_vertices(points);
 	PoolVector<Vector3> pool;
-	pool.resize(points.size());
+	FAIL_IF_V(pool.resize(points.size()) != OK, Variant());
 	{
 		PoolVector<Vector3>::Write w = pool.write();
 		for (int i = 0; i < points.size(); i++) {
@@ -431,7 +431,7 @@ void HeightMapShapeBullet::set_data(const Variant &p_data) {
 		const PoolVector<uint8_t> bytes = l_image->get_data();
 		FAIL_IF(int64_t(bytes.size()) < count * int64_t(sizeof(float)));
 		FAIL_IF(count > int64_t(MAX_SIDE) * MAX_SIDE);
-		l_heights.resize(int(count));
+		FAIL_IF(l_heights.resize(int(count)) != OK);
 		PoolVector<real_t>::Write w = l_heights.write();
 		PoolVector<uint8_t>::Read r = bytes.read();
 		// The bytes may sit at any address: copy instead of casting.

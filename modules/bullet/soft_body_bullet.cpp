@@ -129,7 +129,7 @@ void SoftBodyBullet::set_trimesh_body_shape(PoolVector<int> p_indices, PoolVecto
 	// Vertices at exactly the same position become one node.
 	Map<Vector3, int> unique_positions;
 	Vector<int> vertex_to_node;
-	vertex_to_node.resize(vertex_count);
+	FAIL_IF(vertex_to_node.resize(vertex_count) != OK);
 	for (int v = 0; v < vertex_count; v++) {
 		Map<Vector3, int>::Element *E = unique_positions.find(vertices[v]);
 		int node;
@@ -146,7 +146,7 @@ void SoftBodyBullet::set_trimesh_body_shape(PoolVector<int> p_indices, PoolVecto
 
 	const int node_count = indices_table.size();
 	Vector<btScalar> positions;
-	positions.resize(node_count * 3);
+	FAIL_IF(positions.resize(node_count * 3) != OK);
 	for (int node = 0; node < node_count; node++) {
 		const Vector3 &p = vertices[indices_table[node][0]];
 		positions.write_proxy[node * 3 + 0] = p.x;
@@ -156,7 +156,7 @@ void SoftBodyBullet::set_trimesh_body_shape(PoolVector<int> p_indices, PoolVecto
 
 	// Bullet's faces wind the other way round.
 	Vector<int> triangles;
-	triangles.resize(triangle_count * 3);
+	FAIL_IF(triangles.resize(triangle_count * 3) != OK);
 	for (int t = 0; t < triangle_count; t++) {
 		triangles.write_proxy[t * 3 + 0] = vertex_to_node[indices[t * 3 + 2]];
 		triangles.write_proxy[t * 3 + 1] = vertex_to_node[indices[t * 3 + 1]];

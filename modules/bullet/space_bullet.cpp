@@ -83,7 +83,7 @@ void SpaceBullet::flush_queries() {
 	// included: the turns come from a copy of the list, and an object that
 	// left the space on the way is passed over.
 	const btCollisionObjectArray &colObjs = dynamicsWorld->getCollisionObjectArray();
-	dispatch_turns.resize(colObjs.size());
+	FAIL_IF(dispatch_turns.resize(colObjs.size()) != OK);
 	for (int i = 0; i < colObjs.size(); i++) {
 		dispatch_turns.ptrw()[i] = static_cast<CollisionObjectBullet *>(colObjs[colObjs.size() - 1 - i]->getUserPointer());
 	}

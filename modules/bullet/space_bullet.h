@@ -163,7 +163,7 @@ public:
 	void set_param(PhysicsServer::SpaceParameter p_param, real_t p_value);
 	real_t get_param(PhysicsServer::SpaceParameter p_param) const;
 
-	void set_debug_contacts(int p_amount) { contactDebug.resize(p_amount); }
+	void set_debug_contacts(int p_amount) { FAIL_IF(contactDebug.resize(p_amount) != OK); }
 	const Vector<Vector3> &get_debug_contacts() const { return contactDebug; }
 	int get_debug_contact_count() const { return contactDebugCount; }
 

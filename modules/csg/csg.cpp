@@ -69,7 +69,7 @@ void CSGBrush::build_from_faces(const PoolVector<Vector3> &p_vertices, const Poo
 	bool has_invert = p_invert_faces.size() == face_count;
 
 	Map<Ref<Material>, int> material_map;
-	faces.resize(face_count);
+	FAIL_IF(faces.resize(face_count) != OK);
 	Face *w = faces.ptrw();
 	for (int i = 0; i < face_count; i++) {
 		Face &f = w[i];
@@ -98,7 +98,7 @@ void CSGBrush::build_from_faces(const PoolVector<Vector3> &p_vertices, const Poo
 		}
 	}
 
-	materials.resize(material_map.size());
+	FAIL_IF(materials.resize(material_map.size()) != OK);
 	for (Map<Ref<Material>, int>::Element *E = material_map.front(); E; E = E->next()) {
 		materials.set(E->get(), E->key());
 	}
@@ -508,7 +508,7 @@ void CSGBrushOperation::MeshMerge::mark_inside_faces(const Parallel *p_parallel)
 	float ray_length = bounds.size.length() * 1.2;
 
 	int face_count = faces.size();
-	bvh.resize(face_count * 3);
+	FAIL_IF(bvh.resize(face_count * 3) != OK);
 	BVH *nodes = bvh.ptrw();
 
 	AABB box_a, box_b;
@@ -549,7 +549,7 @@ void CSGBrushOperation::MeshMerge::mark_inside_faces(const Parallel *p_parallel)
 	}
 
 	Vector<BVH *> list;
-	list.resize(face_count);
+	FAIL_IF(list.resize(face_count) != OK);
 	BVH **lp = list.ptrw();
 	for (int i = 0; i < face_count; i++) {
 		lp[i] = &nodes[i];
@@ -561,9 +561,9 @@ void CSGBrushOperation::MeshMerge::mark_inside_faces(const Parallel *p_parallel)
 	// Each ray reads only the tree and the faces; its answer goes to its own
 	// slot and is copied in after all rays are cast.
 	Vector<uint8_t> inside;
-	inside.resize(face_count);
+	FAIL_IF(inside.resize(face_count) != OK);
 	Vector<uint8_t> coplanar;
-	coplanar.resize(face_count);
+	FAIL_IF(coplanar.resize(face_count) != OK);
 	InsideRays rays;
 	rays.merge = this;
 	rays.intersection = intersection;
@@ -982,7 +982,7 @@ void CSGBrushOperation::VertexEdges::build(const BuildPoly &p_poly) {
 	const int point_count = p_poly.points.size();
 	const int edge_count = p_poly.edges.size();
 	const BuildPoly::Edge *e = p_poly.edges.ptr();
-	start.resize(point_count + 1);
+	FAIL_IF(start.resize(point_count + 1) != OK);
 	int *s = start.ptrw();
 	for (int i = 0; i <= point_count; i++) {
 		s[i] = 0;
@@ -994,11 +994,11 @@ void CSGBrushOperation::VertexEdges::build(const BuildPoly &p_poly) {
 	for (int i = 0; i < point_count; i++) {
 		s[i + 1] += s[i];
 	}
-	edges.resize(edge_count * 2);
+	FAIL_IF(edges.resize(edge_count * 2) != OK);
 	int *w = edges.ptrw();
 	// Filled in edge order through a moving copy of each point's start.
 	Vector<int> next;
-	next.resize(point_count);
+	FAIL_IF(next.resize(point_count) != OK);
 	int *n = next.ptrw();
 	for (int i = 0; i < point_count; i++) {
 		n[i] = s[i];
@@ -1046,7 +1046,7 @@ void CSGBrushOperation::_add_poly_points(const BuildPoly &p_poly, int p_edge, in
 			const int *around = p_vertex_edges.of(current);
 			const int around_count = p_vertex_edges.count(current);
 			if (candidates.size() < around_count) {
-				candidates.resize(around_count);
+				FAIL_IF(candidates.resize(around_count) != OK);
 			}
 			EdgeSort *candidate = candidates.ptrw();
 			int candidate_count = 0;
@@ -1181,7 +1181,7 @@ void CSGBrushOperation::_triangulate_poly(const BuildPoly &p_poly, Vector<PolyTr
 	vertex_edges.build(p_poly);
 
 	Vector<bool> processed;
-	processed.resize(p_poly.edges.size());
+	FAIL_IF(processed.resize(p_poly.edges.size()) != OK);
 	for (int i = 0; i < processed.size(); i++) {
 		processed.set(i, false);
 	}
@@ -1287,13 +1287,13 @@ void CSGBrushOperation::_triangulate_poly(const BuildPoly &p_poly, Vector<PolyTr
 	for (int i = 0; i < polys.size(); i++) {
 		const PolyPoints &region = polys[i];
 		Vector<Vector2> outline;
-		outline.resize(region.points.size());
+		FAIL_IF(outline.resize(region.points.size()) != OK);
 		for (int j = 0; j < region.points.size(); j++) {
 			outline.set(j, p_poly.points[region.points[j]].point);
 		}
 		Vector<int> triangles = Geometry::triangulate_polygon(outline);
 		// Room for the region's triangles at once; slivers are given back below.
-		r_triangles.resize(written + triangles.size() / 3);
+		FAIL_IF(r_triangles.resize(written + triangles.size() / 3) != OK);
 		PolyTriangle *out = r_triangles.ptrw();
 		for (int j = 0; j + 2 < triangles.size(); j += 3) {
 			const BuildPoly::Point &a = p_poly.points[region.points[triangles[j]]];
@@ -1311,7 +1311,7 @@ void CSGBrushOperation::_triangulate_poly(const BuildPoly &p_poly, Vector<PolyTr
 			t.uvs[2] = c.uv;
 		}
 	}
-	r_triangles.resize(written);
+	r_triangles.resize_shrink(written);
 }
 
 // ---------------------------------------------------------------------------
@@ -1538,7 +1538,7 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_a
 	// spread over A's faces; everything after it reads the rows in order.
 	const int count_a = p_a.faces.size();
 	Vector<Vector<int>> rows;
-	rows.resize(count_a);
+	FAIL_IF(rows.resize(count_a) != OK);
 	CSGCrossingRows search;
 	search.a = &p_a;
 	search.b = &p_b;
@@ -1553,7 +1553,7 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_a
 	// then B's face order.
 	const int count_b = p_b.faces.size();
 	Vector<int> slot_of_b;
-	slot_of_b.resize(count_b);
+	FAIL_IF(slot_of_b.resize(count_b) != OK);
 	int *slot_b = slot_of_b.ptrw();
 	for (int j = 0; j < count_b; j++) {
 		slot_b[j] = 0; // Cuts counted first.
@@ -1572,7 +1572,7 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_a
 		for (int j = 0; j < count_b; j++) {
 			cut_count_b += slot_b[j] > 0;
 		}
-		cut_faces.resize(cut_count_a + cut_count_b);
+		FAIL_IF(cut_faces.resize(cut_count_a + cut_count_b) != OK);
 	}
 	CSGCutFace *cut = cut_faces.ptrw();
 	int slot = 0;
@@ -1596,11 +1596,11 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_a
 		face.face = j;
 		face.cutter = &p_a;
 		face.from_b = true;
-		face.cuts.resize(slot_b[j]);
+		FAIL_IF(face.cuts.resize(slot_b[j]) != OK);
 		slot_b[j] = slot++;
 	}
 	Vector<int> filled;
-	filled.resize(cut_faces.size());
+	FAIL_IF(filled.resize(cut_faces.size()) != OK);
 	int *fill = filled.ptrw();
 	for (int i = cut_count_a; i < cut_faces.size(); i++) {
 		fill[i] = 0;
@@ -1669,7 +1669,7 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_a
 		kept += keeps(mesh_merge.faces[i]);
 	}
 
-	r_result.faces.resize(kept);
+	FAIL_IF(r_result.faces.resize(kept) != OK);
 	CSGBrush::Face *out = r_result.faces.ptrw();
 	int written = 0;
 	for (int i = 0; i < mesh_merge.faces.size() && written < kept; i++) {
@@ -1698,7 +1698,7 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_a
 		r_result._regen_face_aabbs();
 	}
 
-	r_result.materials.resize(mesh_merge.materials.size());
+	FAIL_IF(r_result.materials.resize(mesh_merge.materials.size()) != OK);
 	for (Map<Ref<Material>, int>::Element *E = mesh_merge.materials.front(); E; E = E->next()) {
 		r_result.materials.set(E->get(), E->key());
 	}

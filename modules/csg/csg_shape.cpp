@@ -192,7 +192,7 @@ PoolVector<Vector3> CSGShape::get_brush_faces() {
 		return PoolVector<Vector3>();
 	}
 	PoolVector<Vector3> faces;
-	faces.resize(b->faces.size() * 3);
+	FAIL_IF_V(faces.resize(b->faces.size() * 3) != OK, PoolVector<Vector3>());
 	PoolVector<Vector3>::Write w = faces.write();
 	for (int i = 0; i < b->faces.size(); i++) {
 		for (int j = 0; j < 3; j++) {
@@ -241,7 +241,7 @@ void CSGShape::_update_shape() {
 		}
 
 		Array array;
-		array.resize(Mesh::ARRAY_MAX);
+		FAIL_IF(array.resize(Mesh::ARRAY_MAX) != OK);
 		array[Mesh::ARRAY_VERTEX] = s.vertices;
 		array[Mesh::ARRAY_NORMAL] = s.normals;
 		array[Mesh::ARRAY_TEX_UV] = s.uvs;
@@ -364,7 +364,10 @@ void CSGShape::_bind_methods() {
 CSGBrush *CSGPrimitive::_create_brush_from_arrays(const PoolVector<Vector3> &p_vertices, const PoolVector<Vector2> &p_uv, const PoolVector<bool> &p_smooth, const PoolVector<Ref<Material>> &p_materials) {
 	CSGBrush *brush = memnew(CSGBrush);
 	PoolVector<bool> invert;
-	invert.resize(p_vertices.size() / 3);
+	if (invert.resize(p_vertices.size() / 3) != OK) {
+		memdelete(brush);
+		return nullptr;
+	}
 	{
 		PoolVector<bool>::Write w = invert.write();
 		for (int i = 0; i < invert.size(); i++) {
@@ -433,10 +436,10 @@ CSGBrush *CSGMesh::_build_brush() {
 		const int corner_count = (indexed ? aindices.size() : vertex_count) / 3 * 3;
 
 		const int as = vertices.size();
-		vertices.resize(as + corner_count);
-		uvs.resize(as + corner_count);
-		smooth.resize((as + corner_count) / 3);
-		materials.resize((as + corner_count) / 3);
+		if (vertices.resize(as + corner_count) != OK || uvs.resize(as + corner_count) != OK || smooth.resize((as + corner_count) / 3) != OK || materials.resize((as + corner_count) / 3) != OK) {
+			REPORT_ERROR("CSGMesh: there is no memory for the " + itos(corner_count) + " corners of surface " + itos(i) + "; the mesh gives no brush.");
+			return nullptr;
+		}
 		PoolVector<Vector3>::Write vw = vertices.write();
 		PoolVector<Vector2>::Write uvw = uvs.write();
 		PoolVector<bool>::Write sw = smooth.write();
@@ -475,10 +478,10 @@ CSGBrush *CSGMesh::_build_brush() {
 		sw = PoolVector<bool>::Write();
 		mw = PoolVector<Ref<Material>>::Write();
 		if (written < corner_count) {
-			vertices.resize(as + written);
-			uvs.resize(as + written);
-			smooth.resize((as + written) / 3);
-			materials.resize((as + written) / 3);
+			vertices.resize_shrink(as + written);
+			uvs.resize_shrink(as + written);
+			smooth.resize_shrink((as + written) / 3);
+			materials.resize_shrink((as + written) / 3);
 		}
 	}
 
@@ -540,11 +543,11 @@ struct CSGFaceArrays {
 
 	explicit CSGFaceArrays(int p_count) :
 			count(p_count) {
-		faces.resize(p_count * 3);
-		uvs.resize(p_count * 3);
-		smooth.resize(p_count);
-		materials.resize(p_count);
-		invert.resize(p_count);
+		FAIL_IF(faces.resize(p_count * 3) != OK);
+		FAIL_IF(uvs.resize(p_count * 3) != OK);
+		FAIL_IF(smooth.resize(p_count) != OK);
+		FAIL_IF(materials.resize(p_count) != OK);
+		FAIL_IF(invert.resize(p_count) != OK);
 		fw = faces.write();
 		uvw = uvs.write();
 		sw = smooth.write();

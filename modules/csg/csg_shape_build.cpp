@@ -138,7 +138,7 @@ void CSGShapeBuildSteps::build_mesh_arrays(const CSGBrush &p_brush, bool p_tange
 	// One slot a brush material, and a last one for faces without.
 	OAHashMap<Vector3, Vector3, CSGCornerHasher> vec_map;
 	Vector<int> face_count;
-	face_count.resize(n->materials.size() + 1);
+	FAIL_IF(face_count.resize(n->materials.size() + 1) != OK);
 	for (int i = 0; i < face_count.size(); i++) {
 		face_count.set(i, 0);
 	}
@@ -162,17 +162,17 @@ void CSGShapeBuildSteps::build_mesh_arrays(const CSGBrush &p_brush, bool p_tange
 		face_count.ptrw()[idx]++;
 	}
 
-	r_arrays.surfaces.resize(face_count.size());
+	FAIL_IF(r_arrays.surfaces.resize(face_count.size()) != OK);
 	Vector<ShapeUpdateSurface> surfaces;
-	surfaces.resize(face_count.size());
+	FAIL_IF(surfaces.resize(face_count.size()) != OK);
 	for (int i = 0; i < face_count.size(); i++) {
 		ShapeUpdateSurface &s = surfaces.ptrw()[i];
 		s.out = &r_arrays.surfaces.ptrw()[i];
-		s.out->vertices.resize(face_count[i] * 3);
-		s.out->normals.resize(face_count[i] * 3);
-		s.out->uvs.resize(face_count[i] * 3);
+		FAIL_IF(s.out->vertices.resize(face_count[i] * 3) != OK);
+		FAIL_IF(s.out->normals.resize(face_count[i] * 3) != OK);
+		FAIL_IF(s.out->uvs.resize(face_count[i] * 3) != OK);
 		if (p_tangents) {
-			s.out->tangents.resize(face_count[i] * 3 * 4);
+			FAIL_IF(s.out->tangents.resize(face_count[i] * 3 * 4) != OK);
 		}
 		s.last_added = 0;
 		if (i != face_count.size() - 1) {
@@ -189,7 +189,7 @@ void CSGShapeBuildSteps::build_mesh_arrays(const CSGBrush &p_brush, bool p_tange
 	r_arrays.have_physics_faces = p_physics_faces;
 	PoolVector<Vector3>::Write physicsw;
 	if (p_physics_faces) {
-		r_arrays.physics_faces.resize(n->faces.size() * 3);
+		FAIL_IF(r_arrays.physics_faces.resize(n->faces.size() * 3) != OK);
 		physicsw = r_arrays.physics_faces.write();
 	}
 
@@ -346,7 +346,7 @@ void CSGShapeBuild::_run() {
 			item.own = nullptr;
 			continue;
 		}
-		parts.resize(item.parts.size());
+		FAIL_IF(parts.resize(item.parts.size()) != OK);
 		for (int j = 0; j < item.parts.size(); j++) {
 			const Item &part = w[item.parts[j]];
 			CSGShapeBuildSteps::Part &p = parts.ptrw()[j];

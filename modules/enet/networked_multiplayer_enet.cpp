@@ -62,9 +62,11 @@ void NetworkedMultiplayerENet::_configure_host() {
 	host->maximumWaitingData = MAX_PACKET_SIZE;
 	host->intercept = _intercept;
 	half_open.clear();
-	half_open.resize(int(host->peerCount));
 	half_open_told = false;
 	displace_state = (uint32_t(OS::get_singleton()->get_ticks_usec()) ^ uint32_t(uintptr_t(this))) | 1;
+	// Without its list (after a report) the host keeps no ages of peers
+	// that have not finished their handshake, and drops none for age.
+	FAIL_IF(half_open.resize(int(host->peerCount)) != OK);
 }
 
 // A server's peer that ENet made for a connect request and that has not
@@ -132,7 +134,9 @@ void NetworkedMultiplayerENet::_make_room_for_connect() {
 		// Nothing is sent: the sender never answered, and an honest one
 		// that was slow asks again.
 		enet_peer_reset(&peer);
-		half_open.write_proxy[int(i)] = HalfOpenPeer();
+		if (int(i) < half_open.size()) {
+			half_open.write_proxy[int(i)] = HalfOpenPeer();
+		}
 		break;
 	}
 	_tell_half_open("every one of its " + itos(int64_t(host->peerCount)) + " peer slots was taken; a new connection request took the place of a peer that had not finished its handshake");
@@ -803,7 +807,7 @@ size_t NetworkedMultiplayerENet::enet_compress(void *context, const ENetBuffer *
 	NetworkedMultiplayerENet *enet = (NetworkedMultiplayerENet *)(context);
 
 	if (size_t(enet->src_compressor_mem.size()) < inLimit) {
-		enet->src_compressor_mem.resize(int(inLimit));
+		FAIL_IF_V(enet->src_compressor_mem.resize(int(inLimit)) != OK, 0);
 	}
 
 	size_t total = inLimit;
@@ -839,7 +843,7 @@ size_t NetworkedMultiplayerENet::enet_compress(void *context, const ENetBuffer *
 
 	int req_size = Compression::get_max_compressed_buffer_size(int(ofs), mode);
 	if (enet->dst_compressor_mem.size() < req_size) {
-		enet->dst_compressor_mem.resize(req_size);
+		FAIL_IF_V(enet->dst_compressor_mem.resize(req_size) != OK, 0);
 	}
 	int ret = Compression::compress(enet->dst_compressor_mem.ptrw(), enet->src_compressor_mem.ptr(), int(ofs), mode);
 

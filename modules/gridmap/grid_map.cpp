@@ -85,7 +85,7 @@ bool GridMap::_set_data(const Dictionary &p_data) {
 Dictionary GridMap::_get_data() const {
 	Dictionary d;
 	PoolVector<int> cells;
-	cells.resize(cell_map.size() * 3);
+	FAIL_IF_V(cells.resize(cell_map.size() * 3) != OK, Dictionary());
 	{
 		PoolVector<int>::Write w = cells.write();
 		int i = 0;
@@ -727,7 +727,7 @@ void GridMap::set_clip(bool p_enabled, bool p_from_above, int p_level, Vector3::
 
 Array GridMap::get_used_cells() const {
 	Array a;
-	a.resize(cell_map.size());
+	FAIL_IF_V(a.resize(cell_map.size()) != OK, Array());
 	int i = 0;
 	for (const Map<IndexKey, Cell>::Element *E = cell_map.front(); E; E = E->next()) {
 		a[i++] = Vector3(E->key().x, E->key().y, E->key().z);

@@ -117,7 +117,7 @@ float OpenSimplexNoise::get_lacunarity() const {
 Ref<Image> OpenSimplexNoise::get_image(int p_width, int p_height) const {
 	PoolVector<uint8_t> data;
 	if (size_in_range(p_width, p_height)) {
-		data.resize(p_width * p_height * 4);
+		FAIL_IF_V(data.resize(p_width * p_height * 4) != OK, Ref<Image>());
 		PoolVector<uint8_t>::Write w = data.write();
 		uint8_t *dst = w.ptr();
 		for (int i = 0; i < p_height; i++) {
@@ -133,7 +133,7 @@ Ref<Image> OpenSimplexNoise::get_image(int p_width, int p_height) const {
 Ref<Image> OpenSimplexNoise::get_seamless_image(int p_size) const {
 	PoolVector<uint8_t> data;
 	if (size_in_range(p_size, p_size)) {
-		data.resize(p_size * p_size * 4);
+		FAIL_IF_V(data.resize(p_size * p_size * 4) != OK, Ref<Image>());
 		PoolVector<uint8_t>::Write w = data.write();
 		uint8_t *dst = w.ptr();
 		// Each coordinate pair goes once around a circle of circumference

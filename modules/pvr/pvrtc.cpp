@@ -294,7 +294,7 @@ void encode_rgba_4bpp(const uint8_t *p_rgba, uint32_t p_width, uint32_t p_height
 	// Colours first: the modulation of a pixel depends on its neighbours'.
 	const uint32_t count = across * down;
 	Vector<uint32_t> color_words;
-	color_words.resize(count);
+	FAIL_IF(color_words.resize(count) != OK);
 	uint32_t *colors = color_words.ptrw();
 	for (uint32_t by = 0; by < down; by++) {
 		for (uint32_t bx = 0; bx < across; bx++) {

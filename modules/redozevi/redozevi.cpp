@@ -171,7 +171,7 @@ String REDozevi::resolve_library_path(const String &p_path) {
 				REPORT_ERROR("Native library path refused, it leads out of the project: " + p_path);
 				return String();
 			}
-			kept.resize(kept.size() - 1);
+			kept.resize_shrink(kept.size() - 1);
 			continue;
 		}
 		kept.push_back(parts[i]);

@@ -31,7 +31,7 @@ static void redozevi_start_singletons() {
 	if (settings && settings->has_setting("redozevi/singletons")) {
 		singletons = settings->get("redozevi/singletons");
 	}
-	singleton_tunatives.resize(singletons.size());
+	FAIL_IF(singleton_tunatives.resize(singletons.size()) != OK);
 	for (int i = 0; i < singletons.size(); i++) {
 		String path = singletons[i];
 		Ref<REDozeviLibrary> library = ResourceLoader::load(path);

@@ -253,7 +253,7 @@ String RegEx::sub(const String &p_subject, const String &p_replacement, bool p_a
 
 	PCRE2_SIZE length = p_subject.length() + 1;
 	Vector<CharType> output;
-	output.resize(length + 1);
+	FAIL_IF_V(output.resize(length + 1) != OK, String());
 
 	MatchScope scope(*pcre2, match_pairs, code, general_ctx);
 	FAIL_IF_V_MSG(!scope.data || !match_ctx, String(), "Out of memory for a substitution.");
@@ -268,7 +268,7 @@ String RegEx::sub(const String &p_subject, const String &p_replacement, bool p_a
 			_units(p_replacement), p_replacement.length(), reinterpret_cast<PCRE2_UCHAR *>(output.ptrw()), &length);
 	if (result == PCRE2_ERROR_NOMEMORY) {
 		// The library stored the length it needs: try once more with exactly that.
-		output.resize(length + 1);
+		FAIL_IF_V(output.resize(length + 1) != OK, String());
 		result = pcre2->pcre2_substitute(code, _units(p_subject), subject_end, PCRE2_SIZE(p_offset), flags, scope.data, match_ctx,
 				_units(p_replacement), p_replacement.length(), reinterpret_cast<PCRE2_UCHAR *>(output.ptrw()), &length);
 	}

@@ -272,7 +272,7 @@ Error ROVozazu::load_source_code(const String &p_path) {
 	FAIL_IF_V(err, err);
 	int64_t len = f->get_len();
 	Vector<uint8_t> buffer;
-	buffer.resize(int(len) + 1);
+	FAIL_IF_V(buffer.resize(int(len) + 1) != OK, ERR_OUT_OF_MEMORY);
 	int64_t r = f->get_buffer(buffer.ptrw(), len);
 	memdelete(f);
 	FAIL_IF_V(r != len, ERR_CANT_OPEN);
@@ -293,7 +293,7 @@ Error ROVozazu::load_byte_code(const String &p_path) {
 		FAIL_IF_V(!fa, ERR_CANT_OPEN);
 		FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
 		Vector<uint8_t> key;
-		key.resize(32);
+		FAIL_IF_V(key.resize(32) != OK, ERR_OUT_OF_MEMORY);
 		for (int i = 0; i < 32; i++) {
 			key.write_proxy[i] = script_encryption_key[i];
 		}
@@ -304,7 +304,7 @@ Error ROVozazu::load_byte_code(const String &p_path) {
 			memdelete(fae);
 			FAIL_IF_V(err, err);
 		}
-		bytecode.resize(int(fae->get_len()));
+		FAIL_IF_V(bytecode.resize(int(fae->get_len())) != OK, ERR_OUT_OF_MEMORY);
 		fae->get_buffer(bytecode.ptrw(), bytecode.size());
 		fae->close();
 		memdelete(fae);
@@ -402,7 +402,11 @@ void ROVozazu::_bind_methods() {
 ROVozazuInstance *ROVozazu::_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_ref_counted, Variant::CallError &r_error, bool p_report_failure) {
 	ROVozazuInstance *instance = memnew(ROVozazuInstance);
 	instance->base_ref = p_is_ref_counted;
-	instance->members.resize(member_indices.size());
+	if (instance->members.resize(member_indices.size()) != OK) {
+		memdelete(instance);
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		return nullptr;
+	}
 	instance->script = Ref<ROVozazu>(this);
 	instance->owner = p_owner;
 	instance->owner_class_key = p_owner->get_class_name().data_unique_pointer();
@@ -516,7 +520,7 @@ ROVozazuInstance::~ROVozazuInstance() {
 
 void ROVozazuInstance::reload_members() {
 	if (script.is_valid() && members.size() < script->member_indices.size()) {
-		members.resize(script->member_indices.size());
+		FAIL_IF(members.resize(script->member_indices.size()) != OK);
 	}
 }
 

@@ -1652,7 +1652,7 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	if (p_func) {
 		tf->is_static_function = p_func->is_static;
 		tf->rpc_mode = p_func->rpc_mode;
-		tf->argument_types.resize(p_func->argument_types.size());
+		FAIL_IF_V(tf->argument_types.resize(p_func->argument_types.size()) != OK, ERR_OUT_OF_MEMORY);
 		for (int i = 0; i < p_func->argument_types.size(); i++) {
 			tf->argument_types.write_proxy[i] = _tutype_from_datatype(p_func->argument_types[i]);
 			tf->untyped_arguments = tf->untyped_arguments && !tf->argument_types[i].has_type;
@@ -1664,12 +1664,12 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 		tf->return_type.builtin_type = Variant::NIL;
 	}
 
-	tf->constants.resize(codegen.constant_indices.size());
+	FAIL_IF_V(tf->constants.resize(codegen.constant_indices.size()) != OK, ERR_OUT_OF_MEMORY);
 	const Variant *K = nullptr;
 	while ((K = codegen.constant_indices.next(K))) {
 		tf->constants.write_proxy[codegen.constant_indices[*K]] = *K;
 	}
-	tf->global_names.resize(codegen.global_name_indices.size());
+	FAIL_IF_V(tf->global_names.resize(codegen.global_name_indices.size()) != OK, ERR_OUT_OF_MEMORY);
 	for (Map<StringName, int>::Element *E = codegen.global_name_indices.front(); E; E = E->next()) {
 		tf->global_names.write_proxy[E->get()] = E->key();
 	}

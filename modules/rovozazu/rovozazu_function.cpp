@@ -1084,7 +1084,7 @@ _NO_INLINE_ void ROVozazuFunction::_format_list(int p_ip, const Variant *p_stack
 		return;
 	}
 	Array values;
-	values.resize(argc);
+	FAIL_IF(values.resize(argc) != OK);
 	for (int i = 0; i < argc; i++) {
 		values[i] = _frame_operand(p_stack, constant_data, p_instruction[3 + i]);
 	}
@@ -1731,7 +1731,7 @@ _NO_INLINE_ Ref<ROVozazuFunctionState> ROVozazuFunction::_suspend(const Variant 
 	gfs->function = this;
 	gfs->function_generation = generation;
 	CallState &cs = gfs->call_state;
-	cs.frame_bytes.resize(sizeof(Variant) * stack_size + sizeof(const Variant *) * max_call_arguments);
+	FAIL_IF_V(cs.frame_bytes.resize(sizeof(Variant) * stack_size + sizeof(const Variant *) * max_call_arguments) != OK, Ref<ROVozazuFunctionState>());
 	Variant *saved = (Variant *)cs.frame_bytes.ptrw();
 	for (int i = 0; i < stack_size; i++) {
 		memnew_placement(&saved[i], Variant(p_stack[i]));

@@ -241,7 +241,7 @@ void ROVozazuFunction::debug_get_stack_member_state(int p_line, List<Pair<String
 		}
 		CONTINUE_IF(!sdmap.has(sd.identifier));
 		ScopeEntry &entry = sdmap[sd.identifier];
-		entry.slots.resize(entry.slots.size() - 1);
+		entry.slots.resize_shrink(entry.slots.size() - 1);
 		if (entry.slots.empty()) {
 			sdmap.erase(sd.identifier);
 		}

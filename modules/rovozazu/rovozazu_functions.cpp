@@ -531,7 +531,7 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 				break;
 			}
 			PoolVector<uint8_t> barr;
-			barr.resize(len);
+			FAIL_IF(barr.resize(len) != OK);
 			{
 				PoolVector<uint8_t>::Write w = barr.write();
 				encode_variant(*a[0], w.ptr(), len, full_objects);

@@ -1250,7 +1250,7 @@ ROVozazuParser::Node *ROVozazuParser::_reduce_expression(Node *p_node, bool p_to
 			if (all_constants && p_to_const) {
 				ConstantNode *cn = alloc_node<ConstantNode>();
 				Array arr;
-				arr.resize(an->elements.size());
+				FAIL_IF_V(arr.resize(an->elements.size()) != OK, p_node);
 				for (int i = 0; i < an->elements.size(); i++) {
 					arr[i] = static_cast<ConstantNode *>(an->elements[i])->value;
 				}
@@ -1306,7 +1306,7 @@ ROVozazuParser::Node *ROVozazuParser::_reduce_expression(Node *p_node, bool p_to
 			if (op->op == OperatorNode::OP_CALL) {
 				if ((op->arguments[0]->type == Node::TYPE_TYPE || (op->arguments[0]->type == Node::TYPE_BUILT_IN_FUNCTION && ROVozazuFunctions::is_deterministic(static_cast<BuiltInFunctionNode *>(op->arguments[0])->function))) && last_not_constant == 0) {
 					Vector<const Variant *> vptr;
-					vptr.resize(op->arguments.size() - 1);
+					FAIL_IF_V(vptr.resize(op->arguments.size() - 1) != OK, p_node);
 					for (int i = 1; i < op->arguments.size(); i++) {
 						vptr.write_proxy[i - 1] = &static_cast<ConstantNode *>(op->arguments[i])->value;
 					}

@@ -29,7 +29,7 @@ Error ROVozazuTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) 
 	// An identifier takes at least 8 bytes, a constant at least 4 and a token
 	// 1, so no count can exceed what is left.
 	FAIL_IF_V(identifier_count > total_len / 8, ERR_INVALID_DATA);
-	identifiers.resize(identifier_count);
+	FAIL_IF_V(identifiers.resize(identifier_count) != OK, ERR_OUT_OF_MEMORY);
 	for (int i = 0; i < identifier_count; i++) {
 		FAIL_IF_V(total_len < 4, ERR_INVALID_DATA);
 		int len = int32_t(decode_uint32(b));
@@ -37,7 +37,7 @@ Error ROVozazuTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) 
 		total_len -= 4;
 		FAIL_IF_V(len <= 0 || len > total_len, ERR_INVALID_DATA);
 		Vector<uint8_t> cs;
-		cs.resize(len);
+		FAIL_IF_V(cs.resize(len) != OK, ERR_OUT_OF_MEMORY);
 		for (int j = 0; j < len; j++) {
 			cs.write_proxy[j] = b[j] ^ IDENTIFIER_SCRAMBLE;
 		}
@@ -50,7 +50,7 @@ Error ROVozazuTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) 
 	}
 
 	FAIL_IF_V(constant_count > total_len / 4, ERR_INVALID_DATA);
-	constants.resize(constant_count);
+	FAIL_IF_V(constants.resize(constant_count) != OK, ERR_OUT_OF_MEMORY);
 	for (int i = 0; i < constant_count; i++) {
 		Variant v;
 		int len = 0;
@@ -86,7 +86,7 @@ Error ROVozazuTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) 
 	}
 
 	FAIL_IF_V(token_count > total_len, ERR_INVALID_DATA);
-	tokens.resize(token_count);
+	FAIL_IF_V(tokens.resize(token_count) != OK, ERR_OUT_OF_MEMORY);
 	for (int i = 0; i < token_count; i++) {
 		if (total_len < 1) {
 			tokens.clear();
@@ -134,7 +134,7 @@ Error ROVozazuTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) 
 	token = 0;
 	// One pass over tokens and line entries together: an index before every
 	// entry takes the first one.
-	token_line_words.resize(tokens.size());
+	FAIL_IF_V(token_line_words.resize(tokens.size()) != OK, ERR_OUT_OF_MEMORY);
 	if (line_tokens.size()) {
 		uint32_t *words = token_line_words.ptrw();
 		int entry = 0;
@@ -212,7 +212,7 @@ Vector<uint8_t> ROVozazuTokenizerBuffer::parse_code_string(const String &p_code)
 	}
 
 	// Header.
-	buf.resize(HEADER_SIZE);
+	FAIL_IF_V(buf.resize(HEADER_SIZE) != OK, Vector<uint8_t>());
 	buf.write_proxy[0] = 'T';
 	buf.write_proxy[1] = 'U';
 	buf.write_proxy[2] = 'S';
@@ -225,7 +225,7 @@ Vector<uint8_t> ROVozazuTokenizerBuffer::parse_code_string(const String &p_code)
 
 	// Identifiers, in index order.
 	Vector<StringName> id_order;
-	id_order.resize(identifier_map.size());
+	FAIL_IF_V(id_order.resize(identifier_map.size()) != OK, Vector<uint8_t>());
 	for (Map<StringName, int>::Element *E = identifier_map.front(); E; E = E->next()) {
 		id_order.write_proxy[E->get()] = E->key();
 	}
@@ -251,7 +251,7 @@ Vector<uint8_t> ROVozazuTokenizerBuffer::parse_code_string(const String &p_code)
 
 	// Constants, in index order.
 	Vector<Variant> const_order;
-	const_order.resize(constant_map.size());
+	FAIL_IF_V(const_order.resize(constant_map.size()) != OK, Vector<uint8_t>());
 	const Variant *K = nullptr;
 	while ((K = constant_map.next(K))) {
 		const_order.write_proxy[constant_map[*K]] = *K;
@@ -261,7 +261,7 @@ Vector<uint8_t> ROVozazuTokenizerBuffer::parse_code_string(const String &p_code)
 		Error err = encode_variant(const_order[i], nullptr, len, false);
 		FAIL_IF_V(err != OK, Vector<uint8_t>());
 		int pos = buf.size();
-		buf.resize(pos + len);
+		FAIL_IF_V(buf.resize(pos + len) != OK, Vector<uint8_t>());
 		encode_variant(const_order[i], &buf.write_proxy[pos], len, false);
 	}
 

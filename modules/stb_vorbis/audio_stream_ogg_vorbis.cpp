@@ -67,7 +67,7 @@ void AudioStreamOGGVorbis::set_data(const PoolVector<uint8_t> &p_data) {
 PoolVector<uint8_t> AudioStreamOGGVorbis::get_data() const {
 	PoolVector<uint8_t> copy;
 	if (data && data->length) {
-		copy.resize(int(data->length));
+		FAIL_IF_V(copy.resize(int(data->length)) != OK, PoolVector<uint8_t>());
 		PoolVector<uint8_t>::Write w = copy.write();
 		memcpy(w.ptr(), data->bytes(), data->length);
 	}

@@ -222,7 +222,7 @@ Error ImageLoaderSVG::_create_image(Ref<Image> p_image, const PoolVector<uint8_t
 		size--;
 	}
 	Vector<uint8_t> text;
-	text.resize(size);
+	FAIL_IF_V(text.resize(size) != OK, ERR_OUT_OF_MEMORY);
 	if (size) {
 		memcpy(text.ptrw(), src_r.ptr(), size);
 	}

@@ -585,7 +585,7 @@ void VideoStreamPlaybackTheora::update(float p_delta) {
 void VideoStreamPlaybackTheora::video_write() {
 	th_ycbcr_buffer planes;
 	codec->theora->th_decode_ycbcr_out(codec->decoder, planes);
-	frame_buffer.resize(width * height * 4);
+	FAIL_IF(frame_buffer.resize(width * height * 4) != OK);
 	{
 		PoolVector<uint8_t>::Write w = frame_buffer.write();
 		// The image may be up to two pixels wider and taller than the decoded

@@ -222,7 +222,7 @@ UPNPSearch::Result UPNPSearch::search(const Settings &p_settings, bool p_all, in
 	// Per type asked (one more slot for answers naming none of them): the
 	// answers in their order of arrival.
 	Vector<Vector<Answer>> by_type;
-	by_type.resize(type_count + 1);
+	FAIL_IF_V(by_type.resize(type_count + 1) != OK, Result());
 	Set<String> seen;
 	int kept = 0;
 	int left_out = 0;

@@ -271,7 +271,11 @@ void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_in
 				return;
 			}
 			PoolByteArray bytes;
-			bytes.resize(len);
+			if (bytes.resize(len) != OK) {
+				r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+				r_error_str = "There is no memory for the bytes.";
+				return;
+			}
 			{
 				PoolByteArray::Write w = bytes.write();
 				encode_variant(*p_inputs[0], w.ptr(), len, full_objects);

@@ -427,8 +427,8 @@ VisualScriptExpression::ENode *VisualScriptExpression::_parse_expression() {
 VisualScriptExpression::ENode *VisualScriptExpression::_reduce(Vector<Expression> &p_list) {
 	const int count = p_list.size();
 	Vector<int> prev_of, next_of;
-	prev_of.resize(count);
-	next_of.resize(count);
+	FAIL_IF_V(prev_of.resize(count) != OK, nullptr);
+	FAIL_IF_V(next_of.resize(count) != OK, nullptr);
 	Vector<int> by_priority[PRIORITY_COUNT];
 	int cursor[PRIORITY_COUNT] = {};
 	for (int i = 0; i < count; i++) {
@@ -712,7 +712,10 @@ int VisualScriptNodeInstanceExpression::step(const Variant **p_inputs, Variant *
 }
 
 bool VisualScriptNodeInstanceExpression::_execute_list(const Variant **p_inputs, const Vector<VisualScriptExpression::ENode *> &p_list, Vector<Variant> &r_values, String &r_error_str, Variant::CallError &r_error) {
-	r_values.resize(p_list.size());
+	if (r_values.resize(p_list.size()) != OK) {
+		r_error_str = "There is no memory for the values.";
+		return true;
+	}
 	for (int i = 0; i < p_list.size(); i++) {
 		if (_execute(p_inputs, p_list[i], r_values.write_proxy[i], r_error_str, r_error)) {
 			return true;
@@ -793,7 +796,10 @@ bool VisualScriptNodeInstanceExpression::_execute(const Variant **p_inputs, Visu
 		case VSE::ENode::TYPE_ARRAY: {
 			const VSE::ArrayNode *array = static_cast<const VSE::ArrayNode *>(p_node);
 			Array arr;
-			arr.resize(array->array.size());
+			if (arr.resize(array->array.size()) != OK) {
+				r_error_str = "There is no memory for the array's elements.";
+				return true;
+			}
 			for (int i = 0; i < array->array.size(); i++) {
 				Variant value;
 				if (_execute(p_inputs, array->array[i], value, r_error_str, r_error)) {
@@ -822,7 +828,10 @@ bool VisualScriptNodeInstanceExpression::_execute(const Variant **p_inputs, Visu
 				return true;
 			}
 			Vector<const Variant *> args;
-			args.resize(values.size());
+			if (args.resize(values.size()) != OK) {
+				r_error_str = "There is no memory for the arguments.";
+				return true;
+			}
 			for (int i = 0; i < values.size(); i++) {
 				args.write_proxy[i] = &values[i];
 			}
@@ -862,7 +871,10 @@ bool VisualScriptNodeInstanceExpression::_execute(const Variant **p_inputs, Visu
 				return true;
 			}
 			Vector<const Variant *> args;
-			args.resize(values.size());
+			if (args.resize(values.size()) != OK) {
+				r_error_str = "There is no memory for the arguments.";
+				return true;
+			}
 			for (int i = 0; i < values.size(); i++) {
 				args.write_proxy[i] = &values[i];
 			}

@@ -255,7 +255,7 @@ bool VisualScriptSwitch::_set(const StringName &p_name, const Variant &p_value) 
 		if (REPORT_IF(count < 0 || count > MAX_CASES)) {
 			count = CLAMP(count, 0, MAX_CASES);
 		}
-		case_values.resize(count);
+		FAIL_IF_V(case_values.resize(count) != OK, false);
 		ports_changed_notify();
 		return true;
 	}

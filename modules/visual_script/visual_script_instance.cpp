@@ -290,7 +290,7 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 		}
 
 		Vector<int> order_marks;
-		order_marks.resize(function.node_count);
+		FAIL_IF(order_marks.resize(function.node_count) != OK);
 		for (int i = 0; i < function.node_count; i++) {
 			order_marks.set(i, -1);
 		}
@@ -544,7 +544,7 @@ void VisualScriptInstance::_order_dependencies(VisualScriptNodeInstance *p_node,
 			continue;
 		}
 		VisualScriptNodeInstance *done = top.node;
-		stack.resize(stack.size() - 1);
+		stack.resize_shrink(stack.size() - 1);
 		if (stack.size()) {
 			p_node->dependency_order.push_back(done);
 		}
@@ -788,7 +788,12 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 			state->pass = pass;
 			// The variants move into the copy: the frame's bytes are left
 			// without destruction from here on.
-			state->frame_copy.resize(p_stack_size);
+			if (state->frame_copy.resize(p_stack_size) != OK) {
+				r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+				error_str = "There is no memory for the frame of the yielded function.";
+				error = true;
+				break;
+			}
 			memcpy(state->frame_copy.ptrw(), p_stack, p_stack_size);
 			// The copy's working memory entry 0 holds the state itself, and
 			// resuming overwrites it with the arguments: clear it now, or the

@@ -14,7 +14,7 @@ void VisualScriptNode::validate_input_default_values() {
 	// Values of ports that went away survive until the next save, which
 	// truncates them (_get_default_input_values).
 	if (default_input_values.size() < count) {
-		default_input_values.resize(count);
+		FAIL_IF(default_input_values.resize(count) != OK);
 	}
 	for (int i = 0; i < count; i++) {
 		Variant::Type expected = get_input_value_port_info(i).type;
@@ -71,7 +71,7 @@ Array VisualScriptNode::_get_default_input_values() const {
 	// The handle shares the node's own storage: saving drops the defaults of
 	// ports that no longer exist.
 	Array saved = default_input_values;
-	saved.resize(get_input_value_port_count());
+	FAIL_IF_V(saved.resize(get_input_value_port_count()) != OK, Array());
 	return saved;
 }
 

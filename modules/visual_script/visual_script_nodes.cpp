@@ -48,7 +48,7 @@ bool VisualScriptFunction::_set(const StringName &p_name, const Variant &p_value
 		if (argc == new_argc) {
 			return true;
 		}
-		arguments.resize(new_argc);
+		FAIL_IF_V(arguments.resize(new_argc) != OK, false);
 		for (int i = argc; i < arguments.size(); i++) {
 			arguments.write_proxy[i].name = "arg" + itos(i + 1);
 			arguments.write_proxy[i].type = Variant::NIL;
@@ -1444,7 +1444,7 @@ public:
 			in_values.push_back(*p_inputs[i]);
 		}
 		Array out_values;
-		out_values.resize(out_count);
+		FAIL_IF_V(out_values.resize(out_count) != OK, 0);
 		Array work_mem;
 		for (int i = 0; i < work_mem_size; i++) {
 			work_mem.push_back(p_working_mem[i]);
@@ -1666,7 +1666,7 @@ void VisualScriptDeconstruct::set_deconstruct_type(Variant::Type p_type) {
 
 void VisualScriptDeconstruct::_set_elem_cache(const Array &p_elements) {
 	FAIL_IF(p_elements.size() % 2 == 1);
-	elements.resize(p_elements.size() / 2);
+	FAIL_IF(elements.resize(p_elements.size() / 2) != OK);
 	for (int i = 0; i < elements.size(); i++) {
 		elements.write_proxy[i].name = p_elements[i * 2 + 0];
 		int element_type = p_elements[i * 2 + 1];

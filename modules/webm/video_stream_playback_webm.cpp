@@ -58,7 +58,7 @@ bool VideoStreamPlaybackWebm::open_file(const String &p_file) {
 		audio = nullptr;
 	}
 	// Sides are at most 16384, so the size fits.
-	frame_data.resize(webm->getWidth() * webm->getHeight() * 4);
+	FAIL_IF_V(frame_data.resize(webm->getWidth() * webm->getHeight() * 4) != OK, false);
 	texture->create(webm->getWidth(), webm->getHeight(), Image::FORMAT_RGBA8, Texture::FLAG_FILTER | Texture::FLAG_VIDEO_SURFACE);
 	return true;
 }

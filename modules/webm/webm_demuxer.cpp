@@ -119,7 +119,7 @@ struct WebMDemuxer::Events : public webm::Callback {
 			demuxer->channels = int(count);
 			demuxer->sample_rate = rate;
 			const std::vector<uint8_t> &extradata = p_track.codec_private.value();
-			demuxer->audio_extradata.resize(int(extradata.size()));
+			FAIL_IF_V(demuxer->audio_extradata.resize(int(extradata.size())) != OK, webm::Status(webm::Status::kInvalidElementSize));
 			if (!extradata.empty()) {
 				memcpy(demuxer->audio_extradata.ptrw(), extradata.data(), extradata.size());
 			}

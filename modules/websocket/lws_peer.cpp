@@ -81,7 +81,7 @@ Error LWSPeer::_size_buffers(unsigned int p_in_buf_size, unsigned int p_in_pkt_s
 		// Rings of one slot hold nothing: nothing can be written past them.
 		in_buffer.clear();
 		out_buffer.clear();
-		transfer_buffer.resize(0);
+		transfer_buffer.clear();
 		REPORT_ERROR("Refused a WebSocket connection: its buffers of 2^" + itos(p_in_buf_size) + " and 2^" + itos(p_out_buf_size) + " bytes for 2^" + itos(p_in_pkt_size) +
 				" and 2^" + itos(p_out_pkt_size) + " messages cannot be had (the limits under network/limits/websocket_client and websocket_server).");
 	}
@@ -192,7 +192,7 @@ void LWSPeer::close(int p_code, String p_reason) {
 	out_buffer.clear();
 	in_size = 0;
 	was_string = false;
-	transfer_buffer.resize(0);
+	transfer_buffer.clear();
 }
 
 void LWSPeer::detach() {

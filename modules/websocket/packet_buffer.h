@@ -59,7 +59,7 @@ public:
 
 	// Both rings, or neither: a ring that cannot be had leaves both with
 	// one slot, so nothing can be queued.
-	Error resize(int p_pkt_shift, int p_buf_shift) {
+	[[nodiscard]] Error resize(int p_pkt_shift, int p_buf_shift) {
 		Error err = _packets.resize(p_pkt_shift);
 		if (err == OK) {
 			err = _payload.resize(p_buf_shift);
@@ -71,10 +71,11 @@ public:
 	}
 
 	void clear() {
-		_payload.resize(0);
 		_payload.clear();
-		_packets.resize(0);
 		_packets.clear();
+		// Down to one slot each: a ring that cannot have it keeps the slots
+		// it had, empty.
+		FAIL_IF(_payload.resize(0) != OK || _packets.resize(0) != OK);
 	}
 
 	PacketBuffer() { clear(); }

@@ -130,7 +130,7 @@ void WebSocketMultiplayerPeer::_send_sys(Ref<WebSocketPeer> p_peer, uint8_t p_ty
 
 PoolVector<uint8_t> WebSocketMultiplayerPeer::_make_pkt(uint32_t p_type, int32_t p_from, int32_t p_to, const uint8_t *p_data, uint32_t p_data_size) {
 	PoolVector<uint8_t> out;
-	out.resize(PROTO_SIZE + int(p_data_size));
+	FAIL_IF_V(out.resize(PROTO_SIZE + int(p_data_size)) != OK, PoolVector<uint8_t>());
 
 	PoolVector<uint8_t>::Write w = out.write();
 	w[0] = uint8_t(p_type & 0xff);

@@ -320,12 +320,12 @@ void Area2D::set_monitorable(bool p_enable) {
 
 Array Area2D::_get_overlapping(const Map<ObjectID, BodyState> &p_map) const {
 	Array ret;
-	ret.resize(p_map.size());
+	FAIL_IF_V(ret.resize(p_map.size()) != OK, Array());
 	int idx = 0;
 	for (const Map<ObjectID, BodyState>::Element *E = p_map.front(); E; E = E->next()) {
 		Object *obj = ObjectDB::get_instance(E->key());
 		if (!obj) {
-			ret.resize(ret.size() - 1);
+			ret.resize_shrink(ret.size() - 1);
 		} else {
 			ret[idx++] = obj;
 		}

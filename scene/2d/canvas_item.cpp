@@ -34,7 +34,7 @@ template <class T>
 static Vector<T> _to_vector(const PoolVector<T> &p_array) {
 	Vector<T> result;
 	const int n = p_array.size();
-	result.resize(n);
+	FAIL_IF_V(result.resize(n) != OK, Vector<T>());
 	typename PoolVector<T>::Read r = p_array.read();
 	T *w = result.ptrw();
 	for (int i = 0; i < n; i++) {

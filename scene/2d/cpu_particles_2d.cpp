@@ -736,7 +736,7 @@ void CPUParticles2D::_update_mesh_texture() {
 	}
 
 	Array arr;
-	arr.resize(DodazoRuzudu::ARRAY_MAX);
+	FAIL_IF(arr.resize(DodazoRuzudu::ARRAY_MAX) != OK);
 	arr[DodazoRuzudu::ARRAY_VERTEX] = vertices;
 	arr[DodazoRuzudu::ARRAY_TEX_UV] = uvs;
 	arr[DodazoRuzudu::ARRAY_COLOR] = colors;

@@ -235,7 +235,7 @@ Ref<KinematicCollision2D> KinematicBody2D::_get_slide_collision(int p_index) {
 	const int p_bounce = p_index;
 	FAIL_INDEX_V(p_bounce, colliders.size(), Ref<KinematicCollision2D>());
 	if (p_index >= slide_colliders.size()) {
-		slide_colliders.resize(p_index + 1);
+		FAIL_IF_V(slide_colliders.resize(p_index + 1) != OK, Ref<KinematicCollision2D>());
 	}
 	if (slide_colliders[p_index].is_null()) {
 		slide_colliders.write_proxy[p_index].instance();

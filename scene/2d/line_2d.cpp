@@ -66,7 +66,7 @@ void Line2D::remove_point(int p_i) {
 
 void Line2D::clear_points() {
 	if (points.size() > 0) {
-		points.resize(0);
+		points.clear();
 		update();
 	}
 }
@@ -148,7 +148,7 @@ void Line2D::_draw() {
 		return;
 	}
 	LineBuilder lb;
-	lb.points.resize(points.size());
+	FAIL_IF(lb.points.resize(points.size()) != OK);
 	{
 		PoolVector<Vector2>::Read r = points.read();
 		for (int i = 0; i < points.size(); i++) {

@@ -91,7 +91,7 @@ void Navigation2D::_navpoly_link(int p_id) {
 
 		Polygon p;
 		p.owner = &nm;
-		p.edges.resize(plen);
+		FAIL_IF(p.edges.resize(plen) != OK);
 
 		bool valid = true;
 		real_t sum = 0;

@@ -64,7 +64,7 @@ static bool _insert_invert_frame(Vector<Vector2> &r_points, float p_border) {
 		SWAP(frame[6], r_points.write_proxy[highest_idx]);
 	}
 
-	r_points.resize(len + 7);
+	FAIL_IF_V(r_points.resize(len + 7) != OK, false);
 	Vector2 *w = r_points.ptrw();
 	for (int i = len - 1; i > highest_idx; i--) {
 		w[i + 7] = w[i];
@@ -124,7 +124,9 @@ void Polygon2D::_triangulate(const Vector<Vector2> &points, bool p_outline_mode)
 		}
 		PoolVector<int>::Read r = src_indices.read();
 		Vector<Vector2> tmp_points;
-		tmp_points.resize(ic);
+		if (tmp_points.resize(ic) != OK) {
+			continue; // Left out, as a sub-polygon with a corner out of range is.
+		}
 		bool out_of_range = false;
 		for (int j = 0; j < ic; j++) {
 			const int idx = r[j];
@@ -185,7 +187,7 @@ void Polygon2D::_draw() {
 	}
 
 	Vector<Vector2> points;
-	points.resize(len);
+	FAIL_IF(points.resize(len) != OK);
 	{
 		PoolVector<Vector2>::Read r = polygon.read();
 		Vector2 *w = points.ptrw();
@@ -209,7 +211,7 @@ void Polygon2D::_draw() {
 		const Size2 tex_size = texture->get_size();
 		const bool own_uvs = uv.size() == point_count;
 		PoolVector<Vector2>::Read uv_read = uv.read();
-		uvs.resize(point_count);
+		FAIL_IF(uvs.resize(point_count) != OK);
 		Vector2 *w = uvs.ptrw();
 		for (int i = 0; i < point_count; i++) {
 			const Vector2 p = own_uvs ? uv_read[i] : points[i];
@@ -221,8 +223,8 @@ void Polygon2D::_draw() {
 	Vector<int> bones;
 	Vector<float> weights;
 	if (skeleton_node && !invert && bone_weights.size()) {
-		bones.resize(len * BONES_PER_POINT);
-		weights.resize(len * BONES_PER_POINT);
+		FAIL_IF(bones.resize(len * BONES_PER_POINT) != OK);
+		FAIL_IF(weights.resize(len * BONES_PER_POINT) != OK);
 		int *bw = bones.ptrw();
 		float *ww = weights.ptrw();
 		for (int i = 0; i < len * BONES_PER_POINT; i++) {
@@ -287,7 +289,7 @@ void Polygon2D::_draw() {
 
 	Vector<Color> colors;
 	if (vertex_colors.size() == point_count) {
-		colors.resize(point_count);
+		FAIL_IF(colors.resize(point_count) != OK);
 		PoolVector<Color>::Read r = vertex_colors.read();
 		Color *w = colors.ptrw();
 		for (int i = 0; i < point_count; i++) {
@@ -361,7 +363,7 @@ bool Polygon2D::_edit_is_selected_on_click(const Point2 &p_point, double p_toler
 		return false;
 	}
 	Vector<Vector2> points;
-	points.resize(outline);
+	FAIL_IF_V(points.resize(outline) != OK, false);
 	PoolVector<Vector2>::Read r = polygon.read();
 	for (int i = 0; i < outline; i++) {
 		points.write_proxy[i] = r[i];

@@ -450,12 +450,12 @@ void RigidBody2D::set_contact_monitor(bool p_enabled) {
 Array RigidBody2D::get_colliding_bodies() const {
 	FAIL_IF_V(!contact_monitor, Array());
 	Array ret;
-	ret.resize(contact_monitor->body_map.size());
+	FAIL_IF_V(ret.resize(contact_monitor->body_map.size()) != OK, Array());
 	int idx = 0;
 	for (const Map<ObjectID, BodyState>::Element *E = contact_monitor->body_map.front(); E; E = E->next()) {
 		Object *obj = ObjectDB::get_instance(E->key());
 		if (!obj) {
-			ret.resize(ret.size() - 1);
+			ret.resize_shrink(ret.size() - 1);
 		} else {
 			ret[idx++] = obj;
 		}

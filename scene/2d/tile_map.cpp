@@ -323,7 +323,7 @@ void TileMap::fix_invalid_tiles() {
 
 Array TileMap::get_used_cells() const {
 	Array a;
-	a.resize(tile_map.size());
+	FAIL_IF_V(a.resize(tile_map.size()) != OK, Array());
 	int i = 0;
 	for (const Map<PosKey, Cell>::Element *E = tile_map.front(); E; E = E->next()) {
 		a[i++] = E->key().to_vector2();

@@ -138,7 +138,7 @@ void ClippedCamera::_bind_methods() {
 }
 
 ClippedCamera::ClippedCamera() {
-	points.resize(5);
+	FAIL_IF(points.resize(5) != OK);
 	for (int i = 0; i < 5; i++) {
 		points.set(i, Vector3());
 	}

@@ -26,7 +26,7 @@ void CollisionPolygon::_build_polygon() {
 	for (int i = 0; i < decomp.size(); i++) {
 		const Vector<Vector2> &piece = decomp[i];
 		PoolVector<Vector3> points;
-		points.resize(piece.size() * 2);
+		FAIL_IF(points.resize(piece.size() * 2) != OK);
 		{
 			PoolVector<Vector3>::Write w = points.write();
 			for (int j = 0; j < piece.size(); j++) {

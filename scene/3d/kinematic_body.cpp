@@ -265,7 +265,7 @@ Ref<KinematicCollision> KinematicBody::_get_slide_collision(int p_index) {
 	const int p_bounce = p_index;
 	FAIL_INDEX_V(p_bounce, colliders.size(), Ref<KinematicCollision>());
 	if (p_index >= slide_colliders.size()) {
-		slide_colliders.resize(p_index + 1);
+		FAIL_IF_V(slide_colliders.resize(p_index + 1) != OK, Ref<KinematicCollision>());
 	}
 	if (slide_colliders[p_index].is_null()) {
 		slide_colliders.write_proxy[p_index].instance();

@@ -36,7 +36,7 @@ void MeshInstance::set_mesh(const Ref<Mesh> &p_mesh) {
 			blend_shape_tracks[StringName("blend_shapes/" + String(mesh->get_blend_shape_name(i)))] = track;
 		}
 		mesh->connect("changed", this, "_mesh_changed");
-		materials.resize(mesh->get_surface_count());
+		FAIL_IF(materials.resize(mesh->get_surface_count()) != OK);
 		set_base(mesh->get_rid());
 	} else {
 		set_base(RID());
@@ -45,7 +45,7 @@ void MeshInstance::set_mesh(const Ref<Mesh> &p_mesh) {
 }
 
 void MeshInstance::_mesh_changed() {
-	materials.resize(mesh->get_surface_count());
+	FAIL_IF(materials.resize(mesh->get_surface_count()) != OK);
 }
 
 void MeshInstance::set_skeleton_path(const NodePath &p_skeleton) {
@@ -265,7 +265,7 @@ void MeshInstance::create_debug_tangents() {
 	material->set_flag(SpatialMaterial::FLAG_ALBEDO_FROM_VERTEX_COLOR, true);
 
 	Array arrays;
-	arrays.resize(Mesh::ARRAY_MAX);
+	FAIL_IF(arrays.resize(Mesh::ARRAY_MAX) != OK);
 	arrays[Mesh::ARRAY_VERTEX] = lines;
 	arrays[Mesh::ARRAY_COLOR] = colors;
 	Ref<ArrayMesh> debug_mesh;

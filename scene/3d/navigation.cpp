@@ -88,8 +88,8 @@ void Navigation::_navmesh_link(int p_id) {
 	// stays registered, unlinked, like a mesh without vertices.
 	Vector<Vector3> placed;
 	Vector<PointKey> keys;
-	placed.resize(len);
-	keys.resize(len);
+	FAIL_IF(placed.resize(len) != OK);
+	FAIL_IF(keys.resize(len) != OK);
 	for (int i = 0; i < len; i++) {
 		const Vector3 w = nm.xform.xform(r[i]);
 		PointKey k;
@@ -108,7 +108,7 @@ void Navigation::_navmesh_link(int p_id) {
 
 		Polygon p;
 		p.owner = &nm;
-		p.edges.resize(plen);
+		FAIL_IF(p.edges.resize(plen) != OK);
 
 		bool valid = true;
 		Vector3 center;

@@ -122,7 +122,7 @@ void Particles::set_draw_order(DrawOrder p_order) {
 void Particles::set_draw_passes(int p_count) {
 	FAIL_IF(p_count < 1);
 	FAIL_IF(p_count > DRAW_PASS_COUNT_LIMIT);
-	draw_passes.resize(p_count);
+	FAIL_IF(draw_passes.resize(p_count) != OK);
 	PARTICLES_SEND(particles_set_draw_passes(particles, p_count));
 }
 

@@ -111,7 +111,10 @@ public:
 		rows = p_rows;
 		row_count = p_count;
 		axes = p_axes;
-		values.resize(p_count * p_axes);
+		if (values.resize(p_count * p_axes) != OK) {
+			row_count = 0; // No values to read: the joint has none of its rows.
+			return;
+		}
 		for (int a = 0; a < p_axes; a++) {
 			for (int i = 0; i < p_count; i++) {
 				const real_t v = p_rows[i].kind == PHYSICAL_BONE_ANGLE ? real_t(float(p_rows[i].initial * PHYSICAL_BONE_DEG_TO_RAD)) : p_rows[i].initial;

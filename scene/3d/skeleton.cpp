@@ -38,7 +38,7 @@ bool Skeleton::_has_parent_cycle() const {
 	// 0: not seen, 1: on the walk in progress, 2: leads to a root.
 	const int len = bones.size();
 	Vector<uint8_t> state;
-	state.resize(len);
+	FAIL_IF_V(state.resize(len) != OK, true);
 	uint8_t *st = state.ptrw();
 	for (int i = 0; i < len; i++) {
 		st[i] = 0;
@@ -70,7 +70,7 @@ void Skeleton::_update_process_order() {
 	}
 	const int len = bones.size();
 	Bone *bonesptr = bones.ptrw();
-	process_order.resize(len);
+	FAIL_IF(process_order.resize(len) != OK);
 	int *order = process_order.ptrw();
 	for (int i = 0; i < len; i++) {
 		if (bonesptr[i].parent >= len) {
@@ -238,7 +238,7 @@ void Skeleton::unparent_bone_and_rest(int p_bone) {
 	// Each ancestor once: a loop of parents ends the walk where it comes
 	// back (a bone its own parent has no ancestor).
 	Vector<bool> seen;
-	seen.resize(bones.size());
+	FAIL_IF(seen.resize(bones.size()) != OK);
 	bool *seenptr = seen.ptrw();
 	for (int i = 0; i < bones.size(); i++) {
 		seenptr[i] = false;

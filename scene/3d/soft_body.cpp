@@ -474,7 +474,7 @@ bool SoftBody::_set_property_pinned_points_indices(const Array &p_indices) {
 		for (int i = m - 1; i >= n; i--) {
 			_pin_point_on_physics_server(pinned_points[i].point_index, false);
 		}
-		pinned_points.resize(n);
+		FAIL_IF_V(pinned_points.resize(n) != OK, true);
 	} else if (n > m) {
 		for (int i = m; i < n; i++) {
 			pinned_points.push_back(PinnedPoint());

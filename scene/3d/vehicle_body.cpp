@@ -325,10 +325,10 @@ void VehicleBody::_update_friction(PhysicsDirectBodyState *p_state) {
 	if (n == 0) {
 		return;
 	}
-	forward_ws.resize(n);
-	axle_ws.resize(n);
-	forward_impulse.resize(n);
-	side_impulse.resize(n);
+	FAIL_IF(forward_ws.resize(n) != OK);
+	FAIL_IF(axle_ws.resize(n) != OK);
+	FAIL_IF(forward_impulse.resize(n) != OK);
+	FAIL_IF(side_impulse.resize(n) != OK);
 	for (int i = 0; i < n; i++) {
 		side_impulse.ptrw()[i] = 0;
 		forward_impulse.ptrw()[i] = 0;

@@ -100,7 +100,7 @@ bool VoxelLightBaker::fast_tri_box_overlap(const Vector3 &p_box_centre, const Ve
 Vector<Color> VoxelLightBaker::_get_bake_texture(const Ref<Image> &p_image, const Color &p_color_mul, const Color &p_color_add) const {
 	const int size = bake_texture_size;
 	Vector<Color> ret;
-	ret.resize(size * size);
+	FAIL_IF_V(ret.resize(size * size) != OK, Vector<Color>());
 	Color *w = ret.ptrw();
 
 	if (p_image.is_null() || p_image->empty()) {
@@ -632,7 +632,7 @@ void VoxelLightBaker::_check_init_light() {
 	}
 	leaf_count = 0;
 	_fixup_plot(0, 0);
-	bake_light.resize(cells.size());
+	FAIL_IF(bake_light.resize(cells.size()) != OK);
 	print_line("bake light size: " + itos(bake_light.size()));
 	first_leaf = -1;
 	_init_light_plot(0, 0, 0, 0, 0);
@@ -916,7 +916,7 @@ PoolVector<uint8_t> VoxelLightBaker::create_capture_octree(int p_subdiv) {
 	const int limit = MIN(octree_levels, p_subdiv);
 
 	Vector<int> entry_of;
-	entry_of.resize(cells.size());
+	FAIL_IF_V(entry_of.resize(cells.size()) != OK, PoolVector<uint8_t>());
 	Vector<int> kept;
 	for (int i = 0; i < cells.size(); i++) {
 		if (cells[i].level < limit) {
@@ -1011,7 +1011,7 @@ Ref<MultiMesh> VoxelLightBaker::create_debug_multimesh(DebugMode p_mode) {
 	mesh.instance();
 	{
 		Array arr;
-		arr.resize(Mesh::ARRAY_MAX);
+		FAIL_IF_V(arr.resize(Mesh::ARRAY_MAX) != OK, Ref<MultiMesh>());
 		PoolVector<Vector3> vertices;
 		PoolVector<Color> colors;
 		for (int i = 0; i < 6; i++) {

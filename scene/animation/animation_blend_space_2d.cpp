@@ -254,7 +254,7 @@ Vector<int> AnimationNodeBlendSpace2D::_get_triangles() const {
 	if (auto_triangles && triangulation_pending) {
 		return t;
 	}
-	t.resize(triangles.size() * 3);
+	FAIL_IF_V(t.resize(triangles.size() * 3) != OK, Vector<int>());
 	for (int i = 0; i < triangles.size(); i++) {
 		t.write_proxy[i * 3 + 0] = triangles[i].points[0];
 		t.write_proxy[i * 3 + 1] = triangles[i].points[1];
@@ -281,7 +281,7 @@ void AnimationNodeBlendSpace2D::_update_triangles() {
 	triangles.clear();
 	if (blend_points_used > 2) {
 		Vector<Vector2> points;
-		points.resize(blend_points_used);
+		FAIL_IF(points.resize(blend_points_used) != OK);
 		for (int i = 0; i < blend_points_used; i++) {
 			points.write_proxy[i] = blend_points[i].position;
 		}

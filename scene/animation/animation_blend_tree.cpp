@@ -22,7 +22,7 @@ void AnimationNodeBlendTree::add_node(const StringName &p_name, Ref<AnimationNod
 	Node n;
 	n.node = p_node;
 	n.position = p_position;
-	n.connections.resize(n.node->get_input_count());
+	FAIL_IF(n.connections.resize(n.node->get_input_count()) != OK);
 	nodes[p_name] = n;
 
 	emit_changed();
@@ -419,7 +419,7 @@ bool AnimationNodeBlendTree::_get(const StringName &p_name, Variant &r_ret) cons
 		List<NodeConnection> nc;
 		get_node_connections(&nc);
 		Array conns;
-		conns.resize(nc.size() * 3);
+		FAIL_IF_V(conns.resize(nc.size() * 3) != OK, false);
 		int idx = 0;
 		for (List<NodeConnection>::Element *E = nc.front(); E; E = E->next()) {
 			conns[idx * 3 + 0] = E->get().input_node;
@@ -458,7 +458,7 @@ void AnimationNodeBlendTree::_tree_changed() {
 
 void AnimationNodeBlendTree::_node_changed(const StringName &p_node) {
 	FAIL_IF(!nodes.has(p_node));
-	nodes[p_node].connections.resize(nodes[p_node].node->get_input_count());
+	FAIL_IF(nodes[p_node].connections.resize(nodes[p_node].node->get_input_count()) != OK);
 }
 
 void AnimationNodeBlendTree::_bind_methods() {
@@ -495,7 +495,7 @@ AnimationNodeBlendTree::AnimationNodeBlendTree() {
 	Node n;
 	n.node = output;
 	n.position = BLEND_TREE_OUTPUT_POSITION;
-	n.connections.resize(1);
+	FAIL_IF(n.connections.resize(1) != OK);
 	nodes[SceneStringNames::get_singleton()->output] = n;
 }
 

@@ -347,7 +347,7 @@ float AnimationNode::_blend_node(const StringName &p_subpath, const Vector<Strin
 
 	const int blend_count = blends ? blends->size() : 0;
 	if (child_blends.size() != blend_count) {
-		child_blends.resize(blend_count);
+		FAIL_IF_V(child_blends.resize(blend_count) != OK, 0);
 	}
 	const float *r = blend_count ? blends->ptr() : nullptr;
 	float *w = blend_count ? child_blends.ptrw() : nullptr;
@@ -463,7 +463,7 @@ void AnimationNode::blend_animation(const StringName &p_animation, float p_time,
 	}
 
 	if (state->animation_state_count == state->animation_states.size()) {
-		state->animation_states.resize(MAX(4, state->animation_states.size() * 2));
+		FAIL_IF(state->animation_states.resize(MAX(4, state->animation_states.size() * 2)) != OK);
 	}
 	AnimationState &record = state->animation_states.write_proxy[state->animation_state_count++];
 	record.animation = animation;

@@ -814,7 +814,7 @@ bool AnimationNodeStateMachine::_get(const StringName &p_name, Variant &r_ret) c
 		}
 	} else if (name == "transitions") {
 		Array trans;
-		trans.resize(transitions.size() * 3);
+		FAIL_IF_V(trans.resize(transitions.size() * 3) != OK, false);
 		for (int i = 0; i < transitions.size(); i++) {
 			trans[i * 3 + 0] = String(transitions[i].from);
 			trans[i * 3 + 1] = String(transitions[i].to);

@@ -422,9 +422,9 @@ Went AnimationPlayer::_ensure_node_caches(AnimationData *p_anim, Animation *p_an
 		return Went::ENDED;
 	}
 
-	p_anim->node_cache.resize(track_count);
-	p_anim->property_cache.resize(track_count);
-	p_anim->bezier_cache.resize(track_count);
+	FAIL_IF_V(p_anim->node_cache.resize(track_count) != OK, Went::ENDED);
+	FAIL_IF_V(p_anim->property_cache.resize(track_count) != OK, Went::ENDED);
+	FAIL_IF_V(p_anim->bezier_cache.resize(track_count) != OK, Went::ENDED);
 
 	// A path through a resource reads properties, which a script may answer
 	// by freeing this player, the root (it need not hold the player) or the

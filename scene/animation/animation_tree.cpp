@@ -121,7 +121,7 @@ void AnimationTree::_update_properties_for_node(const String &p_base_path, Ref<A
 
 	if (p_node->get_input_count() && !input_activity_map.has(base)) {
 		Vector<Activity> activity;
-		activity.resize(p_node->get_input_count());
+		FAIL_IF(activity.resize(p_node->get_input_count()) != OK);
 		input_activity_map[base] = activity;
 		input_activity_map_get[StringName(p_base_path.substr(0, p_base_path.length() - 1))] = input_activity_map.getptr(base);
 	}
@@ -582,9 +582,9 @@ void AnimationTree::_node_removed(Node *p_node) {
 
 void AnimationTree::_index_animation(const Ref<Animation> &p_animation, AnimationIndex &r_index) {
 	const int count = p_animation->get_track_count();
-	r_index.paths.resize(count);
-	r_index.caches.resize(count);
-	r_index.blend_idx.resize(count);
+	FAIL_IF(r_index.paths.resize(count) != OK);
+	FAIL_IF(r_index.caches.resize(count) != OK);
+	FAIL_IF(r_index.blend_idx.resize(count) != OK);
 	for (int i = 0; i < count; i++) {
 		const NodePath path = p_animation->track_get_path(i);
 		TrackCache *const *cache = track_cache.getptr(path);
@@ -693,7 +693,7 @@ void AnimationTree::_process_graph(float p_delta) {
 	state.depth = 0;
 
 	if (root_place.blends.size() != state.track_count) {
-		root_place.blends.resize(state.track_count);
+		FAIL_IF(root_place.blends.resize(state.track_count) != OK);
 	}
 	float *root_blends = root_place.blends.ptrw();
 	for (int i = 0; i < state.track_count; i++) {

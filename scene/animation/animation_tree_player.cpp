@@ -216,7 +216,7 @@ bool AnimationTreePlayer::_get(const StringName &p_name, Variant &r_ret) const {
 				Array k;
 				List<NodePath> keys;
 				an->filter.get_key_list(&keys);
-				k.resize(keys.size());
+				FAIL_IF_V(k.resize(keys.size()) != OK, false);
 				int i = 0;
 				for (List<NodePath>::Element *F = keys.front(); F; F = F->next()) {
 					k[i++] = F->get();
@@ -235,7 +235,7 @@ bool AnimationTreePlayer::_get(const StringName &p_name, Variant &r_ret) const {
 				Array k;
 				List<NodePath> keys;
 				osn->filter.get_key_list(&keys);
-				k.resize(keys.size());
+				FAIL_IF_V(k.resize(keys.size()) != OK, false);
 				int i = 0;
 				for (List<NodePath>::Element *F = keys.front(); F; F = F->next()) {
 					k[i++] = F->get();
@@ -252,7 +252,7 @@ bool AnimationTreePlayer::_get(const StringName &p_name, Variant &r_ret) const {
 				Array k;
 				List<NodePath> keys;
 				bn->filter.get_key_list(&keys);
-				k.resize(keys.size());
+				FAIL_IF_V(k.resize(keys.size()) != OK, false);
 				int i = 0;
 				for (List<NodePath>::Element *F = keys.front(); F; F = F->next()) {
 					k[i++] = F->get();
@@ -299,7 +299,7 @@ bool AnimationTreePlayer::_get(const StringName &p_name, Variant &r_ret) const {
 	List<Connection> connections;
 	get_connection_list(&connections);
 	Array connections_arr;
-	connections_arr.resize(connections.size() * 3);
+	FAIL_IF_V(connections_arr.resize(connections.size() * 3) != OK, false);
 
 	int idx = 0;
 	for (List<Connection>::Element *E = connections.front(); E; E = E->next()) {
@@ -1070,8 +1070,8 @@ void AnimationTreePlayer::transition_node_set_input_count(const StringName &p_no
 	FAIL_IF(p_inputs < 1);
 	FAIL_IF_MSG(p_inputs > MAX_TRANSITION_INPUTS, animation_object_text(this) + ": transition node \"" + String(p_node) + "\" is given " + itos(p_inputs) + " inputs, more than the " + itos(MAX_TRANSITION_INPUTS) + " a transition may have; it keeps its " + itos(n->inputs.size()) + ".");
 
-	n->inputs.resize(p_inputs);
-	n->input_data.resize(p_inputs);
+	FAIL_IF(n->inputs.resize(p_inputs) != OK);
+	FAIL_IF(n->input_data.resize(p_inputs) != OK);
 	_clamp_transition(n);
 
 	_graph_test();
@@ -1414,7 +1414,7 @@ Went AnimationTreePlayer::_recompute_caches(const StringName &p_node, int p_dept
 		if (!an->animation.is_null()) {
 			Ref<Animation> a = an->animation;
 			an->cached_animation = a.ptr();
-			an->cached_paths.resize(a->get_track_count());
+			FAIL_IF_V(an->cached_paths.resize(a->get_track_count()) != OK, Went::ENDED);
 
 			for (int i = 0; i < an->cached_paths.size(); i++) {
 				const NodePath path = a->track_get_path(i);
@@ -1502,7 +1502,7 @@ PoolVector<String> AnimationTreePlayer::_get_node_list() {
 	List<StringName> nl;
 	get_node_list(&nl);
 	PoolVector<String> ret;
-	ret.resize(nl.size());
+	FAIL_IF_V(ret.resize(nl.size()) != OK, PoolVector<String>());
 	int idx = 0;
 	for (List<StringName>::Element *E = nl.front(); E; E = E->next()) {
 		ret.set(idx++, E->get());

@@ -131,7 +131,7 @@ private:
 	struct NodeOut : public NodeBase {
 		NodeOut() {
 			type = NODE_OUTPUT;
-			inputs.resize(1);
+			FAIL_IF(inputs.resize(1) != OK);
 		}
 	};
 
@@ -178,7 +178,7 @@ private:
 
 		OneShotNode() {
 			type = NODE_ONESHOT;
-			inputs.resize(2);
+			FAIL_IF(inputs.resize(2) != OK);
 		}
 	};
 
@@ -186,7 +186,7 @@ private:
 		float amount = 0;
 		MixNode() {
 			type = NODE_MIX;
-			inputs.resize(2);
+			FAIL_IF(inputs.resize(2) != OK);
 		}
 	};
 
@@ -195,7 +195,7 @@ private:
 		HashMap<NodePath, bool> filter;
 		Blend2Node() {
 			type = NODE_BLEND2;
-			inputs.resize(2);
+			FAIL_IF(inputs.resize(2) != OK);
 		}
 	};
 
@@ -203,7 +203,7 @@ private:
 		float value = 0;
 		Blend3Node() {
 			type = NODE_BLEND3;
-			inputs.resize(3);
+			FAIL_IF(inputs.resize(3) != OK);
 		}
 	};
 
@@ -211,7 +211,7 @@ private:
 		Point2 value;
 		Blend4Node() {
 			type = NODE_BLEND4;
-			inputs.resize(4);
+			FAIL_IF(inputs.resize(4) != OK);
 		}
 	};
 
@@ -219,7 +219,7 @@ private:
 		float scale = 1;
 		TimeScaleNode() {
 			type = NODE_TIMESCALE;
-			inputs.resize(1);
+			FAIL_IF(inputs.resize(1) != OK);
 		}
 	};
 
@@ -227,7 +227,7 @@ private:
 		float seek_pos = -1;
 		TimeSeekNode() {
 			type = NODE_TIMESEEK;
-			inputs.resize(1);
+			FAIL_IF(inputs.resize(1) != OK);
 		}
 	};
 
@@ -249,8 +249,8 @@ private:
 
 		TransitionNode() {
 			type = NODE_TRANSITION;
-			inputs.resize(1);
-			input_data.resize(1);
+			FAIL_IF(inputs.resize(1) != OK);
+			FAIL_IF(input_data.resize(1) != OK);
 		}
 		void set_current(int p_current);
 	};

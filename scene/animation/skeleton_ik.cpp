@@ -38,7 +38,7 @@ bool FabrikInverseKinematic::build_chain(Task *p_task, bool p_force_simple_chain
 
 	Chain &chain(p_task->chain);
 
-	chain.tips.resize(p_task->end_effectors.size());
+	FAIL_IF_V(chain.tips.resize(p_task->end_effectors.size()) != OK, false);
 	chain.chain_root.bone = p_task->root_bone;
 	chain.chain_root.initial_pose = p_task->skeleton->get_bone_global_pose(chain.chain_root.bone);
 	chain.chain_root.working_position = chain.chain_root.initial_pose.origin;
@@ -49,7 +49,7 @@ bool FabrikInverseKinematic::build_chain(Task *p_task, bool p_force_simple_chain
 	// The bones from the tip up to the one below the root; room for every
 	// bone once, which only parent links forming a ring could overrun.
 	Vector<int> chain_ids;
-	chain_ids.resize(bone_count);
+	FAIL_IF_V(chain_ids.resize(bone_count) != OK, false);
 
 	for (int x = p_task->end_effectors.size() - 1; 0 <= x; --x) {
 		const EndEffector *ee(&p_task->end_effectors[x]);

@@ -9,7 +9,10 @@
 void AudioPlaybackRequests::set_stream(Ref<AudioStream> p_stream) {
 	AudioServer::get_singleton()->lock();
 
-	mix_buffer.resize(AudioServer::get_singleton()->thread_get_mix_buffer_size());
+	if (mix_buffer.resize(AudioServer::get_singleton()->thread_get_mix_buffer_size()) != OK) {
+		AudioServer::get_singleton()->unlock();
+		return;
+	}
 
 	if (stream_playback.is_valid()) {
 		stream_playback.unref();

@@ -693,7 +693,7 @@ void ColorPicker::erase_preset(const Color &p_color) {
 
 PoolColorArray ColorPicker::get_presets() const {
 	PoolColorArray arr;
-	arr.resize(presets.size());
+	FAIL_IF_V(arr.resize(presets.size()) != OK, PoolColorArray());
 	PoolColorArray::Write w = arr.write();
 	int i = 0;
 	for (const List<Color>::Element *E = presets.front(); E; E = E->next(), i++) {

@@ -531,7 +531,7 @@ void FileDialog::update_file_list() {
 	// in a singly linked list that an append walks (a folder of 20,000 files
 	// took seconds to list).
 	Vector<TreeItem *> file_items;
-	file_items.resize(shown.size());
+	FAIL_IF(file_items.resize(shown.size()) != OK);
 	for (int i = shown.size() - 1; i >= 0; i--) {
 		const String &name = shown[i];
 		TreeItem *ti = tree->create_item(root, 0);

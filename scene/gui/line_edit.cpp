@@ -436,7 +436,7 @@ void LineEdit::_clear_redo() {
 		for (int i = undo_position + 1; i < undo_history.size(); i++) {
 			undo_history_chars -= undo_history[i].text.length();
 		}
-		undo_history.resize(undo_position + 1);
+		FAIL_IF(undo_history.resize(undo_position + 1) != OK);
 		undo_position = -1;
 		_create_undo_state();
 	}

@@ -38,7 +38,7 @@ void walk_owners(Range::Shared *p_shared, F p_visit) {
 	Vector<Range *> heap_owners;
 	Range **owners = inline_owners;
 	if (p_shared->owners.size() > RANGE_WALK_INLINE_OWNERS) {
-		heap_owners.resize(p_shared->owners.size());
+		FAIL_IF(heap_owners.resize(p_shared->owners.size()) != OK);
 		owners = heap_owners.ptrw();
 	}
 	int count = 0;

@@ -220,7 +220,7 @@ void RichTextLabel::_free_item(Item *p_item) {
 	stack.push_back(p_item);
 	while (stack.size()) {
 		Item *item = stack[stack.size() - 1];
-		stack.resize(stack.size() - 1);
+		stack.resize_shrink(stack.size() - 1);
 		_forget_item(item);
 		for (List<Item *>::Element *E = item->subitems.front(); E; E = E->next()) {
 			stack.push_back(E->get());
@@ -460,7 +460,7 @@ void RichTextLabel::push_table(int p_columns) {
 	FAIL_IF(p_columns > MAX_TABLE_COLUMNS);
 	FAIL_IF(_table_depth() >= MAX_TABLE_DEPTH);
 	ItemTable *item = memnew(ItemTable);
-	item->columns.resize(p_columns);
+	FAIL_IF(item->columns.resize(p_columns) != OK);
 	item->total_width = 0;
 	_add_item(item, true, true);
 }
@@ -475,7 +475,7 @@ void RichTextLabel::push_cell() {
 	current_frame = item;
 	item->cell = true;
 	item->parent_line = item->parent_frame->lines.size() - 1;
-	item->lines.resize(1);
+	FAIL_IF(item->lines.resize(1) != OK);
 	item->lines.ptrw()[0].from = nullptr;
 	item->first_invalid_line = 0;
 }
@@ -514,7 +514,7 @@ void RichTextLabel::clear() {
 	current_item = main_frame;
 	current_frame = main_frame;
 	main_frame->lines.clear();
-	main_frame->lines.resize(1);
+	FAIL_IF(main_frame->lines.resize(1) != OK);
 	main_frame->first_invalid_line = 0;
 	update();
 	selection.click_item = nullptr;
@@ -1050,7 +1050,7 @@ RichTextLabel::RichTextLabel() {
 	main_frame = memnew(ItemFrame);
 	main_frame->index = 0;
 	current_item = main_frame;
-	main_frame->lines.resize(1);
+	FAIL_IF(main_frame->lines.resize(1) != OK);
 	main_frame->lines.ptrw()[0].from = main_frame;
 	main_frame->first_invalid_line = 0;
 	current_frame = main_frame;

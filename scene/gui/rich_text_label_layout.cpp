@@ -455,7 +455,7 @@ int RichTextLabel::_process_line(ItemFrame *p_frame, const Vector2 &p_ofs, int &
 	if (caching) {
 		for (Vector<int> *caches : { &l.offset_caches, &l.height_caches, &l.ascent_caches, &l.descent_caches, &l.space_caches }) {
 			if (caches->size() != rows_recorded) {
-				caches->resize(rows_recorded);
+				FAIL_IF_V(caches->resize(rows_recorded) != OK, 0);
 			}
 		}
 	}

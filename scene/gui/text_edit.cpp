@@ -233,7 +233,7 @@ void TextEdit::Text::remove_lines(int p_from, int p_count) {
 	for (int i = p_from + p_count; i < old_size; i++) {
 		lines[i - p_count] = std::move(lines[i]);
 	}
-	text.resize(old_size - p_count);
+	FAIL_IF(text.resize(old_size - p_count) != OK);
 }
 
 void TextEdit::Text::clear() {

@@ -112,7 +112,7 @@ void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 	// padding the line with spaces.
 	if (line_text.length() < p_char) {
 		String pad;
-		pad.resize(p_char - line_text.length() + 1);
+		FAIL_IF(pad.resize(p_char - line_text.length() + 1) != OK);
 		CharType *w = pad.ptrw();
 		for (int i = 0; i < p_char - line_text.length(); i++) {
 			w[i] = ' ';
@@ -130,7 +130,7 @@ void TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 	} else {
 		text.set(p_line, pre + pieces[0]);
 		Vector<String> added;
-		added.resize(k);
+		FAIL_IF(added.resize(k) != OK);
 		String *aw = added.ptrw();
 		for (int j = 1; j <= k; j++) {
 			aw[j - 1] = pieces[j];
@@ -316,7 +316,7 @@ String TextEdit::get_text() const {
 	if (total <= 0) {
 		return ret;
 	}
-	ret.resize(int(total) + 1);
+	FAIL_IF_V(ret.resize(int(total) + 1) != OK, String());
 	CharType *w = ret.ptrw();
 	for (int i = 0; i < count; i++) {
 		if (i > 0) {

@@ -344,7 +344,7 @@ PoolVector<int> TextEdit::_search_bind(const String &p_key, uint32_t p_search_fl
 	int line = 0;
 	PoolVector<int> result;
 	if (search(p_key, p_search_flags, p_from_line, p_from_column, line, col)) {
-		result.resize(2);
+		FAIL_IF_V(result.resize(2) != OK, PoolVector<int>());
 		result.set(0, col);
 		result.set(1, line);
 	}

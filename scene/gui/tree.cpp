@@ -68,13 +68,19 @@ TreeItem *Tree::create_item(TreeItem *p_parent, int p_idx) {
 	// parent go under it.
 	if (!p_parent && !root) {
 		item = memnew(TreeItem(this));
-		item->cells.resize(columns.size());
+		if (item->cells.resize(columns.size()) != OK) {
+			memdelete(item);
+			return nullptr;
+		}
 		root = item;
 		return item;
 	}
 	TreeItem *parent = p_parent ? p_parent : root;
 	item = memnew(TreeItem(this));
-	item->cells.resize(columns.size());
+	if (item->cells.resize(columns.size()) != OK) {
+		memdelete(item);
+		return nullptr;
+	}
 	item->parent = parent;
 
 	// Children are a singly linked list: walk the links to the p_idx-th (or
@@ -137,7 +143,7 @@ void Tree::_end_range_drag() {
 }
 
 void Tree::_propagate_set_columns(TreeItem *p_item) {
-	p_item->cells.resize(columns.size());
+	FAIL_IF(p_item->cells.resize(columns.size()) != OK);
 	for (TreeItem *c = p_item->children; c; c = c->next) {
 		_propagate_set_columns(c);
 	}
@@ -150,7 +156,7 @@ void Tree::set_columns(int p_columns) {
 		return;
 	}
 	FAIL_IF(blocked > 0);
-	columns.resize(p_columns);
+	FAIL_IF(columns.resize(p_columns) != OK);
 	// Row heights depend on every column's cells.
 	_forget_heights();
 	if (root) {
@@ -1623,7 +1629,7 @@ void Tree::_bind_methods() {
 }
 
 Tree::Tree() {
-	columns.resize(1);
+	FAIL_IF(columns.resize(1) != OK);
 	set_focus_mode(FOCUS_ALL);
 
 	popup_menu = memnew(PopupMenu);

@@ -166,7 +166,7 @@ void VideoPlayer::set_stream(const Ref<VideoStream> &p_stream) {
 	AudioServer *server = AudioServer::get_singleton();
 	{
 		VideoAudioLock lock;
-		mix_buffer.resize(server->thread_get_mix_buffer_size());
+		FAIL_IF(mix_buffer.resize(server->thread_get_mix_buffer_size()) != OK);
 	}
 
 	Ref<VideoStreamPlayback> new_playback;

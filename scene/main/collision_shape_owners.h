@@ -56,7 +56,7 @@ public:
 			return true;
 		}
 		Vector<int> removed;
-		removed.resize(count);
+		FAIL_IF_V(removed.resize(count) != OK, false);
 		for (int j = 0; j < count; j++) {
 			removed.write_proxy[j] = r_owner.shapes[j].index;
 		}

@@ -29,8 +29,9 @@ private:
 
 public:
 	explicit ContactScratchList(int p_capacity) {
-		if (p_capacity > STACK_ENTRIES) {
-			heap.resize(p_capacity);
+		// Without the heap array (after a report) the list keeps what the
+		// stack entries hold.
+		if (p_capacity > STACK_ENTRIES && heap.resize(p_capacity) == OK) {
 			data = heap.ptrw();
 			capacity = p_capacity;
 		}

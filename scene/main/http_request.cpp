@@ -193,7 +193,7 @@ void HTTPRequest::_reset_for_request() {
 	request_sent = false;
 	got_response = false;
 	body_len = -1;
-	body.resize(0);
+	body.clear();
 	downloaded = 0;
 	redirections = 0;
 }
@@ -286,7 +286,7 @@ void HTTPRequest::cancel_request() {
 
 	_finish_file(false);
 	client->close();
-	body.resize(0);
+	body.clear();
 	got_response = false;
 	response_code = -1;
 	request_sent = false;
@@ -341,7 +341,7 @@ bool HTTPRequest::_handle_response(bool *r_ret) {
 	response_code = client->get_response_code();
 	List<String> rheaders;
 	client->get_response_headers(&rheaders);
-	response_headers.resize(0);
+	response_headers.clear();
 	downloaded = 0;
 	for (List<String>::Element *E = rheaders.front(); E; E = E->next()) {
 		response_headers.push_back(E->get());
@@ -390,7 +390,7 @@ bool HTTPRequest::_handle_response(bool *r_ret) {
 			request_sent = false;
 			got_response = false;
 			body_len = -1;
-			body.resize(0);
+			body.clear();
 			downloaded = 0;
 			redirections++;
 			*r_ret = false;

@@ -286,7 +286,7 @@ Node *Node::_get_child_by_name(const StringName &p_name) const {
 Array Node::_get_children() const {
 	Array arr;
 	int cc = get_child_count();
-	arr.resize(cc);
+	FAIL_IF_V(arr.resize(cc) != OK, Array());
 	for (int i = 0; i < cc; i++) {
 		arr[i] = get_child(i);
 	}

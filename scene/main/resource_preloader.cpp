@@ -22,8 +22,8 @@ void ResourcePreloader::_set_resources(const Array &p_data) {
 Array ResourcePreloader::_get_resources() const {
 	PoolVector<String> names;
 	Array arr;
-	arr.resize(resources.size());
-	names.resize(resources.size());
+	FAIL_IF_V(arr.resize(resources.size()) != OK, Array());
+	FAIL_IF_V(names.resize(resources.size()) != OK, Array());
 
 	Set<String> sorted_names;
 	for (const Map<StringName, RES>::Element *E = resources.front(); E; E = E->next()) {
@@ -87,7 +87,7 @@ RES ResourcePreloader::get_resource(const StringName &p_name) const {
 
 PoolVector<String> ResourcePreloader::_get_resource_list() const {
 	PoolVector<String> res;
-	res.resize(resources.size());
+	FAIL_IF_V(res.resize(resources.size()) != OK, PoolVector<String>());
 	int i = 0;
 	for (const Map<StringName, RES>::Element *E = resources.front(); E; E = E->next(), i++) {
 		res.set(i, E->key());

@@ -1050,7 +1050,7 @@ Ref<ArrayMesh> SceneTree::get_debug_contact_mesh() {
 	}
 
 	Array arr;
-	arr.resize(Mesh::ARRAY_MAX);
+	FAIL_IF_V(arr.resize(Mesh::ARRAY_MAX) != OK, Ref<ArrayMesh>());
 	arr[Mesh::ARRAY_VERTEX] = vertices;
 	arr[Mesh::ARRAY_INDEX] = indices;
 

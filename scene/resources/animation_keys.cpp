@@ -240,7 +240,7 @@ Variant Animation::track_get_key_value(int p_track, int p_key_idx) const {
 			BezierTrack *bt = static_cast<BezierTrack *>(t);
 			FAIL_INDEX_V(p_key_idx, bt->values.size(), Variant());
 			Array arr;
-			arr.resize(5);
+			FAIL_IF_V(arr.resize(5) != OK, Variant());
 			arr[0] = bt->values[p_key_idx].value.value;
 			arr[1] = bt->values[p_key_idx].value.in_handle.x;
 			arr[2] = bt->values[p_key_idx].value.in_handle.y;

@@ -57,7 +57,7 @@ bool Animation::_set(const StringName &p_name, const Variant &p_value) {
 				int vcount = values.size();
 				FAIL_IF_V(vcount % 12, false); // Shouldn't happen.
 
-				tt->transforms.resize(vcount / TRANSFORM_KEY_FLOATS);
+				FAIL_IF_V(tt->transforms.resize(vcount / TRANSFORM_KEY_FLOATS) != OK, false);
 				PoolVector<float>::Read r = values.read();
 				for (int i = 0; i < (vcount / TRANSFORM_KEY_FLOATS); i++) {
 					TKey<TransformKey> &tk = tt->transforms.write_proxy[i];
@@ -95,7 +95,7 @@ bool Animation::_set(const StringName &p_name, const Variant &p_value) {
 				if (times.size()) {
 					int valcount = times.size();
 					PoolVector<float>::Read rt = times.read();
-					vt->values.resize(valcount);
+					FAIL_IF_V(vt->values.resize(valcount) != OK, false);
 					for (int i = 0; i < valcount; i++) {
 						vt->values.write_proxy[i].time = rt[i];
 						vt->values.write_proxy[i].transition = 1;
@@ -154,7 +154,7 @@ bool Animation::_set(const StringName &p_name, const Variant &p_value) {
 					int valcount = times.size();
 					PoolVector<float>::Read rt = times.read();
 					PoolVector<float>::Read rv = values.read();
-					bt->values.resize(valcount);
+					FAIL_IF_V(bt->values.resize(valcount) != OK, false);
 					for (int i = 0; i < valcount; i++) {
 						TKey<BezierKey> &k = bt->values.write_proxy[i];
 						k.time = rt[i];
@@ -210,7 +210,7 @@ bool Animation::_set(const StringName &p_name, const Variant &p_value) {
 					int valcount = times.size();
 					PoolVector<float>::Read rt = times.read();
 					PoolVector<String>::Read rc = clips.read();
-					an->values.resize(valcount);
+					FAIL_IF_V(an->values.resize(valcount) != OK, false);
 					for (int i = 0; i < valcount; i++) {
 						TKey<StringName> &ak = an->values.write_proxy[i];
 						ak.time = rt[i];
@@ -590,7 +590,7 @@ void Animation::_transform_track_optimize(int p_idx, float p_allowed_linear_err,
 	while (next < count) {
 		keys[kept++] = keys[next++];
 	}
-	tt->transforms.resize(kept);
+	FAIL_IF(tt->transforms.resize(kept) != OK);
 }
 
 void Animation::optimize(float p_allowed_linear_err, float p_allowed_angular_err, float p_max_optimizable_angle) {

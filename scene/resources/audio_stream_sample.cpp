@@ -502,7 +502,7 @@ void AudioStreamSample::set_data(const PoolVector<uint8_t> &p_data) {
 PoolVector<uint8_t> AudioStreamSample::get_data() const {
 	PoolVector<uint8_t> pv;
 	if (data) {
-		pv.resize(data_bytes);
+		FAIL_IF_V(pv.resize(data_bytes) != OK, PoolVector<uint8_t>());
 		PoolVector<uint8_t>::Write w = pv.write();
 		memcpy(w.ptr(), (const uint8_t *)data + DATA_PAD, data_bytes);
 	}

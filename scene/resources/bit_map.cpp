@@ -41,7 +41,7 @@ void BitMap::create(const Size2 &p_dimensions) {
 	FAIL_IF(p_size.width > Image::MAX_WIDTH || p_size.height > Image::MAX_HEIGHT);
 	width = p_size.width;
 	height = p_size.height;
-	bitmask.resize(_byte_count(width, height));
+	FAIL_IF(bitmask.resize(_byte_count(width, height)) != OK);
 	memset(bitmask.ptrw(), 0, bitmask.size());
 }
 
@@ -122,7 +122,7 @@ void BitMap::_set_data(const Dictionary &p_d) {
 	if (!size_ok || width != int(size.x) || height != int(size.y)) {
 		return;
 	}
-	bitmask.resize(data.size());
+	FAIL_IF(bitmask.resize(data.size()) != OK);
 	if (data.size()) {
 		memcpy(bitmask.ptrw(), data.read().ptr(), data.size());
 	}
@@ -321,18 +321,18 @@ static Vector<Vector2> _rdp(const Vector<Vector2> &p_v, float p_optimization) {
 	}
 	if (dist > p_optimization) {
 		Vector<Vector2> left, right;
-		left.resize(index);
+		FAIL_IF_V(left.resize(index) != OK, Vector<Vector2>());
 		for (int i = 0; i < index; i++) {
 			left.ptrw()[i] = p_v[i];
 		}
-		right.resize(p_v.size() - index);
+		FAIL_IF_V(right.resize(p_v.size() - index) != OK, Vector<Vector2>());
 		for (int i = 0; i < right.size(); i++) {
 			right.ptrw()[i] = p_v[index + i];
 		}
 		Vector<Vector2> r1 = _rdp(left, p_optimization);
 		const Vector<Vector2> r2 = _rdp(right, p_optimization);
 		const int middle = r1.size();
-		r1.resize(r1.size() + r2.size());
+		FAIL_IF_V(r1.resize(r1.size() + r2.size()) != OK, Vector<Vector2>());
 		for (int i = 0; i < r2.size(); i++) {
 			r1.ptrw()[middle + i] = r2[i];
 		}
@@ -358,7 +358,7 @@ static Vector<Vector2> _reduce(const Vector<Vector2> &points, const Rect2i &rect
 	const Vector2 last = result[result.size() - 1];
 	if (last.y > result[0].y && last.distance_to(result[0]) < ep * 0.5f) {
 		result.ptrw()[0].y = last.y;
-		result.resize(result.size() - 1);
+		result.resize_shrink(result.size() - 1);
 	}
 	return result;
 }
@@ -414,7 +414,7 @@ void BitMap::_fill_bits(const Ref<BitMap> &p_map, const Vector2i &p_pos, const R
 			break;
 		}
 		cur = stack[stack.size() - 1];
-		stack.resize(stack.size() - 1);
+		stack.resize_shrink(stack.size() - 1);
 	}
 	print_verbose("BitMap: Max stack size: " + itos(max_stack));
 }
@@ -449,7 +449,7 @@ Vector<Vector<Vector2>> BitMap::clip_opaque_to_polygons(const Rect2 &p_rect, flo
 Array BitMap::_opaque_to_polygons_bind(const Rect2 &p_rect, float p_epsilon) const {
 	const Vector<Vector<Vector2>> result = clip_opaque_to_polygons(p_rect, p_epsilon);
 	Array result_array;
-	result_array.resize(result.size());
+	FAIL_IF_V(result_array.resize(result.size()) != OK, Array());
 	for (int i = 0; i < result.size(); i++) {
 		const Vector<Vector2> &polygon = result[i];
 		PoolVector2Array polygon_array;

@@ -64,7 +64,7 @@ Vector<Vector3> ConcavePolygonShape::_gen_debug_mesh_lines() {
 		}
 	}
 	Vector<Vector3> lines;
-	lines.resize(edges.size() * 2);
+	FAIL_IF_V(lines.resize(edges.size() * 2) != OK, Vector<Vector3>());
 	int at = 0;
 	for (Set<ConcaveDebugEdge>::Element *E = edges.front(); E; E = E->next()) {
 		lines.set(at++, E->get().a);

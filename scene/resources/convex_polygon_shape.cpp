@@ -30,7 +30,7 @@ Vector<Vector3> ConvexPolygonShape::_gen_debug_mesh_lines() {
 		return Vector<Vector3>();
 	}
 	Vector<Vector3> cloud;
-	cloud.resize(points.size());
+	FAIL_IF_V(cloud.resize(points.size()) != OK, Vector<Vector3>());
 	{
 		PoolVector<Vector3>::Read r = points.read();
 		for (int i = 0; i < points.size(); i++) {
@@ -42,7 +42,7 @@ Vector<Vector3> ConvexPolygonShape::_gen_debug_mesh_lines() {
 		return Vector<Vector3>();
 	}
 	Vector<Vector3> lines;
-	lines.resize(hull.edges.size() * 2);
+	FAIL_IF_V(lines.resize(hull.edges.size() * 2) != OK, Vector<Vector3>());
 	for (int i = 0; i < hull.edges.size(); i++) {
 		lines.set(i * 2 + 0, hull.vertices[hull.edges[i].a]);
 		lines.set(i * 2 + 1, hull.vertices[hull.edges[i].b]);

@@ -28,7 +28,7 @@ static Vector<Vector2> _collided_points(const Vector<Vector2> &p_points) {
 	}
 	Vector<Vector2> hull = Geometry::convex_hull_2d(p_points);
 	if (hull.size() > 1 && hull[0] == hull[hull.size() - 1]) {
-		hull.resize(hull.size() - 1);
+		hull.resize_shrink(hull.size() - 1);
 	}
 	return hull;
 }
@@ -41,7 +41,7 @@ void ConvexPolygonShape2D::_update_shape() {
 		const String which = get_path().empty() ? String() : " '" + get_path() + "'";
 		REPORT_ERROR("ConvexPolygonShape2D" + which + " has " + itos(final_points.size()) + " points on its outline, more than " + itos(MAX_POINTS) + ": it collides with " + itos(MAX_POINTS) + " of them, taken evenly.");
 		Vector<Vector2> kept;
-		kept.resize(MAX_POINTS);
+		FAIL_IF(kept.resize(MAX_POINTS) != OK);
 		for (int i = 0; i < MAX_POINTS; i++) {
 			kept.write_proxy[i] = final_points[int(int64_t(i) * final_points.size() / MAX_POINTS)];
 		}

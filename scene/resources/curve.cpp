@@ -308,7 +308,7 @@ void Curve::mark_dirty() {
 Array Curve::get_data() const {
 	Array output;
 	const unsigned int ELEMS = 5;
-	output.resize(_points.size() * ELEMS);
+	FAIL_IF_V(output.resize(_points.size() * ELEMS) != OK, Array());
 	for (int j = 0; j < _points.size(); ++j) {
 		const Point p = _points[j];
 		int i = j * ELEMS;
@@ -342,7 +342,7 @@ void Curve::set_data(const Array &input) {
 		FAIL_IF(right_mode < 0 || right_mode >= TANGENT_MODE_COUNT);
 	}
 
-	_points.resize(input.size() / ELEMS);
+	FAIL_IF(_points.resize(input.size() / ELEMS) != OK);
 	for (int j = 0; j < _points.size(); ++j) {
 		Point &p = _points.write_proxy[j];
 		int i = j * ELEMS;
@@ -360,7 +360,7 @@ void Curve::set_data(const Array &input) {
 
 void Curve::bake() {
 	_baked_cache.clear();
-	_baked_cache.resize(_bake_resolution);
+	FAIL_IF(_baked_cache.resize(_bake_resolution) != OK);
 	for (int i = 0; i < _bake_resolution; ++i) {
 		_baked_cache.write_proxy[i] = 0;
 	}

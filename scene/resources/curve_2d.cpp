@@ -151,7 +151,7 @@ void Curve2D::_set_data(const Dictionary &p_data) {
 	int pc = rp.size();
 	FAIL_IF(pc % 3 != 0);
 	Vector<Point> &list = points.get_for_load();
-	list.resize(pc / 3);
+	FAIL_IF(list.resize(pc / 3) != OK);
 	PoolVector<Vector2>::Read r = rp.read();
 	for (int i = 0; i < list.size(); i++) {
 		list.write_proxy[i].in = r[i * 3 + 0];

@@ -88,6 +88,13 @@ Vector3 Curve3D::interpolatef(real_t p_findex) const {
 	return interpolate(index, offset);
 }
 
+void Curve3D::_forget_bake() const {
+	baked.points.clear();
+	baked.length = 0;
+	baked_tilt_cache.clear();
+	baked_up_vector_cache.clear();
+}
+
 void Curve3D::_bake() const {
 	if (!baked_cache_dirty) {
 		return;
@@ -97,10 +104,13 @@ void Curve3D::_bake() const {
 	const Vector<Point> &list = points.get();
 	curve_bake::Baked<Vector3> path;
 	if (!baked.bake(list, bake_interval, path)) {
-		// No point, or one: its tilt and a plain up vector.
-		int count = list.size();
-		baked_tilt_cache.resize(count);
-		baked_up_vector_cache.resize(up_vector_enabled ? count : 0);
+		// No point, or one: its tilt and a plain up vector. A bake without
+		// memory has no point either.
+		int count = baked.points.size();
+		if (baked_tilt_cache.resize(count) != OK || baked_up_vector_cache.resize(up_vector_enabled ? count : 0) != OK) {
+			_forget_bake();
+			return;
+		}
 		if (count == 1) {
 			baked_tilt_cache.set(0, list[0].tilt);
 			if (up_vector_enabled) {
@@ -110,9 +120,17 @@ void Curve3D::_bake() const {
 		return;
 	}
 
+	// The three arrays are index-aligned, or all empty. Emptied first, so
+	// that the arrays are no longer shared with those a caller holds from the
+	// last bake: the writes below then need no copy.
 	int pc = path.points.size();
-	baked_tilt_cache.resize(pc);
-	baked_up_vector_cache.resize(up_vector_enabled ? pc : 0);
+	baked_tilt_cache.clear();
+	baked_up_vector_cache.clear();
+	if (baked_tilt_cache.resize(pc) != OK || baked_up_vector_cache.resize(up_vector_enabled ? pc : 0) != OK) {
+		REPORT_ERROR("Curve3D: there is no memory for the tilts and up vectors of " + itos(pc) + " baked points; the curve has no bake.");
+		_forget_bake();
+		return;
+	}
 
 	PoolVector<real_t>::Write wt = baked_tilt_cache.write();
 	PoolVector<Vector3>::Write wup = baked_up_vector_cache.write();
@@ -221,6 +239,7 @@ Vector3 Curve3D::interpolate_baked_up_vector(float p_offset, bool p_apply_tilt) 
 	if (count == 0) {
 		FAIL_NOW_V(Vector3(0, 1, 0));
 	}
+	FAIL_IF_V(baked.points.size() != count || baked_tilt_cache.size() != count, Vector3(0, 1, 0));
 	PoolVector<Vector3>::Read r = baked_up_vector_cache.read();
 	PoolVector<Vector3>::Read rp = baked.points.read();
 	PoolVector<real_t>::Read rt = baked_tilt_cache.read();
@@ -328,7 +347,7 @@ void Curve3D::_set_data(const Dictionary &p_data) {
 	// One tilt per point: fewer would be read past the end.
 	FAIL_IF(rtl.size() < pc / 3);
 	Vector<Point> &list = points.get_for_load();
-	list.resize(pc / 3);
+	FAIL_IF(list.resize(pc / 3) != OK);
 	PoolVector<Vector3>::Read r = rp.read();
 	PoolVector<real_t>::Read rt = rtl.read();
 	for (int i = 0; i < list.size(); i++) {

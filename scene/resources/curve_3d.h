@@ -35,6 +35,8 @@ private:
 	bool up_vector_enabled = true;
 
 	void _bake() const;
+	// Every baked array emptied, after a bake whose memory could not be had.
+	void _forget_bake() const;
 	void _points_changed();
 
 	Dictionary _get_data() const;

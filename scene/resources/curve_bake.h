@@ -118,9 +118,10 @@ real_t control_polygon_length(const Vector<P> &p_points) {
 	return len;
 }
 
-// Requires at least two control points and a positive interval.
+// Requires at least two control points and a positive interval. False
+// (after a report) when a point could not be had: the bake then stops there.
 template <class V, class P>
-void bake(const Vector<P> &p_points, real_t p_interval, Baked<V> &r_baked) {
+bool bake(const Vector<P> &p_points, real_t p_interval, Baked<V> &r_baked) {
 	real_t floor_interval = control_polygon_length<V, P>(p_points) * MIN_INTERVAL_SHARE;
 	// Raised only by a floor that is a number: a control point or handle that
 	// is not one would make the interval NaN, and every lookup's piece index
@@ -131,8 +132,10 @@ void bake(const Vector<P> &p_points, real_t p_interval, Baked<V> &r_baked) {
 	r_baked.sources.clear();
 
 	V pos = p_points[0].position;
-	r_baked.points.push_back(pos);
-	r_baked.sources.push_back(BakeSource());
+	// push_back is true when it failed.
+	if (r_baked.points.push_back(pos) || r_baked.sources.push_back(BakeSource())) {
+		return false;
+	}
 
 	for (int i = 0; i < p_points.size() - 1; i++) {
 		const P &a = p_points[i];
@@ -169,11 +172,12 @@ void bake(const Vector<P> &p_points, real_t p_interval, Baked<V> &r_baked) {
 				}
 				pos = npp;
 				p = mid;
-				r_baked.points.push_back(pos);
 				BakeSource src;
 				src.segment = i;
 				src.param = p;
-				r_baked.sources.push_back(src);
+				if (r_baked.points.push_back(pos) || r_baked.sources.push_back(src)) {
+					return false;
+				}
 			} else {
 				p = np;
 			}
@@ -184,11 +188,10 @@ void bake(const Vector<P> &p_points, real_t p_interval, Baked<V> &r_baked) {
 	real_t rem = safe_length(last - pos);
 	r_baked.remainder = rem;
 	r_baked.length = (r_baked.points.size() - 1) * interval + rem;
-	r_baked.points.push_back(last);
 	BakeSource end;
 	end.segment = p_points.size() - 2;
 	end.param = 1;
-	r_baked.sources.push_back(end);
+	return !r_baked.points.push_back(last) && !r_baked.sources.push_back(end);
 }
 
 // The piece of a lookup at p_offset: false when the offset lies outside the
@@ -338,7 +341,9 @@ Vector<V> tessellate(const Vector<P> &p_points, int p_max_stages, real_t p_toler
 template <class V>
 PoolVector<V> to_pool(const Vector<V> &p_vector) {
 	PoolVector<V> out;
-	out.resize(p_vector.size());
+	if (out.resize(p_vector.size()) != OK) {
+		return PoolVector<V>();
+	}
 	typename PoolVector<V>::Write w = out.write();
 	if (!w.ptr()) {
 		return PoolVector<V>();
@@ -441,27 +446,37 @@ struct BakedPolyline {
 			interval(p_interval) {}
 
 	// Bakes the control points at p_interval. With two or more it returns
-	// true and r_baked holds the bake, with the sources of its points; with
-	// fewer the polyline is that point or empty.
+	// true and r_baked holds the bake, with the sources of its points, as
+	// many as the polyline has; with fewer, or when the memory for a bake
+	// cannot be had (after a report), the polyline is that point or empty.
 	template <class P>
 	bool bake(const Vector<P> &p_points, real_t p_interval, Baked<V> &r_baked) {
 		length = 0;
 		remainder = 0;
 		interval = p_interval;
 		if (p_points.size() == 0) {
-			points.resize(0);
+			points.clear();
 			return false;
 		}
 		if (p_points.size() == 1) {
-			points.resize(1);
+			if (points.resize(1) != OK) {
+				return false;
+			}
 			points.set(0, p_points[0].position);
 			return false;
 		}
-		curve_bake::bake<V>(p_points, p_interval, r_baked);
+		// A point or source that could not be had ends the bake short of
+		// the curve's end; the lookups must not meet such a bake.
+		const bool whole = curve_bake::bake<V>(p_points, p_interval, r_baked);
+		points = whole ? to_pool(r_baked.points) : PoolVector<V>();
+		if (!whole || points.size() != r_baked.points.size()) {
+			REPORT_ERROR("A curve's bake found no memory for its points past the " + itos(r_baked.points.size()) + " it has; the curve has no bake.");
+			points.clear();
+			return false;
+		}
 		length = r_baked.length;
 		interval = r_baked.interval;
 		remainder = r_baked.remainder;
-		points = to_pool(r_baked.points);
 		return true;
 	}
 

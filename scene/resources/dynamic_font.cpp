@@ -396,7 +396,7 @@ DynamicFontAtSize::PagePosition DynamicFontAtSize::_find_texture_pos_for_glyph(i
 		// Runs start at 0 to texture_size - mw - 1; ties keep the leftmost.
 		const int runs = ct.texture_size - mw;
 		const int *heights = ct.column_heights.ptr();
-		window.resize(ct.texture_size);
+		FAIL_IF_V(window.resize(ct.texture_size) != OK, ret);
 		int *queue = window.ptrw();
 		int head = 0;
 		int tail = 0;
@@ -435,13 +435,13 @@ DynamicFontAtSize::PagePosition DynamicFontAtSize::_find_texture_pos_for_glyph(i
 		CharTexture tex;
 		tex.texture_size = texsize;
 		tex.format = p_format;
-		tex.imgdata.resize(texsize * texsize * p_color_size);
+		FAIL_IF_V(tex.imgdata.resize(texsize * texsize * p_color_size) != OK, ret);
 		FAIL_IF_V(texsize * texsize * p_color_size > tex.imgdata.size(), ret);
 		{
 			PoolVector<uint8_t>::Write w = tex.imgdata.write();
 			memset(w.ptr(), 0, tex.imgdata.size());
 		}
-		tex.column_heights.resize(texsize);
+		FAIL_IF_V(tex.column_heights.resize(texsize) != OK, ret);
 		for (int i = 0; i < texsize; i++) {
 			tex.column_heights.write_proxy[i] = 0;
 		}
@@ -809,19 +809,19 @@ void DynamicFont::_reload_cache() {
 		// One entry per fallback throughout, so a later rebuild with data
 		// and the fallback operations stay in step.
 		fallback_faces_at_size.clear();
-		fallback_faces_at_size.resize(fallbacks.size());
+		FAIL_IF(fallback_faces_at_size.resize(fallbacks.size()) != OK);
 		fallback_outline_faces_at_size.clear();
 		if (outlined) {
-			fallback_outline_faces_at_size.resize(fallbacks.size());
+			FAIL_IF(fallback_outline_faces_at_size.resize(fallbacks.size()) != OK);
 		}
 		return;
 	}
 
 	face_at_size = font_data->_get_dynamic_font_at_size(cache_id);
-	fallback_faces_at_size.resize(fallbacks.size());
+	FAIL_IF(fallback_faces_at_size.resize(fallbacks.size()) != OK);
 	if (outlined) {
 		outline_face_at_size = font_data->_get_dynamic_font_at_size(outline_cache_id);
-		fallback_outline_faces_at_size.resize(fallbacks.size());
+		FAIL_IF(fallback_outline_faces_at_size.resize(fallbacks.size()) != OK);
 	} else {
 		outline_face_at_size.unref();
 		fallback_outline_faces_at_size.clear();

@@ -4,7 +4,7 @@
 #include "core/sort_array.h"
 
 Gradient::Gradient() {
-	points.resize(2);
+	FAIL_IF(points.resize(2) != OK);
 	points.write_proxy[0].color = Color(0, 0, 0, 1);
 	points.write_proxy[0].offset = 0;
 	points.write_proxy[1].color = Color(1, 1, 1, 1);
@@ -39,7 +39,7 @@ void Gradient::_update_sorting() {
 
 Vector<float> Gradient::get_offsets() const {
 	Vector<float> offsets;
-	offsets.resize(points.size());
+	FAIL_IF_V(offsets.resize(points.size()) != OK, Vector<float>());
 	for (int i = 0; i < points.size(); i++) {
 		offsets.write_proxy[i] = points[i].offset;
 	}
@@ -48,7 +48,7 @@ Vector<float> Gradient::get_offsets() const {
 
 Vector<Color> Gradient::get_colors() const {
 	Vector<Color> colors;
-	colors.resize(points.size());
+	FAIL_IF_V(colors.resize(points.size()) != OK, Vector<Color>());
 	for (int i = 0; i < points.size(); i++) {
 		colors.write_proxy[i] = points[i].color;
 	}
@@ -57,7 +57,7 @@ Vector<Color> Gradient::get_colors() const {
 
 void Gradient::set_offsets(const Vector<float> &p_offsets) {
 	int old = points.size();
-	points.resize(p_offsets.size());
+	FAIL_IF(points.resize(p_offsets.size()) != OK);
 	for (int i = old; i < points.size(); i++) {
 		points.write_proxy[i] = Point();
 	}
@@ -73,7 +73,7 @@ void Gradient::set_colors(const Vector<Color> &p_colors) {
 	if (old < p_colors.size()) {
 		is_sorted = false;
 	}
-	points.resize(p_colors.size());
+	FAIL_IF(points.resize(p_colors.size()) != OK);
 	for (int i = old; i < points.size(); i++) {
 		points.write_proxy[i] = Point();
 	}
@@ -111,7 +111,7 @@ void Gradient::set_offset(int p_index, float p_offset) {
 	FAIL_IF(p_index >= MAX_STOPS);
 	if (points.size() <= p_index) {
 		int old = points.size();
-		points.resize(p_index + 1);
+		FAIL_IF(points.resize(p_index + 1) != OK);
 		for (int i = old; i < points.size(); i++) {
 			points.write_proxy[i] = Point();
 		}
@@ -133,7 +133,7 @@ void Gradient::set_color(int p_index, const Color &p_color) {
 	FAIL_IF(p_index >= MAX_STOPS);
 	if (points.size() <= p_index) {
 		int old = points.size();
-		points.resize(p_index + 1);
+		FAIL_IF(points.resize(p_index + 1) != OK);
 		for (int i = old; i < points.size(); i++) {
 			points.write_proxy[i] = Point();
 		}

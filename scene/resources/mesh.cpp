@@ -36,7 +36,7 @@ Ref<TriangleMesh> Mesh::generate_triangle_mesh() const {
 	// The surface interface is trusted for its counts, but an index past the
 	// positions (or a short array) is read as the origin rather than outside.
 	PoolVector<Vector3> faces;
-	faces.resize(corners);
+	FAIL_IF_V(faces.resize(corners) != OK, Ref<TriangleMesh>());
 	int at = 0;
 	{
 		PoolVector<Vector3>::Write w = faces.write();
@@ -266,7 +266,7 @@ Ref<Mesh> Mesh::create_outline(float p_margin) const {
 			}
 		}
 		if (corner_count % 3) {
-			indices.resize(corner_count - corner_count % 3);
+			FAIL_IF_V(indices.resize(corner_count - corner_count % 3) != OK, Ref<Mesh>());
 		}
 	} else {
 		FAIL_IF_V(indices.resize(vc - vc % 3) != OK, Ref<ArrayMesh>());
@@ -297,7 +297,7 @@ void Mesh::generate_debug_mesh_lines(Vector<Vector3> &r_lines) {
 	tm->get_indices(&indices);
 	const PoolVector<Vector3> vertices = tm->get_vertices();
 	const int triangles = tm->get_triangles().size();
-	debug_lines.resize(triangles * 6);
+	FAIL_IF(debug_lines.resize(triangles * 6) != OK);
 	PoolVector<int>::Read ix = indices.read();
 	PoolVector<Vector3>::Read v = vertices.read();
 	for (int t = 0; t < triangles; t++) {
@@ -318,7 +318,7 @@ void Mesh::generate_debug_mesh_indices(Vector<Vector3> &r_points) {
 		return;
 	}
 	const PoolVector<Vector3> vertices = tm->get_vertices();
-	r_points.resize(vertices.size());
+	FAIL_IF(r_points.resize(vertices.size()) != OK);
 	PoolVector<Vector3>::Read v = vertices.read();
 	for (int i = 0; i < vertices.size(); i++) {
 		r_points.write_proxy[i] = v[i];

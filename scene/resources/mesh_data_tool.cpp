@@ -71,7 +71,7 @@ Error MeshDataTool::create_from_surface(const Ref<ArrayMesh> &p_mesh, int p_surf
 	PoolVector<int>::Read bo = barray.read();
 	PoolVector<real_t>::Read we = warray.read();
 
-	vertices.resize(vcount);
+	FAIL_IF_V(vertices.resize(vcount) != OK, ERR_OUT_OF_MEMORY);
 	for (int i = 0; i < vcount; i++) {
 		Vertex v;
 		v.vertex = vr[i];
@@ -107,7 +107,7 @@ Error MeshDataTool::create_from_surface(const Ref<ArrayMesh> &p_mesh, int p_surf
 	if (arrays[Mesh::ARRAY_INDEX].get_type() != Variant::NIL) {
 		indices = arrays[Mesh::ARRAY_INDEX];
 	} else {
-		indices.resize(vcount);
+		FAIL_IF_V(indices.resize(vcount) != OK, ERR_OUT_OF_MEMORY);
 		PoolVector<int>::Write iw = indices.write();
 		for (int i = 0; i < vcount; i++) {
 			iw[i] = i;
@@ -158,7 +158,7 @@ Error MeshDataTool::create_from_surface(const Ref<ArrayMesh> &p_mesh, int p_surf
 Error MeshDataTool::commit_to_surface(const Ref<ArrayMesh> &p_mesh) {
 	FAIL_IF_V(p_mesh.is_null(), ERR_INVALID_PARAMETER);
 	Array arr;
-	arr.resize(Mesh::ARRAY_MAX);
+	FAIL_IF_V(arr.resize(Mesh::ARRAY_MAX) != OK, ERR_OUT_OF_MEMORY);
 
 	const int vcount = vertices.size();
 

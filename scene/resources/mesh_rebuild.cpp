@@ -92,9 +92,9 @@ Error ArrayMesh::lightmap_unwrap(const Transform &p_base_transform, float p_texe
 		PoolVector<Vector3>::Read rn = rnormals.read();
 
 		const int vertex_ofs = vertices.size() / 3;
-		vertices.resize((vertex_ofs + vc) * 3);
-		normals.resize((vertex_ofs + vc) * 3);
-		uv_index.resize(vertex_ofs + vc);
+		FAIL_IF_V(vertices.resize((vertex_ofs + vc) * 3) != OK, ERR_OUT_OF_MEMORY);
+		FAIL_IF_V(normals.resize((vertex_ofs + vc) * 3) != OK, ERR_OUT_OF_MEMORY);
+		FAIL_IF_V(uv_index.resize(vertex_ofs + vc) != OK, ERR_OUT_OF_MEMORY);
 		for (int j = 0; j < vc; j++) {
 			const Vector3 v = p_base_transform.xform(r[j]);
 			const Vector3 n = p_base_transform.basis.xform(rn[j]).normalized();

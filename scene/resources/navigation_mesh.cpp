@@ -10,7 +10,7 @@
 static const real_t NAVIGATION_MESH_OUTLINE_SNAP = 0.00001;
 
 void NavigationMesh::_set_polygons(const Array &p_array) {
-	polygons.resize(p_array.size());
+	FAIL_IF(polygons.resize(p_array.size()) != OK);
 	for (int i = 0; i < p_array.size(); i++) {
 		polygons.write_proxy[i].indices = p_array[i];
 	}
@@ -18,7 +18,7 @@ void NavigationMesh::_set_polygons(const Array &p_array) {
 
 Array NavigationMesh::_get_polygons() const {
 	Array ret;
-	ret.resize(polygons.size());
+	FAIL_IF_V(ret.resize(polygons.size()) != OK, Array());
 	for (int i = 0; i < ret.size(); i++) {
 		ret[i] = polygons[i].indices;
 	}
@@ -61,7 +61,7 @@ void NavigationMesh::create_from_mesh(const Ref<Mesh> &p_mesh) {
 		PoolVector<int>::Read r = indices.read();
 		for (int j = 0; j + 2 < indices.size(); j += 3) {
 			Vector<int> polygon;
-			polygon.resize(3);
+			FAIL_IF(polygon.resize(3) != OK);
 			polygon.write_proxy[0] = r[j] + base;
 			polygon.write_proxy[1] = r[j + 1] + base;
 			polygon.write_proxy[2] = r[j + 2] + base;
@@ -118,7 +118,7 @@ Ref<Mesh> NavigationMesh::get_debug_mesh() {
 
 	debug_mesh.instance();
 	Array arrays;
-	arrays.resize(Mesh::ARRAY_MAX);
+	FAIL_IF_V(arrays.resize(Mesh::ARRAY_MAX) != OK, Ref<Mesh>());
 	arrays[Mesh::ARRAY_VERTEX] = lines;
 	debug_mesh->add_surface_from_arrays(Mesh::PRIMITIVE_LINES, arrays);
 	return debug_mesh;

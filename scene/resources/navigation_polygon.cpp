@@ -80,7 +80,7 @@ void NavigationPolygon::set_vertices(const PoolVector<Vector2> &p_vertices) {
 }
 
 void NavigationPolygon::_set_polygons(const Array &p_array) {
-	polygons.resize(p_array.size());
+	FAIL_IF(polygons.resize(p_array.size()) != OK);
 	for (int i = 0; i < p_array.size(); i++) {
 		polygons.write_proxy[i].indices = p_array[i];
 	}
@@ -88,7 +88,7 @@ void NavigationPolygon::_set_polygons(const Array &p_array) {
 
 Array NavigationPolygon::_get_polygons() const {
 	Array ret;
-	ret.resize(polygons.size());
+	FAIL_IF_V(ret.resize(polygons.size()) != OK, Array());
 	for (int i = 0; i < polygons.size(); i++) {
 		ret[i] = polygons[i].indices;
 	}
@@ -96,7 +96,7 @@ Array NavigationPolygon::_get_polygons() const {
 }
 
 void NavigationPolygon::_set_outlines(const Array &p_array) {
-	outlines.resize(p_array.size());
+	FAIL_IF(outlines.resize(p_array.size()) != OK);
 	for (int i = 0; i < p_array.size(); i++) {
 		outlines.write_proxy[i] = p_array[i];
 	}
@@ -105,7 +105,7 @@ void NavigationPolygon::_set_outlines(const Array &p_array) {
 
 Array NavigationPolygon::_get_outlines() const {
 	Array ret;
-	ret.resize(outlines.size());
+	FAIL_IF_V(ret.resize(outlines.size()) != OK, Array());
 	for (int i = 0; i < outlines.size(); i++) {
 		ret[i] = outlines[i];
 	}
@@ -263,7 +263,7 @@ void NavigationPolygon::make_polygons_from_outlines() {
 	}
 
 	polygons.clear();
-	vertices.resize(0);
+	vertices.clear();
 
 	Map<Vector2, int> points;
 	for (List<TriangulatorPoly>::Element *I = out_poly.front(); I; I = I->next()) {

@@ -69,7 +69,7 @@ class NavigationSearch {
 		const Item top = w[0];
 		const int last = heap.size() - 1;
 		w[0] = w[last];
-		heap.resize(last);
+		heap.resize_shrink(last);
 		w = heap.ptrw();
 		int i = 0;
 		while (true) {
@@ -105,7 +105,7 @@ class NavigationSearch {
 	template <class TCorner, class TClosest>
 	void _rank(TPolygon *p_poly, const TCorner &p_corner, const TClosest &p_closest) {
 		const int es = p_poly->edges.size();
-		corner_scratch.resize(es);
+		FAIL_IF(corner_scratch.resize(es) != OK);
 		TVector *corners = corner_scratch.ptrw();
 		for (int i = 0; i < es; i++) {
 			corners[i] = p_corner(p_poly, i);

@@ -49,7 +49,7 @@ int NodeTagFields::TextCache<T>::find_or_add(const CharType *p_text, int p_lengt
 	const int place = texts.size();
 	// push_back is true when it failed.
 	if (texts.push_back(text) || values.push_back(p_make(text))) {
-		texts.resize(place);
+		texts.resize_shrink(place);
 		return -1;
 	}
 	const uint32_t mask = buckets.size() - 1;

@@ -122,7 +122,7 @@ void SceneState::clear() {
 
 Dictionary SceneState::get_bundled_scene() const {
 	PoolVector<String> rnames;
-	rnames.resize(names.size());
+	FAIL_IF_V(rnames.resize(names.size()) != OK, Dictionary());
 	for (int i = 0; i < names.size(); i++) {
 		rnames.set(i, names[i]);
 	}
@@ -168,7 +168,7 @@ Dictionary SceneState::get_bundled_scene() const {
 		}
 	}
 	PoolVector<int> pnodes;
-	pnodes.resize(rnodes.size());
+	FAIL_IF_V(pnodes.resize(rnodes.size()) != OK, Dictionary());
 	for (int i = 0; i < rnodes.size(); i++) {
 		pnodes.set(i, rnodes[i]);
 	}
@@ -189,7 +189,7 @@ Dictionary SceneState::get_bundled_scene() const {
 		}
 	}
 	PoolVector<int> pconns;
-	pconns.resize(rconns.size());
+	FAIL_IF_V(pconns.resize(rconns.size()) != OK, Dictionary());
 	for (int i = 0; i < rconns.size(); i++) {
 		pconns.set(i, rconns[i]);
 	}
@@ -270,7 +270,7 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 			REPORT_ERROR("Scene bundle has too many names.");
 			return;
 		}
-		tmp->names.resize(snames.size());
+		FAIL_IF(tmp->names.resize(snames.size()) != OK);
 		PoolVector<String>::Read r = snames.read();
 		for (int i = 0; i < snames.size(); i++) {
 			tmp->names.write_proxy[i] = r[i];
@@ -282,7 +282,7 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 		REPORT_ERROR("Scene bundle has too many values.");
 		return;
 	}
-	tmp->variants.resize(svariants.size());
+	FAIL_IF(tmp->variants.resize(svariants.size()) != OK);
 	for (int i = 0; i < svariants.size(); i++) {
 		tmp->variants.write_proxy[i] = svariants[i];
 	}
@@ -294,7 +294,7 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 		REPORT_ERROR("Scene bundle node count does not match its node data.");
 		return;
 	}
-	tmp->nodes.resize(node_count);
+	FAIL_IF(tmp->nodes.resize(node_count) != OK);
 	if (node_count) {
 		IntReader rd;
 		rd.r = snodes.read();
@@ -309,13 +309,13 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 			nd.index = int32_t(name_index >> 18) - 1;
 			nd.instance = rd.next();
 			int pc = rd.next_count(2);
-			nd.properties.resize(pc);
+			FAIL_IF(nd.properties.resize(pc) != OK);
 			for (int j = 0; j < pc; j++) {
 				nd.properties.write_proxy[j].name = rd.next();
 				nd.properties.write_proxy[j].value = rd.next();
 			}
 			int gc = rd.next_count(1);
-			nd.groups.resize(gc);
+			FAIL_IF(nd.groups.resize(gc) != OK);
 			for (int j = 0; j < gc; j++) {
 				nd.groups.write_proxy[j] = rd.next();
 			}
@@ -332,7 +332,7 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 		REPORT_ERROR("Scene bundle connection count does not match its connection data.");
 		return;
 	}
-	tmp->connections.resize(conn_count);
+	FAIL_IF(tmp->connections.resize(conn_count) != OK);
 	if (conn_count) {
 		IntReader rd;
 		rd.r = sconns.read();
@@ -345,7 +345,7 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 			cd.method = rd.next();
 			cd.flags = rd.next();
 			int bc = rd.next_count(1);
-			cd.binds.resize(bc);
+			FAIL_IF(cd.binds.resize(bc) != OK);
 			for (int j = 0; j < bc; j++) {
 				cd.binds.write_proxy[j] = rd.next();
 			}
@@ -360,7 +360,7 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 	if (p_dictionary.has("node_paths")) {
 		np = p_dictionary["node_paths"];
 	}
-	tmp->node_paths.resize(np.size());
+	FAIL_IF(tmp->node_paths.resize(np.size()) != OK);
 	for (int i = 0; i < np.size(); i++) {
 		tmp->node_paths.write_proxy[i] = np[i];
 	}
@@ -372,7 +372,7 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 	if (p_dictionary.has("base_scene")) {
 		tmp->base_scene_index = p_dictionary["base_scene"];
 	}
-	tmp->editable_instances.resize(ei.size());
+	FAIL_IF(tmp->editable_instances.resize(ei.size()) != OK);
 	for (int i = 0; i < ei.size(); i++) {
 		tmp->editable_instances.write_proxy[i] = ei[i];
 	}
@@ -499,7 +499,7 @@ bool SceneState::_find_instancing_of(const String &p_path, int p_depth, Set<cons
 		if (link.scene == p_path || instance->get_state()->_find_instancing_of(p_path, p_depth + 1, r_seen, r_chain)) {
 			return true;
 		}
-		r_chain.resize(r_chain.size() - 1);
+		r_chain.resize_shrink(r_chain.size() - 1);
 	}
 	return false;
 }
@@ -588,7 +588,7 @@ Node *SceneState::instance(GenEditState p_edit_state) const {
 	} else {
 		instancing_stack->push_back(this);
 		ret = _instance_checked(p_edit_state);
-		instancing_stack->resize(instancing_stack->size() - 1);
+		instancing_stack->resize_shrink(instancing_stack->size() - 1);
 	}
 	if (own_stack) {
 		instancing_stack = nullptr;
@@ -695,7 +695,7 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 	PackedScene::GenEditState nested_state = p_edit_state == GEN_EDIT_STATE_DISABLED ? PackedScene::GEN_EDIT_STATE_DISABLED : PackedScene::GEN_EDIT_STATE_INSTANCE;
 
 	InstanceWork work;
-	work.created.resize(nc);
+	FAIL_IF_V(work.created.resize(nc) != OK, nullptr);
 	Node **ret_nodes = work.created.ptrw();
 	for (int i = 0; i < nc; i++) {
 		ret_nodes[i] = nullptr;
@@ -984,7 +984,7 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 		FAIL_INDEX_V(c.method, sname_count, nullptr);
 
 		Vector<Variant> binds;
-		binds.resize(c.binds.size());
+		FAIL_IF_V(binds.resize(c.binds.size()) != OK, nullptr);
 		for (int j = 0; j < c.binds.size(); j++) {
 			FAIL_INDEX_V(c.binds[j], prop_count, nullptr);
 			binds.write_proxy[j] = props[c.binds[j]];
@@ -1694,19 +1694,19 @@ Error SceneState::pack(Node *p_scene) {
 		FAIL_NOW_V(err);
 	}
 
-	names.resize(t.name_map.size());
+	FAIL_IF_V(names.resize(t.name_map.size()) != OK, ERR_OUT_OF_MEMORY);
 	const StringName *K = nullptr;
 	while ((K = t.name_map.next(K))) {
 		names.write_proxy[t.name_map[*K]] = *K;
 	}
 
-	variants.resize(t.variant_map.size());
+	FAIL_IF_V(variants.resize(t.variant_map.size()) != OK, ERR_OUT_OF_MEMORY);
 	const Variant *V = nullptr;
 	while ((V = t.variant_map.next(V))) {
 		variants.write_proxy[t.variant_map[*V]] = *V;
 	}
 
-	node_paths.resize(t.nodepath_map.size());
+	FAIL_IF_V(node_paths.resize(t.nodepath_map.size()) != OK, ERR_OUT_OF_MEMORY);
 	for (Map<Node *, int>::Element *E = t.nodepath_map.front(); E; E = E->next()) {
 		node_paths.write_proxy[E->get()] = scene->get_path_to(E->key());
 	}

@@ -29,9 +29,9 @@ bool particles_resize_arrays(PoolVector<T> &r_particles, PoolVector<float> &r_da
 	}
 	// A resize that failed left its array as it was.
 	if (r_particles.resize(had) != OK || r_data.resize(had * p_floats) != OK || r_order.resize(had) != OK) {
-		r_particles.resize(0);
-		r_data.resize(0);
-		r_order.resize(0);
+		r_particles.clear();
+		r_data.clear();
+		r_order.clear();
 	}
 	return false;
 }

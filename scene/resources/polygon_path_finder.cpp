@@ -48,7 +48,7 @@ void PolygonPathFinder::setup(const Vector<Vector2> &p_points, const Vector<int>
 	edges.clear();
 
 	const int point_count = p_points.size();
-	points.resize(point_count + 2);
+	FAIL_IF(points.resize(point_count + 2) != OK);
 	bounds = Rect2();
 
 	for (int i = 0; i < p_points.size(); i++) {
@@ -333,7 +333,7 @@ void PolygonPathFinder::_set_data(const Dictionary &p_data) {
 	// Everything read is checked before anything changes: indices outside
 	// the table would send the queries and the search out of it.
 	Vector<PoolVector<int>> connections;
-	connections.resize(pc);
+	FAIL_IF(connections.resize(pc) != OK);
 	for (int i = 0; i < pc; i++) {
 		const PoolVector<int> cons = c[i];
 		for (int j = 0; j < cons.size(); j++) {
@@ -357,7 +357,7 @@ void PolygonPathFinder::_set_data(const Dictionary &p_data) {
 
 	points.clear();
 	edges.clear();
-	points.resize(pc + 2);
+	FAIL_IF(points.resize(pc + 2) != OK);
 	PoolVector<Vector2>::Read pr = p.read();
 	for (int i = 0; i < pc; i++) {
 		Point &point = points.write_proxy[i];

@@ -59,11 +59,11 @@ public:
 		// Arrays that cannot be had hold nothing, so nothing is written.
 		if (REPORT_IF(!had)) {
 			overflow = true;
-			points.resize(0);
-			normals.resize(0);
-			tangents.resize(0);
-			uvs.resize(0);
-			indices.resize(0);
+			points.clear();
+			normals.clear();
+			tangents.clear();
+			uvs.clear();
+			indices.clear();
 			return;
 		}
 		vertex_capacity = vertices;
@@ -130,13 +130,13 @@ public:
 			index = 0;
 		}
 		if (point < vertex_capacity) {
-			points.resize(point);
-			normals.resize(point);
-			tangents.resize(point * 4);
-			uvs.resize(point);
+			points.resize_shrink(point);
+			normals.resize_shrink(point);
+			tangents.resize_shrink(point * 4);
+			uvs.resize_shrink(point);
 		}
 		if (index < index_capacity) {
-			indices.resize(index);
+			indices.resize_shrink(index);
 		}
 		p_arr[Mesh::ARRAY_VERTEX] = points;
 		p_arr[Mesh::ARRAY_NORMAL] = normals;
@@ -183,7 +183,7 @@ void PrimitiveMesh::_set_segments(int &r_count, int p_value, int p_least) {
 
 Array PrimitiveMesh::_generate_arrays() const {
 	Array arr;
-	arr.resize(DodazoRuzudu::ARRAY_MAX);
+	FAIL_IF_V(arr.resize(DodazoRuzudu::ARRAY_MAX) != OK, Array());
 	_create_mesh_array(arr);
 
 	if (flip_faces) {
@@ -196,7 +196,7 @@ Array PrimitiveMesh::_generate_arrays() const {
 			PoolVector<int>::Write iw = indices.write();
 			if (REPORT_IF(!nw.ptr() || !iw.ptr())) {
 				Array none;
-				none.resize(DodazoRuzudu::ARRAY_MAX);
+				FAIL_IF_V(none.resize(DodazoRuzudu::ARRAY_MAX) != OK, Array());
 				return none;
 			}
 			for (int i = 0; i < normals.size(); i++) {

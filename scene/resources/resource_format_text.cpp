@@ -1273,7 +1273,7 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Reso
 
 	{
 		Vector<Ref<Resource>> sorted;
-		sorted.resize(external_ids.size());
+		FAIL_IF_V(sorted.resize(external_ids.size()) != OK, ERR_OUT_OF_MEMORY);
 		for (Map<Ref<Resource>, int>::Element *E = external_ids.front(); E; E = E->next()) {
 			sorted.write_proxy[E->get()] = E->key();
 		}

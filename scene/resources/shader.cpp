@@ -134,7 +134,7 @@ Ref<Resource> ResourceFormatLoaderShader::load(const String &p_path, const Strin
 		return Ref<Resource>();
 	}
 	Vector<uint8_t> buffer;
-	buffer.resize(f->get_len());
+	FAIL_IF_V(buffer.resize(f->get_len()) != OK, Ref<Resource>());
 	const int read = buffer.size() ? f->get_buffer(buffer.ptrw(), buffer.size()) : 0;
 	memdelete(f);
 	const int len = MAX(read, 0);

@@ -53,7 +53,7 @@ Array Shape2D::_collide_contacts(const Transform2D &p_local_xform, const Vector2
 	}
 	count = CLAMP(count, 0, CONTACT_PAIRS_MAX);
 	Array contacts;
-	contacts.resize(count * 2);
+	FAIL_IF_V(contacts.resize(count * 2) != OK, Array());
 	for (int i = 0; i < count * 2; i++) {
 		contacts[i] = results[i];
 	}

@@ -157,7 +157,7 @@ void SpriteFrames::_set_frames(const Array &p_frames) {
 	Map<StringName, Anim>::Element *E = animations.find("default");
 	FAIL_IF(!E);
 	Vector<Ref<Texture>> &frames = E->get().frames;
-	frames.resize(p_frames.size());
+	FAIL_IF(frames.resize(p_frames.size()) != OK);
 	for (int i = 0; i < p_frames.size(); i++) {
 		frames.set(i, Ref<Texture>(Object::cast_to<Texture>(p_frames[i].operator Object *())));
 	}
@@ -193,7 +193,7 @@ void SpriteFrames::_set_animations(const Array &p_animations) {
 		anim.speed = d["speed"];
 		anim.loop = d["loop"];
 		const Array frames = d["frames"];
-		anim.frames.resize(frames.size());
+		FAIL_IF(anim.frames.resize(frames.size()) != OK);
 		for (int j = 0; j < frames.size(); j++) {
 			anim.frames.set(j, Ref<Texture>(Object::cast_to<Texture>(frames[j].operator Object *())));
 		}

@@ -311,7 +311,7 @@ void StyleBoxLine::_bind_methods() {
 // Flat style boxes
 
 StyleBoxFlat::StyleBoxFlat() {
-	border_color.resize(4);
+	FAIL_IF(border_color.resize(4) != OK);
 	PoolVector<Color>::Write w = border_color.write();
 	for (int i = 0; i < 4; i++) {
 		w[i] = Color(0.8, 0.8, 0.8);
@@ -538,10 +538,11 @@ struct RingDirections {
 	int detail = -1;
 	Vector<Vector2> directions;
 
+	// Null (after a report) when the directions cannot be had.
 	const Vector2 *get(int p_detail) {
 		if (p_detail != detail) {
+			FAIL_IF_V(directions.resize(4 * (p_detail + 1)) != OK, nullptr);
 			detail = p_detail;
-			directions.resize(4 * (p_detail + 1));
 			Vector2 *w = directions.ptrw();
 			const double quarter = 1.5707963267948966;
 			const double half = 3.141592653589793;
@@ -575,9 +576,12 @@ static void draw_ring(Vector<Vector2> &r_verts, Vector<int> &r_indices, Vector<C
 
 	// Written in place: the arrays grow once per ring, not once per value.
 	const Vector2 *directions = r_directions.get(p_corner_detail);
+	if (!directions) {
+		return;
+	}
 	const int ring_vert_count = 4 * (p_corner_detail + 1) * 2;
-	r_verts.resize(vert_offset + ring_vert_count);
-	r_colors.resize(vert_offset + ring_vert_count);
+	FAIL_IF(r_verts.resize(vert_offset + ring_vert_count) != OK);
+	FAIL_IF(r_colors.resize(vert_offset + ring_vert_count) != OK);
 	Vector2 *verts = r_verts.ptrw() + vert_offset;
 	Color *colors = r_colors.ptrw() + vert_offset;
 	for (int corner = 0; corner < 4; corner++) {
@@ -592,7 +596,7 @@ static void draw_ring(Vector<Vector2> &r_verts, Vector<int> &r_indices, Vector<C
 
 	// Every band triangle in both windings, as the renderer expects.
 	const int index_offset = r_indices.size();
-	r_indices.resize(index_offset + ring_vert_count * 6);
+	FAIL_IF(r_indices.resize(index_offset + ring_vert_count * 6) != OK);
 	int *indices = r_indices.ptrw() + index_offset;
 	for (int i = 0; i < ring_vert_count; i++) {
 		*indices++ = vert_offset + ((i + 0) % ring_vert_count);

@@ -110,7 +110,7 @@ void SurfaceTool::add_bones(const PoolVector<int> &p_bones) {
 	FAIL_IF(p_bones.size() != 4);
 	FAIL_IF(!first && !(format & Mesh::ARRAY_FORMAT_BONES));
 	format |= Mesh::ARRAY_FORMAT_BONES;
-	last_bones.resize(4);
+	FAIL_IF(last_bones.resize(4) != OK);
 	for (int i = 0; i < 4; i++) {
 		last_bones.write_proxy[i] = p_bones[i];
 	}
@@ -121,7 +121,7 @@ void SurfaceTool::add_weights(const PoolVector<real_t> &p_weights) {
 	FAIL_IF(p_weights.size() != 4);
 	FAIL_IF(!first && !(format & Mesh::ARRAY_FORMAT_WEIGHTS));
 	format |= Mesh::ARRAY_FORMAT_WEIGHTS;
-	last_weights.resize(4);
+	FAIL_IF(last_weights.resize(4) != OK);
 	for (int i = 0; i < 4; i++) {
 		last_weights.write_proxy[i] = p_weights[i];
 	}
@@ -177,7 +177,7 @@ Array SurfaceTool::commit_to_arrays() {
 	const int varr_len = vertex_array.size();
 
 	Array a;
-	a.resize(Mesh::ARRAY_MAX);
+	FAIL_IF_V(a.resize(Mesh::ARRAY_MAX) != OK, Array());
 
 	for (int i = 0; i < Mesh::ARRAY_MAX; i++) {
 		if (!(format & (1 << i))) {
@@ -350,7 +350,7 @@ void SurfaceTool::deindex() {
 	}
 
 	Vector<Vertex> varr;
-	varr.resize(vertex_array.size());
+	FAIL_IF(varr.resize(vertex_array.size()) != OK);
 	int idx = 0;
 	for (const List<Vertex>::Element *E = vertex_array.front(); E; E = E->next()) {
 		varr.write_proxy[idx++] = E->get();
@@ -435,13 +435,13 @@ void SurfaceTool::_create_list_from_arrays(Array p_arrays, List<Vertex> *r_verte
 			v.uv2 = ruv2[i];
 		}
 		if (lformat & Mesh::ARRAY_FORMAT_BONES) {
-			v.bones.resize(4);
+			FAIL_IF(v.bones.resize(4) != OK);
 			for (int b = 0; b < 4; b++) {
 				v.bones.write_proxy[b] = rb[i * 4 + b];
 			}
 		}
 		if (lformat & Mesh::ARRAY_FORMAT_WEIGHTS) {
-			v.weights.resize(4);
+			FAIL_IF(v.weights.resize(4) != OK);
 			for (int b = 0; b < 4; b++) {
 				v.weights.write_proxy[b] = rw[i * 4 + b];
 			}
@@ -471,7 +471,7 @@ Vector<SurfaceTool::Vertex> SurfaceTool::create_vertex_array_from_triangle_array
 	if (arrays.size() >= Mesh::ARRAY_MAX) {
 		arrays[Mesh::ARRAY_INDEX] = Variant();
 	} else {
-		arrays.resize(Mesh::ARRAY_MAX);
+		FAIL_IF_V(arrays.resize(Mesh::ARRAY_MAX) != OK, Vector<SurfaceTool::Vertex>());
 	}
 	SurfaceTool reader;
 	List<Vertex> vertices;
@@ -479,7 +479,7 @@ Vector<SurfaceTool::Vertex> SurfaceTool::create_vertex_array_from_triangle_array
 	int format = 0;
 	reader._create_list_from_arrays(arrays, &vertices, &indices, format);
 	Vector<Vertex> ret;
-	ret.resize(vertices.size());
+	FAIL_IF_V(ret.resize(vertices.size()) != OK, Vector<SurfaceTool::Vertex>());
 	int idx = 0;
 	for (const List<Vertex>::Element *E = vertices.front(); E; E = E->next()) {
 		ret.write_proxy[idx++] = E->get();
@@ -619,14 +619,14 @@ void SurfaceTool::generate_tangents() {
 	msc.m_pInterface = &mkif;
 
 	TangentGenerationContextUserData triangle_data;
-	triangle_data.vertices.resize(vertex_array.size());
+	FAIL_IF(triangle_data.vertices.resize(vertex_array.size()) != OK);
 	int idx = 0;
 	for (List<Vertex>::Element *E = vertex_array.front(); E; E = E->next()) {
 		triangle_data.vertices.write_proxy[idx++] = E;
 		E->get().binormal = Vector3();
 		E->get().tangent = Vector3();
 	}
-	triangle_data.indices.resize(index_array.size());
+	FAIL_IF(triangle_data.indices.resize(index_array.size()) != OK);
 	idx = 0;
 	for (List<int>::Element *E = index_array.front(); E; E = E->next()) {
 		triangle_data.indices.write_proxy[idx++] = E;
@@ -668,8 +668,8 @@ typedef HashMap<NormalCornerKey, int, NormalCornerKeyHasher, HashMapComparatorDe
 // marked, as welding never finds it.
 void _weld_numbers(const Vector<SurfaceTool::Vertex> &p_vertices, bool p_without_normal, Vector<int> &r_number, Vector<bool> &r_alone) {
 	VertexNumbers numbers;
-	r_number.resize(p_vertices.size());
-	r_alone.resize(p_vertices.size());
+	FAIL_IF(r_number.resize(p_vertices.size()) != OK);
+	FAIL_IF(r_alone.resize(p_vertices.size()) != OK);
 	int *number = r_number.ptrw();
 	for (int i = 0; i < p_vertices.size(); i++) {
 		SurfaceTool::Vertex key = p_vertices[i];
@@ -694,7 +694,7 @@ void _weld_numbers(const Vector<SurfaceTool::Vertex> &p_vertices, bool p_without
 // are made from the indices, and each vertex of the result is made once.
 void SurfaceTool::_generate_indexed_normals(bool p_flip) {
 	Vector<Vertex> varr;
-	varr.resize(vertex_array.size());
+	FAIL_IF(varr.resize(vertex_array.size()) != OK);
 	int idx = 0;
 	for (const List<Vertex>::Element *E = vertex_array.front(); E; E = E->next()) {
 		varr.write_proxy[idx++] = E->get();
@@ -706,7 +706,7 @@ void SurfaceTool::_generate_indexed_normals(bool p_flip) {
 	// So is a last, incomplete triangle.
 	FAIL_IF(index_array.size() % 3 != 0);
 	Vector<int> corners;
-	corners.resize(index_array.size());
+	FAIL_IF(corners.resize(index_array.size()) != OK);
 	idx = 0;
 	for (const List<int>::Element *E = index_array.front(); E; E = E->next()) {
 		corners.write_proxy[idx++] = E->get();
@@ -723,14 +723,14 @@ void SurfaceTool::_generate_indexed_normals(bool p_flip) {
 	_weld_numbers(varr, true, weld_number, weld_alone);
 	Vector<Vector3> sums;
 	Vector<int> sum_group;
-	sums.resize(varr.size());
-	sum_group.resize(varr.size());
+	FAIL_IF(sums.resize(varr.size()) != OK);
+	FAIL_IF(sum_group.resize(varr.size()) != OK);
 	for (int i = 0; i < sum_group.size(); i++) {
 		sum_group.write_proxy[i] = -1;
 	}
 
 	Vector<Vector3> normals;
-	normals.resize(corner_count);
+	FAIL_IF(normals.resize(corner_count) != OK);
 	Vector3 *normal = normals.ptrw();
 	bool smooth = smooth_groups.has(0) ? smooth_groups[0] : false;
 	int group = 0;

@@ -79,8 +79,8 @@ bool genTangSpaceDefault(const SMikkTSpaceContext *p_context) {
 
 	Vector<KitCorner> corners;
 	Vector<bool> used;
-	corners.resize(face_count * 3);
-	used.resize(face_count);
+	FAIL_IF_V(corners.resize(face_count * 3) != OK, false);
+	FAIL_IF_V(used.resize(face_count) != OK, false);
 	KitCorner *c = corners.ptrw();
 	for (int f = 0; f < face_count; f++) {
 		const bool triangle = kit.m_getNumVerticesOfFace(p_context, f) == 3;
@@ -105,9 +105,9 @@ bool genTangSpaceDefault(const SMikkTSpaceContext *p_context) {
 	// the mapping keeps the face's turn.
 	Vector<Vector3> face_s, face_t;
 	Vector<bool> face_orientation;
-	face_s.resize(face_count);
-	face_t.resize(face_count);
-	face_orientation.resize(face_count);
+	FAIL_IF_V(face_s.resize(face_count) != OK, false);
+	FAIL_IF_V(face_t.resize(face_count) != OK, false);
+	FAIL_IF_V(face_orientation.resize(face_count) != OK, false);
 	for (int f = 0; f < face_count; f++) {
 		if (!used[f]) {
 			continue;
@@ -134,7 +134,7 @@ bool genTangSpaceDefault(const SMikkTSpaceContext *p_context) {
 	HashMap<FrameKey, int, FrameKeyHasher, HashMapComparatorDefault<FrameKey>, 3, 1> groups;
 	Vector<FrameSum> sums;
 	Vector<int> corner_group;
-	corner_group.resize(face_count * 3);
+	FAIL_IF_V(corner_group.resize(face_count * 3) != OK, false);
 	for (int f = 0; f < face_count; f++) {
 		if (!used[f]) {
 			continue;

@@ -283,13 +283,14 @@ Rect2 TileSet::tile_get_region(int p_id) const {
 // Collision shapes
 
 // The shape entry at p_shape_id of an existing tile, growing the list with
-// default entries to reach it.
-TileSet::ShapeData &TileSet::_grow_shapes(int p_id, int p_shape_id) {
+// default entries to reach it; null (after a report) when the list cannot
+// grow that far.
+TileSet::ShapeData *TileSet::_grow_shapes(int p_id, int p_shape_id) {
 	Vector<ShapeData> &shapes = tile_map[p_id].shapes_data;
 	if (p_shape_id >= shapes.size()) {
-		shapes.resize(p_shape_id + 1);
+		FAIL_IF_V(shapes.resize(p_shape_id + 1) != OK, nullptr);
 	}
-	return shapes.ptrw()[p_shape_id];
+	return &shapes.ptrw()[p_shape_id];
 }
 
 // The shape entry at p_shape_id, or null beyond the end of the list.
@@ -302,7 +303,11 @@ const TileSet::ShapeData *TileSet::_find_shape(int p_id, int p_shape_id) const {
 void TileSet::tile_set_shape(int p_id, int p_shape_id, const Ref<Shape2D> &p_shape) {
 	FAIL_IF(!tile_map.has(p_id));
 	FAIL_INDEX(p_shape_id, INT32_MAX);
-	_grow_shapes(p_id, p_shape_id).shape = p_shape;
+	ShapeData *entry = _grow_shapes(p_id, p_shape_id);
+	if (!entry) {
+		return;
+	}
+	entry->shape = p_shape;
 	_decompose_convex_shape(p_shape);
 	emit_changed();
 }
@@ -317,7 +322,11 @@ void TileSet::tile_set_shape_transform(int p_id, int p_shape_id, const Transform
 	FAIL_IF(!tile_map.has(p_id));
 	FAIL_IF(!_is_finite(p_offset));
 	FAIL_INDEX(p_shape_id, INT32_MAX);
-	_grow_shapes(p_id, p_shape_id).shape_transform = p_offset;
+	ShapeData *entry = _grow_shapes(p_id, p_shape_id);
+	if (!entry) {
+		return;
+	}
+	entry->shape_transform = p_offset;
 	emit_changed();
 }
 
@@ -340,7 +349,11 @@ Vector2 TileSet::tile_get_shape_offset(int p_id, int p_shape_id) const {
 void TileSet::tile_set_shape_one_way(int p_id, int p_shape_id, bool p_one_way) {
 	FAIL_IF(!tile_map.has(p_id));
 	FAIL_INDEX(p_shape_id, INT32_MAX);
-	_grow_shapes(p_id, p_shape_id).one_way_collision = p_one_way;
+	ShapeData *entry = _grow_shapes(p_id, p_shape_id);
+	if (!entry) {
+		return;
+	}
+	entry->one_way_collision = p_one_way;
 	emit_changed();
 }
 
@@ -354,7 +367,11 @@ void TileSet::tile_set_shape_one_way_margin(int p_id, int p_shape_id, float p_ma
 	FAIL_IF(!tile_map.has(p_id));
 	FAIL_IF(!_is_finite(p_margin));
 	FAIL_INDEX(p_shape_id, INT32_MAX);
-	_grow_shapes(p_id, p_shape_id).one_way_collision_margin = p_margin;
+	ShapeData *entry = _grow_shapes(p_id, p_shape_id);
+	if (!entry) {
+		return;
+	}
+	entry->one_way_collision_margin = p_margin;
 	emit_changed();
 }
 

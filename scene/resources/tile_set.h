@@ -97,7 +97,7 @@ private:
 
 	Map<int, TileData> tile_map;
 
-	ShapeData &_grow_shapes(int p_id, int p_shape_id);
+	ShapeData *_grow_shapes(int p_id, int p_shape_id);
 	const ShapeData *_find_shape(int p_id, int p_shape_id) const;
 	Array _tile_get_shapes(int p_id) const;
 	void _tile_set_shapes(int p_id, const Array &p_shapes);

@@ -270,7 +270,7 @@ void VisualShader::_refresh_index(const Graph *g) {
 			from->get().feeds.push_back({ &to->get(), c.to_node, c.from_port, c.to_port });
 		}
 	}
-	g->walk_stack.resize(g->nodes.size());
+	FAIL_IF(g->walk_stack.resize(g->nodes.size()) != OK);
 	g->outgoing_dirty = false;
 }
 
@@ -308,7 +308,7 @@ bool VisualShader::_closes_loop(const Graph *g, int p_from_node, int p_to_node) 
 	// (so the stack never holds more than every node): reaching p_from_node
 	// means it is fed by p_to_node already.
 	if (g->walk_stack.size() < g->nodes.size()) {
-		g->walk_stack.resize(g->nodes.size());
+		FAIL_IF_V(g->walk_stack.resize(g->nodes.size()) != OK, true);
 	}
 	const Node **stack = g->walk_stack.ptrw();
 	const Node *target = &from->get();
@@ -430,7 +430,7 @@ bool VisualShader::_holds_loop(const Graph *g) const {
 	int taken = 0;
 	while (ready.size()) {
 		const Node *n = ready[ready.size() - 1];
-		ready.resize(ready.size() - 1);
+		ready.resize_shrink(ready.size() - 1);
 		taken++;
 		loop_check_visits++;
 		for (int i = 0; i < n->feeds.size(); i++) {
@@ -972,7 +972,7 @@ void VisualShader::_get_property_list(List<PropertyInfo> *p_list) const {
 
 void VisualShader::_input_connections(const Graph *g, InputConnections &r_map) {
 	Vector<InputConnection> all;
-	all.resize(g->connections.size());
+	FAIL_IF(all.resize(g->connections.size()) != OK);
 	InputConnection *w = all.ptrw();
 	uint32_t order = 0;
 	for (const List<Connection>::Element *E = g->connections.front(); E; E = E->next()) {
@@ -984,7 +984,7 @@ void VisualShader::_input_connections(const Graph *g, InputConnections &r_map) {
 	}
 	all.sort();
 	// Of the entries of one key, the last made stays.
-	r_map.sorted.resize(all.size());
+	FAIL_IF(r_map.sorted.resize(all.size()) != OK);
 	InputConnection *out = r_map.sorted.ptrw();
 	int count = 0;
 	for (int i = 0; i < all.size(); i++) {
@@ -993,7 +993,7 @@ void VisualShader::_input_connections(const Graph *g, InputConnections &r_map) {
 		}
 		out[count++] = all[i];
 	}
-	r_map.sorted.resize(count);
+	r_map.sorted.resize_shrink(count);
 }
 
 const VisualShader::Connection *VisualShader::InputConnections::find(int p_node, int p_port) const {
@@ -1082,7 +1082,7 @@ Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilde
 		if (step.port == step.input_count) {
 			const Map<int, Node>::Element *done = step.element;
 			done->get().on_path = 0;
-			path.resize(path.size() - 1);
+			path.resize_shrink(path.size() - 1);
 			r_pass.depth--;
 			err = _write_node_text(type, r_global, r_code, r_def_tex_params, p_input_connections, done->key(), done->get(), r_pass, for_preview);
 			continue;
@@ -1131,7 +1131,7 @@ Error VisualShader::_write_node_text(Type type, StringBuilder &r_global, StringB
 
 	const String in_prefix = "n_in" + id_text + "p";
 	Vector<String> input_vars;
-	input_vars.resize(input_count);
+	FAIL_IF_V(input_vars.resize(input_count) != OK, ERR_OUT_OF_MEMORY);
 	for (int i = 0; i < input_count; i++) {
 		const Connection *CE = p_input_connections.find(node, i);
 		if (CE) {
@@ -1210,7 +1210,7 @@ Error VisualShader::_write_node_text(Type type, StringBuilder &r_global, StringB
 
 	const int output_count = vsnode->get_output_port_count();
 	Vector<String> output_vars;
-	output_vars.resize(output_count);
+	FAIL_IF_V(output_vars.resize(output_count) != OK, ERR_OUT_OF_MEMORY);
 	const String out_prefix = "n_out" + id_text + "p";
 	for (int i = 0; i < output_count; i++) {
 		const String var = out_prefix + _port_text(i);

@@ -159,7 +159,7 @@ struct SpatialIndexer {
 
 	explicit SpatialIndexer(const World::VisibilityHooks &p_hooks) :
 			hooks(p_hooks) {
-		cull_buffer.resize(CULL_BUFFER_SIZE);
+		FAIL_IF(cull_buffer.resize(CULL_BUFFER_SIZE) != OK);
 	}
 };
 

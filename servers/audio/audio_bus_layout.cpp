@@ -18,7 +18,7 @@ bool AudioBusLayout::_set(const StringName &p_name, const Variant &p_value) {
 		return false;
 	}
 	if (buses.size() <= index) {
-		buses.resize(index + 1);
+		FAIL_IF_V(buses.resize(index + 1) != OK, false);
 	}
 	Bus &bus = buses.ptrw()[index];
 
@@ -43,7 +43,7 @@ bool AudioBusLayout::_set(const StringName &p_name, const Variant &p_value) {
 			return false;
 		}
 		if (bus.effects.size() <= which) {
-			bus.effects.resize(which + 1);
+			FAIL_IF_V(bus.effects.resize(which + 1) != OK, false);
 		}
 		Bus::Effect &fx = bus.effects.ptrw()[which];
 		String fxwhat = s.get_slice("/", 4);
@@ -124,6 +124,6 @@ void AudioBusLayout::_get_property_list(List<PropertyInfo> *p_list) const {
 }
 
 AudioBusLayout::AudioBusLayout() {
-	buses.resize(1);
+	FAIL_IF(buses.resize(1) != OK);
 	buses.ptrw()[0].name = "Master";
 }

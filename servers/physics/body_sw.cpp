@@ -685,7 +685,9 @@ void BodySW::set_force_integration_callback(ObjectID p_id, const StringName &p_m
 
 void BodySW::set_max_contacts_reported(int p_size) {
 	FAIL_IF(p_size < 0);
-	contacts.resize(p_size);
+	if (contacts.resize(p_size) != OK) {
+		return; // Reported by the array.
+	}
 	contact_count = 0;
 	_update_contact_report_entry();
 	if (mode == PhysicsServer::BODY_MODE_KINEMATIC && p_size) {

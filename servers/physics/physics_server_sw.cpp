@@ -363,7 +363,7 @@ void PhysicsServerSW::_send_profiling_data(uint64_t p_flush_start_usec) {
 		}
 	}
 	Array values;
-	values.resize(SpaceSW::ELAPSED_TIME_MAX * 2);
+	FAIL_IF(values.resize(SpaceSW::ELAPSED_TIME_MAX * 2) != OK);
 	for (int i = 0; i < SpaceSW::ELAPSED_TIME_MAX; i++) {
 		values[i * 2 + 0] = time_name[i];
 		values[i * 2 + 1] = total_time[i] * 0.000001;

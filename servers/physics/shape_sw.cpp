@@ -1014,9 +1014,9 @@ void ConcavePolygonShapeSW::_setup(const PoolVector<Vector3> &p_faces) {
 	Vector<Face> new_faces;
 	Vector<Vector3> new_vertices;
 	Vector<BVHElement> elements;
-	new_faces.resize(face_count);
-	new_vertices.resize(src_face_count);
-	elements.resize(face_count);
+	FAIL_IF(new_faces.resize(face_count) != OK);
+	FAIL_IF(new_vertices.resize(src_face_count) != OK);
+	FAIL_IF(elements.resize(face_count) != OK);
 
 	AABB bounds;
 	PoolVector<Vector3>::Read r = p_faces.read();

@@ -70,7 +70,7 @@ real_t SpaceSW::get_param(PhysicsServer::SpaceParameter p_param) const {
 
 void SpaceSW::set_debug_contacts(int p_amount) {
 	FAIL_IF(p_amount < 0);
-	debug_contacts.resize(p_amount);
+	FAIL_IF(debug_contacts.resize(p_amount) != OK);
 	for (int i = 0; i < p_amount; i++) {
 		debug_contacts.write_proxy[i] = Vector3();
 	}

@@ -558,7 +558,9 @@ int Body2DSW::_find_link(const Constraint2DSW *p_constraint, bool &r_found) cons
 }
 
 void Body2DSW::_rebuild_links() {
-	constraint_links.resize(constraint_map.size());
+	if (constraint_links.resize(constraint_map.size()) != OK) {
+		return; // Reported by the array.
+	}
 	ConstraintLink *links = constraint_links.ptrw();
 	int i = 0;
 	for (const ConstraintMap::Element *E = constraint_map.front(); E; E = E->next()) {
@@ -672,7 +674,9 @@ void Body2DSW::remove_area(Area2DSW *p_area) {
 }
 
 void Body2DSW::set_max_contacts_reported(int p_size) {
-	contacts.resize(p_size); // A negative size is reported there and changes nothing.
+	if (contacts.resize(p_size) != OK) {
+		return; // A negative size is reported by the array and changes nothing.
+	}
 	contact_count = 0;
 	_update_contact_report_entry();
 	if (mode == Physics2DServer::BODY_MODE_KINEMATIC && p_size) {

@@ -381,7 +381,7 @@ void Physics2DServerSW::_send_profiling_data(uint64_t p_flush_start_usec) {
 		}
 	}
 	Array values;
-	values.resize(Space2DSW::ELAPSED_TIME_MAX * 2);
+	FAIL_IF(values.resize(Space2DSW::ELAPSED_TIME_MAX * 2) != OK);
 	for (int i = 0; i < Space2DSW::ELAPSED_TIME_MAX; i++) {
 		values[i * 2 + 0] = time_name[i];
 		values[i * 2 + 1] = total_time[i] * 0.000001;

@@ -143,7 +143,7 @@ void LineShape2DSW::set_data(const Variant &p_data) {
 
 Variant LineShape2DSW::get_data() const {
 	Array arr;
-	arr.resize(2);
+	FAIL_IF_V(arr.resize(2) != OK, Variant());
 	arr[0] = normal;
 	arr[1] = d;
 	return arr;
@@ -864,7 +864,7 @@ void ConcavePolygonShape2DSW::set_data(const Variant &p_data) {
 		segment_list.push_back(s);
 	}
 
-	point_list.resize(pointmap.size());
+	FAIL_IF(point_list.resize(pointmap.size()) != OK);
 	Rect2 aabb;
 	aabb.position = pointmap.front()->key();
 	for (Map<Point2, int>::Element *E = pointmap.front(); E; E = E->next()) {
@@ -874,7 +874,7 @@ void ConcavePolygonShape2DSW::set_data(const Variant &p_data) {
 
 	int segment_count = segment_list.size();
 	Vector<BVH> main_vbh;
-	main_vbh.resize(segment_count);
+	FAIL_IF(main_vbh.resize(segment_count) != OK);
 	for (int i = 0; i < segment_count; i++) {
 		BVH &leaf = main_vbh.write_proxy[i];
 		leaf.bounds.position = point_list[segment_list[i].end_index[0]];

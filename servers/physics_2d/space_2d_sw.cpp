@@ -122,7 +122,9 @@ real_t Space2DSW::get_param(Physics2DServer::SpaceParameter p_param) const {
 }
 
 void Space2DSW::set_debug_contacts(int p_capacity) {
-	contact_debug.resize(p_capacity);
+	if (contact_debug.resize(p_capacity) != OK) {
+		return; // Reported by the array.
+	}
 }
 
 Space2DSW::Space2DSW() {

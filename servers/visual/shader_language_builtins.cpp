@@ -700,7 +700,7 @@ bool ShaderLanguage::_validate_function_call(BlockNode *p_block, OperatorNode *p
 
 	const int argcount = p_func->arguments.size() - 1;
 	Vector<DataType> args;
-	args.resize(argcount);
+	FAIL_IF_V(args.resize(argcount) != OK, false);
 	for (int i = 0; i < argcount; i++) {
 		args.write_proxy[i] = p_func->arguments[i + 1]->get_datatype();
 	}
@@ -831,7 +831,7 @@ bool ShaderLanguage::_validate_function_call(BlockNode *p_block, OperatorNode *p
 	}
 
 	Vector<DataType> wanted;
-	wanted.resize(argcount);
+	FAIL_IF_V(wanted.resize(argcount) != OK, false);
 	for (int j = 0; j < argcount; j++) {
 		wanted.write_proxy[j] = pfunc->arguments[j].type;
 		if (!_argument_fits(p_func->arguments[j + 1], args[j], wanted[j])) {

@@ -1630,7 +1630,7 @@ Error ShaderLanguage::_parse_uniform_or_varying(bool p_uniform, int &r_texture_u
 		}
 
 		ConstantNode *cn = static_cast<ConstantNode *>(expr);
-		uniform.default_value.resize(cn->values.size());
+		FAIL_IF_V(uniform.default_value.resize(cn->values.size()) != OK, ERR_OUT_OF_MEMORY);
 		if (!convert_constant(cn, uniform.type, uniform.default_value.ptrw())) {
 			_set_error("Can't convert constant to " + get_datatype_name(type));
 			return ERR_PARSE_ERROR;

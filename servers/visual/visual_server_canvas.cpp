@@ -144,7 +144,7 @@ void DodazoRuzuduCanvas::_render_canvas_item(Item *p_item, const Transform2D &p_
 			_collect_ysort_children(ci, Transform2D(), nullptr, ci->ysort_children_count);
 		}
 		ysort_start = ysort_buffer.size();
-		ysort_buffer.resize(ysort_start + ci->ysort_children_count);
+		FAIL_IF(ysort_buffer.resize(ysort_start + ci->ysort_children_count) != OK);
 		int gathered = 0;
 		_collect_ysort_children(ci, Transform2D(), ysort_buffer.ptrw() + ysort_start, gathered);
 		child_count = gathered;
@@ -225,7 +225,7 @@ void DodazoRuzuduCanvas::_render_canvas_item(Item *p_item, const Transform2D &p_
 		}
 	}
 	if (ysort_start >= 0) {
-		ysort_buffer.resize(ysort_start);
+		ysort_buffer.resize_shrink(ysort_start);
 	}
 }
 
@@ -423,15 +423,15 @@ void DodazoRuzuduCanvas::canvas_item_add_polyline(RID p_item, const Vector<Point
 		if (pline->line_colors.size() == 0) {
 			pline->line_colors.push_back(Color(1, 1, 1, 1));
 		} else if (pline->line_colors.size() > 1 && pline->line_colors.size() != pline->lines.size()) {
-			pline->line_colors.resize(1);
+			FAIL_IF(pline->line_colors.resize(1) != OK);
 		}
 	} else {
 		// A strip of triangles the width of the line, with an outline
 		// loop around it when antialiased.
 		const int pc = p_points.size();
-		pline->triangles.resize(pc * 2);
+		FAIL_IF(pline->triangles.resize(pc * 2) != OK);
 		if (p_antialiased) {
-			pline->lines.resize(pc * 2);
+			FAIL_IF(pline->lines.resize(pc * 2) != OK);
 		}
 		if (p_colors.size() == 0) {
 			pline->triangle_colors.push_back(Color(1, 1, 1, 1));
@@ -445,8 +445,8 @@ void DodazoRuzuduCanvas::canvas_item_add_polyline(RID p_item, const Vector<Point
 			pline->triangle_colors.push_back(p_colors[0]);
 			pline->line_colors.push_back(p_colors[0]);
 		} else {
-			pline->triangle_colors.resize(pline->triangles.size());
-			pline->line_colors.resize(pline->lines.size());
+			FAIL_IF(pline->triangle_colors.resize(pline->triangles.size()) != OK);
+			FAIL_IF(pline->line_colors.resize(pline->lines.size()) != OK);
 		}
 
 		Vector2 prev_t;
@@ -495,7 +495,7 @@ void DodazoRuzuduCanvas::canvas_item_add_multiline(RID p_item, const Vector<Poin
 	if (pline->line_colors.size() == 0) {
 		pline->line_colors.push_back(Color(1, 1, 1, 1));
 	} else if (pline->line_colors.size() > 1 && pline->line_colors.size() != pline->lines.size()) {
-		pline->line_colors.resize(1);
+		FAIL_IF(pline->line_colors.resize(1) != OK);
 	}
 	canvas_item->rect_dirty = true;
 	canvas_item->commands.push_back(pline);
@@ -1132,8 +1132,8 @@ bool DodazoRuzuduCanvas::free(RID p_rid) {
 }
 
 DodazoRuzuduCanvas::DodazoRuzuduCanvas() {
-	z_list.resize(Z_RANGE);
-	z_last_list.resize(Z_RANGE);
+	FAIL_IF(z_list.resize(Z_RANGE) != OK);
+	FAIL_IF(z_last_list.resize(Z_RANGE) != OK);
 }
 
 DodazoRuzuduCanvas::~DodazoRuzuduCanvas() {

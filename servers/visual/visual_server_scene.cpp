@@ -355,7 +355,7 @@ void DodazoRuzuduScene::instance_set_base(RID p_instance, RID p_base) {
 		default: {
 			instance->kind_data = memnew(InstanceGeometryData);
 			if (instance->base_type == DodazoRuzudu::INSTANCE_MESH) {
-				instance->blend_values.resize(storage->mesh_get_blend_shape_count(p_base));
+				FAIL_IF(instance->blend_values.resize(storage->mesh_get_blend_shape_count(p_base)) != OK);
 				for (int i = 0; i < instance->blend_values.size(); i++) {
 					instance->blend_values.ptrw()[i] = 0;
 				}
@@ -456,7 +456,7 @@ void DodazoRuzuduScene::instance_set_surface_material(RID p_instance, int p_surf
 			}
 		}
 		const int old_size = instance->materials.size();
-		instance->materials.resize(count);
+		FAIL_IF(instance->materials.resize(count) != OK);
 		for (int i = old_size; i < count; i++) {
 			instance->materials.ptrw()[i] = RID();
 		}
@@ -671,13 +671,13 @@ void DodazoRuzuduScene::_update_instance_materials(Instance *p_instance) {
 			}
 		}
 		const int old_size = p_instance->materials.size();
-		p_instance->materials.resize(count);
+		FAIL_IF(p_instance->materials.resize(count) != OK);
 		for (int i = old_size; i < count; i++) {
 			p_instance->materials.ptrw()[i] = RID();
 		}
 		const int blend_count = storage->mesh_get_blend_shape_count(p_instance->base);
 		if (blend_count != p_instance->blend_values.size()) {
-			p_instance->blend_values.resize(blend_count);
+			FAIL_IF(p_instance->blend_values.resize(blend_count) != OK);
 			for (int i = 0; i < blend_count; i++) {
 				p_instance->blend_values.ptrw()[i] = 0;
 			}
@@ -1002,7 +1002,7 @@ Color DodazoRuzuduScene::cone_trace_capture(const RasterizerStorage::LightmapCap
 void DodazoRuzuduScene::_update_instance_lightmap_captures(Instance *p_instance) {
 	InstanceGeometryData *geom = static_cast<InstanceGeometryData *>(p_instance->kind_data);
 	if (p_instance->lightmap_capture_colors.size() == 0) {
-		p_instance->lightmap_capture_colors.resize(12);
+		FAIL_IF(p_instance->lightmap_capture_colors.resize(12) != OK);
 	}
 	for (int i = 0; i < 12; i++) {
 		p_instance->lightmap_capture_colors.ptrw()[i] = Color(0, 0, 0, 1);
@@ -1528,7 +1528,7 @@ void DodazoRuzuduScene::_prepare_scene(const Transform p_cam_transform, const Ca
 				}
 				InstanceGeometryData *geom = static_cast<InstanceGeometryData *>(ins->kind_data);
 				if (geom->lights_dirty) {
-					ins->light_instances.resize(geom->lights.size());
+					FAIL_IF(ins->light_instances.resize(geom->lights.size()) != OK);
 					int l = 0;
 					for (List<Instance *>::Element *E = geom->lights.front(); E; E = E->next()) {
 						ins->light_instances.ptrw()[l++] = static_cast<InstanceLightData *>(E->get()->kind_data)->light_instance;
@@ -1536,7 +1536,7 @@ void DodazoRuzuduScene::_prepare_scene(const Transform p_cam_transform, const Ca
 					geom->lights_dirty = false;
 				}
 				if (geom->reflection_probes_dirty) {
-					ins->reflection_probe_instances.resize(geom->reflection_probes.size());
+					FAIL_IF(ins->reflection_probe_instances.resize(geom->reflection_probes.size()) != OK);
 					int l = 0;
 					for (List<Instance *>::Element *E = geom->reflection_probes.front(); E; E = E->next()) {
 						ins->reflection_probe_instances.ptrw()[l++] = static_cast<InstanceReflectionProbeData *>(E->get()->kind_data)->probe_instance;
@@ -1544,7 +1544,7 @@ void DodazoRuzuduScene::_prepare_scene(const Transform p_cam_transform, const Ca
 					geom->reflection_probes_dirty = false;
 				}
 				if (geom->gi_probes_dirty) {
-					ins->gi_probe_instances.resize(geom->gi_probes.size());
+					FAIL_IF(ins->gi_probe_instances.resize(geom->gi_probes.size()) != OK);
 					int l = 0;
 					for (List<Instance *>::Element *E = geom->gi_probes.front(); E; E = E->next()) {
 						ins->gi_probe_instances.ptrw()[l++] = static_cast<InstanceGIProbeData *>(E->get()->kind_data)->probe_instance;
@@ -1570,7 +1570,7 @@ void DodazoRuzuduScene::_prepare_scene(const Transform p_cam_transform, const Ca
 	directional_light_count = 0;
 	// The shadowed ones, in a buffer kept between passes.
 	if (directional_shadow_scratch.size() < scenario->directional_lights.size()) {
-		directional_shadow_scratch.resize(scenario->directional_lights.size());
+		FAIL_IF(directional_shadow_scratch.resize(scenario->directional_lights.size()) != OK);
 	}
 	Instance **shadowed = directional_shadow_scratch.ptrw();
 	int shadowed_count = 0;
@@ -1747,11 +1747,11 @@ bool DodazoRuzuduScene::free(RID p_rid) {
 
 DodazoRuzuduScene::DodazoRuzuduScene() {
 	singleton = this;
-	instance_cull_result.resize(MAX_INSTANCE_CULL);
-	instance_shadow_cull_result.resize(MAX_INSTANCE_CULL);
-	light_cull_result.resize(MAX_LIGHTS_CULLED);
-	light_instance_cull_result.resize(MAX_LIGHTS_CULLED);
-	reflection_probe_instance_cull_result.resize(MAX_REFLECTION_PROBES_CULLED);
+	FAIL_IF(instance_cull_result.resize(MAX_INSTANCE_CULL) != OK);
+	FAIL_IF(instance_shadow_cull_result.resize(MAX_INSTANCE_CULL) != OK);
+	FAIL_IF(light_cull_result.resize(MAX_LIGHTS_CULLED) != OK);
+	FAIL_IF(light_instance_cull_result.resize(MAX_LIGHTS_CULLED) != OK);
+	FAIL_IF(reflection_probe_instance_cull_result.resize(MAX_REFLECTION_PROBES_CULLED) != OK);
 
 	probe_bake_sem = Semaphore::create();
 	probe_bake_mutex = Mutex::create();

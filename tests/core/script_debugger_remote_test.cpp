@@ -537,7 +537,7 @@ TEST_F(RemoteInspectionTest, ABreakKeepsTheScriptsOfTheStoppedFrames) {
 TEST_F(RemoteInspectionTest, ValuesTooBigToSendAreLeftOut) {
 	// Larger than the 16 MiB output buffer.
 	PoolVector<uint8_t> big;
-	big.resize(17 * 1024 * 1024);
+	ASSERT_EQ(big.resize(17 * 1024 * 1024), OK);
 	si->values["hp"] = big;
 	std::map<std::string, Array> rows = inspect(obj->get_instance_id());
 	ASSERT_EQ(rows.count("Members/hp"), 1u);
@@ -622,7 +622,7 @@ TEST_F(RemoteDebuggerTest, MessagesAndErrorsPastTheirLimitBecomeOneNotice) {
 
 TEST_F(RemoteDebuggerTest, AValueTooBigToSendKeepsTheMessageWhole) {
 	PoolVector<uint8_t> big;
-	big.resize(17 * 1024 * 1024);
+	ASSERT_EQ(big.resize(17 * 1024 * 1024), OK);
 	Array data;
 	data.push_back(1);
 	data.push_back(big);
@@ -645,7 +645,7 @@ TEST_F(RemoteDebuggerTest, AValueTooBigToSendKeepsTheMessageWhole) {
 // Bytes whose every position says which message and where they came from.
 PoolVector<uint8_t> marked_bytes(int p_size, uint8_t p_mark) {
 	PoolVector<uint8_t> bytes;
-	bytes.resize(p_size);
+	FAIL_IF_V(bytes.resize(p_size) != OK, PoolVector<uint8_t>());
 	PoolVector<uint8_t>::Write w = bytes.write();
 	for (int i = 0; i < p_size; i++) {
 		w[i] = uint8_t(p_mark + i % 251);

@@ -211,7 +211,7 @@ TEST(StringEscape, Sha256MatchesFips180) {
 	}
 	// One million "a": the long-message example.
 	String million;
-	million.resize(1000001);
+	ASSERT_EQ(million.resize(1000001), OK);
 	wchar_t *w = million.ptrw();
 	for (int i = 0; i < 1000000; i++) {
 		w[i] = 'a';

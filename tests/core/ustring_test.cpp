@@ -31,7 +31,7 @@ TEST(String, EmptyStringsOwnNoBlock) {
 	}
 	// A lone terminator also counts as empty.
 	String lone;
-	lone.resize(1);
+	ASSERT_EQ(lone.resize(1), OK);
 	lone.set(0, 0);
 	EXPECT_TRUE(lone.empty());
 	EXPECT_EQ(lone, String());
@@ -387,7 +387,7 @@ TEST(String, CachedHashFollowsEveryWrite) {
 		{ "append string", [](String &r_str) { r_str += String("!!"); }, "hello!!" },
 		{ "append text", [](String &r_str) { r_str += "?"; }, "hello?" },
 		{ "erase", [](String &r_str) { r_str.erase(0, 1); }, "ello" },
-		{ "resize", [](String &r_str) { r_str.resize(3); r_str.set(2, 0); }, "he" },
+		{ "resize", [](String &r_str) { r_str.resize_shrink(3); r_str.set(2, 0); }, "he" },
 	};
 	for (const Case &c : cases) {
 		// Shared while hashed, then written by the only holder and by one of two.

@@ -231,7 +231,7 @@ TEST(VariantConvert, SameTypeShares) {
 
 TEST(VariantConvert, Faces) {
 	PoolVector<Face3> faces;
-	faces.resize(2);
+	ASSERT_EQ(faces.resize(2), OK);
 	{
 		PoolVector<Face3>::Write w = faces.write();
 		for (int i = 0; i < 6; i++) {
@@ -246,10 +246,10 @@ TEST(VariantConvert, Faces) {
 	EXPECT_TRUE(SameVariant(back[1].vertex[2], Vector3(5, 5, 5)));
 
 	PoolVector<Vector3> seven;
-	seven.resize(7);
+	ASSERT_EQ(seven.resize(7), OK);
 	EXPECT_EQ(Variant(seven).operator PoolVector<Face3>().size(), 2);
 	PoolVector<Vector3> two;
-	two.resize(2);
+	ASSERT_EQ(two.resize(2), OK);
 	EXPECT_EQ(Variant(two).operator PoolVector<Face3>().size(), 0);
 }
 

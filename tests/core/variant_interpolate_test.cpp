@@ -21,8 +21,8 @@ Variant blend(const Variant &a, const Variant &b, float w) {
 
 TEST(VariantInterpolate, Table) {
 	PoolVector<Vector2> two, three;
-	two.resize(2);
-	three.resize(3);
+	ASSERT_EQ(two.resize(2), OK);
+	ASSERT_EQ(three.resize(3), OK);
 	struct Case {
 		Variant a;
 		Variant b;

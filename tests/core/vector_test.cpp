@@ -87,7 +87,7 @@ TEST(Vector, ResizeRules) {
 	// Capacity is the element bytes rounded up to a power of two.
 	EXPECT_EQ(alloc_bytes(v.ptr()), 16u);
 	Vector<Counted> big;
-	big.resize(3);
+	ASSERT_EQ(big.resize(3), OK);
 	EXPECT_EQ(alloc_bytes(big.ptr()), next_power_of_2(3 * sizeof(Counted)));
 	EXPECT_EQ(big[2].value, -1); // Non-trivial elements are constructed.
 

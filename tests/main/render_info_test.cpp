@@ -42,7 +42,7 @@ Ref<ArrayMesh> unindexed_box() {
 		}
 	}
 	Array arrays;
-	arrays.resize(Mesh::ARRAY_MAX);
+	FAIL_IF_V(arrays.resize(Mesh::ARRAY_MAX) != OK, Ref<ArrayMesh>());
 	arrays[Mesh::ARRAY_VERTEX] = vertices;
 	Ref<ArrayMesh> mesh;
 	mesh.instance();

@@ -20,7 +20,7 @@ namespace {
 // An array set with the given kinds filled, the rest Nil.
 Array arrays_of(std::initializer_list<std::pair<int, Variant>> p_entries) {
 	Array arrays;
-	arrays.resize(VS::ARRAY_MAX);
+	FAIL_IF_V(arrays.resize(VS::ARRAY_MAX) != OK, Array());
 	for (const auto &entry : p_entries) {
 		arrays[entry.first] = entry.second;
 	}
@@ -351,7 +351,7 @@ TEST_F(SurfaceFormat, IndexWidthFollowsTheVertexCount) {
 	for (int vertices : { 3, 70000 }) {
 		SCOPED_TRACE(vertices);
 		PoolVector<Vector3> positions;
-		positions.resize(vertices);
+		ASSERT_EQ(positions.resize(vertices), OK);
 		const RecordingVisualServer::Surface *s = add(arrays_of({ { VS::ARRAY_VERTEX, positions }, { VS::ARRAY_INDEX, pool<int>({ 2, 1, 0 }) } }));
 		ASSERT_NE(s, nullptr);
 		EXPECT_EQ(s->indices.size(), vertices > 65535 ? 12 : 6);
@@ -376,7 +376,7 @@ TEST_F(SurfaceFormat, SurfacesThatDoNotFitTheirFormatAreRefusedWithTheirReason) 
 	const PoolVector<Vector3> three = pool<Vector3>({ Vector3(), Vector3(1, 0, 0), Vector3(0, 1, 0) });
 	const std::string param = " ' is true. returned: ERR_INVALID_PARAMETER";
 	Array short_arrays;
-	short_arrays.resize(3);
+	ASSERT_EQ(short_arrays.resize(3), OK);
 	const RefusalCase cases[] = {
 		{ "primitive past the last", arrays_of({ { VS::ARRAY_VERTEX, three } }), Array(), 7, { "Index p_primitive=7 out of size (DodazoRuzudu::PRIMITIVE_MAX=7)" } },
 		{ "negative primitive, read unsigned", arrays_of({ { VS::ARRAY_VERTEX, three } }), Array(), -1, { "Index p_primitive=4294967295 out of size (DodazoRuzudu::PRIMITIVE_MAX=7)" } },
@@ -522,9 +522,9 @@ TEST_F(SurfaceFormat, ASurfaceWithoutVertexDataReadsBackEmpty) {
 
 TEST_F(SurfaceFormat, BuffersShorterThanTheirFormatAreRefused) {
 	PoolVector<uint8_t> vertices;
-	vertices.resize(12 * 3);
+	ASSERT_EQ(vertices.resize(12 * 3), OK);
 	PoolVector<uint8_t> indices;
-	indices.resize(2 * 3);
+	ASSERT_EQ(indices.resize(2 * 3), OK);
 	const uint32_t format = VS::ARRAY_FORMAT_VERTEX | VS::ARRAY_FORMAT_INDEX;
 	EXPECT_NO_REPORT(EXPECT_EQ(server._get_array_from_surface(format, vertices, 3, indices, 3).size(), VS::ARRAY_MAX));
 
@@ -543,8 +543,8 @@ TEST_F(SurfaceFormat, BuffersShorterThanTheirFormatAreRefused) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.vertex_count);
-		vertices.resize(c.vertex_bytes);
-		indices.resize(c.index_bytes);
+		ASSERT_EQ(vertices.resize(c.vertex_bytes), OK);
+		ASSERT_EQ(indices.resize(c.index_bytes), OK);
 		EXPECT_REPORT(EXPECT_EQ(server._get_array_from_surface(format, vertices, c.vertex_count, indices, c.index_count).size(), 0), c.message);
 	}
 }

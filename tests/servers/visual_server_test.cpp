@@ -81,7 +81,7 @@ TEST_F(VisualServerTest, ATextureFromAnImageHasItsSizeFormatAndFlags) {
 	EXPECT_EQ(server.count_calls("texture_create"), 0u);
 
 	PoolVector<uint8_t> data;
-	data.resize(64 * 32 * 3);
+	ASSERT_EQ(data.resize(64 * 32 * 3), OK);
 	Ref<Image> image;
 	image.instance();
 	image->create(64, 32, false, Image::FORMAT_RGB8, data);

@@ -13,7 +13,7 @@ namespace tandu_test {
 // An image of the given bytes (level 0 only, or the whole chain).
 inline Ref<Image> make_image(int p_width, int p_height, Image::Format p_format, std::initializer_list<uint8_t> p_bytes, bool p_mipmaps = false) {
 	PoolVector<uint8_t> data;
-	data.resize(p_bytes.size());
+	FAIL_IF_V(data.resize(p_bytes.size()) != OK, Ref<Image>());
 	{
 		PoolVector<uint8_t>::Write w = data.write();
 		int i = 0;
@@ -27,7 +27,7 @@ inline Ref<Image> make_image(int p_width, int p_height, Image::Format p_format, 
 
 inline Ref<Image> make_image(int p_width, int p_height, Image::Format p_format, const std::vector<uint8_t> &p_bytes, bool p_mipmaps = false) {
 	PoolVector<uint8_t> data;
-	data.resize(p_bytes.size());
+	FAIL_IF_V(data.resize(p_bytes.size()) != OK, Ref<Image>());
 	if (!p_bytes.empty()) {
 		memcpy(data.write().ptr(), p_bytes.data(), p_bytes.size());
 	}

@@ -42,7 +42,7 @@ public:
 			return;
 		}
 		PoolVector<uint8_t> bytes;
-		bytes.resize(4);
+		EXPECT_EQ(bytes.resize(4), OK);
 		{
 			PoolVector<uint8_t>::Write w = bytes.write();
 			w[0] = uint8_t(updates & 0xff);

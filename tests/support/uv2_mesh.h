@@ -10,7 +10,7 @@ namespace tandu_test {
 
 inline Ref<ArrayMesh> uv2_triangle_mesh(const PoolVector<Vector3> &p_vertices, const PoolVector<Vector3> &p_normals, const PoolVector<Vector2> &p_uv2, const PoolVector<int> &p_indices, const Vector2 &p_hint) {
 	Array a;
-	a.resize(Mesh::ARRAY_MAX);
+	FAIL_IF_V(a.resize(Mesh::ARRAY_MAX) != OK, Ref<ArrayMesh>());
 	a[Mesh::ARRAY_VERTEX] = p_vertices;
 	if (p_normals.size()) {
 		a[Mesh::ARRAY_NORMAL] = p_normals;

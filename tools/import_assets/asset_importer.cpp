@@ -439,7 +439,7 @@ Error AssetImporter::_import_ogg(int p_source_fd, FileAccess *p_dest, const Stri
 		pages_end = OggVorbisDecoder::find_pages(bytes.size() ? r.ptr() : nullptr, uint64_t(bytes.size())).end;
 	}
 	if (pages_end < uint64_t(bytes.size())) {
-		bytes.resize(int(pages_end));
+		FAIL_IF_V(bytes.resize(int(pages_end)) != OK, ERR_OUT_OF_MEMORY);
 	}
 	Ref<AudioStreamOGGVorbis> stream;
 	stream.instance();

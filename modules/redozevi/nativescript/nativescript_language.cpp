@@ -194,7 +194,7 @@ int NativeScriptLanguage::register_binding_functions(tandu_instance_binding_func
 	}
 	if (idx == -1) {
 		idx = binding_functions.size();
-		binding_functions.resize(idx + 1);
+		FAIL_IF_V(binding_functions.resize(idx + 1) != OK, -1);
 	}
 	BindingFunctions &entry = binding_functions.ptrw()[idx];
 	entry.in_use = true;
@@ -235,7 +235,7 @@ void *NativeScriptLanguage::get_instance_binding_data(int p_idx, Object *p_objec
 	}
 	if (binding_data->size() <= p_idx) {
 		int old_size = binding_data->size();
-		binding_data->resize(p_idx + 1);
+		FAIL_IF_V(binding_data->resize(p_idx + 1) != OK, nullptr);
 		for (int i = old_size; i <= p_idx; i++) {
 			binding_data->set(i, nullptr);
 		}
@@ -250,9 +250,12 @@ void *NativeScriptLanguage::get_instance_binding_data(int p_idx, Object *p_objec
 
 void *NativeScriptLanguage::alloc_instance_binding_data(Object *p_object) {
 	Vector<void *> *binding_data = memnew(Vector<void *>);
-	binding_data->resize(binding_functions.size());
-	for (int i = 0; i < binding_data->size(); i++) {
-		binding_data->set(i, nullptr);
+	// A list whose memory cannot be had (after a report) starts empty and
+	// grows when a binding is asked for.
+	if (binding_data->resize(binding_functions.size()) == OK) {
+		for (int i = 0; i < binding_data->size(); i++) {
+			binding_data->set(i, nullptr);
+		}
 	}
 	binding_data_vectors.insert(binding_data);
 	return binding_data;

@@ -343,7 +343,7 @@ Error PluginScript::load_source_code(const String &p_path) {
 		FAIL_NOW_V_MSG(ERR_FILE_CORRUPT, vformat("Source file \"%s\" is larger than %d bytes.", p_path, (int)MAX_SOURCE_SIZE));
 	}
 	Vector<uint8_t> buffer;
-	buffer.resize(len + 1);
+	FAIL_IF_V(buffer.resize(len + 1) != OK, ERR_OUT_OF_MEMORY);
 	uint64_t r = len ? file->get_buffer(buffer.ptrw(), (int)len) : 0;
 	// A length past 32 bits comes back cut short: a file that goes on after
 	// what it claimed is too large as well.

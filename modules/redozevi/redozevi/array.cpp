@@ -151,7 +151,9 @@ extern "C" void tandu_array_remove(tandu_array *p_self, const tandu_int p_idx) {
 
 extern "C" void tandu_array_resize(tandu_array *p_self, const tandu_int p_size) {
 	FAIL_IF(p_self == nullptr);
-	array_of(p_self).resize(p_size);
+	if (array_of(p_self).resize(p_size) != OK) {
+		return; // Reported by the array.
+	}
 }
 
 extern "C" tandu_int tandu_array_rfind(const tandu_array *p_self, const tandu_variant *p_what, const tandu_int p_from) {
@@ -223,7 +225,9 @@ extern "C" void tandu_array_shuffle(tandu_array *p_self) {
 template <class T>
 static void array_from_pool(tandu_array *r_dest, const PoolVector<T> &p_pool) {
 	Array *array = memnew_placement(r_dest, Array);
-	array->resize(p_pool.size());
+	if (array->resize(p_pool.size()) != OK) {
+		return; // Reported by the array.
+	}
 	typename PoolVector<T>::Read r = p_pool.read();
 	for (int i = 0; i < array->size(); i++) {
 		(*array)[i] = r[i];

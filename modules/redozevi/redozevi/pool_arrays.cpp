@@ -109,7 +109,9 @@ extern "C" void tandu_pool_byte_array_new_with_array(tandu_pool_byte_array *r_de
 	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<uint8_t>, r_dest, p_a == nullptr);
 	PoolVector<uint8_t> *pool = memnew_placement(r_dest, PoolVector<uint8_t>);
 	const Array &array = redozevi_value<Array>(p_a);
-	pool->resize(array.size());
+	if (pool->resize(array.size()) != OK) {
+		return; // Reported by the array.
+	}
 	for (int i = 0; i < array.size() && i < pool->size(); i++) {
 		pool->set(i, (uint8_t)array[i]);
 	}
@@ -147,7 +149,9 @@ extern "C" void tandu_pool_byte_array_remove(tandu_pool_byte_array *p_self, cons
 
 extern "C" void tandu_pool_byte_array_resize(tandu_pool_byte_array *p_self, const tandu_int p_size) {
 	FAIL_IF(p_self == nullptr);
-	redozevi_value<PoolVector<uint8_t>>(p_self).resize(p_size);
+	if (redozevi_value<PoolVector<uint8_t>>(p_self).resize(p_size) != OK) {
+		return; // Reported by the array.
+	}
 }
 
 extern "C" tandu_pool_byte_array_read_access * tandu_pool_byte_array_read(const tandu_pool_byte_array *p_self) {
@@ -256,7 +260,9 @@ extern "C" void tandu_pool_int_array_new_with_array(tandu_pool_int_array *r_dest
 	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<int>, r_dest, p_a == nullptr);
 	PoolVector<int> *pool = memnew_placement(r_dest, PoolVector<int>);
 	const Array &array = redozevi_value<Array>(p_a);
-	pool->resize(array.size());
+	if (pool->resize(array.size()) != OK) {
+		return; // Reported by the array.
+	}
 	for (int i = 0; i < array.size() && i < pool->size(); i++) {
 		pool->set(i, (int)array[i]);
 	}
@@ -294,7 +300,9 @@ extern "C" void tandu_pool_int_array_remove(tandu_pool_int_array *p_self, const 
 
 extern "C" void tandu_pool_int_array_resize(tandu_pool_int_array *p_self, const tandu_int p_size) {
 	FAIL_IF(p_self == nullptr);
-	redozevi_value<PoolVector<int>>(p_self).resize(p_size);
+	if (redozevi_value<PoolVector<int>>(p_self).resize(p_size) != OK) {
+		return; // Reported by the array.
+	}
 }
 
 extern "C" tandu_pool_int_array_read_access * tandu_pool_int_array_read(const tandu_pool_int_array *p_self) {
@@ -403,7 +411,9 @@ extern "C" void tandu_pool_real_array_new_with_array(tandu_pool_real_array *r_de
 	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<real_t>, r_dest, p_a == nullptr);
 	PoolVector<real_t> *pool = memnew_placement(r_dest, PoolVector<real_t>);
 	const Array &array = redozevi_value<Array>(p_a);
-	pool->resize(array.size());
+	if (pool->resize(array.size()) != OK) {
+		return; // Reported by the array.
+	}
 	for (int i = 0; i < array.size() && i < pool->size(); i++) {
 		pool->set(i, (real_t)array[i]);
 	}
@@ -441,7 +451,9 @@ extern "C" void tandu_pool_real_array_remove(tandu_pool_real_array *p_self, cons
 
 extern "C" void tandu_pool_real_array_resize(tandu_pool_real_array *p_self, const tandu_int p_size) {
 	FAIL_IF(p_self == nullptr);
-	redozevi_value<PoolVector<real_t>>(p_self).resize(p_size);
+	if (redozevi_value<PoolVector<real_t>>(p_self).resize(p_size) != OK) {
+		return; // Reported by the array.
+	}
 }
 
 extern "C" tandu_pool_real_array_read_access * tandu_pool_real_array_read(const tandu_pool_real_array *p_self) {
@@ -550,7 +562,9 @@ extern "C" void tandu_pool_string_array_new_with_array(tandu_pool_string_array *
 	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<String>, r_dest, p_a == nullptr);
 	PoolVector<String> *pool = memnew_placement(r_dest, PoolVector<String>);
 	const Array &array = redozevi_value<Array>(p_a);
-	pool->resize(array.size());
+	if (pool->resize(array.size()) != OK) {
+		return; // Reported by the array.
+	}
 	for (int i = 0; i < array.size() && i < pool->size(); i++) {
 		pool->set(i, (String)array[i]);
 	}
@@ -588,7 +602,9 @@ extern "C" void tandu_pool_string_array_remove(tandu_pool_string_array *p_self, 
 
 extern "C" void tandu_pool_string_array_resize(tandu_pool_string_array *p_self, const tandu_int p_size) {
 	FAIL_IF(p_self == nullptr);
-	redozevi_value<PoolVector<String>>(p_self).resize(p_size);
+	if (redozevi_value<PoolVector<String>>(p_self).resize(p_size) != OK) {
+		return; // Reported by the array.
+	}
 }
 
 extern "C" tandu_pool_string_array_read_access * tandu_pool_string_array_read(const tandu_pool_string_array *p_self) {
@@ -697,7 +713,9 @@ extern "C" void tandu_pool_vector2_array_new_with_array(tandu_pool_vector2_array
 	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<Vector2>, r_dest, p_a == nullptr);
 	PoolVector<Vector2> *pool = memnew_placement(r_dest, PoolVector<Vector2>);
 	const Array &array = redozevi_value<Array>(p_a);
-	pool->resize(array.size());
+	if (pool->resize(array.size()) != OK) {
+		return; // Reported by the array.
+	}
 	for (int i = 0; i < array.size() && i < pool->size(); i++) {
 		pool->set(i, (Vector2)array[i]);
 	}
@@ -735,7 +753,9 @@ extern "C" void tandu_pool_vector2_array_remove(tandu_pool_vector2_array *p_self
 
 extern "C" void tandu_pool_vector2_array_resize(tandu_pool_vector2_array *p_self, const tandu_int p_size) {
 	FAIL_IF(p_self == nullptr);
-	redozevi_value<PoolVector<Vector2>>(p_self).resize(p_size);
+	if (redozevi_value<PoolVector<Vector2>>(p_self).resize(p_size) != OK) {
+		return; // Reported by the array.
+	}
 }
 
 extern "C" tandu_pool_vector2_array_read_access * tandu_pool_vector2_array_read(const tandu_pool_vector2_array *p_self) {
@@ -844,7 +864,9 @@ extern "C" void tandu_pool_vector3_array_new_with_array(tandu_pool_vector3_array
 	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<Vector3>, r_dest, p_a == nullptr);
 	PoolVector<Vector3> *pool = memnew_placement(r_dest, PoolVector<Vector3>);
 	const Array &array = redozevi_value<Array>(p_a);
-	pool->resize(array.size());
+	if (pool->resize(array.size()) != OK) {
+		return; // Reported by the array.
+	}
 	for (int i = 0; i < array.size() && i < pool->size(); i++) {
 		pool->set(i, (Vector3)array[i]);
 	}
@@ -882,7 +904,9 @@ extern "C" void tandu_pool_vector3_array_remove(tandu_pool_vector3_array *p_self
 
 extern "C" void tandu_pool_vector3_array_resize(tandu_pool_vector3_array *p_self, const tandu_int p_size) {
 	FAIL_IF(p_self == nullptr);
-	redozevi_value<PoolVector<Vector3>>(p_self).resize(p_size);
+	if (redozevi_value<PoolVector<Vector3>>(p_self).resize(p_size) != OK) {
+		return; // Reported by the array.
+	}
 }
 
 extern "C" tandu_pool_vector3_array_read_access * tandu_pool_vector3_array_read(const tandu_pool_vector3_array *p_self) {
@@ -991,7 +1015,9 @@ extern "C" void tandu_pool_color_array_new_with_array(tandu_pool_color_array *r_
 	REDOZEVI_FAIL_MAKING_EMPTY(PoolVector<Color>, r_dest, p_a == nullptr);
 	PoolVector<Color> *pool = memnew_placement(r_dest, PoolVector<Color>);
 	const Array &array = redozevi_value<Array>(p_a);
-	pool->resize(array.size());
+	if (pool->resize(array.size()) != OK) {
+		return; // Reported by the array.
+	}
 	for (int i = 0; i < array.size() && i < pool->size(); i++) {
 		pool->set(i, (Color)array[i]);
 	}
@@ -1029,7 +1055,9 @@ extern "C" void tandu_pool_color_array_remove(tandu_pool_color_array *p_self, co
 
 extern "C" void tandu_pool_color_array_resize(tandu_pool_color_array *p_self, const tandu_int p_size) {
 	FAIL_IF(p_self == nullptr);
-	redozevi_value<PoolVector<Color>>(p_self).resize(p_size);
+	if (redozevi_value<PoolVector<Color>>(p_self).resize(p_size) != OK) {
+		return; // Reported by the array.
+	}
 }
 
 extern "C" tandu_pool_color_array_read_access * tandu_pool_color_array_read(const tandu_pool_color_array *p_self) {

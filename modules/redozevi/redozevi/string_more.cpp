@@ -11,7 +11,7 @@
 
 static PoolByteArray string_bytes(const Vector<uint8_t> &p_bytes) {
 	PoolByteArray bytes;
-	bytes.resize(p_bytes.size());
+	FAIL_IF_V(bytes.resize(p_bytes.size()) != OK, PoolByteArray());
 	PoolByteArray::Write w = bytes.write();
 	for (int i = 0; i < p_bytes.size(); i++) {
 		w[i] = p_bytes[i];
@@ -22,7 +22,7 @@ static PoolByteArray string_bytes(const Vector<uint8_t> &p_bytes) {
 template <class T>
 static Array string_array(const Vector<T> &p_parts) {
 	Array array;
-	array.resize(p_parts.size());
+	FAIL_IF_V(array.resize(p_parts.size()) != OK, Array());
 	for (int i = 0; i < p_parts.size(); i++) {
 		array[i] = p_parts[i];
 	}

@@ -229,14 +229,14 @@ Ref<AudioStream> AudioEffectRecord::get_recording() const {
 	int size = data.size();
 	switch (format) {
 		case FORMAT_8_BITS: {
-			dst_data.resize(size);
+			FAIL_IF_V(dst_data.resize(size) != OK, Ref<AudioStream>());
 			PoolVector<uint8_t>::Write w = dst_data.write();
 			for (int i = 0; i < size; i++) {
 				w[i] = uint8_t(int8_t(quantise(d[i], 128.0f, -128, 127)));
 			}
 		} break;
 		case FORMAT_16_BITS: {
-			dst_data.resize(size * 2);
+			FAIL_IF_V(dst_data.resize(size * 2) != OK, Ref<AudioStream>());
 			PoolVector<uint8_t>::Write w = dst_data.write();
 			for (int i = 0; i < size; i++) {
 				int16_t v = int16_t(quantise(d[i], 32768.0f, -32768, 32767));
@@ -248,8 +248,8 @@ Ref<AudioStream> AudioEffectRecord::get_recording() const {
 			int frames = size / 2;
 			Vector<float> left;
 			Vector<float> right;
-			left.resize(frames);
-			right.resize(frames);
+			FAIL_IF_V(left.resize(frames) != OK, Ref<AudioStream>());
+			FAIL_IF_V(right.resize(frames) != OK, Ref<AudioStream>());
 			for (int i = 0; i < frames; i++) {
 				left.ptrw()[i] = d[i * 2];
 				right.ptrw()[i] = d[i * 2 + 1];
@@ -259,7 +259,7 @@ Ref<AudioStream> AudioEffectRecord::get_recording() const {
 			ResourceImporterWAV::_compress_ima_adpcm(left, bleft);
 			ResourceImporterWAV::_compress_ima_adpcm(right, bright);
 			int dl = bleft.size();
-			dst_data.resize(dl * 2);
+			FAIL_IF_V(dst_data.resize(dl * 2) != OK, Ref<AudioStream>());
 			PoolVector<uint8_t>::Write w = dst_data.write();
 			PoolVector<uint8_t>::Read rl = bleft.read();
 			PoolVector<uint8_t>::Read rr = bright.read();

@@ -27,7 +27,7 @@ void ResourceImporterWAV::_compress_ima_adpcm(const Vector<float> &p_data, PoolV
 		datalen++;
 	}
 
-	r_out.resize(datalen / 2 + IMA_HEADER_BYTES);
+	FAIL_IF(r_out.resize(datalen / 2 + IMA_HEADER_BYTES) != OK);
 	PoolVector<uint8_t>::Write w = r_out.write();
 
 	int prev = 0;

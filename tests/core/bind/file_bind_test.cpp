@@ -110,7 +110,7 @@ TEST_F(FileBindTest, SeeksBeforeTheStartAreRefusedAndThePositionStays) {
 	EXPECT_EQ(file->get_position(), 3);
 	file->close();
 	Vector<uint8_t> key;
-	key.resize(32);
+	ASSERT_EQ(key.resize(32), OK);
 	ASSERT_EQ(file->open_encrypted(path("secret"), _File::WRITE, key), OK);
 	file->store_string("abc");
 	EXPECT_REPORT(file->seek(-1), "Condition ' p_position < 0 ' is true.");
@@ -216,7 +216,7 @@ TEST_F(FileBindTest, EncryptedFilesCheckTheirKeyAndPassword) {
 	dir.write("secret", "kept");
 	for (int size : { 0, 16, 33 }) {
 		Vector<uint8_t> bad_key;
-		bad_key.resize(size);
+		ASSERT_EQ(bad_key.resize(size), OK);
 		for (_File::ModeFlags mode : { _File::WRITE, _File::WRITE_READ, _File::READ }) {
 			EXPECT_REPORT(EXPECT_EQ(file->open_encrypted(path("secret"), mode, bad_key), ERR_INVALID_PARAMETER), "Condition ' p_key.size() != 32 ' is true. returned: ERR_INVALID_PARAMETER");
 			EXPECT_FALSE(file->is_open());
@@ -236,7 +236,7 @@ TEST_F(FileBindTest, EncryptedFilesCheckTheirKeyAndPassword) {
 
 	dir.write("plain", "not encrypted at all");
 	Vector<uint8_t> key;
-	key.resize(32);
+	ASSERT_EQ(key.resize(32), OK);
 	EXPECT_EQ(file->open_encrypted(path("plain"), _File::READ, key), ERR_FILE_UNRECOGNIZED);
 }
 

@@ -158,12 +158,12 @@ TEST(ImageModel, CreationRefusesBadSizesAndArraysAndKeepsTheImage) {
 	EXPECT_EQ(image.get_width(), 16384);
 
 	PoolVector<uint8_t> bytes;
-	bytes.resize(56);
+	ASSERT_EQ(bytes.resize(56), OK);
 	image.create(8, 8, true, Image::FORMAT_DXT1, bytes);
 	EXPECT_EQ(image.get_format(), Image::FORMAT_DXT1);
 	for (int size : { 55, 57 }) {
 		PoolVector<uint8_t> wrong;
-		wrong.resize(size);
+		ASSERT_EQ(wrong.resize(size), OK);
 		EXPECT_REPORT(image.create(4, 4, false, Image::FORMAT_L8, wrong), "Condition ' p_data.size() != size ' is true.");
 		EXPECT_EQ(image.get_format(), Image::FORMAT_DXT1);
 	}
@@ -246,7 +246,7 @@ TEST(ImageModel, FormatsOutsideTheEnumerationAreRefused) {
 
 TEST(ImageModel, LockingGivesTheImageItsOwnBytes) {
 	PoolVector<uint8_t> bytes;
-	bytes.resize(4);
+	ASSERT_EQ(bytes.resize(4), OK);
 	memset(bytes.write().ptr(), 7, 4);
 	Image image(1, 1, false, Image::FORMAT_RGBA8, bytes);
 	image.lock();

@@ -39,7 +39,7 @@ String full_disk_text(bool p_big) {
 Ref<Image> full_disk_image(int p_side) {
 	// Bytes that do not compress, so the compressed save is as big.
 	PoolVector<uint8_t> data;
-	data.resize(p_side * p_side * 4);
+	FAIL_IF_V(data.resize(p_side * p_side * 4) != OK, Ref<Image>());
 	uint32_t state = 12345;
 	for (int i = 0; i < data.size(); i++) {
 		state = state * 1103515245u + 12345u;

@@ -679,7 +679,7 @@ TEST(HTTPClient, AServerThatStopsReadingTimesOutTheRequest) {
 	ASSERT_TRUE(client.is_valid());
 	// More than the system's socket buffers on both sides hold.
 	PoolVector<uint8_t> body;
-	body.resize(64 * 1024 * 1024);
+	EXPECT_EQ(body.resize(64 * 1024 * 1024), OK);
 	ReportCapture reports;
 	EXPECT_EQ(client->request_raw(HTTPClient::METHOD_POST, "/", Vector<String>(), body), ERR_TIMEOUT);
 	EXPECT_EQ(client->get_status(), HTTPClient::STATUS_CONNECTION_ERROR);

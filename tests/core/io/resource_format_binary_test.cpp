@@ -513,10 +513,10 @@ TEST_F(BinaryResourceTest, CompressedArraysBeyondTheFirstReadLoadWhole) {
 	PoolVector<String> texts;
 	// Sized once and then written: growing by one element at a time copies
 	// the whole array on every step under the thread sanitizer's allocator.
-	bytes.resize(first * 2 + 5);
-	ints.resize(first / 4 * 3 + 1);
-	colors.resize(first / 16 + 3);
-	texts.resize(first / 4 + 2);
+	ASSERT_EQ(bytes.resize(first * 2 + 5), OK);
+	ASSERT_EQ(ints.resize(first / 4 * 3 + 1), OK);
+	ASSERT_EQ(colors.resize(first / 16 + 3), OK);
+	ASSERT_EQ(texts.resize(first / 4 + 2), OK);
 	{
 		PoolVector<uint8_t>::Write w = bytes.write();
 		for (int i = 0; i < bytes.size(); i++) {

@@ -19,7 +19,7 @@ std::string xml_parser_utf8(const String &p_text) {
 
 Vector<uint8_t> bytes(const std::string &p_text) {
 	Vector<uint8_t> v;
-	v.resize(int(p_text.size()));
+	FAIL_IF_V(v.resize(int(p_text.size())) != OK, Vector<uint8_t>());
 	for (size_t i = 0; i < p_text.size(); i++) {
 		v.write_proxy[int(i)] = uint8_t(p_text[i]);
 	}

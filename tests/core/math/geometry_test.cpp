@@ -138,7 +138,7 @@ TEST(Geometry, PointInTriangleAndPolygon) {
 	EXPECT_TRUE(Geometry::is_point_in_polygon(Vector2(0.5, 1.5), l_shape));
 	EXPECT_FALSE(Geometry::is_point_in_polygon(Vector2(1.5, 1.5), l_shape));
 	EXPECT_FALSE(Geometry::is_point_in_polygon(Vector2(5, 5), l_shape));
-	l_shape.resize(2);
+	ASSERT_EQ(l_shape.resize(2), OK);
 	EXPECT_FALSE(Geometry::is_point_in_polygon(Vector2(0.5, 0), l_shape));
 }
 

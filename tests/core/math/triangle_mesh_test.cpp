@@ -25,7 +25,7 @@ TEST(TriangleMesh, BuildWeldAndHierarchy) {
 	mesh.instance();
 	for (int count : { 0, 4 }) {
 		PoolVector<Vector3> f;
-		f.resize(count);
+		ASSERT_EQ(f.resize(count), OK);
 		EXPECT_REPORT(mesh->create(f), "Condition ' !fc || ((fc % 3) != 0) ' is true.");
 		EXPECT_FALSE(mesh->is_valid());
 		EXPECT_EQ(mesh->get_faces().size(), 0);

@@ -388,7 +388,7 @@ namespace {
 RID make_triangle_mesh(RasterizerStorageGLES2 *p_storage, float p_width, float p_height) {
 	const float vertices[9] = { 0, 0, 0, p_width, 0, 0, 0, p_height, 0 };
 	PoolVector<uint8_t> array;
-	array.resize(sizeof(vertices));
+	EXPECT_EQ(array.resize(sizeof(vertices)), OK);
 	memcpy(array.write().ptr(), vertices, sizeof(vertices));
 	RID mesh = p_storage->mesh_create();
 	p_storage->mesh_add_surface(mesh, DodazoRuzudu::ARRAY_FORMAT_VERTEX, DodazoRuzudu::PRIMITIVE_TRIANGLES, array, 3, PoolVector<uint8_t>(), 0, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>());

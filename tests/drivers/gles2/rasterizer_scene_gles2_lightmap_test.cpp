@@ -19,7 +19,7 @@ RID make_lightmapped_quad(RasterizerStorageGLES2 *p_storage) {
 		data.insert(data.end(), { x, y, 0.0f, 0.0f, 0.0f, 1.0f, x + 0.5f, 0.5f - y });
 	}
 	PoolVector<uint8_t> array;
-	array.resize(data.size() * sizeof(float));
+	EXPECT_EQ(array.resize(data.size() * sizeof(float)), OK);
 	memcpy(array.write().ptr(), data.data(), data.size() * sizeof(float));
 	RID mesh = p_storage->mesh_create();
 	p_storage->mesh_add_surface(mesh, DodazoRuzudu::ARRAY_FORMAT_VERTEX | DodazoRuzudu::ARRAY_FORMAT_NORMAL | DodazoRuzudu::ARRAY_FORMAT_TEX_UV2, DodazoRuzudu::PRIMITIVE_TRIANGLES, array, 6, PoolVector<uint8_t>(), 0, AABB(Vector3(-0.5, -0.5, 0), Vector3(1, 1, 0)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
@@ -61,7 +61,7 @@ TEST_F(SceneLightmapTest, LightmapsAndCaptures) {
 	left.transform.origin = Vector3(-0.6, 0.45, 0);
 	right.transform.origin = Vector3(0.6, 0.45, 0);
 	ball.transform.origin = Vector3(0, -0.55, 0);
-	ball.lightmap_capture_colors.resize(12);
+	ASSERT_EQ(ball.lightmap_capture_colors.resize(12), OK);
 	static const float cone_x[6] = { 0.0f, 0.866025f, 0.267617f, -0.700629f, -0.700629f, 0.267617f };
 	for (int i = 0; i < 12; i++) {
 		const float x = cone_x[i % 6];

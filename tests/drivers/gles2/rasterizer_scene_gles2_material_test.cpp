@@ -235,7 +235,7 @@ TEST_F(SceneMaterialTest, SoftwareSkinning) {
 	const bool float_textures = storage->config.has_float_textures;
 	storage->config.has_float_textures = false;
 	PoolVector<uint8_t> array;
-	array.resize(bytes.size());
+	EXPECT_EQ(array.resize(bytes.size()), OK);
 	memcpy(array.write().ptr(), bytes.data(), bytes.size());
 	RID mesh = storage->mesh_create();
 	storage->mesh_add_surface(mesh, DodazoRuzudu::ARRAY_FORMAT_VERTEX | DodazoRuzudu::ARRAY_FORMAT_BONES | DodazoRuzudu::ARRAY_FORMAT_WEIGHTS, DodazoRuzudu::PRIMITIVE_TRIANGLES, array, 6, PoolVector<uint8_t>(), 0, AABB(Vector3(-0.5, -0.5, 0), Vector3(1, 1, 0)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());

@@ -91,7 +91,7 @@ RID make_shadow_test_cube(RasterizerStorageGLES2 *p_storage) {
 		}
 	}
 	PoolVector<uint8_t> array;
-	array.resize(data.size() * sizeof(float));
+	EXPECT_EQ(array.resize(data.size() * sizeof(float)), OK);
 	memcpy(array.write().ptr(), data.data(), data.size() * sizeof(float));
 	RID mesh = p_storage->mesh_create();
 	p_storage->mesh_add_surface(mesh, DodazoRuzudu::ARRAY_FORMAT_VERTEX | DodazoRuzudu::ARRAY_FORMAT_NORMAL, DodazoRuzudu::PRIMITIVE_TRIANGLES, array, 36, PoolVector<uint8_t>(), 0, AABB(Vector3(-0.5, -0.5, -0.5), Vector3(1, 1, 1)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());

@@ -306,7 +306,7 @@ RID make_cube(RasterizerStorageGLES2 *p_storage) {
 		}
 	}
 	PoolVector<uint8_t> array;
-	array.resize(data.size() * sizeof(float));
+	EXPECT_EQ(array.resize(data.size() * sizeof(float)), OK);
 	memcpy(array.write().ptr(), data.data(), data.size() * sizeof(float));
 	RID mesh = p_storage->mesh_create();
 	p_storage->mesh_add_surface(mesh, DodazoRuzudu::ARRAY_FORMAT_VERTEX | DodazoRuzudu::ARRAY_FORMAT_NORMAL, DodazoRuzudu::PRIMITIVE_TRIANGLES, array, 36, PoolVector<uint8_t>(), 0, AABB(Vector3(-0.5, -0.5, -0.5), Vector3(1, 1, 1)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
@@ -691,7 +691,7 @@ TEST_F(RasterizerSceneGles2SceneTest, Skinning) {
 		put(weights, sizeof(weights));
 	}
 	PoolVector<uint8_t> array;
-	array.resize(bytes.size());
+	EXPECT_EQ(array.resize(bytes.size()), OK);
 	memcpy(array.write().ptr(), bytes.data(), bytes.size());
 	RID mesh = storage->mesh_create();
 	storage->mesh_add_surface(mesh, DodazoRuzudu::ARRAY_FORMAT_VERTEX | DodazoRuzudu::ARRAY_FORMAT_BONES | DodazoRuzudu::ARRAY_FORMAT_WEIGHTS, DodazoRuzudu::PRIMITIVE_TRIANGLES, array, 6, PoolVector<uint8_t>(), 0, AABB(Vector3(-0.5, -0.5, 0), Vector3(1, 1, 0)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());

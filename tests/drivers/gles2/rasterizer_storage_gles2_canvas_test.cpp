@@ -66,7 +66,7 @@ TEST_F(StorageGLES2Canvas, OccluderBuffers) {
 	EXPECT_EQ(record->index_id.get(), 0u);
 
 	PoolVector<Vector2> too_many;
-	too_many.resize((RasterizerStorageGLES2::CANVAS_OCCLUDER_SEGMENTS_MAX + 1) * 2);
+	ASSERT_EQ(too_many.resize((RasterizerStorageGLES2::CANVAS_OCCLUDER_SEGMENTS_MAX + 1) * 2), OK);
 	EXPECT_REPORTS(storage->canvas_light_occluder_set_polylines(occluder, too_many), "Condition ' p_lines.size() / 2 > CANVAS_OCCLUDER_SEGMENTS_MAX ' is true.");
 	EXPECT_REPORTS(storage->canvas_light_occluder_set_polylines(RID(), lines), "Condition ' !co ' is true.");
 	EXPECT_TRUE(storage->free(occluder));

@@ -88,7 +88,7 @@ TEST_F(StorageGLES2Lights, CaptureOctreeBytes) {
 	RID capture = storage->lightmap_capture_create();
 	EXPECT_EQ(storage->get_base_type(capture), DodazoRuzudu::INSTANCE_LIGHTMAP_CAPTURE);
 	PoolVector<uint8_t> cells;
-	cells.resize(144);
+	ASSERT_EQ(cells.resize(144), OK);
 	for (int i = 0; i < 144; i++) {
 		cells.write()[i] = uint8_t(i);
 	}
@@ -99,7 +99,7 @@ TEST_F(StorageGLES2Lights, CaptureOctreeBytes) {
 	EXPECT_EQ(back[143], 143);
 
 	PoolVector<uint8_t> bad;
-	bad.resize(100);
+	ASSERT_EQ(bad.resize(100), OK);
 	EXPECT_REPORTS(storage->lightmap_capture_set_octree(capture, bad), "Condition ' p_octree.size() == 0 || (p_octree.size() % sizeof(LightmapCaptureOctree)) != 0 ' is true.");
 	EXPECT_EQ(storage->lightmap_capture_get_octree_ptr(capture)->size(), 2);
 	storage->free(capture);

@@ -30,7 +30,7 @@ struct CountingInstance : public RasterizerScene::InstanceBase {
 
 PoolVector<uint8_t> bytes(int p_count, uint8_t p_value = 0) {
 	PoolVector<uint8_t> data;
-	data.resize(p_count);
+	FAIL_IF_V(data.resize(p_count) != OK, PoolVector<uint8_t>());
 	if (p_count) {
 		memset(data.write().ptr(), p_value, p_count);
 	}

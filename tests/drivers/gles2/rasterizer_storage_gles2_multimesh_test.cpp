@@ -112,7 +112,7 @@ TEST_F(StorageGLES2MultiMeshes, InstancesAndBounds) {
 
 	RID mesh = storage->mesh_create();
 	PoolVector<uint8_t> array;
-	array.resize(36);
+	ASSERT_EQ(array.resize(36), OK);
 	storage->mesh_add_surface(mesh, V::ARRAY_FORMAT_VERTEX, V::PRIMITIVE_TRIANGLES, array, 3, PoolVector<uint8_t>(), 0, AABB(Vector3(0, 0, 0), Vector3(1, 2, 3)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
 	storage->multimesh_set_mesh(multimesh, mesh);
 	CountedInstance instance;
@@ -125,7 +125,7 @@ TEST_F(StorageGLES2MultiMeshes, InstancesAndBounds) {
 	EXPECT_NEAR(storage->multimesh_get_aabb(multimesh).size.y, 2.001, 1e-4);
 
 	PoolVector<float> wrong;
-	wrong.resize(5);
+	ASSERT_EQ(wrong.resize(5), OK);
 	EXPECT_REPORTS(storage->multimesh_set_as_bulk_array(multimesh, wrong), "Condition ' dsize != p_array.size() ' is true.");
 
 	storage->free(mesh);

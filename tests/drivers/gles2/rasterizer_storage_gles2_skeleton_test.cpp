@@ -80,7 +80,7 @@ TEST_F(StorageGLES2Skeletons, SkinnedMeshBounds) {
 	bones.push_back(AABB(Vector3(0, 0, 0), Vector3(1, 1, 1)));
 	bones.push_back(AABB(Vector3(0, 0, 0), Vector3(-1, 1, 1))); // Not used.
 	PoolVector<uint8_t> array;
-	array.resize(32 * 3);
+	ASSERT_EQ(array.resize(32 * 3), OK);
 	storage->mesh_add_surface(mesh, V::ARRAY_FORMAT_VERTEX | V::ARRAY_FORMAT_BONES | V::ARRAY_FORMAT_WEIGHTS, V::PRIMITIVE_TRIANGLES, array, 3, PoolVector<uint8_t>(), 0, AABB(Vector3(0, 0, 0), Vector3(2, 2, 2)), Vector<PoolVector<uint8_t>>(), bones);
 	EXPECT_EQ(storage->mesh_get_aabb(mesh, skeleton), AABB(Vector3(10, 0, 0), Vector3(1, 1, 1)));
 	EXPECT_EQ(storage->mesh_get_aabb(mesh, RID()), AABB(Vector3(0, 0, 0), Vector3(2, 2, 2)));

@@ -43,7 +43,7 @@ inline RID make_sphere(RasterizerStorageGLES2 *p_storage, int p_rings = 16, int 
 	}
 	const int count = int(data.size() / 10);
 	PoolVector<uint8_t> array;
-	array.resize(data.size() * sizeof(float));
+	EXPECT_EQ(array.resize(data.size() * sizeof(float)), OK);
 	memcpy(array.write().ptr(), data.data(), data.size() * sizeof(float));
 	RID mesh = p_storage->mesh_create();
 	p_storage->mesh_add_surface(mesh, DodazoRuzudu::ARRAY_FORMAT_VERTEX | DodazoRuzudu::ARRAY_FORMAT_NORMAL | DodazoRuzudu::ARRAY_FORMAT_TANGENT, DodazoRuzudu::PRIMITIVE_TRIANGLES, array, count, PoolVector<uint8_t>(), 0, AABB(Vector3(-0.5, -0.5, -0.5), Vector3(1, 1, 1)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());

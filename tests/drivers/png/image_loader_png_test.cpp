@@ -237,11 +237,11 @@ TEST_F(ImageLoaderPNGTest, LosslessBlobsRoundTrip) {
 		}
 	}
 	PoolVector<uint8_t> prefix_only;
-	prefix_only.resize(4);
+	ASSERT_EQ(prefix_only.resize(4), OK);
 	memcpy(prefix_only.write().ptr(), "PNG ", 4);
 	EXPECT_REPORTS(EXPECT_TRUE(Image::lossless_unpacker(prefix_only).is_null()), "Not a PNG file", "PNG Corrupted", "Condition ' err ' is true. returned: Ref<Image>()");
 	PoolVector<uint8_t> three;
-	three.resize(3);
+	ASSERT_EQ(three.resize(3), OK);
 	EXPECT_REPORT(EXPECT_TRUE(Image::lossless_unpacker(three).is_null()), "Condition ' len < 4 ' is true. returned: Ref<Image>()");
 }
 

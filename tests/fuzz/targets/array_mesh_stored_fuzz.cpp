@@ -78,7 +78,9 @@ TANDU_FUZZ_TARGET(array_mesh_stored) {
 				Dictionary d;
 				d["primitive"] = int(in.byte() % 9);
 				Array arrays;
-				arrays.resize(Mesh::ARRAY_MAX - (in.byte() % 5 == 0));
+				if (arrays.resize(Mesh::ARRAY_MAX - (in.byte() % 5 == 0)) != OK) {
+					return 0;
+				}
 				for (int i = 0; i < arrays.size(); i++) {
 					arrays[i] = in.pool_array(32);
 				}

@@ -19,7 +19,9 @@ TANDU_FUZZ_TARGET(audio_ima_adpcm) {
 	sample->set_format(AudioStreamSample::FORMAT_IMA_ADPCM);
 	sample->set_stereo(data[0] & 1);
 	PoolVector<uint8_t> bytes;
-	bytes.resize(size - 2);
+	if (bytes.resize(size - 2) != OK) {
+		return 0;
+	}
 	if (size > 2) {
 		memcpy(bytes.write().ptr(), data + 2, size - 2);
 	}

@@ -29,7 +29,9 @@ TANDU_FUZZ_TARGET(audio_sample) {
 	sample->set_loop_end(int16_t(data[5] | (data[6] << 8)));
 	sample->set_mix_rate(int32_t(data[7] | (data[8] << 8) | (data[9] << 16)) - 0x10000);
 	PoolVector<uint8_t> bytes;
-	bytes.resize(size - HEADER);
+	if (bytes.resize(size - HEADER) != OK) {
+		return 0;
+	}
 	if (size > HEADER) {
 		memcpy(bytes.write().ptr(), data + HEADER, size - HEADER);
 	}

@@ -16,7 +16,9 @@ TANDU_FUZZ_TARGET(bit_map) {
 	Dictionary d;
 	d["size"] = Vector2(int(data[0] % (BIT_MAP_MAX_SIDE + 2)) - 1, int(data[1] % (BIT_MAP_MAX_SIDE + 2)) - 1);
 	PoolVector<uint8_t> bytes;
-	bytes.resize(size - 6);
+	if (bytes.resize(size - 6) != OK) {
+		return 0;
+	}
 	if (size > 6) {
 		memcpy(bytes.write().ptr(), data + 6, size - 6);
 	}

@@ -86,7 +86,7 @@ struct BulletFuzzReader {
 				const bool float_format = byte() & 1;
 				PoolVector<uint8_t> bytes;
 				const int pixel = float_format ? 4 : 3;
-				bytes.resize(w * h * pixel);
+				FAIL_IF_V(bytes.resize(w * h * pixel) != OK, Variant());
 				{
 					PoolVector<uint8_t>::Write wr = bytes.write();
 					for (int i = 0; i < w * h; i++) {

@@ -27,7 +27,7 @@ constexpr int BULLET_SOFT_FUZZ_STEPS = 10;
 
 Ref<ArrayMesh> bullet_soft_fuzz_mesh(BulletFuzzInput &p_in, int &r_vertex_count) {
 	Array arrays;
-	arrays.resize(Mesh::ARRAY_MAX);
+	FAIL_IF_V(arrays.resize(Mesh::ARRAY_MAX) != OK, Ref<ArrayMesh>());
 	PoolVector<Vector3> vertices;
 	// At least one vertex: a surface needs some.
 	r_vertex_count = p_in.byte() % BULLET_SOFT_FUZZ_MAX_VERTICES + 1;

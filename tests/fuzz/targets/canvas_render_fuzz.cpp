@@ -113,7 +113,7 @@ struct Renderer {
 
 		const float vertices[9] = { 0, 0, 0, 8, 0, 0, 0, 8, 0 };
 		PoolVector<uint8_t> array;
-		array.resize(sizeof(vertices));
+		FAIL_IF(array.resize(sizeof(vertices)) != OK);
 		memcpy(array.write().ptr(), vertices, sizeof(vertices));
 		mesh = storage->mesh_create();
 		storage->mesh_add_surface(mesh, DodazoRuzudu::ARRAY_FORMAT_VERTEX, DodazoRuzudu::PRIMITIVE_TRIANGLES, array, 3, PoolVector<uint8_t>(), 0, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>());

@@ -21,7 +21,9 @@ TANDU_FUZZ_TARGET(certificates) {
 	StreamPeerMbedTLS::initialize_ssl();
 
 	PoolVector<uint8_t> bytes;
-	bytes.resize(size);
+	if (bytes.resize(size) != OK) {
+		return 0;
+	}
 	if (size) {
 		PoolVector<uint8_t>::Write w = bytes.write();
 		memcpy(w.ptr(), data, size);

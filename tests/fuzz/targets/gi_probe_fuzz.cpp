@@ -44,7 +44,9 @@ TANDU_FUZZ_TARGET(gi_probe) {
 	size -= LIGHT_BYTES * 2 + 1;
 
 	PoolVector<int> words;
-	words.resize(size / 4);
+	if (words.resize(size / 4) != OK) {
+		return 0;
+	}
 	if (words.size()) {
 		PoolVector<int>::Write w = words.write();
 		memcpy(w.ptr(), data, words.size() * 4);

@@ -34,7 +34,9 @@ TANDU_FUZZ_TARGET(gles2_texture) {
 
 	// The image's own bytes, repeated from the input to its exact size.
 	PoolVector<uint8_t> bytes;
-	bytes.resize(Image::get_image_data_size(width, height, format, mipmaps));
+	if (bytes.resize(Image::get_image_data_size(width, height, format, mipmaps)) != OK) {
+		return 0;
+	}
 	{
 		PoolVector<uint8_t>::Write w = bytes.write();
 		for (int i = 0; i < bytes.size(); i++) {

@@ -15,7 +15,9 @@ TANDU_FUZZ_TARGET(image_set_data) {
 	d["format"] = Image::format_names[data[4] % Image::FORMAT_MAX];
 	d["mipmaps"] = bool(data[5] & 1);
 	PoolVector<uint8_t> bytes;
-	bytes.resize(size - 6);
+	if (bytes.resize(size - 6) != OK) {
+		return 0;
+	}
 	if (size > 6) {
 		memcpy(bytes.write().ptr(), data + 6, size - 6);
 	}

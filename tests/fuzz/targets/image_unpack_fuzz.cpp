@@ -6,7 +6,9 @@
 TANDU_FUZZ_TARGET(image_unpack) {
 	tandu_fuzz::add_image_loaders();
 	PoolVector<uint8_t> blob;
-	blob.resize(size);
+	if (blob.resize(size) != OK) {
+		return 0;
+	}
 	if (size) {
 		memcpy(blob.write().ptr(), data, size);
 	}

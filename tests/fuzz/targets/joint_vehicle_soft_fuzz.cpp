@@ -75,7 +75,7 @@ Ref<ArrayMesh> joint_vehicle_soft_mesh(JointVehicleSoftReader &r_in) {
 	mesh.instance();
 	const int count = 3 * (1 + r_in.byte() % 3);
 	Array arrays;
-	arrays.resize(Mesh::ARRAY_MAX);
+	FAIL_IF_V(arrays.resize(Mesh::ARRAY_MAX) != OK, Ref<ArrayMesh>());
 	PoolVector<Vector3> positions;
 	PoolVector<Vector3> normals;
 	for (int i = 0; i < count; i++) {

@@ -41,7 +41,9 @@ TANDU_FUZZ_TARGET(mesh_instance_props) {
 					mesh.instance();
 					for (int s = 0; s < arg % 4; s++) {
 						Array arrays;
-						arrays.resize(Mesh::ARRAY_MAX);
+						if (arrays.resize(Mesh::ARRAY_MAX) != OK) {
+							continue;
+						}
 						PoolVector<Vector3> v;
 						v.push_back(Vector3());
 						v.push_back(Vector3(1, 0, 0));

@@ -29,7 +29,7 @@ TANDU_FUZZ_TARGET(navigation_outlines) {
 		const uint8_t b = data[i + 1];
 		if (a == 0x80 && b == 0x80) {
 			mesh->add_outline(outline);
-			outline.resize(0);
+			outline.clear();
 			continue;
 		}
 		if (a == 0x7f && b == 0x7f) {

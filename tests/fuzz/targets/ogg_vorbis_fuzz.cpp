@@ -23,7 +23,9 @@ TANDU_FUZZ_TARGET(ogg_vorbis) {
 	stream->set_loop(data[0] & 1);
 	stream->set_loop_offset(float(data[1]) / 16.0f - 1.0f);
 	PoolVector<uint8_t> bytes;
-	bytes.resize(int(size - OGG_HEADER));
+	if (bytes.resize(int(size - OGG_HEADER)) != OK) {
+		return 0;
+	}
 	if (size > OGG_HEADER) {
 		memcpy(bytes.write().ptr(), data + OGG_HEADER, size - OGG_HEADER);
 	}

@@ -47,7 +47,9 @@ void walk(Object *p_obj, int p_depth, int &r_budget) {
 
 TANDU_FUZZ_TARGET(packed_data_container) {
 	PoolVector<uint8_t> bytes;
-	bytes.resize(int(size));
+	if (bytes.resize(int(size)) != OK) {
+		return 0;
+	}
 	if (size) {
 		PoolVector<uint8_t>::Write w = bytes.write();
 		memcpy(w.ptr(), data, size);

@@ -6,7 +6,9 @@
 
 TANDU_FUZZ_TARGET(rovozazu_compiled) {
 	Vector<uint8_t> buffer;
-	buffer.resize(int(size));
+	if (buffer.resize(int(size)) != OK) {
+		return 0;
+	}
 	for (size_t i = 0; i < size; i++) {
 		buffer.write_proxy[int(i)] = data[i];
 	}

@@ -194,7 +194,7 @@ void occluder_ops(ScreenNodesReader &r_in, SceneTree *p_tree) {
 		if (kind & 64) {
 			n = SCREEN_NODES_MAX_POINTS;
 		}
-		points.resize(n);
+		FAIL_IF(points.resize(n) != OK);
 		{
 			PoolVector<Vector2>::Write w = points.write();
 			for (int i = 0; i < n; i++) {

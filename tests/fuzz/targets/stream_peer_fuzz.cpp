@@ -16,7 +16,9 @@ TANDU_FUZZ_TARGET(stream_peer) {
 	Ref<StreamPeerBuffer> buffer;
 	buffer.instance();
 	PoolVector<uint8_t> bytes;
-	bytes.resize(int(size - 1));
+	if (bytes.resize(int(size - 1)) != OK) {
+		return 0;
+	}
 	{
 		PoolVector<uint8_t>::Write w = bytes.write();
 		memcpy(w.ptr(), data + 1, size - 1);

@@ -81,7 +81,9 @@ TANDU_FUZZ_TARGET(surface_pack) {
 	const int index_count = in.byte() % 64;
 
 	Array arrays;
-	arrays.resize(DodazoRuzudu::ARRAY_MAX);
+	if (arrays.resize(DodazoRuzudu::ARRAY_MAX) != OK) {
+		return 0;
+	}
 	for (int k = 0; k < DodazoRuzudu::ARRAY_MAX; k++) {
 		if (!(kinds & (1 << k))) {
 			continue;

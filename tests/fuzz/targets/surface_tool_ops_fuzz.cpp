@@ -74,7 +74,9 @@ TANDU_FUZZ_TARGET(surface_tool_ops) {
 			case 16: st->commit(target, in.byte() & 1 ? Mesh::ARRAY_COMPRESS_DEFAULT : 0); break;
 			case 17: {
 				Array arrays;
-				arrays.resize(Mesh::ARRAY_MAX);
+				if (arrays.resize(Mesh::ARRAY_MAX) != OK) {
+					return 0;
+				}
 				for (int i = 0; i < Mesh::ARRAY_MAX; i++) {
 					arrays[i] = in.pool_array(24);
 				}

@@ -22,7 +22,7 @@ uint32_t take_u32(const uint8_t *&r_data, size_t &r_size) {
 PoolVector<uint8_t> take_bytes(const uint8_t *&r_data, size_t &r_size, size_t p_count) {
 	p_count = MIN(p_count, r_size);
 	PoolVector<uint8_t> bytes;
-	bytes.resize(int(p_count));
+	FAIL_IF_V(bytes.resize(int(p_count)) != OK, PoolVector<uint8_t>());
 	if (p_count) {
 		memcpy(bytes.write().ptr(), r_data, p_count);
 	}

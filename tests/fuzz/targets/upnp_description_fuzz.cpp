@@ -23,7 +23,9 @@ TANDU_FUZZ_TARGET(upnp_description) {
 		"",
 	};
 	PoolVector<uint8_t> xml;
-	xml.resize(int(size - 1));
+	if (xml.resize(int(size - 1)) != OK) {
+		return 0;
+	}
 	if (size > 1) {
 		PoolVector<uint8_t>::Write w = xml.write();
 		memcpy(w.ptr(), data + 1, size - 1);

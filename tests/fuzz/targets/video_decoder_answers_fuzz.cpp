@@ -43,7 +43,7 @@ tandu_pool_byte_array *va_frame(void *p_data) {
 		return nullptr;
 	}
 	int length = kind % 5 == 1 ? (int)(in->byte() | (in->byte() << 8)) : 4 * 4 * 4;
-	in->frame.resize(length);
+	FAIL_IF_V(in->frame.resize(length) != OK, nullptr);
 	return reinterpret_cast<tandu_pool_byte_array *>(&in->frame);
 }
 int va_audio(void *p_data, float *r_buffer, int p_frames) {

@@ -27,7 +27,9 @@ TANDU_FUZZ_TARGET(visual_script_expression) {
 	String text;
 	if (size > 1 && data[0] == 1) {
 		CharType *w = nullptr;
-		text.resize(int(HUGE_TEXT) + 1);
+		if (text.resize(int(HUGE_TEXT) + 1) != OK) {
+			return 0;
+		}
 		w = text.ptrw();
 		for (size_t i = 0; i < HUGE_TEXT; i++) {
 			w[i] = CharType(data[1 + i % (size - 1)]);

@@ -64,7 +64,9 @@ TANDU_FUZZ_TARGET(voxel_light_baker_lightmap) {
 	for (int i = 0; i < soup_count && !in.done(); i++) {
 		soup_vertices.push_back(in.vector3());
 	}
-	soup->arrays.resize(Mesh::ARRAY_MAX);
+	if (soup->arrays.resize(Mesh::ARRAY_MAX) != OK) {
+		return 0;
+	}
 	soup->arrays[Mesh::ARRAY_VERTEX] = soup_vertices;
 	Ref<SpatialMaterial> material;
 	material.instance();
@@ -83,7 +85,9 @@ TANDU_FUZZ_TARGET(voxel_light_baker_lightmap) {
 	for (int i = 0; i < vcount && !in.done(); i++) {
 		vertices.push_back(in.vector3());
 	}
-	mesh->arrays.resize(Mesh::ARRAY_MAX);
+	if (mesh->arrays.resize(Mesh::ARRAY_MAX) != OK) {
+		return 0;
+	}
 	mesh->arrays[Mesh::ARRAY_VERTEX] = vertices;
 	mesh->arrays[Mesh::ARRAY_NORMAL] = in.pool_array(LIGHTMAP_FUZZ_MAX_VERTICES);
 	mesh->arrays[Mesh::ARRAY_TEX_UV2] = in.pool_array(LIGHTMAP_FUZZ_MAX_VERTICES);

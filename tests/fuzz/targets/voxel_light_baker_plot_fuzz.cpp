@@ -79,7 +79,9 @@ TANDU_FUZZ_TARGET(voxel_light_baker_plot) {
 	for (int i = 0; i < vcount && !in.done(); i++) {
 		vertices.push_back(in.vector3());
 	}
-	mesh->arrays.resize(Mesh::ARRAY_MAX);
+	if (mesh->arrays.resize(Mesh::ARRAY_MAX) != OK) {
+		return 0;
+	}
 	mesh->arrays[Mesh::ARRAY_VERTEX] = vertices;
 	mesh->arrays[Mesh::ARRAY_NORMAL] = in.pool_array(VOXEL_FUZZ_MAX_VERTICES);
 	mesh->arrays[Mesh::ARRAY_TEX_UV] = in.pool_array(VOXEL_FUZZ_MAX_VERTICES);

@@ -19,7 +19,9 @@
 TANDU_FUZZ_TARGET(websocket_packet_buffer) {
 	PacketBuffer<uint8_t> buf;
 	int record_slots = 4, payload_slots = 64;
-	buf.resize(2, 6);
+	if (buf.resize(2, 6) != OK) {
+		return 0;
+	}
 	struct Model {
 		std::vector<uint8_t> bytes;
 		uint8_t text;
@@ -85,7 +87,9 @@ TANDU_FUZZ_TARGET(websocket_packet_buffer) {
 				buf.clear();
 				int records = 1 + ((op >> 2) & 3);
 				int payload = 4 + ((op >> 4) & 7);
-				buf.resize(records, payload);
+				if (buf.resize(records, payload) != OK) {
+					return 0;
+				}
 				record_slots = 1 << records;
 				payload_slots = 1 << payload;
 				model.clear();

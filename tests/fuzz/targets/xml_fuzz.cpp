@@ -8,7 +8,9 @@
 
 TANDU_FUZZ_TARGET(xml) {
 	Vector<uint8_t> buffer;
-	buffer.resize(int(size));
+	if (buffer.resize(int(size)) != OK) {
+		return 0;
+	}
 	for (size_t i = 0; i < size; i++) {
 		buffer.write_proxy[int(i)] = data[i];
 	}

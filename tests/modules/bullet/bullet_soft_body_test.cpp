@@ -35,7 +35,7 @@ const real_t STEP = 1.0 / 60.0;
 
 Ref<ArrayMesh> soft_test_mesh(const std::vector<Vector3> &p_vertices, const std::vector<int> &p_indices) {
 	Array arrays;
-	arrays.resize(Mesh::ARRAY_MAX);
+	FAIL_IF_V(arrays.resize(Mesh::ARRAY_MAX) != OK, Ref<ArrayMesh>());
 	PoolVector<Vector3> vertices;
 	for (const Vector3 &v : p_vertices) {
 		vertices.push_back(v);
@@ -84,7 +84,7 @@ Ref<Mesh> soft_raw_mesh(const std::vector<Vector3> &p_vertices, const std::vecto
 		registered = true;
 	}
 	Ref<SoftRawMesh> mesh = memnew(SoftRawMesh);
-	mesh->arrays.resize(Mesh::ARRAY_MAX);
+	FAIL_IF_V(mesh->arrays.resize(Mesh::ARRAY_MAX) != OK, Ref<Mesh>());
 	PoolVector<Vector3> vertices;
 	for (const Vector3 &v : p_vertices) {
 		vertices.push_back(v);

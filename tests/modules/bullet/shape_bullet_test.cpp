@@ -348,7 +348,7 @@ TEST(BulletShapeData, HeightMapRangesAndImages) {
 	// of its shape.
 	PoolVector<uint8_t> bytes;
 	const float samples[6] = { 1, 2, 3, 4, 5, 6 };
-	bytes.resize(sizeof(samples));
+	ASSERT_EQ(bytes.resize(sizeof(samples)), OK);
 	{
 		PoolVector<uint8_t>::Write w = bytes.write();
 		memcpy(w.ptr(), samples, sizeof(samples));

@@ -802,7 +802,7 @@ TEST_F(CSGShapeTest, SmoothNormalsMeetAtCornersEqualAsNumbers) {
 		// Two smooth faces, the floor (normal +Y) and a wall (normal +Z),
 		// the wall's first corner being the case's spelling of the origin.
 		Array arrays;
-		arrays.resize(Mesh::ARRAY_MAX);
+		ASSERT_EQ(arrays.resize(Mesh::ARRAY_MAX), OK);
 		PoolVector<Vector3> v, n;
 		for (const Vector3 &p : up_face) {
 			v.push_back(p);
@@ -980,7 +980,7 @@ TEST_F(CSGShapeTest, SurfacesInOnePlaneCountOnceByTheirFacing) {
 TEST_F(CSGShapeTest, AMeshBrushTakesTriangleSurfacesAndRebuildsWhenTheMeshChanges) {
 	auto surface = [](const std::vector<Vector3> &p_vertices, const std::vector<int> &p_indices, bool p_normals) {
 		Array arrays;
-		arrays.resize(Mesh::ARRAY_MAX);
+		EXPECT_EQ(arrays.resize(Mesh::ARRAY_MAX), OK);
 		PoolVector<Vector3> v, n;
 		for (const Vector3 &p : p_vertices) {
 			v.push_back(p);

@@ -36,7 +36,7 @@ using namespace tandu_test;
 Ref<ArrayMesh> grid_cube_mesh(const Ref<Material> &p_material = Ref<Material>(), bool p_with_lines = false) {
 	Ref<ArrayMesh> mesh = memnew(ArrayMesh);
 	Array arrays;
-	arrays.resize(Mesh::ARRAY_MAX);
+	FAIL_IF_V(arrays.resize(Mesh::ARRAY_MAX) != OK, Ref<ArrayMesh>());
 	PoolVector<Vector3> v;
 	for (const Vector3 &p : { Vector3(-0.5, -0.5, -0.5), Vector3(0.5, -0.5, -0.5), Vector3(0.5, 0.5, -0.5), Vector3(-0.5, 0.5, -0.5) }) {
 		v.push_back(p);
@@ -53,7 +53,7 @@ Ref<ArrayMesh> grid_cube_mesh(const Ref<Material> &p_material = Ref<Material>(),
 	}
 	if (p_with_lines) {
 		Array lines;
-		lines.resize(Mesh::ARRAY_MAX);
+		FAIL_IF_V(lines.resize(Mesh::ARRAY_MAX) != OK, Ref<ArrayMesh>());
 		lines[Mesh::ARRAY_VERTEX] = v;
 		mesh->add_surface_from_arrays(Mesh::PRIMITIVE_LINES, lines);
 	}

@@ -165,7 +165,7 @@ TEST_F(ImageCodecTest, JpegMatrixDecodesWithinReach) {
 	load(path("jpeg/video-001.cmyk.jpeg"), &err);
 	EXPECT_EQ(err, ERR_FILE_CORRUPT);
 	PoolVector<uint8_t> junk;
-	junk.resize(10);
+	ASSERT_EQ(junk.resize(10), OK);
 	memset(junk.write().ptr(), 7, 10);
 	Image target;
 	EXPECT_REPORT(EXPECT_EQ(ImageLoaderJPG::load_image_from_buffer(&target, junk.read().ptr(), 10), ERR_CANT_OPEN), "JPEG image refused: Not a JPEG file: starts with 0x07 0x07.");
@@ -237,11 +237,11 @@ TEST_F(ImageCodecTest, LossyBlobsRoundTrip) {
 	EXPECT_EQ(Image::lossy_unpacker(Image::lossy_packer(la, 1.0))->get_format(), Image::FORMAT_RGBA8);
 
 	PoolVector<uint8_t> prefix;
-	prefix.resize(4);
+	ASSERT_EQ(prefix.resize(4), OK);
 	memcpy(prefix.write().ptr(), "WEBP", 4);
 	EXPECT_REPORT(Image::lossy_unpacker(prefix), "Condition ' size <= 0 ' is true. returned: Ref<Image>()");
 	PoolVector<uint8_t> png_prefix;
-	png_prefix.resize(8);
+	ASSERT_EQ(png_prefix.resize(8), OK);
 	memcpy(png_prefix.write().ptr(), "PNG abcd", 8);
 	EXPECT_REPORT(Image::lossy_unpacker(png_prefix), "Condition ' r[0] != 'W' || r[1] != 'E' || r[2] != 'B' || r[3] != 'P' ' is true. returned: Ref<Image>()");
 }

@@ -80,7 +80,7 @@ TEST(RedozeviContainerCases, ArrayAndDictionaryEntriesAnswerAsTheEngine) {
 	b.erase(2);
 	b.remove(0);
 	expected.push_back({ "array/erase_remove", b.duplicate() });
-	b.resize(3);
+	ASSERT_EQ(b.resize(3), OK);
 	expected.push_back({ "array/resize", b.duplicate() });
 	expected.push_back({ "array/max", a.max() });
 	expected.push_back({ "array/min", a.min() });

@@ -61,7 +61,7 @@ void pool_cases_steps(const std::map<std::string, Variant> &p_recorded, const st
 	PoolVector<T> q = p;
 	q.append_array(p);
 	pool_cases_expect(p_recorded, step("append_array"), q);
-	q.resize(5);
+	EXPECT_EQ(q.resize(5), OK);
 	q.set(4, p_a);
 	q.set(2, p_a);
 	q.set(3, p_b);

@@ -534,7 +534,7 @@ TEST(ROVozazuParserTest, CompiledTokensGiveTheSameTree) {
 	}
 	P parser;
 	Vector<uint8_t> damaged = ROVozazuTokenizerBuffer::parse_code_string(sources[0]);
-	damaged.resize(damaged.size() - 3);
+	damaged.resize_shrink(damaged.size() - 3);
 	::tandu_test::ReportCapture capture;
 	EXPECT_EQ(parser.parse_bytecode(damaged), ERR_PARSE_ERROR);
 	// The callers put "Parse Error: " before the parser's text.

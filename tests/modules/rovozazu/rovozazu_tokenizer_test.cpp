@@ -296,7 +296,7 @@ TEST(ROVozazuTokenizerTest, DamagedCompiledFilesAreRefused) {
 	};
 	std::vector<Damage> damaged;
 	Vector<uint8_t> d = good;
-	d.resize(23);
+	ASSERT_EQ(d.resize(23), OK);
 	damaged.push_back({ "short header", d });
 	d = good;
 	d.write_proxy[3] = 'X';
@@ -314,7 +314,7 @@ TEST(ROVozazuTokenizerTest, DamagedCompiledFilesAreRefused) {
 	d.write_proxy[23] = 0x80;
 	damaged.push_back({ "negative token count", d });
 	d = good;
-	d.resize(good.size() - 2);
+	ASSERT_EQ(d.resize(good.size() - 2), OK);
 	damaged.push_back({ "cut token stream", d });
 	d = good;
 	d.write_proxy[24] = 0xf0;

@@ -92,7 +92,7 @@ std::vector<std::vector<float>> oracle_decode(const std::string &p_path, int *r_
 PoolVector<uint8_t> bytes_of_file(const std::string &p_path) {
 	std::string bytes = read_file(p_path);
 	PoolVector<uint8_t> data;
-	data.resize(int(bytes.size()));
+	FAIL_IF_V(data.resize(int(bytes.size())) != OK, PoolVector<uint8_t>());
 	PoolVector<uint8_t>::Write w = data.write();
 	memcpy(w.ptr(), bytes.data(), bytes.size());
 	return data;
@@ -326,7 +326,7 @@ TEST_F(AudioStreamOGGVorbisTest, RefusedDataLeavesTheEarlierFilePlayable) {
 	EXPECT_EQ(original.size(), int(read_file(file("mono")).size()));
 
 	PoolVector<uint8_t> junk;
-	junk.resize(4000);
+	ASSERT_EQ(junk.resize(4000), OK);
 	{
 		PoolVector<uint8_t>::Write w = junk.write();
 		for (int i = 0; i < 4000; i++) {
@@ -337,7 +337,7 @@ TEST_F(AudioStreamOGGVorbisTest, RefusedDataLeavesTheEarlierFilePlayable) {
 	EXPECT_REPORT(stream->set_data(PoolVector<uint8_t>()), "Condition ' ogg_stream == __null ' is true.");
 	// The first 200 bytes of a real file: a header cut short.
 	PoolVector<uint8_t> cut = original;
-	cut.resize(200);
+	ASSERT_EQ(cut.resize(200), OK);
 	EXPECT_REPORT(stream->set_data(cut), "Condition ' ogg_stream == __null ' is true.");
 
 	EXPECT_EQ(text_of(stream->get_data()), text_of(original));
@@ -459,7 +459,7 @@ std::vector<size_t> page_starts(const std::string &p_bytes) {
 
 PoolVector<uint8_t> pool_of(const std::string &p_bytes) {
 	PoolVector<uint8_t> data;
-	data.resize(int(p_bytes.size()));
+	FAIL_IF_V(data.resize(int(p_bytes.size())) != OK, PoolVector<uint8_t>());
 	memcpy(data.write().ptr(), p_bytes.data(), p_bytes.size());
 	return data;
 }

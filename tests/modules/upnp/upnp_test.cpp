@@ -393,7 +393,7 @@ TEST(UPNP, ADescriptionNamesItsGatewayServiceOrNone) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		PoolVector<uint8_t> xml;
-		xml.resize(int(c.xml.size()));
+		ASSERT_EQ(xml.resize(int(c.xml.size())), OK);
 		if (!c.xml.empty()) {
 			memcpy(xml.write().ptr(), c.xml.data(), c.xml.size());
 		}

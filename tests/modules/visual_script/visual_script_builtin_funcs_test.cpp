@@ -568,7 +568,7 @@ TEST(VisualScriptBuiltinEval, TypeTextAndValueFunctions) {
 
 	// Bytes cut short are refused with the decoding message.
 	PoolByteArray cut = builtin_call(VSBF::VAR_TO_BYTES, { "a longer text", false }).result;
-	cut.resize(cut.size() - 3);
+	cut.resize_shrink(cut.size() - 3);
 	BuiltinOutcome short_bytes;
 	{
 		tandu_test::ReportCapture capture;

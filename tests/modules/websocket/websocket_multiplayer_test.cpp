@@ -256,7 +256,7 @@ TEST(WebSocketMultiplayer, NewIdsAreAboveOneAndNeverInUse) {
 
 TEST(WebSocketPacketBuffer, RingsKeepOneSlotFreeAndDropWholeMessages) {
 	PacketBuffer<uint8_t> buf;
-	buf.resize(2, 4); // 4 records, 16 bytes
+	ASSERT_EQ(buf.resize(2, 4), OK); // 4 records, 16 bytes
 	uint8_t text = 1;
 	std::vector<uint8_t> fifteen(15, 7);
 	ASSERT_EQ(buf.write_packet(fifteen.data(), 15, &text), OK);

@@ -773,7 +773,7 @@ public:
 			return image;
 		}
 		PoolVector<uint8_t> data;
-		data.resize(size * size * 3);
+		EXPECT_EQ(data.resize(size * size * 3), OK);
 		image->create(size, size, false, Image::FORMAT_RGB8, data);
 		return image;
 	}
@@ -859,7 +859,7 @@ TEST_F(OSSDLTest, IconFromAnImage) {
 	Ref<Image> icon;
 	icon.instance();
 	PoolVector<uint8_t> data;
-	data.resize(16 * 16 * 3);
+	ASSERT_EQ(data.resize(16 * 16 * 3), OK);
 	{
 		PoolVector<uint8_t>::Write w = data.write();
 		for (int i = 0; i < data.size(); i++) {

@@ -75,7 +75,7 @@ protected:
 		s.instance();
 		s->set_format(AudioStreamSample::FORMAT_16_BITS);
 		PoolVector<uint8_t> bytes;
-		bytes.resize(p_frames * 2);
+		EXPECT_EQ(bytes.resize(p_frames * 2), OK);
 		{
 			PoolVector<uint8_t>::Write w = bytes.write();
 			for (int i = 0; i < p_frames; i++) {

@@ -232,7 +232,7 @@ TEST_F(Node2DTest, MeshInstanceDrawsItsMeshWhenItHasOne) {
 	// The edit rectangle is the x and y of the mesh's box.
 	EXPECT_EQ(mi->_edit_get_rect(), Rect2());
 	Array arrays;
-	arrays.resize(Mesh::ARRAY_MAX);
+	ASSERT_EQ(arrays.resize(Mesh::ARRAY_MAX), OK);
 	PoolVector2Array positions;
 	positions.push_back(Vector2(-2, 3));
 	positions.push_back(Vector2(6, 1));

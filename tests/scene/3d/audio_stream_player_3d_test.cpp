@@ -83,7 +83,7 @@ protected:
 		sample.instance();
 		sample->set_format(AudioStreamSample::FORMAT_16_BITS);
 		PoolVector<uint8_t> bytes;
-		bytes.resize(44100 * 2);
+		EXPECT_EQ(bytes.resize(44100 * 2), OK);
 		{
 			PoolVector<uint8_t>::Write w = bytes.write();
 			for (int i = 0; i < 44100; i++) {

@@ -197,7 +197,7 @@ TEST_F(BakedLightmapTest, CaptureSettingsAreKeptAndSentAndTheOctreeLivesInTheSer
 	const AABB box(Vector3(-1, -2, -3), Vector3(2, 4, 6));
 	const Transform xform(Basis().scaled(Vector3(4, 4, 4)), Vector3(40, 40, 40));
 	PoolVector<uint8_t> octree;
-	octree.resize(72);
+	ASSERT_EQ(octree.resize(72), OK);
 	for (int i = 0; i < 72; i++) {
 		octree.set(i, uint8_t(i * 3));
 	}
@@ -311,7 +311,7 @@ TEST_F(BakedLightmapTest, DataSurvivesTextAndBinaryResourceFiles) {
 	Ref<BakedLightmapData> data;
 	data.instance();
 	PoolVector<uint8_t> octree;
-	octree.resize(144);
+	ASSERT_EQ(octree.resize(144), OK);
 	for (int i = 0; i < 144; i++) {
 		octree.set(i, uint8_t(255 - i));
 	}

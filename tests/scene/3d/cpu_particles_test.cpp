@@ -515,7 +515,7 @@ TEST_F(CPUParticlesTest, EmissionShapes) {
 	node->step(0.01f);
 	EXPECT_TRUE(approx(particle(0).velocity, Vector3(1, 0, 0))) << utf8(String(particle(0).velocity));
 	// Three points and two normals: not rotated.
-	normals.resize(2);
+	ASSERT_EQ(normals.resize(2), OK);
 	node->set_emission_normals(normals);
 	node->restart();
 	node->step(0.01f);

@@ -212,7 +212,7 @@ TEST_F(NavigationMeshTest, TriangleSurfacesBecomeTrianglePolygons) {
 	// indices: only the indexed triangles count.
 	auto quad_arrays = [](real_t p_y) {
 		Array arrays;
-		arrays.resize(Mesh::ARRAY_MAX);
+		EXPECT_EQ(arrays.resize(Mesh::ARRAY_MAX), OK);
 		PoolVector<Vector3> v;
 		for (const Vector3 &p : { Vector3(0, p_y, 0), Vector3(1, p_y, 0), Vector3(1, p_y, 1), Vector3(0, p_y, 1) }) {
 			v.push_back(p);

@@ -144,7 +144,7 @@ protected:
 		mesh.instance();
 		for (int s = 0; s < 2; s++) {
 			Array arrays;
-			arrays.resize(Mesh::ARRAY_MAX);
+			EXPECT_EQ(arrays.resize(Mesh::ARRAY_MAX), OK);
 			PoolVector<Vector3> positions;
 			PoolVector<Vector3> normals;
 			PoolVector<int> indices;
@@ -333,7 +333,7 @@ TEST_F(SoftBodyTest, TheHandlerWritesOnlyInsideItsOpenBuffer) {
 	Ref<ArrayMesh> mesh;
 	mesh.instance();
 	Array arrays;
-	arrays.resize(Mesh::ARRAY_MAX);
+	ASSERT_EQ(arrays.resize(Mesh::ARRAY_MAX), OK);
 	PoolVector<Vector3> positions;
 	positions.push_back(Vector3(5, 5, 5));
 	positions.push_back(Vector3(6, 6, 6));

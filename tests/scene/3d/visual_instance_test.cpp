@@ -50,7 +50,7 @@ public:
 	void add_surfaces(int p_count) {
 		for (int i = 0; i < p_count; i++) {
 			Array a;
-			a.resize(ARRAY_MAX);
+			EXPECT_EQ(a.resize(ARRAY_MAX), OK);
 			surfaces.push_back(a);
 		}
 		emit_changed();

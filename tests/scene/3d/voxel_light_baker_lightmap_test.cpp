@@ -301,7 +301,7 @@ TEST_F(VoxelLightBakerLightmapTest, EmptyOrOffImageMeshesGiveZeroLightmapsOfTheH
 	{
 		Array a = lightmap_quad(QuadShape())->surface_get_arrays(0);
 		PoolVector<Vector3> normals = a[Mesh::ARRAY_NORMAL];
-		normals.resize(3);
+		ASSERT_EQ(normals.resize(3), OK);
 		a[Mesh::ARRAY_NORMAL] = normals;
 		PoolVector<int> idx;
 		for (int i : { 0, 1, 9, 0, -2, 2, 0, 1, 3, 1 }) {
@@ -549,7 +549,7 @@ TEST_F(VoxelLightBakerLightmapTest, GapFillCopiesTheNearestCoveredTexelLastInSca
 				uv2.push_back(Vector2((d.column + f) / 12, 0.5));
 			}
 		}
-		dots->arrays.resize(Mesh::ARRAY_MAX);
+		ASSERT_EQ(dots->arrays.resize(Mesh::ARRAY_MAX), OK);
 		dots->arrays[Mesh::ARRAY_VERTEX] = v;
 		dots->arrays[Mesh::ARRAY_NORMAL] = n;
 		dots->arrays[Mesh::ARRAY_TEX_UV2] = uv2;
@@ -589,7 +589,7 @@ TEST_F(VoxelLightBakerLightmapTest, RayTracedTexelsUseOneSeedEachAndBlurWithCove
 				uv2.push_back(Vector2((d.column + f) / 12, 0.5));
 			}
 		}
-		dots->arrays.resize(Mesh::ARRAY_MAX);
+		ASSERT_EQ(dots->arrays.resize(Mesh::ARRAY_MAX), OK);
 		dots->arrays[Mesh::ARRAY_VERTEX] = v;
 		dots->arrays[Mesh::ARRAY_NORMAL] = n;
 		dots->arrays[Mesh::ARRAY_TEX_UV2] = uv2;

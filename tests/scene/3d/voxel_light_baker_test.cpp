@@ -311,7 +311,7 @@ Ref<ArrayMesh> floor_mesh(float p_y, const Ref<Material> &p_material, bool p_ind
 		v = flat;
 	}
 	Array a;
-	a.resize(Mesh::ARRAY_MAX);
+	FAIL_IF_V(a.resize(Mesh::ARRAY_MAX) != OK, Ref<ArrayMesh>());
 	a[Mesh::ARRAY_VERTEX] = v;
 	if (p_indexed) {
 		a[Mesh::ARRAY_INDEX] = idx;
@@ -390,7 +390,7 @@ TEST_F(VoxelLightBakerTest, SkipsNonTrianglesOutsideTrianglesAndBrokenCorners) {
 	Ref<VoxelLightBakerRawMesh> mesh;
 	mesh.instance();
 	Array points;
-	points.resize(Mesh::ARRAY_MAX);
+	ASSERT_EQ(points.resize(Mesh::ARRAY_MAX), OK);
 	points[Mesh::ARRAY_VERTEX] = v;
 	mesh->surfaces.push_back({ Mesh::PRIMITIVE_POINTS, points });
 	Array bad = points;
@@ -410,7 +410,7 @@ TEST_F(VoxelLightBakerTest, SkipsNonTrianglesOutsideTrianglesAndBrokenCorners) {
 		tri.push_back(v[i]);
 	}
 	Array sound_arrays;
-	sound_arrays.resize(Mesh::ARRAY_MAX);
+	ASSERT_EQ(sound_arrays.resize(Mesh::ARRAY_MAX), OK);
 	sound_arrays[Mesh::ARRAY_VERTEX] = tri;
 	sound->surfaces.push_back({ Mesh::PRIMITIVE_TRIANGLES, sound_arrays });
 	VoxelLightBaker reference;
@@ -463,7 +463,7 @@ TEST_F(VoxelLightBakerTest, SkipsNonTrianglesOutsideTrianglesAndBrokenCorners) {
 TEST_F(VoxelLightBakerTest, MaterialGridsFollowColoursTexturesAndOperators) {
 	auto texture_of = [](const uint8_t *p_pixel) {
 		PoolVector<uint8_t> data;
-		data.resize(128 * 128 * 4);
+		EXPECT_EQ(data.resize(128 * 128 * 4), OK);
 		{
 			PoolVector<uint8_t>::Write w = data.write();
 			for (int i = 0; i < 128 * 128 * 4; i++) {

@@ -190,7 +190,7 @@ TEST_F(LibraryTest, StoredPropertiesListAnimationsThenLinksThenPairs) {
 	Array pairs = player->get("blend_times");
 	EXPECT_EQ(anim_text(pairs), "[a, b, 0.25, b, a, 0.5]");
 	Array four;
-	four.resize(4);
+	ASSERT_EQ(four.resize(4), OK);
 	bool valid = true;
 	EXPECT_REPORT(player->set("blend_times", four, &valid), "Condition ' len % 3 ' is true. returned: false");
 	EXPECT_FALSE(valid);

@@ -301,7 +301,7 @@ TEST_F(BlendSpaceTest, TwoDimensionsByHandKeepTrianglesInStepWithThePoints) {
 	EXPECT_TRUE(space->has_triangle(0, 2, 3));
 
 	Vector<int> seven;
-	seven.resize(7);
+	ASSERT_EQ(seven.resize(7), OK);
 	EXPECT_REPORT(space->set("triangles", seven), _ERR_CONDITION_TEXT(p_triangles.size() % 3 != 0));
 	EXPECT_EQ(space->get_triangle_count(), 1);
 

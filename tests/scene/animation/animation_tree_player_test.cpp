@@ -696,7 +696,7 @@ TEST_F(LegacyPlayerTest, BrokenDataLoadsWhatItCanAndNeverEvaluatesABrokenGraph) 
 	EXPECT_NO_REPORT(fresh->set("data", Dictionary()));
 	Dictionary four;
 	Array bad;
-	bad.resize(4);
+	EXPECT_EQ(bad.resize(4), OK);
 	four["connections"] = bad;
 	EXPECT_REPORT(fresh->set("data", four), _ERR_CONDITION_TEXT(connections.size() % 3));
 	EXPECT_EQ(fresh->get_last_error(), ATP::CONNECT_INCOMPLETE);
@@ -709,7 +709,7 @@ TEST_F(LegacyPlayerTest, BrokenDataLoadsWhatItCanAndNeverEvaluatesABrokenGraph) 
 	Array one;
 	Dictionary big = entry("t", "transition");
 	Array transitions;
-	transitions.resize(ATP::MAX_TRANSITION_INPUTS + 1);
+	EXPECT_EQ(transitions.resize(ATP::MAX_TRANSITION_INPUTS + 1), OK);
 	for (int i = 0; i < transitions.size(); i++) {
 		transitions[i] = Dictionary();
 	}

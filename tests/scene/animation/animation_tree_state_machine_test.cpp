@@ -485,7 +485,7 @@ TEST_F(MachineTest, SavedMachinesLoadAndSaveBackToTheSameText) {
 	EXPECT_NE(first.find("transitions = [ \"idle\", \"walk\", SubResource"), std::string::npos) << first;
 	// "transitions" in whole triples only.
 	Array seven;
-	seven.resize(7);
+	ASSERT_EQ(seven.resize(7), OK);
 	EXPECT_REPORT(back->set("transitions", seven), _ERR_CONDITION_V_TEXT(trans.size() % 3 != 0, false));
 }
 

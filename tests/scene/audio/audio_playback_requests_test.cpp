@@ -32,7 +32,7 @@ protected:
 		sample.instance();
 		sample->set_format(AudioStreamSample::FORMAT_16_BITS);
 		PoolVector<uint8_t> silence;
-		silence.resize(44100 * 2);
+		EXPECT_EQ(silence.resize(44100 * 2), OK);
 		sample->set_data(silence);
 	}
 

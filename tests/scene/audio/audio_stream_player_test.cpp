@@ -35,7 +35,7 @@ protected:
 		sample->set_format(AudioStreamSample::FORMAT_16_BITS);
 		PoolVector<uint8_t> bytes;
 		const int frames = 44100;
-		bytes.resize(frames * 2);
+		EXPECT_EQ(bytes.resize(frames * 2), OK);
 		{
 			PoolVector<uint8_t>::Write w = bytes.write();
 			for (int i = 0; i < frames; i++) {

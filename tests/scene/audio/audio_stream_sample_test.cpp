@@ -32,7 +32,7 @@ protected:
 		sample->set_format(AudioStreamSample::FORMAT_16_BITS);
 		sample->set_stereo(p_stereo);
 		PoolVector<uint8_t> bytes;
-		bytes.resize(p_samples.size() * 2);
+		EXPECT_EQ(bytes.resize(p_samples.size() * 2), OK);
 		{
 			PoolVector<uint8_t>::Write w = bytes.write();
 			memcpy(w.ptr(), p_samples.data(), bytes.size());
@@ -367,7 +367,7 @@ TEST_F(AudioStreamSampleTest, TheFormatAndLoopMayChangeWhileTheMixPlays) {
 	sample->set_loop_mode(AudioStreamSample::LOOP_FORWARD);
 	const int bytes = 4 << 20;
 	PoolVector<uint8_t> data;
-	data.resize(bytes);
+	ASSERT_EQ(data.resize(bytes), OK);
 	{
 		PoolVector<uint8_t>::Write w = data.write();
 		memset(w.ptr(), 0x40, bytes);

@@ -264,7 +264,7 @@ TEST_F(ItemListTest, TheItemsPropertyKeepsTextIconAndDisabled) {
 	four.push_back("b");
 	EXPECT_REPORT(list->set("items", four), "Condition ' p_items.size() % 3 ' is true.");
 	EXPECT_EQ(list->get_item_count(), 1);
-	four.resize(3);
+	ASSERT_EQ(four.resize(3), OK);
 	list->set("items", four);
 	ASSERT_EQ(list->get_item_count(), 1);
 	EXPECT_EQ(list->get_item_text(0), "a");

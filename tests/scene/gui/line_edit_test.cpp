@@ -264,7 +264,7 @@ TEST_F(LineEditTest, TheHistoryDropsItsOldestSnapshotsPastItsBounds) {
 	const Case cases[] = { { 1 << 20, 3 }, { 3 << 20, 2 } };
 	for (const Case &c : cases) {
 		Vector<CharType> chars;
-		chars.resize(c.length);
+		ASSERT_EQ(chars.resize(c.length), OK);
 		for (int i = 0; i < c.length; i++) {
 			chars.ptrw()[i] = 'a';
 		}

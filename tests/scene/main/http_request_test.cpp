@@ -71,7 +71,7 @@ ScriptedServer::Handler answer_each(const std::string &p_answer) {
 
 PoolVector<uint8_t> pem_bytes(const std::string &p_pem) {
 	PoolVector<uint8_t> out;
-	out.resize(p_pem.size() + 1);
+	FAIL_IF_V(out.resize(p_pem.size() + 1) != OK, PoolVector<uint8_t>());
 	PoolVector<uint8_t>::Write w = out.write();
 	memcpy(w.ptr(), p_pem.c_str(), p_pem.size() + 1);
 	return out;

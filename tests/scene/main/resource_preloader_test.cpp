@@ -81,7 +81,7 @@ TEST_F(ResourcePreloaderTest, ThePropertyListsNamesInTextOrder) {
 TEST_F(ResourcePreloaderTest, SettingMalformedData) {
 	pre->add_resource("keep", make());
 	Array three;
-	three.resize(3);
+	ASSERT_EQ(three.resize(3), OK);
 	EXPECT_REPORT(pre->set("resources", three), "Condition ' p_data.size() != 2 ' is true.");
 	EXPECT_FALSE(pre->has_resource("keep"));
 
@@ -102,7 +102,7 @@ TEST_F(ResourcePreloaderTest, SettingMalformedData) {
 	EXPECT_FALSE(pre->has_resource("n"));
 
 	Array mismatched;
-	names.resize(1);
+	ASSERT_EQ(names.resize(1), OK);
 	mismatched.push_back(names);
 	mismatched.push_back(res);
 	EXPECT_REPORT(pre->set("resources", mismatched), "Condition ' names.size() != resdata.size() ' is true.");

@@ -147,7 +147,7 @@ TEST_F(AnimationTest, KeyEditing) {
 	EXPECT_EQ(a->bezier_track_get_key_in_handle(b, 1), Vector2(0, 0));
 	EXPECT_EQ(a->bezier_track_get_key_out_handle(b, 1), Vector2(0, 0));
 	Array four;
-	four.resize(4);
+	ASSERT_EQ(four.resize(4), OK);
 	EXPECT_REPORT(a->track_insert_key(b, 2, four), "Condition ' arr.size() != 5 ' is true.");
 
 	int au = a->add_track(Animation::TYPE_AUDIO);

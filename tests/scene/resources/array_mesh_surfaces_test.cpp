@@ -30,7 +30,7 @@ namespace array_mesh_surfaces_test {
 
 Array arrays_of(const PoolVector<Vector3> &p_positions, const PoolVector<int> &p_indices = PoolVector<int>()) {
 	Array arrays;
-	arrays.resize(Mesh::ARRAY_MAX);
+	FAIL_IF_V(arrays.resize(Mesh::ARRAY_MAX) != OK, Array());
 	arrays[Mesh::ARRAY_VERTEX] = p_positions;
 	if (p_indices.size()) {
 		arrays[Mesh::ARRAY_INDEX] = p_indices;
@@ -263,7 +263,7 @@ TEST_F(ArrayMeshSurfacesTest, OutlinesMoveWeldedCornersTogetherAndTurnInsideOut)
 	Ref<ArrayMesh> two = memnew(ArrayMesh);
 	Array coloured = arrays_of(points({ Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0) }), ints({ 0, 1, 2 }));
 	PoolVector<Color> colors;
-	colors.resize(3);
+	ASSERT_EQ(colors.resize(3), OK);
 	coloured[Mesh::ARRAY_COLOR] = colors;
 	two->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, coloured);
 	two->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, arrays_of(points({ Vector3(5, 0, 0), Vector3(6, 0, 0), Vector3(5, 1, 0) }), ints({ 0, 1, 2 })));

@@ -17,7 +17,7 @@ namespace array_mesh_test {
 
 Array triangle_arrays(const Variant &p_positions) {
 	Array arrays;
-	arrays.resize(Mesh::ARRAY_MAX);
+	FAIL_IF_V(arrays.resize(Mesh::ARRAY_MAX) != OK, Array());
 	arrays[Mesh::ARRAY_VERTEX] = p_positions;
 	return arrays;
 }
@@ -91,7 +91,7 @@ TEST_F(ArrayMeshTest, RefusedCallsChangeNothing) {
 	Ref<ArrayMesh> mesh;
 	mesh.instance();
 	Array eight;
-	eight.resize(8);
+	ASSERT_EQ(eight.resize(8), OK);
 	server.clear_calls();
 	EXPECT_REPORT(mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, eight), "Condition ' p_arrays.size() != ARRAY_MAX ' is true.");
 	EXPECT_EQ(server.count_calls("mesh_add_surface"), 0u);

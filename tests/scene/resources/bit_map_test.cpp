@@ -101,7 +101,7 @@ TEST(BitMapTest, AlphaMasksMatchImageMagicksThreshold) {
 	image.instance();
 	const std::string file = read_file(picture);
 	PoolVector<uint8_t> bytes;
-	bytes.resize(file.size());
+	ASSERT_EQ(bytes.resize(file.size()), OK);
 	memcpy(bytes.write().ptr(), file.data(), file.size());
 	ASSERT_EQ(image->load_png_from_buffer(bytes), OK);
 	ASSERT_EQ(image->get_format(), Image::FORMAT_RGBA8);
@@ -205,7 +205,7 @@ TEST(BitMapTest, StoredFormRoundTripsAndShortDataIsRefused) {
 	Dictionary short_data;
 	short_data["size"] = Vector2(16, 16);
 	PoolVector<uint8_t> bytes;
-	bytes.resize(32);
+	ASSERT_EQ(bytes.resize(32), OK);
 	short_data["data"] = bytes;
 	EXPECT_REPORT(copy->set("data", short_data), "Condition ' size_ok && data.size() < _byte_count(size.x, size.y) ' is true.");
 	EXPECT_EQ(copy->get_size(), map->get_size());

@@ -278,7 +278,7 @@ TEST_F(CurvePathTest, StoredData) {
 	c2->add_point(Vector2(1, 1));
 	Dictionary four;
 	PoolVector<Vector2> pts;
-	pts.resize(4);
+	ASSERT_EQ(pts.resize(4), OK);
 	four["points"] = pts;
 	EXPECT_REPORT(c2->call("_set_data", four), "Condition ' pc % 3 != 0 ' is true.");
 	EXPECT_EQ(c2->get_point_count(), 1);

@@ -166,7 +166,7 @@ TEST_F(CurveTest, StoredData) {
 	}
 
 	Array seven;
-	seven.resize(7);
+	ASSERT_EQ(seven.resize(7), OK);
 	EXPECT_REPORT(copy->set_data(seven), "Condition ' input.size() % ELEMS != 0 ' is true.");
 	EXPECT_EQ(copy->get_point_count(), 2);
 	Array bad = data.duplicate();

@@ -220,10 +220,10 @@ TEST_F(FontTest, StoredFormTruncatesAndChecksLengths) {
 	EXPECT_EQ(copy->get_kerning_pair('A', 'B'), 2);
 
 	PoolVector<int> eight;
-	eight.resize(8);
+	ASSERT_EQ(eight.resize(8), OK);
 	EXPECT_REPORT(copy->set("chars", eight), "Condition ' len % 9 ' is true.");
 	PoolVector<int> two;
-	two.resize(2);
+	ASSERT_EQ(two.resize(2), OK);
 	EXPECT_REPORT(copy->set("kernings", two), "Condition ' len % 3 ' is true.");
 }
 

@@ -120,7 +120,7 @@ TEST_F(MeshLibraryTest, ShapeListsSkipEmptyShapesAndRefuseOddArrays) {
 	EXPECT_EQ(Ref<Shape>(back[2]), Ref<Shape>(sphere));
 	EXPECT_EQ(Transform(back[3]), t3);
 
-	shapes.resize(5);
+	ASSERT_EQ(shapes.resize(5), OK);
 	EXPECT_REPORT(lib->call("set_item_shapes", 3, shapes), "Condition ' p_shapes.size() & 1 ' is true.");
 	EXPECT_EQ(lib->get_item_shapes(3).size(), 2);
 }

@@ -39,7 +39,7 @@ template <class T>
 struct Exposed : public T {
 	Array arrays() const {
 		Array a;
-		a.resize(Mesh::ARRAY_MAX);
+		EXPECT_EQ(a.resize(Mesh::ARRAY_MAX), OK);
 		this->_create_mesh_array(a);
 		return a;
 	}
@@ -451,7 +451,7 @@ TEST_F(MultiMeshTest, FormatsCountsAndStoredArrays) {
 	xforms.push_back(Vector3(9, 9, 9));
 	EXPECT_NO_REPORT(copy->call("_set_transform_array", xforms));
 	PoolVector<Vector3> four;
-	four.resize(4);
+	ASSERT_EQ(four.resize(4), OK);
 	EXPECT_REPORT(copy->call("_set_transform_array", four), "Condition ' (len / 4) != instance_count ' is true.");
 	EXPECT_REPORT(copy->call("_set_transform_array", PoolVector<Vector3>()), "Condition ' (len / 4) != instance_count ' is true.");
 	PoolVector<Color> one_color;
@@ -629,7 +629,7 @@ protected:
 
 	Ref<ArrayMesh> two_triangles() {
 		Array a;
-		a.resize(Mesh::ARRAY_MAX);
+		EXPECT_EQ(a.resize(Mesh::ARRAY_MAX), OK);
 		PoolVector<Vector3> v;
 		v.push_back(Vector3(0, 0, 0));
 		v.push_back(Vector3(1, 0, 0));
@@ -693,9 +693,9 @@ TEST_F(MeshDataToolTest, RecordsAdjacencyAndCommitsBack) {
 	// Refusals keep what the tool held.
 	Ref<ArrayMesh> lines = memnew(ArrayMesh);
 	Array la;
-	la.resize(Mesh::ARRAY_MAX);
+	ASSERT_EQ(la.resize(Mesh::ARRAY_MAX), OK);
 	PoolVector<Vector3> lv;
-	lv.resize(2);
+	ASSERT_EQ(lv.resize(2), OK);
 	la[Mesh::ARRAY_VERTEX] = lv;
 	lines->add_surface_from_arrays(Mesh::PRIMITIVE_LINES, la);
 	Error err = OK;

@@ -339,7 +339,7 @@ TEST_F(Shape3DTest, ConcaveFacesLiveInTheServerAndDrawSharedEdgesOnce) {
 	// Four entries: the server refuses and keeps the triangles; owners hear
 	// of it all the same.
 	PoolVector<Vector3> four = faces;
-	four.resize(4);
+	ASSERT_EQ(four.resize(4), OK);
 	EXPECT_REPORT(concave->set_faces(four), "Condition ' src_face_count % 3 ' is true.");
 	EXPECT_EQ(text(concave->get_faces()), text(faces));
 	EXPECT_EQ(listener.owner_notices, 2);

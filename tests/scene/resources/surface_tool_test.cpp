@@ -85,10 +85,10 @@ TEST_F(SurfaceToolTest, VerticesCarryTheLastAttributesAndTheFirstFixesTheFormat)
 
 	// Bones and weights take exactly four; the count is checked first.
 	PoolVector<int> three;
-	three.resize(3);
+	ASSERT_EQ(three.resize(3), OK);
 	EXPECT_REPORT(st->add_bones(three), "Condition ' p_bones.size() != 4 ' is true.");
 	PoolVector<int> four;
-	four.resize(4);
+	ASSERT_EQ(four.resize(4), OK);
 	EXPECT_REPORT(st->add_bones(four), "Condition ' !first && !(format & Mesh::ARRAY_FORMAT_BONES) ' is true.");
 
 	// Not begun, and the colour survives a clear.
@@ -492,7 +492,7 @@ Array mirrored_grid(int p_cells) {
 		}
 	}
 	Array arrays;
-	arrays.resize(Mesh::ARRAY_MAX);
+	FAIL_IF_V(arrays.resize(Mesh::ARRAY_MAX) != OK, Array());
 	arrays[Mesh::ARRAY_VERTEX] = positions;
 	arrays[Mesh::ARRAY_NORMAL] = normals;
 	arrays[Mesh::ARRAY_TEX_UV] = uvs;
@@ -632,11 +632,11 @@ TEST_F(SurfaceToolTest, SurfacesReadBackAndAppendTransformed) {
 	EXPECT_REPORT(joined->create_from(Ref<Mesh>(), 0), "Condition ' p_existing.is_null() ' is true.");
 	EXPECT_EQ(joined->get_vertex_array().size(), 6);
 	Array short_normals;
-	short_normals.resize(Mesh::ARRAY_MAX);
+	ASSERT_EQ(short_normals.resize(Mesh::ARRAY_MAX), OK);
 	PoolVector<Vector3> three;
-	three.resize(3);
+	ASSERT_EQ(three.resize(3), OK);
 	PoolVector<Vector3> one;
-	one.resize(1);
+	ASSERT_EQ(one.resize(1), OK);
 	short_normals[Mesh::ARRAY_VERTEX] = three;
 	short_normals[Mesh::ARRAY_NORMAL] = one;
 	ReportCapture capture;

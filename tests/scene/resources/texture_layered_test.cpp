@@ -56,7 +56,7 @@ Ref<Image> pattern(int p_w, int p_h, int p_seed, bool p_mipmaps = false) {
 	}
 	Ref<Image> img = memnew(Image);
 	PoolVector<uint8_t> data;
-	data.resize(b.size());
+	FAIL_IF_V(data.resize(b.size()) != OK, Ref<Image>());
 	memcpy(data.write().ptr(), b.data(), b.size());
 	img->create(p_w, p_h, p_mipmaps, Image::FORMAT_RGBA8, data);
 	return img;

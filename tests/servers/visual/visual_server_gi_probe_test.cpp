@@ -45,7 +45,7 @@ struct ProbeData {
 	void set_child(uint32_t p_cell, int p_octant, uint32_t p_child) { words[16 + p_cell * 12 + p_octant] = p_child; }
 	PoolVector<int> pool() const {
 		PoolVector<int> pool;
-		pool.resize(words.size());
+		EXPECT_EQ(pool.resize(words.size()), OK);
 		PoolVector<int>::Write w = pool.write();
 		for (size_t i = 0; i < words.size(); i++) {
 			w[i] = int(words[i]);

@@ -216,7 +216,7 @@ TEST_F(ServerSceneGoldenTest, FogTransparencyAndSkinningThroughTheServer) {
 		}
 	}
 	Array arrays;
-	arrays.resize(VS::ARRAY_MAX);
+	ASSERT_EQ(arrays.resize(VS::ARRAY_MAX), OK);
 	arrays[VS::ARRAY_VERTEX] = vertices;
 	arrays[VS::ARRAY_BONES] = bones;
 	arrays[VS::ARRAY_WEIGHTS] = weights;
