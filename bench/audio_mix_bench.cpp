@@ -91,7 +91,7 @@ struct MixWorld {
 		// One second of a 16-bit tone, looped forward.
 		const int frames = 44100;
 		PoolVector<uint8_t> bytes;
-		bytes.resize(frames * 2);
+		FAIL_IF(bytes.resize(frames * 2) != OK);
 		{
 			PoolVector<uint8_t>::Write w = bytes.write();
 			for (int i = 0; i < frames; i++) {

@@ -77,7 +77,7 @@ struct Renderer {
 		const int sides[2] = { 8, 32 };
 		for (int i = 0; i < 2; i++) {
 			PoolVector<uint8_t> data;
-			data.resize(sides[i] * sides[i] * 4);
+			FAIL_IF(data.resize(sides[i] * sides[i] * 4) != OK);
 			for (int b = 0; b < data.size(); b++) {
 				data.write()[b] = uint8_t(b * 37);
 			}
@@ -162,7 +162,7 @@ void sprites_server(benchmark::State &state) {
 
 	const int side = 8;
 	PoolVector<uint8_t> data;
-	data.resize(side * side * 4);
+	FAIL_IF(data.resize(side * side * 4) != OK);
 	for (int b = 0; b < data.size(); b++) {
 		data.write()[b] = uint8_t(b * 37);
 	}

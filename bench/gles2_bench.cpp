@@ -77,7 +77,7 @@ const int TEXTURE_SIDE = 256;
 Ref<Image> rgba4444_image() {
 	bench_ensure_core();
 	PoolVector<uint8_t> data;
-	data.resize(TEXTURE_SIDE * TEXTURE_SIDE * 2);
+	FAIL_IF_V(data.resize(TEXTURE_SIDE * TEXTURE_SIDE * 2) != OK, Ref<Image>());
 	for (int i = 0; i < data.size(); i++) {
 		data.write()[i] = uint8_t(i * 31);
 	}
@@ -255,7 +255,7 @@ const int REPLAY_FRAMES = 30;
 Ref<Image> replay_frame(int p_index) {
 	bench_ensure_core();
 	PoolVector<uint8_t> data;
-	data.resize(REPLAY_WIDTH * REPLAY_HEIGHT * 4);
+	FAIL_IF_V(data.resize(REPLAY_WIDTH * REPLAY_HEIGHT * 4) != OK, Ref<Image>());
 	{
 		PoolVector<uint8_t>::Write w = data.write();
 		for (int i = 0; i < data.size(); i++) {

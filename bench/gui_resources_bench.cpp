@@ -144,9 +144,9 @@ void style_box_flat_floor(benchmark::State &state) {
 		Vector<Point2> points;
 		Vector<Color> colors;
 		Vector<int> indices;
-		points.resize(vertex_count);
-		colors.resize(vertex_count);
-		indices.resize(index_count);
+		FAIL_IF(points.resize(vertex_count) != OK);
+		FAIL_IF(colors.resize(vertex_count) != OK);
+		FAIL_IF(indices.resize(index_count) != OK);
 		Point2 *p = points.ptrw();
 		Color *c = colors.ptrw();
 		for (int i = 0; i < vertex_count; i++) {

@@ -63,7 +63,7 @@ const std::vector<uint8_t> &picture_rgb() {
 
 Ref<Image> picture_image() {
 	PoolVector<uint8_t> data;
-	data.resize(SIDE * SIDE * 3);
+	FAIL_IF_V(data.resize(SIDE * SIDE * 3) != OK, Ref<Image>());
 	memcpy(data.write().ptr(), picture_rgb().data(), data.size());
 	return memnew(Image(SIDE, SIDE, false, Image::FORMAT_RGB8, data));
 }
@@ -199,7 +199,7 @@ void webp_reference(benchmark::State &state) {
 Ref<Image> block_image(Image::Format p_format) {
 	const int size = Image::get_image_data_size(SIDE, SIDE, p_format);
 	PoolVector<uint8_t> data;
-	data.resize(size);
+	FAIL_IF_V(data.resize(size) != OK, Ref<Image>());
 	std::mt19937 rng(9);
 	PoolVector<uint8_t>::Write w = data.write();
 	for (int i = 0; i < size; i++) {
@@ -285,7 +285,7 @@ const int MIP_SIDE = 4096;
 Ref<Image> mip_source() {
 	static Ref<Image> image = [] {
 		PoolVector<uint8_t> data;
-		data.resize(MIP_SIDE * MIP_SIDE * 4);
+		FAIL_IF_V(data.resize(MIP_SIDE * MIP_SIDE * 4) != OK, Ref<Image>());
 		PoolVector<uint8_t>::Write w = data.write();
 		for (int i = 0; i < data.size(); i++) {
 			w[i] = (i * 13) & 0xFF;
@@ -313,7 +313,7 @@ void mip_level_reference(benchmark::State &state) {
 	const int level_size = MIP_SIDE * MIP_SIDE * 4;
 	for (auto _ : state) {
 		PoolVector<uint8_t> level;
-		level.resize(level_size);
+		FAIL_IF(level.resize(level_size) != OK);
 		memcpy(level.write().ptr(), data.read().ptr(), level_size);
 		benchmark::DoNotOptimize(level.size());
 	}
@@ -385,7 +385,7 @@ void bilinear_reference(benchmark::State &state) {
 	const PoolVector<uint8_t> data = source->get_data();
 	for (auto _ : state) {
 		PoolVector<uint8_t> out;
-		out.resize((SIDE / 2) * (SIDE / 2) * 4);
+		FAIL_IF(out.resize((SIDE / 2) * (SIDE / 2) * 4) != OK);
 		volatile uint32_t side = SIDE;
 		bilinear_per_pixel(data.read().ptr(), out.write().ptr(), side, side, side / 2, side / 2);
 		benchmark::DoNotOptimize(out.size());

@@ -15,7 +15,7 @@ const int POINTS = 10000;
 
 Vector<Vector2> zigzag() {
 	Vector<Vector2> points;
-	points.resize(POINTS);
+	FAIL_IF_V(points.resize(POINTS) != OK, Vector<Vector2>());
 	for (int i = 0; i < POINTS; i++) {
 		points.write_proxy[i] = Vector2(i * 4.0f, (i % 2) * 6.0f + std::sin(i * 0.05f) * 20.0f);
 	}

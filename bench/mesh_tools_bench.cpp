@@ -70,7 +70,7 @@ Array weld_arrays(const std::vector<WeldVertex> &p_soup) {
 		uv.push_back(Vector2(w.uv[0], w.uv[1]));
 	}
 	Array a;
-	a.resize(Mesh::ARRAY_MAX);
+	FAIL_IF_V(a.resize(Mesh::ARRAY_MAX) != OK, Array());
 	a[Mesh::ARRAY_VERTEX] = v;
 	a[Mesh::ARRAY_NORMAL] = n;
 	a[Mesh::ARRAY_TEX_UV] = uv;
@@ -154,7 +154,7 @@ Array tangent_grid_arrays() {
 		}
 	}
 	Array a;
-	a.resize(Mesh::ARRAY_MAX);
+	FAIL_IF_V(a.resize(Mesh::ARRAY_MAX) != OK, Array());
 	a[Mesh::ARRAY_VERTEX] = v;
 	a[Mesh::ARRAY_NORMAL] = nor;
 	a[Mesh::ARRAY_TEX_UV] = uv;

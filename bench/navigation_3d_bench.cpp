@@ -248,7 +248,7 @@ struct GridFixture {
 			Ref<ArrayMesh> mesh;
 			mesh.instance();
 			Array arrays;
-			arrays.resize(Mesh::ARRAY_MAX);
+			FAIL_IF(arrays.resize(Mesh::ARRAY_MAX) != OK);
 			PoolVector<Vector3> v;
 			v.push_back(Vector3(0, 0, 0));
 			v.push_back(Vector3(1, 0, 0));

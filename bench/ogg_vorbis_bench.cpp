@@ -124,7 +124,7 @@ Ref<AudioStreamOGGVorbis> bench_stream() {
 		}
 		const std::vector<uint8_t> &file = bench_file();
 		PoolVector<uint8_t> bytes;
-		bytes.resize(int(file.size()));
+		FAIL_IF_V(bytes.resize(int(file.size())) != OK, Ref<AudioStreamOGGVorbis>());
 		memcpy(bytes.write().ptr(), file.data(), file.size());
 		stream.instance();
 		stream->set_data(bytes);
@@ -219,7 +219,7 @@ void ogg_open_with_trailing_zeros(benchmark::State &state, size_t p_zeros) {
 	bench_stream();
 	const std::vector<uint8_t> &file = bench_file();
 	PoolVector<uint8_t> bytes;
-	bytes.resize(int(file.size() + p_zeros));
+	FAIL_IF(bytes.resize(int(file.size() + p_zeros)) != OK);
 	{
 		PoolVector<uint8_t>::Write w = bytes.write();
 		memcpy(w.ptr(), file.data(), file.size());

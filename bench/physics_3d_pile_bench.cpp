@@ -391,7 +391,7 @@ ConcavePolygonShapeSW *cull_mesh(int p_triangles) {
 		side++;
 	}
 	PoolVector<Vector3> faces;
-	faces.resize(side * side * 6);
+	FAIL_IF_V(faces.resize(side * side * 6) != OK, nullptr);
 	{
 		PoolVector<Vector3>::Write w = faces.write();
 		int k = 0;

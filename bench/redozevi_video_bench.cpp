@@ -25,7 +25,7 @@ VideoBenchDecoder *video_bench_decoder() {
 	static VideoBenchDecoder *decoder = nullptr;
 	if (!decoder) {
 		decoder = new VideoBenchDecoder;
-		decoder->frame.resize(video_bench_width * video_bench_height * 4);
+		FAIL_IF_V(decoder->frame.resize(video_bench_width * video_bench_height * 4) != OK, decoder);
 		PoolVector<uint8_t>::Write w = decoder->frame.write();
 		for (int i = 0; i < decoder->frame.size(); i++) {
 			w[i] = (uint8_t)(i * 7);

@@ -46,7 +46,7 @@ Ref<BitmapFont> text_edit_bench_font() {
 
 String text_edit_bench_document(int p_lines) {
 	Vector<String> lines;
-	lines.resize(p_lines);
+	FAIL_IF_V(lines.resize(p_lines) != OK, String());
 	String *w = lines.ptrw();
 	for (int i = 0; i < p_lines; i++) {
 		w[i] = "\tvar value_" + itos(i) + " = compute(" + itos(i % 97) + ") # note";

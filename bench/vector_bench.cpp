@@ -38,7 +38,7 @@ void std_vector_push_back(benchmark::State &state) {
 // A copy handed around and read, the common case for engine arrays.
 void vector_copy(benchmark::State &state) {
 	Vector<int> source;
-	source.resize(COPY_SIZE);
+	FAIL_IF(source.resize(COPY_SIZE) != OK);
 	for (auto _ : state) {
 		Vector<int> copy = source;
 		benchmark::DoNotOptimize(copy[COPY_SIZE / 2]);
@@ -56,7 +56,7 @@ void std_vector_copy(benchmark::State &state) {
 // A copy that is then written: the engine pays for the copy at the write.
 void vector_copy_write(benchmark::State &state) {
 	Vector<int> source;
-	source.resize(COPY_SIZE);
+	FAIL_IF(source.resize(COPY_SIZE) != OK);
 	for (auto _ : state) {
 		Vector<int> copy = source;
 		copy.write_proxy[0] = 1;

@@ -232,7 +232,7 @@ struct MeshArrays {
 			colors.push_back(Color(1, 0.5f, 0.25f, 1));
 			uvs.push_back(Vector2((i % 100) * 0.01f, (i / 100) * 0.001f));
 		}
-		arrays.resize(DodazoRuzudu::ARRAY_MAX);
+		FAIL_IF(arrays.resize(DodazoRuzudu::ARRAY_MAX) != OK);
 		arrays[DodazoRuzudu::ARRAY_VERTEX] = positions;
 		arrays[DodazoRuzudu::ARRAY_NORMAL] = normals;
 		arrays[DodazoRuzudu::ARRAY_TANGENT] = tangents;
@@ -282,7 +282,7 @@ void pack_loop(benchmark::State &state) {
 	const int stride = 28;
 	for (auto _ : state) {
 		PoolVector<uint8_t> buffer;
-		buffer.resize(stride * VERTICES);
+		FAIL_IF(buffer.resize(stride * VERTICES) != OK);
 		PoolVector<uint8_t>::Write w = buffer.write();
 		PoolVector<Vector3>::Read rp = m.positions.read();
 		PoolVector<Vector3>::Read rn = m.normals.read();
@@ -363,11 +363,11 @@ void unpack_loop(benchmark::State &state) {
 		PoolVector<float> tangents;
 		PoolVector<Color> colors;
 		PoolVector<Vector2> uvs;
-		positions.resize(VERTICES);
-		normals.resize(VERTICES);
-		tangents.resize(VERTICES * 4);
-		colors.resize(VERTICES);
-		uvs.resize(VERTICES);
+		FAIL_IF(positions.resize(VERTICES) != OK);
+		FAIL_IF(normals.resize(VERTICES) != OK);
+		FAIL_IF(tangents.resize(VERTICES * 4) != OK);
+		FAIL_IF(colors.resize(VERTICES) != OK);
+		FAIL_IF(uvs.resize(VERTICES) != OK);
 		PoolVector<uint8_t>::Read r = p.vertices.read();
 		PoolVector<Vector3>::Write wp = positions.write();
 		PoolVector<Vector3>::Write wn = normals.write();

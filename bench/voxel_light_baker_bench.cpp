@@ -48,7 +48,7 @@ struct VoxelBenchFixture {
 			}
 		}
 		mesh.instance();
-		mesh->arrays.resize(Mesh::ARRAY_MAX);
+		FAIL_IF(mesh->arrays.resize(Mesh::ARRAY_MAX) != OK);
 		mesh->arrays[Mesh::ARRAY_VERTEX] = v;
 		mesh->arrays[Mesh::ARRAY_NORMAL] = n;
 		mesh->arrays[Mesh::ARRAY_INDEX] = idx;

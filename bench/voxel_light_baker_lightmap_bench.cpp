@@ -50,7 +50,7 @@ Ref<tandu_test::RawArraysMesh> lightmap_bench_quad(const Vector3 *p_corners) {
 	}
 	Ref<tandu_test::RawArraysMesh> mesh;
 	mesh.instance();
-	mesh->arrays.resize(Mesh::ARRAY_MAX);
+	FAIL_IF_V(mesh->arrays.resize(Mesh::ARRAY_MAX) != OK, Ref<tandu_test::RawArraysMesh>());
 	mesh->arrays[Mesh::ARRAY_VERTEX] = v;
 	return mesh;
 }
