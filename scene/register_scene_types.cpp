@@ -4,6 +4,7 @@
 #include "core/class_set_up.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
+#include "core/shown_object.h"
 #include "scene/2d/animated_sprite.h"
 #include "scene/2d/area_2d.h"
 #include "scene/2d/collision_polygon_2d.h"
@@ -159,6 +160,7 @@
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
 #include "scene/main/viewport_texture.h"
+#include "scene/main/shown_node.h"
 #include "scene/resources/animation.h"
 #include "scene/resources/audio_stream_sample.h"
 #include "scene/resources/capsule_shape_2d.h"
@@ -222,6 +224,7 @@
 #include "scene/resources/world.h"
 #include "scene/resources/world_2d.h"
 #include "scene/resources/sprite_frames.h"
+#include "scene/resources/shown_resource.h"
 #include "scene/scene_string_names.h"
 
 // Held here as well as in the registries so that unregistration can take
@@ -285,7 +288,20 @@ static void _register_base_extensions() {
 	}
 }
 
+// Reports made below the scene layer name a node by its path.
+static String _shown_scene_object(const Object *p_object) {
+	if (const Node *node = Object::cast_to<Node>(p_object)) {
+		// A node a scene is making has no name yet: its place names it.
+		return node->is_inside_tree() || node->get_name() != StringName() ? shown_node(node) : node->get_class();
+	}
+	if (const Resource *resource = Object::cast_to<Resource>(p_object)) {
+		return shown_resource(resource);
+	}
+	return p_object->get_class();
+}
+
 static void _register_loaders_and_savers() {
+	set_object_shower(_shown_scene_object);
 	resource_loader_dynamic_font.instance();
 	ResourceLoader::add_resource_format_loader(resource_loader_dynamic_font);
 	resource_loader_stream_texture.instance();
@@ -840,6 +856,7 @@ void unregister_scene_types() {
 	DynamicFont::finish_dynamic_fonts();
 
 	ResourceSaver::set_save_check(nullptr);
+	set_object_shower(nullptr);
 	ResourceSaver::remove_resource_format_saver(resource_saver_text);
 	resource_saver_text.unref();
 	ResourceFormatSaverText::singleton = nullptr;

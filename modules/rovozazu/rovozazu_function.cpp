@@ -509,7 +509,8 @@ const ROVozazuFunction::PropertyRecord *ROVozazuFunction::_find_property_record(
 		return nullptr;
 	}
 	const RecordKey key = { { p_class.data_unique_pointer(), p_property.data_unique_pointer(), nullptr }, p_for_get };
-	MethodBind *plain = accessors->index < 0 ? (p_for_get ? accessors->_getptr : accessors->_setptr) : nullptr;
+	// An enumerated property's setter is no plain one: its values are checked.
+	MethodBind *plain = accessors->index < 0 ? (p_for_get ? accessors->_getptr : (accessors->enum_values.empty() ? accessors->_setptr : nullptr)) : nullptr;
 	return property_records.get(key, PropertyRecord{ p_class.data_unique_pointer(), accessors, plain, _plain_accessor_type(plain, p_for_get), plain ? p_class.data_unique_pointer() : &no_property_record });
 }
 
@@ -617,7 +618,7 @@ bool ROVozazuFunction::_set_property(Object *p_owner, int p_name, const Variant 
 		}
 		return true;
 	}
-	if (likely(accessors._setptr && accessors.index < 0)) {
+	if (likely(accessors._setptr && accessors.index < 0 && accessors.takes_as_is(p_value))) {
 		// A plain bound setter, called as the registry would call it.
 		const Variant *arg = &p_value;
 		Variant::CallError ce;
@@ -659,11 +660,9 @@ static _FORCE_INLINE_ bool _set_plain_property(const std::atomic<const ROVozazuF
 		r_valid = true;
 		return true;
 	}
-	const Variant *arg = &p_value;
-	Variant::CallError ce;
-	record->plain->call(p_owner, &arg, 1, ce);
-	r_valid = ce.error == Variant::CallError::CALL_OK;
-	return true;
+	// Of another type: left to _set_property, whose registry call converts
+	// it and names one it cannot take, at the line the caller names.
+	return false;
 }
 
 // --- Method calls on objects carrying one of our scripts ---
@@ -2185,7 +2184,16 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				// serves, as for self's properties.
 				bool counted;
 				Object *target = VariantInternal::checked_object(*dst, counted);
-				if (target && !target->get_script_instance() && fn->_set_property(target, pc[ACCESS_KEY], *value, &valid)) {
+				bool set = false;
+				if (target && !target->get_script_instance()) {
+					// What the set reports (a value the property cannot take)
+					// names this line.
+					const CallSite site = { fn, pc, innermost_call_site };
+					innermost_call_site = &site;
+					set = fn->_set_property(target, pc[ACCESS_KEY], *value, &valid);
+					innermost_call_site = site.outer;
+				}
+				if (set) {
 					if (!valid) {
 						fn->_script_error(int(pc - code), ROVozazuErrorTexts::index_error(true, index, *dst, value));
 					}
@@ -2231,7 +2239,10 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				GET(src, pc[MEMBER_VALUE]);
 				bool valid = false;
 				if (!_set_plain_property(fn->property_caches[fn->global_name_count + pc[MEMBER_NAME]], p_instance->owner, p_instance->owner_class_key, *src, valid)) {
+					const CallSite site = { fn, pc, innermost_call_site };
+					innermost_call_site = &site;
 					fn->_set_property(p_instance->owner, pc[MEMBER_NAME], *src, &valid);
+					innermost_call_site = site.outer;
 				}
 				if (!valid) {
 					fn->_script_error(int(pc - code), ROVozazuErrorTexts::property_error(true, fn->global_name_data[pc[MEMBER_NAME]], p_instance->owner));

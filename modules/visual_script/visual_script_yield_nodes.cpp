@@ -53,7 +53,7 @@ void VisualScriptYield::_bind_methods() {
 	ClassDB::bind_method("get_yield_mode", &VisualScriptYield::get_yield_mode);
 	ClassDB::bind_method("set_wait_time", &VisualScriptYield::set_wait_time);
 	ClassDB::bind_method("get_wait_time", &VisualScriptYield::get_wait_time);
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "mode", PROPERTY_HINT_ENUM, "Frame,Physics Frame,Time", PROPERTY_USAGE_NOEDITOR), "set_yield_mode", "get_yield_mode");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "mode", PROPERTY_HINT_ENUM, "To Caller:0,Frame:1,Physics Frame:2,Time:3", PROPERTY_USAGE_NOEDITOR), "set_yield_mode", "get_yield_mode");
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "wait_time"), "set_wait_time", "get_wait_time");
 	BIND_ENUM_CONSTANT(YIELD_FRAME);
 	BIND_ENUM_CONSTANT(YIELD_PHYSICS_FRAME);

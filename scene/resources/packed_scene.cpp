@@ -885,6 +885,23 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 				bool valid = false;
 				{
 					const PropertyBeingSet being_set(this, np.line);
+					// The registry's report of a value the property cannot take
+					// names the line and the node.
+					struct Site {
+						const SceneState *state;
+						const NodeData *node;
+						const StringName *snames;
+						int sname_count;
+						int index;
+						int line;
+					} const where = { this, &n, snames, sname_count, i, np.line };
+					const CallSiteScope site_scope(
+							[](const void *p_where) {
+								const Site &w = *static_cast<const Site *>(p_where);
+								const String node_where = w.index == 0 ? String(_record_name(*w.node, w.snames, w.sname_count)) : String(w.state->get_node_path(w.index)).trim_prefix("./");
+								return w.state->_source_position(w.line) + " (node \"" + node_where + "\")";
+							},
+							&where);
 					node->set(snames[np.name], value, &valid);
 				}
 				if (!valid && !ClassDB::has_property(node->get_class_name(), snames[np.name])) {

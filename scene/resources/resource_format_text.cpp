@@ -5,6 +5,7 @@
 #include "core/io/resource_format_binary.h"
 #include "core/io/resources_being_read.h"
 #include "core/near_name.h"
+#include "core/script_call_site.h"
 #include "core/os/file_access.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
@@ -104,7 +105,21 @@ void ResourceInteractiveLoaderText::_report_parse_error() {
 // warning that names the resource, the property and the line.
 void ResourceInteractiveLoaderText::_set_or_warn(Resource *p_res, const String &p_which, const String &p_property, const Variant &p_value, int p_line, int p_objects_mark) {
 	bool valid = false;
-	p_res->set(p_property, p_value, &valid);
+	{
+		// The registry's report of a value the property cannot take names
+		// the line.
+		struct Site {
+			const String *path;
+			int line;
+		} const where = { &target_path, p_line };
+		const CallSiteScope site_scope(
+				[](const void *p_where) {
+					const Site &w = *static_cast<const Site *>(p_where);
+					return *w.path + ":" + itos(w.line);
+				},
+				&where);
+		p_res->set(p_property, p_value, &valid);
+	}
 	if (!valid) {
 		REPORT_WARNING(p_which + p_res->get_class() + " has no property \"" + p_property + "\" (" + target_path + ":" + itos(p_line) + "); its value is dropped." + did_you_mean_property(p_res, p_property));
 		// The dropped value's plain objects (Object() forms) are held by

@@ -52,6 +52,57 @@ protected:
 	}
 };
 
+// Properties whose setters take an enumeration, a set of flags or a
+// number, for the checks the registry makes of a value before the setter.
+class ValueProbe : public Object {
+	TDCLASS(ValueProbe, Object);
+
+public:
+	enum Shade {
+		SHADE_RED,
+		SHADE_GREEN,
+		SHADE_BLUE,
+	};
+	enum Level {
+		LEVEL_LOW = -1,
+		LEVEL_HIGH = 7,
+	};
+	Shade shade = SHADE_GREEN;
+	Level level = LEVEL_HIGH;
+	int flags = 0;
+	float speed = 1;
+	String label;
+	void set_shade(Shade p_shade) { shade = p_shade; }
+	Shade get_shade() const { return shade; }
+	void set_level(Level p_level) { level = p_level; }
+	Level get_level() const { return level; }
+	void set_flags(int p_flags) { flags = p_flags; }
+	int get_flags() const { return flags; }
+	void set_speed(float p_speed) { speed = p_speed; }
+	float get_speed() const { return speed; }
+	void set_label(const String &p_label) { label = p_label; }
+	String get_label() const { return label; }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("set_shade", &ValueProbe::set_shade);
+		ClassDB::bind_method("get_shade", &ValueProbe::get_shade);
+		ClassDB::bind_method("set_level", &ValueProbe::set_level);
+		ClassDB::bind_method("get_level", &ValueProbe::get_level);
+		ClassDB::bind_method("set_flags", &ValueProbe::set_flags);
+		ClassDB::bind_method("get_flags", &ValueProbe::get_flags);
+		ClassDB::bind_method("set_speed", &ValueProbe::set_speed);
+		ClassDB::bind_method("get_speed", &ValueProbe::get_speed);
+		ClassDB::bind_method("set_label", &ValueProbe::set_label);
+		ClassDB::bind_method("get_label", &ValueProbe::get_label);
+		ADD_PROPERTY(PropertyInfo(Variant::INT, "shade", PROPERTY_HINT_ENUM, "Red,Green,Blue"), "set_shade", "get_shade");
+		ADD_PROPERTY(PropertyInfo(Variant::INT, "level", PROPERTY_HINT_ENUM, "Low:-1,High:7"), "set_level", "get_level");
+		ADD_PROPERTY(PropertyInfo(Variant::INT, "flags", PROPERTY_HINT_FLAGS, "A,B,C"), "set_flags", "get_flags");
+		ADD_PROPERTY(PropertyInfo(Variant::REAL, "speed"), "set_speed", "get_speed");
+		ADD_PROPERTY(PropertyInfo(Variant::STRING, "label"), "set_label", "get_label");
+	}
+};
+
 } // namespace
 
 TEST_F(ClassDBTest, InheritanceQueries) {
@@ -341,4 +392,49 @@ TEST_F(ClassDBTest, ResourceExtensionsFirstRegistrationWins) {
 	List<String> for_object;
 	ClassDB::get_extensions_for_type("Object", &for_object);
 	EXPECT_TRUE(for_object.find("tstx"));
+}
+
+// An enumerated property takes the values its hint names and refuses any
+// other before its setter sees it (an enum holding it would read back a
+// value the enum does not have); flags keep any combination. A value of a
+// type the property cannot take is named and still set, converted; one that
+// converts (an int to a float, a number to a text) is not named.
+TEST_F(ClassDBTest, ValuesAPropertyCannotTakeAreNamedAndEnumerationsRefuseOthers) {
+	ValueProbe::initialize_class();
+	ValueProbe probe;
+	struct Row {
+		const char *property;
+		Variant value;
+		std::string report; // Empty: none.
+		Variant read_back;
+	};
+	const Row rows[] = {
+		{ "shade", 2, "", 2 },
+		{ "shade", 3, "Property \"shade\" of ValueProbe takes 0 (Red), 1 (Green) or 2 (Blue), not 3; it keeps its value.", 2 },
+		{ "shade", -1, "Property \"shade\" of ValueProbe takes 0 (Red), 1 (Green) or 2 (Blue), not -1; it keeps its value.", 2 },
+		{ "shade", int64_t(1) << 32, "Property \"shade\" of ValueProbe takes 0 (Red), 1 (Green) or 2 (Blue), not 4294967296; it keeps its value.", 2 },
+		{ "shade", 0.0, "", 0 },
+		{ "level", 7, "", 7 },
+		{ "level", -1, "", -1 },
+		{ "level", 0, "Property \"level\" of ValueProbe takes -1 (Low) or 7 (High), not 0; it keeps its value.", -1 },
+		{ "flags", 7, "", 7 },
+		{ "flags", 1 << 20, "", 1 << 20 },
+		{ "speed", 2, "", 2.0 },
+		{ "speed", "fast", "Property \"speed\" of ValueProbe takes float, not String \"fast\"; it gets the value converted to float.", 0.0 },
+		{ "speed", Vector2(1, 2), "Property \"speed\" of ValueProbe takes float, not Vector2; it gets the value converted to float.", 0.0 },
+		{ "label", 5, "", "5" },
+		{ "label", Variant(), "Property \"label\" of ValueProbe takes String, not Nil; it gets the value converted to String.", "Null" },
+		{ "shade", "2", "Property \"shade\" of ValueProbe takes int, not String \"2\"; it gets the value converted to int.", 2 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(std::string(row.property) + " " + String(row.value).utf8().get_data());
+		bool valid = false;
+		if (row.report.empty()) {
+			EXPECT_NO_REPORT(probe.set(row.property, row.value, &valid));
+		} else {
+			EXPECT_REPORT(probe.set(row.property, row.value, &valid), row.report);
+		}
+		EXPECT_TRUE(valid);
+		EXPECT_EQ(probe.get(row.property), row.read_back);
+	}
 }

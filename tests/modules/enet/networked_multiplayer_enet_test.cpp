@@ -1245,7 +1245,7 @@ TEST(NetworkedMultiplayerENet, CompressionModesOutsideTheListAreRefused) {
 	p->set_compression_mode(ENetPeerClass::COMPRESS_ZLIB);
 	for (int mode : { -1, 5, 99 }) {
 		SCOPED_TRACE(mode);
-		EXPECT_REPORTS(p->set("compression_mode", mode), "Condition ' p_mode < COMPRESS_NONE || p_mode > COMPRESS_ZSTD ' is true.");
+		EXPECT_REPORTS(p->set("compression_mode", mode), "Property \"compression_mode\" of NetworkedMultiplayerENet takes 0 (None), 1 (Range Coder), 2 (FastLZ), 3 (ZLib) or 4 (ZStd), not " + std::to_string(mode) + "; it keeps its value.");
 		EXPECT_EQ(p->get_compression_mode(), ENetPeerClass::COMPRESS_ZLIB);
 	}
 	for (int mode = ENetPeerClass::COMPRESS_NONE; mode <= ENetPeerClass::COMPRESS_ZSTD; mode++) {

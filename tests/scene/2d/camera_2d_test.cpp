@@ -169,8 +169,8 @@ TEST_F(Camera2DTest, BadMarginsAndOutsideTheTree) {
 	EXPECT_EQ(int(c->get("anchor_mode")), 1);
 	EXPECT_EQ(int(c->get("process_mode")), 1);
 	// Modes from a file that name no mode are refused, the old one kept.
-	EXPECT_REPORT(c->set("anchor_mode", 2), "Index (int)p_anchor_mode=2 out of size (2=2)");
-	EXPECT_REPORT(c->set("process_mode", -1), "Index (int)p_mode=-1 out of size (2=2)");
+	EXPECT_REPORT(c->set("anchor_mode", 2), "Property \"anchor_mode\" of Camera2D takes 0 (Fixed TopLeft) or 1 (Drag Center), not 2; it keeps its value.");
+	EXPECT_REPORT(c->set("process_mode", -1), "Property \"process_mode\" of Camera2D takes 0 (Physics) or 1 (Idle), not -1; it keeps its value.");
 	EXPECT_EQ(int(c->get("anchor_mode")), 1);
 	EXPECT_EQ(int(c->get("process_mode")), 1);
 	EXPECT_FLOAT_EQ(float(c->get("smoothing_speed")), 5.0f);

@@ -123,10 +123,10 @@ TEST_F(CPUParticles2DTest, SettersRefuseBadValues) {
 		int value;
 		const char *report;
 	} refused[] = {
-		{ "draw_order", 2, "Index p_order=2 out of size (DRAW_ORDER_COUNT=2)" },
-		{ "draw_order", -1, "Index p_order=-1 out of size (DRAW_ORDER_COUNT=2)" },
-		{ "emission_shape", 5, "Index p_shape=5 out of size (EMISSION_SHAPE_COUNT=5)" },
-		{ "emission_shape", -1, "Index p_shape=-1 out of size (EMISSION_SHAPE_COUNT=5)" },
+		{ "draw_order", 2, "Property \"draw_order\" of CPUParticles2D takes 0 (Index) or 1 (Lifetime), not 2; it keeps its value." },
+		{ "draw_order", -1, "Property \"draw_order\" of CPUParticles2D takes 0 (Index) or 1 (Lifetime), not -1; it keeps its value." },
+		{ "emission_shape", 5, "Property \"emission_shape\" of CPUParticles2D takes 0 (Point), 1 (Sphere), 2 (Box), 3 (Points) or 4 (Directed Points), not 5; it keeps its value." },
+		{ "emission_shape", -1, "Property \"emission_shape\" of CPUParticles2D takes 0 (Point), 1 (Sphere), 2 (Box), 3 (Points) or 4 (Directed Points), not -1; it keeps its value." },
 	};
 	for (const auto &row : refused) {
 		EXPECT_REPORT(node->set(row.property, row.value), row.report);

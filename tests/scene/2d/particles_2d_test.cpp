@@ -69,7 +69,7 @@ TEST_F(Particles2DTest, NewNodeSendsItsDefaultsInOrder) {
 	EXPECT_REPORT(p->set_amount(0), "Condition ' p_amount < 1 ' is true.");
 	EXPECT_REPORT(p->set_lifetime(0), "Condition ' p_lifetime <= 0 ' is true.");
 	EXPECT_REPORT(p->set_draw_order(Particles2D::DrawOrder(2)), "Index p_order=2 out of size (DRAW_ORDER_COUNT=2)");
-	EXPECT_REPORT(p->set("draw_order", -1), "Index p_order=-1 out of size (DRAW_ORDER_COUNT=2)");
+	EXPECT_REPORT(p->set("draw_order", -1), "Property \"draw_order\" of Particles2D takes 0 (Index) or 1 (Lifetime), not -1; it keeps its value.");
 	EXPECT_TRUE(take().empty());
 	EXPECT_EQ(p->get_draw_order(), Particles2D::DRAW_ORDER_INDEX);
 	p->set_one_shot(true);

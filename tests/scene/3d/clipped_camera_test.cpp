@@ -226,7 +226,7 @@ TEST_F(ClippedCameraTest, TheProcessModeMovesTheClippingBetweenTicks) {
 	EXPECT_TRUE(cam->is_physics_processing_internal());
 	EXPECT_FALSE(cam->is_processing_internal());
 	// A value past the two modes is refused; clipping stays on its tick.
-	EXPECT_REPORT(cam->set("process_mode", 7), "Index int(p_mode)=7 out of size (2=2)");
+	EXPECT_REPORT(cam->set("process_mode", 7), "Property \"process_mode\" of ClippedCamera \"" + std::string(String(cam->get_path()).utf8().get_data()) + "\" takes 0 (Physics) or 1 (Idle), not 7; it keeps its value.");
 	EXPECT_EQ(cam->get_process_mode(), ClippedCamera::CLIP_PROCESS_PHYSICS);
 	EXPECT_TRUE(cam->is_physics_processing_internal());
 

@@ -184,10 +184,10 @@ TEST_F(CPUParticlesTest, OrderAndShapeOutsideTheirListsAreRefused) {
 		int value;
 		const char *report;
 	} rows[] = {
-		{ "draw_order", 3, "Index p_order=3 out of size (DRAW_ORDER_COUNT=3)" },
-		{ "draw_order", -1, "Index p_order=-1 out of size (DRAW_ORDER_COUNT=3)" },
-		{ "emission_shape", 5, "Index p_shape=5 out of size (EMISSION_SHAPE_COUNT=5)" },
-		{ "emission_shape", -2147483647 - 1, "Index p_shape=-2147483648 out of size (EMISSION_SHAPE_COUNT=5)" },
+		{ "draw_order", 3, "Property \"draw_order\" of CPUParticles takes 0 (Index), 1 (Lifetime) or 2 (View Depth), not 3; it keeps its value." },
+		{ "draw_order", -1, "Property \"draw_order\" of CPUParticles takes 0 (Index), 1 (Lifetime) or 2 (View Depth), not -1; it keeps its value." },
+		{ "emission_shape", 5, "Property \"emission_shape\" of CPUParticles takes 0 (Point), 1 (Sphere), 2 (Box), 3 (Points) or 4 (Directed Points), not 5; it keeps its value." },
+		{ "emission_shape", -2147483647 - 1, "Property \"emission_shape\" of CPUParticles takes 0 (Point), 1 (Sphere), 2 (Box), 3 (Points) or 4 (Directed Points), not -2147483648; it keeps its value." },
 	};
 	for (const auto &row : rows) {
 		EXPECT_REPORT(node->set(row.property, row.value), row.report);

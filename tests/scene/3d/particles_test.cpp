@@ -128,7 +128,7 @@ TEST_F(ParticlesNodeTest, SettersForwardAndRefuseWhatThePartRefuses) {
 	EXPECT_REPORT(node->set_draw_pass_mesh(1, Ref<Mesh>()), "Index p_pass=1 out of size (draw_passes.size()=1)");
 	EXPECT_REPORT(EXPECT_TRUE(node->get_draw_pass_mesh(-1).is_null()), "Index p_pass=-1 out of size (draw_passes.size()=1)");
 	EXPECT_REPORT(node->set_draw_order(Particles::DrawOrder(3)), "Index p_order=3 out of size (DRAW_ORDER_COUNT=3)");
-	EXPECT_REPORT(node->set("draw_order", -1), "Index p_order=-1 out of size (DRAW_ORDER_COUNT=3)");
+	EXPECT_REPORT(node->set("draw_order", -1), "Property \"draw_order\" of Particles takes 0 (Index), 1 (Lifetime) or 2 (View Depth), not -1; it keeps its value.");
 	EXPECT_TRUE(take().empty());
 	EXPECT_EQ(node->get_draw_order(), Particles::DRAW_ORDER_INDEX);
 	EXPECT_EQ(node->get_amount(), 8);

@@ -402,14 +402,14 @@ TEST_F(NodeTreeTest, ChangingAnAncestorsModeFlipsInheritingDescendants) {
 
 TEST_F(NodeTreeTest, PauseModesOutsideTheThreeAreRefused) {
 	// Through the property, as a script or a scene file sets it: a value
-	// that is no mode keeps the node's own, so a stopped node stays stopped
-	// while the tree is paused.
+	// that is no mode keeps the node's own (the binding refuses it), so a
+	// stopped node stays stopped while the tree is paused.
 	for (int mode : { -1, 3, 99, INT32_MAX }) {
 		SCOPED_TRACE(mode);
 		TraceNode *n = make_node("N");
 		n->set_pause_mode(Node::PAUSE_MODE_STOP);
 		root()->add_child(n);
-		EXPECT_REPORT(n->set("pause_mode", mode), "Pause mode " + std::to_string(mode) + " is not one of 0 (inherit), 1 (stop) and 2 (process); the node keeps its mode.");
+		EXPECT_REPORT(n->set("pause_mode", mode), "Property \"pause_mode\" of TraceNode \"/root/N\" takes 0 (Inherit), 1 (Stop) or 2 (Process), not " + std::to_string(mode) + "; it keeps its value.");
 		EXPECT_EQ(n->get_pause_mode(), Node::PAUSE_MODE_STOP);
 		tree->set_pause(true);
 		EXPECT_FALSE(n->can_process());
