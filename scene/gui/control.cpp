@@ -5,8 +5,12 @@
 #include "core/math/finite.h"
 #include "core/math/geometry.h"
 #include "core/message_queue.h"
+#include "core/near_name.h"
 #include "core/os/main_loop.h"
+#include "core/project_run_warnings.h"
+#include "core/script_call_site.h"
 #include "core/script_language.h"
+#include "scene/main/shown_node.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/theme.h"
 #include "servers/visual_server.h"
@@ -1298,6 +1302,154 @@ enum ControlOverrideKind {
 	OVERRIDE_KIND_COUNT,
 };
 
+// Whether p_theme has an item of the kind under p_type, and the names of its
+// items of the kind under p_type.
+static bool _theme_has_item(const Theme *p_theme, int p_kind, const StringName &p_name, const StringName &p_type) {
+	switch (p_kind) {
+		case OVERRIDE_ICON:
+			return p_theme->has_icon(p_name, p_type);
+		case OVERRIDE_SHADER:
+			return p_theme->has_shader(p_name, p_type);
+		case OVERRIDE_STYLE:
+			return p_theme->has_stylebox(p_name, p_type);
+		case OVERRIDE_FONT:
+			return p_theme->has_font(p_name, p_type);
+		case OVERRIDE_COLOR:
+			return p_theme->has_color(p_name, p_type);
+		default:
+			return p_theme->has_constant(p_name, p_type);
+	}
+}
+
+static void _theme_item_names(const Theme *p_theme, int p_kind, const StringName &p_type, List<StringName> *r_names) {
+	switch (p_kind) {
+		case OVERRIDE_ICON:
+			p_theme->get_icon_list(p_type, r_names);
+			break;
+		case OVERRIDE_SHADER:
+			p_theme->get_shader_list(p_type, r_names);
+			break;
+		case OVERRIDE_STYLE:
+			p_theme->get_stylebox_list(p_type, r_names);
+			break;
+		case OVERRIDE_FONT:
+			p_theme->get_font_list(p_type, r_names);
+			break;
+		case OVERRIDE_COLOR:
+			p_theme->get_color_list(p_type, r_names);
+			break;
+		default:
+			p_theme->get_constant_list(p_type, r_names);
+	}
+}
+
+static const char *const THEME_ITEM_KIND_NAMES[OVERRIDE_KIND_COUNT] = { "icon", "shader", "style box", "font", "color", "constant" };
+
+void Control::_warn_of_unknown_theme_item(int p_kind, const StringName &p_name, const StringName &p_type, bool p_override) const {
+	if (!ProjectRunWarnings::is_enabled()) {
+		return;
+	}
+	const StringName type = (p_type == StringName() || p_type == "") ? get_class_name() : p_type;
+	if (_walk_theme_owners(
+				type, [&](const Theme *t, const StringName &c) { return _theme_has_item(t, p_kind, p_name, c); }, _no_owner_fallback)) {
+		return;
+	}
+	const Ref<Theme> default_theme = Theme::get_default();
+	const ControlThemeClassChain chain(type);
+	Vector<String> known;
+	for (int i = 0; i < chain.count; i++) {
+		if (default_theme.is_valid() && _theme_has_item(default_theme.ptr(), p_kind, p_name, chain.classes[i])) {
+			return;
+		}
+	}
+	const String kind = THEME_ITEM_KIND_NAMES[p_kind];
+	if (!ProjectRunWarnings::first_time("theme item name " + kind + " " + String(type) + " " + String(p_name))) {
+		return;
+	}
+	if (default_theme.is_valid()) {
+		for (int i = 0; i < chain.count; i++) {
+			List<StringName> names;
+			_theme_item_names(default_theme.ptr(), p_kind, chain.classes[i], &names);
+			for (const List<StringName>::Element *E = names.front(); E; E = E->next()) {
+				known.push_back(E->get());
+			}
+		}
+	}
+	String text = shown_node(this) + " " + (p_override ? "overrides" : "asks for") + " the " + kind + " \"" + String(p_name) + "\", which neither " + String(type) + " nor its theme has";
+	const String asked_at = script_call_site();
+	if (!asked_at.empty()) {
+		text += ", at " + asked_at;
+	}
+	text += p_override ? "; nothing reads the override." : "; it gets the fallback.";
+	REPORT_WARNING(text + did_you_mean(p_name, known));
+}
+
+void Control::_add_icon_override_bind(const StringName &p_name, const Ref<Texture> &p_icon) {
+	_warn_of_unknown_theme_item(OVERRIDE_ICON, p_name, StringName(), true);
+	add_icon_override(p_name, p_icon);
+}
+
+void Control::_add_shader_override_bind(const StringName &p_name, const Ref<Shader> &p_shader) {
+	// The default theme holds no shaders: any name may be one a class reads.
+	add_shader_override(p_name, p_shader);
+}
+
+void Control::_add_style_override_bind(const StringName &p_name, const Ref<StyleBox> &p_style) {
+	_warn_of_unknown_theme_item(OVERRIDE_STYLE, p_name, StringName(), true);
+	add_style_override(p_name, p_style);
+}
+
+void Control::_add_font_override_bind(const StringName &p_name, const Ref<Font> &p_font) {
+	_warn_of_unknown_theme_item(OVERRIDE_FONT, p_name, StringName(), true);
+	add_font_override(p_name, p_font);
+}
+
+void Control::_add_color_override_bind(const StringName &p_name, const Color &p_color) {
+	_warn_of_unknown_theme_item(OVERRIDE_COLOR, p_name, StringName(), true);
+	add_color_override(p_name, p_color);
+}
+
+void Control::_add_constant_override_bind(const StringName &p_name, int p_constant) {
+	_warn_of_unknown_theme_item(OVERRIDE_CONSTANT, p_name, StringName(), true);
+	add_constant_override(p_name, p_constant);
+}
+
+// A name the control overrides is one it knows, whatever its themes hold.
+Ref<Texture> Control::_get_icon_bind(const StringName &p_name, const StringName &p_type) const {
+	if (!data.icon_override.has(p_name)) {
+		_warn_of_unknown_theme_item(OVERRIDE_ICON, p_name, p_type, false);
+	}
+	return get_icon(p_name, p_type);
+}
+
+Ref<StyleBox> Control::_get_stylebox_bind(const StringName &p_name, const StringName &p_type) const {
+	if (!data.style_override.has(p_name)) {
+		_warn_of_unknown_theme_item(OVERRIDE_STYLE, p_name, p_type, false);
+	}
+	return get_stylebox(p_name, p_type);
+}
+
+Ref<Font> Control::_get_font_bind(const StringName &p_name, const StringName &p_type) const {
+	if (!data.font_override.has(p_name)) {
+		_warn_of_unknown_theme_item(OVERRIDE_FONT, p_name, p_type, false);
+	}
+	return get_font(p_name, p_type);
+}
+
+Color Control::_get_color_bind(const StringName &p_name, const StringName &p_type) const {
+	if (!data.color_override.has(p_name)) {
+		_warn_of_unknown_theme_item(OVERRIDE_COLOR, p_name, p_type, false);
+	}
+	return get_color(p_name, p_type);
+}
+
+int Control::_get_constant_bind(const StringName &p_name, const StringName &p_type) const {
+	if (!data.constant_override.has(p_name)) {
+		_warn_of_unknown_theme_item(OVERRIDE_CONSTANT, p_name, p_type, false);
+	}
+	return get_constant(p_name, p_type);
+}
+
 static const char *const override_prefixes[OVERRIDE_KIND_COUNT] = {
 	"custom_icons/",
 	"custom_shaders/",
@@ -2042,17 +2194,17 @@ void Control::_bind_methods() {
 	ClassDB::bind_method("get_v_size_flags", &Control::get_v_size_flags);
 	ClassDB::bind_method("set_theme", &Control::set_theme);
 	ClassDB::bind_method("get_theme", &Control::get_theme);
-	ClassDB::bind_method("add_icon_override", &Control::add_icon_override);
-	ClassDB::bind_method("add_shader_override", &Control::add_shader_override);
-	ClassDB::bind_method("add_stylebox_override", &Control::add_style_override);
-	ClassDB::bind_method("add_font_override", &Control::add_font_override);
-	ClassDB::bind_method("add_color_override", &Control::add_color_override);
-	ClassDB::bind_method("add_constant_override", &Control::add_constant_override);
-	ClassDB::bind_method("get_icon", &Control::get_icon, StringName());
-	ClassDB::bind_method("get_stylebox", &Control::get_stylebox, StringName());
-	ClassDB::bind_method("get_font", &Control::get_font, StringName());
-	ClassDB::bind_method("get_color", &Control::get_color, StringName());
-	ClassDB::bind_method("get_constant", &Control::get_constant, StringName());
+	ClassDB::bind_method("add_icon_override", &Control::_add_icon_override_bind);
+	ClassDB::bind_method("add_shader_override", &Control::_add_shader_override_bind);
+	ClassDB::bind_method("add_stylebox_override", &Control::_add_style_override_bind);
+	ClassDB::bind_method("add_font_override", &Control::_add_font_override_bind);
+	ClassDB::bind_method("add_color_override", &Control::_add_color_override_bind);
+	ClassDB::bind_method("add_constant_override", &Control::_add_constant_override_bind);
+	ClassDB::bind_method("get_icon", &Control::_get_icon_bind, StringName());
+	ClassDB::bind_method("get_stylebox", &Control::_get_stylebox_bind, StringName());
+	ClassDB::bind_method("get_font", &Control::_get_font_bind, StringName());
+	ClassDB::bind_method("get_color", &Control::_get_color_bind, StringName());
+	ClassDB::bind_method("get_constant", &Control::_get_constant_bind, StringName());
 	ClassDB::bind_method("has_icon_override", &Control::has_icon_override);
 	ClassDB::bind_method("has_shader_override", &Control::has_shader_override);
 	ClassDB::bind_method("has_stylebox_override", &Control::has_stylebox_override);

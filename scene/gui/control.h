@@ -231,6 +231,24 @@ private:
 	// script or the call failed.
 	bool _script_call(const StringName &p_method, const Variant **p_args, int p_count, Variant &r_ret) const;
 
+	// The theme item forms scripts call: each first warns, once per name,
+	// of a name that none of the items of its kind the control's class (or
+	// the type asked) and its themes know, with the script's line and the
+	// near name among the class's items. Engine code asks only for items its
+	// classes have and calls the plain forms.
+	void _warn_of_unknown_theme_item(int p_kind, const StringName &p_name, const StringName &p_type, bool p_override) const;
+	void _add_icon_override_bind(const StringName &p_name, const Ref<Texture> &p_icon);
+	void _add_shader_override_bind(const StringName &p_name, const Ref<Shader> &p_shader);
+	void _add_style_override_bind(const StringName &p_name, const Ref<StyleBox> &p_style);
+	void _add_font_override_bind(const StringName &p_name, const Ref<Font> &p_font);
+	void _add_color_override_bind(const StringName &p_name, const Color &p_color);
+	void _add_constant_override_bind(const StringName &p_name, int p_constant);
+	Ref<Texture> _get_icon_bind(const StringName &p_name, const StringName &p_type = StringName()) const;
+	Ref<StyleBox> _get_stylebox_bind(const StringName &p_name, const StringName &p_type = StringName()) const;
+	Ref<Font> _get_font_bind(const StringName &p_name, const StringName &p_type = StringName()) const;
+	Color _get_color_bind(const StringName &p_name, const StringName &p_type = StringName()) const;
+	int _get_constant_bind(const StringName &p_name, const StringName &p_type = StringName()) const;
+
 protected:
 	void add_child_notify(Node *p_child) override;
 	void remove_child_notify(Node *p_child) override;

@@ -4,6 +4,7 @@
 
 #include "scene/2d/canvas_test_util.h"
 
+#include "core/project_run_warnings.h"
 #include "scene/2d/node_2d.h"
 #include "scene/gui/control.h"
 #include "scene/resources/theme.h"
@@ -315,6 +316,51 @@ TEST_F(ControlThemeTest, AThemeNoticeMayFreeTheControlItWasSentFor) {
 			memdelete(left);
 		}
 	}
+}
+
+// Theme item names given through the script-facing forms are checked: one
+// that no item of its kind for the control's class chain (or the type
+// asked), in its owners' themes or the default theme, has is told once, with
+// the near name among the class's items; known names, the control's own
+// overrides and an owner theme's items are not, nor the engine's own asks.
+TEST_F(ControlThemeTest, ItemNamesNoThemeKnowsAreToldOncePerName) {
+	ProjectRunWarnings::set_enabled(true);
+	default_theme->set_color("font_color", "ThemedControl", Color(1, 1, 1));
+	default_theme->set_constant("line_spacing", "Control", 3);
+	ThemedControl *c = make(root(), "Title");
+	c->set_theme(theme_with("ThemedControl", "glow", Color(0, 1, 0)));
+	const std::string shown = "ThemedControl \"/root/Title\"";
+	struct Row {
+		const char *method;
+		const char *name;
+		Variant value; // Nil for a get.
+		std::vector<std::string> reports;
+	};
+	const Row rows[] = {
+		{ "add_color_override", "font_colour", Color(1, 0, 0), { shown + " overrides the color \"font_colour\", which neither ThemedControl nor its theme has; nothing reads the override. (did you mean \"font_color\"?)" } },
+		{ "add_color_override", "font_colour", Color(0, 0, 1), {} },
+		{ "get_color", "fnt_color", Variant(), { shown + " asks for the color \"fnt_color\", which neither ThemedControl nor its theme has; it gets the fallback. (did you mean \"font_color\"?)" } },
+		{ "get_color", "fnt_color", Variant(), {} },
+		{ "get_color", "font_color", Variant(), {} },
+		{ "get_color", "glow", Variant(), {} },
+		{ "get_constant", "line_spacing", Variant(), {} },
+		{ "get_constant", "line_spasing", Variant(), { shown + " asks for the constant \"line_spasing\", which neither ThemedControl nor its theme has; it gets the fallback. (did you mean \"line_spacing\"?)" } },
+		{ "add_constant_override", "margin", 4, { shown + " overrides the constant \"margin\", which neither ThemedControl nor its theme has; nothing reads the override." } },
+		{ "get_constant", "margin", Variant(), {} },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(std::string(row.method) + " " + row.name);
+		ReportCapture capture;
+		if (row.value.get_type() == Variant::NIL) {
+			c->call(row.method, StringName(row.name));
+		} else {
+			c->call(row.method, StringName(row.name), row.value);
+		}
+		EXPECT_EQ(capture.messages(), row.reports);
+	}
+	// The engine's own look-ups say nothing.
+	EXPECT_NO_REPORT(c->get_color("never_asked_by_a_script"));
+	ProjectRunWarnings::set_enabled(false);
 }
 
 } // namespace control_theme_test
