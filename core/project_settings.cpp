@@ -91,17 +91,19 @@ bool ProjectSettings::_set(const StringName &p_name, const Variant &p_value) {
 	return true;
 }
 
-bool ProjectSettings::_get(const StringName &p_name, Variant &r_ret) const {
-	MutexLock lock(mutex);
-
-	StringName name = p_name;
+StringName ProjectSettings::_stored_name(const StringName &p_name) const {
 	if (!disable_feature_overrides) {
-		const Map<StringName, StringName>::Element *E = feature_overrides.find(name);
+		const Map<StringName, StringName>::Element *E = feature_overrides.find(p_name);
 		if (E) {
-			name = E->get();
+			return E->get();
 		}
 	}
+	return p_name;
+}
 
+bool ProjectSettings::_get(const StringName &p_name, Variant &r_ret) const {
+	MutexLock lock(mutex);
+	const StringName name = _stored_name(p_name);
 	const VariantContainer *v = props.getptr(name);
 	if (!v) {
 		REPORT_WARNING("Property not found: " + String(name));
@@ -466,14 +468,7 @@ static bool _same_kind(Variant::Type p_stored, Variant::Type p_default) {
 
 Variant ProjectSettings::read_value(const StringName &p_name, const Variant &p_default) const {
 	MutexLock lock(mutex);
-	StringName name = p_name;
-	if (!disable_feature_overrides) {
-		const Map<StringName, StringName>::Element *E = feature_overrides.find(name);
-		if (E) {
-			name = E->get();
-		}
-	}
-	const VariantContainer *v = props.getptr(name);
+	const VariantContainer *v = props.getptr(_stored_name(p_name));
 	if (!v || !_same_kind(v->value.get_type(), p_default.get_type())) {
 		return p_default;
 	}

@@ -102,6 +102,9 @@ protected:
 
 	bool _set(const StringName &p_name, const Variant &p_value);
 	bool _get(const StringName &p_name, Variant &r_ret) const;
+	// The key whose value a read of p_name gives (a feature override's, as
+	// "base.tag" for "base"); under the lock.
+	StringName _stored_name(const StringName &p_name) const;
 	void _get_property_list(List<PropertyInfo> *p_list) const;
 
 	static void _bind_methods();
