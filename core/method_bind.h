@@ -220,10 +220,12 @@ public:
 		if (!_check_argument_count(p_arg_count, r_error)) {
 			return Variant();
 		}
+		const Object::CallOutScope call_out(p_object);
 		return _call(p_object, p_args, p_arg_count, std::index_sequence_for<P...>());
 	}
 
 	virtual void ptrcall(Object *p_object, const void **p_args, void *r_ret) override {
+		const Object::CallOutScope call_out(p_object);
 		_ptrcall(p_object, p_args, r_ret, std::index_sequence_for<P...>());
 	}
 
@@ -265,6 +267,7 @@ private:
 
 public:
 	virtual Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
+		const Object::CallOutScope call_out(p_object);
 		return (static_cast<T *>(p_object)->*call_method)(p_args, p_arg_count, r_error);
 	}
 

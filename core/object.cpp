@@ -72,11 +72,14 @@ void postinitialize_handler(Object *p_object) {
 }
 
 bool predelete_handler(Object *p_object) {
-	if (p_object->call_outs > 0 && p_object->predelete_state == 0) {
+	if (p_object->predelete_state == 0 && Object::CallOutScope::holds(p_object)) {
+		if (p_object->_refuses_free_now()) {
+			return false;
+		}
 		// Freed from a handler of its own call-out: the free waits for the
 		// outermost scope on it (CallOutScope), which frees it on leaving.
-		if (!p_object->free_pending) {
-			p_object->free_pending = true;
+		if (!p_object->free_put_off_on) {
+			p_object->free_put_off_on = Object::CallOutScope::thread_mark();
 			Object::frees_put_off_on_thread++;
 		}
 		return false;
@@ -110,8 +113,38 @@ bool Object::_take_deletion_notice() {
 	return true;
 }
 
+void Object::_send_deletion_notice(bool p_reversed) {
+	if (!_take_deletion_notice()) {
+		return;
+	}
+	if (script_instance) {
+		_notification_with_script(NOTIFICATION_PREDELETE, p_reversed);
+	} else {
+		_notificationv(NOTIFICATION_PREDELETE, p_reversed);
+	}
+}
+
+bool Object::CallOutScope::holds(const Object *p_object) {
+	for (const CallOutScope *scope = innermost_on_thread; scope; scope = scope->outer) {
+		if (scope->object == p_object) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool Object::_is_free_put_off() const {
+	return free_put_off_on == CallOutScope::thread_mark();
+}
+
+void Object::CallOutScope::_end_where_frees_wait() const {
+	if (object->_is_free_put_off() && !holds(object)) {
+		object->_free_put_off();
+	}
+}
+
 void Object::_free_put_off() {
-	free_pending = false;
+	free_put_off_on = nullptr;
 	frees_put_off_on_thread--;
 	memdelete(this);
 }
@@ -296,8 +329,9 @@ bool Object::_is_gone(ObjectID p_id, const Object *p_object) {
 
 void Object::_notification_with_script(int p_notification, bool p_reversed) {
 	const DeletionMark mark = _deletion_mark();
+	const uint32_t put_off = frees_put_off_on_thread;
 	_notificationv(p_notification, p_reversed);
-	if (_freed_since(mark, this)) {
+	if (_freed_since(mark, this) || _freed_under_call_out_since(put_off)) {
 		return; // Freed by a handler of the class chain.
 	}
 	if (p_notification == NOTIFICATION_PREDELETE) {

@@ -122,15 +122,16 @@ protected:                                                                      
 	virtual void _notificationv(int p_notification, bool p_reversed) override {                                       \
 		if constexpr (Object::_declares<decltype(&m_class::_notification), void (m_class::*)(int)>()) {              \
 			const Object::DeletionMark mark = _deletion_mark();                                                       \
+			const uint32_t put_off = frees_put_off_on_thread;                                                         \
 			if (!p_reversed) {                                                                                        \
 				m_inherits::_notificationv(p_notification, p_reversed);                                               \
-				if (_freed_since(mark, this)) {                                                                       \
+				if (_freed_since(mark, this) || _freed_under_call_out_since(put_off)) {                              \
 					return;                                                                                           \
 				}                                                                                                     \
 				m_class::_notification(p_notification);                                                               \
 			} else {                                                                                                  \
 				m_class::_notification(p_notification);                                                               \
-				if (_freed_since(mark, this)) {                                                                       \
+				if (_freed_since(mark, this) || _freed_under_call_out_since(put_off)) {                              \
 					return;                                                                                           \
 				}                                                                                                     \
 				m_inherits::_notificationv(p_notification, p_reversed);                                               \
@@ -262,9 +263,10 @@ private:
 	// once the notice goes out, 3 once the class chain kept it and the
 	// script hears of it, 2 once destroyed.
 	int32_t predelete_state = 0;
-	// CallOutScopes held on the object, and whether a free() came meanwhile.
-	uint32_t call_outs = 0;
-	bool free_pending = false;
+	// The thread whose CallOutScope put off a free() of the object (its
+	// mark, see CallOutScope), or null. Written and read by that thread; a
+	// thread asks it only while it has frees of its own put off.
+	const void *free_put_off_on = nullptr;
 	// A copy of every connection whose target is this object.
 	List<Connection> connections;
 	Set<Object *> change_receptors;
@@ -299,6 +301,7 @@ private:
 	// Whether the deletion notice may go out now: only once, from freeing
 	// the object. Reports the notice sent otherwise.
 	bool _take_deletion_notice();
+	void _send_deletion_notice(bool p_reversed);
 
 	// The emissions running on this thread, innermost first (defined with
 	// emission).
@@ -387,7 +390,8 @@ protected:
 	static bool _is_gone(ObjectID p_id, const Object *p_object);
 
 	// Frees put off by a CallOutScope on this thread. While there are any, an
-	// emission first asks whether its object goes with one of them.
+	// emission first asks whether its object goes with one of them, and a
+	// scope that ends whether it ends the last hold on one.
 	static inline thread_local uint32_t frees_put_off_on_thread = 0;
 
 	// Object's own class hooks: nothing to add. Classes declare their own.
@@ -468,10 +472,17 @@ public:
 	// free the object (a signal handler freeing the node that emits it from
 	// its process notification), so nothing of it is read after the chain
 	// unless it had a script, and then only once it is found alive by id.
+	//
+	// Held by a CallOutScope throughout, so the chain and the script run on
+	// an object a handler freed only up to where they ask (the chain stops
+	// there), and the free is done as the dispatch returns. The deletion
+	// notice has none: the deletion under way is not put off.
 	_FORCE_INLINE_ void notification(int p_notification, bool p_reversed = false) {
-		if (unlikely(p_notification == NOTIFICATION_PREDELETE) && !_take_deletion_notice()) {
+		if (unlikely(p_notification == NOTIFICATION_PREDELETE)) {
+			_send_deletion_notice(p_reversed);
 			return;
 		}
+		const CallOutScope call_out(this);
 		if (script_instance) {
 			_notification_with_script(p_notification, p_reversed);
 		} else {
@@ -563,15 +574,24 @@ public:
 	void cancel_delete();
 
 	// Whether a free of this object waits for a CallOutScope on it.
-	bool _is_free_put_off() const { return free_pending; }
+	bool _is_free_put_off() const;
+	// Asked, before a free is put off, whether the class refuses it (and
+	// reports why): a class that refuses a free while it is busy (the scene
+	// tree while it runs) would no longer be busy once the scope ends.
+	virtual bool _refuses_free_now() { return false; }
 	// Whether a free put off takes this object with it (a node's goes with
 	// its parent's): a freed object says nothing more, so its signals reach
 	// nobody until the free is done, and a pass that hands back whether it
 	// may go on answers no for it.
-	virtual bool _goes_with_put_off_free() const { return free_pending; }
+	virtual bool _goes_with_put_off_free() const { return _is_free_put_off(); }
 	// Whether the object was freed while a CallOutScope holds it (only to
 	// be asked under one: without, a freed object is no longer there).
 	bool _is_freed_under_call_out() const { return frees_put_off_on_thread != 0 && _goes_with_put_off_free(); }
+	// The same, for a free put off after p_put_off was read from
+	// frees_put_off_on_thread: a dispatch stops where one of its handlers
+	// freed the object, and one sent to an object whose free already waits
+	// runs through.
+	bool _freed_under_call_out_since(uint32_t p_put_off) const { return frees_put_off_on_thread != p_put_off && _goes_with_put_off_free(); }
 
 	// Held by a method of the object around the work that calls out of it
 	// (emits signals, runs handlers, moves children whose handlers run): a
@@ -579,15 +599,32 @@ public:
 	// ends, so that nothing between the call-outs runs on a freed object and
 	// no hand check after each call-out is needed. The caller of that method
 	// finds the object gone once it returns, as if it had been freed at once.
+	// Every bound method call and every notification holds one, so a method
+	// reached from a script or a dispatch needs none of its own.
+	//
+	// A scope belongs to the thread that holds it: it puts off only a free
+	// made on that thread, the one free a call-out of its own can make. A
+	// free from another thread of an object this thread works on is a race
+	// no scope could mend (the freeing thread would have to wait). So the
+	// scopes are kept in a list per thread, linked through the scopes
+	// themselves on the stack, and the object is not written at all: two
+	// threads may hold scopes on one object (the render thread reading a
+	// project setting while the main thread does) with nothing shared
+	// between them. A count in the object would need an atomic add and
+	// subtract on every bound call, several times the cost of the call's
+	// own bookkeeping; the list costs two thread-local stores. A free walks
+	// its thread's list, a few scopes deep (one per native call or dispatch
+	// under way), to ask whether its object is held.
 	class CallOutScope {
 	public:
 		explicit CallOutScope(Object *p_object) :
-				object(p_object) { object->call_outs++; }
-		// Inline: scopes sit on per-item paths (a redraw, a layout), and
-		// almost none of them ends with a free to do.
+				object(p_object), outer(innermost_on_thread) { innermost_on_thread = this; }
+		// Inline: scopes sit on per-item paths (a bound call, a redraw, a
+		// layout), and almost none of them ends with a free to do.
 		~CallOutScope() {
-			if (--object->call_outs == 0 && unlikely(object->free_pending)) {
-				object->_free_put_off();
+			innermost_on_thread = outer;
+			if (unlikely(frees_put_off_on_thread != 0)) {
+				_end_where_frees_wait();
 			}
 		}
 		CallOutScope(const CallOutScope &) = delete;
@@ -603,8 +640,21 @@ public:
 		Went went() const { return freed() ? Went::FREED : Went::ON; }
 		Went ends_here() const { return freed() ? Went::FREED : Went::ENDED; }
 
+		// Whether a scope of this thread holds p_object.
+		static bool holds(const Object *p_object);
+		// What tells this thread from the others (the address of its list).
+		static const void *thread_mark() { return &innermost_on_thread; }
+
 	private:
+		// Does the free of the object put off on this thread once no
+		// scope of this thread holds it any more.
+		void _end_where_frees_wait() const;
+
 		Object *object;
+		const CallOutScope *outer;
+		// Scopes end in the reverse order they begin (they live on the
+		// stack and are neither copied nor moved), so the list is a stack.
+		static inline thread_local const CallOutScope *innermost_on_thread = nullptr;
 	};
 
 	Object();

@@ -473,11 +473,14 @@ static bool _binds_setter_of(const MethodBind *p_bind) {
 // commonest calls out.
 template <class T>
 static _FORCE_INLINE_ T _call_getter(const MethodBind *p_bind, const Object *p_owner) {
+	// Held as the binding's own call holds it.
+	const Object::CallOutScope call_out(const_cast<Object *>(p_owner));
 	return (p_owner->*static_cast<const PlainGetterBind<T> *>(p_bind)->get_method())();
 }
 
 template <class T>
 static _FORCE_INLINE_ void _call_setter(const MethodBind *p_bind, Object *p_owner, PlainSetterArg<T> p_value) {
+	const Object::CallOutScope call_out(p_owner);
 	(p_owner->*static_cast<const PlainSetterBind<T> *>(p_bind)->get_method())(p_value);
 }
 

@@ -43,24 +43,20 @@ static Variant _tween_int_to_real(const Variant &p_value) {
 	return p_value;
 }
 
-// Raises the Tween's nesting counter for one walk of its records. Script code
-// that the walk runs (a setter, a signal handler, a callback) may free the
-// Tween itself: the walk then asks `tween_freed` after every such call and
-// stops touching anything of it, and the counter, gone with the Tween, is
-// left alone.
+// Raises the Tween's nesting counter for one walk of its records, and holds
+// the Tween over it. Script code that the walk runs (a setter, a signal
+// handler, a callback) may free the Tween itself: the free waits for the
+// walk, which asks `tween_freed` after every such call and then stops.
 class TweenIterationScope {
 	int &depth;
-	const ObjectID tween_id;
+	const Object::CallOutScope call_out;
 
 public:
 	TweenIterationScope(Object *p_tween, int &p_depth) :
-			depth(p_depth), tween_id(p_tween->get_instance_id()) { depth++; }
-	~TweenIterationScope() {
-		if (!tween_freed()) {
-			depth--;
-		}
-	}
-	bool tween_freed() const { return ObjectDB::get_instance(tween_id) == nullptr; }
+			depth(p_depth), call_out(p_tween) { depth++; }
+	// Before the hold ends: the counter is the Tween's.
+	~TweenIterationScope() { depth--; }
+	bool tween_freed() const { return call_out.freed(); }
 };
 
 void Tween::_add_pending_command(const StringName &p_key, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5, const Variant &p_arg6, const Variant &p_arg7, const Variant &p_arg8, const Variant &p_arg9, const Variant &p_arg10) {
@@ -358,6 +354,7 @@ Went Tween::_reset_record(InterpolateData &p_data) {
 }
 
 void Tween::_tween_process(float p_delta) {
+	const CallOutScope call_out(this);
 	if (_process_pending_commands() == Went::FREED) {
 		return;
 	}

@@ -857,6 +857,14 @@ static String _input_group_name(const char *p_prefix, const Viewport *p_viewport
 	return String(p_prefix) + itos(p_viewport->get_instance_id());
 }
 
+bool Node::_refuses_free_now() {
+	if (data.owned_by_tree) {
+		REPORT_ERROR("Can't free the root viewport '" + String(data.name) + "': its scene tree frees it when the tree ends.");
+		return true;
+	}
+	return _defer_delete_while_blocked();
+}
+
 bool Node::_defer_delete_while_blocked() {
 	const bool walked = data.blocked > 0 || (data.parent && data.parent->data.blocked > 0);
 	if (!walked && data.removing == 0) {
@@ -977,12 +985,8 @@ void Node::_notification(int p_notification) {
 			data.constructing = false;
 		} break;
 		case NOTIFICATION_PREDELETE: {
-			if (data.owned_by_tree) {
+			if (_refuses_free_now()) {
 				cancel_delete();
-				REPORT_ERROR("Can't free the root viewport '" + String(data.name) + "': its scene tree frees it when the tree ends.");
-				break;
-			}
-			if (_defer_delete_while_blocked()) {
 				break;
 			}
 			data.freeing = true;

@@ -65,6 +65,7 @@ void SceneTree::node_added(Node *p_node) {
 }
 
 void SceneTree::node_removed(Node *p_node) {
+	const CallOutScope call_out(this);
 	if (current_scene == p_node) {
 		_store_current_scene(nullptr);
 	}
@@ -395,6 +396,7 @@ void SceneTree::init() {
 }
 
 bool SceneTree::iteration(float p_time) {
+	const CallOutScope call_out(this);
 	RunningScope running_scope(running);
 	current_frame++;
 
@@ -419,6 +421,7 @@ bool SceneTree::iteration(float p_time) {
 }
 
 bool SceneTree::idle(float p_time) {
+	const CallOutScope call_out(this);
 	RunningScope running_scope(running);
 	MainLoop::idle(p_time);
 	idle_process_time = p_time;
@@ -555,6 +558,7 @@ void SceneTree::input_event(const Ref<InputEvent> &p_event) {
 }
 
 void SceneTree::drop_files(const Vector<String> &p_files, int p_from_screen) {
+	const CallOutScope call_out(this);
 	RunningScope running_scope(running);
 	PoolStringArray files;
 	for (int i = 0; i < p_files.size(); i++) {
@@ -562,6 +566,18 @@ void SceneTree::drop_files(const Vector<String> &p_files, int p_from_screen) {
 	}
 	emit_signal("files_dropped", files, p_from_screen);
 	MainLoop::drop_files(p_files, p_from_screen);
+}
+
+bool SceneTree::_refuses_free_now() {
+	if (_is_run_by_os()) {
+		// The main loop's deletion notice refuses it, whenever it comes.
+		return false;
+	}
+	if (running > 0) {
+		REPORT_ERROR("Can't free the scene tree from the handlers it runs: it is the main loop, and quit() ends it.");
+		return true;
+	}
+	return false;
 }
 
 void SceneTree::_notification(int p_notification) {
@@ -574,9 +590,8 @@ void SceneTree::_notification(int p_notification) {
 		// A handler's free (a script's get_tree().free()) would leave the
 		// running operation in freed memory; so would one from the handlers
 		// of the tree's own end, once the free is going ahead.
-		if (running > 0) {
+		if (_refuses_free_now()) {
 			cancel_delete();
-			REPORT_ERROR("Can't free the scene tree from the handlers it runs: it is the main loop, and quit() ends it.");
 			return;
 		}
 		running++;

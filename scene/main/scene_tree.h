@@ -191,6 +191,7 @@ private:
 
 protected:
 	void _notification(int p_notification);
+	bool _refuses_free_now() override;
 	static void _bind_methods();
 
 public:

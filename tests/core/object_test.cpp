@@ -940,6 +940,68 @@ TEST_F(ObjectTest, AFreeDuringACallOutWaitsForTheOutermostScope) {
 	EXPECT_EQ(notification_log(), deleted);
 }
 
+// Scopes belong to the thread that holds them: gets on one object from two
+// threads at once (the render thread reading a setting while the main thread
+// does) share nothing (under the race checker a count kept in the object was
+// a race), and a free on one thread waits for that thread's scope only.
+TEST_F(ObjectTest, GetsFromTwoThreadsOnOneObjectShareNoScope) {
+	TestChild *shared = memnew(TestChild);
+	shared->set_g(5);
+	constexpr int GETS = 20000;
+	std::atomic<int> wrong{ 0 };
+	std::atomic<bool> go{ false };
+	auto reader = [&]() {
+		while (!go.load()) {
+		}
+		for (int i = 0; i < GETS; i++) {
+			if (int(shared->get("g")) != 5) {
+				wrong++;
+			}
+		}
+	};
+	std::thread other(reader);
+	go = true;
+	reader();
+	other.join();
+	EXPECT_EQ(wrong.load(), 0);
+
+	// Another thread's scope on the object while this one frees it under a
+	// scope of its own: the free waits for this thread's scope and not for
+	// the other's, which ends first.
+	std::atomic<int> step{ 0 };
+	std::thread holder([&]() {
+		Object::CallOutScope scope(shared);
+		step = 1;
+		while (step.load() != 2) {
+		}
+	});
+	while (step.load() != 1) {
+	}
+	const ObjectID id = shared->get_instance_id();
+	{
+		Object::CallOutScope scope(shared);
+		memdelete(shared);
+		EXPECT_TRUE(scope.freed());
+		step = 2;
+		holder.join();
+		EXPECT_EQ(ObjectDB::get_instance(id), shared);
+	}
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+}
+
+// A bound method that frees its object and goes on with it runs to its end
+// on the object: the free waits for the call to return.
+TEST_F(ObjectTest, ABoundCallHoldsItsObjectUntilItReturns) {
+	TestChild *c = memnew(TestChild);
+	const ObjectID id = c->get_instance_id();
+	c->record("before");
+	Variant::CallError ce;
+	const Variant counted = c->call("free_self_and_count", nullptr, 0, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	EXPECT_EQ(int(counted), 2);
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+}
+
 // An object whose free waits says nothing more: a handler that freed it is
 // not called again by the rest of the work, and its signals are heard again
 // by the next object.

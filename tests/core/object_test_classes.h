@@ -112,6 +112,12 @@ public:
 	}
 	void record(const String &p_text) { calls.push_back(p_text.utf8().get_data()); }
 	void free_self() { memdelete(this); }
+	// Frees the object, then goes on with it.
+	int free_self_and_count() {
+		memdelete(this);
+		calls.push_back("freed");
+		return int(calls.size());
+	}
 	int64_t narrow(int p_value) { return p_value; }
 	String name_of(Object *p_object) const { return p_object ? p_object->get_class() : String("null"); }
 
@@ -120,6 +126,7 @@ protected:
 		ClassDB::bind_method("sum", &TestChild::sum, 5, Array());
 		ClassDB::bind_method("record", &TestChild::record);
 		ClassDB::bind_method("free_self", &TestChild::free_self);
+		ClassDB::bind_method("free_self_and_count", &TestChild::free_self_and_count);
 		ClassDB::bind_method("narrow", &TestChild::narrow);
 		ClassDB::bind_method("name_of", &TestChild::name_of);
 		ADD_PROPERTY(PropertyInfo(Variant::INT, "child_prop"), "set_g", "get_g");

@@ -633,11 +633,12 @@ TEST_F(PhysicsBodies2DTest, AnAreaFreedOrSwitchedInsideItsReport) {
 	tracer->to_free = area;
 	const ObjectID id = area->get_instance_id();
 	body->set_position(Vector2());
-	// Leaving the tree inside its own report, the area cannot clear its
-	// records (they are being walked); it goes all the same.
-	EXPECT_REPORT(steps(4), "Condition ' locked ' is true.");
+	// Freed inside its own report, the area says nothing more of it (the
+	// entered shape is not told) and goes once the report is over, telling
+	// what it had recorded as gone as any area leaving the tree does.
+	EXPECT_NO_REPORT(steps(4));
 	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
-	EXPECT_EQ(take(), std::vector<std::string>({ "Zone:body_entered:Mover" }));
+	EXPECT_EQ(take(), std::vector<std::string>({ "Zone:body_entered:Mover", "Zone:body_shape_exited:Mover:0:0", "Zone:body_exited:Mover" }));
 }
 
 // An area's priority is kept as an integer, truncated toward zero: one past
