@@ -31,6 +31,7 @@ void AnimatedSprite::_reset_timeout() {
 }
 
 void AnimatedSprite::_advance(float p_delta) {
+	const CallOutScope call_out(this);
 	if (frames.is_null() || !frames->has_animation(animation) || frame < 0) {
 		return;
 	}

@@ -217,6 +217,7 @@ Rect2 Sprite::get_rect() const {
 }
 
 void Sprite::set_texture(const Ref<Texture> &p_texture) {
+	const CallOutScope call_out(this);
 	if (p_texture == texture) {
 		return;
 	}

@@ -189,6 +189,7 @@ bool TouchScreenButton::_is_point_inside(const Point2 &p_point) {
 }
 
 void TouchScreenButton::_press(int p_finger_pressed) {
+	const CallOutScope call_out(this);
 	finger_pressed = p_finger_pressed;
 	if (action != StringName()) {
 		if (Input::get_singleton()) {
@@ -205,6 +206,7 @@ void TouchScreenButton::_press(int p_finger_pressed) {
 }
 
 void TouchScreenButton::_release(bool p_exiting_tree) {
+	const CallOutScope call_out(this);
 	finger_pressed = -1;
 	if (action != StringName()) {
 		if (Input::get_singleton()) {

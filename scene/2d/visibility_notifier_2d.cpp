@@ -9,6 +9,7 @@ Rect2 VisibilityNotifier2D::_global_rect() const {
 }
 
 void VisibilityNotifier2D::_enter_viewport(Viewport *p_viewport) {
+	const CallOutScope call_out(this);
 	FAIL_IF(viewports.has(p_viewport));
 	viewports.insert(p_viewport);
 	// The set changes first, so every handler already sees the new answer.
@@ -20,6 +21,7 @@ void VisibilityNotifier2D::_enter_viewport(Viewport *p_viewport) {
 }
 
 void VisibilityNotifier2D::_exit_viewport(Viewport *p_viewport) {
+	const CallOutScope call_out(this);
 	FAIL_IF(!viewports.has(p_viewport));
 	viewports.erase(p_viewport);
 	emit_signal("viewport_exited", p_viewport);

@@ -130,6 +130,7 @@ void ARVRController::_notification(int p_what) {
 }
 
 void ARVRController::_process_frame() {
+	const CallOutScope call_out(this);
 	ARVRServer *arvr_server = ARVRServer::get_singleton();
 	FAIL_NULL(arvr_server);
 

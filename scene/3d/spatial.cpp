@@ -256,6 +256,7 @@ void Spatial::set_as_toplevel(bool p_enabled) {
 }
 
 void Spatial::_propagate_visibility_changed() {
+	const CallOutScope call_out(this);
 	notification(NOTIFICATION_VISIBILITY_CHANGED);
 	emit_signal(SceneStringNames::get_singleton()->visibility_changed);
 	for (List<Spatial *>::Element *E = data.children.front(); E; E = E->next()) {

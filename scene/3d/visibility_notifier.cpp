@@ -34,6 +34,7 @@ void VisibilityNotifier::_notification(int p_what) {
 }
 
 void VisibilityNotifier::_enter_camera(Camera *p_camera) {
+	const CallOutScope call_out(this);
 	FAIL_IF(cameras.has(p_camera));
 	cameras.insert(p_camera);
 	if (cameras.size() == 1) {
@@ -44,6 +45,7 @@ void VisibilityNotifier::_enter_camera(Camera *p_camera) {
 }
 
 void VisibilityNotifier::_exit_camera(Camera *p_camera) {
+	const CallOutScope call_out(this);
 	FAIL_IF(!cameras.has(p_camera));
 	cameras.erase(p_camera);
 	emit_signal("camera_exited", p_camera);

@@ -10,6 +10,7 @@
 static const Vector2 BLEND_TREE_OUTPUT_POSITION = Vector2(300, 150);
 
 void AnimationNodeBlendTree::add_node(const StringName &p_name, Ref<AnimationNode> p_node, const Vector2 &p_position) {
+	const CallOutScope call_out(this);
 	FAIL_IF(nodes.has(p_name));
 	FAIL_IF(p_node.is_null());
 	FAIL_IF(p_name == SceneStringNames::get_singleton()->output);

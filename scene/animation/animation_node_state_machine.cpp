@@ -498,6 +498,7 @@ Variant AnimationNodeStateMachine::get_parameter_default_value(const StringName 
 }
 
 void AnimationNodeStateMachine::add_node(const StringName &p_name, Ref<AnimationNode> p_node, const Vector2 &p_position) {
+	const CallOutScope call_out(this);
 	FAIL_IF(states.has(p_name));
 	FAIL_IF(p_node.is_null());
 	FAIL_IF(String(p_name).find("/") != -1);

@@ -432,6 +432,7 @@ void ColorPicker::_hsv_draw(int p_which, Object *p_control) {
 }
 
 void ColorPicker::_uv_input(const Ref<InputEvent> &p_event) {
+	const CallOutScope call_out(this);
 	Control *sv = sv_area.get();
 	if (!sv) {
 		return;
@@ -475,6 +476,7 @@ void ColorPicker::_uv_input(const Ref<InputEvent> &p_event) {
 }
 
 void ColorPicker::_w_input(const Ref<InputEvent> &p_event) {
+	const CallOutScope call_out(this);
 	Control *strip = hue_strip.get();
 	if (!strip) {
 		return;
@@ -511,6 +513,7 @@ void ColorPicker::_w_input(const Ref<InputEvent> &p_event) {
 }
 
 void ColorPicker::_preset_input(const Ref<InputEvent> &p_event) {
+	const CallOutScope call_out(this);
 	TextureRect *swatches = presets_rect.get();
 	if (!swatches) {
 		return;
@@ -556,6 +559,7 @@ void ColorPicker::_preset_input(const Ref<InputEvent> &p_event) {
 }
 
 void ColorPicker::_screen_input(const Ref<InputEvent> &p_event) {
+	const CallOutScope call_out(this);
 	Ref<InputEventMouseButton> bev = p_event;
 	if (bev.is_valid() && bev->get_button_index() == BUTTON_LEFT && !bev->is_pressed()) {
 		emit_signal("color_changed", color);

@@ -56,13 +56,6 @@ static bool _is_finite(const Vector2 &p_value) {
 	return is_finite(p_value);
 }
 
-// Whether the object p_id names is still p_object: a script handler that a
-// call ran ("resized", "focus_entered" ...) may have freed it, and then
-// nothing of it may be read.
-static bool _alive(ObjectID p_id, const Object *p_object) {
-	return ObjectDB::get_instance(p_id) == p_object;
-}
-
 static bool _is_horizontal(Margin p_margin) {
 	return p_margin == MARGIN_LEFT || p_margin == MARGIN_RIGHT;
 }
@@ -173,9 +166,9 @@ void Control::set_anchor(Margin p_margin, float p_anchor, bool p_keep_margin, bo
 		}
 	}
 	if (is_inside_tree()) {
-		const ObjectID id = get_instance_id();
+		const CallOutScope call_out(this);
 		_size_changed();
-		if (!_alive(id, this)) {
+		if (call_out.freed()) {
 			return;
 		}
 	}
@@ -206,9 +199,9 @@ float Control::get_margin(Margin p_margin) const {
 void Control::set_anchor_and_margin(Margin p_margin, float p_anchor, float p_pos, bool p_push_opposite_anchor) {
 	FAIL_INDEX((int)p_margin, 4);
 	FAIL_IF(!_is_finite(p_pos));
-	const ObjectID id = get_instance_id();
+	const CallOutScope call_out(this);
 	set_anchor(p_margin, p_anchor, false, p_push_opposite_anchor);
-	if (_alive(id, this)) {
+	if (!call_out.freed()) {
 		set_margin(p_margin, p_pos);
 	}
 }
@@ -237,8 +230,8 @@ void Control::set_anchors_preset(LayoutPreset p_preset, bool p_keep_margins) {
 	if (p_preset < 0 || p_preset > PRESET_WIDE) {
 		return;
 	}
-	const ObjectID id = get_instance_id();
-	for (int m = 0; m < 4 && _alive(id, this); m++) {
+	const CallOutScope call_out(this);
+	for (int m = 0; m < 4 && !call_out.freed(); m++) {
 		set_anchor(Margin(m), preset_anchors[p_preset][m], p_keep_margins, true);
 	}
 }
@@ -325,9 +318,9 @@ void Control::set_margins_preset(LayoutPreset p_preset, LayoutPresetMode p_resiz
 }
 
 void Control::set_anchors_and_margins_preset(LayoutPreset p_preset, LayoutPresetMode p_resize_mode, int p_margin) {
-	const ObjectID id = get_instance_id();
+	const CallOutScope call_out(this);
 	set_anchors_preset(p_preset, true);
-	if (_alive(id, this)) {
+	if (!call_out.freed()) {
 		set_margins_preset(p_preset, p_resize_mode, p_margin);
 	}
 }
@@ -765,9 +758,9 @@ float Control::_edit_get_rotation() const {
 void Control::_edit_set_rect(const Rect2 &p_edit_rect) {
 	const Transform2D xform = get_transform();
 	const Point2 moved = (data.position + xform.basis_xform(p_edit_rect.position)).snapped(Vector2(1, 1));
-	const ObjectID id = get_instance_id();
+	const CallOutScope call_out(this);
 	_set_margins_from_rect(moved, data.size);
-	if (_alive(id, this)) {
+	if (!call_out.freed()) {
 		set_size(p_edit_rect.size.snapped(Vector2(1, 1)));
 	}
 }
@@ -785,9 +778,9 @@ void Control::_edit_set_pivot(const Point2 &p_pivot) {
 	const float c = Math::cos(data.rotation);
 	const float s = Math::sin(data.rotation);
 	const Vector2 move((c - 1.0) * delta_pivot.x - s * delta_pivot.y, s * delta_pivot.x + (c - 1.0) * delta_pivot.y);
-	const ObjectID id = get_instance_id();
+	const CallOutScope call_out(this);
 	_set_margins_from_rect(data.position + move, data.size);
-	if (_alive(id, this)) {
+	if (!call_out.freed()) {
 		set_pivot_offset(p_pivot);
 	}
 }
@@ -939,9 +932,9 @@ void Control::_notification(int p_what) {
 			break;
 		case NOTIFICATION_FOCUS_ENTER:
 		case NOTIFICATION_FOCUS_EXIT: {
-			const ObjectID id = get_instance_id();
+			const CallOutScope call_out(this);
 			emit_signal(p_what == NOTIFICATION_FOCUS_ENTER ? "focus_entered" : "focus_exited");
-			if (_alive(id, this)) {
+			if (!call_out.freed()) {
 				update();
 			}
 		} break;
@@ -1668,9 +1661,9 @@ void Control::release_focus() {
 	if (!has_focus()) {
 		return;
 	}
-	const ObjectID id = get_instance_id();
+	const CallOutScope call_out(this);
 	get_viewport()->_gui_remove_focus();
-	if (_alive(id, this)) {
+	if (!call_out.freed()) {
 		update();
 	}
 }

@@ -27,14 +27,12 @@ struct FileDialogNaturalLess {
 
 // Emits a choice and closes the dialog, unless a handler freed the dialog
 // meanwhile; false then, and nothing of it may be touched.
-bool FileDialog::_choose(const StringName &p_signal, const Variant &p_choice) {
-	const ObjectID id = get_instance_id();
+void FileDialog::_choose(const StringName &p_signal, const Variant &p_choice) {
+	const CallOutScope call_out(this);
 	emit_signal(p_signal, p_choice);
-	if (!ObjectDB::get_instance(id)) {
-		return false;
+	if (!call_out.freed()) {
+		hide();
 	}
-	hide();
-	return true;
 }
 
 // A typed name must stay inside the folder shown: no separators, and not

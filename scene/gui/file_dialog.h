@@ -103,7 +103,8 @@ private:
 	void _update_drives();
 	static bool _name_is_safe(const String &p_name);
 	static void _report_unsafe_name(const String &p_name);
-	bool _choose(const StringName &p_signal, const Variant &p_choice);
+	// Tells the choice and closes; the work of the caller ends with it.
+	void _choose(const StringName &p_signal, const Variant &p_choice);
 
 	void _tree_multi_selected(Object *p_object, int p_cell, bool p_selected);
 	void _tree_selected();

@@ -687,11 +687,11 @@ void GraphEdit::_notification(int p_what) {
 
 /* Input */
 
-bool GraphEdit::is_in_hot_zone(const Vector2 &p_pos, const Vector2 &p_mouse_pos, bool &r_ended) {
-	r_ended = false;
+Went GraphEdit::is_in_hot_zone(const Vector2 &p_pos, const Vector2 &p_mouse_pos, bool &r_hot) {
+	r_hot = false;
 	const Vector2 half(port_grab_distance_horizontal, port_grab_distance_vertical);
 	if (!Rect2(p_pos - half, half * 2).has_point(p_mouse_pos)) {
-		return false;
+		return Went::ON;
 	}
 	const ChildPass pass = _begin_child_pass();
 	for (int i = 0; i < get_child_count(); i++) {
@@ -705,22 +705,23 @@ bool GraphEdit::is_in_hot_zone(const Vector2 &p_pos, const Vector2 &p_mouse_pos,
 			if (!subchild) {
 				continue;
 			}
-			const bool clickable = _check_clickable_control(subchild, p_mouse_pos - child->get_position() - subchild->get_position(), r_ended);
-			if (r_ended || _child_pass_ended(pass, this, child_id, child)) {
-				r_ended = true;
-				return false;
+			bool clickable = false;
+			if (_check_clickable_control(subchild, p_mouse_pos - child->get_position() - subchild->get_position(), clickable) != Went::ON || _child_pass_ended(pass, this, child_id, child)) {
+				return Went::FREED;
 			}
 			if (clickable) {
-				return false;
+				return Went::ON;
 			}
 		}
 	}
-	return true;
+	r_hot = true;
+	return Went::ON;
 }
 
-bool GraphEdit::_check_clickable_control(Control *p_control, const Vector2 &p_pos, bool &r_ended) {
+Went GraphEdit::_check_clickable_control(Control *p_control, const Vector2 &p_pos, bool &r_clickable) {
+	r_clickable = false;
 	if (p_control->is_set_as_toplevel() || !p_control->is_visible()) {
-		return false;
+		return Went::ON;
 	}
 	// Its has_point script may free it, or more (its node, this graph):
 	// the free waits until the check has left it, and the check ends. A
@@ -729,26 +730,26 @@ bool GraphEdit::_check_clickable_control(Control *p_control, const Vector2 &p_po
 	const CallOutScope scope(p_control);
 	const bool hit = p_control->has_point(p_pos);
 	if (scope.freed()) {
-		r_ended = true;
-		return false;
+		return Went::FREED;
 	}
 	if (hit && p_control->get_mouse_filter() != MOUSE_FILTER_IGNORE) {
-		return true;
+		r_clickable = true;
+		return Went::ON;
 	}
 	for (int i = 0; i < p_control->get_child_count(); i++) {
 		Control *subchild = Object::cast_to<Control>(p_control->get_child(i));
 		if (!subchild) {
 			continue;
 		}
-		const bool clickable = _check_clickable_control(subchild, p_pos - subchild->get_position(), r_ended);
-		if (r_ended) {
-			return false;
+		if (_check_clickable_control(subchild, p_pos - subchild->get_position(), r_clickable) != Went::ON) {
+			r_clickable = false;
+			return Went::FREED;
 		}
-		if (clickable) {
-			return true;
+		if (r_clickable) {
+			return Went::ON;
 		}
 	}
-	return false;
+	return Went::ON;
 }
 
 // The first port, last child first and outputs before inputs, whose grab
@@ -774,9 +775,8 @@ bool GraphEdit::_port_at(const Vector2 &p_point, GraphNode **r_node, int *r_port
 					return false;
 				}
 				pos += gn->get_position();
-				bool ended;
-				const bool hot = is_in_hot_zone(pos, p_point, ended);
-				if (ended) {
+				bool hot = false;
+				if (is_in_hot_zone(pos, p_point, hot) != Went::ON) {
 					return false;
 				}
 				if (hot) {
@@ -902,9 +902,8 @@ void GraphEdit::_top_layer_input(const Ref<InputEvent> &p_ev) {
 				if (type != connecting_type && !valid_connection_types.has(_conn_type(type, connecting_type))) {
 					continue;
 				}
-				bool ended;
-				const bool hot = is_in_hot_zone(pos, mm->get_position(), ended);
-				if (ended) {
+				bool hot = false;
+				if (is_in_hot_zone(pos, mm->get_position(), hot) != Went::ON) {
 					return;
 				}
 				if (hot) {

@@ -117,10 +117,11 @@ private:
 	void _zoom_plus();
 	void _snap_toggled();
 	void _snap_value_changed(double);
-	// r_ended when a control's has_point script freed something the check
-	// walks; the answer is false then, and nothing of it may be read.
-	bool is_in_hot_zone(const Vector2 &p_pos, const Vector2 &p_mouse_pos, bool &r_ended);
-	bool _check_clickable_control(Control *p_control, const Vector2 &p_pos, bool &r_ended);
+	// The answer in r_hot, r_clickable. FREED when a control's has_point
+	// script freed something the check walks (perhaps this graph): the
+	// answer is false then, and nothing of it may be read.
+	Went is_in_hot_zone(const Vector2 &p_pos, const Vector2 &p_mouse_pos, bool &r_hot);
+	Went _check_clickable_control(Control *p_control, const Vector2 &p_pos, bool &r_clickable);
 	Array _get_connection_list() const;
 	void _draw_grid();
 

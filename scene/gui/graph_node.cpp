@@ -319,6 +319,7 @@ void GraphNode::set_title(const String &p_title) {
 }
 
 void GraphNode::set_offset(const Vector2 &p_offset) {
+	const CallOutScope call_out(this);
 	// The graph places and sizes its nodes from their offsets: one that is no
 	// number would reach every placement.
 	FAIL_IF(!is_finite(p_offset));
@@ -487,6 +488,7 @@ Color GraphNode::get_connection_output_color(int p_idx) {
 }
 
 void GraphNode::_gui_input(const Ref<InputEvent> &p_ev) {
+	const CallOutScope call_out(this);
 	Ref<InputEventMouseButton> mb = p_ev;
 	if (mb.is_valid()) {
 		FAIL_IF(get_parent_control() == NULL);

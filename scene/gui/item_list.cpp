@@ -976,6 +976,7 @@ bool ItemList::_search_step(bool p_up) {
 }
 
 void ItemList::_typed_search(CharType p_char) {
+	const CallOutScope call_out(this);
 	const uint64_t now = OS::get_singleton()->get_ticks_msec();
 	const uint64_t elapsed = now - last_search_msec;
 	last_search_msec = now;
@@ -998,6 +999,7 @@ void ItemList::_typed_search(CharType p_char) {
 }
 
 void ItemList::_gui_input(const Ref<InputEvent> &p_event) {
+	const CallOutScope call_out(this);
 	if (p_event.is_null()) {
 		return;
 	}

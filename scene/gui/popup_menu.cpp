@@ -945,6 +945,7 @@ bool PopupMenu::_selectable(int p_item) const {
 }
 
 void PopupMenu::_highlight_next(int p_step) {
+	const CallOutScope call_out(this);
 	const int count = items.size();
 	int from = mouse_over + p_step;
 	if (p_step > 0 && from >= count) {

@@ -847,6 +847,7 @@ Control::CursorShape RichTextLabel::get_cursor_shape(const Point2 &p_pos) const 
 // Input.
 
 void RichTextLabel::_gui_input(const Ref<InputEvent> &p_event) {
+	const CallOutScope call_out(this);
 	if (p_event.is_null()) {
 		return;
 	}

@@ -87,6 +87,7 @@ Size2 ScrollContainer::get_minimum_size() const {
 }
 
 void ScrollContainer::_cancel_drag() {
+	const CallOutScope call_out(this);
 	set_physics_process_internal(false);
 	drag_touching_deaccel = false;
 	drag_touching = false;
@@ -102,6 +103,7 @@ void ScrollContainer::_cancel_drag() {
 }
 
 void ScrollContainer::_gui_input(const Ref<InputEvent> &p_event) {
+	const CallOutScope call_out(this);
 	Ref<InputEventMouseButton> mb = p_event;
 	if (mb.is_valid()) {
 		HScrollBar *hs = _h_bar();

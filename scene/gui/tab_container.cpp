@@ -131,9 +131,9 @@ int TabContainer::_get_tab_width(int p_index) const {
 // A page fills the container below the header, inside the panel's margins.
 // Each margin set may ask the page's minimum size, whose script may free the
 // page or this container: the frees wait, the page's until it is laid out,
-// this container's until the answer is given, and the answer is false when
-// either went.
-bool TabContainer::_layout_page(Control *p_page) const {
+// this container's until the answer is given: FREED when this container
+// went, ENDED when only the page did.
+Went TabContainer::_layout_page(Control *p_page) const {
 	const CallOutScope scope(const_cast<TabContainer *>(this));
 	bool page_goes = false;
 	{
@@ -152,7 +152,7 @@ bool TabContainer::_layout_page(Control *p_page) const {
 		}
 		page_goes = page_scope.freed();
 	}
-	return !page_goes && !scope.freed();
+	return page_goes ? scope.ends_here() : scope.went();
 }
 
 void TabContainer::add_child_notify(Node *p_child) {
@@ -175,7 +175,7 @@ void TabContainer::add_child_notify(Node *p_child) {
 	} else {
 		c->hide();
 	}
-	if (!_layout_page(c)) {
+	if (_layout_page(c) != Went::ON) {
 		return;
 	}
 	update();
@@ -218,6 +218,7 @@ void TabContainer::_on_theme_changed() {
 }
 
 void TabContainer::set_current_tab(int p_current) {
+	const CallOutScope call_out(this);
 	FAIL_INDEX(p_current, get_tab_count());
 	const int old = current_tab;
 	current_tab = p_current;
@@ -231,7 +232,7 @@ void TabContainer::set_current_tab(int p_current) {
 		const ObjectID page_id = page->get_instance_id();
 		if (i == current_tab) {
 			page->show();
-			if (_child_pass_ended(pass, this, page_id, page) || !_layout_page(page)) {
+			if (_child_pass_ended(pass, this, page_id, page) || _layout_page(page) != Went::ON) {
 				return;
 			}
 		} else {
@@ -523,6 +524,7 @@ void TabContainer::_notification(int p_what) {
 }
 
 void TabContainer::_gui_input(const Ref<InputEvent> &p_event) {
+	const CallOutScope call_out(this);
 	Ref<InputEventMouseButton> mb = p_event;
 	if (mb.is_null() || !mb->is_pressed() || mb->get_button_index() != BUTTON_LEFT) {
 		return;
@@ -671,6 +673,7 @@ bool TabContainer::_holds_this(const Control *p_page) const {
 }
 
 void TabContainer::drop_data(const Point2 &p_point, const Variant &p_data) {
+	const CallOutScope call_out(this);
 	if (!drag_to_rearrange_enabled) {
 		return;
 	}

@@ -44,7 +44,7 @@ private:
 	int _get_tab_width(int p_index) const;
 	Vector<Control *> _get_tabs() const;
 	bool _holds_this(const Control *p_page) const;
-	bool _layout_page(Control *p_page) const;
+	Went _layout_page(Control *p_page) const;
 	void _draw();
 	void _on_theme_changed();
 	void _update_current_tab();

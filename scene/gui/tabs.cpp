@@ -418,6 +418,7 @@ int Tabs::get_tab_idx_at_point(const Point2 &p_point) const {
 }
 
 void Tabs::_update_hover() {
+	const CallOutScope call_out(this);
 	hover_update_queued = false;
 	if (!is_inside_tree()) {
 		return;
@@ -504,6 +505,7 @@ void Tabs::ensure_tab_visible(int p_idx) {
 }
 
 void Tabs::_gui_input(const Ref<InputEvent> &p_event) {
+	const CallOutScope call_out(this);
 	Ref<InputEventMouseMotion> mm = p_event;
 	if (mm.is_valid()) {
 		const Point2 pos = mm->get_position();
@@ -670,6 +672,7 @@ bool Tabs::can_drop_data(const Point2 &p_point, const Variant &p_data) const {
 }
 
 void Tabs::drop_data(const Point2 &p_point, const Variant &p_data) {
+	const CallOutScope call_out(this);
 	if (!drag_to_rearrange_enabled) {
 		return;
 	}

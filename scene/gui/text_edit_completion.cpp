@@ -42,6 +42,7 @@ void TextEdit::set_completion(bool p_enabled, const Vector<String> &p_prefixes) 
 }
 
 void TextEdit::query_code_comple() {
+	const CallOutScope call_out(this);
 	const String &line_text = text[cursor.line];
 	int ofs = MIN(cursor.column, line_text.length());
 	if (ofs <= 0) {

@@ -284,6 +284,7 @@ void Tree::item_changed(int p_column, TreeItem *p_item) {
 }
 
 void Tree::item_edited(int p_column, TreeItem *p_item, bool p_lmb) {
+	const CallOutScope call_out(this);
 	edited_item = p_item;
 	edited_col = p_column;
 	if (p_lmb) {
@@ -2190,6 +2191,7 @@ void Tree::_handle_motion(const Ref<InputEventMouseMotion> &p_mm) {
 }
 
 void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
+	const CallOutScope call_out(this);
 	if (cache.font.is_null()) {
 		update_cache();
 	}

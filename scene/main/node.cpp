@@ -416,6 +416,7 @@ bool Node::_validate_node_name(String &p_name) {
 }
 
 void Node::set_name(const String &p_name) {
+	const CallOutScope call_out(this);
 	String name = p_name;
 	_validate_node_name(name);
 
@@ -764,6 +765,7 @@ void Node::_propagate_exit_children() {
 }
 
 void Node::_propagate_exit_tree() {
+	const CallOutScope call_out(this);
 	// A handler below may finish this exit itself (a removal of the node
 	// that it starts, or that freeing an ancestor starts) or take the node to
 	// another parent: what is left of the pass is then not this pass's. The

@@ -120,12 +120,9 @@ Control *Viewport::_gui_find_control(const Point2 &p_global) {
 		if (!sw->is_visible_in_tree()) {
 			continue;
 		}
-		bool ended = false;
-		if (Control *ret = _gui_find_control_at_pos(sw, p_global, _parent_transform_of(sw), gui.mouse_focus_inverse, ended)) {
-			return ret;
-		}
-		if (ended) {
-			return nullptr;
+		Control *found = nullptr;
+		if (_gui_find_control_at_pos(sw, p_global, _parent_transform_of(sw), gui.mouse_focus_inverse, found) != Went::ON || found) {
+			return found;
 		}
 	}
 
@@ -135,12 +132,9 @@ Control *Viewport::_gui_find_control(const Point2 &p_global) {
 		if (!sw->is_visible_in_tree()) {
 			continue;
 		}
-		bool ended = false;
-		if (Control *ret = _gui_find_control_at_pos(sw, p_global, _parent_transform_of(sw), gui.mouse_focus_inverse, ended)) {
-			return ret;
-		}
-		if (ended) {
-			return nullptr;
+		Control *found = nullptr;
+		if (_gui_find_control_at_pos(sw, p_global, _parent_transform_of(sw), gui.mouse_focus_inverse, found) != Went::ON || found) {
+			return found;
 		}
 	}
 	return nullptr;
@@ -148,16 +142,17 @@ Control *Viewport::_gui_find_control(const Point2 &p_global) {
 
 // A script's has_point or _clips_input may free the control it is asked
 // about, or take it out of the tree with the branch above it: the search
-// then ends with nothing found, and r_ended tells every level above.
-Control *Viewport::_gui_find_control_at_pos(CanvasItem *p_node, const Point2 &p_global, const Transform2D &p_xform, Transform2D &r_inv_xform, bool &r_ended) {
+// then ends with nothing found, ENDED telling every level above.
+Went Viewport::_gui_find_control_at_pos(CanvasItem *p_node, const Point2 &p_global, const Transform2D &p_xform, Transform2D &r_inv_xform, Control *&r_found) {
+	r_found = nullptr;
 	if (Object::cast_to<Viewport>(p_node) || !p_node->is_visible()) {
-		return nullptr;
+		return Went::ON;
 	}
 
 	const Transform2D matrix = p_xform * p_node->get_transform();
 	// A collapsed scale cannot be inverted: nothing under it is found.
 	if (matrix.basis_determinant() == 0) {
-		return nullptr;
+		return Went::ON;
 	}
 
 	Control *c = Object::cast_to<Control>(p_node);
@@ -166,8 +161,7 @@ Control *Viewport::_gui_find_control_at_pos(CanvasItem *p_node, const Point2 &p_
 	const CallOutScope scope(p_node);
 	const bool look_inside = !c || !c->clips_input() || c->has_point(matrix.affine_inverse().xform(p_global));
 	if (scope.freed() || !p_node->is_inside_tree()) {
-		r_ended = true;
-		return nullptr;
+		return Went::ENDED;
 	}
 	// The tooltip popup is found as a whole, never its parts.
 	if (look_inside && !(c && c == gui.tooltip_popup)) {
@@ -180,31 +174,30 @@ Control *Viewport::_gui_find_control_at_pos(CanvasItem *p_node, const Point2 &p_
 			if (!ci || ci->is_set_as_toplevel()) {
 				continue;
 			}
-			Control *ret = _gui_find_control_at_pos(ci, p_global, matrix, r_inv_xform, r_ended);
-			if (r_ended) {
-				return nullptr;
+			if (_gui_find_control_at_pos(ci, p_global, matrix, r_inv_xform, r_found) != Went::ON) {
+				r_found = nullptr;
+				return Went::ENDED;
 			}
-			if (ret) {
-				return ret;
+			if (r_found) {
+				return Went::ON;
 			}
 		}
 	}
 
 	if (!c || c->data.mouse_filter == Control::MOUSE_FILTER_IGNORE) {
-		return nullptr;
+		return Went::ON;
 	}
 	const Transform2D inverse = matrix.affine_inverse();
 	const bool hit = c->has_point(inverse.xform(p_global));
 	if (scope.freed() || !c->is_inside_tree()) {
-		r_ended = true;
-		return nullptr;
+		return Went::ENDED;
 	}
 	Control *preview = _gui_drag_preview();
 	if (hit && (!preview || (c != preview && !preview->is_a_parent_of(c)))) {
 		r_inv_xform = inverse;
-		return c;
+		r_found = c;
 	}
-	return nullptr;
+	return Went::ON;
 }
 
 /* Delivery */

@@ -113,6 +113,7 @@ void StyleBoxTexture::draw(RID p_canvas_item, const Rect2 &p_rect) const {
 }
 
 void StyleBoxTexture::set_texture(const Ref<Texture> &p_texture) {
+	const CallOutScope call_out(this);
 	if (texture == p_texture) {
 		return;
 	}

@@ -1824,6 +1824,7 @@ String VisualShaderNodeOutput::generate_code(Shader::Mode p_mode, VisualShader::
 // Uniform base.
 
 void VisualShaderNodeUniform::set_uniform_name(const String &p_name) {
+	const CallOutScope call_out(this);
 	uniform_name = p_name;
 	emit_signal("name_changed");
 	emit_changed();

@@ -47,6 +47,13 @@ fail|scene/b.h|template <class F>\nstatic bool hand_on(const Vector<int> &p_item
 fail|scene/b.cpp|class Keep {\n\tuint64_t who;\npublic:\n\texplicit Keep(Object *p) :\n\t\t\twho(p->get_instance_id()) {}\n\tbool gone() const { return ObjectDB::get_instance(who) == nullptr; }\n};|a watch keeping the id as a plain number
 pass|scene/b.cpp|static bool lives(const Object *p_object, ObjectID p_id) {\n\treturn p_object && ObjectDB::get_instance(p_id) == p_object;\n}|a helper of an id and a pointer, asked at once
 pass|scene/b.cpp|Node *B::part(ObjectID p_id, Node *p_part) const {\n\treturn ObjectDB::get_instance(p_id) == p_part ? p_part : nullptr;\n}|a part looked up by its id
+fail|scene/b.cpp|static bool alive(ObjectID p_id, const Object *p_object) {\n\treturn ObjectDB::get_instance(p_id) == p_object;\n}\nvoid B::f() {\n\tconst ObjectID id = get_instance_id();\n\tg();\n\tif (alive(id, this)) {\n\t\tupdate();\n\t}\n}|a self-check through a helper of the id and the object
+fail|scene/b.cpp|void B::f() {\n\temit_signal("changed");\n\tupdate();\n}|an emission followed by more of the emitter
+fail|scene/b.cpp|void B::f() {\n\tfor (int i = 0; i < 2; i++) {\n\t\temit_signal("changed");\n\t}\n}|an emission in a loop that comes round again
+pass|scene/b.cpp|void B::f() {\n\tupdate();\n\tif (changed) {\n\t\temit_signal("changed");\n\t\treturn;\n\t}\n}|an emission that ends the work
+pass|scene/b.cpp|void B::_notification(int p_what) {\n\temit_signal("changed");\n\tupdate();\n}|a notification handler, whose dispatch holds the object
+pass|scene/b.cpp|void B::f(Node *p_other) {\n\tp_other->emit_signal("changed");\n\tupdate();\n}|another object's emission
+pass|core/b.cpp|void B::f() {\n\temit_signal("changed");\n\tupdate();\n}|an emission outside scene
 fail|scene/a.cpp|\tif (FS(mark, this)) {\n\tif (FS(mark, this)) {\n\tif (FS(mark, this)) {|more checks than the list allows
 fail|scene/a.cpp|\tif (FS(mark, this)) {|fewer checks than the list allows
 fail|scene/a.cpp|\tconst CallOutScope call_out(this);|none left in a listed file
