@@ -598,6 +598,7 @@ void ClassDB::_add_property(ClassInfo *p_type, const PropertyInfo &p_pinfo, cons
 	psg._getptr = p_getter ? _find_method(p_type, p_getter) : nullptr;
 	psg.index = p_index;
 	psg.type = p_pinfo.type;
+	psg.value_type = (p_pinfo.usage & PROPERTY_USAGE_INTERNAL) ? Variant::NIL : p_pinfo.type;
 	psg.name = p_pinfo.name;
 	psg.enum_values = _enum_values_of(p_pinfo);
 }

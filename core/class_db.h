@@ -37,6 +37,10 @@ public:
 		MethodBind *_setptr = nullptr;
 		MethodBind *_getptr = nullptr;
 		Variant::Type type = Variant::NIL;
+		// The type a set's value is checked against: the property's, but
+		// none for an internal stored form, whose declared type may differ
+		// from what its setter takes (a curve's points are declared an int).
+		Variant::Type value_type = Variant::NIL;
 		StringName name;
 		// The values an enumerated property (an int with an enum hint) takes,
 		// from its hint; empty for any other property. A set outside them is
@@ -47,7 +51,7 @@ public:
 		// property's own type (or any, for a property of no type), and the
 		// property not enumerated.
 		_FORCE_INLINE_ bool takes_as_is(const Variant &p_value) const {
-			return (p_value.get_type() == type || type == Variant::NIL) && enum_values.empty();
+			return (p_value.get_type() == value_type || value_type == Variant::NIL) && enum_values.empty();
 		}
 	};
 

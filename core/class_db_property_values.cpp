@@ -104,9 +104,10 @@ static String _set_at() {
 
 bool ClassDB::_refuses_value(Object *p_object, const PropertySetGet &p_accessors, const Variant &p_value) {
 	const Variant::Type given = p_value.get_type();
-	if (given != p_accessors.type && p_accessors.type != Variant::NIL && !_type_fits(given, p_accessors.type)) {
+	const Variant::Type type = p_accessors.value_type;
+	if (given != type && type != Variant::NIL && !_type_fits(given, type)) {
 		// The setter still gets the value converted, as a call would.
-		const String wanted = Variant::get_type_name(p_accessors.type);
+		const String wanted = Variant::get_type_name(type);
 		_report_property_value(_property_text(p_object, p_accessors) + " takes " + wanted + ", not " + Variant::get_type_name(given) + _shown_value(p_value) + _set_at() + "; it gets the value converted to " + wanted + ".");
 	}
 	if (p_accessors.enum_values.empty()) {
