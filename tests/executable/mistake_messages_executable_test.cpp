@@ -482,6 +482,21 @@ struct RepeatCase {
 	const char *message;
 };
 
+// Runs a game of the mistake project with one scene and its script, in a
+// folder of its own, with the engine's arguments after --path.
+tandu_test::ChildRun run_mistake_game(const char *p_scene, const std::string &p_script, const std::vector<std::string> &p_args) {
+	tandu_test::TempDir dir;
+	const std::string data_home = dir.file("data");
+	mkdir(data_home.c_str(), 0700);
+	mkdir(dir.file("game").c_str(), 0700);
+	dir.write("game/project.tandu", MISTAKE_PROJECT);
+	dir.write("game/main.tscn", p_scene);
+	dir.write("game/main.tu", p_script);
+	std::vector<std::string> args = { "--path", dir.file("game") };
+	args.insert(args.end(), p_args.begin(), p_args.end());
+	return tandu_test::run_child_process(TANDU_EXECUTABLE, args, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, MISTAKE_RUN_TIMEOUT_SEC);
+}
+
 TEST(MistakeMessagesExecutableTest, AMistakeMadeEveryFrameIsNamedOnce) {
 	const std::vector<RepeatCase> cases = {
 		{ "a misspelt node path", "\tif $Playr:\n\t\tpass\n",
@@ -493,14 +508,7 @@ TEST(MistakeMessagesExecutableTest, AMistakeMadeEveryFrameIsNamedOnce) {
 	};
 	for (const RepeatCase &c : cases) {
 		SCOPED_TRACE(c.name);
-		tandu_test::TempDir dir;
-		const std::string data_home = dir.file("data");
-		mkdir(data_home.c_str(), 0700);
-		mkdir(dir.file("game").c_str(), 0700);
-		dir.write("game/project.tandu", MISTAKE_PROJECT);
-		dir.write("game/main.tscn", REPEAT_SCENE);
-		dir.write("game/main.tu", std::string("extends Node2D\n\nvar steps = 0\n\nfunc _physics_process(_delta):\n\tsteps += 1\n") + "\tif steps > 20:\n\t\tget_tree().quit()\n" + c.step);
-		const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game"), "--fixed-fps", "60" }, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, MISTAKE_RUN_TIMEOUT_SEC);
+		const tandu_test::ChildRun run = run_mistake_game(REPEAT_SCENE, std::string("extends Node2D\n\nvar steps = 0\n\nfunc _physics_process(_delta):\n\tsteps += 1\n") + "\tif steps > 20:\n\t\tget_tree().quit()\n" + c.step, { "--fixed-fps", "60" });
 		ASSERT_FALSE(run.timed_out);
 		EXPECT_EQ(run.status, 0) << run.err;
 		EXPECT_EQ(mistake_count(run.err, c.message), size_t(1)) << run.err;
@@ -523,14 +531,7 @@ TEST(MistakeMessagesExecutableTest, ANearCallbackIsNamedWhereTheGuideSaysAndOnly
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
-		tandu_test::TempDir dir;
-		const std::string data_home = dir.file("data");
-		mkdir(data_home.c_str(), 0700);
-		mkdir(dir.file("game").c_str(), 0700);
-		dir.write("game/project.tandu", MISTAKE_PROJECT);
-		dir.write("game/main.tscn", MISTAKE_SCRIPTED_SCENE);
-		dir.write("game/main.tu", c.script);
-		const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game"), "-q" }, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, MISTAKE_RUN_TIMEOUT_SEC);
+		const tandu_test::ChildRun run = run_mistake_game(MISTAKE_SCRIPTED_SCENE, c.script, { "-q" });
 		ASSERT_FALSE(run.timed_out);
 		EXPECT_EQ(mistake_count(mistake_plain(run.err), warning), c.times) << run.err;
 	}
