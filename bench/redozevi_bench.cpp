@@ -13,6 +13,7 @@
 // library's would be, without the loading, which is not measured.
 #include "bench_engine.h"
 #include "bench_pair.h"
+#include "rovozazu_corpus.h"
 
 #include "core/class_db.h"
 #include "core/array.h"
@@ -24,9 +25,6 @@
 #include "modules/redozevi/nativescript/nativescript.h"
 #include "modules/redozevi/redozevi_api.h"
 #include "modules/rovozazu/rovozazu.h"
-#include "modules/rovozazu/rovozazu_function.h"
-#include "modules/rovozazu/rovozazu_language.h"
-#include "modules/rovozazu/rovozazu_native_class.h"
 
 namespace {
 
@@ -59,15 +57,9 @@ void redozevi_bench_ensure() {
 		ClassDB::register_class<REDozeviLibrary>();
 		ClassDB::register_class<NativeScript>();
 	}
-	if (!ClassDB::class_exists("ROVozazu")) {
-		ClassDB::register_class<ROVozazu>();
-		ClassDB::register_virtual_class<ROVozazuFunctionState>();
-		ClassDB::register_virtual_class<ROVozazuNativeClass>();
-	}
-	if (!ROVozazuLanguage::get_singleton()) {
-		static ROVozazuLanguage language;
-		language.init();
-	}
+	// The script language is set up once for every case, with the scene
+	// types it names: a language started here first would not know them.
+	ROVozazuCorpus::ensure_language();
 	if (!NativeScriptLanguage::singleton) {
 		static NativeScriptLanguage language;
 	}
