@@ -123,7 +123,7 @@ Size2 AcceptDialog::get_minimum_size() const {
 	const ChildPass pass = _begin_child_pass();
 	Size2 minsize;
 	const Label *l = get_label();
-	if (l && !_measure_child(pass, l, minsize)) {
+	if (l && _measure_child(pass, l, minsize) != Went::ON) {
 		return Size2();
 	}
 	const HBoxContainer *box = get_button_box();
@@ -132,7 +132,7 @@ Size2 AcceptDialog::get_minimum_size() const {
 			continue;
 		}
 		Size2 child_min;
-		if (!_measure_child(pass, Object::cast_to<Control>(get_child(i)), child_min)) {
+		if (_measure_child(pass, Object::cast_to<Control>(get_child(i)), child_min) != Went::ON) {
 			return Size2();
 		}
 		minsize.x = MAX(child_min.x, minsize.x);
@@ -140,7 +140,7 @@ Size2 AcceptDialog::get_minimum_size() const {
 	}
 	Size2 box_min;
 	box = get_button_box();
-	if (box && !_measure_child(pass, box, box_min)) {
+	if (box && _measure_child(pass, box, box_min) != Went::ON) {
 		return Size2();
 	}
 	minsize.x = MAX(box_min.x, minsize.x) + margin * 2;

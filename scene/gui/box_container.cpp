@@ -42,7 +42,7 @@ void BoxContainer::_resort() {
 			continue;
 		}
 		Size2 size;
-		if (!_measure_child(pass, c, size)) {
+		if (_measure_child(pass, c, size) != Went::ON) {
 			return;
 		}
 		BoxMinSizeCache msc;
@@ -160,7 +160,7 @@ Size2 BoxContainer::get_minimum_size() const {
 			continue;
 		}
 		Size2 size;
-		if (!_measure_child(pass, c, size)) {
+		if (_measure_child(pass, c, size) != Went::ON) {
 			return Size2();
 		}
 		const int w = Math::truncate_to_int(size.x);

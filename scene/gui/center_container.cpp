@@ -15,7 +15,7 @@ Size2 CenterContainer::get_minimum_size() const {
 			continue;
 		}
 		Size2 minsize;
-		if (!_measure_child(pass, c, minsize)) {
+		if (_measure_child(pass, c, minsize) != Went::ON) {
 			return Size2();
 		}
 		ms.x = MAX(ms.x, minsize.x);
@@ -47,7 +47,7 @@ void CenterContainer::_notification(int p_what) {
 			continue;
 		}
 		Size2 minsize;
-		if (!_measure_child(_begin_child_pass(), c, minsize)) {
+		if (_measure_child(_begin_child_pass(), c, minsize) != Went::ON) {
 			return;
 		}
 		const Point2 half = use_top_left ? -minsize * 0.5 : (size - minsize) * 0.5;

@@ -79,19 +79,20 @@ Went Container::_fit_child(Control *p_child, const Rect2 &p_rect) {
 	// the child or this container: the child's free waits until it is
 	// placed, this container's until the answer is given.
 	const CallOutScope scope(this);
-	if (!_place_child(p_child, p_rect)) {
+	if (_place_child(p_child, p_rect) != Went::ON) {
 		return scope.ends_here();
 	}
 	// A container on its way out lays out nothing more.
 	return scope.went();
 }
 
-bool Container::_place_child(Control *p_child, const Rect2 &p_rect) {
+Went Container::_place_child(Control *p_child, const Rect2 &p_rect) {
 	const CallOutScope scope(p_child);
 	const ChildPass pass = _begin_child_pass();
 	Size2 minsize;
-	if (!_measure_child(pass, p_child, minsize)) {
-		return false;
+	const Went measured = _measure_child(pass, p_child, minsize);
+	if (measured != Went::ON) {
+		return measured;
 	}
 	Rect2 r = p_rect;
 
@@ -119,7 +120,7 @@ bool Container::_place_child(Control *p_child, const Rect2 &p_rect) {
 	p_child->set_size(r.size);
 	p_child->set_rotation(0);
 	p_child->set_scale(Vector2(1, 1));
-	return true;
+	return Went::ON;
 }
 
 void Container::queue_sort() {

@@ -15,9 +15,9 @@ class Container : public Control {
 
 	void _sort_children();
 	void _child_minsize_changed();
-	// _fit_child's measuring and placing; false when the measure ends the
-	// pass.
-	bool _place_child(Control *p_child, const Rect2 &p_rect);
+	// _fit_child's measuring and placing; not ON when the measure ends the
+	// pass (as _measure_child tells).
+	Went _place_child(Control *p_child, const Rect2 &p_rect);
 
 protected:
 	void add_child_notify(Node *p_child) override;

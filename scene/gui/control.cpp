@@ -563,11 +563,14 @@ Went Control::_place_edge_scroll_bars(ObjectID p_h_bar, ObjectID p_v_bar) {
 	return scope.went();
 }
 
-bool Control::_child_pass_goes_on(const ChildPass &p_pass, const Control *p_self, ObjectID p_child_id, const Control *p_child) {
+Went Control::_child_pass_after_deletion(const ChildPass &p_pass, const Control *p_self, ObjectID p_child_id, const Control *p_child) {
 	if (_is_gone(p_pass.self.id, p_self)) {
-		return false;
+		return Went::FREED;
 	}
-	return !_is_gone(p_child_id, p_child) && p_self->get_child_count() == p_pass.child_count;
+	if (_is_gone(p_child_id, p_child) || p_self->get_child_count() != p_pass.child_count) {
+		return Went::ENDED;
+	}
+	return Went::ON;
 }
 
 void Control::set_custom_minimum_size(const Size2 &p_custom) {

@@ -277,20 +277,24 @@ protected:
 		int child_count;
 	};
 	ChildPass _begin_child_pass() const { return { _deletion_mark(), get_child_count() }; }
-	// p_child's combined minimum size; false when the pass must end (nothing
-	// of p_child, or of this control if it was freed, may be read then). One
-	// compare while nothing was deleted.
-	bool _measure_child(const ChildPass &p_pass, const Control *p_child, Size2 &r_minimum) const {
+	// p_child's combined minimum size, and whether the pass goes on: ENDED
+	// when p_child went away or the children changed (nothing of p_child may
+	// be read then), FREED when this control was freed (nothing of it may
+	// be read). One compare while nothing was deleted.
+	Went _measure_child(const ChildPass &p_pass, const Control *p_child, Size2 &r_minimum) const {
 		const ObjectID child_id = p_child->get_instance_id();
 		r_minimum = p_child->get_combined_minimum_size();
-		return !_child_pass_ended(p_pass, this, child_id, p_child);
+		return _child_pass_went(p_pass, this, child_id, p_child);
 	}
-	// Whether the pass of p_self must end after any other call on p_child
-	// (whose id was taken before it). Static: p_self may be gone.
-	static bool _child_pass_ended(const ChildPass &p_pass, const Control *p_self, ObjectID p_child_id, const Control *p_child) {
-		return p_pass.self.deletions != deletions_on_thread && !_child_pass_goes_on(p_pass, p_self, p_child_id, p_child);
+	// The same, after any other call on p_child (whose id was taken before
+	// it). Static: p_self may be gone.
+	static Went _child_pass_went(const ChildPass &p_pass, const Control *p_self, ObjectID p_child_id, const Control *p_child) {
+		if (likely(p_pass.self.deletions == deletions_on_thread)) {
+			return Went::ON;
+		}
+		return _child_pass_after_deletion(p_pass, p_self, p_child_id, p_child);
 	}
-	static bool _child_pass_goes_on(const ChildPass &p_pass, const Control *p_self, ObjectID p_child_id, const Control *p_child);
+	static Went _child_pass_after_deletion(const ChildPass &p_pass, const Control *p_self, ObjectID p_child_id, const Control *p_child);
 
 public:
 	/* Editing hooks */

@@ -706,8 +706,16 @@ Went GraphEdit::is_in_hot_zone(const Vector2 &p_pos, const Vector2 &p_mouse_pos,
 				continue;
 			}
 			bool clickable = false;
-			if (_check_clickable_control(subchild, p_mouse_pos - child->get_position() - subchild->get_position(), clickable) != Went::ON || _child_pass_ended(pass, this, child_id, child)) {
-				return Went::FREED;
+			const Went checked = _check_clickable_control(subchild, p_mouse_pos - child->get_position() - subchild->get_position(), clickable);
+			// The pass tells whether this graph went; a control freed below
+			// a node that is left ends the check alone, unless its free is
+			// this graph's, put off by a scope on it.
+			const Went went = _child_pass_went(pass, this, child_id, child);
+			if (went != Went::ON) {
+				return went;
+			}
+			if (checked != Went::ON) {
+				return _is_freed_under_call_out() ? Went::FREED : Went::ENDED;
 			}
 			if (clickable) {
 				return Went::ON;
@@ -766,12 +774,12 @@ bool GraphEdit::_port_at(const Vector2 &p_point, GraphNode **r_node, int *r_port
 		for (int pass = 0; pass < 2; pass++) {
 			const bool output = pass == 0;
 			const int count = output ? gn->get_connection_output_count() : gn->get_connection_input_count();
-			if (_child_pass_ended(child_pass, this, gn_id, gn)) {
+			if (_child_pass_went(child_pass, this, gn_id, gn) != Went::ON) {
 				return false;
 			}
 			for (int j = 0; j < count; j++) {
 				Vector2 pos = output ? gn->get_connection_output_position(j) : gn->get_connection_input_position(j);
-				if (_child_pass_ended(child_pass, this, gn_id, gn)) {
+				if (_child_pass_went(child_pass, this, gn_id, gn) != Went::ON) {
 					return false;
 				}
 				pos += gn->get_position();
@@ -886,17 +894,17 @@ void GraphEdit::_top_layer_input(const Ref<InputEvent> &p_ev) {
 			}
 			const ObjectID gn_id = gn->get_instance_id();
 			const int count = connecting_out ? gn->get_connection_input_count() : gn->get_connection_output_count();
-			if (_child_pass_ended(pass, this, gn_id, gn)) {
+			if (_child_pass_went(pass, this, gn_id, gn) != Went::ON) {
 				return;
 			}
 			for (int j = 0; j < count; j++) {
 				Vector2 pos = connecting_out ? gn->get_connection_input_position(j) : gn->get_connection_output_position(j);
-				if (_child_pass_ended(pass, this, gn_id, gn)) {
+				if (_child_pass_went(pass, this, gn_id, gn) != Went::ON) {
 					return;
 				}
 				pos += gn->get_position();
 				const int type = connecting_out ? gn->get_connection_input_type(j) : gn->get_connection_output_type(j);
-				if (_child_pass_ended(pass, this, gn_id, gn)) {
+				if (_child_pass_went(pass, this, gn_id, gn) != Went::ON) {
 					return;
 				}
 				if (type != connecting_type && !valid_connection_types.has(_conn_type(type, connecting_type))) {
@@ -1049,7 +1057,7 @@ void GraphEdit::_gui_input(const Ref<InputEvent> &p_ev) {
 				// graph: the press is dropped then.
 				const ObjectID gn_selected_id = gn_selected->get_instance_id();
 				const bool hit = gn_selected->has_point(gn_selected->get_local_mouse_position());
-				if (_child_pass_ended(pass, this, gn_selected_id, gn_selected)) {
+				if (_child_pass_went(pass, this, gn_selected_id, gn_selected) != Went::ON) {
 					return;
 				}
 				if (hit) {

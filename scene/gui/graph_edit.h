@@ -117,9 +117,11 @@ private:
 	void _zoom_plus();
 	void _snap_toggled();
 	void _snap_value_changed(double);
-	// The answer in r_hot, r_clickable. FREED when a control's has_point
-	// script freed something the check walks (perhaps this graph): the
-	// answer is false then, and nothing of it may be read.
+	// The answer in r_hot, r_clickable. Not ON when a control's has_point
+	// script freed something the check walks: the answer is false then, and
+	// nothing of it may be read. is_in_hot_zone says FREED only when this
+	// graph went; _check_clickable_control when p_control or one under it
+	// did.
 	Went is_in_hot_zone(const Vector2 &p_pos, const Vector2 &p_mouse_pos, bool &r_hot);
 	Went _check_clickable_control(Control *p_control, const Vector2 &p_pos, bool &r_clickable);
 	Array _get_connection_list() const;

@@ -108,7 +108,7 @@ void GraphNode::_resort() {
 	for (int i = 0; i < rows.size(); i++) {
 		const ObjectID row_id = rows[i]->get_instance_id();
 		Size2 minsize;
-		if (!_measure_child(pass, rows[i], minsize)) {
+		if (_measure_child(pass, rows[i], minsize) != Went::ON) {
 			return;
 		}
 		const int h = int(minsize.y);
@@ -116,7 +116,7 @@ void GraphNode::_resort() {
 		if (vofs > 0) {
 			vofs += sep;
 		}
-		if (_fit_child(rows[i], Rect2(left, top + vofs, w, h)) != Went::ON || _child_pass_ended(pass, this, row_id, rows[i])) {
+		if (_fit_child(rows[i], Rect2(left, top + vofs, w, h)) != Went::ON || _child_pass_went(pass, this, row_id, rows[i]) != Went::ON) {
 			return;
 		}
 		cache_y.push_back(int(vofs + h * 0.5));
@@ -297,7 +297,7 @@ Size2 GraphNode::get_minimum_size() const {
 	Vector<Control *> rows = _rows();
 	for (int i = 0; i < rows.size(); i++) {
 		Size2 size;
-		if (!_measure_child(pass, rows[i], size)) {
+		if (_measure_child(pass, rows[i], size) != Went::ON) {
 			return Size2();
 		}
 		minsize.y += int(size.y);
@@ -376,7 +376,7 @@ Went GraphNode::_connpos_update() {
 	Vector<Control *> rows = _rows();
 	for (int idx = 0; idx < rows.size(); idx++) {
 		Size2 minsize;
-		if (!_measure_child(pass, rows[idx], minsize)) {
+		if (_measure_child(pass, rows[idx], minsize) != Went::ON) {
 			return scope.ends_here();
 		}
 		const int h = int(minsize.y);

@@ -78,7 +78,7 @@ void GridContainer::_sort() {
 	const ChildPass pass = _begin_child_pass();
 	const bool measured = grid_each_cell(this, columns, [&](Control *c, int row, int col) {
 		Size2 ms;
-		if (!_measure_child(pass, c, ms)) {
+		if (_measure_child(pass, c, ms) != Went::ON) {
 			return false;
 		}
 		mins.add(ms, row, col);
@@ -139,7 +139,7 @@ Size2 GridContainer::get_minimum_size() const {
 	const ChildPass pass = _begin_child_pass();
 	const bool measured = grid_each_cell(this, columns, [&](Control *c, int row, int col) {
 		Size2 ms;
-		if (!_measure_child(pass, c, ms)) {
+		if (_measure_child(pass, c, ms) != Went::ON) {
 			return false;
 		}
 		mins.add(ms, row, col);

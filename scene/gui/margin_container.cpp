@@ -16,7 +16,7 @@ Size2 MarginContainer::get_minimum_size() const {
 			continue;
 		}
 		Size2 s;
-		if (!_measure_child(pass, c, s)) {
+		if (_measure_child(pass, c, s) != Went::ON) {
 			return Size2();
 		}
 		max.x = MAX(max.x, s.x);

@@ -19,7 +19,7 @@ Size2 PanelContainer::get_minimum_size() const {
 			continue;
 		}
 		Size2 minsize;
-		if (!_measure_child(pass, c, minsize)) {
+		if (_measure_child(pass, c, minsize) != Went::ON) {
 			return Size2();
 		}
 		ms.x = MAX(ms.x, minsize.x);

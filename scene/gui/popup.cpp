@@ -112,7 +112,7 @@ void Popup::set_as_minsize() {
 			continue;
 		}
 		Size2 minsize;
-		if (!_measure_child(pass, c, minsize)) {
+		if (_measure_child(pass, c, minsize) != Went::ON) {
 			return;
 		}
 		for (int axis = 0; axis < 2; axis++) {

@@ -12,7 +12,7 @@ Size2 PopupPanel::get_minimum_size() const {
 			continue;
 		}
 		Size2 minsize;
-		if (!_measure_child(pass, c, minsize)) {
+		if (_measure_child(pass, c, minsize) != Went::ON) {
 			return Size2();
 		}
 		size.x = MAX(size.x, minsize.x);

@@ -65,7 +65,7 @@ Size2 ScrollContainer::get_minimum_size() const {
 			continue;
 		}
 		Size2 minsize;
-		if (!_measure_child(pass, c, minsize)) {
+		if (_measure_child(pass, c, minsize) != Went::ON) {
 			return Size2();
 		}
 		if (!scroll_h) {
@@ -256,7 +256,7 @@ void ScrollContainer::_notification(int p_what) {
 					continue;
 				}
 				Size2 minsize;
-				if (!_measure_child(_begin_child_pass(), c, minsize)) {
+				if (_measure_child(_begin_child_pass(), c, minsize) != Went::ON) {
 					return;
 				}
 				child_max_size.x = MAX(child_max_size.x, minsize.x);

@@ -53,7 +53,7 @@ void SplitContainer::_resort() {
 	const ChildPass pass = _begin_child_pass();
 	Size2 ms_first;
 	Size2 ms_second;
-	if (!_measure_child(pass, first, ms_first) || !_measure_child(pass, second, ms_second)) {
+	if (_measure_child(pass, first, ms_first) != Went::ON || _measure_child(pass, second, ms_second) != Went::ON) {
 		return;
 	}
 	const float ratio_total = first->get_stretch_ratio() + second->get_stretch_ratio();
@@ -118,7 +118,7 @@ Size2 SplitContainer::get_minimum_size() const {
 			ms[axis] = Math::truncate_to_int(double(ms[axis]) + sep);
 		}
 		Size2 cms;
-		if (!_measure_child(pass, c, cms)) {
+		if (_measure_child(pass, c, cms) != Went::ON) {
 			return Size2();
 		}
 		ms[axis] = Math::truncate_to_int(ms[axis] + cms[axis]);

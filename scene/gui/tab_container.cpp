@@ -232,12 +232,12 @@ void TabContainer::set_current_tab(int p_current) {
 		const ObjectID page_id = page->get_instance_id();
 		if (i == current_tab) {
 			page->show();
-			if (_child_pass_ended(pass, this, page_id, page) || _layout_page(page) != Went::ON) {
+			if (_child_pass_went(pass, this, page_id, page) != Went::ON || _layout_page(page) != Went::ON) {
 				return;
 			}
 		} else {
 			page->hide();
-			if (_child_pass_ended(pass, this, page_id, page)) {
+			if (_child_pass_went(pass, this, page_id, page) != Went::ON) {
 				return;
 			}
 		}
@@ -324,7 +324,7 @@ Size2 TabContainer::get_minimum_size() const {
 			continue;
 		}
 		Size2 cms;
-		if (!_measure_child(pass, tabs[i], cms)) {
+		if (_measure_child(pass, tabs[i], cms) != Went::ON) {
 			return Size2();
 		}
 		ms.x = MAX(ms.x, cms.x);
