@@ -210,6 +210,21 @@ TEST_F(EmitterFreedByHandlerTest, EachEmitterGoesOnWithItselfAndIsGoneAfter) {
 		      return notifier;
 		  },
 		  "viewport_entered", [this](Object *) { step(); } },
+		// Leaving, the notifier tells of the viewport first and then reads
+		// its own set to tell whether the screen is left too.
+		{ "VisibilityNotifier2D viewport_exited",
+		  [this]() -> Object * {
+		      VisibilityNotifier2D *notifier = memnew(VisibilityNotifier2D);
+		      notifier->set_position(Vector2(100, 100));
+		      root()->add_child(notifier);
+		      step();
+		      EXPECT_TRUE(notifier->is_on_screen());
+		      return notifier;
+		  },
+		  "viewport_exited", [this](Object *p_notifier) {
+		      p_notifier->call("set_position", Vector2(100000, 100000));
+		      step();
+		  } },
 	};
 	for (const FreedEmitterRow &row : rows) {
 		SCOPED_TRACE(row.what);
