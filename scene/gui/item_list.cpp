@@ -5,6 +5,7 @@
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "core/object_db.h"
+#include "scene/gui/layout_length.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"
@@ -459,10 +460,10 @@ Size2 ItemList::_scaled_icon_size(const Item &p_item) const {
 
 void ItemList::_layout(const Ref<StyleBox> &p_bg, int p_scroll_width) {
 	const Ref<Font> font = get_font("font");
-	const int hseparation = get_constant("hseparation");
-	const int vseparation = get_constant("vseparation");
-	const int icon_margin = get_constant("icon_margin");
-	const int line_separation = get_constant("line_separation");
+	const int hseparation = theme_length(get_constant("hseparation"));
+	const int vseparation = theme_length(get_constant("vseparation"));
+	const int icon_margin = theme_length(get_constant("icon_margin"));
+	const int line_separation = theme_length(get_constant("line_separation"));
 	const int line_height = font.is_valid() ? int(font->get_height()) : 0;
 	const Size2 bg_min = p_bg.is_valid() ? p_bg->get_minimum_size() : Size2();
 
@@ -484,7 +485,8 @@ void ItemList::_layout(const Ref<StyleBox> &p_bg, int p_scroll_width) {
 			const Size2 s = font->get_string_size(item.text);
 			if (icon_mode == ICON_MODE_TOP) {
 				size.x = MAX(size.x, s.x);
-				size.y += max_text_lines > 0 ? (line_height + line_separation) * max_text_lines : s.y;
+				// In reals: the count of lines is a property as large as an int.
+				size.y += max_text_lines > 0 ? (real_t(line_height) + line_separation) * max_text_lines : s.y;
 			} else {
 				size.y = MAX(size.y, s.y);
 				size.x += s.x;
@@ -577,7 +579,7 @@ void ItemList::_layout(const Ref<StyleBox> &p_bg, int p_scroll_width) {
 void ItemList::_draw_item_icon(const Item &p_item, const Point2 &p_base, Vector2 &r_text_offset) {
 	const Rect2 &cell = p_item.layout_rect;
 	const Size2 size = _scaled_icon_size(p_item);
-	const int icon_margin = get_constant("icon_margin");
+	const int icon_margin = theme_length(get_constant("icon_margin"));
 	Point2 pos = cell.position + p_base;
 	if (icon_mode == ICON_MODE_TOP) {
 		pos.x += std::floor((cell.size.x - size.x) / 2);
@@ -639,7 +641,7 @@ void ItemList::_draw_item_text(const Item &p_item, const Ref<Font> &p_font, cons
 	// lines, each centred; what does not fit in them is not drawn.
 	if (icon_mode == ICON_MODE_TOP && max_text_lines > 0) {
 		const int line_height = int(p_font->get_height());
-		const int line_separation = get_constant("line_separation");
+		const int line_separation = theme_length(get_constant("line_separation"));
 		// Where each line ends and how wide it is, up to max_text_lines.
 		Vector<int> line_ends;
 		Vector<int> line_widths;
@@ -667,7 +669,7 @@ void ItemList::_draw_item_text(const Item &p_item, const Ref<Font> &p_font, cons
 					break;
 				}
 			}
-			const Point2 at = origin + Point2(std::floor(o + (limit - line_widths[line]) / 2), std::floor(line * (line_height + line_separation)));
+			const Point2 at = origin + Point2(std::floor(o + (limit - line_widths[line]) / 2), std::floor(line * real_t(line_height + line_separation)));
 			o += drawer.draw_char(get_canvas_item(), at, text[j], j + 1 < length ? text[j + 1] : 0, p_color);
 		}
 		return;
@@ -729,8 +731,8 @@ void ItemList::_draw() {
 		bg->draw(ci, Rect2(Point2(), size));
 	}
 
-	const int hseparation = get_constant("hseparation");
-	const int vseparation = get_constant("vseparation");
+	const int hseparation = theme_length(get_constant("hseparation"));
+	const int vseparation = theme_length(get_constant("vseparation"));
 	const bool focused = has_focus();
 	const Ref<StyleBox> selected_box = get_stylebox(focused ? "selected_focus" : "selected");
 	const Ref<StyleBox> cursor_box = get_stylebox(focused ? "cursor" : "cursor_unfocused");

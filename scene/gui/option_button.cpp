@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/object_db.h"
+#include "scene/gui/layout_length.h"
 #include "scene/gui/popup_menu.h"
 #include "scene/resources/texture.h"
 
@@ -20,7 +21,7 @@ PopupMenu *OptionButton::get_popup() const {
 Size2 OptionButton::get_minimum_size() const {
 	Size2 minsize = Button::get_minimum_size();
 	if (has_icon("arrow")) {
-		minsize.x += get_icon("arrow")->get_width() + get_constant("hseparation");
+		minsize.x += get_icon("arrow")->get_width() + theme_length(get_constant("hseparation"));
 	}
 	return minsize;
 }

@@ -6,6 +6,7 @@
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
 #include "core/os/main_loop.h"
+#include "scene/gui/layout_length.h"
 #include "scene/gui/shortcut.h"
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
@@ -564,8 +565,8 @@ bool PopupMenu::_shows_accel(int p_item) const {
 }
 
 Size2 PopupMenu::get_minimum_size() const {
-	const int vseparation = get_constant("vseparation");
-	const int hseparation = get_constant("hseparation");
+	const int vseparation = theme_length(get_constant("vseparation"));
+	const int hseparation = theme_length(get_constant("hseparation"));
 	Ref<StyleBox> panel = get_stylebox("panel");
 	Ref<Font> font = get_font("font");
 	Ref<Texture> checked = get_icon("checked");
@@ -616,7 +617,7 @@ int PopupMenu::_get_mouse_over(const Point2 &p_over) const {
 	}
 	Ref<StyleBox> panel = get_stylebox("panel");
 	Ref<Font> font = get_font("font");
-	const int vseparation = get_constant("vseparation");
+	const int vseparation = theme_length(get_constant("vseparation"));
 	float y = panel.is_valid() ? panel->get_offset().y : 0;
 	if (p_over.y < y) {
 		return -1;
@@ -637,7 +638,7 @@ void PopupMenu::_scroll(float p_factor, const Point2 &p_over) {
 	const float global_y = get_global_position().y;
 	const float height = get_size().y;
 	const float viewport_h = get_viewport_rect().size.y;
-	float dy = (get_constant("vseparation") + (font.is_valid() ? font->get_height() : 0)) * p_factor * SCROLL_ROWS_PER_STEP;
+	float dy = (theme_length(get_constant("vseparation")) + (font.is_valid() ? font->get_height() : 0)) * p_factor * SCROLL_ROWS_PER_STEP;
 	if (dy > 0 && global_y < 0) {
 		// A menu taller than the viewport scrolls by moving itself, but only
 		// until its edge comes into view.
@@ -788,8 +789,8 @@ void PopupMenu::_draw() {
 	if (panel.is_null() || hover.is_null() || font.is_null() || get_stylebox("separator").is_null() || get_stylebox("labeled_separator_left").is_null() || get_stylebox("labeled_separator_right").is_null()) {
 		return;
 	}
-	const int vseparation = get_constant("vseparation");
-	const int hseparation = get_constant("hseparation");
+	const int vseparation = theme_length(get_constant("vseparation"));
+	const int hseparation = theme_length(get_constant("hseparation"));
 	const Color font_color = get_color("font_color");
 	const Color font_color_disabled = get_color("font_color_disabled");
 	const Color font_color_accel = get_color("font_color_accel");

@@ -7,6 +7,7 @@
 #include "core/os/keyboard.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/label.h"
+#include "scene/gui/layout_length.h"
 #include "scene/gui/popup.h"
 #include "scene/gui/texture_rect.h"
 #include "scene/main/viewport.h"
@@ -115,7 +116,7 @@ int TabContainer::_tab_width(const Control *p_page, int p_tab) const {
 	if (icon.is_valid()) {
 		width += icon->get_width();
 		if (!text.empty()) {
-			width += get_constant("hseparation");
+			width += theme_length(get_constant("hseparation"));
 		}
 	}
 	Ref<StyleBox> style = _tab_style(p_page, p_tab);
@@ -381,8 +382,8 @@ void TabContainer::_draw() {
 	Ref<Texture> decrement = get_icon("decrement");
 	Ref<Texture> menu = get_icon("menu");
 	Popup *popup = get_popup();
-	const int side_margin = get_constant("side_margin");
-	const int hseparation = get_constant("hseparation");
+	const int side_margin = theme_length(get_constant("side_margin"));
+	const int hseparation = theme_length(get_constant("hseparation"));
 	const int header_height = _get_top_margin();
 	const Vector<Control *> tabs = _get_tabs();
 	const int count = tabs.size();
@@ -486,7 +487,7 @@ void TabContainer::_notification(int p_what) {
 			if (count == 0) {
 				break;
 			}
-			const int side_margin = get_constant("side_margin");
+			const int side_margin = theme_length(get_constant("side_margin"));
 			int header_width = int(get_size().x - side_margin * 2);
 			if (get_popup()) {
 				header_width -= _width_of(get_icon("menu"));

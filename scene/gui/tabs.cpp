@@ -6,6 +6,7 @@
 #include "core/os/keyboard.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/label.h"
+#include "scene/gui/layout_length.h"
 #include "scene/gui/texture_rect.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/font.h"
@@ -66,7 +67,7 @@ Size2 Tabs::get_minimum_size() const {
 
 int Tabs::get_tab_width(int p_idx) const {
 	FAIL_INDEX_V(p_idx, tabs.size(), 0);
-	const int hseparation = get_constant("hseparation");
+	const int hseparation = theme_length(get_constant("hseparation"));
 	Ref<Font> font = get_font("font");
 	const Tab &tab = tabs[p_idx];
 	int x = 0;
@@ -105,7 +106,7 @@ void Tabs::_queue_hover_update() {
 
 void Tabs::_update_cache() {
 	layout_stale = false;
-	const int hseparation = get_constant("hseparation");
+	const int hseparation = theme_length(get_constant("hseparation"));
 	Ref<Font> font = get_font("font");
 	const int close_w = _texture_width(get_icon("close"));
 	const int limit = _arrow_limit();
@@ -176,7 +177,7 @@ void Tabs::_draw() {
 	const RID ci = get_canvas_item();
 	const Size2 size = get_size();
 	const int h = int(size.y);
-	const int hseparation = get_constant("hseparation");
+	const int hseparation = theme_length(get_constant("hseparation"));
 
 	int mw = 0;
 	for (int i = 0; i < tabs.size(); i++) {

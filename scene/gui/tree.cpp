@@ -9,6 +9,7 @@
 #include "core/variant_internal.h"
 #include "core/os/input.h"
 #include "core/os/input_event.h"
+#include "scene/gui/layout_length.h"
 #include "scene/gui/line_edit.h"
 #include "scene/gui/popup_menu.h"
 #include "scene/gui/scroll_bar.h"
@@ -375,11 +376,11 @@ void Tree::update_cache() {
 	cache.drop_position_color = get_color("drop_position_color");
 	cache.relationship_line_color = get_color("relationship_line_color");
 	cache.custom_button_font_highlight = get_color("custom_button_font_highlight");
-	cache.hseparation = get_constant("hseparation");
-	cache.vseparation = get_constant("vseparation");
-	cache.item_margin = get_constant("item_margin");
+	cache.hseparation = theme_length(get_constant("hseparation"));
+	cache.vseparation = theme_length(get_constant("vseparation"));
+	cache.item_margin = theme_length(get_constant("item_margin"));
 	cache.guide_width = get_constant("guide_width");
-	cache.button_margin = get_constant("button_margin");
+	cache.button_margin = theme_length(get_constant("button_margin"));
 	cache.draw_relationship_lines = get_constant("draw_relationship_lines");
 	cache.draw_guides = get_constant("draw_guides");
 	cache.scroll_border = get_constant("scroll_border");
