@@ -4,12 +4,14 @@
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
 #include "core/sort_array.h"
+#include "drivers/unix/folder_entry.h"
 #include "drivers/unix/path_confinement.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -35,7 +37,8 @@ static String _decode_cwd(const char *p_bytes) {
 	return dir;
 }
 
-bool DirAccessUnix::_is_inside_root(const String &p_arg, const String &p_physical) const {
+bool DirAccessUnix::_check_root(const String &p_arg, const String &p_physical, bool p_entry_itself, String &r_real_root, String &r_real_folder, String &r_name) const {
+	r_real_root = String();
 	if (get_access_type() == ACCESS_FILESYSTEM) {
 		return true;
 	}
@@ -43,7 +46,59 @@ bool DirAccessUnix::_is_inside_root(const String &p_arg, const String &p_physica
 	if (!arg.is_rel_path() && !arg.begins_with(_get_root_string())) {
 		return true;
 	}
-	return path_is_inside_root(p_physical, _get_root_path());
+	const int slash = p_physical.rfind("/");
+	const String name = p_physical.substr(slash + 1, p_physical.length());
+	if (p_entry_itself && name != "" && name != "." && name != "..") {
+		// The entry lives in its folder, whatever a link there leads to.
+		const String parent = slash < 0 ? String() : (slash == 0 ? String("/") : p_physical.substr(0, slash));
+		r_name = name;
+		return path_is_inside_root(parent, _get_root_path(), &r_real_folder, &r_real_root);
+	}
+	String real;
+	if (!path_is_inside_root(p_physical, _get_root_path(), &real, &r_real_root)) {
+		return false;
+	}
+	// Resolved, the path holds no "." or ".." and no link: the root itself
+	// is "." in it, anything else a name in its folder.
+	const int real_slash = real.rfind("/");
+	if (real == r_real_root || real_slash < 0) {
+		r_real_folder = r_real_root;
+		r_name = ".";
+	} else {
+		r_real_folder = real_slash == 0 ? String("/") : real.substr(0, real_slash);
+		r_name = real.substr(real_slash + 1, real.length());
+	}
+	return true;
+}
+
+Error DirAccessUnix::_reach(const String &p_arg, const String &p_physical, bool p_entry_itself, FolderEntry &r_entry) const {
+	String real_root;
+	String real_folder;
+	String name;
+	if (!_check_root(p_arg, p_physical, p_entry_itself, real_root, real_folder, name)) {
+		return ERR_FILE_NO_PERMISSION;
+	}
+	if (real_root.empty()) {
+		r_entry.reach_by_path(p_physical);
+		return OK;
+	}
+	return r_entry.reach_below_root(real_root, real_folder, name);
+}
+
+// Below a root the check resolved every link to the entry: one at its name
+// now was swapped in since.
+static bool _link_swapped_in(const FolderEntry &p_entry) {
+	struct stat flags;
+	return p_entry.is_below_root() && fstatat(p_entry.folder(), p_entry.name(), &flags, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(flags.st_mode);
+}
+
+// The status of an entry, links followed; below a root a link swapped in at
+// the name is not followed, and the entry is then not there.
+static bool _stat_followed(const FolderEntry &p_entry, struct stat &r_flags) {
+	if (fstatat(p_entry.folder(), p_entry.name(), &r_flags, p_entry.is_below_root() ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+		return false;
+	}
+	return !p_entry.is_below_root() || !S_ISLNK(r_flags.st_mode);
 }
 
 bool DirAccessUnix::_is_root(const String &p_physical) const {
@@ -55,22 +110,23 @@ bool DirAccessUnix::_is_root(const String &p_physical) const {
 	return resolve_real_path(p_physical, path) && resolve_real_path(_get_root_path(), root) && path == root;
 }
 
-bool DirAccessUnix::_entry_is_inside_root(const String &p_arg, const String &p_physical) const {
-	const int slash = p_physical.rfind("/");
-	const String name = p_physical.substr(slash + 1, p_physical.length());
-	if (name == "" || name == "." || name == "..") {
-		return _is_inside_root(p_arg, p_physical);
-	}
-	// The entry lives in its directory, whatever a link there leads to.
-	const String parent = slash < 0 ? String() : (slash == 0 ? String("/") : p_physical.substr(0, slash));
-	return _is_inside_root(p_arg, parent);
-}
-
 Error DirAccessUnix::list_dir_begin() {
 	list_dir_end();
 
-	dir_stream = opendir(current_dir.utf8().get_data());
+	// A directory entered as a path of the root's tree is listed as one,
+	// so one swapped for a link since is not listed through it.
+	FolderEntry entry;
+	const Error reached = _reach(_current_in_root ? String(".") : current_dir, current_dir, false, entry);
+	if (reached != OK) {
+		return reached == ERR_FILE_NO_PERMISSION ? reached : ERR_CANT_OPEN;
+	}
+	const int fd = openat(entry.folder(), entry.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (entry.is_below_root() ? O_NOFOLLOW : 0));
+	if (fd < 0) {
+		return _link_swapped_in(entry) ? ERR_FILE_NO_PERMISSION : ERR_CANT_OPEN;
+	}
+	dir_stream = fdopendir(fd);
 	if (!dir_stream) {
+		close(fd);
 		return ERR_CANT_OPEN;
 	}
 	return OK;
@@ -84,13 +140,13 @@ bool DirAccessUnix::file_exists(String p_file) {
 		p_file = current_dir.plus_file(p_file);
 	}
 	p_file = fix_path(p_file);
-	if (path_holds_nul(arg) || !_is_inside_root(arg, p_file)) {
+	FolderEntry entry;
+	if (path_holds_nul(arg) || _reach(arg, p_file, false, entry) != OK) {
 		return false;
 	}
 
 	struct stat flags;
-	bool success = (stat(p_file.utf8().get_data(), &flags) == 0);
-	return success && !S_ISDIR(flags.st_mode);
+	return _stat_followed(entry, flags) && !S_ISDIR(flags.st_mode);
 }
 
 bool DirAccessUnix::dir_exists(String p_dir) {
@@ -101,13 +157,13 @@ bool DirAccessUnix::dir_exists(String p_dir) {
 		p_dir = get_current_dir().plus_file(p_dir);
 	}
 	p_dir = fix_path(p_dir);
-	if (path_holds_nul(arg) || !_is_inside_root(arg, p_dir)) {
+	FolderEntry entry;
+	if (path_holds_nul(arg) || _reach(arg, p_dir, false, entry) != OK) {
 		return false;
 	}
 
 	struct stat flags;
-	bool success = (stat(p_dir.utf8().get_data(), &flags) == 0);
-	return success && S_ISDIR(flags.st_mode);
+	return _stat_followed(entry, flags) && S_ISDIR(flags.st_mode);
 }
 
 bool DirAccessUnix::_get_file_identity(const String &p_physical, uint64_t *r_device, uint64_t *r_node) const {
@@ -129,12 +185,17 @@ uint64_t DirAccessUnix::get_modified_time(String p_file) {
 		p_file = current_dir.plus_file(p_file);
 	}
 	p_file = fix_path(p_file);
-	if (path_holds_nul(arg) || !_is_inside_root(arg, p_file)) {
+	if (path_holds_nul(arg)) {
+		return 0;
+	}
+	FolderEntry entry;
+	const Error reached = _reach(arg, p_file, false, entry);
+	if (reached == ERR_FILE_NO_PERMISSION) {
 		return 0;
 	}
 
 	struct stat flags;
-	if (stat(p_file.utf8().get_data(), &flags) == 0) {
+	if (reached == OK && _stat_followed(entry, flags)) {
 		return (uint64_t)flags.st_mtime;
 	}
 	FAIL_NOW_V(0);
@@ -150,8 +211,9 @@ String DirAccessUnix::get_next() {
 	// there, and no form of it opens, removes or copies the file. It is left
 	// out, with a warning.
 	String fname;
+	dirent *entry = nullptr;
 	while (true) {
-		dirent *entry = readdir(dir_stream);
+		entry = readdir(dir_stream);
 		if (entry == nullptr) {
 			list_dir_end();
 			return "";
@@ -166,13 +228,13 @@ String DirAccessUnix::get_next() {
 
 	// The status, following links, decides: a link to a directory counts as
 	// a directory, an entry whose status cannot be read as a file. Only a
-	// link needs the second look-up.
-	const CharString f = current_dir.plus_file(fname).utf8();
+	// link needs the second look-up. Both go beneath the directory listed.
+	const int listed_fd = dirfd(dir_stream);
 	struct stat flags;
-	const bool listed = lstat(f.get_data(), &flags) == 0;
+	const bool listed = fstatat(listed_fd, entry->d_name, &flags, AT_SYMLINK_NOFOLLOW) == 0;
 	_cislink = listed && S_ISLNK(flags.st_mode);
 	if (_cislink) {
-		_cisdir = stat(f.get_data(), &flags) == 0 && S_ISDIR(flags.st_mode);
+		_cisdir = fstatat(listed_fd, entry->d_name, &flags, 0) == 0 && S_ISDIR(flags.st_mode);
 	} else {
 		_cisdir = listed && S_ISDIR(flags.st_mode);
 	}
@@ -267,15 +329,19 @@ Error DirAccessUnix::make_dir(String p_dir) {
 	if (path_error != OK) {
 		return path_error;
 	}
-	if (!_is_inside_root(arg, p_dir)) {
-		return ERR_FILE_NO_PERMISSION;
+	FolderEntry entry;
+	const Error reached = _reach(arg, p_dir, false, entry);
+	if (reached != OK) {
+		return reached == ERR_FILE_NO_PERMISSION ? reached : ERR_CANT_CREATE;
 	}
 
-	if (mkdir(p_dir.utf8().get_data(), NEW_DIR_MODE) == 0) {
+	if (mkdirat(entry.folder(), entry.name(), NEW_DIR_MODE) == 0) {
 		return OK;
 	}
 	if (errno == EEXIST) {
-		return ERR_ALREADY_EXISTS;
+		// Nothing is made over a link; one swapped in since the check is
+		// refused as a link on the way is.
+		return _link_swapped_in(entry) ? ERR_FILE_NO_PERMISSION : ERR_ALREADY_EXISTS;
 	}
 	return ERR_CANT_CREATE;
 }
@@ -325,6 +391,7 @@ Error DirAccessUnix::change_dir(String p_dir) {
 
 	if (worked) {
 		current_dir = try_dir;
+		_current_in_root = base != "";
 	}
 
 	FAIL_IF_V(chdir(prev_dir.utf8().get_data()) != 0, ERR_BUG);
@@ -363,11 +430,18 @@ Error DirAccessUnix::rename(String p_path, String p_new_path) {
 	if (path_error != OK) {
 		return path_error;
 	}
-	if (!_entry_is_inside_root(arg, p_path) || !_entry_is_inside_root(new_arg, p_new_path)) {
+	FolderEntry from;
+	FolderEntry to;
+	const Error from_reached = _reach(arg, p_path, true, from);
+	const Error to_reached = from_reached == ERR_FILE_NO_PERMISSION ? from_reached : _reach(new_arg, p_new_path, true, to);
+	if (from_reached == ERR_FILE_NO_PERMISSION || to_reached == ERR_FILE_NO_PERMISSION) {
 		return ERR_FILE_NO_PERMISSION;
 	}
+	if (from_reached != OK || to_reached != OK) {
+		return FAILED;
+	}
 
-	return ::rename(p_path.utf8().get_data(), p_new_path.utf8().get_data()) == 0 ? OK : FAILED;
+	return renameat(from.folder(), from.name(), to.folder(), to.name()) == 0 ? OK : FAILED;
 }
 
 Error DirAccessUnix::remove(String p_path) {
@@ -386,8 +460,10 @@ Error DirAccessUnix::remove(String p_path) {
 	if (path_error != OK) {
 		return path_error;
 	}
-	if (!_entry_is_inside_root(arg, p_path)) {
-		return ERR_FILE_NO_PERMISSION;
+	FolderEntry entry;
+	const Error reached = _reach(arg, p_path, true, entry);
+	if (reached == ERR_FILE_NO_PERMISSION) {
+		return reached;
 	}
 	// The root holds the tree: removed when empty, every later path of the
 	// tree would lead nowhere.
@@ -399,14 +475,10 @@ Error DirAccessUnix::remove(String p_path) {
 	// The entry itself, not what a link points to: a link to a directory is
 	// unlinked like any file, and a dangling link can be removed at all.
 	struct stat flags;
-	if (lstat(p_path.utf8().get_data(), &flags) != 0) {
+	if (reached != OK || fstatat(entry.folder(), entry.name(), &flags, AT_SYMLINK_NOFOLLOW) != 0) {
 		return FAILED;
 	}
-
-	if (S_ISDIR(flags.st_mode)) {
-		return ::rmdir(p_path.utf8().get_data()) == 0 ? OK : FAILED;
-	}
-	return ::unlink(p_path.utf8().get_data()) == 0 ? OK : FAILED;
+	return unlinkat(entry.folder(), entry.name(), S_ISDIR(flags.st_mode) ? AT_REMOVEDIR : 0) == 0 ? OK : FAILED;
 }
 
 uint64_t DirAccessUnix::get_space_left() {

@@ -7,31 +7,43 @@
 //
 // res:// and user:// accessors stay inside their roots: climbing above the
 // root is a silent no-op, and a path that leads out through a symbolic link
-// is refused. The drive list is the home directory and the directories
-// bookmarked in the desktop file chooser.
+// is refused. What passes acts beneath the folder the check resolved, walked
+// from the root by descriptor, so a folder swapped for a link meanwhile
+// cannot take it outside. The drive list is the home directory and the
+// directories bookmarked in the desktop file chooser.
 
 #include "core/os/dir_access.h"
 
 #include <dirent.h>
+
+class FolderEntry;
 
 class DirAccessUnix : public DirAccess {
 	DIR *dir_stream = nullptr;
 
 	String _get_drive_list_entry(int p_drive, bool *r_valid);
 	void _get_drives(Vector<String> *r_list);
-	// False when an argument of this accessor's tree would reach outside its
-	// root; physical absolute paths are the caller's own choice.
-	bool _is_inside_root(const String &p_arg, const String &p_physical) const;
-	// The same for the entry a path names itself, as removing and renaming
-	// act on it: a link in the root is judged by where it stands, not by
-	// where it leads.
-	bool _entry_is_inside_root(const String &p_arg, const String &p_physical) const;
+	// How an operation reaches what an argument of this accessor's tree
+	// names (p_physical, as the system takes it): below the root through
+	// the folder the check resolved, walked by descriptor, so that a folder
+	// swapped for a link since cannot take the act outside; physical
+	// absolute paths, the caller's own choice, and the plain file system by
+	// path. p_entry_itself takes the entry a path names itself, as removing
+	// and renaming act on it (a link at its name is judged by where it
+	// stands, not by where it leads); otherwise links lead. OK, or
+	// ERR_FILE_NO_PERMISSION for a path that leads outside the root (or met
+	// a link on the way), or FAILED for a folder on the way that cannot be
+	// opened, which the caller tells as its own failure.
+	Error _reach(const String &p_arg, const String &p_physical, bool p_entry_itself, FolderEntry &r_entry) const;
 	// Whether a physical path is the root of this accessor's tree itself
 	// (never for the plain file system, which has none).
 	bool _is_root(const String &p_physical) const;
 
 protected:
 	String current_dir;
+	// Whether current_dir was entered as a path of the root's tree, and is
+	// listed as one.
+	bool _current_in_root = false;
 	bool _cisdir = false;
 	bool _cishidden = false;
 	bool _cislink = false;
@@ -40,6 +52,14 @@ protected:
 	virtual String fix_unicode_name(const char *p_name) const { return String::utf8(p_name); }
 
 	bool _get_file_identity(const String &p_physical, uint64_t *r_device, uint64_t *r_node) const override;
+
+	// The check of _reach: false when p_arg leads outside the root. For a
+	// path below the root, r_real_root takes the resolved root, and
+	// r_real_folder and r_name the resolved folder the entry is in and its
+	// name there; r_real_root stays empty for a path that goes by path.
+	// Virtual so that a test can change the tree between the check and the
+	// act.
+	virtual bool _check_root(const String &p_arg, const String &p_physical, bool p_entry_itself, String &r_real_root, String &r_real_folder, String &r_name) const;
 
 public:
 	Error list_dir_begin() override;

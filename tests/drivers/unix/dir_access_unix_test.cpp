@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -338,6 +340,9 @@ TEST_F(DirRootTest, OperationsOutsideTheRootAreRefused) {
 	EXPECT_EQ(da->remove("sub/x/z"), OK);
 	EXPECT_TRUE(da->dir_exists("in"));
 	EXPECT_EQ(da->make_dir(str(dir.file("other/plain"))), OK);
+	// A listing names the links in the root, whatever they lead to.
+	EXPECT_EQ(listing(da.da), (std::vector<std::pair<std::string, bool>>{
+	                              { ".", true }, { "..", true }, { "in", true }, { "out", true }, { "sub", true } }));
 }
 
 // The empty name stood for the current directory and the root's own
@@ -401,6 +406,134 @@ TEST_F(DirRootTest, LinksInTheRootAreMovedAndRemovedThemselves) {
 		EXPECT_TRUE(exists(dir.file("user/sub"))) << c.from;
 		EXPECT_FALSE(exists(dir.file("out_moved"))) << c.from;
 		EXPECT_FALSE(exists(dir.file("other/in_moved"))) << c.from;
+	}
+}
+
+// Everything below a folder, by path: what each entry is, with a file's
+// bytes and a link's target.
+void tree_of(const std::string &p_dir, const std::string &p_prefix, std::map<std::string, std::string> &r_tree) {
+	for (const std::string &name : folder_names(p_dir)) {
+		const std::string path = p_dir + "/" + name;
+		struct stat st;
+		if (lstat(path.c_str(), &st) != 0) {
+			continue;
+		}
+		if (S_ISLNK(st.st_mode)) {
+			char target[4096];
+			const ssize_t length = readlink(path.c_str(), target, sizeof(target));
+			r_tree[p_prefix + name] = "link to " + std::string(target, length > 0 ? size_t(length) : 0);
+		} else if (S_ISDIR(st.st_mode)) {
+			r_tree[p_prefix + name] = "folder";
+			tree_of(path, p_prefix + name + "/", r_tree);
+		} else {
+			r_tree[p_prefix + name] = "file " + read_file(path);
+		}
+	}
+}
+
+std::map<std::string, std::string> tree_of(const std::string &p_dir) {
+	std::map<std::string, std::string> tree;
+	tree_of(p_dir, "", tree);
+	return tree;
+}
+
+// A user:// accessor that runs a change to the tree once, as soon as the
+// check of an operation on the physical path `swap_at` is done: the act then
+// meets the tree as the change left it.
+std::string swap_at;
+std::function<void()> swap_tree;
+
+struct SwappingDirAccess : DirAccessUnix {
+	bool _check_root(const String &p_arg, const String &p_physical, bool p_entry_itself, String &r_real_root, String &r_real_folder, String &r_name) const override {
+		const bool inside = DirAccessUnix::_check_root(p_arg, p_physical, p_entry_itself, r_real_root, r_real_folder, r_name);
+		if (swap_tree && u8(p_physical) == swap_at) {
+			std::function<void()> swap;
+			swap.swap(swap_tree);
+			swap();
+		}
+		return inside;
+	}
+
+	// Made through the creator table, so that its tree is set as usual.
+	static DirAccess *create_user() {
+		CreateFunc saved = create_func[ACCESS_USERDATA];
+		make_default<SwappingDirAccess>(ACCESS_USERDATA);
+		DirAccess *da = DirAccess::create(ACCESS_USERDATA);
+		create_func[ACCESS_USERDATA] = saved;
+		return da;
+	}
+};
+
+// A folder of user:// swapped for a link to a folder outside between an
+// operation's check and its act (or a link swapped in at the name the check
+// saw free) takes nothing outside: the act goes beneath the folder the check
+// resolved, walked from the root by descriptor, and a link met on the way,
+// or at the name where links are followed, is refused. Outside, nothing
+// changes. A row's answer is its error, or for a question OK for yes and
+// ERR_DOES_NOT_EXIST for no.
+TEST_F(DirAccessUnixTest, AFolderSwappedForALinkAfterTheCheckIsNeverActedThrough) {
+	struct Row {
+		const char *operation;
+		const char *swapped; // Below user://: replaced by a link to...
+		const char *link_to; // ...this, below the folder outside.
+		const char *checked; // The path whose check the swap follows.
+		Error answer;
+		std::function<Error(DirAccess *)> act;
+	};
+	auto yes_no = [](bool p_yes) { return p_yes ? OK : ERR_DOES_NOT_EXIST; };
+	const Row rows[] = {
+		{ "remove", "saves", "", "saves/old.sav", ERR_FILE_NO_PERMISSION, [](DirAccess *p_da) { return p_da->remove("user://saves/old.sav"); } },
+		{ "make_dir", "saves", "", "saves/new", ERR_FILE_NO_PERMISSION, [](DirAccess *p_da) { return p_da->make_dir("user://saves/new"); } },
+		{ "make_dir_recursive", "saves/a", "a", "saves/a/b", ERR_FILE_NO_PERMISSION, [](DirAccess *p_da) {
+		     ReportCapture failed_level;
+		     return p_da->make_dir_recursive("user://saves/a/b");
+		 } },
+		{ "rename moving in", "saves", "", "saves/old.sav", ERR_FILE_NO_PERMISSION, [](DirAccess *p_da) { return p_da->rename("user://saves/old.sav", "user://taken.sav"); } },
+		{ "rename moving out", "saves", "", "saves/moved.sav", ERR_FILE_NO_PERMISSION, [](DirAccess *p_da) { return p_da->rename("user://kept.sav", "saves/moved.sav"); } },
+		{ "listing", "saves", "", "saves", ERR_FILE_NO_PERMISSION, [](DirAccess *p_da) {
+		     Error entered = p_da->change_dir("user://saves");
+		     return entered != OK ? entered : p_da->list_dir_begin();
+		 } },
+		{ "file_exists", "saves", "", "saves/only_outside", ERR_DOES_NOT_EXIST, [=](DirAccess *p_da) { return yes_no(p_da->file_exists("user://saves/only_outside")); } },
+		{ "dir_exists", "saves", "", "saves/folder_outside", ERR_DOES_NOT_EXIST, [=](DirAccess *p_da) { return yes_no(p_da->dir_exists("saves/folder_outside")); } },
+		{ "file_exists at a link", "saves/late", "only_outside", "saves/late", ERR_DOES_NOT_EXIST, [=](DirAccess *p_da) { return yes_no(p_da->file_exists("user://saves/late")); } },
+		{ "dir_exists at a link", "saves/late", "folder_outside", "saves/late", ERR_DOES_NOT_EXIST, [=](DirAccess *p_da) { return yes_no(p_da->dir_exists("user://saves/late")); } },
+		{ "make_dir at a link", "saves/late", "folder_outside", "saves/late", ERR_FILE_NO_PERMISSION, [](DirAccess *p_da) { return p_da->make_dir("user://saves/late"); } },
+	};
+	int row_number = 0;
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.operation);
+		// A tree of its own per row, so that no root is remembered across.
+		const std::string row_dir = std::to_string(row_number++);
+		const std::string base = dir.file(row_dir);
+		const std::string user = base + "/user";
+		const std::string outside = base + "/outside";
+		for (const char *folder : { "", "/user", "/user/saves", "/user/saves/a", "/outside", "/outside/a", "/outside/folder_outside" }) {
+			ASSERT_EQ(mkdir((base + folder).c_str(), 0700), 0) << folder;
+		}
+		dir.write(row_dir + "/user/saves/old.sav", "inside");
+		dir.write(row_dir + "/user/kept.sav", "kept");
+		dir.write(row_dir + "/outside/old.sav", "outside");
+		dir.write(row_dir + "/outside/only_outside", "outside");
+		const std::map<std::string, std::string> outside_before = tree_of(outside);
+
+		UserDataDirScope root(user);
+		DirScope da(SwappingDirAccess::create_user());
+		ASSERT_EQ(da->change_dir("user://"), OK);
+		const std::string swapped = user + "/" + row.swapped;
+		const std::string link_to = outside + "/" + row.link_to;
+		swap_at = user + "/" + row.checked;
+		swap_tree = [&] {
+			if (access(swapped.c_str(), F_OK) == 0) {
+				ASSERT_EQ(rename(swapped.c_str(), (swapped + ".moved").c_str()), 0);
+			}
+			ASSERT_EQ(symlink(link_to.c_str(), swapped.c_str()), 0);
+		};
+		EXPECT_EQ(row.act(da.da), row.answer);
+		EXPECT_FALSE(swap_tree) << "the check never came";
+		swap_tree = nullptr;
+		da->list_dir_end();
+		EXPECT_EQ(tree_of(outside), outside_before);
 	}
 }
 

@@ -1,0 +1,44 @@
+#pragma once
+
+// An entry as a directory operation reaches it: a folder held open by
+// descriptor and a name in it, for the *at() calls (mkdirat, unlinkat,
+// renameat, fstatat, openat).
+//
+// Below a res:// or user:// root the folder is the one a check against the
+// root resolved, walked from the root by descriptor with links refused on
+// the way (open_folder_below_root), and the name is one part: a folder
+// swapped for a link between the check and the act cannot take the act
+// outside the root. A plain path keeps going by path: the folder is the
+// working directory and the name the whole path, so the system walks it as
+// it always did.
+
+#include "core/error_list.h"
+#include "core/ustring.h"
+
+class FolderEntry {
+	int folder_fd = -1; // Owned; -1 stands for the working directory.
+	bool below_root = false;
+	CharString name_bytes;
+
+public:
+	// The entry p_path, by path.
+	void reach_by_path(const String &p_path);
+	// The entry p_name in the folder p_real_folder, a resolved path at or
+	// below the resolved root p_real_root. ERR_FILE_NO_PERMISSION when a link
+	// stood on the way (swapped in since the check), FAILED when the folder
+	// cannot be opened otherwise (missing, not a folder, not searchable):
+	// the caller tells that as its own failure.
+	Error reach_below_root(const String &p_real_root, const String &p_real_folder, const String &p_name);
+
+	// The base for the *at() calls, and the name beneath it.
+	int folder() const;
+	const char *name() const { return name_bytes.get_data(); }
+	// Below a root a link at the name was swapped in since the check, which
+	// resolved every link to it: callers do not follow one there.
+	bool is_below_root() const { return below_root; }
+
+	FolderEntry() {}
+	~FolderEntry();
+	FolderEntry(const FolderEntry &) = delete;
+	FolderEntry &operator=(const FolderEntry &) = delete;
+};
