@@ -58,16 +58,7 @@ bool DirAccessUnix::_check_root(const String &p_arg, const String &p_physical, b
 	if (!path_is_inside_root(p_physical, _get_root_path(), &real, &r_real_root)) {
 		return false;
 	}
-	// Resolved, the path holds no "." or ".." and no link: the root itself
-	// is "." in it, anything else a name in its folder.
-	const int real_slash = real.rfind("/");
-	if (real == r_real_root || real_slash < 0) {
-		r_real_folder = r_real_root;
-		r_name = ".";
-	} else {
-		r_real_folder = real_slash == 0 ? String("/") : real.substr(0, real_slash);
-		r_name = real.substr(real_slash + 1, real.length());
-	}
+	FolderEntry::split_resolved(r_real_root, real, r_real_folder, r_name);
 	return true;
 }
 

@@ -1,6 +1,7 @@
 #include "drivers/unix/file_access_unix.h"
 
 #include "core/os/memory.h"
+#include "drivers/unix/folder_entry.h"
 #include "drivers/unix/path_confinement.h"
 #include "drivers/unix/side_file_index.h"
 #include "drivers/unix/temporary_output.h"
@@ -548,11 +549,38 @@ Error FileAccessUnix::_chmod(const String &p_path, int p_mod) {
 	if (path_error != OK) {
 		return path_error;
 	}
-	if (!_is_inside_root(p_path, file)) {
+	String root;
+	String real;
+	if (!_is_inside_root(p_path, file, &root, &real)) {
 		return ERR_FILE_NO_PERMISSION;
 	}
+	if (root.empty()) {
+		return chmod(file.utf8().get_data(), p_mod) == 0 ? OK : FAILED;
+	}
 
-	if (chmod(file.utf8().get_data(), p_mod) == 0) {
+	// Beneath the folder the check resolved, as a save goes, and never
+	// through a link at the name: the check resolved every link to the
+	// file, so one there now was swapped in since.
+	String folder;
+	String name;
+	FolderEntry::split_resolved(root, real, folder, name);
+	FolderEntry entry;
+	const Error reached = entry.reach_below_root(root, folder, name);
+	if (reached != OK) {
+		return reached;
+	}
+	if (fchmodat(entry.folder(), entry.name(), mode_t(p_mod), AT_SYMLINK_NOFOLLOW) == 0) {
+		return OK;
+	}
+	const int failed_errno = errno;
+	struct stat st;
+	const bool is_link = fstatat(entry.folder(), entry.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+	if (is_link) {
+		return ERR_FILE_NO_PERMISSION;
+	}
+	// Where the system cannot change a mode without following (no /proc to
+	// do it through), the name was no link a moment ago.
+	if ((failed_errno == EOPNOTSUPP || failed_errno == ENOTSUP) && fchmodat(entry.folder(), entry.name(), mode_t(p_mod), 0) == 0) {
 		return OK;
 	}
 	return FAILED;

@@ -25,6 +25,18 @@ Error FolderEntry::reach_below_root(const String &p_real_root, const String &p_r
 	return OK;
 }
 
+void FolderEntry::split_resolved(const String &p_real_root, const String &p_real, String &r_real_folder, String &r_name) {
+	// Resolved, the path holds no "." or ".." and no link.
+	const int slash = p_real.rfind("/");
+	if (p_real == p_real_root || slash < 0) {
+		r_real_folder = p_real_root;
+		r_name = ".";
+	} else {
+		r_real_folder = slash == 0 ? String("/") : p_real.substr(0, slash);
+		r_name = p_real.substr(slash + 1, p_real.length());
+	}
+}
+
 int FolderEntry::folder() const {
 	return folder_fd >= 0 ? folder_fd : AT_FDCWD;
 }

@@ -30,6 +30,11 @@ public:
 	// the caller tells that as its own failure.
 	Error reach_below_root(const String &p_real_root, const String &p_real_folder, const String &p_name);
 
+	// The folder and name of p_real, a resolved path at or below the
+	// resolved root p_real_root, for reach_below_root: the root itself is "."
+	// in itself.
+	static void split_resolved(const String &p_real_root, const String &p_real, String &r_real_folder, String &r_name);
+
 	// The base for the *at() calls, and the name beneath it.
 	int folder() const;
 	const char *name() const { return name_bytes.get_data(); }

@@ -615,6 +615,47 @@ TEST_F(RootConfinementTest, AFolderSwappedForALinkDuringSavesIsNeverWrittenThrou
 	EXPECT_EQ(read_file(dir.file("secret")), "outside");
 }
 
+// The mode change that ends a copy goes beneath the folder the check
+// resolved too: with user://sub swapped for a link to a folder outside as
+// above, a file of the same name there keeps its mode.
+TEST_F(RootConfinementTest, AFolderSwappedForALinkDuringModeChangesKeepsTheModeOutside) {
+	ASSERT_EQ(mkdir(dir.file("outside").c_str(), 0700), 0);
+	ASSERT_EQ(symlink(dir.file("outside").c_str(), dir.file("user/swap").c_str()), 0);
+	dir.write("user/sub/save", "inside");
+	dir.write("outside/save", "outside");
+	ASSERT_EQ(chmod(dir.file("outside/save").c_str(), 0644), 0);
+	UserDataDirScope user(dir.file("user"));
+	const std::string sub = dir.file("user/sub");
+	const std::string swap = dir.file("user/swap");
+	// Mode changes, and a bound on the exchanges should they stall.
+	const int changes = 4000;
+	const long exchange_bound = 50000000;
+
+	std::atomic<bool> changing(true);
+	std::atomic<long> exchanges(0);
+	std::thread swapper([&] {
+		for (long i = 0; i < exchange_bound && changing.load(); i++) {
+			if (renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) == 0) {
+				exchanges++;
+			}
+		}
+	});
+	int changed = 0;
+	FileAccess *f = FileAccess::create(FileAccess::ACCESS_USERDATA);
+	for (int i = 0; i < changes; i++) {
+		// Refused while the link stands, or met on the way; done otherwise.
+		changed += f->_chmod("user://sub/save", i % 2 ? 0600 : 0640) == OK;
+	}
+	memdelete(f);
+	changing = false;
+	swapper.join();
+	EXPECT_GT(exchanges.load(), 0);
+	EXPECT_GT(changed, 0);
+	struct stat st;
+	ASSERT_EQ(stat(dir.file("outside/save").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
 TEST_F(RootConfinementTest, PathsInsideTheRootWork) {
 	UserDataDirScope user(dir.file("user"));
 	const char *inside[] = {
