@@ -1123,6 +1123,15 @@ void RasterizerStorageGLES2::render_target_begin_draw(RenderTarget *p_rt) {
 }
 
 void RasterizerStorageGLES2::_render_target_keep_last_frame(RenderTarget *p_rt, bool p_copy) {
+	// Row by row from one cleared row: a whole cleared picture of a large
+	// target would be a large allocation. Had before any GL state is
+	// touched, so a refusal leaves the caller's as it was.
+	Vector<uint8_t> row;
+	if (!p_copy) {
+		FAIL_IF(row.resize(p_rt->width * 4) != OK);
+		memset(row.ptrw(), 0, row.size());
+	}
+
 	// Also made in the middle of a draw: the caller's framebuffer and
 	// texture units stay as they were.
 	GLint framebuffer = 0;
@@ -1166,11 +1175,6 @@ void RasterizerStorageGLES2::_render_target_keep_last_frame(RenderTarget *p_rt, 
 		glBindFramebuffer(GL_FRAMEBUFFER, p_rt->fbo.get());
 		glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, p_rt->width, p_rt->height);
 	} else {
-		// Row by row from one cleared row: a whole cleared picture of a
-		// large target would be a large allocation.
-		Vector<uint8_t> row;
-		FAIL_IF(row.resize(p_rt->width * 4) != OK);
-		memset(row.ptrw(), 0, row.size());
 		GLint unpack = 4;
 		glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
 		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -285,7 +285,9 @@ void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, Dod
 		FAIL_IF(p_blend_shapes[i].size() != array_size);
 	}
 
-	Surface *surface = memnew(Surface);
+	// Held here until the mesh takes it: a surface whose arrays cannot be
+	// had goes with the buffers it made.
+	ScopedOwner<Surface *, MemdeletePolicy<Surface>> surface(memnew(Surface));
 	surface->active = true;
 	surface->array_len = p_vertex_count;
 	surface->index_array_len = p_index_count;
@@ -338,9 +340,12 @@ void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, Dod
 		glBindBuffer(GL_ARRAY_BUFFER, 0);
 	}
 
-	mesh->surfaces.push_back(surface);
-	mesh->instance_change_notify(true, true);
+	if (mesh->surfaces.push_back(surface.get())) {
+		return;
+	}
 	info.vertex_memory += surface->total_data_size;
+	surface.release();
+	mesh->instance_change_notify(true, true);
 }
 
 void RasterizerStorageGLES2::mesh_set_blend_shape_count(RID p_mesh, int p_amount) {

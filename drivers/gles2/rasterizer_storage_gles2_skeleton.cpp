@@ -25,6 +25,10 @@ void RasterizerStorageGLES2::skeleton_allocate(RID p_skeleton, int p_bones, bool
 		return;
 	}
 
+	const int old_size = skeleton->bone_data.size();
+	// The bones first: a skeleton whose bones cannot be had keeps its count,
+	// which the bone setters and the upload index them by.
+	FAIL_IF(skeleton->bone_data.resize(p_bones * (p_2d_skeleton ? BONE_FLOATS_2D : BONE_FLOATS_3D)) != OK);
 	skeleton->size = p_bones;
 	skeleton->use_2d = p_2d_skeleton;
 
@@ -41,8 +45,6 @@ void RasterizerStorageGLES2::skeleton_allocate(RID p_skeleton, int p_bones, bool
 		glBindTexture(GL_TEXTURE_2D, 0);
 	}
 
-	const int old_size = skeleton->bone_data.size();
-	FAIL_IF(skeleton->bone_data.resize(p_bones * (p_2d_skeleton ? BONE_FLOATS_2D : BONE_FLOATS_3D)) != OK);
 	// New bones start as all zero.
 	for (int i = old_size; i < skeleton->bone_data.size(); i++) {
 		skeleton->bone_data.set(i, 0.0f);
