@@ -198,8 +198,14 @@ void PacketPeerStream::set_input_buffer_max_size(int p_max_size) {
 	FAIL_IF(ring_used);
 	FAIL_IF(p_max_size < 0 || p_max_size > (1 << MAX_BUFFER_PO2) - 4);
 	const int size = _next_power_of_2_size(p_max_size);
-	FAIL_IF(ring.resize(size) != OK);
-	FAIL_IF(input_buffer.resize(size) != OK);
+	// Both or neither: the two are made aside and taken together, so a peer
+	// that cannot have the second keeps the buffers it had, of one size.
+	Vector<uint8_t> new_ring;
+	FAIL_IF(new_ring.resize(size) != OK);
+	Vector<uint8_t> new_input;
+	FAIL_IF(new_input.resize(size) != OK);
+	ring = new_ring;
+	input_buffer = new_input;
 }
 
 void PacketPeerStream::set_output_buffer_max_size(int p_max_size) {

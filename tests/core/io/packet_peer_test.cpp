@@ -2,10 +2,12 @@
 
 #include "core/io/marshalls.h"
 
+#include "support/memory_cap.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace tandu_test;
@@ -194,6 +196,35 @@ TEST(PacketPeerStream, BufferSizesOutOfRangeAreRefusedAndKept) {
 		EXPECT_EQ(peer->get_output_buffer_max_size(), 1020);
 	}
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The ring and the input buffer grow together or not at all: with room for
+// one new buffer of 128 KiB and not two (an address space capped above what
+// is mapped, less 64 KiB of ballast), the peer keeps both at their old size,
+// and a frame past the old ring still blocks. It runs in a process of its
+// own; the sanitizers' allocators end the process on a failed allocation.
+TEST(PacketPeerStreamDeathTest, BuffersThatCannotBothGrowKeepTheirSize) {
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	Ref<QueueStream> stream = memnew(QueueStream);
+	stream->chunk = 1 << 20;
+	Ref<PacketPeerStream> peer;
+	peer.instance();
+	peer->set_stream_peer(stream);
+	peer->set_input_buffer_max_size(60);
+	const uint32_t frame = 100;
+	stream->incoming = { uint8_t(frame), 0, 0, 0 };
+	stream->incoming.resize(4 + frame, 7);
+	EXPECT_EXIT(run_under_a_memory_cap([&] {
+		std::vector<char> ballast(64 << 10, 1);
+		ReportCapture capture;
+		peer->set_input_buffer_max_size((128 << 10) - 4);
+		const std::vector<std::string> messages = capture.messages();
+		return ballast[0] == 1 && !messages.empty() && messages.back() == "Condition ' new_input.resize(size) != OK ' is true." &&
+				peer->get_input_buffer_max_size() == 60 && peer->get_available_packet_count() == 0 && peer->get_blocking_frame_size() == frame;
+	}),
+			::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(PacketPeer, ObjectsFromPacketsAreRefusedUnlessAllowed) {
 	Ref<QueueStream> stream = memnew(QueueStream);
