@@ -4,6 +4,7 @@
 #include "core/math/geometry.h"
 #include "core/os/memory.h"
 #include "core/prefetch.h"
+#include "core/scoped_owner.h"
 #include "core/sort_array.h"
 #include "servers/visual/visual_server_globals.h"
 #include "servers/visual/visual_server_raster.h"
@@ -13,6 +14,15 @@ static const float MIN_VISIBLE_ALPHA = 0.007;
 // The most points a primitive command carries: the renderer draws points,
 // lines, triangles and quads from a fixed four-point array.
 static const int MAX_PRIMITIVE_POINTS = 4;
+
+// The item owns its commands from here on; one it cannot take (no memory
+// for its list, after a report) is freed instead.
+static void _add_command(RasterizerCanvas::Item *p_item, RasterizerCanvas::Item::Command *p_command) {
+	ScopedOwner<RasterizerCanvas::Item::Command *, MemdeletePolicy<RasterizerCanvas::Item::Command>> command(p_command);
+	if (!p_item->commands.push_back(p_command)) {
+		command.release();
+	}
+}
 
 // The walk reads the middle of each child's record (four or five cache
 // lines, from its transform to its children), and children's records lie
@@ -405,7 +415,7 @@ void DodazoRuzuduCanvas::canvas_item_add_line(RID p_item, const Point2 &p_from, 
 	line->width = p_width;
 	line->antialiased = p_antialiased;
 	canvas_item->rect_dirty = true;
-	canvas_item->commands.push_back(line);
+	_add_command(canvas_item, line);
 }
 
 void DodazoRuzuduCanvas::canvas_item_add_polyline(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, float p_width, bool p_antialiased) {
@@ -413,7 +423,8 @@ void DodazoRuzuduCanvas::canvas_item_add_polyline(RID p_item, const Vector<Point
 	Item *canvas_item = _get_item(p_item);
 	FAIL_IF(!canvas_item);
 
-	Item::CommandPolyLine *pline = memnew(Item::CommandPolyLine);
+	// Held until the item takes it: a line whose points cannot be had goes.
+	ScopedOwner<Item::CommandPolyLine *, MemdeletePolicy<Item::CommandPolyLine>> pline(memnew(Item::CommandPolyLine));
 	pline->antialiased = p_antialiased;
 	pline->multiline = false;
 
@@ -479,7 +490,7 @@ void DodazoRuzuduCanvas::canvas_item_add_polyline(RID p_item, const Vector<Point
 		}
 	}
 	canvas_item->rect_dirty = true;
-	canvas_item->commands.push_back(pline);
+	_add_command(canvas_item, pline.release());
 }
 
 void DodazoRuzuduCanvas::canvas_item_add_multiline(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, float p_width, bool p_antialiased) {
@@ -487,7 +498,7 @@ void DodazoRuzuduCanvas::canvas_item_add_multiline(RID p_item, const Vector<Poin
 	Item *canvas_item = _get_item(p_item);
 	FAIL_IF(!canvas_item);
 
-	Item::CommandPolyLine *pline = memnew(Item::CommandPolyLine);
+	ScopedOwner<Item::CommandPolyLine *, MemdeletePolicy<Item::CommandPolyLine>> pline(memnew(Item::CommandPolyLine));
 	pline->antialiased = false;
 	pline->multiline = true;
 	pline->lines = p_points;
@@ -498,7 +509,7 @@ void DodazoRuzuduCanvas::canvas_item_add_multiline(RID p_item, const Vector<Poin
 		FAIL_IF(pline->line_colors.resize(1) != OK);
 	}
 	canvas_item->rect_dirty = true;
-	canvas_item->commands.push_back(pline);
+	_add_command(canvas_item, pline.release());
 }
 
 void DodazoRuzuduCanvas::canvas_item_add_rect(RID p_item, const Rect2 &p_rect, const Color &p_color) {
@@ -508,7 +519,7 @@ void DodazoRuzuduCanvas::canvas_item_add_rect(RID p_item, const Rect2 &p_rect, c
 	rect->modulate = p_color;
 	rect->rect = p_rect;
 	canvas_item->rect_dirty = true;
-	canvas_item->commands.push_back(rect);
+	_add_command(canvas_item, rect);
 }
 
 void DodazoRuzuduCanvas::canvas_item_add_circle(RID p_item, const Point2 &p_pos, float p_radius, const Color &p_color) {
@@ -518,7 +529,7 @@ void DodazoRuzuduCanvas::canvas_item_add_circle(RID p_item, const Point2 &p_pos,
 	circle->color = p_color;
 	circle->pos = p_pos;
 	circle->radius = p_radius;
-	canvas_item->commands.push_back(circle);
+	_add_command(canvas_item, circle);
 }
 
 // Signs of a texture rectangle become flip flags; transposing swaps sides.
@@ -552,7 +563,7 @@ void DodazoRuzuduCanvas::canvas_item_add_texture_rect(RID p_item, const Rect2 &p
 	rect->texture = p_texture;
 	rect->normal_map = p_normal_map;
 	canvas_item->rect_dirty = true;
-	canvas_item->commands.push_back(rect);
+	_add_command(canvas_item, rect);
 }
 
 void DodazoRuzuduCanvas::canvas_item_add_texture_rect_region(RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose, RID p_normal_map, bool p_clip_uv) {
@@ -570,7 +581,7 @@ void DodazoRuzuduCanvas::canvas_item_add_texture_rect_region(RID p_item, const R
 		rect->flags |= Item::CANVAS_RECT_CLIP_UV;
 	}
 	canvas_item->rect_dirty = true;
-	canvas_item->commands.push_back(rect);
+	_add_command(canvas_item, rect);
 }
 
 void DodazoRuzuduCanvas::canvas_item_add_nine_patch(RID p_item, const Rect2 &p_rect, const Rect2 &p_source, RID p_texture, const Vector2 &p_topleft, const Vector2 &p_bottomright, DodazoRuzudu::NinePatchAxisMode p_x_axis_mode, DodazoRuzudu::NinePatchAxisMode p_y_axis_mode, bool p_draw_center, const Color &p_modulate, RID p_normal_map) {
@@ -590,7 +601,7 @@ void DodazoRuzuduCanvas::canvas_item_add_nine_patch(RID p_item, const Rect2 &p_r
 	style->axis_x = p_x_axis_mode;
 	style->axis_y = p_y_axis_mode;
 	canvas_item->rect_dirty = true;
-	canvas_item->commands.push_back(style);
+	_add_command(canvas_item, style);
 }
 
 void DodazoRuzuduCanvas::canvas_item_add_primitive(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, float p_width, RID p_normal_map) {
@@ -610,7 +621,7 @@ void DodazoRuzuduCanvas::canvas_item_add_primitive(RID p_item, const Vector<Poin
 	prim->colors = p_colors;
 	prim->width = p_width;
 	canvas_item->rect_dirty = true;
-	canvas_item->commands.push_back(prim);
+	_add_command(canvas_item, prim);
 }
 
 void DodazoRuzuduCanvas::canvas_item_add_polygon(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, RID p_normal_map, bool p_antialiased) {
@@ -636,7 +647,7 @@ void DodazoRuzuduCanvas::canvas_item_add_polygon(RID p_item, const Vector<Point2
 	polygon->count = indices.size();
 	polygon->antialiased = p_antialiased;
 	canvas_item->rect_dirty = true;
-	canvas_item->commands.push_back(polygon);
+	_add_command(canvas_item, polygon);
 }
 
 void DodazoRuzuduCanvas::canvas_item_add_triangle_array(RID p_item, const Vector<int> &p_indices, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, const Vector<int> &p_bones, const Vector<float> &p_weights, RID p_texture, int p_count, RID p_normal_map) {
@@ -677,7 +688,7 @@ void DodazoRuzuduCanvas::canvas_item_add_triangle_array(RID p_item, const Vector
 	polygon->count = p_count == -1 ? available : p_count * 3;
 	polygon->antialiased = false;
 	canvas_item->rect_dirty = true;
-	canvas_item->commands.push_back(polygon);
+	_add_command(canvas_item, polygon);
 }
 
 void DodazoRuzuduCanvas::canvas_item_add_mesh(RID p_item, RID p_mesh, RID p_texture, RID p_normal_map) {
@@ -687,7 +698,7 @@ void DodazoRuzuduCanvas::canvas_item_add_mesh(RID p_item, RID p_mesh, RID p_text
 	m->mesh = p_mesh;
 	m->texture = p_texture;
 	m->normal_map = p_normal_map;
-	canvas_item->commands.push_back(m);
+	_add_command(canvas_item, m);
 }
 
 void DodazoRuzuduCanvas::canvas_item_add_multimesh(RID p_item, RID p_multimesh, RID p_texture, RID p_normal_map) {
@@ -698,7 +709,7 @@ void DodazoRuzuduCanvas::canvas_item_add_multimesh(RID p_item, RID p_multimesh, 
 	mm->texture = p_texture;
 	mm->normal_map = p_normal_map;
 	canvas_item->rect_dirty = true;
-	canvas_item->commands.push_back(mm);
+	_add_command(canvas_item, mm);
 }
 
 void DodazoRuzuduCanvas::canvas_item_add_particles(RID p_item, RID p_particles, RID p_texture, RID p_normal_map) {
@@ -711,7 +722,7 @@ void DodazoRuzuduCanvas::canvas_item_add_particles(RID p_item, RID p_particles, 
 	// One more process so the particles have a box to be culled by.
 	DodazoRuzuduGlobals::storage->particles_request_process(p_particles);
 	canvas_item->rect_dirty = true;
-	canvas_item->commands.push_back(part);
+	_add_command(canvas_item, part);
 }
 
 void DodazoRuzuduCanvas::canvas_item_add_set_transform(RID p_item, const Transform2D &p_transform) {
@@ -719,7 +730,7 @@ void DodazoRuzuduCanvas::canvas_item_add_set_transform(RID p_item, const Transfo
 	FAIL_IF(!canvas_item);
 	Item::CommandTransform *tr = memnew(Item::CommandTransform);
 	tr->xform = p_transform;
-	canvas_item->commands.push_back(tr);
+	_add_command(canvas_item, tr);
 }
 
 void DodazoRuzuduCanvas::canvas_item_add_clip_ignore(RID p_item, bool p_ignore) {
@@ -727,7 +738,7 @@ void DodazoRuzuduCanvas::canvas_item_add_clip_ignore(RID p_item, bool p_ignore) 
 	FAIL_IF(!canvas_item);
 	Item::CommandClipIgnore *ci = memnew(Item::CommandClipIgnore);
 	ci->ignore = p_ignore;
-	canvas_item->commands.push_back(ci);
+	_add_command(canvas_item, ci);
 }
 
 void DodazoRuzuduCanvas::canvas_item_set_sort_children_by_y(RID p_item, bool p_enable) {

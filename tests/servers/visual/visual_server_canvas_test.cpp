@@ -3,6 +3,7 @@
 #include "core/project_settings.h"
 #include "servers/visual/visual_server_globals.h"
 #include "servers/visual/visual_server_raster.h"
+#include "support/memory_cap.h"
 #include "support/recording_server_test.h"
 #include "support/test_os.h"
 
@@ -101,6 +102,35 @@ TEST_F(CanvasTest, PolylinesBecomeLinesOrTriangleStrips) {
 	EXPECT_TRUE(last_command<RItem::CommandPolyLine>(it)->multiline);
 	EXPECT_FALSE(last_command<RItem::CommandPolyLine>(it)->antialiased);
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+using CanvasDeathTest = CanvasTest;
+
+// A wide polyline whose strip cannot be had (its points are had, twice as
+// many vertices are not: an address space capped above what is mapped) is
+// refused with a report and goes, leaving the item without it. It runs in a
+// process of its own; the sanitizers' allocators end the process on a
+// failed allocation.
+TEST_F(CanvasDeathTest, APolylineWhoseStripCannotBeHadIsNotKept) {
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	const RID it = server->canvas_item_create();
+	Vector<Vector2> points;
+	ASSERT_EQ(points.resize(1 << 17), OK);
+	for (int i = 0; i < points.size(); i++) {
+		points.write_proxy[i] = Vector2(i, 0);
+	}
+	EXPECT_EXIT(tandu_test::run_under_a_memory_cap([&] {
+		tandu_test::ReportCapture capture;
+		const uint64_t live = Memory::get_alloc_count();
+		DodazoRuzuduGlobals::canvas->canvas_item_add_polyline(it, points, Vector<Color>(), 2, true);
+		const std::vector<std::string> messages = capture.messages();
+		return Memory::get_alloc_count() == live && item(it)->commands.size() == 0 && !messages.empty() &&
+				messages.back() == "Condition ' pline->triangles.resize(pc * 2) != OK ' is true.";
+	}),
+			::testing::ExitedWithCode(0), "");
+	server->free(it);
+}
+#endif
 
 TEST_F(CanvasTest, TextureRectanglesTurnSignsIntoFlags) {
 	const RID it = server->canvas_item_create();
