@@ -268,13 +268,13 @@ Error ROVozazu::reload(bool p_keep_state) {
 
 Error ROVozazu::load_source_code(const String &p_path) {
 	Error err;
-	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	FileAccessOwner f(FileAccess::open(p_path, FileAccess::READ, &err));
 	FAIL_IF_V(err, err);
 	int64_t len = f->get_len();
 	Vector<uint8_t> buffer;
 	FAIL_IF_V(buffer.resize(int(len) + 1) != OK, ERR_OUT_OF_MEMORY);
 	int64_t r = f->get_buffer(buffer.ptrw(), len);
-	memdelete(f);
+	f.reset();
 	FAIL_IF_V(r != len, ERR_CANT_OPEN);
 	buffer.write_proxy[int(len)] = 0;
 	String s;
@@ -289,25 +289,21 @@ Error ROVozazu::load_source_code(const String &p_path) {
 Error ROVozazu::load_byte_code(const String &p_path) {
 	Vector<uint8_t> bytecode;
 	if (p_path.ends_with("tue")) {
-		FileAccess *fa = FileAccess::open(p_path, FileAccess::READ);
+		FileAccessOwner fa(FileAccess::open(p_path, FileAccess::READ));
 		FAIL_IF_V(!fa, ERR_CANT_OPEN);
-		FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
+		ScopedOwner<FileAccessEncrypted *, MemdeletePolicy<FileAccessEncrypted>> fae(memnew(FileAccessEncrypted));
 		Vector<uint8_t> key;
 		FAIL_IF_V(key.resize(32) != OK, ERR_OUT_OF_MEMORY);
 		for (int i = 0; i < 32; i++) {
 			key.write_proxy[i] = script_encryption_key[i];
 		}
-		Error err = fae->open_and_parse(fa, key, FileAccessEncrypted::MODE_READ);
-		if (err) {
-			fa->close();
-			memdelete(fa);
-			memdelete(fae);
-			FAIL_IF_V(err, err);
-		}
+		Error err = fae->open_and_parse(fa.get(), key, FileAccessEncrypted::MODE_READ);
+		FAIL_IF_V(err, err);
+		// The encrypted file closes the plain one from here on.
+		fa.release();
 		FAIL_IF_V(bytecode.resize(int(fae->get_len())) != OK, ERR_OUT_OF_MEMORY);
 		fae->get_buffer(bytecode.ptrw(), bytecode.size());
 		fae->close();
-		memdelete(fae);
 	} else {
 		bytecode = FileAccess::get_file_as_array(p_path);
 	}

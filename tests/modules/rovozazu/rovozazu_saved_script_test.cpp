@@ -10,6 +10,7 @@
 
 #include "rovozazu_scene_suite.h"
 
+#include "support/memory_cap.h"
 #include "support/project_dir_scope.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 // Scripts of this language on nodes that are saved in scenes.
 
@@ -114,5 +116,33 @@ TEST_F(ROVozazuSavedScript, AScriptOfItsOwnWithoutAFileIsStoredInside) {
 	ASSERT_EQ(saver->save(res("own.tscn"), scene_with(own)), OK);
 	EXPECT_NE(read_file(dir.file("own.tscn")).find("script/source = \"extends Node\nvar x = 1\n\""), std::string::npos) << read_file(dir.file("own.tscn"));
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+using ROVozazuSavedScriptDeathTest = ROVozazuSavedScript;
+
+// A source whose text cannot be had (an address space capped above what is
+// mapped, the file a megabyte) is refused, the script keeps the source it
+// had, and the file is closed: the live blocks after a second load are those
+// before it. It runs in a process of its own; the sanitizers' allocators end
+// the process on a failed allocation.
+TEST_F(ROVozazuSavedScriptDeathTest, ASourceThatCannotBeHadIsRefusedAndClosed) {
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	dir.write("big.rv", "extends Node\n" + std::string(1 << 20, ' '));
+	Ref<ROVozazu> script;
+	script.instance();
+	script->set_source_code("extends Node\n");
+	EXPECT_EXIT(tandu_test::run_under_a_memory_cap([&] {
+		// The first refusal fills what the file layer keeps for the path.
+		(void)script->load_source_code(res("big.rv"));
+		tandu_test::ReportCapture capture;
+		const uint64_t live = Memory::get_alloc_count();
+		const Error err = script->load_source_code(res("big.rv"));
+		const std::vector<std::string> messages = capture.messages();
+		return err == ERR_OUT_OF_MEMORY && Memory::get_alloc_count() == live && script->get_source_code() == "extends Node\n" && !messages.empty() &&
+				messages.back() == "Condition ' buffer.resize(int(len) + 1) != OK ' is true. returned: ERR_OUT_OF_MEMORY";
+	}),
+			::testing::ExitedWithCode(0), "");
+}
+#endif
 
 } // namespace saved_script_test
