@@ -5,6 +5,7 @@
 #include "core/dictionary.h"
 #include "core/io/resource_loader.h"
 #include "core/near_name.h"
+#include "core/scoped_owner.h"
 #include "core/script_debugger.h"
 #include "modules/rovozazu/rovozazu_functions.h"
 #include "modules/rovozazu/rovozazu_language.h"
@@ -1634,16 +1635,9 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 		}
 	}
 
-	ROVozazuFunction *tf = memnew(ROVozazuFunction);
-	p_script->member_functions[func_name] = tf;
-	const ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
-	if (language && func_name == language->notification_name) {
-		p_script->notification_function = tf;
-	} else if (language && func_name == language->process_name) {
-		p_script->process_function = tf;
-	} else if (language && func_name == language->physics_process_name) {
-		p_script->physics_process_function = tf;
-	}
+	// Held here until it is whole: the script is handed only a function that
+	// can run, and one whose tables cannot be had goes.
+	ScopedOwner<ROVozazuFunction *, MemdeletePolicy<ROVozazuFunction>> tf(memnew(ROVozazuFunction));
 	tf->class_script = p_script;
 	tf->name = func_name;
 	tf->source_path = source_path;
@@ -1716,8 +1710,18 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	tf->code_size = tf->code.size();
 	tf->_choose_call_entry();
 
+	ROVozazuFunction *made = tf.release();
+	p_script->member_functions[func_name] = made;
+	const ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
+	if (language && func_name == language->notification_name) {
+		p_script->notification_function = made;
+	} else if (language && func_name == language->process_name) {
+		p_script->process_function = made;
+	} else if (language && func_name == language->physics_process_name) {
+		p_script->physics_process_function = made;
+	}
 	if (is_initializer && (!p_func || String(p_func->name) == "_init")) {
-		p_script->initializer = tf;
+		p_script->initializer = made;
 	}
 	return OK;
 }
