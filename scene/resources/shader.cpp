@@ -129,14 +129,14 @@ Ref<Resource> ResourceFormatLoaderShader::load(const String &p_path, const Strin
 		*r_error = ERR_FILE_CANT_OPEN;
 	}
 	Error err = OK;
-	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	FileAccessOwner f(FileAccess::open(p_path, FileAccess::READ, &err));
 	if (!f) {
 		return Ref<Resource>();
 	}
 	Vector<uint8_t> buffer;
 	FAIL_IF_V(buffer.resize(f->get_len()) != OK, Ref<Resource>());
 	const int read = buffer.size() ? f->get_buffer(buffer.ptrw(), buffer.size()) : 0;
-	memdelete(f);
+	f.reset();
 	const int len = MAX(read, 0);
 
 	// One byte-order mark is skipped (by the decoder) and the text ends at

@@ -11,6 +11,7 @@
 #include "scene/resources/shader.h"
 #include "scene/resources/texture.h"
 #include "../scene_test_util.h"
+#include "support/memory_cap.h"
 #include "support/project_dir_scope.h"
 #include "support/recording_visual_server.h"
 #include "support/test_os.h"
@@ -235,5 +236,31 @@ TEST_F(ShaderFileTest, FilesLoadWithoutMarksNulsOrBrokenText) {
 	EXPECT_EQ(extensions.size(), 1);
 	EXPECT_NE(saver->save("res://no/such/dir/x.shader", marked), OK);
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+using ShaderFileDeathTest = ShaderFileTest;
+
+// A file whose code cannot be had (an address space capped above what is
+// mapped, the file a megabyte) is refused, and its access is closed: the
+// live blocks after a second load are those before it. It runs in a process
+// of its own; the sanitizers' allocators end the process on a failed
+// allocation.
+TEST_F(ShaderFileDeathTest, AFileWhoseCodeCannotBeHadIsClosed) {
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	dir.write("big.shader", "shader_type canvas_item;\n" + std::string(1 << 20, ' '));
+	Ref<ResourceFormatLoaderShader> loader = memnew(ResourceFormatLoaderShader);
+	EXPECT_EXIT(run_under_a_memory_cap([&] {
+		// The first refusal fills what the file layer keeps for the path.
+		(void)loader->load("res://big.shader", "res://big.shader", nullptr);
+		ReportCapture capture;
+		const uint64_t live = Memory::get_alloc_count();
+		const bool loaded = loader->load("res://big.shader", "res://big.shader", nullptr).is_valid();
+		const std::vector<std::string> messages = capture.messages();
+		return !loaded && Memory::get_alloc_count() == live && !messages.empty() &&
+				messages.back().rfind("Condition ' buffer.resize(f->get_len()) != OK ' is true.", 0) == 0;
+	}),
+			::testing::ExitedWithCode(0), "");
+}
+#endif
 
 } // namespace shader_material_test
