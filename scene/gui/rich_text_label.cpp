@@ -7,6 +7,7 @@
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
 #include "core/os/os.h"
+#include "core/scoped_owner.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"
@@ -459,25 +460,30 @@ void RichTextLabel::push_table(int p_columns) {
 	FAIL_IF(p_columns < 1);
 	FAIL_IF(p_columns > MAX_TABLE_COLUMNS);
 	FAIL_IF(_table_depth() >= MAX_TABLE_DEPTH);
-	ItemTable *item = memnew(ItemTable);
+	// Held until the text takes it, so a table whose columns cannot be had
+	// goes.
+	ScopedOwner<ItemTable *, MemdeletePolicy<ItemTable>> item(memnew(ItemTable));
 	FAIL_IF(item->columns.resize(p_columns) != OK);
 	item->total_width = 0;
-	_add_item(item, true, true);
+	_add_item(item.release(), true, true);
 }
 
 void RichTextLabel::push_cell() {
 	Item *current = current_item;
 	FAIL_IF(current->type != ITEM_TABLE);
 
-	ItemFrame *item = memnew(ItemFrame);
+	// The cell's first line before the text takes it: a cell without one
+	// goes, where the text would have gone on writing into it.
+	ScopedOwner<ItemFrame *, MemdeletePolicy<ItemFrame>> cell(memnew(ItemFrame));
+	FAIL_IF(cell->lines.resize(1) != OK);
+	cell->lines.ptrw()[0].from = nullptr;
+	cell->first_invalid_line = 0;
+	ItemFrame *item = cell.release();
 	item->parent_frame = current_frame;
 	_add_item(item, true);
 	current_frame = item;
 	item->cell = true;
 	item->parent_line = item->parent_frame->lines.size() - 1;
-	FAIL_IF(item->lines.resize(1) != OK);
-	item->lines.ptrw()[0].from = nullptr;
-	item->first_invalid_line = 0;
 }
 
 void RichTextLabel::set_table_column_expand(int p_column, bool p_expand, int p_ratio) {
