@@ -1254,9 +1254,9 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Reso
 	}
 
 	Error err;
-	file = FileAccess::open_replacing(p_path, &err);
+	file.reset(FileAccess::open_replacing(p_path, &err));
 	FAIL_IF_V(err, ERR_CANT_OPEN);
-	FileAccess *f = file;
+	FileAccess *f = file.get();
 
 	if (scene.is_valid()) {
 		Ref<SceneState> state = scene->get_state();
@@ -1472,19 +1472,17 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Reso
 	// The new file replaces the old one here, or not at all.
 	f->close();
 	Error ferr = f->get_error();
-	memdelete(f);
-	file = nullptr;
+	file.reset();
 	if (ferr != OK && ferr != ERR_FILE_EOF) {
 		return ERR_CANT_CREATE;
 	}
 	return OK;
 }
 
+ResourceFormatSaverTextInstance::ResourceFormatSaverTextInstance() {
+}
+
 ResourceFormatSaverTextInstance::~ResourceFormatSaverTextInstance() {
-	if (file) {
-		file->close();
-		memdelete(file);
-	}
 }
 
 Error ResourceFormatSaverText::save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {

@@ -3,6 +3,7 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/io/stored_resource_check.h"
+#include "core/scoped_owner.h"
 #include "core/set.h"
 #include "core/variant_parser.h"
 
@@ -140,7 +141,9 @@ class ResourceFormatSaverTextInstance {
 	bool flag_omit_editor_properties = false;
 	bool flag_replace_subresource_paths = false;
 
-	FileAccess *file = nullptr;
+	// Opened to replace the target; freed unclosed when the save gives up,
+	// which leaves the target as it was.
+	ScopedOwner<FileAccess *, MemdeletePolicy<FileAccess>> file;
 
 	struct NonPersistentKey {
 		Ref<Resource> owner_resource;
@@ -178,6 +181,8 @@ class ResourceFormatSaverTextInstance {
 
 public:
 	Error save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags = 0);
+	// Out of line, where the file access is a whole type.
+	ResourceFormatSaverTextInstance();
 	~ResourceFormatSaverTextInstance();
 };
 
