@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/bound_enum.h"
 #include "core/object.h"
 #include "core/registry_allocator.h"
 #include "core/variant_internal.h"
@@ -27,6 +28,9 @@ class MethodBind {
 	int argument_count = 0;
 	bool _const = false;
 	bool _returns = false;
+	// The record of each declared argument's enum type (null for an argument
+	// of any other type); null for a binding without enum arguments.
+	BoundEnum *const *argument_enums = nullptr;
 
 protected:
 	void _set_instance_class(const char *p_class) { instance_class = p_class; }
@@ -56,6 +60,13 @@ protected:
 
 	static void _refuse_ptrcall();
 
+	void _set_argument_enums(BoundEnum *const *p_records) { argument_enums = p_records; }
+	// Reports argument p_argument's value p_value, which its enum does not
+	// take, and that the method is not called. With r_error (a call with
+	// values) the call fails as one with a wrong argument does, told as
+	// reported here; without it (a call by pointer) nothing is returned.
+	void _refuse_enum_argument(Object *p_object, int p_argument, int64_t p_value, Variant::CallError *r_error) const;
+
 private:
 	static const Variant _nil;
 
@@ -73,6 +84,9 @@ public:
 	Variant get_default_argument(int p_arg) const { return _get_default_argument_ref(p_arg); }
 	_FORCE_INLINE_ bool is_const() const { return _const; }
 	_FORCE_INLINE_ bool has_return() const { return _returns; }
+	// The record of argument p_arg's enum type; null where it is of another
+	// type (or out of range).
+	BoundEnum *get_argument_enum(int p_arg) const { return argument_enums && p_arg >= 0 && p_arg < argument_count ? argument_enums[p_arg] : nullptr; }
 
 	// The class that the method belongs to.
 	const char *get_instance_class() const { return instance_class; }
@@ -191,6 +205,48 @@ template <class M, class R, class... P>
 class MethodBindT : public MethodBind {
 	M method;
 
+	// Whether any argument is of an enum type: only then is a value given
+	// from outside checked against the enum (see BoundEnum), so a binding
+	// without one pays nothing for it.
+	static constexpr bool ENUM_ARGUMENTS = (false || ... || std::is_enum<std::decay_t<P>>::value);
+	static inline BoundEnum *const argument_enum_records[sizeof...(P) + 1] = { BoundEnum::of<std::decay_t<P>>()..., nullptr };
+
+	template <class T>
+	static _FORCE_INLINE_ bool _value_fits(const Variant &p_value, int64_t &r_value) {
+		if constexpr (std::is_enum<T>::value) {
+			r_value = VariantCaster<int64_t>::cast(p_value);
+			return BoundEnum::of<T>()->takes(r_value);
+		} else {
+			return true;
+		}
+	}
+
+	template <class T>
+	static _FORCE_INLINE_ bool _native_fits(const void *p_ptr, int64_t &r_value) {
+		if constexpr (std::is_enum<T>::value) {
+			r_value = *reinterpret_cast<const int64_t *>(p_ptr);
+			return BoundEnum::of<T>()->takes(r_value);
+		} else {
+			return true;
+		}
+	}
+
+	// The first given argument whose enum does not take its value, or -1;
+	// r_value gets the value. Defaults are the engine's own and not looked at.
+	template <size_t... I>
+	static _FORCE_INLINE_ int _refused_value(const Variant **p_args, int p_arg_count, int64_t &r_value, std::index_sequence<I...>) {
+		int refused = -1;
+		(void)((int(I) >= p_arg_count || _value_fits<std::decay_t<P>>(*p_args[I], r_value) || (refused = int(I), false)) && ...);
+		return refused;
+	}
+
+	template <size_t... I>
+	static _FORCE_INLINE_ int _refused_native(const void **p_args, int64_t &r_value, std::index_sequence<I...>) {
+		int refused = -1;
+		(void)((_native_fits<std::decay_t<P>>(p_args[I], r_value) || (refused = int(I), false)) && ...);
+		return refused;
+	}
+
 	template <size_t... I>
 	_FORCE_INLINE_ Variant _call(Object *p_object, const Variant **p_args, int p_arg_count, std::index_sequence<I...>) {
 		if constexpr (std::is_void<R>::value) {
@@ -220,11 +276,27 @@ public:
 		if (!_check_argument_count(p_arg_count, r_error)) {
 			return Variant();
 		}
+		if constexpr (ENUM_ARGUMENTS) {
+			int64_t value = 0;
+			const int refused = _refused_value(p_args, p_arg_count, value, std::index_sequence_for<P...>());
+			if (unlikely(refused >= 0)) {
+				_refuse_enum_argument(p_object, refused, value, &r_error);
+				return Variant();
+			}
+		}
 		const Object::CallOutScope call_out(p_object);
 		return _call(p_object, p_args, p_arg_count, std::index_sequence_for<P...>());
 	}
 
 	virtual void ptrcall(Object *p_object, const void **p_args, void *r_ret) override {
+		if constexpr (ENUM_ARGUMENTS) {
+			int64_t value = 0;
+			const int refused = _refused_native(p_args, value, std::index_sequence_for<P...>());
+			if (unlikely(refused >= 0)) {
+				_refuse_enum_argument(p_object, refused, value, nullptr);
+				return;
+			}
+		}
 		const Object::CallOutScope call_out(p_object);
 		_ptrcall(p_object, p_args, r_ret, std::index_sequence_for<P...>());
 	}
@@ -234,6 +306,9 @@ public:
 		_set_instance_class(p_instance_class);
 		set_argument_count(sizeof...(P));
 		_set_returns(!std::is_void<R>::value);
+		if constexpr (ENUM_ARGUMENTS) {
+			_set_argument_enums(argument_enum_records);
+		}
 	}
 };
 

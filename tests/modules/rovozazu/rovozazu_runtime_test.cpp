@@ -42,12 +42,35 @@ public:
 	int get_fixed() const { return 1; }
 };
 
+// An engine class with a method whose argument is an enum.
+class EnumArgumentProbe : public Object {
+	TDCLASS(EnumArgumentProbe, Object);
+
+public:
+	enum Mode {
+		MODE_A,
+		MODE_B,
+	};
+	Mode mode = MODE_B;
+	void set_mode(Mode p_mode) { mode = p_mode; }
+	Mode get_mode() const { return mode; }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("set_mode", &EnumArgumentProbe::set_mode);
+		ClassDB::bind_method("get_mode", &EnumArgumentProbe::get_mode);
+		BIND_ENUM_CONSTANT(MODE_A);
+		BIND_ENUM_CONSTANT(MODE_B);
+	}
+};
+
 // The language, its classes and its globals, once for the whole binary.
 class ROVozazuRuntime : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
 		// Before the language lists the classes scripts may extend.
 		ClassDB::register_class<FixedProperty>();
+		ClassDB::register_class<EnumArgumentProbe>();
 		register_rovozazu_types();
 		ROVozazuLanguage::get_singleton()->init();
 	}
@@ -63,12 +86,16 @@ struct RunResult {
 	bool compiled = false;
 };
 
-// Compiles the script, makes an instance and calls its run().
-RunResult run_script(const char *p_source) {
+// Compiles the script, makes an instance and calls its run(). A script
+// given a path names it in the reports of its calls.
+RunResult run_script(const char *p_source, const char *p_path = nullptr) {
 	RunResult r;
 	::tandu_test::ReportCapture capture;
 	Ref<ROVozazu> script;
 	script.instance();
+	if (p_path) {
+		script->set_path(p_path, true);
+	}
 	script->set_source_code(String::utf8(p_source));
 	r.compiled = script->reload() == OK;
 	if (r.compiled) {
@@ -599,6 +626,21 @@ TEST_F(ROVozazuRuntime, EveryRunTimeErrorIsReportedAtItsLineThenGoesOnOrEndsTheC
 			EXPECT_EQ(r.error_lines.back(), c.line);
 		}
 	}
+}
+
+// A script's call of an engine method with a value its enum argument does not
+// take is refused at the binding, however the script makes it, with the
+// method's own line naming the values and the script's line; the call fails
+// as one with a wrong argument does, and the script goes on.
+TEST_F(ROVozazuRuntime, AnEnumArgumentOutsideItsEnumIsRefusedAtTheScriptsLine) {
+	const RunResult r = run_script("extends EnumArgumentProbe\nfunc run():\n\tprint(\"a\")\n\tset_mode(5)\n\tcall(\"set_mode\", -1)\n\tprint(get_mode())\n\tfree()\n", "res://enum_argument.tu");
+	ASSERT_TRUE(r.compiled) << (r.errors.empty() ? "" : r.errors[0]);
+	EXPECT_EQ(r.printed, "a\n1\n");
+	const std::vector<std::string> expected = {
+		"Method \"set_mode\" of EnumArgumentProbe takes 0 (MODE_A) or 1 (MODE_B) as argument 1, not 5, called at res://enum_argument.tu:4; it is not called.",
+		"Method \"set_mode\" of EnumArgumentProbe takes 0 (MODE_A) or 1 (MODE_B) as argument 1, not -1, called at res://enum_argument.tu:5; it is not called.",
+	};
+	EXPECT_EQ(r.errors, expected);
 }
 
 // An operand indexes a function's constants, names and frame slots in the
