@@ -79,6 +79,11 @@ bool CallFailure::take(ObjectID p_base, const StringName &p_method, const Varian
 	return true;
 }
 
+bool CallFailure::was_reported(ObjectID p_base, const StringName &p_method, const Variant::CallError &p_error) {
+	CallFailure failure;
+	return take(p_base, p_method, p_error, failure) && failure.reported;
+}
+
 String CallFailure::text(const Variant::CallError &p_error) const {
 	Object *base = ObjectDB::get_instance(base_id);
 	if (!base) {

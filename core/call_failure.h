@@ -36,6 +36,9 @@ public:
 	// By the caller of p_method on p_base, which failed with p_error: the
 	// note that call left, if any. The note is cleared either way.
 	static bool take(ObjectID p_base, const StringName &p_method, const Variant::CallError &p_error, CallFailure &r_failure);
+	// take() for a caller that words the failure itself: whether the failed
+	// call's method reported it already, so that it is not told again.
+	static bool was_reported(ObjectID p_base, const StringName &p_method, const Variant::CallError &p_error);
 
 	// The failure in the engine's words for a failed call,
 	// "'Class::method': ..." (Variant::get_call_error_text).

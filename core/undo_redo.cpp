@@ -1,5 +1,6 @@
 #include "core/undo_redo.h"
 
+#include "core/call_failure.h"
 #include "core/class_db.h"
 #include "core/os/os.h"
 
@@ -242,7 +243,7 @@ Went UndoRedo::_process_operation_list(List<Operation>::Element *E) {
 				if (freed) {
 					return Went::FREED; // Nothing of this object may be touched.
 				}
-				if (ce.error != Variant::CallError::CALL_OK) {
+				if (ce.error != Variant::CallError::CALL_OK && !CallFailure::was_reported(op.object, op.name, ce)) {
 					REPORT_ERROR("Error calling method from UndoRedo: " + Variant::get_call_error_text(obj, op.name, (const Variant **)argptrs, argc, ce));
 				}
 

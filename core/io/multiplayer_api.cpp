@@ -1,5 +1,6 @@
 #include "core/io/multiplayer_api.h"
 
+#include "core/call_failure.h"
 #include "core/class_db.h"
 #include "core/io/decoded_objects.h"
 #include "core/io/marshalls.h"
@@ -484,9 +485,10 @@ void MultiplayerAPI::_process_rpc(Object *p_node, const StringName &p_name, int 
 
 	Variant::CallError ce;
 	_end_packet_reports();
+	const ObjectID node_id = p_node->get_instance_id();
 	p_node->call(p_name, (const Variant **)argp.ptr(), argc, ce);
 	_hold_packet_reports();
-	if (ce.error != Variant::CallError::CALL_OK) {
+	if (ce.error != Variant::CallError::CALL_OK && !CallFailure::was_reported(node_id, p_name, ce)) {
 		String error = Variant::get_call_error_text(p_node, p_name, (const Variant **)argp.ptr(), argc, ce);
 		REPORT_ERROR("RPC - " + error);
 		return;

@@ -2545,10 +2545,18 @@ Variant ROVozazuFunction::_call_machine(ROVozazuFunction *p_function, ROVozazuIn
 				GET_ARGS(call_args, BASE_CALL_ARGS, argc);
 				GET(dst, pc[BASE_CALL_ARGS + argc]);
 				Variant::CallError ce;
+				// The line the engine's reports of the call name.
+				const CallSite site = { fn, pc, innermost_call_site };
+				innermost_call_site = &site;
 				fn->_call_base(p_instance, methodname, call_args, argc, *dst, ce);
+				innermost_call_site = site.outer;
 				if (ce.error != Variant::CallError::CALL_OK) {
 					*dst = Variant();
-					FAIL(ROVozazuErrorTexts::call_error(ce, "function '" + String(methodname) + "' in base class", call_args));
+					// A native method that said why it refused the call has
+					// told it, and the script goes on as after any such call.
+					if (!p_instance || !CallFailure::was_reported(p_instance->owner->get_instance_id(), methodname, ce)) {
+						FAIL(ROVozazuErrorTexts::call_error(ce, "function '" + String(methodname) + "' in base class", call_args));
+					}
 				}
 				pc += words_of(OPCODE_CALL_BASE) + argc;
 			} DISPATCH();

@@ -633,12 +633,13 @@ TEST_F(ROVozazuRuntime, EveryRunTimeErrorIsReportedAtItsLineThenGoesOnOrEndsTheC
 // method's own line naming the values and the script's line; the call fails
 // as one with a wrong argument does, and the script goes on.
 TEST_F(ROVozazuRuntime, AnEnumArgumentOutsideItsEnumIsRefusedAtTheScriptsLine) {
-	const RunResult r = run_script("extends EnumArgumentProbe\nfunc run():\n\tprint(\"a\")\n\tset_mode(5)\n\tcall(\"set_mode\", -1)\n\tprint(get_mode())\n\tfree()\n", "res://enum_argument.tu");
+	const RunResult r = run_script("extends EnumArgumentProbe\nfunc run():\n\tprint(\"a\")\n\tset_mode(5)\n\tcall(\"set_mode\", -1)\n\t.set_mode(7)\n\tprint(get_mode())\n\tfree()\n", "res://enum_argument.tu");
 	ASSERT_TRUE(r.compiled) << (r.errors.empty() ? "" : r.errors[0]);
 	EXPECT_EQ(r.printed, "a\n1\n");
 	const std::vector<std::string> expected = {
 		"Method \"set_mode\" of EnumArgumentProbe takes 0 (MODE_A) or 1 (MODE_B) as argument 1, not 5, called at res://enum_argument.tu:4; it is not called.",
 		"Method \"set_mode\" of EnumArgumentProbe takes 0 (MODE_A) or 1 (MODE_B) as argument 1, not -1, called at res://enum_argument.tu:5; it is not called.",
+		"Method \"set_mode\" of EnumArgumentProbe takes 0 (MODE_A) or 1 (MODE_B) as argument 1, not 7, called at res://enum_argument.tu:6; it is not called.",
 	};
 	EXPECT_EQ(r.errors, expected);
 }

@@ -811,6 +811,12 @@ TEST_F(MultiplayerAPITest, ReceiversCheckTheSenderAgainstTheirOwnMode) {
 	EXPECT_REPORT(receive(2, path_call("mana", { 1 }, "Player", MultiplayerAPI::COMMAND_REMOTE_SET)), "Error setting remote property 'mana', not found in object of type Target");
 	player->rpc_config("missing", MultiplayerAPI::RPC_MODE_REMOTE);
 	EXPECT_REPORT(receive(2, path_call("missing", {}, "Player")), "RPC - 'Target::missing': Method not found.");
+	// A method that refused a value and said why is not told again (from a
+	// peer just connected, whose refusals are told in full).
+	player->rpc_config("set_pause_mode", MultiplayerAPI::RPC_MODE_REMOTE);
+	peer->emit_signal("peer_connected", 4);
+	EXPECT_REPORT(receive(4, path_call("set_pause_mode", { 7 }, "Player")), "Method \"set_pause_mode\" of Target \"/root/Player\" takes 0 (PAUSE_MODE_INHERIT), 1 (PAUSE_MODE_STOP) or 2 (PAUSE_MODE_PROCESS) as argument 1, not 7; it is not called.");
+	EXPECT_EQ(player->get_pause_mode(), Node::PAUSE_MODE_INHERIT);
 }
 
 // What the caller runs here and what it sends, by mode and mastership.
