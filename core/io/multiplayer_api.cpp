@@ -21,6 +21,8 @@ static const int MAX_ANNOUNCED_PATH_BYTES = 4096;
 // its way from the server, a few at a time; without a bound a hostile
 // server could name any number of senders, each kept until clear(). A
 // refused announcement goes unconfirmed, so its sender keeps the path form.
+// The same count bounds the senders with records of their own of refused
+// packets (past it they share one).
 static const int MAX_UNCONNECTED_SENDERS = 32;
 
 // Budgets, in bytes, for the paths announced by one sender and by all senders

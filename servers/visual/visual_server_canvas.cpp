@@ -18,9 +18,8 @@ static const int MAX_PRIMITIVE_POINTS = 4;
 // The item owns its commands from here on; one it cannot take (no memory
 // for its list, after a report) is freed instead.
 static void _add_command(RasterizerCanvas::Item *p_item, RasterizerCanvas::Item::Command *p_command) {
-	ScopedOwner<RasterizerCanvas::Item::Command *, MemdeletePolicy<RasterizerCanvas::Item::Command>> command(p_command);
-	if (!p_item->commands.push_back(p_command)) {
-		command.release();
+	if (p_item->commands.push_back(p_command)) {
+		memdelete(p_command);
 	}
 }
 
@@ -434,7 +433,7 @@ void DodazoRuzuduCanvas::canvas_item_add_polyline(RID p_item, const Vector<Point
 		if (pline->line_colors.size() == 0) {
 			pline->line_colors.push_back(Color(1, 1, 1, 1));
 		} else if (pline->line_colors.size() > 1 && pline->line_colors.size() != pline->lines.size()) {
-			FAIL_IF(pline->line_colors.resize(1) != OK);
+			pline->line_colors.resize_shrink(1);
 		}
 	} else {
 		// A strip of triangles the width of the line, with an outline
@@ -506,7 +505,7 @@ void DodazoRuzuduCanvas::canvas_item_add_multiline(RID p_item, const Vector<Poin
 	if (pline->line_colors.size() == 0) {
 		pline->line_colors.push_back(Color(1, 1, 1, 1));
 	} else if (pline->line_colors.size() > 1 && pline->line_colors.size() != pline->lines.size()) {
-		FAIL_IF(pline->line_colors.resize(1) != OK);
+		pline->line_colors.resize_shrink(1);
 	}
 	canvas_item->rect_dirty = true;
 	_add_command(canvas_item, pline.release());
