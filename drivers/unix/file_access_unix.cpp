@@ -215,7 +215,13 @@ Error FileAccessUnix::_open_replacement(const struct stat &p_stat, bool p_keep_m
 		}
 		if (p_keep_mode) {
 			// Written in place, a file keeps its mode: so does its
-			// replacement.
+			// replacement. A file that could not be opened for writing
+			// is not replaced either.
+			const Error writable = _check_writable(target);
+			if (writable != OK) {
+				last_error = ERR_FILE_CANT_OPEN;
+				return writable;
+			}
 			replaced_mode = unsigned(p_stat.st_mode & 07777);
 		}
 	}
@@ -234,6 +240,31 @@ Error FileAccessUnix::_open_replacement(const struct stat &p_stat, bool p_keep_m
 		path = (slash < 0 ? String() : target.substr(0, slash + 1)) + replacement->get_name();
 		save_path = target;
 	}
+	return OK;
+}
+
+Error FileAccessUnix::_check_writable(const String &p_target) const {
+	int fd = -1;
+	if (real_root.empty()) {
+		fd = ::open(p_target.utf8().get_data(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+		if (fd < 0) {
+			return ERR_FILE_CANT_OPEN;
+		}
+	} else {
+		String folder;
+		String name;
+		FolderEntry::split_resolved(real_root, real_path, folder, name);
+		FolderEntry entry;
+		const Error reached = entry.reach_below_root(real_root, folder, name);
+		if (reached != OK) {
+			return reached == ERR_FILE_NO_PERMISSION ? reached : ERR_FILE_CANT_OPEN;
+		}
+		fd = openat(entry.folder(), entry.name(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+		if (fd < 0) {
+			return _walk_error(errno);
+		}
+	}
+	::close(fd);
 	return OK;
 }
 

@@ -53,6 +53,10 @@ private:
 	// it (over the file a link there names), with the mode of the file it
 	// replaces when p_keep_mode.
 	Error _open_replacement(const struct stat &p_stat, bool p_keep_mode);
+	// OK when the file p_target (the existing target of a whole-file save)
+	// opens for writing, as a write in place would open it; otherwise the
+	// error that open gives.
+	Error _check_writable(const String &p_target) const;
 	// Makes the new file beside p_target with p_mode (less the umask) and
 	// opens the stream on it.
 	Error _open_new_beside(const String &p_target, unsigned p_mode);
