@@ -320,8 +320,9 @@ Error FileAccessUnix::_open_new_beside(const String &p_target, unsigned p_mode) 
 		return ERR_FILE_CANT_OPEN;
 	}
 	// The stream writes a second descriptor of the new file; the output
-	// keeps its own for the sync and the move.
-	const int stream_fd = dup(replacement->get_fd());
+	// keeps its own for the sync and the move. Neither goes to a program
+	// started meanwhile, which would hold the save's lock as long as it runs.
+	const int stream_fd = fcntl(replacement->get_fd(), F_DUPFD_CLOEXEC, 0);
 	f = stream_fd < 0 ? nullptr : fdopen(stream_fd, "wb");
 	if (!f) {
 		if (stream_fd >= 0) {
@@ -563,13 +564,30 @@ bool FileAccessUnix::_side_file_may_exist(const String &p_path) {
 
 uint64_t FileAccessUnix::_get_modified_time(const String &p_file) {
 	String file = fix_path(p_file);
-	if (path_holds_nul(p_file) || !_is_inside_root(p_file, file)) {
+	String root;
+	String real;
+	if (path_holds_nul(p_file) || !_is_inside_root(p_file, file, &root, &real)) {
 		return 0;
 	}
 
 	struct stat flags = {};
-	if (stat(file.utf8().get_data(), &flags) == 0) {
-		return flags.st_mtime;
+	if (root.empty()) {
+		if (stat(file.utf8().get_data(), &flags) == 0) {
+			return flags.st_mtime;
+		}
+		FAIL_NOW_V(0);
+	}
+	// Beneath the folder the check resolved, as an open goes: a folder
+	// swapped for a link since cannot lead the look outside the root.
+	String folder;
+	String name;
+	FolderEntry::split_resolved(root, real, folder, name);
+	FolderEntry entry;
+	if (entry.reach_below_root(root, folder, name) == ERR_FILE_NO_PERMISSION) {
+		return 0;
+	}
+	if (entry.folder() != AT_FDCWD && fstatat(entry.folder(), entry.name(), &flags, AT_SYMLINK_NOFOLLOW) == 0) {
+		return S_ISLNK(flags.st_mode) ? 0 : uint64_t(flags.st_mtime);
 	}
 	FAIL_NOW_V(0);
 }

@@ -6,9 +6,12 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // Names tried before giving up: each taken name is one someone else made in
@@ -67,6 +70,43 @@ static bool _is_new_file_name(const char *p_name, const CharString &p_prefix) {
 	return hex[TEMPORARY_NAME_RANDOM_BYTES * 2] == 0;
 }
 
+// The mark a new file carries while it is a save's, from its making until
+// it is moved into place or removed: only a file that carries it is ever
+// cleared away, and no game's file can carry it (nothing the engine offers
+// writes one, and a save's file loses it before it takes its final name).
+static const char *const NEW_FILE_MARK = "user.tandu.unfinished-save";
+// On the folder, followed by the name pattern's prefix: how many saves of
+// that pattern have marked a file there and not yet ended. A save adds
+// itself before its file is marked and takes itself off once the file is
+// gone, so a dead save stays counted: the folder is listed only while the
+// count is above the saves under way, which only a listing can tell.
+static const char *const FOLDER_COUNT_MARK = "user.tandu.unfinished-saves";
+
+static std::atomic<uint64_t> folder_listings(0);
+
+// The folder's count for the prefix: -1 when it cannot be read (no such
+// mark on this file system, say), 0 when it is not there.
+static int64_t _folder_count(int p_folder, const CharString &p_key) {
+	char value[32];
+	const ssize_t got = fgetxattr(p_folder, p_key.get_data(), value, sizeof(value) - 1);
+	if (got < 0) {
+		return errno == ENODATA ? 0 : -1;
+	}
+	value[got] = 0;
+	char *end = nullptr;
+	const long long count = strtoll(value, &end, 10);
+	return end == value + got && count >= 0 ? int64_t(count) : -1;
+}
+
+static bool _set_folder_count(int p_folder, const CharString &p_key, int64_t p_count) {
+	if (p_count <= 0) {
+		return fremovexattr(p_folder, p_key.get_data()) == 0 || errno == ENODATA;
+	}
+	char value[32];
+	const int length = snprintf(value, sizeof(value), "%lld", (long long)p_count);
+	return fsetxattr(p_folder, p_key.get_data(), value, size_t(length), 0) == 0;
+}
+
 static String _system_error() {
 	return String::utf8(strerror(errno));
 }
@@ -82,6 +122,7 @@ TemporaryOutput::~TemporaryOutput() {
 	if (folder_fd >= 0) {
 		if (!name.empty()) {
 			unlinkat(folder_fd, name.utf8().get_data(), 0);
+			_end_count();
 		}
 		close(folder_fd);
 	}
@@ -125,7 +166,7 @@ Error TemporaryOutput::create_in(int p_folder_fd, const String &p_final, String 
 		}
 		if (fd >= 0) {
 			name = candidate;
-			_remove_abandoned(prefix);
+			_begin_count(prefix);
 			return OK;
 		}
 		if (errno != EEXIST) {
@@ -136,7 +177,77 @@ Error TemporaryOutput::create_in(int p_folder_fd, const String &p_final, String 
 	return ERR_CANT_CREATE;
 }
 
-void TemporaryOutput::_remove_abandoned(const String &p_prefix) {
+// Tries at the folder's lock, a little apart, before a save goes on without
+// it: other saves hold it only while they count.
+static const int FOLDER_LOCK_ATTEMPTS = 200;
+static const useconds_t FOLDER_LOCK_PAUSE_US = 50;
+
+// Holds the folder's lock for one scope, so that the saves of one folder
+// change its counts one at a time. Waited for only briefly: whoever holds it
+// longer (anyone who may read the folder can) leaves the count unknown.
+class FolderCountLock {
+	int fd = -1;
+
+public:
+	explicit FolderCountLock(int p_folder) {
+		fd = openat(p_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		for (int attempt = 0; fd >= 0; attempt++) {
+			if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+				break;
+			}
+			if (errno != EWOULDBLOCK || attempt + 1 >= FOLDER_LOCK_ATTEMPTS) {
+				close(fd);
+				fd = -1;
+				break;
+			}
+			usleep(FOLDER_LOCK_PAUSE_US);
+		}
+	}
+	~FolderCountLock() {
+		if (fd >= 0) {
+			close(fd); // Lets go of the lock.
+		}
+	}
+	FolderCountLock(const FolderCountLock &) = delete;
+	FolderCountLock &operator=(const FolderCountLock &) = delete;
+	// The folder, open for reading; -1 when it is not held.
+	int held() const { return fd; }
+};
+
+void TemporaryOutput::_begin_count(const String &p_prefix) {
+	count_key = (String(FOLDER_COUNT_MARK) + p_prefix).utf8();
+	FolderCountLock lock(folder_fd);
+	const int64_t count = lock.held() < 0 ? -1 : _folder_count(lock.held(), count_key);
+	// Counted first, then marked: a save that dies between the two is only
+	// counted, which costs the next save a listing.
+	counted = count >= 0 && _set_folder_count(lock.held(), count_key, count + 1);
+	marked = fsetxattr(fd, NEW_FILE_MARK, "1", 1, 0) == 0;
+	// Unmarked (no such marks here), no run's file is ever cleared away.
+	if (marked && (!counted || count > 0)) {
+		// Something may be left to clear away, or the count cannot tell.
+		const int64_t left = _remove_abandoned(p_prefix);
+		if (counted) {
+			_set_folder_count(lock.held(), count_key, left + 1);
+		}
+	}
+}
+
+void TemporaryOutput::_end_count() {
+	if (!counted) {
+		return;
+	}
+	counted = false;
+	// A folder held by another is left counting this save: the next save
+	// lists it and counts again.
+	FolderCountLock lock(folder_fd);
+	const int64_t count = lock.held() < 0 ? -1 : _folder_count(lock.held(), count_key);
+	if (count > 0) {
+		_set_folder_count(lock.held(), count_key, count - 1);
+	}
+}
+
+int64_t TemporaryOutput::_remove_abandoned(const String &p_prefix) {
+	folder_listings++;
 	// A descriptor of its own, so the listing's position is not the
 	// folder's.
 	const int listed_fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -145,29 +256,42 @@ void TemporaryOutput::_remove_abandoned(const String &p_prefix) {
 		if (listed_fd >= 0) {
 			close(listed_fd);
 		}
-		return;
+		return 0;
 	}
 	const CharString prefix = p_prefix.utf8();
 	const CharString own = name.utf8();
+	int64_t left = 0;
 	while (const dirent *entry = readdir(listing)) {
 		if (!_is_new_file_name(entry->d_name, prefix) || strcmp(entry->d_name, own.get_data()) == 0) {
 			continue;
 		}
-		// Never followed; only a file of this user's that no save holds,
-		// and still the one at that name when it goes.
+		// Never followed; only a file of this user's that a save marked as
+		// its own and that no save holds, still the one at that name when
+		// it goes.
 		const int found = openat(folder_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 		if (found < 0) {
 			continue;
 		}
+		char mark[2];
 		struct stat st;
 		struct stat now;
-		if (fstat(found, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && flock(found, LOCK_EX | LOCK_NB) == 0 &&
-				fstatat(folder_fd, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
-			unlinkat(folder_fd, entry->d_name, 0);
+		if (fstat(found, &st) == 0 && S_ISREG(st.st_mode) && fgetxattr(found, NEW_FILE_MARK, mark, sizeof(mark)) >= 0) {
+			if (st.st_uid == geteuid() && flock(found, LOCK_EX | LOCK_NB) == 0 &&
+					fstatat(folder_fd, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino &&
+					unlinkat(folder_fd, entry->d_name, 0) == 0) {
+				close(found);
+				continue;
+			}
+			left++; // A live save's, or one this user cannot clear away.
 		}
 		close(found);
 	}
 	closedir(listing);
+	return left;
+}
+
+uint64_t TemporaryOutput::get_folder_listings() {
+	return folder_listings.load();
 }
 
 int TemporaryOutput::take_unnamed() {
@@ -176,6 +300,7 @@ int TemporaryOutput::take_unnamed() {
 	}
 	unlinkat(folder_fd, name.utf8().get_data(), 0);
 	name = String();
+	_end_count();
 	const int taken = fd;
 	fd = -1;
 	return taken;
@@ -186,7 +311,12 @@ Error TemporaryOutput::commit(mode_t p_mode, String &r_why) {
 		r_why = final_path + ": nothing was written";
 		return ERR_UNCONFIGURED;
 	}
-	const bool moded = p_mode == MODE_AS_MADE || fchmod(fd, p_mode) == 0;
+	// Unmarked before it takes its final name, which may itself be one of
+	// the pattern (a game's ".save.<hex>"): no file at a name of the game's
+	// choosing carries the mark.
+	const bool unmarked = !marked || fremovexattr(fd, NEW_FILE_MARK) == 0 || errno == ENODATA;
+	marked = !unmarked;
+	const bool moded = unmarked && (p_mode == MODE_AS_MADE || fchmod(fd, p_mode) == 0);
 	// A write the system deferred can still fail at the sync or the close;
 	// synced first, the new file is whole on the disk before its name
 	// replaces the old one's.
@@ -194,7 +324,7 @@ Error TemporaryOutput::commit(mode_t p_mode, String &r_why) {
 	// The lock that marks the file as a live save's is held by this second
 	// descriptor until the move: closed, the file would be anyone's to
 	// clear away before it is in place.
-	const int held = dup(fd);
+	const int held = fcntl(fd, F_DUPFD_CLOEXEC, 0);
 	const bool closed = close(fd) == 0;
 	fd = -1;
 	if (!moded || !synced || !closed) {
@@ -215,5 +345,6 @@ Error TemporaryOutput::commit(mode_t p_mode, String &r_why) {
 		return ERR_CANT_CREATE;
 	}
 	name = String(); // Moved into place: nothing left to remove.
+	_end_count();
 	return OK;
 }

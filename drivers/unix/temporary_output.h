@@ -24,12 +24,15 @@
 // The folder is opened once and the rename goes through its descriptor, so
 // the file lands in the folder it was made in.
 //
-// A run killed while it writes cannot remove its file, so each new output
+// A run killed while it writes cannot remove its file, so a new output
 // removes those that dead runs for the same final name left: files of its
-// name pattern that no run holds. A run holds its file by a lock on it from
-// its making until it is moved or removed; the system drops the lock of a
-// run that dies, in this process or another, and so tells the dead from the
-// live without a clock or a record of its own. commit() checks every step
+// name pattern that a run marked as its own (an extended attribute, which it
+// takes off before the final move) and that no run holds. A run holds its
+// file by a lock on it from its making until it is moved or removed; the
+// system drops the lock of a run that dies, in this process or another, and
+// so tells the dead from the live without a clock. The folder counts the
+// runs of each pattern that began and have not ended, so it is listed only
+// when one may have died. Where no mark can be written, nothing is cleared. commit() checks every step
 // (mode, sync, close, rename): a full disk that a write let pass shows there.
 class TemporaryOutput {
 public:
@@ -66,11 +69,26 @@ public:
 	// leaves behind, however the process ends. -1 when nothing was made.
 	int take_unnamed();
 
+	// Folder listings made to clear away what dead runs left, since the
+	// process started.
+	static uint64_t get_folder_listings();
+
 private:
-	// Removes the files of dead runs whose names start with p_prefix.
-	void _remove_abandoned(const String &p_prefix);
+	// Counts this run in its folder, marks its file as a run's, and clears
+	// away what dead runs of the same pattern left when the count says there
+	// may be some.
+	void _begin_count(const String &p_prefix);
+	// Takes this run off its folder's count, once its file is gone.
+	void _end_count();
+	// Removes the marked files of dead runs whose names start with
+	// p_prefix; the marked files of the pattern left (live runs') are
+	// counted.
+	int64_t _remove_abandoned(const String &p_prefix);
 
 	RandomSource random;
+	bool marked = false;
+	bool counted = false;
+	CharString count_key;
 	int folder_fd = -1;
 	int fd = -1;
 	String name;

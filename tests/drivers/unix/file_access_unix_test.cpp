@@ -1,5 +1,8 @@
 #include "drivers/unix/file_access_unix.h"
 
+#include "core/io/config_file.h"
+#include "drivers/unix/temporary_output.h"
+
 #include "support/file_size_limit_scope.h"
 #include "support/file_test_util.h"
 #include "support/project_dir_scope.h"
@@ -21,6 +24,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace tandu_test;
@@ -656,6 +660,53 @@ TEST_F(RootConfinementTest, AFolderSwappedForALinkDuringModeChangesKeepsTheModeO
 	EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+// The modified time of a file below the root is read beneath the folder the
+// check resolved: with user://sub swapped for a link to a folder outside as
+// above, a file of the same name there never answers.
+TEST_F(RootConfinementTest, AFolderSwappedForALinkDuringTimeLooksNeverAnswersFromOutside) {
+	ASSERT_EQ(mkdir(dir.file("outside").c_str(), 0700), 0);
+	ASSERT_EQ(symlink(dir.file("outside").c_str(), dir.file("user/swap").c_str()), 0);
+	dir.write("user/sub/save", "inside");
+	dir.write("outside/save", "outside");
+	const time_t inside_time = 1000000;
+	const time_t outside_time = 2000000;
+	const struct timespec inside_times[2] = { { inside_time, 0 }, { inside_time, 0 } };
+	const struct timespec outside_times[2] = { { outside_time, 0 }, { outside_time, 0 } };
+	ASSERT_EQ(utimensat(AT_FDCWD, dir.file("user/sub/save").c_str(), inside_times, 0), 0);
+	ASSERT_EQ(utimensat(AT_FDCWD, dir.file("outside/save").c_str(), outside_times, 0), 0);
+	UserDataDirScope user(dir.file("user"));
+	const std::string sub = dir.file("user/sub");
+	const std::string swap = dir.file("user/swap");
+	// Looks, and a bound on the exchanges should they stall.
+	const int looks = 4000;
+	const long exchange_bound = 50000000;
+
+	std::atomic<bool> looking(true);
+	std::atomic<long> exchanges(0);
+	std::thread swapper([&] {
+		for (long i = 0; i < exchange_bound && looking.load(); i++) {
+			if (renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) == 0) {
+				exchanges++;
+			}
+		}
+	});
+	int answered_inside = 0;
+	int answered_outside = 0;
+	{
+		ReportCapture refusals;
+		for (int i = 0; i < looks; i++) {
+			const uint64_t seen = FileAccess::get_modified_time("user://sub/save");
+			answered_inside += seen == uint64_t(inside_time);
+			answered_outside += seen == uint64_t(outside_time);
+		}
+	}
+	looking = false;
+	swapper.join();
+	EXPECT_GT(exchanges.load(), 0);
+	EXPECT_GT(answered_inside, 0);
+	EXPECT_EQ(answered_outside, 0);
+}
+
 TEST_F(RootConfinementTest, PathsInsideTheRootWork) {
 	UserDataDirScope user(dir.file("user"));
 	const char *inside[] = {
@@ -835,6 +886,123 @@ TEST(AbandonedSaveTest, TheNextSaveOfATargetRemovesWhatDeadSavesOfItLeft) {
 	expected = { "target", link_name, dead[2] };
 	std::sort(expected.begin(), expected.end());
 	EXPECT_EQ(replacing_entries(dir.path()), expected);
+}
+
+// A save through File::open_replacing of p_target holding p_text.
+void save_whole(const std::string &p_target, const char *p_text) {
+	FileScope f(FileAccess::open_replacing(str(p_target)));
+	ASSERT_TRUE(f);
+	f->store_string(p_text);
+	f->close();
+	EXPECT_EQ(f->get_error(), OK);
+}
+
+// Files of the game's own at names of the new-file pattern are the game's,
+// however they were made: written and closed, still open for writing, or
+// saved whole under that name. The save that clears away what a dead save
+// left beside them leaves them, and the one still open keeps every write.
+TEST(AbandonedSaveTest, TheGamesOwnFilesAtNamesOfThePatternAreKept) {
+	TempDir dir;
+	dir.write("target", "old");
+	const std::string target = dir.file("target");
+	if (setxattr(target.c_str(), "user.probe", "1", 1, 0) != 0) {
+		GTEST_SKIP() << "this file system keeps no extended attributes: a save marks nothing there, and clears nothing";
+	}
+	ASSERT_EQ(removexattr(target.c_str(), "user.probe"), 0);
+	const std::vector<std::string> before = replacing_entries(dir.path());
+	SavingChild child(target);
+	ASSERT_TRUE(child.under_way());
+	child.kill_now();
+	const std::string dead = added_entry(before, replacing_entries(dir.path()));
+	ASSERT_NE(dead, "");
+
+	const std::string written = ".target.00000000000000a1";
+	const std::string open_one = ".target.00000000000000a2";
+	const std::string configured = ".target.00000000000000a3";
+	{
+		FileScope f(FileAccess::open(str(dir.file(written)), FileAccess::WRITE));
+		ASSERT_TRUE(f);
+		f->store_string("written");
+	}
+	FileScope still_open(FileAccess::open(str(dir.file(open_one)), FileAccess::WRITE));
+	ASSERT_TRUE(still_open);
+	still_open->store_string("first ");
+	still_open->flush();
+	Ref<ConfigFile> cf;
+	cf.instance();
+	cf->set_value("game", "v", 7);
+	ASSERT_EQ(cf->save(str(dir.file(configured))), OK);
+
+	save_whole(target, "new");
+	EXPECT_EQ(read_file(target), "new");
+	std::vector<std::string> expected = { "target", written, open_one, configured };
+	std::sort(expected.begin(), expected.end());
+	EXPECT_EQ(replacing_entries(dir.path()), expected);
+
+	still_open->store_string("second");
+	still_open->close();
+	EXPECT_EQ(still_open->get_error(), OK);
+	EXPECT_EQ(read_file(dir.file(open_one)), "first second");
+	EXPECT_EQ(read_file(dir.file(written)), "written");
+	Ref<ConfigFile> back;
+	back.instance();
+	ASSERT_EQ(back->load(str(dir.file(configured))), OK);
+	EXPECT_EQ(int(back->get_value("game", "v", 0)), 7);
+}
+
+// A save lists its folder only when a save of the same pattern may have died
+// there: saves that end leave nothing to look for, and one killed makes the
+// next save look, once.
+TEST(AbandonedSaveTest, AFolderIsListedOnlyWhenASaveMayHaveDiedInIt) {
+	TempDir dir;
+	const std::string target = dir.file("target");
+	const int saves = 10;
+	uint64_t listed = TemporaryOutput::get_folder_listings();
+	for (int i = 0; i < saves; i++) {
+		save_whole(target, "ended");
+	}
+	EXPECT_EQ(TemporaryOutput::get_folder_listings() - listed, 0u);
+
+	{
+		SavingChild child(target);
+		ASSERT_TRUE(child.under_way());
+	}
+	ASSERT_EQ(replacing_entries(dir.path()).size(), 2u) << "a killed save leaves its new file";
+	listed = TemporaryOutput::get_folder_listings();
+	for (int i = 0; i < saves; i++) {
+		save_whole(target, "after");
+	}
+	EXPECT_EQ(TemporaryOutput::get_folder_listings() - listed, 1u);
+	EXPECT_EQ(replacing_entries(dir.path()), std::vector<std::string>{ "target" });
+	EXPECT_EQ(read_file(target), "after");
+}
+
+// No descriptor of a save's new file goes to a program started while the
+// save is under way: each is closed on exec.
+TEST(AbandonedSaveTest, NoDescriptorOfASaveGoesToAProgramItStarts) {
+	TempDir dir;
+	FileScope f(FileAccess::open_replacing(str(dir.file("target"))));
+	ASSERT_TRUE(f);
+	const std::vector<std::string> during = replacing_entries(dir.path());
+	ASSERT_EQ(during.size(), 1u);
+	struct stat made;
+	ASSERT_EQ(stat(dir.file(during[0]).c_str(), &made), 0);
+	int descriptors = 0;
+	DIR *fds = opendir("/proc/self/fd");
+	ASSERT_NE(fds, nullptr);
+	while (const dirent *e = readdir(fds)) {
+		const int fd = atoi(e->d_name);
+		struct stat st;
+		if (e->d_name[0] == '.' || fd == dirfd(fds) || fstat(fd, &st) != 0 || st.st_dev != made.st_dev || st.st_ino != made.st_ino) {
+			continue;
+		}
+		descriptors++;
+		EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd;
+	}
+	closedir(fds);
+	EXPECT_GE(descriptors, 1);
+	f->store_string("x");
+	f->close();
 }
 
 // What a whole-file save finds at the target, and how it ends.
