@@ -47,6 +47,10 @@ void AreaBullet::set_space(SpaceBullet *p_space) {
 	if (space) {
 		scratched = false;
 		space->remove_area(this);
+		// An area out of its space acts on nothing: the bodies inside go
+		// back to their space's gravity (and wake to take it). The monitor
+		// is not told; the area's node clears its own lists as it leaves.
+		clear_overlaps(false);
 	}
 	space = p_space;
 	if (space) {
@@ -193,6 +197,10 @@ void AreaBullet::set_param(PhysicsServer::AreaParameter p_param, const Variant &
 	FAIL_IF(p_value.is_num() && !is_finite_bt(real_t(p_value)));
 	FAIL_IF(p_value.get_type() == Variant::VECTOR3 && !is_finite_bt(Vector3(p_value)));
 	const bool was_point = override_gravity_is_point;
+	// What it was, to tell the bodies inside only of a change (read for the
+	// parameters there are: another one only warns, below).
+	const bool known = p_param >= PhysicsServer::AREA_PARAM_GRAVITY && p_param <= PhysicsServer::AREA_PARAM_PRIORITY;
+	const Variant before = known ? get_param(p_param) : Variant();
 	switch (p_param) {
 		case PhysicsServer::AREA_PARAM_GRAVITY:
 			override_gravity_magnitude = p_value;
@@ -222,12 +230,26 @@ void AreaBullet::set_param(PhysicsServer::AreaParameter p_param, const Variant &
 			REPORT_WARNING("Area doesn't support this parameter in the Bullet backend: " + itos(p_param));
 			return;
 	}
+	if (get_param(p_param) != before) {
+		_tell_bodies_inside(was_point);
+	}
+}
+
+void AreaBullet::set_spOv_mode(PhysicsServer::AreaSpaceOverrideMode p_mode) {
+	if (override_mode == p_mode) {
+		return;
+	}
+	override_mode = p_mode;
+	_tell_bodies_inside(override_gravity_is_point);
+}
+
+void AreaBullet::_tell_bodies_inside(bool p_was_point) {
 	// The bodies already inside take the new values at their next step, as
-	// those entering do.
+	// those entering do; sleeping ones wake to take them.
 	for (int i = 0; i < overlapping_objects.size(); i++) {
 		const OverlappingObjectData &other = overlapping_objects[i];
 		if (other.state != OVERLAP_STATE_ENTER && other.object->getType() == TYPE_RIGID_BODY) {
-			static_cast<RigidBodyBullet *>(other.object)->on_area_changed(this, was_point);
+			static_cast<RigidBodyBullet *>(other.object)->on_area_changed(this, p_was_point);
 		}
 	}
 }

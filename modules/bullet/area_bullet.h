@@ -113,7 +113,7 @@ public:
 	void on_enter_area(AreaBullet *p_area) override {}
 	void on_exit_area(AreaBullet *p_area) override;
 
-	void set_spOv_mode(PhysicsServer::AreaSpaceOverrideMode p_mode) { override_mode = p_mode; }
+	void set_spOv_mode(PhysicsServer::AreaSpaceOverrideMode p_mode);
 	PhysicsServer::AreaSpaceOverrideMode get_spOv_mode() const { return override_mode; }
 	bool is_spOv_gravityPoint() const { return override_gravity_is_point; }
 	real_t get_spOv_gravityPointDistanceScale() const { return override_distance_scale; }
@@ -124,4 +124,8 @@ public:
 	int get_spOv_priority() const { return override_priority; }
 
 	void scratch() { scratched = true; }
+
+private:
+	// The bodies inside take the area's new gravity and damping.
+	void _tell_bodies_inside(bool p_was_point);
 };

@@ -107,6 +107,18 @@ void CollisionObjectBullet::add_collision_exception(const CollisionObjectBullet 
 	if (space && bt_collision_object->getBroadphaseHandle()) {
 		space->get_broadphase()->getOverlappingPairCache()->cleanProxyFromPairs(bt_collision_object->getBroadphaseHandle(), space->get_dispatcher());
 	}
+	_wake_pair(p_ignore_object);
+}
+
+void CollisionObjectBullet::_wake_pair(const CollisionObjectBullet *p_other) {
+	// Their contact ends or may begin: neither stays asleep over it.
+	if (!space) {
+		return;
+	}
+	bt_collision_object->activate();
+	if (p_other->bt_collision_object) {
+		p_other->bt_collision_object->activate();
+	}
 }
 
 void CollisionObjectBullet::remove_collision_exception(const CollisionObjectBullet *p_ignore_object) {
@@ -118,6 +130,7 @@ void CollisionObjectBullet::remove_collision_exception(const CollisionObjectBull
 	if (space && bt_collision_object->getBroadphaseHandle()) {
 		space->get_broadphase()->getOverlappingPairCache()->cleanProxyFromPairs(bt_collision_object->getBroadphaseHandle(), space->get_dispatcher());
 	}
+	_wake_pair(p_ignore_object);
 }
 
 bool CollisionObjectBullet::has_collision_exception(const CollisionObjectBullet *p_other_object) const {

@@ -140,6 +140,8 @@ public:
 	btCollisionObject *get_bt_collision_object() const { return bt_collision_object; }
 
 protected:
+	// Wakes this object and p_other when in a space.
+	void _wake_pair(const CollisionObjectBullet *p_other);
 	// Writes the markers (user pointer, kind, response and material flags).
 	void setupBulletCollisionObject(btCollisionObject *p_collision_object);
 	void destroyBulletCollisionObject();

@@ -354,6 +354,10 @@ void RigidBodyBullet::set_param(PhysicsServer::BodyParameter p_param, real_t p_v
 			btBody->setDamping(linearDamp, angularDamp);
 			break;
 		case PhysicsServer::BODY_PARAM_GRAVITY_SCALE:
+			if (gravity_scale != p_value) {
+				// A sleeping body keeps its gravity: it wakes to take the new.
+				_wake_in_space();
+			}
 			gravity_scale = p_value;
 			scratch_space_override_modificator();
 			break;
@@ -611,7 +615,21 @@ void RigidBodyBullet::set_linear_velocity(const Vector3 &p_velocity) {
 	if (!is_zero(p_velocity)) {
 		btBody->activate();
 	}
+	_wake_riders(btVec, btBody->getLinearVelocity());
 	btBody->setLinearVelocity(btVec);
+}
+
+void RigidBodyBullet::_wake_riders(const btVector3 &p_new, const btVector3 &p_old) {
+	// A floor's constant velocity is what it gives the bodies on it.
+	if (is_static && space && !(p_new == p_old)) {
+		space->wake_bodies_touching(btBody);
+	}
+}
+
+void RigidBodyBullet::_wake_in_space() {
+	if (space) {
+		btBody->activate();
+	}
 }
 
 Vector3 RigidBodyBullet::get_linear_velocity() const {
@@ -627,6 +645,7 @@ void RigidBodyBullet::set_angular_velocity(const Vector3 &p_velocity) {
 	if (!is_zero(p_velocity)) {
 		btBody->activate();
 	}
+	_wake_riders(btVec, btBody->getAngularVelocity());
 	btBody->setAngularVelocity(btVec);
 }
 
@@ -637,6 +656,14 @@ Vector3 RigidBodyBullet::get_angular_velocity() const {
 }
 
 void RigidBodyBullet::set_transform__bullet(const btTransform &p_global_transform) {
+	// Placed anew, the body wakes, and so do what it leaves and what it
+	// meets: Bullet would not look at a pair of two still objects. The same
+	// place again wakes nothing.
+	const bool moved = space && !(p_global_transform == get_transform__bullet());
+	if (moved) {
+		space->wake_bodies_touching(btBody);
+		space->wake_bodies_touching(btBody, p_global_transform);
+	}
 	if (mode == PhysicsServer::BODY_MODE_KINEMATIC) {
 		if (space) {
 			const real_t delta = space->get_delta_time();
@@ -709,6 +736,8 @@ void RigidBodyBullet::on_enter_area(AreaBullet *p_area) {
 		}
 	}
 	if (PhysicsServer::AREA_SPACE_OVERRIDE_DISABLED != p_area->get_spOv_mode()) {
+		// What pushes the body changed: a sleeping one wakes to take it.
+		_wake_in_space();
 		scratch_space_override_modificator();
 	}
 	if (p_area->is_spOv_gravityPoint()) {
@@ -736,6 +765,7 @@ void RigidBodyBullet::on_exit_area(AreaBullet *p_area) {
 		--areaWhereIamCount;
 		areasWhereIam.write_proxy[areaWhereIamCount] = nullptr;
 		if (PhysicsServer::AREA_SPACE_OVERRIDE_DISABLED != p_area->get_spOv_mode()) {
+			_wake_in_space();
 			scratch_space_override_modificator();
 		}
 	}
@@ -750,6 +780,7 @@ void RigidBodyBullet::on_area_changed(AreaBullet *p_area, bool p_was_point) {
 	if (p_was_point != p_area->is_spOv_gravityPoint()) {
 		countGravityPointSpaces += p_was_point ? -1 : 1;
 	}
+	_wake_in_space();
 	scratch_space_override_modificator();
 }
 

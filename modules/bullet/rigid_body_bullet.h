@@ -131,6 +131,10 @@ private:
 	ForceIntegrationRecord *force_integration_callback = nullptr;
 
 	void _internal_set_mass(real_t p_mass);
+	// Wakes the body when it is in a space.
+	void _wake_in_space();
+	// A static or kinematic body's velocity moved from p_old to p_new.
+	void _wake_riders(const btVector3 &p_new, const btVector3 &p_old);
 
 public:
 	RigidBodyBullet();

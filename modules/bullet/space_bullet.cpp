@@ -27,6 +27,7 @@
 #include <BulletCollision/CollisionShapes/btStaticPlaneShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
@@ -137,19 +138,39 @@ void SpaceBullet::_remember_soft_step_start() {
 	}
 }
 
+void SpaceBullet::_default_gravity_changed() {
+	if (!dynamicsWorld) {
+		return;
+	}
+	// Every body takes it, the sleeping ones too: they wake to fall anew.
+	btAlignedObjectArray<btRigidBody *> &bodies = dynamicsWorld->getNonStaticRigidBodies();
+	for (int i = 0; i < bodies.size(); i++) {
+		if (bodies[i]->getUserIndex() == CollisionObjectBullet::TYPE_RIGID_BODY) {
+			static_cast<RigidBodyBullet *>(bodies[i]->getUserPointer())->scratch_space_override_modificator();
+		}
+		bodies[i]->activate();
+	}
+}
+
 void SpaceBullet::set_param(PhysicsServer::AreaParameter p_param, const Variant &p_value) {
 	switch (p_param) {
 		case PhysicsServer::AREA_PARAM_GRAVITY: {
 			const real_t magnitude = p_value;
 			FAIL_IF(!is_finite_bt(magnitude));
-			gravityMagnitude = magnitude;
-			update_gravity();
+			if (magnitude != gravityMagnitude) {
+				gravityMagnitude = magnitude;
+				update_gravity();
+				_default_gravity_changed();
+			}
 		} break;
 		case PhysicsServer::AREA_PARAM_GRAVITY_VECTOR: {
 			const Vector3 direction = p_value;
 			FAIL_IF(!is_finite_bt(direction));
-			gravityDirection = direction;
-			update_gravity();
+			if (direction != gravityDirection) {
+				gravityDirection = direction;
+				update_gravity();
+				_default_gravity_changed();
+			}
 		} break;
 		case PhysicsServer::AREA_PARAM_GRAVITY_IS_POINT:
 		case PhysicsServer::AREA_PARAM_GRAVITY_DISTANCE_SCALE:
@@ -223,10 +244,14 @@ void SpaceBullet::add_rigid_body(RigidBodyBullet *p_body) {
 		_world()->addRigidBody(p_body->get_bt_rigid_body(), int(p_body->get_collision_layer()), int(p_body->get_collision_mask()));
 		p_body->scratch_space_override_modificator();
 	}
+	// Every change of a body's shapes, mode or filters takes it out of the
+	// world and back: what it may touch now wakes, as what it touched did.
+	wake_bodies_touching(p_body->get_bt_rigid_body());
 }
 
 void SpaceBullet::remove_rigid_body(RigidBodyBullet *p_body) {
 	_left(p_body);
+	wake_bodies_touching(p_body->get_bt_rigid_body());
 	if (p_body->is_static_object()) {
 		_world()->removeCollisionObject(p_body->get_bt_rigid_body());
 	} else {
@@ -258,6 +283,53 @@ void SpaceBullet::forget_contacts_with(RigidBodyBullet *p_body) {
 			other->drop_collisions_with(p_body);
 		}
 	}
+}
+
+namespace {
+
+// Wakes the bodies the broad phase finds; areas have no sleep, and static
+// and kinematic bodies are left as they are by Bullet's activate.
+struct WakeBodiesCallback : public btBroadphaseAabbCallback {
+	bool process(const btBroadphaseProxy *p_proxy) override {
+		const btCollisionObject *object = static_cast<const btCollisionObject *>(p_proxy->m_clientObject);
+		const int type = object->getUserIndex();
+		if (type == CollisionObjectBullet::TYPE_RIGID_BODY || type == CollisionObjectBullet::TYPE_SOFT_BODY) {
+			// Also resets the time it has been still: woken, it does not fall
+			// asleep again at its next step.
+			object->activate();
+		}
+		return true;
+	}
+};
+
+} // namespace
+
+void SpaceBullet::wake_bodies_in(const btVector3 &p_min, const btVector3 &p_max) {
+	if (!dynamicsWorld) {
+		return;
+	}
+	WakeBodiesCallback callback;
+	broadphase->aabbTest(p_min, p_max, callback);
+}
+
+void SpaceBullet::wake_bodies_touching(const btCollisionObject *p_object) {
+	const btBroadphaseProxy *proxy = p_object->getBroadphaseHandle();
+	if (proxy) {
+		wake_bodies_in(proxy->m_aabbMin, proxy->m_aabbMax);
+	}
+}
+
+void SpaceBullet::wake_bodies_touching(const btCollisionObject *p_object, const btTransform &p_transform) {
+	const btCollisionShape *shape = p_object->getCollisionShape();
+	if (!shape) {
+		return;
+	}
+	btVector3 aabb_min;
+	btVector3 aabb_max;
+	shape->getAabb(p_transform, aabb_min, aabb_max);
+	// As the world grows an object's bounds: contacts start this far apart.
+	const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+	wake_bodies_in(aabb_min - threshold, aabb_max + threshold);
 }
 
 void SpaceBullet::add_soft_body(SoftBodyBullet *p_body) {

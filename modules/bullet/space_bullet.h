@@ -119,6 +119,8 @@ class SpaceBullet : public RIDBullet {
 	void _stop_runaway_soft_bodies();
 	void check_ghost_overlaps();
 	void check_body_collision();
+	// The space's gravity changed: every body recomputes its own.
+	void _default_gravity_changed();
 
 public:
 	SpaceBullet();
@@ -179,6 +181,18 @@ public:
 	// Before p_body leaves the space (or is freed): no body in the world
 	// keeps a contact naming it, and it keeps none of its own.
 	void forget_contacts_with(RigidBodyBullet *p_body);
+
+	// Bullet looks at no pair of two objects that are both still (asleep,
+	// static or kinematic), so a sleeping body never learns that what it
+	// rests on went, moved or stopped colliding with it. Whatever changes
+	// an object in a way that may end or begin a contact wakes the bodies
+	// whose bounds meet the object's, where it was and where it goes: a few
+	// broad-phase queries per change, nothing per step.
+	void wake_bodies_in(const btVector3 &p_min, const btVector3 &p_max);
+	// Where the broad phase has the object now.
+	void wake_bodies_touching(const btCollisionObject *p_object);
+	// Where the object will be at p_transform.
+	void wake_bodies_touching(const btCollisionObject *p_object, const btTransform &p_transform);
 
 	void add_soft_body(SoftBodyBullet *p_body);
 	void remove_soft_body(SoftBodyBullet *p_body);
