@@ -570,6 +570,32 @@ TEST_P(BothServers3DTest, RaysOfAnyFiniteLengthHitWhatIsNear) {
 	}
 }
 
+TEST_P(BothServers3DTest, ABodyAsleepOnTheFloorGoesOnReportingTheFloor) {
+	// What it touched when it fell asleep stays its contacts: the step does
+	// not look at a sleeping body, so nothing tells it they ended.
+	if (GetParam() == BUILT_IN) {
+		GTEST_SKIP() << "a crate resting on the floor does not fall asleep on the built-in server yet";
+	}
+	StaticBody *floor = floor_at(0);
+	RigidBody *crate = add<RigidBody>(root(), "Crate", Vector3(0, 0.5, 0));
+	add_shape(crate, box(Vector3(0.5, 0.5, 0.5)));
+	crate->set_contact_monitor(true);
+	crate->set_max_contacts_reported(4);
+	int frames = 0;
+	while (!crate->is_sleeping() && frames < 600) {
+		step();
+		frames++;
+	}
+	ASSERT_TRUE(crate->is_sleeping());
+	for (int i = 0; i < 2; i++) {
+		const Array touching = crate->get_colliding_bodies();
+		ASSERT_EQ(touching.size(), 1) << i;
+		EXPECT_EQ(Object::cast_to<StaticBody>(touching[0].operator Object *()), floor) << i;
+		steps(60);
+		ASSERT_TRUE(crate->is_sleeping()) << i;
+	}
+}
+
 BOTH_SERVERS(BothServers3DTest);
 
 } // namespace physics_nodes_both_servers_test
