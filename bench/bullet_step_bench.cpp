@@ -151,6 +151,103 @@ void BM_BulletStep_Peer(benchmark::State &state) {
 	}
 }
 
+// A space of resting bodies: boxes side by side on a plane, apart from each
+// other, left to fall asleep before the steps are timed. What the timed steps
+// cost is what a sleeping body costs a step.
+constexpr int BULLET_RESTING_BOXES = 2000;
+constexpr int BULLET_RESTING_ROW = 50;
+// 3 s: every box lands and sleeps after Bullet's 2 s of stillness.
+constexpr int BULLET_RESTING_SETTLE_STEPS = 180;
+
+Vector3 resting_box(int p_index) {
+	return Vector3((p_index % BULLET_RESTING_ROW) * 1.5, 0.5, (p_index / BULLET_RESTING_ROW) * 1.5);
+}
+
+void BM_BulletResting_Engine(benchmark::State &state) {
+	bench_ensure_core();
+	BulletPhysicsServer *server = memnew(BulletPhysicsServer);
+	PhysicsServer *ps = server;
+	ps->init();
+	const RID space = ps->space_create();
+	ps->space_set_active(space, true);
+	const RID plane = ps->shape_create(PhysicsServer::SHAPE_PLANE);
+	ps->shape_set_data(plane, Plane(Vector3(0, 1, 0), 0));
+	const RID ground = ps->body_create(PhysicsServer::BODY_MODE_STATIC);
+	ps->body_add_shape(ground, plane);
+	ps->body_set_space(ground, space);
+	const RID cube = ps->shape_create(PhysicsServer::SHAPE_BOX);
+	ps->shape_set_data(cube, Vector3(0.5, 0.5, 0.5));
+	std::vector<RID> bodies;
+	for (int i = 0; i < BULLET_RESTING_BOXES; i++) {
+		const RID body = ps->body_create(PhysicsServer::BODY_MODE_RIGID);
+		ps->body_add_shape(body, cube);
+		ps->body_set_state(body, PhysicsServer::BODY_STATE_TRANSFORM, Transform(Basis(), resting_box(i)));
+		ps->body_set_space(body, space);
+		bodies.push_back(body);
+	}
+	for (int i = 0; i < BULLET_RESTING_SETTLE_STEPS; i++) {
+		ps->step(BULLET_BENCH_STEP);
+	}
+	for (auto _ : state) {
+		ps->step(BULLET_BENCH_STEP);
+	}
+	int sleeping = 0;
+	for (const RID &body : bodies) {
+		sleeping += bool(ps->body_get_state(body, PhysicsServer::BODY_STATE_SLEEPING));
+	}
+	state.counters["bodies"] = double(bodies.size());
+	state.counters["sleeping"] = sleeping;
+	for (const RID &body : bodies) {
+		ps->free(body);
+	}
+	ps->free(ground);
+	ps->free(cube);
+	ps->free(plane);
+	ps->free(space);
+	ps->finish();
+	memdelete(server);
+}
+
+void BM_BulletResting_Peer(benchmark::State &state) {
+	btSoftBodyRigidBodyCollisionConfiguration configuration;
+	btCollisionDispatcher dispatcher(&configuration);
+	btDbvtBroadphase broadphase;
+	btSequentialImpulseConstraintSolver solver;
+	btSoftRigidDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
+	world.setGravity(btVector3(0, -10, 0));
+	std::unique_ptr<btCollisionShape> plane(new btStaticPlaneShape(btVector3(0, 1, 0), 0));
+	std::unique_ptr<btCollisionShape> cube(new btBoxShape(btVector3(0.5, 0.5, 0.5)));
+	plane->setMargin(0.04);
+	std::vector<std::unique_ptr<btRigidBody>> bodies;
+	std::vector<std::unique_ptr<btMotionState>> states;
+	btVector3 inertia;
+	cube->calculateLocalInertia(1, inertia);
+	for (int i = 0; i <= BULLET_RESTING_BOXES; i++) {
+		const bool ground = i == BULLET_RESTING_BOXES;
+		const Vector3 at = ground ? Vector3() : resting_box(i);
+		states.emplace_back(new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), btVector3(at.x, at.y, at.z))));
+		btRigidBody::btRigidBodyConstructionInfo info(ground ? 0 : 1, states.back().get(), ground ? plane.get() : cube.get(), ground ? btVector3(0, 0, 0) : inertia);
+		bodies.emplace_back(new btRigidBody(info));
+		bodies.back()->setSleepingThresholds(0.2, 0.2);
+		world.addRigidBody(bodies.back().get());
+	}
+	for (int i = 0; i < BULLET_RESTING_SETTLE_STEPS; i++) {
+		world.stepSimulation(BULLET_BENCH_STEP, 0, 0);
+	}
+	for (auto _ : state) {
+		world.stepSimulation(BULLET_BENCH_STEP, 0, 0);
+	}
+	int sleeping = 0;
+	for (int i = 0; i < BULLET_RESTING_BOXES; i++) {
+		sleeping += !bodies[i]->isActive();
+	}
+	state.counters["bodies"] = double(BULLET_RESTING_BOXES);
+	state.counters["sleeping"] = sleeping;
+	for (auto &body : bodies) {
+		world.removeRigidBody(body.get());
+	}
+}
+
 } // namespace
 
 // Bases 20 and 50: 210 and 1,275 boxes.
@@ -158,3 +255,5 @@ BENCHMARK(BM_BulletStep_Engine<20>)->Name("bullet_space_step_210/engine")->Itera
 BENCHMARK(BM_BulletStep_Peer<20>)->Name("bullet_space_step_210/peer")->Iterations(BULLET_BENCH_STEPS)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulletStep_Engine<50>)->Name("bullet_space_step_1275/engine")->Iterations(BULLET_BENCH_STEPS)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulletStep_Peer<50>)->Name("bullet_space_step_1275/peer")->Iterations(BULLET_BENCH_STEPS)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulletResting_Engine)->Name("bullet_space_step_resting_2000/engine")->Iterations(BULLET_BENCH_STEPS)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulletResting_Peer)->Name("bullet_space_step_resting_2000/peer")->Iterations(BULLET_BENCH_STEPS)->Unit(benchmark::kMillisecond);
