@@ -23,7 +23,7 @@ void FileAccessUnix::check_errors() const {
 	}
 }
 
-bool FileAccessUnix::_is_inside_root(const String &p_path, const String &p_fixed, String *r_real_root, String *r_real_path) const {
+bool FileAccessUnix::_root_of(const String &p_path, String &r_root) const {
 	String path = p_path.replace("\\", "/");
 	String prefix;
 	if (get_access_type() == ACCESS_RESOURCES && path.begins_with("res://")) {
@@ -31,16 +31,28 @@ bool FileAccessUnix::_is_inside_root(const String &p_path, const String &p_fixed
 	} else if (get_access_type() == ACCESS_USERDATA && path.begins_with("user://")) {
 		prefix = "user://";
 	} else {
-		return true; // Plain paths have no root to keep to.
+		return false;
 	}
 	// The root maps like any path under it; empty means the working directory.
-	return path_is_inside_root(p_fixed, fix_path(prefix), r_real_path, r_real_root);
+	r_root = fix_path(prefix);
+	return true;
+}
+
+bool FileAccessUnix::_is_inside_root(const String &p_path, const String &p_fixed, String *r_real_root, String *r_real_path) const {
+	String root;
+	if (!_root_of(p_path, root)) {
+		return true; // Plain paths have no root to keep to.
+	}
+	return path_is_inside_root(p_fixed, root, r_real_path, r_real_root);
 }
 
 // The folder of p_file: for a path below a root, the folder the check saw,
 // walked from the root (p_file is then resolved); otherwise as named. The
 // errno of a failure is kept in r_errno, before anything frees memory.
-int FileAccessUnix::_open_folder_of(const String &p_file, int &r_errno) const {
+int FileAccessUnix::_open_folder_of(const String &p_file, int &r_errno) {
+	if (!real_root.empty() && p_file == real_path && walked.holds_folder()) {
+		return walked.release_folder(); // Walked by the check.
+	}
 	const int slash = p_file.rfind("/");
 	const String folder = slash < 0 ? String(".") : (slash == 0 ? String("/") : p_file.substr(0, slash));
 	const CharString folder_bytes = folder.utf8();
@@ -77,10 +89,16 @@ Error FileAccessUnix::_take_path(const String &p_path, struct stat *r_stat) {
 
 	real_root = String();
 	real_path = String();
+	walked.reach_by_path(String());
 
 	Error path_error = check_system_path(p_path, path);
 	if (path_error != OK) {
 		return path_error;
+	}
+	String root;
+	if (_root_of(p_path, root) && walked.reach_plain_below_root(root, path, *r_stat, real_root, real_path)) {
+		// Checked and walked at once; the entry is no link.
+		return r_stat->st_mode == 0 || S_ISREG(r_stat->st_mode) ? OK : ERR_FILE_CANT_OPEN;
 	}
 	if (!_is_inside_root(p_path, path, &real_root, &real_path)) {
 		return ERR_FILE_NO_PERMISSION;
@@ -167,14 +185,15 @@ Error FileAccessUnix::_open_below_root(int p_mode_flags, const char *p_mode_stri
 		return ERR_FILE_CANT_OPEN; // A folder's name, which no file takes.
 	}
 	int failed_errno = 0;
+	const bool checked_by_walk = walked.holds_folder();
 	const int folder_fd = _open_folder_of(real_path, failed_errno);
 	if (folder_fd < 0) {
 		return _walk_error(failed_errno);
 	}
 	// The check resolved every link to the file: one at its name now was
 	// swapped in since, and is not followed.
-	const CharString name = _file_name_of(real_path).utf8();
-	const int fd = openat(folder_fd, name.get_data(), open_flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+	const CharString name = checked_by_walk ? CharString() : _file_name_of(real_path).utf8();
+	const int fd = openat(folder_fd, checked_by_walk ? walked.name() : name.get_data(), open_flags | O_NOFOLLOW | O_CLOEXEC, 0666);
 	const Error failure = fd < 0 ? _walk_error(errno) : OK;
 	::close(folder_fd);
 	f = fd < 0 ? nullptr : fdopen(fd, p_mode_string);

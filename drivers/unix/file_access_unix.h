@@ -7,6 +7,7 @@
 // out of the root, or leads out of it through a symbolic link, is refused.
 
 #include "core/os/file_access.h"
+#include "drivers/unix/folder_entry.h"
 
 #include <cstdio>
 
@@ -42,6 +43,9 @@ private:
 	// root by descriptor, so the folder checked is the one written in.
 	String real_root;
 	String real_path;
+	// The folder of real_path, when the check walked to it (the common case
+	// of plain names): the open goes beneath it, without a second walk.
+	FolderEntry walked;
 
 	void check_errors() const;
 	// Closes what is open (a whole-file save left unfinished is removed).
@@ -63,13 +67,16 @@ private:
 	// Ends a whole-file save: p_keep moves the new file into place when every
 	// write succeeded; otherwise, or when that fails, it is removed.
 	void _end_replacement(bool p_keep);
+	// The root p_path (the caller's text) is kept to, as a fixed path;
+	// false for a plain path, which has none.
+	bool _root_of(const String &p_path, String &r_root) const;
 	// False when the path names a res:// or user:// file outside its root;
 	// r_real_root and r_real_path take the resolved root and path of one
 	// inside it.
 	bool _is_inside_root(const String &p_path, const String &p_fixed, String *r_real_root = nullptr, String *r_real_path = nullptr) const;
 	// The folder of p_file opened by descriptor; -1 otherwise, with the
 	// failure's errno in r_errno.
-	int _open_folder_of(const String &p_file, int &r_errno) const;
+	int _open_folder_of(const String &p_file, int &r_errno);
 	// Opens the stream on the path taken below a root.
 	Error _open_below_root(int p_mode_flags, const char *p_mode_string);
 

@@ -15,6 +15,8 @@
 #include "core/error_list.h"
 #include "core/ustring.h"
 
+struct stat;
+
 class FolderEntry {
 	int folder_fd = -1; // Owned; -1 stands for the working directory.
 	bool below_root = false;
@@ -29,6 +31,20 @@ public:
 	// cannot be opened otherwise (missing, not a folder, not searchable):
 	// the caller tells that as its own failure.
 	Error reach_below_root(const String &p_real_root, const String &p_real_folder, const String &p_name);
+
+	// The entry p_path, a path below the root p_root (both as the check
+	// against the root takes them), reached in one walk that is the check
+	// too (open_plain_folder_below_root): true when the path is plain names
+	// with no link on the way or at the name, with the entry's status in
+	// r_entry (st_mode 0 when there is none yet) and the root and path as
+	// the check would resolve them. False otherwise, nothing reached: the
+	// caller checks and reaches the entry as for any path.
+	bool reach_plain_below_root(const String &p_root, const String &p_path, struct stat &r_entry, String &r_real_root, String &r_real_path);
+	// Whether a folder is held (reached below a root).
+	bool holds_folder() const { return folder_fd >= 0; }
+	// Hands the folder's descriptor to the caller, who closes it; -1 when
+	// none is held.
+	int release_folder();
 
 	// The folder and name of p_real, a resolved path at or below the
 	// resolved root p_real_root, for reach_below_root: the root itself is "."

@@ -4,13 +4,52 @@
 #include "core/hash_map.h"
 #include "core/ustring.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#if defined(__linux__) && defined(SYS_openat2)
+#include <linux/openat2.h>
+#endif
+
+#ifdef O_PATH
+// A folder on the way need only be searchable, as for a path.
+static const int FOLDER_WALK_ACCESS = O_PATH;
+#else
+static const int FOLDER_WALK_ACCESS = O_RDONLY;
+#endif
+
+// Opens p_relative (plain names only) beneath the folder p_folder in one
+// look-up, meeting no link on the way or at the end: ELOOP when one stands
+// there. ENOSYS where the system cannot (the caller walks part by part).
+static std::atomic<uint64_t> look_ups(0);
+
+static int _open_without_links(int p_folder, const char *p_relative, int p_flags) {
+	look_ups++;
+#if defined(__linux__) && defined(SYS_openat2)
+	struct open_how how = {};
+	how.flags = uint64_t(p_flags);
+	how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+	const int fd = int(syscall(SYS_openat2, p_folder, p_relative, &how, sizeof(how)));
+	if (fd < 0 && (errno == ENOSYS || errno == EPERM || errno == EINVAL || errno == E2BIG)) {
+		errno = ENOSYS; // Not offered here, or refused by a filter.
+	}
+	return fd;
+#else
+	(void)p_folder;
+	(void)p_relative;
+	(void)p_flags;
+	errno = ENOSYS;
+	return -1;
+#endif
+}
 
 static String _working_dir() {
 	char buf[PATH_MAX];
@@ -59,6 +98,7 @@ bool resolve_real_path(const String &p_path, String &r_resolved) {
 	String rest;
 	while (true) {
 		char buf[PATH_MAX];
+		look_ups++;
 		if (realpath(head.utf8().get_data(), buf)) {
 			String base = String::utf8(buf);
 			r_resolved = _normalise_absolute(rest == "" ? base : base + "/" + rest);
@@ -100,13 +140,26 @@ bool path_is_below(const String &p_path, const String &p_root) {
 
 namespace {
 
+// A root's folder held open, for walks beneath it; closed with the last
+// holder.
+struct RootFolder {
+	int fd = -1;
+	~RootFolder() {
+		if (fd >= 0) {
+			close(fd);
+		}
+	}
+};
+
 // A root as last resolved, and the directory it was then: while its text
 // still leads to that directory (and the resolved text names it too), the
-// resolved text is the root's real path, without a look-up per part.
+// resolved text is the root's real path, without a look-up per part, and
+// the folder held is the root.
 struct ResolvedRoot {
 	String real;
 	dev_t device = 0;
 	ino_t inode = 0;
+	std::shared_ptr<RootFolder> folder;
 };
 
 struct RootCache {
@@ -121,12 +174,14 @@ RootCache &_root_cache() {
 
 bool _names_directory(const String &p_path, dev_t p_device, ino_t p_inode) {
 	struct stat st;
+	look_ups++;
 	return stat(p_path.utf8().get_data(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == p_device && st.st_ino == p_inode;
 }
 
-// The real path of an absolute root, remembered; false when it cannot be
-// told that way (the caller resolves it in full).
-bool _known_real_root(const String &p_root, String &r_real) {
+// The real path of an absolute root, remembered, and its folder held open
+// (when r_folder is given); false when it cannot be told that way (the
+// caller resolves it in full).
+bool _known_real_root(const String &p_root, String &r_real, std::shared_ptr<RootFolder> *r_folder = nullptr) {
 	if (!p_root.begins_with("/")) {
 		return false; // Relative to a working directory that can change.
 	}
@@ -147,6 +202,9 @@ bool _known_real_root(const String &p_root, String &r_real) {
 		return false;
 	}
 	r_real = known.real;
+	if (r_folder) {
+		*r_folder = known.folder;
+	}
 	return true;
 }
 
@@ -154,33 +212,58 @@ void _remember_real_root(const String &p_root, const String &p_real) {
 	if (!p_root.begins_with("/")) {
 		return;
 	}
+	std::shared_ptr<RootFolder> folder = std::make_shared<RootFolder>();
+	look_ups++;
+	folder->fd = open(p_real.utf8().get_data(), FOLDER_WALK_ACCESS | O_DIRECTORY | O_CLOEXEC);
 	struct stat st;
-	if (stat(p_real.utf8().get_data(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+	if (folder->fd < 0 || fstat(folder->fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
 		return; // Only a directory that is there has an identity to check.
 	}
 	ResolvedRoot entry;
 	entry.real = p_real;
 	entry.device = st.st_dev;
 	entry.inode = st.st_ino;
+	entry.folder = folder;
 	RootCache &cache = _root_cache();
 	std::lock_guard<std::mutex> hold(cache.lock);
 	cache.roots[p_root] = entry;
 }
 
-// The real path of p_path when it is the root followed by plain names only,
-// each an entry that is no link or, from the first missing one on, not
-// there: then it is the root's real path followed by those names (as a full
-// resolution would append the missing part as written), told by one look-up
-// per name after the root up to the first missing one. False for anything
-// else ("." or "..", a link, a part below a file), which is resolved in full.
-bool _resolve_plain_below(const String &p_path, const String &p_root, const String &p_real_root, String &r_resolved) {
-	const String root = _without_end_slashes(p_root);
-	if (root == "/" || !p_path.begins_with(root) || p_path.length() <= root.length() + 1 || p_path[root.length()] != '/' || p_path.ends_with("/")) {
+// The names of p_path below the root p_root, joined by single slashes, when
+// they are plain names only (no "." or "..", no end slash); false otherwise.
+bool _plain_names_below(const String &p_path, const String &p_root, String &r_relative) {
+	int root_length = p_root.length();
+	while (root_length > 1 && p_root[root_length - 1] == '/') {
+		root_length--;
+	}
+	const int length = p_path.length();
+	if ((root_length == 1 && p_root[0] == '/') || length <= root_length + 1 || p_path[root_length] != '/' || p_path[length - 1] == '/') {
 		return false;
 	}
-	const Vector<String> parts = p_path.substr(root.length() + 1, p_path.length()).split("/");
-	String real = p_real_root == "/" ? String() : p_real_root;
-	bool missing = false;
+	for (int i = 0; i < root_length; i++) {
+		if (p_path[i] != p_root[i]) {
+			return false;
+		}
+	}
+	// Read in one pass: the common path needs no copy of its parts.
+	const CharType *c = p_path.ptr() + root_length + 1;
+	const CharType *end = p_path.ptr() + length;
+	bool plain = true;
+	for (const CharType *part = c; part < end && plain;) {
+		const CharType *stop = part;
+		while (stop < end && *stop != '/') {
+			stop++;
+		}
+		const long size = long(stop - part);
+		plain = size > 0 && !(size == 1 && part[0] == '.') && !(size == 2 && part[0] == '.' && part[1] == '.');
+		part = stop + 1;
+	}
+	if (plain) {
+		r_relative = p_path.substr(root_length + 1, length);
+		return true;
+	}
+	const Vector<String> parts = p_path.substr(root_length + 1, length).split("/");
+	String relative;
 	for (int i = 0; i < parts.size(); i++) {
 		const String &part = parts[i];
 		if (part == "") {
@@ -189,24 +272,80 @@ bool _resolve_plain_below(const String &p_path, const String &p_root, const Stri
 		if (part == "." || part == "..") {
 			return false;
 		}
-		real += "/" + part;
-		if (missing) {
-			continue; // Below a missing part, names stay as written.
-		}
-		char target[1];
-		if (readlink(real.utf8().get_data(), target, sizeof(target)) >= 0) {
-			return false; // A link: resolved in full.
-		}
-		if (errno == ENOENT) {
-			missing = true;
-		} else if (errno != EINVAL) {
-			return false;
-		}
+		relative += relative.empty() ? part : "/" + part;
 	}
-	if (real == "") {
+	r_relative = relative;
+	return !relative.empty();
+}
+
+// The real path of p_path when it is the root followed by plain names only,
+// each an entry that is no link or, from the first missing one on, not
+// there: then it is the root's real path followed by those names (as a full
+// resolution would append the missing part as written), told by one look-up
+// of the whole path beneath the root, or one per name up to the first
+// missing one. False for anything else ("." or "..", a link, a part below a
+// file), which is resolved in full.
+bool _resolve_plain_below(const String &p_path, const String &p_root, const String &p_real_root, String &r_resolved) {
+	String relative;
+	if (!_plain_names_below(p_path, p_root, relative)) {
 		return false;
 	}
-	r_resolved = real;
+	look_ups++;
+	const int root_fd = open(p_real_root.utf8().get_data(), FOLDER_WALK_ACCESS | O_DIRECTORY | O_CLOEXEC);
+	if (root_fd < 0) {
+		return false;
+	}
+	const CharString relative_bytes = relative.utf8();
+	int fd = _open_without_links(root_fd, relative_bytes.get_data(), FOLDER_WALK_ACCESS | O_NOFOLLOW | O_CLOEXEC);
+	bool plain = fd >= 0;
+	if (fd >= 0) {
+		// A link at the end is opened itself, not refused.
+		struct stat st;
+		plain = fstat(fd, &st) == 0 && !S_ISLNK(st.st_mode);
+		close(fd);
+	} else if (errno == ENOENT && relative.find("/") > 0) {
+		// Mostly only the last name is missing (a file or folder about to
+		// be made): its folder is looked up whole too.
+		const int slash = relative.rfind("/");
+		const int folder = _open_without_links(root_fd, relative.substr(0, slash).utf8().get_data(), FOLDER_WALK_ACCESS | O_DIRECTORY | O_CLOEXEC);
+		struct stat st;
+		plain = folder >= 0 && fstatat(folder, relative.substr(slash + 1, relative.length()).utf8().get_data(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+		if (folder >= 0) {
+			close(folder);
+		}
+	}
+	if (fd < 0 && !plain && (errno == ENOSYS || errno == ENOENT)) {
+		// Part by part, to find the first missing one.
+		plain = true;
+		fd = root_fd;
+		const Vector<String> names = relative.split("/");
+		for (int i = 0; i < names.size(); i++) {
+			look_ups++;
+			const int next = openat(fd, names[i].utf8().get_data(), FOLDER_WALK_ACCESS | O_NOFOLLOW | O_CLOEXEC);
+			struct stat st;
+			const bool link = next >= 0 && fstat(next, &st) == 0 && S_ISLNK(st.st_mode);
+			const int failure = errno;
+			if (fd != root_fd) {
+				close(fd);
+			}
+			fd = next;
+			if (link || (next < 0 && failure != ENOENT)) {
+				plain = false; // A link, or no folder to go on in.
+				break;
+			}
+			if (next < 0) {
+				break; // Missing: the names below stay as written.
+			}
+		}
+		if (fd >= 0 && fd != root_fd) {
+			close(fd);
+		}
+	}
+	close(root_fd);
+	if (!plain) {
+		return false;
+	}
+	r_resolved = (p_real_root == "/" ? String() : p_real_root) + "/" + relative;
 	return true;
 }
 
@@ -247,30 +386,41 @@ bool path_is_inside_root(const String &p_path, const String &p_root, String *r_r
 	return inside;
 }
 
-#ifdef O_PATH
-// A folder on the way need only be searchable, as for a path.
-static const int FOLDER_WALK_ACCESS = O_PATH;
-#else
-static const int FOLDER_WALK_ACCESS = O_RDONLY;
-#endif
-
 int open_folder_below_root(const String &p_real_root, const String &p_folder) {
 	if (!path_is_below(p_folder, p_real_root)) {
 		errno = EACCES;
 		return -1;
 	}
 	// The root's own path is the user's to trust.
+	look_ups++;
 	int fd = open(p_real_root.utf8().get_data(), FOLDER_WALK_ACCESS | O_DIRECTORY | O_CLOEXEC);
 	if (fd < 0) {
 		return -1;
 	}
 	const String root = _without_end_slashes(p_real_root);
 	const Vector<String> parts = p_folder.substr(root == "/" ? 0 : root.length(), p_folder.length()).split("/");
+	String relative;
+	for (int i = 0; i < parts.size(); i++) {
+		if (!parts[i].empty()) {
+			relative += relative.empty() ? parts[i] : "/" + parts[i];
+		}
+	}
+	if (relative.empty()) {
+		return fd;
+	}
+	const int folder = _open_without_links(fd, relative.utf8().get_data(), FOLDER_WALK_ACCESS | O_DIRECTORY | O_CLOEXEC);
+	if (folder >= 0 || errno != ENOSYS) {
+		const int failure = errno;
+		close(fd);
+		errno = failure;
+		return folder;
+	}
 	for (int i = 0; i < parts.size(); i++) {
 		if (parts[i].empty()) {
 			continue;
 		}
 		const CharString part = parts[i].utf8();
+		look_ups++;
 		const int next = openat(fd, part.get_data(), FOLDER_WALK_ACCESS | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 		if (next < 0) {
 			int failure = errno;
@@ -285,6 +435,31 @@ int open_folder_below_root(const String &p_real_root, const String &p_folder) {
 		close(fd);
 		fd = next;
 	}
+	return fd;
+}
+
+int open_plain_folder_below_root(const String &p_path, const String &p_root, String &r_real_root, String &r_real_folder, String &r_name) {
+	String real_root;
+	std::shared_ptr<RootFolder> root;
+	String relative;
+	if (!_plain_names_below(p_path, p_root, relative) || !_known_real_root(p_root, real_root, &root) || !root || root->fd < 0) {
+		errno = ENOSYS;
+		return -1;
+	}
+	const int slash = relative.rfind("/");
+	int fd = -1;
+	if (slash < 0) {
+		fd = fcntl(root->fd, F_DUPFD_CLOEXEC, 0);
+	} else {
+		fd = _open_without_links(root->fd, relative.substr(0, slash).utf8().get_data(), FOLDER_WALK_ACCESS | O_DIRECTORY | O_CLOEXEC);
+	}
+	if (fd < 0) {
+		return -1;
+	}
+	const String base = real_root == "/" ? String() : real_root;
+	r_real_root = real_root;
+	r_real_folder = slash < 0 ? real_root : base + "/" + relative.substr(0, slash);
+	r_name = relative.substr(slash + 1, relative.length());
 	return fd;
 }
 
@@ -325,6 +500,10 @@ Error check_system_path(const String &p_given, const String &p_physical) {
 		return ERR_FILE_BAD_PATH;
 	}
 	return OK;
+}
+
+uint64_t path_confinement_look_ups() {
+	return look_ups.load();
 }
 
 void path_confinement_forget_roots() {

@@ -6,6 +6,8 @@
 
 #include "core/error_list.h"
 
+#include <cstdint>
+
 class String;
 
 // The path as the operating system resolves it now: absolute, symbolic links
@@ -40,6 +42,16 @@ bool path_is_inside_root(const String &p_path, const String &p_root, String *r_r
 // root.
 int open_folder_below_root(const String &p_real_root, const String &p_folder);
 
+// The check and the walk in one, for the common case: when p_path is the
+// root p_root (as path_is_inside_root takes it, already remembered) followed
+// by plain names, and its folder is reached from the root with no link on
+// the way, that folder opened by descriptor (the caller closes it), with
+// r_real_root, r_real_folder and r_name as path_is_inside_root and a split
+// would give them. -1 otherwise (a link on the way, "." or "..", a missing
+// folder, a root not yet remembered): the caller checks and walks as above,
+// which judges those.
+int open_plain_folder_below_root(const String &p_path, const String &p_root, String &r_real_root, String &r_real_folder, String &r_name);
+
 // Whether a path holds a NUL character. The operating system reads a path
 // only up to one, so such a path names another file than the one given
 // ("save.cfg" for "save.cfg\0.png"): callers refuse it.
@@ -50,6 +62,11 @@ bool path_holds_nul(const String &p_path);
 // name or a whole path, which is reported by p_given (the caller's text); OK
 // otherwise. p_physical is the path as it goes to the system.
 Error check_system_path(const String &p_given, const String &p_physical);
+
+// Look-ups the checks and walks above have asked of the system since the
+// process started (each resolution of a path, each open of a root or of
+// folders beneath it), for tests to bound the work of a call.
+uint64_t path_confinement_look_ups();
 
 // Forgets the remembered roots.
 void path_confinement_forget_roots();

@@ -1,5 +1,7 @@
 #include "drivers/unix/dir_access_unix.h"
 
+#include "drivers/unix/path_confinement.h"
+
 #include "support/file_test_util.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
@@ -305,6 +307,37 @@ TEST_F(DirRootTest, ChangesStayInsideTheRoot) {
 	EXPECT_EQ(err, ERR_INVALID_PARAMETER);
 	EXPECT_FALSE(DirAccess::exists("user://out"));
 	EXPECT_TRUE(DirAccess::exists("user://sub"));
+}
+
+// A thousand folders deep below the root are made in one call, and reached
+// by what the tree offers: a file opened at the bottom, a listing there. The
+// check and the walk of each folder made cost a few look-ups, not one for
+// each folder above it.
+TEST_F(DirRootTest, AThousandFoldersDeepAreMadeAndReached) {
+	UserDataDirScope user(dir.file("user"));
+	const int depth = 1000;
+	std::string folder = "user://sub";
+	for (int i = 0; i < depth; i++) {
+		folder += "/d";
+	}
+	DirScope da(DirAccess::create(DirAccess::ACCESS_USERDATA));
+	const uint64_t looked_up = path_confinement_look_ups();
+	ASSERT_EQ(da->make_dir_recursive(str(folder)), OK);
+	EXPECT_LE(path_confinement_look_ups() - looked_up, uint64_t(20 * depth));
+	EXPECT_TRUE(da->dir_exists(str(folder)));
+	EXPECT_EQ(da->make_dir_recursive(str(folder)), OK);
+	{
+		FileScope f(FileAccess::open(str(folder + "/bottom"), FileAccess::WRITE));
+		ASSERT_TRUE(f);
+		f->store_string("deep");
+	}
+	ASSERT_EQ(da->change_dir(str(folder)), OK);
+	EXPECT_EQ(listing(da.da), (std::vector<std::pair<std::string, bool>>{ { ".", true }, { "..", true }, { "bottom", false } }));
+	std::string real = dir.file("user/sub");
+	for (int i = 0; i < depth; i++) {
+		real += "/d";
+	}
+	EXPECT_EQ(read_file(real + "/bottom"), "deep");
 }
 
 TEST_F(DirRootTest, OperationsOutsideTheRootAreRefused) {
