@@ -20,6 +20,11 @@ bool AreaPairSW::setup(real_t p_step) {
 	if (result == colliding) {
 		return false;
 	}
+	if (area->get_space_override_mode() != PhysicsServer::AREA_SPACE_OVERRIDE_DISABLED) {
+		// The area came or went (it moved): a body asleep inside or beside
+		// it falls another way now.
+		body->wakeup();
+	}
 	if (result) {
 		if (area->get_space_override_mode() != PhysicsServer::AREA_SPACE_OVERRIDE_DISABLED) {
 			body->add_area(area);
@@ -37,6 +42,12 @@ bool AreaPairSW::setup(real_t p_step) {
 	}
 	colliding = result;
 	return false;
+}
+
+void AreaPairSW::wakeup_area_body() {
+	if (body && colliding) {
+		body->wakeup();
+	}
 }
 
 void AreaPairSW::detach_bodies() {
@@ -75,6 +86,7 @@ AreaPairSW::~AreaPairSW() {
 		if (colliding) {
 			if (area->get_space_override_mode() != PhysicsServer::AREA_SPACE_OVERRIDE_DISABLED) {
 				body->remove_area(area);
+				body->wakeup(); // the area went away from it, or it from the area
 			}
 			if (area->has_monitor_callback()) {
 				area->remove_body_from_query(body, body_shape, area_shape);

@@ -20,6 +20,7 @@ public:
 	bool is_colliding() const { return colliding; }
 
 	void detach_bodies() override;
+	void wakeup_area_body() override;
 	bool setup(real_t p_step) override;
 	void solve(real_t p_step) override {}
 

@@ -32,9 +32,39 @@ void AreaSW::set_transform(const Transform &p_transform) {
 	_set_inv_transform(p_transform.affine_inverse());
 }
 
+void AreaSW::_wakeup_bodies_inside() {
+	for (const Set<ConstraintSW *, ConstraintSWCreationOrder>::Element *E = constraints.front(); E; E = E->next()) {
+		E->get()->wakeup_area_body();
+	}
+}
+
+void AreaSW::wakeup_bodies_it_pulls() {
+	if (space_override_mode != PhysicsServer::AREA_SPACE_OVERRIDE_DISABLED) {
+		_wakeup_bodies_inside();
+	}
+}
+
+void AreaSW::_wakeup_pulled_bodies() {
+	SpaceSW *space = get_space();
+	if (space && space->get_default_area() == this) {
+		for (const Set<CollisionObjectSW *>::Element *E = space->get_objects().front(); E; E = E->next()) {
+			if (E->get()->get_type() == TYPE_BODY) {
+				static_cast<BodySW *>(E->get())->wakeup();
+			}
+		}
+		return;
+	}
+	wakeup_bodies_it_pulls();
+}
+
 void AreaSW::set_space_override_mode(PhysicsServer::AreaSpaceOverrideMode p_mode) {
 	const bool do_override = p_mode != PhysicsServer::AREA_SPACE_OVERRIDE_DISABLED;
 	const bool did_override = space_override_mode != PhysicsServer::AREA_SPACE_OVERRIDE_DISABLED;
+	if (p_mode != space_override_mode) {
+		// Its pairs overlap whatever the mode; the bodies inside now fall
+		// another way.
+		_wakeup_bodies_inside();
+	}
 	if (do_override == did_override) {
 		// Membership in the bodies' area lists depends only on whether the
 		// area overrides, and bodies read the mode at every step: a change
@@ -56,20 +86,33 @@ void AreaSW::set_param(PhysicsServer::AreaParameter p_param, const Variant &p_va
 		case PhysicsServer::AREA_PARAM_GRAVITY: {
 			const real_t v = p_value;
 			FAIL_IF(!std::isfinite(v));
-			gravity = v;
+			if (v != gravity) {
+				gravity = v;
+				_wakeup_pulled_bodies();
+			}
 		} break;
 		case PhysicsServer::AREA_PARAM_GRAVITY_VECTOR: {
 			const Vector3 v = p_value;
 			FAIL_IF(!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z));
-			gravity_vector = v;
+			if (v != gravity_vector) {
+				gravity_vector = v;
+				_wakeup_pulled_bodies();
+			}
 		} break;
-		case PhysicsServer::AREA_PARAM_GRAVITY_IS_POINT:
-			gravity_is_point = p_value;
-			break;
+		case PhysicsServer::AREA_PARAM_GRAVITY_IS_POINT: {
+			const bool v = p_value;
+			if (v != gravity_is_point) {
+				gravity_is_point = v;
+				_wakeup_pulled_bodies();
+			}
+		} break;
 		case PhysicsServer::AREA_PARAM_GRAVITY_DISTANCE_SCALE: {
 			const real_t v = p_value;
 			FAIL_IF(!std::isfinite(v));
-			gravity_distance_scale = v;
+			if (v != gravity_distance_scale) {
+				gravity_distance_scale = v;
+				_wakeup_pulled_bodies();
+			}
 		} break;
 		case PhysicsServer::AREA_PARAM_GRAVITY_POINT_ATTENUATION: {
 			const real_t v = p_value;
@@ -86,9 +129,13 @@ void AreaSW::set_param(PhysicsServer::AreaParameter p_param, const Variant &p_va
 			FAIL_IF(!std::isfinite(v));
 			angular_damp = v;
 		} break;
-		case PhysicsServer::AREA_PARAM_PRIORITY:
-			priority = p_value;
-			break;
+		case PhysicsServer::AREA_PARAM_PRIORITY: {
+			const int v = p_value;
+			if (v != priority) {
+				priority = v; // another area's gravity may come first now
+				_wakeup_pulled_bodies();
+			}
+		} break;
 	}
 }
 
@@ -253,6 +300,7 @@ void AreaSW::deliver_reports(const Reports &p_reports) {
 
 void AreaSW::set_space(SpaceSW *p_space) {
 	if (get_space()) {
+		wakeup_bodies_it_pulls();
 		if (monitor_query_list.in_list()) {
 			get_space()->area_remove_from_monitor_query_list(&monitor_query_list);
 		}

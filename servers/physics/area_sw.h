@@ -89,9 +89,15 @@ private:
 
 	void _queue_monitor_update();
 	void _add_to_moved_list();
+	// Wakes the body of every pair that overlaps the area.
+	void _wakeup_bodies_inside();
+	// The gravity the area gives changed: a body sleeping inside would never
+	// feel it. The space's default area wakes every body there.
+	void _wakeup_pulled_bodies();
 
 protected:
 	void _shapes_changed() override {}
+	void _shapes_changing() override { wakeup_bodies_it_pulls(); }
 
 public:
 	void set_transform(const Transform &p_transform);
@@ -144,6 +150,10 @@ public:
 	// events, each in key order, five arguments each. Reads nothing of the
 	// area, which a receiver may free.
 	static void deliver_reports(const Reports &p_reports);
+
+	// Wakes the bodies inside when the area overrides what pulls them:
+	// before it leaves its space or loses a shape, they fall another way.
+	void wakeup_bodies_it_pulls();
 
 	void set_space(SpaceSW *p_space) override;
 

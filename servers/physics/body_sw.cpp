@@ -124,6 +124,12 @@ void BodySW::set_active(bool p_active) {
 			get_space()->body_remove_from_active_list(&active_list);
 		}
 	} else {
+		// Woken: the time it lay still before is no reason to sleep at its
+		// next step (one step of a weak gravity is below the threshold), and
+		// the position correction of its last step is spent.
+		still_time = 0;
+		biased_linear_velocity = Vector3();
+		biased_angular_velocity = Vector3();
 		if (mode == PhysicsServer::BODY_MODE_STATIC) {
 			return; // static bodies never become active
 		}
@@ -148,6 +154,9 @@ void BodySW::set_param(PhysicsServer::BodyParameter p_param, real_t p_value) {
 			_update_inertia();
 			break;
 		case PhysicsServer::BODY_PARAM_GRAVITY_SCALE:
+			if (gravity_scale != p_value) {
+				wakeup(); // what pulls it changed
+			}
 			gravity_scale = p_value;
 			break;
 		case PhysicsServer::BODY_PARAM_LINEAR_DAMP:
@@ -183,6 +192,11 @@ real_t BodySW::get_param(PhysicsServer::BodyParameter p_param) const {
 
 void BodySW::set_mode(PhysicsServer::BodyMode p_mode) {
 	const PhysicsServer::BodyMode prev = mode;
+	if (prev != p_mode) {
+		// It collides differently now (a static body never pairs with
+		// another, a kinematic one pushes): what rests on it finds out.
+		wakeup_neighbours();
+	}
 	mode = p_mode;
 
 	switch (p_mode) {
@@ -220,6 +234,9 @@ void BodySW::set_state(PhysicsServer::BodyState p_state, const Variant &p_varian
 					first_time_kinematic = false;
 				}
 			} else if (mode == PhysicsServer::BODY_MODE_STATIC) {
+				// Before the move as well as after it: the move drops the
+				// pairs of the bodies it leaves.
+				wakeup_neighbours();
 				_set_transform(p_variant);
 				_set_inv_transform(get_transform().affine_inverse());
 				wakeup_neighbours();
@@ -230,17 +247,28 @@ void BodySW::set_state(PhysicsServer::BodyState p_state, const Variant &p_varian
 				if (new_transform == t) {
 					break;
 				}
+				wakeup_neighbours();
 				_set_transform(t);
 				_set_inv_transform(get_transform().inverse());
+				wakeup_neighbours();
 			}
 			wakeup();
 		} break;
 		case PhysicsServer::BODY_STATE_LINEAR_VELOCITY: {
-			linear_velocity = p_variant;
+			const Vector3 v = p_variant;
+			// A floor's constant velocity carries what rests on it.
+			if (v != linear_velocity && (mode == PhysicsServer::BODY_MODE_STATIC || mode == PhysicsServer::BODY_MODE_KINEMATIC)) {
+				wakeup_neighbours();
+			}
+			linear_velocity = v;
 			wakeup();
 		} break;
 		case PhysicsServer::BODY_STATE_ANGULAR_VELOCITY: {
-			angular_velocity = p_variant;
+			const Vector3 v = p_variant;
+			if (v != angular_velocity && (mode == PhysicsServer::BODY_MODE_STATIC || mode == PhysicsServer::BODY_MODE_KINEMATIC)) {
+				wakeup_neighbours();
+			}
+			angular_velocity = v;
 			wakeup();
 		} break;
 		case PhysicsServer::BODY_STATE_SLEEPING: {
@@ -283,6 +311,8 @@ Variant BodySW::get_state(PhysicsServer::BodyState p_state) const {
 
 void BodySW::set_space(SpaceSW *p_space) {
 	if (get_space()) {
+		// Leaving ends every contact: what rested on it falls.
+		wakeup_neighbours();
 		_leave_contacts();
 		if (contact_report_list.in_list()) {
 			get_space()->body_remove_from_contact_report_list(&contact_report_list);
@@ -298,7 +328,13 @@ void BodySW::set_space(SpaceSW *p_space) {
 		}
 	}
 
+	SpaceSW *old_space = get_space();
 	_set_space(p_space);
+	// Leaving ends the body's area pairs, which wake it: it is on no list of
+	// the space it left.
+	if (old_space && old_space != get_space() && active_list.in_list()) {
+		old_space->body_remove_from_active_list(&active_list);
+	}
 
 	if (get_space()) {
 		_update_contact_report_entry();

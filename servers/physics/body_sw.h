@@ -134,6 +134,8 @@ private:
 
 protected:
 	void _shapes_changed() override;
+	// A changed shape may end the contacts of the bodies resting on this one.
+	void _shapes_changing() override { wakeup_neighbours(); }
 
 public:
 	void set_force_integration_callback(ObjectID p_id, const StringName &p_method, const Variant &p_udata = Variant());
@@ -307,6 +309,10 @@ public:
 	real_t compute_angular_impulse_denominator(const Vector3 &p_axis) const { return p_axis.dot(_inv_inertia_tensor.xform_inv(p_axis)); }
 
 	bool sleep_test(real_t p_step);
+	// Counts the body's still time from nothing: something moves it.
+	void restart_still_time() { still_time = 0; }
+	// Wakes every sleeping rigid body that shares a constraint with this
+	// one: what it rests on, or what rests on it, has changed.
 	void wakeup_neighbours();
 
 	// Calls the force integration callback with the shared direct state;

@@ -38,6 +38,7 @@ void CollisionObjectSW::add_shape(ShapeSW *p_shape, const Transform &p_transform
 
 void CollisionObjectSW::set_shape(int p_index, ShapeSW *p_shape) {
 	FAIL_INDEX(p_index, shapes.size());
+	_shapes_changing();
 	shapes[p_index].shape->remove_owner(this);
 	shapes.write_proxy[p_index].shape = p_shape;
 	p_shape->add_owner(this);
@@ -46,6 +47,7 @@ void CollisionObjectSW::set_shape(int p_index, ShapeSW *p_shape) {
 
 void CollisionObjectSW::set_shape_transform(int p_index, const Transform &p_transform) {
 	FAIL_INDEX(p_index, shapes.size());
+	_shapes_changing();
 	shapes.write_proxy[p_index].xform = p_transform;
 	shapes.write_proxy[p_index].xform_inv = p_transform.affine_inverse();
 	_mark_pending();
@@ -53,11 +55,15 @@ void CollisionObjectSW::set_shape_transform(int p_index, const Transform &p_tran
 
 void CollisionObjectSW::set_shape_as_disabled(int p_index, bool p_disabled) {
 	FAIL_INDEX(p_index, shapes.size());
+	if (shapes[p_index].disabled != p_disabled) {
+		_shapes_changing();
+	}
 	shapes.write_proxy[p_index].disabled = p_disabled;
 }
 
 void CollisionObjectSW::remove_shape(int p_index) {
 	FAIL_INDEX(p_index, shapes.size());
+	_shapes_changing();
 	// Later shapes change their index, which is their element's subindex:
 	// they are registered again at the next refresh.
 	for (int i = p_index; i < shapes.size(); i++) {
@@ -97,6 +103,7 @@ real_t CollisionObjectSW::get_shape_area(int p_index) const {
 }
 
 void CollisionObjectSW::_shape_changed() {
+	_shapes_changing();
 	_update_shapes();
 	_shapes_changed();
 }

@@ -73,6 +73,10 @@ protected:
 
 	// The shape list, a shape's placement or its geometry changed.
 	virtual void _shapes_changed() = 0;
+	// Called before a change to the shapes reaches the broad phase, while
+	// the pairs it may end are still there: what rests against the object
+	// (or inside an area) is told before its contact goes.
+	virtual void _shapes_changing() {}
 	void _set_space(SpaceSW *p_space);
 
 	explicit CollisionObjectSW(Type p_type);

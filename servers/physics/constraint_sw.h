@@ -73,6 +73,8 @@ public:
 	// A motor that is on pushes whatever the bodies' speed: its island
 	// does not go to sleep, or a slow motor would stop for good.
 	virtual bool keeps_bodies_awake() const { return false; }
+	// An area pair whose body is inside the area wakes that body.
+	virtual void wakeup_area_body() {}
 
 	~ConstraintSW() override {}
 };

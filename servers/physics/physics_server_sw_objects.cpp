@@ -70,6 +70,7 @@ void PhysicsServerSW::area_set_space(RID p_area, RID p_space) {
 	if (area->get_space() == space) {
 		return;
 	}
+	area->wakeup_bodies_it_pulls(); // while its pairs still name them
 	area->clear_constraints();
 	area->set_space(space);
 }

@@ -160,6 +160,13 @@ void StepSW::_note_island_body(BodySW *p_body) {
 	island_bodies.ptrw()[island_body_count++] = p_body;
 }
 
+// A kinematic body that moves this step pushes what it touches, and may
+// be moving away from under it: neither may sleep through that. Its
+// velocity is that of this step's motion (integrate_forces).
+static _FORCE_INLINE_ bool _step_moving_kinematic(const BodySW *p_body) {
+	return p_body->get_mode() == PhysicsServer::BODY_MODE_KINEMATIC && p_body->is_active() && (p_body->get_linear_velocity() != Vector3() || p_body->get_angular_velocity() != Vector3());
+}
+
 void StepSW::_populate_island(BodySW *p_body, BodySW **r_island, ConstraintSW **r_constraint_island) {
 	island_top = 0;
 	p_body->set_island_step(step_counter);
@@ -170,6 +177,7 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **r_island, ConstraintSW **
 
 	while (island_top > 0) {
 		BodySW *body = island_stack[--island_top];
+		const bool body_pushes = _step_moving_kinematic(body);
 
 		const BodySW::ConstraintMap &constraints = body->get_constraint_map();
 		const int constraint_count = constraints.size();
@@ -206,6 +214,12 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **r_island, ConstraintSW **
 					continue;
 				}
 				BodySW *b = c->get_body_ptr()[i];
+				if (body_pushes && b->get_mode() >= PhysicsServer::BODY_MODE_RIGID) {
+					b->restart_still_time();
+				}
+				if (b->get_mode() == PhysicsServer::BODY_MODE_KINEMATIC && _step_moving_kinematic(b)) {
+					body->restart_still_time();
+				}
 				if (b->get_island_step() == step_counter || b->get_mode() == PhysicsServer::BODY_MODE_STATIC || b->get_mode() == PhysicsServer::BODY_MODE_KINEMATIC) {
 					continue; // static and kinematic bodies join no islands together
 				}

@@ -76,6 +76,9 @@ TEST(PhysicsPile, ColumnsOfBoxesRestOnTheirAllowedPenetrationAndSleep) {
 		EXPECT_LE(Vector3(top.origin.x, 0, top.origin.z).length(), pc.max_drift);
 		for (const RID &b : bodies) {
 			EXPECT_TRUE(bool(ps->body_get_state(b, PS::BODY_STATE_SLEEPING)));
+		}
+		// Read before any is freed: freeing a box wakes the one on it.
+		for (const RID &b : bodies) {
 			ps->free(b);
 		}
 		ps->free(floor);
