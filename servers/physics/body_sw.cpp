@@ -470,6 +470,10 @@ void BodySW::integrate_forces(real_t p_step) {
 
 	Vector3 motion;
 	bool do_motion = false;
+	// A kinematic body's boxes reach its new transform, turned and scaled
+	// as it is there: swept by the move alone, they kept the old basis, and
+	// a body scaled after it entered the space was missed by every test.
+	bool sweep_to_new_transform = false;
 
 	if (mode == PhysicsServer::BODY_MODE_KINEMATIC) {
 		// The velocity that takes the body to its new transform in one step.
@@ -482,8 +486,7 @@ void BodySW::integrate_forces(real_t p_step) {
 		axis.normalize();
 		angular_velocity = axis * (angle / p_step);
 
-		motion = new_transform.origin - get_transform().origin;
-		do_motion = true;
+		sweep_to_new_transform = true;
 	} else {
 		if (!omit_force_integration && !first_integration) {
 			real_t damp = 1.0 - p_step * area_linear_damp;
@@ -515,7 +518,9 @@ void BodySW::integrate_forces(real_t p_step) {
 	biased_angular_velocity = Vector3();
 	biased_linear_velocity = Vector3();
 
-	if (do_motion) {
+	if (sweep_to_new_transform) {
+		_update_shapes_swept_to(new_transform);
+	} else if (do_motion) {
 		_update_shapes_with_motion(motion);
 	}
 

@@ -148,6 +148,23 @@ void CollisionObjectSW::_update_shapes_with_motion(const Vector3 &p_motion) {
 	}
 }
 
+void CollisionObjectSW::_update_shapes_swept_to(const Transform &p_to) {
+	if (!space) {
+		return;
+	}
+	for (int i = 0; i < shapes.size(); i++) {
+		Shape &s = shapes.write_proxy[i];
+		if (s.bpid == 0) {
+			s.bpid = space->get_broadphase()->create(this, i);
+			space->get_broadphase()->set_static(s.bpid, _static);
+		}
+		AABB shape_aabb = (transform * s.xform).xform(s.shape->get_aabb());
+		shape_aabb.merge_with((p_to * s.xform).xform(s.shape->get_aabb()));
+		s.aabb_cache = shape_aabb;
+		space->get_broadphase()->move(s.bpid, shape_aabb);
+	}
+}
+
 void CollisionObjectSW::_set_static(bool p_static) {
 	if (_static == p_static) {
 		return;

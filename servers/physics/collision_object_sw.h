@@ -59,6 +59,9 @@ private:
 
 protected:
 	void _update_shapes_with_motion(const Vector3 &p_motion);
+	// The same with the boxes swept from the current transform to p_to: an
+	// object that turns or is scaled as it moves is covered where it ends.
+	void _update_shapes_swept_to(const Transform &p_to);
 
 	void _set_transform(const Transform &p_transform, bool p_update_shapes = true) {
 		transform = p_transform;

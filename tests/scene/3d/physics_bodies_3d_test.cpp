@@ -12,6 +12,7 @@
 #include "scene/3d/kinematic_body.h"
 #include "scene/3d/rigid_body.h"
 #include "scene/3d/visibility_notifier.h"
+#include "scene/resources/capsule_shape.h"
 #include "scene/resources/plane_shape.h"
 #include "scene/resources/ray_shape.h"
 #include "support/test_os.h"
@@ -616,6 +617,47 @@ TEST_F(PhysicsBodies3DTest, OnAThirtyDegreeSlopeAPushStraightDownHoldsOnlyWithSt
 			EXPECT_GT(moved, 1.0f);
 			EXPECT_LT(body->get_translation().x, start.x);
 		}
+	}
+}
+
+// A standing capsule (radius 0.5, its ends 1 from its centre) on a body
+// five units over the floor, stretched up by its script once in the tree:
+// moved straight down, it stops on the floor where its new shape reaches.
+TEST_F(PhysicsBodies3DTest, AKinematicBodyStretchedInTheTreeStopsWhereItsNewShapeMeetsTheFloor) {
+	struct ReshapedCase {
+		const char *name;
+		Basis basis;
+		real_t reach; // from the body's origin down to the capsule's lowest point
+	};
+	const ReshapedCase cases[] = {
+		{ "stretched 1.25 up", Basis().scaled(Vector3(1, 1.25, 1)), 1.25 },
+		{ "stretched 1.5 up", Basis().scaled(Vector3(1, 1.5, 1)), 1.5 },
+		{ "stretched 2 up", Basis().scaled(Vector3(1, 2, 1)), 2 },
+		{ "stretched 2.5 up", Basis().scaled(Vector3(1, 2.5, 1)), 2.5 },
+	};
+	floor_at(0);
+	for (const ReshapedCase &rc : cases) {
+		SCOPED_TRACE(rc.name);
+		KinematicBody *body = add<KinematicBody>(root(), "Body", Vector3(0, 5, 0));
+		Ref<CapsuleShape> capsule = memnew(CapsuleShape);
+		capsule->set_radius(0.5);
+		capsule->set_height(1);
+		CollisionShape *cs = memnew(CollisionShape);
+		cs->set_shape(capsule);
+		cs->set_rotation(Vector3(Math_PI / 2, 0, 0)); // its axis up
+		body->add_child(cs);
+		steps(1);
+		body->set_transform(Transform(rc.basis, Vector3(0, 5, 0)));
+		steps(2);
+		in_physics_frame([&]() {
+			EXPECT_TRUE(body->test_move(body->get_global_transform(), Vector3(0, -7, 0)));
+			KinematicBody::Collision c;
+			ASSERT_TRUE(body->move_and_collide(Vector3(0, -7, 0), true, c, true, true));
+			// Within the cast's resolution, a 256th of the motion.
+			EXPECT_NEAR(c.travel.y, -(5 - rc.reach), 7.0 / 256 + 0.01);
+			EXPECT_NEAR(c.normal.y, 1, 1e-3);
+		});
+		memdelete(body);
 	}
 }
 
