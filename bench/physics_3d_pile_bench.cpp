@@ -12,6 +12,10 @@
 //   part of the pile's life (as the pile comes to rest its bodies fall
 //   asleep, and a count chosen by each side's own speed would not). Aim:
 //   within 1.5x, and the time per body flat from 100 to 4,000.
+// - one step of a space of 2,000 boxes set down at rest on the floor and
+//   asleep (both sides settle for two seconds first): what a resting scene
+//   costs per step, which the sleeping bodies' wake rules must keep flat.
+//   Aim: within 1.5x.
 // - one pair test: two overlapping boxes, and a box against a convex hull,
 //   the engine's separating-axis test with contacts against Bullet's own
 //   algorithm for the pair (box-box detector, GJK with EPA) filling a
@@ -54,6 +58,11 @@ constexpr double PILE_COLUMNS_BOUND_SHARE = 0.05;
 constexpr double PILE_OVERLAP_BOUND = 0.02;
 constexpr double PILE_TOP_BOUND = 0.25;
 
+// Apart on the floor, the resting boxes: two units from centre to centre.
+constexpr int REST_SPACING = 2;
+// Steps before timing a resting space: every box has fallen asleep.
+constexpr int REST_SETTLE_STEPS = 120;
+
 enum PileKind {
 	PILE_BOXES,
 	PILE_ROUND, // spheres and capsules, alternating
@@ -84,6 +93,29 @@ std::vector<PileBody> pile_scene(int p_count, PileKind p_kind) {
 		bodies.push_back(b);
 	}
 	return bodies;
+}
+
+// Boxes set down on the floor, each clear of the others, already at rest.
+std::vector<PileBody> rest_scene(int p_count) {
+	std::vector<PileBody> bodies;
+	int side = 1;
+	while (side * side < p_count) {
+		side++;
+	}
+	for (int i = 0; i < p_count; i++) {
+		PileBody b;
+		b.origin = Vector3((i % side - side / 2) * REST_SPACING, 0.5, (i / side - side / 2) * REST_SPACING);
+		bodies.push_back(b);
+	}
+	return bodies;
+}
+
+real_t rest_floor(int p_count) {
+	int side = 1;
+	while (side * side < p_count) {
+		side++;
+	}
+	return real_t((side / 2 + 2) * REST_SPACING);
 }
 
 struct EnginePile {
@@ -291,6 +323,41 @@ void BM_Physics3DPile_Bullet(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * N);
 }
 
+template <int N>
+void BM_Physics3DRest_Engine(benchmark::State &state) {
+	EnginePile rest(rest_scene(N), rest_floor(N));
+	for (int i = 0; i < REST_SETTLE_STEPS; i++) {
+		rest.step();
+	}
+	for (auto _ : state) {
+		rest.step();
+	}
+	state.counters["sleeping"] = rest.sleeping();
+	state.counters["bodies"] = N;
+	state.SetItemsProcessed(state.iterations() * N);
+}
+
+template <int N>
+void BM_Physics3DRest_Bullet(benchmark::State &state) {
+	real_t linear, angular, time_to_sleep;
+	{
+		EnginePile settings(std::vector<PileBody>(), 1);
+		linear = settings.param(PhysicsServer::SPACE_PARAM_BODY_LINEAR_VELOCITY_SLEEP_THRESHOLD);
+		angular = settings.param(PhysicsServer::SPACE_PARAM_BODY_ANGULAR_VELOCITY_SLEEP_THRESHOLD);
+		time_to_sleep = settings.param(PhysicsServer::SPACE_PARAM_BODY_TIME_TO_SLEEP);
+	}
+	BulletPile rest(rest_scene(N), rest_floor(N), linear, angular, time_to_sleep);
+	for (int i = 0; i < REST_SETTLE_STEPS; i++) {
+		rest.step();
+	}
+	for (auto _ : state) {
+		rest.step();
+	}
+	state.counters["sleeping"] = rest.sleeping();
+	state.counters["bodies"] = N;
+	state.SetItemsProcessed(state.iterations() * N);
+}
+
 // Pair tests.
 
 struct PairContacts {
@@ -438,6 +505,8 @@ PILE_BENCH(physics_3d_pile_100_boxes, 100, PILE_BOXES);
 PILE_BENCH(physics_3d_pile_1000_boxes, 1000, PILE_BOXES);
 PILE_BENCH(physics_3d_pile_4000_boxes, 4000, PILE_BOXES);
 PILE_BENCH(physics_3d_pile_1000_spheres_capsules, 1000, PILE_ROUND);
+BENCHMARK(BM_Physics3DRest_Engine<2000>)->Name("physics_3d_rest_2000_boxes/engine")->Iterations(PILE_TIMED_STEPS);
+BENCHMARK(BM_Physics3DRest_Bullet<2000>)->Name("physics_3d_rest_2000_boxes/peer")->Iterations(PILE_TIMED_STEPS);
 TANDU_BENCH_PEER(physics_3d_pair_box_box, BM_Physics3DPair_Engine<false>, BM_Physics3DPair_Bullet<false>);
 TANDU_BENCH_PEER(physics_3d_pair_box_convex, BM_Physics3DPair_Engine<true>, BM_Physics3DPair_Bullet<true>);
 TANDU_BENCH_PATHS(physics_3d_concave_cull_1e6_vs_1e3, BM_Physics3DConcaveCull<1000000>, BM_Physics3DConcaveCull<1000>);
