@@ -46,11 +46,11 @@ bool DirAccessUnix::_check_root(const String &p_arg, const String &p_physical, b
 	if (!arg.is_rel_path() && !arg.begins_with(_get_root_string())) {
 		return true;
 	}
-	const int slash = p_physical.rfind("/");
-	const String name = p_physical.substr(slash + 1, p_physical.length());
+	String parent;
+	String name;
+	FolderEntry::split(p_physical, parent, name);
 	if (p_entry_itself && name != "" && name != "." && name != "..") {
 		// The entry lives in its folder, whatever a link there leads to.
-		const String parent = slash < 0 ? String() : (slash == 0 ? String("/") : p_physical.substr(0, slash));
 		r_name = name;
 		return path_is_inside_root(parent, _get_root_path(), &r_real_folder, &r_real_root);
 	}
@@ -74,13 +74,6 @@ Error DirAccessUnix::_reach(const String &p_arg, const String &p_physical, bool 
 		return OK;
 	}
 	return r_entry.reach_below_root(real_root, real_folder, name);
-}
-
-// Below a root the check resolved every link to the entry: one at its name
-// now was swapped in since.
-static bool _link_swapped_in(const FolderEntry &p_entry) {
-	struct stat flags;
-	return p_entry.is_below_root() && fstatat(p_entry.folder(), p_entry.name(), &flags, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(flags.st_mode);
 }
 
 // The status of an entry, links followed; below a root a link swapped in at
@@ -113,7 +106,7 @@ Error DirAccessUnix::list_dir_begin() {
 	}
 	const int fd = openat(entry.folder(), entry.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (entry.is_below_root() ? O_NOFOLLOW : 0));
 	if (fd < 0) {
-		return _link_swapped_in(entry) ? ERR_FILE_NO_PERMISSION : ERR_CANT_OPEN;
+		return entry.link_swapped_in() ? ERR_FILE_NO_PERMISSION : ERR_CANT_OPEN;
 	}
 	dir_stream = fdopendir(fd);
 	if (!dir_stream) {
@@ -332,7 +325,7 @@ Error DirAccessUnix::make_dir(String p_dir) {
 	if (errno == EEXIST) {
 		// Nothing is made over a link; one swapped in since the check is
 		// refused as a link on the way is.
-		return _link_swapped_in(entry) ? ERR_FILE_NO_PERMISSION : ERR_ALREADY_EXISTS;
+		return entry.link_swapped_in() ? ERR_FILE_NO_PERMISSION : ERR_ALREADY_EXISTS;
 	}
 	return ERR_CANT_CREATE;
 }

@@ -46,30 +46,19 @@ bool FileAccessUnix::_is_inside_root(const String &p_path, const String &p_fixed
 	return path_is_inside_root(p_fixed, root, r_real_path, r_real_root);
 }
 
-// The folder of p_file: for a path below a root, the folder the check saw,
-// walked from the root (p_file is then resolved); otherwise as named. The
-// errno of a failure is kept in r_errno, before anything frees memory.
-int FileAccessUnix::_open_folder_of(const String &p_file, int &r_errno) {
-	if (!real_root.empty() && p_file == real_path && walked.holds_folder()) {
-		return walked.release_folder(); // Walked by the check.
+Error FileAccessUnix::_reach(const String &p_file, FolderEntry &r_entry) {
+	if (real_root.empty()) {
+		return r_entry.reach_folder_by_path(p_file) == OK ? OK : ERR_FILE_CANT_OPEN;
 	}
-	const int slash = p_file.rfind("/");
-	const String folder = slash < 0 ? String(".") : (slash == 0 ? String("/") : p_file.substr(0, slash));
-	const CharString folder_bytes = folder.utf8();
-	const int fd = real_root.empty() ? ::open(folder_bytes.get_data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : open_folder_below_root(real_root, folder);
-	r_errno = errno;
-	return fd;
-}
-
-static String _file_name_of(const String &p_path) {
-	const int slash = p_path.rfind("/");
-	return slash < 0 ? p_path : p_path.substr(slash + 1, p_path.length());
-}
-
-// ERR_FILE_NO_PERMISSION for a walk that met a link where the check saw none
-// (swapped in since), ERR_FILE_CANT_OPEN for any other failure.
-static Error _walk_error(int p_errno) {
-	return p_errno == ELOOP ? ERR_FILE_NO_PERMISSION : ERR_FILE_CANT_OPEN;
+	if (p_file == real_path && walked.holds_folder()) {
+		r_entry.take(walked); // Walked by the check.
+		return OK;
+	}
+	String folder;
+	String name;
+	FolderEntry::split_resolved(real_root, p_file, folder, name);
+	const Error reached = r_entry.reach_below_root(real_root, folder, name);
+	return reached == OK || reached == ERR_FILE_NO_PERMISSION ? reached : ERR_FILE_CANT_OPEN;
 }
 
 void FileAccessUnix::_close_for_open() {
@@ -184,18 +173,15 @@ Error FileAccessUnix::_open_below_root(int p_mode_flags, const char *p_mode_stri
 	if (path.ends_with("/")) {
 		return ERR_FILE_CANT_OPEN; // A folder's name, which no file takes.
 	}
-	int failed_errno = 0;
-	const bool checked_by_walk = walked.holds_folder();
-	const int folder_fd = _open_folder_of(real_path, failed_errno);
-	if (folder_fd < 0) {
-		return _walk_error(failed_errno);
+	FolderEntry entry;
+	const Error reached = _reach(real_path, entry);
+	if (reached != OK) {
+		return reached;
 	}
 	// The check resolved every link to the file: one at its name now was
 	// swapped in since, and is not followed.
-	const CharString name = checked_by_walk ? CharString() : _file_name_of(real_path).utf8();
-	const int fd = openat(folder_fd, checked_by_walk ? walked.name() : name.get_data(), open_flags | O_NOFOLLOW | O_CLOEXEC, 0666);
-	const Error failure = fd < 0 ? _walk_error(errno) : OK;
-	::close(folder_fd);
+	const int fd = openat(entry.folder(), entry.name(), open_flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+	const Error failure = fd < 0 ? FolderEntry::refusal_of(errno, ERR_FILE_CANT_OPEN) : OK;
 	f = fd < 0 ? nullptr : fdopen(fd, p_mode_string);
 	if (!f) {
 		if (fd >= 0) {
@@ -255,14 +241,16 @@ Error FileAccessUnix::_open_replacement(const struct stat &p_stat, bool p_keep_m
 		path = target;
 	} else {
 		// A save-and-swap shows the file it writes until the close.
-		const int slash = target.rfind("/");
-		path = (slash < 0 ? String() : target.substr(0, slash + 1)) + replacement->get_name();
+		String folder;
+		String name;
+		FolderEntry::split(target, folder, name);
+		path = (target.find("/") < 0 ? String() : (folder == "/" ? folder : folder + "/")) + replacement->get_name();
 		save_path = target;
 	}
 	return OK;
 }
 
-Error FileAccessUnix::_check_writable(const String &p_target) const {
+Error FileAccessUnix::_check_writable(const String &p_target) {
 	int fd = -1;
 	if (real_root.empty()) {
 		fd = ::open(p_target.utf8().get_data(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -270,17 +258,16 @@ Error FileAccessUnix::_check_writable(const String &p_target) const {
 			return ERR_FILE_CANT_OPEN;
 		}
 	} else {
-		String folder;
-		String name;
-		FolderEntry::split_resolved(real_root, real_path, folder, name);
+		// The entry is reached again by the new file's making.
 		FolderEntry entry;
-		const Error reached = entry.reach_below_root(real_root, folder, name);
+		const Error reached = _reach(real_path, entry);
 		if (reached != OK) {
-			return reached == ERR_FILE_NO_PERMISSION ? reached : ERR_FILE_CANT_OPEN;
+			return reached;
 		}
 		fd = openat(entry.folder(), entry.name(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+		walked.take(entry);
 		if (fd < 0) {
-			return _walk_error(errno);
+			return FolderEntry::refusal_of(errno, ERR_FILE_CANT_OPEN);
 		}
 	}
 	::close(fd);
@@ -299,15 +286,15 @@ Error FileAccessUnix::reopen_scratch(const String &p_beside) {
 	// process that dies holding it leaves nothing in the folder, and a close
 	// has nothing to remove.
 	const String beside = real_root.empty() ? path : real_path;
-	int failed_errno = 0;
-	const int folder_fd = _open_folder_of(beside, failed_errno);
-	if (folder_fd < 0) {
+	FolderEntry entry;
+	const Error reached = _reach(beside, entry);
+	if (reached != OK) {
 		last_error = ERR_FILE_CANT_OPEN;
-		return _walk_error(failed_errno);
+		return reached;
 	}
 	TemporaryOutput made;
 	String why;
-	const int fd = made.create_in(folder_fd, beside, why, 0600, true) == OK ? made.take_unnamed() : -1;
+	const int fd = made.create_in(entry.release_folder(), beside, why, 0600, true) == OK ? made.take_unnamed() : -1;
 	f = fd < 0 ? nullptr : fdopen(fd, "wb+");
 	if (!f) {
 		if (fd >= 0) {
@@ -323,16 +310,16 @@ Error FileAccessUnix::reopen_scratch(const String &p_beside) {
 
 Error FileAccessUnix::_open_new_beside(const String &p_target, unsigned p_mode) {
 	write_failed = false;
-	int failed_errno = 0;
-	const int folder_fd = _open_folder_of(p_target, failed_errno);
-	if (folder_fd < 0) {
+	FolderEntry entry;
+	const Error reached = _reach(p_target, entry);
+	if (reached != OK) {
 		last_error = ERR_FILE_CANT_OPEN;
-		return _walk_error(failed_errno);
+		return reached;
 	}
 	replacement = memnew(TemporaryOutput);
 	String why;
 	// A failed open is the caller's to tell, as for any open.
-	if (replacement->create_in(folder_fd, p_target, why, mode_t(p_mode)) != OK) {
+	if (replacement->create_in(entry.release_folder(), p_target, why, mode_t(p_mode)) != OK) {
 		memdelete(replacement);
 		replacement = nullptr;
 		last_error = ERR_FILE_CANT_OPEN;
@@ -573,12 +560,13 @@ bool FileAccessUnix::file_exists(const String &p_path) {
 
 bool FileAccessUnix::_side_file_may_exist(const String &p_path) {
 	const String file = fix_path(p_path);
-	const int slash = file.rfind("/");
-	if (slash < 0) {
+	if (file.find("/") < 0) {
 		return true;
 	}
-	const String dir = slash == 0 ? String("/") : file.substr(0, slash);
-	return ::side_file_may_exist(dir, file.substr(slash + 1, file.length()));
+	String dir;
+	String name;
+	FolderEntry::split(file, dir, name);
+	return ::side_file_may_exist(dir, name);
 }
 
 uint64_t FileAccessUnix::_get_modified_time(const String &p_file) {
@@ -602,11 +590,12 @@ uint64_t FileAccessUnix::_get_modified_time(const String &p_file) {
 	String name;
 	FolderEntry::split_resolved(root, real, folder, name);
 	FolderEntry entry;
-	if (entry.reach_below_root(root, folder, name) == ERR_FILE_NO_PERMISSION) {
+	const Error reached = entry.reach_below_root(root, folder, name);
+	if (reached == ERR_FILE_NO_PERMISSION || (reached == OK && entry.link_swapped_in())) {
 		return 0;
 	}
-	if (entry.folder() != AT_FDCWD && fstatat(entry.folder(), entry.name(), &flags, AT_SYMLINK_NOFOLLOW) == 0) {
-		return S_ISLNK(flags.st_mode) ? 0 : uint64_t(flags.st_mtime);
+	if (reached == OK && fstatat(entry.folder(), entry.name(), &flags, AT_SYMLINK_NOFOLLOW) == 0) {
+		return flags.st_mtime;
 	}
 	FAIL_NOW_V(0);
 }
@@ -641,9 +630,7 @@ Error FileAccessUnix::_chmod(const String &p_path, int p_mod) {
 		return OK;
 	}
 	const int failed_errno = errno;
-	struct stat st;
-	const bool is_link = fstatat(entry.folder(), entry.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-	if (is_link) {
+	if (entry.link_swapped_in()) {
 		return ERR_FILE_NO_PERMISSION;
 	}
 	// Where the system cannot change a mode without following (no /proc to

@@ -60,7 +60,7 @@ private:
 	// OK when the file p_target (the existing target of a whole-file save)
 	// opens for writing, as a write in place would open it; otherwise the
 	// error that open gives.
-	Error _check_writable(const String &p_target) const;
+	Error _check_writable(const String &p_target);
 	// Makes the new file beside p_target with p_mode (less the umask) and
 	// opens the stream on it.
 	Error _open_new_beside(const String &p_target, unsigned p_mode);
@@ -74,9 +74,12 @@ private:
 	// r_real_root and r_real_path take the resolved root and path of one
 	// inside it.
 	bool _is_inside_root(const String &p_path, const String &p_fixed, String *r_real_root = nullptr, String *r_real_path = nullptr) const;
-	// The folder of p_file opened by descriptor; -1 otherwise, with the
-	// failure's errno in r_errno.
-	int _open_folder_of(const String &p_file, int &r_errno);
+	// The entry p_file (the path taken, resolved below a root) reached for
+	// an open: below a root beneath the folder the check resolved (taking
+	// the check's own walk when it made one), a plain path's folder by its
+	// path. ERR_FILE_NO_PERMISSION for a link met on the way,
+	// ERR_FILE_CANT_OPEN for any other failure.
+	Error _reach(const String &p_file, FolderEntry &r_entry);
 	// Opens the stream on the path taken below a root.
 	Error _open_below_root(int p_mode_flags, const char *p_mode_string);
 

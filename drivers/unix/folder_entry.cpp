@@ -16,6 +16,15 @@ void FolderEntry::reach_by_path(const String &p_path) {
 	name_bytes = p_path.utf8();
 }
 
+Error FolderEntry::reach_folder_by_path(const String &p_path) {
+	String folder;
+	String name;
+	split(p_path, folder, name);
+	reach_by_path(name);
+	folder_fd = open(folder.utf8().get_data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	return folder_fd >= 0 ? OK : FAILED;
+}
+
 Error FolderEntry::reach_below_root(const String &p_real_root, const String &p_real_folder, const String &p_name) {
 	reach_by_path(p_name);
 	below_root = true;
@@ -60,15 +69,37 @@ int FolderEntry::release_folder() {
 	return fd;
 }
 
+void FolderEntry::take(FolderEntry &r_other) {
+	reach_by_path(String());
+	folder_fd = r_other.folder_fd;
+	below_root = r_other.below_root;
+	name_bytes = r_other.name_bytes;
+	r_other.folder_fd = -1;
+	r_other.reach_by_path(String());
+}
+
+void FolderEntry::split(const String &p_path, String &r_folder, String &r_name) {
+	const int slash = p_path.rfind("/");
+	r_folder = slash < 0 ? String(".") : (slash == 0 ? String("/") : p_path.substr(0, slash));
+	r_name = slash < 0 ? p_path : p_path.substr(slash + 1, p_path.length());
+}
+
+Error FolderEntry::refusal_of(int p_errno, Error p_otherwise) {
+	return p_errno == ELOOP ? ERR_FILE_NO_PERMISSION : p_otherwise;
+}
+
+bool FolderEntry::link_swapped_in() const {
+	struct stat st;
+	return below_root && fstatat(folder(), name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
 void FolderEntry::split_resolved(const String &p_real_root, const String &p_real, String &r_real_folder, String &r_name) {
 	// Resolved, the path holds no "." or ".." and no link.
-	const int slash = p_real.rfind("/");
-	if (p_real == p_real_root || slash < 0) {
+	if (p_real == p_real_root || p_real.find("/") < 0) {
 		r_real_folder = p_real_root;
 		r_name = ".";
 	} else {
-		r_real_folder = slash == 0 ? String("/") : p_real.substr(0, slash);
-		r_name = p_real.substr(slash + 1, p_real.length());
+		split(p_real, r_real_folder, r_name);
 	}
 }
 

@@ -25,6 +25,10 @@ class FolderEntry {
 public:
 	// The entry p_path, by path.
 	void reach_by_path(const String &p_path);
+	// The entry p_path of a plain path with its folder opened by path, for
+	// what needs the folder itself (a new file made and moved in it). FAILED
+	// when the folder cannot be opened.
+	Error reach_folder_by_path(const String &p_path);
 	// The entry p_name in the folder p_real_folder, a resolved path at or
 	// below the resolved root p_real_root. ERR_FILE_NO_PERMISSION when a link
 	// stood on the way (swapped in since the check), FAILED when the folder
@@ -45,6 +49,16 @@ public:
 	// Hands the folder's descriptor to the caller, who closes it; -1 when
 	// none is held.
 	int release_folder();
+	// Takes over what p_other holds, which is left reaching nothing.
+	void take(FolderEntry &r_other);
+
+	// The folder and the last name of p_path as written: "." for a name
+	// alone, "/" for a name at the top.
+	static void split(const String &p_path, String &r_folder, String &r_name);
+	// For an open or an act at the name that failed with p_errno:
+	// ERR_FILE_NO_PERMISSION when it met a link (ELOOP: one refused on the
+	// way, or at a name not followed), p_otherwise for anything else.
+	static Error refusal_of(int p_errno, Error p_otherwise);
 
 	// The folder and name of p_real, a resolved path at or below the
 	// resolved root p_real_root, for reach_below_root: the root itself is "."
@@ -57,6 +71,8 @@ public:
 	// Below a root a link at the name was swapped in since the check, which
 	// resolved every link to it: callers do not follow one there.
 	bool is_below_root() const { return below_root; }
+	// Whether such a link stands at the name now (never for a plain path).
+	bool link_swapped_in() const;
 
 	FolderEntry() {}
 	~FolderEntry();

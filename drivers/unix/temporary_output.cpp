@@ -1,5 +1,7 @@
 #include "drivers/unix/temporary_output.h"
 
+#include "drivers/unix/folder_entry.h"
+
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -129,9 +131,10 @@ TemporaryOutput::~TemporaryOutput() {
 }
 
 Error TemporaryOutput::create(const String &p_final, String &r_why, mode_t p_mode, bool p_read_back) {
-	const int slash = p_final.find_last("/");
+	String folder;
+	String name;
 	// The folder as the user named it: its path is theirs to trust.
-	const String folder = slash < 0 ? String(".") : (slash == 0 ? String("/") : p_final.substr(0, slash));
+	FolderEntry::split(p_final, folder, name);
 	return create_in(open(folder.utf8().get_data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), p_final, r_why, p_mode, p_read_back);
 }
 
@@ -139,8 +142,8 @@ Error TemporaryOutput::create_in(int p_folder_fd, const String &p_final, String 
 	const int opened_errno = errno;
 	folder_fd = p_folder_fd;
 	final_path = p_final;
-	const int slash = p_final.find_last("/");
-	final_name = slash < 0 ? p_final : p_final.substr(slash + 1, p_final.length());
+	String folder;
+	FolderEntry::split(p_final, folder, final_name);
 	if (final_name.empty() || final_name == "." || final_name == "..") {
 		r_why = p_final + ": not a file name";
 		return ERR_INVALID_PARAMETER;
