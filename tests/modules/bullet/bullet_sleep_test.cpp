@@ -334,7 +334,7 @@ TEST_F(BulletSleep, SettledStacksFallAsleepAndStayWhereTheyAre) {
 				boxes.push_back(body(PS::BODY_MODE_RIGID, cube, at));
 			}
 			// Bullet's time to sleep is 2 s of stillness.
-			ASSERT_TRUE(settle(boxes, 1200)) << c.what;
+			ASSERT_TRUE(settle(boxes, 300)) << c.what;
 			std::vector<Vector3> settled;
 			for (size_t i = 0; i < boxes.size(); i++) {
 				settled.push_back(origin(boxes[i]));

@@ -570,7 +570,7 @@ TEST_P(BothServers3DTest, RaysOfAnyFiniteLengthHitWhatIsNear) {
 	}
 }
 
-TEST_P(BothServers3DTest, ABodyAsleepOnTheFloorGoesOnReportingTheFloor) {
+TEST_P(BothServers3DTest, ABodyAsleepOnTheFloorGoesOnReportingTheFloorAndFallsWhenPutUp) {
 	// What it touched when it fell asleep stays its contacts: the step does
 	// not look at a sleeping body, so nothing tells it they ended.
 	if (GetParam() == BUILT_IN) {
@@ -593,6 +593,28 @@ TEST_P(BothServers3DTest, ABodyAsleepOnTheFloorGoesOnReportingTheFloor) {
 		EXPECT_EQ(Object::cast_to<StaticBody>(touching[0].operator Object *()), floor) << i;
 		steps(60);
 		ASSERT_TRUE(crate->is_sleeping()) << i;
+	}
+	// Put up in the air, it wakes and falls, whichever way it is placed.
+	struct Place {
+		const char *what;
+		std::function<void()> put;
+	};
+	const Place places[] = {
+		{ "translation", [&] { crate->set_translation(Vector3(0, 3, 0)); } },
+		{ "global transform", [&] { crate->set_global_transform(Transform(Basis(), Vector3(0, 3, 0))); } },
+	};
+	for (const Place &p : places) {
+		for (int f = 0; f < 600 && !crate->is_sleeping(); f++) {
+			step();
+		}
+		ASSERT_TRUE(crate->is_sleeping()) << p.what;
+		p.put();
+		tree->flush_transform_notifications();
+		steps(30);
+		EXPECT_LT(crate->get_global_transform().origin.y, 2.5) << p.what;
+		EXPECT_FALSE(crate->is_sleeping()) << p.what;
+		steps(300);
+		EXPECT_NEAR(crate->get_global_transform().origin.y, 0.5, 0.05) << p.what;
 	}
 }
 
