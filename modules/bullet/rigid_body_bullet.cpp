@@ -684,6 +684,7 @@ void RigidBodyBullet::set_transform__bullet(const btTransform &p_global_transfor
 			// step, span more than 1e6 units out of the simulation for good;
 			// a place given anew brings it back.
 			btBody->forceActivationState(can_sleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+			btBody->setDeactivationTime(0);
 		}
 	}
 	CollisionObjectBullet::set_transform__bullet(p_global_transform);
@@ -915,7 +916,10 @@ void RigidBodyBullet::_internal_set_mass(real_t p_mass) {
 			btBody->setCollisionFlags(clearedCurrentFlags | btCollisionObject::CF_CHARACTER_OBJECT);
 		}
 		if (can_sleep) {
+			// Woken with the time it has been still started again, or it
+			// would fall back asleep at its next step.
 			btBody->forceActivationState(ACTIVE_TAG);
+			btBody->setDeactivationTime(0);
 		} else {
 			btBody->forceActivationState(DISABLE_DEACTIVATION);
 		}

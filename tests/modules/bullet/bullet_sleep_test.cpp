@@ -160,6 +160,8 @@ TEST_F(BulletSleep, ARestingBodyWakesWhenItsWorldChangesAndMovesAsItShould) {
 		// Woken by any means, the crate does not go back to sleep at once.
 		{ "crate teleported up", ON_FLOOR, [&](BulletSleep &t, Scene &s) { move(t, s.crate, Transform(Basis(), Vector3(0, 3, 0))); }, FALLS },
 		{ "crate woken with sleeping = false", ON_FLOOR, [](BulletSleep &t, Scene &s) { t.server->body_set_state(s.crate, PS::BODY_STATE_SLEEPING, false); }, STAYS_AWAKE },
+		{ "crate given another mass", ON_FLOOR, [](BulletSleep &t, Scene &s) { t.server->body_set_param(s.crate, PS::BODY_PARAM_MASS, 2); }, STAYS_AWAKE },
+		{ "crate set rigid again", ON_FLOOR, [](BulletSleep &t, Scene &s) { t.server->body_set_mode(s.crate, PS::BODY_MODE_RIGID); }, STAYS_AWAKE },
 		{ "crate asleep in the air woken with sleeping = false", IN_THE_AIR, [](BulletSleep &t, Scene &s) { t.server->body_set_state(s.crate, PS::BODY_STATE_SLEEPING, false); }, FALLS },
 		{ "kinematic floor moved down under the crate", ON_KINEMATIC_FLOOR, [&](BulletSleep &t, Scene &s) { move(t, s.floor, Transform(Basis(), Vector3(0, -2.5, 0))); }, FALLS },
 		{ "kinematic floor lowered step by step", ON_KINEMATIC_FLOOR, nullptr, FALLS, [&](BulletSleep &t, Scene &s, int p_step) { move(t, s.floor, Transform(Basis(), Vector3(0, -0.5 - 0.02 * (p_step + 1), 0))); } },
