@@ -85,6 +85,40 @@ static bool _stat_followed(const FolderEntry &p_entry, struct stat &r_flags) {
 	return !p_entry.is_below_root() || !S_ISLNK(r_flags.st_mode);
 }
 
+// Whether a path's text ends in "/" or "/.": it names a folder, whatever
+// the entry before them is.
+static bool _names_a_folder(const String &p_physical) {
+	return p_physical.length() > 1 && (p_physical.ends_with("/") || p_physical.ends_with("/."));
+}
+
+Error DirAccessUnix::_reach_itself(const String &p_arg, const String &p_physical, FolderEntry &r_entry, bool &r_folder_only) const {
+	r_folder_only = false;
+	const Error reached = _reach(p_arg, p_physical, true, r_entry);
+	if (reached != OK || !r_entry.is_below_root()) {
+		return reached; // By path, the system reads the end itself.
+	}
+	String parent;
+	String name;
+	FolderEntry::split(p_physical, parent, name);
+	if (name == "..") {
+		// The system climbs from the folder before "..", which must be there.
+		struct stat flags;
+		return stat(parent.utf8().get_data(), &flags) == 0 && S_ISDIR(flags.st_mode) ? OK : FAILED;
+	}
+	if (!_names_a_folder(p_physical)) {
+		return OK;
+	}
+	String named = p_physical;
+	while (_names_a_folder(named)) {
+		named = named.substr(0, named.length() - (named.ends_with("/") ? 1 : 2));
+	}
+	if (_is_root(named)) {
+		return OK; // The root's own spellings, told as the root.
+	}
+	r_folder_only = true;
+	return _reach(p_arg, named, true, r_entry);
+}
+
 bool DirAccessUnix::_is_root(const String &p_physical) const {
 	if (get_access_type() == ACCESS_FILESYSTEM) {
 		return false;
@@ -125,7 +159,8 @@ bool DirAccessUnix::file_exists(String p_file) {
 	}
 	p_file = fix_path(p_file);
 	FolderEntry entry;
-	if (path_holds_nul(arg) || _reach(arg, p_file, false, entry) != OK) {
+	// A name ending as a folder's is no file's.
+	if (path_holds_nul(arg) || _names_a_folder(p_file) || _reach(arg, p_file, false, entry) != OK) {
 		return false;
 	}
 
@@ -179,7 +214,7 @@ uint64_t DirAccessUnix::get_modified_time(String p_file) {
 	}
 
 	struct stat flags;
-	if (reached == OK && _stat_followed(entry, flags)) {
+	if (reached == OK && _stat_followed(entry, flags) && (!_names_a_folder(p_file) || S_ISDIR(flags.st_mode))) {
 		return (uint64_t)flags.st_mtime;
 	}
 	FAIL_NOW_V(0);
@@ -416,13 +451,19 @@ Error DirAccessUnix::rename(String p_path, String p_new_path) {
 	}
 	FolderEntry from;
 	FolderEntry to;
-	const Error from_reached = _reach(arg, p_path, true, from);
-	const Error to_reached = from_reached == ERR_FILE_NO_PERMISSION ? from_reached : _reach(new_arg, p_new_path, true, to);
+	bool from_folder_only = false;
+	bool to_folder_only = false;
+	const Error from_reached = _reach_itself(arg, p_path, from, from_folder_only);
+	const Error to_reached = from_reached == ERR_FILE_NO_PERMISSION ? from_reached : _reach_itself(new_arg, p_new_path, to, to_folder_only);
 	if (from_reached == ERR_FILE_NO_PERMISSION || to_reached == ERR_FILE_NO_PERMISSION) {
 		return ERR_FILE_NO_PERMISSION;
 	}
 	if (from_reached != OK || to_reached != OK) {
 		return FAILED;
+	}
+	struct stat flags;
+	if ((from_folder_only || to_folder_only) && (fstatat(from.folder(), from.name(), &flags, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(flags.st_mode))) {
+		return FAILED; // Only a folder moves to or from a name of a folder.
 	}
 
 	return renameat(from.folder(), from.name(), to.folder(), to.name()) == 0 ? OK : FAILED;
@@ -445,7 +486,8 @@ Error DirAccessUnix::remove(String p_path) {
 		return path_error;
 	}
 	FolderEntry entry;
-	const Error reached = _reach(arg, p_path, true, entry);
+	bool folder_only = false;
+	const Error reached = _reach_itself(arg, p_path, entry, folder_only);
 	if (reached == ERR_FILE_NO_PERMISSION) {
 		return reached;
 	}
@@ -461,6 +503,9 @@ Error DirAccessUnix::remove(String p_path) {
 	struct stat flags;
 	if (reached != OK || fstatat(entry.folder(), entry.name(), &flags, AT_SYMLINK_NOFOLLOW) != 0) {
 		return FAILED;
+	}
+	if (folder_only && !S_ISDIR(flags.st_mode)) {
+		return FAILED; // A file, or a link, named as a folder.
 	}
 	return unlinkat(entry.folder(), entry.name(), S_ISDIR(flags.st_mode) ? AT_REMOVEDIR : 0) == 0 ? OK : FAILED;
 }

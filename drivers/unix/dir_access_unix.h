@@ -35,6 +35,12 @@ class DirAccessUnix : public DirAccess {
 	// a link on the way), or FAILED for a folder on the way that cannot be
 	// opened, which the caller tells as its own failure.
 	Error _reach(const String &p_arg, const String &p_physical, bool p_entry_itself, FolderEntry &r_entry) const;
+	// _reach for an act on the entry itself (remove, rename). Below a root,
+	// a path ending in "/" or "/." names the entry before them as a folder:
+	// that entry is reached, and r_folder_only tells the caller it must be
+	// a folder itself (a link there is none), as the system would have it;
+	// one ending in ".." is FAILED unless the folder before ".." is there.
+	Error _reach_itself(const String &p_arg, const String &p_physical, FolderEntry &r_entry, bool &r_folder_only) const;
 	// Whether a physical path is the root of this accessor's tree itself
 	// (never for the plain file system, which has none).
 	bool _is_root(const String &p_physical) const;

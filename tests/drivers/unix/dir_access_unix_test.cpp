@@ -407,6 +407,75 @@ TEST_F(DirRootTest, NeitherTheEmptyNameNorTheRootIsRemoved) {
 	EXPECT_FALSE(exists(dir.file("alone")));
 }
 
+// A name ending in "/" or "/." names a folder, and one ending in ".." the
+// folder above one that is there, below the root as on the plain file
+// system: a file or a link so named is neither removed nor moved, nor what
+// the link leads to, and a file so named does not exist. (Below the root
+// "empty/." is the folder "empty" itself, which the system refuses to
+// remove by that name.)
+TEST_F(DirRootTest, ANameEndingAsAFolderNamesOnlyAFolder) {
+	struct Case {
+		const char *op; // "remove", "rename" (to "user://moved"), "file_exists" or "time".
+		const char *path;
+		bool done; // Removed or moved, or exists, or has a time.
+		bool done_plainly; // The same on the plain file system.
+		const char *gone; // What is no longer there when done, below dir/user.
+	};
+	const Case cases[] = {
+		{ "remove", "a.txt/", false, false, "" },
+		{ "remove", "a.txt/.", false, false, "" },
+		{ "remove", "in/", false, false, "" },
+		{ "remove", "in/.", false, false, "" },
+		{ "remove", "empty/missing/..", false, false, "" },
+		{ "remove", "empty/", true, true, "empty" },
+		{ "remove", "empty/.", true, false, "empty" },
+		{ "rename", "a.txt/", false, false, "" },
+		{ "rename", "in/", false, false, "" },
+		{ "rename", "empty/", true, true, "empty" },
+		{ "file_exists", "a.txt/", false, false, "" },
+		{ "file_exists", "a.txt", true, true, "" },
+		{ "time", "a.txt/", false, false, "" },
+		{ "time", "empty/", true, true, "" },
+	};
+	for (bool below_root : { true, false }) {
+		for (const Case &c : cases) {
+			for (const char *name : { "user/moved", "user/empty" }) {
+				rmdir(dir.file(name).c_str());
+				unlink(dir.file(name).c_str());
+			}
+			ASSERT_EQ(mkdir(dir.file("user/empty").c_str(), 0700), 0);
+			dir.write("user/a.txt", "file");
+			// As the fixture made them, should a case have taken them.
+			mkdir(dir.file("user/sub").c_str(), 0700);
+			symlink(dir.file("user/sub").c_str(), dir.file("user/in").c_str());
+			UserDataDirScope user(dir.file("user"));
+			DirScope da(DirAccess::create(below_root ? DirAccess::ACCESS_USERDATA : DirAccess::ACCESS_FILESYSTEM));
+			const std::string path = (below_root ? std::string("user://") : dir.file("user") + "/") + c.path;
+			const std::string moved = below_root ? std::string("user://moved") : dir.file("user/moved");
+			const std::string where = std::string(below_root ? "user:// " : "plain ") + c.op + " " + c.path;
+			ReportCapture reports;
+			bool done = false;
+			if (std::string(c.op) == "remove") {
+				done = da->remove(str(path)) == OK;
+			} else if (std::string(c.op) == "rename") {
+				done = da->rename(str(path), str(moved)) == OK;
+			} else if (std::string(c.op) == "file_exists") {
+				done = da->file_exists(str(path));
+			} else {
+				done = static_cast<DirAccessUnix *>(da.da)->get_modified_time(str(path)) != 0;
+			}
+			const bool expected = below_root ? c.done : c.done_plainly;
+			EXPECT_EQ(done, expected) << where;
+			for (const char *kept : { "user/a.txt", "user/in", "user/sub", "other/secret" }) {
+				EXPECT_TRUE(exists(dir.file(kept))) << where << ": " << kept;
+			}
+			if (*c.gone) {
+				EXPECT_EQ(exists(dir.file(std::string("user/") + c.gone)), !expected) << where;
+			}
+		}
+	}
+}
+
 // A link standing in the root is an entry of the root: it is renamed and
 // removed itself, whatever it leads to, and what it leads to is untouched.
 TEST_F(DirRootTest, LinksInTheRootAreMovedAndRemovedThemselves) {
