@@ -3,6 +3,7 @@
 #include "core/math/finite.h"
 #include "core/object.h"
 #include "core/object_db.h"
+#include "servers/physics_2d/area_pair_2d_sw.h"
 #include "servers/physics_2d/body_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 
@@ -24,7 +25,28 @@ void Area2DSW::_add_to_moved_list() {
 	}
 }
 
+// What this area pushes changes: the bodies that may be inside wake, also
+// those asleep, which set up no pair that would tell them.
+void Area2DSW::wake_bodies_inside() {
+	if (space_override_mode == Physics2DServer::AREA_SPACE_OVERRIDE_DISABLED) {
+		return;
+	}
+	for (const Set<Constraint2DSW *, Constraint2DSWCreationOrder>::Element *E = constraints.front(); E; E = E->next()) {
+		const AreaPair2DSW *pair = dynamic_cast<const AreaPair2DSW *>(E->get());
+		if (pair) {
+			pair->get_body()->wakeup();
+		}
+	}
+}
+
+void Area2DSW::_shapes_changing() {
+	wake_bodies_inside();
+}
+
 void Area2DSW::set_transform(const Transform2D &p_transform) {
+	if (p_transform != get_transform()) {
+		wake_bodies_inside();
+	}
 	_add_to_moved_list();
 	_set_transform(p_transform);
 	_set_inv_transform(p_transform.affine_inverse());
@@ -32,6 +54,7 @@ void Area2DSW::set_transform(const Transform2D &p_transform) {
 
 void Area2DSW::set_space(Space2DSW *p_space) {
 	if (get_space()) {
+		wake_bodies_inside();
 		if (monitor_query_link.in_list()) {
 			get_space()->area_remove_from_monitor_query_list(&monitor_query_link);
 		}
@@ -69,6 +92,9 @@ void Area2DSW::set_area_monitor_callback(ObjectID p_id, const StringName &p_meth
 }
 
 void Area2DSW::set_space_override_mode(Physics2DServer::AreaSpaceOverrideMode p_mode) {
+	if (p_mode != space_override_mode) {
+		wake_bodies_inside(); // Under the old mode; those it takes wake as they enter.
+	}
 	const bool do_override = p_mode != Physics2DServer::AREA_SPACE_OVERRIDE_DISABLED;
 	if (do_override == (space_override_mode != Physics2DServer::AREA_SPACE_OVERRIDE_DISABLED)) {
 		space_override_mode = p_mode;
@@ -79,6 +105,8 @@ void Area2DSW::set_space_override_mode(Physics2DServer::AreaSpaceOverrideMode p_
 	_unregister_shapes();
 	space_override_mode = p_mode;
 	_shape_changed();
+	// The new pairs are set up even with every body inside asleep.
+	_add_to_moved_list();
 }
 
 // Whether an area parameter's value is a usable number: a NaN or infinity
@@ -104,6 +132,11 @@ static bool _area_param_finite(Physics2DServer::AreaParameter p_param, const Var
 
 void Area2DSW::set_param(Physics2DServer::AreaParameter p_param, const Variant &p_value) {
 	FAIL_IF(!_area_param_finite(p_param, p_value));
+	if (get_space() && get_space()->get_default_area() == this) {
+		get_space()->wake_all_bodies(); // The space's own area pushes them all.
+	} else {
+		wake_bodies_inside();
+	}
 	switch (p_param) {
 		case Physics2DServer::AREA_PARAM_GRAVITY:
 			gravity = p_value;

@@ -91,6 +91,7 @@ private:
 
 protected:
 	void _shapes_changed() override {}
+	void _shapes_changing() override;
 
 public:
 	void set_monitor_callback(ObjectID p_id, const StringName &p_method);
@@ -126,6 +127,7 @@ public:
 	void remove_constraint(Constraint2DSW *p_constraint) { constraints.erase(p_constraint); }
 	const Set<Constraint2DSW *, Constraint2DSWCreationOrder> &get_constraints() const { return constraints; }
 	void clear_constraints() { constraints.clear(); }
+	void wake_bodies_inside();
 
 	void set_monitorable(bool p_monitorable);
 	bool is_monitorable() const { return monitorable; }

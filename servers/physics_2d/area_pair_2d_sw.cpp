@@ -19,6 +19,9 @@ bool AreaPair2DSW::setup(real_t p_step) {
 		return false;
 	}
 	const bool overrides = area->get_space_override_mode() != Physics2DServer::AREA_SPACE_OVERRIDE_DISABLED;
+	if (overrides) {
+		body->wakeup(); // An area moved onto it or off it: what pulls it changed.
+	}
 	if (result) {
 		if (overrides) {
 			body->add_area(area);

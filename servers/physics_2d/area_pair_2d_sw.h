@@ -20,6 +20,7 @@ class AreaPair2DSW : public Constraint2DSW {
 public:
 	bool setup(real_t p_step) override;
 	void solve(real_t p_step) override {}
+	Body2DSW *get_body() const { return body; }
 
 	AreaPair2DSW(Body2DSW *p_body, int p_body_shape, Area2DSW *p_area, int p_area_shape);
 	~AreaPair2DSW() override;

@@ -82,6 +82,11 @@ void Body2DSW::set_active(bool p_active) {
 		return;
 	}
 	active = p_active;
+	if (p_active) {
+		// Woken: the time it spent still before is no reason to sleep again
+		// at once, while one step of gravity is below the sleep threshold.
+		still_time = 0;
+	}
 	if (!p_active) {
 		if (get_space() && active_link.in_list()) {
 			get_space()->body_remove_from_active_list(&active_link);
@@ -100,6 +105,7 @@ void Body2DSW::wakeup() {
 	if (!get_space() || mode == Physics2DServer::BODY_MODE_STATIC || mode == Physics2DServer::BODY_MODE_KINEMATIC) {
 		return;
 	}
+	still_time = 0;
 	set_active(true);
 }
 
@@ -130,7 +136,10 @@ void Body2DSW::set_param(Physics2DServer::BodyParameter p_param, real_t p_value)
 			}
 		} break;
 		case Physics2DServer::BODY_PARAM_GRAVITY_SCALE: {
-			gravity_scale = p_value;
+			if (gravity_scale != p_value) {
+				gravity_scale = p_value;
+				wakeup(); // What pulls it changed.
+			}
 		} break;
 		case Physics2DServer::BODY_PARAM_LINEAR_DAMP: {
 			linear_damp = p_value;
@@ -167,6 +176,10 @@ real_t Body2DSW::get_param(Physics2DServer::BodyParameter p_param) const {
 
 void Body2DSW::set_mode(Physics2DServer::BodyMode p_mode) {
 	const Physics2DServer::BodyMode prev = mode;
+	if (prev != p_mode) {
+		// What rests on it is held or pushed differently now.
+		wakeup_neighbours();
+	}
 	mode = p_mode;
 
 	switch (p_mode) {
@@ -200,6 +213,33 @@ void Body2DSW::_shapes_changed() {
 	wakeup_neighbours();
 }
 
+void Body2DSW::_shapes_changing() {
+	wakeup_neighbours();
+}
+
+void Body2DSW::change_collision_layer(uint32_t p_layer) {
+	if (p_layer == get_collision_layer()) {
+		return;
+	}
+	set_collision_layer(p_layer);
+	_collision_filter_changed();
+}
+
+void Body2DSW::change_collision_mask(uint32_t p_mask) {
+	if (p_mask == get_collision_mask()) {
+		return;
+	}
+	set_collision_mask(p_mask);
+	_collision_filter_changed();
+}
+
+// A pair that stops colliding is never set up again while both sides rest,
+// so both sides are woken to find out.
+void Body2DSW::_collision_filter_changed() {
+	wakeup();
+	wakeup_neighbours();
+}
+
 void Body2DSW::set_state(Physics2DServer::BodyState p_state, const Variant &p_variant) {
 	switch (p_state) {
 		case Physics2DServer::BODY_STATE_TRANSFORM: {
@@ -209,11 +249,17 @@ void Body2DSW::set_state(Physics2DServer::BodyState p_state, const Variant &p_va
 				pending_transform = value;
 				set_active(true);
 				if (first_kinematic_transform) {
+					// A jump: the pairs it leaves are dropped at once.
+					wakeup_neighbours();
 					_set_transform(value);
 					_set_inv_transform(value.affine_inverse());
 					first_kinematic_transform = false;
+					wakeup_neighbours();
 				}
 			} else if (mode == Physics2DServer::BODY_MODE_STATIC) {
+				// Before, for what rested on it (moving its shapes drops those
+				// pairs), and after, for what it now touches.
+				wakeup_neighbours();
 				_set_transform(value);
 				_set_inv_transform(value.affine_inverse());
 				wakeup_neighbours();
@@ -223,6 +269,7 @@ void Body2DSW::set_state(Physics2DServer::BodyState p_state, const Variant &p_va
 				if (t == get_transform()) {
 					return; // Setting the same transform does not wake the body.
 				}
+				wakeup_neighbours(); // Moving its shapes may drop the pairs.
 				_set_transform(t);
 				_set_inv_transform(get_transform().inverse());
 			}
@@ -231,12 +278,18 @@ void Body2DSW::set_state(Physics2DServer::BodyState p_state, const Variant &p_va
 		case Physics2DServer::BODY_STATE_LINEAR_VELOCITY: {
 			const Vector2 value = p_variant;
 			FAIL_IF(!_body_finite(value));
+			if (mode == Physics2DServer::BODY_MODE_STATIC && linear_velocity != value) {
+				wakeup_neighbours(); // A floor's constant velocity carries what rests on it.
+			}
 			linear_velocity = value;
 			wakeup();
 		} break;
 		case Physics2DServer::BODY_STATE_ANGULAR_VELOCITY: {
 			const real_t value = p_variant;
 			FAIL_IF(!_body_finite(value));
+			if (mode == Physics2DServer::BODY_MODE_STATIC && angular_velocity != value) {
+				wakeup_neighbours();
+			}
 			angular_velocity = value;
 			wakeup();
 		} break;
@@ -434,6 +487,10 @@ void Body2DSW::integrate_forces(real_t p_step) {
 	if (do_motion) {
 		// The pairs of this step must see everything the body sweeps.
 		_update_shapes_with_motion(motion);
+		if (mode == Physics2DServer::BODY_MODE_KINEMATIC && (motion != Vector2() || angular_velocity != 0)) {
+			// What it moves into, and what rests on it as it moves away.
+			wakeup_neighbours();
+		}
 	}
 
 	contact_count = 0;
@@ -521,6 +578,7 @@ void Body2DSW::wakeup_neighbours() {
 			if (b->mode != Physics2DServer::BODY_MODE_RIGID) {
 				continue;
 			}
+			b->still_time = 0; // Also when awake: it must not sleep as it was.
 			if (!b->is_active()) {
 				b->set_active(true);
 			}

@@ -145,6 +145,8 @@ private:
 
 protected:
 	void _shapes_changed() override;
+	void _shapes_changing() override;
+	void _collision_filter_changed();
 
 public:
 	void set_force_integration_callback(ObjectID p_id, const StringName &p_method, const Variant &p_udata = Variant());
@@ -264,6 +266,9 @@ public:
 	void add_torque(real_t p_torque);
 
 	void set_active(bool p_active);
+	// The layer or mask, waking both sides of its pairs when it changes.
+	void change_collision_layer(uint32_t p_layer);
+	void change_collision_mask(uint32_t p_mask);
 	bool is_active() const { return active; }
 	// Rigid and character bodies in a space only.
 	void wakeup();

@@ -17,6 +17,7 @@ void CollisionObject2DSW::_remove_element(int p_index) {
 }
 
 void CollisionObject2DSW::_shape_changed() {
+	_shapes_changing();
 	_update_shapes();
 	_shapes_changed();
 }
@@ -34,6 +35,7 @@ void CollisionObject2DSW::add_shape(Shape2DSW *p_shape, const Transform2D &p_tra
 
 void CollisionObject2DSW::set_shape(int p_index, Shape2DSW *p_shape) {
 	FAIL_INDEX(p_index, shapes.size());
+	_shapes_changing();
 	shapes[p_index].shape->remove_owner(this);
 	shapes.ptrw()[p_index].shape = p_shape;
 	p_shape->add_owner(this);
@@ -43,6 +45,7 @@ void CollisionObject2DSW::set_shape(int p_index, Shape2DSW *p_shape) {
 
 void CollisionObject2DSW::set_shape_transform(int p_index, const Transform2D &p_transform) {
 	FAIL_INDEX(p_index, shapes.size());
+	_shapes_changing();
 	shapes.ptrw()[p_index].xform = p_transform;
 	shapes.ptrw()[p_index].xform_inv = p_transform.affine_inverse();
 	_update_changed_shape(p_index);
@@ -59,6 +62,9 @@ void CollisionObject2DSW::set_shape_as_disabled(int p_idx, bool p_disabled) {
 	Shape &s = shapes.ptrw()[p_idx];
 	if (s.disabled == p_disabled) {
 		return;
+	}
+	if (space) {
+		_shapes_changing();
 	}
 	s.disabled = p_disabled;
 	if (!space) {
@@ -80,6 +86,7 @@ void CollisionObject2DSW::remove_shape(int p_index) {
 	// so taking the last shape off places nothing, where placing every shape
 	// made freeing a body shape by shape quadratic.
 	if (space) {
+		_shapes_changing();
 		const int end = MIN(unplaced_from, shapes.size());
 		for (int i = p_index; i < end; i++) {
 			_remove_element(i);

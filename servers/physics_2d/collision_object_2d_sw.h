@@ -104,6 +104,9 @@ protected:
 
 	// The shape list, a shape's placement or its geometry changed.
 	virtual void _shapes_changed() = 0;
+	// A shape is about to change or go, which may drop its pairs: what
+	// rests against the object is told while the pairs still name it.
+	virtual void _shapes_changing() {}
 	void _set_space(Space2DSW *p_space);
 
 	explicit CollisionObject2DSW(Type p_type) :

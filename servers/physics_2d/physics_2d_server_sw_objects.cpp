@@ -64,6 +64,8 @@ void Physics2DServerSW::area_set_space(RID p_area, RID p_space) {
 	if (area->get_space() == space) {
 		return;
 	}
+	// Told while its pairs still name them: the bodies it pushed.
+	area->wake_bodies_inside();
 	area->clear_constraints();
 	area->set_space(space);
 }
@@ -180,6 +182,8 @@ void Physics2DServerSW::body_set_space(RID p_body, RID p_space) {
 	if (body->get_space() == space) {
 		return;
 	}
+	// Told while its pairs still name them: what rested against it.
+	body->wakeup_neighbours();
 	body->clear_constraint_map();
 	body->set_space(space);
 }
@@ -462,6 +466,7 @@ void Physics2DServerSW::_free_body(RID p_rid) {
 	}
 	// Its own references go too, also when it is in no space (leaving one
 	// would clear them): changing its shapes wakes whatever they name.
+	body->wakeup_neighbours();
 	body->clear_constraint_map();
 	body_set_space(p_rid, RID());
 	while (body->get_shape_count()) {

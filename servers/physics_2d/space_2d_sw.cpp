@@ -65,6 +65,14 @@ void Space2DSW::add_object(CollisionObject2DSW *p_object) {
 	objects.insert(p_object);
 }
 
+void Space2DSW::wake_all_bodies() {
+	for (const Set<CollisionObject2DSW *, CollisionObject2DSWHandleOrder>::Element *E = objects.front(); E; E = E->next()) {
+		if (E->get()->get_type() == CollisionObject2DSW::TYPE_BODY) {
+			static_cast<Body2DSW *>(E->get())->wakeup();
+		}
+	}
+}
+
 void Space2DSW::remove_object(CollisionObject2DSW *p_object) {
 	FAIL_IF(!objects.has(p_object));
 	objects.erase(p_object);

@@ -132,6 +132,8 @@ public:
 
 	// Only the set: an object enters and leaves the broad phase by itself.
 	void add_object(CollisionObject2DSW *p_object);
+	// Whatever pushes every body changed (the default gravity).
+	void wake_all_bodies();
 	void remove_object(CollisionObject2DSW *p_object);
 	const Set<CollisionObject2DSW *, CollisionObject2DSWHandleOrder> &get_objects() const { return objects; }
 

@@ -1,0 +1,279 @@
+#include "servers/physics_2d/physics_2d_server_sw.h"
+
+#include "core/os/memory.h"
+#include "core/project_settings.h"
+#include "servers/physics_2d/body_2d_sw.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace physics_2d_sleep_test {
+
+typedef Physics2DServer PS;
+
+// A box of 20 px resting on a static floor 400 px wide, under 98 px/s^2
+// downwards, through the server as a game reaches it.
+class Physics2DSleep : public ::testing::Test {
+public:
+	ProjectSettings *own_settings = nullptr;
+	Physics2DServerSW *server = nullptr;
+	PS *ps = nullptr;
+	RID space;
+	RID floor;
+	RID floor_shape;
+	RID box;
+	std::vector<RID> shapes;
+
+	void SetUp() override {
+		own_settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+		server = memnew(Physics2DServerSW);
+		ps = server;
+		server->init();
+		space = ps->space_create();
+		ps->space_set_active(space, true);
+		ps->area_set_param(space, PS::AREA_PARAM_GRAVITY, 98);
+		ps->area_set_param(space, PS::AREA_PARAM_GRAVITY_VECTOR, Vector2(0, 1));
+		ps->area_set_param(space, PS::AREA_PARAM_LINEAR_DAMP, 0);
+		ps->area_set_param(space, PS::AREA_PARAM_ANGULAR_DAMP, 0);
+		floor_shape = rectangle(Vector2(200, 10));
+		floor = body(floor_shape, Vector2(0, 100), PS::BODY_MODE_STATIC);
+		box = body(rectangle(Vector2(10, 10)), Vector2(0, 80));
+	}
+	void TearDown() override {
+		server->finish();
+		memdelete(server);
+		if (own_settings) {
+			memdelete(own_settings);
+		}
+	}
+
+	RID rectangle(const Vector2 &p_extents) {
+		const RID shape = ps->rectangle_shape_create();
+		ps->shape_set_data(shape, p_extents);
+		shapes.push_back(shape);
+		return shape;
+	}
+
+	RID body(RID p_shape, const Vector2 &p_at, PS::BodyMode p_mode = PS::BODY_MODE_RIGID) {
+		const RID b = ps->body_create();
+		ps->body_set_mode(b, p_mode);
+		ps->body_add_shape(b, p_shape);
+		ps->body_set_state(b, PS::BODY_STATE_TRANSFORM, Transform2D(0, p_at));
+		ps->body_set_state(b, PS::BODY_STATE_CAN_SLEEP, true);
+		ps->body_set_space(b, space);
+		return b;
+	}
+
+	RID area(const Vector2 &p_at, const Vector2 &p_gravity) {
+		const RID a = ps->area_create();
+		ps->area_add_shape(a, rectangle(Vector2(50, 50)));
+		ps->area_set_transform(a, Transform2D(0, p_at));
+		ps->area_set_space_override_mode(a, PS::AREA_SPACE_OVERRIDE_REPLACE);
+		ps->area_set_param(a, PS::AREA_PARAM_GRAVITY, 98);
+		ps->area_set_param(a, PS::AREA_PARAM_GRAVITY_VECTOR, p_gravity);
+		ps->area_set_space(a, space);
+		return a;
+	}
+
+	void frame() {
+		ps->sync();
+		ps->flush_queries();
+		ps->end_sync();
+		ps->step(1.0f / 60.0f);
+	}
+
+	void frames(int p_count) {
+		for (int i = 0; i < p_count; i++) {
+			frame();
+		}
+	}
+
+	bool asleep(RID p_body) { return ps->body_get_state(p_body, PS::BODY_STATE_SLEEPING); }
+	Vector2 at(RID p_body) { return Transform2D(ps->body_get_state(p_body, PS::BODY_STATE_TRANSFORM)).get_origin(); }
+
+	// Steps until the body sleeps, at most 3 s.
+	bool sleeps(RID p_body) {
+		for (int i = 0; i < 180 && !asleep(p_body); i++) {
+			frame();
+		}
+		return asleep(p_body);
+	}
+};
+
+// How the box should move after the change, over the frames of its row.
+enum Outcome {
+	FALLS, // at least 5 px down
+	RISES, // at least 5 px up
+	MOVES_RIGHT, // at least 1 px right
+	STAYS_AWAKE, // awake at the end
+};
+
+struct SleepRow {
+	const char *name;
+	// Run before the box settles: what the row needs around it.
+	std::function<void(Physics2DSleep *)> prepare;
+	// Run once the box sleeps, or at every one of the row's frames.
+	std::function<void(Physics2DSleep *)> change;
+	bool every_frame;
+	int frames;
+	Outcome outcome;
+};
+
+// A resting box wakes whenever what holds or pushes it changes, and moves as
+// the change says; woken, it does not fall asleep again at its next step.
+TEST_F(Physics2DSleep, ARestingBodyWakesWhenWhatHoldsOrPushesItChanges) {
+	const std::vector<SleepRow> rows = {
+		{ "teleported up", nullptr, [](Physics2DSleep *t) { t->ps->body_set_state(t->box, PS::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(0, -120))); }, false, 60, FALLS },
+		{ "woken by its sleeping state", nullptr, [](Physics2DSleep *t) { t->ps->body_set_state(t->box, PS::BODY_STATE_SLEEPING, false); }, false, 10, STAYS_AWAKE },
+		{ "floor freed", nullptr, [](Physics2DSleep *t) { t->ps->free(t->floor); }, false, 60, FALLS },
+		{ "floor out of its space", nullptr, [](Physics2DSleep *t) { t->ps->body_set_space(t->floor, RID()); }, false, 60, FALLS },
+		{ "floor moved down", nullptr, [](Physics2DSleep *t) { t->ps->body_set_state(t->floor, PS::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(0, 400))); }, false, 60, FALLS },
+		{ "floor turned", nullptr, [](Physics2DSleep *t) { t->ps->body_set_state(t->floor, PS::BODY_STATE_TRANSFORM, Transform2D(Math_PI / 2, Vector2(-200, 100))); }, false, 60, FALLS },
+		{ "floor's shape removed", nullptr, [](Physics2DSleep *t) { t->ps->body_remove_shape(t->floor, 0); }, false, 60, FALLS },
+		{ "floor's shape replaced", nullptr, [](Physics2DSleep *t) { t->ps->body_set_shape(t->floor, 0, t->rectangle(Vector2(200, 2))); }, false, 60, FALLS },
+		{ "floor's shape disabled", nullptr, [](Physics2DSleep *t) { t->ps->body_set_shape_disabled(t->floor, 0, true); }, false, 60, FALLS },
+		{ "floor's shape resized", nullptr, [](Physics2DSleep *t) { t->ps->shape_set_data(t->floor_shape, Vector2(200, 2)); }, false, 60, FALLS },
+		{ "floor's shape moved within it", nullptr, [](Physics2DSleep *t) { t->ps->body_set_shape_transform(t->floor, 0, Transform2D(0, Vector2(0, 300))); }, false, 60, FALLS },
+		{ "floor's layer and mask changed", nullptr, [](Physics2DSleep *t) {
+			 t->ps->body_set_collision_layer(t->floor, 2);
+			 t->ps->body_set_collision_mask(t->floor, 2);
+		 },
+				false, 60, FALLS },
+		{ "box's layer and mask changed", nullptr, [](Physics2DSleep *t) {
+			 t->ps->body_set_collision_layer(t->box, 2);
+			 t->ps->body_set_collision_mask(t->box, 2);
+		 },
+				false, 60, FALLS },
+		{ "floor made rigid", nullptr, [](Physics2DSleep *t) { t->ps->body_set_mode(t->floor, PS::BODY_MODE_RIGID); }, false, 60, FALLS },
+		{ "body under it freed", [](Physics2DSleep *t) {
+			 // The box stands on a second box, which is freed.
+			 const RID under = t->body(t->rectangle(Vector2(10, 10)), Vector2(0, 80));
+			 t->ps->body_set_state(t->box, PS::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(0, 60)));
+			 t->floor_shape = under; // Freed by the change.
+		 },
+				[](Physics2DSleep *t) { t->ps->free(t->floor_shape); }, false, 60, FALLS },
+		{ "gravity scale reversed", nullptr, [](Physics2DSleep *t) { t->ps->body_set_param(t->box, PS::BODY_PARAM_GRAVITY_SCALE, -1); }, false, 60, RISES },
+		{ "space's gravity reversed", nullptr, [](Physics2DSleep *t) { t->ps->area_set_param(t->space, PS::AREA_PARAM_GRAVITY_VECTOR, Vector2(0, -1)); }, false, 60, RISES },
+		{ "gravity of an area it is in reversed", [](Physics2DSleep *t) { t->floor_shape = t->area(Vector2(0, 80), Vector2(0, 1)); },
+				[](Physics2DSleep *t) { t->ps->area_set_param(t->floor_shape, PS::AREA_PARAM_GRAVITY_VECTOR, Vector2(0, -1)); }, false, 60, RISES },
+		// In these three the space pulls up and an area around the box down.
+		{ "area it is in moved away", [](Physics2DSleep *t) {
+			 t->ps->area_set_param(t->space, PS::AREA_PARAM_GRAVITY_VECTOR, Vector2(0, -1));
+			 t->floor_shape = t->area(Vector2(0, 80), Vector2(0, 1));
+		 },
+				[](Physics2DSleep *t) { t->ps->area_set_transform(t->floor_shape, Transform2D(0, Vector2(1000, 80))); }, false, 60, RISES },
+		{ "area it is in freed", [](Physics2DSleep *t) {
+			 t->ps->area_set_param(t->space, PS::AREA_PARAM_GRAVITY_VECTOR, Vector2(0, -1));
+			 t->floor_shape = t->area(Vector2(0, 80), Vector2(0, 1));
+		 },
+				[](Physics2DSleep *t) { t->ps->free(t->floor_shape); }, false, 60, RISES },
+		{ "area it is in stops overriding", [](Physics2DSleep *t) {
+			 t->ps->area_set_param(t->space, PS::AREA_PARAM_GRAVITY_VECTOR, Vector2(0, -1));
+			 t->floor_shape = t->area(Vector2(0, 80), Vector2(0, 1));
+		 },
+				[](Physics2DSleep *t) { t->ps->area_set_space_override_mode(t->floor_shape, PS::AREA_SPACE_OVERRIDE_DISABLED); }, false, 60, RISES },
+		{ "floor given a constant velocity", nullptr, [](Physics2DSleep *t) { t->ps->body_set_state(t->floor, PS::BODY_STATE_LINEAR_VELOCITY, Vector2(60, 0)); }, false, 30, MOVES_RIGHT },
+		{ "kinematic floor moving down", [](Physics2DSleep *t) { t->ps->body_set_mode(t->floor, PS::BODY_MODE_KINEMATIC); },
+				[](Physics2DSleep *t) {
+					t->ps->body_set_state(t->floor, PS::BODY_STATE_TRANSFORM, Transform2D(0, t->at(t->floor) + Vector2(0, 1)));
+				},
+				true, 60, FALLS },
+		// Slower than the sleep threshold: the push alone would not wake it.
+		{ "kinematic body moving into it", [](Physics2DSleep *t) {
+			 t->floor_shape = t->body(t->rectangle(Vector2(10, 10)), Vector2(-21, 80), PS::BODY_MODE_KINEMATIC);
+		 },
+				[](Physics2DSleep *t) {
+					t->ps->body_set_state(t->floor_shape, PS::BODY_STATE_TRANSFORM, Transform2D(0, t->at(t->floor_shape) + Vector2(0.025, 0)));
+				},
+				true, 120, MOVES_RIGHT },
+	};
+
+	for (const SleepRow &row : rows) {
+		SCOPED_TRACE(row.name);
+		TearDown();
+		SetUp();
+		if (row.prepare) {
+			row.prepare(this);
+		}
+		ASSERT_TRUE(sleeps(box));
+		if (!row.every_frame) {
+			row.change(this);
+		}
+		const Vector2 before = at(box);
+		for (int i = 0; i < row.frames; i++) {
+			if (row.every_frame) {
+				row.change(this);
+			}
+			frame();
+		}
+		const Vector2 moved = at(box) - before;
+		switch (row.outcome) {
+			case FALLS:
+				EXPECT_GT(moved.y, 5) << moved.x << " " << moved.y;
+				break;
+			case RISES:
+				EXPECT_LT(moved.y, -5) << moved.x << " " << moved.y;
+				break;
+			case MOVES_RIGHT:
+				EXPECT_GT(moved.x, 1) << moved.x << " " << moved.y;
+				break;
+			case STAYS_AWAKE:
+				EXPECT_FALSE(asleep(box));
+				break;
+		}
+	}
+}
+
+// Settled stacks still fall asleep, all at once, and stay where they slept:
+// a pyramid of 55 boxes 20 px wide (rows offset by half a box) within a
+// second, and a tower of 20 boxes 32 px wide within eight; then 600 frames
+// move no box.
+TEST_F(Physics2DSleep, SettledStacksFallAsleepAndStayStill) {
+	struct Stack {
+		const char *name;
+		int rows;
+		bool pyramid;
+		real_t half;
+		int frames_to_sleep;
+	};
+	for (const Stack &stack : { Stack{ "pyramid of 55", 10, true, 10, 60 }, Stack{ "tower of 20", 20, false, 16, 480 } }) {
+		SCOPED_TRACE(stack.name);
+		TearDown();
+		SetUp();
+		ps->body_set_space(box, RID());
+		const RID shape = rectangle(Vector2(stack.half, stack.half));
+		std::vector<RID> boxes;
+		for (int row = 0; row < stack.rows; row++) {
+			const int across = stack.pyramid ? stack.rows - row : 1;
+			for (int i = 0; i < across; i++) {
+				const real_t x = (i - (across - 1) * 0.5f) * stack.half * 2;
+				boxes.push_back(body(shape, Vector2(x, 90 - stack.half - row * stack.half * 2)));
+			}
+		}
+		int frame_count = 0;
+		bool all_asleep = false;
+		while (!all_asleep && frame_count < stack.frames_to_sleep) {
+			frame();
+			frame_count++;
+			all_asleep = true;
+			for (const RID &b : boxes) {
+				all_asleep = all_asleep && asleep(b);
+			}
+		}
+		ASSERT_TRUE(all_asleep);
+		std::vector<Vector2> slept;
+		for (const RID &b : boxes) {
+			slept.push_back(at(b));
+		}
+		frames(600);
+		for (size_t i = 0; i < boxes.size(); i++) {
+			EXPECT_TRUE(asleep(boxes[i])) << i;
+			EXPECT_EQ(at(boxes[i]), slept[i]) << i;
+		}
+	}
+}
+
+} // namespace physics_2d_sleep_test
