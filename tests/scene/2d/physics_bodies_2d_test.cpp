@@ -351,6 +351,68 @@ TEST_F(PhysicsBodies2DTest, ARestingBodySleepsAsItsCanSleepSays) {
 	}
 }
 
+// A crate asleep on a floor wakes when a script moves it, tells it it no
+// longer sleeps, or takes away or moves what it rests on, and then falls as
+// it should (woken, it does not sleep again at its next step). While it
+// sleeps it keeps reporting the floor it fell asleep on.
+TEST_F(PhysicsBodies2DTest, ASleepingCrateWakesWhenItOrItsFloorIsChanged) {
+	struct Row {
+		const char *name;
+		bool kinematic_floor;
+		std::function<void(PhysicsBodies2DTest *, RigidBody2D *, PhysicsBody2D *)> change;
+		bool every_frame;
+		int frames;
+		real_t least_fall; // px over the frames; 0: awake at the end
+	};
+	const Row rows[] = {
+		{ "crate's global position set 200 px up", false, [](PhysicsBodies2DTest *, RigidBody2D *c, PhysicsBody2D *) { c->set_global_position(c->get_global_position() - Vector2(0, 200)); }, false, 60, 20 },
+		{ "crate's transform set 200 px up", false, [](PhysicsBodies2DTest *, RigidBody2D *c, PhysicsBody2D *) { c->set_transform(Transform2D(0, c->get_position() - Vector2(0, 200))); }, false, 60, 20 },
+		{ "crate told it no longer sleeps", false, [](PhysicsBodies2DTest *, RigidBody2D *c, PhysicsBody2D *) { c->set_sleeping(false); }, false, 10, 0 },
+		{ "floor freed", false, [](PhysicsBodies2DTest *, RigidBody2D *, PhysicsBody2D *f) { memdelete(f); }, false, 60, 20 },
+		{ "floor queued for freeing", false, [](PhysicsBodies2DTest *, RigidBody2D *, PhysicsBody2D *f) { f->queue_delete(); }, false, 60, 20 },
+		{ "floor's position moved down", false, [](PhysicsBodies2DTest *, RigidBody2D *, PhysicsBody2D *f) { f->set_position(f->get_position() + Vector2(0, 300)); }, false, 60, 20 },
+		{ "floor's global position moved aside", false, [](PhysicsBodies2DTest *, RigidBody2D *, PhysicsBody2D *f) { f->set_global_position(f->get_global_position() + Vector2(3000, 0)); }, false, 60, 20 },
+		{ "kinematic floor moving down", true, [](PhysicsBodies2DTest *, RigidBody2D *, PhysicsBody2D *f) { f->set_position(f->get_position() + Vector2(0, 1)); }, true, 60, 20 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		TearDown();
+		SetUp();
+		PhysicsBody2D *floor = nullptr;
+		if (row.kinematic_floor) {
+			floor = named<KinematicBody2D>(root(), "Floor", Vector2(0, 110));
+			add_rect(floor, Vector2(1000, 10));
+		} else {
+			floor = floor_at(100);
+		}
+		RigidBody2D *crate = add<RigidBody2D>(root(), Vector2(0, 90));
+		add_rect(crate, Vector2(10, 10));
+		crate->set_contact_monitor(true);
+		crate->set_max_contacts_reported(4);
+		steps(120);
+		ASSERT_TRUE(crate->is_sleeping());
+		const Array touching = crate->get_colliding_bodies();
+		ASSERT_EQ(touching.size(), 1);
+		EXPECT_EQ(Object::cast_to<Node>(touching[0]), floor);
+
+		if (!row.every_frame) {
+			row.change(this, crate, floor);
+		}
+		const real_t from = crate->get_position().y;
+		for (int i = 0; i < row.frames; i++) {
+			if (row.every_frame) {
+				row.change(this, crate, floor);
+			}
+			step();
+		}
+		if (row.least_fall > 0) {
+			EXPECT_GT(crate->get_position().y - from, row.least_fall);
+		} else {
+			EXPECT_FALSE(crate->is_sleeping());
+		}
+	}
+}
+
 // Settings and velocities that are no finite number, given by a script to a
 // body resting on another, are refused where they are given: the node keeps
 // its values, and neither body is stopped for running away afterwards.
