@@ -1,7 +1,7 @@
 // Steps of the 2D physics engine against Box2D on the same scenes, each in
-// its own units (32 px = 1 m), sleep off, 1/60 s steps, 8 solver iterations
-// (Box2D: 8 velocity and 3 position iterations): a pyramid of boxes on a
-// floor, and circles falling into a box. Each case steps the world 60 times
+// its own units (32 px = 1 m), 1/60 s steps, 8 solver iterations (Box2D: 8
+// velocity and 3 position iterations): a pyramid of boxes on a floor and
+// circles falling into a box, sleep off, and heaps of 2,000 boxes asleep. Each case steps the world 60 times
 // before timing, then times 600 steps, so both sides are measured over the
 // same stretch of the scene's life (a pile costs more than a fall). After the
 // run each side reports its highest body, its pair count, its deepest
@@ -54,6 +54,9 @@ struct PhysicsScene {
 	bool circles = false;
 	std::vector<b2Vec2> positions;
 	float half = 0.5f; // box half size, or circle radius
+	float floor_half = 60; // the floor runs from -floor_half to floor_half
+	bool sleep = false; // whether bodies may fall asleep
+	int warmup = PB_WARMUP; // steps before the timed ones
 };
 
 PhysicsScene pb_pyramid(int p_rows) {
@@ -61,6 +64,28 @@ PhysicsScene pb_pyramid(int p_rows) {
 	for (int row = 0; row < p_rows; row++) {
 		for (int i = 0; i < p_rows - row; i++) {
 			scene.positions.push_back(b2Vec2(i - (p_rows - row) * 0.5f, 0.5f + row));
+		}
+	}
+	return scene;
+}
+
+// p_count half-metre boxes in heaps of 105 a metre apart (10 rows, 15 boxes
+// at the bottom), left to fall asleep before the timed steps: what a level
+// full of resting crates costs per step while nothing moves.
+PhysicsScene pb_resting(int p_count) {
+	PhysicsScene scene;
+	scene.half = 0.25f;
+	scene.sleep = true;
+	scene.warmup = 300;
+	const int heaps = (p_count + 104) / 105;
+	scene.floor_half = heaps * 4.25f + 1;
+	for (int heap = 0; heap < heaps; heap++) {
+		const float middle = (heap - (heaps - 1) * 0.5f) * 8.5f;
+		for (int row = 0; row < 10; row++) {
+			const int across = 15 - row;
+			for (int i = 0; i < across && int(scene.positions.size()) < p_count; i++) {
+				scene.positions.push_back(b2Vec2(middle + (i - (across - 1) * 0.5f) * 0.5f, 0.25f + row * 0.5f));
+			}
 		}
 	}
 	return scene;
@@ -100,7 +125,7 @@ float pb_deepest_overlap(const PhysicsScene &p_scene, std::vector<PlacedBody> p_
 	box.set_data(Vector2(p_scene.half, p_scene.half));
 	const Shape2DSW *shape = p_scene.circles ? static_cast<Shape2DSW *>(&circle) : static_cast<Shape2DSW *>(&box);
 	SegmentShape2DSW floor;
-	floor.set_data(Rect2(Vector2(-60, 0), Vector2(60, 0)));
+	floor.set_data(Rect2(Vector2(-p_scene.floor_half, 0), Vector2(p_scene.floor_half, 0)));
 	SegmentShape2DSW wall;
 	wall.set_data(Rect2(Vector2(0, 0), Vector2(0, 80)));
 
@@ -157,7 +182,7 @@ struct EngineWorld {
 		space.set_default_area(&default_area);
 
 		shapes.emplace_back(new SegmentShape2DSW);
-		shapes.back()->set_data(Rect2(Vector2(-60, 0) * PB_PX, Vector2(60, 0) * PB_PX));
+		shapes.back()->set_data(Rect2(Vector2(-p_scene.floor_half, 0) * PB_PX, Vector2(p_scene.floor_half, 0) * PB_PX));
 		add(shapes.back().get(), Transform2D(), Physics2DServer::BODY_MODE_STATIC);
 		if (p_scene.circles) {
 			for (float x : { -12.0f, 12.0f }) {
@@ -173,7 +198,7 @@ struct EngineWorld {
 		}
 		Shape2DSW *shape = shapes.back().get();
 		for (const b2Vec2 &p : p_scene.positions) {
-			add(shape, Transform2D(0, Vector2(p.x, -p.y) * PB_PX), Physics2DServer::BODY_MODE_RIGID);
+			add(shape, Transform2D(0, Vector2(p.x, -p.y) * PB_PX), Physics2DServer::BODY_MODE_RIGID)->set_state(Physics2DServer::BODY_STATE_CAN_SLEEP, p_scene.sleep);
 		}
 	}
 
@@ -240,11 +265,11 @@ struct PeerWorld {
 	b2World world{ b2Vec2(0, -9.8f) };
 
 	explicit PeerWorld(const PhysicsScene &p_scene) {
-		world.SetAllowSleeping(false);
+		world.SetAllowSleeping(p_scene.sleep);
 		b2BodyDef ground_def;
 		b2Body *ground = world.CreateBody(&ground_def);
 		b2EdgeShape floor;
-		floor.SetTwoSided(b2Vec2(-60, 0), b2Vec2(60, 0));
+		floor.SetTwoSided(b2Vec2(-p_scene.floor_half, 0), b2Vec2(p_scene.floor_half, 0));
 		ground->CreateFixture(&floor, 0);
 		if (p_scene.circles) {
 			for (float x : { -12.0f, 12.0f }) {
@@ -353,7 +378,7 @@ PhysicsQualityTable pb_quality;
 template <class World>
 void pb_run(benchmark::State &state, const PhysicsScene &p_scene, const char *p_case, PhysicsQualityTable::Side p_side) {
 	World world(p_scene);
-	for (int i = 0; i < PB_WARMUP; i++) {
+	for (int i = 0; i < p_scene.warmup; i++) {
 		world.step();
 	}
 	int last_moving = 0;
@@ -371,7 +396,7 @@ void pb_run(benchmark::State &state, const PhysicsScene &p_scene, const char *p_
 	world.report(state);
 	world.report_stages(state, steps);
 	state.counters["deepest_cm"] = pb_deepest_overlap(p_scene, world.placements()) * 100;
-	state.counters["settled_s"] = (PB_WARMUP + last_moving) * PB_DT;
+	state.counters["settled_s"] = (p_scene.warmup + last_moving) * PB_DT;
 	tandu_bench_quality(state, "deepest_overlap_cm", state.counters["deepest_cm"], PB_OVERLAP_BOUND_CM);
 	tandu_bench_quality(state, "top_body_m", state.counters["top_m"], PB_TOP_BOUND_M);
 	pb_quality.record(p_case, p_side, state);
@@ -381,6 +406,8 @@ void pyramid_20_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_
 void pyramid_20_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_pyramid(20), "physics_2d_pyramid_20_rows", PhysicsQualityTable::PEER); }
 void pyramid_40_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_pyramid(40), "physics_2d_pyramid_40_rows", PhysicsQualityTable::ENGINE); }
 void pyramid_40_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_pyramid(40), "physics_2d_pyramid_40_rows", PhysicsQualityTable::PEER); }
+void resting_2000_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_resting(2000), "physics_2d_resting_2000", PhysicsQualityTable::ENGINE); }
+void resting_2000_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_resting(2000), "physics_2d_resting_2000", PhysicsQualityTable::PEER); }
 void circles_1000_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_circles(1000), "physics_2d_circles_1000", PhysicsQualityTable::ENGINE); }
 void circles_1000_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_circles(1000), "physics_2d_circles_1000", PhysicsQualityTable::PEER); }
 void circles_4000_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_circles(4000), "physics_2d_circles_4000", PhysicsQualityTable::ENGINE); }
@@ -395,5 +422,6 @@ void circles_4000_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_ci
 
 PB_CASE(physics_2d_pyramid_20_rows, pyramid_20_engine, pyramid_20_peer);
 PB_CASE(physics_2d_pyramid_40_rows, pyramid_40_engine, pyramid_40_peer);
+PB_CASE(physics_2d_resting_2000, resting_2000_engine, resting_2000_peer);
 PB_CASE(physics_2d_circles_1000, circles_1000_engine, circles_1000_peer);
 PB_CASE(physics_2d_circles_4000, circles_4000_engine, circles_4000_peer);
