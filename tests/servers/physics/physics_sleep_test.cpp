@@ -145,14 +145,14 @@ enum Moves {
 	FALLS, // at least a unit down
 	SINKS, // at least a fifth of a unit down
 	RISES, // at least a unit up
-	SHIFTS, // at least a tenth of a unit aside (or anywhere)
+	SHIFTS, // at least a tenth of a unit, any way
 	STAYS_AWAKE, // nothing pushes it, but it is not put back to sleep at once
 };
 
 struct WakeCase {
 	const char *name;
 	// Builds what the row needs around the floor and returns the body to
-	// watch (the world's first box unless the row makes another).
+	// watch.
 	std::function<RID(SleepWorld &)> build;
 	std::function<void(SleepWorld &, RID)> change;
 	// Run before every step after the change, for changes that go on.
@@ -165,9 +165,9 @@ static RID box_on_floor(SleepWorld &w) {
 	return w.add_box(Vector3(0, 0.5, 0));
 }
 
-// Under a quarter of the gravity, one step of it (0.04 a second) is below
-// the sleep threshold (0.1): such a box, once woken, must count its still
-// time afresh.
+// Under a quarter of the gravity, one step of it adds 0.04 to the speed,
+// below the sleep threshold (0.1): such a box, once woken, must count its
+// still time afresh or it sleeps again at its first step.
 static RID light_box_on_floor(SleepWorld &w) {
 	const RID b = box_on_floor(w);
 	w.ps->body_set_param(b, PS::BODY_PARAM_GRAVITY_SCALE, 0.25);
