@@ -102,6 +102,26 @@ Error decode_floats(const uint8_t *p_buf, int p_len, int *r_len, real_t (&r_valu
 	return OK;
 }
 
+// Whether a property, read back after it took a value, can be holding the
+// objects the value made: one that converted the value (an object given as
+// a name keeps only its text) holds none. Unknown is taken as may.
+static bool _property_may_hold_objects(const Object *p_obj, const String &p_name) {
+	bool valid = false;
+	const Variant back = p_obj->get(p_name, &valid);
+	if (!valid) {
+		return true;
+	}
+	switch (back.get_type()) {
+		case Variant::NIL:
+		case Variant::OBJECT:
+		case Variant::ARRAY:
+		case Variant::DICTIONARY:
+			return true;
+		default:
+			return false;
+	}
+}
+
 // The property count and the name-value pairs of an object sent whole;
 // values are read with objects allowed, as the object itself was.
 Error _decode_object_properties(Object *p_obj, const uint8_t *&buf, int &len, int *r_len, int p_depth, DecodedObjects &r_made) {
@@ -138,7 +158,7 @@ Error _decode_object_properties(Object *p_obj, const uint8_t *&buf, int &len, in
 		}
 		bool taken = false;
 		p_obj->set(name, value, &taken);
-		if (!taken) {
+		if (!taken || (r_made.size() > made_before && !_property_may_hold_objects(p_obj, name))) {
 			// Nothing else will ever reach what the value made.
 			value = Variant();
 			r_made.free_since(made_before);

@@ -82,12 +82,36 @@ public:
 	}
 };
 
+// Keeps the object it is given.
+class MarshallsHolder : public Reference {
+	TDCLASS(MarshallsHolder, Reference);
+
+public:
+	Object *held = nullptr;
+
+	bool _set(const StringName &p_name, const Variant &p_value) {
+		if (p_name == StringName("held")) {
+			held = p_value;
+			return true;
+		}
+		return false;
+	}
+	bool _get(const StringName &p_name, Variant &r_ret) const {
+		if (p_name == StringName("held")) {
+			r_ret = held;
+			return true;
+		}
+		return false;
+	}
+};
+
 class MarshallsTest : public ::testing::Test {
 protected:
 	void SetUp() override {
 		tandu_test::setup_io_object_model();
 		ClassDB::register_class<MarshallsRecord>();
 		ClassDB::register_class<MarshallsPlain>();
+		ClassDB::register_class<MarshallsHolder>();
 		ClassDB::register_class<EncodedObjectAsID>();
 	}
 };
@@ -421,6 +445,51 @@ TEST_F(MarshallsTest, FullObjectsThatCannotBeMadeOrFilled) {
 	MarshallsBytes broken = cat({ u32(17), u32(14), { 'M', 'a', 'r', 's', 'h', 'a', 'l', 'l', 's', 'P', 'l', 'a', 'i', 'n', 0, 0 }, u32(1), u32(5), { 'v', 'a', 'l', 'u', 'e', 0, 0, 0 }, u32(2) });
 	EXPECT_REPORT(decode(broken, nullptr, true, ERR_INVALID_DATA), "Condition ' len < 4 ' is true. returned: ERR_INVALID_DATA");
 	EXPECT_EQ(ObjectDB::get_object_count(), before);
+}
+
+// The length and the text of a string value, padded to four bytes.
+MarshallsBytes text_bytes(const std::string &p_text) {
+	MarshallsBytes out = u32(uint32_t(p_text.size()));
+	out.insert(out.end(), p_text.begin(), p_text.end());
+	out.resize((out.size() + 3) & ~size_t(3), 0);
+	return out;
+}
+
+// An object given as the value of a property that turns it into text (the
+// property takes the value, but keeps only its text): nothing holds the
+// object any more, and the decode frees it.
+TEST_F(MarshallsTest, ObjectsAPropertyConvertsAreFreed) {
+	const MarshallsBytes plain = cat({ u32(17), text_bytes("MarshallsPlain"), u32(1), text_bytes("value"), u32(2), u32(42) });
+	const struct {
+		const char *type;
+		const char *property;
+	} cases[] = {
+		{ "MarshallsRecord", "label" },
+		{ "Resource", "resource_name" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.type);
+		const MarshallsBytes bytes = cat({ u32(17), text_bytes(c.type), u32(1), text_bytes(c.property), plain });
+		const int before = ObjectDB::get_object_count();
+		// Each decode tells of the conversion.
+		tandu_test::ReportCapture capture;
+		for (int i = 0; i < 10; i++) {
+			Variant v = decode(bytes, nullptr, true);
+			Object *made = v;
+			ASSERT_NE(made, nullptr);
+			EXPECT_NE(String(made->get(c.property)), String());
+		}
+		EXPECT_EQ(ObjectDB::get_object_count(), before);
+	}
+
+	// A property that keeps the object still has it, whole.
+	const MarshallsBytes kept = cat({ u32(17), text_bytes("MarshallsHolder"), u32(1), text_bytes("held"), plain });
+	Ref<MarshallsHolder> holder = decode(kept, nullptr, true);
+	ASSERT_TRUE(holder.is_valid());
+	MarshallsPlain *held = Object::cast_to<MarshallsPlain>(holder->held);
+	ASSERT_NE(held, nullptr);
+	EXPECT_EQ(held->value, 42);
+	memdelete(held);
 }
 
 TEST_F(MarshallsTest, NestingIsBounded) {
