@@ -41,6 +41,15 @@ void ReportHold::end() {
 	previous = nullptr;
 }
 
+void ReportHold::cut_texts(int p_max) {
+	for (int i = 0; i < reports.size(); i++) {
+		const String &text = reports[i].text;
+		if (text.length() > p_max) {
+			reports.write_proxy[i].text = text.substr(0, p_max) + "... (" + itos(text.length()) + " characters)";
+		}
+	}
+}
+
 void ReportHold::tell() {
 	FAIL_IF(holding);
 	const Vector<Report> told = reports;

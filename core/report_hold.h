@@ -44,6 +44,9 @@ public:
 	// hold then.
 	void tell();
 	void forget() { reports.clear(); }
+	// Shortens each held text past p_max characters to that many, with its
+	// whole length: what a report quotes from outside may be huge.
+	void cut_texts(int p_max);
 
 	ReportHold() { hold(); }
 	~ReportHold() { end(); }

@@ -137,6 +137,8 @@ bool MultiplayerAPI::is_refusing_new_network_connections() const {
 void MultiplayerAPI::clear() {
 	connected_peers.clear();
 	told_refusals.clear();
+	address_refusals.clear();
+	peer_addresses.clear();
 	path_get_cache.clear();
 	announced_bytes = 0;
 	path_send_cache.clear();
@@ -207,7 +209,51 @@ void MultiplayerAPI::_hold_packet_reports() {
 	}
 }
 
+String MultiplayerAPI::peer_text_for_report(const String &p_text) {
+	if (p_text.length() <= MAX_TOLD_PEER_TEXT) {
+		return p_text;
+	}
+	return p_text.substr(0, MAX_TOLD_PEER_TEXT) + "... (" + itos(p_text.length()) + " characters)";
+}
+
+String MultiplayerAPI::_address_of(int p_id) {
+	// A network peer that knows where its peers are says so by this
+	// script method; a client knows only its server's.
+	if (!network_peer.is_valid() || !network_peer->has_method("get_peer_address")) {
+		return String();
+	}
+	if (p_id != 1 && !network_peer->is_server()) {
+		return String();
+	}
+	return network_peer->call("get_peer_address", p_id);
+}
+
+MultiplayerAPI::AddressRefusals &MultiplayerAPI::_address_record(const String &p_address) {
+	if (!address_refusals.has(p_address) && address_refusals.size() >= MAX_REMEMBERED_ADDRESSES) {
+		const String *oldest = nullptr;
+		uint64_t oldest_time = 0;
+		const String *K = nullptr;
+		while ((K = address_refusals.next(K))) {
+			const uint64_t time = address_refusals[*K].last_refused;
+			if (!oldest || time < oldest_time) {
+				oldest = K;
+				oldest_time = time;
+			}
+		}
+		address_refusals.erase(String(*oldest));
+	}
+	AddressRefusals &record = address_refusals[p_address];
+	record.last_refused = ++refusal_clock;
+	return record;
+}
+
 void MultiplayerAPI::_tell_refusal(int p_from, ReportHold &p_reports) {
+	const String *address = peer_addresses.getptr(p_from);
+	if (address && connected_peers.has(p_from)) {
+		const String at = *address;
+		_count_refusal(_address_record(at).kinds, "the sender at " + at, p_reports);
+		return;
+	}
 	int key = p_from;
 	if (!connected_peers.has(p_from) && !told_refusals.has(p_from)) {
 		int unconnected = 0;
@@ -219,23 +265,26 @@ void MultiplayerAPI::_tell_refusal(int p_from, ReportHold &p_reports) {
 			key = 0;
 		}
 	}
-	Vector<RefusalKind> &kinds = told_refusals[key];
+	_count_refusal(told_refusals[key], key ? "peer " + itos(key) : String("senders that are not connected"), p_reports);
+}
+
+void MultiplayerAPI::_count_refusal(Vector<RefusalKind> &r_kinds, const String &p_who, ReportHold &p_reports) {
+	p_reports.cut_texts(MAX_TOLD_REPORT);
 	const ReportHold::Report &first = p_reports.get_first();
-	for (int i = 0; i < kinds.size(); i++) {
-		RefusalKind &kind = kinds.write_proxy[i];
+	for (int i = 0; i < r_kinds.size(); i++) {
+		RefusalKind &kind = r_kinds.write_proxy[i];
 		if (kind.file != first.file || kind.line != first.line) {
 			continue;
 		}
 		kind.count++;
 		if (kind.count == kind.next_told) {
 			kind.next_told *= 2;
-			const String who = key ? "peer " + itos(key) : String("senders that are not connected");
-			REPORT_ERROR("Refused " + itos(kind.count) + " packets from " + who + " for what the first was told for (" + kind.first + "); told again at " + itos(kind.next_told) + ".");
+			REPORT_ERROR("Refused " + itos(kind.count) + " packets from " + p_who + " for what the first was told for (" + kind.first + "); told again at " + itos(kind.next_told) + ".");
 		}
 		p_reports.forget();
 		return;
 	}
-	if (kinds.size() >= MAX_REFUSAL_KINDS) {
+	if (r_kinds.size() >= MAX_REFUSAL_KINDS) {
 		p_reports.forget();
 		return;
 	}
@@ -244,7 +293,7 @@ void MultiplayerAPI::_tell_refusal(int p_from, ReportHold &p_reports) {
 	kind.line = first.line;
 	kind.first = first.text;
 	kind.count = 1;
-	kinds.push_back(kind);
+	r_kinds.push_back(kind);
 	p_reports.tell();
 }
 
@@ -289,7 +338,7 @@ void MultiplayerAPI::_dispatch_packet(int p_from, const uint8_t *p_packet, int p
 
 // One report for every path refused because it reaches past the root.
 static void _report_outside_root(const NodePath &p_path) {
-	REPORT_ERROR("Refused a path from RPC that leaves the root: " + String(p_path));
+	REPORT_ERROR("Refused a path from RPC that leaves the root: " + MultiplayerAPI::peer_text_for_report(String(p_path)));
 }
 
 Object *MultiplayerAPI::_process_get_node(int p_from, const uint8_t *p_packet, int p_packet_len) {
@@ -320,7 +369,7 @@ Object *MultiplayerAPI::_process_get_node(int p_from, const uint8_t *p_packet, i
 
 	Object *node = node_hooks.get_node ? node_hooks.get_node(root, path) : nullptr;
 	if (!node) {
-		REPORT_ERROR(missing + String(path));
+		REPORT_ERROR(missing + peer_text_for_report(String(path)));
 		return nullptr;
 	}
 	// A stored path is checked here too, when it is used: ".." in it may
@@ -492,7 +541,7 @@ void MultiplayerAPI::_process_rpc(Object *p_node, const StringName &p_name, int 
 	_hold_packet_reports();
 	if (ce.error != Variant::CallError::CALL_OK && !CallFailure::was_reported(node_id, p_name, ce)) {
 		String error = Variant::get_call_error_text(p_node, p_name, (const Variant **)argp.ptr(), argc, ce);
-		REPORT_ERROR("RPC - " + error);
+		REPORT_ERROR("RPC - " + peer_text_for_report(error));
 		return;
 	}
 	made.hand_over();
@@ -515,7 +564,7 @@ void MultiplayerAPI::_process_rset(Object *p_node, const StringName &p_name, int
 	p_node->set(p_name, value, &valid);
 	_hold_packet_reports();
 	if (!valid) {
-		REPORT_ERROR("Error setting remote property '" + String(p_name) + "', not found in object of type " + p_node->get_class());
+		REPORT_ERROR("Error setting remote property '" + peer_text_for_report(String(p_name)) + "', not found in object of type " + p_node->get_class());
 		return;
 	}
 	made.hand_over();
@@ -851,6 +900,12 @@ void MultiplayerAPI::_forget_announcements(int p_from) {
 void MultiplayerAPI::_add_peer(int p_id) {
 	connected_peers.insert(p_id);
 	told_refusals.erase(p_id);
+	const String address = _address_of(p_id);
+	if (address.empty()) {
+		peer_addresses.erase(p_id);
+	} else {
+		peer_addresses[p_id] = address;
+	}
 	_forget_announcements(p_id);
 	path_get_cache.insert(p_id, PathGetCache());
 	emit_signal("network_peer_connected", p_id);
@@ -859,6 +914,7 @@ void MultiplayerAPI::_add_peer(int p_id) {
 void MultiplayerAPI::_del_peer(int p_id) {
 	connected_peers.erase(p_id);
 	told_refusals.erase(p_id);
+	peer_addresses.erase(p_id);
 	_forget_announcements(p_id);
 	// A later peer may get the same id: it has confirmed nothing.
 	const NodePath *K = nullptr;

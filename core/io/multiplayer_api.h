@@ -103,6 +103,21 @@ public:
 	// Kinds one sender's record keeps; there are far fewer places that
 	// refuse a packet. Kinds past it go untold.
 	static const int MAX_REFUSAL_KINDS = 64;
+	// A sender the network peer gives an address for keeps its record by
+	// that address, across its reconnections, so that connecting again
+	// does not buy it the full reports again. This many addresses are
+	// kept; a new one past it takes the place of the one refused least
+	// recently.
+	static const int MAX_REMEMBERED_ADDRESSES = 256;
+	// Text that came from a peer (a path, a name) is told up to this many
+	// characters, with its whole length.
+	static const int MAX_TOLD_PEER_TEXT = 256;
+	// And a report a refused packet made, as a whole (the engine's own
+	// reports along the way may quote the peer too).
+	static const int MAX_TOLD_REPORT = 1024;
+
+	// The text of a peer, cut for a report.
+	static String peer_text_for_report(const String &p_text);
 
 private:
 	static NodeHooks node_hooks;
@@ -133,6 +148,16 @@ private:
 	// Per sender (senders not connected past MAX_UNCONNECTED_SENDERS share
 	// 0, no peer's id), the kinds of refusal told so far.
 	HashMap<int, Vector<RefusalKind>> told_refusals;
+	// The same by address, for connected senders with one, and when each
+	// was last refused (a count of refusals).
+	struct AddressRefusals {
+		Vector<RefusalKind> kinds;
+		uint64_t last_refused = 0;
+	};
+	HashMap<String, AddressRefusals> address_refusals;
+	uint64_t refusal_clock = 0;
+	// The address of each connected peer that has one.
+	HashMap<int, String> peer_addresses;
 	// Holds what the packet being processed makes this side report; null
 	// outside it and while the game's code runs for the packet.
 	ReportHold *packet_reports = nullptr;
@@ -149,6 +174,10 @@ private:
 	void _process_raw(int p_from, const uint8_t *p_packet, int p_packet_len);
 	void _dispatch_packet(int p_from, const uint8_t *p_packet, int p_packet_len);
 	void _tell_refusal(int p_from, ReportHold &p_reports);
+	// Tells or counts the held reports against one sender's record.
+	static void _count_refusal(Vector<RefusalKind> &r_kinds, const String &p_who, ReportHold &p_reports);
+	AddressRefusals &_address_record(const String &p_address);
+	String _address_of(int p_id);
 	// Lets the game's code run for a packet report as itself, then holds
 	// the packet's reports again.
 	void _end_packet_reports();

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,24 @@ public:
 	void set_refuse_new_connections(bool p_enable) override {}
 	bool is_refusing_new_connections() const override { return false; }
 	ConnectionStatus get_connection_status() const override { return status; }
+};
+
+// A memory peer that tells where its peers are, as a network peer with
+// addresses does.
+class AddressedPeer : public MemoryPeer {
+	TDCLASS(AddressedPeer, MemoryPeer);
+
+public:
+	std::map<int, std::string> addresses;
+
+	String get_peer_address(int p_id) const {
+		const auto it = addresses.find(p_id);
+		return it == addresses.end() ? String() : String(it->second.c_str());
+	}
+
+	static void _bind_methods() {
+		ClassDB::bind_method("get_peer_address", &AddressedPeer::get_peer_address);
+	}
 };
 
 // Logs the calls and sets that reach it, with the sender the API tells.
@@ -227,6 +246,7 @@ protected:
 		static bool registered = false;
 		if (!registered) {
 			ClassDB::register_class<MemoryPeer>();
+			ClassDB::register_class<AddressedPeer>();
 			ClassDB::register_class<Target>();
 			ClassDB::register_class<Releaser>();
 			registered = true;
@@ -1323,6 +1343,93 @@ TEST_F(MultiplayerAPITest, RefusalsOfOneKindAreToldOnceThenCounted) {
 	api->poll();
 	EXPECT_EQ(capture.messages(), std::vector<std::string>(50, "grumble"));
 	EXPECT_EQ(player->log.size(), 50u);
+}
+
+// A sender that connects again from the same address is the same sender:
+// what it was told stays told, and its refusals go on being counted. The
+// addresses kept are bounded: the one refused least recently goes first.
+TEST_F(MultiplayerAPITest, RefusalRecordsFollowTheSenderAcrossReconnections) {
+	player->rpc_config("hit", MultiplayerAPI::RPC_MODE_REMOTE);
+	Ref<AddressedPeer> net;
+	net.instance();
+	tree->set_network_peer(net);
+	const std::vector<uint8_t> packet = path_call("hit", { 1 }, "Nowhere");
+	const int retold_from = MultiplayerAPI::REFUSALS_RETOLD_FROM;
+	int id = 10;
+	// Connects a sender at the address, has it send so many refused
+	// packets and leave; what that told.
+	auto visit = [&](const std::string &p_address, int p_packets) {
+		id++;
+		net->addresses[id] = p_address;
+		net->emit_signal("peer_connected", id);
+		for (int i = 0; i < p_packets; i++) {
+			net->queue(id, packet);
+		}
+		ReportCapture capture;
+		api->poll();
+		net->emit_signal("peer_disconnected", id);
+		return capture.messages();
+	};
+	const std::vector<std::string> first = visit("10.0.0.5", 1);
+	ASSERT_FALSE(first.empty());
+	std::vector<std::string> later;
+	const int visits = 8;
+	for (int i = 0; i < visits; i++) {
+		const std::vector<std::string> told = visit("10.0.0.5", retold_from / 4);
+		later.insert(later.end(), told.begin(), told.end());
+	}
+	std::vector<std::string> counted;
+	for (int told = retold_from; told <= 1 + visits * retold_from / 4; told *= 2) {
+		counted.push_back("Refused " + std::to_string(told) + " packets from the sender at 10.0.0.5 for what the first was told for (" + first[0] + "); told again at " + std::to_string(told * 2) + ".");
+	}
+	ASSERT_EQ(counted.size(), 2u);
+	EXPECT_EQ(later, counted);
+	EXPECT_TRUE(player->log.empty());
+
+	// Another address is another sender.
+	EXPECT_EQ(visit("10.0.0.6", 1), first);
+	// Past the bound of addresses the one refused least recently is
+	// forgotten, and told again in full.
+	for (int i = 0; i < MultiplayerAPI::MAX_REMEMBERED_ADDRESSES; i++) {
+		visit("10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), 1);
+	}
+	EXPECT_EQ(visit("10.0.0.5", 1), first);
+}
+
+// Text a peer sent is told cut, with its length: a long path or name costs
+// the log a line of bounded size.
+TEST_F(MultiplayerAPITest, PeerTextInReportsIsCut) {
+	const std::string long_text(100000, 'x');
+	player->rpc_config(long_text.c_str(), MultiplayerAPI::RPC_MODE_REMOTE);
+	player->rpc_config("hit", MultiplayerAPI::RPC_MODE_REMOTE);
+	const struct {
+		const char *name;
+		std::vector<uint8_t> packet;
+		size_t text_length;
+	} cases[] = {
+		{ "a node not in the tree", path_call("hit", { 1 }, long_text.c_str()), long_text.size() },
+		{ "a path that leaves the root", path_call("hit", { 1 }, ("/root/" + long_text).c_str()), long_text.size() + 6 },
+		{ "a method the node lacks", path_call(long_text.c_str(), {}, "Player"), 0 },
+	};
+	int sender = 20;
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		peer->emit_signal("peer_connected", sender);
+		ReportCapture capture;
+		receive(sender, c.packet);
+		ASSERT_FALSE(capture.messages().empty());
+		int with_length = 0;
+		for (const std::string &told : capture.messages()) {
+			EXPECT_LT(told.size(), size_t(MultiplayerAPI::MAX_TOLD_REPORT + 100)) << told.substr(0, 300);
+			// The method's case cuts the whole call error, which names it.
+			const std::string length = c.text_length ? std::to_string(c.text_length) : "";
+			const size_t at = told.find("... (" + length);
+			with_length += at != std::string::npos && told.find(" characters)", at) != std::string::npos ? 1 : 0;
+		}
+		EXPECT_GE(with_length, 1);
+		sender++;
+	}
+	EXPECT_TRUE(player->log.empty());
 }
 
 TEST_F(MultiplayerAPITest, ScriptFacingInterface) {
