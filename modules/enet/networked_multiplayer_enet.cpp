@@ -8,6 +8,7 @@
 
 #include <enet/time.h>
 
+#include <cstddef>
 #include <cstring>
 
 // Compression's FastLZ least block (core/io/compression.cpp).
@@ -62,10 +63,11 @@ void NetworkedMultiplayerENet::_configure_host() {
 	host->maximumWaitingData = MAX_PACKET_SIZE;
 	host->intercept = _intercept;
 	half_open.clear();
+	asked.clear();
 	half_open_told = false;
-	displace_state = (uint32_t(OS::get_singleton()->get_ticks_usec()) ^ uint32_t(uintptr_t(this))) | 1;
+	asked_seed = hash_djb2_one_32(uint32_t(OS::get_singleton()->get_ticks_usec()), uint32_t(uintptr_t(this)));
 	// Without its list (after a report) the host keeps no ages of peers
-	// that have not finished their handshake, and drops none for age.
+	// that have not finished their handshake, and gives none up early.
 	FAIL_IF(half_open.resize(int(host->peerCount)) != OK);
 }
 
@@ -84,9 +86,8 @@ int NetworkedMultiplayerENet::_intercept(ENetHost *p_host, ENetEvent *r_event) {
 	// only in a connect request: nothing else is read without a peer.
 	const enet_uint16 field = enet_uint16((p_host->receivedData[0] << 8) | p_host->receivedData[1]);
 	if ((field & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK)) == ENET_PROTOCOL_MAXIMUM_PEER_ID) {
-		self->_make_room_for_connect();
+		return self->_admit_connect();
 	}
-	// ENet goes on with the datagram as ever.
 	return 0;
 }
 
@@ -98,77 +99,144 @@ void NetworkedMultiplayerENet::_tell_half_open(const String &p_what) {
 	REPORT_ERROR("ENet server on port " + itos(host->address.port) + ": " + p_what + " (told once per burst).");
 }
 
-void NetworkedMultiplayerENet::_make_room_for_connect() {
+// The connect id of the request being read, when it is not compressed.
+static bool _read_connect_id(const ENetHost *p_host, enet_uint32 &r_id) {
+	const enet_uint8 *data = p_host->receivedData;
+	const size_t length = p_host->receivedDataLength;
+	const enet_uint16 field = enet_uint16((data[0] << 8) | data[1]);
+	if (field & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) {
+		return false;
+	}
+	const size_t at = (field & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader) : offsetof(ENetProtocolHeader, sentTime);
+	if (length < at + sizeof(ENetProtocolConnect) || (data[at] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT) {
+		return false;
+	}
+	// As ENet keeps it in the peer: in the datagram's byte order.
+	memcpy(&r_id, data + at + offsetof(ENetProtocolConnect, connectID), sizeof(r_id));
+	return true;
+}
+
+bool NetworkedMultiplayerENet::_asked_before(uint32_t p_tag, enet_uint32 p_now) {
+	if (asked.empty() && asked.resize(ASKED_TABLE_SIZE) != OK) {
+		asked.clear();
+		return false;
+	}
+	AskedConnect *set = asked.ptrw() + (p_tag % uint32_t(ASKED_TABLE_SIZE / 4)) * 4;
+	// Its place: one that is stale, else the oldest of the set.
+	AskedConnect *replace = nullptr;
+	bool replace_fresh = true;
+	for (int i = 0; i < 4; i++) {
+		const bool fresh = set[i].tag != 0 && ENET_TIME_DIFFERENCE(p_now, set[i].time) < ASKED_MEMORY_MSEC;
+		if (fresh && set[i].tag == p_tag) {
+			return true;
+		}
+		if (!fresh) {
+			if (replace_fresh) {
+				replace = &set[i];
+				replace_fresh = false;
+			}
+		} else if (replace_fresh && (!replace || ENET_TIME_LESS(set[i].time, replace->time))) {
+			replace = &set[i];
+		}
+	}
+	replace->tag = p_tag;
+	replace->time = p_now;
+	return false;
+}
+
+// Which of two half-open peers is given up first: one whose client never
+// asked again before one whose client did, and of those the one that has
+// waited longer.
+bool NetworkedMultiplayerENet::_gives_way_before(const HalfOpenPeer &p_a, const HalfOpenPeer &p_b) {
+	if (p_a.asked_again != p_b.asked_again) {
+		return !p_a.asked_again;
+	}
+	return ENET_TIME_LESS(p_a.since, p_b.since);
+}
+
+int NetworkedMultiplayerENet::_admit_connect() {
 	if (refuse_new_connections) {
 		// Reset at its connect event anyway.
-		return;
+		return 0;
 	}
-	int half_open_count = 0;
+	const enet_uint32 now = enet_time_get();
+	const ENetAddress &from = host->receivedAddress;
+	enet_uint32 connect_id = 0;
+	const bool has_id = _read_connect_id(host, connect_id);
+	int players = 0;
+	bool free_slot = false;
+	int first_to_go = -1;
 	for (size_t i = 0; i < host->peerCount; i++) {
 		const ENetPeer &peer = host->peers[i];
 		if (peer.state == ENET_PEER_STATE_DISCONNECTED) {
-			return;
+			free_slot = true;
+			continue;
 		}
 		if (!_is_half_open(peer)) {
+			players++;
 			continue;
 		}
-		// A resend of a request ENet already answered: it is not new.
-		if (peer.address.host == host->receivedAddress.host && peer.address.port == host->receivedAddress.port) {
-			return;
-		}
-		half_open_count++;
-	}
-	if (half_open_count == 0) {
-		// Every slot holds a finished handshake: ENet refuses the request.
-		return;
-	}
-	displace_state ^= displace_state << 13;
-	displace_state ^= displace_state >> 17;
-	displace_state ^= displace_state << 5;
-	int pick = int(displace_state % uint32_t(half_open_count));
-	for (size_t i = 0; i < host->peerCount; i++) {
-		ENetPeer &peer = host->peers[i];
-		if (!_is_half_open(peer) || pick-- > 0) {
+		if (int(i) >= half_open.size()) {
 			continue;
 		}
-		// Nothing is sent: the sender never answered, and an honest one
-		// that was slow asks again.
-		enet_peer_reset(&peer);
-		if (int(i) < half_open.size()) {
-			half_open.write_proxy[int(i)] = HalfOpenPeer();
-		}
-		break;
-	}
-	_tell_half_open("every one of its " + itos(int64_t(host->peerCount)) + " peer slots was taken; a new connection request took the place of a peer that had not finished its handshake");
-}
-
-void NetworkedMultiplayerENet::_drop_stale_half_open() {
-	const enet_uint32 now = enet_time_get();
-	bool any = false;
-	for (size_t i = 0; i < host->peerCount && int(i) < half_open.size(); i++) {
-		ENetPeer &peer = host->peers[i];
 		HalfOpenPeer &seen = half_open.write_proxy[int(i)];
-		if (!_is_half_open(peer)) {
-			seen = HalfOpenPeer();
-			continue;
-		}
-		any = true;
 		if (!seen.tracked || seen.connect_id != peer.connectID) {
+			seen = HalfOpenPeer();
 			seen.tracked = true;
 			seen.connect_id = peer.connectID;
 			seen.since = now;
-			continue;
 		}
-		if (ENET_TIME_DIFFERENCE(now, seen.since) < HALF_OPEN_LIMIT_MSEC) {
-			continue;
+		if (peer.address.host == from.host && peer.address.port == from.port && (!has_id || peer.connectID == connect_id)) {
+			// A resend of a request ENet answered, which ENet passes over:
+			// its client is there, and waits for the answer.
+			seen.asked_again = true;
+			return 0;
 		}
-		enet_peer_reset(&peer);
-		seen = HalfOpenPeer();
-		_tell_half_open("dropping peers that had not finished their handshake in " + itos(HALF_OPEN_LIMIT_MSEC) + " ms");
+		if (first_to_go < 0 || _gives_way_before(seen, half_open[first_to_go])) {
+			first_to_go = int(i);
+		}
 	}
-	if (!any) {
-		half_open_told = false;
+	if (players >= max_players) {
+		// No room in the game: unanswered, as ENet leaves a request that
+		// finds every slot taken.
+		return 1;
 	}
+	// The sender by its address as the layer has it, so that an IPv6
+	// sender is known again after its table entry went to another.
+	const IP_Address ip = enet_layer::get_address_ip(from);
+	uint32_t tag = hash_djb2_buffer(ip.get_ipv6(), 16, asked_seed);
+	tag = hash_djb2_one_32(uint32_t(from.port), tag);
+	tag = hash_djb2_one_32(has_id ? uint32_t(connect_id) : 0u, tag);
+	tag = tag ? tag : 1;
+	const bool again = _asked_before(tag, now);
+	if (free_slot) {
+		return 0;
+	}
+	if (!again) {
+		_tell_half_open("every one of its " + itos(int64_t(host->peerCount)) + " peer slots was taken; new connection requests are answered when they are sent again");
+		return 1;
+	}
+	if (first_to_go < 0) {
+		return 1;
+	}
+	// Told, so that a client that got the answer does not take itself for
+	// connected; a sender that never answers hears nothing it can use.
+	enet_peer_disconnect_now(&host->peers[first_to_go], 0);
+	half_open.write_proxy[first_to_go] = HalfOpenPeer();
+	_tell_half_open("every one of its " + itos(int64_t(host->peerCount)) + " peer slots was taken; a connection request sent again took the place of a peer that had waited longest on its handshake");
+	return 0;
+}
+
+void NetworkedMultiplayerENet::_forget_half_open_burst() {
+	if (!half_open_told) {
+		return;
+	}
+	for (size_t i = 0; i < host->peerCount; i++) {
+		if (_is_half_open(host->peers[i])) {
+			return;
+		}
+	}
+	half_open_told = false;
 }
 
 Error NetworkedMultiplayerENet::create_server(int p_port, int p_max_clients, int p_in_bandwidth, int p_out_bandwidth) {
@@ -185,8 +253,15 @@ Error NetworkedMultiplayerENet::create_server(int p_port, int p_max_clients, int
 	}
 	address.port = uint16_t(p_port);
 
-	host = enet_host_create(&address, size_t(p_max_clients), size_t(channel_count), enet_uint32(p_in_bandwidth), enet_uint32(p_out_bandwidth));
+	// The game's slots and the room of half-open peers, within what ENet
+	// can number; a count ENet refuses is passed on as it is.
+	size_t peer_count = size_t(p_max_clients);
+	if (p_max_clients <= ENET_PROTOCOL_MAXIMUM_PEER_ID) {
+		peer_count = size_t(MIN(p_max_clients + HALF_OPEN_ROOM, int(ENET_PROTOCOL_MAXIMUM_PEER_ID)));
+	}
+	host = enet_host_create(&address, peer_count, size_t(channel_count), enet_uint32(p_in_bandwidth), enet_uint32(p_out_bandwidth));
 	FAIL_IF_V(!host, ERR_CANT_CREATE);
+	max_players = p_max_clients;
 	// Its peers keep their IPv6 address entries from here on.
 	enet_layer::watch_host(host);
 	_configure_host();
@@ -435,7 +510,7 @@ void NetworkedMultiplayerENet::poll() {
 	FAIL_IF(!active);
 	_pop_current_packet();
 	if (server && host) {
-		_drop_stale_half_open();
+		_forget_half_open_burst();
 	}
 
 	ENetEvent event;
@@ -463,6 +538,13 @@ void NetworkedMultiplayerENet::poll() {
 					if (id < 2 || peer_map.has(id)) {
 						enet_peer_reset(event.peer);
 						CONTINUE_IF(true);
+					}
+					// More handshakes finished than the game had room for:
+					// the late one is told it is not in.
+					if (peer_map.size() >= max_players) {
+						enet_peer_disconnect_now(event.peer, 0);
+						_tell_half_open("a client finished its handshake when the game's " + itos(max_players) + " slots were taken, and was let go");
+						break;
 					}
 				}
 				_handle_connect(event);

@@ -55,12 +55,22 @@ public:
 	// What the server may hold relayed to one client and not yet taken by
 	// it: one largest packet, as much as that client's ENet keeps waiting.
 	static const int64_t MAX_RELAYED_BYTES = MAX_PACKET_SIZE;
-	// A client that has not finished ENet's handshake this long after the
-	// server first saw its peer is dropped. An honest handshake is a round
-	// trip, or a few resends on a poor link; a sender that never answers
-	// would hold its slot for ENet's whole peer timeout (about 30 s), and a
-	// burst of one connect per slot would keep every player out.
-	static const uint32_t HALF_OPEN_LIMIT_MSEC = 3000;
+	// A server holds peers that have not finished ENet's handshake (their
+	// connect request answered, the answer not acknowledged) in slots of
+	// their own, this many past the game's (ENet's 4,095 at most), so
+	// requests that are never finished take no player's room. When every
+	// slot is taken, a new request is not answered but remembered: an
+	// honest client asks again within a second, and its second request
+	// takes the place of the peer that waited longest. A sender that asks
+	// once and never again thus never displaces a handshake in progress.
+	static const int HALF_OPEN_ROOM = 256;
+	// How long a request is remembered for its resend: an ENet client asks
+	// again after 0.5, 1.5 and 3.5 s.
+	static const uint32_t ASKED_MEMORY_MSEC = 4000;
+	// Requests remembered, in sets of four (8 bytes each): a flood of
+	// 10,000 new requests a second pushes out an honest one before its
+	// resend only rarely.
+	static const int ASKED_TABLE_SIZE = 1 << 17;
 
 private:
 	struct Packet {
@@ -101,31 +111,44 @@ private:
 	ENetCompressor enet_compressor;
 	IP_Address bind_ip;
 
-	// Per ENet peer slot of a server, the half-open peer poll saw there (by
-	// ENet's connect id) and the ENet time it was first seen.
+	// The clients a server takes, as asked of create_server.
+	int max_players = 0;
+	// Per ENet peer slot of a server, the half-open peer seen there (by
+	// ENet's connect id), the ENet time it was first seen, and whether its
+	// client asked again while it waited (honest clients do).
 	struct HalfOpenPeer {
 		bool tracked = false;
+		bool asked_again = false;
 		enet_uint32 connect_id = 0;
 		enet_uint32 since = 0;
 	};
 	Vector<HalfOpenPeer> half_open;
-	// Set when a line told of peers dropped or displaced for not finishing
-	// their handshake; cleared once poll finds none half-open.
+	// Connect requests seen lately, by a hash of sender and connect id:
+	// empty until the slots first fill.
+	struct AskedConnect {
+		uint32_t tag = 0;
+		enet_uint32 time = 0;
+	};
+	Vector<AskedConnect> asked;
+	uint32_t asked_seed = 0;
+	// Set when a line told of connect requests put off or peers given up
+	// for them; cleared once poll finds none half-open.
 	bool half_open_told = false;
-	// Random state for which half-open peer gives way: any one, not always
-	// the oldest, so a flood cannot time its requests to push out an honest
-	// handshake before it completes.
-	uint32_t displace_state = 1;
 	// The server being serviced on this thread, for the intercept hook.
 	static thread_local NetworkedMultiplayerENet *servicing;
 
-	// Sees every datagram a server receives before ENet reads it: a connect
-	// request that finds every slot taken may take the place of a half-open
-	// peer. ENet then reads the datagram as ever.
+	// Sees every datagram a server receives before ENet reads it, and
+	// decides what becomes of a connect request: 1 drops it, 0 lets ENet
+	// read it.
 	static int _intercept(ENetHost *p_host, ENetEvent *r_event);
-	void _make_room_for_connect();
-	void _drop_stale_half_open();
+	int _admit_connect();
+	static bool _gives_way_before(const HalfOpenPeer &p_a, const HalfOpenPeer &p_b);
+	// Whether the request was seen within ASKED_MEMORY_MSEC; it is
+	// remembered from now either way.
+	bool _asked_before(uint32_t p_tag, enet_uint32 p_now);
 	void _tell_half_open(const String &p_what);
+	// Lets the next burst be told once no peer is half-open.
+	void _forget_half_open_burst();
 
 	uint32_t _gen_unique_id() const;
 	void _pop_current_packet();

@@ -7,9 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <enet/protocol.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -21,31 +29,6 @@ namespace {
 // its own, where the bursts reach no one else's ports.
 const char *ENET_NAMESPACE_ENV = "TANDU_ENET_IN_NAMESPACE";
 
-// An ENet host that sends one connect request and never answers again: the
-// server's peer for it stays half-open until the server lets it go.
-struct SilentConnect {
-	ENetHost *host = nullptr;
-
-	SilentConnect(const IP_Address &p_server, int p_port) {
-		host = enet_host_create(nullptr, 1, NetworkedMultiplayerENet::SYSCH_MAX, 0, 0);
-		if (!host) {
-			return;
-		}
-		ENetAddress to = {};
-		enet_layer::set_address_ip(&to, p_server);
-		to.port = uint16_t(p_port);
-		enet_host_connect(host, &to, NetworkedMultiplayerENet::SYSCH_MAX, 0);
-		enet_host_flush(host);
-	}
-	~SilentConnect() {
-		if (host) {
-			enet_host_destroy(host);
-		}
-	}
-	SilentConnect(const SilentConnect &) = delete;
-	SilentConnect &operator=(const SilentConnect &) = delete;
-};
-
 int half_open_peers(const Ref<NetworkedMultiplayerENet> &p_server) {
 	const ENetHost *host = p_server->get_host();
 	int n = 0;
@@ -55,74 +38,395 @@ int half_open_peers(const Ref<NetworkedMultiplayerENet> &p_server) {
 	return n;
 }
 
-int lines_about_handshakes(const ReportCapture &p_capture) {
-	int n = 0;
-	for (const std::string &m : p_capture.messages()) {
-		n += m.find("not finished") != std::string::npos ? 1 : 0;
+// A loopback UDP socket of the family of p_ip, on a port of the system's
+// choosing; -1 when none can be made.
+int loopback_socket(const IP_Address &p_ip) {
+	const bool v6 = !p_ip.is_ipv4();
+	const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+	if (fd < 0) {
+		return -1;
 	}
-	return n;
+	sockaddr_storage addr = {};
+	socklen_t len = 0;
+	if (v6) {
+		sockaddr_in6 *a = (sockaddr_in6 *)&addr;
+		a->sin6_family = AF_INET6;
+		a->sin6_addr = in6addr_loopback;
+		len = sizeof(*a);
+	} else {
+		sockaddr_in *a = (sockaddr_in *)&addr;
+		a->sin_family = AF_INET;
+		a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		len = sizeof(*a);
+	}
+	if (bind(fd, (sockaddr *)&addr, len) != 0) {
+		close(fd);
+		return -1;
+	}
+	return fd;
 }
 
-// Connect requests that are never acknowledged, one per slot and then a
-// burst more, keep no player out: a new request takes the place of a
-// half-open peer, told once; a player that finished its handshake stays
-// through the burst and through the drop of the half-open peers when their
-// time is up (ENet's clock moved on, so nothing waits for it).
-TEST(ENetInNamespace, ConnectsThatNeverFinishKeepNoPlayerOut) {
+sockaddr_storage loopback_address(const IP_Address &p_ip, int p_port, socklen_t &r_len) {
+	sockaddr_storage addr = {};
+	if (!p_ip.is_ipv4()) {
+		sockaddr_in6 *a = (sockaddr_in6 *)&addr;
+		a->sin6_family = AF_INET6;
+		a->sin6_addr = in6addr_loopback;
+		a->sin6_port = htons(uint16_t(p_port));
+		r_len = sizeof(*a);
+	} else {
+		sockaddr_in *a = (sockaddr_in *)&addr;
+		a->sin_family = AF_INET;
+		a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		a->sin_port = htons(uint16_t(p_port));
+		r_len = sizeof(*a);
+	}
+	return addr;
+}
+
+int socket_port(int p_fd) {
+	sockaddr_storage addr = {};
+	socklen_t len = sizeof(addr);
+	getsockname(p_fd, (sockaddr *)&addr, &len);
+	return addr.ss_family == AF_INET6 ? ntohs(((sockaddr_in6 *)&addr)->sin6_port) : ntohs(((sockaddr_in *)&addr)->sin_port);
+}
+
+// One ENet connect request as a client's first datagram has it.
+std::vector<uint8_t> connect_request(enet_uint32 p_connect_id) {
+	struct ENET_PACKED {
+		ENetProtocolHeader header;
+		ENetProtocolConnect connect;
+	} d;
+	memset(&d, 0, sizeof(d));
+	d.header.peerID = ENET_HOST_TO_NET_16(ENET_PROTOCOL_MAXIMUM_PEER_ID | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
+	d.header.sentTime = ENET_HOST_TO_NET_16(1);
+	d.connect.header.command = ENET_PROTOCOL_COMMAND_CONNECT | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE;
+	d.connect.header.channelID = 0xFF;
+	d.connect.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(1);
+	d.connect.incomingSessionID = 0xFF;
+	d.connect.outgoingSessionID = 0xFF;
+	d.connect.mtu = ENET_HOST_TO_NET_32(1400);
+	d.connect.windowSize = ENET_HOST_TO_NET_32(ENET_PROTOCOL_MAXIMUM_WINDOW_SIZE);
+	d.connect.channelCount = ENET_HOST_TO_NET_32(NetworkedMultiplayerENet::SYSCH_MAX);
+	d.connect.packetThrottleInterval = ENET_HOST_TO_NET_32(ENET_PEER_PACKET_THROTTLE_INTERVAL);
+	d.connect.packetThrottleAcceleration = ENET_HOST_TO_NET_32(2);
+	d.connect.packetThrottleDeceleration = ENET_HOST_TO_NET_32(2);
+	d.connect.connectID = p_connect_id;
+	d.connect.data = ENET_HOST_TO_NET_32(12345);
+	const uint8_t *bytes = (const uint8_t *)&d;
+	return std::vector<uint8_t>(bytes, bytes + sizeof(d));
+}
+
+// Sends connect requests that are never acknowledged (each with a connect
+// id of its own, from 64 ports in turn) at a steady rate from a thread of
+// its own, until stopped or its time is up. With p_twice each is sent twice
+// at once, as a sender that resends would.
+class ConnectFlood {
+	std::thread thread;
+	std::atomic<bool> stop_asked{ false };
+
+public:
+	std::atomic<int> sent{ 0 };
+
+	ConnectFlood(const IP_Address &p_ip, int p_port, int p_per_second, bool p_twice, int p_max_msec = 20000) {
+		thread = std::thread([=]() {
+			std::vector<int> sources;
+			for (int i = 0; i < 64; i++) {
+				const int fd = loopback_socket(p_ip);
+				if (fd >= 0) {
+					sources.push_back(fd);
+				}
+			}
+			socklen_t len = 0;
+			const sockaddr_storage to = loopback_address(p_ip, p_port, len);
+			std::mt19937 random(uint32_t(p_port) * 7919u + uint32_t(p_per_second));
+			const auto start = std::chrono::steady_clock::now();
+			int64_t due = 0;
+			size_t next = 0;
+			while (!stop_asked && !sources.empty()) {
+				const int64_t msec = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+				if (msec >= p_max_msec) {
+					break;
+				}
+				// Catches up after a pause, as a flood from elsewhere would.
+				const int64_t target = (msec + 1) * p_per_second / 1000;
+				for (; due < target; due++) {
+					const std::vector<uint8_t> request = connect_request(random());
+					const int fd = sources[next++ % sources.size()];
+					for (int k = 0; k < (p_twice ? 2 : 1); k++) {
+						sendto(fd, request.data(), request.size(), MSG_DONTWAIT, (const sockaddr *)&to, len);
+					}
+					sent++;
+				}
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			}
+			for (int fd : sources) {
+				close(fd);
+			}
+		});
+	}
+	void stop() {
+		stop_asked = true;
+		if (thread.joinable()) {
+			thread.join();
+		}
+	}
+	~ConnectFlood() { stop(); }
+};
+
+// Stands between a client and the server on the loopback and holds every
+// datagram half the round trip each way, as a distant link would.
+class DelayLink {
+	struct Held {
+		std::chrono::steady_clock::time_point due;
+		bool to_server;
+		std::vector<uint8_t> bytes;
+	};
+	int front = -1;
+	int back = -1;
+	sockaddr_storage server = {};
+	socklen_t server_len = 0;
+	sockaddr_storage client = {};
+	socklen_t client_len = 0;
+	bool client_known = false;
+	std::chrono::milliseconds one_way;
+	std::deque<Held> held;
+
+public:
+	DelayLink(const IP_Address &p_ip, int p_server_port, int p_round_trip_msec) :
+			one_way(p_round_trip_msec / 2) {
+		front = loopback_socket(p_ip);
+		back = loopback_socket(p_ip);
+		server = loopback_address(p_ip, p_server_port, server_len);
+	}
+	~DelayLink() {
+		if (front >= 0) {
+			close(front);
+		}
+		if (back >= 0) {
+			close(back);
+		}
+	}
+	bool is_open() const { return front >= 0 && back >= 0; }
+	int port() const { return socket_port(front); }
+
+	void pump() {
+		uint8_t buf[4096];
+		const auto now = std::chrono::steady_clock::now();
+		while (true) {
+			sockaddr_storage from = {};
+			socklen_t from_len = sizeof(from);
+			const ssize_t n = recvfrom(front, buf, sizeof(buf), 0, (sockaddr *)&from, &from_len);
+			if (n < 0) {
+				break;
+			}
+			client = from;
+			client_len = from_len;
+			client_known = true;
+			held.push_back({ now + one_way, true, std::vector<uint8_t>(buf, buf + n) });
+		}
+		while (true) {
+			const ssize_t n = recv(back, buf, sizeof(buf), 0);
+			if (n < 0) {
+				break;
+			}
+			held.push_back({ now + one_way, false, std::vector<uint8_t>(buf, buf + n) });
+		}
+		while (!held.empty() && held.front().due <= now) {
+			const Held &h = held.front();
+			if (h.to_server) {
+				sendto(back, h.bytes.data(), h.bytes.size(), 0, (const sockaddr *)&server, server_len);
+			} else if (client_known) {
+				sendto(front, h.bytes.data(), h.bytes.size(), 0, (const sockaddr *)&client, client_len);
+			}
+			held.pop_front();
+		}
+	}
+};
+
+// Whether the server's signals leave it holding the client with the id.
+bool holds(const ENetSignalLog &p_log, int p_id) {
+	bool held = false;
+	for (const std::string &e : p_log.events) {
+		if (e == "peer_connected " + std::to_string(p_id)) {
+			held = true;
+		} else if (e == "peer_disconnected " + std::to_string(p_id)) {
+			held = false;
+		}
+	}
+	return held;
+}
+
+struct FloodCase {
+	const char *name;
+	const char *address;
+	int slots;
+	int players_in;
+	int per_second;
+	int round_trip_msec;
+};
+
+// Connect requests that are never acknowledged, from many ports at up to
+// 10,000 a second, keep no honest player out at any slot count: one a
+// second's round trip away gets in within a couple of seconds (the bound
+// here is generous for a loaded machine), and the players already in stay.
+TEST(ENetInNamespace, FloodsOfConnectsThatNeverFinishKeepNoPlayerOut) {
 	if (!getenv(ENET_NAMESPACE_ENV)) {
 		GTEST_SKIP() << "runs inside the network namespace that ENetHalfOpen.RunsInANetworkOfItsOwn makes";
 	}
 	ensure_enet_registered();
-	const int slots = 4;
-	for (const char *address : { "127.0.0.1", "::1" }) {
-		SCOPED_TRACE(address);
-		const IP_Address ip(address);
+	const FloodCase cases[] = {
+		{ "2 slots, one player in, 1,000 a second", "127.0.0.1", 2, 1, 1000, 1000 },
+		{ "the same over IPv6", "::1", 2, 1, 1000, 1000 },
+		{ "32 slots, one player in, 10,000 a second", "127.0.0.1", 32, 1, 10000, 1000 },
+		{ "1 slot, 10,000 a second over IPv6, a near player", "::1", 1, 0, 10000, 20 },
+	};
+	for (const FloodCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		const IP_Address ip(c.address);
 		Ref<NetworkedMultiplayerENet> server;
 		server.instance();
 		const int port = free_udp_port(!ip.is_ipv4());
-		ASSERT_EQ(server->create_server(port, slots), OK);
+		ASSERT_EQ(server->create_server(port, c.slots), OK);
+		ENetSignalLog server_log;
+		server_log.watch(server.ptr());
 		ReportCapture capture;
 
-		std::vector<std::unique_ptr<SilentConnect>> silent;
-		for (int i = 0; i < slots; i++) {
-			silent.emplace_back(new SilentConnect(ip, port));
-			ASSERT_TRUE(silent.back()->host);
+		std::vector<Ref<NetworkedMultiplayerENet>> players;
+		for (int i = 0; i < c.players_in; i++) {
+			Ref<NetworkedMultiplayerENet> p;
+			p.instance();
+			ASSERT_EQ(p->create_client(c.address, port), OK);
+			players.push_back(p);
 		}
-		ASSERT_TRUE(pump_until([&]() { return half_open_peers(server) == slots; }, [&]() { server->poll(); }));
-
-		Ref<NetworkedMultiplayerENet> player;
-		player.instance();
-		ASSERT_EQ(player->create_client(address, port), OK);
-		auto both = [&]() {
+		auto everyone = [&]() {
 			server->poll();
-			player->poll();
+			for (Ref<NetworkedMultiplayerENet> &p : players) {
+				p->poll();
+			}
 		};
-		const bool joined = pump_until([&]() { return player->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && server->get_peer_port(player->get_unique_id()) != 0; }, both);
-		ASSERT_TRUE(joined) << "the player was kept out";
-		EXPECT_EQ(lines_about_handshakes(capture), 1);
+		ASSERT_TRUE(pump_until([&]() {
+			for (Ref<NetworkedMultiplayerENet> &p : players) {
+				if (p->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED || !holds(server_log, p->get_unique_id())) {
+					return false;
+				}
+			}
+			return true;
+		},
+				everyone));
 
-		// A burst of many more: each takes a half-open place, never the
-		// player's.
-		for (int i = 0; i < 10 * slots; i++) {
-			silent.emplace_back(new SilentConnect(ip, port));
+		ConnectFlood flood(ip, port, c.per_second, false);
+		// The flood takes every free slot first.
+		pump_until([]() { return false; }, everyone, 500);
+
+		DelayLink link(ip, port, c.round_trip_msec);
+		ASSERT_TRUE(link.is_open());
+		Ref<NetworkedMultiplayerENet> honest;
+		honest.instance();
+		ASSERT_EQ(honest->create_client(c.address, link.port()), OK);
+		const bool joined = pump_until([&]() { return honest->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && holds(server_log, honest->get_unique_id()); },
+				[&]() {
+					everyone();
+					honest->poll();
+					link.pump();
+				},
+				8000);
+		flood.stop();
+		EXPECT_TRUE(joined) << "the honest player was kept out; " << flood.sent << " requests sent";
+		EXPECT_GT(flood.sent, c.per_second / 4);
+		for (Ref<NetworkedMultiplayerENet> &p : players) {
+			EXPECT_EQ(p->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
+			EXPECT_TRUE(holds(server_log, p->get_unique_id()));
 		}
-		pump_until([]() { return false; }, both, 300);
-		EXPECT_EQ(half_open_peers(server), slots - 1);
-		EXPECT_EQ(player->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
+		// Half-open peers never take a game's slot.
+		EXPECT_LE(int(server->get_host()->peerCount), c.slots + NetworkedMultiplayerENet::HALF_OPEN_ROOM);
 
-		// Past the limit the half-open peers are dropped, the player kept.
-		enet_time_set(enet_time_get() + NetworkedMultiplayerENet::HALF_OPEN_LIMIT_MSEC + 100);
-		both();
-		EXPECT_EQ(half_open_peers(server), 0);
-		EXPECT_EQ(player->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
-		player->set_target_peer(1);
-		ASSERT_EQ(player->put_packet((const uint8_t *)"still here", 10), OK);
-		EXPECT_TRUE(pump_until([&]() { return server->get_available_packet_count() > 0; }, both));
-		EXPECT_EQ(lines_about_handshakes(capture), 1);
-
-		player->close_connection(0);
+		honest->close_connection(0);
+		for (Ref<NetworkedMultiplayerENet> &p : players) {
+			p->close_connection(0);
+		}
 		server->close_connection(0);
 	}
+}
+
+// A sender that asks twice takes the place of the peer that waited
+// longest, an honest one among them: that client is told, and never goes
+// on as connected to a server that does not hold it.
+TEST(ENetInNamespace, AClientGivenUpIsToldSo) {
+	if (!getenv(ENET_NAMESPACE_ENV)) {
+		GTEST_SKIP() << "runs inside the network namespace that ENetHalfOpen.RunsInANetworkOfItsOwn makes";
+	}
+	ensure_enet_registered();
+	const IP_Address ip("127.0.0.1");
+	Ref<NetworkedMultiplayerENet> server;
+	server.instance();
+	const int port = free_udp_port();
+	ASSERT_EQ(server->create_server(port, 2), OK);
+	ENetSignalLog server_log;
+	server_log.watch(server.ptr());
+	ReportCapture capture;
+
+	DelayLink link(ip, port, 1000);
+	ASSERT_TRUE(link.is_open());
+	Ref<NetworkedMultiplayerENet> honest;
+	honest.instance();
+	ASSERT_EQ(honest->create_client("127.0.0.1", link.port()), OK);
+	ENetSignalLog honest_log;
+	honest_log.watch(honest.ptr());
+	auto both = [&]() {
+		server->poll();
+		honest->poll();
+		link.pump();
+	};
+	// The honest request reaches the server before the flood.
+	ASSERT_TRUE(pump_until([&]() { return half_open_peers(server) == 1; }, both));
+	{
+		ConnectFlood flood(ip, port, 10000, true, 1500);
+		pump_until([]() { return false; }, both, 1500);
+	}
+	// Past every answer in flight, the two agree.
+	pump_until([]() { return false; }, both, 2500);
+	const bool client_connected = honest->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED;
+	const bool server_holds = holds(server_log, honest->get_unique_id());
+	EXPECT_EQ(client_connected, server_holds);
+	if (!server_holds) {
+		EXPECT_TRUE(honest_log.has("connection_failed") || honest_log.has("server_disconnected"));
+	}
+	if (honest->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED) {
+		honest->close_connection(0);
+	}
+	server->close_connection(0);
+}
+
+// A player whose round trip is over three seconds gets in while there is
+// room: a half-open peer is given up early only when its room is needed.
+TEST(ENetInNamespace, SlowHandshakesAreWaitedForWhileThereIsRoom) {
+	if (!getenv(ENET_NAMESPACE_ENV)) {
+		GTEST_SKIP() << "runs inside the network namespace that ENetHalfOpen.RunsInANetworkOfItsOwn makes";
+	}
+	ensure_enet_registered();
+	const IP_Address ip("127.0.0.1");
+	Ref<NetworkedMultiplayerENet> server;
+	server.instance();
+	const int port = free_udp_port();
+	ASSERT_EQ(server->create_server(port, 2), OK);
+	ENetSignalLog server_log;
+	server_log.watch(server.ptr());
+	DelayLink link(ip, port, 3400);
+	ASSERT_TRUE(link.is_open());
+	Ref<NetworkedMultiplayerENet> slow;
+	slow.instance();
+	ASSERT_EQ(slow->create_client("127.0.0.1", link.port()), OK);
+	const bool joined = pump_until([&]() { return slow->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && holds(server_log, slow->get_unique_id()); },
+			[&]() {
+				server->poll();
+				slow->poll();
+				link.pump();
+			},
+			12000);
+	EXPECT_TRUE(joined);
+	slow->close_connection(0);
+	server->close_connection(0);
 }
 
 TEST(ENetHalfOpen, RunsInANetworkOfItsOwn) {
@@ -136,7 +440,7 @@ TEST(ENetHalfOpen, RunsInANetworkOfItsOwn) {
 		GTEST_SKIP() << "no network namespaces here: " << run.err;
 	}
 	EXPECT_EQ(run.status, 0) << run.out << run.err;
-	EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+	EXPECT_NE(run.out.find("[  PASSED  ] 3 tests"), std::string::npos) << run.out;
 }
 
 } // namespace
