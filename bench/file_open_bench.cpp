@@ -72,18 +72,34 @@ void file_open_loop(benchmark::State &p_state, const String &p_path) {
 	benchmark::DoNotOptimize(read);
 }
 
-void file_open_res(benchmark::State &p_state) {
-	const std::string relative = file_open_fixture().file_at(int(p_state.range(0)));
+void file_open_res(benchmark::State &p_state, int p_depth) {
+	const std::string relative = file_open_fixture().file_at(p_depth);
 	file_open_loop(p_state, String::utf8(("res://" + relative).c_str()));
 }
 
-void file_open_absolute(benchmark::State &p_state) {
+void file_open_absolute(benchmark::State &p_state, int p_depth) {
 	FileOpenFixture &fixture = file_open_fixture();
-	const std::string relative = fixture.file_at(int(p_state.range(0)));
+	const std::string relative = fixture.file_at(p_depth);
 	file_open_loop(p_state, String::utf8((fixture.project + "/" + relative).c_str()));
+}
+
+void file_open_res_depth_1(benchmark::State &p_state) {
+	file_open_res(p_state, 1);
+}
+
+void file_open_absolute_depth_1(benchmark::State &p_state) {
+	file_open_absolute(p_state, 1);
+}
+
+void file_open_res_depth_10(benchmark::State &p_state) {
+	file_open_res(p_state, 10);
+}
+
+void file_open_absolute_depth_10(benchmark::State &p_state) {
+	file_open_absolute(p_state, 10);
 }
 
 } // namespace
 
-BENCHMARK(file_open_res)->Name("file_open_res_vs_absolute/path_a")->Arg(1)->Arg(10);
-BENCHMARK(file_open_absolute)->Name("file_open_res_vs_absolute/path_b")->Arg(1)->Arg(10);
+TANDU_BENCH_PATHS(file_open_res_vs_absolute_depth_1, file_open_res_depth_1, file_open_absolute_depth_1);
+TANDU_BENCH_PATHS(file_open_res_vs_absolute_depth_10, file_open_res_depth_10, file_open_absolute_depth_10);

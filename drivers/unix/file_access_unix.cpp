@@ -24,7 +24,7 @@ void FileAccessUnix::check_errors() const {
 }
 
 bool FileAccessUnix::_root_of(const String &p_path, String &r_root) const {
-	String path = p_path.replace("\\", "/");
+	const String path = p_path.find("\\") < 0 ? p_path : p_path.replace("\\", "/");
 	String prefix;
 	if (get_access_type() == ACCESS_RESOURCES && path.begins_with("res://")) {
 		prefix = "res://";

@@ -37,9 +37,9 @@ Error FolderEntry::reach_below_root(const String &p_real_root, const String &p_r
 
 bool FolderEntry::reach_plain_below_root(const String &p_root, const String &p_path, struct stat &r_entry, String &r_real_root, String &r_real_path) {
 	String real_root;
-	String real_folder;
+	String real_path;
 	String name;
-	const int fd = open_plain_folder_below_root(p_path, p_root, real_root, real_folder, name);
+	const int fd = open_plain_folder_below_root(p_path, p_root, real_root, real_path, name);
 	if (fd < 0) {
 		return false;
 	}
@@ -59,7 +59,7 @@ bool FolderEntry::reach_plain_below_root(const String &p_root, const String &p_p
 	below_root = true;
 	folder_fd = fd;
 	r_real_root = real_root;
-	r_real_path = (real_folder == "/" ? String() : real_folder) + "/" + name;
+	r_real_path = real_path;
 	return true;
 }
 

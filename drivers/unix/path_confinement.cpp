@@ -140,31 +140,34 @@ bool path_is_below(const String &p_path, const String &p_root) {
 
 namespace {
 
-// A root's folder held open, for walks beneath it; closed with the last
-// holder.
-struct RootFolder {
-	int fd = -1;
-	~RootFolder() {
-		if (fd >= 0) {
-			close(fd);
-		}
-	}
-};
-
 // A root as last resolved, and the directory it was then: while its text
 // still leads to that directory (and the resolved text names it too), the
 // resolved text is the root's real path, without a look-up per part, and
-// the folder held is the root.
+// the folder it holds open is the root, for walks beneath it. Shared by
+// whoever looks it up, and closed with the last of them.
 struct ResolvedRoot {
 	String real;
+	// The root's text and its real path as the system takes them.
+	CharString root_bytes;
+	CharString real_bytes;
+	bool real_is_text = false;
 	dev_t device = 0;
 	ino_t inode = 0;
-	std::shared_ptr<RootFolder> folder;
+	int folder_fd = -1;
+
+	ResolvedRoot() {}
+	~ResolvedRoot() {
+		if (folder_fd >= 0) {
+			close(folder_fd);
+		}
+	}
+	ResolvedRoot(const ResolvedRoot &) = delete;
+	ResolvedRoot &operator=(const ResolvedRoot &) = delete;
 };
 
 struct RootCache {
 	std::mutex lock;
-	HashMap<String, ResolvedRoot> roots;
+	HashMap<String, std::shared_ptr<const ResolvedRoot>> roots;
 };
 
 RootCache &_root_cache() {
@@ -172,39 +175,42 @@ RootCache &_root_cache() {
 	return cache;
 }
 
-bool _names_directory(const String &p_path, dev_t p_device, ino_t p_inode) {
+bool _names_directory(const char *p_path, dev_t p_device, ino_t p_inode) {
 	struct stat st;
 	look_ups++;
-	return stat(p_path.utf8().get_data(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == p_device && st.st_ino == p_inode;
+	return stat(p_path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == p_device && st.st_ino == p_inode;
 }
 
-// The real path of an absolute root, remembered, and its folder held open
-// (when r_folder is given); false when it cannot be told that way (the
-// caller resolves it in full).
-bool _known_real_root(const String &p_root, String &r_real, std::shared_ptr<RootFolder> *r_folder = nullptr) {
+// The root p_root as remembered, while it still holds; false when it cannot
+// be told that way (the caller resolves it in full).
+bool _known_root(const String &p_root, std::shared_ptr<const ResolvedRoot> &r_known) {
 	if (!p_root.begins_with("/")) {
 		return false; // Relative to a working directory that can change.
 	}
 	RootCache &cache = _root_cache();
-	ResolvedRoot known;
 	{
 		std::lock_guard<std::mutex> hold(cache.lock);
-		const ResolvedRoot *entry = cache.roots.getptr(p_root);
+		const std::shared_ptr<const ResolvedRoot> *entry = cache.roots.getptr(p_root);
 		if (!entry) {
 			return false;
 		}
-		known = *entry;
+		r_known = *entry;
 	}
-	if (!_names_directory(p_root, known.device, known.inode)) {
+	const ResolvedRoot &known = *r_known;
+	if (!_names_directory(known.root_bytes.get_data(), known.device, known.inode)) {
 		return false;
 	}
-	if (known.real != _without_end_slashes(p_root) && !_names_directory(known.real, known.device, known.inode)) {
+	return known.real_is_text || _names_directory(known.real_bytes.get_data(), known.device, known.inode);
+}
+
+// The real path of an absolute root, remembered; false when it cannot be
+// told that way.
+bool _known_real_root(const String &p_root, String &r_real) {
+	std::shared_ptr<const ResolvedRoot> known;
+	if (!_known_root(p_root, known)) {
 		return false;
 	}
-	r_real = known.real;
-	if (r_folder) {
-		*r_folder = known.folder;
-	}
+	r_real = known->real;
 	return true;
 }
 
@@ -212,18 +218,19 @@ void _remember_real_root(const String &p_root, const String &p_real) {
 	if (!p_root.begins_with("/")) {
 		return;
 	}
-	std::shared_ptr<RootFolder> folder = std::make_shared<RootFolder>();
+	std::shared_ptr<ResolvedRoot> entry = std::make_shared<ResolvedRoot>();
 	look_ups++;
-	folder->fd = open(p_real.utf8().get_data(), FOLDER_WALK_ACCESS | O_DIRECTORY | O_CLOEXEC);
+	entry->folder_fd = open(p_real.utf8().get_data(), FOLDER_WALK_ACCESS | O_DIRECTORY | O_CLOEXEC);
 	struct stat st;
-	if (folder->fd < 0 || fstat(folder->fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+	if (entry->folder_fd < 0 || fstat(entry->folder_fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
 		return; // Only a directory that is there has an identity to check.
 	}
-	ResolvedRoot entry;
-	entry.real = p_real;
-	entry.device = st.st_dev;
-	entry.inode = st.st_ino;
-	entry.folder = folder;
+	entry->real = p_real;
+	entry->root_bytes = p_root.utf8();
+	entry->real_bytes = p_real.utf8();
+	entry->real_is_text = p_real == _without_end_slashes(p_root);
+	entry->device = st.st_dev;
+	entry->inode = st.st_ino;
 	RootCache &cache = _root_cache();
 	std::lock_guard<std::mutex> hold(cache.lock);
 	cache.roots[p_root] = entry;
@@ -438,28 +445,27 @@ int open_folder_below_root(const String &p_real_root, const String &p_folder) {
 	return fd;
 }
 
-int open_plain_folder_below_root(const String &p_path, const String &p_root, String &r_real_root, String &r_real_folder, String &r_name) {
-	String real_root;
-	std::shared_ptr<RootFolder> root;
+int open_plain_folder_below_root(const String &p_path, const String &p_root, String &r_real_root, String &r_real_path, String &r_name) {
+	std::shared_ptr<const ResolvedRoot> root;
 	String relative;
-	if (!_plain_names_below(p_path, p_root, relative) || !_known_real_root(p_root, real_root, &root) || !root || root->fd < 0) {
+	if (!_plain_names_below(p_path, p_root, relative) || !_known_root(p_root, root)) {
 		errno = ENOSYS;
 		return -1;
 	}
+	const String &real_root = root->real;
 	const int slash = relative.rfind("/");
 	int fd = -1;
 	if (slash < 0) {
-		fd = fcntl(root->fd, F_DUPFD_CLOEXEC, 0);
+		fd = fcntl(root->folder_fd, F_DUPFD_CLOEXEC, 0);
 	} else {
-		fd = _open_without_links(root->fd, relative.substr(0, slash).utf8().get_data(), FOLDER_WALK_ACCESS | O_DIRECTORY | O_CLOEXEC);
+		fd = _open_without_links(root->folder_fd, relative.substr(0, slash).utf8().get_data(), FOLDER_WALK_ACCESS | O_DIRECTORY | O_CLOEXEC);
 	}
 	if (fd < 0) {
 		return -1;
 	}
-	const String base = real_root == "/" ? String() : real_root;
 	r_real_root = real_root;
-	r_real_folder = slash < 0 ? real_root : base + "/" + relative.substr(0, slash);
-	r_name = relative.substr(slash + 1, relative.length());
+	r_real_path = (real_root == "/" ? String() : real_root) + "/" + relative;
+	r_name = slash < 0 ? relative : relative.substr(slash + 1, relative.length());
 	return fd;
 }
 

@@ -46,11 +46,11 @@ int open_folder_below_root(const String &p_real_root, const String &p_folder);
 // root p_root (as path_is_inside_root takes it, already remembered) followed
 // by plain names, and its folder is reached from the root with no link on
 // the way, that folder opened by descriptor (the caller closes it), with
-// r_real_root, r_real_folder and r_name as path_is_inside_root and a split
+// r_real_root, r_real_path and r_name as path_is_inside_root and a split
 // would give them. -1 otherwise (a link on the way, "." or "..", a missing
 // folder, a root not yet remembered): the caller checks and walks as above,
 // which judges those.
-int open_plain_folder_below_root(const String &p_path, const String &p_root, String &r_real_root, String &r_real_folder, String &r_name);
+int open_plain_folder_below_root(const String &p_path, const String &p_root, String &r_real_root, String &r_real_path, String &r_name);
 
 // Whether a path holds a NUL character. The operating system reads a path
 // only up to one, so such a path names another file than the one given

@@ -956,6 +956,10 @@ TEST(AbandonedSaveTest, TheGamesOwnFilesAtNamesOfThePatternAreKept) {
 TEST(AbandonedSaveTest, AFolderIsListedOnlyWhenASaveMayHaveDiedInIt) {
 	TempDir dir;
 	const std::string target = dir.file("target");
+	if (setxattr(dir.path().c_str(), "user.probe", "1", 1, 0) != 0) {
+		GTEST_SKIP() << "this file system keeps no extended attributes: no save is counted or cleared there";
+	}
+	ASSERT_EQ(removexattr(dir.path().c_str(), "user.probe"), 0);
 	const int saves = 10;
 	uint64_t listed = TemporaryOutput::get_folder_listings();
 	for (int i = 0; i < saves; i++) {
