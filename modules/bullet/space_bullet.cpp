@@ -377,10 +377,18 @@ void SpaceBullet::reload_collision_filters(SoftBodyBullet *p_body) {
 	}
 }
 
+// A joint that comes or goes pulls its bodies anew (or stops holding
+// them), and changes whether they collide: neither stays asleep over it.
+static void _wake_joined(btTypedConstraint *p_constraint) {
+	p_constraint->getRigidBodyA().activate();
+	p_constraint->getRigidBodyB().activate();
+}
+
 void SpaceBullet::add_constraint(ConstraintBullet *p_constraint, bool p_disable_collisions_between_linked_bodies) {
 	p_constraint->set_space(this);
 	_world()->addConstraint(p_constraint->get_bt_constraint(), p_disable_collisions_between_linked_bodies);
 	constraints.push_back(p_constraint);
+	_wake_joined(p_constraint->get_bt_constraint());
 }
 
 void SpaceBullet::remove_constraint(ConstraintBullet *p_constraint) {
@@ -390,6 +398,7 @@ void SpaceBullet::remove_constraint(ConstraintBullet *p_constraint) {
 	}
 	constraints.remove(index);
 	_world()->removeConstraint(p_constraint->get_bt_constraint());
+	_wake_joined(p_constraint->get_bt_constraint());
 	p_constraint->set_space(nullptr);
 }
 

@@ -358,4 +358,38 @@ TEST_F(BulletSleep, SettledStacksFallAsleepAndStayWhereTheyAre) {
 	}
 }
 
+TEST_F(BulletSleep, ABodyAsleepOnAJointFallsWhenTheJointGoes) {
+	struct Case {
+		const char *what;
+		bool free_joint; // else the body it hangs from leaves the space
+	};
+	const Case cases[] = {
+		{ "the joint freed", true },
+		{ "the body it hangs from taken out of the space", false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		new_space();
+		[&] {
+			const RID hook = body(PS::BODY_MODE_STATIC, box_shape(Vector3(0.1, 0.1, 0.1)), Vector3(0, 4, 0));
+			const RID crate = body(PS::BODY_MODE_RIGID, box_shape(Vector3(0.5, 0.5, 0.5)), Vector3(0, 3, 0));
+			// Hung from a point above its top, clear of the hook.
+			const RID joint = server->joint_create_pin(crate, Vector3(0, 0.7, 0), hook, Vector3(0, -0.3, 0));
+			ASSERT_TRUE(settle({ crate }, 600)) << c.what;
+			const real_t hung = origin(crate).y;
+			ASSERT_NEAR(hung, 3, 0.05) << c.what;
+			if (c.free_joint) {
+				server->free(joint);
+			} else {
+				own(joint);
+				// Its joint leaves with it, as the warning says.
+				EXPECT_REPORT(server->body_set_space(hook, RID()), "A body with a joints is destroyed. Please check the implementation in order to destroy the joint before the body.");
+			}
+			step(30);
+			EXPECT_LT(origin(crate).y, hung - 0.5) << c.what;
+		}();
+		free_made();
+	}
+}
+
 } // namespace bullet_sleep_test
