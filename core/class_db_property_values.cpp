@@ -83,7 +83,7 @@ static bool _type_fits(Variant::Type p_from, Variant::Type p_to) {
 	return p_to == Variant::STRING ? Variant::can_convert(p_from, p_to) : Variant::can_convert_strict(p_from, p_to);
 }
 
-// Told once a frame where the warnings are on, as failed calls are: a
+// Told in its first frame only in a game run, as failed calls are: a
 // script may set the same property every frame.
 static void _report_property_value(const String &p_text) {
 	if (!ProjectRunWarnings::is_repeat("property value " + p_text)) {

@@ -11,6 +11,7 @@
 namespace {
 
 std::atomic<bool> project_run_warnings_on{ false };
+std::atomic<bool> project_run_holding_repeats{ false };
 
 // The keys already warned about; a function-local static, so it exists
 // before the first warning whatever the order of static set-up.
@@ -36,6 +37,16 @@ std::mutex &project_run_warned_mutex() {
 
 } // namespace
 
+void ProjectRunWarnings::start_run(bool p_from_pack) {
+	project_run_warnings_on = !p_from_pack;
+	project_run_holding_repeats = true;
+}
+
+void ProjectRunWarnings::end_run() {
+	project_run_warnings_on = false;
+	project_run_holding_repeats = false;
+}
+
 void ProjectRunWarnings::set_enabled(bool p_enabled) {
 	project_run_warnings_on = p_enabled;
 }
@@ -58,7 +69,7 @@ bool ProjectRunWarnings::first_time(const String &p_key) {
 }
 
 bool ProjectRunWarnings::is_repeat(const String &p_key) {
-	if (!project_run_warnings_on) {
+	if (!project_run_holding_repeats) {
 		return false;
 	}
 	// Both counters only grow, so their sum names the step being run.

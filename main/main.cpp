@@ -376,8 +376,9 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 		goto error;
 	}
 	// A project run from its directory is one being made: its developer is
-	// told about likely mistakes; an exported game (a pack) is not.
-	ProjectRunWarnings::set_enabled(!globals->is_using_datapack());
+	// told about likely mistakes; an exported game (a pack) is not. Both
+	// tell an error the game makes every frame once.
+	ProjectRunWarnings::start_run(globals->is_using_datapack());
 
 	global_def_range("memory/limits/multithreaded_server/rid_pool_prealloc", 60, "0,500,1");
 	global_def_range("network/limits/debugger_stdout/max_chars_per_second", 2048, "0, 4096, 1, or_greater");
@@ -594,7 +595,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 	return OK;
 
 error:
-	ProjectRunWarnings::set_enabled(false);
+	ProjectRunWarnings::end_run();
 	o.video_driver = "";
 	o.audio_driver = "";
 	o.project_path = "";
@@ -1352,7 +1353,7 @@ void Main::merge_freed_blocks_at_once() {
 
 void Main::cleanup(bool p_process_ends) {
 	FAIL_IF(!_start_success);
-	ProjectRunWarnings::set_enabled(false);
+	ProjectRunWarnings::end_run();
 
 	_exit_handlers_only_free = false;
 	if (p_process_ends) {

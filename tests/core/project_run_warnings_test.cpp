@@ -13,9 +13,9 @@ class ProjectRunWarningsTest : public ::testing::Test {
 protected:
 	void SetUp() override {
 		tandu_test::setup_object_model();
-		ProjectRunWarnings::set_enabled(true);
+		ProjectRunWarnings::start_run(false);
 	}
-	void TearDown() override { ProjectRunWarnings::set_enabled(false); }
+	void TearDown() override { ProjectRunWarnings::end_run(); }
 };
 
 } // namespace
@@ -33,8 +33,8 @@ TEST_F(ProjectRunWarningsTest, AnErrorIsToldInItsFirstFrameOnly) {
 	EXPECT_TRUE(ProjectRunWarnings::is_repeat("repeat test: missing node"));
 	// Another error is its own.
 	EXPECT_FALSE(ProjectRunWarnings::is_repeat("repeat test: failed call"));
-	// Off: everything is told.
-	ProjectRunWarnings::set_enabled(false);
+	// Outside a run: everything is told.
+	ProjectRunWarnings::end_run();
 	EXPECT_FALSE(ProjectRunWarnings::is_repeat("repeat test: missing node"));
 }
 

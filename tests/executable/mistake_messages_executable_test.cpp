@@ -483,8 +483,10 @@ struct RepeatCase {
 };
 
 // Runs a game of the mistake project with one scene and its script, in a
-// folder of its own, with the engine's arguments after --path.
-tandu_test::ChildRun run_mistake_game(const char *p_scene, const std::string &p_script, const std::vector<std::string> &p_args) {
+// folder of its own, with the engine's arguments after --path; or, from a
+// pack, the game packed as it is shipped (tools/make-pack) and the arguments
+// after --main-pack.
+tandu_test::ChildRun run_mistake_game(const char *p_scene, const std::string &p_script, const std::vector<std::string> &p_args, bool p_from_pack = false) {
 	tandu_test::TempDir dir;
 	const std::string data_home = dir.file("data");
 	mkdir(data_home.c_str(), 0700);
@@ -493,10 +495,19 @@ tandu_test::ChildRun run_mistake_game(const char *p_scene, const std::string &p_
 	dir.write("game/main.tscn", p_scene);
 	dir.write("game/main.tu", p_script);
 	std::vector<std::string> args = { "--path", dir.file("game") };
+	if (p_from_pack) {
+		const tandu_test::ChildRun made = tandu_test::run_child_process(MISTAKE_SOURCE_DIR + "/tools/make-pack", { "game", "game.pck" }, dir.path(), { "TANDU_BUILD_DIR=" + MISTAKE_BUILD_DIR }, MISTAKE_RUN_TIMEOUT_SEC);
+		if (made.status != 0) {
+			return made;
+		}
+		args = { "--main-pack", dir.file("game.pck") };
+	}
 	args.insert(args.end(), p_args.begin(), p_args.end());
 	return tandu_test::run_child_process(TANDU_EXECUTABLE, args, dir.path(), { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, MISTAKE_RUN_TIMEOUT_SEC);
 }
 
+// The same from a pack, as an exported game runs: its player's log is not
+// flooded either.
 TEST(MistakeMessagesExecutableTest, AMistakeMadeEveryFrameIsNamedOnce) {
 	const std::vector<RepeatCase> cases = {
 		{ "a misspelt node path", "\tif $Playr:\n\t\tpass\n",
@@ -505,13 +516,19 @@ TEST(MistakeMessagesExecutableTest, AMistakeMadeEveryFrameIsNamedOnce) {
 				"Attempt to call function 'show' on a null instance." },
 		{ "a signal connected to a method the target lacks", "\tpass\n",
 				"Error calling method from signal 'timeout': 'Node2D(main.tu)::_on_tick_typo': Method not found." },
+		{ "a property set to a value of the wrong type", "\t$Tick.wait_time = \"fast\"\n",
+				"Property \"wait_time\" of Timer \"/root/Main/Tick\" takes float, not String \"fast\", set at res://main.tu:9; it gets the value converted to float." },
+		{ "an enumerated property set to a value outside it", "\tOS.screen_orientation = -1\n",
+				"Property \"screen_orientation\" of _OS takes 0 (Landscape), 1 (Portrait), 2 (Reverse Landscape), 3 (Reverse Portrait), 4 (Sensor Landscape), 5 (Sensor Portrait) or 6 (Sensor), not -1, set at res://main.tu:9; it keeps its value." },
 	};
-	for (const RepeatCase &c : cases) {
-		SCOPED_TRACE(c.name);
-		const tandu_test::ChildRun run = run_mistake_game(REPEAT_SCENE, std::string("extends Node2D\n\nvar steps = 0\n\nfunc _physics_process(_delta):\n\tsteps += 1\n") + "\tif steps > 20:\n\t\tget_tree().quit()\n" + c.step, { "--fixed-fps", "60" });
-		ASSERT_FALSE(run.timed_out);
-		EXPECT_EQ(run.status, 0) << run.err;
-		EXPECT_EQ(mistake_count(run.err, c.message), size_t(1)) << run.err;
+	for (const bool from_pack : { false, true }) {
+		for (const RepeatCase &c : cases) {
+			SCOPED_TRACE(std::string(c.name) + (from_pack ? ", from a pack" : ", from its folder"));
+			const tandu_test::ChildRun run = run_mistake_game(REPEAT_SCENE, std::string("extends Node2D\n\nvar steps = 0\n\nfunc _physics_process(_delta):\n\tsteps += 1\n") + "\tif steps > 20:\n\t\tget_tree().quit()\n" + c.step, { "--fixed-fps", "60" }, from_pack);
+			ASSERT_FALSE(run.timed_out);
+			EXPECT_EQ(run.status, 0) << run.out << run.err;
+			EXPECT_EQ(mistake_count(mistake_plain(run.err), c.message), size_t(1)) << run.err;
+		}
 	}
 }
 
