@@ -10,10 +10,13 @@
 #include "core/project_run_warnings.h"
 #include "core/script_call_site.h"
 #include "core/script_language.h"
+#include "scene/gui/control_theme_reads.h"
 #include "scene/main/shown_node.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/theme.h"
 #include "servers/visual_server.h"
+
+#include <cstring>
 
 Control::Data::Data() {}
 
@@ -1340,7 +1343,36 @@ static void _theme_item_names(const Theme *p_theme, int p_kind, const StringName
 }
 
 static const char *const THEME_ITEM_KIND_NAMES[OVERRIDE_KIND_COUNT] = { "icon", "shader", "style box", "font", "color", "constant" };
+// The kinds as the table of items read without a default names them.
+static const char *const THEME_ITEM_KIND_WORDS[OVERRIDE_KIND_COUNT] = { "icon", "shader", "stylebox", "font", "color", "constant" };
 
+// Adds the names of the items of the kind that the classes of the chain read
+// though the default theme has no value for them; true when p_name is one.
+static bool _read_without_default(const ControlThemeClassChain &p_chain, int p_kind, const StringName &p_name, Vector<String> *r_names) {
+	bool found = false;
+	for (int i = 0; i < CONTROL_THEME_READS_WITHOUT_DEFAULT_COUNT; i++) {
+		const ControlThemeRead &read = CONTROL_THEME_READS_WITHOUT_DEFAULT[i];
+		if (strcmp(read.kind, THEME_ITEM_KIND_WORDS[p_kind]) != 0) {
+			continue;
+		}
+		for (int j = 0; j < p_chain.count; j++) {
+			if (p_chain.classes[j] == read.type) {
+				found = found || p_name == read.name;
+				if (r_names) {
+					r_names->push_back(read.name);
+				}
+				break;
+			}
+		}
+	}
+	return found;
+}
+
+// A name is known when the control's class or a class it is made from
+// reads it (held by the default theme or not), or its owners' themes have
+// it. An override of a name near none of the class's items is the game's
+// own, which its scripts read back, and is not told either: only a
+// misspelling of an item the class reads is.
 void Control::_warn_of_unknown_theme_item(int p_kind, const StringName &p_name, const StringName &p_type, bool p_override) const {
 	if (!ProjectRunWarnings::is_enabled()) {
 		return;
@@ -1352,16 +1384,20 @@ void Control::_warn_of_unknown_theme_item(int p_kind, const StringName &p_name, 
 	}
 	const Ref<Theme> default_theme = Theme::get_default();
 	const ControlThemeClassChain chain(type);
-	Vector<String> known;
 	for (int i = 0; i < chain.count; i++) {
 		if (default_theme.is_valid() && _theme_has_item(default_theme.ptr(), p_kind, p_name, chain.classes[i])) {
 			return;
 		}
 	}
+	if (_read_without_default(chain, p_kind, p_name, nullptr)) {
+		return;
+	}
+	// Asked once per name: what follows compares it with every item.
 	const String kind = THEME_ITEM_KIND_NAMES[p_kind];
 	if (!ProjectRunWarnings::first_time("theme item name " + kind + " " + String(type) + " " + String(p_name))) {
 		return;
 	}
+	Vector<String> known;
 	if (default_theme.is_valid()) {
 		for (int i = 0; i < chain.count; i++) {
 			List<StringName> names;
@@ -1371,13 +1407,21 @@ void Control::_warn_of_unknown_theme_item(int p_kind, const StringName &p_name, 
 			}
 		}
 	}
-	String text = shown_node(this) + " " + (p_override ? "overrides" : "asks for") + " the " + kind + " \"" + String(p_name) + "\", which neither " + String(type) + " nor its theme has";
-	const String asked_at = script_call_site();
+	_read_without_default(chain, p_kind, p_name, &known);
+	const String near = did_you_mean(p_name, known);
+	if (p_override && near.empty()) {
+		return;
+	}
+	// A scene file sets a node's overrides before its name: its line names it.
+	const String shown = (is_inside_tree() || get_name() != StringName()) ? shown_node(this) : get_class();
+	String text = shown + " " + (p_override ? "overrides" : "asks for") + " the " + kind + " \"" + String(p_name) + "\", which neither " + String(type) + " nor its theme has";
+	// An override may come from a scene file's line as well as a script's.
+	const String asked_at = p_override ? value_set_site() : script_call_site();
 	if (!asked_at.empty()) {
 		text += ", at " + asked_at;
 	}
 	text += p_override ? "; nothing reads the override." : "; it gets the fallback.";
-	REPORT_WARNING(text + did_you_mean(p_name, known));
+	REPORT_WARNING(text + near);
 }
 
 void Control::_add_icon_override_bind(const StringName &p_name, const Ref<Texture> &p_icon) {
@@ -1498,6 +1542,11 @@ bool Control::_set(const StringName &p_name, const Variant &p_value) {
 		}
 		notification(NOTIFICATION_THEME_CHANGED);
 		return true;
+	}
+	// A scene file's override is checked as a script's is (the default
+	// theme holds no shaders, so any shader name may be read).
+	if (kind != OVERRIDE_SHADER) {
+		_warn_of_unknown_theme_item(kind, item, StringName(), true);
 	}
 	switch (kind) {
 		case OVERRIDE_ICON:

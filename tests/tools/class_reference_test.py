@@ -96,6 +96,12 @@ try:
         ("a signal removed", lambda d: cls(d, "Timer")["signals"].clear(), "classes/Timer.md"),
         ("a setting's default changed", lambda d: d["settings"][0].update(default='"x"'), "project-settings.md"),
         ("a node class without its line", new_node_class, "the node class FreshNode2D has no line of purpose"),
+        ("a theme item read without a default left out of the engine's table",
+         lambda d: d["theme_reads_without_default"].remove({"type": "Button", "kind": "icon", "name": "icon"}),
+         'Button reads the icon "icon", which the default theme has no value for; add it to scene/gui/control_theme_reads.cpp'),
+        ("a row of the engine's table that no class reads",
+         lambda d: d["theme_reads_without_default"].append({"type": "Label", "kind": "color", "name": "nothing_reads"}),
+         'Label reads no color "nothing_reads" without a default; drop the row'),
     ]
     expect("the code as it is", ["--dump", dump_path], False, "")
     for name, change, text in rows:

@@ -20,6 +20,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/scene_tree_timer.h"
 #include "servers/physics_2d_server.h"
+#include "scene/gui/control_theme_reads.h"
 #include "scene/resources/theme.h"
 #include "scene/resources/visual_shader.h"
 #include "servers/physics_server.h"
@@ -609,6 +610,21 @@ Dictionary _default_theme() {
 	return types;
 }
 
+// The engine's table of theme items its controls read without a default
+// value: [{"type", "kind", "name"}], checked against what their code reads.
+Array _theme_reads_without_default() {
+	Array rows;
+	for (int i = 0; i < CONTROL_THEME_READS_WITHOUT_DEFAULT_COUNT; i++) {
+		const ControlThemeRead &read = CONTROL_THEME_READS_WITHOUT_DEFAULT[i];
+		Dictionary row;
+		row["type"] = read.type;
+		row["kind"] = read.kind;
+		row["name"] = read.name;
+		rows.push_back(row);
+	}
+	return rows;
+}
+
 } // namespace
 
 Dictionary ClassDump::make() {
@@ -619,6 +635,7 @@ Dictionary ClassDump::make() {
 	d["builtin_types"] = _builtin_types();
 	d["script_language"] = _script_language();
 	d["default_theme"] = _default_theme();
+	d["theme_reads_without_default"] = _theme_reads_without_default();
 	// Last: making the classes' objects defines the settings they read first.
 	d["settings"] = _settings();
 	return d;

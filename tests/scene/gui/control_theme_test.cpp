@@ -7,9 +7,12 @@
 #include "core/project_run_warnings.h"
 #include "scene/2d/node_2d.h"
 #include "scene/gui/control.h"
+#include "scene/resources/style_box.h"
+#include "scene/resources/texture.h"
 #include "scene/resources/theme.h"
 #include "support/freed_memory_poison_scope.h"
 
+#include <cstring>
 #include <map>
 
 using namespace tandu_test;
@@ -345,8 +348,10 @@ TEST_F(ControlThemeTest, ItemNamesNoThemeKnowsAreToldOncePerName) {
 		{ "get_color", "glow", Variant(), {} },
 		{ "get_constant", "line_spacing", Variant(), {} },
 		{ "get_constant", "line_spasing", Variant(), { shown + " asks for the constant \"line_spasing\", which neither ThemedControl nor its theme has; it gets the fallback. (did you mean \"line_spacing\"?)" } },
-		{ "add_constant_override", "margin", 4, { shown + " overrides the constant \"margin\", which neither ThemedControl nor its theme has; nothing reads the override." } },
+		// A name near none of the class's items is the game's own.
+		{ "add_constant_override", "margin", 4, {} },
 		{ "get_constant", "margin", Variant(), {} },
+		{ "get_constant", "padding", Variant(), { shown + " asks for the constant \"padding\", which neither ThemedControl nor its theme has; it gets the fallback." } },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(std::string(row.method) + " " + row.name);
@@ -360,6 +365,71 @@ TEST_F(ControlThemeTest, ItemNamesNoThemeKnowsAreToldOncePerName) {
 	}
 	// The engine's own look-ups say nothing.
 	EXPECT_NO_REPORT(c->get_color("never_asked_by_a_script"));
+	ProjectRunWarnings::set_enabled(false);
+}
+
+// The items the engine's controls draw with are known whether or not the
+// default theme has a value for them (here it has only Label's font
+// colour): a button's icon, an option button's arrow tint, a text edit's
+// search colours, for the class that reads them and those made from it. A
+// game's own override name is its own, and reads back; misspellings of the
+// items still get their near name, from a script or from the override
+// properties a scene file sets.
+TEST_F(ControlThemeTest, ItemsAClassReadsAndAGamesOwnNamesAreNotTold) {
+	ProjectRunWarnings::set_enabled(true);
+	default_theme->set_color("font_color", "Label", Color(1, 1, 1));
+	Ref<ImageTexture> icon;
+	icon.instance();
+	Ref<StyleBoxEmpty> box;
+	box.instance();
+	std::map<std::string, Control *> controls;
+	for (const char *type : { "Button", "CheckBox", "ToolButton", "OptionButton", "TextEdit", "Label" }) {
+		Control *made = Object::cast_to<Control>(ClassDB::instance(type));
+		ASSERT_NE(made, nullptr) << type;
+		made->set_name(type);
+		root()->add_child(made);
+		controls[type] = made;
+	}
+	struct Row {
+		const char *type;
+		const char *method; // a property set when it holds a '/'
+		const char *name;
+		Variant value; // Nil for a get.
+		std::vector<std::string> reports;
+	};
+	const Row rows[] = {
+		{ "Button", "add_icon_override", "icon", icon, {} },
+		{ "ToolButton", "add_stylebox_override", "hover_pressed", box, {} },
+		{ "OptionButton", "add_constant_override", "modulate_arrow", 1, {} },
+		{ "TextEdit", "add_color_override", "search_result_color", Color(1, 1, 0), {} },
+		{ "CheckBox", "get_icon", "icon", Variant(), {} },
+		{ "TextEdit", "get_color", "keyword_color", Variant(), {} },
+		{ "TextEdit", "custom_colors/search_result_border_color", "", Color(1, 1, 0), {} },
+		{ "Label", "add_color_override", "my_highlight", Color(0, 1, 1), {} },
+		{ "Label", "get_color", "my_highlight", Variant(), {} },
+		{ "Label", "custom_colors/my_shade", "", Color(0, 0, 1), {} },
+		{ "Label", "add_color_override", "font_colour", Color(1, 0, 0), { "Label \"/root/Label\" overrides the color \"font_colour\", which neither Label nor its theme has; nothing reads the override. (did you mean \"font_color\"?)" } },
+		{ "Button", "add_icon_override", "icn", icon, { "Button \"/root/Button\" overrides the icon \"icn\", which neither Button nor its theme has; nothing reads the override. (did you mean \"icon\"?)" } },
+		{ "TextEdit", "get_color", "keyword_colour", Variant(), { "TextEdit \"/root/TextEdit\" asks for the color \"keyword_colour\", which neither TextEdit nor its theme has; it gets the fallback. (did you mean \"keyword_color\"?)" } },
+		{ "OptionButton", "custom_constants/modulate_arow", "", 1, { "OptionButton \"/root/OptionButton\" overrides the constant \"modulate_arow\", which neither OptionButton nor its theme has; nothing reads the override. (did you mean \"modulate_arrow\"?)" } },
+		{ "Label", "get_color", "unheard_of", Variant(), { "Label \"/root/Label\" asks for the color \"unheard_of\", which neither Label nor its theme has; it gets the fallback." } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(std::string(row.type) + " " + row.method + " " + row.name);
+		Control *c = controls[row.type];
+		ReportCapture capture;
+		if (strchr(row.method, '/')) {
+			c->set(row.method, row.value);
+			EXPECT_EQ(c->get(row.method), row.value);
+		} else if (row.value.get_type() == Variant::NIL) {
+			c->call(row.method, StringName(row.name));
+		} else {
+			c->call(row.method, StringName(row.name), row.value);
+		}
+		EXPECT_EQ(capture.messages(), row.reports);
+	}
+	// An override the game named reads back as it was given.
+	EXPECT_EQ(controls["Label"]->get_color("my_highlight"), Color(0, 1, 1));
 	ProjectRunWarnings::set_enabled(false);
 }
 
