@@ -106,6 +106,9 @@ try:
     expect("the code as it is", ["--dump", dump_path], False, "")
     for name, change, text in rows:
         expect(name, mutated(name.replace(" ", "_"), change), True, text)
+    # The window's size is the screen's the dump ran on, turned in the
+    # landscape orientations: another screen gives the same pages.
+    expect("the window of another screen", mutated("window_of_another_screen", set_value("_OS", "window_size", text="Vector2( 1024, 768 )")), False, "")
 
     # What the pages say of the defaults and the types, read back against
     # the dump: every property row of every class page has its default, and
