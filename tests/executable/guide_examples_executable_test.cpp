@@ -342,6 +342,43 @@ TEST(GuideShippingExecutableTest, ThePackAndTheSingleFileRunAsTheGuideSays) {
 	EXPECT_NE(tandu_test::read_file(GUIDE_SOURCE_DIR + "/docs/first-game.md").find("run it from its folder as './my-game --main-pack my-game'."), std::string::npos);
 }
 
+// The guide's "Run it" step: a quick run (-q) of a game whose script does
+// not compile still exits 0, as the guide warns, and the check it gives in
+// its place fails on that script and passes on the script as it was.
+TEST(GuideCheckExecutableTest, AScriptThatDoesNotCompilePassesAQuickRunButNotTheGuidesCheck) {
+	const std::string check = "build/bin/tandu --path my-game -s res://player.tu --check-only\n";
+	const std::string guide = tandu_test::read_file(GUIDE_SOURCE_DIR + "/docs/first-game.md");
+	ASSERT_NE(guide.find(check), std::string::npos);
+	EXPECT_NE(guide.find("so a scene whose script does not compile still exits 0"), std::string::npos);
+	GuideGame game("first-2d");
+	ASSERT_TRUE(game.copied);
+	const tandu_test::ChildRun imported = game.import_assets();
+	ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
+	const std::string script = game.game + "/player.tu";
+	const std::string source = tandu_test::read_file(script);
+	const std::vector<std::string> env = { "XDG_DATA_HOME=" + game.data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" };
+	const std::vector<std::string> check_args = { "--path", game.game, "-s", "res://player.tu", "--check-only" };
+	const struct {
+		const char *what;
+		std::string source;
+		std::vector<std::string> args;
+		int status;
+		bool parse_error;
+	} runs[] = {
+		{ "a quick run of a script that does not compile", source + "\nfunc broken(:\n\tpass\n", { "--path", game.game, "-q" }, 0, true },
+		{ "the check of that script", source + "\nfunc broken(:\n\tpass\n", check_args, 1, true },
+		{ "the check of the script as it was", source, check_args, 0, false },
+	};
+	for (const auto &run : runs) {
+		SCOPED_TRACE(run.what);
+		game.dir.write("game/player.tu", run.source);
+		const tandu_test::ChildRun result = tandu_test::run_child_process(TANDU_EXECUTABLE, run.args, game.dir.path(), env, GUIDE_RUN_TIMEOUT_SEC);
+		ASSERT_FALSE(result.timed_out);
+		EXPECT_EQ(result.status, run.status) << result.out << result.err;
+		EXPECT_EQ(result.err.find("Parse Error") != std::string::npos, run.parse_error) << result.err;
+	}
+}
+
 INSTANTIATE_TEST_SUITE_P(Guide, GuideExamplesExecutableTest, ::testing::ValuesIn(GUIDE_EXAMPLES),
 		[](const ::testing::TestParamInfo<GuideExample> &p_info) {
 			std::string name = p_info.param.folder;
