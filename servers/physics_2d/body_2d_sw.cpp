@@ -566,12 +566,15 @@ Vector2 Body2DSW::get_motion() const {
 }
 
 void Body2DSW::wakeup_neighbours() {
-	for (const ConstraintMap::Element *E = constraint_map.front(); E; E = E->next()) {
-		const Constraint2DSW *c = E->key();
+	// The links hold the map's entries in its order, side by side: a moving
+	// kinematic body walks them at every step.
+	const ConstraintLink *links = constraint_links.ptr();
+	for (int l = 0; l < constraint_links.size(); l++) {
+		const Constraint2DSW *c = links[l].constraint;
 		Body2DSW **n = c->get_body_ptr();
 		const int bc = c->get_body_count();
 		for (int i = 0; i < bc; i++) {
-			if (i == E->get()) {
+			if (i == links[l].own) {
 				continue;
 			}
 			Body2DSW *b = n[i];
