@@ -102,6 +102,9 @@ private:
 	// callbacks run.
 	bool _is_flushing_in(const CollisionObject2DSW *p_object) const;
 	RID _make_joint(Joint2DSW *p_joint);
+	// The other side of a new or dropped collision exception, when it is a
+	// body: resting against this one, it may now fall through or be pushed.
+	void _wake_body(RID p_body);
 	static Body2DSW *_resolve_body(const RID &p_body);
 	static Physics2DDirectSpaceState *_space_state_of(const RID &p_space);
 	void _send_profiling_data(uint64_t p_flush_start_usec);

@@ -262,6 +262,13 @@ void Physics2DServerSW::body_set_axis_velocity(RID p_body, const Vector2 &p_axis
 	body->wakeup();
 }
 
+void Physics2DServerSW::_wake_body(RID p_body) {
+	Body2DSW *body = body_owner.getornull(p_body);
+	if (body) {
+		body->wakeup();
+	}
+}
+
 void Physics2DServerSW::body_get_collision_exceptions(RID p_body, List<RID> *r_exceptions) {
 	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);

@@ -147,6 +147,7 @@ TEST_F(Physics2DSleep, ARestingBodyWakesWhenWhatHoldsOrPushesItChanges) {
 			 t->ps->body_set_collision_mask(t->box, 2);
 		 },
 				false, 60, FALLS },
+		{ "floor excepts it from collisions", nullptr, [](Physics2DSleep *t) { t->ps->body_add_collision_exception(t->floor, t->box); }, false, 60, FALLS },
 		{ "floor made rigid", nullptr, [](Physics2DSleep *t) { t->ps->body_set_mode(t->floor, PS::BODY_MODE_RIGID); }, false, 60, FALLS },
 		{ "body under it freed", [](Physics2DSleep *t) {
 			 // The box stands on a second box, which is freed.
