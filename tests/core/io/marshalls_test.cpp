@@ -448,7 +448,7 @@ TEST_F(MarshallsTest, FullObjectsThatCannotBeMadeOrFilled) {
 }
 
 // The length and the text of a string value, padded to four bytes.
-MarshallsBytes text_bytes(const std::string &p_text) {
+MarshallsBytes name_bytes(const std::string &p_text) {
 	MarshallsBytes out = u32(uint32_t(p_text.size()));
 	out.insert(out.end(), p_text.begin(), p_text.end());
 	out.resize((out.size() + 3) & ~size_t(3), 0);
@@ -459,7 +459,7 @@ MarshallsBytes text_bytes(const std::string &p_text) {
 // property takes the value, but keeps only its text): nothing holds the
 // object any more, and the decode frees it.
 TEST_F(MarshallsTest, ObjectsAPropertyConvertsAreFreed) {
-	const MarshallsBytes plain = cat({ u32(17), text_bytes("MarshallsPlain"), u32(1), text_bytes("value"), u32(2), u32(42) });
+	const MarshallsBytes plain = cat({ u32(17), name_bytes("MarshallsPlain"), u32(1), name_bytes("value"), u32(2), u32(42) });
 	const struct {
 		const char *type;
 		const char *property;
@@ -469,7 +469,7 @@ TEST_F(MarshallsTest, ObjectsAPropertyConvertsAreFreed) {
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.type);
-		const MarshallsBytes bytes = cat({ u32(17), text_bytes(c.type), u32(1), text_bytes(c.property), plain });
+		const MarshallsBytes bytes = cat({ u32(17), name_bytes(c.type), u32(1), name_bytes(c.property), plain });
 		const int before = ObjectDB::get_object_count();
 		// Each decode tells of the conversion.
 		tandu_test::ReportCapture capture;
@@ -483,7 +483,7 @@ TEST_F(MarshallsTest, ObjectsAPropertyConvertsAreFreed) {
 	}
 
 	// A property that keeps the object still has it, whole.
-	const MarshallsBytes kept = cat({ u32(17), text_bytes("MarshallsHolder"), u32(1), text_bytes("held"), plain });
+	const MarshallsBytes kept = cat({ u32(17), name_bytes("MarshallsHolder"), u32(1), name_bytes("held"), plain });
 	Ref<MarshallsHolder> holder = decode(kept, nullptr, true);
 	ASSERT_TRUE(holder.is_valid());
 	MarshallsPlain *held = Object::cast_to<MarshallsPlain>(holder->held);

@@ -67,10 +67,6 @@ struct ReadOnlySaveCase {
 	Error error;
 };
 
-void PrintTo(const ReadOnlySaveCase &p_case, std::ostream *r_out) {
-	*r_out << p_case.name;
-}
-
 class ReadOnlySaveTest : public SceneTest, public ::testing::WithParamInterface<ReadOnlySaveCase> {
 };
 

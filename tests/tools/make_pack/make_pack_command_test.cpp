@@ -2,6 +2,7 @@
 
 #include "core/io/file_access_pack.h"
 #include "core/os/file_access.h"
+#include "drivers/unix/temporary_output.h"
 
 #include "support/file_test_util.h"
 #include "support/game_folder_test_util.h"
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -144,11 +146,34 @@ bool pack_earlier_output(const PackPlaces &p_places, const std::string &p_out, b
 	const int status = first.run(String::utf8(p_places.game.c_str()), String::utf8(p_out.c_str()), p_executable ? String::utf8(p_places.engine.c_str()) : String());
 	EXPECT_EQ(status, 0);
 	// And a run cut short left its temporary, which the next run that writes
-	// the output removes.
+	// the output removes: a child starts writing the output and dies, and its
+	// file is given a known name (it stays the dead run's own).
 	const std::string name = p_out.substr(p_out.rfind('/') + 1);
-	FILE *f = fopen((p_places.game + "/." + name + ".0123456789abcdef").c_str(), "w");
-	fputs("TUPC cut short", f);
-	fclose(f);
+	const std::string dead = p_places.game + "/." + name + ".0123456789abcdef";
+	fflush(nullptr);
+	const pid_t child = fork();
+	if (child == 0) {
+		TemporaryOutput output;
+		String why;
+		if (output.create(String::utf8(p_out.c_str()), why) != OK || write(output.get_fd(), "TUPC cut short", 14) != 14) {
+			_exit(1);
+		}
+		FILE *named = fopen((p_places.base + "/dead-name").c_str(), "w");
+		fputs(output.get_name().utf8().get_data(), named);
+		fclose(named);
+		_exit(0); // No destructor runs: the temporary stays behind.
+	}
+	int child_status = -1;
+	EXPECT_EQ(waitpid(child, &child_status, 0), child);
+	EXPECT_EQ(child_status, 0) << "the cut-short run could not start its output";
+	std::string left;
+	if (FILE *named = fopen((p_places.base + "/dead-name").c_str(), "r")) {
+		char line[256] = {};
+		left = fgets(line, sizeof(line), named) ? line : "";
+		fclose(named);
+		unlink((p_places.base + "/dead-name").c_str());
+	}
+	EXPECT_EQ(rename((p_places.game + "/" + left).c_str(), dead.c_str()), 0) << left;
 	return status == 0;
 }
 
