@@ -208,10 +208,15 @@ int NetworkedMultiplayerENet::_admit_connect() {
 	tag = hash_djb2_one_32(uint32_t(from.port), tag);
 	tag = hash_djb2_one_32(has_id ? uint32_t(connect_id) : 0u, tag);
 	tag = tag ? tag : 1;
-	const bool again = _asked_before(tag, now);
 	if (free_slot) {
+		// Remembered too once the slots have filled before, so that a peer
+		// given up and asked for again is known.
+		if (!asked.empty()) {
+			_asked_before(tag, now);
+		}
 		return 0;
 	}
+	const bool again = _asked_before(tag, now);
 	if (!again) {
 		_tell_half_open("every one of its " + itos(int64_t(host->peerCount)) + " peer slots was taken; new connection requests are answered when they are sent again");
 		return 1;
