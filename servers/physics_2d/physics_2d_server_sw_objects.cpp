@@ -485,6 +485,13 @@ void Physics2DServerSW::_free_body(RID p_rid) {
 
 void Physics2DServerSW::_free_joint(RID p_rid) {
 	Joint2DSW *joint = joint_owner.getornull(p_rid);
+	// What it held may now fall or swing.
+	Body2DSW *const *bodies = joint->get_body_ptr();
+	for (int i = 0; i < joint->get_body_count(); i++) {
+		if (bodies[i]) {
+			bodies[i]->wakeup();
+		}
+	}
 	joint_owner.free(p_rid);
 	memdelete(joint);
 }

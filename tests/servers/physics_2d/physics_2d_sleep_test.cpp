@@ -156,6 +156,12 @@ TEST_F(Physics2DSleep, ARestingBodyWakesWhenWhatHoldsOrPushesItChanges) {
 			 t->floor_shape = under; // Freed by the change.
 		 },
 				[](Physics2DSleep *t) { t->ps->free(t->floor_shape); }, false, 60, FALLS },
+		{ "joint holding it up freed", [](Physics2DSleep *t) {
+			 // Pinned to the world where it hangs, 70 px above the floor.
+			 t->ps->body_set_state(t->box, PS::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(0, 10)));
+			 t->floor_shape = t->ps->pin_joint_create(Vector2(0, 10), t->box);
+		 },
+				[](Physics2DSleep *t) { t->ps->free(t->floor_shape); }, false, 60, FALLS },
 		{ "gravity scale reversed", nullptr, [](Physics2DSleep *t) { t->ps->body_set_param(t->box, PS::BODY_PARAM_GRAVITY_SCALE, -1); }, false, 60, RISES },
 		{ "space's gravity reversed", nullptr, [](Physics2DSleep *t) { t->ps->area_set_param(t->space, PS::AREA_PARAM_GRAVITY_VECTOR, Vector2(0, -1)); }, false, 60, RISES },
 		{ "gravity of an area it is in reversed", [](Physics2DSleep *t) { t->floor_shape = t->area(Vector2(0, 80), Vector2(0, 1)); },
