@@ -573,14 +573,14 @@ TEST_P(BothServers3DTest, RaysOfAnyFiniteLengthHitWhatIsNear) {
 TEST_P(BothServers3DTest, ABodyAsleepOnTheFloorGoesOnReportingTheFloorAndFallsWhenPutUp) {
 	// What it touched when it fell asleep stays its contacts: the step does
 	// not look at a sleeping body, so nothing tells it they ended.
-	if (GetParam() == BUILT_IN) {
-		GTEST_SKIP() << "a crate resting on the floor does not fall asleep on the built-in server yet";
-	}
 	StaticBody *floor = floor_at(0);
 	RigidBody *crate = add<RigidBody>(root(), "Crate", Vector3(0, 0.5, 0));
 	add_shape(crate, box(Vector3(0.5, 0.5, 0.5)));
 	crate->set_contact_monitor(true);
 	crate->set_max_contacts_reported(4);
+	// A new node sends nothing, and built-in server bodies start unable to
+	// sleep: a scene sets it, as here.
+	crate->set_can_sleep(true);
 	int frames = 0;
 	while (!crate->is_sleeping() && frames < 600) {
 		step();
