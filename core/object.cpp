@@ -362,6 +362,10 @@ void Object::set_script(const RefPtr &p_script) {
 	script = p_script;
 	// Held for the rest of the call.
 	Ref<Script> s(script);
+	// The new instance's initializer may free the object: the free waits
+	// for this scope, so the instance is stored in an object still there
+	// and goes with it as the scope ends.
+	const CallOutScope call_out(this);
 	if (!s.is_null() && s->can_instance()) {
 		script_instance = s->instance_create(this);
 	}

@@ -1222,6 +1222,10 @@ Error VariantParser::_parse_object(Variant &r_value, Stream *p_stream, int &r_li
 	// is deleted below when the form fails: a form that fails part-way
 	// leaves nothing behind.
 	REF ref = REF(Object::cast_to<Reference>(obj));
+	// The object's script (attached by a "script" key: its _init, a
+	// setter) may free it: the free waits for this scope, and the form
+	// fails.
+	const Object::CallOutScope call_out(obj);
 
 	Error err = OK;
 	get_token(p_stream, token, r_line, r_err_str);
@@ -1288,6 +1292,11 @@ Error VariantParser::_parse_object(Variant &r_value, Stream *p_stream, int &r_li
 			}
 			bool taken = true;
 			obj->set(key, v, &taken);
+			if (call_out.freed()) {
+				r_err_str = "The Object() of class " + type + " was freed by its script while it was being read";
+				err = ERR_PARSE_ERROR;
+				break;
+			}
 			if (!taken && p_stream->refused_properties) {
 				p_stream->refused_properties->push_back({ obj->get_class_name(), key, r_line });
 			}

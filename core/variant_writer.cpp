@@ -189,20 +189,33 @@ void VariantWriter::_write(const Variant &p_variant, StoreStringCallback p_store
 
 			p_store_string_func(ud, "Object(" + obj->get_class() + ",");
 
+			// The object's script (its listing, a getter) may free it: the
+			// free waits for this scope, and the text ends the object where
+			// it went.
+			const Object::CallOutScope call_out(obj);
 			List<PropertyInfo> props;
 			obj->get_property_list(&props);
 			bool first = true;
 			for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+				if (call_out.freed()) {
+					break;
+				}
 				if (E->get().usage & PROPERTY_USAGE_STORAGE || E->get().usage & PROPERTY_USAGE_SCRIPT_VARIABLE) {
+					const Variant value = obj->get(E->get().name);
+					if (call_out.freed()) {
+						break;
+					}
 					if (first) {
 						first = false;
 					} else {
 						p_store_string_func(ud, ",");
 					}
-
 					p_store_string_func(ud, "\"" + E->get().name + "\":");
-					_write(obj->get(E->get().name), p_store_string_func, ud, p_encode_res_func, p_encode_res_ud, p_rec);
+					_write(value, p_store_string_func, ud, p_encode_res_func, p_encode_res_ud, p_rec);
 				}
+			}
+			if (call_out.freed()) {
+				REPORT_ERROR("An object of class " + obj->get_class() + " was freed by its script while it was being written; the rest of its properties are left out.");
 			}
 
 			p_store_string_func(ud, ")\n");

@@ -644,6 +644,12 @@ inline void put_u32(uint32_t p_value, uint8_t *&r_buf, int64_t &r_len) {
 	r_len += 4;
 }
 
+// Under a scope on p_object, which a script freed.
+static Error _freed_while_encoded(const Object *p_object) {
+	REPORT_ERROR("An object of class " + p_object->get_class() + " was freed by its script while it was being encoded; the value is not encoded.");
+	return ERR_INVALID_DATA;
+}
+
 // Encodes a nested value at the current position and moves past it.
 Error put_nested(const Variant &p_value, uint8_t *&r_buf, int64_t &r_len, bool p_full_objects, int p_depth) {
 	int64_t len;
@@ -825,8 +831,15 @@ Error _encode_variant(const Variant &p_variant, uint8_t *r_buffer, int64_t &r_le
 				}
 				_encode_string(obj->get_class(), buf, r_len);
 
+				// The object's script (its listing, a getter) may free it:
+				// the free waits for this scope, and the value is refused,
+				// as its count of properties no longer holds.
+				const Object::CallOutScope call_out(obj);
 				List<PropertyInfo> props;
 				obj->get_property_list(&props);
+				if (call_out.freed()) {
+					return _freed_while_encoded(obj);
+				}
 
 				int pc = 0;
 				for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
@@ -842,9 +855,15 @@ Error _encode_variant(const Variant &p_variant, uint8_t *r_buffer, int64_t &r_le
 					}
 					_encode_string(E->get().name, buf, r_len);
 					Variant value = obj->get(E->get().name);
+					if (call_out.freed()) {
+						return _freed_while_encoded(obj);
+					}
 					Error err = put_nested(value, buf, r_len, p_full_objects, p_depth + 1);
 					if (err) {
 						return err;
+					}
+					if (call_out.freed()) {
+						return _freed_while_encoded(obj);
 					}
 				}
 			} else {

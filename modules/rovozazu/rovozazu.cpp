@@ -412,6 +412,10 @@ ROVozazuInstance *ROVozazu::_create_instance(const Variant **p_args, int p_argco
 		MutexLock lock(_language_lock());
 		instances.insert(instance->owner);
 	}
+	// The initializer may free the owner, and the instance with it: the free
+	// waits for this scope, and for the caller's, which keeps using both
+	// (Object::set_script, new()).
+	const Object::CallOutScope call_out(p_owner);
 	initializer->call(instance, p_args, p_argcount, r_error);
 	if (r_error.error != Variant::CallError::CALL_OK) {
 		instance->script = Ref<ROVozazu>();
@@ -446,7 +450,15 @@ Variant ROVozazu::_new(const Variant **p_args, int p_argcount, Variant::CallErro
 	if (r) {
 		ref = REF(r);
 	}
+	// An _init that frees the object it makes leaves nothing to hand back:
+	// the free waits for this scope, and the caller gets null.
+	const Object::CallOutScope call_out(owner);
 	ROVozazuInstance *instance = _create_instance(p_args, p_argcount, owner, r != nullptr, r_error);
+	if (call_out.freed()) {
+		const String which = get_path().empty() ? String("built-in") : get_path();
+		REPORT_ERROR("The object made by new() of script '" + which + "' was freed by its _init().");
+		return Variant();
+	}
 	if (!instance) {
 		if (ref.is_null()) {
 			memdelete(owner);

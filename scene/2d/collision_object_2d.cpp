@@ -293,7 +293,10 @@ String CollisionObject2D::get_configuration_warning() const {
 	return warning;
 }
 
+// The script's callback may free the object (a click that destroys it):
+// the free waits for the scope, and the signal after it reaches nobody.
 void CollisionObject2D::_input_event(Object *p_viewport, const Ref<InputEvent> &p_input_event, int p_shape) {
+	const CallOutScope call_out(this);
 	if (get_script_instance()) {
 		get_script_instance()->call("_input_event", p_viewport, p_input_event, p_shape);
 	}
@@ -301,6 +304,7 @@ void CollisionObject2D::_input_event(Object *p_viewport, const Ref<InputEvent> &
 }
 
 void CollisionObject2D::_mouse_enter() {
+	const CallOutScope call_out(this);
 	if (get_script_instance()) {
 		get_script_instance()->call("_mouse_enter");
 	}
@@ -308,6 +312,7 @@ void CollisionObject2D::_mouse_enter() {
 }
 
 void CollisionObject2D::_mouse_exit() {
+	const CallOutScope call_out(this);
 	if (get_script_instance()) {
 		get_script_instance()->call("_mouse_exit");
 	}

@@ -257,7 +257,10 @@ String CollisionObject::get_configuration_warning() const {
 	return warning;
 }
 
+// The script's callback may free the object (a click that destroys it):
+// the free waits for the scope, and the signal after it reaches nobody.
 void CollisionObject::_input_event(Node *p_camera, const Ref<InputEvent> &p_input_event, const Vector3 &p_pos, const Vector3 &p_normal, int p_shape) {
+	const CallOutScope call_out(this);
 	if (get_script_instance()) {
 		get_script_instance()->call("_input_event", p_camera, p_input_event, p_pos, p_normal, p_shape);
 	}
@@ -265,6 +268,7 @@ void CollisionObject::_input_event(Node *p_camera, const Ref<InputEvent> &p_inpu
 }
 
 void CollisionObject::_mouse_enter() {
+	const CallOutScope call_out(this);
 	if (get_script_instance()) {
 		get_script_instance()->call("_mouse_enter");
 	}
@@ -272,6 +276,7 @@ void CollisionObject::_mouse_enter() {
 }
 
 void CollisionObject::_mouse_exit() {
+	const CallOutScope call_out(this);
 	if (get_script_instance()) {
 		get_script_instance()->call("_mouse_exit");
 	}

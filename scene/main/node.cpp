@@ -1953,16 +1953,18 @@ static Variant _listed_stored_value(const Node *p_from, const StringName &p_name
 }
 
 // A script the listing, a read or a write runs may free p_from (it is gone
-// once this returns): the copy is left unfinished.
+// once this returns), or a script of the copy p_to may free p_to (a setter,
+// which the caller holds against): the copy is left unfinished.
 static Went _copy_stored_properties(const Node *p_from, Node *p_to, StoredPropertyCopy p_mode) {
 	const Object::CallOutScope call_out(const_cast<Node *>(p_from));
+	const Object::CallOutScope copy_call_out(p_to);
 	List<PropertyInfo> plist;
 	p_from->get_property_list(&plist);
 	const StringName &script_name = CoreStringNames::get_singleton()->script;
 	Map<StringName, int> sets;
 
 	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
-		if (call_out.freed()) {
+		if (call_out.freed() || copy_call_out.freed()) {
 			return Went::FREED;
 		}
 		if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
@@ -1986,12 +1988,14 @@ static Went _copy_stored_properties(const Node *p_from, Node *p_to, StoredProper
 			p_to->set(name, value);
 		}
 	}
-	return call_out.went();
+	return copy_call_out.freed() ? Went::FREED : call_out.went();
 }
 
 // Copies the script (when asked) and every stored property of p_from onto
-// p_to, the script first; FREED as _copy_stored_properties.
+// p_to, the script first; FREED as _copy_stored_properties, or where the
+// copy's script (its _init, a setter) freed p_to, which the caller holds.
 static Went _copy_node_state(const Node *p_from, Node *p_to, int p_flags) {
+	const Object::CallOutScope copy_call_out(p_to);
 	if (p_flags & Node::DUPLICATE_SCRIPTS) {
 		bool is_valid = false;
 		const StringName &script_name = CoreStringNames::get_singleton()->script;
@@ -2005,6 +2009,9 @@ static Went _copy_node_state(const Node *p_from, Node *p_to, int p_flags) {
 				const String which = s->get_path().empty() ? String("built-in") : s->get_path();
 				REPORT_ERROR("The copy of node '" + String(p_from->get_name()) + "' is made without its script '" + which + "', which could not be attached.");
 			}
+		}
+		if (copy_call_out.freed()) {
+			return Went::FREED;
 		}
 	}
 	return _copy_stored_properties(p_from, p_to, COPY_FOR_DUPLICATE);
@@ -2038,6 +2045,9 @@ Node *Node::_duplicate(int p_flags, Map<const Node *, Node *> *r_duplimap) const
 		}
 		FAIL_IF_V(!node, NULL);
 	}
+	// The copy's own script (its _init, a setter) may free the copy: the
+	// free waits for this scope, and no copy is handed back.
+	const CallOutScope copy_call_out(node);
 
 	if (get_filename() != "") {
 		node->set_filename(get_filename());
@@ -2068,8 +2078,12 @@ Node *Node::_duplicate(int p_flags, Map<const Node *, Node *> *r_duplimap) const
 	for (List<const Node *>::Element *N = node_tree.front(); N; N = N->next()) {
 		Node *current_node = node->get_node(get_path_to(N->get()));
 		CONTINUE_IF(!current_node);
-		if (_copy_node_state(N->get(), current_node, p_flags) == Went::FREED || call_out.freed()) {
-			REPORT_ERROR("Node '" + String(get_name()) + "' is not copied: a script freed it, or a node of it, while it was being copied.");
+		if (_copy_node_state(N->get(), current_node, p_flags) == Went::FREED || call_out.freed() || copy_call_out.freed()) {
+			if (copy_call_out.freed() && !call_out.freed()) {
+				REPORT_ERROR("The copy of node '" + String(get_name()) + "' was freed by its script while it was being made; the node is not copied.");
+			} else {
+				REPORT_ERROR("Node '" + String(get_name()) + "' is not copied: a script freed it, or a node of it, while it was being copied.");
+			}
 			memdelete(node);
 			return nullptr;
 		}
@@ -2177,6 +2191,9 @@ Node *Node::duplicate_and_reown(const Map<Node *, Node *> &p_reown_map) const {
 	FAIL_IF_V(!node, NULL);
 
 	node->set_name(get_name());
+	// A script of the copy may free it while its properties are set: the
+	// free waits for this scope.
+	const CallOutScope copy_call_out(node);
 	if (_copy_stored_properties(this, node, COPY_AS_IS) == Went::FREED) {
 		memdelete(node);
 		return nullptr;
@@ -2218,6 +2235,9 @@ void Node::_duplicate_and_reown(Node *p_new_parent, const Map<Node *, Node *> &p
 		FAIL_IF(!node);
 	}
 
+	// A script of the copy may free it while its properties are set: the
+	// free waits for this scope.
+	const CallOutScope copy_call_out(node);
 	if (_copy_stored_properties(this, node, COPY_DEEP) == Went::FREED) {
 		memdelete(node);
 		return;

@@ -814,6 +814,23 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 			return nullptr;
 		}
 
+		// Setting the node's properties runs its script (_init as the script
+		// is attached, setters), which may free the node: the free waits
+		// for this scope, so the node is still there to be read after each
+		// set, and the scene is not made. The node goes as the scope ends,
+		// so the work record lets go of it first.
+		const Object::CallOutScope call_out(node);
+		auto freed_by_script = [&]() -> Node * {
+			REPORT_ERROR("Node \"" + String(_record_name(n, snames, sname_count)) + "\" (" + _source_position(n.line) + ") was freed by its script while it was being made; the scene is not instanced.");
+			if (work.pending == node) {
+				work.pending = nullptr;
+			}
+			if (i == 0) {
+				ret_nodes[0] = nullptr;
+			}
+			return nullptr;
+		};
+
 		for (int j = 0; j < n.properties.size(); j++) {
 			const NodeData::Property &np = n.properties[j];
 			FAIL_INDEX_V(np.name, sname_count, nullptr);
@@ -838,6 +855,9 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 						}
 					}
 				}
+				if (call_out.freed()) {
+					return freed_by_script();
+				}
 				{
 					// What the script's language reports while it attaches
 					// names the node and its line in the scene.
@@ -847,6 +867,9 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 					const CallSiteScope site_scope(path.empty() ? nullptr : &site);
 					node->set(snames[np.name], props[np.value]);
 				}
+				if (call_out.freed()) {
+					return freed_by_script();
+				}
 				// A script can refuse to be attached (its language says
 				// why); the node goes on as one of its class alone.
 				const Ref<Script> s = props[np.value];
@@ -855,8 +878,11 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 					REPORT_ERROR("Node \"" + String(_record_name(n, snames, sname_count)) + "\" (" + _source_position(n.line) + ") is made without its script '" + which + "', which could not be attached.");
 				}
 				const List<Variant>::Element *V = old_values.front();
-				for (const List<StringName>::Element *E = old_names.front(); E; E = E->next(), V = V->next()) {
+				for (const List<StringName>::Element *E = old_names.front(); E && !call_out.freed(); E = E->next(), V = V->next()) {
 					node->set(E->get(), V->get());
+				}
+				if (call_out.freed()) {
+					return freed_by_script();
 				}
 			} else {
 				Variant value = props[np.value];
@@ -904,6 +930,9 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 							&where);
 					node->set(snames[np.name], value, &valid);
 				}
+				if (call_out.freed()) {
+					return freed_by_script();
+				}
 				if (!valid && !ClassDB::has_property(node->get_class_name(), snames[np.name])) {
 					REPORT_WARNING(_missing_property_text(_record_name(n, snames, sname_count), node->get_class(), snames[np.name], np.line));
 				} else if (valid) {
@@ -950,6 +979,12 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 			}
 		}
 		work.pending = nullptr;
+		// What the node heard as it was named or took its place (its
+		// script's notifications) may have freed it too.
+		if (call_out.freed()) {
+			work.stray.erase(node);
+			return freed_by_script();
+		}
 
 		if (n.owner >= 0 && n.owner != PARENT_NOT_SAVED) {
 			Node *owner = nullptr;
