@@ -876,7 +876,18 @@ static void add_autoloads(SceneTree *p_tree) {
 			CONTINUE_IF(obj == nullptr);
 
 			n = Object::cast_to<Node>(obj);
-			n->set_script(script_res.get_ref_ptr());
+			// Its script's _init may free it: the free waits for the
+			// scope, and the autoload is left out.
+			bool freed = false;
+			{
+				const Object::CallOutScope call_out(n);
+				n->set_script(script_res.get_ref_ptr());
+				freed = call_out.freed();
+			}
+			if (freed) {
+				REPORT_ERROR("The autoload \"" + name + "\" (" + path + ") was freed by its script as it was made; it is left out.");
+				continue;
+			}
 		}
 		CONTINUE_IF(!n);
 

@@ -561,6 +561,9 @@ void MultiplayerAPI::_process_rset(Object *p_node, const StringName &p_name, int
 
 	bool valid;
 	_end_packet_reports();
+	// A setter may free the node: the free waits for this scope, so the
+	// node is still there to be named below.
+	const Object::CallOutScope call_out(p_node);
 	p_node->set(p_name, value, &valid);
 	_hold_packet_reports();
 	if (!valid) {

@@ -359,6 +359,8 @@ void BakedLightmap::_find_meshes_and_lights(Node *p_at_node, List<PlotMesh> &r_m
 	Spatial *s = Object::cast_to<Spatial>(p_at_node);
 	if (!mi && s) {
 		// Nodes that draw several meshes of their own list them as pairs.
+		// A script's get_bake_meshes may free the node: the free waits.
+		const CallOutScope call_out(p_at_node);
 		Array meshes = p_at_node->call("get_bake_meshes");
 		if (meshes.size() && (meshes.size() & 1) == 0) {
 			const Transform xf = to_local * s->get_global_transform();

@@ -249,6 +249,8 @@ void GIProbe::_find_meshes(Node *p_node, List<PlotMesh> &r_meshes) {
 
 	Spatial *s = Object::cast_to<Spatial>(p_node);
 	if (s && s->is_visible_in_tree() && s->has_method("get_meshes")) {
+		// A script's get_meshes may free the node: the free waits.
+		const CallOutScope call_out(s);
 		const Array meshes = s->call("get_meshes");
 		const Transform to_probe = get_global_transform().affine_inverse() * s->get_global_transform();
 		for (int k = 0; k + 1 < meshes.size(); k += 2) {

@@ -1995,11 +1995,15 @@ static Went _copy_stored_properties(const Node *p_from, Node *p_to, StoredProper
 // p_to, the script first; FREED as _copy_stored_properties, or where the
 // copy's script (its _init, a setter) freed p_to, which the caller holds.
 static Went _copy_node_state(const Node *p_from, Node *p_to, int p_flags) {
+	const Object::CallOutScope call_out(const_cast<Node *>(p_from));
 	const Object::CallOutScope copy_call_out(p_to);
 	if (p_flags & Node::DUPLICATE_SCRIPTS) {
 		bool is_valid = false;
 		const StringName &script_name = CoreStringNames::get_singleton()->script;
 		Variant script = p_from->get(script_name, &is_valid);
+		if (call_out.freed()) {
+			return Went::FREED;
+		}
 		if (is_valid) {
 			p_to->set(script_name, script);
 			// A script can refuse to be attached (its language says why);

@@ -140,6 +140,8 @@ Ref<World> Viewport::find_world() const {
 }
 
 void Viewport::_propagate_world_notification(Node *p_node, int p_what) {
+	// A handler may free the node: the free waits until its walk is done.
+	const CallOutScope call_out(p_node);
 	if (p_node != this) {
 		if (!p_node->is_inside_tree()) {
 			return;
@@ -608,6 +610,8 @@ void Viewport::_update_canvas_items(Node *p_node) {
 }
 
 void Viewport::_propagate_viewport_notification(Node *p_node, int p_what) {
+	// A handler may free the node: the free waits until its walk is done.
+	const CallOutScope call_out(p_node);
 	p_node->notification(p_what);
 	for (int i = 0; i < p_node->get_child_count(); i++) {
 		Node *child = p_node->get_child(i);

@@ -292,6 +292,9 @@ static bool _gui_switch_menu(Control *p_over, const List<Control *> &p_modal_sta
 	if (!same_bar && !holds_popup) {
 		return false;
 	}
+	// A handler of the close may free either: the frees wait for these.
+	const Object::CallOutScope popup_call_out(popup);
+	const Object::CallOutScope over_call_out(over);
 	popup->notification(Control::NOTIFICATION_MODAL_CLOSE);
 	popup->_modal_stack_remove();
 	popup->hide();

@@ -4,18 +4,19 @@
 # as each case says. The list allows scene/a.cpp two checks, which it holds;
 # each case writes one file with the given text (\n and \t as in printf; FS
 # stands for the object model's freed-since test, spelt in two pieces so
-# that this file holds none). The other files are laid anew for each case.
+# that this file holds none); a case may add a line to the list. The other
+# files are laid anew for each case.
 set -eu
 tool=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 check="_freed""_since"
 failures=0
-# expected result | file | its text | what the case is
-while IFS='|' read -r expect file text what; do
-	rm -rf "$dir/scene" "$dir/tests" "$dir/core" "$dir/tools"
-	mkdir -p "$dir/scene" "$dir/tests" "$dir/core" "$dir/tools"
-	printf 'scene/a.cpp 2\n' >"$dir/tools/freed-checks.txt"
+# expected result | file | its text | what the case is [| a line the list adds]
+while IFS='|' read -r expect file text what list; do
+	rm -rf "$dir/scene" "$dir/tests" "$dir/core" "$dir/modules" "$dir/tools"
+	mkdir -p "$dir/scene" "$dir/tests" "$dir/core" "$dir/modules" "$dir/tools"
+	printf 'scene/a.cpp 2\n%s\n' "$list" >"$dir/tools/freed-checks.txt"
 	printf '\tif (%s(mark, this)) {\n\tif (%s(mark, this)) {\n' "$check" "$check" >"$dir/scene/a.cpp"
 	printf '%b\n' "$text" | sed "s/FS/$check/g" >"$dir/$file"
 	if "$tool" "$dir" >/dev/null 2>&1; then
@@ -54,6 +55,21 @@ pass|scene/b.cpp|void B::f() {\n\tupdate();\n\tif (changed) {\n\t\temit_signal("
 pass|scene/b.cpp|void B::_notification(int p_what) {\n\temit_signal("changed");\n\tupdate();\n}|a notification handler, whose dispatch holds the object
 pass|scene/b.cpp|void B::f(Node *p_other) {\n\tp_other->emit_signal("changed");\n\tupdate();\n}|another object's emission
 pass|core/b.cpp|void B::f() {\n\temit_signal("changed");\n\tupdate();\n}|an emission outside scene
+fail|scene/b.cpp|void f(Object *p_object) {\n\tp_object->set("hp", 1);\n\tp_object->update();\n}|a set that may run a script, then more of the object
+fail|core/b.cpp|Variant f(Object *p_object, const StringName &p_name) {\n\tList<PropertyInfo> list;\n\tp_object->get_property_list(&list);\n\treturn p_object->get(p_name);\n}|a listing, then a read of the object
+fail|scene/b.cpp|class B : public Node {\n\tTDCLASS(B, Node);\n};\nvoid f(B *p_b) {\n\tp_b->get_script_instance()->call("_go");\n\tp_b->update();\n}|a call of another object's script instance, then more of it
+fail|modules/b.cpp|void f(Object *p_object) {\n\tScriptInstance *si = script->instance_create(p_object);\n\tp_object->set_script_instance(si);\n}|an instance made for an object, then more of it
+fail|scene/b.cpp|class B : public Node {\n\tTDCLASS(B, Node);\n};\nvoid B::f() {\n\tget_script_instance()->call("_input_event");\n\temit_signal("input_event");\n}|a method calling its own script instance, then going on
+pass|scene/b.cpp|void f(Object *p_object) {\n\tconst Object::CallOutScope call_out(p_object);\n\tp_object->set("hp", 1);\n\tp_object->update();\n}|a scope on the object over its use
+pass|scene/b.cpp|class B : public Node {\n\tTDCLASS(B, Node);\n};\nvoid B::f() {\n\tconst CallOutScope call_out(this);\n\tget_script_instance()->call("_input_event");\n\temit_signal("input_event");\n}|a scope on itself over its own script's call
+pass|scene/b.cpp|class B : public Node {\n\tTDCLASS(B, Node);\n};\nvoid B::_notification(int p_what) {\n\tget_script_instance()->call("_go");\n\tupdate();\n}|a notification handler, whose dispatch holds the object
+pass|scene/b.cpp|class R : public Reference {\n\tTDCLASS(R, Reference);\n};\nvoid f(R *p_r) {\n\tp_r->call("go");\n\tp_r->update();\n}|an object that counts references, which a free cannot take
+pass|scene/b.cpp|void f(Object *p_object) {\n\tp_object->set("hp", 1);\n\tif (!ObjectDB::instance_validate(p_object)) {\n\t\treturn;\n\t}\n\tp_object->update();\n}|a registry check after the call
+pass|scene/b.cpp|void f(Object *p_object, Object *p_other) {\n\tp_object->set("hp", 1);\n\tp_other->update();\n}|nothing more of the object after the call
+pass|scene/b.cpp|void f(Vector<int> *p_list) {\n\tp_list->set(0, 1);\n\tp_list->clear();\n}|a container's set, not an object's
+pass|tests/b_test.cpp|void f(Object *p_object) {\n\tp_object->set("hp", 1);\n\tp_object->update();\n}|a test going on with the object
+pass|scene/b.cpp|void f(Object *p_object) {\n\tp_object->set("hp", 1);\n\tp_object->update();\n}|a function listed with why it is safe|unheld scene/b.cpp f the update reads nothing a script changes
+fail|scene/b.cpp|void f(Object *p_object) {\n\tp_object->update();\n}|a listed function that no longer calls into a script|unheld scene/b.cpp f the update reads nothing a script changes
 fail|scene/a.cpp|\tif (FS(mark, this)) {\n\tif (FS(mark, this)) {\n\tif (FS(mark, this)) {|more checks than the list allows
 fail|scene/a.cpp|\tif (FS(mark, this)) {|fewer checks than the list allows
 fail|scene/a.cpp|\tconst CallOutScope call_out(this);|none left in a listed file

@@ -283,7 +283,14 @@ Variant NativeScript::_new(const Variant **p_args, int p_argcount, Variant::Call
 	if (reference) {
 		ref = Ref<Reference>(reference);
 	}
+	// A constructor that frees the object it makes leaves nothing to hand
+	// back: the free waits for this scope, and the caller gets null.
+	const Object::CallOutScope call_out(owner);
 	ScriptInstance *instance = instance_create(owner);
+	if (call_out.freed()) {
+		REPORT_ERROR("The object made by new() of class '" + class_name + "' was freed as it was made.");
+		return Variant();
+	}
 	if (!instance) {
 		if (!reference) {
 			memdelete(owner);
