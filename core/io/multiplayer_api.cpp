@@ -561,13 +561,12 @@ void MultiplayerAPI::_process_rset(Object *p_node, const StringName &p_name, int
 
 	bool valid;
 	_end_packet_reports();
-	// A setter may free the node: the free waits for this scope, so the
-	// node is still there to be named below.
-	const Object::CallOutScope call_out(p_node);
+	// Named before the set, as a setter may free the node.
+	const String node_class = p_node->get_class();
 	p_node->set(p_name, value, &valid);
 	_hold_packet_reports();
 	if (!valid) {
-		REPORT_ERROR("Error setting remote property '" + peer_text_for_report(String(p_name)) + "', not found in object of type " + p_node->get_class());
+		REPORT_ERROR("Error setting remote property '" + peer_text_for_report(String(p_name)) + "', not found in object of type " + node_class);
 		return;
 	}
 	made.hand_over();
