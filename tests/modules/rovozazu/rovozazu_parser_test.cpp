@@ -17,7 +17,7 @@ namespace {
 
 typedef ROVozazuParser P;
 
-std::string utf8(const String &p_text) {
+std::string parsed_utf8(const String &p_text) {
 	return std::string(p_text.utf8().get_data());
 }
 
@@ -56,25 +56,25 @@ std::string print_node(const P::Node *p_node) {
 		case P::Node::TYPE_CONSTANT: {
 			const Variant &v = static_cast<const P::ConstantNode *>(p_node)->value;
 			if (v.get_type() == Variant::STRING) {
-				return "\"" + utf8(v) + "\"";
+				return "\"" + parsed_utf8(v) + "\"";
 			}
 			if (v.get_type() == Variant::REAL) {
-				return utf8(v) + "f";
+				return parsed_utf8(v) + "f";
 			}
 			if (v.get_type() == Variant::BOOL) {
 				return bool(v) ? "true" : "false";
 			}
 			if (v.get_type() == Variant::NODE_PATH) {
-				return "@\"" + utf8(v) + "\"";
+				return "@\"" + parsed_utf8(v) + "\"";
 			}
-			return utf8(v);
+			return parsed_utf8(v);
 		}
 		case P::Node::TYPE_IDENTIFIER:
-			return utf8(static_cast<const P::IdentifierNode *>(p_node)->name);
+			return parsed_utf8(static_cast<const P::IdentifierNode *>(p_node)->name);
 		case P::Node::TYPE_SELF:
 			return "self";
 		case P::Node::TYPE_TYPE:
-			return utf8(Variant::get_type_name(static_cast<const P::TypeNode *>(p_node)->vtype));
+			return parsed_utf8(Variant::get_type_name(static_cast<const P::TypeNode *>(p_node)->vtype));
 		case P::Node::TYPE_BUILT_IN_FUNCTION:
 			return ROVozazuFunctions::get_func_name(static_cast<const P::BuiltInFunctionNode *>(p_node)->function);
 		case P::Node::TYPE_ARRAY: {
@@ -95,7 +95,7 @@ std::string print_node(const P::Node *p_node) {
 		}
 		case P::Node::TYPE_CAST: {
 			const P::CastNode *c = static_cast<const P::CastNode *>(p_node);
-			return "AS(" + print_node(c->source_node) + ", " + utf8(c->cast_type.to_string()) + ")";
+			return "AS(" + print_node(c->source_node) + ", " + parsed_utf8(c->cast_type.to_string()) + ")";
 		}
 		case P::Node::TYPE_OPERATOR: {
 			const P::OperatorNode *op = static_cast<const P::OperatorNode *>(p_node);
@@ -107,7 +107,7 @@ std::string print_node(const P::Node *p_node) {
 		}
 		case P::Node::TYPE_LOCAL_VAR: {
 			const P::LocalVarNode *lv = static_cast<const P::LocalVarNode *>(p_node);
-			return "var " + utf8(lv->name) + (lv->datatype.has_type ? ":" + utf8(lv->datatype.to_string()) : "");
+			return "var " + parsed_utf8(lv->name) + (lv->datatype.has_type ? ":" + parsed_utf8(lv->datatype.to_string()) : "");
 		}
 		case P::Node::TYPE_CONTROL_FLOW: {
 			const P::ControlFlowNode *cf = static_cast<const P::ControlFlowNode *>(p_node);
@@ -161,7 +161,7 @@ Parsed parse(const String &p_code) {
 	Parsed r;
 	P parser;
 	r.error = parser.parse(p_code);
-	r.message = utf8(parser.get_error());
+	r.message = parsed_utf8(parser.get_error());
 	r.line = parser.get_error_line();
 	if (r.error == OK) {
 		const P::FunctionNode *f = first_function(static_cast<const P::ClassNode *>(parser.get_parse_tree()));
@@ -250,7 +250,7 @@ TEST(ROVozazuParserTest, OperandRulesInBodiesAndConstants) {
 	};
 	for (const OperandCase &c : cases) {
 		P body_parser;
-		ASSERT_EQ(body_parser.parse(String("func f():\n\treturn ") + c.operand + "\n"), OK) << c.operand << ": " << utf8(body_parser.get_error());
+		ASSERT_EQ(body_parser.parse(String("func f():\n\treturn ") + c.operand + "\n"), OK) << c.operand << ": " << parsed_utf8(body_parser.get_error());
 		const P::FunctionNode *f = first_function(static_cast<const P::ClassNode *>(body_parser.get_parse_tree()));
 		ASSERT_TRUE(f) << c.operand;
 		const P::Node *returned = nullptr;
@@ -266,7 +266,7 @@ TEST(ROVozazuParserTest, OperandRulesInBodiesAndConstants) {
 			continue;
 		}
 		P constant_parser;
-		ASSERT_EQ(constant_parser.parse(String("const C = ") + c.operand + "\n"), OK) << c.operand << ": " << utf8(constant_parser.get_error());
+		ASSERT_EQ(constant_parser.parse(String("const C = ") + c.operand + "\n"), OK) << c.operand << ": " << parsed_utf8(constant_parser.get_error());
 		const P::ClassNode *root = static_cast<const P::ClassNode *>(constant_parser.get_parse_tree());
 		const P::Node *value = root->constant_expressions["C"].expression;
 		EXPECT_EQ(value->type, P::Node::TYPE_CONSTANT) << c.operand;
@@ -395,7 +395,7 @@ TEST(ROVozazuParserTest, ErrorsWithTheirLines) {
 	};
 	for (const ErrorCase &c : cases) {
 		::tandu_test::ReportCapture capture;
-		Parsed r = parse(String::utf8(c.source));
+		Parsed r = parse(String::parsed_utf8(c.source));
 		EXPECT_EQ(r.error, ERR_PARSE_ERROR) << c.source;
 		EXPECT_EQ(r.message, c.message) << c.source;
 		EXPECT_EQ(r.line, c.line) << c.message;
@@ -421,7 +421,7 @@ TEST(ROVozazuParserTest, ClassDeclarations) {
 			"func set_plain(v):\n\tplain = v\n"
 			"func get_plain():\n\treturn plain\n"
 			"class Inner extends Reference:\n\tvar x = 1\n";
-	ASSERT_EQ(parser.parse(source), OK) << utf8(parser.get_error());
+	ASSERT_EQ(parser.parse(source), OK) << parsed_utf8(parser.get_error());
 	EXPECT_TRUE(parser.is_tool_script());
 	const P::ClassNode *c = static_cast<const P::ClassNode *>(parser.get_parse_tree());
 	EXPECT_EQ(c->base_type.native_type, StringName("Reference"));
@@ -452,7 +452,7 @@ TEST(ROVozazuParserTest, ClassDeclarations) {
 				found = true;
 				EXPECT_EQ(c->variables[i].export_info.type, e.type) << e.name;
 				EXPECT_EQ(int(c->variables[i].export_info.hint), e.hint) << e.name;
-				EXPECT_EQ(utf8(c->variables[i].export_info.hint_string), e.hint_string) << e.name;
+				EXPECT_EQ(parsed_utf8(c->variables[i].export_info.hint_string), e.hint_string) << e.name;
 			}
 		}
 		EXPECT_TRUE(found) << e.name;
@@ -527,7 +527,7 @@ TEST(ROVozazuParserTest, CompiledTokensGiveTheSameTree) {
 		Parsed text = parse(s);
 		ASSERT_EQ(text.error, OK) << s << text.message;
 		P parser;
-		ASSERT_EQ(parser.parse_bytecode(ROVozazuTokenizerBuffer::parse_code_string(s)), OK) << utf8(parser.get_error());
+		ASSERT_EQ(parser.parse_bytecode(ROVozazuTokenizerBuffer::parse_code_string(s)), OK) << parsed_utf8(parser.get_error());
 		const P::FunctionNode *f = first_function(static_cast<const P::ClassNode *>(parser.get_parse_tree()));
 		ASSERT_TRUE(f);
 		EXPECT_EQ(print_block(f->body), text.body) << s;
@@ -538,21 +538,21 @@ TEST(ROVozazuParserTest, CompiledTokensGiveTheSameTree) {
 	::tandu_test::ReportCapture capture;
 	EXPECT_EQ(parser.parse_bytecode(damaged), ERR_PARSE_ERROR);
 	// The callers put "Parse Error: " before the parser's text.
-	EXPECT_EQ(utf8(parser.get_error()), "Invalid compiled-token file.");
+	EXPECT_EQ(parsed_utf8(parser.get_error()), "Invalid compiled-token file.");
 }
 
 TEST(ROVozazuParserTest, ParserIsReusableAndEmptySourceParses) {
 	P parser;
 	EXPECT_EQ(parser.parse("func f(:\n"), ERR_PARSE_ERROR);
 	EXPECT_EQ(parser.parse(""), OK);
-	EXPECT_EQ(utf8(parser.get_error()), "");
+	EXPECT_EQ(parsed_utf8(parser.get_error()), "");
 	const P::ClassNode *c = static_cast<const P::ClassNode *>(parser.get_parse_tree());
 	EXPECT_EQ(c->functions.size(), 0);
 	EXPECT_FALSE(parser.is_tool_script());
 
 	EXPECT_EQ(parser.parse("extends \"base.tu\"\n", "res://dir", true, "", false, nullptr, true), OK);
 	ASSERT_EQ(parser.get_dependencies().size(), 1);
-	EXPECT_EQ(utf8(parser.get_dependencies().front()->get()), "res://dir/base.tu");
+	EXPECT_EQ(parsed_utf8(parser.get_dependencies().front()->get()), "res://dir/base.tu");
 }
 
 // Every declaration and statement form in one script, in text and in
@@ -612,8 +612,8 @@ func f(a, b := 2, c: float = 1.5) -> void:
 	.f(1)
 )SCRIPT";
 	P parser;
-	EXPECT_EQ(parser.parse(source), OK) << utf8(parser.get_error()) << " at line " << parser.get_error_line();
-	EXPECT_EQ(parser.parse_bytecode(ROVozazuTokenizerBuffer::parse_code_string(source)), OK) << utf8(parser.get_error());
+	EXPECT_EQ(parser.parse(source), OK) << parsed_utf8(parser.get_error()) << " at line " << parser.get_error_line();
+	EXPECT_EQ(parser.parse_bytecode(ROVozazuTokenizerBuffer::parse_code_string(source)), OK) << parsed_utf8(parser.get_error());
 	const P::ClassNode *c = static_cast<const P::ClassNode *>(parser.get_parse_tree());
 	EXPECT_EQ(c->name, StringName("Sample"));
 	EXPECT_EQ(c->functions.size(), 4);
@@ -652,7 +652,7 @@ TEST(ROVozazuParserTest, ExpressionTypes) {
 	for (const TypeCase &c : cases) {
 		P parser;
 		String source = String("const K = 3\nvar m: String\nfunc f(a: int, b):\n\treturn ") + c.expression + "\n";
-		ASSERT_EQ(parser.parse(source), OK) << c.expression << ": " << utf8(parser.get_error());
+		ASSERT_EQ(parser.parse(source), OK) << c.expression << ": " << parsed_utf8(parser.get_error());
 		const P::FunctionNode *f = first_function(static_cast<const P::ClassNode *>(parser.get_parse_tree()));
 		ASSERT_TRUE(f);
 		const P::Node *ret = nullptr;
@@ -662,7 +662,7 @@ TEST(ROVozazuParserTest, ExpressionTypes) {
 			}
 		}
 		ASSERT_TRUE(ret) << c.expression;
-		EXPECT_EQ(utf8(ret->get_datatype().to_string()), c.type) << c.expression;
+		EXPECT_EQ(parsed_utf8(ret->get_datatype().to_string()), c.type) << c.expression;
 	}
 }
 
@@ -692,7 +692,7 @@ TEST(ROVozazuParserTest, CompletionRecordsTheCursorPlace) {
 		P parser;
 		parser.parse(code, "", false, "", true);
 		EXPECT_EQ(parser.get_completion_type(), c.type) << c.before;
-		EXPECT_EQ(utf8(parser.get_completion_cursor()), c.cursor) << c.before;
+		EXPECT_EQ(parsed_utf8(parser.get_completion_cursor()), c.cursor) << c.before;
 		EXPECT_EQ(parser.get_completion_argument_index(), c.argument) << c.before;
 		EXPECT_EQ(parser.get_completion_identifier_is_function(), c.is_call) << c.before;
 		EXPECT_EQ(parser.get_completion_line(), c.line) << c.before;
@@ -759,7 +759,7 @@ TEST_F(ROVozazuParserWithScripts, AutoloadedNamesAreTypedByTheirScript) {
 		}
 		const std::string first = c.settings[0].name;
 		if (c.type) {
-			ASSERT_EQ(error, OK) << first << ": " << utf8(parser.get_error());
+			ASSERT_EQ(error, OK) << first << ": " << parsed_utf8(parser.get_error());
 			const P::FunctionNode *f = first_function(static_cast<const P::ClassNode *>(parser.get_parse_tree()));
 			ASSERT_TRUE(f);
 			const P::Node *ret = nullptr;
@@ -769,10 +769,10 @@ TEST_F(ROVozazuParserWithScripts, AutoloadedNamesAreTypedByTheirScript) {
 				}
 			}
 			ASSERT_TRUE(ret) << first;
-			EXPECT_EQ(utf8(ret->get_datatype().to_string()), c.type) << first;
+			EXPECT_EQ(parsed_utf8(ret->get_datatype().to_string()), c.type) << first;
 		} else {
 			EXPECT_NE(error, OK) << first;
-			EXPECT_EQ(utf8(parser.get_error()), "Identifier 'Single' is not declared in the current scope.") << first;
+			EXPECT_EQ(parsed_utf8(parser.get_error()), "Identifier 'Single' is not declared in the current scope.") << first;
 			EXPECT_EQ(parser.get_error_line(), 2) << first;
 		}
 		for (const Setting &setting : c.settings) {
@@ -872,17 +872,17 @@ TEST_F(ROVozazuParserWithScripts, NamesOfScriptsAreTypedByTheScriptsKind) {
 		}
 		if (c.error) {
 			EXPECT_NE(error, OK) << what;
-			EXPECT_EQ(utf8(parser.get_error()), c.error) << what;
+			EXPECT_EQ(parsed_utf8(parser.get_error()), c.error) << what;
 			EXPECT_EQ(parser.get_error_line(), c.line) << what;
 		} else {
-			ASSERT_EQ(error, OK) << what << ": " << utf8(parser.get_error());
+			ASSERT_EQ(error, OK) << what << ": " << parsed_utf8(parser.get_error());
 			const P::Node *ret = returned_expression(parser);
 			ASSERT_TRUE(ret) << what;
 			const P::DataType &type = ret->get_datatype();
 			EXPECT_TRUE(type.has_type) << what;
 			EXPECT_EQ(type.kind, c.kind) << what;
 			EXPECT_EQ(type.is_meta_type, c.form == GLOBAL_VALUE) << what;
-			EXPECT_EQ(utf8(type.to_string()), c.text) << what;
+			EXPECT_EQ(parsed_utf8(type.to_string()), c.text) << what;
 		}
 		if (c.form == AUTOLOAD) {
 			settings->set("autoload/Shot", Variant());
@@ -969,14 +969,14 @@ TEST_F(ROVozazuParserWithScripts, MembersOfLoadedScriptsAreTyped) {
 		}
 		if (!c.type) {
 			EXPECT_NE(error, OK) << c.source;
-			EXPECT_EQ(utf8(parser.get_error()), c.error) << c.source;
+			EXPECT_EQ(parsed_utf8(parser.get_error()), c.error) << c.source;
 			continue;
 		}
-		EXPECT_EQ(error, OK) << c.source << ": " << utf8(parser.get_error());
+		EXPECT_EQ(error, OK) << c.source << ": " << parsed_utf8(parser.get_error());
 		const P::Node *ret = error == OK ? returned_expression(parser) : nullptr;
 		EXPECT_TRUE(ret) << c.source;
 		if (ret) {
-			EXPECT_EQ(utf8(ret->get_datatype().to_string()), c.type) << c.source;
+			EXPECT_EQ(parsed_utf8(ret->get_datatype().to_string()), c.type) << c.source;
 		}
 	}
 	ScriptServer::remove_global_class("Shot");
@@ -1028,10 +1028,10 @@ TEST_F(ROVozazuParserWithScripts, ScriptUsedAsATypeNamesTheScriptsOwnMembers) {
 	};
 	for (const Case &c : cases) {
 		P parser;
-		ASSERT_EQ(parser.parse(c.source), OK) << c.source << ": " << utf8(parser.get_error());
+		ASSERT_EQ(parser.parse(c.source), OK) << c.source << ": " << parsed_utf8(parser.get_error());
 		const P::Node *ret = returned_expression(parser);
 		ASSERT_TRUE(ret) << c.source;
-		EXPECT_EQ(utf8(ret->get_datatype().to_string()), c.type) << c.source;
+		EXPECT_EQ(parsed_utf8(ret->get_datatype().to_string()), c.type) << c.source;
 	}
 	ScriptServer::remove_global_class("Stamped");
 	ScriptServer::remove_global_class("OwnShot");
