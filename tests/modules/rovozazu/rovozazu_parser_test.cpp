@@ -395,7 +395,7 @@ TEST(ROVozazuParserTest, ErrorsWithTheirLines) {
 	};
 	for (const ErrorCase &c : cases) {
 		::tandu_test::ReportCapture capture;
-		Parsed r = parse(String::parsed_utf8(c.source));
+		Parsed r = parse(String::utf8(c.source));
 		EXPECT_EQ(r.error, ERR_PARSE_ERROR) << c.source;
 		EXPECT_EQ(r.message, c.message) << c.source;
 		EXPECT_EQ(r.line, c.line) << c.message;
