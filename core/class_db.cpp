@@ -44,9 +44,6 @@ void ClassDB::cleanup(bool p_leave_records) {
 		last_binding_class = nullptr;
 		last_binding_owner = nullptr;
 	}
-	// The enums' values go either way: they hold engine memory, and the
-	// next registry binds its constants again.
-	BoundEnum::empty_all();
 	resource_base_extensions.clear();
 	compat_classes.clear();
 	default_values.clear();
@@ -604,35 +601,6 @@ void ClassDB::_add_property(ClassInfo *p_type, const PropertyInfo &p_pinfo, cons
 	psg.value_type = (p_pinfo.usage & PROPERTY_USAGE_INTERNAL) ? Variant::NIL : p_pinfo.type;
 	psg.name = p_pinfo.name;
 	psg.enum_values = _enum_values_of(p_pinfo);
-	_note_enum_values(p_pinfo, psg);
-}
-
-// What a property tells of the enums its accessors take. A flag set's setter
-// taking an enum makes that enum a flag set for every method that takes it:
-// its values are combinations of its bits. An index of an enum type, and the
-// values an enumerated property's hint names, are values of that enum the
-// class itself gives, whether or not it binds a constant for them: a method
-// takes what its property takes.
-void ClassDB::_note_enum_values(const PropertyInfo &p_pinfo, const PropertySetGet &p_accessors) {
-	BoundEnum *set_values = p_accessors._setptr ? p_accessors._setptr->get_argument_enum(p_accessors.index >= 0 ? 1 : 0) : nullptr;
-	if (set_values && p_pinfo.hint == PROPERTY_HINT_FLAGS) {
-		set_values->mark_flags();
-	}
-	if (set_values && !p_accessors.enum_values.empty()) {
-		const Vector<String> entries = p_pinfo.hint_string.split(",");
-		for (int i = 0; i < p_accessors.enum_values.size() && i < entries.size(); i++) {
-			const int colon = entries[i].find_last(":");
-			set_values->add_property_value(p_accessors.enum_values[i], StringName((colon >= 0 ? entries[i].substr(0, colon) : entries[i]).strip_edges()));
-		}
-	}
-	if (p_accessors.index >= 0) {
-		for (MethodBind *accessor : { p_accessors._setptr, p_accessors._getptr }) {
-			BoundEnum *values = accessor ? accessor->get_argument_enum(0) : nullptr;
-			if (values) {
-				values->add_property_value(p_accessors.index, p_accessors.name);
-			}
-		}
-	}
 }
 
 void ClassDB::get_property_list(const StringName &p_class, List<PropertyInfo> *p_list, bool p_no_inheritance, const Object *p_validator) {

@@ -119,7 +119,6 @@ private:
 	// (true).
 	static bool _refuses_value(Object *p_object, const PropertySetGet &p_accessors, const Variant &p_value);
 	static Vector<int> _enum_values_of(const PropertyInfo &p_pinfo);
-	static void _note_enum_values(const PropertyInfo &p_pinfo, const PropertySetGet &p_accessors);
 	// False, binding nothing, when the class has a constant of that name.
 	// Called with the lock held for writing.
 	static bool _bind_integer_constant(ClassInfo *p_type, const StringName &p_enum, const StringName &p_name, int p_constant);
@@ -306,16 +305,10 @@ private:
 
 // Binding helpers for _bind_methods bodies.
 // A constant's name is its literal spelling: interned over the literal, not copied.
-// A constant of an enum type is also one of the values that type takes as a
-// bound method's argument (see BoundEnum).
 #define BIND_CONSTANT(m_constant) \
-	(ClassDB::bind_integer_constant(StaticCString::create(get_class_static()), StringName(), StringName(StaticCString::create(#m_constant)), m_constant), BoundEnum::note_constant(m_constant, #m_constant))
+	ClassDB::bind_integer_constant(StaticCString::create(get_class_static()), StringName(), StringName(StaticCString::create(#m_constant)), m_constant)
 #define BIND_ENUM_CONSTANT(m_constant) \
-	(ClassDB::bind_integer_constant(StaticCString::create(get_class_static()), StringName(), StringName(StaticCString::create(#m_constant)), m_constant), BoundEnum::note_constant(m_constant, #m_constant))
-// A constant that is one bit of a flag set: its enum takes any combination
-// of such bits as a bound method's argument.
-#define BIND_BITFIELD_FLAG(m_constant) \
-	(ClassDB::bind_integer_constant(StaticCString::create(get_class_static()), StringName(), StringName(StaticCString::create(#m_constant)), m_constant), BoundEnum::note_flag(m_constant, #m_constant))
+	ClassDB::bind_integer_constant(StaticCString::create(get_class_static()), StringName(), StringName(StaticCString::create(#m_constant)), m_constant)
 #define ADD_SIGNAL(m_signal) ClassDB::add_signal(get_class_static(), m_signal)
 #define ADD_PROPERTY(m_property, m_setter, m_getter) ClassDB::add_property(StaticCString::create(get_class_static()), m_property, m_setter, m_getter)
 #define ADD_PROPERTYI(m_property, m_setter, m_getter, m_index) ClassDB::add_property(StaticCString::create(get_class_static()), m_property, m_setter, m_getter, m_index)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
+
 // The result code shared by every operation that can fail. The values are
 // part of the scripting interface and of saved data: never renumber them.
 // Codes without a name in this list (41, 42, 45) are unused.
-enum Error {
+enum Error : uint32_t {
 	OK = 0,
 	FAILED = 1,
 	ERR_UNAVAILABLE = 2,

@@ -1,7 +1,5 @@
 #include "core/global_constants.h"
 
-#include "core/bound_enum.h"
-
 #include "core/error_list.h"
 #include "core/math/math_defs.h"
 #include "core/method_info.h"
@@ -24,13 +22,11 @@ struct _GlobalConstant {
 
 static Vector<_GlobalConstant> _global_constants;
 
-// A row of an enum type is also one of the values that type takes as a
-// bound method's argument (see BoundEnum).
 #define BIND_GLOBAL_CONSTANT(m_constant) \
-	(_global_constants.push_back(_GlobalConstant(#m_constant, m_constant)), BoundEnum::note_constant(m_constant, #m_constant))
+	_global_constants.push_back(_GlobalConstant(#m_constant, m_constant))
 
 #define BIND_GLOBAL_VALUE(m_name, m_value) \
-	(_global_constants.push_back(_GlobalConstant(m_name, m_value)), BoundEnum::note_constant(m_value, m_name))
+	_global_constants.push_back(_GlobalConstant(m_name, m_value))
 
 void register_global_constants() {
 	// Layout.

@@ -27,7 +27,7 @@ public:
 	};
 	static constexpr int64_t MAX_DATA_SIZE = 0x7fffffff;
 
-	enum Format {
+	enum Format : uint32_t {
 		FORMAT_L8,
 		FORMAT_LA8,
 		FORMAT_R8,
@@ -70,14 +70,14 @@ public:
 
 	static const char *format_names[FORMAT_MAX];
 
-	enum Interpolation {
+	enum Interpolation : uint32_t {
 		INTERPOLATE_NEAREST,
 		INTERPOLATE_BILINEAR,
 		INTERPOLATE_CUBIC,
 		INTERPOLATE_TRILINEAR,
 	};
 
-	enum CompressMode {
+	enum CompressMode : uint32_t {
 		COMPRESS_S3TC,
 		COMPRESS_PVRTC2,
 		COMPRESS_PVRTC4,
@@ -86,7 +86,7 @@ public:
 		COMPRESS_BPTC
 	};
 
-	enum CompressSource {
+	enum CompressSource : uint32_t {
 		COMPRESS_SOURCE_GENERIC,
 		COMPRESS_SOURCE_SRGB,
 		COMPRESS_SOURCE_NORMAL

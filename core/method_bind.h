@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/bound_enum.h"
 #include "core/object.h"
 #include "core/registry_allocator.h"
 #include "core/variant_internal.h"
@@ -28,9 +27,6 @@ class MethodBind {
 	int argument_count = 0;
 	bool _const = false;
 	bool _returns = false;
-	// The record of each declared argument's enum type (null for an argument
-	// of any other type); null for a binding without enum arguments.
-	BoundEnum *const *argument_enums = nullptr;
 
 protected:
 	void _set_instance_class(const char *p_class) { instance_class = p_class; }
@@ -60,13 +56,6 @@ protected:
 
 	static void _refuse_ptrcall();
 
-	void _set_argument_enums(BoundEnum *const *p_records) { argument_enums = p_records; }
-	// Reports argument p_argument's value p_value, which its enum does not
-	// take, and that the method is not called. With r_error (a call with
-	// values) the call fails as one with a wrong argument does, told as
-	// reported here; without it (a call by pointer) nothing is returned.
-	void _refuse_enum_argument(Object *p_object, int p_argument, int64_t p_value, Variant::CallError *r_error) const;
-
 private:
 	static const Variant _nil;
 
@@ -84,9 +73,6 @@ public:
 	Variant get_default_argument(int p_arg) const { return _get_default_argument_ref(p_arg); }
 	_FORCE_INLINE_ bool is_const() const { return _const; }
 	_FORCE_INLINE_ bool has_return() const { return _returns; }
-	// The record of argument p_arg's enum type; null where it is of another
-	// type (or out of range).
-	BoundEnum *get_argument_enum(int p_arg) const { return argument_enums && p_arg >= 0 && p_arg < argument_count ? argument_enums[p_arg] : nullptr; }
 
 	// The class that the method belongs to.
 	const char *get_instance_class() const { return instance_class; }
@@ -132,9 +118,33 @@ struct VariantCaster<bool> {
 	}
 };
 
+// Whether every int is a value of the enum E, as itself or (an unsigned
+// enum) as its unsigned reading: an enum with a fixed underlying type of at
+// least 32 bits. Only such enums are taken as arguments of bound methods: a
+// script or a native caller may give any int, and the method, not the
+// binding, decides what a value no constant names does (its own check,
+// report and result). An enum without a fixed type holds only its
+// constants' bit range, and any other value in it is undefined. Enums whose
+// constants are none negative are uint32_t, as the compiler would make them,
+// so that a negative value reads as large and an upper-bound check refuses it.
+template <class E, class = void>
+struct EnumHoldsEveryInt : std::false_type {};
+
+template <class E>
+struct EnumHoldsEveryInt<E, std::void_t<decltype(E{ std::declval<std::underlying_type_t<E>>() })>>
+		: std::integral_constant<bool, sizeof(std::underlying_type_t<E>) >= sizeof(int32_t)> {};
+
+// An integer as an enum argument. A value past 32 bits is held to the int
+// range, so that it stays a value no constant names rather than wrapping onto
+// one.
+template <class T>
+_FORCE_INLINE_ T enum_argument(int64_t p_value) {
+	return T(std::underlying_type_t<T>(int32_t(CLAMP(p_value, int64_t(INT32_MIN), int64_t(INT32_MAX)))));
+}
+
 template <class T>
 struct VariantCaster<T, std::enable_if_t<std::is_enum<T>::value>> {
-	static _FORCE_INLINE_ T cast(const Variant &p_variant) { return T(int64_t(p_variant)); }
+	static _FORCE_INLINE_ T cast(const Variant &p_variant) { return enum_argument<T>(VariantCaster<int64_t>::cast(p_variant)); }
 };
 
 template <class T>
@@ -173,8 +183,14 @@ struct PtrToArg<bool> {
 };
 
 template <class T>
-struct PtrToArg<T, std::enable_if_t<(std::is_integral<T>::value && !std::is_same<T, bool>::value) || std::is_enum<T>::value>> {
+struct PtrToArg<T, std::enable_if_t<std::is_integral<T>::value && !std::is_same<T, bool>::value>> {
 	static _FORCE_INLINE_ T convert(const void *p_ptr) { return T(*reinterpret_cast<const int64_t *>(p_ptr)); }
+	static _FORCE_INLINE_ void encode(T p_val, void *p_ptr) { *reinterpret_cast<int64_t *>(p_ptr) = int64_t(p_val); }
+};
+
+template <class T>
+struct PtrToArg<T, std::enable_if_t<std::is_enum<T>::value>> {
+	static _FORCE_INLINE_ T convert(const void *p_ptr) { return enum_argument<T>(*reinterpret_cast<const int64_t *>(p_ptr)); }
 	static _FORCE_INLINE_ void encode(T p_val, void *p_ptr) { *reinterpret_cast<int64_t *>(p_ptr) = int64_t(p_val); }
 };
 
@@ -203,49 +219,10 @@ struct PtrToArg<const T *, std::enable_if_t<std::is_base_of<Object, T>::value>> 
 // its result and parameter types.
 template <class M, class R, class... P>
 class MethodBindT : public MethodBind {
+	static_assert((true && ... && (!std::is_enum<std::decay_t<P>>::value || EnumHoldsEveryInt<std::decay_t<P>>::value)),
+			"an enum argument of a bound method needs a fixed underlying type of 32 bits (enum Name : uint32_t, or int where a constant is negative)");
+
 	M method;
-
-	// Whether any argument is of an enum type: only then is a value given
-	// from outside checked against the enum (see BoundEnum), so a binding
-	// without one pays nothing for it.
-	static constexpr bool ENUM_ARGUMENTS = (false || ... || std::is_enum<std::decay_t<P>>::value);
-	static inline BoundEnum *const argument_enum_records[sizeof...(P) + 1] = { BoundEnum::of<std::decay_t<P>>()..., nullptr };
-
-	template <class T>
-	static _FORCE_INLINE_ bool _value_fits(const Variant &p_value, int64_t &r_value) {
-		if constexpr (std::is_enum<T>::value) {
-			r_value = VariantCaster<int64_t>::cast(p_value);
-			return BoundEnum::of<T>()->takes(r_value);
-		} else {
-			return true;
-		}
-	}
-
-	template <class T>
-	static _FORCE_INLINE_ bool _native_fits(const void *p_ptr, int64_t &r_value) {
-		if constexpr (std::is_enum<T>::value) {
-			r_value = *reinterpret_cast<const int64_t *>(p_ptr);
-			return BoundEnum::of<T>()->takes(r_value);
-		} else {
-			return true;
-		}
-	}
-
-	// The first given argument whose enum does not take its value, or -1;
-	// r_value gets the value. Defaults are the engine's own and not looked at.
-	template <size_t... I>
-	static _FORCE_INLINE_ int _refused_value(const Variant **p_args, int p_arg_count, int64_t &r_value, std::index_sequence<I...>) {
-		int refused = -1;
-		(void)((int(I) >= p_arg_count || _value_fits<std::decay_t<P>>(*p_args[I], r_value) || (refused = int(I), false)) && ...);
-		return refused;
-	}
-
-	template <size_t... I>
-	static _FORCE_INLINE_ int _refused_native(const void **p_args, int64_t &r_value, std::index_sequence<I...>) {
-		int refused = -1;
-		(void)((_native_fits<std::decay_t<P>>(p_args[I], r_value) || (refused = int(I), false)) && ...);
-		return refused;
-	}
 
 	template <size_t... I>
 	_FORCE_INLINE_ Variant _call(Object *p_object, const Variant **p_args, int p_arg_count, std::index_sequence<I...>) {
@@ -276,27 +253,11 @@ public:
 		if (!_check_argument_count(p_arg_count, r_error)) {
 			return Variant();
 		}
-		if constexpr (ENUM_ARGUMENTS) {
-			int64_t value = 0;
-			const int refused = _refused_value(p_args, p_arg_count, value, std::index_sequence_for<P...>());
-			if (unlikely(refused >= 0)) {
-				_refuse_enum_argument(p_object, refused, value, &r_error);
-				return Variant();
-			}
-		}
 		const Object::CallOutScope call_out(p_object);
 		return _call(p_object, p_args, p_arg_count, std::index_sequence_for<P...>());
 	}
 
 	virtual void ptrcall(Object *p_object, const void **p_args, void *r_ret) override {
-		if constexpr (ENUM_ARGUMENTS) {
-			int64_t value = 0;
-			const int refused = _refused_native(p_args, value, std::index_sequence_for<P...>());
-			if (unlikely(refused >= 0)) {
-				_refuse_enum_argument(p_object, refused, value, nullptr);
-				return;
-			}
-		}
 		const Object::CallOutScope call_out(p_object);
 		_ptrcall(p_object, p_args, r_ret, std::index_sequence_for<P...>());
 	}
@@ -306,9 +267,6 @@ public:
 		_set_instance_class(p_instance_class);
 		set_argument_count(sizeof...(P));
 		_set_returns(!std::is_void<R>::value);
-		if constexpr (ENUM_ARGUMENTS) {
-			_set_argument_enums(argument_enum_records);
-		}
 	}
 };
 

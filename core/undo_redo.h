@@ -17,7 +17,7 @@ class UndoRedo : public Object {
 	TDCLASS(UndoRedo, Object);
 
 public:
-	enum MergeMode {
+	enum MergeMode : uint32_t {
 		MERGE_DISABLE,
 		MERGE_ENDS,
 		MERGE_ALL

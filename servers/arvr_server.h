@@ -27,7 +27,7 @@ class ARVRServer : public Object {
 	TDCLASS(ARVRServer, Object);
 
 public:
-	enum TrackerType {
+	enum TrackerType : uint32_t {
 		TRACKER_CONTROLLER = 0x01,
 		TRACKER_BASESTATION = 0x02,
 		TRACKER_ANCHOR = 0x04,
@@ -36,7 +36,7 @@ public:
 		TRACKER_ANY = 0xff,
 	};
 
-	enum RotationMode {
+	enum RotationMode : uint32_t {
 		RESET_FULL_ROTATION = 0,
 		RESET_BUT_KEEP_TILT = 1,
 		DONT_RESET_ROTATION = 2,

@@ -55,7 +55,7 @@ public:
 	};
 
 	// The tunables of a space, read by its pairs, bodies and motion tests.
-	enum SpaceParameter {
+	enum SpaceParameter : uint32_t {
 		SPACE_PARAM_CONTACT_RECYCLE_RADIUS,
 		SPACE_PARAM_CONTACT_MAX_SEPARATION,
 		SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION,
@@ -66,7 +66,7 @@ public:
 		SPACE_PARAM_TEST_MOTION_MIN_CONTACT_DEPTH,
 	};
 
-	enum AreaParameter {
+	enum AreaParameter : uint32_t {
 		AREA_PARAM_GRAVITY,
 		AREA_PARAM_GRAVITY_VECTOR,
 		AREA_PARAM_GRAVITY_IS_POINT,
@@ -79,7 +79,7 @@ public:
 
 	// How an area's gravity and damping combine with the space's and with
 	// other areas'.
-	enum AreaSpaceOverrideMode {
+	enum AreaSpaceOverrideMode : uint32_t {
 		AREA_SPACE_OVERRIDE_DISABLED,
 		AREA_SPACE_OVERRIDE_COMBINE,
 		AREA_SPACE_OVERRIDE_COMBINE_REPLACE,
@@ -87,14 +87,14 @@ public:
 		AREA_SPACE_OVERRIDE_REPLACE_COMBINE,
 	};
 
-	enum BodyMode {
+	enum BodyMode : uint32_t {
 		BODY_MODE_STATIC,
 		BODY_MODE_KINEMATIC,
 		BODY_MODE_RIGID,
 		BODY_MODE_CHARACTER,
 	};
 
-	enum BodyParameter {
+	enum BodyParameter : uint32_t {
 		BODY_PARAM_BOUNCE,
 		BODY_PARAM_FRICTION,
 		BODY_PARAM_MASS,
@@ -106,7 +106,7 @@ public:
 	};
 
 	// Passed as Variant: Transform2D, Vector2, float, bool, bool.
-	enum BodyState {
+	enum BodyState : uint32_t {
 		BODY_STATE_TRANSFORM,
 		BODY_STATE_LINEAR_VELOCITY,
 		BODY_STATE_ANGULAR_VELOCITY,
@@ -114,7 +114,7 @@ public:
 		BODY_STATE_CAN_SLEEP,
 	};
 
-	enum CCDMode {
+	enum CCDMode : uint32_t {
 		CCD_MODE_DISABLED,
 		CCD_MODE_CAST_RAY,
 		CCD_MODE_CAST_SHAPE,
@@ -127,7 +127,7 @@ public:
 	};
 
 	// Valid for every joint.
-	enum JointParam {
+	enum JointParam : uint32_t {
 		JOINT_PARAM_BIAS,
 		JOINT_PARAM_MAX_BIAS,
 		JOINT_PARAM_MAX_FORCE,
@@ -138,7 +138,7 @@ public:
 	};
 
 	// Named "string", values too, as scripts have always seen them.
-	enum DampedStringParam {
+	enum DampedStringParam : uint32_t {
 		DAMPED_STRING_REST_LENGTH,
 		DAMPED_STRING_STIFFNESS,
 		DAMPED_STRING_DAMPING,
@@ -150,7 +150,7 @@ public:
 		AREA_BODY_REMOVED,
 	};
 
-	enum ProcessInfo {
+	enum ProcessInfo : uint32_t {
 		INFO_ACTIVE_OBJECTS,
 		INFO_COLLISION_PAIRS,
 		INFO_ISLAND_COUNT,

@@ -58,7 +58,7 @@ public:
 		SHAPE_CUSTOM,
 	};
 
-	enum SpaceParameter {
+	enum SpaceParameter : uint32_t {
 		SPACE_PARAM_CONTACT_RECYCLE_RADIUS,
 		SPACE_PARAM_CONTACT_MAX_SEPARATION,
 		SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION,
@@ -72,7 +72,7 @@ public:
 
 	// Carried as Variant: float, Vector3, bool, float, float, float, float,
 	// int.
-	enum AreaParameter {
+	enum AreaParameter : uint32_t {
 		AREA_PARAM_GRAVITY,
 		AREA_PARAM_GRAVITY_VECTOR,
 		AREA_PARAM_GRAVITY_IS_POINT,
@@ -85,7 +85,7 @@ public:
 
 	// How an area's gravity and damping combine with the space's and with
 	// other areas'.
-	enum AreaSpaceOverrideMode {
+	enum AreaSpaceOverrideMode : uint32_t {
 		AREA_SPACE_OVERRIDE_DISABLED,
 		AREA_SPACE_OVERRIDE_COMBINE,
 		AREA_SPACE_OVERRIDE_COMBINE_REPLACE,
@@ -93,14 +93,14 @@ public:
 		AREA_SPACE_OVERRIDE_REPLACE_COMBINE,
 	};
 
-	enum BodyMode {
+	enum BodyMode : uint32_t {
 		BODY_MODE_STATIC,
 		BODY_MODE_KINEMATIC,
 		BODY_MODE_RIGID,
 		BODY_MODE_CHARACTER,
 	};
 
-	enum BodyParameter {
+	enum BodyParameter : uint32_t {
 		BODY_PARAM_BOUNCE,
 		BODY_PARAM_FRICTION,
 		BODY_PARAM_MASS,
@@ -111,7 +111,7 @@ public:
 	};
 
 	// Carried as Variant: Transform, Vector3, Vector3, bool, bool.
-	enum BodyState {
+	enum BodyState : uint32_t {
 		BODY_STATE_TRANSFORM,
 		BODY_STATE_LINEAR_VELOCITY,
 		BODY_STATE_ANGULAR_VELOCITY,
@@ -121,7 +121,7 @@ public:
 
 	// Single bits: a body's lock set is their union; the lock operations take
 	// one bit at a time.
-	enum BodyAxis {
+	enum BodyAxis : uint32_t {
 		BODY_AXIS_LINEAR_X = 1 << 0,
 		BODY_AXIS_LINEAR_Y = 1 << 1,
 		BODY_AXIS_LINEAR_Z = 1 << 2,
@@ -138,13 +138,13 @@ public:
 		JOINT_6DOF,
 	};
 
-	enum PinJointParam {
+	enum PinJointParam : uint32_t {
 		PIN_JOINT_BIAS,
 		PIN_JOINT_DAMPING,
 		PIN_JOINT_IMPULSE_CLAMP,
 	};
 
-	enum HingeJointParam {
+	enum HingeJointParam : uint32_t {
 		HINGE_JOINT_BIAS,
 		HINGE_JOINT_LIMIT_UPPER,
 		HINGE_JOINT_LIMIT_LOWER,
@@ -155,12 +155,12 @@ public:
 		HINGE_JOINT_MOTOR_MAX_IMPULSE,
 	};
 
-	enum HingeJointFlag {
+	enum HingeJointFlag : uint32_t {
 		HINGE_JOINT_FLAG_USE_LIMIT,
 		HINGE_JOINT_FLAG_ENABLE_MOTOR,
 	};
 
-	enum SliderJointParam {
+	enum SliderJointParam : uint32_t {
 		SLIDER_JOINT_LINEAR_LIMIT_UPPER,
 		SLIDER_JOINT_LINEAR_LIMIT_LOWER,
 		SLIDER_JOINT_LINEAR_LIMIT_SOFTNESS,
@@ -186,7 +186,7 @@ public:
 		SLIDER_JOINT_MAX, // the count, names no parameter
 	};
 
-	enum ConeTwistJointParam {
+	enum ConeTwistJointParam : uint32_t {
 		CONE_TWIST_JOINT_SWING_SPAN,
 		CONE_TWIST_JOINT_TWIST_SPAN,
 		CONE_TWIST_JOINT_BIAS,
@@ -197,7 +197,7 @@ public:
 	// The joint node passes its own indices 0 to 21 unchanged, so these keep
 	// exactly these numbers; the spring ones (7-9, 19-21) are not published
 	// to scripts, and an implementation ignores what it does not support.
-	enum G6DOFJointAxisParam {
+	enum G6DOFJointAxisParam : uint32_t {
 		G6DOF_JOINT_LINEAR_LOWER_LIMIT,
 		G6DOF_JOINT_LINEAR_UPPER_LIMIT,
 		G6DOF_JOINT_LINEAR_LIMIT_SOFTNESS,
@@ -223,7 +223,7 @@ public:
 	};
 
 	// The spring flags (2, 3) are not published to scripts.
-	enum G6DOFJointAxisFlag {
+	enum G6DOFJointAxisFlag : uint32_t {
 		G6DOF_JOINT_FLAG_ENABLE_LINEAR_LIMIT,
 		G6DOF_JOINT_FLAG_ENABLE_ANGULAR_LIMIT,
 		G6DOF_JOINT_FLAG_ENABLE_ANGULAR_SPRING,
@@ -238,7 +238,7 @@ public:
 		AREA_BODY_REMOVED,
 	};
 
-	enum ProcessInfo {
+	enum ProcessInfo : uint32_t {
 		INFO_ACTIVE_OBJECTS,
 		INFO_COLLISION_PAIRS,
 		INFO_ISLAND_COUNT,

@@ -69,7 +69,7 @@ public:
 		CUBEMAP_BACK = 5,
 	};
 
-	enum TextureType {
+	enum TextureType : uint32_t {
 		TEXTURE_TYPE_2D = 0,
 		TEXTURE_TYPE_CUBEMAP = 1,
 		TEXTURE_TYPE_2D_ARRAY = 2,
@@ -132,7 +132,7 @@ public:
 		ARRAY_COMPRESS_DEFAULT = ARRAY_COMPRESS_NORMAL | ARRAY_COMPRESS_TANGENT | ARRAY_COMPRESS_COLOR | ARRAY_COMPRESS_TEX_UV | ARRAY_COMPRESS_TEX_UV2 | ARRAY_COMPRESS_WEIGHTS,
 	};
 
-	enum PrimitiveType {
+	enum PrimitiveType : uint32_t {
 		PRIMITIVE_POINTS = 0,
 		PRIMITIVE_LINES = 1,
 		PRIMITIVE_LINE_STRIP = 2,
@@ -143,7 +143,7 @@ public:
 		PRIMITIVE_MAX = 7,
 	};
 
-	enum BlendShapeMode {
+	enum BlendShapeMode : uint32_t {
 		BLEND_SHAPE_MODE_NORMALIZED = 0,
 		BLEND_SHAPE_MODE_RELATIVE = 1,
 	};
@@ -154,7 +154,7 @@ public:
 		LIGHT_SPOT = 2,
 	};
 
-	enum LightParam {
+	enum LightParam : uint32_t {
 		LIGHT_PARAM_ENERGY = 0,
 		LIGHT_PARAM_INDIRECT_ENERGY = 1,
 		LIGHT_PARAM_SPECULAR = 2,
@@ -173,41 +173,41 @@ public:
 		LIGHT_PARAM_MAX = 15,
 	};
 
-	enum LightOmniShadowMode {
+	enum LightOmniShadowMode : uint32_t {
 		LIGHT_OMNI_SHADOW_DUAL_PARABOLOID = 0,
 		LIGHT_OMNI_SHADOW_CUBE = 1,
 	};
 
-	enum LightOmniShadowDetail {
+	enum LightOmniShadowDetail : uint32_t {
 		LIGHT_OMNI_SHADOW_DETAIL_VERTICAL = 0,
 		LIGHT_OMNI_SHADOW_DETAIL_HORIZONTAL = 1,
 	};
 
-	enum LightDirectionalShadowMode {
+	enum LightDirectionalShadowMode : uint32_t {
 		LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL = 0,
 		LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS = 1,
 		LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS = 2,
 	};
 
-	enum LightDirectionalShadowDepthRangeMode {
+	enum LightDirectionalShadowDepthRangeMode : uint32_t {
 		LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE = 0,
 		LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_OPTIMIZED = 1,
 	};
 
-	enum ViewportUpdateMode {
+	enum ViewportUpdateMode : uint32_t {
 		VIEWPORT_UPDATE_DISABLED = 0,
 		VIEWPORT_UPDATE_ONCE = 1,
 		VIEWPORT_UPDATE_WHEN_VISIBLE = 2,
 		VIEWPORT_UPDATE_ALWAYS = 3,
 	};
 
-	enum ViewportClearMode {
+	enum ViewportClearMode : uint32_t {
 		VIEWPORT_CLEAR_ALWAYS = 0,
 		VIEWPORT_CLEAR_NEVER = 1,
 		VIEWPORT_CLEAR_ONLY_NEXT_FRAME = 2,
 	};
 
-	enum ViewportMSAA {
+	enum ViewportMSAA : uint32_t {
 		VIEWPORT_MSAA_DISABLED = 0,
 		VIEWPORT_MSAA_2X = 1,
 		VIEWPORT_MSAA_4X = 2,
@@ -215,14 +215,14 @@ public:
 		VIEWPORT_MSAA_16X = 4,
 	};
 
-	enum ViewportUsage {
+	enum ViewportUsage : uint32_t {
 		VIEWPORT_USAGE_2D = 0,
 		VIEWPORT_USAGE_2D_NO_SAMPLING = 1,
 		VIEWPORT_USAGE_3D = 2,
 		VIEWPORT_USAGE_3D_NO_EFFECTS = 3,
 	};
 
-	enum ViewportRenderInfo {
+	enum ViewportRenderInfo : uint32_t {
 		VIEWPORT_RENDER_INFO_OBJECTS_IN_FRAME = 0,
 		VIEWPORT_RENDER_INFO_VERTICES_IN_FRAME = 1,
 		VIEWPORT_RENDER_INFO_MATERIAL_CHANGES_IN_FRAME = 2,
@@ -232,14 +232,14 @@ public:
 		VIEWPORT_RENDER_INFO_MAX = 6,
 	};
 
-	enum ViewportDebugDraw {
+	enum ViewportDebugDraw : uint32_t {
 		VIEWPORT_DEBUG_DRAW_DISABLED = 0,
 		VIEWPORT_DEBUG_DRAW_UNSHADED = 1,
 		VIEWPORT_DEBUG_DRAW_OVERDRAW = 2,
 		VIEWPORT_DEBUG_DRAW_WIREFRAME = 3,
 	};
 
-	enum ScenarioDebugMode {
+	enum ScenarioDebugMode : uint32_t {
 		SCENARIO_DEBUG_DISABLED = 0,
 		SCENARIO_DEBUG_WIREFRAME = 1,
 		SCENARIO_DEBUG_OVERDRAW = 2,
@@ -260,33 +260,33 @@ public:
 		INSTANCE_GEOMETRY_MASK = 30,
 	};
 
-	enum InstanceFlags {
+	enum InstanceFlags : uint32_t {
 		INSTANCE_FLAG_USE_BAKED_LIGHT = 0,
 		INSTANCE_FLAG_DRAW_NEXT_FRAME_IF_VISIBLE = 1,
 		INSTANCE_FLAG_MAX = 2,
 	};
 
-	enum ShadowCastingSetting {
+	enum ShadowCastingSetting : uint32_t {
 		SHADOW_CASTING_SETTING_OFF = 0,
 		SHADOW_CASTING_SETTING_ON = 1,
 		SHADOW_CASTING_SETTING_DOUBLE_SIDED = 2,
 		SHADOW_CASTING_SETTING_SHADOWS_ONLY = 3,
 	};
 
-	enum NinePatchAxisMode {
+	enum NinePatchAxisMode : uint32_t {
 		NINE_PATCH_STRETCH = 0,
 		NINE_PATCH_TILE = 1,
 		NINE_PATCH_TILE_FIT = 2,
 	};
 
-	enum CanvasLightMode {
+	enum CanvasLightMode : uint32_t {
 		CANVAS_LIGHT_MODE_ADD = 0,
 		CANVAS_LIGHT_MODE_SUB = 1,
 		CANVAS_LIGHT_MODE_MIX = 2,
 		CANVAS_LIGHT_MODE_MASK = 3,
 	};
 
-	enum CanvasLightShadowFilter {
+	enum CanvasLightShadowFilter : uint32_t {
 		CANVAS_LIGHT_FILTER_NONE = 0,
 		CANVAS_LIGHT_FILTER_PCF3 = 1,
 		CANVAS_LIGHT_FILTER_PCF5 = 2,
@@ -295,13 +295,13 @@ public:
 		CANVAS_LIGHT_FILTER_PCF13 = 5,
 	};
 
-	enum CanvasOccluderPolygonCullMode {
+	enum CanvasOccluderPolygonCullMode : uint32_t {
 		CANVAS_OCCLUDER_POLYGON_CULL_DISABLED = 0,
 		CANVAS_OCCLUDER_POLYGON_CULL_CLOCKWISE = 1,
 		CANVAS_OCCLUDER_POLYGON_CULL_COUNTER_CLOCKWISE = 2,
 	};
 
-	enum RenderInfo {
+	enum RenderInfo : uint32_t {
 		INFO_OBJECTS_IN_FRAME = 0,
 		INFO_VERTICES_IN_FRAME = 1,
 		INFO_MATERIAL_CHANGES_IN_FRAME = 2,
@@ -314,34 +314,34 @@ public:
 		INFO_VERTEX_MEM_USED = 9,
 	};
 
-	enum Features {
+	enum Features : uint32_t {
 		FEATURE_SHADERS = 0,
 		FEATURE_MULTITHREADED = 1,
 	};
 
-	enum MultimeshTransformFormat {
+	enum MultimeshTransformFormat : uint32_t {
 		MULTIMESH_TRANSFORM_2D = 0,
 		MULTIMESH_TRANSFORM_3D = 1,
 	};
 
-	enum MultimeshColorFormat {
+	enum MultimeshColorFormat : uint32_t {
 		MULTIMESH_COLOR_NONE = 0,
 		MULTIMESH_COLOR_8BIT = 1,
 		MULTIMESH_COLOR_FLOAT = 2,
 	};
 
-	enum MultimeshCustomDataFormat {
+	enum MultimeshCustomDataFormat : uint32_t {
 		MULTIMESH_CUSTOM_DATA_NONE = 0,
 		MULTIMESH_CUSTOM_DATA_8BIT = 1,
 		MULTIMESH_CUSTOM_DATA_FLOAT = 2,
 	};
 
-	enum ReflectionProbeUpdateMode {
+	enum ReflectionProbeUpdateMode : uint32_t {
 		REFLECTION_PROBE_UPDATE_ONCE = 0,
 		REFLECTION_PROBE_UPDATE_ALWAYS = 1,
 	};
 
-	enum ParticlesDrawOrder {
+	enum ParticlesDrawOrder : uint32_t {
 		PARTICLES_DRAW_ORDER_INDEX = 0,
 		PARTICLES_DRAW_ORDER_LIFETIME = 1,
 		PARTICLES_DRAW_ORDER_VIEW_DEPTH = 2,

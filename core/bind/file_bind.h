@@ -22,14 +22,14 @@ protected:
 	static void _bind_methods();
 
 public:
-	enum ModeFlags {
+	enum ModeFlags : uint32_t {
 		READ = 1,
 		WRITE = 2,
 		READ_WRITE = 3,
 		WRITE_READ = 7,
 	};
 
-	enum CompressionMode {
+	enum CompressionMode : uint32_t {
 		COMPRESSION_FASTLZ,
 		COMPRESSION_DEFLATE,
 		COMPRESSION_ZSTD,

@@ -19,7 +19,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	enum VideoDriver {
+	enum VideoDriver : uint32_t {
 		VIDEO_DRIVER_GLES3,
 		VIDEO_DRIVER_GLES2,
 	};
@@ -49,7 +49,7 @@ public:
 		MONTH_DECEMBER,
 	};
 
-	enum ScreenOrientation {
+	enum ScreenOrientation : uint32_t {
 		SCREEN_ORIENTATION_LANDSCAPE,
 		SCREEN_ORIENTATION_PORTRAIT,
 		SCREEN_ORIENTATION_REVERSE_LANDSCAPE,
@@ -59,7 +59,7 @@ public:
 		SCREEN_ORIENTATION_SENSOR,
 	};
 
-	enum SystemDir {
+	enum SystemDir : uint32_t {
 		SYSTEM_DIR_DESKTOP,
 		SYSTEM_DIR_DCIM,
 		SYSTEM_DIR_DOCUMENTS,

@@ -17,7 +17,7 @@ protected:
 public:
 	static _ResourceSaver *get_singleton() { return singleton; }
 
-	enum SaverFlags {
+	enum SaverFlags : uint32_t {
 		FLAG_RELATIVE_PATHS = 1,
 		FLAG_BUNDLE_RESOURCES = 2,
 		FLAG_CHANGE_PATH = 4,

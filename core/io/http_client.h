@@ -102,7 +102,7 @@ public:
 		RESPONSE_NETWORK_AUTH_REQUIRED = 511,
 	};
 
-	enum Method {
+	enum Method : uint32_t {
 		METHOD_GET,
 		METHOD_HEAD,
 		METHOD_POST,

@@ -22,7 +22,7 @@ public:
 		RESOLVER_STATUS_ERROR,
 	};
 
-	enum Type {
+	enum Type : uint32_t {
 		TYPE_NONE = 0,
 		TYPE_IPV4 = 1,
 		TYPE_IPV6 = 2,

@@ -28,7 +28,7 @@ class MultiplayerAPI : public Reference {
 
 public:
 	// Who may run a remote call or property set on a node.
-	enum RPCMode {
+	enum RPCMode : uint32_t {
 		RPC_MODE_DISABLED,
 		RPC_MODE_REMOTE,
 		RPC_MODE_MASTER,

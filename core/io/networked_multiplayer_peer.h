@@ -26,7 +26,7 @@ public:
 		TARGET_PEER_SERVER = 1,
 	};
 
-	enum TransferMode {
+	enum TransferMode : uint32_t {
 		TRANSFER_MODE_UNRELIABLE,
 		TRANSFER_MODE_UNRELIABLE_ORDERED,
 		TRANSFER_MODE_RELIABLE,

@@ -28,7 +28,7 @@ static_assert(sizeof(real_t) == 4, "real_t must be the 32-bit IEEE float");
 #define Math_SQRT2 1.4142135623730950488016887242
 
 // The sides of a rectangle, in the order scripts number them.
-enum Margin {
+enum Margin : uint32_t {
 	MARGIN_LEFT,
 	MARGIN_TOP,
 	MARGIN_RIGHT,
@@ -36,7 +36,7 @@ enum Margin {
 };
 
 // The corners of a rectangle, clockwise from the top left.
-enum Corner {
+enum Corner : uint32_t {
 	CORNER_TOP_LEFT,
 	CORNER_TOP_RIGHT,
 	CORNER_BOTTOM_RIGHT,

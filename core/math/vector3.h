@@ -7,7 +7,7 @@ struct Basis;
 
 // A 3D point, direction, size, scale or set of Euler angles.
 struct Vector3 {
-	enum Axis {
+	enum Axis : uint32_t {
 		AXIS_X,
 		AXIS_Y,
 		AXIS_Z,

@@ -18,7 +18,7 @@ class NetworkedMultiplayerENet : public NetworkedMultiplayerPeer {
 	TDCLASS(NetworkedMultiplayerENet, NetworkedMultiplayerPeer);
 
 public:
-	enum CompressionMode {
+	enum CompressionMode : uint32_t {
 		COMPRESS_NONE,
 		COMPRESS_RANGE_CODER,
 		COMPRESS_FASTLZ,

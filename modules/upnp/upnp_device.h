@@ -9,7 +9,7 @@ class UPNPDevice : public Reference {
 	TDCLASS(UPNPDevice, Reference);
 
 public:
-	enum IGDStatus {
+	enum IGDStatus : uint32_t {
 		IGD_STATUS_OK,
 		IGD_STATUS_HTTP_ERROR,
 		IGD_STATUS_HTTP_EMPTY,

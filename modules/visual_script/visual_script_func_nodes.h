@@ -13,7 +13,7 @@ class VisualScriptFunctionCall : public VisualScriptNode {
 	TDCLASS(VisualScriptFunctionCall, VisualScriptNode);
 
 public:
-	enum CallMode {
+	enum CallMode : uint32_t {
 		CALL_MODE_SELF,
 		CALL_MODE_NODE_PATH,
 		CALL_MODE_INSTANCE,
@@ -21,7 +21,7 @@ public:
 		CALL_MODE_SINGLETON,
 	};
 
-	enum RPCCallMode {
+	enum RPCCallMode : uint32_t {
 		RPC_DISABLED,
 		RPC_RELIABLE,
 		RPC_UNRELIABLE,
@@ -103,14 +103,14 @@ class VisualScriptPropertySet : public VisualScriptNode {
 	TDCLASS(VisualScriptPropertySet, VisualScriptNode);
 
 public:
-	enum CallMode {
+	enum CallMode : uint32_t {
 		CALL_MODE_SELF,
 		CALL_MODE_NODE_PATH,
 		CALL_MODE_INSTANCE,
 		CALL_MODE_BASIC_TYPE,
 	};
 
-	enum AssignOp {
+	enum AssignOp : uint32_t {
 		ASSIGN_OP_NONE,
 		ASSIGN_OP_ADD,
 		ASSIGN_OP_SUB,
@@ -182,7 +182,7 @@ class VisualScriptPropertyGet : public VisualScriptNode {
 	TDCLASS(VisualScriptPropertyGet, VisualScriptNode);
 
 public:
-	enum CallMode {
+	enum CallMode : uint32_t {
 		CALL_MODE_SELF,
 		CALL_MODE_NODE_PATH,
 		CALL_MODE_INSTANCE,

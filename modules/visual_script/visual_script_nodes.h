@@ -269,7 +269,7 @@ class VisualScriptMathConstant : public VisualScriptNode {
 	TDCLASS(VisualScriptMathConstant, VisualScriptNode);
 
 public:
-	enum MathConstant {
+	enum MathConstant : uint32_t {
 		MATH_CONSTANT_ONE,
 		MATH_CONSTANT_PI,
 		MATH_CONSTANT_HALF_PI,
@@ -443,7 +443,7 @@ class VisualScriptInputAction : public VisualScriptNode {
 	TDCLASS(VisualScriptInputAction, VisualScriptNode);
 
 public:
-	enum Mode {
+	enum Mode : uint32_t {
 		MODE_PRESSED,
 		MODE_RELEASED,
 		MODE_JUST_PRESSED,

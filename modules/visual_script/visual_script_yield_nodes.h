@@ -10,7 +10,7 @@ class VisualScriptYield : public VisualScriptNode {
 	TDCLASS(VisualScriptYield, VisualScriptNode);
 
 public:
-	enum YieldMode {
+	enum YieldMode : uint32_t {
 		YIELD_TO_CALLER,
 		YIELD_FRAME,
 		YIELD_PHYSICS_FRAME,
@@ -50,7 +50,7 @@ class VisualScriptYieldSignal : public VisualScriptNode {
 	TDCLASS(VisualScriptYieldSignal, VisualScriptNode);
 
 public:
-	enum CallMode {
+	enum CallMode : uint32_t {
 		CALL_MODE_SELF,
 		CALL_MODE_NODE_PATH,
 		CALL_MODE_INSTANCE,

@@ -11,7 +11,7 @@ class WebSocketPeer : public PacketPeer {
 	TDCLASS(WebSocketPeer, PacketPeer);
 
 public:
-	enum WriteMode {
+	enum WriteMode : uint32_t {
 		WRITE_MODE_TEXT,
 		WRITE_MODE_BINARY,
 	};

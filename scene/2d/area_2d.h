@@ -17,7 +17,7 @@ class Area2D : public CollisionObject2D {
 	TDCLASS(Area2D, CollisionObject2D);
 
 public:
-	enum SpaceOverride {
+	enum SpaceOverride : uint32_t {
 		SPACE_OVERRIDE_DISABLED,
 		SPACE_OVERRIDE_COMBINE,
 		SPACE_OVERRIDE_COMBINE_REPLACE,

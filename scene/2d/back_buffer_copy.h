@@ -8,7 +8,7 @@ class BackBufferCopy : public Node2D {
 	TDCLASS(BackBufferCopy, Node2D);
 
 public:
-	enum CopyMode {
+	enum CopyMode : uint32_t {
 		COPY_MODE_DISABLED,
 		COPY_MODE_RECT,
 		COPY_MODE_VIEWPORT,

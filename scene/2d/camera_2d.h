@@ -16,12 +16,12 @@ class Camera2D : public Node2D {
 	TDCLASS(Camera2D, Node2D);
 
 public:
-	enum AnchorMode {
+	enum AnchorMode : uint32_t {
 		ANCHOR_MODE_FIXED_TOP_LEFT,
 		ANCHOR_MODE_DRAG_CENTER
 	};
 
-	enum Camera2DProcessMode {
+	enum Camera2DProcessMode : uint32_t {
 		CAMERA2D_PROCESS_PHYSICS,
 		CAMERA2D_PROCESS_IDLE
 	};

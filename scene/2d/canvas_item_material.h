@@ -14,7 +14,7 @@ class CanvasItemMaterial : public Material {
 	TDCLASS(CanvasItemMaterial, Material);
 
 public:
-	enum BlendMode {
+	enum BlendMode : uint32_t {
 		BLEND_MODE_MIX,
 		BLEND_MODE_ADD,
 		BLEND_MODE_SUB,
@@ -24,7 +24,7 @@ public:
 		BLEND_MODE_DISABLED,
 	};
 
-	enum LightMode {
+	enum LightMode : uint32_t {
 		LIGHT_MODE_NORMAL,
 		LIGHT_MODE_UNSHADED,
 		LIGHT_MODE_LIGHT_ONLY,

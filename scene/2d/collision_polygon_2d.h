@@ -13,7 +13,7 @@ class CollisionPolygon2D : public Node2D {
 	TDCLASS(CollisionPolygon2D, Node2D);
 
 public:
-	enum BuildMode {
+	enum BuildMode : uint32_t {
 		BUILD_SOLIDS,
 		BUILD_SEGMENTS,
 	};

@@ -26,7 +26,7 @@ public:
 		DRAW_ORDER_LIFETIME,
 	};
 
-	enum Parameter {
+	enum Parameter : uint32_t {
 		PARAM_INITIAL_LINEAR_VELOCITY,
 		PARAM_ANGULAR_VELOCITY,
 		PARAM_ORBIT_VELOCITY,
@@ -42,7 +42,7 @@ public:
 		PARAM_MAX
 	};
 
-	enum Flags {
+	enum Flags : uint32_t {
 		FLAG_ALIGN_Y_TO_VELOCITY,
 		FLAG_MAX
 	};

@@ -22,7 +22,7 @@ public:
 		MODE_KINEMATIC,
 	};
 
-	enum CCDMode {
+	enum CCDMode : uint32_t {
 		CCD_MODE_DISABLED,
 		CCD_MODE_CAST_RAY,
 		CCD_MODE_CAST_SHAPE,

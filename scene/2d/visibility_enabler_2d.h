@@ -15,7 +15,7 @@ class VisibilityEnabler2D : public VisibilityNotifier2D {
 	TDCLASS(VisibilityEnabler2D, VisibilityNotifier2D);
 
 public:
-	enum Enabler {
+	enum Enabler : uint32_t {
 		ENABLER_PAUSE_ANIMATIONS,
 		ENABLER_FREEZE_BODIES,
 		ENABLER_PAUSE_PARTICLES,

@@ -21,7 +21,7 @@ class Area : public CollisionObject {
 	TDCLASS(Area, CollisionObject);
 
 public:
-	enum SpaceOverride {
+	enum SpaceOverride : uint32_t {
 		SPACE_OVERRIDE_DISABLED,
 		SPACE_OVERRIDE_COMBINE,
 		SPACE_OVERRIDE_COMBINE_REPLACE,

@@ -30,18 +30,18 @@ class AudioStreamPlayer3D : public Spatial {
 	TDCLASS(AudioStreamPlayer3D, Spatial);
 
 public:
-	enum AttenuationModel {
+	enum AttenuationModel : uint32_t {
 		ATTENUATION_INVERSE_DISTANCE,
 		ATTENUATION_INVERSE_SQUARE_DISTANCE,
 		ATTENUATION_LOGARITHMIC,
 	};
 
-	enum OutOfRangeMode {
+	enum OutOfRangeMode : uint32_t {
 		OUT_OF_RANGE_MIX,
 		OUT_OF_RANGE_PAUSE,
 	};
 
-	enum DopplerTracking {
+	enum DopplerTracking : uint32_t {
 		DOPPLER_TRACKING_DISABLED,
 		DOPPLER_TRACKING_IDLE_STEP,
 		DOPPLER_TRACKING_PHYSICS_STEP

@@ -30,7 +30,7 @@ public:
 		DRAW_ORDER_VIEW_DEPTH,
 	};
 
-	enum Parameter {
+	enum Parameter : uint32_t {
 		PARAM_INITIAL_LINEAR_VELOCITY,
 		PARAM_ANGULAR_VELOCITY,
 		PARAM_LINEAR_ACCEL,
@@ -45,7 +45,7 @@ public:
 		PARAM_MAX
 	};
 
-	enum Flags {
+	enum Flags : uint32_t {
 		FLAG_ALIGN_Y_TO_VELOCITY,
 		FLAG_ROTATE_Y,
 		FLAG_DISABLE_Z,

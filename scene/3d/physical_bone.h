@@ -17,7 +17,7 @@ class PhysicalBone : public PhysicsBody {
 	TDCLASS(PhysicalBone, PhysicsBody);
 
 public:
-	enum JointType {
+	enum JointType : uint32_t {
 		JOINT_TYPE_NONE,
 		JOINT_TYPE_PIN,
 		JOINT_TYPE_CONE,

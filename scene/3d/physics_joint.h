@@ -72,7 +72,7 @@ class PinJoint : public Joint {
 	TDCLASS(PinJoint, Joint);
 
 public:
-	enum Param {
+	enum Param : uint32_t {
 		PARAM_BIAS = 0,
 		PARAM_DAMPING = 1,
 		PARAM_IMPULSE_CLAMP = 2,
@@ -96,7 +96,7 @@ class HingeJoint : public Joint {
 	TDCLASS(HingeJoint, Joint);
 
 public:
-	enum Param {
+	enum Param : uint32_t {
 		PARAM_BIAS = 0,
 		PARAM_LIMIT_UPPER = 1,
 		PARAM_LIMIT_LOWER = 2,
@@ -107,7 +107,7 @@ public:
 		PARAM_MOTOR_MAX_IMPULSE = 7,
 		PARAM_MAX = 8,
 	};
-	enum Flag {
+	enum Flag : uint32_t {
 		FLAG_USE_LIMIT = 0,
 		FLAG_ENABLE_MOTOR = 1,
 		FLAG_MAX = 2,
@@ -140,7 +140,7 @@ class SliderJoint : public Joint {
 	TDCLASS(SliderJoint, Joint);
 
 public:
-	enum Param {
+	enum Param : uint32_t {
 		PARAM_LINEAR_LIMIT_UPPER = 0,
 		PARAM_LINEAR_LIMIT_LOWER,
 		PARAM_LINEAR_LIMIT_SOFTNESS,
@@ -191,7 +191,7 @@ class ConeTwistJoint : public Joint {
 	TDCLASS(ConeTwistJoint, Joint);
 
 public:
-	enum Param {
+	enum Param : uint32_t {
 		PARAM_SWING_SPAN = 0,
 		PARAM_TWIST_SPAN = 1,
 		PARAM_BIAS = 2,
@@ -225,7 +225,7 @@ class Generic6DOFJoint : public Joint {
 	TDCLASS(Generic6DOFJoint, Joint);
 
 public:
-	enum Param {
+	enum Param : uint32_t {
 		PARAM_LINEAR_LOWER_LIMIT = 0,
 		PARAM_LINEAR_UPPER_LIMIT,
 		PARAM_LINEAR_LIMIT_SOFTNESS,
@@ -250,7 +250,7 @@ public:
 		PARAM_ANGULAR_SPRING_EQUILIBRIUM_POINT,
 		PARAM_MAX,
 	};
-	enum Flag {
+	enum Flag : uint32_t {
 		FLAG_ENABLE_LINEAR_LIMIT = 0,
 		FLAG_ENABLE_ANGULAR_LIMIT,
 		FLAG_ENABLE_ANGULAR_SPRING,

@@ -14,7 +14,7 @@ class AnimationNodeBlendSpace2D : public AnimationRootNode {
 	TDCLASS(AnimationNodeBlendSpace2D, AnimationRootNode);
 
 public:
-	enum BlendMode {
+	enum BlendMode : uint32_t {
 		BLEND_MODE_INTERPOLATED,
 		BLEND_MODE_DISCRETE,
 		BLEND_MODE_DISCRETE_CARRY,

@@ -30,7 +30,7 @@ class AnimationNode : public Resource {
 	TDCLASS(AnimationNode, Resource);
 
 public:
-	enum FilterAction {
+	enum FilterAction : uint32_t {
 		FILTER_IGNORE,
 		FILTER_PASS,
 		FILTER_STOP,

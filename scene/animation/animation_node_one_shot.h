@@ -13,7 +13,7 @@ class AnimationNodeOneShot : public AnimationNode {
 	TDCLASS(AnimationNodeOneShot, AnimationNode);
 
 public:
-	enum MixMode {
+	enum MixMode : uint32_t {
 		MIX_MODE_BLEND,
 		MIX_MODE_ADD
 	};

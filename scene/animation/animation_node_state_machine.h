@@ -14,7 +14,7 @@ class AnimationNodeStateMachineTransition : public Resource {
 	TDCLASS(AnimationNodeStateMachineTransition, Resource);
 
 public:
-	enum SwitchMode {
+	enum SwitchMode : uint32_t {
 		SWITCH_MODE_IMMEDIATE,
 		SWITCH_MODE_SYNC,
 		SWITCH_MODE_AT_END,

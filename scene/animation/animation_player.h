@@ -31,7 +31,7 @@ class AnimationPlayer : public Node {
 	TDCLASS(AnimationPlayer, Node);
 
 public:
-	enum AnimationProcessMode {
+	enum AnimationProcessMode : uint32_t {
 		ANIMATION_PROCESS_PHYSICS,
 		ANIMATION_PROCESS_IDLE,
 		ANIMATION_PROCESS_MANUAL,

@@ -22,7 +22,7 @@ class AnimationTreePlayer : public Node {
 	TDCLASS(AnimationTreePlayer, Node);
 
 public:
-	enum AnimationProcessMode {
+	enum AnimationProcessMode : uint32_t {
 		ANIMATION_PROCESS_PHYSICS,
 		ANIMATION_PROCESS_IDLE,
 	};
@@ -30,7 +30,7 @@ public:
 	// How many process modes there are, for the setter's range check.
 	static constexpr int ANIMATION_PROCESS_MODE_COUNT = 2;
 
-	enum NodeType {
+	enum NodeType : uint32_t {
 		NODE_OUTPUT,
 		NODE_ANIMATION,
 		NODE_ONESHOT,

@@ -19,12 +19,12 @@ class Tween : public Node {
 	TDCLASS(Tween, Node);
 
 public:
-	enum TweenProcessMode {
+	enum TweenProcessMode : uint32_t {
 		TWEEN_PROCESS_PHYSICS,
 		TWEEN_PROCESS_IDLE,
 	};
 
-	enum TransitionType {
+	enum TransitionType : uint32_t {
 		TRANS_LINEAR,
 		TRANS_SINE,
 		TRANS_QUINT,
@@ -39,7 +39,7 @@ public:
 		TRANS_COUNT,
 	};
 
-	enum EaseType {
+	enum EaseType : uint32_t {
 		EASE_IN,
 		EASE_OUT,
 		EASE_IN_OUT,

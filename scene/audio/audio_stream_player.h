@@ -17,7 +17,7 @@ class AudioStreamPlayer : public Node {
 	TDCLASS(AudioStreamPlayer, Node);
 
 public:
-	enum MixTarget {
+	enum MixTarget : uint32_t {
 		MIX_TARGET_STEREO,
 		MIX_TARGET_SURROUND,
 		MIX_TARGET_CENTER

@@ -23,7 +23,7 @@ public:
 		DRAW_HOVER_PRESSED,
 	};
 
-	enum ActionMode {
+	enum ActionMode : uint32_t {
 		ACTION_MODE_BUTTON_PRESS,
 		ACTION_MODE_BUTTON_RELEASE,
 	};

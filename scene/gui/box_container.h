@@ -12,7 +12,7 @@ class BoxContainer : public Container {
 	TDCLASS(BoxContainer, Container);
 
 public:
-	enum AlignMode {
+	enum AlignMode : uint32_t {
 		ALIGN_BEGIN,
 		ALIGN_CENTER,
 		ALIGN_END,

@@ -12,7 +12,7 @@ class Button : public BaseButton {
 	TDCLASS(Button, BaseButton);
 
 public:
-	enum TextAlign {
+	enum TextAlign : uint32_t {
 		ALIGN_LEFT,
 		ALIGN_CENTER,
 		ALIGN_RIGHT

@@ -32,13 +32,13 @@ public:
 		ANCHOR_END = 1,
 	};
 
-	enum GrowDirection {
+	enum GrowDirection : uint32_t {
 		GROW_DIRECTION_BEGIN,
 		GROW_DIRECTION_END,
 		GROW_DIRECTION_BOTH,
 	};
 
-	enum FocusMode {
+	enum FocusMode : uint32_t {
 		FOCUS_NONE,
 		FOCUS_CLICK,
 		FOCUS_ALL,
@@ -52,14 +52,14 @@ public:
 		SIZE_SHRINK_END = 8,
 	};
 
-	enum MouseFilter {
+	enum MouseFilter : uint32_t {
 		MOUSE_FILTER_STOP,
 		MOUSE_FILTER_PASS,
 		MOUSE_FILTER_IGNORE,
 	};
 
 	// The values are the OS's cursor shapes.
-	enum CursorShape {
+	enum CursorShape : uint32_t {
 		CURSOR_ARROW,
 		CURSOR_IBEAM,
 		CURSOR_POINTING_HAND,
@@ -79,7 +79,7 @@ public:
 		CURSOR_HELP,
 	};
 
-	enum LayoutPreset {
+	enum LayoutPreset : uint32_t {
 		PRESET_TOP_LEFT,
 		PRESET_TOP_RIGHT,
 		PRESET_BOTTOM_LEFT,
@@ -98,7 +98,7 @@ public:
 		PRESET_WIDE,
 	};
 
-	enum LayoutPresetMode {
+	enum LayoutPresetMode : uint32_t {
 		PRESET_MODE_MINSIZE,
 		PRESET_MODE_KEEP_WIDTH,
 		PRESET_MODE_KEEP_HEIGHT,

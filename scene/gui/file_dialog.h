@@ -26,13 +26,13 @@ class FileDialog : public ConfirmationDialog {
 	TDCLASS(FileDialog, ConfirmationDialog);
 
 public:
-	enum Access {
+	enum Access : uint32_t {
 		ACCESS_RESOURCES,
 		ACCESS_USERDATA,
 		ACCESS_FILESYSTEM
 	};
 
-	enum Mode {
+	enum Mode : uint32_t {
 		MODE_OPEN_FILE,
 		MODE_OPEN_FILES,
 		MODE_OPEN_DIR,

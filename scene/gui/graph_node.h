@@ -16,7 +16,7 @@ class GraphNode : public Container {
 	TDCLASS(GraphNode, Container);
 
 public:
-	enum Overlay {
+	enum Overlay : uint32_t {
 		OVERLAY_DISABLED,
 		OVERLAY_BREAKPOINT,
 		OVERLAY_POSITION

@@ -20,12 +20,12 @@ class ItemList : public Control {
 	TDCLASS(ItemList, Control);
 
 public:
-	enum IconMode {
+	enum IconMode : uint32_t {
 		ICON_MODE_TOP,
 		ICON_MODE_LEFT
 	};
 
-	enum SelectMode {
+	enum SelectMode : uint32_t {
 		SELECT_SINGLE,
 		SELECT_MULTI
 	};

@@ -18,14 +18,14 @@ class Label : public Control {
 	TDCLASS(Label, Control);
 
 public:
-	enum Align {
+	enum Align : uint32_t {
 		ALIGN_LEFT,
 		ALIGN_CENTER,
 		ALIGN_RIGHT,
 		ALIGN_FILL
 	};
 
-	enum VAlign {
+	enum VAlign : uint32_t {
 		VALIGN_TOP,
 		VALIGN_CENTER,
 		VALIGN_BOTTOM,

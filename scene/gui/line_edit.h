@@ -28,7 +28,7 @@ class LineEdit : public Control {
 	TDCLASS(LineEdit, Control);
 
 public:
-	enum Align {
+	enum Align : uint32_t {
 		ALIGN_LEFT,
 		ALIGN_CENTER,
 		ALIGN_RIGHT,

@@ -10,7 +10,7 @@ class LinkButton : public BaseButton {
 	TDCLASS(LinkButton, BaseButton);
 
 public:
-	enum UnderlineMode {
+	enum UnderlineMode : uint32_t {
 		UNDERLINE_MODE_ALWAYS,
 		UNDERLINE_MODE_ON_HOVER,
 		UNDERLINE_MODE_NEVER

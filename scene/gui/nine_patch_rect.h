@@ -11,7 +11,7 @@ class NinePatchRect : public Control {
 
 public:
 	// The rendering server's nine-patch axis modes, by the same numbers.
-	enum AxisStretchMode {
+	enum AxisStretchMode : uint32_t {
 		AXIS_STRETCH_MODE_STRETCH,
 		AXIS_STRETCH_MODE_TILE,
 		AXIS_STRETCH_MODE_TILE_FIT,

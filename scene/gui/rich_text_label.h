@@ -22,14 +22,14 @@ class RichTextLabel : public Control {
 	TDCLASS(RichTextLabel, Control);
 
 public:
-	enum Align {
+	enum Align : uint32_t {
 		ALIGN_LEFT,
 		ALIGN_CENTER,
 		ALIGN_RIGHT,
 		ALIGN_FILL
 	};
 
-	enum ListType {
+	enum ListType : uint32_t {
 		LIST_NUMBERS,
 		LIST_LETTERS,
 		LIST_DOTS

@@ -13,7 +13,7 @@ class SplitContainer : public Container {
 	TDCLASS(SplitContainer, Container);
 
 public:
-	enum DraggerVisibility {
+	enum DraggerVisibility : uint32_t {
 		DRAGGER_VISIBLE,
 		DRAGGER_HIDDEN,
 		DRAGGER_HIDDEN_COLLAPSED,

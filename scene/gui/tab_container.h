@@ -18,7 +18,7 @@ class TabContainer : public Container {
 	TDCLASS(TabContainer, Container);
 
 public:
-	enum TabAlign {
+	enum TabAlign : uint32_t {
 		ALIGN_LEFT,
 		ALIGN_CENTER,
 		ALIGN_RIGHT

@@ -13,14 +13,14 @@ class Tabs : public Control {
 	TDCLASS(Tabs, Control);
 
 public:
-	enum TabAlign {
+	enum TabAlign : uint32_t {
 		ALIGN_LEFT,
 		ALIGN_CENTER,
 		ALIGN_RIGHT,
 		ALIGN_MAX
 	};
 
-	enum CloseButtonDisplayPolicy {
+	enum CloseButtonDisplayPolicy : uint32_t {
 		CLOSE_BUTTON_SHOW_NEVER,
 		CLOSE_BUTTON_SHOW_ACTIVE_ONLY,
 		CLOSE_BUTTON_SHOW_ALWAYS,

@@ -13,7 +13,7 @@ class TextureButton : public BaseButton {
 	TDCLASS(TextureButton, BaseButton);
 
 public:
-	enum StretchMode {
+	enum StretchMode : uint32_t {
 		STRETCH_SCALE,
 		STRETCH_TILE,
 		STRETCH_KEEP,

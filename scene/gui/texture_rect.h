@@ -9,7 +9,7 @@ class TextureRect : public Control {
 	TDCLASS(TextureRect, Control);
 
 public:
-	enum StretchMode {
+	enum StretchMode : uint32_t {
 		STRETCH_SCALE_ON_EXPAND,
 		STRETCH_SCALE,
 		STRETCH_TILE,

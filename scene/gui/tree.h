@@ -47,7 +47,7 @@ public:
 	static constexpr int MAX_COLUMN_MIN_WIDTH = 1 << 13;
 	static constexpr int MAX_EXPAND_AREA = 1 << 29;
 
-	enum SelectMode {
+	enum SelectMode : uint32_t {
 		SELECT_SINGLE,
 		SELECT_ROW,
 		SELECT_MULTI

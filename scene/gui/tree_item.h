@@ -18,7 +18,7 @@ class TreeItem : public Object {
 	TDCLASS(TreeItem, Object);
 
 public:
-	enum TreeCellMode {
+	enum TreeCellMode : uint32_t {
 		CELL_MODE_STRING,
 		CELL_MODE_CHECK,
 		CELL_MODE_RANGE,
@@ -26,7 +26,7 @@ public:
 		CELL_MODE_CUSTOM
 	};
 
-	enum TextAlign {
+	enum TextAlign : uint32_t {
 		ALIGN_LEFT,
 		ALIGN_CENTER,
 		ALIGN_RIGHT

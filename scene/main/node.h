@@ -24,7 +24,7 @@ class Node : public Object {
 	TDCLASS(Node, Object);
 
 public:
-	enum PauseMode {
+	enum PauseMode : uint32_t {
 		PAUSE_MODE_INHERIT,
 		PAUSE_MODE_STOP,
 		PAUSE_MODE_PROCESS,

@@ -49,13 +49,13 @@ public:
 		GROUP_CALL_EVERY_LEVEL = 8,
 	};
 
-	enum StretchMode {
+	enum StretchMode : uint32_t {
 		STRETCH_MODE_DISABLED,
 		STRETCH_MODE_2D,
 		STRETCH_MODE_VIEWPORT,
 	};
 
-	enum StretchAspect {
+	enum StretchAspect : uint32_t {
 		STRETCH_ASPECT_IGNORE,
 		STRETCH_ASPECT_KEEP,
 		STRETCH_ASPECT_KEEP_WIDTH,

@@ -13,7 +13,7 @@ class Timer : public Node {
 	TDCLASS(Timer, Node);
 
 public:
-	enum TimerProcessMode {
+	enum TimerProcessMode : uint32_t {
 		TIMER_PROCESS_PHYSICS,
 		TIMER_PROCESS_IDLE,
 	};

@@ -46,14 +46,14 @@ public:
 	static const int MAX_SIZE = 1 << 24;
 
 	// The values are the server's own.
-	enum UpdateMode {
+	enum UpdateMode : uint32_t {
 		UPDATE_DISABLED,
 		UPDATE_ONCE,
 		UPDATE_WHEN_VISIBLE,
 		UPDATE_ALWAYS,
 	};
 
-	enum ShadowAtlasQuadrantSubdiv {
+	enum ShadowAtlasQuadrantSubdiv : uint32_t {
 		SHADOW_ATLAS_QUADRANT_SUBDIV_DISABLED,
 		SHADOW_ATLAS_QUADRANT_SUBDIV_1,
 		SHADOW_ATLAS_QUADRANT_SUBDIV_4,
@@ -64,7 +64,7 @@ public:
 		SHADOW_ATLAS_QUADRANT_SUBDIV_MAX,
 	};
 
-	enum RenderInfo {
+	enum RenderInfo : uint32_t {
 		RENDER_INFO_OBJECTS_IN_FRAME,
 		RENDER_INFO_VERTICES_IN_FRAME,
 		RENDER_INFO_MATERIAL_CHANGES_IN_FRAME,
@@ -74,14 +74,14 @@ public:
 		RENDER_INFO_MAX,
 	};
 
-	enum DebugDraw {
+	enum DebugDraw : uint32_t {
 		DEBUG_DRAW_DISABLED,
 		DEBUG_DRAW_UNSHADED,
 		DEBUG_DRAW_OVERDRAW,
 		DEBUG_DRAW_WIREFRAME,
 	};
 
-	enum MSAA {
+	enum MSAA : uint32_t {
 		MSAA_DISABLED,
 		MSAA_2X,
 		MSAA_4X,
@@ -89,14 +89,14 @@ public:
 		MSAA_16X,
 	};
 
-	enum Usage {
+	enum Usage : uint32_t {
 		USAGE_2D,
 		USAGE_2D_NO_SAMPLING,
 		USAGE_3D,
 		USAGE_3D_NO_EFFECTS,
 	};
 
-	enum ClearMode {
+	enum ClearMode : uint32_t {
 		CLEAR_MODE_ALWAYS,
 		CLEAR_MODE_NEVER,
 		CLEAR_MODE_ONLY_NEXT_FRAME,

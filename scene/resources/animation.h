@@ -19,7 +19,7 @@ class Animation : public Resource {
 	TDCLASS(Animation, Resource);
 
 public:
-	enum TrackType {
+	enum TrackType : uint32_t {
 		TYPE_VALUE,
 		TYPE_TRANSFORM,
 		TYPE_METHOD,
@@ -28,13 +28,13 @@ public:
 		TYPE_ANIMATION,
 	};
 
-	enum InterpolationType {
+	enum InterpolationType : uint32_t {
 		INTERPOLATION_NEAREST,
 		INTERPOLATION_LINEAR,
 		INTERPOLATION_CUBIC
 	};
 
-	enum UpdateMode {
+	enum UpdateMode : uint32_t {
 		UPDATE_CONTINUOUS,
 		UPDATE_DISCRETE,
 		UPDATE_TRIGGER,

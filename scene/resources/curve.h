@@ -21,7 +21,7 @@ public:
 
 	static const char *SIGNAL_RANGE_CHANGED;
 
-	enum TangentMode {
+	enum TangentMode : uint32_t {
 		TANGENT_FREE = 0,
 		TANGENT_LINEAR,
 		TANGENT_MODE_COUNT

@@ -25,7 +25,7 @@ class DynamicFontData : public Resource {
 	TDCLASS(DynamicFontData, Resource);
 
 public:
-	enum Hinting {
+	enum Hinting : uint32_t {
 		HINTING_NONE,
 		HINTING_LIGHT,
 		HINTING_NORMAL

@@ -34,7 +34,7 @@ protected:
 
 public:
 	// The values are the rendering server's own.
-	enum PrimitiveType {
+	enum PrimitiveType : uint32_t {
 		PRIMITIVE_POINTS,
 		PRIMITIVE_LINES,
 		PRIMITIVE_LINE_STRIP,
@@ -45,7 +45,7 @@ public:
 		PRIMITIVE_MAX,
 	};
 
-	enum BlendShapeMode {
+	enum BlendShapeMode : uint32_t {
 		BLEND_SHAPE_MODE_NORMALIZED,
 		BLEND_SHAPE_MODE_RELATIVE,
 	};

@@ -17,18 +17,18 @@ class MultiMesh : public Resource {
 	TDCLASS(MultiMesh, Resource);
 
 public:
-	enum TransformFormat {
+	enum TransformFormat : uint32_t {
 		TRANSFORM_2D,
 		TRANSFORM_3D,
 	};
 
-	enum ColorFormat {
+	enum ColorFormat : uint32_t {
 		COLOR_NONE,
 		COLOR_8BIT,
 		COLOR_FLOAT,
 	};
 
-	enum CustomDataFormat {
+	enum CustomDataFormat : uint32_t {
 		CUSTOM_DATA_NONE,
 		CUSTOM_DATA_8BIT,
 		CUSTOM_DATA_FLOAT,

@@ -10,7 +10,7 @@ class OccluderPolygon2D : public Resource {
 	TDCLASS(OccluderPolygon2D, Resource);
 
 public:
-	enum CullMode {
+	enum CullMode : uint32_t {
 		CULL_DISABLED,
 		CULL_CLOCKWISE,
 		CULL_COUNTER_CLOCKWISE

@@ -26,7 +26,7 @@ public:
 		PARENT_NOT_SAVED = 0x7FFFFFFF,
 	};
 
-	enum GenEditState {
+	enum GenEditState : uint32_t {
 		GEN_EDIT_STATE_DISABLED,
 		GEN_EDIT_STATE_INSTANCE,
 		GEN_EDIT_STATE_MAIN,
@@ -242,7 +242,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	enum GenEditState {
+	enum GenEditState : uint32_t {
 		GEN_EDIT_STATE_DISABLED,
 		GEN_EDIT_STATE_INSTANCE,
 		GEN_EDIT_STATE_MAIN,

@@ -22,7 +22,7 @@ class ParticlesMaterial : public Material {
 	TDCLASS(ParticlesMaterial, Material);
 
 public:
-	enum Parameter {
+	enum Parameter : uint32_t {
 		PARAM_INITIAL_LINEAR_VELOCITY,
 		PARAM_ANGULAR_VELOCITY,
 		PARAM_ORBIT_VELOCITY,
@@ -38,14 +38,14 @@ public:
 		PARAM_MAX
 	};
 
-	enum Flags {
+	enum Flags : uint32_t {
 		FLAG_ALIGN_Y_TO_VELOCITY,
 		FLAG_ROTATE_Y,
 		FLAG_DISABLE_Z,
 		FLAG_MAX
 	};
 
-	enum EmissionShape {
+	enum EmissionShape : uint32_t {
 		EMISSION_SHAPE_POINT,
 		EMISSION_SHAPE_SPHERE,
 		EMISSION_SHAPE_BOX,

@@ -16,7 +16,7 @@ class Shader : public Resource {
 
 public:
 	// The server's shader kinds.
-	enum Mode {
+	enum Mode : uint32_t {
 		MODE_SPATIAL,
 		MODE_CANVAS_ITEM,
 		MODE_PARTICLES,

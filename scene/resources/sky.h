@@ -14,7 +14,7 @@ class Sky : public Resource {
 	TDCLASS(Sky, Resource);
 
 public:
-	enum RadianceSize {
+	enum RadianceSize : uint32_t {
 		RADIANCE_SIZE_32,
 		RADIANCE_SIZE_64,
 		RADIANCE_SIZE_128,
@@ -73,7 +73,7 @@ class ProceduralSky : public Sky {
 	TDCLASS(ProceduralSky, Sky);
 
 public:
-	enum TextureSize {
+	enum TextureSize : uint32_t {
 		TEXTURE_SIZE_256,
 		TEXTURE_SIZE_512,
 		TEXTURE_SIZE_1024,

@@ -27,7 +27,7 @@ class SpatialMaterial : public Material {
 	TDCLASS(SpatialMaterial, Material);
 
 public:
-	enum TextureParam {
+	enum TextureParam : uint32_t {
 		TEXTURE_ALBEDO,
 		TEXTURE_METALLIC,
 		TEXTURE_ROUGHNESS,
@@ -47,12 +47,12 @@ public:
 		TEXTURE_MAX
 	};
 
-	enum DetailUV {
+	enum DetailUV : uint32_t {
 		DETAIL_UV_1,
 		DETAIL_UV_2
 	};
 
-	enum Feature {
+	enum Feature : uint32_t {
 		FEATURE_TRANSPARENT,
 		FEATURE_EMISSION,
 		FEATURE_NORMAL_MAPPING,
@@ -68,27 +68,27 @@ public:
 		FEATURE_MAX
 	};
 
-	enum BlendMode {
+	enum BlendMode : uint32_t {
 		BLEND_MODE_MIX,
 		BLEND_MODE_ADD,
 		BLEND_MODE_SUB,
 		BLEND_MODE_MUL,
 	};
 
-	enum DepthDrawMode {
+	enum DepthDrawMode : uint32_t {
 		DEPTH_DRAW_OPAQUE_ONLY,
 		DEPTH_DRAW_ALWAYS,
 		DEPTH_DRAW_DISABLED,
 		DEPTH_DRAW_ALPHA_OPAQUE_PREPASS
 	};
 
-	enum CullMode {
+	enum CullMode : uint32_t {
 		CULL_BACK,
 		CULL_FRONT,
 		CULL_DISABLED
 	};
 
-	enum Flags {
+	enum Flags : uint32_t {
 		FLAG_UNSHADED,
 		FLAG_USE_VERTEX_LIGHTING,
 		FLAG_DISABLE_DEPTH_TEST,
@@ -110,7 +110,7 @@ public:
 		FLAG_MAX
 	};
 
-	enum DiffuseMode {
+	enum DiffuseMode : uint32_t {
 		DIFFUSE_BURLEY,
 		DIFFUSE_LAMBERT,
 		DIFFUSE_LAMBERT_WRAP,
@@ -118,7 +118,7 @@ public:
 		DIFFUSE_TOON,
 	};
 
-	enum SpecularMode {
+	enum SpecularMode : uint32_t {
 		SPECULAR_SCHLICK_GGX,
 		SPECULAR_BLINN,
 		SPECULAR_PHONG,
@@ -126,14 +126,14 @@ public:
 		SPECULAR_DISABLED,
 	};
 
-	enum BillboardMode {
+	enum BillboardMode : uint32_t {
 		BILLBOARD_DISABLED,
 		BILLBOARD_ENABLED,
 		BILLBOARD_FIXED_Y,
 		BILLBOARD_PARTICLES,
 	};
 
-	enum TextureChannel {
+	enum TextureChannel : uint32_t {
 		TEXTURE_CHANNEL_RED,
 		TEXTURE_CHANNEL_GREEN,
 		TEXTURE_CHANNEL_BLUE,
@@ -141,12 +141,12 @@ public:
 		TEXTURE_CHANNEL_GRAYSCALE
 	};
 
-	enum EmissionOperator {
+	enum EmissionOperator : uint32_t {
 		EMISSION_OP_ADD,
 		EMISSION_OP_MULTIPLY
 	};
 
-	enum DistanceFadeMode {
+	enum DistanceFadeMode : uint32_t {
 		DISTANCE_FADE_DISABLED,
 		DISTANCE_FADE_PIXEL_ALPHA,
 		DISTANCE_FADE_PIXEL_DITHER,

@@ -58,7 +58,7 @@ class StyleBoxTexture : public StyleBox {
 	TDCLASS(StyleBoxTexture, StyleBox);
 
 public:
-	enum AxisStretchMode {
+	enum AxisStretchMode : uint32_t {
 		AXIS_STRETCH_MODE_STRETCH,
 		AXIS_STRETCH_MODE_TILE,
 		AXIS_STRETCH_MODE_TILE_FIT,

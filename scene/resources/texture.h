@@ -63,7 +63,7 @@ class ImageTexture : public Texture {
 	TDCLASS(ImageTexture, Texture);
 
 public:
-	enum Storage {
+	enum Storage : uint32_t {
 		STORAGE_RAW,
 		STORAGE_COMPRESS_LOSSY,
 		STORAGE_COMPRESS_LOSSLESS

@@ -95,13 +95,13 @@ class CubeMap : public Resource {
 	TDCLASS(CubeMap, Resource);
 
 public:
-	enum Storage {
+	enum Storage : uint32_t {
 		STORAGE_RAW,
 		STORAGE_COMPRESS_LOSSY,
 		STORAGE_COMPRESS_LOSSLESS
 	};
 
-	enum Side {
+	enum Side : uint32_t {
 		SIDE_LEFT,
 		SIDE_RIGHT,
 		SIDE_BOTTOM,

@@ -58,12 +58,12 @@ class ValueProbe : public Object {
 	TDCLASS(ValueProbe, Object);
 
 public:
-	enum Shade {
+	enum Shade : int {
 		SHADE_RED,
 		SHADE_GREEN,
 		SHADE_BLUE,
 	};
-	enum Level {
+	enum Level : int {
 		LEVEL_LOW = -1,
 		LEVEL_HIGH = 7,
 	};
@@ -103,54 +103,30 @@ protected:
 	}
 };
 
-// Methods whose arguments are enums: one of plain values, two flag sets (one
-// bound as bits, one made a flag set by its property's hint) and a global
-// enum, with a signal to reach them through a connection.
+// Methods whose arguments are enums, a class's own and a global one, with
+// a signal to reach them through a connection.
 class ArgumentProbe : public Object {
 	TDCLASS(ArgumentProbe, Object);
 
 public:
-	enum Mode {
+	enum Mode : int {
 		MODE_A,
 		MODE_B,
 		MODE_C,
 	};
-	enum Parts {
-		PART_X = 1,
-		PART_Y = 2,
-		PART_Z = 8,
-	};
-	enum Layers {
-		LAYER_ONE = 1,
-		LAYER_TWO = 2,
-	};
 	Mode mode = MODE_B;
-	Parts parts = PART_Y;
-	Layers layers = LAYER_ONE;
 	Margin side = MARGIN_TOP;
 	void set_mode(Mode p_mode) { mode = p_mode; }
-	void set_parts(Parts p_parts) { parts = p_parts; }
-	void set_layers(Layers p_layers) { layers = p_layers; }
-	Layers get_layers() const { return layers; }
 	void set_side(Margin p_side) { side = p_side; }
 
 protected:
 	static void _bind_methods() {
 		ClassDB::bind_method("set_mode", &ArgumentProbe::set_mode);
-		ClassDB::bind_method("set_parts", &ArgumentProbe::set_parts);
-		ClassDB::bind_method("set_layers", &ArgumentProbe::set_layers);
-		ClassDB::bind_method("get_layers", &ArgumentProbe::get_layers);
 		ClassDB::bind_method("set_side", &ArgumentProbe::set_side);
-		ADD_PROPERTY(PropertyInfo(Variant::INT, "layers", PROPERTY_HINT_FLAGS, "One,Two"), "set_layers", "get_layers");
 		ADD_SIGNAL(MethodInfo("picked", PropertyInfo(Variant::INT, "value")));
 		BIND_ENUM_CONSTANT(MODE_A);
 		BIND_ENUM_CONSTANT(MODE_B);
 		BIND_ENUM_CONSTANT(MODE_C);
-		BIND_BITFIELD_FLAG(PART_X);
-		BIND_BITFIELD_FLAG(PART_Y);
-		BIND_BITFIELD_FLAG(PART_Z);
-		BIND_ENUM_CONSTANT(LAYER_ONE);
-		BIND_ENUM_CONSTANT(LAYER_TWO);
 	}
 };
 
@@ -490,12 +466,11 @@ TEST_F(ClassDBTest, ValuesAPropertyCannotTakeAreNamedAndEnumerationsRefuseOthers
 	}
 }
 
-// A bound method's enum argument takes only the values its enum's constants
-// name (a flag set any combination of its bits), on every road a value from
-// outside takes to it; any other is refused with one line naming the method,
-// the argument and the values, and the method is not called: the enum could
-// not hold the value.
-TEST_F(ClassDBTest, EnumArgumentsTakeTheirEnumsValuesOnEveryRoad) {
+// A bound method's enum argument reaches the method as given, on every road
+// a value from outside takes to it, whether or not a constant names it: the
+// method decides what such a value does. A value past 32 bits is held to the
+// int range rather than cut onto a constant's value.
+TEST_F(ClassDBTest, EnumArgumentsReachTheMethodOnEveryRoad) {
 	ArgumentProbe::initialize_class();
 	enum Road {
 		BINDING_CALL,
@@ -509,27 +484,19 @@ TEST_F(ClassDBTest, EnumArgumentsTakeTheirEnumsValuesOnEveryRoad) {
 		Road road;
 		const char *method;
 		int64_t value;
-		std::string report; // Empty: taken.
 		int64_t read_back;
 	};
-	const std::string mode_values = "takes 0 (MODE_A), 1 (MODE_B) or 2 (MODE_C) as argument 1";
 	const Row rows[] = {
-		{ "below the first", BINDING_CALL, "set_mode", -1, "Method \"set_mode\" of ArgumentProbe " + mode_values + ", not -1; it is not called.", ArgumentProbe::MODE_B },
-		{ "past the last", BINDING_CALL, "set_mode", 3, "Method \"set_mode\" of ArgumentProbe " + mode_values + ", not 3; it is not called.", ArgumentProbe::MODE_B },
-		{ "the first", BINDING_CALL, "set_mode", 0, "", ArgumentProbe::MODE_A },
-		{ "the last", BINDING_CALL, "set_mode", 2, "", ArgumentProbe::MODE_C },
-		{ "beyond 32 bits", CALLV, "set_mode", int64_t(1) << 32, "Method \"set_mode\" of ArgumentProbe " + mode_values + ", not 4294967296; it is not called.", ArgumentProbe::MODE_B },
-		{ "through Object::call", OBJECT_CALL, "set_mode", 5, "Method \"set_mode\" of ArgumentProbe " + mode_values + ", not 5; it is not called.", ArgumentProbe::MODE_B },
-		{ "through a signal", SIGNAL, "set_mode", 7, "Method \"set_mode\" of ArgumentProbe " + mode_values + ", not 7; it is not called.", ArgumentProbe::MODE_B },
-		{ "by pointer", PTRCALL, "set_mode", -2, "Method \"set_mode\" of ArgumentProbe " + mode_values + ", not -2; it is not called.", ArgumentProbe::MODE_B },
-		{ "a combination of bits", OBJECT_CALL, "set_parts", 11, "", 11 },
-		{ "no bits", BINDING_CALL, "set_parts", 0, "", 0 },
-		{ "a bit the flags lack", OBJECT_CALL, "set_parts", 4, "Method \"set_parts\" of ArgumentProbe takes any combination of 1 (PART_X), 2 (PART_Y) and 8 (PART_Z) as argument 1, not 4; it is not called.", ArgumentProbe::PART_Y },
-		{ "a negative flag", PTRCALL, "set_parts", -1, "Method \"set_parts\" of ArgumentProbe takes any combination of 1 (PART_X), 2 (PART_Y) and 8 (PART_Z) as argument 1, not -1; it is not called.", ArgumentProbe::PART_Y },
-		{ "flags by their property's hint", OBJECT_CALL, "set_layers", 3, "", 3 },
-		{ "a bit the hinted flags lack", SIGNAL, "set_layers", 4, "Method \"set_layers\" of ArgumentProbe takes any combination of 1 (LAYER_ONE) and 2 (LAYER_TWO) as argument 1, not 4; it is not called.", ArgumentProbe::LAYER_ONE },
-		{ "a global enum's last", PTRCALL, "set_side", MARGIN_BOTTOM, "", MARGIN_BOTTOM },
-		{ "past a global enum", OBJECT_CALL, "set_side", 4, "Method \"set_side\" of ArgumentProbe takes 0 (MARGIN_LEFT), 1 (MARGIN_TOP), 2 (MARGIN_RIGHT) or 3 (MARGIN_BOTTOM) as argument 1, not 4; it is not called.", MARGIN_TOP },
+		{ "below the first", BINDING_CALL, "set_mode", -1, -1 },
+		{ "past the last", BINDING_CALL, "set_mode", 3, 3 },
+		{ "the last", BINDING_CALL, "set_mode", 2, 2 },
+		{ "beyond 32 bits", CALLV, "set_mode", (int64_t(1) << 32) + 1, INT32_MAX },
+		{ "below 32 bits", PTRCALL, "set_mode", -(int64_t(1) << 32), INT32_MIN },
+		{ "through Object::call", OBJECT_CALL, "set_mode", 5, 5 },
+		{ "through a signal", SIGNAL, "set_mode", 7, 7 },
+		{ "by pointer", PTRCALL, "set_mode", -2, -2 },
+		{ "past a global enum", OBJECT_CALL, "set_side", 4, 4 },
+		{ "a global enum by pointer", PTRCALL, "set_side", 9, 9 },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.what);
@@ -560,25 +527,9 @@ TEST_F(ClassDBTest, EnumArgumentsTakeTheirEnumsValuesOnEveryRoad) {
 				} break;
 			}
 		};
-		if (row.report.empty()) {
-			EXPECT_NO_REPORT(take());
-		} else {
-			EXPECT_REPORT(take(), row.report);
-		}
-		if (row.road == BINDING_CALL || row.road == OBJECT_CALL) {
-			// A refusal is a failed call, as one with a wrong argument is.
-			EXPECT_EQ(ce.error, row.report.empty() ? Variant::CallError::CALL_OK : Variant::CallError::CALL_ERROR_INVALID_ARGUMENT);
-			EXPECT_EQ(ce.argument, 0);
-		}
-		const std::string method = row.method;
-		int64_t stored = int64_t(probe.side);
-		if (method == "set_mode") {
-			stored = int64_t(probe.mode);
-		} else if (method == "set_parts") {
-			stored = int64_t(probe.parts);
-		} else if (method == "set_layers") {
-			stored = int64_t(probe.layers);
-		}
+		EXPECT_NO_REPORT(take());
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+		const int64_t stored = std::string(row.method) == "set_mode" ? int64_t(probe.mode) : int64_t(probe.side);
 		EXPECT_EQ(stored, row.read_back);
 	}
 }

@@ -30,18 +30,9 @@ protected:
 		ClassDB::bind_method("set_value", &UndoTarget::set_value);
 		ClassDB::bind_method("get_value", &UndoTarget::get_value);
 		ADD_PROPERTY(PropertyInfo(Variant::INT, "value"), "set_value", "get_value");
-		ClassDB::bind_method("set_side", &UndoTarget::set_side);
-		BIND_ENUM_CONSTANT(SIDE_LEFT);
-		BIND_ENUM_CONSTANT(SIDE_RIGHT);
 	}
 
 public:
-	enum Side {
-		SIDE_LEFT,
-		SIDE_RIGHT,
-	};
-	Side side = SIDE_LEFT;
-	void set_side(Side p_side) { side = p_side; }
 	std::vector<std::string> calls;
 	void log(const String &p_what) { calls.push_back(utf8(p_what)); }
 	// What "act" does, set by the test.
@@ -254,13 +245,15 @@ TEST_F(UndoRedoTest, AFailedMethodIsReportedAndTheRestRuns) {
 	EXPECT_EQ(target->calls, (std::vector<std::string>{ "after" }));
 }
 
-// A method that refused its argument and said why is not told again.
+// A method that refused its call and said why is not told again: a free()
+// of a counted object that a handle holds.
 TEST_F(UndoRedoTest, AMethodThatSaidWhyItRefusedIsNotToldAgain) {
-	ur->create_action("side");
-	ur->add_do_method(target, "set_side", 5);
+	Ref<UndoRef> held;
+	held.instance();
+	ur->create_action("free");
+	ur->add_do_method(held.ptr(), "free");
 	ur->add_do_method(target, "log", "after");
-	EXPECT_REPORT(ur->commit_action(), "Method \"set_side\" of UndoTarget takes 0 (SIDE_LEFT) or 1 (SIDE_RIGHT) as argument 1, not 5; it is not called.");
-	EXPECT_EQ(target->side, UndoTarget::SIDE_LEFT);
+	EXPECT_REPORT(ur->commit_action(), "Can't free a reference-counted object while references to it are held.");
 	EXPECT_EQ(target->calls, (std::vector<std::string>{ "after" }));
 }
 

@@ -227,9 +227,7 @@ Ref<AudioStream> AudioEffectRecord::get_recording() const {
 	PoolVector<uint8_t> dst_data;
 	const float *d = data.ptr();
 	int size = data.size();
-	const int kept_format = format.load();
-	bool implemented = true;
-	switch (kept_format) {
+	switch (format) {
 		case FORMAT_8_BITS: {
 			FAIL_IF_V(dst_data.resize(size) != OK, Ref<AudioStream>());
 			PoolVector<uint8_t>::Write w = dst_data.write();
@@ -272,7 +270,6 @@ Ref<AudioStream> AudioEffectRecord::get_recording() const {
 		} break;
 		default:
 			REPORT_ERROR("Format not implemented.");
-			implemented = false;
 			break;
 	}
 
@@ -280,11 +277,7 @@ Ref<AudioStream> AudioEffectRecord::get_recording() const {
 	Ref<AudioStream> sample(Object::cast_to<AudioStream>(obj));
 	FAIL_IF_V_MSG(sample.is_null(), sample, "The sample class is not registered.");
 	obj->call("set_data", dst_data);
-	// A format the sample does not have stays unset: the sample's format
-	// enum cannot hold it, and the sample keeps its own.
-	if (implemented) {
-		obj->call("set_format", kept_format);
-	}
+	obj->call("set_format", format.load());
 	obj->call("set_mix_rate", int(current_mix_rate()));
 	obj->call("set_loop_mode", 0);
 	obj->call("set_loop_begin", 0);

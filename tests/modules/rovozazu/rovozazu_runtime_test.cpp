@@ -47,7 +47,7 @@ class EnumArgumentProbe : public Object {
 	TDCLASS(EnumArgumentProbe, Object);
 
 public:
-	enum Mode {
+	enum Mode : int {
 		MODE_A,
 		MODE_B,
 	};
@@ -628,20 +628,14 @@ TEST_F(ROVozazuRuntime, EveryRunTimeErrorIsReportedAtItsLineThenGoesOnOrEndsTheC
 	}
 }
 
-// A script's call of an engine method with a value its enum argument does not
-// take is refused at the binding, however the script makes it, with the
-// method's own line naming the values and the script's line; the call fails
-// as one with a wrong argument does, and the script goes on.
-TEST_F(ROVozazuRuntime, AnEnumArgumentOutsideItsEnumIsRefusedAtTheScriptsLine) {
-	const RunResult r = run_script("extends EnumArgumentProbe\nfunc run():\n\tprint(\"a\")\n\tset_mode(5)\n\tcall(\"set_mode\", -1)\n\t.set_mode(7)\n\tprint(get_mode())\n\tfree()\n", "res://enum_argument.tu");
+// A script's call of an engine method with a value no constant of its enum
+// argument names reaches the method, however the script makes it: the method,
+// not the binding, says what the value does.
+TEST_F(ROVozazuRuntime, AnEnumArgumentOutsideItsEnumReachesTheMethod) {
+	const RunResult r = run_script("extends EnumArgumentProbe\nfunc run():\n\tset_mode(5)\n\tprint(get_mode())\n\tcall(\"set_mode\", -1)\n\tprint(get_mode())\n\t.set_mode(7)\n\tprint(get_mode())\n\tfree()\n", "res://enum_argument.tu");
 	ASSERT_TRUE(r.compiled) << (r.errors.empty() ? "" : r.errors[0]);
-	EXPECT_EQ(r.printed, "a\n1\n");
-	const std::vector<std::string> expected = {
-		"Method \"set_mode\" of EnumArgumentProbe takes 0 (MODE_A) or 1 (MODE_B) as argument 1, not 5, called at res://enum_argument.tu:4; it is not called.",
-		"Method \"set_mode\" of EnumArgumentProbe takes 0 (MODE_A) or 1 (MODE_B) as argument 1, not -1, called at res://enum_argument.tu:5; it is not called.",
-		"Method \"set_mode\" of EnumArgumentProbe takes 0 (MODE_A) or 1 (MODE_B) as argument 1, not 7, called at res://enum_argument.tu:6; it is not called.",
-	};
-	EXPECT_EQ(r.errors, expected);
+	EXPECT_EQ(r.printed, "5\n-1\n7\n");
+	EXPECT_EQ(r.errors, std::vector<std::string>());
 }
 
 // An operand indexes a function's constants, names and frame slots in the

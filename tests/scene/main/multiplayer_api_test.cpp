@@ -1,5 +1,6 @@
 #include "core/io/multiplayer_api.h"
 
+#include "core/call_failure.h"
 #include "core/io/marshalls.h"
 #include "core/io/networked_multiplayer_peer.h"
 #include "core/object_db.h"
@@ -148,8 +149,18 @@ public:
 	}
 	void set_hp(int p_hp) { hp = p_hp; }
 	int get_hp() const { return hp; }
+	// Fails its call and says why, as a script function that fails does.
+	Variant refuse(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+		REPORT_ERROR("Target refuses.");
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
+		r_error.argument = 0;
+		r_error.expected = Variant::INT;
+		CallFailure::note_reported(get_instance_id(), "refuse", r_error);
+		return Variant();
+	}
 
 	static void _bind_methods() {
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "refuse", &Target::refuse);
 		ClassDB::bind_method("hit", &Target::hit);
 		ClassDB::bind_method("take", &Target::take);
 		ClassDB::bind_method("jump", &Target::jump);
@@ -831,12 +842,11 @@ TEST_F(MultiplayerAPITest, ReceiversCheckTheSenderAgainstTheirOwnMode) {
 	EXPECT_REPORT(receive(2, path_call("mana", { 1 }, "Player", MultiplayerAPI::COMMAND_REMOTE_SET)), "Error setting remote property 'mana', not found in object of type Target");
 	player->rpc_config("missing", MultiplayerAPI::RPC_MODE_REMOTE);
 	EXPECT_REPORT(receive(2, path_call("missing", {}, "Player")), "RPC - 'Target::missing': Method not found.");
-	// A method that refused a value and said why is not told again (from a
+	// A method that refused its call and said why is not told again (from a
 	// peer just connected, whose refusals are told in full).
-	player->rpc_config("set_pause_mode", MultiplayerAPI::RPC_MODE_REMOTE);
+	player->rpc_config("refuse", MultiplayerAPI::RPC_MODE_REMOTE);
 	peer->emit_signal("peer_connected", 4);
-	EXPECT_REPORT(receive(4, path_call("set_pause_mode", { 7 }, "Player")), "Method \"set_pause_mode\" of Target \"/root/Player\" takes 0 (PAUSE_MODE_INHERIT), 1 (PAUSE_MODE_STOP) or 2 (PAUSE_MODE_PROCESS) as argument 1, not 7; it is not called.");
-	EXPECT_EQ(player->get_pause_mode(), Node::PAUSE_MODE_INHERIT);
+	EXPECT_REPORT(receive(4, path_call("refuse", { 7 }, "Player")), "Target refuses.");
 }
 
 // What the caller runs here and what it sends, by mode and mastership.

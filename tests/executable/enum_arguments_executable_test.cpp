@@ -1,0 +1,133 @@
+// Engine methods called from a game's script with an enum argument no
+// constant names: the value reaches the method, which does what it does with
+// such a value (its own check, its own report, its own result), and the call
+// returns that result to the script.
+
+#include "support/child_process.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const int ENUM_ARGUMENT_RUN_TIMEOUT_SEC = 60;
+
+const char *ENUM_ARGUMENT_PROJECT = "config_version=4\n\n[application]\n\nconfig/name=\"Enum arguments\"\nrun/main_scene=\"res://main.tscn\"\n";
+
+const char *ENUM_ARGUMENT_SCENE = "[tu_scene load_steps=2 format=2]\n\n"
+								  "[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n"
+								  "[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n";
+
+// The engine's reports in a run's error output, in order, without their
+// colour codes: what follows "ERROR: " on each line that has it (the
+// reporting function, the text and the script line it was called from).
+std::vector<std::string> enum_argument_reports(const std::string &p_err) {
+	std::string plain;
+	for (size_t i = 0; i < p_err.size(); i++) {
+		if (p_err[i] == '\x1b') {
+			const size_t end = p_err.find('m', i);
+			if (end != std::string::npos) {
+				i = end;
+				continue;
+			}
+		}
+		plain += p_err[i];
+	}
+	std::vector<std::string> reports;
+	size_t start = 0;
+	while (start < plain.size()) {
+		size_t end = plain.find('\n', start);
+		if (end == std::string::npos) {
+			end = plain.size();
+		}
+		const std::string line = plain.substr(start, end - start);
+		if (line.compare(0, 7, "ERROR: ") == 0) {
+			reports.push_back(line.substr(7));
+		}
+		start = end + 1;
+	}
+	return reports;
+}
+
+struct EnumArgumentRow {
+	const char *name;
+	// The body of the main script's _ready, one tab in.
+	const char *lines;
+	// What the script prints.
+	const char *printed;
+	// The reports, whole, in order. The script's first line is line 4.
+	std::vector<std::string> reports;
+};
+
+TEST(EnumArgumentsExecutableTest, AValueNoConstantNamesReachesTheMethodAndGetsItsResult) {
+	const std::vector<EnumArgumentRow> rows = {
+		{ "a camera's limit past its margins",
+				"\tvar camera = Camera2D.new()\n\tprint(camera.get_limit(7))\n\tcamera.free()\n",
+				"0\n", { "get_limit: Index (int)p_margin=7 out of size (4=4) (called from res://main.tu:5)" } },
+		{ "a monitor below the monitors",
+				"\tprint(Performance.get_monitor(-1) + 1)\n\tprint(Performance.get_monitor(28))\n",
+				"1\n0\n", {} },
+		{ "a light's indirect energy, which has no constant, and a parameter past the parameters",
+				"\tvar lights = [DodazoRuzudu.omni_light_create(), DodazoRuzudu.spot_light_create(), DodazoRuzudu.directional_light_create()]\n"
+				"\tfor light in lights:\n\t\tDodazoRuzudu.light_set_param(light, 1, 0.5)\n"
+				"\tDodazoRuzudu.light_set_param(lights[0], 15, 0.5)\n"
+				"\tfor light in lights:\n\t\tDodazoRuzudu.free_rid(light)\n\tprint(\"set\")\n",
+				"set\n", { "light_set_param: Index p_param=15 out of size (DodazoRuzudu::LIGHT_PARAM_MAX=15) (called from res://main.tu:7)" } },
+		{ "the unpublished spring parameters and flags of a server's six-axis joint",
+				"\tvar space = PhysicsServer.space_create()\n\tvar a = PhysicsServer.body_create()\n\tvar b = PhysicsServer.body_create()\n"
+				"\tPhysicsServer.body_set_space(a, space)\n\tPhysicsServer.body_set_space(b, space)\n"
+				"\tvar joint = PhysicsServer.joint_create_generic_6dof(a, Transform(), b, Transform())\n"
+				"\tvar read = []\n"
+				"\tfor param in [7, 8, 9, 19, 20, 21]:\n"
+				"\t\tPhysicsServer.generic_6dof_joint_set_param(joint, 0, param, 2.5)\n"
+				"\t\tread.append(PhysicsServer.generic_6dof_joint_get_param(joint, 0, param))\n"
+				"\tfor flag in [2, 3]:\n"
+				"\t\tPhysicsServer.generic_6dof_joint_set_flag(joint, 1, flag, true)\n"
+				"\t\tread.append(PhysicsServer.generic_6dof_joint_get_flag(joint, 1, flag))\n"
+				"\tprint(read)\n"
+				"\tfor rid in [joint, a, b, space]:\n\t\tPhysicsServer.free_rid(rid)\n",
+				"[2.5, 2.5, 2.5, 2.5, 2.5, 2.5, True, True]\n", {} },
+		{ "a geometry flag that has no constant",
+				"\tvar mesh = MeshInstance.new()\n\tmesh.set_flag(1, true)\n\tprint(mesh.get_flag(1))\n"
+				"\tmesh.set_flag(2, true)\n\tprint(mesh.get_flag(2))\n\tmesh.free()\n",
+				"True\nFalse\n", { "set_flag: Index p_flag=2 out of size (FLAG_MAX=2) (called from res://main.tu:7)", "get_flag: Index p_flag=2 out of size (FLAG_MAX=2) (called from res://main.tu:8)" } },
+		{ "a rigid body's mode past the modes",
+				"\tvar body = RigidBody.new()\n\tbody.set_mode(7)\n\tprint(body.get_mode())\n\tbody.free()\n",
+				"7\n", {} },
+		{ "a viewport's multisampling past the levels",
+				"\tvar viewport = Viewport.new()\n\tviewport.set_msaa(7)\n\tprint(viewport.get_msaa())\n\tviewport.free()\n",
+				"0\n", { "set_msaa: Index p_msaa=7 out of size (5=5) (called from res://main.tu:5)" } },
+		{ "a nine-patch margin past the margins",
+				"\tvar patch = NinePatchRect.new()\n\tpatch.set_patch_margin(4, 3)\n\tprint(patch.get_patch_margin(4))\n\tpatch.free()\n",
+				"0\n", { "set_patch_margin: Index (int)p_margin=4 out of size (4=4) (called from res://main.tu:5)", "get_patch_margin: Index (int)p_margin=4 out of size (4=4) (called from res://main.tu:6)" } },
+		{ "a mouse mode past the modes",
+				"\tInput.set_mouse_mode(5)\n\tprint(Input.get_mouse_mode())\n",
+				"0\n", { "set_mouse_mode: Index (int)p_mode=5 out of size (4=4) (called from res://main.tu:4)" } },
+		{ "a screen orientation no platform knows, refused by its setter",
+				"\tOS.set_screen_orientation(-1)\n\tprint(OS.get_screen_orientation())\n",
+				"0\n", { "set_screen_orientation: OS.set_screen_orientation: -1 is refused: the orientation is one of 0 (SCREEN_ORIENTATION_LANDSCAPE) to 6 (SCREEN_ORIENTATION_SENSOR), and stays 0. (called from res://main.tu:4)" } },
+	};
+	for (const EnumArgumentRow &row : rows) {
+		SCOPED_TRACE(row.name);
+		tandu_test::TempDir dir;
+		const std::string data_home = dir.file("data");
+		mkdir(data_home.c_str(), 0700);
+		mkdir(dir.file("game").c_str(), 0700);
+		dir.write("game/project.tandu", ENUM_ARGUMENT_PROJECT);
+		dir.write("game/main.tscn", ENUM_ARGUMENT_SCENE);
+		dir.write("game/main.tu", std::string("extends Node\n\nfunc _ready():\n") + row.lines + "\tprint(\"done\")\n");
+		const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game"), "-q" }, dir.path(),
+				{ "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, ENUM_ARGUMENT_RUN_TIMEOUT_SEC);
+		ASSERT_FALSE(run.timed_out);
+		EXPECT_EQ(run.status, 0) << run.err;
+		EXPECT_NE(run.out.find(std::string(row.printed) + "done\n"), std::string::npos) << run.out << run.err;
+		EXPECT_EQ(enum_argument_reports(run.err), row.reports) << run.err;
+	}
+}
+
+} // namespace
