@@ -20,6 +20,7 @@
 #include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,26 @@ void pyramid_quality(benchmark::State &state, const std::vector<Transform> &p_pl
 	tandu_bench_quality(state, "top_body_m", bench_top_height(p_places), BULLET_BENCH_TOP_BOUND);
 }
 
+// Counts the bodies asleep at the end of an engine case, then frees the
+// scene and the server.
+static void _count_sleeping_and_free(benchmark::State &state, BulletPhysicsServer *server, const std::vector<RID> &bodies, std::initializer_list<RID> rest) {
+	PhysicsServer *ps = server;
+	int sleeping = 0;
+	for (const RID &body : bodies) {
+		sleeping += bool(ps->body_get_state(body, PhysicsServer::BODY_STATE_SLEEPING));
+	}
+	state.counters["bodies"] = double(bodies.size());
+	state.counters["sleeping"] = sleeping;
+	for (const RID &body : bodies) {
+		ps->free(body);
+	}
+	for (const RID &rid : rest) {
+		ps->free(rid);
+	}
+	ps->finish();
+	memdelete(server);
+}
+
 template <int BASE>
 void BM_BulletStep_Engine(benchmark::State &state) {
 	bench_ensure_core();
@@ -89,21 +110,7 @@ void BM_BulletStep_Engine(benchmark::State &state) {
 		places.push_back(ps->body_get_state(body, PhysicsServer::BODY_STATE_TRANSFORM));
 	}
 	pyramid_quality(state, places);
-	int sleeping = 0;
-	for (const RID &body : bodies) {
-		sleeping += bool(ps->body_get_state(body, PhysicsServer::BODY_STATE_SLEEPING));
-	}
-	state.counters["bodies"] = double(bodies.size());
-	state.counters["sleeping"] = sleeping;
-	for (const RID &body : bodies) {
-		ps->free(body);
-	}
-	ps->free(ground);
-	ps->free(cube);
-	ps->free(plane);
-	ps->free(space);
-	ps->finish();
-	memdelete(server);
+	_count_sleeping_and_free(state, server, bodies, { ground, cube, plane, space });
 }
 
 template <int BASE>
@@ -191,21 +198,7 @@ void BM_BulletResting_Engine(benchmark::State &state) {
 	for (auto _ : state) {
 		ps->step(BULLET_BENCH_STEP);
 	}
-	int sleeping = 0;
-	for (const RID &body : bodies) {
-		sleeping += bool(ps->body_get_state(body, PhysicsServer::BODY_STATE_SLEEPING));
-	}
-	state.counters["bodies"] = double(bodies.size());
-	state.counters["sleeping"] = sleeping;
-	for (const RID &body : bodies) {
-		ps->free(body);
-	}
-	ps->free(ground);
-	ps->free(cube);
-	ps->free(plane);
-	ps->free(space);
-	ps->finish();
-	memdelete(server);
+	_count_sleeping_and_free(state, server, bodies, { ground, cube, plane, space });
 }
 
 void BM_BulletResting_Peer(benchmark::State &state) {
