@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <sys/socket.h>
@@ -550,6 +551,8 @@ TEST_F(WebSocketClientTest, AServerThatSaysNothingFailsAtTheClientsLimit) {
 // its own while it connects, and an OS that knows no process ids answers -1
 // in all of them: the names such a process would take for its connections
 // are held here, and each connection still gets a local socket of its own.
+// A name already taken is held too: by another test program on the machine
+// doing the same.
 TEST_F(WebSocketClientTest, LocalNamesAnotherEngineHoldsDoNotStopAConnection) {
 	std::vector<int> held;
 	for (int i = 1; i <= 2048; i++) {
@@ -560,7 +563,8 @@ TEST_F(WebSocketClientTest, LocalNamesAnotherEngineHoldsDoNotStopAConnection) {
 		const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 		ASSERT_GE(fd, 0);
 		held.push_back(fd);
-		ASSERT_EQ(bind(fd, (sockaddr *)&local, socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())), 0);
+		const int bound = bind(fd, (sockaddr *)&local, socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size()));
+		ASSERT_TRUE(bound == 0 || errno == EADDRINUSE) << strerror(errno);
 	}
 	PythonWebSocketServer server({});
 	ASSERT_GT(server.port, 0);
