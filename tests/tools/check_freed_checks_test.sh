@@ -70,6 +70,10 @@ pass|scene/b.cpp|void f(Vector<int> *p_list) {\n\tp_list->set(0, 1);\n\tp_list->
 pass|tests/b_test.cpp|void f(Object *p_object) {\n\tp_object->set("hp", 1);\n\tp_object->update();\n}|a test going on with the object
 pass|scene/b.cpp|void f(Object *p_object) {\n\tp_object->set("hp", 1);\n\tp_object->update();\n}|a function listed with why it is safe|unheld scene/b.cpp f the update reads nothing a script changes
 fail|scene/b.cpp|void f(Object *p_object) {\n\tp_object->update();\n}|a listed function that no longer calls into a script|unheld scene/b.cpp f the update reads nothing a script changes
+pass|scene/b.cpp|#define CHECK_TIME(m_time) \\\n\tFAIL_IF_V(m_time < 0, false); \\\n\tFAIL_IF_V_MSG(m_time > 9, false, "too long")\n\nbool B::f(Object *p_object, float p_time) {\n\tCHECK_TIME(p_time);\n\tp_object->set("hp", 1);\n\treturn p_object->update();\n}|a function after a macro whose last line has no semicolon, listed by its name|unheld scene/b.cpp B::f the update reads nothing a script changes
+pass|scene/b.cpp|IMPLEMENT_CLASS(B)\nvoid B::f(Object *p_object) {\n\tp_object->set("hp", 1);\n\tp_object->update();\n}|a function after a macro's call with no semicolon, listed by its name|unheld scene/b.cpp B::f the update reads nothing a script changes
+fail|scene/b.cpp|#include "b.h"\n\nnamespace {\nvoid f(Object *p_object) {\n\tp_object->set("hp", 1);\n\tp_object->update();\n}\n}|a function in a namespace after an include, going on after a set
+fail|modules/b.cpp|extern "C" void f(Object *p_object) {\n\tp_object->set("hp", 1);\n\tp_object->update();\n}|a function with C linkage going on after a set
 fail|scene/a.cpp|\tif (FS(mark, this)) {\n\tif (FS(mark, this)) {\n\tif (FS(mark, this)) {|more checks than the list allows
 fail|scene/a.cpp|\tif (FS(mark, this)) {|fewer checks than the list allows
 fail|scene/a.cpp|\tconst CallOutScope call_out(this);|none left in a listed file
