@@ -815,6 +815,18 @@ static String _no_object_text(const char *p_call, const char *p_role, const Stri
 	FAIL_IF_V_MSG(m_object == NULL, false, _no_object_text(m_call, m_role, m_key)); \
 	FAIL_IF_V_MSG(!ObjectDB::instance_validate(m_object), false, _no_object_text(m_call, m_role, m_key))
 
+// Names the call and the object a read of it freed: a getter or method of
+// its script (or of another object's) may free it.
+static String _freed_object_text(const char *p_call, const char *p_role, const String &p_key) {
+	return String("Tween.") + p_call + ": the " + p_role + " for \"" + p_key + "\" was freed by a script while it was read; nothing is added.";
+}
+
+// A read of an object argument may run a script that frees it (or another
+// argument): each is held over the call's reads, so the free waits, and the
+// call asks after each read and adds nothing once one is gone.
+#define TWEEN_CHECK_HELD(m_call_out, m_call, m_role, m_key) \
+	FAIL_IF_V_MSG(m_call_out.freed(), false, _freed_object_text(m_call, m_role, m_key))
+
 // A time of a record that is no finite number, for the line after the
 // check's text.
 static String _not_finite_time_text(const char *p_call, const char *p_time, float p_value, const String &p_key) {
@@ -840,12 +852,15 @@ bool Tween::interpolate_property(Object *p_object, NodePath p_property, Variant 
 	p_property = p_property.get_as_property_path();
 
 	TWEEN_CHECK_LIVE(p_object, "interpolate_property", "object", p_property.get_concatenated_subnames());
+	const CallOutScope object_call_out(p_object);
 	// A misspelt property is named before its missing value is compared.
 	bool prop_valid = false;
 	p_object->get_indexed(p_property.get_subnames(), &prop_valid);
+	TWEEN_CHECK_HELD(object_call_out, "interpolate_property", "object", p_property.get_concatenated_subnames());
 	FAIL_IF_V_MSG(!prop_valid, false, _missing_property_text(p_object, p_property));
 	if (p_initial_val.get_type() == Variant::NIL) {
 		p_initial_val = p_object->get_indexed(p_property.get_subnames());
+		TWEEN_CHECK_HELD(object_call_out, "interpolate_property", "object", p_property.get_concatenated_subnames());
 	}
 	p_initial_val = _tween_int_to_real(p_initial_val);
 	p_final_val = _tween_int_to_real(p_final_val);
@@ -922,20 +937,30 @@ bool Tween::follow_property(Object *p_object, NodePath p_property, Variant p_ini
 	p_property = p_property.get_as_property_path();
 	p_target_property = p_target_property.get_as_property_path();
 
-	TWEEN_CHECK_LIVE(p_object, "follow_property", "object", p_property.get_concatenated_subnames());
+	const String key = p_property.get_concatenated_subnames();
+	const String target_key = p_target_property.get_concatenated_subnames();
+	TWEEN_CHECK_LIVE(p_object, "follow_property", "object", key);
+	TWEEN_CHECK_LIVE(p_target, "follow_property", "target", target_key);
+	const CallOutScope object_call_out(p_object);
+	const CallOutScope target_call_out(p_target);
 	if (p_initial_val.get_type() == Variant::NIL) {
 		p_initial_val = p_object->get_indexed(p_property.get_subnames());
+		TWEEN_CHECK_HELD(object_call_out, "follow_property", "object", key);
+		TWEEN_CHECK_HELD(target_call_out, "follow_property", "target", target_key);
 	}
 	p_initial_val = _tween_int_to_real(p_initial_val);
-	TWEEN_CHECK_LIVE(p_target, "follow_property", "target", p_target_property.get_concatenated_subnames());
-	TWEEN_CHECK_TIMES("follow_property", p_property.get_concatenated_subnames());
+	TWEEN_CHECK_TIMES("follow_property", key);
 
 	bool prop_valid = false;
 	p_object->get_indexed(p_property.get_subnames(), &prop_valid);
+	TWEEN_CHECK_HELD(object_call_out, "follow_property", "object", key);
+	TWEEN_CHECK_HELD(target_call_out, "follow_property", "target", target_key);
 	FAIL_IF_V_MSG(!prop_valid, false, _missing_property_text(p_object, p_property));
 
 	bool target_prop_valid = false;
 	Variant target_val = _tween_int_to_real(p_target->get_indexed(p_target_property.get_subnames(), &target_prop_valid));
+	TWEEN_CHECK_HELD(object_call_out, "follow_property", "object", key);
+	TWEEN_CHECK_HELD(target_call_out, "follow_property", "target", target_key);
 	FAIL_IF_V_MSG(!target_prop_valid, false, _missing_property_text(p_target, p_target_property));
 	FAIL_IF_V(target_val.get_type() != p_initial_val.get_type(), false);
 
@@ -959,8 +984,12 @@ bool Tween::follow_method(Object *p_object, StringName p_method, Variant p_initi
 	FAIL_IF_V_MSG(!p_object->has_method(p_method), false, _missing_method_text(p_object, p_method));
 	FAIL_IF_V_MSG(!p_target->has_method(p_target_method), false, _missing_method_text(p_target, p_target_method));
 
+	const CallOutScope object_call_out(p_object);
+	const CallOutScope target_call_out(p_target);
 	Variant::CallError error;
 	Variant target_val = _tween_int_to_real(p_target->call(p_target_method, nullptr, 0, error));
+	TWEEN_CHECK_HELD(object_call_out, "follow_method", "object", String(p_method));
+	TWEEN_CHECK_HELD(target_call_out, "follow_method", "target", String(p_target_method));
 	FAIL_IF_V(error.error != Variant::CallError::CALL_OK, false);
 	FAIL_IF_V(target_val.get_type() != p_initial_val.get_type(), false);
 
@@ -980,16 +1009,24 @@ bool Tween::targeting_property(Object *p_object, NodePath p_property, Object *p_
 	p_initial_property = p_initial_property.get_as_property_path();
 	p_final_val = _tween_int_to_real(p_final_val);
 
-	TWEEN_CHECK_LIVE(p_object, "targeting_property", "object", p_property.get_concatenated_subnames());
-	TWEEN_CHECK_LIVE(p_initial, "targeting_property", "initial object", p_initial_property.get_concatenated_subnames());
-	TWEEN_CHECK_TIMES("targeting_property", p_property.get_concatenated_subnames());
+	const String key = p_property.get_concatenated_subnames();
+	const String initial_key = p_initial_property.get_concatenated_subnames();
+	TWEEN_CHECK_LIVE(p_object, "targeting_property", "object", key);
+	TWEEN_CHECK_LIVE(p_initial, "targeting_property", "initial object", initial_key);
+	TWEEN_CHECK_TIMES("targeting_property", key);
 
+	const CallOutScope object_call_out(p_object);
+	const CallOutScope initial_call_out(p_initial);
 	bool prop_valid = false;
 	p_object->get_indexed(p_property.get_subnames(), &prop_valid);
+	TWEEN_CHECK_HELD(object_call_out, "targeting_property", "object", key);
+	TWEEN_CHECK_HELD(initial_call_out, "targeting_property", "initial object", initial_key);
 	FAIL_IF_V_MSG(!prop_valid, false, _missing_property_text(p_object, p_property));
 
 	bool initial_prop_valid = false;
 	Variant initial_val = _tween_int_to_real(p_initial->get_indexed(p_initial_property.get_subnames(), &initial_prop_valid));
+	TWEEN_CHECK_HELD(object_call_out, "targeting_property", "object", key);
+	TWEEN_CHECK_HELD(initial_call_out, "targeting_property", "initial object", initial_key);
 	FAIL_IF_V_MSG(!initial_prop_valid, false, _missing_property_text(p_initial, p_initial_property));
 	FAIL_IF_V(initial_val.get_type() != p_final_val.get_type(), false);
 
@@ -1014,8 +1051,12 @@ bool Tween::targeting_method(Object *p_object, StringName p_method, Object *p_in
 	FAIL_IF_V_MSG(!p_object->has_method(p_method), false, _missing_method_text(p_object, p_method));
 	FAIL_IF_V_MSG(!p_initial->has_method(p_initial_method), false, _missing_method_text(p_initial, p_initial_method));
 
+	const CallOutScope object_call_out(p_object);
+	const CallOutScope initial_call_out(p_initial);
 	Variant::CallError error;
 	Variant initial_val = _tween_int_to_real(p_initial->call(p_initial_method, nullptr, 0, error));
+	TWEEN_CHECK_HELD(object_call_out, "targeting_method", "object", String(p_method));
+	TWEEN_CHECK_HELD(initial_call_out, "targeting_method", "initial object", String(p_initial_method));
 	FAIL_IF_V(error.error != Variant::CallError::CALL_OK, false);
 	FAIL_IF_V(initial_val.get_type() != p_final_val.get_type(), false);
 

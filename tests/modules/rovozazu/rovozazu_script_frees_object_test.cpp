@@ -10,6 +10,7 @@
 #include "scene/2d/canvas_test_util.h"
 #include "scene/3d/area.h"
 #include "scene/3d/camera.h"
+#include "scene/animation/tween.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/resources/packed_scene.h"
@@ -171,6 +172,12 @@ const char *const SETTER_FREES = "extends Node\nexport var hp = 1 setget set_hp\
 const char *const INIT_FREES = "extends Node\nexport var hp = 1\nfunc _init():\n\tif get_name() == \"\":\n\t\tfree()\n";
 const char *const LISTING_FREES = "extends Object\nexport var hp = 1\nfunc _get_property_list():\n\tfree()\n\treturn []\n";
 const char *const READ_FREES = "extends Object\nexport var hp = 1\nfunc _get(p_name):\n\tfree()\n\treturn null\n";
+// A read or a method that answers, having freed the object.
+const char *const READ_ANSWERS_FREES = "extends Object\nfunc _get(p_name):\n\tfree()\n\treturn 1.0\n";
+const char *const METHOD_FREES = "extends Object\nfunc where():\n\tfree()\n\treturn 1.0\n";
+// An object a Tween eases, and one whose method frees the other object.
+const char *const EASED = "extends Object\nvar speed = 0.0\nfunc put(v):\n\tspeed = v\n";
+const char *const METHOD_FREES_OTHER = "extends Object\nvar other\nfunc where():\n\tother.free()\n\treturn 1.0\n";
 
 struct FreedRow {
 	const char *what;
@@ -246,6 +253,31 @@ std::vector<FreedRow> freed_rows() {
 			return id;
 		};
 	};
+	// A Tween call given an object whose script frees it as the call reads
+	// it, and a second object (which an "other" of its script names): the
+	// call adds nothing.
+	auto tweened = [](const char *p_freed, const char *p_kept, std::function<bool(Tween *, Object *, Object *)> p_add) {
+		return [p_freed, p_kept, p_add](ROVozazuScriptFreesObject *) -> ObjectID {
+			Object *freed = memnew(Object);
+			freed->set_script(script(p_freed).get_ref_ptr());
+			Object *kept = memnew(Object);
+			kept->set_script(script(p_kept).get_ref_ptr());
+			kept->set("other", freed);
+			const ObjectID id = freed->get_instance_id();
+			Tween *tween = memnew(Tween);
+			EXPECT_FALSE(p_add(tween, freed, kept));
+			EXPECT_EQ(tween->get_runtime(), 0.0f);
+			memdelete(tween);
+			memdelete(kept);
+			return id;
+		};
+	};
+	auto tween_freed = [](const char *p_scope, const char *p_call, const char *p_role, const char *p_key) {
+		return std::string("Condition ' ") + p_scope + ".freed() ' is true. returned: false Tween." + p_call + ": the " + p_role + " for \"" + p_key + "\" was freed by a script while it was read; nothing is added.";
+	};
+	const Tween::TransitionType L = Tween::TRANS_LINEAR;
+	const Tween::EaseType I = Tween::EASE_IN;
+
 	auto to_bytes = [](Object *p_object) {
 		int len = 0;
 		EXPECT_NE(encode_variant(p_object, nullptr, len, true), OK);
@@ -335,6 +367,24 @@ std::vector<FreedRow> freed_rows() {
 			 f->close();
 		 }),
 				{ encoded_report, "Condition ' err != OK ' is true." } },
+		{ "Tween.interpolate_property of an object whose _get frees it", tweened(READ_ANSWERS_FREES, EASED, [=](Tween *p_tween, Object *p_freed, Object *) { return p_tween->interpolate_property(p_freed, NodePath("speed"), Variant(), 1.0, 1, L, I); }),
+				{ tween_freed("object_call_out", "interpolate_property", "object", "speed") } },
+		{ "Tween.interpolate_property of an object whose _get frees it and answers nothing", tweened(READ_FREES, EASED, [=](Tween *p_tween, Object *p_freed, Object *) { return p_tween->interpolate_property(p_freed, NodePath("speed"), 0.0, 1.0, 1, L, I); }),
+				{ tween_freed("object_call_out", "interpolate_property", "object", "speed") } },
+		{ "Tween.follow_property of an object whose _get frees it", tweened(READ_ANSWERS_FREES, EASED, [=](Tween *p_tween, Object *p_freed, Object *p_kept) { return p_tween->follow_property(p_freed, NodePath("speed"), Variant(), p_kept, NodePath("speed"), 1, L, I); }),
+				{ tween_freed("object_call_out", "follow_property", "object", "speed") } },
+		{ "Tween.follow_property of a target whose _get frees it", tweened(READ_ANSWERS_FREES, EASED, [=](Tween *p_tween, Object *p_freed, Object *p_kept) { return p_tween->follow_property(p_kept, NodePath("speed"), 0.0, p_freed, NodePath("pace"), 1, L, I); }),
+				{ tween_freed("target_call_out", "follow_property", "target", "pace") } },
+		{ "Tween.follow_method of a target whose method frees it", tweened(METHOD_FREES, EASED, [=](Tween *p_tween, Object *p_freed, Object *p_kept) { return p_tween->follow_method(p_kept, "put", 0.0, p_freed, "where", 1, L, I); }),
+				{ tween_freed("target_call_out", "follow_method", "target", "where") } },
+		{ "Tween.follow_method of a target whose method frees the object", tweened(EASED, METHOD_FREES_OTHER, [=](Tween *p_tween, Object *p_freed, Object *p_kept) { return p_tween->follow_method(p_freed, "put", 0.0, p_kept, "where", 1, L, I); }),
+				{ tween_freed("object_call_out", "follow_method", "object", "put") } },
+		{ "Tween.targeting_property of an object whose _get frees it", tweened(READ_ANSWERS_FREES, EASED, [=](Tween *p_tween, Object *p_freed, Object *p_kept) { return p_tween->targeting_property(p_freed, NodePath("pace"), p_kept, NodePath("speed"), 1.0, 1, L, I); }),
+				{ tween_freed("object_call_out", "targeting_property", "object", "pace") } },
+		{ "Tween.targeting_property of an initial object whose _get frees it", tweened(READ_ANSWERS_FREES, EASED, [=](Tween *p_tween, Object *p_freed, Object *p_kept) { return p_tween->targeting_property(p_kept, NodePath("speed"), p_freed, NodePath("pace"), 1.0, 1, L, I); }),
+				{ tween_freed("initial_call_out", "targeting_property", "initial object", "pace") } },
+		{ "Tween.targeting_method of an initial object whose method frees it", tweened(METHOD_FREES, EASED, [=](Tween *p_tween, Object *p_freed, Object *p_kept) { return p_tween->targeting_method(p_kept, "put", p_freed, "where", 1.0, 1, L, I); }),
+				{ tween_freed("initial_call_out", "targeting_method", "initial object", "where") } },
 		{ "str2var of Object() text whose script's setter frees the object",
 				[](ROVozazuScriptFreesObject *t) -> ObjectID {
 					EXPECT_EQ(ResourceSaver::save("res://foe.tu", script(SETTER_FREES)), OK);
