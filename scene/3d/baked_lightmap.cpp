@@ -320,6 +320,9 @@ static bool _mesh_arrays_readable(const Ref<Mesh> &p_mesh) {
 }
 
 void BakedLightmap::_find_meshes_and_lights(Node *p_at_node, List<PlotMesh> &r_meshes, List<PlotLight> &r_lights) {
+	// A script's get_bake_meshes may free the node: the free waits for this
+	// scope, and the walk leaves the node and what is below it.
+	const CallOutScope call_out(p_at_node);
 	const Transform to_local = get_global_transform().affine_inverse();
 	MeshInstance *mi = Object::cast_to<MeshInstance>(p_at_node);
 	if (mi && mi->get_flag(GeometryInstance::FLAG_USE_BAKED_LIGHT) && mi->is_visible_in_tree()) {
@@ -359,9 +362,10 @@ void BakedLightmap::_find_meshes_and_lights(Node *p_at_node, List<PlotMesh> &r_m
 	Spatial *s = Object::cast_to<Spatial>(p_at_node);
 	if (!mi && s) {
 		// Nodes that draw several meshes of their own list them as pairs.
-		// A script's get_bake_meshes may free the node: the free waits.
-		const CallOutScope call_out(p_at_node);
 		Array meshes = p_at_node->call("get_bake_meshes");
+		if (call_out.freed()) {
+			return;
+		}
 		if (meshes.size() && (meshes.size() & 1) == 0) {
 			const Transform xf = to_local * s->get_global_transform();
 			for (int i = 0; i < meshes.size(); i += 2) {

@@ -228,6 +228,9 @@ static bool _boxes_overlap(const AABB &p_a, const AABB &p_b) {
 }
 
 void GIProbe::_find_meshes(Node *p_node, List<PlotMesh> &r_meshes) {
+	// A script's get_meshes may free the node: the free waits for this
+	// scope, and the walk leaves the node and what is below it.
+	const CallOutScope call_out(p_node);
 	const AABB box = _get_box();
 	MeshInstance *mi = Object::cast_to<MeshInstance>(p_node);
 	if (mi && mi->get_flag(GeometryInstance::FLAG_USE_BAKED_LIGHT) && mi->is_visible_in_tree()) {
@@ -249,9 +252,10 @@ void GIProbe::_find_meshes(Node *p_node, List<PlotMesh> &r_meshes) {
 
 	Spatial *s = Object::cast_to<Spatial>(p_node);
 	if (s && s->is_visible_in_tree() && s->has_method("get_meshes")) {
-		// A script's get_meshes may free the node: the free waits.
-		const CallOutScope call_out(s);
-		const Array meshes = s->call("get_meshes");
+		const Array meshes = p_node->call("get_meshes");
+		if (call_out.freed()) {
+			return;
+		}
 		const Transform to_probe = get_global_transform().affine_inverse() * s->get_global_transform();
 		for (int k = 0; k + 1 < meshes.size(); k += 2) {
 			Ref<Mesh> mesh = meshes[k + 1];

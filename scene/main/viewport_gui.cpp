@@ -270,7 +270,8 @@ void Viewport::_gui_accept_event() {
 
 // In a menu bar, moving from an open menu onto another menu button that
 // switches on hover closes the open menu (the outermost one, from a submenu)
-// and opens that button's. Answers whether it did.
+// and opens that button's. Answers whether it did, with the button still
+// there: a handler of the close or the press may free it.
 static bool _gui_switch_menu(Control *p_over, const List<Control *> &p_modal_stack) {
 	PopupMenu *popup = Object::cast_to<PopupMenu>(p_modal_stack.back()->get());
 	if (!popup) {
@@ -298,8 +299,11 @@ static bool _gui_switch_menu(Control *p_over, const List<Control *> &p_modal_sta
 	popup->notification(Control::NOTIFICATION_MODAL_CLOSE);
 	popup->_modal_stack_remove();
 	popup->hide();
+	if (over_call_out.freed()) {
+		return false;
+	}
 	over->pressed();
-	return true;
+	return !over_call_out.freed();
 }
 
 // A control hit by a point outside the top modal control is refused.

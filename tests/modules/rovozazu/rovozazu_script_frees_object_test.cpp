@@ -1,4 +1,5 @@
 #include "core/bind/file_bind.h"
+#include "core/engine.h"
 #include "core/io/marshalls.h"
 #include "core/io/resource_saver.h"
 #include "core/os/input_event.h"
@@ -9,11 +10,16 @@
 #include "scene/2d/area_2d.h"
 #include "scene/2d/canvas_test_util.h"
 #include "scene/3d/area.h"
+#include "scene/3d/baked_lightmap.h"
 #include "scene/3d/camera.h"
+#include "scene/3d/gi_probe.h"
 #include "scene/animation/tween.h"
+#include "scene/gui/menu_button.h"
+#include "scene/gui/popup_menu.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/resources/packed_scene.h"
+#include "scene/resources/world.h"
 
 #include "support/project_dir_scope.h"
 #include "support/recording_physics_2d_server.h"
@@ -163,6 +169,17 @@ public:
 		root()->unhandled_input(p_event);
 		tree->iteration(1.0 / 60);
 	}
+	// The GUI's events, as the tree's input pass hands them on.
+	void button(const Point2 &p_at, bool p_pressed) {
+		Ref<InputEventMouseButton> mb;
+		mb.instance();
+		mb->set_button_index(1);
+		mb->set_pressed(p_pressed);
+		mb->set_position(p_at);
+		mb->set_global_position(p_at);
+		tree->input_event(mb);
+	}
+	void move(const Point2 &p_at) { tree->input_event(motion(p_at)); }
 };
 
 // The scripts. A node without a name is one being made (instanced, copied
@@ -175,6 +192,15 @@ const char *const READ_FREES = "extends Object\nexport var hp = 1\nfunc _get(p_n
 // A read or a method that answers, having freed the object.
 const char *const READ_ANSWERS_FREES = "extends Object\nfunc _get(p_name):\n\tfree()\n\treturn 1.0\n";
 const char *const METHOD_FREES = "extends Object\nfunc where():\n\tfree()\n\treturn 1.0\n";
+// A node that frees itself when the engine asks it for its meshes, and one
+// that frees itself on a notification.
+const char *const MESHES_FREE = "extends Spatial\nfunc get_meshes():\n\tfree()\n\treturn []\nfunc get_bake_meshes():\n\tfree()\n\treturn []\n";
+const char *const WORLD_EXIT_FREES = "extends Spatial\nvar going = false\nfunc _notification(what):\n\tif what == NOTIFICATION_EXIT_WORLD and not going:\n\t\tgoing = true\n\t\tfree()\n";
+const char *const DRAG_END_FREES = "extends Control\nfunc _notification(what):\n\tif what == NOTIFICATION_DRAG_END:\n\t\tfree()\n";
+// An open menu whose close frees the node it names.
+const char *const MENU_CLOSE_FREES = "extends PopupMenu\nvar freed\nfunc _notification(what):\n\tif what == NOTIFICATION_MODAL_CLOSE and freed:\n\t\tvar f = freed\n\t\tfreed = null\n\t\tf.free()\n";
+// A node that frees itself when it is read in the tree: a copy's source.
+const char *const READ_IN_TREE_FREES = "extends Node\nfunc _get(p_name):\n\tif is_inside_tree():\n\t\tfree()\n\treturn null\n";
 // An object a Tween eases, and one whose method frees the other object.
 const char *const EASED = "extends Object\nvar speed = 0.0\nfunc put(v):\n\tspeed = v\n";
 const char *const METHOD_FREES_OTHER = "extends Object\nvar other\nfunc where():\n\tother.free()\n\treturn 1.0\n";
@@ -274,6 +300,42 @@ std::vector<FreedRow> freed_rows() {
 	};
 	auto tween_freed = [](const char *p_scope, const char *p_call, const char *p_role, const char *p_key) {
 		return std::string("Condition ' ") + p_scope + ".freed() ' is true. returned: false Tween." + p_call + ": the " + p_role + " for \"" + p_key + "\" was freed by a script while it was read; nothing is added.";
+	};
+	// A menu bar of two buttons that switch on hover, the first one's menu
+	// open and its close freeing the node p_freed picks; the pointer then
+	// moves onto the second. Returns the freed node's id.
+	auto switched = [](std::function<Node *(MenuButton *, MenuButton *)> p_freed) {
+		return [p_freed](ROVozazuScriptFreesObject *t) -> ObjectID {
+			Engine engine;
+			t->root()->set_attach_to_screen_rect(Rect2(Point2(), t->root()->get_size()));
+			Control *bar = memnew(Control);
+			bar->set_size(Size2(400, 20));
+			t->root()->add_child(bar);
+			MenuButton *buttons[2];
+			for (int i = 0; i < 2; i++) {
+				buttons[i] = memnew(MenuButton);
+				buttons[i]->set_position(Point2(60 * i, 0));
+				buttons[i]->set_size(Size2(50, 20));
+				buttons[i]->set_switch_on_hover(true);
+				buttons[i]->get_popup()->set_size(Size2(100, 200));
+				bar->add_child(buttons[i]);
+			}
+			PopupMenu *open = buttons[0]->get_popup();
+			open->set_script(script(MENU_CLOSE_FREES).get_ref_ptr());
+			Node *freed = p_freed(buttons[0], buttons[1]);
+			open->set("freed", freed);
+			const ObjectID id = freed->get_instance_id();
+			const ObjectID next = buttons[1]->get_instance_id();
+			PopupMenu *next_menu = buttons[1]->get_popup();
+			t->button(Point2(10, 10), true);
+			t->button(Point2(10, 10), false);
+			EXPECT_EQ(t->root()->get_modal_stack_top(), open);
+			t->move(Point2(70, 10));
+			// The next menu opens, unless its button went.
+			EXPECT_EQ(t->root()->get_modal_stack_top(), ObjectDB::get_instance(next) ? next_menu : nullptr);
+			memdelete(bar);
+			return id;
+		};
 	};
 	const Tween::TransitionType L = Tween::TRANS_LINEAR;
 	const Tween::EaseType I = Tween::EASE_IN;
@@ -385,6 +447,70 @@ std::vector<FreedRow> freed_rows() {
 				{ tween_freed("initial_call_out", "targeting_property", "initial object", "pace") } },
 		{ "Tween.targeting_method of an initial object whose method frees it", tweened(METHOD_FREES, EASED, [=](Tween *p_tween, Object *p_freed, Object *p_kept) { return p_tween->targeting_method(p_kept, "put", p_freed, "where", 1.0, 1, L, I); }),
 				{ tween_freed("initial_call_out", "targeting_method", "initial object", "where") } },
+		{ "a GI probe bake whose node frees itself in get_meshes",
+				[](ROVozazuScriptFreesObject *t) -> ObjectID {
+					GIProbe *probe = memnew(GIProbe);
+					t->root()->add_child(probe);
+					Spatial *node = memnew(Spatial);
+					t->root()->add_child(node);
+					node->set_script(script(MESHES_FREE).get_ref_ptr());
+					const ObjectID id = node->get_instance_id();
+					probe->bake(node);
+					memdelete(probe);
+					return id;
+				},
+				{} },
+		{ "a lightmap bake whose node frees itself in get_bake_meshes",
+				[](ROVozazuScriptFreesObject *t) -> ObjectID {
+					BakedLightmap *lightmap = memnew(BakedLightmap);
+					lightmap->set_image_path("res://");
+					t->root()->add_child(lightmap);
+					Spatial *node = memnew(Spatial);
+					t->root()->add_child(node);
+					node->set_script(script(MESHES_FREE).get_ref_ptr());
+					const ObjectID id = node->get_instance_id();
+					EXPECT_EQ(lightmap->bake(node), BakedLightmap::BAKE_ERROR_NO_MESHES);
+					memdelete(lightmap);
+					return id;
+				},
+				{} },
+		{ "a menu switch whose open menu frees itself as it closes", switched([](MenuButton *p_open, MenuButton *) -> Node * { return p_open->get_popup(); }), {} },
+		{ "a menu switch whose open menu frees the menu button switched to", switched([](MenuButton *, MenuButton *p_next) -> Node * { return p_next; }), {} },
+		{ "a world change whose node frees itself as it leaves the world",
+				[](ROVozazuScriptFreesObject *t) -> ObjectID {
+					Spatial *node = memnew(Spatial);
+					t->root()->add_child(node);
+					node->set_script(script(WORLD_EXIT_FREES).get_ref_ptr());
+					const ObjectID id = node->get_instance_id();
+					Ref<World> world;
+					world.instance();
+					t->root()->set_world(world);
+					return id;
+				},
+				{} },
+		{ "a drag's end whose control frees itself on its notice",
+				[](ROVozazuScriptFreesObject *t) -> ObjectID {
+					Control *control = memnew(Control);
+					t->root()->add_child(control);
+					control->set_script(script(DRAG_END_FREES).get_ref_ptr());
+					const ObjectID id = control->get_instance_id();
+					control->force_drag(1, nullptr);
+					t->button(Point2(300, 300), false);
+					return id;
+				},
+				{} },
+		{ "duplicate() of an instanced scene whose node frees itself when read",
+				[](ROVozazuScriptFreesObject *t) -> ObjectID {
+					EXPECT_EQ(ResourceSaver::save("res://copied.tscn", scene_with(script(READ_IN_TREE_FREES), false)), OK);
+					const Ref<PackedScene> scene = ResourceLoader::load("res://copied.tscn");
+					Node *root = scene->instance();
+					t->root()->add_child(root);
+					const ObjectID id = root->get_node(NodePath("Foe"))->get_instance_id();
+					EXPECT_EQ(root->duplicate(), nullptr);
+					memdelete(root);
+					return id;
+				},
+				{ "Node 'Root' is not copied: a script freed it, or a node of it, while it was being copied." } },
 		{ "str2var of Object() text whose script's setter frees the object",
 				[](ROVozazuScriptFreesObject *t) -> ObjectID {
 					EXPECT_EQ(ResourceSaver::save("res://foe.tu", script(SETTER_FREES)), OK);
