@@ -195,7 +195,14 @@ void Node::add_child_below_node(Node *p_node, Node *p_child, bool p_legible_uniq
 	FAIL_NULL(p_node);
 	FAIL_NULL(p_child);
 
+	// The child's script may free it, or the sibling, as it enters (its
+	// _ready): the frees wait for these scopes, and nothing is moved.
+	const CallOutScope child_scope(p_child);
+	const CallOutScope node_scope(p_node);
 	add_child(p_child, p_legible_unique_name);
+	if (child_scope.freed() || node_scope.freed()) {
+		return;
+	}
 
 	// Only a sibling gives a place; a deeper descendant's index means
 	// nothing among this node's children.
@@ -2457,8 +2464,13 @@ void Node::remove_and_skip() {
 
 	while (!children.empty()) {
 		Node *c_node = children.front()->get();
+		// Its script may free it as it enters its new parent: the free
+		// waits for this scope, and there is no owner to give it.
+		const CallOutScope child_scope(c_node);
 		data.parent->add_child(c_node);
-		c_node->_propagate_replace_owner(nullptr, new_owner);
+		if (!child_scope.freed()) {
+			c_node->_propagate_replace_owner(nullptr, new_owner);
+		}
 		children.pop_front();
 	}
 

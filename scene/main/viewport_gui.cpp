@@ -1035,7 +1035,13 @@ void Viewport::_gui_set_drag_preview(Control *p_base, Control *p_control) {
 	_gui_delete_drag_preview();
 	p_control->set_as_toplevel(true);
 	p_control->set_position(gui.last_motion_position);
+	// The preview's script may free it as it enters (its _ready): the free
+	// waits for this scope, and there is no preview to show.
+	const CallOutScope preview_scope(p_control);
 	p_base->get_root_parent_control()->add_child(p_control);
+	if (preview_scope.freed()) {
+		return;
+	}
 	p_control->raise();
 	gui.drag_preview = p_control->get_instance_id();
 }

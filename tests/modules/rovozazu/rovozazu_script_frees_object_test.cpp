@@ -14,6 +14,7 @@
 #include "scene/3d/camera.h"
 #include "scene/3d/gi_probe.h"
 #include "scene/animation/tween.h"
+#include "scene/gui/control.h"
 #include "scene/gui/menu_button.h"
 #include "scene/gui/popup_menu.h"
 #include "scene/main/node.h"
@@ -529,6 +530,81 @@ std::vector<FreedRow> freed_rows() {
 	};
 }
 
+// Rows of nodes whose script frees them as they enter the tree, added by
+// engine code that goes on placing them.
+std::vector<FreedRow> entering_rows() {
+	const char *const READY_FREES = "extends Control\nfunc _ready():\n\tfree()\n";
+	return {
+		{ "add_child_below_node of a child whose _ready frees it",
+				[READY_FREES](ROVozazuScriptFreesObject *t) -> ObjectID {
+					Node *parent = memnew(Node);
+					t->root()->add_child(parent);
+					Node *sibling = memnew(Node);
+					parent->add_child(sibling);
+					Control *child = memnew(Control);
+					child->set_script(script(READY_FREES).get_ref_ptr());
+					const ObjectID id = child->get_instance_id();
+					parent->add_child_below_node(sibling, child);
+					EXPECT_EQ(parent->get_child_count(), 1);
+					return id;
+				},
+				{} },
+		{ "add_child_below_node of a child whose _ready frees the sibling",
+				[](ROVozazuScriptFreesObject *t) -> ObjectID {
+					Node *parent = memnew(Node);
+					t->root()->add_child(parent);
+					Node *sibling = memnew(Node);
+					parent->add_child(sibling);
+					Control *child = memnew(Control);
+					child->set_script(script("extends Control\nfunc _ready():\n\tget_parent().get_child(0).free()\n").get_ref_ptr());
+					const ObjectID id = sibling->get_instance_id();
+					parent->add_child_below_node(sibling, child);
+					EXPECT_EQ(parent->get_child_count(), 1);
+					EXPECT_EQ(parent->get_child(0), child);
+					return id;
+				},
+				{} },
+		{ "remove_and_skip of a node whose child's _enter_tree frees it under its new parent",
+				[](ROVozazuScriptFreesObject *t) -> ObjectID {
+					Node *grand = memnew(Node);
+					grand->set_name("Grand");
+					t->root()->add_child(grand);
+					Node *mid = memnew(Node);
+					grand->add_child(mid);
+					Node *child = memnew(Node);
+					child->set_script(script("extends Node\nfunc _enter_tree():\n\tif get_parent().get_name() == \"Grand\":\n\t\tfree()\n").get_ref_ptr());
+					mid->add_child(child);
+					child->set_owner(grand);
+					const ObjectID id = child->get_instance_id();
+					mid->remove_and_skip();
+					EXPECT_EQ(grand->get_child_count(), 0);
+					memdelete(mid);
+					return id;
+				},
+				{} },
+		{ "force_drag with a preview whose _ready frees it",
+				[READY_FREES](ROVozazuScriptFreesObject *t) -> ObjectID {
+					Control *base = memnew(Control);
+					t->root()->add_child(base);
+					Control *preview = memnew(Control);
+					preview->set_script(script(READY_FREES).get_ref_ptr());
+					const ObjectID id = preview->get_instance_id();
+					base->force_drag(1, preview);
+					EXPECT_EQ(base->get_child_count(), 0);
+					return id;
+				},
+				{} },
+	};
+}
+
+std::vector<FreedRow> all_rows() {
+	std::vector<FreedRow> rows = freed_rows();
+	for (const FreedRow &row : entering_rows()) {
+		rows.push_back(row);
+	}
+	return rows;
+}
+
 TEST_P(ROVozazuScriptFreesObject, EngineCodeGoesOnWithTheObjectAndItIsGoneAfter) {
 	const FreedRow &row = GetParam();
 	ReportCapture capture;
@@ -539,7 +615,7 @@ TEST_P(ROVozazuScriptFreesObject, EngineCodeGoesOnWithTheObjectAndItIsGoneAfter)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ROVozazuScriptFreesObject, ::testing::ValuesIn(freed_rows()), [](const ::testing::TestParamInfo<FreedRow> &p_info) {
+INSTANTIATE_TEST_SUITE_P(Rows, ROVozazuScriptFreesObject, ::testing::ValuesIn(all_rows()), [](const ::testing::TestParamInfo<FreedRow> &p_info) {
 	std::string name;
 	for (const char *c = p_info.param.what; *c; c++) {
 		if (isalnum((unsigned char)*c)) {
