@@ -284,13 +284,11 @@ Variant NativeScript::_new(const Variant **p_args, int p_argcount, Variant::Call
 		ref = Ref<Reference>(reference);
 	}
 	// A constructor that frees the object it makes leaves nothing to hand
-	// back: the free waits for this scope, and the caller gets null.
+	// back: the free waits for this scope, and the caller gets null. The
+	// instance is the object's all the same, so that the free takes it
+	// (and its destructor runs).
 	const Object::CallOutScope call_out(owner);
 	ScriptInstance *instance = instance_create(owner);
-	if (call_out.freed()) {
-		REPORT_ERROR("The object made by new() of class '" + class_name + "' was freed as it was made.");
-		return Variant();
-	}
 	if (!instance) {
 		if (!reference) {
 			memdelete(owner);
@@ -298,6 +296,10 @@ Variant NativeScript::_new(const Variant **p_args, int p_argcount, Variant::Call
 		return Variant();
 	}
 	owner->set_script_instance(instance);
+	if (call_out.freed()) {
+		REPORT_ERROR("The object made by new() of class '" + class_name + "' was freed as it was made.");
+		return Variant();
+	}
 	if (reference) {
 		return ref;
 	}

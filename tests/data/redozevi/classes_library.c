@@ -231,6 +231,20 @@ static void register_freeing(void *p_handle, const char *p_class, const char *p_
 	ns->tandu_nativescript_register_method(p_handle, p_class, p_name, options, callback);
 }
 
+/* Logs its name, then frees the object it is made for. */
+static void *create_freeing_owner(tandu_object *p_owner, void *p_data) {
+	log_event((const char *)p_data);
+	api->tandu_object_destroy(p_owner);
+	return &stored_value;
+}
+
+/* A class on the engine's Object whose constructor frees the object. */
+void classes_register_freed_as_made(void *p_handle) {
+	tandu_class_create_callback create_cb = { create_freeing_owner, "create_freed", NULL };
+	tandu_class_destroy_callback destroy_cb = { destroy, NULL, NULL };
+	ns->tandu_nativescript_register_class(p_handle, "FreedAsMade", "Object", create_cb, destroy_cb);
+}
+
 /* Two classes on the engine's Object whose methods of one name each run in
  * turn along the class chain; in each walk the first one called frees the
  * object. */

@@ -432,6 +432,23 @@ TEST_F(NativeScriptTest, AnObjectFreedByItsMethodEndsTheWalk) {
 	}
 }
 
+// A constructor that frees the object it is made for leaves new() nothing
+// to hand back: null, with a report, and the object goes with its instance.
+TEST_F(NativeScriptTest, NewGivesNullWhenTheConstructorFreesTheObject) {
+	auto freed_as_made = symbol<void (*)(void *)>("classes_register_freed_as_made");
+	ASSERT_NE(freed_as_made, nullptr);
+	String handle = "res://libclasses.so";
+	freed_as_made(&handle);
+	Ref<NativeScript> script = script_of("FreedAsMade");
+	const int before = ObjectDB::get_object_count();
+	Variant::CallError error;
+	Variant made;
+	EXPECT_REPORT(made = script->call("new", nullptr, 0, error), "The object made by new() of class 'FreedAsMade' was freed as it was made.");
+	EXPECT_EQ(made.get_type(), Variant::NIL);
+	EXPECT_EQ(ObjectDB::get_object_count(), before);
+	EXPECT_EQ(events(), "create_freed destroy");
+}
+
 // A class registered again on a base whose chain leads back to it would
 // make every walk along the chain endless: refused, the class keeps the
 // description it had.
