@@ -1404,6 +1404,25 @@ TEST_F(TanduExecutableTest, AnAutoloadedScriptRunsAndIsReachedByName) {
 	EXPECT_NE(result.out.find("autoload ready\nmain sees 42\n"), std::string::npos) << result.out << result.err;
 }
 
+// A script autoload whose _init frees its node is left out with a report,
+// and the game starts without it.
+TEST_F(TanduExecutableTest, AnAutoloadFreedByItsScriptAsItIsMadeIsLeftOut) {
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Autoload\"\nrun/main_scene=\"res://main.tscn\"\n\n[autoload]\n\nGone=\"*res://gone.tu\"\n");
+	dir.write("project/gone.tu", "extends Node\nfunc _init():\n\tfree()\n");
+	dir.write("project/main.tu", "extends Node\nfunc _ready():\n\tprint(\"main sees \", get_node(\"/root\").get_child_count(), \" \", Gone)\n");
+	dir.write("project/main.tscn",
+			"[tu_scene load_steps=2 format=2]\n"
+			"\n"
+			"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n"
+			"\n"
+			"[node name=\"Main\" type=\"Node\"]\n"
+			"script = ExtResource( 1 )\n");
+	RunResult result = tandu({ "--path", project_dir, "-q" });
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	EXPECT_NE(result.err.find("The autoload \"Gone\" (res://gone.tu) was freed by its script as it was made; it is left out."), std::string::npos) << result.err;
+	EXPECT_NE(result.out.find("main sees 1 Null\n"), std::string::npos) << result.out << result.err;
+}
+
 TEST_F(TanduExecutableTest, AScriptSetsTheExitStatus) {
 	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Exit\"\n");
 	dir.write("project/exit.tu", "extends MainLoop\nfunc _initialize():\n\tOS.exit_code = 7\n\tprint(\"arguments seen: \", OS.get_cmdline_args().size() > 0)\nfunc _iteration(delta):\n\treturn true\n");
