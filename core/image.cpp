@@ -1107,7 +1107,7 @@ void Image::_set_data(const Dictionary &p_data) {
 	const bool dmipmaps = p_data["mipmaps"];
 	const PoolVector<uint8_t> ddata = p_data["data"];
 	Format ddformat = FORMAT_MAX;
-	for (int i = 0; i < FORMAT_MAX; i++) {
+	for (int i = 0; i < int(FORMAT_MAX); i++) {
 		if (dformat == get_format_name(Format(i))) {
 			ddformat = Format(i);
 			break;

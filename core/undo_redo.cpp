@@ -46,7 +46,7 @@ void UndoRedo::create_action(const String &p_name, MergeMode p_mode) {
 	// A script may pass any number: one outside the modes would merge as
 	// MERGE_ALL does, silently.
 	const int mode = int(p_mode);
-	if (mode < MERGE_DISABLE || mode > MERGE_ALL) {
+	if (mode < int(MERGE_DISABLE) || mode > int(MERGE_ALL)) {
 		REPORT_ERROR("Unknown merge mode " + itos(mode) + " for the action \"" + p_name + "\"; it is not merged.");
 		p_mode = MERGE_DISABLE;
 	}

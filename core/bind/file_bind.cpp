@@ -60,7 +60,7 @@ Error _File::open_compressed(const String &p_path, ModeFlags p_mode_flags, Compr
 	// outside the list would be found out there, after the script's data was
 	// taken, and the file left unreadable. Reading takes the file's own mode.
 	const int compression = int(p_compress_mode);
-	if ((p_mode_flags & WRITE) && (compression < COMPRESSION_FASTLZ || compression > COMPRESSION_GZIP)) {
+	if ((p_mode_flags & WRITE) && (compression < int(COMPRESSION_FASTLZ) || compression > int(COMPRESSION_GZIP))) {
 		REPORT_ERROR("File.open_compressed: compression mode " + itos(compression) + " is not one of 0 (FastLZ), 1 (deflate), 2 (Zstandard) and 3 (gzip); nothing is opened.");
 		return ERR_INVALID_PARAMETER;
 	}

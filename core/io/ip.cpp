@@ -173,7 +173,7 @@ void IP::clear_cache(const String &p_hostname) {
 		resolver->cache.clear();
 		return;
 	}
-	for (int t = TYPE_NONE; t <= TYPE_ANY; t++) {
+	for (int t = TYPE_NONE; t <= int(TYPE_ANY); t++) {
 		resolver->cache.erase(_IP_ResolverPrivate::get_cache_key(p_hostname, (Type)t));
 	}
 }

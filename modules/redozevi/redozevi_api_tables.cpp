@@ -5,7 +5,7 @@
 
 // Entries not built yet: each reports its own name and returns 0, so a
 // library that calls one learns which, and gets a null or zero result.
-static uint64_t redozevi_not_built(const char *p_entry) {
+[[maybe_unused]] static uint64_t redozevi_not_built(const char *p_entry) {
 	_err_print_error(p_entry, __FILE__, __LINE__, String(p_entry) + " is not built");
 	return 0;
 }

@@ -231,7 +231,9 @@ void VisualScriptFunctionCall::set_base_path(const NodePath &p_type) {
 
 void VisualScriptFunctionCall::set_call_mode(CallMode p_mode) {
 	// A stored mode outside the five would pick no target and no caption.
-	const int mode = p_mode;
+	// As an int, so that -1 is told as -1; widened, to meet the enum's
+	// unsigned count without a sign change.
+	const int64_t mode = int(p_mode);
 	FAIL_INDEX(mode, CALL_MODE_SINGLETON + 1);
 	if (call_mode == p_mode) {
 		return;
@@ -251,7 +253,9 @@ void VisualScriptFunctionCall::set_use_default_args(int p_amount) {
 }
 
 void VisualScriptFunctionCall::set_rpc_call_mode(RPCCallMode p_mode) {
-	const int mode = p_mode;
+	// As an int, so that -1 is told as -1; widened, to meet the enum's
+	// unsigned count without a sign change.
+	const int64_t mode = int(p_mode);
 	FAIL_INDEX(mode, RPC_UNRELIABLE_TO_ID + 1);
 	if (rpc_call_mode == p_mode) {
 		return;
@@ -730,7 +734,9 @@ void VisualScriptPropertySet::set_base_path(const NodePath &p_type) {
 
 void VisualScriptPropertySet::set_call_mode(CallMode p_mode) {
 	// A stored mode outside the four would pick no target.
-	const int mode = p_mode;
+	// As an int, so that -1 is told as -1; widened, to meet the enum's
+	// unsigned count without a sign change.
+	const int64_t mode = int(p_mode);
 	FAIL_INDEX(mode, CALL_MODE_BASIC_TYPE + 1);
 	if (call_mode == p_mode) {
 		return;
@@ -1057,7 +1063,9 @@ void VisualScriptPropertyGet::set_base_path(const NodePath &p_type) {
 }
 
 void VisualScriptPropertyGet::set_call_mode(CallMode p_mode) {
-	const int mode = p_mode;
+	// As an int, so that -1 is told as -1; widened, to meet the enum's
+	// unsigned count without a sign change.
+	const int64_t mode = int(p_mode);
 	FAIL_INDEX(mode, CALL_MODE_BASIC_TYPE + 1);
 	if (call_mode == p_mode) {
 		return;

@@ -727,7 +727,7 @@ void VisualScriptMathConstant::_bind_methods() {
 	ClassDB::bind_method("set_math_constant", &VisualScriptMathConstant::set_math_constant);
 	ClassDB::bind_method("get_math_constant", &VisualScriptMathConstant::get_math_constant);
 	String names;
-	for (int i = 0; i < MATH_CONSTANT_MAX; i++) {
+	for (int i = 0; i < int(MATH_CONSTANT_MAX); i++) {
 		if (i > 0) {
 			names += ",";
 		}

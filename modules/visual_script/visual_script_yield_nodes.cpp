@@ -194,7 +194,9 @@ void VisualScriptYieldSignal::set_base_path(const NodePath &p_type) {
 void VisualScriptYieldSignal::set_call_mode(CallMode p_mode) {
 	// Only three modes exist; a stored value past them would index the
 	// captions.
-	const int mode = p_mode;
+	// As an int, so that -1 is told as -1; widened, to meet the enum's
+	// unsigned count without a sign change.
+	const int64_t mode = int(p_mode);
 	FAIL_INDEX(mode, CALL_MODE_INSTANCE + 1);
 	if (call_mode == p_mode) {
 		return;

@@ -325,7 +325,7 @@ void CPUParticles2D::convert_from_particles(Node *p_particles) {
 
 	// Both number their parameters alike.
 	static_assert(int(PARAM_MAX) == int(ParticlesMaterial::PARAM_MAX), "the 2D node and the material share their parameters");
-	for (int i = 0; i < PARAM_MAX; i++) {
+	for (int i = 0; i < int(PARAM_MAX); i++) {
 		const ParticlesMaterial::Parameter from = ParticlesMaterial::Parameter(i);
 		set_param(Parameter(i), material->get_param(from));
 		const Ref<CurveTexture> curve = material->get_param_texture(from);
@@ -941,7 +941,7 @@ CPUParticles2D::CPUParticles2D() {
 	set_amount(8);
 
 	const float defaults[PARAM_MAX] = { 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0 };
-	for (int i = 0; i < PARAM_MAX; i++) {
+	for (int i = 0; i < int(PARAM_MAX); i++) {
 		parameters[i] = defaults[i];
 		randomness[i] = 0;
 	}

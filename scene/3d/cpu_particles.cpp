@@ -337,7 +337,7 @@ void CPUParticles::convert_from_particles(Node *p_particles) {
 	set_emission_box_extents(material->get_emission_box_extents());
 	set_gravity(material->get_gravity());
 
-	for (int i = 0; i < PARAM_MAX; i++) {
+	for (int i = 0; i < int(PARAM_MAX); i++) {
 		const ParticlesMaterial::Parameter from = CPU_PARTICLES_MATERIAL_PARAMS[i];
 		set_param(Parameter(i), material->get_param(from));
 		const Ref<CurveTexture> curve = material->get_param_texture(from);
@@ -1019,7 +1019,7 @@ CPUParticles::CPUParticles() {
 	set_amount(8);
 
 	const float defaults[PARAM_MAX] = { 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0 };
-	for (int i = 0; i < PARAM_MAX; i++) {
+	for (int i = 0; i < int(PARAM_MAX); i++) {
 		parameters[i] = defaults[i];
 		randomness[i] = 0;
 	}

@@ -247,10 +247,10 @@ RID HingeJoint::_configure_joint(PhysicsBody *body_a, PhysicsBody *body_b) {
 	if (!j.is_valid()) {
 		return j;
 	}
-	for (int i = 0; i < PARAM_MAX; i++) {
+	for (int i = 0; i < int(PARAM_MAX); i++) {
 		ps->hinge_joint_set_param(j, PhysicsServer::HingeJointParam(i), params[i]);
 	}
-	for (int i = 0; i < FLAG_MAX; i++) {
+	for (int i = 0; i < int(FLAG_MAX); i++) {
 		ps->hinge_joint_set_flag(j, PhysicsServer::HingeJointFlag(i), flags[i]);
 	}
 	return j;
@@ -355,7 +355,7 @@ RID SliderJoint::_configure_joint(PhysicsBody *body_a, PhysicsBody *body_b) {
 	if (!j.is_valid()) {
 		return j;
 	}
-	for (int i = 0; i < PARAM_MAX; i++) {
+	for (int i = 0; i < int(PARAM_MAX); i++) {
 		ps->slider_joint_set_param(j, PhysicsServer::SliderJointParam(i), params[i]);
 	}
 	return j;
@@ -427,7 +427,7 @@ void SliderJoint::_bind_methods() {
 		{ "angular_ortho/restitution", "0.01,16.0,0.01" },
 		{ "angular_ortho/damping", "0,16.0,0.01" },
 	};
-	for (int i = 0; i < PARAM_MAX; i++) {
+	for (int i = 0; i < int(PARAM_MAX); i++) {
 		const PropertyInfo info(Variant::REAL, rows[i].name, PROPERTY_HINT_RANGE, rows[i].hint);
 		if (i == PARAM_ANGULAR_LIMIT_UPPER) {
 			ADD_PROPERTY(info, "_set_upper_limit_angular", "_get_upper_limit_angular");
@@ -472,7 +472,7 @@ SliderJoint::SliderJoint() {
 		1.0, 0.7, 1.0, // angular motion
 		1.0, 0.7, 1.0, // angular orthogonal
 	};
-	for (int i = 0; i < PARAM_MAX; i++) {
+	for (int i = 0; i < int(PARAM_MAX); i++) {
 		params[i] = initial[i];
 	}
 }
@@ -487,7 +487,7 @@ RID ConeTwistJoint::_configure_joint(PhysicsBody *body_a, PhysicsBody *body_b) {
 	if (!j.is_valid()) {
 		return j;
 	}
-	for (int i = 0; i < PARAM_MAX; i++) {
+	for (int i = 0; i < int(PARAM_MAX); i++) {
 		ps->cone_twist_joint_set_param(j, PhysicsServer::ConeTwistJointParam(i), params[i]);
 	}
 	return j;
@@ -563,12 +563,12 @@ RID Generic6DOFJoint::_configure_joint(PhysicsBody *body_a, PhysicsBody *body_b)
 	if (!j.is_valid()) {
 		return j;
 	}
-	for (int i = 0; i < PARAM_MAX; i++) {
+	for (int i = 0; i < int(PARAM_MAX); i++) {
 		for (int axis = 0; axis < 3; axis++) {
 			ps->generic_6dof_joint_set_param(j, Vector3::Axis(axis), PhysicsServer::G6DOFJointAxisParam(i), _params(axis)[i]);
 		}
 	}
-	for (int i = 0; i < FLAG_MAX; i++) {
+	for (int i = 0; i < int(FLAG_MAX); i++) {
 		for (int axis = 0; axis < 3; axis++) {
 			ps->generic_6dof_joint_set_flag(j, Vector3::Axis(axis), PhysicsServer::G6DOFJointAxisFlag(i), _flags(axis)[i]);
 		}
@@ -790,10 +790,10 @@ Generic6DOFJoint::Generic6DOFJoint() {
 	};
 	static const bool initial_flags[FLAG_MAX] = { true, true, false, false, false, false };
 	for (int axis = 0; axis < 3; axis++) {
-		for (int i = 0; i < PARAM_MAX; i++) {
+		for (int i = 0; i < int(PARAM_MAX); i++) {
 			_params(axis)[i] = initial[i];
 		}
-		for (int i = 0; i < FLAG_MAX; i++) {
+		for (int i = 0; i < int(FLAG_MAX); i++) {
 			_flags(axis)[i] = initial_flags[i];
 		}
 	}

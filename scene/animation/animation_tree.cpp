@@ -273,7 +273,9 @@ bool AnimationTree::is_active() const {
 }
 
 void AnimationTree::set_process_mode(AnimationProcessMode p_mode) {
-	const int mode = p_mode; // the enum alone would print a negative one unsigned
+	// As an int, so that -1 is told as -1; widened, to meet the enum's
+	// unsigned count without a sign change.
+	const int64_t mode = int(p_mode);
 	FAIL_INDEX(mode, ANIMATION_PROCESS_MAX);
 	if (process_mode == p_mode) {
 		return;
@@ -431,7 +433,7 @@ Went AnimationTree::_update_caches(AnimationPlayer *p_player) {
 			TrackCache **existing = track_cache.getptr(path);
 			if (existing) {
 				TrackCache *cache = *existing;
-				if (cache->type == track_type && ObjectDB::get_instance(cache->object_id)) {
+				if (cache->type == int(track_type) && ObjectDB::get_instance(cache->object_id)) {
 					cache->setup_pass = setup_pass;
 					continue;
 				}
@@ -780,7 +782,7 @@ Went AnimationTree::_blend_record(const AnimationNode::AnimationState &p_record,
 			CONTINUE_IF(!track_cache.has(path));
 			continue;
 		}
-		if (track->type != a->track_get_type(i)) {
+		if (track->type != int(a->track_get_type(i))) {
 			continue;
 		}
 		track->root_motion = path == root_motion_track;

@@ -62,7 +62,7 @@ bool AnimationTreePlayer::_set(const StringName &p_name, const Variant &p_value)
 		NodeType nt = NODE_MAX;
 		const String type = node.get_valid("type");
 
-		for (int j = 0; j < NODE_MAX; j++) {
+		for (int j = 0; j < int(NODE_MAX); j++) {
 			if (type == TREE_PLAYER_TYPE_NAMES[j]) {
 				nt = NodeType(j);
 				break;

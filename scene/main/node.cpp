@@ -1168,7 +1168,7 @@ void Node::set_pause_mode(PauseMode p_mode) {
 	// Another value would answer as no mode does: such a node processed
 	// while the tree was paused.
 	const int mode = int(p_mode);
-	if (mode < PAUSE_MODE_INHERIT || mode > PAUSE_MODE_PROCESS) {
+	if (mode < int(PAUSE_MODE_INHERIT) || mode > int(PAUSE_MODE_PROCESS)) {
 		REPORT_ERROR("Pause mode " + itos(mode) + " is not one of 0 (inherit), 1 (stop) and 2 (process); the node keeps its mode.");
 		return;
 	}

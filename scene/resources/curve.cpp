@@ -334,11 +334,12 @@ void Curve::set_data(const Array &input) {
 		FAIL_IF(input[i + 2].get_type() != Variant::REAL);
 
 		FAIL_IF(input[i + 3].get_type() != Variant::INT);
-		int left_mode = input[i + 3];
+		// As wide as a stored int: the check then compares without a sign change.
+		const int64_t left_mode = input[i + 3];
 		FAIL_IF(left_mode < 0 || left_mode >= TANGENT_MODE_COUNT);
 
 		FAIL_IF(input[i + 4].get_type() != Variant::INT);
-		int right_mode = input[i + 4];
+		const int64_t right_mode = input[i + 4];
 		FAIL_IF(right_mode < 0 || right_mode >= TANGENT_MODE_COUNT);
 	}
 

@@ -175,7 +175,7 @@ void ParticlesMaterial::flush_changes() {
 
 ParticlesMaterial::MaterialKey ParticlesMaterial::_compute_key() const {
 	MaterialKey key = 0;
-	for (int i = 0; i < PARAM_MAX; i++) {
+	for (int i = 0; i < int(PARAM_MAX); i++) {
 		if (tex_parameters[i].is_valid()) {
 			key |= 1u << i;
 		}
@@ -183,7 +183,7 @@ ParticlesMaterial::MaterialKey ParticlesMaterial::_compute_key() const {
 	if (color_ramp.is_valid()) {
 		key |= 1u << KEY_COLOR_RAMP_BIT;
 	}
-	for (int i = 0; i < FLAG_MAX; i++) {
+	for (int i = 0; i < int(FLAG_MAX); i++) {
 		if (flags[i]) {
 			key |= 1u << (KEY_FLAGS_SHIFT + i);
 		}
@@ -527,7 +527,7 @@ ParticlesMaterial::ParticlesMaterial() :
 		element(this) {
 	set_spread(45);
 	set_flatness(0);
-	for (int i = 0; i < PARAM_MAX; i++) {
+	for (int i = 0; i < int(PARAM_MAX); i++) {
 		set_param(Parameter(i), i == PARAM_SCALE ? 1 : 0);
 	}
 	emission_shape = EMISSION_SHAPE_POINT;
@@ -536,10 +536,10 @@ ParticlesMaterial::ParticlesMaterial() :
 	set_trail_divisor(1);
 	set_gravity(Vector3(0, -9.8, 0));
 	emission_point_count = 1;
-	for (int i = 0; i < PARAM_MAX; i++) {
+	for (int i = 0; i < int(PARAM_MAX); i++) {
 		set_param_randomness(Parameter(i), 0);
 	}
-	for (int i = 0; i < FLAG_MAX; i++) {
+	for (int i = 0; i < int(FLAG_MAX); i++) {
 		flags[i] = false;
 	}
 	set_color(Color(1, 1, 1, 1));

@@ -89,7 +89,7 @@ void SpatialMaterial::init_shaders() {
 		"texture_detail_albedo",
 		"texture_detail_normal",
 	};
-	for (int i = 0; i < TEXTURE_MAX; i++) {
+	for (int i = 0; i < int(TEXTURE_MAX); i++) {
 		n->texture_names[i] = texture_names[i];
 	}
 	shader_names = n;
@@ -414,7 +414,7 @@ Ref<Texture> SpatialMaterial::get_texture_by_name(const StringName &p_name) cons
 	if (!shader_names) {
 		return Ref<Texture>();
 	}
-	for (int i = 0; i < TEXTURE_MAX; i++) {
+	for (int i = 0; i < int(TEXTURE_MAX); i++) {
 		if (shader_names->texture_names[i] == p_name) {
 			return textures[i];
 		}

@@ -647,7 +647,7 @@ static bool _is_language_name(const String &p_name) {
 	}
 	const ShaderTypes *types = ShaderTypes::get_singleton();
 	if (types) {
-		for (int m = 0; m < Shader::MODE_MAX; m++) {
+		for (int m = 0; m < int(Shader::MODE_MAX); m++) {
 			const Map<StringName, ShaderLanguage::FunctionInfo> &functions = types->get_functions(DodazoRuzudu::ShaderMode(m));
 			for (const Map<StringName, ShaderLanguage::FunctionInfo>::Element *E = functions.front(); E; E = E->next()) {
 				if (E->get().built_ins.has(p_name)) {
@@ -818,7 +818,7 @@ static VisualShader::Type _type_from_string(const String &p_name) {
 bool VisualShader::_set(const StringName &p_name, const Variant &p_value) {
 	const String name = p_name;
 	if (name == "mode") {
-		const int mode = p_value;
+		const int64_t mode = p_value;
 		// Only the three modes exist; any other stored value is refused.
 		FAIL_INDEX_V(mode, MODE_MAX, true);
 		set_mode(Mode(mode));

@@ -266,7 +266,7 @@ void DodazoRuzuduViewport::draw_viewports() {
 			DodazoRuzuduGlobals::storage->render_info_begin_capture();
 			_draw_viewport(vp, ARVRInterface::EYE_MONO);
 			DodazoRuzuduGlobals::storage->render_info_end_capture();
-			for (int j = 0; j < DodazoRuzudu::VIEWPORT_RENDER_INFO_MAX; j++) {
+			for (int j = 0; j < int(DodazoRuzudu::VIEWPORT_RENDER_INFO_MAX); j++) {
 				vp->render_info[j] = DodazoRuzuduGlobals::storage->get_captured_render_info(DodazoRuzudu::RenderInfo(j));
 			}
 			if (to_screen) {

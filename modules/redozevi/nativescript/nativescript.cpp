@@ -35,7 +35,7 @@ static Variant nativescript_call_method(const NativeScriptDesc::Method &p_method
 }
 
 static MultiplayerAPI::RPCMode nativescript_rpc_mode(int p_mode) {
-	return p_mode >= MultiplayerAPI::RPC_MODE_REMOTE && p_mode <= MultiplayerAPI::RPC_MODE_PUPPETSYNC ? (MultiplayerAPI::RPCMode)p_mode : MultiplayerAPI::RPC_MODE_DISABLED;
+	return p_mode >= int(MultiplayerAPI::RPC_MODE_REMOTE) && p_mode <= int(MultiplayerAPI::RPC_MODE_PUPPETSYNC) ? (MultiplayerAPI::RPCMode)p_mode : MultiplayerAPI::RPC_MODE_DISABLED;
 }
 
 // Script.

@@ -18,7 +18,7 @@ static MultiplayerAPI::RPCMode pluginscript_rpc_mode(const Dictionary &p_entry, 
 		return MultiplayerAPI::RPC_MODE_DISABLED;
 	}
 	int number = mode;
-	return number >= MultiplayerAPI::RPC_MODE_REMOTE && number <= MultiplayerAPI::RPC_MODE_PUPPETSYNC ? (MultiplayerAPI::RPCMode)number : MultiplayerAPI::RPC_MODE_DISABLED;
+	return number >= int(MultiplayerAPI::RPC_MODE_REMOTE) && number <= int(MultiplayerAPI::RPC_MODE_PUPPETSYNC) ? (MultiplayerAPI::RPCMode)number : MultiplayerAPI::RPC_MODE_DISABLED;
 }
 
 // True when a container of the manifest was made: a made array or

@@ -141,11 +141,11 @@ bool joint_vehicle_soft_finite(Node *p_node) {
 			ok = ok && std::isfinite(pin->get_param(PinJoint::Param(i)));
 		}
 	} else if (HingeJoint *hinge = Object::cast_to<HingeJoint>(p_node)) {
-		for (int i = 0; i < HingeJoint::PARAM_MAX; i++) {
+		for (int i = 0; i < int(HingeJoint::PARAM_MAX); i++) {
 			ok = ok && std::isfinite(hinge->get_param(HingeJoint::Param(i)));
 		}
 	} else if (Generic6DOFJoint *six = Object::cast_to<Generic6DOFJoint>(p_node)) {
-		for (int i = 0; i < Generic6DOFJoint::PARAM_MAX; i++) {
+		for (int i = 0; i < int(Generic6DOFJoint::PARAM_MAX); i++) {
 			ok = ok && std::isfinite(six->get_param_x(Generic6DOFJoint::Param(i))) && std::isfinite(six->get_param_z(Generic6DOFJoint::Param(i)));
 		}
 	} else if (VehicleWheel *wheel = Object::cast_to<VehicleWheel>(p_node)) {

@@ -133,7 +133,7 @@ TANDU_FUZZ_TARGET(particles_material_setters) {
 			const bool same_code = materials[a]->get_shader_code() == materials[b]->get_shader_code();
 			const bool same_shader = materials[a]->get_shader_rid() == materials[b]->get_shader_rid();
 			bool same_flags = true;
-			for (int f = 0; f < ParticlesMaterial::FLAG_MAX; f++) {
+			for (int f = 0; f < int(ParticlesMaterial::FLAG_MAX); f++) {
 				same_flags = same_flags && materials[a]->get_flag(ParticlesMaterial::Flags(f)) == materials[b]->get_flag(ParticlesMaterial::Flags(f));
 			}
 			if ((same_shader && !same_code) || (same_code && same_flags && !same_shader)) {

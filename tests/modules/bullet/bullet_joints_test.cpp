@@ -411,7 +411,7 @@ TEST_F(BulletJoints, SliderHoldsItsBodyOnTheAxisBesideItsTwin) {
 	EXPECT_NEAR(at.z, 0, 1e-4);
 
 	// Every parameter reads back as set; angles are normalised into -pi..pi.
-	for (int p = 0; p < PS::SLIDER_JOINT_MAX; p++) {
+	for (int p = 0; p < int(PS::SLIDER_JOINT_MAX); p++) {
 		const bool angle = p == PS::SLIDER_JOINT_ANGULAR_LIMIT_UPPER || p == PS::SLIDER_JOINT_ANGULAR_LIMIT_LOWER;
 		const real_t value = angle ? 4 : 0.25 + p * 0.01;
 		server->slider_joint_set_param(slider, PS::SliderJointParam(p), value);
@@ -486,7 +486,7 @@ TEST_F(BulletJoints, SixDofLimitsSurviveTheirFlags) {
 		EXPECT_FLOAT_EQ(*v.bullet, value) << v.param;
 		EXPECT_FLOAT_EQ(server->generic_6dof_joint_get_param(six, Vector3::AXIS_Z, v.param), value) << v.param;
 	}
-	for (int flag = PS::G6DOF_JOINT_FLAG_ENABLE_ANGULAR_SPRING; flag <= PS::G6DOF_JOINT_FLAG_ENABLE_LINEAR_MOTOR; flag++) {
+	for (int flag = PS::G6DOF_JOINT_FLAG_ENABLE_ANGULAR_SPRING; flag <= int(PS::G6DOF_JOINT_FLAG_ENABLE_LINEAR_MOTOR); flag++) {
 		server->generic_6dof_joint_set_flag(six, Vector3::AXIS_Z, PS::G6DOFJointAxisFlag(flag), true);
 		EXPECT_TRUE(server->generic_6dof_joint_get_flag(six, Vector3::AXIS_Z, PS::G6DOFJointAxisFlag(flag))) << flag;
 	}

@@ -150,7 +150,7 @@ TEST_F(BulletSleep, ARestingBodyWakesWhenItsWorldChangesAndMovesAsItShould) {
 		std::function<void(BulletSleep &, Scene &)> change;
 		Outcome outcome;
 		// Run at each step after the change, when set.
-		std::function<void(BulletSleep &, Scene &, int)> each_step;
+		std::function<void(BulletSleep &, Scene &, int)> each_step = nullptr;
 	};
 	const Vector3 crate_half(0.5, 0.5, 0.5);
 	auto move = [](BulletSleep &t, RID p_body, const Transform &p_to) {

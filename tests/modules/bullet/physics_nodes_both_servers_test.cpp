@@ -336,7 +336,7 @@ TEST_P(BothServers3DTest, BodiesPushedPastEveryFiniteValueStopAndKeepTheirNeighb
 		{ "a mass of 3e38 resting on a box", [](RigidBody *heavy, RigidBody *, Node *) { heavy->set_mass(3e38); } },
 		{ "a slider of huge limits and motors", [](RigidBody *, RigidBody *, Node *p_root) {
 			 SliderJoint *joint = memnew(SliderJoint);
-			 for (int i = 0; i < SliderJoint::PARAM_MAX; i++) {
+			 for (int i = 0; i < int(SliderJoint::PARAM_MAX); i++) {
 				 joint->set_param(SliderJoint::Param(i), 1e30);
 			 }
 			 joint->set_node_a(NodePath("../Heavy"));
@@ -345,11 +345,11 @@ TEST_P(BothServers3DTest, BodiesPushedPastEveryFiniteValueStopAndKeepTheirNeighb
 		 } },
 		{ "a six-axis joint of huge limits, springs and motors", [](RigidBody *, RigidBody *, Node *p_root) {
 			 Generic6DOFJoint *joint = memnew(Generic6DOFJoint);
-			 for (int i = 0; i < Generic6DOFJoint::PARAM_MAX; i++) {
+			 for (int i = 0; i < int(Generic6DOFJoint::PARAM_MAX); i++) {
 				 joint->set_param_x(Generic6DOFJoint::Param(i), 1e30);
 				 joint->set_param_y(Generic6DOFJoint::Param(i), -1e30);
 			 }
-			 for (int f = 0; f < Generic6DOFJoint::FLAG_MAX; f++) {
+			 for (int f = 0; f < int(Generic6DOFJoint::FLAG_MAX); f++) {
 				 joint->set_flag_x(Generic6DOFJoint::Flag(f), true);
 				 joint->set_flag_y(Generic6DOFJoint::Flag(f), true);
 			 }

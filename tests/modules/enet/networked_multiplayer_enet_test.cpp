@@ -1248,7 +1248,7 @@ TEST(NetworkedMultiplayerENet, CompressionModesOutsideTheListAreRefused) {
 		EXPECT_REPORTS(p->set("compression_mode", mode), "Property \"compression_mode\" of NetworkedMultiplayerENet takes 0 (None), 1 (Range Coder), 2 (FastLZ), 3 (ZLib) or 4 (ZStd), not " + std::to_string(mode) + "; it keeps its value.");
 		EXPECT_EQ(p->get_compression_mode(), ENetPeerClass::COMPRESS_ZLIB);
 	}
-	for (int mode = ENetPeerClass::COMPRESS_NONE; mode <= ENetPeerClass::COMPRESS_ZSTD; mode++) {
+	for (int mode = ENetPeerClass::COMPRESS_NONE; mode <= int(ENetPeerClass::COMPRESS_ZSTD); mode++) {
 		EXPECT_NO_REPORT(p->set_compression_mode(ENetPeerClass::CompressionMode(mode)));
 		EXPECT_EQ(int(p->get_compression_mode()), mode);
 	}

@@ -122,7 +122,7 @@ std::string without_sound_after(const std::string &p_bytes, int64_t p_granule) {
 		uint32_t serial = 0;
 		memcpy(&granule, page + 6, 8);
 		memcpy(&serial, page + 14, 4);
-		if ((page[5] & 2) && size >= 27 + segments + 7 && memcmp(page + 27 + segments, "\x01vorbis", 7) == 0) {
+		if ((page[5] & 2) && size >= size_t(27 + segments + 7) && memcmp(page + 27 + segments, "\x01vorbis", 7) == 0) {
 			sound_serial = serial;
 			sound_found = true;
 		}

@@ -184,7 +184,7 @@ TEST(UPNPDevice, ANewDeviceIsNoGatewayAndChecksComeInOrder) {
 	EXPECT_REPORTS(EXPECT_EQ(d->query_external_address(), String()), "Condition ' !is_valid_gateway() ' is true. returned: \"\"");
 	EXPECT_REPORTS(EXPECT_EQ(d->add_port_mapping(0, 0, "", "xyz"), UPNP::UPNP_RESULT_INVALID_GATEWAY),
 			"Condition ' !is_valid_gateway() ' is true. returned: UPNP::UPNP_RESULT_INVALID_GATEWAY");
-	for (int s = 0; s <= UPNPDevice::IGD_STATUS_UNKNOWN_ERROR; s++) {
+	for (int s = 0; s <= int(UPNPDevice::IGD_STATUS_UNKNOWN_ERROR); s++) {
 		d->set_igd_status(UPNPDevice::IGDStatus(s));
 		EXPECT_EQ(d->is_valid_gateway(), s == UPNPDevice::IGD_STATUS_OK);
 	}

@@ -120,7 +120,7 @@ TEST_F(VisualScriptNodeTables, PropertySetAssignsLikeTheOperators) {
 		Variant::OP_SHIFT_LEFT, Variant::OP_SHIFT_RIGHT, Variant::OP_BIT_AND, Variant::OP_BIT_OR, Variant::OP_BIT_XOR
 	};
 	for (int i = 0; i < 4; i++) {
-		for (int op = 0; op < VisualScriptPropertySet::ASSIGN_OP_MAX; op++) {
+		for (int op = 0; op < int(VisualScriptPropertySet::ASSIGN_OP_MAX); op++) {
 			Ref<VisualScript> vs = make_function_script();
 			vs->add_variable("member", olds[i]);
 			Ref<VisualScriptPropertySet> set;

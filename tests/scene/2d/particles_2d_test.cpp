@@ -168,7 +168,7 @@ TEST_F(Particles2DTest, CpuParticlesConvertTheProcessMaterial) {
 	pm->set_emission_sphere_radius(4);
 	pm->set_emission_box_extents(Vector3(5, 6, 7));
 	pm->set_gravity(Vector3(1, 2, 3));
-	for (int i = 0; i < ParticlesMaterial::PARAM_MAX; i++) {
+	for (int i = 0; i < int(ParticlesMaterial::PARAM_MAX); i++) {
 		pm->set_param(ParticlesMaterial::Parameter(i), 100 + i);
 		pm->set_param_randomness(ParticlesMaterial::Parameter(i), 0.05f * i);
 	}
@@ -193,7 +193,7 @@ TEST_F(Particles2DTest, CpuParticlesConvertTheProcessMaterial) {
 	EXPECT_FLOAT_EQ(c->get_emission_sphere_radius(), 4);
 	EXPECT_EQ(c->get_emission_rect_extents(), Vector2(5, 6));
 	EXPECT_EQ(c->get_gravity(), Vector2(1, 2));
-	for (int i = 0; i < CPUParticles2D::PARAM_MAX; i++) {
+	for (int i = 0; i < int(CPUParticles2D::PARAM_MAX); i++) {
 		EXPECT_FLOAT_EQ(c->get_param(CPUParticles2D::Parameter(i)), 100 + i) << i;
 		EXPECT_FLOAT_EQ(c->get_param_randomness(CPUParticles2D::Parameter(i)), 0.05f * i) << i;
 	}

@@ -435,7 +435,7 @@ TEST_F(CPUParticlesTest, ForcesOfOneStep) {
 		node->set_lifetime(10);
 		straight(1);
 		node->set_particle_flag(CP::FLAG_DISABLE_Z, row.flat);
-		for (int p = 0; p < CP::PARAM_MAX; p++) {
+		for (int p = 0; p < int(CP::PARAM_MAX); p++) {
 			if (p != CP::PARAM_INITIAL_LINEAR_VELOCITY && p != CP::PARAM_SCALE) {
 				node->set_param(CP::Parameter(p), 0);
 			}
@@ -967,7 +967,7 @@ TEST_F(CPUParticlesTest, ConvertsEveryParticlesSetting) {
 	pm->set_emission_sphere_radius(7);
 	pm->set_emission_box_extents(Vector3(1, 2, 3));
 	pm->set_gravity(Vector3(0, 0, -3));
-	for (int i = 0; i < ParticlesMaterial::PARAM_MAX; i++) {
+	for (int i = 0; i < int(ParticlesMaterial::PARAM_MAX); i++) {
 		pm->set_param(ParticlesMaterial::Parameter(i), 10 + i);
 		pm->set_param_randomness(ParticlesMaterial::Parameter(i), 0.01f * i);
 	}
@@ -1010,7 +1010,7 @@ TEST_F(CPUParticlesTest, ConvertsEveryParticlesSetting) {
 	EXPECT_EQ(node->get_emission_points().size(), 1) << "not converted";
 	// Node index -> material index, skipping the orbit velocity at 2.
 	const int material_index[CP::PARAM_MAX] = { 0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11 };
-	for (int i = 0; i < CP::PARAM_MAX; i++) {
+	for (int i = 0; i < int(CP::PARAM_MAX); i++) {
 		EXPECT_EQ(node->get_param(CP::Parameter(i)), 10 + material_index[i]) << i;
 		EXPECT_FLOAT_EQ(node->get_param_randomness(CP::Parameter(i)), 0.01f * material_index[i]) << i;
 	}

@@ -159,7 +159,7 @@ TEST_F(EasingEquationsTest, EveryCurveFollowsItsOracleOverTheWholeDuration) {
 	const Frame frames[] = { { 0, 1, 1 }, { -3, 8, 2.5f } };
 	int checked = 0;
 	for (const EaseOracle &oracle : ease_oracles()) {
-		for (int e = 0; e < Tween::EASE_COUNT; e++) {
+		for (int e = 0; e < int(Tween::EASE_COUNT); e++) {
 			// The out_in composition ends in the oracle's in curve, whose
 			// ends are its own for elastic as well.
 			for (const Frame &f : frames) {
@@ -188,8 +188,8 @@ TEST_F(EasingEquationsTest, EveryCurveFollowsItsOracleOverTheWholeDuration) {
 
 TEST_F(EasingEquationsTest, EndsAndMidpointsAreWhereTheCurvesPromise) {
 	const float b = 2, c = -5, d = 3;
-	for (int trans = 0; trans < Tween::TRANS_COUNT; trans++) {
-		for (int e = 0; e < Tween::EASE_COUNT; e++) {
+	for (int trans = 0; trans < int(Tween::TRANS_COUNT); trans++) {
+		for (int e = 0; e < int(Tween::EASE_COUNT); e++) {
 			SCOPED_TRACE(std::to_string(trans) + "/" + EASE_NAMES[e]);
 			EXPECT_NEAR(ease(trans, e, 0, b, c, d), b, 1e-5);
 			float end = b + c;
@@ -240,8 +240,8 @@ TEST_F(EasingEquationsTest, OvershootsDipsAndBouncesHaveTheirSizes) {
 }
 
 TEST_F(EasingEquationsTest, ANegativeChangeMirrorsEveryCurve) {
-	for (int trans = 0; trans < Tween::TRANS_COUNT; trans++) {
-		for (int e = 0; e < Tween::EASE_COUNT; e++) {
+	for (int trans = 0; trans < int(Tween::TRANS_COUNT); trans++) {
+		for (int e = 0; e < int(Tween::EASE_COUNT); e++) {
 			for (int i = 0; i <= 20; i++) {
 				const float t = i * 0.1f;
 				const float up = ease(trans, e, t, 1, 4, 2) - 1;

@@ -104,7 +104,7 @@ TEST_F(ParticlesMaterialTest, NewMaterialHoldsAndSendsItsDefaults) {
 	Ref<PM> m = make();
 	EXPECT_EQ(m->get_spread(), 45);
 	EXPECT_EQ(m->get_flatness(), 0);
-	for (int i = 0; i < PM::PARAM_MAX; i++) {
+	for (int i = 0; i < int(PM::PARAM_MAX); i++) {
 		EXPECT_EQ(m->get_param(PM::Parameter(i)), i == PM::PARAM_SCALE ? 1 : 0) << i;
 		EXPECT_EQ(m->get_param_randomness(PM::Parameter(i)), 0) << i;
 		EXPECT_TRUE(m->get_param_texture(PM::Parameter(i)).is_null()) << i;
@@ -116,7 +116,7 @@ TEST_F(ParticlesMaterialTest, NewMaterialHoldsAndSendsItsDefaults) {
 	EXPECT_EQ(m->get_emission_box_extents(), Vector3(1, 1, 1));
 	EXPECT_EQ(m->get_emission_point_count(), 1);
 	EXPECT_EQ(m->get_trail_divisor(), 1);
-	for (int f = 0; f < PM::FLAG_MAX; f++) {
+	for (int f = 0; f < int(PM::FLAG_MAX); f++) {
 		EXPECT_FALSE(m->get_flag(PM::Flags(f)));
 	}
 	EXPECT_EQ(m->get_shader_mode(), Shader::MODE_PARTICLES);
@@ -304,7 +304,7 @@ TEST_F(ParticlesMaterialTest, SentValuesStayUsableWhateverIsStored) {
 	EXPECT_REPORT(EXPECT_TRUE(m->get_param_texture(PM::PARAM_MAX).is_null()), "Index p_param=12 out of size (PARAM_MAX=12)");
 	EXPECT_REPORT(m->set_flag(PM::FLAG_MAX, true), "Index p_flag=3 out of size (FLAG_MAX=3)");
 	EXPECT_REPORT(EXPECT_FALSE(m->get_flag(PM::FLAG_MAX)), "Index p_flag=3 out of size (FLAG_MAX=3)");
-	for (int i = 0; i < PM::PARAM_MAX; i++) {
+	for (int i = 0; i < int(PM::PARAM_MAX); i++) {
 		EXPECT_EQ(m->get_param(PM::Parameter(i)), i == PM::PARAM_SCALE ? 1 : 0);
 	}
 
@@ -551,7 +551,7 @@ TEST_F(ParticlesMaterialTest, ProgramTextsMatchTheirGoldens) {
 			 m->set_param_texture(PM::PARAM_ORBIT_VELOCITY, curve);
 		 } },
 		{ "curves_and_trails.txt", [&](PM *m) {
-			 for (int i = 0; i < PM::PARAM_MAX; i++) {
+			 for (int i = 0; i < int(PM::PARAM_MAX); i++) {
 				 m->set_param_texture(PM::Parameter(i), curve);
 			 }
 			 m->set_color_ramp(gradient);
@@ -645,11 +645,11 @@ TEST_F(ParticlesMaterialParse, EveryKeyParsesInParticlesMode) {
 	Ref<PM> m = make();
 	// Each bit of the key on its own, then a walk through random keys.
 	auto apply = [&](uint32_t p_bits) {
-		for (int i = 0; i < PM::PARAM_MAX; i++) {
+		for (int i = 0; i < int(PM::PARAM_MAX); i++) {
 			m->set_param_texture(PM::Parameter(i), (p_bits & (1u << i)) ? Ref<Texture>(curve) : Ref<Texture>());
 		}
 		m->set_color_ramp((p_bits & (1u << 12)) ? Ref<Texture>(gradient) : Ref<Texture>());
-		for (int f = 0; f < PM::FLAG_MAX; f++) {
+		for (int f = 0; f < int(PM::FLAG_MAX); f++) {
 			m->set_flag(PM::Flags(f), (p_bits >> (13 + f)) & 1);
 		}
 		m->set_emission_shape(PM::EmissionShape(((p_bits >> 16) & 0x7) % PM::EMISSION_SHAPE_MAX));

@@ -45,10 +45,10 @@ Key key_of(std::initializer_list<SM::Feature> p_features, std::initializer_list<
 std::vector<Key> single_setting_keys() {
 	std::vector<Key> keys;
 	keys.push_back(Key());
-	for (int i = 0; i < SM::FEATURE_MAX; i++) {
+	for (int i = 0; i < int(SM::FEATURE_MAX); i++) {
 		keys.push_back(key_of({ SM::Feature(i) }, {}));
 	}
-	for (int i = 0; i < SM::FLAG_MAX; i++) {
+	for (int i = 0; i < int(SM::FLAG_MAX); i++) {
 		keys.push_back(key_of({}, { SM::Flags(i) }));
 	}
 	const struct {

@@ -104,13 +104,13 @@ TEST_F(SpatialMaterialTest, NewMaterialSendsEveryDefaultAndIsQueued) {
 	EXPECT_FLOAT_EQ(m->get_distance_fade_max_distance(), 10.0);
 	EXPECT_EQ(m->get_depth_deep_parallax_min_layers(), 8);
 	EXPECT_EQ(m->get_depth_deep_parallax_max_layers(), 32);
-	for (int i = 0; i < SM::FLAG_MAX; i++) {
+	for (int i = 0; i < int(SM::FLAG_MAX); i++) {
 		EXPECT_FALSE(m->get_flag(SM::Flags(i)));
 	}
-	for (int i = 0; i < SM::FEATURE_MAX; i++) {
+	for (int i = 0; i < int(SM::FEATURE_MAX); i++) {
 		EXPECT_FALSE(m->get_feature(SM::Feature(i)));
 	}
-	for (int i = 0; i < SM::TEXTURE_MAX; i++) {
+	for (int i = 0; i < int(SM::TEXTURE_MAX); i++) {
 		EXPECT_TRUE(m->get_texture(SM::TextureParam(i)).is_null());
 	}
 

@@ -479,7 +479,7 @@ TEST_F(Joints, ASliderStartsWithItsDefaults) {
 	const RID joint = ps->joint_create_slider(rod, Transform(), RID(), Transform(Basis(), Vector3(1, 0, 0)));
 	ASSERT_TRUE(joint.is_valid());
 	EXPECT_EQ(ps->joint_get_type(joint), PS::JOINT_SLIDER);
-	for (int p = 0; p < PS::SLIDER_JOINT_MAX; p++) {
+	for (int p = 0; p < int(PS::SLIDER_JOINT_MAX); p++) {
 		const PS::SliderJointParam param = PS::SliderJointParam(p);
 		real_t expected = 1.0; // softness and most dampings
 		if (p == PS::SLIDER_JOINT_LINEAR_LIMIT_UPPER) {

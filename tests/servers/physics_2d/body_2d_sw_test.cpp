@@ -80,7 +80,7 @@ TEST(Body2DSW, SettersRefuseValuesThatAreNotFinite) {
 	Body2DSW body;
 	const float bad[] = { kNaN, kInf, -kInf };
 	for (float v : bad) {
-		for (int p = 0; p < Physics2DServer::BODY_PARAM_MAX; p++) {
+		for (int p = 0; p < int(Physics2DServer::BODY_PARAM_MAX); p++) {
 			const float before = body.get_param(Physics2DServer::BodyParameter(p));
 			EXPECT_REPORT(body.set_param(Physics2DServer::BodyParameter(p), v), "Condition ' !_body_finite(p_value) ' is true.");
 			EXPECT_EQ(body.get_param(Physics2DServer::BodyParameter(p)), before) << p;
