@@ -257,6 +257,16 @@ bool holds(const ENetSignalLog &p_log, int p_id) {
 	return held;
 }
 
+// ThreadSanitizer runs the server several times slower. A flood faster than
+// the server reads loses honest datagrams in the kernel with the forged ones,
+// and outlives a half-open peer before its handshake ends, which no rule of
+// admission can help: its floods come as fast for its speed.
+#if defined(__SANITIZE_THREAD__)
+static const int FLOOD_SLOWDOWN = 5;
+#else
+static const int FLOOD_SLOWDOWN = 1;
+#endif
+
 struct FloodCase {
 	const char *name;
 	const char *address;
@@ -315,7 +325,8 @@ TEST(ENetInNamespace, FloodsOfConnectsThatNeverFinishKeepNoPlayerOut) {
 		},
 				everyone));
 
-		ConnectFlood flood(ip, port, c.per_second, false);
+		const int per_second = c.per_second / FLOOD_SLOWDOWN;
+		ConnectFlood flood(ip, port, per_second, false);
 		// The flood takes every free slot first.
 		pump_until([]() { return false; }, everyone, 500);
 
@@ -333,7 +344,7 @@ TEST(ENetInNamespace, FloodsOfConnectsThatNeverFinishKeepNoPlayerOut) {
 				8000);
 		flood.stop();
 		EXPECT_TRUE(joined) << "the honest player was kept out; " << flood.sent << " requests sent";
-		EXPECT_GT(flood.sent, c.per_second / 4);
+		EXPECT_GT(flood.sent, per_second / 4);
 		for (Ref<NetworkedMultiplayerENet> &p : players) {
 			EXPECT_EQ(p->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
 			EXPECT_TRUE(holds(server_log, p->get_unique_id()));
