@@ -1388,17 +1388,20 @@ TEST_F(TanduExecutableTest, ASceneDrawsDynamicFontTextOnAFlatStyleBox) {
 	EXPECT_LT(yellow, 300 * 100 / 2) << "the text, not a filled box";
 }
 
+// A main scene of one node running res://main.tu.
+static const char *const SCRIPTED_MAIN_TSCN =
+		"[tu_scene load_steps=2 format=2]\n"
+		"\n"
+		"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n"
+		"\n"
+		"[node name=\"Main\" type=\"Node\"]\n"
+		"script = ExtResource( 1 )\n";
+
 TEST_F(TanduExecutableTest, AnAutoloadedScriptRunsAndIsReachedByName) {
 	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Autoload\"\nrun/main_scene=\"res://main.tscn\"\n\n[autoload]\n\nGame=\"*res://game.tu\"\n");
 	dir.write("project/game.tu", "extends Node\nvar score = 41\nfunc _ready():\n\tprint(\"autoload ready\")\nfunc bump():\n\tscore += 1\n\treturn score\n");
 	dir.write("project/main.tu", "extends Node\nfunc _ready():\n\tprint(\"main sees \", Game.bump())\n");
-	dir.write("project/main.tscn",
-			"[tu_scene load_steps=2 format=2]\n"
-			"\n"
-			"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n"
-			"\n"
-			"[node name=\"Main\" type=\"Node\"]\n"
-			"script = ExtResource( 1 )\n");
+	dir.write("project/main.tscn", SCRIPTED_MAIN_TSCN);
 	RunResult result = tandu({ "--path", project_dir, "-q" });
 	EXPECT_EQ(result.status, 0) << result.out << result.err;
 	EXPECT_NE(result.out.find("autoload ready\nmain sees 42\n"), std::string::npos) << result.out << result.err;
@@ -1410,13 +1413,7 @@ TEST_F(TanduExecutableTest, AnAutoloadFreedByItsScriptAsItIsMadeIsLeftOut) {
 	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Autoload\"\nrun/main_scene=\"res://main.tscn\"\n\n[autoload]\n\nGone=\"*res://gone.tu\"\n");
 	dir.write("project/gone.tu", "extends Node\nfunc _init():\n\tfree()\n");
 	dir.write("project/main.tu", "extends Node\nfunc _ready():\n\tprint(\"main sees \", get_node(\"/root\").get_child_count(), \" \", Gone)\n");
-	dir.write("project/main.tscn",
-			"[tu_scene load_steps=2 format=2]\n"
-			"\n"
-			"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n"
-			"\n"
-			"[node name=\"Main\" type=\"Node\"]\n"
-			"script = ExtResource( 1 )\n");
+	dir.write("project/main.tscn", SCRIPTED_MAIN_TSCN);
 	RunResult result = tandu({ "--path", project_dir, "-q" });
 	EXPECT_EQ(result.status, 0) << result.out << result.err;
 	EXPECT_NE(result.err.find("The autoload \"Gone\" (res://gone.tu) was freed by its script as it was made; it is left out."), std::string::npos) << result.err;
