@@ -108,25 +108,30 @@ void CollisionObjectSW::_shape_changed() {
 	_shapes_changed();
 }
 
+void CollisionObjectSW::_place_shape(int p_index, const AABB &p_aabb) {
+	Shape &s = shapes.write_proxy[p_index];
+	if (s.bpid == 0) {
+		s.bpid = space->get_broadphase()->create(this, p_index);
+		space->get_broadphase()->set_static(s.bpid, _static);
+	}
+	s.aabb_cache = p_aabb;
+	space->get_broadphase()->move(s.bpid, p_aabb);
+}
+
 void CollisionObjectSW::_update_shapes() {
 	if (!space) {
 		return;
 	}
 	for (int i = 0; i < shapes.size(); i++) {
 		Shape &s = shapes.write_proxy[i];
-		if (s.bpid == 0) {
-			s.bpid = space->get_broadphase()->create(this, i);
-			space->get_broadphase()->set_static(s.bpid, _static);
-		}
 		const Transform xform = transform * s.xform;
 		AABB shape_aabb = xform.xform(s.shape->get_aabb());
 		const real_t g = AABB_GROWTH * (shape_aabb.size.x + shape_aabb.size.y);
 		shape_aabb.position -= Vector3(g, g, g);
 		shape_aabb.size += Vector3(g, g, g) * 2;
-		s.aabb_cache = shape_aabb;
 		const Vector3 scale = xform.basis.get_scale();
 		s.area_cache = s.shape->get_area() * scale.x * scale.y * scale.z;
-		space->get_broadphase()->move(s.bpid, shape_aabb);
+		_place_shape(i, shape_aabb);
 	}
 }
 
@@ -135,16 +140,10 @@ void CollisionObjectSW::_update_shapes_with_motion(const Vector3 &p_motion) {
 		return;
 	}
 	for (int i = 0; i < shapes.size(); i++) {
-		Shape &s = shapes.write_proxy[i];
-		if (s.bpid == 0) {
-			s.bpid = space->get_broadphase()->create(this, i);
-			space->get_broadphase()->set_static(s.bpid, _static);
-		}
-		const Transform xform = transform * s.xform;
-		AABB shape_aabb = xform.xform(s.shape->get_aabb());
+		const Shape &s = shapes[i];
+		AABB shape_aabb = (transform * s.xform).xform(s.shape->get_aabb());
 		shape_aabb.merge_with(AABB(shape_aabb.position + p_motion, shape_aabb.size));
-		s.aabb_cache = shape_aabb;
-		space->get_broadphase()->move(s.bpid, shape_aabb);
+		_place_shape(i, shape_aabb);
 	}
 }
 
@@ -153,15 +152,10 @@ void CollisionObjectSW::_update_shapes_swept_to(const Transform &p_to) {
 		return;
 	}
 	for (int i = 0; i < shapes.size(); i++) {
-		Shape &s = shapes.write_proxy[i];
-		if (s.bpid == 0) {
-			s.bpid = space->get_broadphase()->create(this, i);
-			space->get_broadphase()->set_static(s.bpid, _static);
-		}
+		const Shape &s = shapes[i];
 		AABB shape_aabb = (transform * s.xform).xform(s.shape->get_aabb());
 		shape_aabb.merge_with((p_to * s.xform).xform(s.shape->get_aabb()));
-		s.aabb_cache = shape_aabb;
-		space->get_broadphase()->move(s.bpid, shape_aabb);
+		_place_shape(i, shape_aabb);
 	}
 }
 

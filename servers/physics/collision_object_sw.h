@@ -56,6 +56,9 @@ private:
 	bool ray_pickable = true;
 
 	void _mark_pending();
+	// Puts shape p_index's box in the space's broad phase, giving the shape
+	// its element there first if it has none yet.
+	void _place_shape(int p_index, const AABB &p_aabb);
 
 protected:
 	void _update_shapes_with_motion(const Vector3 &p_motion);
