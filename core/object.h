@@ -586,7 +586,7 @@ public:
 	virtual bool _goes_with_put_off_free() const { return _is_free_put_off(); }
 	// Whether the object was freed while a CallOutScope holds it (only to
 	// be asked under one: without, a freed object is no longer there).
-	bool _is_freed_under_call_out() const { return frees_put_off_on_thread != 0 && _goes_with_put_off_free(); }
+	_FORCE_INLINE_ bool _is_freed_under_call_out() const { return frees_put_off_on_thread != 0 && _goes_with_put_off_free(); }
 	// The same, for a free put off after p_put_off was read from
 	// frees_put_off_on_thread: a dispatch stops where one of its handlers
 	// freed the object, and one sent to an object whose free already waits
@@ -617,11 +617,13 @@ public:
 	// under way), to ask whether its object is held.
 	class CallOutScope {
 	public:
-		explicit CallOutScope(Object *p_object) :
+		_FORCE_INLINE_ explicit CallOutScope(Object *p_object) :
 				object(p_object), outer(innermost_on_thread) { innermost_on_thread = this; }
 		// Inline: scopes sit on per-item paths (a bound call, a redraw, a
-		// layout), and almost none of them ends with a free to do.
-		~CallOutScope() {
+		// layout), and almost none of them ends with a free to do. Forced,
+		// as the compiler otherwise decides per batch of files, and has
+		// left a bound call's scope out of line.
+		_FORCE_INLINE_ ~CallOutScope() {
 			innermost_on_thread = outer;
 			if (unlikely(frees_put_off_on_thread != 0)) {
 				_end_where_frees_wait();
@@ -634,7 +636,7 @@ public:
 		// node by an ancestor's), the free waiting for the scope: a method
 		// that ends its work where its object is freed asks this after a
 		// call-out, and the object stays readable either way.
-		bool freed() const { return object->_is_freed_under_call_out(); }
+		_FORCE_INLINE_ bool freed() const { return object->_is_freed_under_call_out(); }
 		// The same as the result of a method that held the scope: of one
 		// whose work went through, and of one that stops short here.
 		Went went() const { return freed() ? Went::FREED : Went::ON; }
