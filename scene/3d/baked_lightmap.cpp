@@ -391,9 +391,10 @@ void BakedLightmap::_find_meshes_and_lights(Node *p_at_node, List<PlotMesh> &r_m
 		r_lights.push_back(pl);
 	}
 
-	for (int i = 0; i < p_at_node->get_child_count(); i++) {
-		Node *child = p_at_node->get_child(i);
-		if (!child->get_owner()) {
+	const Vector<ObjectID> children = p_at_node->get_child_ids();
+	for (int i = 0; i < children.size(); i++) {
+		Node *child = p_at_node->get_child_by_id(children[i]);
+		if (!child || !child->get_owner()) {
 			continue;
 		}
 		_find_meshes_and_lights(child, r_meshes, r_lights);

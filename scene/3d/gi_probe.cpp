@@ -272,9 +272,10 @@ void GIProbe::_find_meshes(Node *p_node, List<PlotMesh> &r_meshes) {
 		}
 	}
 
-	for (int i = 0; i < p_node->get_child_count(); i++) {
-		Node *child = p_node->get_child(i);
-		if (child->get_owner()) {
+	const Vector<ObjectID> children = p_node->get_child_ids();
+	for (int i = 0; i < children.size(); i++) {
+		Node *child = p_node->get_child_by_id(children[i]);
+		if (child && child->get_owner()) {
 			_find_meshes(child, r_meshes);
 		}
 	}

@@ -279,6 +279,22 @@ Node *Node::get_child(int p_index) const {
 	return data.children[p_index];
 }
 
+Vector<ObjectID> Node::get_child_ids() const {
+	Vector<ObjectID> ids;
+	if (ids.resize(data.children.size()) != OK) {
+		return Vector<ObjectID>();
+	}
+	for (int i = 0; i < data.children.size(); i++) {
+		ids.write_proxy[i] = data.children[i]->get_instance_id();
+	}
+	return ids;
+}
+
+Node *Node::get_child_by_id(ObjectID p_id) const {
+	Node *child = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
+	return child && child->data.parent == this ? child : nullptr;
+}
+
 Node *Node::_get_child_by_name(const StringName &p_name) const {
 	int cc = data.children.size();
 	Node *const *cd = data.children.ptr();

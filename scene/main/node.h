@@ -255,6 +255,12 @@ public:
 	int get_child_count() const { return data.children.size(); }
 	Node *get_child(int p_index) const;
 	Node *_get_child_by_name(const StringName &p_name) const;
+	// The children now, by id, for a walk that may run a script on each: it
+	// asks get_child_by_id for each in turn, so that one freed or moved away
+	// on the way is passed over and none after it is skipped.
+	Vector<ObjectID> get_child_ids() const;
+	// The node of p_id while it is a child of this one, else null.
+	Node *get_child_by_id(ObjectID p_id) const;
 
 	// Paths and lookup.
 	bool has_node(const NodePath &p_path) const;

@@ -155,8 +155,11 @@ void Viewport::_propagate_world_notification(Node *p_node, int p_what) {
 			}
 		}
 	}
-	for (int i = 0; i < p_node->get_child_count(); i++) {
-		_propagate_world_notification(p_node->get_child(i), p_what);
+	const Vector<ObjectID> children = p_node->get_child_ids();
+	for (int i = 0; i < children.size(); i++) {
+		if (Node *child = p_node->get_child_by_id(children[i])) {
+			_propagate_world_notification(child, p_what);
+		}
 	}
 }
 
@@ -613,9 +616,10 @@ void Viewport::_propagate_viewport_notification(Node *p_node, int p_what) {
 	// A handler may free the node: the free waits until its walk is done.
 	const CallOutScope call_out(p_node);
 	p_node->notification(p_what);
-	for (int i = 0; i < p_node->get_child_count(); i++) {
-		Node *child = p_node->get_child(i);
-		if (Object::cast_to<Viewport>(child)) {
+	const Vector<ObjectID> children = p_node->get_child_ids();
+	for (int i = 0; i < children.size(); i++) {
+		Node *child = p_node->get_child_by_id(children[i]);
+		if (!child || Object::cast_to<Viewport>(child)) {
 			continue;
 		}
 		_propagate_viewport_notification(child, p_what);

@@ -20,6 +20,7 @@
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/resources/packed_scene.h"
+#include "scene/resources/theme.h"
 #include "scene/resources/world.h"
 
 #include "support/project_dir_scope.h"
@@ -629,5 +630,72 @@ INSTANTIATE_TEST_SUITE_P(Rows, ROVozazuScriptFreesObject, ::testing::ValuesIn(al
 	}
 	return name;
 });
+
+// A walk over a node's children that runs a script on each: the first
+// child frees itself there, and the one after it is still reached, once.
+struct SiblingWalkRow {
+	const char *what;
+	bool controls;
+	const char *frees;
+	const char *counts;
+	std::function<void(ROVozazuScriptFreesObject *, Node *)> walk;
+};
+
+class ROVozazuScriptFreesSibling : public ROVozazuScriptFreesObject {};
+
+TEST_F(ROVozazuScriptFreesSibling, TheChildAfterOneThatFreesItselfIsStillReached) {
+	const char *const SPATIAL_COUNTS = "extends Spatial\nvar told = 0\nfunc _notification(what):\n\tif what == NOTIFICATION_EXIT_WORLD:\n\t\ttold += 1\nfunc get_meshes():\n\ttold += 1\n\treturn []\nfunc get_bake_meshes():\n\ttold += 1\n\treturn []\n";
+	const char *const CONTROL_COUNTS = "extends Control\nvar told = 0\nfunc _notification(what):\n\tif what == NOTIFICATION_DRAG_END or what == NOTIFICATION_THEME_CHANGED:\n\t\ttold += 1\n";
+	const char *const THEME_CHANGE_FREES = "extends Control\nfunc _notification(what):\n\tif what == NOTIFICATION_THEME_CHANGED:\n\t\tfree()\n";
+	const SiblingWalkRow rows[] = {
+		{ "a world change", false, WORLD_EXIT_FREES, SPATIAL_COUNTS, [](ROVozazuScriptFreesObject *t, Node *) {
+			 Ref<World> world;
+			 world.instance();
+			 t->root()->set_world(world);
+		 } },
+		{ "a drag's end", true, DRAG_END_FREES, CONTROL_COUNTS, [](ROVozazuScriptFreesObject *t, Node *p_parent) {
+			 Object::cast_to<Control>(p_parent)->force_drag(1, nullptr);
+			 t->button(Point2(300, 300), false);
+		 } },
+		{ "a GI probe bake", false, MESHES_FREE, SPATIAL_COUNTS, [](ROVozazuScriptFreesObject *t, Node *p_parent) {
+			 GIProbe *probe = memnew(GIProbe);
+			 t->root()->add_child(probe);
+			 probe->bake(p_parent);
+			 memdelete(probe);
+		 } },
+		{ "a lightmap bake", false, MESHES_FREE, SPATIAL_COUNTS, [](ROVozazuScriptFreesObject *t, Node *p_parent) {
+			 BakedLightmap *lightmap = memnew(BakedLightmap);
+			 lightmap->set_image_path("res://");
+			 t->root()->add_child(lightmap);
+			 EXPECT_EQ(lightmap->bake(p_parent), BakedLightmap::BAKE_ERROR_NO_MESHES);
+			 memdelete(lightmap);
+		 } },
+		{ "a theme change", true, THEME_CHANGE_FREES, CONTROL_COUNTS, [](ROVozazuScriptFreesObject *, Node *p_parent) {
+			 Ref<Theme> theme;
+			 theme.instance();
+			 Object::cast_to<Control>(p_parent)->set_theme(theme);
+		 } },
+	};
+	for (const SiblingWalkRow &row : rows) {
+		SCOPED_TRACE(row.what);
+		const bool gui = row.controls;
+		Node *parent = gui ? (Node *)memnew(Control) : (Node *)memnew(Spatial);
+		root()->add_child(parent);
+		Node *first = gui ? (Node *)memnew(Control) : (Node *)memnew(Spatial);
+		Node *second = gui ? (Node *)memnew(Control) : (Node *)memnew(Spatial);
+		for (Node *child : { first, second }) {
+			parent->add_child(child);
+			child->set_owner(parent);
+		}
+		first->set_script(script(row.frees).get_ref_ptr());
+		second->set_script(script(row.counts).get_ref_ptr());
+		const ObjectID first_id = first->get_instance_id();
+		row.walk(this, parent);
+		EXPECT_EQ(ObjectDB::get_instance(first_id), nullptr);
+		ASSERT_EQ(parent->get_child_count(), 1);
+		EXPECT_EQ(int(second->get("told")), 1);
+		memdelete(parent);
+	}
+}
 
 } // namespace script_frees_object_test
