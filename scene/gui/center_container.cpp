@@ -1,7 +1,6 @@
 #include "scene/gui/center_container.h"
 
 #include "core/class_db.h"
-#include "core/object_db.h"
 
 Size2 CenterContainer::get_minimum_size() const {
 	if (use_top_left) {
@@ -36,14 +35,11 @@ void CenterContainer::_notification(int p_what) {
 	const Size2 size = get_size();
 	// The children's "resized" handlers may free or move children, or free
 	// this container: the walk goes over the children as they were.
-	Vector<ObjectID> children;
-	for (int i = 0; i < get_child_count(); i++) {
-		children.push_back(get_child(i)->get_instance_id());
-	}
+	const Vector<ObjectID> children = get_child_ids();
 	for (int i = 0; i < children.size(); i++) {
-		Control *c = Object::cast_to<Control>(ObjectDB::get_instance(children[i]));
+		Control *c = Object::cast_to<Control>(get_child_by_id(children[i]));
 		// Hidden children are placed too, so they show in place.
-		if (!c || c->get_parent() != this || c->is_set_as_toplevel()) {
+		if (!c || c->is_set_as_toplevel()) {
 			continue;
 		}
 		Size2 minsize;
