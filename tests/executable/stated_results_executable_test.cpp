@@ -1,0 +1,125 @@
+// What the engine answers a game's script, checked as a game sees it: each
+// script under tests/data/stated_results/ runs as the `_ready` of a one-node
+// main scene in the real executable, and what it prints, and the reports it
+// causes, must be exactly what its .out file (and its .reports file) holds.
+//
+// A script there is a table of small cases: each prints one line naming the
+// case and the value, so a difference points at its case. Reports are the
+// "ERROR: " lines of the run's error output, in order, without colour codes;
+// a script without a .reports file must cause none.
+
+#include "support/child_process.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A script's run starts the engine once and draws one frame in software.
+const int STATED_RESULTS_RUN_TIMEOUT_SEC = 60 * TANDU_SANITIZER_SLOWDOWN;
+
+const char *STATED_RESULTS_PROJECT = "config_version=4\n\n[application]\n\nconfig/name=\"Stated results\"\nrun/main_scene=\"res://main.tscn\"\n";
+
+const char *STATED_RESULTS_SCENE = "[tu_scene load_steps=2 format=2]\n\n"
+								   "[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n"
+								   "[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n";
+
+std::string without_colour_codes(const std::string &p_text) {
+	std::string plain;
+	for (size_t i = 0; i < p_text.size(); i++) {
+		if (p_text[i] == '\x1b') {
+			const size_t end = p_text.find('m', i);
+			if (end != std::string::npos) {
+				i = end;
+				continue;
+			}
+		}
+		plain += p_text[i];
+	}
+	return plain;
+}
+
+// What follows "ERROR: " on each line of p_err that has it, one a line.
+std::string report_lines(const std::string &p_err) {
+	const std::string plain = without_colour_codes(p_err);
+	std::string reports;
+	size_t start = 0;
+	while (start < plain.size()) {
+		size_t end = plain.find('\n', start);
+		if (end == std::string::npos) {
+			end = plain.size();
+		}
+		const std::string line = plain.substr(start, end - start);
+		if (line.compare(0, 7, "ERROR: ") == 0) {
+			reports += line.substr(7) + "\n";
+		}
+		start = end + 1;
+	}
+	return reports;
+}
+
+// What the game printed: the standard output after the line where the
+// renderer names itself, the last thing start-up prints before the scene runs.
+std::string game_output(const std::string &p_out) {
+	const size_t renderer = p_out.find("OpenGL ES 2.0 Renderer: ");
+	if (renderer == std::string::npos) {
+		return p_out;
+	}
+	const size_t end = p_out.find('\n', renderer);
+	return end == std::string::npos ? std::string() : p_out.substr(end + 1);
+}
+
+bool ends_with(const std::string &p_text, const std::string &p_end) {
+	return p_text.size() >= p_end.size() && p_text.compare(p_text.size() - p_end.size(), p_end.size(), p_end) == 0;
+}
+
+std::vector<std::string> stated_result_scripts() {
+	std::vector<std::string> scripts;
+	for (const std::string &name : tandu_test::folder_names(tandu_test::data_path("stated_results"))) {
+		if (ends_with(name, ".tu")) {
+			scripts.push_back(name.substr(0, name.size() - 3));
+		}
+	}
+	return scripts;
+}
+
+class StatedResults : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(StatedResults, AScriptSeesWhatTheEngineIsMadeToAnswer) {
+	const std::string base = tandu_test::data_path("stated_results/" + GetParam());
+	const std::string script = tandu_test::read_file(base + ".tu");
+	ASSERT_FALSE(script.empty()) << base << ".tu";
+	const std::string printed = tandu_test::read_file(base + ".out");
+	ASSERT_FALSE(printed.empty()) << base << ".out: every script states what it prints";
+	const std::string reports = tandu_test::read_file(base + ".reports");
+
+	tandu_test::TempDir dir;
+	const std::string data_home = dir.file("data");
+	mkdir(data_home.c_str(), 0700);
+	mkdir(dir.file("game").c_str(), 0700);
+	dir.write("game/project.tandu", STATED_RESULTS_PROJECT);
+	dir.write("game/main.tscn", STATED_RESULTS_SCENE);
+	dir.write("game/main.tu", script);
+	const tandu_test::ChildRun run = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", dir.file("game"), "-q" }, dir.path(),
+			{ "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" }, STATED_RESULTS_RUN_TIMEOUT_SEC);
+	ASSERT_FALSE(run.timed_out);
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(game_output(run.out), printed) << run.err;
+	EXPECT_EQ(report_lines(run.err), reports) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, StatedResults, ::testing::ValuesIn(stated_result_scripts()),
+		[](const ::testing::TestParamInfo<std::string> &p_info) {
+			std::string name;
+			for (const char c : p_info.param) {
+				name += (isalnum(static_cast<unsigned char>(c)) ? c : '_');
+			}
+			return name;
+		});
+
+} // namespace
