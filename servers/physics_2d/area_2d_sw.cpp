@@ -39,17 +39,21 @@ void Area2DSW::wake_bodies_inside() {
 	}
 }
 
-void Area2DSW::_shapes_changing() {
-	wake_bodies_inside();
+// The space's own area pulls every body in it.
+void Area2DSW::_wake_concerned() {
+	if (get_space() && get_space()->get_default_area() == this) {
+		get_space()->wake_all_bodies();
+	} else {
+		wake_bodies_inside();
+	}
 }
 
 void Area2DSW::set_transform(const Transform2D &p_transform) {
-	if (p_transform != get_transform()) {
-		wake_bodies_inside();
-	}
 	_add_to_moved_list();
-	_set_transform(p_transform);
-	_set_inv_transform(p_transform.affine_inverse());
+	_change(get_transform(), p_transform, [&]() {
+		_set_transform(p_transform);
+		_set_inv_transform(p_transform.affine_inverse());
+	});
 }
 
 void Area2DSW::set_space(Space2DSW *p_space) {
@@ -65,6 +69,9 @@ void Area2DSW::set_space(Space2DSW *p_space) {
 	monitored_bodies.clear();
 	monitored_areas.clear();
 	_set_space(p_space);
+	// The bodies it now takes in may all sleep: its pairs are set up at the
+	// next step all the same, as for a move.
+	_add_to_moved_list();
 }
 
 void Area2DSW::_set_callback(ObjectID &r_id, StringName &r_method, ObjectID p_id, const StringName &p_method) {
@@ -92,21 +99,20 @@ void Area2DSW::set_area_monitor_callback(ObjectID p_id, const StringName &p_meth
 }
 
 void Area2DSW::set_space_override_mode(Physics2DServer::AreaSpaceOverrideMode p_mode) {
-	if (p_mode != space_override_mode) {
-		wake_bodies_inside(); // Under the old mode; those it takes wake as they enter.
-	}
-	const bool do_override = p_mode != Physics2DServer::AREA_SPACE_OVERRIDE_DISABLED;
-	if (do_override == (space_override_mode != Physics2DServer::AREA_SPACE_OVERRIDE_DISABLED)) {
+	_change(space_override_mode, p_mode, [&]() {
+		const bool do_override = p_mode != Physics2DServer::AREA_SPACE_OVERRIDE_DISABLED;
+		if (do_override == (space_override_mode != Physics2DServer::AREA_SPACE_OVERRIDE_DISABLED)) {
+			space_override_mode = p_mode;
+			return;
+		}
+		// The pairs go under the old mode, so the bodies inside give the area
+		// up as they took it.
+		_unregister_shapes();
 		space_override_mode = p_mode;
-		return;
-	}
-	// The pairs go under the old mode, so the bodies inside give the area up
-	// as they took it.
-	_unregister_shapes();
-	space_override_mode = p_mode;
-	_shape_changed();
-	// The new pairs are set up even with every body inside asleep.
-	_add_to_moved_list();
+		_update_shapes();
+		// The new pairs are set up even with every body inside asleep.
+		_add_to_moved_list();
+	});
 }
 
 // Whether an area parameter's value is a usable number: a NaN or infinity
@@ -130,37 +136,34 @@ static bool _area_param_finite(Physics2DServer::AreaParameter p_param, const Var
 	}
 }
 
+// Each parameter is part of what pulls the bodies inside; a value is compared
+// once converted as it is stored, so 98 and 98.0 are the same gravity.
 void Area2DSW::set_param(Physics2DServer::AreaParameter p_param, const Variant &p_value) {
 	FAIL_IF(!_area_param_finite(p_param, p_value));
-	if (get_space() && get_space()->get_default_area() == this) {
-		get_space()->wake_all_bodies(); // The space's own area pushes them all.
-	} else {
-		wake_bodies_inside();
-	}
 	switch (p_param) {
 		case Physics2DServer::AREA_PARAM_GRAVITY:
-			gravity = p_value;
+			_change_field(gravity, real_t(p_value));
 			break;
 		case Physics2DServer::AREA_PARAM_GRAVITY_VECTOR:
-			gravity_vector = p_value;
+			_change_field(gravity_vector, Vector2(p_value));
 			break;
 		case Physics2DServer::AREA_PARAM_GRAVITY_IS_POINT:
-			gravity_is_point = p_value;
+			_change_field(gravity_is_point, bool(p_value));
 			break;
 		case Physics2DServer::AREA_PARAM_GRAVITY_DISTANCE_SCALE:
-			gravity_distance_scale = p_value;
+			_change_field(gravity_distance_scale, real_t(p_value));
 			break;
 		case Physics2DServer::AREA_PARAM_GRAVITY_POINT_ATTENUATION:
-			gravity_point_attenuation = p_value;
+			_change_field(gravity_point_attenuation, real_t(p_value));
 			break;
 		case Physics2DServer::AREA_PARAM_LINEAR_DAMP:
-			linear_damp = p_value;
+			_change_field(linear_damp, real_t(p_value));
 			break;
 		case Physics2DServer::AREA_PARAM_ANGULAR_DAMP:
-			angular_damp = p_value;
+			_change_field(angular_damp, real_t(p_value));
 			break;
 		case Physics2DServer::AREA_PARAM_PRIORITY:
-			priority = p_value;
+			_change_field(priority, int(p_value));
 			break;
 	}
 }

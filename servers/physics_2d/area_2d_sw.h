@@ -91,7 +91,7 @@ private:
 
 protected:
 	void _shapes_changed() override {}
-	void _shapes_changing() override;
+	void _wake_concerned() override;
 
 public:
 	void set_monitor_callback(ObjectID p_id, const StringName &p_method);

@@ -109,43 +109,49 @@ void Body2DSW::wakeup() {
 	set_active(true);
 }
 
+// Each parameter is part of what holds (friction, bounce, mass) or pulls
+// (gravity scale, damping) the body and those it touches.
 void Body2DSW::set_param(Physics2DServer::BodyParameter p_param, real_t p_value) {
 	FAIL_IF(!_body_finite(p_value));
 	switch (p_param) {
 		case Physics2DServer::BODY_PARAM_BOUNCE: {
-			bounce = p_value;
+			_change_field(bounce, p_value);
 		} break;
 		case Physics2DServer::BODY_PARAM_FRICTION: {
-			friction = p_value;
+			_change_field(friction, p_value);
 		} break;
 		case Physics2DServer::BODY_PARAM_MASS: {
 			FAIL_IF(p_value <= 0);
-			mass = p_value;
-			_update_inertia();
-			if (custom_inertia && (mode == Physics2DServer::BODY_MODE_RIGID || mode == Physics2DServer::BODY_MODE_CHARACTER)) {
-				inverse_mass = 1.0 / mass;
-			}
+			_change(mass, p_value, [&]() {
+				mass = p_value;
+				_update_inertia();
+				if (custom_inertia && (mode == Physics2DServer::BODY_MODE_RIGID || mode == Physics2DServer::BODY_MODE_CHARACTER)) {
+					inverse_mass = 1.0 / mass;
+				}
+			});
 		} break;
 		case Physics2DServer::BODY_PARAM_INERTIA: {
-			if (p_value <= 0) {
-				custom_inertia = false;
-				_update_inertia();
-			} else {
-				custom_inertia = true;
-				inverse_inertia = 1.0 / p_value;
-			}
+			// Compared as it is stored, the inverse of a custom inertia; -1
+			// stands for one computed from the shapes.
+			const real_t held = custom_inertia ? inverse_inertia : -1;
+			const real_t wanted = p_value > 0 ? real_t(1.0 / p_value) : -1;
+			_change(held, wanted, [&]() {
+				custom_inertia = p_value > 0;
+				if (custom_inertia) {
+					inverse_inertia = wanted;
+				} else {
+					_update_inertia();
+				}
+			});
 		} break;
 		case Physics2DServer::BODY_PARAM_GRAVITY_SCALE: {
-			if (gravity_scale != p_value) {
-				gravity_scale = p_value;
-				wakeup(); // What pulls it changed.
-			}
+			_change_field(gravity_scale, p_value);
 		} break;
 		case Physics2DServer::BODY_PARAM_LINEAR_DAMP: {
-			linear_damp = p_value;
+			_change_field(linear_damp, p_value);
 		} break;
 		case Physics2DServer::BODY_PARAM_ANGULAR_DAMP: {
-			angular_damp = p_value;
+			_change_field(angular_damp, p_value);
 		} break;
 		default: {
 		}
@@ -174,12 +180,18 @@ real_t Body2DSW::get_param(Physics2DServer::BodyParameter p_param) const {
 	return 0;
 }
 
+// A new mode holds or pushes what rests on it differently, and a body made
+// rigid or a character again is awake: one left asleep as static or
+// kinematic never fell, even when it could not sleep. The same mode again
+// applies its settings again and wakes nothing.
 void Body2DSW::set_mode(Physics2DServer::BodyMode p_mode) {
-	const Physics2DServer::BodyMode prev = mode;
-	if (prev != p_mode) {
-		// What rests on it is held or pushed differently now.
-		wakeup_neighbours();
+	if (!_change(mode, p_mode, [&]() { _apply_mode(p_mode); })) {
+		_apply_mode(p_mode);
 	}
+}
+
+void Body2DSW::_apply_mode(Physics2DServer::BodyMode p_mode) {
+	const Physics2DServer::BodyMode prev = mode;
 	mode = p_mode;
 
 	switch (p_mode) {
@@ -210,34 +222,23 @@ void Body2DSW::set_mode(Physics2DServer::BodyMode p_mode) {
 
 void Body2DSW::_shapes_changed() {
 	_update_inertia();
-	wakeup_neighbours();
 }
 
-void Body2DSW::_shapes_changing() {
-	wakeup_neighbours();
-}
-
-void Body2DSW::change_collision_layer(uint32_t p_layer) {
-	if (p_layer == get_collision_layer()) {
-		return;
-	}
-	set_collision_layer(p_layer);
-	_collision_filter_changed();
-}
-
-void Body2DSW::change_collision_mask(uint32_t p_mask) {
-	if (p_mask == get_collision_mask()) {
-		return;
-	}
-	set_collision_mask(p_mask);
-	_collision_filter_changed();
-}
-
-// A pair that stops colliding is never set up again while both sides rest,
-// so both sides are woken to find out.
-void Body2DSW::_collision_filter_changed() {
+void Body2DSW::_wake_concerned() {
 	wakeup();
 	wakeup_neighbours();
+}
+
+// A floor's constant velocity carries what rests on it. A moving body's own
+// velocity concerns it alone: the island it is in wakes the others at the
+// step, if it still touches them.
+template <class T>
+void Body2DSW::_change_velocity(T &r_velocity, const T &p_value) {
+	if (mode == Physics2DServer::BODY_MODE_STATIC) {
+		_change_field(r_velocity, p_value);
+	} else {
+		_change_waking(r_velocity, p_value, [&]() { r_velocity = p_value; }, [this]() { wakeup(); });
+	}
 }
 
 void Body2DSW::set_state(Physics2DServer::BodyState p_state, const Variant &p_variant) {
@@ -250,48 +251,35 @@ void Body2DSW::set_state(Physics2DServer::BodyState p_state, const Variant &p_va
 				set_active(true);
 				if (first_kinematic_transform) {
 					// A jump: the pairs it leaves are dropped at once.
-					wakeup_neighbours();
-					_set_transform(value);
-					_set_inv_transform(value.affine_inverse());
+					_change(get_transform(), value, [&]() {
+						_set_transform(value);
+						_set_inv_transform(value.affine_inverse());
+					});
 					first_kinematic_transform = false;
-					wakeup_neighbours();
 				}
 			} else if (mode == Physics2DServer::BODY_MODE_STATIC) {
-				// Before, for what rested on it (moving its shapes drops those
-				// pairs), and after, for what it now touches.
-				wakeup_neighbours();
-				_set_transform(value);
-				_set_inv_transform(value.affine_inverse());
-				wakeup_neighbours();
+				_change(get_transform(), value, [&]() {
+					_set_transform(value);
+					_set_inv_transform(value.affine_inverse());
+				});
 			} else {
 				const Transform2D t = value.orthonormalized();
 				pending_transform = get_transform();
-				if (t == get_transform()) {
-					return; // Setting the same transform does not wake the body.
-				}
-				wakeup_neighbours(); // Moving its shapes may drop the pairs.
-				_set_transform(t);
-				_set_inv_transform(get_transform().inverse());
+				_change(get_transform(), t, [&]() {
+					_set_transform(t);
+					_set_inv_transform(t.inverse());
+				});
 			}
-			wakeup();
 		} break;
 		case Physics2DServer::BODY_STATE_LINEAR_VELOCITY: {
 			const Vector2 value = p_variant;
 			FAIL_IF(!_body_finite(value));
-			if (mode == Physics2DServer::BODY_MODE_STATIC && linear_velocity != value) {
-				wakeup_neighbours(); // A floor's constant velocity carries what rests on it.
-			}
-			linear_velocity = value;
-			wakeup();
+			_change_velocity(linear_velocity, value);
 		} break;
 		case Physics2DServer::BODY_STATE_ANGULAR_VELOCITY: {
 			const real_t value = p_variant;
 			FAIL_IF(!_body_finite(value));
-			if (mode == Physics2DServer::BODY_MODE_STATIC && angular_velocity != value) {
-				wakeup_neighbours();
-			}
-			angular_velocity = value;
-			wakeup();
+			_change_velocity(angular_velocity, value);
 		} break;
 		case Physics2DServer::BODY_STATE_SLEEPING: {
 			if (mode == Physics2DServer::BODY_MODE_STATIC || mode == Physics2DServer::BODY_MODE_KINEMATIC) {
@@ -336,7 +324,8 @@ Variant Body2DSW::get_state(Physics2DServer::BodyState p_state) const {
 }
 
 void Body2DSW::set_space(Space2DSW *p_space) {
-	if (get_space()) {
+	const bool leaving = get_space() != nullptr;
+	if (leaving) {
 		_leave_contacts();
 		if (contact_report_link.in_list()) {
 			get_space()->body_remove_from_contact_report_list(&contact_report_link);
@@ -354,6 +343,13 @@ void Body2DSW::set_space(Space2DSW *p_space) {
 	}
 
 	_set_space(p_space);
+
+	// Its rest held in the space it left: it enters a space awake, unless it
+	// was told to sleep while in none.
+	if (leaving && (mode == Physics2DServer::BODY_MODE_RIGID || mode == Physics2DServer::BODY_MODE_CHARACTER)) {
+		active = true;
+		still_time = 0;
+	}
 
 	if (get_space()) {
 		_update_contact_report_entry();

@@ -143,10 +143,13 @@ private:
 	void _update_contact_report_entry();
 	void _compute_area_gravity_and_damping(const Area2DSW *p_area);
 
+	void _apply_mode(Physics2DServer::BodyMode p_mode);
+	template <class T>
+	void _change_velocity(T &r_velocity, const T &p_value);
+
 protected:
 	void _shapes_changed() override;
-	void _shapes_changing() override;
-	void _collision_filter_changed();
+	void _wake_concerned() override;
 
 public:
 	void set_force_integration_callback(ObjectID p_id, const StringName &p_method, const Variant &p_udata = Variant());
@@ -266,13 +269,13 @@ public:
 	void add_torque(real_t p_torque);
 
 	void set_active(bool p_active);
-	// The layer or mask, waking both sides of its pairs when it changes.
-	void change_collision_layer(uint32_t p_layer);
-	void change_collision_mask(uint32_t p_mask);
 	bool is_active() const { return active; }
 	// Rigid and character bodies in a space only.
 	void wakeup();
-	// Wakes the sleeping rigid bodies this one shares a constraint with.
+	// Wakes the rigid bodies this one shares a constraint with. Those awake
+	// count their still time afresh too: it runs on a change only (the wake
+	// rule, a kinematic body that moves), after which what held them is no
+	// reason to sleep as they were.
 	void wakeup_neighbours();
 
 	void set_param(Physics2DServer::BodyParameter p_param, real_t p_value);

@@ -16,40 +16,46 @@ void CollisionObject2DSW::_remove_element(int p_index) {
 	}
 }
 
+// A shape's geometry changed (its owner was told by the shape).
 void CollisionObject2DSW::_shape_changed() {
-	_shapes_changing();
-	_update_shapes();
-	_shapes_changed();
+	_changing([&]() {
+		_update_shapes();
+		_shapes_changed();
+	});
 }
 
 void CollisionObject2DSW::add_shape(Shape2DSW *p_shape, const Transform2D &p_transform) {
-	Shape s;
-	s.shape = p_shape;
-	s.xform = p_transform;
-	s.xform_inv = p_transform.affine_inverse();
-	shapes.push_back(s);
-	p_shape->add_owner(this);
-	_update_changed_shape(shapes.size() - 1);
-	_shapes_changed();
+	_changing([&]() {
+		Shape s;
+		s.shape = p_shape;
+		s.xform = p_transform;
+		s.xform_inv = p_transform.affine_inverse();
+		shapes.push_back(s);
+		p_shape->add_owner(this);
+		_update_changed_shape(shapes.size() - 1);
+		_shapes_changed();
+	});
 }
 
 void CollisionObject2DSW::set_shape(int p_index, Shape2DSW *p_shape) {
 	FAIL_INDEX(p_index, shapes.size());
-	_shapes_changing();
-	shapes[p_index].shape->remove_owner(this);
-	shapes.ptrw()[p_index].shape = p_shape;
-	p_shape->add_owner(this);
-	_update_changed_shape(p_index);
-	_shapes_changed();
+	_change(shapes[p_index].shape, p_shape, [&]() {
+		shapes[p_index].shape->remove_owner(this);
+		shapes.ptrw()[p_index].shape = p_shape;
+		p_shape->add_owner(this);
+		_update_changed_shape(p_index);
+		_shapes_changed();
+	});
 }
 
 void CollisionObject2DSW::set_shape_transform(int p_index, const Transform2D &p_transform) {
 	FAIL_INDEX(p_index, shapes.size());
-	_shapes_changing();
-	shapes.ptrw()[p_index].xform = p_transform;
-	shapes.ptrw()[p_index].xform_inv = p_transform.affine_inverse();
-	_update_changed_shape(p_index);
-	_shapes_changed();
+	_change(shapes[p_index].xform, p_transform, [&]() {
+		shapes.ptrw()[p_index].xform = p_transform;
+		shapes.ptrw()[p_index].xform_inv = p_transform.affine_inverse();
+		_update_changed_shape(p_index);
+		_shapes_changed();
+	});
 }
 
 void CollisionObject2DSW::set_shape_metadata(int p_index, const Variant &p_metadata) {
@@ -59,34 +65,33 @@ void CollisionObject2DSW::set_shape_metadata(int p_index, const Variant &p_metad
 
 void CollisionObject2DSW::set_shape_as_disabled(int p_idx, bool p_disabled) {
 	FAIL_INDEX(p_idx, shapes.size());
-	Shape &s = shapes.ptrw()[p_idx];
-	if (s.disabled == p_disabled) {
-		return;
-	}
-	if (space) {
-		_shapes_changing();
-	}
-	s.disabled = p_disabled;
-	if (!space) {
-		return;
-	}
-	if (p_disabled && s.bpid != 0) {
-		_remove_element(p_idx);
-		_update_shapes();
-	} else if (!p_disabled && s.bpid == 0) {
-		_update_shapes();
-	}
+	_change(shapes[p_idx].disabled, p_disabled, [&]() {
+		Shape &s = shapes.ptrw()[p_idx];
+		s.disabled = p_disabled;
+		if (!space) {
+			return;
+		}
+		if (p_disabled && s.bpid != 0) {
+			_remove_element(p_idx);
+			_update_shapes();
+		} else if (!p_disabled && s.bpid == 0) {
+			_update_shapes();
+		}
+	});
 }
 
 void CollisionObject2DSW::remove_shape(int p_index) {
 	FAIL_INDEX(p_index, shapes.size());
+	_changing([&]() { _remove_shape(p_index); });
+}
+
+void CollisionObject2DSW::_remove_shape(int p_index) {
 	// The later shapes' indices, and so their elements' subindices, change:
 	// their elements go (those past unplaced_from have none already) and
 	// come back when the space next reads. The earlier shapes keep theirs,
 	// so taking the last shape off places nothing, where placing every shape
 	// made freeing a body shape by shape quadratic.
 	if (space) {
-		_shapes_changing();
 		const int end = MIN(unplaced_from, shapes.size());
 		for (int i = p_index; i < end; i++) {
 			_remove_element(i);
@@ -176,8 +181,9 @@ bool CollisionObject2DSW::is_shape_set_as_disabled(int p_idx) const {
 
 void CollisionObject2DSW::set_shape_as_one_way_collision(int p_idx, bool p_one_way, float p_margin) {
 	FAIL_INDEX(p_idx, shapes.size());
-	shapes.ptrw()[p_idx].one_way_collision = p_one_way;
-	shapes.ptrw()[p_idx].one_way_collision_margin = p_margin;
+	// What the shape holds changes with either.
+	_change_field(shapes.ptrw()[p_idx].one_way_collision, p_one_way);
+	_change_field(shapes.ptrw()[p_idx].one_way_collision_margin, p_margin);
 }
 
 bool CollisionObject2DSW::is_shape_set_as_one_way_collision(int p_idx) const {

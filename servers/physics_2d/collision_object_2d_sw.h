@@ -86,6 +86,8 @@ private:
 	void _update_shape(int p_index);
 	// After shape p_index alone changed.
 	void _update_changed_shape(int p_index);
+	// Takes shape p_index out; the wake rule is the caller's.
+	void _remove_shape(int p_index);
 
 protected:
 	void _update_shapes_with_motion(const Vector2 &p_motion);
@@ -104,10 +106,46 @@ protected:
 
 	// The shape list, a shape's placement or its geometry changed.
 	virtual void _shapes_changed() = 0;
-	// A shape is about to change or go, which may drop its pairs: what
-	// rests against the object is told while the pairs still name it.
-	virtual void _shapes_changing() {}
 	void _set_space(Space2DSW *p_space);
+
+	// The server's wake rule, in one place. Every setter whose value may
+	// change what holds, pushes or pulls a body makes its change through
+	// _change: a value equal to the one held changes nothing and wakes
+	// nothing, so a game that applies its settings again at every frame (a
+	// manager script, an animation track holding a key) keeps its resting
+	// bodies asleep. A change wakes what it may concern (_wake_concerned)
+	// twice: before it, while the pairs it may end still name the bodies,
+	// and after it, for the pairs it made and the object in its new state.
+	template <class T, class F>
+	bool _change(const T &p_held, const T &p_value, F p_apply) {
+		return _change_waking(p_held, p_value, p_apply, [this]() { _wake_concerned(); });
+	}
+	template <class T>
+	bool _change_field(T &r_field, const T &p_value) {
+		return _change(r_field, p_value, [&]() { r_field = p_value; });
+	}
+	// A change that is one whatever it is given (a shape added or removed).
+	template <class F>
+	void _changing(F p_apply) {
+		_wake_concerned();
+		p_apply();
+		_wake_concerned();
+	}
+	// The same with p_wake for what the change concerns, where that is less
+	// than _wake_concerned.
+	template <class T, class F, class W>
+	static bool _change_waking(const T &p_held, const T &p_value, F p_apply, W p_wake) {
+		if (p_held == p_value) {
+			return false;
+		}
+		p_wake();
+		p_apply();
+		p_wake();
+		return true;
+	}
+	// A body: itself and the bodies it shares a constraint with; an area:
+	// the bodies its gravity and damping reach.
+	virtual void _wake_concerned() = 0;
 
 	explicit CollisionObject2DSW(Type p_type) :
 			type(p_type), pending_placement(this) {}
@@ -164,9 +202,11 @@ public:
 	const Transform2D &get_inv_transform() const { return inv_transform; }
 	Space2DSW *get_space() const { return space; }
 
-	void set_collision_mask(uint32_t p_mask) { collision_mask = p_mask; }
+	// A pair that stops colliding is never set up again while both sides
+	// rest: a change wakes both.
+	void set_collision_mask(uint32_t p_mask) { _change_field(collision_mask, p_mask); }
 	uint32_t get_collision_mask() const { return collision_mask; }
-	void set_collision_layer(uint32_t p_layer) { collision_layer = p_layer; }
+	void set_collision_layer(uint32_t p_layer) { _change_field(collision_layer, p_layer); }
 	uint32_t get_collision_layer() const { return collision_layer; }
 	// Either side's layer in the other's mask is enough.
 	bool test_collision_mask(const CollisionObject2DSW *p_other) const {

@@ -83,6 +83,15 @@ public:
 	// unless the kind says otherwise.
 	virtual void set_data(const Variant &p_data) = 0;
 	virtual Variant get_data() const = 0;
+	// set_data, unless the shape already holds p_data: the owners are told
+	// of a change only, so setting a shape's size again each frame wakes
+	// none of the bodies that rest on them.
+	void change_data(const Variant &p_data) {
+		if (configured && get_data() == p_data) {
+			return;
+		}
+		set_data(p_data);
+	}
 
 	// The support set in world space of the shape moving by p_cast along the
 	// world direction p_normal: a support the motion runs across becomes an

@@ -34,6 +34,9 @@ public:
 		last_told = ++changes_told;
 	}
 	void set_space(Space2DSW *p_space) override { _set_space(p_space); }
+	// How often the wake rule reached what the object concerns.
+	int wakes = 0;
+	void _wake_concerned() override { wakes++; }
 
 	void place(const Transform2D &p_transform) { _set_transform(p_transform); }
 	void make_static(bool p_static) { _set_static(p_static); }
@@ -376,6 +379,58 @@ TEST(CollisionObject2DSW, AShapeTellsItsOwnersInTheOrderTheyWereMade) {
 	second_made->release();
 	first_made->~TestCollisionObject();
 	second_made->~TestCollisionObject();
+}
+
+// The wake rule: a setter given the value the object holds wakes nothing and
+// changes nothing; given another it wakes what the object concerns before
+// the change and after it. Adding and removing a shape always change.
+TEST(CollisionObject2DSW, ASetterWakesOnlyWhenItChangesAValue) {
+	struct Case {
+		const char *name;
+		std::function<void(TestCollisionObject *, RectangleShape2DSW *)> same;
+		std::function<void(TestCollisionObject *, RectangleShape2DSW *)> other;
+	};
+	const Case cases[] = {
+		{ "shape", [](TestCollisionObject *o, RectangleShape2DSW *s) { o->set_shape(0, s); }, [](TestCollisionObject *o, RectangleShape2DSW *s) { o->set_shape(1, s); } },
+		{ "shape's place", [](TestCollisionObject *o, RectangleShape2DSW *) { o->set_shape_transform(0, Transform2D()); }, [](TestCollisionObject *o, RectangleShape2DSW *) { o->set_shape_transform(0, Transform2D(0, Vector2(1, 0))); } },
+		{ "shape disabled", [](TestCollisionObject *o, RectangleShape2DSW *) { o->set_shape_as_disabled(0, false); }, [](TestCollisionObject *o, RectangleShape2DSW *) { o->set_shape_as_disabled(0, true); } },
+		{ "shape one-way", [](TestCollisionObject *o, RectangleShape2DSW *) { o->set_shape_as_one_way_collision(0, false, 0); }, [](TestCollisionObject *o, RectangleShape2DSW *) { o->set_shape_as_one_way_collision(0, true, 0); } },
+		{ "shape's one-way margin", [](TestCollisionObject *o, RectangleShape2DSW *) { o->set_shape_as_one_way_collision(0, false, 0); }, [](TestCollisionObject *o, RectangleShape2DSW *) { o->set_shape_as_one_way_collision(0, false, 2); } },
+		{ "shape's size", [](TestCollisionObject *, RectangleShape2DSW *s) { s->change_data(Vector2(0.5, 0.5)); }, [](TestCollisionObject *, RectangleShape2DSW *s) { s->change_data(Vector2(0.5, 0.25)); } },
+		{ "layer", [](TestCollisionObject *o, RectangleShape2DSW *) { o->set_collision_layer(1); }, [](TestCollisionObject *o, RectangleShape2DSW *) { o->set_collision_layer(2); } },
+		{ "mask", [](TestCollisionObject *o, RectangleShape2DSW *) { o->set_collision_mask(1); }, [](TestCollisionObject *o, RectangleShape2DSW *) { o->set_collision_mask(3); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		auto square = unit_square();
+		auto other = unit_square();
+		ObjectFixture f;
+		TestCollisionObject *object = f.make();
+		object->add_shape(square.get());
+		object->add_shape(other.get());
+		object->set_space(&f.space);
+		object->wakes = 0;
+		object->shapes_changed = 0;
+		for (int i = 0; i < 10; i++) {
+			c.same(object, square.get());
+		}
+		EXPECT_EQ(object->wakes, 0);
+		EXPECT_EQ(object->shapes_changed, 0);
+		c.other(object, square.get());
+		EXPECT_EQ(object->wakes, 2);
+		// Given again, the new value is the one held.
+		c.other(object, square.get());
+		EXPECT_EQ(object->wakes, 2);
+	}
+	auto square = unit_square();
+	ObjectFixture f;
+	TestCollisionObject *object = f.make();
+	object->set_space(&f.space);
+	object->wakes = 0;
+	object->add_shape(square.get());
+	EXPECT_EQ(object->wakes, 2);
+	object->remove_shape(0);
+	EXPECT_EQ(object->wakes, 4);
 }
 
 TEST(CollisionObject2DSW, CollisionMaskTestIsSymmetric) {

@@ -29,6 +29,7 @@ public:
 	ServerTestObject() :
 			CollisionObject2DSW(TYPE_BODY) {}
 	void _shapes_changed() override {}
+	void _wake_concerned() override {}
 	void set_space(Space2DSW *p_space) override { _set_space(p_space); }
 };
 

@@ -14,6 +14,8 @@ namespace physics_2d_sleep_test {
 
 typedef Physics2DServer PS;
 
+struct SleepRow;
+
 // A box of 20 px resting on a static floor 400 px wide, under 98 px/s^2
 // downwards, through the server as a game reaches it.
 class Physics2DSleep : public ::testing::Test {
@@ -25,6 +27,9 @@ public:
 	RID floor;
 	RID floor_shape;
 	RID box;
+	RID box_shape;
+	// What a row makes around the box (an area, a second space).
+	RID extra;
 	std::vector<RID> shapes;
 
 	void SetUp() override {
@@ -40,7 +45,8 @@ public:
 		ps->area_set_param(space, PS::AREA_PARAM_ANGULAR_DAMP, 0);
 		floor_shape = rectangle(Vector2(200, 10));
 		floor = body(floor_shape, Vector2(0, 100), PS::BODY_MODE_STATIC);
-		box = body(rectangle(Vector2(10, 10)), Vector2(0, 80));
+		box_shape = rectangle(Vector2(10, 10));
+		box = body(box_shape, Vector2(0, 80));
 	}
 	void TearDown() override {
 		server->finish();
@@ -91,6 +97,15 @@ public:
 		}
 	}
 
+	// Tilts the floor by half a radian and puts the box on it, turned alike:
+	// the friction of the two holds it there.
+	void on_slope() {
+		const real_t angle = 0.5;
+		const Vector2 up = Transform2D(angle, Vector2()).basis_xform(Vector2(0, -1));
+		ps->body_set_state(floor, PS::BODY_STATE_TRANSFORM, Transform2D(angle, Vector2(0, 100)));
+		ps->body_set_state(box, PS::BODY_STATE_TRANSFORM, Transform2D(angle, Vector2(0, 100) + up * 20.5));
+	}
+
 	bool asleep(RID p_body) { return ps->body_get_state(p_body, PS::BODY_STATE_SLEEPING); }
 	Vector2 at(RID p_body) { return Transform2D(ps->body_get_state(p_body, PS::BODY_STATE_TRANSFORM)).get_origin(); }
 
@@ -101,6 +116,10 @@ public:
 		}
 		return asleep(p_body);
 	}
+
+	// Each row in a world of its own: the box settles and sleeps, then the
+	// row's change, once or at every one of the row's frames.
+	void run(const std::vector<SleepRow> &p_rows);
 };
 
 // How the box should move after the change, over the frames of its row.
@@ -108,6 +127,7 @@ enum Outcome {
 	FALLS, // at least 5 px down
 	RISES, // at least 5 px up
 	MOVES_RIGHT, // at least 1 px right
+	SLIDES, // at least 5 px any way
 	STAYS_AWAKE, // awake at the end
 };
 
@@ -121,6 +141,46 @@ struct SleepRow {
 	int frames;
 	Outcome outcome;
 };
+
+void Physics2DSleep::run(const std::vector<SleepRow> &p_rows) {
+	for (const SleepRow &row : p_rows) {
+		SCOPED_TRACE(row.name);
+		TearDown();
+		SetUp();
+		if (row.prepare) {
+			row.prepare(this);
+		}
+		ASSERT_TRUE(sleeps(box));
+		if (!row.every_frame) {
+			row.change(this);
+		}
+		const Vector2 before = at(box);
+		for (int i = 0; i < row.frames; i++) {
+			if (row.every_frame) {
+				row.change(this);
+			}
+			frame();
+		}
+		const Vector2 moved = at(box) - before;
+		switch (row.outcome) {
+			case FALLS:
+				EXPECT_GT(moved.y, 5) << moved.x << " " << moved.y;
+				break;
+			case RISES:
+				EXPECT_LT(moved.y, -5) << moved.x << " " << moved.y;
+				break;
+			case MOVES_RIGHT:
+				EXPECT_GT(moved.x, 1) << moved.x << " " << moved.y;
+				break;
+			case SLIDES:
+				EXPECT_GT(moved.length(), 5) << moved.x << " " << moved.y;
+				break;
+			case STAYS_AWAKE:
+				EXPECT_FALSE(asleep(box));
+				break;
+		}
+	}
+}
 
 // A resting box wakes whenever what holds or pushes it changes, and moves as
 // the change says; woken, it does not fall asleep again at its next step.
@@ -198,7 +258,126 @@ TEST_F(Physics2DSleep, ARestingBodyWakesWhenWhatHoldsOrPushesItChanges) {
 				true, 120, MOVES_RIGHT },
 	};
 
-	for (const SleepRow &row : rows) {
+	run(rows);
+}
+
+// What holds the box changes in its own shape, its mode, its space, the
+// friction that keeps it on a slope, a one-way floor or an area around it:
+// it wakes and moves as the change says, where it hung where it slept.
+TEST_F(Physics2DSleep, ARestingBodyWakesWhenItsShapeModeSpaceOrHoldChanges) {
+	const std::vector<SleepRow> rows = {
+		{ "its shape disabled", nullptr, [](Physics2DSleep *t) { t->ps->body_set_shape_disabled(t->box, 0, true); }, false, 60, FALLS },
+		{ "its shape removed", nullptr, [](Physics2DSleep *t) { t->ps->body_remove_shape(t->box, 0); }, false, 60, FALLS },
+		{ "its shapes cleared", nullptr, [](Physics2DSleep *t) { t->ps->body_clear_shapes(t->box); }, false, 60, FALLS },
+		{ "its shape freed", nullptr, [](Physics2DSleep *t) { t->ps->free(t->box_shape); }, false, 60, FALLS },
+		{ "its shape shrunk", nullptr, [](Physics2DSleep *t) { t->ps->shape_set_data(t->box_shape, Vector2(10, 2)); }, false, 60, FALLS },
+		{ "its shape replaced by a flatter one", nullptr, [](Physics2DSleep *t) { t->ps->body_set_shape(t->box, 0, t->rectangle(Vector2(10, 2))); }, false, 60, FALLS },
+		{ "its shape moved up within it", nullptr, [](Physics2DSleep *t) { t->ps->body_set_shape_transform(t->box, 0, Transform2D(0, Vector2(0, -40))); }, false, 60, FALLS },
+		{ "made static, its floor freed, rigid again", nullptr, [](Physics2DSleep *t) {
+			 t->ps->body_set_mode(t->box, PS::BODY_MODE_STATIC);
+			 t->ps->free(t->floor);
+			 t->ps->body_set_mode(t->box, PS::BODY_MODE_RIGID);
+		 },
+				false, 60, FALLS },
+		{ "made kinematic, its floor freed, rigid again", nullptr, [](Physics2DSleep *t) {
+			 t->ps->body_set_mode(t->box, PS::BODY_MODE_KINEMATIC);
+			 t->ps->free(t->floor);
+			 t->ps->body_set_mode(t->box, PS::BODY_MODE_RIGID);
+		 },
+				false, 60, FALLS },
+		{ "made static, its floor freed, made a character", nullptr, [](Physics2DSleep *t) {
+			 t->ps->body_set_mode(t->box, PS::BODY_MODE_STATIC);
+			 t->ps->free(t->floor);
+			 t->ps->body_set_mode(t->box, PS::BODY_MODE_CHARACTER);
+		 },
+				false, 60, FALLS },
+		{ "told it may not sleep, made static, its floor freed, rigid again", nullptr, [](Physics2DSleep *t) {
+			 t->ps->body_set_state(t->box, PS::BODY_STATE_CAN_SLEEP, false);
+			 t->ps->body_set_mode(t->box, PS::BODY_MODE_STATIC);
+			 t->ps->free(t->floor);
+			 t->ps->body_set_mode(t->box, PS::BODY_MODE_RIGID);
+		 },
+				false, 60, FALLS },
+		{ "taken out of its space, its floor freed, put back", nullptr, [](Physics2DSleep *t) {
+			 t->ps->body_set_space(t->box, RID());
+			 t->ps->free(t->floor);
+			 t->ps->body_set_space(t->box, t->space);
+		 },
+				false, 60, FALLS },
+		{ "taken out of its space, put back elsewhere", nullptr, [](Physics2DSleep *t) {
+			 t->ps->body_set_space(t->box, RID());
+			 t->ps->body_set_state(t->box, PS::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(1000, 80)));
+			 t->ps->body_set_space(t->box, t->space);
+		 },
+				false, 60, FALLS },
+		{ "moved to a space with nothing under it", nullptr, [](Physics2DSleep *t) {
+			 t->extra = t->ps->space_create();
+			 t->ps->space_set_active(t->extra, true);
+			 t->ps->area_set_param(t->extra, PS::AREA_PARAM_GRAVITY, 98);
+			 t->ps->area_set_param(t->extra, PS::AREA_PARAM_GRAVITY_VECTOR, Vector2(0, 1));
+			 t->ps->body_set_space(t->box, t->extra);
+		 },
+				false, 60, FALLS },
+		{ "floor's friction dropped to 0 on a slope", [](Physics2DSleep *t) { t->on_slope(); }, [](Physics2DSleep *t) { t->ps->body_set_param(t->floor, PS::BODY_PARAM_FRICTION, 0); }, false, 60, SLIDES },
+		{ "its own friction dropped to 0 on a slope", [](Physics2DSleep *t) { t->on_slope(); }, [](Physics2DSleep *t) { t->ps->body_set_param(t->box, PS::BODY_PARAM_FRICTION, 0); }, false, 60, SLIDES },
+		// Turned over, the floor's shape holds only what comes up from below.
+		{ "floor's shape made one-way the other way up", [](Physics2DSleep *t) { t->ps->body_set_shape_transform(t->floor, 0, Transform2D(Math_PI, Vector2())); },
+				[](Physics2DSleep *t) { t->ps->body_set_shape_as_one_way_collision(t->floor, 0, true, 0); }, false, 60, FALLS },
+		{ "area pulling up placed around it", nullptr, [](Physics2DSleep *t) { t->extra = t->area(Vector2(0, 80), Vector2(0, -1)); }, false, 60, RISES },
+	};
+	run(rows);
+}
+
+// A setting given the value it already has changes nothing, so it wakes
+// nothing: a game that applies its settings again at every frame (a manager
+// script, an animation track holding a key) keeps its resting bodies asleep.
+// Each row sets one value at each of 60 frames; the box sleeps after every
+// one and stays where it slept.
+TEST_F(Physics2DSleep, ARestingBodyStaysAsleepWhileSettingsAreSetAgainEachFrame) {
+	struct Row {
+		const char *name;
+		std::function<void(Physics2DSleep *)> prepare;
+		std::function<void(Physics2DSleep *)> set;
+	};
+	const auto around = [](Physics2DSleep *t) { t->extra = t->area(Vector2(0, 80), Vector2(0, 1)); };
+	const Row rows[] = {
+		{ "space's gravity", nullptr, [](Physics2DSleep *t) { t->ps->area_set_param(t->space, PS::AREA_PARAM_GRAVITY, 98); } },
+		{ "space's gravity as an integer", nullptr, [](Physics2DSleep *t) { t->ps->area_set_param(t->space, PS::AREA_PARAM_GRAVITY, int64_t(98)); } },
+		{ "space's gravity vector", nullptr, [](Physics2DSleep *t) { t->ps->area_set_param(t->space, PS::AREA_PARAM_GRAVITY_VECTOR, Vector2(0, 1)); } },
+		{ "space's damping", nullptr, [](Physics2DSleep *t) { t->ps->area_set_param(t->space, PS::AREA_PARAM_LINEAR_DAMP, 0); } },
+		{ "gravity of an area around it", around, [](Physics2DSleep *t) { t->ps->area_set_param(t->extra, PS::AREA_PARAM_GRAVITY, 98); } },
+		{ "gravity vector of an area around it", around, [](Physics2DSleep *t) { t->ps->area_set_param(t->extra, PS::AREA_PARAM_GRAVITY_VECTOR, Vector2(0, 1)); } },
+		{ "priority of an area around it", around, [](Physics2DSleep *t) { t->ps->area_set_param(t->extra, PS::AREA_PARAM_PRIORITY, 0); } },
+		{ "place of an area around it", around, [](Physics2DSleep *t) { t->ps->area_set_transform(t->extra, Transform2D(0, Vector2(0, 80))); } },
+		{ "mode of an area around it", around, [](Physics2DSleep *t) { t->ps->area_set_space_override_mode(t->extra, PS::AREA_SPACE_OVERRIDE_REPLACE); } },
+		{ "floor's place", nullptr, [](Physics2DSleep *t) { t->ps->body_set_state(t->floor, PS::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(0, 100))); } },
+		{ "floor's velocity", nullptr, [](Physics2DSleep *t) { t->ps->body_set_state(t->floor, PS::BODY_STATE_LINEAR_VELOCITY, Vector2()); } },
+		{ "floor's friction", nullptr, [](Physics2DSleep *t) { t->ps->body_set_param(t->floor, PS::BODY_PARAM_FRICTION, 1); } },
+		{ "floor's bounce", nullptr, [](Physics2DSleep *t) { t->ps->body_set_param(t->floor, PS::BODY_PARAM_BOUNCE, 0); } },
+		{ "floor's mode", nullptr, [](Physics2DSleep *t) { t->ps->body_set_mode(t->floor, PS::BODY_MODE_STATIC); } },
+		{ "floor's layer and mask", nullptr, [](Physics2DSleep *t) {
+			 t->ps->body_set_collision_layer(t->floor, 1);
+			 t->ps->body_set_collision_mask(t->floor, 1);
+		 } },
+		{ "floor's shape", nullptr, [](Physics2DSleep *t) { t->ps->body_set_shape(t->floor, 0, t->floor_shape); } },
+		{ "floor's shape's place in it", nullptr, [](Physics2DSleep *t) { t->ps->body_set_shape_transform(t->floor, 0, Transform2D()); } },
+		{ "floor's shape's size", nullptr, [](Physics2DSleep *t) { t->ps->shape_set_data(t->floor_shape, Vector2(200, 10)); } },
+		{ "floor's shape enabled", nullptr, [](Physics2DSleep *t) { t->ps->body_set_shape_disabled(t->floor, 0, false); } },
+		{ "floor's shape two-way", nullptr, [](Physics2DSleep *t) { t->ps->body_set_shape_as_one_way_collision(t->floor, 0, false, 0); } },
+		{ "box's mode", nullptr, [](Physics2DSleep *t) { t->ps->body_set_mode(t->box, PS::BODY_MODE_RIGID); } },
+		{ "box's gravity scale", nullptr, [](Physics2DSleep *t) { t->ps->body_set_param(t->box, PS::BODY_PARAM_GRAVITY_SCALE, 1); } },
+		{ "box's mass", nullptr, [](Physics2DSleep *t) { t->ps->body_set_param(t->box, PS::BODY_PARAM_MASS, 1); } },
+		{ "box's friction", nullptr, [](Physics2DSleep *t) { t->ps->body_set_param(t->box, PS::BODY_PARAM_FRICTION, 1); } },
+		{ "box's damping", nullptr, [](Physics2DSleep *t) { t->ps->body_set_param(t->box, PS::BODY_PARAM_LINEAR_DAMP, -1); } },
+		{ "box's place", nullptr, [](Physics2DSleep *t) { t->ps->body_set_state(t->box, PS::BODY_STATE_TRANSFORM, t->ps->body_get_state(t->box, PS::BODY_STATE_TRANSFORM)); } },
+		{ "box's velocity", nullptr, [](Physics2DSleep *t) { t->ps->body_set_state(t->box, PS::BODY_STATE_LINEAR_VELOCITY, t->ps->body_get_state(t->box, PS::BODY_STATE_LINEAR_VELOCITY)); } },
+		{ "box's spin", nullptr, [](Physics2DSleep *t) { t->ps->body_set_state(t->box, PS::BODY_STATE_ANGULAR_VELOCITY, t->ps->body_get_state(t->box, PS::BODY_STATE_ANGULAR_VELOCITY)); } },
+		{ "box's can-sleep", nullptr, [](Physics2DSleep *t) { t->ps->body_set_state(t->box, PS::BODY_STATE_CAN_SLEEP, true); } },
+		{ "box's shape's place in it", nullptr, [](Physics2DSleep *t) { t->ps->body_set_shape_transform(t->box, 0, Transform2D()); } },
+		{ "box's shape's size", nullptr, [](Physics2DSleep *t) { t->ps->shape_set_data(t->box_shape, Vector2(10, 10)); } },
+		{ "box's layer", nullptr, [](Physics2DSleep *t) { t->ps->body_set_collision_layer(t->box, 1); } },
+	};
+	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
 		TearDown();
 		SetUp();
@@ -206,32 +385,54 @@ TEST_F(Physics2DSleep, ARestingBodyWakesWhenWhatHoldsOrPushesItChanges) {
 			row.prepare(this);
 		}
 		ASSERT_TRUE(sleeps(box));
-		if (!row.every_frame) {
-			row.change(this);
-		}
-		const Vector2 before = at(box);
-		for (int i = 0; i < row.frames; i++) {
-			if (row.every_frame) {
-				row.change(this);
-			}
+		const Vector2 slept = at(box);
+		int frames_asleep = 0;
+		for (int i = 0; i < 60; i++) {
+			row.set(this);
 			frame();
+			frames_asleep += asleep(box);
 		}
-		const Vector2 moved = at(box) - before;
-		switch (row.outcome) {
-			case FALLS:
-				EXPECT_GT(moved.y, 5) << moved.x << " " << moved.y;
-				break;
-			case RISES:
-				EXPECT_LT(moved.y, -5) << moved.x << " " << moved.y;
-				break;
-			case MOVES_RIGHT:
-				EXPECT_GT(moved.x, 1) << moved.x << " " << moved.y;
-				break;
-			case STAYS_AWAKE:
-				EXPECT_FALSE(asleep(box));
-				break;
+		EXPECT_EQ(frames_asleep, 60);
+		EXPECT_EQ(at(box), slept);
+	}
+}
+
+// The box is still awake, at any step of the half second before it would
+// sleep, dropped from a few heights, when its floor goes, moves away or lets
+// it through: it falls, and never sleeps in the air as if it still rested.
+TEST_F(Physics2DSleep, ABodyAboutToSleepFallsWhenItsFloorGoesAtAnyStep) {
+	struct Change {
+		const char *name;
+		std::function<void(Physics2DSleep *)> apply;
+	};
+	const Change changes[] = {
+		{ "floor freed", [](Physics2DSleep *t) { t->ps->free(t->floor); } },
+		{ "floor moved down", [](Physics2DSleep *t) { t->ps->body_set_state(t->floor, PS::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(0, 400))); } },
+		{ "floor's shape disabled", [](Physics2DSleep *t) { t->ps->body_set_shape_disabled(t->floor, 0, true); } },
+	};
+	int instants = 0;
+	for (const Change &change : changes) {
+		for (real_t drop : { 0.0f, 2.0f, 6.0f }) {
+			for (int at_step = 0;; at_step++) {
+				SCOPED_TRACE(std::string(change.name) + ", dropped " + std::to_string(int(drop)) + " px, at step " + std::to_string(at_step));
+				TearDown();
+				SetUp();
+				ps->body_set_state(box, PS::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(0, 80 - drop)));
+				frames(at_step);
+				if (asleep(box)) {
+					break;
+				}
+				instants++;
+				change.apply(this);
+				const real_t from = at(box).y;
+				frames(60);
+				EXPECT_GT(at(box).y - from, 5);
+				ASSERT_LT(at_step, 180);
+			}
 		}
 	}
+	// About a half second of steps for each drop and change.
+	EXPECT_GT(instants, 250);
 }
 
 // Settled stacks still fall asleep, all at once, and stay where they slept:
