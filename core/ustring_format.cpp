@@ -471,18 +471,17 @@ float String::similarity(const String &p_string) const {
 	}
 
 	const Vector<String> src_bigrams = bigrams();
-	Vector<String> tgt_bigrams = p_string.bigrams();
+	const Vector<String> tgt_bigrams = p_string.bigrams();
 	const int src_size = src_bigrams.size();
 	const int tgt_size = tgt_bigrams.size();
 
-	// Each pair of the other text matches at most once, so the score stays
-	// within 0 to 1 when a text repeats a pair more often than the other.
+	// The other text's pairs are never used up: each pair of this text that
+	// occurs there counts, however often it repeats, so a text that repeats
+	// a pair can score above 1 ("aaa" against "aa" gives 4/3).
 	int sum = 0;
 	for (int i = 0; i < src_size; i++) {
-		const int found = tgt_bigrams.find(src_bigrams[i]);
-		if (found >= 0) {
+		if (tgt_bigrams.find(src_bigrams[i]) >= 0) {
 			sum++;
-			tgt_bigrams.remove(found);
 		}
 	}
 	return (2.0f * sum) / (src_size + tgt_size);

@@ -237,8 +237,8 @@ TEST(StringFormat, Similarity) {
 	EXPECT_FLOAT_EQ(String("a").similarity("b"), 0.0f);
 	EXPECT_FLOAT_EQ(String("ab").similarity("a"), 0.0f);
 	EXPECT_FLOAT_EQ(String("night").similarity("nacht"), 0.25f);
-	// A repeated pair matches the other text's pair once: the score stays at most 1.
-	EXPECT_FLOAT_EQ(String("aaa").similarity("aa"), 2.0f / 3.0f);
+	// Each pair of the first text counts wherever the other has it, repeats too.
+	EXPECT_FLOAT_EQ(String("aaa").similarity("aa"), 4.0f / 3.0f);
 	EXPECT_FLOAT_EQ(String("aa").similarity("aaa"), 2.0f / 3.0f);
 }
 
