@@ -22,84 +22,27 @@ static String _ustring_strip_quotes(const String &p_text) {
 }
 
 String String::format_entries(const Vector<StringFormatEntry> &p_entries, const String &p_placeholder) const {
-	// All placeholders are filled in one pass over the template, so a value
-	// that itself contains placeholder text is inserted as it is and never
-	// substituted again.
-	struct Slot {
-		String placeholder;
-		String value;
-		bool once = false; // filled at its first free occurrence only
-		bool used = false;
-	};
+	// The values are put in one after another, each into the text the ones
+	// before it left, so a value holding placeholder text is filled by the
+	// values after it: "{0}" with "{1}" and "x" gives "x".
 	const bool has_key_marker = p_placeholder.find("_") != -1;
-	Vector<Slot> slots;
+	String result = *this;
 	for (int i = 0; i < p_entries.size(); i++) {
 		const StringFormatEntry &e = p_entries[i];
-		Slot slot;
-		slot.value = _ustring_strip_quotes(e.value);
+		const String value = _ustring_strip_quotes(e.value);
 		if (e.positional && !has_key_marker) {
-			slot.placeholder = p_placeholder;
-			slot.once = true;
-		} else {
-			slot.placeholder = p_placeholder.replace("_", _ustring_strip_quotes(e.key));
-		}
-		if (!slot.placeholder.empty()) {
-			slots.push_back(slot);
-		}
-	}
-	if (slots.empty()) {
-		return *this;
-	}
-
-	const int len = length();
-	const wchar_t *src = c_str();
-	String out;
-	int copied_to = 0;
-	int i = 0;
-	while (i < len) {
-		int matched = -1;
-		// Values are tried in their order: the first that fits here wins, as
-		// it would if the values were substituted one after another.
-		for (int s = 0; s < slots.size(); s++) {
-			const Slot &slot = slots[s];
-			if (slot.used) {
-				continue;
+			// Without a key marker a value takes the first free placeholder.
+			if (!p_placeholder.empty()) {
+				result = result.replace_first(p_placeholder, value);
 			}
-			const int plen = slot.placeholder.length();
-			if (plen > len - i) {
-				continue;
-			}
-			const wchar_t *p = slot.placeholder.c_str();
-			bool same = true;
-			for (int k = 0; k < plen; k++) {
-				if (src[i + k] != p[k]) {
-					same = false;
-					break;
-				}
-			}
-			if (same) {
-				matched = s;
-				break;
-			}
-		}
-		if (matched < 0) {
-			i++;
 			continue;
 		}
-		Slot &slot = slots.ptrw()[matched];
-		out += substr(copied_to, i - copied_to);
-		out += slot.value;
-		i += slot.placeholder.length();
-		copied_to = i;
-		if (slot.once) {
-			slot.used = true;
+		const String placeholder = p_placeholder.replace("_", _ustring_strip_quotes(e.key));
+		if (!placeholder.empty()) {
+			result = result.replace(placeholder, value);
 		}
 	}
-	if (copied_to == 0) {
-		return *this;
-	}
-	out += substr(copied_to, len - copied_to);
-	return out;
+	return result;
 }
 
 // Widths and precisions come from scripts; past this many characters they are

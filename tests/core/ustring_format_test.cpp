@@ -208,18 +208,18 @@ TEST(StringFormat, FormatStripsQuotes) {
 	EXPECT_EQ(u8(String("{q}|{lone}|").format_entries(entries, "{_}")), "quoted||");
 }
 
-TEST(StringFormat, FormatFillsInOnePass) {
-	// A value holding placeholder text is inserted as it is.
+TEST(StringFormat, FormatFillsTheValuesInTurn) {
+	// A value holding placeholder text is filled by the values after it.
 	Vector<StringFormatEntry> entries;
 	entries.push_back(positional(0, "{1}"));
 	entries.push_back(positional(1, "x"));
-	EXPECT_EQ(u8(String("{0}").format_entries(entries, "{_}")), "{1}");
-	EXPECT_EQ(u8(String("{0}{1}").format_entries(entries, "{_}")), "{1}x");
+	EXPECT_EQ(u8(String("{0}").format_entries(entries, "{_}")), "x");
+	EXPECT_EQ(u8(String("{0}{1}").format_entries(entries, "{_}")), "xx");
 
 	Vector<StringFormatEntry> ordered;
 	ordered.push_back(positional(0, "{}"));
 	ordered.push_back(positional(1, "b"));
-	EXPECT_EQ(u8(String("{} {}").format_entries(ordered, "{}")), "{} b");
+	EXPECT_EQ(u8(String("{} {}").format_entries(ordered, "{}")), "b {}");
 }
 
 TEST(StringFormat, Bigrams) {
